@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs ovixbench beside the public tools on the same input, in one run, and prints
+# each ratio (our time / their time; below 1 means we are faster).
+#   bench/compare.sh CASE FILE [RUNS]     e.g. bench/compare.sh gbk big.txt
+#   bench/compare.sh list
+# Whole commands are timed (process start included on both sides), best of RUNS.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${OVIX_BENCH_BUILD:-$root/build}"
+bench="$build/bench/ovixbench"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+
+# CASE|our command|their command  ({IN} is the input file, {TMP} a scratch folder)
+CASES=(
+  "gbk|$bench gbk {IN} --repeat 1 --out {TMP}/ours.utf16|iconv -f GBK -t UTF-16LE {IN} -o {TMP}/theirs.utf16"
+)
+
+best_ms() {  # best wall time of RUNS runs of a shell command, in ms
+  local cmd="$1" runs="$2" best="" t0 t1 ms
+  for _ in $(seq "$runs"); do
+    t0=$(date +%s%N); bash -c "$cmd" >/dev/null 2>&1 || { echo "FAILED: $cmd" >&2; return 1; }; t1=$(date +%s%N)
+    ms=$(( (t1 - t0) / 1000000 ))
+    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+  done
+  echo "$best"
+}
+
+if [ "${1:-}" = "list" ] || [ $# -lt 2 ]; then
+  echo "usage: $0 CASE FILE [RUNS]; cases:"; for c in "${CASES[@]}"; do echo "  ${c%%|*}"; done
+  exit 0
+fi
+want="$1"; in="$2"; runs="${3:-5}"
+[ -x "$bench" ] || { echo "build ovixbench first: cmake -S $root -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build $build --target ovixbench" >&2; exit 1; }
+found=0
+for c in "${CASES[@]}"; do
+  IFS='|' read -r name ours theirs <<<"$c"
+  case "$name" in $want) ;; *) continue ;; esac
+  found=1
+  ours="${ours//\{IN\}/$in}"; ours="${ours//\{TMP\}/$tmp}"
+  theirs="${theirs//\{IN\}/$in}"; theirs="${theirs//\{TMP\}/$tmp}"
+  a=$(best_ms "$ours" "$runs"); b=$(best_ms "$theirs" "$runs")
+  ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a / b }')
+  printf '%-24s ours %6d ms   theirs %6d ms   ratio %s   (%s)\n' "$name" "$a" "$b" "$ratio" "${theirs%% *}"
+done
+[ "$found" = 1 ] || { echo "no case named $want" >&2; exit 1; }

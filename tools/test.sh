@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up, builds the test configuration (AddressSanitizer + UBSan) and runs every test through CTest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVIX_SANITIZE=ON -DOVIX_BENCH=OFF
+cmake --build build-test
+ctest --test-dir build-test --output-on-failure -j"$(nproc)"
