@@ -1,0 +1,334 @@
+#include "core/mhQuickIni.h"
+
+#include "core/uZyWideLib.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void *IndexToObject(int Index) { return reinterpret_cast<void *>(intptr_t(Index)); }
+int ObjectToIndex(void *Object) { return int(reinterpret_cast<intptr_t>(Object)); }
+
+// Keeps a written text on its one line.
+AnsiString OneLine(const AnsiString &Text)
+{
+    AnsiString Result = Text;
+    for (char &C : Result)
+        if (C == '\r' || C == '\n' || C == '\0')
+            C = ' ';
+    return Result;
+}
+
+// Writes Data to a new file beside Target and renames it over Target only when every
+// byte reached the disk. Mode and owner of an existing Target are kept; a symbolic link
+// keeps pointing at the replaced file. (QSaveFile cannot be used here: it reports a
+// short write, as on a full disk, as success.)
+bool ReplaceFileContents(const QString &Target, const QByteArray &Data)
+{
+    QString Path = Target;
+    const QFileInfo Info(Target);
+    if (Info.isSymLink() && Info.exists())
+        Path = Info.canonicalFilePath();
+    const QByteArray Final = QFile::encodeName(Path);
+
+    struct stat Old;
+    const bool Existed = ::stat(Final.constData(), &Old) == 0;
+    QByteArray Temp;
+    int Fd = -1;
+    for (int Try = 0; Try < 16 && Fd < 0; ++Try) {
+        Temp = Final + "." + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+        do
+            Fd = ::open(Temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        while (Fd < 0 && errno == EINTR);
+        if (Fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (Fd < 0)
+        return false;
+
+    bool Ok = true;
+    const char *P = Data.constData();
+    qsizetype Left = Data.size();
+    while (Ok && Left > 0) {
+        const ssize_t N = ::write(Fd, P, size_t(Left));
+        if (N < 0 && errno == EINTR)
+            continue;
+        Ok = N > 0;
+        if (Ok) {
+            P += N;
+            Left -= N;
+        }
+    }
+    if (Ok && Existed) {
+        if (::fchown(Fd, Old.st_uid, Old.st_gid) != 0) {
+            // Not our file to give away: it keeps our ownership.
+        }
+        Ok = ::fchmod(Fd, Old.st_mode & 07777) == 0;
+    }
+    Ok = Ok && ::fsync(Fd) == 0;
+    Ok = ::close(Fd) == 0 && Ok;
+    Ok = Ok && ::rename(Temp.constData(), Final.constData()) == 0;
+    if (!Ok)
+        ::unlink(Temp.constData());
+    return Ok;
+}
+
+} // namespace
+
+TmhQuickIni::TmhQuickIni(const QString &FileName) : FFileName(FileName)
+{
+    if (WideFileExists(FFileName))
+        LoadFromFile();
+}
+
+TmhQuickIni::~TmhQuickIni()
+{
+    if (FModified)
+        WriteBack();
+}
+
+void TmhQuickIni::LoadFromFile()
+{
+    AnsiString Text;
+    {
+        TWideFileStream Stream(FFileName, fmOpenRead | fmShareDenyWrite);
+        char Buffer[65536];
+        for (;;) {
+            const int64_t N = Stream.Read(Buffer, sizeof Buffer);
+            if (N <= 0)
+                break;
+            Text.append(Buffer, size_t(N));
+        }
+    }
+    FLines.Clear();
+    FSections.Clear();
+
+    // Lines end at CR, LF (CR LF is one end) or NUL; the first NUL ends the text.
+    const size_t Nul = Text.find('\0');
+    if (Nul != AnsiString::npos)
+        Text.resize(Nul);
+    size_t Start = 0;
+    while (Start <= Text.size()) {
+        size_t End = Text.find_first_of("\r\n", Start);
+        if (End == AnsiString::npos)
+            End = Text.size();
+        const AnsiString Line = Trim(Text.substr(Start, End - Start));
+        if (!Line.empty() && Line[0] != ';') {
+            const int Index = FLines.Add(Line);
+            if (IsSectionLine(Line))
+                FSections.AddObject(Line, IndexToObject(Index));
+        }
+        if (End >= Text.size())
+            break;
+        Start = End + 1;
+        if (Text[End] == '\r' && Start < Text.size() && Text[Start] == '\n')
+            ++Start;
+    }
+}
+
+void TmhQuickIni::WriteBack()
+{
+    // Whatever goes wrong here is swallowed; the old file stays as it was.
+    try {
+        const QFileInfo Info(FFileName);
+        if (Info.exists() && !Info.isWritable())
+            return;
+        QByteArray Data;
+        for (int I = 0; I < FLines.Count(); ++I) {
+            const AnsiString &Line = FLines[I];
+            Data.append(Line.data(), qsizetype(Line.size()));
+            Data.append("\r\n", 2);
+        }
+        ReplaceFileContents(FFileName, Data);
+    } catch (...) {
+    }
+}
+
+bool TmhQuickIni::IsSectionLine(const AnsiString &Line)
+{
+    const AnsiString S = Trim(Line);
+    return !S.empty() && S.front() == '[' && S.back() == ']';
+}
+
+AnsiString TmhQuickIni::GetLineKey(const AnsiString &Line)
+{
+    const size_t Eq = Line.find('=');
+    return Eq == AnsiString::npos ? AnsiString() : Trim(Line.substr(0, Eq));
+}
+
+AnsiString TmhQuickIni::GetLineValue(const AnsiString &Line)
+{
+    const size_t Eq = Line.find('=');
+    return Eq == AnsiString::npos ? AnsiString() : Trim(Line.substr(Eq + 1));
+}
+
+int TmhQuickIni::FindSection(const AnsiString &Section) const
+{
+    const int Entry = FSections.IndexOf("[" + Section + "]");
+    return Entry < 0 ? -1 : ObjectToIndex(FSections.Objects(Entry));
+}
+
+void TmhQuickIni::ShiftSections(int From, int Delta)
+{
+    for (int I = 0; I < FSections.Count(); ++I) {
+        const int Index = ObjectToIndex(FSections.Objects(I));
+        if (Index >= From)
+            FSections.SetObjects(I, IndexToObject(Index + Delta));
+    }
+}
+
+AnsiString TmhQuickIni::ReadString(const AnsiString &Section, const AnsiString &Ident,
+                                   const AnsiString &Default)
+{
+    if (FLines.Count() == 0)
+        return Default;
+    const int Header = FindSection(Section);
+    if (Header < 0)
+        return Default;
+    for (int I = Header + 1; I < FLines.Count() && !IsSectionLine(FLines[I]); ++I) {
+        if (GetLineKey(FLines[I]) == Ident) {
+            const AnsiString Value = GetLineValue(FLines[I]);
+            return Value.empty() ? Default : Value;
+        }
+    }
+    return Default;
+}
+
+int32_t TmhQuickIni::ReadInteger(const AnsiString &Section, const AnsiString &Ident, int32_t Default)
+{
+    AnsiString Text = ReadString(Section, Ident, AnsiString());
+    if (Text.size() > 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X'))
+        Text = "$" + Text.substr(2);
+    return StrToIntDef(Text, Default);
+}
+
+bool TmhQuickIni::ReadBool(const AnsiString &Section, const AnsiString &Ident, bool Default)
+{
+    return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+double TmhQuickIni::ReadFloat(const AnsiString &Section, const AnsiString &Ident, double Default)
+{
+    const AnsiString Text = ReadString(Section, Ident, AnsiString());
+    double Value;
+    if (Text.empty() || !TryStrToFloat(Text, Value))
+        return Default;
+    return Value;
+}
+
+TDateTime TmhQuickIni::ReadDateTime(const AnsiString &Section, const AnsiString &Ident, TDateTime Default)
+{
+    const AnsiString Text = ReadString(Section, Ident, AnsiString());
+    TDateTime Value;
+    if (Text.empty() || !TryStrToDateTime(AnsiToWide(Text), Value))
+        return Default;
+    return Value;
+}
+
+void TmhQuickIni::ReadSection(const AnsiString &Section, TStringList &Strings)
+{
+    Strings.Clear();
+    if (FLines.Count() == 0)
+        return;
+    const int Header = FindSection(Section);
+    if (Header < 0)
+        return;
+    for (int I = Header + 1; I < FLines.Count() && !IsSectionLine(FLines[I]); ++I)
+        if (!FLines[I].empty())
+            Strings.Add(FLines[I]);
+}
+
+void TmhQuickIni::WriteString(const AnsiString &Section, const AnsiString &Ident, const AnsiString &Value)
+{
+    const AnsiString Sec = OneLine(Section);
+    const AnsiString Key = OneLine(Ident);
+    const AnsiString Line = Key + "=" + OneLine(Value);
+    const int Header = FindSection(Sec);
+    if (Header < 0) {
+        const AnsiString HeaderLine = "[" + Sec + "]";
+        const int Index = FLines.Add(HeaderLine);
+        FSections.AddObject(HeaderLine, IndexToObject(Index));
+        if (!Key.empty())
+            FLines.Add(Line);
+    } else {
+        int I = Header + 1;
+        while (I < FLines.Count() && !IsSectionLine(FLines[I]) && GetLineKey(FLines[I]) != Key)
+            ++I;
+        if (!Key.empty()) {
+            if (I >= FLines.Count()) {
+                FLines.Add(Line);
+            } else if (IsSectionLine(FLines[I])) {
+                FLines.Insert(I, Line);
+                ShiftSections(I, 1);
+            } else {
+                FLines.SetStrings(I, Line);
+            }
+        }
+    }
+    SetModified();
+}
+
+void TmhQuickIni::WriteInteger(const AnsiString &Section, const AnsiString &Ident, int32_t Value)
+{
+    WriteString(Section, Ident, std::to_string(Value));
+}
+
+void TmhQuickIni::WriteBool(const AnsiString &Section, const AnsiString &Ident, bool Value)
+{
+    WriteString(Section, Ident, Value ? "1" : "0");
+}
+
+void TmhQuickIni::WriteFloat(const AnsiString &Section, const AnsiString &Ident, double Value)
+{
+    WriteString(Section, Ident, WideToAnsi(FloatToStr(Value)));
+}
+
+void TmhQuickIni::WriteDateTime(const AnsiString &Section, const AnsiString &Ident, TDateTime Value)
+{
+    WriteString(Section, Ident, WideToAnsi(DateTimeToStr(Value)));
+}
+
+void TmhQuickIni::DeleteKey(const AnsiString &Section, const AnsiString &Ident)
+{
+    const int Header = FindSection(Section);
+    if (Header < 0)
+        return;
+    for (int I = Header + 1; I < FLines.Count() && !IsSectionLine(FLines[I]); ++I) {
+        if (GetLineKey(FLines[I]) == Ident) {
+            FLines.Delete(I);
+            ShiftSections(I + 1, -1);
+            SetModified();
+            return;
+        }
+    }
+}
+
+void TmhQuickIni::EraseSection(const AnsiString &Section)
+{
+    const int Entry = FSections.IndexOf("[" + Section + "]");
+    if (Entry < 0)
+        return;
+    const int Header = ObjectToIndex(FSections.Objects(Entry));
+    int End = Header + 1;
+    while (End < FLines.Count() && !IsSectionLine(FLines[End]))
+        ++End;
+    for (int I = End - 1; I >= Header; --I)
+        FLines.Delete(I);
+    int Removed = End - Header;
+    if (Header > 0) {
+        FLines.Insert(Header, AnsiString());
+        --Removed;
+    }
+    FSections.Delete(Entry);
+    ShiftSections(End, -Removed);
+    SetModified();
+}

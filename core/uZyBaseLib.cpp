@@ -1,0 +1,649 @@
+#include "core/uZyBaseLib.h"
+
+#include "core/uZyWideLib.h"
+#include "platform/rtl/Random.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <mutex>
+#include <string_view>
+
+namespace {
+
+// ---- colour names (the platform's colour-name conversion) ----
+
+struct TColorIdent {
+    TColor Color;
+    const char *Name;
+};
+
+const TColorIdent ColorIdents[] = {
+    {clBlack, "clBlack"}, {clMaroon, "clMaroon"}, {clGreen, "clGreen"}, {clOlive, "clOlive"},
+    {clNavy, "clNavy"}, {clPurple, "clPurple"}, {clTeal, "clTeal"}, {clGray, "clGray"},
+    {clSilver, "clSilver"}, {clRed, "clRed"}, {clLime, "clLime"}, {clYellow, "clYellow"},
+    {clBlue, "clBlue"}, {clFuchsia, "clFuchsia"}, {clAqua, "clAqua"}, {clWhite, "clWhite"},
+    {clMoneyGreen, "clMoneyGreen"}, {clSkyBlue, "clSkyBlue"}, {clCream, "clCream"},
+    {clMedGray, "clMedGray"}, {clActiveBorder, "clActiveBorder"},
+    {clActiveCaption, "clActiveCaption"}, {clAppWorkSpace, "clAppWorkSpace"},
+    {clBackground, "clBackground"}, {clBtnFace, "clBtnFace"}, {clBtnHighlight, "clBtnHighlight"},
+    {clBtnShadow, "clBtnShadow"}, {clBtnText, "clBtnText"}, {clCaptionText, "clCaptionText"},
+    {clDefault, "clDefault"}, {clGradientActiveCaption, "clGradientActiveCaption"},
+    {clGradientInactiveCaption, "clGradientInactiveCaption"}, {clGrayText, "clGrayText"},
+    {clHighlight, "clHighlight"}, {clHighlightText, "clHighlightText"}, {clHotLight, "clHotLight"},
+    {clInactiveBorder, "clInactiveBorder"}, {clInactiveCaption, "clInactiveCaption"},
+    {clInactiveCaptionText, "clInactiveCaptionText"}, {clInfoBk, "clInfoBk"},
+    {clInfoText, "clInfoText"}, {clMenu, "clMenu"}, {clMenuBar, "clMenuBar"},
+    {clMenuHighlight, "clMenuHighlight"}, {clMenuText, "clMenuText"}, {clNone, "clNone"},
+    {clScrollBar, "clScrollBar"}, {cl3DDkShadow, "cl3DDkShadow"}, {cl3DLight, "cl3DLight"},
+    {clWindow, "clWindow"}, {clWindowFrame, "clWindowFrame"}, {clWindowText, "clWindowText"},
+};
+
+AnsiString ColorToString(TColor Color)
+{
+    for (const TColorIdent &Ident : ColorIdents)
+        if (Ident.Color == Color)
+            return Ident.Name;
+    char Buffer[16];
+    std::snprintf(Buffer, sizeof Buffer, "$%.8X", unsigned(Color));
+    return Buffer;
+}
+
+// A colour name or an integer text; raises EConvertError for anything else.
+TColor StringToColor(const AnsiString &Text)
+{
+    for (const TColorIdent &Ident : ColorIdents)
+        if (SameText(Text, AnsiString(Ident.Name)))
+            return Ident.Color;
+    return StrToInt(Text);
+}
+
+// ---- file operations ----
+
+TShellQuestion &ShellQuestion()
+{
+    static TShellQuestion Question;
+    return Question;
+}
+
+std::mutex &ShellQuestionLock()
+{
+    static std::mutex Lock;
+    return Lock;
+}
+
+bool Ask(const QString &Text)
+{
+    TShellQuestion Question;
+    {
+        std::lock_guard<std::mutex> Guard(ShellQuestionLock());
+        Question = ShellQuestion();
+    }
+    return Question && Question(Text);
+}
+
+// Clears read-only state the way "archive" attributes would: the owner may write
+// (and, for folders, list and enter).
+void MakeWritable(const QFileInfo &Info)
+{
+    if (Info.isSymLink())
+        return;
+    QFile::Permissions P = QFile::permissions(Info.filePath());
+    P |= QFile::WriteOwner | QFile::ReadOwner;
+    if (Info.isDir())
+        P |= QFile::ExeOwner;
+    QFile::setPermissions(Info.filePath(), P);
+}
+
+// An empty name would list the current folder, and "/" the whole system: neither is
+// ever a folder to walk.
+bool IsWalkableFolder(const QString &Folder)
+{
+    if (Folder.isEmpty() || Folder.contains(QChar(0)))
+        return false;
+    const QFileInfo Info(Folder);
+    return Info.isDir() && !Info.isSymLink() && Info.canonicalFilePath() != QLatin1String("/");
+}
+
+QFileInfoList ListFolder(const QString &Folder)
+{
+    if (!IsWalkableFolder(Folder))
+        return QFileInfoList();
+    return QDir(Folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::NoSort);
+}
+
+bool RemoveEntry(const QFileInfo &Info)
+{
+    MakeWritable(Info);
+    return QFile::remove(Info.filePath());
+}
+
+// rename(2), which replaces an existing file in one step.
+bool RenameOver(const QString &From, const QString &To)
+{
+    return ::rename(QFile::encodeName(From).constData(), QFile::encodeName(To).constData()) == 0;
+}
+
+bool CopyEntry(const QFileInfo &Source, const QString &Target, bool Silent);
+
+// Copies a file to Target. An existing Target is replaced (when allowed) only after
+// the new copy is complete beside it.
+bool CopyFileTo(const QFileInfo &Source, const QString &Target, bool Silent)
+{
+    const QFileInfo TargetInfo(Target);
+    if (TargetInfo.exists() || TargetInfo.isSymLink()) {
+        if (TargetInfo.isDir() && !TargetInfo.isSymLink())
+            return false;
+        if (!Silent && !Ask(QStringLiteral("该文件已存在，请确定是否覆盖？") + QStringLiteral("\r\n") + Target))
+            return false;
+    }
+    const QString Temp = Target + QStringLiteral(".ovix-part");
+    QFile::remove(Temp);
+    if (Source.isSymLink()) {
+        if (!QFile::link(Source.symLinkTarget(), Temp))
+            return false;
+    } else if (!QFile::copy(Source.filePath(), Temp) || QFileInfo(Temp).size() != Source.size()) {
+        // The size check catches a copy cut short without an error report.
+        QFile::remove(Temp);
+        return false;
+    }
+    if (!RenameOver(Temp, Target)) {
+        QFile::remove(Temp);
+        return false;
+    }
+    return true;
+}
+
+bool CopyFolderTo(const QFileInfo &Source, const QString &Target, bool Silent)
+{
+    if (!QDir().mkpath(Target))
+        return false;
+    bool Ok = true;
+    for (const QFileInfo &Entry : ListFolder(Source.filePath()))
+        Ok = CopyEntry(Entry, Target + QLatin1Char('/') + Entry.fileName(), Silent) && Ok;
+    return Ok;
+}
+
+bool CopyEntry(const QFileInfo &Source, const QString &Target, bool Silent)
+{
+    if (Source.isDir() && !Source.isSymLink())
+        return CopyFolderTo(Source, Target, Silent);
+    return CopyFileTo(Source, Target, Silent);
+}
+
+bool MoveEntry(const QFileInfo &Source, const QString &Target, bool Silent)
+{
+    const QFileInfo TargetInfo(Target);
+    const bool TargetExists = TargetInfo.exists() || TargetInfo.isSymLink();
+    const bool SourceIsFolder = Source.isDir() && !Source.isSymLink();
+    if (!TargetExists) {
+        if (RenameOver(Source.filePath(), Target))
+            return true;
+        if (errno != EXDEV)
+            return false;
+    } else if (!SourceIsFolder) {
+        if (TargetInfo.isDir() && !TargetInfo.isSymLink())
+            return false;
+        if (!Silent && !Ask(QStringLiteral("该文件已存在，请确定是否覆盖？") + QStringLiteral("\r\n") + Target))
+            return false;
+        if (RenameOver(Source.filePath(), Target))
+            return true;
+        if (errno != EXDEV)
+            return false;
+        Silent = true; // already agreed
+    }
+    // Another file system, or a folder merged into an existing one: copy, then remove.
+    if (!CopyEntry(Source, Target, Silent))
+        return false;
+    if (SourceIsFolder)
+        return DeleteFolderTree(Source.filePath() + QLatin1Char('/'));
+    return RemoveEntry(Source);
+}
+
+// Scrambler: bytes other than NUL, LF and CR are turned within the 253 values that
+// are none of them, by a key that changes after every byte.
+constexpr int ScrambleRange = 253;
+
+int ScrambleIndex(uint8_t B) { return B < 10 ? B - 1 : (B < 13 ? B - 2 : B - 3); }
+uint8_t ScrambleByte(int Index) { return uint8_t(Index < 9 ? Index + 1 : (Index < 11 ? Index + 2 : Index + 3)); }
+bool IsKeptByte(uint8_t B) { return B == 0 || B == '\n' || B == '\r'; }
+
+AnsiString ScrambleBytes(const AnsiString &Text, uint16_t Seed, bool Forward)
+{
+    AnsiString Result = Text;
+    uint32_t Key = uint32_t(Seed) * 7u + 13u;
+    for (char &C : Result) {
+        const uint8_t B = uint8_t(C);
+        if (!IsKeptByte(B)) {
+            const int Shift = int(Key % ScrambleRange);
+            const int Index = ScrambleIndex(B);
+            const int NewIndex = Forward ? (Index + Shift) % ScrambleRange
+                                         : (Index - Shift + ScrambleRange) % ScrambleRange;
+            C = char(ScrambleByte(NewIndex));
+        }
+        Key = (Key * 137u + 187u) & 0xFFFFu;
+    }
+    return Result;
+}
+
+} // namespace
+
+// ---- font texts ----
+
+AnsiString FontToString(const TFont &Font, bool WithColour)
+{
+    static const char *const StyleNames[] = {"Bold", "Italic", "Underline", "Strikeout"};
+    static const TFontStyle Styles[] = {fsBold, fsItalic, fsUnderline, fsStrikeOut};
+    AnsiString StyleText;
+    for (int I = 0; I < 4; ++I) {
+        if (Font.Style.Contains(Styles[I])) {
+            if (!StyleText.empty())
+                StyleText += '|';
+            StyleText += StyleNames[I];
+        }
+    }
+    AnsiString Result = "\"" + WideToAnsi(Font.Name) + "\", " + std::to_string(Font.Size()) + ", [" + StyleText + "]";
+    if (WithColour)
+        Result += ", [" + ColorToString(Font.Color) + "]";
+    return Result;
+}
+
+void StringToFont(const AnsiString &Text, TFont &Font, bool WithColour)
+{
+    try {
+        // Name: between the opening quote and the quote before the first comma.
+        const size_t Comma1 = Text.find(',');
+        if (Comma1 == AnsiString::npos)
+            return;
+        const size_t Open = Text.find('"');
+        const size_t Close = Text.rfind('"', Comma1);
+        if (Open == AnsiString::npos || Close == AnsiString::npos || Close <= Open)
+            return;
+        Font.Name = AnsiToWide(Text.substr(Open + 1, Close - Open - 1));
+
+        // Size: between the first and the second comma.
+        const size_t Comma2 = Text.find(',', Comma1 + 1);
+        if (Comma2 == AnsiString::npos)
+            return;
+        Font.SetSize(StrToInt(Trim(Text.substr(Comma1 + 1, Comma2 - Comma1 - 1))));
+
+        // Styles: inside the brackets after the second comma.
+        const size_t StyleOpen = Text.find('[', Comma2);
+        const size_t StyleClose = StyleOpen == AnsiString::npos ? AnsiString::npos : Text.find(']', StyleOpen);
+        if (StyleClose == AnsiString::npos)
+            return;
+        Font.Style = TFontStyles();
+        const AnsiString StyleText = Text.substr(StyleOpen + 1, StyleClose - StyleOpen - 1);
+        size_t Start = 0;
+        for (;;) {
+            const size_t Bar = StyleText.find('|', Start);
+            const AnsiString Word = Trim(StyleText.substr(Start, Bar == AnsiString::npos ? AnsiString::npos : Bar - Start));
+            if (Word == "Bold")
+                Font.Style.Include(fsBold);
+            else if (Word == "Italic")
+                Font.Style.Include(fsItalic);
+            else if (Word == "Underline")
+                Font.Style.Include(fsUnderline);
+            else if (Word == "Strikeout")
+                Font.Style.Include(fsStrikeOut);
+            if (Bar == AnsiString::npos)
+                break;
+            Start = Bar + 1;
+        }
+
+        // Colour: inside the brackets after the third comma.
+        if (!WithColour)
+            return;
+        const size_t Comma3 = Text.find(',', StyleClose);
+        if (Comma3 == AnsiString::npos)
+            return;
+        const size_t ColorOpen = Text.find('[', Comma3);
+        const size_t ColorClose = ColorOpen == AnsiString::npos ? AnsiString::npos : Text.find(']', ColorOpen);
+        if (ColorClose == AnsiString::npos)
+            return;
+        Font.Color = StringToColor(Trim(Text.substr(ColorOpen + 1, ColorClose - ColorOpen - 1)));
+    } catch (const Exception &) {
+    }
+}
+
+// ---- text ----
+
+QString GetMemoText(const QStringList &Lines)
+{
+    qsizetype First = 0;
+    qsizetype Last = Lines.size() - 1;
+    while (First <= Last && Lines[First].trimmed().isEmpty())
+        ++First;
+    while (Last >= First && Lines[Last].trimmed().isEmpty())
+        --Last;
+    return First > Last ? QString() : Lines.mid(First, Last - First + 1).join(QStringLiteral("\r\n"));
+}
+
+int CeilToInt(double X)
+{
+    if (std::isnan(X))
+        return 0;
+    const double C = std::ceil(X);
+    if (C >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (C <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(C);
+}
+
+QString PadWithZeros(const QString &Text, int Width)
+{
+    if (Width <= 0)
+        return QString();
+    if (Text.size() >= Width)
+        return Text.left(Width);
+    return QString(Width - Text.size(), QLatin1Char('0')) + Text;
+}
+
+QString IntToZeroPadded(int64_t Number, int Width)
+{
+    const QString Digits = QString::number(Number);
+    if (Digits.size() >= Width)
+        return Digits;
+    return QString(Width - Digits.size(), QLatin1Char('0')) + Digits;
+}
+
+QString IntToVerticalText(int64_t Number)
+{
+    const QString Digits = QString::number(Number);
+    QString Result;
+    for (qsizetype I = 0; I < Digits.size(); ++I) {
+        if (I > 0)
+            Result += QStringLiteral("\r\n");
+        Result += Digits[I];
+    }
+    return Result;
+}
+
+AnsiString ReplaceAll(const AnsiString &Text, const AnsiString &Find, const AnsiString &Replace)
+{
+    return StringReplace(Text, Find, Replace, rfReplaceAll);
+}
+
+QString WideReplaceAll(const QString &Text, const QString &Find, const QString &Replace)
+{
+    return StringReplace(Text, Find, Replace, rfReplaceAll);
+}
+
+QString ExtractUrlTail(const QString &Text)
+{
+    qsizetype Cut = -1;
+    for (QChar C : {u'&', u'/', u'=', u'?', u'\\'})
+        Cut = std::max(Cut, Text.lastIndexOf(C));
+    return Text.mid(Cut + 1);
+}
+
+void SwapInt(int &A, int &B)
+{
+    std::swap(A, B);
+}
+
+// ---- paths and folders ----
+
+AnsiString AddTrailingBackslash(const AnsiString &Path)
+{
+    if (Path.empty() || Path.back() == '/')
+        return Path;
+    return Path + '/';
+}
+
+QString WideAddTrailingBackslash(const QString &Path)
+{
+    if (Path.isEmpty() || Path.endsWith(QLatin1Char('/')))
+        return Path;
+    return Path + QLatin1Char('/');
+}
+
+AnsiString RemoveTrailingBackslash(const AnsiString &Path)
+{
+    if (!Path.empty() && Path.back() == '/')
+        return Path.substr(0, Path.size() - 1);
+    return Path;
+}
+
+QString GetSpecialFolderW(int CSIDL)
+{
+    switch (CSIDL) {
+    case CSIDL_DESKTOP:
+    case CSIDL_DESKTOPDIRECTORY:
+        return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    case CSIDL_PERSONAL:
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    case CSIDL_MYPICTURES:
+        return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    case CSIDL_INTERNET_CACHE: {
+        const QString Cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        return Cache.isEmpty() ? QString() : Cache + QStringLiteral("/Varnel/InternetCache");
+    }
+    case CSIDL_WINDOWS:
+        return AnsiToWide(GetWindowsDir());
+    default:
+        return QString();
+    }
+}
+
+AnsiString GetWindowsDir()
+{
+    const QString Data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (Data.isEmpty())
+        return AnsiString();
+    const QString Folder = Data + QStringLiteral("/Varnel");
+    QDir().mkpath(Folder);
+    return WideToAnsiPath(Folder);
+}
+
+QString GetCopyFileName(const QString &FileName)
+{
+    const QString Ext = WideExtractFileExt(FileName);
+    const QString Base = FileName.left(FileName.size() - Ext.size()) + QStringLiteral("_副本");
+    QString Result = Base + Ext;
+    for (int N = 1; WideFileExists(Result); ++N)
+        Result = Base + QString::number(N) + Ext;
+    return Result;
+}
+
+// ---- starting programs and addresses ----
+
+int ExecuteFileW(const QString &File, const QString &Operation, const QString &Parameters,
+                 const QString &Directory, int ShowCmd)
+{
+    Q_UNUSED(ShowCmd);
+    const QString Verb = Operation.toLower();
+    if (!Verb.isEmpty() && Verb != QLatin1String("open") && Verb != QLatin1String("edit"))
+        return SE_ERR_NOASSOC;
+    if (File.isEmpty() || File.contains(QChar(0)))
+        return SE_ERR_FNF;
+
+    // An address rather than a file: only web addresses are opened.
+    static const QRegularExpression Scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    QString Path = File;
+    if (QDir::isRelativePath(Path) && !Directory.isEmpty())
+        Path = QDir(Directory).filePath(Path);
+    const QFileInfo Info(Path);
+    if (!Info.exists() && Scheme.match(File).hasMatch()) {
+        const QUrl Url(File, QUrl::StrictMode);
+        const QString S = Url.scheme().toLower();
+        if (!Url.isValid() || Url.host().isEmpty() || (S != QLatin1String("http") && S != QLatin1String("https")))
+            return SE_ERR_ACCESSDENIED;
+        return QDesktopServices::openUrl(Url) ? SE_SUCCESS : SE_ERR_NOASSOC;
+    }
+    if (!Info.exists())
+        return SE_ERR_FNF;
+
+    if (Info.isFile() && Info.isExecutable()) {
+        const QString WorkDir = Directory.isEmpty() ? Info.absolutePath() : Directory;
+        return QProcess::startDetached(Info.absoluteFilePath(), QProcess::splitCommand(Parameters), WorkDir)
+                   ? SE_SUCCESS
+                   : SE_ERR_ACCESSDENIED;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(Info.absoluteFilePath())) ? SE_SUCCESS : SE_ERR_NOASSOC;
+}
+
+bool OpenUrlInBrowser(const AnsiString &Url)
+{
+    QString Address = AnsiToWide(Url).trimmed();
+    // An address with a scheme of its own must be a web address; one without (a host
+    // name, "host:port") is taken as http.
+    static const QRegularExpression Scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(?![0-9])"));
+    const QRegularExpressionMatch Match = Scheme.match(Address);
+    if (!Match.hasMatch())
+        Address = QStringLiteral("http://") + Address;
+    const QUrl Target(Address, QUrl::StrictMode);
+    const QString S = Target.scheme().toLower();
+    if (!Target.isValid() || Target.host().isEmpty() || (S != QLatin1String("http") && S != QLatin1String("https")))
+        return false;
+    return QDesktopServices::openUrl(Target);
+}
+
+// ---- file operations ----
+
+TShellQuestion SetShellQuestion(TShellQuestion Question)
+{
+    std::lock_guard<std::mutex> Guard(ShellQuestionLock());
+    std::swap(ShellQuestion(), Question);
+    return Question;
+}
+
+bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Move, bool Silent)
+{
+    try {
+        const QFileInfo Dest(DestFolder);
+        if (!Dest.isDir())
+            return false;
+        const QString DestPath = Dest.absoluteFilePath();
+        bool Ok = true;
+        for (int I = 0; I < Files.Count(); ++I) {
+            const QFileInfo Source(AnsiToWide(Files[I]));
+            if (!Source.exists() && !Source.isSymLink()) {
+                Ok = false;
+                continue;
+            }
+            QString Target = DestPath + QLatin1Char('/') + Source.fileName();
+            if (QFileInfo(Target).absoluteFilePath() == Source.absoluteFilePath()) {
+                if (Move)
+                    continue;
+                Target = GetCopyFileName(Source.absoluteFilePath());
+                if (QFileInfo::exists(Target)) {
+                    Ok = false;
+                    continue;
+                }
+            } else if (Source.isDir() && !Source.isSymLink() &&
+                       (DestPath + QLatin1Char('/')).startsWith(Source.absoluteFilePath() + QLatin1Char('/'))) {
+                Ok = false; // a folder into itself
+                continue;
+            }
+            Ok = (Move ? MoveEntry(Source, Target, Silent) : CopyEntry(Source, Target, Silent)) && Ok;
+        }
+        return Ok;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ShellDeleteFile(const QString &Name, bool Silent)
+{
+    const QFileInfo Info(Name);
+    if (Name.isEmpty() || (!Info.exists() && !Info.isSymLink()))
+        return false;
+    if (!Silent && !Ask(QStringLiteral("确实要把“%1”放入回收站吗？").arg(Info.fileName())))
+        return false;
+    MakeWritable(Info);
+    // The trash lives under the user's data folder, which must exist.
+    const QString Data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!Data.isEmpty())
+        QDir().mkpath(Data);
+    return QFile::moveToTrash(Name);
+}
+
+bool ForceDeleteFile(const QString &Name)
+{
+    const QFileInfo Info(Name);
+    if (Info.isDir() && !Info.isSymLink())
+        return false;
+    return RemoveEntry(Info);
+}
+
+bool ClearFolder(const QString &Folder)
+{
+    bool Ok = true;
+    for (const QFileInfo &Entry : ListFolder(Folder)) {
+        if (Entry.isDir() && !Entry.isSymLink()) {
+            MakeWritable(Entry);
+            Ok = DeleteFolderTree(Entry.filePath() + QLatin1Char('/')) && Ok;
+        } else {
+            Ok = RemoveEntry(Entry) && Ok;
+        }
+    }
+    return Ok;
+}
+
+bool DeleteFolderTree(const QString &Folder)
+{
+    if (!IsWalkableFolder(Folder) || !ClearFolder(Folder))
+        return false;
+    QString Path = Folder;
+    while (Path.size() > 1 && Path.endsWith(QLatin1Char('/')))
+        Path.chop(1);
+    return QDir().rmdir(Path);
+}
+
+bool TrimFolderSize(const QString &Folder, int64_t &Count)
+{
+    bool Ok = true;
+    for (const QFileInfo &Entry : ListFolder(Folder)) {
+        if (Entry.isDir() && !Entry.isSymLink()) {
+            MakeWritable(Entry);
+            Ok = TrimFolderSize(Entry.filePath() + QLatin1Char('/'), Count) && Ok;
+        } else {
+            MakeWritable(Entry);
+            Count -= Entry.isSymLink() ? 0 : Entry.size();
+            Ok = QFile::remove(Entry.filePath()) && Ok;
+        }
+        if (Count < 0)
+            break;
+    }
+    return Ok;
+}
+
+// ---- scrambler ----
+
+AnsiString ScrambleText(const AnsiString &Text, uint16_t Seed)
+{
+    if (Seed != 0)
+        return ScrambleBytes(Text, Seed, true);
+    const uint16_t Drawn = uint16_t(Random(9000) + 1000);
+    return std::to_string(Drawn) + "-" + ScrambleBytes(Text, Drawn, true);
+}
+
+AnsiString UnscrambleText(const AnsiString &Text, uint16_t Seed)
+{
+    if (Seed != 0)
+        return ScrambleBytes(Text, Seed, false);
+    const size_t Dash = Text.find('-');
+    if (Dash == AnsiString::npos || Dash == 0)
+        return AnsiString();
+    const AnsiString SeedText = Text.substr(0, Dash);
+    for (char C : SeedText)
+        if (C < '0' || C > '9')
+            return AnsiString();
+    const int Value = StrToIntDef(SeedText, 0);
+    if (Value <= 0 || Value > 0xFFFF)
+        return AnsiString();
+    return ScrambleBytes(Text.substr(Dash + 1), uint16_t(Value), false);
+}

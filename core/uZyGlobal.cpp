@@ -1,0 +1,177 @@
+#include "core/uZyGlobal.h"
+
+#include "core/uZyBaseLib.h"
+#include "core/uZyWideLib.h"
+#include "platform/classes/Registry.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+TWindowFolder FolderData = {};
+std::atomic<bool> ExifRotate{true};
+std::atomic<bool> RAWHalfView{true};
+
+namespace {
+
+// Fields of a version text split at '.'. Empty fields are 0; a field that is not a
+// decimal number is 0 too and sets Ok false.
+QList<quint64> VersionFields(const AnsiString &Text, bool &Ok)
+{
+    Ok = true;
+    QList<quint64> Fields;
+    const QStringList Parts = AnsiToWide(Text).split(QLatin1Char('.'));
+    for (const QString &Part : Parts) {
+        const QString T = Part.trimmed();
+        quint64 Value = 0;
+        bool Digits = !T.isEmpty();
+        for (QChar C : T)
+            Digits = Digits && C >= QLatin1Char('0') && C <= QLatin1Char('9');
+        if (Digits) {
+            bool Converted = false;
+            Value = T.toULongLong(&Converted);
+            if (!Converted)
+                Value = std::numeric_limits<quint64>::max();
+        } else if (!T.isEmpty()) {
+            Ok = false;
+        }
+        Fields.append(Value);
+    }
+    return Fields;
+}
+
+// Looks for "OvixFileVersion=a.b.c.d" followed by its terminator.
+AnsiString FindVersionMark(const QByteArray &Data)
+{
+    static const QByteArray Tag = QByteArrayLiteral("OvixFileVersion=");
+    qsizetype From = 0;
+    for (;;) {
+        const qsizetype At = Data.indexOf(Tag, From);
+        if (At < 0)
+            return AnsiString();
+        From = At + 1;
+        qsizetype P = At + Tag.size();
+        int Parts[4] = {};
+        bool Ok = true;
+        for (int I = 0; I < 4 && Ok; ++I) {
+            int Digits = 0;
+            long Value = 0;
+            while (P < Data.size() && Data[P] >= '0' && Data[P] <= '9' && Digits < 6) {
+                Value = Value * 10 + (Data[P] - '0');
+                ++P;
+                ++Digits;
+            }
+            Ok = Digits > 0 && Value <= 0xFFFF;
+            Parts[I] = int(Value);
+            if (Ok && I < 3)
+                Ok = P < Data.size() && Data[P++] == '.';
+        }
+        if (Ok && P < Data.size() && Data[P] == '\0') {
+            char Buffer[32];
+            std::snprintf(Buffer, sizeof Buffer, "%d.%d.%d.%d", Parts[0], Parts[1], Parts[2], Parts[3]);
+            return Buffer;
+        }
+    }
+}
+
+AnsiString FileVersionTextW(const QString &FileName)
+{
+    QFile File(FileName);
+    if (FileName.isEmpty() || !File.open(QIODevice::ReadOnly))
+        return AnsiString();
+    // Programs and modules are read whole; anything larger is not one of ours.
+    constexpr qint64 MaxModuleSize = qint64(512) << 20;
+    if (File.size() > MaxModuleSize)
+        return AnsiString();
+    return FindVersionMark(File.readAll());
+}
+
+} // namespace
+
+void InitGlobalPaths()
+{
+    SetDateSeparator(QLatin1Char('-'));
+    SetShortDateFormat(QStringLiteral("yyyy-mm-dd"));
+
+    SetFolderText(FolderData.WindowsFolder, AddTrailingBackslash(GetWindowsDir()));
+    SetFolderText(FolderData.ProgramFolder, ExtractFilePath(WideToAnsiPath(WideParamStr(0))));
+
+    const AnsiString Documents = WideToAnsi(GetSpecialFolderW(CSIDL_PERSONAL));
+    SetFolderText(FolderData.DesktopFolder, WideToAnsi(GetSpecialFolderW(CSIDL_DESKTOPDIRECTORY)));
+    SetFolderText(FolderData.DocumentsFolder, Documents);
+    SetFolderText(FolderData.BrowserCacheFolder, WideToAnsi(GetSpecialFolderW(CSIDL_INTERNET_CACHE)));
+    SetFolderText(FolderData.PicturesFolder, Documents + "/My Pictures");
+}
+
+AnsiString GetThumbCacheFolder()
+{
+    QString Root = AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Cache");
+    try {
+        TRegistry Registry;
+        Registry.SetRootKey(HKEY_CURRENT_USER);
+        if (Registry.OpenKeyReadOnly(QStringLiteral("Software\\Varnel\\Ovix"))) {
+            const QString Moved = Registry.ReadString(QStringLiteral("dbCache"));
+            if (!Moved.isEmpty())
+                Root = Moved;
+        }
+    } catch (const Exception &) {
+    }
+    const QString Folder = Root + QStringLiteral("/OvixCache/Folder");
+    QDir().mkpath(Folder);
+    return WideToAnsiPath(Folder);
+}
+
+QString GetCaptureDisplayPath(const QString &Path)
+{
+    const QString Capture = AnsiToWide(FolderText(FolderData.CaptureFolder));
+    if (!Capture.isEmpty() && Path.startsWith(Capture, Qt::CaseSensitive))
+        return QStringLiteral("屏幕捕捉区/") + Path.mid(Capture.size());
+    return Path;
+}
+
+AnsiString GetFileVersionText(const AnsiString &ModuleFileName)
+{
+    return FileVersionTextW(AnsiToWide(ModuleFileName));
+}
+
+AnsiString GetAppVersionText()
+{
+    // By the wide name, which reaches the program even where GBK lacks its characters.
+    return FileVersionTextW(WideParamStr(0));
+}
+
+double VersionTextToFloat(const AnsiString &Text)
+{
+    bool Ok;
+    const QList<quint64> Fields = VersionFields(Text, Ok);
+    if (Text.empty() || !Ok)
+        return 0;
+    QString Number = QString::number(Fields[0]) + QLatin1Char('.');
+    for (qsizetype I = 1; I < 4; ++I) {
+        const quint64 Field = I < Fields.size() ? std::min<quint64>(Fields[I], 999) : 0;
+        Number += QStringLiteral("%1").arg(Field, 3, 10, QLatin1Char('0'));
+    }
+    return StrToFloatDef(Number, 0);
+}
+
+int CompareVersionText(const AnsiString &A, const AnsiString &B)
+{
+    bool OkA, OkB;
+    const QList<quint64> FieldsA = VersionFields(A, OkA);
+    const QList<quint64> FieldsB = VersionFields(B, OkB);
+    const qsizetype Count = std::max(FieldsA.size(), FieldsB.size());
+    for (qsizetype I = 0; I < Count; ++I) {
+        // Missing and non-numeric fields count 0.
+        const quint64 X = I < FieldsA.size() ? FieldsA[I] : 0;
+        const quint64 Y = I < FieldsB.size() ? FieldsB[I] : 0;
+        if (X != Y)
+            return X < Y ? -1 : 1;
+    }
+    return 0;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// Files by UTF-16 names: the file stream every part opens files with, and the small
+// name helpers. WideLowerCase is the platform's (platform/rtl/SysUtils.h).
+//
+// Paths use '/'. File names and extensions are taken after the last '/', so a dot in
+// a folder name never counts as an extension.
+#include "platform/classes/Streams.h"
+#include "platform/rtl/AnsiString.h"
+#include "platform/rtl/SysUtils.h"
+#include <QChar>
+#include <QString>
+#include <cstdint>
+
+// A file opened or created by name; owns its descriptor and closes it when destroyed.
+// Mode is fmCreate ($FFFF: a new empty file, read and write, no sharing) or an access
+// value (bits 0-1) with a sharing value (bits 4-7); see platform/classes/Streams.h for
+// how sharing maps onto advisory locks. A file that cannot be opened or created raises
+// ERangeError "Cannot create file %s" with the name.
+class TWideFileStream : public THandleStream {
+public:
+    TWideFileStream(const QString &FileName, uint16_t Mode);
+    ~TWideFileStream() override;
+};
+
+// An ANSI (GBK) name for a platform or codec interface that takes byte names. A name
+// whose characters all exist in GBK converts exactly. Linux has no short names to fall
+// back on, so any other name gives the lossy conversion ('?' for what GBK lacks); code
+// that opens files itself keeps the wide name for such names.
+AnsiString WideToAnsiPath(const QString &FileName);
+
+// Index 0 or less: the full name of the running program. Otherwise the command-line
+// argument of that index as the process received it; past the last one, "".
+QString WideParamStr(int Index);
+
+// The last occurrence of Ch in the zero-terminated Text, searching back from the
+// terminator (so Ch 0 finds the terminator); nullptr when absent or Text is null.
+const QChar *WideStrRScan(const QChar *Text, QChar Ch);
+
+// Last-write time as a packed DOS date and time (local time), or -1 when the name does
+// not exist, names a folder, or its time lies outside the DOS range (1980 to 2107).
+// A name with '*' or '?' in its last part answers for the first matching entry.
+int32_t WideFileAge(const QString &FileName);
+// True when the name (or the first entry matching its wildcards) is a file, not a
+// folder. Unlike WideFileAge it does not depend on the time stamp.
+bool WideFileExists(const QString &FileName);
+// True when the name is an existing folder; a null pointer gives false.
+bool WideDirectoryExists(const QString &FileName);
+bool WideDirectoryExists(const QChar *FileName);
+
+// Replaces the extension (from the last '.' of the file name on) by Ext, which carries
+// its own dot; a name without one gets Ext appended.
+QString WideChangeFileExt(const QString &FileName, const QString &Ext);
+// The text after the last '/'; the whole name when it has none. The root "/" is
+// returned whole.
+QString WideExtractFileName(const QString &FileName);
+// From the last '.' of the file name to the end, dot included; "" without one.
+QString WideExtractFileExt(const QString &FileName);

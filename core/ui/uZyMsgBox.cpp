@@ -1,0 +1,79 @@
+#include "core/ui/uZyMsgBox.h"
+
+#include "core/uZyBaseLib.h"
+#include "core/uZyWideLib.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <mutex>
+
+namespace {
+
+std::mutex HookLock;
+TMessageBoxHook &Hook()
+{
+    static TMessageBoxHook Value;
+    return Value;
+}
+
+QMessageBox::StandardButton ShowBox(QMessageBox::Icon Icon, const QString &Text,
+                                    QMessageBox::StandardButtons Buttons, QMessageBox::StandardButton Default)
+{
+    TMessageBoxHook Answer;
+    {
+        std::lock_guard<std::mutex> Guard(HookLock);
+        Answer = Hook();
+    }
+    if (Answer)
+        return Answer(Icon, Text, Buttons);
+    QMessageBox Box(Icon, QGuiApplication::applicationDisplayName(), Text, Buttons, QApplication::activeWindow());
+    Box.setWindowModality(Qt::ApplicationModal);
+    Box.setDefaultButton(Default);
+    const int Result = Box.exec();
+    return QMessageBox::StandardButton(Result);
+}
+
+// The file operations of the core library ask through these boxes.
+[[maybe_unused]] const bool ShellQuestionInstalled = [] {
+    SetShellQuestion([](const QString &Text) { return ConfirmOkCancel(Text) == QMessageBox::Ok; });
+    return true;
+}();
+
+} // namespace
+
+void SetMessageBoxHook(TMessageBoxHook NewHook)
+{
+    std::lock_guard<std::mutex> Guard(HookLock);
+    Hook() = std::move(NewHook);
+}
+
+void ShowInfoBox(const QString &Text)
+{
+    ShowBox(QMessageBox::Information, Text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void ShowNoticeBox(const QString &Text)
+{
+    ShowInfoBox(Text);
+}
+
+QMessageBox::StandardButton ConfirmOkCancel(const QString &Text)
+{
+    const QMessageBox::StandardButton Result =
+        ShowBox(QMessageBox::Question, Text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    return Result == QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::Cancel;
+}
+
+QMessageBox::StandardButton ConfirmYesNo(const QString &Text)
+{
+    const QMessageBox::StandardButton Result =
+        ShowBox(QMessageBox::Question, Text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    return Result == QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::No;
+}
+
+bool ConfirmOverwrite(const QString &FileName)
+{
+    if (!WideFileExists(FileName))
+        return true;
+    return ConfirmOkCancel(QStringLiteral("该文件已存在，请确定是否覆盖？")) == QMessageBox::Ok;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The program's message boxes: application-modal, captioned with the application's
+// display name. A test (or any host without a user) answers them through
+// SetMessageBoxHook instead of showing them.
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+// Answers a box in place of the user: the icon, the text and the buttons offered;
+// the result is the button "pressed". An empty hook shows real boxes again.
+using TMessageBoxHook = std::function<QMessageBox::StandardButton(
+    QMessageBox::Icon Icon, const QString &Text, QMessageBox::StandardButtons Buttons)>;
+void SetMessageBoxHook(TMessageBoxHook Hook);
+
+// Information icon, OK.
+void ShowInfoBox(const QString &Text);
+// The same box under the name the portal uses.
+void ShowNoticeBox(const QString &Text);
+// Question icon, OK and Cancel: QMessageBox::Ok or QMessageBox::Cancel.
+QMessageBox::StandardButton ConfirmOkCancel(const QString &Text);
+// Question icon, Yes and No: QMessageBox::Yes or QMessageBox::No.
+QMessageBox::StandardButton ConfirmYesNo(const QString &Text);
+// True when the file does not exist, or when the user agrees to replace it
+// ("该文件已存在，请确定是否覆盖？", OK and Cancel).
+bool ConfirmOverwrite(const QString &FileName);

@@ -1,0 +1,81 @@
+// File sizes, dates and size texts.
+#include "core/uZyFileLib.h"
+
+#include "core/uZyWideLib.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void MakeFile(const QString &Name, qint64 Size)
+{
+    QDir().mkpath(QFileInfo(Name).path());
+    QFile F(Name);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write(QByteArray(Size, 'x'));
+}
+
+} // namespace
+
+TEST(FileLib, FormatSizeText)
+{
+    struct Case {
+        int64_t Size;
+        const char *Text;
+    };
+    const Case Cases[] = {
+        {1, "1 KB"},          {1024, "1 KB"},          {1025, "1 KB"},    {2047, "1 KB"},
+        {2048, "2 KB"},       {1048575, "1023 KB"},    {1048576, "1.00 MB"}, {1572864, "1.50 MB"},
+        {0, "0.00 MB"},       {-1048576, "-1.00 MB"},  {int64_t(5) << 30, "5120.00 MB"},
+    };
+    for (const Case &C : Cases)
+        EXPECT_EQ(FormatSizeText(C.Size), QString::fromUtf8(C.Text)) << C.Size;
+}
+
+TEST(FileLib, SizesOfFilesAndFolders)
+{
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("图.jpg"));
+    MakeFile(File, 100);
+    EXPECT_EQ(WideFileSize(File), 100);
+    EXPECT_EQ(WideFileSize(Dir.path()), -1);
+    EXPECT_EQ(WideFileSize(Dir.filePath(QStringLiteral("missing"))), -1);
+    EXPECT_TRUE(IsFileLargerThan(File, 99));
+    EXPECT_FALSE(IsFileLargerThan(File, 100));
+    EXPECT_FALSE(IsFileLargerThan(Dir.filePath(QStringLiteral("missing")), -5));
+
+    // Hidden and read-only sub-folders count too; a link out of the tree does not.
+    const QString Root = Dir.filePath(QStringLiteral("tree"));
+    MakeFile(Root + QStringLiteral("/a"), 10);
+    MakeFile(Root + QStringLiteral("/.hidden/b"), 20);
+    MakeFile(Root + QStringLiteral("/ro/c"), 30);
+    QFile::setPermissions(Root + QStringLiteral("/ro"), QFile::ReadOwner | QFile::ExeOwner);
+    QFile::link(Dir.path(), Root + QStringLiteral("/loop"));
+    EXPECT_EQ(GetFolderSize(WideToAnsiPath(Root) + "/"), 60);
+    EXPECT_EQ(GetFolderSize(WideToAnsiPath(Dir.filePath(QStringLiteral("none"))) + "/"), 0);
+    EXPECT_EQ(GetFolderSize(""), 0);
+    QFile::setPermissions(Root + QStringLiteral("/ro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST(FileLib, FileDateOrNow)
+{
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("a.jpg"));
+    MakeFile(File, 1);
+    {
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+        F.setFileTime(QDateTime(QDate(2019, 7, 8), QTime(9, 10, 11)), QFileDevice::FileModificationTime);
+    }
+    const TDateTime Expected = EncodeDate(2019, 7, 8) + EncodeTime(9, 10, 11, 0);
+    EXPECT_NEAR(FileDateOrNow(WideToAnsiPath(File)), Expected, 1e-9);
+    EXPECT_NEAR(FileDateOrNow(WideToAnsiPath(Dir.filePath(QStringLiteral("*.jpg")))), Expected, 1e-9);
+    const TDateTime Before = Now();
+    const TDateTime Missing = FileDateOrNow(WideToAnsiPath(Dir.filePath(QStringLiteral("none.jpg"))));
+    EXPECT_GE(Missing, Before - 1e-6);
+    EXPECT_LE(Missing, Now() + 1e-6);
+}
