@@ -1,0 +1,645 @@
+// The image data: IDAT decoding into the header's picture and encoding from it.
+#include "pictures/png/pngpicture.h"
+#include "pictures/png/pngprivate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+using namespace pngprivate;
+
+namespace {
+
+constexpr int InputPieceSize = 65535;
+
+uint8_t PaethPredictor(int A, int B, int C)
+{
+    const int P = A + B - C;
+    const int PA = std::abs(P - A);
+    const int PB = std::abs(P - B);
+    const int PC = std::abs(P - C);
+    if (PA <= PB && PA <= PC)
+        return uint8_t(A);
+    if (PB <= PC)
+        return uint8_t(B);
+    return uint8_t(C);
+}
+
+// Undoes filter Type on Row (Length bytes) against Previous; bytes left of the first filter
+// unit count as 0. Unknown types leave the row as it is.
+void Unfilter(uint8_t Type, uint8_t *Row, const uint8_t *Previous, int Length, int Unit)
+{
+    switch (Type) {
+    case pfSub:
+        for (int I = Unit; I < Length; ++I)
+            Row[I] = uint8_t(Row[I] + Row[I - Unit]);
+        break;
+    case pfUp:
+        for (int I = 0; I < Length; ++I)
+            Row[I] = uint8_t(Row[I] + Previous[I]);
+        break;
+    case pfAverage:
+        for (int I = 0; I < Length; ++I) {
+            const int Left = I >= Unit ? Row[I - Unit] : 0;
+            Row[I] = uint8_t(Row[I] + ((Left + Previous[I]) >> 1));
+        }
+        break;
+    case pfPaeth:
+        for (int I = 0; I < Length; ++I) {
+            const int Left = I >= Unit ? Row[I - Unit] : 0;
+            const int UpLeft = I >= Unit ? Previous[I - Unit] : 0;
+            Row[I] = uint8_t(Row[I] + PaethPredictor(Left, Previous[I], UpLeft));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Sample I of a row packed at Bits (1, 2, 4 or 8) per sample, first sample in the high bits.
+inline int PackedSample(const uint8_t *Row, int I, int Bits)
+{
+    if (Bits == 8)
+        return Row[I];
+    const int Bit = I * Bits;
+    const int Shift = 8 - Bits - (Bit & 7);
+    return (Row[Bit >> 3] >> Shift) & ((1 << Bits) - 1);
+}
+
+inline void SetPackedSample(uint8_t *Row, int I, int Bits, int Value)
+{
+    if (Bits == 8) {
+        Row[I] = uint8_t(Value);
+        return;
+    }
+    const int Bit = I * Bits;
+    const int Shift = 8 - Bits - (Bit & 7);
+    const int Mask = ((1 << Bits) - 1) << Shift;
+    Row[Bit >> 3] = uint8_t((Row[Bit >> 3] & ~Mask) | ((Value << Shift) & Mask));
+}
+
+int PassColumns(int Width, const TAdam7Pass &Pass)
+{
+    return Width > Pass.ColumnStart ? (Width - Pass.ColumnStart + Pass.ColumnIncrement - 1) / Pass.ColumnIncrement : 0;
+}
+
+int PassRows(int Height, const TAdam7Pass &Pass)
+{
+    return Height > Pass.RowStart ? (Height - Pass.RowStart + Pass.RowIncrement - 1) / Pass.RowIncrement : 0;
+}
+
+} // namespace
+
+// ---- Decoding ----
+
+struct TChunkIDAT::TDecoder {
+    TChunkIDAT &Chunk;
+    TStream &Stream;
+    z_stream Z{};
+    bool ZlibReady = false;
+    std::vector<uint8_t> Input;
+    uint32_t Crc = 0;
+    bool StreamEnded = false;   // the stream ran out
+    bool ZlibFinished = false;  // the compressed data ended
+
+    TDecoder(TChunkIDAT &AChunk, TStream &AStream) : Chunk(AChunk), Stream(AStream), Input(InputPieceSize) {}
+    ~TDecoder()
+    {
+        if (ZlibReady)
+            inflateEnd(&Z);
+    }
+
+    void Start(const char *ChunkName, int32_t Size)
+    {
+        Crc = UpdateCrc(0xFFFFFFFFu, reinterpret_cast<const uint8_t *>(ChunkName), 4);
+        Chunk.EndPos = Stream.GetPosition() + Size;
+        const int Result = inflateInit(&Z);
+        if (Result != Z_OK)
+            throw EPNGZLIBError(pngtexts::ZlibErrorMessage(Result));
+        ZlibReady = true;
+    }
+
+    void CheckCrc()
+    {
+        uint8_t Bytes[4];
+        if (!ReadExact(Stream, Bytes, 4)) {
+            StreamEnded = true;
+            return;
+        }
+        if ((Crc ^ 0xFFFFFFFFu) != ReadBE32(Bytes))
+            Raise<EPngInvalidCRC>(pngtexts::EPngInvalidCRCText);
+    }
+
+    // Gives zlib the next piece of the current IDAT chunk, moving on to the next IDAT chunk
+    // when this one is used up. False when the stream has nothing more.
+    bool Feed()
+    {
+        for (;;) {
+            const int64_t Position = Stream.GetPosition();
+            if (Position >= Chunk.EndPos) {
+                CheckCrc();
+                uint8_t Head[8];
+                if (StreamEnded || !ReadExact(Stream, Head, 8)) {
+                    StreamEnded = true;
+                    return false;
+                }
+                if (std::memcmp(Head + 4, "IDAT", 4) != 0)
+                    Raise<EPNGMissingMultipleIDAT>(pngtexts::EPNGMissingMultipleIDATText);
+                Crc = UpdateCrc(0xFFFFFFFFu, Head + 4, 4);
+                Chunk.EndPos = Stream.GetPosition() + int64_t(ReadBE32(Head));
+                continue;
+            }
+            const int64_t Want = std::min<int64_t>(InputPieceSize, Chunk.EndPos - Position);
+            const int64_t Got = Stream.Read(Input.data(), Want);
+            if (Got <= 0) {
+                StreamEnded = true;
+                return false;
+            }
+            Crc = UpdateCrc(Crc, Input.data(), size_t(Got));
+            Z.next_in = Input.data();
+            Z.avail_in = uInt(Got);
+            return true;
+        }
+    }
+
+    // Inflates up to Count bytes into Buffer; fewer when the data or the stream ends.
+    int Read(uint8_t *Buffer, int Count)
+    {
+        Z.next_out = Buffer;
+        Z.avail_out = uInt(Count);
+        while (Z.avail_out > 0 && !ZlibFinished) {
+            if (Z.avail_in == 0 && !Feed())
+                break;
+            const int Result = inflate(&Z, Z_NO_FLUSH);
+            if (Result == Z_STREAM_END) {
+                ZlibFinished = true;
+                break;
+            }
+            if (Result != Z_OK)
+                throw EPNGZLIBError(pngtexts::ZlibErrorMessage(Result));
+        }
+        return Count - int(Z.avail_out);
+    }
+
+    // Takes the rest of the current chunk into the CRC and checks it against the stored one.
+    void Finish()
+    {
+        while (!StreamEnded && Stream.GetPosition() < Chunk.EndPos) {
+            const int64_t Want = std::min<int64_t>(InputPieceSize, Chunk.EndPos - Stream.GetPosition());
+            const int64_t Got = Stream.Read(Input.data(), Want);
+            if (Got <= 0)
+                StreamEnded = true;
+            else
+                Crc = UpdateCrc(Crc, Input.data(), size_t(Got));
+        }
+        if (!StreamEnded)
+            CheckCrc();
+    }
+};
+
+namespace {
+
+// Writes one decoded PNG row (Count pixels) into image row Y at columns Start, Start + Step...
+void PlaceRow(TChunkIHDR &Header, const std::array<uint8_t, 256> &Gamma, int Y, const uint8_t *Raw, int Start,
+              int Step, int Count)
+{
+    const TIHDRData &Data = Header.IHDRData;
+    uint8_t *Image = Header.ImageRow(Y);
+    uint8_t *Low = Header.LowByteRow(Y);
+    uint8_t *Alpha = Header.AlphaRow(Y);
+    if (!Image)
+        return;
+    const int Depth = Data.BitDepth;
+    switch (Data.ColorType) {
+    case 0:
+    case 3:
+        if (Depth == 16) {
+            for (int I = 0; I < Count; ++I) {
+                const int X = Start + I * Step;
+                Image[X] = Raw[2 * I];
+                Low[X] = Raw[2 * I + 1];
+            }
+        } else if (Depth == 2) {
+            const bool Grey = Data.ColorType == 0;
+            for (int I = 0; I < Count; ++I) {
+                const int V = PackedSample(Raw, I, 2);
+                SetPackedSample(Image, Start + I * Step, 4, Grey ? V * 5 : V);
+            }
+        } else if (Step == 1 && Start == 0) {
+            std::memcpy(Image, Raw, size_t((Count * Depth + 7) / 8));
+        } else {
+            for (int I = 0; I < Count; ++I)
+                SetPackedSample(Image, Start + I * Step, Depth, PackedSample(Raw, I, Depth));
+        }
+        break;
+    case 2:
+        for (int I = 0; I < Count; ++I) {
+            const int X = Start + I * Step;
+            if (Depth == 8) {
+                Image[3 * X] = Gamma[Raw[3 * I + 2]];
+                Image[3 * X + 1] = Gamma[Raw[3 * I + 1]];
+                Image[3 * X + 2] = Gamma[Raw[3 * I]];
+            } else {
+                const uint8_t *P = Raw + 6 * I;
+                Image[3 * X] = Gamma[P[4]];
+                Image[3 * X + 1] = Gamma[P[2]];
+                Image[3 * X + 2] = Gamma[P[0]];
+                Low[3 * X] = Gamma[P[5]];
+                Low[3 * X + 1] = Gamma[P[3]];
+                Low[3 * X + 2] = Gamma[P[1]];
+            }
+        }
+        break;
+    case 4:
+        for (int I = 0; I < Count; ++I) {
+            const int X = Start + I * Step;
+            if (Depth == 8) {
+                Image[X] = Raw[2 * I];
+                Alpha[X] = Raw[2 * I + 1];
+            } else {
+                Image[X] = Raw[4 * I];
+                Low[X] = Raw[4 * I + 1];
+                Alpha[X] = Raw[4 * I + 2];
+            }
+        }
+        break;
+    case 6:
+        for (int I = 0; I < Count; ++I) {
+            const int X = Start + I * Step;
+            if (Depth == 8) {
+                const uint8_t *P = Raw + 4 * I;
+                Image[3 * X] = Gamma[P[2]];
+                Image[3 * X + 1] = Gamma[P[1]];
+                Image[3 * X + 2] = Gamma[P[0]];
+                Alpha[X] = P[3];
+            } else {
+                const uint8_t *P = Raw + 8 * I;
+                Image[3 * X] = Gamma[P[4]];
+                Image[3 * X + 1] = Gamma[P[2]];
+                Image[3 * X + 2] = Gamma[P[0]];
+                Low[3 * X] = Gamma[P[5]];
+                Low[3 * X + 1] = Gamma[P[3]];
+                Low[3 * X + 2] = Gamma[P[1]];
+                Alpha[X] = P[6];
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Builds the PNG row (Count pixels from columns Start, Start + Step...) of image row Y.
+// 16-bit samples take their low bytes from the low-byte plane; 16-bit alpha repeats its byte,
+// so opaque stays opaque.
+void PackRow(const TChunkIHDR &Header, const std::array<uint8_t, 256> &Inverse, int Y, uint8_t *Raw, int Start,
+             int Step, int Count, int RowBytes)
+{
+    const TIHDRData &Data = Header.IHDRData;
+    const uint8_t *Image = Header.ImageRow(Y);
+    const uint8_t *Low = Header.LowByteRow(Y);
+    const uint8_t *Alpha = Header.AlphaRow(Y);
+    std::memset(Raw, 0, size_t(RowBytes));
+    if (!Image)
+        return;
+    auto LowAt = [Low](int I) -> uint8_t { return Low ? Low[I] : 0; };
+    const int Depth = Data.BitDepth;
+    const int Bits = Header.DibBits();
+    switch (Data.ColorType) {
+    case 0:
+    case 3:
+        if (Depth == 16) {
+            for (int I = 0; I < Count; ++I) {
+                const int X = Start + I * Step;
+                Raw[2 * I] = Image[X];
+                Raw[2 * I + 1] = LowAt(X);
+            }
+        } else if (Depth == Bits && Step == 1 && Start == 0) {
+            std::memcpy(Raw, Image, size_t(RowBytes));
+        } else {
+            // Stored samples at the stored depth; a header still saying 2 bits narrows them back.
+            const bool Grey = Data.ColorType == 0;
+            for (int I = 0; I < Count; ++I) {
+                int V = PackedSample(Image, Start + I * Step, Bits);
+                if (Depth == 2)
+                    V = Grey ? V / 5 : V & 3;
+                SetPackedSample(Raw, I, Depth, V);
+            }
+        }
+        break;
+    case 2:
+        for (int I = 0; I < Count; ++I) {
+            const int X = Start + I * Step;
+            if (Depth == 8) {
+                Raw[3 * I] = Inverse[Image[3 * X + 2]];
+                Raw[3 * I + 1] = Inverse[Image[3 * X + 1]];
+                Raw[3 * I + 2] = Inverse[Image[3 * X]];
+            } else {
+                uint8_t *P = Raw + 6 * I;
+                P[0] = Inverse[Image[3 * X + 2]];
+                P[1] = Inverse[LowAt(3 * X + 2)];
+                P[2] = Inverse[Image[3 * X + 1]];
+                P[3] = Inverse[LowAt(3 * X + 1)];
+                P[4] = Inverse[Image[3 * X]];
+                P[5] = Inverse[LowAt(3 * X)];
+            }
+        }
+        break;
+    case 4:
+        for (int I = 0; I < Count; ++I) {
+            const int X = Start + I * Step;
+            const uint8_t A = Alpha ? Alpha[X] : 255;
+            if (Depth == 8) {
+                Raw[2 * I] = Image[X];
+                Raw[2 * I + 1] = A;
+            } else {
+                Raw[4 * I] = Image[X];
+                Raw[4 * I + 1] = LowAt(X);
+                Raw[4 * I + 2] = A;
+                Raw[4 * I + 3] = A;
+            }
+        }
+        break;
+    case 6:
+        for (int I = 0; I < Count; ++I) {
+            const int X = Start + I * Step;
+            const uint8_t A = Alpha ? Alpha[X] : 255;
+            if (Depth == 8) {
+                uint8_t *P = Raw + 4 * I;
+                P[0] = Inverse[Image[3 * X + 2]];
+                P[1] = Inverse[Image[3 * X + 1]];
+                P[2] = Inverse[Image[3 * X]];
+                P[3] = A;
+            } else {
+                uint8_t *P = Raw + 8 * I;
+                P[0] = Inverse[Image[3 * X + 2]];
+                P[1] = Inverse[LowAt(3 * X + 2)];
+                P[2] = Inverse[Image[3 * X + 1]];
+                P[3] = Inverse[LowAt(3 * X + 1)];
+                P[4] = Inverse[Image[3 * X]];
+                P[5] = Inverse[LowAt(3 * X)];
+                P[6] = A;
+                P[7] = A;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<TChunk> TChunkIDAT::NewInstance(TPngPicture *AOwner) const
+{
+    return std::make_unique<TChunkIDAT>(AOwner);
+}
+
+bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t Size)
+{
+    SetName(ChunkName);
+    Header = &FOwner->HeaderChunk();
+    const TIHDRData &Data = Header->IHDRData;
+    if (Data.ColorType == 0 || Data.ColorType == 4)
+        Header->MakeGreyRamp(1 << Header->DibBits());
+
+    ImageWidth = int(Data.Width);
+    ImageHeight = int(Data.Height);
+    Row_Bytes = PngRowBytes(Data, ImageWidth);
+    Offset = PngFilterUnit(Data);
+
+    TDecoder Decoder(*this, Stream);
+    Decoder.Start(ChunkName, Size);
+    Row_Buffer[0].assign(size_t(Row_Bytes) + 1, 0);
+    Row_Buffer[1].assign(size_t(Row_Bytes) + 1, 0);
+    RowUsed = 0;
+    const std::array<uint8_t, 256> &Gamma = FOwner->GammaTable();
+
+    // Reads, unfilters and places one row of Bytes bytes; false when the data ran out (the part
+    // that came is placed, the rest of the row stays zero).
+    auto DecodeRow = [&](int Y, int Bytes, int Start, int Step, int Count) {
+        uint8_t *Row = Row_Buffer[size_t(RowUsed)].data();
+        const uint8_t *Previous = Row_Buffer[size_t(RowUsed ^ 1)].data();
+        const int Got = Decoder.Read(Row, Bytes + 1);
+        if (Got <= 0)
+            return false;
+        if (Got < Bytes + 1)
+            std::memset(Row + Got, 0, size_t(Bytes + 1 - Got));
+        Unfilter(Row[0], Row + 1, Previous + 1, Bytes, Offset);
+        if (Got < Bytes + 1)
+            std::memset(Row + Got, 0, size_t(Bytes + 1 - Got));
+        PlaceRow(*Header, Gamma, Y, Row + 1, Start, Step, Count);
+        RowUsed ^= 1;
+        return Got == Bytes + 1;
+    };
+
+    if (FOwner->InterlaceMethod() == 0) {
+        for (int Y = 0; Y < ImageHeight; ++Y)
+            if (!DecodeRow(Y, Row_Bytes, 0, 1, ImageWidth))
+                break;
+    } else {
+        for (const TAdam7Pass &Pass : Adam7) {
+            const int Columns = PassColumns(ImageWidth, Pass);
+            const int Rows = PassRows(ImageHeight, Pass);
+            const int Bytes = PngRowBytes(Data, Columns);
+            if (Bytes == 0 || Rows == 0)
+                continue;
+            std::fill(Row_Buffer[size_t(RowUsed ^ 1)].begin(), Row_Buffer[size_t(RowUsed ^ 1)].end(), 0);
+            for (int R = 0; R < Rows; ++R)
+                if (!DecodeRow(Pass.RowStart + R * Pass.RowIncrement, Bytes, Pass.ColumnStart, Pass.ColumnIncrement,
+                               Columns))
+                    break;
+        }
+    }
+
+    Row_Buffer[0].clear();
+    Row_Buffer[1].clear();
+    Decoder.Finish();
+    return true;
+}
+
+// ---- Encoding ----
+
+struct TChunkIDAT::TEncoder {
+    TStream &Stream;
+    z_stream Z{};
+    bool ZlibReady = false;
+    std::vector<uint8_t> Output;
+
+    TEncoder(TStream &AStream, int32_t MaxIdatSize) : Stream(AStream), Output(size_t(MaxIdatSize)) {}
+    ~TEncoder()
+    {
+        if (ZlibReady)
+            deflateEnd(&Z);
+    }
+
+    void Start(int Level)
+    {
+        const int Result = deflateInit(&Z, Level);
+        if (Result != Z_OK)
+            throw EPNGZLIBError(pngtexts::ZlibErrorMessage(Result));
+        ZlibReady = true;
+        Z.next_out = Output.data();
+        Z.avail_out = uInt(Output.size());
+    }
+
+    void WriteFull()
+    {
+        TChunk::WriteChunk(Stream, "IDAT", Output.data(), int32_t(Output.size()));
+        Z.next_out = Output.data();
+        Z.avail_out = uInt(Output.size());
+    }
+
+    void Feed(const uint8_t *Buffer, int Length)
+    {
+        Z.next_in = const_cast<Bytef *>(Buffer);
+        Z.avail_in = uInt(Length);
+        while (Z.avail_in > 0) {
+            const int Result = deflate(&Z, Z_NO_FLUSH);
+            if (Result != Z_OK && Result != Z_BUF_ERROR)
+                throw EPNGZLIBError(pngtexts::ZlibErrorMessage(Result));
+            if (Z.avail_out == 0)
+                WriteFull();
+        }
+    }
+
+    void Finish()
+    {
+        for (;;) {
+            const int Result = deflate(&Z, Z_FINISH);
+            if (Result == Z_STREAM_END)
+                break;
+            if (Result != Z_OK && Result != Z_BUF_ERROR)
+                throw EPNGZLIBError(pngtexts::ZlibErrorMessage(Result));
+            if (Z.avail_out == 0)
+                WriteFull();
+        }
+        const int32_t Left = int32_t(Output.size() - Z.avail_out);
+        if (Left > 0)
+            TChunk::WriteChunk(Stream, "IDAT", Output.data(), Left);
+    }
+};
+
+namespace {
+
+// Filters Raw (Length bytes, after the type byte) against Previous into Out[1..].
+void FilterRow(int Type, const uint8_t *Raw, const uint8_t *Previous, uint8_t *Out, int Length, int Unit)
+{
+    Out[0] = uint8_t(Type);
+    uint8_t *Dest = Out + 1;
+    for (int I = 0; I < Length; ++I) {
+        const int Left = I >= Unit ? Raw[I - Unit] : 0;
+        const int Up = Previous[I];
+        const int UpLeft = I >= Unit ? Previous[I - Unit] : 0;
+        int Predicted = 0;
+        switch (Type) {
+        case pfSub: Predicted = Left; break;
+        case pfUp: Predicted = Up; break;
+        case pfAverage: Predicted = (Left + Up) >> 1; break;
+        case pfPaeth: Predicted = PaethPredictor(Left, Up, UpLeft); break;
+        default: break;
+        }
+        Dest[I] = uint8_t(Raw[I] - Predicted);
+    }
+}
+
+// Bytes of the row equal to one of their two predecessors.
+int RowScore(const uint8_t *Row, int Length)
+{
+    int Score = 0;
+    for (int K = 2; K < Length; ++K)
+        if (Row[K] == Row[K - 1] || Row[K] == Row[K - 2])
+            ++Score;
+    return Score;
+}
+
+} // namespace
+
+bool TChunkIDAT::SaveToStream(TStream &Stream)
+{
+    Header = &FOwner->HeaderChunk();
+    const TIHDRData &Data = Header->IHDRData;
+    ImageWidth = int(Data.Width);
+    ImageHeight = int(Data.Height);
+    Row_Bytes = PngRowBytes(Data, ImageWidth);
+    Offset = PngFilterUnit(Data);
+    const TFilters Filters = FOwner->Filters();
+    const std::array<uint8_t, 256> &Inverse = FOwner->InverseGamma();
+
+    Row_Buffer_Raw.assign(size_t(Row_Bytes) + 1, 0);
+    for (int F = 0; F < 5; ++F)
+        if (F == 0 || Filters.Contains(TFilter(F)))
+            Encode_Buffer[size_t(F)].assign(size_t(Row_Bytes) + 1, 0);
+        else
+            Encode_Buffer[size_t(F)].clear();
+
+    TEncoder Encoder(Stream, FOwner->MaxIdatSize());
+    Encoder.Start(FOwner->CompressionLevel());
+
+    int SingleFilter = -1;
+    {
+        int Count = 0;
+        for (int F = 0; F < 5; ++F)
+            if (Filters.Contains(TFilter(F))) {
+                ++Count;
+                SingleFilter = F;
+            }
+        if (Count != 1)
+            SingleFilter = -1;
+    }
+
+    auto EncodeRow = [&](int Y, int Bytes, int Start, int Step, int Count) {
+        uint8_t *Raw = Row_Buffer_Raw.data() + 1;
+        uint8_t *Previous = Encode_Buffer[0].data() + 1;
+        PackRow(*Header, Inverse, Y, Raw, Start, Step, Count, Bytes);
+        for (int F = 1; F < 5; ++F)
+            if (Filters.Contains(TFilter(F)))
+                FilterRow(F, Raw, Previous, Encode_Buffer[size_t(F)].data(), Bytes, Offset);
+        // The raw row becomes the previous row (and the row of filter type 0).
+        std::memcpy(Previous, Raw, size_t(Bytes));
+        Encode_Buffer[0][0] = 0;
+
+        int Chosen = 0;
+        if (Filters.IsEmpty() || Filters == TFilters{pfNone}) {
+            Chosen = 0;
+        } else if (SingleFilter >= 0) {
+            Chosen = SingleFilter;
+        } else {
+            int Best = 0;
+            for (int F = 0; F < 5; ++F) {
+                if (!Filters.Contains(TFilter(F)))
+                    continue;
+                const int Score = RowScore(Encode_Buffer[size_t(F)].data() + 1, Bytes);
+                if (Score > Best) {
+                    Best = Score;
+                    Chosen = F;
+                }
+            }
+        }
+        Encoder.Feed(Encode_Buffer[size_t(Chosen)].data(), Bytes + 1);
+    };
+
+    if (FOwner->InterlaceMethod() == 0) {
+        for (int Y = 0; Y < ImageHeight; ++Y)
+            EncodeRow(Y, Row_Bytes, 0, 1, ImageWidth);
+    } else {
+        for (const TAdam7Pass &Pass : Adam7) {
+            const int Columns = PassColumns(ImageWidth, Pass);
+            const int Rows = PassRows(ImageHeight, Pass);
+            const int Bytes = PngRowBytes(Data, Columns);
+            if (Bytes == 0 || Rows == 0)
+                continue;
+            std::fill(Encode_Buffer[0].begin(), Encode_Buffer[0].end(), 0);
+            for (int R = 0; R < Rows; ++R)
+                EncodeRow(Pass.RowStart + R * Pass.RowIncrement, Bytes, Pass.ColumnStart, Pass.ColumnIncrement, Columns);
+        }
+    }
+    Encoder.Finish();
+
+    Row_Buffer_Raw.clear();
+    for (auto &Buffer : Encode_Buffer)
+        Buffer.clear();
+    return true;
+}

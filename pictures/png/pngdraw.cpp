@@ -1,0 +1,560 @@
+// Drawing, bitmap exchange, clipboard, pixel access and resizing of TPngPicture.
+#include "pictures/png/pngpicture.h"
+#include "pictures/png/pngprivate.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace pngprivate;
+
+namespace {
+
+const char *const PngMimeType = "image/png";
+
+inline int StoredSample(const uint8_t *Row, int X, int Bits)
+{
+    switch (Bits) {
+    case 1: return (Row[X >> 3] >> (7 - (X & 7))) & 1;
+    case 4: return (X & 1) ? Row[X >> 1] & 0x0F : Row[X >> 1] >> 4;
+    default: return Row[X];
+    }
+}
+
+inline void SetStoredSample(uint8_t *Row, int X, int Bits, int Value)
+{
+    switch (Bits) {
+    case 1: {
+        const uint8_t Mask = uint8_t(0x80 >> (X & 7));
+        Row[X >> 3] = uint8_t(Value & 1 ? Row[X >> 3] | Mask : Row[X >> 3] & ~Mask);
+        break;
+    }
+    case 4:
+        if (X & 1)
+            Row[X >> 1] = uint8_t((Row[X >> 1] & 0xF0) | (Value & 0x0F));
+        else
+            Row[X >> 1] = uint8_t((Row[X >> 1] & 0x0F) | ((Value & 0x0F) << 4));
+        break;
+    default:
+        Row[X] = uint8_t(Value);
+        break;
+    }
+}
+
+// Keeps the canvas's copy mode for the caller while the picture is copied in.
+class TCopyModeScope {
+public:
+    explicit TCopyModeScope(TCanvas &ACanvas) : FCanvas(ACanvas), FMode(ACanvas.CopyMode)
+    {
+        ACanvas.CopyMode = cmSrcCopy;
+    }
+    ~TCopyModeScope() { FCanvas.CopyMode = FMode; }
+
+private:
+    TCanvas &FCanvas;
+    TCopyMode FMode;
+};
+
+} // namespace
+
+// ---- Rendering and drawing ----
+
+QImage TPngPicture::RenderImage() const
+{
+    const TChunkIHDR &Header = HeaderChunk();
+    const int W = Width();
+    const int H = Height();
+    const int Bits = Header.DibBits();
+    const TPngBitmapInfo &Info = Header.BitmapInfo();
+    QImage Image(W, H, QImage::Format_RGB32);
+    if (Image.isNull())
+        Raise<EPNGOutMemory>(pngtexts::EPNGOutMemoryText);
+    QRgb Table[256];
+    for (int I = 0; I < 256; ++I) {
+        const TRGBQuad &Q = Info.bmiColors[size_t(I)];
+        // Indexes past the colours in use show black.
+        Table[I] = uint32_t(I) < Info.biClrUsed ? qRgb(Q.rgbRed, Q.rgbGreen, Q.rgbBlue) : qRgb(0, 0, 0);
+    }
+    for (int Y = 0; Y < H; ++Y) {
+        const uint8_t *Row = Header.ImageRow(Y);
+        auto *Out = reinterpret_cast<QRgb *>(Image.scanLine(Y));
+        if (Bits == 24) {
+            for (int X = 0; X < W; ++X)
+                Out[X] = qRgb(Row[3 * X + 2], Row[3 * X + 1], Row[3 * X]);
+        } else {
+            for (int X = 0; X < W; ++X)
+                Out[X] = Table[StoredSample(Row, X, Bits)];
+        }
+    }
+    return Image;
+}
+
+void TPngPicture::Draw(TCanvas &ACanvas, const QRect &Rect) { DrawTo(ACanvas, Rect); }
+
+void TPngPicture::DrawTo(TCanvas &ACanvas, const QRect &Rect) const
+{
+    if (Empty())
+        return;
+    switch (TransparencyKind()) {
+    case ptmNone: DrawPlain(ACanvas, Rect); break;
+    case ptmBit: DrawBitTransparent(ACanvas, Rect, KeyColor()); break;
+    case ptmPartial: DrawPartialTransparent(ACanvas, Rect); break;
+    }
+}
+
+void TPngPicture::DrawPlain(TCanvas &ACanvas, const QRect &Rect) const
+{
+    const QImage Image = RenderImage();
+    TCopyModeScope Scope(ACanvas);
+    ACanvas.DrawImage(Rect, Image, Image.rect(), false);
+}
+
+void TPngPicture::DrawBitTransparent(TCanvas &ACanvas, const QRect &Rect, TColor Transparent) const
+{
+    // Pixels of the key colour let the target show through; the others cover it.
+    QImage Image = RenderImage().convertToFormat(QImage::Format_ARGB32);
+    const QRgb Key = qRgb(GetRValue(Transparent), GetGValue(Transparent), GetBValue(Transparent));
+    for (int Y = 0; Y < Image.height(); ++Y) {
+        auto *Row = reinterpret_cast<QRgb *>(Image.scanLine(Y));
+        for (int X = 0; X < Image.width(); ++X)
+            if ((Row[X] | 0xFF000000u) == Key)
+                Row[X] = 0;
+    }
+    ACanvas.DrawImage(Rect, Image, Image.rect(), true);
+}
+
+void TPngPicture::DrawPartialTransparent(TCanvas &ACanvas, const QRect &Rect) const
+{
+    int Left = Rect.x(), Right = RectRight(Rect), Top = Rect.y(), Bottom = RectBottom(Rect);
+    if (Left > Right)
+        std::swap(Left, Right);
+    if (Top > Bottom)
+        std::swap(Top, Bottom);
+    const int RW = Right - Left;
+    const int RH = Bottom - Top;
+    if (RW == 0 || RH == 0)
+        return;
+
+    const TChunkIHDR &Header = HeaderChunk();
+    const int PW = Width();
+    const int PH = Height();
+    const int ColorType = Header.IHDRData.ColorType;
+    const int Bits = Header.DibBits();
+
+    // Palette pictures: colour and alpha per index; an index the palette does not cover fails
+    // only when a pixel uses it.
+    TRGBQuad Entries[256];
+    bool Known[256] = {};
+    const TChunktRNS *Trns = FChunkList.ItemFromClass<TChunktRNS>();
+    if (ColorType == 3)
+        if (const TChunkPLTE *Plte = FChunkList.ItemFromClass<TChunkPLTE>())
+            for (int I = 0; I < std::min(Plte->Count(), 256); ++I) {
+                Entries[I] = Plte->EntryColor(I);
+                Known[I] = true;
+            }
+
+    // The target's pixels come into a 32-bit work bitmap, are blended there and go back.
+    TBitmap Work;
+    try {
+        Work.SetPixelFormat(pf32bit);
+        Work.SetSize(RW, RH);
+    } catch (const EOutOfMemory &) {
+        Raise<EPNGOutMemory>(pngtexts::EPNGOutMemoryText);
+    } catch (const std::bad_alloc &) {
+        Raise<EPNGOutMemory>(pngtexts::EPNGOutMemoryText);
+    }
+    const QRect Target(Left, Top, RW, RH);
+    const QRect WorkRect(0, 0, RW, RH);
+    {
+        TCopyModeScope Scope(Work.Canvas());
+        Work.Canvas().CopyRect(WorkRect, ACanvas, Target);
+    }
+    Work.Canvas().FreeContext();
+
+    const bool Stretched = RW != PW || RH != PH;
+    const double XScale = double(RW) / PW;
+    const double YScale = double(RH) / PH;
+    auto Blend = [](uint8_t &T, int S, int A) { T = uint8_t((S * A + T * (255 - A) + 255) >> 8); };
+
+    for (int Y = 0; Y < RH; ++Y) {
+        int SY = Stretched ? int(Y / YScale) : Y;
+        SY = std::min(SY, PH - 1);
+        const uint8_t *Source = Header.ImageRow(SY);
+        const uint8_t *Alpha = Header.AlphaRow(SY);
+        uint8_t *Dest = Work.ScanLine(Y);
+        for (int X = 0; X < RW; ++X) {
+            int SX = Stretched ? int(X / XScale) : X;
+            SX = std::min(SX, PW - 1);
+            uint8_t *T = Dest + 4 * X;
+            switch (ColorType) {
+            case 6: {
+                const int A = Alpha[SX];
+                if (A == 0)
+                    break;
+                const uint8_t *S = Source + 3 * SX;
+                if (A == 255) {
+                    T[0] = S[0];
+                    T[1] = S[1];
+                    T[2] = S[2];
+                } else {
+                    Blend(T[0], S[0], A);
+                    Blend(T[1], S[1], A);
+                    Blend(T[2], S[2], A);
+                }
+                break;
+            }
+            case 4: {
+                const int A = Alpha[SX];
+                const int G = Source[SX];
+                Blend(T[0], G, A);
+                Blend(T[1], G, A);
+                Blend(T[2], G, A);
+                break;
+            }
+            case 3: {
+                const int Index = StoredSample(Source, SX, Bits);
+                if (!Known[Index])
+                    Raise<EPngError>(pngtexts::EPngErrorNoPaletteEntryText);
+                const int A = Trns ? Trns->PaletteValues()[size_t(Index)] : 255;
+                Blend(T[0], Entries[Index].rgbBlue, A);
+                Blend(T[1], Entries[Index].rgbGreen, A);
+                Blend(T[2], Entries[Index].rgbRed, A);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+
+    TCopyModeScope Scope(ACanvas);
+    ACanvas.CopyRect(Target, Work.Canvas(), WorkRect);
+}
+
+// ---- Bitmap exchange ----
+
+void TPngPicture::AssignToBitmap(TBitmap &Dest) const
+{
+    const TChunkIHDR &Header = HeaderChunk();
+    const TPNGTransparencyMode Mode = TransparencyKind();
+    const int Depth = Header.IHDRData.BitDepth;
+    const int ColorType = Header.IHDRData.ColorType;
+    const int W = Width();
+    const int H = Height();
+
+    TPixelFormat Format;
+    if (Mode == ptmPartial)
+        Format = pf24bit;
+    else if (Depth == 1)
+        Format = pf1bit;
+    else if (Depth == 2 || Depth == 4)
+        Format = pf4bit;
+    else
+        Format = ColorType == 3 ? pf8bit : pf24bit;
+
+    Dest.Assign(nullptr);
+    Dest.SetPixelFormat(Format);
+    Dest.SetSize(W, H);
+
+    if (Mode == ptmPartial) {
+        DrawPartialTransparent(Dest.Canvas(), QRect(0, 0, W, H));
+        Dest.Canvas().FreeContext();
+        return;
+    }
+
+    // Opaque and bit-transparent pictures are copied pixel for pixel: an indexed bitmap takes
+    // the picture's colour table, and key-coloured pixels keep the key colour so that the
+    // bitmap's own transparency finds them.
+    const TPngBitmapInfo &Info = Header.BitmapInfo();
+    const int Bits = Header.DibBits();
+    if (Format == pf24bit) {
+        for (int Y = 0; Y < H; ++Y) {
+            const uint8_t *Source = Header.ImageRow(Y);
+            uint8_t *Out = Dest.ScanLine(Y);
+            if (Bits == 24) {
+                std::memcpy(Out, Source, size_t(W) * 3);
+            } else {
+                for (int X = 0; X < W; ++X) {
+                    const int Index = StoredSample(Source, X, Bits);
+                    const TRGBQuad Q = uint32_t(Index) < Info.biClrUsed ? Info.bmiColors[size_t(Index)] : TRGBQuad();
+                    Out[3 * X] = Q.rgbBlue;
+                    Out[3 * X + 1] = Q.rgbGreen;
+                    Out[3 * X + 2] = Q.rgbRed;
+                }
+            }
+        }
+    } else {
+        std::vector<TColor> Colors(size_t(1) << Bits, clBlack);
+        for (size_t I = 0; I < Colors.size() && I < Info.biClrUsed; ++I)
+            Colors[I] = RGB(Info.bmiColors[I].rgbRed, Info.bmiColors[I].rgbGreen, Info.bmiColors[I].rgbBlue);
+        Dest.SetPalette(Colors);
+        const size_t RowSize = size_t(std::min(Dest.ScanLineSize(), Header.BytesPerRow()));
+        for (int Y = 0; Y < H; ++Y)
+            std::memcpy(Dest.ScanLine(Y), Header.ImageRow(Y), RowSize);
+    }
+
+    if (Mode == ptmBit) {
+        Dest.SetTransparentColor(KeyColor());
+        Dest.SetTransparent(true);
+    }
+}
+
+void TPngPicture::AssignBitmapHandle(const TBitmap &Bitmap, bool Transparent, TColor Color)
+{
+    const int W = Bitmap.Width();
+    const int H = Bitmap.Height();
+    int Bpp = PixelFormatBits(Bitmap.PixelFormat());
+    if (Bpp == 0)
+        Bpp = 24;
+    ClearContent();
+    if (Bitmap.Empty())
+        return;
+
+    auto *Header = new TChunkIHDR(this);
+    FChunkList.Add(Header);
+    Header->IHDRData.Width = uint32_t(W);
+    Header->IHDRData.Height = uint32_t(H);
+    Header->IHDRData.BitDepth = uint8_t(Bpp < 16 ? Bpp : 8);
+    Header->IHDRData.ColorType = uint8_t(Bpp < 16 ? 3 : 2);
+    Header->PrepareImageData();
+
+    if (Bpp < 16) {
+        const std::vector<TColor> Source = Bitmap.Palette();
+        const int Count = 1 << Bpp;
+        std::vector<TColor> Entries(size_t(Count), clBlack);
+        for (int I = 0; I < Count && size_t(I) < Source.size(); ++I)
+            Entries[size_t(I)] = ColorToRGB(Source[size_t(I)]);
+        // The colour table as the bitmap's pixels use it; the palette made from it.
+        TPngBitmapInfo &Info = Header->BitmapInfo();
+        for (int I = 0; I < Count; ++I) {
+            Info.bmiColors[size_t(I)].rgbRed = uint8_t(GetRValue(Entries[size_t(I)]));
+            Info.bmiColors[size_t(I)].rgbGreen = uint8_t(GetGValue(Entries[size_t(I)]));
+            Info.bmiColors[size_t(I)].rgbBlue = uint8_t(GetBValue(Entries[size_t(I)]));
+        }
+        Info.biClrUsed = uint32_t(Count);
+        Header->SetPalette(Entries, false);
+        const size_t RowSize = size_t(std::min(Bitmap.ScanLineSize(), Header->BytesPerRow()));
+        for (int Y = 0; Y < H; ++Y)
+            std::memcpy(Header->ImageRow(Y), Bitmap.ScanLine(Y), RowSize);
+    } else if (Bitmap.PixelFormat() == pf24bit) {
+        for (int Y = 0; Y < H; ++Y)
+            std::memcpy(Header->ImageRow(Y), Bitmap.ScanLine(Y), size_t(W) * 3);
+    } else if (Bitmap.PixelFormat() == pf32bit || Bitmap.PixelFormat() == pfDevice) {
+        for (int Y = 0; Y < H; ++Y) {
+            const uint8_t *Source = Bitmap.ScanLine(Y);
+            uint8_t *Out = Header->ImageRow(Y);
+            for (int X = 0; X < W; ++X) {
+                Out[3 * X] = Source[4 * X];
+                Out[3 * X + 1] = Source[4 * X + 1];
+                Out[3 * X + 2] = Source[4 * X + 2];
+            }
+        }
+    } else {
+        const QImage Image = Bitmap.ToQImage().convertToFormat(QImage::Format_RGB32);
+        for (int Y = 0; Y < H; ++Y) {
+            const auto *Source = reinterpret_cast<const QRgb *>(Image.constScanLine(Y));
+            uint8_t *Out = Header->ImageRow(Y);
+            for (int X = 0; X < W; ++X) {
+                Out[3 * X] = uint8_t(qBlue(Source[X]));
+                Out[3 * X + 1] = uint8_t(qGreen(Source[X]));
+                Out[3 * X + 2] = uint8_t(qRed(Source[X]));
+            }
+        }
+    }
+
+    if (Bpp < 16) {
+        auto *Plte = new TChunkPLTE(this);
+        FChunkList.Add(Plte);
+        Plte->SetCount(1 << Bpp);
+    }
+    if (Transparent) {
+        auto *Trns = new TChunktRNS(this);
+        FChunkList.Add(Trns);
+        Trns->SetKeyColor(Color);
+    }
+    FChunkList.Add(new TChunkIDAT(this));
+    FChunkList.Add(new TChunkIEND(this));
+}
+
+// ---- Clipboard ----
+
+void TPngPicture::SaveToClipboardFormat(QMimeData &Data) const
+{
+    if (Empty())
+        return;
+    TBitmap Bitmap;
+    Bitmap.SetPixelFormat(pf24bit);
+    Bitmap.SetSize(Width(), Height());
+    DrawTo(Bitmap.Canvas(), QRect(0, 0, Width(), Height()));
+    Bitmap.Canvas().FreeContext();
+
+    TPngPicture Encoded;
+    Encoded.AssignBitmapHandle(Bitmap, false, clBlack);
+    TMemoryStream Stream;
+    Encoded.SaveToStream(Stream);
+    Data.setData(QString::fromLatin1(PngMimeType),
+                 QByteArray(static_cast<const char *>(Stream.Memory()), int(Stream.GetSize())));
+}
+
+void TPngPicture::LoadFromClipboardFormat(const QMimeData &Data)
+{
+    TBitmap Bitmap;
+    if (Data.hasFormat(QString::fromLatin1(PngMimeType))) {
+        const QByteArray Bytes = Data.data(QString::fromLatin1(PngMimeType));
+        TCustomMemoryStream Stream(Bytes.constData(), Bytes.size());
+        TPngPicture Decoded;
+        Decoded.LoadFromStream(Stream);
+        Decoded.AssignToBitmap(Bitmap);
+    } else if (Data.hasImage()) {
+        Bitmap.FromQImage(qvariant_cast<QImage>(Data.imageData()));
+    } else {
+        throw EInvalidGraphicOperation(QStringLiteral("Unknown clipboard format"));
+    }
+    AssignBitmapHandle(Bitmap, false, clBlack);
+    Changed();
+}
+
+void TPngPicture::CopyToClipboard() const
+{
+    auto Data = std::make_unique<QMimeData>();
+    SaveToClipboardFormat(*Data);
+    QGuiApplication::clipboard()->setMimeData(Data.release());
+}
+
+void TPngPicture::PasteFromClipboard()
+{
+    const QMimeData *Data = QGuiApplication::clipboard()->mimeData();
+    if (!Data)
+        throw EInvalidGraphicOperation(QStringLiteral("Unknown clipboard format"));
+    LoadFromClipboardFormat(*Data);
+}
+
+// ---- Pixels ----
+
+TColor TPngPicture::PixelAt(int X, int Y) const
+{
+    if (!HasHeaderChunk() || X < 0 || Y < 0 || X >= Width() || Y >= Height())
+        return 0;
+    const TChunkIHDR &Header = HeaderChunk();
+    const uint8_t *Row = Header.ImageRow(Y);
+    const int Bits = Header.DibBits();
+    switch (Header.IHDRData.ColorType) {
+    case 3: {
+        // The colour table already holds the gamma-corrected palette.
+        const int Index = StoredSample(Row, X, Bits);
+        const TRGBQuad &Q = Header.BitmapInfo().bmiColors[size_t(Index)];
+        return RGB(Q.rgbRed, Q.rgbGreen, Q.rgbBlue);
+    }
+    case 0: {
+        int V = StoredSample(Row, X, Bits);
+        if (Bits == 1)
+            V *= 255;
+        else if (Bits == 4)
+            V *= 17;
+        V = FGammaTable[size_t(V)];
+        return RGB(V, V, V);
+    }
+    case 4: return RGB(Row[X], Row[X], Row[X]);
+    default: return RGB(Row[3 * X + 2], Row[3 * X + 1], Row[3 * X]);
+    }
+}
+
+void TPngPicture::SetPixelAt(int X, int Y, TColor Color)
+{
+    if (!HasHeaderChunk() || X < 0 || Y < 0 || X >= Width() || Y >= Height())
+        return;
+    TChunkIHDR &Header = HeaderChunk();
+    uint8_t *Row = Header.ImageRow(Y);
+    uint8_t *Low = Header.LowByteRow(Y);
+    const int Bits = Header.DibBits();
+    Color = ColorToRGB(Color);
+    const int R = GetRValue(Color), G = GetGValue(Color), B = GetBValue(Color);
+    switch (Header.IHDRData.ColorType) {
+    case 0:
+    case 3: {
+        const std::vector<TColor> &Palette = Header.Palette();
+        const int Count = int(std::min<size_t>(Palette.size(), size_t(1) << Bits));
+        int Index = 0, Best = INT32_MAX;
+        for (int I = 0; I < Count; ++I) {
+            const int DR = GetRValue(Palette[size_t(I)]) - R;
+            const int DG = GetGValue(Palette[size_t(I)]) - G;
+            const int DB = GetBValue(Palette[size_t(I)]) - B;
+            const int D = DR * DR + DG * DG + DB * DB;
+            if (D < Best) {
+                Best = D;
+                Index = I;
+            }
+        }
+        SetStoredSample(Row, X, Bits, Index);
+        if (Low)
+            Low[X] = uint8_t(Index);
+        break;
+    }
+    case 4:
+        Row[X] = uint8_t(R);
+        if (Low)
+            Low[X] = uint8_t(R);
+        break;
+    default:
+        Row[3 * X] = uint8_t(B);
+        Row[3 * X + 1] = uint8_t(G);
+        Row[3 * X + 2] = uint8_t(R);
+        if (Low) {
+            Low[3 * X] = uint8_t(B);
+            Low[3 * X + 1] = uint8_t(G);
+            Low[3 * X + 2] = uint8_t(R);
+        }
+        break;
+    }
+}
+
+// ---- Resizing ----
+
+void TPngPicture::Resize(int NewWidth, int NewHeight)
+{
+    TChunkIHDR &Header = HeaderChunk();
+    if (NewWidth < 1 || NewHeight < 1)
+        Raise<EPNGInvalidNewSize>(pngtexts::EPNGInvalidNewSizeText);
+    if (int64_t(NewWidth) * NewHeight > PngMaxPixelCount)
+        Raise<EPNGSizeExceeds>(pngtexts::EPNGSizeExceedsText);
+
+    const int OldWidth = Width();
+    const int OldHeight = Height();
+    const int OldRow = Header.FBytesPerRow;
+    const int Bits = Header.DibBits();
+    const int NewRow = int((int64_t(Bits) * NewWidth + 31) / 32 * 4);
+    const int KeepRows = std::min(OldHeight, NewHeight);
+    const size_t KeepBytes = size_t(std::min(OldRow, NewRow));
+    const size_t KeepAlpha = size_t(std::min(OldWidth, NewWidth));
+
+    std::vector<uint8_t> Image, Alpha, Low;
+    try {
+        Image.assign(size_t(NewRow) * size_t(NewHeight), 0);
+        if (Header.HasAlphaPlane())
+            Alpha.assign(size_t(NewWidth) * size_t(NewHeight), 255);
+        if (Header.HasLowBytePlane())
+            Low.assign(size_t(NewRow) * size_t(NewHeight), 0);
+    } catch (const std::bad_alloc &) {
+        Raise<EPNGOutMemory>(pngtexts::EPNGOutMemoryText);
+    }
+    // Rows are bottom-up in the pixel and low-byte buffers, top-down in the alpha plane.
+    for (int Y = 0; Y < KeepRows; ++Y) {
+        std::memcpy(Image.data() + size_t(NewHeight - 1 - Y) * size_t(NewRow), Header.ImageRow(Y), KeepBytes);
+        if (!Alpha.empty())
+            std::memcpy(Alpha.data() + size_t(Y) * size_t(NewWidth), Header.AlphaRow(Y), KeepAlpha);
+        if (!Low.empty())
+            std::memcpy(Low.data() + size_t(NewHeight - 1 - Y) * size_t(NewRow), Header.LowByteRow(Y), KeepBytes);
+    }
+    Header.FImageData = std::move(Image);
+    Header.FAlphaPlane = std::move(Alpha);
+    Header.FLowBytePlane = std::move(Low);
+    Header.FBytesPerRow = NewRow;
+    Header.FBitmapInfo.biWidth = NewWidth;
+    Header.FBitmapInfo.biHeight = NewHeight;
+    Header.IHDRData.Width = uint32_t(NewWidth);
+    Header.IHDRData.Height = uint32_t(NewHeight);
+    Changed();
+}

@@ -1,0 +1,419 @@
+// TPngPicture with platform bitmaps: building from a bitmap, giving the picture to a bitmap,
+// drawing with each kind of transparency, resizing, pixel access, clipboard and registration.
+#include "test_png_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QMimeData>
+#include <QTemporaryDir>
+
+#include <random>
+
+using namespace pngtest;
+
+namespace {
+
+std::vector<std::string> ChunkNames(const Bytes &File)
+{
+    std::vector<std::string> Names;
+    for (const TFileChunk &C : SplitChunks(File))
+        Names.push_back(C.Name);
+    return Names;
+}
+
+Bytes ChunkData(const Bytes &File, const std::string &Name)
+{
+    for (const TFileChunk &C : SplitChunks(File))
+        if (C.Name == Name)
+            return C.Data;
+    return {};
+}
+
+void FillRandom(TBitmap &Bitmap, unsigned Seed)
+{
+    std::mt19937 Rng(Seed);
+    for (int Y = 0; Y < Bitmap.Height(); ++Y) {
+        uint8_t *Row = Bitmap.ScanLine(Y);
+        for (int I = 0; I < Bitmap.ScanLineSize(); ++I)
+            Row[I] = uint8_t(Rng());
+    }
+}
+
+TColor BitmapPixel(TBitmap &Bitmap, int X, int Y)
+{
+    const uint8_t *P = Bitmap.ScanLine(Y);
+    switch (Bitmap.PixelFormat()) {
+    case pf24bit: return RGB(P[3 * X + 2], P[3 * X + 1], P[3 * X]);
+    case pf32bit: return RGB(P[4 * X + 2], P[4 * X + 1], P[4 * X]);
+    case pf8bit: return Bitmap.Palette()[P[X]];
+    case pf4bit: return Bitmap.Palette()[(X & 1) ? P[X / 2] & 15 : P[X / 2] >> 4];
+    case pf1bit: return Bitmap.Palette()[(P[X / 8] >> (7 - X % 8)) & 1];
+    default: return -1;
+    }
+}
+
+void Solid32(TBitmap &B, int W, int H, TColor Color)
+{
+    B.Assign(nullptr);
+    B.SetPixelFormat(pf32bit);
+    B.SetSize(W, H);
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) {
+            uint8_t *P = B.ScanLine(Y) + 4 * X;
+            P[0] = uint8_t(GetBValue(Color));
+            P[1] = uint8_t(GetGValue(Color));
+            P[2] = uint8_t(GetRValue(Color));
+            P[3] = 255;
+        }
+}
+
+int Blend(int S, int T, int A) { return (S * A + T * (255 - A) + 255) >> 8; }
+
+} // namespace
+
+TEST(PngBitmap, TwentyFourBitBitmapSavesAsColour)
+{
+    TBitmap Bitmap;
+    Bitmap.SetPixelFormat(pf24bit);
+    Bitmap.SetSize(13, 6);
+    FillRandom(Bitmap, 1);
+    TPngPicture Picture;
+    Picture.Assign(Bitmap);
+    const Bytes File = Save(Picture);
+    EXPECT_EQ(ChunkNames(File), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+    const TSamples Back = LibpngDecode(File);
+    EXPECT_EQ(Back.ColorType, 2);
+    EXPECT_EQ(Back.Depth, 8);
+    for (int Y = 0; Y < 6; ++Y)
+        for (int X = 0; X < 13; ++X) {
+            const TColor C = BitmapPixel(Bitmap, X, Y);
+            ASSERT_EQ(RGB(Back.At(X, Y, 0), Back.At(X, Y, 1), Back.At(X, Y, 2)), C);
+        }
+}
+
+TEST(PngBitmap, TransparentPaletteBitmapGetsTrns)
+{
+    TBitmap Bitmap;
+    Bitmap.SetPixelFormat(pf8bit);
+    Bitmap.SetSize(9, 4);
+    FillRandom(Bitmap, 2);
+    const TColor Key = Bitmap.Palette()[40];
+    Bitmap.SetTransparentColor(Key);
+    Bitmap.SetTransparent(true);
+    TPngPicture Picture;
+    Picture.Assign(Bitmap);
+    EXPECT_EQ(Picture.TransparencyKind(), ptmBit);
+    const Bytes File = Save(Picture);
+    EXPECT_EQ(ChunkNames(File), (std::vector<std::string>{"IHDR", "PLTE", "tRNS", "IDAT", "IEND"}));
+    EXPECT_EQ(ChunkData(File, "PLTE").size(), 768u);
+    const TSamples Back = LibpngDecode(File);
+    // Entries before the key's first appearance opaque, the key transparent, the data ends there.
+    int First = 0;
+    while (Bitmap.Palette()[size_t(First)] != Key)
+        ++First;
+    Bytes Want(size_t(First) + 1, 255);
+    Want.back() = 0;
+    EXPECT_EQ(Back.Trns, Want);
+    for (int Y = 0; Y < 4; ++Y)
+        for (int X = 0; X < 9; ++X)
+            ASSERT_EQ(Back.At(X, Y, 0), Bitmap.ScanLine(Y)[X]);
+    for (int I = 0; I < 256; ++I) {
+        const TColor C = Bitmap.Palette()[size_t(I)];
+        EXPECT_EQ(RGB(Back.Palette[size_t(I)][0], Back.Palette[size_t(I)][1], Back.Palette[size_t(I)][2]), C);
+    }
+}
+
+TEST(PngBitmap, TransparentColourBitmapWritesItsKey)
+{
+    TBitmap Bitmap;
+    Bitmap.SetPixelFormat(pf24bit);
+    Bitmap.SetSize(3, 3);
+    FillRandom(Bitmap, 3);
+    Bitmap.SetTransparentColor(RGB(1, 2, 3));
+    Bitmap.SetTransparent(true);
+    TPngPicture Picture;
+    Picture.Assign(Bitmap);
+    EXPECT_EQ(Picture.KeyColor(), RGB(1, 2, 3));
+    EXPECT_EQ(LibpngDecode(Save(Picture)).Trns, (Bytes{0, 1, 0, 2, 0, 3}));
+}
+
+TEST(PngBitmap, SmallAndHighColourBitmaps)
+{
+    struct TCase {
+        TPixelFormat Format;
+        int ColorType, Depth;
+    } Cases[] = {{pf1bit, 3, 1}, {pf4bit, 3, 4}, {pf16bit, 2, 8}, {pf32bit, 2, 8}};
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(int(C.Format));
+        TBitmap Bitmap;
+        Bitmap.SetPixelFormat(C.Format);
+        Bitmap.SetSize(11, 3);
+        FillRandom(Bitmap, 4);
+        TPngPicture Picture;
+        Picture.Assign(Bitmap);
+        const TSamples Back = LibpngDecode(Save(Picture));
+        EXPECT_EQ(Back.ColorType, C.ColorType);
+        EXPECT_EQ(Back.Depth, C.Depth);
+        for (int Y = 0; Y < 3; ++Y)
+            for (int X = 0; X < 11; ++X) {
+                TColor Got;
+                if (Back.ColorType == 3) {
+                    const auto &E = Back.Palette[Back.At(X, Y, 0)];
+                    Got = RGB(E[0], E[1], E[2]);
+                } else {
+                    Got = RGB(Back.At(X, Y, 0), Back.At(X, Y, 1), Back.At(X, Y, 2));
+                }
+                ASSERT_EQ(Got, Bitmap.Canvas().Pixels(X, Y)) << X << "," << Y;
+            }
+    }
+}
+
+TEST(PngBitmap, PictureToBitmapFormats)
+{
+    struct TCase {
+        int ColorType, Depth;
+        Bytes Trns;
+        TPixelFormat Format;
+    } Cases[] = {
+        {0, 1, {}, pf1bit}, {0, 2, {}, pf4bit},  {0, 4, {}, pf4bit},  {0, 8, {}, pf24bit}, {0, 16, {}, pf24bit},
+        {3, 1, {}, pf1bit}, {3, 2, {}, pf4bit},  {3, 4, {}, pf4bit},  {3, 8, {}, pf8bit},  {2, 8, {}, pf24bit},
+        {2, 16, {}, pf24bit}, {3, 8, {255, 0}, pf8bit}, {0, 8, {0, 9}, pf24bit},
+    };
+    unsigned Seed = 1;
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(testing::Message() << "type " << C.ColorType << " depth " << C.Depth);
+        TSamples S = RandomSamples(C.ColorType, C.Depth, 10, 7, 0, Seed++);
+        S.Trns = C.Trns;
+        TPngPicture Picture;
+        Load(Picture, LibpngEncode(S));
+        TBitmap Bitmap;
+        Bitmap.Assign(Picture);
+        EXPECT_EQ(Bitmap.PixelFormat(), C.Format);
+        ASSERT_EQ(Bitmap.Width(), 10);
+        ASSERT_EQ(Bitmap.Height(), 7);
+        for (int Y = 0; Y < 7; ++Y)
+            for (int X = 0; X < 10; ++X)
+                ASSERT_EQ(BitmapPixel(Bitmap, X, Y), Picture.PixelAt(X, Y)) << X << "," << Y;
+        EXPECT_EQ(Bitmap.Transparent(), !C.Trns.empty());
+        if (!C.Trns.empty()) {
+            EXPECT_EQ(Bitmap.TransparentColor(), Picture.KeyColor());
+        }
+    }
+}
+
+TEST(PngBitmap, PartialTransparencyBlendsOverTheBitmap)
+{
+    TSamples S = RandomSamples(6, 8, 5, 4, 0, 7);
+    TPngPicture Picture;
+    Load(Picture, LibpngEncode(S));
+    TBitmap Bitmap;
+    Bitmap.Assign(Picture);
+    EXPECT_EQ(Bitmap.PixelFormat(), pf24bit);
+    for (int Y = 0; Y < 4; ++Y)
+        for (int X = 0; X < 5; ++X) {
+            const int A = S.At(X, Y, 3);
+            const TColor Want = A == 0 ? clBlack
+                                : A == 255 ? RGB(S.At(X, Y, 0), S.At(X, Y, 1), S.At(X, Y, 2))
+                                           : RGB(Blend(S.At(X, Y, 0), 0, A), Blend(S.At(X, Y, 1), 0, A),
+                                                 Blend(S.At(X, Y, 2), 0, A));
+            ASSERT_EQ(BitmapPixel(Bitmap, X, Y), Want) << X << "," << Y;
+        }
+}
+
+TEST(PngBitmap, DrawingStretchesAndBlends)
+{
+    const TColor Back = RGB(200, 100, 50);
+    // Grey + alpha drawn at twice its size: each pixel covers 2 x 2 target pixels.
+    TSamples S = RandomSamples(4, 8, 3, 2, 0, 8);
+    TPngPicture Picture;
+    Load(Picture, LibpngEncode(S));
+    TBitmap Target;
+    Solid32(Target, 8, 6, Back);
+    Target.Canvas().StretchDraw(QRect(1, 1, 6, 4), Picture);
+    for (int Y = 0; Y < 6; ++Y)
+        for (int X = 0; X < 8; ++X) {
+            TColor Want = Back;
+            if (X >= 1 && X < 7 && Y >= 1 && Y < 5) {
+                const int G = S.At((X - 1) / 2, (Y - 1) / 2, 0), A = S.At((X - 1) / 2, (Y - 1) / 2, 1);
+                Want = RGB(Blend(G, 200, A), Blend(G, 100, A), Blend(G, 50, A));
+            }
+            ASSERT_EQ(BitmapPixel(Target, X, Y), Want) << X << "," << Y;
+        }
+
+    // Palette with partial transparency: alpha by index, 255 past the tRNS data.
+    TSamples P = RandomSamples(3, 2, 4, 4, 0, 10);
+    P.Trns = {0, 128};
+    Load(Picture, LibpngEncode(P));
+    Solid32(Target, 4, 4, Back);
+    Target.Canvas().StretchDraw(QRect(0, 0, 4, 4), Picture);
+    for (int Y = 0; Y < 4; ++Y)
+        for (int X = 0; X < 4; ++X) {
+            const int I = P.At(X, Y, 0);
+            const int A = I < 2 ? P.Trns[size_t(I)] : 255;
+            const auto &E = P.Palette[size_t(I)];
+            ASSERT_EQ(BitmapPixel(Target, X, Y), RGB(Blend(E[0], 200, A), Blend(E[1], 100, A), Blend(E[2], 50, A)));
+        }
+
+    // Bit transparency: key-coloured pixels let the target through; others cover it.
+    TSamples K = RandomSamples(2, 8, 4, 3, 0, 12);
+    K.At(1, 1, 0) = 9;
+    K.At(1, 1, 1) = 8;
+    K.At(1, 1, 2) = 7;
+    K.Trns = {0, 9, 0, 8, 0, 7};
+    Load(Picture, LibpngEncode(K));
+    Solid32(Target, 4, 3, Back);
+    Target.Canvas().StretchDraw(QRect(0, 0, 4, 3), Picture);
+    for (int Y = 0; Y < 3; ++Y)
+        for (int X = 0; X < 4; ++X) {
+            const TColor C = RGB(K.At(X, Y, 0), K.At(X, Y, 1), K.At(X, Y, 2));
+            ASSERT_EQ(BitmapPixel(Target, X, Y), C == RGB(9, 8, 7) ? Back : C);
+        }
+
+    // Opaque: nearest-pixel stretch.
+    TSamples O = RandomSamples(2, 8, 2, 2, 0, 13);
+    Load(Picture, LibpngEncode(O));
+    Solid32(Target, 6, 4, Back);
+    Target.Canvas().StretchDraw(QRect(0, 0, 6, 4), Picture);
+    for (int Y = 0; Y < 4; ++Y)
+        for (int X = 0; X < 6; ++X)
+            ASSERT_EQ(BitmapPixel(Target, X, Y), RGB(O.At(X / 3, Y / 2, 0), O.At(X / 3, Y / 2, 1), O.At(X / 3, Y / 2, 2)));
+}
+
+TEST(PngBitmap, PaletteIndexWithoutEntryFailsPartialDrawing)
+{
+    TSamples P = RandomSamples(3, 8, 2, 1, 0, 3);
+    P.Palette.resize(2);
+    P.Trns = {128, 100};
+    P.Values = {0, 0};
+    // libpng will not write a palette shorter than an index: shorten it afterwards.
+    auto Chunks = SplitChunks(LibpngEncode(P));
+    for (auto &C : Chunks) {
+        if (C.Name == "PLTE")
+            C.Data.resize(3);
+        if (C.Name == "IDAT")
+            C.Data = Deflate({0, 0, 1});
+    }
+    TPngPicture Picture;
+    Load(Picture, JoinChunks(Chunks));
+    ASSERT_EQ(Picture.TransparencyKind(), ptmPartial);
+    TBitmap Target;
+    Solid32(Target, 2, 1, clWhite);
+    EXPECT_THROW(Target.Canvas().StretchDraw(QRect(0, 0, 2, 1), Picture), EPngError);
+}
+
+TEST(PngBitmap, Resize)
+{
+    TSamples S = RandomSamples(6, 16, 4, 3, 0, 14);
+    TPngPicture Picture;
+    Load(Picture, LibpngEncode(S));
+    EXPECT_THROW(Picture.SetWidth(0), EPNGInvalidNewSize);
+    EXPECT_THROW(Picture.Resize(5, -1), EPNGInvalidNewSize);
+    Picture.Resize(6, 5);
+    EXPECT_EQ(Picture.Width(), 6);
+    EXPECT_EQ(Picture.Height(), 5);
+    for (int Y = 0; Y < 5; ++Y)
+        for (int X = 0; X < 6; ++X) {
+            if (X < 4 && Y < 3) {
+                for (int C = 0; C < 3; ++C)
+                    ASSERT_EQ(OurSample(Picture, X, Y, C), S.At(X, Y, C));
+                ASSERT_EQ(Picture.AlphaRowAddress(Y)[X], S.At(X, Y, 3) >> 8);
+            } else {
+                ASSERT_EQ(Picture.AlphaRowAddress(Y)[X], 255);
+                ASSERT_EQ(Picture.PixelAt(X, Y), clBlack);
+            }
+        }
+    Picture.SetHeight(2);
+    Picture.SetWidth(3);
+    const TSamples Back = LibpngDecode(Save(Picture));
+    EXPECT_EQ(Back.Width, 3);
+    EXPECT_EQ(Back.Height, 2);
+    for (int Y = 0; Y < 2; ++Y)
+        for (int X = 0; X < 3; ++X)
+            EXPECT_EQ(Back.At(X, Y, 1), S.At(X, Y, 1));
+
+    TPngPicture Empty;
+    EXPECT_THROW(Empty.SetWidth(3), EPNGHeaderNotPresent);
+}
+
+TEST(PngBitmap, PixelAccess)
+{
+    TSamples S = RandomSamples(3, 4, 5, 5, 0, 15);
+    TPngPicture Picture;
+    Load(Picture, LibpngEncode(S));
+    const auto &E = S.Palette[S.At(2, 3, 0)];
+    EXPECT_EQ(Picture.PixelAt(2, 3), RGB(E[0], E[1], E[2]));
+    EXPECT_EQ(Picture.PixelAt(-1, 0), 0);
+    EXPECT_EQ(Picture.PixelAt(5, 0), 0);
+    const auto &Target = S.Palette[7];
+    Picture.SetPixelAt(4, 4, RGB(Target[0], Target[1], Target[2]));
+    EXPECT_EQ(Picture.PixelAt(4, 4), RGB(Target[0], Target[1], Target[2]));
+    Picture.SetPixelAt(9, 9, clWhite);  // outside: nothing
+
+    TSamples C = RandomSamples(2, 16, 3, 3, 0, 16);
+    Load(Picture, LibpngEncode(C));
+    Picture.SetPixelAt(1, 1, RGB(255, 0, 128));
+    EXPECT_EQ(Picture.PixelAt(1, 1), RGB(255, 0, 128));
+    const TSamples Back = LibpngDecode(Save(Picture));
+    EXPECT_EQ(Back.At(1, 1, 0), 65535);
+    EXPECT_EQ(Back.At(1, 1, 1), 0);
+    EXPECT_EQ(Back.At(1, 1, 2), 128 * 257);
+}
+
+TEST(PngBitmap, ClipboardRoundTrip)
+{
+    TSamples S = RandomSamples(2, 8, 7, 5, 0, 17);
+    TPngPicture Picture;
+    Load(Picture, LibpngEncode(S));
+    QMimeData Data;
+    Picture.SaveToClipboardFormat(Data);
+    ASSERT_TRUE(Data.hasFormat(QStringLiteral("image/png")));
+    const QByteArray Png = Data.data(QStringLiteral("image/png"));
+    EXPECT_EQ(LibpngDecode(Bytes(Png.begin(), Png.end())).Values, S.Values);
+
+    TPngPicture Pasted;
+    Pasted.LoadFromClipboardFormat(Data);
+    EXPECT_EQ(Pasted.Width(), 7);
+    for (int Y = 0; Y < 5; ++Y)
+        for (int X = 0; X < 7; ++X)
+            ASSERT_EQ(Pasted.PixelAt(X, Y), Picture.PixelAt(X, Y));
+
+    QMimeData ImageOnly;
+    QImage Image(2, 1, QImage::Format_RGB32);
+    Image.setPixel(0, 0, qRgb(1, 2, 3));
+    Image.setPixel(1, 0, qRgb(4, 5, 6));
+    ImageOnly.setImageData(Image);
+    Pasted.LoadFromClipboardFormat(ImageOnly);
+    EXPECT_EQ(Pasted.PixelAt(1, 0), RGB(4, 5, 6));
+
+    QMimeData Nothing;
+    Nothing.setText(QStringLiteral("text"));
+    EXPECT_THROW(Pasted.LoadFromClipboardFormat(Nothing), EInvalidGraphicOperation);
+}
+
+TEST(PngBitmap, RegisteredForItsExtension)
+{
+    RegisterPngPicture();
+    RegisterPngPicture();
+    auto Graphic = TPicture::CreateGraphicForExtension(QStringLiteral(".PNG"));
+    ASSERT_TRUE(Graphic);
+    EXPECT_TRUE(dynamic_cast<TPngPicture *>(Graphic.get()));
+
+    QTemporaryDir Dir;
+    const QString Path = Dir.filePath(QStringLiteral("picture.png"));
+    TSamples S = RandomSamples(6, 8, 3, 2, 0, 18);
+    {
+        const Bytes File = LibpngEncode(S);
+        TMemoryStream Stream;
+        Stream.WriteBuffer(File.data(), int64_t(File.size()));
+        Stream.SaveToFile(Path);
+    }
+    TPicture Holder;
+    Holder.LoadFromFile(Path);
+    auto *Loaded = dynamic_cast<TPngPicture *>(Holder.Graphic());
+    ASSERT_TRUE(Loaded);
+    ExpectSamePixels(*Loaded, S);
+
+    UnregisterPngPicture();
+    EXPECT_FALSE(TPicture::CreateGraphicForExtension(QStringLiteral("png")));
+    RegisterPngPicture();
+}
