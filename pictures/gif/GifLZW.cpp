@@ -1,0 +1,735 @@
+#include "pictures/gif/GifLZW.h"
+#include "pictures/gif/GifStream.h"
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr int MaxCode = 4095;
+constexpr int StackSize = 8192;
+
+// Row order of an interlaced image: rows 0, 8, 16, ..., then 4, 12, ...,
+// then 2, 6, ..., then 1, 3, ...; a pass starting below the last row is skipped.
+constexpr int InterlaceStart[4] = {0, 4, 2, 1};
+constexpr int InterlaceStep[4] = {8, 8, 4, 2};
+
+// LZW decoding state of one image. Codes come least significant bit first out of
+// the data sub-blocks; every read is bounded by the bytes the stream holds.
+class TGIFDecoder {
+public:
+    TGIFDecoder(TStream &Stream, const TGIFWarningHandler &Warning) : FStream(Stream), FWarning(Warning) {}
+
+    void Start(int CodeSize)
+    {
+        FCodeSize = CodeSize;
+        FClearCode = 1 << CodeSize;
+        FEndCode = FClearCode + 1;
+        FWidthLimit = 2 * FClearCode;
+        FNextFree = FClearCode + 2;
+        FCodeWidth = CodeSize + 1;
+        FFirstCall = true;
+    }
+
+    // A pixel value 0..255, -1 where the data ends, -2 at the end code.
+    int NextPixelValue();
+    // Moves past the remaining sub-blocks up to and including the terminator.
+    void SkipToTerminator();
+    bool TerminatorSeen() const { return FTerminatorSeen; }
+
+private:
+    int NextCodeValue();
+    bool FetchByte(uint8_t &Value);
+    void Push(int Value)
+    {
+        // Only a corrupt table can make a string longer than the stack.
+        if (FStackTop >= StackSize)
+            RaiseGifError(GifText::CircularTable);
+        FStack[FStackTop++] = uint16_t(Value);
+    }
+    void Warn(const char *Text)
+    {
+        if (FWarning)
+            FWarning(1, QString::fromLatin1(Text));
+    }
+
+    TStream &FStream;
+    const TGIFWarningHandler &FWarning;
+
+    std::array<uint16_t, MaxCode + 1> FPrefix{};
+    std::array<uint16_t, MaxCode + 1> FSuffix{};
+    std::array<uint16_t, StackSize> FStack{};
+    int FStackTop = 0;
+
+    uint8_t FBlock[255] = {};
+    int FBlockLen = 0;
+    int FBlockPos = 0;
+    uint32_t FBits = 0;
+    int FBitCount = 0;
+
+    bool FFirstCall = true;
+    bool FTerminatorSeen = false;
+    bool FDataDone = false;
+    bool FEndSeen = false;
+
+    int FCodeSize = 0;
+    int FClearCode = 0;
+    int FEndCode = 0;
+    int FCodeWidth = 0;
+    int FWidthLimit = 0;
+    int FNextFree = 0;
+    int FOldCode = 0;
+    int FFirstPixel = 0;
+};
+
+bool TGIFDecoder::FetchByte(uint8_t &Value)
+{
+    while (FBlockPos >= FBlockLen) {
+        if (FDataDone)
+            return false;
+        uint8_t Size;
+        if (!GetByte(FStream, Size)) {
+            FDataDone = true; // the stream ended without a terminator
+            return false;
+        }
+        if (Size == 0) {
+            FTerminatorSeen = true;
+            FDataDone = true;
+            return false;
+        }
+        int64_t Left = BytesLeft(FStream);
+        if (Size > Left) {
+            Warn(GifText::PrematureEnd);
+            Size = uint8_t(Left);
+        }
+        ReadExact(FStream, FBlock, Size);
+        FBlockLen = Size;
+        FBlockPos = 0;
+    }
+    Value = FBlock[FBlockPos++];
+    return true;
+}
+
+int TGIFDecoder::NextCodeValue()
+{
+    if (FFirstCall) {
+        FFirstCall = false;
+        return FClearCode;
+    }
+    while (FBitCount < FCodeWidth) {
+        uint8_t Byte;
+        if (!FetchByte(Byte)) {
+            if (FTerminatorSeen && FBitCount == 0)
+                Warn(GifText::BitBufferUnderrun);
+            return -1;
+        }
+        FBits |= uint32_t(Byte) << FBitCount;
+        FBitCount += 8;
+    }
+    int Code = int(FBits & ((1u << FCodeWidth) - 1));
+    FBits >>= FCodeWidth;
+    FBitCount -= FCodeWidth;
+    return Code;
+}
+
+void TGIFDecoder::SkipToTerminator()
+{
+    FBlockPos = FBlockLen = 0;
+    FBits = 0;
+    FBitCount = 0;
+    while (!FDataDone) {
+        uint8_t Size = 0;
+        const bool Got = GetByte(FStream, Size);
+        if (!Got || Size == 0) {
+            FTerminatorSeen = FTerminatorSeen || Got;
+            FDataDone = true;
+            break;
+        }
+        int64_t Skip = std::min<int64_t>(Size, BytesLeft(FStream));
+        FStream.Seek(Skip, TSeekOrigin::soCurrent);
+    }
+}
+
+int TGIFDecoder::NextPixelValue()
+{
+    if (FStackTop > 0)
+        return FStack[--FStackTop];
+    // Nothing is read past the end code: the bytes after it belong to the next block.
+    if (FEndSeen)
+        return -2;
+
+    int Code = NextCodeValue();
+    if (Code < 0)
+        return Code;
+
+    if (Code == FClearCode) {
+        for (int I = 0; I <= MaxCode; ++I) {
+            FSuffix[I] = uint16_t(I < FClearCode ? I : 0);
+            FPrefix[I] = 0;
+        }
+        FCodeWidth = FCodeSize + 1;
+        FWidthLimit = 2 * FClearCode;
+        FNextFree = FClearCode + 2;
+        FStackTop = 0;
+        do
+            Code = NextCodeValue();
+        while (Code == FClearCode);
+        if (Code < 0)
+            return Code;
+        if (Code != FEndCode) {
+            // The first code after a clear must be a plain pixel; anything else is
+            // corrupt data and ends the picture here.
+            if (Code > FEndCode)
+                return -1;
+            FOldCode = FFirstPixel = Code;
+            return Code;
+        }
+    }
+
+    if (Code == FEndCode) {
+        FEndSeen = true;
+        if (!FTerminatorSeen)
+            SkipToTerminator();
+        return -2;
+    }
+
+    int Incoming = Code;
+    if (Code >= FNextFree) {
+        Push(FFirstPixel);
+        Code = FOldCode;
+    }
+    while (Code >= FClearCode) {
+        Push(FSuffix[Code]);
+        if (FPrefix[Code] == Code)
+            RaiseGifError(GifText::CircularTable);
+        Code = FPrefix[Code];
+    }
+    FFirstPixel = FSuffix[Code];
+    Push(FFirstPixel);
+
+    if (FNextFree <= MaxCode) {
+        FPrefix[FNextFree] = uint16_t(FOldCode);
+        FSuffix[FNextFree] = uint16_t(FFirstPixel);
+        ++FNextFree;
+        if (FNextFree >= FWidthLimit && FWidthLimit <= MaxCode) {
+            FWidthLimit *= 2;
+            ++FCodeWidth;
+        }
+    }
+    FOldCode = Incoming;
+    return FStack[--FStackTop];
+}
+
+} // namespace
+
+void DecodeImageData(TStream &Stream, uint8_t *Pixels, int Width, int Height, bool Interlaced,
+                     const TGIFWarningHandler &Warning)
+{
+    uint8_t CodeSize;
+    if (!GetByte(Stream, CodeSize))
+        return;
+    if (CodeSize > 8)
+        CodeSize = 8;
+
+    // Working storage of one call (about 40 KB): kept off the stack.
+    auto Decoder = std::make_unique<TGIFDecoder>(Stream, Warning);
+    Decoder->Start(CodeSize);
+    try {
+        bool Complete = true;
+        auto DecodeRow = [&](uint8_t *Row) {
+            for (int X = 0; X < Width; ++X) {
+                int Value = Decoder->NextPixelValue();
+                if (Value < 0)
+                    return false;
+                Row[X] = uint8_t(Value);
+            }
+            return true;
+        };
+        if (Width > 0 && Height > 0) {
+            if (!Interlaced) {
+                for (int Y = 0; Y < Height && Complete; ++Y)
+                    Complete = DecodeRow(Pixels + int64_t(Y) * Width);
+            } else {
+                for (int Pass = 0; Pass < 4 && Complete; ++Pass)
+                    for (int Y = InterlaceStart[Pass]; Y < Height && Complete; Y += InterlaceStep[Pass])
+                        Complete = DecodeRow(Pixels + int64_t(Y) * Width);
+            }
+        }
+        // After the last pixel comes the end code; data that runs on is skipped.
+        if (Complete)
+            Decoder->NextPixelValue();
+        if (!Decoder->TerminatorSeen())
+            Decoder->SkipToTerminator();
+    } catch (...) {
+        try {
+            Decoder->SkipToTerminator();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void DecodePixels(TGIFFrameBase &Frame, TStream &Stream)
+{
+    int Width = Frame.FrameWidth();
+    int Height = Frame.FrameHeight();
+    if (int64_t(Width) * Height > GIFMaxPixelCount)
+        RaiseGifError(GifText::InvalidDimensions);
+    Frame.AllocIndexData();
+    uint8_t *Pixels = Frame.IndexData();
+    if (Pixels && Frame.IsTransparent() && Frame.TransparentIndex() != 0)
+        std::memset(Pixels, Frame.TransparentIndex(), size_t(Width) * size_t(Height));
+    TGIFWarningHandler Warning = [&Frame](int Severity, const QString &Message) {
+        Frame.ReportWarning(Severity, Message);
+    };
+    if (!Pixels) {
+        // Nothing to fill: the data is still read so the stream moves past it.
+        uint8_t Dummy = 0;
+        DecodeImageData(Stream, &Dummy, 0, 0, false, Warning);
+        return;
+    }
+    DecodeImageData(Stream, Pixels, Width, Height, Frame.IsInterlaced(), Warning);
+}
+
+void EncodePixels(TGIFFrameBase &Frame, TStream &Stream)
+{
+    TGIFImageBase *Image = Frame.OwnerImage;
+    std::unique_ptr<TGIFEncoder> Encoder;
+    if (Image && Image->EncodingKind == 1)
+        Encoder = std::make_unique<TRLEEncoder>();
+    else
+        Encoder = std::make_unique<TLZWEncoder>();
+    Encoder->Warning = [&Frame](int Severity, const QString &Message) { Frame.ReportWarning(Severity, Message); };
+
+    int ColorLimit, Bits;
+    TGIFColorMap &Local = Frame.LocalTable();
+    if (Local.EntryCount() > 0) {
+        ColorLimit = Local.EntryCount();
+        Bits = Local.TableBits();
+    } else {
+        Bits = Image ? Image->TableBits() : 0;
+        ColorLimit = 1 << Bits;
+    }
+    Encoder->Encode(Stream, Bits, ColorLimit, Frame.IndexData(), Frame.IsInterlaced(), Frame.FrameHeight(),
+                    Frame.FrameWidth());
+}
+
+// ---- TGIFStream, TGIFWriter ----
+
+TGIFStream::TGIFStream(TStream &Target, TGIFWarningHandler Warning) : FWarning(std::move(Warning)), FTarget(Target) {}
+
+int64_t TGIFStream::Read(void *, int64_t)
+{
+    throw Exception(QString::fromLatin1(GifText::InvalidStreamOperation));
+}
+
+int64_t TGIFStream::Write(const void *, int64_t)
+{
+    throw Exception(QString::fromLatin1(GifText::InvalidStreamOperation));
+}
+
+int64_t TGIFStream::Seek(int64_t, TSeekOrigin)
+{
+    throw Exception(QString::fromLatin1(GifText::InvalidStreamOperation));
+}
+
+void TGIFStream::Progress(int64_t Done, int64_t Total)
+{
+    if (OnProgress)
+        OnProgress(Done, Total);
+}
+
+TGIFWriter::~TGIFWriter()
+{
+    if (FDirty) {
+        try {
+            FlushBlock();
+        } catch (...) {
+        }
+    }
+}
+
+int64_t TGIFWriter::Write(const void *Buffer, int64_t Count)
+{
+    FDirty = true;
+    const uint8_t *Bytes = static_cast<const uint8_t *>(Buffer);
+    int64_t Left = Count;
+    while (Left > 0) {
+        int Chunk = int(std::min<int64_t>(Left, 256 - FFill));
+        std::memcpy(FBuffer + FFill, Bytes, size_t(Chunk));
+        FFill += Chunk;
+        Bytes += Chunk;
+        Left -= Chunk;
+        if (FFill >= 256)
+            FlushBlock();
+    }
+    return Count;
+}
+
+void TGIFWriter::FlushBlock()
+{
+    // An empty block would read as the terminator: nothing is written for it.
+    if (FFill > 1) {
+        FBuffer[0] = uint8_t(FFill - 1);
+        FTarget.WriteBuffer(FBuffer, FFill);
+    }
+    FFill = 1;
+    FDirty = false;
+}
+
+// ---- TGIFEncoder ----
+
+void TGIFEncoder::Encode(TStream &Stream, int BitsPerPixel, int AColorLimit, const uint8_t *Pixels,
+                         bool Interlaced, int Height, int Width)
+{
+    FStream = &Stream;
+    ColorLimit = AColorLimit;
+    FPixels = Pixels;
+    FInterlaced = Interlaced;
+    FHeight = Height;
+    FWidth = Width;
+    MinCodeSize = std::clamp(BitsPerPixel, 2, 8);
+    InitialBits = MinCodeSize + 1;
+    PutByte(Stream, uint8_t(MinCodeSize));
+
+    CodeBits = InitialBits;
+    MaxCodeValue = (1 << CodeBits) - 1;
+    ClearCode = 1 << MinCodeSize;
+    EndCode = ClearCode + 1;
+    FirstFreeCode = ClearCode + 2;
+    BitBucket = 0;
+    BucketBits = 0;
+    ClearPending = false;
+    RemainingInRow = Interlaced ? int64_t(Width) : int64_t(Width) * Height;
+    RowIndex = 0;
+    PassIndex = 0;
+    FCurrent = Pixels;
+    FDone = !(Pixels && Width > 0 && Height > 0);
+
+    Writer = std::make_unique<TGIFWriter>(Stream, Warning);
+    try {
+        if (!FDone)
+            EncodeBody();
+        EmitCode(EndCode);
+        Writer->FlushBlock();
+    } catch (...) {
+        // The codes so far still go out as sub-blocks; no terminator follows.
+        try {
+            Writer->FlushBlock();
+        } catch (...) {
+        }
+        Writer.reset();
+        throw;
+    }
+    Writer.reset();
+    PutByte(Stream, 0);
+}
+
+int TGIFEncoder::CurrentPixel() const
+{
+    int Pixel = *FCurrent;
+    if (Pixel >= ColorLimit)
+        RaiseGifError(GifText::ColorNotInTable);
+    return Pixel;
+}
+
+void TGIFEncoder::NextPixel()
+{
+    if (--RemainingInRow > 0) {
+        ++FCurrent;
+        return;
+    }
+    if (!FInterlaced) {
+        FDone = true;
+        return;
+    }
+    RemainingInRow = FWidth;
+    RowIndex += InterlaceStep[PassIndex];
+    while (RowIndex >= FHeight) {
+        if (++PassIndex >= 4) {
+            FDone = true;
+            return;
+        }
+        RowIndex = InterlaceStart[PassIndex];
+    }
+    FCurrent = FPixels + int64_t(RowIndex) * FWidth;
+}
+
+void TGIFEncoder::EmitCode(int Code)
+{
+    Code &= (1 << CodeBits) - 1;
+    if (BucketBits > 0)
+        BitBucket = (BitBucket & ((1u << BucketBits) - 1)) | (uint32_t(Code) << BucketBits);
+    else
+        BitBucket = uint32_t(Code);
+    BucketBits += CodeBits;
+    while (BucketBits >= 8) {
+        Writer->AddByte(uint8_t(BitBucket & 0xFF));
+        BitBucket >>= 8;
+        BucketBits -= 8;
+    }
+    if (Code == EndCode && BucketBits > 0) {
+        Writer->AddByte(uint8_t(BitBucket & 0xFF));
+        BitBucket = 0;
+        BucketBits = 0;
+    }
+}
+
+void TGIFEncoder::EmitClear()
+{
+    ClearPending = true;
+    EmitCode(ClearCode);
+}
+
+// ---- THashTable ----
+
+void THashTable::ClearAll()
+{
+    std::memset(FSlots, 0xFF, sizeof(FSlots));
+}
+
+int THashTable::Next(int H, int Probe)
+{
+    // The doubling probe visits half the slots; past one full round the walk
+    // goes on slot by slot, so an unlucky fill can never loop for ever.
+    if (Probe > Size)
+        return H + 1 < Size ? H + 1 : 0;
+    int N = H == 0 ? -1 : H - (Size - H);
+    return N < 0 ? N + Size : N;
+}
+
+void THashTable::Put(uint32_t Key, int Code)
+{
+    int H = Home(Key);
+    for (int Probe = 1; (FSlots[H] >> 12) != 0xFFFFF; ++Probe)
+        H = Next(H, Probe);
+    FSlots[H] = (Key << 12) | uint32_t(Code & 0xFFF);
+}
+
+int THashTable::Find(uint32_t Key) const
+{
+    int H = Home(Key);
+    for (int Probe = 1;; ++Probe) {
+        uint32_t Slot = FSlots[H];
+        if ((Slot >> 12) == 0xFFFFF)
+            return -1;
+        if ((Slot >> 12) == Key)
+            return int(Slot & 0xFFF);
+        H = Next(H, Probe);
+    }
+}
+
+// ---- TLZWEncoder ----
+
+void TLZWEncoder::EmitCode(int Code)
+{
+    TGIFEncoder::EmitCode(Code);
+    if (ClearPending) {
+        CodeBits = InitialBits;
+        MaxCodeValue = (1 << InitialBits) - 1;
+        ClearPending = false;
+    } else if (NextCode > MaxCodeValue) {
+        ++CodeBits;
+        MaxCodeValue = CodeBits == 12 ? 4096 : (1 << CodeBits) - 1;
+    }
+}
+
+void TLZWEncoder::EmitClear()
+{
+    TGIFEncoder::EmitClear();
+    Table->ClearAll();
+    NextCode = ClearCode + 2;
+}
+
+void TLZWEncoder::EncodeBody()
+{
+    Table = std::make_unique<THashTable>();
+    struct TableGuard {
+        std::unique_ptr<THashTable> &T;
+        ~TableGuard() { T.reset(); }
+    } Guard{Table};
+
+    EmitClear();
+    Prefix = CurrentPixel();
+    NextPixel();
+    while (!PixelsDone()) {
+        int C = CurrentPixel();
+        uint32_t Key = (uint32_t(Prefix) << 8) | uint32_t(C);
+        int Code = Table->Find(Key);
+        if (Code >= 0) {
+            Prefix = Code;
+        } else {
+            EmitCode(Prefix);
+            Prefix = C;
+            if (NextCode >= MaxCode) {
+                EmitClear();
+            } else {
+                Table->Put(Key, NextCode);
+                ++NextCode;
+            }
+        }
+        NextPixel();
+    }
+    EmitCode(Prefix);
+}
+
+// ---- TRLEEncoder ----
+
+void TRLEEncoder::EmitPlain(int Code)
+{
+    ClearPending = false;
+    EmitCode(Code);
+    ++EmittedCount;
+    if (EmittedCount >= BumpAt) {
+        BumpAt += 1 << CodeBits;
+        ++CodeBits;
+    }
+    if (EmittedCount >= ClearAt)
+        EmitClear();
+}
+
+void TRLEEncoder::EmitClear()
+{
+    BumpAt = BumpAtInit;
+    ClearAt = ClearAtInit;
+    EmittedCount = 0;
+    RunTableMax = 0;
+    TGIFEncoder::EmitClear();
+    CodeBits = InitialBits;
+}
+
+int TRLEEncoder::TriangleCodes(int Count, int Limit)
+{
+    int Cost = 0;
+    int64_t PerRun = int64_t(Limit) * (Limit + 1) / 2;
+    while (Count >= PerRun) {
+        Cost += Limit;
+        Count -= int(PerRun);
+    }
+    if (Count > 0) {
+        // Integer square root by Newton's method as the start value.
+        int64_t N = Count;
+        int64_t X = N;
+        int64_t Y = (X + 1) / 2;
+        while (Y < X) {
+            X = Y;
+            Y = (X + N / X) / 2;
+        }
+        N = X;
+        while (N * (N + 1) >= 2 * int64_t(Count))
+            --N;
+        while (N * (N + 1) < 2 * int64_t(Count))
+            ++N;
+        Cost += int(N);
+    }
+    return Cost;
+}
+
+void TRLEEncoder::FlushAfterClear(int Count)
+{
+    ClearAt = CodeLimit;
+    RunTablePixel = RunPixel;
+    int N = 1;
+    while (Count > 0) {
+        if (N == 1) {
+            RunTableMax = 1;
+            EmitPlain(RunPixel);
+            --Count;
+        } else if (Count >= N) {
+            RunTableMax = N;
+            EmitPlain(FirstFreeCode + N - 2);
+            Count -= N;
+        } else if (Count == 1) {
+            ++RunTableMax;
+            EmitPlain(RunPixel);
+            Count = 0;
+        } else {
+            ++RunTableMax;
+            EmitPlain(FirstFreeCode + Count - 2);
+            Count = 0;
+        }
+        N = EmittedCount == 0 ? 1 : N + 1;
+    }
+    ClearAt = ClearAtInit;
+    if (EmittedCount >= ClearAt)
+        EmitClear();
+}
+
+void TRLEEncoder::FlushRepeatOrClear(int Count)
+{
+    if (TriangleCodes(Count, CodeLimit) + 1 < Count) {
+        EmitClear();
+        FlushAfterClear(Count);
+    } else {
+        for (; Count > 0; --Count)
+            EmitPlain(RunPixel);
+    }
+}
+
+void TRLEEncoder::FlushUsingTable(int Count)
+{
+    int Reps = Count / RunTableMax;
+    int Leftover = Count % RunTableMax;
+    int Extra = Leftover > 0 ? 1 : 0;
+    if (EmittedCount + Reps + Extra > CodeLimit) {
+        Reps = CodeLimit - EmittedCount;
+        Leftover = Count - Reps * RunTableMax;
+        Extra = TriangleCodes(Leftover, CodeLimit) + 1;
+    }
+    if (TriangleCodes(Count, CodeLimit) + 1 < Reps + Extra) {
+        EmitClear();
+        FlushAfterClear(Count);
+        return;
+    }
+    ClearAt = CodeLimit;
+    for (; Reps > 0; --Reps)
+        EmitPlain(FirstFreeCode + RunTableMax - 2);
+    if (Leftover > 0) {
+        if (ClearPending)
+            FlushAfterClear(Leftover);
+        else if (Leftover == 1)
+            EmitPlain(RunPixel);
+        else
+            EmitPlain(FirstFreeCode + Leftover - 2);
+    }
+    ClearAt = ClearAtInit;
+    if (EmittedCount >= ClearAt)
+        EmitClear();
+}
+
+void TRLEEncoder::FlushRun(int Count)
+{
+    if (Count == 1)
+        EmitPlain(RunPixel);
+    else if (ClearPending)
+        FlushAfterClear(Count);
+    else if (RunTableMax > 1 && RunTablePixel == RunPixel)
+        FlushUsingTable(Count);
+    else
+        FlushRepeatOrClear(Count);
+}
+
+void TRLEEncoder::EncodeBody()
+{
+    BumpAtInit = ClearCode - 1;
+    ClearAtInit = MinCodeSize <= 3 ? 9 : ClearCode - 2;
+    CodeLimit = MaxCode - FirstFreeCode;
+    EmitClear();
+    RunPixel = -1;
+    int Run = 0;
+    while (!PixelsDone()) {
+        int C = CurrentPixel();
+        if (Run > 0 && C != RunPixel) {
+            FlushRun(Run);
+            Run = 0;
+        }
+        if (C == RunPixel) {
+            ++Run;
+        } else {
+            RunPixel = C;
+            Run = 1;
+        }
+        NextPixel();
+    }
+    FlushRun(Run);
+}
