@@ -14,6 +14,25 @@ trap 'rm -rf "$tmp"' EXIT
 # CASE|our command|their command  ({IN} is the input file, {TMP} a scratch folder)
 CASES=(
   "gbk|$bench gbk {IN} --repeat 1 --out {TMP}/ours.utf16|iconv -f GBK -t UTF-16LE {IN} -o {TMP}/theirs.utf16"
+  # SmoothResize (mode 11 Lanczos3, mode 1 bilinear) of a 6000 x 4000 picture to 1920 and to 160
+  # pixels wide, e.g. bench/compare.sh 'resize-*' photo24.jpg; the vips scales assume 6000 wide.
+  "resize-1920-lanczos3-vips|$bench resize {IN} 1920 0 11 --repeat 1 --out {TMP}/ours.ppm|vips resize {IN} {TMP}/theirs.ppm 0.32 --kernel lanczos3"
+  "resize-1920-lanczos3-im|$bench resize {IN} 1920 0 11 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -filter Lanczos -resize 1920x {TMP}/theirs.ppm"
+  "resize-1920-bilinear-vips|$bench resize {IN} 1920 0 1 --repeat 1 --out {TMP}/ours.ppm|vips resize {IN} {TMP}/theirs.ppm 0.32 --kernel linear"
+  "resize-1920-bilinear-im|$bench resize {IN} 1920 0 1 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -filter Triangle -resize 1920x {TMP}/theirs.ppm"
+  "resize-160-lanczos3-vips|$bench resize {IN} 160 0 11 --repeat 1 --out {TMP}/ours.ppm|vips resize {IN} {TMP}/theirs.ppm 0.0266667 --kernel lanczos3"
+  "resize-160-lanczos3-im|$bench resize {IN} 160 0 11 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -filter Lanczos -resize 160x {TMP}/theirs.ppm"
+  "resize-160-bilinear-vips|$bench resize {IN} 160 0 1 --repeat 1 --out {TMP}/ours.ppm|vips resize {IN} {TMP}/theirs.ppm 0.0266667 --kernel linear"
+  "resize-160-bilinear-im|$bench resize {IN} 160 0 1 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -filter Triangle -resize 160x {TMP}/theirs.ppm"
+  # HSLvar(30, 20, 10) against -modulate (lightness 110 %, saturation 120 %, hue +30 degrees) and
+  # the automatic histogram equalisation against -equalize, e.g. bench/compare.sh 'hsl-*' photo24.jpg.
+  "hsl-modulate-im|$bench hsl {IN} --op hslvar --params 30,20,10 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -modulate 110,120,116.667 {TMP}/theirs.ppm"
+  "hsl-equalize-im|$bench hsl {IN} --op autoeq --repeat 1 --out {TMP}/ours.ppm|convert {IN} -equalize {TMP}/theirs.ppm"
+  # Effect library on a 24-megapixel picture: unsharp mask and the four-corner blur of radius 4
+  # (sigma sqrt(1 + 4 + 9 + 16) = 5.5), auto levels; e.g. bench/compare.sh 'effect-*' photo24.ppm
+  "effect-unsharp|$bench effect unsharp {IN} --repeat 1 --out {TMP}/ours.ppm|convert {IN} -unsharp 0x5.5+0.5+0 {TMP}/theirs.ppm"
+  "effect-blur|$bench effect blur {IN} --repeat 1 --out {TMP}/ours.ppm|convert {IN} -blur 0x5.5 {TMP}/theirs.ppm"
+  "effect-autolevels|$bench effect autolevels {IN} --repeat 1 --out {TMP}/ours.ppm|convert {IN} -auto-level {TMP}/theirs.ppm"
 )
 
 best_ms() {  # best wall time of RUNS runs of a shell command, in ms

@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-wqy-microhei
   imagemagick libtiff-tools libjpeg-turbo-progs libvips-tools giflib-tools
   libclang-rt-14-dev
+  libimage-exiftool-perl
 )
 
 missing=()

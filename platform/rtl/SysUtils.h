@@ -247,7 +247,8 @@ int AnsiCompareText(const AnsiString &S1, const AnsiString &S2);
 int Pos(const QString &Substr, const QString &S);
 int Pos(const AnsiString &Substr, const AnsiString &S);
 
-enum TReplaceFlags : unsigned { rfNone = 0, rfReplaceAll = 1, rfIgnoreCase = 2 };
+// A set of flags as in the RTL; the empty set is TReplaceFlags{}.
+enum TReplaceFlags : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
 constexpr TReplaceFlags operator|(TReplaceFlags A, TReplaceFlags B)
 {
     return TReplaceFlags(unsigned(A) | unsigned(B));

@@ -301,7 +301,7 @@ TEST(Strings, SearchAndReplace)
     EXPECT_EQ(Pos(A("件"), A("文件夹")), 3);
 
     EXPECT_EQ(StringReplace(QString("a-b-c"), "-", "+", rfReplaceAll), "a+b+c");
-    EXPECT_EQ(StringReplace(QString("a-b-c"), "-", "+", rfNone), "a+b-c");
+    EXPECT_EQ(StringReplace(QString("a-b-c"), "-", "+", TReplaceFlags{}), "a+b-c");
     EXPECT_EQ(StringReplace(QString("aXbxc"), "x", "_", rfReplaceAll | rfIgnoreCase), "a_b_c");
     EXPECT_EQ(StringReplace(QString("abc"), "", "_", rfReplaceAll), "abc");
     EXPECT_EQ(StringReplace(QString("aaa"), "a", "aa", rfReplaceAll), "aaaaaa");

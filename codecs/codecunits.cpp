@@ -1,0 +1,14 @@
+// Start-up of the codec units, run once by PxCodecStartup after the format
+// registry is filled. Each codec unit adds one call here: its start-up
+// registers its routines (PxRegisterCodec), its probe (PxRegisterProbe) and,
+// for the LZW units, the default hooks of the parameter record.
+#include "codecs/pixkitio.h"
+
+void PxRegisterCodecUnits()
+{
+    // LZW codecs (TIFF, GIF)
+    // JPEG
+    // GIF, PNG, BMP, ICO, CUR, PNM, WBMP
+    // TIFF
+    // other formats
+}

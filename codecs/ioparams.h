@@ -1,0 +1,333 @@
+#pragma once
+// TIOParamsVals: everything known about one image apart from its pixels: file
+// name and format, size, resolution, palette, the per-format options that a
+// reader reports and a writer obeys, and the metadata blocks (EXIF with GPS,
+// IPTC, XMP, JPEG markers, ICC profiles, TIFF annotations).
+//
+// Every TPixKitIO owns one as its Params. The record is not locked: during an
+// asynchronous load or save the worker writes it, and the caller leaves it
+// alone until the work has finished.
+#include "codecs/pximagingannot.h"
+#include "codecs/pxmetalists.h"
+#include "codecs/pxutils.h"
+#include "platform/classes/Streams.h"
+#include "platform/pixkit/PxBitmap.h"
+#include "platform/rtl/AnsiString.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/StringList.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TPixKitIO;
+class TIOParamsVals;
+
+// The resolution a picture gets when its file gives none (or one below 2 DPI).
+constexpr int PxDefaultDpi = 300;
+
+// LZW hooks of the TIFF and GIF codecs. A TIFF decoder call with a null state
+// starts on the strip (Input, InputSize) and returns the first row; later calls
+// return the next row, or null on a decoding error; a null Input releases the
+// state. An encoder call with a null Row finishes the strip and releases the
+// state. The GIF decoder leaves the stream where it was on failure.
+using TTiffLzwDecompressProc = uint8_t *(*)(const uint8_t *Input, int64_t InputSize, int RowLength, void **State,
+                                            int FillOrder);
+using TTiffLzwCompressProc = void (*)(const uint8_t *Row, int RowLength, TStream *Output, void **State);
+using TGifLzwDecompressProc = void (*)(TStream &Stream, int Height, int Width, uint8_t *Output, bool Interlaced);
+using TGifLzwCompressProc = void (*)(TStream &Stream, int Height, int Width, int BitsPerPixel,
+                                     const uint8_t *Input, bool Interlaced);
+
+// The hooks new records take; the LZW codec units install them at framework start-up.
+extern TTiffLzwDecompressProc DefTiffLzwDecompress;
+extern TTiffLzwCompressProc DefTiffLzwCompress;
+extern TGifLzwDecompressProc DefGifLzwDecompress;
+extern TGifLzwCompressProc DefGifLzwCompress;
+
+// Converts Count pixels between pixel kinds (TPxPixelKind) for the JPEG, TIFF
+// and PSD codecs. Pairs handled: BGR to BGR, inverted CMYK, CIELab and grey;
+// RGB, inverted CMYK, CIELab, 48-bit RGB (either byte order) and YCbCr to BGR.
+// Any other pair converts nothing. Params is not used.
+using TPxPixelConversionProc = void (*)(const void *Input, int InputKind, void *Output, int OutputKind, int Count,
+                                        TIOParamsVals *Params);
+void ConvertPixelKinds(const void *Input, int InputKind, void *Output, int OutputKind, int Count,
+                       TIOParamsVals *Params);
+// The program-wide conversion routine the codecs call; ConvertPixelKinds from start-up.
+extern TPxPixelConversionProc PixelConversionHook;
+
+// One inverted CMYK pixel (each byte 255 - ink) to a BGR triple and back:
+// red = C x K / 255 (and so on), and K = the largest of red, green and blue (1
+// for black) with C = red x 255 / K. There is no built-in CMYK profile here,
+// so these formulas are the conversion.
+void PxCMYKToRGB(const uint8_t *Cmyk, uint8_t *Bgr);
+void PxRGBToCMYK(const uint8_t *Bgr, uint8_t *Cmyk);
+
+struct TIcoSize {
+    int Width = 0;
+    int Height = 0;
+    friend bool operator==(const TIcoSize &, const TIcoSize &) = default;
+};
+
+// The EXIF group: one field per tag of the EXIF standard (GPS included),
+// named Exif plus the tag's name. ClearExif gives them these values.
+struct TIOExifFields {
+    bool ExifHasData = false;
+    AnsiString ExifImageDescription, ExifMake, ExifModel;
+    int ExifOrientation = 1;
+    double ExifXResolution = 0, ExifYResolution = 0;
+    int ExifResolutionUnit = 0;
+    AnsiString ExifSoftware, ExifArtist, ExifDateTime;
+    std::array<double, 2> ExifWhitePoint{};
+    std::array<double, 6> ExifPrimaryChromaticities{};
+    std::array<double, 3> ExifYCbCrCoefficients{};
+    int ExifYCbCrPositioning = 0;
+    std::array<double, 6> ExifReferenceBlackWhite{};
+    AnsiString ExifCopyright;
+    double ExifExposureTime = 0, ExifFNumber = 0;
+    int ExifExposureProgram = 0;
+    std::array<int, 2> ExifISOSpeedRatings{};
+    AnsiString ExifExifVersion, ExifDateTimeOriginal, ExifDateTimeDigitized;
+    double ExifCompressedBitsPerPixel = 0, ExifShutterSpeedValue = 0, ExifApertureValue = 0,
+           ExifBrightnessValue = 0, ExifExposureBiasValue = 0, ExifMaxApertureValue = 0,
+           ExifSubjectDistance = 0;
+    int ExifMeteringMode = 0, ExifLightSource = 0, ExifFlash = 0;
+    double ExifFocalLength = 0;
+    AnsiString ExifSubsecTime, ExifSubsecTimeOriginal, ExifSubsecTimeDigitized, ExifFlashPixVersion;
+    int ExifColorSpace = 0, ExifPixelXDimension = 0, ExifPixelYDimension = 0;
+    AnsiString ExifRelatedSoundFile;
+    double ExifFocalPlaneXResolution = 0, ExifFocalPlaneYResolution = 0;
+    int ExifFocalPlaneResolutionUnit = 0;
+    double ExifExposureIndex = 0;
+    int ExifSensingMethod = 0, ExifFileSource = 0, ExifSceneType = 0;
+    AnsiString ExifUserComment, ExifUserCommentCode;
+    TPxTagsHandler ExifMakerNote;
+    int ExifRating = -1;
+    QString ExifXpTitle, ExifXpComment, ExifXpAuthor, ExifXpKeywords, ExifXpSubject;
+    int ExifExposureMode = -1, ExifWhiteBalance = -1;
+    double ExifDigitalZoomRatio = -1.0;
+    int ExifFocalLengthIn35mmFilm = -1, ExifSceneCaptureType = -1, ExifGainControl = -1, ExifContrast = -1,
+        ExifSaturation = -1, ExifSharpness = -1, ExifSubjectDistanceRange = -1;
+    AnsiString ExifImageUniqueID;
+    AnsiString ExifGpsVersionID, ExifGpsLatitudeRef;
+    std::array<double, 3> ExifGpsLatitude{};
+    AnsiString ExifGpsLongitudeRef;
+    std::array<double, 3> ExifGpsLongitude{};
+    AnsiString ExifGpsAltitudeRef;
+    double ExifGpsAltitude = 0;
+    std::array<double, 3> ExifGpsTimeStamp{};
+    AnsiString ExifGpsSatellites, ExifGpsStatus, ExifGpsMeasureMode;
+    double ExifGpsDOP = 0;
+    AnsiString ExifGpsSpeedRef;
+    double ExifGpsSpeed = 0;
+    AnsiString ExifGpsTrackRef;
+    double ExifGpsTrack = 0;
+    AnsiString ExifGpsImgDirectionRef;
+    double ExifGpsImgDirection = 0;
+    AnsiString ExifGpsMapDatum, ExifGpsDestLatitudeRef;
+    std::array<double, 3> ExifGpsDestLatitude{};
+    AnsiString ExifGpsDestLongitudeRef;
+    std::array<double, 3> ExifGpsDestLongitude{};
+    AnsiString ExifGpsDestBearingRef;
+    double ExifGpsDestBearing = 0;
+    AnsiString ExifGpsDestDistanceRef;
+    double ExifGpsDestDistance = 0;
+    AnsiString ExifGpsDateStamp;
+};
+
+// The plain fields of the record, in the order of their groups; Assign copies
+// them as a whole. Strings are 8-bit text, QString is UTF-16.
+struct TIOParamsFields : TIOExifFields {
+    // General
+    QString FileName;
+    int FileType = 0;
+    int BitsPerSample = 8;
+    int SamplesPerPixel = 3;
+    int Width = 0, Height = 0;
+    int DpiX = 0, DpiY = 0; // write through SetDpiX / SetDpiY so the view follows
+    int ImageIndex = 0;
+    int ImageCount = 0;
+    bool PreviewOnly = false;
+    bool AutoOrient = false;
+    int OriginalWidth = 0, OriginalHeight = 0;
+    std::vector<TPxRGB> ColorMap; // palette of the last palette image; ColorMapCount() entries
+    bool NativePixelFormat = false;
+    AnsiString XmpInfo;
+
+    // TIFF
+    uint8_t TiffCompression = 0;
+    int TiffImageIndex = 0;
+    int TiffSubIndex = -1;
+    uint8_t TiffPhotometInterpret = 2;
+    int TiffPlanarConf = 1;
+    int TiffXPos = 0, TiffYPos = 0;
+    int TiffTileIndex = -1;
+    AnsiString TiffDocumentName, TiffImageDescription, TiffPageName;
+    int TiffPageNumber = -1, TiffPageCount = -1;
+    int TiffOrientation = 1;
+    TTiffLzwDecompressProc TiffLzwDecompress = nullptr;
+    TTiffLzwCompressProc TiffLzwCompress = nullptr;
+    bool TiffAutoOrient = false;
+    int TiffJpegQuality = 80;
+    uint8_t TiffJpegColorSpace = 2;
+    int TiffZipCompression = 1;
+    int TiffImageCount = 0;
+    int TiffFillOrder = 1;
+    bool TiffByteOrder = true; // little-endian "II"
+
+    // GIF
+    AnsiString GifVersion = "GIF89a";
+    int GifImageIndex = 0;
+    int GifXPos = 0, GifYPos = 0;
+    int GifDelayTime = 0;
+    bool GifFlagTranspColor = false;
+    TPxRGB GifTranspColor;
+    bool GifInterlaced = false;
+    int GifWinWidth = 0, GifWinHeight = 0;
+    TPxRGB GifBackground;
+    int GifRatio = 0;
+    TStringList GifComments;
+    uint8_t GifAction = 2;
+    TGifLzwDecompressProc GifLzwDecompress = nullptr;
+    TGifLzwCompressProc GifLzwCompress = nullptr;
+    int GifImageCount = 0;
+
+    // JPEG
+    uint8_t JpegColorSpace = 2;
+    int JpegQuality = 80;
+    uint8_t JpegDctMethod = 0;
+    uint8_t JpegChromaSubsampling = 1;
+    bool JpegOptimalHuffman = false;
+    int JpegSmooth = 0;
+    bool JpegProgressive = false;
+    uint8_t JpegScale = 1;
+    TPxMarkerList JpegMarkers;
+    int JpegScaleUsed = 1;
+    int JpegWarningTotal = 0, JpegWarningCode = 0;
+    bool JpegAutoOrient = false;
+    bool JpegLoadExifThumbnail = false;
+
+    // JPEG 2000
+    uint8_t J2kColorSpace = 1;
+    double J2kRate = 1.0;
+    uint8_t J2kProgression = 0;
+
+    // PCX and DCX
+    int PcxVersion = 5;
+    bool PcxCompression = true;
+    int DcxImageIndex = 0;
+
+    // BMP, ICO, CUR, PNM
+    uint8_t BmpVersion = 1;
+    uint8_t BmpCompression = 0;
+    bool BmpHandleAlpha = false;
+    int IcoImageIndex = 0;
+    TPxRGB IcoBackground{255, 255, 255};
+    std::array<TIcoSize, 16> IcoSizes{};
+    std::array<int, 16> IcoBitCount{};
+    int CurImageIndex = 0;
+    int CurXHotSpot = 0, CurYHotSpot = 0;
+    TPxRGB CurBackground{255, 255, 255};
+    TStringList PnmComments;
+
+    // PNG
+    bool PngInterlaced = false;
+    TPxRGB PngBackground;
+    uint8_t PngFilter = 0;
+    int PngCompression = 5;
+    TStringList PngTextKeys, PngTextValues;
+
+    // TGA
+    int TgaXPos = 0, TgaYPos = 0;
+    bool TgaCompressed = true;
+    AnsiString TgaImageName, TgaAuthor;
+    TDateTime TgaDate = 0;
+    AnsiString TgaJobName;
+    TPxRGB TgaKeyColor;
+    double TgaAspectRatio = 1.0;
+    double TgaGamma = 2.2;
+    bool TgaGrayLevel = false;
+
+    // PostScript and PDF
+    int PsPaperWidth = 595, PsPaperHeight = 842;
+    uint8_t PsCompression = 1;
+    AnsiString PsTitle = "No Title";
+    int PdfPaperWidth = 595, PdfPaperHeight = 842;
+    uint8_t PdfCompression = 2;
+    AnsiString PdfTitle, PdfAuthor, PdfSubject, PdfKeywords, PdfCreator, PdfProducer;
+
+    // Raw pixel files
+    bool RawBgrOrder = false;
+    bool RawPlanar = false;
+    int RawRowAlign = 8;
+    int RawDataOffset = 0;
+
+    // PSD
+    bool PsdLoadLayers = false;
+    bool PsdReplaceLayers = true;
+
+    // IPTC (the EXIF fields come from TIOExifFields)
+    TPxIPTCInfoList IptcInfo;
+};
+
+class TIOParamsVals : public TIOParamsFields {
+public:
+    // Owner is a TPixKitIO or none; ResetToDefaults runs.
+    explicit TIOParamsVals(TPixKitIO *Owner = nullptr);
+    ~TIOParamsVals();
+    TIOParamsVals(const TIOParamsVals &) = delete;
+    TIOParamsVals &operator=(const TIOParamsVals &) = delete;
+
+    TPixKitIO *Owner() const { return FOwner; }
+
+    void ResetToDefaults();
+    // The reset every load runs first: drops what the file carried (metadata,
+    // texts, markers, annotations, input profile) and keeps every option
+    // (quality, compression, indexes, resolution).
+    void ClearFileInfo();
+    void ClearExif();
+    void Assign(const TIOParamsVals &Source);
+    // Only the settings a writer needs.
+    void AssignWriterSettings(const TIOParamsVals &Source);
+
+    int ColorMapCount() const { return int(ColorMap.size()); }
+
+    // Set the resolution and its EXIF copy, and pass it to the owner's view.
+    void SetDpiX(int Value);
+    void SetDpiY(int Value);
+    // Truncate toward zero into DpiX (DpiY), then keep the exact value in the EXIF field.
+    void SetExifXResolution(double Value);
+    void SetExifYResolution(double Value);
+    void SetImageIndexAll(int Value);  // ImageIndex and the five per-format indexes
+    void SetImageCountAll(int Value);  // ImageCount, TiffImageCount, GifImageCount
+    void SetAutoOrient(bool Value);    // AutoOrient, TiffAutoOrient, JpegAutoOrient
+    void SetPreviewOnly(bool Value);   // PreviewOnly, JpegLoadExifThumbnail
+    void SetOrientation(int Value);    // TiffOrientation, ExifOrientation
+    void SetExifISOSpeed(int Index, int Value);
+    int GetExifISOSpeed(int Index) const;
+
+    // Created on first request.
+    TPxICC &GetInputIccProfile();
+    TPxICC &GetOutputIccProfile();
+    TPxICC &GetDefaultIccProfile(); // opened on the system's sRGB profile
+    TPxImagingAnnot &GetImagingAnnot();
+    bool HasInputIccProfile() const { return FInputIccProfile != nullptr; }
+    bool HasOutputIccProfile() const { return FOutputIccProfile != nullptr; }
+    bool HasDefaultIccProfile() const { return FDefaultIccProfile != nullptr; }
+    bool HasImagingAnnot() const { return FImagingAnnot != nullptr; }
+
+    // The EXIF thumbnail, or nullptr; SetExifThumbnail takes ownership.
+    TPxBitmap *ExifThumbnail() const { return FExifThumbnail.get(); }
+    void SetExifThumbnail(std::unique_ptr<TPxBitmap> Thumbnail) { FExifThumbnail = std::move(Thumbnail); }
+    // Builds ExifThumbnail from the owner's picture: 160 pixels wide, the height
+    // in proportion (at least 1), fast linear filter. Nothing without an owner
+    // or with an empty picture.
+    void MakeExifThumbnail();
+
+private:
+    TPixKitIO *FOwner;
+    std::unique_ptr<TPxICC> FInputIccProfile, FDefaultIccProfile, FOutputIccProfile;
+    std::unique_ptr<TPxImagingAnnot> FImagingAnnot;
+    std::unique_ptr<TPxBitmap> FExifThumbnail;
+};

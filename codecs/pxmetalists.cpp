@@ -1,0 +1,78 @@
+#include "codecs/pxmetalists.h"
+
+#include "platform/rtl/SysUtils.h"
+
+TPxMarkerList::TItem TPxMarkerList::MakeItem(uint8_t Type, const void *Data, int Length)
+{
+    if (Length < 0 || Length > MaxMarkerLength || (Length > 0 && !Data))
+        throw ERangeError(QStringLiteral("Invalid marker length %1").arg(Length));
+    TItem Item;
+    Item.Type = Type;
+    const auto *b = static_cast<const uint8_t *>(Data);
+    if (Length > 0)
+        Item.Data.assign(b, b + Length);
+    return Item;
+}
+
+int TPxMarkerList::AddMarker(uint8_t Type, const void *Data, int Length)
+{
+    FItems.push_back(MakeItem(Type, Data, Length));
+    return Count() - 1;
+}
+
+void TPxMarkerList::InsertMarker(int Index, uint8_t Type, const void *Data, int Length)
+{
+    if (Index < 0 || Index > Count())
+        throw ERangeError(QStringLiteral("Marker index out of range (%1)").arg(Index));
+    FItems.insert(FItems.begin() + Index, MakeItem(Type, Data, Length));
+}
+
+void TPxMarkerList::SetMarker(int Index, uint8_t Type, const void *Data, int Length)
+{
+    FItems.at(size_t(Index)) = MakeItem(Type, Data, Length);
+}
+
+void TPxMarkerList::DeleteMarker(int Index)
+{
+    if (Index < 0 || Index >= Count())
+        throw ERangeError(QStringLiteral("Marker index out of range (%1)").arg(Index));
+    FItems.erase(FItems.begin() + Index);
+}
+
+int TPxMarkerList::IndexOf(uint8_t Type) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (FItems[size_t(i)].Type == Type)
+            return i;
+    return -1;
+}
+
+int TPxIPTCInfoList::AddRecord(int RecordNumber, int DataSet, const AnsiString &Data)
+{
+    FItems.push_back(TRecord{RecordNumber, DataSet, Data});
+    return Count() - 1;
+}
+
+void TPxIPTCInfoList::DeleteRecord(int Index)
+{
+    if (Index < 0 || Index >= Count())
+        throw ERangeError(QStringLiteral("IPTC index out of range (%1)").arg(Index));
+    FItems.erase(FItems.begin() + Index);
+}
+
+int TPxIPTCInfoList::IndexOf(int RecordNumber, int DataSet) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (FItems[size_t(i)].RecordNumber == RecordNumber && FItems[size_t(i)].DataSet == DataSet)
+            return i;
+    return -1;
+}
+
+void TPxTagsHandler::SetData(const void *Data, int64_t Length)
+{
+    FData.clear();
+    if (Data && Length > 0) {
+        const auto *b = static_cast<const uint8_t *>(Data);
+        FData.assign(b, b + Length);
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Metadata containers of the parameter record: the JPEG marker list, the IPTC
+// record list and the raw maker-note block. Plain value types (copying copies
+// the data).
+#include "platform/rtl/AnsiString.h"
+
+#include <cstdint>
+#include <vector>
+
+// JPEG segments kept as (marker code byte, payload after the two length bytes).
+class TPxMarkerList {
+public:
+    static constexpr int MaxMarkerLength = 65533; // the payload of a 16-bit segment length
+
+    int Count() const { return int(FItems.size()); }
+    uint8_t MarkerType(int Index) const { return FItems.at(size_t(Index)).Type; }
+    const std::vector<uint8_t> &MarkerData(int Index) const { return FItems.at(size_t(Index)).Data; }
+    int MarkerLength(int Index) const { return int(MarkerData(Index).size()); }
+    // Appends (or inserts at Index) a marker; a payload longer than
+    // MaxMarkerLength raises ERangeError. Returns the marker's index.
+    int AddMarker(uint8_t Type, const void *Data, int Length);
+    void InsertMarker(int Index, uint8_t Type, const void *Data, int Length);
+    void SetMarker(int Index, uint8_t Type, const void *Data, int Length);
+    void DeleteMarker(int Index);
+    // First marker of the type, or -1.
+    int IndexOf(uint8_t Type) const;
+    void Clear() { FItems.clear(); }
+    void Assign(const TPxMarkerList &Source) { FItems = Source.FItems; }
+
+private:
+    struct TItem {
+        uint8_t Type = 0;
+        std::vector<uint8_t> Data;
+    };
+    static TItem MakeItem(uint8_t Type, const void *Data, int Length);
+    std::vector<TItem> FItems;
+};
+
+// IPTC records (record number, data set number, data bytes). UserChanged is
+// set by editors of the list; a JPEG save rewrites the block when it is set.
+class TPxIPTCInfoList {
+public:
+    struct TRecord {
+        int RecordNumber = 0;
+        int DataSet = 0;
+        AnsiString Data;
+    };
+
+    int Count() const { return int(FItems.size()); }
+    const TRecord &Records(int Index) const { return FItems.at(size_t(Index)); }
+    int AddRecord(int RecordNumber, int DataSet, const AnsiString &Data);
+    void DeleteRecord(int Index);
+    // Index of the first record with these numbers, or -1.
+    int IndexOf(int RecordNumber, int DataSet) const;
+    void Clear()
+    {
+        FItems.clear();
+        UserChanged = false;
+    }
+    void Assign(const TPxIPTCInfoList &Source) { *this = Source; }
+
+    bool UserChanged = false;
+
+private:
+    std::vector<TRecord> FItems;
+};
+
+// A raw tag block (the EXIF maker note) kept as read.
+class TPxTagsHandler {
+public:
+    const std::vector<uint8_t> &Data() const { return FData; }
+    void SetData(const void *Data, int64_t Length);
+    bool IsEmpty() const { return FData.empty(); }
+    void Clear() { FData.clear(); }
+    void Assign(const TPxTagsHandler &Source) { FData = Source.FData; }
+
+private:
+    std::vector<uint8_t> FData;
+};

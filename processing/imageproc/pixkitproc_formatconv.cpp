@@ -1,0 +1,118 @@
+#include "processing/imageproc/pixkitproc_formatconv.h"
+
+#include <cstring>
+
+namespace {
+
+using TBayer = std::array<std::array<int, 8>, 8>;
+
+// Side 2n from side n: four copies times 4, plus 0 top-left, 2 top-right,
+// 3 bottom-left and 1 bottom-right.
+TBayer MakeBayer()
+{
+    TBayer m{};
+    m[0][0] = 0;
+    for (int n = 1; n < 8; n *= 2)
+        for (int r = n - 1; r >= 0; --r)
+            for (int c = n - 1; c >= 0; --c) {
+                const int v = 4 * m[size_t(r)][size_t(c)];
+                m[size_t(r)][size_t(c)] = v;
+                m[size_t(r)][size_t(c + n)] = v + 2;
+                m[size_t(r + n)][size_t(c)] = v + 3;
+                m[size_t(r + n)][size_t(c + n)] = v + 1;
+            }
+    return m;
+}
+
+const TBayer &Bayer()
+{
+    static const TBayer m = MakeBayer();
+    return m;
+}
+
+void Report(TPxProgressRec &Progress, int Row)
+{
+    if (Progress.OnProgress)
+        Progress.OnProgress(Progress.Sender, int((Row + 1) * Progress.Per));
+}
+
+} // namespace
+
+const TPxBitToRGBTable &PxBitToRGBTable()
+{
+    static const TPxBitToRGBTable Table = [] {
+        TPxBitToRGBTable t{};
+        for (int v = 0; v < 256; ++v)
+            for (int i = 0; i < 8; ++i) {
+                const uint8_t c = (v & (0x80 >> i)) ? 255 : 0;
+                t[size_t(v)][size_t(i)] = TPxRGB{c, c, c};
+            }
+        return t;
+    }();
+    return Table;
+}
+
+int PxBayerEntry(int X, int Y)
+{
+    return Bayer()[size_t(X & 7)][size_t(Y & 7)];
+}
+
+void PxDitherToBilevel(TPxBitmap &Bitmap, TPxProgressRec &Progress)
+{
+    if (Bitmap.PixelFormat() != px24RGB)
+        return;
+    const int w = Bitmap.Width(), h = Bitmap.Height();
+    TPxBitmap Bits(w, h, px1g);
+    Progress.Per = 100.0 / (h + 0.5);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t *s = Bitmap.ScanLine(y);
+        uint8_t *d = Bits.ScanLine(y);
+        for (int x = 0; x < w; ++x, s += 3) {
+            const int Level = (s[0] > 250 && s[1] > 250 && s[2] > 250)
+                                  ? 64
+                                  : ((s[2] * 21 + s[1] * 71 + s[0] * 8) / 100) / 4;
+            if (Level > PxBayerEntry(x, y))
+                d[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        }
+        Report(Progress, y);
+    }
+    Bitmap.AssignImage(Bits);
+}
+
+void PxBilevelToRGB24(const TPxBitmap &Source, TPxBitmap &Destination, TPxProgressRec &Progress)
+{
+    if (Source.PixelFormat() != px1g)
+        return;
+    const int w = Source.Width(), h = Source.Height();
+    Destination.Allocate(w, h, px24RGB);
+    const TPxBitToRGBTable &Table = PxBitToRGBTable();
+    Progress.Per = 100.0 / (h + 0.5);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t *s = Source.ScanLine(y);
+        uint8_t *d = Destination.ScanLine(y);
+        const int Full = w / 8;
+        for (int i = 0; i < Full; ++i, d += 24)
+            std::memcpy(d, Table[s[i]].data(), 24);
+        for (int i = 0; i < w % 8; ++i, d += 3)
+            std::memcpy(d, &Table[s[Full]][size_t(i)], 3);
+        Report(Progress, y);
+    }
+}
+
+bool PxBitmapsEqual(const TPxBitmap &A, const TPxBitmap &B)
+{
+    if (A.Width() != B.Width() || A.Height() != B.Height() || A.PixelFormat() != B.PixelFormat() ||
+        A.HasAlphaChannel() != B.HasAlphaChannel())
+        return false;
+    for (int y = 0; y < A.Height(); ++y)
+        if (std::memcmp(A.ScanLine(y), B.ScanLine(y), size_t(A.Rowlen())) != 0)
+            return false;
+    if (A.HasAlphaChannel()) {
+        const TPxBitmap &Aa = const_cast<TPxBitmap &>(A).AlphaChannel();
+        const TPxBitmap &Ba = const_cast<TPxBitmap &>(B).AlphaChannel();
+        for (int y = 0; y < Aa.Height(); ++y)
+            if (std::memcmp(Aa.ScanLine(y), Ba.ScanLine(y), size_t(Aa.Rowlen())) != 0)
+                return false;
+    }
+    return true;
+}

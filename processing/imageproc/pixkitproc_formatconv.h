@@ -1,0 +1,37 @@
+#pragma once
+// Pixel-format conversions between 24-bit and 1-bit pictures and the equality
+// test of two bitmaps.
+#include "platform/pixkit/PxBitmap.h"
+#include <array>
+#include <functional>
+
+// Progress of an image-processing routine (as declared with the resampling).
+using TPxProgressEvent = std::function<void(void *Sender, int Percent)>;
+
+// Progress of the conversions below: after row i they report
+// Trunc((i + 1) x Per), Per = 100 / (height + 0.5), which the routine sets.
+struct TPxProgressRec {
+    TPxProgressEvent OnProgress;
+    void *Sender = nullptr;
+    double Per = 0;
+};
+
+// For each byte value the 8 triples of its pixels, most significant bit first:
+// white for a set bit, black for a clear one.
+using TPxBitToRGBTable = std::array<std::array<TPxRGB, 8>, 256>;
+const TPxBitToRGBTable &PxBitToRGBTable();
+
+// The 8 x 8 ordered-dither matrix, read as [x mod 8][y mod 8].
+int PxBayerEntry(int X, int Y);
+
+// Replaces a px24RGB picture by its 1-bit ordered dither: level 64 when every
+// channel is above 250, else grey div 4; a pixel is white when its level is
+// above the matrix entry. Other formats are left alone.
+void PxDitherToBilevel(TPxBitmap &Bitmap, TPxProgressRec &Progress);
+
+// Destination becomes the px24RGB black-and-white picture of a px1g source;
+// a source of another format changes nothing.
+void PxBilevelToRGB24(const TPxBitmap &Source, TPxBitmap &Destination, TPxProgressRec &Progress);
+
+// Same size, format, alpha presence, rows and alpha rows.
+bool PxBitmapsEqual(const TPxBitmap &A, const TPxBitmap &B);

@@ -1,0 +1,20 @@
+#pragma once
+// Fork-join loop over rows for the pixel routines.
+//
+// PxParallelBands splits [0, Count) into bands and runs Body(Begin, End) on the
+// calling thread and on idle threads of the process-wide thread pool. The
+// calling thread takes bands too, so the call never waits for a busy pool (a
+// call from a pool thread simply runs alone). It returns only after every
+// helper has let go of Body, so Body may refer to the caller's locals. Bodies
+// on different bands run at the same time and must touch disjoint output.
+// An exception thrown by Body stops the remaining bands and is rethrown here.
+//
+// OnDone, when set, is called on the calling thread only, between its bands,
+// with the number of items finished so far (non-decreasing, ending at Count).
+#include <functional>
+
+void PxParallelBands(int Count, int MinBand, const std::function<void(int Begin, int End)> &Body,
+                     const std::function<void(int Done)> &OnDone = {});
+
+// Number of threads PxParallelBands may use (the pool's size, at least 1).
+int PxParallelThreads();
