@@ -276,6 +276,54 @@ QRect PointsBounds(const std::vector<QPoint> &Points)
     return R;
 }
 
+// Liang-Barsky: cuts the segment A-B to R; false when it misses R.
+bool ClipSegment(const QRect &R, QPoint &A, QPoint &B)
+{
+    const double X0 = A.x(), Y0 = A.y(), Dx = double(B.x()) - X0, Dy = double(B.y()) - Y0;
+    double T0 = 0, T1 = 1;
+    const double Pq[4][2] = {{-Dx, X0 - R.left()}, {Dx, R.right() - X0}, {-Dy, Y0 - R.top()}, {Dy, R.bottom() - Y0}};
+    for (const auto &E : Pq) {
+        if (E[0] == 0) {
+            if (E[1] < 0)
+                return false;
+            continue;
+        }
+        const double T = E[1] / E[0];
+        if (E[0] < 0)
+            T0 = std::max(T0, T);
+        else
+            T1 = std::min(T1, T);
+        if (T0 > T1)
+            return false;
+    }
+    const QPoint NewA(int(std::lround(X0 + T0 * Dx)), int(std::lround(Y0 + T0 * Dy)));
+    const QPoint NewB(int(std::lround(X0 + T1 * Dx)), int(std::lround(Y0 + T1 * Dy)));
+    A = NewA;
+    B = NewB;
+    return true;
+}
+
+// Bresenham steps from A towards B; B itself is left out.
+void AppendLinePixels(QPoint A, QPoint B, std::vector<QPoint> &Out)
+{
+    const long long Dx = std::llabs((long long)B.x() - A.x()), Dy = -std::llabs((long long)B.y() - A.y());
+    const int Sx = A.x() < B.x() ? 1 : -1, Sy = A.y() < B.y() ? 1 : -1;
+    long long Err = Dx + Dy;
+    int X = A.x(), Y = A.y();
+    while (X != B.x() || Y != B.y()) {
+        Out.emplace_back(X, Y);
+        const long long E2 = 2 * Err;
+        if (E2 >= Dy) {
+            Err += Dy;
+            X += Sx;
+        }
+        if (E2 <= Dx) {
+            Err += Dx;
+            Y += Sy;
+        }
+    }
+}
+
 }  // namespace
 
 void TCanvas::DrawLines(QPainter &P, const std::vector<QPoint> &Points, bool Closed)
@@ -297,6 +345,26 @@ void TCanvas::DrawLines(QPainter &P, const std::vector<QPoint> &Points, bool Clo
             P.drawPolyline(Points.data(), int(Points.size()));
     }
     ApplyPen(P);
+    if (!Dashed && Pen.Width <= 1) {
+        // Thin solid lines are stepped here so that, whatever the direction, each
+        // segment includes its start and leaves out its end point.
+        std::vector<QPoint> Pixels;
+        const size_t Segments = Closed ? Points.size() : Points.size() - 1;
+        // The device's area in the painter's (logical) coordinates, with a margin.
+        const QRect Device = P.device() ? P.transform().inverted().mapRect(QRect(0, 0, P.device()->width(), P.device()->height())).adjusted(-2, -2, 2, 2) : QRect();
+        for (size_t I = 0; I < Segments; ++I) {
+            QPoint A = Points[I], B = Points[(I + 1) % Points.size()];
+            // A segment far longer than the device is cut to it first; its ends
+            // then lie outside the device, so nothing visible changes.
+            const long long Span = std::llabs((long long)B.x() - A.x()) + std::llabs((long long)B.y() - A.y());
+            if (!Device.isEmpty() && Span > 4LL * (Device.width() + Device.height()) && !ClipSegment(Device, A, B))
+                continue;
+            AppendLinePixels(A, B, Pixels);
+        }
+        if (!Pixels.empty())
+            P.drawPoints(Pixels.data(), int(Pixels.size()));
+        return;
+    }
     if (Closed)
         P.drawPolygon(Points.data(), int(Points.size()));
     else

@@ -122,6 +122,31 @@ TEST_F(CanvasTest, LinesLeaveOutTheirEndPoint)
     EXPECT_EQ(Picture(clBlack, {{clWhite, 'W'}}), Expected);
 }
 
+TEST_F(CanvasTest, LinesDrawnLeftOrUpKeepTheirStartPoint)
+{
+    TCanvas &C = B.Canvas();
+    C.Pen.Color = clWhite;
+    C.MoveTo(5, 1);
+    C.LineTo(1, 1);
+    C.MoveTo(8, 5);
+    C.LineTo(8, 2);
+    C.MoveTo(4, 7);
+    C.LineTo(1, 4);
+    const std::vector<std::string> Expected = {
+        "............",
+        "..WWWW......",
+        "............",
+        "........W...",
+        "........W...",
+        "..W.....W...",
+        "...W........",
+        "....W.......",
+        "............",
+        "............",
+    };
+    EXPECT_EQ(Picture(clBlack, {{clWhite, 'W'}}), Expected);
+}
+
 TEST_F(CanvasTest, XorPenTwiceRestores)
 {
     TCanvas &C = B.Canvas();
