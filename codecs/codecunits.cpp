@@ -4,11 +4,18 @@
 // for the LZW units, the default hooks of the parameter record.
 #include "codecs/pixkitio.h"
 
+#include "codecs/bmpcodec.h"
+#include "codecs/gifanim.h"
+#include "codecs/pngcodec.h"
+
 void PxRegisterCodecUnits()
 {
     // LZW codecs (TIFF, GIF)
     // JPEG
     // GIF, PNG, BMP, ICO, CUR, PNM, WBMP
+    RegisterGifCodec();
+    RegisterPngCodec();
+    RegisterBmpCodec();
     // TIFF
     // other formats
 }

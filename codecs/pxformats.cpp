@@ -230,6 +230,13 @@ void PxUnregisterProbe(TPxProbeSlot Slot)
     PxRegisterProbe(Slot, nullptr);
 }
 
+TPxStreamProbe PxRegisteredProbe(TPxProbeSlot Slot)
+{
+    std::lock_guard<std::mutex> Lock(RegistryLock);
+    const auto It = Probes.find(int(Slot));
+    return It == Probes.end() ? nullptr : It->second;
+}
+
 int FindStreamFormat(TStream &Stream)
 {
     PxCodecStartup();

@@ -106,3 +106,5 @@ int PxProbeSlotFormat(TPxProbeSlot Slot);
 using TPxStreamProbe = bool (*)(TStream &Stream);
 void PxRegisterProbe(TPxProbeSlot Slot, TPxStreamProbe Probe);
 void PxUnregisterProbe(TPxProbeSlot Slot);
+// The probe registered in Slot, or nullptr.
+TPxStreamProbe PxRegisteredProbe(TPxProbeSlot Slot);

@@ -56,18 +56,20 @@ bool Raises(TStream &)
     throw std::runtime_error("probe failed");
 }
 
-// Registers probes for one test and removes them afterwards.
+// Sets probes for one test and puts back what the slots held before
+// (a real codec's probe included).
 struct ProbeGuard {
-    std::vector<TPxProbeSlot> Slots;
+    std::vector<std::pair<TPxProbeSlot, TPxStreamProbe>> Saved;
     void Add(TPxProbeSlot Slot, TPxStreamProbe Probe)
     {
+        Saved.emplace_back(Slot, PxRegisteredProbe(Slot));
         PxRegisterProbe(Slot, Probe);
-        Slots.push_back(Slot);
     }
+    void Clear(TPxProbeSlot Slot) { Add(Slot, nullptr); }
     ~ProbeGuard()
     {
-        for (TPxProbeSlot s : Slots)
-            PxUnregisterProbe(s);
+        for (auto It = Saved.rbegin(); It != Saved.rend(); ++It)
+            PxRegisterProbe(It->first, It->second);
     }
 };
 
@@ -169,6 +171,7 @@ TEST(FormatDetection, ReadsFromThePositionAndPutsItBack)
 TEST(FormatDetection, RegisteredProbesRunInChainOrder)
 {
     ProbeGuard probes;
+    probes.Clear(TPxProbeSlot::Png);
     EXPECT_EQ(Detect(Padded("\x89PNG\r\n", 40)), 0);
     probes.Add(TPxProbeSlot::Png, PngLike);
     EXPECT_EQ(Detect(Padded("\x89PNG\r\n", 40)), fcPng);

@@ -1,0 +1,343 @@
+#include "codecs/giflzw.h"
+
+#include "codecs/ioparams.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int MaxBits = 12;
+constexpr int TableSize = 1 << MaxBits; // 4096 codes
+
+// Walks the pixels of a frame in file order, with or without interlace.
+class TPixelWalk {
+public:
+    TPixelWalk(int Width, int Height, bool Interlaced)
+        : FWidth(Width), FHeight(Height), FInterlaced(Interlaced)
+    {
+        if (FWidth <= 0 || FHeight <= 0)
+            FRow = FHeight; // nothing to walk
+    }
+    bool Done() const { return FRow >= FHeight || FRow < 0; }
+    int64_t Offset() const { return int64_t(FRow) * FWidth + FCol; }
+    void Next()
+    {
+        if (++FCol < FWidth)
+            return;
+        FCol = 0;
+        if (!FInterlaced) {
+            ++FRow;
+            return;
+        }
+        FRow += Steps[FPass];
+        while (FRow >= FHeight && FPass < 3) {
+            ++FPass;
+            FRow = Starts[FPass];
+        }
+    }
+
+private:
+    static constexpr int Starts[4] = {0, 4, 2, 1};
+    static constexpr int Steps[4] = {8, 8, 4, 2};
+    int FWidth, FHeight;
+    bool FInterlaced;
+    int FRow = 0, FCol = 0, FPass = 0;
+};
+
+// Reads codes of a variable size, least significant bit first.
+class TBitReader {
+public:
+    explicit TBitReader(const std::vector<uint8_t> &Data) : FData(Data) {}
+    // False when the data ran out.
+    bool Read(int Bits, int &Code)
+    {
+        while (FCount < Bits) {
+            if (FPos >= FData.size())
+                return false;
+            FBuffer |= uint32_t(FData[FPos++]) << FCount;
+            FCount += 8;
+        }
+        Code = int(FBuffer & ((1u << Bits) - 1));
+        FBuffer >>= Bits;
+        FCount -= Bits;
+        return true;
+    }
+    bool DataLeft() const { return FPos < FData.size(); }
+
+private:
+    const std::vector<uint8_t> &FData;
+    size_t FPos = 0;
+    uint32_t FBuffer = 0;
+    int FCount = 0;
+};
+
+} // namespace
+
+void GifLzwDecode(TStream &Stream, int Height, int Width, uint8_t *Output, bool Interlaced)
+{
+    const int64_t Start = Stream.GetPosition();
+    uint8_t m = 0;
+    if (Stream.Read(&m, 1) != 1 || m < 2 || m > 9) {
+        Stream.SetPosition(Start);
+        return;
+    }
+    // Gather the data sub-blocks up to the empty one or the end of the stream.
+    std::vector<uint8_t> Data;
+    for (;;) {
+        uint8_t n = 0;
+        if (Stream.Read(&n, 1) != 1 || n == 0)
+            break;
+        const size_t at = Data.size();
+        Data.resize(at + n);
+        const int64_t got = Stream.Read(Data.data() + at, n);
+        if (got < n) {
+            Data.resize(at + size_t(std::max<int64_t>(got, 0)));
+            break;
+        }
+    }
+    if (Data.empty())
+        return;
+
+    const int ClearCode = 1 << m;
+    const int EndCode = ClearCode + 1;
+    std::vector<uint16_t> Prefix(TableSize, 0);
+    std::vector<uint8_t> Suffix(TableSize, 0);
+    std::vector<uint8_t> Stack(TableSize + 1);
+    for (int i = 0; i < ClearCode && i < TableSize; ++i)
+        Suffix[size_t(i)] = uint8_t(i);
+
+    TBitReader Bits(Data);
+    TPixelWalk Walk(Width, Height, Interlaced);
+    int CodeSize = m + 1;
+    int Limit = 1 << CodeSize;
+    int NextFree = EndCode + 1;
+    bool AfterClear = true;
+    int Prev = 0;
+    uint8_t PrevFirst = 0;
+
+    auto Fail = [&] { Stream.SetPosition(Start); };
+    // Emits the string of Code (a code already in the table) and returns its first index.
+    auto Emit = [&](int Code) -> uint8_t {
+        int sp = 0;
+        while (Code >= ClearCode && sp < TableSize) {
+            Stack[size_t(sp++)] = Suffix[size_t(Code)];
+            Code = Prefix[size_t(Code)];
+        }
+        const uint8_t first = uint8_t(Code);
+        Stack[size_t(sp++)] = first;
+        while (sp > 0) {
+            const uint8_t v = Stack[size_t(--sp)];
+            if (!Walk.Done()) {
+                Output[Walk.Offset()] = v;
+                Walk.Next();
+            }
+        }
+        return first;
+    };
+
+    int Code = 0;
+    while (Bits.Read(CodeSize, Code)) {
+        if (Code == ClearCode) {
+            CodeSize = m + 1;
+            Limit = 1 << CodeSize;
+            NextFree = EndCode + 1;
+            AfterClear = true;
+            continue;
+        }
+        if (Code == EndCode) {
+            if (AfterClear && Bits.DataLeft())
+                Fail();
+            return;
+        }
+        if (AfterClear) {
+            if (Code >= NextFree)
+                Code = 0;
+            PrevFirst = Emit(Code);
+            Prev = Code;
+            AfterClear = false;
+            continue;
+        }
+        uint8_t first;
+        if (Code < NextFree) {
+            first = Emit(Code);
+        } else if (Code == NextFree && NextFree < TableSize) {
+            // The string of the previous code plus its own first index.
+            first = PrevFirst;
+            Prefix[size_t(Code)] = uint16_t(Prev);
+            Suffix[size_t(Code)] = first;
+            Emit(Code);
+        } else {
+            Fail();
+            return;
+        }
+        if (NextFree < TableSize) {
+            Prefix[size_t(NextFree)] = uint16_t(Prev);
+            Suffix[size_t(NextFree)] = first;
+            ++NextFree;
+            if (NextFree >= Limit && CodeSize < MaxBits) {
+                ++CodeSize;
+                Limit <<= 1;
+            }
+        }
+        // A full table stays frozen until the next clear code.
+        Prev = Code;
+        PrevFirst = first;
+    }
+}
+
+namespace {
+
+constexpr int HashSize = 5003;
+constexpr int HashShift = 4;
+
+class TLzwEncoder {
+public:
+    TLzwEncoder(TStream &Stream, int InitBits) : FStream(Stream), FInitBits(InitBits)
+    {
+        FClearCode = 1 << (InitBits - 1);
+        FEndCode = FClearCode + 1;
+        FFreeEnt = FClearCode + 2;
+        FBits = InitBits;
+        FMaxCode = MaxCodeOf(FBits);
+        ClearHash();
+    }
+
+    void Run(const uint8_t *Input, TPixelWalk &Walk)
+    {
+        if (Walk.Done())
+            return;
+        Output(FClearCode);
+        int ent = Input[Walk.Offset()];
+        Walk.Next();
+        while (!Walk.Done()) {
+            const int c = Input[Walk.Offset()];
+            Walk.Next();
+            const int32_t fcode = (int32_t(c) << MaxBits) + ent;
+            int i = (c << HashShift) ^ ent;
+            bool hit = false;
+            if (FHash[size_t(i)] == fcode) {
+                hit = true;
+            } else if (FHash[size_t(i)] >= 0) {
+                const int disp = i == 0 ? 1 : HashSize - i;
+                do {
+                    if ((i -= disp) < 0)
+                        i += HashSize;
+                    if (FHash[size_t(i)] == fcode) {
+                        hit = true;
+                        break;
+                    }
+                } while (FHash[size_t(i)] >= 0);
+            }
+            if (hit) {
+                ent = FCodes[size_t(i)];
+                continue;
+            }
+            Output(ent);
+            ent = c;
+            if (FFreeEnt < TableSize) {
+                FCodes[size_t(i)] = uint16_t(FFreeEnt++);
+                FHash[size_t(i)] = fcode;
+            } else {
+                ClearHash();
+                FFreeEnt = FClearCode + 2;
+                FClearPending = true;
+                Output(FClearCode);
+            }
+        }
+        Output(ent);
+    }
+
+    void Finish()
+    {
+        Output(FEndCode);
+        const uint8_t zero = 0;
+        Put(&zero, 1);
+    }
+
+private:
+    static int MaxCodeOf(int Bits) { return (1 << Bits) - 1; }
+
+    void ClearHash() { std::fill(FHash.begin(), FHash.end(), -1); }
+
+    void Output(int Code)
+    {
+        FAccum &= (uint32_t(1) << FCount) - 1;
+        FAccum |= uint32_t(Code) << FCount;
+        FCount += FBits;
+        while (FCount >= 8) {
+            CharOut(uint8_t(FAccum & 0xFF));
+            FAccum >>= 8;
+            FCount -= 8;
+        }
+        if (FFreeEnt > FMaxCode || FClearPending) {
+            if (FClearPending) {
+                FBits = FInitBits;
+                FMaxCode = MaxCodeOf(FBits);
+                FClearPending = false;
+            } else {
+                ++FBits;
+                FMaxCode = FBits == MaxBits ? TableSize : MaxCodeOf(FBits);
+            }
+        }
+        if (Code == FEndCode) {
+            while (FCount > 0) {
+                CharOut(uint8_t(FAccum & 0xFF));
+                FAccum >>= 8;
+                FCount -= 8;
+            }
+            FCount = 0;
+            FlushPacket();
+        }
+    }
+
+    void CharOut(uint8_t C)
+    {
+        FPacket[size_t(FPacketLen++)] = C;
+        if (FPacketLen >= 254)
+            FlushPacket();
+    }
+
+    void FlushPacket()
+    {
+        if (FPacketLen <= 0)
+            return;
+        const uint8_t n = uint8_t(FPacketLen);
+        Put(&n, 1);
+        Put(FPacket, FPacketLen);
+        FPacketLen = 0;
+    }
+
+    void Put(const void *Data, int Count) { FStream.Write(Data, Count); }
+
+    TStream &FStream;
+    int FInitBits;
+    int FClearCode, FEndCode, FFreeEnt;
+    int FBits, FMaxCode;
+    bool FClearPending = false;
+    std::vector<int32_t> FHash = std::vector<int32_t>(HashSize, -1);
+    std::vector<uint16_t> FCodes = std::vector<uint16_t>(HashSize, 0);
+    uint32_t FAccum = 0;
+    int FCount = 0;
+    uint8_t FPacket[256] = {};
+    int FPacketLen = 0;
+};
+
+} // namespace
+
+void GifLzwEncode(TStream &Stream, int Height, int Width, int BitsPerPixel, const uint8_t *Input, bool Interlaced)
+{
+    const int b = std::clamp(BitsPerPixel, 2, 8);
+    const uint8_t mcs = uint8_t(b);
+    Stream.Write(&mcs, 1);
+    TLzwEncoder Encoder(Stream, b + 1);
+    TPixelWalk Walk(Width, Height, Interlaced);
+    Encoder.Run(Input, Walk);
+    Encoder.Finish();
+}
+
+void InstallGifLzwCodec()
+{
+    DefGifLzwDecompress = GifLzwDecode;
+    DefGifLzwCompress = GifLzwEncode;
+}

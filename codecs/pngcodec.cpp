@@ -1,0 +1,329 @@
+#include "codecs/pngcodec.h"
+
+#include "codecs/pixkitio.h"
+#include "codecs/pngcodecw.h"
+#include "codecs/pnglibcall.h"
+#include "codecs/pxformats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+bool PngCall(png_structp Png, png_infop Info, TPngCallFn Fn, void *Arg)
+{
+    if (setjmp(png_jmpbuf(Png)))
+        return false;
+    Fn(Png, Info, Arg);
+    return true;
+}
+
+void PngErrorJump(png_structp Png, png_const_charp)
+{
+    png_longjmp(Png, 1);
+}
+
+void PngIgnoreWarning(png_structp, png_const_charp) {}
+
+namespace {
+
+// Reads exactly the bytes libpng asks for; fewer end the read with an error.
+void ReadData(png_structp Png, png_bytep Data, size_t Length)
+{
+    TStream *Stream = static_cast<TStream *>(png_get_io_ptr(Png));
+    int64_t Got = -1;
+    try {
+        Got = Stream->Read(Data, int64_t(Length));
+    } catch (...) {
+        Got = -1;
+    }
+    if (Got != int64_t(Length))
+        png_error(Png, "short read");
+}
+
+struct TReadSetup {
+    int Native = 0;
+    int BitDepth = 0;
+    int ColorType = 0;
+    int Passes = 1;
+};
+
+void CallReadInfo(png_structp Png, png_infop Info, void *)
+{
+    png_read_info(Png, Info);
+}
+
+void CallTransforms(png_structp Png, png_infop Info, void *Arg)
+{
+    TReadSetup *S = static_cast<TReadSetup *>(Arg);
+    const int d = S->BitDepth, ct = S->ColorType;
+    if (S->Native) {
+        if (d == 16)
+            png_set_swap(Png);
+    } else if (d > 1) {
+        if ((ct == PNG_COLOR_TYPE_PALETTE && d >= 2) || (ct == PNG_COLOR_TYPE_GRAY && d < 8))
+            png_set_expand(Png);
+        if (d == 16)
+            png_set_strip_16(Png);
+        if (d < 8)
+            png_set_packing(Png);
+        if (ct == PNG_COLOR_TYPE_GRAY || ct == PNG_COLOR_TYPE_GRAY_ALPHA)
+            png_set_gray_to_rgb(Png);
+        png_set_bgr(Png);
+        if (png_get_valid(Png, Info, PNG_INFO_tRNS))
+            png_set_tRNS_to_alpha(Png);
+    }
+    S->Passes = png_set_interlace_handling(Png);
+    png_read_update_info(Png, Info);
+}
+
+void CallReadRow(png_structp Png, png_infop, void *Arg)
+{
+    png_read_row(Png, static_cast<png_bytep>(Arg), nullptr);
+}
+
+void CallReadEnd(png_structp Png, png_infop, void *)
+{
+    png_read_end(Png, nullptr);
+}
+
+struct TReadStructs {
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    ~TReadStructs() { png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr); }
+};
+
+// A bKGD value of the picture's own sample depth as an 8-bit level.
+uint8_t Level(png_uint_16 V, int Depth)
+{
+    if (Depth >= 16)
+        return uint8_t(V >> 8);
+    if (Depth == 8)
+        return uint8_t(V);
+    const int Max = (1 << Depth) - 1;
+    return uint8_t(std::min<int>(V, Max) * 255 / Max);
+}
+
+} // namespace
+
+void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TCodecProgress &Progress,
+                   bool ParamsOnly)
+{
+    TReadStructs S;
+    S.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorJump, PngIgnoreWarning);
+    if (!S.Png) {
+        Progress.Abort();
+        return;
+    }
+    S.Info = png_create_info_struct(S.Png);
+    if (!S.Info) {
+        Progress.Abort();
+        return;
+    }
+    png_set_read_fn(S.Png, &Stream, ReadData);
+    try {
+        if (!PngCall(S.Png, S.Info, CallReadInfo, nullptr)) {
+            Progress.Abort();
+            return;
+        }
+        png_uint_32 w = 0, h = 0;
+        int depth = 0, ct = 0, interlace = 0;
+        png_get_IHDR(S.Png, S.Info, &w, &h, &depth, &ct, &interlace, nullptr, nullptr);
+
+        png_textp Text = nullptr;
+        int TextCount = 0;
+        png_get_text(S.Png, S.Info, &Text, &TextCount);
+        Params.PngTextKeys.Clear();
+        Params.PngTextValues.Clear();
+        for (int i = 0; i < TextCount; ++i) {
+            Params.PngTextKeys.Add(AnsiString(Text[i].key ? Text[i].key : ""));
+            Params.PngTextValues.Add(
+                AnsiString(Text[i].text ? Text[i].text : "", Text[i].text ? Text[i].text_length : 0));
+        }
+        png_color_16p Back = nullptr;
+        if (png_get_bKGD(S.Png, S.Info, &Back) && Back) {
+            // Palette pictures report the entry's colour; others their own sample depth.
+            const int d = ct == PNG_COLOR_TYPE_PALETTE ? 8 : depth;
+            if (ct == PNG_COLOR_TYPE_GRAY || ct == PNG_COLOR_TYPE_GRAY_ALPHA) {
+                const uint8_t v = Level(Back->gray, d);
+                Params.PngBackground = TPxRGB{v, v, v};
+            } else {
+                Params.PngBackground = TPxRGB{Level(Back->blue, d), Level(Back->green, d), Level(Back->red, d)};
+            }
+        }
+
+        TReadSetup Setup;
+        Setup.BitDepth = depth;
+        Setup.ColorType = ct;
+        Setup.Native = Params.NativePixelFormat && (depth == 8 || depth == 16) &&
+                       (ct == PNG_COLOR_TYPE_GRAY || ct == PNG_COLOR_TYPE_PALETTE);
+        if (!PngCall(S.Png, S.Info, CallTransforms, &Setup)) {
+            Progress.Abort();
+            return;
+        }
+
+        Params.Width = Params.OriginalWidth = int(w);
+        Params.Height = Params.OriginalHeight = int(h);
+        Params.BitsPerSample = depth;
+        switch (ct) {
+        case PNG_COLOR_TYPE_RGB: Params.SamplesPerPixel = 3; break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA: Params.SamplesPerPixel = 2; break;
+        case PNG_COLOR_TYPE_RGB_ALPHA: Params.SamplesPerPixel = 4; break;
+        default: Params.SamplesPerPixel = 1; break;
+        }
+        png_uint_32 xres = 0, yres = 0;
+        int unit = 0;
+        int dx = 0, dy = 0;
+        if (png_get_pHYs(S.Png, S.Info, &xres, &yres, &unit) && unit == PNG_RESOLUTION_METER) {
+            dx = int(std::nearbyint(xres / 100.0 * 2.54));
+            dy = int(std::nearbyint(yres / 100.0 * 2.54));
+        }
+        Params.SetDpiX(dx ? dx : PxDefaultDpi);
+        Params.SetDpiY(dy ? dy : PxDefaultDpi);
+        Params.ColorMap.clear();
+        png_colorp Pal = nullptr;
+        int PalCount = 0;
+        if (ct == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(S.Png, S.Info, &Pal, &PalCount))
+            for (int i = 0; i < PalCount; ++i)
+                Params.ColorMap.push_back(TPxRGB{Pal[i].blue, Pal[i].green, Pal[i].red});
+        Params.PngInterlaced = interlace != PNG_INTERLACE_NONE;
+        if (ParamsOnly)
+            return;
+
+        const int channels = png_get_channels(S.Png, S.Info);
+        const size_t rowbytes = png_get_rowbytes(S.Png, S.Info);
+        const bool onePalette = depth == 1 && ct == PNG_COLOR_TYPE_PALETTE;
+        if (depth == 1 && ct == PNG_COLOR_TYPE_GRAY) {
+            Bitmap.Allocate(int(w), int(h), px1g);
+        } else if (Setup.Native && channels == 1) {
+            if (ct == PNG_COLOR_TYPE_PALETTE) {
+                Bitmap.Allocate(int(w), int(h), px8p);
+                std::vector<TPxRGB> P = Params.ColorMap;
+                P.resize(size_t(1) << depth);
+                Bitmap.Palette() = P;
+                Bitmap.PaletteUsed = int(P.size());
+            } else {
+                Bitmap.Allocate(int(w), int(h), depth == 16 ? px16g : px8g);
+            }
+        } else {
+            Bitmap.Allocate(int(w), int(h), px24RGB);
+        }
+
+        const int passes = std::max(1, Setup.Passes);
+        const bool interlaced = passes > 1;
+        const bool alpha = channels == 4;
+        // Rows that cannot go straight into the bitmap are read into a buffer,
+        // one row or, for interlaced pictures, the whole picture (each pass refines it).
+        const bool buffered = alpha || onePalette || rowbytes > size_t(Bitmap.Rowlen());
+        std::vector<uint8_t> Buffer;
+        if (buffered)
+            Buffer.assign(rowbytes * (interlaced ? h : 1), 0);
+        TPxBitmap *A = nullptr;
+        if (alpha) {
+            A = &Bitmap.AlphaChannel();
+            A->Full = false;
+        }
+        const std::vector<TPxRGB> &Map = Params.ColorMap;
+        const TPxRGB Map0 = Map.size() > 0 ? Map[0] : TPxRGB{};
+        const TPxRGB Map1 = Map.size() > 1 ? Map[1] : TPxRGB{};
+        const double total = double(h) * passes;
+        int counter = 0, last = -1;
+        for (int pass = 0; pass < passes && !Progress.Aborted(); ++pass) {
+            for (png_uint_32 y = 0; y < h; ++y) {
+                if (Progress.Aborted())
+                    break;
+                uint8_t *dst = Bitmap.ScanLine(int(y));
+                uint8_t *row = buffered ? Buffer.data() + (interlaced ? rowbytes * y : 0) : dst;
+                if (!PngCall(S.Png, S.Info, CallReadRow, row)) {
+                    Progress.Abort();
+                    break;
+                }
+                if (alpha) {
+                    uint8_t *a = A->ScanLine(int(y));
+                    for (png_uint_32 x = 0; x < w; ++x) {
+                        dst[x * 3] = row[x * 4];
+                        dst[x * 3 + 1] = row[x * 4 + 1];
+                        dst[x * 3 + 2] = row[x * 4 + 2];
+                        a[x] = row[x * 4 + 3];
+                    }
+                } else if (onePalette) {
+                    for (png_uint_32 x = 0; x < w; ++x) {
+                        const TPxRGB &c = (row[x >> 3] >> (7 - (x & 7))) & 1 ? Map1 : Map0;
+                        dst[x * 3] = c.b;
+                        dst[x * 3 + 1] = c.g;
+                        dst[x * 3 + 2] = c.r;
+                    }
+                } else if (buffered) {
+                    std::memcpy(dst, row, size_t(Bitmap.Rowlen()));
+                }
+                ++counter;
+                const int pc = int(counter * 100.0 / total);
+                if (pc != last) {
+                    last = pc;
+                    Progress.Report(pc);
+                }
+            }
+        }
+        if (!Progress.Aborted() && !PngCall(S.Png, S.Info, CallReadEnd, nullptr))
+            Progress.Abort();
+    } catch (const std::exception &) {
+        Progress.Abort();
+    }
+}
+
+bool PngStreamCheck(TStream &Stream)
+{
+    uint8_t Head[8] = {};
+    const int64_t Got = Stream.Read(Head, 8);
+    if (Got > 0)
+        Stream.Seek(-Got, TSeekOrigin::soCurrent);
+    return Got == 8 && Head[0] == 137 && Head[1] == 80 && Head[2] == 78 && Head[3] == 71;
+}
+
+namespace {
+
+TPxRGB TColorBytes(TColor C)
+{
+    return TPxRGB{uint8_t((C >> 16) & 0xFF), uint8_t((C >> 8) & 0xFF), uint8_t(C & 0xFF)};
+}
+
+TColor RGBToColor(const TPxRGB &C)
+{
+    return TColor(C.r | (C.g << 8) | (C.b << 16));
+}
+
+} // namespace
+
+void RegisterPngCodec()
+{
+    TPxCodecRoutines R;
+    R.FileType = fcPng;
+    R.Read = [](TPxReadRequest &Request) -> int {
+        if (Request.ParamsOnly) {
+            PngReadStream(Request.Stream, Request.Bitmap, Request.Params, Request.Progress, true);
+            return 0;
+        }
+        // A file without a background chunk keeps the current background.
+        if (Request.FromFile)
+            Request.Params.PngBackground = TColorBytes(Request.IO.Background());
+        PngReadStream(Request.Stream, Request.Bitmap, Request.Params, Request.Progress, false);
+        Request.IO.SetBackground(RGBToColor(Request.Params.PngBackground));
+        return 0;
+    };
+    R.Write = [](TPxWriteRequest &Request) {
+        TPxBitmap &B = Request.Bitmap;
+        std::unique_ptr<TPxMask> Mask;
+        if (B.HasAlphaChannel() && !B.IsEmpty()) {
+            const TPxBitmap &A = B.AlphaChannel();
+            Mask = std::make_unique<TPxMask>();
+            Mask->AllocateBits(B.Width(), B.Height(), 8);
+            for (int y = 0; y < B.Height(); ++y)
+                std::memcpy(Mask->ScanLine(y), A.ScanLine(y), size_t(B.Width()));
+            Mask->SyncFull();
+        }
+        PngWriteStream(Request.Stream, B, Request.Params, Mask.get(), Request.Progress);
+    };
+    PxRegisterCodec(R);
+    PxRegisterProbe(TPxProbeSlot::Png, PngStreamCheck);
+}

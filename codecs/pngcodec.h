@@ -1,0 +1,20 @@
+#pragma once
+// PNG reader over libpng, streaming through a TStream. Failures (a libpng
+// error, a short read, a picture too large) set the abort flag; the bitmap
+// keeps the rows read so far.
+#include "codecs/ioparams.h"
+#include "codecs/pxcodecdefs.h"
+#include "platform/classes/Streams.h"
+#include "platform/pixkit/PxBitmap.h"
+
+// Reads a PNG into Bitmap (1-bit for 1-bit grey, 8-bit palette, 8-bit or
+// 16-bit grey with NativePixelFormat, 24-bit otherwise, with an alpha channel
+// when the picture has transparency) and fills Params. ParamsOnly fills Params only.
+void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TCodecProgress &Progress,
+                   bool ParamsOnly);
+
+// True when the next bytes start a PNG; the position is put back.
+bool PngStreamCheck(TStream &Stream);
+
+// Registers the PNG routines of the dispatcher and the PNG content probe.
+void RegisterPngCodec();

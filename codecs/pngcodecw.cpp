@@ -1,0 +1,362 @@
+#include "codecs/pngcodecw.h"
+
+#include "codecs/neuralquant.h"
+#include "codecs/pnglibcall.h"
+#include "processing/imageproc/pixkitproc_bilevel.h"
+#include "processing/imageproc/pixkitproc_helpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct TWriteIO {
+    TStream *Stream = nullptr;
+    TCodecProgress *Progress = nullptr;
+};
+
+void WriteData(png_structp Png, png_bytep Data, size_t Length)
+{
+    TWriteIO *IO = static_cast<TWriteIO *>(png_get_io_ptr(Png));
+    int64_t Put = -1;
+    try {
+        Put = IO->Stream->Write(Data, int64_t(Length));
+    } catch (...) {
+        Put = -1;
+    }
+    if (Put != int64_t(Length))
+        IO->Progress->Abort();
+}
+
+void FlushData(png_structp) {}
+
+struct TWriteSetup {
+    png_uint_32 W = 0, H = 0;
+    int Depth = 8;
+    int ColorType = PNG_COLOR_TYPE_RGB;
+    int Interlace = PNG_INTERLACE_NONE;
+    png_uint_32 PpmX = 0, PpmY = 0;
+    int Filter = -1; // -1: libpng's choice
+    int Level = 5;
+    int Bgr = 0;
+    png_color Palette[256] = {};
+    int PaletteCount = 0;
+    png_byte Trans[1] = {0};
+    int TransCount = 0;
+    png_color_16 Back = {};
+    int HasBack = 0;
+    png_textp Text = nullptr;
+    int TextCount = 0;
+    int Passes = 1;
+};
+
+void CallWriteHeader(png_structp Png, png_infop Info, void *Arg)
+{
+    TWriteSetup *S = static_cast<TWriteSetup *>(Arg);
+    png_set_IHDR(Png, Info, S->W, S->H, S->Depth, S->ColorType, S->Interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_pHYs(Png, Info, S->PpmX, S->PpmY, PNG_RESOLUTION_METER);
+    if (S->Filter >= 0)
+        png_set_filter(Png, PNG_FILTER_TYPE_BASE, S->Filter);
+    png_set_compression_level(Png, S->Level);
+    if (S->PaletteCount > 0)
+        png_set_PLTE(Png, Info, S->Palette, S->PaletteCount);
+    if (S->TransCount > 0)
+        png_set_tRNS(Png, Info, S->Trans, S->TransCount, nullptr);
+    if (S->HasBack)
+        png_set_bKGD(Png, Info, &S->Back);
+    if (S->TextCount > 0)
+        png_set_text(Png, Info, S->Text, S->TextCount);
+    png_write_info(Png, Info);
+    if (S->Bgr)
+        png_set_bgr(Png);
+    S->Passes = png_set_interlace_handling(Png);
+}
+
+void CallWriteRow(png_structp Png, png_infop, void *Arg)
+{
+    png_write_row(Png, static_cast<png_bytep>(Arg));
+}
+
+void CallWriteEnd(png_structp Png, png_infop Info, void *)
+{
+    png_write_end(Png, Info);
+}
+
+struct TWriteStructs {
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    ~TWriteStructs() { png_destroy_write_struct(&Png, Info ? &Info : nullptr); }
+};
+
+[[noreturn]] void CreateError()
+{
+    throw EInvalidGraphic("Error on creating PNG");
+}
+
+// The colour of pixel X of a row of the working bitmap.
+TPxRGB PixelColour(const TPxBitmap &B, const uint8_t *Row, int X)
+{
+    switch (B.PixelFormat()) {
+    case px8g: return TPxRGB{Row[X], Row[X], Row[X]};
+    case px16g: {
+        uint16_t v;
+        std::memcpy(&v, Row + X * 2, 2);
+        const uint8_t g = uint8_t(v >> 8);
+        return TPxRGB{g, g, g};
+    }
+    case px8p: return Row[X] < B.PaletteLength() ? B.Palette()[Row[X]] : TPxRGB{};
+    default: return TPxRGB{Row[X * 3], Row[X * 3 + 1], Row[X * 3 + 2]};
+    }
+}
+
+// A 16-bit grey sample of pixel X, big-endian into Out.
+void PutGrey16(uint8_t *Out, unsigned V)
+{
+    Out[0] = uint8_t(V >> 8);
+    Out[1] = uint8_t(V);
+}
+
+} // namespace
+
+void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, const TPxMask *Mask,
+                    TCodecProgress &Progress)
+{
+    TWriteStructs S;
+    S.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorJump, PngIgnoreWarning);
+    if (!S.Png)
+        CreateError();
+    S.Info = png_create_info_struct(S.Png);
+    if (!S.Info)
+        CreateError();
+    TWriteIO IO{&Stream, &Progress};
+    png_set_write_fn(S.Png, &IO, WriteData, FlushData);
+
+    if (Bitmap.IsEmpty()) {
+        Progress.Abort();
+        return;
+    }
+    const int w = Bitmap.Width(), h = Bitmap.Height();
+    if (Params.SamplesPerPixel == 1 && Params.BitsPerSample != 1 && Params.BitsPerSample != 8 &&
+        Params.BitsPerSample != 16)
+        Params.BitsPerSample = 8;
+    const int bps = Params.BitsPerSample;
+    const bool grey1 = Params.SamplesPerPixel == 1;
+
+    // Working bitmap.
+    std::unique_ptr<TPxBitmap> Copy;
+    const TPxBitmap *Work = &Bitmap;
+    auto Convert = [&](TPxPixelFormat F) {
+        auto C = std::make_unique<TPxBitmap>();
+        C->Assign(*Work);
+        C->SetPixelFormat(F);
+        Copy = std::move(C);
+        Work = Copy.get();
+    };
+    // Two colours of a bilevel copy that are not black and white go into a palette.
+    bool twoColours = false;
+    TPxRGB Two[2];
+    if (bps == 1) {
+        if (Bitmap.PixelFormat() != px1g) {
+            TPxRGB First, Second;
+            Copy = PxMakeBilevel(Bitmap, First, Second);
+            if (Copy) {
+                Work = Copy.get();
+                twoColours = !(First == TPxRGB{0, 0, 0} && Second == TPxRGB{255, 255, 255});
+                Two[0] = First;
+                Two[1] = Second;
+            } else {
+                Convert(px1g);
+            }
+        }
+    } else if (Bitmap.PixelFormat() == px1g) {
+        Convert(px24RGB);
+    }
+    const TPxPixelFormat wf = Work->PixelFormat();
+    if (!grey1 && wf != px24RGB)
+        Convert(px24RGB);
+    else if (grey1 && wf != px1g && wf != px8p && wf != px8g && wf != px16g && wf != px24RGB)
+        Convert(px24RGB);
+    const bool bilevel = Work->PixelFormat() == px1g;
+
+    const bool alpha = Mask && !Mask->Full && Mask->Width() == w && Mask->Height() == h;
+    TWriteSetup Setup;
+    Setup.W = png_uint_32(w);
+    Setup.H = png_uint_32(h);
+    enum { kGrey1, kPalette1, kPalette, kPaletteAlpha, kGrey, kRGB, kRGBA } Kind = kRGB;
+    std::unique_ptr<TPxQuantizer> Q;
+    std::vector<TPxRGB> QPal(256);
+    if (grey1 && bilevel) {
+        Kind = twoColours ? kPalette1 : kGrey1;
+        Setup.Depth = 1;
+        Setup.ColorType = twoColours ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_GRAY;
+        if (twoColours) {
+            for (int i = 0; i < 2; ++i)
+                Setup.Palette[i] = png_color{Two[i].r, Two[i].g, Two[i].b};
+            Setup.PaletteCount = 2;
+        }
+    } else if (grey1) {
+        Setup.ColorType = PNG_COLOR_TYPE_PALETTE;
+        Setup.Depth = bps;
+        if (alpha) {
+            Kind = kPaletteAlpha;
+            Setup.Depth = 8;
+            const int n = std::min(1 << std::min(bps, 16), 255);
+            Q = std::make_unique<TPxQuantizer>(*Work, QPal.data(), n);
+            Setup.PaletteCount = std::min((1 << std::min(bps, 16)) + 1, 256);
+            Setup.Palette[0] = png_color{Params.PngBackground.r, Params.PngBackground.g, Params.PngBackground.b};
+            for (int i = 1; i < Setup.PaletteCount; ++i)
+                Setup.Palette[i] = png_color{QPal[size_t(i - 1)].r, QPal[size_t(i - 1)].g, QPal[size_t(i - 1)].b};
+            Setup.TransCount = 1;
+        } else {
+            Q = std::make_unique<TPxQuantizer>(*Work, QPal.data(), 256);
+            if (Q->Grey()) {
+                Kind = kGrey;
+                Setup.ColorType = PNG_COLOR_TYPE_GRAY;
+            } else {
+                Kind = kPalette;
+                Setup.PaletteCount = 256;
+                for (int i = 0; i < 256; ++i)
+                    Setup.Palette[i] = png_color{QPal[size_t(i)].r, QPal[size_t(i)].g, QPal[size_t(i)].b};
+            }
+        }
+    } else {
+        Kind = alpha ? kRGBA : kRGB;
+        Setup.Depth = 8;
+        Setup.ColorType = alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+        Setup.Bgr = 1;
+    }
+    Setup.Interlace = Params.PngInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
+    Setup.PpmX = png_uint_32(std::max(0.0, std::nearbyint(Params.DpiX * 100 / 2.54)));
+    Setup.PpmY = png_uint_32(std::max(0.0, std::nearbyint(Params.DpiY * 100 / 2.54)));
+    switch (Params.PngFilter) {
+    case 0: Setup.Filter = PNG_FILTER_NONE; break;
+    case 1: Setup.Filter = PNG_FILTER_SUB; break;
+    case 2: Setup.Filter = PNG_FILTER_PAETH; break;
+    default: break;
+    }
+    Setup.Level = std::clamp(Params.PngCompression, 0, 9);
+
+    // Background chunk in the form the colour type takes.
+    const TPxRGB &bg = Params.PngBackground;
+    Setup.HasBack = 1;
+    switch (Kind) {
+    case kPaletteAlpha: Setup.Back.index = 0; break;
+    case kPalette: Setup.Back.index = png_byte(Q->NearestIndex(bg)); break;
+    case kPalette1: Setup.Back.index = png_byte(PxNearestPaletteIndex(Two, 2, bg)); break;
+    case kGrey1: Setup.Back.gray = PxRGBToGray(bg) >= 128 ? 1 : 0; break;
+    case kGrey: {
+        const int v = std::clamp(Q->NearestIndex(bg), 0, 255);
+        Setup.Back.gray = png_uint_16(Setup.Depth == 16 ? v * 257 : v);
+        break;
+    }
+    default:
+        Setup.Back.red = bg.r;
+        Setup.Back.green = bg.g;
+        Setup.Back.blue = bg.b;
+        break;
+    }
+
+    std::vector<png_text> Texts;
+    const int nt = std::min(Params.PngTextKeys.Count(), Params.PngTextValues.Count());
+    for (int i = 0; i < nt; ++i) {
+        png_text t{};
+        t.compression = PNG_TEXT_COMPRESSION_NONE;
+        t.key = const_cast<char *>(Params.PngTextKeys[i].c_str());
+        t.text = const_cast<char *>(Params.PngTextValues[i].c_str());
+        t.text_length = Params.PngTextValues[i].size();
+        Texts.push_back(t);
+    }
+    Setup.Text = Texts.empty() ? nullptr : Texts.data();
+    Setup.TextCount = int(Texts.size());
+
+    if (!PngCall(S.Png, S.Info, CallWriteHeader, &Setup))
+        CreateError();
+
+    size_t rowBytes;
+    switch (Kind) {
+    case kGrey1:
+    case kPalette1: rowBytes = size_t((w + 7) / 8); break;
+    case kRGB: rowBytes = size_t(w) * 3; break;
+    case kRGBA: rowBytes = size_t(w) * 4; break;
+    default: rowBytes = size_t(w) * size_t(std::max(1, Setup.Depth / 8)); break;
+    }
+    std::vector<uint8_t> Row(rowBytes + 4, 0);
+    const int passes = std::max(1, Setup.Passes);
+    const std::vector<TPxRGB> &WorkPal = Work->Palette();
+    // Palette pictures with alpha: their index k lands at entry k + 1.
+    auto ShiftedIndex = [&](int K) -> uint8_t {
+        if (K < Setup.PaletteCount - 1)
+            return uint8_t(K + 1);
+        const TPxRGB c = K < int(WorkPal.size()) ? WorkPal[size_t(K)] : TPxRGB{};
+        return uint8_t(1 + PxNearestPaletteIndex(QPal.data(), Setup.PaletteCount - 1, c));
+    };
+    const double total = double(h) * passes;
+    int counter = 0;
+    for (int pass = 0; pass < passes && !Progress.Aborted(); ++pass) {
+        for (int y = 0; y < h; ++y) {
+            if (Progress.Aborted())
+                break;
+            const uint8_t *src = Work->ScanLine(y);
+            const uint8_t *m = alpha ? Mask->ScanLine(y) : nullptr;
+            uint8_t *out = Row.data();
+            switch (Kind) {
+            case kGrey1:
+            case kPalette1:
+            case kRGB: std::memcpy(out, src, rowBytes); break;
+            case kRGBA:
+                for (int x = 0; x < w; ++x) {
+                    out[x * 4] = src[x * 3];
+                    out[x * 4 + 1] = src[x * 3 + 1];
+                    out[x * 4 + 2] = src[x * 3 + 2];
+                    out[x * 4 + 3] = m[x];
+                }
+                break;
+            case kPalette:
+                for (int x = 0; x < w; ++x)
+                    out[x] = Work->PixelFormat() == px8p ? src[x] : uint8_t(Q->NearestIndex(PixelColour(*Work, src, x)));
+                break;
+            case kPaletteAlpha:
+                for (int x = 0; x < w; ++x) {
+                    if (m[x] != 255)
+                        out[x] = 0;
+                    else if (Work->PixelFormat() == px8p)
+                        out[x] = ShiftedIndex(src[x]);
+                    else
+                        out[x] = uint8_t(1 + std::min(Q->NearestIndex(PixelColour(*Work, src, x)), 254));
+                }
+                break;
+            case kGrey:
+                for (int x = 0; x < w; ++x) {
+                    unsigned v;
+                    if (Setup.Depth == 16 && Work->PixelFormat() == px16g) {
+                        uint16_t s16;
+                        std::memcpy(&s16, src + x * 2, 2);
+                        PutGrey16(out + x * 2, s16);
+                        continue;
+                    }
+                    if (Work->PixelFormat() == px8g)
+                        v = src[x];
+                    else if (Work->PixelFormat() == px8p || Work->PixelFormat() == px16g)
+                        v = PixelColour(*Work, src, x).r;
+                    else
+                        v = unsigned(std::clamp(Q->NearestIndex(PixelColour(*Work, src, x)), 0, 255));
+                    if (Setup.Depth == 16)
+                        PutGrey16(out + x * 2, v * 257);
+                    else
+                        out[x] = uint8_t(v);
+                }
+                break;
+            }
+            if (!PngCall(S.Png, S.Info, CallWriteRow, out))
+                CreateError();
+            ++counter;
+            Progress.Report(int(counter * 100.0 / total));
+        }
+    }
+    if (!Progress.Aborted() && !PngCall(S.Png, S.Info, CallWriteEnd, nullptr))
+        CreateError();
+}

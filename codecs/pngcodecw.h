@@ -1,0 +1,16 @@
+#pragma once
+// PNG writer over libpng, streaming into a TStream.
+#include "codecs/ioparams.h"
+#include "codecs/pxcodecdefs.h"
+#include "platform/classes/Streams.h"
+#include "platform/pixkit/PxBitmap.h"
+#include "platform/pixkit/PxMask.h"
+
+// Writes Bitmap as a PNG. SamplesPerPixel 1 writes grey (1-bit pictures and
+// grey pictures) or a palette of BitsPerSample bits (1, 8 or 16; any other
+// value becomes 8 in Params); otherwise 8-bit colour. A Mask that is not Full
+// adds alpha (colour with alpha, or a palette whose entry 0 is transparent).
+// libpng errors raise EInvalidGraphic "Error on creating PNG"; a stream that
+// takes fewer bytes than given sets the abort flag.
+void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, const TPxMask *Mask,
+                    TCodecProgress &Progress);

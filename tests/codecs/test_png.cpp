@@ -1,0 +1,327 @@
+// PNG reader and writer: the public PNG suite against ImageMagick, round trips
+// of every kind the writer makes (and ImageMagick reading them), resolution,
+// texts, errors, truncated and garbage files.
+#include "codecs/pixkitio.h"
+#include "codecs/pngcodec.h"
+#include "codecs/pngcodecw.h"
+#include "codecs/pxformats.h"
+
+#include "test_palette_tools.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace paltest;
+
+namespace {
+
+struct TPngRead {
+    TPxBitmap Bitmap;
+    bool Aborted = false;
+};
+
+std::unique_ptr<TPngRead> ReadPng(const std::vector<uint8_t> &Data, TIOParamsVals &P, bool ParamsOnly = false)
+{
+    auto R = std::make_unique<TPngRead>();
+    TMemoryStream S;
+    Load(S, Data);
+    TProgressFix F;
+    PngReadStream(S, R->Bitmap, P, F.P, ParamsOnly);
+    R->Aborted = F.Aborted();
+    return R;
+}
+
+std::vector<uint8_t> WritePng(TPxBitmap &B, TIOParamsVals &P, bool WithAlpha = false)
+{
+    std::unique_ptr<TPxMask> M;
+    if (WithAlpha && B.HasAlphaChannel()) {
+        M = std::make_unique<TPxMask>();
+        M->AllocateBits(B.Width(), B.Height(), 8);
+        for (int y = 0; y < B.Height(); ++y)
+            for (int x = 0; x < B.Width(); ++x)
+                M->SetPixel(x, y, B.AlphaChannel().ScanLine(y)[x]);
+        M->SyncFull();
+    }
+    TMemoryStream S;
+    TProgressFix F;
+    PngWriteStream(S, B, P, M.get(), F.P);
+    EXPECT_FALSE(F.Aborted());
+    return Bytes(S);
+}
+
+int IhdrDepth(const std::vector<uint8_t> &D) { return D.size() > 25 ? D[24] : -1; }
+int IhdrType(const std::vector<uint8_t> &D) { return D.size() > 25 ? D[25] : -1; }
+bool HasChunk(const std::vector<uint8_t> &D, const char *Type)
+{
+    return std::search(D.begin(), D.end(), Type, Type + 4) != D.end();
+}
+
+void Partial(TPxBitmap &B)
+{
+    TPxBitmap &A = B.AlphaChannel();
+    for (int y = 0; y < B.Height(); ++y)
+        for (int x = 0; x < B.Width(); ++x)
+            A.ScanLine(y)[x] = uint8_t((x * 40 + y * 7) % 256);
+    A.Full = false;
+}
+
+} // namespace
+
+TEST(Png, SuiteMatchesImageMagick)
+{
+    const QDir Dir(QStringLiteral(OVIX_TESTDATA_DIR "/png/pngsuite"));
+    const QStringList Files = Dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    ASSERT_GT(Files.size(), 40);
+    for (const QString &Name : Files) {
+        SCOPED_TRACE(Name.toStdString());
+        const QString Path = Dir.filePath(Name);
+        TIOParamsVals P;
+        auto R = ReadPng(ReadFileBytes(Path), P);
+        ASSERT_FALSE(R->Aborted);
+        TRgba Im;
+        QString Err;
+        ASSERT_TRUE(ImDecode(Path, Im, Err)) << Err.toStdString();
+        // 16-bit samples: libpng keeps the high byte, ImageMagick rounds.
+        const int Tolerance = P.BitsPerSample == 16 ? 1 : 0;
+        // 1-bit pictures are read without their transparency.
+        EXPECT_LE(MaxDiff(FromBitmap(R->Bitmap), Im, P.BitsPerSample > 1), Tolerance);
+        EXPECT_EQ(R->Bitmap.PixelFormat(), P.BitsPerSample == 1 && P.ColorMapCount() == 0 ? px1g : px24RGB);
+    }
+}
+
+TEST(Png, NativeFormats)
+{
+    const QString Dir = QStringLiteral(OVIX_TESTDATA_DIR "/png/pngsuite/");
+    struct Case {
+        const char *File;
+        TPxPixelFormat Format;
+    } Cases[] = {{"basn0g08.png", px8g}, {"basn0g16.png", px16g}, {"basn3p08.png", px8p},
+                 {"basn3p04.png", px24RGB}, {"basn3p01.png", px24RGB}, {"basn0g01.png", px1g}};
+    for (const Case &c : Cases) {
+        SCOPED_TRACE(c.File);
+        TIOParamsVals P;
+        P.NativePixelFormat = true;
+        auto R = ReadPng(ReadFileBytes(Dir + c.File), P);
+        ASSERT_FALSE(R->Aborted);
+        EXPECT_EQ(R->Bitmap.PixelFormat(), c.Format);
+        TRgba Im;
+        QString Err;
+        ASSERT_TRUE(ImDecode(Dir + c.File, Im, Err)) << Err.toStdString();
+        EXPECT_LE(MaxDiff(FromBitmap(R->Bitmap), Im), c.Format == px16g ? 1 : 0);
+    }
+    // An interlaced RGBA picture loads like the plain one.
+    TIOParamsVals P1, P2;
+    auto A = ReadPng(ReadFileBytes(Dir + "basn6a08.png"), P1);
+    auto B = ReadPng(ReadFileBytes(Dir + "ibasn6a08.png"), P2);
+    EXPECT_TRUE(A->Bitmap.HasAlphaChannel());
+    EXPECT_TRUE(P2.PngInterlaced);
+    EXPECT_EQ(MaxDiff(FromBitmap(A->Bitmap), FromBitmap(B->Bitmap)), 0);
+}
+
+TEST(Png, WriterRoundTripsEveryKind)
+{
+    QTemporaryDir Dir;
+    QString Err;
+    const std::vector<TPxRGB> Few = DistinctColours(200);
+    struct Case {
+        const char *Name;
+        int Spp, Bps;
+        bool Alpha, Interlaced;
+        int Type, Depth; // expected IHDR
+    } Cases[] = {
+        {"colour", 3, 8, false, false, 2, 8},      {"colour-il", 3, 8, false, true, 2, 8},
+        {"rgba", 3, 8, true, false, 6, 8},         {"rgba-il", 3, 8, true, true, 6, 8},
+        {"palette", 1, 8, false, false, 3, 8},     {"palette-il", 1, 8, false, true, 3, 8},
+        {"palette4", 1, 4, false, false, 3, 8},    {"palette-alpha", 1, 8, true, false, 3, 8},
+        {"grey", 1, 8, false, false, 0, 8},        {"grey16", 1, 16, false, false, 0, 16},
+        {"bilevel", 1, 1, false, false, 0, 1},     {"two-colours", 1, 1, false, false, 3, 1},
+    };
+    for (const Case &c : Cases) {
+        SCOPED_TRACE(c.Name);
+        TPxBitmap B;
+        const std::string n = c.Name;
+        if (n == "grey" || n == "grey16") {
+            B.Allocate(40, 30, n == "grey" ? px8g : px16g);
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 40; ++x) {
+                    if (n == "grey")
+                        B.ScanLine(y)[x] = uint8_t(x * 6 + y);
+                    else
+                        reinterpret_cast<uint16_t *>(B.ScanLine(y))[x] = uint16_t(x * 1601 + y * 3);
+                }
+        } else if (n == "bilevel") {
+            FillCycle(B, 37, 21, {TPxRGB{0, 0, 0}, TPxRGB{255, 255, 255}, TPxRGB{255, 255, 255}});
+            B.SetPixelFormat(px1g);
+        } else if (n == "two-colours") {
+            FillCycle(B, 37, 21, {TPxRGB{200, 0, 0}, TPxRGB{0, 0, 200}, TPxRGB{0, 0, 200}});
+        } else {
+            FillCycle(B, 40, 30, Few);
+        }
+        if (c.Alpha)
+            Partial(B);
+        TIOParamsVals W;
+        W.SamplesPerPixel = c.Spp;
+        W.BitsPerSample = c.Bps;
+        W.PngInterlaced = c.Interlaced;
+        const std::vector<uint8_t> D = WritePng(B, W, c.Alpha);
+        EXPECT_EQ(IhdrType(D), c.Type);
+        EXPECT_EQ(IhdrDepth(D), c.Depth);
+        EXPECT_EQ(D[28], c.Interlaced ? 1 : 0);
+        if (c.Bps == 4) {
+            EXPECT_EQ(W.BitsPerSample, 8);
+        }
+        if (c.Type == 0) {
+            EXPECT_FALSE(HasChunk(D, "PLTE"));
+        }
+
+        // What we expect back: palette alpha keeps only full opacity.
+        TRgba Want = FromBitmap(B);
+        if (n == "palette-alpha")
+            for (size_t i = 3; i < Want.Px.size(); i += 4)
+                Want.Px[i] = Want.Px[i] == 255 ? 255 : 0;
+
+        TIOParamsVals P;
+        P.NativePixelFormat = n == "grey16"; // (the native path drops a palette's transparency)
+        auto R = ReadPng(D, P);
+        ASSERT_FALSE(R->Aborted);
+        EXPECT_EQ(MaxDiff(FromBitmap(R->Bitmap), Want), 0);
+        if (n == "grey16") { // every bit of the samples survives
+            ASSERT_EQ(R->Bitmap.PixelFormat(), px16g);
+            EXPECT_EQ(std::memcmp(R->Bitmap.ScanLine(7), B.ScanLine(7), 80), 0);
+        }
+        const QString F = Dir.filePath(QString::fromStdString(n) + ".png");
+        WriteFileBytes(F, D);
+        TRgba Im;
+        ASSERT_TRUE(ImDecode(F, Im, Err)) << Err.toStdString();
+        EXPECT_LE(MaxDiff(Im, Want), c.Depth == 16 ? 1 : 0); // ImageMagick rounds 16-bit samples
+    }
+}
+
+TEST(Png, ReadsImageMagickFiles)
+{
+    QTemporaryDir Dir;
+    QString Err;
+    TPxBitmap B;
+    FillCycle(B, 33, 19, DistinctColours(300));
+    Partial(B);
+    const QString In = Dir.filePath(QStringLiteral("in.pam"));
+    WritePam(In, B, true);
+    for (const char *Out : {"PNG32:a.png", "PNG24:b.png", "PNG8:c.png", "PNG48:d.png", "PNG64:e.png"}) {
+        SCOPED_TRACE(Out);
+        const QString Target = QString::fromLatin1(Out);
+        const QString File = Dir.filePath(Target.section(':', 1));
+        ASSERT_TRUE(RunConvert({In, Target.section(':', 0, 0) + ':' + File}, nullptr, Err)) << Err.toStdString();
+        TIOParamsVals P;
+        auto R = ReadPng(ReadFileBytes(File), P);
+        ASSERT_FALSE(R->Aborted);
+        TRgba Im;
+        ASSERT_TRUE(ImDecode(File, Im, Err)) << Err.toStdString();
+        EXPECT_LE(MaxDiff(FromBitmap(R->Bitmap), Im), P.BitsPerSample == 16 ? 1 : 0);
+    }
+}
+
+TEST(Png, ResolutionTextsAndBackground)
+{
+    TPxBitmap B;
+    FillCycle(B, 8, 8, DistinctColours(5));
+    TIOParamsVals W;
+    W.SetDpiX(72);
+    W.SetDpiY(300);
+    W.PngTextKeys.Add("Title");
+    W.PngTextKeys.Add("Author");
+    W.PngTextKeys.Add("Lonely");
+    W.PngTextValues.Add("A picture");
+    W.PngTextValues.Add("Someone");
+    W.PngBackground = TPxRGB{10, 20, 30};
+    const std::vector<uint8_t> D = WritePng(B, W);
+    TIOParamsVals P;
+    auto R = ReadPng(D, P, true);
+    EXPECT_FALSE(R->Aborted);
+    EXPECT_TRUE(R->Bitmap.IsEmpty());
+    EXPECT_EQ(P.DpiX, 72); // 2835 pixels per metre
+    EXPECT_EQ(P.DpiY, 300);
+    ASSERT_EQ(P.PngTextKeys.Count(), 2);
+    EXPECT_EQ(P.PngTextKeys[1], "Author");
+    EXPECT_EQ(P.PngTextValues[0], "A picture");
+    EXPECT_EQ(P.PngBackground, (TPxRGB{10, 20, 30}));
+
+    // No pHYs: the default resolution.
+    TIOParamsVals Q;
+    ReadPng(ReadFileBytes(QStringLiteral(OVIX_TESTDATA_DIR "/png/pngsuite/basn2c08.png")), Q, true);
+    EXPECT_EQ(Q.DpiX, PxDefaultDpi);
+}
+
+TEST(Png, DispatcherAlphaAndBackground)
+{
+    PxCodecStartup();
+    RegisterPngCodec(); // again: other tests may have replaced the probe
+    TPixKitIO IO;
+    FillCycle(*IO.PxBitmap(), 16, 16, DistinctColours(40));
+    Partial(*IO.PxBitmap());
+    IO.Params().PngBackground = TPxRGB{1, 2, 3};
+    TMemoryStream S;
+    IO.WritePngStream(S);
+    ASSERT_FALSE(IO.Aborting);
+    const TRgba Before = FromBitmap(*IO.PxBitmap());
+    S.SetPosition(0);
+    EXPECT_EQ(FindStreamFormat(S), fcPng);
+    IO.PxBitmap()->FreeImage();
+    IO.LoadFromStream(S);
+    ASSERT_FALSE(IO.Aborting);
+    EXPECT_EQ(IO.Params().FileType, fcPng);
+    EXPECT_EQ(MaxDiff(FromBitmap(*IO.PxBitmap()), Before), 0);
+    EXPECT_EQ(IO.Background(), TColor(0x010203));
+}
+
+TEST(Png, LibraryErrorsRaise)
+{
+    // A 16-bit palette cannot be written.
+    TPxBitmap B;
+    FillCycle(B, 8, 8, DistinctColours(20));
+    TIOParamsVals W;
+    W.SamplesPerPixel = 1;
+    W.BitsPerSample = 16;
+    TMemoryStream S;
+    TProgressFix F;
+    try {
+        PngWriteStream(S, B, W, nullptr, F.P);
+        FAIL() << "no exception";
+    } catch (const EInvalidGraphic &E) {
+        EXPECT_EQ(E.Message(), QStringLiteral("Error on creating PNG"));
+    }
+}
+
+TEST(Png, TruncatedAndGarbageFiles)
+{
+    TPxBitmap B;
+    FillCycle(B, 50, 40, DistinctColours(300));
+    TIOParamsVals W;
+    W.PngCompression = 0; // a long image data chunk to cut through
+    const std::vector<uint8_t> Good = WritePng(B, W);
+    for (size_t n = 0; n + 12 < Good.size(); n += (n < 100 ? 1 : 97)) {
+        SCOPED_TRACE(n);
+        TIOParamsVals P;
+        auto R = ReadPng(std::vector<uint8_t>(Good.begin(), Good.begin() + int64_t(n)), P);
+        EXPECT_TRUE(R->Aborted);
+    }
+    std::mt19937 Rng(5);
+    for (int t = 0; t < 200; ++t) {
+        std::vector<uint8_t> D = Good;
+        for (int k = 0; k < 6; ++k)
+            D[8 + Rng() % (D.size() - 8)] = uint8_t(Rng());
+        TIOParamsVals P;
+        ReadPng(D, P); // no crash, no out-of-bounds access
+    }
+    TIOParamsVals P;
+    EXPECT_TRUE(ReadPng({'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'}, P)->Aborted);
+    TMemoryStream S;
+    Load(S, Good);
+    S.SetPosition(0);
+    EXPECT_TRUE(PngStreamCheck(S));
+    EXPECT_EQ(S.GetPosition(), 0);
+    Load(S, {0x89, 'P', 'N'});
+    EXPECT_FALSE(PngStreamCheck(S));
+}
