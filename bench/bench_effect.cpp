@@ -1,0 +1,96 @@
+// Effects of the effect library on one picture:
+//   ovixbench effect NAME IN [--out FILE.ppm] [--repeat N]
+// NAME: unsharp (UnsharpMask radius 4, threshold 0, amount 0.5), blur (FastBlur
+// radius 4, a Gaussian-like blur of sigma sqrt(1 + 4 + 9 + 16) = 5.5) or
+// autolevels (AutoLevels). The picture is read through QImage into a 24-bit
+// TBitmap; only the effect is timed.
+#include "bench/ovixbench.h"
+#include "processing/effects/uEffFilterBlur.h"
+#include "processing/effects/uEffFilterLevels.h"
+#include "platform/graphics/Bitmap.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+bool WritePpm(const TBitmap &B, const QString &Name)
+{
+    QFile f(Name);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QStringLiteral("P6\n%1 %2\n255\n").arg(B.Width()).arg(B.Height()).toLatin1());
+    std::vector<char> row(size_t(B.Width()) * 3);
+    for (int y = 0; y < B.Height(); ++y) {
+        const uint8_t *s = B.ScanLine(y);
+        for (int x = 0; x < B.Width(); ++x) {
+            row[size_t(3 * x)] = char(s[3 * x + 2]);
+            row[size_t(3 * x + 1)] = char(s[3 * x + 1]);
+            row[size_t(3 * x + 2)] = char(s[3 * x]);
+        }
+        if (f.write(row.data(), qint64(row.size())) != qint64(row.size()))
+            return false;
+    }
+    return true;
+}
+
+int RunEffect(const QStringList &argsIn)
+{
+    QStringList args = argsIn;
+    const int repeat = std::max(1, ovixbench::TakeOption(args, "--repeat", "5").toInt());
+    const QString out = ovixbench::TakeOption(args, "--out");
+    std::function<void(TBitmap &)> effect;
+    if (args.size() == 2) {
+        if (args[0] == QLatin1String("unsharp"))
+            effect = [](TBitmap &b) { UnsharpMask(b, 4, 0, 0.5f); };
+        else if (args[0] == QLatin1String("blur"))
+            effect = [](TBitmap &b) { FastBlur(b, 4); };
+        else if (args[0] == QLatin1String("autolevels"))
+            effect = [](TBitmap &b) { AutoLevels(b); };
+    }
+    if (!effect) {
+        std::fprintf(stderr, "usage: ovixbench effect unsharp|blur|autolevels IN [--out FILE.ppm] [--repeat N]\n");
+        return 2;
+    }
+    QImageReader reader(args[1]);
+    reader.setAllocationLimit(0);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(args[1]), qPrintable(reader.errorString()));
+        return 1;
+    }
+    TBitmap source;
+    source.FromQImage(image.convertToFormat(QImage::Format_BGR888));
+    image = QImage();
+    source.SetPixelFormat(pf24bit);
+
+    using clock = std::chrono::steady_clock;
+    // One run works on the picture itself; more runs on fresh copies.
+    TBitmap copy;
+    TBitmap &work = repeat > 1 ? copy : source;
+    double best = 1e300, total = 0;
+    for (int i = 0; i < repeat; ++i) {
+        if (repeat > 1)
+            copy.Assign(source);
+        const auto t0 = clock::now();
+        effect(work);
+        const double ms = std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+        best = std::min(best, ms);
+        total += ms;
+    }
+    std::printf("effect %s %dx%d: best %.3f ms, mean %.3f ms over %d runs\n", qPrintable(args[0]), source.Width(),
+                source.Height(), best, total / repeat, repeat);
+    if (!out.isEmpty() && !WritePpm(work, out)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+OVIXBENCH_COMMAND("effect", "unsharp|blur|autolevels IN [--out FILE.ppm]", RunEffect);
