@@ -1,6 +1,7 @@
 // Picture decoding through the load dispatcher: detects the format, decodes,
 // and optionally writes the result as PPM (PAM when it has alpha).
 #include "bench/ovixbench.h"
+#include "bench/benchio.h"
 #include "codecs/pixkitio.h"
 
 #include <QFile>
@@ -17,37 +18,6 @@ int JpegScaleFor(int Divisor)
     case 8: return 4;
     default: return 1;
     }
-}
-
-bool WritePortable(const TPxBitmap &Picture, const QString &Name)
-{
-    TPxBitmap Rgb;
-    Rgb.Assign(Picture);
-    Rgb.SetPixelFormat(px24RGB);
-    const bool Alpha = Rgb.HasAlphaChannel();
-    const int w = Rgb.Width(), h = Rgb.Height();
-    QByteArray Out = Alpha ? QStringLiteral("P7\nWIDTH %1\nHEIGHT %2\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n")
-                                 .arg(w)
-                                 .arg(h)
-                                 .toLatin1()
-                           : QStringLiteral("P6\n%1 %2\n255\n").arg(w).arg(h).toLatin1();
-    const int Channels = Alpha ? 4 : 3;
-    QByteArray Row(w * Channels, Qt::Uninitialized);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t *s = Rgb.ScanLine(y);
-        const uint8_t *a = Alpha ? Rgb.AlphaChannel().ScanLine(y) : nullptr;
-        for (int x = 0; x < w; ++x) {
-            char *d = Row.data() + x * Channels;
-            d[0] = char(s[x * 3 + 2]);
-            d[1] = char(s[x * 3 + 1]);
-            d[2] = char(s[x * 3]);
-            if (a)
-                d[3] = char(a[x]);
-        }
-        Out += Row;
-    }
-    QFile f(Name);
-    return f.open(QIODevice::WriteOnly) && f.write(Out) == Out.size();
 }
 
 int RunDecode(const QStringList &ArgsIn)
@@ -82,7 +52,7 @@ int RunDecode(const QStringList &ArgsIn)
     std::printf("%s: format %d, %d x %d, pixel format %d%s\n", qPrintable(Args[0]), IO.Params().FileType,
                 Picture.Width(), Picture.Height(), int(Picture.PixelFormat()),
                 Picture.HasAlphaChannel() ? ", alpha" : "");
-    if (!Out.isEmpty() && !WritePortable(Picture, Out)) {
+    if (!Out.isEmpty() && !ovixbench::WritePortable(Picture, Out)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(Out));
         return 1;
     }

@@ -5,6 +5,7 @@
 // autolevels (AutoLevels). The picture is read through QImage into a 24-bit
 // TBitmap; only the effect is timed.
 #include "bench/ovixbench.h"
+#include "bench/benchio.h"
 #include "processing/effects/uEffFilterBlur.h"
 #include "processing/effects/uEffFilterLevels.h"
 #include "platform/graphics/Bitmap.h"
@@ -17,26 +18,6 @@
 #include <vector>
 
 namespace {
-
-bool WritePpm(const TBitmap &B, const QString &Name)
-{
-    QFile f(Name);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(QStringLiteral("P6\n%1 %2\n255\n").arg(B.Width()).arg(B.Height()).toLatin1());
-    std::vector<char> row(size_t(B.Width()) * 3);
-    for (int y = 0; y < B.Height(); ++y) {
-        const uint8_t *s = B.ScanLine(y);
-        for (int x = 0; x < B.Width(); ++x) {
-            row[size_t(3 * x)] = char(s[3 * x + 2]);
-            row[size_t(3 * x + 1)] = char(s[3 * x + 1]);
-            row[size_t(3 * x + 2)] = char(s[3 * x]);
-        }
-        if (f.write(row.data(), qint64(row.size())) != qint64(row.size()))
-            return false;
-    }
-    return true;
-}
 
 int RunEffect(const QStringList &argsIn)
 {
@@ -84,7 +65,7 @@ int RunEffect(const QStringList &argsIn)
     }
     std::printf("effect %s %dx%d: best %.3f ms, mean %.3f ms over %d runs\n", qPrintable(args[0]), source.Width(),
                 source.Height(), best, total / repeat, repeat);
-    if (!out.isEmpty() && !WritePpm(work, out)) {
+    if (!out.isEmpty() && !ovixbench::WritePpm(work, out)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
         return 1;
     }

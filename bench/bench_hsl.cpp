@@ -5,6 +5,7 @@
 // and made 24-bit; only the operation is timed (on a fresh copy each run,
 // AutoUndo off).
 #include "bench/ovixbench.h"
+#include "bench/benchio.h"
 #include "codecs/pixkitio.h"
 #include "processing/imageproc/pixkitproc.h"
 
@@ -16,54 +17,6 @@
 #include <cstring>
 
 namespace {
-
-bool WritePpm(const TPxBitmap &B, const QString &Name)
-{
-    QFile f(Name);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(QStringLiteral("P6\n%1 %2\n255\n").arg(B.Width()).arg(B.Height()).toLatin1());
-    QByteArray row(B.Width() * 3, Qt::Uninitialized);
-    for (int y = 0; y < B.Height(); ++y) {
-        const uint8_t *s = B.ScanLine(y);
-        for (int x = 0; x < B.Width(); ++x) {
-            row[3 * x] = char(s[3 * x + 2]);
-            row[3 * x + 1] = char(s[3 * x + 1]);
-            row[3 * x + 2] = char(s[3 * x]);
-        }
-        if (f.write(row) != row.size())
-            return false;
-    }
-    return true;
-}
-
-bool LoadPicture(const QString &Name, TPxBitmap &B)
-{
-    try {
-        TPixKitIO io;
-        io.AttachPxBitmap(&B);
-        io.LoadFromFileByContent(Name);
-        if (!io.Aborting && !B.IsEmpty()) {
-            B.RemoveAlphaChannel();
-            B.SetPixelFormat(px24RGB);
-            return true;
-        }
-    } catch (const std::exception &) {
-        // read below through QImage
-    }
-    QImageReader reader(Name);
-    reader.setAllocationLimit(0);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(Name), qPrintable(reader.errorString()));
-        return false;
-    }
-    image = image.convertToFormat(QImage::Format_BGR888); // bytes blue, green, red, as px24RGB
-    B.Allocate(image.width(), image.height(), px24RGB);
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(B.ScanLine(y), image.constScanLine(y), size_t(image.width()) * 3);
-    return true;
-}
 
 int RunHsl(const QStringList &ArgsIn)
 {
@@ -85,7 +38,7 @@ int RunHsl(const QStringList &ArgsIn)
         return 2;
     }
     TPxBitmap source;
-    if (!LoadPicture(args[0], source))
+    if (!ovixbench::LoadPicture24(args[0], source))
         return 1;
 
     TPxBitmap work;
@@ -110,7 +63,7 @@ int RunHsl(const QStringList &ArgsIn)
         std::printf("%s %dx%d: best %.3f ms, mean %.3f ms over %d runs\n", qPrintable(o), source.Width(),
                     source.Height(), best, total / repeat, repeat);
     }
-    if (!out.isEmpty() && !WritePpm(work, out)) {
+    if (!out.isEmpty() && !ovixbench::WritePortable(work, out)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
         return 1;
     }

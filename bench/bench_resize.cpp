@@ -2,6 +2,7 @@
 // A height of 0 keeps the aspect ratio. The picture is read through QImage and
 // handed over as a 24-bit TBitmap; only SmoothResize is timed.
 #include "bench/ovixbench.h"
+#include "bench/benchio.h"
 #include "core/MyZyImage.h"
 #include "platform/graphics/Bitmap.h"
 #include "processing/imageproc/rowbands.h"
@@ -14,27 +15,6 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <vector>
-
-static bool WritePpm(const TBitmap &B, const QString &Name)
-{
-    QFile f(Name);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray header = QStringLiteral("P6\n%1 %2\n255\n").arg(B.Width()).arg(B.Height()).toLatin1();
-    f.write(header);
-    std::vector<char> row(size_t(B.Width()) * 3);
-    for (int y = 0; y < B.Height(); ++y) {
-        const uint8_t *s = B.ScanLine(y);
-        for (int x = 0; x < B.Width(); ++x) {
-            row[size_t(3 * x)] = char(s[3 * x + 2]);
-            row[size_t(3 * x + 1)] = char(s[3 * x + 1]);
-            row[size_t(3 * x + 2)] = char(s[3 * x]);
-        }
-        if (f.write(row.data(), qint64(row.size())) != qint64(row.size()))
-            return false;
-    }
-    return true;
-}
 
 struct TBigBuffer {
     uchar *Data = nullptr;
@@ -122,7 +102,7 @@ static int RunResize(const QStringList &argsIn)
                       repeat, [&] { SmoothResize(dest, source, w, h, mode); });
     if (!out.isEmpty()) {
         dest.SetPixelFormat(pf24bit);
-        if (!WritePpm(dest, out)) {
+        if (!ovixbench::WritePpm(dest, out)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
             return 1;
         }

@@ -1,0 +1,100 @@
+#include "bench/benchio.h"
+
+#include "codecs/pixkitio.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/pixkit/PxBitmap.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <cstdio>
+#include <cstring>
+
+namespace ovixbench {
+
+bool LoadPicture24(const QString &Name, TPxBitmap &B)
+{
+    try {
+        TPixKitIO io;
+        io.AttachPxBitmap(&B);
+        io.LoadFromFileByContent(Name);
+        if (!io.Aborting && !B.IsEmpty()) {
+            B.RemoveAlphaChannel();
+            B.SetPixelFormat(px24RGB);
+            return true;
+        }
+    } catch (const std::exception &) {
+        // read below through QImage
+    }
+    QImageReader reader(Name);
+    reader.setAllocationLimit(0);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(Name), qPrintable(reader.errorString()));
+        return false;
+    }
+    image = image.convertToFormat(QImage::Format_BGR888); // bytes blue, green, red, as px24RGB
+    B.Allocate(image.width(), image.height(), px24RGB);
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(B.ScanLine(y), image.constScanLine(y), size_t(image.width()) * 3);
+    return true;
+}
+
+namespace {
+
+// Rows of B,G,R bytes (and an optional alpha row) as R,G,B[,A] after Header.
+template <typename RowFn>
+bool WriteRows(const QString &Name, const QByteArray &Header, int Width, int Height, bool Alpha, RowFn Rows)
+{
+    QFile f(Name);
+    if (!f.open(QIODevice::WriteOnly) || f.write(Header) != Header.size())
+        return false;
+    const int Channels = Alpha ? 4 : 3;
+    QByteArray Row(Width * Channels, Qt::Uninitialized);
+    for (int y = 0; y < Height; ++y) {
+        const uint8_t *a = nullptr;
+        const uint8_t *s = Rows(y, a);
+        for (int x = 0; x < Width; ++x) {
+            char *d = Row.data() + x * Channels;
+            d[0] = char(s[x * 3 + 2]);
+            d[1] = char(s[x * 3 + 1]);
+            d[2] = char(s[x * 3]);
+            if (a)
+                d[3] = char(a[x]);
+        }
+        if (f.write(Row) != Row.size())
+            return false;
+    }
+    return true;
+}
+
+QByteArray PpmHeader(int W, int H)
+{
+    return QStringLiteral("P6\n%1 %2\n255\n").arg(W).arg(H).toLatin1();
+}
+
+} // namespace
+
+bool WritePortable(const TPxBitmap &Picture, const QString &Name)
+{
+    TPxBitmap Rgb;
+    Rgb.Assign(Picture);
+    Rgb.SetPixelFormat(px24RGB);
+    const bool Alpha = Rgb.HasAlphaChannel();
+    const int w = Rgb.Width(), h = Rgb.Height();
+    const QByteArray Header =
+        Alpha ? QStringLiteral("P7\nWIDTH %1\nHEIGHT %2\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n").arg(w).arg(h).toLatin1()
+              : PpmHeader(w, h);
+    return WriteRows(Name, Header, w, h, Alpha, [&](int y, const uint8_t *&a) {
+        if (Alpha)
+            a = Rgb.AlphaChannel().ScanLine(y);
+        return static_cast<const uint8_t *>(Rgb.ScanLine(y));
+    });
+}
+
+bool WritePpm(const TBitmap &B, const QString &Name)
+{
+    return WriteRows(Name, PpmHeader(B.Width(), B.Height()), B.Width(), B.Height(), false,
+                     [&](int y, const uint8_t *&) { return static_cast<const uint8_t *>(B.ScanLine(y)); });
+}
+
+} // namespace ovixbench
