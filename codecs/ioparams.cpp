@@ -38,24 +38,6 @@ bool IsExifApp1(const TPxMarkerList &Markers, int Index)
 
 } // namespace
 
-void PxCMYKToRGB(const uint8_t *Cmyk, uint8_t *Bgr)
-{
-    const int k = Cmyk[3];
-    Bgr[2] = uint8_t(Cmyk[0] * k / 255);
-    Bgr[1] = uint8_t(Cmyk[1] * k / 255);
-    Bgr[0] = uint8_t(Cmyk[2] * k / 255);
-}
-
-void PxRGBToCMYK(const uint8_t *Bgr, uint8_t *Cmyk)
-{
-    const int r = Bgr[2], g = Bgr[1], b = Bgr[0];
-    const int k = std::max({r, g, b, 1});
-    Cmyk[0] = uint8_t(r * 255 / k);
-    Cmyk[1] = uint8_t(g * 255 / k);
-    Cmyk[2] = uint8_t(b * 255 / k);
-    Cmyk[3] = uint8_t(k);
-}
-
 void ConvertPixelKinds(const void *Input, int InputKind, void *Output, int OutputKind, int Count, TIOParamsVals *)
 {
     const auto *in = static_cast<const uint8_t *>(Input);

@@ -57,12 +57,8 @@ void ConvertPixelKinds(const void *Input, int InputKind, void *Output, int Outpu
 // The program-wide conversion routine the codecs call; ConvertPixelKinds from start-up.
 extern TPxPixelConversionProc PixelConversionHook;
 
-// One inverted CMYK pixel (each byte 255 - ink) to a BGR triple and back:
-// red = C x K / 255 (and so on), and K = the largest of red, green and blue (1
-// for black) with C = red x 255 / K. There is no built-in CMYK profile here,
-// so these formulas are the conversion.
-void PxCMYKToRGB(const uint8_t *Cmyk, uint8_t *Bgr);
-void PxRGBToCMYK(const uint8_t *Bgr, uint8_t *Cmyk);
+// PxCMYKToRGB and PxRGBToCMYK (platform/pixkit/PxBitmap.h) are the CMYK
+// conversion: there is no built-in CMYK profile here, so the plain formulas serve.
 
 struct TIcoSize {
     int Width = 0;

@@ -37,8 +37,6 @@ enum TPxFormatCode : int {
     fcLayersObjects = 27,
 };
 
-// A set of pixel formats, bit n for format n; 0 is the empty set.
-using TPxFormatSet = uint16_t;
 constexpr TPxFormatSet PxFormats(std::initializer_list<TPxPixelFormat> Formats)
 {
     TPxFormatSet s = 0;

@@ -87,9 +87,9 @@ TPx16 DecodePixel(TPxPixelFormat f, const uint8_t *row, int x, const std::vector
         return TPx16{w, w, w};
     }
     case pxCMYK: {
-        const uint8_t *p = row + size_t(x) * 4;
-        return TPx16{uint16_t(p[0] * p[3] / 255 * 257), uint16_t(p[1] * p[3] / 255 * 257),
-                     uint16_t(p[2] * p[3] / 255 * 257)};
+        uint8_t bgr[3];
+        PxCMYKToRGB(row + size_t(x) * 4, bgr);
+        return TPx16{uint16_t(bgr[2] * 257), uint16_t(bgr[1] * 257), uint16_t(bgr[0] * 257)};
     }
     case px48RGB: {
         TPx16 c;
@@ -142,14 +142,8 @@ void EncodePixel(TPxPixelFormat f, uint8_t *row, int x, const TPx16 &c)
         break;
     }
     case pxCMYK: {
-        // Inverted CMYK: k is the largest channel (1 for black), the others scaled by it.
-        int r = c.r >> 8, g = c.g >> 8, b = c.b >> 8;
-        int k = std::max({r, g, b, 1});
-        uint8_t *p = row + size_t(x) * 4;
-        p[0] = uint8_t(r * 255 / k);
-        p[1] = uint8_t(g * 255 / k);
-        p[2] = uint8_t(b * 255 / k);
-        p[3] = uint8_t(k);
+        const uint8_t bgr[3] = {uint8_t(c.b >> 8), uint8_t(c.g >> 8), uint8_t(c.r >> 8)};
+        PxRGBToCMYK(bgr, row + size_t(x) * 4);
         break;
     }
     case px48RGB: {
@@ -370,6 +364,24 @@ TPxRGB PxCIELabToRGB(const uint8_t *Lab)
     double bl = 0.0556434 * x - 0.2040259 * y + 1.0572252 * z;
     auto out = [](double c) { return ClampRound(LinearToSrgb(std::clamp(c, 0.0, 1.0)) * 255.0); };
     return TPxRGB{out(bl), out(g), out(r)};
+}
+
+void PxCMYKToRGB(const uint8_t *Cmyk, uint8_t *Bgr)
+{
+    const int k = Cmyk[3];
+    Bgr[2] = uint8_t(Cmyk[0] * k / 255);
+    Bgr[1] = uint8_t(Cmyk[1] * k / 255);
+    Bgr[0] = uint8_t(Cmyk[2] * k / 255);
+}
+
+void PxRGBToCMYK(const uint8_t *Bgr, uint8_t *Cmyk)
+{
+    const int r = Bgr[2], g = Bgr[1], b = Bgr[0];
+    const int k = std::max({r, g, b, 1});
+    Cmyk[0] = uint8_t(r * 255 / k);
+    Cmyk[1] = uint8_t(g * 255 / k);
+    Cmyk[2] = uint8_t(b * 255 / k);
+    Cmyk[3] = uint8_t(k);
 }
 
 TPxBitmap::~TPxBitmap() = default;

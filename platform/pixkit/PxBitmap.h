@@ -7,6 +7,7 @@
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,15 @@ int64_t PxRowLength(int Width, TPxPixelFormat Format);
 // The library's CIELab conversion (sRGB, D65) on the pxCIELab byte layout.
 void PxRGBToCIELab(const TPxRGB &Colour, uint8_t *Lab);
 TPxRGB PxCIELabToRGB(const uint8_t *Lab);
+// Inverted CMYK (the pxCMYK layout) to B,G,R and back by the plain formulas:
+// each of C, M, Y times K / 255; K the largest of R, G, B (1 for black).
+void PxCMYKToRGB(const uint8_t *Cmyk, uint8_t *Bgr);
+void PxRGBToCMYK(const uint8_t *Bgr, uint8_t *Cmyk);
+
+// A set of pixel formats, bit n for format n (each user says what the empty set means).
+using TPxFormatSet = uint16_t;
+// Progress of a long operation, in whole percent.
+using TPxProgressEvent = std::function<void(void *Sender, int Percent)>;
 
 class TPxBitmap {
 public:

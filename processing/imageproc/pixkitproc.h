@@ -59,8 +59,6 @@ enum TPRPreviewsParamsItems : uint8_t {
 };
 using TPRPreviewsParams = uint8_t;
 
-// A set of pixel formats, bit n for format n; the empty set accepts every format.
-using TPxFormatSet = uint16_t;
 inline constexpr TPxFormatSet PxAnyFormat = 0;
 inline constexpr TPxFormatSet PxFormats24 = TPxFormatSet(1u << px24RGB);
 

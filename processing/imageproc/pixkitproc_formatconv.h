@@ -5,8 +5,6 @@
 #include <array>
 #include <functional>
 
-// Progress of an image-processing routine (as declared with the resampling).
-using TPxProgressEvent = std::function<void(void *Sender, int Percent)>;
 
 // Progress of the conversions below: after row i they report
 // Trunc((i + 1) x Per), Per = 100 / (height + 0.5), which the routine sets.

@@ -284,10 +284,12 @@ void EqualizeTiles(TPxBitmap &B, const uint8_t *Left, const uint8_t *Right, TRow
     Progress.RowsDone(h);
 }
 
-// 32-bit inverted CMYK to a colour: each of C, M, Y times K / 255.
+// 32-bit inverted CMYK to a colour.
 inline TPxRGB CmykToRgb(const uint8_t *P)
 {
-    return TPxRGB{uint8_t(P[2] * P[3] / 255), uint8_t(P[1] * P[3] / 255), uint8_t(P[0] * P[3] / 255)};
+    TPxRGB c;
+    PxCMYKToRGB(P, &c.b);
+    return c;
 }
 
 } // namespace

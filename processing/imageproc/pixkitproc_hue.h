@@ -16,9 +16,6 @@
 #include <cstdint>
 #include <functional>
 
-// Progress of an image-processing routine: the sender and the percentage (the
-// same alias as the resampling unit's, which this header does not pull in).
-using TPxProgressEvent = std::function<void(void *Sender, int Percent)>;
 
 // Per level 0..255: counters of red, green, blue and grey (PxRGBToGray).
 struct TPxHistogramEntry {

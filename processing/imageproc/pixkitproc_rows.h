@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <functional>
 
-// Progress of an image-processing routine (as declared with the resampling).
-using TPxProgressEvent = std::function<void(void *Sender, int Percent)>;
 
 // What the row conversion needs of a colour quantizer: the palette index of a
 // packed colour (blue in bits 0-7, green 8-15, red 16-23). The codecs'

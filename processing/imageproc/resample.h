@@ -31,8 +31,6 @@ enum TResampleFilter {
     rfProjectWB
 };
 
-// Progress of an image-processing operation: the sender and the percentage.
-using TPxProgressEvent = std::function<void(void *Sender, int Percent)>;
 
 // The destination keeps its size. The two-pass kernel path writes 24-bit
 // pixels (a destination of another format is made 24-bit at its size first).
