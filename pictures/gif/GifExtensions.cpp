@@ -213,6 +213,8 @@ void TGIFGraphicControlExtension::SetTransparentIndexChecked(uint8_t Index)
         }
     }
     FBlock[4] = Index;
+    if (OwnerFrame)
+        OwnerFrame->TransparentIndexChanged();
 }
 
 TColor TGIFGraphicControlExtension::TransparentRGB()
@@ -227,6 +229,7 @@ void TGIFGraphicControlExtension::SetTransparentRGB(TColor Color)
     if (!OwnerFrame)
         RaiseGifError(Text(GifText::TableEmpty));
     FBlock[4] = uint8_t(OwnerFrame->ActiveTable().AddColorOnce(Color));
+    OwnerFrame->TransparentIndexChanged();
 }
 
 void TGIFGraphicControlExtension::SetDelayTime(uint16_t Value)

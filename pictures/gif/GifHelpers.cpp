@@ -102,3 +102,15 @@ int NearestPaletteIndex(const TPaletteEntries &Entries, int Red, int Green, int 
     }
     return Best;
 }
+
+int64_t MulDivRound(int64_t A, int64_t B, int64_t C)
+{
+    if (C == 0)
+        return 0;
+    const int64_t Product = A * B;
+    const bool Negative = (Product < 0) != (C < 0);
+    const int64_t N = Product < 0 ? -Product : Product;
+    const int64_t D = C < 0 ? -C : C;
+    const int64_t Q = (N + D / 2) / D;
+    return Negative ? -Q : Q;
+}

@@ -43,6 +43,15 @@ inline const char *const InvalidDimensions = "Invalid image dimensions";
 inline const char *const DIBAllocFailed = "Failed to allocate memory for GIF DIB";
 inline const char *const NoDIB = "Image has no DIB";
 inline const char *const ScanLineRange = "Scan line index out of range";
+inline const char *const ScreenWidthTooSmall = "Image width too small for contained frames";
+inline const char *const ScreenHeightTooSmall = "Image height too small for contained frames";
+inline const char *const ExceedsScreen = "Image exceeds Logical Screen size";
+inline const char *const InvalidPixelCoordinates = "Invalid pixel coordinates";
+inline const char *const ImageEmpty = "Image is empty";
+inline const char *const UnsupportedClass = "Object type not supported for operation";
+inline const char *const NoColorTable = "No global or local color table defined";
+inline const char *const UnsupportedClipboardFormat = "Unsupported clipboard format";
+inline const char *const InvalidReduction = "Invalid reduction method";
 } // namespace GifText
 
 // Warning sink of the GIF classes: severity and message. Senders are bound by
@@ -52,8 +61,15 @@ using TGIFWarningHandler = std::function<void(int Severity, const QString &Messa
 // Frames larger than the platform's pixel-count limit are refused before any
 // allocation, so a hostile descriptor cannot ask for gigabytes.
 constexpr int64_t GIFMaxPixelCount = PxMaxPixelCount;
+// The pixels all frames of one loaded image may hold together, so a small file
+// of many large frames cannot exhaust memory either.
+constexpr int64_t GIFMaxImagePixelCount = 4 * GIFMaxPixelCount;
 
 [[noreturn]] void RaiseGifError(const QString &Text);
+
+// A * B / C with a 64-bit intermediate, rounded to the nearest integer with
+// halves away from zero (the platform's multiply-divide); 0 when C is 0.
+int64_t MulDivRound(int64_t A, int64_t B, int64_t C);
 
 // ((Count * Bits + Alignment - 1) rounded down to a multiple of Alignment) / 8.
 int AlignedRowBytes(int Count, int Bits, int Alignment);

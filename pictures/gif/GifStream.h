@@ -313,6 +313,8 @@ public:
     virtual bool IsEmpty() const = 0;
     // The local table's colours changed: drop the frame's palette.
     virtual void LocalTableChanged() = 0;
+    // The control block's transparent index changed.
+    virtual void TransparentIndexChanged() {}
 
     // The image's global table when the local table is empty and the global one
     // is not; otherwise the local table.
