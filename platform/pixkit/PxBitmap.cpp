@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <unordered_map>
+#include <sys/mman.h>
 
 namespace {
 
@@ -219,9 +220,19 @@ std::unique_ptr<uint8_t[]> NewBuffer(int Width, int Height, TPxPixelFormat Forma
     if (int64_t(Width) * Height > PxMaxPixelCount)
         throw EOutOfMemory(QStringLiteral("Bitmap too large (%1 x %2)").arg(Width).arg(Height));
     size_t total = size_t(PxRowLength(Width, Format)) * size_t(Height);
-    std::unique_ptr<uint8_t[]> bits(new (std::nothrow) uint8_t[total]());
+    std::unique_ptr<uint8_t[]> bits(new (std::nothrow) uint8_t[total]);
     if (!bits)
         throw EOutOfMemory(QStringLiteral("Out of memory"));
+    // Large pictures ask for huge pages before the first touch: zeroing tens of
+    // megabytes of fresh 4 KiB pages costs more than decoding into them.
+    constexpr uintptr_t Huge = uintptr_t(2) << 20;
+    if (total >= 4 * Huge) {
+        const uintptr_t First = (reinterpret_cast<uintptr_t>(bits.get()) + Huge - 1) & ~(Huge - 1);
+        const uintptr_t Last = (reinterpret_cast<uintptr_t>(bits.get()) + total) & ~(Huge - 1);
+        if (Last > First)
+            ::madvise(reinterpret_cast<void *>(First), Last - First, MADV_HUGEPAGE);
+    }
+    std::memset(bits.get(), 0, total);
     return bits;
 }
 
