@@ -33,6 +33,11 @@ CASES=(
   "effect-unsharp|$bench effect unsharp {IN} --repeat 1 --out {TMP}/ours.ppm|convert {IN} -unsharp 0x5.5+0.5+0 {TMP}/theirs.ppm"
   "effect-blur|$bench effect blur {IN} --repeat 1 --out {TMP}/ours.ppm|convert {IN} -blur 0x5.5 {TMP}/theirs.ppm"
   "effect-autolevels|$bench effect autolevels {IN} --repeat 1 --out {TMP}/ours.ppm|convert {IN} -auto-level {TMP}/theirs.ppm"
+  # JPEG: full decode (into a 24-bit picture in memory; djpeg writes PPM), 1/8 decode, lossless
+  # rotation with comments copied; e.g. bench/compare.sh 'jpeg-*' @jpeg24 (made once, see below).
+  "jpeg-decode-djpeg|$bench decode {IN} --repeat 1|djpeg -outfile {TMP}/theirs.ppm {IN}"
+  "jpeg-decode-eighth-djpeg|$bench decode {IN} --scale 8 --repeat 1|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}"
+  "jpeg-rot90-jpegtran|$bench transform {IN} rot90 --repeat 1 --out {TMP}/ours.jpg|jpegtran -rotate 90 -outfile {TMP}/theirs.jpg {IN}"
 )
 
 best_ms() {  # best wall time of RUNS runs of a shell command, in ms
@@ -50,6 +55,14 @@ if [ "${1:-}" = "list" ] || [ $# -lt 2 ]; then
   exit 0
 fi
 want="$1"; in="$2"; runs="${3:-5}"
+# FILE @jpeg24: a 6000 x 4000 photo-like JPEG (plasma and noise, 4:2:0, quality 92), made once
+# with ImageMagick and kept in the cache folder.
+if [ "$in" = "@jpeg24" ]; then
+  cache="${OVIX_BENCH_CACHE:-${TMPDIR:-/tmp}/ovixbench-cache}"
+  mkdir -p "$cache"; in="$cache/jpeg24.jpg"
+  [ -s "$in" ] || convert -size 6000x4000 -seed 7 plasma:fractal -attenuate 0.3 +noise Gaussian \
+    -sampling-factor 2x2 -quality 92 "$in"
+fi
 [ -x "$bench" ] || { echo "build ovixbench first: cmake -S $root -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build $build --target ovixbench" >&2; exit 1; }
 found=0
 for c in "${CASES[@]}"; do

@@ -2,20 +2,26 @@
 // registry is filled. Each codec unit adds one call here: its start-up
 // registers its routines (PxRegisterCodec), its probe (PxRegisterProbe) and,
 // for the LZW units, the default hooks of the parameter record.
+#include "codecs/jpegcodec.h"
 #include "codecs/pixkitio.h"
 
 #include "codecs/bmpcodec.h"
 #include "codecs/gifanim.h"
 #include "codecs/pngcodec.h"
+#include "codecs/tifflzw.h"
+#include "codecs/tiffcodec.h"
 
 void PxRegisterCodecUnits()
 {
     // LZW codecs (TIFF, GIF)
+    InstallTiffLzwCodec();
     // JPEG
+    JpegRegisterCodec();
     // GIF, PNG, BMP, ICO, CUR, PNM, WBMP
     RegisterGifCodec();
     RegisterPngCodec();
     RegisterBmpCodec();
     // TIFF
+    RegisterTiffCodec();
     // other formats
 }

@@ -46,3 +46,23 @@ public:
 private:
     TIOParamsVals *FOwner;
 };
+
+// Appends the marks of a tag 32932 block (Count bytes at Data). Never reads
+// beyond Count: a named block whose size is negative or reaches beyond the
+// end ends the reading, and the marks before it are kept. Clears UserChanged.
+void ImagingAnnotLoad(TPxImagingAnnot &Annot, const uint8_t *Data, int64_t Count);
+
+// The tag 32932 block for the marks of Annot (32-bit layout); empty when
+// there are none.
+std::vector<uint8_t> ImagingAnnotSave(const TPxImagingAnnot &Annot);
+
+// Mark types the reader and writer interpret.
+enum TPxImagingMarkType : int32_t {
+    imEmbeddedPicture = 1,
+    imStraightLine = 3,
+    imFreehandLine = 4,
+    imTypedText = 7,
+    imTextFromFile = 8,
+    imTextStamp = 9,
+    imAttachANote = 10,
+};

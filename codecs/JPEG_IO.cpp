@@ -1,0 +1,159 @@
+#include "codecs/JPEG_IO.h"
+
+#include "codecs/jpegcodec_p.h"
+#include "core/uZyWideLib.h"
+#include "platform/graphics/Bitmap.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<TWideFileStream> OpenJpeg(const QString &FileName)
+{
+    try {
+        return std::make_unique<TWideFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// The header of the file into D; false when it cannot be read.
+bool ReadHeader(TJpegDecoder &D, TStream &File)
+{
+    j_decompress_ptr Info = &D.Info;
+    if (!D.Create())
+        return false;
+    JpegStreamSource(Info, D.Src, File);
+    return JpegCall(D.Err, [Info] { jpeg_read_header(Info, TRUE); });
+}
+
+int LoadScaled(TBitmap &Bitmap, const QString &FileName, int Scale)
+{
+    const std::unique_ptr<TWideFileStream> File = OpenJpeg(FileName);
+    if (!File)
+        return -1;
+    auto D = std::make_unique<TJpegDecoder>(nullptr);
+    j_decompress_ptr Info = &D->Info;
+    if (!ReadHeader(*D, *File) || !JpegCall(D->Err, [Info] { JpegCheckFrame(Info); }))
+        return -1;
+    switch (Info->num_components) {
+    case 1: return 1;
+    case 3: break;
+    case 4: return 4;
+    default: return 5;
+    }
+    const unsigned Denom = Scale == 1 ? 2 : Scale == 2 ? 4 : Scale == 3 ? 8 : 1;
+    const JDIMENSION W = (Info->image_width + Denom - 1) / Denom, H = (Info->image_height + Denom - 1) / Denom;
+    Info->out_color_space = JCS_EXT_BGR;
+    Info->scale_num = 1;
+    Info->scale_denom = Denom;
+    if (!JpegCall(D->Err, [Info] { jpeg_start_decompress(Info); }) || Info->output_width != W ||
+        Info->output_height != H)
+        return -1;
+
+    Bitmap.SetPixelFormat(pf24bit);
+    Bitmap.SetSize(int(W), int(H));
+    std::vector<JSAMPROW> Rows(H);
+    for (JDIMENSION y = 0; y < H; ++y)
+        Rows[y] = Bitmap.ScanLine(int(y));
+    JSAMPROW *RowPtr = Rows.data();
+    const bool Ok = JpegCall(D->Err, [Info, RowPtr] {
+        while (Info->output_scanline < Info->output_height)
+            if (jpeg_read_scanlines(Info, RowPtr + Info->output_scanline,
+                                    Info->output_height - Info->output_scanline) == 0)
+                break;
+    });
+    Bitmap.SetModified(true);
+    if (!Ok || Info->output_scanline < Info->output_height || D->Src.HitEnd)
+        return -1;
+    JpegCall(D->Err, [Info] { jpeg_finish_decompress(Info); });
+    return 0;
+}
+
+} // namespace
+
+bool IjlGetJpegSize(const QString &FileName, int &Width, int &Height)
+{
+    Width = Height = 0;
+    const std::unique_ptr<TWideFileStream> File = OpenJpeg(FileName);
+    if (!File)
+        return false;
+    auto D = std::make_unique<TJpegDecoder>(nullptr);
+    const bool Ok = ReadHeader(*D, *File);
+    Width = int(D->Info.image_width);
+    Height = int(D->Info.image_height);
+    return Ok;
+}
+
+int IjlGetJpegColor(const QString &FileName)
+{
+    const std::unique_ptr<TWideFileStream> File = OpenJpeg(FileName);
+    if (!File)
+        return -1;
+    auto D = std::make_unique<TJpegDecoder>(nullptr);
+    if (!ReadHeader(*D, *File))
+        return -1;
+    switch (D->Info.jpeg_color_space) {
+    case JCS_GRAYSCALE: return jccGrey;
+    case JCS_RGB: return jccRGB;
+    case JCS_YCbCr: return jccYCbCr;
+    case JCS_CMYK:
+    case JCS_YCCK: return jccFourChannel;
+    default: return jccOther;
+    }
+}
+
+int IjlLoadJpegScaled(TBitmap &Bitmap, const QString &FileName, int Scale)
+{
+    return LoadScaled(Bitmap, FileName, Scale);
+}
+
+int IjlLoadJpegScaledSafe(TBitmap &Bitmap, const QString &FileName, int Scale)
+{
+    try {
+        return LoadScaled(Bitmap, FileName, Scale);
+    } catch (...) {
+        return -1;
+    }
+}
+
+bool IjlSaveBitmapToJpeg(TBitmap &Bitmap, const QString &FileName, int Quality, bool Subsample)
+{
+    try {
+        Bitmap.SetPixelFormat(pf24bit);
+        const int W = Bitmap.Width(), H = Bitmap.Height();
+        if (W <= 0 || H <= 0)
+            return false;
+        TMemoryStream Data;
+        std::atomic<bool> Failed{false};
+        auto E = std::make_unique<TJpegEncoder>(&Failed);
+        j_compress_ptr Info = &E->Info;
+        if (!E->Create())
+            return false;
+        JpegStreamDestination(Info, E->Dest, Data, &Failed);
+        bool Ok = JpegCall(E->Err, [=] {
+            Info->image_width = JDIMENSION(W);
+            Info->image_height = JDIMENSION(H);
+            Info->input_components = 3;
+            Info->in_color_space = JCS_EXT_BGR;
+            jpeg_set_defaults(Info);
+            jpeg_set_quality(Info, Quality, TRUE);
+            if (!Subsample)
+                Info->comp_info[0].h_samp_factor = Info->comp_info[0].v_samp_factor = 1;
+            jpeg_start_compress(Info, TRUE);
+        });
+        for (int y = 0; Ok && y < H; ++y) {
+            JSAMPROW Row = Bitmap.ScanLine(y);
+            Ok = JpegCall(E->Err, [Info, &Row] { jpeg_write_scanlines(Info, &Row, 1); });
+        }
+        Ok = Ok && JpegCall(E->Err, [Info] { jpeg_finish_compress(Info); });
+        E.reset();
+        if (!Ok || Failed)
+            return false;
+        Data.SaveToFile(FileName);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

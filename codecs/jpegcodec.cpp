@@ -1,0 +1,1045 @@
+#include "codecs/jpegcodec.h"
+
+#include "codecs/exifblock.h"
+#include "codecs/jpegcodec_p.h"
+#include "codecs/jpegexif.h"
+#include "codecs/pixkitio.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <jerror.h>
+#include <memory>
+#include <new>
+#include <vector>
+
+// ---- libjpeg glue ----
+
+namespace {
+
+// Progressive files with more scans than this are refused: each scan costs a
+// pass over the coefficients, so a hostile file could keep us busy for ages.
+constexpr int MaxScans = 500;
+
+void JpegErrorExit(j_common_ptr Info)
+{
+    auto *Err = reinterpret_cast<TJpegErrorMgr *>(Info->err);
+    Err->ErrorCode = Err->Pub.msg_code;
+    if (Err->Aborting)
+        Err->Aborting->store(true);
+    // Raised by the finish calls when rows are missing; the library copes
+    // with a return there.
+    if (Err->Pub.msg_code == JERR_TOO_LITTLE_DATA)
+        return;
+    if (!Err->Jump)
+        std::abort(); // a library call outside JpegCall: a bug of ours
+    longjmp(*Err->Jump, 1);
+}
+
+void JpegEmitMessage(j_common_ptr Info, int Level)
+{
+    if (Level >= 0)
+        return;
+    auto *Err = reinterpret_cast<TJpegErrorMgr *>(Info->err);
+    ++Err->Pub.num_warnings;
+    Err->LastWarning = Err->Pub.msg_code;
+}
+
+void JpegOutputMessage(j_common_ptr) {}
+
+void JpegFormatMessage(j_common_ptr, char *Buffer)
+{
+    Buffer[0] = 0;
+}
+
+void JpegResetErrors(j_common_ptr Info)
+{
+    Info->err->num_warnings = 0;
+    Info->err->msg_code = 0;
+}
+
+void JpegProgressMonitor(j_common_ptr Info)
+{
+    if (Info->is_decompressor && reinterpret_cast<j_decompress_ptr>(Info)->input_scan_number > MaxScans)
+        ERREXIT1(Info, JERR_BAD_SCAN_SCRIPT, MaxScans);
+}
+
+// Stream reads and writes never raise by contract; a stream that does all
+// the same counts as one that moved nothing. Kept out of line so that no
+// handler frame is live when the library jumps.
+[[gnu::noinline]] int64_t ReadSome(TStream &Stream, void *Buffer, int64_t Count) noexcept
+{
+    try {
+        return Stream.Read(Buffer, Count);
+    } catch (...) {
+        return 0;
+    }
+}
+
+[[gnu::noinline]] int64_t WriteSome(TStream &Stream, const void *Buffer, int64_t Count) noexcept
+{
+    try {
+        return Stream.Write(Buffer, Count);
+    } catch (...) {
+        return 0;
+    }
+}
+
+[[gnu::noinline]] void SeekAhead(TStream &Stream, int64_t Count) noexcept
+{
+    try {
+        Stream.Seek(Count, TSeekOrigin::soCurrent);
+    } catch (...) {
+    }
+}
+
+void SourceInit(j_decompress_ptr) {}
+
+boolean SourceFill(j_decompress_ptr Info)
+{
+    auto *Src = reinterpret_cast<TJpegSourceMgr *>(Info->src);
+    int64_t Got = ReadSome(*Src->Stream, Src->Buffer, TJpegSourceMgr::BufferSize);
+    if (Got <= 0) {
+        if (Src->StartOfFile)
+            ERREXIT(Info, JERR_INPUT_EMPTY);
+        WARNMS(Info, JWRN_JPEG_EOF);
+        Src->Buffer[0] = 0xFF;
+        Src->Buffer[1] = JPEG_EOI;
+        Got = 2;
+        Src->HitEnd = true;
+    }
+    Src->Pub.next_input_byte = Src->Buffer;
+    Src->Pub.bytes_in_buffer = size_t(Got);
+    Src->StartOfFile = false;
+    return TRUE;
+}
+
+void SourceSkip(j_decompress_ptr Info, long Count)
+{
+    if (Count <= 0)
+        return;
+    auto *Src = reinterpret_cast<TJpegSourceMgr *>(Info->src);
+    if (size_t(Count) <= Src->Pub.bytes_in_buffer) {
+        Src->Pub.next_input_byte += Count;
+        Src->Pub.bytes_in_buffer -= size_t(Count);
+        return;
+    }
+    SeekAhead(*Src->Stream, Count - int64_t(Src->Pub.bytes_in_buffer));
+    Src->Pub.next_input_byte = Src->Buffer;
+    Src->Pub.bytes_in_buffer = 0;
+}
+
+void SourceTerm(j_decompress_ptr) {}
+
+void DestInit(j_compress_ptr Info)
+{
+    auto *Dest = reinterpret_cast<TJpegDestMgr *>(Info->dest);
+    Dest->Pub.next_output_byte = Dest->Buffer;
+    Dest->Pub.free_in_buffer = TJpegDestMgr::BufferSize;
+}
+
+void DestPut(TJpegDestMgr *Dest, int64_t Count)
+{
+    if (Count <= 0 || Dest->WriteFailed)
+        return;
+    if (WriteSome(*Dest->Stream, Dest->Buffer, Count) != Count) {
+        Dest->WriteFailed = true;
+        if (Dest->Aborting)
+            Dest->Aborting->store(true);
+    }
+}
+
+boolean DestEmpty(j_compress_ptr Info)
+{
+    auto *Dest = reinterpret_cast<TJpegDestMgr *>(Info->dest);
+    DestPut(Dest, TJpegDestMgr::BufferSize);
+    Dest->Pub.next_output_byte = Dest->Buffer;
+    Dest->Pub.free_in_buffer = TJpegDestMgr::BufferSize;
+    return TRUE;
+}
+
+void DestTerm(j_compress_ptr Info)
+{
+    auto *Dest = reinterpret_cast<TJpegDestMgr *>(Info->dest);
+    DestPut(Dest, TJpegDestMgr::BufferSize - int64_t(Dest->Pub.free_in_buffer));
+    Dest->Pub.next_output_byte = Dest->Buffer;
+    Dest->Pub.free_in_buffer = TJpegDestMgr::BufferSize;
+}
+
+} // namespace
+
+jpeg_error_mgr *JpegInitErrorMgr(TJpegErrorMgr &Err, std::atomic<bool> *Aborting)
+{
+    jpeg_std_error(&Err.Pub);
+    Err.Pub.error_exit = JpegErrorExit;
+    Err.Pub.emit_message = JpegEmitMessage;
+    Err.Pub.output_message = JpegOutputMessage;
+    Err.Pub.format_message = JpegFormatMessage;
+    Err.Pub.reset_error_mgr = JpegResetErrors;
+    Err.Jump = nullptr;
+    Err.Aborting = Aborting;
+    Err.ErrorCode = 0;
+    Err.LastWarning = 0;
+    return &Err.Pub;
+}
+
+QString JpegMessageText(int Code)
+{
+    jpeg_error_mgr Std;
+    jpeg_std_error(&Std);
+    if (Code < 0 || Code > Std.last_jpeg_message || !Std.jpeg_message_table[Code])
+        return QStringLiteral("Corrupted");
+    if (Code == JMSG_COPYRIGHT || Code == JMSG_VERSION)
+        return QString();
+    if (Code == JTRC_QUANTVALS || Code == JTRC_HUFFBITS)
+        return QStringLiteral("?");
+    const char *s = Std.jpeg_message_table[Code];
+    std::string Text;
+    while (*s) {
+        if (*s != '%') {
+            Text += *s++;
+            continue;
+        }
+        ++s;
+        while (*s && std::strchr("-+ #0123456789.l", *s))
+            ++s;
+        if (*s)
+            ++s; // the conversion letter
+        Text += '?';
+    }
+    return QString::fromLatin1(Text.c_str());
+}
+
+void JpegStreamSource(j_decompress_ptr Info, TJpegSourceMgr &Src, TStream &Stream)
+{
+    Src.Pub.init_source = SourceInit;
+    Src.Pub.fill_input_buffer = SourceFill;
+    Src.Pub.skip_input_data = SourceSkip;
+    Src.Pub.resync_to_restart = jpeg_resync_to_restart;
+    Src.Pub.term_source = SourceTerm;
+    Src.Pub.next_input_byte = nullptr;
+    Src.Pub.bytes_in_buffer = 0;
+    Src.Stream = &Stream;
+    Src.StartOfFile = true;
+    Src.HitEnd = false;
+    Info->src = &Src.Pub;
+}
+
+void JpegStreamDestination(j_compress_ptr Info, TJpegDestMgr &Dest, TStream &Stream, std::atomic<bool> *Aborting)
+{
+    Dest.Pub.init_destination = DestInit;
+    Dest.Pub.empty_output_buffer = DestEmpty;
+    Dest.Pub.term_destination = DestTerm;
+    Dest.Stream = &Stream;
+    Dest.Aborting = Aborting;
+    Dest.WriteFailed = false;
+    Info->dest = &Dest.Pub;
+}
+
+void JpegCheckFrame(j_decompress_ptr Info)
+{
+    if (Info->image_width == 0 || Info->image_height == 0)
+        ERREXIT(Info, JERR_EMPTY_IMAGE);
+    if (int64_t(Info->image_width) * Info->image_height > PxMaxPixelCount)
+        ERREXIT1(Info, JERR_IMAGE_TOO_BIG, unsigned(PxMaxPixelCount));
+}
+
+TJpegDecoder::TJpegDecoder(std::atomic<bool> *Aborting)
+{
+    Info.err = JpegInitErrorMgr(Err, Aborting);
+}
+
+TJpegDecoder::~TJpegDecoder()
+{
+    if (Created)
+        jpeg_destroy_decompress(&Info);
+}
+
+bool TJpegDecoder::Create()
+{
+    j_decompress_ptr I = &Info;
+    Created = JpegCall(Err, [I] { jpeg_create_decompress(I); });
+    if (Created) {
+        Progress.progress_monitor = JpegProgressMonitor;
+        Info.progress = &Progress;
+    }
+    return Created;
+}
+
+TJpegEncoder::TJpegEncoder(std::atomic<bool> *Aborting)
+{
+    Info.err = JpegInitErrorMgr(Err, Aborting);
+    Dest.Aborting = Aborting;
+}
+
+TJpegEncoder::~TJpegEncoder()
+{
+    if (Created)
+        jpeg_destroy_compress(&Info);
+}
+
+bool TJpegEncoder::Create()
+{
+    j_compress_ptr I = &Info;
+    Created = JpegCall(Err, [I] { jpeg_create_compress(I); });
+    return Created;
+}
+
+// ---- Start, length and ICC chunks ----
+
+namespace {
+
+// Buffered byte reader over a stream (8 KB at a time) that counts what it consumed.
+class TByteReader {
+public:
+    explicit TByteReader(TStream &Stream) : FStream(Stream) {}
+
+    bool Next(uint8_t &Byte)
+    {
+        if (FPos == FLen && !Fill())
+            return false;
+        Byte = FBuffer[FPos++];
+        ++FConsumed;
+        return true;
+    }
+    bool NextWord(int &Word)
+    {
+        uint8_t Hi, Lo;
+        if (!Next(Hi) || !Next(Lo))
+            return false;
+        Word = Hi << 8 | Lo;
+        return true;
+    }
+    bool Read(uint8_t *Out, int Count)
+    {
+        for (int i = 0; i < Count; ++i)
+            if (!Next(Out[i]))
+                return false;
+        return true;
+    }
+    void Skip(int64_t Count)
+    {
+        const int64_t InBuffer = std::min<int64_t>(Count, FLen - FPos);
+        FPos += int(InBuffer);
+        FConsumed += Count;
+        if (Count > InBuffer)
+            SeekAhead(FStream, Count - InBuffer);
+    }
+    int64_t Consumed() const { return FConsumed; }
+
+private:
+    bool Fill()
+    {
+        const int64_t Got = ReadSome(FStream, FBuffer, sizeof FBuffer);
+        FPos = 0;
+        FLen = Got > 0 ? int(Got) : 0;
+        return FLen > 0;
+    }
+
+    TStream &FStream;
+    uint8_t FBuffer[8192];
+    int FPos = 0, FLen = 0;
+    int64_t FConsumed = 0;
+};
+
+} // namespace
+
+int64_t JpegFindStart(TStream &Stream)
+{
+    constexpr int Positions = 150;
+    const int64_t Start = Stream.GetPosition();
+    uint8_t Head[Positions + 2];
+    const int64_t Got = ReadSome(Stream, Head, sizeof Head);
+    Stream.SetPosition(Start);
+    for (int64_t i = 0; i + 2 < Got; ++i)
+        if (Head[i] == 0xFF && Head[i + 1] == 0xD8 && Head[i + 2] == 0xFF)
+            return Start + i;
+    return -1;
+}
+
+bool JpegStreamCheck(TStream &Stream)
+{
+    return JpegFindStart(Stream) != -1;
+}
+
+int64_t JpegDataLength(TStream &Stream)
+{
+    const int64_t Start = Stream.GetPosition();
+    const int64_t Left = std::max<int64_t>(0, Stream.GetSize() - Start);
+    TByteReader R(Stream);
+    uint8_t b;
+    bool Done = false;
+    while (!Done && R.Next(b)) {
+        if (b != 0xFF)
+            continue;
+        uint8_t m;
+        do {
+            if (!R.Next(m)) {
+                Done = true;
+                break;
+            }
+        } while (m == 0xFF);
+        if (Done)
+            break;
+        if ((m >= 0xC0 && m <= 0xCF) || (m >= 0xDA && m <= 0xFE)) {
+            int Length;
+            if (!R.NextWord(Length))
+                break;
+            if (Length > 2)
+                R.Skip(Length - 2);
+        } else if (m == 0xD9) {
+            Done = true;
+        }
+    }
+    Stream.SetPosition(Start);
+    return std::min(R.Consumed(), Left);
+}
+
+void JpegReadIccChunks(TStream &Stream, TIOParamsVals &Params)
+{
+    static const char Signature[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+    const int64_t Start = Stream.GetPosition();
+    TByteReader R(Stream);
+    std::vector<std::vector<uint8_t>> Slots(256);
+    std::vector<bool> Have(256, false);
+    int Seen = 0, Count = 0;
+    uint8_t b;
+    bool Done = false;
+    while (!Done && R.Next(b)) {
+        if (b != 0xFF)
+            continue;
+        uint8_t m;
+        do {
+            if (!R.Next(m)) {
+                Done = true;
+                break;
+            }
+        } while (m == 0xFF);
+        if (Done || m <= 0xBF || (m >= 0xD0 && m <= 0xD8))
+            continue;
+        const bool Skipped = m == 0xC4 || m == 0xC8 || m == 0xCC || (m >= 0xDA && m <= 0xE1) || m >= 0xE3;
+        if (!Skipped && m != 0xE2)
+            break; // a frame header or the end of the image
+        int Length;
+        if (!R.NextWord(Length) || Length < 2)
+            break;
+        if (m != 0xE2) {
+            R.Skip(Length - 2);
+            continue;
+        }
+        std::vector<uint8_t> Payload(size_t(Length - 2));
+        if (!R.Read(Payload.data(), Length - 2))
+            break;
+        if (Payload.size() < 14 || std::memcmp(Payload.data(), Signature, sizeof Signature) != 0)
+            continue;
+        const int Seq = Payload[12];
+        Count = Payload[13];
+        if (Seq >= 1 && !Have[size_t(Seq)]) {
+            Have[size_t(Seq)] = true;
+            Slots[size_t(Seq)].assign(Payload.begin() + 14, Payload.end());
+        }
+        if (++Seen >= Count)
+            break;
+    }
+    Stream.SetPosition(Start);
+    if (Count < 1)
+        return;
+    std::vector<uint8_t> Profile;
+    for (int i = 1; i <= Count; ++i) {
+        if (!Have[size_t(i)])
+            return; // a chunk is missing: the profile is dropped
+        Profile.insert(Profile.end(), Slots[size_t(i)].begin(), Slots[size_t(i)].end());
+    }
+    if (!Profile.empty())
+        Params.GetInputIccProfile().LoadFromMemory(Profile.data(), int64_t(Profile.size()));
+}
+
+// ---- Orientation ----
+
+void JpegOrientBitmap(TPxBitmap &Bitmap, int Orientation)
+{
+    if (Orientation < 2 || Orientation > 8 || Bitmap.IsEmpty())
+        return;
+    int Bpp;
+    switch (Bitmap.PixelFormat()) {
+    case px8g: Bpp = 1; break;
+    case px24RGB: Bpp = 3; break;
+    case pxCMYK:
+    case px32RGB: Bpp = 4; break;
+    default: return;
+    }
+    const int W = Bitmap.Width(), H = Bitmap.Height();
+    const bool Swap = Orientation >= 5;
+    TPxBitmap Out(Swap ? H : W, Swap ? W : H, Bitmap.PixelFormat());
+    const int OW = Out.Width(), OH = Out.Height();
+    for (int y = 0; y < OH; ++y) {
+        uint8_t *d = Out.ScanLine(y);
+        for (int x = 0; x < OW; ++x) {
+            int sx, sy;
+            switch (Orientation) {
+            case 2: sx = W - 1 - x; sy = y; break;          // mirrored left-right
+            case 3: sx = W - 1 - x; sy = H - 1 - y; break;  // turned 180
+            case 4: sx = x; sy = H - 1 - y; break;          // mirrored top-bottom
+            case 5: sx = y; sy = x; break;                  // transposed
+            case 6: sx = y; sy = H - 1 - x; break;          // turn 90 clockwise
+            case 7: sx = W - 1 - y; sy = H - 1 - x; break;  // transversed
+            default: sx = W - 1 - y; sy = x; break;         // 8: turn 90 counter-clockwise
+            }
+            std::memcpy(d + size_t(x) * Bpp, Bitmap.ScanLine(sy) + size_t(sx) * Bpp, size_t(Bpp));
+        }
+    }
+    Bitmap.AssignImage(Out);
+}
+
+// ---- Decoding ----
+
+namespace {
+
+// A double truncated toward zero into the int range.
+int TruncInt(double Value)
+{
+    if (!(Value > double(INT_MIN)))
+        return Value < 0 ? INT_MIN : 0; // also NaN
+    if (Value >= double(INT_MAX))
+        return INT_MAX;
+    return int(Value);
+}
+
+constexpr char XmpSignature[] = "http://ns.adobe.com/xap/1.0/";
+
+bool IsXmpMarker(const TPxMarkerList &Markers, int Index)
+{
+    if (Markers.MarkerType(Index) != JPEG_APP0 + 1 || Markers.MarkerLength(Index) < 30)
+        return false;
+    return std::memcmp(Markers.MarkerData(Index).data(), XmpSignature, 24) == 0;
+}
+
+bool IsExifMarker(uint8_t Type, const std::vector<uint8_t> &Data)
+{
+    return Type == JPEG_APP0 + 1 && Data.size() >= 5 && std::memcmp(Data.data(), "Exif\0", 5) == 0;
+}
+
+void ReadMetadataMarkers(TPxBitmap &Bitmap, TIOParamsVals &Params, bool Pixels)
+{
+    // The IPTC block is read here once the IPTC list can read one. The EXIF
+    // block sets the resolution too; the JFIF density decides unless it only
+    // gives the aspect (1:1), when the EXIF resolution stands.
+    const int JfifX = Params.DpiX, JfifY = Params.DpiY;
+    JpegReadExifMarker(Params);
+    Params.DpiX = JfifX;
+    Params.DpiY = JfifY;
+    if (Params.DpiX == 1 && Params.DpiY == 1) {
+        const double f = Params.ExifResolutionUnit == 3 ? 2.54 : 1.0;
+        Params.SetDpiX(TruncInt(Params.ExifXResolution * f));
+        Params.SetDpiY(TruncInt(Params.ExifYResolution * f));
+    } else {
+        Params.SetDpiX(Params.DpiX);
+        Params.SetDpiY(Params.DpiY);
+    }
+    if (Params.JpegAutoOrient && Pixels)
+        JpegOrientBitmap(Bitmap, Params.ExifOrientation);
+    for (int i = 0; i < Params.JpegMarkers.Count(); ++i) {
+        if (!IsXmpMarker(Params.JpegMarkers, i))
+            continue;
+        const std::vector<uint8_t> &Data = Params.JpegMarkers.MarkerData(i);
+        const auto Zero = std::find(Data.begin(), Data.end(), uint8_t(0));
+        Params.XmpInfo = Zero == Data.end() ? AnsiString() : AnsiString(Zero + 1, Data.end());
+        break;
+    }
+}
+
+// How rows leave the library.
+enum TRowKind { rkNone, rkDirect, rkCmykTo24 };
+
+} // namespace
+
+int JpegDecodeStream(TStream &Stream, TStream *TablesStream, TPxBitmap &Bitmap, bool NativePixelFormat,
+                     int LinesToRead, bool ReadIcc, bool ApplyIcc, bool InvertCmyk, bool ReadMetadata,
+                     bool RawYCbCr, bool ParamsOnly, TCodecProgress &Progress, TIOParamsVals &Params)
+{
+    if (Params.JpegLoadExifThumbnail) {
+        // The thumbnail comes from a parameters-only read; the picture is
+        // then read from where this JPEG's data begins.
+        const int64_t Start = Stream.GetPosition();
+        Params.SetExifThumbnail(nullptr);
+        Params.SetPreviewOnly(false);
+        const int WantW = Params.Width, WantH = Params.Height;
+        JpegDecodeStream(Stream, TablesStream, Bitmap, NativePixelFormat, LinesToRead, false, ApplyIcc, InvertCmyk,
+                         true, RawYCbCr, true, Progress, Params);
+        Stream.SetPosition(Start);
+        Params.SetPreviewOnly(true);
+        if (const TPxBitmap *Thumb = Params.ExifThumbnail(); Thumb && !Thumb->IsEmpty()) {
+            Bitmap.Assign(*Thumb);
+            return 0;
+        }
+        Params.Width = WantW;
+        Params.Height = WantH;
+    }
+
+    Params.JpegWarningTotal = 0;
+    Params.JpegWarningCode = 0;
+    const int64_t Start = JpegFindStart(Stream);
+    if (Start < 0) {
+        Progress.Abort();
+        return 0;
+    }
+    Stream.SetPosition(Start);
+    if (ReadIcc)
+        JpegReadIccChunks(Stream, Params);
+
+    auto D = std::make_unique<TJpegDecoder>(Progress.Aborting);
+    j_decompress_ptr Info = &D->Info;
+    bool Ok = D->Create();
+    if (Ok && TablesStream && TablesStream != &Stream) {
+        JpegStreamSource(Info, D->Src, *TablesStream);
+        Ok = JpegCall(D->Err, [Info] { jpeg_read_header(Info, FALSE); });
+    }
+    if (Ok) {
+        JpegStreamSource(Info, D->Src, Stream);
+        Ok = JpegCall(D->Err, [Info] {
+            jpeg_save_markers(Info, JPEG_COM, 0xFFFF);
+            for (int m = 0; m < 16; ++m)
+                jpeg_save_markers(Info, JPEG_APP0 + m, 0xFFFF);
+            jpeg_read_header(Info, TRUE);
+            JpegCheckFrame(Info);
+        });
+    }
+    if (!Ok)
+        Progress.Abort();
+
+    int Rows = 0;
+    TRowKind Kind = rkNone;
+    TPxPixelFormat Format = px24RGB;
+    if (Ok) {
+        Params.BitsPerSample = 8;
+        J_COLOR_SPACE Out = JCS_EXT_BGR;
+        switch (Info->jpeg_color_space) {
+        case JCS_GRAYSCALE:
+            Params.JpegColorSpace = jcsGrey;
+            Params.SamplesPerPixel = 1;
+            Kind = rkDirect;
+            if (NativePixelFormat) {
+                Out = JCS_GRAYSCALE;
+                Format = px8g;
+            }
+            break;
+        case JCS_RGB:
+        case JCS_YCbCr:
+            Params.JpegColorSpace = Info->jpeg_color_space == JCS_RGB ? jcsRGB : jcsYCbCr;
+            Params.SamplesPerPixel = 3;
+            Kind = rkDirect;
+            if (RawYCbCr && Info->jpeg_color_space == JCS_YCbCr)
+                Out = JCS_YCbCr;
+            break;
+        case JCS_CMYK:
+        case JCS_YCCK:
+            Params.JpegColorSpace = Info->jpeg_color_space == JCS_CMYK ? jcsCMYK : jcsYCCK;
+            Params.SamplesPerPixel = 4;
+            Out = JCS_CMYK;
+            Kind = NativePixelFormat ? rkDirect : rkCmykTo24;
+            if (NativePixelFormat)
+                Format = pxCMYK;
+            break;
+        default:
+            break; // not decoded
+        }
+        Info->out_color_space = Out;
+        Info->dct_method = Params.JpegDctMethod == 1 ? JDCT_IFAST : Params.JpegDctMethod == 2 ? JDCT_FLOAT : JDCT_ISLOW;
+
+        if (Info->saw_JFIF_marker && Info->density_unit == 2) {
+            Params.DpiX = int(Info->X_density * 2.54);
+            Params.DpiY = int(Info->Y_density * 2.54);
+        } else {
+            Params.DpiX = Info->X_density;
+            Params.DpiY = Info->Y_density;
+        }
+        Params.ColorMap.clear();
+        Params.JpegProgressive = Info->progressive_mode;
+        Params.OriginalWidth = int(Info->image_width);
+        Params.OriginalHeight = int(Info->image_height);
+
+        int Denom = 1;
+        switch (Params.JpegScale) {
+        case 2: Denom = 2; break;
+        case 3: Denom = 4; break;
+        case 4: Denom = 8; break;
+        case 0:
+            if (Params.Width > 0 && Params.Height > 0)
+                for (int n = 3; n > 0; --n)
+                    if (int(Info->image_width >> n) >= Params.Width || int(Info->image_height >> n) >= Params.Height) {
+                        Denom = 1 << n;
+                        break;
+                    }
+            break;
+        default: break;
+        }
+        Info->scale_num = 1;
+        Info->scale_denom = unsigned(Denom);
+        Params.JpegScaleUsed = Denom;
+
+        if (ParamsOnly) {
+            Params.Width = int(Info->image_width);
+            Params.Height = int(Info->image_height);
+        } else if (Kind == rkNone) {
+            Progress.Abort();
+        } else {
+            Ok = JpegCall(D->Err, [Info] { jpeg_start_decompress(Info); });
+            if (!Ok)
+                Progress.Abort();
+        }
+    }
+
+    if (Ok && !ParamsOnly && Kind != rkNone) {
+        const int W = int(Info->output_width), H = int(Info->output_height);
+        Params.Width = W;
+        Params.Height = H;
+        try {
+            Bitmap.Allocate(W, H, Format);
+        } catch (...) {
+            Progress.Abort();
+            Ok = false;
+        }
+        if (Ok) {
+            if (LinesToRead < 0)
+                LinesToRead = Bitmap.Height();
+            std::vector<uint8_t> Buffer(Kind == rkCmykTo24 ? size_t(W) * 4 : 0);
+            int LastPercent = -1;
+            while (Info->output_scanline < Info->output_height && Rows < LinesToRead && !Progress.Aborted()) {
+                uint8_t *Row = Bitmap.ScanLine(Rows);
+                JSAMPROW Target = Kind == rkCmykTo24 ? Buffer.data() : Row;
+                JDIMENSION Got = 0;
+                if (!JpegCall(D->Err, [Info, &Target, &Got] { Got = jpeg_read_scanlines(Info, &Target, 1); }) ||
+                    Got == 0) {
+                    Progress.Abort();
+                    break;
+                }
+                if (Kind == rkCmykTo24) {
+                    if (InvertCmyk)
+                        for (uint8_t &c : Buffer)
+                            c = uint8_t(255 - c);
+                    PixelConversionHook(Buffer.data(), pkCMYKInverted, Row, pkBGR, W, &Params);
+                }
+                Rows += int(Got);
+                Progress.Val += int(Got);
+                const int Percent = int(int64_t(Progress.Val) * 100 / H);
+                if (Percent != LastPercent) {
+                    LastPercent = Percent;
+                    Progress.Report(Percent);
+                }
+            }
+            if (Rows < LinesToRead)
+                Progress.Abort();
+        }
+    }
+
+    if (D->Created) {
+        Params.JpegMarkers.Clear();
+        bool FirstApp0 = true;
+        for (jpeg_saved_marker_ptr M = Info->marker_list; M; M = M->next) {
+            if (M->marker == JPEG_APP0 && FirstApp0) {
+                FirstApp0 = false;
+                continue;
+            }
+            Params.JpegMarkers.AddMarker(M->marker, M->data, int(M->data_length));
+        }
+        if (Ok && !ParamsOnly && !Progress.Aborted() && Kind != rkNone &&
+            Info->output_scanline == Info->output_height) {
+            D->Err.Aborting = nullptr; // problems past the last row do not count
+            JpegCall(D->Err, [Info] { jpeg_finish_decompress(Info); });
+        }
+        if (D->Err.Pub.num_warnings > 0) {
+            Params.JpegWarningTotal = int(D->Err.Pub.num_warnings);
+            Params.JpegWarningCode = D->Err.LastWarning;
+        }
+    }
+    D.reset();
+
+    if (ReadMetadata)
+        ReadMetadataMarkers(Bitmap, Params, !ParamsOnly && Rows > 0);
+    return ParamsOnly ? 0 : Rows;
+}
+
+// ---- Encoding ----
+
+namespace {
+
+bool IsIccChunk(uint8_t Type, const std::vector<uint8_t> &Data)
+{
+    return Type == JPEG_APP0 + 2 && Data.size() > 13 && std::memcmp(Data.data(), "ICC_PROFILE", 11) == 0;
+}
+
+// Orders the markers for writing: by code, ICC chunks by sequence number
+// among themselves, then the EXIF block as the first APP1.
+void SortMarkersForWrite(TPxMarkerList &Markers)
+{
+    struct TItem {
+        uint8_t Type;
+        std::vector<uint8_t> Data;
+    };
+    std::vector<TItem> Items;
+    Items.reserve(size_t(Markers.Count()));
+    for (int i = 0; i < Markers.Count(); ++i)
+        Items.push_back({Markers.MarkerType(i), Markers.MarkerData(i)});
+    std::stable_sort(Items.begin(), Items.end(), [](const TItem &a, const TItem &b) { return a.Type < b.Type; });
+
+    std::vector<size_t> Slots;
+    std::vector<TItem> Chunks;
+    for (size_t i = 0; i < Items.size(); ++i)
+        if (IsIccChunk(Items[i].Type, Items[i].Data)) {
+            Slots.push_back(i);
+            Chunks.push_back(std::move(Items[i]));
+        }
+    std::stable_sort(Chunks.begin(), Chunks.end(), [](const TItem &a, const TItem &b) { return a.Data[12] < b.Data[12]; });
+    for (size_t k = 0; k < Slots.size(); ++k)
+        Items[Slots[k]] = std::move(Chunks[k]);
+
+    auto FirstApp1 = std::find_if(Items.begin(), Items.end(), [](const TItem &m) { return m.Type == JPEG_APP0 + 1; });
+    auto FirstExif = std::find_if(Items.begin(), Items.end(), [](const TItem &m) { return IsExifMarker(m.Type, m.Data); });
+    if (FirstApp1 != Items.end() && FirstExif != Items.end())
+        std::iter_swap(FirstApp1, FirstExif);
+
+    Markers.Clear();
+    for (const TItem &m : Items)
+        Markers.AddMarker(m.Type, m.Data.data(), int(m.Data.size()));
+}
+
+} // namespace
+
+void JpegEncodeStream(TStream &Stream, const TPxBitmap &Bitmap, TIOParamsVals &Params, TCodecProgress &Progress)
+{
+    std::unique_ptr<TPxBitmap> Copy;
+    const TPxBitmap *Source = &Bitmap;
+    if (Bitmap.PixelFormat() != px24RGB && !Bitmap.IsEmpty()) {
+        Copy = std::make_unique<TPxBitmap>();
+        Copy->Assign(Bitmap);
+        Copy->SetPixelFormat(px24RGB);
+        Source = Copy.get();
+    }
+    if (Source->IsEmpty() || Source->PixelFormat() != px24RGB) {
+        Progress.Abort();
+        return;
+    }
+    const int W = Source->Width(), H = Source->Height();
+
+    J_COLOR_SPACE Target;
+    switch (Params.JpegColorSpace) {
+    case jcsGrey: Target = JCS_GRAYSCALE; break;
+    case jcsYCbCr: Target = JCS_YCbCr; break;
+    case jcsCMYK: Target = JCS_CMYK; break;
+    case jcsYCCK: Target = JCS_YCCK; break;
+    default: Target = JCS_RGB; break;
+    }
+    const bool Cmyk = Target == JCS_CMYK || Target == JCS_YCCK;
+    const auto Density = [](int Dpi) { return UINT16(std::clamp(Dpi == 0 ? PxDefaultDpi : Dpi, 1, 65535)); };
+    const UINT16 DensityX = Density(Params.DpiX), DensityY = Density(Params.DpiY);
+    const J_DCT_METHOD Dct = Params.JpegDctMethod == 1 ? JDCT_IFAST : Params.JpegDctMethod == 2 ? JDCT_FLOAT : JDCT_ISLOW;
+    const bool Optimize = Params.JpegOptimalHuffman;
+    const int Smooth = std::clamp(Params.JpegSmooth, 0, 100);
+    const int Quality = Params.JpegQuality;
+    const int Subsampling = Params.JpegChromaSubsampling;
+    const bool Progressive = Params.JpegProgressive;
+
+    auto E = std::make_unique<TJpegEncoder>(Progress.Aborting);
+    j_compress_ptr Info = &E->Info;
+    bool Ok = E->Create();
+    if (Ok) {
+        JpegStreamDestination(Info, E->Dest, Stream, Progress.Aborting);
+        Ok = JpegCall(E->Err, [=] {
+            Info->image_width = JDIMENSION(W);
+            Info->image_height = JDIMENSION(H);
+            Info->input_components = Cmyk ? 4 : 3;
+            Info->in_color_space = Cmyk ? JCS_CMYK : JCS_EXT_BGR;
+            jpeg_set_defaults(Info);
+            jpeg_set_colorspace(Info, Target);
+            if (Target == JCS_CMYK)
+                Info->write_JFIF_header = TRUE;
+            Info->density_unit = 1;
+            Info->X_density = DensityX;
+            Info->Y_density = DensityY;
+            Info->dct_method = Dct;
+            Info->optimize_coding = Optimize;
+            Info->smoothing_factor = Smooth;
+            jpeg_set_quality(Info, Quality, TRUE);
+            if (Target == JCS_YCbCr && Subsampling <= 2) {
+                Info->comp_info[0].h_samp_factor = Subsampling == 2 ? 1 : 2;
+                Info->comp_info[0].v_samp_factor = Subsampling == 1 ? 2 : 1;
+            }
+            if (Progressive)
+                jpeg_simple_progression(Info);
+            jpeg_start_compress(Info, TRUE);
+        });
+    }
+    if (Ok) {
+        SortMarkersForWrite(Params.JpegMarkers);
+        for (int i = 0; Ok && i < Params.JpegMarkers.Count(); ++i) {
+            const int Type = Params.JpegMarkers.MarkerType(i);
+            if (Type == JPEG_APP0 + 14)
+                continue;
+            const JOCTET *Data = Params.JpegMarkers.MarkerData(i).data();
+            const unsigned Length = unsigned(Params.JpegMarkers.MarkerLength(i));
+            Ok = JpegCall(E->Err, [=] { jpeg_write_marker(Info, Type, Data, Length); });
+        }
+    }
+    if (Ok) {
+        std::vector<uint8_t> Buffer(Cmyk ? size_t(W) * 4 : 0);
+        int LastPercent = -1;
+        for (int y = 0; y < H && !Progress.Aborted(); ++y) {
+            JSAMPROW Row;
+            if (Cmyk) {
+                PixelConversionHook(Source->ScanLine(y), pkBGR, Buffer.data(), pkCMYKInverted, W, nullptr);
+                Row = Buffer.data();
+            } else {
+                Row = const_cast<JSAMPROW>(Source->ScanLine(y)); // only read by the library
+            }
+            if (!(Ok = JpegCall(E->Err, [Info, &Row] { jpeg_write_scanlines(Info, &Row, 1); })))
+                break;
+            ++Progress.Val;
+            const int Percent = int(int64_t(Progress.Val) * 100 / H);
+            if (Percent != LastPercent) {
+                LastPercent = Percent;
+                Progress.Report(Percent);
+            }
+        }
+    }
+    if (Ok && !Progress.Aborted())
+        Ok = JpegCall(E->Err, [Info] { jpeg_finish_compress(Info); });
+    const int Code = E->Err.ErrorCode;
+    E.reset();
+    if (!Ok && Code != 0)
+        throw EPxJpegException(JpegMessageText(Code));
+}
+
+// ---- Dispatcher routines ----
+
+namespace {
+
+void PutBE16(uint8_t *p, unsigned v)
+{
+    p[0] = uint8_t(v >> 8);
+    p[1] = uint8_t(v);
+}
+
+void PutBE32(uint8_t *p, uint32_t v)
+{
+    PutBE16(p, v >> 16);
+    PutBE16(p + 2, v & 0xFFFF);
+}
+
+// The resolution record (resource 0x03ED) of the first Photoshop APP13
+// block takes DpiX and DpiY.
+void UpdatePhotoshopResolution(TIOParamsVals &Params)
+{
+    TPxMarkerList &Markers = Params.JpegMarkers;
+    const int Index = Markers.IndexOf(JPEG_APP0 + 13);
+    if (Index < 0)
+        return;
+    std::vector<uint8_t> Data = Markers.MarkerData(Index);
+    static const uint8_t Resource[6] = {'8', 'B', 'I', 'M', 0x03, 0xED};
+    const auto Found = std::search(Data.begin(), Data.end(), std::begin(Resource), std::end(Resource));
+    if (Found == Data.end())
+        return;
+    size_t p = size_t(Found - Data.begin()) + sizeof Resource;
+    if (p + 2 > Data.size())
+        return;
+    p += 2 + (size_t(Data[p]) << 8 | Data[p + 1]); // the name
+    if (p + 4 > Data.size())
+        return;
+    const uint32_t Size = uint32_t(Data[p]) << 24 | uint32_t(Data[p + 1]) << 16 | uint32_t(Data[p + 2]) << 8 | Data[p + 3];
+    p += 4;
+    if (Size < 16 || p + 16 > Data.size())
+        return;
+    uint8_t *r = Data.data() + p;
+    PutBE32(r, uint32_t(Params.DpiX) << 16);
+    PutBE16(r + 4, 1);
+    PutBE16(r + 6, 1);
+    PutBE32(r + 8, uint32_t(Params.DpiY) << 16);
+    PutBE16(r + 12, 1);
+    PutBE16(r + 14, 1);
+    Markers.SetMarker(Index, JPEG_APP0 + 13, Data.data(), int(Data.size()));
+}
+
+// XmpInfo as an APP1 block in place of the file's XMP block. A packet too
+// long for one segment leaves the markers as they are.
+void UpdateXmpMarker(TIOParamsVals &Params)
+{
+    if (Params.XmpInfo.empty())
+        return;
+    std::vector<uint8_t> Block(XmpSignature, XmpSignature + sizeof XmpSignature); // with its zero byte
+    Block.insert(Block.end(), Params.XmpInfo.begin(), Params.XmpInfo.end());
+    if (Block.size() > size_t(TPxMarkerList::MaxMarkerLength))
+        return;
+    TPxMarkerList &Markers = Params.JpegMarkers;
+    for (int i = 0; i < Markers.Count(); ++i)
+        if (IsXmpMarker(Markers, i)) {
+            Markers.DeleteMarker(i);
+            break;
+        }
+    Markers.AddMarker(JPEG_APP0 + 1, Block.data(), int(Block.size()));
+}
+
+int ReadJpeg(TPxReadRequest &R)
+{
+    TStream &S = R.Stream;
+    const int64_t Start = S.GetPosition();
+    bool Header = false;
+    uint32_t Length = 0;
+    if (!R.FromFile) {
+        AnsiString Signature;
+        Header = PxReadStreamHeader(S, Signature, Length) && Signature == "JFIF";
+        if (!Header)
+            S.SetPosition(Start);
+    }
+    JpegDecodeStream(S, nullptr, R.Bitmap, R.Params.NativePixelFormat, -1, true, true, false, true, false,
+                     R.ParamsOnly, R.Progress, R.Params);
+    if (Header)
+        S.SetPosition(Start + PxStreamHeaderSize + Length);
+    return 0;
+}
+
+// With ExifHasData the EXIF block is built from the parameters and takes
+// the place of the file's (added last); a block too long for a segment
+// leaves the old one.
+void UpdateExifMarker(TIOParamsVals &Params)
+{
+    if (!Params.ExifHasData)
+        return;
+    const std::vector<uint8_t> Block = ExifBlockSave(Params);
+    if (Block.empty() || Block.size() > size_t(TPxMarkerList::MaxMarkerLength))
+        return;
+    TPxMarkerList &Markers = Params.JpegMarkers;
+    for (int i = 0; i < Markers.Count(); ++i)
+        if (IsExifMarker(Markers.MarkerType(i), Markers.MarkerData(i))) {
+            Markers.DeleteMarker(i);
+            break;
+        }
+    Markers.AddMarker(JPEG_APP0 + 1, Block.data(), int(Block.size()));
+}
+
+void WriteJpeg(TPxWriteRequest &R)
+{
+    UpdatePhotoshopResolution(R.Params);
+    // The IPTC block is rebuilt here once the IPTC list can write one; until
+    // then the file's own block is written back.
+    UpdateExifMarker(R.Params);
+    UpdateXmpMarker(R.Params);
+    const bool Header = !R.FromFile && R.IO.StreamHeaders;
+    const int64_t Start = Header ? PxBeginStreamHeader(R.Stream) : 0;
+    JpegEncodeStream(R.Stream, R.Bitmap, R.Params, R.Progress);
+    if (Header)
+        PxEndStreamHeader(R.Stream, Start, "JFIF");
+}
+
+} // namespace
+
+void JpegRegisterCodec()
+{
+    TPxCodecRoutines Routines;
+    Routines.FileType = fcJpeg;
+    Routines.Read = ReadJpeg;
+    Routines.Write = WriteJpeg;
+    Routines.WriteFormatsFile = Routines.WriteFormatsStream = PxFormats({px24RGB, px1g});
+    PxRegisterCodec(Routines);
+    PxRegisterProbe(TPxProbeSlot::Jpeg, JpegStreamCheck);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// EXIF services on JPEG datastreams: the EXIF block of a JPEG's markers read
+// into the parameters and rebuilt from them, and the copy of a whole
+// datastream with its EXIF block replaced.
+#include "codecs/ioparams.h"
+#include "codecs/pxcodecdefs.h"
+#include "platform/classes/Streams.h"
+
+// Reads the first EXIF APP1 of Params.JpegMarkers into the EXIF fields and
+// the thumbnail. False when there is none.
+bool JpegReadExifMarker(TIOParamsVals &Params);
+
+// Copies the JPEG at Source's position to Dest with the EXIF block replaced
+// by the one built from Params: an old EXIF APP1 is dropped and the new one
+// follows the first APP0 or APP1. True when the block was written and the
+// copy reached the end; an unexpected marker, a bad segment length or a
+// short write stop the copy (Dest holds what was copied) and give false.
+bool JpegReplaceExif(TStream &Source, TStream &Dest, TIOParamsVals &Params, TCodecProgress &Progress);
+
+// After a lossless transform (Memory holds the new JPEG from position 0):
+// loads it at 1/8 scale, sets the orientation to 1, rebuilds the EXIF
+// thumbnail and copies it to Dest through JpegReplaceExif. A failure sets
+// the abort flag.
+void JpegRefreshExif(TStream &Memory, TStream &Dest, TCodecProgress &Progress);

@@ -1,0 +1,162 @@
+// Lossless JPEG transforms and marker rewriting on files.
+#include "codecs/jpegfile.h"
+
+#include "codecs/jpegcodec.h"
+#include "codecs/jpegexif.h"
+#include "codecs/pixkitio.h"
+#include "core/uZyWideLib.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cstdio>
+
+namespace {
+
+// Writes Data over FileName through a temporary file in the same folder.
+bool ReplaceFileWith(const QString &FileName, TMemoryStream &Data)
+{
+    QSaveFile F(FileName);
+    if (!F.open(QIODevice::WriteOnly))
+        return false;
+    const qint64 n = Data.GetSize();
+    if (F.write(static_cast<const char *>(Data.Memory()), n) != n) {
+        F.cancelWriting();
+        return false;
+    }
+    return F.commit();
+}
+
+} // namespace
+
+bool WideFileExistsByFind(const QString &FileName)
+{
+    return !FileName.isEmpty() && QFileInfo::exists(FileName);
+}
+
+int JpegCombineOrientation(int Requested, int Orientation)
+{
+    const int Col = Orientation == 3 ? 0 : Orientation == 6 ? 1 : Orientation == 8 ? 2 : -1;
+    if (Col < 0)
+        return Requested;
+    static const int Table[][4] = {
+        {jtMirrorH, jtMirrorV, jtTranspose, jtTransverse},
+        {jtMirrorV, jtMirrorH, jtTransverse, jtTranspose},
+        {jtRotate90, jtRotate270, jtRotate180, jtNone},
+        {jtRotate180, jtNone, jtRotate270, jtRotate90},
+        {jtRotate270, jtRotate90, jtNone, jtRotate180},
+    };
+    for (const auto &Row : Table)
+        if (Row[0] == Requested)
+            return Row[1 + Col];
+    return Requested;
+}
+
+bool JpegTransformStreams(TStream &Source, TStream &Dest, int Transform, bool UpdateExif, const QRect &CropRect,
+                          int CopyMarkers, bool ToGrey)
+{
+    std::atomic<bool> Abort{false};
+    TCodecProgress Progress;
+    Progress.Aborting = &Abort;
+    try {
+        JpegTransformStream(Source, Dest, Progress, UpdateExif, CropRect, CopyMarkers, ToGrey, Transform);
+    } catch (...) {
+        return false;
+    }
+    return !Abort;
+}
+
+bool RewriteJpegMarkersStream(TPixKitIO &IO, TStream &Source, TStream &Dest)
+{
+    std::atomic<bool> Abort{false};
+    TCodecProgress Progress;
+    Progress.Aborting = &Abort;
+    try {
+        return JpegReplaceExif(Source, Dest, IO.Params(), Progress);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool RewriteJpegMarkers(TPixKitIO &IO, const QString &FileName)
+{
+    IO.Aborting = false;
+    bool Result = false;
+    try {
+        TCodecProgress Progress = IO.MakeProgress();
+        TMemoryStream In;
+        {
+            TWideFileStream F(FileName, fmOpenRead | fmShareDenyWrite);
+            In.LoadFromStream(F);
+        }
+        In.SetPosition(0);
+        TMemoryStream Out;
+        Result = JpegReplaceExif(In, Out, IO.Params(), Progress);
+        Out.SetSize(Out.GetPosition());
+        if (Result)
+            Result = ReplaceFileWith(FileName, Out);
+    } catch (...) {
+        Result = false;
+    }
+    IO.FinishWork();
+    return Result;
+}
+
+bool JpegLosslessTransformFile(const QString &Source, const QString &Dest, int Transform, bool SameFile,
+                               bool UseExifOrientation, const QRect &CropRect, int CopyMarkers, bool ToGrey)
+{
+    bool UpdateExif = false;
+    if (UseExifOrientation) {
+        TPixKitIO IO;
+        IO.ReadParamsFromFile(Source);
+        if (IO.Params().ExifHasData) {
+            UpdateExif = true;
+            Transform = JpegCombineOrientation(Transform, IO.Params().ExifOrientation);
+            if (Transform == jtNone) {
+                // The rotation undoes the stored orientation: only the markers change.
+                IO.Params().SetOrientation(1);
+                QString Target = Source;
+                if (!SameFile) {
+                    if (WideFileExistsByFind(Dest) || !QFile::copy(Source, Dest))
+                        return false;
+                    Target = Dest;
+                }
+                return RewriteJpegMarkers(IO, Target);
+            }
+        }
+    }
+    try {
+        TWideFileStream In(Source, fmOpenRead | fmShareDenyWrite);
+        if (WideFileExistsByFind(Dest))
+            return false;
+        TWideFileStream Out(Dest, fmCreate);
+        return JpegTransformStreams(In, Out, Transform, UpdateExif, CropRect, CopyMarkers, ToGrey);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool JpegLosslessTransformInPlace(const QString &FileName, int Transform, bool ToGrey, bool UseExifOrientation,
+                                  const QRect &CropRect, int CopyMarkers)
+{
+    QString Temp;
+    for (int i = 0;; ++i) {
+        Temp = FileName + QString::number(i);
+        if (!WideFileExistsByFind(Temp))
+            break;
+    }
+    const bool Result =
+        JpegLosslessTransformFile(FileName, Temp, Transform, true, UseExifOrientation, CropRect, CopyMarkers, ToGrey);
+    if (!WideFileExistsByFind(Temp))
+        return Result;
+    if (!Result) {
+        QFile::remove(Temp);
+        return false;
+    }
+    // rename(2) replaces the original in one step; it is never deleted first.
+    if (std::rename(QFile::encodeName(Temp).constData(), QFile::encodeName(FileName).constData()) != 0) {
+        QFile::remove(Temp);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,801 @@
+// TIFF directory reader, detection tests and the dispatcher routines.
+#include "codecs/tiffcodec.h"
+
+#include "codecs/pixkitio.h"
+#include "codecs/pxformats.h"
+#include "codecs/tiffexiftags.h"
+#include "codecs/tiffpixels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr int64_t MaxTextCount = 1048576;
+
+int TypeSize(int Type)
+{
+    static const int Sizes[13] = {1, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    return Type >= 0 && Type <= 12 ? Sizes[Type] : 1;
+}
+
+struct TTiffEntry {
+    uint16_t Tag = 0;
+    uint16_t Type = 0;
+    uint32_t Count = 0;
+    uint32_t Value = 0; // the value field as a 32-bit number of the file's order
+    uint8_t Raw[4] = {}; // the value field as stored
+};
+
+// One directory being read. Every read is bounded by the stream; a read that
+// gets fewer bytes than asked sets Short, which ends the image with the
+// abort flag.
+class TTiffDir {
+public:
+    TTiffDir(TStream &S, bool LittleEndian, int64_t Base) : FS(S), LE(LittleEndian), Base(Base)
+    {
+        Size = S.GetSize();
+    }
+
+    TStream &FS;
+    bool LE;
+    int64_t Base;
+    int64_t Size = 0;
+    bool Short = false;
+    std::vector<TTiffEntry> Entries;
+
+    uint16_t U16(const uint8_t *p) const { return LE ? uint16_t(p[0] | p[1] << 8) : uint16_t(p[0] << 8 | p[1]); }
+    uint32_t U32(const uint8_t *p) const
+    {
+        return LE ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+                  : uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+    }
+
+    // Count bytes at Base + Offset.
+    bool ReadAt(int64_t Offset, void *Buffer, int64_t Count)
+    {
+        const int64_t Pos = Base + Offset;
+        if (Offset < 0 || Count < 0 || Pos > Size || Count > Size - Pos) {
+            Short = true;
+            return false;
+        }
+        FS.SetPosition(Pos);
+        if (FS.Read(Buffer, Count) != Count) {
+            Short = true;
+            return false;
+        }
+        return true;
+    }
+
+    // Loads the n entries that follow the count at Offset.
+    bool Load(int64_t Offset, int n)
+    {
+        Entries.clear();
+        std::vector<uint8_t> Buf(size_t(n) * 12);
+        if (!ReadAt(Offset + 2, Buf.data(), int64_t(Buf.size())))
+            return false;
+        Entries.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const uint8_t *p = &Buf[size_t(i) * 12];
+            TTiffEntry &E = Entries[size_t(i)];
+            E.Tag = U16(p);
+            E.Type = U16(p + 2);
+            E.Count = U32(p + 4);
+            E.Value = U32(p + 8);
+            std::memcpy(E.Raw, p + 8, 4);
+        }
+        return true;
+    }
+    // Loads the directory at Offset (count and entries).
+    bool LoadAt(int64_t Offset)
+    {
+        uint8_t c[2];
+        if (!ReadAt(Offset, c, 2))
+            return false;
+        return Load(Offset, U16(c));
+    }
+
+    const TTiffEntry *Find(int Tag) const
+    {
+        for (const TTiffEntry &E : Entries)
+            if (E.Tag == Tag)
+                return &E;
+        return nullptr;
+    }
+
+    static int64_t EntryInt(const TTiffEntry &E, bool LE)
+    {
+        switch (E.Type) {
+        case 3:
+        case 8:
+            return LE ? (E.Raw[0] | E.Raw[1] << 8) : (E.Raw[0] << 8 | E.Raw[1]);
+        case 1:
+        case 6:
+        case 7:
+            return E.Count == 1 ? E.Raw[0] : int64_t(E.Value);
+        default:
+            return int64_t(E.Value);
+        }
+    }
+
+    int64_t Int(int Tag, int64_t Default) const
+    {
+        const TTiffEntry *E = Find(Tag);
+        return E ? EntryInt(*E, LE) : Default;
+    }
+
+    int64_t Element(const TTiffEntry &E, int64_t i)
+    {
+        if (i < 0 || i >= int64_t(E.Count))
+            return 0;
+        uint8_t b[4];
+        if (E.Type == 4 || E.Type == 9 || E.Type == 13) {
+            if (E.Count == 1)
+                return E.Value;
+            return ReadAt(int64_t(E.Value) + 4 * i, b, 4) ? int64_t(U32(b)) : 0;
+        }
+        if (E.Type == 3) {
+            if (E.Count <= 2)
+                return U16(E.Raw + 2 * i);
+            return ReadAt(int64_t(E.Value) + 2 * i, b, 2) ? U16(b) : 0;
+        }
+        return 0;
+    }
+    int64_t Element(int Tag, int64_t i)
+    {
+        const TTiffEntry *E = Find(Tag);
+        return E ? Element(*E, i) : 0;
+    }
+
+    double Rational(int Tag, int i = 0)
+    {
+        const TTiffEntry *E = Find(Tag);
+        if (!E || i >= int64_t(E->Count))
+            return 0;
+        uint8_t b[8];
+        if (!ReadAt(int64_t(E->Value) + 8 * int64_t(i), b, 8))
+            return 0;
+        const int32_t Num = int32_t(U32(b));
+        int32_t Den = int32_t(U32(b + 4));
+        if (Den == 0)
+            Den = 1;
+        return double(Num) / double(Den);
+    }
+
+    // The values of an integer array, bounded by what the stream can hold.
+    std::vector<int64_t> Array(int Tag)
+    {
+        std::vector<int64_t> Result;
+        const TTiffEntry *E = Find(Tag);
+        if (!E)
+            return Result;
+        if (E->Count == 1) {
+            Result.push_back(EntryInt(*E, LE));
+            return Result;
+        }
+        const int sz = E->Type == 3 ? 2 : 4;
+        if (E->Count > 2 || sz == 4) {
+            std::vector<uint8_t> Buf;
+            if (int64_t(E->Count) * sz > Size) {
+                Short = true;
+                return Result;
+            }
+            Buf.resize(size_t(E->Count) * size_t(sz));
+            if (!ReadAt(E->Value, Buf.data(), int64_t(Buf.size())))
+                return Result;
+            Result.reserve(E->Count);
+            for (uint32_t i = 0; i < E->Count; ++i)
+                Result.push_back(sz == 2 ? U16(&Buf[i * 2]) : U32(&Buf[i * 4]));
+            return Result;
+        }
+        for (uint32_t i = 0; i < E->Count; ++i)
+            Result.push_back(Element(*E, i));
+        return Result;
+    }
+
+    std::vector<uint8_t> Bytes(const TTiffEntry &E, int64_t Count)
+    {
+        std::vector<uint8_t> Result;
+        if (Count <= 0)
+            return Result;
+        if (Count <= 4) {
+            Result.assign(E.Raw, E.Raw + Count);
+            return Result;
+        }
+        if (Count > Size) {
+            Short = true;
+            return Result;
+        }
+        Result.resize(size_t(Count));
+        if (!ReadAt(E.Value, Result.data(), Count))
+            Result.clear();
+        return Result;
+    }
+
+    // 8-bit text; trailing zero bytes are dropped (inline ones too, so a
+    // counted terminator never ends up inside the text).
+    AnsiString Text(int Tag, bool InlineOnly = false)
+    {
+        const TTiffEntry *E = Find(Tag);
+        if (!E || E->Count == 0 || E->Count >= MaxTextCount)
+            return AnsiString();
+        if (InlineOnly && E->Count > 4)
+            return AnsiString();
+        std::vector<uint8_t> b = Bytes(*E, E->Count);
+        while (!b.empty() && b.back() == 0)
+            b.pop_back();
+        return AnsiString(b.begin(), b.end());
+    }
+
+    QString WideText(int Tag)
+    {
+        const TTiffEntry *E = Find(Tag);
+        if (!E || E->Count < 2 || E->Count >= MaxTextCount)
+            return QString();
+        const std::vector<uint8_t> b = Bytes(*E, E->Count);
+        QString s;
+        for (size_t i = 0; i + 1 < b.size(); i += 2)
+            s.append(QChar(char16_t(b[i] | b[i + 1] << 8)));
+        while (!s.isEmpty() && s.back() == QChar(0))
+            s.chop(1);
+        return s;
+    }
+};
+
+std::vector<uint8_t> BlockBytes(TTiffDir &D, int Tag, bool TypeSized)
+{
+    const TTiffEntry *E = D.Find(Tag);
+    if (!E)
+        return {};
+    return D.Bytes(*E, int64_t(E->Count) * (TypeSized ? TypeSize(E->Type) : 1));
+}
+
+// IPTC records in their standard form: 0x1C, record, data set, 16-bit
+// big-endian length, data. Extended lengths end the list.
+void LoadIptcBlock(TPxIPTCInfoList &List, const std::vector<uint8_t> &b)
+{
+    List.Clear();
+    size_t p = 0;
+    while (p + 5 <= b.size() && b[p] == 0x1C) {
+        const size_t Len = size_t(b[p + 3]) << 8 | b[p + 4];
+        if ((Len & 0x8000) || p + 5 + Len > b.size())
+            break;
+        List.AddRecord(b[p + 1], b[p + 2], AnsiString(b.begin() + long(p + 5), b.begin() + long(p + 5 + Len)));
+        p += 5 + Len;
+    }
+    List.UserChanged = false;
+}
+
+// The maker note kept as a small directory in the machine's order: entry
+// count, entries, then the data of the entries larger than 4 bytes.
+void LoadMakerNote(TTiffDir &D, TPxTagsHandler &Note)
+{
+    Note.Clear();
+    const TTiffEntry *E = D.Find(37500);
+    if (!E || int32_t(E->Value) < 0 || D.Base + int64_t(E->Value) >= D.Size)
+        return;
+    const int64_t Count = std::min<int64_t>(E->Count, D.Size - D.Base - E->Value);
+    std::vector<uint8_t> b(size_t(std::max<int64_t>(Count, 0)));
+    if (b.size() < 2 || !D.ReadAt(E->Value, b.data(), int64_t(b.size())))
+        return;
+    const int n = D.U16(b.data());
+    if (n > 256 || int64_t(b.size()) < 2 + 12 * int64_t(n))
+        return;
+    std::vector<uint8_t> Out(2 + 12 * size_t(n));
+    int Kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t *p = &b[2 + 12 * size_t(i)];
+        const uint16_t Tag = D.U16(p), Type = D.U16(p + 2);
+        const uint32_t Cnt = D.U32(p + 4);
+        uint32_t Val = D.U32(p + 8);
+        if (Type > 12)
+            return;
+        const int64_t DataSize = int64_t(TypeSize(Type)) * Cnt;
+        if (!((DataSize <= 4 || int64_t(Val) + DataSize <= D.Size) && int64_t(Cnt) < D.Size && int32_t(Val) > 0))
+            continue;
+        if (DataSize > 4) {
+            std::vector<uint8_t> Data(static_cast<size_t>(DataSize));
+            if (!D.ReadAt(Val, Data.data(), DataSize))
+                continue;
+            Val = uint32_t(Out.size());
+            Out.insert(Out.end(), Data.begin(), Data.end());
+        }
+        uint8_t *q = &Out[2 + 12 * size_t(Kept)];
+        const uint32_t Vals[3] = {Tag, Type, Cnt};
+        q[0] = uint8_t(Vals[0]);
+        q[1] = uint8_t(Vals[0] >> 8);
+        q[2] = uint8_t(Vals[1]);
+        q[3] = uint8_t(Vals[1] >> 8);
+        for (int k = 0; k < 4; ++k) {
+            q[4 + k] = uint8_t(Cnt >> (8 * k));
+            q[8 + k] = DataSize <= 4 ? p[8 + k] : uint8_t(Val >> (8 * k));
+        }
+        ++Kept;
+    }
+    // Entries not kept leave a gap: move the data area down.
+    const size_t Gap = 12 * size_t(n - Kept);
+    if (Gap) {
+        Out.erase(Out.begin() + long(2 + 12 * size_t(Kept)), Out.begin() + long(2 + 12 * size_t(n)));
+        for (int i = 0; i < Kept; ++i) {
+            uint8_t *q = &Out[2 + 12 * size_t(i)];
+            const uint16_t Type = uint16_t(q[2] | q[3] << 8);
+            const uint32_t Cnt = uint32_t(q[4] | q[5] << 8 | q[6] << 16 | uint32_t(q[7]) << 24);
+            if (int64_t(TypeSize(Type)) * Cnt > 4) {
+                uint32_t v = uint32_t(q[8] | q[9] << 8 | q[10] << 16 | uint32_t(q[11]) << 24) - uint32_t(Gap);
+                for (int k = 0; k < 4; ++k)
+                    q[8 + k] = uint8_t(v >> (8 * k));
+            }
+        }
+    }
+    Out[0] = uint8_t(Kept);
+    Out[1] = uint8_t(Kept >> 8);
+    Note.SetData(Out.data(), int64_t(Out.size()));
+}
+
+void ReadExifDir(TTiffDir &X, TIOParamsVals &P)
+{
+    using namespace tiffexif;
+    for (const TRational &r : ExifRationals)
+        P.*r.Field = X.Rational(r.Tag);
+    for (const TShort &s : ExifShorts)
+        P.*s.Field = int(X.Int(s.Tag, 0));
+    for (const TText &t : ExifTexts)
+        P.*t.Field = X.Text(t.Tag);
+    P.ExifDigitalZoomRatio = X.Rational(41988);
+    P.SetExifISOSpeed(0, int(X.Element(34855, 0)));
+    P.SetExifISOSpeed(1, int(X.Element(34855, 1)));
+    P.ExifExifVersion = X.Text(36864, true);
+    P.ExifFlashPixVersion = X.Text(40960, true);
+    const AnsiString Comment = X.Text(37510);
+    P.ExifUserCommentCode = Comment.substr(0, 8);
+    P.ExifUserComment = Comment.size() > 8 ? Comment.substr(8) : AnsiString();
+    LoadMakerNote(X, P.ExifMakerNote);
+}
+
+void ReadGpsDir(TTiffDir &G, TIOParamsVals &P)
+{
+    using namespace tiffexif;
+    P.ExifGpsVersionID.clear();
+    if (const TTiffEntry *E = G.Find(0)) {
+        const std::vector<uint8_t> v = G.Bytes(*E, std::min<int64_t>(E->Count, 4));
+        for (size_t i = 0; i < v.size(); ++i)
+            P.ExifGpsVersionID += (i ? "." : "") + std::to_string(v[i]);
+    }
+    for (const TText &t : GpsRefs)
+        P.*t.Field = G.Text(t.Tag, true);
+    for (const TText &t : GpsTexts)
+        P.*t.Field = G.Text(t.Tag);
+    P.ExifGpsAltitudeRef = G.Find(5) ? std::to_string(G.Int(5, 0)) : AnsiString();
+    for (const TRational &r : GpsRationals)
+        P.*r.Field = G.Rational(r.Tag);
+    for (const TRational3 &r : GpsRationals3)
+        for (int i = 0; i < 3; ++i)
+            (P.*r.Field)[size_t(i)] = G.Rational(r.Tag, i);
+}
+
+bool ReadHeader(TStream &S, int64_t Base, bool &LE, int64_t &First)
+{
+    uint8_t h[8];
+    S.SetPosition(Base);
+    if (S.Read(h, 8) != 8)
+        return false;
+    if (h[0] == 'I' && h[1] == 'I')
+        LE = true;
+    else if (h[0] == 'M' && h[1] == 'M')
+        LE = false;
+    else
+        return false;
+    First = LE ? int64_t(h[4] | h[5] << 8 | h[6] << 16 | uint32_t(h[7]) << 24)
+               : int64_t(uint32_t(h[4]) << 24 | h[5] << 16 | h[6] << 8 | h[7]);
+    return true;
+}
+
+// Walks the chain from First; loads directory Wanted into D. Returns the
+// number of directories counted. A directory met a second time ends the walk.
+int WalkChain(TTiffDir &D, int64_t First, int Wanted, bool &Loaded)
+{
+    Loaded = false;
+    std::set<int64_t> Seen;
+    int64_t o = First;
+    int Index = 0;
+    while (o != 0 && Seen.insert(o).second) {
+        TTiffDir Probe(D.FS, D.LE, D.Base);
+        uint8_t c[2];
+        if (!Probe.ReadAt(o, c, 2))
+            break;
+        const int n = Probe.U16(c);
+        if (n == 0)
+            break;
+        if (Index == Wanted) {
+            if (!D.Load(o, n))
+                break;
+            Loaded = true;
+        }
+        const int64_t NextAt = o + 2 + 12 * int64_t(n);
+        if (D.Base + NextAt >= D.Size)
+            break;
+        uint8_t b[4];
+        if (!Probe.ReadAt(NextAt, b, 4))
+            break;
+        int64_t Next = int32_t(Probe.U32(b));
+        if (Next == o || Next < 0 || Next < 8 || D.Base + Next >= D.Size)
+            Next = 0;
+        ++Index;
+        o = Next;
+    }
+    return Index;
+}
+
+void FillParams(TTiffDir &D, TTIFFVars &V, TIOParamsVals &P)
+{
+    P.SamplesPerPixel = V.SamplesPerPixel;
+    P.BitsPerSample = V.BitsPerSample;
+    P.Width = P.OriginalWidth = V.ImageWidth;
+    P.Height = P.OriginalHeight = V.ImageHeight;
+    P.TiffByteOrder = D.LE;
+    switch (V.Photometric) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6:
+        P.TiffPhotometInterpret = uint8_t(V.Photometric);
+        break;
+    case 8:
+        P.TiffPhotometInterpret = 7;
+        break;
+    default:
+        break;
+    }
+    P.TiffPlanarConf = V.PlanarConfig;
+    P.SetOrientation(V.Orientation);
+    switch (V.Compression) {
+    case 1: P.TiffCompression = 0; break;
+    case 2: P.TiffCompression = 1; break;
+    case 3: P.TiffCompression = (V.T4Options & 1) ? 3 : 2; break;
+    case 4: P.TiffCompression = 4; break;
+    case 5: P.TiffCompression = 5; break;
+    case 6: P.TiffCompression = 6; break;
+    case 7: P.TiffCompression = 7; break;
+    case 8: P.TiffCompression = 10; break;
+    case 32773: P.TiffCompression = 8; break;
+    case 32946: P.TiffCompression = 9; break;
+    default: P.TiffCompression = 11; break;
+    }
+    P.ExifResolutionUnit = V.ResolutionUnit;
+    P.TiffFillOrder = V.FillOrder;
+    P.TiffDocumentName = V.DocumentName;
+    P.TiffImageDescription = V.ImageDescription;
+    P.TiffPageName = V.PageName;
+    P.TiffPageNumber = V.PageNumber[0];
+    P.TiffPageCount = V.PageNumber[1];
+    P.ExifSoftware = V.Software;
+    P.ExifArtist = V.Artist;
+    P.ExifMake = D.Text(271);
+    P.ExifModel = D.Text(272);
+    P.ExifDateTime = D.Text(306);
+    P.ExifCopyright = D.Text(33432);
+    P.ExifRating = int(D.Int(18246, -1));
+    P.ExifXpTitle = D.WideText(40091);
+    P.ExifXpComment = D.WideText(40092);
+    P.ExifXpAuthor = D.WideText(40093);
+    P.ExifXpKeywords = D.WideText(40094);
+    P.ExifXpSubject = D.WideText(40095);
+    for (int i = 0; i < 2; ++i)
+        P.ExifWhitePoint[size_t(i)] = D.Rational(318, i);
+    for (int i = 0; i < 6; ++i) {
+        P.ExifPrimaryChromaticities[size_t(i)] = D.Rational(319, i);
+        P.ExifReferenceBlackWhite[size_t(i)] = D.Rational(532, i);
+    }
+    for (int i = 0; i < 3; ++i)
+        P.ExifYCbCrCoefficients[size_t(i)] = D.Rational(529, i);
+    P.ExifYCbCrPositioning = int(D.Int(531, 0));
+    P.ColorMap = V.ColorMap;
+
+    const double f = V.ResolutionUnit == 3 ? 2.54 : 1.0;
+    int Dx = int(std::lround(V.XResolution * f)), Dy = int(std::lround(V.YResolution * f));
+    P.SetDpiX(Dx == 0 ? PxDefaultDpi : Dx);
+    P.SetDpiY(Dy == 0 ? PxDefaultDpi : Dy);
+    P.ExifXResolution = V.XResolution * f;
+    P.ExifYResolution = V.YResolution * f;
+    P.TiffXPos = int(std::trunc(V.XPosition * f));
+    P.TiffYPos = int(std::trunc(V.YPosition * f));
+}
+
+// Reads the tags of D into V. False when the bits per sample disagree.
+bool ReadTags(TTiffDir &D, TTIFFVars &V, const TIOParamsVals &P)
+{
+    V.LittleEndian = D.LE;
+    V.ImageWidth = int(D.Int(256, 0));
+    V.ImageHeight = int(D.Int(257, 0));
+    V.TileWidth = int(D.Int(322, -1));
+    V.TileLength = int(D.Int(323, -1));
+    if (P.TiffTileIndex != -1) {
+        V.ImageWidth = V.TileWidth;
+        V.ImageHeight = V.TileLength;
+    }
+    V.SamplesPerPixel = int(D.Int(277, 1));
+    V.RowsPerStrip = int(D.Int(278, V.ImageHeight));
+    if (V.RowsPerStrip == -1 || uint32_t(V.RowsPerStrip) == 0xFFFFFFFFu)
+        V.RowsPerStrip = V.ImageHeight;
+    V.Photometric = uint16_t(D.Int(262, 2));
+    V.PlanarConfig = uint16_t(D.Int(284, 1));
+    V.Orientation = int(D.Int(274, 1));
+    V.Compression = uint16_t(D.Int(259, 1));
+    V.Predictor = int(D.Int(317, 1));
+    V.ResolutionUnit = int(D.Int(296, 2));
+    V.XResolution = D.Rational(282);
+    V.YResolution = D.Rational(283);
+    V.T4Options = int(D.Int(292, 0));
+    V.T6Options = int(D.Int(293, 0));
+    V.FillOrder = int(D.Int(266, 1));
+    V.XPosition = D.Rational(286);
+    V.YPosition = D.Rational(287);
+    V.DocumentName = D.Text(269);
+    V.ImageDescription = D.Text(270);
+    V.PageName = D.Text(285);
+    V.PageNumber[0] = int(D.Element(297, 0));
+    V.PageNumber[1] = int(D.Element(297, 1));
+    V.Software = D.Text(305);
+    V.Artist = D.Text(315);
+    V.YCbCrSubsampling[0] = int(D.Element(530, 0));
+    V.YCbCrSubsampling[1] = int(D.Element(530, 1));
+    for (int &s : V.YCbCrSubsampling)
+        if (s == 0)
+            s = 2;
+    V.JpegProc = int(D.Int(512, 0));
+    V.JpegIFOffset = D.Int(513, 0);
+    V.JpegIFByteCount = D.Int(514, 0);
+    V.ExtraSamples.clear();
+    if (const TTiffEntry *E = D.Find(338)) {
+        for (int64_t i = 0; i < std::min<int64_t>(E->Count, 10); ++i)
+            V.ExtraSamples.push_back(int(E->Count == 1 ? TTiffDir::EntryInt(*E, D.LE) : D.Element(*E, i)));
+        V.ExtraSample = V.ExtraSamples.empty() ? 0 : V.ExtraSamples[0];
+    }
+    V.StripOffsets = D.Array(273);
+    V.StripByteCounts = D.Array(279);
+    V.TileOffsets = D.Array(324);
+    V.TileByteCounts = D.Array(325);
+    V.JpegTables = BlockBytes(D, 347, false);
+
+    V.BitsPerSample = 1;
+    if (const TTiffEntry *E = D.Find(258)) {
+        if (E->Count <= 1) {
+            V.BitsPerSample = int(TTiffDir::EntryInt(*E, D.LE));
+        } else {
+            const std::vector<int64_t> b = D.Array(258);
+            if (b.empty())
+                return false;
+            for (int64_t x : b)
+                if (x != b[0])
+                    return false;
+            V.BitsPerSample = int(b[0]);
+        }
+    }
+    if (V.SamplesPerPixel == 1 && V.BitsPerSample == 1 && V.Compression >= 1 && V.Compression <= 4 &&
+        V.Photometric == 2)
+        V.Photometric = 0;
+
+    V.ColorMap.clear();
+    if (const TTiffEntry *E = D.Find(320); E && V.BitsPerSample >= 1 && V.BitsPerSample <= 16) {
+        const int64_t n = int64_t(1) << V.BitsPerSample;
+        if (int64_t(E->Count) >= 3 * n) {
+            std::vector<uint8_t> b(size_t(6 * n));
+            if (D.ReadAt(E->Value, b.data(), 6 * n)) {
+                int Max = 0;
+                for (int64_t i = 0; i < 3 * n; ++i)
+                    Max = std::max<int>(Max, D.U16(&b[size_t(2 * i)]));
+                const int Shift = Max < 256 ? 0 : 8;
+                V.ColorMap.resize(size_t(n));
+                for (int64_t i = 0; i < n; ++i) {
+                    TPxRGB &c = V.ColorMap[size_t(i)];
+                    c.r = uint8_t(D.U16(&b[size_t(2 * i)]) >> Shift);
+                    c.g = uint8_t(D.U16(&b[size_t(2 * (n + i))]) >> Shift);
+                    c.b = uint8_t(D.U16(&b[size_t(2 * (2 * n + i))]) >> Shift);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void ReleaseAppliedProfile(TIOParamsVals &P)
+{
+    if (P.HasInputIccProfile() && P.GetInputIccProfile().HasTransform())
+        P.GetInputIccProfile().FreeTransform();
+}
+
+} // namespace
+
+void TiffDecodeImage(TPxBitmap &Bitmap, TStream &Stream, int &PageCount, bool ThumbnailMode, bool IgnoreAlpha,
+                     bool BaseAtPosition, std::unique_ptr<TPxMask> &AlphaMask, bool ParamsOnly,
+                     TCodecProgress &Progress, TIOParamsVals &Params)
+{
+    PageCount = 0;
+    const int64_t Base = BaseAtPosition ? Stream.GetPosition() : 0;
+    bool LE = true;
+    int64_t First = 0;
+    if (!ReadHeader(Stream, Base, LE, First)) {
+        Progress.Abort();
+        return;
+    }
+    if (First == 0)
+        return;
+    TTiffDir D(Stream, LE, Base);
+    bool Loaded = false;
+    PageCount = WalkChain(D, First, Params.TiffImageIndex, Loaded);
+    if (!Loaded) {
+        if (D.Short && Params.TiffImageIndex < PageCount)
+            Progress.Abort();
+        return;
+    }
+    // The sub-image replaces the directory.
+    if (Params.TiffSubIndex >= 0) {
+        const int64_t Sub = D.Element(330, Params.TiffSubIndex);
+        if (Sub > 0 && !D.LoadAt(Sub)) {
+            Progress.Abort();
+            return;
+        }
+    }
+    bool Ok = true;
+    if (const int64_t ExifAt = D.Int(34665, 0); ExifAt > 0) {
+        TTiffDir X(Stream, LE, Base);
+        if (X.LoadAt(ExifAt)) {
+            Params.ExifHasData = true;
+            ReadExifDir(X, Params);
+        }
+        Ok = Ok && !X.Short;
+    }
+    if (const int64_t GpsAt = D.Int(34853, 0); GpsAt > 0) {
+        TTiffDir G(Stream, LE, Base);
+        if (G.LoadAt(GpsAt))
+            ReadGpsDir(G, Params);
+        Ok = Ok && !G.Short;
+    }
+
+    TTIFFVars V;
+    V.Params = &Params;
+    V.IgnoreAlpha = IgnoreAlpha;
+    if (!ReadTags(D, V, Params) || !Ok || D.Short) {
+        Progress.Abort();
+        return;
+    }
+
+    if (D.Find(33723))
+        LoadIptcBlock(Params.IptcInfo, BlockBytes(D, 33723, true));
+    else
+        Params.IptcInfo.Clear();
+    Params.XmpInfo.clear();
+    if (const TTiffEntry *E = D.Find(700); E && (E->Type == 1 || E->Type == 7)) {
+        const std::vector<uint8_t> b = BlockBytes(D, 700, false);
+        Params.XmpInfo.assign(b.begin(), b.end());
+    }
+    if (D.Find(32932)) {
+        const std::vector<uint8_t> b = BlockBytes(D, 32932, false);
+        ImagingAnnotLoad(Params.GetImagingAnnot(), b.data(), int64_t(b.size()));
+    }
+    if (D.Find(34675)) {
+        const std::vector<uint8_t> b = BlockBytes(D, 34675, false);
+        if (!b.empty())
+            Params.GetInputIccProfile().LoadFromMemory(b.data(), int64_t(b.size()));
+    }
+    if (D.Short) {
+        Progress.Abort();
+        return;
+    }
+    FillParams(D, V, Params);
+    Params.SetImageCountAll(PageCount);
+    if (D.Short) {
+        Progress.Abort();
+        return;
+    }
+
+    if (TiffCheckPixels(V, ThumbnailMode, Progress, Params) && !ParamsOnly) {
+        TiffDecodePixels(V, Bitmap, Stream, Base, AlphaMask, ThumbnailMode, Progress, Params);
+        ReleaseAppliedProfile(Params);
+    }
+}
+
+bool TiffStreamCheck(TStream &Stream)
+{
+    const int64_t Pos = Stream.GetPosition();
+    bool Result = false;
+    const int64_t Size = Stream.GetSize();
+    uint8_t h[9];
+    if (Size - Pos > 8 && Stream.Read(h, 9) == 9) {
+        bool LE = true;
+        int64_t First = 0;
+        if (ReadHeader(Stream, Pos, LE, First)) {
+            Result = First < Size && (LE || h[8] != 0xBA);
+            if (Result) {
+                TTiffDir D(Stream, LE, Pos);
+                Result = First > 0 && D.LoadAt(First) && D.Find(256) && D.Find(257);
+            }
+        }
+    }
+    Stream.SetPosition(Pos);
+    return Result;
+}
+
+bool TiffIsCameraRaw(TStream &Stream)
+{
+    const int64_t Pos = Stream.GetPosition();
+    bool Result = false;
+    bool LE = true;
+    int64_t First = 0;
+    if (ReadHeader(Stream, Pos, LE, First)) {
+        TTiffDir D(Stream, LE, Pos);
+        if (First > 0 && D.LoadAt(First)) {
+            const TTiffEntry *Dng = D.Find(50706);
+            const TTiffEntry *Ph = D.Find(262);
+            if (Dng && Dng->Type == 1 && Dng->Count == 4)
+                Result = true;
+            else if (Ph && Ph->Type == 3 && Ph->Count == 1 &&
+                     (TTiffDir::EntryInt(*Ph, LE) == 32803 || TTiffDir::EntryInt(*Ph, LE) == 34892))
+                Result = true;
+            else if (D.Find(330) && D.Find(37398) && D.Int(256, 0) < 200 && D.Int(257, 0) < 200)
+                Result = true;
+        }
+    }
+    Stream.SetPosition(Pos);
+    return Result;
+}
+
+namespace {
+
+bool TiffProbe(TStream &Stream)
+{
+    if (!TiffStreamCheck(Stream))
+        return false;
+    return !TiffIsCameraRaw(Stream);
+}
+
+int ReadTiff(TPxReadRequest &R)
+{
+    TStream &S = R.Stream;
+    const int64_t Start = S.GetPosition();
+    bool Header = false;
+    uint32_t Length = 0;
+    if (!R.FromFile && R.IO.StreamHeaders) {
+        AnsiString Signature;
+        if (!PxReadStreamHeader(S, Signature, Length) || Signature != "TIFF") {
+            R.Progress.Abort();
+            return 0;
+        }
+        Header = true;
+    }
+    int Pages = 0;
+    std::unique_ptr<TPxMask> Mask;
+    const bool ParamsOnly = R.ParamsOnly;
+    // Offsets count from the start of the TIFF data, also after a stream header.
+    TiffDecodeImage(R.Bitmap, S, Pages, false, ParamsOnly, true, Mask, ParamsOnly, R.Progress, R.Params);
+    if (Mask && !R.Bitmap.IsEmpty() && Mask->Width() == R.Bitmap.Width() && Mask->Height() == R.Bitmap.Height()) {
+        auto A = std::make_unique<TPxBitmap>(Mask->Width(), Mask->Height(), px8g);
+        for (int y = 0; y < Mask->Height(); ++y)
+            std::memcpy(A->ScanLine(y), Mask->ScanLine(y), size_t(Mask->Width()));
+        R.AlphaMask = std::move(A);
+    }
+    if (Header)
+        S.SetPosition(Start + PxStreamHeaderSize + Length);
+    return Pages;
+}
+
+void WriteTiff(TPxWriteRequest &R)
+{
+    const bool Header = !R.FromFile && R.IO.StreamHeaders;
+    const int64_t Start = Header ? PxBeginStreamHeader(R.Stream) : 0;
+    TiffEncodeImage(R.Stream, false, &R.Bitmap, R.Progress, R.Params);
+    if (Header)
+        PxEndStreamHeader(R.Stream, Start, "TIFF");
+}
+
+} // namespace
+
+void RegisterTiffCodec()
+{
+    TPxCodecRoutines Routines;
+    Routines.FileType = fcTiff;
+    Routines.Read = ReadTiff;
+    Routines.Write = WriteTiff;
+    PxRegisterCodec(Routines);
+    PxRegisterProbe(TPxProbeSlot::Tiff, TiffProbe);
+}

@@ -1,0 +1,1112 @@
+// TIFF writer: one page, new or inserted, little-endian; tags-only TIFFs for
+// EXIF blocks.
+#include "codecs/jpegcodec.h"
+#include "codecs/neuralquant.h"
+#include "codecs/tiffccitt.h"
+#include "codecs/tiffcodec.h"
+#include "codecs/tiffexiftags.h"
+#include "processing/imageproc/pixkitproc_bilevel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+// Forwards to the output and sets the abort flag when a write stores fewer
+// bytes than asked, so every encoder's writes are checked.
+class TCheckedStream : public TStream {
+public:
+    TCheckedStream(TStream &Out, TCodecProgress &Progress) : FOut(Out), FProgress(Progress) {}
+    int64_t Read(void *Buffer, int64_t Count) override { return FOut.Read(Buffer, Count); }
+    int64_t Write(const void *Buffer, int64_t Count) override
+    {
+        const int64_t n = FOut.Write(Buffer, Count);
+        if (n != Count)
+            FProgress.Abort();
+        return n;
+    }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override { return FOut.Seek(Offset, Origin); }
+    int64_t GetSize() override { return FOut.GetSize(); }
+
+private:
+    TStream &FOut;
+    TCodecProgress &FProgress;
+};
+
+void Put16(std::vector<uint8_t> &b, uint32_t v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void Put32(std::vector<uint8_t> &b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+
+struct TRationalValue {
+    int32_t Num = 0;
+    int32_t Den = 1;
+};
+
+// EXIF and GPS doubles: the denominator starts at 1,000,000 and shrinks by
+// tens until the numerator fits.
+TRationalValue RationalOf(double v)
+{
+    int64_t Den = 1000000;
+    if (!std::isfinite(v) || v > 2147483640.0)
+        return {0, 0};
+    while (Den > 0 && std::fabs(v * double(Den)) > 2147483640.0)
+        Den /= 10;
+    if (Den == 0)
+        return {0, 0};
+    return {int32_t(std::llround(v * double(Den))), int32_t(Den)};
+}
+
+// The tag list of one directory. Values that do not fit into an entry are
+// written at once, each at an even position; offsets count from Base.
+class TTagList {
+public:
+    TTagList(TStream &S, int64_t Base) : FS(S), FBase(Base) {}
+
+    struct TEntry {
+        uint16_t Tag, Type;
+        uint32_t Count;
+        uint8_t Value[4];
+    };
+    std::vector<TEntry> Entries;
+
+    int64_t Rel() { return FS.GetPosition() - FBase; }
+    // Pads to an even position; returns the relative position.
+    uint32_t Even()
+    {
+        if (FS.GetPosition() & 1) {
+            const uint8_t z = 0;
+            FS.Write(&z, 1);
+        }
+        return uint32_t(Rel());
+    }
+    uint32_t Out(const std::vector<uint8_t> &b)
+    {
+        const uint32_t At = Even();
+        if (!b.empty())
+            FS.Write(b.data(), int64_t(b.size()));
+        return At;
+    }
+
+    void Add(uint16_t Tag, uint16_t Type, uint32_t Count, uint32_t Value)
+    {
+        TEntry E{Tag, Type, Count, {}};
+        for (int i = 0; i < 4; ++i)
+            E.Value[i] = uint8_t(Value >> (8 * i));
+        Set(E);
+    }
+    void AddInline(uint16_t Tag, uint16_t Type, uint32_t Count, const uint8_t *Bytes, size_t n)
+    {
+        TEntry E{Tag, Type, Count, {}};
+        std::memcpy(E.Value, Bytes, std::min<size_t>(n, 4));
+        Set(E);
+    }
+    void Long(uint16_t Tag, uint32_t v) { Add(Tag, 4, 1, v); }
+    void Short(uint16_t Tag, uint32_t v) { Add(Tag, 3, 1, v & 0xFFFF); }
+    void Shorts(uint16_t Tag, const std::vector<uint32_t> &v)
+    {
+        if (v.size() <= 2) {
+            uint32_t x = v.empty() ? 0 : (v[0] & 0xFFFF);
+            if (v.size() == 2)
+                x |= (v[1] & 0xFFFF) << 16;
+            Add(Tag, 3, uint32_t(v.size()), x);
+            return;
+        }
+        std::vector<uint8_t> b;
+        for (uint32_t x : v)
+            Put16(b, x);
+        Add(Tag, 3, uint32_t(v.size()), Out(b));
+    }
+    void Longs(uint16_t Tag, const std::vector<uint32_t> &v)
+    {
+        if (v.size() == 1) {
+            Long(Tag, v[0]);
+            return;
+        }
+        std::vector<uint8_t> b;
+        for (uint32_t x : v)
+            Put32(b, x);
+        Add(Tag, 4, uint32_t(v.size()), Out(b));
+    }
+    void Rationals(uint16_t Tag, const std::vector<TRationalValue> &v)
+    {
+        std::vector<uint8_t> b;
+        for (const TRationalValue &r : v) {
+            Put32(b, uint32_t(r.Num));
+            Put32(b, uint32_t(r.Den));
+        }
+        Add(Tag, 5, uint32_t(v.size()), Out(b));
+    }
+    void Rational(uint16_t Tag, double v) { Rationals(Tag, {RationalOf(v)}); }
+    template <size_t N> void Rationals(uint16_t Tag, const std::array<double, N> &v)
+    {
+        std::vector<TRationalValue> r;
+        for (double x : v)
+            r.push_back(RationalOf(x));
+        Rationals(Tag, r);
+    }
+    // Texts of more than 4 characters are stored with a terminating zero.
+    void Text(uint16_t Tag, const AnsiString &s)
+    {
+        if (s.empty())
+            return;
+        InlineOrText(Tag, s);
+    }
+    void InlineOrText(uint16_t Tag, const AnsiString &s)
+    {
+        if (s.size() <= 4) {
+            AddInline(Tag, 2, uint32_t(s.size()), reinterpret_cast<const uint8_t *>(s.data()), s.size());
+            return;
+        }
+        std::vector<uint8_t> b(s.begin(), s.end());
+        b.push_back(0);
+        Add(Tag, 2, uint32_t(b.size()), Out(b));
+    }
+    void Wide(uint16_t Tag, const QString &s)
+    {
+        if (s.isEmpty())
+            return;
+        std::vector<uint8_t> b;
+        for (QChar c : s)
+            Put16(b, c.unicode());
+        Put16(b, 0);
+        Block(Tag, 1, b);
+    }
+    void Block(uint16_t Tag, uint16_t Type, const std::vector<uint8_t> &b)
+    {
+        if (b.size() <= 4) {
+            AddInline(Tag, Type, uint32_t(b.size()), b.data(), b.size());
+            return;
+        }
+        const uint32_t Count = Type == 4 ? uint32_t((b.size() + 3) / 4) : uint32_t(b.size());
+        Add(Tag, Type, Count, Out(b));
+    }
+
+    // Writes the directory at an even position: count, sorted entries, Next.
+    uint32_t WriteDirectory(uint32_t Next)
+    {
+        std::stable_sort(Entries.begin(), Entries.end(),
+                         [](const TEntry &a, const TEntry &b) { return a.Tag < b.Tag; });
+        std::vector<uint8_t> b;
+        Put16(b, uint32_t(Entries.size()));
+        for (const TEntry &E : Entries) {
+            Put16(b, E.Tag);
+            Put16(b, E.Type);
+            Put32(b, E.Count);
+            b.insert(b.end(), E.Value, E.Value + 4);
+        }
+        Put32(b, Next);
+        return Out(b);
+    }
+
+private:
+    void Set(const TEntry &E)
+    {
+        for (TEntry &x : Entries)
+            if (x.Tag == E.Tag) {
+                x = E;
+                return;
+            }
+        Entries.push_back(E);
+    }
+    TStream &FS;
+    int64_t FBase;
+};
+
+// ---- EXIF and GPS directories ----
+
+void WriteMakerNote(TTagList &L, const TPxTagsHandler &Note)
+{
+    const std::vector<uint8_t> &d = Note.Data();
+    if (d.size() < 12)
+        return;
+    auto U16 = [&](size_t p) { return p + 2 <= d.size() ? uint32_t(d[p] | d[p + 1] << 8) : 0u; };
+    auto U32 = [&](size_t p) {
+        return p + 4 <= d.size() ? uint32_t(d[p] | d[p + 1] << 8 | d[p + 2] << 16 | uint32_t(d[p + 3]) << 24) : 0u;
+    };
+    static const int Sizes[13] = {1, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    const size_t n = std::min<size_t>(U16(0), (d.size() - 2) / 12);
+    struct TItem {
+        uint32_t Tag, Type, Count, Value;
+        std::vector<uint8_t> Data;
+    };
+    std::vector<TItem> Items;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t p = 2 + 12 * i;
+        TItem It{U16(p), U16(p + 2), U32(p + 4), U32(p + 8), {}};
+        if (It.Type > 12)
+            continue;
+        const uint64_t Size = uint64_t(Sizes[It.Type]) * It.Count;
+        if (Size >= 1024)
+            continue;
+        if (Size > 4) {
+            if (uint64_t(It.Value) + Size > d.size())
+                continue;
+            It.Data.assign(d.begin() + long(It.Value), d.begin() + long(It.Value + Size));
+        }
+        Items.push_back(std::move(It));
+    }
+    // Layout: count, entries, then each data block at an even offset.
+    const uint32_t Start = L.Even();
+    std::vector<uint8_t> b;
+    Put16(b, uint32_t(Items.size()));
+    size_t DataAt = 2 + 12 * Items.size();
+    std::vector<uint8_t> Data;
+    for (TItem &It : Items) {
+        uint32_t Value = It.Value;
+        if (!It.Data.empty()) {
+            if ((DataAt + Data.size()) & 1)
+                Data.push_back(0);
+            Value = uint32_t(Start + DataAt + Data.size());
+            Data.insert(Data.end(), It.Data.begin(), It.Data.end());
+        }
+        Put16(b, It.Tag);
+        Put16(b, It.Type);
+        Put32(b, It.Count);
+        Put32(b, Value);
+    }
+    b.insert(b.end(), Data.begin(), Data.end());
+    L.Block(37500, 7, b);
+}
+
+uint32_t WriteExifDirectory(TStream &S, int64_t Base, const TIOParamsVals &P)
+{
+    using namespace tiffexif;
+    TTagList L(S, Base);
+    for (const TRational &r : ExifRationals)
+        L.Rational(r.Tag, P.*r.Field);
+    for (const TShort &s : ExifShorts)
+        if (!s.OnlyWhenSet || P.*s.Field != -1)
+            L.Short(s.Tag, uint32_t(P.*s.Field));
+    L.Shorts(34855, {uint32_t(P.GetExifISOSpeed(0)), uint32_t(P.GetExifISOSpeed(1))});
+    L.InlineOrText(36864, P.ExifExifVersion);
+    for (const TText &t : ExifTexts)
+        L.Text(t.Tag, P.*t.Field);
+    if (!P.ExifFlashPixVersion.empty())
+        L.InlineOrText(40960, P.ExifFlashPixVersion);
+    if (P.ExifDigitalZoomRatio != -1.0)
+        L.Rational(41988, P.ExifDigitalZoomRatio);
+    if (!(P.ExifUserCommentCode + P.ExifUserComment).empty()) {
+        const AnsiString c = P.ExifUserCommentCode + P.ExifUserComment;
+        L.Block(37510, 7, std::vector<uint8_t>(c.begin(), c.end()));
+    }
+    WriteMakerNote(L, P.ExifMakerNote);
+    return L.WriteDirectory(0);
+}
+
+uint32_t WriteGpsDirectory(TStream &S, int64_t Base, const TIOParamsVals &P)
+{
+    using namespace tiffexif;
+    TTagList L(S, Base);
+    uint8_t v[4] = {};
+    {
+        size_t i = 0, p = 0;
+        const AnsiString &s = P.ExifGpsVersionID;
+        while (i < 4 && p <= s.size()) {
+            const size_t q = std::min(s.find('.', p), s.size());
+            v[i++] = uint8_t(std::atoi(s.substr(p, q - p).c_str()));
+            p = q + 1;
+        }
+    }
+    L.AddInline(0, 1, 4, v, 4);
+    for (const TText &t : GpsRefs)
+        L.InlineOrText(t.Tag, P.*t.Field);
+    for (const TRational3 &r : GpsRationals3)
+        L.Rationals(r.Tag, P.*r.Field);
+    L.Add(5, 1, 1, uint32_t(std::atoi(P.ExifGpsAltitudeRef.c_str())) & 0xFF);
+    for (const TRational &r : GpsRationals)
+        L.Rational(r.Tag, P.*r.Field);
+    for (const TText &t : GpsTexts)
+        L.Text(t.Tag, P.*t.Field);
+    return L.WriteDirectory(0);
+}
+
+void WriteExifMainTags(TTagList &L, TStream &S, int64_t Base, const TIOParamsVals &P)
+{
+    L.Text(270, P.ExifImageDescription);
+    if (P.ExifXResolution != 0)
+        L.Rationals(282, {{int32_t(std::trunc(P.ExifXResolution)), 1}});
+    if (P.ExifYResolution != 0)
+        L.Rationals(283, {{int32_t(std::trunc(P.ExifYResolution)), 1}});
+    L.Short(274, uint32_t(P.TiffOrientation));
+    L.Short(296, 2);
+    L.Text(305, P.ExifSoftware);
+    if (P.ExifRating >= 0)
+        L.Short(18246, uint32_t(P.ExifRating));
+    L.Wide(40091, P.ExifXpTitle);
+    L.Wide(40092, P.ExifXpComment);
+    L.Wide(40093, P.ExifXpAuthor);
+    L.Wide(40094, P.ExifXpKeywords);
+    L.Wide(40095, P.ExifXpSubject);
+    L.Text(315, P.ExifArtist);
+    L.Text(271, P.ExifMake);
+    L.Text(272, P.ExifModel);
+    L.Text(306, P.ExifDateTime);
+    L.Rationals(318, P.ExifWhitePoint);
+    L.Short(531, uint32_t(P.ExifYCbCrPositioning));
+    L.Rationals(319, P.ExifPrimaryChromaticities);
+    L.Rationals(529, P.ExifYCbCrCoefficients);
+    L.Rationals(532, P.ExifReferenceBlackWhite);
+    L.Text(33432, P.ExifCopyright);
+    L.Long(34665, WriteExifDirectory(S, Base, P));
+    if (!P.ExifGpsVersionID.empty())
+        L.Long(34853, WriteGpsDirectory(S, Base, P));
+}
+
+std::vector<uint8_t> IptcBytes(const TPxIPTCInfoList &List)
+{
+    std::vector<uint8_t> b;
+    for (int i = 0; i < List.Count(); ++i) {
+        const TPxIPTCInfoList::TRecord &r = List.Records(i);
+        const size_t n = std::min<size_t>(r.Data.size(), 0x7FFF);
+        b.push_back(0x1C);
+        b.push_back(uint8_t(r.RecordNumber));
+        b.push_back(uint8_t(r.DataSet));
+        b.push_back(uint8_t(n >> 8));
+        b.push_back(uint8_t(n));
+        b.insert(b.end(), r.Data.begin(), r.Data.begin() + long(n));
+    }
+    return b;
+}
+
+// ---- Pixels ----
+
+struct TEncoder {
+    int Compression = 1;  // TIFF value
+    bool TwoD = false;
+    int FillOrder = 1;
+    int State = 2;        // output photometric state
+    int Predictor = 1;
+    TPxQuantizer *Quantizer = nullptr;
+    int Bits = 8;
+    int JpegQuality = 80;
+    int JpegColorSpace = 2;
+    TTiffLzwCompressProc Lzw = nullptr;
+    int ZipLevel = Z_DEFAULT_COMPRESSION;
+    bool Alpha = false;
+};
+
+// Packs Count values of Bits bits, most significant first.
+void PackBits(const std::vector<int> &Values, int Bits, std::vector<uint8_t> &Row)
+{
+    std::fill(Row.begin(), Row.end(), 0);
+    int64_t Bit = 0;
+    for (int v : Values) {
+        for (int k = Bits - 1; k >= 0; --k, ++Bit)
+            if ((v >> k) & 1)
+                Row[size_t(Bit >> 3)] |= uint8_t(0x80 >> (Bit & 7));
+    }
+}
+
+void BuildRow(const TPxBitmap &B, int y, const TEncoder &E, int d, TIOParamsVals &P, std::vector<uint8_t> &Row)
+{
+    const int w = B.Width();
+    const uint8_t *s = B.ScanLine(y);
+    switch (B.PixelFormat()) {
+    case px1g:
+        std::memcpy(Row.data(), s, (size_t(w) + 7) / 8);
+        return;
+    case px8p:
+    case px8g:
+        std::memcpy(Row.data(), s, size_t(w));
+        return;
+    case px16g:
+        std::memcpy(Row.data(), s, size_t(w) * 2);
+        return;
+    case pxCMYK:
+        for (size_t i = 0; i < size_t(w) * 4; ++i)
+            Row[i] = uint8_t(~s[i]);
+        return;
+    case px48RGB:
+        std::memcpy(Row.data(), s, size_t(w) * 6);
+        return;
+    default:
+        break;
+    }
+    if (E.State == 5) {
+        PixelConversionHook(s, pkBGR, Row.data(), pkCMYKInverted, w, &P);
+        for (size_t i = 0; i < size_t(w) * 4; ++i)
+            Row[i] = uint8_t(~Row[i]);
+        return;
+    }
+    if (E.State == 7) {
+        PixelConversionHook(s, pkBGR, Row.data(), pkCIELab, w, &P);
+        return;
+    }
+    if (E.State == 1 || E.State == 3) {
+        std::vector<int> Idx(static_cast<size_t>(w));
+        for (int x = 0; x < w; ++x) {
+            const TPxRGB c{s[3 * x], s[3 * x + 1], s[3 * x + 2]};
+            Idx[size_t(x)] = std::max(0, E.Quantizer->NearestIndex(c));
+        }
+        if (E.Bits == 8)
+            for (int x = 0; x < w; ++x)
+                Row[size_t(x)] = uint8_t(Idx[size_t(x)]);
+        else if (E.Bits == 16)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t v = uint32_t(Idx[size_t(x)]) * 257;
+                Row[size_t(2 * x)] = uint8_t(v);
+                Row[size_t(2 * x + 1)] = uint8_t(v >> 8);
+            }
+        else
+            PackBits(Idx, E.Bits, Row);
+        return;
+    }
+    const uint8_t *a = nullptr;
+    if (E.Alpha)
+        a = const_cast<TPxBitmap &>(B).AlphaChannel().ScanLine(y);
+    uint8_t *o = Row.data();
+    for (int x = 0; x < w; ++x) {
+        *o++ = s[3 * x + 2];
+        *o++ = s[3 * x + 1];
+        *o++ = s[3 * x];
+        if (d == 4)
+            *o++ = a ? a[x] : 255;
+    }
+    if (E.Predictor == 2 && d == 3)
+        for (int x = w - 1; x > 0; --x)
+            for (int c = 0; c < 3; ++c)
+                Row[size_t(3 * x + c)] = uint8_t(Row[size_t(3 * x + c)] - Row[size_t(3 * (x - 1) + c)]);
+}
+
+// Deflate output of one strip.
+class TZipStrip {
+public:
+    TZipStrip(TStream &S, int Level) : FS(S)
+    {
+        FOk = deflateInit(&Z, Level) == Z_OK;
+    }
+    ~TZipStrip()
+    {
+        if (FOk)
+            deflateEnd(&Z);
+    }
+    void Write(const uint8_t *Data, size_t n, bool Finish)
+    {
+        if (!FOk)
+            return;
+        Z.next_in = const_cast<uint8_t *>(Data);
+        Z.avail_in = uInt(n);
+        int r;
+        do {
+            uint8_t Buf[16384];
+            Z.next_out = Buf;
+            Z.avail_out = sizeof Buf;
+            r = deflate(&Z, Finish ? Z_FINISH : Z_NO_FLUSH);
+            const size_t Got = sizeof Buf - Z.avail_out;
+            if (Got)
+                FS.Write(Buf, int64_t(Got));
+        } while (Z.avail_out == 0 || (Finish && r == Z_OK));
+    }
+
+private:
+    TStream &FS;
+    z_stream Z{};
+    bool FOk = false;
+};
+
+void WriteStrips(TStream &S, int64_t Base, const TPxBitmap &B, TEncoder &E, TCodecProgress &Progress,
+                 TIOParamsVals &P, TTagList &Tags)
+{
+    const int w = B.Width(), h = B.Height();
+    std::vector<uint32_t> Offsets, Counts;
+    if (E.Compression == 7) {
+        TIOParamsVals J;
+        J.JpegQuality = E.JpegQuality;
+        J.JpegColorSpace = uint8_t(E.JpegColorSpace);
+        const int64_t At = S.GetPosition();
+        JpegEncodeStream(S, B, J, Progress);
+        Offsets.push_back(uint32_t(At - Base));
+        Counts.push_back(uint32_t(S.GetPosition() - At));
+        Tags.Long(278, uint32_t(h));
+        Tags.Longs(273, Offsets);
+        Tags.Longs(279, Counts);
+        return;
+    }
+    int d = 3;
+    if (B.PixelFormat() != px24RGB)
+        d = 1; // rows come from the bitmap as they are
+    else if (E.State == 0 || E.State == 1 || E.State == 3 || E.State == 4)
+        d = 1;
+    else if (E.State == 5)
+        d = 4;
+    if (d == 3 && B.HasAlphaChannel() && (E.Compression == 1 || E.Compression == 5 || E.Compression == 32773)) {
+        TPxBitmap &A = const_cast<TPxBitmap &>(B).AlphaChannel();
+        A.SyncFull();
+        if (!A.Full) {
+            d = 4;
+            E.Alpha = true;
+        }
+    }
+    int64_t RowLen;
+    switch (B.PixelFormat()) {
+    case px1g: RowLen = (int64_t(w) + 7) / 8; break;
+    case px8p: case px8g: RowLen = w; break;
+    case px16g: RowLen = int64_t(w) * 2; break;
+    case pxCMYK: RowLen = int64_t(w) * 4; break;
+    case px48RGB: RowLen = int64_t(w) * 6; break;
+    default:
+        RowLen = (E.State == 1 || E.State == 3) ? (int64_t(w) * E.Bits + 7) / 8 : int64_t(w) * d;
+        break;
+    }
+    int RowsPerStrip = h;
+    if (E.Compression != 32946) {
+        const int64_t n = std::max<int64_t>(int64_t(h) * B.Rowlen() / 524288, 1);
+        RowsPerStrip = std::max(1, int(h / n));
+    }
+    std::vector<uint8_t> Row(size_t(RowLen) + 4);
+    std::unique_ptr<TZipStrip> Zip;
+    void *LzwState = nullptr;
+    TCcittEncodeState Fax;
+    int64_t StripStart = S.GetPosition();
+    int LastPercent = -1;
+    for (int y = 0; y < h && !Progress.Aborted(); ++y) {
+        if (Progress.fnOnProgress) {
+            const int Pct = int(int64_t(y) * 100 / h);
+            if (Pct != LastPercent)
+                Progress.Report(LastPercent = Pct);
+        }
+        BuildRow(B, y, E, d, P, Row);
+        switch (E.Compression) {
+        case 5:
+            E.Lzw(Row.data(), int(RowLen), &S, &LzwState);
+            break;
+        case 32773:
+            PackBitsEncodeRow(Row.data(), int(RowLen), S);
+            break;
+        case 32946:
+            if (!Zip)
+                Zip = std::make_unique<TZipStrip>(S, E.ZipLevel);
+            Zip->Write(Row.data(), size_t(RowLen), false);
+            break;
+        case 2:
+            CcittEncodeRowMH(Row.data(), w, S, E.FillOrder, Progress);
+            break;
+        case 3:
+            if (E.TwoD)
+                CcittEncodeRowG3Mr(Row.data(), w, S, E.FillOrder, Progress, Fax);
+            else
+                CcittEncodeRowG3(Row.data(), w, S, E.FillOrder, Progress, Fax);
+            break;
+        case 4:
+            CcittEncodeRowG4(Row.data(), w, S, E.FillOrder, Progress, Fax);
+            break;
+        default:
+            S.Write(Row.data(), RowLen);
+            break;
+        }
+        if ((y + 1) % RowsPerStrip == 0 || y == h - 1) {
+            switch (E.Compression) {
+            case 5:
+                E.Lzw(nullptr, 0, &S, &LzwState);
+                LzwState = nullptr;
+                break;
+            case 32946:
+                if (Zip)
+                    Zip->Write(nullptr, 0, true);
+                Zip.reset();
+                break;
+            case 3:
+                if (E.TwoD)
+                    CcittEncodeRowG3Mr(nullptr, w, S, E.FillOrder, Progress, Fax);
+                else
+                    CcittEncodeRowG3(nullptr, w, S, E.FillOrder, Progress, Fax);
+                break;
+            case 4:
+                CcittEncodeRowG4(nullptr, w, S, E.FillOrder, Progress, Fax);
+                break;
+            default:
+                break;
+            }
+            Offsets.push_back(uint32_t(StripStart - Base));
+            Counts.push_back(uint32_t(S.GetPosition() - StripStart));
+            StripStart = S.GetPosition();
+        }
+    }
+    if (LzwState)
+        E.Lzw(nullptr, 0, &S, &LzwState);
+    Tags.Long(278, uint32_t(RowsPerStrip));
+    Tags.Longs(273, Offsets);
+    Tags.Longs(279, Counts);
+}
+
+void WriteOldJpeg(TStream &S, const TPxBitmap &B, const TEncoder &E, TCodecProgress &Progress,
+                  TTagList &Tags)
+{
+    TMemoryStream M;
+    TIOParamsVals J;
+    J.JpegQuality = E.JpegQuality;
+    J.JpegColorSpace = uint8_t(E.JpegColorSpace);
+    JpegEncodeStream(M, B, J, Progress);
+    const int64_t Len = M.GetSize();
+    const auto *p = static_cast<const uint8_t *>(M.Memory());
+    int64_t k = 0;
+    while (k + 1 < Len && !(p[k] == 0xFF && p[k + 1] == 0xDA))
+        ++k;
+    const uint32_t At = Tags.Even();
+    S.Write(p, Len);
+    Tags.Long(514, uint32_t(Len));
+    Tags.Long(513, At);
+    Tags.Long(278, uint32_t(B.Height()));
+    Tags.Long(273, uint32_t(At + k));
+    Tags.Long(279, uint32_t(Len - k));
+    Tags.Short(512, 1);
+    Tags.Shorts(530, {2, 2});
+}
+
+// Insertion: finds the pointer the new directory hangs on. Returns the page
+// count after the insertion, 0 when the stream is not a little-endian TIFF.
+int FindInsertPoint(TStream &S, int Index, int64_t &PointerAt, uint32_t &OldNext, TCodecProgress &Progress)
+{
+    uint8_t h[4];
+    S.SetPosition(0);
+    if (S.Read(h, 4) != 4 || h[0] != 'I' || h[1] != 'I') {
+        Progress.Abort();
+        return 0;
+    }
+    const int64_t Size = S.GetSize();
+    auto Read32 = [&](int64_t At, uint32_t &v) {
+        uint8_t b[4];
+        S.SetPosition(At);
+        if (At < 0 || At + 4 > Size || S.Read(b, 4) != 4)
+            return false;
+        v = uint32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
+        return true;
+    };
+    int64_t p = 4;
+    uint32_t v = 0;
+    if (!Read32(p, v)) {
+        Progress.Abort();
+        return 0;
+    }
+    bool Found = false;
+    int i = 0;
+    std::set<uint32_t> Seen;
+    for (;;) {
+        // A chain leading back to a directory already walked ends here.
+        if (v != 0 && !Seen.insert(v).second)
+            v = 0;
+        if (i == Index || (v == 0 && i < Index && !Found)) {
+            PointerAt = p;
+            OldNext = v;
+            Found = true;
+        }
+        if (v == 0)
+            break;
+        uint8_t c[2];
+        S.SetPosition(v);
+        if (int64_t(v) + 2 > Size || S.Read(c, 2) != 2) {
+            Progress.Abort();
+            return 0;
+        }
+        p = int64_t(v) + 2 + 12 * int64_t(c[0] | c[1] << 8);
+        if (!Read32(p, v)) {
+            Progress.Abort();
+            return 0;
+        }
+        ++i;
+    }
+    if (!Found) {
+        PointerAt = p;
+        OldNext = 0;
+    }
+    return i + 1;
+}
+
+} // namespace
+
+void PackBitsEncodeRow(const uint8_t *Bytes, int Length, TStream &Stream)
+{
+    std::vector<uint8_t> Out;
+    int i = 0;
+    while (i < Length) {
+        int Run = 1;
+        while (i + Run < Length && Run < 128 && Bytes[i + Run] == Bytes[i])
+            ++Run;
+        if (Run >= 4) {
+            Out.push_back(uint8_t(1 - Run));
+            Out.push_back(Bytes[i]);
+            i += Run;
+            continue;
+        }
+        // Literal run: up to 128 bytes, closed before a run of 4 equal bytes.
+        const int Start = i;
+        while (i < Length && i - Start < 128) {
+            int r = 1;
+            while (i + r < Length && r < 4 && Bytes[i + r] == Bytes[i])
+                ++r;
+            if (r >= 4)
+                break;
+            ++i;
+        }
+        Out.push_back(uint8_t(i - Start - 1));
+        Out.insert(Out.end(), Bytes + Start, Bytes + i);
+    }
+    if (!Out.empty())
+        Stream.Write(Out.data(), int64_t(Out.size()));
+}
+
+int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, TCodecProgress &Progress,
+                    TIOParamsVals &Params)
+{
+    TCheckedStream S(Stream, Progress);
+    TIOParamsVals &P = Params;
+    std::unique_ptr<TPxBitmap> Own;
+    const TPxBitmap *W = Bitmap && !Bitmap->IsEmpty() ? Bitmap : nullptr;
+    auto Copy24 = [&]() {
+        auto c = std::make_unique<TPxBitmap>();
+        c->Assign(*W);
+        c->SetPixelFormat(px24RGB);
+        Own = std::move(c);
+        W = Own.get();
+    };
+
+    // 1. Working bitmap.
+    if (W) {
+        const TPxPixelFormat f = W->PixelFormat();
+        if (f == px32f || f == pxCIELab || f == px32RGB)
+            Copy24();
+        const bool Bilevel = P.BitsPerSample == 1 && P.SamplesPerPixel == 1;
+        if (!Bilevel && W->PixelFormat() == px1g) {
+            Copy24();
+        } else if (Bilevel && W->PixelFormat() != px1g) {
+            TPxRGB a, b;
+            std::unique_ptr<TPxBitmap> Bi = PxMakeBilevel(*W, a, b);
+            if (!Bi) {
+                Bi = std::make_unique<TPxBitmap>();
+                Bi->Assign(*W);
+                Bi->SetPixelFormat(px1g);
+            }
+            Own = std::move(Bi);
+            W = Own.get();
+        }
+        // 8- and 16-bit pictures keep their rows only when the parameters ask
+        // for exactly their samples; otherwise they go through 24 bits.
+        const TPxPixelFormat g = W->PixelFormat();
+        if ((g == px8p || g == px8g) && !(P.SamplesPerPixel == 1 && P.BitsPerSample == 8))
+            Copy24();
+        else if (g == px16g && !(P.SamplesPerPixel == 1 && P.BitsPerSample == 16))
+            Copy24();
+    }
+
+    // 2. Palette or grey.
+    std::vector<TPxRGB> Palette;
+    std::unique_ptr<TPxQuantizer> Q;
+    if (W && P.SamplesPerPixel == 1 && ((P.BitsPerSample >= 2 && P.BitsPerSample <= 8) || P.BitsPerSample == 16) &&
+        W->PixelFormat() != pxCMYK && W->PixelFormat() != px48RGB) {
+        const int n = std::min(1 << std::min(P.BitsPerSample, 8), 256);
+        Palette.assign(size_t(n), TPxRGB{});
+        Q = std::make_unique<TPxQuantizer>(*W, Palette.data(), n);
+        if (W->PixelFormat() == px8p && Q->Grey()) {
+            // Grey palette entries: written as grey levels from 24 bits.
+            Copy24();
+            Q = std::make_unique<TPxQuantizer>(*W, Palette.data(), n);
+        }
+        if (P.TiffCompression != 5 && P.TiffCompression != 8 && P.TiffCompression != 9)
+            P.TiffCompression = 0;
+        if (Q->Grey()) {
+            P.TiffPhotometInterpret = 1;
+        } else {
+            P.TiffPhotometInterpret = 3;
+            if (P.BitsPerSample == 16)
+                P.BitsPerSample = 8;
+        }
+    }
+
+    // 3. Parameter adjustments.
+    const bool Is48 = W && W->PixelFormat() == px48RGB;
+    if (P.TiffPhotometInterpret == 3 && P.SamplesPerPixel > 1)
+        P.TiffPhotometInterpret = 2;
+    if (Is48) {
+        P.SamplesPerPixel = 3;
+        P.BitsPerSample = 16;
+        P.TiffPhotometInterpret = 2;
+    }
+    if (P.BitsPerSample > 8 && P.SamplesPerPixel > 1) {
+        P.SamplesPerPixel = 3;
+        P.BitsPerSample = 8;
+        P.TiffPhotometInterpret = 2;
+    }
+    if (P.TiffPhotometInterpret <= 1 && P.BitsPerSample == 8 && P.SamplesPerPixel == 3)
+        P.TiffPhotometInterpret = 2;
+    if (P.TiffPhotometInterpret == 2 && P.SamplesPerPixel == 1 && P.BitsPerSample == 1)
+        P.TiffPhotometInterpret = 1;
+    if (P.TiffPhotometInterpret == 6 && P.TiffCompression != 7)
+        P.TiffPhotometInterpret = 2;
+    if (P.TiffPhotometInterpret == 2 && P.SamplesPerPixel > 3)
+        P.SamplesPerPixel = 3;
+    if (Is48) {
+        P.SamplesPerPixel = 3;
+        P.BitsPerSample = 16;
+        P.TiffPhotometInterpret = 2;
+    }
+    if (W && W->PixelFormat() == pxCMYK) {
+        P.SamplesPerPixel = 4;
+        P.BitsPerSample = 8;
+        P.TiffPhotometInterpret = 5;
+    }
+
+    // 4. Output state.
+    TEncoder E;
+    E.Quantizer = nullptr;
+    switch (P.TiffPhotometInterpret) {
+    case 0: case 1: E.State = 1; break;
+    case 3: E.State = 3; break;
+    case 5: E.State = 5; P.SamplesPerPixel = 4; break;
+    case 7: E.State = 7; break;
+    default: E.State = 2; break;
+    }
+    // One sample of a colour picture needs the quantizer; without one
+    // (bits outside 2..8 and 16) the picture is written as RGB.
+    if (W && W->PixelFormat() == px24RGB && (E.State == 1 || E.State == 3) && !Q) {
+        E.State = 2;
+        P.TiffPhotometInterpret = 2;
+        P.SamplesPerPixel = 3;
+        P.BitsPerSample = 8;
+    }
+
+    // 5. Compression.
+    bool Invert = false;
+    E.FillOrder = P.TiffFillOrder;
+    E.Bits = P.BitsPerSample;
+    switch (P.TiffCompression) {
+    case 1: E.Compression = 2; E.State = 0; Invert = true; break;
+    case 2: E.Compression = 3; E.State = 0; Invert = true; break;
+    case 3: E.Compression = 3; E.TwoD = true; E.State = 0; Invert = true; break;
+    case 4: E.Compression = 4; E.State = 0; Invert = true; break;
+    case 5:
+        E.Compression = 5;
+        E.Predictor = 2;
+        E.Lzw = P.TiffLzwCompress ? P.TiffLzwCompress : DefTiffLzwCompress;
+        if (!E.Lzw) {
+            E.Compression = 1;
+            E.Predictor = 1;
+        }
+        break;
+    case 6:
+    case 7:
+        E.Compression = P.TiffCompression;
+        E.JpegQuality = P.TiffJpegQuality;
+        E.JpegColorSpace = P.TiffJpegColorSpace;
+        switch (P.TiffJpegColorSpace) {
+        case 1: E.State = 1; break;
+        case 2: E.State = 6; break;
+        case 3: E.State = 5; break;
+        case 4: E.State = 2; E.JpegColorSpace = 0; break;
+        default: E.State = 2; break;
+        }
+        break;
+    case 8: E.Compression = 32773; break;
+    case 9:
+    case 10: E.Compression = 32946; break;
+    default: E.Compression = 1; break;
+    }
+    E.ZipLevel = P.TiffZipCompression == 0 ? 1 : P.TiffZipCompression == 2 ? 9 : Z_DEFAULT_COMPRESSION;
+    // 6. CCITT needs a 1-bit picture.
+    if (W && W->PixelFormat() != px1g && E.Compression >= 2 && E.Compression <= 4) {
+        E.Compression = 1;
+        Invert = false;
+        if (E.State == 0)
+            E.State = 2; // written as RGB, not as a fax state
+    }
+    // 7. Predictor.
+    if (!(E.Predictor == 2 && P.BitsPerSample == 8 && P.SamplesPerPixel == 3 && E.State == 2 && W &&
+          W->PixelFormat() == px24RGB && !W->HasAlphaChannel()))
+        E.Predictor = 1;
+    // 8. Bilevel inversion.
+    if (W && Invert && W->PixelFormat() == px1g) {
+        if (W == Bitmap) {
+            auto c = std::make_unique<TPxBitmap>();
+            c->Assign(*W);
+            Own = std::move(c);
+            W = Own.get();
+        }
+        PxInvertBilevel(*Own);
+    } else {
+        Invert = false;
+    }
+    E.Quantizer = Q.get();
+    if (E.Compression == 6 || E.Compression == 7)
+        E.Quantizer = nullptr;
+
+    // 9. Start.
+    int Result = 1;
+    int64_t Base = Stream.GetPosition();
+    int64_t PointerAt = 0;
+    uint32_t OldNext = 0;
+    if (InsertPage) {
+        Result = FindInsertPoint(S, P.TiffImageIndex, PointerAt, OldNext, Progress);
+        if (Result == 0)
+            return 0;
+        Base = 0;
+        S.Seek(0, TSeekOrigin::soEnd);
+    } else {
+        const uint8_t Zero[8] = {};
+        S.Write(Zero, 8);
+    }
+    TTagList Tags(S, Base);
+
+    // 10. Tags before the image.
+    if (P.ExifHasData) {
+        WriteExifMainTags(Tags, S, Base, P);
+    } else {
+        Tags.Text(270, P.TiffImageDescription);
+        Tags.Rationals(282, {{int32_t(P.DpiX), 1}});
+        Tags.Rationals(283, {{int32_t(P.DpiY), 1}});
+        Tags.Short(296, 2);
+    }
+
+    // 11. Image tags and strips.
+    int d = 3;
+    if (W) {
+        Tags.Long(256, uint32_t(W->Width()));
+        Tags.Long(257, uint32_t(W->Height()));
+        Tags.Short(259, uint32_t(E.Compression));
+        Tags.Text(269, P.TiffDocumentName);
+        if (E.Compression >= 2 && E.Compression <= 4) {
+            Tags.Short(266, uint32_t(P.TiffFillOrder));
+            Tags.Short(284, 1);
+            Tags.Short(327, 0);
+        }
+        const TPxDataAccess Access = W->Access();
+        if (E.Compression == 6)
+            WriteOldJpeg(S, *W, E, Progress, Tags);
+        else
+            WriteStrips(S, Base, *W, E, Progress, P, Tags);
+        const_cast<TPxBitmap *>(W)->SetAccess(Access);
+
+        // Bits per sample, photometric and samples by what was written.
+        std::vector<uint32_t> Bps;
+        int Photo = 2;
+        switch (W->PixelFormat()) {
+        case px1g: Bps = {1}; break;
+        case px8p: Bps = {8}; break;
+        case px8g: Bps = {8}; break;
+        case px16g: Bps = {16}; break;
+        case pxCMYK: Bps = {8, 8, 8, 8}; break;
+        case px48RGB: Bps = {16, 16, 16}; break;
+        default:
+            if (E.State == 1 || E.State == 3)
+                Bps = {uint32_t(P.BitsPerSample)};
+            else if (E.State == 5 || E.Alpha)
+                Bps = {8, 8, 8, 8};
+            else
+                Bps = {8, 8, 8};
+            break;
+        }
+        if (E.Compression == 6 || E.Compression == 7)
+            Bps = E.State == 1 ? std::vector<uint32_t>{8} : E.State == 5 ? std::vector<uint32_t>{8, 8, 8, 8}
+                                                                          : std::vector<uint32_t>{8, 8, 8};
+        Tags.Shorts(258, Bps);
+        if (W->PixelFormat() == px1g) {
+            Photo = Invert ? 0 : 1;
+            d = 1;
+        } else {
+            switch (E.State) {
+            case 1: Photo = 1; break;
+            case 3: Photo = 3; break;
+            case 5: Photo = 5; break;
+            case 6: Photo = 6; break;
+            case 7: Photo = 8; break;
+            default: Photo = 2; break;
+            }
+            d = int(Bps.size());
+            if (W->PixelFormat() == px8p)
+                Photo = 3;
+            if (W->PixelFormat() == px8g || W->PixelFormat() == px16g)
+                Photo = 1;
+        }
+        Tags.Short(262, uint32_t(Photo));
+        P.TiffPhotometInterpret = uint8_t(Photo == 8 ? 7 : Photo);
+        P.SamplesPerPixel = d;
+        P.BitsPerSample = int(Bps[0]);
+        switch (E.Compression) {
+        case 2: P.TiffCompression = 1; break;
+        case 3: P.TiffCompression = E.TwoD ? 3 : 2; break;
+        case 4: P.TiffCompression = 4; break;
+        case 5: P.TiffCompression = 5; break;
+        case 6: P.TiffCompression = 6; break;
+        case 7: P.TiffCompression = 7; break;
+        case 32773: P.TiffCompression = 8; break;
+        case 32946: P.TiffCompression = 9; break;
+        default: P.TiffCompression = 0; break;
+        }
+    }
+    // 12-14. Tags after the image and the directory, unless aborted.
+    if (Progress.Aborted())
+        return Result;
+    if (W) {
+        Tags.Short(277, uint32_t(d));
+        if (E.Alpha)
+            Tags.Shorts(338, {1});
+        if (E.Compression == 5 && E.Predictor == 2)
+            Tags.Short(317, 2);
+        if (E.Compression == 3)
+            Tags.Long(292, E.TwoD ? 1 : 0);
+        if (E.Compression == 3 || E.Compression == 4)
+            Tags.Long(293, 0);
+    }
+    Tags.Text(285, P.TiffPageName);
+    if (P.TiffXPos != 0)
+        Tags.Rationals(286, {{int32_t(std::lround(P.TiffXPos * 10000.0)), 10000}});
+    if (P.TiffYPos != 0)
+        Tags.Rationals(287, {{int32_t(std::lround(P.TiffYPos * 10000.0)), 10000}});
+    Tags.Long(254, 0);
+    if (P.TiffPageNumber >= 0 || P.TiffPageCount >= 0)
+        Tags.Shorts(297, {uint32_t(P.TiffPageNumber), uint32_t(P.TiffPageCount)});
+    if (const std::vector<uint8_t> Iptc = IptcBytes(P.IptcInfo); !Iptc.empty())
+        Tags.Block(33723, 4, Iptc);
+    if (!P.XmpInfo.empty())
+        Tags.Block(700, 1, std::vector<uint8_t>(P.XmpInfo.begin(), P.XmpInfo.end()));
+    if (P.HasImagingAnnot() && !P.GetImagingAnnot().Objects.empty())
+        Tags.Block(32932, 1, ImagingAnnotSave(P.GetImagingAnnot()));
+    if (P.HasInputIccProfile() && !P.GetInputIccProfile().Raw().empty() && !P.GetInputIccProfile().Applied())
+        Tags.Block(34675, 7, P.GetInputIccProfile().Raw());
+    if (W && E.State == 3 && W->PixelFormat() != px1g) {
+        const std::vector<TPxRGB> &Pal = W->PixelFormat() == px8p ? W->Palette() : Palette;
+        const size_t n = size_t(1) << std::min(P.BitsPerSample, 8);
+        std::vector<uint32_t> Map(3 * n, 0);
+        for (size_t i = 0; i < n && i < Pal.size(); ++i) {
+            Map[i] = Pal[i].r * 257u;
+            Map[n + i] = Pal[i].g * 257u;
+            Map[2 * n + i] = Pal[i].b * 257u;
+        }
+        Tags.Shorts(320, Map);
+    }
+    if (Progress.Aborted())
+        return Result;
+
+    if (InsertPage) {
+        const uint32_t Dir = Tags.WriteDirectory(OldNext);
+        if (Progress.Aborted())
+            return Result;
+        uint8_t b[4];
+        for (int i = 0; i < 4; ++i)
+            b[i] = uint8_t(Dir >> (8 * i));
+        S.SetPosition(PointerAt);
+        S.Write(b, 4);
+    } else {
+        const uint32_t Dir = Tags.WriteDirectory(0);
+        if (Progress.Aborted())
+            return Result;
+        const int64_t End = S.GetPosition();
+        uint8_t h[8] = {'I', 'I', 42, 0};
+        for (int i = 0; i < 4; ++i)
+            h[4 + i] = uint8_t(Dir >> (8 * i));
+        S.SetPosition(Base);
+        S.Write(h, 8);
+        S.SetPosition(End);
+    }
+    S.Seek(0, TSeekOrigin::soEnd);
+    return Result;
+}

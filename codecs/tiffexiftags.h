@@ -1,0 +1,80 @@
+#pragma once
+// Tag numbers of the EXIF and GPS directories and the parameter fields they
+// fill, shared by the TIFF reader and writer. Tables are listed in tag order.
+#include "codecs/ioparams.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tiffexif {
+
+using F = TIOExifFields;
+
+struct TRational {
+    uint16_t Tag;
+    double F::*Field;
+};
+struct TRational3 {
+    uint16_t Tag;
+    std::array<double, 3> F::*Field;
+};
+struct TShort {
+    uint16_t Tag;
+    int F::*Field;
+    bool OnlyWhenSet; // the writer leaves the tag out for -1
+};
+struct TText {
+    uint16_t Tag;
+    AnsiString F::*Field;
+};
+
+inline constexpr TRational ExifRationals[] = {
+    {33434, &F::ExifExposureTime},          {33437, &F::ExifFNumber},
+    {37122, &F::ExifCompressedBitsPerPixel}, {37377, &F::ExifShutterSpeedValue},
+    {37378, &F::ExifApertureValue},         {37379, &F::ExifBrightnessValue},
+    {37380, &F::ExifExposureBiasValue},     {37381, &F::ExifMaxApertureValue},
+    {37382, &F::ExifSubjectDistance},       {37386, &F::ExifFocalLength},
+    {41486, &F::ExifFocalPlaneXResolution}, {41487, &F::ExifFocalPlaneYResolution},
+    {41493, &F::ExifExposureIndex},
+};
+// 41988 digital zoom ratio is written only when not -1.
+inline constexpr TShort ExifShorts[] = {
+    {34850, &F::ExifExposureProgram, false},       {37383, &F::ExifMeteringMode, false},
+    {37384, &F::ExifLightSource, false},           {37385, &F::ExifFlash, false},
+    {40961, &F::ExifColorSpace, false},            {40962, &F::ExifPixelXDimension, false},
+    {40963, &F::ExifPixelYDimension, false},       {41488, &F::ExifFocalPlaneResolutionUnit, false},
+    {41495, &F::ExifSensingMethod, false},         {41728, &F::ExifFileSource, false},
+    {41729, &F::ExifSceneType, false},             {41986, &F::ExifExposureMode, true},
+    {41987, &F::ExifWhiteBalance, true},           {41989, &F::ExifFocalLengthIn35mmFilm, true},
+    {41990, &F::ExifSceneCaptureType, true},       {41991, &F::ExifGainControl, true},
+    {41992, &F::ExifContrast, true},               {41993, &F::ExifSaturation, true},
+    {41994, &F::ExifSharpness, true},              {41996, &F::ExifSubjectDistanceRange, true},
+};
+inline constexpr TText ExifTexts[] = {
+    {36867, &F::ExifDateTimeOriginal}, {36868, &F::ExifDateTimeDigitized}, {37520, &F::ExifSubsecTime},
+    {37521, &F::ExifSubsecTimeOriginal}, {37522, &F::ExifSubsecTimeDigitized}, {40964, &F::ExifRelatedSoundFile},
+    {42016, &F::ExifImageUniqueID},
+};
+
+// GPS: reference letters stored inline (up to 4 bytes), longer texts, one
+// rational and three rationals.
+inline constexpr TText GpsRefs[] = {
+    {1, &F::ExifGpsLatitudeRef},      {3, &F::ExifGpsLongitudeRef},    {9, &F::ExifGpsStatus},
+    {10, &F::ExifGpsMeasureMode},     {12, &F::ExifGpsSpeedRef},       {14, &F::ExifGpsTrackRef},
+    {16, &F::ExifGpsImgDirectionRef}, {19, &F::ExifGpsDestLatitudeRef}, {21, &F::ExifGpsDestLongitudeRef},
+    {23, &F::ExifGpsDestBearingRef},  {25, &F::ExifGpsDestDistanceRef},
+};
+inline constexpr TText GpsTexts[] = {
+    {8, &F::ExifGpsSatellites}, {18, &F::ExifGpsMapDatum}, {29, &F::ExifGpsDateStamp},
+};
+inline constexpr TRational GpsRationals[] = {
+    {6, &F::ExifGpsAltitude},     {11, &F::ExifGpsDOP},          {13, &F::ExifGpsSpeed},
+    {15, &F::ExifGpsTrack},       {17, &F::ExifGpsImgDirection}, {24, &F::ExifGpsDestBearing},
+    {26, &F::ExifGpsDestDistance},
+};
+inline constexpr TRational3 GpsRationals3[] = {
+    {2, &F::ExifGpsLatitude}, {4, &F::ExifGpsLongitude}, {7, &F::ExifGpsTimeStamp},
+    {20, &F::ExifGpsDestLatitude}, {22, &F::ExifGpsDestLongitude},
+};
+
+} // namespace tiffexif
