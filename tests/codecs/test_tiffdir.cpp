@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString Data = QStringLiteral("/work/shared/testdata/tiff/");
+const QString Data = QStringLiteral(OVIX_TESTDATA_DIR "/tiff/");
 
 using Bytes = std::vector<uint8_t>;
 
