@@ -3,6 +3,7 @@
 
 #include "codecs/tiffcodec.h"
 #include "codecs/tiffpixels.h"
+#include "processing/imageproc/pixkitproc_rows.h"
 
 #include <cstring>
 
@@ -51,7 +52,7 @@ bool ExifBlockLoad(const uint8_t *Data, int64_t Size, TIOParamsVals &Params)
     if (Abort || Thumb->IsEmpty())
         Thumb->FreeImage();
     else
-        TiffOrientBitmap(*Thumb, nullptr, Params.TiffOrientation);
+        PxOrientBitmap(*Thumb, nullptr, Params.TiffOrientation);
     Params.SetExifThumbnail(std::move(Thumb));
     return true;
 }

@@ -4,6 +4,7 @@
 #include "codecs/jpegcodec_p.h"
 #include "codecs/jpegexif.h"
 #include "codecs/pixkitio.h"
+#include "processing/imageproc/pixkitproc_rows.h"
 
 #include <algorithm>
 #include <climits>
@@ -456,43 +457,6 @@ void JpegReadIccChunks(TStream &Stream, TIOParamsVals &Params)
         Params.GetInputIccProfile().LoadFromMemory(Profile.data(), int64_t(Profile.size()));
 }
 
-// ---- Orientation ----
-
-void JpegOrientBitmap(TPxBitmap &Bitmap, int Orientation)
-{
-    if (Orientation < 2 || Orientation > 8 || Bitmap.IsEmpty())
-        return;
-    int Bpp;
-    switch (Bitmap.PixelFormat()) {
-    case px8g: Bpp = 1; break;
-    case px24RGB: Bpp = 3; break;
-    case pxCMYK:
-    case px32RGB: Bpp = 4; break;
-    default: return;
-    }
-    const int W = Bitmap.Width(), H = Bitmap.Height();
-    const bool Swap = Orientation >= 5;
-    TPxBitmap Out(Swap ? H : W, Swap ? W : H, Bitmap.PixelFormat());
-    const int OW = Out.Width(), OH = Out.Height();
-    for (int y = 0; y < OH; ++y) {
-        uint8_t *d = Out.ScanLine(y);
-        for (int x = 0; x < OW; ++x) {
-            int sx, sy;
-            switch (Orientation) {
-            case 2: sx = W - 1 - x; sy = y; break;          // mirrored left-right
-            case 3: sx = W - 1 - x; sy = H - 1 - y; break;  // turned 180
-            case 4: sx = x; sy = H - 1 - y; break;          // mirrored top-bottom
-            case 5: sx = y; sy = x; break;                  // transposed
-            case 6: sx = y; sy = H - 1 - x; break;          // turn 90 clockwise
-            case 7: sx = W - 1 - y; sy = H - 1 - x; break;  // transversed
-            default: sx = W - 1 - y; sy = x; break;         // 8: turn 90 counter-clockwise
-            }
-            std::memcpy(d + size_t(x) * Bpp, Bitmap.ScanLine(sy) + size_t(sx) * Bpp, size_t(Bpp));
-        }
-    }
-    Bitmap.AssignImage(Out);
-}
-
 // ---- Decoding ----
 
 namespace {
@@ -539,7 +503,7 @@ void ReadMetadataMarkers(TPxBitmap &Bitmap, TIOParamsVals &Params, bool Pixels)
         Params.SetDpiY(Params.DpiY);
     }
     if (Params.JpegAutoOrient && Pixels)
-        JpegOrientBitmap(Bitmap, Params.ExifOrientation);
+        PxOrientBitmap(Bitmap, nullptr, Params.ExifOrientation);
     for (int i = 0; i < Params.JpegMarkers.Count(); ++i) {
         if (!IsXmpMarker(Params.JpegMarkers, i))
             continue;

@@ -131,8 +131,3 @@ struct TJpegEncoder {
 // is empty or holds more than PxMaxPixelCount pixels.
 void JpegCheckFrame(j_decompress_ptr Info);
 
-// Turns a picture upright by an EXIF orientation (2 to 8; other values do
-// nothing): 2 mirrored left-right, 3 turned 180, 4 mirrored top-bottom,
-// 5 transposed, 6 turned 90 clockwise, 7 transversed, 8 turned 90
-// counter-clockwise. Pictures of 1, 3 or 4 bytes a pixel only.
-void JpegOrientBitmap(TPxBitmap &Bitmap, int Orientation);

@@ -82,6 +82,3 @@ void TiffDecodePixels(TTIFFVars &Vars, TPxBitmap &Bitmap, TStream &Stream, int64
                       std::unique_ptr<TPxMask> &AlphaMask, bool ThumbnailMode, TCodecProgress &Progress,
                       TIOParamsVals &Params);
 
-// Turns and mirrors Bitmap (and Mask, when given and of the same size) from
-// the stored TIFF orientation to orientation 1.
-void TiffOrientBitmap(TPxBitmap &Bitmap, TPxMask *Mask, int Orientation);

@@ -1,5 +1,7 @@
 #include "processing/imageproc/pixkitproc_rows.h"
 
+#include "platform/pixkit/PxMask.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -200,3 +202,84 @@ int PxConvertRowDepth(const uint8_t *Source, uint8_t *Destination, int SourceBit
     }
     return Result;
 }
+
+// ---- Orientation ----
+
+namespace {
+
+// Source pixel of destination (X, Y) for an orientation; W, H of the source.
+void SourceOf(int Orientation, int X, int Y, int W, int H, int &SX, int &SY)
+{
+    switch (Orientation) {
+    case 2: SX = W - 1 - X; SY = Y; break;
+    case 3: SX = W - 1 - X; SY = H - 1 - Y; break;
+    case 4: SX = X; SY = H - 1 - Y; break;
+    case 5: SX = Y; SY = X; break;                 // transpose
+    case 6: SX = Y; SY = H - 1 - X; break;         // turn clockwise
+    case 7: SX = W - 1 - Y; SY = H - 1 - X; break; // transverse
+    case 8: SX = W - 1 - Y; SY = X; break;         // turn counter-clockwise
+    default: SX = X; SY = Y; break;
+    }
+}
+
+// Reorients a block of rows with Bits per pixel (1 or a multiple of 8).
+void Reorient(int Orientation, int W, int H, int Bits, const std::function<const uint8_t *(int)> &SrcRow,
+              const std::function<uint8_t *(int)> &DstRow)
+{
+    const bool swap = Orientation >= 5;
+    const int dw = swap ? H : W, dh = swap ? W : H;
+    const int bytes = Bits / 8;
+    for (int y = 0; y < dh; ++y) {
+        uint8_t *d = DstRow(y);
+        for (int x = 0; x < dw; ++x) {
+            int sx, sy;
+            SourceOf(Orientation, x, y, W, H, sx, sy);
+            const uint8_t *s = SrcRow(sy);
+            if (Bits == 1) {
+                const int bit = (s[sx >> 3] >> (7 - (sx & 7))) & 1;
+                if (bit)
+                    d[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                else
+                    d[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
+            } else {
+                std::memcpy(d + int64_t(x) * bytes, s + int64_t(sx) * bytes, size_t(bytes));
+            }
+        }
+    }
+}
+
+
+} // namespace
+
+void PxOrientBitmap(TPxBitmap &Bitmap, TPxMask *Mask, int Orientation)
+{
+    if (Orientation < 2 || Orientation > 8 || Bitmap.IsEmpty())
+        return;
+    const int w = Bitmap.Width(), h = Bitmap.Height();
+    const bool swap = Orientation >= 5;
+    TPxBitmap out(swap ? h : w, swap ? w : h, Bitmap.PixelFormat());
+    out.Palette() = Bitmap.Palette();
+    out.PaletteUsed = Bitmap.PaletteUsed;
+    Reorient(Orientation, w, h, Bitmap.BitCount(), [&](int y) -> const uint8_t * { return Bitmap.ScanLine(y); },
+             [&](int y) { return out.ScanLine(y); });
+    if (Bitmap.HasAlphaChannel()) {
+        TPxBitmap &a = Bitmap.AlphaChannel();
+        TPxBitmap &b = out.AlphaChannel();
+        Reorient(Orientation, w, h, 8, [&](int y) -> const uint8_t * { return a.ScanLine(y); },
+                 [&](int y) { return b.ScanLine(y); });
+        out.Full = Bitmap.Full;
+    }
+    Bitmap.Assign(out);
+    if (Mask && Mask->Width() == w && Mask->Height() == h && Mask->BitsPerPixel() == 8) {
+        const bool full = Mask->Full;
+        TPxMask m;
+        m.AllocateBits(out.Width(), out.Height(), 8);
+        Reorient(Orientation, w, h, 8, [&](int y) -> const uint8_t * { return Mask->ScanLine(y); },
+                 [&](int y) { return m.ScanLine(y); });
+        Mask->AllocateBits(out.Width(), out.Height(), 8);
+        for (int y = 0; y < m.Height(); ++y)
+            std::memcpy(Mask->ScanLine(y), m.ScanLine(y), size_t(m.Width()));
+        Mask->Full = full;
+    }
+}
+

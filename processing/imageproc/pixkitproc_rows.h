@@ -51,3 +51,10 @@ TPxBitmap &PxStretchNearest(const TPxBitmap &Source, TPxBitmap &Destination, voi
 // Paths that OR into 4-bit nibbles expect a cleared destination row.
 int PxConvertRowDepth(const uint8_t *Source, uint8_t *Destination, int SourceBits, int DestinationBits,
                       uint16_t Width, const TPxRGB *Palette, int PaletteCount, TPxColorIndexer *Quantizer);
+
+class TPxMask;
+// Turns and mirrors Bitmap, its alpha channel and Mask (when given, 8-bit and of
+// the same size) from a stored EXIF/TIFF orientation to orientation 1: 2 mirrored
+// left-right, 3 turned 180, 4 mirrored top-bottom, 5 transposed, 6 turned 90
+// clockwise, 7 transversed, 8 turned 90 counter-clockwise; other values do nothing.
+void PxOrientBitmap(TPxBitmap &Bitmap, TPxMask *Mask, int Orientation);

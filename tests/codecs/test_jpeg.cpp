@@ -1,6 +1,7 @@
 // The JPEG codec: decoding against libjpeg's own output, scaled decoding,
 // parameters and markers, encoding settings, the dispatcher routines, and
 // damaged or hostile input.
+#include "processing/imageproc/pixkitproc_rows.h"
 #include "codecs/jpegcodec.h"
 
 #include "codecs/exifblock.h"
@@ -449,7 +450,7 @@ TEST(JpegDecode, Orientation)
         TPxBitmap B(3, 2, px8g);
         for (int i = 0; i < 6; ++i)
             B.ScanLine(i / 3)[i % 3] = uint8_t('1' + i);
-        JpegOrientBitmap(B, c.Orientation);
+        PxOrientBitmap(B, nullptr, c.Orientation);
         ASSERT_EQ(B.Width(), c.W);
         ASSERT_EQ(B.Height(), c.H);
         std::string Got;

@@ -1,6 +1,7 @@
 // TIFF pixel decoding: every layout and bit depth, stripped and tiled with
 // edge tiles, every compression libtiff writes, against libtiff's own view;
 // the public sample files; the particular rules; damaged strips.
+#include "processing/imageproc/pixkitproc_rows.h"
 #include "codecs/tifflzw.h"
 #include "codecs/tiffpixels.h"
 #include "test_tiff_support.h"
@@ -337,7 +338,7 @@ TEST(TiffPixels, OrientationsTurnToTopLeft)
                 }
                 b.ScanLine(sy)[sx] = uint8_t(10 * x + y);
             }
-        TiffOrientBitmap(b, nullptr, o);
+        PxOrientBitmap(b, nullptr, o);
         ASSERT_EQ(b.Width(), 3) << o;
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x)
