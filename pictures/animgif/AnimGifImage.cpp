@@ -6,7 +6,6 @@
 #include <QMimeData>
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace AnimGif {
 
@@ -1225,23 +1224,12 @@ void TAnimGifImage::LoadFromClipboardFormat(const QMimeData &Data)
 
 // ---- Registration ----
 
-namespace {
-std::mutex RegistrationLock;
-bool Registered = false;
-} // namespace
-
 void RegisterAnimGifImage()
 {
-    std::lock_guard<std::mutex> Guard(RegistrationLock);
-    if (Registered)
-        return;
     TPicture::RegisterFileFormat<TAnimGifImage>(QStringLiteral("gif"), QStringLiteral("GIF Image"));
-    Registered = true;
 }
 
 void UnregisterAnimGifImage()
 {
-    std::lock_guard<std::mutex> Guard(RegistrationLock);
     TPicture::UnregisterGraphicClass<TAnimGifImage>();
-    Registered = false;
 }

@@ -821,23 +821,12 @@ void TGifPicture::OptimizeFrames(uint8_t Options, TPaletteReduction Reduction)
 
 // ---- Registration ----
 
-namespace {
-std::mutex RegistrationLock;
-bool Registered = false;
-} // namespace
-
 void RegisterGifPicture()
 {
-    std::lock_guard<std::mutex> Guard(RegistrationLock);
-    if (Registered)
-        return;
     TPicture::RegisterFileFormat<TGifPicture>(QStringLiteral("gif"), QStringLiteral("GIF Image"));
-    Registered = true;
 }
 
 void UnregisterGifPicture()
 {
-    std::lock_guard<std::mutex> Guard(RegistrationLock);
     TPicture::UnregisterGraphicClass<TGifPicture>();
-    Registered = false;
 }

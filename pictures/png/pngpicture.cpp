@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 using namespace pngprivate;
 
@@ -476,23 +475,12 @@ void TPngPicture::SetHeight(int Value) { Resize(Width(), Value); }
 
 // ---- Registration ----
 
-namespace {
-std::mutex RegistrationLock;
-bool Registered = false;
-} // namespace
-
 void RegisterPngPicture()
 {
-    std::lock_guard<std::mutex> Guard(RegistrationLock);
-    if (Registered)
-        return;
     TPicture::RegisterFileFormat<TPngPicture>(QStringLiteral("png"), QString::fromUtf8(pngtexts::PngDescriptionText));
-    Registered = true;
 }
 
 void UnregisterPngPicture()
 {
-    std::lock_guard<std::mutex> Guard(RegistrationLock);
     TPicture::UnregisterGraphicClass<TPngPicture>();
-    Registered = false;
 }

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 const char *const WBMPClipboardMimeType = "application/x-ovix-wbmp";
 
@@ -257,23 +256,12 @@ void TWBMPImage::PasteFromClipboard()
     LoadFromClipboardFormat(*Data);
 }
 
-namespace {
-std::mutex RegistrationLock;
-bool Registered = false;
-} // namespace
-
 void RegisterWBMPImage()
 {
-    std::lock_guard<std::mutex> Guard(RegistrationLock);
-    if (Registered)
-        return;
     TPicture::RegisterFileFormat<TWBMPImage>(QStringLiteral("wbmp"), QStringLiteral("WBmp image"));
-    Registered = true;
 }
 
 void UnregisterWBMPImage()
 {
-    std::lock_guard<std::mutex> Guard(RegistrationLock);
     TPicture::UnregisterGraphicClass<TWBMPImage>();
-    Registered = false;
 }

@@ -254,6 +254,11 @@ void TPicture::RegisterFileFormat(const QString &Extension, const QString &Descr
         return;
     TFormatRegistry &R = Registry();
     std::lock_guard<std::mutex> G(R.Lock);
+    // Registering a class again for the same extension changes nothing, so
+    // start-up code may call its registration more than once.
+    for (const TFormatEntry &E : R.Entries)
+        if (E.Extension == Ext && E.ClassKey == ClassKey)
+            return;
     R.Entries.push_back({Ext, Description, ClassKey, std::move(Factory)});
 }
 

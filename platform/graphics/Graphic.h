@@ -129,7 +129,8 @@ public:
     TProgressEvent OnProgress;
 
     // Registry. A later registration of an extension takes precedence over an
-    // earlier one. The class key is the graphic's C++ type.
+    // earlier one; registering the same class again for an extension does
+    // nothing. The class key is the graphic's C++ type.
     static void RegisterFileFormat(const QString &Extension, const QString &Description,
                                    std::type_index ClassKey, TGraphicFactory Factory);
     template <class T>

@@ -186,6 +186,13 @@ TEST_F(GraphicTest, RegistryOrderAndRemoval)
     TPicture::UnregisterGraphicClass<TOtherGraphic>();
     EXPECT_NE(dynamic_cast<TTestGraphic *>(TPicture::CreateGraphicForExtension(QStringLiteral("tgx")).get()), nullptr);
 
+    // Registering a class again for an extension changes nothing: the class
+    // registered later keeps precedence.
+    TPicture::RegisterFileFormat<TOtherGraphic>(QStringLiteral("tgx"), QStringLiteral("Other"));
+    TPicture::RegisterFileFormat<TTestGraphic>(QStringLiteral("tgx"), QStringLiteral("Test graphics"));
+    EXPECT_NE(dynamic_cast<TOtherGraphic *>(TPicture::CreateGraphicForExtension(QStringLiteral("tgx")).get()), nullptr);
+    TPicture::UnregisterGraphicClass<TOtherGraphic>();
+
     const QString Filter = TPicture::GraphicFilter();
     EXPECT_TRUE(Filter.startsWith(QStringLiteral("All (*.bmp;"))) << Filter.toStdString();
     EXPECT_TRUE(Filter.contains(QStringLiteral("|Bitmaps (*.bmp)|*.bmp"))) << Filter.toStdString();
