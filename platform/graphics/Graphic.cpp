@@ -5,6 +5,7 @@
 #include "platform/rtl/SysUtils.h"
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cxxabi.h>
 #include <cstdlib>
 #include <mutex>
@@ -284,6 +285,23 @@ void TPicture::UnregisterFileFormat(const QString &Extension)
     TFormatRegistry &R = Registry();
     std::lock_guard<std::mutex> G(R.Lock);
     std::erase_if(R.Entries, [&](const TFormatEntry &E) { return E.Extension == Ext; });
+}
+
+bool TPicture::IsFileFormatRegistered(const QString &Extension, std::type_index ClassKey)
+{
+    const QString Ext = NormalExtension(Extension);
+    TFormatRegistry &R = Registry();
+    std::lock_guard<std::mutex> G(R.Lock);
+    return std::any_of(R.Entries.begin(), R.Entries.end(),
+                       [&](const TFormatEntry &E) { return E.Extension == Ext && E.ClassKey == ClassKey; });
+}
+
+void TPicture::UnregisterFileFormat(const QString &Extension, std::type_index ClassKey)
+{
+    const QString Ext = NormalExtension(Extension);
+    TFormatRegistry &R = Registry();
+    std::lock_guard<std::mutex> G(R.Lock);
+    std::erase_if(R.Entries, [&](const TFormatEntry &E) { return E.Extension == Ext && E.ClassKey == ClassKey; });
 }
 
 std::unique_ptr<TGraphic> TPicture::CreateGraphicForExtension(const QString &Extension)

@@ -147,6 +147,10 @@ public:
     static void UnregisterFileFormat(std::type_index ClassKey) { UnregisterGraphicClass(ClassKey); }
     // Removes the registrations of one extension.
     static void UnregisterFileFormat(const QString &Extension);
+    // True when ClassKey is registered for Extension (shadowed or not).
+    static bool IsFileFormatRegistered(const QString &Extension, std::type_index ClassKey);
+    // Removes the registration of ClassKey for Extension only.
+    static void UnregisterFileFormat(const QString &Extension, std::type_index ClassKey);
 
     // A new graphic of the class registered for Extension (with or without the
     // leading dot), or nullptr when none is.

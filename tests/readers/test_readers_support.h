@@ -1,0 +1,58 @@
+#pragma once
+// Test support for the extra readers: sample pictures, small writers of the
+// SGI, Autodesk and Dr. Halo layouts, ImageMagick as the outside SGI writer,
+// and helpers to load bytes through a reader.
+#include "platform/classes/Streams.h"
+#include "readers/RareGraphic.h"
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace readertest {
+
+using Bytes = std::vector<uint8_t>;
+
+// Samples of a picture, one value per channel, rows top first.
+struct TSamples {
+    int Width = 0, Height = 0, Channels = 0, Depth = 8;  // Depth 8 or 16
+    std::vector<uint16_t> Values;
+    uint16_t At(int X, int Y, int C) const { return Values[(size_t(Y) * Width + X) * Channels + C]; }
+};
+
+// A picture with runs and busy stretches in every row, so run-length writers
+// use both kinds of run.
+TSamples PatternSamples(int Width, int Height, int Channels, int Depth, unsigned Seed);
+
+// PAM file of the samples.
+QByteArray ToPam(const TSamples &S);
+
+// SGI file of the samples (planes, bottom row first), run-length or verbatim.
+// RowPadding appends that many junk samples after each run-length row's runs
+// but before its zero count, so the row overruns its width.
+Bytes MakeSgi(const TSamples &S, bool RunLength, int RowPadding = 0);
+
+// Runs a tool (no shell) and fails the test when it is missing or fails.
+QByteArray RunTool(const char *Name, const QStringList &Args);
+
+// ImageMagick's SGI file of the samples.
+Bytes ImageMagickSgi(const TSamples &S, bool RunLength);
+
+// Loads Data with a fresh reader of type T through a memory stream.
+template <class T>
+void LoadBytes(T &Reader, const Bytes &Data)
+{
+    TCustomMemoryStream S(Data.data(), int64_t(Data.size()));
+    Reader.LoadFromStream(S);
+}
+
+void WriteFile(const QString &Name, const Bytes &Data);
+
+// Little-endian writers of the simple formats.
+void Put16LE(Bytes &B, uint16_t V);
+void Put16BE(Bytes &B, uint16_t V);
+void Put32BE(Bytes &B, uint32_t V);
+
+}  // namespace readertest
