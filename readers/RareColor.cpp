@@ -84,37 +84,18 @@ void TColorManager::Fail(const char *Text) const
     throw EColorConversionError(QString::fromLatin1(Text));
 }
 
-void TColorManager::SetInBits(uint8_t Value)
+void TColorManager::SetChecked(uint8_t &Field, uint8_t Value, uint8_t Max, const char *Text)
 {
-    if (Value == 0 || Value > 16)
-        Fail(RareStrings::BadBits);
-    FNeedsPrepare |= Value != FInBits;
-    FInBits = Value;
+    if (Value == 0 || Value > Max)
+        Fail(Text);
+    FNeedsPrepare |= Value != Field;
+    Field = Value;
 }
 
-void TColorManager::SetOutBits(uint8_t Value)
-{
-    if (Value == 0 || Value > 16)
-        Fail(RareStrings::BadBits);
-    FNeedsPrepare |= Value != FOutBits;
-    FOutBits = Value;
-}
-
-void TColorManager::SetInSamples(uint8_t Value)
-{
-    if (Value == 0 || Value > 4)
-        Fail(RareStrings::BadSamples);
-    FNeedsPrepare |= Value != FInSamples;
-    FInSamples = Value;
-}
-
-void TColorManager::SetOutSamples(uint8_t Value)
-{
-    if (Value == 0 || Value > 4)
-        Fail(RareStrings::BadSamples);
-    FNeedsPrepare |= Value != FOutSamples;
-    FOutSamples = Value;
-}
+void TColorManager::SetInBits(uint8_t Value) { SetChecked(FInBits, Value, 16, RareStrings::BadBits); }
+void TColorManager::SetOutBits(uint8_t Value) { SetChecked(FOutBits, Value, 16, RareStrings::BadBits); }
+void TColorManager::SetInSamples(uint8_t Value) { SetChecked(FInSamples, Value, 4, RareStrings::BadSamples); }
+void TColorManager::SetOutSamples(uint8_t Value) { SetChecked(FOutSamples, Value, 4, RareStrings::BadSamples); }
 
 void TColorManager::SetInScheme(TSampleScheme Value)
 {

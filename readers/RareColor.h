@@ -110,6 +110,8 @@ private:
     using TRowConverter = void (TColorManager::*)(const std::vector<const uint8_t *> &, uint8_t *, uint32_t,
                                                   uint8_t);
 
+    // Stores Value (1..Max, else fails with Text); a change asks for a new converter.
+    void SetChecked(uint8_t &Field, uint8_t Value, uint8_t Max, const char *Text);
     void ChooseConverter();
     void BuildChromaTables();
 

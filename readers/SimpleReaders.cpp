@@ -114,7 +114,7 @@ void TSGIGraphic::LoadFromStream(TStream &Stream)
     if (!ReadProperties(Stream, 0))
         RaiseReaderError(RareStrings::InvalidFormat, {SGIName});
     const TImageProperties &P = FProperties;
-    if (P.SampleCount == 0 || (P.SampleBits != 8 && P.SampleBits != 16))
+    if (P.SampleCount == 0)  // no plane to read
         RaiseReaderError(RareStrings::InvalidFormat, {SGIName});
     CheckPixelCount(P.PixelWidth, P.PixelHeight, SGIName);
     BeginPhase(RareStrings::Preparing);

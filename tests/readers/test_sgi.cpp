@@ -146,9 +146,7 @@ TEST(SgiReader, RefusesBrokenFiles)
         try {
             LoadBytes(G, B);
             ADD_FAILURE() << Name << " loaded";
-        } catch (const EInvalidGraphic &E) {
-            EXPECT_EQ(E.Message(), Text) << Name;
-        } catch (const EReadError &E) {
+        } catch (const Exception &E) {
             EXPECT_EQ(E.Message(), Text) << Name;
         }
     };
@@ -160,7 +158,8 @@ TEST(SgiReader, RefusesBrokenFiles)
     Refused(B, "no channels", Format);
     B = MakeSgi(S, false);
     B[3] = 3;
-    Refused(B, "3 bytes per channel", Format);
+    Refused(B, "3 bytes per channel",
+            QStringLiteral("Color depth is invalid. Bits per sample must be 1, 2, 4, 8 or 16."));
     B = MakeSgi(S, false);
     B[6] = B[7] = B[8] = B[9] = 0xFF;  // 65535 x 65535 pixels, refused before allocation
     Refused(B, "too large", Format);
@@ -227,5 +226,10 @@ TEST(SgiReader, LoadsThroughThePictureClassByExtension)
     ASSERT_NE(C, nullptr);
     EXPECT_EQ(C->Properties().PixelWidth, 10u);
     ExpectPicture(*C, S);
+    // A file the reader cannot read raises, and the picture keeps what it had.
+    const QString Bad = Dir.filePath(QStringLiteral("bad.sgi"));
+    WriteFile(Bad, Bytes(600, 0));
+    EXPECT_THROW(P.LoadFromFile(Bad), EInvalidGraphic);
+    EXPECT_EQ(P.Graphic(), G);
     UnregisterRareGraphics();
 }
