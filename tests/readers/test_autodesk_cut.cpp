@@ -261,3 +261,29 @@ TEST(SimpleReaders, LoadThroughThePictureClassByExtension)
     }
     UnregisterRareGraphics();
 }
+
+// Random bytes over valid files: every load ends in a picture or one of the
+// readers' errors (the sanitizer build catches accesses outside the buffers).
+TEST(SimpleReaders, SurviveGarbage)
+{
+    const Bytes Cel = MakeCel(17, 6, Pattern(17, 6)), Cut = MakeCut(17, 6, Pattern(17, 6));
+    uint32_t R = 99;
+    for (int Round = 0; Round < 400; ++Round) {
+        Bytes A = Cel, B = Cut;
+        for (Bytes *F : {&A, &B})
+            for (size_t I = 0; I < F->size(); ++I) {
+                R = R * 1103515245u + 12345u;
+                if ((R >> 16) % 6 == 0 && (F == &B || I >= 2))
+                    (*F)[I] = uint8_t(R >> 8);
+            }
+        A[3] = A[5] = 0;  // sizes below 256, so every round loads quickly
+        B[1] = B[3] = 0;
+        TAutodeskGraphic G;
+        TCUTGraphic C;
+        try {
+            LoadBytes(G, A);
+        } catch (const Exception &) {
+        }
+        EXPECT_NO_THROW(LoadBytes(C, B));
+    }
+}
