@@ -162,6 +162,10 @@ void TColorManager::ChooseConverter()
 
     const bool In16 = FInBits == 16, Out16 = FOutBits == 16;
     const bool OutRGB = IsRGBOrder(FOutScheme), OutBGR = IsBGROrder(FOutScheme);
+    // Colour inputs pick their routine by the output's sample order.
+    auto ByOrder = [&](TRowConverter ToRGB, TRowConverter ToBGR) {
+        FRowConverter = OutRGB ? ToRGB : OutBGR ? ToBGR : nullptr;
+    };
     switch (FInScheme) {
     case scIndexed:
         if (In16 && Out16)
@@ -185,36 +189,23 @@ void TColorManager::ChooseConverter()
         break;
     case scRGB:
     case scRGBA:
-        if (OutRGB)
-            FRowConverter = &TColorManager::RowColour<true, true>;
-        else if (OutBGR)
-            FRowConverter = &TColorManager::RowColour<true, false>;
+        ByOrder(&TColorManager::RowColour<true, true>, &TColorManager::RowColour<true, false>);
         break;
     case scBGR:
     case scBGRA:
-        if (OutRGB)
-            FRowConverter = &TColorManager::RowColour<false, true>;
-        else if (OutBGR)
-            FRowConverter = &TColorManager::RowColour<false, false>;
+        ByOrder(&TColorManager::RowColour<false, true>, &TColorManager::RowColour<false, false>);
         break;
     case scCMYK:
-        if (OutRGB)
-            FRowConverter = &TColorManager::RowCMYK<true>;
-        else if (OutBGR)
-            FRowConverter = &TColorManager::RowCMYK<false>;
+        ByOrder(&TColorManager::RowCMYK<true>, &TColorManager::RowCMYK<false>);
         break;
     case scCIELab:
-        if (OutRGB)
-            FRowConverter = &TColorManager::RowLab<true>;
-        else if (OutBGR)
-            FRowConverter = &TColorManager::RowLab<false>;
+        ByOrder(&TColorManager::RowLab<true>, &TColorManager::RowLab<false>);
         break;
     case scYCbCr:
     case scPhotoYCC:
-        if (OutRGB || OutBGR) {
+        ByOrder(&TColorManager::RowYCC<true>, &TColorManager::RowYCC<false>);
+        if (FRowConverter)
             BuildChromaTables();
-            FRowConverter = OutRGB ? &TColorManager::RowYCC<true> : &TColorManager::RowYCC<false>;
-        }
         break;
     default:
         break;

@@ -66,6 +66,33 @@ private:
     int32_t FLeft;
 };
 
+// Byte-oriented runs: Classify turns a control byte into a run (repeat the
+// next byte, or copy the next Count bytes); a negative count ends the data.
+struct TByteRun {
+    bool Repeat;
+    int32_t Count;
+};
+
+template <class TClassify>
+void UnpackByteRuns(TRunSource &In, TRunTarget &Out, TClassify Classify)
+{
+    while (In.Left() > 0) {
+        const TByteRun Run = Classify(In.Byte());
+        if (Run.Count < 0)
+            break;
+        if (Run.Repeat) {
+            if (!In.Has(1))
+                break;
+            const uint8_t V = In.Byte();
+            Out.Fill(&V, 1, Run.Count);
+        } else {
+            int32_t Count = Run.Count;
+            const uint8_t *P = In.Take(Count);
+            Out.Copy(P, Count);
+        }
+    }
+}
+
 }  // namespace
 
 void TPackbitsRLEDecoder::Unpack(const uint8_t *&Source, uint8_t *&Target, int32_t PackedSize, int32_t UnpackedSize)
@@ -118,59 +145,26 @@ void TCUTRLEDecoder::Unpack(const uint8_t *&Source, uint8_t *&Target, int32_t Pa
     TRunTarget Out(Target, UnpackedSize);
     int32_t Length = 2;
     In.Take(Length);
-    while (In.Left() > 0) {
-        const uint8_t C = In.Byte();
-        if (C == 0)
-            break;
-        int32_t Count = C & 127;
-        if (C & 128) {
-            if (!In.Has(1))
-                break;
-            const uint8_t V = In.Byte();
-            Out.Fill(&V, 1, Count);
-        } else {
-            const uint8_t *P = In.Take(Count);
-            Out.Copy(P, Count);
-        }
-    }
+    UnpackByteRuns(In, Out, [](uint8_t C) {
+        return C == 0 ? TByteRun{false, -1} : TByteRun{bool(C & 128), int32_t(C & 127)};
+    });
 }
 
 void TPSPRLEDecoder::Unpack(const uint8_t *&Source, uint8_t *&Target, int32_t PackedSize, int32_t UnpackedSize)
 {
     TRunSource In(Source, PackedSize);
     TRunTarget Out(Target, UnpackedSize);
-    while (In.Left() > 0) {
-        const uint8_t C = In.Byte();
-        if (C >= 128) {
-            if (!In.Has(1))
-                break;
-            const uint8_t V = In.Byte();
-            Out.Fill(&V, 1, C - 128);
-        } else {
-            int32_t Count = C;
-            const uint8_t *P = In.Take(Count);
-            Out.Copy(P, Count);
-        }
-    }
+    UnpackByteRuns(In, Out, [](uint8_t C) { return C >= 128 ? TByteRun{true, C - 128} : TByteRun{false, C}; });
 }
 
 void TRLADecoder::Unpack(const uint8_t *&Source, uint8_t *&Target, int32_t PackedSize, int32_t UnpackedSize)
 {
     TRunSource In(Source, PackedSize);
     TRunTarget Out(Target, UnpackedSize);
-    while (In.Left() > 0) {
-        const int8_t C = int8_t(In.Byte());
-        if (C < 0) {
-            int32_t Count = -C;
-            const uint8_t *P = In.Take(Count);
-            Out.Copy(P, Count);
-        } else {
-            if (!In.Has(1))
-                break;
-            const uint8_t V = In.Byte();
-            Out.Fill(&V, 1, C + 1);
-        }
-    }
+    UnpackByteRuns(In, Out, [](uint8_t C) {
+        const int8_t N = int8_t(C);
+        return N < 0 ? TByteRun{false, -N} : TByteRun{true, N + 1};
+    });
 }
 
 // ---- deflate -----------------------------------------------------------------------

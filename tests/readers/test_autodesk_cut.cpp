@@ -34,24 +34,9 @@ Bytes MakeCel(int Width, int Height, const Bytes &Pixels, uint8_t Depth = 8, uin
 Bytes CutRow(const Bytes &Row)
 {
     Bytes Runs;
-    size_t I = 0;
-    while (I < Row.size()) {
-        size_t Same = 1;
-        while (I + Same < Row.size() && Same < 127 && Row[I + Same] == Row[I])
-            ++Same;
-        if (Same >= 3) {
-            Runs.push_back(uint8_t(0x80 | Same));
-            Runs.push_back(Row[I]);
-            I += Same;
-            continue;
-        }
-        size_t N = 0;
-        while (I + N < Row.size() && N < 127 && !(I + N + 2 < Row.size() && Row[I + N] == Row[I + N + 1] &&
-                                                   Row[I + N] == Row[I + N + 2]))
-            ++N;
-        Runs.push_back(uint8_t(N));
-        Runs.insert(Runs.end(), Row.begin() + long(I), Row.begin() + long(I + N));
-        I += N;
+    for (const TRun &R : SplitRuns(std::vector<uint16_t>(Row.begin(), Row.end()))) {
+        Runs.push_back(uint8_t(R.Repeat ? 0x80 | R.Length : R.Length));
+        Runs.insert(Runs.end(), Row.begin() + long(R.Start), Row.begin() + long(R.Start + (R.Repeat ? 1 : R.Length)));
     }
     Runs.push_back(0);
     Bytes Out;

@@ -62,6 +62,27 @@ void Put32BE(Bytes &B, uint32_t V)
     Put16BE(B, uint16_t(V));
 }
 
+std::vector<TRun> SplitRuns(const std::vector<uint16_t> &Row)
+{
+    std::vector<TRun> Runs;
+    size_t I = 0;
+    auto RepeatAt = [&](size_t K) { return K + 2 < Row.size() && Row[K] == Row[K + 1] && Row[K] == Row[K + 2]; };
+    while (I < Row.size()) {
+        size_t N = 1;
+        if (RepeatAt(I)) {
+            while (I + N < Row.size() && N < 127 && Row[I + N] == Row[I])
+                ++N;
+            Runs.push_back({true, I, N});
+        } else {
+            while (I + N < Row.size() && N < 127 && !RepeatAt(I + N))
+                ++N;
+            Runs.push_back({false, I, N});
+        }
+        I += N;
+    }
+    return Runs;
+}
+
 namespace {
 
 void PutSample(Bytes &B, uint16_t V, int Depth)
@@ -72,32 +93,15 @@ void PutSample(Bytes &B, uint16_t V, int Depth)
         B.push_back(uint8_t(V));
 }
 
-// One run-length row: repeats of three or more, literal stretches otherwise.
+// One run-length row, zero-terminated.
 Bytes EncodeSgiRow(const std::vector<uint16_t> &Row, int Depth, int Padding)
 {
     Bytes Out;
     auto Control = [&](unsigned C) { PutSample(Out, uint16_t(C), Depth); };
-    size_t I = 0;
-    while (I < Row.size()) {
-        size_t Same = 1;
-        while (I + Same < Row.size() && Same < 127 && Row[I + Same] == Row[I])
-            ++Same;
-        if (Same >= 3) {
-            Control(unsigned(Same));
-            PutSample(Out, Row[I], Depth);
-            I += Same;
-            continue;
-        }
-        size_t N = 0;
-        while (I + N < Row.size() && N < 127) {
-            if (I + N + 2 < Row.size() && Row[I + N] == Row[I + N + 1] && Row[I + N] == Row[I + N + 2])
-                break;
-            ++N;
-        }
-        Control(0x80 | unsigned(N));
-        for (size_t K = 0; K < N; ++K)
-            PutSample(Out, Row[I + K], Depth);
-        I += N;
+    for (const TRun &R : SplitRuns(Row)) {
+        Control(R.Repeat ? unsigned(R.Length) : 0x80 | unsigned(R.Length));
+        for (size_t K = 0; K < (R.Repeat ? 1 : R.Length); ++K)
+            PutSample(Out, Row[R.Start + K], Depth);
     }
     if (Padding > 0) {
         Control(unsigned(Padding));

@@ -29,6 +29,14 @@ TSamples PatternSamples(int Width, int Height, int Channels, int Depth, unsigned
 // PAM file of the samples.
 QByteArray ToPam(const TSamples &S);
 
+// Runs of a row as simple run-length writers cut it: a repeat for three or
+// more equal samples, literal stretches between; at most 127 samples each.
+struct TRun {
+    bool Repeat;
+    size_t Start, Length;
+};
+std::vector<TRun> SplitRuns(const std::vector<uint16_t> &Row);
+
 // SGI file of the samples (planes, bottom row first), run-length or verbatim.
 // RowPadding appends that many junk samples after each run-length row's runs
 // but before its zero count, so the row overruns its width.
