@@ -1004,15 +1004,3 @@ bool TPixKitIO::ChooseScannerSource(int)
 {
     return false;
 }
-
-void TPixKitIO::LoadFromWebAddress(const QString &)
-{
-    Aborting = true;
-    FinishWork();
-}
-
-void TPixKitIO::RenderMetafile(const QString &, int, int, bool)
-{
-    Aborting = true;
-    FinishWork();
-}
