@@ -340,10 +340,9 @@ private:
     void CallView(std::function<void(TPxIOView &)> Call);
     void Post(std::function<void()> Call);
     void ForgetView();
-    void LoadAddedFile(const TPxFileFormatInfo &Info, const QString &FileName);
-    void LoadAddedStream(const TPxFileFormatInfo &Info, TStream &Stream);
-    void SaveAddedFile(const TPxFileFormatInfo &Info, const QString &FileName);
-    void SaveAddedStream(const TPxFileFormatInfo &Info, TStream &Stream);
+    // Added formats, from and to a file (FileName) or a stream (Stream).
+    void LoadAdded(const TPxFileFormatInfo &Info, TStream *Stream, const QString *FileName);
+    void SaveAdded(const TPxFileFormatInfo &Info, TStream *Stream, const QString *FileName);
     int RunReader(const TPxCodecRoutines &Routines, TStream &Stream, const QString *FileName);
     void RunWriter(const TPxCodecRoutines &Routines, TStream &Stream, bool FromFile);
     bool ReadParamsAs(TStream &Stream, int FileType, const QString *FileName);
