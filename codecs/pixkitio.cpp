@@ -592,18 +592,21 @@ void TPixKitIO::WriteFormatStream(int FileType, TStream &Stream)
 
 // ---- Added formats ----
 
-void TPixKitIO::LoadAddedFile(const TPxFileFormatInfo &Info, const QString &FileName)
+// One body for files and streams: a file routine gets FileName and opens it,
+// a stream routine gets Stream.
+void TPixKitIO::LoadAdded(const TPxFileFormatInfo &Info, TStream *Stream, const QString *FileName)
 {
     FParams->ClearFileInfo();
     FParams->FileName.clear();
     FParams->FileType = 0;
     const int Code = Info.FileType;
     const TPxReadFunction Read = Info.ReadFunction;
-    if (HandOff([this, Code, Read, FileName] {
+    const QString Name = FileName ? *FileName : QString();
+    if (HandOff([this, Code, Read, Stream, Name, IsFile = FileName != nullptr] {
             TPxFileFormatInfo Copy;
             Copy.FileType = Code;
             Copy.ReadFunction = Read;
-            LoadAddedFile(Copy, FileName);
+            LoadAdded(Copy, Stream, IsFile ? &Name : nullptr);
         }))
         return;
     if (!PrepareTarget()) {
@@ -611,16 +614,19 @@ void TPixKitIO::LoadAddedFile(const TPxFileFormatInfo &Info, const QString &File
         FinishWork();
         return;
     }
-    Aborting = true;
-    std::unique_ptr<TWideFileStream> Stream;
-    try {
-        Stream = OpenForReading(FileName);
-    } catch (...) {
-        FinishWork();
-        throw;
+    std::unique_ptr<TWideFileStream> File;
+    if (FileName) {
+        Aborting = true;
+        try {
+            File = OpenForReading(*FileName);
+        } catch (...) {
+            FinishWork();
+            throw;
+        }
+        Stream = File.get();
+        FParams->FileName = *FileName;
     }
     Aborting = false;
-    FParams->FileName = FileName;
     FParams->FileType = Code;
     TCodecProgress Progress = MakeProgress();
     try {
@@ -637,52 +643,16 @@ void TPixKitIO::LoadAddedFile(const TPxFileFormatInfo &Info, const QString &File
     FinishWork();
 }
 
-void TPixKitIO::LoadAddedStream(const TPxFileFormatInfo &Info, TStream &Stream)
-{
-    FParams->ClearFileInfo();
-    FParams->FileName.clear();
-    FParams->FileType = 0;
-    const int Code = Info.FileType;
-    const TPxReadFunction Read = Info.ReadFunction;
-    TStream *S = &Stream;
-    if (HandOff([this, Code, Read, S] {
-            TPxFileFormatInfo Copy;
-            Copy.FileType = Code;
-            Copy.ReadFunction = Read;
-            LoadAddedStream(Copy, *S);
-        }))
-        return;
-    if (!PrepareTarget()) {
-        Aborting = true;
-        FinishWork();
-        return;
-    }
-    Aborting = false;
-    FParams->FileType = Code;
-    TCodecProgress Progress = MakeProgress();
-    try {
-        Read(Stream, *FPxBitmap, *FParams, false, Progress);
-    } catch (...) {
-        Aborting = true;
-    }
-    if (!Aborting) {
-        if (AutoAdjustDPI)
-            AdjustDpi();
-        SyncViewDpi();
-    }
-    Update();
-    FinishWork();
-}
-
-void TPixKitIO::SaveAddedFile(const TPxFileFormatInfo &Info, const QString &FileName)
+void TPixKitIO::SaveAdded(const TPxFileFormatInfo &Info, TStream *Stream, const QString *FileName)
 {
     const int Code = Info.FileType;
     const TPxWriteFunction Write = Info.WriteFunction;
-    if (HandOff([this, Code, Write, FileName] {
+    const QString Name = FileName ? *FileName : QString();
+    if (HandOff([this, Code, Write, Stream, Name, IsFile = FileName != nullptr] {
             TPxFileFormatInfo Copy;
             Copy.FileType = Code;
             Copy.WriteFunction = Write;
-            SaveAddedFile(Copy, FileName);
+            SaveAdded(Copy, Stream, IsFile ? &Name : nullptr);
         }))
         return;
     if (!PrepareTarget()) {
@@ -693,47 +663,21 @@ void TPixKitIO::SaveAddedFile(const TPxFileFormatInfo &Info, const QString &File
     try {
         std::unique_ptr<TPxBitmap> Copy;
         TPxBitmap &Source = WriterSource(*FPxBitmap, PxFormats({px24RGB, px1g}), Copy);
+        // A file is written in one go once the writer succeeded.
         TMemoryStream Data;
         Aborting = false;
-        FParams->FileName = FileName;
-        FParams->FileType = Code;
+        if (FileName) {
+            FParams->FileName = *FileName;
+            FParams->FileType = Code;
+        }
         TCodecProgress Progress = MakeProgress();
-        Write(Data, Source, *FParams, Progress);
-        FParams->FileName = FileName;
-        FParams->FileType = Code;
-        if (!Aborting)
-            Data.SaveToFile(FileName);
-    } catch (...) {
-        Aborting = true;
-        FinishWork();
-        throw;
-    }
-    FinishWork();
-}
-
-void TPixKitIO::SaveAddedStream(const TPxFileFormatInfo &Info, TStream &Stream)
-{
-    const int Code = Info.FileType;
-    const TPxWriteFunction Write = Info.WriteFunction;
-    TStream *S = &Stream;
-    if (HandOff([this, Code, Write, S] {
-            TPxFileFormatInfo Copy;
-            Copy.FileType = Code;
-            Copy.WriteFunction = Write;
-            SaveAddedStream(Copy, *S);
-        }))
-        return;
-    if (!PrepareTarget()) {
-        Aborting = true;
-        FinishWork();
-        return;
-    }
-    try {
-        std::unique_ptr<TPxBitmap> Copy;
-        TPxBitmap &Source = WriterSource(*FPxBitmap, PxFormats({px24RGB, px1g}), Copy);
-        Aborting = false;
-        TCodecProgress Progress = MakeProgress();
-        Write(Stream, Source, *FParams, Progress);
+        Write(FileName ? Data : *Stream, Source, *FParams, Progress);
+        if (FileName) {
+            FParams->FileName = *FileName;
+            FParams->FileType = Code;
+            if (!Aborting)
+                Data.SaveToFile(*FileName);
+        }
     } catch (...) {
         Aborting = true;
         FinishWork();
@@ -769,7 +713,7 @@ void TPixKitIO::LoadFromFile(const QString &FileName)
             return;
         }
     } else if (Info && Info->ReadFunction) {
-        LoadAddedFile(*Info, FileName);
+        LoadAdded(*Info, nullptr, &FileName);
         return;
     }
     Aborting = true;
@@ -794,7 +738,7 @@ void TPixKitIO::LoadFromFileAs(const QString &FileName, int FileType)
     }
     const TPxFileFormatInfo *Info = FindFileFormatInfo(FileType);
     if (Info && !Info->InternalFormat && Info->ReadFunction) {
-        LoadAddedFile(*Info, FileName);
+        LoadAdded(*Info, nullptr, &FileName);
         return;
     }
     // An unknown code reads nothing: reported as a failure.
@@ -822,7 +766,7 @@ void TPixKitIO::LoadFromStream(TStream &Stream)
             return;
         }
     } else if (Info && Info->ReadFunction) {
-        LoadAddedStream(*Info, Stream);
+        LoadAdded(*Info, &Stream, nullptr);
         return;
     }
     // Unknown or unreadable content: the target and Params stay as they were,
@@ -844,7 +788,7 @@ void TPixKitIO::LoadFromStreamAs(TStream &Stream, int FileType)
     }
     const TPxFileFormatInfo *Info = FindFileFormatInfo(FileType);
     if (Info && !Info->InternalFormat && Info->ReadFunction) {
-        LoadAddedStream(*Info, Stream);
+        LoadAdded(*Info, &Stream, nullptr);
         return;
     }
     Aborting = true;
@@ -881,7 +825,7 @@ void TPixKitIO::SaveToFile(const QString &FileName)
         if (Info->InternalFormat)
             WriteFormatFile(Info->FileType, FileName);
         else
-            SaveAddedFile(*Info, FileName);
+            SaveAdded(*Info, nullptr, &FileName);
         return;
     }
     Aborting = true;
@@ -895,7 +839,7 @@ void TPixKitIO::SaveToStream(TStream &Stream, int FileType)
     }
     const TPxFileFormatInfo *Info = FindFileFormatInfo(FileType);
     if (Info && !Info->InternalFormat && Info->WriteFunction) {
-        SaveAddedStream(*Info, Stream);
+        SaveAdded(*Info, &Stream, nullptr);
         return;
     }
     Aborting = true;
@@ -1003,16 +947,4 @@ bool TPixKitIO::AcquireFromScanner(int)
 bool TPixKitIO::ChooseScannerSource(int)
 {
     return false;
-}
-
-void TPixKitIO::LoadFromWebAddress(const QString &)
-{
-    Aborting = true;
-    FinishWork();
-}
-
-void TPixKitIO::RenderMetafile(const QString &, int, int, bool)
-{
-    Aborting = true;
-    FinishWork();
 }

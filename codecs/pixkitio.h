@@ -36,6 +36,7 @@
 
 class QObject;
 class TBitmap;
+class TMetafile;
 class TPixKitIO;
 class TPxIOThread;
 
@@ -206,9 +207,18 @@ public:
     bool AcquireFromScanner(int Api);
     bool ChooseScannerSource(int Api);
 
-    // Pictures at HTTP, HTTPS and FTP addresses and metafiles: not available
-    // in this build; both set Aborting and finish.
+    // Downloads the picture at an HTTP, HTTPS or FTP address and loads it by
+    // content. A failed transfer, an HTTP status of 400 or more, an abort or
+    // a body of no known format sets Aborting and loads nothing.
     virtual void LoadFromWebAddress(const QString &Url);
+    // Plays a metafile into the target as a 24-bit picture. Width and Height
+    // in pixels: 0 in either does nothing, a negative one keeps the
+    // metafile's proportions, both negative its own size; the longer side is
+    // held to 8000. WithAlpha: what the metafile leaves unpainted becomes
+    // transparent. The object form changes the metafile's size and raises
+    // no finish event; the file form raises EInvalidGraphic (after the finish
+    // event) for a file that is no metafile.
+    void RenderMetafile(TMetafile &Metafile, int Width, int Height, bool WithAlpha);
     virtual void RenderMetafile(const QString &FileName, int Width, int Height, bool WithAlpha);
 
     // ---- Per-format routines ----
@@ -330,10 +340,9 @@ private:
     void CallView(std::function<void(TPxIOView &)> Call);
     void Post(std::function<void()> Call);
     void ForgetView();
-    void LoadAddedFile(const TPxFileFormatInfo &Info, const QString &FileName);
-    void LoadAddedStream(const TPxFileFormatInfo &Info, TStream &Stream);
-    void SaveAddedFile(const TPxFileFormatInfo &Info, const QString &FileName);
-    void SaveAddedStream(const TPxFileFormatInfo &Info, TStream &Stream);
+    // Added formats, from and to a file (FileName) or a stream (Stream).
+    void LoadAdded(const TPxFileFormatInfo &Info, TStream *Stream, const QString *FileName);
+    void SaveAdded(const TPxFileFormatInfo &Info, TStream *Stream, const QString *FileName);
     int RunReader(const TPxCodecRoutines &Routines, TStream &Stream, const QString *FileName);
     void RunWriter(const TPxCodecRoutines &Routines, TStream &Stream, bool FromFile);
     bool ReadParamsAs(TStream &Stream, int FileType, const QString *FileName);

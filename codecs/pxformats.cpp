@@ -1,5 +1,7 @@
 #include "codecs/pxformats.h"
 
+#include "codecs/pixkitio.h"
+
 #include "core/uZyWideLib.h"
 
 #include <QStringList>
@@ -190,7 +192,13 @@ void UnregisterFileFormat(int FileType)
 bool IsKnownFormat(const QString &FileName)
 {
     const TPxFileFormatInfo *Info = FindFileFormatByExt(WideExtractFileExt(FileName));
-    return Info && Info->ReadFunction;
+    if (!Info || !Info->ReadFunction)
+        return false;
+    if (!Info->InternalFormat || Info->FileType == fcWmf || Info->FileType == fcEmf)
+        return true;
+    // A built-in format is known once its codec is there.
+    TPxCodecRoutines Routines;
+    return PxFindCodec(Info->FileType, Routines) && Routines.Read;
 }
 
 int PxProbeSlotFormat(TPxProbeSlot Slot)

@@ -67,7 +67,8 @@ const TPxFileFormatInfo *FindFileFormatByExt(const QString &Ext);
 void RegisterFileFormat(std::unique_ptr<TPxFileFormatInfo> Info);
 // Removes the first entry with the code; nothing for an unknown code.
 void UnregisterFileFormat(int FileType);
-// True when the extension's entry exists and can be read.
+// True when the extension's entry exists and can be read: an added format
+// with a read procedure, or a built-in one whose codec is there.
 bool IsKnownFormat(const QString &FileName);
 
 // Format code from the content at the stream's position, 0 when nothing

@@ -14,6 +14,9 @@ PACKAGES=(
   imagemagick libtiff-tools libjpeg-turbo-progs libvips-tools giflib-tools
   libclang-rt-14-dev
   libimage-exiftool-perl
+  libwmf-dev
+  libemf2svg-dev
+  qt6-svg-dev
 )
 
 missing=()

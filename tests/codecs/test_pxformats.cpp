@@ -89,6 +89,15 @@ TEST(FormatRegistry, LookupByExtension)
     EXPECT_TRUE(IsKnownFormat(QStringLiteral("/a.b/photo.PNG")));
     EXPECT_FALSE(IsKnownFormat(QStringLiteral("/a.b/doc.pdf"))); // written, not read
     EXPECT_FALSE(IsKnownFormat(QStringLiteral("/a.png/noext")));
+    EXPECT_TRUE(IsKnownFormat(QStringLiteral("drawing.wmf")));
+    EXPECT_FALSE(IsKnownFormat(QStringLiteral("scene.iev"))); // the view's own files have no codec here
+    // A built-in format is known only while its codec is registered.
+    TPxCodecRoutines Saved;
+    ASSERT_TRUE(PxFindCodec(fcBmp, Saved));
+    PxUnregisterCodec(fcBmp);
+    EXPECT_FALSE(IsKnownFormat(QStringLiteral("a.bmp")));
+    PxRegisterCodec(Saved);
+    EXPECT_TRUE(IsKnownFormat(QStringLiteral("a.bmp")));
 }
 
 TEST(FormatRegistry, TheBuiltInTable)

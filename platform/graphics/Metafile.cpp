@@ -1,0 +1,277 @@
+#include "platform/graphics/Metafile.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <libwmf/api.h>
+#include <libwmf/gd.h>
+#include <libwmf/gd/gd.h>
+#include <libwmf/svg.h>
+#include <emf2svg.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr uint32_t PlaceableKey = 0x9AC6CDD7u;
+constexpr int ScreenDpi = 96;
+
+uint32_t LeU32(const QByteArray &D, int Pos)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(D.constData()) + Pos;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+int16_t LeI16(const QByteArray &D, int Pos)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(D.constData()) + Pos;
+    return int16_t(uint16_t(p[0] | p[1] << 8));
+}
+int32_t LeI32(const QByteArray &D, int Pos) { return int32_t(LeU32(D, Pos)); }
+
+// EMF: the first record is EMR_HEADER (type 1) carrying " EMF" at offset 40.
+bool IsEmf(const QByteArray &D)
+{
+    return D.size() >= 88 && LeU32(D, 0) == 1 && LeU32(D, 40) == 0x464D4520u;
+}
+
+bool IsPlaceableWmf(const QByteArray &D) { return D.size() >= 22 + 18 && LeU32(D, 0) == PlaceableKey; }
+
+// A plain WMF starts with its 18-byte header: type 1 or 2, header size 9 words.
+bool IsPlainWmf(const QByteArray &D)
+{
+    if (D.size() < 18)
+        return false;
+    const auto *p = reinterpret_cast<const uint8_t *>(D.constData());
+    const int Type = p[0] | p[1] << 8;
+    const int HeaderWords = p[2] | p[3] << 8;
+    return (Type == 1 || Type == 2) && HeaderWords == 9;
+}
+
+// libwmf keeps process-wide state while it sets up its fonts.
+std::mutex WmfLock;
+
+struct TWmfSession {
+    wmfAPI *API = nullptr;
+    ~TWmfSession()
+    {
+        if (API)
+            wmf_api_destroy(API);
+    }
+};
+
+// Opens the data with the SVG device; fills the bounding box. False when
+// libwmf cannot read the records.
+bool OpenWmf(TWmfSession &S, const QByteArray &Data, void (*Device)(wmfAPI *), wmfD_Rect &Box)
+{
+    wmfAPI_Options Options;
+    std::memset(&Options, 0, sizeof Options);
+    Options.function = Device;
+    const unsigned long Flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    if (wmf_api_create(&S.API, Flags, &Options) != wmf_E_None) {
+        S.API = nullptr; // libwmf has freed it already
+        return false;
+    }
+    auto *Bytes = reinterpret_cast<unsigned char *>(const_cast<char *>(Data.constData()));
+    if (wmf_mem_open(S.API, Bytes, long(Data.size())) != wmf_E_None)
+        return false;
+    return wmf_scan(S.API, 0, &Box) == wmf_E_None;
+}
+
+// libwmf measures in points. A placeable file states the area it covers;
+// the drawing's own extent stands in for a plain one.
+void PlaceableBox(const QByteArray &Data, wmfD_Rect &Box)
+{
+    if (!IsPlaceableWmf(Data))
+        return;
+    const double Inch = uint16_t(LeI16(Data, 14));
+    Box.TL.x = float(LeI16(Data, 6) * 72.0 / Inch);
+    Box.TL.y = float(LeI16(Data, 8) * 72.0 / Inch);
+    Box.BR.x = float(LeI16(Data, 10) * 72.0 / Inch);
+    Box.BR.y = float(LeI16(Data, 12) * 72.0 / Inch);
+}
+
+QByteArray WmfToSvg(const QByteArray &Data, int Width, int Height)
+{
+    std::lock_guard<std::mutex> Lock(WmfLock);
+    TWmfSession S;
+    wmfD_Rect Box;
+    if (!OpenWmf(S, Data, wmf_svg_function, Box))
+        return {};
+    PlaceableBox(Data, Box);
+    wmf_svg_t *Dev = WMF_SVG_GetData(S.API);
+    Dev->out = wmf_stream_create(S.API, nullptr); // to memory
+    Dev->Description = nullptr;
+    Dev->bbox = Box;
+    Dev->width = unsigned(Width);
+    Dev->height = unsigned(Height);
+    Dev->flags |= WMF_SVG_INLINE_IMAGES;
+    QByteArray Svg;
+    if (wmf_play(S.API, 0, &Box) == wmf_E_None) {
+        char *Buffer = nullptr;
+        unsigned long Length = 0;
+        wmf_stream_destroy(S.API, Dev->out, &Buffer, &Length);
+        if (Buffer)
+            Svg = QByteArray(Buffer, int(Length));
+    }
+    return Svg; // libwmf frees its own allocations with the session
+}
+
+// The raster device hands its picture to the caller, and libwmf exports no
+// routine to free it: it is freed here by the layout its header declares.
+struct TGdImageFree {
+    void operator()(void *Image) const
+    {
+        auto *Im = static_cast<gdImagePtr>(Image);
+        std::free(Im->_tpixels);
+        std::free(Im->tpixels);
+        std::free(Im);
+    }
+};
+
+// The raster device keeps colours exact but paints on white; the SVG
+// device's colours are only the nearest named ones, but it tells what the
+// records cover. Together: the records' colours where they paint, transparent
+// elsewhere.
+QImage WmfToImage(const QByteArray &Data, int Width, int Height)
+{
+    QImage Image(Width, Height, QImage::Format_ARGB32);
+    if (Image.isNull())
+        return Image;
+    Image.fill(Qt::transparent);
+    {
+        const QByteArray Svg = WmfToSvg(Data, Width, Height);
+        QSvgRenderer Renderer(Svg);
+        if (Svg.isEmpty() || !Renderer.isValid())
+            return Image;
+        QPainter Painter(&Image);
+        Renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
+        Renderer.render(&Painter, QRectF(0, 0, Width, Height));
+    }
+    std::lock_guard<std::mutex> Lock(WmfLock);
+    TWmfSession S;
+    wmfD_Rect Box;
+    if (!OpenWmf(S, Data, wmf_gd_function, Box))
+        return QImage();
+    PlaceableBox(Data, Box);
+    wmf_gd_t *Dev = WMF_GD_GetData(S.API);
+    Dev->type = wmf_gd_image;
+    Dev->width = unsigned(Width);
+    Dev->height = unsigned(Height);
+    Dev->bbox = Box;
+    Dev->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
+    const int Played = wmf_play(S.API, 0, &Box);
+    const std::unique_ptr<void, TGdImageFree> GdImage(Dev->gd_image);
+    if (Played != wmf_E_None || !GdImage)
+        return QImage();
+    const int *Pixels = wmf_gd_image_pixels(Dev->gd_image);
+    if (!Pixels)
+        return QImage();
+    for (int y = 0; y < Height; ++y) {
+        auto *Row = reinterpret_cast<QRgb *>(Image.scanLine(y));
+        const int *Src = Pixels + size_t(y) * size_t(Width);
+        for (int x = 0; x < Width; ++x)
+            Row[x] = qAlpha(Row[x]) >= 128 ? (0xFF000000u | (uint32_t(Src[x]) & 0xFFFFFFu)) : 0u;
+    }
+    return Image;
+}
+
+bool WmfExtent(const QByteArray &Data, int &Width, int &Height)
+{
+    std::lock_guard<std::mutex> Lock(WmfLock);
+    TWmfSession S;
+    wmfD_Rect Box;
+    if (!OpenWmf(S, Data, wmf_svg_function, Box))
+        return false;
+    unsigned int W = 0, H = 0;
+    if (wmf_display_size(S.API, &W, &H, ScreenDpi, ScreenDpi) != wmf_E_None)
+        return false;
+    wmf_mem_close(S.API);
+    Width = int(W);
+    Height = int(H);
+    return true;
+}
+
+QByteArray EmfToSvg(const QByteArray &Data, int Width, int Height)
+{
+    generatorOptions Options;
+    std::memset(&Options, 0, sizeof Options);
+    Options.nameSpace = const_cast<char *>("");
+    Options.svgDelimiter = true;
+    Options.emfplus = true;
+    Options.imgWidth = Width;
+    Options.imgHeight = Height;
+    char *Out = nullptr;
+    size_t OutLength = 0;
+    QByteArray Copy = Data; // the converter takes a mutable buffer
+    const int Ok = emf2svg(Copy.data(), size_t(Copy.size()), &Out, &OutLength, &Options);
+    QByteArray Svg;
+    if (Ok && Out)
+        Svg = QByteArray(Out, qsizetype(OutLength));
+    std::free(Out);
+    return Svg;
+}
+
+} // namespace
+
+void TMetafile::LoadFromFile(const QString &FileName)
+{
+    QFile File(FileName);
+    if (!File.open(QIODevice::ReadOnly))
+        throw EInvalidGraphic(QStringLiteral("Cannot open metafile %1").arg(FileName));
+    LoadFromBytes(File.readAll());
+}
+
+void TMetafile::LoadFromBytes(const QByteArray &Data)
+{
+    int W = 0, H = 0;
+    bool Enhanced = false;
+    if (IsEmf(Data)) {
+        Enhanced = true;
+        // rclFrame, in hundredths of a millimetre
+        const int64_t FrameW = int64_t(LeI32(Data, 32)) - LeI32(Data, 24);
+        const int64_t FrameH = int64_t(LeI32(Data, 36)) - LeI32(Data, 28);
+        W = int(std::llround(double(FrameW) * ScreenDpi / 2540.0));
+        H = int(std::llround(double(FrameH) * ScreenDpi / 2540.0));
+    } else if (IsPlaceableWmf(Data)) {
+        const int Inch = uint16_t(LeI16(Data, 14));
+        if (Inch == 0)
+            throw EInvalidGraphic(QStringLiteral("Invalid metafile"));
+        W = int(std::abs(int(LeI16(Data, 10)) - LeI16(Data, 6)) * ScreenDpi / Inch);
+        H = int(std::abs(int(LeI16(Data, 12)) - LeI16(Data, 8)) * ScreenDpi / Inch);
+    } else if (IsPlainWmf(Data)) {
+        if (!WmfExtent(Data, W, H))
+            throw EInvalidGraphic(QStringLiteral("Invalid metafile"));
+    } else {
+        throw EInvalidGraphic(QStringLiteral("Invalid metafile"));
+    }
+    FData = Data;
+    FEnhanced = Enhanced;
+    FWidth = std::max(W, 0);
+    FHeight = std::max(H, 0);
+}
+
+void TMetafile::Draw(QPainter &Painter, const QRect &Rect) const
+{
+    if (FData.isEmpty() || Rect.width() <= 0 || Rect.height() <= 0)
+        return;
+    if (!FEnhanced) {
+        const QImage Image = WmfToImage(FData, Rect.width(), Rect.height());
+        if (!Image.isNull())
+            Painter.drawImage(Rect.topLeft(), Image);
+        return;
+    }
+    const QByteArray Svg = EmfToSvg(FData, Rect.width(), Rect.height());
+    QSvgRenderer Renderer(Svg);
+    if (Svg.isEmpty() || !Renderer.isValid())
+        return;
+    Renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
+    Renderer.render(&Painter, QRectF(Rect));
+}

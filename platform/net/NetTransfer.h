@@ -1,0 +1,36 @@
+#pragma once
+// One download over libcurl: the thin network layer under URL loading and
+// the HTTP helper. Certificate and host checks stay on; redirects never step
+// down from HTTPS to HTTP.
+//
+// Threads: a transfer runs on the calling thread and blocks it; any thread
+// may run transfers at the same time (each has its own handle).
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+struct TNetTransfer {
+    // A complete address ("https://host:port/path?query").
+    QString Url;
+    // Sent as the login of the address's own host; empty: none.
+    QString UserName, Password;
+    // Empty: direct connection.
+    QString ProxyAddress, ProxyUser, ProxyPassword;
+    QString UserAgent;
+    // Checked while the transfer waits and between chunks; set: the transfer ends.
+    const std::atomic<bool> *Abort = nullptr;
+    // Each chunk of the body with the length the server announced (0 when it
+    // did not). Returning false ends the transfer.
+    std::function<bool(const char *Data, size_t Size, int64_t ContentLength)> OnData;
+};
+
+struct TNetResult {
+    bool Ok = false;       // the whole body arrived with a status below 400
+    bool Aborted = false;  // ended by Abort or by OnData
+    long Status = 0;       // HTTP status, or the FTP reply code
+    QString ContentType;   // as the server sent it ("image/png; charset=...")
+    QString Error;         // libcurl's text when not Ok
+};
+
+TNetResult NetFetch(const TNetTransfer &Transfer);
