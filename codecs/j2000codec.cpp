@@ -114,6 +114,19 @@ const TYccTables &YccTables()
 
 enum class TModel { Grey, Rgb, Ycc };
 
+// False for colour models that are not read (CMYK, e-YCC).
+bool ModelOf(const opj_image_t &I, TModel &Model)
+{
+    switch (I.color_space) {
+    case OPJ_CLRSPC_GRAY: Model = TModel::Grey; return true;
+    case OPJ_CLRSPC_SRGB: Model = TModel::Rgb; return true;
+    case OPJ_CLRSPC_SYCC: Model = TModel::Ycc; return true;
+    case OPJ_CLRSPC_UNKNOWN:
+    case OPJ_CLRSPC_UNSPECIFIED: Model = I.numcomps >= 3 ? TModel::Rgb : TModel::Grey; return true;
+    default: return false;
+    }
+}
+
 // The sample of component C at picture pixel (X, Y), brought to 8 bits.
 uint8_t Sample8(const opj_image_t &I, const opj_image_comp_t &C, int X, int Y)
 {
@@ -218,13 +231,7 @@ void J2kReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bo
         return;
     }
     TModel Model;
-    switch (Img->color_space) {
-    case OPJ_CLRSPC_GRAY: Model = TModel::Grey; break;
-    case OPJ_CLRSPC_SRGB: Model = TModel::Rgb; break;
-    case OPJ_CLRSPC_SYCC: Model = TModel::Ycc; break;
-    case OPJ_CLRSPC_UNKNOWN:
-    case OPJ_CLRSPC_UNSPECIFIED: Model = Img->numcomps >= 3 ? TModel::Rgb : TModel::Grey; break;
-    default:
+    if (!ModelOf(*Img, Model)) {
         Progress.Abort();
         return;
     }
@@ -242,6 +249,12 @@ void J2kReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bo
         return;
     }
     S.reset();
+    // The JP2 colour box is applied to the image while decoding.
+    if (!ModelOf(*Img, Model)) {
+        Progress.Abort();
+        return;
+    }
+    Params.SamplesPerPixel = Model == TModel::Grey ? 1 : 3;
     // Components of the model; a missing one falls back to component 0
     // (for RGB green to 1 and blue to 2 where those exist).
     const int n = int(Img->numcomps);
