@@ -436,3 +436,30 @@ TEST(Raw, DispatcherReadsIntoThePreparedTarget)
     EXPECT_EQ(IO.PxBitmap()->GetPixelRGB(0, 0), (TPxRGB{0, 0, 255}));
     EXPECT_EQ(IO.PxBitmap()->GetPixelRGB(1, 0), (TPxRGB{255, 0, 0}));
 }
+
+// Every format written here is found again by its content alone.
+TEST(RasterFormats, WrittenFilesAreDetectedByContent)
+{
+    QTemporaryDir Dir;
+    TPixKitIO IO;
+    RandomPicture(*IO.PxBitmap(), 12, 8, 9);
+    IO.PxBitmap()->SetPixelFormat(px1g);
+    IO.PxBitmap()->SetPixelFormat(px24RGB); // black and white: every writer keeps it exactly
+    TPxBitmap Copy;
+    Copy.Assign(*IO.PxBitmap());
+    IO.Params().IcoSizes[0] = {12, 8};
+    IO.Params().IcoBitCount[0] = 24;
+    for (int Code : {int(fcPnm), int(fcTga), int(fcPcx), int(fcDcx), int(fcIco), int(fcJp2), int(fcJ2k)}) {
+        SCOPED_TRACE(Code);
+        TMemoryStream S;
+        IO.SaveToStream(S, Code);
+        ASSERT_FALSE(IO.Aborting);
+        const QString F = Dir.filePath(QString("picture%1.bin").arg(Code));
+        WriteFileBytes(F, Bytes(S));
+        TPixKitIO In;
+        In.LoadFromFileByContent(F);
+        ASSERT_FALSE(In.Aborting);
+        EXPECT_EQ(In.Params().FileType, Code);
+        EXPECT_EQ(MaxDiff(FromBitmap(*In.PxBitmap()), FromBitmap(Copy)), 0);
+    }
+}
