@@ -39,8 +39,9 @@ bool CurProbeStream(TStream &Stream);
 // The image count of the directory at the position; position unchanged.
 int IcoReadImageCount(TStream &Stream);
 
-// The desktop's icon of the file as a 24-bit picture with alpha; false when
-// there is none (the bitmap is then unchanged).
+// The desktop's icon of the file (Qt's file icon provider, 32 x 32) as a
+// 24-bit picture with alpha; false when there is none (the bitmap is then
+// unchanged). Main thread only: icons are drawn through QPixmap.
 bool LoadShellIconToBitmap(const QString &FileName, TPxBitmap &Bitmap);
 // An icon image (any format) to a 24-bit picture with alpha, through a
 // one-image icon built in memory.
