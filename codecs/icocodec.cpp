@@ -2,6 +2,7 @@
 
 #include "codecs/bmpcodec.h"
 #include "codecs/neuralquant.h"
+#include "codecs/pngcodec.h"
 #include "codecs/pixkitio.h"
 #include "codecs/pxcodecio.h"
 #include "codecs/pxformats.h"
@@ -13,6 +14,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -82,6 +84,29 @@ struct TImageRules {
     TPxRGB Background;
 };
 
+// An image stored as PNG data: read by the PNG reader, brought to 24 bits
+// (1-bit pictures stay), its alpha channel handed over as the mask.
+void DecodePngImage(TStream &Stream, int64_t At, uint32_t Size, TPxBitmap &Bitmap, TIOParamsVals &Params,
+                    bool IgnoreAlpha, std::unique_ptr<TPxMask> &Mask, TCodecProgress &Progress, bool ParamsOnly)
+{
+    std::vector<uint8_t> Data(size_t(std::clamp<int64_t>(std::min<int64_t>(Size, Stream.GetSize() - At), 0, INT32_MAX)));
+    Stream.SetPosition(At);
+    Data.resize(size_t(std::max<int64_t>(0, Stream.Read(Data.data(), int64_t(Data.size())))));
+    TCustomMemoryStream Png(Data.data(), int64_t(Data.size()));
+    TPxBitmap Picture;
+    PngReadStream(Png, Picture, Params, Progress, ParamsOnly);
+    if (ParamsOnly || Progress.Aborted())
+        return;
+    if (Picture.PixelFormat() != px24RGB && Picture.PixelFormat() != px1g)
+        Picture.SetPixelFormat(px24RGB);
+    if (!IgnoreAlpha)
+        Mask = PxAlphaToMask(Picture);
+    Picture.RemoveAlphaChannel();
+    Bitmap.Assign(Picture);
+    if (Mask && Mask->Full)
+        Mask.reset();
+}
+
 // Decodes one image at Start + Entry.Offset.
 void DecodeImage(TStream &Stream, int64_t Start, const TEntry &E, const TImageRules &Rules, TPxBitmap &Bitmap,
                  TIOParamsVals &Params, bool IgnoreAlpha, std::unique_ptr<TPxMask> &Mask, TCodecProgress &Progress,
@@ -91,6 +116,10 @@ void DecodeImage(TStream &Stream, int64_t Start, const TEntry &E, const TImageRu
     Stream.SetPosition(Start + E.Offset);
     if (Stream.Read(ih, InfoSize) < InfoSize) {
         Progress.Abort();
+        return;
+    }
+    if (std::memcmp(ih, "\x89PNG\r\n\x1a\n", 8) == 0) {
+        DecodePngImage(Stream, Start + E.Offset, E.Size, Bitmap, Params, IgnoreAlpha, Mask, Progress, ParamsOnly);
         return;
     }
     const uint32_t infoSize = PxGetLE32(ih);

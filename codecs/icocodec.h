@@ -3,8 +3,8 @@
 // writing an icon file with the picture at several sizes and depths, the
 // signature tests and the desktop's icon of any file as a bitmap.
 //
-// Reading: icons of 1, 4, 8, 24 and 32 bits and cursors of 1, 4 and 8 bits;
-// 1-bit images honour their two palette colours. The AND mask (or the alpha
+// Reading: icons of 1, 4, 8, 24 and 32 bits or stored as PNG data, and
+// cursors of 1, 4 and 8 bits; 1-bit images honour their two palette colours. The AND mask (or the alpha
 // bytes of a 32-bit image) goes into Mask unless IgnoreAlpha. A damaged
 // directory, header or short pixel data sets the abort flag; an image index
 // outside the directory changes nothing.

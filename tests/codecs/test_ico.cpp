@@ -376,6 +376,21 @@ TEST(Ico, ImageMagickBothWaysAndDispatcher)
     ASSERT_EQ(IO.PxBitmap()->Width(), 32);
     EXPECT_EQ(MaxDiff(FromBitmap(*IO.PxBitmap()), FromBitmap(B)), 0);
 
+    // A 256-pixel image is stored as PNG data.
+    const QString Large = Dir.filePath("large.ico");
+    ASSERT_TRUE(RunConvert({Pam, "-define", "icon:auto-resize=256,16", Large}, nullptr, Err)) << Err.toStdString();
+    ASSERT_EQ(ReadFileBytes(Large)[6], 0);
+    TRgba Frame;
+    ASSERT_TRUE(ImDecode(Large + "[0]", Frame, Err)) << Err.toStdString();
+    IO.LoadFromFile(Large);
+    ASSERT_FALSE(IO.Aborting);
+    ASSERT_EQ(IO.PxBitmap()->Width(), 256);
+    ASSERT_TRUE(IO.PxBitmap()->HasAlphaChannel());
+    EXPECT_EQ(MaxDiff(FromBitmap(*IO.PxBitmap()), Frame), 0);
+    TMemoryStream Png;
+    Load(Png, ReadFileBytes(Large));
+    EXPECT_TRUE(IcoProbeStream(Png));
+
     // Saving through the dispatcher writes the leading non-zero sizes.
     IO.PxBitmap()->Assign(B);
     IO.Params().IcoSizes = {};
