@@ -147,6 +147,13 @@ TEST(Tga, RoundTripsEveryDepthWithExtensionFields)
         // Saving what was read keeps the name as it is.
         EXPECT_EQ(WriteTga(R->B, Q)[0], 5);
     }
+    // A name longer than the ID field takes is cut to 254 characters.
+    TIOParamsVals Long;
+    Long.TgaImageName = std::string(300, 'n');
+    TIOParamsVals LongBack;
+    ReadTga(WriteTga(B, Long), LongBack);
+    EXPECT_EQ(LongBack.TgaImageName, std::string(254, 'n'));
+
     // Grey output holds grey levels and no palette.
     TIOParamsVals P;
     P.BitsPerSample = 8, P.SamplesPerPixel = 1, P.TgaGrayLevel = true, P.TgaCompressed = false;
@@ -507,6 +514,15 @@ TEST(Dcx, PagesAreInsertedAppendedAndRefused)
     S.SetPosition(0);
     EXPECT_TRUE(DcxProbeStream(S));
     EXPECT_EQ(FindStreamFormat(S), fcDcx);
+    // ImageMagick reads every page.
+    QTemporaryDir Dir;
+    QString Err;
+    const QString OursFile = Dir.filePath("ours.dcx");
+    WriteFileBytes(OursFile, Bytes(S));
+    std::vector<TRgba> Im;
+    ASSERT_TRUE(ImDecodeAll(OursFile, Im, Err)) << Err.toStdString();
+    ASSERT_EQ(Im.size(), 4u);
+    EXPECT_EQ(Im[2].At(1, 1)[0], 20);
 
     // Not a container: refused, left as it was.
     TMemoryStream Other;
