@@ -5,12 +5,17 @@
 #include "codecs/pnmcodec.h"
 #include "codecs/pxformats.h"
 #include "codecs/rawcodec.h"
+#include "codecs/icocodec.h"
+#include "codecs/j2000codec.h"
+#include "codecs/pcxcodec.h"
+#include "codecs/tgacodec.h"
 
 #include "test_palette_tools.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 
@@ -461,5 +466,62 @@ TEST(RasterFormats, WrittenFilesAreDetectedByContent)
         ASSERT_FALSE(In.Aborting);
         EXPECT_EQ(In.Params().FileType, Code);
         EXPECT_EQ(MaxDiff(FromBitmap(*In.PxBitmap()), FromBitmap(Copy)), 0);
+    }
+}
+
+// Damaged copies of valid files (bytes changed, cut short) go through every
+// reader: each either reads or reports a bad file, never touching memory it
+// does not own (the test build runs with the address sanitizer).
+TEST(RasterFormats, DamagedFilesNeverCrash)
+{
+    TPixKitIO IO;
+    RandomPicture(*IO.PxBitmap(), 23, 17, 12);
+    IO.PxBitmap()->AlphaChannel().ScanLine(3)[4] = 9;
+    IO.Params().IcoSizes[0] = {23, 17};
+    IO.Params().IcoBitCount[0] = 32;
+    IO.Params().IcoSizes[1] = {8, 8};
+    IO.Params().IcoBitCount[1] = 4;
+    using TDecode = std::function<void(TStream &, TPxBitmap &, TIOParamsVals &, TCodecProgress &)>;
+    std::unique_ptr<TPxMask> Mask;
+    const std::vector<std::pair<int, TDecode>> Readers = {
+        {fcPnm, [](TStream &S, TPxBitmap &B, TIOParamsVals &P, TCodecProgress &G) { PnmDecodeStream(S, B, P, false, G); }},
+        {fcWbmp, [](TStream &S, TPxBitmap &B, TIOParamsVals &P, TCodecProgress &G) { WbmpDecodeStream(S, B, P, false, G); }},
+        {fcTga, [&](TStream &S, TPxBitmap &B, TIOParamsVals &P, TCodecProgress &G) { TgaDecodeStream(S, B, P, false, Mask, false, G); }},
+        {fcPcx, [](TStream &S, TPxBitmap &B, TIOParamsVals &P, TCodecProgress &G) { PcxDecodeStream(S, B, P, false, G, S.GetSize()); }},
+        {fcDcx, [](TStream &S, TPxBitmap &B, TIOParamsVals &P, TCodecProgress &G) { DcxDecodeStream(S, B, P, false, G); }},
+        {fcIco, [&](TStream &S, TPxBitmap &B, TIOParamsVals &P, TCodecProgress &G) { IcoDecodeStream(S, B, P, false, Mask, G, false); }},
+        {fcJ2k, [](TStream &S, TPxBitmap &B, TIOParamsVals &P, TCodecProgress &G) { J2kReadStream(S, B, P, false, G); }},
+    };
+    std::mt19937 Rng(99);
+    for (const auto &[Code, Decode] : Readers) {
+        SCOPED_TRACE(Code);
+        for (bool Rle : {false, true}) {
+            IO.Params().TgaCompressed = IO.Params().PcxCompression = Rle;
+            IO.Params().BitsPerSample = Rle ? 8 : 4;
+            IO.Params().SamplesPerPixel = 1;
+            TMemoryStream Out;
+            IO.SaveToStream(Out, Code);
+            ASSERT_FALSE(IO.Aborting);
+            const std::vector<uint8_t> Good = Bytes(Out);
+            for (int Round = 0; Round < 150; ++Round) {
+                std::vector<uint8_t> D = Good;
+                for (int k = 0, n = 1 + int(Rng() % 6); k < n; ++k) {
+                    // Headers are where damage matters most: aim there half the time.
+                    const size_t At = Rng() % 2 ? Rng() % std::min<size_t>(D.size(), 160) : Rng() % D.size();
+                    D[At] = uint8_t(Rng());
+                }
+                if (Round % 3 == 0)
+                    D.resize(Rng() % D.size());
+                TMemoryStream S;
+                Load(S, D);
+                TPxBitmap B;
+                TIOParamsVals P;
+                TProgressFix F;
+                Mask.reset();
+                Decode(S, B, P, F.P);
+                if (!F.Aborted() && !B.IsEmpty())
+                    B.GetPixelRGB(B.Width() - 1, B.Height() - 1);
+            }
+        }
     }
 }
