@@ -10,6 +10,12 @@
 #include "codecs/pngcodec.h"
 #include "codecs/tifflzw.h"
 #include "codecs/tiffcodec.h"
+#include "codecs/pnmcodec.h"
+#include "codecs/rawcodec.h"
+#include "codecs/tgacodec.h"
+#include "codecs/pcxcodec.h"
+#include "codecs/icocodec.h"
+#include "codecs/j2000codec.h"
 
 void PxRegisterCodecUnits()
 {
@@ -24,4 +30,10 @@ void PxRegisterCodecUnits()
     // TIFF
     RegisterTiffCodec();
     // other formats
+    RegisterPnmCodec();
+    RegisterRawCodec();
+    RegisterTgaCodec();
+    RegisterPcxCodec();
+    RegisterIcoCodec();
+    RegisterJ2kCodec();
 }

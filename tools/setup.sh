@@ -17,6 +17,8 @@ PACKAGES=(
   libwmf-dev
   libemf2svg-dev
   qt6-svg-dev
+  libopenjp2-tools
+  netpbm
 )
 
 missing=()

@@ -27,6 +27,8 @@ struct TRgba {
 // Runs convert with the arguments; Output receives its standard output.
 // False (with the reason in Error) when it cannot run or fails.
 bool RunConvert(const QStringList &Args, std::vector<uint8_t> *Output, QString &Error);
+// Runs any program the same way (netpbm, OpenJPEG tools).
+bool RunTool(const QString &Program, const QStringList &Args, std::vector<uint8_t> *Output, QString &Error);
 // Decodes File (frame specs like "x.gif[2]" allowed) with ImageMagick into
 // RGBA; extra arguments go before the output (e.g. "-coalesce").
 bool ImDecode(const QString &File, TRgba &Out, QString &Error, const QStringList &Extra = {});
