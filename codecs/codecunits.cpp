@@ -8,6 +8,9 @@
 #include "codecs/bmpcodec.h"
 #include "codecs/gifanim.h"
 #include "codecs/pngcodec.h"
+#include "codecs/pdfwriter.h"
+#include "codecs/psdcodec.h"
+#include "codecs/pswriter.h"
 #include "codecs/tifflzw.h"
 #include "codecs/tiffcodec.h"
 
@@ -24,4 +27,7 @@ void PxRegisterCodecUnits()
     // TIFF
     RegisterTiffCodec();
     // other formats
+    RegisterPsdCodec();
+    RegisterPsWriter();
+    RegisterPdfWriter();
 }
