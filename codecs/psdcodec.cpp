@@ -808,7 +808,7 @@ void WriteResource(TWriter &W, int Id, const void *Data, size_t Size)
     W.Bytes(Data, Size);
 }
 
-void WriteResources(TWriter &W, TIOParamsVals &Params, bool Indexed)
+void WriteResources(TWriter &W, TIOParamsVals &Params, bool TransparentIndex)
 {
     const size_t At = W.Mark();
     {
@@ -851,7 +851,7 @@ void WriteResources(TWriter &W, TIOParamsVals &Params, bool Indexed)
         const std::vector<uint8_t> &Icc = Params.GetInputIccProfile().Raw();
         WriteResource(W, 1039, Icc.data(), Icc.size());
     }
-    if (Indexed) {
+    if (TransparentIndex) {
         const uint8_t Index[2] = {0, 255};
         WriteResource(W, 1047, Index, 2);
     }
@@ -999,7 +999,9 @@ void PsdEncodeStream(TStream &Stream, TIOParamsVals &Params, TCodecProgress &Pro
     } else {
         W.U32(0);
     }
-    WriteResources(W, Params, D.Format == px8p);
+    // Index 255 is marked transparent only for a picture with transparency:
+    // otherwise the colour of index 255 would read back transparent.
+    WriteResources(W, Params, D.Format == px8p && Merged->HasAlphaChannel());
 
     // Layer and mask information.
     const size_t Section = W.Mark();
