@@ -196,6 +196,10 @@ std::unique_ptr<TPdfDocument> PdfDocumentBegin()
 void PdfDocumentAddPage(TPdfDocument &Document, const TPxBitmap &Bitmap, TIOParamsVals &Params,
                         TCodecProgress &Progress)
 {
+    if (Bitmap.IsEmpty()) {
+        Progress.Abort(); // no page can show an empty picture
+        return;
+    }
     const bool Mono = Bitmap.PixelFormat() == px1g;
     Params.BitsPerSample = Mono ? 1 : 8;
     Params.SamplesPerPixel = Mono ? 1 : 3;
@@ -255,6 +259,10 @@ void PdfDocumentEnd(std::unique_ptr<TPdfDocument> &Document, TStream &Stream, TI
 
 void PdfEncodeStream(TStream &Stream, const TPxBitmap &Bitmap, TIOParamsVals &Params, TCodecProgress &Progress)
 {
+    if (Bitmap.IsEmpty()) {
+        Progress.Abort();
+        return;
+    }
     std::unique_ptr<TPdfDocument> Document = PdfDocumentBegin();
     PdfDocumentAddPage(*Document, Bitmap, Params, Progress);
     PdfDocumentEnd(Document, Stream, Params);

@@ -144,6 +144,14 @@ size_t RowBytes(int Width, int Depth)
     return size_t((int64_t(Width) * Depth + 7) / 8);
 }
 
+// The least data a channel of Width x Height pixels takes: its kind, then
+// raw rows or the row counts and rows packed as runs of 128.
+int64_t MinChannelBytes(int64_t Width, int64_t Height, int Depth)
+{
+    const int64_t Bytes = (Width * Depth + 7) / 8;
+    return 2 + Height * std::min(Bytes, 2 + 2 * ((Bytes + 127) / 128));
+}
+
 void CheckPixels(int64_t Width, int64_t Height)
 {
     if (Width < 0 || Height < 0 || Width > INT32_MAX || Height > INT32_MAX || Width * Height > PxMaxPixelCount)
@@ -476,6 +484,14 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
                     const int64_t lh = std::max<int64_t>(0, Rec.Bottom - Rec.Top);
                     const TPxPixelFormat f = FormatFor(H.Mode, H.Depth);
                     CheckPixels(w, lh);
+                    // Pixels need data: a layer whose channels are too short to
+                    // hold even packed rows is damaged (and would only cost memory).
+                    uint32_t Longest = 0;
+                    for (const auto &Channel : Rec.Channels)
+                        if (Channel.first != -2)
+                            Longest = std::max(Longest, Channel.second);
+                    if (w > 0 && lh > 0 && int64_t(Longest) < MinChannelBytes(w, lh, H.Depth))
+                        throw EPsdData();
                     L->Bitmap.Allocate(f == ienull ? 0 : int(w), f == ienull ? 0 : int(lh), f == ienull ? px24RGB : f);
                     if (f == px8p && !Palette.empty())
                         L->Bitmap.Palette() = Palette;
@@ -542,7 +558,13 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
         if (Kind == 1)
             Counts = ReadCounts(R, int64_t(H.Channels) * H.Height);
         const size_t Bytes = RowBytes(H.Width, H.Depth);
-        if (Kind == 0 && int64_t(Bytes) * H.Height * Wanted > R.Left())
+        int64_t Needed = int64_t(Bytes) * H.Height * Wanted;
+        if (Kind == 1) {
+            Needed = 0;
+            for (size_t i = 0; i < size_t(Wanted) * size_t(H.Height); ++i)
+                Needed += Counts[i];
+        }
+        if (Needed > R.Left())
             throw EPsdData();
         const TPxPixelFormat f = FormatFor(H.Mode, H.Depth);
         Bitmap->RemoveAlphaChannel();

@@ -158,6 +158,10 @@ std::unique_ptr<TPsDocument> PsDocumentBegin(TStream &Stream, TIOParamsVals &Par
 void PsDocumentAddPage(TPsDocument &Document, TStream &Stream, TPxBitmap &Bitmap, TCodecProgress &Progress,
                        TIOParamsVals &Params)
 {
+    if (Bitmap.IsEmpty()) {
+        Progress.Abort(); // no page can show an empty picture
+        return;
+    }
     char Header[16] = {};
     Stream.SetPosition(Document.PagesPosition);
     const int64_t Got = Stream.Read(Header, 15);
@@ -191,6 +195,10 @@ void PsDocumentEnd(std::unique_ptr<TPsDocument> &Document, TStream &Stream)
 
 void PsEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TCodecProgress &Progress)
 {
+    if (Bitmap.IsEmpty()) {
+        Progress.Abort();
+        return;
+    }
     std::unique_ptr<TPsDocument> Document = PsDocumentBegin(Stream, Params);
     PsDocumentAddPage(*Document, Stream, Bitmap, Progress, Params);
     PsDocumentEnd(Document, Stream);

@@ -474,6 +474,27 @@ TEST(PdfCollection, OneBitPagesNoTargetAndDestruction)
     EXPECT_EQ(IO.PdfDocument(), nullptr);
 }
 
+TEST(PdfCollection, EmptyPicturesWriteNoPage)
+{
+    TPxBitmap Empty(0, 0, px24RGB);
+    TIOParamsVals P;
+    for (int Ps = 0; Ps < 2; ++Ps) {
+        TProgressFix F;
+        TMemoryStream S;
+        if (Ps)
+            PsEncodeStream(S, Empty, P, F.P);
+        else
+            PdfEncodeStream(S, Empty, P, F.P);
+        EXPECT_TRUE(F.Aborted());
+        EXPECT_EQ(S.GetSize(), 0);
+    }
+    TProgressFix F;
+    auto Doc = PdfDocumentBegin();
+    PdfDocumentAddPage(*Doc, Empty, P, F.P);
+    EXPECT_TRUE(F.Aborted());
+    EXPECT_TRUE(Doc->Pages.empty());
+}
+
 TEST(PdfCollection, WritersThroughTheDispatcher)
 {
     QTemporaryDir Dir;

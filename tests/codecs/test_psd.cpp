@@ -388,6 +388,22 @@ TEST(Psd, DamagedFilesAbort)
         TDoc D;
         ReadPsd(Bad, D, true);
     }
+    // A large layer whose channels hold a few bytes.
+    {
+        TBytes Rec;
+        Rec.U32(0).U32(0).U32(15000).U32(15000).U16(1).U16(0).U32(10).Str("8BIMnorm").U32(0xFF000000u);
+        Rec.Block(TBytes().U32(0).U32(0).U32(0).b);
+        TBytes Info;
+        Info.U16(1).Add(Rec.b).Add(std::vector<uint8_t>(10, 0));
+        TBytes Section;
+        Section.Block(Info.b).U32(0);
+        TBytes t = Header(1, 1, 1, 8, 1);
+        t.U32(0).U32(0).Block(Section.b).U16(0).U8(0);
+        TDoc D;
+        ReadPsd(t.b, D, true);
+        EXPECT_TRUE(D.Aborted);
+        EXPECT_TRUE(D.Layers.empty());
+    }
     // A header over the pixel limit, an unknown mode, a depth outside the table.
     struct {
         TBytes Data;
