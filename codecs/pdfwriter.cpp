@@ -175,6 +175,23 @@ AnsiString Str(int Value)
     return std::to_string(Value);
 }
 
+// An information text: ASCII as it is, anything else (the system's code page)
+// as UTF-16BE with its byte-order mark, the form readers decode.
+TPxPDFStringObject *InfoText(const AnsiString &Text)
+{
+    bool Ascii = true;
+    for (char c : Text)
+        Ascii = Ascii && uint8_t(c) < 0x80;
+    if (Ascii)
+        return new TPxPDFStringObject(Text);
+    AnsiString Utf16 = "\xFE\xFF";
+    for (char16_t c : AnsiToWide(Text).toStdU16String()) {
+        Utf16 += char(c >> 8);
+        Utf16 += char(c & 0xFF);
+    }
+    return new TPxPDFStringObject(Utf16);
+}
+
 } // namespace
 
 std::unique_ptr<TPdfDocument> PdfDocumentBegin()
@@ -246,7 +263,7 @@ void PdfDocumentEnd(std::unique_ptr<TPdfDocument> &Document, TStream &Stream, TI
     };
     for (const auto &[Key, Value] : Texts)
         if (!Value->empty())
-            Info->Add(Key, new TPxPDFStringObject(*Value));
+            Info->Add(Key, InfoText(*Value));
     Info->Add("CreationDate",
               new TPxPDFStringObject("D:" + FormatDateTime(QStringLiteral("yyyymmddhhnnss"), Now()).toStdString()));
     PdfRegisterObject(Document->Objects, Info);

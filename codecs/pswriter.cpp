@@ -140,7 +140,12 @@ std::unique_ptr<TPsDocument> PsDocumentBegin(TStream &Stream, TIOParamsVals &Par
     auto Document = std::make_unique<TPsDocument>();
     Line(Stream, "%!PS-Adobe-3.0");
     Line(Stream, "%%Creator: Ovix PixKit");
-    Line(Stream, "%%Title: " + Params.PsTitle);
+    // A line break in the title would start a line of program text.
+    AnsiString Title = Params.PsTitle;
+    for (char &c : Title)
+        if (uint8_t(c) < 32 || c == 127)
+            c = ' ';
+    Line(Stream, "%%Title: " + Title);
     Line(Stream, "%%CreationDate: " + CreationDate());
     Line(Stream, "%%DocumentData: Clean7Bit");
     Line(Stream, "%%LanguageLevel: 2");

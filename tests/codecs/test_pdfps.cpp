@@ -224,6 +224,7 @@ TEST(PdfWriter, OnePageLayout)
     TIOParamsVals P;
     P.PdfTitle.clear();
     P.PdfAuthor = "Me (x)";
+    P.PdfSubject = WideToAnsi(QStringLiteral("中文"));
     TProgressFix F;
     TMemoryStream S;
     PdfEncodeStream(S, B, P, F.P);
@@ -239,6 +240,7 @@ TEST(PdfWriter, OnePageLayout)
               std::string::npos);
     EXPECT_EQ(t.find("/Title"), std::string::npos);
     EXPECT_NE(t.find("/Author (Me \\(x\\))"), std::string::npos);
+    EXPECT_NE(t.find("/Subject (\xFE\xFF\x4E\x2D\x65\x87)"), std::string::npos); // 中文 in UTF-16BE
     EXPECT_TRUE(std::regex_search(t, std::regex("/CreationDate \\(D:\\d{14}\\)")));
     EXPECT_EQ(P.BitsPerSample, 8);
     EXPECT_EQ(P.SamplesPerPixel, 3);
@@ -328,8 +330,10 @@ TEST(PsWriter, HeaderPagesAndPageLines)
     TIOParamsVals P;
     P.PsCompression = 0;
     TProgressFix F;
+    P.PsTitle = "a\r\nshowpage";
     TMemoryStream S;
     auto Doc = PsDocumentBegin(S, P);
+    EXPECT_NE(Text(S).find("%%Title: a  showpage\r\n"), std::string::npos);
     EXPECT_NE(Text(S).find("%%Pages: 0     \r\n"), std::string::npos);
     PsDocumentAddPage(*Doc, S, B, F.P, P);
     EXPECT_NE(Text(S).find("%%Pages: 1     \r\n"), std::string::npos);
