@@ -1047,8 +1047,8 @@ void PsdEncodeStream(TStream &Stream, TIOParamsVals &Params, TCodecProgress &Pro
             Channels.emplace_back(-2, PackChannel(Mask->Bitmap, D, -2));
         W.U32(uint32_t(L.PosY));
         W.U32(uint32_t(L.PosX));
-        W.U32(uint32_t(L.PosY + L.Bitmap.Height()));
-        W.U32(uint32_t(L.PosX + L.Bitmap.Width()));
+        W.U32(uint32_t(int64_t(L.PosY) + L.Bitmap.Height()));
+        W.U32(uint32_t(int64_t(L.PosX) + L.Bitmap.Width()));
         W.U16(unsigned(Channels.size()));
         for (const auto &[Id, Bytes] : Channels) {
             W.U16(unsigned(uint16_t(int16_t(Id))));
@@ -1065,8 +1065,8 @@ void PsdEncodeStream(TStream &Stream, TIOParamsVals &Params, TCodecProgress &Pro
             W.U32(20);
             W.U32(uint32_t(Mask->PosY));
             W.U32(uint32_t(Mask->PosX));
-            W.U32(uint32_t(Mask->PosY + Mask->Bitmap.Height()));
-            W.U32(uint32_t(Mask->PosX + Mask->Bitmap.Width()));
+            W.U32(uint32_t(int64_t(Mask->PosY) + Mask->Bitmap.Height()));
+            W.U32(uint32_t(int64_t(Mask->PosX) + Mask->Bitmap.Width()));
             W.U8(0);
             W.U8(0);
             W.U16(0);

@@ -300,7 +300,8 @@ void PsWritePage(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, int 
     if (!Mono) {
         if (Compression == 3) {
             Line(Stream, "currentfile /ASCII85Decode filter << >> /DCTDecode filter");
-            Line(Stream, "false 3");
+            // A grey JPEG has one component.
+            Line(Stream, Params.JpegColorSpace == jcsGrey ? "false 1" : "false 3");
         } else {
             for (const char *s : {"rstr", "gstr", "bstr"})
                 Line(Stream, AnsiString("/") + s + " " + Str(w) + " string def");

@@ -381,15 +381,18 @@ TEST(PsWriter, EncodersOfTheFilters)
     EXPECT_EQ(Out, (std::vector<uint8_t>{2, 1, 2, 3, 254, 3, 0, 4, 128}));
 }
 
-// Pages render through Ghostscript with the right count and pixels, for every coding.
+// Pages render through Ghostscript with the right count and pixels, for every
+// coding (Mono 2: a grey JPEG).
 TEST(PsWriter, RendersThroughGhostscript)
 {
     QTemporaryDir Dir;
-    for (int Mono = 0; Mono < 2; ++Mono)
+    for (int Mono = 0; Mono < 3; ++Mono)
         for (int Compression = 0; Compression <= 3; ++Compression) {
+            if (Mono == 2 && Compression != 3)
+                continue;
             SCOPED_TRACE(testing::Message() << Mono << " " << Compression);
             TPxBitmap B;
-            if (Mono)
+            if (Mono == 1)
                 MakeMono(B, 45, 30);
             else if (Compression == 3)
                 MakeSmooth(B, 45, 30);
@@ -400,6 +403,11 @@ TEST(PsWriter, RendersThroughGhostscript)
             P.PsPaperWidth = 45;
             P.PsPaperHeight = 30;
             P.JpegQuality = 95;
+            if (Mono == 2) {
+                P.JpegColorSpace = 1;
+                B.SetPixelFormat(px8g);
+                B.SetPixelFormat(px24RGB);
+            }
             TProgressFix F;
             TMemoryStream S;
             auto Doc = PsDocumentBegin(S, P);
@@ -410,7 +418,7 @@ TEST(PsWriter, RendersThroughGhostscript)
             Save(S, File);
             const std::vector<TRgba> Pages = Render(File, 45, 30);
             ASSERT_EQ(Pages.size(), 3u);
-            EXPECT_LE(MaxDiff(Pages[2], FromBitmap(B), false), Compression == 3 && !Mono ? 40 : 0);
+            EXPECT_LE(MaxDiff(Pages[2], FromBitmap(B), false), Compression == 3 && Mono != 1 ? 40 : 0);
         }
 }
 
