@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <locale>
 #include <regex>
 #include <string>
 
@@ -140,10 +140,12 @@ void Save(TMemoryStream &S, const QString &File)
 
 TEST(PdfObjects, TextOfEachKind)
 {
-    // Numbers stay locale-free even under a comma locale.
-    const char *Old = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string Saved = Old ? Old : "C";
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    // Numbers stay locale-free even under a comma locale (C++ streams; the C
+    // library's comma locales are not installed everywhere).
+    struct Comma : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+    };
+    const std::locale Saved = std::locale::global(std::locale(std::locale::classic(), new Comma));
     struct {
         TPxPDFObject *O;
         const char *Want;
@@ -163,7 +165,7 @@ TEST(PdfObjects, TextOfEachKind)
         EXPECT_EQ(Written(*c.O), c.Want);
         delete c.O;
     }
-    std::setlocale(LC_NUMERIC, Saved.c_str());
+    std::locale::global(Saved);
 
     TPxPDFArrayObject A;
     A.Add(new TPxPDFNameObject("PDF"));
