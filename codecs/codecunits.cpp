@@ -8,6 +8,9 @@
 #include "codecs/bmpcodec.h"
 #include "codecs/gifanim.h"
 #include "codecs/pngcodec.h"
+#include "codecs/pdfwriter.h"
+#include "codecs/psdcodec.h"
+#include "codecs/pswriter.h"
 #include "codecs/tifflzw.h"
 #include "codecs/tiffcodec.h"
 #include "codecs/pnmcodec.h"
@@ -36,4 +39,7 @@ void PxRegisterCodecUnits()
     RegisterPcxCodec();
     RegisterIcoCodec();
     RegisterJ2kCodec();
+    RegisterPsdCodec();
+    RegisterPsWriter();
+    RegisterPdfWriter();
 }

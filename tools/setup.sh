@@ -19,6 +19,8 @@ PACKAGES=(
   qt6-svg-dev
   libopenjp2-tools
   netpbm
+  qpdf
+  ghostscript
 )
 
 missing=()

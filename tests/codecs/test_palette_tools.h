@@ -24,6 +24,9 @@ struct TRgba {
     const uint8_t *At(int X, int Y) const { return Px.data() + (size_t(Y) * W + X) * 4; }
 };
 
+// Runs a program with the arguments; Output receives its standard output.
+// False (with the reason in Error) when it cannot run or fails.
+bool RunTool(const QString &Program, const QStringList &Args, std::vector<uint8_t> *Output, QString &Error);
 // Runs convert with the arguments; Output receives its standard output.
 // False (with the reason in Error) when it cannot run or fails.
 bool RunConvert(const QStringList &Args, std::vector<uint8_t> *Output, QString &Error);
