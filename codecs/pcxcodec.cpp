@@ -399,11 +399,38 @@ void RegisterPcxCodec()
     TPxCodecRoutines R;
     R.FileType = fcPcx;
     R.Read = [](TPxReadRequest &Q) -> int {
-        PcxDecodeStream(Q.Stream, Q.Bitmap, Q.Params, Q.ParamsOnly, Q.Progress,
-                        Q.Stream.GetSize() - Q.Stream.GetPosition());
+        TStream &S = Q.Stream;
+        const int64_t Start = S.GetPosition();
+        int64_t DataSize = S.GetSize() - Start;
+        int64_t End = -1;
+        if (!Q.FromFile && Q.IO.StreamHeaders) {
+            // "PCX2" headers carry the data length; the older one is 4 bytes ("PCX", 0).
+            AnsiString Signature;
+            uint32_t Length = 0;
+            if (!PxReadStreamHeader(S, Signature, Length) || Signature.compare(0, 3, "PCX") != 0) {
+                Q.Progress.Abort();
+                return 0;
+            }
+            if (Signature == "PCX2") {
+                DataSize = Length;
+                End = Start + PxStreamHeaderSize + Length;
+            } else {
+                S.SetPosition(Start + 4);
+                DataSize = S.GetSize() - (Start + 4);
+            }
+        }
+        PcxDecodeStream(S, Q.Bitmap, Q.Params, Q.ParamsOnly, Q.Progress, DataSize);
+        if (End >= 0)
+            S.SetPosition(End);
         return 0;
     };
-    R.Write = [](TPxWriteRequest &Q) { PcxEncodeStream(Q.Stream, Q.Bitmap, Q.Params, Q.Progress); };
+    R.Write = [](TPxWriteRequest &Q) {
+        const bool Header = !Q.FromFile && Q.IO.StreamHeaders;
+        const int64_t Start = Header ? PxBeginStreamHeader(Q.Stream) : 0;
+        PcxEncodeStream(Q.Stream, Q.Bitmap, Q.Params, Q.Progress);
+        if (Header && !Q.Progress.Aborted())
+            PxEndStreamHeader(Q.Stream, Start, "PCX2");
+    };
     R.WriteFormatsFile = R.WriteFormatsStream = PxFormats({px24RGB, px1g});
     PxRegisterCodec(R);
 

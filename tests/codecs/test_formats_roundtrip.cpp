@@ -54,6 +54,8 @@ TEST(FormatsRoundTrip, ByNameByStreamAndByContent)
         {
             TPixKitIO Out;
             Paint(*Out.PxBitmap());
+            Out.Params().IcoSizes = {}; // an icon holds the sizes its list names
+            Out.Params().IcoSizes[0] = {24, 16};
             Out.SaveToFile(File);
             ASSERT_FALSE(Out.Aborting);
         }
@@ -63,13 +65,23 @@ TEST(FormatsRoundTrip, ByNameByStreamAndByContent)
         EXPECT_EQ(In.PxBitmap()->Width(), 24);
         EXPECT_EQ(In.PxBitmap()->Height(), 16);
         EXPECT_EQ(In.Params().FileType, Code);
-        // Colours survive within the lossy formats' tolerance; palette and
-        // 1-bit writers keep these four colours too.
+        // Colours survive within the lossy formats' tolerance; palette
+        // writers keep these four colours too. 1-bit formats keep black and white.
         const TPxRGB TopLeft = In.PxBitmap()->GetPixelRGB(2, 2);
-        EXPECT_GT(TopLeft.r, 200);
-        EXPECT_LT(TopLeft.g, 60);
+        const TPxRGB BottomRight = In.PxBitmap()->GetPixelRGB(20, 12);
+        if (In.PxBitmap()->PixelFormat() == px1g) {
+            EXPECT_EQ(TopLeft, (TPxRGB{0, 0, 0}));
+            EXPECT_EQ(BottomRight, (TPxRGB{255, 255, 255}));
+        } else {
+            EXPECT_GT(TopLeft.r, 200);
+            EXPECT_LT(TopLeft.g, 60);
+            EXPECT_GT(BottomRight.g, 200);
+        }
 
-        // By stream, from the middle of a larger stream.
+        // By stream, from the middle of a larger stream. WBMP has no signature:
+        // it is known by its extension only.
+        if (Code == fcWbmp)
+            continue;
         QFile F(File);
         ASSERT_TRUE(F.open(QIODevice::ReadOnly));
         const QByteArray Bytes = F.readAll();
@@ -95,4 +107,58 @@ TEST(FormatsRoundTrip, ByNameByStreamAndByContent)
         EXPECT_FALSE(ByContent.Aborting);
         EXPECT_EQ(ByContent.PxBitmap()->Width(), 24);
     }
+}
+
+TEST(FormatsRoundTrip, StreamHeadersChainPictures)
+{
+    for (int Code : {fcJpeg, fcTiff, fcPcx}) {
+        SCOPED_TRACE(Code);
+        TMemoryStream Stream;
+        for (int W : {24, 10}) {
+            TPixKitIO Out;
+            Out.StreamHeaders = true;
+            Paint(*Out.PxBitmap());
+            Out.PxBitmap()->Resize(W, 16, TPxRGB{}, 255, 0, 0);
+            Out.WriteFormatStream(Code, Stream);
+            ASSERT_FALSE(Out.Aborting);
+        }
+        Stream.WriteBuffer("tail", 4);
+        Stream.SetPosition(0);
+        for (int W : {24, 10}) {
+            TPixKitIO In;
+            In.StreamHeaders = true;
+            In.ReadFormatStream(Code, Stream);
+            EXPECT_FALSE(In.Aborting);
+            EXPECT_EQ(In.PxBitmap()->Width(), W);
+        }
+        char Tail[4] = {};
+        EXPECT_EQ(Stream.Read(Tail, 4), 4);
+        EXPECT_EQ(std::string(Tail, 4), "tail");
+        // Without the header where one is expected: refused before reading.
+        if (Code != fcJpeg) {
+            TMemoryStream Plain;
+            TPixKitIO Out;
+            Paint(*Out.PxBitmap());
+            Out.WriteFormatStream(Code, Plain);
+            Plain.SetPosition(0);
+            TPixKitIO In;
+            In.StreamHeaders = true;
+            In.ReadFormatStream(Code, Plain);
+            EXPECT_TRUE(In.Aborting);
+        }
+    }
+    // The older 4-byte PCX header is accepted too.
+    TMemoryStream Pcx;
+    {
+        TPixKitIO Out;
+        Paint(*Out.PxBitmap());
+        Pcx.WriteBuffer("PCX\0", 4);
+        Out.WriteFormatStream(fcPcx, Pcx);
+    }
+    Pcx.SetPosition(0);
+    TPixKitIO In;
+    In.StreamHeaders = true;
+    In.ReadPcxStream(Pcx);
+    EXPECT_FALSE(In.Aborting);
+    EXPECT_EQ(In.PxBitmap()->Width(), 24);
 }
