@@ -1,5 +1,8 @@
 #include "processing/imageproc/pixkitproc_formatconv.h"
 
+#include "platform/graphics/Bitmap.h"
+#include "processing/imageproc/bilevelskew.h"
+
 #include <cstring>
 
 namespace {
@@ -79,24 +82,88 @@ void PxDitherToBilevel(TPxBitmap &Bitmap, TPxProgressRec &Progress)
     Bitmap.AssignImage(Bits);
 }
 
+void PxThresholdToBilevel(TPxBitmap &Bitmap, int Threshold, TPxProgressRec &Progress)
+{
+    if (Bitmap.PixelFormat() != px24RGB)
+        return;
+    TPxBitmap Bits(Bitmap.Width(), Bitmap.Height(), px1g);
+    PxConvertToBilevel(Bitmap, Bits, Threshold, Progress);
+    Bitmap.AssignImage(Bits);
+}
+
+namespace {
+
+// One 1-bit row of Width pixels into 24-bit triples through the table.
+void ExpandBits(const uint8_t *Source, uint8_t *Destination, int Width)
+{
+    const TPxBitToRGBTable &Table = PxBitToRGBTable();
+    const int Full = Width / 8;
+    for (int i = 0; i < Full; ++i, Destination += 24)
+        std::memcpy(Destination, Table[Source[i]].data(), 24);
+    for (int i = 0; i < Width % 8; ++i, Destination += 3)
+        std::memcpy(Destination, &Table[Source[Full]][size_t(i)], 3);
+}
+
+} // namespace
+
 void PxBilevelToRGB24(const TPxBitmap &Source, TPxBitmap &Destination, TPxProgressRec &Progress)
 {
-    if (Source.PixelFormat() != px1g)
+    if (Source.PixelFormat() != px1g || &Source == &Destination)
         return;
     const int w = Source.Width(), h = Source.Height();
     Destination.Allocate(w, h, px24RGB);
-    const TPxBitToRGBTable &Table = PxBitToRGBTable();
     Progress.Per = 100.0 / (h + 0.5);
     for (int y = 0; y < h; ++y) {
-        const uint8_t *s = Source.ScanLine(y);
-        uint8_t *d = Destination.ScanLine(y);
-        const int Full = w / 8;
-        for (int i = 0; i < Full; ++i, d += 24)
-            std::memcpy(d, Table[s[i]].data(), 24);
-        for (int i = 0; i < w % 8; ++i, d += 3)
-            std::memcpy(d, &Table[s[Full]][size_t(i)], 3);
+        ExpandBits(Source.ScanLine(y), Destination.ScanLine(y), w);
         Report(Progress, y);
     }
+}
+
+void PxBilevelBitmapToRGB(const TBitmap &Source, TBitmap &Destination, TPxProgressRec &Progress)
+{
+    if (Source.PixelFormat() != pf1bit || &Source == &Destination)
+        return;
+    const int w = Source.Width(), h = Source.Height();
+    Destination.SetSize(1, 1);
+    Destination.SetPixelFormat(pf24bit);
+    Destination.SetSize(w, h);
+    Progress.Per = 100.0 / (h + 0.5);
+    for (int y = 0; y < h; ++y) {
+        ExpandBits(Source.ScanLine(y), Destination.ScanLine(y), w);
+        Report(Progress, y);
+    }
+}
+
+void PxCopyVclBitmapInto(const TBitmap &Source, TBitmap &Destination)
+{
+    if (&Source == &Destination)
+        return;
+    const int w = Source.Width(), h = Source.Height();
+    const TPixelFormat f = Source.PixelFormat();
+    if (w == 0 || h == 0) {
+        Destination.SetSize(1, 1);
+        Destination.SetPixelFormat(f);
+        return;
+    }
+    if (Destination.Width() != w || Destination.Height() != h || Destination.PixelFormat() != f) {
+        Destination.SetSize(1, 1);
+        Destination.SetPixelFormat(f);
+        Destination.SetSize(w, h);
+    }
+    // Indexed pixels mean nothing without their palette.
+    const std::vector<TColor> Palette = Source.Palette();
+    if (!Palette.empty())
+        Destination.SetPalette(Palette);
+    const size_t RowBytes = size_t(BytesPerScanline(w, PixelFormatBits(f), 32));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(Destination.ScanLine(y), Source.ScanLine(y), RowBytes);
+}
+
+std::unique_ptr<TBitmap> PxCopyVclBitmap(const TBitmap &Source)
+{
+    auto Copy = std::make_unique<TBitmap>();
+    PxCopyVclBitmapInto(Source, *Copy);
+    return Copy;
 }
 
 bool PxBitmapsEqual(const TPxBitmap &A, const TPxBitmap &B)

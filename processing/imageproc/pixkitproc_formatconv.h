@@ -4,6 +4,9 @@
 #include "platform/pixkit/PxBitmap.h"
 #include <array>
 #include <functional>
+#include <memory>
+
+class TBitmap;
 
 
 // Progress of the conversions below: after row i they report
@@ -27,9 +30,22 @@ int PxBayerEntry(int X, int Y);
 // above the matrix entry. Other formats are left alone.
 void PxDitherToBilevel(TPxBitmap &Bitmap, TPxProgressRec &Progress);
 
+// Replaces a px24RGB picture by its 1-bit conversion with the threshold (a
+// level, -1 the mean, -2 the maximum-entropy level; see PxConvertToBilevel).
+// Other formats are left alone.
+void PxThresholdToBilevel(TPxBitmap &Bitmap, int Threshold, TPxProgressRec &Progress);
+
 // Destination becomes the px24RGB black-and-white picture of a px1g source;
 // a source of another format changes nothing.
 void PxBilevelToRGB24(const TPxBitmap &Source, TPxBitmap &Destination, TPxProgressRec &Progress);
+// The same between platform bitmaps: a pf1bit source (set bit white) gives a
+// pf24bit Destination; other sources change nothing.
+void PxBilevelBitmapToRGB(const TBitmap &Source, TBitmap &Destination, TPxProgressRec &Progress);
+
+// Destination takes the source's size, pixel format, palette and pixel rows;
+// an empty source leaves Destination 1 x 1 in the source's format.
+void PxCopyVclBitmapInto(const TBitmap &Source, TBitmap &Destination);
+std::unique_ptr<TBitmap> PxCopyVclBitmap(const TBitmap &Source);
 
 // Same size, format, alpha presence, rows and alpha rows.
 bool PxBitmapsEqual(const TPxBitmap &A, const TPxBitmap &B);
