@@ -2,7 +2,10 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -16,19 +19,42 @@ namespace {
 constexpr int Border = 27;
 constexpr int InteriorMargin = 25;
 
-// A work plane of R x C values, row after row.
+// Planes of many megabytes are placed on huge pages where the system offers
+// them: first touches of fresh memory cost a page fault per page, and the
+// planes are touched once each.
+void *AllocatePlane(size_t Bytes)
+{
+    constexpr size_t Huge = size_t(2) << 20;
+    void *p = nullptr;
+    if (Bytes >= 2 * Huge) {
+        const size_t rounded = (Bytes + Huge - 1) / Huge * Huge;
+        p = std::aligned_alloc(Huge, rounded);
+        if (p)
+            madvise(p, rounded, MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(std::max<size_t>(Bytes, 1));
+    }
+    if (!p)
+        throw EOutOfMemory(QStringLiteral("Out of memory"));
+    return p;
+}
+
+struct TFreePlane {
+    void operator()(void *P) const { std::free(P); }
+};
+
+// A work plane of R x C values, row after row; the values start undefined
+// (each stage writes what it later reads).
 template <typename T> struct TPlane {
     int R = 0, C = 0;
-    std::unique_ptr<T[]> Data;
+    std::unique_ptr<T[], TFreePlane> Data;
 
     TPlane(int Rows, int Cols) : R(Rows), C(Cols)
     {
         const int64_t n = int64_t(Rows) * Cols;
         if (n > PxMaxPixelCount)
             throw EOutOfMemory(QStringLiteral("Out of memory"));
-        Data.reset(new (std::nothrow) T[size_t(n)]());
-        if (!Data)
-            throw EOutOfMemory(QStringLiteral("Out of memory"));
+        Data.reset(static_cast<T *>(AllocatePlane(size_t(n) * sizeof(T))));
     }
     T *Row(int r) { return Data.get() + int64_t(r) * C; }
     const T *Row(int r) const { return Data.get() + int64_t(r) * C; }
@@ -94,7 +120,8 @@ void SmoothReference(const TFloatPlane &X, TFloatPlane &Y, const TFilter &F)
 void SmoothFast(const TFloatPlane &X, TFloatPlane &Y, const TFilter &F)
 {
     const int R = X.R, C = X.C;
-    PxParallelBands(C, 64, [&](int c0, int c1) {
+    // Wide column bands: each row step of a band stays within a few pages.
+    PxParallelBands(C, std::max(256, C / PxParallelThreads()), [&](int c0, int c1) {
         const int n = c1 - c0;
         {
             const float *x = X.Row(0) + c0;
@@ -155,16 +182,15 @@ float AdaptiveGradient(const TFloatPlane &S, const TBytePlane &L, int r, int c, 
     for (int i = r0; i <= r1; ++i) {
         const float *s = S.Row(i);
         const uint8_t *l = L.Row(i);
+        // Branch-free: adding s x 0 leaves a sum as it is.
         for (int j = c0; j <= c1; ++j) {
-            if (l[j]) {
-                sum1 += s[j];
-                ++n1;
-            } else {
-                sum0 += s[j];
-                ++n0;
-            }
+            const double v = s[j], one = l[j];
+            sum1 += v * one;
+            sum0 += v * (1 - one);
+            n1 += l[j];
         }
     }
+    n0 = (r1 - r0 + 1) * (c1 - c0 + 1) - n1;
     const double m0 = sum0 != 0 ? sum0 / n0 : 0.0;
     const double m1 = sum1 != 0 ? sum1 / n1 : 0.0;
     return float(m0 - m1);
@@ -202,17 +228,23 @@ void Thresholds(const TFloatPlane &G, double Ratio, bool Hysteresis, TPxPath Pat
     const int R = G.R, C = G.C;
     const int rEnd = R - InteriorMargin, cEnd = C - InteriorMargin;
     double lo = std::fabs(G.At(20, 20)), hi = lo;
-    for (int r = InteriorMargin; r < rEnd; ++r) {
-        const float *g = G.Row(r);
-        for (int c = InteriorMargin; c < cEnd; ++c) {
-            hi = std::max<double>(hi, g[c]);
-            lo = std::min<double>(lo, g[c]);
-        }
-    }
-    const double scale = 256.0 / (hi - lo + 1);
-    std::vector<int64_t> hist(256, 0);
     const int rows = std::max(0, rEnd - InteriorMargin);
     std::mutex lock;
+    Bands(Path, rows, C, [&](int b0, int b1) {
+        float bandLo = float(lo), bandHi = float(hi);
+        for (int r = InteriorMargin + b0; r < InteriorMargin + b1; ++r) {
+            const float *g = G.Row(r);
+            for (int c = InteriorMargin; c < cEnd; ++c) {
+                bandHi = std::max(bandHi, g[c]);
+                bandLo = std::min(bandLo, g[c]);
+            }
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        hi = std::max<double>(hi, bandHi);
+        lo = std::min<double>(lo, bandLo);
+    });
+    const double scale = 256.0 / (hi - lo + 1);
+    std::vector<int64_t> hist(256, 0);
     Bands(Path, rows, C, [&](int b0, int b1) {
         int64_t local[256] = {};
         for (int r = InteriorMargin + b0; r < InteriorMargin + b1; ++r) {
@@ -244,35 +276,36 @@ void Thresholds(const TFloatPlane &G, double Ratio, bool Hysteresis, TPxPath Pat
 void Walk(const TFloatPlane &G, TBytePlane &E, double High, double Low, int Thinning)
 {
     const int R = G.R, C = G.C;
-    static const int Dr[8] = {0, 0, 1, 1, 1, -1, -1, -1};
-    static const int Dc[8] = {1, -1, 1, 0, -1, -1, 0, 1};
+    // Neighbours in the order the walk tries them. The gradient is 0 outside
+    // the interior, so a walk never leaves it and every neighbour it looks at
+    // lies inside the plane.
+    const int64_t step[8] = {1, -1, int64_t(C) + 1, C, int64_t(C) - 1, -int64_t(C) - 1, -int64_t(C),
+                             -int64_t(C) + 1};
+    const float *g = G.Data.get();
+    uint8_t *e = E.Data.get();
     std::vector<int64_t> path;
     for (int r0 = InteriorMargin; r0 < R - InteriorMargin; ++r0)
         for (int c0 = InteriorMargin; c0 < C - InteriorMargin; ++c0) {
-            const float v0 = G.At(r0, c0);
-            if (!(v0 > High) || E.At(r0, c0) != 0 || v0 == 0)
+            int64_t at = int64_t(r0) * C + c0;
+            const float v0 = g[at];
+            if (!(v0 > High) || e[at] != 0 || v0 == 0)
                 continue;
             path.clear();
-            int r = r0, c = c0;
             for (;;) {
-                E.At(r, c) = G.At(r, c) > Low ? 1 : 255;
+                e[at] = g[at] > Low ? 1 : 255;
                 if (Thinning > 0)
-                    path.push_back(int64_t(r) * C + c);
+                    path.push_back(at);
                 int k = 0;
-                for (; k < 8; ++k) {
-                    const int nr = r + Dr[k], nc = c + Dc[k];
-                    if (nr >= 0 && nr < R && nc >= 0 && nc < C && E.At(nr, nc) == 0 && G.At(nr, nc) != 0)
-                        break;
-                }
+                while (k < 8 && (e[at + step[k]] != 0 || g[at + step[k]] == 0))
+                    ++k;
                 if (k == 8)
                     break;
-                r += Dr[k];
-                c += Dc[k];
+                at += step[k];
             }
             if (Thinning > 0)
                 for (size_t s = 1; s + 1 < path.size(); ++s)
                     if (s % size_t(Thinning) != 0)
-                        E.Data[size_t(path[s])] = 255;
+                        e[path[s]] = 255;
         }
 }
 
@@ -315,8 +348,18 @@ void PxEdgeDetectShenCastan(const TPxBitmap &Source, TPxBitmap &Destination, int
             for (int i = i0; i < i1; ++i) {
                 const uint8_t *g = grey.Row(((i - Border) % H + H) % H);
                 float *u = unsmoothed.Row(i);
-                for (int j = 0; j < C; ++j)
-                    u[j] = g[colOf[size_t(j)]];
+                if (W >= Border) {
+                    // Left border, the row itself, right border.
+                    for (int j = 0; j < Border; ++j)
+                        u[j] = g[W - Border + j];
+                    for (int x = 0; x < W; ++x)
+                        u[Border + x] = g[x];
+                    for (int j = 0; j < Border; ++j)
+                        u[Border + W + j] = g[j];
+                } else {
+                    for (int j = 0; j < C; ++j)
+                        u[j] = g[colOf[size_t(j)]];
+                }
             }
         });
     }
@@ -334,10 +377,13 @@ void PxEdgeDetectShenCastan(const TPxBitmap &Source, TPxBitmap &Destination, int
     // Band-limited Laplacian over the interior.
     TBytePlane lap(R, C);
     const int rEnd = R - InteriorMargin, cEnd = C - InteriorMargin;
-    Bands(Path, rEnd - InteriorMargin, C, [&](int b0, int b1) {
-        for (int r = InteriorMargin + b0; r < InteriorMargin + b1; ++r) {
-            const float *s = smoothed.Row(r), *u = unsmoothed.Row(r);
+    Bands(Path, R, C, [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
             uint8_t *l = lap.Row(r);
+            std::memset(l, 0, size_t(C));
+            if (r < InteriorMargin || r >= rEnd)
+                continue;
+            const float *s = smoothed.Row(r), *u = unsmoothed.Row(r);
             for (int c = InteriorMargin; c < cEnd; ++c)
                 l[c] = s[c] - u[c] > 0 ? 1 : 0;
         }
@@ -365,6 +411,7 @@ void PxEdgeDetectShenCastan(const TPxBitmap &Source, TPxBitmap &Destination, int
     double high = 0, low = 0;
     Thresholds(gradient, Ratio, Hysteresis, Path, high, low);
     TBytePlane edges(R, C);
+    Bands(Path, R, C, [&](int r0, int r1) { std::memset(edges.Row(r0), 0, size_t(r1 - r0) * size_t(C)); });
     Walk(gradient, edges, high, low, Thinning);
     progress(83);
     gradient = TFloatPlane(0, 0);
