@@ -419,3 +419,30 @@ TEST(DetectSkew, ComponentMeasuresWithoutChangingThePicture)
     empty.SetAttachedPxBitmap(nullptr);
     EXPECT_EQ(empty.DetectSkewAngle(300, 30, 0.1, true), 0);
 }
+
+TEST(FormatConversion, FastPathsMatchReference)
+{
+    TPxBitmap rgb;
+    FillRandom24(rgb, 517, 301, 21);
+    TPxBitmap d1, d2;
+    d1.Assign(rgb);
+    d2.Assign(rgb);
+    std::vector<int> s1, s2;
+    TPxProgressRec p1, p2;
+    p1.OnProgress = [&](void *, int v) { s1.push_back(v); };
+    p2.OnProgress = [&](void *, int v) { s2.push_back(v); };
+    PxDitherToBilevel(d1, p1, TPxPath::Fast);
+    PxDitherToBilevel(d2, p2, TPxPath::Reference);
+    EXPECT_TRUE(PxBitmapsEqual(d1, d2));
+    EXPECT_EQ(s1, s2);
+    TPxBitmap e1, e2;
+    PxBilevelToRGB24(d1, e1, p1, TPxPath::Fast);
+    PxBilevelToRGB24(d1, e2, p2, TPxPath::Reference);
+    EXPECT_TRUE(PxBitmapsEqual(e1, e2));
+    TPxBitmap t1, t2;
+    t1.Assign(rgb);
+    t2.Assign(rgb);
+    PxThresholdToBilevel(t1, -2, p1, TPxPath::Fast);
+    PxThresholdToBilevel(t2, -2, p2, TPxPath::Reference);
+    EXPECT_TRUE(PxBitmapsEqual(t1, t2));
+}
