@@ -167,7 +167,7 @@ TEST(RotateNearest, FastPathMatchesReference)
 {
     for (TPxPixelFormat f : AllFormats) {
         TPxBitmap src;
-        FillRandom(src, 301, 187, f, 3 + f);
+        FillRandom(src, 201, 127, f, 3 + f);
         for (double angle : {33.3, -30.0, 90.0, -90.0, 180.0, 135.0}) {
             TPxBitmap fast, ref;
             PxRotateNearestInto(src, fast, 0x123456, angle, TPxPath::Fast);
