@@ -370,13 +370,17 @@ void PxRotateNearestInto(const TPxBitmap &Source, TPxBitmap &Destination, int Ba
         return;
     }
     const int sw = Source.Width(), sh = Source.Height();
+    if (Source.IsEmpty()) {
+        PrepareDestination(Source, Destination, 0, 0, Background, false);
+        return;
+    }
     const double a = Angle * PiExt / 180.0;
     const double s = std::fabs(std::sin(a)), c = std::fabs(std::cos(a));
     const double fw = std::nearbyint(s * sh + c * sw), fh = std::nearbyint(c * sh + s * sw);
     CheckResultSize(fw, fh);
     const int dw = int(fw), dh = int(fh);
     PrepareDestination(Source, Destination, dw, dh, Background, true);
-    if (Source.IsEmpty() || Destination.IsEmpty())
+    if (Destination.IsEmpty())
         return;
 
     const TRotation rot(Angle, sw, sh, dw, dh);

@@ -177,8 +177,14 @@ TEST(RotateNearest, FastPathMatchesReference)
     }
 }
 
-TEST(RotateNearest, OversizedResultIsRefusedBeforeAllocation)
+TEST(RotateNearest, EmptyAndOversizedPictures)
 {
+    TPxBitmap empty(0, 5, px24RGB), out;
+    PxRotateNearestInto(empty, out, 0, 45.0);
+    EXPECT_TRUE(out.IsEmpty());
+    PxRotateSmooth24(empty, 0, PxRotateBilinear, 45.0);
+    EXPECT_TRUE(empty.IsEmpty());
+
     TPxBitmap line(1 << 27, 1, px1g);
     EXPECT_THROW(PxRotateNearest(line, 0, nullptr, 45.0), EOutOfMemory);
     EXPECT_EQ(line.Width(), 1 << 27);
