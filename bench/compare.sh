@@ -37,6 +37,13 @@ CASES=(
   # rotation with comments copied; e.g. bench/compare.sh 'jpeg-*' @jpeg24 (made once, see below).
   "jpeg-decode-djpeg|$bench decode {IN} --repeat 1|djpeg -outfile {TMP}/theirs.ppm {IN}"
   "jpeg-decode-eighth-djpeg|$bench decode {IN} --scale 8 --repeat 1|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}"
+  # Rotation by 45 and -30 degrees (bilinear) and the edge map (window 7, the skew detection's
+  # settings) of a 24-megapixel picture; ImageMagick's -canny aborts on pictures this large in
+  # the Debian build, so -edge stands beside it. E.g. bench/compare.sh 'rotate-*' photo24.ppm
+  "rotate-45-im|$bench rotate {IN} 45 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -rotate 45 {TMP}/theirs.ppm"
+  "rotate-m30-im|$bench rotate {IN} -30 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -rotate -30 {TMP}/theirs.ppm"
+  "edges-canny-im|$bench edges {IN} --repeat 1 --out {TMP}/ours.pbm|convert {IN} -canny 0x1+10%+30% {TMP}/theirs.pbm"
+  "edges-edge-im|$bench edges {IN} --repeat 1 --out {TMP}/ours.pbm|convert {IN} -edge 1 {TMP}/theirs.pgm"
   "jpeg-rot90-jpegtran|$bench transform {IN} rot90 --repeat 1 --out {TMP}/ours.jpg|jpegtran -rotate 90 -outfile {TMP}/theirs.jpg {IN}"
 )
 

@@ -181,6 +181,12 @@ public:
     // undo, no events.
     void GetHistogram(TPxColorHistogram &Histogram);
 
+    // ---- Skew detection ----
+    // Skew of the picture (or of the selection mask's bounding box) in
+    // degrees; 0 when there is no valid picture. No undo step, the picture
+    // is not changed; progress, then the finish events.
+    double DetectSkewAngle(int ResampleWidth, int AngleRange, double Precision, bool EdgeDetect);
+
     // ---- Frequency-domain pictures of the previews dialog ----
     void ShowFrequencySpectrum(TPxFrequencyImage &Image);
     void LoadFrequencyResult(TPxFrequencyImage &Image);

@@ -18,3 +18,8 @@ void PxParallelBands(int Count, int MinBand, const std::function<void(int Begin,
 
 // Number of threads PxParallelBands may use (the pool's size, at least 1).
 int PxParallelThreads();
+
+// Which implementation a routine runs: Fast spreads work over the pool (and
+// may arrange its loops differently); Reference runs the plain single-thread
+// loops. Both give the same bytes; tests compare them.
+enum class TPxPath { Fast, Reference };
