@@ -78,5 +78,5 @@ bool TThumbsCacheOptions::Save()
 bool TThumbsCacheOptions::IsStale(const TThumbsCacheItem &Item, const TNamespace &NS) const
 {
     return Item.FileSize != int32_t(NS.Size & 0xFFFFFFFF) ||
-           std::fabs(Item.FileDate - DateTimeFromQ(NS.LastWrite)) > 1.0 / 86400.0;
+           std::fabs(Item.FileDate - DateTimeFromQ(NS.LastWrite())) > 1.0 / 86400.0;
 }

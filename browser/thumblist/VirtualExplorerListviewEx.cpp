@@ -63,7 +63,7 @@ QVariant TExplorerTreeModel::data(const QModelIndex &Index, int Role) const
         case 2:
             return NS.Folder ? QStringLiteral("文件夹") : NS.Extension().mid(1).toUpper();
         case 3:
-            return QLocale().toString(NS.LastWrite, QStringLiteral("yyyy-MM-dd HH:mm"));
+            return QLocale().toString(NS.LastWrite(), QStringLiteral("yyyy-MM-dd HH:mm"));
         }
     } else if (Role == Qt::DecorationRole && Index.column() == 0) {
         return FOwner->NodeIcon(Node);
@@ -513,7 +513,7 @@ void TCustomVirtualExplorerListviewEx::RefreshFolder()
         } else {
             Kept[size_t(*It)] = true;
             const TNamespace &Now = Items[size_t(*It)];
-            if (Now.Size != N->NS.Size || Now.LastWrite != N->NS.LastWrite) {
+            if (Now.Size != N->NS.Size || Now.LastWriteMs != N->NS.LastWriteMs) {
                 // Written while shown: its thumbnail is made again.
                 N->NS = Now;
                 if (N->Thumb.State != 0) {
@@ -529,16 +529,13 @@ void TCustomVirtualExplorerListviewEx::RefreshFolder()
     for (size_t i = 0; i < Items.size(); ++i)
         if (!Kept[i])
             Added.push_back(i);
-    // A rename shows as one entry gone and one added with the same size, date and
-    // kind: the node follows the new name and keeps its selection.
+    // A rename shows as one entry gone and one added for the same file (inode):
+    // the node follows the new name and keeps its selection.
     for (auto GIt = Gone.begin(); GIt != Gone.end();) {
         TExplorerNode *Node = *GIt;
-        auto Same = [&](size_t i) {
-            const TNamespace &A = Items[i];
-            return A.Folder == Node->NS.Folder && A.Size == Node->NS.Size && A.LastWrite == Node->NS.LastWrite;
-        };
+        auto Same = [&](size_t i) { return Node->NS.Inode != 0 && Items[i].Inode == Node->NS.Inode; };
         const auto Match = std::find_if(Added.begin(), Added.end(), Same);
-        if (Match == Added.end() || std::count_if(Added.begin(), Added.end(), Same) != 1) {
+        if (Match == Added.end()) {
             ++GIt;
             continue;
         }
@@ -824,7 +821,7 @@ void TCustomVirtualExplorerListviewEx::RequestThumbnail(int Index, TExplorerNode
                 auto Item = std::make_unique<TThumbsCacheItem>();
                 Item->FileName = NS.FullPath;
                 Item->FileSize = int32_t(NS.Size & 0xFFFFFFFF);
-                Item->FileDate = DateTimeFromQ(NS.LastWrite);
+                Item->FileDate = DateTimeFromQ(NS.LastWrite());
                 Item->PictureWidth = W;
                 Item->PictureHeight = H;
                 Item->OwnFlag = false;
@@ -870,7 +867,7 @@ void TCustomVirtualExplorerListviewEx::ImageRequestDone(TImageRequest *Request)
                 Existing->PictureWidth = Res.PictureWidth;
                 Existing->PictureHeight = Res.PictureHeight;
                 Existing->FileSize = int32_t(Node->NS.Size & 0xFFFFFFFF);
-                Existing->FileDate = DateTimeFromQ(Node->NS.LastWrite);
+                Existing->FileDate = DateTimeFromQ(Node->NS.LastWrite());
                 Cache.DropDecoded(Existing->FileName);
             } else {
                 T.Refresh = false;
@@ -887,7 +884,7 @@ void TCustomVirtualExplorerListviewEx::ImageRequestDone(TImageRequest *Request)
                     Item->OwnFlag = Res.OwnFlag;
                     Item->PictureWidth = Res.PictureWidth;
                     Item->PictureHeight = Res.PictureHeight;
-                    Item->FileDate = DateTimeFromQ(Node->NS.LastWrite);
+                    Item->FileDate = DateTimeFromQ(Node->NS.LastWrite());
                     Item->FileSize = int32_t(Node->NS.Size & 0xFFFFFFFF);
                     T.CachePos = Cache.Add(std::move(Item));
                 } else {

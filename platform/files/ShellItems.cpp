@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -31,7 +33,7 @@ void FillFrom(TNamespace &NS, const QFileInfo &Info)
     NS.Folder = Info.isDir();
     NS.Hidden = Info.isHidden();
     NS.Size = NS.Folder ? 0 : Info.size();
-    NS.LastWrite = Info.lastModified();
+    NS.LastWriteMs = Info.lastModified().toMSecsSinceEpoch();
 }
 
 } // namespace
@@ -97,22 +99,41 @@ bool NamespaceLess(const TNamespace &A, const TNamespace &B, TFolderSort Sort)
 std::vector<TNamespace> EnumerateFolder(const QString &Folder, const TEnumOptions &Options,
                                         const std::function<bool(const TNamespace &)> &Accept)
 {
+    // One directory walk and one stat per entry, relative to the open folder.
     std::vector<TNamespace> Items;
-    QDir::Filters Filters = QDir::NoDotAndDotDot | QDir::System;
-    if (Options.Folders)
-        Filters |= QDir::Dirs;
-    if (Options.Files)
-        Filters |= QDir::Files;
-    if (Options.HiddenFiles)
-        Filters |= QDir::Hidden;
-    QDirIterator It(Folder, Filters);
-    while (It.hasNext()) {
-        It.next();
+    const QString Base = QDir(Folder).absolutePath();
+    const QString Prefix = Base.endsWith('/') ? Base : Base + '/';
+    DIR *Dir = ::opendir(QFile::encodeName(Base).constData());
+    if (!Dir)
+        return Items;
+    const int Fd = ::dirfd(Dir);
+    while (dirent *E = ::readdir(Dir)) {
+        const char *Name = E->d_name;
+        if (Name[0] == '.' && (Name[1] == 0 || (Name[1] == '.' && Name[2] == 0)))
+            continue;
+        struct stat St;
+        if (::fstatat(Fd, Name, &St, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
         TNamespace NS;
-        FillFrom(NS, It.fileInfo());
+        NS.Link = S_ISLNK(St.st_mode);
+        if (NS.Link) {
+            struct stat Target;
+            if (::fstatat(Fd, Name, &Target, 0) == 0)
+                St = Target;
+        }
+        NS.Folder = S_ISDIR(St.st_mode);
+        NS.Hidden = Name[0] == '.';
+        if ((NS.Folder && !Options.Folders) || (!NS.Folder && !Options.Files) || (NS.Hidden && !Options.HiddenFiles))
+            continue;
+        NS.NameInFolder = QFile::decodeName(Name);
+        NS.FullPath = Prefix + NS.NameInFolder;
+        NS.Size = NS.Folder ? 0 : qint64(St.st_size);
+        NS.LastWriteMs = qint64(St.st_mtim.tv_sec) * 1000 + St.st_mtim.tv_nsec / 1000000;
+        NS.Inode = quint64(St.st_ino);
         if (!Accept || Accept(NS))
             Items.push_back(std::move(NS));
     }
+    ::closedir(Dir);
     // Extensions are compared many times while sorting: order on cached keys.
     std::vector<std::pair<QString, size_t>> Keys;
     Keys.reserve(Items.size());

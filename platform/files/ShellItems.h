@@ -22,7 +22,8 @@ struct TNamespace {
     bool Hidden = false;
     bool Link = false;
     qint64 Size = 0;
-    QDateTime LastWrite;   // local time
+    qint64 LastWriteMs = 0; // last-write time, ms since the epoch (UTC)
+    QDateTime LastWrite() const { return QDateTime::fromMSecsSinceEpoch(LastWriteMs); }
     quint64 Inode = 0;     // identity across renames; 0 when unknown
 
     static TNamespace FromPath(const QString &Path);

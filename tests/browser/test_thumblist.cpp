@@ -128,7 +128,7 @@ TEST_F(ThumbList, CachedThumbnailsAreUsedAndStaleOnesRemadeInPlace)
         const TNamespace NS = TNamespace::FromPath(Dir.filePath(N));
         Item->FileName = NS.FullPath.toUpper(); // lookups ignore case
         Item->FileSize = int32_t(NS.Size);
-        Item->FileDate = DateTimeFromQ(NS.LastWrite);
+        Item->FileDate = DateTimeFromQ(NS.LastWrite());
         if (QString(N) == "B.JPG")
             Item->FileSize += 1; // stale
         Cache.Add(std::move(Item));
