@@ -164,6 +164,20 @@ TSyncListView::TSyncListView(TCustomVirtualExplorerListviewEx *Tree, QWidget *Pa
     setSelectionRectVisible(true);
     setMouseTracking(true);
     setVerticalScrollMode(ScrollPerPixel);
+    // A scroll-bar action gives the list the focus.
+    for (QScrollBar *Bar : {verticalScrollBar(), horizontalScrollBar()})
+        connect(Bar, &QScrollBar::actionTriggered, this, [this] {
+            if (!hasFocus())
+                setFocus();
+        });
+}
+
+void TSyncListView::closeEditor(QWidget *Editor, QAbstractItemDelegate::EndEditHint Hint)
+{
+    TExplorerNode *Node = FTree->GetChildByIndex(EditIndex());
+    TUnicodeOwnerDataListView::closeEditor(Editor, Hint);
+    if (Hint == QAbstractItemDelegate::RevertModelCache && FTree->OnEditCancelled)
+        FTree->OnEditCancelled(FTree, Node);
 }
 
 void TSyncListView::SetDetailedHints(bool Value)
@@ -451,7 +465,11 @@ void TSyncListView::wheelEvent(QWheelEvent *Event)
 
 void TSyncListView::focusInEvent(QFocusEvent *Event)
 {
-    FEntered = true;
+    // Only the user moving into the list counts as entering; focus handed back
+    // by our own caption editor or by window activation does not.
+    const Qt::FocusReason R = Event->reason();
+    if (R == Qt::MouseFocusReason || R == Qt::TabFocusReason || R == Qt::BacktabFocusReason)
+        FEntered = true;
     QListView::focusInEvent(Event);
     if (FTree->OnEnter)
         FTree->OnEnter(FTree);
@@ -717,8 +735,11 @@ void TListItemDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Opt
 
 QSize TListItemDelegate::sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const
 {
-    if (FTree->ViewStyle() == vsxThumbs)
-        return FTree->ThumbCellSize();
+    if (FTree->ViewStyle() == vsxThumbs) {
+        // The whole grid place: the cell and the caption under it.
+        const TThumbsOptions &O = FTree->ThumbsOptions();
+        return FTree->ThumbCellSize() + QSize(O.SpaceWidth(), O.SpaceHeight());
+    }
     return QStyledItemDelegate::sizeHint(Option, Index);
 }
 

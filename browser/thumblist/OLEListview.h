@@ -91,6 +91,7 @@ protected:
     void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
     void selectionChanged(const QItemSelection &Selected, const QItemSelection &Deselected) override;
     void commitData(QWidget *Editor) override;
+    void closeEditor(QWidget *Editor, QAbstractItemDelegate::EndEditHint Hint) override;
     bool viewportEvent(QEvent *Event) override;
 
     TCustomVirtualExplorerListviewEx *FTree;

@@ -206,8 +206,9 @@ void TCustomVirtualExplorerListviewEx::SetVisible(bool Value)
 
 void TCustomVirtualExplorerListviewEx::SetViewStyle(TViewStyleEx Value)
 {
-    if (Value == FViewStyle && (FListView->isVisible() || FTree->isVisible() || !FVisible))
+    if (Value == FViewStyle && FStyleSet)
         return;
+    FStyleSet = true;
     const TViewStyleEx Old = FViewStyle;
     CopyPropertiesToListView();
     FListView->setUpdatesEnabled(false);
@@ -974,11 +975,9 @@ bool TCustomVirtualExplorerListviewEx::DoThumbsDrawAfter(QPainter *Canvas, int I
 
 bool TCustomVirtualExplorerListviewEx::DoThumbsGetDetails(TExplorerNode *Node, bool HintDetails, QString &Details)
 {
-    bool DoDefault = true;
-    if (OnThumbsGetDetails) {
+    if (OnThumbsGetDetails)
         OnThumbsGetDetails(this, Node, HintDetails, Details);
-    }
-    return DoDefault;
+    return true;
 }
 
 // ---------------------------------------------------------------- shell commands

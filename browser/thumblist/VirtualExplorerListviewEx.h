@@ -356,6 +356,7 @@ private:
     QSet<QString> FCutPaths;
     mutable QHash<QString, QIcon> FIconCache;
     bool FDestroying = false;
+    bool FStyleSet = false;
 };
 
 class TVirtualExplorerListviewEx : public TCustomVirtualExplorerListviewEx {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QUrl>
@@ -113,12 +114,38 @@ TEST_F(ListView, RenameInPlaceKeepsTheThumbnailOnlyForTheSameType)
     EXPECT_FALSE(List.RenameNode(Apple, "other.png"));
 }
 
+TEST_F(ListView, F2EditsTheCaptionAndEnterRenamesTheFile)
+{
+    List.show();
+    View->selectionModel()->setCurrentIndex(View->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    int Edited = 0, Cancelled = 0;
+    List.OnEdited = [&](TCustomVirtualExplorerListviewEx *, TExplorerNode *) { ++Edited; };
+    List.OnEditCancelled = [&](TCustomVirtualExplorerListviewEx *, TExplorerNode *) { ++Cancelled; };
+    Press(Qt::Key_F2);
+    auto *Editor = View->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(Editor, nullptr);
+    EXPECT_EQ(Editor->text(), "cherry.gif");
+    Editor->setText("plum.gif");
+    QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(Editor, &Enter); // committed by a queued call
+    EXPECT_TRUE(WaitFor([&] { return QFile::exists(Dir.filePath("plum.gif")); }));
+    EXPECT_EQ(Edited, 1);
+    ASSERT_TRUE(WaitFor([&] { return View->viewport()->findChild<QLineEdit *>() == nullptr; }));
+
+    View->selectionModel()->setCurrentIndex(View->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    Press(Qt::Key_F2);
+    Editor = View->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(Editor, nullptr);
+    QKeyEvent Escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(Editor, &Escape);
+    EXPECT_TRUE(WaitFor([&] { return Cancelled == 1; }));
+    EXPECT_EQ(Edited, 1);
+}
+
 TEST_F(ListView, CopyAndPasteGoThroughTheDesktopClipboard)
 {
     QDir(Dir.path()).mkdir("target");
-    List.SetSelected(List.GetChildByIndex(3), true); // Banana.jpg... after target, index shifts
     List.RefreshFolder();
-    List.ClearSelection();
     for (int i = 0; i < List.RootChildCount(); ++i)
         if (Name(i) == "cherry.gif")
             List.SetSelected(List.GetChildByIndex(i), true);
