@@ -3,6 +3,16 @@
 
 #include <QBuffer>
 
+QByteArray EncodeThumbnailJpeg(const QImage &Bitmap)
+{
+    QByteArray Jpeg;
+    QBuffer Buffer(&Jpeg);
+    Buffer.open(QIODevice::WriteOnly);
+    if (!Bitmap.convertToFormat(QImage::Format_RGB888).save(&Buffer, "JPG", 82))
+        Jpeg.clear();
+    return Jpeg;
+}
+
 TThumbThread::TThumbThread(TCustomVirtualExplorerListviewEx *List) : FList(List)
 {
     UpdateOptions();
@@ -47,9 +57,7 @@ void TThumbThread::ProcessRequest(TImageRequest &Request)
     bool Own = false;
     try {
         if (!R.ShellFlag && ExtractThumbnail(R.FileName, Bitmap, W, H, Own) && !Bitmap.isNull()) {
-            QBuffer Buffer(&R.Result->Thumbnail);
-            Buffer.open(QIODevice::WriteOnly);
-            Bitmap.convertToFormat(QImage::Format_RGB888).save(&Buffer, "JPG", 82);
+            R.Result->Thumbnail = EncodeThumbnailJpeg(Bitmap);
             R.Result->PictureWidth = W;
             R.Result->PictureHeight = H;
             R.Result->OwnFlag = Own;

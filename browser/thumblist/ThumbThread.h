@@ -56,5 +56,8 @@ private:
     TCustomVirtualExplorerListviewEx *FList;
 };
 
+// The thumbnail as a JPEG file of quality 82 (empty when it cannot be encoded).
+QByteArray EncodeThumbnailJpeg(const QImage &Bitmap);
+
 // Makes the worker of a list; the list's OnThumbThreadClass may supply another.
 using TThumbThreadClass = std::function<TThumbThread *(TCustomVirtualExplorerListviewEx *List)>;

@@ -12,6 +12,20 @@ TDateTime DateTimeFromQ(const QDateTime &Time)
     return double(QDate(1899, 12, 30).daysTo(Local.date())) + Local.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
+std::unique_ptr<TThumbsCacheItem> MakeCacheItem(const TNamespace &NS, const QByteArray &Jpeg, int PictureWidth,
+                                                int PictureHeight, bool OwnFlag)
+{
+    auto Item = std::make_unique<TThumbsCacheItem>();
+    Item->FileName = NS.FullPath;
+    Item->FileSize = int32_t(NS.Size & 0xFFFFFFFF);
+    Item->FileDate = DateTimeFromQ(NS.LastWrite());
+    Item->PictureWidth = PictureWidth;
+    Item->PictureHeight = PictureHeight;
+    Item->OwnFlag = OwnFlag;
+    Item->Thumbnail = Jpeg;
+    return Item;
+}
+
 int TThumbsCache::IndexOf(const QString &FileName) const
 {
     return FIndex.value(FileName.toLower(), -1);

@@ -30,6 +30,10 @@ struct TThumbsCacheItem {
 
 TDateTime DateTimeFromQ(const QDateTime &Time);
 
+// A cache item for the file NS with its size and last-write time.
+std::unique_ptr<TThumbsCacheItem> MakeCacheItem(const TNamespace &NS, const QByteArray &Jpeg, int PictureWidth,
+                                                int PictureHeight, bool OwnFlag);
+
 class TThumbsCache {
 public:
     QString Folder;

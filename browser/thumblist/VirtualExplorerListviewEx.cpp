@@ -392,6 +392,16 @@ void TCustomVirtualExplorerListviewEx::BrowseToParent()
         BrowseTo(Dir.absolutePath());
 }
 
+std::vector<TNamespace> TCustomVirtualExplorerListviewEx::EnumerateRoot()
+{
+    return EnumerateFolder(FRoot, FEnumOptions, [this](const TNamespace &NS) {
+        bool Allow = true;
+        if (OnEnumFolder)
+            OnEnumFolder(this, NS, Allow);
+        return Allow;
+    });
+}
+
 void TCustomVirtualExplorerListviewEx::RebuildRootNamespace()
 {
     if (FRoot.isEmpty() || !FActive)
@@ -399,13 +409,7 @@ void TCustomVirtualExplorerListviewEx::RebuildRootNamespace()
     FListView->Updating = true;
     if (FThumbThread)
         FThumbThread->ClearRequests(this);
-    auto Accept = [this](const TNamespace &NS) {
-        bool Allow = true;
-        if (OnEnumFolder)
-            OnEnumFolder(this, NS, Allow);
-        return Allow;
-    };
-    std::vector<TNamespace> Items = EnumerateFolder(FRoot, FEnumOptions, Accept);
+    std::vector<TNamespace> Items = EnumerateRoot();
     FTreeModel->beginResetModel();
     FNodes.clear();
     FNodes.reserve(Items.size());
@@ -495,13 +499,7 @@ void TCustomVirtualExplorerListviewEx::RefreshFolder()
         BrowseTo(Dir.absolutePath());
         return;
     }
-    auto Accept = [this](const TNamespace &NS) {
-        bool Allow = true;
-        if (OnEnumFolder)
-            OnEnumFolder(this, NS, Allow);
-        return Allow;
-    };
-    std::vector<TNamespace> Items = EnumerateFolder(FRoot, FEnumOptions, Accept);
+    std::vector<TNamespace> Items = EnumerateRoot();
     QHash<QString, int> Current;
     for (size_t i = 0; i < Items.size(); ++i)
         Current.insert(Items[i].FullPath, int(i));
@@ -819,17 +817,7 @@ void TCustomVirtualExplorerListviewEx::RequestThumbnail(int Index, TExplorerNode
         if (!DoThumbsCacheItemProcessing(NS, Bitmap, W, H)) {
             int AW = W, AH = H;
             if (!OnThumbsCacheItemAdd || DoThumbsCacheItemAdd(NS, Bitmap, AW, AH)) {
-                auto Item = std::make_unique<TThumbsCacheItem>();
-                Item->FileName = NS.FullPath;
-                Item->FileSize = int32_t(NS.Size & 0xFFFFFFFF);
-                Item->FileDate = DateTimeFromQ(NS.LastWrite());
-                Item->PictureWidth = W;
-                Item->PictureHeight = H;
-                Item->OwnFlag = false;
-                QBuffer Buffer(&Item->Thumbnail);
-                Buffer.open(QIODevice::WriteOnly);
-                Bitmap.convertToFormat(QImage::Format_RGB888).save(&Buffer, "JPG", 82);
-                T.CachePos = Cache.Add(std::move(Item));
+                T.CachePos = Cache.Add(MakeCacheItem(NS, EncodeThumbnailJpeg(Bitmap), W, H, false));
                 T.State = 2;
                 return;
             }
@@ -863,13 +851,11 @@ void TCustomVirtualExplorerListviewEx::ImageRequestDone(TImageRequest *Request)
             TThumbsCacheItem *Existing = T.Refresh ? Cache.Read(T.CachePos) : nullptr;
             if (Existing) {
                 T.Refresh = false;
-                Existing->Thumbnail = Res.Thumbnail;
-                Existing->OwnFlag = Res.OwnFlag;
-                Existing->PictureWidth = Res.PictureWidth;
-                Existing->PictureHeight = Res.PictureHeight;
-                Existing->FileSize = int32_t(Node->NS.Size & 0xFFFFFFFF);
-                Existing->FileDate = DateTimeFromQ(Node->NS.LastWrite());
-                Cache.DropDecoded(Existing->FileName);
+                const QString Key = Existing->FileName;
+                *Existing = std::move(
+                    *MakeCacheItem(Node->NS, Res.Thumbnail, Res.PictureWidth, Res.PictureHeight, Res.OwnFlag));
+                Existing->FileName = Key;
+                Cache.DropDecoded(Key);
             } else {
                 T.Refresh = false;
                 bool Add = true;
@@ -879,15 +865,8 @@ void TCustomVirtualExplorerListviewEx::ImageRequestDone(TImageRequest *Request)
                     Add = DoThumbsCacheItemAdd(Node->NS, Bitmap, W, H);
                 }
                 if (Add) {
-                    auto Item = std::make_unique<TThumbsCacheItem>();
-                    Item->FileName = Node->NS.FullPath;
-                    Item->Thumbnail = Res.Thumbnail;
-                    Item->OwnFlag = Res.OwnFlag;
-                    Item->PictureWidth = Res.PictureWidth;
-                    Item->PictureHeight = Res.PictureHeight;
-                    Item->FileDate = DateTimeFromQ(Node->NS.LastWrite());
-                    Item->FileSize = int32_t(Node->NS.Size & 0xFFFFFFFF);
-                    T.CachePos = Cache.Add(std::move(Item));
+                    T.CachePos = Cache.Add(
+                        MakeCacheItem(Node->NS, Res.Thumbnail, Res.PictureWidth, Res.PictureHeight, Res.OwnFlag));
                 } else {
                     T.CachePos = -1;
                 }

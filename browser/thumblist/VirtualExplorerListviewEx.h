@@ -328,6 +328,7 @@ private:
     void CopyPropertiesToListView();
     void ApplyListStyle();
     void InitNode(TExplorerNode *Node);
+    std::vector<TNamespace> EnumerateRoot();
     void RequestThumbnail(int Index, TExplorerNode *Node);
     void StopThumbThread();
     void InsertNode(std::unique_ptr<TExplorerNode> Node);
