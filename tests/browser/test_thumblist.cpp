@@ -5,7 +5,10 @@
 #include "browser_support.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,6 +35,38 @@ public:
         return true;
     }
     static inline std::atomic<int> Calls{0};
+};
+
+// Worker that holds its first request until released and records the order
+// in which it works on the requests.
+class TGatedThumbThread : public TThumbThread {
+public:
+    using TThumbThread::TThumbThread;
+    ~TGatedThumbThread() override
+    {
+        Open();
+        Terminate();
+        WaitFor();
+    }
+    bool ExtractThumbnail(const QString &FileName, QImage &, int &, int &, bool &) override
+    {
+        Waiting = true;
+        std::unique_lock<std::mutex> Lock(Mutex);
+        Gate.wait(Lock, [this] { return IsOpen; });
+        Order << QFileInfo(FileName).fileName();
+        return false;
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        IsOpen = true;
+        Gate.notify_all();
+    }
+    std::mutex Mutex;
+    std::condition_variable Gate;
+    bool IsOpen = false;
+    std::atomic<bool> Waiting{false};
+    QStringList Order;
 };
 
 class ThumbList : public ::testing::Test {
@@ -109,6 +144,31 @@ TEST_F(ThumbList, NodeStatesMoveFromRequestedToMadeOrKeepTheirIcon)
     EXPECT_EQ(Cache.Count(), 0);
 }
 
+TEST_F(ThumbList, AscendingRequestsAreWorkedOnInListOrderDescendingNewestFirst)
+{
+    for (int i = 0; i < 4; ++i)
+        WriteFile(Dir.filePath(QString("p%1.jpg").arg(i)));
+    for (TThumbsCacheProcessing Order : {tcpAscending, tcpDescending}) {
+        TGatedThumbThread *Worker = nullptr;
+        List.SetOnThumbThreadClass([&](TCustomVirtualExplorerListviewEx *, TThumbThreadClass &Class) {
+            Class = [&](TCustomVirtualExplorerListviewEx *L) { return Worker = new TGatedThumbThread(L); };
+        });
+        List.ThumbsOptions().CacheOptions().CacheProcessing = Order;
+        List.RefreshFolder();
+        List.ReloadThumbnails();
+        const int First = Row("p0.jpg");
+        List.RequestImages(First, First); // taken at once, held at the gate
+        ASSERT_NE(Worker, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return Worker->Waiting.load(); }));
+        List.RequestImages(First + 1, First + 3);
+        Worker->Open();
+        ASSERT_TRUE(WaitFor([&] { return Worker->PendingCount() == 0; }));
+        std::lock_guard<std::mutex> Lock(Worker->Mutex);
+        EXPECT_EQ(Worker->Order, Order == tcpAscending ? QStringList({"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg"})
+                                                       : QStringList({"p0.jpg", "p3.jpg", "p2.jpg", "p1.jpg"}));
+    }
+}
+
 TEST_F(ThumbList, WithoutAnExtractorEveryPendingItemKeepsItsIcon)
 {
     List.SetOnThumbThreadClass(nullptr);
@@ -174,6 +234,7 @@ TEST_F(ThumbList, HostHooksCanSupplyOrKeepOutThumbnails)
 
 TEST_F(ThumbList, ThumbSizeAndCellLayout)
 {
+    SetThumbDisplaySize(QSize(160, 120));
     TVirtualExplorerListviewEx Other;
     Other.ThumbsOptions().SetThumbSize(200);
     EXPECT_EQ(ThumbDisplaySize(), QSize(200, 150));
