@@ -280,6 +280,17 @@ TEST_F(ThumbList, ExtensionListsIgnoreCaseAndExclusionsWin)
     EXPECT_TRUE(Own.Remove(".png"));
     EXPECT_FALSE(Own.Remove("png"));
 
+    // Types outside the list only through the desktop's own image readers.
+    WriteFile(Dir.filePath("icon.xpm"));
+    WriteFile(Dir.filePath("other.xpm"));
+    List.RefreshFolder();
+    List.ThumbsOptions().UseShellExtraction = false;
+    List.RequestImages(Row("icon.xpm"), Row("icon.xpm"));
+    EXPECT_EQ(Node("icon.xpm")->Thumb.State, 3);
+    List.ThumbsOptions().UseShellExtraction = true;
+    List.RequestImages(Row("other.xpm"), Row("other.xpm"));
+    EXPECT_EQ(Node("other.xpm")->Thumb.State, 1);
+
     // Even a listed .lnk gets no thumbnail.
     List.ThumbExtensions().Add(".lnk");
     List.RequestImages(Row("link.lnk"), Row("link.lnk"));
