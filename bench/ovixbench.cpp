@@ -1,9 +1,12 @@
 // Times the suite's own operations on files named on the command line.
 #include "bench/ovixbench.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <memory>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace ovixbench {
 
@@ -49,7 +52,13 @@ static void Usage()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    bool gui = false;
+    for (const auto &c : ovixbench::Commands())
+        gui = gui || (argc > 1 && c.Gui && std::strcmp(argv[1], c.Name) == 0);
+    if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> appHolder(gui ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
+    QCoreApplication &app = *appHolder;
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         Usage();

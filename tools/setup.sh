@@ -21,6 +21,7 @@ PACKAGES=(
   netpbm
   qpdf
   ghostscript
+  xvfb x11-utils
 )
 
 missing=()

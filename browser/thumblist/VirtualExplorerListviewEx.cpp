@@ -1,0 +1,1069 @@
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "browser/thumblist/OLEListview.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QStyle>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <unordered_map>
+
+namespace {
+
+const char *const KThumbExtensions =
+    ".jpg, .jpeg, .jpe, .jif, .jfif, .thm, .tbi, .bmp, .emf, .wmf"
+    ", .sgi, .bw, .rgb, .rgba, .pcd, .cut, .rla, .rpf, .psd, .pdd, .psp, .cel, .pic, .vst"
+    ", .png, .pcx, .tif, .tiff, .fax, .g3f, .g3n, .gif, .tga, .targa, "
+    ".dib, .rle, .ppm, .dcx, .pbm, .pgm, .ico, .cur, .jp2, .jpx, .jpk .j2k, .jpc, .j2c, .wbmp, .wbm, "
+    ".cr2, .crw, .nef, .mrw, .orf, .pef, .dng, .raf, .srf, .arw, .raw, .dcr, .kdc, .o32, .bay, .x3f, .rw2, "
+    ".erf, .mef, .mos, .fff, .cs1, .rar, .zip";
+constexpr TColor KThumbExtensionColour = 11530222;
+
+} // namespace
+
+// ---------------------------------------------------------------- report model
+
+TExplorerTreeModel::TExplorerTreeModel(TCustomVirtualExplorerListviewEx *Owner)
+    : QAbstractTableModel(Owner), FOwner(Owner)
+{
+}
+
+int TExplorerTreeModel::rowCount(const QModelIndex &Parent) const
+{
+    return Parent.isValid() ? 0 : FOwner->RootChildCount();
+}
+
+int TExplorerTreeModel::columnCount(const QModelIndex &Parent) const
+{
+    return Parent.isValid() ? 0 : 4;
+}
+
+QVariant TExplorerTreeModel::data(const QModelIndex &Index, int Role) const
+{
+    TExplorerNode *Node = FOwner->GetChildByIndex(Index.row());
+    if (!Node)
+        return QVariant();
+    const TNamespace &NS = Node->NS;
+    if (Role == Qt::DisplayRole || Role == Qt::EditRole) {
+        switch (Index.column()) {
+        case 0:
+            return Role == Qt::EditRole ? NS.NameInFolder : FOwner->NodeCaption(Node);
+        case 1:
+            return NS.Folder ? QString() : QLocale().formattedDataSize(NS.Size);
+        case 2:
+            return NS.Folder ? QStringLiteral("文件夹") : NS.Extension().mid(1).toUpper();
+        case 3:
+            return QLocale().toString(NS.LastWrite(), QStringLiteral("yyyy-MM-dd HH:mm"));
+        }
+    } else if (Role == Qt::DecorationRole && Index.column() == 0) {
+        return FOwner->NodeIcon(Node);
+    }
+    return QVariant();
+}
+
+bool TExplorerTreeModel::setData(const QModelIndex &Index, const QVariant &Value, int Role)
+{
+    if (Role != Qt::EditRole || Index.column() != 0)
+        return false;
+    return FOwner->RenameNode(FOwner->GetChildByIndex(Index.row()), Value.toString());
+}
+
+QVariant TExplorerTreeModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
+{
+    static const char *const Captions[] = {"名称", "大小", "类型", "修改日期"};
+    if (Orientation == Qt::Horizontal && Role == Qt::DisplayRole && Section >= 0 && Section < 4)
+        return QString::fromUtf8(Captions[Section]);
+    return QVariant();
+}
+
+Qt::ItemFlags TExplorerTreeModel::flags(const QModelIndex &Index) const
+{
+    Qt::ItemFlags F = QAbstractTableModel::flags(Index) | Qt::ItemNeverHasChildren;
+    const int O = FOwner->Options();
+    if (Index.column() == 0 && (O & toEditable) && !(O & (toReadOnly | toVETReadOnly)))
+        F |= Qt::ItemIsEditable;
+    return F;
+}
+
+// ---------------------------------------------------------------- the control
+
+TCustomVirtualExplorerListviewEx::TCustomVirtualExplorerListviewEx(QWidget *Parent)
+    : QWidget(Parent), FThumbsOptions(std::make_unique<TThumbsOptions>(this))
+{
+    auto *Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    FTreeModel = new TExplorerTreeModel(this);
+    FTree = new QTreeView(this);
+    FTree->setObjectName(QStringLiteral("Tree"));
+    FTree->setModel(FTreeModel);
+    FTree->setRootIsDecorated(false);
+    FTree->setUniformRowHeights(true);
+    FTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FTree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    FTree->header()->resizeSection(0, 260);
+    FListView = new TOLEListview(this, this);
+    FListView->setObjectName(QStringLiteral("ListView"));
+    Layout->addWidget(FTree);
+    Layout->addWidget(FListView);
+    FListView->hide();
+    connect(FTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { TreeSelectionChanged(); });
+    connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &I) {
+        if (!FSyncing && FViewStyle == vsxReport && OnChange)
+            OnChange(this, GetChildByIndex(I.row()));
+    });
+    connect(FTree, &QTreeView::doubleClicked, this, [this](const QModelIndex &I) {
+        if (OnDblClick)
+            OnDblClick(this);
+        ShellExecuteNode(GetChildByIndex(I.row()));
+    });
+    FWatcher = new TFolderWatcher(this);
+    connect(FWatcher, &TFolderWatcher::Changed, this, &TCustomVirtualExplorerListviewEx::RefreshFolder);
+    FillExtensionsList(true);
+    SetViewStyle(vsxReport);
+}
+
+TCustomVirtualExplorerListviewEx::~TCustomVirtualExplorerListviewEx()
+{
+    FDestroying = true;
+    StopThumbThread();
+}
+
+void TCustomVirtualExplorerListviewEx::StopThumbThread()
+{
+    if (!FThumbThread)
+        return;
+    FThumbThread->ClearRequests(this);
+    FThumbThread->Terminate();
+    FThumbThread->WaitFor();
+    FThumbThread.reset();
+}
+
+void TCustomVirtualExplorerListviewEx::SetOnThumbThreadClass(
+    std::function<void(TCustomVirtualExplorerListviewEx *, TThumbThreadClass &)> Handler)
+{
+    if (FThumbThread) {
+        ReloadThumbnails();
+        StopThumbThread();
+    }
+    FOnThumbThreadClass = std::move(Handler);
+}
+
+void TCustomVirtualExplorerListviewEx::SetOptions(int Value)
+{
+    FOptions = Value;
+    CopyPropertiesToListView();
+}
+
+void TCustomVirtualExplorerListviewEx::SetColor(TColor Value)
+{
+    FColor = Value;
+    QPalette P = FListView->palette();
+    P.setColor(QPalette::Base, TColorToQColor(Value));
+    FListView->setPalette(P);
+    FTree->setPalette(P);
+}
+
+void TCustomVirtualExplorerListviewEx::CopyPropertiesToListView()
+{
+    const bool ReadOnly = !(FOptions & toEditable);
+    FListView->OwnerData()->ReadOnly = ReadOnly;
+    FListView->setSelectionMode((FOptions & toMultiSelect) ? QAbstractItemView::ExtendedSelection
+                                                           : QAbstractItemView::SingleSelection);
+    FTree->setSelectionMode(FListView->selectionMode());
+    FListView->setDragEnabled(FOptions & toDragDrop);
+    FListView->setAcceptDrops(FOptions & toAcceptOLEDrop);
+    FListView->setFont(font());
+}
+
+QWidget *TCustomVirtualExplorerListviewEx::VisibleControl() const
+{
+    return FViewStyle == vsxReport ? static_cast<QWidget *>(FTree) : static_cast<QWidget *>(FListView);
+}
+
+void TCustomVirtualExplorerListviewEx::focusInEvent(QFocusEvent *)
+{
+    VisibleControl()->setFocus();
+}
+
+void TCustomVirtualExplorerListviewEx::SetVisible(bool Value)
+{
+    FVisible = Value;
+    const bool ListVisible = Value && FViewStyle != vsxReport;
+    FListView->setVisible(ListVisible);
+    FTree->setVisible(Value && !ListVisible);
+}
+
+void TCustomVirtualExplorerListviewEx::SetViewStyle(TViewStyleEx Value)
+{
+    if (Value == FViewStyle && FStyleSet)
+        return;
+    FStyleSet = true;
+    const TViewStyleEx Old = FViewStyle;
+    CopyPropertiesToListView();
+    FListView->setUpdatesEnabled(false);
+    const bool HadFocus = VisibleControl()->hasFocus();
+    if (Value == vsxReport || (Old == vsxReport && FVisible)) {
+        FViewStyle = Value;
+        if (Value != vsxReport) {
+            FListView->OwnerData()->SetItemCount(RootChildCount());
+            SyncSelection(true);
+        } else {
+            SyncSelection(false);
+        }
+        FListView->setVisible(FVisible && Value != vsxReport);
+        FTree->setVisible(FVisible && Value == vsxReport);
+        if (HadFocus)
+            VisibleControl()->setFocus();
+    }
+    FViewStyle = Value;
+    ApplyListStyle();
+    FListView->setUpdatesEnabled(true);
+    if (Value != vsxThumbs)
+        FListView->AutoFitColumn();
+}
+
+void TCustomVirtualExplorerListviewEx::ApplyListStyle()
+{
+    TOLEListview *L = FListView;
+    switch (FViewStyle) {
+    case vsxIcon:
+        L->setViewMode(QListView::ListMode);
+        L->setFlow(QListView::LeftToRight);
+        L->setWrapping(true);
+        L->setIconSize(QSize(32, 32));
+        L->setGridSize(QSize(96, 72));
+        break;
+    case vsxSmallIcon:
+        L->setViewMode(QListView::ListMode);
+        L->setFlow(QListView::LeftToRight);
+        L->setWrapping(true);
+        L->setIconSize(QSize(16, 16));
+        L->setGridSize(QSize(180, 22));
+        break;
+    case vsxList:
+        L->setViewMode(QListView::ListMode);
+        L->setFlow(QListView::TopToBottom);
+        L->setWrapping(true);
+        L->setIconSize(QSize(16, 16));
+        L->setGridSize(QSize());
+        break;
+    case vsxThumbs:
+        L->setViewMode(QListView::ListMode);
+        L->setFlow(QListView::LeftToRight);
+        L->setWrapping(true);
+        CellRelayout();
+        break;
+    case vsxReport:
+        break;
+    }
+    L->setResizeMode(QListView::Adjust);
+    L->setUniformItemSizes(true);
+}
+
+QSize TCustomVirtualExplorerListviewEx::ThumbCellSize() const
+{
+    const TThumbsOptions &O = *FThumbsOptions;
+    const int B = O.BorderSize(), D = O.Details() ? O.DetailsHeight() : 0;
+    return QSize(O.Width() + 2 * B, O.Height() + 2 * B + D);
+}
+
+QSize TCustomVirtualExplorerListviewEx::ThumbImageListSize() const
+{
+    const QSize Cell = ThumbCellSize();
+    return QSize(Cell.width() - 16, Cell.height() - 4);
+}
+
+void TCustomVirtualExplorerListviewEx::CellRelayout()
+{
+    if (FViewStyle != vsxThumbs)
+        return;
+    const QSize Cell = ThumbCellSize();
+    FListView->setIconSize(ThumbImageListSize());
+    FListView->setGridSize(QSize(Cell.width() + FThumbsOptions->SpaceWidth(),
+                                 Cell.height() + FThumbsOptions->SpaceHeight()));
+    if (FListView->currentIndex().isValid())
+        FListView->scrollTo(FListView->currentIndex());
+}
+
+void TCustomVirtualExplorerListviewEx::RepaintList()
+{
+    FListView->viewport()->update();
+    FTree->viewport()->update();
+}
+
+void TCustomVirtualExplorerListviewEx::FillExtensionsList(bool WithColours)
+{
+    FExtensionsList.Clear();
+    FExtensionsList.AddCommaText(QString::fromLatin1(KThumbExtensions), WithColours ? KThumbExtensionColour : clNone);
+    FExtensionsExclusionList.Clear();
+    FExtensionsExclusionList.AddCommaText(QStringLiteral(".url, .lnk"));
+}
+
+// ---------------------------------------------------------------- nodes
+
+TExplorerNode *TCustomVirtualExplorerListviewEx::GetChildByIndex(int Index) const
+{
+    return Index >= 0 && Index < int(FNodes.size()) ? FNodes[size_t(Index)].get() : nullptr;
+}
+
+int TCustomVirtualExplorerListviewEx::IndexOfNode(const TExplorerNode *Node) const
+{
+    for (size_t i = 0; i < FNodes.size(); ++i)
+        if (FNodes[i].get() == Node)
+            return int(i);
+    return -1;
+}
+
+void TCustomVirtualExplorerListviewEx::InitNode(TExplorerNode *Node)
+{
+    if (!Node->Initialized) {
+        Node->Thumb = TThumbnailData();
+        Node->Initialized = true;
+    }
+}
+
+QString TCustomVirtualExplorerListviewEx::NodeCaption(TExplorerNode *Node)
+{
+    QString Text = Node->NS.NameInFolder;
+    if (OnGetText)
+        OnGetText(this, Node, Text);
+    return Text;
+}
+
+QIcon TCustomVirtualExplorerListviewEx::NodeIcon(const TExplorerNode *Node) const
+{
+    // One icon per type: folders, then files by extension.
+    const QString Key = Node->NS.Folder ? QStringLiteral("/") : Node->NS.Extension();
+    auto It = FIconCache.constFind(Key);
+    if (It != FIconCache.constEnd())
+        return *It;
+    QIcon Icon;
+    if (Node->NS.Folder) {
+        Icon = QIcon::fromTheme(QStringLiteral("folder"), style()->standardIcon(QStyle::SP_DirIcon));
+    } else {
+        static QMimeDatabase Mime;
+        const QMimeType Type = Mime.mimeTypeForFile(Node->NS.NameInFolder, QMimeDatabase::MatchExtension);
+        Icon = QIcon::fromTheme(Type.iconName(), QIcon::fromTheme(Type.genericIconName()));
+        if (Icon.isNull())
+            Icon = style()->standardIcon(QStyle::SP_FileIcon);
+    }
+    FIconCache.insert(Key, Icon);
+    return Icon;
+}
+
+bool TCustomVirtualExplorerListviewEx::BrowseTo(const QString &Folder)
+{
+    const QFileInfo Info(Folder);
+    if (!Info.isDir() || !Info.isReadable())
+        return false;
+    const QString Path = Info.absoluteFilePath();
+    // Leaving the old folder: its cache is saved when allowed.
+    FListView->Updating = true;
+    TThumbsCacheOptions &Cache = FThumbsOptions->CacheOptions();
+    if (!FRoot.isEmpty() && Cache.AutoSave &&
+        (Cache.StorageType == tcsCentral || QFileInfo(FRoot).isWritable()))
+        Cache.Save();
+    FRoot = Path;
+    RebuildRootNamespace();
+    FWatcher->SetFolder(FRoot);
+    emit FolderChanged(FRoot);
+    if (FViewStyle != vsxReport)
+        SyncSelection(true);
+    return true;
+}
+
+void TCustomVirtualExplorerListviewEx::BrowseToParent()
+{
+    if (FRoot.isEmpty())
+        return;
+    QDir Dir(FRoot);
+    if (Dir.cdUp())
+        BrowseTo(Dir.absolutePath());
+}
+
+std::vector<TNamespace> TCustomVirtualExplorerListviewEx::EnumerateRoot()
+{
+    return EnumerateFolder(FRoot, FEnumOptions, [this](const TNamespace &NS) {
+        bool Allow = true;
+        if (OnEnumFolder)
+            OnEnumFolder(this, NS, Allow);
+        return Allow;
+    });
+}
+
+void TCustomVirtualExplorerListviewEx::RebuildRootNamespace()
+{
+    if (FRoot.isEmpty() || !FActive)
+        return;
+    FListView->Updating = true;
+    if (FThumbThread)
+        FThumbThread->ClearRequests(this);
+    std::vector<TNamespace> Items = EnumerateRoot();
+    FTreeModel->beginResetModel();
+    FNodes.clear();
+    FNodes.reserve(Items.size());
+    for (TNamespace &NS : Items) {
+        auto Node = std::make_unique<TExplorerNode>();
+        Node->NS = std::move(NS);
+        FNodes.push_back(std::move(Node));
+    }
+    // The tree was cleared: so is the cache.
+    TThumbsCacheOptions &Cache = FThumbsOptions->CacheOptions();
+    Cache.Cache.Clear(FThumbsOptions->Width(), FThumbsOptions->Height());
+    FTreeModel->endResetModel();
+    Cache.SetFolder(FRoot);
+    if (Cache.AutoLoad)
+        Cache.Load(false);
+    FListView->OwnerData()->SetItemCount(RootChildCount());
+    FListView->clearSelection();
+    if (RootChildCount() > 0) {
+        FSyncing = true;
+        FListView->selectionModel()->setCurrentIndex(FListView->OwnerData()->index(0), QItemSelectionModel::NoUpdate);
+        FTree->selectionModel()->setCurrentIndex(FTreeModel->index(0, 0), QItemSelectionModel::NoUpdate);
+        FSyncing = false;
+    }
+    FListView->Updating = false;
+    FListView->AutoFitColumn();
+    if (FThumbsOptions->LoadAllAtOnce)
+        RequestImages(0, RootChildCount() - 1);
+    RepaintList();
+}
+
+void TCustomVirtualExplorerListviewEx::Loaded()
+{
+    CopyPropertiesToListView();
+    RebuildRootNamespace();
+}
+
+void TCustomVirtualExplorerListviewEx::InsertNode(std::unique_ptr<TExplorerNode> Node)
+{
+    const TFolderSort Sort = FEnumOptions.Sort;
+    auto It = std::lower_bound(FNodes.begin(), FNodes.end(), Node, [Sort](const auto &A, const auto &B) {
+        return NamespaceLess(A->NS, B->NS, Sort);
+    });
+    const int Row = int(It - FNodes.begin());
+    FTreeModel->beginInsertRows(QModelIndex(), Row, Row);
+    FNodes.insert(It, std::move(Node));
+    FTreeModel->endInsertRows();
+    FListView->OwnerData()->InsertItems(Row, 1);
+}
+
+void TCustomVirtualExplorerListviewEx::RemoveNodeAt(int Index)
+{
+    TExplorerNode *Node = GetChildByIndex(Index);
+    if (!Node)
+        return;
+    if (FThumbThread)
+        FThumbThread->ClearRequests(this, Node);
+    FCutPaths.remove(Node->NS.FullPath);
+    FTreeModel->beginRemoveRows(QModelIndex(), Index, Index);
+    FNodes.erase(FNodes.begin() + Index);
+    FTreeModel->endRemoveRows();
+    FListView->OwnerData()->RemoveItems(Index, 1);
+}
+
+void TCustomVirtualExplorerListviewEx::StructureChanged(bool ChildDeleted)
+{
+    if (FViewStyle == vsxReport)
+        return;
+    SyncSelection(true);
+    if (ChildDeleted && !FListView->currentIndex().isValid() && RootChildCount() > 0) {
+        FSyncing = true;
+        FListView->selectionModel()->setCurrentIndex(FListView->OwnerData()->index(RootChildCount() - 1),
+                                                     QItemSelectionModel::NoUpdate);
+        FSyncing = false;
+    }
+    RepaintList();
+}
+
+void TCustomVirtualExplorerListviewEx::RefreshFolder()
+{
+    if (FRoot.isEmpty() || !FActive)
+        return;
+    if (!QFileInfo(FRoot).isDir()) {
+        // The folder itself went away: show its nearest existing parent.
+        QDir Dir(FRoot);
+        while (!Dir.exists() && Dir.cdUp()) {
+        }
+        BrowseTo(Dir.absolutePath());
+        return;
+    }
+    std::vector<TNamespace> Items = EnumerateRoot();
+    QHash<QString, int> Current;
+    for (size_t i = 0; i < Items.size(); ++i)
+        Current.insert(Items[i].FullPath, int(i));
+    std::vector<bool> Kept(Items.size(), false);
+    std::vector<TExplorerNode *> Gone;
+    for (auto &N : FNodes) {
+        auto It = Current.constFind(N->NS.FullPath);
+        if (It == Current.constEnd()) {
+            Gone.push_back(N.get());
+        } else {
+            Kept[size_t(*It)] = true;
+            const TNamespace &Now = Items[size_t(*It)];
+            if (Now.Size != N->NS.Size || Now.LastWriteMs != N->NS.LastWriteMs) {
+                // Written while shown: its thumbnail is made again.
+                N->NS = Now;
+                if (N->Thumb.State != 0) {
+                    if (N->Thumb.State == 2 && N->Thumb.CachePos >= 0)
+                        N->Thumb.Refresh = true;
+                    N->Thumb.State = 0;
+                }
+                FListView->OwnerData()->UpdateItem(IndexOfNode(N.get()));
+            }
+        }
+    }
+    std::vector<size_t> Added;
+    for (size_t i = 0; i < Items.size(); ++i)
+        if (!Kept[i])
+            Added.push_back(i);
+    // A rename shows as one entry gone and one added for the same file (inode):
+    // the node follows the new name and keeps its selection.
+    for (auto GIt = Gone.begin(); GIt != Gone.end();) {
+        TExplorerNode *Node = *GIt;
+        auto Same = [&](size_t i) { return Node->NS.Inode != 0 && Items[i].Inode == Node->NS.Inode; };
+        const auto Match = std::find_if(Added.begin(), Added.end(), Same);
+        if (Match == Added.end()) {
+            ++GIt;
+            continue;
+        }
+        const QString OldExt = Node->NS.Extension();
+        if (FThumbThread)
+            FThumbThread->ClearRequests(this, Node);
+        FCutPaths.remove(Node->NS.FullPath);
+        Node->NS = Items[*Match];
+        if (Node->NS.Extension() != OldExt || Node->Thumb.State == 1)
+            Node->Thumb = TThumbnailData();
+        Added.erase(Match);
+        GIt = Gone.erase(GIt);
+        MoveNodeToPlace(Node);
+    }
+    // Removed from the end, so the indices still to come stay valid.
+    std::vector<int> GoneRows;
+    for (TExplorerNode *Node : Gone)
+        GoneRows.push_back(IndexOfNode(Node));
+    std::sort(GoneRows.rbegin(), GoneRows.rend());
+    for (int Row : GoneRows)
+        RemoveNodeAt(Row);
+    for (size_t i : Added) {
+        auto Node = std::make_unique<TExplorerNode>();
+        Node->NS = Items[i];
+        InsertNode(std::move(Node));
+    }
+    if (!Gone.empty() || !Added.empty())
+        StructureChanged(!Gone.empty());
+}
+
+void TCustomVirtualExplorerListviewEx::MoveNodeToPlace(TExplorerNode *Node)
+{
+    const int From = IndexOfNode(Node);
+    if (From < 0)
+        return;
+    std::unique_ptr<TExplorerNode> Owned = std::move(FNodes[size_t(From)]);
+    FNodes.erase(FNodes.begin() + From);
+    const TFolderSort Sort = FEnumOptions.Sort;
+    auto Pos = std::lower_bound(FNodes.begin(), FNodes.end(), Owned,
+                                [Sort](const auto &A, const auto &B) { return NamespaceLess(A->NS, B->NS, Sort); });
+    const int To = int(Pos - FNodes.begin());
+    if (To == From) {
+        FNodes.insert(FNodes.begin() + From, std::move(Owned));
+        FTreeModel->dataChanged(FTreeModel->index(From, 0), FTreeModel->index(From, 3));
+        FListView->OwnerData()->UpdateItem(From);
+        return;
+    }
+    // Destination counted before the move, as the models expect.
+    const int Dest = To > From ? To + 1 : To;
+    FNodes.insert(FNodes.begin() + From, std::move(Owned));
+    FTreeModel->beginMoveRows(QModelIndex(), From, From, QModelIndex(), Dest);
+    Owned = std::move(FNodes[size_t(From)]);
+    FNodes.erase(FNodes.begin() + From);
+    FNodes.insert(FNodes.begin() + To, std::move(Owned));
+    FTreeModel->endMoveRows();
+    FListView->OwnerData()->MoveItem(From, Dest);
+}
+
+// ---------------------------------------------------------------- selection
+
+namespace {
+
+// Rows as selection ranges, contiguous rows merged.
+QItemSelection RowsToSelection(QAbstractItemModel *Model, std::vector<int> Rows, int LastColumn)
+{
+    std::sort(Rows.begin(), Rows.end());
+    QItemSelection Sel;
+    for (size_t i = 0; i < Rows.size();) {
+        size_t j = i;
+        while (j + 1 < Rows.size() && Rows[j + 1] == Rows[j] + 1)
+            ++j;
+        Sel.select(Model->index(Rows[i], 0), Model->index(Rows[j], LastColumn));
+        i = j + 1;
+    }
+    return Sel;
+}
+
+std::vector<int> SelectedRowsOf(QItemSelectionModel *Model)
+{
+    std::vector<int> Rows;
+    for (const QItemSelectionRange &R : Model->selection())
+        for (int Row = R.top(); Row <= R.bottom(); ++Row)
+            Rows.push_back(Row);
+    std::sort(Rows.begin(), Rows.end());
+    Rows.erase(std::unique(Rows.begin(), Rows.end()), Rows.end());
+    return Rows;
+}
+
+} // namespace
+
+void TCustomVirtualExplorerListviewEx::SyncSelection(bool ToListView)
+{
+    const bool Old = FSyncing;
+    FSyncing = true;
+    FListView->Syncing = true;
+    QItemSelectionModel *TreeSel = FTree->selectionModel();
+    QItemSelectionModel *ListSel = FListView->selectionModel();
+    if (ToListView) {
+        ListSel->select(RowsToSelection(FListView->OwnerData(), SelectedRowsOf(TreeSel), 0),
+                        QItemSelectionModel::ClearAndSelect);
+        const QModelIndex Focus = TreeSel->currentIndex();
+        if (Focus.isValid()) {
+            ListSel->setCurrentIndex(FListView->OwnerData()->index(Focus.row()), QItemSelectionModel::NoUpdate);
+            FListView->scrollTo(ListSel->currentIndex());
+        }
+    } else {
+        TreeSel->select(RowsToSelection(FTreeModel, SelectedRowsOf(ListSel), 3), QItemSelectionModel::ClearAndSelect);
+        const QModelIndex Focus = ListSel->currentIndex();
+        if (Focus.isValid())
+            TreeSel->setCurrentIndex(FTreeModel->index(Focus.row(), 0), QItemSelectionModel::NoUpdate);
+    }
+    FListView->Syncing = false;
+    FSyncing = Old;
+}
+
+void TCustomVirtualExplorerListviewEx::TreeSelectionChanged()
+{
+    if (!FSyncing && FViewStyle == vsxReport && OnChange)
+        OnChange(this, nullptr);
+}
+
+TExplorerNode *TCustomVirtualExplorerListviewEx::FocusedNode() const
+{
+    const QModelIndex I = FTree->selectionModel()->currentIndex();
+    return I.isValid() ? GetChildByIndex(I.row()) : nullptr;
+}
+
+void TCustomVirtualExplorerListviewEx::SetFocusedNode(TExplorerNode *Node)
+{
+    const int Row = IndexOfNode(Node);
+    FTree->selectionModel()->setCurrentIndex(Row < 0 ? QModelIndex() : FTreeModel->index(Row, 0),
+                                             QItemSelectionModel::NoUpdate);
+    if (FViewStyle != vsxReport)
+        SyncSelection(true);
+}
+
+std::vector<TExplorerNode *> TCustomVirtualExplorerListviewEx::SelectedNodes() const
+{
+    std::vector<TExplorerNode *> Nodes;
+    for (int Row : SelectedRowsOf(FTree->selectionModel()))
+        if (TExplorerNode *N = GetChildByIndex(Row))
+            Nodes.push_back(N);
+    return Nodes;
+}
+
+QStringList TCustomVirtualExplorerListviewEx::SelectedPaths() const
+{
+    QStringList Paths;
+    for (TExplorerNode *N : SelectedNodes())
+        Paths << N->NS.FullPath;
+    return Paths;
+}
+
+bool TCustomVirtualExplorerListviewEx::Selected(const TExplorerNode *Node) const
+{
+    const int Row = IndexOfNode(Node);
+    return Row >= 0 && FTree->selectionModel()->isRowSelected(Row, QModelIndex());
+}
+
+void TCustomVirtualExplorerListviewEx::SetSelected(TExplorerNode *Node, bool Value)
+{
+    const int Row = IndexOfNode(Node);
+    if (Row < 0)
+        return;
+    FTree->selectionModel()->select(QItemSelection(FTreeModel->index(Row, 0), FTreeModel->index(Row, 3)),
+                                    Value ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+    if (FViewStyle != vsxReport)
+        SyncSelection(true);
+}
+
+void TCustomVirtualExplorerListviewEx::ClearSelection()
+{
+    FTree->selectionModel()->clearSelection();
+    if (FViewStyle != vsxReport)
+        SyncSelection(true);
+}
+
+void TCustomVirtualExplorerListviewEx::SelectAll()
+{
+    if (RootChildCount() == 0)
+        return;
+    FTree->selectionModel()->select(
+        QItemSelection(FTreeModel->index(0, 0), FTreeModel->index(RootChildCount() - 1, 3)),
+        QItemSelectionModel::ClearAndSelect);
+    if (FViewStyle != vsxReport)
+        SyncSelection(true);
+}
+
+void TCustomVirtualExplorerListviewEx::InvertSelection()
+{
+    if (RootChildCount() == 0)
+        return;
+    FTree->selectionModel()->select(
+        QItemSelection(FTreeModel->index(0, 0), FTreeModel->index(RootChildCount() - 1, 3)),
+        QItemSelectionModel::Toggle);
+    if (FViewStyle != vsxReport)
+        SyncSelection(true);
+}
+
+// ---------------------------------------------------------------- thumbnails
+
+TThumbThread *TCustomVirtualExplorerListviewEx::GetThumbThread()
+{
+    if (!FThumbThread) {
+        TThumbThreadClass Class;
+        if (FOnThumbThreadClass)
+            FOnThumbThreadClass(this, Class);
+        FThumbThread.reset(Class ? Class(this) : new TThumbThread(this));
+        FThumbThread->Start();
+    }
+    return FThumbThread.get();
+}
+
+void TCustomVirtualExplorerListviewEx::RequestImages(int First, int Last)
+{
+    if (FListView->Updating || RootChildCount() == 0 || Last < First || FViewStyle != vsxThumbs)
+        return;
+    First = std::max(0, First);
+    Last = std::min(Last, RootChildCount() - 1);
+    for (int i = First; i <= Last; ++i) {
+        TExplorerNode *Node = FNodes[size_t(i)].get();
+        if (Node->Thumb.State == 0 || !Node->Initialized)
+            RequestThumbnail(i, Node);
+    }
+}
+
+void TCustomVirtualExplorerListviewEx::RequestThumbnail(int Index, TExplorerNode *Node)
+{
+    InitNode(Node);
+    if (Node->Thumb.State != 0)
+        return;
+    const TNamespace &NS = Node->NS;
+    if (!NS.FileSystem)
+        return;
+    if (NS.Folder && (NS.NameInFolder.startsWith(':') || NS.Removable))
+        return;
+    TThumbnailData &T = Node->Thumb;
+    T.State = 3;
+    const QString Ext = NS.Extension();
+    bool ShellOnly = false;
+    bool Possible = false;
+    if (!FExtensionsExclusionList.Contains(Ext)) {
+        if (NS.Folder || FExtensionsList.Contains(Ext))
+            Possible = true;
+        else if (FThumbsOptions->UseShellExtraction && QImageReader::supportedImageFormats().contains(Ext.mid(1).toLatin1()))
+            Possible = ShellOnly = true;
+    }
+    if (!Possible)
+        return;
+    TThumbsCacheOptions &CacheOpt = FThumbsOptions->CacheOptions();
+    TThumbsCache &Cache = CacheOpt.Cache;
+    if (Cache.Loaded && !T.Refresh) {
+        const int Pos = Cache.IndexOf(NS.FullPath);
+        if (Pos >= 0) {
+            T.CachePos = Pos;
+            T.State = 2;
+            if (!DoThumbsCacheItemLoad(NS, Cache.Read(Pos))) {
+                // Stale: made again on the next paint, without the lookup.
+                T.Refresh = true;
+                T.State = 0;
+                FListView->OwnerData()->UpdateItem(Index);
+                return;
+            }
+        }
+    }
+    if ((!Cache.Loaded || T.Refresh) && T.State != 2 && OnThumbsCacheItemRead) {
+        QImage Supplied;
+        if (!DoThumbsCacheItemRead(NS.FullPath, Supplied)) {
+            T.CachePos = -1;
+            T.State = 2;
+        }
+    }
+    if (T.State == 2)
+        return;
+    TThumbThread *Thread = GetThumbThread();
+    if (OnThumbsCacheItemProcessing) {
+        QImage Bitmap(FThumbsOptions->Width(), FThumbsOptions->Height(), QImage::Format_RGB32);
+        Bitmap.fill(Qt::white);
+        int W = 0, H = 0;
+        if (!DoThumbsCacheItemProcessing(NS, Bitmap, W, H)) {
+            int AW = W, AH = H;
+            if (!OnThumbsCacheItemAdd || DoThumbsCacheItemAdd(NS, Bitmap, AW, AH)) {
+                T.CachePos = Cache.Add(MakeCacheItem(NS, EncodeThumbnailJpeg(Bitmap), W, H, false));
+                T.State = 2;
+                return;
+            }
+        }
+    }
+    auto *Request = new TThumbRequest;
+    Request->Window = this;
+    Request->Sink = this;
+    Request->Node = Node;
+    Request->Index = Index;
+    Request->FileName = NS.FullPath;
+    Request->Message = WM_VETTHUMBREADY;
+    Request->ShellFlag = ShellOnly;
+    // Ascending: after every pending request, so results come in list order.
+    const bool Later = FThumbsOptions->LoadAllAtOnce || CacheOpt.CacheProcessing == tcpAscending;
+    T.State = 1;
+    Thread->AddRequest(Request, !Later);
+}
+
+void TCustomVirtualExplorerListviewEx::ImageRequestDone(TImageRequest *Request)
+{
+    auto *R = static_cast<TThumbRequest *>(Request);
+    try {
+        auto *Node = static_cast<TExplorerNode *>(R->Node);
+        const int Index = FDestroying ? -1 : IndexOfNode(Node);
+        if (Index >= 0 && R->Result && R->Result->State == 2) {
+            TThumbsCache &Cache = FThumbsOptions->CacheOptions().Cache;
+            TThumbnailData &T = Node->Thumb;
+            const TThumbResult &Res = *R->Result;
+            T.State = 2;
+            TThumbsCacheItem *Existing = T.Refresh ? Cache.Read(T.CachePos) : nullptr;
+            if (Existing) {
+                T.Refresh = false;
+                const QString Key = Existing->FileName;
+                *Existing = std::move(
+                    *MakeCacheItem(Node->NS, Res.Thumbnail, Res.PictureWidth, Res.PictureHeight, Res.OwnFlag));
+                Existing->FileName = Key;
+                Cache.DropDecoded(Key);
+            } else {
+                T.Refresh = false;
+                bool Add = true;
+                if (OnThumbsCacheItemAdd) {
+                    QImage Bitmap = QImage::fromData(Res.Thumbnail, "JPG");
+                    int W = Res.PictureWidth, H = Res.PictureHeight;
+                    Add = DoThumbsCacheItemAdd(Node->NS, Bitmap, W, H);
+                }
+                if (Add) {
+                    T.CachePos = Cache.Add(
+                        MakeCacheItem(Node->NS, Res.Thumbnail, Res.PictureWidth, Res.PictureHeight, Res.OwnFlag));
+                } else {
+                    T.CachePos = -1;
+                }
+            }
+            FListView->OwnerData()->UpdateItem(Index);
+            FListView->viewport()->repaint();
+        }
+        // A failed result leaves the node requested (state 1): it keeps its icon.
+    } catch (...) {
+    }
+    if (FThumbThread)
+        FThumbThread->ReleaseRequest(R);
+    else
+        delete R;
+}
+
+void TCustomVirtualExplorerListviewEx::ReloadThumbnails()
+{
+    if (FThumbThread) {
+        std::lock_guard<std::recursive_mutex> Guard(FThumbThread->QueueLock());
+        FThumbThread->ClearRequests(this);
+        FThumbThread->UpdateOptions();
+    }
+    FThumbsOptions->CacheOptions().Cache.Clear(FThumbsOptions->Width(), FThumbsOptions->Height());
+    for (auto &N : FNodes)
+        if (N->Initialized && (N->Thumb.State == 1 || N->Thumb.State == 2))
+            N->Thumb = TThumbnailData();
+    if (FViewStyle == vsxThumbs)
+        RepaintList();
+}
+
+// ---------------------------------------------------------------- events
+
+bool TCustomVirtualExplorerListviewEx::DoThumbsCacheItemAdd(const TNamespace &NS, QImage &Thumbnail, int &ImageWidth,
+                                                           int &ImageHeight)
+{
+    bool DoDefault = true;
+    if (OnThumbsCacheItemAdd)
+        OnThumbsCacheItemAdd(this, NS, Thumbnail, ImageWidth, ImageHeight, DoDefault);
+    return DoDefault;
+}
+
+bool TCustomVirtualExplorerListviewEx::DoThumbsCacheItemLoad(const TNamespace &NS, TThumbsCacheItem *CacheItem)
+{
+    bool DoDefault = CacheItem && !FThumbsOptions->CacheOptions().IsStale(*CacheItem, NS);
+    if (OnThumbsCacheItemLoad)
+        OnThumbsCacheItemLoad(this, NS, CacheItem, DoDefault);
+    return DoDefault;
+}
+
+bool TCustomVirtualExplorerListviewEx::DoThumbsCacheItemRead(const QString &FileName, QImage &Thumbnail)
+{
+    bool DoDefault = true;
+    if (OnThumbsCacheItemRead)
+        OnThumbsCacheItemRead(this, FileName, Thumbnail, DoDefault);
+    return DoDefault;
+}
+
+bool TCustomVirtualExplorerListviewEx::DoThumbsCacheItemProcessing(const TNamespace &NS, QImage &Thumbnail,
+                                                                  int &ImageWidth, int &ImageHeight)
+{
+    bool DoDefault = true;
+    if (OnThumbsCacheItemProcessing)
+        OnThumbsCacheItemProcessing(this, NS, Thumbnail, ImageWidth, ImageHeight, DoDefault);
+    return DoDefault;
+}
+
+bool TCustomVirtualExplorerListviewEx::DoThumbsDrawBefore(QPainter *Canvas, int Item, PThumbnailData ThumbData,
+                                                         const QRect &ImageRect, const QRect &DetailsRect)
+{
+    bool DefaultDraw = true;
+    if (OnThumbsDrawBefore)
+        OnThumbsDrawBefore(this, Canvas, Item, ThumbData, ImageRect, DetailsRect, DefaultDraw);
+    return DefaultDraw;
+}
+
+bool TCustomVirtualExplorerListviewEx::DoThumbsDrawAfter(QPainter *Canvas, int Item, PThumbnailData ThumbData,
+                                                        const QRect &ImageRect, const QRect &DetailsRect)
+{
+    bool DefaultDraw = true;
+    if (OnThumbsDrawAfter)
+        OnThumbsDrawAfter(this, Canvas, Item, ThumbData, ImageRect, DetailsRect, DefaultDraw);
+    return DefaultDraw;
+}
+
+bool TCustomVirtualExplorerListviewEx::DoThumbsGetDetails(TExplorerNode *Node, bool HintDetails, QString &Details)
+{
+    if (OnThumbsGetDetails)
+        OnThumbsGetDetails(this, Node, HintDetails, Details);
+    return true;
+}
+
+// ---------------------------------------------------------------- shell commands
+
+void TCustomVirtualExplorerListviewEx::ShellExecuteNode(TExplorerNode *Node)
+{
+    if (!Node)
+        return;
+    try {
+        bool DoDefault = true;
+        if (OnShellExecute)
+            OnShellExecute(this, Node, DoDefault);
+        if (!DoDefault)
+            return;
+        if (Node->NS.Folder)
+            BrowseTo(Node->NS.FullPath);
+        else
+            QDesktopServices::openUrl(QUrl::fromLocalFile(Node->NS.FullPath));
+    } catch (...) {
+    }
+}
+
+void TCustomVirtualExplorerListviewEx::CopyToClipboard()
+{
+    if (FViewStyle != vsxReport)
+        SyncSelection(false);
+    const QStringList Paths = SelectedPaths();
+    if (Paths.isEmpty())
+        return;
+    QApplication::clipboard()->setMimeData(MakeFileMimeData(Paths, false));
+    FCutPaths.clear();
+    RepaintList();
+}
+
+void TCustomVirtualExplorerListviewEx::CutToClipboard()
+{
+    if (FViewStyle != vsxReport)
+        SyncSelection(false);
+    const QStringList Paths = SelectedPaths();
+    if (Paths.isEmpty())
+        return;
+    QApplication::clipboard()->setMimeData(MakeFileMimeData(Paths, true));
+    FCutPaths = QSet<QString>(Paths.begin(), Paths.end());
+    RepaintList();
+}
+
+void TCustomVirtualExplorerListviewEx::PasteFromClipboard()
+{
+    if (FRoot.isEmpty() || (FOptions & toVETReadOnly))
+        return;
+    bool Cut = false;
+    const QStringList Files = FilesFromMimeData(QApplication::clipboard()->mimeData(), &Cut);
+    if (Files.isEmpty())
+        return;
+    CopyItemsTo(Files, FRoot, Cut);
+    if (Cut) {
+        QApplication::clipboard()->clear();
+        FCutPaths.clear();
+    }
+    RefreshFolder();
+}
+
+void TCustomVirtualExplorerListviewEx::DeleteSelection()
+{
+    if (FOptions & toVETReadOnly)
+        return;
+    if (FViewStyle != vsxReport)
+        SyncSelection(false);
+    const QStringList Paths = SelectedPaths();
+    if (Paths.isEmpty())
+        return;
+    TrashItems(Paths);
+    RefreshFolder();
+}
+
+bool TCustomVirtualExplorerListviewEx::RenameNode(TExplorerNode *Node, const QString &NewName)
+{
+    if (!Node || (FOptions & (toReadOnly | toVETReadOnly)))
+        return false;
+    const QString Typed = NewName.trimmed();
+    const QString OldExt = Node->NS.Extension();
+    if (!Node->NS.SetNameOf(Typed))
+        return false;
+    // A new extension means another kind of picture: make the thumbnail again.
+    const int Dot = Typed.lastIndexOf('.');
+    const QString TypedExt = Dot < 0 ? QString() : Typed.mid(Dot).toLower();
+    if (Node->NS.Extension() != TypedExt || Node->NS.Extension() != OldExt)
+        Node->Thumb = TThumbnailData();
+    MoveNodeToPlace(Node);
+    if (OnEdited)
+        OnEdited(this, Node);
+    return true;
+}
+
+void TCustomVirtualExplorerListviewEx::EditFocused()
+{
+    if (FOptions & (toReadOnly | toVETReadOnly))
+        return;
+    if (FViewStyle == vsxReport) {
+        FTree->edit(FTree->currentIndex());
+        return;
+    }
+    TExplorerNode *Node = FocusedNode();
+    if (!Node)
+        Node = GetChildByIndex(FListView->currentIndex().row());
+    if (!Node)
+        return;
+    FListView->setFocus();
+    FListView->edit(FListView->OwnerData()->index(IndexOfNode(Node)));
+}

@@ -1,0 +1,304 @@
+#include "platform/files/ShellItems.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+quint64 InodeOf(const QString &Path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(Path).constData(), &st) != 0)
+        return 0;
+    return quint64(st.st_ino);
+}
+
+void FillFrom(TNamespace &NS, const QFileInfo &Info)
+{
+    NS.FullPath = Info.absoluteFilePath();
+    NS.NameInFolder = Info.fileName();
+    if (NS.NameInFolder.isEmpty()) // a root
+        NS.NameInFolder = NS.FullPath;
+    NS.Link = Info.isSymLink();
+    NS.Folder = Info.isDir();
+    NS.Hidden = Info.isHidden();
+    NS.Size = NS.Folder ? 0 : Info.size();
+    NS.LastWriteMs = Info.lastModified().toMSecsSinceEpoch();
+}
+
+} // namespace
+
+TNamespace TNamespace::FromPath(const QString &Path)
+{
+    TNamespace NS;
+    FillFrom(NS, QFileInfo(Path));
+    NS.Inode = InodeOf(NS.FullPath);
+    return NS;
+}
+
+QString TNamespace::Extension() const
+{
+    const int Dot = FullPath.lastIndexOf('.');
+    if (Dot < 0 || FullPath.indexOf('/', Dot) >= 0)
+        return QString();
+    return FullPath.mid(Dot).toLower();
+}
+
+bool TNamespace::SetNameOf(const QString &NewName)
+{
+    if (NewName.isEmpty() || NewName.contains('/') || NewName == "." || NewName == "..")
+        return false;
+    const QString Dir = QFileInfo(FullPath).absolutePath();
+    const QString Target = Dir + '/' + NewName;
+    if (Target == FullPath)
+        return true;
+    // Never replace another entry.
+    if (QFileInfo::exists(Target) || QFileInfo(Target).isSymLink())
+        return false;
+    if (!QDir(Dir).rename(NameInFolder, NewName))
+        return false;
+    FullPath = Target;
+    NameInFolder = NewName;
+    Refresh();
+    return true;
+}
+
+void TNamespace::Refresh()
+{
+    QFileInfo Info(FullPath);
+    Info.refresh();
+    if (Info.exists() || Info.isSymLink())
+        FillFrom(*this, Info);
+}
+
+bool NamespaceLess(const TNamespace &A, const TNamespace &B, TFolderSort Sort)
+{
+    if (A.Folder != B.Folder)
+        return A.Folder;
+    if (Sort == TFolderSort::ByType && !A.Folder) {
+        const int Ext = A.Extension().compare(B.Extension());
+        if (Ext != 0)
+            return Ext < 0;
+    }
+    const int Name = A.NameInFolder.compare(B.NameInFolder, Qt::CaseInsensitive);
+    if (Name != 0)
+        return Name < 0;
+    return A.NameInFolder < B.NameInFolder;
+}
+
+std::vector<TNamespace> EnumerateFolder(const QString &Folder, const TEnumOptions &Options,
+                                        const std::function<bool(const TNamespace &)> &Accept)
+{
+    // One directory walk and one stat per entry, relative to the open folder.
+    std::vector<TNamespace> Items;
+    const QString Base = QDir(Folder).absolutePath();
+    const QString Prefix = Base.endsWith('/') ? Base : Base + '/';
+    DIR *Dir = ::opendir(QFile::encodeName(Base).constData());
+    if (!Dir)
+        return Items;
+    const int Fd = ::dirfd(Dir);
+    while (dirent *E = ::readdir(Dir)) {
+        const char *Name = E->d_name;
+        if (Name[0] == '.' && (Name[1] == 0 || (Name[1] == '.' && Name[2] == 0)))
+            continue;
+        struct stat St;
+        if (::fstatat(Fd, Name, &St, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        TNamespace NS;
+        NS.Link = S_ISLNK(St.st_mode);
+        if (NS.Link) {
+            struct stat Target;
+            if (::fstatat(Fd, Name, &Target, 0) == 0)
+                St = Target;
+        }
+        NS.Folder = S_ISDIR(St.st_mode);
+        NS.Hidden = Name[0] == '.';
+        if ((NS.Folder && !Options.Folders) || (!NS.Folder && !Options.Files) || (NS.Hidden && !Options.HiddenFiles))
+            continue;
+        NS.NameInFolder = QFile::decodeName(Name);
+        NS.FullPath = Prefix + NS.NameInFolder;
+        NS.Size = NS.Folder ? 0 : qint64(St.st_size);
+        NS.LastWriteMs = qint64(St.st_mtim.tv_sec) * 1000 + St.st_mtim.tv_nsec / 1000000;
+        NS.Inode = quint64(St.st_ino);
+        if (!Accept || Accept(NS))
+            Items.push_back(std::move(NS));
+    }
+    ::closedir(Dir);
+    // Extensions are compared many times while sorting: order on cached keys.
+    std::vector<std::pair<QString, size_t>> Keys;
+    Keys.reserve(Items.size());
+    for (size_t i = 0; i < Items.size(); ++i)
+        Keys.emplace_back(Items[i].Folder || Options.Sort == TFolderSort::ByName ? QString() : Items[i].Extension(), i);
+    std::sort(Keys.begin(), Keys.end(), [&](const auto &KA, const auto &KB) {
+        const TNamespace &A = Items[KA.second], &B = Items[KB.second];
+        if (A.Folder != B.Folder)
+            return A.Folder;
+        const int Ext = KA.first.compare(KB.first);
+        if (Ext != 0)
+            return Ext < 0;
+        const int Name = A.NameInFolder.compare(B.NameInFolder, Qt::CaseInsensitive);
+        if (Name != 0)
+            return Name < 0;
+        return A.NameInFolder < B.NameInFolder;
+    });
+    std::vector<TNamespace> Sorted;
+    Sorted.reserve(Items.size());
+    for (const auto &K : Keys)
+        Sorted.push_back(std::move(Items[K.second]));
+    return Sorted;
+}
+
+TFolderWatcher::TFolderWatcher(QObject *Parent) : QObject(Parent), FWatcher(new QFileSystemWatcher(this))
+{
+    connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, &TFolderWatcher::Notice);
+}
+
+TFolderWatcher::~TFolderWatcher() = default;
+
+void TFolderWatcher::SetFolder(const QString &Folder)
+{
+    if (!FFolder.isEmpty())
+        FWatcher->removePath(FFolder);
+    FFolder = Folder;
+    if (!FFolder.isEmpty())
+        FWatcher->addPath(FFolder);
+}
+
+void TFolderWatcher::Notice()
+{
+    if (!FEnabled || FPending)
+        return;
+    FPending = true;
+    QTimer::singleShot(0, this, [this] {
+        FPending = false;
+        if (FEnabled)
+            emit Changed();
+    });
+}
+
+QString FreeNameIn(const QString &Folder, const QString &Name)
+{
+    QDir Dir(Folder);
+    if (!QFileInfo::exists(Dir.filePath(Name)))
+        return Name;
+    const QFileInfo Info(Name);
+    const QString Base = Info.completeBaseName().isEmpty() ? Name : Info.completeBaseName();
+    const QString Ext = Info.completeBaseName().isEmpty() ? QString() : Info.suffix();
+    for (int n = 2;; ++n) {
+        QString Try = QStringLiteral("%1 (%2)").arg(Base).arg(n);
+        if (!Ext.isEmpty())
+            Try += '.' + Ext;
+        if (!QFileInfo::exists(Dir.filePath(Try)))
+            return Try;
+    }
+}
+
+namespace {
+
+bool CopyTree(const QString &Source, const QString &Target)
+{
+    const QFileInfo Info(Source);
+    if (!Info.isDir() || Info.isSymLink())
+        return QFile::copy(Source, Target);
+    if (!QDir().mkdir(Target))
+        return false;
+    bool Ok = true;
+    QDirIterator It(Source, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (It.hasNext()) {
+        It.next();
+        Ok = CopyTree(It.filePath(), Target + '/' + It.fileName()) && Ok;
+    }
+    return Ok;
+}
+
+} // namespace
+
+int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Move)
+{
+    const QString Target = QDir(TargetFolder).absolutePath();
+    int Done = 0;
+    for (const QString &Source : Sources) {
+        const QFileInfo Info(Source);
+        if (!Info.exists() && !Info.isSymLink())
+            continue;
+        const QString From = Info.absoluteFilePath();
+        // A folder never goes into itself or below itself.
+        if (Info.isDir() && (Target == From || Target.startsWith(From + '/')))
+            continue;
+        if (Move && Info.absolutePath() == Target)
+            continue; // already there
+        const QString To = Target + '/' + FreeNameIn(Target, Info.fileName());
+        bool Ok = false;
+        if (Move) {
+            Ok = QFile::rename(From, To);
+            if (!Ok && CopyTree(From, To)) {
+                // Across file systems: copy, then remove the original.
+                Ok = Info.isDir() && !Info.isSymLink() ? QDir(From).removeRecursively() : QFile::remove(From);
+            }
+        } else {
+            Ok = CopyTree(From, To);
+        }
+        if (Ok)
+            ++Done;
+    }
+    return Done;
+}
+
+int TrashItems(const QStringList &Paths)
+{
+    int Done = 0;
+    for (const QString &P : Paths)
+        if (QFile::moveToTrash(P))
+            ++Done;
+    return Done;
+}
+
+QMimeData *MakeFileMimeData(const QStringList &Paths, bool Cut)
+{
+    auto *Data = new QMimeData;
+    QList<QUrl> Urls;
+    QByteArray Copied = Cut ? "cut" : "copy";
+    for (const QString &P : Paths) {
+        const QUrl U = QUrl::fromLocalFile(P);
+        Urls << U;
+        Copied += '\n' + U.toEncoded();
+    }
+    Data->setUrls(Urls);
+    Data->setData(QStringLiteral("x-special/gnome-copied-files"), Copied);
+    return Data;
+}
+
+QStringList FilesFromMimeData(const QMimeData *Data, bool *Cut)
+{
+    QStringList Paths;
+    if (Cut)
+        *Cut = false;
+    if (!Data)
+        return Paths;
+    const QByteArray Copied = Data->data(QStringLiteral("x-special/gnome-copied-files"));
+    if (!Copied.isEmpty()) {
+        const QList<QByteArray> Lines = Copied.split('\n');
+        if (Cut)
+            *Cut = Lines.value(0).trimmed() == "cut";
+        for (int i = 1; i < Lines.size(); ++i) {
+            const QUrl U = QUrl::fromEncoded(Lines[i].trimmed());
+            if (U.isLocalFile())
+                Paths << U.toLocalFile();
+        }
+        return Paths;
+    }
+    for (const QUrl &U : Data->urls())
+        if (U.isLocalFile())
+            Paths << U.toLocalFile();
+    return Paths;
+}

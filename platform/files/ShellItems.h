@@ -1,0 +1,95 @@
+#pragma once
+// File-system items as the file lists see them: one item per folder entry, with
+// the attributes the lists show and test, folder enumeration, and a watcher that
+// reports when a shown folder changes on disk.
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QFileSystemWatcher;
+
+// One entry of a folder. Plain value; the lists keep one per node.
+struct TNamespace {
+    QString FullPath;      // parsing name: the absolute path
+    QString NameInFolder;  // display name: the entry's name
+    bool Folder = false;
+    bool FileSystem = true;
+    bool Removable = false; // the root of a removable medium
+    bool Hidden = false;
+    bool Link = false;
+    qint64 Size = 0;
+    qint64 LastWriteMs = 0; // last-write time, ms since the epoch (UTC)
+    QDateTime LastWrite() const { return QDateTime::fromMSecsSinceEpoch(LastWriteMs); }
+    quint64 Inode = 0;     // identity across renames; 0 when unknown
+
+    static TNamespace FromPath(const QString &Path);
+    // Lower-case text from the last "." of the full path ("" when none).
+    QString Extension() const;
+    // Ghosted items (hidden files) are drawn dimmed.
+    bool Ghosted() const { return Hidden; }
+    // Renames the entry inside its folder; the item follows the new name.
+    // False (item unchanged) when the name is empty, holds a separator, or the
+    // file system refuses (an existing target is never replaced).
+    bool SetNameOf(const QString &NewName);
+    // Re-reads size, date and attributes.
+    void Refresh();
+};
+
+// Order of a listing: folders first, then by type (extension) and name, or by
+// name alone; names compare case-insensitively.
+enum class TFolderSort { ByType, ByName };
+bool NamespaceLess(const TNamespace &A, const TNamespace &B, TFolderSort Sort);
+
+struct TEnumOptions {
+    bool Folders = true;
+    bool Files = true;
+    bool HiddenFiles = true;
+    TFolderSort Sort = TFolderSort::ByType;
+};
+
+// Entries of Folder ("." and ".." left out), filtered by Accept (when set; it
+// may refuse an entry) and sorted. Empty when the folder cannot be read.
+std::vector<TNamespace> EnumerateFolder(const QString &Folder, const TEnumOptions &Options,
+                                        const std::function<bool(const TNamespace &)> &Accept = {});
+
+// Reports changes of one folder (entries added, removed, renamed, written).
+// Bursts of notices arrive as one Changed() on the next turn of the event loop.
+class TFolderWatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit TFolderWatcher(QObject *Parent = nullptr);
+    ~TFolderWatcher() override;
+    // Watches Folder ("" stops watching).
+    void SetFolder(const QString &Folder);
+    QString Folder() const { return FFolder; }
+    // Off: notices are dropped (the main window turns it off while hidden).
+    void SetEnabled(bool Value) { FEnabled = Value; }
+signals:
+    void Changed();
+private:
+    void Notice();
+    QFileSystemWatcher *FWatcher;
+    QString FFolder;
+    bool FEnabled = true;
+    bool FPending = false;
+};
+
+// Transfers of files between folders, as drops and pastes do them. An item that
+// would land on an existing name gets a free name "name (2).ext" instead, so
+// nothing is overwritten. Returns the number of items transferred.
+int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Move);
+// Moves the items to the desktop's trash; returns how many went.
+int TrashItems(const QStringList &Paths);
+// The first "name (n).ext" in Folder that does not exist (n from 2), or Name itself.
+QString FreeNameIn(const QString &Folder, const QString &Name);
+
+class QMimeData;
+// Dragged or copied files: "text/uri-list" plus the copied-files type of the
+// desktop's file managers, whose first line says "copy" or "cut".
+QMimeData *MakeFileMimeData(const QStringList &Paths, bool Cut);
+// Local files named by Data (empty when none); Cut tells whether they were cut.
+QStringList FilesFromMimeData(const QMimeData *Data, bool *Cut = nullptr);

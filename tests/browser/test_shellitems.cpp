@@ -1,0 +1,108 @@
+// Folder items, enumeration order, renames, transfers and the file drag data.
+#include "browser_support.h"
+#include "platform/files/ShellItems.h"
+
+#include <QMimeData>
+#include <QScrollBar>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QStringList Names(const std::vector<TNamespace> &Items)
+{
+    QStringList L;
+    for (const auto &I : Items)
+        L << I.NameInFolder;
+    return L;
+}
+
+} // namespace
+
+TEST(ShellItems, EnumerationListsFoldersFirstThenByTypeAndHonoursFilter)
+{
+    QTemporaryDir Dir;
+    for (const char *N : {"b.png", "a.png", "C.jpg", "z.jpg", ".hidden.txt", "readme"})
+        WriteFile(Dir.filePath(N));
+    QDir(Dir.path()).mkdir("sub");
+    QDir(Dir.path()).mkdir("Alpha");
+
+    TEnumOptions O;
+    EXPECT_EQ(Names(EnumerateFolder(Dir.path(), O)),
+              QStringList({"Alpha", "sub", "readme", "C.jpg", "z.jpg", "a.png", "b.png", ".hidden.txt"}));
+    O.Sort = TFolderSort::ByName;
+    O.HiddenFiles = false;
+    O.Folders = false;
+    EXPECT_EQ(Names(EnumerateFolder(Dir.path(), O)), QStringList({"a.png", "b.png", "C.jpg", "readme", "z.jpg"}));
+    auto OnlyPng = [](const TNamespace &NS) { return NS.Extension() == ".png"; };
+    EXPECT_EQ(Names(EnumerateFolder(Dir.path(), O, OnlyPng)), QStringList({"a.png", "b.png"}));
+    EXPECT_TRUE(EnumerateFolder(Dir.filePath("missing"), O).empty());
+}
+
+TEST(ShellItems, ExtensionIsLowerCaseFromTheLastDotOfTheName)
+{
+    struct Case {
+        const char *Path, *Ext;
+    } Cases[] = {{"/a/b.JPG", ".jpg"}, {"/a/b.tar.gz", ".gz"}, {"/a.dir/name", ""}, {"/a/noext", ""}};
+    for (const Case &C : Cases) {
+        TNamespace NS;
+        NS.FullPath = C.Path;
+        EXPECT_EQ(NS.Extension(), QString(C.Ext)) << C.Path;
+    }
+}
+
+TEST(ShellItems, RenameNeverReplacesAnotherEntry)
+{
+    QTemporaryDir Dir;
+    WriteFile(Dir.filePath("a.jpg"), "A");
+    WriteFile(Dir.filePath("b.jpg"), "B");
+    TNamespace NS = TNamespace::FromPath(Dir.filePath("a.jpg"));
+    EXPECT_FALSE(NS.SetNameOf("b.jpg"));
+    EXPECT_FALSE(NS.SetNameOf("x/y.jpg"));
+    EXPECT_FALSE(NS.SetNameOf(""));
+    EXPECT_EQ(NS.NameInFolder, "a.jpg");
+    ASSERT_TRUE(NS.SetNameOf("c.jpg"));
+    EXPECT_EQ(NS.FullPath, Dir.filePath("c.jpg"));
+    QFile B(Dir.filePath("b.jpg"));
+    B.open(QIODevice::ReadOnly);
+    EXPECT_EQ(B.readAll(), "B");
+}
+
+TEST(ShellItems, TransfersPickFreeNamesAndKeepFoldersOutOfThemselves)
+{
+    QTemporaryDir Dir;
+    QDir D(Dir.path());
+    D.mkpath("src/inner");
+    D.mkdir("dst");
+    WriteFile(Dir.filePath("src/p.jpg"), "new");
+    WriteFile(Dir.filePath("src/inner/q.jpg"));
+    WriteFile(Dir.filePath("dst/p.jpg"), "old");
+
+    EXPECT_EQ(CopyItemsTo({Dir.filePath("src/p.jpg"), Dir.filePath("src/inner")}, Dir.filePath("dst"), false), 2);
+    QFile Old(Dir.filePath("dst/p.jpg"));
+    Old.open(QIODevice::ReadOnly);
+    EXPECT_EQ(Old.readAll(), "old");
+    EXPECT_TRUE(QFile::exists(Dir.filePath("dst/p (2).jpg")));
+    EXPECT_TRUE(QFile::exists(Dir.filePath("dst/inner/q.jpg")));
+
+    EXPECT_EQ(CopyItemsTo({Dir.filePath("src")}, Dir.filePath("src/inner"), true), 0);
+    EXPECT_EQ(CopyItemsTo({Dir.filePath("src/p.jpg")}, Dir.filePath("dst"), true), 1);
+    EXPECT_FALSE(QFile::exists(Dir.filePath("src/p.jpg")));
+    EXPECT_TRUE(QFile::exists(Dir.filePath("dst/p (3).jpg")));
+}
+
+TEST(ShellItems, FileDragDataCarriesUrisAndTheCutMark)
+{
+    const QStringList Paths{"/tmp/a b.jpg", "/tmp/c.png"};
+    for (bool Cut : {false, true}) {
+        std::unique_ptr<QMimeData> Data(MakeFileMimeData(Paths, Cut));
+        EXPECT_TRUE(Data->hasUrls());
+        bool Got = !Cut;
+        EXPECT_EQ(FilesFromMimeData(Data.get(), &Got), Paths);
+        EXPECT_EQ(Got, Cut);
+    }
+    QMimeData Plain;
+    Plain.setUrls({QUrl::fromLocalFile("/tmp/x.gif"), QUrl("http://example.com/y.gif")});
+    EXPECT_EQ(FilesFromMimeData(&Plain), QStringList{"/tmp/x.gif"});
+}
