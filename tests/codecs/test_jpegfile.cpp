@@ -240,8 +240,7 @@ TEST(JpegFile, UndoingTheStoredOrientationOnlyRewritesMarkers)
     const QString Name = Tmp.filePath("o.jpg");
     const Bytes J = MakeJpeg(6);
     tifftest::WriteFile(Name, J);
-    if (!ReaderLoadsExif(Name))
-        GTEST_SKIP() << "the JPEG reader does not fill the EXIF fields yet";
+    ASSERT_TRUE(ReaderLoadsExif(Name)) << "the JPEG reader lost the EXIF block";
     ASSERT_TRUE(JpegLosslessTransformInPlace(Name, jtRotate270, false, true, QRect(), jcmAll));
     const Bytes After = tifftest::ReadFile(Name);
     // Same pixels: the scan data is unchanged, only the EXIF block differs.
@@ -320,7 +319,6 @@ TEST(JpegFile, ExifDisplayReadsTiffAndJpegFiles)
     TPixKitIO Plain;
     tifftest::WriteFile(Tmp.filePath("n.jpg"), MakeJpeg(0));
     EXPECT_FALSE(FileHasExif(Tmp.filePath("n.jpg")));
-    if (!ReaderLoadsExif(Jpg))
-        GTEST_SKIP() << "the JPEG reader does not fill the EXIF fields yet";
+    ASSERT_TRUE(ReaderLoadsExif(Jpg)) << "the JPEG reader lost the EXIF block";
     EXPECT_TRUE(FileHasExif(Jpg));
 }
