@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -141,6 +142,16 @@ TEST(JpegFile, ReplaceExifKeepsApp0AndDropsTheOldBlock)
     // The scan data is untouched.
     const Bytes Tail(J.end() - 100, J.end());
     EXPECT_TRUE(std::equal(Tail.begin(), Tail.end(), Out.end() - 100));
+
+    // Fill bytes before the first table are legal: copied as they stand.
+    size_t At = 2;
+    while (J[At + 1] >= 0xE0 && J[At + 1] <= 0xEF)
+        At += 2 + (size_t(J[At + 2]) << 8 | J[At + 3]);
+    Bytes Filled = J;
+    Filled.insert(Filled.begin() + long(At), {0xFF, 0xFF});
+    ASSERT_TRUE(Replace(Filled, Out, P));
+    const Bytes FillAndMarker{0xFF, 0xFF, 0xFF, Filled[At + 3]};
+    EXPECT_NE(std::search(Out.begin(), Out.end(), FillAndMarker.begin(), FillAndMarker.end()), Out.end());
 
     // Only an APP2: the copy is whole and the result false.
     const TSegment App2{0xE2, Bytes{'I', 'C', 'C', 0}};
