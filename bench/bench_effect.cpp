@@ -2,16 +2,14 @@
 //   ovixbench effect NAME IN [--out FILE.ppm] [--repeat N]
 // NAME: unsharp (UnsharpMask radius 4, threshold 0, amount 0.5), blur (FastBlur
 // radius 4, a Gaussian-like blur of sigma sqrt(1 + 4 + 9 + 16) = 5.5) or
-// autolevels (AutoLevels). The picture is read through QImage into a 24-bit
-// TBitmap; only the effect is timed.
+// autolevels (AutoLevels). The picture is read through our codecs into a
+// 24-bit TBitmap; only the effect is timed.
 #include "bench/ovixbench.h"
 #include "bench/benchio.h"
 #include "processing/effects/uEffFilterBlur.h"
 #include "processing/effects/uEffFilterLevels.h"
 #include "platform/graphics/Bitmap.h"
 
-#include <QFile>
-#include <QImageReader>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -37,17 +35,9 @@ int RunEffect(const QStringList &argsIn)
         std::fprintf(stderr, "usage: ovixbench effect unsharp|blur|autolevels IN [--out FILE.ppm] [--repeat N]\n");
         return 2;
     }
-    QImageReader reader(args[1]);
-    reader.setAllocationLimit(0);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(args[1]), qPrintable(reader.errorString()));
-        return 1;
-    }
     TBitmap source;
-    source.FromQImage(image.convertToFormat(QImage::Format_BGR888));
-    image = QImage();
-    source.SetPixelFormat(pf24bit);
+    if (!ovixbench::LoadPicture24(args[1], source))
+        return 1;
 
     using clock = std::chrono::steady_clock;
     // One run works on the picture itself; more runs on fresh copies.

@@ -5,7 +5,6 @@
 #include "platform/pixkit/PxBitmap.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +12,7 @@ namespace ovixbench {
 
 bool LoadPicture24(const QString &Name, TPxBitmap &B)
 {
+    QString Error;
     try {
         TPixKitIO io;
         io.AttachPxBitmap(&B);
@@ -22,20 +22,20 @@ bool LoadPicture24(const QString &Name, TPxBitmap &B)
             B.SetPixelFormat(px24RGB);
             return true;
         }
-    } catch (const std::exception &) {
-        // read below through QImage
+    } catch (const std::exception &e) {
+        Error = QString::fromUtf8(e.what());
     }
-    QImageReader reader(Name);
-    reader.setAllocationLimit(0);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(Name), qPrintable(reader.errorString()));
+    // No other reader stands in: a codec that fails must show as a failed run.
+    std::fprintf(stderr, "cannot read %s%s%s\n", qPrintable(Name), Error.isEmpty() ? "" : ": ", qPrintable(Error));
+    return false;
+}
+
+bool LoadPicture24(const QString &Name, TBitmap &Bitmap)
+{
+    TPxBitmap Picture;
+    if (!LoadPicture24(Name, Picture))
         return false;
-    }
-    image = image.convertToFormat(QImage::Format_BGR888); // bytes blue, green, red, as px24RGB
-    B.Allocate(image.width(), image.height(), px24RGB);
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(B.ScanLine(y), image.constScanLine(y), size_t(image.width()) * 3);
+    Picture.CopyToTBitmap(Bitmap);
     return true;
 }
 

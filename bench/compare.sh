@@ -29,14 +29,14 @@ CASES=(
   "hsl-modulate-im|$bench hsl {IN} --op hslvar --params 30,20,10 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -modulate 110,120,116.667 {TMP}/theirs.ppm"
   "hsl-equalize-im|$bench hsl {IN} --op autoeq --repeat 1 --out {TMP}/ours.ppm|convert {IN} -equalize {TMP}/theirs.ppm"
   # Effect library on a 24-megapixel picture: unsharp mask and the four-corner blur of radius 4
-  # (sigma sqrt(1 + 4 + 9 + 16) = 5.5), auto levels; e.g. bench/compare.sh 'effect-*' photo24.ppm
+  # (sigma sqrt(1 + 4 + 9 + 16) = 5.5), auto levels; e.g. bench/compare.sh 'effect-*' @jpeg24
   "effect-unsharp|$bench effect unsharp {IN} --repeat 1 --out {TMP}/ours.ppm|convert {IN} -unsharp 0x5.5+0.5+0 {TMP}/theirs.ppm"
   "effect-blur|$bench effect blur {IN} --repeat 1 --out {TMP}/ours.ppm|convert {IN} -blur 0x5.5 {TMP}/theirs.ppm"
   "effect-autolevels|$bench effect autolevels {IN} --repeat 1 --out {TMP}/ours.ppm|convert {IN} -auto-level {TMP}/theirs.ppm"
-  # JPEG: full decode (into a 24-bit picture in memory; djpeg writes PPM), 1/8 decode, lossless
-  # rotation with comments copied; e.g. bench/compare.sh 'jpeg-*' @jpeg24 (made once, see below).
-  "jpeg-decode-djpeg|$bench decode {IN} --repeat 1|djpeg -outfile {TMP}/theirs.ppm {IN}"
-  "jpeg-decode-eighth-djpeg|$bench decode {IN} --scale 8 --repeat 1|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}"
+  # JPEG: full decode and 1/8 decode, each side writing the picture as PPM, lossless rotation
+  # with comments copied; e.g. bench/compare.sh 'jpeg-*' @jpeg24 (made once, see below).
+  "jpeg-decode-djpeg|$bench decode {IN} --repeat 1 --out {TMP}/ours.ppm|djpeg -outfile {TMP}/theirs.ppm {IN}"
+  "jpeg-decode-eighth-djpeg|$bench decode {IN} --scale 8 --repeat 1 --out {TMP}/ours.ppm|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}"
   # Rotation by 45 and -30 degrees (bilinear) and the edge map (window 7, the skew detection's
   # settings) of a 24-megapixel picture; ImageMagick's -canny aborts on pictures this large in
   # the Debian build, so -edge stands beside it. E.g. bench/compare.sh 'rotate-*' photo24.ppm

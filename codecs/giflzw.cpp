@@ -1,8 +1,10 @@
 #include "codecs/giflzw.h"
 
+#include "codecs/giflzwdecoder.h"
 #include "codecs/ioparams.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -45,22 +47,15 @@ private:
     int FRow = 0, FCol = 0, FPass = 0;
 };
 
-// Reads codes of a variable size, least significant bit first.
-class TBitReader {
+// The gathered sub-block bytes, in order.
+class TByteSource {
 public:
-    explicit TBitReader(const std::vector<uint8_t> &Data) : FData(Data) {}
-    // False when the data ran out.
-    bool Read(int Bits, int &Code)
+    explicit TByteSource(const std::vector<uint8_t> &Data) : FData(Data) {}
+    bool NextByte(uint8_t &Byte)
     {
-        while (FCount < Bits) {
-            if (FPos >= FData.size())
-                return false;
-            FBuffer |= uint32_t(FData[FPos++]) << FCount;
-            FCount += 8;
-        }
-        Code = int(FBuffer & ((1u << Bits) - 1));
-        FBuffer >>= Bits;
-        FCount -= Bits;
+        if (FPos >= FData.size())
+            return false;
+        Byte = FData[FPos++];
         return true;
     }
     bool DataLeft() const { return FPos < FData.size(); }
@@ -68,8 +63,6 @@ public:
 private:
     const std::vector<uint8_t> &FData;
     size_t FPos = 0;
-    uint32_t FBuffer = 0;
-    int FCount = 0;
 };
 
 } // namespace
@@ -99,90 +92,26 @@ void GifLzwDecode(TStream &Stream, int Height, int Width, uint8_t *Output, bool 
     if (Data.empty())
         return;
 
-    const int ClearCode = 1 << m;
-    const int EndCode = ClearCode + 1;
-    std::vector<uint16_t> Prefix(TableSize, 0);
-    std::vector<uint8_t> Suffix(TableSize, 0);
-    std::vector<uint8_t> Stack(TableSize + 1);
-    for (int i = 0; i < ClearCode && i < TableSize; ++i)
-        Suffix[size_t(i)] = uint8_t(i);
-
-    TBitReader Bits(Data);
+    // The hook's contract: damage puts the stream back; so does an end code
+    // right after a clear with data still following. A first code after a
+    // clear that is no pixel index decodes as index 0.
+    TByteSource Source(Data);
+    TGifLzwTolerance Tolerance;
+    Tolerance.UnknownFirstCodeIsZero = true;
+    auto Decoder = std::make_unique<TGifLzwDecoder<TByteSource>>(Source, m, Tolerance);
     TPixelWalk Walk(Width, Height, Interlaced);
-    int CodeSize = m + 1;
-    int Limit = 1 << CodeSize;
-    int NextFree = EndCode + 1;
-    bool AfterClear = true;
-    int Prev = 0;
-    uint8_t PrevFirst = 0;
-
-    auto Fail = [&] { Stream.SetPosition(Start); };
-    // Emits the string of Code (a code already in the table) and returns its first index.
-    auto Emit = [&](int Code) -> uint8_t {
-        int sp = 0;
-        while (Code >= ClearCode && sp < TableSize) {
-            Stack[size_t(sp++)] = Suffix[size_t(Code)];
-            Code = Prefix[size_t(Code)];
-        }
-        const uint8_t first = uint8_t(Code);
-        Stack[size_t(sp++)] = first;
-        while (sp > 0) {
-            const uint8_t v = Stack[size_t(--sp)];
+    for (;;) {
+        const int Pixel = Decoder->Next();
+        if (Pixel >= 0) {
             if (!Walk.Done()) {
-                Output[Walk.Offset()] = v;
+                Output[Walk.Offset()] = uint8_t(Pixel);
                 Walk.Next();
             }
-        }
-        return first;
-    };
-
-    int Code = 0;
-    while (Bits.Read(CodeSize, Code)) {
-        if (Code == ClearCode) {
-            CodeSize = m + 1;
-            Limit = 1 << CodeSize;
-            NextFree = EndCode + 1;
-            AfterClear = true;
             continue;
         }
-        if (Code == EndCode) {
-            if (AfterClear && Bits.DataLeft())
-                Fail();
-            return;
-        }
-        if (AfterClear) {
-            if (Code >= NextFree)
-                Code = 0;
-            PrevFirst = Emit(Code);
-            Prev = Code;
-            AfterClear = false;
-            continue;
-        }
-        uint8_t first;
-        if (Code < NextFree) {
-            first = Emit(Code);
-        } else if (Code == NextFree && NextFree < TableSize) {
-            // The string of the previous code plus its own first index.
-            first = PrevFirst;
-            Prefix[size_t(Code)] = uint16_t(Prev);
-            Suffix[size_t(Code)] = first;
-            Emit(Code);
-        } else {
-            Fail();
-            return;
-        }
-        if (NextFree < TableSize) {
-            Prefix[size_t(NextFree)] = uint16_t(Prev);
-            Suffix[size_t(NextFree)] = first;
-            ++NextFree;
-            if (NextFree >= Limit && CodeSize < MaxBits) {
-                ++CodeSize;
-                Limit <<= 1;
-            }
-        }
-        // A full table stays frozen until the next clear code.
-        Prev = Code;
-        PrevFirst = first;
+        if (Pixel == lzwDamaged || Pixel == lzwCircular || (Pixel == lzwEndCode && Decoder->AfterClear() && Source.DataLeft()))
+            Stream.SetPosition(Start);
+        return;
     }
 }
 

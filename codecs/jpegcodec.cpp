@@ -3,6 +3,7 @@
 #include "codecs/exifblock.h"
 #include "codecs/jpegcodec_p.h"
 #include "codecs/jpegexif.h"
+#include "codecs/jpegmarkers.h"
 #include "codecs/pixkitio.h"
 #include "processing/imageproc/pixkitproc_rows.h"
 
@@ -290,63 +291,6 @@ bool TJpegEncoder::Create()
 
 // ---- Start, length and ICC chunks ----
 
-namespace {
-
-// Buffered byte reader over a stream (8 KB at a time) that counts what it consumed.
-class TByteReader {
-public:
-    explicit TByteReader(TStream &Stream) : FStream(Stream) {}
-
-    bool Next(uint8_t &Byte)
-    {
-        if (FPos == FLen && !Fill())
-            return false;
-        Byte = FBuffer[FPos++];
-        ++FConsumed;
-        return true;
-    }
-    bool NextWord(int &Word)
-    {
-        uint8_t Hi, Lo;
-        if (!Next(Hi) || !Next(Lo))
-            return false;
-        Word = Hi << 8 | Lo;
-        return true;
-    }
-    bool Read(uint8_t *Out, int Count)
-    {
-        for (int i = 0; i < Count; ++i)
-            if (!Next(Out[i]))
-                return false;
-        return true;
-    }
-    void Skip(int64_t Count)
-    {
-        const int64_t InBuffer = std::min<int64_t>(Count, FLen - FPos);
-        FPos += int(InBuffer);
-        FConsumed += Count;
-        if (Count > InBuffer)
-            SeekAhead(FStream, Count - InBuffer);
-    }
-    int64_t Consumed() const { return FConsumed; }
-
-private:
-    bool Fill()
-    {
-        const int64_t Got = ReadSome(FStream, FBuffer, sizeof FBuffer);
-        FPos = 0;
-        FLen = Got > 0 ? int(Got) : 0;
-        return FLen > 0;
-    }
-
-    TStream &FStream;
-    uint8_t FBuffer[8192];
-    int FPos = 0, FLen = 0;
-    int64_t FConsumed = 0;
-};
-
-} // namespace
-
 int64_t JpegFindStart(TStream &Stream)
 {
     constexpr int Positions = 150;
@@ -369,69 +313,38 @@ int64_t JpegDataLength(TStream &Stream)
 {
     const int64_t Start = Stream.GetPosition();
     const int64_t Left = std::max<int64_t>(0, Stream.GetSize() - Start);
-    TByteReader R(Stream);
-    uint8_t b;
-    bool Done = false;
-    while (!Done && R.Next(b)) {
-        if (b != 0xFF)
-            continue;
-        uint8_t m;
-        do {
-            if (!R.Next(m)) {
-                Done = true;
-                break;
-            }
-        } while (m == 0xFF);
-        if (Done)
-            break;
-        if ((m >= 0xC0 && m <= 0xCF) || (m >= 0xDA && m <= 0xFE)) {
-            int Length;
-            if (!R.NextWord(Length))
-                break;
-            if (Length > 2)
-                R.Skip(Length - 2);
-        } else if (m == 0xD9) {
-            Done = true;
-        }
+    // Segments are stepped over by their length, the scan data byte by byte up to EOI.
+    TJpegMarkerReader R(Stream);
+    TJpegMarker M;
+    while (R.Next(M) && M.Code != 0xD9) {
     }
     Stream.SetPosition(Start);
-    return std::min(R.Consumed(), Left);
+    return std::min(R.Position() - Start, Left);
 }
 
 void JpegReadIccChunks(TStream &Stream, TIOParamsVals &Params)
 {
     static const char Signature[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
     const int64_t Start = Stream.GetPosition();
-    TByteReader R(Stream);
+    TJpegMarkerReader R(Stream);
     std::vector<std::vector<uint8_t>> Slots(256);
     std::vector<bool> Have(256, false);
     int Seen = 0, Count = 0;
-    uint8_t b;
-    bool Done = false;
-    while (!Done && R.Next(b)) {
-        if (b != 0xFF)
-            continue;
-        uint8_t m;
-        do {
-            if (!R.Next(m)) {
-                Done = true;
-                break;
-            }
-        } while (m == 0xFF);
-        if (Done || m <= 0xBF || (m >= 0xD0 && m <= 0xD8))
-            continue;
-        const bool Skipped = m == 0xC4 || m == 0xC8 || m == 0xCC || (m >= 0xDA && m <= 0xE1) || m >= 0xE3;
-        if (!Skipped && m != 0xE2)
-            break; // a frame header or the end of the image
-        int Length;
-        if (!R.NextWord(Length) || Length < 2)
+    TJpegMarker M;
+    std::vector<uint8_t> Payload;
+    while (R.Next(M)) {
+        const uint8_t m = M.Code;
+        if (m == 0xD9)
             break;
-        if (m != 0xE2) {
-            R.Skip(Length - 2);
+        if (!M.HasLength)
             continue;
-        }
-        std::vector<uint8_t> Payload(size_t(Length - 2));
-        if (!R.Read(Payload.data(), Length - 2))
+        // Tables, SOS, APPn and comments are passed; a frame header ends the search.
+        const bool Skipped = m == 0xC4 || m == 0xC8 || m == 0xCC || (m >= 0xDA && m <= 0xE1) || m >= 0xE3;
+        if ((!Skipped && m != 0xE2) || M.BadLength)
+            break;
+        if (m != 0xE2)
+            continue;
+        if (!R.ReadPayload(Payload))
             break;
         if (Payload.size() < 14 || std::memcmp(Payload.data(), Signature, sizeof Signature) != 0)
             continue;

@@ -2,6 +2,7 @@
 #include "codecs/jpegexif.h"
 
 #include "codecs/exifblock.h"
+#include "codecs/jpegmarkers.h"
 #include "codecs/pixkitio.h"
 
 #include <algorithm>
@@ -11,37 +12,6 @@
 namespace {
 
 constexpr int BufferSize = 8192;
-
-class TByteReader {
-public:
-    explicit TByteReader(TStream &S) : FS(S) {}
-    bool Get(uint8_t &b)
-    {
-        if (FPos == FLen) {
-            FLen = int(FS.Read(FBuf, BufferSize));
-            FPos = 0;
-            if (FLen <= 0) {
-                FLen = 0;
-                return false;
-            }
-        }
-        b = FBuf[FPos++];
-        return true;
-    }
-    bool Get(uint8_t *p, int64_t n)
-    {
-        for (int64_t i = 0; i < n; ++i)
-            if (!Get(p[i]))
-                return false;
-        return true;
-    }
-    int64_t Position() { return FS.GetPosition() - (FLen - FPos); }
-
-private:
-    TStream &FS;
-    uint8_t FBuf[BufferSize];
-    int FPos = 0, FLen = 0;
-};
 
 class TByteWriter {
 public:
@@ -104,8 +74,10 @@ bool JpegReadExifMarker(TIOParamsVals &Params)
 bool JpegReplaceExif(TStream &Source, TStream &Dest, TIOParamsVals &Params, TCodecProgress &Progress)
 {
     const int64_t Total = std::max<int64_t>(Source.GetSize() - Source.GetPosition(), 1);
-    TByteReader In(Source);
+    TJpegMarkerReader In(Source);
     TByteWriter Out(Dest);
+    // Scan data, stuffed bytes and fill bytes are copied as they stand.
+    In.OnPassed = [&Out](const uint8_t *Bytes, size_t Count) { Out.Put(Bytes, Count); };
     bool Written = false, Stopped = false;
     int LastPercent = -1;
     auto WriteBlock = [&] {
@@ -120,58 +92,33 @@ bool JpegReplaceExif(TStream &Source, TStream &Dest, TIOParamsVals &Params, TCod
         Out.Put(h, 4);
         Out.Put(b.data(), b.size());
     };
-    // Reads a segment's length and payload; false for a bad or short one.
-    auto ReadSegment = [&](uint8_t Code, std::vector<uint8_t> &Payload, uint8_t *Head) {
-        uint8_t l[2];
-        if (!In.Get(l, 2))
-            return false;
-        const int L = l[0] << 8 | l[1];
-        if (L < 2)
-            return false;
-        Payload.resize(size_t(L - 2));
-        if (!In.Get(Payload.data(), L - 2))
-            return false;
-        Head[0] = 0xFF;
-        Head[1] = Code;
-        Head[2] = l[0];
-        Head[3] = l[1];
-        return true;
-    };
-    uint8_t b;
+    TJpegMarker M;
     std::vector<uint8_t> Payload;
-    while (!Stopped && !Out.Failed && In.Get(b)) {
-        if (b != 0xFF) {
-            Out.Put(b);
-            continue;
-        }
-        uint8_t c;
-        if (!In.Get(c)) {
-            Out.Put(b);
-            break;
-        }
-        if (c == 0x00 || c == 0x01 || (c >= 0xD0 && c <= 0xD8)) {
-            Out.Put(b);
-            Out.Put(c);
-            continue;
-        }
+    while (!Out.Failed && In.Next(M)) {
+        const uint8_t c = M.Code;
         if (c == 0xD9) {
-            Out.Put(b);
-            Out.Put(c);
-            uint8_t r;
-            while (In.Get(r))
-                Out.Put(r);
+            const uint8_t Eoi[2] = {0xFF, 0xD9};
+            Out.Put(Eoi, 2);
+            In.PassRest();
             break;
         }
-        if ((c >= 0x02 && c <= 0xBF) || c == 0xFF) {
-            Stopped = true;
-            break;
+        if (!M.HasLength) {
+            // RSTn, SOI and TEM stand alone; other codes below 0xC0 are not markers.
+            if (c != 0x01 && !(c >= 0xD0 && c <= 0xD8)) {
+                Stopped = true;
+                break;
+            }
+            const uint8_t Head[2] = {0xFF, c};
+            Out.Put(Head, 2);
+            continue;
         }
-        uint8_t Head[4];
-        if (!ReadSegment(c, Payload, Head)) {
+        if (M.BadLength || !In.ReadPayload(Payload)) {
             Stopped = true;
             break;
         }
         if (!(c == 0xE1 && IsExifPayload(Payload))) {
+            const size_t L = Payload.size() + 2;
+            const uint8_t Head[4] = {0xFF, c, uint8_t(L >> 8), uint8_t(L)};
             Out.Put(Head, 4);
             Out.Put(Payload.data(), Payload.size());
         }
@@ -181,6 +128,9 @@ bool JpegReplaceExif(TStream &Source, TStream &Dest, TIOParamsVals &Params, TCod
         if (Pct != LastPercent)
             Progress.Report(LastPercent = Pct);
     }
+    // A length field cut off at the end of the data is a bad segment too.
+    if (!Stopped && In.Truncated())
+        Stopped = true;
     const bool Flushed = Out.Flush();
     return !Stopped && Flushed && Written;
 }

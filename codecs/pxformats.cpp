@@ -226,6 +226,7 @@ int PxProbeSlotFormat(TPxProbeSlot Slot)
 
 void PxRegisterProbe(TPxProbeSlot Slot, TPxStreamProbe Probe)
 {
+    PxCodecStartup(); // else the built-in probes would later replace this one
     std::lock_guard<std::mutex> Lock(RegistryLock);
     if (Probe)
         Probes[int(Slot)] = Probe;
@@ -240,6 +241,7 @@ void PxUnregisterProbe(TPxProbeSlot Slot)
 
 TPxStreamProbe PxRegisteredProbe(TPxProbeSlot Slot)
 {
+    PxCodecStartup();
     std::lock_guard<std::mutex> Lock(RegistryLock);
     const auto It = Probes.find(int(Slot));
     return It == Probes.end() ? nullptr : It->second;

@@ -1,6 +1,7 @@
 // TIFF writer: one page, new or inserted, little-endian; tags-only TIFFs for
 // EXIF blocks.
 #include "codecs/jpegcodec.h"
+#include "codecs/jpegmarkers.h"
 #include "codecs/neuralquant.h"
 #include "codecs/tiffccitt.h"
 #include "codecs/tiffcodec.h"
@@ -634,9 +635,17 @@ void WriteOldJpeg(TStream &S, const TPxBitmap &B, const TEncoder &E, TCodecProgr
     JpegEncodeStream(M, B, J, Progress);
     const int64_t Len = M.GetSize();
     const auto *p = static_cast<const uint8_t *>(M.Memory());
-    int64_t k = 0;
-    while (k + 1 < Len && !(p[k] == 0xFF && p[k + 1] == 0xDA))
-        ++k;
+    // The strip starts at the scan header; the tables before it are the JPEG
+    // interchange format the tags point at.
+    int64_t k = std::max<int64_t>(Len - 1, 0);
+    M.SetPosition(0);
+    TJpegMarkerReader Markers(M);
+    TJpegMarker Marker;
+    while (Markers.Next(Marker))
+        if (Marker.Code == 0xDA) {
+            k = Marker.Start;
+            break;
+        }
     const uint32_t At = Tags.Even();
     S.Write(p, Len);
     Tags.Long(514, uint32_t(Len));

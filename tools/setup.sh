@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running the suite need.
-# Safe to run again: packages already present are skipped.
+# Safe to run again: when every package is present it does nothing (no apt-get, no sudo).
+# Names must be real packages, not virtual ones: a virtual name never shows as installed.
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev zlib1g-dev
   libopenjp2-7-dev liblcms2-dev libarchive-dev libraw-dev
   libcurl4-openssl-dev

@@ -2,7 +2,8 @@
 # Sets up, builds the test configuration (AddressSanitizer + UBSan) and runs every test through CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+# OVIX_SETUP_DONE=1: the caller has run tools/setup.sh already.
+[ -n "${OVIX_SETUP_DONE:-}" ] || bash tools/setup.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVIX_SANITIZE=ON -DOVIX_BENCH=OFF
 cmake --build build-test
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"

@@ -1,6 +1,7 @@
 #include "pictures/animgif/AnimGifImage.h"
 #include "pictures/gif/GifColorReduction.h"
 #include "pictures/gif/GifLZW.h"
+#include "codecs/giflzwdecoder.h"
 #include <QBuffer>
 #include <QImage>
 #include <QMimeData>
@@ -132,8 +133,37 @@ void WriteLines(TStream &Stream, const TStringList *Lines)
     PutByte(Stream, 0);
 }
 
+// The data sub-blocks of a frame's kept compressed data, after the code size byte.
+class TKeptBlocks {
+public:
+    TKeptBlocks(const uint8_t *Data, size_t Size, size_t Pos) : FData(Data), FSize(Size), FPos(Pos) {}
+    bool NextByte(uint8_t &Byte)
+    {
+        if (!FDataEnd && FBlockLeft == 0) {
+            if (FPos >= FSize || FData[FPos] == 0)
+                FDataEnd = true;
+            else
+                FBlockLeft = FData[FPos++];
+        }
+        if (FDataEnd || FPos >= FSize) {
+            FDataEnd = true;
+            return false;
+        }
+        --FBlockLeft;
+        Byte = FData[FPos++];
+        return true;
+    }
+
+private:
+    const uint8_t *FData;
+    size_t FSize, FPos;
+    size_t FBlockLeft = 0;
+    bool FDataEnd = false;
+};
+
 // Decodes the code stream of Data into the rows of Bitmap (1, 4 or 8 bits per
-// pixel, already sized). Returns true when the data was damaged.
+// pixel, already sized). Returns true when the data was damaged: any code the
+// rules do not allow stops the decoding there, and the frame is marked.
 bool LzwDecode(const uint8_t *Data, size_t Size, TBitmap &Bitmap, int BitsPerPixel, bool Interlaced)
 {
     if (Size == 0)
@@ -149,33 +179,6 @@ bool LzwDecode(const uint8_t *Data, size_t Size, TBitmap &Bitmap, int BitsPerPix
     if (W == 0 || H == 0)
         return Damaged;
 
-    // Codes, least significant bit first, from the sub-blocks.
-    size_t BlockLeft = 0;
-    bool DataEnd = false;
-    uint32_t Bucket = 0;
-    int BucketBits = 0;
-    auto ReadCode = [&](int Width, int &Code) {
-        while (BucketBits < Width) {
-            if (!DataEnd && BlockLeft == 0) {
-                if (Pos >= Size || Data[Pos] == 0)
-                    DataEnd = true;
-                else
-                    BlockLeft = Data[Pos++];
-            }
-            if (DataEnd || Pos >= Size) {
-                DataEnd = true;
-                return false;
-            }
-            Bucket |= uint32_t(Data[Pos++]) << BucketBits;
-            --BlockLeft;
-            BucketBits += 8;
-        }
-        Code = int(Bucket & ((1u << Width) - 1));
-        Bucket >>= Width;
-        BucketBits -= Width;
-        return true;
-    };
-
     static constexpr int PassStart[4] = {0, 4, 2, 1};
     static constexpr int PassStep[4] = {8, 8, 4, 2};
     const TPixelFormat Format = Bitmap.PixelFormat();
@@ -184,8 +187,6 @@ bool LzwDecode(const uint8_t *Data, size_t Size, TBitmap &Bitmap, int BitsPerPix
     bool Filled = false;
     uint8_t *Row = Bitmap.ScanLine(0);
     auto Put = [&](int Pixel) {
-        if (Filled)
-            return;
         const uint8_t Value = uint8_t(Pixel & PixelMask);
         if (Format == pf8bit) {
             Row[X] = Value;
@@ -216,62 +217,17 @@ bool LzwDecode(const uint8_t *Data, size_t Size, TBitmap &Bitmap, int BitsPerPix
         Row = Bitmap.ScanLine(Y);
     };
 
-    const int Clear = 1 << CodeSize, End = Clear + 1;
-    int Width = CodeSize + 1, Free = Clear + 2, Old = -1, First = 0;
-    std::vector<uint16_t> Prefix(4096, 0), Suffix(4096, 0), Stack(4097, 0);
+    TKeptBlocks Blocks(Data, Size, Pos);
+    auto Decoder = std::make_unique<TGifLzwDecoder<TKeptBlocks>>(Blocks, CodeSize);
     while (!Filled) {
-        int Code;
-        if (!ReadCode(Width, Code)) {
-            Damaged = true; // cut short
-            break;
-        }
-        if (Code == Clear) {
-            Width = CodeSize + 1;
-            Free = Clear + 2;
-            Old = -1;
+        const int Pixel = Decoder->Next();
+        if (Pixel >= 0) {
+            Put(Pixel);
             continue;
         }
-        if (Code == End)
-            break;
-        if (Old < 0) {
-            if (Code >= Clear) {
-                Damaged = true;
-                break;
-            }
-            Put(Code);
-            First = Old = Code;
-            continue;
-        }
-        const int In = Code;
-        int Depth = 0;
-        if (Code >= Free) {
-            if (Code > Free) {
-                Damaged = true;
-                break;
-            }
-            Stack[size_t(Depth++)] = uint16_t(First);
-            Code = Old;
-        }
-        while (Code >= Clear) {
-            if (Depth >= 4096) {
-                Damaged = true; // an over-long chain
-                return Damaged;
-            }
-            Stack[size_t(Depth++)] = Suffix[size_t(Code)];
-            Code = Prefix[size_t(Code)];
-        }
-        First = Code;
-        Stack[size_t(Depth++)] = uint16_t(First);
-        if (Free < 4096) {
-            Prefix[size_t(Free)] = uint16_t(Old);
-            Suffix[size_t(Free)] = uint16_t(First);
-            ++Free;
-            if (Free >= (1 << Width) && Width < 12)
-                ++Width;
-        }
-        Old = In;
-        while (Depth > 0)
-            Put(Stack[size_t(--Depth)]);
+        if (Pixel != lzwEndCode)
+            Damaged = true; // cut short or a code out of the rules
+        break;
     }
     return Damaged;
 }

@@ -1,5 +1,7 @@
 #include "pictures/exif/ExifReader.h"
 
+#include "codecs/jpegmarkers.h"
+
 #include "pictures/exif/IptcData.h"
 #include "pictures/exif/MakerNote.h"
 #include "platform/classes/Streams.h"
@@ -142,38 +144,34 @@ bool TimgData::ReadJpegSections(TStream &Stream)
     if (Stream.Read(Soi, 2) != 2 || Soi[0] != 0xFF || Soi[1] != 0xD8)
         return false;
 
-    while (SectionCount < MaxSections) {
-        uint8_t Marker = 0xFF;
-        bool AtEnd = false;
-        while (Marker == 0xFF)
-            if (Stream.Read(&Marker, 1) != 1) {
-                AtEnd = true;
-                break;
-            }
-        if (AtEnd)
+    TJpegMarkerReader Reader(Stream);
+    TJpegMarker M;
+    std::vector<uint8_t> Payload;
+    while (SectionCount < MaxSections && Reader.Next(M)) {
+        const uint8_t Marker = M.Code;
+        if (Marker == 0xD9)
             break;
-
-        uint8_t LengthBytes[2];
-        if (Stream.Read(LengthBytes, 2) != 2)
+        if (!M.HasLength)
+            continue; // RSTn and TEM carry nothing
+        if (M.BadLength)
             break;
-        const int32_t Length = LengthBytes[0] << 8 | LengthBytes[1];
-        if (Length < 2)
-            break;
+        // A file cut short keeps the bytes it has; the scan ends after them.
+        const bool Truncated = !Reader.ReadPayload(Payload);
+        const int32_t Length = M.Length + 2;
         TSection &Section = Sections[size_t(SectionCount)];
         ++SectionCount;
         Section.Marker = Marker;
         Section.Size = Length;
-        Section.Data.assign(reinterpret_cast<const char *>(LengthBytes), 2);
-        Section.Data.resize(size_t(Length));
-        const int64_t Got = Stream.Read(Section.Data.data() + 2, Length - 2);
-        // A file cut short keeps the bytes it has; the scan ends after them.
-        const bool Truncated = Got < Length - 2;
-        Section.Data.resize(size_t(2 + std::max<int64_t>(Got, 0)));
+        Section.Data.clear();
+        Section.Data.reserve(2 + Payload.size());
+        Section.Data.push_back(char(Length >> 8));
+        Section.Data.push_back(char(Length & 0xFF));
+        Section.Data.append(reinterpret_cast<const char *>(Payload.data()), Payload.size());
 
         if (SectionCount == ExifSectionLimit && !HasMetadata())
             return false;
 
-        if (Marker == 0xD9 || Marker == 0xDA)
+        if (Marker == 0xDA)
             break;
         switch (Marker) {
         case 0xE0:

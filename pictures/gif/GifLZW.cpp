@@ -1,88 +1,50 @@
 #include "pictures/gif/GifLZW.h"
 #include "pictures/gif/GifStream.h"
+
+#include "codecs/giflzwdecoder.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace {
 
-constexpr int MaxCode = 4095;
-constexpr int StackSize = 8192;
+constexpr int MaxCode = 4095; // the largest 12-bit code
 
 // Row order of an interlaced image: rows 0, 8, 16, ..., then 4, 12, ...,
 // then 2, 6, ..., then 1, 3, ...; a pass starting below the last row is skipped.
 constexpr int InterlaceStart[4] = {0, 4, 2, 1};
 constexpr int InterlaceStep[4] = {8, 8, 4, 2};
 
-// LZW decoding state of one image. Codes come least significant bit first out of
-// the data sub-blocks; every read is bounded by the bytes the stream holds.
-class TGIFDecoder {
+// The data sub-blocks of one image, read from the stream a block at a time as
+// the decoder asks; every read is bounded by the bytes the stream holds. This
+// reader, unlike the codec's, reads only as far as the decoding goes, warns of
+// damage and leaves the stream after the terminator.
+class TSubBlockReader {
 public:
-    TGIFDecoder(TStream &Stream, const TGIFWarningHandler &Warning) : FStream(Stream), FWarning(Warning) {}
+    TSubBlockReader(TStream &Stream, const TGIFWarningHandler &Warning) : FStream(Stream), FWarning(Warning) {}
 
-    void Start(int CodeSize)
-    {
-        FCodeSize = CodeSize;
-        FClearCode = 1 << CodeSize;
-        FEndCode = FClearCode + 1;
-        FWidthLimit = 2 * FClearCode;
-        FNextFree = FClearCode + 2;
-        FCodeWidth = CodeSize + 1;
-        FFirstCall = true;
-    }
-
-    // A pixel value 0..255, -1 where the data ends, -2 at the end code.
-    int NextPixelValue();
+    bool NextByte(uint8_t &Value);
     // Moves past the remaining sub-blocks up to and including the terminator.
     void SkipToTerminator();
     bool TerminatorSeen() const { return FTerminatorSeen; }
-
-private:
-    int NextCodeValue();
-    bool FetchByte(uint8_t &Value);
-    void Push(int Value)
-    {
-        // Only a corrupt table can make a string longer than the stack.
-        if (FStackTop >= StackSize)
-            RaiseGifError(GifText::CircularTable);
-        FStack[FStackTop++] = uint16_t(Value);
-    }
     void Warn(const char *Text)
     {
         if (FWarning)
             FWarning(1, QString::fromLatin1(Text));
     }
 
+private:
     TStream &FStream;
     const TGIFWarningHandler &FWarning;
-
-    std::array<uint16_t, MaxCode + 1> FPrefix{};
-    std::array<uint16_t, MaxCode + 1> FSuffix{};
-    std::array<uint16_t, StackSize> FStack{};
-    int FStackTop = 0;
-
     uint8_t FBlock[255] = {};
     int FBlockLen = 0;
     int FBlockPos = 0;
-    uint32_t FBits = 0;
-    int FBitCount = 0;
-
-    bool FFirstCall = true;
     bool FTerminatorSeen = false;
     bool FDataDone = false;
-    bool FEndSeen = false;
-
-    int FCodeSize = 0;
-    int FClearCode = 0;
-    int FEndCode = 0;
-    int FCodeWidth = 0;
-    int FWidthLimit = 0;
-    int FNextFree = 0;
-    int FOldCode = 0;
-    int FFirstPixel = 0;
 };
 
-bool TGIFDecoder::FetchByte(uint8_t &Value)
+bool TSubBlockReader::NextByte(uint8_t &Value)
 {
     while (FBlockPos >= FBlockLen) {
         if (FDataDone)
@@ -110,33 +72,9 @@ bool TGIFDecoder::FetchByte(uint8_t &Value)
     return true;
 }
 
-int TGIFDecoder::NextCodeValue()
-{
-    if (FFirstCall) {
-        FFirstCall = false;
-        return FClearCode;
-    }
-    while (FBitCount < FCodeWidth) {
-        uint8_t Byte;
-        if (!FetchByte(Byte)) {
-            if (FTerminatorSeen && FBitCount == 0)
-                Warn(GifText::BitBufferUnderrun);
-            return -1;
-        }
-        FBits |= uint32_t(Byte) << FBitCount;
-        FBitCount += 8;
-    }
-    int Code = int(FBits & ((1u << FCodeWidth) - 1));
-    FBits >>= FCodeWidth;
-    FBitCount -= FCodeWidth;
-    return Code;
-}
-
-void TGIFDecoder::SkipToTerminator()
+void TSubBlockReader::SkipToTerminator()
 {
     FBlockPos = FBlockLen = 0;
-    FBits = 0;
-    FBitCount = 0;
     while (!FDataDone) {
         uint8_t Size = 0;
         const bool Got = GetByte(FStream, Size);
@@ -150,75 +88,53 @@ void TGIFDecoder::SkipToTerminator()
     }
 }
 
-int TGIFDecoder::NextPixelValue()
-{
-    if (FStackTop > 0)
-        return FStack[--FStackTop];
-    // Nothing is read past the end code: the bytes after it belong to the next block.
-    if (FEndSeen)
-        return -2;
-
-    int Code = NextCodeValue();
-    if (Code < 0)
-        return Code;
-
-    if (Code == FClearCode) {
-        for (int I = 0; I <= MaxCode; ++I) {
-            FSuffix[I] = uint16_t(I < FClearCode ? I : 0);
-            FPrefix[I] = 0;
-        }
-        FCodeWidth = FCodeSize + 1;
-        FWidthLimit = 2 * FClearCode;
-        FNextFree = FClearCode + 2;
-        FStackTop = 0;
-        do
-            Code = NextCodeValue();
-        while (Code == FClearCode);
-        if (Code < 0)
-            return Code;
-        if (Code != FEndCode) {
-            // The first code after a clear must be a plain pixel; anything else is
-            // corrupt data and ends the picture here.
-            if (Code > FEndCode)
-                return -1;
-            FOldCode = FFirstPixel = Code;
-            return Code;
-        }
+// The picture class's decoding: a code above the next free entry repeats the
+// previous string (so damaged pictures show what they can), a first code after
+// a clear that is no pixel index ends the picture, a circular table raises.
+class TGIFDecoder {
+public:
+    TGIFDecoder(TStream &Stream, const TGIFWarningHandler &Warning, int CodeSize)
+        : FReader(Stream, Warning), FCodes(FReader, CodeSize, Tolerance())
+    {
     }
 
-    if (Code == FEndCode) {
-        FEndSeen = true;
-        if (!FTerminatorSeen)
-            SkipToTerminator();
-        return -2;
-    }
-
-    int Incoming = Code;
-    if (Code >= FNextFree) {
-        Push(FFirstPixel);
-        Code = FOldCode;
-    }
-    while (Code >= FClearCode) {
-        Push(FSuffix[Code]);
-        if (FPrefix[Code] == Code)
+    // A pixel value 0..255, -1 where the data ends, -2 at the end code.
+    int NextPixelValue()
+    {
+        const int Value = FCodes.Next();
+        if (Value >= 0)
+            return Value;
+        switch (Value) {
+        case lzwEndCode:
+            // Nothing is read past the end code: the bytes after it belong to the next block.
+            if (!FEndSeen && !FReader.TerminatorSeen())
+                FReader.SkipToTerminator();
+            FEndSeen = true;
+            return -2;
+        case lzwCircular:
             RaiseGifError(GifText::CircularTable);
-        Code = FPrefix[Code];
-    }
-    FFirstPixel = FSuffix[Code];
-    Push(FFirstPixel);
-
-    if (FNextFree <= MaxCode) {
-        FPrefix[FNextFree] = uint16_t(FOldCode);
-        FSuffix[FNextFree] = uint16_t(FFirstPixel);
-        ++FNextFree;
-        if (FNextFree >= FWidthLimit && FWidthLimit <= MaxCode) {
-            FWidthLimit *= 2;
-            ++FCodeWidth;
+        case lzwDataEnd:
+            if (FReader.TerminatorSeen() && FCodes.PendingBits() == 0)
+                FReader.Warn(GifText::BitBufferUnderrun);
+            return -1;
+        default:
+            return -1;
         }
     }
-    FOldCode = Incoming;
-    return FStack[--FStackTop];
-}
+    TSubBlockReader &Reader() { return FReader; }
+
+private:
+    static TGifLzwTolerance Tolerance()
+    {
+        TGifLzwTolerance T;
+        T.RepeatUnknownCode = true;
+        return T;
+    }
+
+    TSubBlockReader FReader;
+    TGifLzwDecoder<TSubBlockReader> FCodes;
+    bool FEndSeen = false;
+};
 
 } // namespace
 
@@ -231,9 +147,9 @@ void DecodeImageData(TStream &Stream, uint8_t *Pixels, int Width, int Height, bo
     if (CodeSize > 8)
         CodeSize = 8;
 
-    // Working storage of one call (about 40 KB): kept off the stack.
-    auto Decoder = std::make_unique<TGIFDecoder>(Stream, Warning);
-    Decoder->Start(CodeSize);
+    // Working storage of one call (about 25 KB): kept off the stack.
+    auto Decoder = std::make_unique<TGIFDecoder>(Stream, Warning, CodeSize);
+    TSubBlockReader &Reader = Decoder->Reader();
     try {
         bool Complete = true;
         auto DecodeRow = [&](uint8_t *Row) {
@@ -258,11 +174,11 @@ void DecodeImageData(TStream &Stream, uint8_t *Pixels, int Width, int Height, bo
         // After the last pixel comes the end code; data that runs on is skipped.
         if (Complete)
             Decoder->NextPixelValue();
-        if (!Decoder->TerminatorSeen())
-            Decoder->SkipToTerminator();
+        if (!Reader.TerminatorSeen())
+            Reader.SkipToTerminator();
     } catch (...) {
         try {
-            Decoder->SkipToTerminator();
+            Reader.SkipToTerminator();
         } catch (...) {
         }
         throw;

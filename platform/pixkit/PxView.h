@@ -1,7 +1,7 @@
 #pragma once
 // TPxView: what the engine needs of an image view, on top of what the load and
 // save component needs (TPxIOView). The image-processing component sees views
-// only through it; the widgets in platform/views implement it.
+// only through it; the image view widget (processing/views) implements it.
 //
 // A view of the full kind (IsImageView) has a selection with its mask and a
 // list of layers; a vector view (IsVectorView) can also save and restore its

@@ -1,6 +1,7 @@
 // GIF LZW codec: round trips, interlace order, refused code sizes, a full
-// table without clear code, and damaged data.
+// table without clear code, damaged data, and the decoder's tolerances.
 #include "codecs/giflzw.h"
+#include "codecs/giflzwdecoder.h"
 
 #include "test_palette_tools.h"
 
@@ -187,4 +188,68 @@ TEST(GifLzw, DamagedDataStaysInBounds)
     std::vector<uint8_t> Out(4, 3);
     GifLzwDecode(S, 2, 2, Out.data(), false);
     EXPECT_EQ(Out, std::vector<uint8_t>(4, 3));
+}
+
+namespace {
+
+// The sub-blocks of TCodeWriter::Finish, after the code size byte.
+struct TBlockSource {
+    const std::vector<uint8_t> &Data;
+    size_t Pos = 1, Left = 0;
+    bool NextByte(uint8_t &Byte)
+    {
+        if (Left == 0) {
+            if (Pos >= Data.size() || Data[Pos] == 0)
+                return false;
+            Left = Data[Pos++];
+        }
+        --Left;
+        Byte = Data[Pos++];
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(GifLzwDecoder, ToleranceDecidesWhatDamageDoes)
+{
+    // Code size 2: clear 4, end 5, the first free entry 6. Each code is
+    // {code, whether it adds a table entry}.
+    struct TCase {
+        const char *Name;
+        std::vector<std::pair<int, bool>> Codes;
+        TGifLzwTolerance Tolerance;
+        std::vector<int> Pixels;
+        int Status;
+    };
+    const TGifLzwTolerance Strict, Repeat{true, false}, Zero{false, true};
+    const std::vector<std::pair<int, bool>> Beyond{{4, false}, {1, false}, {7, true}, {1, true}, {5, false}};
+    const std::vector<std::pair<int, bool>> FirstNotPixel{{4, false}, {6, false}, {1, true}, {5, false}};
+    const std::vector<std::pair<int, bool>> Loop{{4, false}, {0, false}, {6, true}, {7, true},
+                                                 {9, true}, {9, true}, {9, true}};
+    const TCase Cases[] = {
+        {"code beyond the table, strict", Beyond, Strict, {1}, lzwDamaged},
+        {"code beyond the table, repeated", Beyond, Repeat, {1, 1, 1, 1}, lzwEndCode},
+        {"first code no pixel, strict", FirstNotPixel, Strict, {}, lzwDamaged},
+        {"first code no pixel, as zero", FirstNotPixel, Zero, {0, 1}, lzwEndCode},
+        {"self-referencing entry, strict", Loop, Strict, {0, 0, 0, 0, 0, 0}, lzwDamaged},
+        {"self-referencing entry, repeated", Loop, Repeat, std::vector<int>(13, 0), lzwCircular},
+        {"cut short", {{4, false}, {2, false}, {3, true}, {1, true}, {0, true}}, Strict, {2, 3, 1, 0}, lzwDataEnd},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TCodeWriter W(2);
+        for (auto [Code, Adds] : C.Codes)
+            W.Put(Code, Adds);
+        const std::vector<uint8_t> Data = W.Finish();
+        TBlockSource Source{Data};
+        TGifLzwDecoder<TBlockSource> Decoder(Source, 2, C.Tolerance);
+        std::vector<int> Pixels;
+        int V;
+        while ((V = Decoder.Next()) >= 0)
+            Pixels.push_back(V);
+        EXPECT_EQ(Pixels, C.Pixels);
+        EXPECT_EQ(V, C.Status);
+        EXPECT_EQ(Decoder.Next(), C.Status) << "the end stays";
+    }
 }

@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -142,6 +143,16 @@ TEST(JpegFile, ReplaceExifKeepsApp0AndDropsTheOldBlock)
     const Bytes Tail(J.end() - 100, J.end());
     EXPECT_TRUE(std::equal(Tail.begin(), Tail.end(), Out.end() - 100));
 
+    // Fill bytes before the first table are legal: copied as they stand.
+    size_t At = 2;
+    while (J[At + 1] >= 0xE0 && J[At + 1] <= 0xEF)
+        At += 2 + (size_t(J[At + 2]) << 8 | J[At + 3]);
+    Bytes Filled = J;
+    Filled.insert(Filled.begin() + long(At), {0xFF, 0xFF});
+    ASSERT_TRUE(Replace(Filled, Out, P));
+    const Bytes FillAndMarker{0xFF, 0xFF, 0xFF, Filled[At + 3]};
+    EXPECT_NE(std::search(Out.begin(), Out.end(), FillAndMarker.begin(), FillAndMarker.end()), Out.end());
+
     // Only an APP2: the copy is whole and the result false.
     const TSegment App2{0xE2, Bytes{'I', 'C', 'C', 0}};
     const Bytes Plain = Without(Without(J, 0xE0), 0xE1, &App2);
@@ -240,8 +251,7 @@ TEST(JpegFile, UndoingTheStoredOrientationOnlyRewritesMarkers)
     const QString Name = Tmp.filePath("o.jpg");
     const Bytes J = MakeJpeg(6);
     tifftest::WriteFile(Name, J);
-    if (!ReaderLoadsExif(Name))
-        GTEST_SKIP() << "the JPEG reader does not fill the EXIF fields yet";
+    ASSERT_TRUE(ReaderLoadsExif(Name)) << "the JPEG reader lost the EXIF block";
     ASSERT_TRUE(JpegLosslessTransformInPlace(Name, jtRotate270, false, true, QRect(), jcmAll));
     const Bytes After = tifftest::ReadFile(Name);
     // Same pixels: the scan data is unchanged, only the EXIF block differs.
@@ -320,7 +330,6 @@ TEST(JpegFile, ExifDisplayReadsTiffAndJpegFiles)
     TPixKitIO Plain;
     tifftest::WriteFile(Tmp.filePath("n.jpg"), MakeJpeg(0));
     EXPECT_FALSE(FileHasExif(Tmp.filePath("n.jpg")));
-    if (!ReaderLoadsExif(Jpg))
-        GTEST_SKIP() << "the JPEG reader does not fill the EXIF fields yet";
+    ASSERT_TRUE(ReaderLoadsExif(Jpg)) << "the JPEG reader lost the EXIF block";
     EXPECT_TRUE(FileHasExif(Jpg));
 }

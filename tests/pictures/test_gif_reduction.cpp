@@ -2,6 +2,7 @@
 // ditherer against a plain reference, the octree quantizer and
 // ReduceBitmapColors for every method.
 #include "pictures/gif/GifColorReduction.h"
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
@@ -145,16 +146,34 @@ TEST(GifPalettes, FixedPalettes)
     EXPECT_EQ(Stock[12], RGB(128, 128, 128));
     EXPECT_EQ(Stock[19], RGB(255, 255, 255));
 
-    auto Web = MakeWebSafePalette();
-    ASSERT_EQ(Web->size(), 216u);
-    EXPECT_EQ((*Web)[1 * 36 + 2 * 6 + 3], RGB(51, 102, 153));
-    EXPECT_EQ(MakeGrayRampPalette()->at(77), RGB(77, 77, 77));
+    TPaletteEntries Cube, Ramp;
+    for (int R = 0; R < 6; ++R)
+        for (int G = 0; G < 6; ++G)
+            for (int B = 0; B < 6; ++B)
+                Cube.push_back(RGB(51 * R, 51 * G, 51 * B));
+    for (int V = 0; V < 256; ++V)
+        Ramp.push_back(RGB(V, V, V));
+    EXPECT_EQ(*MakeWebSafePalette(), Cube);
+    EXPECT_EQ(*MakeGrayRampPalette(), Ramp);
     EXPECT_EQ(*MakeBlackWhitePalette(), (TPaletteEntries{clBlack, clWhite}));
     EXPECT_EQ(*MakeFourGrayPalette(), (TPaletteEntries{RGB(0, 0, 0), RGB(128, 128, 128), RGB(192, 192, 192), clWhite}));
-    EXPECT_EQ(MakeHalftonePalette()->size(), 256u);
 
-    // Two palettes with the same entries are still two palettes.
-    EXPECT_NE(MakeBlackWhitePalette(), MakeBlackWhitePalette());
+    // Halftone: the ten dark stock colours, the colour cube, greys between the
+    // cube's grey levels, the ten light stock colours.
+    const TPaletteHandle HalftoneHandle = MakeHalftonePalette();
+    const TPaletteEntries &Halftone = *HalftoneHandle;
+    ASSERT_EQ(Halftone.size(), 256u);
+    EXPECT_TRUE(std::equal(Stock.begin(), Stock.begin() + 10, Halftone.begin()));
+    EXPECT_TRUE(std::equal(Cube.begin(), Cube.end(), Halftone.begin() + 10));
+    EXPECT_TRUE(std::equal(Stock.begin() + 10, Stock.end(), Halftone.end() - 10));
+    for (size_t I = 226; I < 246; ++I) {
+        const TColor C = Halftone[I];
+        EXPECT_TRUE(GetRValue(C) == GetGValue(C) && GetGValue(C) == GetBValue(C)) << I;
+        EXPECT_NE(GetRValue(C) % 51, 0) << I;
+        if (I > 226) {
+            EXPECT_LT(GetRValue(Halftone[I - 1]), GetRValue(C)) << I;
+        }
+    }
 }
 
 TEST(GifLookups, ThresholdsAndMetrics)

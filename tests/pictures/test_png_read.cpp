@@ -91,8 +91,7 @@ TEST(PngRead, PublicSuiteMatchesLibpng)
 {
     QDir Dir(QStringLiteral(OVIX_TESTDATA_DIR "/png/pngsuite"));
     const QStringList Files = Dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
-    if (Files.isEmpty())
-        GTEST_SKIP() << "no public PNG test files";
+    ASSERT_FALSE(Files.isEmpty()) << "the public PNG test files are missing from " << qPrintable(Dir.path());
     int Checked = 0;
     for (const QString &Name : Files) {
         SCOPED_TRACE(Name.toStdString());

@@ -1,7 +1,7 @@
 // The image view: selection and its stream form, layers, bitmap-change
 // callbacks, and its image-processing component (selection and layer undo).
 #include "platform/classes/Streams.h"
-#include "platform/views/PixKitView.h"
+#include "processing/views/PixKitView.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

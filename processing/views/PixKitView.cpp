@@ -1,4 +1,4 @@
-#include "platform/views/PixKitView.h"
+#include "processing/views/PixKitView.h"
 
 #include "platform/classes/Streams.h"
 #include "platform/rtl/SysUtils.h"
