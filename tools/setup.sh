@@ -14,6 +14,7 @@ PACKAGES=(
   imagemagick libtiff-tools libjpeg-turbo-progs libvips-tools giflib-tools
   libclang-rt-14-dev
   libimage-exiftool-perl
+  libraw-bin
 )
 
 missing=()
