@@ -7,6 +7,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <map>
 
@@ -185,7 +186,7 @@ std::vector<uint8_t> MakeDng(const TDngSpec &Spec)
     Shorts(Raw, 258, {uint32_t(Spec.Bits)});
     Shorts(Raw, 259, {1});
     Shorts(Raw, 262, {32803});
-    Longs(Raw, 273, {StripAt});
+    Longs(Raw, 273, {Spec.StripPastEnd ? uint32_t(Strip.size() + Jpeg.size()) : StripAt});
     Shorts(Raw, 277, {1});
     Longs(Raw, 278, {uint32_t(H)});
     Longs(Raw, 279, {uint32_t(Strip.size())});
@@ -281,7 +282,10 @@ bool Run(const QString &Program, const QStringList &Arguments)
     if (!P.waitForStarted(30000))
         return false;
     P.waitForFinished(120000);
-    return P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0;
+    const bool Ok = P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0;
+    if (!Ok)
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(Program), P.readAllStandardError().constData());
+    return Ok;
 }
 
 } // namespace rawtest

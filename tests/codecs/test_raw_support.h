@@ -6,6 +6,7 @@
 // colour space is linear sRGB with neutral white balance, so decoders agree
 // on colour.
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct TDngSpec {
     std::string Make = "OvixTest", Model = "Bayer One";
     double ExposureTime = 0.004, FNumber = 5.6, FocalLength = 35;
     int Iso = 200;
+    bool StripPastEnd = false; // the raw data runs past the end of the file
 };
 
 std::vector<uint8_t> MakeDng(const TDngSpec &Spec);
