@@ -35,7 +35,7 @@ TFastFile::TFastFile(const std::string &FileName, int &ErrorCode, uint32_t Mode)
 {
     ErrorCode = 0;
     if (FileName.empty()) {
-        FMemory = std::make_unique<TMemoryStream>();
+        FMemory = std::make_unique<std::vector<uint8_t>>();
         FOpen = true;
         return;
     }
@@ -57,6 +57,14 @@ TFastFile::TFastFile(const std::string &FileName, int &ErrorCode, uint32_t Mode)
     FOpenSize = GetSize();
 }
 
+TCustomMemoryStream *TFastFile::MemoryStream()
+{
+    if (!FMemory)
+        return nullptr;
+    FMemoryView.SetPointer(FMemory->data(), FMemorySize);
+    return &FMemoryView;
+}
+
 TFastFile::~TFastFile()
 {
     Flush();
@@ -67,7 +75,7 @@ TFastFile::~TFastFile()
 int64_t TFastFile::GetSize()
 {
     if (FMemory)
-        return FMemory->GetSize();
+        return FMemorySize;
     if (FHandle < 0)
         return 0;
     off_t End = ::lseek(FHandle, 0, SEEK_END);
@@ -78,8 +86,9 @@ int64_t TFastFile::GetSize()
 int64_t TFastFile::PhysRead(void *Buffer, int64_t Count)
 {
     if (FMemory) {
-        FMemory->SetPosition(FPhysPos);
-        int64_t Got = FMemory->Read(Buffer, Count);
+        const int64_t Got = std::clamp<int64_t>(FMemorySize - FPhysPos, 0, Count);
+        if (Got > 0)
+            std::memcpy(Buffer, FMemory->data() + FPhysPos, size_t(Got));
         FPhysPos += Got;
         FError = 0;
         return Got;
@@ -109,10 +118,26 @@ int64_t TFastFile::PhysRead(void *Buffer, int64_t Count)
 int64_t TFastFile::PhysWrite(const void *Buffer, int64_t Count)
 {
     if (FMemory) {
-        FMemory->SetPosition(FPhysPos);
-        int64_t Put = FMemory->Write(Buffer, Count);
-        FPhysPos += Put;
-        return Put;
+        // Bytes inside the data are overwritten, the rest appended (capacity
+        // grows geometrically; a gap left by a seek past the end reads as zeros).
+        std::vector<uint8_t> &M = *FMemory;
+        const int64_t End = FPhysPos + Count;
+        try {
+            if (End > int64_t(M.capacity()))
+                M.reserve(size_t(std::max<int64_t>(End, int64_t(M.capacity()) * 2)));
+            if (FPhysPos > int64_t(M.size()))
+                M.resize(size_t(FPhysPos), 0);
+            const int64_t Inside = std::min<int64_t>(Count, int64_t(M.size()) - FPhysPos);
+            const auto *In = static_cast<const uint8_t *>(Buffer);
+            if (Inside > 0)
+                std::memcpy(M.data() + FPhysPos, In, size_t(Inside));
+            M.insert(M.end(), In + std::max<int64_t>(Inside, 0), In + Count);
+        } catch (const std::exception &) {
+            return 0;
+        }
+        FPhysPos = End;
+        FMemorySize = std::max(FMemorySize, End);
+        return Count;
     }
     if (FHandle < 0)
         return 0;
@@ -228,6 +253,20 @@ int64_t TFastFile::WriteBuf(const void *Buffer, int64_t Length)
     bool Short = false;
     int64_t Done = 0;
     while (Done < Length) {
+        if (FWriteCount == 0 && Length - Done >= WriteBufferSize) {
+            // Whole pieces go straight out: same bytes and position, one copy less.
+            const int64_t Whole = (Length - Done) / WriteBufferSize * WriteBufferSize;
+            const int64_t At = GetPosition();
+            const int64_t Put = PhysSeek(At) ? PhysWrite(In + Done, Whole) : 0;
+            FUnread = FFilled = 0;
+            FIndex = 0;
+            if (Put < Whole) {
+                FError = -1;
+                Short = true;
+            }
+            Done += Whole;
+            continue;
+        }
         int Take = int(std::min<int64_t>(WriteBufferSize - FWriteCount, Length - Done));
         std::memcpy(FWriteBuffer + FWriteCount, In + Done, size_t(Take));
         FWriteCount += Take;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // Guards the decoder's file operations and the image parking callbacks.
 extern std::recursive_mutex RawStdioLock;
@@ -78,9 +79,9 @@ public:
     int32_t Sequence() const { return FSequence; }
     bool IsOpen() const { return FOpen; }
     bool IsMemory() const { return FMemory != nullptr; }
-    // The memory stream of memory mode (null for a file). Flush first when
-    // writes may be pending.
-    TMemoryStream *MemoryStream() { return FMemory.get(); }
+    // A read-only stream over the data of memory mode (null for a file),
+    // valid until the next write. Flush first when writes may be pending.
+    TCustomMemoryStream *MemoryStream();
     int64_t OpenSize() const { return FOpenSize; }
 
     int64_t GetSize();
@@ -116,7 +117,10 @@ private:
     bool FCreate = false;
     bool FOpen = false;
     int FHandle = -1;
-    std::unique_ptr<TMemoryStream> FMemory;
+    // Memory mode: the bytes (grown geometrically), their size, and the view.
+    std::unique_ptr<std::vector<uint8_t>> FMemory;
+    int64_t FMemorySize = 0;
+    TCustomMemoryStream FMemoryView;
     int64_t FPhysPos = 0;
     uint8_t FReadBuffer[ReadBufferSize];
     int FFilled = 0;

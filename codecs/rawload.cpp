@@ -193,7 +193,7 @@ bool LoadRawPreviewToBitmap(TBitmap &Bitmap, const QString &FileName, int Width,
         try {
             if (A.Raw.ExtractPreview(0, A.Stdio, A.AnsiName.c_str(), OutputName, Kind) == 1) {
                 Preview.Flush();
-                TMemoryStream &M = *Preview.MemoryStream();
+                TCustomMemoryStream &M = *Preview.MemoryStream();
                 M.SetPosition(0);
                 Bitmap.Canvas().Lock();
                 bool Loaded = false;

@@ -164,7 +164,10 @@ std::vector<uint8_t> MakeDng(const TDngSpec &Spec)
     const std::vector<uint8_t> Jpeg =
         Spec.Preview ? MakePreviewJpeg(Spec.PreviewWidth, Spec.PreviewHeight) : std::vector<uint8_t>{};
 
-    std::vector<uint8_t> B = {'I', 'I', 42, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> B;
+    B.reserve(Strip.size() + Jpeg.size() + 4096);
+    for (uint8_t Byte : std::initializer_list<uint8_t>{'I', 'I', 42, 0, 0, 0, 0, 0})
+        B.push_back(Byte);
     const uint32_t StripAt = uint32_t(B.size());
     B.insert(B.end(), Strip.begin(), Strip.end());
     if (B.size() % 2)

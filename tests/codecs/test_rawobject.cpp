@@ -236,9 +236,9 @@ TEST(RawObject, TheDecoderReadsInformationAndPreviewsOfDngFiles)
     ASSERT_EQ(S.Raw.ExtractPreview(0, S.Stdio, "a.dng", OutName, Kind), 1);
     EXPECT_EQ(Kind, 1);
     S.OutFile->Flush();
-    const TMemoryStream &M = *S.OutFile->MemoryStream();
-    const auto *P = static_cast<const uint8_t *>(const_cast<TMemoryStream &>(M).Memory());
-    EXPECT_EQ(std::vector<uint8_t>(P, P + const_cast<TMemoryStream &>(M).GetSize()),
+    TCustomMemoryStream &M = *S.OutFile->MemoryStream();
+    const auto *P = static_cast<const uint8_t *>(M.Memory());
+    EXPECT_EQ(std::vector<uint8_t>(P, P + M.GetSize()),
               MakePreviewJpeg(Spec.PreviewWidth, Spec.PreviewHeight));
 }
 
