@@ -214,6 +214,10 @@ TEST_F(RawLoad, InformationText)
     Spec.Orientation = 6;
     const QString Name = Make("i.dng", Spec);
     EXPECT_TRUE(IsRawFile(Name));
+    // A name outside the ANSI code page opens by its own name.
+    const QString Wide = Dir.filePath(QStringLiteral("照片\U0001F4F7.dng"));
+    ASSERT_TRUE(QFile::copy(Name, Wide));
+    EXPECT_TRUE(IsRawFile(Wide));
     int W = 0, H = 0;
     ASSERT_TRUE(GetRawImageSize(Name, W, H));
     EXPECT_EQ(W, 64);
