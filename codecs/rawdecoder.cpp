@@ -258,8 +258,8 @@ int32_t Preview(TRawStdioTable *Stdio, TRawOptions *Options, uint8_t *Error)
     if (int Rc = Open(*R, Stream); Rc != LIBRAW_SUCCESS)
         return Fail(Error, Rc);
     const libraw_thumbnail_t &T = R->imgdata.thumbnail;
-    if (T.tlength == 0 || T.tlength > Stream.size() ||
-        (long long)T.twidth * T.theight > RawMaxPixels)
+    // Bitmap previews get their length only when unpacked.
+    if (T.tlength > Stream.size() || (long long)T.twidth * T.theight > RawMaxPixels)
         return Fail(Error, LIBRAW_NO_THUMBNAIL);
     if (int Rc = R->unpack_thumb(); Rc != LIBRAW_SUCCESS)
         return Fail(Error, Rc);

@@ -111,6 +111,15 @@ void Scene(int X, int Y, int W, int H, double Rgb[3])
 
 } // namespace
 
+uint8_t PreviewPixel(int X, int Y, int Width, int Height, int C)
+{
+    switch (C) {
+    case 0: return uint8_t(((X / 10 + Y / 10) % 2) * 200);
+    case 1: return uint8_t(Y * 255 / Height);
+    default: return uint8_t(X * 255 / Width);
+    }
+}
+
 std::vector<uint8_t> MakePreviewJpeg(int Width, int Height)
 {
     PxCodecStartup();
@@ -120,9 +129,8 @@ std::vector<uint8_t> MakePreviewJpeg(int Width, int Height)
     for (int y = 0; y < Height; ++y) {
         uint8_t *Row = B.ScanLine(y);
         for (int x = 0; x < Width; ++x) {
-            Row[x * 3] = uint8_t(x * 255 / Width);
-            Row[x * 3 + 1] = uint8_t(y * 255 / Height);
-            Row[x * 3 + 2] = uint8_t(((x / 10 + y / 10) % 2) * 200);
+            for (int c = 0; c < 3; ++c)
+                Row[x * 3 + 2 - c] = PreviewPixel(x, y, Width, Height, c);
         }
     }
     IO.Params().JpegQuality = 95;
@@ -161,8 +169,15 @@ std::vector<uint8_t> MakeDng(const TDngSpec &Spec)
         if (Have > 0)
             Strip.push_back(uint8_t(Acc << (8 - Have)));
     }
-    const std::vector<uint8_t> Jpeg =
-        Spec.Preview ? MakePreviewJpeg(Spec.PreviewWidth, Spec.PreviewHeight) : std::vector<uint8_t>{};
+    std::vector<uint8_t> Jpeg;
+    if (Spec.Preview && Spec.BitmapPreview) {
+        for (int y = 0; y < Spec.PreviewHeight; ++y)
+            for (int x = 0; x < Spec.PreviewWidth; ++x)
+                for (int c = 0; c < 3; ++c)
+                    Jpeg.push_back(PreviewPixel(x, y, Spec.PreviewWidth, Spec.PreviewHeight, c));
+    } else if (Spec.Preview) {
+        Jpeg = MakePreviewJpeg(Spec.PreviewWidth, Spec.PreviewHeight);
+    }
 
     std::vector<uint8_t> B;
     B.reserve(Strip.size() + Jpeg.size() + 4096);
@@ -204,14 +219,18 @@ std::vector<uint8_t> MakeDng(const TDngSpec &Spec)
     Longs(Main, 256, {uint32_t(Spec.PreviewWidth)});
     Longs(Main, 257, {uint32_t(Spec.PreviewHeight)});
     Shorts(Main, 258, {8, 8, 8});
-    Shorts(Main, 259, {6});
-    Shorts(Main, 262, {6});
+    Shorts(Main, 259, {Spec.BitmapPreview ? 1u : 6u});
+    Shorts(Main, 262, {Spec.BitmapPreview ? 2u : 6u});
     Ascii(Main, 271, Spec.Make);
     Ascii(Main, 272, Spec.Model);
     Shorts(Main, 274, {uint32_t(Spec.Orientation)});
     Shorts(Main, 277, {3});
     Longs(Main, 330, {RawAt});
-    if (Spec.Preview) {
+    if (Spec.Preview && Spec.BitmapPreview) {
+        Longs(Main, 273, {JpegAt});
+        Longs(Main, 278, {uint32_t(Spec.PreviewHeight)});
+        Longs(Main, 279, {uint32_t(Jpeg.size())});
+    } else if (Spec.Preview) {
         Longs(Main, 513, {JpegAt});
         Longs(Main, 514, {uint32_t(Jpeg.size())});
     }

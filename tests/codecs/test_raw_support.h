@@ -23,7 +23,11 @@ struct TDngSpec {
     double ExposureTime = 0.004, FNumber = 5.6, FocalLength = 35;
     int Iso = 200;
     bool StripPastEnd = false; // the raw data runs past the end of the file
+    bool BitmapPreview = false; // the preview as uncompressed 8-bit RGB in place of a JPEG
 };
+
+// Channel c (0 red, 1 green, 2 blue) of the preview's pixel (x, y).
+uint8_t PreviewPixel(int X, int Y, int Width, int Height, int C);
 
 std::vector<uint8_t> MakeDng(const TDngSpec &Spec);
 // The embedded preview of MakeDng (a JPEG of PreviewWidth x PreviewHeight).

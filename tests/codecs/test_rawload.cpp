@@ -164,6 +164,24 @@ TEST_F(RawLoad, PreviewsMatchTheEmbeddedJpegAndTurnUpright)
         for (int y = 0; y < B.Height(); ++y)
             ASSERT_EQ(std::memcmp(B.ScanLine(y), J.ScanLine(y), size_t(B.Width()) * 3), 0) << y;
     }
+    // An uncompressed RGB preview arrives pixel for pixel.
+    {
+        TDngSpec Spec;
+        Spec.BitmapPreview = true;
+        Spec.PreviewWidth = 170;
+        Spec.PreviewHeight = 90;
+        TBitmap B;
+        int OutW = 0, OutH = 0;
+        ASSERT_TRUE(LoadRawPreviewToBitmap(B, Make("bmp.dng", Spec), 160, 120, OutW, OutH));
+        EXPECT_EQ(OutW, 170);
+        EXPECT_EQ(OutH, 90);
+        ASSERT_EQ(B.Width(), 170);
+        ASSERT_EQ(B.Height(), 90);
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 170; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(B.ScanLine(y)[x * 3 + 2 - c], PreviewPixel(x, y, 170, 90, c)) << x << "," << y;
+    }
     // No preview at all.
     TDngSpec Spec;
     Spec.Preview = false;
