@@ -17,12 +17,12 @@ PACKAGES=(
   libimage-exiftool-perl
   libwmf-dev
   libemf2svg-dev
-  qt6-svg-dev
   libopenjp2-tools
   netpbm
   qpdf
   ghostscript
   xvfb x11-utils
+  libraw-bin
 )
 
 missing=()
