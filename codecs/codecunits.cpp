@@ -8,8 +8,17 @@
 #include "codecs/bmpcodec.h"
 #include "codecs/gifanim.h"
 #include "codecs/pngcodec.h"
+#include "codecs/pdfwriter.h"
+#include "codecs/psdcodec.h"
+#include "codecs/pswriter.h"
 #include "codecs/tifflzw.h"
 #include "codecs/tiffcodec.h"
+#include "codecs/pnmcodec.h"
+#include "codecs/rawcodec.h"
+#include "codecs/tgacodec.h"
+#include "codecs/pcxcodec.h"
+#include "codecs/icocodec.h"
+#include "codecs/j2000codec.h"
 
 void PxRegisterCodecUnits()
 {
@@ -24,4 +33,13 @@ void PxRegisterCodecUnits()
     // TIFF
     RegisterTiffCodec();
     // other formats
+    RegisterPnmCodec();
+    RegisterRawCodec();
+    RegisterTgaCodec();
+    RegisterPcxCodec();
+    RegisterIcoCodec();
+    RegisterJ2kCodec();
+    RegisterPsdCodec();
+    RegisterPsWriter();
+    RegisterPdfWriter();
 }

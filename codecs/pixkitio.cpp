@@ -1,5 +1,6 @@
 #include "codecs/pixkitio.h"
 
+#include "codecs/pdfwriter.h"
 #include "codecs/pxiothread.h"
 #include "core/uZyWideLib.h"
 #include "platform/graphics/Bitmap.h"
@@ -8,6 +9,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSaveFile>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -218,6 +220,11 @@ TPixKitIO::TPixKitIO()
 TPixKitIO::~TPixKitIO()
 {
     WaitForWorkers(false);
+    try {
+        EndPDFFile();
+    } catch (...) {
+        // A destructor cannot report the failed write; the old file stays.
+    }
     ForgetView();
     FParams.reset();
     FHome.reset(); // drops events still queued for this component

@@ -35,8 +35,10 @@
 #include <vector>
 
 class QObject;
+class QSaveFile;
 class TBitmap;
 class TMetafile;
+struct TPdfDocument;
 class TPixKitIO;
 class TPxIOThread;
 
@@ -303,6 +305,18 @@ public:
     void WriteFormatFile(int FileType, const QString &FileName);
     void WriteFormatStream(int FileType, TStream &Stream);
 
+    // ---- PDF collection ----
+    // Several pictures into one PDF file, one page each, in the caller's
+    // thread. BeginPDFFile raises when the file cannot be created (an open
+    // collection is finished first); AddPDFPage adds the target (converted
+    // to 24 bits in place unless 1-bit or 24-bit) with the Params of the
+    // moment; EndPDFFile writes the file, replacing an existing one only once
+    // the document is complete. The destructor finishes an open collection.
+    TPdfDocument *BeginPDFFile(const QString &FileName);
+    void AddPDFPage();
+    void EndPDFFile();
+    TPdfDocument *PdfDocument() const { return FPdfDocument.get(); }
+
     // ---- Protocol steps (also used by the codec units) ----
     // False without a target; copies an attached platform bitmap in; false
     // when the target's format is not in a non-empty AllowedFormats.
@@ -354,6 +368,8 @@ private:
     int FViewCallbackHandle = -1;
     std::unique_ptr<TIOParamsVals> FParams;
     std::unique_ptr<QObject> FHome; // lives on the creating thread; receives queued events
+    std::unique_ptr<TPdfDocument> FPdfDocument;
+    std::unique_ptr<QSaveFile> FPdfStream; // the open collection's file
 
     mutable std::mutex FThreadLock; // guards FThreads
     std::condition_variable FThreadsDone;

@@ -2,6 +2,8 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
+
 TPxMarkerList::TItem TPxMarkerList::MakeItem(uint8_t Type, const void *Data, int Length)
 {
     if (Length < 0 || Length > MaxMarkerLength || (Length > 0 && !Data))
@@ -75,4 +77,33 @@ void TPxTagsHandler::SetData(const void *Data, int64_t Length)
         const auto *b = static_cast<const uint8_t *>(Data);
         FData.assign(b, b + Length);
     }
+}
+
+void TPxIPTCInfoList::LoadFromStandardBuffer(const uint8_t *b, size_t Size)
+{
+    Clear();
+    size_t p = 0;
+    while (p + 5 <= Size && b[p] == 0x1C) {
+        const size_t Len = size_t(b[p + 3]) << 8 | b[p + 4];
+        if ((Len & 0x8000) || p + 5 + Len > Size)
+            break;
+        AddRecord(b[p + 1], b[p + 2], AnsiString(b + p + 5, b + p + 5 + Len));
+        p += 5 + Len;
+    }
+    UserChanged = false;
+}
+
+std::vector<uint8_t> TPxIPTCInfoList::SaveToStandardBuffer() const
+{
+    std::vector<uint8_t> b;
+    for (const TRecord &r : FItems) {
+        const size_t n = std::min<size_t>(r.Data.size(), 0x7FFF);
+        b.push_back(0x1C);
+        b.push_back(uint8_t(r.RecordNumber));
+        b.push_back(uint8_t(r.DataSet));
+        b.push_back(uint8_t(n >> 8));
+        b.push_back(uint8_t(n));
+        b.insert(b.end(), r.Data.begin(), r.Data.begin() + long(n));
+    }
+    return b;
 }

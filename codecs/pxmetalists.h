@@ -58,6 +58,11 @@ public:
         UserChanged = false;
     }
     void Assign(const TPxIPTCInfoList &Source) { *this = Source; }
+    // The records in their standard block: 0x1C, record, data set, 16-bit
+    // big-endian length, data. Loading replaces the list; an extended
+    // length or a record past the end stops it. Saving cuts data at 32767 bytes.
+    void LoadFromStandardBuffer(const uint8_t *Data, size_t Size);
+    std::vector<uint8_t> SaveToStandardBuffer() const;
 
     bool UserChanged = false;
 

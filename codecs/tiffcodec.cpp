@@ -253,22 +253,6 @@ std::vector<uint8_t> BlockBytes(TTiffDir &D, int Tag, bool TypeSized)
     return D.Bytes(*E, int64_t(E->Count) * (TypeSized ? TypeSize(E->Type) : 1));
 }
 
-// IPTC records in their standard form: 0x1C, record, data set, 16-bit
-// big-endian length, data. Extended lengths end the list.
-void LoadIptcBlock(TPxIPTCInfoList &List, const std::vector<uint8_t> &b)
-{
-    List.Clear();
-    size_t p = 0;
-    while (p + 5 <= b.size() && b[p] == 0x1C) {
-        const size_t Len = size_t(b[p + 3]) << 8 | b[p + 4];
-        if ((Len & 0x8000) || p + 5 + Len > b.size())
-            break;
-        List.AddRecord(b[p + 1], b[p + 2], AnsiString(b.begin() + long(p + 5), b.begin() + long(p + 5 + Len)));
-        p += 5 + Len;
-    }
-    List.UserChanged = false;
-}
-
 // The maker note kept as a small directory in the machine's order: entry
 // count, entries, then the data of the entries larger than 4 bytes.
 void LoadMakerNote(TTiffDir &D, TPxTagsHandler &Note)
@@ -660,10 +644,12 @@ void TiffDecodeImage(TPxBitmap &Bitmap, TStream &Stream, int &PageCount, bool Th
         return;
     }
 
-    if (D.Find(33723))
-        LoadIptcBlock(Params.IptcInfo, BlockBytes(D, 33723, true));
-    else
+    if (D.Find(33723)) {
+        const std::vector<uint8_t> Block = BlockBytes(D, 33723, true);
+        Params.IptcInfo.LoadFromStandardBuffer(Block.data(), Block.size());
+    } else {
         Params.IptcInfo.Clear();
+    }
     Params.XmpInfo.clear();
     if (const TTiffEntry *E = D.Find(700); E && (E->Type == 1 || E->Type == 7)) {
         const std::vector<uint8_t> b = BlockBytes(D, 700, false);

@@ -363,22 +363,6 @@ void WriteExifMainTags(TTagList &L, TStream &S, int64_t Base, const TIOParamsVal
         L.Long(34853, WriteGpsDirectory(S, Base, P));
 }
 
-std::vector<uint8_t> IptcBytes(const TPxIPTCInfoList &List)
-{
-    std::vector<uint8_t> b;
-    for (int i = 0; i < List.Count(); ++i) {
-        const TPxIPTCInfoList::TRecord &r = List.Records(i);
-        const size_t n = std::min<size_t>(r.Data.size(), 0x7FFF);
-        b.push_back(0x1C);
-        b.push_back(uint8_t(r.RecordNumber));
-        b.push_back(uint8_t(r.DataSet));
-        b.push_back(uint8_t(n >> 8));
-        b.push_back(uint8_t(n));
-        b.insert(b.end(), r.Data.begin(), r.Data.begin() + long(n));
-    }
-    return b;
-}
-
 // ---- Pixels ----
 
 struct TEncoder {
@@ -1064,7 +1048,7 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
     Tags.Long(254, 0);
     if (P.TiffPageNumber >= 0 || P.TiffPageCount >= 0)
         Tags.Shorts(297, {uint32_t(P.TiffPageNumber), uint32_t(P.TiffPageCount)});
-    if (const std::vector<uint8_t> Iptc = IptcBytes(P.IptcInfo); !Iptc.empty())
+    if (const std::vector<uint8_t> Iptc = P.IptcInfo.SaveToStandardBuffer(); !Iptc.empty())
         Tags.Block(33723, 4, Iptc);
     if (!P.XmpInfo.empty())
         Tags.Block(700, 1, std::vector<uint8_t>(P.XmpInfo.begin(), P.XmpInfo.end()));

@@ -17,6 +17,10 @@ PACKAGES=(
   libwmf-dev
   libemf2svg-dev
   qt6-svg-dev
+  libopenjp2-tools
+  netpbm
+  qpdf
+  ghostscript
 )
 
 missing=()

@@ -10,6 +10,7 @@
 //
 // Main thread only.
 #include "platform/pixkit/PxBitmap.h"
+#include "platform/pixkit/PxLayer.h"
 #include "platform/pixkit/PxMask.h"
 #include "platform/pixkit/PxView.h"
 #include "processing/imageproc/pixkitproc.h"
@@ -20,17 +21,6 @@
 #include <map>
 #include <memory>
 #include <vector>
-
-// One layer of the view.
-struct TPxLayer {
-    TPxLayerId Id{};
-    TPxBitmap Bitmap;
-    int PosX = 0;
-    int PosY = 0;
-    bool Visible = true;
-    int Transparency = 255; // 0 transparent .. 255 opaque
-    QString Name;
-};
 
 class TPixKitView : public QWidget, public TPxView {
 public:

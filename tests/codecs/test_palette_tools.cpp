@@ -12,10 +12,15 @@ namespace paltest {
 
 bool RunConvert(const QStringList &Args, std::vector<uint8_t> *Output, QString &Error)
 {
+    return RunTool(QStringLiteral("convert"), Args, Output, Error);
+}
+
+bool RunTool(const QString &Program, const QStringList &Args, std::vector<uint8_t> *Output, QString &Error)
+{
     QProcess P;
-    P.start(QStringLiteral("convert"), Args);
+    P.start(Program, Args);
     if (!P.waitForStarted(10000)) {
-        Error = QStringLiteral("ImageMagick convert is not available: ") + P.errorString();
+        Error = Program + QStringLiteral(" is not available: ") + P.errorString();
         return false;
     }
     P.closeWriteChannel();
@@ -24,8 +29,8 @@ bool RunConvert(const QStringList &Args, std::vector<uint8_t> *Output, QString &
         Out += P.readAllStandardOutput();
     Out += P.readAllStandardOutput();
     if (P.exitStatus() != QProcess::NormalExit || P.exitCode() != 0) {
-        Error = QStringLiteral("convert %1 failed: %2")
-                    .arg(Args.join(' '), QString::fromLocal8Bit(P.readAllStandardError()));
+        Error = QStringLiteral("%1 %2 failed: %3")
+                    .arg(Program, Args.join(' '), QString::fromLocal8Bit(P.readAllStandardError()));
         return false;
     }
     if (Output)

@@ -24,9 +24,14 @@ struct TRgba {
     const uint8_t *At(int X, int Y) const { return Px.data() + (size_t(Y) * W + X) * 4; }
 };
 
+// Runs a program with the arguments; Output receives its standard output.
+// False (with the reason in Error) when it cannot run or fails.
+bool RunTool(const QString &Program, const QStringList &Args, std::vector<uint8_t> *Output, QString &Error);
 // Runs convert with the arguments; Output receives its standard output.
 // False (with the reason in Error) when it cannot run or fails.
 bool RunConvert(const QStringList &Args, std::vector<uint8_t> *Output, QString &Error);
+// Runs any program the same way (netpbm, OpenJPEG tools).
+bool RunTool(const QString &Program, const QStringList &Args, std::vector<uint8_t> *Output, QString &Error);
 // Decodes File (frame specs like "x.gif[2]" allowed) with ImageMagick into
 // RGBA; extra arguments go before the output (e.g. "-coalesce").
 bool ImDecode(const QString &File, TRgba &Out, QString &Error, const QStringList &Extra = {});

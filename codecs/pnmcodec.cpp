@@ -1,0 +1,486 @@
+#include "codecs/pnmcodec.h"
+
+#include "codecs/pixkitio.h"
+#include "codecs/pxcodecio.h"
+#include "codecs/pxformats.h"
+#include "processing/imageproc/pixkitproc_bilevel.h"
+#include "processing/imageproc/pixkitproc_helpers.h"
+#include "processing/imageproc/pixkitproc_rows.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <climits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+bool IsAlnum(uint8_t c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+AnsiString ReadToken(TPxByteReader &R)
+{
+    uint8_t c = 0;
+    do {
+        if (!R.Get(c))
+            return AnsiString();
+    } while (!IsAlnum(c) && c != '#');
+    AnsiString t;
+    if (c == '#') {
+        while (R.Get(c) && c != '\r' && c != '\n')
+            t += char(c);
+        return "#" + Trim(t);
+    }
+    t += char(c);
+    while (R.Get(c) && IsAlnum(c))
+        t += char(c);
+    return t;
+}
+
+// A token's number; -1 when it is not one (or does not fit an int).
+int64_t TokenNumber(const AnsiString &T)
+{
+    if (T.empty() || T.size() > 10)
+        return -1;
+    int64_t v = 0;
+    for (char c : T) {
+        if (c < '0' || c > '9')
+            return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v > INT_MAX ? -1 : v;
+}
+
+// The next token that is not a comment.
+AnsiString ReadValueToken(TPxByteReader &R)
+{
+    AnsiString t;
+    do
+        t = ReadToken(R);
+    while (!t.empty() && t[0] == '#');
+    return t;
+}
+
+struct TPnmHeader {
+    int Magic = 0; // 1..6, 0 unknown
+    int64_t Width = -1, Height = -1, Max = -1;
+};
+
+// Reads the header tokens; comments go to Comments when given.
+TPnmHeader ReadHeader(TPxByteReader &R, TStringList *Comments, int MaxTokens)
+{
+    TPnmHeader H;
+    bool haveMagic = false;
+    int fields = 0; // width, height, maximum read
+    for (int n = 0; n < MaxTokens; ++n) {
+        const AnsiString t = ReadToken(R);
+        if (t.empty())
+            break;
+        if (t[0] == '#') {
+            if (Comments)
+                Comments->Add(t.substr(1));
+            continue;
+        }
+        if (!haveMagic) {
+            haveMagic = true;
+            if (t.size() == 2 && t[0] == 'P' && t[1] >= '1' && t[1] <= '6')
+                H.Magic = t[1] - '0';
+            if (H.Magic == 0)
+                break;
+            if (H.Magic == 1 || H.Magic == 4)
+                H.Max = 1;
+            continue;
+        }
+        const int64_t v = TokenNumber(t);
+        if (fields < 2 && v == 0)
+            continue;
+        if (fields == 0)
+            H.Width = v;
+        else if (fields == 1)
+            H.Height = v;
+        else
+            H.Max = v;
+        ++fields;
+        if (fields == 3 || (fields == 2 && (H.Magic == 1 || H.Magic == 4)))
+            break;
+    }
+    return H;
+}
+
+// An 8-bit or 16-bit sample brought to 8 bits: scaled to the full range
+// when the maximum is below the sample size; 16-bit values keep their high byte.
+uint8_t To8(uint32_t V, uint32_t Max)
+{
+    if (Max < 256)
+        return uint8_t(Max == 255 ? V : std::min<uint32_t>(255, V * 255 / Max));
+    if (Max != 65535)
+        V = std::min<uint32_t>(65535, uint32_t(uint64_t(V) * 65535 / Max));
+    return uint8_t(V >> 8);
+}
+
+uint16_t To16(uint32_t V, uint32_t Max)
+{
+    return uint16_t(Max == 65535 ? V : std::min<uint64_t>(65535, uint64_t(V) * 65535 / Max));
+}
+
+void RowDone(TCodecProgress &Progress)
+{
+    ++Progress.Val;
+    Progress.Report(int(Progress.Val * Progress.Per));
+}
+
+class TWriter {
+public:
+    TWriter(TStream &S, TCodecProgress &P) : FStream(S), FProgress(P) {}
+    void Put(const void *Data, int64_t Count)
+    {
+        if (FStream.Write(Data, Count) < Count)
+            FProgress.Abort();
+    }
+    void Put(const AnsiString &Text) { Put(Text.data(), int64_t(Text.size())); }
+
+private:
+    TStream &FStream;
+    TCodecProgress &FProgress;
+};
+
+} // namespace
+
+void PnmReadToken(TStream &Stream, AnsiString &Token)
+{
+    TPxByteReader R(Stream, 64);
+    Token = ReadToken(R);
+}
+
+bool PnmProbeStream(TStream &Stream)
+{
+    const int64_t at = Stream.GetPosition();
+    TPnmHeader H;
+    {
+        TPxByteReader R(Stream, 512);
+        H = ReadHeader(R, nullptr, 501);
+    }
+    Stream.SetPosition(at);
+    return H.Magic != 0 && H.Width > 0 && H.Height > 0;
+}
+
+void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bool ParamsOnly,
+                     TCodecProgress &Progress)
+{
+    Params.PnmComments.Clear();
+    TPxByteReader R(Stream);
+    const TPnmHeader H = ReadHeader(R, &Params.PnmComments, INT_MAX);
+    if (H.Magic == 0 || H.Width <= 0 || H.Height <= 0 || H.Max <= 0 || H.Max > 65535) {
+        Progress.Abort();
+        return;
+    }
+    const int w = int(H.Width), h = int(H.Height);
+    const uint32_t maxv = uint32_t(H.Max);
+    Params.ColorMap.clear();
+    Params.Width = Params.OriginalWidth = w;
+    Params.Height = Params.OriginalHeight = h;
+    Params.SetDpiX(PxDefaultDpi);
+    Params.SetDpiY(PxDefaultDpi);
+    Progress.Per = 100.0 / h;
+    Progress.Val = 0;
+
+    const bool wide = maxv > 255;
+    const bool native48 = H.Magic == 6 && wide && Params.NativePixelFormat;
+    switch (H.Magic) {
+    case 1:
+    case 4:
+        Params.BitsPerSample = 1, Params.SamplesPerPixel = 1;
+        break;
+    case 2:
+    case 5:
+        Params.BitsPerSample = wide ? 16 : 8, Params.SamplesPerPixel = 1;
+        break;
+    default:
+        Params.BitsPerSample = wide ? 16 : 8, Params.SamplesPerPixel = 3;
+        break;
+    }
+    if (ParamsOnly)
+        return;
+    const TPxPixelFormat fmt = (H.Magic == 1 || H.Magic == 4) ? px1g : native48 ? px48RGB : px24RGB;
+    if (!PxAllocateOrAbort(Bitmap, w, h, fmt, Progress))
+        return;
+
+    if (H.Magic == 1) {
+        for (int y = 0; y < h; ++y) {
+            uint8_t *row = Bitmap.ScanLine(y);
+            for (int x = 0; x < w;) {
+                uint8_t c;
+                if (!R.Get(c))
+                    return;
+                if (c == '#') {
+                    while (R.Get(c) && c != '\r' && c != '\n') {
+                    }
+                } else if (c == '0' || c == '1') {
+                    PxSetBit(row, x, c == '0');
+                    ++x;
+                }
+            }
+            RowDone(Progress);
+            if (Progress.Aborted())
+                return;
+        }
+        return;
+    }
+    if (H.Magic == 2 || H.Magic == 3) {
+        const int spp = H.Magic == 2 ? 1 : 3;
+        for (int y = 0; y < h; ++y) {
+            uint8_t *row = Bitmap.ScanLine(y);
+            for (int x = 0; x < w; ++x) {
+                uint8_t v[3];
+                for (int c = 0; c < spp; ++c) {
+                    const AnsiString t = ReadValueToken(R);
+                    if (t.empty())
+                        return;
+                    const int64_t n = TokenNumber(t);
+                    v[c] = To8(uint32_t(std::clamp<int64_t>(n, 0, maxv)), maxv);
+                }
+                if (spp == 1)
+                    row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = v[0];
+                else
+                    row[x * 3] = v[2], row[x * 3 + 1] = v[1], row[x * 3 + 2] = v[0];
+            }
+            RowDone(Progress);
+            if (Progress.Aborted())
+                return;
+        }
+        return;
+    }
+    if (H.Magic == 4) {
+        const int bytes = (w + 7) / 8;
+        for (int y = 0; y < h; ++y) {
+            uint8_t *row = Bitmap.ScanLine(y);
+            const bool whole = R.Read(row, bytes) == bytes;
+            PxInvertBytes(row, bytes);
+            if (!whole)
+                return;
+            RowDone(Progress);
+            if (Progress.Aborted())
+                return;
+        }
+        return;
+    }
+    // P5 and P6: one or two bytes a sample (big-endian).
+    const int spp = H.Magic == 5 ? 1 : 3;
+    const int sampleBytes = wide ? 2 : 1;
+    std::vector<uint8_t> in(size_t(w) * spp * sampleBytes);
+    for (int y = 0; y < h; ++y) {
+        const int64_t got = R.Read(in.data(), int64_t(in.size()));
+        const int pixels = int(got / (spp * sampleBytes));
+        uint8_t *row = Bitmap.ScanLine(y);
+        for (int x = 0; x < pixels; ++x) {
+            uint32_t v[3];
+            for (int c = 0; c < spp; ++c) {
+                const uint8_t *p = in.data() + (size_t(x) * spp + c) * sampleBytes;
+                v[c] = wide ? uint32_t((p[0] << 8) | p[1]) : p[0];
+                v[c] = std::min(v[c], maxv);
+            }
+            if (native48) {
+                auto *o = reinterpret_cast<uint16_t *>(row) + x * 3;
+                o[0] = To16(v[0], maxv), o[1] = To16(v[1], maxv), o[2] = To16(v[2], maxv);
+            } else if (spp == 1) {
+                row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = To8(v[0], maxv);
+            } else {
+                row[x * 3] = To8(v[2], maxv), row[x * 3 + 1] = To8(v[1], maxv), row[x * 3 + 2] = To8(v[0], maxv);
+            }
+        }
+        if (got < int64_t(in.size()))
+            return;
+        RowDone(Progress);
+        if (Progress.Aborted())
+            return;
+    }
+}
+
+void PnmEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TCodecProgress &Progress)
+{
+    const int w = Bitmap.Width(), h = Bitmap.Height();
+    if (Bitmap.IsEmpty()) {
+        Progress.Abort();
+        return;
+    }
+    const TPxPixelFormat fmt = Bitmap.PixelFormat();
+    const int bps = Params.BitsPerSample, spp = Params.SamplesPerPixel;
+    enum { kP4, kP5, kP6x16From8, kP6x48, kP6x8 } kind;
+    if ((bps == 1 && spp == 1) || fmt == px1g)
+        kind = kP4;
+    else if (bps == 8 && spp == 1 && (fmt == px24RGB || fmt == px48RGB))
+        kind = kP5;
+    else if (bps == 16 && spp == 3 && fmt == px24RGB)
+        kind = kP6x16From8;
+    else if (fmt == px48RGB)
+        kind = kP6x48;
+    else if (fmt == px24RGB)
+        kind = kP6x8;
+    else {
+        Progress.Abort();
+        return;
+    }
+
+    AnsiString comments;
+    for (int i = 0; i < Params.PnmComments.Count(); ++i)
+        comments += "\n# " + Params.PnmComments[i] + "\n";
+    static const char *const Magic[] = {"P4 ", "P5 ", "P6 ", "P6 ", "P6 "};
+    static const char *const MaxPart[] = {"", " 255", " 65535", " 65535", " 255"};
+    TWriter Out(Stream, Progress);
+    Out.Put(AnsiString(Magic[kind]) + comments + std::to_string(w) + " " + std::to_string(h) + MaxPart[kind] + "\n");
+
+    std::unique_ptr<TPxBitmap> Bilevel;
+    const TPxBitmap *Src = &Bitmap;
+    if (kind == kP4 && fmt != px1g) {
+        Bilevel = std::make_unique<TPxBitmap>();
+        Bilevel->AssignImage(Bitmap);
+        Bilevel->SetPixelFormat(px1g);
+        Src = Bilevel.get();
+    }
+    std::vector<uint8_t> line;
+    Progress.Val = 0;
+    for (int y = 0; y < h && !Progress.Aborted(); ++y) {
+        const uint8_t *row = Src->ScanLine(y);
+        const auto *row16 = reinterpret_cast<const uint16_t *>(row);
+        line.clear();
+        switch (kind) {
+        case kP4:
+            line.assign(row, row + (w + 7) / 8);
+            PxInvertBytes(line.data(), int64_t(line.size()));
+            break;
+        case kP5:
+            for (int x = 0; x < w; ++x)
+                line.push_back(fmt == px48RGB
+                                   ? uint8_t(PxRGBToGray(row16[x * 3] >> 8, row16[x * 3 + 1] >> 8, row16[x * 3 + 2] >> 8))
+                                   : uint8_t(PxRGBToGray(row[x * 3 + 2], row[x * 3 + 1], row[x * 3])));
+            break;
+        case kP6x16From8:
+            for (int x = 0; x < w; ++x)
+                for (int c = 2; c >= 0; --c)
+                    line.push_back(row[x * 3 + c]), line.push_back(row[x * 3 + c]); // v x 257, big-endian
+            break;
+        case kP6x48:
+            for (int i = 0; i < w * 3; ++i)
+                line.push_back(uint8_t(row16[i] >> 8)), line.push_back(uint8_t(row16[i]));
+            break;
+        case kP6x8:
+            for (int x = 0; x < w; ++x)
+                line.push_back(row[x * 3 + 2]), line.push_back(row[x * 3 + 1]), line.push_back(row[x * 3]);
+            break;
+        }
+        Out.Put(line.data(), int64_t(line.size()));
+        ++Progress.Val;
+        Progress.Report(int(Progress.Val * 100.0 / h));
+    }
+}
+
+// ---- WBMP ----
+
+uint32_t WbmpReadMultiByte(TStream &Stream)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint8_t b = 0;
+        if (Stream.Read(&b, 1) != 1)
+            break;
+        v = v * 128 + (b & 0x7F);
+        if (!(b & 0x80))
+            break;
+    }
+    return v;
+}
+
+void WbmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bool ParamsOnly,
+                      TCodecProgress &Progress)
+{
+    const uint32_t type = WbmpReadMultiByte(Stream);
+    const uint32_t fixed = WbmpReadMultiByte(Stream);
+    const uint32_t w = WbmpReadMultiByte(Stream);
+    const uint32_t h = WbmpReadMultiByte(Stream);
+    if (type != 0 || fixed != 0 || w == 0 || h == 0) {
+        Progress.Abort();
+        return;
+    }
+    Params.BitsPerSample = 1, Params.SamplesPerPixel = 1;
+    Params.Width = Params.OriginalWidth = int(w);
+    Params.Height = Params.OriginalHeight = int(h);
+    Params.SetDpiX(PxDefaultDpi);
+    Params.SetDpiY(PxDefaultDpi);
+    Params.ColorMap.clear();
+    if (ParamsOnly)
+        return;
+    if (!PxAllocateOrAbort(Bitmap, int(w), int(h), px1g, Progress))
+        return;
+    const double factor = 100.0 / h;
+    const int64_t bytes = (int64_t(w) + 7) / 8;
+    for (int y = 0; y < int(h); ++y) {
+        if (Stream.Read(Bitmap.ScanLine(y), bytes) < bytes)
+            return;
+        Progress.Report(int(y * factor));
+        if (Progress.Aborted())
+            return;
+    }
+}
+
+void WbmpEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &, TCodecProgress &Progress)
+{
+    if (Bitmap.IsEmpty()) {
+        Progress.Abort();
+        return;
+    }
+    int w = Bitmap.Width(), h = Bitmap.Height();
+    TPxBitmap Copy;
+    const TPxBitmap *Src = &Bitmap;
+    if (w > 255 || h > 255) {
+        if (w < h)
+            w = std::max(1, int(int64_t(w) * 255 / h)), h = 255;
+        else
+            h = std::max(1, int(int64_t(h) * 255 / w)), w = 255;
+    }
+    if (Bitmap.PixelFormat() != px1g || w != Bitmap.Width() || h != Bitmap.Height()) {
+        Copy.Allocate(w, h, px1g);
+        Bitmap.CopyRectTo(Copy, 0, 0, 0, 0, w, h);
+        Src = &Copy;
+    }
+    std::vector<uint8_t> head = {0, 0};
+    for (int v : {w, h}) {
+        uint8_t groups[5];
+        int n = 0;
+        do
+            groups[n++] = uint8_t(v & 0x7F), v >>= 7;
+        while (v);
+        while (n--)
+            head.push_back(uint8_t(groups[n] | (n ? 0x80 : 0)));
+    }
+    Stream.Write(head.data(), int64_t(head.size()));
+    const int bytes = (w + 7) / 8;
+    for (int y = 0; y < h; ++y) {
+        Stream.Write(Src->ScanLine(y), bytes);
+        Progress.Report(int(y * 100.0 / h));
+    }
+}
+
+void RegisterPnmCodec()
+{
+    TPxCodecRoutines R;
+    R.FileType = fcPnm;
+    R.Read = [](TPxReadRequest &Q) -> int {
+        PnmDecodeStream(Q.Stream, Q.Bitmap, Q.Params, Q.ParamsOnly, Q.Progress);
+        return 0;
+    };
+    R.Write = [](TPxWriteRequest &Q) { PnmEncodeStream(Q.Stream, Q.Bitmap, Q.Params, Q.Progress); };
+    R.WriteFormatsFile = PxFormats({px1g, px24RGB, px48RGB});
+    R.WriteFormatsStream = PxFormats({px1g, px24RGB});
+    PxRegisterCodec(R);
+    PxRegisterProbe(TPxProbeSlot::Pnm, PnmProbeStream);
+
+    TPxCodecRoutines W;
+    W.FileType = fcWbmp;
+    W.Read = [](TPxReadRequest &Q) -> int {
+        WbmpDecodeStream(Q.Stream, Q.Bitmap, Q.Params, Q.ParamsOnly, Q.Progress);
+        return 0;
+    };
+    W.Write = [](TPxWriteRequest &Q) { WbmpEncodeStream(Q.Stream, Q.Bitmap, Q.Params, Q.Progress); };
+    PxRegisterCodec(W);
+}
