@@ -470,8 +470,9 @@ namespace {
 bool AddFrameWith(const TBitmap &Frame, TGifPicture &Gif, int Delay, int Disposal,
                   const std::function<void(TGIFSubImage &, TGIFGraphicControlExtension &)> &Configure)
 {
+    int Index = -1;
     try {
-        const int Index = Gif.AddFrame(Frame);
+        Index = Gif.AddFrame(Frame);
         TGIFSubImage *Sub = Gif.FrameAt(Index);
         if (Index == 0) {
             auto Loop = std::make_unique<TGIFAppExtNSLoop>(Sub);
@@ -485,6 +486,9 @@ bool AddFrameWith(const TBitmap &Frame, TGifPicture &Gif, int Delay, int Disposa
         Sub->ExtensionList().AppendItem(Control.release());
         return true;
     } catch (const std::exception &) {
+        // False means no frame was added.
+        if (Index >= 0)
+            Gif.Frames().DeleteItem(Index);
         return false;
     }
 }

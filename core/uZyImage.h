@@ -6,7 +6,8 @@
 // (B, G, R, A); a routine that names a pixel format converts the caller's
 // bitmap to it first.
 //
-// No routine keeps state: any thread may call them on bitmaps it owns.
+// No routine keeps state: any thread may call them on bitmaps it owns. The
+// clipboard tests belong to the main thread.
 #include "platform/graphics/Bitmap.h"
 
 #include <QPoint>
@@ -115,7 +116,8 @@ void MakeShadowMask(TBitmap &Source, TBitmap &Dest);
 // ---- GIF frame builders ----
 // Appends Frame to Gif with a control extension of Delay (1/100 s) and
 // Disposal, transparent colour TransparentColor when Transparent; the first
-// frame also gets an endless loop extension. False on any failure.
+// frame also gets an endless loop extension. False on any failure, the GIF
+// then keeps the frames it had.
 bool AddGifFrame(const TBitmap &Frame, TGifPicture &Gif, int Delay, bool Transparent, TColor TransparentColor,
                  int Disposal);
 // The same, the transparent index being that of the new frame's pixel at

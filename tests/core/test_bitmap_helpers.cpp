@@ -507,8 +507,9 @@ TEST(GifFrames, TwoFramesLoopDelayAndTransparency)
     B.ScanLine(2)[3 * 3] = 255;  // one blue-green pixel at (3, 2)
     ASSERT_TRUE(AddGifFrame(A, Gif, 25, true, clRed, 2));
     ASSERT_TRUE(AddGifFrameTransparentAt(B, Gif, 50, true, QPoint(3, 2), 1));
-    // A point outside the frame fails.
+    // A point outside the frame fails and adds nothing.
     EXPECT_FALSE(AddGifFrameTransparentAt(B, Gif, 50, true, QPoint(8, 0), 1));
+    EXPECT_EQ(Gif.Frames().ItemCount(), 2);
 
     // Written and read back: one endless loop on frame 0, the delays,
     // disposals and transparent colours.
