@@ -332,9 +332,11 @@ struct TTurn {
 
 TTurn PlanTurn(int W, int H, double Angle)
 {
-    while (Angle > 180.0)
+    // Into -180 to 180; an angle that is not a number turns nothing.
+    Angle = std::isfinite(Angle) ? std::fmod(Angle, 360.0) : 0.0;
+    if (Angle > 180.0)
         Angle -= 360.0;
-    while (Angle < -180.0)
+    else if (Angle < -180.0)
         Angle += 360.0;
     const double Rad = -Angle * std::numbers::pi / 180.0;
     TTurn T;
@@ -356,6 +358,9 @@ TTurn PlanTurn(int W, int H, double Angle)
 void TurnPixels(const TBitmap &Source, TBitmap &Dest, const TTurn &T, const TRotateProgress &Progress)
 {
     const int W = Source.Width(), H = Source.Height();
+    std::vector<const uint8_t *> Rows(static_cast<size_t>(H));
+    for (int y = 0; y < H; ++y)
+        Rows[size_t(y)] = Source.ScanLine(y);
     for (int i = 0; i < T.NewH; ++i) {
         uint8_t *Dst = Dest.ScanLine(i);
         const int64_t Fy = T.Fy0 - i;
@@ -367,7 +372,7 @@ void TurnPixels(const TBitmap &Source, TBitmap &Dest, const TTurn &T, const TRot
             const int64_t Sx = W / 2 + (SumX >> 16);
             const int64_t Sy = H / 2 + (SumY >> 16);  // counted from the bottom
             if (Sx >= 0 && Sx < W && Sy >= 0 && Sy < H)
-                std::memcpy(Dst + size_t(j) * 4, Source.ScanLine(H - 1 - int(Sy)) + size_t(Sx) * 4, 4);
+                std::memcpy(Dst + size_t(j) * 4, Rows[size_t(H - 1 - Sy)] + size_t(Sx) * 4, 4);
         }
         if (Progress)
             Progress(i + 1, T.NewH);
@@ -444,6 +449,12 @@ void BlendPictureAt(TBitmap &Dest, TBitmap &Picture, int X, int Y, int Percent)
 
 void MakeShadowMask(TBitmap &Source, TBitmap &Dest)
 {
+    if (&Source == &Dest) {
+        TBitmap Copy;
+        Copy.Assign(Source);
+        MakeShadowMask(Copy, Dest);
+        return;
+    }
     Source.SetPixelFormat(pf32bit);
     const int W = Source.Width() + 8, H = Source.Height() + 8;
     Dest.SetPixelFormat(pf24bit);

@@ -324,7 +324,7 @@ TEST(BitmapRotate, QuarterAnglesMatchTheTurns)
     };
     const Case Cases[] = {{90, RotateLeftBitmap},   {-90, RotateRightBitmap}, {270, RotateRightBitmap},
                           {450, RotateLeftBitmap},  {180, Rotate180Bitmap},   {-180, Rotate180Bitmap},
-                          {0, [](TBitmap &) {}},    {360, [](TBitmap &) {}}};
+                          {0, [](TBitmap &) {}},    {360, [](TBitmap &) {}},  {std::nan(""), [](TBitmap &) {}}};
     const std::pair<int, int> Sizes[] = {{4, 2}, {5, 3}, {6, 7}, {1, 5}};
     for (const Case &c : Cases)
         for (auto [W, H] : Sizes) {
@@ -383,6 +383,9 @@ TEST(BitmapRotate, FreeAnglesFollowTheFixedPointSteps)
     EXPECT_EQ(Calls, 141);
     EXPECT_EQ(Last, 141);
     EXPECT_EQ(Max, 141);
+    // A huge angle is brought into range at once.
+    RotateBitmapNearest(Src, Got, clWhite, 1e300);
+    EXPECT_FALSE(Got.Empty());
 }
 
 TEST(BitmapRotate, SidesBeyond32767Pixels)
@@ -484,6 +487,9 @@ TEST(BitmapShadow, MaskFromAlphaWithBorder)
     EXPECT_LE(Bgr(Mask, 9, 7)[2], 153);
     EXPECT_LT(Bgr(Mask, 3, 7)[2], Bgr(Mask, 9, 7)[2]);
     EXPECT_LT(Bgr(Mask, 1, 1)[2], 40);
+    // One bitmap as source and target.
+    MakeShadowMask(Mask, Mask);
+    EXPECT_EQ(std::pair(Mask.Width(), Mask.Height()), std::pair(26, 22));
 }
 
 namespace {
