@@ -239,14 +239,17 @@ void FitBitmapToBox(TBitmap &Bitmap, int BoxWidth, int BoxHeight, TColor Color, 
         ResizeGraphic(Bitmap, W, H, 1);
     if (!Pad || BoxWidth <= 0 || BoxHeight <= 0)
         return;
-    TBitmap Box;
-    Box.SetPixelFormat(pf24bit);
-    Box.SetSize(BoxWidth, BoxHeight);
-    Box.Canvas().Brush.Color = Color;
-    Box.Canvas().Brush.Style = bsSolid;
-    Box.Canvas().FillRect(QRect(0, 0, BoxWidth, BoxHeight));
-    Box.Canvas().Draw((BoxWidth - Bitmap.Width()) / 2, (BoxHeight - Bitmap.Height()) / 2, Bitmap);
-    Bitmap.Assign(Box);
+    try {
+        TBitmap Box;
+        Box.SetPixelFormat(pf24bit);
+        Box.SetSize(BoxWidth, BoxHeight);
+        Box.Canvas().Brush.Color = Color;
+        Box.Canvas().Brush.Style = bsSolid;
+        Box.Canvas().FillRect(QRect(0, 0, BoxWidth, BoxHeight));
+        Box.Canvas().Draw((BoxWidth - Bitmap.Width()) / 2, (BoxHeight - Bitmap.Height()) / 2, Bitmap);
+        Bitmap.Assign(Box);
+    } catch (const std::exception &) {
+    }
 }
 
 void StretchDrawPart(TCanvas &Canvas, const QRect &DestRect, const TBitmap &Bitmap, const QRect &SourceRect)
