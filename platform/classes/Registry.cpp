@@ -88,6 +88,8 @@ QString RootFileName(HKEY Root)
         return QStringLiteral("classes.reg");
     case HKEY_LOCAL_MACHINE:
         return QStringLiteral("machine.reg");
+    case HKEY_USERS:
+        return QStringLiteral("users.reg");
     default:
         return QString();
     }

@@ -19,6 +19,7 @@ using HKEY = uint32_t;
 constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000u;
 constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
 constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002u;
+constexpr HKEY HKEY_USERS = 0x80000003u;  // the profiles: ".DEFAULT" is the logon desktop's
 
 class TRegistry {
 public:
@@ -27,7 +28,7 @@ public:
     TRegistry(const TRegistry &) = delete;
     TRegistry &operator=(const TRegistry &) = delete;
 
-    // Changing the root closes the open key. Only the three roots above exist.
+    // Changing the root closes the open key. Only the four roots above exist.
     HKEY RootKey() const { return FRootKey; }
     void SetRootKey(HKEY Value);
     // Path of the open key without a leading separator, "" when none is open.
