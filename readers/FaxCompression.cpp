@@ -180,9 +180,11 @@ int32_t TCCITTDecoder::FindRun()
     const TStateArray &Tree = FInWhite ? WhiteTree : BlackTree;
     int32_t Total = 0;
     int32_t Node = 0;
-    while (!Exhausted()) {
-        const int Bit = PeekBit();
-        const int32_t Child = Tree[size_t(Node)].Next[Bit];
+    for (;;) {
+        // A code may end with the last bit of the input: its leaf still counts.
+        const int32_t Child = Exhausted() ? 0 : Tree[size_t(Node)].Next[PeekBit()];
+        if (Exhausted() && Node == 0)
+            return Total;
         if (Child != 0) {
             Node = Child;
             ConsumeBit();
@@ -193,9 +195,10 @@ int32_t TCCITTDecoder::FindRun()
         Total += Run;
         if (Run < 64)
             return Total;
+        if (Exhausted())
+            return Total;
         Node = 0;  // make-up code: its terminating code follows
     }
-    return Total;
 }
 
 void TCCITTDecoder::FillRun(uint32_t Count)

@@ -507,8 +507,8 @@ void TTIFFGraphic::LoadFromStream(TStream &Stream)
             std::vector<uint8_t> Packed, Unpacked;
             for (P.StripCursor = 0; P.StripCursor < P.StripTotal && P.RowCursor < H; ++P.StripCursor) {
                 const uint32_t S = P.StripCursor;
-                const uint32_t Rows =
-                    std::min(P.StripRows[std::min<size_t>(S, P.StripRows.size() - 1)], H);  // capped at the height
+                // The last strip holds only the rows left of the picture.
+                const uint32_t Rows = std::min(P.StripRows[std::min<size_t>(S, P.StripRows.size() - 1)], H - P.RowCursor);
                 const uint64_t Size = uint64_t(Rows) * P.LineBytes;
                 Stream.SetPosition(FStartOffset + Offsets[S]);
                 Unpacked.assign(size_t(Size), 0);
