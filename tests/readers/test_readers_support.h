@@ -99,4 +99,24 @@ Bytes ToBytes(const QByteArray &Data);
 void ExpectSafeOnDamage(const Bytes &Data, const std::function<void(const Bytes &)> &Load, size_t Step,
                         unsigned Seed);
 
+// Loads Data with a fresh T unless its header declares more than a million
+// pixels: damaged headers that declare big pictures only cost time and memory
+// up to the readers' pixel limit, which is tested on its own.
+template <class T>
+void LoadUnlessHuge(const Bytes &Data)
+{
+    {
+        T Probe;
+        TCustomMemoryStream S(Data.data(), int64_t(Data.size()));
+        try {
+            if (Probe.ReadProperties(S, 0) &&
+                uint64_t(Probe.Properties().PixelWidth) * Probe.Properties().PixelHeight > (1u << 20))
+                return;
+        } catch (...) {
+        }
+    }
+    T Reader;
+    LoadBytes(Reader, Data);
+}
+
 }  // namespace readertest

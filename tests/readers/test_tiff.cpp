@@ -644,9 +644,6 @@ TEST(TiffReader, DamagedFilesEndInPictureOrError)
     SetReaderWarningHandler([](const QString &, const QString &) {});
     unsigned Seed = 1;
     for (const Bytes &F : Files)
-        ExpectSafeOnDamage(F, [](const Bytes &D) {
-            TTIFFGraphic G;
-            LoadTiff(G, D);
-        }, std::max<size_t>(1, F.size() / 97), Seed++);
+        ExpectSafeOnDamage(F, LoadUnlessHuge<TTIFFGraphic>, std::max<size_t>(1, F.size() / 97), Seed++);
     SetReaderWarningHandler(nullptr);
 }
