@@ -269,13 +269,13 @@ Bytes ReadAll(const QString &Path)
 
 }  // namespace
 
-TReference ImageMagickDecode(const Bytes &Data, const char *Suffix)
+TReference ImageMagickDecode(const Bytes &Data, const char *Suffix, const char *Frame)
 {
     QTemporaryDir Dir;
     const QString In = WriteTemp(Dir, (std::string("in.") + Suffix).c_str(), Data);
     // 16 bits keep every level exact, whatever depth ImageMagick would pick.
     return ParsePam(
-        RunTool("convert", {In + QStringLiteral("[0]"), QStringLiteral("-colorspace"), QStringLiteral("sRGB"), QStringLiteral("-depth"), QStringLiteral("16"), QStringLiteral("PAM:-")}));
+        RunTool("convert", {In + QString::fromLatin1(Frame), QStringLiteral("-colorspace"), QStringLiteral("sRGB"), QStringLiteral("-depth"), QStringLiteral("16"), QStringLiteral("PAM:-")}));
 }
 
 Bytes ConvertFile(const Bytes &In, const char *InSuffix, const QStringList &Args, const char *OutSuffix,

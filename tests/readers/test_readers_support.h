@@ -76,8 +76,9 @@ struct TReference {
 };
 
 // Writes Data to a temporary file with the given suffix and has ImageMagick
-// decode it (frame 0) to PAM.
-TReference ImageMagickDecode(const Bytes &Data, const char *Suffix);
+// decode it to PAM (Frame is appended to the file name: "[0]" the first image,
+// "" its own default).
+TReference ImageMagickDecode(const Bytes &Data, const char *Suffix, const char *Frame = "[0]");
 TReference ParsePam(const QByteArray &Pam);
 
 // Runs ImageMagick convert with Args between the input written from In (a

@@ -408,8 +408,9 @@ TEST(TiffReader, ModifiedHuffmanMatchesLibtiffDecode)
         // libtiff reads the byte-aligned data as the original picture. (Its
         // word alignment follows how far it has read ahead, so it is no judge
         // of word-aligned rows.)
-        if (!Word)
+        if (!Word) {
             EXPECT_EQ(ImageMagickDecode(File, "tif").Values, Ref.Values);
+        }
         TTIFFGraphic G;
         LoadTiff(G, File);
         ExpectMatchesReference(G, Ref);
