@@ -425,7 +425,9 @@ void TTIFFGraphic::LoadFromStream(TStream &Stream)
             TColorManager &C = Converter();
             C.InFlags = BigEndian() ? cvSwapBytes : 0;
             C.SetInBits(P.SampleBits);
-            C.SetOutBits(P.SampleBits == 16 ? 8 : P.SampleBits);
+            // No bitmap format holds 2- or 3-bit pixels: those samples widen to 4 bits.
+            const bool Widened = P.SampleBits == 2 || P.SampleBits == 3;
+            C.SetOutBits(P.SampleBits == 16 ? 8 : Widened ? 4 : P.SampleBits);
             TSampleScheme In = (P.Packing == pkJPEG || P.Packing == pkOldJPEG) ? scBGR : P.Scheme;
             TSampleScheme Out = In;
             switch (In) {
@@ -466,7 +468,17 @@ void TTIFFGraphic::LoadFromStream(TStream &Stream)
                         const uint32_t N = E.ValueCount / 3;
                         const auto *Map = reinterpret_cast<const uint8_t *>(ColourMap.data());
                         // Deeper maps than 8 bits give their first 256 entries.
-                        SetPalette(C.BuildPalette({Map, Map + 2 * N, Map + 4 * N}, plPlanarTriple16, N, false));
+                        std::vector<TColor> Palette =
+                            C.BuildPalette({Map, Map + 2 * N, Map + 4 * N}, plPlanarTriple16, N, false);
+                        if (Widened) {
+                            // Widened indexes step through the 16 entries.
+                            const uint32_t Top = (1u << P.SampleBits) - 1;
+                            std::vector<TColor> Wide(16, RGB(0, 0, 0));
+                            for (uint32_t K = 0; K < std::min<size_t>(Palette.size(), Top + 1); ++K)
+                                Wide[MulDivWord(K, 15, Top)] = Palette[K];
+                            Palette = Wide;
+                        }
+                        SetPalette(Palette);
                     }
                 } else {
                     SetPalette(C.BuildGrayPalette(P.ImageFlags & ifMinIsWhite));

@@ -336,6 +336,8 @@ TEST(TiffReader, MatchesLibtiffDecode)
         {"grey 16-bit", 1, 16, None, {}, pf8bit, 0},
         {"palette", 3, 8, None + L({"-type", "Palette"}), {}, pf8bit, 0},
         {"palette of 16, big-endian", 3, 8, None + L({"-colors", "16", "-type", "Palette"}), L({"-B"}), pf4bit, 0},
+        {"palette of 4", 3, 8, None + L({"-colors", "4", "-type", "Palette"}), {}, pf4bit, 0},
+        {"grey of 4 levels", 1, 8, None + L({"-colors", "4", "-type", "Grayscale", "-depth", "2"}), {}, pf4bit, 0},
         {"cmyk", 3, 8, None + L({"-colorspace", "CMYK"}), {}, pf24bit, 1},
         {"jpeg ycbcr in strips of 16", 3, 8, None, L({"-c", "jpeg", "-r", "16"}), pf24bit, 0},
     };
@@ -348,6 +350,36 @@ TEST(TiffReader, MatchesLibtiffDecode)
         EXPECT_EQ(G.PixelFormat(), C.Format);
         ExpectMatchesReference(G, ImageMagickDecode(File, "tif"), C.Tolerance);
     }
+}
+
+// A strip that is a whole JPEG file carries its own tables; no tables tag.
+TEST(TiffReader, JpegStripsWithTheirOwnTables)
+{
+    const TSamples S = PatternSamples(40, 24, 3, 8, 3);
+    const Bytes Jpeg = ConvertFile(ToBytes(ToPam(S)), "pam",
+                                   {QStringLiteral("-sampling-factor"), QStringLiteral("2x2")}, "jpg");
+    std::vector<TField> F = Basics(40, 24, 8, 3, 7, 6);
+    F.push_back({284, 3, {1}});
+    F.push_back({530, 3, {2, 2}});
+    const Bytes File = TTiffWriter(false).Make(F, {Jpeg});
+    TTIFFGraphic G;
+    LoadTiff(G, File);
+    EXPECT_TRUE(G.Properties().JPEGTableBytes.empty());
+    ExpectMatchesReference(G, ImageMagickDecode(Jpeg, "jpg"));
+}
+
+TEST(TiffReader, ReportsProgressByPhase)
+{
+    const Bytes File = TiffOf(PatternSamples(8, 4, 1, 8, 1), {QStringLiteral("-compress"), QStringLiteral("None")});
+    TTIFFGraphic G;
+    QStringList Seen;
+    G.OnProgress = [&](void *, TProgressStage Stage, uint8_t Percent, bool, const QRect &R, const QString &Msg) {
+        Seen << QStringLiteral("%1 %2 %3 %4").arg(int(Stage)).arg(Percent).arg(R.top()).arg(Msg);
+    };
+    LoadTiff(G, File);
+    EXPECT_EQ(Seen, (QStringList{"0 0 0 Preparing...", "2 100 0 Preparing...", "0 0 0 Transfering...",
+                                 "1 0 0 Transfering...", "1 25 1 Transfering...", "1 50 2 Transfering...",
+                                 "1 75 3 Transfering...", "2 100 4 Transfering..."}));
 }
 
 TEST(TiffReader, PaletteOf16GivesA16EntryPalette)
