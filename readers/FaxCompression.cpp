@@ -246,13 +246,14 @@ void TCCITTFax3Decoder::Unpack(const uint8_t *&Source, uint8_t *&Target, int32_t
     Start(Source, Target, PackedSize, UnpackedSize);
     int EndOfLines = 0;
     while (!Exhausted() && FOutPos < FOutEnd) {
-        // Synchronise on the end-of-line code that starts the row.
+        // Synchronise on the end-of-line code that starts the row (fill bits,
+        // eleven zeros, a one), unless the last row ended by reading it.
         if (EndOfLines == 0) {
             int Zeros = 0;
             while (Zeros < 11 && !Exhausted())
                 Zeros = ReadBit() == 0 ? Zeros + 1 : 0;
-        }
-        while (!Exhausted() && ReadBit() == 0) {
+            while (!Exhausted() && ReadBit() == 0) {
+            }
         }
         EndOfLines = 0;
 

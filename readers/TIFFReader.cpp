@@ -439,8 +439,11 @@ void TTIFFGraphic::LoadFromStream(TStream &Stream)
             case scRGBA: Out = scBGRA; break;
             default: break;
             }
-            // The converter reads whole pixels of the scheme from each row.
-            if (P.SampleCount < SamplesRead(In))
+            // The converter reads whole pixels of the scheme from each row, and
+            // writes packed samples as deep as they come: depths between 8 and
+            // 16 bits would overrun the 8-bit rows.
+            const uint8_t B = P.SampleBits;
+            if (P.SampleCount < SamplesRead(In) || (B > 4 && B != 8 && B != 16))
                 RaiseReaderError(RareStrings::InvalidColorFormat, {TIFFName});
             C.SetInScheme(In);
             C.SetOutScheme(Out);

@@ -491,6 +491,16 @@ TEST(FaxDecoders, RunsAndRows)
     EXPECT_EQ(Two[0], 0x0F);
     EXPECT_EQ(Two[1], 0x0F);
     EXPECT_EQ(Two[2], 0xAA);
+
+    // A row cut short by an end-of-line code: the next row starts right after it.
+    // EOL, white 4, EOL, white 4, black 4.
+    const Bytes Short = {0b00000000, 0b00011011, 0b00000000, 0b00011011, 0b01100000};
+    Two.assign(3, 0xAA);
+    Src = Short.data();
+    Dst = Two.data();
+    D3.Unpack(Src, Dst, int32_t(Short.size()), 2);
+    EXPECT_EQ(Two[0], 0x00);
+    EXPECT_EQ(Two[1], 0x0F);
 }
 
 TEST(FaxDecoders, ThunderScanCodes)
@@ -602,6 +612,12 @@ TEST(TiffReader, RefusesAndEmpties)
     EXPECT_TRUE(LoadError(TiffOf(S, None, {QStringLiteral("-c"), QStringLiteral("jpeg:r")})).startsWith("JPEG error #"));
     EXPECT_EQ(LoadError(Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0}),
               QStringLiteral("Cannot load image. Invalid or unexpected TIF/TIFF image format."));
+
+    // Depths the bitmap rows cannot hold, and colour pictures of too few samples.
+    EXPECT_EQ(LoadError(TTiffWriter(false).Make(Basics(4, 2, 12, 1, 1, 1), {Bytes(12, 0xFF)})),
+              QStringLiteral("Invalid color format in TIF/TIFF file."));
+    EXPECT_EQ(LoadError(TTiffWriter(false).Make(Basics(4, 2, 8, 1, 1, 2), {Bytes(8, 0xFF)})),
+              QStringLiteral("Invalid color format in TIF/TIFF file."));
 
     // Tiles: an empty picture, no error.
     TTIFFGraphic Tiled;
