@@ -446,6 +446,7 @@ TEST(TiffReader, ModifiedHuffmanMatchesLibtiffDecode)
         TTIFFGraphic G;
         LoadTiff(G, File);
         ExpectMatchesReference(G, Ref);
+        ExpectSafeOnDamage(File, LoadUnlessHuge<TTIFFGraphic>, 97, Word ? 12 : 13);
     }
 }
 
@@ -541,6 +542,7 @@ TEST(TiffReader, ThunderScanMatchesLibtiffDecode)
     LoadTiff(G, File);
     EXPECT_EQ(G.PixelFormat(), pf4bit);
     ExpectMatchesReference(G, ImageMagickDecode(File, "tif"));
+    ExpectSafeOnDamage(File, LoadUnlessHuge<TTIFFGraphic>, 5, 11);
 }
 
 // ---- directory details -----------------------------------------------------------------
