@@ -1,6 +1,9 @@
 #include "readers/RareFormats.h"
 
+#include "readers/PCDPPMReaders.h"
+#include "readers/RLAPSPReaders.h"
 #include "readers/SimpleReaders.h"
+#include "readers/TIFFReader.h"
 #include <mutex>
 
 namespace {
@@ -17,13 +20,24 @@ const std::vector<TRareFormatRow> &RareFormatTable()
         {"rle", GraphicClassOf<TBitmap>(), "Windows bitmaps", "Run length encoded Windows bitmaps", fkRaster, false,
          false},
         {"dib", GraphicClassOf<TBitmap>(), "", "Device independant Windows bitmaps", fkRaster, false, false},
+        {"tiff", GraphicClassOf<TTIFFGraphic>(), "Tagged image file format images", "Macintosh TIFF images",
+         fkMultiImage | fkRaster, true, true},
+        {"tif", GraphicClassOf<TTIFFGraphic>(), "", "PC TIF images", fkMultiImage | fkRaster, true, true},
+        {"fax", GraphicClassOf<TTIFFGraphic>(), "", "GFI fax images", fkMultiImage | fkRaster, true, true},
+        {"rpf", GraphicClassOf<TRLAGraphic>(), "Alias/Wavefront images", "", fkRaster, false, true},
+        {"rla", GraphicClassOf<TRLAGraphic>(), "", "", fkRaster, false, true},
         {"sgi", GraphicClassOf<TSGIGraphic>(), "SGI images", "SGI true color images", fkRaster, false, true},
         {"rgba", GraphicClassOf<TSGIGraphic>(), "", "SGI true color images with alpha", fkRaster, false, true},
         {"rgb", GraphicClassOf<TSGIGraphic>(), "", "SGI true color images", fkRaster, false, true},
         {"bw", GraphicClassOf<TSGIGraphic>(), "", "SGI black/white images", fkRaster, false, true},
+        {"ppm", GraphicClassOf<TPPMGraphic>(), "Portable map images", "Portable pixel map images", fkRaster, true, true},
+        {"pgm", GraphicClassOf<TPPMGraphic>(), "", "Portable gray map images", fkRaster, true, true},
+        {"pbm", GraphicClassOf<TPPMGraphic>(), "", "Portable bitmap images", fkRaster, true, true},
         {"cel", GraphicClassOf<TAutodeskGraphic>(), "Autodesk images", "", fkRaster, false, true},
         {"pic", GraphicClassOf<TAutodeskGraphic>(), "Autodesk images", "", fkRaster, false, true},
+        {"pcd", GraphicClassOf<TPCDGraphic>(), "Kodak Photo-CD images", "", fkRaster, false, true},
         {"cut", GraphicClassOf<TCUTGraphic>(), "Dr. Halo images", "", fkRaster, false, true},
+        {"psp", GraphicClassOf<TPSPGraphic>(), "Paintshop Pro images", "", fkRaster | fkVector, false, true},
     };
     return Table;
 }

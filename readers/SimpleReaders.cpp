@@ -1,49 +1,18 @@
 #include "readers/SimpleReaders.h"
 
+#include "readers/RareReadHelpers.h"
 #include "readers/RareStrings.h"
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+
+using namespace rareread;
 
 namespace {
 
 constexpr const char *SGIName = "sgi, bw or rgb(a)";
 constexpr const char *AutodeskName = "Autodesk";
 constexpr int SGIHeaderSize = 512;
-
-uint16_t BigEndian16(const uint8_t *P) { return uint16_t((P[0] << 8) | P[1]); }
-uint32_t BigEndian32(const uint8_t *P) { return (uint32_t(P[0]) << 24) | (P[1] << 16) | (P[2] << 8) | P[3]; }
-uint16_t LittleEndian16(const uint8_t *P) { return uint16_t(P[0] | (P[1] << 8)); }
-
-// Bytes left from the stream's position.
-int64_t Remaining(TStream &Stream) { return Stream.GetSize() - Stream.GetPosition(); }
-
-// Peeks Count bytes at the stream's position and puts the position back.
-bool Peek(TStream &Stream, void *Buffer, int64_t Count)
-{
-    const int64_t Pos = Stream.GetPosition();
-    const bool Ok = Stream.Read(Buffer, Count) == Count;
-    Stream.SetPosition(Pos);
-    return Ok;
-}
-
-[[noreturn]] void RaiseStreamRead()
-{
-    throw EReadError(QStringLiteral("Stream read error"));
-}
-
-// Runs Body, then End however Body ends.
-template <class TBody, class TEnd>
-void RunThenAlways(TBody Body, TEnd End)
-{
-    try {
-        Body();
-    } catch (...) {
-        End();
-        throw;
-    }
-    End();
-}
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // Format list, registration with the picture class, shared routines and the
 // reader base.
 #include "readers/RareFormats.h"
+#include "readers/PCDPPMReaders.h"
+#include "readers/RLAPSPReaders.h"
 #include "readers/SimpleReaders.h"
 #include <gtest/gtest.h>
 
@@ -95,7 +97,10 @@ TEST(FormatList, StartAndShutDown)
     RegisterRareGraphics();
     RegisterRareGraphics();  // only counts
     ASSERT_NE(FormatRegistry(), nullptr);
-    EXPECT_EQ(FormatRegistry()->ExtensionEntries().size(), RareFormatTable().size());
+    const auto ViewerRows = std::count_if(RareFormatTable().begin(), RareFormatTable().end(),
+                                          [](const TRareFormatRow &R) { return !R.FullSetOnly; });
+    EXPECT_EQ(FormatRegistry()->ExtensionEntries().size(), size_t(ViewerRows));
+    EXPECT_EQ(TPicture::CreateGraphicForExtension(QStringLiteral("tif")), nullptr);  // full set only
     struct {
         const char *Ext;
         std::type_index Class;
@@ -106,6 +111,10 @@ TEST(FormatList, StartAndShutDown)
                 {"cel", typeid(TAutodeskGraphic), "Autodesk images"},
                 {"pic", typeid(TAutodeskGraphic), "Autodesk images"},
                 {"cut", typeid(TCUTGraphic), "Dr. Halo images"},
+                {"rpf", typeid(TRLAGraphic), "Alias/Wavefront images"},
+                {"rla", typeid(TRLAGraphic), "Alias/Wavefront images"},
+                {"pcd", typeid(TPCDGraphic), "Kodak Photo-CD images"},
+                {"psp", typeid(TPSPGraphic), "Paintshop Pro images"},
                 {"rle", typeid(TBitmap), "Run length encoded Windows bitmaps"},
                 {"dib", typeid(TBitmap), "Device independant Windows bitmaps"}};
     for (const auto &R : Rows) {

@@ -198,3 +198,150 @@ void WriteFile(const QString &Name, const Bytes &Data)
 }
 
 }  // namespace readertest
+
+#include "readers/RareCompression.h"
+#include <QImage>
+
+namespace readertest {
+
+Bytes ToBytes(const QByteArray &Data)
+{
+    return Bytes(Data.begin(), Data.end());
+}
+
+TReference ParsePam(const QByteArray &Pam)
+{
+    TReference R;
+    qsizetype Pos = 0;
+    int Depth = 0;
+    while (Pos < Pam.size()) {
+        const qsizetype End = Pam.indexOf('\n', Pos);
+        if (End < 0)
+            return {};
+        const QByteArray Line = Pam.mid(Pos, End - Pos).trimmed();
+        Pos = End + 1;
+        if (Line == "ENDHDR")
+            break;
+        const QList<QByteArray> Parts = Line.split(' ');
+        if (Parts.size() < 2)
+            continue;
+        if (Parts[0] == "WIDTH")
+            R.Width = Parts[1].toInt();
+        else if (Parts[0] == "HEIGHT")
+            R.Height = Parts[1].toInt();
+        else if (Parts[0] == "DEPTH")
+            Depth = Parts[1].toInt();
+        else if (Parts[0] == "MAXVAL")
+            R.MaxVal = Parts[1].toInt();
+    }
+    R.Channels = Depth;
+    const size_t Count = size_t(R.Width) * R.Height * Depth;
+    const int Bytes = R.MaxVal > 255 ? 2 : 1;
+    if (Pam.size() - Pos < qsizetype(Count * Bytes)) {
+        ADD_FAILURE() << "short PAM";
+        return {};
+    }
+    R.Values.resize(Count);
+    const auto *P = reinterpret_cast<const uint8_t *>(Pam.constData() + Pos);
+    for (size_t I = 0; I < Count; ++I)
+        R.Values[I] = Bytes == 2 ? uint16_t(P[2 * I] << 8 | P[2 * I + 1]) : P[I];
+    return R;
+}
+
+namespace {
+
+QString WriteTemp(const QTemporaryDir &Dir, const char *Name, const Bytes &Data)
+{
+    const QString Path = Dir.filePath(QString::fromLatin1(Name));
+    WriteFile(Path, Data);
+    return Path;
+}
+
+Bytes ReadAll(const QString &Path)
+{
+    QFile F(Path);
+    if (!F.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << Path.toStdString();
+        return {};
+    }
+    return ToBytes(F.readAll());
+}
+
+}  // namespace
+
+TReference ImageMagickDecode(const Bytes &Data, const char *Suffix, const char *Frame)
+{
+    QTemporaryDir Dir;
+    const QString In = WriteTemp(Dir, (std::string("in.") + Suffix).c_str(), Data);
+    // 16 bits keep every level exact, whatever depth ImageMagick would pick.
+    return ParsePam(
+        RunTool("convert", {In + QString::fromLatin1(Frame), QStringLiteral("-colorspace"), QStringLiteral("sRGB"), QStringLiteral("-depth"), QStringLiteral("16"), QStringLiteral("PAM:-")}));
+}
+
+Bytes ConvertFile(const Bytes &In, const char *InSuffix, const QStringList &Args, const char *OutSuffix,
+                  const QStringList &TiffcpArgs)
+{
+    QTemporaryDir Dir;
+    const QString Source = WriteTemp(Dir, (std::string("in.") + InSuffix).c_str(), In);
+    const QString Out = Dir.filePath(QStringLiteral("out.") + QString::fromLatin1(OutSuffix));
+    RunTool("convert", QStringList{Source} + Args + QStringList{Out});
+    if (TiffcpArgs.isEmpty())
+        return ReadAll(Out);
+    const QString Copy = Dir.filePath(QStringLiteral("copy.tif"));
+    RunTool("tiffcp", TiffcpArgs + QStringList{Out, Copy});
+    return ReadAll(Copy);
+}
+
+void ExpectMatchesReference(const TBitmap &B, const TReference &R, int Tolerance)
+{
+    ASSERT_EQ(B.Width(), R.Width);
+    ASSERT_EQ(B.Height(), R.Height);
+    const QImage Img = B.ToQImage().convertToFormat(QImage::Format_ARGB32);
+    const bool RefAlpha = R.Channels == 2 || R.Channels == 4;
+    const bool OwnAlpha = B.PixelFormat() == pf32bit && B.AlphaFormat() != afIgnored;
+    auto Scale = [&](uint16_t V) { return int(uint32_t(V) * 255 / uint32_t(R.MaxVal)); };
+    int Bad = 0, Worst = 0;
+    for (int Y = 0; Y < R.Height; ++Y)
+        for (int X = 0; X < R.Width; ++X) {
+            const QRgb P = Img.pixel(X, Y);
+            const int Grey = R.Channels <= 2;
+            const int Want[3] = {Scale(R.At(X, Y, 0)), Scale(R.At(X, Y, Grey ? 0 : 1)), Scale(R.At(X, Y, Grey ? 0 : 2))};
+            int D = std::max({std::abs(qRed(P) - Want[0]), std::abs(qGreen(P) - Want[1]), std::abs(qBlue(P) - Want[2])});
+            if (RefAlpha && OwnAlpha)
+                D = std::max(D, std::abs(qAlpha(P) - Scale(R.At(X, Y, R.Channels - 1))));
+            Worst = std::max(Worst, D);
+            if (D > Tolerance && ++Bad <= 5)
+                ADD_FAILURE() << "pixel " << X << "," << Y << ": " << qRed(P) << "," << qGreen(P) << "," << qBlue(P)
+                              << " != " << Want[0] << "," << Want[1] << "," << Want[2];
+        }
+    EXPECT_EQ(Bad, 0) << "worst difference " << Worst;
+}
+
+void ExpectSafeOnDamage(const Bytes &Data, const std::function<void(const Bytes &)> &Load, size_t Step, unsigned Seed)
+{
+    auto Try = [&](const Bytes &D) {
+        try {
+            Load(D);
+        } catch (const EInvalidGraphic &) {
+        } catch (const EReadError &) {
+        } catch (const EColorConversionError &) {
+        } catch (const ERareCompression &) {
+        } catch (const EInvalidGraphicOperation &) {
+        }
+    };
+    for (size_t N = 0; N < Data.size(); N += Step)
+        Try(Bytes(Data.begin(), Data.begin() + ptrdiff_t(N)));
+    uint32_t R = Seed * 2654435761u + 7;
+    for (int K = 0; K < 60; ++K) {
+        Bytes D = Data;
+        for (int J = 0; J < 4; ++J) {
+            R = R * 1103515245u + 12345u;
+            const size_t At = (R >> 8) % D.size();
+            R = R * 1103515245u + 12345u;
+            D[At] = uint8_t(R >> 16);
+        }
+        Try(D);
+    }
+}
+
+}  // namespace readertest

@@ -64,3 +64,60 @@ void Put16BE(Bytes &B, uint16_t V);
 void Put32BE(Bytes &B, uint32_t V);
 
 }  // namespace readertest
+
+namespace readertest {
+
+// A picture decoded by an outside tool: samples per pixel as in its PAM file
+// (1 grey, 2 grey+alpha, 3 RGB, 4 RGBA), values up to MaxVal, rows top first.
+struct TReference {
+    int Width = 0, Height = 0, Channels = 0, MaxVal = 255;
+    std::vector<uint16_t> Values;
+    uint16_t At(int X, int Y, int C) const { return Values[(size_t(Y) * Width + X) * Channels + C]; }
+};
+
+// Writes Data to a temporary file with the given suffix and has ImageMagick
+// decode it to PAM (Frame is appended to the file name: "[0]" the first image,
+// "" its own default).
+TReference ImageMagickDecode(const Bytes &Data, const char *Suffix, const char *Frame = "[0]");
+TReference ParsePam(const QByteArray &Pam);
+
+// Runs ImageMagick convert with Args between the input written from In (a
+// file with suffix InSuffix) and an output file with suffix OutSuffix, then
+// the optional tiffcp arguments on that output; returns the final file.
+Bytes ConvertFile(const Bytes &In, const char *InSuffix, const QStringList &Args, const char *OutSuffix,
+                  const QStringList &TiffcpArgs = {});
+
+// Compares every pixel of B (through its colours, palette included) with the
+// reference scaled to 8 bits (v * 255 / MaxVal, truncated); alpha only when
+// both carry it. Differences above Tolerance fail, the first few reported.
+void ExpectMatchesReference(const TBitmap &B, const TReference &R, int Tolerance = 0);
+
+Bytes ToBytes(const QByteArray &Data);
+
+// Calls Load on every prefix of Data shorter than its size in steps of Step,
+// and on copies with bytes overwritten; every load must end in a picture or in
+// one of the readers' exceptions, never in a crash.
+void ExpectSafeOnDamage(const Bytes &Data, const std::function<void(const Bytes &)> &Load, size_t Step,
+                        unsigned Seed);
+
+// Loads Data with a fresh T unless its header declares more than a million
+// pixels: damaged headers that declare big pictures only cost time and memory
+// up to the readers' pixel limit, which is tested on its own.
+template <class T>
+void LoadUnlessHuge(const Bytes &Data)
+{
+    {
+        T Probe;
+        TCustomMemoryStream S(Data.data(), int64_t(Data.size()));
+        try {
+            if (Probe.ReadProperties(S, 0) &&
+                uint64_t(Probe.Properties().PixelWidth) * Probe.Properties().PixelHeight > (1u << 20))
+                return;
+        } catch (...) {
+        }
+    }
+    T Reader;
+    LoadBytes(Reader, Data);
+}
+
+}  // namespace readertest
