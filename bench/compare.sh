@@ -38,6 +38,11 @@ CASES=(
   "jpeg-decode-djpeg|$bench decode {IN} --repeat 1|djpeg -outfile {TMP}/theirs.ppm {IN}"
   "jpeg-decode-eighth-djpeg|$bench decode {IN} --scale 8 --repeat 1|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}"
   "jpeg-rot90-jpegtran|$bench transform {IN} rot90 --repeat 1 --out {TMP}/ours.jpg|jpegtran -rotate 90 -outfile {TMP}/theirs.jpg {IN}"
+  # Camera RAW (libraw-bin): the embedded preview (simple_dcraw -e; dcraw_emu 0.20 has no -e) and the
+  # half-size decode, each written out; e.g. bench/compare.sh 'raw-*' @dng24 (made once, see below).
+  "raw-preview|$bench raw {IN} --preview --repeat 1 --out {TMP}/ours.ppm|simple_dcraw -e {IN}"
+  "raw-half|$bench raw {IN} --half --repeat 1 --out {TMP}/ours.ppm|dcraw_emu -h -Z {TMP}/theirs.ppm {IN}"
+  "raw-full|$bench raw {IN} --full --repeat 1 --out {TMP}/ours.ppm|dcraw_emu -Z {TMP}/theirs.ppm {IN}"
 )
 
 best_ms() {  # best wall time of RUNS runs of a shell command, in ms
@@ -62,6 +67,12 @@ if [ "$in" = "@jpeg24" ]; then
   mkdir -p "$cache"; in="$cache/jpeg24.jpg"
   [ -s "$in" ] || convert -size 6000x4000 -seed 7 plasma:fractal -attenuate 0.3 +noise Gaussian \
     -sampling-factor 2x2 -quality 92 "$in"
+fi
+# FILE @dng24: a synthetic 6000 x 4000 16-bit DNG with a JPEG preview, made once by ovixbench.
+if [ "$in" = "@dng24" ]; then
+  cache="${OVIX_BENCH_CACHE:-${TMPDIR:-/tmp}/ovixbench-cache}"
+  mkdir -p "$cache"; in="$cache/dng24.dng"
+  [ -s "$in" ] || "$bench" raw --make-dng "$in"
 fi
 [ -x "$bench" ] || { echo "build ovixbench first: cmake -S $root -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build $build --target ovixbench" >&2; exit 1; }
 found=0

@@ -21,6 +21,7 @@ PACKAGES=(
   netpbm
   qpdf
   ghostscript
+  libraw-bin
 )
 
 missing=()

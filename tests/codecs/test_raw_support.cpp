@@ -1,0 +1,294 @@
+#include "test_raw_support.h"
+
+#include "codecs/pixkitio.h"
+#include "codecs/pxformats.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <map>
+
+namespace rawtest {
+
+namespace {
+
+enum : uint16_t { tByte = 1, tAscii = 2, tShort = 3, tLong = 4, tRational = 5, tSRational = 10 };
+
+struct TEntry {
+    uint16_t Type;
+    uint32_t Count;
+    std::vector<uint8_t> Bytes;
+};
+using TIfd = std::map<uint16_t, TEntry>;
+
+void Le(std::vector<uint8_t> &B, uint32_t V, int N)
+{
+    for (int i = 0; i < N; ++i)
+        B.push_back(uint8_t(V >> (8 * i)));
+}
+
+void Shorts(TIfd &D, uint16_t Tag, std::vector<uint32_t> V)
+{
+    TEntry E{tShort, uint32_t(V.size()), {}};
+    for (uint32_t x : V)
+        Le(E.Bytes, x, 2);
+    D[Tag] = E;
+}
+
+void Longs(TIfd &D, uint16_t Tag, std::vector<uint32_t> V)
+{
+    TEntry E{tLong, uint32_t(V.size()), {}};
+    for (uint32_t x : V)
+        Le(E.Bytes, x, 4);
+    D[Tag] = E;
+}
+
+void Bytes(TIfd &D, uint16_t Tag, std::vector<uint8_t> V)
+{
+    D[Tag] = TEntry{tByte, uint32_t(V.size()), V};
+}
+
+void Ascii(TIfd &D, uint16_t Tag, const std::string &S)
+{
+    std::vector<uint8_t> V(S.begin(), S.end());
+    V.push_back(0);
+    D[Tag] = TEntry{tAscii, uint32_t(V.size()), V};
+}
+
+void Rationals(TIfd &D, uint16_t Tag, std::vector<double> V, bool Signed = false)
+{
+    TEntry E{Signed ? tSRational : tRational, uint32_t(V.size()), {}};
+    for (double x : V) {
+        Le(E.Bytes, uint32_t(int32_t(std::lround(x * 10000))), 4);
+        Le(E.Bytes, 10000, 4);
+    }
+    D[Tag] = E;
+}
+
+// Appends the directory (out-of-line values after it) and returns its offset.
+uint32_t PutIfd(std::vector<uint8_t> &B, const TIfd &D)
+{
+    if (B.size() % 2)
+        B.push_back(0);
+    const uint32_t At = uint32_t(B.size());
+    uint32_t Extra = At + 2 + 12 * uint32_t(D.size()) + 4;
+    std::vector<uint8_t> Tail;
+    Le(B, uint32_t(D.size()), 2);
+    for (const auto &[Tag, E] : D) {
+        Le(B, Tag, 2);
+        Le(B, E.Type, 2);
+        Le(B, E.Count, 4);
+        if (E.Bytes.size() <= 4) {
+            std::vector<uint8_t> V = E.Bytes;
+            V.resize(4, 0);
+            B.insert(B.end(), V.begin(), V.end());
+        } else {
+            Le(B, Extra + uint32_t(Tail.size()), 4);
+            Tail.insert(Tail.end(), E.Bytes.begin(), E.Bytes.end());
+            if (Tail.size() % 2)
+                Tail.push_back(0);
+        }
+    }
+    Le(B, 0, 4);
+    B.insert(B.end(), Tail.begin(), Tail.end());
+    return At;
+}
+
+// Linear scene colour (0..1); the centre block is white.
+void Scene(int X, int Y, int W, int H, double Rgb[3])
+{
+    if (X >= W * 35 / 100 && X < W * 65 / 100 && Y >= H * 35 / 100 && Y < H * 65 / 100) {
+        Rgb[0] = Rgb[1] = Rgb[2] = 1.0;
+        return;
+    }
+    Rgb[0] = 0.08 + 0.5 * X / W;
+    Rgb[1] = 0.08 + 0.5 * Y / H;
+    Rgb[2] = 0.08 + 0.25 * (X + Y) / (W + H) + ((X / 8 + Y / 8) % 2) * 0.2;
+}
+
+} // namespace
+
+std::vector<uint8_t> MakePreviewJpeg(int Width, int Height)
+{
+    PxCodecStartup();
+    TPixKitIO IO;
+    TPxBitmap &B = *IO.PxBitmap();
+    B.Allocate(Width, Height, px24RGB);
+    for (int y = 0; y < Height; ++y) {
+        uint8_t *Row = B.ScanLine(y);
+        for (int x = 0; x < Width; ++x) {
+            Row[x * 3] = uint8_t(x * 255 / Width);
+            Row[x * 3 + 1] = uint8_t(y * 255 / Height);
+            Row[x * 3 + 2] = uint8_t(((x / 10 + y / 10) % 2) * 200);
+        }
+    }
+    IO.Params().JpegQuality = 95;
+    TMemoryStream S;
+    IO.SaveToStream(S, fcJpeg);
+    const auto *P = static_cast<const uint8_t *>(S.Memory());
+    return std::vector<uint8_t>(P, P + S.GetSize());
+}
+
+std::vector<uint8_t> MakeDng(const TDngSpec &Spec)
+{
+    const int W = Spec.Width, H = Spec.Height;
+    const uint32_t White = Spec.Bits == 16 ? 65535 : 4095;
+    // Raw strip: RGGB mosaic, 16-bit little-endian words or 12-bit packed
+    // big-endian bits with byte-aligned rows.
+    std::vector<uint8_t> Strip;
+    for (int y = 0; y < H; ++y) {
+        uint32_t Acc = 0;
+        int Have = 0;
+        for (int x = 0; x < W; ++x) {
+            double Rgb[3];
+            Scene(x, y, W, H, Rgb);
+            const int C = (y % 2 == 0) ? (x % 2 == 0 ? 0 : 1) : (x % 2 == 0 ? 1 : 2);
+            const uint32_t V = uint32_t(std::lround(std::clamp(Rgb[C], 0.0, 1.0) * White));
+            if (Spec.Bits == 16) {
+                Le(Strip, V, 2);
+                continue;
+            }
+            Acc = (Acc << 12) | V;
+            Have += 12;
+            while (Have >= 8) {
+                Strip.push_back(uint8_t(Acc >> (Have - 8)));
+                Have -= 8;
+            }
+        }
+        if (Have > 0)
+            Strip.push_back(uint8_t(Acc << (8 - Have)));
+    }
+    const std::vector<uint8_t> Jpeg =
+        Spec.Preview ? MakePreviewJpeg(Spec.PreviewWidth, Spec.PreviewHeight) : std::vector<uint8_t>{};
+
+    std::vector<uint8_t> B;
+    B.reserve(Strip.size() + Jpeg.size() + 4096);
+    for (uint8_t Byte : std::initializer_list<uint8_t>{'I', 'I', 42, 0, 0, 0, 0, 0})
+        B.push_back(Byte);
+    const uint32_t StripAt = uint32_t(B.size());
+    B.insert(B.end(), Strip.begin(), Strip.end());
+    if (B.size() % 2)
+        B.push_back(0);
+    const uint32_t JpegAt = uint32_t(B.size());
+    B.insert(B.end(), Jpeg.begin(), Jpeg.end());
+
+    TIfd Exif;
+    Rationals(Exif, 33434, {Spec.ExposureTime});
+    Rationals(Exif, 33437, {Spec.FNumber});
+    Shorts(Exif, 34855, {uint32_t(Spec.Iso)});
+    Rationals(Exif, 37386, {Spec.FocalLength});
+    const uint32_t ExifAt = PutIfd(B, Exif);
+
+    TIfd Raw;
+    Longs(Raw, 254, {0});
+    Longs(Raw, 256, {uint32_t(W)});
+    Longs(Raw, 257, {uint32_t(H)});
+    Shorts(Raw, 258, {uint32_t(Spec.Bits)});
+    Shorts(Raw, 259, {1});
+    Shorts(Raw, 262, {32803});
+    Longs(Raw, 273, {Spec.StripPastEnd ? uint32_t(Strip.size() + Jpeg.size()) : StripAt});
+    Shorts(Raw, 277, {1});
+    Longs(Raw, 278, {uint32_t(H)});
+    Longs(Raw, 279, {uint32_t(Strip.size())});
+    Shorts(Raw, 284, {1});
+    Shorts(Raw, 33421, {2, 2});
+    Bytes(Raw, 33422, {0, 1, 1, 2});
+    Longs(Raw, 50717, {White});
+    const uint32_t RawAt = PutIfd(B, Raw);
+
+    TIfd Main;
+    Longs(Main, 254, {1});
+    Longs(Main, 256, {uint32_t(Spec.PreviewWidth)});
+    Longs(Main, 257, {uint32_t(Spec.PreviewHeight)});
+    Shorts(Main, 258, {8, 8, 8});
+    Shorts(Main, 259, {6});
+    Shorts(Main, 262, {6});
+    Ascii(Main, 271, Spec.Make);
+    Ascii(Main, 272, Spec.Model);
+    Shorts(Main, 274, {uint32_t(Spec.Orientation)});
+    Shorts(Main, 277, {3});
+    Longs(Main, 330, {RawAt});
+    if (Spec.Preview) {
+        Longs(Main, 513, {JpegAt});
+        Longs(Main, 514, {uint32_t(Jpeg.size())});
+    }
+    Longs(Main, 34665, {ExifAt});
+    Bytes(Main, 50706, {1, 4, 0, 0});
+    Bytes(Main, 50707, {1, 1, 0, 0});
+    Ascii(Main, 50708, Spec.Make + " " + Spec.Model);
+    // XYZ (D65) to linear sRGB: the camera sees sRGB.
+    Rationals(Main, 50721,
+              {3.2406, -1.5372, -0.4986, -0.9689, 1.8758, 0.0415, 0.0557, -0.2040, 1.0570}, true);
+    Rationals(Main, 50728, {1, 1, 1});
+    Shorts(Main, 50778, {21});
+    const uint32_t MainAt = PutIfd(B, Main);
+    for (int i = 0; i < 4; ++i)
+        B[4 + size_t(i)] = uint8_t(MainAt >> (8 * i));
+    return B;
+}
+
+void WriteFile(const QString &Name, const std::vector<uint8_t> &Data)
+{
+    QFile F(Name);
+    if (F.open(QIODevice::WriteOnly))
+        F.write(reinterpret_cast<const char *>(Data.data()), qint64(Data.size()));
+}
+
+std::vector<uint8_t> ReadFile(const QString &Name)
+{
+    QFile F(Name);
+    if (!F.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray A = F.readAll();
+    return std::vector<uint8_t>(A.begin(), A.end());
+}
+
+bool ReadPpm(const QString &Name, int &Width, int &Height, std::vector<uint8_t> &Rgb)
+{
+    const std::vector<uint8_t> D = ReadFile(Name);
+    size_t At = 0;
+    auto Token = [&]() {
+        std::string T;
+        while (At < D.size()) {
+            if (D[At] == '#')
+                while (At < D.size() && D[At] != '\n')
+                    ++At;
+            else if (std::isspace(D[At]))
+                ++At;
+            else
+                break;
+        }
+        while (At < D.size() && !std::isspace(D[At]))
+            T += char(D[At++]);
+        return T;
+    };
+    if (Token() != "P6")
+        return false;
+    Width = std::atoi(Token().c_str());
+    Height = std::atoi(Token().c_str());
+    const int Max = std::atoi(Token().c_str());
+    ++At;
+    const size_t N = size_t(Width) * size_t(Height) * 3;
+    if (Max != 255 || Width <= 0 || Height <= 0 || D.size() < At + N)
+        return false;
+    Rgb.assign(D.begin() + ptrdiff_t(At), D.begin() + ptrdiff_t(At + N));
+    return true;
+}
+
+bool Run(const QString &Program, const QStringList &Arguments)
+{
+    QProcess P;
+    P.start(Program, Arguments);
+    if (!P.waitForStarted(30000))
+        return false;
+    P.waitForFinished(120000);
+    const bool Ok = P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0;
+    if (!Ok)
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(Program), P.readAllStandardError().constData());
+    return Ok;
+}
+
+} // namespace rawtest
