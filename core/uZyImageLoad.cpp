@@ -88,9 +88,12 @@ bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, bo
             else if (Code == 12)
                 Directory = DcxStreamPageCount(Stream);
             // Content that no probe knows (a wireless bitmap has no signature)
-            // is read as the extension says.
-            if (Code == 10 && FindStreamFormat(Stream) == 0)
+            // is read as the name says.
+            const int Detected = FindStreamFormat(Stream);
+            if (Code == 10 && Detected == 0)
                 IO.LoadFromStreamAs(Stream, fcWbmp);
+            else if (Detected == fcWmf || Detected == fcEmf)
+                IO.RenderMetafile(FileName, -1, -1, false); // metafiles play from their file
             else
                 IO.LoadFromStream(Stream);
         }

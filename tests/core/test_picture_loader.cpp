@@ -10,6 +10,7 @@
 #include "pictures/png/pngpicture.h"
 #include "pictures/wbmp/WBMPImage.h"
 #include "readers/RareFormats.h"
+#include "../codecs/test_raw_support.h"
 #include "test_picture_files.h"
 
 #include <QFile>
@@ -426,4 +427,39 @@ TEST_F(PictureLoader, InformationQueries)
     EXPECT_EQ(Lines.Count(), 0);
     GetPictureMetadata(Path("e.jpg"), Lines, Summary);
     EXPECT_GT(Lines.Count(), 0);
+}
+
+TEST_F(PictureLoader, CameraRawLoadsAndItsThumbnailReportsTheRealSize)
+{
+    rawtest::TDngSpec Spec; // 96 x 64 with an 80 x 60 preview
+    rawtest::WriteFile(Path("shot.nef"), rawtest::MakeDng(Spec));
+    TBitmap B;
+    int Index = 0, Count = 1;
+    ASSERT_TRUE(LoadPictureFrame(B, Path("shot.nef"), Index, Count, 1));
+    EXPECT_EQ(B.PixelFormat(), pf24bit);
+    EXPECT_GE(LoadedFullWidth, B.Width());
+    EXPECT_TRUE(HasExifData(Path("shot.nef")));
+    TStringList Lines;
+    AnsiString Summary;
+    GetPictureMetadata(Path("shot.nef"), Lines, Summary);
+    EXPECT_GT(Lines.Count(), 0);
+
+    // Thumbnails: the preview when it reaches the box, with its size unless
+    // that is under 80 % of the real width; otherwise a half-size decode.
+    struct Case {
+        int PreviewW, PreviewH, BoxW, BoxH, W, H;
+    };
+    for (const Case C : {Case{80, 60, 80, 60, 80, 60}, Case{64, 48, 60, 45, 96, 64}, Case{40, 30, 80, 60, 96, 64}}) {
+        Spec.PreviewWidth = C.PreviewW;
+        Spec.PreviewHeight = C.PreviewH;
+        rawtest::WriteFile(Path("t.nef"), rawtest::MakeDng(Spec));
+        int W = 0, H = 0;
+        ASSERT_TRUE(LoadThumbnailPicture(B, Path("t.nef"), C.BoxW, C.BoxH, Index, Count, W, H)) << C.PreviewW;
+        EXPECT_EQ(W, C.W) << C.PreviewW;
+        EXPECT_EQ(H, C.H) << C.PreviewW;
+    }
+    // A damaged RAW fails.
+    WriteBytes(Path("bad.nef"), QByteArray(500, 'r'));
+    int W = 0, H = 0;
+    EXPECT_FALSE(LoadThumbnailPicture(B, Path("bad.nef"), 40, 30, Index, Count, W, H));
 }
