@@ -316,133 +316,127 @@ void UprightXmp(AnsiString &Xmp)
 {
     if (Xmp.find("Orientation") == AnsiString::npos)
         return;
-    QString Text = QString::fromUtf8(Xmp.c_str());
-    Text.replace(QRegularExpression(QStringLiteral("(tiff:Orientation\\s*=\\s*\")[0-9]+(\")")),
-                 QStringLiteral("\\g<1>1\\g<2>"));
-    Text.replace(QRegularExpression(QStringLiteral("(<tiff:Orientation>)\\s*[0-9]+\\s*(</tiff:Orientation>)")),
-                 QStringLiteral("\\g<1>1\\g<2>"));
-    Xmp = Text.toUtf8().toStdString();
+    static const QRegularExpression Value(
+        QStringLiteral("(tiff:Orientation\\s*=\\s*[\"']|<tiff:Orientation>\\s*)([0-9]+)"));
+    const QString Text = QString::fromUtf8(Xmp.c_str());
+    QString Out;
+    qsizetype Last = 0;
+    for (QRegularExpressionMatchIterator It = Value.globalMatch(Text); It.hasNext();) {
+        const QRegularExpressionMatch M = It.next();
+        Out += Text.mid(Last, M.capturedStart(2) - Last) + QLatin1Char('1');
+        Last = M.capturedEnd(2);
+    }
+    Out += Text.mid(Last);
+    Xmp = Out.toUtf8().toStdString();
 }
 
 bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option, const QString &SourceFile)
 {
-    try {
-        TPixKitIO IO;
-        TIOParamsVals &P = IO.Params();
-        bool FromSource = false;
-        if (!SourceFile.isEmpty() && QFileInfo(SourceFile).isFile()) {
-            IO.ReadParamsFromFile(SourceFile);
-            FromSource = P.FileType != 0;
-            const int SourceCode = TypeCode(SourceFile);
-            if (!P.ExifHasData && SourceCode >= 13 && SourceCode <= 16)
-                CopyRawInfoToExif(SourceFile, P);
-        }
-        if (!FromSource)
-            P.JpegQuality = 85;
-        if (Option > 0)
-            P.JpegQuality = std::min(Option, 100);
-        P.JpegColorSpace = 2;
-        P.JpegChromaSubsampling = 2;
-        P.JpegOptimalHuffman = true;
-        IO.PxBitmap()->CopyFromTBitmap(Graphic);
-        IO.PxBitmap()->RemoveAlphaChannel();
-        if (P.ExifHasData) {
-            P.ExifSoftware = "Ovix";
-            // The pixels are saved as they are shown: no turn at the next load.
-            P.SetOrientation(1);
-            UprightXmp(P.XmpInfo);
-            P.Width = Graphic.Width();
-            P.Height = Graphic.Height();
-            P.ExifPixelXDimension = Graphic.Width();
-            P.ExifPixelYDimension = Graphic.Height();
-            if (P.ExifThumbnail()) {
-                std::unique_ptr<TPxBitmap> Px;
-                try {
-                    int W = 0, H = 0;
-                    TBitmap Source, Thumb;
-                    Source.Assign(Graphic);
-                    if (FitGraphicSize(Source, 160, 160, W, H) && W > 0 && H > 0) {
-                        SmoothResize(Thumb, Source, W, H, 1);
-                        Px = std::make_unique<TPxBitmap>();
-                        Px->CopyFromTBitmap(Thumb);
-                        Px->RemoveAlphaChannel();
-                    }
-                } catch (...) {
-                    Px.reset();
-                }
-                P.SetExifThumbnail(std::move(Px));
-            }
-        }
-        IO.WriteJpegFile(Target);
-        return !IO.Aborting;
-    } catch (...) {
-        return false;
+    TPixKitIO IO;
+    TIOParamsVals &P = IO.Params();
+    bool FromSource = false;
+    if (!SourceFile.isEmpty() && QFileInfo(SourceFile).isFile()) {
+        IO.ReadParamsFromFile(SourceFile);
+        FromSource = P.FileType != 0;
+        const int SourceCode = TypeCode(SourceFile);
+        if (!P.ExifHasData && SourceCode >= 13 && SourceCode <= 16)
+            CopyRawInfoToExif(SourceFile, P);
     }
+    if (!FromSource)
+        P.JpegQuality = 85;
+    if (Option > 0)
+        P.JpegQuality = std::min(Option, 100);
+    P.JpegColorSpace = 2;
+    P.JpegChromaSubsampling = 2;
+    P.JpegOptimalHuffman = true;
+    IO.PxBitmap()->CopyFromTBitmap(Graphic);
+    IO.PxBitmap()->RemoveAlphaChannel();
+    if (P.ExifHasData) {
+        P.ExifSoftware = "Ovix";
+        // The pixels are saved as they are shown: no turn at the next load.
+        P.SetOrientation(1);
+        UprightXmp(P.XmpInfo);
+        P.Width = Graphic.Width();
+        P.Height = Graphic.Height();
+        P.ExifPixelXDimension = Graphic.Width();
+        P.ExifPixelYDimension = Graphic.Height();
+        if (P.ExifThumbnail()) {
+            std::unique_ptr<TPxBitmap> Px;
+            try {
+                int W = 0, H = 0;
+                TBitmap Source, Thumb;
+                Source.Assign(Graphic);
+                if (FitGraphicSize(Source, 160, 160, W, H) && W > 0 && H > 0) {
+                    SmoothResize(Thumb, Source, W, H, 1);
+                    Px = std::make_unique<TPxBitmap>();
+                    Px->CopyFromTBitmap(Thumb);
+                    Px->RemoveAlphaChannel();
+                }
+            } catch (...) {
+                Px.reset();
+            }
+            P.SetExifThumbnail(std::move(Px));
+        }
+    }
+    IO.WriteJpegFile(Target);
+    return !IO.Aborting;
 }
 
 bool SaveWithImageLibrary(const TBitmap &Graphic, const QString &Target, int Code, int Option,
                           const QString &SourceFile, int BitDepth, int DpiX, int DpiY)
 {
-    try {
-        TPixKitIO IO;
-        TIOParamsVals &P = IO.Params();
-        bool FromSource = false;
-        if (!SourceFile.isEmpty() && QFileInfo(SourceFile).isFile()) {
-            IO.ReadParamsFromFile(SourceFile);
-            FromSource = P.FileType != 0;
-        }
-        IO.PxBitmap()->CopyFromTBitmap(Graphic);
-        if (DpiX > 0)
-            P.SetDpiX(DpiX);
-        if (DpiY > 0)
-            P.SetDpiY(DpiY);
-        struct Depth {
-            int Bits, Samples, IconBits;
-        };
-        static const Depth Depths[] = {{1, 1, 1}, {2, 1, 2}, {4, 1, 4}, {8, 1, 8}, {8, 2, 24}, {8, 3, 24}};
-        const Depth &D = Depths[BitDepth >= 0 && BitDepth <= 4 ? BitDepth : 5];
-        P.BitsPerSample = D.Bits;
-        P.SamplesPerPixel = D.Samples;
-        P.IcoBitCount[0] = D.IconBits;
-        if (Option != -1) {
-            if (Option >= 0 && Option <= 5)
-                P.TiffCompression = uint8_t(Option);
-            else if (Option == 6)
-                P.TiffCompression = 8;
-            P.J2kRate = Option / 100.0;
-        } else if (!FromSource) {
-            P.TiffCompression = 5;
-            P.J2kRate = 0.85;
-        }
-        if (Code == 26) {
-            const int S = std::min(Graphic.Width(), Graphic.Height());
-            const int Side = S < 24 ? 16 : S < 32 ? 24 : S < 48 ? 32 : S < 64 ? 48 : 64;
-            P.IcoSizes[0] = TIcoSize{Side, Side};
-        }
-        IO.SaveToFile(Target);
-        return !IO.Aborting;
-    } catch (...) {
-        return false;
+    TPixKitIO IO;
+    TIOParamsVals &P = IO.Params();
+    bool FromSource = false;
+    if (!SourceFile.isEmpty() && QFileInfo(SourceFile).isFile()) {
+        IO.ReadParamsFromFile(SourceFile);
+        FromSource = P.FileType != 0;
     }
+    IO.PxBitmap()->CopyFromTBitmap(Graphic);
+    if (DpiX > 0)
+        P.SetDpiX(DpiX);
+    if (DpiY > 0)
+        P.SetDpiY(DpiY);
+    struct Depth {
+        int Bits, Samples, IconBits;
+    };
+    static const Depth Depths[] = {{1, 1, 1}, {2, 1, 2}, {4, 1, 4}, {8, 1, 8}, {8, 2, 24}, {8, 3, 24}};
+    const Depth &D = Depths[BitDepth >= 0 && BitDepth <= 4 ? BitDepth : 5];
+    P.BitsPerSample = D.Bits;
+    P.SamplesPerPixel = D.Samples;
+    P.IcoBitCount[0] = D.IconBits;
+    if (Option != -1) {
+        if (Option >= 0 && Option <= 5)
+            P.TiffCompression = uint8_t(Option);
+        else if (Option == 6)
+            P.TiffCompression = 8;
+        P.J2kRate = Option / 100.0;
+    } else if (!FromSource) {
+        P.TiffCompression = 5;
+        P.J2kRate = 0.85;
+    }
+    if (Code == 26) {
+        const int S = std::min(Graphic.Width(), Graphic.Height());
+        const int Side = S < 24 ? 16 : S < 32 ? 24 : S < 48 ? 32 : S < 64 ? 48 : 64;
+        P.IcoSizes[0] = TIcoSize{Side, Side};
+    }
+    IO.SaveToFile(Target);
+    return !IO.Aborting;
 }
 
 bool SaveGif(const TBitmap &Graphic, const QString &Target, int Option)
 {
-    try {
-        TBitmap Copy;
-        Copy.Assign(Graphic);
-        Copy.SetPixelFormat(pf24bit);
-        TGifPicture Gif;
-        Gif.DitherKind = dtStucki;
-        Gif.ReductionMethod = Option == 0   ? prWindows20
-                              : Option == 1 ? prNetscape
-                              : Option == 2 ? prQuantize
-                                            : prQuantizeWindows;
-        Gif.Assign(Copy);
-        return Gif.SaveToWideFile(Target);
-    } catch (...) {
-        return false;
-    }
+    TBitmap Copy;
+    Copy.Assign(Graphic);
+    Copy.SetPixelFormat(pf24bit);
+    TGifPicture Gif;
+    Gif.DitherKind = dtStucki;
+    Gif.ReductionMethod = Option == 0   ? prWindows20
+                          : Option == 1 ? prNetscape
+                          : Option == 2 ? prQuantize
+                                        : prQuantizeWindows;
+    Gif.Assign(Copy);
+    return Gif.SaveToWideFile(Target);
 }
 
 // A metafile, PNG object or bitmap in its own format; false for other
@@ -461,16 +455,12 @@ bool SaveGraphicToWideFile(TGraphic &Graphic, const QString &Target)
 
 bool SavePng(const TBitmap &Graphic, const QString &Target, int Option)
 {
-    try {
-        TBitmap Copy;
-        Copy.Assign(Graphic);
-        TPngPicture Png;
-        Png.Assign(Copy);
-        Png.SetCompressionLevel(uint8_t(Option >= 1 ? std::min(Option, 9) : 7));
-        return SaveGraphicToWideFile(Png, Target);
-    } catch (...) {
-        return false;
-    }
+    TBitmap Copy;
+    Copy.Assign(Graphic);
+    TPngPicture Png;
+    Png.Assign(Copy);
+    Png.SetCompressionLevel(uint8_t(Option >= 1 ? std::min(Option, 9) : 7));
+    return SaveGraphicToWideFile(Png, Target);
 }
 
 // The copy of the bitmap at the BMP depth; the caller's bitmap stays as it is.
@@ -520,20 +510,22 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
         return false;
     }
     bool Ok = false;
-    switch (Code) {
-    case 1: Ok = SaveBmp(Graphic, Target.Name(), BitDepth); break;
-    case 2: Ok = SaveGif(Graphic, Target.Name(), Option); break;
-    case 3: Ok = SaveJpegWithExif(Graphic, Target.Name(), Option, SourceFile); break;
-    case 4: Ok = SavePng(Graphic, Target.Name(), Option); break;
-    case 24:
-    case 25:
+    if (Code == 1) {
+        Ok = SaveBmp(Graphic, Target.Name(), BitDepth); // a file that cannot be created raises
+    } else {
         try {
-            Ok = WriteBytesTo(Target.Name(), DrawToMetafile(Graphic, Code == 25));
+            switch (Code) {
+            case 2: Ok = SaveGif(Graphic, Target.Name(), Option); break;
+            case 3: Ok = SaveJpegWithExif(Graphic, Target.Name(), Option, SourceFile); break;
+            case 4: Ok = SavePng(Graphic, Target.Name(), Option); break;
+            case 24:
+            case 25: Ok = WriteBytesTo(Target.Name(), DrawToMetafile(Graphic, Code == 25)); break;
+            default:
+                Ok = SaveWithImageLibrary(Graphic, Target.Name(), Code, Option, SourceFile, BitDepth, DpiX, DpiY);
+            }
         } catch (...) {
             Ok = false;
         }
-        break;
-    default: Ok = SaveWithImageLibrary(Graphic, Target.Name(), Code, Option, SourceFile, BitDepth, DpiX, DpiY);
     }
     return Ok && Target.Commit();
 }

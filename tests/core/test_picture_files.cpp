@@ -90,6 +90,22 @@ void Blocks(TBitmap &Bitmap, int Width, int Height)
     }
 }
 
+void AlphaRamp(TBitmap &Bitmap, TColor Colour, int AlphaStep, int AlphaBase)
+{
+    Bitmap.Assign(nullptr);
+    Bitmap.SetPixelFormat(pf32bit);
+    Bitmap.SetSize(4, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uint8_t *p = Bitmap.ScanLine(y) + x * 4;
+            p[0] = uint8_t(GetBValue(Colour));
+            p[1] = uint8_t(GetGValue(Colour));
+            p[2] = uint8_t(GetRValue(Colour));
+            p[3] = uint8_t(AlphaStep * x + AlphaBase);
+        }
+    Bitmap.SetAlphaFormat(afDefined);
+}
+
 void WriteBytes(const QString &FileName, const QByteArray &Bytes)
 {
     QFile F(FileName);

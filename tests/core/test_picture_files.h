@@ -15,6 +15,9 @@ TColor BlockColor(int BlockX, int BlockY);
 // A 24-bit W x H bitmap of that grid.
 void Blocks(TBitmap &Bitmap, int Width, int Height);
 
+// A 32-bit 4 x 2 bitmap of colour (R, G, B) whose alpha is AlphaStep * x + AlphaBase in column x.
+void AlphaRamp(TBitmap &Bitmap, TColor Colour, int AlphaStep, int AlphaBase);
+
 void WriteBytes(const QString &FileName, const QByteArray &Bytes);
 QByteArray ReadBytes(const QString &FileName);
 // By the name's extension: JPEG through the fast path (quality 95, full

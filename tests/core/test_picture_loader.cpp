@@ -351,17 +351,7 @@ TEST(PictureLoaderGeometry, FitSizeRect)
 TEST_F(PictureLoader, AlphaSurvivesLoadPictureWithAlpha)
 {
     TBitmap Source;
-    Source.SetPixelFormat(pf32bit);
-    Source.SetSize(4, 2);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x) {
-            uint8_t *p = Source.ScanLine(y) + x * 4;
-            p[0] = 10;
-            p[1] = 20;
-            p[2] = 30;
-            p[3] = uint8_t(x * 80);
-        }
-    Source.SetAlphaFormat(afDefined);
+    AlphaRamp(Source, RGB(30, 20, 10), 80, 0);
     ASSERT_TRUE(WritePicture(Source, Path("a.png")));
     TBitmap B;
     ASSERT_TRUE(LoadPictureWithAlpha(B, Path("a.png")));

@@ -185,6 +185,24 @@ TEST_F(PictureSaver, JpegKeepsTheSourceExifUprightWithANewThumbnail)
     int W = 0, H = 0;
     EXPECT_TRUE(LoadExifThumbnail(Again, Path("out.jpg"), W, H)) << "the new thumbnail fits the new size";
 
+    // An orientation repeated in XMP goes to 1 as well.
+    {
+        TPixKitIO Src;
+        Src.PxBitmap()->CopyFromTBitmap(Source);
+        Src.Params().XmpInfo = "<x:xmpmeta><rdf:Description tiff:Orientation=\"6\"/>"
+                               "<tiff:Orientation> 8 </tiff:Orientation></x:xmpmeta>";
+        Src.Params().ExifHasData = true;
+        Src.Params().SetOrientation(6);
+        Src.WriteJpegFile(Path("xmp.jpg"));
+        ASSERT_FALSE(Src.Aborting);
+    }
+    ASSERT_TRUE(SavePictureFile(Shown, Path("outxmp.jpg"), 90, Path("xmp.jpg"), 5, 0, 0));
+    TPixKitIO IOX;
+    P = ReadParams(IOX, Path("outxmp.jpg"));
+    ASSERT_NE(P, nullptr);
+    EXPECT_EQ(P->XmpInfo, "<x:xmpmeta><rdf:Description tiff:Orientation=\"1\"/>"
+                          "<tiff:Orientation> 1 </tiff:Orientation></x:xmpmeta>");
+
     // Without a source: no EXIF block.
     ASSERT_TRUE(SavePictureFile(Shown, Path("plain.jpg"), -1, QString(), 5, 0, 0));
     TPixKitIO IO2;
@@ -361,17 +379,7 @@ TEST_F(PictureSaver, SizeLimitLowersQualityThenShrinks)
 TEST_F(PictureSaver, AlphaIsKeptForPngAndBmpOnly)
 {
     TBitmap Source;
-    Source.SetPixelFormat(pf32bit);
-    Source.SetSize(4, 2);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x) {
-            uint8_t *p = Source.ScanLine(y) + x * 4;
-            p[0] = 200;
-            p[1] = 100;
-            p[2] = 50;
-            p[3] = uint8_t(60 * x + 10);
-        }
-    Source.SetAlphaFormat(afDefined);
+    AlphaRamp(Source, RGB(50, 100, 200), 60, 10);
     ASSERT_TRUE(SavePictureWithAlpha(Source, Path("a.png"), -1));
     TBitmap B;
     ASSERT_TRUE(LoadPictureWithAlpha(B, Path("a.png")));
