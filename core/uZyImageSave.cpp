@@ -463,6 +463,19 @@ bool SavePng(const TBitmap &Graphic, const QString &Target, int Option)
     return SaveGraphicToWideFile(Png, Target);
 }
 
+// The graphic's stream format into a new file; raises when the file cannot
+// be created, false when writing fails.
+bool WriteGraphicStream(TGraphic &Graphic, const QString &FileName)
+{
+    TWideFileStream Stream(FileName, 0xFFFF);
+    try {
+        Graphic.SaveToStream(Stream);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // The copy of the bitmap at the BMP depth; the caller's bitmap stays as it is.
 bool SaveBmp(const TBitmap &Graphic, const QString &Target, int BitDepth)
 {
@@ -470,7 +483,7 @@ bool SaveBmp(const TBitmap &Graphic, const QString &Target, int BitDepth)
     Copy.Assign(Graphic);
     static const TPixelFormat Formats[] = {pf1bit, pf4bit, pf4bit, pf8bit, pf16bit};
     Copy.SetPixelFormat(BitDepth >= 0 && BitDepth <= 4 ? Formats[BitDepth] : pf24bit);
-    return SaveGraphicToFile(Copy, Target);
+    return WriteGraphicStream(Copy, Target);
 }
 
 } // namespace
@@ -483,13 +496,10 @@ void SetSaveMessageHandler(TSaveMessageHandler Handler)
 
 bool SaveGraphicToFile(TGraphic &Graphic, const QString &FileName)
 {
-    TWideFileStream Stream(FileName, 0xFFFF); // raises when the file cannot be created
-    try {
-        Graphic.SaveToStream(Stream);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    TSafeTarget Target(FileName);
+    if (!Target.Ready())
+        throw ERangeError(QStringLiteral("Cannot create file %1").arg(FileName));
+    return WriteGraphicStream(Graphic, Target.Name()) && Target.Commit();
 }
 
 bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
