@@ -330,18 +330,23 @@ void UprightXmp(AnsiString &Xmp)
     Xmp = Out.toUtf8().toStdString();
 }
 
+// The parameters of an existing source file; true when they were read.
+bool ReadSourceParams(TPixKitIO &IO, const QString &SourceFile)
+{
+    if (SourceFile.isEmpty() || !QFileInfo(SourceFile).isFile())
+        return false;
+    IO.ReadParamsFromFile(SourceFile);
+    return IO.Params().FileType != 0;
+}
+
 bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option, const QString &SourceFile)
 {
     TPixKitIO IO;
     TIOParamsVals &P = IO.Params();
-    bool FromSource = false;
-    if (!SourceFile.isEmpty() && QFileInfo(SourceFile).isFile()) {
-        IO.ReadParamsFromFile(SourceFile);
-        FromSource = P.FileType != 0;
-        const int SourceCode = TypeCode(SourceFile);
-        if (!P.ExifHasData && SourceCode >= 13 && SourceCode <= 16)
-            CopyRawInfoToExif(SourceFile, P);
-    }
+    const bool FromSource = ReadSourceParams(IO, SourceFile);
+    const int SourceCode = TypeCode(SourceFile);
+    if (!P.ExifHasData && SourceCode >= 13 && SourceCode <= 16 && QFileInfo(SourceFile).isFile())
+        CopyRawInfoToExif(SourceFile, P);
     if (!FromSource)
         P.JpegQuality = 85;
     if (Option > 0)
@@ -387,11 +392,7 @@ bool SaveWithImageLibrary(const TBitmap &Graphic, const QString &Target, int Cod
 {
     TPixKitIO IO;
     TIOParamsVals &P = IO.Params();
-    bool FromSource = false;
-    if (!SourceFile.isEmpty() && QFileInfo(SourceFile).isFile()) {
-        IO.ReadParamsFromFile(SourceFile);
-        FromSource = P.FileType != 0;
-    }
+    const bool FromSource = ReadSourceParams(IO, SourceFile);
     IO.PxBitmap()->CopyFromTBitmap(Graphic);
     if (DpiX > 0)
         P.SetDpiX(DpiX);
@@ -439,14 +440,13 @@ bool SaveGif(const TBitmap &Graphic, const QString &Target, int Option)
     return Gif.SaveToWideFile(Target);
 }
 
-// A metafile, PNG object or bitmap in its own format; false for other
-// classes and on any error.
-bool SaveGraphicToWideFile(TGraphic &Graphic, const QString &Target)
+// The graphic's stream format into a new file; raises when the file cannot
+// be created, false when writing fails.
+bool WriteGraphicStream(TGraphic &Graphic, const QString &FileName)
 {
-    if (!dynamic_cast<TBitmap *>(&Graphic) && !dynamic_cast<TPngPicture *>(&Graphic))
-        return false;
+    TWideFileStream Stream(FileName, 0xFFFF);
     try {
-        Graphic.SaveToFile(Target);
+        Graphic.SaveToStream(Stream);
         return true;
     } catch (...) {
         return false;
@@ -460,20 +460,7 @@ bool SavePng(const TBitmap &Graphic, const QString &Target, int Option)
     TPngPicture Png;
     Png.Assign(Copy);
     Png.SetCompressionLevel(uint8_t(Option >= 1 ? std::min(Option, 9) : 7));
-    return SaveGraphicToWideFile(Png, Target);
-}
-
-// The graphic's stream format into a new file; raises when the file cannot
-// be created, false when writing fails.
-bool WriteGraphicStream(TGraphic &Graphic, const QString &FileName)
-{
-    TWideFileStream Stream(FileName, 0xFFFF);
-    try {
-        Graphic.SaveToStream(Stream);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return WriteGraphicStream(Png, Target);
 }
 
 // The copy of the bitmap at the BMP depth; the caller's bitmap stays as it is.
