@@ -16,7 +16,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace picturefiles;
 
@@ -389,6 +391,30 @@ TEST_F(PictureLoader, SideResultsBelongToTheLoadingThread)
     EXPECT_EQ(SeenThere, 12);
     EXPECT_EQ(LoadedFullWidth, 40);
     EXPECT_EQ(LoadedFullHeight, 20);
+
+    // Thumbnail workers loading every route at once each see their own sizes.
+    const char *Names[] = {"w.jpg", "w.gif", "w.png", "w.tif", "w.bmp", "w.pcx"};
+    for (int k = 0; k < 6; ++k) {
+        TBitmap Source;
+        Blocks(Source, 20 + 4 * k, 10 + 2 * k);
+        ASSERT_TRUE(WritePicture(Source, Path(Names[k])));
+    }
+    std::atomic<int> Wrong{0};
+    std::vector<std::thread> Workers;
+    for (int t = 0; t < 4; ++t)
+        Workers.emplace_back([&, t] {
+            for (int i = 0; i < 12; ++i) {
+                const int k = (t + i) % 6;
+                TBitmap T;
+                int Index = 0, Count = 1, W = 0, H = 0;
+                if (!LoadThumbnailPicture(T, Path(Names[k]), 160, 160, Index, Count, W, H) || W != 20 + 4 * k ||
+                    H != 10 + 2 * k || LoadedFullWidth != W)
+                    ++Wrong;
+            }
+        });
+    for (std::thread &T : Workers)
+        T.join();
+    EXPECT_EQ(Wrong, 0);
 }
 
 TEST_F(PictureLoader, InformationQueries)
