@@ -447,8 +447,8 @@ TEST_F(PictureLoader, InformationQueries)
 
 TEST_F(PictureLoader, CameraRawLoadsAndItsThumbnailReportsTheRealSize)
 {
-    rawtest::TDngSpec Spec; // 96 x 64 with an 80 x 60 preview
-    rawtest::WriteFile(Path("shot.nef"), rawtest::MakeDng(Spec));
+    rawtest::TDngSpec Dng; // 96 x 64 with an 80 x 60 preview
+    rawtest::WriteFile(Path("shot.nef"), rawtest::MakeDng(Dng));
     TBitmap B;
     int Index = 0, Count = 1;
     ASSERT_TRUE(LoadPictureFrame(B, Path("shot.nef"), Index, Count, 1));
@@ -466,9 +466,9 @@ TEST_F(PictureLoader, CameraRawLoadsAndItsThumbnailReportsTheRealSize)
         int PreviewW, PreviewH, BoxW, BoxH, W, H;
     };
     for (const Case C : {Case{80, 60, 80, 60, 80, 60}, Case{64, 48, 60, 45, 96, 64}, Case{40, 30, 80, 60, 96, 64}}) {
-        Spec.PreviewWidth = C.PreviewW;
-        Spec.PreviewHeight = C.PreviewH;
-        rawtest::WriteFile(Path("t.nef"), rawtest::MakeDng(Spec));
+        Dng.PreviewWidth = C.PreviewW;
+        Dng.PreviewHeight = C.PreviewH;
+        rawtest::WriteFile(Path("t.nef"), rawtest::MakeDng(Dng));
         int W = 0, H = 0;
         ASSERT_TRUE(LoadThumbnailPicture(B, Path("t.nef"), C.BoxW, C.BoxH, Index, Count, W, H)) << C.PreviewW;
         EXPECT_EQ(W, C.W) << C.PreviewW;

@@ -225,10 +225,10 @@ TEST_F(PictureSaver, JpegKeepsTheSourceExifUprightWithANewThumbnail)
 
 TEST_F(PictureSaver, JpegFromACameraRawSourceCarriesItsShootingInformation)
 {
-    rawtest::TDngSpec Spec;
-    Spec.Make = "  OvixTest  ";
-    Spec.Model = "Bayer One";
-    rawtest::WriteFile(Path("shot.nef"), rawtest::MakeDng(Spec));
+    rawtest::TDngSpec Dng;
+    Dng.Make = "  OvixTest  ";
+    Dng.Model = "Bayer One";
+    rawtest::WriteFile(Path("shot.nef"), rawtest::MakeDng(Dng));
     TBitmap Source;
     Blocks(Source, 96, 64);
     ASSERT_TRUE(SavePictureFile(Source, Path("fromraw.jpg"), 80, Path("shot.nef"), 5, 0, 0));
