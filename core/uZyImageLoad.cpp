@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 thread_local int LoadedFullWidth = 0;
@@ -26,7 +25,7 @@ thread_local TColor LastTransparentColor = 0;
 
 namespace {
 
-// Opened for reading, writers shut out of nothing.
+// Opened for reading, sharing with every other reader and writer.
 constexpr uint16_t ReadDenyNone = 0x40;
 
 uint8_t TypeCode(const QString &FileName) { return GetFileTypeCode(WideToAnsiPath(FileName)); }
