@@ -76,8 +76,6 @@ public:
         : FV(V), FData(Data), FSize(std::max<int64_t>(Size, 0)), FRowLen(RowLen), FWidth(Width), FRows(Rows)
     {
         FRow.assign(size_t(std::max<int64_t>(RowLen, (Width + 7) / 8)) + 16, 0);
-        if (IsCcitt(V.Compression))
-            FRef.assign(size_t((Width + 7) / 8) + 16, 0xFF);
     }
     ~TRowSource()
     {
@@ -129,12 +127,12 @@ public:
         }
         case tcCcittFax3:
             if (FV.T4Options & 1)
-                FBit = CcittDecodeRow2D(row, FData, FSize, true, fill, FBit, FRef.data(), FWidth);
+                FBit = CcittDecodeRow2D(row, FData, FSize, true, fill, FBit, FRef, FWidth);
             else
                 FBit = CcittDecodeRow1D(row, FData, FSize, fill, FBit, FWidth);
             break;
         case tcCcittFax4:
-            FBit = CcittDecodeRow2D(row, FData, FSize, (FV.T4Options & 4) != 0, fill, FBit, FRef.data(), FWidth);
+            FBit = CcittDecodeRow2D(row, FData, FSize, (FV.T4Options & 4) != 0, fill, FBit, FRef, FWidth);
             break;
         case tcLzw: {
             if (!FV.LzwDecompress)
@@ -217,7 +215,8 @@ private:
     int FRowLen;
     int FWidth;
     int FRows;
-    std::vector<uint8_t> FRow, FRef, FInflated;
+    std::vector<uint8_t> FRow, FInflated;
+    TCcittRefLine FRef; // empty: all white at the start of a strip
     int64_t FPos = 0;
     int64_t FBit = 0;
     void *FLzw = nullptr;
