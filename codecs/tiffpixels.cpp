@@ -537,8 +537,10 @@ void TPixelDecoder::ConvertRow(const uint8_t *U, int Count, int Col, int Y)
         return;
     }
     if (FP == 6 && FS == 3 && FB == 8 && out24) {
-        if (FV.YCbCrSubsampling[0] != 2 || FV.YCbCrSubsampling[1] != 1)
+        if (FV.YCbCrSubsampling[0] != 2 || FV.YCbCrSubsampling[1] != 1) {
+            FProgress.Abort(); // a subsampling we cannot lay out
             return;
+        }
         for (int i = 0; i < Count; ++i) {
             const uint8_t *g = U + (i / 2) * 4;
             tmp[3 * i] = g[i & 1];
@@ -548,7 +550,8 @@ void TPixelDecoder::ConvertRow(const uint8_t *U, int Count, int Col, int Y)
         convert(tmp, pkThreeChannel, out24);
         return;
     }
-    // any other layout: no pixels
+    // Any other layout is refused rather than shown as an empty picture.
+    FProgress.Abort();
 }
 
 void TPixelDecoder::DecodeBlock(const uint8_t *const *Data, const int64_t *Sizes, int Planes, int Width, int Rows,
@@ -862,6 +865,11 @@ void TiffDecodePixels(TTIFFVars &Vars, TPxBitmap &Bitmap, TStream &Stream, int64
 {
     if (!TiffCheckPixels(Vars, ThumbnailMode, Progress, Params))
         return;
+    // Signed and floating-point samples would show as wrong unsigned levels.
+    if (Vars.SampleFormat == 2 || Vars.SampleFormat == 3) {
+        Progress.Abort();
+        return;
+    }
     const int w = Vars.ImageWidth, h = Vars.ImageHeight, s = Vars.SamplesPerPixel;
     if (w <= 0 || h <= 0)
         return;

@@ -301,6 +301,7 @@ TEST(TiffPixels, FailuresSetTheAbortFlag)
     v.ImageWidth = 400;
     v.ImageHeight = 10;
     v.BitsPerSample = 8;
+    v.Photometric = 1;
     v.StripOffsets = {0};
     EXPECT_FALSE(run(v, true));
     v.ImageWidth = 401;
