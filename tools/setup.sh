@@ -14,6 +14,8 @@ PACKAGES=(
   imagemagick libtiff-tools libjpeg-turbo-progs libvips-tools giflib-tools
   libclang-rt-14-dev
   libimage-exiftool-perl
+  libgs-common
+  clang-14
 )
 
 missing=()

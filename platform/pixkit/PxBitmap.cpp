@@ -1,5 +1,7 @@
 #include "platform/pixkit/PxBitmap.h"
 
+#include "platform/icc/CmykProfile.h"
+
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -377,23 +379,35 @@ TPxRGB PxCIELabToRGB(const uint8_t *Lab)
     return TPxRGB{out(bl), out(g), out(r)};
 }
 
-void PxCMYKToRGB(const uint8_t *Cmyk, uint8_t *Bgr)
+void PxCMYKRowToRGB(const uint8_t *Cmyk, uint8_t *Bgr, int Count)
 {
-    const int k = Cmyk[3];
-    Bgr[2] = uint8_t(Cmyk[0] * k / 255);
-    Bgr[1] = uint8_t(Cmyk[1] * k / 255);
-    Bgr[0] = uint8_t(Cmyk[2] * k / 255);
+    if (Count <= 0 || PxCmykProfileToBgr(Cmyk, Bgr, Count))
+        return;
+    for (int i = 0; i < Count; ++i, Cmyk += 4, Bgr += 3) {
+        const int k = Cmyk[3];
+        Bgr[2] = uint8_t(Cmyk[0] * k / 255);
+        Bgr[1] = uint8_t(Cmyk[1] * k / 255);
+        Bgr[0] = uint8_t(Cmyk[2] * k / 255);
+    }
 }
 
-void PxRGBToCMYK(const uint8_t *Bgr, uint8_t *Cmyk)
+void PxRGBRowToCMYK(const uint8_t *Bgr, uint8_t *Cmyk, int Count)
 {
-    const int r = Bgr[2], g = Bgr[1], b = Bgr[0];
-    const int k = std::max({r, g, b, 1});
-    Cmyk[0] = uint8_t(r * 255 / k);
-    Cmyk[1] = uint8_t(g * 255 / k);
-    Cmyk[2] = uint8_t(b * 255 / k);
-    Cmyk[3] = uint8_t(k);
+    if (Count <= 0 || PxCmykProfileFromBgr(Bgr, Cmyk, Count))
+        return;
+    for (int i = 0; i < Count; ++i, Bgr += 3, Cmyk += 4) {
+        const int r = Bgr[2], g = Bgr[1], b = Bgr[0];
+        const int k = std::max({r, g, b, 1});
+        Cmyk[0] = uint8_t(r * 255 / k);
+        Cmyk[1] = uint8_t(g * 255 / k);
+        Cmyk[2] = uint8_t(b * 255 / k);
+        Cmyk[3] = uint8_t(k);
+    }
 }
+
+void PxCMYKToRGB(const uint8_t *Cmyk, uint8_t *Bgr) { PxCMYKRowToRGB(Cmyk, Bgr, 1); }
+
+void PxRGBToCMYK(const uint8_t *Bgr, uint8_t *Cmyk) { PxRGBRowToCMYK(Bgr, Cmyk, 1); }
 
 TPxBitmap::~TPxBitmap() = default;
 
