@@ -359,8 +359,40 @@ void ExpectSampleRows(const char *Name, int Rows)
 // pass mode (from row 234 on); the whole page must still match.
 TEST(Fax, PublicGroup4SampleMatchesLibtiff) { ExpectSampleRows("testfax4.tiff", 1 << 30); }
 
-// Known difference: the last rows of its strips decode differently from libtiff.
-TEST(Fax, DISABLED_PublicGroup3SampleMatchesLibtiff) { ExpectSampleRows("testfax3_bug54_1dnoEOL.tif", 1 << 30); }
+// libtiff shows this one-dimensional sample (rows without EOLs) blank. Its
+// page holds a letterhead band of seven 188-pixel blocks in two rows, each
+// block starting where the one before ends, and a full-width rule near the
+// bottom: those rows must hold exactly these black runs.
+TEST(Fax, PublicGroup3SampleShowsItsBlocksAndRule)
+{
+    TDecoded d;
+    Decode(ReadFile(OVIX_TESTDATA_DIR "/tiff/testfax3_bug54_1dnoEOL.tif"), d);
+    EXPECT_FALSE(d.Aborted);
+    ASSERT_EQ(d.Bitmap.Width(), 1728);
+    ASSERT_EQ(d.Bitmap.Height(), 2320);
+    using TRuns = std::vector<std::pair<int, int>>;
+    auto blackRuns = [&](int y) {
+        TRuns runs;
+        const uint8_t *row = d.Bitmap.ScanLine(y);
+        for (int x = 0; x < 1728;) {
+            if ((row[x / 8] >> (7 - x % 8)) & 1) { // white is 1 in the page's bitmap
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < 1728 && !((row[x / 8] >> (7 - x % 8)) & 1))
+                ++x;
+            runs.emplace_back(from, x);
+        }
+        return runs;
+    };
+    const TRuns upper = {{166, 355}, {543, 732}, {920, 1109}, {1297, 1486}};
+    const TRuns lower = {{355, 543}, {732, 920}, {1109, 1297}};
+    for (int y = 345; y < 470; ++y)
+        EXPECT_EQ(blackRuns(y), y < 350 || y >= 464 ? TRuns{} : y < 407 ? upper : lower) << "row " << y;
+    for (int y = 2282; y < 2286; ++y)
+        EXPECT_EQ(blackRuns(y), (TRuns{{0, 1728}})) << "row " << y;
+}
 
 TEST(Fax, PublicSampleOfSinglePixelRuns)
 {
