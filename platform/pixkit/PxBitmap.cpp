@@ -214,8 +214,9 @@ inline uint32_t Key(const TPxRGB &c)
     return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
 }
 
-// Zeroed pixel memory for a picture; raises on absurd sizes or failed allocation.
-std::unique_ptr<uint8_t[]> NewBuffer(int Width, int Height, TPxPixelFormat Format)
+// Pixel memory for a picture, zeroed unless a decoder overwrites it all;
+// raises on absurd sizes or failed allocation.
+std::unique_ptr<uint8_t[]> NewBuffer(int Width, int Height, TPxPixelFormat Format, bool Zeroed = true)
 {
     if (Width <= 0 || Height <= 0 || Format == ienull)
         return nullptr;
@@ -234,7 +235,8 @@ std::unique_ptr<uint8_t[]> NewBuffer(int Width, int Height, TPxPixelFormat Forma
         if (Last > First)
             ::madvise(reinterpret_cast<void *>(First), Last - First, MADV_HUGEPAGE);
     }
-    std::memset(bits.get(), 0, total);
+    if (Zeroed)
+        std::memset(bits.get(), 0, total);
     return bits;
 }
 
@@ -433,8 +435,18 @@ void TPxBitmap::FitAlpha()
 
 void TPxBitmap::Allocate(int Width, int Height, TPxPixelFormat Format)
 {
+    AllocateBuffer(Width, Height, Format, true);
+}
+
+void TPxBitmap::AllocateForOverwrite(int Width, int Height, TPxPixelFormat Format)
+{
+    AllocateBuffer(Width, Height, Format, false);
+}
+
+void TPxBitmap::AllocateBuffer(int Width, int Height, TPxPixelFormat Format, bool Zeroed)
+{
     CheckAllocateArgs(Width, Height, Format);
-    std::unique_ptr<uint8_t[]> bits = NewBuffer(Width, Height, Format);
+    std::unique_ptr<uint8_t[]> bits = NewBuffer(Width, Height, Format, Zeroed);
     int w = bits ? Width : 0, h = bits ? Height : 0;
     // Make the resized alpha memory first so a failure leaves everything as it was.
     std::unique_ptr<uint8_t[]> alphaBits;

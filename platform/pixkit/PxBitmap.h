@@ -87,6 +87,9 @@ public:
     // none. An alpha channel keeps its values when the size stays, otherwise
     // it is made again at the new size, fully opaque.
     void Allocate(int Width, int Height, TPxPixelFormat Format);
+    // As Allocate, but the pixels are left as the memory comes: for a decoder
+    // that writes every row (or clears the rows it could not write).
+    void AllocateForOverwrite(int Width, int Height, TPxPixelFormat Format);
     // Frees the pixels, the palette and the alpha channel; the format stays.
     void FreeImage();
 
@@ -194,6 +197,7 @@ private:
 
     void ConvertTo(TPxPixelFormat Format);
     void TakeBuffer(std::unique_ptr<uint8_t[]> Bits, int Width, int Height, TPxPixelFormat Format);
+    void AllocateBuffer(int Width, int Height, TPxPixelFormat Format, bool Zeroed);
     void FitAlpha();
 
     int FWidth = 0;
