@@ -670,19 +670,11 @@ int JpegDecodeStream(TStream &Stream, TStream *TablesStream, TPxBitmap &Bitmap, 
                 LinesToRead = Bitmap.Height();
             std::vector<uint8_t> Buffer(Kind == rkCmykTo24 ? size_t(W) * 4 : 0);
             int LastPercent = -1;
-            // Rows that go straight into the bitmap are asked for a few at a time.
-            constexpr int Batch = 16;
-            JSAMPROW Targets[Batch];
             while (Info->output_scanline < Info->output_height && Rows < LinesToRead && !Progress.Aborted()) {
                 uint8_t *Row = Bitmap.ScanLine(Rows);
-                const int Want = Kind == rkCmykTo24 ? 1
-                                                    : std::min({Batch, LinesToRead - Rows,
-                                                                int(Info->output_height - Info->output_scanline)});
-                for (int i = 0; i < Want; ++i)
-                    Targets[i] = Kind == rkCmykTo24 ? Buffer.data() : Bitmap.ScanLine(Rows + i);
+                JSAMPROW Target = Kind == rkCmykTo24 ? Buffer.data() : Row;
                 JDIMENSION Got = 0;
-                JSAMPARRAY Array = Targets;
-                if (!JpegCall(D->Err, [Info, Array, Want, &Got] { Got = jpeg_read_scanlines(Info, Array, JDIMENSION(Want)); }) ||
+                if (!JpegCall(D->Err, [Info, &Target, &Got] { Got = jpeg_read_scanlines(Info, &Target, 1); }) ||
                     Got == 0) {
                     Progress.Abort();
                     break;
