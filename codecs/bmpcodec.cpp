@@ -93,13 +93,9 @@ void DecodeRle(const std::vector<uint8_t> &Data, bool Rle4, TPixelSink &Sink, bo
     const size_t len = Data.size();
     int x = 0, row = 0; // row counts in file order
     auto put = [&](uint8_t v) {
-        if (row < h) {
-            const int y = TopDown ? row : h - 1 - row;
-            if (!Rle4)
-                Sink.Put(std::min(x, w - 1), y, v);
-            else if (x < w)
-                Sink.Put(x, y, v);
-        }
+        // Pixels past the row's width (writers pad odd widths) are dropped.
+        if (row < h && x < w)
+            Sink.Put(x, TopDown ? row : h - 1 - row, v);
         ++x;
     };
     size_t i = 0;

@@ -50,8 +50,7 @@ void ConvertPixelKinds(const void *Input, int InputKind, void *Output, int Outpu
             std::memmove(out, in, size_t(Count) * 3);
             break;
         case pkCMYKInverted:
-            for (int i = 0; i < Count; ++i)
-                PxRGBToCMYK(in + 3 * i, out + 4 * i);
+            PxRGBRowToCMYK(in, out, Count);
             break;
         case pkCIELab:
             for (int i = 0; i < Count; ++i)
@@ -78,8 +77,7 @@ void ConvertPixelKinds(const void *Input, int InputKind, void *Output, int Outpu
         }
         break;
     case pkCMYKInverted:
-        for (int i = 0; i < Count; ++i)
-            PxCMYKToRGB(in + 4 * i, out + 3 * i);
+        PxCMYKRowToRGB(in, out, Count);
         break;
     case pkCIELab:
         for (int i = 0; i < Count; ++i) {

@@ -58,7 +58,8 @@ void ConvertPixelKinds(const void *Input, int InputKind, void *Output, int Outpu
 extern TPxPixelConversionProc PixelConversionHook;
 
 // PxCMYKToRGB and PxRGBToCMYK (platform/pixkit/PxBitmap.h) are the CMYK
-// conversion: there is no built-in CMYK profile here, so the plain formulas serve.
+// conversion: through the system's CMYK profile when it is usable
+// (PxCmykProfileAllowed switches it), else by the plain formulas.
 
 struct TIcoSize {
     int Width = 0;

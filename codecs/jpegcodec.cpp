@@ -573,7 +573,7 @@ int JpegDecodeStream(TStream &Stream, TStream *TablesStream, TPxBitmap &Bitmap, 
         Params.Width = W;
         Params.Height = H;
         try {
-            Bitmap.Allocate(W, H, Format);
+            Bitmap.AllocateForOverwrite(W, H, Format); // every row is decoded or cleared below
         } catch (...) {
             Progress.Abort();
             Ok = false;
@@ -608,6 +608,8 @@ int JpegDecodeStream(TStream &Stream, TStream *TablesStream, TPxBitmap &Bitmap, 
             }
             if (Rows < LinesToRead)
                 Progress.Abort();
+            for (int y = Rows; y < Bitmap.Height(); ++y)
+                std::memset(Bitmap.ScanLine(y), 0, size_t(Bitmap.Rowlen()));
         }
     }
 

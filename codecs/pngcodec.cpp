@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -40,6 +41,25 @@ void ReadData(png_structp Png, png_bytep Data, size_t Length)
     }
     if (Got != int64_t(Length))
         png_error(Png, "short read");
+}
+
+// What a file may make libpng take: sides up to PngMaxSide and no single
+// allocation above PngMaxAlloc (the largest row, 16-bit RGBA at the widest,
+// fits). libpng only warns about an ancillary chunk longer than its chunk
+// limit and then asks for the whole length; the capped allocator refuses, so
+// such a chunk is skipped and a file that lies about it ends at its data.
+constexpr png_uint_32 PngMaxSide = 1u << 20;
+constexpr png_alloc_size_t PngChunkMax = 8u << 20;
+constexpr png_alloc_size_t PngMaxAlloc = png_alloc_size_t(PngMaxSide) * 8 + 4096;
+
+png_voidp CappedMalloc(png_structp, png_alloc_size_t Size)
+{
+    return Size <= PngMaxAlloc ? std::malloc(Size) : nullptr;
+}
+
+void CappedFree(png_structp, png_voidp Ptr)
+{
+    std::free(Ptr);
 }
 
 struct TReadSetup {
@@ -111,11 +131,14 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
                    bool ParamsOnly)
 {
     TReadStructs S;
-    S.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorJump, PngIgnoreWarning);
+    S.Png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PngErrorJump, PngIgnoreWarning, nullptr,
+                                     CappedMalloc, CappedFree);
     if (!S.Png) {
         Progress.Abort();
         return;
     }
+    png_set_user_limits(S.Png, PngMaxSide, PngMaxSide);
+    png_set_chunk_malloc_max(S.Png, PngChunkMax);
     S.Info = png_create_info_struct(S.Png);
     if (!S.Info) {
         Progress.Abort();

@@ -280,49 +280,83 @@ void FindB1B2(const uint8_t *Ref, int64_t A0, int ColourBit, int WhiteBit, int W
 // ---------------------------------------------------------------------------
 // Decoding
 
-int64_t CcittDecodeRow1D(uint8_t *OutRow, const uint8_t *Input, int64_t InputSize, int FillOrder,
-                         int64_t StartBit, int Width)
+namespace {
+
+// Appends changing elements to a line: each one switches the colour, so the
+// colour after the last element is white for an even count. Positions are
+// kept in order and within the row; equal positions are zero-length runs.
+struct TLineWriter {
+    TCcittRefLine &Line;
+    int Width;
+
+    int Colour() const { return int(Line.size() & 1); }
+    void Add(int64_t X)
+    {
+        const int64_t Low = Line.empty() ? 0 : Line.back();
+        Line.push_back(int32_t(std::clamp<int64_t>(X, Low, std::max<int64_t>(Low, Width))));
+    }
+    void SetColour(int64_t X, int Colour)
+    {
+        if (this->Colour() != Colour)
+            Add(X);
+    }
+};
+
+void PaintLine(uint8_t *Row, const TCcittRefLine &Line, int Width)
 {
-    std::memset(OutRow, 0xFF, RowBytes(Width));
-    const TBitReader in{Input, InputSize, FillOrder};
+    std::memset(Row, 0xFF, size_t(RowBytes(Width)));
+    for (size_t i = 0; i < Line.size(); i += 2)
+        PaintBlack(Row, Line[i], i + 1 < Line.size() ? Line[i + 1] : Width, Width);
+}
+
+// One one-dimensional row as changing elements; returns the bit position after it.
+int64_t Decode1D(TCcittRefLine &Line, const TBitReader &in, int64_t StartBit, int Width)
+{
+    Line.clear();
+    TLineWriter out{Line, Width};
     const TRunTable *runs = Codes().Runs;
-    int colour = 0; // 0 white, 1 black
     int64_t d = 0, b = StartBit, s = StartBit;
     bool makeup = false;
     while (d < Width || makeup) {
-        if (b >= in.TotalBits())
-            break; // end of input: the rest of the row stays as it is
-        const TLookup code = LookupRun(in, b, colour);
+        if (b >= in.TotalBits()) {
+            out.SetColour(d, 0); // end of input: a black run ends where it got to
+            break;
+        }
+        const TLookup code = LookupRun(in, b, out.Colour());
         if (code.Index < 0) {
             ++b;
             ++s;
             continue;
         }
-        const TRunCode &entry = runs[colour][code.Index];
+        const TRunCode &entry = runs[out.Colour()][code.Index];
         if (entry.Run == -3) {
             if (b == s) {
                 b += code.Len;
                 s = b;
                 continue;
             }
-            if (colour == 1)
-                PaintBlack(OutRow, d, Width, Width);
-            b += code.Len;
+            b += code.Len; // a black run goes on to the end of the row
             break;
         }
         b += code.Len;
         if (entry.Run == -1)
             continue;
-        if (colour == 1)
-            PaintBlack(OutRow, d, d + entry.Run, Width);
         d += entry.Run;
-        if (code.Index >= 64) {
-            makeup = true;
-        } else {
-            makeup = false;
-            colour ^= 1;
-        }
+        makeup = code.Index >= 64;
+        if (!makeup)
+            out.Add(d);
     }
+    return b;
+}
+
+} // namespace
+
+int64_t CcittDecodeRow1D(uint8_t *OutRow, const uint8_t *Input, int64_t InputSize, int FillOrder,
+                         int64_t StartBit, int Width)
+{
+    TCcittRefLine line;
+    const int64_t b = Decode1D(line, TBitReader{Input, InputSize, FillOrder}, StartBit, Width);
+    PaintLine(OutRow, line, Width);
     return b;
 }
 
@@ -333,15 +367,29 @@ int64_t CcittDecodeRowMH(uint8_t *OutRow, const uint8_t *Input, int64_t InputSiz
 }
 
 int64_t CcittDecodeRow2D(uint8_t *OutRow, const uint8_t *Input, int64_t InputSize, bool EolFill, int FillOrder,
-                         int64_t StartBit, uint8_t *RefRow, int Width)
+                         int64_t StartBit, TCcittRefLine &RefLine, int Width)
 {
-    const int rowBytes = RowBytes(Width);
-    std::memset(OutRow, 0xFF, rowBytes);
     const TBitReader in{Input, InputSize, FillOrder};
     const TRunTable *runs = Codes().Runs;
     const int64_t total = in.TotalBits();
+    TCcittRefLine line;
+    line.reserve(RefLine.size() + 8);
+    TLineWriter out{line, Width};
     int64_t a0 = -1, b = StartBit;
-    int colour = 0; // 0 white, 1 black; the bit value of a colour in the rows is 1 - colour
+    size_t ib = 0; // where the last b1 was found; a0 never moves back
+
+    // b1: the first changing element of the reference line right of a0 whose
+    // colour is the opposite of a0's (index parity equal to a0's colour); b2 the next.
+    auto findB1B2 = [&](int64_t &B1, int64_t &B2) {
+        size_t i = ib >= 2 ? ib - 2 : 0;
+        if (int(i & 1) != out.Colour())
+            ++i;
+        while (i < RefLine.size() && RefLine[i] <= a0)
+            i += 2;
+        ib = i;
+        B1 = i < RefLine.size() ? RefLine[i] : Width;
+        B2 = i + 1 < RefLine.size() ? RefLine[i + 1] : Width;
+    };
 
     while (a0 < Width && b < total) {
         const int64_t modeStart = b;
@@ -357,15 +405,13 @@ int64_t CcittDecodeRow2D(uint8_t *OutRow, const uint8_t *Input, int64_t InputSiz
         }
         if (mode == mdPass) {
             int64_t b1, b2;
-            FindB1B2(RefRow, a0, 1 - colour, 1, Width, b1, b2);
-            if (colour == 1)
-                PaintBlack(OutRow, a0, b2, Width);
+            findB1B2(b1, b2);
             a0 = b2;
         } else if (mode == mdHorizontal) {
             int64_t run[2] = {0, 0};
             bool dropped = false;
             for (int k = 0; k < 2 && !dropped; ++k) {
-                const int c = colour ^ k;
+                const int c = out.Colour() ^ k;
                 for (;;) {
                     if (b >= total) {
                         dropped = true;
@@ -384,27 +430,22 @@ int64_t CcittDecodeRow2D(uint8_t *OutRow, const uint8_t *Input, int64_t InputSiz
             }
             if (dropped || run[0] < 0 || run[1] < 0)
                 continue;
-            a0 = std::max<int64_t>(a0, 0);
-            const int64_t r0 = std::min<int64_t>(run[0], Width - a0);
-            if (colour == 1)
-                PaintBlack(OutRow, a0, a0 + r0, Width);
-            a0 += r0;
-            const int64_t r1 = std::min<int64_t>(run[1], Width - a0);
-            if (colour == 0)
-                PaintBlack(OutRow, a0, a0 + r1, Width);
-            a0 += r1;
+            const int64_t a1 = std::min<int64_t>(std::max<int64_t>(a0, 0) + run[0], Width);
+            const int64_t a2 = std::min<int64_t>(a1 + run[1], Width);
+            out.Add(a1);
+            out.Add(a2);
+            a0 = a2;
         } else if (mode >= 3 && mode <= 9) {
             int64_t b1, b2;
-            FindB1B2(RefRow, a0, 1 - colour, 1, Width, b1, b2);
-            const int64_t a1 = b1 + (mode - mdV0);
-            if (colour == 1)
-                PaintBlack(OutRow, a0, a1, Width);
+            findB1B2(b1, b2);
+            const int64_t a1 = std::clamp<int64_t>(b1 + (mode - mdV0), std::max<int64_t>(a0, 0), Width);
+            out.Add(a1);
             a0 = a1;
-            colour ^= 1;
         } else if (mode == mdExt2D || mode == mdExt1D) {
             // Uncompressed mode: code words of whites ending in a black pixel,
             // five whites, or an exit with the colour of the next run.
             a0 = std::max<int64_t>(a0, 0);
+            out.SetColour(a0, 0);
             while (b < total && a0 < Width) {
                 const uint32_t v = in.Peek32(b);
                 int g = 0;
@@ -417,13 +458,14 @@ int64_t CcittDecodeRow2D(uint8_t *OutRow, const uint8_t *Input, int64_t InputSiz
                     break;
                 b += g;
                 if (g <= 5) {
-                    PaintBlack(OutRow, a0 + g - 1, a0 + g, Width);
+                    out.SetColour(a0 + g - 1, 1);
+                    out.SetColour(a0 + g, 0);
                     a0 += g;
                 } else if (g == 6) {
                     a0 += 5;
                 } else {
                     a0 += g - 7;
-                    colour = in.Bit(b); // tag bit: 1 black
+                    out.SetColour(a0, in.Bit(b)); // tag bit: 1 black
                     ++b;
                     break;
                 }
@@ -433,19 +475,22 @@ int64_t CcittDecodeRow2D(uint8_t *OutRow, const uint8_t *Input, int64_t InputSiz
                 const int tag = in.Bit(b);
                 ++b;
                 if (tag == 1 && b <= total) {
-                    b = CcittDecodeRow1D(OutRow, Input, InputSize, FillOrder, b, Width);
+                    b = Decode1D(line, in, b, Width);
+                    a0 = Width;
                     break;
                 }
             } else {
-                if (colour == 1 && a0 >= 0)
-                    PaintBlack(OutRow, a0, Width, Width);
+                // A black run goes on to the end of the row.
                 b = modeStart; // the next row starts at this EOL
                 break;
             }
         }
         // mdZeros without EOL fill handling: its 12 bits are skipped
     }
-    std::memcpy(RefRow, OutRow, rowBytes);
+    if (a0 < Width && b >= total)
+        out.SetColour(std::max<int64_t>(a0, 0), 0); // input ended inside the row: the rest stays white
+    PaintLine(OutRow, line, Width);
+    RefLine.swap(line);
     return b;
 }
 

@@ -27,13 +27,18 @@ int64_t CcittDecodeRowMH(uint8_t *OutRow, const uint8_t *Input, int64_t InputSiz
 int64_t CcittDecodeRow1D(uint8_t *OutRow, const uint8_t *Input, int64_t InputSize, int FillOrder,
                          int64_t StartBit, int Width);
 
-// One two-dimensional row from StartBit against RefRow (ceil(Width / 8)
-// bytes, all white before the first row of a strip), which becomes the
-// decoded row. EolFill: a run of zero bits up to the next 1 counts as an EOL.
-// An EOL at StartBit is followed by the tag bit (1: the row is coded
+// The reference line of two-dimensional decoding: the positions of its
+// changing elements in order, the first a change from white to black, the
+// colours alternating; a zero-length run shows as two equal positions. Empty
+// is an all-white line, the one before the first row of a strip.
+using TCcittRefLine = std::vector<int32_t>;
+
+// One two-dimensional row from StartBit against RefLine, which becomes the
+// decoded row's line. EolFill: a run of zero bits up to the next 1 counts as
+// an EOL. An EOL at StartBit is followed by the tag bit (1: the row is coded
 // one-dimensionally). Returns the bit position after the row.
 int64_t CcittDecodeRow2D(uint8_t *OutRow, const uint8_t *Input, int64_t InputSize, bool EolFill, int FillOrder,
-                         int64_t StartBit, uint8_t *RefRow, int Width);
+                         int64_t StartBit, TCcittRefLine &RefLine, int Width);
 
 // Per-strip state of the Group 3 and Group 4 encoders, owned by the writer.
 // The finishing call (Row nullptr) writes the last byte and resets it.

@@ -555,6 +555,13 @@ bool ReadTags(TTiffDir &D, TTIFFVars &V, const TIOParamsVals &P)
             V.BitsPerSample = int(b[0]);
         }
     }
+    V.SampleFormat = 1;
+    if (D.Find(339)) {
+        const std::vector<int64_t> f = D.Array(339);
+        for (int64_t x : f)
+            if (x == 2 || x == 3)
+                V.SampleFormat = int(x); // any signed or floating-point sample decides
+    }
     if (V.SamplesPerPixel == 1 && V.BitsPerSample == 1 && V.Compression >= 1 && V.Compression <= 4 &&
         V.Photometric == 2)
         V.Photometric = 0;

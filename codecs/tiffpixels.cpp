@@ -76,8 +76,6 @@ public:
         : FV(V), FData(Data), FSize(std::max<int64_t>(Size, 0)), FRowLen(RowLen), FWidth(Width), FRows(Rows)
     {
         FRow.assign(size_t(std::max<int64_t>(RowLen, (Width + 7) / 8)) + 16, 0);
-        if (IsCcitt(V.Compression))
-            FRef.assign(size_t((Width + 7) / 8) + 16, 0xFF);
     }
     ~TRowSource()
     {
@@ -129,12 +127,12 @@ public:
         }
         case tcCcittFax3:
             if (FV.T4Options & 1)
-                FBit = CcittDecodeRow2D(row, FData, FSize, true, fill, FBit, FRef.data(), FWidth);
+                FBit = CcittDecodeRow2D(row, FData, FSize, true, fill, FBit, FRef, FWidth);
             else
                 FBit = CcittDecodeRow1D(row, FData, FSize, fill, FBit, FWidth);
             break;
         case tcCcittFax4:
-            FBit = CcittDecodeRow2D(row, FData, FSize, (FV.T4Options & 4) != 0, fill, FBit, FRef.data(), FWidth);
+            FBit = CcittDecodeRow2D(row, FData, FSize, (FV.T4Options & 4) != 0, fill, FBit, FRef, FWidth);
             break;
         case tcLzw: {
             if (!FV.LzwDecompress)
@@ -217,7 +215,8 @@ private:
     int FRowLen;
     int FWidth;
     int FRows;
-    std::vector<uint8_t> FRow, FRef, FInflated;
+    std::vector<uint8_t> FRow, FInflated;
+    TCcittRefLine FRef; // empty: all white at the start of a strip
     int64_t FPos = 0;
     int64_t FBit = 0;
     void *FLzw = nullptr;
@@ -538,8 +537,10 @@ void TPixelDecoder::ConvertRow(const uint8_t *U, int Count, int Col, int Y)
         return;
     }
     if (FP == 6 && FS == 3 && FB == 8 && out24) {
-        if (FV.YCbCrSubsampling[0] != 2 || FV.YCbCrSubsampling[1] != 1)
+        if (FV.YCbCrSubsampling[0] != 2 || FV.YCbCrSubsampling[1] != 1) {
+            FProgress.Abort(); // a subsampling we cannot lay out
             return;
+        }
         for (int i = 0; i < Count; ++i) {
             const uint8_t *g = U + (i / 2) * 4;
             tmp[3 * i] = g[i & 1];
@@ -549,7 +550,8 @@ void TPixelDecoder::ConvertRow(const uint8_t *U, int Count, int Col, int Y)
         convert(tmp, pkThreeChannel, out24);
         return;
     }
-    // any other layout: no pixels
+    // Any other layout is refused rather than shown as an empty picture.
+    FProgress.Abort();
 }
 
 void TPixelDecoder::DecodeBlock(const uint8_t *const *Data, const int64_t *Sizes, int Planes, int Width, int Rows,
@@ -863,6 +865,11 @@ void TiffDecodePixels(TTIFFVars &Vars, TPxBitmap &Bitmap, TStream &Stream, int64
 {
     if (!TiffCheckPixels(Vars, ThumbnailMode, Progress, Params))
         return;
+    // Signed and floating-point samples would show as wrong unsigned levels.
+    if (Vars.SampleFormat == 2 || Vars.SampleFormat == 3) {
+        Progress.Abort();
+        return;
+    }
     const int w = Vars.ImageWidth, h = Vars.ImageHeight, s = Vars.SamplesPerPixel;
     if (w <= 0 || h <= 0)
         return;

@@ -38,6 +38,7 @@ struct TTIFFVars {
     int ImageHeight = 0;
     int SamplesPerPixel = 1;
     int BitsPerSample = 1;
+    int SampleFormat = 1;           // 1 unsigned, 2 signed, 3 floating point, 4 undefined
     int RowsPerStrip = 0;
     int TileWidth = -1;
     int TileLength = -1;
@@ -76,6 +77,8 @@ struct TTIFFVars {
 bool TiffCheckPixels(TTIFFVars &Vars, bool ThumbnailMode, TCodecProgress &Progress, TIOParamsVals &Params);
 
 // Decodes the pixels of one image into Bitmap (sized and formatted here).
+// Sample formats and layouts it cannot show (signed or floating-point
+// samples, unknown sample layouts) set the abort flag.
 // Offsets are relative to Base. AlphaMask is created when the image has
 // alpha (unless IgnoreAlpha) and is the caller's afterwards.
 void TiffDecodePixels(TTIFFVars &Vars, TPxBitmap &Bitmap, TStream &Stream, int64_t Base,

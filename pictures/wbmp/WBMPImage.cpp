@@ -122,8 +122,8 @@ TBitmap &TWBMPImage::Decoded() const
     Bitmap->SetPixelFormat(pf1bit);
     Bitmap->SetSize(FFile.Width, FFile.Height);
     const size_t Row = size_t(RowBytes(FFile.Width));
-    // Rows past the end of the data stay 0 (black).
-    for (int Y = 0; Y < FFile.Height; ++Y) {
+    // Rows past the end of the data stay 0 (black); an empty picture has no rows to fill.
+    for (int Y = 0; Row > 0 && Y < FFile.Height; ++Y) {
         const size_t From = size_t(Y) * Row;
         if (From >= FFile.Data.size())
             break;
@@ -141,7 +141,7 @@ void TWBMPImage::SaveToStream(TStream &Stream)
     FFile.Height = Bitmap.Height();
     const size_t Row = size_t(RowBytes(FFile.Width));
     FFile.Data.assign(Row * size_t(FFile.Height), 0);
-    for (int Y = 0; Y < FFile.Height; ++Y)
+    for (int Y = 0; Row > 0 && Y < FFile.Height; ++Y)
         std::memcpy(FFile.Data.data() + size_t(Y) * Row, Bitmap.ScanLine(Y), Row);
 
     WriteMultiByteInt(Stream, FFile.Type);

@@ -587,8 +587,6 @@ void TCanvas::Blt(const QRect &Dest, QImage Source, bool MirrorX, bool MirrorY, 
     if (Vis.isEmpty())
         return;
     const bool UseAlpha = Source.hasAlphaChannel();
-    if (Source.format() != QImage::Format_ARGB32)
-        Source = Source.convertToFormat(QImage::Format_ARGB32);
     const int SW = Source.width(), SH = Source.height();
     // Nearest pixel: target pixel centres mapped into the source.
     std::vector<int> XMap(size_t(Vis.width())), YMap(size_t(Vis.height()));
@@ -610,35 +608,58 @@ void TCanvas::Blt(const QRect &Dest, QImage Source, bool MirrorX, bool MirrorY, 
     // A plain copy moves colour values as they are; alpha reaches only a
     // target that keeps it.
     const QRgb Opaque = (Blend && UseAlpha) || DestAlpha ? 0 : 0xFF000000u;
-    QImage Part(Vis.size(), QImage::Format_ARGB32);
+
+    // The target goes in bands of rows; each source row a band needs is
+    // converted alone and only over the columns that reach the target, so
+    // memory and work follow the visible area, not the source.
+    const auto [XLow, XHigh] = std::minmax_element(XMap.begin(), XMap.end());
+    const int X0 = *XLow, XSpan = *XHigh - *XLow + 1;
+    const bool Direct = Source.format() == QImage::Format_ARGB32;
+    constexpr int BandRows = 64;
+    QImage Part(Vis.width(), std::min(BandRows, Vis.height()), QImage::Format_ARGB32);
     if (Part.isNull())
         throw EOutOfMemory(QStringLiteral("Out of memory"));
-    for (int Y = 0; Y < Vis.height(); ++Y) {
-        const QRgb *S = reinterpret_cast<const QRgb *>(Source.constScanLine(YMap[size_t(Y)]));
-        QRgb *D = reinterpret_cast<QRgb *>(Part.scanLine(Y));
-        for (int X = 0; X < Vis.width(); ++X)
-            D[X] = S[XMap[size_t(X)]] | Opaque;
-    }
-
-    if (Plain) {
-        if (QPainter *P = Painter()) {
-            if (!(Blend && UseAlpha))
-                P->setCompositionMode(QPainter::CompositionMode_Source);
-            P->drawImage(Vis.topLeft(), Part);
-            P->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    QImage Row;
+    int RowY = -1;
+    auto SourceRow = [&](int SY) -> const QRgb * {
+        if (Direct)
+            return reinterpret_cast<const QRgb *>(Source.constScanLine(SY)) + X0;
+        if (SY != RowY) {
+            Row = Source.copy(X0, SY, XSpan, 1).convertToFormat(QImage::Format_ARGB32);
+            if (Row.isNull())
+                throw EOutOfMemory(QStringLiteral("Out of memory"));
+            RowY = SY;
         }
-        Changed();
-        return;
-    }
+        return reinterpret_cast<const QRgb *>(Row.constScanLine(0));
+    };
+    QPainter *P = Plain ? Painter() : nullptr;
+    if (P && !(Blend && UseAlpha))
+        P->setCompositionMode(QPainter::CompositionMode_Source);
     const uint32_t Pat = TColorToQRgb(Brush.Color) & 0xFFFFFF;
-    for (int Y = 0; Y < Vis.height(); ++Y) {
-        const QRgb *S = reinterpret_cast<const QRgb *>(Part.constScanLine(Y));
-        for (int X = 0; X < Vis.width(); ++X) {
-            const int DX = Vis.left() + X, DY = Vis.top() + Y;
-            const uint32_t DV = Img->pixel(DX, DY) & 0xFFFFFF;
-            PutPixel(*Img, DX, DY, Rop3(CopyMode, Pat, S[X] & 0xFFFFFF, DV));
+    for (int B0 = 0; B0 < Vis.height(); B0 += BandRows) {
+        const int N = std::min(BandRows, Vis.height() - B0);
+        for (int Y = 0; Y < N; ++Y) {
+            const QRgb *S = SourceRow(YMap[size_t(B0 + Y)]);
+            QRgb *D = reinterpret_cast<QRgb *>(Part.scanLine(Y));
+            for (int X = 0; X < Vis.width(); ++X)
+                D[X] = S[XMap[size_t(X)] - X0] | Opaque;
+        }
+        if (Plain) {
+            if (P)
+                P->drawImage(QPoint(Vis.left(), Vis.top() + B0), Part, QRect(0, 0, Vis.width(), N));
+            continue;
+        }
+        for (int Y = 0; Y < N; ++Y) {
+            const QRgb *S = reinterpret_cast<const QRgb *>(Part.constScanLine(Y));
+            for (int X = 0; X < Vis.width(); ++X) {
+                const int DX = Vis.left() + X, DY = Vis.top() + B0 + Y;
+                const uint32_t DV = Img->pixel(DX, DY) & 0xFFFFFF;
+                PutPixel(*Img, DX, DY, Rop3(CopyMode, Pat, S[X] & 0xFFFFFF, DV));
+            }
         }
     }
+    if (P)
+        P->setCompositionMode(QPainter::CompositionMode_SourceOver);
     Changed();
 }
 

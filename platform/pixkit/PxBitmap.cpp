@@ -1,5 +1,7 @@
 #include "platform/pixkit/PxBitmap.h"
 
+#include "platform/icc/CmykProfile.h"
+
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -212,8 +214,9 @@ inline uint32_t Key(const TPxRGB &c)
     return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
 }
 
-// Zeroed pixel memory for a picture; raises on absurd sizes or failed allocation.
-std::unique_ptr<uint8_t[]> NewBuffer(int Width, int Height, TPxPixelFormat Format)
+// Pixel memory for a picture, zeroed unless a decoder overwrites it all;
+// raises on absurd sizes or failed allocation.
+std::unique_ptr<uint8_t[]> NewBuffer(int Width, int Height, TPxPixelFormat Format, bool Zeroed = true)
 {
     if (Width <= 0 || Height <= 0 || Format == ienull)
         return nullptr;
@@ -232,7 +235,8 @@ std::unique_ptr<uint8_t[]> NewBuffer(int Width, int Height, TPxPixelFormat Forma
         if (Last > First)
             ::madvise(reinterpret_cast<void *>(First), Last - First, MADV_HUGEPAGE);
     }
-    std::memset(bits.get(), 0, total);
+    if (Zeroed)
+        std::memset(bits.get(), 0, total);
     return bits;
 }
 
@@ -377,23 +381,35 @@ TPxRGB PxCIELabToRGB(const uint8_t *Lab)
     return TPxRGB{out(bl), out(g), out(r)};
 }
 
-void PxCMYKToRGB(const uint8_t *Cmyk, uint8_t *Bgr)
+void PxCMYKRowToRGB(const uint8_t *Cmyk, uint8_t *Bgr, int Count)
 {
-    const int k = Cmyk[3];
-    Bgr[2] = uint8_t(Cmyk[0] * k / 255);
-    Bgr[1] = uint8_t(Cmyk[1] * k / 255);
-    Bgr[0] = uint8_t(Cmyk[2] * k / 255);
+    if (Count <= 0 || PxCmykProfileToBgr(Cmyk, Bgr, Count))
+        return;
+    for (int i = 0; i < Count; ++i, Cmyk += 4, Bgr += 3) {
+        const int k = Cmyk[3];
+        Bgr[2] = uint8_t(Cmyk[0] * k / 255);
+        Bgr[1] = uint8_t(Cmyk[1] * k / 255);
+        Bgr[0] = uint8_t(Cmyk[2] * k / 255);
+    }
 }
 
-void PxRGBToCMYK(const uint8_t *Bgr, uint8_t *Cmyk)
+void PxRGBRowToCMYK(const uint8_t *Bgr, uint8_t *Cmyk, int Count)
 {
-    const int r = Bgr[2], g = Bgr[1], b = Bgr[0];
-    const int k = std::max({r, g, b, 1});
-    Cmyk[0] = uint8_t(r * 255 / k);
-    Cmyk[1] = uint8_t(g * 255 / k);
-    Cmyk[2] = uint8_t(b * 255 / k);
-    Cmyk[3] = uint8_t(k);
+    if (Count <= 0 || PxCmykProfileFromBgr(Bgr, Cmyk, Count))
+        return;
+    for (int i = 0; i < Count; ++i, Bgr += 3, Cmyk += 4) {
+        const int r = Bgr[2], g = Bgr[1], b = Bgr[0];
+        const int k = std::max({r, g, b, 1});
+        Cmyk[0] = uint8_t(r * 255 / k);
+        Cmyk[1] = uint8_t(g * 255 / k);
+        Cmyk[2] = uint8_t(b * 255 / k);
+        Cmyk[3] = uint8_t(k);
+    }
 }
+
+void PxCMYKToRGB(const uint8_t *Cmyk, uint8_t *Bgr) { PxCMYKRowToRGB(Cmyk, Bgr, 1); }
+
+void PxRGBToCMYK(const uint8_t *Bgr, uint8_t *Cmyk) { PxRGBRowToCMYK(Bgr, Cmyk, 1); }
 
 TPxBitmap::~TPxBitmap() = default;
 
@@ -419,8 +435,18 @@ void TPxBitmap::FitAlpha()
 
 void TPxBitmap::Allocate(int Width, int Height, TPxPixelFormat Format)
 {
+    AllocateBuffer(Width, Height, Format, true);
+}
+
+void TPxBitmap::AllocateForOverwrite(int Width, int Height, TPxPixelFormat Format)
+{
+    AllocateBuffer(Width, Height, Format, false);
+}
+
+void TPxBitmap::AllocateBuffer(int Width, int Height, TPxPixelFormat Format, bool Zeroed)
+{
     CheckAllocateArgs(Width, Height, Format);
-    std::unique_ptr<uint8_t[]> bits = NewBuffer(Width, Height, Format);
+    std::unique_ptr<uint8_t[]> bits = NewBuffer(Width, Height, Format, Zeroed);
     int w = bits ? Width : 0, h = bits ? Height : 0;
     // Make the resized alpha memory first so a failure leaves everything as it was.
     std::unique_ptr<uint8_t[]> alphaBits;

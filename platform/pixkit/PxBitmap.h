@@ -57,10 +57,14 @@ int64_t PxRowLength(int Width, TPxPixelFormat Format);
 // The library's CIELab conversion (sRGB, D65) on the pxCIELab byte layout.
 void PxRGBToCIELab(const TPxRGB &Colour, uint8_t *Lab);
 TPxRGB PxCIELabToRGB(const uint8_t *Lab);
-// Inverted CMYK (the pxCMYK layout) to B,G,R and back by the plain formulas:
-// each of C, M, Y times K / 255; K the largest of R, G, B (1 for black).
+// Inverted CMYK (the pxCMYK layout) to B,G,R and back, through the system's
+// CMYK profile (platform/icc/CmykProfile.h) when it is usable, else by the
+// plain formulas: each of C, M, Y times K / 255; K the largest of R, G, B (1
+// for black). The row forms convert Count pixels at once.
 void PxCMYKToRGB(const uint8_t *Cmyk, uint8_t *Bgr);
 void PxRGBToCMYK(const uint8_t *Bgr, uint8_t *Cmyk);
+void PxCMYKRowToRGB(const uint8_t *Cmyk, uint8_t *Bgr, int Count);
+void PxRGBRowToCMYK(const uint8_t *Bgr, uint8_t *Cmyk, int Count);
 
 // A set of pixel formats, bit n for format n (each user says what the empty set means).
 using TPxFormatSet = uint16_t;
@@ -83,6 +87,9 @@ public:
     // none. An alpha channel keeps its values when the size stays, otherwise
     // it is made again at the new size, fully opaque.
     void Allocate(int Width, int Height, TPxPixelFormat Format);
+    // As Allocate, but the pixels are left as the memory comes: for a decoder
+    // that writes every row (or clears the rows it could not write).
+    void AllocateForOverwrite(int Width, int Height, TPxPixelFormat Format);
     // Frees the pixels, the palette and the alpha channel; the format stays.
     void FreeImage();
 
@@ -190,6 +197,7 @@ private:
 
     void ConvertTo(TPxPixelFormat Format);
     void TakeBuffer(std::unique_ptr<uint8_t[]> Bits, int Width, int Height, TPxPixelFormat Format);
+    void AllocateBuffer(int Width, int Height, TPxPixelFormat Format, bool Zeroed);
     void FitAlpha();
 
     int FWidth = 0;

@@ -628,14 +628,18 @@ template <typename S>
 void TStringListT<S>::LoadFromFile(const QString &FileName, TEncoding Encoding)
     requires std::is_same_v<S, QString>
 {
-    SetText(Decode(ReadFile(FileName), Encoding));
+    // clang 14 instantiates constrained members with the class: the body must
+    // compile for the ANSI list too.
+    if constexpr (std::is_same_v<S, QString>)
+        SetText(Decode(ReadFile(FileName), Encoding));
 }
 
 template <typename S>
 void TStringListT<S>::SaveToFile(const QString &FileName, TEncoding Encoding) const
     requires std::is_same_v<S, QString>
 {
-    WriteFile(FileName, Encode(Text(), Encoding));
+    if constexpr (std::is_same_v<S, QString>) // see LoadFromFile
+        WriteFile(FileName, Encode(Text(), Encoding));
 }
 
 template class TStringListT<AnsiString>;

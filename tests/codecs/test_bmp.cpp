@@ -300,7 +300,8 @@ TEST(Bmp, RleDecoding)
     const std::vector<uint8_t> Rle8 = {4, 1, 0, 0,                // row 0 (bottom): 1 1 1 1
                                        0, 2, 1, 0,                // delta to column 1 of row 1
                                        0, 3, 2, 3, 2, 0,          // 2 3 2
-                                       0, 0, 2, 3, 5, 1, 0, 1};   // row 2: 3 3 1 1 1 (the fifth on the last column)
+                                       0, 0, 2, 3, 3, 1, 1, 2,    // row 2: 3 3 1 1, then 1 2 past the width
+                                       0, 1};
     TIOParamsVals P;
     auto R = ReadBmp(Craft(4, 3, 8, 1, Pal, {}, Rle8), P);
     ASSERT_FALSE(R->Aborted);
@@ -310,7 +311,7 @@ TEST(Bmp, RleDecoding)
     EXPECT_EQ(R->Bitmap.GetPixelRGB(1, 1), Green);
     EXPECT_EQ(R->Bitmap.GetPixelRGB(2, 1), Blue);
     EXPECT_EQ(R->Bitmap.GetPixelRGB(0, 0), Blue);
-    EXPECT_EQ(R->Bitmap.GetPixelRGB(3, 0), Red);
+    EXPECT_EQ(R->Bitmap.GetPixelRGB(3, 0), Red); // not the 2 past the width
     // 4-bit: pixels past the width are dropped.
     const std::vector<uint8_t> Rle4 = {5, 0x12, 0, 0, 0, 3, 0x31, 0x20, 0, 1};
     auto F = ReadBmp(Craft(3, 2, 4, 2, Pal, {}, Rle4), P);

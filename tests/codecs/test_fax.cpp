@@ -132,16 +132,35 @@ TEST(Fax, EolInsideTwoDimensionalRowEndsIt)
     b.Put("000000000001");     // EOL in the middle of the row
     b.Put("1");                // tag: next row one-dimensional
     b.Put("101010");           // 16 white
-    uint8_t ref[2] = {0xFF, 0xFF}, row[2];
+    TCcittRefLine ref;
+    uint8_t row[2];
     int64_t pos = CcittDecodeRow2D(row, b.Data.data(), int64_t(b.Data.size()), false, 1, 0, ref, 16);
     EXPECT_EQ(pos, 10); // back at the EOL
     EXPECT_EQ(row[0], 0xF0);
     EXPECT_EQ(row[1], 0xFF);
-    EXPECT_EQ(ref[0], 0xF0);
+    EXPECT_EQ(ref, (TCcittRefLine{4, 8}));
     pos = CcittDecodeRow2D(row, b.Data.data(), int64_t(b.Data.size()), false, 1, pos, ref, 16);
     EXPECT_EQ(pos, b.N);
     EXPECT_EQ(row[0], 0xFF);
     EXPECT_EQ(row[1], 0xFF);
+}
+
+TEST(Fax, ZeroLengthRunsStayInTheReferenceLine)
+{
+    TBits b;
+    b.Put("001" "1011" "0000110111" "1"); // white 4, black 0, V0: an all-white row
+    b.Put("0001");                        // pass: b1 and b2 are the zero-length black run at 4
+    b.Put("001" "0111" "10" "1");         // white 2, black 3, V0 to the end
+    TCcittRefLine ref;
+    uint8_t row[2];
+    int64_t pos = CcittDecodeRow2D(row, b.Data.data(), int64_t(b.Data.size()), false, 1, 0, ref, 16);
+    EXPECT_EQ(row[0], 0xFF);
+    EXPECT_EQ(row[1], 0xFF);
+    EXPECT_EQ(ref, (TCcittRefLine{4, 4, 16}));
+    pos = CcittDecodeRow2D(row, b.Data.data(), int64_t(b.Data.size()), false, 1, pos, ref, 16);
+    EXPECT_EQ(pos, b.N);
+    EXPECT_EQ(row[0], 0xFC); // black 6..8
+    EXPECT_EQ(row[1], 0x7F);
 }
 
 TEST(Fax, TruncatedRowStaysWhiteAndFillOrderTwoMatches)
@@ -191,7 +210,7 @@ TEST(Fax, NarrowRowsRoundTrip)
                 (mode == 0 ? CcittEncodeRowG3 : mode == 1 ? CcittEncodeRowG3Mr : CcittEncodeRowG4)(nullptr, w, s, 1, p,
                                                                                                   st);
             });
-            uint8_t ref[2] = {0xFF, 0xFF};
+            TCcittRefLine ref;
             int64_t pos = 0;
             for (const Bytes &r : rows) {
                 uint8_t out[2];
@@ -226,11 +245,12 @@ TEST(Fax, GarbageNeverEscapesItsBuffers)
         Bytes in(rnd() % 64);
         for (uint8_t &v : in)
             v = uint8_t(rnd() % 4 == 0 ? 0 : rnd());
-        std::vector<uint8_t> out((w + 7) / 8), ref((w + 7) / 8, 0xFF);
+        std::vector<uint8_t> out((w + 7) / 8);
+        TCcittRefLine ref;
         const uint8_t *p = in.empty() ? nullptr : in.data();
         int64_t pos = 0;
         for (int r = 0; r < 8; ++r) {
-            pos = CcittDecodeRow2D(out.data(), p, int64_t(in.size()), round & 1, 1 + (round & 2) / 2, pos, ref.data(), w);
+            pos = CcittDecodeRow2D(out.data(), p, int64_t(in.size()), round & 1, 1 + (round & 2) / 2, pos, ref, w);
             ASSERT_GE(pos, 0);
         }
         CcittDecodeRow1D(out.data(), p, int64_t(in.size()), 1, 0, w);
@@ -335,13 +355,44 @@ void ExpectSampleRows(const char *Name, int Rows)
 
 } // namespace
 
-// The Group 4 sample's encoder codes row 234 with zero-length runs and then
-// refers to them in pass mode; a reference line of pixels has no changing
-// element there, so from row 235 on the page differs from libtiff's.
-TEST(Fax, PublicGroup4SampleMatchesLibtiffUpToZeroRuns) { ExpectSampleRows("testfax4.tiff", 235); }
+// The sample's encoder codes zero-length runs and later refers to them in
+// pass mode (from row 234 on); the whole page must still match.
+TEST(Fax, PublicGroup4SampleMatchesLibtiff) { ExpectSampleRows("testfax4.tiff", 1 << 30); }
 
-// Known difference: the last rows of its strips decode differently from libtiff.
-TEST(Fax, DISABLED_PublicGroup3SampleMatchesLibtiff) { ExpectSampleRows("testfax3_bug54_1dnoEOL.tif", 1 << 30); }
+// libtiff shows this one-dimensional sample (rows without EOLs) blank. Its
+// page holds a letterhead band of seven 188-pixel blocks in two rows, each
+// block starting where the one before ends, and a full-width rule near the
+// bottom: those rows must hold exactly these black runs.
+TEST(Fax, PublicGroup3SampleShowsItsBlocksAndRule)
+{
+    TDecoded d;
+    Decode(ReadFile(OVIX_TESTDATA_DIR "/tiff/testfax3_bug54_1dnoEOL.tif"), d);
+    EXPECT_FALSE(d.Aborted);
+    ASSERT_EQ(d.Bitmap.Width(), 1728);
+    ASSERT_EQ(d.Bitmap.Height(), 2320);
+    using TRuns = std::vector<std::pair<int, int>>;
+    auto blackRuns = [&](int y) {
+        TRuns runs;
+        const uint8_t *row = d.Bitmap.ScanLine(y);
+        for (int x = 0; x < 1728;) {
+            if ((row[x / 8] >> (7 - x % 8)) & 1) { // white is 1 in the page's bitmap
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < 1728 && !((row[x / 8] >> (7 - x % 8)) & 1))
+                ++x;
+            runs.emplace_back(from, x);
+        }
+        return runs;
+    };
+    const TRuns upper = {{166, 355}, {543, 732}, {920, 1109}, {1297, 1486}};
+    const TRuns lower = {{355, 543}, {732, 920}, {1109, 1297}};
+    for (int y = 345; y < 470; ++y)
+        EXPECT_EQ(blackRuns(y), y < 350 || y >= 464 ? TRuns{} : y < 407 ? upper : lower) << "row " << y;
+    for (int y = 2282; y < 2286; ++y)
+        EXPECT_EQ(blackRuns(y), (TRuns{{0, 1728}})) << "row " << y;
+}
 
 TEST(Fax, PublicSampleOfSinglePixelRuns)
 {

@@ -1,6 +1,7 @@
 // The per-image parameter record: defaults, resets, copies and the pixel-kind
 // conversions.
 #include "codecs/ioparams.h"
+#include "platform/icc/CmykProfile.h"
 #include "codecs/pixkitio.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,7 @@ TEST(IOParams, MakeExifThumbnailIs160WideInProportion)
 
 TEST(ConvertPixelKinds, CmykFormulas)
 {
+    const TCmykProfileOff FormulasOnly; // the system's CMYK profile is tested with the JPEG codec
     struct Case {
         uint8_t bgr[3];
         uint8_t cmyk[4];

@@ -7,10 +7,12 @@
 #include "codecs/exifblock.h"
 #include "codecs/jpegcodec_p.h"
 #include "codecs/pixkitio.h"
+#include "platform/icc/CmykProfile.h"
 #include "test_jpeg_support.h"
 
 #include <gtest/gtest.h>
 #include <jerror.h>
+#include <lcms2.h>
 
 #include <atomic>
 #include <cstring>
@@ -51,7 +53,9 @@ void DecodeInto(Decoded &D, const Bytes &Jpeg, bool Native = false, bool ParamsO
     return ::testing::AssertionSuccess();
 }
 
-// The inverted CMYK raster as the codec shows it in 24 bits.
+// The inverted CMYK raster as the codec must show it in 24 bits: LittleCMS's
+// own transform from the system's CMYK profile (libgs-common) to sRGB, with
+// 16-bit samples and perceptual intent.
 jt::Raster CmykTo24(const jt::Raster &Cmyk)
 {
     jt::Raster R;
@@ -59,8 +63,23 @@ jt::Raster CmykTo24(const jt::Raster &Cmyk)
     R.H = Cmyk.H;
     R.C = 3;
     R.Px.resize(size_t(R.W) * R.H * 3);
-    for (size_t i = 0; i < size_t(R.W) * R.H; ++i)
-        PxCMYKToRGB(Cmyk.Px.data() + 4 * i, R.Px.data() + 3 * i);
+    cmsHPROFILE Profile = cmsOpenProfileFromFile(PxCmykProfilePath(), "r");
+    EXPECT_NE(Profile, nullptr) << PxCmykProfilePath() << " is missing (package libgs-common)";
+    if (!Profile)
+        return R;
+    cmsHPROFILE Srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM T = cmsCreateTransform(Profile, TYPE_CMYK_16, Srgb, TYPE_RGB_16, INTENT_PERCEPTUAL, 0);
+    for (size_t i = 0; i < size_t(R.W) * R.H; ++i) {
+        uint16_t In[4], Out[3];
+        for (int c = 0; c < 4; ++c)
+            In[c] = uint16_t((255 - Cmyk.Px[4 * i + size_t(c)]) * 257);
+        cmsDoTransform(T, In, Out, 1);
+        for (int c = 0; c < 3; ++c)
+            R.Px[3 * i + size_t(c)] = uint8_t(Out[2 - c] >> 8);
+    }
+    cmsDeleteTransform(T);
+    cmsCloseProfile(Srgb);
+    cmsCloseProfile(Profile);
     return R;
 }
 

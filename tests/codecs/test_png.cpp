@@ -9,6 +9,7 @@
 #include "test_palette_tools.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -324,4 +325,49 @@ TEST(Png, TruncatedAndGarbageFiles)
     EXPECT_EQ(S.GetPosition(), 0);
     Load(S, {0x89, 'P', 'N'});
     EXPECT_FALSE(PngStreamCheck(S));
+}
+
+namespace {
+
+// A memory stream that remembers the largest single read asked of it.
+class TReadSpy : public TCustomMemoryStream {
+public:
+    using TCustomMemoryStream::TCustomMemoryStream;
+    int64_t Read(void *Buffer, int64_t Count) override
+    {
+        Largest = std::max(Largest, Count);
+        return TCustomMemoryStream::Read(Buffer, Count);
+    }
+    int64_t Largest = 0;
+};
+
+} // namespace
+
+// Files whose chunks declare lengths up to 2^31: the codec ends with its error
+// and never takes (nor asks the stream for) the declared length.
+TEST(Png, ChunksDeclaringHugeLengthsEndAtOnce)
+{
+    QStringList Files = {QStringLiteral(OVIX_TESTDATA_DIR "/hostile/png-huge-chunk.png")};
+    const QDir Crashers(QStringLiteral(OVIX_TESTDATA_DIR "/png/crashers"));
+    for (const QString &Name : Crashers.entryList({QStringLiteral("huge_*.png")}))
+        Files << Crashers.filePath(Name);
+    ASSERT_GE(Files.size(), 8);
+    for (const QString &Name : Files) {
+        SCOPED_TRACE(Name.toStdString());
+        QFile File(Name);
+        ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+        const QByteArray Data = File.readAll();
+        TReadSpy S(Data.constData(), Data.size());
+        TPxBitmap B;
+        TIOParamsVals P;
+        TProgressFix F;
+        PngReadStream(S, B, P, F.P, false);
+        EXPECT_TRUE(F.Aborted());
+        EXPECT_LE(S.Largest, 65536);
+    }
+    // Through the dispatcher by content.
+    PxCodecStartup();
+    TPixKitIO IO;
+    IO.LoadFromFileByContent(QStringLiteral(OVIX_TESTDATA_DIR "/hostile/png-huge-chunk.png"));
+    EXPECT_TRUE(IO.Aborting);
 }

@@ -2,6 +2,7 @@
 // edge tiles, every compression libtiff writes, against libtiff's own view;
 // the public sample files; the particular rules; damaged strips.
 #include "processing/imageproc/pixkitproc_rows.h"
+#include "platform/icc/CmykProfile.h"
 #include "codecs/tifflzw.h"
 #include "codecs/tiffpixels.h"
 #include "test_tiff_support.h"
@@ -116,6 +117,7 @@ class TiffPixelSweep : public ::testing::TestWithParam<TSweep> {};
 TEST_P(TiffPixelSweep, MatchesLibtiff)
 {
     const TSweep sw = GetParam();
+    const TCmykProfileOff Formulas; // libtiff shows CMYK by the formulas
     QTemporaryDir dir;
     for (const TLayout &L : Layouts) {
         const std::string comp = sw.Compression;
@@ -301,6 +303,7 @@ TEST(TiffPixels, FailuresSetTheAbortFlag)
     v.ImageWidth = 400;
     v.ImageHeight = 10;
     v.BitsPerSample = 8;
+    v.Photometric = 1;
     v.StripOffsets = {0};
     EXPECT_FALSE(run(v, true));
     v.ImageWidth = 401;

@@ -277,6 +277,39 @@ TEST(TiffDir, SamplesPhotometricAndColourMap)
     }
 }
 
+// Samples the reader cannot show are refused, never decoded into a wrong or
+// blank picture reported as good; their parameters still read.
+TEST(TiffDir, SampleFormatsItCannotShowAreRefused)
+{
+    for (const char *Name : {"test_float64_predictor2_le_lzw.tif", "test_float64_predictor2_be_lzw.tif"}) {
+        TRead R, P;
+        Read(tifftest::ReadFile(QString(OVIX_TESTDATA_DIR "/tiff/") + Name), R);
+        EXPECT_TRUE(R.Aborted) << Name;
+        Read(tifftest::ReadFile(QString(OVIX_TESTDATA_DIR "/tiff/") + Name), P, true);
+        EXPECT_FALSE(P.Aborted) << Name;
+        EXPECT_EQ(P.Params.Width, 20) << Name;
+    }
+    TBuild T;
+    struct Case {
+        const char *Name;
+        std::vector<uint32_t> Format; // empty: no tag
+        uint32_t Bits;
+        bool Refused;
+    } Cases[] = {
+        {"unsigned", {}, 8, false},       {"unsigned tagged", {1}, 8, false}, {"undefined", {4}, 8, false},
+        {"signed", {2}, 8, true},         {"float", {3}, 16, true},           {"32-bit unsigned", {}, 32, true},
+    };
+    for (const Case &C : Cases) {
+        auto D = T.Grey(C.Format.empty() ? std::vector<TBuild::TEnt>{} : std::vector{T.Shorts(339, C.Format)});
+        for (auto &E : D)
+            if (E.Tag == 258)
+                E = T.Shorts(258, {C.Bits});
+        TRead R;
+        Read(T.Make({D}, Bytes(16 * C.Bits / 8, 0x55)), R);
+        EXPECT_EQ(R.Aborted, C.Refused) << C.Name;
+    }
+}
+
 TEST(TiffDir, ExifAndGpsDirectories)
 {
     const Bytes File = tifftest::ReadFile(Data + "custom_dir_EXIF_GPS.tiff");

@@ -13,6 +13,20 @@
 #include <gtest/gtest.h>
 #include <random>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define OVIX_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OVIX_TEST_ASAN 1
+#endif
+#endif
+#ifdef OVIX_TEST_ASAN
+#include <atomic>
+// From the sanitizer runtime's allocator interface.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*Malloc)(const volatile void *, size_t),
+                                                         void (*Free)(const volatile void *));
+#endif
+
 namespace {
 
 void ExpectGifError(const std::function<void()> &Action, const char *Text)
@@ -380,4 +394,64 @@ TEST(GifImage, HostileAndTruncatedFilesNeverCrash)
                              std::string("\x2c\0\0\0\0\0\0\0\0\0\x02\x02\x44\x01\0;", 16);
     TGifPicture Gif;
     ExpectGifError([&] { Load(Gif, Huge); }, GifText::InvalidDimensions);
+}
+
+namespace {
+
+#ifdef OVIX_TEST_ASAN
+std::atomic<bool> Watching{false};
+std::atomic<size_t> Largest{0};
+
+void OnMalloc(const volatile void *, size_t Size)
+{
+    if (!Watching)
+        return;
+    size_t Seen = Largest;
+    while (Size > Seen && !Largest.compare_exchange_weak(Seen, Size)) {
+    }
+}
+
+void OnFree(const volatile void *) {}
+#endif
+
+// The largest single allocation made while Action runs.
+size_t LargestAllocation(const std::function<void()> &Action)
+{
+#ifdef OVIX_TEST_ASAN
+    static const bool Installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+    EXPECT_TRUE(Installed);
+    Largest = 0;
+    Watching = true;
+    Action();
+    Watching = false;
+    return Largest;
+#else
+    ADD_FAILURE() << "allocation hooks need the sanitizer build";
+    Action();
+    return 0;
+#endif
+}
+
+} // namespace
+
+// A 2048 x 2048 frame drawn onto a 16 x 16 target: the drawing converts what
+// reaches the target, never a 32-bit copy of the whole frame (the frame's
+// own rendering, one byte a pixel, is the largest block).
+TEST(GifImage, DrawingCostFollowsTheVisibleArea)
+{
+    TGifPicture Gif;
+    for (TColor C : {clRed, clLime, clBlue, clWhite})
+        Gif.GlobalTable().AddColor(C);
+    const int Side = 2048;
+    AddFrame(Gif, QRect(0, 0, Side, Side), [](int X, int Y) { return (X / 7 + Y / 5) % 4; });
+    Gif.FrameAt(0)->RenderBitmap();
+    Gif.SetAnimateOption(false);
+    auto Target = Canvas24(16, 16, clWhite);
+    const size_t Most = LargestAllocation([&] { Target->Canvas().StretchDraw(QRect(0, 0, 16, 16), Gif); });
+    EXPECT_LE(Most, size_t(Side) * Side + 65536);
+    // Target pixel (x, y) shows the frame's pixel at the centre of its 128 x 128 cell.
+    const TColor Colours[] = {clRed, clLime, clBlue, clWhite};
+    for (int Y : {0, 7, 15})
+        for (int X : {0, 9, 15})
+            EXPECT_EQ(At(*Target, X, Y), Colours[((X * 128 + 64) / 7 + (Y * 128 + 64) / 5) % 4]) << X << "," << Y;
 }

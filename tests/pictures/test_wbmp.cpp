@@ -188,6 +188,10 @@ TEST(WBMP, ShortAndHostileFiles)
     Target.SetPixelFormat(pf24bit);
     Target.SetSize(4, 4);
     Target.Canvas().StretchDraw(QRect(0, 0, 4, 4), Image);
+    // Zero width with data after the header: decoding and saving touch no row.
+    Load(Image, {0, 0, 0, 0x71, 0x15});
+    EXPECT_EQ(Image.DecodedBitmap().Height(), 113);
+    EXPECT_EQ(Save(Image), (Bytes{0, 0, 0, 0x71}));
 }
 
 TEST(WBMP, DrawStretches)

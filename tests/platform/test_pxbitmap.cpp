@@ -2,6 +2,7 @@
 // raw form, size limits and the selection mask.
 #include "platform/graphics/Bitmap.h"
 #include "platform/pixkit/PxBitmap.h"
+#include "platform/icc/CmykProfile.h"
 #include "platform/pixkit/PxMask.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -134,6 +135,7 @@ TEST(TPxBitmapTest, ConvertFromRGB24)
         EXPECT_EQ(b.ScanLine(0)[0], 0b01100000);
     }
     {
+        const TCmykProfileOff Formulas; // the formulas, not the system's profile
         TPxBitmap c;
         c.Assign(*src);
         c.SetPixelFormat(pxCMYK);
@@ -280,6 +282,7 @@ TEST(TPxBitmapTest, PaletteConversions)
 // Every format: a grey ramp goes there and back, and Fill / GetPixelRGB agree.
 TEST(TPxBitmapTest, GreyRampThroughEveryFormat)
 {
+    const TCmykProfileOff Formulas; // a profile's round trip is not exact
     const TPxPixelFormat formats[] = {px1g, px8p, px8g, px16g, px24RGB, px32f, pxCMYK, px48RGB, pxCIELab, px32RGB};
     TPxBitmap ramp(256, 2, px24RGB);
     for (int x = 0; x < 256; ++x)

@@ -1,6 +1,7 @@
 // Hue, saturation and value shifts, grey, tone workers, histograms, average
 // colour and equalisation.
 #include "processing/imageproc/pixkitproc.h"
+#include "platform/icc/CmykProfile.h"
 #include "processing/imageproc/pixkitproc_hue.h"
 #include "tests/processing/test_pixkitproc_support.h"
 
@@ -379,6 +380,7 @@ TEST(PixKitProcHue, HistogramInsideTheSelection)
 
 TEST(PixKitProcHue, AverageColourPerFormat)
 {
+    const TCmykProfileOff Formulas; // CMYK cases by the formulas
     struct TCase {
         TPxPixelFormat Format;
         std::vector<uint8_t> Pixel; // bytes of one pixel, repeated over a 3 x 2 picture

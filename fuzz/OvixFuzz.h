@@ -1,0 +1,37 @@
+#pragma once
+// Entry points of the fuzz targets: each feeds one input to one decoder or
+// picture class and exercises what a viewer would do with the result.
+// Exceptions a decoder raises for a bad file are part of its contract and are
+// caught here; a crash, a sanitizer report or a runaway allocation is a fault.
+//
+// The libFuzzer targets in this folder call them, and the replay test runs
+// every file of tests/data through all of them in the sanitizer build.
+#include <cstddef>
+#include <cstdint>
+
+namespace OvixFuzz {
+
+using TFuzzEntry = void (*)(const uint8_t *Data, size_t Size);
+
+struct TFuzzTarget {
+    const char *Name;
+    TFuzzEntry Run;
+};
+
+// Dispatcher, the format code taken from the first byte.
+void DispatcherByFormat(const uint8_t *Data, size_t Size);
+// Dispatcher, the format found from the content.
+void DispatcherByContent(const uint8_t *Data, size_t Size);
+void PngCodec(const uint8_t *Data, size_t Size);
+void PngPicture(const uint8_t *Data, size_t Size);
+void GifPicture(const uint8_t *Data, size_t Size);
+void AnimGif(const uint8_t *Data, size_t Size);
+void Wbmp(const uint8_t *Data, size_t Size);
+void Bmp(const uint8_t *Data, size_t Size);
+void Tiff(const uint8_t *Data, size_t Size);
+void ExifIptc(const uint8_t *Data, size_t Size);
+
+// Every target, ending with {nullptr, nullptr}.
+extern const TFuzzTarget Targets[];
+
+} // namespace OvixFuzz
