@@ -2,6 +2,7 @@
 // including hostile entries (absolute names, "../" names, symbolic links).
 #include "core/uZyGlobal.h"
 #include "core/uZyZipLib.h"
+#include "core/ui/uZyArchivePassword.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -208,6 +209,27 @@ TEST_F(ZyZip, PasswordsOfZipArchives)
         EXPECT_FALSE(Zip.ExtractFiles(Archive, "a.jpg", Out("z"), "", Prompt)) << Method;
         EXPECT_EQ(Asked, 1) << Method;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ArchivePassword, TrimmedAnswerAndEmptyGivesUp)
+{
+    QStringList Asked;
+    const std::pair<QString, QByteArray> Cases[] = {{"  secret \t", "secret"}, {"   ", ""}, {"", ""}, {"密码", QByteArray::fromStdString(WideToAnsi("密码"))}};
+    for (const auto &[Answer, Expected] : Cases) {
+        SetArchivePasswordHook([&](const QString &, const QString &Prompt) {
+            Asked << Prompt;
+            return Answer;
+        });
+        QByteArray Password = "old";
+        EXPECT_EQ(AskArchivePassword(Password), !Expected.isEmpty()) << Answer.toStdString();
+        EXPECT_EQ(Password, Expected);
+    }
+    SetArchivePasswordHook({});
+    EXPECT_EQ(Asked.value(0), "请输入压缩文件的解压密码：");
 }
 
 } // namespace
