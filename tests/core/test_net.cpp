@@ -125,7 +125,9 @@ TEST(ZyNet, UploadSendsTheFileFirstThenTheFields)
 
     TLocalHttpServer Server;
     Server.Reply("/up", 200, "text/plain", " ok ");
-    TZyNet Net;
+    std::vector<int> Stages;
+    std::pair<int64_t, int64_t> Uploaded{0, 0};
+    TZyNet Net([&](int Stage) { Stages.push_back(Stage); }, {}, [&](int64_t Done, int64_t Total) { Uploaded = {Done, Total}; });
     // A file that cannot be read makes no request.
     EXPECT_EQ(Net.UploadFile(A(Server.Url("/up")), "a=1", "pic", A(Dir.filePath("none.jpg")), true), "");
     EXPECT_EQ(Server.RequestCount(), 0);
@@ -142,6 +144,9 @@ TEST(ZyNet, UploadSendsTheFileFirstThenTheFields)
         "\r\nContent-Disposition: form-data; name=\"user\"\r\n\r\ntom\r\n" + Boundary +
         "\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\na b\r\n" + Boundary + "--\r\n";
     EXPECT_EQ(Sent.Body, Expected);
+    EXPECT_EQ(Uploaded, std::pair(int64_t(Sent.Body.size()), int64_t(Sent.Body.size())));
+    EXPECT_EQ(Stages, (std::vector<int>{TZyNet::StatusSendingRequest, TZyNet::StatusResponseReceived,
+                                        TZyNet::StatusRequestComplete}));
 }
 
 TEST(ZyNet, DownloadsSaveTheDecodedBodyAndLeaveNothingOnFailure)
