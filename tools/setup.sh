@@ -24,6 +24,7 @@ PACKAGES=(
   xvfb x11-utils
   libraw-bin
   libgs-common
+  libarchive-tools
 )
 
 missing=()

@@ -17,6 +17,7 @@ struct TCallContext {
     const TNetTransfer *Transfer;
     CURL *Curl;
     bool StoppedByCaller = false;
+    int64_t LastSent = -1;
 };
 
 bool AbortSet(const TNetTransfer &T)
@@ -45,9 +46,13 @@ size_t WriteBody(char *Data, size_t Size, size_t Count, void *User)
 
 // Called about once a second while the transfer waits, so an abort does not
 // depend on the server sending data.
-int CheckAbort(void *User, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int CheckAbort(void *User, curl_off_t, curl_off_t, curl_off_t UploadTotal, curl_off_t UploadNow)
 {
     auto *Ctx = static_cast<TCallContext *>(User);
+    if (Ctx->Transfer->OnUpload && UploadTotal > 0 && UploadNow != Ctx->LastSent) {
+        Ctx->LastSent = UploadNow;
+        Ctx->Transfer->OnUpload(int64_t(UploadNow), int64_t(UploadTotal));
+    }
     if (AbortSet(*Ctx->Transfer)) {
         Ctx->StoppedByCaller = true;
         return 1;
@@ -104,8 +109,35 @@ TNetResult NetFetch(const TNetTransfer &Transfer)
             SetText(C, CURLOPT_PROXYUSERNAME, Transfer.ProxyUser);
             SetText(C, CURLOPT_PROXYPASSWORD, Transfer.ProxyPassword);
         }
-    } else {
+    } else if (!Transfer.SystemProxy) {
         curl_easy_setopt(C, CURLOPT_PROXY, ""); // no proxy from the environment either
+    }
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> Headers(nullptr, curl_slist_free_all);
+    auto AddHeader = [&Headers](const QByteArray &Line) {
+        if (curl_slist *Grown = curl_slist_append(Headers.get(), Line.constData())) {
+            (void)Headers.release(); // the grown list still holds the old nodes
+            Headers.reset(Grown);
+        }
+    };
+    for (const QByteArray &Line : Transfer.Headers)
+        AddHeader(Line);
+    if (Transfer.Post) {
+        curl_easy_setopt(C, CURLOPT_POST, 1L);
+        curl_easy_setopt(C, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(Transfer.PostBody.size()));
+        curl_easy_setopt(C, CURLOPT_POSTFIELDS, Transfer.PostBody.constData());
+        if (!Transfer.PostContentType.isEmpty())
+            AddHeader("Content-Type: " + Transfer.PostContentType);
+        AddHeader("Expect:"); // send the body at once
+    }
+    if (Headers)
+        curl_easy_setopt(C, CURLOPT_HTTPHEADER, Headers.get());
+    if (!Transfer.AcceptEncoding.isEmpty())
+        curl_easy_setopt(C, CURLOPT_ACCEPT_ENCODING, Transfer.AcceptEncoding.constData());
+    if (Transfer.ConnectTimeoutMs > 0)
+        curl_easy_setopt(C, CURLOPT_CONNECTTIMEOUT_MS, long(Transfer.ConnectTimeoutMs));
+    if (Transfer.IdleTimeoutMs > 0) {
+        curl_easy_setopt(C, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(C, CURLOPT_LOW_SPEED_TIME, long((Transfer.IdleTimeoutMs + 999) / 1000));
     }
     curl_easy_setopt(C, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(C, CURLOPT_WRITEDATA, &Ctx);

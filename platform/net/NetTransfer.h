@@ -5,6 +5,8 @@
 //
 // Threads: a transfer runs on the calling thread and blocks it; any thread
 // may run transfers at the same time (each has its own handle).
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -23,6 +25,22 @@ struct TNetTransfer {
     // Each chunk of the body with the length the server announced (0 when it
     // did not). Returning false ends the transfer.
     std::function<bool(const char *Data, size_t Size, int64_t ContentLength)> OnData;
+
+    // Request header lines ("Name: value") sent in place of libcurl's own.
+    QList<QByteArray> Headers;
+    // Set: a POST of PostBody with the content type PostContentType.
+    bool Post = false;
+    QByteArray PostBody, PostContentType;
+    // Content encodings offered ("gzip, deflate"); OnData then receives the
+    // decoded body. Empty: none offered.
+    QByteArray AcceptEncoding;
+    // 0: none. Connect: reaching the server; idle: the longest stretch in
+    // which no data moves (whole seconds, rounded up).
+    int ConnectTimeoutMs = 0, IdleTimeoutMs = 0;
+    // With no ProxyAddress: use the environment's proxy settings (http_proxy ...).
+    bool SystemProxy = false;
+    // Bytes of the POST body sent so far, and its size.
+    std::function<void(int64_t Sent, int64_t Total)> OnUpload;
 };
 
 struct TNetResult {

@@ -65,6 +65,12 @@ TLocalHttpRequest TLocalHttpServer::LastRequest() const
     return FLast;
 }
 
+int TLocalHttpServer::RequestCount() const
+{
+    std::lock_guard<std::mutex> L(FLock);
+    return FCount;
+}
+
 void TLocalHttpServer::Run()
 {
     while (!FStop) {
@@ -109,6 +115,7 @@ void TLocalHttpServer::Serve(int Client)
     {
         std::lock_guard<std::mutex> L(FLock);
         FLast = R;
+        ++FCount;
         const QByteArray Path = R.Path.split('?').value(0);
         auto it = FRoutes.find(Path);
         if (it != FRoutes.end())

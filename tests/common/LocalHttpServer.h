@@ -40,6 +40,8 @@ public:
 
     // The last request the server read (copied under a lock).
     TLocalHttpRequest LastRequest() const;
+    // How many requests the server has read.
+    int RequestCount() const;
 
     static QByteArray Answer(int Status, const QByteArray &ContentType, const QByteArray &Body,
                              const QByteArray &ExtraHeaders = {});
@@ -54,5 +56,6 @@ private:
     mutable std::mutex FLock;
     std::map<QByteArray, TRoute> FRoutes;
     TLocalHttpRequest FLast;
+    int FCount = 0;
     std::thread FThread;
 };

@@ -1,0 +1,4 @@
+#include "core/uZyConfigRecords.h"
+
+TOvixConfig OvixConfig;
+TActiveWallPaper ActiveWallPaper;

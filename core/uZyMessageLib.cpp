@@ -1,0 +1,65 @@
+#include "core/uZyMessageLib.h"
+
+#include "core/uZyGlobal.h"
+#include "platform/ipc/LocalMessages.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QString FindWindowByClass(const QString &ClassName)
+{
+    return LocalWindowExists(ClassName) ? ClassName : QString();
+}
+
+bool SendCopyDataString(const QString &Window, const AnsiString &Text)
+{
+    if (Window.isEmpty())
+        return false;
+    const auto Answer = SendLocalMessage(Window, QByteArray(Text.data(), qsizetype(Text.size())));
+    return Answer && *Answer == 1;
+}
+
+namespace {
+
+// The owner of a running process, or -1 when it is gone.
+long long ProcessOwner(pid_t Pid)
+{
+    struct stat Info{};
+    if (stat(QByteArray("/proc/" + QByteArray::number(Pid)).constData(), &Info) != 0)
+        return -1;
+    return Info.st_uid;
+}
+
+} // namespace
+
+bool KillProcess(pid_t ProcessId)
+{
+    if (ProcessId <= 0 || ProcessOwner(ProcessId) != geteuid())
+        return false;
+    return kill(ProcessId, SIGKILL) == 0;
+}
+
+void KillProcessesByName(const AnsiString &ExeName)
+{
+    const QString Wanted = AnsiToWide(ExeName).toLower();
+    const QString Folder = AnsiToWide(FolderText(FolderData.ProgramFolder));
+    if (Wanted.isEmpty() || Folder.isEmpty())
+        return;
+    const QString OurFolder = QFileInfo(Folder).canonicalFilePath();
+    const pid_t Self = getpid();
+    const QStringList Entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &Entry : Entries) {
+        bool IsPid = false;
+        const pid_t Pid = pid_t(Entry.toInt(&IsPid));
+        if (!IsPid || Pid <= 0 || Pid == Self || ProcessOwner(Pid) != geteuid())
+            continue;
+        const QFileInfo Exe(QFileInfo(QStringLiteral("/proc/%1/exe").arg(Pid)).symLinkTarget());
+        if (Exe.fileName().toLower() == Wanted && Exe.absolutePath() == OurFolder)
+            KillProcess(Pid);
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The one HTTP object of the main program: each exchange is a single call that
+// gives a trimmed text or a file. Every failure (no connection, time-out, the
+// connection closed from outside, a status of 300 or more) gives an empty text
+// or false; nothing is retried or reported. Redirects are followed; HTTPS
+// certificates are checked. All addresses, texts and file names are ANSI.
+//
+// Threads: one object serves one thread at a time; only CloseConnection may be
+// called from another thread.
+#include "platform/rtl/AnsiString.h"
+#include "platform/rtl/StringList.h"
+#include <QByteArray>
+#include <QList>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+class TZyNet {
+public:
+    // A rough stage of the running request (the values of the system's
+    // internet status codes): sending, response received, request complete.
+    enum TStatus { StatusSendingRequest = 30, StatusResponseReceived = 41, StatusRequestComplete = 100 };
+    using TStatusEvent = std::function<void(int Status)>;
+    // Bytes so far and the length the server announced (0 when none).
+    using TProgressEvent = std::function<void(int64_t Done, int64_t Total)>;
+
+    TZyNet(TStatusEvent OnStatusChange = {}, TProgressEvent OnDownloadProgress = {},
+           TProgressEvent OnUploadProgress = {});
+    virtual ~TZyNet();
+    TZyNet(const TZyNet &) = delete;
+    TZyNet &operator=(const TZyNet &) = delete;
+
+    // With Close: cuts the running request short (it then fails in its thread).
+    void CloseConnection(bool Close);
+
+    // GET with the cache-buster; the body trimmed.
+    AnsiString GetText(const AnsiString &Url);
+    // GET of the address as it is; with EncodeQuery the query goes through
+    // EncodeQueryValues first.
+    AnsiString GetPage(const AnsiString &Url, bool EncodeQuery);
+    // POSTs the address's query, plus the cache-buster field, as a form.
+    AnsiString PostForm(const AnsiString &Url);
+    // Fields: name=value entries in comma text; goes on as PostMultipart.
+    AnsiString UploadFile(const AnsiString &Url, const AnsiString &Fields, const AnsiString &FieldName,
+                          const AnsiString &FileName, bool CacheBuster);
+    // The file as one part named FieldName, then each name=value field.
+    AnsiString PostMultipart(const AnsiString &Url, const AnsiString &FieldName, const AnsiString &FileName,
+                             const TStringList &Fields, bool CacheBuster);
+    // Saves the body to FileName. An existing file answers true at once without
+    // Overwrite and is deleted first with it. A referer switches this object to
+    // a browser-like request header, offering compressed transfer; the body is
+    // saved decoded. True when FileName exists afterwards.
+    bool DownloadFile(const AnsiString &Url, const AnsiString &FileName, bool Overwrite, const AnsiString &Referer);
+    // DownloadFile of the address with the cache-buster, no referer.
+    bool DownloadFresh(const AnsiString &Url, const AnsiString &FileName, bool Overwrite);
+
+    // Connect and idle time-outs of the requests (0: none).
+    void SetTimeouts(int Milliseconds) { FTimeoutMs = Milliseconds; }
+
+private:
+    struct TAnswer {
+        bool Ok = false;
+        QByteArray Body;
+    };
+    TAnswer Request(const AnsiString &Url, bool Post, const QByteArray &Body, const QByteArray &ContentType);
+    AnsiString TextOf(const TAnswer &Answer) const;
+
+    TStatusEvent FOnStatusChange;
+    TProgressEvent FOnDownloadProgress, FOnUploadProgress;
+    QList<QByteArray> FHeader;
+    QByteArray FAcceptEncoding;
+    int FTimeoutMs = 0;
+    std::atomic<bool> FClose{false};
+};
+
+// Url + "?ts=" or "&ts=" + the local time "yymmddhhnnss".
+AnsiString AddCacheBuster(const AnsiString &Url);
+// Encodes each query value for forms when the address holds a double-byte
+// character; names, entries without '=' and plain addresses stay as they are.
+void EncodeQueryValues(AnsiString &Url);
+// Form encoding: letters, digits and *@._-$!'() stay, a blank becomes '+',
+// every other byte %XX.
+AnsiString EncodeFormValue(const AnsiString &Value);
+// A temporary TZyNet with the time-out (when above 0) downloading with overwrite.
+bool DownloadUrlToFile(const AnsiString &Url, const AnsiString &FileName, int TimeoutMs);
+// Makes the file writable and deletes it.
+bool DeleteFileForced(const AnsiString &FileName);

@@ -1,0 +1,65 @@
+#pragma once
+// Calls into the shared modules OvixLib and OvixRecord ("dll/" in the program
+// folder), one wrapper per export, and the colour quantizer OvixFreeImg. A
+// module is loaded and registered (SetMyFolderData) by the first wrapper that
+// needs it and stays loaded until FreeDllModule. When the module cannot be
+// loaded the wrapper shows its message (some show none); a missing export or an
+// exception inside the module gives the wrapper's default result. Main thread.
+#include "core/uZyDllExports.h"
+#include "platform/rtl/AnsiString.h"
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class TGraphic;
+class TBitmap;
+
+// The modules' file names in the program folder's "dll/".
+extern const char *const OvixLibName;    // "OvixLib.so"
+extern const char *const OvixRecordName; // "OvixRecord.so"
+
+// Loads and registers the module once; on failure shows ErrorText (unless
+// empty) and gives false. A failed module is tried again on the next call.
+bool LoadDllModule(const QString &ErrorText, const char *DllName);
+// Frees both modules.
+void FreeDllModule();
+
+// The picture saver's "save at the program-wide quality level" (Graphic,
+// FileName, SourceFile), installed by the saver; unset, saving fails.
+using TSaveAtQualityLevel = std::function<bool(TGraphic &Graphic, const QString &FileName, const QString &SourceFile)>;
+extern TSaveAtQualityLevel SavePictureAtQualityLevelService;
+
+// The size in bytes that Source resized to Width x Height would have as
+// DestFile (saved with SrcFile's settings); 0 when saving fails.
+int32_t HostEstimateResizedSize(void *Source, const char *DestFile, const char *SrcFile, int32_t Width, int32_t Height,
+                                int32_t Kind);
+
+// On true the favourites and capture folders follow the moved folder.
+bool DllShowMoveFolder(int Mode);
+void DllShowAbout(int Reserved, const AnsiString &TitleSuffix, const AnsiString &Version);
+void DllShowRecord(TOvixLoadImageCallback LoadImageCallback, TOvixImageCommandCallback ImageCommandCallback);
+int DllShowImageSize(TGraphic *Graphic, const AnsiString &FileName, int &Width, int &Height);
+bool DllShowNewImgSet(int &Width, int &Height, uint32_t &Color);
+bool DllShowSendEmail(bool &SendOriginal, int &Quality, int &Width, int &Height, int &Counter);
+// Asks only while WheelAct is 2 or DblAct is 3.
+void DllPromptWheelAct(int &WheelAct, int &DblAct, int &ClickAct);
+int DllShowPrompt(const AnsiString &Caption, const AnsiString &Text, int PromptId, int Kind);
+bool DllProcFuncByName(int Kind, const AnsiString &ExeName);
+void DllShowPrintOutTable();
+int DllShowSetFeather();
+void DllShowCropPreview(TBitmap *Bitmap);
+AnsiString DllShowSelPathClass(const AnsiString &Caption, const AnsiString &Prompt, const AnsiString &Folder,
+                               const AnsiString &FileName, const AnsiString &ListText);
+// On true the rotating-wallpaper settings are read again from "Ovix.ini".
+bool DllShowActiveWallPaper();
+void DllSendEmail(const AnsiString &Attachment);
+void DllShowBmpToTxt(TBitmap *Bitmap);
+// -2000 when the module is missing (callers take only results above 0).
+int DllSetFuncDegree(const AnsiString &Caption, int Min, int Max, int Increment, int Value);
+void DllShowPluginManage();
+void DllShowCreateSlideAvi(const AnsiString &ConfigIni);
+void DllShowSlideSetup();
+
+// Reduces the bitmap's colours through "dll/OvixFreeImg.so", loaded for this
+// call only; 0 (bitmap unchanged) when the module or its export is missing.
+int ExternalColorQuantize(TBitmap *Bitmap);

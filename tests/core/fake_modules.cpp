@@ -1,0 +1,77 @@
+// Stand-ins for the shared modules in the wrapper tests, built twice: as
+// "OvixLib.so" (OVIX_FAKE_OVIXLIB) and as "OvixFreeImg.so".
+#include "core/uZyDllExports.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+#ifdef OVIX_FAKE_OVIXLIB
+
+static int RegisterCount = 0;
+static TWindowFolder FolderCopy;
+
+EXPORT void SetMyFolderData(void *, const TWindowFolder *Folder)
+{
+    ++RegisterCount;
+    std::memcpy(&FolderCopy, Folder, sizeof FolderCopy);
+}
+EXPORT int32_t FakeRegisterCount(void)
+{
+    return RegisterCount;
+}
+EXPORT const char *FakeProgramFolder(void)
+{
+    return FolderCopy.ProgramFolder;
+}
+// Kind 99 raises inside the module.
+EXPORT int32_t ShowPrompt(const char *, const char *, int32_t PromptId, int32_t Kind)
+{
+    if (Kind == 99)
+        throw std::runtime_error("module failure");
+    return PromptId + Kind * 10;
+}
+EXPORT int32_t SetFuncDegree(const char *, int32_t, int32_t, int32_t, int32_t Value)
+{
+    return Value * 2;
+}
+EXPORT const char *ShowSelPathClass(const char *, const char *, const char *Folder, const char *, const char *)
+{
+    static std::string Chosen;
+    Chosen = std::string("chosen:") + Folder;
+    return Chosen.c_str();
+}
+EXPORT int32_t ShowMoveFolder(int32_t Mode)
+{
+    return Mode;
+}
+EXPORT int32_t ShowActiveWallPaper(void)
+{
+    return 1;
+}
+EXPORT void PromptWheelAct(int32_t *WheelAct, int32_t *DblAct, int32_t *ClickAct)
+{
+    *WheelAct = 1;
+    *DblAct = 0;
+    *ClickAct += 1;
+}
+// Asks the host for the size at the chosen dimensions; hands back the quality level as the width.
+EXPORT int32_t ShowImageSize(TOvixEstimateResizedSize Estimate, void *Graphic, const char *FileName, int32_t *Width,
+                             int32_t *Height, int32_t QualityLevel)
+{
+    const std::string Dest = std::string(FileName) + ".est";
+    const int32_t Size = Estimate(Graphic, Dest.c_str(), FileName, *Width / 2, *Height / 2, 0);
+    *Width = QualityLevel;
+    return Size;
+}
+
+#else
+
+EXPORT int32_t MyColorQuantize(void *Bitmap)
+{
+    return Bitmap ? 42 : -1;
+}
+
+#endif

@@ -1,0 +1,195 @@
+// The shared-module wrappers against stand-in modules built in the test tree.
+#include "core/ui/uZyDllLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "core/uZyConfigRecords.h"
+#include "core/uZyGlobal.h"
+#include "platform/classes/Registry.h"
+#include "platform/graphics/Bitmap.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace {
+
+const QString LibraryMissing = "无法加载库组件，请检查是否正常安装Ovix！";
+
+class DllLib : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FProgram.isValid() && FRegistry.isValid());
+        ASSERT_TRUE(QDir().mkpath(FProgram.filePath("dll")));
+        FSaved = FolderData;
+        SetFolderText(FolderData.ProgramFolder, WideToAnsi(FProgram.path() + '/'));
+        TRegistry::SetStoreFolder(FRegistry.path());
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            FShown << Text;
+            return QMessageBox::Ok;
+        });
+    }
+    void TearDown() override
+    {
+        FreeDllModule();
+        SetMessageBoxHook({});
+        TRegistry::SetStoreFolder({});
+        SavePictureAtQualityLevelService = {};
+        FolderData = FSaved;
+    }
+    void Install(const char *Module)
+    {
+        ASSERT_TRUE(QFile::copy(QString(OVIX_FAKE_MODULE_DIR "/") + Module, FProgram.filePath(QString("dll/") + Module)));
+    }
+    // The module as loaded now, or null; asks without loading it.
+    QByteArray Loaded(const char *Module, const char *Export) const
+    {
+        void *Handle = dlopen(QFile::encodeName(FProgram.filePath(QString("dll/") + Module)).constData(), RTLD_NOW | RTLD_NOLOAD);
+        if (!Handle)
+            return {};
+        QByteArray Answer = "loaded";
+        if (Export && !qstrcmp(Export, "FakeRegisterCount"))
+            Answer = QByteArray::number(reinterpret_cast<int32_t (*)()>(dlsym(Handle, Export))());
+        else if (Export)
+            Answer = reinterpret_cast<const char *(*)()>(dlsym(Handle, Export))();
+        dlclose(Handle);
+        return Answer;
+    }
+
+    QTemporaryDir FProgram, FRegistry;
+    TWindowFolder FSaved;
+    QStringList FShown;
+};
+
+TEST_F(DllLib, MissingModuleGivesDefaultsAndItsMessage)
+{
+    const struct {
+        const char *Name;
+        std::function<bool()> Call; // true when the default came back
+        QString Message;
+    } Cases[] = {
+        {"ShowPrompt", [] { return DllShowPrompt("c", "t", 1, 1) == 2; }, LibraryMissing},
+        {"SetFuncDegree", [] { return DllSetFuncDegree("c", 1, 100, 1, 50) == -2000; }, LibraryMissing},
+        {"ShowSetFeather", [] { return DllShowSetFeather() == -1; }, LibraryMissing},
+        {"ShowSelPathClass", [] { return DllShowSelPathClass("c", "p", "/f", "n", "l").empty(); }, LibraryMissing},
+        {"ShowImageSize", [] { int W = 1, H = 1; return DllShowImageSize(nullptr, "a.jpg", W, H) == -1; }, LibraryMissing},
+        {"ShowActiveWallPaper", [] { return !DllShowActiveWallPaper(); }, LibraryMissing},
+        {"ShowMoveFolder", [] { return !DllShowMoveFolder(1); }, "无法加载组件库，请检查是否正常安装Ovix！"},
+        {"ShowRecord", [] { DllShowRecord(nullptr, nullptr); return true; },
+         "没有安装摄像头、摄像头存在问题或没有正常安装微软媒体播放器8.0以上版本！"},
+        {"ShowAbout", [] { DllShowAbout(0, "", "1.0"); return true; }, QString()},
+        {"ColorQuantize", [] { TBitmap B; return ExternalColorQuantize(&B) == 0; }, QString()},
+    };
+    for (const auto &Case : Cases) {
+        FShown.clear();
+        EXPECT_TRUE(Case.Call()) << Case.Name;
+        EXPECT_TRUE(Case.Call()) << Case.Name; // tried again, with its message again
+        const QStringList Expected = Case.Message.isEmpty() ? QStringList() : QStringList{Case.Message, Case.Message};
+        EXPECT_EQ(FShown, Expected) << Case.Name;
+    }
+
+    // The mouse-habit question is asked only while it is open: no load, no message.
+    FShown.clear();
+    int Wheel = 1, Dbl = 0, Click = 7;
+    DllPromptWheelAct(Wheel, Dbl, Click);
+    EXPECT_TRUE(FShown.isEmpty());
+    Wheel = 2;
+    DllPromptWheelAct(Wheel, Dbl, Click);
+    EXPECT_EQ(FShown, QStringList{LibraryMissing});
+}
+
+TEST_F(DllLib, ModuleIsLoadedAndRegisteredOnce)
+{
+    Install("OvixLib.so");
+    EXPECT_EQ(DllShowPrompt("c", "t", 3, 1), 13);
+    EXPECT_EQ(DllSetFuncDegree("c", 1, 100, 1, 21), 42);
+    EXPECT_EQ(Loaded("OvixLib.so", "FakeRegisterCount"), "1");
+    EXPECT_EQ(Loaded("OvixLib.so", "FakeProgramFolder"), FolderText(FolderData.ProgramFolder).c_str());
+
+    // A missing export or an exception inside the module: the default, no message.
+    EXPECT_EQ(DllShowSetFeather(), -1);
+    EXPECT_EQ(DllShowPrompt("c", "t", 3, 99), 2);
+    EXPECT_TRUE(FShown.isEmpty());
+    EXPECT_EQ(DllShowSelPathClass("c", "p", "D:/pics", "n", "l"), "chosen:D:/pics");
+
+    int Wheel = 1, Dbl = 0, Click = 7;
+    DllPromptWheelAct(Wheel, Dbl, Click);
+    EXPECT_EQ(Click, 7);
+    Dbl = 3;
+    DllPromptWheelAct(Wheel, Dbl, Click);
+    EXPECT_EQ(std::tuple(Wheel, Dbl, Click), std::tuple(1, 0, 8));
+
+    FreeDllModule();
+    EXPECT_EQ(Loaded("OvixLib.so", nullptr), "");
+    EXPECT_EQ(DllShowPrompt("c", "t", 4, 0), 4);
+    EXPECT_EQ(Loaded("OvixLib.so", "FakeRegisterCount"), "1");
+}
+
+TEST_F(DllLib, MovedFolderAndWallpaperSettingsAreReadAgain)
+{
+    Install("OvixLib.so");
+    const QString Program = FProgram.path() + '/';
+    EXPECT_FALSE(DllShowMoveFolder(0));
+    EXPECT_EQ(FolderText(FolderData.FavoritesFolder), FolderText(FSaved.FavoritesFolder));
+
+    EXPECT_TRUE(DllShowMoveFolder(1));
+    EXPECT_EQ(AnsiToWide(FolderText(FolderData.FavoritesFolder)), Program + "OvixFav/收藏夹");
+    {
+        TRegistry Registry;
+        ASSERT_TRUE(Registry.OpenKey("Software\\Varnel\\Ovix", true));
+        Registry.WriteString("OvixFolder", "/data/新位置\\");
+    }
+    EXPECT_TRUE(DllShowMoveFolder(1));
+    EXPECT_EQ(AnsiToWide(FolderText(FolderData.FavoritesFolder)), "/data/新位置/收藏夹");
+    EXPECT_EQ(AnsiToWide(FolderText(FolderData.CaptureFolder)), "/data/新位置/屏幕捕捉");
+
+    QFile Ini(FProgram.filePath("Ovix.ini"));
+    ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+    Ini.write("[ActiveWall]\r\nAciveFolder=/pics/wall\r\nInterval=5\r\nViewType=2\r\nActived=1\r\n");
+    Ini.close();
+    ActiveWallPaper = {};
+    EXPECT_TRUE(DllShowActiveWallPaper());
+    EXPECT_EQ(ActiveWallPaper.Folder, "/pics/wall");
+    EXPECT_EQ(ActiveWallPaper.IntervalMs, 300000);
+    EXPECT_EQ(ActiveWallPaper.ViewType, 2);
+    EXPECT_TRUE(ActiveWallPaper.Actived);
+    EXPECT_FALSE(ActiveWallPaper.RestoreOldWP);
+}
+
+TEST_F(DllLib, ResizeDialogAsksTheHostForFileSizes)
+{
+    Install("OvixLib.so");
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(40, 30);
+    const AnsiString Source = WideToAnsi(FProgram.filePath("a.jpg"));
+    int Width = 40, Height = 30;
+    // Without the picture saver the estimate is 0.
+    EXPECT_EQ(DllShowImageSize(&Picture, Source, Width, Height), 0);
+
+    QStringList Saved;
+    SavePictureAtQualityLevelService = [&](TGraphic &Graphic, const QString &FileName, const QString &SourceFile) {
+        Saved << SourceFile;
+        QFile Out(FileName);
+        return Out.open(QIODevice::WriteOnly) && Out.write(QByteArray(Graphic.Width() * Graphic.Height(), 'x')) > 0;
+    };
+    OvixConfig.SaveQuality = 4;
+    Width = 40, Height = 30;
+    EXPECT_EQ(DllShowImageSize(&Picture, Source, Width, Height), 20 * 15);
+    EXPECT_EQ(Width, 4); // the module received the save quality level
+    EXPECT_EQ(Saved, QStringList{AnsiToWide(Source)});
+    OvixConfig = {};
+}
+
+TEST_F(DllLib, ColorQuantizerIsLoadedForOneCallOnly)
+{
+    Install("OvixFreeImg.so");
+    TBitmap Picture;
+    EXPECT_EQ(ExternalColorQuantize(&Picture), 42);
+    EXPECT_EQ(Loaded("OvixFreeImg.so", nullptr), "");
+    EXPECT_TRUE(FShown.isEmpty());
+}
+
+} // namespace
