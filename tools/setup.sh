@@ -23,6 +23,7 @@ PACKAGES=(
   ghostscript
   xvfb x11-utils
   libraw-bin
+  libsecret-1-dev
 )
 
 missing=()
