@@ -149,10 +149,9 @@ bool TfmMain::IsOtherFormOpen() const
     for (QWidget *Window : QApplication::topLevelWidgets()) {
         if (Window == this || Window == FrontForm || !Window->isVisible())
             continue;
-        if (!qobject_cast<TForm *>(Window) && !Window->isWindow())
-            continue;
-        if ((Window->windowType() == Qt::Window || Window->windowType() == Qt::Dialog) &&
-            Window->contentsRect().height() > 35)
+        // Menus, tool tips and other pop-ups are not forms.
+        const Qt::WindowType Type = Window->windowType();
+        if ((Type == Qt::Window || Type == Qt::Dialog) && Window->contentsRect().height() > 35)
             return true;
     }
     return false;
