@@ -130,23 +130,7 @@ int main(int argc, char **argv)
     Main->OnClosed = [] { QCoreApplication::quit(); };
     App.exec();
 
-    // Shut-down.
-    try {
-        ViewWindowCalls.Free();
-    } catch (...) {
-    }
-    Main->Cleanup();
     Mailbox.Close();
-    const bool OtherInstanceRuns = LocalWindowExists(MainWindowClass);
-    RemoveWorkFolders(AnsiToWide(FolderText(FolderData.WorkFolder)), OtherInstanceRuns);
-    if (!OtherInstanceRuns) {
-        try {
-            DeleteFolderTree(ProgramFile("temp/"));
-            TrimCacheFolder(AnsiToWide(FolderText(FolderData.WebAlbumCacheFolder)), OvixConfig.SaveWebCacheSize);
-            TrimCacheFolder(AnsiToWide(FolderText(FolderData.SearchCacheFolder)), OvixConfig.SaveSearchCacheSize);
-        } catch (...) {
-        }
-    }
-    SendUsageReport(ProgramFile("OvixSetup.ini"), OnlineCalls.MessageServiceAddress(), OnlineCalls.GetText);
+    ShutDownOvix(*Main, LocalWindowExists(MainWindowClass));
     EndProcess();
 }

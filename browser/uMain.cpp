@@ -432,3 +432,24 @@ void TfmMain::Cleanup()
     } catch (...) {
     }
 }
+
+void ShutDownOvix(TfmMain &Main, bool OtherInstanceRuns)
+{
+    try {
+        ViewWindowCalls.Free();
+    } catch (...) {
+    }
+    Main.Cleanup();
+    const QString ProgramFolder = AnsiToWide(FolderText(FolderData.ProgramFolder));
+    RemoveWorkFolders(AnsiToWide(FolderText(FolderData.WorkFolder)), OtherInstanceRuns);
+    if (!OtherInstanceRuns) {
+        try {
+            DeleteFolderTree(ProgramFolder + QStringLiteral("temp/"));
+            TrimCacheFolder(AnsiToWide(FolderText(FolderData.WebAlbumCacheFolder)), OvixConfig.SaveWebCacheSize);
+            TrimCacheFolder(AnsiToWide(FolderText(FolderData.SearchCacheFolder)), OvixConfig.SaveSearchCacheSize);
+        } catch (...) {
+        }
+    }
+    SendUsageReport(ProgramFolder + QStringLiteral("OvixSetup.ini"), OnlineCalls.MessageServiceAddress(),
+                    OnlineCalls.GetText);
+}

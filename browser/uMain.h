@@ -131,5 +131,11 @@ private:
     int FFolderHistoryIndex = 0;
 };
 
+// Shut-down after the message loop: frees the view window, cleans up the main window,
+// removes this run's work folder (the whole "OvixWork" content, the program's
+// "temp/" folder and the caches above their limits when no other instance runs) and
+// sends the usage report.
+void ShutDownOvix(TfmMain &Main, bool OtherInstanceRuns);
+
 // The program's main window while it exists (single instance, workers).
 extern TfmMain *fmMain;

@@ -85,6 +85,25 @@ TEST_F(MainWindowFixture, CreationFillsTheFoldersAndTheHistory)
         EXPECT_TRUE(Main->findChild<QObject *>(Name)) << Name;
 }
 
+TEST_F(MainWindowFixture, ShutDownRemovesWorkFolders)
+{
+    const QString Work = AnsiToWide(FolderText(FolderData.WorkFolder));
+    const QString Other = CreateWorkFolder(Dir.path() + "/Cache");
+    WriteFile(Work + "/undo.bmp");
+    WriteFile(Other + "/undo.bmp");
+    QDir().mkpath(Dir.path() + "/temp");
+    WriteFile(Dir.path() + "/temp/update.exe");
+    // Another instance runs: its work folder and the temporary folder stay.
+    ShutDownOvix(*Main, true);
+    EXPECT_FALSE(QDir(Work).exists());
+    EXPECT_TRUE(QFile::exists(Other + "/undo.bmp"));
+    EXPECT_TRUE(QFile::exists(Dir.path() + "/temp/update.exe"));
+    // The last instance empties OvixWork and deletes "temp/".
+    ShutDownOvix(*Main, false);
+    EXPECT_TRUE(QDir(Dir.path() + "/Cache/OvixWork").isEmpty());
+    EXPECT_FALSE(QDir(Dir.path() + "/temp").exists());
+}
+
 TEST_F(MainWindowFixture, RequestTable)
 {
     struct Case {
