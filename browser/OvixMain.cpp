@@ -12,10 +12,8 @@
 #include "platform/rtl/Random.h"
 #include "processing/effects/ui/uEffFilterUI.h"
 #include "readers/RareFormats.h"
-#include "core/uZyBaseLib.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
