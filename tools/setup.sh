@@ -25,6 +25,7 @@ PACKAGES=(
   libraw-bin
   libgs-common
   libarchive-tools
+  libsecret-1-dev
 )
 
 missing=()

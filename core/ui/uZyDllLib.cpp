@@ -2,7 +2,7 @@
 
 #include "core/MyZyImage.h"
 #include "core/mhQuickIni.h"
-#include "core/uZyConfigRecords.h"
+#include "core/uZyConfig.h"
 #include "core/uZyFileLib.h"
 #include "core/uZyGlobal.h"
 #include "core/ui/uZyMsgBox.h"
@@ -103,8 +103,8 @@ void RereadOwnFolder()
 void RereadActiveWallPaper()
 {
     TmhQuickIni Ini(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini"));
-    ActiveWallPaper.Folder = AnsiToWide(Ini.ReadString("ActiveWall", "AciveFolder", ""));
-    ActiveWallPaper.IntervalMs = int64_t(Ini.ReadInteger("ActiveWall", "Interval", 30)) * 60000;
+    ActiveWallPaper.AciveFolder = AnsiToWide(Ini.ReadString("ActiveWall", "AciveFolder", ""));
+    ActiveWallPaper.Interval = Ini.ReadInteger("ActiveWall", "Interval", 30) * 60000;
     ActiveWallPaper.ViewType = Ini.ReadInteger("ActiveWall", "ViewType", 0);
     ActiveWallPaper.RestoreOldWP = Ini.ReadBool("ActiveWall", "RestoreOldWP", false);
     ActiveWallPaper.Actived = Ini.ReadBool("ActiveWall", "Actived", false);

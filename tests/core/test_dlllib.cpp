@@ -1,7 +1,7 @@
 // The shared-module wrappers against stand-in modules built in the test tree.
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
-#include "core/uZyConfigRecords.h"
+#include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "platform/classes/Registry.h"
 #include "platform/graphics/Bitmap.h"
@@ -151,8 +151,8 @@ TEST_F(DllLib, MovedFolderAndWallpaperSettingsAreReadAgain)
     Ini.close();
     ActiveWallPaper = {};
     EXPECT_TRUE(DllShowActiveWallPaper());
-    EXPECT_EQ(ActiveWallPaper.Folder, "/pics/wall");
-    EXPECT_EQ(ActiveWallPaper.IntervalMs, 300000);
+    EXPECT_EQ(ActiveWallPaper.AciveFolder, "/pics/wall");
+    EXPECT_EQ(ActiveWallPaper.Interval, 300000);
     EXPECT_EQ(ActiveWallPaper.ViewType, 2);
     EXPECT_TRUE(ActiveWallPaper.Actived);
     EXPECT_FALSE(ActiveWallPaper.RestoreOldWP);

@@ -1,0 +1,134 @@
+// The program Ovix: start-up, the message loop and shut-down.
+#include "browser/MainSeams.h"
+#include "browser/uMain.h"
+#include "browser/uMainSettings.h"
+#include "browser/uMainStart.h"
+#include "browser/uMainThreads.h"
+#include "codecs/pxformats.h"
+#include "core/uZyConfig.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "platform/ipc/LocalMessages.h"
+#include "platform/rtl/Random.h"
+#include "processing/effects/ui/uEffFilterUI.h"
+#include "readers/RareFormats.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QSessionManager>
+#include <QSystemTrayIcon>
+#include <cstdio>
+#include <cstdlib>
+
+OVIX_FILE_VERSION("1.0.0.1")
+
+namespace {
+
+const QString MainWindowClass = QStringLiteral("OvixMain");
+
+[[noreturn]] void EndProcess()
+{
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+QString ProgramFile(const char *Name)
+{
+    return AnsiToWide(FolderText(FolderData.ProgramFolder)) + QString::fromUtf8(Name);
+}
+
+// The running main windows of this user (one receiver per window class).
+QList<TWindowSend> RunningMainWindows()
+{
+    QList<TWindowSend> Windows;
+    if (LocalWindowExists(MainWindowClass))
+        Windows.append([](const QByteArray &Text) { return SendLocalMessage(MainWindowClass, Text); });
+    return Windows;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication App(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ovix"));
+    QApplication::setApplicationDisplayName(AppTitle);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    InitGlobalPaths();
+
+    const TStartCommand Command = ParseCommandLine(App.arguments().mid(1));
+    switch (Command.Kind) {
+    case TStartCommand::Unopenable:
+        ShowEffectMessage(QStringLiteral("无法打开：") + Command.Argument);
+        EndProcess();
+    case TStartCommand::Association:
+        try {
+            AssociationCalls.RunCommand(Command.AssociationCommand);
+        } catch (...) {
+        }
+        EndProcess();
+    case TStartCommand::End:
+        EndProcess();
+    case TStartCommand::Start:
+        break;
+    }
+    StartPath = Command.StartPath;
+    if (!Command.BrowseFolder.isEmpty())
+        OvixConfig.BrowseFolder = Command.BrowseFolder;
+
+    ReadMainSettings(ProgramFile("Ovix.ini"));
+
+    if (HandOverToRunningInstance(StartPath, Command.ArgCount, RunningMainWindows()))
+        EndProcess();
+
+    Randomize();
+    AppVersion = GetAppVersionText();
+    if (QScreen *Screen = QGuiApplication::primaryScreen())
+        CheckLargeFonts(ProgramFile("OvixSetup.ini"), Screen->logicalDotsPerInch(), ShowEffectMessage);
+
+    PxCodecStartup();
+    RegisterRareGraphics(TRareReaderSet::Viewer);
+
+    auto *Main = new TfmMain;
+    Main->FormCreate();
+
+    // The main window's mailbox for the other instances and programs.
+    TLocalMessageServer Mailbox;
+    Mailbox.OnMessage = [Main](const QByteArray &Text) { return Main->WMCopyData(Text); };
+    Mailbox.Listen(MainWindowClass);
+
+    StartStartupThreads();
+
+    QObject::connect(&App, &QGuiApplication::commitDataRequest, Main, [Main](QSessionManager &Manager) {
+        if (!Main->WMQueryEndSession())
+            Manager.cancel();
+    });
+
+    Main->ApplyViewSettings();
+    if (QSystemTrayIcon::isSystemTrayAvailable() && Main->TrayIcon)
+        Main->TrayIcon->show();
+
+    const bool ShowMain = StartPath.isEmpty() || WideDirectoryExists(StartPath) || Command.ArgCount == 2;
+    if (ShowMain) {
+        if (Command.ArgCount < 2)
+            StartPath.clear();
+        Main->show();
+        Main->EnablePreview(true);
+    } else {
+        const int Index = IsInInternetCache(StartPath, true) ? -1 : -4;
+        // Without a view window the main window shows the picture's folder instead.
+        if (!ViewWindowCalls.ShowViewWindow(Index, StartPath)) {
+            Main->show();
+            Main->EnablePreview(true);
+        }
+    }
+
+    // The loop runs until the close query lets the window go.
+    Main->OnClosed = [] { QCoreApplication::quit(); };
+    App.exec();
+
+    Mailbox.Close();
+    ShutDownOvix(*Main, LocalWindowExists(MainWindowClass));
+    EndProcess();
+}

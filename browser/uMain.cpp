@@ -1,0 +1,455 @@
+#include "browser/uMain.h"
+
+#include "browser/MainSeams.h"
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "browser/uMainStart.h"
+#include "core/uZyBaseLib.h"
+#include "core/uZyConfig.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "platform/classes/Registry.h"
+#include "platform/forms/TimerPool.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSlider>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+TfmMain *fmMain = nullptr;
+
+namespace {
+
+template <class T>
+T *Named(T *Object, const char *Name)
+{
+    Object->setObjectName(QLatin1String(Name));
+    return Object;
+}
+
+QWidget *NamedPanel(const char *Name, QWidget *Parent)
+{
+    return Named(new QWidget(Parent), Name);
+}
+
+QAction *AddItem(QMenu *Menu, const char *Name, const QString &Caption, int Tag = 0)
+{
+    QAction *Item = Named(Menu->addAction(Caption), Name);
+    SetTag(Item, Tag);
+    return Item;
+}
+
+QLabel *StatusPanel(const char *Name, int MinWidth, QWidget *Parent)
+{
+    QLabel *Panel = Named(new QLabel(Parent), Name);
+    Panel->setMinimumWidth(MinWidth);
+    Panel->setFrameShape(QFrame::StyledPanel);
+    Panel->setFrameShadow(QFrame::Sunken);
+    return Panel;
+}
+
+} // namespace
+
+TfmMain::TfmMain(QWidget *Parent) : TForm(Parent)
+{
+    setObjectName(QStringLiteral("fmMain"));
+    SetCaption(AppTitle);
+    resize(1000, 680);
+    setAcceptDrops(true);
+    CreateMenus();
+    CreateControls();
+}
+
+TfmMain::~TfmMain()
+{
+    if (fmMain == this)
+        fmMain = nullptr;
+}
+
+void TfmMain::CreateMenus()
+{
+    QMenuBar *Bar = Named(menuBar(), "MainMenu1");
+    MenuFile = Named(Bar->addMenu(QStringLiteral("文件(&F)")), "MenuFile");
+    MenuExit = AddItem(MenuFile, "MenuExit", QStringLiteral("退出"));
+    connect(MenuExit, &QAction::triggered, this, [this] { BtnExitClick(); });
+
+    MenuEdit = Named(Bar->addMenu(QStringLiteral("编辑(&E)")), "MenuEdit");
+
+    MenuView = Named(Bar->addMenu(QStringLiteral("查看(&V)")), "MenuView");
+    auto *Styles = new QActionGroup(this);
+    NViewSimpleThumbs = AddItem(MenuView, "NViewSimpleThumbs", QStringLiteral("简单缩略图"), 5);
+    NViewThumbs = AddItem(MenuView, "NViewThumbs", QStringLiteral("缩略图"), 0);
+    NViewDetails = AddItem(MenuView, "NViewDetails", QStringLiteral("详细资料"), 4);
+    for (QAction *Item : {NViewSimpleThumbs, NViewThumbs, NViewDetails}) {
+        Item->setCheckable(true);
+        Styles->addAction(Item);
+        connect(Item, &QAction::triggered, this, [this, Item] { NViewThumbsClick(Item); });
+    }
+    MenuView->addSeparator();
+    auto *Filters = new QActionGroup(this);
+    MenuViewDirAll = AddItem(MenuView, "MenuViewDirAll", QStringLiteral("查看完整目录"), 0);
+    MenuViewDirSupported = AddItem(MenuView, "MenuViewDirSupported", QStringLiteral("所有支持格式"), 1);
+    MenuViewDirCommon = AddItem(MenuView, "MenuViewDirCommon", QStringLiteral("查看常用格式"), 2);
+    for (QAction *Item : {MenuViewDirAll, MenuViewDirSupported, MenuViewDirCommon}) {
+        Item->setCheckable(true);
+        Filters->addAction(Item);
+        connect(Item, &QAction::triggered, this, [this, Item] { MenuViewDirThumbClick(Item); });
+    }
+    MenuView->addSeparator();
+    MenuLeftDir = AddItem(MenuView, "MenuLeftDir", QStringLiteral("左侧文件夹"));
+    MenuLeftDir->setCheckable(true);
+    connect(MenuLeftDir, &QAction::triggered, this, [this] { MenuLeftDirClick(MenuLeftDir); });
+    MenuProperty = AddItem(MenuView, "MenuProperty", QStringLiteral("EXIF"));
+    MenuProperty->setShortcut(QKeySequence(Qt::Key_F9));
+    MenuProperty->setCheckable(true);
+    connect(MenuProperty, &QAction::triggered, this, [this] { MenuPropertyClick(); });
+    MenuRefresh = AddItem(MenuView, "MenuRefresh", QStringLiteral("刷新"), 1);
+
+    MenuSlide = Named(Bar->addMenu(QStringLiteral("幻灯片(&S)")), "MenuSlide");
+    MenuCoolZone = Named(Bar->addMenu(QStringLiteral("相框娱乐")), "MenuCoolZone");
+    MenuTool = Named(Bar->addMenu(QStringLiteral("工具(&T)")), "MenuTool");
+    MenuSetup = AddItem(MenuTool, "MenuSetup", QStringLiteral("选项(&O)..."), 0);
+    MenuFileAssociation = AddItem(MenuTool, "MenuFileAssociation", QStringLiteral("文件关联(&A)"), 1);
+    for (QAction *Item : {MenuSetup, MenuFileAssociation})
+        connect(Item, &QAction::triggered, this, [Item] { AssociationCalls.ShowSetupDialog(GetTag(Item)); });
+    MenuFavorite = Named(Bar->addMenu(QStringLiteral("收藏夹(&A)")), "MenuFavorite");
+    MenuHelp = Named(Bar->addMenu(QStringLiteral("帮助(&H)")), "MenuHelp");
+    MenuAbout = AddItem(MenuHelp, "MenuAbout", QStringLiteral("关于..."));
+    connect(MenuAbout, &QAction::triggered, this, [this] { MenuAboutClick(); });
+
+    PopupTray = Named(new QMenu(this), "PopupTray");
+    NTrayOpen = AddItem(PopupTray, "NTrayOpen", QStringLiteral("打开(&O)"));
+    NTrayAbout = AddItem(PopupTray, "NTrayAbout", QStringLiteral("关于..."));
+    PopupTray->addSeparator();
+    NTrayExit = AddItem(PopupTray, "NTrayExit", QStringLiteral("退出(&E)"));
+    connect(NTrayOpen, &QAction::triggered, this, [this] { NTrayOpenClick(); });
+    connect(NTrayAbout, &QAction::triggered, this, [this] { MenuAboutClick(); });
+    connect(NTrayExit, &QAction::triggered, this, [this] { NTrayExitClick(); });
+}
+
+void TfmMain::CreateControls()
+{
+    auto *Client = Named(new QWidget(this), "PanelClient");
+    auto *ClientLayout = new QVBoxLayout(Client);
+    ClientLayout->setContentsMargins(0, 0, 0, 0);
+    ClientLayout->setSpacing(0);
+    setCentralWidget(Client);
+
+    // Tool bar beside the news frame.
+    auto *TopRow = new QHBoxLayout;
+    TopRow->setSpacing(0);
+    PanelTools = NamedPanel("PanelTools", Client);
+    auto *ToolsLayout = new QHBoxLayout(PanelTools);
+    ToolsLayout->setContentsMargins(2, 2, 2, 2);
+    PanelFileOperate = NamedPanel("PanelFileOperate", PanelTools);
+    auto *OperateLayout = new QHBoxLayout(PanelFileOperate);
+    OperateLayout->setContentsMargins(0, 0, 0, 0);
+    auto *Bar = Named(new QToolBar(PanelFileOperate), "bsSkinToolBar1");
+    Bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tBtnBack = Named(Bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("后退")), "tBtnBack");
+    tBtnForward = Named(Bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("前进")),
+                        "tBtnForward");
+    tBtnUp = Named(Bar->addAction(style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("向上")), "tBtnUp");
+    tBtnRefresh = Named(Bar->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("刷新")),
+                        "tBtnRefresh");
+    ::SetTag(tBtnBack, 0);
+    ::SetTag(tBtnForward, 1);
+    ::SetTag(tBtnUp, 2);
+    ::SetTag(tBtnRefresh, 0);
+    OperateLayout->addWidget(Bar);
+    ToolsLayout->addWidget(PanelFileOperate);
+    ToolsLayout->addStretch(1);
+    PanelAd = NamedPanel("PanelAd", Client);
+    TopRow->addWidget(PanelTools, 1);
+    TopRow->addWidget(PanelAd);
+    ClientLayout->addLayout(TopRow);
+
+    // Left panel (pages over the preview) | file list | EXIF panel.
+    bsSkinSplitter1 = Named(new QSplitter(Qt::Horizontal, Client), "bsSkinSplitter1");
+    bsSkinSplitter1->setChildrenCollapsible(false);
+    PanelLeft = Named(new QSplitter(Qt::Vertical, bsSkinSplitter1), "PanelLeft");
+    auto *LeftSplit = static_cast<QSplitter *>(PanelLeft);
+    LeftSplit->setChildrenCollapsible(false);
+    PageFolder = Named(new QTabWidget(LeftSplit), "PageFolder");
+    VET = NamedPanel("VET", PageFolder);
+    nbSearch = NamedPanel("nbSearch", PageFolder);
+    PanelWebAlbum = NamedPanel("PanelWebAlbum", PageFolder);
+    auto *FavoritePage = NamedPanel("TabFavorite", PageFolder);
+    auto *FavoriteLayout = new QVBoxLayout(FavoritePage);
+    FavoriteLayout->setContentsMargins(0, 0, 0, 0);
+    VETSystem = NamedPanel("VETSystem", FavoritePage);
+    VETFavorite = NamedPanel("VETFavorite", FavoritePage);
+    FavoriteLayout->addWidget(VETSystem);
+    FavoriteLayout->addWidget(VETFavorite, 1);
+    PageFolder->addTab(VET, QStringLiteral("文件夹"));
+    PageFolder->addTab(nbSearch, QStringLiteral("搜图"));
+    PageFolder->addTab(PanelWebAlbum, QStringLiteral("网店相册"));
+    PageFolder->addTab(FavoritePage, QStringLiteral("收藏夹"));
+    PanelView = NamedPanel("PanelView", LeftSplit);
+    PanelView->setAutoFillBackground(true);
+    PanelView->setMinimumHeight(50);
+    LeftSplit->addWidget(PageFolder);
+    LeftSplit->addWidget(PanelView);
+    LeftSplit->setStretchFactor(0, 1);
+
+    MyFileLB = Named(new TVirtualExplorerListviewEx(bsSkinSplitter1), "MyFileLB");
+    PanelProperty = NamedPanel("PanelProperty", bsSkinSplitter1);
+    PanelProperty->setMinimumWidth(200);
+    PanelProperty->hide();
+    bsSkinSplitter1->addWidget(PanelLeft);
+    bsSkinSplitter1->addWidget(MyFileLB);
+    bsSkinSplitter1->addWidget(PanelProperty);
+    bsSkinSplitter1->setStretchFactor(1, 1);
+    ClientLayout->addWidget(bsSkinSplitter1, 1);
+
+    // Status bar: count, name, size, dimensions, date; the thumbnail-size slider.
+    QStatusBar *Status = Named(statusBar(), "sbrMain");
+    Panel_0 = StatusPanel("Panel_0", 60, Status);
+    Panel_1 = StatusPanel("Panel_1", 200, Status);
+    Panel_2 = StatusPanel("Panel_2", 80, Status);
+    Panel_3 = StatusPanel("Panel_3", 80, Status);
+    Panel_4 = StatusPanel("Panel_4", 130, Status);
+    for (QLabel *Panel : {Panel_0, Panel_1, Panel_2, Panel_3, Panel_4})
+        Status->addWidget(Panel);
+    PanelPromptBigImg = NamedPanel("PanelPromptBigImg", Status);
+    Status->addWidget(PanelPromptBigImg, 1);
+    tbThumbSize = Named(new QSlider(Qt::Horizontal, Status), "tbThumbSize");
+    tbThumbSize->setRange(60, 300);
+    tbThumbSize->setValue(120);
+    tbThumbSize->setFixedWidth(140);
+    Status->addPermanentWidget(tbThumbSize);
+
+    tpTimer = Named(new TLMDTimerPool(this), "tpTimer");
+    tpTimer->OnTimer = [this](TLMDTimerPool *Sender, int Ident, int Counter) { tpTimerTimer(Sender, Ident, Counter); };
+}
+
+void TfmMain::ReadUserFolders()
+{
+    const QString ProgramFolder = AnsiToWide(FolderText(FolderData.ProgramFolder));
+    CacheFolder = ProgramFolder + QStringLiteral("Cache");
+    try {
+        TRegistry Registry;
+        Registry.SetRootKey(HKEY_CURRENT_USER);
+        if (!Registry.OpenKeyReadOnly(QStringLiteral("Software\\Varnel\\Ovix")))
+            throw Exception(QStringLiteral("no key"));
+        const auto ReadInt = [&](const QString &Name, int Default) {
+            return Registry.ValueExists(Name) ? Registry.ReadInteger(Name) : Default;
+        };
+        const auto ReadText = [&](const QString &Name, const QString &Default) {
+            const QString Value = Registry.ValueExists(Name) ? Registry.ReadString(Name) : QString();
+            return Value.isEmpty() ? Default : Value;
+        };
+        tbThumbSize->setValue(ReadInt(QStringLiteral("ThumbSize"), 120));
+        CacheFolder = ReadText(QStringLiteral("dbCache"), CacheFolder);
+        UserFolder = ReadText(QStringLiteral("OvixFolder"),
+                              AnsiToWide(FolderText(FolderData.DocumentsFolder)) + QStringLiteral("/Ovix/"));
+        if (!WideDirectoryExists(UserFolder))
+            UserFolder = ReadText(QStringLiteral("OvixFolder"), ProgramFolder + QStringLiteral("OvixFav/"));
+    } catch (const Exception &) {
+        tbThumbSize->setValue(120);
+        UserFolder = ProgramFolder + QStringLiteral("OvixFav/");
+    }
+    while (CacheFolder.size() > 1 && CacheFolder.endsWith(QLatin1Char('/')))
+        CacheFolder.chop(1);
+    UserFolder = WideAddTrailingBackslash(UserFolder);
+}
+
+void TfmMain::FormCreate()
+{
+    fmMain = this;
+    const QIcon Icon = style()->standardIcon(QStyle::SP_DesktopIcon);
+    setWindowIcon(Icon);
+    TrayIcon = new QSystemTrayIcon(Icon, this);
+    TrayIcon->setObjectName(QStringLiteral("NTrayIcon"));
+    TrayIcon->setToolTip(AppTitle);
+    TrayIcon->setContextMenu(PopupTray);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason Reason) {
+        if (Reason == QSystemTrayIcon::DoubleClick || Reason == QSystemTrayIcon::Trigger)
+            NTrayOpenClick();
+    });
+
+    SetUsageFlag(1);
+    OnlineCalls.CreateAdFrame(PanelAd);
+    AddToHistory = true;
+    StartNavigation = !(OvixConfig.BrowRunFolderType == 1 && StartPath.isEmpty());
+    MyViewContent.ListCount = 0;
+    CreateTimers();
+    FavoritesTreeActive = true;
+
+    ReadUserFolders();
+    SetFolderText(FolderData.FavoritesFolder, WideToAnsiPath(UserFolder + QStringLiteral("收藏夹")));
+    SetFolderText(FolderData.CaptureFolder, WideToAnsiPath(UserFolder + QStringLiteral("屏幕捕捉")));
+    const QString Work = CreateWorkFolder(CacheFolder);
+    SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Work));
+    const QString WebAlbumCache = CacheFolder + QStringLiteral("/OvixCache/WebAlbum");
+    const QString SearchCache = CacheFolder + QStringLiteral("/OvixCache/Search");
+    QDir().mkpath(WebAlbumCache);
+    QDir().mkpath(SearchCache);
+    SetFolderText(FolderData.WebAlbumCacheFolder, WideToAnsiPath(WebAlbumCache));
+    SetFolderText(FolderData.SearchCacheFolder, WideToAnsiPath(SearchCache));
+    // The favourites and capture folders; the favourites tree comes with the favourites page.
+    QDir().mkpath(UserFolder + QStringLiteral("屏幕捕捉"));
+    QDir().mkpath(UserFolder + QStringLiteral("收藏夹"));
+    const QString ThumbCache = CacheFolder + QStringLiteral("/OvixCache/Folder");
+    QDir().mkpath(ThumbCache);
+    MyFileLB->ThumbsOptions().CacheOptions().StorageType = tcsCentral;
+    MyFileLB->ThumbsOptions().CacheOptions().CentralFolder = ThumbCache;
+
+    ApplyLayoutSettings();
+    MyFileLB->ThumbsOptions().SetThumbSize(tbThumbSize->value());
+
+    FFolderHistory = QStringList{OvixConfig.BrowseFolder};
+    FFolderHistoryIndex = 0;
+    const int Page = StartPath.isEmpty() && OvixConfig.BrowRunFolderType == 2 ? 3 : 0;
+    if (PageFolder->currentIndex() != Page)
+        PageFolder->setCurrentIndex(Page);
+
+    FrontForm = this;
+    ListReady = true;
+    if (Page == 0 && StartNavigation && !OvixConfig.BrowseFolder.isEmpty())
+        MyFileLB->BrowseTo(OvixConfig.BrowseFolder);
+
+    if (MainRect.width() != 0)
+        setGeometry(MainRect);
+    else {
+        // Without a window manager the maximised state alone leaves the design size.
+        if (QScreen *Screen = screen())
+            setGeometry(Screen->availableGeometry());
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
+void TfmMain::CreateTimers()
+{
+    // Every timer gives one tick per arming.
+    static const int Timers[][2] = {{11, 600}, {12, 50}, {13, 50}, {16, 50}, {18, 100},
+                                    {20, 50},  {21, 1000}, {26, 1500}, {31, 50}};
+    for (const auto &Timer : Timers)
+        tpTimer->Add(Timer[0], Timer[1], 1);
+}
+
+void TfmMain::EnablePreview(bool Preview)
+{
+    // The preview of the list's first entry comes with the preview frame.
+    Q_UNUSED(Preview);
+}
+
+void TfmMain::BtnExitClick()
+{
+    ExitMode = 1;
+    close();
+}
+
+void TfmMain::MenuAboutClick()
+{
+    OvixLibCalls.DllShowAbout(0, QString(), AnsiToWide(AppVersion));
+}
+
+TMainWindowState TfmMain::CurrentWindowState() const
+{
+    TMainWindowState State;
+    if (!isMaximized())
+        State.MainBounds = geometry();
+    State.ViewBounds = ViewRect;
+    State.DirThumb = MenuViewDirSupported->isChecked() ? 1 : MenuViewDirCommon->isChecked() ? 2 : 0;
+    State.ListSmallIcons = MyFileLB->ThumbsOptions().ShowSmallIcon();
+    State.FolderPageActive = PageFolder->currentIndex() == 0;
+    State.TreeHasSelection = !OvixConfig.BrowseFolder.isEmpty();
+    State.HideNavButton = OvixConfig.HideNav;
+    State.EffIndex1 = BrowseOptions.EffIndex1;
+    State.EffIndex4 = BrowseOptions.EffIndex4;
+    State.EffIndex5 = BrowseOptions.EffIndex5;
+    State.LeftPanelWidth = GetTag(bsSkinSplitter1) != 0 ? FRememberedLeftWidth : PanelLeft->width();
+    State.PreviewHeight = PanelView->height();
+    State.PropertyPanelVisible = !PanelProperty->isHidden();
+    return State;
+}
+
+void TfmMain::WriteMainSettings()
+{
+    try {
+        TRegistry Registry;
+        Registry.SetRootKey(HKEY_CURRENT_USER);
+        if (Registry.OpenKey(QStringLiteral("Software\\Varnel\\Ovix"), true))
+            Registry.WriteString(QStringLiteral("dbCache"), CacheFolder);
+    } catch (const Exception &) {
+    }
+    ::WriteMainSettings(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini"),
+                        CurrentWindowState());
+}
+
+void TfmMain::FormCloseQuery(bool &CanClose)
+{
+    if (ExitCommitted && ExitMode == 0) {
+        CanClose = false;
+        hide();
+        return;
+    }
+    WriteMainSettings();
+    if (OnlineCalls.UploadQueueHasCommands() &&
+        ConfirmYesNo(QStringLiteral("还有任务没有完成，请确认是否取消任务并退出？")) != QMessageBox::Yes) {
+        CanClose = false;
+        return;
+    }
+    SetTag(-1);
+    if (PageFolder->currentIndex() == 1)
+        MyFileLB->setFocus();
+    hide();
+    if (OnClosed)
+        QMetaObject::invokeMethod(this, [this] { if (OnClosed) OnClosed(); }, Qt::QueuedConnection);
+}
+
+void TfmMain::Cleanup()
+{
+    if (TrayIcon)
+        TrayIcon->hide();
+    // Start-up threads hand work to the main thread while they finish.
+    while (ThreadCount > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    SetTag(-1);
+    OnlineCalls.ClearWebStateFlags();
+    if (PageFolder->currentIndex() == 0)
+        MyFileLB->ThumbsOptions().CacheOptions().Save();
+    OnlineCalls.StopPortalWorkers();
+    OnlineCalls.FreeWebAlbumLists();
+    try {
+        OnlineCalls.FreeSearchEngines();
+        OvixLibCalls.FreeDllModule();
+    } catch (...) {
+    }
+}
+
+void ShutDownOvix(TfmMain &Main, bool OtherInstanceRuns)
+{
+    try {
+        ViewWindowCalls.Free();
+    } catch (...) {
+    }
+    Main.Cleanup();
+    const QString ProgramFolder = AnsiToWide(FolderText(FolderData.ProgramFolder));
+    RemoveWorkFolders(AnsiToWide(FolderText(FolderData.WorkFolder)), OtherInstanceRuns);
+    if (!OtherInstanceRuns) {
+        try {
+            DeleteFolderTree(ProgramFolder + QStringLiteral("temp/"));
+            TrimCacheFolder(AnsiToWide(FolderText(FolderData.WebAlbumCacheFolder)), OvixConfig.SaveWebCacheSize);
+            TrimCacheFolder(AnsiToWide(FolderText(FolderData.SearchCacheFolder)), OvixConfig.SaveSearchCacheSize);
+        } catch (...) {
+        }
+    }
+    SendUsageReport(ProgramFolder + QStringLiteral("OvixSetup.ini"), OnlineCalls.MessageServiceAddress(),
+                    OnlineCalls.GetText);
+}

@@ -1,0 +1,188 @@
+// The main window as the program's mailbox: requests of other instances and programs,
+// dropped files and the end of the desktop session.
+#include "browser/MainSeams.h"
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "browser/uMain.h"
+#include "browser/uMainStart.h"
+#include "core/uZyConfig.h"
+#include "core/uZyFileType.h"
+#include "core/uZyWideLib.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QUrl>
+
+namespace {
+
+// "&" + two fields each ended by ",", then a number: 2 for an integer of 0 or more.
+int AnswerAmpersand(const QString &Text)
+{
+    const qsizetype First = Text.indexOf(QLatin1Char(','), 1);
+    if (First < 0)
+        return 0;
+    const qsizetype Second = Text.indexOf(QLatin1Char(','), First + 1);
+    if (Second < 0)
+        return 0;
+    return StrToIntDef(Text.mid(Second + 1), -1) >= 0 ? 2 : 0;
+}
+
+} // namespace
+
+int TfmMain::WMCopyData(const QByteArray &Data)
+{
+    const qsizetype Nul = Data.indexOf('\0');
+    const QString Text = AnsiToWide(AnsiString(Data.constData(), size_t(Nul < 0 ? Data.size() : Nul)));
+    if (Tag() == -1 || Text.isEmpty() || OvixLibCalls.DllLoaded() || IsOtherFormOpen())
+        return 0;
+    switch (Text[0].unicode()) {
+    case '!':
+        NTrayOpenClick();
+        return 1;
+    case '#':
+        AssociationCalls.ShowSetupDialog(GetTag(MenuFileAssociation));
+        return 1;
+    case '&':
+        return AnswerAmpersand(Text);
+    case '@':
+        return 1;
+    default:
+        break;
+    }
+
+    // A path. Unsaved edits are never replaced from outside.
+    if (ViewWindowCalls.Visible() && ViewWindowCalls.HasUndoSteps())
+        return 0;
+    const QString Path = Text;
+    const bool IsFolder = WideDirectoryExists(Path);
+    if (!IsFolder && IsInInternetCache(Path, false))
+        return 0;
+    AddToHistory = false;
+    if (IsFolder) {
+        if (!IsInInternetCache(Path, false) && FrontForm == this && PageFolder->currentIndex() == 0) {
+            MyFileLB->BrowseTo(Path);
+            OvixConfig.BrowseFolder = Path;
+            AddToHistory = true;
+            AddFolderToHistory(Path);
+        }
+    } else {
+        if (MenuRefresh->isEnabled() && PageFolder->currentIndex() == 0 && MyFileLB->Active())
+            MyFileLB->RefreshFolder();
+        ViewWindowCalls.OpenFile(Path, -99);
+        qsizetype Slash = Path.lastIndexOf(QLatin1Char('/'));
+        OvixConfig.BrowseFolder = Slash <= 0 ? QStringLiteral("/") : Path.left(Slash);
+        AddToHistory = true;
+        AddFolderToHistory(OvixConfig.BrowseFolder);
+        if (!ViewWindowCalls.Visible()) {
+            const bool Opened = ViewWindowCalls.ViewMode() == 2 ? ViewWindowCalls.ShowViewWindow(-1, Path)
+                                                               : ViewWindowCalls.ShowViewWindow(-4, Path);
+            // Without a view window the folder of the file is shown.
+            if (!Opened && PageFolder->currentIndex() == 0)
+                MyFileLB->BrowseTo(OvixConfig.BrowseFolder);
+        }
+    }
+    hide();
+    NTrayOpenClick();
+    AddToHistory = true;
+    return 1;
+}
+
+void TfmMain::WMBringToFront()
+{
+    QWidget *Front = FrontForm ? FrontForm : this;
+    Front->raise();
+    Front->activateWindow();
+}
+
+int TfmMain::WMRemoteExit()
+{
+    NTrayExitClick();
+    return ExitMode != 0 ? 1 : 0;
+}
+
+void TfmMain::WMDropFiles(const QStringList &Names)
+{
+    for (const QString &Name : Names) {
+        try {
+            if (IsKnownFileType(WideToAnsiPath(Name))) {
+                ViewWindowCalls.OpenFile(Name, 0);
+                break;
+            }
+        } catch (...) {
+            break;
+        }
+    }
+}
+
+bool TfmMain::WMQueryEndSession()
+{
+    NTrayExitClick();
+    if (ExitMode != 0) {
+        ExitCommitted = true;
+        return true;
+    }
+    return false;
+}
+
+void TfmMain::NTrayOpenClick()
+{
+    QWidget *Front = FrontForm ? FrontForm : this;
+    if (Front->isMinimized())
+        Front->showNormal();
+    else
+        Front->show();
+    Front->raise();
+    Front->activateWindow();
+}
+
+void TfmMain::NTrayExitClick()
+{
+    // The view window's own exit when it stands in front comes with the view window.
+    BtnExitClick();
+}
+
+bool TfmMain::IsOtherFormOpen() const
+{
+    for (QWidget *Window : QApplication::topLevelWidgets()) {
+        if (Window == this || Window == FrontForm || !Window->isVisible())
+            continue;
+        // Menus, tool tips and other pop-ups are not forms.
+        const Qt::WindowType Type = Window->windowType();
+        if ((Type == Qt::Window || Type == Qt::Dialog) && Window->contentsRect().height() > 35)
+            return true;
+    }
+    return false;
+}
+
+void TfmMain::AddFolderToHistory(const QString &Folder)
+{
+    if (!AddToHistory || Folder.isEmpty() || Folder.startsWith(QLatin1Char(':'))) {
+        AddToHistory = true;
+        return;
+    }
+    while (FFolderHistory.size() > FFolderHistoryIndex + 1)
+        FFolderHistory.removeLast();
+    if (!FFolderHistory.isEmpty() && FFolderHistory.last() == Folder)
+        return;
+    FFolderHistory.append(Folder);
+    FFolderHistoryIndex = int(FFolderHistory.size()) - 1;
+}
+
+void TfmMain::dragEnterEvent(QDragEnterEvent *Event)
+{
+    if (Event->mimeData()->hasUrls())
+        Event->acceptProposedAction();
+}
+
+void TfmMain::dropEvent(QDropEvent *Event)
+{
+    QStringList Names;
+    for (const QUrl &Url : Event->mimeData()->urls())
+        if (Url.isLocalFile())
+            Names.append(Url.toLocalFile());
+    WMDropFiles(Names);
+    Event->acceptProposedAction();
+}

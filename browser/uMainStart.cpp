@@ -1,0 +1,185 @@
+#include "browser/uMainStart.h"
+
+#include "browser/MainSeams.h"
+#include "core/mhQuickIni.h"
+#include "core/uZyBaseLib.h"
+#include "core/uZyFileLib.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Random.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+QString StartPath;
+AnsiString AppVersion;
+std::atomic<int> ThreadCount{0};
+QString UsageFlags = QStringLiteral("00000000");
+std::atomic<bool> ServiceOnline{false};
+bool ExitCommitted = false;
+
+const QString AppTitle = QStringLiteral("Ovix彩图坊");
+const QString LargeFontWarning = QStringLiteral(
+    "你的Windows显示字体大小不是标准设置，这会导致Ovix部分显示异常\r\n\r\n"
+    "建议在“显示》设置》高级”中设置显示字体为小字体");
+
+void SetUsageFlag(int Index)
+{
+    if (Index >= 1 && Index <= UsageFlags.size())
+        UsageFlags[Index - 1] = QLatin1Char('1');
+}
+
+bool IsInInternetCache(const QString &Path, bool WithSeparator)
+{
+    const QString Cache = AnsiToWide(FolderText(FolderData.BrowserCacheFolder));
+    const qsizetype Slash = Cache.lastIndexOf(QLatin1Char('/'));
+    if (Cache.isEmpty() || Slash < 0)
+        return false;
+    const QString Cut = Cache.left(WithSeparator ? Slash + 1 : Slash);
+    // A cut text of "" or "/" would take in every path.
+    if (Cut.isEmpty() || Cut == QLatin1String("/"))
+        return false;
+    return Path.startsWith(Cut, Qt::CaseSensitive);
+}
+
+QString ExtractFolderWithSeparator(const QString &FileName)
+{
+    return FileName.left(FileName.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+TStartCommand ParseCommandLine(const QStringList &Args)
+{
+    TStartCommand Result;
+    Result.ArgCount = int(Args.size());
+    if (Args.size() == 1) {
+        // Linux has no short 8.3 names to expand; a relative name is made absolute.
+        QString Path = Args[0];
+        if (!Path.isEmpty() && QFileInfo(Path).isRelative())
+            Path = QFileInfo(Path).absoluteFilePath();
+        Result.StartPath = Path;
+        if (WideFileExists(Path)) {
+            Result.BrowseFolder = ExtractFolderWithSeparator(Path);
+        } else if (WideDirectoryExists(Path)) {
+            if (IsInInternetCache(Path, false))
+                Result.StartPath.clear();
+            else
+                Result.BrowseFolder = Path;
+        } else {
+            Result.Kind = TStartCommand::Unopenable;
+            Result.Argument = Args[0];
+            Result.StartPath.clear();
+        }
+        return Result;
+    }
+    if (Args.size() == 2 && Args[0] == QLatin1String("FA")) {
+        const int Command = StrToIntDef(Args[1], 0);
+        if (Command == 1 || Command == 2 || Command == 3 || Command == 4 || Command == 6) {
+            Result.Kind = TStartCommand::Association;
+            Result.AssociationCommand = Command;
+            return Result;
+        }
+        if (WideFileExists(Args[1]))
+            Result.StartPath = QFileInfo(Args[1]).absoluteFilePath();
+        else
+            Result.Kind = TStartCommand::End;
+        return Result;
+    }
+    // No argument, two unrelated ones, or three and more: start without a path.
+    return Result;
+}
+
+QString CreateWorkFolder(const QString &CacheFolder)
+{
+    const QString Root = CacheFolder + QStringLiteral("/OvixWork");
+    if (!QDir().mkpath(Root))
+        return QString();
+    const QString Stamp = FormatDateTime(QStringLiteral("ddhhnnss"), Now());
+    QDir Parent(Root);
+    // mkdir fails when the name exists, so two runs never share a folder.
+    for (int Attempt = 0; Attempt < 2000; ++Attempt) {
+        const QString Name = Attempt < 1000 ? QStringLiteral("%1-%2").arg(Stamp).arg(Random(1000))
+                                            : QStringLiteral("%1-%2").arg(Stamp).arg(Attempt);
+        if (Parent.mkdir(Name))
+            return Root + QLatin1Char('/') + Name;
+    }
+    return QString();
+}
+
+void RemoveWorkFolders(const QString &WorkFolder, bool OtherInstanceRuns)
+{
+    const QString Marker = QStringLiteral("/OvixWork/");
+    const qsizetype At = WorkFolder.indexOf(Marker);
+    if (WorkFolder.isEmpty() || At < 0)
+        return;
+    if (OtherInstanceRuns)
+        DeleteFolderTree(WideAddTrailingBackslash(WorkFolder));
+    else
+        ClearFolder(WorkFolder.left(At + Marker.size()));
+}
+
+void TrimCacheFolder(const QString &Folder, int LimitMB)
+{
+    const QString Path = WideAddTrailingBackslash(Folder);
+    const int64_t Size = GetFolderSize(WideToAnsiPath(Path));
+    constexpr int64_t MB = int64_t(1) << 20;
+    if (Size / MB < LimitMB)
+        return;
+    int64_t Excess = Size - (int64_t(LimitMB) - 30) * MB;
+    TrimFolderSize(Path, Excess);
+}
+
+void SendUsageReport(const QString &SetupIni, const QString &ServiceAddress,
+                     const std::function<QString(const QString &Url, int TimeoutMs)> &GetText)
+{
+    if (!ServiceOnline || ServiceAddress.isEmpty() || !GetText)
+        return;
+    TmhQuickIni Ini(SetupIni);
+    const QString Sets = AnsiToWide(Ini.ReadString("Common", "Sets", ""));
+    const QString Url = QStringLiteral("%1/uAct.asp?t=%2&a=%3")
+                            .arg(ServiceAddress,
+                                 QString::fromLatin1(QUrl::toPercentEncoding(Sets)),
+                                 QString::fromLatin1(QUrl::toPercentEncoding(UsageFlags)));
+    const QString Reply = GetText(Url, 3000);
+    if (!Reply.isEmpty())
+        Ini.WriteString("Common", "Sets", WideToAnsi(Reply));
+}
+
+bool CheckLargeFonts(const QString &SetupIni, double DotsPerInch, const std::function<void(const QString &)> &Show)
+{
+    if (DotsPerInch <= 100)
+        return false;
+    TmhQuickIni Ini(SetupIni);
+    if (!Ini.ReadBool("Common", "CheckWinDPI", true))
+        return false;
+    if (Show)
+        Show(LargeFontWarning);
+    Ini.WriteBool("Common", "CheckWinDPI", false);
+    return true;
+}
+
+bool HandOverToRunningInstance(const QString &StartPath, int ArgCount, const QList<TWindowSend> &Windows)
+{
+    if (!StartPath.isEmpty()) {
+        const AnsiString Path = WideToAnsiPath(StartPath);
+        const QByteArray Text(Path.data(), qsizetype(Path.size()));
+        for (const TWindowSend &Send : Windows)
+            if (Send(Text) == 1)
+                return true;
+        return false;
+    }
+    if (ArgCount >= 2)
+        return false;
+    for (const TWindowSend &Send : Windows) {
+        if (Send(QByteArrayLiteral("@")) != 1)
+            continue;
+        if (OvixLibCalls.DllShowPrompt(QStringLiteral("Ovix提示"), QStringLiteral("Ovix已运行，是否打开已运行Ovix？"), 2,
+                                       4) != 1)
+            return false;
+        if (Send(QByteArrayLiteral("!")) == 1)
+            return true;
+    }
+    return false;
+}

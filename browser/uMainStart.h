@@ -1,0 +1,88 @@
+#pragma once
+// Start-up and shut-down of Ovix apart from the windows: the program-wide state, the
+// command line, the run's work folder, the cache trimming and the usage report.
+// Main thread only, except ThreadCount and ServiceOnline.
+#include "platform/rtl/AnsiString.h"
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <QByteArray>
+#include <QList>
+
+// The file or folder named on the command line after its checks; empty when none.
+extern QString StartPath;
+// "a.b.c.d" of the program's own file version.
+extern AnsiString AppVersion;
+// Start-up threads at work; shut-down waits for 0.
+extern std::atomic<int> ThreadCount;
+// Eight "0"/"1" characters sent in the usage report.
+extern QString UsageFlags;
+// Set by the online services when the message service answered.
+extern std::atomic<bool> ServiceOnline;
+// An exit from the tray menu or at the end of the session went ahead.
+extern bool ExitCommitted;
+
+extern const QString AppTitle;  // "Ovix彩图坊"
+
+// Character Index (1 to 8) of UsageFlags := "1".
+void SetUsageFlag(int Index);
+
+// Path lies in the Internet cache: it begins with the cache folder cut at its last '/'
+// (with that '/' when WithSeparator). No cache folder: nothing lies in it.
+bool IsInInternetCache(const QString &Path, bool WithSeparator);
+// The folder of a file: the text up to and including its last '/'.
+QString ExtractFolderWithSeparator(const QString &FileName);
+
+// What the command line asks for.
+struct TStartCommand {
+    enum TKind {
+        Start,        // start (StartPath and BrowseFolder as set)
+        Unopenable,   // "无法打开：" + Argument, then end
+        Association,  // run file-association command AssociationCommand, then end
+        End,          // end at once
+    };
+    TKind Kind = Start;
+    QString StartPath;
+    QString BrowseFolder;  // empty: keep the stored start folder
+    QString Argument;
+    int AssociationCommand = 0;
+    int ArgCount = 0;
+};
+// Args without the program name. Relative names are taken from the current folder.
+TStartCommand ParseCommandLine(const QStringList &Args);
+
+// Creates this run's work folder "<CacheFolder>/OvixWork/<ddhhnnss>-<0..999>" with a
+// name no other run holds (created exclusively; another random number on a clash).
+// Empty when it cannot be made.
+QString CreateWorkFolder(const QString &CacheFolder);
+// At the end: with another instance running only this run's work folder goes, else
+// the whole "OvixWork" folder is emptied (and kept). Nothing for a path outside it.
+void RemoveWorkFolders(const QString &WorkFolder, bool OtherInstanceRuns);
+
+// Deletes files under Folder until the cache is 30 MB below LimitMB, when its size in
+// whole MB has reached LimitMB. Errors are ignored.
+void TrimCacheFolder(const QString &Folder, int LimitMB);
+
+// Sends the usage report when the message service is online: GetText is the HTTP
+// helper's text request (empty on any failure). "Sets" of "OvixSetup.ini" [Common]
+// takes a non-empty reply.
+void SendUsageReport(const QString &SetupIni, const QString &ServiceAddress,
+                     const std::function<QString(const QString &Url, int TimeoutMs)> &GetText);
+
+// The warning about large system fonts, once: when DotsPerInch exceeds 100 and
+// "OvixSetup.ini" [Common] CheckWinDPI is true, Show is called and CheckWinDPI := false.
+// True when it was shown.
+bool CheckLargeFonts(const QString &SetupIni, double DotsPerInch, const std::function<void(const QString &)> &Show);
+extern const QString LargeFontWarning;
+
+// Sender side of the single-instance exchange. Each entry sends one text to one
+// running main window and gives its answer (empty when it could not be reached).
+// With a start path the path (ANSI) is offered to each window until one takes it;
+// without one (and fewer than two arguments) each window is asked "@", and when it
+// answers the user is asked whether to bring it up ("!"). True: the request was
+// handed over and this process ends.
+using TWindowSend = std::function<std::optional<int>(const QByteArray &Text)>;
+bool HandOverToRunningInstance(const QString &StartPath, int ArgCount, const QList<TWindowSend> &Windows);

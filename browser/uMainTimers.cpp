@@ -1,0 +1,46 @@
+// Actions of the main window's timer pool: workers and commands arm a numbered
+// one-shot timer, and its action runs here on the main thread.
+#include "browser/MainSeams.h"
+#include "browser/uMain.h"
+#include "core/uZyBaseLib.h"
+#include "platform/forms/TimerPool.h"
+
+#include <QTabWidget>
+
+bool TfmMain::IsOnlinePage() const
+{
+    // Page 1 with online search, or page 2; the search page's mode comes with the
+    // search page, which starts in online mode.
+    const int Page = PageFolder->currentIndex();
+    return Page == 1 || Page == 2;
+}
+
+void TfmMain::tpTimerTimer(TLMDTimerPool *Sender, int Ident, int Counter)
+{
+    Q_UNUSED(Counter);
+    switch (Ident) {
+    case 11:
+    case 12:
+    case 13:
+    case 16:
+        if (IsOnlinePage())
+            OnlineCalls.OnlineTimer(Ident);
+        break;
+    case 20:
+        ViewWindowCalls.ShowViewWindow(Sender ? Sender->Tag : 0, QString());
+        break;
+    case 21:
+        OnlineCalls.NudgePortalQueues();
+        break;
+    case 26:
+        // The file named by the hint (the export's temporary file); gone already is fine.
+        if (!PanelPromptBigImg->toolTip().isEmpty())
+            ForceDeleteFile(PanelPromptBigImg->toolTip());
+        break;
+    case 31:
+        OnlineCalls.OnlineTimer(Ident);
+        break;
+    default:
+        break;
+    }
+}

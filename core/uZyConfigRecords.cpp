@@ -1,4 +1,0 @@
-#include "core/uZyConfigRecords.h"
-
-TOvixConfig OvixConfig;
-TActiveWallPaper ActiveWallPaper;

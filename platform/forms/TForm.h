@@ -1,0 +1,40 @@
+#pragma once
+// The form base of every window: a top-level window with a caption, a Tag, a menu bar
+// and a status bar (QMainWindow's), and a close query that may refuse the close.
+//
+// Controls keep their Tag as the dynamic property "Tag" (SetTag / GetTag below), so one
+// handler can serve several controls and tell them apart.
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+
+class QObject;
+
+void SetTag(QObject *Control, int Tag);
+// The control's Tag; 0 when it has none or Control is null.
+int GetTag(const QObject *Control);
+
+class TForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget *Parent = nullptr);
+    ~TForm() override;
+
+    QString Caption() const { return windowTitle(); }
+    void SetCaption(const QString &Value) { setWindowTitle(Value); }
+    int Tag() const { return FTag; }
+    void SetTag(int Value) { FTag = Value; }
+
+    // Asked before the window closes (title-bar button, close()); CanClose starts true.
+    std::function<void(TForm *Sender, bool &CanClose)> OnCloseQuery;
+    // Runs the close query without closing; true when the close may go ahead.
+    bool CloseQuery();
+
+protected:
+    // Default: OnCloseQuery when set.
+    virtual void FormCloseQuery(bool &CanClose);
+    void closeEvent(QCloseEvent *Event) override;
+
+private:
+    int FTag = 0;
+};

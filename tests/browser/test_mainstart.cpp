@@ -1,0 +1,253 @@
+// Start-up and shut-down routines of Ovix that need no window.
+#include "browser/MainSeams.h"
+#include "browser/uMainStart.h"
+#include "browser_support.h"
+#include "core/mhQuickIni.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// A temporary folder that also serves as the Internet cache's parent.
+struct StartFixture : ::testing::Test {
+    QTemporaryDir Dir;
+    QString Cache, Pictures, Picture, CachedPicture;
+    void SetUp() override
+    {
+        Cache = Dir.path() + "/web/InternetCache";
+        Pictures = Dir.path() + "/pics";
+        QDir().mkpath(Cache);
+        QDir().mkpath(Pictures);
+        Picture = Pictures + "/a.jpg";
+        CachedPicture = Dir.path() + "/web/InternetCache/b.jpg";
+        WriteFile(Picture);
+        WriteFile(CachedPicture);
+        SetFolderText(FolderData.BrowserCacheFolder, WideToAnsiPath(Cache));
+    }
+    void TearDown() override { SetFolderText(FolderData.BrowserCacheFolder, AnsiString()); }
+};
+
+TEST_F(StartFixture, CommandLineTable)
+{
+    struct Case {
+        QStringList Args;
+        TStartCommand::TKind Kind;
+        QString StartPath, BrowseFolder;
+        int Association;
+    };
+    const QString Missing = Dir.path() + "/nothing.jpg";
+    const Case Cases[] = {
+        {{}, TStartCommand::Start, "", "", 0},
+        {{Picture}, TStartCommand::Start, Picture, Pictures + "/", 0},
+        {{Pictures}, TStartCommand::Start, Pictures, Pictures, 0},
+        // A folder in the Internet cache: no path, the stored start folder stays.
+        {{Cache}, TStartCommand::Start, "", "", 0},
+        {{CachedPicture}, TStartCommand::Start, CachedPicture, Dir.path() + "/web/InternetCache/", 0},
+        {{Missing}, TStartCommand::Unopenable, "", "", 0},
+        {{"FA", "1"}, TStartCommand::Association, "", "", 1},
+        {{"FA", "6"}, TStartCommand::Association, "", "", 6},
+        {{"FA", "5"}, TStartCommand::End, "", "", 0},
+        {{"FA", Picture}, TStartCommand::Start, Picture, "", 0},
+        {{"fa", "1"}, TStartCommand::Start, "", "", 0},
+        {{Picture, Pictures}, TStartCommand::Start, "", "", 0},
+        {{Picture, Pictures, "x"}, TStartCommand::Start, "", "", 0},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Args.join(' ').toStdString());
+        const TStartCommand R = ParseCommandLine(C.Args);
+        EXPECT_EQ(R.Kind, C.Kind);
+        EXPECT_EQ(R.StartPath, C.StartPath);
+        EXPECT_EQ(R.BrowseFolder, C.BrowseFolder);
+        EXPECT_EQ(R.AssociationCommand, C.Association);
+        EXPECT_EQ(R.ArgCount, C.Args.size());
+    }
+    EXPECT_EQ(ParseCommandLine({Missing}).Argument, Missing);
+}
+
+TEST_F(StartFixture, InternetCacheTestCutsAtTheCacheFolder)
+{
+    // Everything below the folder that holds the cache counts as cached.
+    EXPECT_TRUE(IsInInternetCache(Dir.path() + "/web/other.jpg", true));
+    EXPECT_TRUE(IsInInternetCache(Dir.path() + "/web", false));
+    EXPECT_FALSE(IsInInternetCache(Dir.path() + "/web", true));
+    EXPECT_FALSE(IsInInternetCache(Picture, true));
+    SetFolderText(FolderData.BrowserCacheFolder, AnsiString());
+    EXPECT_FALSE(IsInInternetCache(Picture, false));
+}
+
+// Windows of a running instance, answering from a table and recording what they got.
+struct FakeWindow {
+    QMap<QByteArray, int> Answers;
+    QList<QByteArray> Received;
+    TWindowSend Sender()
+    {
+        return [this](const QByteArray &Text) -> std::optional<int> {
+            Received.append(Text);
+            return Answers.value(Text, 0);
+        };
+    }
+};
+
+TEST(HandOver, SenderExchange)
+{
+    int Prompts = 0, PromptAnswer = 1;
+    OvixLibCalls.DllShowPrompt = [&](const QString &Caption, const QString &Text, int Id, int Kind) {
+        ++Prompts;
+        EXPECT_EQ(Caption, "Ovix提示");
+        EXPECT_EQ(Text, "Ovix已运行，是否打开已运行Ovix？");
+        EXPECT_EQ(Id, 2);
+        EXPECT_EQ(Kind, 4);
+        return PromptAnswer;
+    };
+    const QString Path = "/tmp/x/a.jpg";
+    {
+        // The path goes to each window until one takes it.
+        FakeWindow A, B;
+        B.Answers[Path.toUtf8()] = 1;
+        EXPECT_TRUE(HandOverToRunningInstance(Path, 1, {A.Sender(), B.Sender()}));
+        EXPECT_EQ(A.Received, QList<QByteArray>{Path.toUtf8()});
+        EXPECT_EQ(B.Received, QList<QByteArray>{Path.toUtf8()});
+        FakeWindow C;
+        EXPECT_FALSE(HandOverToRunningInstance(Path, 1, {C.Sender()}));
+    }
+    {
+        // No path: "@", the question, then "!".
+        FakeWindow A;
+        A.Answers["@"] = 1;
+        A.Answers["!"] = 1;
+        EXPECT_TRUE(HandOverToRunningInstance(QString(), 0, {A.Sender()}));
+        EXPECT_EQ(A.Received, (QList<QByteArray>{"@", "!"}));
+        EXPECT_EQ(Prompts, 1);
+        // No (or no library to ask with): this instance starts, nothing else is sent.
+        PromptAnswer = 2;
+        FakeWindow B, C;
+        B.Answers["@"] = 1;
+        C.Answers["@"] = 1;
+        EXPECT_FALSE(HandOverToRunningInstance(QString(), 0, {B.Sender(), C.Sender()}));
+        EXPECT_EQ(B.Received, QList<QByteArray>{"@"});
+        EXPECT_TRUE(C.Received.isEmpty());
+    }
+    {
+        // Two unrelated arguments: no exchange at all.
+        FakeWindow A;
+        A.Answers["@"] = 1;
+        EXPECT_FALSE(HandOverToRunningInstance(QString(), 2, {A.Sender()}));
+        EXPECT_TRUE(A.Received.isEmpty());
+    }
+    OvixLibCalls = TOvixLibCalls();
+}
+
+TEST(WorkFolder, UniquePerRunAndRemovedByTheLastInstance)
+{
+    QTemporaryDir Dir;
+    // Many runs in the same second never share a folder.
+    QStringList Made;
+    for (int I = 0; I < 50; ++I) {
+        const QString Folder = CreateWorkFolder(Dir.path());
+        ASSERT_FALSE(Folder.isEmpty());
+        EXPECT_TRUE(Folder.startsWith(Dir.path() + "/OvixWork/"));
+        EXPECT_FALSE(Made.contains(Folder));
+        Made.append(Folder);
+    }
+    WriteFile(Made[0] + "/undo1.bmp");
+    WriteFile(Made[1] + "/undo1.bmp");
+
+    // Another instance runs: only this run's folder goes.
+    RemoveWorkFolders(Made[0], true);
+    EXPECT_FALSE(QDir(Made[0]).exists());
+    EXPECT_TRUE(QFile::exists(Made[1] + "/undo1.bmp"));
+    // The last instance empties OvixWork and keeps it.
+    RemoveWorkFolders(Made[2], false);
+    EXPECT_TRUE(QDir(Dir.path() + "/OvixWork").exists());
+    EXPECT_TRUE(QDir(Dir.path() + "/OvixWork").isEmpty());
+    // A folder outside OvixWork is never touched.
+    WriteFile(Dir.path() + "/keep.txt");
+    RemoveWorkFolders(Dir.path(), false);
+    EXPECT_TRUE(QFile::exists(Dir.path() + "/keep.txt"));
+}
+
+TEST(TrimCache, AtTheLimitCutsToThirtyMegabytesBelow)
+{
+    constexpr qint64 MB = 1 << 20;
+    struct Case {
+        qint64 Size;
+        int Limit;
+        bool Kept;
+    };
+    const Case Cases[] = {{31 * MB, 31, false}, {31 * MB - 1, 31, true}, {40 * MB, 31, false}};
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Size);
+        QTemporaryDir Dir;
+        QDir().mkpath(Dir.path() + "/sub");
+        QFile File(Dir.path() + "/sub/big.jpg");
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(File.resize(C.Size));  // sparse: the size is what counts
+        File.close();
+        TrimCacheFolder(Dir.path(), C.Limit);
+        EXPECT_EQ(QFile::exists(File.fileName()), C.Kept);
+        EXPECT_TRUE(QDir(Dir.path() + "/sub").exists());
+    }
+    // Files are deleted only until the cache is 30 MB below the limit.
+    QTemporaryDir Dir;
+    for (const char *Name : {"a", "b", "c"}) {
+        QFile File(Dir.path() + "/" + Name);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(File.resize(25 * MB));
+    }
+    TrimCacheFolder(Dir.path(), 60);  // 75 MB: 45 MB must go, so two files
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST(StartChecks, LargeFontWarningOnce)
+{
+    QTemporaryDir Dir;
+    const QString Ini = Dir.path() + "/OvixSetup.ini";
+    QStringList Shown;
+    const auto Show = [&](const QString &Text) { Shown.append(Text); };
+    EXPECT_FALSE(CheckLargeFonts(Ini, 96, Show));
+    EXPECT_TRUE(CheckLargeFonts(Ini, 120, Show));
+    EXPECT_FALSE(CheckLargeFonts(Ini, 120, Show));
+    ASSERT_EQ(Shown.size(), 1);
+    EXPECT_TRUE(Shown[0].startsWith("你的Windows显示字体大小不是标准设置"));
+    TmhQuickIni Read(Ini);
+    EXPECT_FALSE(Read.ReadBool("Common", "CheckWinDPI", true));
+}
+
+TEST(StartChecks, UsageReportOnlyWhenOnline)
+{
+    QTemporaryDir Dir;
+    const QString Ini = Dir.path() + "/OvixSetup.ini";
+    {
+        TmhQuickIni Setup(Ini);
+        Setup.WriteString("Common", "Sets", "a b");
+    }
+    QStringList Urls;
+    QString Reply;
+    const auto GetText = [&](const QString &Url, int Timeout) {
+        EXPECT_EQ(Timeout, 3000);
+        Urls.append(Url);
+        return Reply;
+    };
+    UsageFlags = "10000000";
+    ServiceOnline = false;
+    SendUsageReport(Ini, "https://msg.example", GetText);
+    EXPECT_TRUE(Urls.isEmpty());
+
+    ServiceOnline = true;
+    SendUsageReport(Ini, "https://msg.example", GetText);  // empty reply: nothing stored
+    Reply = "77";
+    SendUsageReport(Ini, "https://msg.example", GetText);
+    ServiceOnline = false;
+    ASSERT_EQ(Urls.size(), 2);
+    EXPECT_EQ(Urls[0], "https://msg.example/uAct.asp?t=a%20b&a=10000000");
+    TmhQuickIni Read(Ini);
+    EXPECT_EQ(Read.ReadString("Common", "Sets", ""), "77");
+}
+
+} // namespace

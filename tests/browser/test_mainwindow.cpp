@@ -1,0 +1,452 @@
+// The main window: its requests from other programs, its settings and its timers.
+#include "browser/MainSeams.h"
+#include "browser/uMain.h"
+#include "browser/uMainStart.h"
+#include "browser_support.h"
+#include "core/mhQuickIni.h"
+#include "core/uZyConfig.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "platform/classes/Registry.h"
+#include "platform/forms/TimerPool.h"
+#include "platform/ipc/LocalMessages.h"
+#include "platform/rtl/DateTime.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <thread>
+
+namespace {
+
+// A main window on a temporary program folder and registry.
+struct MainWindowFixture : ::testing::Test {
+    QTemporaryDir Dir;
+    std::unique_ptr<TfmMain> Main;
+    QStringList Opened;
+    QList<int> OpenCallers;
+
+    void SetUp() override
+    {
+        TRegistry::SetStoreFolder(Dir.path() + "/registry");
+        SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + "/"));
+        SetFolderText(FolderData.DocumentsFolder, WideToAnsiPath(Dir.path() + "/docs"));
+        SetFolderText(FolderData.BrowserCacheFolder, WideToAnsiPath(Dir.path() + "/web/InternetCache"));
+        QDir().mkpath(Dir.path() + "/web/InternetCache");
+        QDir().mkpath(Dir.path() + "/pics");
+        WriteFile(Dir.path() + "/pics/a.jpg");
+        OvixConfig = TOvixConfig();
+        ExitMode = 0;
+        ExitCommitted = false;
+        StartPath.clear();
+        ViewWindowCalls.OpenFile = [this](const QString &Name, int Caller) {
+            Opened.append(Name);
+            OpenCallers.append(Caller);
+            return true;
+        };
+        Main = std::make_unique<TfmMain>();
+        Main->FormCreate();
+    }
+    void TearDown() override
+    {
+        Main.reset();
+        ViewWindowCalls = TViewWindowCalls();
+        OvixLibCalls = TOvixLibCalls();
+        AssociationCalls = TAssociationCalls();
+        TRegistry::SetStoreFolder(QString());
+        for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder, FolderData.BrowserCacheFolder})
+            Field[0] = 0;
+    }
+    int Send(const QString &Text) { return Main->WMCopyData(WideToAnsiPath(Text).c_str()); }
+};
+
+TEST_F(MainWindowFixture, CreationFillsTheFoldersAndTheHistory)
+{
+    const QString Work = AnsiToWide(FolderText(FolderData.WorkFolder));
+    EXPECT_TRUE(Work.startsWith(Dir.path() + "/Cache/OvixWork/"));
+    EXPECT_TRUE(QDir(Work).exists());
+    EXPECT_TRUE(QDir(Dir.path() + "/Cache/OvixCache/WebAlbum").exists());
+    EXPECT_TRUE(QDir(Dir.path() + "/Cache/OvixCache/Search").exists());
+    // No stored user folder: the documents default does not exist, so "OvixFav/".
+    EXPECT_EQ(AnsiToWide(FolderText(FolderData.FavoritesFolder)), Dir.path() + "/OvixFav/收藏夹");
+    EXPECT_EQ(AnsiToWide(FolderText(FolderData.CaptureFolder)), Dir.path() + "/OvixFav/屏幕捕捉");
+    EXPECT_EQ(UsageFlags[0], QLatin1Char('1'));
+    EXPECT_EQ(Main->FolderHistory().size(), 1);
+    EXPECT_EQ(Main->windowTitle(), "Ovix彩图坊");
+    for (const char *Name : {"MainMenu1", "PanelTools", "PanelAd", "PanelLeft", "PageFolder", "MyFileLB", "PanelView",
+                             "PanelProperty", "Panel_0", "Panel_4", "tbThumbSize", "tpTimer", "bsSkinSplitter1"})
+        EXPECT_TRUE(Main->findChild<QObject *>(Name)) << Name;
+}
+
+TEST_F(MainWindowFixture, ShutDownRemovesWorkFolders)
+{
+    const QString Work = AnsiToWide(FolderText(FolderData.WorkFolder));
+    const QString Other = CreateWorkFolder(Dir.path() + "/Cache");
+    WriteFile(Work + "/undo.bmp");
+    WriteFile(Other + "/undo.bmp");
+    QDir().mkpath(Dir.path() + "/temp");
+    WriteFile(Dir.path() + "/temp/update.exe");
+    // Another instance runs: its work folder and the temporary folder stay.
+    ShutDownOvix(*Main, true);
+    EXPECT_FALSE(QDir(Work).exists());
+    EXPECT_TRUE(QFile::exists(Other + "/undo.bmp"));
+    EXPECT_TRUE(QFile::exists(Dir.path() + "/temp/update.exe"));
+    // The last instance empties OvixWork and deletes "temp/".
+    ShutDownOvix(*Main, false);
+    EXPECT_TRUE(QDir(Dir.path() + "/Cache/OvixWork").isEmpty());
+    EXPECT_FALSE(QDir(Dir.path() + "/temp").exists());
+}
+
+TEST_F(MainWindowFixture, RequestTable)
+{
+    struct Case {
+        QString Text;
+        int Answer;
+    };
+    const Case Cases[] = {
+        {"", 0},           {"@", 1},         {"@more", 1},      {"&a,b,5", 2}, {"&a,b,0", 2},
+        {"&a,b,-1", 0},    {"&a,b,x", 0},    {"&", 0},          {"&a,5", 0},
+        // A file in the Internet cache is refused.
+        {Dir.path() + "/web/InternetCache/c.jpg", 0},
+    };
+    for (const Case &C : Cases)
+        EXPECT_EQ(Send(C.Text), C.Answer) << C.Text.toStdString();
+    EXPECT_TRUE(Opened.isEmpty());
+}
+
+TEST_F(MainWindowFixture, RefusalsWhileBusy)
+{
+    const QString Picture = Dir.path() + "/pics/a.jpg";
+    // Unsaved edits in the view window.
+    ViewWindowCalls.Visible = [] { return true; };
+    ViewWindowCalls.HasUndoSteps = [] { return true; };
+    EXPECT_EQ(Send(Picture), 0);
+    EXPECT_EQ(Send("@"), 1);
+    ViewWindowCalls.HasUndoSteps = [] { return false; };
+    EXPECT_EQ(Send(Picture), 1);
+    ViewWindowCalls.Visible = [] { return false; };
+
+    // A library dialog is up.
+    OvixLibCalls.DllLoaded = [] { return true; };
+    EXPECT_EQ(Send("@"), 0);
+    OvixLibCalls.DllLoaded = [] { return false; };
+
+    // Another form of the program is open (the options dialog).
+    {
+        QDialog Options;
+        Options.resize(300, 200);
+        Options.show();
+        EXPECT_EQ(Send("@"), 0);
+    }
+    EXPECT_EQ(Send("@"), 1);
+
+    // Closing: every request is refused.
+    Main->SetTag(-1);
+    EXPECT_EQ(Send("@"), 0);
+}
+
+TEST_F(MainWindowFixture, PathsBrowseOrOpen)
+{
+    const QString Folder = Dir.path() + "/pics";
+    const QString Picture = Folder + "/a.jpg";
+    Main->PageFolder->setCurrentIndex(0);
+    EXPECT_EQ(Send(Folder), 1);
+    EXPECT_EQ(Main->FolderHistory().last(), Folder);
+    EXPECT_TRUE(Opened.isEmpty());
+
+    // A folder while another page is active only brings the program up.
+    Main->PageFolder->setCurrentIndex(3);
+    const int Before = int(Main->FolderHistory().size());
+    EXPECT_EQ(Send(Dir.path()), 1);
+    EXPECT_EQ(Main->FolderHistory().size(), Before);
+
+    // A file goes to the view window with caller -99; its folder becomes the browsed one.
+    EXPECT_EQ(Send(Picture), 1);
+    EXPECT_EQ(Opened, QStringList{Picture});
+    EXPECT_EQ(OpenCallers, QList<int>{-99});
+    EXPECT_EQ(OvixConfig.BrowseFolder, Folder);
+    EXPECT_TRUE(Main->isVisible());
+}
+
+TEST_F(MainWindowFixture, DroppedFilesOpenTheFirstKnownType)
+{
+    Main->WMDropFiles({Dir.path() + "/notes.txt", Dir.path() + "/b.jpg", Dir.path() + "/c.png"});
+    EXPECT_EQ(Opened, QStringList{Dir.path() + "/b.jpg"});
+    EXPECT_EQ(OpenCallers, QList<int>{0});
+}
+
+TEST_F(MainWindowFixture, CommandsOfOtherPrograms)
+{
+    int SetupPage = -1;
+    AssociationCalls.ShowSetupDialog = [&](int Page) { SetupPage = Page; };
+    EXPECT_EQ(Send("#"), 1);
+    EXPECT_EQ(SetupPage, 1);
+    Main->hide();
+    EXPECT_EQ(Send("!"), 1);
+    EXPECT_TRUE(Main->isVisible());
+    // The updater's exit request and the end of the session both exit.
+    EXPECT_EQ(Main->WMRemoteExit(), 1);
+    EXPECT_EQ(ExitMode, 1);
+    ExitMode = 0;
+    EXPECT_TRUE(Main->WMQueryEndSession());
+    EXPECT_TRUE(ExitCommitted);
+}
+
+TEST_F(MainWindowFixture, CloseQueryWritesSettingsAndRefusesWhileUploadsWait)
+{
+    QMessageBox::StandardButton Answer = QMessageBox::No;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        EXPECT_EQ(Text, "还有任务没有完成，请确认是否取消任务并退出？");
+        return Answer;
+    });
+    OnlineCalls.UploadQueueHasCommands = [] { return true; };
+    EXPECT_FALSE(Main->CloseQuery());
+    EXPECT_NE(Main->Tag(), -1);
+    EXPECT_TRUE(QFile::exists(Dir.path() + "/Ovix.ini"));
+    Answer = QMessageBox::Yes;
+    EXPECT_TRUE(Main->CloseQuery());
+    EXPECT_EQ(Main->Tag(), -1);
+    OnlineCalls = TOnlineCalls();
+    SetMessageBoxHook({});
+
+    // Minimised to the tray after an exit that went ahead without ExitMode.
+    Main->SetTag(0);
+    ExitCommitted = true;
+    EXPECT_FALSE(Main->CloseQuery());
+}
+
+TEST_F(MainWindowFixture, TimerTwentyOpensTheViewWindowAtTheTag)
+{
+    QList<int> Shown;
+    ViewWindowCalls.ShowViewWindow = [&](int Index, const QString &Name) {
+        EXPECT_TRUE(Name.isEmpty());
+        Shown.append(Index);
+        return true;
+    };
+    Main->tpTimer->Tag = 0;
+    ASSERT_TRUE(Main->tpTimer->Enable(20));
+    EXPECT_FALSE(Main->tpTimer->Enable(99));
+    ASSERT_TRUE(WaitFor([&] { return !Shown.isEmpty(); }));
+    EXPECT_EQ(Shown, QList<int>{0});
+    // Online-page timers are dropped on the folder page.
+    int Online = 0;
+    OnlineCalls.OnlineTimer = [&](int) { ++Online; };
+    Main->PageFolder->setCurrentIndex(0);
+    Main->tpTimerTimer(Main->tpTimer, 12, 1);
+    EXPECT_EQ(Online, 0);
+    Main->PageFolder->setCurrentIndex(2);
+    Main->tpTimerTimer(Main->tpTimer, 12, 1);
+    EXPECT_EQ(Online, 1);
+    OnlineCalls = TOnlineCalls();
+}
+
+TEST(TimerPool, OneTickPerArming)
+{
+    TLMDTimerPool Pool;
+    QList<int> Ticks;
+    Pool.OnTimer = [&](TLMDTimerPool *, int Ident, int) { Ticks.append(Ident); };
+    Pool.Add(12, 1, 1);
+    Pool.Add(13, 1, 1);
+    // Armed twice before it fires: one tick.
+    Pool.Enable(12);
+    Pool.Enable(12);
+    ASSERT_TRUE(WaitFor([&] { return !Ticks.isEmpty() && !Pool.IsEnabled(12); }));
+    // Armed from a worker thread: the tick comes on the pool's thread.
+    Qt::HANDLE TickThread = nullptr;
+    Pool.Add(16, 1, 1, [&] {
+        TickThread = QThread::currentThreadId();
+        Ticks.append(16);
+    });
+    std::thread Worker([&] { Pool.Enable(16); });
+    Worker.join();
+    ASSERT_TRUE(WaitFor([&] { return Ticks.contains(16); }));
+    EXPECT_EQ(TickThread, QThread::currentThreadId());
+    Pool.Enable(12);
+    ASSERT_TRUE(WaitFor([&] { return Ticks.count(12) == 2; }));
+    // A tick that is not followed by another arming: nothing more.
+    Pool.Add(99, 1, 1);
+    Pool.Enable(99);
+    ASSERT_TRUE(WaitFor([&] { return Ticks.contains(99); }));
+    EXPECT_EQ(Ticks.count(12), 2);
+    EXPECT_EQ(Ticks.count(99), 1);
+    EXPECT_FALSE(Pool.Enable(7));
+}
+
+// The real program started a second time hands its folder to this window and ends.
+TEST_F(MainWindowFixture, SecondInstanceHandsOverThroughTheSocket)
+{
+    QTemporaryDir Runtime;
+    QFile::setPermissions(Runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", Runtime.path().toUtf8());
+    TLocalMessageServer Mailbox;
+    QList<QByteArray> Received;
+    Mailbox.OnMessage = [&](const QByteArray &Text) {
+        Received.append(Text);
+        return Main->WMCopyData(Text);
+    };
+    ASSERT_TRUE(Mailbox.Listen("OvixMain"));
+    Main->PageFolder->setCurrentIndex(0);
+
+    const QString Folder = Dir.path() + "/pics";
+    QProcess Second;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert("XDG_CONFIG_HOME", Dir.path() + "/config");
+    Env.insert("QT_QPA_PLATFORM", "offscreen");
+    Second.setProcessEnvironment(Env);
+    bool Ended = false;
+    QObject::connect(&Second, &QProcess::finished, [&] { Ended = true; });
+    Second.start(OVIX_PROGRAM, {Folder});
+    ASSERT_TRUE(WaitFor([&] { return Ended; }, 60000)) << Second.readAllStandardError().toStdString();
+    EXPECT_EQ(Second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Second.exitCode(), 0);
+    EXPECT_EQ(Received, QList<QByteArray>{QByteArray(WideToAnsiPath(Folder).c_str())});
+    EXPECT_EQ(Main->FolderHistory().last(), Folder);
+    Mailbox.Close();
+}
+
+// ---- settings ----
+
+struct SettingsFixture : ::testing::Test {
+    QTemporaryDir Dir;
+    QString Ini;
+    int Checks = 0;
+    void SetUp() override
+    {
+        Ini = Dir.path() + "/Ovix.ini";
+        OvixConfig = TOvixConfig();
+        MyViewContent = TMyViewContent();
+        AssociationCalls.CheckPictureAssociation = [this] { ++Checks; };
+        SetFolderText(FolderData.BrowserCacheFolder, WideToAnsiPath(Dir.path() + "/web/InternetCache"));
+    }
+    void TearDown() override
+    {
+        AssociationCalls = TAssociationCalls();
+        FolderData.BrowserCacheFolder[0] = 0;
+    }
+    void Store(const char *Section, const char *Key, const QString &Value)
+    {
+        TmhQuickIni File(Ini);
+        File.WriteString(Section, Key, WideToAnsi(Value));
+    }
+    QString Stored(const char *Section, const char *Key)
+    {
+        TmhQuickIni File(Ini);
+        return AnsiToWide(File.ReadString(Section, Key, "<none>"));
+    }
+};
+
+TEST_F(SettingsFixture, ClampsAndRoundTrip)
+{
+    struct Case {
+        int Left, Preview, SizeMode;
+        int ReadLeft, ReadPreview, Written;
+    };
+    const Case Cases[] = {{79, 49, 5, 310, 280, 0}, {80, 50, 4, 80, 50, 4}, {500, 300, 1, 500, 300, 1}};
+    for (const Case &C : Cases) {
+        Store("Browser", "PanelLeftWidth", QString::number(C.Left));
+        Store("Browser", "PreviewHeight", QString::number(C.Preview));
+        Store("Browser", "ImgSizeType", QString::number(C.SizeMode));
+        ReadMainSettings(Ini);
+        EXPECT_EQ(OvixConfig.PanelLeftWidth, C.ReadLeft);
+        EXPECT_EQ(OvixConfig.PreviewHeight, C.ReadPreview);
+        EXPECT_EQ(MyViewContent.SizeMode, C.SizeMode);
+        TMainWindowState State;
+        State.LeftPanelWidth = OvixConfig.PanelLeftWidth;
+        State.PreviewHeight = OvixConfig.PreviewHeight;
+        WriteMainSettings(Ini, State);
+        EXPECT_EQ(Stored("Browser", "ImgSizeType"), QString::number(C.Written));
+        EXPECT_EQ(Stored("Browser", "PanelLeftWidth"), QString::number(C.ReadLeft));
+    }
+    // Defaults from an empty file, and other keys of the file kept.
+    QFile::remove(Ini);
+    Store("Rotate", "Angle", "15");
+    ReadMainSettings(Ini);
+    EXPECT_EQ(WheelAct, 2);
+    EXPECT_EQ(DblAct, 3);
+    EXPECT_EQ(ViewPicture, 5);
+    EXPECT_TRUE(BrowseOptions.LeftDir);
+    EXPECT_EQ(OvixConfig.SaveWebCacheSize, 200);
+    EXPECT_EQ(OvixConfig.SaveSearchCacheSize, 300);
+    TMainWindowState State;
+    State.MainBounds = QRect(10, 20, 800, 600);
+    WriteMainSettings(Ini, State);
+    EXPECT_EQ(Stored("Rotate", "Angle"), "15");
+    EXPECT_EQ(Stored("Common", "MainRect"), "10,20,800,600");
+    ReadMainSettings(Ini);
+    EXPECT_EQ(MainRect, QRect(10, 20, 800, 600));
+    // Maximised: stored empty, read back as the empty rectangle.
+    WriteMainSettings(Ini, TMainWindowState());
+    EXPECT_EQ(Stored("Common", "MainRect"), "<none>");
+    ReadMainSettings(Ini);
+    EXPECT_EQ(MainRect.width(), 0);
+}
+
+TEST_F(SettingsFixture, StartFolderIsKeptOnlyWhenItCanBeBrowsedAgain)
+{
+    QDir().mkpath(Dir.path() + "/pics");
+    struct Case {
+        QString Browsed;
+        bool FolderPage, TreeSelection;
+        QString Stored;
+    };
+    const Case Cases[] = {
+        {Dir.path() + "/pics", true, true, Dir.path() + "/pics"},
+        {"\\\\server\\share", true, true, "<none>"},
+        {Dir.path() + "/web/InternetCache/x", false, true, "<none>"},
+        {Dir.path() + "/pics", true, false, "<none>"},
+    };
+    for (const Case &C : Cases) {
+        OvixConfig.BrowseFolder = C.Browsed;
+        TMainWindowState State;
+        State.FolderPageActive = C.FolderPage;
+        State.TreeHasSelection = C.TreeSelection;
+        WriteMainSettings(Ini, State);
+        EXPECT_EQ(Stored("Browser", "BrowRunFolder"), C.Stored) << C.Browsed.toStdString();
+    }
+    // Read back with type 0: a stored folder that is gone is cleared.
+    OvixConfig.BrowseFolder.clear();
+    Store("Browser", "BrowRunFolder", Dir.path() + "/gone");
+    ReadMainSettings(Ini);
+    EXPECT_TRUE(OvixConfig.BrowseFolder.isEmpty());
+    Store("Browser", "BrowRunFolder", Dir.path() + "/pics");
+    ReadMainSettings(Ini);
+    EXPECT_EQ(OvixConfig.BrowseFolder, Dir.path() + "/pics");
+    // A start folder from the command line is not replaced.
+    OvixConfig.BrowseFolder = Dir.path();
+    ReadMainSettings(Ini);
+    EXPECT_EQ(OvixConfig.BrowseFolder, Dir.path());
+}
+
+TEST_F(SettingsFixture, AssociationCheckEveryTenDays)
+{
+    const TDateTime Today = Date();
+    struct Case {
+        int DaysBack;
+        bool Runs;
+    };
+    const Case Cases[] = {{11, true}, {10, false}, {-11, true}, {0, false}};
+    for (const Case &C : Cases) {
+        Checks = 0;
+        Store("db", "FileAssDate", FormatDateTime("yyyy-m-d", IncDay(Today, -C.DaysBack)));
+        ReadMainSettings(Ini);
+        EXPECT_EQ(Checks, C.Runs ? 1 : 0) << C.DaysBack;
+        if (C.Runs) {
+            EXPECT_EQ(Stored("db", "FileAssDate"), FormatDateTime("yyyy-m-d", Today));
+        }
+    }
+    // Without the key the check never runs.
+    QFile::remove(Ini);
+    Checks = 0;
+    ReadMainSettings(Ini);
+    EXPECT_EQ(Checks, 0);
+    EXPECT_EQ(Stored("db", "FileAssDate"), "<none>");
+}
+
+} // namespace
