@@ -7,7 +7,10 @@
 #include "codecs/pxformats.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
+#include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
+#include "core/ui/uZyDllLib.h"
+#include "core/ui/uZyMsgBox.h"
 #include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/Random.h"
 #include "processing/effects/ui/uEffFilterUI.h"
@@ -89,6 +92,14 @@ int main(int argc, char **argv)
 
     PxCodecStartup();
     RegisterRareGraphics(TRareReaderSet::Viewer);
+    // The saver reports through the message boxes and saves at the
+    // configured quality level; the library wrappers save through it.
+    SetSaveMessageHandler([](const QString &Text) { ShowInfoBox(Text); });
+    SaveQualityLevel = OvixConfig.SaveQuality;
+    SavePictureAtQualityLevelService = [](TGraphic &Graphic, const QString &FileName, const QString &SourceFile) {
+        const auto *Bitmap = dynamic_cast<const TBitmap *>(&Graphic);
+        return Bitmap && SavePictureAtQualityLevel(*Bitmap, FileName, SourceFile);
+    };
 
     auto *Main = new TfmMain;
     Main->FormCreate();
