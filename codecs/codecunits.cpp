@@ -20,6 +20,8 @@
 #include "codecs/icocodec.h"
 #include "codecs/j2000codec.h"
 
+void RegisterClipboardImporters();
+
 void PxRegisterCodecUnits()
 {
     // LZW codecs (TIFF, GIF)
@@ -42,4 +44,6 @@ void PxRegisterCodecUnits()
     RegisterPsdCodec();
     RegisterPsWriter();
     RegisterPdfWriter();
+    // the image-processing component's clipboard paste (PNG, metafiles)
+    RegisterClipboardImporters();
 }

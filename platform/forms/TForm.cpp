@@ -1,6 +1,7 @@
 #include "platform/forms/TForm.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QObject>
 #include <QVariant>
 
@@ -32,10 +33,43 @@ void TForm::FormCloseQuery(bool &CanClose)
         OnCloseQuery(this, CanClose);
 }
 
+int TForm::ShowModal()
+{
+    FModalResult = mrNone;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    QEventLoop Loop;
+    FModalLoop = &Loop;
+    Loop.exec(QEventLoop::DialogExec);
+    FModalLoop = nullptr;
+    setWindowModality(Qt::NonModal);
+    return FModalResult == mrNone ? int(mrCancel) : FModalResult;
+}
+
+void TForm::SetModalResult(int Value)
+{
+    FModalResult = Value;
+    if (Value == mrNone)
+        return;
+    if (!CloseQuery()) {
+        FModalResult = mrNone;
+        return;
+    }
+    hide();
+    if (FModalLoop)
+        FModalLoop->quit();
+}
+
 void TForm::closeEvent(QCloseEvent *Event)
 {
-    if (CloseQuery())
-        Event->accept();
-    else
+    if (!CloseQuery()) {
         Event->ignore();
+        return;
+    }
+    Event->accept();
+    if (FModalLoop) {
+        if (FModalResult == mrNone)
+            FModalResult = mrCancel;
+        FModalLoop->quit();
+    }
 }

@@ -8,7 +8,10 @@
 #include <QString>
 #include <functional>
 
+class QEventLoop;
 class QObject;
+
+enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
 void SetTag(QObject *Control, int Tag);
 // The control's Tag; 0 when it has none or Control is null.
@@ -25,6 +28,13 @@ public:
     int Tag() const { return FTag; }
     void SetTag(int Value) { FTag = Value; }
 
+    // Shows the form modally and returns its ModalResult (mrCancel when the
+    // window was closed otherwise).
+    int ShowModal();
+    int ModalResult() const { return FModalResult; }
+    // A result other than mrNone closes a modal form (after the close query).
+    void SetModalResult(int Value);
+
     // Asked before the window closes (title-bar button, close()); CanClose starts true.
     std::function<void(TForm *Sender, bool &CanClose)> OnCloseQuery;
     // Runs the close query without closing; true when the close may go ahead.
@@ -37,4 +47,6 @@ protected:
 
 private:
     int FTag = 0;
+    int FModalResult = mrNone;
+    QEventLoop *FModalLoop = nullptr;
 };

@@ -25,10 +25,12 @@
 #include "platform/rtl/StringList.h"
 #include "processing/imageproc/pixkitproc_helpers.h"
 #include "processing/imageproc/pixkitproc_hue.h"
+#include "processing/imageproc/resample.h"
 
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -186,6 +188,57 @@ public:
     // degrees; 0 when there is no valid picture. No undo step, the picture
     // is not changed; progress, then the finish events.
     double DetectSkewAngle(int ResampleWidth, int AngleRange, double Precision, bool EdgeDetect);
+
+    // ---- Fill, crop and resolution ----
+    // Fills the selection area (through the mask) with the colour: px24RGB
+    // and px1g pixels only.
+    void Fill(const TPxRGB &Color);
+    // Cuts the picture to the rectangle, corners inclusive (alpha channel
+    // too); the whole picture is no change and no undo step.
+    void Crop(int X1, int Y1, int X2, int Y2);
+    void CropRect(const QRect &Rect);
+    // Cuts away the fully transparent border, without an undo step.
+    void CropToOpaqueArea();
+    // The attached view's resolution, else PxDefaultDpi().
+    int GetDpiX() const;
+    int GetDpiY() const;
+
+    // ---- Clipboard (the system clipboard of the running QGuiApplication) ----
+    // The picture as a DIB (image/bmp) and, with CopyRaw, in the bitmap's raw
+    // form with its alpha channel. True when the DIB was placed.
+    bool CopyToClipboard(bool CopyRaw);
+    // The first of raw form, PNG, DIB and metafile that reads replaces the
+    // picture; nothing when none does.
+    void PasteFromClipboard();
+    // The selection's box (Background outside a free selection).
+    bool SelCopyToClip(bool CopyRaw);
+    // SelCopyToClip, then the selection is cleared to Background.
+    bool SelCutToClip(bool CopyRaw);
+    // The clipboard picture stretched into the selection's box.
+    void SelPasteFromClipStretch(bool MaskIt);
+
+    // ---- Geometry ----
+    // New canvas size without scaling, placed by the alignment codes
+    // (0 left/top, 1 centre, 2 right/bottom); new area Background, new alpha AlphaFill.
+    void ImageResize(int NewWidth, int NewHeight, int HAlign, int VAlign, int AlphaFill = 255);
+    void Resample(int NewWidth, int NewHeight, TResampleFilter Filter);
+    // -1 keeps the proportions from the other side, 0 the current side.
+    void ResampleTo(TPxBitmap &Dest, int NewWidth, int NewHeight, TResampleFilter Filter);
+    // 0 left-right, 1 top-bottom.
+    void Flip(int Direction);
+    // 1 left-right, 2 top-bottom, 3 half turn; the picture becomes px24RGB.
+    void RotateHV(int Mode, bool Standalone);
+    // Counter-clockwise degrees; Background -1 is the component's Background.
+    // Quality 1 bilinear, 2 bicubic (with Antialias).
+    void Rotate(double Angle, bool Antialias, uint8_t Quality, TColor Background);
+    // The picture becomes the selection's box, Background (and transparent
+    // alpha) outside the mask; with ToAlpha only the alpha is cleared, then cropped.
+    void CropSel(bool ToAlpha);
+    void ApplySelMask(bool ToAlpha);
+    void Clear();
+    // The processing-previews dialog on the selection area (see
+    // PxSetPreviewsDialogRunner); true when closed with OK.
+    bool DoPreviews(uint16_t Pages, bool Sizeable, int Width, int Height, int Left, int Top);
 
     // ---- Frequency-domain pictures of the previews dialog ----
     void ShowFrequencySpectrum(TPxFrequencyImage &Image);

@@ -1,4 +1,5 @@
 #include "processing/views/PixKitView.h"
+#include "processing/views/PxPreviewsForm.h"
 
 #include "platform/classes/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -178,6 +179,7 @@ void TPixKitView::BitmapChanged(bool Destroying)
 TPixKitProc &TPixKitView::Proc()
 {
     if (!FProc) {
+        PxInstallPreviewsDialog();
         FProc = new TPixKitProc(this);
         FProc->SetAttachedPixKit(this);
         FProc->OnProgress = [this](void *, int Percent) {
