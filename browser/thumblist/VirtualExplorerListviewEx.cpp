@@ -959,6 +959,22 @@ bool TCustomVirtualExplorerListviewEx::DoThumbsGetDetails(TExplorerNode *Node, b
     return true;
 }
 
+bool TCustomVirtualExplorerListviewEx::DoThumbsCacheLoad(TThumbsCache &Cache, const QString &CacheFile)
+{
+    bool DoDefault = true;
+    if (OnThumbsCacheLoad)
+        OnThumbsCacheLoad(&Cache, CacheFile, Cache.Comments, DoDefault);
+    return DoDefault;
+}
+
+bool TCustomVirtualExplorerListviewEx::DoThumbsCacheSave(TThumbsCache &Cache, const QString &CacheFile)
+{
+    bool DoDefault = true;
+    if (OnThumbsCacheSave)
+        OnThumbsCacheSave(&Cache, CacheFile, Cache.Comments, DoDefault);
+    return DoDefault;
+}
+
 // ---------------------------------------------------------------- shell commands
 
 void TCustomVirtualExplorerListviewEx::ShellExecuteNode(TExplorerNode *Node)

@@ -189,6 +189,8 @@ public:
                        const QRect &, bool &)>
         OnThumbsDrawBefore, OnThumbsDrawAfter;
     std::function<void(TCustomVirtualExplorerListviewEx *, TExplorerNode *, bool, QString &)> OnThumbsGetDetails;
+    // Before a cache file is read or written; DoDefault false: the host did it.
+    std::function<void(TThumbsCache *, const QString &, QStringList &, bool &)> OnThumbsCacheLoad, OnThumbsCacheSave;
     // Host filter of the folder's entries; Allow false leaves an entry out.
     std::function<void(TCustomVirtualExplorerListviewEx *, const TNamespace &, bool &)> OnEnumFolder;
     // Tree events, raised for both views with this control as sender.
@@ -301,6 +303,8 @@ public:
     bool DoThumbsDrawAfter(QPainter *Canvas, int Item, PThumbnailData ThumbData, const QRect &ImageRect,
                            const QRect &DetailsRect);
     bool DoThumbsGetDetails(TExplorerNode *Node, bool HintDetails, QString &Details);
+    bool DoThumbsCacheLoad(TThumbsCache &Cache, const QString &CacheFile);
+    bool DoThumbsCacheSave(TThumbsCache &Cache, const QString &CacheFile);
 
     // Painter of one thumbnail cell.
     void DrawThumbCell(QPainter *Canvas, const QStyleOptionViewItem &Option, int Index);
