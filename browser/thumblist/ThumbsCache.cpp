@@ -639,7 +639,8 @@ TThumbsCacheOptions::~TThumbsCacheOptions()
 
 void TThumbsCacheOptions::SetFolder(const QString &Folder)
 {
-    if (Folder != FFolder) {
+    // The cache forgets its folder when it is reset.
+    if (Folder != FFolder || Folder != Cache.Folder) {
         FFolder = Folder;
         Cache.Folder = Folder;
     }
