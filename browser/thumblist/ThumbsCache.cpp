@@ -706,6 +706,7 @@ bool TThumbsCacheOptions::Save()
             return false;
     }
     bool Ok = true;
+    Cache.Folder = FFolder;
     if (!FOwner || FOwner->DoThumbsCacheSave(Cache, File))
         Ok = Cache.SaveToFile(File);
     if (StorageType == tcsCentral)

@@ -316,3 +316,43 @@ TEST_F(ThumbCache, DecodedPicturesAreDisplaySizedAndTheFirstByNameGoes)
     EXPECT_FALSE(C.ReadThumbnail(C.IndexOf("/F/EMPTY.JPG"), Out));
     SetThumbDisplaySize(Saved);
 }
+
+TEST_F(ThumbCache, AListSavesOnLeavingAndReadsOnComingBack)
+{
+    QDir(Dir.path()).mkpath("pics");
+    QDir(Dir.path()).mkpath("other");
+    QImage Red(64, 48, QImage::Format_RGB32);
+    Red.fill(Qt::red);
+    ASSERT_TRUE(Red.save(P("pics/r.png")));
+    auto Setup = [&](TVirtualExplorerListviewEx &L) {
+        L.resize(600, 400);
+        L.SetViewStyle(vsxThumbs);
+        TThumbsCacheOptions &C = L.ThumbsOptions().CacheOptions();
+        C.AutoLoad = C.AutoSave = true;
+        C.SetCentralFolder(P("central"));
+    };
+    {
+        TVirtualExplorerListviewEx List;
+        Setup(List);
+        ASSERT_TRUE(List.BrowseTo(P("pics")));
+        List.RequestImages(0, List.RootChildCount() - 1);
+        ASSERT_TRUE(WaitFor([&] { return List.GetChildByIndex(0)->Thumb.State == 2; }));
+        ASSERT_TRUE(List.BrowseTo(P("other"))); // leaving saves
+    }
+    EXPECT_TRUE(QFileInfo(P("central/pics.cache")).isFile());
+    TVirtualExplorerListviewEx List;
+    Setup(List);
+    ASSERT_TRUE(List.BrowseTo(P("pics")));
+    EXPECT_TRUE(List.ThumbsOptions().CacheOptions().Cache.Loaded);
+    List.RequestImages(0, List.RootChildCount() - 1);
+    EXPECT_EQ(List.GetChildByIndex(0)->Thumb.State, 2); // from the cache file, at once
+    EXPECT_EQ(List.ThumbThreadIfAny(), nullptr);
+    TThumbsCacheItem Item;
+    ASSERT_TRUE(List.ThumbsOptions().CacheOptions().GetCachedItem(List.GetChildByIndex(0), Item));
+    EXPECT_EQ(Item.PictureWidth, 64);
+    EXPECT_EQ(Item.PictureHeight, 48);
+    // A picture changed by the program is made again in place.
+    List.ThumbsOptions().CacheOptions().RefreshThumbnail(P("pics/r.png"));
+    EXPECT_TRUE(List.GetChildByIndex(0)->Thumb.Refresh);
+    EXPECT_EQ(List.GetChildByIndex(0)->Thumb.State, 0);
+}
