@@ -55,6 +55,9 @@ CASES=(
   # one file on one core against djpeg -scale 1/8; e.g. bench/compare.sh 'thumbnail-*' @jpeg24dir
   # (a folder made once, see below; {IN} is its first file).
   "thumbnail-folder-vips|$bench thumbnail {DIR}/*.jpg --size 160 --out {TMP}/ours|ls {DIR}/*.jpg | xargs -P $(nproc) -n 1 vipsthumbnail -s 160 -o {TMP}/%s_v.jpg"
+  # The file list's worker over a folder with a cold cache against vipsthumbnail with as many
+  # processes as cores; e.g. OVIX_THUMB_FILES=200 bench/compare.sh thumbfolder-vips @jpeg24dir
+  "thumbfolder-vips|$bench thumbfolder {DIR} --cold-only|ls {DIR}/*.jpg | xargs -P $(nproc) -n 1 vipsthumbnail -s 160 -o {TMP}/%s_v.jpg"
   "thumbnail-file-djpeg|$bench thumbnail {IN} --size 160 --threads 1 --out {TMP}/ours|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}"
   # The same without our process start (about 80 shared libraries to map; djpeg maps one): ours is
   # the best in-process time ovixbench reports ("@best"), theirs the whole djpeg command.

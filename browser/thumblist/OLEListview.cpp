@@ -484,8 +484,11 @@ void TSyncListView::focusOutEvent(QFocusEvent *Event)
 
 bool TSyncListView::viewportEvent(QEvent *Event)
 {
-    if (Event->type() == QEvent::ToolTip && FDetailedHints)
-        return true; // the picture hint is the only hint
+    if (Event->type() == QEvent::ToolTip && FDetailedHints) {
+        auto *Help = static_cast<QHelpEvent *>(Event);
+        if (FTree->DoPictureHint(Help->pos(), Help->globalPos()))
+            return true;
+    }
     return QListView::viewportEvent(Event);
 }
 
@@ -727,7 +730,14 @@ void TListItemDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Opt
         return;
     }
     QStyleOptionViewItem O = Option;
-    if (TExplorerNode *N = FTree->GetChildByIndex(Index.row()); N && (N->NS.Ghosted() || FTree->IsCutMarked(N)))
+    TExplorerNode *N = FTree->GetChildByIndex(Index.row());
+    if (N && !(Option.state & QStyle::State_Selected)) {
+        const QColor Back = FTree->ItemHighlightColor(N);
+        if (Back.isValid())
+            Painter->fillRect(Option.rect, Back);
+        O.palette.setColor(QPalette::Text, FTree->ItemTextColor(N));
+    }
+    if (N && (N->NS.Ghosted() || FTree->IsCutMarked(N)))
         Painter->setOpacity(0.5);
     QStyledItemDelegate::paint(Painter, O, Index);
     Painter->setOpacity(1.0);

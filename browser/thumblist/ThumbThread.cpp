@@ -1,26 +1,443 @@
 #include "browser/thumblist/ThumbThread.h"
+#include "browser/thumblist/ThumbsCache.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "codecs/JPEG_IO.h"
+#include "codecs/pixkitio.h"
+#include "codecs/rawload.h"
+#include "core/MyZyImage.h"
+#include "core/uZyFileType.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImage.h"
+#include "core/uZyImageLoad.h"
+#include "core/uZyWideLib.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QUrl>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+// ---------------------------------------------------------------- JPEG data
 
 QByteArray EncodeThumbnailJpeg(const QImage &Bitmap)
 {
     QByteArray Jpeg;
     QBuffer Buffer(&Jpeg);
     Buffer.open(QIODevice::WriteOnly);
-    if (!Bitmap.convertToFormat(QImage::Format_RGB888).save(&Buffer, "JPG", 82))
+    if (Bitmap.isNull() || !Bitmap.convertToFormat(QImage::Format_RGB888).save(&Buffer, "JPG", 82))
         Jpeg.clear();
     return Jpeg;
 }
 
-TThumbThread::TThumbThread(TCustomVirtualExplorerListviewEx *List) : FList(List)
+QImage DecodeThumbnailJpeg(const QByteArray &Jpeg)
+{
+    if (Jpeg.isEmpty())
+        return QImage();
+    QImage Image;
+    Image.loadFromData(Jpeg, "JPG");
+    return Image;
+}
+
+// ---------------------------------------------------------------- geometry
+
+namespace {
+
+int RoundEven(double V) { return int(std::nearbyint(V)); }
+
+} // namespace
+
+QRect FitRect(int W, int H, int BoxW, int BoxH, bool Center, bool Stretch)
+{
+    if (W <= 0 || H <= 0)
+        return QRect();
+    int w = W, h = H;
+    if (BoxW < W || BoxH < H || Stretch) {
+        w = RoundEven(double(W) * BoxH / H);
+        if (BoxW < w) {
+            w = BoxW;
+            h = RoundEven(double(H) * BoxW / W);
+        } else {
+            h = BoxH;
+        }
+    }
+    int l = 0, t = 0;
+    if (Center) {
+        l = (BoxW - w) / 2;
+        t = (BoxH - h) / 2;
+    }
+    int r = l + w, b = t + h;
+    if (r <= 1)
+        r = 2;
+    if (b <= 1)
+        b = 2;
+    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+}
+
+void CutExifBars(TBitmap &Bitmap, int W, int H, bool Stretch)
+{
+    const int TW = Bitmap.Width(), TH = Bitmap.Height();
+    const QRect Area = FitRect(W, H, TW, TH, false, Stretch);
+    if (Area.isEmpty())
+        return;
+    const int d = std::max(1, Area.width() - 2), e = std::max(1, Area.height() - 3);
+    if (d == TW && e == TH)
+        return;
+    const int x0 = RoundEven((TW - d) / 2.0 + 0.01), y0 = RoundEven((TH - e) / 2.0 + 0.01);
+    TBitmap Cut;
+    ZyCopyBitmapRect(Bitmap, QRect(x0, y0, d, e), Cut);
+    Bitmap.Assign(Cut);
+}
+
+// ---------------------------------------------------------------- picture loading
+
+namespace {
+
+const char *const JpegFamily[] = {".jpg", ".jpeg", ".jpe", ".jif", ".jfif", ".thm", ".tbi"};
+const char *const RawFamily[] = {".crw", ".nef", ".mrw", ".orf", ".pef", ".dng", ".raf", ".srf",
+                                 ".arw", ".raw", ".dcr", ".kdc", ".o32", ".bay", ".x3f", ".cr2",
+                                 ".rw2", ".erf", ".mef", ".mos", ".fff", ".cs1", ".tif"};
+const char *const PictureClassFamily[] = {".jp2", ".jpk", ".jpx", ".j2k", ".jpc", ".j2c", ".wbmp", ".wbm",
+                                          ".dib", ".rle", ".sgi", ".bw",  ".rgb", ".rgba", ".pcd", ".cut",
+                                          ".rla", ".rpf", ".psp", ".cel", ".pic", ".wmf", ".emf"};
+
+QString LowerExtension(const QString &FileName)
+{
+    const qsizetype Dot = FileName.lastIndexOf('.');
+    const qsizetype Sep = FileName.lastIndexOf('/');
+    return Dot > Sep ? FileName.mid(Dot).toLower() : QString();
+}
+
+template <size_t N>
+bool InFamily(const QString &Ext, const char *const (&Family)[N])
+{
+    return std::any_of(std::begin(Family), std::end(Family), [&](const char *E) { return Ext == QLatin1String(E); });
+}
+
+bool HasPixels(const TBitmap &Bitmap) { return Bitmap.Width() > 0 && Bitmap.Height() > 0; }
+
+// The fast path's scale index (0 full, 1 half, 2 quarter, 3 eighth): the
+// strongest reduction whose size still reaches 160 wide or 120 high.
+int ThumbJpegScale(int W, int H)
+{
+    for (int Index = 3; Index >= 1; --Index) {
+        const int Div = 1 << Index;
+        if (W / Div >= 160 || H / Div >= 120)
+            return Index;
+    }
+    return 0;
+}
+
+bool LoadJpegForThumbnail(const QString &FileName, TBitmap &Bitmap, int &W, int &H, int &ExifState)
+{
+    TPixKitIO Params;
+    Params.ReadParamsFromFile(FileName);
+    const TIOParamsVals &P = Params.Params();
+    if (P.FileType == 0)
+        return false;
+    W = P.Width;
+    H = P.Height;
+    bool Result = W > 0;
+    const bool ExifMatch =
+        P.ExifHasData && (W >= 160 || H >= 120) && P.ExifPixelXDimension == W && P.ExifPixelYDimension == H;
+    const int Orientation = P.ExifOrientation;
+    const bool Sideways = Orientation == 6 || Orientation == 8;
+    bool TookExif = false;
+    const TPxBitmap *Thumb = P.ExifThumbnail();
+    if (ExifMatch && Thumb && Thumb->Width() > 0) {
+        const int TW = Thumb->Width(), TH = Thumb->Height();
+        const bool ThumbWide = Sideways ? TH > TW : TW > TH;
+        if (ThumbWide == (W > H)) {
+            if (QString::fromLatin1(P.ExifModel.c_str()).toUpper().contains(QLatin1String("HC96E")))
+                ExifState = esStretch;
+            else if (TH == 0 || int64_t(TW) * 1024 / TH == int64_t(W) * 1024 / std::max(H, 1))
+                ExifState = esSame;
+            else
+                ExifState = esBars;
+            Thumb->CopyToTBitmap(Bitmap);
+            Bitmap.SetPixelFormat(pf24bit);
+            TookExif = HasPixels(Bitmap);
+        }
+    }
+    if (!TookExif) {
+        ExifState = esNone;
+        Bitmap.Assign(nullptr);
+        // The fast path decodes three-channel files scaled inside the decoder;
+        // the codec framework takes the rest at the same reduction.
+        if (IjlLoadJpegScaledSafe(Bitmap, FileName, ThumbJpegScale(W, H)) != 0) {
+            Bitmap.Assign(nullptr);
+            TPixKitIO IO;
+            IO.AttachVclBitmap(&Bitmap);
+            TIOParamsVals &LP = IO.Params();
+            LP.JpegScale = 0;
+            LP.Width = 160;
+            LP.Height = 120;
+            LP.JpegDctMethod = 0;
+            IO.LoadFromFile(FileName);
+            if (IO.Aborting)
+                Bitmap.Assign(nullptr);
+        }
+        Result = Result && HasPixels(Bitmap);
+        if (Result && ExifRotate && ExifMatch &&
+            !QString::fromLatin1(P.ExifSoftware.c_str()).contains(QLatin1String("www."))) {
+            Bitmap.SetPixelFormat(pf24bit);
+            switch (Orientation) {
+            case 3: Rotate180Bitmap(Bitmap); break;
+            case 6: RotateRightBitmap(Bitmap); std::swap(W, H); break;
+            case 8: RotateLeftBitmap(Bitmap); std::swap(W, H); break;
+            default: break;
+            }
+        }
+    } else if (Sideways) {
+        std::swap(W, H);
+    }
+    return Result;
+}
+
+bool LoadRawPreviewForThumbnail(const QString &FileName, TBitmap &Bitmap, int &W, int &H)
+{
+    int PW = 0, PH = 0;
+    bool Ok = false;
+    try {
+        Ok = LoadRawPreviewToBitmap(Bitmap, FileName, 160, 120, PW, PH) && HasPixels(Bitmap);
+    } catch (...) {
+        Ok = false;
+    }
+    if (!Ok) {
+        Bitmap.Assign(nullptr);
+        if (!LoadPictureFile(Bitmap, FileName, 1))
+            return false;
+        PW = Bitmap.Width();
+        PH = Bitmap.Height();
+    }
+    if (GetRawImageSize(FileName, W, H)) {
+        if ((W > H) != (PW > PH))
+            std::swap(W, H);
+        if (int64_t(PW) * 10 > int64_t(W) * 8) {
+            W = PW;
+            H = PH;
+        }
+    } else {
+        W = PW;
+        H = PH;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LoadThumbnailByType(const QString &FileName, TBitmap &Bitmap, int &PictureWidth, int &ExifState,
+                         int &PictureHeight)
+{
+    const QString Ext = LowerExtension(FileName);
+    bool Result = false;
+    try {
+        if (InFamily(Ext, JpegFamily)) {
+            Result = LoadJpegForThumbnail(FileName, Bitmap, PictureWidth, PictureHeight, ExifState);
+        } else if (Ext == QLatin1String(".png")) {
+            Result = false;
+        } else if (InFamily(Ext, RawFamily)) {
+            Result = LoadRawPreviewForThumbnail(FileName, Bitmap, PictureWidth, PictureHeight);
+        } else {
+            TPixKitIO IO;
+            IO.AttachVclBitmap(&Bitmap);
+            IO.AutoAdjustDPI = true;
+            IO.LoadFromFile(FileName);
+            PictureWidth = IO.Aborting ? 0 : Bitmap.Width();
+            PictureHeight = IO.Aborting ? 0 : Bitmap.Height();
+            Result = PictureWidth > 0;
+        }
+    } catch (...) {
+    }
+    return Result && HasPixels(Bitmap);
+}
+
+bool LoadThumbnailBitmap(const QString &FileName, TBitmap &Bitmap, int &PictureWidth, int &ExifState,
+                         int &PictureHeight)
+{
+    ExifState = esNone;
+    auto Full = [&] {
+        Bitmap.Assign(nullptr);
+        if (!LoadPictureFile(Bitmap, FileName, 1))
+            return false;
+        PictureWidth = Bitmap.Width();
+        PictureHeight = Bitmap.Height();
+        return true;
+    };
+    auto ByType = [&] {
+        Bitmap.Assign(nullptr);
+        return LoadThumbnailByType(FileName, Bitmap, PictureWidth, ExifState, PictureHeight);
+    };
+    if (InFamily(LowerExtension(FileName), PictureClassFamily))
+        return Full() || ByType();
+    return ByType() || Full();
+}
+
+// ---------------------------------------------------------------- folder and archive mosaics
+
+namespace {
+
+struct TMosaic {
+    int CellW, CellH, OriginX, OriginY;
+};
+
+// The background from the program folder's icon folder, or a white 160 x 120.
+TMosaic LoadMosaicBackground(TBitmap &Bitmap, const char *IconName)
+{
+    Bitmap.Assign(nullptr);
+    const QString Path = AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("icon/") +
+                         QLatin1String(IconName);
+    if (QFileInfo(Path).isFile() && LoadPictureFile(Bitmap, Path, 1)) {
+        Bitmap.SetPixelFormat(pf24bit);
+        return {78, 55, 2, 8};
+    }
+    Bitmap.SetPixelFormat(pf24bit);
+    Bitmap.SetSize(160, 120);
+    for (int y = 0; y < 120; ++y)
+        std::fill_n(Bitmap.ScanLine(y), 160 * 3, uint8_t(255));
+    return {76, 56, 3, 4};
+}
+
+// Picture i (0 to 3) of the mosaic, fitted without enlarging into the cell
+// less the margins.
+void DrawMosaicPicture(TBitmap &Target, TBitmap &Picture, int i, const TMosaic &M, int MarginW, int MarginH)
+{
+    const QRect Fit = FitRect(Picture.Width(), Picture.Height(), M.CellW - MarginW, M.CellH - MarginH, false, false);
+    if (Fit.isEmpty())
+        return;
+    const int x = (i % 2) * M.CellW + (M.CellW - Fit.width()) / 2 + ((i + 1) % 2);
+    const int y = (i / 2) * M.CellH + (M.CellH - Fit.height()) / 2;
+    Picture.SetPixelFormat(pf24bit);
+    TBitmap Small;
+    SmoothResize(Small, Picture, Fit.width(), Fit.height(), 0);
+    Target.Canvas().Draw(M.OriginX + x, M.OriginY + y, Small);
+}
+
+bool LoadMosaicPicture(const QString &FileName, TBitmap &Picture)
+{
+    int W = 0, H = 0, Exif = 0;
+    if (LoadThumbnailByType(FileName, Picture, W, Exif, H))
+        return true;
+    Picture.Assign(nullptr);
+    return LoadPictureFile(Picture, FileName, 1) && HasPixels(Picture);
+}
+
+std::atomic<TArchiveEntrySource *> GArchiveSource{nullptr};
+
+// An entry's extension made safe for a file name (letters and digits only).
+QString SafeExtension(const QString &Entry)
+{
+    const QString Ext = LowerExtension(QString(Entry).replace('\\', '/'));
+    if (Ext.size() < 2 || Ext.size() > 8)
+        return QString();
+    for (qsizetype i = 1; i < Ext.size(); ++i)
+        if (!Ext[i].isLetterOrNumber() || Ext[i].unicode() > 127)
+            return QString();
+    return Ext;
+}
+
+} // namespace
+
+void SetArchiveEntrySource(TArchiveEntrySource *Source) { GArchiveSource = Source; }
+
+TArchiveEntrySource *ArchiveEntrySource() { return GArchiveSource; }
+
+bool MakeFolderThumbnail(const QString &Folder, TBitmap &Bitmap, int &Files, int &Signature)
+{
+    const TMosaic M = LoadMosaicBackground(Bitmap, "Folder160.gif");
+    int Drawn = 0;
+    const TFolderSignature S = WalkFolderSignature(Folder, [&](const QString &Path, const TFolderSignature &) {
+        TBitmap Picture;
+        try {
+            if (LoadMosaicPicture(Path, Picture))
+                DrawMosaicPicture(Bitmap, Picture, Drawn++, M, 4, 2);
+        } catch (...) {
+        }
+        return Drawn >= 4;
+    });
+    Files = S.Files;
+    Signature = S.Signature();
+    return true;
+}
+
+bool MakeArchiveThumbnail(const QString &Archive, TBitmap &Bitmap, int &Files, int &Signature)
+{
+    const TMosaic M = LoadMosaicBackground(Bitmap, "Zip160.gif");
+    Files = 0;
+    Signature = 0;
+    TArchiveEntrySource *Source = ArchiveEntrySource();
+    if (!Source)
+        return true;
+    // Entries are written to files with names of our own in the work folder
+    // (the loader picks its route by extension); never by their stored names.
+    QString Work = AnsiToWide(FolderText(FolderData.WorkFolder));
+    if (Work.isEmpty() || !QFileInfo(Work).isDir())
+        Work = QDir::tempPath();
+    constexpr qint64 MaxEntryBytes = 256ll << 20;
+    const QStringList Entries = Source->ListPictureEntries(Archive, 4);
+    for (int i = 0; i < std::min<int>(4, int(Entries.size())); ++i) {
+        try {
+            const QString Ext = SafeExtension(Entries[i]);
+            QByteArray Data;
+            if (Ext.isEmpty() || !Source->ReadEntry(Archive, Entries[i], Data, MaxEntryBytes) || Data.isEmpty())
+                continue;
+            QTemporaryFile Temp(QDir(Work).filePath(QStringLiteral("ovixthumb_XXXXXX") + Ext));
+            if (!Temp.open() || Temp.write(Data) != Data.size())
+                continue;
+            Temp.flush();
+            TBitmap Picture;
+            if (LoadMosaicPicture(Temp.fileName(), Picture))
+                DrawMosaicPicture(Bitmap, Picture, i, M, 2, 2);
+        } catch (...) {
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- desktop thumbnails
+
+QImage DesktopThumbnail(const QString &FileName)
+{
+    const QFileInfo Info(FileName);
+    if (!Info.isFile())
+        return QImage();
+    const QByteArray Uri = QUrl::fromLocalFile(Info.absoluteFilePath()).toEncoded();
+    const QString Name =
+        QString::fromLatin1(QCryptographicHash::hash(Uri, QCryptographicHash::Md5).toHex()) + QStringLiteral(".png");
+    const QString Root = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                         QStringLiteral("/thumbnails/");
+    const QString MTime = QString::number(Info.lastModified().toSecsSinceEpoch());
+    for (const char *Size : {"large", "normal", "x-large", "xx-large"}) {
+        QImageReader Reader(Root + QLatin1String(Size) + '/' + Name, "png");
+        if (!Reader.canRead() || Reader.size().width() > 1024 || Reader.size().height() > 1024)
+            continue;
+        const QImage Image = Reader.read();
+        // Only a thumbnail of the file as it is now.
+        if (Image.isNull() || Image.text(QStringLiteral("Thumb::URI")).toUtf8() != Uri ||
+            Image.text(QStringLiteral("Thumb::MTime")) != MTime)
+            continue;
+        return Image.convertToFormat(QImage::Format_RGB32);
+    }
+    return QImage();
+}
+
+// ---------------------------------------------------------------- the worker
+
+TThumbThread::TThumbThread(TCustomVirtualExplorerListviewEx *List, int Workers)
+    : TVirtualImageThread(Workers > 0 ? Workers : int(std::max(1u, std::thread::hardware_concurrency()))), FList(List)
 {
     UpdateOptions();
 }
 
 TThumbThread::~TThumbThread()
 {
-    // The worker must stop before the subclass parts it calls go away.
+    // The workers must stop before the subclass parts they call go away.
     Terminate();
     WaitFor();
 }
@@ -42,10 +459,57 @@ void TThumbThread::UpdateOptions()
     }
 }
 
-bool TThumbThread::ExtractThumbnail(const QString &, QImage &, int &, int &, bool &OwnFlag)
+void TThumbThread::CurrentOptions(bool &Stretch, int &BoxWidth, int &BoxHeight)
 {
-    OwnFlag = false;
-    return false;
+    std::lock_guard<std::recursive_mutex> Guard(QueueLock());
+    Stretch = FStretch;
+    BoxWidth = FBoxWidth;
+    BoxHeight = FBoxHeight;
+}
+
+bool TThumbThread::ExtractThumbnail(const QString &FileName, QImage &Bitmap, int &PictureWidth, int &PictureHeight,
+                                    bool &OwnFlag)
+{
+    bool Stretch = false;
+    int BoxW = 160, BoxH = 120;
+    CurrentOptions(Stretch, BoxW, BoxH);
+    TBitmap Scratch;
+    int PW = 0, PH = 0, ExifState = esNone;
+    bool Filled = false;
+    const QFileInfo Info(FileName);
+    try {
+        if (Info.isFile()) {
+            if (GetFileTypeCode(WideToAnsiPath(FileName)) == 29) {
+                int Files = 0, Signature = 0;
+                Filled = MakeArchiveThumbnail(FileName, Scratch, Files, Signature);
+            } else {
+                Filled = LoadThumbnailBitmap(FileName, Scratch, PW, ExifState, PH);
+            }
+        } else if (Info.isDir()) {
+            Filled = MakeFolderThumbnail(FileName, Scratch, PW, PH);
+        }
+    } catch (...) {
+        Filled = false;
+    }
+    bool Result = false;
+    if (Filled && HasPixels(Scratch)) {
+        try {
+            if (ExifState == esBars)
+                CutExifBars(Scratch, PW, PH, Stretch);
+            const QRect R = FitRect(Scratch.Width(), Scratch.Height(), BoxW, BoxH, false, Stretch);
+            Scratch.SetPixelFormat(pf24bit);
+            TBitmap Target;
+            SmoothResize(Target, Scratch, R.width(), R.height(), 0);
+            Bitmap = Target.ToQImage();
+            Result = !Bitmap.isNull();
+        } catch (...) {
+            Result = false;
+        }
+    }
+    PictureWidth = PW;
+    PictureHeight = PH;
+    OwnFlag = Result;
+    return Result;
 }
 
 void TThumbThread::ProcessRequest(TImageRequest &Request)
@@ -56,7 +520,22 @@ void TThumbThread::ProcessRequest(TImageRequest &Request)
     int W = 0, H = 0;
     bool Own = false;
     try {
-        if (!R.ShellFlag && ExtractThumbnail(R.FileName, Bitmap, W, H, Own) && !Bitmap.isNull()) {
+        bool Made = !R.ShellFlag && ExtractThumbnail(R.FileName, Bitmap, W, H, Own) && !Bitmap.isNull();
+        if (!Made) {
+            // What the desktop made for a type we cannot read.
+            Bitmap = DesktopThumbnail(R.FileName);
+            Made = !Bitmap.isNull();
+            if (Made) {
+                bool Stretch = false;
+                int BoxW = 160, BoxH = 120;
+                CurrentOptions(Stretch, BoxW, BoxH);
+                const QRect Fit = FitRect(Bitmap.width(), Bitmap.height(), BoxW, BoxH, false, false);
+                if (Fit.size() != Bitmap.size())
+                    Bitmap = Bitmap.scaled(Fit.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                Own = false;
+            }
+        }
+        if (Made) {
             R.Result->Thumbnail = EncodeThumbnailJpeg(Bitmap);
             R.Result->PictureWidth = W;
             R.Result->PictureHeight = H;

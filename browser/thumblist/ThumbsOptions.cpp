@@ -49,7 +49,7 @@ bool TExtensionsList::Remove(const QString &Ext)
 }
 
 TThumbsOptions::TThumbsOptions(TCustomVirtualExplorerListviewEx *Owner)
-    : FOwner(Owner), FCacheOptions(std::make_unique<TThumbsCacheOptions>())
+    : FOwner(Owner), FCacheOptions(std::make_unique<TThumbsCacheOptions>(Owner))
 {
 }
 

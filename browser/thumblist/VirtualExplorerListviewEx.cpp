@@ -67,6 +67,10 @@ QVariant TExplorerTreeModel::data(const QModelIndex &Index, int Role) const
         }
     } else if (Role == Qt::DecorationRole && Index.column() == 0) {
         return FOwner->NodeIcon(Node);
+    } else if (Role == Qt::BackgroundRole) {
+        const QColor Back = FOwner->ItemHighlightColor(Node);
+        if (Back.isValid())
+            return Back;
     }
     return QVariant();
 }
@@ -952,11 +956,21 @@ bool TCustomVirtualExplorerListviewEx::DoThumbsDrawAfter(QPainter *Canvas, int I
     return DefaultDraw;
 }
 
-bool TCustomVirtualExplorerListviewEx::DoThumbsGetDetails(TExplorerNode *Node, bool HintDetails, QString &Details)
+
+bool TCustomVirtualExplorerListviewEx::DoThumbsCacheLoad(TThumbsCache &Cache, const QString &CacheFile)
 {
-    if (OnThumbsGetDetails)
-        OnThumbsGetDetails(this, Node, HintDetails, Details);
-    return true;
+    bool DoDefault = true;
+    if (OnThumbsCacheLoad)
+        OnThumbsCacheLoad(&Cache, CacheFile, Cache.Comments, DoDefault);
+    return DoDefault;
+}
+
+bool TCustomVirtualExplorerListviewEx::DoThumbsCacheSave(TThumbsCache &Cache, const QString &CacheFile)
+{
+    bool DoDefault = true;
+    if (OnThumbsCacheSave)
+        OnThumbsCacheSave(&Cache, CacheFile, Cache.Comments, DoDefault);
+    return DoDefault;
 }
 
 // ---------------------------------------------------------------- shell commands

@@ -19,6 +19,8 @@
 
 class QMenu;
 class QPainter;
+class QHelpEvent;
+class TBitmapHint;
 class QStyleOptionViewItem;
 class TOLEListview;
 class TCustomVirtualExplorerListviewEx;
@@ -26,6 +28,15 @@ class TCustomVirtualExplorerListviewEx;
 enum TViewStyleEx { vsxIcon, vsxSmallIcon, vsxList, vsxReport, vsxThumbs };
 enum TThumbnailBorder { tbNone, tbRaised, tbDoubleRaised, tbSunken, tbDoubleSunken, tbBumped, tbEtched, tbFramed };
 enum TThumbnailHighlight { thNone, thSingleColor, thMultipleColors };
+
+// Colours of the tree the cells are painted with.
+struct TVETColors {
+    TColor FocusedSelectionColor = clHighlight;
+    TColor UnfocusedSelectionColor = clBtnFace;
+    TColor CompressedTextColor = clBlue;
+    TColor FolderTextColor = clWindowText;
+    TColor FileTextColor = clWindowText;
+};
 
 // Thumbnail state of one node.
 struct TThumbnailData {
@@ -171,6 +182,7 @@ enum TVETOption {
     toReadOnly = 1 << 6,
     toHideOverlay = 1 << 7,
     toRestoreTopNodeOnRefresh = 1 << 8,
+    toNoUseVETColorsProp = 1 << 9,
 };
 
 class TCustomVirtualExplorerListviewEx : public QWidget, public TImageResultSink {
@@ -189,6 +201,8 @@ public:
                        const QRect &, bool &)>
         OnThumbsDrawBefore, OnThumbsDrawAfter;
     std::function<void(TCustomVirtualExplorerListviewEx *, TExplorerNode *, bool, QString &)> OnThumbsGetDetails;
+    // Before a cache file is read or written; DoDefault false: the host did it.
+    std::function<void(TThumbsCache *, const QString &, QStringList &, bool &)> OnThumbsCacheLoad, OnThumbsCacheSave;
     // Host filter of the folder's entries; Allow false leaves an entry out.
     std::function<void(TCustomVirtualExplorerListviewEx *, const TNamespace &, bool &)> OnEnumFolder;
     // Tree events, raised for both views with this control as sender.
@@ -301,9 +315,32 @@ public:
     bool DoThumbsDrawAfter(QPainter *Canvas, int Item, PThumbnailData ThumbData, const QRect &ImageRect,
                            const QRect &DetailsRect);
     bool DoThumbsGetDetails(TExplorerNode *Node, bool HintDetails, QString &Details);
+    bool DoThumbsCacheLoad(TThumbsCache &Cache, const QString &CacheFile);
+    bool DoThumbsCacheSave(TThumbsCache &Cache, const QString &CacheFile);
 
-    // Painter of one thumbnail cell.
+    // Painter of one thumbnail cell: composed off screen, drawn in one go.
     void DrawThumbCell(QPainter *Canvas, const QStyleOptionViewItem &Option, int Index);
+    // Steps of the cell painter, on the cell's own bitmap (cell at 0, 0).
+    void DrawThumbBackground(QPainter &Canvas, const QRect &Cell, TExplorerNode *Node, bool Selected, bool Editing,
+                             QColor &Brush);
+    void DrawThumbContent(QPainter &Canvas, TExplorerNode *Node, const QRect &PictureRect, const QRect &DetailsRect,
+                          bool SelectedFocused);
+    void DrawThumbFrame(QPainter &Canvas, const QRect &Cell, TExplorerNode *Node, bool Focused);
+    void DrawItemIcon(QPainter &Canvas, TExplorerNode *Node, const QRect &Area, int Side, bool SelectedFocused);
+    // Extensions highlighted by the thumbnail extension list (exclusions win).
+    bool IsHighlightedExtension(const QString &FileName) const;
+    // The extension's own colour in the list, clNone when it has none.
+    TColor HighlightColorOf(const QString &FileName) const;
+    // Background of a non-selected item by the highlight option (invalid: none).
+    QColor ItemHighlightColor(const TExplorerNode *Node) const;
+    // Caption colour by item kind, unless toNoUseVETColorsProp.
+    QColor ItemTextColor(const TExplorerNode *Node) const;
+    // The large picture hint over a picture file (DetailedHints): true when it
+    // was shown, false for the normal hint.
+    bool DoPictureHint(const QPoint &ViewportPos, const QPoint &GlobalPos);
+    const QImage &HintBitmap() const { return FHintBitmap; }
+    QWidget *PictureHintWindow() const;
+    TVETColors Colors;
     // The item's caption: the display name through the text hook.
     QString NodeCaption(TExplorerNode *Node);
     // Icon of an item by its type.
@@ -358,6 +395,8 @@ private:
     mutable QHash<QString, QIcon> FIconCache;
     bool FDestroying = false;
     bool FStyleSet = false;
+    QImage FHintBitmap;
+    TBitmapHint *FHint = nullptr;
 };
 
 class TVirtualExplorerListviewEx : public TCustomVirtualExplorerListviewEx {

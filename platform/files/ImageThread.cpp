@@ -6,7 +6,7 @@
 #include <QThread>
 #include <algorithm>
 
-TVirtualImageThread::TVirtualImageThread() = default;
+TVirtualImageThread::TVirtualImageThread(int Workers) : FWorkers(std::max(1, Workers)) {}
 
 TVirtualImageThread::~TVirtualImageThread()
 {
@@ -20,8 +20,9 @@ TVirtualImageThread::~TVirtualImageThread()
 
 void TVirtualImageThread::Start()
 {
-    if (!FThread.joinable())
-        FThread = std::thread([this] { Execute(); });
+    if (FThreads.empty())
+        for (int i = 0; i < FWorkers; ++i)
+            FThreads.emplace_back([this] { Execute(); });
 }
 
 void TVirtualImageThread::AddRequest(TImageRequest *Request, bool WorkNext)
@@ -59,14 +60,15 @@ void TVirtualImageThread::DropMatching(QObject *Window, void *Node)
             ++It;
         }
     }
-    if (FCurrent && Match(FCurrent))
-        FCurrentCancelled = true;
+    for (TCurrent &C : FCurrent)
+        if (Match(C.Request))
+            C.Cancelled = true;
 }
 
 int TVirtualImageThread::PendingCount()
 {
     std::lock_guard<std::recursive_mutex> Guard(FLock);
-    return int(FQueue.size()) + (FCurrent ? 1 : 0);
+    return int(FQueue.size() + FCurrent.size());
 }
 
 void TVirtualImageThread::Terminate()
@@ -80,8 +82,9 @@ void TVirtualImageThread::Terminate()
 
 void TVirtualImageThread::WaitFor()
 {
-    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id())
-        FThread.join();
+    for (std::thread &T : FThreads)
+        if (T.joinable() && T.get_id() != std::this_thread::get_id())
+            T.join();
 }
 
 void TVirtualImageThread::Execute()
@@ -95,8 +98,7 @@ void TVirtualImageThread::Execute()
                 return;
             Request = FQueue.back();
             FQueue.pop_back();
-            FCurrent = Request;
-            FCurrentCancelled = false;
+            FCurrent.push_back({Request, false});
         }
         try {
             ProcessRequest(*Request);
@@ -104,8 +106,11 @@ void TVirtualImageThread::Execute()
             // The request keeps whatever result it has; the list sees a failure.
         }
         std::lock_guard<std::recursive_mutex> Guard(FLock);
-        FCurrent = nullptr;
-        if (FCurrentCancelled || FTerminated || !Request->Window || !Request->Sink) {
+        auto Mine = std::find_if(FCurrent.begin(), FCurrent.end(),
+                                 [Request](const TCurrent &C) { return C.Request == Request; });
+        const bool Cancelled = Mine->Cancelled;
+        FCurrent.erase(Mine);
+        if (Cancelled || FTerminated || !Request->Window || !Request->Sink) {
             ReleaseRequest(Request);
             continue;
         }

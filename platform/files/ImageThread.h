@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 struct TImageRequest;
 
@@ -33,10 +34,11 @@ struct TImageRequest {
 
 class TVirtualImageThread {
 public:
-    TVirtualImageThread();
+    // Workers: threads that take requests (at least 1).
+    explicit TVirtualImageThread(int Workers = 1);
     virtual ~TVirtualImageThread();
 
-    // Runs the worker; requests added before wait until then.
+    // Runs the workers; requests added before wait until then.
     void Start();
     // WorkNext: the request is taken next; otherwise after every pending one.
     void AddRequest(TImageRequest *Request, bool WorkNext);
@@ -62,8 +64,12 @@ private:
     std::recursive_mutex FLock;
     std::condition_variable_any FWake;
     std::deque<TImageRequest *> FQueue; // the back is taken next
-    TImageRequest *FCurrent = nullptr;
-    bool FCurrentCancelled = false;
+    struct TCurrent {
+        TImageRequest *Request;
+        bool Cancelled;
+    };
+    std::vector<TCurrent> FCurrent; // requests being worked on
     bool FTerminated = false;
-    std::thread FThread;
+    int FWorkers = 1;
+    std::vector<std::thread> FThreads;
 };

@@ -25,6 +25,10 @@ struct TNamespace {
     qint64 LastWriteMs = 0; // last-write time, ms since the epoch (UTC)
     QDateTime LastWrite() const { return QDateTime::fromMSecsSinceEpoch(LastWriteMs); }
     quint64 Inode = 0;     // identity across renames; 0 when unknown
+    // Picture size and extra text a host gave the item (search results):
+    // height 0 none given; height 999999 shows the size only.
+    int HostPictureWidth = 0, HostPictureHeight = 0;
+    QString HostExtraText;
 
     static TNamespace FromPath(const QString &Path);
     // Lower-case text from the last "." of the full path ("" when none).

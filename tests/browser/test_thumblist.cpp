@@ -151,7 +151,7 @@ TEST_F(ThumbList, AscendingRequestsAreWorkedOnInListOrderDescendingNewestFirst)
     for (TThumbsCacheProcessing Order : {tcpAscending, tcpDescending}) {
         TGatedThumbThread *Worker = nullptr;
         List.SetOnThumbThreadClass([&](TCustomVirtualExplorerListviewEx *, TThumbThreadClass &Class) {
-            Class = [&](TCustomVirtualExplorerListviewEx *L) { return Worker = new TGatedThumbThread(L); };
+            Class = [&](TCustomVirtualExplorerListviewEx *L) { return Worker = new TGatedThumbThread(L, 1); };
         });
         List.ThumbsOptions().CacheOptions().CacheProcessing = Order;
         List.RefreshFolder();
@@ -169,14 +169,15 @@ TEST_F(ThumbList, AscendingRequestsAreWorkedOnInListOrderDescendingNewestFirst)
     }
 }
 
-TEST_F(ThumbList, WithoutAnExtractorEveryPendingItemKeepsItsIcon)
+TEST_F(ThumbList, TheOwnWorkerKeepsIconsForUnreadableFilesAndDrawsFolders)
 {
     List.SetOnThumbThreadClass(nullptr);
     List.RequestImages(0, List.RootChildCount() - 1);
+    ASSERT_TRUE(WaitFor([&] { return Node("sub")->Thumb.State == 2; }));
     ASSERT_TRUE(WaitFor([&] { return List.ThumbThreadIfAny()->PendingCount() == 0; }));
     WaitFor([&] { return false; }, 50);
     EXPECT_EQ(Node("a.jpg")->Thumb.State, 1);
-    EXPECT_EQ(List.ThumbsOptions().CacheOptions().Cache.Count(), 0);
+    EXPECT_EQ(List.ThumbsOptions().CacheOptions().Cache.Count(), 1);
 }
 
 TEST_F(ThumbList, CachedThumbnailsAreUsedAndStaleOnesRemadeInPlace)

@@ -1,0 +1,322 @@
+// Thumbnail extraction: fitting, the EXIF thumbnail and its bars, turning by
+// EXIF, folder and archive mosaics and the desktop's own thumbnails.
+#include "browser/thumblist/ThumbThread.h"
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "browser_support.h"
+#include "codecs/pixkitio.h"
+#include "core/uZyGlobal.h"
+#include "tests/core/test_picture_files.h"
+
+#include <QCryptographicHash>
+#include <QBuffer>
+#include <QUrl>
+#include <QtEndian>
+#include <zlib.h>
+#include <gtest/gtest.h>
+
+using namespace picturefiles;
+
+namespace {
+
+void Solid(TBitmap &B, int W, int H, TColor C)
+{
+    B.Assign(nullptr);
+    B.SetPixelFormat(pf24bit);
+    B.SetSize(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint8_t *p = B.ScanLine(y) + 3 * x;
+            p[0] = uint8_t(GetBValue(C));
+            p[1] = uint8_t(GetGValue(C));
+            p[2] = uint8_t(GetRValue(C));
+        }
+}
+
+// A JPEG with EXIF data naming the software, and the thumbnail given (none when null).
+bool WriteExifJpeg(const TBitmap &Picture, const QString &FileName, int Orientation, const TBitmap *Thumb,
+                   const char *Software = "")
+{
+    TPixKitIO IO;
+    TIOParamsVals &P = IO.Params();
+    P.JpegQuality = 90;
+    P.ExifHasData = true;
+    P.ExifModel = "Model";
+    P.ExifSoftware = Software;
+    P.SetOrientation(Orientation);
+    P.ExifPixelXDimension = Picture.Width();
+    P.ExifPixelYDimension = Picture.Height();
+    IO.PxBitmap()->CopyFromTBitmap(Picture);
+    if (Thumb) {
+        auto T = std::make_unique<TPxBitmap>();
+        T->CopyFromTBitmap(*Thumb);
+        P.SetExifThumbnail(std::move(T));
+    }
+    IO.WriteJpegFile(FileName);
+    return !IO.Aborting;
+}
+
+QColor At(const QImage &I, int x, int y) { return I.pixelColor(x, y); }
+bool IsRed(QColor C) { return C.red() > 180 && C.green() < 90 && C.blue() < 90; }
+bool IsWhite(QColor C) { return C.red() > 240 && C.green() > 240 && C.blue() > 240; }
+
+class ThumbWorker : public ::testing::Test {
+protected:
+    void SetUp() override { SavedRotate = ExifRotate.load(); }
+    void TearDown() override { ExifRotate = SavedRotate; }
+    QString P(const QString &Name) const { return Dir.filePath(Name); }
+    bool Extract(const QString &Name, QImage &Out, int &W, int &H)
+    {
+        bool Own = false;
+        W = H = -1;
+        const bool Ok = Thread.ExtractThumbnail(P(Name), Out, W, H, Own);
+        EXPECT_EQ(Own, Ok) << Name.toStdString();
+        return Ok;
+    }
+    QTemporaryDir Dir;
+    TVirtualExplorerListviewEx List;
+    TThumbThread Thread{&List, 1};
+    bool SavedRotate = true;
+};
+
+} // namespace
+
+TEST(FitRect, ShrinksOrStretchesIntoTheBoxKeepingProportions)
+{
+    struct Case {
+        int W, H, BoxW, BoxH;
+        bool Center, Stretch;
+        QRect Want;
+    } const Cases[] = {
+        {100, 80, 160, 120, false, false, QRect(0, 0, 100, 80)},
+        {100, 80, 160, 120, false, true, QRect(0, 0, 150, 120)},
+        {1, 1000, 160, 120, false, false, QRect(0, 0, 2, 120)},
+        {1000, 1, 160, 120, false, false, QRect(0, 0, 160, 2)},
+        {4500, 3000, 160, 120, false, false, QRect(0, 0, 160, 107)},
+        {4000, 3000, 160, 120, false, false, QRect(0, 0, 160, 120)},
+        {100, 80, 160, 120, true, false, QRect(30, 20, 100, 80)},
+        {3000, 4000, 160, 120, true, false, QRect(35, 0, 90, 120)},
+        {0, 50, 160, 120, false, true, QRect()},
+        {50, -1, 160, 120, false, true, QRect()},
+    };
+    for (const Case &C : Cases)
+        EXPECT_EQ(FitRect(C.W, C.H, C.BoxW, C.BoxH, C.Center, C.Stretch), C.Want) << C.W << "x" << C.H;
+}
+
+TEST(ExifBars, AreCutToTheAreaThePictureCovers)
+{
+    TBitmap T;
+    Solid(T, 160, 120, clBlack);
+    T.ScanLine(8)[3 * 1 + 2] = 255; // the first pixel kept
+    CutExifBars(T, 4500, 3000, false);
+    ASSERT_EQ(T.Width(), 158);
+    ASSERT_EQ(T.Height(), 104);
+    EXPECT_EQ(T.ScanLine(0)[2], 255);
+    // Same proportions but the 2 x 3 margin: still cut; nothing for a 1 x 1.
+    Solid(T, 160, 120, clBlack);
+    CutExifBars(T, 4000, 3000, false);
+    EXPECT_EQ(T.Width(), 158);
+    EXPECT_EQ(T.Height(), 117);
+    Solid(T, 1, 1, clBlack);
+    CutExifBars(T, 4000, 3000, false);
+    EXPECT_EQ(T.Width(), 1);
+}
+
+TEST_F(ThumbWorker, JpegsUseTheirExifThumbnailOrAScaledDecode)
+{
+    TBitmap Picture, Thumb;
+    Solid(Picture, 640, 480, clBlue);
+    Blocks(Thumb, 160, 120); // red top-left block
+    ASSERT_TRUE(WriteExifJpeg(Picture, P("same.jpg"), 1, &Thumb));
+    QImage Out;
+    int W, H;
+    ASSERT_TRUE(Extract("same.jpg", Out, W, H));
+    EXPECT_EQ(Out.size(), QSize(160, 120));
+    EXPECT_EQ(W, 640);
+    EXPECT_EQ(H, 480);
+    EXPECT_TRUE(IsRed(At(Out, 5, 5))); // the EXIF thumbnail, not the blue picture
+
+    // 3:2 picture with a 4:3 thumbnail: the bars are cut before fitting.
+    Solid(Picture, 900, 600, clBlue);
+    ASSERT_TRUE(WriteExifJpeg(Picture, P("bars.jpg"), 1, &Thumb));
+    ASSERT_TRUE(Extract("bars.jpg", Out, W, H));
+    EXPECT_EQ(Out.size(), QSize(158, 104));
+    EXPECT_EQ(W, 900);
+
+    // Stored landscape, orientation 6, a thumbnail the codec hands over
+    // portrait: used as it comes, the picture size reported as displayed.
+    TBitmap Stored;
+    Blocks(Stored, 120, 90);
+    Solid(Picture, 640, 480, clBlue);
+    ASSERT_TRUE(WriteExifJpeg(Picture, P("six.jpg"), 6, &Stored));
+    ASSERT_TRUE(Extract("six.jpg", Out, W, H));
+    EXPECT_EQ(W, 480);
+    EXPECT_EQ(H, 640);
+    EXPECT_GT(Out.height(), Out.width());
+    EXPECT_TRUE(IsRed(At(Out, Out.width() - 4, 3))); // the thumbnail, not the blue picture
+
+    // No thumbnail: decoded at a quarter and turned by EXIF only when allowed
+    // and not marked by a web tool.
+    Blocks(Picture, 640, 480);
+    ASSERT_TRUE(WriteExifJpeg(Picture, P("turn.jpg"), 6, nullptr));
+    ASSERT_TRUE(WriteExifJpeg(Picture, P("web.jpg"), 6, nullptr, "made at www.example"));
+    struct Case {
+        const char *Name;
+        bool Rotate;
+        QSize Size;
+        int W;
+    } const Cases[] = {
+        {"turn.jpg", false, QSize(160, 120), 640},
+        {"turn.jpg", true, QSize(90, 120), 480},
+        {"web.jpg", true, QSize(160, 120), 640},
+    };
+    for (const Case &C : Cases) {
+        ExifRotate = C.Rotate;
+        ASSERT_TRUE(Extract(C.Name, Out, W, H)) << C.Name;
+        EXPECT_EQ(Out.size(), C.Size) << C.Name << C.Rotate;
+        EXPECT_EQ(W, C.W) << C.Name << C.Rotate;
+        // Turned clockwise, the red top-left block lands top right.
+        EXPECT_TRUE(IsRed(At(Out, C.Size == QSize(90, 120) ? Out.width() - 3 : 3, 3))) << C.Name << C.Rotate;
+    }
+}
+
+TEST_F(ThumbWorker, SmallPicturesKeepTheirSizeUnlessStretchedAndBadFilesFail)
+{
+    TBitmap Picture;
+    Blocks(Picture, 100, 80);
+    ASSERT_TRUE(WritePicture(Picture, P("small.png")));
+    QImage Out;
+    int W, H;
+    ASSERT_TRUE(Extract("small.png", Out, W, H));
+    EXPECT_EQ(Out.size(), QSize(100, 80));
+    EXPECT_EQ(W, 100);
+    List.ThumbsOptions().SetStretch(true);
+    Thread.UpdateOptions();
+    ASSERT_TRUE(Extract("small.png", Out, W, H));
+    EXPECT_EQ(Out.size(), QSize(150, 120));
+
+    WriteFile(P("broken.jpg"), "not a picture");
+    EXPECT_FALSE(Extract("broken.jpg", Out, W, H));
+    EXPECT_FALSE(Extract("missing.png", Out, W, H));
+}
+
+TEST_F(ThumbWorker, FolderMosaicsCountFilesAndSkipUnreadablePictures)
+{
+    QDir(Dir.path()).mkdir("empty");
+    WriteFile(P("empty/readme.txt"), "x");
+    TBitmap B;
+    int Files = -1, Signature = -1;
+    ASSERT_TRUE(MakeFolderThumbnail(P("empty"), B, Files, Signature));
+    EXPECT_EQ(Files, 1);
+    EXPECT_EQ(Signature, 0);
+    ASSERT_EQ(B.Width(), 160);
+    EXPECT_TRUE(IsWhite(B.ToQImage().pixelColor(40, 30)));
+
+    // One unreadable picture among five: four cells still get a picture.
+    QDir(Dir.path()).mkdir("pics");
+    TBitmap Red;
+    Solid(Red, 64, 48, clRed);
+    for (const char *N : {"pics/a.png", "pics/b.png", "pics/c.png", "pics/d.png"})
+        ASSERT_TRUE(WritePicture(Red, P(N)));
+    WriteFile(P("pics/broken.jpg"), "not a picture");
+    WriteFile(P("pics/notes.txt"), "x");
+    ASSERT_TRUE(MakeFolderThumbnail(P("pics"), B, Files, Signature));
+    const QImage I = B.ToQImage();
+    for (QPoint Cell : {QPoint(41, 32), QPoint(117, 32), QPoint(41, 88), QPoint(117, 88)})
+        EXPECT_TRUE(IsRed(I.pixelColor(Cell))) << Cell.x() << "," << Cell.y();
+    EXPECT_GE(Files, 4);
+    EXPECT_GE(Signature % 100, 4); // pictures counted, the broken one too when met before the fourth
+}
+
+namespace {
+
+// Archive entries from memory: names as an archive might store them.
+class TTestArchive : public TArchiveEntrySource {
+public:
+    QStringList ListPictureEntries(const QString &, int Max) override { return Names.mid(0, Max); }
+    bool ReadEntry(const QString &, const QString &Entry, QByteArray &Data, qint64 MaxBytes) override
+    {
+        Asked << Entry;
+        Data = Png.left(MaxBytes);
+        return true;
+    }
+    QStringList Names, Asked;
+    QByteArray Png;
+};
+
+} // namespace
+
+TEST_F(ThumbWorker, ArchiveEntriesAreReadUnderNamesOfOurOwn)
+{
+    WriteFile(P("a.zip"), "PK");
+    TBitmap B;
+    int Files = -1, Signature = -1;
+    ASSERT_TRUE(MakeArchiveThumbnail(P("a.zip"), B, Files, Signature)); // no lister: the background
+    EXPECT_TRUE(IsWhite(B.ToQImage().pixelColor(41, 32)));
+
+    TTestArchive Source;
+    TBitmap Red;
+    Solid(Red, 64, 48, clRed);
+    ASSERT_TRUE(WritePicture(Red, P("red.png")));
+    QFile F(P("red.png"));
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    Source.Png = F.readAll();
+    Source.Names = QStringList({"../../escape.png", "dir/b.png", "noext", "d.png", "e.png"});
+    QDir(Dir.path()).mkdir("work");
+    const QByteArray SavedWork(FolderData.WorkFolder);
+    SetFolderText(FolderData.WorkFolder, WideToAnsi(P("work")));
+    SetArchiveEntrySource(&Source);
+    const bool Made = MakeArchiveThumbnail(P("a.zip"), B, Files, Signature);
+    SetArchiveEntrySource(nullptr);
+    SetFolderText(FolderData.WorkFolder, AnsiString(SavedWork.constData()));
+    ASSERT_TRUE(Made);
+    EXPECT_EQ(Files, 0);
+    EXPECT_EQ(Source.Asked, QStringList({"../../escape.png", "dir/b.png", "d.png"}));
+    const QImage I = B.ToQImage();
+    EXPECT_TRUE(IsRed(I.pixelColor(41, 32)));
+    EXPECT_TRUE(IsWhite(I.pixelColor(41, 88))); // entry 2 has no usable name: its cell stays empty
+    EXPECT_TRUE(IsRed(I.pixelColor(117, 88)));
+    EXPECT_FALSE(QFileInfo::exists(QDir(Dir.path()).filePath("../escape.png")));
+    EXPECT_TRUE(QDir(P("work")).entryList(QDir::Files).isEmpty()); // scratch files are gone
+}
+
+TEST_F(ThumbWorker, DesktopThumbnailsAreUsedOnlyForTheFileAsItIs)
+{
+    const QByteArray SavedCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", P("cache").toUtf8());
+    WriteFile(P("doc.odt"), "document");
+    const QFileInfo Info(P("doc.odt"));
+    const QByteArray Uri = QUrl::fromLocalFile(Info.absoluteFilePath()).toEncoded();
+    QDir().mkpath(P("cache/thumbnails/normal"));
+    // A PNG with the thumbnail keys as tEXt chunks after its header.
+    auto WriteThumb = [&](qint64 MTime) {
+        QImage T(128, 96, QImage::Format_RGB32);
+        T.fill(Qt::red);
+        QByteArray Png;
+        QBuffer Buffer(&Png);
+        Buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(T.save(&Buffer, "png"));
+        QByteArray Chunks;
+        for (const auto &[Key, Value] : {std::pair<QByteArray, QByteArray>{"Thumb::URI", Uri},
+                                         {"Thumb::MTime", QByteArray::number(MTime)}}) {
+            const QByteArray Body = "tEXt" + Key + '\0' + Value;
+            char Len[4], Crc[4];
+            qToBigEndian(quint32(Body.size() - 4), Len);
+            qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>(Body.constData()), uInt(Body.size()))), Crc);
+            Chunks += QByteArray(Len, 4) + Body + QByteArray(Crc, 4);
+        }
+        Png.insert(33, Chunks); // signature 8 + header chunk 25
+        WriteFile(P("cache/thumbnails/normal/") + QCryptographicHash::hash(Uri, QCryptographicHash::Md5).toHex() +
+                      ".png",
+                  Png);
+    };
+    WriteThumb(Info.lastModified().toSecsSinceEpoch() - 10);
+    EXPECT_TRUE(DesktopThumbnail(P("doc.odt")).isNull()); // made for an older file
+    WriteThumb(Info.lastModified().toSecsSinceEpoch());
+    const QImage T = DesktopThumbnail(P("doc.odt"));
+    if (SavedCache.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", SavedCache);
+    ASSERT_FALSE(T.isNull());
+    EXPECT_EQ(T.size(), QSize(128, 96));
+}
