@@ -69,8 +69,9 @@ public:
     void SetSelectionMaskDepth(int Bits);
     // Rectangle [X1, X2) x [Y1, Y2), clipped to the picture; an empty one deselects.
     void Select(int X1, int Y1, int X2, int Y2);
-    // Free selection; fewer than 3 points deselect.
-    void SelectPolygon(const std::vector<QPoint> &Points);
+    // Free selection; fewer than 3 points deselect. With Extend the polygon is
+    // added to a selection the view has.
+    void SelectPolygon(const std::vector<QPoint> &Points, bool Extend = false);
     // The mask as the caller filled it through SelectionMask() (sized by
     // PrepareSelectionMask) becomes the selection; an empty mask deselects.
     void PrepareSelectionMask();
@@ -78,6 +79,18 @@ public:
     void DeSelect();
     void SaveSelectionToStream(TStream &Stream) override;
     bool LoadSelectionFromStream(TStream &Stream) override;
+
+    // ---- Magic wand ----
+    // 0: the outline of the clicked region becomes a free selection; 1: the
+    // region goes into the mask; 2: every pixel of a similar colour does.
+    int MagicWandMode = 0;
+    // Largest difference of red, green and blue from the clicked colour.
+    int MagicWandTolerance = 15;
+    // The selection grows by one pixel around the region.
+    bool MagicWandGrow = false;
+    // Selects at picture point (X, Y); without Extend the old selection goes
+    // first. A point outside the picture selects nothing.
+    void MagicWandSelect(int X, int Y, bool Extend = false);
 
     // ---- Layers ----
     int LayersCount() const override { return int(FLayers.size()); }
@@ -108,6 +121,8 @@ protected:
 private:
     void BitmapChanged(bool Destroying);
     void ClearMask();
+    // The selection exists and its mask fits the picture.
+    bool CanExtendSelection() const;
 
     std::vector<std::unique_ptr<TPxLayer>> FLayers;
     int FCurrent = 0;
