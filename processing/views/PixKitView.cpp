@@ -104,6 +104,7 @@ TPixKitView::TPixKitView(QWidget *Parent)
 
 TPixKitView::~TPixKitView()
 {
+    FTransitions.reset();
     delete FProc;
     FProc = nullptr;
     BitmapChanged(true);
@@ -131,6 +132,9 @@ void TPixKitView::UnlockPaint()
 
 void TPixKitView::Update()
 {
+    if (FTransitions)
+        FTransitions->Stop();
+    FTransitionFrame = QImage();
     QWidget::update();
 }
 
@@ -200,6 +204,10 @@ void TPixKitView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), TColorToQColor(FBackground));
+    if (!FTransitionFrame.isNull()) {
+        painter.drawImage(QPoint(0, 0), FTransitionFrame);
+        return;
+    }
     if (FPaintLock > 0)
         return;
     for (const auto &layer : FLayers) {

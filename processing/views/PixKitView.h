@@ -14,6 +14,7 @@
 #include "platform/pixkit/PxMask.h"
 #include "platform/pixkit/PxView.h"
 #include "processing/imageproc/pixkitproc.h"
+#include "processing/imageproc/transitions.h"
 
 #include <QString>
 #include <QWidget>
@@ -109,6 +110,14 @@ public:
     void SaveLayerToStream(int Index, TStream &Stream, bool WithBitmap) override;
     bool LoadLayerFromStream(int Index, TStream &Stream, int64_t Size) override;
 
+    // ---- Transitions ----
+    // The transition effects, made when a transition event is first set
+    // (nullptr before). Updating the view stops a running transition.
+    TPxTransitionEffects *TransitionEffects() const { return FTransitions.get(); }
+    void SetOnTransitionStop(TPxTransitionStopEvent Handler);
+    void SetOnTransitionStep(TPxTransitionStepEvent Handler);
+    void PaintTransitionFrame(const TPxBitmap &Frame) override;
+
     // ---- Events ----
     TPxProgressEvent OnProgress;
     TViewNotifyEvent OnFinishWork;
@@ -139,4 +148,6 @@ private:
     std::map<int, std::function<void(bool)>> FBitmapCallbacks;
     int FNextHandle = 0;
     TPixKitProc *FProc = nullptr; // a child QObject; deleted first in the destructor
+    std::unique_ptr<TPxTransitionEffects> FTransitions;
+    QImage FTransitionFrame; // shown in place of the layers until the next Update
 };
