@@ -60,6 +60,11 @@ public:
     // is not well formed.
     virtual bool LoadLayerFromStream(int, TStream &, int64_t /*Size*/) { return false; }
 
+    // ---- Transitions ----
+    // Shows Frame (a 24-bit picture) at the view's top left in place of what
+    // it paints, until the view is next updated. The view keeps a copy.
+    virtual void PaintTransitionFrame(const TPxBitmap &) {}
+
     // ---- Vector views ----
     virtual bool IsVectorView() const { return false; }
     virtual void SaveObjectsToStream(TStream &) {}

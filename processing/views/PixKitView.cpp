@@ -105,6 +105,7 @@ TPixKitView::TPixKitView(QWidget *Parent)
 
 TPixKitView::~TPixKitView()
 {
+    FTransitions.reset();
     delete FProc;
     FProc = nullptr;
     BitmapChanged(true);
@@ -132,6 +133,9 @@ void TPixKitView::UnlockPaint()
 
 void TPixKitView::Update()
 {
+    if (FTransitions)
+        FTransitions->Stop();
+    FTransitionFrame = QImage();
     QWidget::update();
 }
 
@@ -202,6 +206,10 @@ void TPixKitView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), TColorToQColor(FBackground));
+    if (!FTransitionFrame.isNull()) {
+        painter.drawImage(QPoint(0, 0), FTransitionFrame);
+        return;
+    }
     if (FPaintLock > 0)
         return;
     for (const auto &layer : FLayers) {
@@ -251,11 +259,18 @@ void TPixKitView::Select(int X1, int Y1, int X2, int Y2)
     Update();
 }
 
-void TPixKitView::SelectPolygon(const std::vector<QPoint> &Points)
+bool TPixKitView::CanExtendSelection() const
 {
-    ClearMask();
+    const TPxBitmap &b = FLayers[size_t(FCurrent)]->Bitmap;
+    return FSelected && FSelMask.Width() == b.Width() && FSelMask.Height() == b.Height();
+}
+
+void TPixKitView::SelectPolygon(const std::vector<QPoint> &Points, bool Extend)
+{
+    const bool keep = Extend && CanExtendSelection();
+    if (!keep)
+        ClearMask();
     FPolySel.clear();
-    FSelected = false;
     if (Points.size() >= 3 && FSelMask.Width() > 0 && FSelMask.Height() > 0) {
         QImage area(FSelMask.Width(), FSelMask.Height(), QImage::Format_Grayscale8);
         area.fill(0);
@@ -271,10 +286,10 @@ void TPixKitView::SelectPolygon(const std::vector<QPoint> &Points)
                 if (row[x])
                     FSelMask.SetPixel(x, y, 255);
         }
-        FSelected = !FSelMask.IsEmpty();
-        if (FSelected)
-            FPolySel = Points;
     }
+    FSelected = !FSelMask.IsEmpty();
+    if (FSelected && !keep)
+        FPolySel = Points;
     Update();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/pixkit/PxMask.h"
 #include "platform/pixkit/PxView.h"
 #include "processing/imageproc/pixkitproc.h"
+#include "processing/imageproc/transitions.h"
 
 #include <QString>
 #include <QWidget>
@@ -69,8 +70,9 @@ public:
     void SetSelectionMaskDepth(int Bits);
     // Rectangle [X1, X2) x [Y1, Y2), clipped to the picture; an empty one deselects.
     void Select(int X1, int Y1, int X2, int Y2);
-    // Free selection; fewer than 3 points deselect.
-    void SelectPolygon(const std::vector<QPoint> &Points);
+    // Free selection; fewer than 3 points deselect. With Extend the polygon is
+    // added to a selection the view has.
+    void SelectPolygon(const std::vector<QPoint> &Points, bool Extend = false);
     // The mask as the caller filled it through SelectionMask() (sized by
     // PrepareSelectionMask) becomes the selection; an empty mask deselects.
     void PrepareSelectionMask();
@@ -78,6 +80,18 @@ public:
     void DeSelect();
     void SaveSelectionToStream(TStream &Stream) override;
     bool LoadSelectionFromStream(TStream &Stream) override;
+
+    // ---- Magic wand ----
+    // 0: the outline of the clicked region becomes a free selection; 1: the
+    // region goes into the mask; 2: every pixel of a similar colour does.
+    int MagicWandMode = 0;
+    // Largest difference of red, green and blue from the clicked colour.
+    int MagicWandTolerance = 15;
+    // The selection grows by one pixel around the region.
+    bool MagicWandGrow = false;
+    // Selects at picture point (X, Y); without Extend the old selection goes
+    // first. A point outside the picture selects nothing.
+    void MagicWandSelect(int X, int Y, bool Extend = false);
 
     // ---- Layers ----
     int LayersCount() const override { return int(FLayers.size()); }
@@ -96,6 +110,14 @@ public:
     void SaveLayerToStream(int Index, TStream &Stream, bool WithBitmap) override;
     bool LoadLayerFromStream(int Index, TStream &Stream, int64_t Size) override;
 
+    // ---- Transitions ----
+    // The transition effects, made when a transition event is first set
+    // (nullptr before). Updating the view stops a running transition.
+    TPxTransitionEffects *TransitionEffects() const { return FTransitions.get(); }
+    void SetOnTransitionStop(TPxTransitionStopEvent Handler);
+    void SetOnTransitionStep(TPxTransitionStepEvent Handler);
+    void PaintTransitionFrame(const TPxBitmap &Frame) override;
+
     // ---- Events ----
     TPxProgressEvent OnProgress;
     TViewNotifyEvent OnFinishWork;
@@ -108,6 +130,8 @@ protected:
 private:
     void BitmapChanged(bool Destroying);
     void ClearMask();
+    // The selection exists and its mask fits the picture.
+    bool CanExtendSelection() const;
 
     std::vector<std::unique_ptr<TPxLayer>> FLayers;
     int FCurrent = 0;
@@ -124,4 +148,6 @@ private:
     std::map<int, std::function<void(bool)>> FBitmapCallbacks;
     int FNextHandle = 0;
     TPixKitProc *FProc = nullptr; // a child QObject; deleted first in the destructor
+    std::unique_ptr<TPxTransitionEffects> FTransitions;
+    QImage FTransitionFrame; // shown in place of the layers until the next Update
 };
