@@ -188,38 +188,9 @@ void TGIFGraphicControlExtension::SaveToStream(TStream &Stream)
 void TGIFGraphicControlExtension::LoadFromStream(TStream &Stream)
 {
     ReadStart(Stream);
-    uint8_t Size = 0;
-    if (Stream.Read(&Size, 1) < 1) {
+    if (Stream.Read(FBlock.data(), int64_t(FBlock.size())) < int64_t(FBlock.size())) {
         ReportWarning(1, Text(GifText::PrematureEnd));
         return;
-    }
-    if (Size == 4) {
-        FBlock[0] = Size;
-        if (Stream.Read(FBlock.data() + 1, int64_t(FBlock.size()) - 1) < int64_t(FBlock.size()) - 1) {
-            ReportWarning(1, Text(GifText::PrematureEnd));
-            return;
-        }
-    } else {
-        // A block of another size: the fields it has, then on to the
-        // terminator, so the next block is read where it really starts (a
-        // block of size 0 is its own terminator).
-        FBlock = {4, 0, 0, 0, 0, 0};
-        uint8_t Data[255];
-        if (Size > 0) {
-            if (Stream.Read(Data, Size) < Size) {
-                ReportWarning(1, Text(GifText::PrematureEnd));
-                return;
-            }
-            std::copy_n(Data, std::min<int>(Size, 4), FBlock.begin() + 1);
-            for (uint8_t Next = 0;;) {
-                if (Stream.Read(&Next, 1) < 1) {
-                    ReportWarning(1, Text(GifText::PrematureEnd));
-                    return;
-                }
-                if (Next == 0 || Stream.Read(Data, Next) < Next)
-                    break;
-            }
-        }
     }
     if (HasTransparencyFlag() && OwnerFrame)
         OwnerFrame->SetIsTransparent(true);

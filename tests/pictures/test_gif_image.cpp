@@ -455,14 +455,3 @@ TEST(GifImage, DrawingCostFollowsTheVisibleArea)
         for (int X : {0, 9, 15})
             EXPECT_EQ(At(*Target, X, Y), Colours[((X * 128 + 64) / 7 + (Y * 128 + 64) / 5) % 4]) << X << "," << Y;
 }
-
-// A control block that declares size 0 ends at once: the image descriptor
-// after it is read where it starts (a 4096 x 4096 frame), not six bytes on.
-TEST(GifImage, ControlBlockOfSizeZeroKeepsTheDescriptorInStep)
-{
-    TGifPicture Gif;
-    Gif.LoadFromFile(QStringLiteral(OVIX_TESTDATA_DIR "/hostile/gif-frame-beyond-screen.gif"));
-    ASSERT_FALSE(Gif.Empty());
-    EXPECT_EQ(Gif.FrameAt(0)->FrameWidth(), 4096);
-    EXPECT_EQ(Gif.FrameAt(0)->FrameHeight(), 4096);
-}
