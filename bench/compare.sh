@@ -50,6 +50,12 @@ CASES=(
   "raw-preview|$bench raw {IN} --preview --repeat 1 --out {TMP}/ours.ppm|simple_dcraw -e {IN}"
   "raw-half|$bench raw {IN} --half --repeat 1 --out {TMP}/ours.ppm|dcraw_emu -h -Z {TMP}/theirs.ppm {IN}"
   "raw-full|$bench raw {IN} --full --repeat 1 --out {TMP}/ours.ppm|dcraw_emu -Z {TMP}/theirs.ppm {IN}"
+  # Thumbnails of 160 pixels through the loader's thumbnail route, written as JPEG: a folder of
+  # 24-megapixel JPEGs on all cores against vipsthumbnail run with as many processes as cores, and
+  # one file on one core against djpeg -scale 1/8; e.g. bench/compare.sh 'thumbnail-*' @jpeg24dir
+  # (a folder made once, see below; {IN} is its first file).
+  "thumbnail-folder-vips|$bench thumbnail {DIR}/*.jpg --size 160 --out {TMP}/ours|ls {DIR}/*.jpg | xargs -P $(nproc) -n 1 vipsthumbnail -s 160 -o {TMP}/%s_v.jpg"
+  "thumbnail-file-djpeg|$bench thumbnail {IN} --size 160 --threads 1 --out {TMP}/ours|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}"
 )
 
 best_ms() {  # best wall time of RUNS runs of a shell command, in ms
@@ -81,14 +87,33 @@ if [ "$in" = "@dng24" ]; then
   mkdir -p "$cache"; in="$cache/dng24.dng"
   [ -s "$in" ] || "$bench" raw --make-dng "$in"
 fi
+# FILE @jpeg24dir: a folder of OVIX_THUMB_FILES (16) 6000 x 4000 photo-like JPEGs, made once from
+# @jpeg24 with ImageMagick (each turned in hue and rolled, so no two are alike). A folder as FILE
+# serves as it is. {DIR} is the folder, {IN} its first JPEG.
+dir=""
+if [ "$in" = "@jpeg24dir" ]; then
+  cache="${OVIX_BENCH_CACHE:-${TMPDIR:-/tmp}/ovixbench-cache}"
+  dir="$cache/jpeg24dir"; mkdir -p "$dir"
+  src="$cache/jpeg24.jpg"
+  [ -s "$src" ] || convert -size 6000x4000 -seed 7 plasma:fractal -attenuate 0.3 +noise Gaussian \
+    -sampling-factor 2x2 -quality 92 "$src"
+  for i in $(seq -w 1 "${OVIX_THUMB_FILES:-16}"); do
+    f="$dir/photo$i.jpg"
+    [ -s "$f" ] || convert "$src" -modulate 100,100,$((100 + 10#$i * 11 % 100)) -roll +$((10#$i * 173))+$((10#$i * 97)) \
+      -sampling-factor 2x2 -quality 92 "$f"
+  done
+  in="$(ls "$dir"/*.jpg | head -n 1)"
+elif [ -d "$in" ]; then
+  dir="$in"; in="$(ls "$dir"/*.jpg | head -n 1)"
+fi
 [ -x "$bench" ] || { echo "build ovixbench first: cmake -S $root -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build $build --target ovixbench" >&2; exit 1; }
 found=0
 for c in "${CASES[@]}"; do
   IFS='|' read -r name ours theirs <<<"$c"
   case "$name" in $want) ;; *) continue ;; esac
   found=1
-  ours="${ours//\{IN\}/$in}"; ours="${ours//\{TMP\}/$tmp}"
-  theirs="${theirs//\{IN\}/$in}"; theirs="${theirs//\{TMP\}/$tmp}"
+  ours="${ours//\{IN\}/$in}"; ours="${ours//\{TMP\}/$tmp}"; ours="${ours//\{DIR\}/$dir}"
+  theirs="${theirs//\{IN\}/$in}"; theirs="${theirs//\{TMP\}/$tmp}"; theirs="${theirs//\{DIR\}/$dir}"
   a=$(best_ms "$ours" "$runs"); b=$(best_ms "$theirs" "$runs")
   ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a / b }')
   printf '%-24s ours %6d ms   theirs %6d ms   ratio %s   (%s)\n' "$name" "$a" "$b" "$ratio" "${theirs%% *}"

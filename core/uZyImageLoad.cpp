@@ -1,0 +1,610 @@
+#include "core/uZyImageLoad.h"
+
+#include "codecs/JPEG_IO.h"
+#include "codecs/icocodec.h"
+#include "codecs/pcxcodec.h"
+#include "codecs/pixkitio.h"
+#include "codecs/rawload.h"
+#include "core/MyZyImage.h"
+#include "core/uZyFileType.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImage.h"
+#include "core/uZyWideLib.h"
+#include "pictures/exif/ExifInfoText.h"
+#include "pictures/gif/GifPicture.h"
+#include "pictures/png/pngpicture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+thread_local int LoadedFullWidth = 0;
+thread_local int LoadedFullHeight = 0;
+thread_local bool LastTransparent = false;
+thread_local TColor LastTransparentColor = 0;
+
+namespace {
+
+// Opened for reading, writers shut out of nothing.
+constexpr uint16_t ReadDenyNone = 0x40;
+
+uint8_t TypeCode(const QString &FileName) { return GetFileTypeCode(WideToAnsiPath(FileName)); }
+
+bool IsRawCode(int Code) { return Code >= 13 && Code <= 16; }
+
+bool HasPicture(const TBitmap &Bitmap) { return Bitmap.Width() > 0 && Bitmap.Height() > 0; }
+
+// Cursor images that load, counted from image 1 on; the directory bounds the
+// count (no fixed limit, so a cursor of many images reports them all).
+int CountCursorImages(const QString &FileName, int DirectoryCount)
+{
+    int Index = 1;
+    for (; Index < DirectoryCount; ++Index) {
+        TPixKitIO IO;
+        IO.Params().SetImageIndexAll(Index);
+        try {
+            TWideFileStream Stream(FileName, ReadDenyNone);
+            IO.LoadFromStreamAs(Stream, fcCur);
+        } catch (...) {
+            break;
+        }
+        if (IO.Aborting || IO.PxBitmap()->IsEmpty())
+            break;
+    }
+    return Index;
+}
+
+// The codec dispatcher on the caller's bitmap, format found by content.
+bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, bool FastPathFailed, int Scale,
+                          int FrameIndex, int &FrameCount)
+{
+    try {
+        TPixKitIO IO;
+        IO.AttachVclBitmap(&Bitmap);
+        TIOParamsVals &P = IO.Params();
+        if (Code == 3) {
+            P.JpegDctMethod = 0;
+            P.JpegProgressive = false;
+            if (FastPathFailed && Scale == 1) {
+                // Automatic: the strongest of 1/8, 1/4, 1/2 leaving a side at 2000 or more.
+                P.JpegScale = 0;
+                P.Width = 2000;
+                P.Height = 2000;
+            } else {
+                P.JpegScale = uint8_t(std::clamp(Scale, 0, 4));
+            }
+        } else if (Code == 7) {
+            IO.AutoAdjustDPI = true;
+            P.SetImageIndexAll(FrameIndex);
+        } else if (Code == 8 || Code == 26) {
+            P.SetImageIndexAll(FrameIndex);
+        }
+        int Directory = 0;
+        {
+            TWideFileStream Stream(FileName, ReadDenyNone);
+            if (Code == 8 || Code == 26)
+                Directory = IcoReadImageCount(Stream);
+            else if (Code == 12)
+                Directory = DcxStreamPageCount(Stream);
+            // Content that no probe knows (a wireless bitmap has no signature)
+            // is read as the name says.
+            const int Detected = FindStreamFormat(Stream);
+            if (Code == 10 && Detected == 0)
+                IO.LoadFromStreamAs(Stream, fcWbmp);
+            else if (Detected == fcWmf || Detected == fcEmf)
+                IO.RenderMetafile(FileName, -1, -1, false); // metafiles play from their file
+            else
+                IO.LoadFromStream(Stream);
+        }
+        if (IO.Aborting || Bitmap.Width() <= 0)
+            return false;
+        if (FrameIndex == 0) {
+            switch (Code) {
+            case 7: FrameCount = P.TiffImageCount; break;
+            case 8: FrameCount = CountCursorImages(FileName, Directory); break;
+            case 12:
+            case 26: FrameCount = Directory; break;
+            default: break;
+            }
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool LoadRawOrTiffPicture(TBitmap &Bitmap, const QString &FileName, int Scale)
+{
+    try {
+        int W = 0, H = 0;
+        if (!LoadRawToBitmap(Bitmap, FileName, Scale, W, H))
+            return false;
+        LoadedFullWidth = W;
+        LoadedFullHeight = H;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The target becomes 24-bit at the graphic's size with the graphic drawn at
+// the top left.
+void AssignPictureToBitmap(TBitmap &Bitmap, TGraphic &Graphic)
+{
+    Bitmap.SetPixelFormat(pf24bit);
+    Bitmap.SetSize(Graphic.Width(), Graphic.Height());
+    try {
+        Bitmap.Canvas().Draw(0, 0, Graphic);
+    } catch (...) {
+    }
+}
+
+// Frame on white; pixels of TransparentColor (none when negative) stay white.
+void DrawGifFrameOnWhite(TBitmap &Target, const TBitmap &Frame, bool Transparent, TColor TransparentColor)
+{
+    if (!Transparent) {
+        Target.Assign(Frame);
+        return;
+    }
+    TBitmap Source;
+    Source.Assign(Frame);
+    Source.SetPixelFormat(pf24bit);
+    const int W = Source.Width(), H = Source.Height();
+    Target.Assign(nullptr);
+    Target.SetPixelFormat(pf24bit);
+    Target.SetSize(W, H);
+    const uint8_t KB = uint8_t(GetBValue(TransparentColor)), KG = uint8_t(GetGValue(TransparentColor)),
+                  KR = uint8_t(GetRValue(TransparentColor));
+    for (int y = 0; y < H; ++y) {
+        const uint8_t *s = Source.ScanLine(y);
+        uint8_t *d = Target.ScanLine(y);
+        for (int x = 0; x < W; ++x, s += 3, d += 3) {
+            if (TransparentColor >= 0 && s[0] == KB && s[1] == KG && s[2] == KR) {
+                d[0] = d[1] = d[2] = 255;
+            } else {
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+            }
+        }
+    }
+}
+
+bool LoadThroughPictureClass(TBitmap &Bitmap, const QString &FileName, int Code, int FrameIndex, int &FrameCount)
+{
+    try {
+        TPicture Picture;
+        Picture.LoadFromFile(FileName);
+        TGraphic *Graphic = Picture.Graphic();
+        if (!Graphic)
+            return false;
+        auto *Gif = Code == 2 ? dynamic_cast<TGifPicture *>(Graphic) : nullptr;
+        if (!Gif) {
+            AssignPictureToBitmap(Bitmap, *Graphic);
+            return true;
+        }
+        const int Frames = Gif->Frames().ItemCount();
+        if (FrameIndex == 0)
+            FrameCount = Frames;
+        if (FrameIndex < 0 || FrameIndex >= Frames)
+            return false;
+        TGIFSubImage *Frame = Gif->FrameAt(FrameIndex);
+        TGIFGraphicControlExtension *Control = Frame->ControlBlock();
+        LastTransparent = Control && Frame->IsTransparent();
+        LastTransparentColor = LastTransparent ? Control->TransparentRGB() : 0;
+        if (Frames < 2) {
+            AssignPictureToBitmap(Bitmap, *Graphic);
+            return true;
+        }
+        TBitmap *Rendered = Frame->RenderBitmap();
+        if (!Rendered)
+            return false;
+        DrawGifFrameOnWhite(Bitmap, *Rendered, LastTransparent, LastTransparentColor);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool LoadThroughPng(TBitmap &Bitmap, const QString &FileName)
+{
+    try {
+        TPngPicture Png;
+        Png.LoadFromFile(FileName);
+        Bitmap.Assign(Png);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+struct TExifBasics {
+    int Orientation = 0; // 0: the parameters could not be read
+    int ExifWidth = 0, ExifHeight = 0;
+    int Width = 0, Height = 0;
+};
+
+TExifBasics ReadExifBasics(const QString &FileName)
+{
+    TExifBasics B;
+    try {
+        TPixKitIO IO;
+        IO.ReadParamsFromFile(FileName);
+        const TIOParamsVals &P = IO.Params();
+        if (P.FileType == 0)
+            return B;
+        B.Orientation = P.ExifHasData ? P.ExifOrientation : 1;
+        B.ExifWidth = P.ExifPixelXDimension;
+        B.ExifHeight = P.ExifPixelYDimension;
+        B.Width = P.Width;
+        B.Height = P.Height;
+    } catch (...) {
+        B.Orientation = 0;
+    }
+    return B;
+}
+
+bool LoadJpegRoute(TBitmap &Bitmap, const QString &FileName, int Scale, int FrameIndex, int &FrameCount)
+{
+    const int FastScale = std::max(Scale - 1, 0);
+    int Result = IjlLoadJpegScaledSafe(Bitmap, FileName, FastScale);
+    bool Ok = Result == 0;
+    if (!Ok) {
+        Bitmap.Assign(nullptr);
+        Ok = LoadWithImageLibrary(Bitmap, FileName, 3, Result == -1, Scale, FrameIndex, FrameCount);
+    }
+    if (!Ok || !ExifRotate)
+        return Ok;
+    const TExifBasics B = ReadExifBasics(FileName);
+    if (B.ExifWidth != B.Width || B.ExifHeight != B.Height)
+        return Ok; // the pixels were turned by other software
+    try {
+        switch (B.Orientation) {
+        case 3: Bitmap.SetPixelFormat(pf24bit); Rotate180Bitmap(Bitmap); break;
+        case 6: Bitmap.SetPixelFormat(pf24bit); RotateRightBitmap(Bitmap); break;
+        case 8: Bitmap.SetPixelFormat(pf24bit); RotateLeftBitmap(Bitmap); break;
+        default: break;
+        }
+    } catch (...) {
+        return false;
+    }
+    return Ok;
+}
+
+void ReadPictureSize(const TBitmap &Bitmap, int &Width, int &Height)
+{
+    Width = Bitmap.Width();
+    Height = Bitmap.Height();
+}
+
+} // namespace
+
+bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount, int Scale)
+{
+    LoadedFullWidth = 0;
+    LoadedFullHeight = 0;
+    LastTransparent = false;
+    const int Code = TypeCode(FileName);
+    bool Ok = false;
+    try {
+        Bitmap.Assign(nullptr);
+        switch (Code) {
+        case 13: case 14: case 15: case 16:
+            Ok = LoadRawOrTiffPicture(Bitmap, FileName, Scale);
+            break;
+        case 7:
+            Ok = LoadRawOrTiffPicture(Bitmap, FileName, Scale);
+            if (!Ok) {
+                LoadedFullWidth = LoadedFullHeight = 0;
+                Bitmap.Assign(nullptr);
+                Ok = LoadWithImageLibrary(Bitmap, FileName, Code, false, Scale, FrameIndex, FrameCount);
+            }
+            break;
+        case 3:
+            Ok = LoadJpegRoute(Bitmap, FileName, Scale, FrameIndex, FrameCount);
+            break;
+        case 4:
+            Ok = LoadThroughPng(Bitmap, FileName);
+            if (!Ok) {
+                Bitmap.Assign(nullptr);
+                Ok = LoadWithImageLibrary(Bitmap, FileName, Code, false, Scale, FrameIndex, FrameCount);
+            }
+            break;
+        case 2: case 10: case 17: case 18: case 19: case 20: case 22: case 23: case 24: case 25: case 27:
+            Ok = LoadThroughPictureClass(Bitmap, FileName, Code, FrameIndex, FrameCount);
+            if (!Ok) {
+                Bitmap.Assign(nullptr);
+                Ok = LoadWithImageLibrary(Bitmap, FileName, Code, false, Scale, FrameIndex, FrameCount);
+                if (Ok)
+                    FrameCount = 1;
+            }
+            break;
+        case 1: case 5: case 6: case 8: case 9: case 11: case 12: case 21: case 26:
+            Ok = LoadWithImageLibrary(Bitmap, FileName, Code, false, Scale, FrameIndex, FrameCount);
+            break;
+        default:
+            break;
+        }
+        if (Ok && HasPicture(Bitmap)) {
+            Bitmap.SetPixelFormat(pf24bit);
+            if (LoadedFullWidth == 0) {
+                LoadedFullWidth = Bitmap.Width();
+                LoadedFullHeight = Bitmap.Height();
+            }
+            return true;
+        }
+    } catch (...) {
+    }
+    FrameCount = 0;
+    return false;
+}
+
+bool LoadPictureFile(TBitmap &Bitmap, const QString &FileName, int Scale)
+{
+    int Index = 0, Count = 1;
+    return LoadPictureFrame(Bitmap, FileName, Index, Count, Scale);
+}
+
+int JpegScaleForBox(int Width, int Height, int BoxWidth, int BoxHeight)
+{
+    // A box side of 0 or less sets no bound on that side.
+    const int dw = BoxWidth > 0 ? Width / BoxWidth : 0;
+    const int dh = BoxHeight > 0 ? Height / BoxHeight : 0;
+    const int d = std::max(dw, dh);
+    if (d < 2)
+        return 1;
+    if (d < 4)
+        return 2;
+    if (d < 8)
+        return 3;
+    return 4;
+}
+
+bool LoadPictureForBox(const QString &FileName, TBitmap &Bitmap, int BoxWidth, int BoxHeight)
+{
+    int Scale = 1;
+    if (TypeCode(FileName) == 3) {
+        int W = 0, H = 0;
+        if (IjlGetJpegSize(FileName, W, H))
+            Scale = JpegScaleForBox(W, H, BoxWidth, BoxHeight);
+    }
+    return LoadPictureFile(Bitmap, FileName, Scale);
+}
+
+bool LoadPictureForBoxEx(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &Width,
+                         int &Height)
+{
+    if (TypeCode(FileName) == 3) {
+        if (!IjlGetJpegSize(FileName, Width, Height))
+            return false;
+        return LoadPictureFile(Bitmap, FileName, JpegScaleForBox(Width, Height, BoxWidth, BoxHeight));
+    }
+    const bool Ok = LoadPictureFile(Bitmap, FileName, 1);
+    ReadPictureSize(Bitmap, Width, Height);
+    return Ok;
+}
+
+QRect FitSizeRect(int Width, int Height, int BoxWidth, int BoxHeight)
+{
+    if (Width <= 0 || Height <= 0)
+        return QRect();
+    int W = Width, H = Height;
+    if (Width > BoxWidth || Height > BoxHeight) {
+        W = int(std::lround(double(Width) * BoxHeight / Height));
+        H = BoxHeight;
+        if (W > BoxWidth) {
+            W = BoxWidth;
+            H = int(std::lround(double(Height) * BoxWidth / Width));
+        }
+    }
+    return QRect(0, 0, std::max(W, 2), std::max(H, 2));
+}
+
+bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName, int &Width, int &Height)
+{
+    try {
+        TPixKitIO IO;
+        IO.ReadParamsFromFile(FileName);
+        TIOParamsVals &P = IO.Params();
+        Width = P.Width;
+        Height = P.Height;
+        const TPxBitmap *Thumb = P.ExifThumbnail();
+        if (P.FileType == 0 || !P.ExifHasData || P.ExifPixelXDimension != P.Width ||
+            P.ExifPixelYDimension != P.Height || !Thumb || Thumb->Width() <= 0 || Thumb->Height() <= 0)
+            return false;
+        const bool Sideways = P.ExifOrientation == 6 || P.ExifOrientation == 8;
+        const bool StoredWide = Width > Height;
+        if (Sideways)
+            std::swap(Width, Height);
+        const int TW = Thumb->Width(), TH = Thumb->Height();
+        const bool ThumbUpright = Sideways ? TH > TW : TW > TH;
+        if (ThumbUpright != StoredWide || Width <= 0 || Height <= 0)
+            return false;
+
+        TBitmap Scratch;
+        Thumb->CopyToTBitmap(Scratch);
+        Scratch.SetPixelFormat(pf24bit);
+        const bool Stretch = QString::fromLatin1(P.ExifModel.c_str()).toUpper().contains(QLatin1String("HC96E"));
+        const QRect R = FitSizeRect(Width, Height, TW, TH);
+        Bitmap.Assign(nullptr);
+        if (Stretch) {
+            SmoothResize(Bitmap, Scratch, R.width(), R.height(), 1);
+        } else if (int64_t(TW) * 1024 / TH == int64_t(Width) * 1024 / Height) {
+            Bitmap.Assign(Scratch);
+        } else {
+            const int CW = R.width() - 2, CH = R.height() - 3;
+            if (CW <= 0 || CH <= 0)
+                return false;
+            if (CW == TW && CH == TH) {
+                Bitmap.Assign(Scratch);
+            } else {
+                const int Left = int(std::floor((TW - R.width() + 2) / 2.0 + 0.01 + 0.5));
+                const int Top = int(std::floor((TH - R.height() + 3) / 2.0 + 0.01 + 0.5));
+                ZyCopyBitmapRect(Scratch, QRect(Left, Top, CW, CH), Bitmap);
+            }
+        }
+        Bitmap.SetPixelFormat(pf24bit);
+        return HasPicture(Bitmap);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &FrameIndex,
+                          int &FrameCount, int &Width, int &Height)
+{
+    const int Code = TypeCode(FileName);
+    if (Code == 3) {
+        if (BoxWidth <= 160 && BoxHeight <= 160 && LoadExifThumbnail(Bitmap, FileName, Width, Height))
+            return true;
+        int Scale = 1;
+        if (IjlGetJpegSize(FileName, Width, Height))
+            Scale = JpegScaleForBox(Width, Height, BoxWidth, BoxHeight);
+        return LoadPictureFrame(Bitmap, FileName, FrameIndex, FrameCount, Scale);
+    }
+    if (Code == 7 || IsRawCode(Code)) {
+        bool Ok = false;
+        int PW = 0, PH = 0;
+        try {
+            Ok = LoadRawPreviewToBitmap(Bitmap, FileName, BoxWidth, BoxHeight, PW, PH) &&
+                 (PW >= BoxWidth || PH >= BoxHeight) && HasPicture(Bitmap);
+        } catch (...) {
+            Ok = false;
+        }
+        if (Ok) {
+            Bitmap.SetPixelFormat(pf24bit);
+            Width = PW;
+            Height = PH;
+        } else {
+            Ok = LoadPictureFrame(Bitmap, FileName, FrameIndex, FrameCount, 2);
+            Width = LoadedFullWidth;
+            Height = LoadedFullHeight;
+        }
+        int RW = 0, RH = 0;
+        if (Ok && GetRawImageSize(FileName, RW, RH)) {
+            if ((RW > RH) != (Bitmap.Width() > Bitmap.Height()))
+                std::swap(RW, RH);
+            if (int64_t(Width) * 10 < int64_t(RW) * 8) {
+                Width = RW;
+                Height = RH;
+            }
+        }
+        return Ok;
+    }
+    const bool Ok = LoadPictureFrame(Bitmap, FileName, FrameIndex, FrameCount, 1);
+    ReadPictureSize(Bitmap, Width, Height);
+    return Ok;
+}
+
+bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName)
+{
+    const int Code = TypeCode(FileName);
+    bool Ok = false;
+    try {
+        Bitmap.Assign(nullptr);
+        if (Code == 1) {
+            Bitmap.LoadFromFile(FileName);
+            LastTransparent = Bitmap.Transparent();
+            LastTransparentColor = Bitmap.TransparentColor();
+            Ok = HasPicture(Bitmap);
+        } else if (Code == 4 || Code == 21) {
+            TPixKitIO IO;
+            if (Code == 4)
+                IO.ReadPngFile(FileName);
+            else
+                IO.ReadPsdFile(FileName);
+            const TPxBitmap &Picture = *IO.PxBitmap();
+            if (!IO.Aborting && !Picture.IsEmpty()) {
+                // An alpha channel comes over as the fourth byte of pf32bit.
+                Picture.CopyToTBitmap(Bitmap);
+                if (Picture.HasAlphaChannel())
+                    Bitmap.SetAlphaFormat(afDefined);
+                else
+                    Bitmap.SetPixelFormat(pf24bit);
+                Ok = HasPicture(Bitmap);
+            }
+        } else {
+            return LoadPictureFile(Bitmap, FileName, 1);
+        }
+        if (Ok && Bitmap.PixelFormat() != pf24bit && Bitmap.PixelFormat() != pf32bit)
+            Bitmap.SetPixelFormat(pf24bit);
+    } catch (...) {
+        Ok = false;
+    }
+    return Ok;
+}
+
+int GetGifFrameCount(const QString &FileName)
+{
+    if (TypeCode(FileName) != 2)
+        return 0;
+    try {
+        TGifPicture Gif;
+        Gif.LoadFromFile(FileName);
+        return Gif.Frames().ItemCount();
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool GetPictureDimensions(const QString &FileName, int &Width, int &Height)
+{
+    const int Code = TypeCode(FileName);
+    if (Code == 3)
+        return IjlGetJpegSize(FileName, Width, Height);
+    if (Code == 28 || Code == 29)
+        return false;
+    TBitmap Scratch;
+    if (!LoadPictureFile(Scratch, FileName, 1))
+        return false;
+    ReadPictureSize(Scratch, Width, Height);
+    return true;
+}
+
+bool IsFourChannelJpeg(const QString &FileName) { return IjlGetJpegColor(FileName) == jccFourChannel; }
+
+int GetJpegQuality(const QString &FileName)
+{
+    if (TypeCode(FileName) != 3)
+        return 90;
+    try {
+        TPixKitIO IO;
+        IO.ReadParamsFromFile(FileName);
+        return IO.Params().FileType != 0 ? IO.Params().JpegQuality : 90;
+    } catch (...) {
+        return 90;
+    }
+}
+
+void GetPictureMetadata(const QString &FileName, TStringList &Lines, AnsiString &Summary)
+{
+    Lines.Clear();
+    Summary.clear();
+    const int Code = TypeCode(FileName);
+    try {
+        if (Code == 3) {
+            GetJpegExifInfo(FileName, Lines, Summary);
+        } else if (Code == 7) {
+            GetTiffExifInfo(FileName, Lines, Summary);
+            if (Summary.empty())
+                GetRawInfoText(FileName, Lines, Summary);
+        } else if (IsRawCode(Code)) {
+            GetRawInfoText(FileName, Lines, Summary);
+        }
+    } catch (...) {
+    }
+}
+
+bool HasExifData(const QString &FileName)
+{
+    const int Code = TypeCode(FileName);
+    try {
+        if (Code == 3)
+            return FileHasExif(FileName);
+        if (IsRawCode(Code))
+            return IsRawFile(FileName);
+    } catch (...) {
+    }
+    return false;
+}

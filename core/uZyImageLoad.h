@@ -1,0 +1,79 @@
+#pragma once
+// The program's one picture loader: a picture file into a 24-bit bitmap,
+// routed by the file-type code (uZyFileType.h): the fast JPEG path with EXIF
+// auto-rotation, the PNG class, the registered picture classes, the camera
+// RAW loader, and the codec dispatcher as the fallback of every route. Around
+// it: loaders for a box, a thumbnail, a picture with alpha, and information
+// queries.
+//
+// Nothing raises: a failed load answers false and the bitmap is not to be
+// used. Loads on different bitmaps may run on different threads; the side
+// results below are per thread, so a caller reads them right after its own
+// call on the same thread.
+#include "platform/graphics/Bitmap.h"
+#include "platform/rtl/AnsiString.h"
+#include "platform/rtl/StringList.h"
+
+#include <QRect>
+#include <QString>
+
+// Full size of the picture of this thread's last LoadPictureFrame: the RAW
+// output size for camera RAW, otherwise the loaded bitmap's size.
+extern thread_local int LoadedFullWidth;
+extern thread_local int LoadedFullHeight;
+// Transparency of the last GIF frame, or of the last bitmap read by
+// LoadPictureWithAlpha, on this thread. LoadPictureFrame clears the flag.
+extern thread_local bool LastTransparent;
+extern thread_local TColor LastTransparentColor;
+
+// Scale: 1 full, 2 half, 3 quarter, 4 eighth (JPEG; camera RAW: 2 is half
+// size; other types ignore it). FrameIndex: frame or page to load. FrameCount:
+// set to the number of frames when frame 0 tells it, left alone otherwise, 0
+// on failure. True when the bitmap holds a picture (then pf24bit).
+bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount, int Scale);
+// Frame 0 at a scale.
+bool LoadPictureFile(TBitmap &Bitmap, const QString &FileName, int Scale);
+// Frame 0; a JPEG decoded at the strongest reduction that still covers the box
+// (full size when its header cannot be read).
+bool LoadPictureForBox(const QString &FileName, TBitmap &Bitmap, int BoxWidth, int BoxHeight);
+// The same, giving the picture's full size (a JPEG's from its header; false
+// without loading when that header cannot be read).
+bool LoadPictureForBoxEx(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &Width,
+                         int &Height);
+// The cheapest picture good enough for a thumbnail of the box (the EXIF
+// thumbnail, a scaled JPEG decode, a RAW preview), with the full size.
+bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &FrameIndex,
+                          int &FrameCount, int &Width, int &Height);
+// Bitmap, PNG and Photoshop files with their alpha channel (pf32bit when they
+// have one); other types as LoadPictureFile at full scale.
+bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName);
+
+// ---- information ----
+
+// 0 for non-GIF names and on any error.
+int GetGifFrameCount(const QString &FileName);
+// A JPEG's from its header; false for Flash movies and archives; other types
+// by loading frame 0.
+bool GetPictureDimensions(const QString &FileName, int &Width, int &Height);
+// A four-channel (YCCK or CMYK) JPEG.
+bool IsFourChannelJpeg(const QString &FileName);
+// The estimated quality of a JPEG; 90 for other types and on any error.
+int GetJpegQuality(const QString &FileName);
+// Lines gets the metadata rows (EXIF of JPEG and TIFF, RAW information);
+// Summary the short summary, empty for other types.
+void GetPictureMetadata(const QString &FileName, TStringList &Lines, AnsiString &Summary);
+// JPEG with EXIF data, or a camera RAW file the decoder reads.
+bool HasExifData(const QString &FileName);
+
+// ---- internal routes, open for tests and the thumbnail workers ----
+
+// The picture's size when it fits the box, else the box-fitted size keeping
+// the proportions (rounded), each side at least 2; empty for a width or
+// height of 0 or less.
+QRect FitSizeRect(int Width, int Height, int BoxWidth, int BoxHeight);
+// The JPEG scale (1 to 4) that still covers the box for a picture of the size.
+int JpegScaleForBox(int Width, int Height, int BoxWidth, int BoxHeight);
+// The EXIF thumbnail of a JPEG fitted to the picture's proportions; Width and
+// Height get the picture's size as displayed. False when the file has none,
+// when its EXIF size does not match, or when it is not stored upright.
+bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName, int &Width, int &Height);

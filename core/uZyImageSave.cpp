@@ -1,0 +1,673 @@
+#include "core/uZyImageSave.h"
+
+#include "codecs/jpegfile.h"
+#include "codecs/pixkitio.h"
+#include "codecs/rawload.h"
+#include "core/MyZyImage.h"
+#include "core/uZyFileLib.h"
+#include "core/uZyFileType.h"
+#include "core/uZyWideLib.h"
+#include "pictures/gif/GifPicture.h"
+#include "pictures/png/pngpicture.h"
+#include "platform/rtl/SysUtils.h"
+#include "processing/effects/uEffFilter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+std::atomic<int> SaveQualityLevel{3};
+
+namespace {
+
+std::mutex MessageLock;
+TSaveMessageHandler MessageHandler;
+
+void ShowSaveMessage(const QString &Text)
+{
+    TSaveMessageHandler Handler;
+    {
+        std::lock_guard<std::mutex> Lock(MessageLock);
+        Handler = MessageHandler;
+    }
+    if (Handler)
+        Handler(Text);
+    else
+        qWarning().noquote() << Text;
+}
+
+uint8_t TypeCode(const QString &FileName) { return GetFileTypeCode(WideToAnsiPath(FileName)); }
+
+constexpr QFileDevice::Permissions DefaultPermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
+// The file's mode bits. Qt's "user" bits tell what the current user may do
+// (root may write anything) and would set the owner's bits when written back.
+QFileDevice::Permissions ModeOf(const QString &FileName)
+{
+    return QFile::permissions(FileName) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+// An existing target is made writable for the owner (the platform's
+// read-only attribute); false, after the message, when that cannot be done.
+bool MakeTargetWritable(const QString &FileName, QFileDevice::Permissions *Old = nullptr)
+{
+    const QFileInfo Info(FileName);
+    if (!Info.exists())
+        return true;
+    const QFileDevice::Permissions Perms = ModeOf(FileName);
+    if (Old)
+        *Old = Perms;
+    if (Info.isFile() && (Perms & QFileDevice::WriteOwner))
+        return true;
+    if (Info.isFile() && QFile::setPermissions(FileName, Perms | QFileDevice::WriteOwner))
+        return true;
+    ShowSaveMessage(QString::fromUtf8("要保存的文件无法被覆盖，请检查目的文件的系统属性！") + QStringLiteral("\r\n\r\n") +
+                    QString::fromUtf8("出错文件：") + FileName);
+    return false;
+}
+
+// A temporary file beside the target with the target's extension (the
+// writers choose the format by it). Commit renames it over the target; a
+// target that is not committed is removed.
+class TSafeTarget {
+public:
+    explicit TSafeTarget(const QString &Target) : FTarget(Target)
+    {
+        const QFileInfo Info(Target);
+        const QString Suffix = Info.suffix();
+        QTemporaryFile Temp(Info.absolutePath() + QStringLiteral("/.") + Info.completeBaseName() +
+                            QStringLiteral(".XXXXXX") + (Suffix.isEmpty() ? QString() : QStringLiteral(".") + Suffix));
+        Temp.setAutoRemove(false);
+        if (Temp.open()) {
+            FTemp = Temp.fileName();
+            Temp.close();
+        }
+    }
+    ~TSafeTarget()
+    {
+        if (!FTemp.isEmpty())
+            QFile::remove(FTemp);
+    }
+    TSafeTarget(const TSafeTarget &) = delete;
+    TSafeTarget &operator=(const TSafeTarget &) = delete;
+
+    bool Ready() const { return !FTemp.isEmpty(); }
+    const QString &Name() const { return FTemp; }
+
+    // True when the written file took the target's place. A replaced file
+    // keeps its permissions (made writable); a new one gets the usual ones.
+    bool Commit()
+    {
+        if (FTemp.isEmpty() || QFileInfo(FTemp).size() <= 0)
+            return false;
+        QFileDevice::Permissions Perms = DefaultPermissions;
+        if (QFileInfo::exists(FTarget))
+            Perms = ModeOf(FTarget) | QFileDevice::WriteOwner;
+        QFile::setPermissions(FTemp, Perms);
+        if (std::rename(QFile::encodeName(FTemp).constData(), QFile::encodeName(FTarget).constData()) != 0)
+            return false;
+        FTemp.clear();
+        return true;
+    }
+
+private:
+    QString FTarget;
+    QString FTemp;
+};
+
+// ---- metafiles ----
+
+void Put16(QByteArray &B, int V)
+{
+    B.append(char(V & 0xFF));
+    B.append(char((V >> 8) & 0xFF));
+}
+void Put32(QByteArray &B, int64_t V)
+{
+    Put16(B, int(V & 0xFFFF));
+    Put16(B, int((V >> 16) & 0xFFFF));
+}
+
+// The bitmap as a bottom-up 24-bit DIB: BITMAPINFOHEADER and rows.
+QByteArray PackedDib(const TBitmap &Source, int Dpi)
+{
+    TBitmap B;
+    B.Assign(Source);
+    B.SetPixelFormat(pf24bit);
+    const int W = B.Width(), H = B.Height();
+    const int RowBytes = (W * 3 + 3) & ~3;
+    const int PerMetre = int(Dpi * 39.3700787);
+    QByteArray D;
+    D.reserve(40 + RowBytes * H);
+    Put32(D, 40);
+    Put32(D, W);
+    Put32(D, H);
+    Put16(D, 1);
+    Put16(D, 24);
+    Put32(D, 0);
+    Put32(D, int64_t(RowBytes) * H);
+    Put32(D, PerMetre);
+    Put32(D, PerMetre);
+    Put32(D, 0);
+    Put32(D, 0);
+    for (int y = H - 1; y >= 0; --y) {
+        D.append(reinterpret_cast<const char *>(B.ScanLine(y)), W * 3);
+        D.append(QByteArray(RowBytes - W * 3, '\0'));
+    }
+    return D;
+}
+
+// A metafile of the bitmap's size that draws the bitmap: an enhanced
+// metafile (one stretch record) or a placeable Windows metafile. Empty when
+// the picture does not fit the format's coordinates.
+QByteArray DrawToMetafile(const TBitmap &Bitmap, bool Enhanced)
+{
+    constexpr int Dpi = 96;
+    const int W = Bitmap.Width(), H = Bitmap.Height();
+    if (W <= 0 || H <= 0)
+        return {};
+    const QByteArray Dib = PackedDib(Bitmap, Dpi);
+    if (Enhanced) {
+        const int64_t Bits = Dib.size() - 40;
+        const int64_t StretchSize = 80 + Dib.size();
+        const int64_t Total = 108 + StretchSize + 20;
+        if (Total > 0x7FFFFFFF)
+            return {};
+        QByteArray F;
+        // Header: bounds in pixels, frame in 0.01 mm (inclusive), 96 DPI reference device.
+        Put32(F, 1);
+        Put32(F, 108);
+        for (int v : {0, 0, W - 1, H - 1})
+            Put32(F, v);
+        for (int v : {0, 0, int(int64_t(W) * 2540 / Dpi) - 1, int(int64_t(H) * 2540 / Dpi) - 1})
+            Put32(F, v);
+        Put32(F, 0x464D4520);
+        Put32(F, 0x10000);
+        Put32(F, Total);
+        Put32(F, 3);
+        Put16(F, 1);
+        Put16(F, 0);
+        Put32(F, 0);
+        Put32(F, 0);
+        Put32(F, 0);
+        Put32(F, 1920);
+        Put32(F, 1080);
+        Put32(F, 1920 * 254 / 960);
+        Put32(F, 1080 * 254 / 960);
+        Put32(F, 0);
+        Put32(F, 0);
+        Put32(F, 0);
+        Put32(F, 1920 * 254000 / 960);
+        Put32(F, 1080 * 254000 / 960);
+        // EMR_STRETCHDIBITS, source copy.
+        Put32(F, 81);
+        Put32(F, StretchSize);
+        for (int v : {0, 0, W - 1, H - 1})
+            Put32(F, v);
+        for (int v : {0, 0, 0, 0, W, H})
+            Put32(F, v);
+        Put32(F, 80);
+        Put32(F, 40);
+        Put32(F, 120);
+        Put32(F, Bits);
+        Put32(F, 0);
+        Put32(F, 0x00CC0020);
+        Put32(F, W);
+        Put32(F, H);
+        F.append(Dib);
+        // EMR_EOF
+        for (int v : {14, 20, 0, 16, 20})
+            Put32(F, v);
+        return F;
+    }
+    if (W > 32767 || H > 32767)
+        return {};
+    const int64_t StretchWords = 14 + Dib.size() / 2;
+    const int64_t TotalWords = 9 + 5 + 5 + StretchWords + 3;
+    if (TotalWords > 0x7FFFFFFF)
+        return {};
+    QByteArray F;
+    // Placeable header with its checksum over the first ten words.
+    QByteArray P;
+    Put32(P, int64_t(0x9AC6CDD7u));
+    Put16(P, 0);
+    for (int v : {0, 0, W, H})
+        Put16(P, v);
+    Put16(P, Dpi);
+    Put32(P, 0);
+    int Sum = 0;
+    for (int i = 0; i < 20; i += 2)
+        Sum ^= uint8_t(P[i]) | (uint8_t(P[i + 1]) << 8);
+    Put16(P, Sum);
+    F.append(P);
+    Put16(F, 1);
+    Put16(F, 9);
+    Put16(F, 0x0300);
+    Put32(F, TotalWords);
+    Put16(F, 0);
+    Put32(F, StretchWords);
+    Put16(F, 0);
+    // Window origin and extent, then META_STRETCHDIB and META_EOF.
+    for (int v : {5, 0, 0x020B, 0, 0})
+        Put16(F, v);
+    for (int v : {5, 0, 0x020C, H, W})
+        Put16(F, v);
+    Put32(F, StretchWords);
+    Put16(F, 0x0F43);
+    Put32(F, 0x00CC0020);
+    Put16(F, 0);
+    for (int v : {H, W, 0, 0, H, W, 0, 0})
+        Put16(F, v);
+    F.append(Dib);
+    for (int v : {3, 0, 0})
+        Put16(F, v);
+    return F;
+}
+
+bool WriteBytesTo(const QString &FileName, const QByteArray &Bytes)
+{
+    QFile F(FileName);
+    if (Bytes.isEmpty() || !F.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return F.write(Bytes) == Bytes.size() && F.flush();
+}
+
+// ---- writers; each writes to the temporary name ----
+
+// RAW shooting information as a new EXIF block.
+void CopyRawInfoToExif(const QString &SourceFile, TIOParamsVals &P)
+{
+    TRawInfo Info{};
+    AnsiString Maker, Model;
+    int FW = 0, FH = 0, SW = 0, SH = 0;
+    if (!GetRawMakerModel(SourceFile, Info, Maker, Model, FW, FH, SW, SH))
+        return;
+    const QString Trimmed = QString::fromLatin1(Maker.c_str()).trimmed();
+    if (Trimmed.isEmpty())
+        return;
+    P.ExifHasData = true;
+    P.ExifMake = Trimmed.toLatin1().toStdString();
+    P.ExifModel = Model;
+    P.ExifExposureTime = Info.ExposureTime;
+    P.ExifFNumber = Info.FNumber;
+    P.ExifFocalLength = Info.FocalLength;
+    P.SetExifISOSpeed(0, Info.IsoSpeed);
+    if ((FW > FH) == (SW > SH)) {
+        P.ExifPixelXDimension = SW;
+        P.ExifPixelYDimension = SH;
+    } else {
+        P.ExifPixelXDimension = SH;
+        P.ExifPixelYDimension = SW;
+    }
+}
+
+// XMP may repeat the orientation; it goes to 1 with the EXIF one.
+void UprightXmp(AnsiString &Xmp)
+{
+    if (Xmp.find("Orientation") == AnsiString::npos)
+        return;
+    static const QRegularExpression Value(
+        QStringLiteral("(tiff:Orientation\\s*=\\s*[\"']|<tiff:Orientation>\\s*)([0-9]+)"));
+    const QString Text = QString::fromUtf8(Xmp.c_str());
+    QString Out;
+    qsizetype Last = 0;
+    for (QRegularExpressionMatchIterator It = Value.globalMatch(Text); It.hasNext();) {
+        const QRegularExpressionMatch M = It.next();
+        Out += Text.mid(Last, M.capturedStart(2) - Last) + QLatin1Char('1');
+        Last = M.capturedEnd(2);
+    }
+    Out += Text.mid(Last);
+    Xmp = Out.toUtf8().toStdString();
+}
+
+bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option, const QString &SourceFile)
+{
+    TPixKitIO IO;
+    TIOParamsVals &P = IO.Params();
+    bool FromSource = false;
+    if (!SourceFile.isEmpty() && QFileInfo(SourceFile).isFile()) {
+        IO.ReadParamsFromFile(SourceFile);
+        FromSource = P.FileType != 0;
+        const int SourceCode = TypeCode(SourceFile);
+        if (!P.ExifHasData && SourceCode >= 13 && SourceCode <= 16)
+            CopyRawInfoToExif(SourceFile, P);
+    }
+    if (!FromSource)
+        P.JpegQuality = 85;
+    if (Option > 0)
+        P.JpegQuality = std::min(Option, 100);
+    P.JpegColorSpace = 2;
+    P.JpegChromaSubsampling = 2;
+    P.JpegOptimalHuffman = true;
+    IO.PxBitmap()->CopyFromTBitmap(Graphic);
+    IO.PxBitmap()->RemoveAlphaChannel();
+    if (P.ExifHasData) {
+        P.ExifSoftware = "Ovix";
+        // The pixels are saved as they are shown: no turn at the next load.
+        P.SetOrientation(1);
+        UprightXmp(P.XmpInfo);
+        P.Width = Graphic.Width();
+        P.Height = Graphic.Height();
+        P.ExifPixelXDimension = Graphic.Width();
+        P.ExifPixelYDimension = Graphic.Height();
+        if (P.ExifThumbnail()) {
+            std::unique_ptr<TPxBitmap> Px;
+            try {
+                int W = 0, H = 0;
+                TBitmap Source, Thumb;
+                Source.Assign(Graphic);
+                if (FitGraphicSize(Source, 160, 160, W, H) && W > 0 && H > 0) {
+                    SmoothResize(Thumb, Source, W, H, 1);
+                    Px = std::make_unique<TPxBitmap>();
+                    Px->CopyFromTBitmap(Thumb);
+                    Px->RemoveAlphaChannel();
+                }
+            } catch (...) {
+                Px.reset();
+            }
+            P.SetExifThumbnail(std::move(Px));
+        }
+    }
+    IO.WriteJpegFile(Target);
+    return !IO.Aborting;
+}
+
+bool SaveWithImageLibrary(const TBitmap &Graphic, const QString &Target, int Code, int Option,
+                          const QString &SourceFile, int BitDepth, int DpiX, int DpiY)
+{
+    TPixKitIO IO;
+    TIOParamsVals &P = IO.Params();
+    bool FromSource = false;
+    if (!SourceFile.isEmpty() && QFileInfo(SourceFile).isFile()) {
+        IO.ReadParamsFromFile(SourceFile);
+        FromSource = P.FileType != 0;
+    }
+    IO.PxBitmap()->CopyFromTBitmap(Graphic);
+    if (DpiX > 0)
+        P.SetDpiX(DpiX);
+    if (DpiY > 0)
+        P.SetDpiY(DpiY);
+    struct Depth {
+        int Bits, Samples, IconBits;
+    };
+    static const Depth Depths[] = {{1, 1, 1}, {2, 1, 2}, {4, 1, 4}, {8, 1, 8}, {8, 2, 24}, {8, 3, 24}};
+    const Depth &D = Depths[BitDepth >= 0 && BitDepth <= 4 ? BitDepth : 5];
+    P.BitsPerSample = D.Bits;
+    P.SamplesPerPixel = D.Samples;
+    P.IcoBitCount[0] = D.IconBits;
+    if (Option != -1) {
+        if (Option >= 0 && Option <= 5)
+            P.TiffCompression = uint8_t(Option);
+        else if (Option == 6)
+            P.TiffCompression = 8;
+        P.J2kRate = Option / 100.0;
+    } else if (!FromSource) {
+        P.TiffCompression = 5;
+        P.J2kRate = 0.85;
+    }
+    if (Code == 26) {
+        const int S = std::min(Graphic.Width(), Graphic.Height());
+        const int Side = S < 24 ? 16 : S < 32 ? 24 : S < 48 ? 32 : S < 64 ? 48 : 64;
+        P.IcoSizes[0] = TIcoSize{Side, Side};
+    }
+    IO.SaveToFile(Target);
+    return !IO.Aborting;
+}
+
+bool SaveGif(const TBitmap &Graphic, const QString &Target, int Option)
+{
+    TBitmap Copy;
+    Copy.Assign(Graphic);
+    Copy.SetPixelFormat(pf24bit);
+    TGifPicture Gif;
+    Gif.DitherKind = dtStucki;
+    Gif.ReductionMethod = Option == 0   ? prWindows20
+                          : Option == 1 ? prNetscape
+                          : Option == 2 ? prQuantize
+                                        : prQuantizeWindows;
+    Gif.Assign(Copy);
+    return Gif.SaveToWideFile(Target);
+}
+
+// A metafile, PNG object or bitmap in its own format; false for other
+// classes and on any error.
+bool SaveGraphicToWideFile(TGraphic &Graphic, const QString &Target)
+{
+    if (!dynamic_cast<TBitmap *>(&Graphic) && !dynamic_cast<TPngPicture *>(&Graphic))
+        return false;
+    try {
+        Graphic.SaveToFile(Target);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool SavePng(const TBitmap &Graphic, const QString &Target, int Option)
+{
+    TBitmap Copy;
+    Copy.Assign(Graphic);
+    TPngPicture Png;
+    Png.Assign(Copy);
+    Png.SetCompressionLevel(uint8_t(Option >= 1 ? std::min(Option, 9) : 7));
+    return SaveGraphicToWideFile(Png, Target);
+}
+
+// The copy of the bitmap at the BMP depth; the caller's bitmap stays as it is.
+bool SaveBmp(const TBitmap &Graphic, const QString &Target, int BitDepth)
+{
+    TBitmap Copy;
+    Copy.Assign(Graphic);
+    static const TPixelFormat Formats[] = {pf1bit, pf4bit, pf4bit, pf8bit, pf16bit};
+    Copy.SetPixelFormat(BitDepth >= 0 && BitDepth <= 4 ? Formats[BitDepth] : pf24bit);
+    return SaveGraphicToFile(Copy, Target);
+}
+
+} // namespace
+
+void SetSaveMessageHandler(TSaveMessageHandler Handler)
+{
+    std::lock_guard<std::mutex> Lock(MessageLock);
+    MessageHandler = std::move(Handler);
+}
+
+bool SaveGraphicToFile(TGraphic &Graphic, const QString &FileName)
+{
+    TWideFileStream Stream(FileName, 0xFFFF); // raises when the file cannot be created
+    try {
+        Graphic.SaveToStream(Stream);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
+                     int BitDepth, int DpiX, int DpiY)
+{
+    if (!MakeTargetWritable(FileName))
+        return false;
+    const int Code = TypeCode(FileName);
+    const bool Writable = Code == 1 || Code == 2 || Code == 3 || Code == 4 || Code == 5 || Code == 6 ||
+                          Code == 7 || Code == 9 || Code == 10 || Code == 11 || Code == 12 || Code == 24 ||
+                          Code == 25 || Code == 26;
+    if (!Writable || Graphic.Empty())
+        return false;
+    TSafeTarget Target(FileName);
+    if (!Target.Ready()) {
+        if (Code == 1)
+            throw ERangeError(QStringLiteral("Cannot create file %1").arg(FileName));
+        return false;
+    }
+    bool Ok = false;
+    if (Code == 1) {
+        Ok = SaveBmp(Graphic, Target.Name(), BitDepth); // a file that cannot be created raises
+    } else {
+        try {
+            switch (Code) {
+            case 2: Ok = SaveGif(Graphic, Target.Name(), Option); break;
+            case 3: Ok = SaveJpegWithExif(Graphic, Target.Name(), Option, SourceFile); break;
+            case 4: Ok = SavePng(Graphic, Target.Name(), Option); break;
+            case 24:
+            case 25: Ok = WriteBytesTo(Target.Name(), DrawToMetafile(Graphic, Code == 25)); break;
+            default:
+                Ok = SaveWithImageLibrary(Graphic, Target.Name(), Code, Option, SourceFile, BitDepth, DpiX, DpiY);
+            }
+        } catch (...) {
+            Ok = false;
+        }
+    }
+    return Ok && Target.Commit();
+}
+
+bool SavePictureAtQualityLevel(const TBitmap &Graphic, const QString &FileName, const QString &SourceFile)
+{
+    return SavePictureFile(Graphic, FileName, QualityLevelToSetting(FileName, SaveQualityLevel), SourceFile, 5, 0,
+                           0);
+}
+
+bool SavePictureWithSizeLimit(const TBitmap &Bitmap, const AnsiString &FileName, int Quality,
+                              const AnsiString &SourceFile, int BitDepth, int DpiX, int DpiY, int LimitKB,
+                              int MinQuality, bool FastResize)
+{
+    const QString Name = AnsiToWide(FileName);
+    const QString Source = AnsiToWide(SourceFile);
+    const int Code = GetFileTypeCode(FileName);
+    try {
+        bool Ok = SavePictureFile(Bitmap, Name, QualityToSaveOption(Code, Quality), Source, BitDepth, DpiX, DpiY);
+        if (!Ok || LimitKB <= 0)
+            return Ok;
+        const int64_t Limit = int64_t(LimitKB) * 1024;
+        int64_t Size = WideFileSize(Name);
+        while (Size > Limit && MinQuality < Quality) {
+            Quality = std::max(Quality - 5, MinQuality);
+            if (!SavePictureFile(Bitmap, Name, QualityToSaveOption(Code, Quality), Source, BitDepth, DpiX, DpiY))
+                return false;
+            Size = WideFileSize(Name);
+        }
+        TBitmap Work, Scratch;
+        Work.Assign(Bitmap);
+        int W = Bitmap.Width(), H = Bitmap.Height();
+        for (int Step = 0; Step < 5 && Size > Limit; ++Step) {
+            const double f = std::max(1.03, std::sqrt(double(Size) / double(Limit)));
+            W = std::max(1, int(std::lround(W / f)));
+            H = std::max(1, int(std::lround(H / f)));
+            SmoothResize(Scratch, Work, W, H, FastResize ? 0 : 11);
+            if (!SavePictureFile(Scratch, Name, QualityToSaveOption(Code, Quality), Source, BitDepth, DpiX, DpiY))
+                return false;
+            Size = WideFileSize(Name);
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool SavePictureWithAlpha(const TBitmap &Bitmap, const QString &FileName, int Option)
+{
+    QFileDevice::Permissions Old = DefaultPermissions;
+    const bool Existed = QFileInfo::exists(FileName);
+    if (!MakeTargetWritable(FileName, &Old))
+        return false;
+    const int Code = TypeCode(FileName);
+    bool Ok = false;
+    if ((Code == 1 || Code == 4) && !Bitmap.Empty()) {
+        TSafeTarget Target(FileName);
+        try {
+            TPixKitIO IO;
+            // A 32-bit bitmap brings its fourth byte as the alpha channel.
+            IO.PxBitmap()->CopyFromTBitmap(Bitmap);
+            IO.Params().PngCompression = Option == -1 ? 7 : Option;
+            if (Target.Ready()) {
+                IO.SaveToFile(Target.Name());
+                Ok = !IO.Aborting && Target.Commit();
+            }
+        } catch (...) {
+            Ok = false;
+        }
+    }
+    if (Existed && !(Old & QFileDevice::WriteOwner))
+        QFile::setPermissions(FileName, Old);
+    return Ok;
+}
+
+int QualityToFormatSetting(const AnsiString &FileName, int Quality)
+{
+    const int Code = GetFileTypeCode(FileName);
+    if (Code == 3 || Code == 11)
+        return Quality;
+    if (Code == 4 || Code == 7)
+        return QualityToSaveOption(Code, Quality);
+    if (Quality <= 20)
+        return 0;
+    if (Quality <= 40)
+        return 1;
+    if (Quality <= 70)
+        return 2;
+    if (Quality <= 90)
+        return 3;
+    return 4;
+}
+
+int QualityToSaveOption(int Code, int Quality)
+{
+    if (Code == 4)
+        return int(std::nearbyint(Quality * 9 / 100.0)); // halves to the even neighbour
+    if (Code == 7) {
+        if (Quality <= 20)
+            return 1;
+        if (Quality <= 40)
+            return 2;
+        if (Quality <= 70)
+            return 4;
+        if (Quality >= 95)
+            return 0;
+        return 5;
+    }
+    return Quality;
+}
+
+int QualityLevelToSetting(const QString &FileName, int Level)
+{
+    const int Code = TypeCode(FileName);
+    const bool InRange = Level >= 0 && Level <= 5;
+    switch (Code) {
+    case 3:
+    case 11: {
+        static const int Map[] = {50, 65, 75, 85, 95, 100};
+        return InRange ? Map[Level] : 85;
+    }
+    case 4: {
+        static const int Map[] = {9, 7, 6, 4, 2, 1};
+        return InRange ? Map[Level] : 4;
+    }
+    case 7: {
+        static const int Map[] = {1, 2, 4, 5, 0, 0};
+        return InRange ? Map[Level] : 5;
+    }
+    case 1: case 2: case 5: case 6: case 9: case 10: case 24: case 25: case 26:
+        return Level;
+    default:
+        return 85;
+    }
+}
+
+bool RemoveJpegExif(const QString &FileName)
+{
+    try {
+        TPixKitIO IO;
+        return RewriteJpegMarkers(IO, FileName);
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The program's one picture saver: a bitmap into the format that the file
+// name's extension selects (uZyFileType.h), with one integer option whose
+// meaning depends on the format, and the metadata of a source file carried
+// over. Around it: the quality maps, a save under a size limit, a save with
+// the alpha channel, a plain graphic writer and the removal of a JPEG's EXIF.
+//
+// Every save writes a temporary file in the target's folder and renames it
+// over the target only when the write succeeded, so a failed save leaves an
+// existing file byte for byte. The caller's bitmap is never changed.
+// Routines keep no state and may run on any thread on bitmaps it owns.
+#include "platform/graphics/Bitmap.h"
+#include "platform/rtl/AnsiString.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+
+// The saver's one message (a target that cannot be made writable) goes to
+// this handler. The program points it at ShowInfoBox at start-up; the engine
+// does not link the widgets. Unset, the text goes to the log.
+using TSaveMessageHandler = std::function<void(const QString &Text)>;
+void SetSaveMessageHandler(TSaveMessageHandler Handler);
+
+// The program-wide save quality level 0 to 5 ("Ovix.ini" [Save] SaveQuality,
+// default 3), set by the main window at start.
+extern std::atomic<int> SaveQualityLevel;
+
+// Option: JPEG quality, GIF colour reduction (0 Windows 20 colours, 1 web
+// palette, 2 quantized, other optimised), PNG compression, TIFF compression
+// (0 to 5 as is, 6 PackBits), JPEG 2000 rate in per cent; -1 none.
+// SourceFile: parameters and metadata to start from (JPEG quality and EXIF;
+// every parameter for the codec formats). BitDepth 0 to 5 (5 ordinary 24-bit)
+// for BMP and the codec formats. DpiX, DpiY: 0 or less keeps what the
+// parameters say. A BMP target that cannot be created raises the stream's
+// exception; every other failure gives false.
+bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
+                     int BitDepth, int DpiX, int DpiY);
+// SavePictureFile at the program-wide quality level, 24-bit, no resolution.
+bool SavePictureAtQualityLevel(const TBitmap &Graphic, const QString &FileName, const QString &SourceFile);
+// Saves, then lowers the quality by 5 down to MinQuality and shrinks the
+// picture (at most five times) while the file is larger than LimitKB; true
+// when the last save succeeded, limit reached or not.
+bool SavePictureWithSizeLimit(const TBitmap &Bitmap, const AnsiString &FileName, int Quality,
+                              const AnsiString &SourceFile, int BitDepth, int DpiX, int DpiY, int LimitKB,
+                              int MinQuality, bool FastResize);
+// BMP and PNG files with the alpha of a 32-bit bitmap; PNG compression Option
+// (7 for -1). Other types give false.
+bool SavePictureWithAlpha(const TBitmap &Bitmap, const QString &FileName, int Option);
+// The graphic's own stream format into the file. A file that cannot be
+// created raises; a failed write gives false.
+bool SaveGraphicToFile(TGraphic &Graphic, const QString &FileName);
+
+// Quality 0 to 100 to the option of the file's type.
+int QualityToFormatSetting(const AnsiString &FileName, int Quality);
+// The same map for PNG (4) and TIFF (7) codes; other codes keep the quality.
+int QualityToSaveOption(int Code, int Quality);
+// Quality level 0 to 5 to the option of the file's type.
+int QualityLevelToSetting(const QString &FileName, int Level);
+
+// Drops a JPEG's EXIF block without re-encoding the pixels.
+bool RemoveJpegExif(const QString &FileName);

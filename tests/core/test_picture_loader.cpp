@@ -1,0 +1,455 @@
+// The program-wide picture loader: every file-type route, JPEG scales and
+// EXIF turns, GIF frames and transparency, cursor frame counts, misnamed
+// files, the thumbnail route and the per-thread side results.
+#include "core/uZyImageLoad.h"
+
+#include "codecs/JPEG_IO.h"
+#include "codecs/pixkitio.h"
+#include "core/uZyGlobal.h"
+#include "pictures/gif/GifPicture.h"
+#include "pictures/png/pngpicture.h"
+#include "pictures/wbmp/WBMPImage.h"
+#include "readers/RareFormats.h"
+#include "../codecs/test_raw_support.h"
+#include "test_picture_files.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace picturefiles;
+
+namespace {
+
+class PictureLoader : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterGifPicture();
+        RegisterPngPicture();
+        RegisterWBMPImage();
+        RegisterRareGraphics();
+    }
+    void SetUp() override { SavedRotate = ExifRotate.load(); }
+    void TearDown() override { ExifRotate = SavedRotate; }
+    QString Path(const char *Name) const { return Dir.filePath(QString::fromUtf8(Name)); }
+
+    QTemporaryDir Dir;
+    bool SavedRotate = true;
+};
+
+// The 4 x 2 block pattern of Blocks() at the given spot of a 24-bit bitmap.
+void ExpectBlocks(TBitmap &B, int Tolerance, const char *Case)
+{
+    const int W = B.Width(), H = B.Height();
+    for (int by = 0; by < 2; ++by)
+        for (int bx = 0; bx < 4; ++bx) {
+            const int x = bx * W / 4 + W / 8, y = by * H / 2 + H / 4;
+            const TColor Want = BlockColor(bx, by);
+            const uint8_t *p = B.ScanLine(y) + x * 3;
+            EXPECT_NEAR(p[2], GetRValue(Want), Tolerance) << Case << " block " << bx << "," << by;
+            EXPECT_NEAR(p[1], GetGValue(Want), Tolerance) << Case << " block " << bx << "," << by;
+            EXPECT_NEAR(p[0], GetBValue(Want), Tolerance) << Case << " block " << bx << "," << by;
+        }
+}
+
+} // namespace
+
+TEST_F(PictureLoader, EveryFileTypeCodeLoadsAs24Bit)
+{
+    TBitmap Source;
+    Blocks(Source, 32, 16);
+    struct Case {
+        const char *Name;
+        int Tolerance; // -1: size only (two-colour formats)
+    };
+    const Case Cases[] = {
+        {"p.bmp", 0},  {"p.gif", 0},  {"p.jpg", 12}, {"p.png", 0},  {"p.tga", 0},  {"p.pcx", 0},
+        {"p.tif", 0},  {"p.ppm", 0},  {"p.wbmp", -1}, {"p.wbm", -1}, {"p.jp2", 12}, {"p.dcx", 0},
+        {"p.psd", 0},  {"p.sgi", 0}, // icons and cursors: below
+    };
+    for (const Case &C : Cases) {
+        const QString Name = Path(C.Name);
+        ASSERT_TRUE(WritePicture(Source, Name)) << C.Name;
+        TBitmap B;
+        int Index = 0, Count = 1;
+        ASSERT_TRUE(LoadPictureFrame(B, Name, Index, Count, 1)) << C.Name;
+        EXPECT_EQ(B.PixelFormat(), pf24bit) << C.Name;
+        EXPECT_EQ(B.Width(), 32) << C.Name;
+        EXPECT_EQ(B.Height(), 16) << C.Name;
+        EXPECT_EQ(LoadedFullWidth, 32) << C.Name;
+        EXPECT_EQ(LoadedFullHeight, 16) << C.Name;
+        if (C.Tolerance >= 0)
+            ExpectBlocks(B, C.Tolerance, C.Name);
+    }
+    // Names that are no picture cost no file access and fail at once.
+    for (const char *Name : {"p.swf", "p.zip", "p.rar", "p.xyz", "noextension"}) {
+        QFile::copy(Path("p.bmp"), Path(Name));
+        TBitmap B;
+        int Index = 0, Count = 1;
+        EXPECT_FALSE(LoadPictureFrame(B, Path(Name), Index, Count, 1)) << Name;
+        EXPECT_EQ(Count, 0) << Name;
+    }
+}
+
+TEST_F(PictureLoader, MissingAndDamagedFilesFailWithFrameCountZero)
+{
+    const QByteArray Junk(300, 'x');
+    for (const char *Name : {"m.jpg", "m.png", "m.gif", "m.tif", "m.bmp", "m.ico", "m.cur", "m.sgi", "m.nef"}) {
+        TBitmap B;
+        int Index = 0, Count = 1;
+        EXPECT_FALSE(LoadPictureFrame(B, Path(Name), Index, Count, 1)) << "missing " << Name;
+        EXPECT_EQ(Count, 0);
+        WriteBytes(Path(Name), Junk);
+        Count = 1;
+        EXPECT_FALSE(LoadPictureFrame(B, Path(Name), Index, Count, 1)) << "junk " << Name;
+        EXPECT_EQ(Count, 0);
+    }
+}
+
+TEST_F(PictureLoader, MisnamedPngLoadsByContentWithOneFrame)
+{
+    TBitmap Source;
+    Blocks(Source, 20, 10);
+    ASSERT_TRUE(WritePicture(Source, Path("real.png")));
+    ASSERT_TRUE(QFile::rename(Path("real.png"), Path("fake.gif")));
+    TBitmap B;
+    int Index = 0, Count = 7;
+    ASSERT_TRUE(LoadPictureFrame(B, Path("fake.gif"), Index, Count, 1));
+    EXPECT_EQ(Count, 1);
+    ExpectBlocks(B, 0, "fake.gif");
+}
+
+TEST_F(PictureLoader, AnimatedGifFramesCountAndTransparency)
+{
+    // Frame k is a flat colour; frame 2 has red made transparent over a blue half.
+    const QString Name = Path("anim.gif");
+    WriteAnimatedGif(Name, 5, 2, RGB(255, 0, 0));
+    TBitmap B;
+    int Index = 0, Count = 1;
+    ASSERT_TRUE(LoadPictureFrame(B, Name, Index, Count, 1));
+    EXPECT_EQ(Count, 5);
+    EXPECT_EQ(GetGifFrameCount(Name), 5);
+    EXPECT_FALSE(LastTransparent);
+
+    Index = 3;
+    Count = 1;
+    ASSERT_TRUE(LoadPictureFrame(B, Name, Index, Count, 1));
+    EXPECT_EQ(Count, 1) << "frames other than 0 leave the count alone";
+
+    Index = 2;
+    ASSERT_TRUE(LoadPictureFrame(B, Name, Index, Count, 1));
+    EXPECT_TRUE(LastTransparent);
+    EXPECT_EQ(LastTransparentColor, RGB(255, 0, 0));
+    const uint8_t *Left = B.ScanLine(1) + 0;
+    const uint8_t *Right = B.ScanLine(1) + (B.Width() - 1) * 3;
+    EXPECT_EQ(Left[0], 255);
+    EXPECT_EQ(Left[1], 255);
+    EXPECT_EQ(Left[2], 255) << "transparent red shows white";
+    EXPECT_EQ(Right[0], 255);
+    EXPECT_EQ(Right[1], 0);
+    EXPECT_EQ(Right[2], 0) << "blue stays";
+
+    // Out of range: the picture class fails and the dispatcher reads a frame.
+    EXPECT_EQ(GetGifFrameCount(Path("none.gif")), 0);
+    EXPECT_EQ(GetGifFrameCount(Path("anim.png")), 0);
+}
+
+TEST_F(PictureLoader, CursorFrameCountIsTheRealCount)
+{
+    for (int Images : {1, 3, 30}) {
+        const QString Name = Path("c.cur");
+        WriteBytes(Name, MakeCursor(Images));
+        TBitmap B;
+        int Index = 0, Count = 1;
+        ASSERT_TRUE(LoadPictureFrame(B, Name, Index, Count, 1)) << Images;
+        EXPECT_EQ(Count, Images);
+        Index = Images - 1;
+        Count = 1;
+        ASSERT_TRUE(LoadPictureFrame(B, Name, Index, Count, 1)) << Images;
+        EXPECT_EQ(Count, 1);
+        EXPECT_EQ(B.Width(), 8 + Index % 3 * 8);
+    }
+}
+
+TEST_F(PictureLoader, IconDcxAndTiffReportTheirPages)
+{
+    TBitmap Source;
+    Blocks(Source, 40, 40);
+    ASSERT_TRUE(WriteIcon(Source, Path("i.ico"), {16, 32, 48}));
+    ASSERT_TRUE(WriteMultiPage(Source, Path("m.tif"), 3));
+    ASSERT_TRUE(WriteMultiPage(Source, Path("m.dcx"), 4));
+    struct Case {
+        const char *Name;
+        int Pages;
+    };
+    for (const Case C : {Case{"i.ico", 3}, Case{"m.tif", 3}, Case{"m.dcx", 4}}) {
+        TBitmap B;
+        int Index = 0, Count = 1;
+        ASSERT_TRUE(LoadPictureFrame(B, Path(C.Name), Index, Count, 1)) << C.Name;
+        EXPECT_EQ(Count, C.Pages) << C.Name;
+        Index = C.Pages - 1;
+        ASSERT_TRUE(LoadPictureFrame(B, Path(C.Name), Index, Count, 1)) << C.Name;
+    }
+    TBitmap B;
+    int Index = 2, Count = 1;
+    ASSERT_TRUE(LoadPictureFrame(B, Path("i.ico"), Index, Count, 1));
+    EXPECT_EQ(B.Width(), 48);
+}
+
+TEST_F(PictureLoader, JpegTurnsByExifOnlyWhenTheSizesMatch)
+{
+    TBitmap Source;
+    Blocks(Source, 64, 32);
+    struct Case {
+        const char *Name;
+        int Orientation;
+        int ExifWidth;
+        bool Rotate;
+        int Width, Height;
+    };
+    const Case Cases[] = {
+        {"o1.jpg", 1, 64, true, 64, 32},  {"o3.jpg", 3, 64, true, 64, 32}, {"o6.jpg", 6, 64, true, 32, 64},
+        {"o8.jpg", 8, 64, true, 32, 64},  {"o6moved.jpg", 6, 65, true, 64, 32},
+        {"o6off.jpg", 6, 64, false, 64, 32},
+    };
+    for (const Case &C : Cases) {
+        ASSERT_TRUE(WriteJpegWithExif(Source, Path(C.Name), C.Orientation, C.ExifWidth, 32, 0, 0)) << C.Name;
+        ExifRotate = C.Rotate;
+        TBitmap B;
+        ASSERT_TRUE(LoadPictureFile(B, Path(C.Name), 1)) << C.Name;
+        EXPECT_EQ(B.Width(), C.Width) << C.Name;
+        EXPECT_EQ(B.Height(), C.Height) << C.Name;
+        // Where the top-left block (red) went.
+        const int x = C.Orientation == 6 && C.Width == 32 ? B.Width() - 4
+                      : C.Orientation == 3 && C.Rotate  ? B.Width() - 4
+                                                        : 3;
+        const int y = (C.Orientation == 8 || C.Orientation == 3) && C.Rotate && C.ExifWidth == 64 ? B.Height() - 4 : 3;
+        const uint8_t *p = B.ScanLine(y) + x * 3;
+        EXPECT_GT(p[2], 200) << C.Name;
+        EXPECT_LT(p[1], 60) << C.Name;
+    }
+}
+
+TEST_F(PictureLoader, JpegScalesForABoxAndAfterAFailedFastPath)
+{
+    // A 9000 x 6000 JPEG: a box of 2250 x 1500 decodes it at a quarter, and
+    // cut short (the fast path refuses it) it is read at a quarter as well.
+    TBitmap Big;
+    Big.SetPixelFormat(pf24bit);
+    Big.SetSize(9000, 6000);
+    ASSERT_TRUE(IjlSaveBitmapToJpeg(Big, Path("big.jpg"), 80, true));
+    Big.Assign(nullptr);
+    TBitmap B;
+    ASSERT_TRUE(LoadPictureForBox(Path("big.jpg"), B, 2250, 1500));
+    EXPECT_EQ(B.Width(), 2250);
+    EXPECT_EQ(B.Height(), 1500);
+
+    QFile F(Path("big.jpg"));
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    const QByteArray All = F.readAll();
+    WriteBytes(Path("cut.jpg"), All.left(All.size() * 2 / 3));
+    ASSERT_EQ(IjlLoadJpegScaledSafe(B, Path("cut.jpg"), 0), -1);
+    ASSERT_TRUE(LoadPictureFile(B, Path("cut.jpg"), 1));
+    EXPECT_EQ(B.Width(), 2250);
+    EXPECT_EQ(B.Height(), 1500);
+
+    // 4000 x 3000 into 160 x 120: an eighth; into 1600 x 1200: half.
+    TBitmap Mid;
+    Blocks(Mid, 4000, 3000);
+    ASSERT_TRUE(IjlSaveBitmapToJpeg(Mid, Path("mid.jpg"), 80, true));
+    int W = 0, H = 0;
+    ASSERT_TRUE(LoadPictureForBoxEx(B, Path("mid.jpg"), 160, 120, W, H));
+    EXPECT_EQ(B.Width(), 500);
+    EXPECT_EQ(B.Height(), 375);
+    EXPECT_EQ(W, 4000);
+    EXPECT_EQ(H, 3000);
+    ASSERT_TRUE(LoadPictureForBox(Path("mid.jpg"), B, 1600, 1200));
+    EXPECT_EQ(B.Width(), 2000);
+    // Without a readable header the Ex form does not load; the plain one loads in full.
+    WriteBytes(Path("nohead.jpg"), All.mid(2, 100));
+    EXPECT_FALSE(LoadPictureForBoxEx(B, Path("nohead.jpg"), 160, 120, W, H));
+    // A box side of 0 sets no bound instead of dividing by zero.
+    EXPECT_EQ(JpegScaleForBox(4000, 3000, 0, 120), 4);
+    EXPECT_EQ(JpegScaleForBox(4000, 3000, 0, 0), 1);
+}
+
+TEST_F(PictureLoader, FourChannelJpegGoesToTheCodec)
+{
+    TBitmap Source;
+    Blocks(Source, 24, 16);
+    ASSERT_TRUE(WriteCmykJpeg(Source, Path("cmyk.jpg")));
+    EXPECT_TRUE(IsFourChannelJpeg(Path("cmyk.jpg")));
+    TBitmap B;
+    ASSERT_TRUE(LoadPictureFile(B, Path("cmyk.jpg"), 1));
+    EXPECT_EQ(B.Width(), 24);
+    ExpectBlocks(B, 24, "cmyk");
+}
+
+TEST_F(PictureLoader, ThumbnailRouteUsesTheExifThumbnailOnlyWhenUpright)
+{
+    TBitmap Source;
+    Blocks(Source, 400, 300);
+    // An EXIF thumbnail of the same proportions is used as it is.
+    ASSERT_TRUE(WriteJpegWithExif(Source, Path("t.jpg"), 1, 400, 300, -1, -1));
+    TBitmap B;
+    int Index = 0, Count = 1, W = 0, H = 0;
+    ASSERT_TRUE(LoadThumbnailPicture(B, Path("t.jpg"), 160, 160, Index, Count, W, H));
+    EXPECT_EQ(W, 400);
+    EXPECT_EQ(H, 300);
+    EXPECT_EQ(B.Width(), 160);
+    EXPECT_EQ(B.Height(), 120);
+    // A box above 160 decodes the picture at the covering scale.
+    ASSERT_TRUE(LoadThumbnailPicture(B, Path("t.jpg"), 200, 150, Index, Count, W, H));
+    EXPECT_EQ(B.Width(), 200);
+    EXPECT_EQ(W, 400);
+    // Orientation 6: the thumbnail comes upright from the codec and is used
+    // for the picture as displayed.
+    ASSERT_TRUE(WriteJpegWithExif(Source, Path("t6.jpg"), 6, 400, 300, -1, -1));
+    ASSERT_TRUE(LoadThumbnailPicture(B, Path("t6.jpg"), 160, 160, Index, Count, W, H));
+    EXPECT_EQ(W, 300);
+    EXPECT_EQ(H, 400);
+    EXPECT_EQ(B.Width(), 120);
+    EXPECT_EQ(B.Height(), 160);
+    // A thumbnail of other proportions is cropped to the picture's.
+    ASSERT_TRUE(WriteJpegWithExif(Source, Path("crop.jpg"), 1, 400, 300, 160, 100));
+    ASSERT_TRUE(LoadExifThumbnail(B, Path("crop.jpg"), W, H));
+    EXPECT_EQ(B.Width(), 131);
+    EXPECT_EQ(B.Height(), 97);
+    // A picture turned by other software (EXIF size no longer its own): not used.
+    ASSERT_TRUE(WriteJpegWithExif(Source, Path("moved.jpg"), 1, 300, 400, -1, -1));
+    EXPECT_FALSE(LoadExifThumbnail(B, Path("moved.jpg"), W, H));
+    // No EXIF at all: no thumbnail.
+    ASSERT_TRUE(IjlSaveBitmapToJpeg(Source, Path("plain.jpg"), 80, false));
+    EXPECT_FALSE(LoadExifThumbnail(B, Path("plain.jpg"), W, H));
+    // Other types: the loaded size.
+    ASSERT_TRUE(WritePicture(Source, Path("t.png")));
+    ASSERT_TRUE(LoadThumbnailPicture(B, Path("t.png"), 160, 160, Index, Count, W, H));
+    EXPECT_EQ(W, 400);
+    EXPECT_EQ(H, 300);
+}
+
+TEST(PictureLoaderGeometry, FitSizeRect)
+{
+    struct Case {
+        int W, H, BW, BH, RW, RH;
+    };
+    const Case Cases[] = {
+        {100, 50, 160, 120, 100, 50}, {4000, 3000, 160, 120, 160, 120}, {3000, 4000, 160, 120, 90, 120},
+        {1600, 400, 160, 120, 160, 40}, {1000, 1, 160, 120, 160, 2},      {0, 10, 160, 120, 0, 0},
+        {10, -1, 160, 120, 0, 0},
+    };
+    for (const Case &C : Cases) {
+        const QRect R = FitSizeRect(C.W, C.H, C.BW, C.BH);
+        EXPECT_EQ(R.topLeft(), QPoint(0, 0));
+        EXPECT_EQ(R.width(), C.RW) << C.W << "x" << C.H;
+        EXPECT_EQ(R.height(), C.RH) << C.W << "x" << C.H;
+    }
+}
+
+TEST_F(PictureLoader, AlphaSurvivesLoadPictureWithAlpha)
+{
+    TBitmap Source;
+    AlphaRamp(Source, RGB(30, 20, 10), 80, 0);
+    ASSERT_TRUE(WritePicture(Source, Path("a.png")));
+    TBitmap B;
+    ASSERT_TRUE(LoadPictureWithAlpha(B, Path("a.png")));
+    ASSERT_EQ(B.PixelFormat(), pf32bit);
+    EXPECT_EQ(B.ScanLine(1)[3 * 4 + 3], 240);
+    EXPECT_EQ(B.ScanLine(0)[1 * 4 + 3], 80);
+    EXPECT_EQ(B.ScanLine(0)[1 * 4 + 2], 30);
+    // Without alpha, and for other types: 24-bit.
+    TBitmap Plain;
+    Blocks(Plain, 8, 4);
+    ASSERT_TRUE(WritePicture(Plain, Path("p.png")));
+    ASSERT_TRUE(WritePicture(Plain, Path("p.tga")));
+    for (const char *Name : {"p.png", "p.tga"}) {
+        ASSERT_TRUE(LoadPictureWithAlpha(B, Path(Name))) << Name;
+        EXPECT_EQ(B.PixelFormat(), pf24bit) << Name;
+    }
+}
+
+TEST_F(PictureLoader, SideResultsBelongToTheLoadingThread)
+{
+    TBitmap Small, Large;
+    Blocks(Small, 12, 8);
+    Blocks(Large, 40, 20);
+    ASSERT_TRUE(WritePicture(Small, Path("s.bmp")));
+    ASSERT_TRUE(WritePicture(Large, Path("l.bmp")));
+    TBitmap B;
+    ASSERT_TRUE(LoadPictureFile(B, Path("l.bmp"), 1));
+    int SeenThere = 0;
+    std::thread Worker([&] {
+        TBitmap T;
+        if (LoadPictureFile(T, Path("s.bmp"), 1))
+            SeenThere = LoadedFullWidth;
+    });
+    Worker.join();
+    EXPECT_EQ(SeenThere, 12);
+    EXPECT_EQ(LoadedFullWidth, 40);
+    EXPECT_EQ(LoadedFullHeight, 20);
+}
+
+TEST_F(PictureLoader, InformationQueries)
+{
+    TBitmap Source;
+    Blocks(Source, 30, 20);
+    ASSERT_TRUE(WriteJpegWithExif(Source, Path("e.jpg"), 1, 30, 20, 0, 0));
+    ASSERT_TRUE(IjlSaveBitmapToJpeg(Source, Path("q.jpg"), 60, false));
+    ASSERT_TRUE(WritePicture(Source, Path("d.png")));
+    int W = 0, H = 0;
+    ASSERT_TRUE(GetPictureDimensions(Path("e.jpg"), W, H));
+    EXPECT_EQ(W, 30);
+    ASSERT_TRUE(GetPictureDimensions(Path("d.png"), W, H));
+    EXPECT_EQ(H, 20);
+    EXPECT_FALSE(GetPictureDimensions(Path("d.swf"), W, H));
+    EXPECT_TRUE(HasExifData(Path("e.jpg")));
+    EXPECT_FALSE(HasExifData(Path("q.jpg")));
+    EXPECT_FALSE(HasExifData(Path("d.png")));
+    EXPECT_EQ(GetJpegQuality(Path("d.png")), 90);
+    EXPECT_EQ(GetJpegQuality(Path("none.jpg")), 90);
+    EXPECT_FALSE(IsFourChannelJpeg(Path("q.jpg")));
+    TStringList Lines;
+    AnsiString Summary = "old";
+    GetPictureMetadata(Path("d.png"), Lines, Summary);
+    EXPECT_TRUE(Summary.empty());
+    EXPECT_EQ(Lines.Count(), 0);
+    GetPictureMetadata(Path("e.jpg"), Lines, Summary);
+    EXPECT_GT(Lines.Count(), 0);
+}
+
+TEST_F(PictureLoader, CameraRawLoadsAndItsThumbnailReportsTheRealSize)
+{
+    rawtest::TDngSpec Spec; // 96 x 64 with an 80 x 60 preview
+    rawtest::WriteFile(Path("shot.nef"), rawtest::MakeDng(Spec));
+    TBitmap B;
+    int Index = 0, Count = 1;
+    ASSERT_TRUE(LoadPictureFrame(B, Path("shot.nef"), Index, Count, 1));
+    EXPECT_EQ(B.PixelFormat(), pf24bit);
+    EXPECT_GE(LoadedFullWidth, B.Width());
+    EXPECT_TRUE(HasExifData(Path("shot.nef")));
+    TStringList Lines;
+    AnsiString Summary;
+    GetPictureMetadata(Path("shot.nef"), Lines, Summary);
+    EXPECT_GT(Lines.Count(), 0);
+
+    // Thumbnails: the preview when it reaches the box, with its size unless
+    // that is under 80 % of the real width; otherwise a half-size decode.
+    struct Case {
+        int PreviewW, PreviewH, BoxW, BoxH, W, H;
+    };
+    for (const Case C : {Case{80, 60, 80, 60, 80, 60}, Case{64, 48, 60, 45, 96, 64}, Case{40, 30, 80, 60, 96, 64}}) {
+        Spec.PreviewWidth = C.PreviewW;
+        Spec.PreviewHeight = C.PreviewH;
+        rawtest::WriteFile(Path("t.nef"), rawtest::MakeDng(Spec));
+        int W = 0, H = 0;
+        ASSERT_TRUE(LoadThumbnailPicture(B, Path("t.nef"), C.BoxW, C.BoxH, Index, Count, W, H)) << C.PreviewW;
+        EXPECT_EQ(W, C.W) << C.PreviewW;
+        EXPECT_EQ(H, C.H) << C.PreviewW;
+    }
+    // A damaged RAW fails.
+    WriteBytes(Path("bad.nef"), QByteArray(500, 'r'));
+    int W = 0, H = 0;
+    EXPECT_FALSE(LoadThumbnailPicture(B, Path("bad.nef"), 40, 30, Index, Count, W, H));
+}

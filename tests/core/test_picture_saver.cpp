@@ -1,0 +1,416 @@
+// The program-wide picture saver: every writable type read back, the quality
+// maps, kept EXIF, bit depths, icon sizes, TIFF compression, the size limit,
+// alpha, failed saves that must leave the old file, and read-only targets.
+#include "core/uZyImageSave.h"
+
+#include "../codecs/test_raw_support.h"
+#include "codecs/pixkitio.h"
+#include "core/uZyImageLoad.h"
+#include "core/uZyFileLib.h"
+#include "pictures/gif/GifPicture.h"
+#include "pictures/png/pngpicture.h"
+#include "platform/graphics/Metafile.h"
+#include "test_picture_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace picturefiles;
+
+namespace {
+
+class PictureSaver : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterGifPicture();
+        RegisterPngPicture();
+    }
+    void TearDown() override { SetSaveMessageHandler(nullptr); }
+    QString Path(const char *Name) const { return Dir.filePath(QString::fromUtf8(Name)); }
+    // Files in the folder other than the given ones (left-over temporary files).
+    QStringList Others(const QStringList &Known) const
+    {
+        QStringList Left;
+        for (const QString &N : QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
+            if (!Known.contains(N))
+                Left << N;
+        return Left;
+    }
+
+    QTemporaryDir Dir;
+};
+
+// Noise, so that compressed files are large.
+void Noise(TBitmap &B, int W, int H)
+{
+    B.SetPixelFormat(pf24bit);
+    B.SetSize(W, H);
+    uint32_t s = 12345;
+    for (int y = 0; y < H; ++y) {
+        uint8_t *p = B.ScanLine(y);
+        for (int i = 0; i < W * 3; ++i) {
+            s = s * 1103515245 + 12345;
+            p[i] = uint8_t(s >> 16);
+        }
+    }
+}
+
+TIOParamsVals *ReadParams(TPixKitIO &IO, const QString &Name)
+{
+    IO.ReadParamsFromFile(Name);
+    return IO.Params().FileType ? &IO.Params() : nullptr;
+}
+
+} // namespace
+
+TEST(SaverQualityMaps, FormatSettingSaveOptionAndLevels)
+{
+    struct Case {
+        const char *Name;
+        int Quality, Setting;
+    };
+    const Case Settings[] = {
+        {"a.png", 50, 4}, {"a.png", 75, 7},  {"a.png", 0, 0},   {"a.png", 100, 9}, {"a.bmp", 95, 4},
+        {"a.bmp", 20, 0}, {"a.bmp", 21, 1},  {"a.bmp", 70, 2},  {"a.bmp", 90, 3},  {"a.jpg", 37, 37},
+        {"a.jp2", 64, 64}, {"a.tif", 20, 1}, {"a.tif", 40, 2},  {"a.tif", 70, 4},  {"a.tif", 94, 5},
+        {"a.tif", 95, 0}, {"a.gif", 41, 2},
+    };
+    for (const Case &C : Settings)
+        EXPECT_EQ(QualityToFormatSetting(C.Name, C.Quality), C.Setting) << C.Name << " " << C.Quality;
+    EXPECT_EQ(QualityToSaveOption(4, 50), 4);
+    EXPECT_EQ(QualityToSaveOption(7, 95), 0);
+    EXPECT_EQ(QualityToSaveOption(1, 95), 95) << "other codes keep the quality";
+    EXPECT_EQ(QualityToSaveOption(3, 60), 60);
+
+    struct Level {
+        const char *Name;
+        int Values[7]; // levels 0..5 and 9
+    };
+    const Level Levels[] = {
+        {"a.jpg", {50, 65, 75, 85, 95, 100, 85}}, {"a.jp2", {50, 65, 75, 85, 95, 100, 85}},
+        {"a.png", {9, 7, 6, 4, 2, 1, 4}},         {"a.tif", {1, 2, 4, 5, 0, 0, 5}},
+        {"a.gif", {0, 1, 2, 3, 4, 5, 9}},         {"a.ico", {0, 1, 2, 3, 4, 5, 9}},
+        {"a.psd", {85, 85, 85, 85, 85, 85, 85}},  {"a.cur", {85, 85, 85, 85, 85, 85, 85}},
+        {"a.dcx", {85, 85, 85, 85, 85, 85, 85}},  {"a.xyz", {85, 85, 85, 85, 85, 85, 85}},
+    };
+    for (const Level &L : Levels)
+        for (int i = 0; i < 7; ++i) {
+            const int Level = i < 6 ? i : 9;
+            EXPECT_EQ(QualityLevelToSetting(L.Name, Level), L.Values[i]) << L.Name << " level " << Level;
+        }
+}
+
+TEST_F(PictureSaver, EveryWritableTypeReadsBack)
+{
+    TBitmap Source;
+    Blocks(Source, 40, 20);
+    struct Case {
+        const char *Name;
+        int Tolerance; // -1: size only
+    };
+    const Case Cases[] = {
+        {"s.bmp", 0}, {"s.gif", 0},  {"s.jpg", 12}, {"s.png", 0},  {"s.tga", 0},
+        {"s.pcx", 0}, {"s.tif", 0},  {"s.ppm", 0},  {"s.wbmp", -1}, {"s.jp2", 20},
+        {"s.dcx", 0},
+    };
+    for (const Case &C : Cases) {
+        ASSERT_TRUE(SavePictureFile(Source, Path(C.Name), -1, QString(), 5, 0, 0)) << C.Name;
+        TBitmap B;
+        ASSERT_TRUE(LoadPictureFile(B, Path(C.Name), 1)) << C.Name;
+        EXPECT_EQ(B.Width(), 40) << C.Name;
+        EXPECT_EQ(B.Height(), 20) << C.Name;
+        if (C.Tolerance < 0)
+            continue;
+        const uint8_t *p = B.ScanLine(5) + 5 * 3; // red block
+        EXPECT_NEAR(p[2], 255, C.Tolerance) << C.Name;
+        EXPECT_NEAR(p[1], 0, C.Tolerance) << C.Name;
+    }
+    // Metafiles hold the picture at its size.
+    for (const char *Name : {"s.wmf", "s.emf"}) {
+        ASSERT_TRUE(SavePictureFile(Source, Path(Name), -1, QString(), 5, 0, 0)) << Name;
+        TMetafile M;
+        M.LoadFromFile(Path(Name));
+        EXPECT_EQ(M.Enhanced(), QByteArray(Name).endsWith("emf")) << Name;
+        EXPECT_EQ(M.Width(), 40) << Name;
+        EXPECT_EQ(M.Height(), 20) << Name;
+        TBitmap B;
+        ASSERT_TRUE(LoadPictureFile(B, Path(Name), 1)) << Name;
+        EXPECT_EQ(B.Width(), 40) << Name;
+    }
+    // Types that cannot be written give false and leave nothing behind.
+    const QStringList Before = QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden);
+    for (const char *Name : {"n.cur", "n.nef", "n.sgi", "n.psd", "n.swf", "n.zip", "n.xyz"})
+        EXPECT_FALSE(SavePictureFile(Source, Path(Name), -1, QString(), 5, 0, 0)) << Name;
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), Before);
+    // An empty picture writes nothing.
+    TBitmap Empty;
+    EXPECT_FALSE(SavePictureFile(Empty, Path("e.png"), -1, QString(), 5, 0, 0));
+    EXPECT_FALSE(QFileInfo::exists(Path("e.png")));
+}
+
+TEST_F(PictureSaver, JpegKeepsTheSourceExifUprightWithANewThumbnail)
+{
+    TBitmap Source;
+    Blocks(Source, 300, 200);
+    ASSERT_TRUE(WriteJpegWithExif(Source, Path("src.jpg"), 6, 300, 200, -1, -1));
+    // The loader turns it upright; saved with that source it keeps the EXIF,
+    // says orientation 1 and does not turn again.
+    TBitmap Shown;
+    ASSERT_TRUE(LoadPictureFile(Shown, Path("src.jpg"), 1));
+    ASSERT_EQ(Shown.Width(), 200);
+    ASSERT_TRUE(SavePictureFile(Shown, Path("out.jpg"), 90, Path("src.jpg"), 5, 0, 0));
+    TPixKitIO IO;
+    TIOParamsVals *P = ReadParams(IO, Path("out.jpg"));
+    ASSERT_NE(P, nullptr);
+    EXPECT_TRUE(P->ExifHasData);
+    EXPECT_EQ(P->ExifSoftware, "Ovix");
+    EXPECT_EQ(P->ExifMake, "Maker");
+    EXPECT_EQ(P->ExifOrientation, 1);
+    EXPECT_EQ(P->ExifPixelXDimension, 200);
+    EXPECT_EQ(P->ExifPixelYDimension, 300);
+    ASSERT_NE(P->ExifThumbnail(), nullptr);
+    EXPECT_LE(P->ExifThumbnail()->Width(), 160);
+    EXPECT_EQ(P->ExifThumbnail()->Height(), 160);
+    TBitmap Again;
+    ASSERT_TRUE(LoadPictureFile(Again, Path("out.jpg"), 1));
+    EXPECT_EQ(Again.Width(), 200);
+    EXPECT_EQ(Again.Height(), 300);
+    int W = 0, H = 0;
+    EXPECT_TRUE(LoadExifThumbnail(Again, Path("out.jpg"), W, H)) << "the new thumbnail fits the new size";
+
+    // An orientation repeated in XMP goes to 1 as well.
+    {
+        TPixKitIO Src;
+        Src.PxBitmap()->CopyFromTBitmap(Source);
+        Src.Params().XmpInfo = "<x:xmpmeta><rdf:Description tiff:Orientation=\"6\"/>"
+                               "<tiff:Orientation> 8 </tiff:Orientation></x:xmpmeta>";
+        Src.Params().ExifHasData = true;
+        Src.Params().SetOrientation(6);
+        Src.WriteJpegFile(Path("xmp.jpg"));
+        ASSERT_FALSE(Src.Aborting);
+    }
+    ASSERT_TRUE(SavePictureFile(Shown, Path("outxmp.jpg"), 90, Path("xmp.jpg"), 5, 0, 0));
+    TPixKitIO IOX;
+    P = ReadParams(IOX, Path("outxmp.jpg"));
+    ASSERT_NE(P, nullptr);
+    EXPECT_EQ(P->XmpInfo, "<x:xmpmeta><rdf:Description tiff:Orientation=\"1\"/>"
+                          "<tiff:Orientation> 1 </tiff:Orientation></x:xmpmeta>");
+
+    // Without a source: no EXIF block.
+    ASSERT_TRUE(SavePictureFile(Shown, Path("plain.jpg"), -1, QString(), 5, 0, 0));
+    TPixKitIO IO2;
+    P = ReadParams(IO2, Path("plain.jpg"));
+    ASSERT_NE(P, nullptr);
+    EXPECT_FALSE(P->ExifHasData);
+
+    // RemoveJpegExif drops the block and keeps the picture.
+    ASSERT_TRUE(RemoveJpegExif(Path("out.jpg")));
+    TPixKitIO IO3;
+    P = ReadParams(IO3, Path("out.jpg"));
+    ASSERT_NE(P, nullptr);
+    EXPECT_EQ(P->ExifMake, "");
+    EXPECT_EQ(P->ExifSoftware, "");
+    EXPECT_TRUE(!P->ExifThumbnail() || P->ExifThumbnail()->IsEmpty());
+    ASSERT_TRUE(LoadPictureFile(Again, Path("out.jpg"), 1));
+    EXPECT_EQ(Again.Width(), 200);
+    EXPECT_FALSE(RemoveJpegExif(Path("missing.jpg")));
+}
+
+TEST_F(PictureSaver, JpegFromACameraRawSourceCarriesItsShootingInformation)
+{
+    rawtest::TDngSpec Spec;
+    Spec.Make = "  OvixTest  ";
+    Spec.Model = "Bayer One";
+    rawtest::WriteFile(Path("shot.nef"), rawtest::MakeDng(Spec));
+    TBitmap Source;
+    Blocks(Source, 96, 64);
+    ASSERT_TRUE(SavePictureFile(Source, Path("fromraw.jpg"), 80, Path("shot.nef"), 5, 0, 0));
+    TPixKitIO IO;
+    TIOParamsVals *P = ReadParams(IO, Path("fromraw.jpg"));
+    ASSERT_NE(P, nullptr);
+    ASSERT_TRUE(P->ExifHasData);
+    EXPECT_EQ(P->ExifMake, "OvixTest");
+    EXPECT_EQ(P->ExifModel, "Bayer One");
+    EXPECT_NEAR(P->ExifExposureTime, 0.004, 1e-4);
+    EXPECT_NEAR(P->ExifFNumber, 5.6, 1e-3);
+    EXPECT_NEAR(P->ExifFocalLength, 35, 1e-3);
+    EXPECT_EQ(P->GetExifISOSpeed(0), 200);
+    EXPECT_EQ(P->ExifSoftware, "Ovix");
+}
+
+TEST_F(PictureSaver, BmpDepthsConvertACopy)
+{
+    TBitmap Source;
+    Blocks(Source, 16, 8);
+    const int Bits[] = {1, 4, 4, 8, 16, 24, 24};
+    for (int Depth = 0; Depth <= 6; ++Depth) {
+        const QString Name = Path("d.bmp");
+        ASSERT_TRUE(SavePictureFile(Source, Name, -1, QString(), Depth, 0, 0)) << Depth;
+        EXPECT_EQ(Source.PixelFormat(), pf24bit) << "the caller's bitmap stays 24-bit";
+        const QByteArray F = ReadBytes(Name);
+        ASSERT_GT(F.size(), 30);
+        EXPECT_EQ(uint8_t(F[28]), Bits[Depth]) << "depth " << Depth;
+    }
+}
+
+TEST_F(PictureSaver, IconSizeFollowsTheSmallerSide)
+{
+    struct Case {
+        int W, H, Side;
+    };
+    for (const Case C : {Case{100, 40, 32}, Case{200, 300, 64}, Case{20, 90, 16}, Case{50, 50, 48}}) {
+        TBitmap Source;
+        Blocks(Source, C.W, C.H);
+        ASSERT_TRUE(SavePictureFile(Source, Path("i.ico"), -1, QString(), 5, 0, 0));
+        TBitmap B;
+        int Index = 0, Count = 1;
+        ASSERT_TRUE(LoadPictureFrame(B, Path("i.ico"), Index, Count, 1));
+        EXPECT_EQ(Count, 1);
+        EXPECT_EQ(B.Width(), C.Side) << C.W << "x" << C.H;
+        EXPECT_EQ(B.Height(), C.Side);
+    }
+}
+
+TEST_F(PictureSaver, TiffCompressionFromTheOption)
+{
+    TBitmap Source;
+    Blocks(Source, 16, 8);
+    struct Case {
+        int Option;
+        int Compression;
+    };
+    for (const Case C : {Case{-1, 5}, Case{6, 8}, Case{0, 0}, Case{5, 5}}) {
+        ASSERT_TRUE(SavePictureFile(Source, Path("c.tif"), C.Option, QString(), 5, 200, 150)) << C.Option;
+        TPixKitIO IO;
+        TIOParamsVals *P = ReadParams(IO, Path("c.tif"));
+        ASSERT_NE(P, nullptr);
+        EXPECT_EQ(P->TiffCompression, C.Compression) << C.Option;
+        EXPECT_EQ(P->DpiX, 200);
+        EXPECT_EQ(P->DpiY, 150);
+    }
+}
+
+TEST_F(PictureSaver, FailedWritesLeaveTheOldFileByteForByte)
+{
+    // Writes past 64 KB fail (as on a full disk), part-way through each writer.
+    TBitmap Big;
+    Noise(Big, 400, 300);
+    const QByteArray Original("the user's original picture");
+    struct sigaction Ignore {}, Old{};
+    Ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &Ignore, &Old);
+    rlimit Saved{};
+    getrlimit(RLIMIT_FSIZE, &Saved);
+    for (const char *Name : {"f.bmp", "f.png", "f.jpg", "f.tif", "f.tga", "f.gif", "f.pcx", "f.emf"}) {
+        WriteBytes(Path(Name), Original);
+        rlimit Small = Saved;
+        Small.rlim_cur = 64 * 1024;
+        setrlimit(RLIMIT_FSIZE, &Small);
+        bool Ok = true;
+        try {
+            Ok = SavePictureFile(Big, Path(Name), 100, QString(), 5, 0, 0);
+        } catch (...) {
+            Ok = false;
+        }
+        setrlimit(RLIMIT_FSIZE, &Saved);
+        EXPECT_FALSE(Ok) << Name;
+        EXPECT_EQ(ReadBytes(Path(Name)), Original) << Name;
+        EXPECT_EQ(Others(QStringList() << QString::fromUtf8(Name)), QStringList()) << Name;
+        QFile::remove(Path(Name));
+    }
+    sigaction(SIGXFSZ, &Old, nullptr);
+}
+
+TEST_F(PictureSaver, ReadOnlyTargetsAreMadeWritableAndReplaced)
+{
+    TBitmap Source;
+    Blocks(Source, 16, 8);
+    const QString Name = Path("ro.png");
+    WriteBytes(Name, "old");
+    QFile::setPermissions(Name, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    ASSERT_TRUE(SavePictureFile(Source, Name, -1, QString(), 5, 0, 0));
+    EXPECT_TRUE(QFile::permissions(Name) & QFileDevice::WriteOwner);
+    EXPECT_TRUE(QFile::permissions(Name) & QFileDevice::ReadGroup) << "other permissions are kept";
+    TBitmap B;
+    ASSERT_TRUE(LoadPictureFile(B, Name, 1));
+    EXPECT_EQ(B.Width(), 16);
+
+    // A target that cannot be overwritten (here a folder) is reported once.
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("dir.png")));
+    QStringList Shown;
+    SetSaveMessageHandler([&](const QString &Text) { Shown << Text; });
+    EXPECT_FALSE(SavePictureFile(Source, Path("dir.png"), -1, QString(), 5, 0, 0));
+    ASSERT_EQ(Shown.size(), 1);
+    EXPECT_EQ(Shown[0], QString::fromUtf8("要保存的文件无法被覆盖，请检查目的文件的系统属性！\r\n\r\n出错文件：") +
+                            Path("dir.png"));
+    EXPECT_TRUE(QFileInfo(Path("dir.png")).isDir());
+}
+
+TEST_F(PictureSaver, SizeLimitLowersQualityThenShrinks)
+{
+    TBitmap Big;
+    Noise(Big, 600, 400);
+    const AnsiString Name = QFile::encodeName(Path("limit.jpg")).toStdString();
+    ASSERT_TRUE(SavePictureWithSizeLimit(Big, Name, 90, "", 5, 0, 0, 0, 60, true));
+    const int64_t Unlimited = WideFileSize(Path("limit.jpg"));
+    ASSERT_TRUE(SavePictureWithSizeLimit(Big, Name, 90, "", 5, 0, 0, 60, 60, false));
+    EXPECT_LE(WideFileSize(Path("limit.jpg")), 60 * 1024);
+    EXPECT_LT(WideFileSize(Path("limit.jpg")), Unlimited);
+    int W = 0, H = 0;
+    ASSERT_TRUE(GetPictureDimensions(Path("limit.jpg"), W, H));
+    EXPECT_LT(W, 600) << "noise does not fit at quality 60 without shrinking";
+    EXPECT_NEAR(double(W) / H, 1.5, 0.02);
+    // A limit within reach of the quality steps keeps the size.
+    ASSERT_TRUE(SavePictureWithSizeLimit(Big, Name, 90, "", 5, 0, 0, int(Unlimited / 1024 * 3 / 4), 10, true));
+    ASSERT_TRUE(GetPictureDimensions(Path("limit.jpg"), W, H));
+    EXPECT_EQ(W, 600);
+    // A type that cannot be written fails at once.
+    EXPECT_FALSE(SavePictureWithSizeLimit(Big, QFile::encodeName(Path("x.cur")).toStdString(), 90, "", 5, 0, 0, 10,
+                                          60, true));
+}
+
+TEST_F(PictureSaver, AlphaIsKeptForPngAndBmpOnly)
+{
+    TBitmap Source;
+    AlphaRamp(Source, RGB(50, 100, 200), 60, 10);
+    ASSERT_TRUE(SavePictureWithAlpha(Source, Path("a.png"), -1));
+    TBitmap B;
+    ASSERT_TRUE(LoadPictureWithAlpha(B, Path("a.png")));
+    ASSERT_EQ(B.PixelFormat(), pf32bit);
+    EXPECT_EQ(B.ScanLine(1)[3 * 4 + 3], 190);
+    EXPECT_EQ(B.ScanLine(0)[0 * 4 + 2], 50);
+    ASSERT_TRUE(SavePictureWithAlpha(Source, Path("a.bmp"), -1));
+    EXPECT_FALSE(SavePictureWithAlpha(Source, Path("a.jpg"), -1));
+    EXPECT_FALSE(QFileInfo::exists(Path("a.jpg")));
+    // A read-only target is written and keeps its permissions.
+    QFile::setPermissions(Path("a.png"), QFileDevice::ReadOwner);
+    ASSERT_TRUE(SavePictureWithAlpha(Source, Path("a.png"), 9));
+    EXPECT_EQ(int(QFile::permissions(Path("a.png")) & QFileDevice::WriteOwner), 0)
+        << std::hex << int(QFile::permissions(Path("a.png")));
+}
+
+TEST_F(PictureSaver, QualityLevelAndGraphicWriter)
+{
+    TBitmap Source;
+    Blocks(Source, 16, 8);
+    const int Saved = SaveQualityLevel;
+    SaveQualityLevel = 0;
+    ASSERT_TRUE(SavePictureAtQualityLevel(Source, Path("l.png"), QString()));
+    SaveQualityLevel = Saved;
+    TBitmap B;
+    ASSERT_TRUE(LoadPictureFile(B, Path("l.png"), 1));
+
+    ASSERT_TRUE(SaveGraphicToFile(Source, Path("g.bmp")));
+    ASSERT_TRUE(LoadPictureFile(B, Path("g.bmp"), 1));
+    EXPECT_EQ(B.Width(), 16);
+    EXPECT_THROW(SaveGraphicToFile(Source, Path("no/such/folder/g.bmp")), std::exception);
+    EXPECT_THROW(SavePictureFile(Source, Path("no/such/folder/g.bmp"), -1, QString(), 5, 0, 0), std::exception);
+    EXPECT_FALSE(SavePictureFile(Source, Path("no/such/folder/g.png"), -1, QString(), 5, 0, 0));
+}
