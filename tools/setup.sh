@@ -23,6 +23,7 @@ PACKAGES=(
   ghostscript
   xvfb x11-utils
   libraw-bin
+  liblunar-date-dev
 )
 
 missing=()
