@@ -2,6 +2,7 @@
 
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
+#include "core/uZyScannerSane.h"
 #include "processing/effects/uEffFilter.h"
 #include "processing/effects/uEffFilterBlur.h"
 #include "processing/effects/uEffFilterLevels.h"
@@ -37,13 +38,6 @@ TPxRGB ToPxRGB(TColor Color)
     return TPxRGB{uint8_t(GetBValue(C)), uint8_t(GetGValue(C)), uint8_t(GetRValue(C))};
 }
 
-class TNoScanner : public TZyScannerSource {
-public:
-    int Count() override { return 0; }
-    bool Choose() override { return false; }
-    bool Acquire(TPxBitmap &) override { return false; }
-};
-
 TZyScannerSource *CurrentScanner = nullptr;
 
 constexpr int PdfPageWidth = 794;
@@ -59,8 +53,8 @@ TZyProcOperations &ZyProcOperations()
 
 TZyScannerSource &ZyScannerSource()
 {
-    static TNoScanner None;
-    return CurrentScanner ? *CurrentScanner : None;
+    static TZySaneScanner Sane;
+    return CurrentScanner ? *CurrentScanner : Sane;
 }
 
 void SetZyScannerSource(TZyScannerSource *Source) { CurrentScanner = Source; }

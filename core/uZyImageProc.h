@@ -72,7 +72,8 @@ public:
     // Scans from the chosen source; false on failure.
     virtual bool Acquire(TPxBitmap &Bitmap) = 0;
 };
-// The program's scanner source; the default one finds no scanner.
+// The program's scanner source; SANE unless another one is set (nullptr
+// returns to SANE).
 TZyScannerSource &ZyScannerSource();
 void SetZyScannerSource(TZyScannerSource *Source);
 

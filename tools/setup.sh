@@ -24,6 +24,7 @@ PACKAGES=(
   xvfb x11-utils
   libraw-bin
   liblunar-date-dev
+  libsane-dev
 )
 
 missing=()

@@ -242,9 +242,40 @@ TEST(ViewOperations, OperationTable)
     EXPECT_EQ(B.ScanLine(5)[5 * 4 + 3], 77);
     EXPECT_EQ(Calls, (std::vector<std::string>{"wallis2", "wallis2", "wallis2", "sobel", "bump15,10,15,10,40,200"}));
 
+    ZyProcOperations() = Saved;
+}
+
+TEST(ViewOperations, ScannerThroughSane)
+{
+    // SANE reads its configuration from this folder only: first its test
+    // backend, then no backend at all.
+    QTemporaryDir Dir;
+    qputenv("SANE_CONFIG_DIR", Dir.path().toLocal8Bit());
+    auto Backends = [&](const char *Text) {
+        QFile F(Dir.filePath("dll.conf"));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        F.write(Text);
+    };
+    TZyImageProc Proc;
+    TBitmap B;
+    Backends("test\n");
+    {
+        QFile F(Dir.filePath("test.conf"));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("mode Color\ndepth 8\nresolution 50.0\ntest-picture \"Solid black\"\n"
+                "tl_x 0.0\ntl_y 0.0\nbr_x 40.0\nbr_y 30.0\n");
+    }
+    EXPECT_GE(Proc.GetScannerCount(), 1);
+    EXPECT_EQ(Proc.AcquireFromScanner(B), 1);
+    EXPECT_GT(B.Width(), 10);
+    EXPECT_GT(B.Height(), 10);
+    EXPECT_EQ(B.PixelFormat(), pf24bit);
+    EXPECT_EQ(Pixel(B, B.Width() / 2, B.Height() / 2)[1], 0); // the test picture is solid black
+
+    Backends("");
     EXPECT_EQ(Proc.GetScannerCount(), 0);
     EXPECT_EQ(Proc.AcquireFromScanner(B), 2);
-    ZyProcOperations() = Saved;
+    qunsetenv("SANE_CONFIG_DIR");
 }
 
 TEST(ViewOperations, PdfOfPictures)
