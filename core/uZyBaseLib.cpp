@@ -49,6 +49,8 @@ const TColorIdent ColorIdents[] = {
     {clWindow, "clWindow"}, {clWindowFrame, "clWindowFrame"}, {clWindowText, "clWindowText"},
 };
 
+} // namespace
+
 AnsiString ColorToString(TColor Color)
 {
     for (const TColorIdent &Ident : ColorIdents)
@@ -67,6 +69,8 @@ TColor StringToColor(const AnsiString &Text)
             return Ident.Color;
     return StrToInt(Text);
 }
+
+namespace {
 
 // ---- file operations ----
 

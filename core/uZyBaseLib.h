@@ -13,6 +13,13 @@
 #include <cstdint>
 #include <functional>
 
+// ---- colour names ----
+
+// A colour constant name such as "clNavy", otherwise "$" and eight hex digits.
+AnsiString ColorToString(TColor Color);
+// A colour name or an integer text; raises EConvertError for anything else.
+TColor StringToColor(const AnsiString &Text);
+
 // ---- font texts ----
 
 // "\"%s\", %d, [%s]": the quoted name, the size in points, the styles "Bold", "Italic",

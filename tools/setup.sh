@@ -26,6 +26,8 @@ PACKAGES=(
   libgs-common
   libarchive-tools
   libsecret-1-dev
+  liblunar-date-dev
+  libsane-dev
 )
 
 missing=()

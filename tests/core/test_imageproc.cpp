@@ -1,0 +1,331 @@
+#include "core/uZyImage.h"
+#include "core/uZyImageProc.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+
+namespace {
+
+void MakeFilled(TBitmap &Bmp, int W, int H, uint8_t B, uint8_t G, uint8_t R)
+{
+    Bmp.SetPixelFormat(pf24bit);
+    Bmp.SetSize(W, H);
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) {
+            uint8_t *P = Bmp.ScanLine(Y) + X * 3;
+            P[0] = B, P[1] = G, P[2] = R;
+        }
+}
+
+const uint8_t *Pixel(TBitmap &B, int X, int Y) { return B.ScanLine(Y) + X * 3; }
+
+// Runs a tool and returns its standard output; fails the test when the tool
+// is missing or reports an error.
+QString RunTool(const QString &Program, const QStringList &Args)
+{
+    QProcess P;
+    P.start(Program, Args);
+    EXPECT_TRUE(P.waitForFinished(60000)) << Program.toStdString() << " did not run";
+    EXPECT_EQ(P.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(P.exitCode(), 0) << Program.toStdString() << ": " << P.readAllStandardError().toStdString();
+    return QString::fromUtf8(P.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+TEST(ViewOperations, InnerRectangleLiesInsideTheTurnedPicture)
+{
+    for (double Angle : {10.0, -10.0, 3.0, 100.0, 200.0, 280.0, 44.0, 60.0}) {
+        TBitmap Source;
+        MakeFilled(Source, 400, 300, 255, 255, 255);
+        TBitmap Turned;
+        RotateBitmapNearest(Source, Turned, clBlack, Angle);
+        const QRect R = InnerRectOfRotated(Turned.Width(), Turned.Height(), 400, 300, Angle);
+        ASSERT_FALSE(R.isEmpty()) << Angle;
+        EXPECT_GT(R.left(), 0) << Angle;
+        EXPECT_GT(R.top(), 0) << Angle;
+        // Every pixel of the rectangle but its outermost ring is picture.
+        int Black = 0;
+        for (int Y = R.top() + 1; Y < R.bottom(); ++Y)
+            for (int X = R.left() + 1; X < R.right(); ++X)
+                Black += Pixel(Turned, X, Y)[0] == 0;
+        EXPECT_EQ(Black, 0) << Angle;
+        const double Rad = std::abs(std::fmod(Angle, 90.0)) * M_PI / 180;
+        EXPECT_GT(R.width() * R.height(), 0.55 * 400 * 300 * std::cos(Rad) * std::cos(Rad)) << Angle;
+    }
+    for (double Angle : {0.0, 90.0, -90.0, 180.0, 270.0, 360.0})
+        EXPECT_EQ(InnerRectOfRotated(500, 420, 400, 300, Angle), QRect(0, 0, 500, 420)) << Angle;
+}
+
+TEST(ViewOperations, CropToInnerRect)
+{
+    TZyImageProc Proc;
+    TBitmap B;
+    MakeFilled(B, 300, 400, 10, 20, 30);
+    Proc.CropToInnerRect(B, 400, 300, 90);
+    EXPECT_EQ(B.Width(), 300);
+    EXPECT_EQ(B.Height(), 400);
+
+    TBitmap Source;
+    MakeFilled(Source, 400, 300, 255, 255, 255);
+    TBitmap Turned;
+    RotateBitmapNearest(Source, Turned, clBlack, 10);
+    const QRect R = InnerRectOfRotated(Turned.Width(), Turned.Height(), 400, 300, 10);
+    Proc.CropToInnerRect(Turned, 400, 300, 10);
+    EXPECT_EQ(Turned.Width(), R.width());
+    EXPECT_EQ(Turned.Height(), R.height());
+    EXPECT_EQ(Pixel(Turned, Turned.Width() / 2, 2)[0], 255);
+}
+
+TEST(ViewOperations, AutoStraightenTurnsASkewedPage)
+{
+    // Dark lines tilted by about 4 degrees on white.
+    TBitmap Page;
+    MakeFilled(Page, 600, 400, 255, 255, 255);
+    TCanvas &C = Page.Canvas();
+    C.Pen.Color = clBlack;
+    C.Pen.Width = 3;
+    for (int Y = 40; Y < 360; Y += 30) {
+        C.MoveTo(40, Y);
+        C.LineTo(560, Y + 36);
+    }
+    C.FreeContext();
+    TZyImageProc Proc;
+    struct TGauge : TZyProgressGauge {
+        std::vector<int> Steps;
+        bool Shown = false;
+        void Show() override { Shown = true; }
+        void Hide() override { Shown = false; }
+        void SetPosition(int P) override { Steps.push_back(P); }
+    } Gauge;
+    TBitmap Straightened;
+    Straightened.Assign(Page);
+    EXPECT_EQ(Proc.AutoStraightenWithGauge(Straightened, false, &Gauge), 1);
+    EXPECT_GT(Straightened.Width(), 600);
+    EXPECT_EQ(Gauge.Steps, (std::vector<int>{0, 10, 40, 90, 100}));
+    EXPECT_FALSE(Gauge.Shown);
+
+    TBitmap Cropped;
+    Cropped.Assign(Page);
+    EXPECT_EQ(Proc.AutoStraighten(Cropped, true), 1);
+    EXPECT_LT(Cropped.Width(), Straightened.Width());
+    EXPECT_LT(Cropped.Height(), Straightened.Height());
+    EXPECT_EQ(Proc.ViewBitmap().Width(), 1); // the work bitmap is empty again
+
+    // A page without lines: the detector's "no line" answer (-90) is no
+    // skew, so nothing is turned or cropped.
+    TBitmap Blank;
+    MakeFilled(Blank, 300, 200, 255, 255, 255);
+    EXPECT_EQ(Proc.AutoStraighten(Blank, true), 0);
+    EXPECT_EQ(Blank.Width(), 300);
+    EXPECT_EQ(Blank.Height(), 200);
+}
+
+TEST(ViewOperations, RedEyeInEllipse)
+{
+    TBitmap B;
+    MakeFilled(B, 40, 40, 50, 50, 200); // red
+    for (int X = 0; X < 40; ++X) {
+        uint8_t *P = B.ScanLine(20) + X * 3;
+        P[0] = P[1] = P[2] = 250; // a bright row
+    }
+    TZyImageProc Proc;
+    Proc.ReduceRedEyeInEllipse(B, QRect(10, 10, 20, 20), clBlack);
+    EXPECT_EQ(Pixel(B, 20, 15)[2], 180); // red inside loses 20
+    EXPECT_EQ(Pixel(B, 20, 15)[1], 50);
+    EXPECT_EQ(Pixel(B, 20, 20)[0], 0); // bright inside goes to the reference
+    EXPECT_EQ(Pixel(B, 11, 11)[2], 200); // the ellipse's corner is untouched
+    EXPECT_EQ(Pixel(B, 5, 20)[0], 250);  // outside the rectangle
+    // A rectangle reaching past the picture touches only what exists.
+    Proc.ReduceRedEyeInEllipse(B, QRect(30, 30, 40, 40), clBlack);
+    EXPECT_LT(Pixel(B, 39, 39)[2], 200);
+}
+
+TEST(ViewOperations, MildEqualisationAndResizeKeepAlpha)
+{
+    TBitmap B;
+    MakeFilled(B, 64, 64, 0, 0, 0);
+    for (int Y = 0; Y < 64; ++Y)
+        for (int X = 0; X < 64; ++X) {
+            uint8_t *P = B.ScanLine(Y) + X * 3;
+            P[0] = P[1] = P[2] = uint8_t(100 + (X + Y) / 4);
+        }
+    TBitmap Full;
+    Full.Assign(B);
+    TZyImageProc Proc;
+    Proc.AutoEqualize(Full);
+    TBitmap Mild;
+    Mild.Assign(B);
+    Proc.MildAutoEqualize(Mild);
+    bool Moved = false;
+    for (int Y = 0; Y < 64; Y += 7)
+        for (int X = 0; X < 64; X += 5)
+            for (int Ch = 0; Ch < 3; ++Ch) {
+                const int Old = Pixel(B, X, Y)[Ch], Eq = Pixel(Full, X, Y)[Ch];
+                EXPECT_EQ(Pixel(Mild, X, Y)[Ch], (7 * Old + Eq) >> 3);
+                Moved |= Eq != Old;
+            }
+    EXPECT_TRUE(Moved);
+
+    TBitmap A;
+    A.SetPixelFormat(pf32bit);
+    A.SetSize(40, 20);
+    for (int Y = 0; Y < 20; ++Y)
+        for (int X = 0; X < 40; ++X) {
+            uint8_t *P = A.ScanLine(Y) + X * 4;
+            P[0] = P[1] = P[2] = 128;
+            P[3] = X < 20 ? 0 : 255;
+        }
+    Proc.ResizeKeepAlpha(A, 80, 40);
+    ASSERT_EQ(A.PixelFormat(), pf32bit);
+    EXPECT_EQ(A.Width(), 80);
+    EXPECT_EQ(A.ScanLine(20)[5 * 4 + 3], 0);
+    EXPECT_EQ(A.ScanLine(20)[75 * 4 + 3], 255);
+}
+
+TEST(ViewOperations, RotateKeepsSourceAndGrows)
+{
+    TBitmap Src;
+    MakeFilled(Src, 100, 50, 0, 0, 255);
+    TBitmap Dest;
+    TZyImageProc Proc;
+    Proc.RotateInto(Src, Dest, 30, clWhite, 2);
+    EXPECT_EQ(Src.Width(), 100);
+    EXPECT_GT(Dest.Width(), 100);
+    EXPECT_GT(Dest.Height(), 50);
+    EXPECT_EQ(Pixel(Dest, 0, 0)[0], 255); // white corner
+    Proc.Rotate(Src, clWhite, 90, 0);
+    EXPECT_EQ(Src.Width(), 50);
+    EXPECT_EQ(Src.Height(), 100);
+}
+
+// The component's missing operations go through the table: empty entries
+// change nothing, filled ones get the documented arguments.
+TEST(ViewOperations, OperationTable)
+{
+    TZyProcOperations Saved = ZyProcOperations();
+    TZyImageProc Proc;
+    TBitmap B;
+    MakeFilled(B, 30, 20, 1, 2, 3);
+    EXPECT_FALSE(Proc.AutoEnhance(B, 5));
+    EXPECT_FALSE(Proc.CopyToClipboard(B));
+    EXPECT_FALSE(Proc.PasteFromClipboard(B));
+    EXPECT_EQ(B.Width(), 30);
+    EXPECT_EQ(Pixel(B, 0, 0)[2], 3);
+
+    std::vector<std::string> Calls;
+    TZyProcOperations &Ops = ZyProcOperations();
+    Ops.WallisFilter = [&](TPixKitProc &P, int A, int, int, int, int, int, int, int) {
+        Calls.push_back("wallis" + std::to_string(A));
+        P.WorkBitmap()->Fill(TPxRGB{9, 9, 9});
+    };
+    Ops.Sobel = [&](TPixKitProc &) { Calls.push_back("sobel"); };
+    Ops.BumpMapping = [&](TPixKitProc &, int X, int Y, int Rx, int Ry, int Level, const TPxRGB &C) {
+        Calls.push_back("bump" + std::to_string(X) + "," + std::to_string(Y) + "," + std::to_string(Rx) + "," +
+                        std::to_string(Ry) + "," + std::to_string(Level) + "," + std::to_string(C.r));
+    };
+    Ops.AddSoftShadow = [&](TPixKitProc &P, int, int, double, bool, TColor, int, bool, bool) {
+        P.WorkBitmap()->AlphaChannel().Fill(TPxRGB{77, 77, 77});
+        P.WorkBitmap()->Full = false;
+    };
+    for (int Kind : {0, 5, 8})
+        EXPECT_TRUE(Proc.AutoEnhance(B, Kind));
+    EXPECT_TRUE(Proc.AutoEnhance(B, 6));
+    EXPECT_EQ(Pixel(B, 0, 0)[0], 9);
+    Proc.BumpMap(B, -1, 7, 40, RGB(200, 0, 0));
+    Proc.AddSoftShadow(B, 3, 2.0, 3, clBlack);
+    EXPECT_EQ(B.PixelFormat(), pf32bit);
+    EXPECT_EQ(B.ScanLine(5)[5 * 4 + 3], 77);
+    EXPECT_EQ(Calls, (std::vector<std::string>{"wallis2", "wallis2", "wallis2", "sobel", "bump15,10,15,10,40,200"}));
+
+    ZyProcOperations() = Saved;
+}
+
+TEST(ViewOperations, ScannerThroughSane)
+{
+    // SANE reads its configuration from this folder only: first its test
+    // backend, then no backend at all.
+    QTemporaryDir Dir;
+    qputenv("SANE_CONFIG_DIR", Dir.path().toLocal8Bit());
+    auto Backends = [&](const char *Text) {
+        QFile F(Dir.filePath("dll.conf"));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        F.write(Text);
+    };
+    TZyImageProc Proc;
+    TBitmap B;
+    Backends("test\n");
+    {
+        QFile F(Dir.filePath("test.conf"));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("mode Color\ndepth 8\nresolution 50.0\ntest-picture \"Solid black\"\n"
+                "tl_x 0.0\ntl_y 0.0\nbr_x 40.0\nbr_y 30.0\n");
+    }
+    EXPECT_GE(Proc.GetScannerCount(), 1);
+    EXPECT_EQ(Proc.AcquireFromScanner(B), 1);
+    EXPECT_GT(B.Width(), 10);
+    EXPECT_GT(B.Height(), 10);
+    EXPECT_EQ(B.PixelFormat(), pf24bit);
+    EXPECT_EQ(Pixel(B, B.Width() / 2, B.Height() / 2)[1], 0); // the test picture is solid black
+
+    Backends("");
+    EXPECT_EQ(Proc.GetScannerCount(), 0);
+    EXPECT_EQ(Proc.AcquireFromScanner(B), 2);
+    qunsetenv("SANE_CONFIG_DIR");
+}
+
+TEST(ViewOperations, PdfOfPictures)
+{
+    QTemporaryDir Dir;
+    auto Save = [&](const char *Name, int W, int H, uint8_t B, uint8_t G, uint8_t R) {
+        TBitmap Bmp;
+        MakeFilled(Bmp, W, H, B, G, R);
+        const QString Path = Dir.filePath(Name);
+        Bmp.SaveToFile(Path);
+        return Path;
+    };
+    const QString Pdf = Dir.filePath("album.pdf");
+    // Two landscape pictures share page 1; the tall one gets page 2; the
+    // missing file gives a blank page 3.
+    const QStringList Files = {Pdf,
+                               Save("a.bmp", 600, 400, 0, 0, 255),
+                               Save("b.bmp", 900, 500, 255, 0, 0),
+                               Save("c.bmp", 400, 1000, 0, 255, 0),
+                               Dir.filePath("missing.jpg")};
+    struct TBar : TZyProgressGauge {
+        int Last = -1;
+        void SetPosition(int P) override { Last = P; }
+    } Bar;
+    TZyImageProc Proc;
+    ASSERT_TRUE(Proc.CreatePDF(Files, &Bar));
+    EXPECT_EQ(Bar.Last, 100);
+    ASSERT_TRUE(QFile::exists(Pdf));
+    RunTool("qpdf", {"--check", Pdf});
+    EXPECT_EQ(RunTool("qpdf", {"--show-npages", Pdf}), "3");
+    const QString Qdf = Dir.filePath("album.qdf");
+    RunTool("qpdf", {"--qdf", "--object-streams=disable", Pdf, Qdf});
+    QFile QdfFile(Qdf);
+    ASSERT_TRUE(QdfFile.open(QIODevice::ReadOnly));
+    const QByteArray Body = QdfFile.readAll();
+    EXPECT_TRUE(Body.contains("Ovix PDF Creator"));
+
+    // Page 1 rendered: red on top, blue below.
+    const QString Png = Dir.filePath("page.ppm");
+    RunTool("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=ppmraw", "-r36", "-dFirstPage=1", "-dLastPage=1",
+               "-sOutputFile=" + Png, Pdf});
+    QImage Page(Png);
+    ASSERT_FALSE(Page.isNull());
+    const QRgb Top = Page.pixel(Page.width() / 2, Page.height() / 4);
+    const QRgb Bottom = Page.pixel(Page.width() / 2, Page.height() * 3 / 4);
+    EXPECT_GT(qRed(Top), 200);
+    EXPECT_LT(qBlue(Top), 60);
+    EXPECT_GT(qBlue(Bottom), 200);
+    EXPECT_LT(qRed(Bottom), 60);
+
+    EXPECT_FALSE(Proc.CreatePDF({Dir.filePath("one.pdf")}, nullptr));
+    EXPECT_FALSE(QFile::exists(Dir.filePath("one.pdf")));
+}
