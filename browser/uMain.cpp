@@ -307,7 +307,7 @@ void TfmMain::FormCreate()
     const QString ThumbCache = CacheFolder + QStringLiteral("/OvixCache/Folder");
     QDir().mkpath(ThumbCache);
     MyFileLB->ThumbsOptions().CacheOptions().StorageType = tcsCentral;
-    MyFileLB->ThumbsOptions().CacheOptions().CentralFolder = ThumbCache;
+    MyFileLB->ThumbsOptions().CacheOptions().SetCentralFolder(ThumbCache);
 
     ApplyLayoutSettings();
     MyFileLB->ThumbsOptions().SetThumbSize(tbThumbSize->value());
