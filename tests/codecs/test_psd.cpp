@@ -6,6 +6,8 @@
 #include "test_palette_tools.h"
 
 #include <QTemporaryDir>
+#include "platform/icc/CmykProfile.h"
+
 #include <gtest/gtest.h>
 
 using namespace paltest;
@@ -74,6 +76,8 @@ TBytes Header(int Channels, int H, int W, int Depth, int Mode)
 // reading of the merged picture.
 TEST(Psd, ReadsWhatImageMagickWrites)
 {
+    // ImageMagick converts CMYK by the plain formulas.
+    TCmykProfileOff Formulas;
     QTemporaryDir Dir;
     const QStringList Picture{"-size", "24x16", "gradient:#ff2000-#0040ff", "-fill", "#80c040", "-draw",
                               "rectangle 3,3 12,9"};
@@ -158,6 +162,8 @@ TEST(Psd, LayersAndResolutionFromImageMagick)
 // read back here.
 TEST(Psd, ImageMagickReadsOurs)
 {
+    // ImageMagick converts CMYK by the plain formulas.
+    TCmykProfileOff Formulas;
     QTemporaryDir Dir;
     TPxBitmap Colour;
     FillCycle(Colour, 23, 11, DistinctColours(9));

@@ -15,6 +15,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "platform/icc/CmykProfile.h"
+
 #include <gtest/gtest.h>
 #include <atomic>
 #include <thread>
@@ -279,6 +281,8 @@ TEST_F(PictureLoader, JpegScalesForABoxAndAfterAFailedFastPath)
 
 TEST_F(PictureLoader, FourChannelJpegGoesToTheCodec)
 {
+    // The expected colours come from the plain CMYK formulas.
+    TCmykProfileOff Formulas;
     TBitmap Source;
     Blocks(Source, 24, 16);
     ASSERT_TRUE(WriteCmykJpeg(Source, Path("cmyk.jpg")));
