@@ -3,6 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+struct TLsanDisabledScope {
+    TLsanDisabledScope() { __lsan_disable(); }
+    ~TLsanDisabledScope() { __lsan_enable(); }
+};
+#define OVIX_LSAN_DISABLED_SCOPE TLsanDisabledScope LsanDisabled
+#else
+#define OVIX_LSAN_DISABLED_SCOPE (void)0
+#endif
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -256,6 +267,9 @@ TEST(ViewOperations, ScannerThroughSane)
         ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
         F.write(Text);
     };
+    // SANE's test backend keeps a buffer that it frees only on unload, after
+    // its code is gone: the leak checker cannot name it, so it looks away here.
+    OVIX_LSAN_DISABLED_SCOPE;
     TZyImageProc Proc;
     TBitmap B;
     Backends("test\n");
