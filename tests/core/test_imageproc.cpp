@@ -3,16 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-struct TLsanDisabledScope {
-    TLsanDisabledScope() { __lsan_disable(); }
-    ~TLsanDisabledScope() { __lsan_enable(); }
-};
-#define OVIX_LSAN_DISABLED_SCOPE TLsanDisabledScope LsanDisabled
-#else
-#define OVIX_LSAN_DISABLED_SCOPE (void)0
-#endif
+#include <dlfcn.h>
 
 #include <QFile>
 #include <QProcess>
@@ -267,9 +258,9 @@ TEST(ViewOperations, ScannerThroughSane)
         ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
         F.write(Text);
     };
-    // SANE's test backend keeps a buffer that it frees only on unload, after
-    // its code is gone: the leak checker cannot name it, so it looks away here.
-    OVIX_LSAN_DISABLED_SCOPE;
+    // SANE's test backend keeps a buffer it never frees (tests/lsan.supp names
+    // it); kept loaded here so the leak checker can still name its frames.
+    dlopen("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
     TZyImageProc Proc;
     TBitmap B;
     Backends("test\n");
