@@ -248,6 +248,11 @@ TSlideFrame::TSlideFrame(TBitmap &Dest, const TBitmap &New, const QRect &Rect, i
     g = X.g;
     cx = W / 2;
     cy = H / 2;
+    const int Dir = TransitionDirection.load(std::memory_order_relaxed);
+    const int Pat = TransitionPattern.load(std::memory_order_relaxed);
+    d = Dir >= 0 && Dir <= 3 ? Dir : 0;
+    a = TransitionAxis.load(std::memory_order_relaxed) == 1 ? 1 : 0;
+    t = Pat >= 0 && Pat <= 5 ? Pat : 0;
     Dst = SurfaceOf(Dest);
     Src = SurfaceOf(New);
     FValid = true;

@@ -13,12 +13,6 @@ namespace slide {
 
 namespace {
 
-int Direction()
-{
-    const int D = TransitionDirection.load(std::memory_order_relaxed);
-    return D >= 0 && D <= 3 ? D : 0;
-}
-
 // The platform generator's step on a private state, so the reseeded sequences
 // of 67 and 68 leave the process-wide generator (and its other users) alone.
 class TSeededRandom {
@@ -67,7 +61,7 @@ void BlendBitmaps(TSlideFrame &F)
 
 void RotateBitmapAboutCorner(TSlideFrame &F)
 {
-    const int W = F.W, H = F.H, p = F.P, d = Direction();
+    const int W = F.W, H = F.H, p = F.P, d = F.d;
     int A, B;
     double Theta;
     switch (d) {
@@ -104,7 +98,7 @@ void RotateBitmapAboutCorner(TSlideFrame &F)
 
 void Push(TSlideFrame &F)
 {
-    const int W = F.W, H = F.H, d = Direction(), Bpp = F.Dst.Bpp;
+    const int W = F.W, H = F.H, d = F.d, Bpp = F.Dst.Bpp;
     if (d <= 1) {
         const int w = F.w, g = std::min(std::max(F.g, 0), W);
         for (int Y = 0; Y < H; ++Y) {

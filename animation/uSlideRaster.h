@@ -44,6 +44,9 @@ public:
     int W = 0, H = 0, w = 0, h = 0, g = 0;
     int Step = 0, P = 0;
     int cx = 0, cy = 0;  // W / 2, H / 2
+    // The variants read at this call: direction 0..3, axis 0..1, pattern 0..5
+    // (values out of range count as 0).
+    int d = 0, a = 0, t = 0;
     TSurface Dst, Src;  // Dest and New
 
     // Rectangle R of New to the same place in Dest.

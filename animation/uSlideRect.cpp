@@ -7,17 +7,6 @@ namespace slide {
 
 namespace {
 
-int Direction()
-{
-    const int D = TransitionDirection.load(std::memory_order_relaxed);
-    return D >= 0 && D <= 3 ? D : 0;
-}
-
-int Axis()
-{
-    return TransitionAxis.load(std::memory_order_relaxed) == 1 ? 1 : 0;
-}
-
 // Transition 10: New is uncovered from one edge with a mirrored roll ahead of
 // the uncovered part.
 void Roll(TSlideFrame &F, int d)
@@ -54,7 +43,7 @@ void Roll(TSlideFrame &F, int d)
 void DrawRectTransition(int Number, TSlideFrame &F)
 {
     const int W = F.W, H = F.H, w = F.w, h = F.h, g = AtLeast1(F.g);
-    const int d = Direction(), a = Axis();
+    const int d = F.d, a = F.a;
     switch (Number) {
     case 1: {
         const TEdges D[4] = {{W - w, 0, W, H}, {0, 0, w, H}, {0, H - h, W, H}, {0, 0, W, h}};

@@ -231,23 +231,6 @@ QRegion Whole(const TSlideFrame &F)
     return QRegion(0, 0, F.W, F.H);
 }
 
-int Direction()
-{
-    const int D = TransitionDirection.load(std::memory_order_relaxed);
-    return D >= 0 && D <= 3 ? D : 0;
-}
-
-int Axis()
-{
-    return TransitionAxis.load(std::memory_order_relaxed) == 1 ? 1 : 0;
-}
-
-int Pattern()
-{
-    const int T = TransitionPattern.load(std::memory_order_relaxed);
-    return T >= 0 && T <= 5 ? T : 0;
-}
-
 std::vector<QPoint> CentredRect(const TSlideFrame &F, bool EightPoints)
 {
     const int L = F.cx - F.w / 2, T = F.cy - F.h / 2, R = F.cx + F.w / 2, B = F.cy + F.h / 2;
@@ -280,7 +263,7 @@ void DrawRegionTransition(int Number, TSlideFrame &F)
 {
     const int W = F.W, H = F.H, w = F.w, h = F.h, p = F.P, cx = F.cx, cy = F.cy;
     const int g = AtLeast1(F.g);
-    const int d = Direction(), a = Axis();
+    const int d = F.d, a = F.a;
     TPieces Pieces;
     switch (Number) {
     case 22: {
@@ -349,7 +332,7 @@ void DrawRegionTransition(int Number, TSlideFrame &F)
         break;
     }
     case 36: {
-        const int t = Pattern();
+        const int t = F.t;
         if (t == 5) {
             TPieces One, Two;
             StripPieces(One, W, H, 2 * w, 2 * h, 1, 1, g);

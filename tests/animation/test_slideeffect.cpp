@@ -495,3 +495,16 @@ TEST(SlidePixels, MosaicCellsGrowThenShrink)
     Draw(70, *Late, *New, 100);
     EXPECT_TRUE(SamePixels(*Late, *New));
 }
+
+TEST(SlideProtocol, VariantsOutOfRangeCountAsZero)
+{
+    auto New = Make(60, 40, true);
+    for (int N : {2, 36, 50, 55}) {
+        auto Zero = Make(60, 40, false);
+        Draw(N, *Zero, *New, 40);
+        Variants V(7, 3, 9);
+        auto Odd = Make(60, 40, false);
+        Draw(N, *Odd, *New, 40);
+        EXPECT_TRUE(SamePixels(*Zero, *Odd)) << N;
+    }
+}
