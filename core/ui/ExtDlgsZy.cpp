@@ -12,6 +12,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -125,6 +126,12 @@ bool TOpenZyPictureDialog::Execute()
 {
     DoShow();
     return exec() == QDialog::Accepted && !selectedFiles().isEmpty();
+}
+
+void TOpenZyPictureDialog::done(int Result)
+{
+    QToolTip::hideText();
+    QFileDialog::done(Result);
 }
 
 void TOpenZyPictureDialog::DoSelectionChange(const QString &FileName)

@@ -52,6 +52,8 @@ public:
     QDialog *CreatePreviewWindow();
     void PreviewClick();
 
+    void done(int Result) override;
+
 private:
     void ClearPreview();
     QString FFilter;

@@ -132,6 +132,8 @@ TfmFileSelect::TfmFileSelect(QWidget *Parent) : TForm(Parent)
     tBtnNetNeighbor->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
     tBtnNetNeighbor->setEnabled(false); // no network neighbourhood here
     for (QToolButton *B : {tBtnDesktop, tBtnMyComputer, tBtnNetNeighbor}) {
+        B->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        B->setIconSize(QSize(24, 24));
         Roots->addWidget(B);
         connect(B, &QToolButton::clicked, this, [this, B] { tBtnDesktopClick(GetTag(B)); });
     }
@@ -369,7 +371,8 @@ void TfmFileSelect::Setup(const QString &StartFolder, const QString &Filter, boo
     }
     MyFileLB->SetActive(true);
     // Below one of the roots the tree shows it; elsewhere the list alone does.
-    if (!VET->SelectPath(Folder))
+    VET->SelectPath(Folder);
+    if (MyFileLB->RootFolder() != QDir::cleanPath(Folder))
         MyFileLB->BrowseTo(Folder);
     UpdateSelectMemo();
 }

@@ -317,10 +317,12 @@ QWidget *TfmSavePrompt::BuildPage1()
             VETComboBox->insertItem(0, Folder);
         VETComboBox->setCurrentIndex(VETComboBox->findText(Folder));
     });
-    connect(VETComboBox, &QComboBox::textActivated, this, [this](const QString &Folder) {
-        if (!MyFileLB->BrowseTo(Folder))
+    auto GoTo = [this](const QString &Folder) {
+        if (QDir::cleanPath(Folder) != MyFileLB->RootFolder() && !MyFileLB->BrowseTo(Folder))
             VETComboBox->setEditText(MyFileLB->RootFolder());
-    });
+    };
+    connect(VETComboBox, &QComboBox::textActivated, this, GoTo);
+    connect(VETComboBox->lineEdit(), &QLineEdit::returnPressed, this, [this, GoTo] { GoTo(VETComboBox->currentText()); });
     MyFileLB->OnEnumFolder = [this](TCustomVirtualExplorerListviewEx *, const TNamespace &NS, bool &Allow) {
         MyFileLBEnumFolder(NS, Allow);
     };
@@ -334,6 +336,12 @@ QWidget *TfmSavePrompt::BuildPage1()
     MyFileLB->OnEdited = [this](TCustomVirtualExplorerListviewEx *, TExplorerNode *) { MyFileLBEdited(); };
     MyFileLB->OnEditCancelled = [this](TCustomVirtualExplorerListviewEx *, TExplorerNode *) { MyFileLBEdited(); };
     return Page;
+}
+
+void TfmSavePrompt::resizeEvent(QResizeEvent *Event)
+{
+    TForm::resizeEvent(Event);
+    bsSkinPageControl1Resize();
 }
 
 TfmSavePrompt::~TfmSavePrompt()

@@ -110,6 +110,9 @@ public:
     QString RememberedFolder() const { return FRememberedFolder; }
     QString PreviewedFile() const { return FPreviewed; }
 
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
+
 private:
     QWidget *BuildPage0();
     QWidget *BuildPage1();
