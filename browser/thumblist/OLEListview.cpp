@@ -41,6 +41,10 @@ QVariant TOwnerDataModel::data(const QModelIndex &Index, int Role) const
             return FTree->NodeIcon(Node);
         case Qt::ToolTipRole:
             return Node->NS.NameInFolder;
+        case Qt::CheckStateRole:
+            if (Node->CheckBox)
+                return Node->Checked ? Qt::Checked : Qt::Unchecked;
+            break;
         }
     } catch (...) {
     }
@@ -49,6 +53,8 @@ QVariant TOwnerDataModel::data(const QModelIndex &Index, int Role) const
 
 bool TOwnerDataModel::setData(const QModelIndex &Index, const QVariant &Value, int Role)
 {
+    if (Role == Qt::CheckStateRole)
+        return FTree->ToggleCheckByUser(FTree->GetChildByIndex(Index.row()), Value.toInt() == Qt::Checked);
     if (Role != Qt::EditRole)
         return false;
     return FTree->RenameNode(FTree->GetChildByIndex(Index.row()), Value.toString());
@@ -63,6 +69,8 @@ Qt::ItemFlags TOwnerDataModel::flags(const QModelIndex &Index) const
         F |= Qt::ItemIsEditable;
     if (TExplorerNode *N = FTree->GetChildByIndex(Index.row()); N && N->NS.Folder)
         F |= Qt::ItemIsDropEnabled;
+    if (TExplorerNode *N = FTree->GetChildByIndex(Index.row()); N && N->CheckBox)
+        F |= Qt::ItemIsUserCheckable;
     return F;
 }
 
@@ -741,6 +749,23 @@ void TListItemDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Opt
         Painter->setOpacity(0.5);
     QStyledItemDelegate::paint(Painter, O, Index);
     Painter->setOpacity(1.0);
+}
+
+bool TListItemDelegate::editorEvent(QEvent *Event, QAbstractItemModel *Model, const QStyleOptionViewItem &Option,
+                                    const QModelIndex &Index)
+{
+    if (FTree->ViewStyle() != vsxThumbs)
+        return QStyledItemDelegate::editorEvent(Event, Model, Option, Index);
+    // Thumbnail cells draw their own check box: a release on it toggles.
+    TExplorerNode *N = FTree->GetChildByIndex(Index.row());
+    if (!N || !N->CheckBox)
+        return false;
+    const QRect Box = FTree->ThumbCheckRect(Option.rect);
+    if (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonDblClick)
+        return Box.contains(static_cast<QMouseEvent *>(Event)->position().toPoint());
+    if (Event->type() == QEvent::MouseButtonRelease && Box.contains(static_cast<QMouseEvent *>(Event)->position().toPoint()))
+        return Model->setData(Index, N->Checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    return false;
 }
 
 QSize TListItemDelegate::sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const

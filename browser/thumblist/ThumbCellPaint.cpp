@@ -347,6 +347,13 @@ void TCustomVirtualExplorerListviewEx::DrawThumbCell(QPainter *Canvas, const QSt
                     NodeIcon(Node).paint(&P, QRect(PictureRect.width() - 16 - 2, 2, 16, 16));
                 DrawThumbFrame(P, Cell, Node, Focused);
             }
+            if (Node->CheckBox) {
+                QStyleOptionViewItem Box;
+                Box.initFrom(FListView);
+                Box.rect = QRect(4, 4, 16, 16);
+                Box.state = QStyle::State_Enabled | (Node->Checked ? QStyle::State_On : QStyle::State_Off);
+                style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &Box, &P, FListView);
+            }
         }
         Canvas->save();
         if (Node->NS.Ghosted() || IsCutMarked(Node))

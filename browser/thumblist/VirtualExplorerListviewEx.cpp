@@ -67,6 +67,8 @@ QVariant TExplorerTreeModel::data(const QModelIndex &Index, int Role) const
         }
     } else if (Role == Qt::DecorationRole && Index.column() == 0) {
         return FOwner->NodeIcon(Node);
+    } else if (Role == Qt::CheckStateRole && Index.column() == 0 && Node->CheckBox) {
+        return Node->Checked ? Qt::Checked : Qt::Unchecked;
     } else if (Role == Qt::BackgroundRole) {
         const QColor Back = FOwner->ItemHighlightColor(Node);
         if (Back.isValid())
@@ -77,6 +79,8 @@ QVariant TExplorerTreeModel::data(const QModelIndex &Index, int Role) const
 
 bool TExplorerTreeModel::setData(const QModelIndex &Index, const QVariant &Value, int Role)
 {
+    if (Role == Qt::CheckStateRole)
+        return FOwner->ToggleCheckByUser(FOwner->GetChildByIndex(Index.row()), Value.toInt() == Qt::Checked);
     if (Role != Qt::EditRole || Index.column() != 0)
         return false;
     return FOwner->RenameNode(FOwner->GetChildByIndex(Index.row()), Value.toString());
@@ -96,6 +100,8 @@ Qt::ItemFlags TExplorerTreeModel::flags(const QModelIndex &Index) const
     const int O = FOwner->Options();
     if (Index.column() == 0 && (O & toEditable) && !(O & (toReadOnly | toVETReadOnly)))
         F |= Qt::ItemIsEditable;
+    if (TExplorerNode *N = FOwner->GetChildByIndex(Index.row()); Index.column() == 0 && N && N->CheckBox)
+        F |= Qt::ItemIsUserCheckable;
     return F;
 }
 
@@ -420,6 +426,8 @@ void TCustomVirtualExplorerListviewEx::RebuildRootNamespace()
     for (TNamespace &NS : Items) {
         auto Node = std::make_unique<TExplorerNode>();
         Node->NS = std::move(NS);
+        if (OnInitNode)
+            OnInitNode(this, Node.get());
         FNodes.push_back(std::move(Node));
     }
     // The tree was cleared: so is the cache.
@@ -442,6 +450,33 @@ void TCustomVirtualExplorerListviewEx::RebuildRootNamespace()
     if (FThumbsOptions->LoadAllAtOnce)
         RequestImages(0, RootChildCount() - 1);
     RepaintList();
+}
+
+void TCustomVirtualExplorerListviewEx::SetChecked(TExplorerNode *Node, bool Value)
+{
+    const int Row = IndexOfNode(Node);
+    if (Row < 0 || !Node->CheckBox || Node->Checked == Value)
+        return;
+    Node->Checked = Value;
+    emit FTreeModel->dataChanged(FTreeModel->index(Row, 0), FTreeModel->index(Row, 0), {Qt::CheckStateRole});
+    FListView->OwnerData()->UpdateItem(Row);
+}
+
+bool TCustomVirtualExplorerListviewEx::ToggleCheckByUser(TExplorerNode *Node, bool Value)
+{
+    if (!Node || !Node->CheckBox)
+        return false;
+    SetChecked(Node, Value);
+    if (OnChecked)
+        OnChecked(this, Node);
+    return true;
+}
+
+QRect TCustomVirtualExplorerListviewEx::ThumbCheckRect(const QRect &ItemRect) const
+{
+    // Top left of the cell, which DrawThumbCell centres in the grid place.
+    const QSize Cell = ThumbCellSize();
+    return QRect(ItemRect.left() + (ItemRect.width() - Cell.width()) / 2 + 4, ItemRect.top() + 2 + 4, 16, 16);
 }
 
 void TCustomVirtualExplorerListviewEx::Loaded()
@@ -563,6 +598,8 @@ void TCustomVirtualExplorerListviewEx::RefreshFolder()
     for (size_t i : Added) {
         auto Node = std::make_unique<TExplorerNode>();
         Node->NS = Items[i];
+        if (OnInitNode)
+            OnInitNode(this, Node.get());
         InsertNode(std::move(Node));
     }
     if (!Gone.empty() || !Added.empty())

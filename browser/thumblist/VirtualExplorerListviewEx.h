@@ -51,6 +51,9 @@ struct TExplorerNode {
     TNamespace NS;
     TThumbnailData Thumb;
     bool Initialized = false;
+    // A check box on the row (set by OnInitNode) and its state.
+    bool CheckBox = false;
+    bool Checked = false;
 };
 
 // Lower-case extensions with a leading "." and a colour each (clNone: none).
@@ -222,6 +225,10 @@ public:
     std::function<void(TCustomVirtualExplorerListviewEx *, const QString &, bool &)> OnContextMenuCmd;
     std::function<void(TCustomVirtualExplorerListviewEx *)> OnStartDrag, OnEndDrag;
     std::function<void(TCustomVirtualExplorerListviewEx *, const QStringList &, Qt::DropAction)> OnDragDrop;
+    // A new node, before it is shown (a host may give it a check box).
+    std::function<void(TCustomVirtualExplorerListviewEx *, TExplorerNode *)> OnInitNode;
+    // The user toggled a node's check box.
+    std::function<void(TCustomVirtualExplorerListviewEx *, TExplorerNode *)> OnChecked;
     // Text hook of the tree: may change an item's caption.
     std::function<void(TCustomVirtualExplorerListviewEx *, TExplorerNode *, QString &)> OnGetText;
 
@@ -270,6 +277,12 @@ public:
     bool Selected(const TExplorerNode *Node) const;
     void SetSelected(TExplorerNode *Node, bool Value);
     void ClearSelection();
+    // Check state of a node with a check box; both views repaint.
+    void SetChecked(TExplorerNode *Node, bool Value);
+    // The same from a click on the box: also raises OnChecked. False for a node without one.
+    bool ToggleCheckByUser(TExplorerNode *Node, bool Value);
+    // The check box of a thumbnail item whose grid place is ItemRect.
+    QRect ThumbCheckRect(const QRect &ItemRect) const;
     void SelectAll();
     void InvertSelection();
     QTreeView *Tree() const { return FTree; }

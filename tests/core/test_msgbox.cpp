@@ -6,6 +6,7 @@
 #include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
+#include "tests/core/dialog_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,52 +20,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace {
-
-struct TAsked {
-    QMessageBox::Icon Icon;
-    QString Text;
-    QMessageBox::StandardButtons Buttons;
-};
-
-struct HookScope {
-    explicit HookScope(QMessageBox::StandardButton Answer)
-    {
-        SetMessageBoxHook([this, Answer](QMessageBox::Icon Icon, const QString &Text, QMessageBox::StandardButtons Buttons) {
-            Asked.push_back({Icon, Text, Buttons});
-            return Answer;
-        });
-    }
-    ~HookScope() { SetMessageBoxHook(nullptr); }
-    std::vector<TAsked> Asked;
-};
-
-// Runs Act on the first modal widget that shows up; a watchdog closes anything left
-// open so a failing test never blocks.
-void WhenModal(std::function<void(QWidget *)> Act)
-{
-    auto *Poll = new QTimer(qApp);
-    auto Started = std::make_shared<int>(0);
-    QObject::connect(Poll, &QTimer::timeout, Poll, [Poll, Act, Started] {
-        if (QWidget *W = QApplication::activeModalWidget()) {
-            Poll->stop();
-            Poll->deleteLater();
-            Act(W);
-            return;
-        }
-        if (++*Started > 500) { // about ten seconds
-            Poll->stop();
-            Poll->deleteLater();
-        }
-    });
-    Poll->start(20);
-    QTimer::singleShot(15000, qApp, [] {
-        if (QWidget *W = QApplication::activeModalWidget())
-            W->close();
-    });
-}
-
-} // namespace
 
 TEST(MsgBox, HookAnswersEveryBox)
 {

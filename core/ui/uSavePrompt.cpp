@@ -1,0 +1,748 @@
+#include "core/ui/uSavePrompt.h"
+
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "core/mhQuickIni.h"
+#include "core/ui/uPreviewFrame.h"
+#include "core/ui/uZyMsgBox.h"
+#include "core/ui/uZySkin.h"
+#include "core/uZyBaseLib.h"
+#include "core/uZyConfig.h"
+#include "core/uZyFileLib.h"
+#include "core/uZyFileType.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImageSave.h"
+#include "core/uZyWideLib.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+const QString SavePictureFilter = QStringLiteral(
+    "Windows 位图(*.bmp;*.dib;*.rle)|*.bmp;*.dib;*.rle|"
+    "JPEG 图形(*.jpg;*.jpeg;*.jpe;*.jif;*.jfif)|*.jpg;*.jpeg;*.jpe;*.jif;*.jfif|"
+    "CompuServe GIF(*.gif)|*.gif|"
+    "TIFF 图形(*.tif;*.tiff;*.fax;*.g3f;*.g3n)|*.tif;*.tiff;*.fax;*.g3f;*.g3n|"
+    "Targa 图形(*.tga)|*.tga|"
+    "ZSoft PCX图形(*.pcx)|*.pcx|"
+    "Portable 网络图形(*.png)|*.png|"
+    "Portable 位图(*.pbm)|*.pbm|"
+    "Portable Graymap(*.pgm)|*.pgm|"
+    "Protable Pixmap(*.ppm)|*.ppm|"
+    "Windows图标(*.ico)|*.ico|"
+    "增强型 Meta(*.emf)|*.emf|"
+    "Meta文件(*.wmf)|*.wmf");
+
+namespace {
+
+const char *const IndexExtensions[] = {".bmp", ".jpg", ".gif", ".tif", ".tga", ".pcx", ".png",
+                                       ".pbm", ".pgm", ".ppm", ".ico", ".emf", ".wmf"};
+const char *const QualityWords[] = {"差", "一般", "较好", "好", "很好", "最佳"};
+const char *const ViewCaptions[] = {"大图标", "小图标", "列表", "详细资料", "缩略图"};
+
+TSavePromptHost &Host()
+{
+    static TSavePromptHost Value;
+    return Value;
+}
+
+QString IndexExtension(int Index)
+{
+    return Index >= 0 && Index < 13 ? QString::fromLatin1(IndexExtensions[Index]) : QStringLiteral(".jpg");
+}
+
+// From the mask's first '.' up to its first ';' ("" without a dot or with a wildcard).
+QString MaskExtension(const QString &Mask)
+{
+    const int Dot = Mask.indexOf(QLatin1Char('.'));
+    if (Dot < 0)
+        return QString();
+    const int Semi = Mask.indexOf(QLatin1Char(';'));
+    const QString Ext = Semi > Dot ? Mask.mid(Dot, Semi - Dot) : Mask.mid(Dot);
+    // "*.*" names no extension.
+    return Ext.contains(QLatin1Char('*')) || Ext.contains(QLatin1Char('?')) ? QString() : Ext;
+}
+
+uint8_t TypeCode(const QString &FileName)
+{
+    return GetFileTypeCode(WideToAnsiPath(FileName));
+}
+
+QLabel *NoteLabel(const QString &Text, QWidget *Parent)
+{
+    auto *L = new QLabel(Text, Parent);
+    L->setWordWrap(false);
+    return L;
+}
+
+} // namespace
+
+void SetSavePromptHost(TSavePromptHost Value)
+{
+    Host() = std::move(Value);
+}
+
+QString EstimatedSizeText(int64_t Size)
+{
+    if (Size >= 1024)
+        return QStringLiteral("约 %1 KB").arg(double(Size) / 1024.0, 0, 'f', 2);
+    return QStringLiteral("约 %1 字节").arg(Size);
+}
+
+// ---------------------------------------------------------------- construction
+
+TfmSavePrompt::TfmSavePrompt(QWidget *Parent) : TForm(Parent)
+{
+    setObjectName(QStringLiteral("fmSavePrompt"));
+    SetCaption(QStringLiteral("保存图片"));
+    auto *Client = new QWidget(this);
+    setCentralWidget(Client);
+    auto *Layout = new QVBoxLayout(Client);
+
+    bsSkinPanel1 = new QWidget(Client);
+    bsSkinPanel1->setObjectName(QStringLiteral("bsSkinPanel1"));
+    auto *TitleRow = new QHBoxLayout(bsSkinPanel1);
+    TitleRow->setContentsMargins(0, 0, 0, 0);
+    PngView = new QLabel(bsSkinPanel1);
+    PngView->setObjectName(QStringLiteral("PngView"));
+    const QPixmap Alert(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Extend/Alert.png"));
+    PngView->setPixmap(!Alert.isNull() ? Alert : style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
+    bsTitle = new QLabel(QStringLiteral("将图片保存为..."), bsSkinPanel1);
+    bsTitle->setObjectName(QStringLiteral("bsTitle"));
+    QFont TitleFont = bsTitle->font();
+    TitleFont.setBold(true);
+    TitleFont.setPointSizeF(TitleFont.pointSizeF() * 1.3);
+    bsTitle->setFont(TitleFont);
+    TitleRow->addStretch(1);
+    TitleRow->addWidget(PngView);
+    TitleRow->addSpacing(12);
+    TitleRow->addWidget(bsTitle);
+    TitleRow->addStretch(1);
+    Layout->addWidget(bsSkinPanel1);
+
+    bsSkinNotebook1 = new QStackedWidget(Client);
+    bsSkinNotebook1->setObjectName(QStringLiteral("bsSkinNotebook1"));
+    bsSkinNotebook1->addWidget(BuildPage0());
+    bsSkinNotebook1->addWidget(BuildPage1());
+    Layout->addWidget(bsSkinNotebook1, 1);
+    resize(560, 395);
+    FormCreate();
+}
+
+QWidget *TfmSavePrompt::BuildPage0()
+{
+    auto *Page = new QWidget;
+    Page->setObjectName(QStringLiteral("bsPageWays"));
+    Page->setProperty("Caption", QStringLiteral("保存方式"));
+    auto *Outer = new QHBoxLayout(Page);
+    auto *Grid = new QGridLayout;
+    Grid->setHorizontalSpacing(24);
+    Grid->setVerticalSpacing(14);
+    struct TRow {
+        QPushButton *&Button;
+        QLabel *&Label;
+        const char *Name, *Caption, *LabelName, *Note;
+    };
+    TRow Rows[] = {
+        {bsBtnSave, bsLblSave, "bsBtnSave", "覆盖保存", "bsLblSave", "保存时会覆盖原图，注意保留好原图备份"},
+        {bsBtnSaveBak, bsLblSaveBak, "bsBtnSaveBak", "保存副本", "bsLblSaveBak", "保存为原图的副本文件"},
+        {bsBtnSaveAs, bsLblSaveAs, "bsBtnSaveAs", "另存为", "bsLblSaveAs", "将图片另存为其它文件名称"},
+        {bsBtnNotSave, bsLblNotSave, "bsBtnNotSave", "不保存", "bsLblNotSave", "不保存当前修改，继续下一操作"},
+        {bsBtnCancelSave, bsLblCancelSave, "bsBtnCancelSave", "取消", "bsLblCancelSave", "返回不做任何操作"},
+    };
+    int Row = 0;
+    for (TRow &R : Rows) {
+        R.Button = new QPushButton(QString::fromUtf8(R.Caption), Page);
+        R.Button->setObjectName(QString::fromLatin1(R.Name));
+        R.Button->setMinimumWidth(110);
+        R.Label = NoteLabel(QString::fromUtf8(R.Note), Page);
+        R.Label->setObjectName(QString::fromLatin1(R.LabelName));
+        Grid->addWidget(R.Button, Row, 0);
+        Grid->addWidget(R.Label, Row, 1);
+        ++Row;
+    }
+    Outer->addStretch(1);
+    Outer->addLayout(Grid);
+    Outer->addStretch(1);
+    connect(bsBtnSave, &QPushButton::clicked, this, [this] { SetModalResult(spOverwrite); });
+    connect(bsBtnSaveBak, &QPushButton::clicked, this, [this] { SetModalResult(spSaveCopy); });
+    connect(bsBtnSaveAs, &QPushButton::clicked, this, [this] { bsBtnSaveAsClick(); });
+    connect(bsBtnNotSave, &QPushButton::clicked, this, [this] { SetModalResult(spDontSave); });
+    connect(bsBtnCancelSave, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    return Page;
+}
+
+QWidget *TfmSavePrompt::BuildPage1()
+{
+    auto *Page = new QWidget;
+    Page->setObjectName(QStringLiteral("bsPageSaveAs"));
+    Page->setProperty("Caption", QStringLiteral("另存为"));
+    auto *Layout = new QVBoxLayout(Page);
+    Layout->setContentsMargins(0, 0, 0, 0);
+
+    // Folder box and its buttons.
+    auto *Top = new QHBoxLayout;
+    Top->addWidget(new QLabel(QStringLiteral("保存在:"), Page));
+    VETComboBox = new QComboBox(Page);
+    VETComboBox->setObjectName(QStringLiteral("VETComboBox"));
+    VETComboBox->setEditable(true);
+    VETComboBox->setInsertPolicy(QComboBox::NoInsert);
+    Top->addWidget(VETComboBox, 1);
+    auto MakeTool = [Page](const char *Name, const QString &Caption, QStyle::StandardPixmap Icon) {
+        auto *B = new QToolButton(Page);
+        B->setObjectName(QString::fromLatin1(Name));
+        B->setText(Caption);
+        B->setToolTip(Caption);
+        B->setIcon(Page->style()->standardIcon(Icon));
+        B->setAutoRaise(true);
+        return B;
+    };
+    BtnUp = MakeTool("BtnUp", QStringLiteral("向上一级"), QStyle::SP_FileDialogToParent);
+    BtnNewFolder = MakeTool("BtnNewFolder", QStringLiteral("新建文件夹"), QStyle::SP_FileDialogNewFolder);
+    bsSkinMenuSpeedButton1 = MakeTool("bsSkinMenuSpeedButton1", QStringLiteral("查看方式"), QStyle::SP_FileDialogDetailedView);
+    bsSkinMenuSpeedButton1->setPopupMode(QToolButton::InstantPopup);
+    bsSkinPopupMenu1 = new QMenu(this);
+    bsSkinPopupMenu1->setObjectName(QStringLiteral("bsSkinPopupMenu1"));
+    for (int i = 0; i < 5; ++i) {
+        QAction *A = bsSkinPopupMenu1->addAction(QString::fromUtf8(ViewCaptions[i]));
+        A->setObjectName(QStringLiteral("N%1").arg(i + 1));
+        A->setCheckable(true);
+        ::SetTag(A, i);
+        connect(A, &QAction::triggered, this, [this, i] { N1Click(i); });
+    }
+    bsSkinMenuSpeedButton1->setMenu(bsSkinPopupMenu1);
+    connect(bsSkinPopupMenu1, &QMenu::aboutToShow, this, [this] { bsSkinPopupMenu1Popup(); });
+    Top->addWidget(BtnUp);
+    Top->addWidget(BtnNewFolder);
+    Top->addWidget(bsSkinMenuSpeedButton1);
+    Layout->addLayout(Top);
+
+    // File list and the preview beside it.
+    auto *Middle = new QHBoxLayout;
+    MyFileLB = new TVirtualExplorerListviewEx(Page);
+    MyFileLB->setObjectName(QStringLiteral("MyFileLB"));
+    MyFileLB->SetOptions(toEditable);
+    MyFileLB->EnumOptions().HiddenFiles = false;
+    MyFileLB->SetActive(false);
+    Middle->addWidget(MyFileLB, 1);
+    auto *Right = new QVBoxLayout;
+    bsGbView = new QGroupBox(QStringLiteral("预览"), Page);
+    bsGbView->setObjectName(QStringLiteral("bsGbView"));
+    auto *ViewLayout = new QVBoxLayout(bsGbView);
+    FrameImageView1 = CreatePreviewFrame(bsGbView);
+    FrameImageView1->setObjectName(QStringLiteral("FrameImageView1"));
+    FrameImageView1->setMinimumSize(150, 120);
+    ViewLayout->addWidget(FrameImageView1);
+    Right->addWidget(bsGbView, 1);
+    PanelEstimate = new QWidget(Page);
+    PanelEstimate->setObjectName(QStringLiteral("PanelEstimate"));
+    auto *Est = new QHBoxLayout(PanelEstimate);
+    Est->setContentsMargins(0, 0, 0, 0);
+    bsSkinButton6 = new QPushButton(QStringLiteral("估算大小"), PanelEstimate);
+    bsSkinButton6->setObjectName(QStringLiteral("bsSkinButton6"));
+    bsLblSize = new QLabel(PanelEstimate);
+    bsLblSize->setObjectName(QStringLiteral("bsLblSize"));
+    bsLblSize->setMinimumWidth(90);
+    Est->addWidget(bsSkinButton6);
+    Est->addWidget(bsLblSize, 1);
+    Right->addWidget(PanelEstimate);
+    Middle->addLayout(Right);
+    Layout->addLayout(Middle, 1);
+
+    // Name, format, quality.
+    auto *Bottom = new QGridLayout;
+    bsFileName = new QLineEdit(Page);
+    bsFileName->setObjectName(QStringLiteral("bsFileName"));
+    bsFilter = new QComboBox(Page);
+    bsFilter->setObjectName(QStringLiteral("bsFilter"));
+    bsFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    bsFilter->setMinimumContentsLength(20);
+    bsSliderQuality = new QSlider(Qt::Horizontal, Page);
+    bsSliderQuality->setObjectName(QStringLiteral("bsSliderQuality"));
+    bsSliderQuality->setRange(0, 5);
+    bsSliderQuality->setPageStep(1);
+    bsSliderQuality->setTickPosition(QSlider::TicksBelow);
+    bslblQuality = new QLabel(Page);
+    bslblQuality->setObjectName(QStringLiteral("bslblQuality"));
+    bslblQuality->setMinimumWidth(40);
+    rbSaveExif = new QCheckBox(QStringLiteral("保留EXIF信息"), Page);
+    rbSaveExif->setObjectName(QStringLiteral("rbSaveExif"));
+    bsBtnOK = new QPushButton(QStringLiteral("保存(&S)"), Page);
+    bsBtnOK->setObjectName(QStringLiteral("bsBtnOK"));
+    bsBtnOK->setDefault(true);
+    bsBtnCancel = new QPushButton(QStringLiteral("取消(&C)"), Page);
+    bsBtnCancel->setObjectName(QStringLiteral("bsBtnCancel"));
+    auto *NameLabel = new QLabel(QStringLiteral("文件名(&N):"), Page);
+    NameLabel->setBuddy(bsFileName);
+    auto *TypeLabel = new QLabel(QStringLiteral("保存类型(&T):"), Page);
+    TypeLabel->setBuddy(bsFilter);
+    auto *Quality = new QHBoxLayout;
+    Quality->addWidget(bsSliderQuality, 1);
+    Quality->addWidget(bslblQuality);
+    Quality->addSpacing(16);
+    Quality->addWidget(rbSaveExif);
+    Bottom->addWidget(NameLabel, 0, 0);
+    Bottom->addWidget(bsFileName, 0, 1);
+    Bottom->addWidget(bsBtnOK, 0, 2);
+    Bottom->addWidget(TypeLabel, 1, 0);
+    Bottom->addWidget(bsFilter, 1, 1);
+    Bottom->addWidget(bsBtnCancel, 1, 2);
+    Bottom->addWidget(new QLabel(QStringLiteral("图像质量:"), Page), 2, 0);
+    Bottom->addLayout(Quality, 2, 1);
+    Bottom->setColumnStretch(1, 1);
+    Layout->addLayout(Bottom);
+
+    connect(BtnUp, &QToolButton::clicked, this, [this] { BtnUpClick(); });
+    connect(BtnNewFolder, &QToolButton::clicked, this, [this] { BtnNewFolderClick(); });
+    connect(bsSliderQuality, &QSlider::valueChanged, this, [this] { bsSliderQualityChanged(); });
+    connect(bsBtnOK, &QPushButton::clicked, this, [this] { bsBtnOKClick(); });
+    connect(bsBtnCancel, &QPushButton::clicked, this, [this] { SetModalResult(5); });
+    connect(bsSkinButton6, &QPushButton::clicked, this, [this] { bsSkinButton6Click(); });
+    connect(MyFileLB, &TCustomVirtualExplorerListviewEx::FolderChanged, this, [this](const QString &Folder) {
+        if (VETComboBox->findText(Folder) < 0)
+            VETComboBox->insertItem(0, Folder);
+        VETComboBox->setCurrentIndex(VETComboBox->findText(Folder));
+    });
+    auto GoTo = [this](const QString &Folder) {
+        if (QDir::cleanPath(Folder) != MyFileLB->RootFolder() && !MyFileLB->BrowseTo(Folder))
+            VETComboBox->setEditText(MyFileLB->RootFolder());
+    };
+    connect(VETComboBox, &QComboBox::textActivated, this, GoTo);
+    connect(VETComboBox->lineEdit(), &QLineEdit::returnPressed, this, [this, GoTo] { GoTo(VETComboBox->currentText()); });
+    MyFileLB->OnEnumFolder = [this](TCustomVirtualExplorerListviewEx *, const TNamespace &NS, bool &Allow) {
+        MyFileLBEnumFolder(NS, Allow);
+    };
+    MyFileLB->OnShellExecute = [this](TCustomVirtualExplorerListviewEx *, TExplorerNode *N, bool &Allow) {
+        MyFileLBShellExecute(N, Allow);
+    };
+    MyFileLB->OnDblClick = [this](TCustomVirtualExplorerListviewEx *) { bsSkinFileListView1DblClick(); };
+    MyFileLB->OnEditing = [this](TCustomVirtualExplorerListviewEx *, TExplorerNode *N, bool &Allow) {
+        MyFileLBEditing(N, Allow);
+    };
+    MyFileLB->OnEdited = [this](TCustomVirtualExplorerListviewEx *, TExplorerNode *) { MyFileLBEdited(); };
+    MyFileLB->OnEditCancelled = [this](TCustomVirtualExplorerListviewEx *, TExplorerNode *) { MyFileLBEdited(); };
+    return Page;
+}
+
+void TfmSavePrompt::resizeEvent(QResizeEvent *Event)
+{
+    TForm::resizeEvent(Event);
+    bsSkinPageControl1Resize();
+}
+
+TfmSavePrompt::~TfmSavePrompt()
+{
+    FormDestroy();
+}
+
+void TfmSavePrompt::FormCreate()
+{
+    try {
+        if (Host().Enter)
+            Host().Enter(*MyFileLB);
+        MyFileLB->ThumbsOptions().SetThumbSize(100);
+    } catch (...) {
+    }
+}
+
+void TfmSavePrompt::FormDestroy()
+{
+    try {
+        if (Host().Leave)
+            Host().Leave();
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------- set-up and result
+
+void TfmSavePrompt::SetFilterText(const QString &Filter)
+{
+    const QStringList Parts = Filter.split(QLatin1Char('|'));
+    bsFilter->clear();
+    FMasks.clear();
+    for (int i = 0; i + 1 < Parts.size(); i += 2) {
+        bsFilter->addItem(Parts[i]);
+        FMasks << Parts[i + 1].toLower();
+    }
+}
+
+void TfmSavePrompt::ApplyMode(int Mode)
+{
+    const bool Copy = Mode == 0, Overwrite = Mode != 2;
+    bsBtnSaveBak->setVisible(Copy);
+    bsLblSaveBak->setVisible(Copy);
+    bsBtnSave->setVisible(Overwrite);
+    bsLblSave->setVisible(Overwrite);
+}
+
+void TfmSavePrompt::PreselectFormat()
+{
+    int Index = 0;
+    if (StandardFilter()) {
+        switch (TypeCode(FCurrentFile)) {
+        case 1: Index = 0; break;
+        case 2: Index = 2; break;
+        case 4: Index = 6; break;
+        case 5: Index = 4; break;
+        case 6: Index = 5; break;
+        case 7: Index = 3; break;
+        case 9: {
+            const QString Ext = WideExtractFileExt(FCurrentFile).toLower();
+            Index = Ext == QLatin1String(".pgm") ? 8 : Ext == QLatin1String(".ppm") ? 9 : 7;
+            break;
+        }
+        case 24: Index = 12; break;
+        case 25: Index = 11; break;
+        case 26: Index = 10; break;
+        default: Index = 1; break;
+        }
+    }
+    bsFilter->setCurrentIndex(Index);
+}
+
+QString TfmSavePrompt::SettingsFile() const
+{
+    return AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("OvixSetup.ini");
+}
+
+void TfmSavePrompt::LoadSettings(int Mode)
+{
+    TmhQuickIni Ini(SettingsFile());
+    FRememberedFolder = AnsiToWide(Ini.ReadString("SavePrompt", "Path", AnsiString()));
+    if (!WideDirectoryExists(FRememberedFolder) && Mode != 1 && !FCurrentFile.isEmpty())
+        FRememberedFolder = QFileInfo(AnsiToWide(WideToAnsiPath(FCurrentFile))).absolutePath();
+    const int VType = Ini.ReadInteger("SavePrompt", "VType", 3);
+    MyFileLB->SetViewStyle(VType >= 0 && VType <= 4 ? TViewStyleEx(VType) : vsxReport);
+    resize(Ini.ReadInteger("SavePrompt", "w", width()), Ini.ReadInteger("SavePrompt", "h", height()));
+}
+
+void TfmSavePrompt::SaveSettings()
+{
+    TmhQuickIni Ini(SettingsFile());
+    if (Page1Shown()) {
+        Ini.WriteString("SavePrompt", "Path", WideToAnsiPath(FolderPath()));
+        const int V = int(MyFileLB->ViewStyle());
+        Ini.WriteInteger("SavePrompt", "VType", V == 0 || V == 1 || V == 2 || V == 4 ? V : 3);
+    }
+    Ini.WriteInteger("SavePrompt", "w", width());
+    Ini.WriteInteger("SavePrompt", "h", height());
+}
+
+void TfmSavePrompt::Setup(const TBitmap *Graphic, const QString &Caption, const QString &Title,
+                          const QString &Filter, const QString &CurrentFile, bool AskSave, bool OfferDontSave,
+                          int Mode)
+{
+    SetChangeEventsAttached(false);
+    FCurrentFile = CurrentFile;
+    FGraphic = Graphic;
+    FOfferDontSave = OfferDontSave;
+    PanelEstimate->setVisible(Graphic != nullptr);
+    rbSaveExif->setVisible(Graphic != nullptr);
+    SetFilterText(Filter);
+    ApplyMode(Mode);
+    PreselectFormat();
+    if (Title.isEmpty())
+        bsSkinPanel1->hide();
+    else
+        bsTitle->setText(Title);
+    LoadSettings(Mode);
+    if (AskSave) {
+        bsBtnNotSave->setVisible(OfferDontSave);
+        bsLblNotSave->setVisible(OfferDontSave);
+    }
+    const bool AnyWay = !bsBtnSave->isHidden() || !bsBtnSaveBak->isHidden() || !bsBtnNotSave->isHidden();
+    if (AskSave && AnyWay) {
+        bsSkinNotebook1->setCurrentIndex(0);
+        if (!Caption.isEmpty())
+            SetCaption(Caption);
+    } else {
+        PreparePage1();
+        if (!Caption.isEmpty()) {
+            SetCaption(Caption);
+        } else {
+            SetCaption(Title);
+            bsSkinPanel1->hide();
+        }
+        bsFileName->setFocus();
+    }
+    FrameImageView1->Clear();
+    FPreviewed.clear();
+    if (Mode == 0 && !CurrentFile.isEmpty())
+        SetCaption(this->Caption() + QStringLiteral(" - ") + WideExtractFileName(CurrentFile));
+}
+
+int TfmSavePrompt::Finish(int ModalResult, QString &FileName, int &Quality, bool &KeepExif)
+{
+    int Result = spCancel;
+    try {
+        KeepExif = OvixConfig.SaveExif;
+        switch (ModalResult) {
+        case mrNone:
+            Result = spCancel;
+            break;
+        case 5:
+            Result = FOfferDontSave ? spCancel : spDontSave;
+            break;
+        case mrOk: {
+            const QString Folder = FolderPath();
+            const QString Typed = bsFileName->text().trimmed();
+            FileName = WideAddTrailingBackslash(Folder) + Typed;
+            Quality = bsSliderQuality->value();
+            KeepExif = rbSaveExif->isChecked();
+            Result = spSaveAs;
+            const QString Ext = StandardFilter() ? ChosenExtension()
+                                                 : MaskExtension(FMasks.value(bsFilter->currentIndex()));
+            if (!Ext.isEmpty()) {
+                const QString Named = WideAddTrailingBackslash(Folder) + WideChangeFileExt(Typed, Ext);
+                if (TypeCode(Named) != TypeCode(FileName))
+                    FileName = Named;
+            }
+            if (StandardFilter() && WideFileExists(FileName) &&
+                ConfirmOkCancel(QStringLiteral("该文件已存在，请确定是否覆盖？")) != QMessageBox::Ok)
+                Result = spCancel;
+            break;
+        }
+        default:
+            Result = ModalResult;
+            break;
+        }
+    } catch (...) {
+    }
+    try {
+        SaveSettings();
+    } catch (...) {
+    }
+    return Result;
+}
+
+// ---------------------------------------------------------------- page 1
+
+QString TfmSavePrompt::FolderPath() const
+{
+    return MyFileLB->RootFolder();
+}
+
+bool TfmSavePrompt::Page1Shown() const
+{
+    return bsSkinNotebook1->currentIndex() == 1;
+}
+
+QString TfmSavePrompt::ChosenExtension() const
+{
+    const int Index = bsFilter->currentIndex();
+    if (StandardFilter())
+        return IndexExtension(Index);
+    // A caller's own filter names its extension in the mask.
+    const QString Ext = MaskExtension(FMasks.value(Index));
+    return Ext.isEmpty() ? QStringLiteral(".jpg") : Ext;
+}
+
+void TfmSavePrompt::SetChangeEventsAttached(bool Value)
+{
+    if (Value == FEventsAttached)
+        return;
+    FEventsAttached = Value;
+    if (Value) {
+        connect(bsFilter, &QComboBox::currentIndexChanged, this, &TfmSavePrompt::bsFilterChange);
+        MyFileLB->OnChange = [this](TCustomVirtualExplorerListviewEx *, TExplorerNode *N) { MyFileLBChange(N); };
+    } else {
+        disconnect(bsFilter, &QComboBox::currentIndexChanged, this, &TfmSavePrompt::bsFilterChange);
+        MyFileLB->OnChange = nullptr;
+    }
+}
+
+void TfmSavePrompt::PreparePage1()
+{
+    MyFileLB->SetActive(true);
+    QString Folder = FRememberedFolder;
+    if (!WideDirectoryExists(Folder)) {
+        // Nothing remembered: the desktop, else the home folder.
+        Folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        if (!QFileInfo(Folder).isDir())
+            Folder = QDir::homePath();
+    }
+    MyFileLB->BrowseTo(Folder);
+    bsFileName->setText(WideExtractFileName(FCurrentFile));
+    bsSliderQuality->setValue(OvixConfig.SaveQuality);
+    bsSliderQualityChanged();
+    rbSaveExif->setChecked(OvixConfig.SaveExif);
+    bsFilterChange();
+    SetChangeEventsAttached(true);
+    bsSkinNotebook1->setCurrentIndex(1);
+}
+
+void TfmSavePrompt::bsBtnSaveAsClick()
+{
+    bsSkinPanel1->hide();
+    PreparePage1();
+    bsFileName->setFocus();
+}
+
+void TfmSavePrompt::bsSkinPageControl1Resize()
+{
+    FrameImageView1->PanelWidth = bsGbView->contentsRect().width();
+    FrameImageView1->PanelHeight = bsGbView->contentsRect().height();
+    FrameImageView1->FitToPanel();
+}
+
+void TfmSavePrompt::bsSkinPopupMenu1Popup()
+{
+    const int Style = int(MyFileLB->ViewStyle());
+    for (QAction *A : bsSkinPopupMenu1->actions())
+        A->setChecked(GetTag(A) == Style);
+}
+
+void TfmSavePrompt::N1Click(int Style)
+{
+    MyFileLB->SetViewStyle(Style >= 0 && Style <= 4 ? TViewStyleEx(Style) : vsxReport);
+    bsSkinPopupMenu1Popup();
+}
+
+void TfmSavePrompt::bsFilterChange()
+{
+    if (StandardFilter() && !bsFileName->text().isEmpty())
+        bsFileName->setText(WideChangeFileExt(bsFileName->text(), ChosenExtension()));
+    MyFileLB->RebuildRootNamespace();
+}
+
+void TfmSavePrompt::bsSliderQualityChanged()
+{
+    const int Level = bsSliderQuality->value();
+    bslblQuality->setText(Level >= 0 && Level <= 5 ? QString::fromUtf8(QualityWords[Level]) : QString());
+}
+
+void TfmSavePrompt::bsBtnOKClick()
+{
+    bsFileName->setText(bsFileName->text().trimmed());
+    if (bsFileName->text().isEmpty()) {
+        ShowInfoBox(QStringLiteral("请输入保存的文件名称！"));
+        return;
+    }
+    SetModalResult(mrOk);
+}
+
+void TfmSavePrompt::bsSkinFileListView1DblClick()
+{
+    TExplorerNode *Node = MyFileLB->FocusedNode();
+    if (Node && !Node->NS.Folder && IsPictureFile(WideToAnsiPath(Node->NS.FullPath)))
+        bsBtnOKClick();
+}
+
+void TfmSavePrompt::bsSkinButton6Click()
+{
+    bsLblSize->clear();
+    if (!FGraphic)
+        return;
+    try {
+        const QString Test = AnsiToWide(FolderText(FolderData.WorkFolder)) + QStringLiteral("/~tmppg") + ChosenExtension();
+        int64_t Size = 0;
+        if (MyViewContent.ViewInfo.FrameCount > 1 && TypeCode(Test) == TypeCode(FCurrentFile)) {
+            Size = WideFileSize(FCurrentFile);
+        } else {
+            const int Option = QualityLevelToSetting(Test, bsSliderQuality->value());
+            const QString Source = rbSaveExif->isChecked() ? FCurrentFile : QString();
+            if (!SavePictureFile(*FGraphic, Test, Option, Source, 5, 0, 0))
+                return;
+            Size = WideFileSize(Test);
+        }
+        if (Size >= 0)
+            bsLblSize->setText(EstimatedSizeText(Size));
+    } catch (...) {
+        bsLblSize->clear();
+    }
+}
+
+void TfmSavePrompt::BtnUpClick()
+{
+    MyFileLB->BrowseToParent();
+}
+
+void TfmSavePrompt::BtnNewFolderClick()
+{
+    const QString Folder = FolderPath();
+    if (!Folder.isEmpty())
+        QDir(Folder).mkdir(QStringLiteral("新建文件夹"));
+}
+
+void TfmSavePrompt::MyFileLBChange(TExplorerNode *Node)
+{
+    if (Node && !Node->NS.Folder && Node->NS.FullPath == FPreviewed)
+        return;
+    if (!Node || Node->NS.Folder || !WideFileExists(Node->NS.FullPath)) {
+        FrameImageView1->Clear();
+        FPreviewed.clear();
+        bsGbView->setTitle(QStringLiteral("预览"));
+        return;
+    }
+    bsFileName->setText(Node->NS.NameInFolder);
+    FPreviewed = Node->NS.FullPath;
+    if (IsPictureFile(WideToAnsiPath(FPreviewed)) && FrameImageView1->ShowFile(FPreviewed)) {
+        bsGbView->setTitle(QStringLiteral("预览: %1 x %2")
+                               .arg(FrameImageView1->GetPictureWidth())
+                               .arg(FrameImageView1->GetPictureHeight()));
+    } else {
+        FrameImageView1->Clear();
+        bsGbView->setTitle(QStringLiteral("预览"));
+    }
+}
+
+void TfmSavePrompt::MyFileLBEnumFolder(const TNamespace &NS, bool &Allow)
+{
+    if (NS.Folder) {
+        Allow = true;
+        return;
+    }
+    const QString Ext = WideExtractFileExt(NS.NameInFolder).toLower();
+    const QStringList Masks = FMasks.value(bsFilter->currentIndex()).split(QLatin1Char(';'));
+    Allow = !Ext.isEmpty() && Masks.contains(QLatin1Char('*') + Ext);
+}
+
+void TfmSavePrompt::MyFileLBShellExecute(TExplorerNode *Node, bool &Allow)
+{
+    // Folders are entered; files are never opened from here.
+    Allow = Node && Node->NS.Folder;
+}
+
+void TfmSavePrompt::MyFileLBEditing(TExplorerNode *, bool &)
+{
+    bsBtnOK->setDefault(false);
+}
+
+void TfmSavePrompt::MyFileLBEdited()
+{
+    bsBtnOK->setDefault(true);
+}
+
+// ---------------------------------------------------------------- the call
+
+int ShowSavePictureDialog(const TBitmap *Graphic, const QString &Caption, const QString &Title,
+                          const QString &Filter, const QString &CurrentFile, bool AskSave, bool OfferDontSave,
+                          int Mode, QString &FileName, int &Quality, bool &KeepExif)
+{
+    int Result = spCancel;
+    auto *Form = new TfmSavePrompt;
+    try {
+        ApplySkin(Form, false);
+        Form->Setup(Graphic, Caption, Title, Filter, CurrentFile, AskSave, OfferDontSave, Mode);
+        Result = Form->Finish(Form->ShowModal(), FileName, Quality, KeepExif);
+    } catch (...) {
+    }
+    Form->MyFileLB->ThumbsOptions().RestoreThumbSize();
+    delete Form;
+    return Result;
+}

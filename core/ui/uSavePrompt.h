@@ -1,0 +1,145 @@
+#pragma once
+// The program's one dialog for saving a picture. Page 0 offers the ways to
+// save an edited picture (overwrite, copy, another name, don't save, cancel);
+// page 1 is a small file browser for a name: folder box, a file list of the
+// chosen format, name, format, quality, keep-EXIF, preview and size estimate.
+// The caller saves the picture itself.
+//
+// Settings: "OvixSetup.ini" of the program folder, [SavePrompt] Path, VType, w, h.
+#include "platform/forms/TForm.h"
+#include "platform/rtl/AnsiString.h"
+
+#include <QStringList>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSlider;
+class QStackedWidget;
+class QToolButton;
+class TBitmap;
+class TPreviewFrame;
+class TVirtualExplorerListviewEx;
+class TCustomVirtualExplorerListviewEx;
+struct TExplorerNode;
+struct TNamespace;
+
+// The standard save filter: 13 caption and mask pairs separated by "|".
+extern const QString SavePictureFilter;
+
+// Results of ShowSavePictureDialog.
+enum : int { spSaveAs = 1, spCancel = 2, spSaveCopy = 4, spOverwrite = 6, spDontSave = 7 };
+
+// What the main window lends the dialog's list while the dialog exists (its
+// list look and cache folder) and takes back afterwards. Unset: nothing.
+struct TSavePromptHost {
+    std::function<void(TVirtualExplorerListviewEx &DialogList)> Enter;
+    std::function<void()> Leave;
+};
+void SetSavePromptHost(TSavePromptHost Host);
+
+class TfmSavePrompt : public TForm {
+    Q_OBJECT
+public:
+    explicit TfmSavePrompt(QWidget *Parent = nullptr);
+    ~TfmSavePrompt() override;
+
+    // Title line.
+    QWidget *bsSkinPanel1;
+    QLabel *PngView, *bsTitle;
+    QStackedWidget *bsSkinNotebook1;
+    // Page 0.
+    QPushButton *bsBtnSave, *bsBtnSaveBak, *bsBtnSaveAs, *bsBtnNotSave, *bsBtnCancelSave;
+    QLabel *bsLblSave, *bsLblSaveBak, *bsLblSaveAs, *bsLblNotSave, *bsLblCancelSave;
+    // Page 1.
+    QComboBox *VETComboBox;
+    QToolButton *BtnUp, *BtnNewFolder, *bsSkinMenuSpeedButton1;
+    QMenu *bsSkinPopupMenu1;
+    TVirtualExplorerListviewEx *MyFileLB;
+    QGroupBox *bsGbView;
+    TPreviewFrame *FrameImageView1;
+    QWidget *PanelEstimate;
+    QPushButton *bsSkinButton6;
+    QLabel *bsLblSize;
+    QLineEdit *bsFileName;
+    QComboBox *bsFilter;
+    QSlider *bsSliderQuality;
+    QLabel *bslblQuality;
+    QCheckBox *rbSaveExif;
+    QPushButton *bsBtnOK, *bsBtnCancel;
+
+    // Steps of ShowSavePictureDialog before the dialog runs: filter, mode,
+    // preselected format, title, settings, page and caption.
+    void Setup(const TBitmap *Graphic, const QString &Caption, const QString &Title, const QString &Filter,
+               const QString &CurrentFile, bool AskSave, bool OfferDontSave, int Mode);
+    // The steps after it: the result for the modal result, FileName, Quality
+    // and KeepExif; writes the settings.
+    int Finish(int ModalResult, QString &FileName, int &Quality, bool &KeepExif);
+
+    // Handlers.
+    void FormCreate();
+    void FormDestroy();
+    void bsSkinPageControl1Resize();
+    void bsBtnSaveAsClick();
+    void bsSkinPopupMenu1Popup();
+    void N1Click(int Style);
+    void bsFilterChange();
+    void bsSliderQualityChanged();
+    void bsBtnOKClick();
+    void bsSkinFileListView1DblClick();
+    void bsSkinButton6Click();
+    void BtnUpClick();
+    void BtnNewFolderClick();
+    void MyFileLBChange(TExplorerNode *Node);
+    void MyFileLBEnumFolder(const TNamespace &NS, bool &Allow);
+    void MyFileLBShellExecute(TExplorerNode *Node, bool &Allow);
+    void MyFileLBEditing(TExplorerNode *Node, bool &Allow);
+    void MyFileLBEdited();
+
+    // State.
+    bool StandardFilter() const { return FMasks.size() > 10; }
+    // The extension files of the chosen format get (with its dot).
+    QString ChosenExtension() const;
+    QString FolderPath() const;
+    bool Page1Shown() const;
+    QString RememberedFolder() const { return FRememberedFolder; }
+    QString PreviewedFile() const { return FPreviewed; }
+
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
+
+private:
+    QWidget *BuildPage0();
+    QWidget *BuildPage1();
+    void SetFilterText(const QString &Filter);
+    void ApplyMode(int Mode);
+    void PreselectFormat();
+    void LoadSettings(int Mode);
+    void SaveSettings();
+    void PreparePage1();
+    void SetChangeEventsAttached(bool Value);
+    QString SettingsFile() const;
+
+    QString FCurrentFile;
+    const TBitmap *FGraphic = nullptr;
+    QString FRememberedFolder;
+    QString FPreviewed;
+    QStringList FMasks;
+    bool FOfferDontSave = false;
+    bool FEventsAttached = false;
+};
+
+// Shows the dialog modally; see the results above. FileName and Quality are
+// set when the dialog was accepted on page 1; KeepExif is the program setting,
+// or the check box when accepted on page 1.
+int ShowSavePictureDialog(const TBitmap *Graphic, const QString &Caption, const QString &Title,
+                          const QString &Filter, const QString &CurrentFile, bool AskSave, bool OfferDontSave,
+                          int Mode, QString &FileName, int &Quality, bool &KeepExif);
+
+// "约 %.2f KB" from 1024 bytes on, else "约 %d 字节".
+QString EstimatedSizeText(int64_t Size);

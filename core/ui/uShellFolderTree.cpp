@@ -1,0 +1,209 @@
+#include "core/ui/uShellFolderTree.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QStyle>
+
+namespace {
+constexpr int PathRole = Qt::UserRole;
+constexpr int FilledRole = Qt::UserRole + 1;
+
+QString Normalized(const QString &Path)
+{
+    return QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
+}
+
+bool IsUnder(const QString &Path, const QString &Root)
+{
+    if (Root == QLatin1String("/"))
+        return Path.startsWith(Root);
+    return Path == Root || Path.startsWith(Root + QLatin1Char('/'));
+}
+} // namespace
+
+TShellFolderTree::TShellFolderTree(QWidget *Parent) : QTreeWidget(Parent)
+{
+    setHeaderHidden(true);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *Item) { Populate(Item); });
+    connect(this, &QTreeWidget::currentItemChanged, this, [this] {
+        if (!FFilling && OnChange)
+            OnChange(this);
+    });
+    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *Item) { Renamed(Item); });
+}
+
+QString TShellFolderTree::PathOf(const QTreeWidgetItem *Item)
+{
+    return Item ? Item->data(0, PathRole).toString() : QString();
+}
+
+QTreeWidgetItem *TShellFolderTree::AddNode(QTreeWidgetItem *Parent, const QString &Path, const QString &Caption)
+{
+    auto *Item = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(this);
+    Item->setText(0, Caption);
+    Item->setData(0, PathRole, Path);
+    Item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+    Item->setFlags(Item->flags() | Qt::ItemIsEditable);
+    Item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    return Item;
+}
+
+void TShellFolderTree::Populate(QTreeWidgetItem *Item)
+{
+    if (!Item || Item->data(0, FilledRole).toBool())
+        return;
+    FFilling = true;
+    Item->setData(0, FilledRole, true);
+    QDir::Filters Filter = QDir::Dirs | QDir::NoDotAndDotDot;
+    if (FShowHidden)
+        Filter |= QDir::Hidden;
+    const QFileInfoList Entries =
+        QDir(PathOf(Item)).entryInfoList(Filter, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+    for (const QFileInfo &E : Entries)
+        AddNode(Item, E.absoluteFilePath(), E.fileName());
+    Item->setChildIndicatorPolicy(Entries.isEmpty() ? QTreeWidgetItem::DontShowIndicator
+                                                    : QTreeWidgetItem::ShowIndicator);
+    FFilling = false;
+}
+
+void TShellFolderTree::Rebuild()
+{
+    FFilling = true;
+    clear();
+    if (FRootKind == rkMyComputer) {
+        QStringList Seen;
+        for (const QStorageInfo &V : QStorageInfo::mountedVolumes()) {
+            const QString Root = V.rootPath();
+            // Real volumes: the root file system and mounted devices.
+            if (!V.isValid() || !V.isReady() || Seen.contains(Root))
+                continue;
+            if (Root != QLatin1String("/") && !V.device().startsWith("/dev/"))
+                continue;
+            if (Root.startsWith(QLatin1String("/boot")) || Root.startsWith(QLatin1String("/etc")))
+                continue;
+            Seen << Root;
+            const QString Name = V.displayName() == Root ? Root : V.displayName() + QStringLiteral(" (") + Root + ')';
+            AddNode(nullptr, Root, Name)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        }
+    } else if (!FRootPath.isEmpty()) {
+        AddNode(nullptr, FRootPath, QFileInfo(FRootPath).fileName().isEmpty() ? FRootPath
+                                                                               : QFileInfo(FRootPath).fileName());
+        topLevelItem(0)->setExpanded(true);
+    }
+    FFilling = false;
+}
+
+void TShellFolderTree::SetRootDesktop(const QString &DesktopFolder)
+{
+    FRootKind = rkDesktop;
+    FRootPath = Normalized(DesktopFolder);
+    Rebuild();
+}
+
+void TShellFolderTree::SetRootMyComputer()
+{
+    FRootKind = rkMyComputer;
+    FRootPath.clear();
+    Rebuild();
+}
+
+void TShellFolderTree::SetRootCustom(const QString &Folder)
+{
+    FRootKind = rkCustom;
+    FRootPath = Normalized(Folder);
+    Rebuild();
+}
+
+void TShellFolderTree::SetShowHidden(bool Value)
+{
+    if (Value == FShowHidden)
+        return;
+    FShowHidden = Value;
+    const QString Selected = SelectedPath();
+    Rebuild();
+    if (!Selected.isEmpty())
+        SelectPath(Selected);
+}
+
+bool TShellFolderTree::SelectPath(const QString &Folder)
+{
+    if (Folder.isEmpty() || !QFileInfo(Folder).isDir())
+        return false;
+    const QString Path = Normalized(Folder);
+    // The deepest root holding the path.
+    QTreeWidgetItem *Node = nullptr;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem *R = topLevelItem(i);
+        if (IsUnder(Path, PathOf(R)) && (!Node || PathOf(R).size() > PathOf(Node).size()))
+            Node = R;
+    }
+    while (Node && PathOf(Node) != Path) {
+        Populate(Node);
+        QTreeWidgetItem *Next = nullptr;
+        for (int Pass = 0; Pass < 2 && !Next; ++Pass) {
+            if (Pass == 1) {
+                // Made since the node was read: read it again.
+                FFilling = true;
+                qDeleteAll(Node->takeChildren());
+                Node->setData(0, FilledRole, false);
+                FFilling = false;
+                Populate(Node);
+            }
+            for (int i = 0; i < Node->childCount() && !Next; ++i)
+                if (IsUnder(Path, PathOf(Node->child(i))))
+                    Next = Node->child(i);
+        }
+        if (!Next)
+            return false;
+        Node->setExpanded(true);
+        Node = Next;
+    }
+    if (!Node)
+        return false;
+    setCurrentItem(Node);
+    scrollToItem(Node);
+    return true;
+}
+
+QString TShellFolderTree::SelectedPath() const
+{
+    return PathOf(currentItem());
+}
+
+bool TShellFolderTree::edit(const QModelIndex &Index, EditTrigger Trigger, QEvent *Event)
+{
+    if (Trigger != QAbstractItemView::NoEditTriggers && Trigger != QAbstractItemView::CurrentChanged) {
+        bool Allow = true;
+        if (OnEditing)
+            OnEditing(this, itemFromIndex(Index), Allow);
+        if (!Allow)
+            return false;
+    }
+    return QTreeWidget::edit(Index, Trigger, Event);
+}
+
+void TShellFolderTree::Renamed(QTreeWidgetItem *Item)
+{
+    if (FFilling || !Item)
+        return;
+    const QString Old = PathOf(Item);
+    const QString Name = Item->text(0).trimmed();
+    if (Name == QFileInfo(Old).fileName())
+        return;
+    const QString New = QFileInfo(Old).absolutePath() + QLatin1Char('/') + Name;
+    FFilling = true;
+    if (!Name.isEmpty() && !Name.contains(QLatin1Char('/')) && !QFileInfo::exists(New) && QDir().rename(Old, New)) {
+        Item->setData(0, PathRole, New);
+        // Children are read again under the new name.
+        qDeleteAll(Item->takeChildren());
+        Item->setData(0, FilledRole, false);
+        Item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    } else {
+        Item->setText(0, QFileInfo(Old).fileName());
+    }
+    FFilling = false;
+    if (Item == currentItem() && OnChange)
+        OnChange(this);
+}

@@ -1,0 +1,405 @@
+// The save dialog: pages and buttons by the call's options, result codes,
+// the extension rule, the file list of the chosen format, the preview, the
+// size estimate and the remembered settings.
+#include "core/ui/uSavePrompt.h"
+
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "core/mhQuickIni.h"
+#include "core/ui/uPreviewFrame.h"
+#include "core/uZyConfig.h"
+#include "tests/core/dialog_support.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include "platform/graphics/Bitmap.h"
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The dialog on page 1 in Folder, for a current file of that name.
+std::unique_ptr<TfmSavePrompt> Page1(const QString &CurrentFile, const QString &Filter = SavePictureFilter,
+                                     const TBitmap *Graphic = nullptr)
+{
+    auto Form = std::make_unique<TfmSavePrompt>();
+    Form->Setup(Graphic, QString(), QStringLiteral("另存"), Filter, CurrentFile, false, false, 0);
+    return Form;
+}
+
+QStringList Listed(TVirtualExplorerListviewEx *List)
+{
+    QStringList Names;
+    for (int i = 0; i < List->RootChildCount(); ++i)
+        Names << List->GetChildByIndex(i)->NS.NameInFolder;
+    return Names;
+}
+
+} // namespace
+
+TEST(SaveDialog, PageZeroButtonsByModeAndOfferDontSave)
+{
+    ProgramFolderScope Program;
+    const struct {
+        int Mode;
+        bool Offer;
+        bool Save, Bak, NotSave, Page0;
+    } Cases[] = {
+        {0, true, true, true, true, true},
+        {1, true, true, false, true, true},
+        {2, true, false, false, true, true},
+        {0, false, true, true, false, true},
+        {2, false, false, false, false, false}, // nothing to offer: straight to page 1
+    };
+    for (const auto &C : Cases) {
+        TfmSavePrompt Form;
+        Form.Setup(nullptr, QString(), QStringLiteral("标题"), SavePictureFilter, Program.Path("a.jpg"), true, C.Offer,
+                   C.Mode);
+        const std::string Name = "mode " + std::to_string(C.Mode) + (C.Offer ? " offer" : "");
+        EXPECT_EQ(!Form.bsBtnSave->isHidden(), C.Save) << Name;
+        EXPECT_EQ(!Form.bsLblSave->isHidden(), C.Save) << Name;
+        EXPECT_EQ(!Form.bsBtnSaveBak->isHidden(), C.Bak) << Name;
+        EXPECT_EQ(!Form.bsBtnNotSave->isHidden(), C.NotSave) << Name;
+        EXPECT_FALSE(Form.bsBtnCancelSave->isHidden()) << Name;
+        EXPECT_EQ(Form.bsSkinNotebook1->currentIndex(), C.Page0 ? 0 : 1) << Name;
+    }
+}
+
+TEST(SaveDialog, CaptionAndTitleByPage)
+{
+    ProgramFolderScope Program;
+    {
+        // Page 0, Mode 0: the caption ends with the current file's name.
+        TfmSavePrompt Form;
+        Form.Setup(nullptr, QString(), QStringLiteral("标题"), SavePictureFilter, Program.Path("照片.jpg"), true, true, 0);
+        EXPECT_TRUE(Form.Caption().startsWith(QStringLiteral("保存图片")));
+        EXPECT_TRUE(Form.Caption().endsWith(QStringLiteral("照片.jpg")));
+        EXPECT_EQ(Form.bsTitle->text(), QStringLiteral("标题"));
+        EXPECT_FALSE(Form.bsSkinPanel1->isHidden());
+    }
+    {
+        // Page 1 directly: Title becomes the caption and the title line goes.
+        TfmSavePrompt Form;
+        Form.Setup(nullptr, QString(), QStringLiteral("保存为GIF"), SavePictureFilter, QString(), false, false, 1);
+        EXPECT_EQ(Form.bsSkinNotebook1->currentIndex(), 1);
+        EXPECT_EQ(Form.Caption(), QStringLiteral("保存为GIF"));
+        EXPECT_TRUE(Form.bsSkinPanel1->isHidden());
+    }
+    {
+        TfmSavePrompt Form;
+        Form.Setup(nullptr, QStringLiteral("窗口"), QString(), SavePictureFilter, QString(), false, false, 1);
+        EXPECT_EQ(Form.Caption(), QStringLiteral("窗口"));
+        EXPECT_TRUE(Form.bsSkinPanel1->isHidden());
+    }
+    {
+        // "另存为" moves to page 1 and hides the title.
+        TfmSavePrompt Form;
+        Form.Setup(nullptr, QString(), QStringLiteral("标题"), SavePictureFilter, Program.Path("a.png"), true, true, 0);
+        Form.bsBtnSaveAs->click();
+        EXPECT_EQ(Form.bsSkinNotebook1->currentIndex(), 1);
+        EXPECT_TRUE(Form.bsSkinPanel1->isHidden());
+        EXPECT_EQ(Form.bsFileName->text(), QStringLiteral("a.png"));
+        EXPECT_EQ(Form.ModalResult(), mrNone);
+    }
+}
+
+TEST(SaveDialog, ResultCodes)
+{
+    ProgramFolderScope Program;
+    const bool SavedExif = OvixConfig.SaveExif;
+    OvixConfig.SaveExif = true;
+    const struct {
+        QPushButton *TfmSavePrompt::*Button;
+        bool Offer;
+        int Result;
+    } Cases[] = {
+        {&TfmSavePrompt::bsBtnSave, true, spOverwrite},    {&TfmSavePrompt::bsBtnSaveBak, true, spSaveCopy},
+        {&TfmSavePrompt::bsBtnNotSave, true, spDontSave},  {&TfmSavePrompt::bsBtnCancelSave, true, spCancel},
+        {&TfmSavePrompt::bsBtnCancel, true, spCancel},     {&TfmSavePrompt::bsBtnCancel, false, spDontSave},
+    };
+    for (const auto &C : Cases) {
+        TfmSavePrompt Form;
+        Form.Setup(nullptr, QString(), QString(), SavePictureFilter, Program.Path("a.jpg"), true, C.Offer, 0);
+        (Form.*C.Button)->click();
+        QString FileName = QStringLiteral("unchanged");
+        int Quality = -1;
+        bool KeepExif = false;
+        EXPECT_EQ(Form.Finish(Form.ModalResult(), FileName, Quality, KeepExif), C.Result)
+            << (Form.*C.Button)->objectName().toStdString();
+        EXPECT_EQ(FileName, QStringLiteral("unchanged"));
+        EXPECT_EQ(Quality, -1);
+        EXPECT_TRUE(KeepExif);
+    }
+    // Closed without a button.
+    TfmSavePrompt Form;
+    Form.Setup(nullptr, QString(), QString(), SavePictureFilter, QString(), true, true, 0);
+    QString FileName;
+    int Quality = 0;
+    bool KeepExif = false;
+    EXPECT_EQ(Form.Finish(mrNone, FileName, Quality, KeepExif), spCancel);
+    OvixConfig.SaveExif = SavedExif;
+}
+
+TEST(SaveDialog, PreselectedFormatByCurrentFile)
+{
+    ProgramFolderScope Program;
+    const struct {
+        const char *File;
+        int Index;
+    } Cases[] = {{"a.ppm", 9}, {"a.pgm", 8}, {"a.pbm", 7}, {"a.jpeg", 1}, {"a.psd", 1}, {"a.bmp", 0},
+                 {"a.gif", 2}, {"a.tiff", 3}, {"a.tga", 4}, {"a.pcx", 5}, {"a.png", 6},  {"a.ico", 10},
+                 {"a.emf", 11}, {"a.wmf", 12}, {"", 1}};
+    for (const auto &C : Cases) {
+        auto Form = Page1(C.File[0] ? Program.Path(QString::fromLatin1(C.File)) : QString());
+        EXPECT_EQ(Form->bsFilter->currentIndex(), C.Index) << C.File;
+    }
+    // A caller's own filter starts at its first item.
+    auto Own = Page1(Program.Path("a.png"), QStringLiteral("GIF动画|*.gif|其它|*.png"));
+    EXPECT_EQ(Own->bsFilter->currentIndex(), 0);
+    EXPECT_FALSE(Own->StandardFilter());
+    EXPECT_EQ(Own->bsFileName->text(), QStringLiteral("a.png")); // no renaming with own filters
+}
+
+TEST(SaveDialog, AcceptNamesTheFileByTheChosenFormat)
+{
+    ProgramFolderScope Program;
+    const QString Folder = Program.Path("out");
+    QDir().mkpath(Folder);
+    OvixConfig.SaveQuality = 4;
+    const struct {
+        const char *Filter; // empty: the standard one
+        int Item;
+        const char *Typed, *Saved;
+    } Cases[] = {
+        {"", 1, "b.jpeg", "b.jpeg"}, {"", 1, "b.png", "b.jpg"},     {"", 1, "b", "b.jpg"},
+        {"", 6, "  c.jpg ", "c.png"}, {"", 8, "d.ppm", "d.ppm"},     {"", 3, "e.TIF", "e.TIF"},
+        {"GIF动画|*.gif", 0, "f", "f.gif"}, {"GIF动画|*.gif", 0, "f.png", "f.gif"},
+        {"所有|*.*", 0, "g.png", "g.png"},
+    };
+    for (const auto &C : Cases) {
+        TmhQuickIni(Program.Path("OvixSetup.ini")).WriteString("SavePrompt", "Path", WideToAnsi(Folder));
+        auto Form = Page1(QString(), C.Filter[0] ? QString::fromUtf8(C.Filter) : SavePictureFilter);
+        ASSERT_EQ(Form->FolderPath(), Folder);
+        Form->bsFilter->setCurrentIndex(C.Item);
+        Form->bsFileName->setText(QString::fromUtf8(C.Typed));
+        Form->bsBtnOK->click();
+        ASSERT_EQ(Form->ModalResult(), mrOk) << C.Typed;
+        QString FileName;
+        int Quality = 0;
+        bool KeepExif = false;
+        EXPECT_EQ(Form->Finish(Form->ModalResult(), FileName, Quality, KeepExif), spSaveAs) << C.Typed;
+        EXPECT_EQ(FileName, Folder + '/' + QString::fromUtf8(C.Saved)) << C.Typed;
+        EXPECT_EQ(Quality, 4);
+    }
+}
+
+TEST(SaveDialog, EmptyNameAndExistingFile)
+{
+    ProgramFolderScope Program;
+    const QString Folder = Program.Path("out");
+    QDir().mkpath(Folder);
+    Program.File("out/b.jpg");
+    TmhQuickIni(Program.Path("OvixSetup.ini")).WriteString("SavePrompt", "Path", WideToAnsi(Folder));
+    {
+        HookScope Hook(QMessageBox::Ok);
+        auto Form = Page1(QString());
+        Form->bsFileName->setText(QStringLiteral("   "));
+        Form->bsBtnOK->click();
+        EXPECT_EQ(Form->ModalResult(), mrNone);
+        ASSERT_EQ(Hook.Asked.size(), 1u);
+        EXPECT_EQ(Hook.Asked[0].Text, QStringLiteral("请输入保存的文件名称！"));
+    }
+    for (QMessageBox::StandardButton Answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
+        HookScope Hook(Answer);
+        auto Form = Page1(QString());
+        Form->bsFilter->setCurrentIndex(1);
+        Form->bsFileName->setText(QStringLiteral("b.png"));
+        Form->bsBtnOK->click();
+        QString FileName;
+        int Quality = 0;
+        bool KeepExif = false;
+        const int Result = Form->Finish(Form->ModalResult(), FileName, Quality, KeepExif);
+        ASSERT_EQ(Hook.Asked.size(), 1u);
+        EXPECT_EQ(Hook.Asked[0].Text, QStringLiteral("该文件已存在，请确定是否覆盖？"));
+        EXPECT_EQ(Result, Answer == QMessageBox::Ok ? spSaveAs : spCancel);
+        EXPECT_EQ(FileName, Folder + QStringLiteral("/b.jpg"));
+    }
+    // A caller's own filter: the caller asks itself.
+    HookScope Hook(QMessageBox::Cancel);
+    auto Form = Page1(QString(), QStringLiteral("JPEG|*.jpg"));
+    Form->bsFileName->setText(QStringLiteral("b"));
+    Form->bsBtnOK->click();
+    QString FileName;
+    int Quality = 0;
+    bool KeepExif = false;
+    EXPECT_EQ(Form->Finish(Form->ModalResult(), FileName, Quality, KeepExif), spSaveAs);
+    EXPECT_TRUE(Hook.Asked.empty());
+}
+
+TEST(SaveDialog, FileListShowsFoldersAndFilesOfTheFormat)
+{
+    ProgramFolderScope Program;
+    const QString Folder = Program.Path("pics");
+    QDir().mkpath(Folder + "/sub");
+    Program.Picture("pics/a.jpg");
+    Program.Picture("pics/b.png");
+    Program.File("pics/c.txt");
+    Program.File("pics/jpg");
+    TmhQuickIni(Program.Path("OvixSetup.ini")).WriteString("SavePrompt", "Path", WideToAnsi(Folder));
+    auto Form = Page1(QString());
+    Form->bsFilter->setCurrentIndex(1);
+    EXPECT_EQ(Listed(Form->MyFileLB), (QStringList{"sub", "a.jpg"}));
+    Form->bsFilter->setCurrentIndex(6);
+    EXPECT_EQ(Listed(Form->MyFileLB), (QStringList{"sub", "b.png"}));
+
+    // Changing the format renames the typed name.
+    Form->bsFileName->setText(QStringLiteral("x.png"));
+    Form->bsFilter->setCurrentIndex(2);
+    EXPECT_EQ(Form->bsFileName->text(), QStringLiteral("x.gif"));
+
+    // Files are never opened from the list; folders are entered.
+    bool Allow = true;
+    TExplorerNode File, Sub;
+    File.NS = TNamespace::FromPath(Folder + "/a.jpg");
+    Sub.NS = TNamespace::FromPath(Folder + "/sub");
+    Form->MyFileLBShellExecute(&File, Allow);
+    EXPECT_FALSE(Allow);
+    Form->MyFileLBShellExecute(&Sub, Allow);
+    EXPECT_TRUE(Allow);
+
+    // Up and new folder.
+    Form->BtnNewFolderClick();
+    EXPECT_TRUE(QFileInfo(Folder + QStringLiteral("/新建文件夹")).isDir());
+    Form->BtnUpClick();
+    EXPECT_EQ(Form->FolderPath(), Program.Dir.path());
+}
+
+TEST(SaveDialog, SelectionPreviewsPicturesAndDoubleClickSaves)
+{
+    ProgramFolderScope Program;
+    const QString Folder = Program.Path("pics");
+    QDir().mkpath(Folder);
+    Program.Picture("pics/a.jpg", 40, 30);
+    Program.File("pics/broken.jpg", "not a picture");
+    TmhQuickIni(Program.Path("OvixSetup.ini")).WriteString("SavePrompt", "Path", WideToAnsi(Folder));
+    auto Form = Page1(QString());
+    Form->bsFilter->setCurrentIndex(1);
+    TExplorerNode *A = nullptr, *Broken = nullptr;
+    for (int i = 0; i < Form->MyFileLB->RootChildCount(); ++i) {
+        TExplorerNode *N = Form->MyFileLB->GetChildByIndex(i);
+        (N->NS.NameInFolder == "a.jpg" ? A : Broken) = N;
+    }
+    ASSERT_TRUE(A && Broken);
+    Form->MyFileLBChange(A);
+    EXPECT_EQ(Form->bsFileName->text(), QStringLiteral("a.jpg"));
+    EXPECT_EQ(Form->bsGbView->title(), QStringLiteral("预览: 40 x 30"));
+    EXPECT_EQ(Form->FrameImageView1->GetPictureWidth(), 40);
+    Form->MyFileLBChange(Broken);
+    EXPECT_EQ(Form->bsFileName->text(), QStringLiteral("broken.jpg"));
+    EXPECT_EQ(Form->bsGbView->title(), QStringLiteral("预览"));
+    Form->MyFileLBChange(nullptr);
+    EXPECT_EQ(Form->bsGbView->title(), QStringLiteral("预览"));
+    EXPECT_EQ(Form->FrameImageView1->GetPictureWidth(), 0);
+
+    // Renaming in the list takes the default button away while it lasts.
+    bool Allow = true;
+    Form->MyFileLBEditing(A, Allow);
+    EXPECT_FALSE(Form->bsBtnOK->isDefault());
+    Form->MyFileLBEdited();
+    EXPECT_TRUE(Form->bsBtnOK->isDefault());
+
+    Form->MyFileLB->SetFocusedNode(A);
+    Form->MyFileLB->SetSelected(A, true);
+    Form->bsSkinFileListView1DblClick();
+    EXPECT_EQ(Form->ModalResult(), mrOk);
+}
+
+TEST(SaveDialog, QualityWordsAndSizeEstimate)
+{
+    ProgramFolderScope Program;
+    EXPECT_EQ(EstimatedSizeText(600), QStringLiteral("约 600 字节"));
+    EXPECT_EQ(EstimatedSizeText(1023), QStringLiteral("约 1023 字节"));
+    EXPECT_EQ(EstimatedSizeText(2048), QStringLiteral("约 2.00 KB"));
+
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(64, 48);
+    auto Form = Page1(QString(), SavePictureFilter, &Picture);
+    const char *Words[] = {"差", "一般", "较好", "好", "很好", "最佳"};
+    for (int Level = 0; Level <= 5; ++Level) {
+        Form->bsSliderQuality->setValue(Level);
+        EXPECT_EQ(Form->bslblQuality->text(), QString::fromUtf8(Words[Level]));
+    }
+    Form->bsFilter->setCurrentIndex(0); // BMP: 54 + 64 * 48 * 3 bytes
+    Form->bsSkinButton6Click();
+    EXPECT_EQ(Form->bsLblSize->text(), EstimatedSizeText(54 + 64 * 48 * 3));
+    EXPECT_TRUE(QFileInfo::exists(Program.Path("work/~tmppg.bmp")));
+
+    // No picture: no estimate panel and no EXIF box.
+    auto Plain = Page1(QString());
+    EXPECT_TRUE(Plain->PanelEstimate->isHidden());
+    EXPECT_TRUE(Plain->rbSaveExif->isHidden());
+    EXPECT_FALSE(Form->PanelEstimate->isHidden());
+}
+
+TEST(SaveDialog, SettingsRoundTrip)
+{
+    ProgramFolderScope Program;
+    const QString Folder = Program.Path("saved");
+    QDir().mkpath(Folder);
+    {
+        TmhQuickIni(Program.Path("OvixSetup.ini")).WriteString("SavePrompt", "Path", WideToAnsi(Folder));
+        auto Form = Page1(QString());
+        Form->N1Click(4);
+        Form->bsSkinPopupMenu1Popup();
+        EXPECT_TRUE(Form->bsSkinPopupMenu1->actions().at(4)->isChecked());
+        EXPECT_FALSE(Form->bsSkinPopupMenu1->actions().at(3)->isChecked());
+        Form->resize(640, 480);
+        QString FileName;
+        int Quality = 0;
+        bool KeepExif = false;
+        Form->Finish(5, FileName, Quality, KeepExif);
+    }
+    {
+        TmhQuickIni Ini(Program.Path("OvixSetup.ini"));
+        EXPECT_EQ(AnsiToWide(Ini.ReadString("SavePrompt", "Path", "")), Folder);
+        EXPECT_EQ(Ini.ReadInteger("SavePrompt", "VType", -1), 4);
+        EXPECT_EQ(Ini.ReadInteger("SavePrompt", "w", 0), 640);
+    }
+    auto Again = Page1(QString());
+    EXPECT_EQ(Again->FolderPath(), Folder);
+    EXPECT_EQ(Again->MyFileLB->ViewStyle(), vsxThumbs);
+    EXPECT_EQ(Again->width(), 640);
+
+    // A remembered folder that is gone: the current file's folder (not with Mode 1).
+    QDir(Folder).removeRecursively();
+    QDir().mkpath(Program.Path("cur"));
+    TfmSavePrompt Form;
+    Form.Setup(nullptr, QString(), QString(), SavePictureFilter, Program.Path("cur/a.jpg"), false, false, 0);
+    EXPECT_EQ(Form.FolderPath(), Program.Path("cur"));
+}
+
+TEST(SaveDialog, ShowSavePictureDialogRunsModally)
+{
+    ProgramFolderScope Program;
+    OvixConfig.SaveExif = false;
+    WhenModal([](QWidget *W) {
+        auto *Form = qobject_cast<TfmSavePrompt *>(W);
+        ASSERT_NE(Form, nullptr);
+        Form->bsBtnSaveBak->click();
+    });
+    QString FileName;
+    int Quality = -1;
+    bool KeepExif = true;
+    EXPECT_EQ(ShowSavePictureDialog(nullptr, QString(), QStringLiteral("保存"), SavePictureFilter,
+                                    Program.Path("a.jpg"), true, true, 0, FileName, Quality, KeepExif),
+              spSaveCopy);
+    EXPECT_FALSE(KeepExif);
+    EXPECT_EQ(Quality, -1);
+    OvixConfig.SaveExif = true;
+}
