@@ -40,21 +40,25 @@ QString GetOwnModuleFileName()
     return QCoreApplication::applicationFilePath();
 }
 
+QString ChooseSkinFile(const QString &ProgramFolder)
+{
+    TmhQuickIni Ini(ProgramFolder + QStringLiteral("Ovix.ini"));
+    const QString Name = AnsiToWide(Ini.ReadString("Browser", "Skin2", ""));
+    if (!Name.isEmpty()) {
+        const QString Named = ProgramFolder + QStringLiteral("SkinQ/") + Name + QStringLiteral(".skn");
+        if (QFileInfo(Named).isFile())
+            return Named;
+    }
+    return ProgramFolder + QStringLiteral("SkinQ/default.dskn");
+}
+
 void LoadSkinSetting()
 {
     QDir Up = QFileInfo(GetOwnModuleFileName()).absoluteDir();
     Up.cdUp();
     const QString Program = Up.absolutePath() + QLatin1Char('/');
     SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Program));
-    TmhQuickIni Ini(Program + QStringLiteral("Ovix.ini"));
-    const QString Name = AnsiToWide(Ini.ReadString("Browser", "Skin2", ""));
-    const QString Default = Program + QStringLiteral("SkinQ/default.dskn");
-    SkinFile = Default;
-    if (!Name.isEmpty()) {
-        const QString Named = Program + QStringLiteral("SkinQ/") + Name + QStringLiteral(".skn");
-        if (QFileInfo(Named).isFile())
-            SkinFile = Named;
-    }
+    SkinFile = ChooseSkinFile(Program);
 }
 
 TColor GetSkinPanelColor(const TSkinData &SkinData)

@@ -32,6 +32,9 @@ extern QString SkinFile;
 // Sets the library's program folder to the folder above the library's own,
 // then picks the skin file from "Ovix.ini" [Browser] Skin2 there.
 void LoadSkinSetting();
+// The skin file for a program folder (ending in '/'): "SkinQ/<Skin2>.skn" when
+// that file exists, else "SkinQ/default.dskn".
+QString ChooseSkinFile(const QString &ProgramFolder);
 // Label colour for the skin's panels: light on a dark panel, else dark.
 TColor GetSkinPanelColor(const TSkinData &SkinData);
 // Every label of Form gets the font colour.

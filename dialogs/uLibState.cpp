@@ -33,12 +33,6 @@ void RegisterHost(void *HostApp, const TWindowFolder &Folders)
     HostWindow = HostApp ? FindHostWindow() : nullptr;
 }
 
-void UnregisterHost()
-{
-    Registered = false;
-    HostWindow = nullptr;
-}
-
 bool HostRegistered()
 {
     return Registered;

@@ -11,8 +11,6 @@ class QWidget;
 // Copies the host's record and makes the host's active window the owner of
 // the library's dialogs.
 void RegisterHost(void *HostApp, const TWindowFolder &Folders);
-// Forgets the host window (the library is being unloaded).
-void UnregisterHost();
 bool HostRegistered();
 // The owner for a new dialog: the host's main window after RegisterHost, else none.
 QWidget *LibOwnerWindow();

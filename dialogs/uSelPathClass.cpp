@@ -72,7 +72,7 @@ TfmSelPathClass::TfmSelPathClass(const QString &Caption, const QString &Prompt, 
 
 void TfmSelPathClass::BtnOKClick()
 {
-    if (!lbClass->currentItem()) {
+    if (lbClass->selectedItems().isEmpty()) {
         ShowInfoBox(QStringLiteral("请选择一个类型！"));
         return;
     }
@@ -81,7 +81,7 @@ void TfmSelPathClass::BtnOKClick()
         ShowInfoBox(QStringLiteral("请输入保存文件名！"));
         return;
     }
-    Chosen = FreeClassFilePath(FFolder, lbClass->currentItem()->text(), Name, cbbExt->currentText());
+    Chosen = FreeClassFilePath(FFolder, lbClass->selectedItems().first()->text(), Name, cbbExt->currentText());
     SetModalResult(mrOk);
 }
 
