@@ -105,6 +105,7 @@ TfmBmpToTxt::TfmBmpToTxt() : TLibForm(QStringLiteral("fmBmpToTxt"), QStringLiter
     auto *Layout = new QVBoxLayout(Body);
     Layout->addWidget(Memo1, 1);
     Layout->addLayout(Buttons);
+    setMinimumSize(480, 360);
     resize(720, 560);
     connect(BtnSave, &QPushButton::clicked, this, &TfmBmpToTxt::BtnSaveClick);
     connect(BtnCopy, &QPushButton::clicked, this, &TfmBmpToTxt::BtnCopyClick);

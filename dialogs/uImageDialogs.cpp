@@ -200,6 +200,7 @@ TfmPrintOutTable::TfmPrintOutTable() : TLibForm(QStringLiteral("fmPrintOutTable"
     auto *Layout = new QVBoxLayout(Body);
     Layout->addWidget(StringGrid1, 1);
     Layout->addLayout(ButtonRow({BtnCancel}));
+    setMinimumSize(470, 360);
     resize(470, 600);
     ApplySkin(false);
 }
