@@ -142,8 +142,10 @@ void TfmImageSize::SetUnits(const QString &Unit)
 
 void TfmImageSize::SetDecimal(bool Decimal, double Step)
 {
+    // Inches and centimetres of a small picture lie below 1.
     for (QDoubleSpinBox *S : {SpinWidth, SpinHeight}) {
         S->setDecimals(Decimal ? 2 : 0);
+        S->setMinimum(Decimal ? 0.01 : 1);
         S->setSingleStep(Step);
     }
 }

@@ -33,11 +33,10 @@ int MAPISendMail(const TMapiMessage &Message, uint32_t)
     Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     Process.setStandardOutputFile(QProcess::nullDevice());
     Process.start(MailProgram, MailProgramArguments(Message));
-    if (!Process.waitForStarted() || !Process.waitForFinished(60000)) {
-        Process.kill();
-        Process.waitForFinished();
+    // Like the compose dialog, the hand-over returns when the mail program is
+    // done with it; the user's mail program is never cut short.
+    if (!Process.waitForStarted() || !Process.waitForFinished(-1))
         return MAPI_E_FAILURE;
-    }
     if (Process.exitStatus() != QProcess::NormalExit)
         return MAPI_E_FAILURE;
     switch (Process.exitCode()) {

@@ -39,7 +39,7 @@ extern QString MailProgram;
 
 // The mail program's arguments for the message (no shell involved).
 QStringList MailProgramArguments(const TMapiMessage &Message);
-// Hands the message over and waits for the mail program to take it. Flags are
+// Hands the message over and waits until the mail program is done with it. Flags are
 // kept for the caller's sake: the desktop always shows its compose window.
 // SUCCESS_SUCCESS, MAPI_E_ATTACHMENT_NOT_FOUND, or MAPI_E_FAILURE (no mail
 // program, or it failed).

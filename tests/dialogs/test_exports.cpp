@@ -5,6 +5,7 @@
 #include "core/mhQuickIni.h"
 #include "core/uZyGlobal.h"
 #include "core/ui/uZyDllLib.h"
+#include "core/ui/uZyMsgBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -82,21 +83,23 @@ int CallPromptSave(int Mode)
 TEST_F(OvixLibExports, ProcFuncByNameFindsBareNamesCaseInsensitivelyAndEndsThem)
 {
     // A process with a name of its own: a copy of sleep.
-    const QString Exe = Program->filePath(QStringLiteral("ovixqview_probe"));
+    // Named after this run, so parallel runs never end each other's probe.
+    const QString Name = QStringLiteral("ovixprobe_%1").arg(QCoreApplication::applicationPid());
+    const QString Exe = Program->filePath(Name);
     ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), Exe));
     QFile::setPermissions(Exe, QFile::permissions(Exe) | QFileDevice::ExeOwner);
     QProcess Probe;
     Probe.start(Exe, {QStringLiteral("600")});
     ASSERT_TRUE(Probe.waitForStarted());
 
-    EXPECT_TRUE(DllProcFuncByName(1, "OVIXQVIEW_PROBE"));
-    EXPECT_FALSE(DllProcFuncByName(1, A(Exe)));               // a folder in front: not a bare name
-    EXPECT_FALSE(DllProcFuncByName(3, "ovixqview_probe"));    // unknown kind
-    EXPECT_TRUE(DllProcFuncByName(2, "no_such_program_h44")); // nothing matched, still true
-    EXPECT_TRUE(DllProcFuncByName(2, "ovixqview_probe"));
+    EXPECT_TRUE(DllProcFuncByName(1, A(Name.toUpper())));
+    EXPECT_FALSE(DllProcFuncByName(1, A(Exe)));           // a folder in front: not a bare name
+    EXPECT_FALSE(DllProcFuncByName(3, A(Name)));          // unknown kind
+    EXPECT_TRUE(DllProcFuncByName(2, A(Name + "_none"))); // nothing matched, still true
+    EXPECT_TRUE(DllProcFuncByName(2, A(Name)));
     ASSERT_TRUE(Probe.waitForFinished(10000));
     EXPECT_EQ(Probe.exitStatus(), QProcess::CrashExit); // ended by a signal
-    EXPECT_FALSE(DllProcFuncByName(1, "ovixqview_probe"));
+    EXPECT_FALSE(DllProcFuncByName(1, A(Name)));
 }
 
 TEST_F(OvixLibExports, SetFuncDegreeGivesTheValueOnOkAndMinus20000OnCancel)
@@ -442,4 +445,45 @@ TEST_F(OvixLibExports, PartsServedElsewhereRefuseQuietly)
     DllShowPluginManage();
     DllShowSlideSetup();
     DllShowCreateSlideAvi("job.ini");
+}
+
+TEST_F(OvixLibExports, DialogsBelongToTheHostWindowAndUnloadingLeavesItIntact)
+{
+    QWidget Host;
+    Host.setWindowTitle(QStringLiteral("host"));
+    Host.show();
+    Host.activateWindow();
+    QApplication::setActiveWindow(&Host);
+    QWidget *Parent = nullptr;
+    {
+        TModalDriver Driver({Then([&](QWidget *W) { Parent = W->parentWidget(); }, "OKButton")});
+        DllShowAbout(0, "", "1.0");
+    }
+    EXPECT_EQ(Parent, &Host);
+    FreeDllModule();
+    EXPECT_TRUE(Host.isVisible());
+    EXPECT_FALSE(DllShowMoveFolder(0)); // loaded again on demand
+}
+
+TEST_F(OvixLibExports, MissingModuleGivesTheWrappersDefaults)
+{
+    FreeDllModule();
+    const TWindowFolder Saved = FolderData;
+    QTemporaryDir Empty;
+    SetFolderText(FolderData.ProgramFolder, A(Empty.path() + '/'));
+    QStringList Shown;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Shown << Text;
+        return QMessageBox::Ok;
+    });
+    EXPECT_EQ(DllSetFuncDegree("x", 0, 10, 1, 5), -2000);
+    EXPECT_EQ(DllShowPrompt("c", "t", 1, 0), 2);
+    EXPECT_EQ(DllShowSelPathClass("", "", "/", "a", ""), AnsiString());
+    int W = 10, H = 20;
+    EXPECT_EQ(DllShowImageSize(nullptr, "a.jpg", W, H), -1);
+    EXPECT_EQ(W + H, 30);
+    SetMessageBoxHook({});
+    FolderData = Saved;
+    EXPECT_EQ(Shown.size(), 4); // each call tries to load the module again
+    EXPECT_EQ(Shown.value(0), QStringLiteral("无法加载库组件，请检查是否正常安装Ovix！"));
 }

@@ -70,6 +70,16 @@ TEST_F(ImageSizeForm, KeepingTheAspectSetsTheOtherSide)
     EXPECT_EQ(Form->SpinWidth->value(), 50);
 }
 
+TEST_F(ImageSizeForm, SmallPicturesKeepTheirSizeInInches)
+{
+    Open(150, 90);
+    Form->rbModeClick(2);
+    EXPECT_EQ(Form->SpinWidth->text(), QStringLiteral("0.50"));
+    EXPECT_EQ(Form->SpinHeight->text(), QStringLiteral("0.30"));
+    Form->UpdateCaption();
+    EXPECT_EQ(Form->GroupBox1->title(), QStringLiteral("调整后：150*90"));
+}
+
 TEST_F(ImageSizeForm, CommonSizeGoesToTheLongerSide)
 {
     Open(1200, 1600);
