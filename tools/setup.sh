@@ -22,6 +22,7 @@ PACKAGES=(
   qpdf
   ghostscript
   xvfb x11-utils
+  xdg-utils
   libraw-bin
   libgs-common
   libarchive-tools

@@ -1,5 +1,6 @@
 #include "core/ui/uZySkin.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPalette>
 #include <QWidget>
@@ -17,6 +18,26 @@ const TSkinControl *TSkinData::GetControlByName(const QString &Name) const
         if (C.Name.compare(Name, Qt::CaseInsensitive) == 0)
             return &C;
     return nullptr;
+}
+
+bool TSkinData::ElementCentrePixel(const QString &Element, QRgb &Pixel) const
+{
+    const TSkinControl *C = GetControlByName(Element);
+    if (!C)
+        return false;
+    const QImage &Picture = C->Picture.isNull() ? MainPicture : C->Picture;
+    const QRect &R = C->ClientRect;
+    const QPoint Centre(R.left() + R.width() / 2, R.top() + R.height() / 2);
+    if (!Picture.valid(Centre))
+        return false;
+    Pixel = Picture.pixel(Centre);
+    return true;
+}
+
+bool TSkinData::LoadFromFile(const QString &SkinFile)
+{
+    FileName = SkinFile;
+    return QFileInfo(SkinFile).isFile();
 }
 
 void SetSkinData(TSkinData *SkinData)
@@ -48,15 +69,9 @@ void ApplySkin(QWidget *SkinForm, bool RecolourLabels)
 void GetSkinPanelColors(TColor &Base, TColor &Light, TColor &Contrast)
 {
     Base = 0xDFDBDB;
-    if (ProgramSkin) {
-        if (const TSkinControl *Panel = ProgramSkin->GetControlByName(QStringLiteral("panel"))) {
-            const QImage &Picture = Panel->Picture.isNull() ? ProgramSkin->MainPicture : Panel->Picture;
-            const QRect &R = Panel->ClientRect;
-            const QPoint Centre(R.left() + R.width() / 2, R.top() + R.height() / 2);
-            if (Picture.valid(Centre))
-                Base = QRgbToTColor(Picture.pixel(Centre));
-        }
-    }
+    QRgb Pixel = 0;
+    if (ProgramSkin && ProgramSkin->ElementCentrePixel(QStringLiteral("panel"), Pixel))
+        Base = QRgbToTColor(Pixel);
     const int R = GetRValue(Base), G = GetGValue(Base), B = GetBValue(Base);
     Light = RGB(std::min(R + 15, 255), std::min(G + 15, 255), std::min(B + 15, 255));
     const int D = (R + G + B) / 3 > 80 ? -15 : 30;

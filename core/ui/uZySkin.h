@@ -30,8 +30,16 @@ struct TSkinData {
     QString StyleSheet;
     QImage MainPicture;
     std::vector<TSkinControl> Controls;
+    // The skin file last loaded (empty: none).
+    QString FileName;
     // The element of that name, nullptr when the skin has none.
     const TSkinControl *GetControlByName(const QString &Name) const;
+    // The centre pixel of the element's client area in its picture (the main
+    // picture when it has none); false when there is no such element.
+    bool ElementCentrePixel(const QString &Element, QRgb &Pixel) const;
+    // Skin files are not decoded yet: records the name, and a skin keeps no
+    // elements; false when the file cannot be read.
+    bool LoadFromFile(const QString &SkinFile);
 };
 
 // The program-wide skin (none at start; the pointer is not owned).

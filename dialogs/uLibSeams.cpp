@@ -1,0 +1,7 @@
+#include "dialogs/uLibSeams.h"
+
+TLibPartServices &LibPartServices()
+{
+    static TLibPartServices Services;
+    return Services;
+}

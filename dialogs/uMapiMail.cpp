@@ -1,0 +1,75 @@
+#include "dialogs/uMapiMail.h"
+
+#include "dialogs/uLibState.h"
+
+#include <QFileInfo>
+
+QString MailSignOffAddress = QStringLiteral("http://www.ovix.cn");
+
+namespace {
+
+QString FieldValue(const QStringList &Fields, const QString &Name)
+{
+    const QString Prefix = Name + QLatin1Char('=');
+    for (const QString &Line : Fields)
+        if (Line.startsWith(Prefix))
+            return Line.mid(Prefix.size());
+    return {};
+}
+
+} // namespace
+
+TMapiMessage BuildMapiFields(const QStringList &Fields)
+{
+    TMapiMessage Message;
+    const QString To = FieldValue(Fields, QStringLiteral("to"));
+    if (!To.isEmpty())
+        Message.Recips.append({1, To, QStringLiteral("SMTP:") + To});
+    for (int N = 0;; ++N) {
+        const QString Path = FieldValue(Fields, QStringLiteral("attachment%1").arg(N));
+        if (Path.isEmpty())
+            break;
+        Message.Files.append({-1, Path, QFileInfo(Path).fileName()});
+    }
+    Message.Subject = FieldValue(Fields, QStringLiteral("subject"));
+    Message.NoteText = FieldValue(Fields, QStringLiteral("body"));
+    return Message;
+}
+
+uint32_t MapiFlagsFor(const QWidget *ParentWindow)
+{
+    return ParentWindow ? (MAPI_LOGON_UI | MAPI_NEW_SESSION | MAPI_DIALOG) : (MAPI_LOGON_UI | MAPI_NEW_SESSION);
+}
+
+int BuildMapiMessage(QWidget *ParentWindow, const QStringList &Fields)
+{
+    return MAPISendMail(BuildMapiFields(Fields), MapiFlagsFor(ParentWindow));
+}
+
+QString SignedMailBody(const QString &Body)
+{
+    return Body + QStringLiteral("\r\n\r\n") + QString(40, QLatin1Char('-')) + QStringLiteral("\r\n") +
+           QStringLiteral("这是 Ovix 发送的邮件\r\n更好的体验请访问：") + MailSignOffAddress;
+}
+
+void SendMailWithAttachment(const QString &To, const QString &Subject, const QString &Body,
+                            const QString &Attachment)
+{
+    try {
+        QStringList Fields;
+        if (!To.isEmpty())
+            Fields << QStringLiteral("to=") + To;
+        if (!Subject.isEmpty())
+            Fields << QStringLiteral("subject=") + Subject;
+        Fields << QStringLiteral("body=") + SignedMailBody(Body);
+        if (!Attachment.isEmpty())
+            Fields << QStringLiteral("attachment0=") + Attachment;
+        BuildMapiMessage(LibOwnerWindow(), Fields);
+    } catch (...) {
+    }
+}
+
+void SendEmailFile(const QString &Attachment)
+{
+    SendMailWithAttachment(QString(), QStringLiteral("Ovix 图片发送"), QString(), Attachment);
+}

@@ -1,0 +1,197 @@
+// The exports of OvixLib.so: C linkage, called on the host's UI thread; each
+// dialog is created, shown modally and freed inside its call. The library
+// takes no window of the host's: it only parents its dialogs to the host's
+// window, so unloading it leaves the host as it was.
+#include "core/uZyDllExports.h"
+#include "dialogs/uAbout.h"
+#include "dialogs/uActiveWallPaper.h"
+#include "dialogs/uBmpToTxt.h"
+#include "dialogs/uCapNameFormat.h"
+#include "dialogs/uImageDialogs.h"
+#include "dialogs/uImageSize.h"
+#include "dialogs/uLibSeams.h"
+#include "dialogs/uLibState.h"
+#include "dialogs/uMapiMail.h"
+#include "dialogs/uProcFunc.h"
+#include "dialogs/uPrompt.h"
+#include "dialogs/uPromptSave.h"
+#include "dialogs/uPromptWheelAct.h"
+#include "dialogs/uSelPathClass.h"
+#include "dialogs/uSendMail.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/rtl/StringList.h"
+
+#define OVIXLIB_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+QString W(const char *Text)
+{
+    return Text ? AnsiToWide(AnsiString(Text)) : QString();
+}
+
+} // namespace
+
+OVIXLIB_EXPORT void SetMyFolderData(void *HostApp, const TWindowFolder *Folders)
+{
+    if (Folders)
+        RegisterHost(HostApp, *Folders);
+}
+
+OVIXLIB_EXPORT void PromptWheelAct(int32_t *WheelAct, int32_t *DblAct, int32_t *ClickAct)
+{
+    int Wheel = 0, Dbl = 0, Click = 0;
+    ShowPromptWheelActDialog(Wheel, Dbl, Click);
+    if (WheelAct)
+        *WheelAct = Wheel;
+    if (DblAct)
+        *DblAct = Dbl;
+    if (ClickAct)
+        *ClickAct = Click;
+}
+
+OVIXLIB_EXPORT void MyShowSlideSetup(void)
+{
+    if (LibPartServices().ShowSlideSetup)
+        LibPartServices().ShowSlideSetup();
+}
+
+OVIXLIB_EXPORT void MySlideShow(void *Files, const char *StartFile)
+{
+    if (Files && LibPartServices().SlideShow)
+        LibPartServices().SlideShow(*static_cast<TStringList *>(Files), W(StartFile));
+}
+
+OVIXLIB_EXPORT void RunScreenSaver(void)
+{
+    if (LibPartServices().RunScreenSaver)
+        LibPartServices().RunScreenSaver();
+}
+
+OVIXLIB_EXPORT void ShowPluginManage(void)
+{
+    if (LibPartServices().ShowPluginManage)
+        LibPartServices().ShowPluginManage();
+}
+
+OVIXLIB_EXPORT void ShowCreateSlideAvi(const char *JobFile)
+{
+    if (LibPartServices().ShowCreateSlideAvi)
+        LibPartServices().ShowCreateSlideAvi(W(JobFile));
+}
+
+OVIXLIB_EXPORT int32_t SetFuncDegree(const char *Caption, int32_t Min, int32_t Max, int32_t Increment, int32_t Value)
+{
+    return SetFuncDegreeDialog(W(Caption), Min, Max, Increment, Value);
+}
+
+OVIXLIB_EXPORT void ShowBmpToTxt(void *Bitmap)
+{
+    if (Bitmap)
+        ShowBmpToTxtDialog(*static_cast<TBitmap *>(Bitmap));
+}
+
+OVIXLIB_EXPORT void SendEmail(const char *Attachment)
+{
+    SendEmailFile(W(Attachment));
+}
+
+OVIXLIB_EXPORT const char *ShowCapNameFormat(const char *Prefix, const char *Extension)
+{
+    return SetResultText(WideToAnsi(ShowCapNameFormatDialog(W(Prefix), W(Extension))));
+}
+
+OVIXLIB_EXPORT int32_t ShowActiveWallPaper(void)
+{
+    return ShowActiveWallPaperDialog() ? 1 : 0;
+}
+
+OVIXLIB_EXPORT const char *ShowSelPathClass(const char *Caption, const char *Prompt, const char *Folder,
+                                            const char *FileName, const char *ExtList)
+{
+    return SetResultText(
+        WideToAnsi(ShowSelPathClassDialog(W(Caption), W(Prompt), W(Folder), W(FileName), W(ExtList))));
+}
+
+OVIXLIB_EXPORT void ShowCropPreview(void *Bitmap)
+{
+    if (Bitmap)
+        ShowCropPreviewDialog(*static_cast<TBitmap *>(Bitmap));
+}
+
+OVIXLIB_EXPORT int32_t ShowSetFeather(void)
+{
+    return ShowSetFeatherDialog();
+}
+
+OVIXLIB_EXPORT void ShowPrintOutTable(void)
+{
+    ShowPrintOutTableDialog();
+}
+
+OVIXLIB_EXPORT int32_t ProcFuncByName(int32_t Kind, const char *ExeName)
+{
+    return ProcFuncByName(int(Kind), W(ExeName)) ? 1 : 0;
+}
+
+OVIXLIB_EXPORT int32_t ShowPrompt(const char *Caption, const char *Text, int32_t PromptId, int32_t Kind)
+{
+    return ShowPromptDialog(W(Caption), W(Text), PromptId, Kind);
+}
+
+OVIXLIB_EXPORT int32_t PromptSave(const char *Caption, const char *Text, int32_t Mode)
+{
+    return ShowPromptSaveDialog(W(Caption), W(Text), Mode);
+}
+
+OVIXLIB_EXPORT int32_t ShowSendEmail(int32_t *SendOriginal, int32_t *Quality, int32_t *Width, int32_t *Height,
+                                     int32_t *Counter)
+{
+    if (!SendOriginal || !Quality || !Width || !Height || !Counter)
+        return 0;
+    bool Original = *SendOriginal != 0;
+    int Q = *Quality, Wd = *Width, H = *Height, N = *Counter;
+    if (!ShowSendMailDialog(Original, Q, Wd, H, N))
+        return 0;
+    *SendOriginal = Original ? 1 : 0;
+    *Quality = Q;
+    *Width = Wd;
+    *Height = H;
+    *Counter = N;
+    return 1;
+}
+
+OVIXLIB_EXPORT int32_t ShowNewImgSet(int32_t *Width, int32_t *Height, uint32_t *Color)
+{
+    if (!Width || !Height || !Color)
+        return 0;
+    int Wd = *Width, H = *Height;
+    TColor C = TColor(*Color);
+    const bool Ok = ShowNewImgSetDialog(Wd, H, C);
+    *Width = Wd;
+    *Height = H;
+    *Color = uint32_t(C);
+    return Ok ? 1 : 0;
+}
+
+OVIXLIB_EXPORT int32_t ShowMoveFolder(int32_t Mode)
+{
+    return LibPartServices().ShowMoveFolder && LibPartServices().ShowMoveFolder(Mode) ? 1 : 0;
+}
+
+OVIXLIB_EXPORT int32_t ShowImageSize(TOvixEstimateResizedSize EstimateFunc, void *Graphic, const char *FileName,
+                                     int32_t *Width, int32_t *Height, int32_t)
+{
+    if (!Width || !Height)
+        return -1;
+    int Wd = *Width, H = *Height;
+    const int Result = ShowImageSizeDialog(EstimateFunc, Graphic, W(FileName), Wd, H);
+    *Width = Wd;
+    *Height = H;
+    return Result;
+}
+
+OVIXLIB_EXPORT void ShowAbout(int32_t Reserved, const char *TitleSuffix, const char *Version)
+{
+    ShowAbout(int(Reserved), W(TitleSuffix), W(Version));
+}

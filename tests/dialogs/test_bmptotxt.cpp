@@ -1,0 +1,78 @@
+#include "dialogs/uBmpToTxt.h"
+
+#include "core/ui/uZyMsgBox.h"
+#include "platform/graphics/Bitmap.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void Grey(TBitmap &B, int W, int H, uint8_t Value)
+{
+    B.SetPixelFormat(pf24bit);
+    B.SetSize(W, H);
+    for (int Y = 0; Y < H; ++Y)
+        std::fill(B.ScanLine(Y), B.ScanLine(Y) + W * 3, Value);
+}
+
+} // namespace
+
+TEST(BmpToTxt, SketchesByDarkness)
+{
+    struct Case {
+        int W, H;
+        uint8_t Grey;
+        int Lines;
+        QChar Char;
+    } Cases[] = {
+        {10, 10, 255, 0, QChar()},   // white: every line blank and dropped
+        {10, 10, 0, 5, '#'},         // black
+        {10, 10, 128, 5, 'L'},       // darkness 23: threshold 24 at index 11
+        {128, 160, 0, 80, '#'},      // converted at full size
+        {129, 10, 0, 5, '#'},        // reduced to 128 wide
+        {7, 5, 0, 2, '#'},           // an odd last row is not used
+        {4, 1, 0, 0, QChar()},       // no pair of rows
+    };
+    for (const Case &C : Cases) {
+        TBitmap B;
+        Grey(B, C.W, C.H, C.Grey);
+        const QString Text = BitmapToSketch(B);
+        const QStringList Lines = Text.isEmpty() ? QStringList() : Text.split(QStringLiteral("\r\n"));
+        EXPECT_EQ(Lines.size(), C.Lines) << C.W << "x" << C.H << " grey " << int(C.Grey);
+        for (const QString &Line : Lines) {
+            EXPECT_EQ(Line.size(), std::min(C.W, 128));
+            EXPECT_EQ(Line, QString(Line.size(), C.Char));
+        }
+        EXPECT_EQ(B.Width(), C.W); // the caller's bitmap is left alone
+    }
+}
+
+TEST(BmpToTxt, MixedRowsAverageAndBlankEdgesAreTrimmed)
+{
+    TBitmap B;
+    Grey(B, 3, 6, 255);
+    // Rows 2 and 3: black over white averages to 127 -> darkness 23 -> 'L'.
+    std::fill(B.ScanLine(2), B.ScanLine(2) + 9, uint8_t(0));
+    EXPECT_EQ(BitmapToSketch(B), QStringLiteral("LLL"));
+}
+
+TEST(BmpToTxt, SavingAddsTheTextExtension)
+{
+    QTemporaryDir Dir;
+    TfmBmpToTxt Form;
+    Form.Memo1->setPlainText(QStringLiteral("##\n##"));
+    QString Shown;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Shown = Text;
+        return QMessageBox::Ok;
+    });
+    EXPECT_TRUE(Form.SaveToFile(Dir.filePath("sketch")));
+    SetMessageBoxHook({});
+    QFile F(Dir.filePath("sketch.txt"));
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    EXPECT_EQ(F.readAll(), QByteArray("##\r\n##\r\n"));
+    EXPECT_EQ(Shown, QStringLiteral("已成功保存字符素描到指定文件！"));
+}

@@ -1,0 +1,489 @@
+// Every export of OvixLib.so through the core's wrappers: the module is linked
+// into a temporary program folder's "dll/" and loaded once by the first wrapper.
+#include "ModalDriver.h"
+
+#include "core/mhQuickIni.h"
+#include "core/uZyGlobal.h"
+#include "core/ui/uZyDllLib.h"
+#include "core/ui/uZyMsgBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace {
+
+class OvixLibExports : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Program = new QTemporaryDir;
+        QDir(Program->path()).mkpath(QStringLiteral("dll"));
+        QFile::link(QStringLiteral(OVIX_LIB_MODULE), Program->filePath(QStringLiteral("dll/OvixLib.so")));
+        SetFolderText(FolderData.ProgramFolder, WideToAnsi(Program->path() + '/'));
+        SetFolderText(FolderData.WorkFolder, WideToAnsi(Program->path() + '/'));
+    }
+    static void TearDownTestSuite()
+    {
+        FreeDllModule();
+        delete Program;
+    }
+    void SetUp() override
+    {
+        QFile::remove(Ini("Ovix.ini"));
+        QFile::remove(Ini("Ovix2.ini"));
+    }
+    static QString Ini(const char *Name) { return Program->filePath(QString::fromLatin1(Name)); }
+    static QTemporaryDir *Program;
+};
+QTemporaryDir *OvixLibExports::Program = nullptr;
+
+AnsiString A(const QString &Text)
+{
+    return WideToAnsi(Text);
+}
+
+// An export the core has no wrapper for, from the module the wrappers loaded.
+template <typename Fn>
+Fn LoadedExport(const char *Name)
+{
+    if (!LoadDllModule(QString(), OvixLibName))
+        return nullptr;
+    const QByteArray Path = QFile::encodeName(AnsiToWide(FolderText(FolderData.ProgramFolder)) + "dll/OvixLib.so");
+    void *Handle = dlopen(Path.constData(), RTLD_NOW | RTLD_NOLOAD);
+    Fn F = Handle ? reinterpret_cast<Fn>(dlsym(Handle, Name)) : nullptr;
+    if (Handle)
+        dlclose(Handle); // drops only the reference NOLOAD took
+    return F;
+}
+
+int CallPromptSave(int Mode)
+{
+    using TPromptSave = int32_t (*)(const char *, const char *, int32_t);
+    const auto F = LoadedExport<TPromptSave>("PromptSave");
+    return F ? F("Save", "", Mode) : -99;
+}
+
+} // namespace
+
+TEST_F(OvixLibExports, ProcFuncByNameFindsBareNamesCaseInsensitivelyAndEndsThem)
+{
+    // A process with a name of its own: a copy of sleep.
+    // Named after this run, so parallel runs never end each other's probe.
+    const QString Name = QStringLiteral("ovixprobe_%1").arg(QCoreApplication::applicationPid());
+    const QString Exe = Program->filePath(Name);
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), Exe));
+    QFile::setPermissions(Exe, QFile::permissions(Exe) | QFileDevice::ExeOwner);
+    QProcess Probe;
+    Probe.start(Exe, {QStringLiteral("600")});
+    ASSERT_TRUE(Probe.waitForStarted());
+
+    EXPECT_TRUE(DllProcFuncByName(1, A(Name.toUpper())));
+    EXPECT_FALSE(DllProcFuncByName(1, A(Exe)));           // a folder in front: not a bare name
+    EXPECT_FALSE(DllProcFuncByName(3, A(Name)));          // unknown kind
+    EXPECT_TRUE(DllProcFuncByName(2, A(Name + "_none"))); // nothing matched, still true
+    EXPECT_TRUE(DllProcFuncByName(2, A(Name)));
+    ASSERT_TRUE(Probe.waitForFinished(10000));
+    EXPECT_EQ(Probe.exitStatus(), QProcess::CrashExit); // ended by a signal
+    EXPECT_FALSE(DllProcFuncByName(1, A(Name)));
+}
+
+TEST_F(OvixLibExports, SetFuncDegreeGivesTheValueOnOkAndMinus20000OnCancel)
+{
+    {
+        TModalDriver Driver({Then([](QWidget *W) { Find<QSlider>(W, "TrackDegree")->setValue(7); }, "BtnOK")});
+        EXPECT_EQ(DllSetFuncDegree("Blur", -100, 100, 1, 5), 7);
+    }
+    {
+        // Cancel answers -20000 even when that lies inside the range.
+        QString Title;
+        TModalDriver Driver({Then([&](QWidget *W) { Title = Find<QGroupBox>(W, "gbDegree")->title(); }, "BtnCancel")});
+        EXPECT_EQ(DllSetFuncDegree("Blur", -30000, 30000, 1, -5), -20000);
+        EXPECT_EQ(Title, QStringLiteral("模糊度：-5"));
+    }
+}
+
+TEST_F(OvixLibExports, SelPathClassNumbersTakenNamesAndKeepsOneResultText)
+{
+    QDir Root(Program->filePath(QStringLiteral("Card")));
+    Root.mkpath(QStringLiteral("01风景"));
+    Root.mkpath(QStringLiteral("02人物"));
+    QFile Taken(Root.filePath(QStringLiteral("01风景/a.PNG")));
+    ASSERT_TRUE(Taken.open(QIODevice::WriteOnly));
+    Taken.close();
+    const AnsiString Folder = A(Root.path() + '/');
+    auto Pick = [](int Row) {
+        return Then([Row](QWidget *W) { Find<QListWidget>(W, "lbClass")->setCurrentRow(Row); }, "BtnOK");
+    };
+    {
+        TModalDriver Driver({Pick(0)});
+        EXPECT_EQ(AnsiToWide(DllShowSelPathClass("", "", Folder, "a.bmp", "")),
+                  Root.filePath(QStringLiteral("01风景/a1.PNG")));
+    }
+    {
+        QString Message1, Message2;
+        TModalDriver Driver({Click("BtnOK"), ::Message(&Message1),
+                             Then([](QWidget *W) {
+                                 Find<QListWidget>(W, "lbClass")->setCurrentRow(1);
+                                 Find<QLineEdit>(W, "EditFileName")->setText("  ");
+                             }, "BtnOK"),
+                             ::Message(&Message2), Click("BtnCancel")});
+        EXPECT_EQ(DllShowSelPathClass("", "", Folder, "b", "jpg\r\nPNG"), AnsiString());
+        EXPECT_EQ(Message1, QStringLiteral("请选择一个类型！"));
+        EXPECT_EQ(Message2, QStringLiteral("请输入保存文件名！"));
+    }
+    {
+        QString Message;
+        TModalDriver Driver({::Message(&Message)});
+        EXPECT_EQ(DllShowSelPathClass("", "", A(Program->filePath(QStringLiteral("dll/"))), "b", ""), AnsiString());
+        EXPECT_EQ(Message, QStringLiteral("没有可供选择的类型！"));
+    }
+}
+
+TEST_F(OvixLibExports, PromptRemembersOnlyWhatItWasToldTo)
+{
+    auto Tick = [](const char *Button) {
+        return Then([](QWidget *W) { Find<QCheckBox>(W, "cbNotPrompt")->setChecked(true); }, Button);
+    };
+    {
+        TModalDriver Driver({Tick("BtnOK")});
+        EXPECT_EQ(DllShowPrompt("Q", "text", 12, 0), 1);
+    }
+    EXPECT_EQ(DllShowPrompt("Q", "text", 12, 0), 1); // no window
+    EXPECT_EQ(DllShowPrompt("Q", "text", 12, 1), 1); // a remembered OK answers Kind 1 too
+    {
+        TModalDriver Driver({Tick("BtnCancel")});
+        EXPECT_EQ(DllShowPrompt("Q", "text", 13, 0), 2);
+    }
+    EXPECT_EQ(DllShowPrompt("Q", "text", 13, 0), 2);
+    {
+        // A remembered Cancel asks again under Kind 1; Kind 4 offers Yes and No.
+        QString Yes;
+        TModalDriver Driver({Then([&](QWidget *W) { Yes = Find<QAbstractButton>(W, "BtnOK")->text(); }, "BtnOK")});
+        EXPECT_EQ(DllShowPrompt("Q", "text", 13, 1), 1);
+        TModalDriver Driver4({Then([&](QWidget *W) { Yes = Find<QAbstractButton>(W, "BtnOK")->text(); }, "BtnOK")});
+        EXPECT_EQ(DllShowPrompt("Q", "text", 14, 4), 1);
+        EXPECT_EQ(Yes, QStringLiteral("是(&Y)"));
+    }
+}
+
+TEST_F(OvixLibExports, PromptSaveAnswersByModeAndKeepsTheRecycleBox)
+{
+    struct Case {
+        int Mode;
+        bool Tick;
+        const char *Button;
+        int Answer;
+    } Cases[] = {{0, true, "BtnOverwrite", 6}, {1, true, "BtnOverwrite", 1}, {1, false, "BtnOverwrite", 6},
+                 {1, true, "BtnCopy", 20},     {2, true, "BtnNoSave", 7},    {1, true, "BtnCancel", 2}};
+    for (const Case &C : Cases) {
+        bool CopyVisible = true;
+        TModalDriver Driver({Then(
+            [&](QWidget *W) {
+                CopyVisible = Find<QWidget>(W, "BtnCopy")->isVisible();
+                Find<QCheckBox>(W, "cbKeepOri")->setChecked(C.Tick);
+            },
+            C.Button)});
+        EXPECT_EQ(CallPromptSave(C.Mode), C.Answer) << "mode " << C.Mode << " " << C.Button;
+        EXPECT_EQ(CopyVisible, C.Mode != 0);
+        EXPECT_EQ(TmhQuickIni(Ini("Ovix2.ini")).ReadBool("PromptSave", "KeepOri", !C.Tick), C.Tick);
+    }
+}
+
+TEST_F(OvixLibExports, ImageSizeCancelKeepsTheSizeAndStillStoresTheSettings)
+{
+    int W = 1600, H = 1200;
+    {
+        TModalDriver Driver({Then([](QWidget *W) { Find<QRadioButton>(W, "rbCM")->click(); }, "BtnCancel")});
+        EXPECT_EQ(DllShowImageSize(nullptr, "a.jpg", W, H), -1);
+    }
+    EXPECT_EQ(W, 1600);
+    EXPECT_EQ(H, 1200);
+    EXPECT_EQ(TmhQuickIni(Ini("Ovix2.ini")).ReadInteger("ImgSize", "Type", -1), 3);
+    {
+        // Reopened in centimetres, computed from the new picture's size.
+        QString Unit, Width;
+        W = 600;
+        H = 300;
+        TModalDriver Driver({Then(
+            [&](QWidget *Form) {
+                Unit = Find<QLabel>(Form, "Label3")->text();
+                Width = Find<QDoubleSpinBox>(Form, "SpinWidth")->text();
+            },
+            "Button1")});
+        EXPECT_EQ(DllShowImageSize(nullptr, "a.jpg", W, H), -2);
+        EXPECT_EQ(Unit, QStringLiteral("cm"));
+        EXPECT_EQ(Width, QStringLiteral("5.08"));
+        EXPECT_EQ(W, 600);
+    }
+    {
+        TModalDriver Driver({Then(
+            [](QWidget *Form) {
+                Find<QRadioButton>(Form, "rbPixel")->click();
+                Find<QCheckBox>(Form, "cbKeepScale")->setChecked(true);
+                Find<QComboBox>(Form, "cbbConvertType")->setCurrentIndex(1);
+                Find<QDoubleSpinBox>(Form, "SpinWidth")->setValue(300);
+            },
+            "BtnOK")});
+        EXPECT_EQ(DllShowImageSize(nullptr, "a.jpg", W, H), 1);
+        EXPECT_EQ(W, 300);
+        EXPECT_EQ(H, 150);
+    }
+}
+
+TEST_F(OvixLibExports, ImageSizeEstimateAsksTheHostForBothFormats)
+{
+    // The host's estimate needs its saver; without one it reports 0 bytes.
+    QString Text;
+    int W = 100, H = 80;
+    TModalDriver Driver({Click("BtnEvaluate"), ::Message(&Text), Click("BtnCancel")});
+    EXPECT_EQ(DllShowImageSize(nullptr, "a.png", W, H), -1);
+    EXPECT_EQ(Text, QStringLiteral("目标转换尺寸：100 * 80，转换后：\r\n\r\n原格式文件大小：0 Byte\r\nJpeg 文件大小：0 Byte\r\n"));
+}
+
+TEST_F(OvixLibExports, NewImgSetOffersTheStoredSizeAndRefusesAnEmptyHeight)
+{
+    {
+        TmhQuickIni Write(Ini("Ovix.ini"));
+        Write.WriteInteger("NewImage", "Width", 640);
+        Write.WriteInteger("NewImage", "Height", 480);
+        Write.WriteString("NewImage", "BgColor", "clRed");
+    }
+    int W = 0, H = 0;
+    uint32_t Color = 0;
+    QString Offered, Message;
+    TModalDriver Driver({Then(
+                             [&](QWidget *Form) {
+                                 Offered = Find<QLineEdit>(Form, "EditW")->text() + 'x' +
+                                           Find<QLineEdit>(Form, "EditH")->text();
+                                 Find<QLineEdit>(Form, "EditH")->clear();
+                             },
+                             "BtnOK"),
+                         ::Message(&Message),
+                         Then([](QWidget *Form) { Find<QLineEdit>(Form, "EditH")->setText("50"); }, "BtnOK")});
+    EXPECT_TRUE(DllShowNewImgSet(W, H, Color));
+    EXPECT_EQ(Offered, QStringLiteral("640x480"));
+    EXPECT_EQ(Message, QStringLiteral("请输入正确的图片宽度和高度！"));
+    EXPECT_EQ(W, 640);
+    EXPECT_EQ(H, 50);
+    EXPECT_EQ(Color, 0x0000FFu);
+    EXPECT_EQ(TmhQuickIni(Ini("Ovix.ini")).ReadInteger("NewImage", "Height", 0), 50);
+}
+
+TEST_F(OvixLibExports, FeatherCancelAnswersZeroWithoutWriting)
+{
+    {
+        TModalDriver Driver({Click("BtnCancel")});
+        EXPECT_EQ(DllShowSetFeather(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(Ini("Ovix2.ini")));
+    {
+        TModalDriver Driver({Then([](QWidget *W) { Find<QSpinBox>(W, "SpinFeatherValue")->setValue(12); }, "BtnOK")});
+        EXPECT_EQ(DllShowSetFeather(), 12);
+    }
+    EXPECT_EQ(TmhQuickIni(Ini("Ovix2.ini")).ReadInteger("FreeCrop", "FeatherValue", 0), 12);
+}
+
+TEST_F(OvixLibExports, ActiveWallPaperRefusesAMissingFolderAndStoresASwitchOff)
+{
+    {
+        TmhQuickIni Write(Ini("Ovix.ini"));
+        Write.WriteString("ActiveWall", "AciveFolder", A(Program->filePath("gone")));
+        Write.WriteInteger("ActiveWall", "Interval", 45);
+    }
+    QString Shown, Message;
+    {
+        TModalDriver Driver({Then([&](QWidget *W) { Shown = Find<QLineEdit>(W, "EditFolder")->text(); }, "BtnOK"),
+                             ::Message(&Message), Click("BtnCancel")});
+        EXPECT_FALSE(DllShowActiveWallPaper());
+    }
+    EXPECT_EQ(Shown, QString());
+    EXPECT_EQ(Message, QStringLiteral("请选择正确的活动壁纸文件夹！"));
+    {
+        TModalDriver Driver({Then([](QWidget *W) { Find<QCheckBox>(W, "cbActived")->setChecked(false); }, "BtnOK")});
+        EXPECT_TRUE(DllShowActiveWallPaper());
+    }
+    TmhQuickIni Read(Ini("Ovix.ini"));
+    EXPECT_FALSE(Read.ReadBool("ActiveWall", "Actived", true));
+    EXPECT_EQ(Read.ReadInteger("ActiveWall", "Interval", 0), 45);
+}
+
+TEST_F(OvixLibExports, SendEmailOptionsScaleTheSizeOrLeaveEverythingOnCancel)
+{
+    struct Case {
+        QString Percent;
+        int Width, Height;
+    } Cases[] = {{"50", 800, 600}, {"", 1600, 1200}};
+    for (const Case &C : Cases) {
+        bool Original = true;
+        int Quality = 0, W = 1600, H = 1200, Counter = 4;
+        TModalDriver Driver({Then(
+            [&](QWidget *Form) {
+                Find<QRadioButton>(Form, "rbScale")->setChecked(true);
+                Find<QLineEdit>(Form, "EditJpegScale")->setText(C.Percent);
+            },
+            "BtnOK")});
+        EXPECT_TRUE(DllShowSendEmail(Original, Quality, W, H, Counter));
+        EXPECT_FALSE(Original);
+        EXPECT_EQ(Quality, 85);
+        EXPECT_EQ(W, C.Width);
+        EXPECT_EQ(H, C.Height);
+        EXPECT_EQ(Counter, 5);
+    }
+    bool Original = false;
+    int Quality = 1, W = 2, H = 3, Counter = 4;
+    TModalDriver Driver({Click("BtnCancel")});
+    EXPECT_FALSE(DllShowSendEmail(Original, Quality, W, H, Counter));
+    EXPECT_EQ(Quality + W + H + Counter, 10);
+}
+
+TEST_F(OvixLibExports, WheelActStoresTheChoices)
+{
+    int Wheel = 2, Dbl = 0, Click = 0;
+    TModalDriver Driver({Then(
+        [](QWidget *W) {
+            Find<QRadioButton>(W, "rbWheelZoom")->setChecked(true);
+            Find<QRadioButton>(W, "rbDblNone")->setChecked(true);
+        },
+        "BtnOK")});
+    DllPromptWheelAct(Wheel, Dbl, Click);
+    EXPECT_EQ(Wheel, 1);
+    EXPECT_EQ(Dbl, 2);
+    EXPECT_EQ(Click, 0);
+    TmhQuickIni Read(Ini("Ovix.ini"));
+    EXPECT_EQ(Read.ReadInteger("Common", "WheelAct", -1), 1);
+    EXPECT_EQ(Read.ReadInteger("Common", "DblAct", -1), 2);
+    EXPECT_EQ(Read.ReadInteger("Common", "ClickAct", -1), 0);
+}
+
+TEST_F(OvixLibExports, AboutBoxShowsTheShortAndTheFullVersion)
+{
+    QString Version, Build, Title;
+    TModalDriver Driver({Then(
+        [&](QWidget *W) {
+            Version = Find<QLabel>(W, "lblVersion")->text();
+            Build = Find<QLabel>(W, "lblBuild")->text();
+            Title = W->windowTitle();
+        },
+        "OKButton")});
+    DllShowAbout(0, "", "2.0");
+    EXPECT_EQ(Version, QStringLiteral("版本: V2.0"));
+    EXPECT_EQ(Build, QStringLiteral("Build: 2.0"));
+    EXPECT_EQ(Title, QStringLiteral("关于..."));
+}
+
+TEST_F(OvixLibExports, CapNameFormatRefusesForbiddenCharactersAndShowsASample)
+{
+    using TCapName = const char *(*)(const char *, const char *);
+    const auto F = LoadedExport<TCapName>("ShowCapNameFormat");
+    ASSERT_NE(F, nullptr);
+    QString Message, Sample;
+    {
+        TModalDriver Driver({Then([](QWidget *W) { Find<QLineEdit>(W, "EditPrefix")->setText("照片/1"); }, "BtnOK"),
+                             ::Message(&Message), Click("BtnCancel")});
+        EXPECT_EQ(AnsiToWide(F(A("旧").c_str(), ".jpg")), QStringLiteral("旧"));
+    }
+    EXPECT_EQ(Message, QStringLiteral("命名前缀中含有非法字符，如：. , ' \" \\ / ; : < >"));
+    {
+        TModalDriver Driver({Then(
+            [&](QWidget *W) {
+                Find<QLineEdit>(W, "EditPrefix")->setText(" 照片 ");
+                Sample = Find<QLabel>(W, "lblSample")->text();
+            },
+            "BtnOK")});
+        EXPECT_EQ(AnsiToWide(F(A("旧").c_str(), ".jpg")), QStringLiteral("照片"));
+    }
+    EXPECT_EQ(Sample, QStringLiteral("显示样例：照片-00001.jpg"));
+}
+
+TEST_F(OvixLibExports, SendEmailHandsTheFileToTheDesktopMailProgram)
+{
+    // A stand-in mail program first in PATH records its arguments, one a line.
+    const QString Bin = Program->filePath(QStringLiteral("bin"));
+    QDir().mkpath(Bin);
+    const QString Log = Program->filePath(QStringLiteral("mail.log"));
+    QFile Script(Bin + QStringLiteral("/xdg-email"));
+    ASSERT_TRUE(Script.open(QIODevice::WriteOnly));
+    Script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n").arg(Log).toUtf8());
+    Script.close();
+    Script.setPermissions(Script.permissions() | QFileDevice::ExeOwner);
+    const QByteArray OldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(Bin) + ':' + OldPath);
+    DllSendEmail(A(Program->filePath(QStringLiteral("照片 1.jpg"))));
+    qputenv("PATH", OldPath);
+    QFile Read(Log);
+    ASSERT_TRUE(Read.open(QIODevice::ReadOnly));
+    const QStringList Args = QString::fromUtf8(Read.readAll()).split('\n');
+    EXPECT_EQ(Args.value(0), QStringLiteral("--utf8"));
+    EXPECT_EQ(Args.value(1), QStringLiteral("--subject"));
+    EXPECT_EQ(Args.value(2), QStringLiteral("Ovix 图片发送"));
+    EXPECT_EQ(Args.value(3), QStringLiteral("--body"));
+    EXPECT_EQ(Args.value(4), QStringLiteral("\r")); // the body starts with two line breaks
+    const int Attach = Args.indexOf(QStringLiteral("--attach"));
+    ASSERT_GT(Attach, 0);
+    EXPECT_EQ(Args.value(Attach + 1), Program->filePath(QStringLiteral("照片 1.jpg")));
+    EXPECT_FALSE(Args.contains(QStringLiteral("--")));
+}
+
+TEST_F(OvixLibExports, PartsServedElsewhereRefuseQuietly)
+{
+    EXPECT_FALSE(DllShowMoveFolder(0));
+    DllShowPluginManage();
+    DllShowSlideSetup();
+    DllShowCreateSlideAvi("job.ini");
+}
+
+TEST_F(OvixLibExports, DialogsBelongToTheHostWindowAndUnloadingLeavesItIntact)
+{
+    QWidget Host;
+    Host.setWindowTitle(QStringLiteral("host"));
+    Host.show();
+    Host.activateWindow();
+    QApplication::setActiveWindow(&Host);
+    QWidget *Parent = nullptr;
+    {
+        TModalDriver Driver({Then([&](QWidget *W) { Parent = W->parentWidget(); }, "OKButton")});
+        DllShowAbout(0, "", "1.0");
+    }
+    EXPECT_EQ(Parent, &Host);
+    FreeDllModule();
+    EXPECT_TRUE(Host.isVisible());
+    EXPECT_FALSE(DllShowMoveFolder(0)); // loaded again on demand
+}
+
+TEST_F(OvixLibExports, MissingModuleGivesTheWrappersDefaults)
+{
+    FreeDllModule();
+    const TWindowFolder Saved = FolderData;
+    QTemporaryDir Empty;
+    SetFolderText(FolderData.ProgramFolder, A(Empty.path() + '/'));
+    QStringList Shown;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Shown << Text;
+        return QMessageBox::Ok;
+    });
+    EXPECT_EQ(DllSetFuncDegree("x", 0, 10, 1, 5), -2000);
+    EXPECT_EQ(DllShowPrompt("c", "t", 1, 0), 2);
+    EXPECT_EQ(DllShowSelPathClass("", "", "/", "a", ""), AnsiString());
+    int W = 10, H = 20;
+    EXPECT_EQ(DllShowImageSize(nullptr, "a.jpg", W, H), -1);
+    EXPECT_EQ(W + H, 30);
+    SetMessageBoxHook({});
+    FolderData = Saved;
+    EXPECT_EQ(Shown.size(), 4); // each call tries to load the module again
+    EXPECT_EQ(Shown.value(0), QStringLiteral("无法加载库组件，请检查是否正常安装Ovix！"));
+}
