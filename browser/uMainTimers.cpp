@@ -9,10 +9,8 @@
 
 bool TfmMain::IsOnlinePage() const
 {
-    // Page 1 with online search, or page 2; the search page's mode comes with the
-    // search page, which starts in online mode.
     const int Page = PageFolder->currentIndex();
-    return Page == 1 || Page == 2;
+    return (Page == 1 && IsOnlineSearch()) || Page == 2;
 }
 
 void TfmMain::tpTimerTimer(TLMDTimerPool *Sender, int Ident, int Counter)
