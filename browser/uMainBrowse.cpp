@@ -230,8 +230,10 @@ void TfmMain::ConnectBrowseHandlers()
     MyFileLB->OnFreeNode = [this](TCustomVirtualExplorerListviewEx *, TExplorerNode *Node) {
         MyFileLBFreeNode(Node);
     };
+    // The list also reports focus moves; only a selected entry is previewed.
     MyFileLB->OnChange = [this](TCustomVirtualExplorerListviewEx *Sender, TExplorerNode *Node) {
-        MyFileLBChange(Sender, Node);
+        if (!Node || MyFileLB->Selected(Node))
+            MyFileLBChange(Sender, Node);
     };
     MyFileLB->OnDblClick = [this](TCustomVirtualExplorerListviewEx *) { FileLBDblClick(); };
     MyFileLB->OnKeyAction = [this](TCustomVirtualExplorerListviewEx *, int &Key, Qt::KeyboardModifiers,
@@ -910,8 +912,14 @@ void TfmMain::MyFileLBChange(QObject *Sender, TExplorerNode *Node)
                                .arg(FrameImageView1->GetPictureHeight()),
                            Date);
         }
-    } else
+    } else {
+        // The texts of a file that cannot be shown stay; only the preview is cleared.
+        TExplorerNode *Kept = CurrentNode;
+        ClearPreview();
+        CurrentNode = Kept;
         SetStatusTexts(Info.fileName(), FormatSizeText(Info.size()), QString(), DateText(Info.lastModified()));
+        return;
+    }
 
     if (!FrameImageView1->IsEmpty()) {
         MainPanelCalls.UpdateHistogram();
