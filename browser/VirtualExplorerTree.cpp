@@ -49,6 +49,12 @@ TVirtualExplorerTree::TVirtualExplorerTree(QWidget *Parent, bool ShowFiles)
     setSortingEnabled(true);
     sortByColumn(0, Qt::AscendingOrder);
     setUniformRowHeights(true);
+    // Folders are read in the background: the selected item is brought into
+    // view again once its parents have been read.
+    connect(FModel, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (currentIndex().isValid())
+            scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
     SetRootFolder(QStringLiteral("/"));
 }
 
@@ -85,7 +91,7 @@ bool TVirtualExplorerTree::BrowseTo(const QString &Path)
     for (QModelIndex P = I.parent(); P.isValid(); P = P.parent())
         expand(P);
     setCurrentIndex(I);
-    scrollTo(I);
+    scrollTo(I, QAbstractItemView::PositionAtCenter);
     return true;
 }
 

@@ -17,8 +17,14 @@ void TfmMain::tpTimerTimer(TLMDTimerPool *Sender, int Ident, int Counter)
 {
     Q_UNUSED(Counter);
     switch (Ident) {
-    case 11:
     case 12:
+        // The view window's pacing step comes with the view window.
+        if (IsOnlinePage()) {
+            OnlineCalls.OnlineTimer(Ident);
+            MyFileLBChange(nullptr, nullptr);
+        }
+        break;
+    case 11:
     case 13:
     case 16:
         if (IsOnlinePage())

@@ -493,3 +493,37 @@ TEST(PreviewFrame, VolumeMarkSetsTheWaveVolume)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BrowseFixture, FinishedDownloadsComeIntoThePreview)
+{
+    Create();
+    Main->PageFolder->setCurrentIndex(1);
+    ASSERT_TRUE(Main->IsOnlinePage());
+    const QString Cache = Dir.path() + "/searchcache";
+    QDir().mkpath(Cache);
+    WriteBlocks(Cache + "/gb_cat.jpg", 64, 48);
+    Main->AwaitedFile = Cache + "/gb_cat.jpg";
+    Main->PreviewTitle = "猫";
+
+    // A download of another picture is dropped.
+    Main->DownloadedFile = Cache + "/gb_dog.jpg";
+    Main->tpTimerTimer(nullptr, 12, 0);
+    EXPECT_TRUE(Main->FrameImageView1->IsEmpty());
+
+    Main->DownloadedFile = Main->AwaitedFile;
+    Main->tpTimerTimer(nullptr, 12, 0);
+    EXPECT_EQ(Main->FrameImageView1->FileName, Main->AwaitedFile);
+    EXPECT_EQ(Main->Panel_1->text(), "猫");
+    EXPECT_EQ(Main->Panel_3->text(), "64x48");
+
+    // The big picture is missing: the small one ("b" becomes "s") is shown instead.
+    WriteBlocks(Cache + "/gs_bird.jpg", 32, 24);
+    Main->AwaitedFile = Main->DownloadedFile = Cache + "/gb_bird.jpg";
+    Main->tpTimerTimer(nullptr, 12, 0);
+    EXPECT_EQ(Main->Panel_1->text(), "大图下载失败");
+    EXPECT_EQ(Main->Panel_3->text(), "32x24");
+}
+
+} // namespace
