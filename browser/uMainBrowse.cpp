@@ -369,6 +369,10 @@ void TfmMain::PageFolderChange(QObject *Sender)
     }
     OnlineCalls.ClearSearchRunFlags();
 
+    // Local pages take drops and renames in the list; the online pages do not.
+    const int Shell = toAcceptOLEDrop | toEditable;
+    MyFileLB->SetOptions(IsLocalFilePage() ? MyFileLB->Options() | Shell : MyFileLB->Options() & ~Shell);
+
     switch (Page) {
     case 0:
         Cache.AutoSave = true;
