@@ -179,6 +179,8 @@ void TfmMain::CreateControls()
     ::SetTag(tBtnRefresh, 0);
     OperateLayout->addWidget(Bar);
     ToolsLayout->addWidget(PanelFileOperate);
+    // The tool row keeps its height when a page hides the buttons.
+    PanelTools->setMinimumHeight(Bar->sizeHint().height() + 4);
     VETComboBox = Named(new QComboBox(PanelTools), "VETComboBox");
     VETComboBox->setEditable(true);
     VETComboBox->setMinimumWidth(300);

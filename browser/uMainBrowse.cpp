@@ -326,8 +326,9 @@ void TfmMain::BrowseList(const QString &Folder)
     if (Folder.isEmpty())
         return;
     MyFileLB->SetActive(true);
-    if (MyFileLB->RootFolder() != QDir::cleanPath(Folder))
-        MyFileLB->BrowseTo(Folder);
+    // A folder that is not there shows an empty list, not the last one.
+    if (MyFileLB->RootFolder() != QDir::cleanPath(Folder) && !MyFileLB->BrowseTo(Folder))
+        MyFileLB->Clear();
 }
 
 void TfmMain::LinkTreeToList(TVirtualExplorerTree *Tree)

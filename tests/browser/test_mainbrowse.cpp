@@ -527,3 +527,38 @@ TEST_F(BrowseFixture, FinishedDownloadsComeIntoThePreview)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BrowseFixture, SavingBackAsksForANameWhenTheTypeCannotBeWritten)
+{
+    Create();
+    TBitmap Picture;
+    Blocks(Picture, 8, 4);
+    QStringList Asked, Messages;
+    QString Answer;
+    ViewWindowCalls.PromptSaveAsName = [&](const QString &Name) {
+        Asked << Name;
+        return Answer;
+    };
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Messages << Text;
+        return QMessageBox::Ok;
+    });
+    const QString Psd = Pics() + "/layers.psd";
+    EXPECT_FALSE(Main->SaveEditedPicture(Psd, &Picture)); // cancelled
+    Answer = Pics() + "/layers.pcd";
+    EXPECT_FALSE(Main->SaveEditedPicture(Psd, &Picture));
+    EXPECT_EQ(Messages, QStringList{"不支持保存的文件格式！"});
+    EXPECT_FALSE(QFile::exists(Answer));
+    Answer = Pics() + "/layers.png";
+    EXPECT_TRUE(Main->SaveEditedPicture(Psd, &Picture));
+    EXPECT_TRUE(QFile::exists(Answer));
+    EXPECT_EQ(Asked.size(), 3);
+    // A type the program writes is written over in place, without asking.
+    EXPECT_TRUE(Main->SaveEditedPicture(Pics() + "/direct.bmp", &Picture));
+    EXPECT_TRUE(QFile::exists(Pics() + "/direct.bmp"));
+    EXPECT_EQ(Asked.size(), 3);
+}
+
+} // namespace
