@@ -4,9 +4,25 @@
 // honest behaviour meanwhile (nothing happens, or "not available"). The serving part
 // replaces the entries at start-up; tests replace them to observe the calls.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
+class TBitmap;
+
+// One result of the online image search.
+struct TSearchResultItem {
+    QString RefererUrl; // up to 255 characters
+    QString ImageUrl;   // up to 255 characters
+    QString Title;      // up to 50 characters
+    QString LocalName;  // the small picture's cache name
+};
+// One photo of a web album.
+struct TWebAlbumPhotoItem {
+    QString Title;    // up to 50 characters
+    QString PhotoUrl; // up to 200 characters
+    QString UserId, AlbumId, PicId, Access;
+};
 
 // The shared dialogs library (OvixLib) through its wrappers.
 struct TOvixLibCalls {
@@ -20,6 +36,8 @@ struct TOvixLibCalls {
     // True while a library dialog is up (single-instance requests are refused then).
     std::function<bool()> DllLoaded = [] { return false; };
     std::function<void()> FreeDllModule = [] {};
+    // The rotating-wallpaper dialog.
+    std::function<void()> DllShowActiveWallPaper = [] {};
 };
 extern TOvixLibCalls OvixLibCalls;
 
@@ -56,6 +74,45 @@ struct TOnlineCalls {
     // Online-page actions of the timer pool (11 search plug-ins, 12/13 downloads,
     // 16 result page, 31 album selection).
     std::function<void(int Ident)> OnlineTimer = [](int) {};
+
+    // ---- the search and web-album pages of the main window ----
+    // Result Index of the online search: false when the slot is empty.
+    std::function<bool(int Index, TSearchResultItem &Item)> SearchResult = [](int, TSearchResultItem &) {
+        return false;
+    };
+    std::function<int()> SearchResultCount = [] { return 0; };
+    // The big picture's cache name of a result (file name only).
+    std::function<QString(int Index)> SearchBigCacheName = [](int) { return QString(); };
+    // Starts the download of a result's big picture; its end arms timer 12.
+    std::function<void(int Index, const QString &Url, const QString &CacheFile)> StartSearchDownload =
+        [](int, const QString &, const QString &) {};
+    // The photo of a web-album list entry and its big picture's cache file.
+    std::function<bool(int Entry, TWebAlbumPhotoItem &Photo, QString &CacheFile)> WebAlbumPhotoFile =
+        [](int, TWebAlbumPhotoItem &, QString &) { return false; };
+    // Local names of the web-album photos, in list order.
+    std::function<QStringList()> WebAlbumPhotoNames = [] { return QStringList(); };
+    // The full-size page of a photo (album plug-in); empty when unavailable.
+    std::function<QString(const TWebAlbumPhotoItem &Photo)> PhotoOriUrl = [](const TWebAlbumPhotoItem &) {
+        return QString();
+    };
+    std::function<void(int Entry, const QString &Url, const QString &CacheFile)> StartWebAlbumPhoto =
+        [](int, const QString &, const QString &) {};
+    std::function<void()> CreateWebAlbumLists = [] {};
+    // The web-album workers' run flags (covers, thumbnails).
+    std::function<void(bool Covers, bool Thumbs)> SetWebAlbumRunFlags = [](bool, bool) {};
+    std::function<void()> ClearSearchRunFlags = [] {};
+    // Opens a page in the embedded browser of the search page.
+    std::function<void(const QString &Url)> OpenSearchPage = [](const QString &) {};
+    std::function<bool()> LoggedIn = [] { return false; };
+    // Asks for the login through the portal's signing page; true when logged in then.
+    std::function<bool(int Tag)> OpenSignedPortalPage = [](int) { return false; };
+    // Chooses the album and upload width; false when cancelled.
+    std::function<bool(int &AlbumId, int &Width)> ShowSelWebAlbumDialog = [](int &, int &) { return false; };
+    std::function<void(const QStringList &Files, int AlbumId, int Width)> UploadPictures =
+        [](const QStringList &, int, int) {};
+    // Advertisement pictures of the preview (the next one when due; the wait picture).
+    std::function<void()> ShowNextAdPicture = [] {};
+    std::function<void()> ShowAdWaitPicture = [] {};
 };
 extern TOnlineCalls OnlineCalls;
 
@@ -74,6 +131,20 @@ struct TViewWindowCalls {
     // Builds the Photoshop-filter menu (start-up thread).
     std::function<void()> BuildFilterMenu = [] {};
     std::function<void()> Free = [] {};
+    // The view window drops a file from its list.
+    std::function<void(const QString &FileName)> DeleteFileFromList = [](const QString &) {};
+    // Its list rebuilt from the browsed files.
+    std::function<void(const QStringList &Files)> SetFileList = [](const QStringList &) {};
+    // Deferred actions (3: a single click on the preview): Run after DelayMs
+    // unless stopped. The default runs it on a timer of its own.
+    std::function<void(int Action, int DelayMs, std::function<void()> Run)> PostTimerAction;
+    std::function<void(int Action)> StopTimerAction;
+    std::function<bool(int Action)> TimerActionPending;
+    // The picture as the desktop's wallpaper (0 centre, 1 tile, 2 stretch).
+    std::function<void(const TBitmap &Picture, int Style)> SetAsWallpaper = [](const TBitmap &, int) {};
+    // Asks for another name to save under; empty when cancelled.
+    std::function<QString(const QString &FileName)> PromptSaveAsName = [](const QString &) { return QString(); };
+    TViewWindowCalls();
 };
 extern TViewWindowCalls ViewWindowCalls;
 // 1: the user asked to quit the program (owned by the view window).
@@ -89,3 +160,21 @@ struct TAssociationCalls {
     std::function<void(int Page)> ShowSetupDialog = [](int) {};
 };
 extern TAssociationCalls AssociationCalls;
+
+// The main window's panels built elsewhere: properties, histogram, local search.
+struct TMainPanelCalls {
+    std::function<void()> UpdateHistogram = [] {};
+    std::function<void()> HideHistogram = [] {};
+    std::function<void(int Page)> NotebookPropertyPageChanged = [](int) {};
+    std::function<void(bool FromCode)> LoadSearchSettings = [](bool) {};
+};
+extern TMainPanelCalls MainPanelCalls;
+
+// Favourites: shortcut files are symbolic links in the favourites folder.
+struct TFavoriteCalls {
+    std::function<bool(const QString &FileName)> IsShortcutFile;
+    // The shortcut's target; empty when it cannot be resolved.
+    std::function<QString(const QString &FileName)> ResolveShortcut;
+    TFavoriteCalls();
+};
+extern TFavoriteCalls FavoriteCalls;

@@ -1,6 +1,7 @@
 #include "browser/uMain.h"
 
 #include "browser/MainSeams.h"
+#include "browser/uArchiveEntries.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uMainStart.h"
 #include "core/uZyBaseLib.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,6 +78,11 @@ TfmMain::TfmMain(QWidget *Parent) : TForm(Parent)
 
 TfmMain::~TfmMain()
 {
+    if (ArchiveEntrySource() == &ProgramArchiveEntries())
+        SetArchiveEntrySource(nullptr);
+    // Entries leaving with the list no longer reach this window.
+    MyFileLB->OnFreeNode = nullptr;
+    MyFileLB->OnChange = nullptr;
     if (fmMain == this)
         fmMain = nullptr;
 }
@@ -172,7 +179,16 @@ void TfmMain::CreateControls()
     ::SetTag(tBtnRefresh, 0);
     OperateLayout->addWidget(Bar);
     ToolsLayout->addWidget(PanelFileOperate);
-    ToolsLayout->addStretch(1);
+    // The tool row keeps its height when a page hides the buttons.
+    PanelTools->setMinimumHeight(Bar->sizeHint().height() + 4);
+    VETComboBox = Named(new QComboBox(PanelTools), "VETComboBox");
+    VETComboBox->setEditable(true);
+    VETComboBox->setMinimumWidth(300);
+    VETComboBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ToolsLayout->addWidget(VETComboBox, 1);
+    lblSearchOriHTML = Named(new QLabel(QStringLiteral("| 原图网页 | URL | 外链代码"), PanelTools), "lblSearchOriHTML");
+    lblSearchOriHTML->hide();
+    ToolsLayout->addWidget(lblSearchOriHTML);
     PanelAd = NamedPanel("PanelAd", Client);
     TopRow->addWidget(PanelTools, 1);
     TopRow->addWidget(PanelAd);
@@ -185,28 +201,13 @@ void TfmMain::CreateControls()
     auto *LeftSplit = static_cast<QSplitter *>(PanelLeft);
     LeftSplit->setChildrenCollapsible(false);
     PageFolder = Named(new QTabWidget(LeftSplit), "PageFolder");
-    VET = NamedPanel("VET", PageFolder);
-    nbSearch = NamedPanel("nbSearch", PageFolder);
-    PanelWebAlbum = NamedPanel("PanelWebAlbum", PageFolder);
-    auto *FavoritePage = NamedPanel("TabFavorite", PageFolder);
-    auto *FavoriteLayout = new QVBoxLayout(FavoritePage);
-    FavoriteLayout->setContentsMargins(0, 0, 0, 0);
-    VETSystem = NamedPanel("VETSystem", FavoritePage);
-    VETFavorite = NamedPanel("VETFavorite", FavoritePage);
-    FavoriteLayout->addWidget(VETSystem);
-    FavoriteLayout->addWidget(VETFavorite, 1);
-    PageFolder->addTab(VET, QStringLiteral("文件夹"));
-    PageFolder->addTab(nbSearch, QStringLiteral("搜图"));
-    PageFolder->addTab(PanelWebAlbum, QStringLiteral("网店相册"));
-    PageFolder->addTab(FavoritePage, QStringLiteral("收藏夹"));
-    PanelView = NamedPanel("PanelView", LeftSplit);
-    PanelView->setAutoFillBackground(true);
-    PanelView->setMinimumHeight(50);
+    CreateBrowseControls();
     LeftSplit->addWidget(PageFolder);
     LeftSplit->addWidget(PanelView);
     LeftSplit->setStretchFactor(0, 1);
 
     MyFileLB = Named(new TVirtualExplorerListviewEx(bsSkinSplitter1), "MyFileLB");
+    MyFileLB->SetActive(false);
     PanelProperty = NamedPanel("PanelProperty", bsSkinSplitter1);
     PanelProperty->setMinimumWidth(200);
     PanelProperty->hide();
@@ -233,6 +234,7 @@ void TfmMain::CreateControls()
     tbThumbSize->setFixedWidth(140);
     Status->addPermanentWidget(tbThumbSize);
 
+    ConnectBrowseHandlers();
     tpTimer = Named(new TLMDTimerPool(this), "tpTimer");
     tpTimer->OnTimer = [this](TLMDTimerPool *Sender, int Ident, int Counter) { tpTimerTimer(Sender, Ident, Counter); };
 }
@@ -315,13 +317,15 @@ void TfmMain::FormCreate()
     FFolderHistory = QStringList{OvixConfig.BrowseFolder};
     FFolderHistoryIndex = 0;
     const int Page = StartPath.isEmpty() && OvixConfig.BrowRunFolderType == 2 ? 3 : 0;
-    if (PageFolder->currentIndex() != Page)
-        PageFolder->setCurrentIndex(Page);
-
     FrontForm = this;
     ListReady = true;
-    if (Page == 0 && StartNavigation && !OvixConfig.BrowseFolder.isEmpty())
-        MyFileLB->BrowseTo(OvixConfig.BrowseFolder);
+    PrepareFavorites();
+    SetArchiveEntrySource(&ProgramArchiveEntries());
+    PageFolder->blockSignals(true);
+    PageFolder->setCurrentIndex(Page);
+    PageFolder->blockSignals(false);
+    // A favourites start opens the remembered favourite as a user's switch does.
+    PageFolderChange(Page == 3 ? PageFolder : nullptr);
 
     if (MainRect.width() != 0)
         setGeometry(MainRect);
@@ -344,8 +348,14 @@ void TfmMain::CreateTimers()
 
 void TfmMain::EnablePreview(bool Preview)
 {
-    // The preview of the list's first entry comes with the preview frame.
-    Q_UNUSED(Preview);
+    CurrentNode = nullptr;
+    if (!Preview)
+        return;
+    TExplorerNode *Node = MyFileLB->FocusedNode();
+    if (!Node && MyFileLB->RootChildCount() > 0)
+        Node = MyFileLB->GetChildByIndex(0);
+    if (Node)
+        MyFileLBChange(MyFileLB, Node);
 }
 
 void TfmMain::BtnExitClick()

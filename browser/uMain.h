@@ -13,9 +13,25 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <QFileInfo>
 #include <functional>
 
 class QAction;
+class QPainter;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QToolButton;
+class TBitmap;
+class TFrameImageView;
+class TVirtualExplorerTree;
+struct TExplorerNode;
+struct TNamespace;
+class TCustomVirtualExplorerListviewEx;
 class QActionGroup;
 class QLabel;
 class QMenu;
@@ -67,6 +83,64 @@ public:
     const QStringList &FolderHistory() const { return FFolderHistory; }
     int FolderHistoryIndex() const { return FFolderHistoryIndex; }
 
+    // ---- folder pages, file list, preview and opening (uMainBrowse.cpp) ----
+    void PageFolderChange(QObject *Sender);
+    void rgSearchTypeWebClick();
+    void rgAlbumViewClick();
+    void VETChange(TVirtualExplorerTree *Sender);
+    void tBtnBackClick(QObject *Sender);
+    void VETKeyAction(TVirtualExplorerTree *Sender, int Key, bool &DoDefault);
+    void PrepareFavorites();
+    void VETFavoriteEnumFolder(const QFileInfo &Info, bool &Allow);
+    void VETFavoriteClick();
+    void VETSystemClick(QObject *Sender);
+    void MenuFavoriteClick();
+    void BuildFavoritesMenu(QMenu *Menu, const QString &Folder);
+    void FavoriteMenuItemClick(QAction *Item);
+    void MyFileLBEnumFolder(const TNamespace &NS, bool &Allow);
+    void MyFileLBFreeNode(TExplorerNode *Node);
+    void MyFileLBChange(QObject *Sender, TExplorerNode *Node);
+    void FileLBDblClick();
+    void MyFileLBKeyAction(int Key, bool &DoDefault);
+    void tbThumbSizeChange();
+    void tbThumbSizeChanged();
+    void MyFileLBThumbsDrawBefore(QPainter *Canvas, const QRect &ImageRect, const QRect &DetailsRect);
+    void MenuRefreshClick(QObject *Sender);
+    void NSetWallPaperCenterClick(QAction *Sender);
+    void N25Click();
+    void MenuActiveWallPaperClick();
+    void PanelViewMouseUp();
+    void PopMoreWebAlbumFolderClick(QObject *Sender);
+    void MenuHelpsClick() {}
+
+    void ClearPreview();
+    void SetStatusTexts(const QString &Name, const QString &Size, const QString &Dimensions, const QString &Date,
+                        const QString &Ignored = QString());
+    void SetStatusCount(int Count);
+    void SetStatusPosition(int Position, int Total);
+    void ShowPictureInfo(const QString &EntryName, const QString &ArchiveName, int Width, int Height,
+                         int EntrySize, int EntryDate);
+    void GetFileListNodeIndex(TExplorerNode *Node, int &Index, int &FileIndex) const;
+    QString GetFileListNodeName(TExplorerNode *Node) const;
+    void CollectBrowsedFiles(QStringList &Files) const;
+    void GetFileListFileIndex(const QString &Name, int &Index, int &FileIndex) const;
+    int FindSearchImageIndex(const QString &CacheFile) const;
+    int GetWebAlbumPhotoIndex(const QString &CacheFile) const;
+    void LinkTreeToList(TVirtualExplorerTree *Tree);
+    void UnlinkAndClearFileList();
+    void UpdateToolButtons();
+    QString GetFileListFolder() const;
+    bool SaveEditedPicture(const QString &FileName, TBitmap *Bitmap);
+    // Search page mode: online (true) or local.
+    bool IsOnlineSearch() const;
+    bool IsLocalFilePage() const;
+    // The argument list OvixQView gets for an archive entry.
+    static QStringList QViewArguments(const QString &Archive, int Entry);
+    // Starts a program with an argument list (OvixQView); replaceable by tests.
+    std::function<bool(const QString &Program, const QStringList &Arguments)> StartProgram;
+    // Opens a file with the desktop's default application; replaceable by tests.
+    std::function<bool(const QString &FileName)> OpenWithDesktop;
+
     // ---- settings applied to the window ----
     void ApplyLayoutSettings();
     void ApplyViewSettings();
@@ -91,6 +165,10 @@ public:
     bool StartNavigation = true;
     bool ListReady = false;
     QWidget *FrontForm = nullptr;
+    TExplorerNode *CurrentNode = nullptr;
+    QString PreviewTitle;
+    QString AwaitedFile;
+    QString DownloadedFile;
 
     // ---- controls ----
     QMenu *MenuFile = nullptr, *MenuEdit = nullptr, *MenuView = nullptr, *MenuSlide = nullptr,
@@ -104,10 +182,25 @@ public:
     QSplitter *bsSkinSplitter1 = nullptr, *SplitterRight = nullptr;
     QWidget *PanelLeft = nullptr;
     QTabWidget *PageFolder = nullptr;
-    QWidget *VET = nullptr, *nbSearch = nullptr, *PanelWebAlbum = nullptr, *VETSystem = nullptr,
-            *VETFavorite = nullptr;
+    TVirtualExplorerTree *VET = nullptr, *VETFavorite = nullptr;
+    QComboBox *VETComboBox = nullptr;
+    QStackedWidget *nbSearch = nullptr;
+    QRadioButton *rgSearchTypeWeb = nullptr, *rgSearchTypeLocal = nullptr;
+    QLabel *OvixBrowser = nullptr;
+    QLineEdit *EditSearchFile = nullptr;
+    QWidget *PanelWebAlbum = nullptr;
+    QLineEdit *EditWebAlbumUser = nullptr;
+    QListWidget *lvWebAlbumFolder = nullptr;
+    QPushButton *BtnWebAlbumUpload = nullptr;
+    QListWidget *VETSystem = nullptr;
     TVirtualExplorerListviewEx *MyFileLB = nullptr;
-    QWidget *PanelView = nullptr, *PanelProperty = nullptr;
+    QWidget *PanelView = nullptr, *PanelProperty = nullptr, *pbBack = nullptr;
+    TFrameImageView *FrameImageView1 = nullptr;
+    QLabel *lblSearchOriHTML = nullptr;
+    QMenu *PopupPreview = nullptr;
+    QAction *NSetWallPaperCenter = nullptr, *NSetWallPaperTile = nullptr, *NSetWallPaperStretch = nullptr,
+            *N25 = nullptr, *MenuActiveWallPaper = nullptr, *MenuUploadSelected = nullptr,
+            *MenuUploadFolder = nullptr;
     QLabel *Panel_0 = nullptr, *Panel_1 = nullptr, *Panel_2 = nullptr, *Panel_3 = nullptr, *Panel_4 = nullptr;
     QSlider *tbThumbSize = nullptr;
     QWidget *PanelPromptBigImg = nullptr;
@@ -126,6 +219,13 @@ private:
     void CreateMenus();
     void CreateTimers();
     void ReadUserFolders();
+    void CreateBrowseControls();
+    void ConnectBrowseHandlers();
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void BrowseList(const QString &Folder);
+    QString SmallPictureName(const QString &BigName) const;
+    TVirtualExplorerTree *FLinkedTree = nullptr;
+    bool FThumbSliderHinted = false;
     int FRememberedLeftWidth = 310;
     QStringList FFolderHistory;
     int FFolderHistoryIndex = 0;

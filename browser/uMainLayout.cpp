@@ -1,6 +1,7 @@
 // The settings applied to the main window: panel sizes, the left panel, the file-list
 // filter and view style, the EXIF panel.
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "browser/uFrameImageView.h"
 #include "browser/uMain.h"
 #include "core/uZyConfig.h"
 
@@ -29,6 +30,10 @@ void TfmMain::ApplyViewSettings()
     SetViewStyle(ViewPicture);
     // The preview frame's maximum width (510) plus 20.
     PanelLeft->setMaximumWidth(530);
+    TFrameFlash *Flash = FrameImageView1->FrameFlash1;
+    QObject::disconnect(Flash->NExit, &QAction::triggered, this, nullptr);
+    connect(Flash->NExit, &QAction::triggered, this, [this] { BtnExitClick(); });
+    Flash->Active = true;
     if (OvixConfig.BrowProperty)
         MenuPropertyClick();
 }

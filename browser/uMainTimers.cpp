@@ -9,18 +9,22 @@
 
 bool TfmMain::IsOnlinePage() const
 {
-    // Page 1 with online search, or page 2; the search page's mode comes with the
-    // search page, which starts in online mode.
     const int Page = PageFolder->currentIndex();
-    return Page == 1 || Page == 2;
+    return (Page == 1 && IsOnlineSearch()) || Page == 2;
 }
 
 void TfmMain::tpTimerTimer(TLMDTimerPool *Sender, int Ident, int Counter)
 {
     Q_UNUSED(Counter);
     switch (Ident) {
-    case 11:
     case 12:
+        // The view window's pacing step comes with the view window.
+        if (IsOnlinePage()) {
+            OnlineCalls.OnlineTimer(Ident);
+            MyFileLBChange(nullptr, nullptr);
+        }
+        break;
+    case 11:
     case 13:
     case 16:
         if (IsOnlinePage())

@@ -393,6 +393,24 @@ bool TCustomVirtualExplorerListviewEx::BrowseTo(const QString &Folder)
     return true;
 }
 
+void TCustomVirtualExplorerListviewEx::Clear()
+{
+    if (FThumbThread)
+        FThumbThread->ClearRequests(this);
+    for (auto &Node : FNodes)
+        FreeNodeEvent(Node.get());
+    FListView->Updating = true;
+    FTreeModel->beginResetModel();
+    FNodes.clear();
+    FTreeModel->endResetModel();
+    FCutPaths.clear();
+    FRoot.clear();
+    FWatcher->SetFolder(QString());
+    FListView->OwnerData()->SetItemCount(0);
+    FListView->Updating = false;
+    RepaintList();
+}
+
 void TCustomVirtualExplorerListviewEx::BrowseToParent()
 {
     if (FRoot.isEmpty())
@@ -419,6 +437,8 @@ void TCustomVirtualExplorerListviewEx::RebuildRootNamespace()
     FListView->Updating = true;
     if (FThumbThread)
         FThumbThread->ClearRequests(this);
+    for (auto &Node : FNodes)
+        FreeNodeEvent(Node.get());
     std::vector<TNamespace> Items = EnumerateRoot();
     FTreeModel->beginResetModel();
     FNodes.clear();
@@ -506,6 +526,7 @@ void TCustomVirtualExplorerListviewEx::RemoveNodeAt(int Index)
     if (FThumbThread)
         FThumbThread->ClearRequests(this, Node);
     FCutPaths.remove(Node->NS.FullPath);
+    FreeNodeEvent(Node);
     FTreeModel->beginRemoveRows(QModelIndex(), Index, Index);
     FNodes.erase(FNodes.begin() + Index);
     FTreeModel->endRemoveRows();
@@ -526,6 +547,12 @@ void TCustomVirtualExplorerListviewEx::StructureChanged(bool ChildDeleted)
     RepaintList();
 }
 
+void TCustomVirtualExplorerListviewEx::FreeNodeEvent(TExplorerNode *Node)
+{
+    if (OnFreeNode && !FDestroying)
+        OnFreeNode(this, Node);
+}
+
 void TCustomVirtualExplorerListviewEx::RefreshFolder()
 {
     if (FRoot.isEmpty() || !FActive)
@@ -538,7 +565,11 @@ void TCustomVirtualExplorerListviewEx::RefreshFolder()
         BrowseTo(Dir.absolutePath());
         return;
     }
+    FShownPaths.clear();
+    for (auto &N : FNodes)
+        FShownPaths.insert(N->NS.FullPath);
     std::vector<TNamespace> Items = EnumerateRoot();
+    FShownPaths.clear();
     QHash<QString, int> Current;
     for (size_t i = 0; i < Items.size(); ++i)
         Current.insert(Items[i].FullPath, int(i));
@@ -578,6 +609,8 @@ void TCustomVirtualExplorerListviewEx::RefreshFolder()
             continue;
         }
         const QString OldExt = Node->NS.Extension();
+        // The old name leaves the list; the new one was enumerated as new.
+        FreeNodeEvent(Node);
         if (FThumbThread)
             FThumbThread->ClearRequests(this, Node);
         FCutPaths.remove(Node->NS.FullPath);

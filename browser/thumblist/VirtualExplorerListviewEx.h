@@ -208,6 +208,8 @@ public:
     std::function<void(TThumbsCache *, const QString &, QStringList &, bool &)> OnThumbsCacheLoad, OnThumbsCacheSave;
     // Host filter of the folder's entries; Allow false leaves an entry out.
     std::function<void(TCustomVirtualExplorerListviewEx *, const TNamespace &, bool &)> OnEnumFolder;
+    // An entry leaves the list (removed, renamed away, or the list is re-read).
+    std::function<void(TCustomVirtualExplorerListviewEx *, TExplorerNode *)> OnFreeNode;
     // Tree events, raised for both views with this control as sender.
     std::function<void(TCustomVirtualExplorerListviewEx *, TExplorerNode *)> OnChange;
     std::function<void(TCustomVirtualExplorerListviewEx *, int, Qt::KeyboardModifiers)> OnKeyDown;
@@ -261,6 +263,8 @@ public:
     // and its cache. False when the folder cannot be read (nothing changes).
     bool BrowseTo(const QString &Folder);
     void BrowseToParent();
+    // Empties the list: no folder, no entries.
+    void Clear();
     // Reads the folder again, keeping nodes (and their thumbnails) of entries
     // that are still there; entries added, removed and renamed on disk become
     // row changes, so selection and focus stay on their items.
@@ -268,6 +272,9 @@ public:
     // Re-reads the folder from scratch (F5, Loaded).
     void RebuildRootNamespace();
     int RootChildCount() const { return int(FNodes.size()); }
+    // While a refresh enumerates the folder again: whether the path is already
+    // an entry (its OnEnumFolder is then not a new entry).
+    bool IsShownPath(const QString &Path) const { return FShownPaths.contains(Path); }
     TExplorerNode *GetChildByIndex(int Index) const;
     int IndexOfNode(const TExplorerNode *Node) const;
     TExplorerNode *FocusedNode() const;
@@ -405,6 +412,8 @@ private:
     TOLEListview *FListView;
     TFolderWatcher *FWatcher;
     QSet<QString> FCutPaths;
+    QSet<QString> FShownPaths;
+    void FreeNodeEvent(TExplorerNode *Node);
     mutable QHash<QString, QIcon> FIconCache;
     bool FDestroying = false;
     bool FStyleSet = false;

@@ -179,3 +179,33 @@ int ExtractArchive(const QString &Archive, const QString &DestDir, const QByteAr
             *Names << Item.Name;
     }
 }
+
+bool ReadArchiveEntry(const QString &Archive, const QString &Name, QByteArray &Data, int64_t MaxBytes)
+{
+    Data.clear();
+    TReader Reader = Open(Archive, {}, nullptr);
+    if (!Reader)
+        return false;
+    archive_entry *Entry = nullptr;
+    for (;;) {
+        const int R = archive_read_next_header(Reader.get(), &Entry);
+        if (R == ARCHIVE_EOF || R < ARCHIVE_WARN)
+            return false;
+        const TArchiveItem Item = ItemOf(Entry);
+        if (!Item.Regular || Item.Name != Name)
+            continue;
+        if (Item.Size > MaxBytes)
+            return false;
+        char Buffer[64 * 1024];
+        for (;;) {
+            const la_ssize_t N = archive_read_data(Reader.get(), Buffer, sizeof Buffer);
+            if (N < 0 || Data.size() + N > MaxBytes) {
+                Data.clear();
+                return false;
+            }
+            if (N == 0)
+                return true;
+            Data.append(Buffer, qsizetype(N));
+        }
+    }
+}

@@ -37,5 +37,9 @@ int ExtractArchive(const QString &Archive, const QString &DestDir, const QByteAr
                    const TArchivePasswordEvent &OnPassword, const TArchiveVisit &Select,
                    QStringList *Names = nullptr);
 
+// The bytes of the first regular entry named Name (as listed), at most MaxBytes.
+// False when the archive cannot be read, the entry is missing, damaged or larger.
+bool ReadArchiveEntry(const QString &Archive, const QString &Name, QByteArray &Data, int64_t MaxBytes);
+
 // True when the name is relative and has no ".." step ('\' counts as '/').
 bool IsSafeArchiveName(const QString &Name);

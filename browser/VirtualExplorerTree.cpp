@@ -1,0 +1,146 @@
+#include "browser/VirtualExplorerTree.h"
+
+#include "platform/files/ShellItems.h"
+
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QSortFilterProxyModel>
+
+class TExplorerTreeFilter : public QSortFilterProxyModel {
+public:
+    explicit TExplorerTreeFilter(TVirtualExplorerTree *Tree) : QSortFilterProxyModel(Tree), FTree(Tree) {}
+
+protected:
+    bool filterAcceptsRow(int Row, const QModelIndex &Parent) const override
+    {
+        const QModelIndex I = FTree->FModel->index(Row, 0, Parent);
+        const QFileInfo Info = FTree->FModel->fileInfo(I);
+        // Folders above the root stay, so the root can be reached.
+        const QString Path = Info.absoluteFilePath();
+        if (FTree->FRoot != QLatin1String("/") && !Path.startsWith(FTree->FRoot) &&
+            FTree->FRoot.startsWith(Path))
+            return true;
+        bool Allow = true;
+        if (FTree->OnEnumFolder)
+            FTree->OnEnumFolder(FTree, Info, Allow);
+        return Allow;
+    }
+
+private:
+    TVirtualExplorerTree *FTree;
+};
+
+TVirtualExplorerTree::TVirtualExplorerTree(QWidget *Parent, bool ShowFiles)
+    : QTreeView(Parent), FModel(new QFileSystemModel(this)), FProxy(new TExplorerTreeFilter(this))
+{
+    QDir::Filters Filters = QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives;
+    if (ShowFiles)
+        Filters |= QDir::Files | QDir::System;
+    FModel->setFilter(Filters);
+    FModel->setReadOnly(true);
+    FProxy->setSourceModel(FModel);
+    FProxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+    setModel(FProxy);
+    for (int Column = 1; Column < FModel->columnCount(); ++Column)
+        hideColumn(Column);
+    header()->hide();
+    setSortingEnabled(true);
+    sortByColumn(0, Qt::AscendingOrder);
+    setUniformRowHeights(true);
+    // Folders are read in the background: the selected item is brought into
+    // view again once its parents have been read.
+    connect(FModel, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (currentIndex().isValid())
+            scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
+    SetRootFolder(QStringLiteral("/"));
+}
+
+TVirtualExplorerTree::~TVirtualExplorerTree() = default;
+
+void TVirtualExplorerTree::SetRootFolder(const QString &Folder)
+{
+    QString Root = Folder.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(QDir(Folder).absolutePath());
+    FRoot = Root;
+    const QModelIndex Source = FModel->setRootPath(Root);
+    FProxy->invalidate();
+    setRootIndex(FProxy->mapFromSource(Root == QLatin1String("/") ? FModel->index(Root).parent() : Source));
+    if (Root == QLatin1String("/"))
+        setRootIndex(QModelIndex());
+}
+
+QString TVirtualExplorerTree::SelectedPath() const
+{
+    const QModelIndex I = currentIndex();
+    if (!I.isValid() || !selectionModel()->isSelected(I))
+        return QString();
+    return FModel->filePath(FProxy->mapToSource(I));
+}
+
+bool TVirtualExplorerTree::BrowseTo(const QString &Path)
+{
+    const QString Clean = QDir::cleanPath(QDir(Path).absolutePath());
+    const QModelIndex Source = FModel->index(Clean);
+    if (!Source.isValid())
+        return false;
+    const QModelIndex I = FProxy->mapFromSource(Source);
+    if (!I.isValid())
+        return false;
+    for (QModelIndex P = I.parent(); P.isValid(); P = P.parent())
+        expand(P);
+    setCurrentIndex(I);
+    scrollTo(I, QAbstractItemView::PositionAtCenter);
+    return true;
+}
+
+void TVirtualExplorerTree::RefreshTree()
+{
+    const QString Selected = SelectedPath();
+    FProxy->invalidate();
+    if (!Selected.isEmpty())
+        BrowseTo(Selected);
+}
+
+void TVirtualExplorerTree::FullExpand()
+{
+    expandAll();
+}
+
+void TVirtualExplorerTree::InvalidateFilter()
+{
+    FProxy->invalidate();
+}
+
+void TVirtualExplorerTree::currentChanged(const QModelIndex &Current, const QModelIndex &Previous)
+{
+    QTreeView::currentChanged(Current, Previous);
+    if (Current.isValid() && OnChange)
+        OnChange(this);
+}
+
+void TVirtualExplorerTree::mouseReleaseEvent(QMouseEvent *Event)
+{
+    QTreeView::mouseReleaseEvent(Event);
+    if (OnClick)
+        OnClick(this);
+}
+
+void TVirtualExplorerTree::keyPressEvent(QKeyEvent *Event)
+{
+    bool DoDefault = true;
+    if (OnKeyAction) {
+        const int Key = Event->key() == Qt::Key_Delete ? 46 : Event->key() == Qt::Key_Return ? 13 : Event->key();
+        OnKeyAction(this, Key, DoDefault);
+    }
+    if (!DoDefault)
+        return;
+    if (Event->key() == Qt::Key_Delete) {
+        const QString Path = SelectedPath();
+        if (!Path.isEmpty())
+            TrashItems({Path});
+        return;
+    }
+    QTreeView::keyPressEvent(Event);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// A folder tree over the file system: the folder page's tree and the
+// favourites tree. Entries are folders; a host filter (OnEnumFolder) may admit
+// files too and refuse any entry. Selecting an item raises OnChange.
+#include <QFileInfo>
+#include <QTreeView>
+#include <functional>
+
+class QFileSystemModel;
+class QSortFilterProxyModel;
+class TExplorerTreeFilter;
+
+class TVirtualExplorerTree : public QTreeView {
+    Q_OBJECT
+public:
+    // ShowFiles: files are enumerated too (the host filter decides).
+    explicit TVirtualExplorerTree(QWidget *Parent = nullptr, bool ShowFiles = false);
+    ~TVirtualExplorerTree() override;
+
+    // The tree's root folder ("/" when empty).
+    void SetRootFolder(const QString &Folder);
+    QString RootFolder() const { return FRoot; }
+    // The selected item's path; empty when none.
+    QString SelectedPath() const;
+    // Expands to Path and selects it (raising OnChange); false when it is not in the tree.
+    bool BrowseTo(const QString &Path);
+    // Re-reads the tree from the file system.
+    void RefreshTree();
+    void FullExpand();
+    // Re-applies the host filter.
+    void InvalidateFilter();
+
+    std::function<void(TVirtualExplorerTree *)> OnChange;
+    std::function<void(TVirtualExplorerTree *)> OnClick;
+    // Allow false leaves the entry out.
+    std::function<void(TVirtualExplorerTree *, const QFileInfo &, bool &)> OnEnumFolder;
+    // DoDefault false forbids the tree's own action for the key (Delete: to the trash).
+    std::function<void(TVirtualExplorerTree *, int, bool &)> OnKeyAction;
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override;
+    void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+
+private:
+    friend class TExplorerTreeFilter;
+    QFileSystemModel *FModel;
+    TExplorerTreeFilter *FProxy;
+    QString FRoot;
+};

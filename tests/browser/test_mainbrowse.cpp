@@ -1,0 +1,564 @@
+// The browsing core of the main window: pages, history, the list's filter,
+// the preview with its status texts, and opening files.
+#include "browser/MainSeams.h"
+#include "browser/VirtualExplorerTree.h"
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "browser/uArchiveEntries.h"
+#include "browser/uFrameImageView.h"
+#include "browser/uMain.h"
+#include "browser/uMainStart.h"
+#include "browser_support.h"
+#include "../core/test_picture_files.h"
+#include "core/uZyBaseLib.h"
+#include "core/uZyConfig.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "platform/classes/Registry.h"
+#include "platform/graphics/Bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QRadioButton>
+#include <QProcess>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+using picturefiles::Blocks;
+using picturefiles::WritePicture;
+
+void WriteBlocks(const QString &Path, int W, int H)
+{
+    TBitmap B;
+    Blocks(B, W, H);
+    ASSERT_TRUE(WritePicture(B, Path)) << Path.toStdString();
+}
+
+// A zip of the given files of Folder, made by bsdtar; fails the test when missing.
+void MakeZip(const QString &Folder, const QString &Zip, const QStringList &Names)
+{
+    QProcess Tool;
+    Tool.setWorkingDirectory(Folder);
+    Tool.start("bsdtar", QStringList{"--format", "zip", "-cf", Zip} + Names);
+    ASSERT_TRUE(Tool.waitForStarted(10000)) << "bsdtar (libarchive-tools) is needed";
+    ASSERT_TRUE(Tool.waitForFinished(60000));
+    ASSERT_EQ(Tool.exitCode(), 0);
+}
+
+struct BrowseFixture : ::testing::Test {
+    QTemporaryDir Dir;
+    std::unique_ptr<TfmMain> Main;
+    QList<int> ViewIndexes;
+    QStringList ViewList;
+    QList<QStringList> Started;
+    QStringList DesktopOpened;
+
+    QString Pics() const { return Dir.path() + "/pics"; }
+
+    void SetUp() override
+    {
+        TRegistry::SetStoreFolder(Dir.path() + "/registry");
+        SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + "/"));
+        SetFolderText(FolderData.DocumentsFolder, WideToAnsiPath(Dir.path() + "/docs"));
+        QDir().mkpath(Pics() + "/sub");
+        OvixConfig = TOvixConfig();
+        OvixConfig.BrowseFolder = Pics();
+        MyViewContent = TMyViewContent();
+        StartPath.clear();
+        ViewWindowCalls.ShowViewWindow = [this](int Index, const QString &) {
+            ViewIndexes << Index;
+            return true;
+        };
+        ViewWindowCalls.SetFileList = [this](const QStringList &Files) { ViewList = Files; };
+    }
+    void Create()
+    {
+        Main = std::make_unique<TfmMain>();
+        Main->FormCreate();
+        Main->StartProgram = [this](const QString &Program, const QStringList &Args) {
+            Started << (QStringList{Program} + Args);
+            return true;
+        };
+        Main->OpenWithDesktop = [this](const QString &Name) {
+            DesktopOpened << Name;
+            return true;
+        };
+        Main->resize(1000, 700);
+    }
+    void TearDown() override
+    {
+        Main.reset();
+        ViewWindowCalls = TViewWindowCalls();
+        TRegistry::SetStoreFolder(QString());
+        for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder})
+            Field[0] = 0;
+        SetMessageBoxHook({});
+    }
+    QStringList Names() const
+    {
+        QStringList N;
+        for (int i = 0; i < Main->MyFileLB->RootChildCount(); ++i)
+            N << Main->MyFileLB->GetChildByIndex(i)->NS.NameInFolder;
+        return N;
+    }
+    TExplorerNode *Node(const QString &Name) const
+    {
+        for (int i = 0; i < Main->MyFileLB->RootChildCount(); ++i)
+            if (Main->MyFileLB->GetChildByIndex(i)->NS.NameInFolder == Name)
+                return Main->MyFileLB->GetChildByIndex(i);
+        return nullptr;
+    }
+    void Select(const QString &Name) { Main->MyFileLBChange(Main->MyFileLB, Node(Name)); }
+};
+
+TEST_F(BrowseFixture, FilterDecidesWhatTheListShowsAndCounts)
+{
+    WriteFile(Pics() + "/a.tga");
+    WriteFile(Pics() + "/b.jpg");
+    WriteFile(Pics() + "/c.txt");
+    WriteFile(Pics() + "/d.zip");
+    const struct {
+        int DirThumb;
+        QStringList Shown;
+        int Files;
+    } Cases[] = {
+        {2, {"b.jpg"}, 1},                            // 查看常用格式
+        {1, {"b.jpg", "a.tga", "d.zip"}, 3},          // 所有支持格式
+        {0, {"sub", "b.jpg", "a.tga", "d.zip"}, 3},   // 查看完整目录
+    };
+    Create();
+    for (const auto &C : Cases) {
+        QAction *Filter = C.DirThumb == 2 ? Main->MenuViewDirCommon
+                          : C.DirThumb == 1 ? Main->MenuViewDirSupported
+                                            : Main->MenuViewDirAll;
+        Filter->trigger();
+        QStringList Shown = Names();
+        EXPECT_EQ(Shown, C.Shown) << C.DirThumb;
+        EXPECT_EQ(MyViewContent.ListCount, C.Files) << C.DirThumb;
+        EXPECT_EQ(Main->Panel_0->text(), QString::number(C.Files));
+    }
+    // A refresh keeps the count; a file gone on disk leaves it.
+    Main->MenuRefreshClick(Main->MenuRefresh);
+    EXPECT_EQ(MyViewContent.ListCount, 3);
+    QFile::remove(Pics() + "/a.tga");
+    Main->MenuRefreshClick(Main->tBtnRefresh);
+    EXPECT_EQ(MyViewContent.ListCount, 2);
+    EXPECT_EQ(Main->Panel_0->text(), "2");
+}
+
+TEST_F(BrowseFixture, HistoryRecordsFoldersOnceAndSkipsVirtualNames)
+{
+    Create();
+    const QString Start = Main->FolderHistory().value(0);
+    // Each row: a folder added, then the expected history tail and position.
+    const struct {
+        QString Folder;
+        bool AddToHistory;
+        QStringList Tail;
+        int Index;
+    } Cases[] = {
+        {"/x", true, {"/x"}, 1},
+        {"/x", true, {"/x"}, 1},        // never twice in a row
+        {":ctrl", true, {"/x"}, 1},     // virtual folder
+        {"", true, {"/x"}, 1},
+        {"/y", false, {"/x"}, 1},       // a history jump: not recorded, once
+        {"/y", true, {"/x", "/y"}, 2},
+        {"/x", true, {"/x", "/y", "/x"}, 3},
+    };
+    for (const auto &C : Cases) {
+        Main->AddToHistory = C.AddToHistory;
+        Main->AddFolderToHistory(C.Folder);
+        EXPECT_EQ(Main->FolderHistory().mid(1), C.Tail) << C.Folder.toStdString();
+        EXPECT_EQ(Main->FolderHistoryIndex(), C.Index);
+        EXPECT_TRUE(Main->AddToHistory);
+    }
+    EXPECT_EQ(Start, Pics());
+}
+
+TEST_F(BrowseFixture, BackForwardAndUpMoveThroughTheHistory)
+{
+    for (const char *Sub : {"a", "b", "c", "d"})
+        QDir().mkpath(Pics() + "/" + Sub);
+    Create();
+    ASSERT_EQ(Main->MyFileLB->RootFolder(), Pics());
+    for (const char *Sub : {"a", "b", "c"})
+        ASSERT_TRUE(Main->VET->BrowseTo(Pics() + "/" + Sub));
+    EXPECT_EQ(Main->FolderHistory(), QStringList({Pics(), Pics() + "/a", Pics() + "/b", Pics() + "/c"}));
+    EXPECT_EQ(Main->MyFileLB->RootFolder(), Pics() + "/c");
+
+    Main->tBtnBackClick(Main->tBtnBack);
+    Main->tBtnBackClick(Main->tBtnBack);
+    EXPECT_EQ(Main->FolderHistoryIndex(), 1);
+    EXPECT_EQ(Main->MyFileLB->RootFolder(), Pics() + "/a");
+    EXPECT_EQ(Main->FolderHistory().size(), 4); // jumps record nothing
+    Main->tBtnBackClick(Main->tBtnBack);
+    Main->tBtnBackClick(Main->tBtnBack); // at the first entry: nothing
+    EXPECT_EQ(Main->FolderHistoryIndex(), 0);
+    EXPECT_EQ(Main->MyFileLB->RootFolder(), Pics());
+    Main->tBtnBackClick(Main->tBtnForward);
+    EXPECT_EQ(Main->MyFileLB->RootFolder(), Pics() + "/a");
+
+    // A new folder after going back drops the forward entries.
+    ASSERT_TRUE(Main->VET->BrowseTo(Pics() + "/d"));
+    EXPECT_EQ(Main->FolderHistory(), QStringList({Pics(), Pics() + "/a", Pics() + "/d"}));
+    Main->tBtnBackClick(Main->tBtnForward); // at the last entry: nothing
+    EXPECT_EQ(Main->FolderHistoryIndex(), 2);
+
+    Main->tBtnBackClick(Main->tBtnUp);
+    EXPECT_EQ(Main->MyFileLB->RootFolder(), Pics());
+    EXPECT_EQ(Main->FolderHistory().last(), Pics());
+}
+
+TEST_F(BrowseFixture, DeletingAFolderInTheTreeDropsItFromTheHistory)
+{
+    QDir().mkpath(Pics() + "/gone");
+    Create();
+    ASSERT_TRUE(Main->VET->BrowseTo(Pics() + "/gone"));
+    ASSERT_EQ(Main->FolderHistoryIndex(), 1);
+    SetMessageBoxHook([](QMessageBox::Icon, const QString &, QMessageBox::StandardButtons) { return QMessageBox::Cancel; });
+    bool DoDefault = true;
+    Main->VETKeyAction(Main->VET, 46, DoDefault);
+    EXPECT_FALSE(DoDefault);
+    EXPECT_EQ(Main->FolderHistory().size(), 2);
+    SetMessageBoxHook([](QMessageBox::Icon, const QString &, QMessageBox::StandardButtons) { return QMessageBox::Ok; });
+    DoDefault = true;
+    Main->VETKeyAction(Main->VET, 46, DoDefault);
+    EXPECT_TRUE(DoDefault);
+    EXPECT_EQ(Main->FolderHistory(), QStringList{Pics()});
+    EXPECT_EQ(Main->FolderHistoryIndex(), 0);
+}
+
+TEST_F(BrowseFixture, PreviewFillsTheStatusBarAndKeepsItWhileSelectionGrows)
+{
+    WriteBlocks(Pics() + "/big.jpg", 2040, 1600);
+    WriteBlocks(Pics() + "/small.png", 40, 20);
+    WriteFile(Pics() + "/broken.jpg", "not a picture");
+    Create();
+    ASSERT_EQ(MyViewContent.ListCount, 3);
+    Main->FrameImageView1->SetMaxViewWidth(510);
+    Main->FrameImageView1->SetMaxViewHeight(800);
+
+    Select("big.jpg");
+    EXPECT_EQ(Main->Panel_0->text(), "1/3");
+    EXPECT_EQ(Main->Panel_1->text(), "big.jpg");
+    EXPECT_EQ(Main->Panel_3->text(), "2040x1600");
+    EXPECT_FALSE(Main->Panel_2->text().isEmpty());
+    EXPECT_EQ(Main->Panel_4->text(),
+              QFileInfo(Pics() + "/big.jpg").lastModified().toString("yyyy-MM-dd hh:mm:ss"));
+    // r = 4: a quarter-size decode; the full size is kept.
+    EXPECT_EQ(Main->FrameImageView1->HeldWidth(), 510);
+    EXPECT_EQ(Main->FrameImageView1->GetPictureWidth(), 2040);
+
+    // Extending the selection keeps the shown file.
+    Main->MyFileLB->SetSelected(Node("big.jpg"), true);
+    Select("small.png");
+    EXPECT_EQ(Main->Panel_1->text(), "big.jpg");
+    Main->MyFileLB->ClearSelection();
+
+    // A file that cannot be shown still has its name, size and date.
+    Select("broken.jpg");
+    EXPECT_EQ(Main->Panel_1->text(), "broken.jpg");
+    EXPECT_TRUE(Main->Panel_3->text().isEmpty());
+    EXPECT_FALSE(Main->Panel_4->text().isEmpty());
+    EXPECT_TRUE(Main->FrameImageView1->IsEmpty());
+
+    Select("small.png");
+    EXPECT_EQ(Main->Panel_0->text(), "3/3");
+    EXPECT_EQ(Main->Panel_3->text(), "40x20");
+    Main->ClearPreview();
+    for (QLabel *Panel : {Main->Panel_1, Main->Panel_2, Main->Panel_3, Main->Panel_4})
+        EXPECT_TRUE(Panel->text().isEmpty());
+    EXPECT_EQ(Main->CurrentNode, nullptr);
+}
+
+TEST_F(BrowseFixture, DoubleClickAndEnterOpenTheViewWindowAtTheKeptFilesPlace)
+{
+    WriteBlocks(Pics() + "/a.jpg", 16, 8);
+    WriteBlocks(Pics() + "/c.png", 16, 8);
+    WriteBlocks(Pics() + "/b.jpg", 16, 8);
+    MakeZip(Pics(), Pics() + "/b0.zip", {"a.jpg"});
+    Create();
+    // Folders and archives are not in the view window's list.
+    Select("c.png");
+    Main->FileLBDblClick();
+    ASSERT_EQ(ViewIndexes.size(), 1);
+    QStringList Kept;
+    Main->CollectBrowsedFiles(Kept);
+    EXPECT_EQ(ViewList, Kept);
+    EXPECT_EQ(ViewList.size(), 3);
+    EXPECT_EQ(ViewList.value(ViewIndexes[0]), Pics() + "/c.png");
+
+    bool DoDefault = true;
+    Select("a.jpg");
+    Main->MyFileLBKeyAction(Qt::Key_Return, DoDefault);
+    EXPECT_FALSE(DoDefault); // the preview has a file: the list's own action is off
+    ASSERT_EQ(ViewIndexes.size(), 2);
+    EXPECT_EQ(ViewList.value(ViewIndexes[1]), Pics() + "/a.jpg");
+
+    // Backspace is the list's own except on the web-album page; Delete needs a selection.
+    DoDefault = true;
+    Main->MyFileLBKeyAction(Qt::Key_Backspace, DoDefault);
+    EXPECT_TRUE(DoDefault);
+    Main->MyFileLB->ClearSelection();
+    Main->MyFileLBKeyAction(Qt::Key_Delete, DoDefault);
+    EXPECT_FALSE(DoDefault);
+}
+
+TEST_F(BrowseFixture, ArchiveEntriesStepByClickAndOpenInTheQuickViewer)
+{
+    QDir().mkpath(Dir.path() + "/zsrc");
+    WriteBlocks(Dir.path() + "/zsrc/一.jpg", 30, 20);
+    WriteBlocks(Dir.path() + "/zsrc/二.png", 40, 30);
+    WriteBlocks(Dir.path() + "/zsrc/三.bmp", 50, 40);
+    WriteFile(Dir.path() + "/zsrc/readme.txt");
+    MakeZip(Dir.path() + "/zsrc", Pics() + "/包.zip", {"一.jpg", "二.png", "readme.txt", "三.bmp"});
+    Create();
+    Select("包.zip");
+    TFrameImageView &V = *Main->FrameImageView1;
+    ASSERT_TRUE(V.isZip());
+    EXPECT_EQ(V.FrameCount, 3);
+    EXPECT_EQ(Main->Panel_1->text(), "一.jpg / 包.zip");
+    EXPECT_EQ(Main->Panel_3->text(), "30x20");
+    const QStringList Hints = {"1/3", "2/3", "3/3", "1/3"};
+    const QStringList Sizes = {"30x20", "40x30", "50x40", "30x20"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(V.HintShown());
+        EXPECT_TRUE(V.HintText().contains(QStringLiteral("当前显示第%1张").arg(Hints[i]))) << V.HintText().toStdString();
+        EXPECT_EQ(Main->Panel_3->text(), Sizes[i]);
+        EXPECT_EQ(V.FileName, Pics() + "/包.zip");
+        V.Image1Click();
+    }
+    // Second entry shown: the quick viewer gets the archive and the entry as arguments.
+    EXPECT_EQ(V.FrameIndex, 1);
+    Main->FileLBDblClick();
+    ASSERT_EQ(Started.size(), 1);
+    EXPECT_EQ(Started[0], QStringList({Dir.path() + "/OvixQView", Pics() + "/包.zip", "1"}));
+    EXPECT_TRUE(ViewIndexes.isEmpty());
+
+    // The thumbnail worker's archive source lists and reads the same entries.
+    TZyArchiveEntrySource Source;
+    EXPECT_EQ(Source.ListPictureEntries(Pics() + "/包.zip", 2), QStringList({"一.jpg", "二.png"}));
+    QByteArray Data;
+    ASSERT_TRUE(Source.ReadEntry(Pics() + "/包.zip", "二.png", Data, 1 << 20));
+    EXPECT_EQ(Data, picturefiles::ReadBytes(Dir.path() + "/zsrc/二.png"));
+    EXPECT_FALSE(Source.ReadEntry(Pics() + "/包.zip", "二.png", Data, 10));
+    EXPECT_FALSE(Source.ReadEntry(Pics() + "/包.zip", "none.png", Data, 1 << 20));
+}
+
+TEST_F(BrowseFixture, WithoutAPreviewOnlyUnknownTypesGoToTheDesktop)
+{
+    WriteFile(Pics() + "/notes.xyz");
+    WriteFile(Pics() + "/broken.jpg", "not a picture");
+    Create();
+    // Unknown types are listed only when a host filter admits them.
+    Main->MyFileLB->OnEnumFolder = nullptr;
+    Main->MyFileLB->RebuildRootNamespace();
+    for (const QString Name : {"broken.jpg", "notes.xyz"}) {
+        Select(Name);
+        Main->MyFileLB->SetSelected(Node(Name), true);
+        bool DoDefault = true;
+        Main->MyFileLBKeyAction(Qt::Key_Enter, DoDefault);
+        EXPECT_TRUE(DoDefault);
+        Main->MyFileLB->ClearSelection();
+    }
+    EXPECT_EQ(DesktopOpened, QStringList{Pics() + "/notes.xyz"});
+    EXPECT_TRUE(ViewIndexes.isEmpty());
+}
+
+TEST_F(BrowseFixture, ThumbnailSliderHintAndStoredSize)
+{
+    Create();
+    for (const auto &[Value, Hint] : {std::pair{160, "缩略图 160 * 120"}, std::pair{150, "缩略图 150 * 112"}}) {
+        Main->tbThumbSize->setValue(Value);
+        EXPECT_EQ(Main->tbThumbSize->toolTip(), QString::fromUtf8(Hint));
+        EXPECT_EQ(Main->MyFileLB->ThumbsOptions().Width(), Value);
+    }
+    TRegistry Registry;
+    Registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(Registry.OpenKeyReadOnly("Software\\Varnel\\Ovix"));
+    EXPECT_EQ(Registry.ReadInteger("ThumbSize"), 150);
+}
+
+TEST_F(BrowseFixture, PagesShowTheirControlsAndTheFavouritesPageOpensMyPictures)
+{
+    WriteFile(Pics() + "/a.jpg");
+    Create();
+    EXPECT_TRUE(Main->MyFileLB->Active());
+    Main->PageFolder->setCurrentIndex(1);
+    EXPECT_EQ(Main->MyFileLB->RootChildCount(), 0);
+    EXPECT_EQ(MyViewContent.ListCount, 0);
+    EXPECT_TRUE(Main->IsOnlinePage());
+    EXPECT_FALSE(Main->lblSearchOriHTML->isHidden());
+    EXPECT_TRUE(Main->tBtnBack->isVisible() == false);
+    Main->rgSearchTypeLocal->setChecked(true);
+    EXPECT_FALSE(Main->IsOnlinePage());
+
+    OvixConfig.BrowRunFavorite.clear();
+    Main->PageFolder->setCurrentIndex(3);
+    EXPECT_EQ(OvixConfig.BrowRunFavorite, GetSpecialFolderW(CSIDL_MYPICTURES));
+    EXPECT_TRUE(Main->lblSearchOriHTML->isHidden());
+
+    // A favourite is a link to a folder; the favourites tree lists it.
+    const QString Favorites = AnsiToWide(FolderText(FolderData.FavoritesFolder));
+    ASSERT_TRUE(QFile::link(Pics(), Favorites + "/图片"));
+    Main->VETFavorite->SetRootFolder(Favorites);
+    ASSERT_TRUE(Main->VETFavorite->BrowseTo(Favorites + "/图片"));
+    Main->VETFavoriteClick();
+    EXPECT_EQ(Main->MyFileLB->RootFolder(), Pics());
+    EXPECT_EQ(OvixConfig.BrowRunFavorite, Favorites + "/图片");
+    // The favourites menu lists it too.
+    Main->MenuFavoriteClick();
+    ASSERT_FALSE(Main->MenuFavorite->actions().isEmpty());
+    EXPECT_EQ(Main->MenuFavorite->actions().last()->text(), "图片");
+}
+
+TEST(PreviewFrame, JpegScaleByTheBoxRatio)
+{
+    const struct {
+        int W, H, Scale;
+    } Cases[] = {
+        {1019, 800, 1}, {1020, 800, 2}, {2039, 800, 2}, {2040, 800, 3},
+        {4000, 3000, 3}, {4079, 100, 3}, {4080, 100, 4}, {6000, 4000, 4}, {500, 6400, 4},
+    };
+    for (const auto &C : Cases)
+        EXPECT_EQ(PreviewJpegScale(C.W, C.H, 510, 800), C.Scale) << C.W << "x" << C.H;
+}
+
+TEST(PreviewFrame, FitsThePictureIntoThePanelWithoutEnlarging)
+{
+    TFrameImageView V;
+    const struct {
+        int PanelW, PanelH, PicW, PicH;
+        QRect Bounds;
+    } Cases[] = {
+        {100, 50, 800, 600, QRect(20, 3, 59, 44)},
+        {100, 200, 800, 600, QRect(3, 65, 94, 70)},
+        {300, 300, 40, 20, QRect(130, 140, 40, 20)},
+    };
+    for (const auto &C : Cases) {
+        V.PanelWidth = C.PanelW;
+        V.PanelHeight = C.PanelH;
+        V.PictureWidth = C.PicW;
+        V.PictureHeight = C.PicH;
+        V.FitToPanel();
+        EXPECT_EQ(V.geometry(), C.Bounds) << C.PanelW << "x" << C.PanelH;
+    }
+}
+
+TEST(PreviewFrame, MultiFrameTiffStepsAndMoviesReportNoFrames)
+{
+    QTemporaryDir Dir;
+    TBitmap B;
+    Blocks(B, 24, 16);
+    ASSERT_TRUE(picturefiles::WriteMultiPage(B, Dir.filePath("p.tif"), 3));
+    TFrameImageView V;
+    ASSERT_TRUE(V.ShowFile(Dir.filePath("p.tif")));
+    EXPECT_EQ(V.FrameCount, 3);
+    EXPECT_TRUE(V.HintText().contains("1/3"));
+    V.Image1Click();
+    EXPECT_EQ(V.FrameIndex, 1);
+    EXPECT_TRUE(V.HintText().contains("2/3"));
+
+    WriteFile(Dir.filePath("m.swf"), "FWS");
+    ASSERT_TRUE(V.ShowFile(Dir.filePath("m.swf")));
+    EXPECT_EQ(V.FrameCount, 0);
+    EXPECT_EQ(V.TypeCode, 0);
+    EXPECT_EQ(V.FrameFlash1->TotalFrames(), 0);
+    EXPECT_TRUE(V.FrameFlash1->LabelNoPlayer->text().contains("m.swf"));
+    EXPECT_FALSE(V.IsEmpty());
+    V.Clear();
+    EXPECT_TRUE(V.IsEmpty());
+    EXPECT_TRUE(V.FrameFlash1->isHidden());
+}
+
+TEST(PreviewFrame, VolumeMarkSetsTheWaveVolume)
+{
+    TFrameFlash F;
+    // 36 of 73 pixels sets 49 %; the device word reads back as 48 % (truncated twice).
+    F.VolImgMouseDown(Qt::LeftButton, 36);
+    EXPECT_EQ(GetWaveVolume(), 48);
+    SetWaveVolume(49);
+    EXPECT_EQ(GetWaveVolume(), 48);
+    F.VolImgMouseDown(Qt::RightButton, 10);
+    EXPECT_EQ(GetWaveVolume(), 48);
+    SetWaveVolume(100);
+    EXPECT_EQ(GetWaveVolume(), 100);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowseFixture, FinishedDownloadsComeIntoThePreview)
+{
+    Create();
+    Main->PageFolder->setCurrentIndex(1);
+    ASSERT_TRUE(Main->IsOnlinePage());
+    const QString Cache = Dir.path() + "/searchcache";
+    QDir().mkpath(Cache);
+    WriteBlocks(Cache + "/gb_cat.jpg", 64, 48);
+    Main->AwaitedFile = Cache + "/gb_cat.jpg";
+    Main->PreviewTitle = "猫";
+
+    // A download of another picture is dropped.
+    Main->DownloadedFile = Cache + "/gb_dog.jpg";
+    Main->tpTimerTimer(nullptr, 12, 0);
+    EXPECT_TRUE(Main->FrameImageView1->IsEmpty());
+
+    Main->DownloadedFile = Main->AwaitedFile;
+    Main->tpTimerTimer(nullptr, 12, 0);
+    EXPECT_EQ(Main->FrameImageView1->FileName, Main->AwaitedFile);
+    EXPECT_EQ(Main->Panel_1->text(), "猫");
+    EXPECT_EQ(Main->Panel_3->text(), "64x48");
+
+    // The big picture is missing: the small one ("b" becomes "s") is shown instead.
+    WriteBlocks(Cache + "/gs_bird.jpg", 32, 24);
+    Main->AwaitedFile = Main->DownloadedFile = Cache + "/gb_bird.jpg";
+    Main->tpTimerTimer(nullptr, 12, 0);
+    EXPECT_EQ(Main->Panel_1->text(), "大图下载失败");
+    EXPECT_EQ(Main->Panel_3->text(), "32x24");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowseFixture, SavingBackAsksForANameWhenTheTypeCannotBeWritten)
+{
+    Create();
+    TBitmap Picture;
+    Blocks(Picture, 8, 4);
+    QStringList Asked, Messages;
+    QString Answer;
+    ViewWindowCalls.PromptSaveAsName = [&](const QString &Name) {
+        Asked << Name;
+        return Answer;
+    };
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Messages << Text;
+        return QMessageBox::Ok;
+    });
+    const QString Psd = Pics() + "/layers.psd";
+    EXPECT_FALSE(Main->SaveEditedPicture(Psd, &Picture)); // cancelled
+    Answer = Pics() + "/layers.pcd";
+    EXPECT_FALSE(Main->SaveEditedPicture(Psd, &Picture));
+    EXPECT_EQ(Messages, QStringList{"不支持保存的文件格式！"});
+    EXPECT_FALSE(QFile::exists(Answer));
+    Answer = Pics() + "/layers.png";
+    EXPECT_TRUE(Main->SaveEditedPicture(Psd, &Picture));
+    EXPECT_TRUE(QFile::exists(Answer));
+    EXPECT_EQ(Asked.size(), 3);
+    // A type the program writes is written over in place, without asking.
+    EXPECT_TRUE(Main->SaveEditedPicture(Pics() + "/direct.bmp", &Picture));
+    EXPECT_TRUE(QFile::exists(Pics() + "/direct.bmp"));
+    EXPECT_EQ(Asked.size(), 3);
+}
+
+} // namespace
