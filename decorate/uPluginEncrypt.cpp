@@ -220,10 +220,12 @@ AnsiString ScramblePluginValue(const AnsiString &Text, int32_t Key)
 TPluginEncrypt::TPluginEncrypt(const QString &AFileName, int32_t AMaskIndex)
     : FileName(AFileName), MaskIndex(AMaskIndex)
 {
-    Randomize();
     const QFileInfo Info(FileName);
     if (Info.exists() && Info.isFile() && Info.suffix().toLower() == QLatin1String("ovpet"))
         FStream = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyNone);
+    // Only a writer draws (the filler); readers leave the program's generator alone.
+    if (!Info.exists() || Info.size() == 0)
+        Randomize();
 }
 
 TPluginEncrypt::~TPluginEncrypt() = default;

@@ -61,7 +61,8 @@ public:
     // An existing ".ovpet" file (extension compared in lower case) is opened for
     // reading, shared; failing to open it raises EFOpenError. Any other existing file
     // is an ini description. A missing file is left missing: ReadHeader then fails,
-    // and WritePackage creates the package. Seeds the random generator for the filler.
+    // and WritePackage creates the package. A missing or empty file (a package to be
+    // written) seeds the random generator for the filler.
     TPluginEncrypt(const QString &FileName, int32_t MaskIndex);
     ~TPluginEncrypt();
     TPluginEncrypt(const TPluginEncrypt &) = delete;

@@ -375,7 +375,9 @@ TEST_F(PluginPackage, ReadingChangesNothingAndCreatesNothing)
     const QDateTime Modified = QFileInfo(P).lastModified();
     QFile::setPermissions(P, QFileDevice::ReadOwner);
     {
+        SetRandSeed(1234);
         TPluginEncrypt Reader(P, 1);
+        EXPECT_EQ(RandSeed(), 1234) << "a reader leaves the program's generator alone";
         TBitmap Picture, Mask;
         ASSERT_TRUE(Reader.ReadAll(&Picture, &Mask));
         EXPECT_TRUE(Reader.LoadPicture(&Mask, 2, 4, 4));
