@@ -5,6 +5,7 @@
 #include "codecs/pngcodec.h"
 #include "codecs/pxformats.h"
 #include "codecs/tiffcodec.h"
+#include "decorate/uPluginEncrypt.h"
 #include "pictures/animgif/AnimGifImage.h"
 #include "pictures/exif/ExifInfoText.h"
 #include "pictures/exif/ExifReader.h"
@@ -207,6 +208,31 @@ void ExifIptc(const uint8_t *Data, size_t Size)
     });
 }
 
+void PluginPackage(const uint8_t *Data, size_t Size)
+{
+    // The reader takes file names: the input goes through a scratch package.
+    static QTemporaryDir Dir;
+    const QString Path = Dir.filePath(QStringLiteral("in.ovpet"));
+    {
+        QFile File(Path);
+        if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        File.write(reinterpret_cast<const char *>(Data), qint64(Size));
+    }
+    Guarded([&] {
+        TPluginEncrypt Package(Path, 1);
+        if (!Package.ReadHeader())
+            return;
+        Package.ReadString("File", "");
+        Package.ReadPrefixedInteger("Month1", "PicNum", 1);
+        Package.ReadBool("bMaskBorder", false);
+        TBitmap Picture, Mask;
+        Package.LoadPictures(&Picture, &Mask);
+        for (int Entry = 1; Entry <= 4; ++Entry)
+            Package.LoadPicture(&Mask, Entry, 16, 16);
+    });
+}
+
 const TFuzzTarget Targets[] = {
     {"dispatcher_format", DispatcherByFormat},
     {"dispatcher_content", DispatcherByContent},
@@ -218,6 +244,7 @@ const TFuzzTarget Targets[] = {
     {"bmp", Bmp},
     {"tiff", Tiff},
     {"exif_iptc", ExifIptc},
+    {"plugin_package", PluginPackage},
     {nullptr, nullptr},
 };
 

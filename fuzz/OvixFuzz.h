@@ -30,6 +30,8 @@ void Wbmp(const uint8_t *Data, size_t Size);
 void Bmp(const uint8_t *Data, size_t Size);
 void Tiff(const uint8_t *Data, size_t Size);
 void ExifIptc(const uint8_t *Data, size_t Size);
+// Material package reader: header, values, every picture entry.
+void PluginPackage(const uint8_t *Data, size_t Size);
 
 // Every target, ending with {nullptr, nullptr}.
 extern const TFuzzTarget Targets[];

@@ -19,7 +19,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVIX_F
   -DOVIX_TESTS=OFF -DOVIX_BENCH=OFF -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(dispatcher_format dispatcher_content png_codec png_picture gif_picture animgif wbmp bmp tiff exif_iptc)
+  targets=(dispatcher_format dispatcher_content png_codec png_picture gif_picture animgif wbmp bmp tiff exif_iptc plugin_package)
 fi
 cmake --build "$build" -j3 --target "${targets[@]/#/fuzz_}"
 
@@ -31,6 +31,7 @@ seeds() {  # files of tests/data that suit a target
     bmp) find "$root/tests/data" -name '*.bmp' ;;
     tiff) find "$root/tests/data" -name '*.tif*' ;;
     exif_iptc) find "$root/tests/data" \( -name '*.jpg' -o -name '*.tif*' \) ;;
+    plugin_package) find "$root/tests/data" -name '*.ovpet' ;;
     *) find "$root/tests/data" -type f ! -name '*.md' ;;
   esac
 }
