@@ -249,12 +249,14 @@ void TfmView::CreateControls()
     ScrollBoxView->setFrameShape(QFrame::NoFrame);
     ScrollBoxView->setWidgetResizable(false);
     ScrollBoxView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    ScrollBoxView->setStyleSheet(QStringLiteral("QScrollArea#ScrollBoxView { background: #404040; }"));
     ScrollBoxContent = Named(new QWidget, "ScrollBoxContent");
     ScrollBoxContent->setAttribute(Qt::WA_StyledBackground, true);
     ScrollBoxContent->setStyleSheet(QStringLiteral("QWidget#ScrollBoxContent { background: #404040; }"));
     ScrollBoxView->setWidget(ScrollBoxContent);
-    ScrollBoxView->viewport()->setStyleSheet(QStringLiteral("background: #404040;"));
+    QPalette BoxPalette = ScrollBoxView->viewport()->palette();
+    BoxPalette.setColor(QPalette::Window, QColor(0x40, 0x40, 0x40));
+    ScrollBoxView->viewport()->setPalette(BoxPalette);
+    ScrollBoxView->viewport()->setAutoFillBackground(true);
     Image1 = Named(new TZyImage(ScrollBoxContent), "Image1");
     Image1->SetStretch(true);
     Image1->resize(0, 0);
@@ -272,24 +274,34 @@ void TfmView::CreateControls()
     ImageRight->hide();
     FrameFlash1 = Named(new QLabel(QStringLiteral("此系统无法播放Flash动画"), ScrollBoxContent), "FrameFlash1");
     FrameFlash1->hide();
+    ScrollBoxView->installEventFilter(this);
     ViewRow->addWidget(ScrollBoxView, 1);
     Middle->addWidget(PanelView, 1);
 
-    // Right tool panel: page buttons over the notebook, promotional panel below.
+    // Right tool panel: the page strip beside the notebook, promotional panel below.
     PanelProperty = Named(new QWidget(Central), "PanelProperty");
-    PanelProperty->setFixedWidth(240);
+    PanelProperty->setFixedWidth(300);
     auto *PropColumn = new QVBoxLayout(PanelProperty);
     PropColumn->setContentsMargins(0, 0, 0, 0);
     PropColumn->setSpacing(0);
+    auto *PropRow = new QHBoxLayout;
+    PropRow->setContentsMargins(0, 0, 0, 0);
+    PropRow->setSpacing(0);
     PanelNav = Named(new QWidget(PanelProperty), "PanelNav");
-    auto *NavGrid = new QHBoxLayout(PanelNav);
-    NavGrid->setContentsMargins(0, 0, 0, 0);
-    NavGrid->setSpacing(0);
+    auto *NavColumn = new QVBoxLayout(PanelNav);
+    NavColumn->setContentsMargins(2, 2, 2, 2);
+    NavColumn->setSpacing(2);
     NotebookProperty = Named(new QStackedWidget(PanelProperty), "NotebookProperty");
+    NotebookProperty->setFrameShape(QFrame::StyledPanel);
     for (int Page = 0; Page < 7; ++Page) {
         auto *PageWidget = new QWidget;
         PageWidget->setObjectName(QString::fromUtf8(PageNames[Page]));
         PageWidget->setWindowTitle(QString::fromUtf8(PageNames[Page]));
+        auto *PageLayout = new QVBoxLayout(PageWidget);
+        auto *Title = new QLabel(QString::fromUtf8(PageNames[Page]), PageWidget);
+        Title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        PageLayout->addWidget(Title);
+        PageLayout->addStretch(1);
         NotebookProperty->addWidget(PageWidget);
         auto *Button = new QToolButton(PanelNav);
         Button->setObjectName(QStringLiteral("bsBtn_%1").arg(Page));
@@ -298,15 +310,19 @@ void TfmView::CreateControls()
         Button->setAutoExclusive(true);
         Button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         Button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        Button->setMinimumHeight(36);
         ::SetTag(Button, Page);
         connect(Button, &QToolButton::clicked, this, [this, Page] { NotebookProperty->setCurrentIndex(Page); });
-        NavGrid->addWidget(Button);
+        NavColumn->addWidget(Button);
         bsBtn[Page] = Button;
     }
+    NavColumn->addStretch(1);
+    PanelNav->setFixedWidth(72);
     PanelAdR = Named(new QWidget(PanelProperty), "PanelAdR");
     PanelAdR->setFixedHeight(0);
-    PropColumn->addWidget(PanelNav);
-    PropColumn->addWidget(NotebookProperty, 1);
+    PropRow->addWidget(PanelNav);
+    PropRow->addWidget(NotebookProperty, 1);
+    PropColumn->addLayout(PropRow, 1);
     PropColumn->addWidget(PanelAdR);
     Middle->addWidget(PanelProperty);
 
@@ -362,7 +378,7 @@ void TfmView::FormCreate()
     if (QScreen *Screen = QGuiApplication::primaryScreen(); Screen && Screen->geometry().height() < 700)
         statusBar()->hide();
     if (OvixConfig.HideNav)
-        PanelProperty->setFixedWidth(PanelNav->sizeHint().height() > 0 ? 24 : 0);
+        PanelProperty->setFixedWidth(PanelNav->width());
     ViewMode = vmBrowse;
     ScrollToolForced = false;
     FileList.clear();
@@ -382,8 +398,12 @@ void TfmView::FormCreate()
     MenuFitH->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
     if (ViewRect.width() != 0)
         setGeometry(ViewRect);
-    else
+    else {
+        // Without a window manager the maximised state alone keeps the design size.
+        if (QScreen *Screen = QGuiApplication::primaryScreen())
+            setGeometry(Screen->availableGeometry());
         setWindowState(windowState() | Qt::WindowMaximized);
+    }
     ResetUndoList(UndoList);
     // The effect libraries send their host commands here.
     EffectImageCommand.store(&HostImageCommand);
@@ -605,9 +625,10 @@ void TfmView::FormClose()
         OnHidden();
 }
 
-void TfmView::resizeEvent(QResizeEvent *Event)
+bool TfmView::eventFilter(QObject *Watched, QEvent *Event)
 {
-    TForm::resizeEvent(Event);
-    if (!ViewHidden)
-        QTimer::singleShot(0, this, [this] { ApplyZoom(MyViewContent.SizeMode, false, false, true, QString()); });
+    // A resized box shows the picture again at the current size mode.
+    if (Watched == ScrollBoxView && Event->type() == QEvent::Resize)
+        ApplyZoom(MyViewContent.SizeMode, false, false, false, QString());
+    return TForm::eventFilter(Watched, Event);
 }

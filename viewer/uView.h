@@ -164,7 +164,7 @@ public:
 protected:
     void FormCloseQuery(bool &CanClose) override;
     void closeEvent(QCloseEvent *Event) override;
-    void resizeEvent(QResizeEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void CreateControls();
