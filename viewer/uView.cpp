@@ -418,7 +418,7 @@ void TfmView::FormDestroy()
 
 bool TfmView::HasStillPicture() const
 {
-    return Image1->Picture().Graphic() && !Image1->Picture().Graphic()->Empty() &&
+    return !FFullPending && Image1->Picture().Graphic() && !Image1->Picture().Graphic()->Empty() &&
            MyViewContent.ViewInfo.FrameCount == 1;
 }
 
@@ -495,8 +495,11 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
         }
         }
 
-        if (Index != -2)
+        if (Index != -2) {
+            // On screen first, so the picture is fitted to the laid-out box.
+            show();
             LoadAndShowPicture(Name, false);
+        }
         SetSelectionTool(OvixConfig.SelMode == 1);
         ViewHostCalls.DisableChangeNotify();
         ResetUndoList(UndoList);

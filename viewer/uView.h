@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QSize>
 #include <QStringList>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -85,6 +86,12 @@ public:
     // Milliseconds the caller waits before showing a downloaded picture (0: at once).
     int PaceImageSwitch();
     void ClearShownPictures();
+    // A large JPEG shown fitted is first decoded reduced to cover the box; the
+    // full picture follows from a worker. Until it arrives the picture cannot
+    // be edited or zoomed.
+    bool FullPicturePending() const { return FFullPending; }
+    // Called on the main thread once a pending full picture is shown.
+    std::function<void()> OnFullPicture;
     void AddFileToList(const QString &FileName);
     void DeleteFileFromList(int Index);
 
@@ -172,7 +179,14 @@ private:
     QAction *ZoomAction(QMenu *Menu, const QString &Caption, int Tag);
     void FormClose();
     void PlacePictureControl(QWidget *Control, const QSize &Size, bool Force);
+    // Shows the reduced decode of a large JPEG and starts the full one; false
+    // when the picture is not such a case (nothing loaded then).
+    bool LoadReducedFirst(const QString &FileName, int &SourceWidth, int &SourceHeight);
+    void FullPictureDone(int Generation, std::shared_ptr<TBitmap> Full);
     bool FClosing = false;
+    bool FFullPending = false;
+    int FLoadGeneration = 0;
+    QSize FFullSize;
 };
 
 // The program's view window, nullptr before it is made.

@@ -6,6 +6,7 @@
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageLoad.h"
+#include "codecs/JPEG_IO.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
 #include "platform/rtl/AnsiString.h"
@@ -15,17 +16,79 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMovie>
+#include <QApplication>
+#include <QPointer>
 #include <QScrollArea>
+#include <thread>
 
 namespace {
 
 constexpr uint8_t FileTypeGif = 2;
+constexpr uint8_t FileTypeJpeg = 3;
 constexpr uint8_t FileTypeFlash = 28;
 
 } // namespace
 
+bool TfmView::LoadReducedFirst(const QString &FileName, int &SourceWidth, int &SourceHeight)
+{
+    // Only the fitting modes show a reduced decode the same as the full picture.
+    const QSize Box = ViewBoxSize();
+    if ((MyViewContent.SizeMode != 0 && MyViewContent.SizeMode != 2) || Box.width() < 16 || Box.height() < 16)
+        return false;
+    int Width = 0, Height = 0;
+    if (!IjlGetJpegSize(FileName, Width, Height) || JpegScaleForBox(Width, Height, Box.width(), Box.height()) < 2)
+        return false;
+    TBitmap &Bitmap = Image1->Picture().Bitmap();
+    if (!LoadPictureForBoxEx(Bitmap, FileName, Box.width(), Box.height(), Width, Height))
+        return false;
+    // An EXIF turn swaps the header's sides.
+    if ((Bitmap.Width() > Bitmap.Height()) != (Width > Height) && Bitmap.Width() != Bitmap.Height())
+        std::swap(Width, Height);
+    SourceWidth = Width;
+    SourceHeight = Height;
+    FFullSize = QSize(Width, Height);
+    FFullPending = true;
+    const int Generation = FLoadGeneration;
+    QPointer<TfmView> Self(this);
+    std::thread([Self, FileName, Generation] {
+        auto Full = std::make_shared<TBitmap>();
+        if (!LoadPictureFile(*Full, FileName, 1))
+            Full.reset();
+        QMetaObject::invokeMethod(
+            Self.data() ? static_cast<QObject *>(Self.data()) : qApp,
+            [Self, Generation, Full] {
+                if (Self)
+                    Self->FullPictureDone(Generation, Full);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+    return true;
+}
+
+void TfmView::FullPictureDone(int Generation, std::shared_ptr<TBitmap> Full)
+{
+    // A later load or a cleared view makes this result stale.
+    if (Generation != FLoadGeneration || !FFullPending)
+        return;
+    FFullPending = false;
+    if (!Full) {
+        // The full decode failed: the view stays at the reduced picture, not editable.
+        MyViewContent.ViewInfo.FrameCount = 0;
+        return;
+    }
+    Image1->Picture().Bitmap().Assign(*Full);
+    Image1->InvalidateCache();
+    ApplyZoom(MyViewContent.SizeMode, false, true, false, QString());
+    const int Zoom = MyViewContent.ZoomIndex;
+    EnableZoomButtons(Zoom != ZoomStepCount - 1, Zoom != 0);
+    if (OnFullPicture)
+        OnFullPicture();
+}
+
 void TfmView::ClearShownPictures()
 {
+    ++FLoadGeneration;
+    FFullPending = false;
     Image1->Clear();
     if (GifMovie) {
         ImageGif->setMovie(nullptr);
@@ -106,13 +169,17 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
         } else {
             Info.FrameIndex = 0;
             Info.FrameCount = 1;
-            TBitmap &Bitmap = Image1->Picture().Bitmap();
-            Loaded = LoadPictureFrame(Bitmap, Name, Info.FrameIndex, Info.FrameCount, 1);
-            Image1->InvalidateCache();
-            if (Loaded) {
-                SourceWidth = LoadedFullWidth;
-                SourceHeight = LoadedFullHeight;
+            ++FLoadGeneration;
+            FFullPending = false;
+            Loaded = Type == FileTypeJpeg && LoadReducedFirst(Name, SourceWidth, SourceHeight);
+            if (!Loaded) {
+                Loaded = LoadPictureFrame(Image1->Picture().Bitmap(), Name, Info.FrameIndex, Info.FrameCount, 1);
+                if (Loaded) {
+                    SourceWidth = LoadedFullWidth;
+                    SourceHeight = LoadedFullHeight;
+                }
             }
+            Image1->InvalidateCache();
         }
         ReadFileInfo(Name);
     } else {
@@ -231,10 +298,11 @@ void TfmView::UpdateStatusTexts(bool ShowName, const QString &NameText, bool Sho
     Panel_7->setText(Line);
     Panel_2->setText(MyViewContent.FileSizeText);
     const TPicture &Picture = Image1->Picture();
-    if (ShowSize)
+    if (ShowSize && !FFullPending)
         Panel_3->setText(QStringLiteral("%1x%2").arg(Picture.Width()).arg(Picture.Height()));
-    if (Picture.Width() > 0 && !Image1->isHidden())
-        Panel_5->setText(QString::number(qRound(Image1->width() * 100.0 / Picture.Width())) + QLatin1Char('%'));
+    const int PictureWidth = FFullPending ? FFullSize.width() : Picture.Width();
+    if (PictureWidth > 0 && !Image1->isHidden())
+        Panel_5->setText(QString::number(qRound(Image1->width() * 100.0 / PictureWidth)) + QLatin1Char('%'));
     else
         Panel_5->clear();
 }

@@ -196,6 +196,11 @@ void TfmView::NFitScreenClick(QObject *Sender)
     if (TryBeginEffect(Running))
         return;
     const int Tag = GetTag(Sender);
+    // Zoom steps are measured on the full picture.
+    if (FFullPending) {
+        Running = false;
+        return;
+    }
     if (!FrameFlash1->isHidden()) {
         // A movie zooms itself; this system cannot play one, so only the
         // buttons follow.

@@ -14,6 +14,9 @@
 #include "viewer/uViewHost.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -298,6 +301,59 @@ TEST_F(ViewWindow, SizeModesAndTheSelectionFollowTheZoom)
     EXPECT_EQ(View->SelStart, QPoint(32, 16));
     EXPECT_EQ(View->SelEnd, QPoint(96, 48));
     EXPECT_EQ(View->Panel_5->text(), QStringLiteral("80%"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewWindow, LargeJpegShowsReducedThenFull)
+{
+    Browsed[0] = Picture("large.jpg", 2400, 1800);
+    bool Arrived = false;
+    QEventLoop Loop;
+    View->OnFullPicture = [&] {
+        Arrived = true;
+        Loop.quit();
+    };
+    // Waits for the full picture, at most 30 s.
+    auto WaitForFull = [&] {
+        QTimer::singleShot(30000, &Loop, &QEventLoop::quit);
+        if (!Arrived)
+            Loop.exec();
+    };
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    const QSize Box = View->ViewBoxSize();
+    ASSERT_LE(Box.width(), 1200);
+    EXPECT_TRUE(View->FullPicturePending());
+    EXPECT_LT(View->Image1->Picture().Width(), 2400);
+    EXPECT_EQ(View->Panel_3->text(), QStringLiteral("2400x1800"));
+    EXPECT_FALSE(View->HasStillPicture());
+    const QSize Fitted = View->Image1->size();
+    Zoom(8);  // ignored until the full picture is there
+    EXPECT_EQ(View->Image1->size(), Fitted);
+
+    WaitForFull();
+    ASSERT_TRUE(Arrived);
+    EXPECT_EQ(View->Image1->Picture().Width(), 2400);
+    EXPECT_TRUE(View->HasStillPicture());
+    EXPECT_LE(std::abs(View->Image1->width() - Fitted.width()), 1);
+    Zoom(10);
+    EXPECT_EQ(View->Image1->size(), QSize(2400, 1800));
+
+    // A result that arrives after the next picture is dropped: the full
+    // picture of a second large file is the one that arrives.
+    Browsed[1] = Picture("other.jpg", 1800, 2400);
+    Zoom(7);
+    Arrived = false;
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    MyViewContent.FileIndex = 1;
+    View->LoadAndShowPicture(QString(), false);
+    ASSERT_TRUE(View->FullPicturePending());
+    WaitForFull();
+    ASSERT_TRUE(Arrived);
+    EXPECT_EQ(View->Image1->Picture().Width(), 1800);
+    EXPECT_EQ(View->Image1->Picture().Height(), 2400);
 }
 
 } // namespace
