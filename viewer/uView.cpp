@@ -382,13 +382,10 @@ void TfmView::FormCreate()
     ViewMode = vmBrowse;
     ScrollToolForced = false;
     FileList.clear();
-    // Timer-pool entries of the view window, all off until asked for.
+    // Timer-pool entries of the view window (made disarmed).
     tpTimer->Add(22, 50, 1);
     tpTimer->Add(24, 100, 1);
     tpTimer->Add(27, 5000, 0);
-    tpTimer->Disable(22);
-    tpTimer->Disable(24);
-    tpTimer->Disable(27);
     Image1->setCursor(Qt::OpenHandCursor);
     ImageGif->setCursor(Qt::OpenHandCursor);
     MenuOrigin->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Slash));
@@ -504,7 +501,6 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
         ViewHostCalls.DisableChangeNotify();
         ResetUndoList(UndoList);
         MyViewContent.ViewInfo.LocalFileName.clear();
-        ShownOnce = true;
         ViewHostCalls.SetFrontForm(this);
         const int Zoom = MyViewContent.ZoomIndex;
         EnableZoomButtons(Zoom != 16, Zoom != 0);
@@ -624,8 +620,6 @@ void TfmView::FormClose()
     if (ScrollToolForced)
         OvixConfig.SelMode = 1;
     ViewMode = vmBrowse;
-    if (OnHidden)
-        OnHidden();
 }
 
 bool TfmView::eventFilter(QObject *Watched, QEvent *Event)

@@ -122,11 +122,7 @@ public:
     int PendingFrameKind = 0;
     bool ScrollToolForced = false;
     bool ViewHidden = true;
-    bool ShownOnce = false;
-    QString NameTextShown;
     QElapsedTimer LastLoadTick;
-    // Called when the window goes from hidden to hidden again (tests, start-up).
-    std::function<void()> OnHidden;
 
     // ---- controls ----
     QMenu *MainMenu1 = nullptr;

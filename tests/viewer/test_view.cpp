@@ -12,6 +12,8 @@
 #include "core/ui/MyZyImage.h"
 #include "pictures/gif/GifPicture.h"
 #include "viewer/uViewHost.h"
+#include "core/uZyImageProc.h"
+#include "processing/effects/uEffFilter.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -354,6 +356,55 @@ TEST_F(ViewWindow, LargeJpegShowsReducedThenFull)
     ASSERT_TRUE(Arrived);
     EXPECT_EQ(View->Image1->Picture().Width(), 1800);
     EXPECT_EQ(View->Image1->Picture().Height(), 2400);
+}
+
+} // namespace
+
+namespace {
+
+TEST(HostCommand, WaveCommandReachesTheComponent)
+{
+    TBitmap Bitmap;
+    Blocks(Bitmap, 16, 8);
+    auto Saved = ZyProcOperations().Wave;
+    struct Case {
+        const char *Text;
+        int Result;
+        int Amplitude, WaveLength, Phase;
+        bool Reflective;
+    } const Cases[] = {
+        {"", -1, -1, 0, 0, false},           // nothing to run
+        {"14", -1, 10, 5, 0, false},         // defaults
+        {"14,20,7,3,1", -1, 20, 7, 3, true},
+        {"15,1,2", 0, -1, 0, 0, false},      // unknown code
+    };
+    for (const Case &C : Cases) {
+        int Amplitude = -1, WaveLength = 0, Phase = 0;
+        bool Reflective = false;
+        ZyProcOperations().Wave = [&](TPixKitProc &, int A, int W, int P, bool R) {
+            Amplitude = A;
+            WaveLength = W;
+            Phase = P;
+            Reflective = R;
+        };
+        EXPECT_EQ(HostImageCommand(&Bitmap, C.Text), C.Result) << C.Text;
+        EXPECT_EQ(Amplitude, C.Amplitude) << C.Text;
+        if (C.Amplitude >= 0) {
+            EXPECT_EQ(WaveLength, C.WaveLength) << C.Text;
+            EXPECT_EQ(Phase, C.Phase) << C.Text;
+            EXPECT_EQ(Reflective, C.Reflective) << C.Text;
+        }
+    }
+    // Without the component's wave the command reports that nothing ran.
+    ZyProcOperations().Wave = nullptr;
+    EXPECT_EQ(HostImageCommand(&Bitmap, "14,10,5,0,0"), 0);
+    ZyProcOperations().Wave = Saved;
+    // The view window is the effect libraries' host.
+    TfmView View;
+    View.FormCreate();
+    EXPECT_EQ(EffectImageCommand.load(), &HostImageCommand);
+    View.FormDestroy();
+    EXPECT_EQ(EffectImageCommand.load(), nullptr);
 }
 
 } // namespace
