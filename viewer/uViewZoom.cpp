@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <cmath>
 
 const int ZoomSteps[ZoomStepCount] = {5, 10, 20, 30, 40, 50, 60, 80, 100, 120, 150, 200, 300, 400, 500, 800, 1000};
@@ -116,7 +117,13 @@ QRect TfmView::ShownRect() const
 
 void TfmView::PlacePictureControl(QWidget *Control, const QSize &Size, bool Force)
 {
-    const QSize Box = ViewBoxSize();
+    // A scroll bar on one axis takes its width from the other axis.
+    const QSize Full = ViewBoxSize();
+    const int Bar = ScrollBoxView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollBoxView);
+    bool BarX = Size.width() > Full.width();
+    const bool BarY = Size.height() > Full.height() - (BarX ? Bar : 0);
+    BarX = Size.width() > Full.width() - (BarY ? Bar : 0);
+    const QSize Box(Full.width() - (BarY ? Bar : 0), Full.height() - (BarX ? Bar : 0));
     ScrollBoxContent->resize(std::max(Box.width(), Size.width()), std::max(Box.height(), Size.height()));
     if (Force || Size != Control->size()) {
         const int Left = Size.width() < Box.width() ? (Box.width() - Size.width()) / 2 : 0;
