@@ -62,6 +62,10 @@ CASES=(
   # The same without our process start (about 80 shared libraries to map; djpeg maps one): ours is
   # the best in-process time ovixbench reports ("@best"), theirs the whole djpeg command.
   "thumbnail-file-djpeg-inproc|@best $bench thumbnail {IN} --size 160 --threads 1 --out {TMP}/ours|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}"
+  # The view window opening a 24-megapixel JPEG until it is painted fitted in 1920 x 1080 (ours in
+  # process: a whole command also waits for the full decode), against the half-size decode;
+  # e.g. bench/compare.sh viewopen-djpeg-inproc @jpeg24
+  "viewopen-djpeg-inproc|@best $bench viewopen {IN}|djpeg -scale 1/2 -outfile {TMP}/theirs.ppm {IN}"
 )
 
 best_ms() {  # best wall time of RUNS runs of a shell command, in ms

@@ -15,6 +15,7 @@
 #include "platform/rtl/Random.h"
 #include "processing/effects/ui/uEffFilterUI.h"
 #include "readers/RareFormats.h"
+#include "viewer/uViewInstall.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -103,6 +104,7 @@ int main(int argc, char **argv)
 
     auto *Main = new TfmMain;
     Main->FormCreate();
+    InstallViewWindow(*Main);
 
     // The main window's mailbox for the other instances and programs.
     TLocalMessageServer Mailbox;

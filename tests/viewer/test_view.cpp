@@ -1,0 +1,410 @@
+// The view window: opening modes, closing paths, list upkeep, multi-frame
+// pictures and zoom.
+#include "viewer/uView.h"
+
+#include "../core/test_picture_files.h"
+#include "browser/MainSeams.h"
+#include "browser/uMainStart.h"
+#include "codecs/pxformats.h"
+#include "core/uZyConfig.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/MyZyImage.h"
+#include "pictures/gif/GifPicture.h"
+#include "viewer/uViewHost.h"
+#include "core/uZyImageProc.h"
+#include "processing/effects/uEffFilter.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace picturefiles;
+
+namespace {
+
+class ViewWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        PxCodecStartup();
+        RegisterGifPicture();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        QDir().mkpath(Dir.path() + QStringLiteral("/work"));
+        SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/work/")));
+        ViewHostCalls = TViewHostCalls();
+        ViewHostCalls.CollectBrowsedFiles = [this] { return Browsed; };
+        ViewHostCalls.PageIndex = [this] { return Page; };
+        ViewHostCalls.OnlineSearchChecked = [this] { return Online; };
+        ViewHostCalls.ShowMain = [this] { ++MainShown; };
+        ViewHostCalls.CloseMain = [this] { ++MainClosed; };
+        ViewHostCalls.LocateFile = [this](const QString &Name) { Located = Name; };
+        MyViewContent = TMyViewContent();
+        OvixConfig.SelMode = 0;
+        StartPath.clear();
+        ExitMode = 0;
+        View = std::make_unique<TfmView>();
+        View->FormCreate();
+        View->setWindowState(Qt::WindowNoState);
+        View->resize(1000, 700);
+        for (const char *Name : {"a.bmp", "b.bmp", "c.bmp"})
+            Browsed.append(Picture(Name, 40, 20));
+    }
+    void TearDown() override
+    {
+        View->FormDestroy();
+        View.reset();
+        ViewHostCalls = TViewHostCalls();
+    }
+    QString Picture(const char *Name, int Width, int Height)
+    {
+        TBitmap B;
+        Blocks(B, Width, Height);
+        const QString Path = Dir.filePath(QString::fromUtf8(Name));
+        EXPECT_TRUE(WritePicture(B, Path));
+        return Path;
+    }
+    int Percent() const { return ZoomPercentOf(View->Image1->width(), View->Image1->Picture().Width()); }
+    void Zoom(int Tag)
+    {
+        QAction Sender;
+        SetTag(&Sender, Tag);
+        View->NFitScreenClick(&Sender);
+    }
+
+    QTemporaryDir Dir;
+    QStringList Browsed;
+    int Page = 0;
+    bool Online = false;
+    int MainShown = 0, MainClosed = 0;
+    QString Located;
+    std::unique_ptr<TfmView> View;
+};
+
+TEST_F(ViewWindow, IndexChoosesModeAndList)
+{
+    struct Case {
+        int Index, Page;
+        bool Online;
+        int Mode;
+        int Count;
+        const char *Shown;
+    } const Cases[] = {
+        {1, 0, false, vmBrowse, 3, "b.bmp"},
+        {7, 3, false, vmBrowse, 3, "c.bmp"},  // beyond the list: the last entry
+        {0, 1, true, vmOnlineSearch, 3, "a.bmp"},
+        {0, 1, false, vmBrowse, 3, "a.bmp"},
+        {0, 2, false, vmWebAlbum, 3, "a.bmp"},
+        {-1, 0, false, vmCache, 1, "b.bmp"},
+        {-3, 0, false, vmWebPage, 1, "b.bmp"},
+        {-4, 0, false, vmBrowse, 3, "b.bmp"},
+    };
+    for (const Case &C : Cases) {
+        Page = C.Page;
+        Online = C.Online;
+        ASSERT_TRUE(View->ShowViewWindow(C.Index, Browsed[1])) << C.Index;
+        EXPECT_EQ(View->ViewMode, C.Mode) << C.Index;
+        EXPECT_EQ(View->FileList.size(), C.Count) << C.Index;
+        EXPECT_TRUE(MyViewContent.ViewInfo.FileName.endsWith(QLatin1String(C.Shown))) << C.Index;
+        EXPECT_EQ(View->MenuReturn->isVisible(), C.Index != -1) << C.Index;
+        EXPECT_FALSE(View->ViewHidden);
+        View->tBtnReturnBrowModeClick(nullptr);
+        EXPECT_TRUE(View->ViewHidden);
+    }
+    // A command-line file not among its folder's pictures ends the program.
+    EXPECT_FALSE(View->ShowViewWindow(-4, Dir.filePath(QStringLiteral("nothing.txt"))));
+    EXPECT_EQ(MainClosed, 1);
+    // A cancelled new picture leaves the window hidden.
+    EXPECT_FALSE(View->ShowViewWindow(-2, QString()));
+    EXPECT_TRUE(View->ViewHidden);
+    // A stored zoom step is not carried into a new showing.
+    MyViewContent.SizeMode = 5;
+    View->ShowViewWindow(0, QString());
+    EXPECT_EQ(MyViewContent.SizeMode, 0);
+}
+
+TEST_F(ViewWindow, ClosePathsFollowExitMode)
+{
+    int Prompts = 0, Answer = 0;
+    OvixLibCalls.DllShowPrompt = [&](const QString &Caption, const QString &, int Id, int Kind) {
+        ++Prompts;
+        EXPECT_EQ(Caption, QStringLiteral("Ovix关闭提示"));
+        EXPECT_EQ(Id, 3);
+        EXPECT_EQ(Kind, 4);
+        return Answer;
+    };
+    // A command-line start asks once; "no" goes back to the file's folder.
+    StartPath = Browsed[2];
+    ASSERT_TRUE(View->ShowViewWindow(-4, Browsed[2]));
+    EXPECT_EQ(ExitMode, 2);
+    View->close();
+    EXPECT_EQ(Prompts, 1);
+    EXPECT_EQ(MainShown, 1);
+    EXPECT_EQ(Located, Browsed[2]);
+    EXPECT_TRUE(StartPath.isEmpty());
+
+    // "Yes" ends the program.
+    StartPath = Browsed[2];
+    ASSERT_TRUE(View->ShowViewWindow(-4, Browsed[2]));
+    Answer = 1;
+    View->close();
+    EXPECT_EQ(MainClosed, 1);
+
+    // Returning to the browser clears the question; the cache mode keeps it.
+    StartPath = Browsed[0];
+    ASSERT_TRUE(View->ShowViewWindow(-4, Browsed[0]));
+    View->tBtnReturnBrowModeClick(View->MenuReturn);
+    EXPECT_EQ(Prompts, 2);
+    StartPath = Browsed[0];
+    ASSERT_TRUE(View->ShowViewWindow(-1, Browsed[0]));
+    EXPECT_FALSE(View->MenuReturn->isVisible());
+    Answer = 0;
+    View->tBtnReturnBrowModeClick(View->MenuReturn);
+    EXPECT_EQ(Prompts, 3);
+    EXPECT_EQ(MainClosed, 1);
+
+    // Exit with an edited picture: a cancelled question keeps the window open.
+    OvixLibCalls = TOvixLibCalls();
+    StartPath.clear();
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    int Asked = 0;
+    ViewHostCalls.AskSaveChanges = [&](const QString &) { return ++Asked == 1 ? 2 : 7; };
+    MyViewContent.Modified = true;
+    View->NExitClick();
+    EXPECT_FALSE(View->ViewHidden);
+    View->NExitClick();
+    EXPECT_EQ(ExitMode, 1);
+    EXPECT_TRUE(View->ViewHidden);
+    EXPECT_EQ(MainClosed, 2);
+}
+
+TEST_F(ViewWindow, VanishedFilesDropOut)
+{
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    QFile::remove(Browsed[1]);
+    MyViewContent.FileIndex = 1;
+    View->LoadAndShowPicture(QString(), false);
+    EXPECT_EQ(View->FileList.size(), 2);
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Browsed[2]);
+    EXPECT_EQ(View->Panel_0->text(), QStringLiteral("2/2"));
+    // Every entry gone: an empty view at "0/0".
+    QFile::remove(Browsed[0]);
+    QFile::remove(Browsed[2]);
+    View->LoadAndShowPicture(QString(), false);
+    EXPECT_TRUE(View->FileList.isEmpty());
+    EXPECT_EQ(View->Panel_0->text(), QStringLiteral("0/0"));
+    EXPECT_FALSE(View->HasStillPicture());
+}
+
+TEST_F(ViewWindow, MultiFramePicturesUseTheScrollTool)
+{
+    TBitmap B;
+    Blocks(B, 32, 16);
+    const QString Tiff = Dir.filePath(QStringLiteral("pages.tif"));
+    ASSERT_TRUE(WriteMultiPage(B, Tiff, 3));
+    const QString Gif = Dir.filePath(QStringLiteral("moving.gif"));
+    WriteAnimatedGif(Gif, 2, -1, clWhite);
+    Browsed = QStringList{Browsed[0], Tiff, Gif};
+    OvixConfig.SelMode = 1;
+    ASSERT_TRUE(View->ShowViewWindow(1, QString()));
+    EXPECT_EQ(MyViewContent.ViewInfo.FrameCount, 3);
+    EXPECT_TRUE(View->ScrollToolForced);
+    EXPECT_EQ(OvixConfig.SelMode, 0);
+    EXPECT_FALSE(View->PanelPlayer->isHidden());
+    EXPECT_TRUE(View->Panel_7->text().endsWith(QStringLiteral(" - 第1/3帧")));
+    EXPECT_FALSE(View->HasStillPicture());
+
+    MyViewContent.FileIndex = 2;
+    View->LoadAndShowPicture(QString(), false);
+    EXPECT_EQ(MyViewContent.ViewInfo.FrameCount, 2);
+    EXPECT_FALSE(View->ImageGif->isHidden());
+    EXPECT_TRUE(View->Image1->isHidden());
+    EXPECT_TRUE(View->PanelPlayer->isHidden());
+
+    // The next still picture brings the selection tool back.
+    MyViewContent.FileIndex = 0;
+    View->LoadAndShowPicture(QString(), false);
+    EXPECT_FALSE(View->ScrollToolForced);
+    EXPECT_EQ(OvixConfig.SelMode, 1);
+    EXPECT_TRUE(View->HasStillPicture());
+}
+
+TEST_F(ViewWindow, ZoomStepsFromTheTable)
+{
+    EXPECT_EQ(ZoomInIndex(100), 9);
+    EXPECT_EQ(ZoomOutIndex(100, 100, 100), 7);
+    EXPECT_EQ(ZoomSteps[ZoomInIndex(35)], 40);
+    EXPECT_EQ(ZoomSteps[ZoomOutIndex(35, 100, 100)], 30);
+    EXPECT_EQ(ZoomInIndex(1000), -1);
+    EXPECT_EQ(ZoomOutIndex(5, 100, 100), -1);
+    // Above the last step, zooming out goes to the last step.
+    EXPECT_EQ(ZoomOutIndex(1200, 100, 100), 16);
+    // 3 x 3 at 120 % would have 13 pixels.
+    EXPECT_EQ(ZoomOutIndex(150, 3, 3), -1);
+    EXPECT_EQ(ZoomOutIndex(200, 3, 3), 10);
+
+    // In the window: 100 % in and out, and the buttons at the ends.
+    Browsed[0] = Picture("big.bmp", 400, 300);
+    MyViewContent.SizeMode = 1;
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    EXPECT_EQ(Percent(), 100);
+    Zoom(8);
+    EXPECT_EQ(Percent(), 120);
+    Zoom(9);
+    Zoom(9);
+    EXPECT_EQ(Percent(), 80);
+    for (int I = 0; I < 20; ++I)
+        Zoom(9);
+    EXPECT_EQ(Percent(), 5);
+    EXPECT_FALSE(View->tBtnZoomOut->isEnabled());
+    EXPECT_TRUE(View->tBtnZoomIn->isEnabled());
+    for (int I = 0; I < 20; ++I)
+        Zoom(8);
+    EXPECT_EQ(Percent(), 1000);
+    EXPECT_FALSE(View->tBtnZoomIn->isEnabled());
+}
+
+TEST_F(ViewWindow, SizeModesAndTheSelectionFollowTheZoom)
+{
+    Browsed[0] = Picture("wide.bmp", 400, 100);
+    Browsed[1] = Picture("tiny.bmp", 20, 10);
+    ASSERT_TRUE(View->ShowViewWindow(1, QString()));
+    const QSize Box = View->ViewBoxSize();
+    // Best fit never enlarges a small picture; fit window does.
+    EXPECT_EQ(View->Image1->size(), QSize(20, 10));
+    Zoom(11);
+    EXPECT_TRUE(View->Image1->width() == Box.width() || View->Image1->height() == Box.height());
+    EXPECT_GT(View->Image1->width(), 20);
+
+    MyViewContent.FileIndex = 0;
+    View->LoadAndShowPicture(QString(), false);
+    Zoom(10);
+    ASSERT_EQ(View->Image1->size(), QSize(400, 100));
+    // Centred while smaller than the box.
+    EXPECT_EQ(View->Image1->x(), (Box.width() - 400) / 2);
+    View->HasSelection = true;
+    View->SelStart = QPoint(40, 20);
+    View->SelEnd = QPoint(120, 60);
+    Zoom(8);  // 120 %
+    EXPECT_EQ(View->SelStart, QPoint(48, 24));
+    EXPECT_EQ(View->SelEnd, QPoint(144, 72));
+    Zoom(9);
+    Zoom(9);  // 80 %
+    EXPECT_EQ(View->SelStart, QPoint(32, 16));
+    EXPECT_EQ(View->SelEnd, QPoint(96, 48));
+    EXPECT_EQ(View->Panel_5->text(), QStringLiteral("80%"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewWindow, LargeJpegShowsReducedThenFull)
+{
+    Browsed[0] = Picture("large.jpg", 2400, 1800);
+    bool Arrived = false;
+    QEventLoop Loop;
+    View->OnFullPicture = [&] {
+        Arrived = true;
+        Loop.quit();
+    };
+    // Waits for the full picture, at most 30 s.
+    auto WaitForFull = [&] {
+        QTimer::singleShot(30000, &Loop, &QEventLoop::quit);
+        if (!Arrived)
+            Loop.exec();
+    };
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    const QSize Box = View->ViewBoxSize();
+    ASSERT_LE(Box.width(), 1200);
+    EXPECT_TRUE(View->FullPicturePending());
+    EXPECT_LT(View->Image1->Picture().Width(), 2400);
+    EXPECT_EQ(View->Panel_3->text(), QStringLiteral("2400x1800"));
+    EXPECT_FALSE(View->HasStillPicture());
+    const QSize Fitted = View->Image1->size();
+    Zoom(8);  // ignored until the full picture is there
+    EXPECT_EQ(View->Image1->size(), Fitted);
+
+    WaitForFull();
+    ASSERT_TRUE(Arrived);
+    EXPECT_EQ(View->Image1->Picture().Width(), 2400);
+    EXPECT_TRUE(View->HasStillPicture());
+    EXPECT_LE(std::abs(View->Image1->width() - Fitted.width()), 1);
+    Zoom(10);
+    EXPECT_EQ(View->Image1->size(), QSize(2400, 1800));
+
+    // A result that arrives after the next picture is dropped: the full
+    // picture of a second large file is the one that arrives.
+    Browsed[1] = Picture("other.jpg", 1800, 2400);
+    Zoom(7);
+    Arrived = false;
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    MyViewContent.FileIndex = 1;
+    View->LoadAndShowPicture(QString(), false);
+    ASSERT_TRUE(View->FullPicturePending());
+    WaitForFull();
+    ASSERT_TRUE(Arrived);
+    EXPECT_EQ(View->Image1->Picture().Width(), 1800);
+    EXPECT_EQ(View->Image1->Picture().Height(), 2400);
+}
+
+} // namespace
+
+namespace {
+
+TEST(HostCommand, WaveCommandReachesTheComponent)
+{
+    TBitmap Bitmap;
+    Blocks(Bitmap, 16, 8);
+    auto Saved = ZyProcOperations().Wave;
+    struct Case {
+        const char *Text;
+        int Result;
+        int Amplitude, WaveLength, Phase;
+        bool Reflective;
+    } const Cases[] = {
+        {"", -1, -1, 0, 0, false},           // nothing to run
+        {"14", -1, 10, 5, 0, false},         // defaults
+        {"14,20,7,3,1", -1, 20, 7, 3, true},
+        {"15,1,2", 0, -1, 0, 0, false},      // unknown code
+    };
+    for (const Case &C : Cases) {
+        int Amplitude = -1, WaveLength = 0, Phase = 0;
+        bool Reflective = false;
+        ZyProcOperations().Wave = [&](TPixKitProc &, int A, int W, int P, bool R) {
+            Amplitude = A;
+            WaveLength = W;
+            Phase = P;
+            Reflective = R;
+        };
+        EXPECT_EQ(HostImageCommand(&Bitmap, C.Text), C.Result) << C.Text;
+        EXPECT_EQ(Amplitude, C.Amplitude) << C.Text;
+        if (C.Amplitude >= 0) {
+            EXPECT_EQ(WaveLength, C.WaveLength) << C.Text;
+            EXPECT_EQ(Phase, C.Phase) << C.Text;
+            EXPECT_EQ(Reflective, C.Reflective) << C.Text;
+        }
+    }
+    // Without the component's wave the command reports that nothing ran.
+    ZyProcOperations().Wave = nullptr;
+    EXPECT_EQ(HostImageCommand(&Bitmap, "14,10,5,0,0"), 0);
+    ZyProcOperations().Wave = Saved;
+    // The view window is the effect libraries' host.
+    TfmView View;
+    View.FormCreate();
+    EXPECT_EQ(EffectImageCommand.load(), &HostImageCommand);
+    View.FormDestroy();
+    EXPECT_EQ(EffectImageCommand.load(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// The view window's undo store. It keeps no pictures in memory: step n is the
+// file "<work folder>/~Redo<n>.bmp" (or ".jpg" for pictures of 2,000,000
+// pixels and more) holding the picture after the n-th edit; step 0 is the
+// shown file itself (MyViewContent.ViewInfo.FileName). Undo, redo and restore
+// load such a file back into the shown bitmap. Main thread only.
+#include "platform/graphics/Bitmap.h"
+
+#include <QString>
+
+class QAction;
+
+class TUndoList {
+public:
+    QString Prefix;     // work folder + "~Redo"
+    int RedoLimit = 1;  // highest step that may be redone, plus one
+    int StepCount = 0;  // edits in effect on the shown picture
+    int LastAction = 0; // tool code of the newest step
+
+    // The view window's buttons the store enables and disables (may be null).
+    QAction *UndoButton = nullptr;
+    QAction *RedoButton = nullptr;
+    QAction *RestoreButton = nullptr;
+    // A failed step write has been reported for the shown picture.
+    bool WriteFailureReported = false;
+};
+
+// Pictures of this many pixels and more are stored as JPEG steps.
+constexpr long long UndoJpegPixels = 2000000;
+
+// Empties the store for a newly shown picture (no file is deleted).
+void ResetUndoList(TUndoList &Store);
+// Stores the edited picture as the next step. When the step file cannot be
+// written the picture is still marked modified (so closing asks), and the
+// user is told once per picture that this edit cannot be undone.
+void PushUndoStep(TUndoList &Store, TBitmap &Graphic, int Action);
+// Loads the previous state; false (nothing changed) without steps or when the
+// source file is missing or unreadable.
+bool UndoStep(TUndoList &Store, TBitmap &Graphic);
+// Loads the next state; false without redo steps or on a bad file.
+bool RedoStep(TUndoList &Store, TBitmap &Graphic);
+// Loads the shown file and goes back to step 0, keeping the redo steps.
+bool RestoreOriginalPicture(TUndoList &Store, TBitmap &Graphic);
+bool HasUndoSteps(const TUndoList &Store);
+bool HasRedoSteps(const TUndoList &Store);
+// Writes the file of step StepCount + 1 (internal to the push).
+bool SaveUndoStepFile(TUndoList &Store, TBitmap &Graphic);
+// The file of step N with the extension ".bmp" or ".jpg".
+QString UndoStepFileName(const TUndoList &Store, int N, bool Jpeg);

@@ -1,0 +1,631 @@
+#include "viewer/uView.h"
+
+#include "browser/MainSeams.h"
+#include "browser/uMainStart.h"
+#include "core/uZyConfig.h"
+#include "core/uZyFileType.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/MyZyImage.h"
+#include "core/ui/uZyMsgBox.h"
+#include "platform/forms/TimerPool.h"
+#include "platform/rtl/SysUtils.h"
+#include "processing/effects/uEffFilter.h"
+#include "viewer/uViewHost.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMovie>
+#include <QProgressBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+TfmView *fmView = nullptr;
+
+namespace {
+
+template <class T> T *Named(T *Control, const char *Name)
+{
+    Control->setObjectName(QString::fromLatin1(Name));
+    return Control;
+}
+
+QAction *NamedAction(QObject *Owner, const char *Name, const QString &Caption)
+{
+    auto *Action = new QAction(Caption, Owner);
+    Action->setObjectName(QString::fromLatin1(Name));
+    return Action;
+}
+
+// Every file (not folder) of the file's folder with a known type, sorted by name.
+QStringList ListFolderPictureFiles(const QString &FileName)
+{
+    const QString Folder = QFileInfo(FileName).absolutePath();
+    QStringList Names = QDir(Folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    Names.erase(std::remove_if(Names.begin(), Names.end(),
+                               [](const QString &Name) { return !IsKnownFileType(WideToAnsiPath(Name)); }),
+                Names.end());
+    std::sort(Names.begin(), Names.end(),
+              [](const QString &A, const QString &B) { return AnsiCompareText(A, B) < 0; });
+    QStringList Files;
+    for (const QString &Name : Names)
+        Files.append(Folder + QLatin1Char('/') + Name);
+    return Files;
+}
+
+const char *const PageNames[7] = {"Exif", "照片修复", "相框娱乐", "人像美容", "影楼效果", "风格特效", "PS滤镜"};
+const char *const PageButtonCaptions[7] = {"EXIF", "照片修复", "相框娱乐", "人像美容", "影楼效果", "风格特效", "PS滤镜"};
+
+} // namespace
+
+TfmView::TfmView(QWidget *Parent) : TForm(Parent)
+{
+    setObjectName(QStringLiteral("fmView"));
+    SetCaption(QStringLiteral("Ovix彩图坊"));
+    resize(1000, 648);
+    CreateMenus();
+    CreateControls();
+}
+
+TfmView::~TfmView()
+{
+    if (fmView == this)
+        fmView = nullptr;
+}
+
+QAction *TfmView::ZoomAction(QMenu *Menu, const QString &Caption, int Tag)
+{
+    QAction *Action = Menu->addAction(Caption);
+    ::SetTag(Action, Tag);
+    connect(Action, &QAction::triggered, this, [this, Action] { NFitScreenClick(Action); });
+    return Action;
+}
+
+void TfmView::CreateMenus()
+{
+    MainMenu1 = Named(new QMenu(this), "MainMenu1");
+    QMenuBar *Bar = menuBar();
+    Bar->setObjectName(QStringLiteral("bsSkinMainMenuBar1"));
+    MenuFile = Named(Bar->addMenu(QStringLiteral("文件(&F)")), "MenuFile");
+    MenuEdit = Named(Bar->addMenu(QStringLiteral("编辑(&E)")), "MenuEdit");
+    MenuView = Named(Bar->addMenu(QStringLiteral("查看(&V)")), "MenuView");
+    MenuAdjust = Named(Bar->addMenu(QStringLiteral("图像调整(&J)")), "MenuAdjust");
+    MenuEffect = Named(Bar->addMenu(QStringLiteral("图像特效")), "MenuEffect");
+    MenuDazzle = Named(Bar->addMenu(QStringLiteral("相框娱乐")), "MenuDazzle");
+    MenuHelp = Named(Bar->addMenu(QStringLiteral("帮助(&H)")), "MenuHelp");
+
+    MenuReturn = Named(MenuFile->addAction(QStringLiteral("管理图片")), "MenuReturn");
+    MenuReturn->setShortcut(Qt::Key_Escape);
+    connect(MenuReturn, &QAction::triggered, this, [this] { tBtnReturnBrowModeClick(MenuReturn); });
+    MenuFile->addSeparator();
+    NExit = Named(MenuFile->addAction(QStringLiteral("退出")), "NExit");
+    NExit->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Escape));
+    connect(NExit, &QAction::triggered, this, [this] { NExitClick(); });
+
+    MenuUndo = Named(MenuEdit->addAction(QStringLiteral("撤消")), "MenuUndo");
+    MenuUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    MenuRedo = Named(MenuEdit->addAction(QStringLiteral("重做")), "MenuRedo");
+    MenuRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    MenuRestore = Named(MenuEdit->addAction(QStringLiteral("恢复原图")), "MenuRestore");
+    N130 = Named(MenuEdit->addAction(QStringLiteral("恢复")), "N130");
+    N130->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Backspace));
+    N130->setVisible(false);
+    connect(MenuUndo, &QAction::triggered, this, [this] { MenuUndoClick(); });
+    connect(N130, &QAction::triggered, this, [this] { MenuUndoClick(); });
+    connect(MenuRedo, &QAction::triggered, this, [this] { MenuRedoClick(); });
+    connect(MenuRestore, &QAction::triggered, this, [this] { MenuRestoreClick(); });
+
+    MenuFitScreen = Named(ZoomAction(MenuView, QStringLiteral("最佳显示"), 7), "MenuFitScreen");
+    MenuFitScreen->setShortcut(Qt::Key_Backslash);
+    MenuZoomIn = Named(ZoomAction(MenuView, QStringLiteral("放大"), 8), "MenuZoomIn");
+    MenuZoomOut = Named(ZoomAction(MenuView, QStringLiteral("缩小"), 9), "MenuZoomOut");
+    MenuOrigin = Named(ZoomAction(MenuView, QStringLiteral("原始大小"), 10), "MenuOrigin");
+    MenuFitMax = Named(ZoomAction(MenuView, QStringLiteral("适应屏幕"), 11), "MenuFitMax");
+    MenuFitMax->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backslash));
+    MenuFitW = Named(ZoomAction(MenuView, QStringLiteral("适应宽度"), 12), "MenuFitW");
+    MenuFitH = Named(ZoomAction(MenuView, QStringLiteral("适应高度"), 13), "MenuFitH");
+
+    // The pop-up of the zoom-out button and of the picture.
+    PopView = Named(new QMenu(this), "PopView");
+    N65 = Named(PopView->addAction(QStringLiteral("管理图片")), "N65");
+    connect(N65, &QAction::triggered, this, [this] { tBtnReturnBrowModeClick(N65); });
+    PopView->addSeparator();
+    NFit_1 = Named(ZoomAction(PopView, QStringLiteral("最佳显示"), 7), "NFit_1");
+    NFit_2 = Named(ZoomAction(PopView, QStringLiteral("放大"), 8), "NFit_2");
+    NFit_3 = Named(ZoomAction(PopView, QStringLiteral("缩小"), 9), "NFit_3");
+    NFit_4 = Named(ZoomAction(PopView, QStringLiteral("原始大小"), 10), "NFit_4");
+    NFit_5 = Named(ZoomAction(PopView, QStringLiteral("适应屏幕"), 11), "NFit_5");
+    NFitW1 = Named(ZoomAction(PopView, QStringLiteral("适应宽度"), 12), "NFitW1");
+    NFitH1 = Named(ZoomAction(PopView, QStringLiteral("适应高度"), 13), "NFitH1");
+    NFit_2->setCheckable(true);
+    NFit_3->setCheckable(true);
+    // The picture's own pop-up twins of the zoom commands.
+    NZoomIn = Named(ZoomAction(MainMenu1, QStringLiteral("放大"), 8), "NZoomIn");
+    NZoomOut = Named(ZoomAction(MainMenu1, QStringLiteral("缩小"), 9), "NZoomOut");
+}
+
+void TfmView::CreateControls()
+{
+    auto *Central = new QWidget(this);
+    auto *Column = new QVBoxLayout(Central);
+    Column->setContentsMargins(0, 0, 0, 0);
+    Column->setSpacing(0);
+    setCentralWidget(Central);
+
+    // Top tool bar with the promotional panel on its right.
+    PanelCoolbar = Named(new QWidget(Central), "PanelCoolbar");
+    auto *CoolRow = new QHBoxLayout(PanelCoolbar);
+    CoolRow->setContentsMargins(0, 0, 0, 0);
+    bsSkinToolBar1 = Named(new QToolBar(PanelCoolbar), "bsSkinToolBar1");
+    bsSkinToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto Tool = [this](const char *Name, const char *Caption) {
+        QAction *Action = NamedAction(this, Name, QString::fromUtf8(Caption));
+        bsSkinToolBar1->addAction(Action);
+        return Action;
+    };
+    tBtnOpen = Tool("tBtnOpen", "打开");
+    tBtnSave = Tool("tBtnSave", "保存");
+    tBtnUndo = Tool("tBtnUndo", "撤销");
+    tBtnRedo = Tool("tBtnRedo", "重做");
+    tBtnRotate = Tool("tBtnRotate", "旋转");
+    tBtnZoomIn = Tool("tBtnZoomIn", "放大");
+    tBtnZoomOut = Tool("tBtnZoomOut", "缩小");
+    tBtnSize = Tool("tBtnSize", "尺寸");
+    tBtnCrop = Tool("tBtnCrop", "裁剪");
+    tBtnUpload = Tool("tBtnUpload", "上传");
+    tBtnSlide = Tool("tBtnSlide", "幻灯");
+    tBtnRestore = Tool("tBtnRestore", "原图");
+    bsSkinToolBar1->addSeparator();
+    BtnReturn = Tool("BtnReturn", "管理图片");
+    ::SetTag(tBtnZoomIn, 8);
+    ::SetTag(tBtnZoomOut, 9);
+    connect(tBtnZoomIn, &QAction::triggered, this, [this] { NFitScreenClick(tBtnZoomIn); });
+    connect(tBtnZoomOut, &QAction::triggered, this, [this] { NFitScreenClick(tBtnZoomOut); });
+    if (auto *ZoomOutButton = qobject_cast<QToolButton *>(bsSkinToolBar1->widgetForAction(tBtnZoomOut))) {
+        ZoomOutButton->setMenu(PopView);
+        ZoomOutButton->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    connect(tBtnUndo, &QAction::triggered, this, [this] { MenuUndoClick(); });
+    connect(tBtnRedo, &QAction::triggered, this, [this] { MenuRedoClick(); });
+    connect(tBtnRestore, &QAction::triggered, this, [this] { MenuRestoreClick(); });
+    connect(BtnReturn, &QAction::triggered, this, [this] { tBtnReturnBrowModeClick(BtnReturn); });
+    PanelAd = Named(new QWidget(PanelCoolbar), "PanelAd");
+    auto *AdRow = new QHBoxLayout(PanelAd);
+    AdRow->setContentsMargins(4, 0, 4, 0);
+    bsSkinurlTextAd = Named(new QLabel(PanelAd), "bsSkinurlTextAd");
+    AdRow->addWidget(bsSkinurlTextAd);
+    CoolRow->addWidget(bsSkinToolBar1, 1);
+    CoolRow->addWidget(PanelAd);
+    Column->addWidget(PanelCoolbar);
+
+    auto *Middle = new QHBoxLayout;
+    Middle->setContentsMargins(0, 0, 0, 0);
+    Middle->setSpacing(0);
+    Column->addLayout(Middle, 1);
+
+    // Left tool bar.
+    CoolBarLeft = Named(new QToolBar(Central), "CoolBarLeft");
+    CoolBarLeft->setOrientation(Qt::Vertical);
+    CoolBarLeft->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const char *const LeftTools[][2] = {{"tBtnBatch", "批量"},   {"tBtnGif", "GIF"},        {"tBtnBrush", "画笔"},
+                                        {"tBtnDoodle", "涂鸦"},  {"tBtnAddFrame", "边框"},  {"tBtnWatermark", "水印"},
+                                        {"tBtnText", "文字"},    {"tBtnLighten", "变亮"},   {"tBtnDarken", "变暗"},
+                                        {"tBtnOneClick", "一键"}};
+    for (const auto &Item : LeftTools)
+        CoolBarLeft->addAction(NamedAction(this, Item[0], QString::fromUtf8(Item[1])));
+    Middle->addWidget(CoolBarLeft);
+
+    // Picture area: original picture (compare mode) and the scroll box with its layers.
+    PanelView = Named(new QWidget(Central), "PanelView");
+    auto *ViewRow = new QHBoxLayout(PanelView);
+    ViewRow->setContentsMargins(0, 0, 0, 0);
+    ViewRow->setSpacing(0);
+    PanelOri = Named(new QWidget(PanelView), "PanelOri");
+    auto *OriLayout = new QVBoxLayout(PanelOri);
+    OriLayout->setContentsMargins(0, 0, 0, 0);
+    ImageOri = Named(new TZyImage(PanelOri), "ImageOri");
+    ImageOri->SetStretch(true);
+    ImageOri->SetProportional(true);
+    ImageOri->SetCenter(true);
+    OriLayout->addWidget(ImageOri);
+    PanelOri->hide();
+    ViewRow->addWidget(PanelOri, 1);
+
+    ScrollBoxView = Named(new QScrollArea(PanelView), "ScrollBoxView");
+    ScrollBoxView->setFrameShape(QFrame::NoFrame);
+    ScrollBoxView->setWidgetResizable(false);
+    ScrollBoxView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ScrollBoxContent = Named(new QWidget, "ScrollBoxContent");
+    ScrollBoxContent->setAttribute(Qt::WA_StyledBackground, true);
+    ScrollBoxContent->setStyleSheet(QStringLiteral("QWidget#ScrollBoxContent { background: #404040; }"));
+    ScrollBoxView->setWidget(ScrollBoxContent);
+    QPalette BoxPalette = ScrollBoxView->viewport()->palette();
+    BoxPalette.setColor(QPalette::Window, QColor(0x40, 0x40, 0x40));
+    ScrollBoxView->viewport()->setPalette(BoxPalette);
+    ScrollBoxView->viewport()->setAutoFillBackground(true);
+    Image1 = Named(new TZyImage(ScrollBoxContent), "Image1");
+    Image1->SetStretch(true);
+    Image1->resize(0, 0);
+    ImageGif = Named(new QLabel(ScrollBoxContent), "ImageGif");
+    ImageGif->setScaledContents(true);
+    ImageGif->hide();
+    PaintBox1 = Named(new QWidget(ScrollBoxContent), "PaintBox1");
+    PaintBox1->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    ImagePaste = Named(new TZyImage(ScrollBoxContent), "ImagePaste");
+    ImagePaste->SetStretch(true);
+    ImagePaste->hide();
+    ImageLeft = Named(new QLabel(QStringLiteral("◀"), ScrollBoxContent), "ImageLeft");
+    ImageRight = Named(new QLabel(QStringLiteral("▶"), ScrollBoxContent), "ImageRight");
+    ImageLeft->hide();
+    ImageRight->hide();
+    FrameFlash1 = Named(new QLabel(QStringLiteral("此系统无法播放Flash动画"), ScrollBoxContent), "FrameFlash1");
+    FrameFlash1->hide();
+    ScrollBoxView->installEventFilter(this);
+    ViewRow->addWidget(ScrollBoxView, 1);
+    Middle->addWidget(PanelView, 1);
+
+    // Right tool panel: the page strip beside the notebook, promotional panel below.
+    PanelProperty = Named(new QWidget(Central), "PanelProperty");
+    PanelProperty->setFixedWidth(300);
+    auto *PropColumn = new QVBoxLayout(PanelProperty);
+    PropColumn->setContentsMargins(0, 0, 0, 0);
+    PropColumn->setSpacing(0);
+    auto *PropRow = new QHBoxLayout;
+    PropRow->setContentsMargins(0, 0, 0, 0);
+    PropRow->setSpacing(0);
+    PanelNav = Named(new QWidget(PanelProperty), "PanelNav");
+    auto *NavColumn = new QVBoxLayout(PanelNav);
+    NavColumn->setContentsMargins(2, 2, 2, 2);
+    NavColumn->setSpacing(2);
+    NotebookProperty = Named(new QStackedWidget(PanelProperty), "NotebookProperty");
+    NotebookProperty->setFrameShape(QFrame::StyledPanel);
+    for (int Page = 0; Page < 7; ++Page) {
+        auto *PageWidget = new QWidget;
+        PageWidget->setObjectName(QString::fromUtf8(PageNames[Page]));
+        PageWidget->setWindowTitle(QString::fromUtf8(PageNames[Page]));
+        auto *PageLayout = new QVBoxLayout(PageWidget);
+        auto *Title = new QLabel(QString::fromUtf8(PageNames[Page]), PageWidget);
+        Title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        PageLayout->addWidget(Title);
+        PageLayout->addStretch(1);
+        NotebookProperty->addWidget(PageWidget);
+        auto *Button = new QToolButton(PanelNav);
+        Button->setObjectName(QStringLiteral("bsBtn_%1").arg(Page));
+        Button->setText(QString::fromUtf8(PageButtonCaptions[Page]));
+        Button->setCheckable(true);
+        Button->setAutoExclusive(true);
+        Button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        Button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        Button->setMinimumHeight(36);
+        ::SetTag(Button, Page);
+        connect(Button, &QToolButton::clicked, this, [this, Page] { NotebookProperty->setCurrentIndex(Page); });
+        NavColumn->addWidget(Button);
+        bsBtn[Page] = Button;
+    }
+    NavColumn->addStretch(1);
+    PanelNav->setFixedWidth(72);
+    PanelAdR = Named(new QWidget(PanelProperty), "PanelAdR");
+    PanelAdR->setFixedHeight(0);
+    PropRow->addWidget(PanelNav);
+    PropRow->addWidget(NotebookProperty, 1);
+    PropColumn->addLayout(PropRow, 1);
+    PropColumn->addWidget(PanelAdR);
+    Middle->addWidget(PanelProperty);
+
+    // Multi-frame panel: frame chooser and the address button.
+    PanelPlayer = Named(new QWidget(Central), "PanelPlayer");
+    auto *PlayerRow = new QHBoxLayout(PanelPlayer);
+    PlayerRow->setContentsMargins(0, 0, 0, 0);
+    PanelImage = Named(new QLabel(QStringLiteral("图像帧"), PanelPlayer), "PanelImage");
+    PanelURL = Named(new QLabel(QStringLiteral("地址"), PanelPlayer), "PanelURL");
+    PlayerRow->addWidget(PanelImage);
+    PlayerRow->addWidget(PanelURL);
+    PanelPlayer->setFixedWidth(101);
+    PanelPlayer->hide();
+
+    // Status bar.
+    QStatusBar *Status = statusBar();
+    Status->setObjectName(QStringLiteral("sbrMain"));
+    QLabel **Panels[8] = {&Panel_0, &Panel_1, &Panel_2, &Panel_3, &Panel_4, &Panel_5, &Panel_6, &Panel_7};
+    const int Widths[8] = {70, 160, 70, 90, 130, 50, 0, 0};
+    for (int I = 0; I < 8; ++I) {
+        *Panels[I] = new QLabel(Status);
+        (*Panels[I])->setObjectName(QStringLiteral("Panel_%1").arg(I));
+        if (Widths[I] > 0)
+            (*Panels[I])->setMinimumWidth(Widths[I]);
+        if (I == 6)
+            continue;
+        Status->addWidget(*Panels[I], I == 7 ? 1 : 0);
+    }
+    Status->addWidget(PanelPlayer);
+    rzStatusProgress = Named(new QProgressBar(Status), "rzStatusProgress");
+    rzStatusProgress->setMaximumWidth(120);
+    rzStatusProgress->hide();
+    Status->addPermanentWidget(rzStatusProgress);
+
+    ListBoxKeyDown = Named(new QListWidget(Central), "ListBoxKeyDown");
+    ListBoxKeyDown->hide();
+    TimerViewImg = Named(new QTimer(this), "TimerViewImg");
+    tpTimer = new TLMDTimerPool(this);
+    tpTimer->setObjectName(QStringLiteral("tpTimer"));
+
+    UndoList.UndoButton = tBtnUndo;
+    UndoList.RedoButton = tBtnRedo;
+    UndoList.RestoreButton = tBtnRestore;
+    tBtnUndo->setEnabled(false);
+    tBtnRedo->setEnabled(false);
+    tBtnRestore->setEnabled(false);
+}
+
+void TfmView::FormCreate()
+{
+    ViewHidden = true;
+    // A low screen has no room for the status bar.
+    if (QScreen *Screen = QGuiApplication::primaryScreen(); Screen && Screen->geometry().height() < 700)
+        statusBar()->hide();
+    if (OvixConfig.HideNav)
+        PanelProperty->setFixedWidth(PanelNav->width());
+    ViewMode = vmBrowse;
+    ScrollToolForced = false;
+    FileList.clear();
+    // Timer-pool entries of the view window (made disarmed).
+    tpTimer->Add(22, 50, 1);
+    tpTimer->Add(24, 100, 1);
+    tpTimer->Add(27, 5000, 0);
+    Image1->setCursor(Qt::OpenHandCursor);
+    ImageGif->setCursor(Qt::OpenHandCursor);
+    MenuOrigin->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Slash));
+    MenuZoomIn->setShortcut(QKeySequence(Qt::Key_Equal));
+    MenuZoomOut->setShortcut(QKeySequence(Qt::Key_Minus));
+    MenuFitW->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+    MenuFitH->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
+    if (ViewRect.width() != 0)
+        setGeometry(ViewRect);
+    else {
+        // Without a window manager the maximised state alone keeps the design size.
+        if (QScreen *Screen = QGuiApplication::primaryScreen())
+            setGeometry(Screen->availableGeometry());
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    ResetUndoList(UndoList);
+    // The effect libraries send their host commands here.
+    EffectImageCommand.store(&HostImageCommand);
+}
+
+void TfmView::FormDestroy()
+{
+    if (EffectImageCommand.load() == &HostImageCommand)
+        EffectImageCommand.store(nullptr);
+    FileList.clear();
+}
+
+bool TfmView::HasStillPicture() const
+{
+    return !FFullPending && Image1->Picture().Graphic() && !Image1->Picture().Graphic()->Empty() &&
+           MyViewContent.ViewInfo.FrameCount == 1;
+}
+
+void TfmView::SetSelectionTool(bool On)
+{
+    OvixConfig.SelMode = On ? 1 : 0;
+    if (!On)
+        HasSelection = false;
+    PaintBox1->setCursor(On ? Qt::CrossCursor : Qt::OpenHandCursor);
+}
+
+bool TfmView::ShowViewWindow(int Index, const QString &FileName)
+{
+    try {
+        ExitMode = ExitCommitted ? 0 : (StartPath.isEmpty() ? 0 : 2);
+        SetUsageFlag(2);
+        const int Nav = OvixConfig.NavIndex >= 1 && OvixConfig.NavIndex <= 6 ? OvixConfig.NavIndex : 0;
+        bsBtn[Nav]->setChecked(true);
+        NotebookProperty->setCurrentIndex(GetTag(bsBtn[Nav]));
+
+        FileList.clear();
+        MyViewContent.FileIndex = Index;
+        ResetUndoList(UndoList);
+        MyViewContent.ZoomIndex = 8;
+        MyViewContent.FullScreen = false;
+        if (MyViewContent.SizeMode == 5)
+            MyViewContent.SizeMode = 0;
+        MenuReturn->setVisible(Index != -1);
+        N65->setVisible(Index != -1);
+
+        QString Name = FileName;
+        switch (Index) {
+        case -4: {
+            FileList = ListFolderPictureFiles(FileName);
+            const QString Wanted = QFileInfo(FileName).absoluteFilePath();
+            MyViewContent.FileIndex = int(FileList.indexOf(Wanted));
+            // Started for nothing it can show.
+            if (MyViewContent.FileIndex < 0) {
+                FileList.clear();
+                ViewHostCalls.CloseMain();
+                return false;
+            }
+            ViewMode = vmBrowse;
+            break;
+        }
+        case -3:
+            ViewMode = vmWebPage;
+            FileList = QStringList{FileName};
+            MyViewContent.FileIndex = 0;
+            break;
+        case -2: {
+            ViewMode = vmNewPicture;
+            Image1->Clear();
+            ViewHostCalls.NewPicture(Image1->Picture().Bitmap());
+            if (Image1->Picture().Width() == 0 || Image1->Picture().Height() == 0)
+                return false;
+            MyViewContent.ZoomIndex = 8;
+            break;
+        }
+        case -1:
+            ViewMode = vmCache;
+            FileList = QStringList{FileName};
+            MyViewContent.FileIndex = 0;
+            break;
+        default: {
+            const int Page = ViewHostCalls.PageIndex();
+            ViewMode = Page == 1 && ViewHostCalls.OnlineSearchChecked() ? vmOnlineSearch
+                       : Page == 2                                     ? vmWebAlbum
+                                                                       : vmBrowse;
+            FileList = ViewHostCalls.CollectBrowsedFiles();
+            if (!FileList.isEmpty())
+                Name = FileList[std::min<int>(int(FileList.size()) - 1, Index)];
+            break;
+        }
+        }
+
+        if (Index != -2) {
+            // On screen first, so the picture is fitted to the laid-out box.
+            show();
+            LoadAndShowPicture(Name, false);
+        }
+        SetSelectionTool(OvixConfig.SelMode == 1);
+        ViewHostCalls.DisableChangeNotify();
+        ResetUndoList(UndoList);
+        MyViewContent.ViewInfo.LocalFileName.clear();
+        ViewHostCalls.SetFrontForm(this);
+        const int Zoom = MyViewContent.ZoomIndex;
+        EnableZoomButtons(Zoom != 16, Zoom != 0);
+        show();
+        AfterShow();
+        if ((PendingFrameKind >= 1 && PendingFrameKind <= 6) || PendingFrameKind == 8 || PendingFrameKind == 9)
+            QTimer::singleShot(0, this, [this] { RunPendingFrameTool(); });
+    } catch (...) {
+    }
+    return !ViewHidden;
+}
+
+void TfmView::AfterShow()
+{
+    ViewHidden = false;
+    ViewHostCalls.ClearPreview();
+    ViewHostCalls.HideMain();
+}
+
+void TfmView::RunPendingFrameTool()
+{
+    const int Kind = PendingFrameKind;
+    PendingFrameKind = 0;
+    if ((Kind >= 1 && Kind <= 6) || Kind == 8 || Kind == 9)
+        ViewHostCalls.RunFrameTool(Kind);
+}
+
+void TfmView::tBtnReturnBrowModeClick(QObject *Sender)
+{
+    if (MyViewContent.FullScreen)
+        MyViewContent.FullScreen = false;
+    if (ViewMode != vmCache)
+        ExitMode = 0;
+    if (Sender && FrameFlash1->isVisible())
+        FrameFlash1->hide();
+    close();
+}
+
+void TfmView::NExitClick()
+{
+    if (ConfirmDiscardEdits(false) == 2)
+        return;
+    ExitMode = 1;
+    close();
+}
+
+void TfmView::DiscardEdits()
+{
+    ImagePaste->hide();
+    tBtnUndo->setEnabled(false);
+    tBtnRedo->setEnabled(false);
+    tBtnRestore->setEnabled(false);
+    ResetUndoList(UndoList);
+}
+
+int TfmView::ConfirmDiscardEdits(bool ResetUndo)
+{
+    if (MyViewContent.Modified) {
+        const QString Text = QStringLiteral("图像已修改，请确定是否继续当前操作？");
+        const int Answer = ViewHostCalls.AskSaveChanges
+                               ? ViewHostCalls.AskSaveChanges(Text)
+                               : (ConfirmOkCancel(Text) == QMessageBox::Ok ? 7 : 2);
+        if (Answer != 2)
+            DiscardEdits();
+        return Answer;
+    }
+    ImagePaste->Clear();
+    ImagePaste->hide();
+    if (ResetUndo)
+        ResetUndoList(UndoList);
+    return 7;
+}
+
+void TfmView::FormCloseQuery(bool &CanClose)
+{
+    // A cancelled save question keeps the window open, unless the program ends.
+    if (ExitMode != 1 && ConfirmDiscardEdits(true) == 2)
+        CanClose = false;
+}
+
+void TfmView::closeEvent(QCloseEvent *Event)
+{
+    TForm::closeEvent(Event);
+    if (Event->isAccepted() && !FClosing) {
+        FClosing = true;
+        FormClose();
+        FClosing = false;
+    }
+}
+
+void TfmView::FormClose()
+{
+    TimerViewImg->stop();
+    ViewHidden = true;
+    bool EndProgram = ExitMode == 1;
+    if (ExitMode == 2)
+        EndProgram = OvixLibCalls.DllShowPrompt(
+                         QStringLiteral("Ovix关闭提示"),
+                         QStringLiteral("关闭查看窗口时直接退出，还是返回主窗口？\r\n\r\n选\"是\"直接退出，否则返回主窗口"),
+                         3, 4) == 1;
+    if (EndProgram) {
+        ViewHostCalls.CloseMain();
+    } else {
+        HasSelection = false;
+        ClearShownPictures();
+        FrameFlash1->hide();
+        const QString &Local = MyViewContent.ViewInfo.LocalFileName;
+        const QString Back = !Local.isEmpty() ? Local : MyViewContent.ViewInfo.FileName;
+        if (!Back.isEmpty() && WideFileExists(Back))
+            ViewHostCalls.LocateFile(Back);
+        ViewHostCalls.ShowMain();
+        ViewHostCalls.RestoreBrowseNotify();
+        StartPath.clear();
+        ViewHostCalls.EnableChangeNotify();
+    }
+    OvixConfig.NavIndex = NotebookProperty->currentIndex();
+    if (ScrollToolForced)
+        OvixConfig.SelMode = 1;
+    ViewMode = vmBrowse;
+}
+
+bool TfmView::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // A resized box shows the picture again at the current size mode.
+    if (Watched == ScrollBoxView && Event->type() == QEvent::Resize)
+        ApplyZoom(MyViewContent.SizeMode, false, false, false, QString());
+    return TForm::eventFilter(Watched, Event);
+}

@@ -1,0 +1,189 @@
+#pragma once
+// The view window: shows one picture of a list handed over by the main window
+// and is the place where pictures are edited. Created once at start-up, shown
+// in place of the main window, closed back to it (or ending the program, by
+// ExitMode).
+//
+// Handlers of each concern live in their own source file:
+//   uView.cpp        layout, creation, opening, closing, unsaved-edit guard
+//   uViewLoad.cpp    loading and showing a picture, status texts
+//   uViewZoom.cpp    size modes, zoom steps, the effect guard
+//   uViewUndo.cpp    undo, redo and restore commands
+#include "platform/forms/TForm.h"
+#include "viewer/uUndoList.h"
+
+#include <QElapsedTimer>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QMovie;
+class QProgressBar;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TGraphic;
+class TLMDTimerPool;
+class TPicture;
+class TZyImage;
+
+// ---- zoom table and display sizes ----
+constexpr int ZoomStepCount = 17;
+extern const int ZoomSteps[ZoomStepCount];  // percent, index 8 is 100 %
+// Display size of a picture by size mode (0 best fit, 1 actual, 2 fit window,
+// 3 fit width, 4 fit height, 5 zoom step ZoomIndex) in a box.
+QSize ZoomDisplaySize(const TPicture &Picture, int SizeMode, int BoxWidth, int BoxHeight, int ZoomIndex);
+// round(DisplayWidth x 20 / PictureWidth) x 5.
+int ZoomPercentOf(int DisplayWidth, int PictureWidth);
+// The step a zoom in or out moves to from Percent, -1 when it stays. Zooming
+// out stops before the picture would have fewer than 16 pixels.
+int ZoomInIndex(int Percent);
+int ZoomOutIndex(int Percent, int PictureWidth, int PictureHeight);
+// The re-entrancy guard of the editing and zoom commands: the flag's previous
+// value; when it was false it is set. The caller does nothing on true and
+// clears the flag when done.
+bool TryBeginEffect(bool &Flag);
+// The process-wide flag the editing and zoom commands guard with.
+bool &EffectRunningFlag();
+
+// ViewMode: where the list comes from.
+enum : int { vmBrowse = 0, vmNewPicture = 1, vmCache = 2, vmWebPage = 3, vmOnlineSearch = 4, vmWebAlbum = 5 };
+
+class TfmView : public TForm {
+    Q_OBJECT
+public:
+    explicit TfmView(QWidget *Parent = nullptr);
+    ~TfmView() override;
+
+    // ---- life cycle and modes ----
+    void FormCreate();
+    void FormDestroy();
+    // Opens the window on a list entry (0 or more), a cache file (-1), a new
+    // picture (-2), a web-page picture (-3) or a command-line file (-4).
+    // False when nothing was shown (a cancelled new picture).
+    bool ShowViewWindow(int Index, const QString &FileName);
+    void AfterShow();
+    void tBtnReturnBrowModeClick(QObject *Sender);
+    void NExitClick();
+    // 2 cancel, 6 saved, 7 go on.
+    int ConfirmDiscardEdits(bool ResetUndo);
+    void DiscardEdits();
+    bool HasStillPicture() const;
+    void RunPendingFrameTool();
+
+    // ---- loading and showing ----
+    void LoadAndShowPicture(const QString &FileName, bool Direct);
+    void UpdateStatusTexts(bool ShowName, const QString &NameText, bool ShowSize);
+    bool ReadFileInfo(const QString &FileName);
+    void ShowWaitPicture();
+    // Milliseconds the caller waits before showing a downloaded picture (0: at once).
+    int PaceImageSwitch();
+    void ClearShownPictures();
+    // A large JPEG shown fitted is first decoded reduced to cover the box; the
+    // full picture follows from a worker. Until it arrives the picture cannot
+    // be edited or zoomed.
+    bool FullPicturePending() const { return FFullPending; }
+    // Called on the main thread once a pending full picture is shown.
+    std::function<void()> OnFullPicture;
+    void AddFileToList(const QString &FileName);
+    void DeleteFileFromList(int Index);
+
+    // ---- zoom ----
+    void ApplyZoom(int SizeMode, bool ShowName, bool Force, bool ShowSize, const QString &NameText);
+    void NFitScreenClick(QObject *Sender);
+    void EnableZoomButtons(bool ZoomIn, bool ZoomOut);
+    // The scroll box's client size (without scroll bars).
+    QSize ViewBoxSize() const;
+    // The shown picture control's place relative to the box (scrolled).
+    QRect ShownRect() const;
+
+    // ---- undo ----
+    void MenuUndoClick();
+    void MenuRedoClick();
+    void MenuRestoreClick();
+
+    // ---- selection tool (the selection itself is kept here for the zoom) ----
+    // SelMode 1: selection tool on, else the scroll tool.
+    void SetSelectionTool(bool On);
+    bool HasSelection = false;
+    QPoint SelStart, SelEnd;  // corners in Image1's display pixels
+
+    // ---- state ----
+    int ViewMode = vmBrowse;
+    QStringList FileList;
+    TUndoList UndoList;
+    int PendingFrameKind = 0;
+    bool ScrollToolForced = false;
+    bool ViewHidden = true;
+    QElapsedTimer LastLoadTick;
+
+    // ---- controls ----
+    QMenu *MainMenu1 = nullptr;
+    QMenu *MenuFile = nullptr, *MenuEdit = nullptr, *MenuView = nullptr, *MenuEffect = nullptr,
+          *MenuAdjust = nullptr, *MenuDazzle = nullptr, *MenuHelp = nullptr, *PopView = nullptr;
+    QAction *MenuReturn = nullptr, *NExit = nullptr, *N65 = nullptr;
+    QAction *MenuUndo = nullptr, *MenuRedo = nullptr, *MenuRestore = nullptr, *N130 = nullptr;
+    QAction *MenuFitScreen = nullptr, *MenuZoomIn = nullptr, *MenuZoomOut = nullptr, *MenuOrigin = nullptr,
+            *MenuFitMax = nullptr, *MenuFitW = nullptr, *MenuFitH = nullptr;
+    QAction *NFit_1 = nullptr, *NFit_2 = nullptr, *NFit_3 = nullptr, *NFit_4 = nullptr, *NFit_5 = nullptr,
+            *NFitW1 = nullptr, *NFitH1 = nullptr;
+    QAction *NZoomIn = nullptr, *NZoomOut = nullptr;
+    QWidget *PanelCoolbar = nullptr, *PanelAd = nullptr;
+    QToolBar *bsSkinToolBar1 = nullptr, *CoolBarLeft = nullptr;
+    QAction *tBtnOpen = nullptr, *tBtnSave = nullptr, *tBtnUndo = nullptr, *tBtnRedo = nullptr,
+            *tBtnRotate = nullptr, *tBtnZoomIn = nullptr, *tBtnZoomOut = nullptr, *tBtnSize = nullptr,
+            *tBtnCrop = nullptr, *tBtnUpload = nullptr, *tBtnSlide = nullptr, *tBtnRestore = nullptr;
+    QAction *BtnReturn = nullptr;
+    QWidget *PanelProperty = nullptr, *PanelNav = nullptr, *PanelAdR = nullptr;
+    QStackedWidget *NotebookProperty = nullptr;
+    QToolButton *bsBtn[7] = {};
+    QWidget *PanelView = nullptr, *PanelOri = nullptr;
+    TZyImage *ImageOri = nullptr;
+    QScrollArea *ScrollBoxView = nullptr;
+    QWidget *ScrollBoxContent = nullptr;
+    TZyImage *Image1 = nullptr;
+    QLabel *ImageGif = nullptr;
+    QMovie *GifMovie = nullptr;
+    QWidget *PaintBox1 = nullptr;
+    TZyImage *ImagePaste = nullptr;
+    QLabel *ImageLeft = nullptr, *ImageRight = nullptr;
+    QWidget *FrameFlash1 = nullptr;
+    QWidget *PanelPlayer = nullptr, *PanelImage = nullptr, *PanelURL = nullptr;
+    QLabel *Panel_0 = nullptr, *Panel_1 = nullptr, *Panel_2 = nullptr, *Panel_3 = nullptr, *Panel_4 = nullptr,
+           *Panel_5 = nullptr, *Panel_6 = nullptr, *Panel_7 = nullptr;
+    QProgressBar *rzStatusProgress = nullptr;
+    QLabel *bsSkinurlTextAd = nullptr;
+    QListWidget *ListBoxKeyDown = nullptr;
+    QTimer *TimerViewImg = nullptr;
+    TLMDTimerPool *tpTimer = nullptr;
+
+protected:
+    void FormCloseQuery(bool &CanClose) override;
+    void closeEvent(QCloseEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    void CreateControls();
+    void CreateMenus();
+    QAction *ZoomAction(QMenu *Menu, const QString &Caption, int Tag);
+    void FormClose();
+    void PlacePictureControl(QWidget *Control, const QSize &Size, bool Force);
+    // Shows the reduced decode of a large JPEG and starts the full one; false
+    // when the picture is not such a case (nothing loaded then).
+    bool LoadReducedFirst(const QString &FileName, int &SourceWidth, int &SourceHeight);
+    void FullPictureDone(int Generation, std::shared_ptr<TBitmap> Full);
+    bool FClosing = false;
+    bool FFullPending = false;
+    int FLoadGeneration = 0;
+    QSize FFullSize;
+};
+
+// The program's view window, nullptr before it is made.
+extern TfmView *fmView;

@@ -1,0 +1,52 @@
+#pragma once
+// What the view window asks of the main window and of parts of the program
+// that are not here yet. Each entry has the smallest honest behaviour meanwhile;
+// the program's start-up fills in the main window's entries, tests replace them
+// to observe the calls.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+class TBitmap;
+
+struct TViewHostCalls {
+    // ---- main window ----
+    // The main window's browsed files, full names in list order.
+    std::function<QStringList()> CollectBrowsedFiles = [] { return QStringList(); };
+    // The main window's page: 0 folders, 1 search, 2 web album, 3 favourites.
+    std::function<int()> PageIndex = [] { return 0; };
+    // The search page's "在线搜图" option is checked.
+    std::function<bool()> OnlineSearchChecked = [] { return false; };
+    std::function<void()> DisableChangeNotify = [] {};
+    std::function<void()> EnableChangeNotify = [] {};
+    std::function<void()> ClearPreview = [] {};
+    std::function<void()> HideMain = [] {};
+    // Shows the main window, makes it its own active form and brings it up.
+    std::function<void()> ShowMain = [] {};
+    // Closes the main window, which ends the program.
+    std::function<void()> CloseMain = [] {};
+    // Pages 0 and 3 refresh the file list on its folder; the file is located
+    // and selected.
+    std::function<void(const QString &FileName)> LocateFile = [](const QString &) {};
+    // Gives the trees and the file list back their change notification for the page.
+    std::function<void()> RestoreBrowseNotify = [] {};
+    // The main window's front form (the view window while it is on screen).
+    std::function<void(QWidget *Form)> SetFrontForm = [](QWidget *) {};
+
+    // ---- file commands ----
+    // The save question for an edited picture: 6 saved, 7 go on without
+    // saving, 2 cancel. Meanwhile an OK/Cancel box: OK goes on without saving.
+    std::function<int(const QString &Text)> AskSaveChanges;
+    // Makes a new picture into Bitmap; leaves it empty when cancelled.
+    std::function<void(TBitmap &Bitmap)> NewPicture = [](TBitmap &) {};
+    // Runs a frame tool (1 to 9) asked for before the window opened.
+    std::function<void(int Kind)> RunFrameTool = [](int) {};
+};
+extern TViewHostCalls ViewHostCalls;
+
+// The host's command callback of the effect libraries: a comma list whose first
+// field is the command code. Code 14 waves the picture in place (amplitude,
+// wavelength, phase, reflective: defaults 10, 5, 0, 0). -1 when it ran (an
+// empty text too), 0 for an unknown code or a failure.
+int32_t HostImageCommand(class TGraphic *Graphic, const char *Command);

@@ -1,0 +1,7 @@
+#pragma once
+// Puts the view window into the program: makes it, fills the main window's
+// view-window calls with it and its own calls with the main window's services.
+class TfmMain;
+class TfmView;
+
+TfmView *InstallViewWindow(TfmMain &Main);

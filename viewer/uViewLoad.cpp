@@ -1,0 +1,339 @@
+// Loading and showing a picture in the view window, and its status texts.
+#include "viewer/uView.h"
+
+#include "core/uZyConfig.h"
+#include "core/uZyFileLib.h"
+#include "core/uZyFileType.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImageLoad.h"
+#include "codecs/JPEG_IO.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/MyZyImage.h"
+#include "platform/rtl/AnsiString.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMovie>
+#include <QApplication>
+#include <QPointer>
+#include <QScrollArea>
+#include <thread>
+
+namespace {
+
+constexpr uint8_t FileTypeGif = 2;
+constexpr uint8_t FileTypeJpeg = 3;
+constexpr uint8_t FileTypeFlash = 28;
+
+} // namespace
+
+bool TfmView::LoadReducedFirst(const QString &FileName, int &SourceWidth, int &SourceHeight)
+{
+    // Only the fitting modes show a reduced decode the same as the full picture.
+    const QSize Box = ViewBoxSize();
+    if ((MyViewContent.SizeMode != 0 && MyViewContent.SizeMode != 2) || Box.width() < 16 || Box.height() < 16)
+        return false;
+    int Width = 0, Height = 0;
+    if (!IjlGetJpegSize(FileName, Width, Height) || JpegScaleForBox(Width, Height, Box.width(), Box.height()) < 2)
+        return false;
+    TBitmap &Bitmap = Image1->Picture().Bitmap();
+    if (!LoadPictureForBoxEx(Bitmap, FileName, Box.width(), Box.height(), Width, Height))
+        return false;
+    // An EXIF turn swaps the header's sides.
+    if ((Bitmap.Width() > Bitmap.Height()) != (Width > Height) && Bitmap.Width() != Bitmap.Height())
+        std::swap(Width, Height);
+    SourceWidth = Width;
+    SourceHeight = Height;
+    FFullSize = QSize(Width, Height);
+    FFullPending = true;
+    const int Generation = FLoadGeneration;
+    QPointer<TfmView> Self(this);
+    std::thread([Self, FileName, Generation] {
+        auto Full = std::make_shared<TBitmap>();
+        if (!LoadPictureFile(*Full, FileName, 1))
+            Full.reset();
+        QMetaObject::invokeMethod(
+            Self.data() ? static_cast<QObject *>(Self.data()) : qApp,
+            [Self, Generation, Full] {
+                if (Self)
+                    Self->FullPictureDone(Generation, Full);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+    return true;
+}
+
+void TfmView::FullPictureDone(int Generation, std::shared_ptr<TBitmap> Full)
+{
+    // A later load or a cleared view makes this result stale.
+    if (Generation != FLoadGeneration || !FFullPending)
+        return;
+    FFullPending = false;
+    if (!Full) {
+        // The full decode failed: the view stays at the reduced picture, not editable.
+        MyViewContent.ViewInfo.FrameCount = 0;
+        return;
+    }
+    Image1->Picture().Bitmap().Assign(*Full);
+    Image1->InvalidateCache();
+    ApplyZoom(MyViewContent.SizeMode, false, true, false, QString());
+    const int Zoom = MyViewContent.ZoomIndex;
+    EnableZoomButtons(Zoom != ZoomStepCount - 1, Zoom != 0);
+    if (OnFullPicture)
+        OnFullPicture();
+}
+
+void TfmView::ClearShownPictures()
+{
+    ++FLoadGeneration;
+    FFullPending = false;
+    Image1->Clear();
+    if (GifMovie) {
+        ImageGif->setMovie(nullptr);
+        delete GifMovie;
+        GifMovie = nullptr;
+    }
+    ImageGif->clear();
+}
+
+void TfmView::AddFileToList(const QString &FileName)
+{
+    FileList.append(FileName);
+}
+
+void TfmView::DeleteFileFromList(int Index)
+{
+    if (Index >= 0 && Index < FileList.size())
+        FileList.removeAt(Index);
+}
+
+bool TfmView::ReadFileInfo(const QString &FileName)
+{
+    const QFileInfo Info(FileName);
+    if (!Info.exists() || !Info.isFile())
+        return false;
+    MyViewContent.FileDateText = Info.lastModified().toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    MyViewContent.FileSizeText = FormatSizeText(int64_t(uint32_t(Info.size() & 0xFFFFFFFF)));
+    return true;
+}
+
+void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
+{
+    LastLoadTick.start();
+    HasSelection = false;
+    TImageViewInfo &Info = MyViewContent.ViewInfo;
+    if (!Direct && FileList.isEmpty())
+        return;
+    auto ClampIndex = [this] {
+        MyViewContent.FileIndex = std::clamp(MyViewContent.FileIndex, 0, std::max(0, int(FileList.size()) - 1));
+    };
+    ClampIndex();
+
+    QString Name = FileName;
+    QString NameText;
+    if (ViewMode == vmWebPage) {
+        // The web-page picture as given.
+    } else if (Direct && ViewMode != vmOnlineSearch && ViewMode != vmWebAlbum) {
+        if (Name.isEmpty())
+            Name = Info.FileName;
+    } else {
+        // Entries whose file vanished drop out of the list.
+        Name.clear();
+        while (!FileList.isEmpty()) {
+            const QString Entry = FileList[MyViewContent.FileIndex];
+            if (WideFileExists(Entry)) {
+                Name = Entry;
+                break;
+            }
+            DeleteFileFromList(MyViewContent.FileIndex);
+            ClampIndex();
+        }
+    }
+
+    bool Loaded = false;
+    bool Movie = false;
+    int SourceWidth = 0, SourceHeight = 0;
+    uint8_t Type = 0;
+    if (!Name.isEmpty()) {
+        Info.FileName = Name;
+        Type = GetFileTypeCode(WideToAnsiPath(Name));
+        if (Type == FileTypeFlash) {
+            // Movies cannot play here: the frame says so in place of the picture.
+            Info.FrameCount = 0;
+            Movie = true;
+            ClearShownPictures();
+            FrameFlash1->setGeometry(QRect(QPoint(0, 0), ViewBoxSize()));
+            FrameFlash1->show();
+        } else {
+            Info.FrameIndex = 0;
+            Info.FrameCount = 1;
+            ++FLoadGeneration;
+            FFullPending = false;
+            Loaded = Type == FileTypeJpeg && LoadReducedFirst(Name, SourceWidth, SourceHeight);
+            if (!Loaded) {
+                Loaded = LoadPictureFrame(Image1->Picture().Bitmap(), Name, Info.FrameIndex, Info.FrameCount, 1);
+                if (Loaded) {
+                    SourceWidth = LoadedFullWidth;
+                    SourceHeight = LoadedFullHeight;
+                }
+            }
+            Image1->InvalidateCache();
+        }
+        ReadFileInfo(Name);
+    } else {
+        Info.FileName.clear();
+        Info.FrameCount = 0;
+    }
+
+    if (!Movie && !Loaded) {
+        // An empty view with the name, position and size texts.
+        ClearShownPictures();
+        Image1->hide();
+        ImageGif->hide();
+        PanelPlayer->hide();
+        FrameFlash1->hide();
+        UpdateStatusTexts(true, Name, true);
+        Panel_5->clear();
+    } else {
+        if (Movie) {
+            Image1->hide();
+            PanelPlayer->hide();
+            ImageGif->hide();
+            ScrollToolForced = false;
+        } else {
+            Image1->show();
+            PanelPlayer->hide();
+            ImageGif->hide();
+            if (GifMovie) {
+                ImageGif->setMovie(nullptr);
+                delete GifMovie;
+                GifMovie = nullptr;
+            }
+            FrameFlash1->hide();
+            if (Info.FrameCount < 2) {
+                if (ScrollToolForced) {
+                    SetSelectionTool(true);
+                    ScrollToolForced = false;
+                }
+            } else {
+                if (OvixConfig.SelMode == 1) {
+                    ScrollToolForced = true;
+                    SetSelectionTool(false);
+                    OvixConfig.SelMode = 0;
+                }
+                if (Type == FileTypeGif) {
+                    // The animation runs in the plain image control.
+                    GifMovie = new QMovie(Name, QByteArray(), ImageGif);
+                    if (GifMovie->isValid()) {
+                        GifMovie->jumpToFrame(0);
+                        const QSize GifSize = GifMovie->currentImage().size();
+                        SourceWidth = GifSize.width();
+                        SourceHeight = GifSize.height();
+                        ImageGif->setMovie(GifMovie);
+                        ImageGif->resize(GifSize);
+                        GifMovie->start();
+                        Image1->hide();
+                        ImageGif->show();
+                    } else {
+                        delete GifMovie;
+                        GifMovie = nullptr;
+                    }
+                } else {
+                    PanelPlayer->show();
+                }
+            }
+            Panel_3->setText(QStringLiteral("%1x%2").arg(SourceWidth).arg(SourceHeight));
+        }
+
+        // The frame panel: the address button belongs to the online modes.
+        if (!PanelPlayer->isHidden()) {
+            if (ViewMode == vmWebPage || ViewMode == vmOnlineSearch || ViewMode == vmWebAlbum) {
+                PanelImage->show();
+                PanelURL->show();
+                PanelURL->setFixedWidth(ViewMode == vmWebPage ? 55 : 83);
+                PanelPlayer->setFixedWidth(ViewMode == vmWebPage ? 184 - 28 : 184);
+            } else {
+                PanelURL->hide();
+                PanelImage->show();
+                PanelPlayer->setFixedWidth(101);
+            }
+        }
+        ApplyZoom(MyViewContent.SizeMode, true, false, false, NameText);
+    }
+
+    tBtnUndo->setEnabled(false);
+    tBtnRedo->setEnabled(false);
+    tBtnRestore->setEnabled(false);
+    // Compare mode ends with a new picture.
+    if (!MyViewContent.FullScreen)
+        PanelOri->hide();
+}
+
+void TfmView::UpdateStatusTexts(bool ShowName, const QString &NameText, bool ShowSize)
+{
+    const TImageViewInfo &Info = MyViewContent.ViewInfo;
+    Panel_0->setText(FileList.isEmpty()
+                         ? QStringLiteral("0/0")
+                         : QStringLiteral("%1/%2").arg(MyViewContent.FileIndex + 1).arg(FileList.size()));
+    if (ShowName) {
+        if (!NameText.isEmpty()) {
+            Panel_1->setText(NameText);
+            Panel_1->setToolTip(NameText);
+        } else {
+            Panel_1->setText(QFileInfo(Info.FileName).fileName());
+            Panel_1->setToolTip(Info.FileName);
+        }
+    }
+    const bool Online = ViewMode == vmOnlineSearch || ViewMode == vmWebAlbum;
+    Panel_4->setText(Online ? QString() : MyViewContent.FileDateText);
+    QString Line = GetCaptureDisplayPath(Info.FileName);
+    if (!PanelPlayer->isHidden()) {
+        Line += QStringLiteral(" - 第%1/%2帧").arg(Info.FrameIndex + 1).arg(Info.FrameCount);
+        PanelImage->setToolTip(QStringLiteral("这是多帧图像，单击选择图像帧，当前显示第%1/%2帧")
+                                   .arg(Info.FrameIndex + 1)
+                                   .arg(Info.FrameCount));
+    }
+    Panel_7->setText(Line);
+    Panel_2->setText(MyViewContent.FileSizeText);
+    const TPicture &Picture = Image1->Picture();
+    if (ShowSize && !FFullPending)
+        Panel_3->setText(QStringLiteral("%1x%2").arg(Picture.Width()).arg(Picture.Height()));
+    const int PictureWidth = FFullPending ? FFullSize.width() : Picture.Width();
+    if (PictureWidth > 0 && !Image1->isHidden())
+        Panel_5->setText(QString::number(qRound(Image1->width() * 100.0 / PictureWidth)) + QLatin1Char('%'));
+    else
+        Panel_5->clear();
+}
+
+void TfmView::ShowWaitPicture()
+{
+    ClearShownPictures();
+    const QString Wait = AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("download.gif");
+    GifMovie = new QMovie(Wait, QByteArray(), ImageGif);
+    if (GifMovie->isValid()) {
+        GifMovie->jumpToFrame(0);
+        const QSize Size = GifMovie->currentImage().size();
+        const QSize Box = ViewBoxSize();
+        ImageGif->setMovie(GifMovie);
+        ImageGif->setGeometry((Box.width() - Size.width()) / 2, (Box.height() - Size.height()) / 2, Size.width(),
+                              Size.height());
+        GifMovie->start();
+        ImageGif->show();
+    }
+    FrameFlash1->hide();
+    PanelPlayer->hide();
+    Image1->hide();
+    LastLoadTick.start();
+}
+
+int TfmView::PaceImageSwitch()
+{
+    // Between 300 ms and 1 s after the last load the next switch waits until
+    // about a second has passed; the caller posts the switch after that delay.
+    const qint64 Since = LastLoadTick.isValid() ? LastLoadTick.elapsed() : 100000;
+    if (Since < 300 || Since > 1000)
+        return 0;
+    return int((1000 - Since + 99) / 100 * 100);
+}
