@@ -79,6 +79,8 @@ void ApplyDialogSkin(QWidget *Form, TSkinData &SkinData, bool RecolourLabels)
         SetFormFontColor(Form, GetSkinPanelColor(SkinData));
 }
 
+namespace OvixLib {
+
 TFrameImageView::TFrameImageView(QWidget *Owner) : QWidget(Owner), Image1(new TZyImage(this))
 {
     setObjectName(QStringLiteral("FrameImageView"));
@@ -149,6 +151,8 @@ void TFrameImageView::FitToPanel()
     }
     setGeometry((PanelWidth - W) / 2, (PanelHeight - H) / 2, W, H);
 }
+
+} // namespace OvixLib
 
 bool TextHasAnyChar(const AnsiString &Text, const AnsiString &Chars)
 {

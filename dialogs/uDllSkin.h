@@ -28,7 +28,10 @@ void SetFormFontColor(QWidget *Form, TColor Colour);
 // with RecolourLabels the form's labels take GetSkinPanelColor.
 void ApplyDialogSkin(QWidget *Form, TSkinData &SkinData, bool RecolourLabels);
 
-// Preview of one picture, fitted into an area its owner gives.
+// The library's own preview frame (no movies, no archives): one picture fitted
+// into an area its owner gives. Kept in its own namespace beside the main
+// window's richer frame of the same name.
+namespace OvixLib {
 class TFrameImageView : public QWidget {
 public:
     explicit TFrameImageView(QWidget *Owner = nullptr);
@@ -53,6 +56,7 @@ public:
     int PanelWidth = 0;
     int PanelHeight = 0;
 };
+} // namespace OvixLib
 
 // True when any character of Chars (GBK: a lead byte above 128 with a second
 // byte of 129 or more is one character) occurs in Text.

@@ -105,7 +105,7 @@ TEST(DialogSkin, DeleteFolderWithFilesTakesReadOnlyFilesAndSubFolders)
 TEST(DialogSkin, PreviewFrameFitsThePanelWithoutEnlarging)
 {
     QWidget Panel;
-    TFrameImageView Frame(&Panel);
+    OvixLib::TFrameImageView Frame(&Panel);
     EXPECT_EQ(Frame.BoxWidth, 510);
     struct Case {
         int PW, PH, W, H;
