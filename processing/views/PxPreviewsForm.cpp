@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -329,8 +330,21 @@ void TPxPreviewsForm::AddUserFilterPage()
          }});
     if (!page)
         return;
-    // Presets and filter files below the fields.
+    // The kernel as a 3 x 3 grid with the divisor below, then presets and files.
     auto *form = static_cast<QFormLayout *>(page->Widget->layout());
+    auto *grid = new QGridLayout;
+    for (int i = 0; i < 10; ++i) {
+        QFormLayout::TakeRowResult row = form->takeRow(0);
+        if (row.labelItem) {
+            delete row.labelItem->widget();
+            delete row.labelItem;
+        }
+        delete row.fieldItem;
+        if (i < 9)
+            grid->addWidget(page->Fields[size_t(i)], i / 3, i % 3);
+    }
+    form->addRow(QStringLiteral("Kernel"), grid);
+    form->addRow(QStringLiteral("Divisor"), page->Fields[9]);
     cbFilters = new QComboBox(page->Widget);
     cbFilters->setObjectName(QStringLiteral("cbFilters"));
     for (int i = 0; i < PxFilterCount(); ++i)
