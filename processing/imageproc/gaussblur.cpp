@@ -46,13 +46,20 @@ void BlurRowPadded(const TPxGaussKernel &K, const uint8_t *Src, uint8_t *Dst, in
     }
     std::memcpy(Pad.data() + size_t(hw * Bpp), Src, n);
     int32_t *acc = Acc.data();
-    for (int t = -hw; t <= hw; ++t) {
+    // The kernel is symmetric: taps -t and t share one multiplication.
+    {
+        const uint8_t *c = Pad.data() + size_t(hw * Bpp);
+        const int32_t w0 = K.FixedWeights[100];
+        for (size_t i = 0; i < n; ++i)
+            acc[i] += w0 * c[i];
+    }
+    for (int t = 1; t <= hw; ++t) {
         const int32_t wt = K.FixedWeights[t + 100];
         if (wt == 0)
             continue;
-        const uint8_t *s = Pad.data() + size_t((t + hw) * Bpp);
+        const uint8_t *l = Pad.data() + size_t((hw - t) * Bpp), *r = Pad.data() + size_t((hw + t) * Bpp);
         for (size_t i = 0; i < n; ++i)
-            acc[i] += wt * s[i];
+            acc[i] += wt * (l[i] + r[i]);
     }
     for (size_t i = 0; i < n; ++i)
         Dst[i] = uint8_t(acc[i] >> 16);
@@ -130,13 +137,20 @@ void BlurFast(TPxBitmap &B, int Bpp, const TPxGaussKernel &K, TStepProgress &Pro
             for (int y = Begin; y < End; ++y) {
                 std::fill(acc.begin(), acc.end(), 0x8000);
                 int32_t *a = acc.data();
-                for (int t = -hw; t <= hw; ++t) {
+                {
+                    const uint8_t *c = tmp.data() + size_t(y) * n;
+                    const int32_t w0 = K.FixedWeights[100];
+                    for (size_t i = 0; i < n; ++i)
+                        a[i] += w0 * c[i];
+                }
+                for (int t = 1; t <= hw; ++t) {
                     const int32_t wt = K.FixedWeights[t + 100];
                     if (wt == 0)
                         continue;
-                    const uint8_t *s = tmp.data() + size_t(std::clamp(y + t, 0, h - 1)) * n;
+                    const uint8_t *u = tmp.data() + size_t(std::max(y - t, 0)) * n;
+                    const uint8_t *d = tmp.data() + size_t(std::min(y + t, h - 1)) * n;
                     for (size_t i = 0; i < n; ++i)
-                        a[i] += wt * s[i];
+                        a[i] += wt * (u[i] + d[i]);
                 }
                 uint8_t *d = B.ScanLine(y);
                 for (size_t i = 0; i < n; ++i)
