@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace {
@@ -254,11 +255,28 @@ void PxRecursiveGauss2D(const float *In, float *Out, int Width, int Height, cons
             PxRecursiveGaussLine(Out + size_t(y) * w, Width, 1, Coeffs, scratch.data());
         },
         Path);
+    // Columns in blocks of adjacent ones, copied out row by row so that the
+    // plane is read a cache line at a time; each column is filtered alone.
+    constexpr int Block = 16;
+    const int blocks = (Width + Block - 1) / Block;
+    const size_t hh = size_t(Height);
     Lines(
-        Width, Height * 6,
-        [&](int x) {
-            std::vector<float> scratch(3 * size_t(Height));
-            PxRecursiveGaussLine(Out + x, Height, Width, Coeffs, scratch.data());
+        blocks, Height * Block * 6,
+        [&](int b) {
+            const int x0 = b * Block, count = std::min(Block, Width - x0);
+            std::vector<float> cols(size_t(count) * hh), scratch(3 * hh);
+            for (int y = 0; y < Height; ++y) {
+                const float *row = Out + size_t(y) * w + size_t(x0);
+                for (int c = 0; c < count; ++c)
+                    cols[size_t(c) * hh + size_t(y)] = row[c];
+            }
+            for (int c = 0; c < count; ++c)
+                PxRecursiveGaussLine(cols.data() + size_t(c) * hh, Height, 1, Coeffs, scratch.data());
+            for (int y = 0; y < Height; ++y) {
+                float *row = Out + size_t(y) * w + size_t(x0);
+                for (int c = 0; c < count; ++c)
+                    row[c] = cols[size_t(c) * hh + size_t(y)];
+            }
         },
         Path);
 }
@@ -277,9 +295,12 @@ void PxAutoEnhanceMSR(TPxBitmap &Bitmap, int Scales, int Distribution, float Dyn
     const int W = Bitmap.Width(), H = Bitmap.Height();
     const size_t n = size_t(W) * size_t(H);
     const int planes = LuminanceOnly ? 1 : 3;
-    // in[c], blurred[c], out[c]
-    std::vector<float> data(n * 9, 0.0f);
-    auto plane = [&](int i) { return data.data() + size_t(i) * n; };
+    // Inputs, their blurred copies and the sums, each `planes` planes; only
+    // the sums start at zero.
+    std::unique_ptr<float[]> data(new float[n * size_t(3 * planes)]);
+    auto plane = [&](int i) { return data.get() + size_t((i / 3) * planes + i % 3) * n; };
+    for (int c = 0; c < planes; ++c)
+        std::fill_n(plane(6 + c), n, 0.0f);
     std::vector<uint8_t> cb, cr;
     if (LuminanceOnly) {
         cb.resize(n);
@@ -313,20 +334,30 @@ void PxAutoEnhanceMSR(TPxBitmap &Bitmap, int Scales, int Distribution, float Dyn
         for (int c = 0; c < planes; ++c) {
             PxRecursiveGauss2D(plane(c), plane(3 + c), W, H, k, Path);
             float *in = plane(c), *bl = plane(3 + c), *out = plane(6 + c);
-            for (size_t i = 0; i < n; ++i)
-                out[i] += weight * (std::log(in[i]) - std::log(std::max(bl[i], 1e-6f)));
+            Lines(
+                H, W * 8,
+                [&](int y) {
+                    for (size_t i = size_t(y) * size_t(W), e = i + size_t(W); i < e; ++i)
+                        out[i] += weight * (std::log(in[i]) - std::log(std::max(bl[i], 1e-6f)));
+                },
+                Path);
         }
     }
     progress(80);
-    for (size_t i = 0; i < n; ++i) {
-        if (LuminanceOnly) {
-            plane(6)[i] = (std::log(128 * plane(0)[i]) - std::log(plane(0)[i])) * plane(6)[i];
-            continue;
-        }
-        const float f = std::log(plane(0)[i] + plane(1)[i] + plane(2)[i]);
-        for (int c = 0; c < 3; ++c)
-            plane(6 + c)[i] = (std::log(128 * plane(c)[i]) - f) * plane(6 + c)[i];
-    }
+    Lines(
+        H, W * 8,
+        [&](int y) {
+            for (size_t i = size_t(y) * size_t(W), e = i + size_t(W); i < e; ++i) {
+                if (LuminanceOnly) {
+                    plane(6)[i] = (std::log(128 * plane(0)[i]) - std::log(plane(0)[i])) * plane(6)[i];
+                    continue;
+                }
+                const float f = std::log(plane(0)[i] + plane(1)[i] + plane(2)[i]);
+                for (int c = 0; c < 3; ++c)
+                    plane(6 + c)[i] = (std::log(128 * plane(c)[i]) - f) * plane(6 + c)[i];
+            }
+        },
+        Path);
     // Double sums: single-precision sums over millions of samples lose the mean.
     double sum = 0, sq = 0;
     for (int c = 0; c < planes; ++c)
