@@ -44,6 +44,15 @@ CASES=(
   "rotate-m30-im|$bench rotate {IN} -30 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -rotate -30 {TMP}/theirs.ppm"
   "edges-canny-im|$bench edges {IN} --repeat 1 --out {TMP}/ours.pbm|convert {IN} -canny 0x1+10%+30% {TMP}/theirs.pbm"
   "edges-edge-im|$bench edges {IN} --repeat 1 --out {TMP}/ours.pbm|convert {IN} -edge 1 {TMP}/theirs.pgm"
+  # Filters of the image-processing component on a 24-megapixel picture: Gaussian blur of radius
+  # (sigma) 2, the 3 x 3 median, a 3 x 3 convolution ("Low Pass 2"), and the two automatic
+  # enhancements beside -auto-level and -enhance; e.g. bench/compare.sh 'filter-*' @jpeg24
+  "filter-gauss-im|$bench filter {IN} gauss --repeat 1 --out {TMP}/ours.ppm|convert {IN} -gaussian-blur 0x2 {TMP}/theirs.ppm"
+  "filter-gauss-vips|$bench filter {IN} gauss --repeat 1 --out {TMP}/ours.ppm|vips gaussblur {IN} {TMP}/theirs.ppm 2"
+  "filter-median-im|$bench filter {IN} median --repeat 1 --out {TMP}/ours.ppm|convert {IN} -median 3x3 {TMP}/theirs.ppm"
+  "filter-convolve-im|$bench filter {IN} convolve --repeat 1 --out {TMP}/ours.ppm|convert {IN} -define convolve:scale=! -convolve '1,2,1,2,4,2,1,2,1' {TMP}/theirs.ppm"
+  "filter-ace-im|$bench filter {IN} ace --repeat 1 --out {TMP}/ours.ppm|convert {IN} -auto-level {TMP}/theirs.ppm"
+  "filter-msr-im|$bench filter {IN} msr --repeat 1 --out {TMP}/ours.ppm|convert {IN} -enhance {TMP}/theirs.ppm"
   "jpeg-rot90-jpegtran|$bench transform {IN} rot90 --repeat 1 --out {TMP}/ours.jpg|jpegtran -rotate 90 -outfile {TMP}/theirs.jpg {IN}"
   # Camera RAW (libraw-bin): the embedded preview (simple_dcraw -e; dcraw_emu 0.20 has no -e) and the
   # half-size decode, each written out; e.g. bench/compare.sh 'raw-*' @dng24 (made once, see below).

@@ -149,7 +149,7 @@ bool TZyImageProc::CopyToClipboard(const TBitmap &Graphic)
     bool Ok = false;
     try {
         LoadGraphic(Graphic);
-        Ok = Need(ZyProcOperations().CopyToClipboard)(FProc, true);
+        Ok = FProc.CopyToClipboard(true);
     } catch (const std::exception &) {
         Ok = false;
     }
@@ -161,11 +161,10 @@ bool TZyImageProc::PasteFromClipboard(TBitmap &Graphic)
 {
     bool Ok = true;
     try {
-        const TZyProcOperations &Ops = ZyProcOperations();
-        Need(Ops.PasteFromClipboard)(FProc);
+        FProc.PasteFromClipboard();
         CopyBack(Graphic);
         // The clipboard afterwards holds the picture in both formats.
-        Need(Ops.CopyToClipboard)(FProc, true);
+        FProc.CopyToClipboard(true);
     } catch (const std::exception &) {
         Ok = false;
     }
@@ -178,10 +177,9 @@ bool TZyImageProc::PasteFromClipboard(TBitmap &Graphic)
 void TZyImageProc::AddSoftShadow(TBitmap &Bitmap, int OffsetX, double Radius, int OffsetY, TColor ShadowColor)
 {
     try {
-        const auto &Shadow = Need(ZyProcOperations().AddSoftShadow);
         LoadGraphic(Bitmap);
         FView.AlphaChannel();
-        Shadow(FProc, OffsetX, OffsetY, Radius, true, ShadowColor, 50, true, false);
+        FProc.AddSoftShadow(Radius, OffsetX, OffsetY, true, ShadowColor, 50, true, false);
         // With an alpha channel the copy is 32-bit with its values as alpha.
         const bool HasAlpha = FView.HasAlphaChannel();
         CopyBack(Bitmap);
@@ -259,7 +257,7 @@ void TZyImageProc::ResizeKeepAlpha(TBitmap &Bitmap, int Width, int Height)
 
 void TZyImageProc::RemoveRedEyes(TBitmap &Graphic)
 {
-    RunWrapped(Graphic, [&] { Need(ZyProcOperations().RemoveRedEyes)(FProc); });
+    RunWrapped(Graphic, [&] { FProc.RemoveRedEyes(); });
 }
 
 void TZyImageProc::ReduceRedEyeInEllipse(TBitmap &Bitmap, const QRect &Rect, TColor RefColor)
@@ -492,9 +490,7 @@ void TZyImageProc::BumpMap(TBitmap &Graphic, int LightX, int LightY, int Level, 
         LightY = Graphic.Height() / 2;
     }
     const int Rx = Graphic.Width() / 2, Ry = Graphic.Height() / 2;
-    RunWrapped(Graphic, [&] {
-        Need(ZyProcOperations().BumpMapping)(FProc, LightX, LightY, Rx, Ry, Level, ToPxRGB(LightColor));
-    });
+    RunWrapped(Graphic, [&] { FProc.BumpMapping(LightX, LightY, Rx, Ry, Level, ToPxRGB(LightColor)); });
 }
 
 int TZyImageProc::AcquireFromScanner(TBitmap &Graphic)
@@ -527,7 +523,7 @@ int TZyImageProc::GetScannerCount()
 
 void TZyImageProc::Sharpen(TBitmap &Graphic, int Strength)
 {
-    RunWrapped(Graphic, [&] { Need(ZyProcOperations().Sharpen)(FProc, Strength / 2, 4); });
+    RunWrapped(Graphic, [&] { FProc.Sharpen(Strength / 2, 4); });
 }
 
 bool TZyImageProc::AutoSharpen(TBitmap &Bitmap)
@@ -539,7 +535,7 @@ bool TZyImageProc::AutoSharpen(TBitmap &Bitmap)
 
 void TZyImageProc::AdjustTint(TBitmap &Graphic, int Amount)
 {
-    RunWrapped(Graphic, [&] { Need(ZyProcOperations().AdjustTint)(FProc, Amount); });
+    RunWrapped(Graphic, [&] { FProc.AdjustTint(Amount); });
 }
 
 void TZyImageProc::Wave(TBitmap &Graphic, int Amplitude, int WaveLength, int Phase, bool Reflective)
@@ -549,16 +545,15 @@ void TZyImageProc::Wave(TBitmap &Graphic, int Amplitude, int WaveLength, int Pha
 
 bool TZyImageProc::AutoEnhance(TBitmap &Graphic, int Kind)
 {
-    const TZyProcOperations &Ops = ZyProcOperations();
     return RunWrapped(Graphic, [&] {
         switch (Kind) {
-        case 1: Need(Ops.AutoImageEnhance1)(FProc, 60, 20, 25, 2); break;
-        case 2: Need(Ops.AutoImageEnhance2)(FProc, 3, 2, 1.8, 200, true); break;
-        case 3: Need(Ops.WhiteBalance_GrayWorld)(FProc); break;
-        case 4: Need(Ops.WhiteBalance_AutoWhite)(FProc); break;
-        case 6: Need(Ops.Sobel)(FProc); break;
-        case 7: Need(Ops.EdgeDetect)(FProc, 7, 0, 0.99, 0.9, 1); break;
-        default: Need(Ops.WallisFilter)(FProc, 2, 2, 50, 50, 50, 10, 50, 0); break;
+        case 1: FProc.AutoImageEnhance1(60, 20, 25, 2); break;
+        case 2: FProc.AutoImageEnhance2(3, 2, 1.8, 200, true); break;
+        case 3: FProc.WhiteBalance_GrayWorld(); break;
+        case 4: FProc.WhiteBalance_AutoWhite(); break;
+        case 6: FProc.Sobel(); break;
+        case 7: FProc.EdgeDetect(0.99, 0.9, 7, 0, true); break;
+        default: FProc.WallisFilter(2, 2, 50, 50, 50, 10, 50, false); break;
         }
     });
 }

@@ -38,25 +38,7 @@ public:
 // whose entry is empty changes nothing and reports failure where it has a
 // result. Arguments are in the component's declaration order.
 struct TZyProcOperations {
-    std::function<bool(TPixKitProc &, bool AlsoOwnFormat)> CopyToClipboard;
-    std::function<void(TPixKitProc &)> PasteFromClipboard;
-    std::function<void(TPixKitProc &, int OffsetX, int OffsetY, double Radius, bool AdaptSize, TColor ShadowColor,
-                       int Intensity, bool RecordUndo, bool GrowTowardOffset)>
-        AddSoftShadow;
-    std::function<void(TPixKitProc &)> RemoveRedEyes;
-    std::function<void(TPixKitProc &, int LightX, int LightY, int RadiusX, int RadiusY, int Level,
-                       const TPxRGB &LightColor)>
-        BumpMapping;
-    std::function<void(TPixKitProc &, int Intensity, int Neighbourhood)> Sharpen;
-    std::function<void(TPixKitProc &, int Amount)> AdjustTint;
     std::function<void(TPixKitProc &, int Amplitude, int WaveLength, int Phase, bool Reflective)> Wave;
-    std::function<void(TPixKitProc &, int, int, int, int)> AutoImageEnhance1;
-    std::function<void(TPixKitProc &, int, int, double, int, bool)> AutoImageEnhance2;
-    std::function<void(TPixKitProc &)> WhiteBalance_GrayWorld;
-    std::function<void(TPixKitProc &)> WhiteBalance_AutoWhite;
-    std::function<void(TPixKitProc &)> Sobel;
-    std::function<void(TPixKitProc &, int, int, double, double, int)> EdgeDetect;
-    std::function<void(TPixKitProc &, int, int, int, int, int, int, int, int)> WallisFilter;
 };
 // The process-wide table (filled at start-up, read afterwards).
 TZyProcOperations &ZyProcOperations();

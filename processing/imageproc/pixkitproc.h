@@ -25,6 +25,7 @@
 #include "platform/rtl/StringList.h"
 #include "processing/imageproc/pixkitproc_helpers.h"
 #include "processing/imageproc/pixkitproc_hue.h"
+#include "processing/imageproc/ipdialogparams.h"
 #include "processing/imageproc/resample.h"
 
 #include <QObject>
@@ -240,6 +241,33 @@ public:
     // PxSetPreviewsDialogRunner); true when closed with OK.
     bool DoPreviews(uint16_t Pages, bool Sizeable, int Width, int Height, int Left, int Top);
 
+    // ---- Filters, tone and enhancement ----
+    // Light spot at (X, Y) reaching Width x Height; Mix per cent of the
+    // pixel's own colour kept.
+    void BumpMapping(int X, int Y, int Width, int Height, int Mix, const TPxRGB &Colour);
+    void Blur(double Radius);
+    // Drop shadow in the alpha channel; only with Standalone does it check
+    // the picture, record undo, refresh and report. Pictures other than
+    // 24-bit and 1-bit become 24-bit first.
+    void AddSoftShadow(double Radius, int OffsetX, int OffsetY, bool Enlarge, TColor ShadowColor, int Intensity,
+                       bool Standalone, bool EnlargeToOffset);
+    // Channels: 1 red, 2 green, 4 blue (7 all); Gamma above 0.
+    void GammaCorrect(int Channels, double Gamma);
+    void AdjustTint(int Amount);
+    void WhiteBalance_GrayWorld();
+    void WhiteBalance_AutoWhite();
+    void RemoveRedEyes();
+    void WallisFilter(int WinWidth, int WinHeight, int TargetMean, int TargetDev, int Gain, int Brightness,
+                      int MaxDev, bool Bilevel);
+    void Sharpen(int Intensity, int Neighbourhood);
+    // Edge magnitude of the whole picture; no finish events.
+    void Sobel();
+    void EdgeDetect(double Ratio, double Smooth, int WindowSize, int ThinFactor, bool Hysteresis);
+    void AutoImageEnhance1(int WorkWidth, int SlopeAngle, int LimitPercent, int Window);
+    void AutoImageEnhance2(int Scales, int Distribution, double Dynamic, int MaxScale, bool LuminanceOnly);
+    // The previews dialog's page values.
+    TIPDialogParams &DialogParams() { return *FDialogParams; }
+
     // ---- Frequency-domain pictures of the previews dialog ----
     void ShowFrequencySpectrum(TPxFrequencyImage &Image);
     void LoadFrequencyResult(TPxFrequencyImage &Image);
@@ -289,4 +317,5 @@ private:
     TEntryList FUndo, FRedo;
     std::vector<TPxUndoSource> FUndoKinds, FRedoKinds;
     TStringList FUndoCaptions, FRedoCaptions;
+    std::unique_ptr<TIPDialogParams> FDialogParams = std::make_unique<TIPDialogParams>();
 };

@@ -58,17 +58,7 @@ private:
 void ForRows(int Y1, int Y2, int Width, const TPxProgressEvent &OnProgress, void *Sender,
              const std::function<void(int)> &Row)
 {
-    const int n = Y2 - Y1;
-    TRowProgress progress(OnProgress, Sender, n);
-    const int minBand = std::max(1, (1 << 15) / std::max(1, Width));
-    PxParallelBands(
-        n, minBand,
-        [&](int Begin, int End) {
-            for (int i = Begin; i < End; ++i)
-                Row(Y1 + i);
-        },
-        [&](int Done) { progress.RowsDone(Done); });
-    progress.RowsDone(n);
+    PxForRows(Y1, Y2, Width, OnProgress, Sender, Row);
 }
 
 // Replaces every channel of the rectangle through its table (blue, green, red).

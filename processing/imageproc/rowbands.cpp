@@ -2,6 +2,7 @@
 
 #include <QThreadPool>
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -136,4 +137,56 @@ void PxParallelBands(int Count, int MinBand, const std::function<void(int, int)>
         std::rethrow_exception(job->Error);
     if (OnDone && reported != Count)
         OnDone(Count);
+}
+
+namespace {
+
+// Runs Row(i) for 0 <= i < Count and reports Percent(i) after row i, in order
+// on the calling thread.
+void RunRows(int Count, int Width, const std::function<void(void *, int)> &OnProgress, void *Sender,
+             const std::function<void(int)> &Row, const std::function<int(int)> &Percent, TPxPath Path)
+{
+    if (Count <= 0)
+        return;
+    int next = 0;
+    auto report = [&](int Done) {
+        if (!OnProgress)
+            return;
+        for (; next < Done; ++next)
+            OnProgress(Sender, Percent(next));
+    };
+    if (Path == TPxPath::Reference) {
+        for (int i = 0; i < Count; ++i) {
+            Row(i);
+            report(i + 1);
+        }
+        return;
+    }
+    PxParallelBands(
+        Count, std::max(1, (1 << 15) / std::max(1, Width)),
+        [&](int Begin, int End) {
+            for (int i = Begin; i < End; ++i)
+                Row(i);
+        },
+        report);
+    report(Count);
+}
+
+} // namespace
+
+void PxForRows(int Y1, int Y2, int Width, const std::function<void(void *Sender, int Percent)> &OnProgress,
+               void *Sender, const std::function<void(int Y)> &Row, TPxPath Path)
+{
+    const double step = 100.0 / (Y2 - Y1 - 1 + 0.5);
+    RunRows(
+        Y2 - Y1, Width, OnProgress, Sender, [&](int i) { Row(Y1 + i); },
+        [&](int i) { return int(std::trunc((i + 1) * step)); }, Path);
+}
+
+void PxForEachRow(int Height, int Width, const std::function<void(void *Sender, int Percent)> &OnProgress,
+                  void *Sender, const std::function<void(int Y)> &Row, TPxPath Path)
+{
+    RunRows(
+        Height, Width, OnProgress, Sender, Row, [&](int i) { return int(std::trunc(double(i) * 100 / Height)); },
+        Path);
 }

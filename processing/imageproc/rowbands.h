@@ -23,3 +23,15 @@ int PxParallelThreads();
 // may arrange its loops differently); Reference runs the plain single-thread
 // loops. Both give the same bytes; tests compare them.
 enum class TPxPath { Fast, Reference };
+
+// Runs Row(y) for Y1 <= y < Y2: on bands of the pool (Fast) or in row order
+// (Reference). Rows must touch disjoint output. After row i of the N rows
+// OnProgress (when set) gets Sender and Trunc((i + 1) x 100 / (N - 1 + 0.5)),
+// on the calling thread and in row order. Width sizes the bands.
+void PxForRows(int Y1, int Y2, int Width, const std::function<void(void *Sender, int Percent)> &OnProgress,
+               void *Sender, const std::function<void(int Y)> &Row, TPxPath Path = TPxPath::Fast);
+
+// Runs Row(y) for every row of Height, like PxForRows, with progress
+// Trunc(y x 100 / Height) after row y.
+void PxForEachRow(int Height, int Width, const std::function<void(void *Sender, int Percent)> &OnProgress,
+                  void *Sender, const std::function<void(int Y)> &Row, TPxPath Path = TPxPath::Fast);

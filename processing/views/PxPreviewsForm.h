@@ -5,22 +5,27 @@
 // request's picture; on OK every page whose settings differ from their
 // defaults is applied in page order and the result handed back.
 //
-// Pages built here: "Contrast", "HSV", "HSL", "RGB", "Equalization",
-// "Rotate". Pages of operations this build does not have ("User filter",
-// "Bump map", "Lens", "Wave", "Morph filters", "FFT", "Gamma Correction",
-// "Sharpen") are not shown.
+// Pages built here: "Contrast", "HSV", "HSL", "RGB", "User filter",
+// "Equalization", "Bump map", "Rotate", "Gamma Correction", "Sharpen". Pages
+// of operations this build does not have ("Lens", "Wave", "Morph filters",
+// "FFT") are not shown. Pages open with the values the component's
+// TIPDialogParams hold and write them back on OK.
 //
 // Main thread only.
 #include "platform/forms/TForm.h"
 #include "platform/pixkit/PxBitmap.h"
+#include "processing/imageproc/convolution.h"
 #include "processing/imageproc/pixkitproc_geometry.h"
 
 #include <QString>
+#include <deque>
 #include <functional>
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
+class TIPDialogParams;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -38,6 +43,10 @@ public:
     QPushButton *btnReset = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
+    // "User filter": the built-in filters, and filter files.
+    QComboBox *cbFilters = nullptr;
+    QPushButton *btnLoadFilter = nullptr;
+    QPushButton *btnSaveFilter = nullptr;
 
     // Captions of the pages shown, in order.
     QStringList PageCaptions() const;
@@ -49,25 +58,44 @@ public:
     void btnResetClick();
     void btnOKClick();
     void btnCancelClick();
+    // The filter of the "User filter" fields; the fields take a filter.
+    TPxConvolutionFilter UserFilter() const;
+    void SetUserFilter(const TPxConvolutionFilter &Filter);
+    // Reads or writes a filter file; false (with a message box unless Quiet)
+    // when it cannot.
+    bool LoadFilterFile(const QString &FileName, bool Quiet = false);
+    bool SaveFilterFile(const QString &FileName, bool Quiet = false);
     const TPxBitmap &PreviewBitmap() const { return FPreview; }
 
 private:
+    using TValues = std::vector<double>;
     struct TPage {
         QString Caption;
         std::vector<QDoubleSpinBox *> Fields;
-        std::vector<double> Defaults;
-        std::function<void(TPxBitmap &, const std::vector<double> &)> Apply;
+        TValues Defaults;
+        std::function<void(TPxBitmap &, const TValues &)> Apply;
+        std::function<void(TIPDialogParams &, const TValues &)> Store;
+        // The name of the applied step; the caption when not set.
+        std::function<QString(const TValues &)> StepName;
+        QWidget *Widget = nullptr;
+    };
+    struct TPageState {
+        std::function<TValues(const TIPDialogParams &)> Load = {};
+        std::function<void(TIPDialogParams &, const TValues &)> Store = {};
+        std::function<QString(const TValues &)> StepName = {};
     };
 
-    void AddPage(int Bit, const QString &Caption, const std::vector<std::pair<QString, QDoubleSpinBox *>> &Fields,
-                 std::function<void(TPxBitmap &, const std::vector<double> &)> Apply);
+    TPage *AddPage(int Bit, const QString &Caption, const std::vector<std::pair<QString, QDoubleSpinBox *>> &Fields,
+                   std::function<void(TPxBitmap &, const TValues &)> Apply, const TPageState &State);
+    void AddUserFilterPage();
+    TPage *FindPage(const QString &Caption);
     static QDoubleSpinBox *Field(double Low, double High, double Default, int Decimals = 0);
     // Applies every changed page to a copy of the input; Names gets their captions.
     void Render(TPxBitmap &Out, QStringList *Names) const;
     void ShowBitmap(QLabel *Label, const TPxBitmap &Bitmap);
 
     TPxPreviewsRequest &FRequest;
-    std::vector<TPage> FPages;
+    std::deque<TPage> FPages;
     TPxBitmap FPreview;
 };
 

@@ -205,46 +205,59 @@ TEST(ViewOperations, RotateKeepsSourceAndGrows)
     EXPECT_EQ(Src.Height(), 100);
 }
 
-// The component's missing operations go through the table: empty entries
-// change nothing, filled ones get the documented arguments.
+// Wave is still reached through the table: empty it changes nothing, filled
+// it gets the documented arguments.
 TEST(ViewOperations, OperationTable)
 {
     TZyProcOperations Saved = ZyProcOperations();
+    ZyProcOperations() = {};
     TZyImageProc Proc;
     TBitmap B;
     MakeFilled(B, 30, 20, 1, 2, 3);
-    EXPECT_FALSE(Proc.AutoEnhance(B, 5));
-    EXPECT_FALSE(Proc.CopyToClipboard(B));
-    EXPECT_FALSE(Proc.PasteFromClipboard(B));
-    EXPECT_EQ(B.Width(), 30);
+    Proc.Wave(B, 5, 6, 7, true);
     EXPECT_EQ(Pixel(B, 0, 0)[2], 3);
 
     std::vector<std::string> Calls;
-    TZyProcOperations &Ops = ZyProcOperations();
-    Ops.WallisFilter = [&](TPixKitProc &P, int A, int, int, int, int, int, int, int) {
-        Calls.push_back("wallis" + std::to_string(A));
+    ZyProcOperations().Wave = [&](TPixKitProc &P, int A, int L, int Ph, bool R) {
+        Calls.push_back("wave" + std::to_string(A) + "," + std::to_string(L) + "," + std::to_string(Ph) + "," +
+                        std::to_string(R));
         P.WorkBitmap()->Fill(TPxRGB{9, 9, 9});
     };
-    Ops.Sobel = [&](TPixKitProc &) { Calls.push_back("sobel"); };
-    Ops.BumpMapping = [&](TPixKitProc &, int X, int Y, int Rx, int Ry, int Level, const TPxRGB &C) {
-        Calls.push_back("bump" + std::to_string(X) + "," + std::to_string(Y) + "," + std::to_string(Rx) + "," +
-                        std::to_string(Ry) + "," + std::to_string(Level) + "," + std::to_string(C.r));
-    };
-    Ops.AddSoftShadow = [&](TPixKitProc &P, int, int, double, bool, TColor, int, bool, bool) {
-        P.WorkBitmap()->AlphaChannel().Fill(TPxRGB{77, 77, 77});
-        P.WorkBitmap()->Full = false;
-    };
-    for (int Kind : {0, 5, 8})
-        EXPECT_TRUE(Proc.AutoEnhance(B, Kind));
-    EXPECT_TRUE(Proc.AutoEnhance(B, 6));
+    Proc.Wave(B, 5, 6, 7, true);
     EXPECT_EQ(Pixel(B, 0, 0)[0], 9);
-    Proc.BumpMap(B, -1, 7, 40, RGB(200, 0, 0));
+    EXPECT_EQ(Calls, (std::vector<std::string>{"wave5,6,7,1"}));
+    ZyProcOperations() = Saved;
+}
+
+// The wrappers run the component's own operations.
+TEST(ViewOperations, ComponentOperations)
+{
+    TZyImageProc Proc;
+    TBitmap B;
+    MakeFilled(B, 30, 20, 0, 0, 255);
+    Proc.RemoveRedEyes(B);
+    EXPECT_EQ(Pixel(B, 4, 4)[2], 0); // pure red turns black
+
+    MakeFilled(B, 30, 20, 100, 100, 100);
+    Proc.BumpMap(B, -1, -1, 0, clWhite);
+    EXPECT_EQ(Pixel(B, 15, 10)[1], 253); // the light's centre
+    EXPECT_EQ(Pixel(B, 0, 0)[1], 0);     // beyond its reach
+
+    MakeFilled(B, 30, 20, 50, 60, 70);
+    EXPECT_TRUE(Proc.AutoEnhance(B, 6)); // Sobel of a flat picture
+    EXPECT_EQ(B.Width(), 30);
+    EXPECT_EQ(B.ScanLine(10)[10 * (B.PixelFormat() == pf8bit ? 1 : 3)], 0);
+
+    MakeFilled(B, 30, 20, 10, 20, 30);
+    EXPECT_TRUE(Proc.AutoEnhance(B, 3)); // grey world: every channel to the largest mean
+    EXPECT_EQ(Pixel(B, 3, 3)[0], 30);
+    EXPECT_EQ(Pixel(B, 3, 3)[1], 30);
+
+    MakeFilled(B, 30, 20, 10, 20, 30);
     Proc.AddSoftShadow(B, 3, 2.0, 3, clBlack);
     EXPECT_EQ(B.PixelFormat(), pf32bit);
-    EXPECT_EQ(B.ScanLine(5)[5 * 4 + 3], 77);
-    EXPECT_EQ(Calls, (std::vector<std::string>{"wallis2", "wallis2", "wallis2", "sobel", "bump15,10,15,10,40,200"}));
-
-    ZyProcOperations() = Saved;
+    EXPECT_EQ(B.Width(), 30 + 2 * 3 + 6); // grows by 2 x offset + 3 x radius
+    EXPECT_EQ(B.ScanLine(0)[3], 0);      // the new corner stays transparent
 }
 
 TEST(ViewOperations, ScannerThroughSane)

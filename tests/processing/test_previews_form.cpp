@@ -8,11 +8,13 @@
 #include "test_pixkitproc_support.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -91,12 +93,16 @@ TEST(PreviewsForm, EveryPageAppliesInOrder)
     TPxPreviewsForm form(request);
     EXPECT_EQ(form.pos(), QPoint(10, 20));
     EXPECT_EQ(form.size(), QSize(400, 300));
-    const QStringList all = {"Contrast", "HSV", "HSL", "RGB", "Equalization", "Rotate"};
+    const QStringList all = {"Contrast",     "HSV",      "HSL",    "RGB",
+                             "User filter",  "Equalization", "Bump map", "Rotate",
+                             "Gamma Correction", "Sharpen"};
     ASSERT_EQ(form.PageCaptions(), all);
     for (const QString &page : all)
-        form.PageFields(page)[0]->setValue(page == "Rotate" ? 90 : 30);
+        form.PageFields(page)[0]->setValue(page == "Rotate" ? 90 : page == "Gamma Correction" ? 1.5 : 3);
     form.btnOKClick();
-    EXPECT_EQ(request.Caption, all.join(','));
+    QStringList steps = all;
+    steps[4] = "Filter 3/00/00/00/01/00/00/00/00/0";
+    EXPECT_EQ(request.Caption, steps.join(','));
     EXPECT_EQ(form.ModalResult(), mrOk);
     // The quarter turn came last: the result is 16 x 24.
     EXPECT_EQ(request.Result.Width(), 16);
@@ -126,4 +132,65 @@ TEST(PreviewsForm, PreviewLockAndReset)
     EXPECT_EQ(form.PreviewBitmap().GetPixelRGB(0, 0), (TPxRGB{100, 100, 100}));
     form.btnOKClick();
     EXPECT_TRUE(request.Caption.isEmpty());
+}
+
+// Pages open with the component's stored values, write them back on OK, and
+// a hard reset returns them to their defaults.
+TEST(PreviewsForm, PageValuesAreKept)
+{
+    TPixKitProc proc;
+    TPxPreviewsRequest request;
+    request.Proc = &proc;
+    request.Pages = (1 << 13) | (1 << 14) | (1 << 7);
+    FillSolid24(request.Input, 40, 20, TPxRGB{100, 100, 100});
+    {
+        TPxPreviewsForm form(request);
+        EXPECT_EQ(form.PageFields("Bump map")[0]->value(), 20); // starts at the picture's centre
+        EXPECT_EQ(form.PageFields("Gamma Correction")[0]->value(), 1.0);
+        form.PageFields("Gamma Correction")[0]->setValue(2.0);
+        form.PageFields("Sharpen")[1]->setValue(6);
+        form.btnOKClick();
+        EXPECT_EQ(request.Caption, "Gamma Correction,Sharpen");
+        EXPECT_EQ(request.Result.GetPixelRGB(3, 3), (TPxRGB{160, 160, 160})); // Round(sqrt(100/255) x 255)
+    }
+    EXPECT_EQ(proc.DialogParams().GammaValue, 2.0);
+    EXPECT_EQ(proc.DialogParams().SharpenNeighbourhood, 6);
+    EXPECT_EQ(proc.DialogParams().BumpX, 20);
+    TPxPreviewsForm again(request);
+    EXPECT_EQ(again.PageFields("Gamma Correction")[0]->value(), 2.0);
+    EXPECT_EQ(again.PageFields("Sharpen")[1]->value(), 6);
+    again.btnResetClick();
+    EXPECT_EQ(proc.DialogParams().GammaValue, 1.0);
+    EXPECT_EQ(again.PageFields("Gamma Correction")[0]->value(), 1.0);
+}
+
+TEST(PreviewsForm, UserFilterPresetsAndFiles)
+{
+    TPixKitProc proc;
+    TPxPreviewsRequest request;
+    request.Proc = &proc;
+    request.Pages = 1 << 5;
+    FillRandom24(request.Input, 12, 10, 3);
+    TPxPreviewsForm form(request);
+    ASSERT_EQ(form.PageCaptions(), QStringList{"User filter"});
+    ASSERT_EQ(form.cbFilters->count(), 9);
+    form.cbFilters->activated(8);
+    EXPECT_EQ(form.UserFilter(), PxGetFilter(8));
+    TPxBitmap expected;
+    expected.Assign(request.Input);
+    TPxProgressRec none;
+    PxApplyFilter24(expected, PxGetFilter(8), 0, 0, 12, 10, none);
+    EXPECT_TRUE(PxBitmapsEqual(form.PreviewBitmap(), expected));
+
+    QTemporaryDir dir;
+    const QString name = dir.filePath("low.flt");
+    ASSERT_TRUE(form.SaveFilterFile(name, true));
+    form.cbFilters->activated(0);
+    EXPECT_FALSE(form.LoadFilterFile(dir.filePath("missing.flt"), true));
+    EXPECT_EQ(form.UserFilter(), PxGetFilter(0));
+    ASSERT_TRUE(form.LoadFilterFile(name, true));
+    EXPECT_EQ(form.UserFilter(), PxGetFilter(8));
+    form.btnOKClick();
+    EXPECT_EQ(request.Caption, QString::fromStdString("Filter " + PxFilterToText(PxGetFilter(8))));
+    EXPECT_EQ(proc.DialogParams().UserFilter, PxGetFilter(8));
 }
