@@ -10,14 +10,21 @@
 
 namespace {
 
+// The user's locale; the C locale has no collation rules (and no numeric
+// mode), so it sorts as English does.
 QCollator &NameCollator()
 {
-    thread_local QCollator Collator = [] {
-        QCollator C;
-        C.setNumericMode(true);
-        C.setCaseSensitivity(Qt::CaseInsensitive);
-        return C;
-    }();
+    thread_local QString Name;
+    thread_local QCollator Collator;
+    QLocale Locale;
+    if (Locale.language() == QLocale::C)
+        Locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    if (Locale.name() != Name) {
+        Name = Locale.name();
+        Collator = QCollator(Locale);
+        Collator.setNumericMode(true);
+        Collator.setCaseSensitivity(Qt::CaseInsensitive);
+    }
     return Collator;
 }
 

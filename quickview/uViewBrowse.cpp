@@ -490,7 +490,7 @@ void TfmView::tBtnFrmFirstClick(int Tag)
 
 void TfmView::NotebookPropertyPageChanged()
 {
-    if (!PanelProperty->isVisible())
+    if (!PanelProperty->isVisibleTo(this))
         return;
     const QFileInfo Info(FCurrentFile);
     GridExif->setRowCount(0);
@@ -526,7 +526,7 @@ void TfmView::MenuPropertyClick()
     if (FPropertyChanging)
         return;
     FPropertyChanging = true;
-    const bool Show = !PanelProperty->isVisible();
+    const bool Show = !PanelProperty->isVisibleTo(this);
     PanelProperty->setChecked(true);
     PanelProperty->setVisible(Show);
     FPropertyChanging = false;

@@ -63,6 +63,14 @@ bool LoadPictureFull(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, 
     }
     Width = LoadedFullWidth > 0 ? LoadedFullWidth : Bitmap.Width();
     Height = LoadedFullHeight > 0 ? LoadedFullHeight : Bitmap.Height();
+    int HW = 0, HH = 0;
+    if (Scale > 1 && TypeCodeOf(FileName) == 3 && IjlGetJpegSize(FileName, HW, HH) && HW > 0 && HH > 0) {
+        // A scaled JPEG: the full size is the header's, turned as the pixels were.
+        if ((HW > HH) != (Bitmap.Width() > Bitmap.Height()) && Bitmap.Height() < HW && Bitmap.Width() < HH)
+            std::swap(HW, HH);
+        Width = HW;
+        Height = HH;
+    }
     return true;
 }
 
