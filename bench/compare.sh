@@ -62,6 +62,10 @@ CASES=(
   # The same without our process start (about 80 shared libraries to map; djpeg maps one): ours is
   # the best in-process time ovixbench reports ("@best"), theirs the whole djpeg command.
   "thumbnail-file-djpeg-inproc|@best $bench thumbnail {IN} --size 160 --threads 1 --out {TMP}/ours|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}"
+  # The quick viewer: its window at 1920 x 1080 offscreen, a 24-megapixel JPEG from the request until it
+  # is painted fitted, against djpeg -scale 1/2 of the same file; e.g. bench/compare.sh 'qviewopen-*' @jpeg24
+  "qviewopen-djpeg|$bench qviewopen {IN} --repeat 1 --out {TMP}/ours.ppm|djpeg -scale 1/2 -outfile {TMP}/theirs.ppm {IN}"
+  "qviewopen-djpeg-inproc|@best $bench qviewopen {IN}|djpeg -scale 1/2 -outfile {TMP}/theirs.ppm {IN}"
 )
 
 best_ms() {  # best wall time of RUNS runs of a shell command, in ms
