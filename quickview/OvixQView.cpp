@@ -3,8 +3,10 @@
 #include "codecs/pxformats.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageLoad.h"
+#include "core/uZyImageSave.h"
 #include "pictures/gif/GifPicture.h"
 #include "pictures/png/pngpicture.h"
+#include "quickview/uViewLib.h"
 #include "quickview/uViewMain.h"
 #include "readers/RareFormats.h"
 
@@ -22,7 +24,8 @@ int main(int argc, char **argv)
     RegisterRareGraphics(TRareReaderSet::Viewer);
     RegisterGifPicture();
     RegisterPngPicture();
-    // Pictures this viewer saved are stored upright.
+    // Pictures this viewer saves carry its web address and are stored upright.
+    SetExifSoftwareText(ViewerWebAddress);
     ExifRotateSkipsWebSaved = true;
 
     TfmView View;

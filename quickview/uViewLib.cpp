@@ -7,6 +7,7 @@
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageLoad.h"
+#include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyDllLib.h"
 #include "quickview/ImageCC.h"
@@ -72,6 +73,14 @@ bool LoadPictureFull(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, 
         Height = HH;
     }
     return true;
+}
+
+const char *const ViewerWebAddress = "www.ovix.cn";
+
+bool SaveViewerPicture(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
+                       int BitDepthCode, int DpiX, int DpiY)
+{
+    return SavePictureFile(Graphic, FileName, Option, SourceFile, BitDepthCode, DpiX, DpiY);
 }
 
 bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName)

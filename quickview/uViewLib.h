@@ -40,6 +40,12 @@ bool LoadPictureFull(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, 
 // or TIFF preview; Width and Height get the full size.
 bool LoadPictureFitted(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &FrameIndex,
                        int &FrameCount, int &Width, int &Height);
+// The program's saver (core/uZyImageSave.h); the viewer's JPEGs carry its web
+// address as their EXIF Software text (set at start, ViewerWebAddress), so its
+// loader knows them as stored upright.
+extern const char *const ViewerWebAddress;
+bool SaveViewerPicture(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
+                       int BitDepthCode, int DpiX, int DpiY);
 // A JPEG's EXIF thumbnail fitted to the picture's proportions.
 bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName);
 // The size of a picture shrunk to fit the box (whole-number divisions), each

@@ -3,6 +3,9 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "codecs/pixkitio.h"
+#include "core/uZyImageLoad.h"
+#include "core/uZyImageSave.h"
 #include "quickview/uViewLib.h"
 
 #include <QTemporaryDir>
@@ -96,3 +99,58 @@ TEST(ViewLib, ResizeInPlaceAndTheWheelQuestionWithoutTheModule)
     SetMessageBoxHook({});
 }
 
+
+TEST(ViewLib, PicturesSavedWithAWebAddressAreNotTurnedTwice)
+{
+    QTemporaryDir Dir;
+    auto Write = [&](const QString &Name, const char *Software) {
+        TBitmap B;
+        B.SetPixelFormat(pf24bit);
+        B.SetSize(64, 32);
+        TPixKitIO IO;
+        TIOParamsVals &P = IO.Params();
+        P.ExifHasData = true;
+        P.ExifSoftware = Software;
+        P.SetOrientation(6);
+        P.ExifPixelXDimension = 64;
+        P.ExifPixelYDimension = 32;
+        IO.PxBitmap()->CopyFromTBitmap(B);
+        IO.WriteJpegFile(Dir.path() + "/" + Name);
+        ASSERT_FALSE(IO.Aborting);
+    };
+    Write("web.jpg", "www.example.com");
+    Write("camera.jpg", "Camera 1.0");
+    const bool Saved = ExifRotateSkipsWebSaved;
+    ExifRotateSkipsWebSaved = true;
+    struct Case {
+        const char *Name;
+        int Scale;
+        QSize Expect, Full;
+    } Cases[] = {{"web.jpg", 1, {64, 32}, {64, 32}},
+                 {"camera.jpg", 1, {32, 64}, {32, 64}},
+                 {"camera.jpg", 2, {16, 32}, {32, 64}},
+                 {"web.jpg", 2, {32, 16}, {64, 32}}};
+    for (const Case &C : Cases) {
+        TBitmap B;
+        int Index = 0, Count = 1, W = 0, H = 0;
+        ASSERT_TRUE(LoadPictureFull(B, Dir.path() + "/" + C.Name, Index, Count, W, H, C.Scale)) << C.Name;
+        EXPECT_EQ(QSize(B.Width(), B.Height()), C.Expect) << C.Name << " " << C.Scale;
+        EXPECT_EQ(QSize(W, H), C.Full) << C.Name << " " << C.Scale;
+    }
+    // The viewer's own saves carry the web address.
+    SetExifSoftwareText(ViewerWebAddress);
+    TBitmap B;
+    B.SetPixelFormat(pf24bit);
+    B.SetSize(40, 20);
+    const QString Out = Dir.path() + "/saved.jpg";
+    ASSERT_TRUE(SaveViewerPicture(B, Out, 90, Dir.path() + "/camera.jpg", 5, 0, 0));
+    SetExifSoftwareText("Ovix");
+    TPixKitIO IO;
+    IO.ReadParamsFromFile(Out);
+    EXPECT_NE(IO.Params().ExifSoftware.find("www."), AnsiString::npos);
+    TBitmap Again;
+    int Index = 0, Count = 1, W = 0, H = 0;
+    ASSERT_TRUE(LoadPictureFull(Again, Out, Index, Count, W, H, 1));
+    EXPECT_EQ(QSize(Again.Width(), Again.Height()), QSize(40, 20));
+    ExifRotateSkipsWebSaved = Saved;
+}
