@@ -233,6 +233,9 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     GridExif->verticalHeader()->hide();
     GridExif->setColumnWidth(0, 56);
     GridExif->setColumnWidth(1, 207);
+    GridExif->horizontalHeader()->setStretchLastSection(true);
+    GridExif->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    GridExif->verticalHeader()->setDefaultSectionSize(GridExif->fontMetrics().height() + 6);
     GridExif->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PropColumn->addWidget(GridExif);
     PanelProperty->hide();
