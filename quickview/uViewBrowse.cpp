@@ -202,6 +202,7 @@ void TfmView::StartLoader()
         }
         if (FFileList.isEmpty()) {
             FIndex = 0;
+            ImageCC1->EndUpdate(true); // a cancelled load may have left it locked
             ClearPicture();
             UpdateTitle();
             emit LoadDone();

@@ -260,6 +260,13 @@ TfmView::~TfmView()
     BackgroundWorker.CancelAndWait();
 }
 
+void TfmView::FormCloseQuery(bool &CanClose)
+{
+    CanClose = AskSaveChanges() != 2;
+    if (CanClose)
+        TForm::FormCloseQuery(CanClose);
+}
+
 void TfmView::keyPressEvent(QKeyEvent *Event)
 {
     switch (Event->key()) {

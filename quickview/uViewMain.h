@@ -126,6 +126,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
+    // The save question: cancel keeps the window open.
+    void FormCloseQuery(bool &CanClose) override;
 
 private:
     struct TLoadResult;

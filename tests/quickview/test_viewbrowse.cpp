@@ -160,6 +160,14 @@ TEST_F(ViewBrowse, AVanishedFileIsSkippedAndTheBannerRedrawnWhole)
     EXPECT_EQ(View.FileList().size(), 2);
     EXPECT_EQ(View.CurrentIndex(), 1);
     EXPECT_EQ(Full, 1);
+    // Every listed file gone: an empty list, an empty picture, the control usable.
+    QFile::remove(D + "p1.png");
+    QFile::remove(D + "p3.png");
+    ASSERT_TRUE(WaitFor(View, &TfmView::LoadDone, [&] { View.RestartLoader(); }));
+    EXPECT_TRUE(View.FileList().isEmpty());
+    EXPECT_EQ(View.ImageCC1->Picture().Graphic(), nullptr);
+    EXPECT_FALSE(View.ImageCC1->Locked());
+    EXPECT_TRUE(View.Caption().startsWith(QStringLiteral("Ovix速览精灵 - 0/0")));
 }
 
 TEST_F(ViewBrowse, ADamagedFileShowsAnEmptyPictureAndItsPosition)
