@@ -1,6 +1,7 @@
 // TfmView: construction, layout and the two workers.
 #include "quickview/uViewMain.h"
 
+#include "core/uZyGlobal.h"
 #include "quickview/uViewSeams.h"
 
 #include <QEvent>
@@ -258,6 +259,9 @@ TfmView::~TfmView()
 {
     bgShowImage.CancelAndWait();
     BackgroundWorker.CancelAndWait();
+    // The extraction folder this window made goes with it.
+    if (FExtractDir)
+        SetFolderText(FolderData.WorkFolder, AnsiString());
 }
 
 void TfmView::FormCloseQuery(bool &CanClose)

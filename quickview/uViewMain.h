@@ -10,6 +10,7 @@
 #include "quickview/ImageCC.h"
 
 #include <QSize>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <atomic>
 #include <functional>
@@ -20,7 +21,6 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
-class QTemporaryDir;
 class QTimer;
 class TViewFlashFrame;
 
