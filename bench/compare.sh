@@ -75,6 +75,10 @@ CASES=(
   # process: a whole command also waits for the full decode), against the half-size decode;
   # e.g. bench/compare.sh viewopen-djpeg-inproc @jpeg24
   "viewopen-djpeg-inproc|@best $bench viewopen {IN}|djpeg -scale 1/2 -outfile {TMP}/theirs.ppm {IN}"
+  # The quick viewer: its window at 1920 x 1080 offscreen, a 24-megapixel JPEG from the request until it
+  # is painted fitted, against djpeg -scale 1/2 of the same file; e.g. bench/compare.sh 'qviewopen-*' @jpeg24
+  "qviewopen-djpeg|$bench qviewopen {IN} --repeat 1 --out {TMP}/ours.ppm|djpeg -scale 1/2 -outfile {TMP}/theirs.ppm {IN}"
+  "qviewopen-djpeg-inproc|@best $bench qviewopen {IN}|djpeg -scale 1/2 -outfile {TMP}/theirs.ppm {IN}"
 )
 
 best_ms() {  # best wall time of RUNS runs of a shell command, in ms

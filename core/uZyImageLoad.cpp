@@ -21,6 +21,7 @@
 thread_local int LoadedFullWidth = 0;
 thread_local int LoadedFullHeight = 0;
 thread_local bool LastTransparent = false;
+std::atomic<bool> ExifRotateSkipsWebSaved{false};
 thread_local TColor LastTransparentColor = 0;
 
 namespace {
@@ -222,6 +223,7 @@ struct TExifBasics {
     int Orientation = 0; // 0: the parameters could not be read
     int ExifWidth = 0, ExifHeight = 0;
     int Width = 0, Height = 0;
+    bool WebSaved = false; // the Software text holds a web address
 };
 
 TExifBasics ReadExifBasics(const QString &FileName)
@@ -238,6 +240,7 @@ TExifBasics ReadExifBasics(const QString &FileName)
         B.ExifHeight = P.ExifPixelYDimension;
         B.Width = P.Width;
         B.Height = P.Height;
+        B.WebSaved = P.ExifSoftware.find("www.") != AnsiString::npos;
     } catch (...) {
         B.Orientation = 0;
     }
@@ -258,6 +261,8 @@ bool LoadJpegRoute(TBitmap &Bitmap, const QString &FileName, int Scale, int Fram
     const TExifBasics B = ReadExifBasics(FileName);
     if (B.ExifWidth != B.Width || B.ExifHeight != B.Height)
         return Ok; // the pixels were turned by other software
+    if (B.WebSaved && ExifRotateSkipsWebSaved)
+        return Ok; // written upright by the quick viewer's saver
     try {
         switch (B.Orientation) {
         case 3: Bitmap.SetPixelFormat(pf24bit); Rotate180Bitmap(Bitmap); break;

@@ -15,6 +15,7 @@
 #include "platform/rtl/StringList.h"
 
 #include <QRect>
+#include <atomic>
 #include <QString>
 
 // Full size of the picture of this thread's last LoadPictureFrame: the RAW
@@ -25,6 +26,10 @@ extern thread_local int LoadedFullHeight;
 // LoadPictureWithAlpha, on this thread. LoadPictureFrame clears the flag.
 extern thread_local bool LastTransparent;
 extern thread_local TColor LastTransparentColor;
+// On: a JPEG whose EXIF Software text holds "www." is not turned by its EXIF
+// orientation (the quick viewer's saver writes its pixels upright with such a
+// text). Off by default; the quick viewer turns it on at start.
+extern std::atomic<bool> ExifRotateSkipsWebSaved;
 
 // Scale: 1 full, 2 half, 3 quarter, 4 eighth (JPEG; camera RAW: 2 is half
 // size; other types ignore it). FrameIndex: frame or page to load. FrameCount:

@@ -28,6 +28,23 @@
 std::atomic<int> SaveQualityLevel{3};
 
 namespace {
+std::mutex ExifSoftwareLock;
+AnsiString ExifSoftwareValue = "Ovix";
+} // namespace
+
+void SetExifSoftwareText(const AnsiString &Text)
+{
+    std::lock_guard<std::mutex> Guard(ExifSoftwareLock);
+    ExifSoftwareValue = Text;
+}
+
+AnsiString ExifSoftwareText()
+{
+    std::lock_guard<std::mutex> Guard(ExifSoftwareLock);
+    return ExifSoftwareValue;
+}
+
+namespace {
 
 std::mutex MessageLock;
 TSaveMessageHandler MessageHandler;
@@ -357,7 +374,7 @@ bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option,
     IO.PxBitmap()->CopyFromTBitmap(Graphic);
     IO.PxBitmap()->RemoveAlphaChannel();
     if (P.ExifHasData) {
-        P.ExifSoftware = "Ovix";
+        P.ExifSoftware = ExifSoftwareText();
         // The pixels are saved as they are shown: no turn at the next load.
         P.SetOrientation(1);
         UprightXmp(P.XmpInfo);

@@ -26,6 +26,11 @@ void SetSaveMessageHandler(TSaveMessageHandler Handler);
 // default 3), set by the main window at start.
 extern std::atomic<int> SaveQualityLevel;
 
+// The EXIF Software text a JPEG save with EXIF data writes: "Ovix" unless the
+// program sets its own at start (the quick viewer writes a web address there).
+void SetExifSoftwareText(const AnsiString &Text);
+AnsiString ExifSoftwareText();
+
 // Option: JPEG quality, GIF colour reduction (0 Windows 20 colours, 1 web
 // palette, 2 quantized, other optimised), PNG compression, TIFF compression
 // (0 to 5 as is, 6 PackBits), JPEG 2000 rate in per cent; -1 none.

@@ -315,3 +315,15 @@ int ExternalColorQuantize(TBitmap *Bitmap)
     dlclose(Handle);
     return Result;
 }
+
+int DllPromptSave(const AnsiString &Caption, const AnsiString &Text, int Mode)
+{
+    using TPromptSave = int32_t (*)(const char *Caption, const char *Text, int32_t Mode);
+    return CallResult<TPromptSave>(2, LibraryMissing, OvixLibName, "PromptSave", C(Caption), C(Text), int32_t(Mode));
+}
+
+void DllMySlideShow(TStringList &Files, const AnsiString &StartFile)
+{
+    using TMySlideShow = void (*)(void *Files, const char *StartFile);
+    CallVoid<TMySlideShow>(LibraryMissing, OvixLibName, "MySlideShow", static_cast<void *>(&Files), C(StartFile));
+}

@@ -7,6 +7,7 @@
 // exception inside the module gives the wrapper's default result. Main thread.
 #include "core/uZyDllExports.h"
 #include "platform/rtl/AnsiString.h"
+#include "platform/rtl/StringList.h"
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -63,3 +64,8 @@ void DllShowSlideSetup();
 // Reduces the bitmap's colours through "dll/OvixFreeImg.so", loaded for this
 // call only; 0 (bitmap unchanged) when the module or its export is missing.
 int ExternalColorQuantize(TBitmap *Bitmap);
+
+// The save question's action code; 2 when the module is missing.
+int DllPromptSave(const AnsiString &Caption, const AnsiString &Text, int Mode);
+// The slideshow over the listed pictures (ANSI paths; the module may change the list).
+void DllMySlideShow(TStringList &Files, const AnsiString &StartFile);

@@ -1,0 +1,570 @@
+// TfmView: the file list, the two workers, paging, display commands, the
+// title, frames, the EXIF panel and full screen.
+#include "quickview/uViewMain.h"
+
+#include "core/uZyFileType.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "core/uZyZipLib.h"
+#include "platform/files/ShellItems.h"
+#include "quickview/uMyZyShellList.h"
+#include "quickview/uViewLib.h"
+#include "quickview/uViewSeams.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <cmath>
+
+struct TfmView::TLoadResult {
+    std::unique_ptr<TBitmap> Bitmap;
+    bool Ok = false;
+    bool Flash = false;
+    QString File;
+    int Width = 0, Height = 0;
+    int FrameIndex = 0, FrameCount = 1;
+    bool Reduced = false;
+    qint64 Size = 0;
+};
+
+namespace {
+
+int TypeOf(const QString &FileName) { return GetFileTypeCode(WideToAnsiPath(FileName)); }
+
+bool IsListedPicture(const QString &FileName)
+{
+    const int Code = TypeOf(FileName);
+    return Code != 0 && Code != 29;
+}
+
+QString WithSlash(const QString &Path) { return Path.endsWith(QLatin1Char('/')) ? Path : Path + QLatin1Char('/'); }
+
+} // namespace
+
+QString TfmView::FileSizeText(qint64 Size)
+{
+    if (Size < 1024)
+        return QStringLiteral("1 KB");
+    QLocale C(QLocale::C);
+    C.setNumberOptions(QLocale::DefaultNumberOptions);
+    return C.toString(Size / 1024) + QStringLiteral(" KB");
+}
+
+bool TfmView::IsFlashFile(const QString &FileName) const { return TypeOf(FileName) == 28; }
+bool TfmView::IsGifFile(const QString &FileName) const { return TypeOf(FileName) == 2; }
+
+// ---- the list ----
+
+void TfmView::BuildFileList(const QString &Folder, QStringList &List) const
+{
+    List.clear();
+    if (IsShellListPath(Folder)) {
+        TMyZyShellList Shell;
+        Shell.SetObjectTypes(otNonFolders | (ShowHiddenFiles ? otHidden : 0));
+        Shell.SetRoot(Folder);
+        for (int i = 0; i < Shell.Count(); ++i)
+            if (IsListedPicture(Shell.Items(i).Name))
+                List.append(Shell.ItemPath(i));
+        return;
+    }
+    TEnumOptions Options;
+    Options.Folders = false;
+    Options.HiddenFiles = true;
+    Options.Sort = TFolderSort::ByName;
+    for (const TNamespace &N : EnumerateFolder(Folder, Options))
+        if (IsListedPicture(N.NameInFolder))
+            List.append(N.FullPath);
+}
+
+void TfmView::RemoveListEntry(int Index)
+{
+    if (Index < 0 || Index >= FFileList.size())
+        return;
+    FFileList.removeAt(Index);
+    if (FFileList.isEmpty())
+        FBannerFullRedraw = true;
+}
+
+void TfmView::BrowseFolder(const QString &Folder)
+{
+    FRequest = WithSlash(QDir(Folder).absolutePath());
+    const QString Request = FRequest;
+    bgShowImage.Start(this, [this, Request](const std::atomic<bool> &Cancel) -> std::function<void()> {
+        QStringList List;
+        BuildFileList(Request, List);
+        if (Cancel)
+            return nullptr;
+        return [this, List] {
+            if (!List.isEmpty()) {
+                if (List.first() != FCurrentFile)
+                    FBannerFullRedraw = true;
+                FArchivePath.clear();
+                FFileList = List;
+                FIndex = 0;
+                StartLoader();
+            }
+            emit ListDone();
+        };
+    });
+}
+
+void TfmView::RequestOpen(const QString &Path, int EntryIndex)
+{
+    FRequest = QFileInfo(Path).absoluteFilePath();
+    const QString Request = FRequest;
+    const QStringList OldList = FFileList;
+    const QString OldArchive = FArchivePath;
+    bgShowImage.Start(this, [=, this](const std::atomic<bool> &Cancel) -> std::function<void()> {
+        QStringList List = OldList;
+        QString Archive;
+        int Index = -1;
+        const QFileInfo Info(Request);
+        if (List.isEmpty() && Info.isDir()) {
+            BuildFileList(WithSlash(Request), List);
+            Index = 0;
+        } else if (List.isEmpty() && TypeOf(Request) == 29) {
+            TZyZip Zip;
+            TStringList Lines;
+            Zip.ListImageEntries(Request, Lines, AnsiString());
+            for (int i = 0; i < Lines.Count(); ++i)
+                List.append(AnsiToWide(Lines[i]));
+            Archive = Request;
+            Index = EntryIndex >= 0 && EntryIndex < List.size() ? EntryIndex : 0;
+        } else if (List.isEmpty()) {
+            BuildFileList(Info.absolutePath(), List);
+            Index = int(List.indexOf(Request));
+        } else {
+            Archive = OldArchive;
+            Index = int(List.indexOf(Request));
+        }
+        if (Cancel)
+            return nullptr;
+        return [=, this] {
+            if (Index >= 0 && !List.isEmpty()) {
+                if (Request != FCurrentFile)
+                    FBannerFullRedraw = true;
+                FFileList = List;
+                FIndex = Index;
+                FArchivePath = Archive;
+                StartLoader();
+            }
+            emit ListDone();
+        };
+    });
+}
+
+// ---- the loader ----
+
+QSize TfmView::LoadBox() const
+{
+    if (!FitBox.isEmpty())
+        return FitBox;
+    QSize S(1024, 768);
+    if (const QScreen *Screen = QGuiApplication::primaryScreen())
+        S = Screen->size();
+    return QSize(S.width(), S.height() - 80);
+}
+
+QString TfmView::EnsureExtractFolder()
+{
+    QString Folder = AnsiToWide(FolderText(FolderData.WorkFolder));
+    if (!Folder.isEmpty())
+        return Folder;
+    FExtractDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/OvixQView-XXXXXX"));
+    if (!FExtractDir->isValid())
+        return QString();
+    Folder = WithSlash(FExtractDir->path());
+    SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Folder));
+    return Folder;
+}
+
+void TfmView::StartLoader()
+{
+    if (FFileList.isEmpty())
+        return;
+    if (FIndex > FFileList.size() - 1)
+        FIndex = 0;
+    if (FIndex < 0)
+        FIndex = int(FFileList.size()) - 1;
+    if (FArchivePath.isEmpty()) {
+        while (!FFileList.isEmpty() && !QFileInfo::exists(FFileList[FIndex])) {
+            FBannerFullRedraw = true;
+            RemoveListEntry(FIndex);
+            FIndex = std::min(FIndex, int(FFileList.size()) - 1);
+        }
+        if (FFileList.isEmpty()) {
+            FIndex = 0;
+            ImageCC1->EndUpdate(true); // a cancelled load may have left it locked
+            ClearPicture();
+            UpdateTitle();
+            emit LoadDone();
+            return;
+        }
+    } else {
+        EnsureExtractFolder();
+    }
+    ImageCC1->BeginUpdate();
+    ImageCC1->SetOffsX(0);
+    ImageCC1->SetOffsY(0);
+    const QString Archive = FArchivePath;
+    const QString Entry = FFileList[FIndex];
+    const TImageCCViewStyle Style = ImageCC1->ViewStyle();
+    const bool Fitted = Style == ccvsBest || Style == ccvsFitScreen;
+    const QSize Box = LoadBox();
+    BackgroundWorker.Start(this, [=, this](const std::atomic<bool> &Cancel) -> std::function<void()> {
+        auto R = std::make_shared<TLoadResult>();
+        R->File = Entry;
+        if (!Archive.isEmpty()) {
+            TZyZip Zip;
+            QString Path;
+            Zip.ExtractListedEntry(Archive, Entry, AnsiString(), {}, Path);
+            R->File = Path;
+        }
+        if (Cancel)
+            return nullptr;
+        if (!R->File.isEmpty() && TypeOf(R->File) == 28) {
+            R->Flash = true;
+            R->Ok = true;
+        } else if (!R->File.isEmpty()) {
+            R->Bitmap = std::make_unique<TBitmap>();
+            if (Fitted) {
+                R->Ok = LoadPictureFitted(*R->Bitmap, R->File, Box.width(), Box.height(), R->FrameIndex,
+                                          R->FrameCount, R->Width, R->Height);
+                R->Reduced = R->Ok && R->Bitmap->Width() != R->Width;
+            } else {
+                R->Ok = LoadPictureFull(*R->Bitmap, R->File, R->FrameIndex, R->FrameCount, R->Width, R->Height, 1);
+            }
+        }
+        R->Size = R->File.isEmpty() ? 0 : QFileInfo(R->File).size();
+        if (Cancel)
+            return nullptr;
+        return [this, R] { LoaderComplete(R); };
+    });
+}
+
+void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
+{
+    FCurrentFile = R->File.isEmpty() ? FFileList.value(FIndex) : R->File;
+    FFrameIndex = R->FrameIndex;
+    FFrameCount = std::max(R->FrameCount, 1);
+    FSizeText = FileSizeText(R->Size);
+    if (!R->Ok) {
+        ImageCC1->Clear();
+        FPicWidth = FPicHeight = 0;
+        FReduced = false;
+        FFrameCount = 1;
+        FrameFlash1->Stop();
+        FrameFlash1->hide();
+        ImageCC1->show();
+        ImagePlayer->hide();
+    } else if (R->Flash) {
+        ImageCC1->Clear();
+        ImageCC1->hide();
+        FPicWidth = FPicHeight = 0;
+        FReduced = false;
+        FrameFlash1->show();
+        FrameFlash1->PlayMovie(FCurrentFile);
+        ImagePlayer->hide();
+    } else {
+        FPicWidth = R->Width;
+        FPicHeight = R->Height;
+        FReduced = R->Reduced;
+        FrameFlash1->Stop();
+        FrameFlash1->hide();
+        ImageCC1->show();
+        ImageCC1->SetBitmap(std::move(R->Bitmap));
+        RefreshView(false);
+        ImagePlayer->setVisible(FFrameCount > 1 && !IsGifFile(FCurrentFile));
+        ImageCC1->SetSrcImgWidth(FPicWidth);
+    }
+    ImageCC1->EndUpdate(true);
+    ImageCC1->update();
+    UpdateTitle();
+    FModified = false;
+    NotebookPropertyPageChanged();
+    if (RedrawBanner)
+        RedrawBanner(FIndex, FBannerFullRedraw);
+    FBannerFullRedraw = false;
+    emit LoadDone();
+}
+
+void TfmView::RestartLoader()
+{
+    BackgroundWorker.CancelAndWait();
+    StartLoader();
+}
+
+void TfmView::ClearPicture()
+{
+    ImageCC1->Clear();
+    FPicWidth = FPicHeight = 0;
+    FReduced = false;
+}
+
+void TfmView::ReloadFullPicture()
+{
+    if (!FReduced || FCurrentFile.isEmpty())
+        return;
+    auto B = std::make_unique<TBitmap>();
+    int Index = FFrameIndex, Count = FFrameCount, W = 0, H = 0;
+    if (LoadPictureFull(*B, FCurrentFile, Index, Count, W, H, 1)) {
+        ImageCC1->SetBitmap(std::move(B));
+        FReduced = false;
+    }
+}
+
+// ---- paging and display ----
+
+int TfmView::AskSaveChanges()
+{
+    if (!FModified)
+        return 7;
+    return OnAskSaveChanges ? OnAskSaveChanges() : 7;
+}
+
+void TfmView::tBtnFirstImageClick(int Tag)
+{
+    if (FBusy || AskSaveChanges() == 2)
+        return;
+    FModified = false;
+    FBusy = true;
+    const int Count = int(FFileList.size());
+    if (Count >= 2) {
+        int Target = FIndex;
+        bool Go = true;
+        switch (Tag) {
+        case 0: Target = 0; break;
+        case 1: Target = FIndex - 1; break;
+        case 2: Target = FIndex + 1; break;
+        case 3: Target = Count - 1; break;
+        case -1: case 4: {
+            const QString Prompt = QStringLiteral("请输入要查看的页码（%1~%2）：").arg(1).arg(Count);
+            QString Answer;
+            bool Ok = false;
+            if (InputPageNumber)
+                Ok = InputPageNumber(ViewAppTitle, Prompt, Answer);
+            else
+                Answer = QInputDialog::getText(this, ViewAppTitle, Prompt, QLineEdit::Normal, QString(), &Ok);
+            bool Number = false;
+            const int Page = Answer.trimmed().toInt(&Number);
+            Go = Ok && Number && Page >= 1 && Page <= Count && Page - 1 != FIndex;
+            Target = Page - 1;
+            break;
+        }
+        default:
+            if (Tag >= 7)
+                Target = Tag - 7;
+            else
+                Go = false;
+            break;
+        }
+        if (Go) {
+            if (Target < 0)
+                Target = CyclicBrowse ? Count - 1 : 0;
+            else if (Target > Count - 1)
+                Target = CyclicBrowse ? 0 : Count - 1;
+            if (Target != FIndex) {
+                FIndex = Target;
+                RestartLoader();
+            }
+        }
+    }
+    FBusy = false;
+}
+
+void TfmView::NFitScreenClick(int Tag)
+{
+    if (FBusy)
+        return;
+    FBusy = true;
+    if (FrameFlash1->isVisible()) {
+        switch (Tag) {
+        case 8: FrameFlash1->ZoomIn(); break;
+        case 9: FrameFlash1->ZoomOut(); break;
+        default: FrameFlash1->FitWindow(); break;
+        }
+        FBusy = false;
+        return;
+    }
+    ImageCC1->BeginUpdate();
+    switch (Tag) {
+    case 7: ImageCC1->SetViewStyle(ccvsBest); break;
+    case 8: ImageCC1->ZoomIn(); break;
+    case 9: ImageCC1->ZoomOut(); break;
+    case 10: ImageCC1->SetViewStyle(ccvsPicSize); break;
+    case 11: ImageCC1->SetViewStyle(ccvsFitScreen); break;
+    case 12: ImageCC1->SetViewStyle(ccvsFitWidth); break;
+    case 13: ImageCC1->SetViewStyle(ccvsFitHeight); break;
+    default: break;
+    }
+    RefreshView(false);
+    ImageCC1->EndUpdate();
+    UpdateTitle();
+    FBusy = false;
+}
+
+void TfmView::RefreshView(bool DoTitle)
+{
+    if (FrameFlash1->isVisible()) {
+        FrameFlash1->setFocus();
+        return;
+    }
+    const TImageCCViewStyle Style = ImageCC1->ViewStyle();
+    if (FReduced && Style != ccvsBest && Style != ccvsFitScreen) {
+        // The zoom relative to the full picture stays the same across the reload.
+        const double Zoom = ImageCC1->GetZoom();
+        ReloadFullPicture();
+        if (Style == ccvsFree)
+            ImageCC1->SetZoom(Zoom);
+        else
+            ImageCC1->SetViewStyle(Style);
+    }
+    if (DoTitle)
+        UpdateTitle();
+}
+
+void TfmView::UpdateTitle()
+{
+    const QString Position = FFileList.isEmpty() ? QStringLiteral("0/0")
+                                                  : QStringLiteral("%1/%2").arg(FIndex + 1).arg(FFileList.size());
+    const QString Name = QFileInfo(FCurrentFile).fileName();
+    QString Title;
+    if (FrameFlash1->isVisible()) {
+        if (GridExif->rowCount() > 6 && GridExif->item(4, 1))
+            GridExif->item(4, 1)->setText(QStringLiteral("0x0"));
+        Title = QStringLiteral("%1 - %2  %3  %4").arg(ViewAppTitle, Position, Name, FSizeText);
+    } else {
+        if (GridExif->rowCount() > 6 && GridExif->item(4, 1))
+            GridExif->item(4, 1)->setText(QStringLiteral("%1x%2").arg(FPicWidth).arg(FPicHeight));
+        Title = QStringLiteral("%1 - %2  %3  %4x%5  %6")
+                    .arg(ViewAppTitle, Position, Name)
+                    .arg(FPicWidth)
+                    .arg(FPicHeight)
+                    .arg(FSizeText);
+        if (FPicWidth > 0)
+            Title += QStringLiteral("  %1%").arg(std::lround(ImageCC1->GetZoom() * 100));
+        if (ImagePlayer->isVisibleTo(ScrollBoxView))
+            Title = QStringLiteral("%1  第%2/%3帧").arg(Title).arg(FFrameIndex + 1).arg(FFrameCount);
+    }
+    SetCaption(Title);
+}
+
+void TfmView::tBtnFrmFirstClick(int Tag)
+{
+    if (FFrameCount <= 1 || FCurrentFile.isEmpty())
+        return;
+    int Target = FFrameIndex;
+    switch (Tag) {
+    case 0: Target = 0; break;
+    case 1: if (FFrameIndex == 0) return; Target = FFrameIndex - 1; break;
+    case 2: if (FFrameIndex >= FFrameCount - 1) return; Target = FFrameIndex + 1; break;
+    case 3: Target = FFrameCount - 1; break;
+    default: return;
+    }
+    ImageCC1->BeginUpdate();
+    auto B = std::make_unique<TBitmap>();
+    int Count = FFrameCount, W = 0, H = 0;
+    if (LoadPictureFull(*B, FCurrentFile, Target, Count, W, H, 1)) {
+        FFrameIndex = Target;
+        FPicWidth = W;
+        FPicHeight = H;
+        FReduced = false;
+        ImageCC1->SetBitmap(std::move(B));
+        ImageCC1->SetSrcImgWidth(W);
+        ImageCC1->EndUpdate();
+        ImagePlayer->setVisible(FFrameCount >= 2 && !IsGifFile(FCurrentFile));
+        RefreshView(true);
+    } else {
+        ImageCC1->EndUpdate();
+    }
+}
+
+// ---- EXIF panel ----
+
+void TfmView::NotebookPropertyPageChanged()
+{
+    if (!PanelProperty->isVisibleTo(this))
+        return;
+    const QFileInfo Info(FCurrentFile);
+    GridExif->setRowCount(0);
+    if (FCurrentFile.isEmpty() || !Info.isFile())
+        return;
+    const QString Stamp = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    QStringList Lines = {
+        QStringLiteral("文件名=") + Info.fileName(),
+        QStringLiteral("位置=") + WithSlash(Info.absolutePath()),
+        QStringLiteral("类型=%1 文件").arg(Info.suffix().toUpper()),
+        QStringLiteral("大小=%1 字节").arg(quint32(Info.size())),
+        QStringLiteral("图像大小=%1x%2").arg(FPicWidth).arg(FPicHeight),
+        QStringLiteral("创建时间=") + Info.birthTime().toLocalTime().toString(Stamp),
+        QStringLiteral("修改时间=") + Info.lastModified().toLocalTime().toString(Stamp),
+    };
+    if (!Info.birthTime().isValid())
+        Lines[5] = QStringLiteral("创建时间=") + Info.metadataChangeTime().toLocalTime().toString(Stamp);
+    TStringList Exif;
+    AnsiString Summary;
+    ListExifLines(FCurrentFile, Exif, Summary);
+    for (int i = 0; i < Exif.Count(); ++i)
+        Lines.append(AnsiToWide(Exif[i]));
+    GridExif->setRowCount(int(Lines.size()));
+    for (int Row = 0; Row < Lines.size(); ++Row) {
+        const int Eq = int(Lines[Row].indexOf(QLatin1Char('=')));
+        GridExif->setItem(Row, 0, new QTableWidgetItem(Eq < 0 ? Lines[Row] : Lines[Row].left(Eq)));
+        GridExif->setItem(Row, 1, new QTableWidgetItem(Eq < 0 ? QString() : Lines[Row].mid(Eq + 1)));
+    }
+}
+
+void TfmView::MenuPropertyClick()
+{
+    if (FPropertyChanging)
+        return;
+    FPropertyChanging = true;
+    const bool Show = !PanelProperty->isVisibleTo(this);
+    PanelProperty->setChecked(true);
+    PanelProperty->setVisible(Show);
+    FPropertyChanging = false;
+    NotebookPropertyPageChanged();
+}
+
+// ---- full screen ----
+
+void TfmView::MenuFullScreenClick()
+{
+    if (FFullScreen) {
+        LeaveFullScreen();
+        return;
+    }
+    ImageCC1->BeginUpdate();
+    PanelProperty->hide();
+    if (!isMaximized())
+        FNormalBounds = geometry();
+    showFullScreen();
+    if (ImageCC1->ViewStyle() != ccvsFitScreen)
+        ImageCC1->SetViewStyle(ccvsBest);
+    FFullScreen = true;
+    ImageCC1->EndUpdate();
+}
+
+void TfmView::LeaveFullScreen()
+{
+    if (!FFullScreen)
+        return;
+    if (RedrawBanner)
+        RedrawBanner(FIndex, false);
+    ImageCC1->BeginUpdate();
+    showNormal();
+    if (FNormalBounds.isValid())
+        setGeometry(FNormalBounds);
+    RefreshView(false);
+    ImageCC1->EndUpdate();
+    UpdateTitle();
+    FFullScreen = false;
+}

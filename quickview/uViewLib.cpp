@@ -1,0 +1,206 @@
+#include "quickview/uViewLib.h"
+
+#include "codecs/JPEG_IO.h"
+#include "codecs/jpegcodec.h"
+#include "codecs/jpegfile.h"
+#include "codecs/rawload.h"
+#include "core/uZyFileType.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImageLoad.h"
+#include "core/uZyImageSave.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/uZyDllLib.h"
+#include "quickview/ImageCC.h"
+
+#include <QStringList>
+#include <algorithm>
+
+const QString ViewLibMissingText = QStringLiteral("无法加载库组件，请检查是否正常安装Ovix！");
+
+namespace {
+
+int TypeCodeOf(const QString &FileName) { return GetFileTypeCode(WideToAnsiPath(FileName)); }
+
+bool HasPicture(const TBitmap &B) { return B.Width() > 0 && B.Height() > 0; }
+
+} // namespace
+
+bool LoadOvixLib(const QString &ErrorText, const char *DllName) { return LoadDllModule(ErrorText, DllName); }
+
+int CallPromptSave(const AnsiString &Caption, const AnsiString &Text, int Mode)
+{
+    return DllPromptSave(Caption, Text, Mode);
+}
+
+void CallPromptWheelAct(int &WheelAct, int &DblAct, int &ClickAct) { DllPromptWheelAct(WheelAct, DblAct, ClickAct); }
+
+int CallShowPrompt(const AnsiString &Caption, const AnsiString &Text, int PromptId, int Kind)
+{
+    return DllShowPrompt(Caption, Text, PromptId, Kind);
+}
+
+void CallShowAbout(int Reserved, const AnsiString &TitleSuffix, const AnsiString &Version)
+{
+    DllShowAbout(Reserved, TitleSuffix, Version);
+}
+
+void CallMySlideShow(const QStringList &Files, const QString &StartFile)
+{
+    TStringList List;
+    for (const QString &F : Files)
+        List.Add(WideToAnsiPath(F));
+    DllMySlideShow(List, WideToAnsiPath(StartFile));
+}
+
+bool LoadPictureFull(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount, int &Width,
+                     int &Height, int Scale)
+{
+    Width = 0;
+    Height = 0;
+    const bool Ok = LoadPictureFrame(Bitmap, FileName, FrameIndex, FrameCount, Scale);
+    if (!Ok || !HasPicture(Bitmap)) {
+        FrameCount = 0;
+        return false;
+    }
+    Width = LoadedFullWidth > 0 ? LoadedFullWidth : Bitmap.Width();
+    Height = LoadedFullHeight > 0 ? LoadedFullHeight : Bitmap.Height();
+    int HW = 0, HH = 0;
+    if (Scale > 1 && TypeCodeOf(FileName) == 3 && IjlGetJpegSize(FileName, HW, HH) && HW > 0 && HH > 0) {
+        // A scaled JPEG: the full size is the header's, turned as the pixels were.
+        if ((HW > HH) != (Bitmap.Width() > Bitmap.Height()) && Bitmap.Height() < HW && Bitmap.Width() < HH)
+            std::swap(HW, HH);
+        Width = HW;
+        Height = HH;
+    }
+    return true;
+}
+
+const char *const ViewerWebAddress = "www.ovix.cn";
+
+bool SaveViewerPicture(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
+                       int BitDepthCode, int DpiX, int DpiY)
+{
+    return SavePictureFile(Graphic, FileName, Option, SourceFile, BitDepthCode, DpiX, DpiY);
+}
+
+bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName)
+{
+    int W = 0, H = 0;
+    return LoadExifThumbnail(Bitmap, FileName, W, H);
+}
+
+bool LoadPictureFitted(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &FrameIndex,
+                       int &FrameCount, int &Width, int &Height)
+{
+    const int Code = TypeCodeOf(FileName);
+    if (Code == 3) {
+        if (BoxWidth <= 160 && BoxHeight <= 160 && ::LoadExifThumbnail(Bitmap, FileName, Width, Height)) {
+            FrameCount = 1;
+            return true;
+        }
+        int HW = 0, HH = 0, Scale = 1;
+        if (IjlGetJpegSize(FileName, HW, HH))
+            Scale = JpegScaleForBox(HW, HH, BoxWidth, BoxHeight);
+        if (!LoadPictureFull(Bitmap, FileName, FrameIndex, FrameCount, Width, Height, Scale))
+            return false;
+        if (HW > 0 && HH > 0) {
+            Width = HW;
+            Height = HH;
+            // Turned by its EXIF orientation: report the size as shown.
+            const bool LoadedWide = Bitmap.Width() > Bitmap.Height(), HeaderWide = HW > HH;
+            if (LoadedWide != HeaderWide && Bitmap.Height() < HW && Bitmap.Width() < HH)
+                std::swap(Width, Height);
+        }
+        return true;
+    }
+    if (Code == 7 || (Code >= 13 && Code <= 16)) {
+        bool Ok = false;
+        int PW = 0, PH = 0;
+        try {
+            Ok = LoadRawPreviewToBitmap(Bitmap, FileName, BoxWidth, BoxHeight, PW, PH) && HasPicture(Bitmap) &&
+                 !(PW < BoxWidth && PH < BoxHeight);
+        } catch (...) {
+            Ok = false;
+        }
+        if (Ok) {
+            Bitmap.SetPixelFormat(pf24bit);
+            Width = PW;
+            Height = PH;
+            FrameCount = std::max(FrameCount, 1);
+        } else {
+            Ok = LoadPictureFull(Bitmap, FileName, FrameIndex, FrameCount, Width, Height, 2);
+        }
+        int RW = 0, RH = 0;
+        if (Ok && GetRawImageSize(FileName, RW, RH) && RW > 0 && RH > 0) {
+            if ((RW > RH) != (Bitmap.Width() > Bitmap.Height()))
+                std::swap(RW, RH);
+            Width = RW;
+            Height = RH;
+        }
+        return Ok;
+    }
+    return LoadPictureFull(Bitmap, FileName, FrameIndex, FrameCount, Width, Height, 1);
+}
+
+QRect FitRectInBox(int Width, int Height, int BoxWidth, int BoxHeight)
+{
+    if (Width <= 0 || Height <= 0)
+        return QRect();
+    int W = Width, H = Height;
+    if (Width > BoxWidth || Height > BoxHeight) {
+        W = int(int64_t(Width) * BoxHeight / Height);
+        if (W > BoxWidth) {
+            W = BoxWidth;
+            H = int(int64_t(Height) * BoxWidth / Width);
+        } else {
+            H = BoxHeight;
+        }
+    }
+    return QRect(0, 0, std::max(W, 2), std::max(H, 2));
+}
+
+void ListExifLines(const QString &FileName, TStringList &List, AnsiString &Summary)
+{
+    List.Clear();
+    Summary.clear();
+    GetPictureMetadata(FileName, List, Summary);
+}
+
+void ResizeBitmapInPlace(TBitmap &Bitmap, int Width, int Height, int Mode)
+{
+    if (Bitmap.Width() == Width && Bitmap.Height() == Height)
+        return;
+    try {
+        TBitmap Copy;
+        Copy.Assign(Bitmap);
+        Copy.SetPixelFormat(pf24bit);
+        ResizeBitmapCC(Bitmap, Copy, Width, Mode, Height);
+    } catch (...) {
+    }
+}
+
+bool LosslessJpegTurn(const QString &FileName, int Kind)
+{
+    int Transform = 8;
+    switch (Kind) {
+    case 2: Transform = 7; break;
+    case 3: Transform = 6; break;
+    case 4: Transform = 2; break;
+    case 5: Transform = 3; break;
+    default: break;
+    }
+    return JpegLosslessTransformInPlace(FileName, Transform, false, false, QRect(), jcmAll);
+}
+
+QString GetFileVersionTextW(const QString &FileName)
+{
+    return AnsiToWide(GetFileVersionText(WideToAnsiPath(FileName)));
+}
+
+QString GetShortVersionText(const QString &FileName)
+{
+    const QStringList Parts = GetFileVersionTextW(FileName).split(QLatin1Char('.'));
+    if (Parts.size() != 4)
+        return QString();
+    return Parts[0] + QLatin1Char('.') + Parts[1] + Parts[2] + Parts[3];
+}

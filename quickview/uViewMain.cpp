@@ -1,0 +1,288 @@
+// TfmView: construction, layout and the two workers.
+#include "quickview/uViewMain.h"
+
+#include "core/uZyGlobal.h"
+#include "quickview/uViewSeams.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+const QString ViewAppTitle = QStringLiteral("Ovix速览精灵");
+
+void TViewWorker::CancelAndWait()
+{
+    ++*FGeneration;
+    FCancel = true;
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TViewWorker::Start(QObject *Receiver,
+                        std::function<std::function<void()>(const std::atomic<bool> &Cancel)> Job)
+{
+    CancelAndWait();
+    FCancel = false;
+    FDone = false;
+    const int Generation = ++*FGeneration;
+    auto Gen = FGeneration;
+    std::atomic<bool> *Cancel = &FCancel;
+    std::atomic<bool> *Done = &FDone;
+    FThread = std::thread([Receiver, Job = std::move(Job), Generation, Gen, Cancel, Done] {
+        std::function<void()> Completion;
+        try {
+            Completion = Job(*Cancel);
+        } catch (...) {
+            Completion = nullptr; // a failed job counts as cancelled
+        }
+        *Done = true;
+        if (!Completion || *Cancel)
+            return;
+        QMetaObject::invokeMethod(
+            Receiver,
+            [Completion = std::move(Completion), Generation, Gen] {
+                if (*Gen == Generation)
+                    Completion();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+namespace {
+
+// A side arrow: a round, half-transparent button face with a chevron.
+QPixmap ArrowPixmap(bool Left)
+{
+    QPixmap P(100, 100);
+    P.fill(Qt::transparent);
+    QPainter G(&P);
+    G.setRenderHint(QPainter::Antialiasing);
+    G.setPen(Qt::NoPen);
+    G.setBrush(QColor(0, 0, 0, 70));
+    G.drawEllipse(QRectF(22, 22, 56, 56));
+    QPen Pen(QColor(255, 255, 255, 210), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    G.setPen(Pen);
+    QPainterPath Path;
+    if (Left) {
+        Path.moveTo(56, 36);
+        Path.lineTo(42, 50);
+        Path.lineTo(56, 64);
+    } else {
+        Path.moveTo(44, 36);
+        Path.lineTo(58, 50);
+        Path.lineTo(44, 64);
+    }
+    G.drawPath(Path);
+    return P;
+}
+
+// Places the overlays of the picture area when it changes size.
+class TOverlayPlacer : public QObject {
+public:
+    TOverlayPlacer(QWidget *Area, QLabel *Left, QLabel *Right, QWidget *Player)
+        : QObject(Area), FArea(Area), FLeft(Left), FRight(Right), FPlayer(Player)
+    {
+        Area->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *E) override
+    {
+        if (E->type() == QEvent::Resize || E->type() == QEvent::Show) {
+            const int W = FArea->width(), H = FArea->height();
+            FLeft->move(8, (H - FLeft->height()) / 2);
+            FRight->move(W - FRight->width() - 8, (H - FRight->height()) / 2);
+            FPlayer->move((W - FPlayer->width()) / 2, H - FPlayer->height() - 8);
+        }
+        return false;
+    }
+
+private:
+    QWidget *FArea;
+    QLabel *FLeft, *FRight;
+    QWidget *FPlayer;
+};
+
+// Clicks on a label run an action.
+class TClickFilter : public QObject {
+public:
+    TClickFilter(QObject *Owner, std::function<void()> Action) : QObject(Owner), FAction(std::move(Action))
+    {
+        Owner->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *E) override
+    {
+        if (E->type() == QEvent::MouseButtonRelease) {
+            FAction();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> FAction;
+};
+
+} // namespace
+
+TfmView::TfmView(QWidget *Parent) : TForm(Parent)
+{
+    setObjectName(QStringLiteral("fmView"));
+    SetCaption(ViewAppTitle);
+    resize(946, 597);
+
+    auto *Client = new QWidget(this);
+    auto *Row = new QHBoxLayout(Client);
+    Row->setContentsMargins(0, 0, 0, 0);
+    Row->setSpacing(0);
+    setCentralWidget(Client);
+
+    PanelMain = new QWidget(Client);
+    PanelMain->setObjectName(QStringLiteral("PanelMain"));
+    auto *MainColumn = new QVBoxLayout(PanelMain);
+    MainColumn->setContentsMargins(0, 0, 0, 0);
+    Row->addWidget(PanelMain, 1);
+
+    ScrollBoxView = new QWidget(PanelMain);
+    ScrollBoxView->setObjectName(QStringLiteral("ScrollBoxView"));
+    ScrollBoxView->setAutoFillBackground(true);
+    QPalette Back = ScrollBoxView->palette();
+    Back.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+    ScrollBoxView->setPalette(Back);
+    MainColumn->addWidget(ScrollBoxView, 1);
+    auto *Area = new QGridLayout(ScrollBoxView);
+    Area->setContentsMargins(0, 0, 0, 0);
+
+    ImageCC1 = new TImageCC(ScrollBoxView);
+    ImageCC1->setObjectName(QStringLiteral("ImageCC1"));
+    Area->addWidget(ImageCC1, 0, 0);
+    FrameFlash1 = CreateFlashFrame(ScrollBoxView);
+    FrameFlash1->setObjectName(QStringLiteral("FrameFlash1"));
+    FrameFlash1->hide();
+    Area->addWidget(FrameFlash1, 0, 0);
+
+    ImageLeft = new QLabel(ScrollBoxView);
+    ImageLeft->setObjectName(QStringLiteral("ImageLeft"));
+    ImageLeft->setFixedSize(100, 100);
+    ImageLeft->setPixmap(ArrowPixmap(true));
+    ImageLeft->setCursor(Qt::PointingHandCursor);
+    ImageLeft->setToolTip(QStringLiteral("上一张"));
+    ImageRight = new QLabel(ScrollBoxView);
+    ImageRight->setObjectName(QStringLiteral("ImageRight"));
+    ImageRight->setFixedSize(100, 100);
+    ImageRight->setPixmap(ArrowPixmap(false));
+    ImageRight->setCursor(Qt::PointingHandCursor);
+    ImageRight->setToolTip(QStringLiteral("下一张"));
+    new TClickFilter(ImageLeft, [this] { tBtnFirstImageClick(1); });
+    new TClickFilter(ImageRight, [this] { tBtnFirstImageClick(2); });
+
+    ImagePlayer = new QWidget(ScrollBoxView);
+    ImagePlayer->setObjectName(QStringLiteral("ImagePlayer"));
+    ImagePlayer->setFixedSize(99, 22);
+    auto *PlayerRow = new QHBoxLayout(ImagePlayer);
+    PlayerRow->setContentsMargins(0, 0, 0, 0);
+    PlayerRow->setSpacing(1);
+    const char *const FrameTexts[] = {"|<", "<", ">", ">|"};
+    for (int Tag = 0; Tag < 4; ++Tag) {
+        auto *B = new QToolButton(ImagePlayer);
+        B->setText(QString::fromLatin1(FrameTexts[Tag]));
+        B->setFixedSize(24, 22);
+        ::SetTag(B, Tag);
+        connect(B, &QToolButton::clicked, this, [this, Tag] { tBtnFrmFirstClick(Tag); });
+        PlayerRow->addWidget(B);
+    }
+    ImagePlayer->hide();
+    new TOverlayPlacer(ScrollBoxView, ImageLeft, ImageRight, ImagePlayer);
+
+    PanelImageHide = new QWidget(this);
+    PanelImageHide->setObjectName(QStringLiteral("PanelImageHide"));
+    PanelImageHide->hide();
+    const std::pair<int, const char *> ZoomButtons[] = {
+        {8, "放大"}, {9, "缩小"}, {7, "最佳显示"}, {11, "适应屏幕"}, {10, "原始大小"}};
+    for (const auto &[Tag, Text] : ZoomButtons) {
+        auto *B = new QPushButton(QString::fromUtf8(Text), PanelImageHide);
+        ::SetTag(B, Tag);
+        connect(B, &QPushButton::clicked, this, [this, Tag = Tag] { NFitScreenClick(Tag); });
+    }
+    for (int i = 0; i <= 6; ++i) {
+        auto *L = new QLabel(PanelImageHide);
+        L->setObjectName(QStringLiteral("lblPic%1").arg(i));
+        if (i != 3)
+            ::SetTag(L, i - 3);
+    }
+
+    PanelProperty = new QGroupBox(QStringLiteral("EXIF 照片信息"), Client);
+    PanelProperty->setObjectName(QStringLiteral("PanelProperty"));
+    PanelProperty->setCheckable(true);
+    PanelProperty->setChecked(true);
+    PanelProperty->setFixedWidth(262);
+    auto *PropColumn = new QVBoxLayout(PanelProperty);
+    PropColumn->setContentsMargins(2, 2, 2, 2);
+    GridExif = new QTableWidget(0, 2, PanelProperty);
+    GridExif->setObjectName(QStringLiteral("GridExif"));
+    GridExif->horizontalHeader()->hide();
+    GridExif->verticalHeader()->hide();
+    GridExif->setColumnWidth(0, 56);
+    GridExif->setColumnWidth(1, 207);
+    GridExif->horizontalHeader()->setStretchLastSection(true);
+    GridExif->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    GridExif->verticalHeader()->setDefaultSectionSize(GridExif->fontMetrics().height() + 6);
+    GridExif->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PropColumn->addWidget(GridExif);
+    PanelProperty->hide();
+    Row->addWidget(PanelProperty);
+    connect(PanelProperty, &QGroupBox::toggled, this, [this](bool On) {
+        if (!On && !FPropertyChanging)
+            MenuPropertyClick();
+    });
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+
+    ImageCC1->ReLoadPic = [this](TImageCC *) { ReloadFullPicture(); };
+    ImageCC1->OnResize = [this](TImageCC *) { UpdateTitle(); };
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+TfmView::~TfmView()
+{
+    bgShowImage.CancelAndWait();
+    BackgroundWorker.CancelAndWait();
+    // The extraction folder this window made goes with it.
+    if (FExtractDir)
+        SetFolderText(FolderData.WorkFolder, AnsiString());
+}
+
+void TfmView::FormCloseQuery(bool &CanClose)
+{
+    CanClose = AskSaveChanges() != 2;
+    if (CanClose)
+        TForm::FormCloseQuery(CanClose);
+}
+
+void TfmView::keyPressEvent(QKeyEvent *Event)
+{
+    switch (Event->key()) {
+    case Qt::Key_Left: case Qt::Key_PageUp: case Qt::Key_Up: tBtnFirstImageClick(1); break;
+    case Qt::Key_Right: case Qt::Key_PageDown: case Qt::Key_Down: case Qt::Key_Space: tBtnFirstImageClick(2); break;
+    case Qt::Key_Home: tBtnFirstImageClick(0); break;
+    case Qt::Key_End: tBtnFirstImageClick(3); break;
+    case Qt::Key_Escape:
+        if (FFullScreen)
+            LeaveFullScreen();
+        break;
+    case Qt::Key_F9: MenuPropertyClick(); break;
+    default: TForm::keyPressEvent(Event); return;
+    }
+}

@@ -1,0 +1,267 @@
+#include "qview_support.h"
+
+#include "quickview/uViewMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QTableWidget>
+#include <QProcess>
+#include <QEventLoop>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Waits (bounded) for the next emission of a signal of View; Start runs
+// after the connection is made.
+template <typename Signal>
+bool WaitFor(TfmView &View, Signal S, const std::function<void()> &Start = {})
+{
+    QEventLoop Loop;
+    bool Fired = false;
+    auto C = QObject::connect(&View, S, &Loop, [&] {
+        Fired = true;
+        Loop.quit();
+    });
+    QTimer::singleShot(20000, &Loop, &QEventLoop::quit);
+    if (Start)
+        Start();
+    if (!Fired)
+        Loop.exec();
+    QObject::disconnect(C);
+    return Fired;
+}
+
+class ViewBrowse : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QuickViewTestStartup();
+        D = Dir.path() + "/";
+        View.FitBox = QSize(800, 600);
+        View.resize(1000, 750);
+        View.show();
+    }
+    // Waits for the next completed load.
+    // Opens and waits for the load.
+    bool Open(const QString &Path, int Entry = 0)
+    {
+        return WaitFor(View, &TfmView::LoadDone, [&] { View.RequestOpen(Path, Entry); });
+    }
+    bool Page(int Tag)
+    {
+        return WaitFor(View, &TfmView::LoadDone, [&] { View.tBtnFirstImageClick(Tag); });
+    }
+    QString Name() const { return QFileInfo(View.CurrentFile()).fileName(); }
+
+    QTemporaryDir Dir;
+    QString D;
+    TfmView View;
+};
+
+} // namespace
+
+TEST_F(ViewBrowse, OpensAFileInItsFolderInFileManagerOrder)
+{
+    WritePng(D + "b2.png", 40, 30);
+    WritePng(D + "a10.png", 40, 30);
+    WriteJpeg(D + "A1.jpg", 64, 48);
+    QFile(D + "notes.txt").open(QIODevice::WriteOnly);
+    ASSERT_TRUE(Open(D + "a10.png"));
+    QStringList Names;
+    for (const QString &F : View.FileList())
+        Names << QFileInfo(F).fileName();
+    EXPECT_EQ(Names, QStringList({"A1.jpg", "a10.png", "b2.png"}));
+    EXPECT_EQ(View.CurrentIndex(), 1);
+    EXPECT_EQ(Name(), "a10.png");
+    EXPECT_EQ(View.PictureWidth(), 40);
+    EXPECT_EQ(View.Caption(), QStringLiteral("Ovix速览精灵 - 2/3  a10.png  40x30  1 KB  100%"));
+}
+
+TEST_F(ViewBrowse, PagingWrapsOnlyWhenCyclic)
+{
+    for (const char *N : {"p1.png", "p2.png", "p3.png"})
+        WritePng(D + N, 20, 20);
+    ASSERT_TRUE(Open(D + "p3.png"));
+    View.tBtnFirstImageClick(2); // last, not cyclic: nothing
+    EXPECT_EQ(View.CurrentIndex(), 2);
+    View.CyclicBrowse = true;
+    ASSERT_TRUE(Page(2));
+    EXPECT_EQ(Name(), "p1.png");
+    ASSERT_TRUE(Page(1));
+    EXPECT_EQ(Name(), "p3.png");
+    View.CyclicBrowse = false;
+    ASSERT_TRUE(Page(0));
+    EXPECT_EQ(Name(), "p1.png");
+    View.tBtnFirstImageClick(1);
+    EXPECT_EQ(View.CurrentIndex(), 0);
+    ASSERT_TRUE(Page(3));
+    EXPECT_EQ(Name(), "p3.png");
+    ASSERT_TRUE(Page(7 + 1));
+    EXPECT_EQ(Name(), "p2.png");
+}
+
+TEST_F(ViewBrowse, PageNumberBox)
+{
+    for (const char *N : {"p1.png", "p2.png", "p3.png"})
+        WritePng(D + N, 20, 20);
+    ASSERT_TRUE(Open(D + "p1.png"));
+    QString Prompt;
+    struct Case {
+        const char *Answer;
+        bool Ok;
+        int Expect;
+    } Cases[] = {{"0", true, 0}, {"4", true, 0}, {"1", true, 0}, {"abc", true, 0}, {"3", false, 0}, {"3", true, 2}};
+    for (const Case &C : Cases) {
+        View.InputPageNumber = [&](const QString &, const QString &P, QString &Answer) {
+            Prompt = P;
+            Answer = QString::fromUtf8(C.Answer);
+            return C.Ok;
+        };
+        const bool Changes = C.Expect != View.CurrentIndex();
+        if (Changes)
+            ASSERT_TRUE(Page(4));
+        else
+            View.tBtnFirstImageClick(-1);
+        EXPECT_EQ(View.CurrentIndex(), C.Expect) << C.Answer;
+    }
+    EXPECT_EQ(Prompt, QStringLiteral("请输入要查看的页码（1~3）："));
+}
+
+TEST_F(ViewBrowse, AFileOutsideTheListChangesNothing)
+{
+    WritePng(D + "one.png", 20, 20);
+    WritePng(D + "two.png", 20, 20);
+    QDir(D).mkdir("other");
+    WritePng(D + "other/three.png", 20, 20);
+    ASSERT_TRUE(Open(D + "two.png"));
+    ASSERT_TRUE(WaitFor(View, &TfmView::ListDone, [&] { View.RequestOpen(D + "other/three.png"); }));
+    EXPECT_EQ(View.FileList().size(), 2);
+    EXPECT_EQ(Name(), "two.png");
+    // Browsing the other folder replaces the list.
+    ASSERT_TRUE(WaitFor(View, &TfmView::LoadDone, [&] { View.BrowseFolder(D + "other"); }));
+    EXPECT_EQ(View.FileList().size(), 1);
+    EXPECT_EQ(Name(), "three.png");
+}
+
+TEST_F(ViewBrowse, AVanishedFileIsSkippedAndTheBannerRedrawnWhole)
+{
+    for (const char *N : {"p1.png", "p2.png", "p3.png"})
+        WritePng(D + N, 20, 20);
+    int Full = 0;
+    View.RedrawBanner = [&](int, bool WholeBanner) { Full += WholeBanner ? 1 : 0; };
+    ASSERT_TRUE(Open(D + "p1.png"));
+    Full = 0;
+    QFile::remove(D + "p2.png");
+    ASSERT_TRUE(Page(2));
+    EXPECT_EQ(Name(), "p3.png");
+    EXPECT_EQ(View.FileList().size(), 2);
+    EXPECT_EQ(View.CurrentIndex(), 1);
+    EXPECT_EQ(Full, 1);
+    // Every listed file gone: an empty list, an empty picture, the control usable.
+    QFile::remove(D + "p1.png");
+    QFile::remove(D + "p3.png");
+    ASSERT_TRUE(WaitFor(View, &TfmView::LoadDone, [&] { View.RestartLoader(); }));
+    EXPECT_TRUE(View.FileList().isEmpty());
+    EXPECT_EQ(View.ImageCC1->Picture().Graphic(), nullptr);
+    EXPECT_FALSE(View.ImageCC1->Locked());
+    EXPECT_TRUE(View.Caption().startsWith(QStringLiteral("Ovix速览精灵 - 0/0")));
+}
+
+TEST_F(ViewBrowse, ADamagedFileShowsAnEmptyPictureAndItsPosition)
+{
+    WritePng(D + "a.png", 20, 20);
+    QFile F(D + "b.jpg");
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write("\xFF\xD8\xFF\xDB broken");
+    F.close();
+    ASSERT_TRUE(Open(D + "b.jpg"));
+    EXPECT_EQ(View.ImageCC1->Picture().Graphic(), nullptr);
+    EXPECT_EQ(View.PictureWidth(), 0);
+    EXPECT_EQ(View.Caption(), QStringLiteral("Ovix速览精灵 - 2/2  b.jpg  0x0  1 KB"));
+    ASSERT_TRUE(Page(0));
+    EXPECT_EQ(View.PictureWidth(), 20);
+}
+
+TEST_F(ViewBrowse, SteppingThroughAnArchive)
+{
+    WritePng(D + "x.png", 30, 20);
+    WritePng(D + "y.png", 40, 20);
+    WriteJpeg(D + "z.jpg", 50, 20);
+    WriteZip(D + "pics.zip", {{"x.png", ReadBytes(D + "x.png")},
+                              {"readme.txt", "text"},
+                              {"sub/y.png", ReadBytes(D + "y.png")},
+                              {"z.jpg", ReadBytes(D + "z.jpg")}});
+    ASSERT_TRUE(Open(D + "pics.zip", 1));
+    EXPECT_EQ(View.ArchivePath(), D + "pics.zip");
+    EXPECT_EQ(View.FileList().size(), 3);
+    EXPECT_EQ(View.CurrentIndex(), 1);
+    EXPECT_EQ(View.PictureWidth(), 40);
+    ASSERT_TRUE(Page(2));
+    EXPECT_EQ(View.PictureWidth(), 50);
+    EXPECT_EQ(Name(), "z.jpg");
+    ASSERT_TRUE(Page(0));
+    EXPECT_EQ(View.PictureWidth(), 30);
+    // An entry index beyond the list starts at the first picture.
+    TfmView Other;
+    ASSERT_TRUE(WaitFor(Other, &TfmView::LoadDone, [&] { Other.RequestOpen(D + "pics.zip", 9); }));
+    EXPECT_EQ(Other.CurrentIndex(), 0);
+}
+
+TEST_F(ViewBrowse, FittedLargePictureTitleAndFullReloadForActualSize)
+{
+    WriteJpeg(D + "big.jpg", 4000, 3000);
+    ASSERT_TRUE(Open(D + "big.jpg"));
+    ASSERT_EQ(View.ImageCC1->size(), QSize(1000, 750));
+    EXPECT_TRUE(View.Reduced());
+    EXPECT_EQ(View.ImageCC1->Picture().Width(), 1000); // a quarter of the picture
+    EXPECT_TRUE(View.Caption().contains("4000x3000"));
+    EXPECT_TRUE(View.Caption().endsWith("  25%")) << View.Caption().toStdString();
+    View.NFitScreenClick(10); // actual size needs the full picture
+    EXPECT_FALSE(View.Reduced());
+    EXPECT_EQ(View.ImageCC1->Picture().Width(), 4000);
+    EXPECT_TRUE(View.Caption().endsWith("  100%"));
+    View.NFitScreenClick(9); // zoom out one step from 100
+    EXPECT_TRUE(View.Caption().endsWith("  80%"));
+}
+
+TEST_F(ViewBrowse, MultiPageTiffShowsTheFramePlayer)
+{
+    WritePng(D + "f1.png", 30, 20);
+    WritePng(D + "f2.png", 30, 20);
+    WritePng(D + "f3.png", 30, 20);
+    // ImageMagick (tools/setup.sh) writes the three-page file.
+    ASSERT_EQ(QProcess::execute("convert", {D + "f1.png", D + "f2.png", D + "f3.png", D + "pages.tif"}), 0);
+    ASSERT_TRUE(Open(D + "pages.tif"));
+    EXPECT_EQ(View.FrameCount(), 3);
+    EXPECT_TRUE(View.ImagePlayer->isVisibleTo(View.ScrollBoxView));
+    EXPECT_TRUE(View.Caption().endsWith(QStringLiteral("第1/3帧"))) << View.Caption().toStdString();
+    View.tBtnFrmFirstClick(1); // previous at the first frame: nothing
+    EXPECT_EQ(View.FrameIndex(), 0);
+    View.tBtnFrmFirstClick(3);
+    EXPECT_EQ(View.FrameIndex(), 2);
+    EXPECT_TRUE(View.Caption().endsWith(QStringLiteral("第3/3帧")));
+}
+
+TEST_F(ViewBrowse, ExifPanelListsTheFile)
+{
+    WriteJpeg(D + "photo.jpg", 64, 48);
+    View.MenuPropertyClick();
+    ASSERT_TRUE(Open(D + "photo.jpg"));
+    ASSERT_GE(View.GridExif->rowCount(), 7);
+    EXPECT_EQ(View.GridExif->item(0, 1)->text(), "photo.jpg");
+    EXPECT_EQ(View.GridExif->item(2, 1)->text(), QStringLiteral("JPG 文件"));
+    EXPECT_EQ(View.GridExif->item(4, 1)->text(), "64x48");
+    View.MenuPropertyClick();
+    EXPECT_FALSE(View.PanelProperty->isVisibleTo(&View));
+}
+
+TEST(ViewTitle, SizeText)
+{
+    EXPECT_EQ(TfmView::FileSizeText(0), "1 KB");
+    EXPECT_EQ(TfmView::FileSizeText(1023), "1 KB");
+    EXPECT_EQ(TfmView::FileSizeText(2047), "1 KB");
+    EXPECT_EQ(TfmView::FileSizeText(1234567890), "1,205,632 KB");
+}
