@@ -60,13 +60,10 @@ QString WorkFolder()
 
 QString ColorStyle(TColor Color)
 {
-    const TColor C = ColorToRGB(Color);
-    const int R = C & 0xFF, G = (C >> 8) & 0xFF, B = (C >> 16) & 0xFF;
-    return QStringLiteral("background-color: rgb(%1,%2,%3); color: %4;")
-        .arg(R)
-        .arg(G)
-        .arg(B)
-        .arg(R + G + B < 381 ? QStringLiteral("white") : QStringLiteral("black"));
+    const QColor C = TColorToQColor(Color);
+    return QStringLiteral("background-color: %1; color: %2; border: 1px solid gray;")
+        .arg(C.name())
+        .arg(C.red() + C.green() + C.blue() < 381 ? QStringLiteral("white") : QStringLiteral("black"));
 }
 
 QSpinBox *MakeSpin(QWidget *Parent, const char *Name, int Min, int Max, int Step, int Value, int Digits)
@@ -172,8 +169,7 @@ TfmGifSlide::TfmGifSlide(QWidget *Parent) : TForm(Parent)
     Grid->addLayout(StopRow, 2, 1);
     PanelBkColor = new QPushButton(QStringLiteral("背景色"), Client);
     PanelBkColor->setObjectName(QStringLiteral("PanelBkColor"));
-    PanelBkColor->setFlat(true);
-    PanelBkColor->setAutoFillBackground(true);
+    PanelBkColor->setMinimumHeight(24);
     Grid->addWidget(PanelBkColor, 3, 1);
     BtnAdvance = new QPushButton(Client);
     BtnAdvance->setObjectName(QStringLiteral("BtnAdvance"));
@@ -193,7 +189,7 @@ TfmGifSlide::TfmGifSlide(QWidget *Parent) : TForm(Parent)
     clbSlideEffect->setFlow(QListView::TopToBottom);
     clbSlideEffect->setWrapping(true);
     clbSlideEffect->setResizeMode(QListView::Adjust);
-    clbSlideEffect->setGridSize(QSize(150, 20));
+    clbSlideEffect->setGridSize(QSize(136, 20));
     for (const TEffect &E : SlideEffects) {
         auto *Item = new QListWidgetItem(QString::fromUtf8(E.Name), clbSlideEffect);
         Item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);

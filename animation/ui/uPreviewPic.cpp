@@ -20,12 +20,6 @@ namespace {
 constexpr int DesignWidth = 660;
 constexpr int DesignHeight = 450;
 
-QString Rgb(TColor Color)
-{
-    const TColor C = ColorToRGB(Color);
-    return QStringLiteral("rgb(%1,%2,%3)").arg(C & 0xFF).arg((C >> 8) & 0xFF).arg((C >> 16) & 0xFF);
-}
-
 } // namespace
 
 TfmPreviewPic::TfmPreviewPic(QWidget *Parent) : TForm(Parent)
@@ -40,7 +34,7 @@ TfmPreviewPic::TfmPreviewPic(QWidget *Parent) : TForm(Parent)
     TColor Panel = 0, Lighter = 0xEEEAEA, Contrast = 0;
     if (AnimationDialogCalls.GetSkinPanelColors)
         AnimationDialogCalls.GetSkinPanelColors(Panel, Lighter, Contrast);
-    Panel1->setStyleSheet(QStringLiteral("#Panel1 { background-color: %1; }").arg(Rgb(Lighter)));
+    Panel1->setStyleSheet(QStringLiteral("#Panel1 { background-color: %1; }").arg(TColorToQColor(Lighter).name()));
     setCentralWidget(Panel1);
     ImagePreview = new TZyImage(Panel1);
     ImagePreview->setObjectName(QStringLiteral("ImagePreview"));

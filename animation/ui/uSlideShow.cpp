@@ -62,15 +62,6 @@ bool WithTransitions(int Source)
     return Source == 1 || Source == 3 || Source == 5 || Source == 6 || Source == 7;
 }
 
-QString ColorStyle(TColor Color)
-{
-    const TColor C = ColorToRGB(Color);
-    return QStringLiteral("background-color: #%1%2%3;")
-        .arg(C & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((C >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((C >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
-}
-
 // The text after the last '&', '/', '=', '?' or '\'.
 QString AddressLastPart(const QString &Address)
 {
@@ -279,7 +270,8 @@ void TfmSlideShow::FormCreate()
 {
     Randomize();
     Index = 0;
-    setStyleSheet(ColorStyle(SlideConfig.BackColor));
+    setStyleSheet(QStringLiteral("#fmSlideShow { background-color: %1; }")
+                      .arg(TColorToQColor(SlideConfig.BackColor).name()));
 }
 
 void TfmSlideShow::showEvent(QShowEvent *Event)
@@ -951,6 +943,8 @@ void PlaySlideShow(const QString &Folder, int Source, const QString &StartFile, 
     TfmSlideShow *Form = BeginSlideShow(Folder, Source, StartFile, ShowCounting, Files, BackColor, ResumeFile);
     if (!Form)
         return;
+    // The whole screen, also where no window manager handles the full-screen state.
+    Form->setGeometry(0, 0, SlideScreenWidth, SlideScreenHeight);
     Form->setWindowState(Qt::WindowFullScreen);
     Form->ShowModal();
     EndSlideShow(Form, LastFile);

@@ -6,6 +6,7 @@
 #include "core/uZyGlobal.h"
 #include "core/ui/uZyMsgBox.h"
 #include "fake_slide_clock.h"
+#include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/Random.h"
 
 #include <QAction>
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -388,4 +391,30 @@ TEST_F(SlideShow, AlbumSourceAsksTheWorkerAndKeepsGoingAfterAFailure)
     Clock->Advance(3000);
     EXPECT_EQ(Commands.size(), 3);
     ViewWebAlbum = {};
+}
+
+TEST_F(SlideShow, OtherProgramsPauseAndResumeByMessage)
+{
+    TStringList List = ListOf({Picture("a.bmp"), Picture("b.bmp")});
+    Start(0, &List);
+    Clock->Advance(50);
+    const auto Send = [](QByteArray Text) {
+        std::optional<int> Answer;
+        std::atomic<bool> Done{false};
+        std::thread T([&] {
+            Answer = SendLocalMessage(QLatin1String(SlideWindowClass), Text, 5000);
+            Done = true;
+        });
+        PumpUntil([&] { return Done.load(); });
+        T.join();
+        return Answer;
+    };
+    EXPECT_EQ(Send("5122"), 1);
+    Clock->Advance(3000);  // the next tick pauses
+    EXPECT_EQ(SlideConfig.PlayState.load(), 1);
+    EXPECT_EQ(Shown(), "a.bmp");
+    EXPECT_EQ(Send("9575"), 1);
+    EXPECT_EQ(SlideConfig.PlayState.load(), 2);
+    EXPECT_EQ(Shown(), "b.bmp");
+    EXPECT_EQ(Send("1"), 0);
 }
