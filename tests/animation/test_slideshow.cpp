@@ -26,6 +26,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
+        ASSERT_TRUE(Runtime.isValid());
+        // A runtime folder of its own, so shows of other test processes are not seen.
+        SavedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime.path()));
         Root = Dir.path() + QStringLiteral("/");
         SavedFolders = FolderData;
         SetFolderText(FolderData.ProgramFolder, WideToAnsi(Root));
@@ -51,6 +55,10 @@ protected:
         AnimationOnlineCalls = SavedOnline;
         FolderData = SavedFolders;
         SlideCancelled = false;
+        if (SavedRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", SavedRuntime);
     }
 
     void WriteIni(const QByteArray &SlideKeys)
@@ -89,6 +97,8 @@ protected:
     }
 
     QTemporaryDir Dir;
+    QTemporaryDir Runtime;
+    QByteArray SavedRuntime;
     QString Root;
     TWindowFolder SavedFolders{};
     std::shared_ptr<TFakeSlideClock> Clock;
