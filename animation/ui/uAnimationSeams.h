@@ -1,0 +1,54 @@
+#pragma once
+// Services the animation tools call in parts of the program that are not here
+// yet: the online services (album-info worker, downloads, sharing) and the
+// shared dialogs (save dialog, picture picker, skin colours). Each entry has
+// the smallest honest behaviour meanwhile ("not available", or nothing
+// chosen); the serving parts replace the entries at start-up, tests replace
+// them to observe the calls. Main thread only.
+#include "platform/graphics/Graphics.h"
+#include "platform/rtl/AnsiString.h"
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The shared web-album view record: the picture the album-info worker fetched
+// last and the numbers it was fetched by.
+struct TViewWebAlbum {
+    QString FileName;
+    int UserID = 0;
+    int AlbumID = 0;
+    int PicID = 0;
+};
+extern TViewWebAlbum ViewWebAlbum;
+
+// Exactly one call per request, on the main thread (possibly before the queue
+// call returns): true when the worker finished the request, false when it failed.
+using TAlbumCommandDone = std::function<void(bool Ok)>;
+
+struct TAnimationOnlineCalls {
+    // Queues a command on the album-info worker's queue (at the front when
+    // Urgent). "type=4,viewtype=%d,UserID=%d,AlbumID=%d,PicID=%d" fetches a web-album
+    // picture into ViewWebAlbum; "type=8,\"url=%s\",\"fn=%s\"" downloads the
+    // address into the file, written under a temporary name and renamed when
+    // complete. Meanwhile: not available, the request fails at once.
+    std::function<void(const AnsiString &Command, bool Urgent, const TAlbumCommandDone &Done)> QueueAlbumInfoCommand =
+        [](const AnsiString &, bool, const TAlbumCommandDone &Done) {
+            if (Done)
+                Done(false);
+        };
+    // Hands a picture file to the instant messenger; false when not available.
+    std::function<bool(const QString &FileName)> CopyFileToQQ = [](const QString &) { return false; };
+};
+extern TAnimationOnlineCalls AnimationOnlineCalls;
+
+struct TAnimationDialogCalls {
+    // The program's save dialog with a title and a filter ("描述|*.ext"); 1 and
+    // the chosen path when the user chose a file. Meanwhile a plain file dialog.
+    std::function<int(const QString &Title, const QString &Filter, QString &FileName)> ShowSavePictureDialog;
+    // The program's picture picker (pictures only, several files); false when
+    // cancelled. Meanwhile a plain file dialog.
+    std::function<bool(QStringList &Files)> SelectPictureFiles;
+    // The skin's panel colour, a lighter and a contrast shade.
+    std::function<void(TColor &Panel, TColor &Lighter, TColor &Contrast)> GetSkinPanelColors;
+};
+extern TAnimationDialogCalls AnimationDialogCalls;
