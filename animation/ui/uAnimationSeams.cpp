@@ -1,40 +1,34 @@
 #include "animation/ui/uAnimationSeams.h"
 
-#include <QFileDialog>
+#include "core/uZyWideLib.h"
+#include "core/ui/uFileSelect.h"
+#include "core/ui/uSavePrompt.h"
+#include "core/ui/uZySkin.h"
 
 TViewWebAlbum ViewWebAlbum;
 TAnimationOnlineCalls AnimationOnlineCalls;
 
 namespace {
 
-int PlainSaveDialog(const QString &Title, const QString &Filter, QString &FileName)
+int ProgramSaveDialog(const QString &Title, const QString &Filter, QString &FileName)
 {
-    // "GIF 动画(*.gif)|*.gif" -> "GIF 动画(*.gif)"
-    const QString QtFilter = Filter.section(QLatin1Char('|'), 0, 0);
-    const QString Chosen = QFileDialog::getSaveFileName(nullptr, Title, FileName, QtFilter, nullptr,
-                                                        QFileDialog::DontConfirmOverwrite);
-    if (Chosen.isEmpty())
-        return 0;
-    FileName = Chosen;
-    return 1;
+    int Quality = 0;
+    bool KeepExif = false;
+    return ShowSavePictureDialog(nullptr, QString(), Title, Filter, QString(), false, false, 0, FileName, Quality,
+                                 KeepExif);
 }
 
-bool PlainPicturePicker(QStringList &Files)
+bool ProgramPicturePicker(QStringList &Files)
 {
-    Files = QFileDialog::getOpenFileNames(
-        nullptr, QString(), QString(),
-        QStringLiteral("图片文件 (*.jpg *.jpeg *.bmp *.png *.gif *.tif *.tiff *.tga *.pcx *.psd *.jp2)"));
+    TStringList Chosen;
+    if (!SelectPictureFiles(QString(), QString(), true, Chosen, 2))
+        return false;
+    Files.clear();
+    for (int I = 0; I < Chosen.Count(); ++I)
+        Files << AnsiToWide(Chosen[I]);
     return !Files.isEmpty();
-}
-
-void DefaultPanelColors(TColor &Panel, TColor &Lighter, TColor &Contrast)
-{
-    // No skin loaded: $DFDBDB and its shades.
-    Panel = 0xDFDBDB;
-    Lighter = 0xEEEAEA;
-    Contrast = 0xD0CCCC;
 }
 
 } // namespace
 
-TAnimationDialogCalls AnimationDialogCalls{PlainSaveDialog, PlainPicturePicker, DefaultPanelColors};
+TAnimationDialogCalls AnimationDialogCalls{ProgramSaveDialog, ProgramPicturePicker, GetSkinPanelColors};

@@ -1,10 +1,8 @@
 #pragma once
-// Services the animation tools call in parts of the program that are not here
-// yet: the online services (album-info worker, downloads, sharing) and the
-// shared dialogs (save dialog, picture picker, skin colours). Each entry has
-// the smallest honest behaviour meanwhile ("not available", or nothing
-// chosen); the serving parts replace the entries at start-up, tests replace
-// them to observe the calls. Main thread only.
+// Services the animation tools call in other parts of the program: the online
+// services (album-info worker, downloads, sharing; not here yet, so they answer
+// "not available") and the shared dialogs (save dialog, picture picker, skin
+// colours). Tests replace the entries to observe the calls. Main thread only.
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/AnsiString.h"
 #include <QString>
@@ -43,10 +41,10 @@ extern TAnimationOnlineCalls AnimationOnlineCalls;
 
 struct TAnimationDialogCalls {
     // The program's save dialog with a title and a filter ("描述|*.ext"); 1 and
-    // the chosen path when the user chose a file. Meanwhile a plain file dialog.
+    // the chosen path when the user chose a file.
     std::function<int(const QString &Title, const QString &Filter, QString &FileName)> ShowSavePictureDialog;
     // The program's picture picker (pictures only, several files); false when
-    // cancelled. Meanwhile a plain file dialog.
+    // cancelled.
     std::function<bool(QStringList &Files)> SelectPictureFiles;
     // The skin's panel colour, a lighter and a contrast shade.
     std::function<void(TColor &Panel, TColor &Lighter, TColor &Contrast)> GetSkinPanelColors;
