@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <cstdio>
 
+using QView::TfmView;
+
 namespace {
 
 // Runs Start and waits (at most a minute) for the window's next completed load.

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 
+using QView::TfmView;
+
 OVIX_FILE_VERSION("1.0.0.1")
 
 int main(int argc, char **argv)

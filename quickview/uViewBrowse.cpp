@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+using namespace QView;
+
 struct TfmView::TLoadResult {
     std::unique_ptr<TBitmap> Bitmap;
     bool Ok = false;

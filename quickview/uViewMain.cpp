@@ -20,7 +20,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-const QString ViewAppTitle = QStringLiteral("Ovix速览精灵");
+using namespace QView;
+
+const QString QView::ViewAppTitle = QStringLiteral("Ovix速览精灵");
 
 void TViewWorker::CancelAndWait()
 {

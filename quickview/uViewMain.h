@@ -24,6 +24,10 @@ class QTableWidget;
 class QTimer;
 class TViewFlashFrame;
 
+// The quick viewer's own names; its window shares its class name with the
+// main program's view window.
+namespace QView {
+
 extern const QString ViewAppTitle; // "Ovix速览精灵"
 
 // One background worker: a job on its own thread, cancelled by a flag; its
@@ -158,3 +162,5 @@ private:
     TViewWorker bgShowImage;
     TViewWorker BackgroundWorker;
 };
+
+} // namespace QView

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using QView::TfmView;
+
 namespace {
 
 // Waits (bounded) for the next emission of a signal of View; Start runs
