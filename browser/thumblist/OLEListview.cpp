@@ -346,8 +346,13 @@ void TSyncListView::selectionChanged(const QItemSelection &Selected, const QItem
     if (!Selected.isEmpty())
         TreeSel->select(ToTree(Selected), QItemSelectionModel::Select);
     FTree->FSyncing = false;
-    if (FTree->OnChange)
-        FTree->OnChange(FTree, nullptr);
+    // A click moves the focus before it selects: the focused entry is reported
+    // again once it is selected.
+    if (FTree->OnChange) {
+        const QModelIndex Current = currentIndex();
+        const bool Focused = Current.isValid() && selectionModel()->isSelected(Current);
+        FTree->OnChange(FTree, Focused ? FTree->GetChildByIndex(Current.row()) : nullptr);
+    }
 }
 
 void TSyncListView::HandleKey(int Key, Qt::KeyboardModifiers Mods)

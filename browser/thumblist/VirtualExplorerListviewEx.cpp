@@ -726,8 +726,12 @@ void TCustomVirtualExplorerListviewEx::SyncSelection(bool ToListView)
 
 void TCustomVirtualExplorerListviewEx::TreeSelectionChanged()
 {
-    if (!FSyncing && FViewStyle == vsxReport && OnChange)
-        OnChange(this, nullptr);
+    if (FSyncing || FViewStyle != vsxReport || !OnChange)
+        return;
+    // As in the icon views: the focused entry is reported once it is selected.
+    const QModelIndex Current = FTree->selectionModel()->currentIndex();
+    const bool Focused = Current.isValid() && FTree->selectionModel()->isSelected(Current);
+    OnChange(this, Focused ? GetChildByIndex(Current.row()) : nullptr);
 }
 
 TExplorerNode *TCustomVirtualExplorerListviewEx::FocusedNode() const

@@ -2,6 +2,7 @@
 // the preview with its status texts, and opening files.
 #include "browser/MainSeams.h"
 #include "browser/VirtualExplorerTree.h"
+#include "browser/thumblist/OLEListview.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uArchiveEntries.h"
 #include "browser/uFrameImageView.h"
@@ -28,6 +29,8 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QMouseEvent>
+#include <QTreeView>
 
 namespace {
 
@@ -276,6 +279,36 @@ TEST_F(BrowseFixture, PreviewFillsTheStatusBarAndKeepsItWhileSelectionGrows)
     for (QLabel *Panel : {Main->Panel_1, Main->Panel_2, Main->Panel_3, Main->Panel_4})
         EXPECT_TRUE(Panel->text().isEmpty());
     EXPECT_EQ(Main->CurrentNode, nullptr);
+}
+
+// A mouse click moves the focus before it selects; the clicked picture must
+// still be previewed, in the thumbnail view and in the details view.
+TEST_F(BrowseFixture, AClickedPictureIsPreviewed)
+{
+    WriteBlocks(Pics() + "/a.jpg", 64, 48);
+    WriteBlocks(Pics() + "/b.png", 40, 20);
+    Create();
+    Main->show();
+    for (TViewStyleEx Style : {vsxThumbs, vsxReport}) {
+        Main->MyFileLB->SetViewStyle(Style);
+        QCoreApplication::processEvents();
+        for (const QString &Name : {QStringLiteral("a.jpg"), QStringLiteral("b.png")}) {
+            const int Row = Main->MyFileLB->IndexOfNode(Node(Name));
+            ASSERT_GE(Row, 0);
+            QAbstractItemView *View = Style == vsxReport ? static_cast<QAbstractItemView *>(Main->MyFileLB->Tree())
+                                                         : static_cast<QAbstractItemView *>(Main->MyFileLB->ListView());
+            const QModelIndex Index = View->model()->index(Row, 0);
+            View->scrollTo(Index);
+            const QPointF At = View->visualRect(Index).center();
+            const QPointF Global = View->viewport()->mapToGlobal(At);
+            for (QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent Event(Type, At, Global, Qt::LeftButton,
+                                  Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(View->viewport(), &Event);
+            }
+            EXPECT_EQ(Main->Panel_1->text(), Name) << int(Style);
+        }
+    }
 }
 
 TEST_F(BrowseFixture, DoubleClickAndEnterOpenTheViewWindowAtTheKeptFilesPlace)
