@@ -47,7 +47,10 @@ constexpr int PdfPageHeight = 1124;
 
 TZyProcOperations &ZyProcOperations()
 {
-    static TZyProcOperations Operations;
+    static TZyProcOperations Operations{
+        [](TPixKitProc &Proc, int Amplitude, int WaveLength, int Phase, bool Reflective) {
+            Proc.Wave(Amplitude, WaveLength, Phase, Reflective);
+        }};
     return Operations;
 }
 

@@ -33,10 +33,10 @@ public:
     virtual void SetPosition(int Percent) = 0;
 };
 
-// Operations of the image-processing component that it does not offer yet.
-// Each entry stays empty until the component has the operation; a wrapper
-// whose entry is empty changes nothing and reports failure where it has a
-// result. Arguments are in the component's declaration order.
+// Operations of the component reached through a replaceable entry. Each entry
+// starts as the component's own operation; a wrapper whose entry is emptied
+// changes nothing and reports failure where it has a result. Arguments are in
+// the component's declaration order.
 struct TZyProcOperations {
     std::function<void(TPixKitProc &, int Amplitude, int WaveLength, int Phase, bool Reflective)> Wave;
 };

@@ -260,6 +260,8 @@ public:
     void WallisFilter(int WinWidth, int WinHeight, int TargetMean, int TargetDev, int Gain, int Brightness,
                       int MaxDev, bool Bilevel);
     void Sharpen(int Intensity, int Neighbourhood);
+    // Concentric wave over the whole work copy (phase in degrees).
+    void Wave(int Amplitude, int WaveLength, int Phase, bool Reflective);
     // Edge magnitude of the whole picture; no finish events.
     void Sobel();
     void EdgeDetect(double Ratio, double Smooth, int WindowSize, int ThinFactor, bool Hysteresis);

@@ -3,6 +3,7 @@
 #include "processing/imageproc/autoenhance.h"
 #include "processing/imageproc/convolution.h"
 #include "processing/imageproc/gaussblur.h"
+#include "processing/imageproc/lenswave.h"
 #include "processing/imageproc/neighbourhood.h"
 #include "processing/imageproc/pixkitproc.h"
 #include "processing/imageproc/shencastan.h"
@@ -143,5 +144,12 @@ void TPixKitProc::AutoImageEnhance2(int Scales, int Distribution, double Dynamic
 {
     RunRectOperation(PxFormats24, "AutoImageEnhance2", [&](TPxBitmap &B, int, int, int, int) {
         PxAutoEnhanceMSR(B, Scales, Distribution, float(Dynamic), MaxScale, LuminanceOnly, OnProgress, this);
+    });
+}
+
+void TPixKitProc::Wave(int Amplitude, int WaveLength, int Phase, bool Reflective)
+{
+    RunRectOperation(PxFormats24, "Wave", [&](TPxBitmap &B, int, int, int, int) {
+        PxWave(B, Amplitude, WaveLength, OnProgress, Reflective, Phase, this);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "processing/imageproc/pixkitproc.h"
 #include "processing/imageproc/gaussblur.h"
+#include "processing/imageproc/lenswave.h"
 #include "processing/imageproc/neighbourhood.h"
 #include "processing/imageproc/pixkitproc_hue.h"
 #include "processing/imageproc/tone.h"
@@ -181,6 +182,63 @@ TPxPreviewsForm::TPxPreviewsForm(TPxPreviewsRequest &Request, QWidget *Owner)
                      P.BumpColor = PxMakeRGB(uint8_t(Int(V[5])), uint8_t(Int(V[6])), uint8_t(Int(V[7])));
                  }});
     }
+    {
+        // The lens starts on the picture's centre until the user places it.
+        const int w = Request.Input.Width(), h = Request.Input.Height();
+        AddPage(8, QStringLiteral("Lens"),
+                {{QStringLiteral("X"), Field(-10000, 10000, w / 2)},
+                 {QStringLiteral("Y"), Field(-10000, 10000, h / 2)},
+                 {QStringLiteral("Width"), Field(1, 10000, std::max(1, w / 2))},
+                 {QStringLiteral("Height"), Field(1, 10000, std::max(1, h / 2))},
+                 {QStringLiteral("Refraction"), Field(-10, 10, 1.7, 2)}},
+                [](TPxBitmap &B, const TValues &V) {
+                    PxLens(B, Int(V[0]), Int(V[1]), Int(V[2]), Int(V[3]), V[4]);
+                },
+                {[w, h](const TIPDialogParams &P) {
+                     TValues v{double(P.LensX), double(P.LensY), double(P.LensWidth), double(P.LensHeight),
+                               P.LensRefraction};
+                     if (P.LensAutoCentre) {
+                         v[0] = w / 2;
+                         v[1] = h / 2;
+                         v[2] = std::max(1, w / 2);
+                         v[3] = std::max(1, h / 2);
+                     }
+                     return v;
+                 },
+                 [](TIPDialogParams &P, const TValues &V) {
+                     P.LensX = Int(V[0]);
+                     P.LensY = Int(V[1]);
+                     P.LensWidth = Int(V[2]);
+                     P.LensHeight = Int(V[3]);
+                     P.LensRefraction = V[4];
+                 }});
+    }
+    AddPage(9, QStringLiteral("Wave"),
+            {{QStringLiteral("Amplitude"), Field(0, 100, 10)},
+             {QStringLiteral("Wavelength"), Field(0, 100, 10)},
+             {QStringLiteral("Phase"), Field(0, 360, 0)},
+             {QStringLiteral("Reflective"), Field(0, 1, 0)}},
+            [](TPxBitmap &B, const TValues &V) { PxWave(B, Int(V[0]), Int(V[1]), {}, Int(V[3]) != 0, Int(V[2])); },
+            {[](const TIPDialogParams &P) {
+                 return TValues{double(P.WaveAmplitude), double(P.WaveLength), double(P.WavePhase),
+                                P.WaveReflective ? 1.0 : 0.0};
+             },
+             [](TIPDialogParams &P, const TValues &V) {
+                 P.WaveAmplitude = Int(V[0]);
+                 P.WaveLength = Int(V[1]);
+                 P.WavePhase = Int(V[2]);
+                 P.WaveReflective = Int(V[3]) != 0;
+             }});
+    AddPage(10, QStringLiteral("Morph filters"),
+            {{QStringLiteral("Filter"), Field(0, 3, 0)}, {QStringLiteral("Window"), Field(0, 20, 1)}},
+            [](TPxBitmap &B, const TValues &V) {
+                PxMorphFilter(B, Int(V[1]), Int(V[0]), nullptr, {}, 0, 0, B.Width(), B.Height());
+            },
+            {[](const TIPDialogParams &P) { return TValues{double(P.MorphFilter), double(P.MorphWindow)}; },
+             [](TIPDialogParams &P, const TValues &V) {
+                 P.MorphFilter = Int(V[0]);
+                 P.MorphWindow = Int(V[1]);
+             }});
     AddPage(11, QStringLiteral("Rotate"), {{QStringLiteral("Angle"), Field(-360, 360, 0, 1)}},
             [background](TPxBitmap &B, const TValues &V) {
                 TPixKitProc rotate;

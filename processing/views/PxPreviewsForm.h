@@ -6,9 +6,9 @@
 // defaults is applied in page order and the result handed back.
 //
 // Pages built here: "Contrast", "HSV", "HSL", "RGB", "User filter",
-// "Equalization", "Bump map", "Rotate", "Gamma Correction", "Sharpen". Pages
-// of operations this build does not have ("Lens", "Wave", "Morph filters",
-// "FFT") are not shown. Pages open with the values the component's
+// "Equalization", "Bump map", "Lens", "Wave", "Morph filters", "Rotate",
+// "Gamma Correction", "Sharpen". The "FFT" page is not shown: this build has
+// no frequency-domain operation. Pages open with the values the component's
 // TIPDialogParams hold and write them back on OK.
 //
 // Main thread only.

@@ -205,14 +205,24 @@ TEST(ViewOperations, RotateKeepsSourceAndGrows)
     EXPECT_EQ(Src.Height(), 100);
 }
 
-// Wave is still reached through the table: empty it changes nothing, filled
-// it gets the documented arguments.
+// Wave is reached through the table: by default it runs the component's wave,
+// emptied it changes nothing, replaced it gets the documented arguments.
 TEST(ViewOperations, OperationTable)
 {
     TZyProcOperations Saved = ZyProcOperations();
-    ZyProcOperations() = {};
     TZyImageProc Proc;
     TBitmap B;
+    MakeFilled(B, 30, 20, 1, 2, 3);
+    for (int Y = 0; Y < 20; ++Y)
+        for (int X = 0; X < 30; ++X)
+            B.ScanLine(Y)[X * 3] = uint8_t(X * 8);
+    Proc.Wave(B, 5, 6, 0, false);
+    int Moved = 0;
+    for (int Y = 0; Y < 20; ++Y)
+        for (int X = 0; X < 30; ++X)
+            Moved += Pixel(B, X, Y)[0] != X * 8;
+    EXPECT_GT(Moved, 100);
+    ZyProcOperations() = {};
     MakeFilled(B, 30, 20, 1, 2, 3);
     Proc.Wave(B, 5, 6, 7, true);
     EXPECT_EQ(Pixel(B, 0, 0)[2], 3);

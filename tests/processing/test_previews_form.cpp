@@ -5,6 +5,7 @@
 #include "processing/imageproc/pixkitproc_hue.h"
 #include "processing/views/PixKitView.h"
 #include "processing/views/PxPreviewsForm.h"
+#include "processing/imageproc/lenswave.h"
 #include "test_pixkitproc_support.h"
 
 #include <QCheckBox>
@@ -94,7 +95,7 @@ TEST(PreviewsForm, EveryPageAppliesInOrder)
     EXPECT_EQ(form.pos(), QPoint(10, 20));
     EXPECT_EQ(form.size(), QSize(400, 300));
     const QStringList all = {"Contrast",     "HSV",      "HSL",    "RGB",
-                             "User filter",  "Equalization", "Bump map", "Rotate",
+                             "User filter",  "Equalization", "Bump map", "Lens", "Wave", "Morph filters", "Rotate",
                              "Gamma Correction", "Sharpen"};
     ASSERT_EQ(form.PageCaptions(), all);
     for (const QString &page : all)
@@ -193,4 +194,39 @@ TEST(PreviewsForm, UserFilterPresetsAndFiles)
     form.btnOKClick();
     EXPECT_EQ(request.Caption, QString::fromStdString("Filter " + PxFilterToText(PxGetFilter(8))));
     EXPECT_EQ(proc.DialogParams().UserFilter, PxGetFilter(8));
+}
+
+TEST(PreviewsForm, LensWaveAndMorphPages)
+{
+    TPixKitProc proc;
+    proc.DialogParams().WaveAmplitude = 6;
+    TPxPreviewsRequest request;
+    request.Proc = &proc;
+    request.Pages = (1 << 8) | (1 << 9) | (1 << 10);
+    FillRandom24(request.Input, 40, 30, 11);
+    TPxPreviewsForm form(request);
+    ASSERT_EQ(form.PageCaptions(), (QStringList{"Lens", "Wave", "Morph filters"}));
+    // The lens opens centred on the picture; the wave with the kept values,
+    // which differ from the defaults and so take part in the preview.
+    EXPECT_EQ(form.PageFields("Lens")[0]->value(), 20);
+    EXPECT_EQ(form.PageFields("Lens")[3]->value(), 15);
+    form.ParamsChange();
+    TPxBitmap want;
+    want.Assign(request.Input);
+    PxWave(want, 6, 10);
+    EXPECT_TRUE(PxBitmapsEqual(form.PreviewBitmap(), want));
+    form.PageFields("Morph filters")[0]->setValue(1);
+    form.PageFields("Morph filters")[1]->setValue(2);
+    form.PageFields("Lens")[4]->setValue(-2);
+    want.Assign(request.Input);
+    PxLens(want, 20, 15, 20, 15, -2);
+    PxWave(want, 6, 10);
+    PxMorphFilter(want, 2, 1, nullptr, {}, 0, 0, 40, 30);
+    EXPECT_TRUE(PxBitmapsEqual(form.PreviewBitmap(), want));
+    form.btnOKClick();
+    EXPECT_EQ(request.Caption, "Lens,Wave,Morph filters");
+    EXPECT_EQ(proc.DialogParams().MorphFilter, 1);
+    EXPECT_EQ(proc.DialogParams().MorphWindow, 2);
+    EXPECT_EQ(proc.DialogParams().LensRefraction, -2);
+    EXPECT_EQ(proc.DialogParams().WaveAmplitude, 6);
 }
