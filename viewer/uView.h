@@ -200,6 +200,11 @@ public:
     // 7 zoom out, 8 zoom in, 9 next picture, 10 previous picture.
     void WheelAction(int Code);
     qint64 LastWheelTick = -1000;
+    // The program's save dialog (ShowSavePictureDialog); tests answer it.
+    std::function<int(const TBitmap *Graphic, const QString &Caption, const QString &Title, const QString &Filter,
+                      const QString &CurrentFile, bool AskSave, bool OfferDontSave, int Mode, QString &FileName,
+                      int &Quality, bool &KeepExif)>
+        SaveDialog;
 
     // ---- state ----
     int ViewMode = vmBrowse;

@@ -356,7 +356,9 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
     QString Chosen;
     int Quality = SaveQualityLevel.load();
     bool KeepExif = OvixConfig.SaveExif;
-    const int Result = ShowSavePictureDialog(&Picture, Caption, QString(), WritableFilter(), Shown, Leaving,
+    if (!SaveDialog)
+        SaveDialog = ShowSavePictureDialog;
+    const int Result = SaveDialog(&Picture, Caption, QString(), WritableFilter(), Shown, Leaving,
                                              Leaving, Kind, Chosen, Quality, KeepExif);
     const QString ExifSource = KeepExif ? Shown : QString();
     switch (Result) {

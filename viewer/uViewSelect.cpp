@@ -31,10 +31,10 @@ namespace {
 
 constexpr int HandleSize = 6;
 
+// Corners to a rectangle whose far corner lies just outside it.
 QRect Normalized(QPoint A, QPoint B)
 {
-    return QRect(QPoint(std::min(A.x(), B.x()), std::min(A.y(), B.y())),
-                 QPoint(std::max(A.x(), B.x()), std::max(A.y(), B.y())));
+    return QRect(std::min(A.x(), B.x()), std::min(A.y(), B.y()), std::abs(A.x() - B.x()), std::abs(A.y() - B.y()));
 }
 
 // Handle centres: corners 0 to 3 clockwise from the top left, edge middles 4 to 7 (top, right, bottom, left).
@@ -61,7 +61,8 @@ QRect ToPicture(QPoint A, QPoint B, QSize Display, QSize Picture, bool CeilStart
         return Whole;
     const double Sx = double(Picture.width()) / Display.width();
     const double Sy = double(Picture.height()) / Display.height();
-    auto Start = [CeilStart](double V) { return CeilStart ? int(std::ceil(V)) : int(std::lround(V)); };
+    // Halves round to the even neighbour.
+    auto Start = [CeilStart](double V) { return CeilStart ? int(std::ceil(V)) : int(std::nearbyint(V)); };
     const int Left = std::max(Start(std::min(A.x(), B.x()) * Sx), 0);
     const int Top = std::max(Start(std::min(A.y(), B.y()) * Sy), 0);
     const int Right = std::min(int(std::max(A.x(), B.x()) * Sx), Picture.width());
