@@ -197,6 +197,11 @@ public:
     void MenuShellOpenClick();
     void MenuShellEditClick();
     void SetFileAttributes(const QString &FileName, bool ReadOnly, bool Hidden);
+    // The metadata page: file facts and the picture's metadata lines.
+    void NotebookPropertyPageChanged();
+    void ClearPropertyPage();
+    void bsSkintBtnCopyExifClick();
+    void bsSkintBtnDelExifClick();
     // 7 zoom out, 8 zoom in, 9 next picture, 10 previous picture.
     void WheelAction(int Code);
     qint64 LastWheelTick = -1000;
@@ -235,6 +240,9 @@ public:
             *MenuImagePaste = nullptr, *MenuImageFill = nullptr, *MenuImageDelete = nullptr,
             *MenuDelPaste = nullptr, *MenuImageCrop = nullptr;
     QAction *tBtnScroll = nullptr, *tBtnSel = nullptr, *tBtnDelFile = nullptr;
+    class QPlainTextEdit *GridExif = nullptr;
+    class QPushButton *bsSkintBtnCopyExif = nullptr, *bsSkintBtnDelExif = nullptr;
+    class QCheckBox *cbSXFileReadOnly = nullptr, *cbSXFileHide = nullptr;
     QWidget *PanelCoolbar = nullptr, *PanelAd = nullptr;
     QToolBar *bsSkinToolBar1 = nullptr, *CoolBarLeft = nullptr;
     QAction *tBtnOpen = nullptr, *tBtnSave = nullptr, *tBtnUndo = nullptr, *tBtnRedo = nullptr,

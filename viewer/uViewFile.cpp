@@ -8,6 +8,7 @@
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
+#include "core/uZyImageLoad.h"
 #include "core/uZyImageProc.h"
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
@@ -19,6 +20,14 @@
 #include "viewer/uViewHost.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -146,6 +155,95 @@ void TfmView::CreateFileMenu()
     connect(MenuImageSize, &QAction::triggered, this, [this] { MenuImageSizeClick(); });
     connect(tBtnSize, &QAction::triggered, this, [this] { MenuImageSizeClick(); });
     connect(MenuFile, &QMenu::aboutToShow, this, [this] { MenuFileClick(); });
+
+    // The metadata page of the right-hand panel.
+    QWidget *Page = NotebookProperty->widget(GetTag(bsBtn[0]));
+    auto *Column = static_cast<QVBoxLayout *>(Page->layout());
+    GridExif = new QPlainTextEdit(Page);
+    GridExif->setObjectName(QStringLiteral("GridExif"));
+    GridExif->setReadOnly(true);
+    GridExif->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Column->insertWidget(1, GridExif, 1);
+    auto *Boxes = new QHBoxLayout;
+    cbSXFileReadOnly = new QCheckBox(QStringLiteral("只读"), Page);
+    cbSXFileHide = new QCheckBox(QStringLiteral("隐藏"), Page);
+    bsSkintBtnCopyExif = new QPushButton(QStringLiteral("复制"), Page);
+    bsSkintBtnDelExif = new QPushButton(QStringLiteral("清除"), Page);
+    for (QWidget *W : std::initializer_list<QWidget *>{cbSXFileReadOnly, cbSXFileHide})
+        Boxes->addWidget(W);
+    Boxes->addStretch(1);
+    Boxes->addWidget(bsSkintBtnCopyExif);
+    Boxes->addWidget(bsSkintBtnDelExif);
+    Column->insertLayout(2, Boxes);
+    if (QLayoutItem *Stretch = Column->itemAt(Column->count() - 1); Stretch && Stretch->spacerItem()) {
+        Column->removeItem(Stretch);
+        delete Stretch;
+    }
+    connect(bsSkintBtnCopyExif, &QPushButton::clicked, this, [this] { bsSkintBtnCopyExifClick(); });
+    connect(bsSkintBtnDelExif, &QPushButton::clicked, this, [this] { bsSkintBtnDelExifClick(); });
+    for (QCheckBox *Box : {cbSXFileReadOnly, cbSXFileHide})
+        connect(Box, &QCheckBox::clicked, this, [this] {
+            SetFileAttributes(MyViewContent.ViewInfo.FileName, cbSXFileReadOnly->isChecked(),
+                              cbSXFileHide->isChecked());
+        });
+    connect(NotebookProperty, &QStackedWidget::currentChanged, this, [this] { NotebookPropertyPageChanged(); });
+}
+
+void TfmView::ClearPropertyPage()
+{
+    GridExif->clear();
+    cbSXFileReadOnly->setChecked(false);
+    cbSXFileHide->setChecked(false);
+}
+
+void TfmView::NotebookPropertyPageChanged()
+{
+    if (NotebookProperty->currentIndex() != GetTag(bsBtn[0]))
+        return;
+    const QString Name = MyViewContent.ViewInfo.FileName;
+    const QFileInfo Info(Name);
+    if (Name.isEmpty() || !Info.exists()) {
+        ClearPropertyPage();
+        return;
+    }
+    const QString Format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    QString Text = QStringLiteral("文件名=%1\n位置=%2\n类型=%3 文件\n大小=%4 字节\n图像大小=%5\n创建时间=%6\n修改时间=%7")
+                       .arg(Info.fileName(), GetCaptureDisplayPath(Info.absolutePath()), Info.suffix().toUpper())
+                       .arg(quint32(Info.size()))
+                       .arg(Panel_3->text(), Info.birthTime().isValid() ? Info.birthTime().toString(Format)
+                                                                        : Info.metadataChangeTime().toString(Format),
+                            Info.lastModified().toString(Format));
+    TStringList Lines;
+    AnsiString Summary;
+    GetPictureMetadata(Name, Lines, Summary);
+    Text += QLatin1Char('\n');
+    for (int I = 0; I < Lines.Count(); ++I)
+        Text += QLatin1Char('\n') + AnsiToWide(Lines[I]);
+    GridExif->setPlainText(Text);
+    cbSXFileReadOnly->setChecked(!Info.isWritable());
+    cbSXFileHide->setChecked(Info.isHidden());
+}
+
+void TfmView::bsSkintBtnCopyExifClick()
+{
+    QGuiApplication::clipboard()->setText(GridExif->toPlainText());
+    ShowInfoBox(QStringLiteral("已成功复制EXIF信息到剪贴板！"));
+    GridExif->setFocus();
+}
+
+void TfmView::bsSkintBtnDelExifClick()
+{
+    const QString Name = MyViewContent.ViewInfo.FileName;
+    // JPEG files only (type code 3).
+    if (GetFileTypeCode(WideToAnsiPath(Name)) == 3 &&
+        OvixLibCalls.DllShowPrompt(QStringLiteral("Ovix提示"), QStringLiteral("选择确定将清除EXIF信息，并无法恢复！"), 3,
+                                   1) == 1) {
+        if (RemoveJpegExif(Name)) {
+            NotebookPropertyPageChanged();
+            ShowInfoBox(QStringLiteral("已成功清除当前图片的EXIF信息！"));
+        }
+    }
+    GridExif->setFocus();
 }
 
 void TfmView::MenuFileClick()

@@ -146,6 +146,19 @@ void TfmView::CreateSelectMenu()
     connect(MenuImageFill, &QAction::triggered, this, [this] { MenuImageDeleteClick(MenuImageFill); });
     connect(MenuImageDelete, &QAction::triggered, this, [this] { MenuImageDeleteClick(MenuImageDelete); });
     connect(MenuDelPaste, &QAction::triggered, this, [this] { MenuDelPasteClick(); });
+    // The crop button opens the crop dialog on the shown picture.
+    connect(tBtnCrop, &QAction::triggered, this, [this] {
+        if (!HasStillPicture())
+            return;
+        CommitFloatingPaste();
+        TBitmap &Picture = Image1->Picture().Bitmap();
+        if (!ShowCropDialog(Picture))
+            return;
+        RemoveSelection();
+        Image1->InvalidateCache();
+        PushUndoStep(UndoList, Picture, 0);
+        ApplyZoom(MyViewContent.SizeMode, false, true, true, QString());
+    });
 }
 
 void TfmView::tBtnScrollClick(QObject *Sender)

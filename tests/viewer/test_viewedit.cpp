@@ -7,6 +7,7 @@
 #include "browser/uMainStart.h"
 #include "codecs/pxformats.h"
 #include "core/uZyBaseLib.h"
+#include "core/uZyImageSave.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
@@ -25,6 +26,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -259,6 +262,48 @@ TEST_F(ViewEdit, PrintWithEditsPrintsTheFileAndKeepsModified)
     EXPECT_TRUE(PrintPictureFiles(Printer, {Browsed[0], Dir.filePath(QStringLiteral("none.bmp")), Browsed[1]}));
     EXPECT_TRUE(ReadBytes(Pdf).startsWith("%PDF"));
     EXPECT_FALSE(PrintPictureFiles(Printer, {Dir.filePath(QStringLiteral("none.bmp"))}));
+}
+
+TEST_F(ViewEdit, MetadataPageAndExifRemoval)
+{
+    const QString Jpeg = Dir.filePath(QStringLiteral("exif.jpg"));
+    TBitmap B;
+    Blocks(B, 40, 20);
+    ASSERT_TRUE(WriteJpegWithExif(B, Jpeg, 1, 40, 20, 0, 0));
+    const QString Png = Picture("plain.png", 40, 20);
+    Browsed = QStringList{Jpeg, Png};
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    View->NotebookProperty->setCurrentIndex(0);
+    const QString Text = View->GridExif->toPlainText();
+    EXPECT_TRUE(Text.startsWith(QStringLiteral("文件名=exif.jpg\n")));
+    EXPECT_TRUE(Text.contains(QStringLiteral("类型=JPG 文件")));
+    EXPECT_TRUE(Text.contains(QStringLiteral("图像大小=40x20")));
+
+    const qint64 WithExif = QFileInfo(Jpeg).size();
+    int Prompts = 0;
+    OvixLibCalls.DllShowPrompt = [&](const QString &, const QString &, int, int) {
+        ++Prompts;
+        return 1;
+    };
+    View->bsSkintBtnDelExifClick();
+    EXPECT_EQ(Prompts, 1);
+    EXPECT_EQ(Boxes.last(), QStringLiteral("已成功清除当前图片的EXIF信息！"));
+    EXPECT_LT(QFileInfo(Jpeg).size(), WithExif);
+
+    // A PNG: no question, nothing rewritten, and the saver says so.
+    const QByteArray Before = ReadBytes(Png);
+    MyViewContent.FileIndex = 1;
+    View->LoadAndShowPicture(QString(), false);
+    View->bsSkintBtnDelExifClick();
+    EXPECT_EQ(Prompts, 1);
+    EXPECT_FALSE(RemoveJpegExif(Png));
+    EXPECT_EQ(ReadBytes(Png), Before);
+
+    // The read-only box follows the file.
+    View->SetFileAttributes(Png, true, false);
+    EXPECT_FALSE(QFileInfo(Png).permissions() & QFileDevice::WriteOwner);
+    View->SetFileAttributes(Png, false, false);
+    EXPECT_TRUE(QFileInfo(Png).permissions() & QFileDevice::WriteOwner);
 }
 
 TEST_F(ViewEdit, WheelStepsCloserThan20msAreIgnored)
