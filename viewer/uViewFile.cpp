@@ -144,7 +144,14 @@ void TfmView::CreateFileMenu()
     connect(MenuSaveAs, &QAction::triggered, this, [this] { MenuSaveAsClick(MenuSaveAs); });
     connect(tBtnSave, &QAction::triggered, this, [this] { MenuSaveAsClick(tBtnSave); });
     connect(MenuSave, &QAction::triggered, this, [this] { MenuSaveClick(); });
-    connect(MenuFileDel, &QAction::triggered, this, [this] { MenuFileDelDirectClick(0); });
+    connect(MenuFileDel, &QAction::triggered, this, [this] {
+        // The Delete key discards a floating picture before it reaches the file.
+        if (!ImagePaste->isHidden()) {
+            MenuDelPasteClick();
+            return;
+        }
+        MenuFileDelDirectClick(0);
+    });
     connect(MenuFileDelDirect, &QAction::triggered, this, [this] { MenuFileDelDirectClick(1); });
     connect(MenuShellOpen, &QAction::triggered, this, [this] { MenuShellOpenClick(); });
     connect(MenuShellEdit, &QAction::triggered, this, [this] { MenuShellEditClick(); });

@@ -233,6 +233,13 @@ TEST_F(ViewEdit, DeleteForGoodShowsTheNextPicture)
 {
     ASSERT_TRUE(View->ShowViewWindow(0, QString()));
     const QString A = Browsed[0];
+    // The Delete key with a floating picture discards the picture only.
+    View->ImagePaste->Picture().Bitmap().SetSize(4, 4);
+    View->ImagePaste->show();
+    View->MenuFileDel->trigger();
+    EXPECT_TRUE(View->ImagePaste->isHidden());
+    EXPECT_TRUE(QFileInfo::exists(A));
+
     View->MenuFileDelDirectClick(1);
     EXPECT_FALSE(QFileInfo::exists(A));
     ASSERT_FALSE(Boxes.isEmpty());
