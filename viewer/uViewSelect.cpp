@@ -310,10 +310,30 @@ void TfmView::LblMoveImageMouseDown(Qt::MouseButton Button, QPoint Pos, QPoint S
 
 void TfmView::LblMoveImageMouseMove(QPoint Pos, QPoint ScreenPos)
 {
+    // Scrolls the box so that the span (layer pixels) comes into view on the
+    // sides it moves toward: DirX, DirY -1 left/up, 1 right/down, 0 none.
+    auto AutoScroll = [this](QRect Span, int DirX, int DirY) {
+        Span = Span.intersected(QRect(QPoint(0, 0), PaintBox1->size()));
+        const QPoint TopLeft = PaintBox1->mapTo(ScrollBoxView->viewport(), Span.topLeft());
+        const QSize Box = ScrollBoxView->viewport()->size();
+        int Dx = 0, Dy = 0;
+        if (DirX < 0 && TopLeft.x() < 0)
+            Dx = -TopLeft.x();
+        else if (DirX > 0 && TopLeft.x() + Span.width() > Box.width())
+            Dx = Box.width() - TopLeft.x() - Span.width();
+        if (DirY < 0 && TopLeft.y() < 0)
+            Dy = -TopLeft.y();
+        else if (DirY > 0 && TopLeft.y() + Span.height() > Box.height())
+            Dy = Box.height() - TopLeft.y() - Span.height();
+        if (Dx != 0 || Dy != 0)
+            ScrollViewBy(Dx, Dy);
+    };
     if (OvixConfig.SelMode == 1) {
         const QSize Picture(Image1->Picture().Width(), Image1->Picture().Height());
         switch (MouseState) {
         case 1: {
+            // Drawing and resizing scroll toward the top and left only.
+            AutoScroll(QRect(Pos, QSize(1, 1)), -1, -1);
             SelEnd = Pos;
             const QRect R = SelectionToPictureCeil(FPressPos, Pos, PaintBox1->size(), Picture);
             ShowSelectionSize(R.width(), R.height());
@@ -329,6 +349,7 @@ void TfmView::LblMoveImageMouseMove(QPoint Pos, QPoint ScreenPos)
                 Delta.setY(std::clamp(Delta.y(), -R.top(), Layer.height() - (R.top() + R.height())));
             }
             R.translate(Delta);
+            AutoScroll(R, Delta.x() < 0 ? -1 : Delta.x() > 0 ? 1 : 0, Delta.y() < 0 ? -1 : Delta.y() > 0 ? 1 : 0);
             SelStart = R.topLeft();
             SelEnd = R.topLeft() + QPoint(R.width(), R.height());
             FPressPos = Pos;
@@ -336,6 +357,7 @@ void TfmView::LblMoveImageMouseMove(QPoint Pos, QPoint ScreenPos)
             break;
         }
         case 3: {
+            AutoScroll(QRect(Pos, QSize(1, 1)), -1, -1);
             QRect R = Normalized(SelStart, SelEnd);
             int L = R.left(), T = R.top(), Rt = R.left() + R.width(), B = R.top() + R.height();
             const int X = std::clamp(Pos.x(), 0, PaintBox1->width()), Y = std::clamp(Pos.y(), 0, PaintBox1->height());

@@ -31,6 +31,8 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -422,6 +424,26 @@ TEST_F(ViewEdit, SelectionStateMachine)
     View->LblMoveImageMouseMove({70, 60}, {});
     View->LblMoveImageMouseUp({70, 60});
     EXPECT_EQ(View->SelEnd, QPoint(70, 60));
+}
+
+TEST_F(ViewEdit, DrawingPastTheLeftEdgeScrollsTheBox)
+{
+    Browsed = QStringList{Picture("wide.bmp", 3000, 300)};
+    OvixConfig.SelMode = 1;
+    MyViewContent.SizeMode = 1;
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    QScrollBar *Bar = View->ScrollBoxView->horizontalScrollBar();
+    Bar->setValue(1000);
+    View->LblMoveImageMouseDown(Qt::LeftButton, {1200, 50}, {});
+    // 100 pixels left of the visible part.
+    View->LblMoveImageMouseMove({900, 60}, {});
+    EXPECT_EQ(Bar->value(), 900);
+    // Toward the right nothing scrolls while drawing.
+    View->LblMoveImageMouseMove({2900, 60}, {});
+    EXPECT_EQ(Bar->value(), 900);
+    Now += 200;
+    View->LblMoveImageMouseUp({2900, 60});
+    EXPECT_TRUE(View->HasSelection);
 }
 
 TEST_F(ViewEdit, CropFillAndFloatingPaste)
