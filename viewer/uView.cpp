@@ -79,6 +79,13 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     resize(1000, 648);
     CreateMenus();
     CreateControls();
+    CreateFileMenu();
+    CreateSelectMenu();
+    for (QObject *Watched : std::initializer_list<QObject *>{PaintBox1, Image1, ImageGif, ImagePaste,
+                                                             ScrollBoxView->viewport(), ScrollBoxContent})
+        Watched->installEventFilter(this);
+    Image1->setMouseTracking(true);
+    PaintBox1->setMouseTracking(true);
 }
 
 TfmView::~TfmView()
@@ -191,6 +198,22 @@ void TfmView::CreateControls()
     tBtnRestore = Tool("tBtnRestore", "原图");
     bsSkinToolBar1->addSeparator();
     BtnReturn = Tool("BtnReturn", "管理图片");
+    tBtnScroll = Tool("tBtnScroll", "滚动工具");
+    tBtnSel = Tool("tBtnSel", "选取工具");
+    tBtnDelFile = Tool("tBtnDelFile", "删除");
+    tBtnScroll->setCheckable(true);
+    tBtnSel->setCheckable(true);
+    tBtnScroll->setChecked(true);
+    connect(tBtnScroll, &QAction::triggered, this, [this] { tBtnScrollClick(tBtnScroll); });
+    connect(tBtnSel, &QAction::triggered, this, [this] {
+        tBtnScrollClick(tBtnSel);
+        // Without a still picture the scroll tool stays.
+        if (!HasStillPicture()) {
+            tBtnScroll->setChecked(true);
+            tBtnSel->setChecked(false);
+        }
+    });
+    connect(tBtnDelFile, &QAction::triggered, this, [this] { MenuFileDelDirectClick(0); });
     ::SetTag(tBtnZoomIn, 8);
     ::SetTag(tBtnZoomOut, 9);
     connect(tBtnZoomIn, &QAction::triggered, this, [this] { NFitScreenClick(tBtnZoomIn); });
@@ -425,6 +448,19 @@ void TfmView::SetSelectionTool(bool On)
     if (!On)
         HasSelection = false;
     PaintBox1->setCursor(On ? Qt::CrossCursor : Qt::OpenHandCursor);
+    // The layer lies over the picture and takes the mouse while selecting.
+    PaintBox1->setAttribute(Qt::WA_TransparentForMouseEvents, !On);
+    PaintBox1->setVisible(On);
+    if (On) {
+        QWidget *Control = ImageGif->isHidden() ? static_cast<QWidget *>(Image1) : ImageGif;
+        PaintBox1->setGeometry(Control->geometry());
+        PaintBox1->raise();
+        ImagePaste->raise();
+    }
+    tBtnScroll->setChecked(!On);
+    tBtnSel->setChecked(On);
+    MenuScrollTool->setChecked(!On);
+    MenuSelTool->setChecked(On);
 }
 
 bool TfmView::ShowViewWindow(int Index, const QString &FileName)
@@ -627,5 +663,7 @@ bool TfmView::eventFilter(QObject *Watched, QEvent *Event)
     // A resized box shows the picture again at the current size mode.
     if (Watched == ScrollBoxView && Event->type() == QEvent::Resize)
         ApplyZoom(MyViewContent.SizeMode, false, false, false, QString());
+    else if (LayerEvent(Watched, Event))
+        return true;
     return TForm::eventFilter(Watched, Event);
 }

@@ -9,6 +9,8 @@
 //   uViewLoad.cpp    loading and showing a picture, status texts
 //   uViewZoom.cpp    size modes, zoom steps, the effect guard
 //   uViewUndo.cpp    undo, redo and restore commands
+//   uViewFile.cpp    file commands: open, new, save, delete, print, mail
+//   uViewSelect.cpp  selection and scroll tools, panning, crop, copy and paste
 #include "platform/forms/TForm.h"
 #include "viewer/uUndoList.h"
 
@@ -16,9 +18,11 @@
 #include <QRect>
 #include <QSize>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QAction;
+class QWheelEvent;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -52,6 +56,33 @@ int ZoomOutIndex(int Percent, int PictureWidth, int PictureHeight);
 bool TryBeginEffect(bool &Flag);
 // The process-wide flag the editing and zoom commands guard with.
 bool &EffectRunningFlag();
+
+// The selection in picture pixels of a selection between two layer points,
+// the layer showing the picture at Display size: left and top rounded, right
+// and bottom truncated, clipped to the picture. A selection with nothing
+// left in it (thinner than a picture pixel at a high zoom) gives the whole
+// picture, as without a selection.
+QRect SelectionToPicture(QPoint A, QPoint B, QSize Display, QSize Picture);
+// The status text's variant: left and top rounded up.
+QRect SelectionToPictureCeil(QPoint A, QPoint B, QSize Display, QSize Picture);
+// Rect made exactly Width x Height inside the picture: a wider rectangle is
+// cut at the right (bottom), a narrower one grows to the right (down) or,
+// where the picture ends, moves left (up). A fixed size above the picture's
+// is cut to the picture.
+QRect FixedSizeRect(QRect Rect, int Width, int Height, QSize Picture);
+// "新建图片.jpg" in Folder, else "新建图片1.jpg", "新建图片2.jpg", ... the first free one.
+QString FirstFreeName(const QString &Folder, const QString &Base);
+// Copies Source over Target through a temporary file beside Target, so a
+// failure leaves Target as it was.
+bool CopyFileSafely(const QString &Source, const QString &Target);
+
+// Selection kinds.
+enum : int { skFree = 0, skRatio = 1, skFixed = 2 };
+struct TSelectionOptions {
+    int Kind = skFree;
+    double Ratio = 4.0 / 3.0;  // width / height
+    int FixedWidth = 0, FixedHeight = 0;  // picture pixels
+};
 
 // ViewMode: where the list comes from.
 enum : int { vmBrowse = 0, vmNewPicture = 1, vmCache = 2, vmWebPage = 3, vmOnlineSearch = 4, vmWebAlbum = 5 };
@@ -115,6 +146,71 @@ public:
     bool HasSelection = false;
     QPoint SelStart, SelEnd;  // corners in Image1's display pixels
 
+    // ---- selection, panning and paste (uViewSelect.cpp) ----
+    // Sender: tBtnScroll / MenuScrollTool (scroll), tBtnSel / MenuSelTool
+    // (selection), nullptr to bring the buttons into agreement.
+    void tBtnScrollClick(QObject *Sender);
+    void MenuSelFrmNormalClick(QObject *Sender);
+    void MenuSelAllClick();
+    void MenuImageCropClick();
+    bool CopySelectionToClipboard();
+    void MenuImageCopyClick() { CopySelectionToClipboard(); }
+    void MenuImageCutClick();
+    // Sender MenuImageDelete (white) or MenuImageFill (a chosen colour).
+    void MenuImageDeleteClick(QObject *Sender);
+    void MenuImagePasteClick();
+    void MenuDelPasteClick();
+    // The selection in picture pixels, the whole picture without one.
+    bool GetSelectionRect(QRect &Rect) const;
+    void CreateSelection(QPoint Start, QPoint End);
+    void RemoveSelection();
+    void CommitFloatingPaste();
+    void ShowSelectionSize(int Width, int Height);
+    void ScrollViewBy(int Dx, int Dy);
+    // Mouse handlers of the picture and its layer (layer pixels).
+    void LblMoveImageMouseDown(Qt::MouseButton Button, QPoint Pos, QPoint ScreenPos);
+    void LblMoveImageMouseMove(QPoint Pos, QPoint ScreenPos);
+    void LblMoveImageMouseUp(QPoint Pos);
+    TSelectionOptions SelectionOptions;
+    int MouseState = 0;  // 0 idle, 1 drawing, 2 moving, 3 resizing
+    bool PanActive = false;
+    QPoint PanLast;
+    // Milliseconds of a monotonic clock; tests set their own.
+    std::function<qint64()> TickCount;
+
+    // ---- file commands (uViewFile.cpp) ----
+    void MenuOpenClick();
+    void OpenPictureFile(const QString &FileName, int Caller);
+    // Sender nullptr: the window's "new" start (white, screen-capture folder).
+    void MenuNewImgClick(QObject *Sender);
+    void MenuScannerClick();
+    void MenuFileClick();
+    bool SaveShownPicture(const QString &Source, const QString &Target, bool KeepExif, bool Refresh);
+    void MenuSaveClick();
+    void MenuSaveAsClick(QObject *Sender);
+    int SaveWithDialog(const QString &Caption, bool Leaving);
+    // Tag 0: to the trash; 1: for good.
+    void MenuFileDelDirectClick(int Tag);
+    void MenuPrintClick();
+    void MenuEmailClick();
+    void MenuImageSizeClick();
+    void MenuShellOpenClick();
+    void MenuShellEditClick();
+    void SetFileAttributes(const QString &FileName, bool ReadOnly, bool Hidden);
+    // The metadata page: file facts and the picture's metadata lines.
+    void NotebookPropertyPageChanged();
+    void ClearPropertyPage();
+    void bsSkintBtnCopyExifClick();
+    void bsSkintBtnDelExifClick();
+    // 7 zoom out, 8 zoom in, 9 next picture, 10 previous picture.
+    void WheelAction(int Code);
+    qint64 LastWheelTick = -1000;
+    // The program's save dialog (ShowSavePictureDialog); tests answer it.
+    std::function<int(const TBitmap *Graphic, const QString &Caption, const QString &Title, const QString &Filter,
+                      const QString &CurrentFile, bool AskSave, bool OfferDontSave, int Mode, QString &FileName,
+                      int &Quality, bool &KeepExif)>
+        SaveDialog;
+
     // ---- state ----
     int ViewMode = vmBrowse;
     QStringList FileList;
@@ -135,6 +231,18 @@ public:
     QAction *NFit_1 = nullptr, *NFit_2 = nullptr, *NFit_3 = nullptr, *NFit_4 = nullptr, *NFit_5 = nullptr,
             *NFitW1 = nullptr, *NFitH1 = nullptr;
     QAction *NZoomIn = nullptr, *NZoomOut = nullptr;
+    QAction *MenuNewImg = nullptr, *MenuOpen = nullptr, *MenuSaveAs = nullptr, *MenuSave = nullptr,
+            *MenuFileDel = nullptr, *MenuFileDelDirect = nullptr, *MenuShellOpen = nullptr,
+            *MenuShellEdit = nullptr, *MenuScanner = nullptr, *MenuEmail = nullptr, *MenuPrint = nullptr,
+            *MenuImageSize = nullptr, *MenuCopyTo = nullptr;
+    QAction *MenuScrollTool = nullptr, *MenuSelTool = nullptr, *MenuSelFrmNormal = nullptr,
+            *MenuSelFrmSize = nullptr, *MenuSelAll = nullptr, *MenuImageCopy = nullptr, *MenuImageCut = nullptr,
+            *MenuImagePaste = nullptr, *MenuImageFill = nullptr, *MenuImageDelete = nullptr,
+            *MenuDelPaste = nullptr, *MenuImageCrop = nullptr;
+    QAction *tBtnScroll = nullptr, *tBtnSel = nullptr, *tBtnDelFile = nullptr;
+    class QPlainTextEdit *GridExif = nullptr;
+    class QPushButton *bsSkintBtnCopyExif = nullptr, *bsSkintBtnDelExif = nullptr;
+    class QCheckBox *cbSXFileReadOnly = nullptr, *cbSXFileHide = nullptr;
     QWidget *PanelCoolbar = nullptr, *PanelAd = nullptr;
     QToolBar *bsSkinToolBar1 = nullptr, *CoolBarLeft = nullptr;
     QAction *tBtnOpen = nullptr, *tBtnSave = nullptr, *tBtnUndo = nullptr, *tBtnRedo = nullptr,
@@ -169,7 +277,20 @@ protected:
     void closeEvent(QCloseEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
+    void wheelEvent(QWheelEvent *Event) override;
+
 private:
+    void CreateFileMenu();
+    void CreateSelectMenu();
+    bool LayerEvent(QObject *Watched, QEvent *Event);
+    void PaintSelection();
+    void RefreshMainList();
+    void AfterSaveShowPosition();
+    QPoint FPressPos;
+    qint64 FPressTick = 0;
+    QString FSavedStatus;
+    int FHandle = -1;  // handle taken while resizing
+    QRect FPasteRect;  // floating picture, box pixels
     void CreateControls();
     void CreateMenus();
     QAction *ZoomAction(QMenu *Menu, const QString &Caption, int Tag);

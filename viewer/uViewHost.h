@@ -42,7 +42,28 @@ struct TViewHostCalls {
     std::function<void(TBitmap &Bitmap)> NewPicture = [](TBitmap &) {};
     // Runs a frame tool (1 to 9) asked for before the window opened.
     std::function<void(int Kind)> RunFrameTool = [](int) {};
+    // The main window browses the file's folder on its folder tree.
+    std::function<void(const QString &FileName)> BrowseFileFolder = [](const QString &) {};
+    // The main window's file list is read again (folder tree page only).
+    std::function<void()> RefreshMainList = [] {};
+    // The main window's "choose a program" command on the file.
+    std::function<void(const QString &FileName)> ChooseProgram = [](const QString &) {};
+    // Print preview and printing of the listed files. Meanwhile: the print
+    // dialog, then each picture fitted on a page of its own.
+    std::function<void(const QStringList &Files)> ShowPrintPreviewDialog;
+    // The batch window from the image-size dialog. Meanwhile: nothing.
+    std::function<void()> OpenBatchWindow = [] {};
+    // Hands a file to the desktop's mail program as an attachment.
+    std::function<bool(const QString &FileName)> SendEmail;
+    // Picks one picture file to open; empty when cancelled.
+    std::function<QString()> SelectOnePictureFile;
+    TViewHostCalls();
 };
+
+// Prints each picture file fitted on a page of its own; false when nothing
+// could be printed.
+class QPrinter;
+bool PrintPictureFiles(QPrinter &Printer, const QStringList &Files);
 extern TViewHostCalls ViewHostCalls;
 
 // The host's command callback of the effect libraries: a comma list whose first

@@ -6,6 +6,11 @@
 #include "viewer/uView.h"
 #include "viewer/uViewHost.h"
 
+#include "core/uZyConfig.h"
+#include "browser/VirtualExplorerTree.h"
+
+#include <QFileInfo>
+#include <QSignalBlocker>
 #include <QTabWidget>
 
 TfmView *InstallViewWindow(TfmMain &Main)
@@ -34,6 +39,24 @@ TfmView *InstallViewWindow(TfmMain &Main)
     ViewHostCalls.CloseMain = [&Main] { Main.close(); };
     ViewHostCalls.SetFrontForm = [&Main](QWidget *Form) { Main.FrontForm = Form; };
 
+    ViewHostCalls.BrowseFileFolder = [&Main](const QString &FileName) {
+        const QString Folder = QFileInfo(FileName).absolutePath();
+        if (!Main.PageFolder || !Main.VET)
+            return;
+        if (Main.PageFolder->currentIndex() == 0 && QFileInfo(Main.VET->SelectedPath()).absoluteFilePath() == Folder)
+            return;
+        {
+            const QSignalBlocker Quiet(Main.PageFolder);
+            Main.PageFolder->setCurrentIndex(0);
+        }
+        OvixConfig.BrowseFolder = Folder;
+        Main.PageFolderChange(nullptr);
+    };
+    ViewHostCalls.RefreshMainList = [&Main] { Main.MenuRefreshClick(nullptr); };
+    ViewWindowCalls.OpenFile = [View](const QString &FileName, int Caller) {
+        View->OpenPictureFile(FileName, Caller);
+        return true;
+    };
     ViewWindowCalls.Visible = [View] { return !View->ViewHidden; };
     ViewWindowCalls.HasUndoSteps = [View] { return HasUndoSteps(View->UndoList); };
     ViewWindowCalls.ShowViewWindow = [View](int Index, const QString &FileName) {

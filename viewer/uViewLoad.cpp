@@ -269,6 +269,7 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
     // Compare mode ends with a new picture.
     if (!MyViewContent.FullScreen)
         PanelOri->hide();
+    NotebookPropertyPageChanged();
 }
 
 void TfmView::UpdateStatusTexts(bool ShowName, const QString &NameText, bool ShowSize)

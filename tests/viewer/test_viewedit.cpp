@@ -1,0 +1,607 @@
+// The view window's file commands, selection tool, paste and crop, and the
+// crop and selection-size dialogs.
+#include "viewer/uView.h"
+
+#include "../core/test_picture_files.h"
+#include "browser/MainSeams.h"
+#include "browser/uMainStart.h"
+#include "codecs/pxformats.h"
+#include "core/uZyBaseLib.h"
+#include "core/uZyImageSave.h"
+#include "core/uZyConfig.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/MyZyImage.h"
+#include "core/ui/uSavePrompt.h"
+#include "core/ui/uZyMsgBox.h"
+#include "pictures/gif/GifPicture.h"
+#include "viewer/uCropDialogs.h"
+#include "viewer/uViewHost.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace picturefiles;
+
+namespace {
+
+class ViewEdit : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        PxCodecStartup();
+        RegisterGifPicture();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        QDir().mkpath(Dir.path() + QStringLiteral("/work"));
+        SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/work/")));
+        SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/")));
+        ViewHostCalls = TViewHostCalls();
+        ViewHostCalls.CollectBrowsedFiles = [this] { return Browsed; };
+        ViewHostCalls.RefreshMainList = [this] { ++Refreshed; };
+        MyViewContent = TMyViewContent();
+        OvixConfig.SelMode = 0;
+        StartPath.clear();
+        ExitMode = 0;
+        View = std::make_unique<TfmView>();
+        View->FormCreate();
+        View->setWindowState(Qt::WindowNoState);
+        View->resize(1000, 700);
+        View->TickCount = [this] { return Now; };
+        for (const char *Name : {"a.bmp", "b.bmp", "c.bmp"})
+            Browsed.append(Picture(Name, 40, 20));
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Boxes.append(Text);
+            return QMessageBox::Ok;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHook(nullptr);
+        OvixLibCalls = TOvixLibCalls();
+        View->FormDestroy();
+        View.reset();
+        ViewHostCalls = TViewHostCalls();
+    }
+    QString Picture(const char *Name, int Width, int Height)
+    {
+        TBitmap B;
+        Blocks(B, Width, Height);
+        const QString Path = Dir.filePath(QString::fromUtf8(Name));
+        EXPECT_TRUE(WritePicture(B, Path));
+        return Path;
+    }
+    // The shown picture edited: its top-left pixel turned black.
+    void Edit()
+    {
+        TBitmap &B = View->Image1->Picture().Bitmap();
+        B.Canvas().Brush.Color = clBlack;
+        B.Canvas().FillRect(QRect(0, 0, 1, 1));
+        PushUndoStep(View->UndoList, B, 0);
+        ASSERT_TRUE(MyViewContent.Modified);
+    }
+    // The save dialog answers Result with Name.
+    void AnswerSave(int Result, const QString &Name = QString())
+    {
+        View->SaveDialog = [Result, Name](const TBitmap *, const QString &, const QString &, const QString &,
+                                          const QString &, bool, bool, int, QString &FileName, int &, bool &) {
+            FileName = Name;
+            return Result;
+        };
+    }
+    QTemporaryDir Dir;
+    QStringList Browsed;
+    QStringList Boxes;
+    int Refreshed = 0;
+    qint64 Now = 1000;
+    std::unique_ptr<TfmView> View;
+};
+
+TEST_F(ViewEdit, SaveDialogResults)
+{
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    const QString A = Browsed[0];
+    const QByteArray Original = ReadBytes(A);
+
+    // 7: nothing saved, the edit stays.
+    Edit();
+    AnswerSave(spDontSave);
+    EXPECT_EQ(View->SaveWithDialog(QStringLiteral("x"), false), spDontSave);
+    EXPECT_TRUE(MyViewContent.Modified);
+    EXPECT_EQ(ReadBytes(A), Original);
+
+    // 6: over the file.
+    AnswerSave(spOverwrite);
+    EXPECT_EQ(View->SaveWithDialog(QStringLiteral("x"), false), spOverwrite);
+    EXPECT_FALSE(MyViewContent.Modified);
+    EXPECT_NE(ReadBytes(A), Original);
+    EXPECT_GE(Refreshed, 1);
+
+    // 4: a copy beside it, which becomes the shown file.
+    Edit();
+    AnswerSave(spSaveCopy);
+    EXPECT_EQ(View->SaveWithDialog(QStringLiteral("x"), false), spSaveCopy);
+    const QString Copy = Dir.filePath(QStringLiteral("a_副本.bmp"));
+    EXPECT_TRUE(QFileInfo::exists(Copy));
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Copy);
+    EXPECT_FALSE(MyViewContent.Modified);
+
+    // 1: under a chosen name, in the chosen format.
+    Edit();
+    const QString Png = Dir.filePath(QStringLiteral("chosen.png"));
+    AnswerSave(spSaveAs, Png);
+    EXPECT_EQ(View->SaveWithDialog(QStringLiteral("x"), false), spSaveAs);
+    EXPECT_TRUE(ReadBytes(Png).startsWith("\x89PNG"));
+    EXPECT_FALSE(MyViewContent.Modified);
+}
+
+TEST_F(ViewEdit, UnmodifiedAnimationSavedAsCopiesOrConverts)
+{
+    const QString Gif = Dir.filePath(QStringLiteral("moving.gif"));
+    WriteAnimatedGif(Gif, 3, -1, clWhite);
+    Browsed = QStringList{Gif};
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_EQ(MyViewContent.ViewInfo.FrameCount, 3);
+    ASSERT_FALSE(MyViewContent.Modified);
+
+    // Over an existing other file of the same type: its bytes, through a rename.
+    const QString Target = Dir.filePath(QStringLiteral("target.gif"));
+    WriteBytes(Target, QByteArray("old"));
+    AnswerSave(spSaveAs, Target);
+    View->SaveWithDialog(QStringLiteral("x"), false);
+    EXPECT_EQ(ReadBytes(Target), ReadBytes(Gif));
+
+    // Another type converts the shown frame.
+    const QString Png = Dir.filePath(QStringLiteral("frame.png"));
+    AnswerSave(spSaveAs, Png);
+    View->SaveWithDialog(QStringLiteral("x"), false);
+    EXPECT_TRUE(ReadBytes(Png).startsWith("\x89PNG"));
+
+    // Onto itself: nothing happens.
+    const QByteArray Before = ReadBytes(Gif);
+    AnswerSave(spSaveAs, Gif);
+    View->SaveWithDialog(QStringLiteral("x"), false);
+    EXPECT_EQ(ReadBytes(Gif), Before);
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Gif);
+}
+
+TEST_F(ViewEdit, FailedSaveKeepsTheFileAndTheEdit)
+{
+    const QString Jpeg = Dir.filePath(QStringLiteral("photo.jpg"));
+    TBitmap B;
+    Blocks(B, 40, 20);
+    ASSERT_TRUE(WritePicture(B, Jpeg));
+    Browsed = QStringList{Jpeg};
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    const QByteArray Original = ReadBytes(Jpeg);
+    // Wider than a JPEG can be: the saver fails.
+    TBitmap &Shown = View->Image1->Picture().Bitmap();
+    Shown.SetSize(70000, 1);
+    PushUndoStep(View->UndoList, Shown, 0);
+    OvixLibCalls.DllShowPrompt = [](const QString &, const QString &, int, int) { return 1; };
+    View->MenuSaveClick();
+    EXPECT_EQ(ReadBytes(Jpeg), Original);
+    EXPECT_TRUE(MyViewContent.Modified);
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Jpeg);
+    EXPECT_EQ(Refreshed, 0);
+
+    // A copy whose source is gone leaves the target too.
+    const QString Target = Dir.filePath(QStringLiteral("keep.gif"));
+    WriteBytes(Target, QByteArray("keep"));
+    EXPECT_FALSE(CopyFileSafely(Dir.filePath(QStringLiteral("missing.gif")), Target));
+    EXPECT_EQ(ReadBytes(Target), QByteArray("keep"));
+}
+
+TEST_F(ViewEdit, SaveInPlaceAsksFirst)
+{
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    const QByteArray Original = ReadBytes(Browsed[0]);
+    Edit();
+    int Asked = 0;
+    int Answer = 2;
+    OvixLibCalls.DllShowPrompt = [&](const QString &, const QString &, int, int) {
+        ++Asked;
+        return Answer;
+    };
+    View->MenuSaveClick();
+    EXPECT_EQ(Asked, 1);
+    EXPECT_EQ(ReadBytes(Browsed[0]), Original);
+    Answer = 1;
+    View->MenuSaveClick();
+    EXPECT_NE(ReadBytes(Browsed[0]), Original);
+    EXPECT_FALSE(MyViewContent.Modified);
+}
+
+TEST_F(ViewEdit, DeleteForGoodShowsTheNextPicture)
+{
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    const QString A = Browsed[0];
+    // The Delete key with a floating picture discards the picture only.
+    View->ImagePaste->Picture().Bitmap().SetSize(4, 4);
+    View->ImagePaste->show();
+    View->MenuFileDel->trigger();
+    EXPECT_TRUE(View->ImagePaste->isHidden());
+    EXPECT_TRUE(QFileInfo::exists(A));
+
+    View->MenuFileDelDirectClick(1);
+    EXPECT_FALSE(QFileInfo::exists(A));
+    ASSERT_FALSE(Boxes.isEmpty());
+    EXPECT_TRUE(Boxes.first().startsWith(QStringLiteral("即将彻底删除图片：")));
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Browsed[1]);
+    EXPECT_EQ(Refreshed, 1);
+}
+
+TEST_F(ViewEdit, PrintWithEditsPrintsTheFileAndKeepsModified)
+{
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    Edit();
+    QStringList Printed;
+    ViewHostCalls.ShowPrintPreviewDialog = [&](const QStringList &Files) { Printed = Files; };
+    // The question answered with "do not save".
+    ViewHostCalls.AskSaveChanges = [](const QString &) { return 7; };
+    View->MenuPrintClick();
+    EXPECT_EQ(Printed, QStringList{Browsed[0]});
+    EXPECT_TRUE(MyViewContent.Modified);
+    EXPECT_FALSE(HasUndoSteps(View->UndoList));
+
+    // The printing itself, into a PDF.
+    QPrinter Printer;
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString Pdf = Dir.filePath(QStringLiteral("out.pdf"));
+    Printer.setOutputFileName(Pdf);
+    EXPECT_TRUE(PrintPictureFiles(Printer, {Browsed[0], Dir.filePath(QStringLiteral("none.bmp")), Browsed[1]}));
+    EXPECT_TRUE(ReadBytes(Pdf).startsWith("%PDF"));
+    EXPECT_FALSE(PrintPictureFiles(Printer, {Dir.filePath(QStringLiteral("none.bmp"))}));
+}
+
+TEST_F(ViewEdit, MetadataPageAndExifRemoval)
+{
+    const QString Jpeg = Dir.filePath(QStringLiteral("exif.jpg"));
+    TBitmap B;
+    Blocks(B, 40, 20);
+    ASSERT_TRUE(WriteJpegWithExif(B, Jpeg, 1, 40, 20, 0, 0));
+    const QString Png = Picture("plain.png", 40, 20);
+    Browsed = QStringList{Jpeg, Png};
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    View->NotebookProperty->setCurrentIndex(0);
+    const QString Text = View->GridExif->toPlainText();
+    EXPECT_TRUE(Text.startsWith(QStringLiteral("文件名=exif.jpg\n")));
+    EXPECT_TRUE(Text.contains(QStringLiteral("类型=JPG 文件")));
+    EXPECT_TRUE(Text.contains(QStringLiteral("图像大小=40x20")));
+
+    const qint64 WithExif = QFileInfo(Jpeg).size();
+    int Prompts = 0;
+    OvixLibCalls.DllShowPrompt = [&](const QString &, const QString &, int, int) {
+        ++Prompts;
+        return 1;
+    };
+    View->bsSkintBtnDelExifClick();
+    EXPECT_EQ(Prompts, 1);
+    EXPECT_EQ(Boxes.last(), QStringLiteral("已成功清除当前图片的EXIF信息！"));
+    EXPECT_LT(QFileInfo(Jpeg).size(), WithExif);
+
+    // A PNG: no question, nothing rewritten, and the saver says so.
+    const QByteArray Before = ReadBytes(Png);
+    MyViewContent.FileIndex = 1;
+    View->LoadAndShowPicture(QString(), false);
+    View->bsSkintBtnDelExifClick();
+    EXPECT_EQ(Prompts, 1);
+    EXPECT_FALSE(RemoveJpegExif(Png));
+    EXPECT_EQ(ReadBytes(Png), Before);
+
+    // The read-only box follows the file.
+    View->SetFileAttributes(Png, true, false);
+    EXPECT_FALSE(QFileInfo(Png).permissions() & QFileDevice::WriteOwner);
+    View->SetFileAttributes(Png, false, false);
+    EXPECT_TRUE(QFileInfo(Png).permissions() & QFileDevice::WriteOwner);
+}
+
+TEST_F(ViewEdit, WheelStepsCloserThan20msAreIgnored)
+{
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    View->WheelAction(9);
+    EXPECT_EQ(MyViewContent.FileIndex, 1);
+    Now += 10;
+    View->WheelAction(9);
+    EXPECT_EQ(MyViewContent.FileIndex, 1);
+    Now += 20;
+    View->WheelAction(9);
+    EXPECT_EQ(MyViewContent.FileIndex, 2);
+    Now += 25;
+    View->WheelAction(10);
+    EXPECT_EQ(MyViewContent.FileIndex, 1);
+}
+
+TEST_F(ViewEdit, NewPictureNamesAndFirstFreeNumber)
+{
+    const QString Folder = Dir.path();
+    EXPECT_EQ(FirstFreeName(Folder, QStringLiteral("新建图片")), Folder + QStringLiteral("/新建图片.jpg"));
+    WriteBytes(Folder + QStringLiteral("/新建图片.jpg"), "x");
+    WriteBytes(Folder + QStringLiteral("/新建图片1.jpg"), "x");
+    EXPECT_EQ(FirstFreeName(Folder, QStringLiteral("新建图片")), Folder + QStringLiteral("/新建图片2.jpg"));
+}
+
+TEST(SelectionRect, RoundingClippingAndEmpty)
+{
+    struct Case {
+        QPoint A, B;
+        QSize Display, Picture;
+        QRect Want;
+    } Cases[] = {
+        // Half scale: left rounds, right truncates.
+        {{3, 3}, {10, 10}, {50, 50}, {100, 100}, QRect(6, 6, 14, 14)},
+        // Corners in any order; clipped to the picture.
+        {{60, 70}, {-5, 10}, {50, 50}, {100, 100}, QRect(0, 20, 100, 80)},
+        // Double scale: 2.5 rounds to 2 (even), 7.5 truncates to 7.
+        {{5, 5}, {15, 15}, {200, 200}, {100, 100}, QRect(2, 2, 5, 5)},
+        // High zoom, thinner than a picture pixel: the whole picture.
+        {{41, 41}, {43, 43}, {1000, 1000}, {100, 100}, QRect(0, 0, 100, 100)},
+        // Nothing shown: the whole picture, no division by zero.
+        {{1, 1}, {5, 5}, {0, 0}, {100, 100}, QRect(0, 0, 100, 100)},
+    };
+    for (const Case &C : Cases)
+        EXPECT_EQ(SelectionToPicture(C.A, C.B, C.Display, C.Picture), C.Want) << C.A.x() << "," << C.B.x();
+    // The status text rounds the start up.
+    EXPECT_EQ(SelectionToPictureCeil({3, 3}, {10, 10}, {30, 30}, {100, 100}).topLeft(), QPoint(10, 10));
+}
+
+TEST(SelectionRect, FixedSizeIsAlwaysExact)
+{
+    const QSize Picture(100, 80);
+    struct Case {
+        QRect In;
+        int W, H;
+        QRect Want;
+    } Cases[] = {
+        {QRect(10, 10, 33, 21), 30, 20, QRect(10, 10, 30, 20)},  // wider: cut at the right
+        {QRect(10, 10, 29, 19), 30, 20, QRect(10, 10, 30, 20)},  // narrower: grows
+        {QRect(80, 70, 19, 9), 30, 20, QRect(70, 60, 30, 20)},   // at the edge: moves back
+        {QRect(0, 0, 50, 50), 300, 20, QRect(0, 0, 100, 20)},    // larger than the picture
+    };
+    for (const Case &C : Cases)
+        EXPECT_EQ(FixedSizeRect(C.In, C.W, C.H, Picture), C.Want);
+}
+
+TEST_F(ViewEdit, SelectionStateMachine)
+{
+    Browsed = QStringList{Picture("big.bmp", 400, 200)};
+    OvixConfig.SelMode = 1;
+    MyViewContent.SizeMode = 1;
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_FALSE(View->PaintBox1->isHidden());
+    const QSize Layer = View->PaintBox1->size();
+    ASSERT_GT(Layer.width(), 100);
+
+    // A release within 100 ms is a click.
+    View->LblMoveImageMouseDown(Qt::LeftButton, {10, 10}, {});
+    View->LblMoveImageMouseMove({60, 40}, {});
+    Now += 80;
+    View->LblMoveImageMouseUp({60, 40});
+    EXPECT_FALSE(View->HasSelection);
+    EXPECT_EQ(View->MouseState, 0);
+
+    // The same drag taking longer makes one, clamped to the layer.
+    View->LblMoveImageMouseDown(Qt::LeftButton, {10, 10}, {});
+    Now += 150;
+    View->LblMoveImageMouseUp({Layer.width() + 50, 40});
+    ASSERT_TRUE(View->HasSelection);
+    EXPECT_EQ(View->SelEnd, QPoint(Layer.width(), 40));
+
+    // Inside moves it; outside removes it and starts drawing.
+    View->LblMoveImageMouseDown(Qt::LeftButton, {20, 20}, {});
+    EXPECT_EQ(View->MouseState, 2);
+    View->LblMoveImageMouseMove({25, 22}, {});
+    View->LblMoveImageMouseUp({25, 22});
+    EXPECT_EQ(View->SelStart, QPoint(15, 12));
+    View->LblMoveImageMouseDown(Qt::LeftButton, {Layer.width() / 2, Layer.height() - 5}, {});
+    EXPECT_FALSE(View->HasSelection);
+    EXPECT_EQ(View->MouseState, 1);
+    View->LblMoveImageMouseUp({Layer.width() / 2, Layer.height() - 5});
+
+    // A handle resizes.
+    View->CreateSelection({10, 10}, {50, 50});
+    View->LblMoveImageMouseDown(Qt::LeftButton, {50, 50}, {});
+    EXPECT_EQ(View->MouseState, 3);
+    View->LblMoveImageMouseMove({70, 60}, {});
+    View->LblMoveImageMouseUp({70, 60});
+    EXPECT_EQ(View->SelEnd, QPoint(70, 60));
+}
+
+TEST_F(ViewEdit, DrawingPastTheLeftEdgeScrollsTheBox)
+{
+    Browsed = QStringList{Picture("wide.bmp", 3000, 300)};
+    OvixConfig.SelMode = 1;
+    MyViewContent.SizeMode = 1;
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    QScrollBar *Bar = View->ScrollBoxView->horizontalScrollBar();
+    Bar->setValue(1000);
+    View->LblMoveImageMouseDown(Qt::LeftButton, {1200, 50}, {});
+    // 100 pixels left of the visible part.
+    View->LblMoveImageMouseMove({900, 60}, {});
+    EXPECT_EQ(Bar->value(), 900);
+    // Toward the right nothing scrolls while drawing.
+    View->LblMoveImageMouseMove({2900, 60}, {});
+    EXPECT_EQ(Bar->value(), 900);
+    Now += 200;
+    View->LblMoveImageMouseUp({2900, 60});
+    EXPECT_TRUE(View->HasSelection);
+}
+
+TEST_F(ViewEdit, CropFillAndFloatingPaste)
+{
+    const QString Big = Picture("big.bmp", 400, 200);
+    Browsed = QStringList{Big};
+    OvixConfig.SelMode = 1;
+    MyViewContent.SizeMode = 1;  // actual size: layer pixels are picture pixels
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_EQ(View->PaintBox1->size(), QSize(400, 200));
+
+    // Crop without a selection proposes the middle two thirds.
+    View->MenuImageCropClick();
+    ASSERT_TRUE(View->HasSelection);
+    EXPECT_EQ(View->SelStart, QPoint(67, 33));
+    EXPECT_EQ(View->SelEnd, QPoint(333, 167));
+
+    // A fixed-size crop is exact even from a narrower selection.
+    View->RemoveSelection();
+    View->SelectionOptions.Kind = skFixed;
+    View->SelectionOptions.FixedWidth = 120;
+    View->SelectionOptions.FixedHeight = 50;
+    View->CreateSelection({350, 10}, {399, 40});
+    View->MenuImageCropClick();
+    const TBitmap &Shown = View->Image1->Picture().Bitmap();
+    EXPECT_EQ(QSize(Shown.Width(), Shown.Height()), QSize(120, 50));
+    EXPECT_FALSE(View->HasSelection);
+    EXPECT_TRUE(MyViewContent.Modified);
+
+    // Delete whitens the selection only.
+    const QImage Before = Shown.ToQImage();
+    View->CreateSelection({0, 0}, {View->PaintBox1->width() / 2, View->PaintBox1->height()});
+    View->MenuImageDeleteClick(View->MenuImageDelete);
+    const QImage After = Shown.ToQImage();
+    EXPECT_EQ(After.pixelColor(0, 0), QColor(Qt::white));
+    EXPECT_EQ(After.pixelColor(After.width() - 1, 0), Before.pixelColor(After.width() - 1, 0));
+
+    // A floating picture dropped in at its place.
+    TBitmap Patch;
+    Patch.SetPixelFormat(pf24bit);
+    Patch.SetSize(10, 10);
+    Patch.Canvas().Brush.Color = clBlack;
+    Patch.Canvas().FillRect(QRect(0, 0, 10, 10));
+    View->ImagePaste->Picture().Bitmap().Assign(Patch);
+    const double Scale = double(View->Image1->width()) / Shown.Width();
+    View->ImagePaste->setGeometry(QRect(View->Image1->pos() + QPoint(int(60 * Scale), int(20 * Scale)),
+                                        QSize(int(10 * Scale), int(10 * Scale))));
+    View->ImagePaste->show();
+    View->CommitFloatingPaste();
+    EXPECT_TRUE(View->ImagePaste->isHidden());
+    const QImage Pasted = Shown.ToQImage();
+    EXPECT_EQ(Pasted.pixelColor(62, 22), QColor(Qt::black));
+    EXPECT_NE(Pasted.pixelColor(75, 22), QColor(Qt::black));
+}
+
+TEST_F(ViewEdit, CropSettingsAreClampedToThePicture)
+{
+    const QString Ini = Dir.filePath(QStringLiteral("Ovix2.ini"));
+    TCropSettings Stored;
+    Stored.RectType = 2;
+    Stored.RatioW = 0;
+    Stored.RatioH = 9000;
+    SaveCropSettings(Ini, Stored);
+    const TCropSettings S = LoadCropSettings(Ini, 640, 480);
+    EXPECT_EQ(S.RectType, 2);
+    EXPECT_EQ(S.FixW, 640);
+    EXPECT_EQ(S.FixH, 480);
+    EXPECT_EQ(S.RatioW, 1);
+    EXPECT_EQ(S.RatioH, 480);
+
+    EXPECT_EQ(ParsePresetSize(QStringLiteral("QQ 头像 50*50"), {1, 1}), QSize(50, 50));
+    EXPECT_EQ(ParsePresetSize(QStringLiteral("1280 * 1024"), {1, 1}), QSize(1280, 1024));
+    EXPECT_EQ(ParsePresetSize(QStringLiteral("none"), {800, 600}), QSize(800, 600));
+    EXPECT_EQ(ToOrientation({4, 3}, 300, 400), QSize(3, 4));
+}
+
+TEST_F(ViewEdit, CropDialogWays)
+{
+    QImage Picture(640, 480, QImage::Format_RGB32);
+    Picture.fill(Qt::red);
+    TCropSettings S;
+    ClampCropSettings(S, 640, 480);
+    TfmCrop Dialog(Picture, S);
+    Dialog.resize(760, 560);
+
+    // Fixed size: exactly the spin values whatever the selection.
+    Dialog.tBtnType1Click(2);
+    EXPECT_EQ(Dialog.SpinW->value(), 640);
+    Dialog.SpinW->setValue(300);
+    Dialog.SpinH->setValue(200);
+    Dialog.PixKitView1->SetSelection(QRect(10, 10, 123, 45));
+    Dialog.tBtnOKClick();
+    EXPECT_EQ(Dialog.Result.size(), QSize(300, 200));
+
+    // A portrait preset turned to the picture's orientation.
+    Dialog.RatioPresetClick(QStringLiteral("152:102"));
+    EXPECT_EQ(Dialog.Type(), 1);
+    EXPECT_EQ(Dialog.SpinW->value(), 152);
+    EXPECT_EQ(Dialog.SpinH->value(), 102);
+
+    // Any size without a selection: OK asks for one.
+    Dialog.tBtnType1Click(0);
+    Dialog.PixKitView1->ClearSelection();
+    Boxes.clear();
+    Dialog.Result = QImage();
+    Dialog.tBtnOKClick();
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("请先选择裁剪区域！")});
+    EXPECT_TRUE(Dialog.Result.isNull());
+
+    // Presets larger than the picture are hidden.
+    Dialog.tBtnType1Click(2);
+    Dialog.PopFastSetFixWHPopup();
+    int Shown = 0;
+    for (QAction *A : Dialog.PopFastSetFixWH->actions())
+        if (!A->isSeparator() && !A->menu() && A->isVisible())
+            ++Shown;
+    EXPECT_EQ(Shown, 3);  // 128, 320 x 240 and 640 x 480
+}
+
+TEST_F(ViewEdit, SelectionSizeDialog)
+{
+    TfmSetSelSize Dialog(1000, 700);
+    EXPECT_EQ(Dialog.cbFixedSize->itemText(Dialog.cbFixedSize->count() - 1), QStringLiteral("800*600"));
+    Dialog.rbScale->setChecked(true);
+    Dialog.cbFixedScale->setCurrentIndex(2);  // "1R  - 1.5 * 2.5"
+    Dialog.cbFixedSizeSelect(Dialog.cbFixedScale);
+    EXPECT_DOUBLE_EQ(Dialog.SpinScaleW->value(), 2.5);
+    EXPECT_DOUBLE_EQ(Dialog.SpinScaleH->value(), 1.5);
+    TfmSetSelSize Portrait(700, 1000);
+    Portrait.rbScale->setChecked(true);
+    Portrait.cbFixedScale->setCurrentIndex(2);
+    Portrait.cbFixedSizeSelect(Portrait.cbFixedScale);
+    EXPECT_DOUBLE_EQ(Portrait.SpinScaleW->value(), 1.5);
+
+    // Letters typed into an edit are dropped.
+    Dialog.SpinWidth->setFocus();
+    QKeyEvent Letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(Dialog.SpinWidth, &Letter);
+    EXPECT_FALSE(Dialog.SpinWidth->text().contains(QLatin1Char('a')));
+
+    // The modal run: values times 100; a zero side gives false.
+    ResetSelectionSizeMemory();
+    int Kind = 0, W = 0, H = 10;
+    EXPECT_FALSE(ShowSelectionSizeDialog(Kind, W, H));
+    QTimer::singleShot(0, [] {
+        auto *Open = qobject_cast<TfmSetSelSize *>(QApplication::activeModalWidget());
+        ASSERT_NE(Open, nullptr);
+        Open->rbScale->setChecked(true);
+        Open->SpinScaleW->setValue(1.55);
+        Open->SpinScaleH->setValue(1);
+        Open->BtnOK->click();
+    });
+    W = 400;
+    H = 300;
+    ASSERT_TRUE(ShowSelectionSizeDialog(Kind, W, H));
+    EXPECT_EQ(Kind, 1);
+    EXPECT_EQ(W, 155);
+    EXPECT_EQ(H, 100);
+}
+
+} // namespace

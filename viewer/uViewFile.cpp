@@ -1,0 +1,696 @@
+// File commands of the view window: open, new, scan, save, save as, delete,
+// print, mail, image size, shell verbs, file attributes and the wheel.
+#include "viewer/uView.h"
+
+#include "browser/MainSeams.h"
+#include "core/uZyBaseLib.h"
+#include "core/uZyConfig.h"
+#include "core/uZyFileType.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImage.h"
+#include "core/uZyImageLoad.h"
+#include "core/uZyImageProc.h"
+#include "core/uZyImageSave.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/MyZyImage.h"
+#include "core/ui/uFileSelect.h"
+#include "core/ui/uSavePrompt.h"
+#include "core/ui/uZyDllLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "viewer/uViewHost.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QSaveFile>
+#include <QScreen>
+#include <QWheelEvent>
+
+namespace {
+
+QString FolderOf(const QString &FileName)
+{
+    return QFileInfo(FileName).absolutePath();
+}
+
+bool SameName(const QString &A, const QString &B)
+{
+    return QFileInfo(A).absoluteFilePath().toLower() == QFileInfo(B).absoluteFilePath().toLower();
+}
+
+QString WritableFilter()
+{
+    return SavePictureFilter;
+}
+
+bool IsSavable(const QString &FileName)
+{
+    return IsSavableFileType(WideToAnsiPath(FileName));
+}
+
+} // namespace
+
+QString FirstFreeName(const QString &Folder, const QString &Base)
+{
+    const QString Stem = Folder + QLatin1Char('/') + Base;
+    QString Name = Stem + QStringLiteral(".jpg");
+    for (int N = 1; QFileInfo::exists(Name); ++N)
+        Name = Stem + QString::number(N) + QStringLiteral(".jpg");
+    return Name;
+}
+
+bool CopyFileSafely(const QString &Source, const QString &Target)
+{
+    QFile In(Source);
+    if (!In.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile Out(Target);
+    if (!Out.open(QIODevice::WriteOnly))
+        return false;
+    char Buffer[65536];
+    for (;;) {
+        const qint64 Read = In.read(Buffer, sizeof Buffer);
+        if (Read < 0) {
+            Out.cancelWriting();
+            return false;
+        }
+        if (Read == 0)
+            break;
+        if (Out.write(Buffer, Read) != Read) {
+            Out.cancelWriting();
+            return false;
+        }
+    }
+    return Out.commit();
+}
+
+void TfmView::CreateFileMenu()
+{
+    auto Add = [this](QAction *&Action, const char *Name, const char *Caption, const QKeySequence &Key) {
+        Action = MenuFile->addAction(QString::fromUtf8(Caption));
+        Action->setObjectName(QString::fromLatin1(Name));
+        if (!Key.isEmpty())
+            Action->setShortcut(Key);
+        return Action;
+    };
+    QAction *First = MenuFile->actions().isEmpty() ? nullptr : MenuFile->actions().first();
+    QMenu Holder;
+    // Built at the end, then moved in front of the window's return and exit items.
+    Add(MenuNewImg, "MenuNewImg", "新建图片", QKeySequence(Qt::CTRL | Qt::Key_N));
+    Add(MenuOpen, "MenuOpen", "打开", QKeySequence(Qt::CTRL | Qt::Key_O));
+    Add(MenuScanner, "MenuScanner", "扫描图像", QKeySequence(Qt::SHIFT | Qt::Key_S));
+    Add(MenuSaveAs, "MenuSaveAs", "保存(另存)", QKeySequence(Qt::CTRL | Qt::Key_S));
+    Add(MenuSave, "MenuSave", "覆盖保存", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S));
+    Add(MenuCopyTo, "MenuCopyTo", "复制到", QKeySequence());
+    Add(MenuFileDel, "MenuFileDel", "到回收站", QKeySequence(Qt::Key_Delete));
+    Add(MenuFileDelDirect, "MenuFileDelDirect", "彻底删除", QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+    Add(MenuShellOpen, "MenuShellOpen", "打开", QKeySequence());
+    Add(MenuShellEdit, "MenuShellEdit", "编辑", QKeySequence());
+    QAction *N54 = nullptr;
+    Add(N54, "N54", "选择程序", QKeySequence());
+    Add(MenuEmail, "MenuEmail", "发送邮件", QKeySequence(Qt::CTRL | Qt::Key_E));
+    Add(MenuPrint, "MenuPrint", "打印", QKeySequence(Qt::CTRL | Qt::Key_P));
+    Add(MenuImageSize, "MenuImageSize", "调整图像大小", QKeySequence(Qt::CTRL | Qt::Key_I));
+    QAction *Separator = new QAction(MenuFile);
+    Separator->setSeparator(true);
+    const QList<QAction *> Items{MenuNewImg, MenuOpen,      MenuScanner,   Separator, MenuSaveAs, MenuSave,
+                                 MenuCopyTo, MenuFileDel,   MenuFileDelDirect, MenuShellOpen, MenuShellEdit,
+                                 N54,        MenuEmail,     MenuPrint,     MenuImageSize};
+    for (QAction *Item : Items) {
+        MenuFile->removeAction(Item);
+        MenuFile->insertAction(First, Item);
+    }
+    if (First)
+        MenuFile->insertSeparator(First);
+    MenuCopyTo->setVisible(false);
+
+    connect(MenuNewImg, &QAction::triggered, this, [this] { MenuNewImgClick(MenuNewImg); });
+    connect(MenuOpen, &QAction::triggered, this, [this] { MenuOpenClick(); });
+    connect(tBtnOpen, &QAction::triggered, this, [this] { MenuOpenClick(); });
+    connect(MenuScanner, &QAction::triggered, this, [this] { MenuScannerClick(); });
+    connect(MenuSaveAs, &QAction::triggered, this, [this] { MenuSaveAsClick(MenuSaveAs); });
+    connect(tBtnSave, &QAction::triggered, this, [this] { MenuSaveAsClick(tBtnSave); });
+    connect(MenuSave, &QAction::triggered, this, [this] { MenuSaveClick(); });
+    connect(MenuFileDel, &QAction::triggered, this, [this] {
+        // The Delete key discards a floating picture before it reaches the file.
+        if (!ImagePaste->isHidden()) {
+            MenuDelPasteClick();
+            return;
+        }
+        MenuFileDelDirectClick(0);
+    });
+    connect(MenuFileDelDirect, &QAction::triggered, this, [this] { MenuFileDelDirectClick(1); });
+    connect(MenuShellOpen, &QAction::triggered, this, [this] { MenuShellOpenClick(); });
+    connect(MenuShellEdit, &QAction::triggered, this, [this] { MenuShellEditClick(); });
+    connect(N54, &QAction::triggered, this,
+            [] { ViewHostCalls.ChooseProgram(MyViewContent.ViewInfo.FileName); });
+    connect(MenuEmail, &QAction::triggered, this, [this] { MenuEmailClick(); });
+    connect(MenuPrint, &QAction::triggered, this, [this] { MenuPrintClick(); });
+    connect(MenuImageSize, &QAction::triggered, this, [this] { MenuImageSizeClick(); });
+    connect(tBtnSize, &QAction::triggered, this, [this] { MenuImageSizeClick(); });
+    connect(MenuFile, &QMenu::aboutToShow, this, [this] { MenuFileClick(); });
+
+    // The metadata page of the right-hand panel.
+    QWidget *Page = NotebookProperty->widget(GetTag(bsBtn[0]));
+    auto *Column = static_cast<QVBoxLayout *>(Page->layout());
+    GridExif = new QPlainTextEdit(Page);
+    GridExif->setObjectName(QStringLiteral("GridExif"));
+    GridExif->setReadOnly(true);
+    GridExif->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Column->insertWidget(1, GridExif, 1);
+    auto *Boxes = new QHBoxLayout;
+    cbSXFileReadOnly = new QCheckBox(QStringLiteral("只读"), Page);
+    cbSXFileHide = new QCheckBox(QStringLiteral("隐藏"), Page);
+    bsSkintBtnCopyExif = new QPushButton(QStringLiteral("复制"), Page);
+    bsSkintBtnDelExif = new QPushButton(QStringLiteral("清除"), Page);
+    for (QWidget *W : std::initializer_list<QWidget *>{cbSXFileReadOnly, cbSXFileHide})
+        Boxes->addWidget(W);
+    Boxes->addStretch(1);
+    Boxes->addWidget(bsSkintBtnCopyExif);
+    Boxes->addWidget(bsSkintBtnDelExif);
+    Column->insertLayout(2, Boxes);
+    if (QLayoutItem *Stretch = Column->itemAt(Column->count() - 1); Stretch && Stretch->spacerItem()) {
+        Column->removeItem(Stretch);
+        delete Stretch;
+    }
+    connect(bsSkintBtnCopyExif, &QPushButton::clicked, this, [this] { bsSkintBtnCopyExifClick(); });
+    connect(bsSkintBtnDelExif, &QPushButton::clicked, this, [this] { bsSkintBtnDelExifClick(); });
+    for (QCheckBox *Box : {cbSXFileReadOnly, cbSXFileHide})
+        connect(Box, &QCheckBox::clicked, this, [this] {
+            SetFileAttributes(MyViewContent.ViewInfo.FileName, cbSXFileReadOnly->isChecked(),
+                              cbSXFileHide->isChecked());
+        });
+    connect(NotebookProperty, &QStackedWidget::currentChanged, this, [this] { NotebookPropertyPageChanged(); });
+}
+
+void TfmView::ClearPropertyPage()
+{
+    GridExif->clear();
+    cbSXFileReadOnly->setChecked(false);
+    cbSXFileHide->setChecked(false);
+}
+
+void TfmView::NotebookPropertyPageChanged()
+{
+    if (NotebookProperty->currentIndex() != GetTag(bsBtn[0]))
+        return;
+    const QString Name = MyViewContent.ViewInfo.FileName;
+    const QFileInfo Info(Name);
+    if (Name.isEmpty() || !Info.exists()) {
+        ClearPropertyPage();
+        return;
+    }
+    const QString Format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    QString Text = QStringLiteral("文件名=%1\n位置=%2\n类型=%3 文件\n大小=%4 字节\n图像大小=%5\n创建时间=%6\n修改时间=%7")
+                       .arg(Info.fileName(), GetCaptureDisplayPath(Info.absolutePath()), Info.suffix().toUpper())
+                       .arg(quint32(Info.size()))
+                       .arg(Panel_3->text(), Info.birthTime().isValid() ? Info.birthTime().toString(Format)
+                                                                        : Info.metadataChangeTime().toString(Format),
+                            Info.lastModified().toString(Format));
+    TStringList Lines;
+    AnsiString Summary;
+    GetPictureMetadata(Name, Lines, Summary);
+    Text += QLatin1Char('\n');
+    for (int I = 0; I < Lines.Count(); ++I)
+        Text += QLatin1Char('\n') + AnsiToWide(Lines[I]);
+    GridExif->setPlainText(Text);
+    cbSXFileReadOnly->setChecked(!Info.isWritable());
+    cbSXFileHide->setChecked(Info.isHidden());
+}
+
+void TfmView::bsSkintBtnCopyExifClick()
+{
+    QGuiApplication::clipboard()->setText(GridExif->toPlainText());
+    ShowInfoBox(QStringLiteral("已成功复制EXIF信息到剪贴板！"));
+    GridExif->setFocus();
+}
+
+void TfmView::bsSkintBtnDelExifClick()
+{
+    const QString Name = MyViewContent.ViewInfo.FileName;
+    // JPEG files only (type code 3).
+    if (GetFileTypeCode(WideToAnsiPath(Name)) == 3 &&
+        OvixLibCalls.DllShowPrompt(QStringLiteral("Ovix提示"), QStringLiteral("选择确定将清除EXIF信息，并无法恢复！"), 3,
+                                   1) == 1) {
+        if (RemoveJpegExif(Name)) {
+            NotebookPropertyPageChanged();
+            ShowInfoBox(QStringLiteral("已成功清除当前图片的EXIF信息！"));
+        }
+    }
+    GridExif->setFocus();
+}
+
+void TfmView::MenuFileClick()
+{
+    MenuFileDel->setVisible(ViewMode < vmWebPage);
+    MenuCopyTo->setVisible(!HasUndoSteps(UndoList));
+    MenuScanner->setVisible(ImageProc && ImageProc->GetScannerCount() > 0);
+    MenuEmail->setEnabled(!MyViewContent.ViewInfo.FileName.isEmpty());
+}
+
+void TfmView::MenuOpenClick()
+{
+    QString Name;
+    if (ViewHostCalls.SelectOnePictureFile)
+        Name = ViewHostCalls.SelectOnePictureFile();
+    else {
+        TStringList Files;
+        if (SelectPictureFiles(QString(), QString(), false, Files, 2) && Files.Count() > 0)
+            Name = AnsiToWide(Files[0]).trimmed();
+    }
+    if (Name.isEmpty())
+        return;
+    FrameFlash1->hide();
+    OpenPictureFile(Name, 0);
+}
+
+void TfmView::OpenPictureFile(const QString &FileName, int Caller)
+{
+    if (FileName.isEmpty())
+        return;
+    if (!ViewHidden && ConfirmDiscardEdits(true) == 2)
+        return;
+    const QString Cache = AnsiToWide(FolderText(FolderData.BrowserCacheFolder));
+    const bool InCache = !Cache.isEmpty() && FileName.startsWith(Cache, Qt::CaseInsensitive);
+    ViewMode = InCache ? vmCache : vmBrowse;
+    if (!InCache)
+        ViewHostCalls.BrowseFileFolder(FileName);
+    if (!ViewHidden) {
+        FileList = InCache ? QStringList{FileName} : ViewHostCalls.CollectBrowsedFiles();
+        const int Index = int(FileList.indexOf(QFileInfo(FileName).absoluteFilePath()));
+        MyViewContent.FileIndex = Index >= 0 ? Index : 0;
+        if (FileList.isEmpty()) {
+            // A file outside the browsed list is still shown.
+            FileList = QStringList{FileName};
+            MyViewContent.FileIndex = 0;
+        }
+        LoadAndShowPicture(FileName, false);
+    } else if (Caller != -99) {
+        ViewHostCalls.LocateFile(FileName);
+    }
+}
+
+void TfmView::MenuNewImgClick(QObject *Sender)
+{
+    const bool WasModified = MyViewContent.Modified;
+    if (ConfirmDiscardEdits(true) == 2)
+        return;
+    bool &Guard = EffectRunningFlag();
+    if (TryBeginEffect(Guard))
+        return;
+    tBtnScrollClick(tBtnScroll);
+    const QString Folder = Sender ? FolderOf(MyViewContent.ViewInfo.FileName)
+                                  : AnsiToWide(FolderText(FolderData.CaptureFolder));
+    const QString Name = FirstFreeName(Folder, QStringLiteral("新建图片"));
+    QSize Screen(800, 600);
+    if (QScreen *S = QGuiApplication::primaryScreen())
+        Screen = S->size();
+    int Width = Screen.width(), Height = Screen.height();
+    TBitmap Pasted;
+    bool HavePaste = false;
+    if (ClipboardHasPicture() && ImageProc && ImageProc->PasteFromClipboard(Pasted) && !Pasted.Empty()) {
+        HavePaste = true;
+        Width = Pasted.Width() > 10000 ? Screen.width() : Pasted.Width();
+        Height = Pasted.Height() > 10000 ? Screen.height() : Pasted.Height();
+    }
+    uint32_t Color = 0xFFFFFF;
+    if (Sender && !DllShowNewImgSet(Width, Height, Color)) {
+        MyViewContent.Modified = WasModified;
+        Guard = false;
+        return;
+    }
+    TImageViewInfo &Info = MyViewContent.ViewInfo;
+    Info.FileName = Name;
+    Info.FrameIndex = 0;
+    Info.FrameCount = 1;
+    RemoveSelection();
+    ImageGif->hide();
+    PanelPlayer->hide();
+    TBitmap &Picture = Image1->Picture().Bitmap();
+    if (Sender || !HavePaste) {
+        Picture.SetPixelFormat(pf24bit);
+        Picture.SetSize(Width, Height);
+        Picture.Canvas().Brush.Color = TColor(Color);
+        Picture.Canvas().Brush.Style = bsSolid;
+        Picture.Canvas().FillRect(QRect(0, 0, Width, Height));
+    } else {
+        Picture.Assign(Pasted);
+    }
+    Image1->InvalidateCache();
+    Image1->show();
+    ApplyZoom(MyViewContent.SizeMode, true, true, true, QString());
+    ResetUndoList(UndoList);
+    PushUndoStep(UndoList, Picture, 0);
+    Guard = false;
+}
+
+void TfmView::MenuScannerClick()
+{
+    const bool WasModified = MyViewContent.Modified;
+    if (ConfirmDiscardEdits(true) == 2)
+        return;
+    bool &Guard = EffectRunningFlag();
+    if (TryBeginEffect(Guard))
+        return;
+    tBtnScrollClick(tBtnScroll);
+    const QString Name = FirstFreeName(FolderOf(MyViewContent.ViewInfo.FileName), QStringLiteral("扫描图片"));
+    TBitmap Scanned;
+    const int Result = ImageProc ? ImageProc->AcquireFromScanner(Scanned) : 0;
+    if (Result == 1) {
+        TImageViewInfo &Info = MyViewContent.ViewInfo;
+        Info.FileName = Name;
+        Info.FrameIndex = 0;
+        Info.FrameCount = 1;
+        RemoveSelection();
+        ImageGif->hide();
+        PanelPlayer->hide();
+        Image1->Picture().Bitmap().Assign(Scanned);
+        Image1->InvalidateCache();
+        Image1->show();
+        ApplyZoom(MyViewContent.SizeMode, true, true, true, QString());
+        ResetUndoList(UndoList);
+        PushUndoStep(UndoList, Image1->Picture().Bitmap(), 0);
+    } else {
+        if (Result == 0)
+            ShowInfoBox(QStringLiteral("请检查是否正确连接扫描仪设备！"));
+        else if (Result == -1)
+            ShowInfoBox(QStringLiteral("扫描时出现错误，请以后重新尝试！"));
+        MyViewContent.Modified = WasModified;
+    }
+    Guard = false;
+}
+
+void TfmView::RefreshMainList()
+{
+    if (ViewMode == vmBrowse && ViewHostCalls.PageIndex() == 0)
+        ViewHostCalls.RefreshMainList();
+}
+
+bool TfmView::SaveShownPicture(const QString &Source, const QString &Target, bool KeepExif, bool Refresh)
+{
+    CommitFloatingPaste();
+    if (!SavePictureAtQualityLevel(Image1->Picture().Bitmap(), Target, KeepExif ? Source : QString()))
+        return false;
+    DiscardEdits();
+    ImagePaste->Clear();
+    if (Refresh)
+        RefreshMainList();
+    return true;
+}
+
+void TfmView::AfterSaveShowPosition()
+{
+    const QString &Name = MyViewContent.ViewInfo.FileName;
+    if (ReadFileInfo(Name)) {
+        Panel_2->setText(MyViewContent.FileSizeText);
+        Panel_4->setText(MyViewContent.FileDateText);
+    }
+}
+
+void TfmView::MenuSaveClick()
+{
+    if (!MyViewContent.Modified)
+        return;
+    const QString Name = MyViewContent.ViewInfo.FileName;
+    // Web pictures have no album owner here: they are saved under a name.
+    if (ViewMode >= vmWebPage || !IsSavable(Name)) {
+        MenuSaveAsClick(MenuSave);
+        return;
+    }
+    if (OvixLibCalls.DllShowPrompt(QStringLiteral("Ovix保存提示"), QStringLiteral("警示：选择确定将保存覆盖原图，并无法恢复！"),
+                                   1, 1) != 1)
+        return;
+    if (SaveShownPicture(Name, Name, OvixConfig.SaveExif, true))
+        AfterSaveShowPosition();
+}
+
+void TfmView::MenuSaveAsClick(QObject *Sender)
+{
+    if (MyViewContent.ViewInfo.FrameCount == 0)
+        return;
+    const QString Caption = MyViewContent.Modified ? QStringLiteral("该图片已经修改，设置图片的保存方式")
+                                                   : QStringLiteral("将图片另存为...");
+    SaveWithDialog(Caption, Sender == nullptr);
+}
+
+int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
+{
+    const QString Reference = FileList.isEmpty() ? QString() : FolderOf(FileList.first()).toLower();
+    const int Kind = ViewMode == vmWebPage || ViewMode == vmOnlineSearch || ViewMode == vmWebAlbum ? 2 : 0;
+    TImageViewInfo &Info = MyViewContent.ViewInfo;
+    const QString Shown = Info.FileName;
+    // A new picture has a name but no file yet; it counts as a picture.
+    if (!Shown.isEmpty() && !IsPictureFile(WideToAnsiPath(Shown)))
+        return spDontSave;
+    if (MyViewContent.Modified)
+        CommitFloatingPaste();
+    TBitmap &Picture = Image1->Picture().Bitmap();
+    QString Chosen;
+    int Quality = SaveQualityLevel.load();
+    bool KeepExif = OvixConfig.SaveExif;
+    if (!SaveDialog)
+        SaveDialog = ShowSavePictureDialog;
+    const int Result = SaveDialog(&Picture, Caption, QString(), WritableFilter(), Shown, Leaving,
+                                             Leaving, Kind, Chosen, Quality, KeepExif);
+    const QString ExifSource = KeepExif ? Shown : QString();
+    switch (Result) {
+    case spSaveAs: {
+        if (Chosen.isEmpty())
+            return Result;
+        const bool Still = HasStillPicture();
+        if (MyViewContent.Modified || Still) {
+            if (!SavePictureFile(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), ExifSource, 5, 0, 0))
+                return Result;
+        } else {
+            // An unmodified multi-frame picture: its own bytes when the type stays.
+            if (QFileInfo::exists(Chosen) && SameName(Chosen, Shown))
+                return Result;
+            if (GetFileTypeCode(WideToAnsiPath(Chosen)) == GetFileTypeCode(WideToAnsiPath(Shown))) {
+                if (!CopyFileSafely(Shown, Chosen)) {
+                    ShowInfoBox(QStringLiteral("另存失败：无法覆盖目标文件"));
+                    return Result;
+                }
+            } else if (!SavePictureFile(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), ExifSource, 5, 0,
+                                        0)) {
+                return Result;
+            }
+        }
+        RefreshMainList();
+        if (!QFileInfo::exists(Shown))
+            Info.FileName = Chosen;
+        break;
+    }
+    case spSaveCopy: {
+        const QString Copy = GetCopyFileName(Shown);
+        if (!SaveShownPicture(Shown, Copy, KeepExif, true))
+            return Result;
+        Info.FileName = Copy;
+        break;
+    }
+    case spOverwrite:
+        if (!SaveShownPicture(Shown, Shown, KeepExif, true))
+            return Result;
+        break;
+    default:
+        return Result;
+    }
+    DiscardEdits();
+    const int Page = ViewHostCalls.PageIndex();
+    if ((Page == 0 || Page == 3) && FolderOf(Info.FileName).toLower() == Reference && ViewMode < vmWebPage) {
+        const int Index = int(FileList.indexOf(QFileInfo(Info.FileName).absoluteFilePath()));
+        if (Index >= 0)
+            MyViewContent.FileIndex = Index;
+        Panel_0->setText(QStringLiteral("%1/%2").arg(MyViewContent.FileIndex + 1).arg(FileList.size()));
+        AfterSaveShowPosition();
+    }
+    return Result;
+}
+
+void TfmView::MenuFileDelDirectClick(int Tag)
+{
+    TImageViewInfo &Info = MyViewContent.ViewInfo;
+    const QString Name = Info.FileName;
+    if (Name.isEmpty() || ViewMode >= vmWebPage)
+        return;
+    if (Tag == 1) {
+        if (ConfirmOkCancel(QStringLiteral("即将彻底删除图片：%1\r\n\r\n请确定是否继续？").arg(Name)) != QMessageBox::Ok)
+            return;
+        if (!ForceDeleteFile(Name))
+            ShowInfoBox(QStringLiteral("删除该文件时出现错误，请以后删除！"));
+    } else if (!ShellDeleteFile(Name, false)) {
+        return;
+    }
+    if (!QFileInfo::exists(Name)) {
+        RefreshMainList();
+        Info.FileName.clear();
+        ClearShownPictures();
+        ResetUndoList(UndoList);
+        MyViewContent.Modified = false;
+        LoadAndShowPicture(QString(), false);
+        if (FileList.isEmpty())
+            UpdateStatusTexts(true, QString(), true);
+    }
+    activateWindow();
+}
+
+void TfmView::MenuPrintClick()
+{
+    if (MyViewContent.Modified) {
+        const int Answer = ConfirmDiscardEdits(false);
+        if (Answer == 2)
+            return;
+        // The file on disk is printed; unsaved edits stay marked.
+        if (Answer == 7)
+            MyViewContent.Modified = true;
+    }
+    const QString Name = MyViewContent.ViewInfo.FileName;
+    if (!Name.isEmpty() && QFileInfo::exists(Name))
+        ViewHostCalls.ShowPrintPreviewDialog(QStringList{Name});
+}
+
+void TfmView::MenuEmailClick()
+{
+    const QString Name = MyViewContent.ViewInfo.FileName;
+    if (Name.isEmpty())
+        return;
+    if (!HasStillPicture() || !IsPictureFile(WideToAnsiPath(Name))) {
+        ViewHostCalls.SendEmail(Name);
+        return;
+    }
+    if (MyViewContent.Modified) {
+        const int Answer = ConfirmDiscardEdits(false);
+        if (Answer == 2)
+            return;
+        if (Answer == 7)
+            MyViewContent.Modified = true;
+    }
+    static int MailCounter = 0;
+    TBitmap &Picture = Image1->Picture().Bitmap();
+    bool SendOriginal = false;
+    int Quality = 80, Width = Picture.Width(), Height = Picture.Height();
+    if (!DllShowSendEmail(SendOriginal, Quality, Width, Height, MailCounter))
+        return;
+    if (SendOriginal) {
+        ViewHostCalls.SendEmail(Name);
+        return;
+    }
+    TBitmap Sized;
+    if (Width == Picture.Width() && Height == Picture.Height())
+        Sized.Assign(Picture);
+    else
+        SafeSmoothResize(Picture, Sized, Width, Height, 0);
+    const QString Mail = AnsiToWide(FolderText(FolderData.WorkFolder)) + QStringLiteral("OvixEmail") +
+                         QString::number(MailCounter) + QStringLiteral(".jpg");
+    if (!SavePictureFile(Sized, Mail, Quality, QString(), 5, 0, 0)) {
+        ShowInfoBox(QStringLiteral("保存转换图片失败，已取消发送！"));
+        return;
+    }
+    ViewHostCalls.SendEmail(Mail);
+}
+
+void TfmView::MenuImageSizeClick()
+{
+    if (!HasStillPicture())
+        return;
+    TBitmap &Picture = Image1->Picture().Bitmap();
+    if (Picture.Width() == 0 || Picture.Height() == 0)
+        return;
+    int Width = Picture.Width(), Height = Picture.Height();
+    const int Code = DllShowImageSize(&Picture, WideToAnsiPath(MyViewContent.ViewInfo.FileName), Width, Height);
+    if (Code == -2) {
+        ViewHostCalls.OpenBatchWindow();
+        return;
+    }
+    if (Code < 0 || Width <= 0 || Height <= 0 || (Width == Picture.Width() && Height == Picture.Height()))
+        return;
+    ResizeGraphic(Picture, Width, Height, Code == 0 ? 11 : 0);
+    Image1->InvalidateCache();
+    ApplyZoom(MyViewContent.SizeMode, false, true, true, QString());
+    PushUndoStep(UndoList, Picture, 0);
+}
+
+void TfmView::MenuShellOpenClick()
+{
+    ExecuteFileW(MyViewContent.ViewInfo.FileName, QStringLiteral("open"), QString(), QString(), 1);
+}
+
+void TfmView::MenuShellEditClick()
+{
+    ExecuteFileW(MyViewContent.ViewInfo.FileName, QStringLiteral("edit"), QString(), QString(), 1);
+}
+
+void TfmView::SetFileAttributes(const QString &FileName, bool ReadOnly, bool Hidden)
+{
+    // Hidden files are named with a leading dot here; only the write bits follow.
+    Q_UNUSED(Hidden);
+    QFile File(FileName);
+    if (!File.exists())
+        return;
+    QFileDevice::Permissions Mode = File.permissions();
+    const QFileDevice::Permissions Write = QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    File.setPermissions(ReadOnly ? Mode & ~Write : Mode | Write);
+}
+
+void TfmView::WheelAction(int Code)
+{
+    const qint64 Now = TickCount();
+    if (Now - LastWheelTick < 20)
+        return;
+    switch (Code) {
+    case 7:
+        NFitScreenClick(MenuZoomOut);
+        break;
+    case 8:
+        NFitScreenClick(MenuZoomIn);
+        break;
+    case 9:
+    case 10: {
+        if (FileList.isEmpty() || ConfirmDiscardEdits(true) == 2)
+            break;
+        const int Step = Code == 9 ? 1 : -1;
+        const int Index = MyViewContent.FileIndex + Step;
+        if (Index >= 0 && Index < FileList.size()) {
+            MyViewContent.FileIndex = Index;
+            LoadAndShowPicture(QString(), false);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    LastWheelTick = TickCount();
+}
+
+void TfmView::wheelEvent(QWheelEvent *Event)
+{
+    const int Delta = Event->angleDelta().y();
+    if (Delta == 0) {
+        TForm::wheelEvent(Event);
+        return;
+    }
+    const bool Down = Delta < 0;
+    const Qt::KeyboardModifiers Mods = Event->modifiers();
+    Event->accept();
+    if (Mods == Qt::ControlModifier) {
+        WheelAction(Down ? 7 : 8);
+    } else if (Mods == Qt::NoModifier) {
+        DllPromptWheelAct(::WheelAct, ::DblAct, ::ClickAct);
+        if (::WheelAct == 1)
+            WheelAction(Down ? 7 : 8);
+        else
+            WheelAction(Down ? 9 : 10);
+    }
+}
