@@ -1,9 +1,14 @@
 // Effects by number: the parameter split, the presets and parameterised
 // effects, the frame renders and the transition variant.
 #include "animation/uSlideEffect.h"
+#include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
+#include "core/uZyImageLoad.h"
 #include "core/uZyImageProc.h"
+#include "core/uZyImageSave.h"
+#include "core/uZyWideLib.h"
 #include "platform/rtl/Random.h"
+#include "processing/effects/uEffFilterArt.h"
 #include "processing/effects/uEffFilterBlur.h"
 #include "processing/effects/uEffFilterColor.h"
 #include "processing/effects/uEffFilterDistort.h"
@@ -11,7 +16,9 @@
 #include "processing/effects/uEffectByNumber.h"
 #include "tests/processing/test_effects_common.h"
 
+#include <QDir>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <string>
 #include <vector>
 
@@ -113,6 +120,36 @@ TEST_F(EffectByNumber, MissingColourShowsTheNumberAndLeavesThePicture)
     EXPECT_NE(PixelBytes(b), PixelBytes(orig));
 }
 
+TEST_F(EffectByNumber, WeaveTextureFromTheProgramFolder)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const AnsiString Saved = FolderText(FolderData.ProgramFolder);
+    ASSERT_TRUE(SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + "/")));
+    TBitmap b, orig;
+    MakeNoise(b, 30, 24);
+    orig.Assign(b);
+    // No texture file: the weave leaves the picture, and it is no failure.
+    ApplyEffectByNumber(b, 224, "6,3,clRed");
+    EXPECT_EQ(PixelBytes(b), PixelBytes(orig));
+    EXPECT_TRUE(Messages.isEmpty());
+
+    TBitmap texture;
+    MakeTapeTexture(texture, 16, 16);
+    ASSERT_TRUE(QDir(Dir.path()).mkpath("EffLib"));
+    const QString File = Dir.path() + "/EffLib/interTexture.gif";
+    ASSERT_TRUE(SavePictureFile(texture, File, 2, QString(), 5, 0, 0));
+    TBitmap loaded, want;
+    ASSERT_TRUE(LoadPictureFile(loaded, File, 1));
+    want.Assign(orig);
+    ApplyInterweave(want, loaded, 6, 3, clRed, 0, 0);
+    ApplyEffectByNumber(b, 224, "6,3,clRed");
+    SetFolderText(FolderData.ProgramFolder, Saved);
+    EXPECT_EQ(PixelBytes(b), PixelBytes(want));
+    EXPECT_NE(PixelBytes(b), PixelBytes(orig));
+    EXPECT_TRUE(Messages.isEmpty());
+}
+
 TEST_F(EffectByNumber, FieldsAndDefaultsReachTheRoutine)
 {
     TBitmap b, want;
@@ -139,6 +176,19 @@ TEST_F(EffectByNumber, FieldsAndDefaultsReachTheRoutine)
     ApplyEffectByNumber(b, 221, "");
     ThresholdToTwoColors(want, 128, 255, 255, 255, 0, 0, 0);
     EXPECT_EQ(PixelBytes(b), PixelBytes(want)) << "221 default level";
+
+    TZyImageProc Proc;
+    MakeNoise(b, 16, 12);
+    want.Assign(b);
+    ApplyEffectByNumber(b, 210, "3,4,40,clYellow");
+    Proc.BumpMap(want, 3, 4, 40, clYellow);
+    EXPECT_EQ(PixelBytes(b), PixelBytes(want)) << "210 light";
+
+    MakeNoise(b, 16, 12);
+    want.Assign(b);
+    ApplyEffectByNumber(b, 222, "20,-30,5");
+    Proc.AdjustHSL(want, 20, -30, 5);
+    EXPECT_EQ(PixelBytes(b), PixelBytes(want)) << "222 hue, saturation, lightness";
     EXPECT_TRUE(Messages.isEmpty());
 }
 
@@ -312,6 +362,35 @@ TEST(FrameEffect, ScaleCentresOnOther)
             ASSERT_EQ(GetRgb(other, x, y), Inside ? GetRgb(orig, x - 20, y - 10) : GetRgb(back, x, y))
                 << x << "," << y;
         }
+}
+
+TEST(FrameEffect, ScaleIsBounded)
+{
+    TBitmap src, back;
+    MakeNoise(src, 40, 20, 7);
+    MakeFlat(back, 60, 30, {10, 200, 30});
+    // A scale of 0 or less leaves one pixel, centred.
+    for (const char *k : {"0", "-2"}) {
+        TBitmap frame, other, dot;
+        frame.Assign(src);
+        other.Assign(back);
+        dot.Assign(src);
+        ResizeGraphic(dot, 1, 1, 0);
+        RenderFrameEffectByNumber(frame, other, 201, k);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 60; ++x)
+                ASSERT_EQ(GetRgb(frame, x, y), x == 29 && y == 14 ? GetRgb(dot, 0, 0) : GetRgb(back, x, y)) << k;
+    }
+    // An enlargement stops at 8 times Other's size: 480 x 240 here.
+    TBitmap frame, other, big;
+    frame.Assign(src);
+    other.Assign(back);
+    big.Assign(src);
+    ResizeGraphic(big, 480, 240, 0);
+    RenderFrameEffectByNumber(frame, other, 201, "1e9");
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x)
+            ASSERT_EQ(GetRgb(frame, x, y), GetRgb(big, x + 210, y + 105)) << x << "," << y;
 }
 
 TEST(FrameEffect, TurnAndFlip)
