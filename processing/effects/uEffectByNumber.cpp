@@ -276,7 +276,7 @@ void RenderFrameEffectByNumber(TBitmap &Frame, TBitmap &Other, int Number, const
             break;
         }
         }
-        if (F.Int(2, 0) == 1) {
+        if (F.Int(2, 0) == 1 && !Frame.Empty()) {
             int W = 0, H = 0;
             FitGraphicSize(Frame, Other.Width(), Other.Height(), W, H);
             ResizeGraphic(Frame, std::max(1, W), std::max(1, H), 0);

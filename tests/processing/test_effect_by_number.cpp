@@ -477,7 +477,7 @@ TEST_F(EffectByNumber, HostileFieldsStayInsideTheBitmap)
         "-1e300,-1e300,-1e300",
         "0.0001,-7,clBlack,3",
     };
-    const int Sizes[][2] = {{1, 1}, {2, 1}, {1, 3}, {9, 7}, {40, 30}};
+    const int Sizes[][2] = {{0, 0}, {1, 1}, {2, 1}, {1, 3}, {9, 7}, {40, 30}};
     SetRandSeed(1);
     for (const char *Text : Texts)
         for (const auto &S : Sizes)
