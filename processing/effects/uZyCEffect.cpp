@@ -626,8 +626,8 @@ void TZyCEffect::SmoothSkin(TBitmap &Bitmap, int Radius, bool WriteBack, bool Ad
             Out[2] = First[l].r;
             return true;
         };
-        const int y0 = std::max(0, y - Rho), y1 = std::min(H - 1, y + Rho);
-        const int x0 = std::max(0, x - Rho), x1 = std::min(W - 1, x + Rho);
+        const int y0 = int(std::max<int64_t>(0, int64_t(y) - Rho)), y1 = int(std::min<int64_t>(H - 1, int64_t(y) + Rho));
+        const int x0 = int(std::max<int64_t>(0, int64_t(x) - Rho)), x1 = int(std::min<int64_t>(W - 1, int64_t(x) + Rho));
         for (int wy = y0; wy <= y1; ++wy) {
             if (WriteBack && wy == y && wy > y0) {
                 uint8_t chosen[3];
@@ -792,6 +792,8 @@ void TZyCEffect::BrushStroke(int X1, int Y1, int X0, int Y0)
     };
     clip(X0, sx, FBrushWidth);
     clip(Y0, sy, FBrushHeight);
+    if (kLo > kHi)
+        return;
     auto toInt = [](double V) { return int(std::clamp<int64_t>(TruncWide(V), INT_MIN, INT_MAX)); };
     for (int64_t k = int64_t(kLo); k <= int64_t(kHi); ++k)
         BrushDab(toInt(X0 + double(k) * sx), toInt(Y0 + double(k) * sy), -sx, -sy);

@@ -369,6 +369,7 @@ TEST(ZyCEffectDegenerate, TinyAndOddPicturesRunInBounds)
         e.Erode(b, 10);
         e.Dilate(b, -3);
         e.SmoothSkin(b, 40, true, true, 200, 20);
+        e.SmoothSkin(b, std::numeric_limits<int>::max(), false, true, 200, 20);
         e.Cubism(b, std::numeric_limits<int>::max(), 3);
         e.Cubism(b, 1, std::numeric_limits<double>::infinity());
         EXPECT_EQ(b.Width(), w);
