@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace frametest {
@@ -21,9 +22,19 @@ namespace frametest {
 // Colours as QImage gives them (0xRRGGBB).
 constexpr QRgb Red = 0xFF0000, Green = 0x00FF00, DarkGreen = 0x006400, Blue = 0x0000FF, Yellow = 0xFFFF00,
                Cyan = 0x00FFFF, Orange = 0xFF8000, Grey = 0x808080, Black = 0x000000, White = 0xFFFFFF,
-               Key = 0xFF00FF, Photo = 0x0A141E;
+               Key = 0xFF00FF, Maroon = 0x800000, Photo = 0x0A141E;
 
 inline QRgb PixelAt(const TBitmap &Bitmap, int X, int Y) { return Bitmap.ToQImage().pixel(X, Y) & 0xFFFFFF; }
+
+// Colours equal up to Tolerance per channel (the blends round down by one).
+inline ::testing::AssertionResult NearColour(QRgb Actual, QRgb Expected, int Tolerance = 2)
+{
+    if (std::abs(qRed(Actual) - qRed(Expected)) <= Tolerance &&
+        std::abs(qGreen(Actual) - qGreen(Expected)) <= Tolerance &&
+        std::abs(qBlue(Actual) - qBlue(Expected)) <= Tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << QString::asprintf("colour %06X, expected %06X", Actual, Expected).toStdString();
+}
 
 inline void FillImage(QImage &Image, const QRect &R, QRgb Colour)
 {
@@ -44,7 +55,7 @@ inline QImage NinePatchImage()
     FillImage(I, QRect(3, 0, 1, 3), DarkGreen);
     FillImage(I, QRect(9, 0, 3, 3), Blue);
     FillImage(I, QRect(0, 3, 3, 6), Yellow);
-    FillImage(I, QRect(0, 3, 3, 1), Orange);
+    FillImage(I, QRect(0, 3, 3, 1), Maroon);
     FillImage(I, QRect(9, 3, 3, 6), Cyan);
     FillImage(I, QRect(0, 9, 3, 3), Orange);
     FillImage(I, QRect(3, 9, 6, 3), Grey);

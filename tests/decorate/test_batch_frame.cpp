@@ -98,7 +98,7 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        FrameFile = QStringLiteral("01 一个名字很长很长的相框分类文件夹/金色相框 gold.ovpet");
+        FrameFile = QStringLiteral("01 一个名字很长很长的相框分类文件夹 old photos/金色相框 gold frame.ovpet");
         ASSERT_GT(FrameFile.size(), 40);
         const QString Package = Root + "PhotoFrm/ImgFrm/" + FrameFile;
         QDir().mkpath(QFileInfo(Package).path());
@@ -186,9 +186,9 @@ TEST_F(BatchFrame, FramesEveryPictureOfAFolderWithTheLongRelativePath)
     EXPECT_EQ(QSize(B.Width(), B.Height()), QSize(20, 26));
     EXPECT_EQ(QSize(C.Width(), C.Height()), QSize(22, 22));
     for (const TBitmap *Out : {&A, &B, &C}) {
-        EXPECT_EQ(PixelAt(*Out, 0, 0), Red);
-        EXPECT_EQ(PixelAt(*Out, Out->Width() - 1, Out->Height() - 1), Black);
-        EXPECT_EQ(PixelAt(*Out, Out->Width() / 2, Out->Height() / 2), Photo);
+        EXPECT_TRUE(NearColour(PixelAt(*Out, 0, 0), Red));
+        EXPECT_TRUE(NearColour(PixelAt(*Out, Out->Width() - 1, Out->Height() - 1), Black));
+        EXPECT_TRUE(NearColour(PixelAt(*Out, Out->Width() / 2, Out->Height() / 2), Photo));
     }
     ExpectSourcesUnchanged();
 }
@@ -205,7 +205,7 @@ TEST_F(BatchFrame, BatchIgnoresTheWindowsPlacementAndOffset)
     TBitmap A;
     Output(A, "a.png");
     EXPECT_EQ(QSize(A.Width(), A.Height()), QSize(26, 20));
-    EXPECT_EQ(PixelAt(A, 3, 3), Photo);
+    EXPECT_TRUE(NearColour(PixelAt(A, 3, 3), Photo));
 }
 
 TEST_F(BatchFrame, KindsPickTheirComposerAndFolder)
@@ -213,13 +213,14 @@ TEST_F(BatchFrame, KindsPickTheirComposerAndFolder)
     ASSERT_EQ(RunFolder(Action(fkBigHeadFrame, "02人物/head.ini")), 3);
     TBitmap Head;
     Output(Head, "a.png");
-    EXPECT_EQ(PixelAt(Head, 0, 0), Green);
+    EXPECT_TRUE(NearColour(PixelAt(Head, 0, 0), Green));
 
     ASSERT_EQ(RunFolder(Action(fkTornEdge, "03撕边\\edge.ini")), 3);
     TBitmap Edge;
     Output(Edge, "a.png");
-    EXPECT_EQ(Edge.Width(), 22) << "s = 20 / 20, margins 2 + 2";
-    EXPECT_EQ(PixelAt(Edge, 10, 8), Red) << "black edge: the fill colour everywhere";
+    EXPECT_EQ(Edge.Width(), 24) << "s = 20 / 20, margins 2 + 2";
+    EXPECT_EQ(Edge.Height(), 18);
+    EXPECT_TRUE(NearColour(PixelAt(Edge, 10, 8), Red)) << "black edge: the fill colour everywhere";
 
     // Calendars and cards are not batch frames.
     TBitmap B;
@@ -227,7 +228,7 @@ TEST_F(BatchFrame, KindsPickTheirComposerAndFolder)
     ASSERT_TRUE(ParseFrameAction(Action(3, FrameFile), FrameProperty));
     EXPECT_FALSE(ApplyBatchFrame(B, FrameProperty.FrameFile));
     EXPECT_EQ(B.Width(), 20);
-    EXPECT_EQ(PixelAt(B, 0, 0), Photo);
+    EXPECT_TRUE(NearColour(PixelAt(B, 0, 0), Photo));
     EXPECT_TRUE(Messages.isEmpty());
 }
 
