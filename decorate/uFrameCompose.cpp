@@ -10,6 +10,7 @@
 #include "processing/effects/uEffFilterColor.h"
 #include "processing/effects/uFilter.h"
 #include "processing/effects/ui/uEffFilterUI.h"
+#include "platform/pixkit/PxBitmap.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QFileInfo>
@@ -60,13 +61,25 @@ void FillArea(TBitmap &Bitmap, const QRect &Area, TColor Colour)
     }
 }
 
-// A white 24-bit canvas with the picture at (X, Y).
-void MakeCanvas(TBitmap &Canvas, TBitmap &Picture, int Width, int Height, int X, int Y)
+// Material numbers come from downloaded packages: a size they make is used
+// only when it is a picture the program could load.
+bool SizeWithinLimit(int64_t Width, int64_t Height)
 {
+    return Width >= 1 && Height >= 1 && Width <= PxMaxPixelCount && Height <= PxMaxPixelCount &&
+           Width * Height <= PxMaxPixelCount;
+}
+
+// A white 24-bit canvas with the picture at (X, Y); false when the size is
+// empty or beyond the limit.
+bool MakeCanvas(TBitmap &Canvas, TBitmap &Picture, int64_t Width, int64_t Height, int X, int Y)
+{
+    if (!SizeWithinLimit(Width, Height))
+        return false;
     Canvas.SetPixelFormat(pf24bit);
     Canvas.SetSize(Width, Height);
-    FillArea(Canvas, QRect(0, 0, Width, Height), clWhite);
+    FillArea(Canvas, QRect(0, 0, int(Width), int(Height)), clWhite);
     Canvas.Canvas().Draw(X, Y, Picture);
+    return true;
 }
 
 // Margins left/top and right/bottom in material pixels; none with keep size.
@@ -128,7 +141,7 @@ void PlaceTiles(const TPluginEncrypt &Reader, int FW, int FH, QRect (&Tiles)[Til
     QSize Size[TileCount];
     for (int I = 0; I < TileCount; ++I) {
         const QPoint P = ParseFramePair(Reader.ReadString(TileKeys[I], "0,0"));
-        Size[I] = QSize(std::max(0, P.x()), std::max(0, P.y()));
+        Size[I] = QSize(std::clamp(P.x(), 0, FW), std::clamp(P.y(), 0, FH));
     }
     Tiles[tUpLeft] = QRect(QPoint(0, 0), Size[tUpLeft]);
     Tiles[tUpMid] = QRect(QPoint(Size[tUpLeft].width(), 0), Size[tUpMid]);
@@ -317,9 +330,14 @@ bool ComposeFrame(TBitmap &Picture, TBitmap &Target, const QString &Material)
         View->SyncTransparentCheck(P.TransparentFrame);
 
     const int OffsetX = S.Batch ? 0 : S.OffsetX, OffsetY = S.Batch ? 0 : S.OffsetY;
-    const int PX = C * LT.x() + OffsetX, PY = C * LT.y() + OffsetY;
+    const int64_t MarginX = int64_t(C) * LT.x(), MarginY = int64_t(C) * LT.y();
+    if (std::abs(MarginX) > PxMaxPixelCount || std::abs(MarginY) > PxMaxPixelCount)
+        return false;
     TBitmap Canvas;
-    MakeCanvas(Canvas, Picture, C * (LT.x() + RB.x()) + PW, C * (LT.y() + RB.y()) + PH, PX, PY);
+    if (!MakeCanvas(Canvas, Picture, int64_t(C) * (int64_t(LT.x()) + RB.x()) + PW,
+                    int64_t(C) * (int64_t(LT.y()) + RB.y()) + PH, int(MarginX + OffsetX), int(MarginY + OffsetY)))
+        return false;
+    const int PX = int(MarginX) + OffsetX, PY = int(MarginY) + OffsetY;
     QRect Place;
     if (!PlaceOnCanvas(Canvas, Place, true))
         return false;
@@ -331,6 +349,8 @@ bool ComposeFrame(TBitmap &Picture, TBitmap &Target, const QString &Material)
             P.KeepFrameRatio = false;
         }
         int D = Base != 0 ? std::max(1, RoundInt(double(std::max(Place.width(), Place.height())) / Base)) : 1;
+        if (!SizeWithinLimit(int64_t(D) * FW, int64_t(D) * FH))
+            return false;
         if (!Preview) {
             ResizeGraphic(Frame, D * FW, D * FH, 0);
             for (QRect &Tile : Tiles)
@@ -393,9 +413,15 @@ bool ComposeEdge(TBitmap &Picture, TBitmap &Target, const QString &Material)
     ReadMargins(*Reader, LT, RB);
 
     const int OffsetX = S.Batch ? 0 : S.OffsetX, OffsetY = S.Batch ? 0 : S.OffsetY;
+    const double AddW = std::nearbyint((double(LT.x()) + RB.x()) * Scale);
+    const double AddH = std::nearbyint((double(LT.y()) + RB.y()) * Scale);
+    const double Left = std::nearbyint(LT.x() * Scale), Top = std::nearbyint(LT.y() * Scale);
+    const double Limit = double(PxMaxPixelCount);
+    if (!(std::abs(AddW) <= Limit && std::abs(AddH) <= Limit && std::abs(Left) <= Limit && std::abs(Top) <= Limit))
+        return false;
     TBitmap Canvas;
-    MakeCanvas(Canvas, Picture, PW + RoundInt((LT.x() + RB.x()) * Scale), PH + RoundInt((LT.y() + RB.y()) * Scale),
-               RoundInt(LT.x() * Scale) + OffsetX, RoundInt(LT.y() * Scale) + OffsetY);
+    if (!MakeCanvas(Canvas, Picture, PW + int64_t(AddW), PH + int64_t(AddH), int(Left) + OffsetX, int(Top) + OffsetY))
+        return false;
 
     const bool Negate = Reader->ReadBool("Negate", false);
     if (P.FrameIsTransparent())

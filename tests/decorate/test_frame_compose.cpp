@@ -408,3 +408,16 @@ TEST_F(TornEdge, MarginsScaleByARealFactor)
     EXPECT_EQ(B.Width(), 12);
     EXPECT_EQ(B.Height(), 8);
 }
+
+TEST_F(TornEdge, MaterialNumbersBeyondAnyPictureFailQuietly)
+{
+    // Margins from a downloaded package that no canvas could hold.
+    const std::string Huge = "LeftTop=2000000000,2000000000\r\nRightBottom=2000000000,-5\r\n";
+    TBitmap B;
+    MakePhoto(B, 20, 14);
+    EXPECT_FALSE(ComposeTornEdge(B, B, Edge(Huge)));
+    EXPECT_FALSE(ComposePhotoFrame(B, B, MakeMaterial(Root + "src", "frame", NinePatchImage(), NinePatchLines(Huge))));
+    EXPECT_EQ(B.Width(), 20);
+    EXPECT_TRUE(NearColour(PixelAt(B, 0, 0), Photo));
+    EXPECT_TRUE(Messages.isEmpty());
+}
