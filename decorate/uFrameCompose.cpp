@@ -43,10 +43,10 @@ bool Previewing() { return FrameComposeState.Preview && !FrameComposeState.Batch
 
 TFrameComposeView *WindowView() { return FrameComposeState.Batch ? nullptr : FrameComposeState.View; }
 
-void ShowBestSize(int Width, int Height)
+void ShowBestSize(int64_t Width, int64_t Height)
 {
     if (TFrameComposeView *View = WindowView())
-        View->ShowBestSize(Format(QStringLiteral("最佳图像大小：%d*%d"), Width, Height));
+        View->ShowBestSize(QStringLiteral("最佳图像大小：%1*%2").arg(Width).arg(Height));
 }
 
 void FillArea(TBitmap &Bitmap, const QRect &Area, TColor Colour)
@@ -317,15 +317,15 @@ bool ComposeFrame(TBitmap &Picture, TBitmap &Target, const QString &Material)
     const int PW = Picture.Width(), PH = Picture.Height();
     QPoint LT, RB;
     ReadMargins(*Reader, LT, RB);
-    int Base;
+    int64_t Base;
     if (DirectStretch) {
-        Base = FW - LT.x() - RB.x();
-        ShowBestSize(Base, FH - LT.y() - RB.y());
+        Base = int64_t(FW) - LT.x() - RB.x();
+        ShowBestSize(Base, int64_t(FH) - LT.y() - RB.y());
     } else {
         Base = Reader->ReadInteger("MatchWidth", 800);
         ShowBestSize(Base, Base * 3 / 4);
     }
-    const int C = Base != 0 ? std::max(1, RoundInt(double(std::max(PW, PH)) / Base)) : 1;
+    const int C = Base != 0 ? std::max(1, RoundInt(double(std::max(PW, PH)) / double(Base))) : 1;
     if (TFrameComposeView *View = WindowView())
         View->SyncTransparentCheck(P.TransparentFrame);
 
@@ -348,7 +348,7 @@ bool ComposeFrame(TBitmap &Picture, TBitmap &Target, const QString &Material)
                 View->EnableKeepRatioCheck(false);
             P.KeepFrameRatio = false;
         }
-        int D = Base != 0 ? std::max(1, RoundInt(double(std::max(Place.width(), Place.height())) / Base)) : 1;
+        int D = Base != 0 ? std::max(1, RoundInt(double(std::max(Place.width(), Place.height())) / double(Base))) : 1;
         if (!SizeWithinLimit(int64_t(D) * FW, int64_t(D) * FH))
             return false;
         if (!Preview) {
@@ -408,7 +408,7 @@ bool ComposeEdge(TBitmap &Picture, TBitmap &Target, const QString &Material)
     double Scale = MatchWidth != 0 ? double(std::max(PW, PH)) / MatchWidth : 1.0;
     if (Scale == 0)
         Scale = 1.0;
-    ShowBestSize(MatchWidth, MatchWidth * 3 / 4);
+    ShowBestSize(MatchWidth, int64_t(MatchWidth) * 3 / 4);
     QPoint LT, RB;
     ReadMargins(*Reader, LT, RB);
 
