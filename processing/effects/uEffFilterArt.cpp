@@ -126,8 +126,14 @@ void ApplySoftGlow(TBitmap &Bitmap, int Passes, int Mode)
     try {
         TBitmap copy;
         CopyBitmap24(Bitmap, copy);
-        for (int i = 0; i < Passes; ++i)
+        // A blur of max(W, H) passes or more leaves the copy flat, and the
+        // blurs after it keep it so.
+        const int Flat = std::max(copy.Width(), copy.Height());
+        for (int i = 0; i < Passes; ++i) {
             FastBlur(copy, Passes - i);
+            if (Passes - i >= Flat)
+                break;
+        }
         const TBlendFunction f = Mode == 0 ? BlendSoftDodge : BlendSoftBurn;
         BlendLayer(Bitmap, copy, [f](uint8_t own, uint8_t blurred) { return f(blurred, own); });
     } catch (...) {

@@ -412,6 +412,10 @@ void FastBlur(TBitmap &Bitmap, int Passes)
 {
     if (Passes <= 0 || !EffIs24(Bitmap))
         return;
+    // From an offset of max(W, H) on, a pass averages the four corners into
+    // every pixel and the passes after it keep that flat picture: more passes
+    // change nothing.
+    Passes = std::min(Passes, std::max(Bitmap.Width(), Bitmap.Height()));
     if (EffParallel() && TCornerStream::Suits(Passes)) {
         TCornerStream(Bitmap, Passes).Run(TPlainStore());
         return;

@@ -34,8 +34,10 @@ void AdjustOneChannel(TBitmap &Bitmap, int Channel, int Delta, TEffectProgress *
     if (!EffIs24(Bitmap))
         return;
     TEffRowProgress progress(Bar, Style, Bitmap.Height());
+    // Beyond +-255 every value ends at 0 or 255 anyway; held there, v + d cannot overflow.
+    const int d = ClampValue(Delta, -255, 255);
     MapChannels(
-        Bitmap, Channel == 2, Channel == 1, Channel == 0, [Delta](int v) { return ClampValue(v + Delta, 0, 255); },
+        Bitmap, Channel == 2, Channel == 1, Channel == 0, [d](int v) { return ClampValue(v + d, 0, 255); },
         progress.Callback());
 }
 
@@ -190,12 +192,12 @@ void AdjustBlueChannel(TBitmap &Bitmap, int Amount, TEffectProgress *Bar)
 
 void AdjustPurpleChannel(TBitmap &Bitmap, int Amount, TEffectProgress *Bar)
 {
-    AdjustOneChannel(Bitmap, 1, -Amount, Bar, TEffRowProgress::ByPosition);
+    AdjustOneChannel(Bitmap, 1, -ClampValue(Amount, -255, 255), Bar, TEffRowProgress::ByPosition);
 }
 
 void AdjustYellowChannel(TBitmap &Bitmap, int Amount, TEffectProgress *Bar)
 {
-    AdjustOneChannel(Bitmap, 0, -Amount, Bar, TEffRowProgress::ByStep);
+    AdjustOneChannel(Bitmap, 0, -ClampValue(Amount, -255, 255), Bar, TEffRowProgress::ByStep);
 }
 
 // ---- HSL and hue ----------------------------------------------------------------
@@ -320,8 +322,10 @@ void ColdToneEffect(TBitmap &Bitmap)
     Dehaze(Bitmap, 20);
 }
 
-void SepiaToneEffect(TBitmap &Bitmap)
+bool SepiaToneEffect(TBitmap &Bitmap)
 {
+    if (!EffIs24(Bitmap))
+        return false;
     TTable r{}, g{}, b{};
     for (int v = 0; v < 256; ++v) {
         const uint8_t c = uint8_t(v);
@@ -332,6 +336,7 @@ void SepiaToneEffect(TBitmap &Bitmap)
     EffApplyTables(Bitmap, r.data(), g.data(), b.data());
     AdjustLevelsRGB(Bitmap, PackRGB(51, 46, 21), PackRGB(131, 107, 98), PackRGB(255, 221, 151), PackRGB(0, 0, 0),
                     PackRGB(255, 255, 255));
+    return true;
 }
 
 void ApplyColorOverlayTone(TBitmap &Bitmap, uint8_t R, uint8_t G, uint8_t B)

@@ -60,7 +60,8 @@ void BlueToneEffect(TBitmap &Bitmap);
 void ApplyPurplePhoto(TBitmap &Bitmap);
 // Levels presets.
 void ColdToneEffect(TBitmap &Bitmap);
-void SepiaToneEffect(TBitmap &Bitmap);
+// False, doing nothing, for a bitmap that is empty or not 24-bit.
+bool SepiaToneEffect(TBitmap &Bitmap);
 // Toning by a colour and by soft light.
 void ApplyColorOverlayTone(TBitmap &Bitmap, uint8_t R, uint8_t G, uint8_t B);
 void ApplySoftLightTone(TBitmap &Bitmap, uint8_t R, uint8_t G, uint8_t B);

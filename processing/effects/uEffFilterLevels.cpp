@@ -23,12 +23,13 @@ void BrightContrast(TBitmap &Bitmap, int Brightness, int Contrast, int Saturatio
     std::array<int, 256> sat{};
     const int64_t s = std::max(Saturation, 0);
     for (int i = 0; i < 256; ++i) {
-        const int b = ClampToByte(i + Brightness);
+        // 64-bit: any Brightness and Contrast.
+        const int b = int(std::clamp<int64_t>(int64_t(i) + Brightness, 0, 255));
         int c;
         if (b <= 126)
-            c = ClampValue(b - Contrast * (128 - b) / 256, 0, 255);
+            c = int(std::clamp<int64_t>(b - int64_t(Contrast) * (128 - b) / 256, 0, 255));
         else
-            c = ClampValue(b + Contrast * std::abs(128 - b) / 256, 0, 255);
+            c = int(std::clamp<int64_t>(b + int64_t(Contrast) * std::abs(128 - b) / 256, 0, 255));
         map[size_t(i)] = uint8_t(c);
         sat[size_t(i)] = int(uint16_t((int64_t(i) * s) >> 8));
     }
@@ -313,8 +314,9 @@ void AutoColorLevels(TBitmap &Bitmap, int Amount)
         ChannelBounds(h, (uint64_t(Bitmap.Width()) * uint64_t(Bitmap.Height())) >> 8);
     const int *lo = bounds.Low, *hi = bounds.High;
     int ob[3], ow[3], ib[3], iw[3], im[3];
-    const int a = std::abs(Amount);
-    int room;
+    // 64-bit, so that no Amount overflows the arithmetic below.
+    const int64_t a = std::abs(int64_t(Amount));
+    int64_t room;
     if (Amount > 0) {
         for (int c = 0; c < 3; ++c) {
             ob[c] = lo[c];
@@ -324,7 +326,7 @@ void AutoColorLevels(TBitmap &Bitmap, int Amount)
         }
         room = 255 - std::max({hi[0], hi[1], hi[2]});
         if (room > 0) {
-            const int d = std::min(Amount, room);
+            const int d = int(std::min<int64_t>(Amount, room));
             for (int &v : iw)
                 v = 255 - d;
         }
@@ -337,19 +339,19 @@ void AutoColorLevels(TBitmap &Bitmap, int Amount)
         }
         room = std::min({lo[0], lo[1], lo[2]});
         if (room > 0) {
-            const int d = std::min(a, room);
+            const int d = int(std::min(a, room));
             for (int &v : ib)
                 v = d;
         }
     }
     if (room < a) {
-        const int e = (a - room) / 4;
+        const int64_t e = (a - room) / 4;
         if (e > 0) {
             for (int c = 0; c < 3; ++c) {
                 if (Amount > 0)
-                    ob[c] = std::min(255, ob[c] + e);
+                    ob[c] = int(std::min<int64_t>(255, ob[c] + e));
                 else
-                    ow[c] = std::max(0, ow[c] - e);
+                    ow[c] = int(std::max<int64_t>(0, ow[c] - e));
             }
             room -= e;
         }
@@ -357,7 +359,7 @@ void AutoColorLevels(TBitmap &Bitmap, int Amount)
     for (int c = 0; c < 3; ++c) {
         im[c] = (ib[c] + iw[c]) >> 1;
         if (room < a)
-            im[c] = (im[c] + (Amount > 0 ? room - a : a - room)) & 0xFF;
+            im[c] = int((im[c] + (Amount > 0 ? room - a : a - room)) & 0xFF);
     }
     LevelsRGB(Bitmap, ib, im, iw, ob, ow);
 }

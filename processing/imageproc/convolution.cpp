@@ -199,20 +199,23 @@ void PxBumpMapping(TPxBitmap &Bitmap, int X, int Y, int Width, int Height, int M
             g[q] = uint8_t(PxRGBToGray(p[2], p[1], p[0]));
     }
     auto G = [&](int q, int r) { return int(grey[size_t(r - Y1) * size_t(gw) + size_t(q - X1)]); };
-    const double keep = Mix / 100.0, lit = (100 - Mix) / 100.0;
+    // In doubles, clamped before any conversion, so that no light position
+    // or mix overflows.
+    const double keep = Mix / 100.0, lit = (100.0 - Mix) / 100.0;
     const double tint[3] = {Colour.b / 255.0, Colour.g / 255.0, Colour.r / 255.0};
+    auto toByte = [](double v) { return int(std::clamp(v, 0.0, 255.0)); };
     auto row = [&](int r) {
         uint8_t *p = Bitmap.ScanLine(r) + size_t(X1) * 3;
         const int up = std::max(r - 1, Y1), down = std::min(r + 1, lastY);
-        const int ny0 = 128 - int(std::trunc(double(r - Y) / Height * 128));
+        const double ny0 = 128 - std::trunc((double(r) - Y) / Height * 128);
         for (int q = X1; q <= lastX; ++q, p += 3) {
             const int gx = G(std::min(q + 1, lastX), r) - G(std::max(q - 1, X1), r);
             const int gy = G(q, down) - G(q, up);
-            const int nx = PxClampByte(gx + 128 - int(std::trunc(double(q - X) / Width * 128)));
-            const int ny = PxClampByte(gy + ny0);
+            const int nx = toByte(gx + 128 - std::trunc((double(q) - X) / Width * 128));
+            const int ny = toByte(gy + ny0);
             const double l = light[size_t(nx) * 256 + size_t(ny)] * lit;
             for (int c = 0; c < 3; ++c)
-                p[c] = PxClampByte(int(std::nearbyint(p[c] * keep + l * tint[c])));
+                p[c] = uint8_t(toByte(std::nearbyint(p[c] * keep + l * tint[c])));
         }
     };
     PxForRows(Y1, lastY + 1, gw, Progress.OnProgress, Progress.Sender, row, Path);

@@ -203,6 +203,8 @@ void RotateSmooth(TPxBitmap &Bitmap, const uint8_t *Background, uint8_t Quality,
     std::memcpy(sampler.Bk, Background, C);
 
     auto body = [&](int Begin, int End) {
+        if (outW == 0) // a result without columns has no rows to address
+            return;
         for (int y = Begin; y < End; ++y) {
             const int j = y + Frame;
             uint8_t *d = dstRows[size_t(y)];
