@@ -4,6 +4,7 @@
 #include "effects/uEffExecute.h"
 #include "effects/uEffLibState.h"
 #include "effects/uEffMenu.h"
+#include "effects/uEffSkin.h"
 #include "effects/uOvixEffApi.h"
 #include "effects/uWhiteBalance.h"
 #include "platform/graphics/Bitmap.h"
@@ -12,18 +13,18 @@
 
 namespace {
 
-// Load: the host folder is taken from the module's own file once.
-__attribute__((constructor)) void EffLibraryLoad()
-{
-    EffHostFolder();
-}
-
-// Unload: the own application handle goes back, the result text and the skin
-// path are cleared.
-__attribute__((destructor)) void EffLibraryUnload()
-{
-    ClearEffLibState();
-}
+// Load: the host folder is taken from the module's own file once. Unload: the
+// own application handle goes back, the result text and the skin path are
+// cleared. A static object rather than constructor/destructor functions, so
+// that it goes before the state it clears.
+struct TEffLibraryLifetime {
+    TEffLibraryLifetime()
+    {
+        EffHostFolder();
+        OvixEff::SkinFile();
+    }
+    ~TEffLibraryLifetime() { ClearEffLibState(); }
+} EffLibraryLifetime;
 
 } // namespace
 

@@ -175,5 +175,5 @@ void ClearEffLibState()
 {
     RestoreEffAppHandle();
     State().ResultText.clear();
-    OvixEff::SkinFile.clear();
+    OvixEff::SkinFile().clear();
 }

@@ -5,11 +5,15 @@
 
 namespace OvixEff {
 
-QString SkinFile;
+QString &SkinFile()
+{
+    static QString File;
+    return File;
+}
 
 void LoadSkinSetting()
 {
-    SkinFile = ChooseSkinFile(EffHostFolder());
+    SkinFile() = ChooseSkinFile(EffHostFolder());
 }
 
 TColor GetSkinPanelColor(const TSkinData &SkinData)
@@ -27,7 +31,7 @@ TColor GetSkinPanelColor(const TSkinData &SkinData)
 void ApplyEffSkin(QWidget *Form, TSkinData &SkinData)
 {
     LoadSkinSetting();
-    SkinData.LoadFromFile(SkinFile);
+    SkinData.LoadFromFile(SkinFile());
     SetFormFontColor(Form, OvixEff::GetSkinPanelColor(SkinData));
 }
 

@@ -13,7 +13,7 @@ class QWidget;
 namespace OvixEff {
 
 // The skin file the dialogs load (set by LoadSkinSetting, cleared at unload).
-extern QString SkinFile;
+QString &SkinFile();
 // Picks the skin file from [Browser] Skin2 of "Ovix.ini" in the host folder:
 // "SkinQ/<name>.skn" when it exists, else "SkinQ/default.dskn".
 void LoadSkinSetting();
