@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int BoxWidth = 396, BoxHeight = 330;
+constexpr int BoxWidth = 380, BoxHeight = 320;
 
 QString PixelText(int X, int Y, int R, int G, int B)
 {
@@ -174,8 +174,6 @@ TfmWhiteBalance::TfmWhiteBalance(TBitmap &Source)
     auto *LeftInfo = new QHBoxLayout;
     LeftInfo->addWidget(PanelMove);
     LeftInfo->addWidget(Label1, 1);
-    for (QPushButton *Button : {btnZoomIn, btnZoomOut, btnFit, btnActual})
-        LeftInfo->addWidget(Button);
     auto *RightInfo = new QHBoxLayout;
     RightInfo->addWidget(PanelClick);
     RightInfo->addWidget(Label2, 1);
@@ -184,6 +182,9 @@ TfmWhiteBalance::TfmWhiteBalance(TBitmap &Source)
     auto *Buttons = new QHBoxLayout;
     Buttons->addWidget(btnHelp);
     Buttons->addWidget(btnRGB);
+    Buttons->addSpacing(12);
+    for (QPushButton *Button : {btnZoomIn, btnZoomOut, btnFit, btnActual})
+        Buttons->addWidget(Button);
     Buttons->addStretch();
     Buttons->addWidget(btnOK);
     Buttons->addWidget(btnCancel);
