@@ -28,6 +28,7 @@ protected:
     // The preview panel PanelAfter (Width x Height) holding ImageAfterChange.
     void NewPreviewPanel(int Width, int Height);
 
+public:
     TPanelZy *PanelAfter = nullptr;
     TZyImage *ImageAfterChange = nullptr;
 };

@@ -431,3 +431,21 @@ TEST_F(EffDialogs, DirectEffectsRunTheirRoutines)
     MedianFilter5x5(LargeRef, true);
     EXPECT_TRUE(SamePixels(Large, LargeRef));
 }
+
+TEST_F(EffDialogs, HuePreviewFollowsTheSlidersAfterAnEarlierDialog)
+{
+    // A first dialog previews hue 40 and is cancelled; in the next one the
+    // same value must preview again rather than count as already shown.
+    auto B = Pattern(), Ref = Pattern();
+    {
+        TModalDriver Driver({Then([](QWidget *W) { Find<QSlider>(W, "tbH")->setValue(40); }, "btnCancel")});
+        EXPECT_FALSE(ShowPSAdjustDialog(B, 1));
+        EXPECT_TRUE(SamePixels(B, Ref));
+    }
+    TfmPSAdjust Form(B, 1);
+    TBitmap Before;
+    Before.Assign(Form.ImageAfterChange->Picture().Bitmap());
+    Form.tbH->setValue(40);
+    EXPECT_FALSE(SamePixels(Form.ImageAfterChange->Picture().Bitmap(), Before));
+    EXPECT_EQ(Form.lblHValue->text(), QStringLiteral("+40"));
+}
