@@ -2,6 +2,7 @@
 
 #include "processing/effects/uEffFilterBlur.h"
 #include "processing/effects/uEffFilterRows.h"
+#include "processing/effects/uZyCEffect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -328,7 +329,7 @@ void LensCorrect(TBitmap &Bitmap, double Square, double FourthPower, double Scal
                 }
             }
         }
-    });
+    }, [](int) { PumpMessagesIfBusy(); });
 }
 
 namespace {

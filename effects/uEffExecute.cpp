@@ -3,7 +3,6 @@
 #include "effects/uAdjust.h"
 #include "effects/uChannelMix.h"
 #include "effects/uEffLibState.h"
-#include "effects/uEffMorph.h"
 #include "effects/uGamma.h"
 #include "effects/uHistogram.h"
 #include "effects/uPSAdjust.h"
@@ -13,6 +12,7 @@
 #include "processing/effects/uEffFilterColor.h"
 #include "processing/effects/uEffFilterLevels.h"
 #include "processing/effects/uEffFilterRows.h"
+#include "processing/effects/uZyCEffect.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -211,7 +211,12 @@ int32_t RunDirectEffect(TBitmap &B, int Id, bool &Handled)
     case 112: {
         Wait(Id == 111 ? "正在进行“膨胀效果”处理，请稍候..." : "正在进行“腐蚀效果”处理，请稍候...");
         const int Size = std::min(H / 512, 10) + 2;
-        return (Id == 111 ? EffDilate(B, Size) : EffErode(B, Size)) ? -1 : 0;
+        TZyCEffect Effect;
+        if (Id == 111)
+            Effect.Dilate(B, Size);
+        else
+            Effect.Erode(B, Size);
+        return -1;
     }
     case 221:
     case 222:

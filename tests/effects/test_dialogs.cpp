@@ -17,6 +17,7 @@
 #include "processing/effects/uEffFilterBlur.h"
 #include "processing/effects/uEffFilterColor.h"
 #include "processing/effects/uEffFilterLevels.h"
+#include "processing/effects/uZyCEffect.h"
 #include "platform/rtl/Random.h"
 
 #include <QComboBox>
@@ -415,6 +416,8 @@ TEST_F(EffDialogs, DirectEffectsRunTheirRoutines)
         {308, [](TBitmap &B) { AutoColorBalance(B, 100); }},
         {313, [](TBitmap &B) { AutoLevels(B); }},
         {1171, [](TBitmap &B) { ApplyReversalFilm(B, 30, 0, 0, 0, 200); }},
+        {111, [](TBitmap &B) { TZyCEffect().Dilate(B, 2); }},
+        {112, [](TBitmap &B) { TZyCEffect().Erode(B, 2); }},
     };
     for (const auto &Case : Cases) {
         auto B = Pattern(), Ref = Pattern();
@@ -430,6 +433,13 @@ TEST_F(EffDialogs, DirectEffectsRunTheirRoutines)
     EXPECT_EQ(ExecuteEffect(&Large, 82), -1);
     MedianFilter5x5(LargeRef, true);
     EXPECT_TRUE(SamePixels(Large, LargeRef));
+    // Dilation and erosion grow with the picture height: size H div 512 + 2, at most 12.
+    auto Tall = Pattern(8, 1100), TallRef = Pattern(8, 1100), Smaller = Pattern(8, 1100);
+    EXPECT_EQ(ExecuteEffect(&Tall, 112), -1);
+    TZyCEffect().Erode(TallRef, 4);
+    TZyCEffect().Erode(Smaller, 2);
+    EXPECT_TRUE(SamePixels(Tall, TallRef));
+    EXPECT_FALSE(SamePixels(Tall, Smaller));
 }
 
 TEST_F(EffDialogs, HuePreviewFollowsTheSlidersAfterAnEarlierDialog)

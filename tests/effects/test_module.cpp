@@ -294,8 +294,8 @@ TEST_F(OvixEffModule, DialogsRunInsideExecute)
 
 TEST_F(OvixEffModule, PartsNotInThisBuildAnswerZeroAndLeaveThePicture)
 {
-    // The parameter dialog, hidden pictures, levels, curves, dilation.
-    for (int Id : {11, 46, 72, 202, 203, 307, 309, 111, 112}) {
+    // The parameter dialog, hidden pictures, levels, curves.
+    for (int Id : {11, 46, 72, 202, 203, 307, 309}) {
         auto B = Pattern(), Ref = Pattern();
         EXPECT_EQ(Execute(&B, Id), 0) << Id;
         EXPECT_TRUE(SamePixels(B, Ref)) << Id;
