@@ -1,0 +1,45 @@
+#pragma once
+// Base of the effects library's dialogs: a library form owned by the host's
+// window, the library's skin, a form colour, and the preview helpers every
+// adjustment dialog shares.
+#include "dialogs/uLibForm.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Graphics.h"
+
+class QLabel;
+class QSlider;
+class QWidget;
+class TPanelZy;
+class TZyImage;
+
+class TEffForm : public TLibForm {
+    Q_OBJECT
+public:
+    // Client size and form colour (a TColor) as designed.
+    TEffForm(const QString &Name, const QString &Caption, int ClientWidth, int ClientHeight,
+             TColor Colour = 15458785);
+
+protected:
+    // After the controls exist: the library's skin and label colour.
+    void ApplyEffSkin();
+    // A named label, slider or panel with its design size.
+    QLabel *NewLabel(const QString &Name, const QString &Caption);
+    QSlider *NewTrack(const QString &Name, int Min, int Max, int Position, int Step = 1);
+    // The preview panel PanelAfter (Width x Height) holding ImageAfterChange.
+    void NewPreviewPanel(int Width, int Height);
+
+public:
+    TPanelZy *PanelAfter = nullptr;
+    TZyImage *ImageAfterChange = nullptr;
+};
+
+// Fits Source into Panel less 4 pixels each way (never enlarging): Image's
+// picture becomes the resized 24-bit copy, Image is sized to it and centred
+// in Panel, and Preview becomes the same copy. Nothing for an empty source.
+void FitPreviewBitmap(TBitmap &Source, TBitmap &Preview, TZyImage &Image, QWidget &Panel);
+// Shows Bitmap in Image (a copy) and repaints it.
+void ShowPreviewBitmap(TZyImage &Image, TBitmap &Bitmap);
+// "+%d" for positive values, the number otherwise.
+QString SignedText(int Value);
+// (R, G, B) as a colour swatch of the panel.
+void SetPanelColour(QWidget &Panel, int R, int G, int B);

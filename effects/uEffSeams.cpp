@@ -1,0 +1,7 @@
+#include "effects/uEffSeams.h"
+
+TEffPartServices &EffPartServices()
+{
+    static TEffPartServices Services;
+    return Services;
+}
