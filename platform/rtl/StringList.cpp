@@ -526,7 +526,14 @@ template <typename S>
 void TStringListT<S>::SetDelimitedText(const S &Value)
 {
     Clear();
+    // The text ends at a NUL, as a zero-terminated one would (a NUL is
+    // neither a blank nor a field character, so it would stall the loop).
     const int N = Len(Value);
+    for (int I = 0; I < N; I += CharLen(Value, I))
+        if (Code(Value, I) == 0) {
+            SetDelimitedText(Mid(Value, 0, I));
+            return;
+        }
     auto IsBlank = [&](int I) { return Code(Value, I) >= 1 && Code(Value, I) <= ' '; };
     int P = 0;
     while (P < N && IsBlank(P))

@@ -90,8 +90,9 @@ void ConvertToGrayscale(TBitmap &Bitmap, int Mode)
 void ThresholdToTwoColors(TBitmap &Bitmap, uint8_t Level, uint8_t HighR, uint8_t HighG, uint8_t HighB,
                           uint8_t LowR, uint8_t LowG, uint8_t LowB)
 {
+    // The exact mean: the fixed-point one turned grey 128 into 127.
     EffForPixels(Bitmap, [=](uint8_t *p) {
-        if ((((p[0] + p[1] + p[2]) * 21845) >> 16) < Level) {
+        if (p[0] + p[1] + p[2] < 3 * Level) {
             p[0] = LowB;
             p[1] = LowG;
             p[2] = LowR;

@@ -210,8 +210,7 @@ void RunParameterised(TBitmap &B, int Number, const TFields &F)
 TStringList SplitEffectParams(const AnsiString &Params)
 {
     TStringList List;
-    // The list's parser would stall on a NUL; the text ends there.
-    List.SetCommaText(Params.substr(0, Params.find('\0')));
+    List.SetCommaText(Params);
     while (List.Count() < MinFieldCount)
         List.Add(AnsiString());
     return List;

@@ -68,6 +68,8 @@ TEST(StringList, CommaTextParse)
         {"\"a\"b,c", {"a", "b", "c"}},
         {"\"unterminated, text", {"unterminated, text"}},
         {"a\tb", {"a", "b"}},
+        {AnsiString("a,b\0,c", 6), {"a", "b"}},  // the text ends at a NUL
+        {AnsiString("\"x\0y\",z", 7), {"x"}},
         {"\xCE\xC4,\"\xBC\xFE \xBC\xD0\"", {"\xCE\xC4", "\xBC\xFE \xBC\xD0"}},
     };
     for (const Case &C : Cases) {

@@ -33,10 +33,10 @@ TEST(EffectColor, PerPixelTable)
         {"grey mode 2", [](TBitmap &b) { ConvertToGrayscale(b, 2); }, {10, 200, 30}, {200, 200, 200}},
         {"grey mode 9", [](TBitmap &b) { ConvertToGrayscale(b, 9); }, {10, 200, 30}, {79, 79, 79}},
         {"grey mode 1 colour", [](TBitmap &b) { ConvertToGrayscale(b, 1); }, {10, 200, 30}, {124, 124, 124}},
-        {"two colours low", [](TBitmap &b) { ThresholdToTwoColors(b, 128, 1, 2, 3, 4, 5, 6); }, {128, 128, 128},
-         {4, 5, 6}},  // fixed-point mean 127
-        {"two colours high", [](TBitmap &b) { ThresholdToTwoColors(b, 128, 1, 2, 3, 4, 5, 6); }, {129, 128, 128},
-         {1, 2, 3}},  // mean 128
+        {"two colours low", [](TBitmap &b) { ThresholdToTwoColors(b, 128, 1, 2, 3, 4, 5, 6); }, {128, 128, 127},
+         {4, 5, 6}},  // mean just below 128
+        {"two colours grey 128", [](TBitmap &b) { ThresholdToTwoColors(b, 128, 1, 2, 3, 4, 5, 6); }, {128, 128, 128},
+         {1, 2, 3}},  // not below the level (the fixed-point mean was 127)
         {"black", ThresholdBlackWhite, {127, 127, 127}, {0, 0, 0}},
         {"white", ThresholdBlackWhite, {128, 127, 127}, {255, 255, 255}},
         {"invert", InvertColors, {0, 100, 255}, {255, 155, 0}},
