@@ -565,7 +565,7 @@ QStringList ListSchemes(const QString &BatchFolder)
                                         QDir::Name);
     for (const QFileInfo &Info : Entries) {
         const QString Base = Info.completeBaseName();
-        if (Base == QLatin1String(LastSchemeBaseName))
+        if (Base == QString::fromUtf8(LastSchemeBaseName))
             continue;
         const QString Ext = Info.suffix().toLower();
         if (Ext == QLatin1String("ovcbat"))

@@ -466,10 +466,18 @@ struct TBatchRunner::TRun {
         Note += (Note.isEmpty() ? QString() : QStringLiteral("；")) + Text;
     }
 
+    // The fourth byte is the alpha channel (the savers read it only then).
+    static bool SaveWithAlpha(TBitmap &Picture, const QString &Target, int Option)
+    {
+        if (Picture.AlphaFormat() == afIgnored)
+            Picture.SetAlphaFormat(afDefined);
+        return SavePictureWithAlpha(Picture, Target, Option);
+    }
+
     bool SaveCommon(TBitmap &Picture, const QString &Source, const QString &Target) const
     {
         if (KeepsAlpha(Picture, Target, true))
-            return SavePictureWithAlpha(Picture, Target, QualityLevelToSetting(Target, Info.SaveQuality));
+            return SaveWithAlpha(Picture, Target, QualityLevelToSetting(Target, Info.SaveQuality));
         return SavePictureFile(Picture, Target, QualityLevelToSetting(Target, Info.SaveQuality),
                                Info.SaveExif ? Source : QString(), 5, 0, 0);
     }
@@ -507,7 +515,7 @@ struct TBatchRunner::TRun {
                                                     Plan.Exif ? WideToAnsi(Source) : AnsiString(), 5, 72, 72,
                                                     Plan.LimitKB, Plan.MinQuality, Info.CompressFunc != 0);
                 if (KeepsAlpha(Picture, Target, true))
-                    return SavePictureWithAlpha(Picture, Target, QualityToFormatSetting(WideToAnsi(Target), Plan.Quality));
+                    return SaveWithAlpha(Picture, Target, QualityToFormatSetting(WideToAnsi(Target), Plan.Quality));
                 return SavePictureFile(Picture, Target, QualityToFormatSetting(WideToAnsi(Target), Plan.Quality),
                                        Plan.Exif ? Source : QString(), 5, 0, 0);
             case TSavePlan::Limited:
