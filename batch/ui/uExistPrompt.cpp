@@ -38,7 +38,7 @@ TfmExistPrompt::TfmExistPrompt(QWidget *Parent) : TForm(Parent)
     auto *Names = new QGridLayout(Panel1);
     Names->setContentsMargins(0, 0, 0, 0);
     Names->setHorizontalSpacing(6);
-    Names->setVerticalSpacing(12);
+    Names->setVerticalSpacing(10);
     auto MakeLabel = [&](const char *Name, const QString &Caption) {
         auto *L = new QLabel(Caption, Panel1);
         L->setObjectName(QString::fromLatin1(Name));
@@ -50,6 +50,8 @@ TfmExistPrompt::TfmExistPrompt(QWidget *Parent) : TForm(Parent)
     lblSource = MakeLabel("lblSource", QString());
     for (QLabel *L : {lblTarget, lblSource})
         L->setFixedWidth(NameLabelWidth);
+    for (QLabel *L : {lblDesFileCaption, lblTarget, lblSrcFileCaption, lblSource})
+        L->setFixedHeight(26);
     Names->addWidget(lblDesFileCaption, 0, 0, Qt::AlignRight);
     Names->addWidget(lblTarget, 0, 1);
     Names->addWidget(lblSrcFileCaption, 1, 0, Qt::AlignRight);

@@ -28,7 +28,7 @@ public:
 
     // Design size; 65 pixels lower without a source line.
     static constexpr int DesignWidth = 560;
-    static constexpr int DesignHeight = 190;
+    static constexpr int DesignHeight = 170;
     static constexpr int SourceLineHeight = 65;
 
     // Fills the names (shortened to the labels' width less 3 pixels), hides
