@@ -737,8 +737,8 @@ TBatchReport TBatchRunner::Run()
         }
         return Report;
     }
-    if (FPromptAnswer == eaCancel)
-        Stop = true;
+    // A new run clears the stop flag; a prompt closed with cancel stops every run of this runner.
+    Stop = FPromptAnswer == eaCancel;
 
     TRun Run(*this);
     Run.Info = Info;

@@ -82,7 +82,7 @@ public:
 
     std::atomic<bool> Stop{false};
 
-    // Blocks until the run has ended.
+    // Blocks until the run has ended. Clears Stop when it starts.
     TBatchReport Run();
 
     // The last prompt answer; "all" answers and cancel last for the runner's life.
