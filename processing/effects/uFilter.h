@@ -29,7 +29,8 @@ void PaintColorThroughMask(TBitmap &Dest, TBitmap &Mask, int X, uint8_t Blue, ui
 // Table clamp(Delta + 255 - v) when Invert, else clamp(v + Delta), on every
 // channel of the bitmap made 24-bit.
 void ShiftOrInvertBrightness(TBitmap &Bitmap, int Delta, bool Invert);
-// Inverts the bitmap's clip rectangle (the whole bitmap).
+// Inverts the bitmap's clip rectangle (the whole bitmap); a 32-bit alpha
+// byte stays.
 void InvertBitmapArea(TBitmap &Bitmap);
 // Draws the 32-bit Source stretched into Rect (Right and Bottom exclusive,
 // see Graphics.h) of Dest, bilinear, blended by the sampled source alpha
