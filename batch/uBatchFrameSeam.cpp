@@ -19,7 +19,7 @@ bool BatchFrameAvailable()
     return bool(FrameHandler);
 }
 
-bool ApplyBatchFrameAction(TBitmap &Picture, const TFrameAction &Action)
+bool ApplyBatchFrameAction(TBitmap &Picture, const TBatchActionLine &Action)
 {
     // The frame settings are one program-wide record: one frame at a time.
     std::lock_guard<std::mutex> Lock(FrameLock);

@@ -7,12 +7,13 @@
 
 #include <functional>
 
-// Composes the frame of the action onto the picture in place; false when the
-// frame could not be put on (the picture then stays as it was). The runner
-// calls it from its worker threads one call at a time.
-using TBatchFrameHandler = std::function<bool(TBitmap &Picture, const TFrameAction &Action)>;
+// Composes the frame of the action line (type 6; TFrameAction reads its keys)
+// onto the picture in place; false when the frame could not be put on (the
+// picture then stays as it was). The runner calls it from its worker threads,
+// one call at a time.
+using TBatchFrameHandler = std::function<bool(TBitmap &Picture, const TBatchActionLine &Action)>;
 void SetBatchFrameHandler(TBatchFrameHandler Handler);
 // True when a handler is registered.
 bool BatchFrameAvailable();
 // The registered handler's answer; false without one. Serialised.
-bool ApplyBatchFrameAction(TBitmap &Picture, const TFrameAction &Action);
+bool ApplyBatchFrameAction(TBitmap &Picture, const TBatchActionLine &Action);

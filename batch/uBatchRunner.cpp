@@ -374,9 +374,7 @@ struct TBatchRunner::TRun {
             return true;
         }
         case batFrame: {
-            TFrameAction A;
-            A.Parse(Line);
-            if (!ApplyBatchFrameAction(Picture, A))
+            if (!ApplyBatchFrameAction(Picture, Line))
                 AddNote(Q, BatchFrameAvailable() ? QStringLiteral("相框未能添加") : QStringLiteral("相框功能不可用"));
             SaveCommon();
             return true;

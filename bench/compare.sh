@@ -79,7 +79,7 @@ CASES=(
   # is painted fitted, against djpeg -scale 1/2 of the same file; e.g. bench/compare.sh 'qviewopen-*' @jpeg24
   # A batch scheme (longer side 1920, quality 85) over a folder of 100 24-megapixel JPEGs on all
   # cores, against mogrify run with as many processes as cores; e.g. bench/compare.sh batch-mogrify @jpeg24x100
-  "batch-mogrify|rm -rf {TMP}/ours && printf '1/1920/1/t=1,Size=0,px=1920/0\\r\\n' > {TMP}/r1920.ovcbat && $bench batch {TMP}/r1920.ovcbat {DIR} {TMP}/ours|mkdir -p {TMP}/theirs && ls {DIR}/*.jpg | xargs -P $(nproc) -n 1 mogrify -path {TMP}/theirs -resize 1920x1920 -quality 85"
+  "batch-mogrify|rm -rf {TMP}/ours && printf '1/1920/1/t=1,Size=0,px=1920/0\\r\\n' > {TMP}/r1920.ovcbat && $bench batch {TMP}/r1920.ovcbat {DIR} {TMP}/ours|ls {DIR}/*.jpg | xargs -P $(nproc) -n 1 mogrify -path {TMP} -resize 1920x1920 -quality 85"
   "qviewopen-djpeg|$bench qviewopen {IN} --repeat 1 --out {TMP}/ours.ppm|djpeg -scale 1/2 -outfile {TMP}/theirs.ppm {IN}"
   "qviewopen-djpeg-inproc|@best $bench qviewopen {IN}|djpeg -scale 1/2 -outfile {TMP}/theirs.ppm {IN}"
 )

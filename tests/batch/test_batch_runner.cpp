@@ -3,6 +3,7 @@
 #include "batch/uBatchRunner.h"
 
 #include "batch/uBatchAction.h"
+#include "batch/uBatchFrameSeam.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
 
@@ -420,4 +421,43 @@ TEST_F(BatchRunner, LosslessRotationInPlace)
     ASSERT_EQ(R.Saved, 1);
     EXPECT_EQ(R.Outputs[0], A);
     EXPECT_EQ(PictureSize(A), QSize(32, 64));
+}
+
+TEST_F(BatchRunner, FrameStepGoesThroughTheRegisteredHandlerOneAtATime)
+{
+    QStringList Files;
+    for (int i = 0; i < 6; ++i) {
+        Files << InSrc(QStringLiteral("p%1.png").arg(i));
+        MakePicture(Files.last(), 30, 20, i);
+    }
+    const QString Action = QStringLiteral("t=6,\"Name=金色\",\"ini=07/gold.ovpet\",frmType=0,frmCls=1,FrmIdx=2,"
+                                          "KeepS=-1,KeepFrm=0,Trans=0,Du=30,fClr=clWhite,Filter=0");
+    Runner.Files = Files;
+    Runner.Actions = {Action};
+    Runner.Threads = 4;
+
+    // Not available: the pictures are saved as they are, and the report says so.
+    TBatchReport R = Runner.Run();
+    EXPECT_EQ(R.Saved, 6);
+    ASSERT_EQ(R.Notes.size(), 6);
+    EXPECT_TRUE(R.Notes[0].contains(QStringLiteral("相框功能不可用")));
+    EXPECT_EQ(PictureSize(R.Outputs[0]), QSize(30, 20));
+
+    std::atomic<int> Inside{0}, Most{0};
+    SetBatchFrameHandler([&](TBitmap &Picture, const TBatchActionLine &Line) {
+        Most = std::max(Most.load(), ++Inside);
+        TFrameAction F;
+        F.Parse(Line);
+        EXPECT_EQ(F.Ini, QStringLiteral("07/gold.ovpet"));
+        EXPECT_EQ(F.FrmIdx, 2);
+        Picture.SetSize(Picture.Width() + 2 * F.Du, Picture.Height());
+        --Inside;
+        return true;
+    });
+    R = Runner.Run();
+    SetBatchFrameHandler(nullptr);
+    EXPECT_EQ(R.Saved, 6);
+    EXPECT_TRUE(R.Notes.isEmpty());
+    EXPECT_EQ(PictureSize(R.Outputs[5]), QSize(90, 20));
+    EXPECT_EQ(Most.load(), 1);
 }
