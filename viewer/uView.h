@@ -54,7 +54,8 @@ int ZoomOutIndex(int Percent, int PictureWidth, int PictureHeight);
 // value; when it was false it is set. The caller does nothing on true and
 // clears the flag when done.
 bool TryBeginEffect(bool &Flag);
-// The process-wide flag the editing and zoom commands guard with.
+// The process-wide flag the editing and zoom commands guard with: the
+// effects' EffectRunning.
 bool &EffectRunningFlag();
 
 // The selection in picture pixels of a selection between two layer points,

@@ -4,6 +4,7 @@
 #include "core/uZyConfig.h"
 #include "core/uZyImage.h"
 #include "core/ui/MyZyImage.h"
+#include "processing/effects/uZyCEffect.h"
 
 #include <QAction>
 #include <QLabel>
@@ -26,8 +27,7 @@ int RoundEven(double Value)
 
 bool &EffectRunningFlag()
 {
-    static bool Flag = false;
-    return Flag;
+    return EffectRunning;
 }
 
 bool TryBeginEffect(bool &Flag)

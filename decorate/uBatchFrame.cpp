@@ -1,0 +1,72 @@
+#include "decorate/uBatchFrame.h"
+
+#include "core/uZyBaseLib.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <string>
+
+namespace {
+
+AnsiString BoolText(bool Value) { return Value ? "-1" : "0"; }
+
+AnsiString NumberText(int32_t Value) { return AnsiString(std::to_string(Value)); }
+
+} // namespace
+
+AnsiString FormatFrameAction(const TFrameProperty &Property)
+{
+    QString Ini = Property.FrameFile;
+    Ini.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return "t=" + NumberText(FrameActionType) + "," + AnsiQuotedStr("Name=" + WideToAnsi(Property.FrameName), '"') +
+           "," + AnsiQuotedStr("ini=" + WideToAnsi(Ini), '"') + ",frmType=" + NumberText(Property.FrameKind) +
+           ",frmCls=" + NumberText(Property.ClassIndex) + ",FrmIdx=" + NumberText(Property.ItemIndex) +
+           ",KeepS=" + BoolText(Property.KeepSize) + ",KeepFrm=" + BoolText(Property.KeepFrameRatio) +
+           ",Trans=" + BoolText(Property.TransparentFrame) + ",Du=" + NumberText(Property.Transparency) +
+           ",fClr=" + ColorToString(Property.FillColor) + ",Filter=" + NumberText(Property.FillMode);
+}
+
+void ReadFrameAction(const TActionValue &Value, TFrameProperty &Property)
+{
+    auto Number = [&](const char *Key) { return StrToIntDef(Trim(Value(Key)), 0); };
+    Property.FrameName = AnsiToWide(Value("Name")).left(TFrameProperty::FrameNameMax);
+    // The whole relative path: a shortened one names no frame.
+    Property.FrameFile = AnsiToWide(Value("ini")).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    Property.FrameKind = Number("frmType");
+    Property.ClassIndex = Number("frmCls");
+    Property.ItemIndex = Number("frmIdx");
+    Property.KeepSize = Number("KeepS") != 0;
+    Property.KeepFrameRatio = Number("KeepFrm") != 0;
+    Property.TransparentFrame = Number("Trans") != 0;
+    Property.Transparency = Number("Du");
+    try {
+        Property.FillColor = StringToColor(Trim(Value("fClr")));
+    } catch (const std::exception &) {
+        Property.FillColor = clWhite;
+    }
+    Property.FillMode = Number("Filter");
+}
+
+bool ParseFrameAction(const AnsiString &Line, TFrameProperty &Property)
+{
+    TStringList Items;
+    Items.SetCommaText(Line);
+    if (StrToIntDef(Trim(Items.Values("t")), -1) != FrameActionType)
+        return false;
+    ReadFrameAction([&](const AnsiString &Key) { return Items.Values(Key); }, Property);
+    return true;
+}
+
+bool ApplyBatchFrame(TBitmap &Bitmap, const QString &FrameFile)
+{
+    FrameComposeState.Batch = true;
+    switch (FrameProperty.FrameKind) {
+    case fkPhotoFrame:
+    case fkBigHeadFrame:
+        return ComposePhotoFrame(Bitmap, Bitmap, FrameFile);
+    case fkTornEdge:
+        return ComposeTornEdge(Bitmap, Bitmap, FrameFile);
+    default:
+        return false;
+    }
+}

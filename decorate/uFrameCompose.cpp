@@ -1,0 +1,586 @@
+#include "decorate/uFrameCompose.h"
+
+#include "core/uZyBaseLib.h"
+#include "core/uZyConfig.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImage.h"
+#include "core/uZyImageProc.h"
+#include "decorate/uPluginEncrypt.h"
+#include "processing/effects/uEffFilter.h"
+#include "processing/effects/uEffFilterColor.h"
+#include "processing/effects/uFilter.h"
+#include "processing/effects/ui/uEffFilterUI.h"
+#include "platform/pixkit/PxBitmap.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+TFrameProperty FrameProperty;
+TFrameComposeState FrameComposeState;
+
+const char *const TornEdgeFillModeNames[TornEdgeFillModeCount] = {
+    "单色填充", "磨沙玻璃", "抽丝", "模糊", "黑白模糊", "反色模糊", "曝光", "亮光", "暗色调",
+};
+
+namespace {
+
+const QString MissingMaterialText = QStringLiteral("该相框插件不存在，请选择其它相框！");
+const QString BrokenMaterialText = QStringLiteral("不能加载该相框，可能是相框图片已破坏！");
+
+// Nearest integer, halves to the even neighbour.
+int RoundInt(double Value) { return int(std::lrint(Value)); }
+
+TFrameMessageHandler &MessageHandler()
+{
+    static TFrameMessageHandler Handler;
+    return Handler;
+}
+
+bool Previewing() { return FrameComposeState.Preview && !FrameComposeState.Batch; }
+
+TFrameComposeView *WindowView() { return FrameComposeState.Batch ? nullptr : FrameComposeState.View; }
+
+void ShowBestSize(int64_t Width, int64_t Height)
+{
+    if (TFrameComposeView *View = WindowView())
+        View->ShowBestSize(QStringLiteral("最佳图像大小：%1*%2").arg(Width).arg(Height));
+}
+
+void FillArea(TBitmap &Bitmap, const QRect &Area, TColor Colour)
+{
+    Bitmap.SetPixelFormat(pf24bit);
+    const QRect R = Area & QRect(0, 0, Bitmap.Width(), Bitmap.Height());
+    const uint8_t Pixel[3] = {uint8_t(Colour >> 16), uint8_t(Colour >> 8), uint8_t(Colour)};
+    for (int Y = R.top(); Y < R.top() + R.height(); ++Y) {
+        uint8_t *Row = Bitmap.ScanLine(Y) + R.left() * 3;
+        for (int X = 0; X < R.width(); ++X)
+            std::memcpy(Row + X * 3, Pixel, 3);
+    }
+}
+
+// Material numbers come from downloaded packages: a size they make is used
+// only when it is a picture the program could load.
+bool SizeWithinLimit(int64_t Width, int64_t Height)
+{
+    return Width >= 1 && Height >= 1 && Width <= PxMaxPixelCount && Height <= PxMaxPixelCount &&
+           Width * Height <= PxMaxPixelCount;
+}
+
+// A white 24-bit canvas with the picture at (X, Y); false when the size is
+// empty or beyond the limit.
+bool MakeCanvas(TBitmap &Canvas, TBitmap &Picture, int64_t Width, int64_t Height, int X, int Y)
+{
+    if (!SizeWithinLimit(Width, Height))
+        return false;
+    Canvas.SetPixelFormat(pf24bit);
+    Canvas.SetSize(Width, Height);
+    FillArea(Canvas, QRect(0, 0, int(Width), int(Height)), clWhite);
+    Canvas.Canvas().Draw(X, Y, Picture);
+    return true;
+}
+
+// Margins left/top and right/bottom in material pixels; none with keep size.
+void ReadMargins(const TPluginEncrypt &Reader, QPoint &LeftTop, QPoint &RightBottom)
+{
+    LeftTop = RightBottom = QPoint(0, 0);
+    if (FrameProperty.KeepSize)
+        return;
+    LeftTop = ParseFramePair(Reader.ReadString("LeftTop", "0,0"));
+    RightBottom = ParseFramePair(Reader.ReadString("RightBottom", "0,0"));
+}
+
+// The placement on the canvas: the user's rectangle mapped from the preview, or
+// the whole canvas. Outside the preview a smaller rectangle crops the canvas and
+// the placement becomes the whole crop. False when nothing of the canvas is left.
+bool PlaceOnCanvas(TBitmap &Canvas, QRect &Place, bool RatioRule)
+{
+    TFrameComposeState &S = FrameComposeState;
+    const QRect Whole(0, 0, Canvas.Width(), Canvas.Height());
+    Place = Whole;
+    if (!S.Batch && S.Placement) {
+        const QSize Surface = S.PlacementSurface.isEmpty() ? S.PreviewBox : S.PlacementSurface;
+        if (Surface.width() > 0 && Surface.height() > 0) {
+            const QPoint A = S.Placement->StartPoint, B = S.Placement->EndPoint;
+            const double SX = double(Whole.width()) / Surface.width();
+            const double SY = double(Whole.height()) / Surface.height();
+            Place = Rect(RoundInt(std::min(A.x(), B.x()) * SX), RoundInt(std::min(A.y(), B.y()) * SY),
+                         RoundInt(std::max(A.x(), B.x()) * SX), RoundInt(std::max(A.y(), B.y()) * SY));
+        }
+    }
+    if (!Previewing()) {
+        if (Place != Whole) {
+            const QRect Crop = Place & Whole;
+            if (Crop.isEmpty())
+                return false;
+            TBitmap Part;
+            CopyBitmapArea(Canvas, Crop, Part);
+            Canvas.Assign(Part);
+            Place = QRect(0, 0, Crop.width(), Crop.height());
+        }
+    } else if (RatioRule && FrameProperty.KeepFrameRatio && S.FrameRatio > 0) {
+        if (Place.width() < Place.height() * S.FrameRatio)
+            Place.setHeight(RoundInt(Place.width() / S.FrameRatio));
+        else
+            Place.setWidth(RoundInt(Place.height() * S.FrameRatio));
+    }
+    S.RememberedPlacement = Place;
+    return !Place.isEmpty();
+}
+
+// The eight border tiles of a frame picture, in this order.
+enum { tUpLeft, tUpMid, tUpRight, tMidLeft, tMidRight, tBtLeft, tBtMid, tBtRight, TileCount };
+const char *const TileKeys[TileCount] = {"UpLeft",   "UpMid",  "UpRight", "MidLeft",
+                                         "MidRight", "BtLeft", "BtMid",   "BtRight"};
+
+// Source rectangles of the tiles in a frame picture of FW x FH.
+void PlaceTiles(const TPluginEncrypt &Reader, int FW, int FH, QRect (&Tiles)[TileCount])
+{
+    QSize Size[TileCount];
+    for (int I = 0; I < TileCount; ++I) {
+        const QPoint P = ParseFramePair(Reader.ReadString(TileKeys[I], "0,0"));
+        Size[I] = QSize(std::clamp(P.x(), 0, FW), std::clamp(P.y(), 0, FH));
+    }
+    Tiles[tUpLeft] = QRect(QPoint(0, 0), Size[tUpLeft]);
+    Tiles[tUpMid] = QRect(QPoint(Size[tUpLeft].width(), 0), Size[tUpMid]);
+    Tiles[tUpRight] = QRect(QPoint(FW - Size[tUpRight].width(), 0), Size[tUpRight]);
+    Tiles[tMidLeft] = QRect(QPoint(0, Size[tUpLeft].height()), Size[tMidLeft]);
+    Tiles[tMidRight] = QRect(QPoint(FW - Size[tMidRight].width(), Size[tUpRight].height()), Size[tMidRight]);
+    Tiles[tBtLeft] = QRect(QPoint(0, FH - Size[tBtLeft].height()), Size[tBtLeft]);
+    Tiles[tBtMid] = QRect(QPoint(Size[tBtLeft].width(), FH - Size[tBtMid].height()), Size[tBtMid]);
+    Tiles[tBtRight] = QRect(QPoint(FW - Size[tBtRight].width(), FH - Size[tBtRight].height()), Size[tBtRight]);
+}
+
+// Draws the tile Source of Frame onto Dest of the canvas: in preview stretched
+// with the key colour left out, otherwise resized with its alpha and blended.
+class TTileDrawer {
+public:
+    TTileDrawer(TBitmap &Canvas, TBitmap &Frame, bool Preview, TColor Key)
+        : FCanvas(Canvas), FFrame(Frame), FPreview(Preview), FKey(Key)
+    {
+    }
+
+    void Draw(const QRect &Source, const QRect &Dest)
+    {
+        if (Source.isEmpty() || Dest.isEmpty())
+            return;
+        TBitmap Tile;
+        CopyBitmapArea(FFrame, Source, Tile);
+        if (Tile.Empty())
+            return;
+        if (FPreview) {
+            Tile.SetTransparent(true);
+            Tile.SetTransparentColor(FKey);
+            FCanvas.Canvas().StretchDraw(Dest, Tile);
+            return;
+        }
+        if (Tile.Width() != Dest.width() || Tile.Height() != Dest.height())
+            FProc.ResizeKeepAlpha(Tile, Dest.width(), Dest.height());
+        BlendAlphaBitmapAt(FCanvas, Tile, Dest.x(), Dest.y());
+    }
+
+private:
+    TBitmap &FCanvas;
+    TBitmap &FFrame;
+    bool FPreview;
+    TColor FKey;
+    TZyImageProc FProc;
+};
+
+// One border edge between two corners, from First to Last (exclusive) along the
+// edge; the tiles of length TileLength x D are repeated, or one is stretched. A
+// tile of no length draws nothing.
+void DrawEdge(TTileDrawer &Drawer, const QRect &Tile, bool Horizontal, int First, int Last, int Across,
+              int Thickness, int TileLength, bool Stretch, int D)
+{
+    const int Gap = Last - First - 1;
+    if (Gap <= 0 || TileLength <= 0 || Thickness <= 0)
+        return;
+    const int N = Stretch ? 1 : std::max(1, RoundInt(double(Gap) / (double(TileLength) * D)));
+    const double Step = double(Gap) / N;
+    int Start = First;
+    for (int I = 1; I <= N; ++I) {
+        const int End = I < N ? First + RoundInt(I * Step) : Last;
+        if (Horizontal)
+            Drawer.Draw(Tile, QRect(Start, Across, End - Start, Thickness));
+        else
+            Drawer.Draw(Tile, QRect(Across, Start, Thickness, End - Start));
+        Start = End;
+    }
+}
+
+void DrawNinePatch(TTileDrawer &Drawer, const QRect (&Tiles)[TileCount], const QRect &Place, int D, bool Stretch)
+{
+    const int L = Place.x(), T = Place.y(), R = RectRight(Place), B = RectBottom(Place);
+    auto W = [&](int I) { return Tiles[I].width() * D; };
+    auto H = [&](int I) { return Tiles[I].height() * D; };
+    Drawer.Draw(Tiles[tUpLeft], QRect(L, T, W(tUpLeft), H(tUpLeft)));
+    Drawer.Draw(Tiles[tUpRight], QRect(R - W(tUpRight), T, W(tUpRight), H(tUpRight)));
+    Drawer.Draw(Tiles[tBtLeft], QRect(L, B - H(tBtLeft), W(tBtLeft), H(tBtLeft)));
+    Drawer.Draw(Tiles[tBtRight], QRect(R - W(tBtRight), B - H(tBtRight), W(tBtRight), H(tBtRight)));
+    DrawEdge(Drawer, Tiles[tUpMid], true, L + W(tUpLeft), R - W(tUpRight), T, H(tUpMid), Tiles[tUpMid].width(),
+             Stretch, D);
+    DrawEdge(Drawer, Tiles[tBtMid], true, L + W(tBtLeft), R - W(tBtRight), B - H(tBtMid), H(tBtMid),
+             Tiles[tBtMid].width(), Stretch, D);
+    DrawEdge(Drawer, Tiles[tMidLeft], false, T + H(tUpLeft), B - H(tBtLeft), L, W(tMidLeft),
+             Tiles[tMidLeft].height(), Stretch, D);
+    DrawEdge(Drawer, Tiles[tMidRight], false, T + H(tUpRight), B - H(tBtRight), R - W(tMidRight), W(tMidRight),
+             Tiles[tMidRight].height(), Stretch, D);
+}
+
+// The mask's red channel raised by the frame's transparency, when it is on.
+void RaiseMaskByTransparency(TBitmap &Mask)
+{
+    if (FrameProperty.FrameIsTransparent())
+        AdjustRedChannel(Mask, RoundInt(FrameProperty.Transparency * 255.0 / 100.0));
+}
+
+// Opens and reads the material; false (with the message for a missing file)
+// when it cannot be used.
+bool OpenMaterial(std::unique_ptr<TPluginEncrypt> &Reader, const QString &Material, const QString &Folder,
+                  int32_t Kind)
+{
+    const QString File = FindFrameMaterial(Material, Folder);
+    if (!QFileInfo(File).isFile()) {
+        ShowFrameMessage(MissingMaterialText);
+        return false;
+    }
+    Reader = std::make_unique<TPluginEncrypt>(File, 1);
+    Reader->Kind = Kind;
+    return Reader->ReadHeader();
+}
+
+// Loads the material's main picture (and, when Mask is given, its mask) as
+// 24-bit bitmaps; a file that cannot be read or decoded gives the message.
+bool LoadMaterialPictures(TPluginEncrypt &Reader, TBitmap &Picture, TBitmap *Mask)
+{
+    bool Loaded = false;
+    try {
+        Loaded = Reader.LoadPictures(&Picture, Mask);
+        // A package keeps the mask as the second entry (an empty entry when none).
+        if (Loaded && Mask && Reader.IsPackage())
+            Reader.LoadPicture(Mask, 2);
+    } catch (const std::exception &) {
+        Loaded = false;
+    }
+    if (!Loaded || Picture.Empty()) {
+        ShowFrameMessage(BrokenMaterialText);
+        return false;
+    }
+    Picture.SetPixelFormat(pf24bit);
+    if (Mask && !Mask->Empty())
+        Mask->SetPixelFormat(pf24bit);
+    return true;
+}
+
+TColor PixelColour(TBitmap &Bitmap, int X, int Y)
+{
+    const uint8_t *P = Bitmap.ScanLine(Y) + X * 3;
+    return TColor(P[2]) | TColor(P[1]) << 8 | TColor(P[0]) << 16;
+}
+
+bool ComposeFrame(TBitmap &Picture, TBitmap &Target, const QString &Material)
+{
+    TFrameComposeState &S = FrameComposeState;
+    TFrameProperty &P = FrameProperty;
+    const bool Preview = Previewing();
+    const bool BigHead = P.FrameKind != fkPhotoFrame;
+
+    std::unique_ptr<TPluginEncrypt> Reader;
+    if (!OpenMaterial(Reader, Material, FrameMaterialFolder(BigHead ? fkBigHeadFrame : fkPhotoFrame),
+                      BigHead ? pkBigHeadFrame : pkPhotoFrame))
+        return false;
+    const int BlurAmount = Reader->ReadInteger("BlurAmount", 1);
+    const bool DirectStretch = Reader->ReadBool("DirectStretch", false);
+    const bool SetMask = Reader->ReadBool("SetMask", DirectStretch);
+    TBitmap Frame, Mask;
+    if (!LoadMaterialPictures(*Reader, Frame, &Mask))
+        return false;
+    const int FW = Frame.Width(), FH = Frame.Height();
+    if (Preview)
+        S.FrameRatio = double(FW) / FH;
+
+    QRect Tiles[TileCount];
+    if (!DirectStretch)
+        PlaceTiles(*Reader, FW, FH, Tiles);
+
+    const QPoint KeyPos = ParseFramePair(Reader->ReadString("TransColorPos", "-1,-1"));
+    const TColor Key = KeyPos.x() != -1 && QRect(0, 0, FW, FH).contains(KeyPos)
+                           ? PixelColour(Frame, KeyPos.x(), KeyPos.y())
+                           : ParseFrameColour(Reader->ReadString("Transparent", "255,255,255"));
+    QRect Clear;
+    if (ParseRectEdges(Reader->ReadString("ClearRect", ""), Clear))
+        FillArea(Frame, Clear, Key);
+
+    const int PW = Picture.Width(), PH = Picture.Height();
+    QPoint LT, RB;
+    ReadMargins(*Reader, LT, RB);
+    int64_t Base;
+    if (DirectStretch) {
+        Base = int64_t(FW) - LT.x() - RB.x();
+        ShowBestSize(Base, int64_t(FH) - LT.y() - RB.y());
+    } else {
+        Base = Reader->ReadInteger("MatchWidth", 800);
+        ShowBestSize(Base, Base * 3 / 4);
+    }
+    const int C = Base != 0 ? std::max(1, RoundInt(double(std::max(PW, PH)) / double(Base))) : 1;
+    if (TFrameComposeView *View = WindowView())
+        View->SyncTransparentCheck(P.TransparentFrame);
+
+    const int OffsetX = S.Batch ? 0 : S.OffsetX, OffsetY = S.Batch ? 0 : S.OffsetY;
+    const int64_t MarginX = int64_t(C) * LT.x(), MarginY = int64_t(C) * LT.y();
+    if (std::abs(MarginX) > PxMaxPixelCount || std::abs(MarginY) > PxMaxPixelCount)
+        return false;
+    TBitmap Canvas;
+    if (!MakeCanvas(Canvas, Picture, int64_t(C) * (int64_t(LT.x()) + RB.x()) + PW,
+                    int64_t(C) * (int64_t(LT.y()) + RB.y()) + PH, int(MarginX + OffsetX), int(MarginY + OffsetY)))
+        return false;
+    const int PX = int(MarginX) + OffsetX, PY = int(MarginY) + OffsetY;
+    QRect Place;
+    if (!PlaceOnCanvas(Canvas, Place, true))
+        return false;
+
+    if (!DirectStretch) {
+        if (Preview) {
+            if (TFrameComposeView *View = WindowView())
+                View->EnableKeepRatioCheck(false);
+            P.KeepFrameRatio = false;
+        }
+        int D = Base != 0 ? std::max(1, RoundInt(double(std::max(Place.width(), Place.height())) / double(Base))) : 1;
+        if (!SizeWithinLimit(int64_t(D) * FW, int64_t(D) * FH))
+            return false;
+        if (!Preview) {
+            ResizeGraphic(Frame, D * FW, D * FH, 0);
+            for (QRect &Tile : Tiles)
+                Tile = QRect(Tile.x() * D, Tile.y() * D, Tile.width() * D, Tile.height() * D);
+            if (Mask.Empty()) {
+                if (!MakeColorKeyAlpha(Frame, Key, P.FrameIsTransparent(), true, SetMask, BlurAmount,
+                                       P.Transparency))
+                    return false;
+            } else {
+                RaiseMaskByTransparency(Mask);
+                ApplyAlphaMask(Frame, Mask, true);
+            }
+            D = 1;
+        }
+        TTileDrawer Drawer(Canvas, Frame, Preview, Key);
+        DrawNinePatch(Drawer, Tiles, Place, D, Reader->ReadBool("Stretch", false));
+        if (Preview && P.FrameIsTransparent())
+            BlendPictureAt(Canvas, Picture, PX, PY, P.Transparency);
+    } else {
+        if (Preview)
+            if (TFrameComposeView *View = WindowView()) {
+                View->EnableKeepRatioCheck(true);
+                P.KeepFrameRatio = View->KeepRatioChecked();
+            }
+        if (!Preview && !Mask.Empty()) {
+            RaiseMaskByTransparency(Mask);
+            ApplyAlphaMask(Frame, Mask, false);
+        } else if (!MakeColorKeyAlpha(Frame, Key, P.FrameIsTransparent(), false, SetMask && !Preview, BlurAmount,
+                                      P.Transparency)) {
+            return false;
+        }
+        DrawAlphaBitmapStretched(Canvas, Frame, Place);
+    }
+
+    if (!FrameOutputStep(Canvas, Target, true))
+        return false;
+    S.MaterialChanged = false;
+    return true;
+}
+
+bool ComposeEdge(TBitmap &Picture, TBitmap &Target, const QString &Material)
+{
+    TFrameComposeState &S = FrameComposeState;
+    TFrameProperty &P = FrameProperty;
+
+    std::unique_ptr<TPluginEncrypt> Reader;
+    if (!OpenMaterial(Reader, Material, FrameMaterialFolder(fkTornEdge), pkTornEdge))
+        return false;
+    TBitmap Edge;
+    if (!LoadMaterialPictures(*Reader, Edge, nullptr))
+        return false;
+
+    const int PW = Picture.Width(), PH = Picture.Height();
+    const int MatchWidth = Reader->ReadInteger("MatchWidth", 800);
+    double Scale = MatchWidth != 0 ? double(std::max(PW, PH)) / MatchWidth : 1.0;
+    if (Scale == 0)
+        Scale = 1.0;
+    ShowBestSize(MatchWidth, int64_t(MatchWidth) * 3 / 4);
+    QPoint LT, RB;
+    ReadMargins(*Reader, LT, RB);
+
+    const int OffsetX = S.Batch ? 0 : S.OffsetX, OffsetY = S.Batch ? 0 : S.OffsetY;
+    const double AddW = std::nearbyint((double(LT.x()) + RB.x()) * Scale);
+    const double AddH = std::nearbyint((double(LT.y()) + RB.y()) * Scale);
+    const double Left = std::nearbyint(LT.x() * Scale), Top = std::nearbyint(LT.y() * Scale);
+    const double Limit = double(PxMaxPixelCount);
+    if (!(std::abs(AddW) <= Limit && std::abs(AddH) <= Limit && std::abs(Left) <= Limit && std::abs(Top) <= Limit))
+        return false;
+    TBitmap Canvas;
+    if (!MakeCanvas(Canvas, Picture, PW + int64_t(AddW), PH + int64_t(AddH), int(Left) + OffsetX, int(Top) + OffsetY))
+        return false;
+
+    const bool Negate = Reader->ReadBool("Negate", false);
+    if (P.FrameIsTransparent())
+        ShiftOrInvertBrightness(Edge, RoundInt(P.Transparency * 255.0 / 100.0), Negate);
+    else if (Negate)
+        InvertColors(Edge);
+
+    QRect Place;
+    if (!PlaceOnCanvas(Canvas, Place, false))
+        return false;
+    ResizeGraphic(Edge, Place.width(), Place.height(), 1);
+    ApplyMaskedEffectAt(Canvas, Edge, Place.x(), P.FillMode, P.FillColor, Place.y());
+
+    if (!FrameOutputStep(Canvas, Target, false))
+        return false;
+    S.MaterialChanged = false;
+    return true;
+}
+
+} // namespace
+
+void ResetFramePlacement()
+{
+    TFrameComposeState &S = FrameComposeState;
+    S.OffsetX = S.OffsetY = 0;
+    S.FreeCardScaleX = S.FreeCardScaleY = 1.0;
+    S.FreeCardShiftX = S.FreeCardShiftY = 0;
+    S.Placement.reset();
+}
+
+TFrameMessageHandler SetFrameMessageHandler(TFrameMessageHandler Handler)
+{
+    TFrameMessageHandler Old = std::move(MessageHandler());
+    MessageHandler() = std::move(Handler);
+    return Old;
+}
+
+void ShowFrameMessage(const QString &Text)
+{
+    if (TFrameComposeView *View = WindowView(); View && Previewing()) {
+        View->ShowPreviewMessage(Text);
+        return;
+    }
+    if (MessageHandler())
+        MessageHandler()(Text);
+    else
+        ShowEffectMessage(Text);
+}
+
+bool ParseRectEdges(const AnsiString &Text, QRect &Rect)
+{
+    // The core parser reads the four numbers; here they are edges, not a size.
+    QRect Fields;
+    ParseRectText(Text, Fields);
+    const int L = Fields.x(), T = Fields.y(), R = Fields.width(), B = Fields.height();
+    if (L == R || T == B) {
+        Rect = QRect();
+        return false;
+    }
+    Rect = ::Rect(std::min(L, R), std::min(T, B), std::max(L, R), std::max(T, B));
+    return true;
+}
+
+QPoint ParseFramePair(const AnsiString &Text)
+{
+    const size_t Comma = Text.find(',');
+    const AnsiString X = Text.substr(0, Comma);
+    const AnsiString Y = Comma == AnsiString::npos ? AnsiString() : Text.substr(Comma + 1);
+    return QPoint(StrToIntDef(Trim(X), 0), StrToIntDef(Trim(Y), 0));
+}
+
+TColor ParseFrameColour(const AnsiString &Text)
+{
+    std::vector<int> Parts;
+    size_t Start = 0;
+    for (;;) {
+        const size_t Comma = Text.find(',', Start);
+        Parts.push_back(std::clamp(StrToIntDef(Trim(Text.substr(Start, Comma - Start)), 0), 0, 255));
+        if (Comma == AnsiString::npos)
+            break;
+        Start = Comma + 1;
+    }
+    const int N = int(Parts.size());
+    const int Blue = Parts[N - 1];
+    const int Red = N >= 2 ? Parts[0] : 255;
+    const int Green = N >= 3 ? Parts[1] : 255;
+    return TColor(Red) | TColor(Green) << 8 | TColor(Blue) << 16;
+}
+
+QString FrameMaterialFolder(int32_t Kind)
+{
+    switch (Kind) {
+    case fkTornEdge:
+        return QStringLiteral("PhotoEdg/");
+    case fkBigHeadFrame:
+        return QStringLiteral("PhotoFrm/BigHead/");
+    default:
+        return QStringLiteral("PhotoFrm/ImgFrm/");
+    }
+}
+
+QString FindFrameMaterial(const QString &Name, const QString &MaterialFolder)
+{
+    QString File = Name;
+    File.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!File.isEmpty() && QFileInfo(File).isFile())
+        return File;
+    return AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder))) + MaterialFolder + File;
+}
+
+bool FrameOutputStep(TBitmap &Canvas, TBitmap &Target, bool CompareHeight)
+{
+    int Width = Canvas.Width(), Height = Canvas.Height();
+    if (Previewing()) {
+        const QSize Box = FrameComposeState.PreviewBox;
+        if (!FitGraphicSize(Canvas, Box.width(), Box.height(), Width, Height) || Width < 1 || Height < 1) {
+            ShowFrameMessage(QStringLiteral("原图太小，无法使用该相框！"));
+            return false;
+        }
+        FrameComposeState.PlacementSurface = QSize(Width, Height);
+    }
+    if (Width >= Canvas.Width() && (!CompareHeight || Height >= Canvas.Height()))
+        Target.Assign(Canvas);
+    else
+        SafeSmoothResize(Canvas, Target, Width, Height, 1);
+    return true;
+}
+
+void CopyBitmapArea(TBitmap &Source, const QRect &Rect, TBitmap &Dest)
+{
+    const QRect R = Rect & QRect(0, 0, Source.Width(), Source.Height());
+    TPixelFormat Format = Source.PixelFormat();
+    if (Format != pf24bit && Format != pf32bit) {
+        Source.SetPixelFormat(pf24bit);
+        Format = pf24bit;
+    }
+    const int Bytes = Format == pf32bit ? 4 : 3;
+    Dest.Assign(nullptr);
+    Dest.SetPixelFormat(Format);
+    Dest.SetAlphaFormat(Source.AlphaFormat());
+    Dest.SetSize(R.width(), R.height());
+    for (int Y = 0; Y < R.height(); ++Y)
+        std::memcpy(Dest.ScanLine(Y), Source.ScanLine(R.y() + Y) + R.x() * Bytes, size_t(R.width()) * Bytes);
+}
+
+bool ComposePhotoFrame(TBitmap &Picture, TBitmap &Target, const QString &Material)
+{
+    try {
+        return ComposeFrame(Picture, Target, Material);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool ComposeTornEdge(TBitmap &Picture, TBitmap &Target, const QString &Material)
+{
+    try {
+        return ComposeEdge(Picture, Target, Material);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
