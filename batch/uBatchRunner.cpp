@@ -2,7 +2,7 @@
 
 #include "batch/uBatchAction.h"
 #include "batch/uBatchCompose.h"
-#include "batch/uBatchFrameSeam.h"
+#include "batch/uBatchFrameStep.h"
 #include "codecs/jpegcodec.h"
 #include "codecs/jpegfile.h"
 #include "core/uRenameMeta.h"
@@ -374,8 +374,9 @@ struct TBatchRunner::TRun {
             return true;
         }
         case batFrame: {
-            if (!ApplyBatchFrameAction(Picture, Line))
-                AddNote(Q, BatchFrameAvailable() ? QStringLiteral("相框未能添加") : QStringLiteral("相框功能不可用"));
+            QString Message;
+            if (!ApplyBatchFrameAction(Picture, Line, Message))
+                AddNote(Q, Message.isEmpty() ? QStringLiteral("相框未能添加") : Message);
             SaveCommon();
             return true;
         }

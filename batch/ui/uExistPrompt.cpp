@@ -21,6 +21,8 @@ QString Shortened(const QLabel *Label, const QString &Name)
 
 } // namespace
 
+namespace Batch {
+
 TfmExistPrompt::TfmExistPrompt(QWidget *Parent) : TForm(Parent)
 {
     setObjectName(QStringLiteral("fmExistPrompt"));
@@ -124,9 +126,11 @@ void TfmExistPrompt::keyPressEvent(QKeyEvent *Event)
     TForm::keyPressEvent(Event);
 }
 
+} // namespace Batch
+
 int ShowBatchExistPrompt(const QString &SourceName, const QString &TargetName, bool AllowAll)
 {
-    TfmExistPrompt Form;
+    Batch::TfmExistPrompt Form;
     Form.Setup(SourceName, TargetName, AllowAll);
     if (const QScreen *Screen = Form.screen())
         Form.move(Screen->availableGeometry().center() - Form.rect().center());

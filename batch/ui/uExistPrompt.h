@@ -7,6 +7,10 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
+// The shared dialogs library has an overwrite prompt of the same name; this
+// one lives in its own namespace.
+namespace Batch {
+
 class TfmExistPrompt : public TForm {
     Q_OBJECT
 public:
@@ -46,6 +50,8 @@ protected:
 private:
     int FAnswer = 6;
 };
+
+} // namespace Batch
 
 // Shows the prompt modally; 0 to 6 (TExistAnswer).
 int ShowBatchExistPrompt(const QString &SourceName, const QString &TargetName, bool AllowAll);

@@ -3,7 +3,7 @@
 #include "batch/uBatchRunner.h"
 
 #include "batch/uBatchAction.h"
-#include "batch/uBatchFrameSeam.h"
+#include "batch/uBatchFrameStep.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
 
@@ -423,32 +423,33 @@ TEST_F(BatchRunner, LosslessRotationInPlace)
     EXPECT_EQ(PictureSize(A), QSize(32, 64));
 }
 
-TEST_F(BatchRunner, FrameStepGoesThroughTheRegisteredHandlerOneAtATime)
+TEST_F(BatchRunner, FrameStepRunsOneAtATimeAndReportsMissingMaterial)
 {
     QStringList Files;
     for (int i = 0; i < 6; ++i) {
         Files << InSrc(QStringLiteral("p%1.png").arg(i));
         MakePicture(Files.last(), 30, 20, i);
     }
-    const QString Action = QStringLiteral("t=6,\"Name=金色\",\"ini=07/gold.ovpet\",frmType=0,frmCls=1,FrmIdx=2,"
+    const QString Action = QStringLiteral("t=6,\"Name=金色\",\"ini=07/none.ovpet\",frmType=0,frmCls=1,FrmIdx=2,"
                                           "KeepS=-1,KeepFrm=0,Trans=0,Du=30,fClr=clWhite,Filter=0");
     Runner.Files = Files;
     Runner.Actions = {Action};
     Runner.Threads = 4;
 
-    // Not available: the pictures are saved as they are, and the report says so.
+    // A frame that is not there: each picture is saved as it is and the
+    // report carries the composer's message instead of a message box.
     TBatchReport R = Runner.Run();
     EXPECT_EQ(R.Saved, 6);
     ASSERT_EQ(R.Notes.size(), 6);
-    EXPECT_TRUE(R.Notes[0].contains(QStringLiteral("相框功能不可用")));
+    EXPECT_TRUE(R.Notes[0].contains(QStringLiteral("该相框插件不存在"))) << qPrintable(R.Notes[0]);
     EXPECT_EQ(PictureSize(R.Outputs[0]), QSize(30, 20));
 
     std::atomic<int> Inside{0}, Most{0};
-    SetBatchFrameHandler([&](TBitmap &Picture, const TBatchActionLine &Line) {
+    SetBatchFrameHandler([&](TBitmap &Picture, const TBatchActionLine &Line, QString &) {
         Most = std::max(Most.load(), ++Inside);
         TFrameAction F;
         F.Parse(Line);
-        EXPECT_EQ(F.Ini, QStringLiteral("07/gold.ovpet"));
+        EXPECT_EQ(F.Ini, QStringLiteral("07/none.ovpet"));
         EXPECT_EQ(F.FrmIdx, 2);
         Picture.SetSize(Picture.Width() + 2 * F.Du, Picture.Height());
         --Inside;

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using Batch::TfmExistPrompt;
+
 namespace {
 
 template <typename T>
