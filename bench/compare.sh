@@ -77,6 +77,9 @@ CASES=(
   "viewopen-djpeg-inproc|@best $bench viewopen {IN}|djpeg -scale 1/2 -outfile {TMP}/theirs.ppm {IN}"
   # The quick viewer: its window at 1920 x 1080 offscreen, a 24-megapixel JPEG from the request until it
   # is painted fitted, against djpeg -scale 1/2 of the same file; e.g. bench/compare.sh 'qviewopen-*' @jpeg24
+  # A batch scheme (longer side 1920, quality 85) over a folder of 100 24-megapixel JPEGs on all
+  # cores, against mogrify run with as many processes as cores; e.g. bench/compare.sh batch-mogrify @jpeg24x100
+  "batch-mogrify|rm -rf {TMP}/ours && printf '1/1920/1/t=1,Size=0,px=1920/0\\r\\n' > {TMP}/r1920.ovcbat && $bench batch {TMP}/r1920.ovcbat {DIR} {TMP}/ours|ls {DIR}/*.jpg | xargs -P $(nproc) -n 1 mogrify -path {TMP} -resize 1920x1920 -quality 85"
   "qviewopen-djpeg|$bench qviewopen {IN} --repeat 1 --out {TMP}/ours.ppm|djpeg -scale 1/2 -outfile {TMP}/theirs.ppm {IN}"
   "qviewopen-djpeg-inproc|@best $bench qviewopen {IN}|djpeg -scale 1/2 -outfile {TMP}/theirs.ppm {IN}"
 )
@@ -120,6 +123,15 @@ fi
 # @jpeg24 with ImageMagick (each turned in hue and rolled, so no two are alike). A folder as FILE
 # serves as it is. {DIR} is the folder, {IN} its first JPEG.
 dir=""
+# FILE @jpeg24x100: a folder of 100 copies of @jpeg24, made once.
+if [ "$in" = "@jpeg24x100" ]; then
+  cache="${OVIX_BENCH_CACHE:-${TMPDIR:-/tmp}/ovixbench-cache}"
+  mkdir -p "$cache/jpeg24x100"; src="$cache/jpeg24.jpg"
+  [ -s "$src" ] || convert -size 6000x4000 -seed 7 plasma:fractal -attenuate 0.3 +noise Gaussian \
+    -sampling-factor 2x2 -quality 92 "$src"
+  for i in $(seq -w 1 100); do [ -s "$cache/jpeg24x100/photo$i.jpg" ] || cp "$src" "$cache/jpeg24x100/photo$i.jpg"; done
+  in="$cache/jpeg24x100"
+fi
 if [ "$in" = "@jpeg24dir" ]; then
   cache="${OVIX_BENCH_CACHE:-${TMPDIR:-/tmp}/ovixbench-cache}"
   dir="$cache/jpeg24dir"; mkdir -p "$dir"

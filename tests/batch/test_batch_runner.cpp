@@ -1,0 +1,464 @@
+// The batch runner over folders made by the tests.
+#include "tests/batch/qstring_printer.h"
+#include "batch/uBatchRunner.h"
+
+#include "batch/uBatchAction.h"
+#include "batch/uBatchFrameStep.h"
+#include "core/uZyImageLoad.h"
+#include "core/uZyImageSave.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A picture with a pattern that differs per Seed.
+void Pattern(TBitmap &Bmp, int W, int H, int Seed)
+{
+    Bmp.SetPixelFormat(pf24bit);
+    Bmp.SetSize(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint8_t *P = Bmp.ScanLine(y) + x * 3;
+            P[0] = uint8_t(x * 4 + Seed * 31);
+            P[1] = uint8_t(y * 5 + Seed * 17);
+            P[2] = uint8_t((x + y) * 3);
+        }
+}
+
+void MakePicture(const QString &Name, int W, int H, int Seed = 0)
+{
+    const bool Jpeg = Name.endsWith(QStringLiteral(".jpg"));
+    TBitmap Bmp;
+    Pattern(Bmp, W, H, Seed);
+    ASSERT_TRUE(SavePictureFile(Bmp, Name, Jpeg ? 90 : 6, QString(), 5, 0, 0)) << qPrintable(Name);
+}
+
+QByteArray Digest(const QString &Name)
+{
+    QFile F(Name);
+    if (!F.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(F.readAll(), QCryptographicHash::Sha256);
+}
+
+// Every file under the folder with its digest.
+QMap<QString, QByteArray> Snapshot(const QString &Folder)
+{
+    QMap<QString, QByteArray> Result;
+    QDirIterator It(Folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (It.hasNext()) {
+        const QString Name = It.next();
+        Result.insert(QDir(Folder).relativeFilePath(Name), Digest(Name));
+    }
+    return Result;
+}
+
+QSize PictureSize(const QString &Name)
+{
+    TBitmap B;
+    return LoadPictureFile(B, Name, 1) ? QSize(B.Width(), B.Height()) : QSize();
+}
+
+class BatchRunner : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Src = Dir.filePath(QStringLiteral("src"));
+        Out = Dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(Src);
+        QDir().mkpath(Out);
+        Runner.Info.SaveToSelf = 0;
+        Runner.Info.SaveTo = Out;
+    }
+
+    QString InSrc(const QString &Name) const { return Src + QLatin1Char('/') + Name; }
+    QString InOut(const QString &Name) const { return Out + QLatin1Char('/') + Name; }
+
+    QTemporaryDir Dir;
+    QString Src, Out;
+    TBatchRunner Runner;
+};
+
+} // namespace
+
+TEST_F(BatchRunner, ResizeSizes)
+{
+    const struct {
+        const char *Action;
+        int W, H, NW, NH;
+    } Cases[] = {
+        {"t=1,Size=0,px=800/1", 400, 300, 1067, 800},  // shorter side, enlarged
+        {"t=1,Size=1,px=50", 1001, 601, 500, 300},     // halves to even
+        {"t=1,Size=0,px=100/0", 300, 200, 100, 67},    // longer side
+        {"t=1,Size=0,px=100/0", 60, 40, 60, 40},       // never enlarged
+        {"t=1,Size=0,px=50/3", 200, 100, 100, 50},     // height
+        {"t=1,Size=2,px=30/70", 200, 100, 30, 70},     // exact
+    };
+    int I = 0;
+    for (const auto &C : Cases) {
+        const QString Name = InSrc(QStringLiteral("p%1.png").arg(I++));
+        MakePicture(Name, C.W, C.H);
+        Runner.Files = {Name};
+        Runner.Actions = {QString::fromLatin1(C.Action)};
+        const TBatchReport R = Runner.Run();
+        ASSERT_EQ(R.Saved, 1) << C.Action;
+        EXPECT_EQ(PictureSize(R.Outputs[0]), QSize(C.NW, C.NH)) << C.Action;
+    }
+}
+
+TEST_F(BatchRunner, PresetKeepsSizeAtQuality85AndLargeJpegsShrinkOnLoad)
+{
+    const QString Small = InSrc(QStringLiteral("s.jpg")), Large = InSrc(QStringLiteral("l.jpg"));
+    MakePicture(Small, 400, 100);
+    MakePicture(Large, 1700, 1000, 3);
+    Runner.Files = {Small, Large};
+    Runner.SetActionText(QStringLiteral("宽度500$#,t=101,Size=0,px=500/2,SaveQty=85,SaveExif=0"));
+    const TBatchReport R = Runner.Run();
+    ASSERT_EQ(R.Saved, 2);
+    EXPECT_EQ(R.Outputs[0], InOut(QStringLiteral("s.jpg")));
+    EXPECT_EQ(PictureSize(R.Outputs[0]), QSize(400, 100));
+    // The same bytes as the decoded source saved at quality 85 without EXIF.
+    TBitmap Decoded;
+    ASSERT_TRUE(LoadPictureFile(Decoded, Small, 1));
+    const QString Reference = Dir.filePath(QStringLiteral("ref.jpg"));
+    ASSERT_TRUE(SavePictureFile(Decoded, Reference, 85, QString(), 5, 0, 0));
+    EXPECT_EQ(Digest(R.Outputs[0]), Digest(Reference));
+    EXPECT_EQ(PictureSize(R.Outputs[1]), QSize(500, 294));
+}
+
+TEST_F(BatchRunner, NumberedNamesLeaveExistingFiles)
+{
+    const QString A = InSrc(QStringLiteral("a.jpg"));
+    MakePicture(A, 40, 30);
+    MakePicture(InOut(QStringLiteral("a.jpg")), 10, 10, 1);
+    MakePicture(InOut(QStringLiteral("a_1.jpg")), 10, 10, 2);
+    const auto Before = Snapshot(Out);
+    Runner.Files = {A};
+    Runner.Actions = {QStringLiteral("t=38")};
+    const TBatchReport R = Runner.Run();
+    ASSERT_EQ(R.Saved, 1);
+    EXPECT_EQ(R.Outputs[0], InOut(QStringLiteral("a_2.jpg")));
+    for (auto It = Before.begin(); It != Before.end(); ++It)
+        EXPECT_EQ(Digest(InOut(It.key())), It.value()) << qPrintable(It.key());
+}
+
+TEST_F(BatchRunner, PromptAnswers)
+{
+    QStringList Files;
+    for (int i = 0; i < 4; ++i) {
+        Files << InSrc(QStringLiteral("p%1.png").arg(i));
+        MakePicture(Files.last(), 20, 20, i);
+        MakePicture(InOut(QStringLiteral("p%1.png").arg(i)), 8, 8, 9);
+    }
+    const auto Before = Snapshot(Out);
+    Runner.Files = Files;
+    Runner.Actions = {QStringLiteral("t=38")};
+    Runner.Info.OverSaveType = 1;
+
+    // "全部略过": asked once, every existing file skipped.
+    {
+        int Asked = 0;
+        Runner.OnExistPrompt = [&](const QString &Source, const QString &Target, bool AllowAll) {
+            EXPECT_TRUE(Source.isEmpty());
+            EXPECT_TRUE(AllowAll);
+            EXPECT_EQ(Target, InOut(QStringLiteral("p0.png")));
+            ++Asked;
+            return int(eaSkipAll);
+        };
+        const TBatchReport R = Runner.Run();
+        EXPECT_EQ(Asked, 1);
+        EXPECT_EQ(R.Skipped, 4);
+        EXPECT_EQ(Snapshot(Out), Before);
+    }
+    // "覆盖" for one file, "备份" for the next, then cancel: the run stops there.
+    {
+        TBatchRunner Second;
+        Second.Files = Files;
+        Second.Actions = Runner.Actions;
+        Second.Info = Runner.Info;
+        Second.Threads = 4;
+        const int Answers[] = {eaOverwrite, eaBackup, eaCancel};
+        int Asked = 0;
+        Second.OnExistPrompt = [&](const QString &, const QString &, bool) { return Answers[Asked++]; };
+        const TBatchReport R = Second.Run();
+        EXPECT_EQ(Asked, 3);
+        EXPECT_TRUE(R.Stopped);
+        EXPECT_EQ(R.Saved, 2);
+        EXPECT_EQ(R.Outputs[0], InOut(QStringLiteral("p0.png")));
+        EXPECT_EQ(R.Outputs[1], InOut(QStringLiteral("p1_1.png")));
+        EXPECT_EQ(R.Outcomes[2], TBatchOutcome::NotProcessed);
+        EXPECT_EQ(R.Outcomes[3], TBatchOutcome::NotProcessed);
+        EXPECT_NE(Digest(InOut(QStringLiteral("p0.png"))), Before[QStringLiteral("p0.png")]);
+        EXPECT_EQ(Digest(InOut(QStringLiteral("p2.png"))), Before[QStringLiteral("p2.png")]);
+        EXPECT_FALSE(QFile::exists(InOut(QStringLiteral("p2_1.png"))));
+        EXPECT_EQ(Second.PromptAnswer(), int(eaCancel));
+    }
+}
+
+TEST_F(BatchRunner, SourcesAreReplacedOnlyWhenResultsGoBesideThem)
+{
+    const QString A = InSrc(QStringLiteral("a.png")), B = InSrc(QStringLiteral("b.jpg")), C = InSrc(QStringLiteral("b.png"));
+    MakePicture(A, 20, 20, 1);
+    MakePicture(B, 20, 20, 2);
+    MakePicture(C, 20, 20, 3);
+    const auto Before = Snapshot(Src);
+    Runner.Files = {A, B, C};
+    Runner.Actions = {QStringLiteral("t=38")};
+    Runner.Info.OverSaveType = 1;
+    Runner.OnExistPrompt = [](const QString &, const QString &, bool) { return int(eaOverwriteAll); };
+
+    // The output folder is the sources' folder, results do not go "beside"
+    // them, and b.png saved as JPEG would hit b.jpg: all numbered.
+    Runner.Info.SaveTo = Src;
+    Runner.Info.SaveToJpeg = true;
+    TBatchReport R = Runner.Run();
+    EXPECT_EQ(R.Saved, 3);
+    EXPECT_EQ(R.Outputs[0], InSrc(QStringLiteral("a.jpg")));
+    EXPECT_EQ(R.Outputs[1], InSrc(QStringLiteral("b_1.jpg")));
+    EXPECT_EQ(R.Outputs[2], InSrc(QStringLiteral("b_2.jpg")));
+    for (auto It = Before.begin(); It != Before.end(); ++It)
+        EXPECT_EQ(Digest(InSrc(It.key())), It.value()) << qPrintable(It.key());
+
+    // Beside their sources with "全部覆盖": each result replaces its own source.
+    TBatchRunner Self;
+    Self.Files = {A};
+    Self.Actions = {QStringLiteral("t=38")};
+    Self.Info.SaveToSelf = 1;
+    Self.Info.OverSaveType = 1;
+    Self.OnExistPrompt = [](const QString &, const QString &, bool) { return int(eaOverwriteAll); };
+    R = Self.Run();
+    EXPECT_EQ(R.Outputs[0], A);
+    EXPECT_NE(Digest(A), Before[QStringLiteral("a.png")]);
+}
+
+TEST_F(BatchRunner, DamagedPictureBlockedOutputAndCancelAreCountedAndSourcesStay)
+{
+    QStringList Files;
+    for (int i = 0; i < 10; ++i) {
+        Files << InSrc(QStringLiteral("p%1.png").arg(i));
+        MakePicture(Files.last(), 48, 32, i);
+    }
+    {
+        QFile Bad(Files[1]);
+        ASSERT_TRUE(Bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        Bad.write("\x89PNG\r\n\x1a\n not a picture at all");
+    }
+    // An output that cannot be written: a folder holds its name.
+    QDir().mkpath(InOut(QStringLiteral("p2.png")));
+    const auto Before = Snapshot(Src);
+    Runner.Files = Files;
+    Runner.Actions = {QStringLiteral("t=1,Size=1,px=50"), QStringLiteral("t=3,Type=2,UnLoss=0")};
+    Runner.Info.OverSaveType = 1;
+    Runner.OnExistPrompt = [](const QString &, const QString &, bool) { return int(eaOverwriteAll); };
+    Runner.Threads = 1;
+    int LastPercent = -1;
+    Runner.OnProgress = [&](const TBatchProgress &P) {
+        EXPECT_GE(P.Percent, LastPercent);
+        LastPercent = P.Percent;
+        if (P.Percent >= 50)
+            Runner.Stop = true;
+    };
+    const TBatchReport R = Runner.Run();
+    EXPECT_EQ(LastPercent, 100);
+    EXPECT_TRUE(R.Stopped);
+    EXPECT_EQ(R.Outcomes[0], TBatchOutcome::Saved);
+    EXPECT_EQ(R.Outcomes[1], TBatchOutcome::Unreadable);
+    EXPECT_EQ(R.Outcomes[2], TBatchOutcome::SaveFailed);
+    EXPECT_EQ(R.Unreadable, 1);
+    EXPECT_EQ(R.SaveFailed, 1);
+    EXPECT_GE(R.NotProcessed, 1);
+    EXPECT_EQ(R.Saved + R.Unreadable + R.SaveFailed + R.NotProcessed, 10);
+    for (int i = 0; i < 10; ++i) {
+        if (R.Outcomes[i] == TBatchOutcome::NotProcessed) {
+            EXPECT_FALSE(QFile::exists(InOut(QStringLiteral("p%1.png").arg(i)))) << i;
+        } else if (R.Outcomes[i] == TBatchOutcome::Saved) {
+            EXPECT_EQ(PictureSize(R.Outputs[i]), QSize(16, 24));
+        }
+    }
+    EXPECT_EQ(Snapshot(Src), Before);
+    EXPECT_TRUE(R.Summary().contains(QStringLiteral("失败 2 个"))) << qPrintable(R.Summary());
+    EXPECT_EQ(R.Notes.size(), 2);
+}
+
+TEST_F(BatchRunner, ParallelRunEqualsSerialRun)
+{
+    const QString Stamp = Dir.filePath(QStringLiteral("stamp.png"));
+    MakePicture(Stamp, 12, 8, 5);
+    QStringList Files;
+    QDir().mkpath(InSrc(QStringLiteral("more")));
+    for (int i = 0; i < 12; ++i) {
+        Files << InSrc(QStringLiteral("p%1.%2").arg(i % 6).arg(i < 6 ? QStringLiteral("png") : QStringLiteral("jpg")));
+        MakePicture(Files.last(), 60 + i, 40 + i, i);
+    }
+    // The same name in two folders.
+    Files << InSrc(QStringLiteral("more/p0.png"));
+    MakePicture(Files.last(), 50, 50, 20);
+
+    TTextAction Text;
+    Text.Word = QStringLiteral("<序号>\r\n<原文件名>");
+    Text.Cell = 8;
+    Text.SrcW = 60;
+    Text.FontName = QStringLiteral("DejaVu Sans");
+    Text.FontSize = 9;
+    TWatermarkAction Mark;
+    Mark.File = Stamp;
+    Mark.SrcW = 60;
+    Mark.Percent = 150;
+    Mark.Cell = 0;
+    Mark.OffsetX = Mark.OffsetY = 3;
+    Mark.Transparency = 30;
+    Mark.ShadowOn = true;
+    Mark.ShadowDx = Mark.ShadowDy = 2;
+    const QStringList Actions = {QStringLiteral("t=1,Size=1,px=150"), Text.Format(), Mark.Format(),
+                                 QStringLiteral("t=3,Type=0,UnLoss=0"), QStringLiteral("t=55")};
+    Runner.Info.SaveToJpeg = true;  // p0.png and p0.jpg meet in one name
+    QMap<QString, QByteArray> Results[2];
+    for (int Pass = 0; Pass < 2; ++Pass) {
+        const QString Folder = Dir.filePath(QStringLiteral("out%1").arg(Pass));
+        QDir().mkpath(Folder);
+        TBatchRunner R;
+        R.Files = Files;
+        R.Actions = Actions;
+        R.Info = Runner.Info;
+        R.Info.SaveTo = Folder;
+        R.Threads = Pass == 0 ? 1 : 6;
+        const TBatchReport Report = R.Run();
+        ASSERT_EQ(Report.Saved, Files.size());
+        Results[Pass] = Snapshot(Folder);
+    }
+    EXPECT_EQ(Results[0].size(), Files.size());
+    EXPECT_EQ(Results[0], Results[1]);
+    EXPECT_TRUE(Results[0].contains(QStringLiteral("p0_2.jpg")));
+}
+
+TEST_F(BatchRunner, SequenceNumberCountsPerPicture)
+{
+    // Two identical pictures: "<序号>" makes their results differ, a fixed text does not.
+    for (const char *Name : {"a.png", "b.png"})
+        MakePicture(InSrc(QString::fromLatin1(Name)), 40, 20);
+    for (const QString &Word : {QStringLiteral("<序号>"), QStringLiteral("07")}) {
+        TTextAction Text;
+        Text.Word = Word;
+        Text.Cell = 4;
+        Text.SrcW = 40;
+        Text.FontName = QStringLiteral("DejaVu Sans");
+        Text.FontSize = 10;
+        TBatchRunner R;
+        R.Files = {InSrc(QStringLiteral("a.png")), InSrc(QStringLiteral("b.png"))};
+        R.Actions = {Text.Format()};
+        R.Info.SaveToSelf = 0;
+        R.Info.SaveTo = Dir.filePath(Word == QStringLiteral("07") ? QStringLiteral("fixed") : QStringLiteral("seq"));
+        QDir().mkpath(R.Info.SaveTo);
+        const TBatchReport Report = R.Run();
+        ASSERT_EQ(Report.Saved, 2);
+        const bool Same = Digest(Report.Outputs[0]) == Digest(Report.Outputs[1]);
+        EXPECT_EQ(Same, Word == QStringLiteral("07"));
+    }
+}
+
+TEST_F(BatchRunner, AlphaRunsAndActionsThatSaveNothing)
+{
+    // A PNG with transparency through resize and convert to PNG stays 32-bit.
+    TBitmap Alpha;
+    Pattern(Alpha, 40, 40, 1);
+    Alpha.SetPixelFormat(pf32bit);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            Alpha.ScanLine(y)[x * 4 + 3] = x < 20 ? 0 : 255;
+    Alpha.SetAlphaFormat(afDefined);
+    const QString A = InSrc(QStringLiteral("a.png"));
+    ASSERT_TRUE(SavePictureWithAlpha(Alpha, A, 6));
+    Runner.Files = {A};
+    Runner.Actions = {QStringLiteral("t=1,Size=1,px=50"), QStringLiteral("t=2,Type=3")};
+    TBatchReport R = Runner.Run();
+    ASSERT_EQ(R.Saved, 1);
+    TBitmap Back;
+    ASSERT_TRUE(LoadPictureWithAlpha(Back, R.Outputs[0]));
+    ASSERT_EQ(Back.PixelFormat(), pf32bit);
+    EXPECT_EQ(Back.Width(), 20);
+    EXPECT_LT(Back.ScanLine(10)[1 * 4 + 3], 20);
+    EXPECT_GT(Back.ScanLine(10)[18 * 4 + 3], 235);
+
+    // A convert that is not last converts nothing; the last action saves
+    // under the source's extension.
+    Runner.Actions = {QStringLiteral("t=2,Type=1"), QStringLiteral("t=38")};
+    R = Runner.Run();
+    EXPECT_EQ(R.Outputs[0], InOut(QStringLiteral("a_1.png")));
+
+    // Unknown and untyped lines do nothing, also as the last line.
+    for (const QString &Line : {QStringLiteral("t=99"), QStringLiteral("Size=1"), QStringLiteral("t=2,Type=40")}) {
+        Runner.Actions = {Line};
+        R = Runner.Run();
+        EXPECT_EQ(R.Skipped, 1) << qPrintable(Line);
+        EXPECT_TRUE(R.Outputs[0].isEmpty());
+    }
+    // An unreadable number where the run needs one: nothing is done.
+    Runner.Actions = {QStringLiteral("t=38"), QStringLiteral("t=3,Type=x,UnLoss=0")};
+    R = Runner.Run();
+    EXPECT_FALSE(R.Error.isEmpty());
+    EXPECT_EQ(R.NotProcessed, 1);
+    EXPECT_EQ(TBatchRunner::IsAlphaRun({}), true);
+    EXPECT_EQ(TBatchRunner::IsAlphaRun({QStringLiteral("t=1,Size=1,px=50"), QStringLiteral("t=2,Type=1")}), false);
+}
+
+TEST_F(BatchRunner, LosslessRotationInPlace)
+{
+    const QString A = InSrc(QStringLiteral("a.jpg"));
+    MakePicture(A, 64, 32);
+    Runner.Files = {A};
+    Runner.Info.SaveToSelf = 1;
+    Runner.Info.OverSaveType = 1;
+    Runner.OnExistPrompt = [](const QString &, const QString &, bool) { return int(eaOverwrite); };
+    Runner.SetActionText(QStringLiteral("右旋90°$#,t=3,Type=2,UnLoss=1"));
+    const TBatchReport R = Runner.Run();
+    ASSERT_EQ(R.Saved, 1);
+    EXPECT_EQ(R.Outputs[0], A);
+    EXPECT_EQ(PictureSize(A), QSize(32, 64));
+}
+
+TEST_F(BatchRunner, FrameStepRunsOneAtATimeAndReportsMissingMaterial)
+{
+    QStringList Files;
+    for (int i = 0; i < 6; ++i) {
+        Files << InSrc(QStringLiteral("p%1.png").arg(i));
+        MakePicture(Files.last(), 30, 20, i);
+    }
+    const QString Action = QStringLiteral("t=6,\"Name=金色\",\"ini=07/none.ovpet\",frmType=0,frmCls=1,FrmIdx=2,"
+                                          "KeepS=-1,KeepFrm=0,Trans=0,Du=30,fClr=clWhite,Filter=0");
+    Runner.Files = Files;
+    Runner.Actions = {Action};
+    Runner.Threads = 4;
+
+    // A frame that is not there: each picture is saved as it is and the
+    // report carries the composer's message instead of a message box.
+    TBatchReport R = Runner.Run();
+    EXPECT_EQ(R.Saved, 6);
+    ASSERT_EQ(R.Notes.size(), 6);
+    EXPECT_TRUE(R.Notes[0].contains(QStringLiteral("该相框插件不存在"))) << qPrintable(R.Notes[0]);
+    EXPECT_EQ(PictureSize(R.Outputs[0]), QSize(30, 20));
+
+    std::atomic<int> Inside{0}, Most{0};
+    SetBatchFrameHandler([&](TBitmap &Picture, const TBatchActionLine &Line, QString &) {
+        Most = std::max(Most.load(), ++Inside);
+        TFrameAction F;
+        F.Parse(Line);
+        EXPECT_EQ(F.Ini, QStringLiteral("07/none.ovpet"));
+        EXPECT_EQ(F.FrmIdx, 2);
+        Picture.SetSize(Picture.Width() + 2 * F.Du, Picture.Height());
+        --Inside;
+        return true;
+    });
+    R = Runner.Run();
+    SetBatchFrameHandler(nullptr);
+    EXPECT_EQ(R.Saved, 6);
+    EXPECT_TRUE(R.Notes.isEmpty());
+    EXPECT_EQ(PictureSize(R.Outputs[5]), QSize(90, 20));
+    EXPECT_EQ(Most.load(), 1);
+}
