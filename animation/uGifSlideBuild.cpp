@@ -134,9 +134,7 @@ TGifSlideResult BuildGifSlide(const QStringList &Files, const TGifSlideSettings 
             return gsReadFailed;
         if (I == 0)
             AppendFrame(Gif, A, Dh, Events);
-        TransitionDirection.store(Random(4));
-        TransitionAxis.store(TransitionDirection.load() / 2);
-        TransitionPattern.store(Random(6));
+        RandomizeTransitionVariant();
         B.SetPixelFormat(T == 46 ? pf32bit : pf24bit);
         for (int C = 1; C < N; ++C) {
             try {

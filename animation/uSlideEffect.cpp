@@ -1,6 +1,7 @@
 #include "animation/uSlideEffect.h"
 #include "animation/uSlideRaster.h"
 #include "platform/rtl/MulDiv.h"
+#include "platform/rtl/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,21 @@
 std::atomic<int> TransitionDirection{0};
 std::atomic<int> TransitionAxis{0};
 std::atomic<int> TransitionPattern{0};
+
+void RandomizeTransitionVariant()
+{
+    const int Side = Random(4);
+    TransitionDirection = Side;
+    TransitionAxis = Side / 2;
+    TransitionPattern = Random(6);
+}
+
+void SetTransitionVariant(int Orientation, int Side, int Pattern)
+{
+    TransitionAxis = Orientation;
+    TransitionDirection = Side;
+    TransitionPattern = Pattern;
+}
 
 namespace {
 

@@ -24,6 +24,10 @@ extern std::atomic<int> TransitionDirection;
 extern std::atomic<int> TransitionAxis;
 extern std::atomic<int> TransitionPattern;
 
+// Side := Random(4), orientation := side div 2, pattern := Random(6).
+void RandomizeTransitionVariant();
+void SetTransitionVariant(int Orientation, int Side, int Pattern);
+
 using TSlideDrawProc = void (*)(TBitmap &Dest, const TBitmap &New, const QRect &Rect, int Step, int Progress);
 
 struct TEffect {

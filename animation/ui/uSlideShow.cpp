@@ -629,9 +629,7 @@ void TfmSlideShow::ShowPicture()
 
     TBitmap &Screen = Image1->Bitmap;
     if (Transition) {
-        TransitionDirection.store(Random(4));
-        TransitionAxis.store(TransitionDirection.load() / 2);
-        TransitionPattern.store(Random(6));
+        RandomizeTransitionVariant();
         if (Number == 46) {
             NextScreen.SetPixelFormat(pf32bit);
             Screen.SetPixelFormat(pf32bit);

@@ -1,13 +1,11 @@
 #include "processing/effects/uEffectByNumber.h"
 
-#include "animation/uSlideEffect.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageProc.h"
 #include "platform/graphics/Canvas.h"
-#include "platform/rtl/Random.h"
 #include "platform/rtl/SysUtils.h"
 #include "processing/effects/uEffFilterArt.h"
 #include "processing/effects/uEffFilterBlur.h"
@@ -282,21 +280,6 @@ void RenderFrameEffectByNumber(TBitmap &Frame, TBitmap &Other, int Number, const
         }
         CentreOnto(Frame, Other);
     }
-}
-
-void RandomizeTransitionVariant()
-{
-    const int Side = Random(4);
-    TransitionDirection = Side;
-    TransitionAxis = Side / 2;
-    TransitionPattern = Random(6);
-}
-
-void SetTransitionVariant(int Orientation, int Side, int Pattern)
-{
-    TransitionAxis = Orientation;
-    TransitionDirection = Side;
-    TransitionPattern = Pattern;
 }
 
 TEffectMessageHandler SetEffectMessageHandler(TEffectMessageHandler Handler)

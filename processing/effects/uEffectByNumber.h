@@ -11,6 +11,7 @@
 //
 // Both run on the calling thread (the TZyImageProc operations they use are
 // main-thread only) and keep no state; the transition variant is process-wide.
+#include "animation/uSlideEffect.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/StringList.h"
@@ -32,9 +33,7 @@ void ApplyEffectByNumber(TBitmap &Bitmap, int Number, const AnsiString &Params);
 // takes Frame's format, for every number. Exceptions pass to the caller.
 void RenderFrameEffectByNumber(TBitmap &Frame, TBitmap &Other, int Number, const AnsiString &Params);
 
-// Side := Random(4), orientation := side div 2, pattern := Random(6).
-void RandomizeTransitionVariant();
-void SetTransitionVariant(int Orientation, int Side, int Pattern);
+// RandomizeTransitionVariant and SetTransitionVariant: animation/uSlideEffect.h.
 
 // Where the failure message of a guarded effect goes. The default shows the
 // effect library's message box; tests put their own handler in. nullptr
