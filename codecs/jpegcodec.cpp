@@ -322,6 +322,39 @@ int64_t JpegDataLength(TStream &Stream)
     return std::min(R.Position() - Start, Left);
 }
 
+namespace {
+
+// The quality whose scaled standard luminance table (the encoder's scaling,
+// baseline values) lies closest to the file's first table; 0 without one.
+int EstimateJpegQuality(const jpeg_decompress_struct *Info)
+{
+    static const int StdLuminance[DCTSIZE2] = {
+        16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+        14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+        18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+        49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+    const JQUANT_TBL *Table = Info->quant_tbl_ptrs[0];
+    if (!Table)
+        return 0;
+    int Best = 0;
+    long BestDiff = -1;
+    for (int Quality = 100; Quality >= 1; --Quality) {
+        const int Scale = Quality < 50 ? 5000 / Quality : 200 - Quality * 2;
+        long Diff = 0;
+        for (int i = 0; i < DCTSIZE2; ++i) {
+            const long Want = std::clamp((StdLuminance[i] * long(Scale) + 50) / 100, 1L, 255L);
+            Diff += std::labs(long(Table->quantval[i]) - Want);
+        }
+        if (BestDiff < 0 || Diff < BestDiff) {
+            BestDiff = Diff;
+            Best = Quality;
+        }
+    }
+    return Best;
+}
+
+} // namespace
+
 void JpegReadIccChunks(TStream &Stream, TIOParamsVals &Params)
 {
     static const char Signature[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
@@ -534,6 +567,8 @@ int JpegDecodeStream(TStream &Stream, TStream *TablesStream, TPxBitmap &Bitmap, 
         }
         Params.ColorMap.clear();
         Params.JpegProgressive = Info->progressive_mode;
+        if (const int Quality = EstimateJpegQuality(Info); Quality > 0)
+            Params.JpegQuality = Quality;
         Params.OriginalWidth = int(Info->image_width);
         Params.OriginalHeight = int(Info->image_height);
 

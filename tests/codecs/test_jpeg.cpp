@@ -236,6 +236,19 @@ TEST(JpegDecode, Resolution)
     EXPECT_EQ(B.Params.DpiY, 256);
 }
 
+TEST(JpegDecode, QualityEstimatedFromTheTables)
+{
+    for (const int Quality : {1, 10, 50, 75, 85, 95, 100}) {
+        SCOPED_TRACE(Quality);
+        jt::EncodeOptions O;
+        O.Quality = Quality;
+        Decoded D;
+        D.Params.JpegQuality = 80;
+        DecodeInto(D, jt::Encode(jt::Pattern(16, 16, 3), O), false, true);
+        EXPECT_EQ(D.Params.JpegQuality, Quality);
+    }
+}
+
 TEST(JpegDecode, StartWithin150Bytes)
 {
     const Bytes Jpeg = jt::Encode(jt::Pattern(20, 10, 3));
