@@ -19,29 +19,10 @@ using namespace pxtest;
 
 namespace {
 
-const TPxPixelFormat AllFormats[] = {px1g,  px8p,   px8g,    px16g,    px24RGB,
-                                     px32f, pxCMYK, px48RGB, pxCIELab, px32RGB};
-
 // Random bytes in any format (floats spread over -0.2 .. 1.2).
 void FillRandom(TPxBitmap &B, int W, int H, TPxPixelFormat F, uint32_t Seed)
 {
-    B.Allocate(W, H, F);
-    std::mt19937 rng(Seed);
-    for (int y = 0; y < H; ++y) {
-        uint8_t *row = B.ScanLine(y);
-        if (F == px32f) {
-            for (int x = 0; x < W; ++x) {
-                const float v = float(int(rng() % 1400) - 200) / 1000.0f;
-                std::memcpy(row + x * 4, &v, 4);
-            }
-        } else {
-            for (int i = 0; i < B.Rowlen(); ++i)
-                row[i] = uint8_t(rng());
-        }
-    }
-    if (F == px8p)
-        for (TPxRGB &c : B.Palette())
-            c = TPxRGB{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+    FillRandomFormat(B, W, H, F, Seed, [](uint32_t R) { return float(int(R % 1400) - 200) / 1000.0f; });
 }
 
 int Grey(int R, int G, int B) { return (R * 21 + G * 71 + B * 8) / 100; }

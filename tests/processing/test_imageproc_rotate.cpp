@@ -17,31 +17,6 @@ using namespace pxtest;
 
 namespace {
 
-const TPxPixelFormat AllFormats[] = {px1g,  px8p,  px8g,     px16g,    px24RGB,
-                                     px32f, pxCMYK, px48RGB, pxCIELab, px32RGB};
-
-// A picture of the format with random bytes (floats in 0..1, a random palette).
-void FillRandom(TPxBitmap &B, int W, int H, TPxPixelFormat F, uint32_t Seed)
-{
-    B.Allocate(W, H, F);
-    std::mt19937 rng(Seed);
-    for (int y = 0; y < H; ++y) {
-        uint8_t *row = B.ScanLine(y);
-        if (F == px32f) {
-            for (int x = 0; x < W; ++x) {
-                const float v = float(rng() % 256) / 255.0f;
-                std::memcpy(row + x * 4, &v, 4);
-            }
-        } else {
-            for (int i = 0; i < B.Rowlen(); ++i)
-                row[i] = uint8_t(rng());
-        }
-    }
-    if (F == px8p)
-        for (TPxRGB &c : B.Palette())
-            c = TPxRGB{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
-}
-
 // Bytes of pixel X of a row (1 bit: 0 or 1).
 std::vector<uint8_t> PixelBytes(const TPxBitmap &B, int X, int Y)
 {
@@ -87,7 +62,7 @@ TEST(RotateNearest, EveryFormatAndAngleMatchesPlainRotation)
     const TColor bk = TColor(0x336699);
     for (TPxPixelFormat f : AllFormats) {
         TPxBitmap src;
-        FillRandom(src, 7, 5, f, 11 + f);
+        FillRandomFormat(src, 7, 5, f, 11 + f);
         // The background's bytes in this format: what Fill makes of the colour
         // (a level for px8g, 0 for 1 bit).
         TPxBitmap bkPixel(1, 1, f);
@@ -167,7 +142,7 @@ TEST(RotateNearest, FastPathMatchesReference)
 {
     for (TPxPixelFormat f : AllFormats) {
         TPxBitmap src;
-        FillRandom(src, 201, 127, f, 3 + f);
+        FillRandomFormat(src, 201, 127, f, 3 + f);
         for (double angle : {33.3, -30.0, 90.0, -90.0, 180.0, 135.0}) {
             TPxBitmap fast, ref;
             PxRotateNearestInto(src, fast, 0x123456, angle, TPxPath::Fast);
@@ -307,7 +282,7 @@ TEST(RotateSmooth, FastPathMatchesReference)
             PxRotateSmooth24(b, TColor(0x102030), q, angle, {}, nullptr, TPxPath::Reference);
             EXPECT_TRUE(SameBytes(a, b)) << int(q) << " " << angle;
             TPxBitmap g, h;
-            FillRandom(g, 223, 151, px8g, 9);
+            FillRandomFormat(g, 223, 151, px8g, 9);
             h.Assign(g);
             PxRotateSmoothGray(g, 40, q, angle, TPxPath::Fast);
             PxRotateSmoothGray(h, 40, q, angle, TPxPath::Reference);

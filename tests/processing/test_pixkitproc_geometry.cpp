@@ -18,28 +18,6 @@ using namespace pxtest;
 
 namespace {
 
-const TPxPixelFormat AllFormats[] = {px1g,  px8p,  px8g,     px16g,    px24RGB,
-                                     px32f, pxCMYK, px48RGB, pxCIELab, px32RGB};
-
-void FillFormat(TPxBitmap &B, int W, int H, TPxPixelFormat F, uint32_t Seed)
-{
-    B.Allocate(W, H, F);
-    std::mt19937 rng(Seed);
-    for (int y = 0; y < H; ++y) {
-        uint8_t *row = B.ScanLine(y);
-        for (int x = 0; x < B.Rowlen(); ++x)
-            row[x] = uint8_t(rng());
-        if (F == px32f)
-            for (int x = 0; x < W; ++x) {
-                const float v = float(rng() % 256) / 255.0f;
-                std::memcpy(row + 4 * x, &v, 4);
-            }
-    }
-    if (F == px8p)
-        for (TPxRGB &c : B.Palette())
-            c = TPxRGB{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
-}
-
 class Geometry : public ::testing::Test {
 protected:
     void SetUp() override
@@ -144,7 +122,7 @@ TEST_F(Geometry, FlipEveryFormat)
         for (int direction : {0, 1}) {
             SCOPED_TRACE(int(f) * 10 + direction);
             TPxBitmap src;
-            FillFormat(src, 11, 4, f, 9);
+            FillRandomFormat(src, 11, 4, f, 9);
             Picture.Assign(src);
             Proc.Flip(direction);
             for (int y = 0; y < 4; ++y)
@@ -163,7 +141,7 @@ TEST_F(Geometry, ExactTurnsEveryFormat)
             for (bool antialias : {false, true}) {
                 SCOPED_TRACE(std::to_string(int(f)) + " " + std::to_string(angle) + " " + std::to_string(antialias));
                 TPxBitmap src;
-                FillFormat(src, 13, 5, f, 4);
+                FillRandomFormat(src, 13, 5, f, 4);
                 Picture.Assign(src);
                 Proc.Rotate(angle, antialias, 2, -1);
                 const int turns = ((int(angle) / 90) % 4 + 4) % 4; // counter-clockwise quarters

@@ -20,6 +20,36 @@ inline std::ostream &operator<<(std::ostream &Os, const TPxRGB &C)
 
 namespace pxtest {
 
+// Every pixel format of the library.
+inline constexpr TPxPixelFormat AllFormats[] = {px1g,  px8p,   px8g,    px16g,    px24RGB,
+                                                px32f, pxCMYK, px48RGB, pxCIELab, px32RGB};
+
+inline float UnitFloat(uint32_t R) { return float(R % 256) / 255.0f; }
+
+// A picture of the format with random bytes and a random palette; px32f
+// samples come from Float (0..1 by default).
+inline void FillRandomFormat(TPxBitmap &B, int W, int H, TPxPixelFormat F, uint32_t Seed,
+                             float (*Float)(uint32_t) = UnitFloat)
+{
+    B.Allocate(W, H, F);
+    std::mt19937 rng(Seed);
+    for (int y = 0; y < H; ++y) {
+        uint8_t *row = B.ScanLine(y);
+        if (F == px32f) {
+            for (int x = 0; x < W; ++x) {
+                const float v = Float(rng());
+                std::memcpy(row + x * 4, &v, 4);
+            }
+        } else {
+            for (int i = 0; i < B.Rowlen(); ++i)
+                row[i] = uint8_t(rng());
+        }
+    }
+    if (F == px8p)
+        for (TPxRGB &c : B.Palette())
+            c = TPxRGB{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+}
+
 inline void FillRandom24(TPxBitmap &B, int W, int H, uint32_t Seed)
 {
     B.Allocate(W, H, px24RGB);
