@@ -139,7 +139,7 @@ struct TSlot {
 struct TBatchRunner::TRun {
     TBatchRunner &R;
     TBatchInfo Info;
-    QStringList Files;
+    QStringList Files;  // workers read it through at() only (operator[] may detach)
     std::vector<TBatchActionLine> Lines;
     std::vector<int> Types;
     bool AlphaRun = false;
@@ -187,7 +187,7 @@ struct TBatchRunner::TRun {
         const QString Key = FileKey(Base);
         QString Target = Base;
         if (Taken(Base)) {
-            const bool Own = Key == FileKey(Files[Q]);
+            const bool Own = Key == FileKey(Files.at(Q));
             // Pictures of the run are never replaced by other pictures' results,
             // and a source only by its own result when results go beside it.
             const bool Protected = Own ? !Info.SaveToSelf : Sources.contains(Key);
@@ -281,7 +281,7 @@ struct TBatchRunner::TRun {
     // Runs action P on the picture. Returns false when a guarded action failed.
     bool RunAction(TWorker &W, int Q, int P, bool Last, TBitmap &Picture, int &FullW, int &FullH, TSavePlan &Plan)
     {
-        const QString &Source = Files[Q];
+        const QString &Source = Files.at(Q);
         const TBatchActionLine &Line = Lines[P];
         const int Type = Types[P];
         const QString Base = BaseName(Source, Info.SaveToJpeg);
@@ -503,7 +503,7 @@ struct TBatchRunner::TRun {
 
     bool Save(TBitmap &Picture, int Q, const TSavePlan &Plan, const QString &Target)
     {
-        const QString &Source = Files[Q];
+        const QString &Source = Files.at(Q);
         try {
             switch (Plan.Kind) {
             case TSavePlan::Common:
@@ -548,7 +548,7 @@ struct TBatchRunner::TRun {
 
     void ProcessPicture(TWorker &W, int Q)
     {
-        const QString &Source = Files[Q];
+        const QString &Source = Files.at(Q);
         TBitmap Picture;
         int FullW = 0, FullH = 0;
         if (!Load(Picture, Source, FullW, FullH)) {
