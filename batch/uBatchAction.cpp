@@ -39,12 +39,6 @@ QString Flag(bool On)
     return On ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// Booleans of the frame line: "-1" or "0" (any non-zero number is true).
-bool TruthValue(const QString &Text)
-{
-    return StrToIntDef(Text.trimmed(), 0) != 0;
-}
-
 // "%s%s" of the writers: the display text and its end marker, or nothing.
 QString PrefixPart(bool WithPrefix, const QString &Prefix)
 {
@@ -412,23 +406,6 @@ bool TWatermarkAction::Parse(const TBatchActionLine &Line)
     KeyOn = FieldInt(Key, 0) == 1;
     if (Key.size() < 2 || !TryColor(Key[1], KeyColor))
         KeyColor = clWhite;
-    return true;
-}
-
-bool TFrameAction::Parse(const TBatchActionLine &Line)
-{
-    Name = Line.Value(QStringLiteral("Name")).left(30);
-    Ini = Line.Value(QStringLiteral("ini")).left(40);
-    FrmType = Line.IntValue(QStringLiteral("frmType"), 0);
-    FrmCls = Line.IntValue(QStringLiteral("frmCls"), 0);
-    FrmIdx = Line.IntValue(QStringLiteral("frmIdx"), 0);
-    KeepS = TruthValue(Line.Value(QStringLiteral("KeepS")));
-    KeepFrm = TruthValue(Line.Value(QStringLiteral("KeepFrm")));
-    Trans = TruthValue(Line.Value(QStringLiteral("Trans")));
-    Du = Line.IntValue(QStringLiteral("Du"), 0);
-    if (!TryColor(Line.Value(QStringLiteral("fClr")), FClr))
-        FClr = clWhite;
-    Filter = Line.IntValue(QStringLiteral("Filter"), 0);
     return true;
 }
 

@@ -168,17 +168,7 @@ struct TWatermarkAction {
     bool Parse(const TBatchActionLine &Line);
 };
 
-// t 6: read only (the frame choice writes it).
-struct TFrameAction {
-    QString Name;  // at most 30 characters
-    QString Ini;   // at most 40 characters
-    int FrmType = 0, FrmCls = 0, FrmIdx = 0;
-    bool KeepS = false, KeepFrm = false, Trans = false;
-    int Du = 0;
-    TColor FClr = clWhite;
-    int Filter = 0;
-    bool Parse(const TBatchActionLine &Line);
-};
+// t 6: read and written by the decoration tools (uBatchFrameStep.h).
 
 // t 7.
 struct TSizeLimitAction {

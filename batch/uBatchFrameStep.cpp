@@ -13,8 +13,7 @@ TBatchFrameHandler FrameHandler;
 
 bool ComposeFrame(TBitmap &Picture, const TBatchActionLine &Action, QString &Message)
 {
-    ReadFrameAction([&](const AnsiString &Key) { return WideToAnsi(Action.Value(AnsiToWide(Key))); },
-                    FrameProperty);
+    ReadFrameLine(Action, FrameProperty);
     const TFrameMessageHandler Previous = SetFrameMessageHandler([&](const QString &Text) {
         Message += (Message.isEmpty() ? QString() : QStringLiteral("；")) + Text;
     });
@@ -29,6 +28,11 @@ bool ComposeFrame(TBitmap &Picture, const TBatchActionLine &Action, QString &Mes
 }
 
 } // namespace
+
+void ReadFrameLine(const TBatchActionLine &Action, TFrameProperty &Property)
+{
+    ReadFrameAction([&](const AnsiString &Key) { return WideToAnsi(Action.Value(AnsiToWide(Key))); }, Property);
+}
 
 void SetBatchFrameHandler(TBatchFrameHandler Handler)
 {

@@ -2,6 +2,7 @@
 // The photo-frame step of batch runs: the frame choice of a type 6 action
 // line composed onto a picture by the decoration tools.
 #include "batch/uBatchAction.h"
+#include "decorate/uFrameCompose.h"
 #include "platform/graphics/Bitmap.h"
 
 #include <QString>
@@ -12,6 +13,8 @@
 // what went wrong in Message.
 using TBatchFrameHandler =
     std::function<bool(TBitmap &Picture, const TBatchActionLine &Action, QString &Message)>;
+// The frame choice of a type 6 action line, through the decoration tools' reader.
+void ReadFrameLine(const TBatchActionLine &Action, TFrameProperty &Property);
 // Replaces the step (tests); an empty handler restores the decoration tools' one.
 void SetBatchFrameHandler(TBatchFrameHandler Handler);
 // Runs the step. The frame settings are one program-wide record, so calls

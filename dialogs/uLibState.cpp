@@ -13,7 +13,8 @@ QPointer<QWidget> HostWindow;
 bool Registered = false;
 AnsiString ResultText;
 
-// The host's main window: the active window, else its first visible top-level one.
+} // namespace
+
 QWidget *FindHostWindow()
 {
     if (QWidget *Active = QApplication::activeWindow())
@@ -23,8 +24,6 @@ QWidget *FindHostWindow()
             return Top;
     return nullptr;
 }
-
-} // namespace
 
 void RegisterHost(void *HostApp, const TWindowFolder &Folders)
 {

@@ -12,6 +12,8 @@ class QWidget;
 // the library's dialogs.
 void RegisterHost(void *HostApp, const TWindowFolder &Folders);
 bool HostRegistered();
+// The host's main window: the active window, else its first visible top-level one.
+QWidget *FindHostWindow();
 // The owner for a new dialog: the host's main window after RegisterHost, else none.
 QWidget *LibOwnerWindow();
 

@@ -64,19 +64,10 @@ TfmAdjust::TfmAdjust(TBitmap &Source)
     PageControl1->setTabVisible(1, false);
 
     NewPreviewPanel(540, 330);
-    btnReset = NewButton(QStringLiteral("btnReset"), QStringLiteral("复位(&R)"));
-    btnOK = NewButton(QStringLiteral("btnOK"), QStringLiteral("确定(&O)"));
-    btnCancel = NewButton(QStringLiteral("btnCancel"), QStringLiteral("取消(&C)"), mrCancel);
-    btnOK->setDefault(true);
-
+    QHBoxLayout *Buttons = NewResetOkCancel(btnReset, btnOK, btnCancel);
     auto *Layout = new QVBoxLayout(Body);
     Layout->addWidget(PageControl1);
     Layout->addWidget(PanelAfter, 0, Qt::AlignHCenter);
-    auto *Buttons = new QHBoxLayout;
-    Buttons->addWidget(btnReset);
-    Buttons->addStretch();
-    Buttons->addWidget(btnOK);
-    Buttons->addWidget(btnCancel);
     Layout->addLayout(Buttons);
 
     connect(cbbColor, &QComboBox::currentIndexChanged, this, [this] { TrackChange(false); });

@@ -66,27 +66,11 @@ TfmChannelMix::TfmChannelMix(TBitmap &Source)
         ++Row;
     }
     NewPreviewPanel(318, 291);
-    btnReset = NewButton(QStringLiteral("btnReset"), QStringLiteral("复位(&R)"));
-    btnOK = NewButton(QStringLiteral("btnOK"), QStringLiteral("确定(&O)"));
-    btnCancel = NewButton(QStringLiteral("btnCancel"), QStringLiteral("取消(&C)"), mrCancel);
-    btnOK->setDefault(true);
-
-    auto *Left = new QVBoxLayout;
+    QHBoxLayout *Buttons = NewResetOkCancel(btnReset, btnOK, btnCancel);
     auto *Output = new QHBoxLayout;
     Output->addWidget(NewLabel(QStringLiteral("lblOutput"), QStringLiteral("输出通道")));
     Output->addWidget(cbSelColor, 1);
-    Left->addLayout(Output);
-    Left->addWidget(Group);
-    Left->addStretch();
-    auto *Buttons = new QHBoxLayout;
-    Buttons->addWidget(btnReset);
-    Buttons->addStretch();
-    Buttons->addWidget(btnOK);
-    Buttons->addWidget(btnCancel);
-    Left->addLayout(Buttons);
-    auto *Layout = new QHBoxLayout(Body);
-    Layout->addLayout(Left, 1);
-    Layout->addWidget(PanelAfter, 0, Qt::AlignTop);
+    LayOutBesidePreview(Output, Group, Buttons);
 
     for (QSlider *Track : {tbR, tbG, tbB})
         connect(Track, &QSlider::valueChanged, this, &TfmChannelMix::MixChange);

@@ -257,7 +257,8 @@ int32_t RunDirectEffect(TBitmap &B, int Id, bool &Handled)
         return -1;
     case 312:
         Wait("正在进行“反转负冲”效果合成，请稍候...", Large);
-        SepiaToneEffect(B);
+        if (!SepiaToneEffect(B))
+            return 0;
         AdjustBrightContrast(B, -3, 15, 255, 0, nullptr);
         SendColorBalanceCommand(B, 0, 15, 0);
         return -1;

@@ -7,7 +7,9 @@
 #include "processing/effects/uEffFilter.h"
 #include "processing/effects/ui/uEffFilterUI.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 
 namespace {
@@ -64,6 +66,32 @@ void TEffForm::NewPreviewPanel(int Width, int Height)
     ImageAfterChange = new TZyImage(PanelAfter);
     ImageAfterChange->setObjectName(QStringLiteral("ImageAfterChange"));
     ImageAfterChange->SetStretch(true);
+}
+
+QHBoxLayout *TEffForm::NewResetOkCancel(QPushButton *&Reset, QPushButton *&OK, QPushButton *&Cancel)
+{
+    Reset = NewButton(QStringLiteral("btnReset"), QStringLiteral("复位(&R)"));
+    OK = NewButton(QStringLiteral("btnOK"), QStringLiteral("确定(&O)"));
+    Cancel = NewButton(QStringLiteral("btnCancel"), QStringLiteral("取消(&C)"), mrCancel);
+    OK->setDefault(true);
+    auto *Buttons = new QHBoxLayout;
+    Buttons->addWidget(Reset);
+    Buttons->addStretch();
+    Buttons->addWidget(OK);
+    Buttons->addWidget(Cancel);
+    return Buttons;
+}
+
+void TEffForm::LayOutBesidePreview(QLayout *Top, QWidget *Group, QLayout *Buttons)
+{
+    auto *Left = new QVBoxLayout;
+    Left->addLayout(Top);
+    Left->addWidget(Group);
+    Left->addStretch();
+    Left->addLayout(Buttons);
+    auto *Layout = new QHBoxLayout(Body);
+    Layout->addLayout(Left, 1);
+    Layout->addWidget(PanelAfter, 0, Qt::AlignTop);
 }
 
 void FitPreviewBitmap(TBitmap &Source, TBitmap &Preview, TZyImage &Image, QWidget &Panel)

@@ -6,7 +6,10 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
 
+class QHBoxLayout;
 class QLabel;
+class QLayout;
+class QPushButton;
 class QSlider;
 class QWidget;
 class TPanelZy;
@@ -27,6 +30,11 @@ protected:
     QSlider *NewTrack(const QString &Name, int Min, int Max, int Position, int Step = 1);
     // The preview panel PanelAfter (Width x Height) holding ImageAfterChange.
     void NewPreviewPanel(int Width, int Height);
+    // The reset, OK (default) and Cancel buttons and their row: reset on the
+    // left, OK and Cancel on the right.
+    QHBoxLayout *NewResetOkCancel(QPushButton *&Reset, QPushButton *&OK, QPushButton *&Cancel);
+    // The body: a column of Top, Group and Buttons beside the preview panel.
+    void LayOutBesidePreview(QLayout *Top, QWidget *Group, QLayout *Buttons);
 
 public:
     TPanelZy *PanelAfter = nullptr;

@@ -1,10 +1,11 @@
 #include "effects/uEffLibState.h"
 
+#include "dialogs/uLibState.h"
 #include "effects/uEffSkin.h"
 #include "platform/graphics/Bitmap.h"
 #include "processing/effects/uEffFilter.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,16 +38,6 @@ TEffLibState &State()
 {
     static TEffLibState S;
     return S;
-}
-
-QWidget *FindHostWindow()
-{
-    if (QWidget *Active = QApplication::activeWindow())
-        return Active;
-    for (QWidget *Top : QApplication::topLevelWidgets())
-        if (Top->isVisible() && Top->isWindow() && !Top->parentWidget())
-            return Top;
-    return nullptr;
 }
 
 } // namespace

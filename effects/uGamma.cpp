@@ -55,27 +55,11 @@ TfmGamma::TfmGamma(TBitmap &Source)
     Grid->addWidget(tbGamma, 1, 0, 1, 2);
     Grid->addWidget(ImageGamma, 2, 0, 1, 2, Qt::AlignHCenter);
     NewPreviewPanel(320, 289);
-    btnReset = NewButton(QStringLiteral("btnReset"), QStringLiteral("复位(&R)"));
-    btnOK = NewButton(QStringLiteral("btnOK"), QStringLiteral("确定(&O)"));
-    btnCancel = NewButton(QStringLiteral("btnCancel"), QStringLiteral("取消(&C)"), mrCancel);
-    btnOK->setDefault(true);
-
-    auto *Left = new QVBoxLayout;
+    QHBoxLayout *Buttons = NewResetOkCancel(btnReset, btnOK, btnCancel);
     auto *Channel = new QHBoxLayout;
     Channel->addWidget(NewLabel(QStringLiteral("lblChannel"), QStringLiteral("颜色通道")));
     Channel->addWidget(cbSelColor, 1);
-    Left->addLayout(Channel);
-    Left->addWidget(Group);
-    Left->addStretch();
-    auto *Buttons = new QHBoxLayout;
-    Buttons->addWidget(btnReset);
-    Buttons->addStretch();
-    Buttons->addWidget(btnOK);
-    Buttons->addWidget(btnCancel);
-    Left->addLayout(Buttons);
-    auto *Layout = new QHBoxLayout(Body);
-    Layout->addLayout(Left, 1);
-    Layout->addWidget(PanelAfter, 0, Qt::AlignTop);
+    LayOutBesidePreview(Channel, Group, Buttons);
 
     connect(tbGamma, &QSlider::valueChanged, this, &TfmGamma::GammaChange);
     connect(cbSelColor, &QComboBox::currentIndexChanged, this, &TfmGamma::GammaChange);

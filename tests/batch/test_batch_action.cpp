@@ -1,6 +1,7 @@
 // Action lines and scheme files.
 #include "tests/batch/qstring_printer.h"
 #include "batch/uBatchAction.h"
+#include "batch/uBatchFrameStep.h"
 
 #include "platform/rtl/AnsiString.h"
 
@@ -189,15 +190,15 @@ TEST(BatchActionLine, KeysAndTypes)
     const TBatchActionLine Frame(QStringLiteral(
         "t=6,\"Name=相框一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三\",\"ini=Cls/f.ini\",frmType=2,frmCls=1,"
         "FrmIdx=4,KeepS=-1,KeepFrm=0,Trans=-1,Du=30,fClr=clWhite,Filter=3"));
-    TFrameAction F;
-    F.Parse(Frame);
-    EXPECT_EQ(F.Name.size(), 30);
-    EXPECT_EQ(F.Ini, QStringLiteral("Cls/f.ini"));
-    EXPECT_EQ(F.FrmIdx, 4);  // looked up without regard to case
-    EXPECT_TRUE(F.KeepS);
-    EXPECT_FALSE(F.KeepFrm);
-    EXPECT_TRUE(F.Trans);
-    EXPECT_EQ(F.Du, 30);
+    TFrameProperty F;
+    ReadFrameLine(Frame, F);
+    EXPECT_EQ(F.FrameName.size(), 30);
+    EXPECT_EQ(F.FrameFile, QStringLiteral("Cls/f.ini"));
+    EXPECT_EQ(F.ItemIndex, 4);  // looked up without regard to case
+    EXPECT_TRUE(F.KeepSize);
+    EXPECT_FALSE(F.KeepFrameRatio);
+    EXPECT_TRUE(F.TransparentFrame);
+    EXPECT_EQ(F.Transparency, 30);
 
     EXPECT_EQ(TBatchActionLine(QStringLiteral("t=99")).Type(), 99);
     EXPECT_EQ(TBatchActionLine(QStringLiteral("Size=1")).Type(), -1);

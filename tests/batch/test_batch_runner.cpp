@@ -447,11 +447,11 @@ TEST_F(BatchRunner, FrameStepRunsOneAtATimeAndReportsMissingMaterial)
     std::atomic<int> Inside{0}, Most{0};
     SetBatchFrameHandler([&](TBitmap &Picture, const TBatchActionLine &Line, QString &) {
         Most = std::max(Most.load(), ++Inside);
-        TFrameAction F;
-        F.Parse(Line);
-        EXPECT_EQ(F.Ini, QStringLiteral("07/none.ovpet"));
-        EXPECT_EQ(F.FrmIdx, 2);
-        Picture.SetSize(Picture.Width() + 2 * F.Du, Picture.Height());
+        TFrameProperty F;
+        ReadFrameLine(Line, F);
+        EXPECT_EQ(F.FrameFile, QStringLiteral("07/none.ovpet"));
+        EXPECT_EQ(F.ItemIndex, 2);
+        Picture.SetSize(Picture.Width() + 2 * F.Transparency, Picture.Height());
         --Inside;
         return true;
     });

@@ -98,8 +98,9 @@ inline QString MakeMaterial(const QString &Folder, const QString &Name, const QI
     return Ini;
 }
 
-// Packs a description into a package with the package writer.
-inline bool PackMaterial(const QString &Ini, int32_t Kind, const QString &Package)
+// Packs a description the way the plug-in manager does: read it, copy it
+// over, write it with the scrambler seeded by Seed.
+inline bool PackMaterial(const QString &Ini, int32_t Kind, const QString &Package, int32_t Seed = 7)
 {
     TPluginEncrypt Description(Ini, 1);
     Description.Kind = Kind;
@@ -107,7 +108,7 @@ inline bool PackMaterial(const QString &Ini, int32_t Kind, const QString &Packag
         return false;
     TPluginEncrypt Writer(Package, 1);
     Writer.AssignDescription(Description);
-    SetRandSeed(7);
+    SetRandSeed(Seed);
     return Writer.WritePackage();
 }
 

@@ -1,5 +1,6 @@
 // Material packages and descriptions: writing, reading back, damaged packages.
 #include "decorate/uPluginEncrypt.h"
+#include "frame_fixtures.h"
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/AnsiString.h"
@@ -83,17 +84,9 @@ protected:
         return Ini;
     }
 
-    // Packs a description the way the plug-in manager does: read it, copy it over.
     bool Pack(const QString &Ini, int32_t Kind, const QString &Package, int32_t Seed = 99)
     {
-        TPluginEncrypt Description(Ini, 1);
-        Description.Kind = Kind;
-        if (!Description.ReadHeader())
-            return false;
-        TPluginEncrypt Writer(Package, 1);
-        Writer.AssignDescription(Description);
-        SetRandSeed(Seed);
-        return Writer.WritePackage();
+        return frametest::PackMaterial(Ini, Kind, Package, Seed);
     }
 
     QTemporaryDir Dir;
