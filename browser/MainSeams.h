@@ -144,6 +144,10 @@ struct TViewWindowCalls {
     std::function<void(const TBitmap &Picture, int Style)> SetAsWallpaper = [](const TBitmap &, int) {};
     // Asks for another name to save under; empty when cancelled.
     std::function<QString(const QString &FileName)> PromptSaveAsName = [](const QString &) { return QString(); };
+    // The pacing before a downloaded picture is shown: milliseconds to wait (0: at once).
+    std::function<int()> PaceImageSwitch = [] { return 0; };
+    // The view window's exit command ("退出"), used while it stands in front.
+    std::function<void()> ExitCommand = [] {};
     TViewWindowCalls();
 };
 extern TViewWindowCalls ViewWindowCalls;

@@ -1,5 +1,6 @@
 // The program Ovix: start-up, the message loop and shut-down.
 #include "browser/MainSeams.h"
+#include "browser/OvixServices.h"
 #include "browser/uMain.h"
 #include "browser/uMainSettings.h"
 #include "browser/uMainStart.h"
@@ -7,15 +8,12 @@
 #include "codecs/pxformats.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
-#include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
-#include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/Random.h"
 #include "processing/effects/ui/uEffFilterUI.h"
 #include "readers/RareFormats.h"
-#include "viewer/uViewInstall.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -60,6 +58,7 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     InitGlobalPaths();
+    InstallOvixServices();
 
     const TStartCommand Command = ParseCommandLine(App.arguments().mid(1));
     switch (Command.Kind) {
@@ -93,18 +92,10 @@ int main(int argc, char **argv)
 
     PxCodecStartup();
     RegisterRareGraphics(TRareReaderSet::Viewer);
-    // The saver reports through the message boxes and saves at the
-    // configured quality level; the library wrappers save through it.
-    SetSaveMessageHandler([](const QString &Text) { ShowInfoBox(Text); });
-    SaveQualityLevel = OvixConfig.SaveQuality;
-    SavePictureAtQualityLevelService = [](TGraphic &Graphic, const QString &FileName, const QString &SourceFile) {
-        const auto *Bitmap = dynamic_cast<const TBitmap *>(&Graphic);
-        return Bitmap && SavePictureAtQualityLevel(*Bitmap, FileName, SourceFile);
-    };
 
     auto *Main = new TfmMain;
     Main->FormCreate();
-    InstallViewWindow(*Main);
+    InstallOvixWindows(*Main);
 
     // The main window's mailbox for the other instances and programs.
     TLocalMessageServer Mailbox;
@@ -118,7 +109,6 @@ int main(int argc, char **argv)
             Manager.cancel();
     });
 
-    Main->ApplyViewSettings();
     if (QSystemTrayIcon::isSystemTrayAvailable() && Main->TrayIcon)
         Main->TrayIcon->show();
 

@@ -8,6 +8,8 @@
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
+#include "core/uZyZipLib.h"
+#include "core/ui/uZyWaitWindow.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/classes/Registry.h"
 #include "platform/forms/TimerPool.h"
@@ -445,11 +447,13 @@ void TfmMain::Cleanup()
 
 void ShutDownOvix(TfmMain &Main, bool OtherInstanceRuns)
 {
+    CloseWaitWindows();
     try {
         ViewWindowCalls.Free();
     } catch (...) {
     }
     Main.Cleanup();
+    FreeArchiveAccess();
     const QString ProgramFolder = AnsiToWide(FolderText(FolderData.ProgramFolder));
     RemoveWorkFolders(AnsiToWide(FolderText(FolderData.WorkFolder)), OtherInstanceRuns);
     if (!OtherInstanceRuns) {

@@ -100,7 +100,9 @@ void TfmMain::WMBringToFront()
 int TfmMain::WMRemoteExit()
 {
     NTrayExitClick();
-    return ExitMode != 0 ? 1 : 0;
+    // 1 only when the program is really ending (the view window's kept edits
+    // leave ExitMode at 0 or at its asking state 2).
+    return ExitMode == 1 ? 1 : 0;
 }
 
 void TfmMain::WMDropFiles(const QStringList &Names)
@@ -120,11 +122,7 @@ void TfmMain::WMDropFiles(const QStringList &Names)
 bool TfmMain::WMQueryEndSession()
 {
     NTrayExitClick();
-    if (ExitMode != 0) {
-        ExitCommitted = true;
-        return true;
-    }
-    return false;
+    return ExitMode == 1;
 }
 
 void TfmMain::NTrayOpenClick()
@@ -140,8 +138,15 @@ void TfmMain::NTrayOpenClick()
 
 void TfmMain::NTrayExitClick()
 {
-    // The view window's own exit when it stands in front comes with the view window.
-    BtnExitClick();
+    // The rotating wallpaper is not here yet; nothing to stop.
+    // A view window in front exits through its own command, which asks about
+    // unsaved edits first.
+    if (FrontForm && FrontForm != this && ViewWindowCalls.Visible())
+        ViewWindowCalls.ExitCommand();
+    else
+        BtnExitClick();
+    if (ExitMode == 1)
+        ExitCommitted = true;
 }
 
 bool TfmMain::IsOtherFormOpen() const

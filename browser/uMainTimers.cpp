@@ -6,6 +6,7 @@
 #include "platform/forms/TimerPool.h"
 
 #include <QTabWidget>
+#include <QTimer>
 
 bool TfmMain::IsOnlinePage() const
 {
@@ -18,10 +19,16 @@ void TfmMain::tpTimerTimer(TLMDTimerPool *Sender, int Ident, int Counter)
     Q_UNUSED(Counter);
     switch (Ident) {
     case 12:
-        // The view window's pacing step comes with the view window.
+        // The view window paces the switch; then the preview is rebuilt from the download.
         if (IsOnlinePage()) {
-            OnlineCalls.OnlineTimer(Ident);
-            MyFileLBChange(nullptr, nullptr);
+            const int Delay = ViewWindowCalls.PaceImageSwitch();
+            if (Delay <= 0)
+                MyFileLBChange(nullptr, nullptr);
+            else
+                QTimer::singleShot(Delay, this, [this] {
+                    if (IsOnlinePage())
+                        MyFileLBChange(nullptr, nullptr);
+                });
         }
         break;
     case 11:

@@ -20,6 +20,9 @@
 #include "dialogs/uSendMail.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/StringList.h"
+#include "platform/forms/QtTranslation.h"
+
+#include <memory>
 
 #define OVIXLIB_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -34,6 +37,11 @@ QString W(const char *Text)
 
 OVIXLIB_EXPORT void SetMyFolderData(void *HostApp, const TWindowFolder *Folders)
 {
+    // Qt's own buttons in Chinese also for a host without them; taken out
+    // again when the library is unloaded.
+    static std::unique_ptr<TQtChineseTexts> QtTexts;
+    if (!QtTexts)
+        QtTexts = std::make_unique<TQtChineseTexts>();
     if (Folders)
         RegisterHost(HostApp, *Folders);
 }

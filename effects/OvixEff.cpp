@@ -8,6 +8,9 @@
 #include "effects/uOvixEffApi.h"
 #include "effects/uWhiteBalance.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/forms/QtTranslation.h"
+
+#include <memory>
 
 #define OVIXEFF_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -30,6 +33,11 @@ struct TEffLibraryLifetime {
 
 OVIXEFF_EXPORT void SetAppHandle(void *HostApplication)
 {
+    // Qt's own buttons in Chinese also for a host without them; taken out
+    // again when the library is unloaded.
+    static std::unique_ptr<TQtChineseTexts> QtTexts;
+    if (!QtTexts)
+        QtTexts = std::make_unique<TQtChineseTexts>();
     SetEffAppHandle(HostApplication);
 }
 

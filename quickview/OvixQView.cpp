@@ -7,6 +7,7 @@
 #include "pictures/gif/GifPicture.h"
 #include "pictures/png/pngpicture.h"
 #include "quickview/uViewLib.h"
+#include "quickview/uQViewServices.h"
 #include "quickview/uViewMain.h"
 #include "readers/RareFormats.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char **argv)
     QApplication App(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OvixQView"));
     InitGlobalPaths();
+    InstallQViewServices();
 
     PxCodecStartup();
     RegisterRareGraphics(TRareReaderSet::Viewer);
@@ -31,6 +33,7 @@ int main(int argc, char **argv)
     ExifRotateSkipsWebSaved = true;
 
     TfmView View;
+    InstallQViewWindow(View);
     View.show();
     const QStringList Args = App.arguments().mid(1);
     if (!Args.isEmpty() && !Args[0].isEmpty()) {

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds the suite (release) and starts Ovix.
+# Sets up, builds the suite's programs and modules (release) and starts Ovix.
+# The build honours CMAKE_BUILD_PARALLEL_LEVEL (the number of build jobs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVIX_TESTS=OFF
-cmake --build build
-if [ -x build/bin/Ovix ]; then
-  exec build/bin/Ovix "$@"
+# Configured once; later builds re-run CMake themselves when a CMakeLists.txt changes.
+if [ ! -f build/build.ninja ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVIX_TESTS=OFF -DOVIX_BENCH=OFF
 fi
-echo "The suite's libraries are built in build/, but the Ovix program itself is not built yet: its main window does not exist so far."
+cmake --build build --target deliverables
+exec build/bin/Ovix "$@"

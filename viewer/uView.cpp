@@ -15,6 +15,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -86,6 +90,7 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
         Watched->installEventFilter(this);
     Image1->setMouseTracking(true);
     PaintBox1->setMouseTracking(true);
+    setAcceptDrops(true);
 }
 
 TfmView::~TfmView()
@@ -666,4 +671,20 @@ bool TfmView::eventFilter(QObject *Watched, QEvent *Event)
     else if (LayerEvent(Watched, Event))
         return true;
     return TForm::eventFilter(Watched, Event);
+}
+
+void TfmView::dragEnterEvent(QDragEnterEvent *Event)
+{
+    if (Event->mimeData()->hasUrls())
+        Event->acceptProposedAction();
+}
+
+void TfmView::dropEvent(QDropEvent *Event)
+{
+    QStringList Names;
+    for (const QUrl &Url : Event->mimeData()->urls())
+        if (Url.isLocalFile())
+            Names.append(Url.toLocalFile());
+    Event->acceptProposedAction();
+    ViewHostCalls.DropFiles(Names);
 }

@@ -279,6 +279,9 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
     void wheelEvent(QWheelEvent *Event) override;
+    // Dropped files go to the main window's drop handler.
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
 
 private:
     void CreateFileMenu();

@@ -33,12 +33,16 @@ struct TViewHostCalls {
     std::function<void()> RestoreBrowseNotify = [] {};
     // The main window's front form (the view window while it is on screen).
     std::function<void(QWidget *Form)> SetFrontForm = [](QWidget *) {};
+    // Files dropped on the view window go to the main window's drop handler.
+    std::function<void(const QStringList &Names)> DropFiles = [](const QStringList &) {};
 
     // ---- file commands ----
-    // The save question for an edited picture: 6 saved, 7 go on without
-    // saving, 2 cancel. Meanwhile an OK/Cancel box: OK goes on without saving.
+    // The save question for an edited picture: the save dialog's answer (1, 4
+    // or 6 saved, 7 go on without saving, 2 cancel). Unset: an OK/Cancel box,
+    // OK goes on without saving.
     std::function<int(const QString &Text)> AskSaveChanges;
-    // Makes a new picture into Bitmap; leaves it empty when cancelled.
+    // Makes a new picture into Bitmap (the view window's picture); leaves it
+    // empty when cancelled.
     std::function<void(TBitmap &Bitmap)> NewPicture = [](TBitmap &) {};
     // Runs a frame tool (1 to 9) asked for before the window opened.
     std::function<void(int Kind)> RunFrameTool = [](int) {};

@@ -2,6 +2,7 @@
 
 #include "browser/MainSeams.h"
 #include "browser/uMain.h"
+#include "core/ui/uSavePrompt.h"
 #include "pictures/gif/GifPicture.h"
 #include "viewer/uView.h"
 #include "viewer/uViewHost.h"
@@ -53,6 +54,16 @@ TfmView *InstallViewWindow(TfmMain &Main)
         Main.PageFolderChange(nullptr);
     };
     ViewHostCalls.RefreshMainList = [&Main] { Main.MenuRefreshClick(nullptr); };
+    ViewHostCalls.DropFiles = [&Main](const QStringList &Names) { Main.WMDropFiles(Names); };
+    // Unsaved edits are asked about with the save dialog; a save that failed
+    // keeps the window where it is, so the edits are not lost.
+    ViewHostCalls.AskSaveChanges = [View](const QString &Text) {
+        const int Answer = View->SaveWithDialog(Text, true);
+        const bool Saving = Answer == spSaveAs || Answer == spSaveCopy || Answer == spOverwrite;
+        return Saving && MyViewContent.Modified ? int(spCancel) : Answer;
+    };
+    // A new picture without a sender: white, screen size, in the capture folder.
+    ViewHostCalls.NewPicture = [View](TBitmap &) { View->MenuNewImgClick(nullptr); };
     ViewWindowCalls.OpenFile = [View](const QString &FileName, int Caller) {
         View->OpenPictureFile(FileName, Caller);
         return true;
@@ -63,6 +74,8 @@ TfmView *InstallViewWindow(TfmMain &Main)
         return View->ShowViewWindow(Index, FileName);
     };
     ViewWindowCalls.ViewMode = [View] { return View->ViewMode; };
+    ViewWindowCalls.PaceImageSwitch = [View] { return View->PaceImageSwitch(); };
+    ViewWindowCalls.ExitCommand = [View] { View->NExitClick(); };
     ViewWindowCalls.Free = [View] {
         View->FormDestroy();
         fmView = nullptr;

@@ -28,6 +28,20 @@ const QString CameraMissing =
 
 void *OvixLibHandle = nullptr;
 void *OvixRecordHandle = nullptr;
+bool DllLoadedMark = false;
+
+// Sets the library-loaded mark for one call into a module; a call made from
+// inside another keeps the outer call's mark.
+class TDllCallMark {
+public:
+    TDllCallMark() : FPrevious(DllLoadedMark) { DllLoadedMark = true; }
+    ~TDllCallMark() { DllLoadedMark = FPrevious; }
+    TDllCallMark(const TDllCallMark &) = delete;
+    TDllCallMark &operator=(const TDllCallMark &) = delete;
+
+private:
+    bool FPrevious;
+};
 
 void *&HandleOf(const char *DllName)
 {
@@ -53,6 +67,7 @@ Fn Export(const QString &ErrorText, const char *DllName, const char *Name)
 template <typename R, typename Call>
 R Guarded(R Default, Call &&Run)
 {
+    const TDllCallMark Mark;
     try {
         return Run();
     } catch (...) {
@@ -136,8 +151,24 @@ bool LoadDllModule(const QString &ErrorText, const char *DllName)
     return true;
 }
 
+bool DllLoaded()
+{
+    return DllLoadedMark;
+}
+
+void SetDllLoaded(bool Value)
+{
+    DllLoadedMark = Value;
+}
+
+void ResetDllLoaded()
+{
+    DllLoadedMark = false;
+}
+
 void FreeDllModule()
 {
+    ResetDllLoaded();
     for (void **Handle : {&OvixLibHandle, &OvixRecordHandle})
         if (*Handle) {
             dlclose(*Handle);

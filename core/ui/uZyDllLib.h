@@ -22,8 +22,14 @@ extern const char *const OvixRecordName; // "OvixRecord.so"
 // Loads and registers the module once; on failure shows ErrorText (unless
 // empty) and gives false. A failed module is tried again on the next call.
 bool LoadDllModule(const QString &ErrorText, const char *DllName);
-// Frees both modules.
+// Frees both modules and clears the library-loaded mark.
 void FreeDllModule();
+// The library-loaded mark: set while a wrapper's call into a module runs (a
+// modal dialog of the library is up) and while an effect library runs an
+// effect; the main window refuses single-instance requests meanwhile. Main thread.
+bool DllLoaded();
+void SetDllLoaded(bool Value);
+void ResetDllLoaded();
 
 // The picture saver's "save at the program-wide quality level" (Graphic,
 // FileName, SourceFile), installed by the saver; unset, saving fails.

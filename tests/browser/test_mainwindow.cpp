@@ -235,16 +235,19 @@ TEST_F(MainWindowFixture, TimerTwentyOpensTheViewWindowAtTheTag)
     EXPECT_FALSE(Main->tpTimer->Enable(99));
     ASSERT_TRUE(WaitFor([&] { return !Shown.isEmpty(); }));
     EXPECT_EQ(Shown, QList<int>{0});
-    // Online-page timers are dropped on the folder page.
-    int Online = 0;
-    OnlineCalls.OnlineTimer = [&](int) { ++Online; };
+    // Online-page timers are dropped on the folder page; timer 12 paces the
+    // switch through the view window first.
+    int Paced = 0;
+    ViewWindowCalls.PaceImageSwitch = [&] {
+        ++Paced;
+        return 0;
+    };
     Main->PageFolder->setCurrentIndex(0);
     Main->tpTimerTimer(Main->tpTimer, 12, 1);
-    EXPECT_EQ(Online, 0);
+    EXPECT_EQ(Paced, 0);
     Main->PageFolder->setCurrentIndex(2);
     Main->tpTimerTimer(Main->tpTimer, 12, 1);
-    EXPECT_EQ(Online, 1);
-    OnlineCalls = TOnlineCalls();
+    EXPECT_EQ(Paced, 1);
 }
 
 TEST(TimerPool, OneTickPerArming)

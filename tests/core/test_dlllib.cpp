@@ -170,8 +170,10 @@ TEST_F(DllLib, ResizeDialogAsksTheHostForFileSizes)
     EXPECT_EQ(DllShowImageSize(&Picture, Source, Width, Height), 0);
 
     QStringList Saved;
+    QList<bool> MarkDuringCall;
     SavePictureAtQualityLevelService = [&](TGraphic &Graphic, const QString &FileName, const QString &SourceFile) {
         Saved << SourceFile;
+        MarkDuringCall << DllLoaded();
         QFile Out(FileName);
         return Out.open(QIODevice::WriteOnly) && Out.write(QByteArray(Graphic.Width() * Graphic.Height(), 'x')) > 0;
     };
@@ -180,6 +182,9 @@ TEST_F(DllLib, ResizeDialogAsksTheHostForFileSizes)
     EXPECT_EQ(DllShowImageSize(&Picture, Source, Width, Height), 20 * 15);
     EXPECT_EQ(Width, 4); // the module received the save quality level
     EXPECT_EQ(Saved, QStringList{AnsiToWide(Source)});
+    // The library-loaded mark stands while the module's dialog runs, and only then.
+    EXPECT_EQ(MarkDuringCall, QList<bool>{true});
+    EXPECT_FALSE(DllLoaded());
     OvixConfig = {};
 }
 

@@ -1,0 +1,157 @@
+#include "browser/OvixServices.h"
+
+#include "browser/MainSeams.h"
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "browser/uFrameImageView.h"
+#include "browser/uMain.h"
+#include "core/uZyConfig.h"
+#include "core/uZyImageSave.h"
+#include "core/ui/uPreviewFrame.h"
+#include "core/ui/uSavePrompt.h"
+#include "core/ui/uZyDllLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "platform/forms/ControlWiring.h"
+#include "platform/forms/QtTranslation.h"
+#include "platform/graphics/Bitmap.h"
+#include "viewer/uView.h"
+#include "viewer/uViewInstall.h"
+
+#include <QAction>
+#include <QResizeEvent>
+
+namespace {
+
+// The main window's preview frame (stills, frames, archives, animations) in
+// the place of the save dialog's preview.
+class TMainPreviewFrame : public TPreviewFrame {
+public:
+    explicit TMainPreviewFrame(QWidget *Parent) : TPreviewFrame(Parent), FView(new TFrameImageView(this))
+    {
+        setMinimumSize(60, 45);
+    }
+    bool ShowFile(const QString &FileName) override
+    {
+        Place();
+        return FView->ShowFile(FileName);
+    }
+    void Clear() override { FView->Clear(); }
+    int GetPictureWidth() const override { return FView->GetPictureWidth(); }
+    int GetPictureHeight() const override { return FView->GetPictureHeight(); }
+    void FitToPanel() override { Place(); }
+
+protected:
+    void resizeEvent(QResizeEvent *Event) override
+    {
+        TPreviewFrame::resizeEvent(Event);
+        Place();
+    }
+
+private:
+    // The frame fills this widget, whatever panel size the caller stored.
+    void Place()
+    {
+        FView->PanelWidth = width();
+        FView->PanelHeight = height();
+        FView->FitToPanel();
+    }
+    TFrameImageView *FView;
+};
+
+// Qt's standard buttons and dialogs speak Chinese for the whole run.
+void InstallQtTexts()
+{
+    static TQtChineseTexts Texts;
+}
+
+// The picture saver: messages through the information box and the library
+// wrappers' "save at the quality level".
+void InstallSaving()
+{
+    SetSaveMessageHandler([](const QString &Text) { ShowInfoBox(Text); });
+    SavePictureAtQualityLevelService = [](TGraphic &Graphic, const QString &FileName, const QString &SourceFile) {
+        const auto *Bitmap = dynamic_cast<const TBitmap *>(&Graphic);
+        return Bitmap && SavePictureAtQualityLevel(*Bitmap, FileName, SourceFile);
+    };
+}
+
+// The shared dialogs library through the core's wrappers.
+void InstallLibraryCalls()
+{
+    OvixLibCalls.DllShowPrompt = [](const QString &Caption, const QString &Text, int PromptId, int Kind) {
+        return DllShowPrompt(WideToAnsi(Caption), WideToAnsi(Text), PromptId, Kind);
+    };
+    OvixLibCalls.DllShowAbout = [](int Value, const QString &TitleSuffix, const QString &Version) {
+        DllShowAbout(Value, WideToAnsi(TitleSuffix), WideToAnsi(Version));
+    };
+    OvixLibCalls.DllLoaded = [] { return DllLoaded(); };
+    OvixLibCalls.FreeDllModule = [] { FreeDllModule(); };
+    OvixLibCalls.DllShowActiveWallPaper = [] { DllShowActiveWallPaper(); };
+}
+
+// The save dialog previews with the main window's frame and lists with the
+// main list's cache folder and colour.
+void InstallSaveDialogHost(TfmMain &Main)
+{
+    SetPreviewFrameFactory([](QWidget *Parent) -> TPreviewFrame * { return new TMainPreviewFrame(Parent); });
+    TSavePromptHost Host;
+    Host.Enter = [&Main](TVirtualExplorerListviewEx &DialogList) {
+        if (!Main.MyFileLB)
+            return;
+        const TThumbsCacheOptions &Own = Main.MyFileLB->ThumbsOptions().CacheOptions();
+        TThumbsCacheOptions &Lent = DialogList.ThumbsOptions().CacheOptions();
+        Lent.StorageType = Own.StorageType;
+        if (!Own.GetCentralFolder().isEmpty())
+            Lent.SetCentralFolder(Own.GetCentralFolder());
+        DialogList.SetColor(Main.MyFileLB->Color());
+    };
+    // The main list's own settings are not changed while the dialog exists.
+    Host.Leave = [] {};
+    SetSavePromptHost(std::move(Host));
+}
+
+void DisableCommandsAwaitingParts(QWidget *Window)
+{
+    const QStringList Names = OvixCommandsAwaitingParts();
+    for (QAction *Action : Window->findChildren<QAction *>())
+        if (Names.contains(Action->objectName()))
+            Action->setEnabled(false);
+}
+
+} // namespace
+
+QStringList OvixCommandsAwaitingParts()
+{
+    return {
+        // The options dialog and the file associations.
+        QStringLiteral("MenuSetup"),
+        QStringLiteral("MenuFileAssociation"),
+        // The main window's "choose a program" command.
+        QStringLiteral("N54"),
+        // The web album's uploads.
+        QStringLiteral("MenuUploadSelected"),
+        QStringLiteral("MenuUploadFolder"),
+    };
+}
+
+void InstallOvixServices()
+{
+    InstallQtTexts();
+    InstallSaving();
+    InstallLibraryCalls();
+}
+
+TfmView *InstallOvixWindows(TfmMain &Main)
+{
+    // The settings are read by now.
+    SaveQualityLevel = OvixConfig.SaveQuality;
+    TfmView *View = InstallViewWindow(Main);
+    InstallSaveDialogHost(Main);
+    // View style, preview size and the movie frame's exit item, before the
+    // commands are looked at.
+    Main.ApplyViewSettings();
+    for (QWidget *Window : {static_cast<QWidget *>(&Main), static_cast<QWidget *>(View)}) {
+        DisableUnservedCommands(Window);
+        DisableCommandsAwaitingParts(Window);
+    }
+    return View;
+}

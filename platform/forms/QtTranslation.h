@@ -1,0 +1,28 @@
+#pragma once
+// Qt's own texts (standard buttons, standard dialogs) in Chinese, as the rest
+// of the interface. The translation is installed once per process: a module
+// loaded into a program that has it already installs nothing.
+#include <memory>
+
+class QTranslator;
+
+class TQtChineseTexts {
+public:
+    // Installs Qt's zh_CN catalogue into the running application, unless one
+    // is installed already; nothing without an application.
+    TQtChineseTexts();
+    // Takes its catalogue out of the application again (a module that is
+    // unloaded must not leave its translator behind).
+    ~TQtChineseTexts();
+    TQtChineseTexts(const TQtChineseTexts &) = delete;
+    TQtChineseTexts &operator=(const TQtChineseTexts &) = delete;
+
+    // This object installed the catalogue.
+    bool Installed() const { return FTranslator != nullptr; }
+
+private:
+    std::unique_ptr<QTranslator> FTranslator;
+};
+
+// True when Qt's Chinese texts are installed in the running application.
+bool QtChineseTextsInstalled();

@@ -1,0 +1,14 @@
+#pragma once
+// The start-up wiring of OvixQView: connects the hooks its window calls to the
+// parts that serve them. main() calls both steps; the wiring test calls the
+// same functions.
+namespace QView {
+class TfmView;
+}
+
+// Step 1, before the window: Qt's Chinese texts and the movie frame of the
+// program's preview in place of the empty stand-in.
+void InstallQViewServices();
+// Step 2, once the window is made: every command whose part is not here yet
+// is shown disabled.
+void InstallQViewWindow(QView::TfmView &View);

@@ -1,0 +1,410 @@
+// The programs' own start-up wiring: every service table whose serving part
+// exists is connected, every command of the windows reaches a handler, and
+// the commands whose parts are still to come are listed here and disabled.
+#include "browser/MainSeams.h"
+#include "browser/OvixServices.h"
+#include "browser/uFrameImageView.h"
+#include "browser/uFrmFlash.h"
+#include "browser/uMain.h"
+#include "browser/uMainStart.h"
+#include "codecs/pxformats.h"
+#include "core/mhQuickIni.h"
+#include "core/uZyConfig.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImageSave.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/MyZyImage.h"
+#include "core/ui/uPreviewFrame.h"
+#include "core/ui/uSavePrompt.h"
+#include "core/ui/uZyDllLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "platform/classes/Registry.h"
+#include "platform/forms/ControlWiring.h"
+#include "platform/forms/QtTranslation.h"
+#include "quickview/uQViewServices.h"
+#include "quickview/uViewMain.h"
+#include "quickview/uViewSeams.h"
+#include "viewer/uView.h"
+#include "viewer/uViewHost.h"
+
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <map>
+
+namespace {
+
+// Commands whose parts are still to come, as program/object name, with the
+// open issue that brings them. Each is shown disabled; remove its line when
+// its part lands.
+const QString MainFileCommands =
+    "Main window: file and folder commands, options dialog, file associations, favourites";
+const QString ViewTools = "View window: tool menus, right-hand panel and compare mode, timers and posted actions, "
+                          "frame player and web links, screen capture";
+const QString ViewRotation = "Cut-out editor, background removal, free rotation, rotation/frames/wallpaper/slide-show "
+                             "commands of the view window";
+const QString Portal = "Portal frame, album window, web login, upload wizard, and the embedded web view";
+const QString QuickViewer =
+    "OvixQView: start-up and single instance, file operations, menus and settings, keyboard and mouse, thumbnail banner";
+const std::map<QString, QString> CommandsAwaitingParts = {
+    {"Ovix/MenuSetup", MainFileCommands},
+    {"Ovix/MenuFileAssociation", MainFileCommands},
+    {"Ovix/N54", MainFileCommands},
+    {"Ovix/MenuUploadSelected", Portal},
+    {"Ovix/MenuUploadFolder", Portal},
+    {"Ovix/MenuCopyTo", ViewTools},
+    {"Ovix/tBtnUpload", ViewTools},
+    {"Ovix/tBtnBatch", ViewTools},
+    {"Ovix/tBtnGif", ViewTools},
+    {"Ovix/tBtnBrush", ViewTools},
+    {"Ovix/tBtnDoodle", ViewTools},
+    {"Ovix/tBtnWatermark", ViewTools},
+    {"Ovix/tBtnText", ViewTools},
+    {"Ovix/tBtnLighten", ViewTools},
+    {"Ovix/tBtnDarken", ViewTools},
+    {"Ovix/tBtnOneClick", ViewTools},
+    {"Ovix/tBtnRotate", ViewRotation},
+    {"Ovix/tBtnAddFrame", ViewRotation},
+    {"Ovix/tBtnSlide", ViewRotation},
+    {"OvixQView/NExit", QuickViewer},
+};
+
+// The commands of a program's window whose state breaks the rules above, one text each.
+QStringList CheckCommands(const QWidget *Window, const QString &Program)
+{
+    QStringList Faults;
+    const QStringList Awaiting = OvixCommandsAwaitingParts();
+    for (QObject *Command : WindowCommands(Window)) {
+        const QString Name = Program + "/" + Command->objectName();
+        const bool Enabled = Command->property("enabled").toBool();
+        const bool Served = CommandHasHandler(Command) && !(Program == "Ovix" && Awaiting.contains(Command->objectName()));
+        if (CommandsAwaitingParts.count(Name)) {
+            if (Served)
+                Faults << Name + " is served now: remove it from the table";
+            else if (Enabled)
+                Faults << Name + " is enabled although its part is not here";
+        } else if (!Served) {
+            Faults << QStringLiteral("%1 \"%2\" has no handler").arg(Name, Command->property("text").toString());
+        }
+    }
+    return Faults;
+}
+
+QStringList CommandNames(const QWidget *Window, const QString &Program)
+{
+    QStringList Names;
+    for (QObject *Command : WindowCommands(Window))
+        Names << Program + "/" + Command->objectName();
+    return Names;
+}
+
+// An entry of a service table still holds the table's own default.
+template <typename Fn>
+bool IsDefault(const Fn &Entry, const Fn &Default)
+{
+    return !Entry || Entry.target_type() == Default.target_type();
+}
+
+bool ModuleLoaded(const QString &Path)
+{
+    void *Handle = dlopen(QFile::encodeName(Path).constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (!Handle)
+        return false;
+    dlclose(Handle);
+    return true;
+}
+
+// Ovix as main() starts it, on a temporary program folder and registry, with
+// the stand-in of the shared dialogs library.
+class OvixStart : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { PxCodecStartup(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        TRegistry::SetStoreFolder(Dir.path() + "/registry");
+        SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + "/"));
+        SetFolderText(FolderData.DocumentsFolder, WideToAnsiPath(Dir.path() + "/docs"));
+        QDir().mkpath(Dir.path() + "/dll");
+        ASSERT_TRUE(QFile::copy(OVIX_FAKE_MODULE_DIR "/OvixLib.so", Dir.path() + "/dll/OvixLib.so"));
+        OvixConfig = TOvixConfig();
+        MyViewContent = TMyViewContent();
+        ExitMode = 0;
+        ExitCommitted = false;
+        StartPath.clear();
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Boxes << Text;
+            return QMessageBox::Ok;
+        });
+        InstallOvixServices();
+        Main = std::make_unique<TfmMain>();
+        Main->FormCreate();
+        View = InstallOvixWindows(*Main);
+        ASSERT_NE(View, nullptr);
+    }
+    void TearDown() override
+    {
+        ViewWindowCalls.Free();
+        Main.reset();
+        FreeDllModule();
+        SetMessageBoxHook({});
+        ViewWindowCalls = TViewWindowCalls();
+        ViewHostCalls = TViewHostCalls();
+        OvixLibCalls = TOvixLibCalls();
+        SavePictureAtQualityLevelService = {};
+        SetPreviewFrameFactory({});
+        SetSavePromptHost({});
+        TRegistry::SetStoreFolder(QString());
+        for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder})
+            Field[0] = 0;
+    }
+    // The view window on screen with an edited picture; the save dialog answers Result.
+    void ShowEditedPicture(int Result)
+    {
+        TBitmap Picture;
+        Picture.SetPixelFormat(pf24bit);
+        Picture.SetSize(40, 30);
+        const QString File = Dir.path() + "/pics/a.bmp";
+        QDir().mkpath(Dir.path() + "/pics");
+        ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
+        ASSERT_TRUE(View->ShowViewWindow(-1, File));
+        TBitmap &Shown = View->Image1->Picture().Bitmap();
+        Shown.Canvas().Brush.Color = clBlack;
+        Shown.Canvas().FillRect(QRect(0, 0, 1, 1));
+        PushUndoStep(View->UndoList, Shown, 0);
+        ASSERT_TRUE(MyViewContent.Modified);
+        View->SaveDialog = [this, Result](const TBitmap *, const QString &Caption, const QString &, const QString &,
+                                          const QString &, bool, bool, int, QString &, int &, bool &) {
+            Asked << Caption;
+            return Result;
+        };
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TfmMain> Main;
+    TfmView *View = nullptr;
+    QStringList Boxes;
+    QStringList Asked;
+};
+
+TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
+{
+    const TOvixLibCalls Lib;
+    EXPECT_FALSE(IsDefault(OvixLibCalls.DllShowPrompt, Lib.DllShowPrompt));
+    EXPECT_FALSE(IsDefault(OvixLibCalls.DllShowAbout, Lib.DllShowAbout));
+    EXPECT_FALSE(IsDefault(OvixLibCalls.DllLoaded, Lib.DllLoaded));
+    EXPECT_FALSE(IsDefault(OvixLibCalls.FreeDllModule, Lib.FreeDllModule));
+    EXPECT_FALSE(IsDefault(OvixLibCalls.DllShowActiveWallPaper, Lib.DllShowActiveWallPaper));
+
+    const TViewWindowCalls Window;
+    for (bool Filled :
+         {!IsDefault(ViewWindowCalls.Visible, Window.Visible), !IsDefault(ViewWindowCalls.HasUndoSteps, Window.HasUndoSteps),
+          !IsDefault(ViewWindowCalls.ShowViewWindow, Window.ShowViewWindow),
+          !IsDefault(ViewWindowCalls.OpenFile, Window.OpenFile), !IsDefault(ViewWindowCalls.ViewMode, Window.ViewMode),
+          !IsDefault(ViewWindowCalls.Free, Window.Free),
+          !IsDefault(ViewWindowCalls.PaceImageSwitch, Window.PaceImageSwitch),
+          !IsDefault(ViewWindowCalls.ExitCommand, Window.ExitCommand)})
+        EXPECT_TRUE(Filled);
+
+    const TViewHostCalls Host;
+    for (bool Filled :
+         {!IsDefault(ViewHostCalls.CollectBrowsedFiles, Host.CollectBrowsedFiles),
+          !IsDefault(ViewHostCalls.PageIndex, Host.PageIndex),
+          !IsDefault(ViewHostCalls.OnlineSearchChecked, Host.OnlineSearchChecked),
+          !IsDefault(ViewHostCalls.ClearPreview, Host.ClearPreview), !IsDefault(ViewHostCalls.HideMain, Host.HideMain),
+          !IsDefault(ViewHostCalls.ShowMain, Host.ShowMain), !IsDefault(ViewHostCalls.CloseMain, Host.CloseMain),
+          !IsDefault(ViewHostCalls.SetFrontForm, Host.SetFrontForm),
+          !IsDefault(ViewHostCalls.AskSaveChanges, Host.AskSaveChanges),
+          !IsDefault(ViewHostCalls.NewPicture, Host.NewPicture),
+          !IsDefault(ViewHostCalls.BrowseFileFolder, Host.BrowseFileFolder),
+          !IsDefault(ViewHostCalls.RefreshMainList, Host.RefreshMainList),
+          !IsDefault(ViewHostCalls.DropFiles, Host.DropFiles)})
+        EXPECT_TRUE(Filled);
+    EXPECT_TRUE(bool(SavePictureAtQualityLevelService));
+}
+
+// The library calls reach the module through the core's wrappers.
+TEST_F(OvixStart, LibraryCallsReachTheModule)
+{
+    // The stand-in answers PromptId + 10 x Kind.
+    EXPECT_EQ(OvixLibCalls.DllShowPrompt("Ovix提示", "Ovix已运行，是否打开已运行Ovix？", 2, 4), 42);
+    EXPECT_FALSE(OvixLibCalls.DllLoaded());
+    SetDllLoaded(true);
+    EXPECT_TRUE(OvixLibCalls.DllLoaded());
+    // A library call in progress refuses the second start's requests.
+    EXPECT_EQ(Main->WMCopyData("@"), 0);
+    SetDllLoaded(false);
+    EXPECT_EQ(Main->WMCopyData("@"), 1);
+
+    // The rotating-wallpaper dialog changed the settings: they are read again.
+    {
+        TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
+        Ini.WriteInteger("ActiveWall", "Interval", 7);
+    }
+    OvixLibCalls.DllShowActiveWallPaper();
+    EXPECT_EQ(ActiveWallPaper.Interval, 7 * 60000);
+
+    const QString Module = Dir.path() + "/dll/OvixLib.so";
+    EXPECT_TRUE(ModuleLoaded(Module));
+    OvixLibCalls.FreeDllModule();
+    EXPECT_FALSE(ModuleLoaded(Module));
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+}
+
+// Qt's own buttons speak Chinese.
+TEST_F(OvixStart, QtTextsAreChinese)
+{
+    EXPECT_TRUE(QtChineseTextsInstalled());
+    QMessageBox Box(QMessageBox::Question, "Ovix", "?", QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(Box.button(QMessageBox::Ok)->text(), "确定");
+    EXPECT_EQ(Box.button(QMessageBox::Cancel)->text(), "取消");
+}
+
+// The save dialog previews with the main window's frame and lists from the
+// main list's thumbnail cache.
+TEST_F(OvixStart, SaveDialogUsesTheMainWindowsFrameAndCache)
+{
+    QWidget Parent;
+    TPreviewFrame *Frame = CreatePreviewFrame(&Parent);
+    bool MainFrame = false;
+    for (QWidget *Child : Frame->findChildren<QWidget *>())
+        MainFrame = MainFrame || dynamic_cast<TFrameImageView *>(Child);
+    EXPECT_TRUE(MainFrame);
+
+    TfmSavePrompt Dialog;
+    EXPECT_EQ(Dialog.MyFileLB->ThumbsOptions().CacheOptions().GetCentralFolder(),
+              Main->MyFileLB->ThumbsOptions().CacheOptions().GetCentralFolder());
+    EXPECT_FALSE(Main->MyFileLB->ThumbsOptions().CacheOptions().GetCentralFolder().isEmpty());
+}
+
+// Leaving edited pictures asks with the save dialog; a save that fails keeps the edits.
+TEST_F(OvixStart, UnsavedEditsAskWithTheSaveDialog)
+{
+    struct Case {
+        int Answer;
+        int Expected;
+        bool StillModified;
+    };
+    // Overwriting "a.bmp" works; saving under an empty chosen name cannot.
+    for (const Case &C : {Case{spDontSave, spDontSave, false}, Case{spCancel, spCancel, true},
+                          Case{spOverwrite, spOverwrite, false}, Case{spSaveAs, spCancel, true}}) {
+        ShowEditedPicture(C.Answer);
+        EXPECT_EQ(View->ConfirmDiscardEdits(true), C.Expected) << C.Answer;
+        EXPECT_EQ(MyViewContent.Modified, C.StillModified) << C.Answer;
+        EXPECT_EQ(Asked.value(0), "图像已修改，请确定是否继续当前操作？");
+        Asked.clear();
+        ResetUndoList(View->UndoList);
+    }
+}
+
+TEST_F(OvixStart, NewPictureOpensTheViewWindow)
+{
+    SetFolderText(FolderData.CaptureFolder, WideToAnsiPath(Dir.path() + "/capture"));
+    QDir().mkpath(Dir.path() + "/capture");
+    ASSERT_TRUE(ViewWindowCalls.ShowViewWindow(-2, QString()));
+    EXPECT_EQ(View->ViewMode, vmNewPicture);
+    EXPECT_GT(View->Image1->Picture().Width(), 0);
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Dir.path() + "/capture/新建图片.jpg");
+}
+
+// Files dropped on the view window go to the main window's drop handler.
+TEST_F(OvixStart, DropsOnTheViewWindowOpenTheFirstKnownFile)
+{
+    QStringList Opened;
+    ViewWindowCalls.OpenFile = [&](const QString &Name, int Caller) {
+        Opened << QStringLiteral("%1:%2").arg(Name).arg(Caller);
+        return true;
+    };
+    EXPECT_TRUE(View->acceptDrops());
+    const QString Notes = Dir.path() + "/notes.txt", Picture = Dir.path() + "/b.jpg";
+    for (const QString &Name : {Notes, Picture}) {
+        QFile File(Name);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    }
+    QMimeData Data;
+    Data.setUrls({QUrl::fromLocalFile(Notes), QUrl::fromLocalFile(Picture)});
+    QDropEvent Drop(QPointF(5, 5), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    // Only a drag of the platform reaches the handler through the event loop.
+    struct TDropProbe : TfmView {
+        static void Deliver(TfmView *Window, QDropEvent *Event)
+        {
+            void (TfmView::*Handler)(QDropEvent *) = &TDropProbe::dropEvent;
+            (Window->*Handler)(Event);
+        }
+    };
+    TDropProbe::Deliver(View, &Drop);
+    EXPECT_EQ(Opened, QStringList{Picture + ":0"});
+}
+
+// The tray's exit and the end of the session go through a view window in
+// front, which asks about its unsaved edits.
+TEST_F(OvixStart, ExitWithTheViewWindowInFront)
+{
+    ShowEditedPicture(spCancel);
+    ASSERT_TRUE(ViewWindowCalls.Visible());
+    EXPECT_FALSE(Main->WMQueryEndSession());
+    EXPECT_EQ(Asked.size(), 1);
+    EXPECT_FALSE(ExitCommitted);
+    EXPECT_TRUE(ViewWindowCalls.Visible());
+    EXPECT_EQ(Main->WMRemoteExit(), 0);
+
+    View->SaveDialog = [](const TBitmap *, const QString &, const QString &, const QString &, const QString &, bool,
+                          bool, int, QString &, int &, bool &) { return int(spDontSave); };
+    EXPECT_TRUE(Main->WMQueryEndSession());
+    EXPECT_TRUE(ExitCommitted);
+    EXPECT_EQ(ExitMode, 1);
+    EXPECT_FALSE(ViewWindowCalls.Visible());
+}
+
+TEST_F(OvixStart, EveryCommandReachesAHandlerOrWaitsDisabled)
+{
+    const QStringList Faults = CheckCommands(Main.get(), "Ovix") + CheckCommands(View, "Ovix");
+    EXPECT_TRUE(Faults.isEmpty()) << Faults.join('\n').toStdString();
+}
+
+// OvixQView as main() starts it.
+TEST(QViewStart, MovieFrameAndCommands)
+{
+    InstallQViewServices();
+    EXPECT_TRUE(QtChineseTextsInstalled());
+    QWidget Parent;
+    TViewFlashFrame *Frame = CreateFlashFrame(&Parent);
+    bool ProgramFrame = false;
+    for (QWidget *Child : Frame->findChildren<QWidget *>())
+        ProgramFrame = ProgramFrame || dynamic_cast<TFrameFlash *>(Child);
+    EXPECT_TRUE(ProgramFrame);
+
+    QView::TfmView View;
+    InstallQViewWindow(View);
+    const QStringList Faults = CheckCommands(&View, "OvixQView");
+    EXPECT_TRUE(Faults.isEmpty()) << Faults.join('\n').toStdString();
+    SetFlashFrameFactory({});
+}
+
+// Every line of the table names a command of the three windows.
+TEST_F(OvixStart, TableNamesOnlyExistingCommands)
+{
+    InstallQViewServices();
+    QView::TfmView Quick;
+    const QStringList Seen =
+        CommandNames(Main.get(), "Ovix") + CommandNames(View, "Ovix") + CommandNames(&Quick, "OvixQView");
+    QStringList Unknown;
+    for (const auto &[Name, Issue] : CommandsAwaitingParts)
+        if (!Seen.contains(Name))
+            Unknown << Name;
+    EXPECT_TRUE(Unknown.isEmpty()) << Unknown.join(' ').toStdString();
+    SetFlashFrameFactory({});
+}
+
+} // namespace
