@@ -6,6 +6,7 @@
 #include "core/uZyGlobal.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "platform/forms/QtTranslation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSlider>
@@ -79,6 +82,29 @@ int CallPromptSave(int Mode)
 }
 
 } // namespace
+
+// A host without Qt's Chinese texts gets them from the library, and loses
+// them again with it.
+TEST_F(OvixLibExports, QtTextsComeAndGoWithTheModule)
+{
+    FreeDllModule();
+    ASSERT_FALSE(QtChineseTextsInstalled());
+    auto OkText = [] {
+        QMessageBox Box(QMessageBox::Question, "Ovix", "?", QMessageBox::Ok);
+        return Box.button(QMessageBox::Ok)->text();
+    };
+    ASSERT_TRUE(LoadDllModule(QString(), OvixLibName));
+    EXPECT_TRUE(QtChineseTextsInstalled());
+    EXPECT_EQ(OkText(), "确定");
+    const QByteArray Path = QFile::encodeName(Program->filePath("dll/OvixLib.so"));
+    FreeDllModule();
+    if (void *Handle = dlopen(Path.constData(), RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(Handle);
+        GTEST_SKIP() << "the module stays loaded: its translator stays with it";
+    }
+    EXPECT_FALSE(QtChineseTextsInstalled());
+    EXPECT_EQ(OkText(), "OK");
+}
 
 TEST_F(OvixLibExports, ProcFuncByNameFindsBareNamesCaseInsensitivelyAndEndsThem)
 {
