@@ -304,7 +304,10 @@ void J2kWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, i
         Params.J2kColorSpace = 0;
     }
     const int w = Bitmap.Width(), h = Bitmap.Height();
-    const int prec = std::clamp(Params.BitsPerSample, 1, 16);
+    // A 24-bit picture keeps at least 8 bits a sample: a smaller BitsPerSample
+    // is the index depth of the palette file it was loaded from, and would
+    // wash its colours out (white only would stay above 0 at 1 bit).
+    const int prec = std::clamp(Params.BitsPerSample, fmt == px1g ? 1 : 8, 16);
     const int64_t m = (int64_t(1) << prec) - 1;
     const bool colour = Params.J2kColorSpace == 1 || Params.J2kColorSpace == 2;
     bool alpha = false;

@@ -8,7 +8,8 @@
 //
 // Writing: J2kColorSpace 0 one grey component, 1 and 2 red, green, blue
 // (plus an opacity component when the picture's alpha channel is not all
-// opaque); BitsPerSample bits a sample (1 to 16); the reversible wavelet,
+// opaque); BitsPerSample bits a sample (1 to 16 for a 1-bit
+// picture, 8 to 16 for a 24-bit one); the reversible wavelet,
 // with J2kRate below 1 the fraction of the uncompressed size to aim at
 // (1 and above: lossless); J2kProgression 0 layer-resolution-component-
 // position, 1 resolution-layer-component-position.

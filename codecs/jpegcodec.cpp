@@ -467,7 +467,8 @@ enum TRowKind { rkNone, rkDirect, rkCmykTo24 };
 
 int JpegDecodeStream(TStream &Stream, TStream *TablesStream, TPxBitmap &Bitmap, bool NativePixelFormat,
                      int LinesToRead, bool ReadIcc, bool ApplyIcc, bool InvertCmyk, bool ReadMetadata,
-                     bool RawYCbCr, bool ParamsOnly, TCodecProgress &Progress, TIOParamsVals &Params)
+                     bool RawYCbCr, bool ParamsOnly, TCodecProgress &Progress, TIOParamsVals &Params,
+                     bool FancyUpsampling)
 {
     if (Params.JpegLoadExifThumbnail) {
         // The thumbnail comes from a parameters-only read; the picture is
@@ -477,7 +478,7 @@ int JpegDecodeStream(TStream &Stream, TStream *TablesStream, TPxBitmap &Bitmap, 
         Params.SetPreviewOnly(false);
         const int WantW = Params.Width, WantH = Params.Height;
         JpegDecodeStream(Stream, TablesStream, Bitmap, NativePixelFormat, LinesToRead, false, ApplyIcc, InvertCmyk,
-                         true, RawYCbCr, true, Progress, Params);
+                         true, RawYCbCr, true, Progress, Params, FancyUpsampling);
         Stream.SetPosition(Start);
         Params.SetPreviewOnly(true);
         if (const TPxBitmap *Thumb = Params.ExifThumbnail(); Thumb && !Thumb->IsEmpty()) {
@@ -557,6 +558,7 @@ int JpegDecodeStream(TStream &Stream, TStream *TablesStream, TPxBitmap &Bitmap, 
         }
         Info->out_color_space = Out;
         Info->dct_method = Params.JpegDctMethod == 1 ? JDCT_IFAST : Params.JpegDctMethod == 2 ? JDCT_FLOAT : JDCT_ISLOW;
+        Info->do_fancy_upsampling = FancyUpsampling ? TRUE : FALSE;
 
         if (Info->saw_JFIF_marker && Info->density_unit == 2) {
             Params.DpiX = int(Info->X_density * 2.54);

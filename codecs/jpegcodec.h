@@ -40,9 +40,12 @@ enum : uint8_t { jcsRGB = 0, jcsGrey = 1, jcsYCbCr = 2, jcsCMYK = 3, jcsYCCK = 4
 // delivered instead when it has one. Markers are kept in JpegMarkers (not the
 // first APP0, which a save writes anew). Progress: percentages of the rows;
 // an abort between rows leaves the rows done.
+// FancyUpsampling off repeats each subsampled chroma sample over its block
+// (as TIFF readers show old-style JPEG) in place of interpolating it.
 int JpegDecodeStream(TStream &Stream, TStream *TablesStream, TPxBitmap &Bitmap, bool NativePixelFormat,
                      int LinesToRead, bool ReadIcc, bool ApplyIcc, bool InvertCmyk, bool ReadMetadata,
-                     bool RawYCbCr, bool ParamsOnly, TCodecProgress &Progress, TIOParamsVals &Params);
+                     bool RawYCbCr, bool ParamsOnly, TCodecProgress &Progress, TIOParamsVals &Params,
+                     bool FancyUpsampling = true);
 
 // Encodes Bitmap (any format; written from a 24-bit copy unless 24-bit) with
 // Params' colour space, quality, DCT method, chroma subsampling, Huffman

@@ -67,8 +67,8 @@ private:
 
 bool Decodable(int Bits, int Planes)
 {
-    return (Planes == 1 && (Bits == 1 || Bits == 4 || Bits == 8)) || (Bits == 8 && Planes == 3) ||
-           (Bits == 1 && Planes == 4);
+    return (Planes == 1 && (Bits == 1 || Bits == 2 || Bits == 4 || Bits == 8)) || (Bits == 8 && Planes == 3) ||
+           (Bits == 1 && Planes >= 2 && Planes <= 4);
 }
 
 // Page offsets of a container at the position (relative to it); false when
@@ -170,16 +170,16 @@ void PcxDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     std::vector<uint8_t> Data(size_t(DataSize - HeaderSize));
     Data.resize(size_t(std::max<int64_t>(0, Stream.Read(Data.data(), int64_t(Data.size())))));
 
-    if (bits == 1 && planes == 4)
-        Params.BitsPerSample = 4, Params.SamplesPerPixel = 1;
+    if (bits == 1 && planes > 1) // planes of 1 bit make one index
+        Params.BitsPerSample = planes, Params.SamplesPerPixel = 1;
     else
         Params.BitsPerSample = bits, Params.SamplesPerPixel = planes;
     Params.PcxVersion = H[1];
     Params.ColorMap.clear();
     if (planes == 1)
         Params.ColorMap.assign(Pal.begin(), Pal.begin() + (1 << bits));
-    else if (planes == 4)
-        Params.ColorMap.assign(Pal.begin(), Pal.begin() + 16);
+    else if (bits == 1)
+        Params.ColorMap.assign(Pal.begin(), Pal.begin() + (1 << planes));
     Params.Width = Params.OriginalWidth = w;
     Params.Height = Params.OriginalHeight = h;
     if (ParamsOnly)
@@ -188,7 +188,7 @@ void PcxDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     if (!PxAllocateOrAbort(Bitmap, w, h, mono ? px1g : px24RGB, Progress))
         return;
 
-    const int need = bits == 1 ? (w + 7) / 8 : bits == 4 ? (w + 1) / 2 : w;
+    const int need = int((int64_t(w) * bits + 7) / 8);
     const int lineLen = std::max(bpl, need);
     std::vector<uint8_t> lines(size_t(lineLen) * planes);
     TLineDecoder Dec(Data, H[2] == 1);
@@ -203,16 +203,18 @@ void PcxDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
         } else {
             for (int x = 0; x < w; ++x) {
                 TPxRGB c;
-                if (planes == 3) {
+                if (bits == 8 && planes == 3) {
                     c = TPxRGB{lines[size_t(2 * lineLen + x)], lines[size_t(lineLen + x)], lines[size_t(x)]};
-                } else if (planes == 4) {
+                } else if (planes > 1) {
                     int idx = 0;
-                    for (int p = 0; p < 4; ++p)
+                    for (int p = 0; p < planes; ++p)
                         idx |= int(PxGetBit(&lines[size_t(p) * lineLen], x)) << p;
                     c = Pal[size_t(idx)];
                 } else if (bits == 4) {
                     const uint8_t b = lines[size_t(x / 2)];
                     c = Pal[size_t(x & 1 ? b & 15 : b >> 4)];
+                } else if (bits == 2) {
+                    c = Pal[size_t(lines[size_t(x / 4)] >> (6 - 2 * (x & 3)) & 3)];
                 } else {
                     c = Pal[lines[size_t(x)]];
                 }

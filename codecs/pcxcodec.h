@@ -1,8 +1,8 @@
 #pragma once
 // PCX pictures (run-length encoded or raw) and DCX containers of PCX pages.
 //
-// Reading decodes 1 bit x 1 plane (1-bit picture), 4 and 8 bits x 1 plane,
-// 8 bits x 3 planes and 1 bit x 4 planes (24-bit pictures); other plane
+// Reading decodes 1 bit x 1 plane (1-bit picture), 2, 4 and 8 bits x 1 plane,
+// 8 bits x 3 planes and 1 bit x 2 to 4 planes (24-bit pictures); other plane
 // layouts and damaged headers set the abort flag. Rows past the end of the
 // data are left as allocated; a decoded line shorter than the width needs
 // gives zero bytes for the rest.

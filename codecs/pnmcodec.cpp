@@ -429,16 +429,11 @@ void WbmpEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &, TCode
         Progress.Abort();
         return;
     }
-    int w = Bitmap.Width(), h = Bitmap.Height();
+    // Sizes are multi-byte integers: the whole picture is written, whatever its size.
+    const int w = Bitmap.Width(), h = Bitmap.Height();
     TPxBitmap Copy;
     const TPxBitmap *Src = &Bitmap;
-    if (w > 255 || h > 255) {
-        if (w < h)
-            w = std::max(1, int(int64_t(w) * 255 / h)), h = 255;
-        else
-            h = std::max(1, int(int64_t(h) * 255 / w)), w = 255;
-    }
-    if (Bitmap.PixelFormat() != px1g || w != Bitmap.Width() || h != Bitmap.Height()) {
+    if (Bitmap.PixelFormat() != px1g) {
         Copy.Allocate(w, h, px1g);
         Bitmap.CopyRectTo(Copy, 0, 0, 0, 0, w, h);
         Src = &Copy;

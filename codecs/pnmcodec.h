@@ -33,8 +33,8 @@ void PnmEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
 uint32_t WbmpReadMultiByte(TStream &Stream);
 void WbmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bool ParamsOnly,
                       TCodecProgress &Progress);
-// Writes a 1-bit copy of the picture; a side above 255 pixels cuts the
-// picture's top-left part. The caller's picture is not changed.
+// Writes the whole picture as 1 bit (a copy converted when it is not 1-bit);
+// the caller's picture is not changed.
 void WbmpEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TCodecProgress &Progress);
 
 // Registers the PNM and WBMP routines of the dispatcher and the PNM probe.

@@ -189,7 +189,12 @@ void PutRow(TPxBitmap &B, int Mode, int Depth, int Channel, int y, const uint8_t
     switch (f) {
     case px8g:
     case px8p:
-        std::memcpy(d, Row, size_t(w));
+        // 16-bit rows (the user masks of a 16-bit document) keep their high bytes.
+        if (Wide)
+            for (int x = 0; x < w; ++x)
+                d[x] = Row[2 * x];
+        else
+            std::memcpy(d, Row, size_t(w));
         break;
     case px16g: {
         auto *p = reinterpret_cast<uint16_t *>(d);

@@ -355,13 +355,24 @@ int32_t Decode(TRawStdioTable *Stdio, TRawCallbackTable *Cb, TRawOptions *Option
 
     const int Flip = Options->Int(TRawOptions::Orientation) == -1 ? R->imgdata.sizes.flip : 0;
     const int OW = (Flip & 4) ? IH : IW, OH = (Flip & 4) ? IW : IH;
+    // The white point as LibRaw's own auto-brightness takes it: per colour,
+    // the level above which the brightest share (auto_bright_thr) of the
+    // whole picture lies; the brightest colour wins. The centre-weighted
+    // modes of the white-point callback judge the middle ninth alone, which
+    // brightens every picture whose highlights lie elsewhere.
     std::vector<int32_t> Hist(4 * RawHistogramBins);
-    const int Mode = Options->Bytes[TRawOptions::AutoBrightMode];
-    Cb->Histogram(Cb, Hist.data(), int32_t(Hist.size() * sizeof(int32_t)), Flip, OW, OH, 3, Mode, &Image, 0);
-    int White = Cb->WhitePoint(Cb, Hist.data(), Flip, OW, OH, 3, Mode,
-                               Options->Float(TRawOptions::WhiteFraction), 0, 0);
-    if (White <= 0)
-        White = RawHistogramBins - 1;
+    Cb->Histogram(Cb, Hist.data(), int32_t(Hist.size() * sizeof(int32_t)), Flip, OW, OH, 3, 0, &Image, 0);
+    const int64_t Share = int64_t(double(OW) * double(OH) * double(R->imgdata.params.auto_bright_thr));
+    int White = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int32_t *H = Hist.data() + size_t(c) * RawHistogramBins;
+        int Level = RawHistogramBins;
+        int64_t Total = 0;
+        while (--Level > 32)
+            if ((Total += H[Level]) > Share)
+                break;
+        White = std::max(White, Level);
+    }
     float Bright = Options->Float(TRawOptions::Brightness);
     if (!(Bright > 0))
         Bright = 1.0f;

@@ -9,8 +9,10 @@
 // previews as 24-bit BMP data (kind 2 from 8-bit, kind 3 from 16-bit
 // samples). Full decodes go through LibRaw's 16-bit linear processing and the
 // host callbacks: green balance before white balance, then size reduction
-// where LibRaw could not halve, histogram, white point and tone curve, and
-// finally the rows of the caller's 24-bit bitmap in the chosen orientation.
+// where LibRaw could not halve, the per-colour histogram of the whole picture
+// (its white point taken as LibRaw's auto-brightness takes it) and the tone
+// curve, and finally the rows of the caller's 24-bit bitmap in the chosen
+// orientation.
 //
 // Failures set the error byte (1 to 254) and return a non-zero result: a file
 // LibRaw does not know, damaged or truncated data, sizes past the limits

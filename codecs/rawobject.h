@@ -34,11 +34,11 @@ struct TRawOptions {
     uint8_t Bytes[247]{};
 
     static constexpr int Brightness = 46;     // float: output brightness
-    static constexpr int AutoBrightMode = 52; // byte: histogram and white-point mode
+    static constexpr int AutoBrightMode = 52; // byte: histogram and white-point mode (not read by our decoder)
     static constexpr int HalfSize = 53;       // byte
     static constexpr int PreviewRequest = 56; // byte
     static constexpr int Orientation = 57;    // int32: -1 the camera's, 0 as stored
-    static constexpr int WhiteFraction = 69;  // float: share of the brightest pixels clipped
+    static constexpr int WhiteFraction = 69;  // float: share of the brightest pixels clipped (not read by our decoder)
     static constexpr int PreviewKind = 85;    // byte out: 1 JPEG, 2 and 3 bitmaps
 
     int32_t Int(int At) const

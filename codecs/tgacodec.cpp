@@ -33,7 +33,13 @@ THeader ParseHeader(const uint8_t *h)
 }
 
 bool TypeOk(int T) { return (T >= 1 && T <= 3) || (T >= 9 && T <= 11); }
-bool DepthOk(int D) { return D == 1 || D == 4 || D == 8 || D == 16 || D == 24 || D == 32; }
+bool DepthOk(int D) { return D == 1 || D == 4 || D == 8 || D == 15 || D == 16 || D == 24 || D == 32; }
+
+// A 5-bit sample to 8 bits over the whole range: 31 is white.
+uint8_t Scale5(unsigned v) { return uint8_t((v & 31) * 255 / 31); }
+
+// A 5-5-5 value (the top bit is not colour).
+TPxRGB Rgb555(unsigned v) { return TPxRGB{Scale5(v), Scale5(v >> 5), Scale5(v >> 10)}; }
 
 AnsiString FieldText(const uint8_t *p, int Max)
 {
@@ -63,7 +69,7 @@ void ReadExtension(const uint8_t *e, TIOParamsVals &P)
 
 // Pixel units of one stored row and their size: packed bytes for 1 and 4
 // bits, pixels otherwise.
-int UnitBytes(int Depth) { return Depth <= 8 ? 1 : Depth / 8; }
+int UnitBytes(int Depth) { return Depth <= 8 ? 1 : (Depth + 7) / 8; }
 int UnitsPerRow(int Depth, int Width)
 {
     return Depth == 1 ? (Width + 7) / 8 : Depth == 4 ? (Width + 1) / 2 : Width;
@@ -137,8 +143,10 @@ void EncodeRle(const uint8_t *Px, int Count, int Size, std::vector<uint8_t> &Out
             i += run;
             continue;
         }
+        // Raw packets hold at most 127 pixels, 128 when the packet ends the row.
+        const int most = Count - i == 128 ? 128 : 127;
         int n = 1;
-        while (i + n < Count && n < 128 && !(i + n + 1 < Count && same(i + n, i + n + 1)))
+        while (i + n < Count && n < most && !(i + n + 1 < Count && same(i + n, i + n + 1)))
             ++n;
         Out.push_back(uint8_t(n - 1));
         Out.insert(Out.end(), Px + i * Size, Px + (i + n) * Size);
@@ -230,6 +238,8 @@ void TgaDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
             for (int l = 0; l < 4; ++l)
                 Pal[size_t(j * 32 + k * 4 + l)] = TPxRGB{uint8_t(l * 64 + 60), uint8_t(k * 32 + 28), uint8_t(j * 32 + 28)};
     const bool palAlpha = H.MapType == 1 && H.MapEntry == 32;
+    // Black-and-white images of 16 bits a pixel are a grey byte and an alpha byte.
+    const bool greyAlpha = H.Depth == 16 && (H.ImageType == 3 || H.ImageType == 11);
     if (H.MapType == 1) {
         const int eb = (H.MapEntry + 7) / 8;
         for (int i = 0; i < H.MapLength; ++i) {
@@ -243,7 +253,7 @@ void TgaDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
                 continue; // past the palette: skipped
             if (eb == 2) {
                 const unsigned v = PxGetLE16(e);
-                Pal[size_t(idx)] = TPxRGB{uint8_t((v & 31) * 8), uint8_t(((v >> 5) & 31) * 8), uint8_t(((v >> 10) & 31) * 8)};
+                Pal[size_t(idx)] = Rgb555(v);
             } else {
                 Pal[size_t(idx)] = TPxRGB{e[0], e[1], e[2]};
                 if (eb == 4)
@@ -262,7 +272,13 @@ void TgaDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     case 1: Params.BitsPerSample = 1, Params.SamplesPerPixel = 1; break;
     case 4: Params.BitsPerSample = 4, Params.SamplesPerPixel = 1; break;
     case 8: Params.BitsPerSample = 8, Params.SamplesPerPixel = 1; break;
-    case 16: Params.BitsPerSample = 5, Params.SamplesPerPixel = 3; break;
+    case 15:
+    case 16:
+        if (greyAlpha)
+            Params.BitsPerSample = 8, Params.SamplesPerPixel = 2;
+        else
+            Params.BitsPerSample = 5, Params.SamplesPerPixel = 3;
+        break;
     case 24: Params.BitsPerSample = 8, Params.SamplesPerPixel = 3; break;
     default: Params.BitsPerSample = 8, Params.SamplesPerPixel = 4; break;
     }
@@ -280,7 +296,7 @@ void TgaDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
         return;
     if (!PxAllocateOrAbort(Bitmap, w, h, H.Depth == 1 ? px1g : px24RGB, Progress))
         return;
-    const bool alpha = !IgnoreAlpha && (H.Depth == 32 || palAlpha);
+    const bool alpha = !IgnoreAlpha && (H.Depth == 32 || palAlpha || greyAlpha);
     if (alpha) {
         if (!Mask)
             Mask = std::make_unique<TPxMask>();
@@ -316,11 +332,13 @@ void TgaDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
                     break;
                 }
                 case 8: c = Pal[u[0]], a = PalAlpha[u[0]]; break;
-                case 16: {
-                    const unsigned v = PxGetLE16(u);
-                    c = TPxRGB{uint8_t((v & 31) * 8), uint8_t(((v >> 5) & 31) * 8), uint8_t(((v >> 10) & 31) * 8)};
+                case 15:
+                case 16:
+                    if (greyAlpha)
+                        c = TPxRGB{u[0], u[0], u[0]}, a = u[1];
+                    else
+                        c = Rgb555(PxGetLE16(u));
                     break;
-                }
                 case 24: c = TPxRGB{u[0], u[1], u[2]}; break;
                 default: c = TPxRGB{u[0], u[1], u[2]}, a = u[3]; break;
                 }

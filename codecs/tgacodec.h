@@ -2,8 +2,10 @@
 // Truevision Targa: colour-mapped, true-colour and grey images, raw or
 // run-length encoded, with the version 2 extension area and footer.
 //
-// Reading gives a 1-bit picture for depth 1, otherwise 24-bit; 32-bit pixels
-// and 32-bit colour maps deliver alpha in Mask. Colour-map entries past the
+// Reading gives a 1-bit picture for depth 1, otherwise 24-bit; 32-bit pixels,
+// 32-bit colour maps and 16-bit black-and-white pixels (grey and alpha bytes)
+// deliver alpha in Mask. 15- and 16-bit colour is 5-5-5, each sample scaled
+// so that 31 gives 255. Colour-map entries past the
 // 256 the palette holds are skipped; a run that reaches past the last row is
 // dropped; data that ends early leaves the remaining rows as allocated. A
 // header that is not a Targa header sets the abort flag.

@@ -793,8 +793,9 @@ void DecodeOldJpeg(TTIFFVars &V, TPxBitmap &Bitmap, TStream &Stream, int64_t Bas
             ms.Write(strip.data(), int64_t(strip.size()));
             ms.SetPosition(0);
             TPxBitmap block;
+            // Chroma repeated over its block, as libtiff shows these files.
             const int rows = JpegDecodeStream(ms, nullptr, block, false, rps, false, true, true, false, false,
-                                              false, count <= 1 ? Progress : quiet, params);
+                                              false, count <= 1 ? Progress : quiet, params, false);
             if (rows > rps / 2 && Progress.Aborting)
                 Progress.Aborting->store(false);
             if (!block.IsEmpty() && int64_t(rps) * i < V.ImageHeight)
@@ -816,7 +817,7 @@ void DecodeOldJpeg(TTIFFVars &V, TPxBitmap &Bitmap, TStream &Stream, int64_t Bas
         return;
     const auto bytes = ReadBytes(Stream, at, length);
     TCustomMemoryStream ms(bytes.data(), int64_t(bytes.size()));
-    JpegDecodeStream(ms, nullptr, Bitmap, false, -1, true, true, true, false, false, false, Progress, params);
+    JpegDecodeStream(ms, nullptr, Bitmap, false, -1, true, true, true, false, false, false, Progress, params, false);
 }
 
 TPxPixelFormat ChoosePixelFormat(const TTIFFVars &V, const TIOParamsVals &Params)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 using namespace paltest;
@@ -281,6 +282,46 @@ TEST(J2k, YCbCrWithSubsampledChroma)
             EXPECT_NEAR(Got.g, clamp(yy - 0.344136 * cb - 0.714136 * cr), 2) << x << "," << y;
             EXPECT_NEAR(Got.b, clamp(yy + 1.772 * cb), 1) << x << "," << y;
         }
+}
+
+// A picture loaded from a 1- or 2-bit palette file (netpbm writes them) is
+// saved with 8 bits a sample: its colours survive, as OpenJPEG's decoder shows.
+TEST(J2k, PicturesFromFewBitPaletteFilesKeepTheirColours)
+{
+    QTemporaryDir Dir;
+    QString Err;
+    const struct {
+        int Bits;
+        const char *Ppm;
+        std::vector<std::vector<uint8_t>> Rgb;
+    } Cases[] = {{1, "P3 3 1 255 0 0 255 255 128 0 0 0 255\n", {{0, 0, 255}, {255, 128, 0}, {0, 0, 255}}},
+                 {2, "P3 4 1 255 255 128 0 40 200 90 255 255 255 0 0 255\n",
+                  {{255, 128, 0}, {40, 200, 90}, {255, 255, 255}, {0, 0, 255}}}};
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Bits);
+        const QString Ppm = Dir.filePath("in.ppm"), Source = Dir.filePath("in.png");
+        WriteFileBytes(Ppm, std::vector<uint8_t>(C.Ppm, C.Ppm + std::strlen(C.Ppm)));
+        std::vector<uint8_t> Png;
+        ASSERT_TRUE(RunTool("pnmtopng", {Ppm}, &Png, Err)) << Err.toStdString();
+        ASSERT_GT(Png.size(), 25u);
+        ASSERT_EQ(Png[24], C.Bits); // the file's bit depth
+        WriteFileBytes(Source, Png);
+        TPixKitIO IO;
+        IO.LoadFromFile(Source);
+        ASSERT_FALSE(IO.Aborting);
+        for (const char *Name : {"out.jp2", "out.j2k"}) {
+            SCOPED_TRACE(Name);
+            const QString Target = Dir.filePath(Name), Back = Dir.filePath("back.png");
+            IO.SaveToFile(Target);
+            ASSERT_FALSE(IO.Aborting);
+            ASSERT_TRUE(RunTool("opj_decompress", {"-i", Target, "-o", Back}, nullptr, Err)) << Err.toStdString();
+            TRgba Im;
+            ASSERT_TRUE(ImDecode(Back, Im, Err)) << Err.toStdString();
+            ASSERT_EQ(Im.W, int(C.Rgb.size()));
+            for (int x = 0; x < Im.W; ++x)
+                EXPECT_EQ(std::vector<uint8_t>(Im.At(x, 0), Im.At(x, 0) + 3), C.Rgb[size_t(x)]) << x;
+        }
+    }
 }
 
 TEST(J2k, DispatcherFilesByExtensionAndContent)

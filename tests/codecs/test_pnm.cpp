@@ -312,7 +312,7 @@ TEST(Pnm, NetpbmAndImageMagickFilesBothWays)
     EXPECT_EQ(R->B.Width(), 9);
 }
 
-TEST(Wbmp, HeaderRoundTripCutAndImageMagick)
+TEST(Wbmp, HeaderRoundTripLargeSidesAndImageMagick)
 {
     TMemoryStream S;
     Load(S, {0x81, 0x00, 0x05});
@@ -336,17 +336,6 @@ TEST(Wbmp, HeaderRoundTripCutAndImageMagick)
     ASSERT_FALSE(F.Aborted());
     EXPECT_EQ(MaxDiff(FromBitmap(Back), FromBitmap(B)), 0);
 
-    // Larger sides are cut to the top-left part; the picture keeps its size.
-    TPxBitmap Big;
-    RandomPicture(Big, 510, 300, 6);
-    TMemoryStream S2;
-    WbmpEncodeStream(S2, Big, P, F.P);
-    EXPECT_EQ(Big.Width(), 510);
-    S2.SetPosition(0);
-    WbmpDecodeStream(S2, Back, P, false, F.P);
-    EXPECT_EQ(Back.Width(), 255);
-    EXPECT_EQ(Back.Height(), 150);
-
     // ImageMagick reads ours and writes one we read.
     QTemporaryDir Dir;
     QString Err;
@@ -355,6 +344,27 @@ TEST(Wbmp, HeaderRoundTripCutAndImageMagick)
     TRgba Im;
     ASSERT_TRUE(ImDecode(Ours, Im, Err)) << Err.toStdString();
     EXPECT_EQ(MaxDiff(Im, FromBitmap(B)), 0);
+
+    // Sides above 255 are written whole (two-byte sizes), from a colour
+    // picture too; the caller's picture is not changed.
+    for (TPxPixelFormat Format : {px1g, px24RGB}) {
+        TPxBitmap Big;
+        RandomPicture(Big, 510, 300, 6);
+        Big.SetPixelFormat(px1g);
+        TPxBitmap Bilevel;
+        Bilevel.Assign(Big);
+        Big.SetPixelFormat(Format);
+        TMemoryStream S2;
+        WbmpEncodeStream(S2, Big, P, F.P);
+        EXPECT_EQ(Big.PixelFormat(), Format);
+        const std::vector<uint8_t> D2 = Bytes(S2);
+        ASSERT_GE(D2.size(), 6u);
+        EXPECT_EQ(std::vector<uint8_t>(D2.begin(), D2.begin() + 6), (std::vector<uint8_t>{0, 0, 0x83, 0x7E, 0x82, 0x2C}));
+        const QString BigFile = Dir.filePath("big.wbmp");
+        WriteFileBytes(BigFile, D2);
+        ASSERT_TRUE(ImDecode(BigFile, Im, Err)) << Err.toStdString();
+        EXPECT_EQ(MaxDiff(Im, FromBitmap(Bilevel)), 0);
+    }
     const QString Pbm = Dir.filePath("in.pbm"), Theirs = Dir.filePath("theirs.wbmp");
     WriteFileBytes(Pbm, Text("P1 3 2 0 1 0 1 1 0"));
     ASSERT_TRUE(RunConvert({Pbm, Theirs}, nullptr, Err)) << Err.toStdString();

@@ -365,6 +365,75 @@ TEST(Psd, EmptyLayerGoesWithItsMask)
     EXPECT_TRUE(D.Layers[0]->Clipping);
 }
 
+// 16-bit documents whose merged picture is packed (ImageMagick packs only
+// when asked) read as ImageMagick reads them.
+TEST(Psd, SixteenBitPackedDocumentsOfImageMagick)
+{
+    QTemporaryDir Dir;
+    const QStringList Picture{"-size", "24x16", "gradient:#ff2000-#0040ff", "-fill", "#80c040", "-draw",
+                              "rectangle 3,3 12,9", "-depth", "16", "-compress", "RLE"};
+    for (const QStringList &Extra : {QStringList{}, QStringList{"-colorspace", "gray"}}) {
+        SCOPED_TRACE(Extra.join(' ').toStdString());
+        const std::vector<uint8_t> Data = Convert(Dir, QStringList(Picture) << Extra, "rle16.psd");
+        TDoc D;
+        ReadPsd(Data, D, false);
+        ASSERT_FALSE(D.Aborted);
+        TRgba Im;
+        QString Error;
+        ASSERT_TRUE(ImDecode(Dir.filePath("rle16.psd[0]"), Im, Error, {"-colorspace", "sRGB"})) << Error.toStdString();
+        EXPECT_LE(MaxDiff(FromBitmap(D.Merged), Im, true), 1);
+    }
+}
+
+// A user mask in a 16-bit document keeps the high byte of each sample.
+TEST(Psd, SixteenBitLayerMask)
+{
+    const int W = 3, H = 2;
+    auto Raw16 = [&](TBytes &Out, unsigned Seed) {
+        Out.U16(0);
+        for (int i = 0; i < W * H; ++i)
+            Out.U16((Seed * 0x1111u + unsigned(i) * 0x2301u) & 0xFFFF);
+    };
+    TBytes Rec;
+    Rec.U32(0).U32(0).U32(H).U32(W).U16(5);
+    for (int Id : {-1, 0, 1, 2, -2})
+        Rec.U16(unsigned(Id) & 0xFFFF).U32(2 + 2 * W * H);
+    Rec.Str("8BIMnorm").U8(255).U8(0).U8(0).U8(0);
+    TBytes Extra;
+    Extra.U32(20).U32(0).U32(0).U32(H).U32(W).U8(0).U8(0).U16(0);
+    Extra.U32(0).U8(1).Str("m").U16(0);
+    Rec.Block(Extra.b);
+    TBytes Data;
+    for (unsigned Seed : {9u, 1u, 2u, 3u})
+        Raw16(Data, Seed);
+    // The mask: high and low bytes differ in every sample.
+    const std::vector<unsigned> Mask = {0x12FE, 0x3401, 0x56AA, 0x7855, 0x9A00, 0xBCFF};
+    Data.U16(0);
+    for (unsigned v : Mask)
+        Data.U16(v);
+    TBytes Info;
+    Info.U16(1).Add(Rec.b).Add(Data.b);
+    TBytes Section;
+    Section.Block(Info.b).U32(0);
+    TBytes t = Header(3, H, W, 16, 3);
+    t.U32(0).U32(0).Block(Section.b).U16(0);
+    for (int i = 0; i < 3 * W * H; ++i)
+        t.U16(0x8000);
+    TDoc D;
+    D.Params.NativePixelFormat = true;
+    ReadPsd(t.b, D, true);
+    ASSERT_FALSE(D.Aborted);
+    ASSERT_EQ(D.Layers.size(), 2u);
+    ASSERT_TRUE(D.Layers[1]->IsMask);
+    const TPxBitmap &M = D.Layers[1]->Bitmap;
+    ASSERT_EQ(M.PixelFormat(), px8g);
+    ASSERT_EQ(M.Width(), W);
+    ASSERT_EQ(M.Height(), H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            EXPECT_EQ(const_cast<TPxBitmap &>(M).ScanLine(y)[x], Mask[size_t(y * W + x)] >> 8) << x << "," << y;
+}
+
 // Damaged and hostile files end with the abort flag, never a crash.
 TEST(Psd, DamagedFilesAbort)
 {

@@ -97,10 +97,10 @@ uint32_t PutIfd(std::vector<uint8_t> &B, const TIfd &D)
     return At;
 }
 
-// Linear scene colour (0..1); the centre block is white.
-void Scene(int X, int Y, int W, int H, double Rgb[3])
+// Linear scene colour (0..1); the centre block is white unless the scene is dim.
+void Scene(int X, int Y, int W, int H, bool Dim, double Rgb[3])
 {
-    if (X >= W * 35 / 100 && X < W * 65 / 100 && Y >= H * 35 / 100 && Y < H * 65 / 100) {
+    if (!Dim && X >= W * 35 / 100 && X < W * 65 / 100 && Y >= H * 35 / 100 && Y < H * 65 / 100) {
         Rgb[0] = Rgb[1] = Rgb[2] = 1.0;
         return;
     }
@@ -152,7 +152,7 @@ std::vector<uint8_t> MakeDng(const TDngSpec &Spec)
         int Have = 0;
         for (int x = 0; x < W; ++x) {
             double Rgb[3];
-            Scene(x, y, W, H, Rgb);
+            Scene(x, y, W, H, Spec.Dim, Rgb);
             const int C = (y % 2 == 0) ? (x % 2 == 0 ? 0 : 1) : (x % 2 == 0 ? 1 : 2);
             const uint32_t V = uint32_t(std::lround(std::clamp(Rgb[C], 0.0, 1.0) * White));
             if (Spec.Bits == 16) {

@@ -24,6 +24,7 @@ struct TDngSpec {
     int Iso = 200;
     bool StripPastEnd = false; // the raw data runs past the end of the file
     bool BitmapPreview = false; // the preview as uncompressed 8-bit RGB in place of a JPEG
+    bool Dim = false; // no saturated centre block: the brightest colours stay below 0.8
 };
 
 // Channel c (0 red, 1 green, 2 blue) of the preview's pixel (x, y).

@@ -49,6 +49,7 @@ struct TDiff {
     int Max = 0;
     int Off = 0; // values more than 2 apart
     double Mean = 0;
+    double Ours = 0, Theirs = 0; // mean levels
 };
 TDiff Compare(const TBitmap &B, int W, int H, const std::vector<uint8_t> &Rgb)
 {
@@ -60,10 +61,14 @@ TDiff Compare(const TBitmap &B, int W, int H, const std::vector<uint8_t> &Rgb)
                 const int Ours = B.ScanLine(y)[x * 3 + (2 - c)];
                 const int Theirs = Rgb[(size_t(y) * size_t(W) + size_t(x)) * 3 + size_t(c)];
                 D.Off += std::abs(Ours - Theirs) > 2;
+                D.Ours += Ours;
+                D.Theirs += Theirs;
                 D.Max = std::max(D.Max, std::abs(Ours - Theirs));
                 Sum += std::abs(Ours - Theirs);
             }
     D.Mean = double(Sum) / (double(W) * H * 3);
+    D.Ours /= double(W) * H * 3;
+    D.Theirs /= double(W) * H * 3;
     return D;
 }
 
@@ -75,15 +80,19 @@ TEST_F(RawLoad, DecodesMatchDcrawEmu)
         int Bits;
         int Orientation;
         bool Half;
+        bool Dim = false; // nothing saturated: the white point comes from the picture
     };
     for (const Case &C : {Case{12, 1, false}, Case{16, 1, false}, Case{12, 1, true}, Case{16, 6, true},
-                          Case{12, 6, false}, Case{16, 3, false}}) {
-        SCOPED_TRACE(testing::Message() << C.Bits << " bits, orientation " << C.Orientation << ", half " << C.Half);
+                          Case{12, 6, false}, Case{16, 3, false}, Case{12, 1, false, true},
+                          Case{16, 1, true, true}}) {
+        SCOPED_TRACE(testing::Message() << C.Bits << " bits, orientation " << C.Orientation << ", half " << C.Half
+                                        << ", dim " << C.Dim);
         TDngSpec Spec;
         Spec.Width = 160;
         Spec.Height = 120;
         Spec.Bits = C.Bits;
         Spec.Orientation = C.Orientation;
+        Spec.Dim = C.Dim;
         const QString Name = Make("d.dng", Spec);
         ExifRotate = true;
         TBitmap B;
@@ -101,12 +110,18 @@ TEST_F(RawLoad, DecodesMatchDcrawEmu)
         ASSERT_EQ(B.Width(), W);
         ASSERT_EQ(B.Height(), H);
         EXPECT_EQ(B.PixelFormat(), pf24bit);
-        // Same LibRaw processing; the tone curves differ by up to three levels, and
-        // our green balance may tip the interpolation at a single edge pixel.
+        // Same LibRaw processing and white point; the tone curves differ by up
+        // to three levels, and our green balance may tip the interpolation at
+        // a single edge pixel, or by a few levels across a dim mosaic.
         const TDiff D = Compare(B, W, H, Rgb);
         EXPECT_LE(D.Max, 12);
-        EXPECT_LE(D.Off, W * H * 3 / 1000);
-        EXPECT_LT(D.Mean, 0.5);
+        EXPECT_NEAR(D.Ours, D.Theirs, 0.5);
+        if (C.Dim) {
+            EXPECT_LT(D.Mean, 1.0);
+        } else {
+            EXPECT_LE(D.Off, W * H * 3 / 1000);
+            EXPECT_LT(D.Mean, 0.5);
+        }
     }
 }
 

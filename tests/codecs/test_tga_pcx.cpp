@@ -253,8 +253,8 @@ TEST(Tga, ColourMapBoundsAndDamagedHeaders)
     TIOParamsVals P;
     auto R = ReadTga(D, P);
     ASSERT_FALSE(R->Aborted);
-    EXPECT_EQ(R->B.GetPixelRGB(0, 0), (TPxRGB{0, 0, 248}));
-    EXPECT_EQ(R->B.GetPixelRGB(1, 0), (TPxRGB{0, 248, 0}));
+    EXPECT_EQ(R->B.GetPixelRGB(0, 0), (TPxRGB{0, 0, 255}));
+    EXPECT_EQ(R->B.GetPixelRGB(1, 0), (TPxRGB{0, 255, 0}));
     EXPECT_EQ(P.ColorMapCount(), 4);
     EXPECT_FALSE(P.TgaGrayLevel);
 
@@ -285,6 +285,114 @@ TEST(Tga, ColourMapBoundsAndDamagedHeaders)
     EXPECT_TRUE(TgaProbeStream(S));
     Load(S, TgaHeader(0, 2, 0, 0, 0, 2, 2, 7, 0));
     EXPECT_FALSE(TgaProbeStream(S));
+}
+
+// 5-5-5 pixels and colour maps (15 or 16 bits, raw or run-length) read as
+// ImageMagick reads them: 31 is 255.
+TEST(Tga, FiveBitColourLikeImageMagick)
+{
+    QTemporaryDir Dir;
+    QString Err;
+    const std::vector<unsigned> Px = {0x7FFF, 0x001F, 0x03E0, 0x7C00, 0x0C63, 0x2D6B, 0x8000, 0x4210};
+    auto Words = [&](std::vector<uint8_t> D) {
+        for (unsigned v : Px)
+            D.push_back(uint8_t(v)), D.push_back(uint8_t(v >> 8));
+        return D;
+    };
+    std::vector<uint8_t> Rle = TgaHeader(0, 10, 0, 0, 0, 4, 2, 15, 0x20);
+    Rle.push_back(0x87); // one run of all eight pixels
+    Rle.push_back(uint8_t(Px[5])), Rle.push_back(uint8_t(Px[5] >> 8));
+    std::vector<uint8_t> Mapped = Words(TgaHeader(1, 1, 0, 8, 15, 4, 2, 8, 0x20));
+    for (int i = 0; i < 8; ++i)
+        Mapped.push_back(uint8_t(7 - i));
+    const struct {
+        const char *Name;
+        std::vector<uint8_t> Data;
+    } Cases[] = {{"c16", Words(TgaHeader(0, 2, 0, 0, 0, 4, 2, 16, 0x20))},
+                 {"c15", Words(TgaHeader(0, 2, 0, 0, 0, 4, 2, 15, 0x20))},
+                 {"rle15", Rle},
+                 {"map15", Mapped}};
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TMemoryStream S;
+        Load(S, C.Data);
+        EXPECT_TRUE(TgaProbeStream(S));
+        TIOParamsVals P;
+        auto R = ReadTga(C.Data, P);
+        ASSERT_FALSE(R->Aborted);
+        const QString F = Dir.filePath(QString(C.Name) + ".tga");
+        WriteFileBytes(F, C.Data);
+        TRgba Im;
+        ASSERT_TRUE(ImDecode(F, Im, Err)) << Err.toStdString();
+        EXPECT_EQ(MaxDiff(Im, FromBitmap(R->B)), 0);
+    }
+    TIOParamsVals P;
+    auto R = ReadTga(Cases[1].Data, P);
+    EXPECT_EQ(R->B.GetPixelRGB(0, 0), (TPxRGB{255, 255, 255}));
+    EXPECT_EQ(P.BitsPerSample, 5);
+    EXPECT_EQ(P.SamplesPerPixel, 3);
+}
+
+// Black-and-white images of 16 bits a pixel hold a grey byte and an alpha
+// byte (neither ImageMagick 6 nor netpbm reads them so: the values are the
+// file's own).
+TEST(Tga, SixteenBitGreyCarriesAlpha)
+{
+    for (int Type : {3, 11}) {
+        SCOPED_TRACE(Type);
+        std::vector<uint8_t> D = TgaHeader(0, Type, 0, 0, 0, 3, 1, 16, 0x28);
+        const std::vector<uint8_t> Px = {200, 128, 255, 255, 10, 0};
+        if (Type == 11) {
+            D.push_back(0x02);
+            D.insert(D.end(), Px.begin(), Px.end());
+        } else {
+            D.insert(D.end(), Px.begin(), Px.end());
+        }
+        TIOParamsVals P;
+        auto R = ReadTga(D, P);
+        ASSERT_FALSE(R->Aborted);
+        EXPECT_EQ(P.BitsPerSample, 8);
+        EXPECT_EQ(P.SamplesPerPixel, 2);
+        EXPECT_EQ(R->B.GetPixelRGB(0, 0), (TPxRGB{200, 200, 200}));
+        EXPECT_EQ(R->B.GetPixelRGB(2, 0), (TPxRGB{10, 10, 10}));
+        ASSERT_TRUE(R->B.HasAlphaChannel());
+        EXPECT_EQ(R->B.AlphaChannel().ScanLine(0)[0], 128);
+        EXPECT_EQ(R->B.AlphaChannel().ScanLine(0)[1], 255);
+        EXPECT_EQ(R->B.AlphaChannel().ScanLine(0)[2], 0);
+        TIOParamsVals Q;
+        EXPECT_FALSE(ReadTga(D, Q, true)->B.HasAlphaChannel());
+    }
+}
+
+// Raw packets hold 127 pixels, 128 only when the packet ends the row; what
+// we write reads back in ImageMagick.
+TEST(Tga, RawPacketsOf127PixelsUnlessTheRowEnds)
+{
+    TPxBitmap B(255, 2, px24RGB);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 255; ++x) {
+            uint8_t *p = B.ScanLine(y) + x * 3;
+            p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = uint8_t(x * 7);
+        }
+    TIOParamsVals P;
+    P.TgaCompressed = true;
+    const std::vector<uint8_t> D = WriteTga(B, P);
+    size_t At = 18 + D[0];
+    for (int Row = 0; Row < 2; ++Row) {
+        ASSERT_LT(At, D.size());
+        EXPECT_EQ(D[At], 126); // 127 pixels
+        At += 1 + 127 * 3;
+        ASSERT_LT(At, D.size());
+        EXPECT_EQ(D[At], 127); // the last 128 pixels of the row
+        At += 1 + 128 * 3;
+    }
+    QTemporaryDir Dir;
+    QString Err;
+    const QString F = Dir.filePath("packets.tga");
+    WriteFileBytes(F, D);
+    TRgba Im;
+    ASSERT_TRUE(ImDecode(F, Im, Err)) << Err.toStdString();
+    EXPECT_EQ(MaxDiff(Im, FromBitmap(B)), 0);
 }
 
 // ImageMagick's TGA writer stores top-first rows under a bottom-first
@@ -427,7 +535,8 @@ TEST(Pcx, RunsAcrossPlanesPalettesAndDamagedData)
     EXPECT_EQ(R->B.GetPixelRGB(1, 0), (TPxRGB{6, 4, 2}));
     EXPECT_EQ(R->B.GetPixelRGB(3, 0), (TPxRGB{0, 0, 0}));
 
-    std::vector<std::vector<uint8_t>> Bad = {PcxHeader(16, 1, 2, 2, 2), PcxHeader(2, 1, 2, 2, 2),
+    std::vector<std::vector<uint8_t>> Bad = {PcxHeader(16, 1, 2, 2, 2), PcxHeader(2, 2, 2, 2, 2),
+                                             PcxHeader(1, 5, 2, 2, 2), PcxHeader(4, 3, 2, 2, 2),
                                              PcxHeader(8, 2, 2, 2, 2), PcxHeader(8, 3, 2, 2, 0),
                                              std::vector<uint8_t>(20, 10), PcxHeader(8, 1, 2, 2, 2)};
     for (const auto &X : Bad) {
@@ -474,6 +583,49 @@ TEST(Pcx, ImageMagickBothWays)
     ASSERT_FALSE(F.Aborted());
     EXPECT_EQ(P.DcxImageIndex, 1);
     EXPECT_EQ(MaxDiff(FromBitmap(Page), FromBitmap(B)), 0);
+}
+
+// Packed 2-bit pictures and 2 or 3 planes of 1 bit, as netpbm writes them
+// for 4 and 8 colours; pcxtoppm decodes the same files.
+TEST(Pcx, FewColourLayoutsOfNetpbm)
+{
+    QTemporaryDir Dir;
+    QString Err;
+    struct TCase {
+        int Colours;
+        QStringList Opts;
+        int Bits, Planes;
+    };
+    for (const TCase &C : {TCase{4, {"-packed"}, 2, 1}, TCase{4, {}, 1, 2}, TCase{8, {}, 1, 3}, TCase{3, {}, 1, 2}}) {
+        SCOPED_TRACE(C.Colours * 10 + C.Planes);
+        TPxBitmap B;
+        std::vector<TPxRGB> Colours = DistinctColours(C.Colours);
+        FillCycle(B, 13, 5, Colours); // odd width: partly filled bytes at the row ends
+        const QString Pam = Dir.filePath("in.pam");
+        WritePam(Pam, B, false);
+        std::vector<uint8_t> Theirs;
+        ASSERT_TRUE(RunTool("ppmtopcx", C.Opts + QStringList{Pam}, &Theirs, Err)) << Err.toStdString();
+        ASSERT_GT(Theirs.size(), 128u);
+        ASSERT_EQ(Theirs[3], C.Bits);
+        ASSERT_EQ(Theirs[65], C.Planes);
+        TIOParamsVals P;
+        auto R = ReadPcx(Theirs, P);
+        ASSERT_FALSE(R->Aborted);
+        EXPECT_EQ(MaxDiff(FromBitmap(R->B), FromBitmap(B)), 0);
+        EXPECT_EQ(P.BitsPerSample, C.Bits * C.Planes);
+        EXPECT_EQ(P.SamplesPerPixel, 1);
+        EXPECT_EQ(P.ColorMapCount(), 1 << (C.Bits * C.Planes));
+
+        const QString F = Dir.filePath("theirs.pcx");
+        WriteFileBytes(F, Theirs);
+        std::vector<uint8_t> Ppm;
+        ASSERT_TRUE(RunTool("pcxtoppm", {F}, &Ppm, Err)) << Err.toStdString();
+        const QString PpmFile = Dir.filePath("back.ppm");
+        WriteFileBytes(PpmFile, Ppm);
+        TRgba Im;
+        ASSERT_TRUE(ImDecode(PpmFile, Im, Err)) << Err.toStdString();
+        EXPECT_EQ(MaxDiff(Im, FromBitmap(R->B)), 0);
+    }
 }
 
 TEST(Dcx, PagesAreInsertedAppendedAndRefused)

@@ -377,3 +377,25 @@ TEST(TiffPixels, DamagedAndTruncatedFiles)
         }
     }
 }
+
+// Old-style JPEG: strips behind an interchange-format header decode as libtiff
+// shows them (chroma repeated over its block, not interpolated); files that
+// keep their tables in tags, with no interchange format, are refused.
+TEST(TiffPixels, OldStyleJpegSamples)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("chewey.tiff");
+    WriteFile(copy, ReadFile(OVIX_TESTDATA_DIR "/tiff/ojpeg_chewey_subsamp21_multi_strip.tiff"));
+    int w = 0, h = 0;
+    Bytes rgba;
+    ASSERT_TRUE(LibtiffRgba(copy, w, h, rgba));
+    TDecoded d;
+    Decode(ReadFile(copy), d);
+    ExpectLikeLibtiff(d, rgba, w, h, 0);
+    for (const char *Name : {"ojpeg_zackthecat_subsamp22_single_strip.tiff", "ojpeg_single_strip_no_rowsperstrip.tiff"}) {
+        SCOPED_TRACE(Name);
+        TDecoded t;
+        Decode(ReadFile(QString(OVIX_TESTDATA_DIR "/tiff/") + Name), t);
+        EXPECT_TRUE(t.Aborted);
+    }
+}
