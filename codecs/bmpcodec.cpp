@@ -275,6 +275,17 @@ void BmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, int64_t DataSize, bool 
         if (width == 0 || height == 0 || ParamsOnly)
             return;
         const int w = int(width), h = int(height);
+        // Nothing is allocated for rows the file cannot hold: plain rows need
+        // their full length, an RLE end-of-line or delta code at least 2 bytes
+        // for up to 128 rows.
+        const bool rleData = (depth == 8 && compression == 1) || (depth == 4 && compression == 2);
+        const int64_t left = std::max<int64_t>(0, StreamSize - here);
+        const int64_t rowDepth = std::clamp(depth, 1, 32);  // a depth not read still has rows
+        const int64_t rowBytes = ((int64_t(w) * rowDepth + 31) / 32) * 4;
+        if (rleData ? int64_t(h) > 128 * (dataLen + 1) : int64_t(h) > left / rowBytes) {
+            Progress.Abort();
+            return;
+        }
         const bool native = Params.NativePixelFormat && (depth == 4 || depth == 8);
         Bitmap.Allocate(w, h, depth == 1 ? px1g : native ? px8p : px24RGB);
 

@@ -511,6 +511,9 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
                                     const int64_t mw = std::max<int64_t>(0, Rec.MaskRight - Rec.MaskLeft);
                                     const int64_t mh = std::max<int64_t>(0, Rec.MaskBottom - Rec.MaskTop);
                                     CheckPixels(mw, mh);
+                                    if (mw > 0 && mh > 0 &&
+                                        int64_t(Length) < MinChannelBytes(mw, mh, H.Depth == 16 ? 16 : 8))
+                                        throw EPsdData();
                                     Mask->PosX = int(std::clamp<int64_t>(Rec.MaskLeft, INT32_MIN, INT32_MAX));
                                     Mask->PosY = int(std::clamp<int64_t>(Rec.MaskTop, INT32_MIN, INT32_MAX));
                                     Mask->Bitmap.Allocate(int(mw), int(mh), px8g);
@@ -569,7 +572,10 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
             for (size_t i = 0; i < size_t(Wanted) * size_t(H.Height); ++i)
                 Needed += Counts[i];
         }
-        if (Needed > R.Left())
+        // Packed rows that cannot fill the picture (2 bytes give at most 128)
+        // leave it unallocated, like rows the file does not have.
+        if (Needed > R.Left() ||
+            (Kind == 1 && Needed < int64_t(Wanted) * H.Height * 2 * int64_t((Bytes + 127) / 128)))
             throw EPsdData();
         const TPxPixelFormat f = FormatFor(H.Mode, H.Depth);
         Bitmap->RemoveAlphaChannel();

@@ -294,6 +294,19 @@ void TgaDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     Params.SetDpiY(PxDefaultDpi);
     if (ParamsOnly)
         return;
+    // A short file keeps the rows it has, but a declared size far beyond what
+    // its data could fill (a raw unit per unit, a packet of 2 bytes or more
+    // per 128 units) is not allocated.
+    {
+        const int64_t dataLeft = std::max<int64_t>(0, size - R.Position());
+        const int unitBytes = UnitBytes(H.Depth);
+        const int64_t units = H.ImageType >= 9 ? dataLeft / (1 + unitBytes) * 128 : dataLeft / unitBytes;
+        const int64_t perUnit = H.Depth == 1 ? 8 : H.Depth == 4 ? 2 : 1;
+        if (!PxDataCanFill(int64_t(w) * h, units * perUnit)) {
+            Progress.Abort();
+            return;
+        }
+    }
     if (!PxAllocateOrAbort(Bitmap, w, h, H.Depth == 1 ? px1g : px24RGB, Progress))
         return;
     const bool alpha = !IgnoreAlpha && (H.Depth == 32 || palAlpha || greyAlpha);

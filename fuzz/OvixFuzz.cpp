@@ -1,6 +1,20 @@
 #include "fuzz/OvixFuzz.h"
 
+#include "browser/thumblist/ThumbsCache.h"
 #include "codecs/bmpcodec.h"
+#include "codecs/icocodec.h"
+#include "codecs/j2000codec.h"
+#include "codecs/pcxcodec.h"
+#include "codecs/pnmcodec.h"
+#include "codecs/psdcodec.h"
+#include "codecs/tgacodec.h"
+#include "core/uZyZipLib.h"
+#include "platform/graphics/Metafile.h"
+#include "processing/imageproc/dibimport.h"
+#include "readers/PCDPPMReaders.h"
+#include "readers/RLAPSPReaders.h"
+#include "readers/SimpleReaders.h"
+#include "readers/TIFFReader.h"
 #include "codecs/pixkitio.h"
 #include "codecs/pngcodec.h"
 #include "codecs/pxformats.h"
@@ -19,6 +33,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <atomic>
 #include <exception>
@@ -61,6 +77,45 @@ void StartCodecs()
 {
     static std::once_flag Once;
     std::call_once(Once, PxCodecStartup);
+}
+
+// The input as a scratch file of the given name (readers that take names).
+QString ScratchFile(const uint8_t *Data, size_t Size, const char *Name)
+{
+    static QTemporaryDir Dir;
+    const QString Path = Dir.filePath(QString::fromLatin1(Name));
+    QFile File(Path);
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    File.write(reinterpret_cast<const char *>(Data), qint64(Size));
+    return Path;
+}
+
+// One extra reader: loading, then drawing as a view would.
+template <class TReader>
+void RareReader(const uint8_t *Data, size_t Size)
+{
+    Guarded([&] {
+        TCustomMemoryStream Stream(Data, int64_t(Size));
+        TReader Reader;
+        Reader.LoadFromStream(Stream);
+        DrawSmall(Reader);
+    });
+}
+
+// A codec routine that reads a TPxBitmap from a stream, native and 24-bit.
+template <typename F>
+void CodecRead(const uint8_t *Data, size_t Size, F Decode)
+{
+    for (bool Native : {false, true})
+        Guarded([&] {
+            TCustomMemoryStream Stream(Data, int64_t(Size));
+            TPxBitmap Bitmap;
+            TIOParamsVals Params;
+            Params.NativePixelFormat = Native;
+            TProgress P;
+            Decode(Stream, Bitmap, Params, P.Progress);
+        });
 }
 
 } // namespace
@@ -183,14 +238,10 @@ void ExifIptc(const uint8_t *Data, size_t Size)
 {
     // The reader takes file names: the input goes through a scratch file once
     // as a JPEG and once as a TIFF.
-    static QTemporaryDir Dir;
     for (const char *Name : {"in.jpg", "in.tif"}) {
-        const QString Path = Dir.filePath(QString::fromLatin1(Name));
-        QFile File(Path);
-        if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        const QString Path = ScratchFile(Data, Size, Name);
+        if (Path.isEmpty())
             return;
-        File.write(reinterpret_cast<const char *>(Data), qint64(Size));
-        File.close();
         Guarded([&] {
             TimgData Img;
             Img.ProcessFile(Path);
@@ -211,14 +262,9 @@ void ExifIptc(const uint8_t *Data, size_t Size)
 void PluginPackage(const uint8_t *Data, size_t Size)
 {
     // The reader takes file names: the input goes through a scratch package.
-    static QTemporaryDir Dir;
-    const QString Path = Dir.filePath(QStringLiteral("in.ovpet"));
-    {
-        QFile File(Path);
-        if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return;
-        File.write(reinterpret_cast<const char *>(Data), qint64(Size));
-    }
+    const QString Path = ScratchFile(Data, Size, "in.ovpet");
+    if (Path.isEmpty())
+        return;
     Guarded([&] {
         TPluginEncrypt Package(Path, 1);
         if (!Package.ReadHeader())
@@ -233,6 +279,118 @@ void PluginPackage(const uint8_t *Data, size_t Size)
     });
 }
 
+void SgiReader(const uint8_t *Data, size_t Size) { RareReader<TSGIGraphic>(Data, Size); }
+void AutodeskReader(const uint8_t *Data, size_t Size) { RareReader<TAutodeskGraphic>(Data, Size); }
+void HaloReader(const uint8_t *Data, size_t Size) { RareReader<TCUTGraphic>(Data, Size); }
+void RlaReader(const uint8_t *Data, size_t Size) { RareReader<TRLAGraphic>(Data, Size); }
+void PspReader(const uint8_t *Data, size_t Size) { RareReader<TPSPGraphic>(Data, Size); }
+void PhotoCdReader(const uint8_t *Data, size_t Size) { RareReader<TPCDGraphic>(Data, Size); }
+void PortableMapReader(const uint8_t *Data, size_t Size) { RareReader<TPPMGraphic>(Data, Size); }
+void TiffReader(const uint8_t *Data, size_t Size) { RareReader<TTIFFGraphic>(Data, Size); }
+
+void Ico(const uint8_t *Data, size_t Size)
+{
+    for (bool Cursor : {false, true})
+        CodecRead(Data, Size, [&](TStream &S, TPxBitmap &B, TIOParamsVals &Params, TCodecProgress &P) {
+            std::unique_ptr<TPxMask> Mask;
+            if (Cursor)
+                CurDecodeStream(S, B, Params, false, Mask, P, false);
+            else
+                IcoDecodeStream(S, B, Params, false, Mask, P, false);
+        });
+}
+
+void Pnm(const uint8_t *Data, size_t Size)
+{
+    CodecRead(Data, Size, [](TStream &S, TPxBitmap &B, TIOParamsVals &Params, TCodecProgress &P) {
+        PnmDecodeStream(S, B, Params, false, P);
+    });
+}
+
+void Tga(const uint8_t *Data, size_t Size)
+{
+    CodecRead(Data, Size, [](TStream &S, TPxBitmap &B, TIOParamsVals &Params, TCodecProgress &P) {
+        std::unique_ptr<TPxMask> Mask;
+        TgaDecodeStream(S, B, Params, false, Mask, false, P);
+    });
+}
+
+void PcxDcx(const uint8_t *Data, size_t Size)
+{
+    CodecRead(Data, Size, [Size](TStream &S, TPxBitmap &B, TIOParamsVals &Params, TCodecProgress &P) {
+        PcxDecodeStream(S, B, Params, false, P, int64_t(Size));
+    });
+    CodecRead(Data, Size, [](TStream &S, TPxBitmap &B, TIOParamsVals &Params, TCodecProgress &P) {
+        DcxDecodeStream(S, B, Params, false, P);
+    });
+}
+
+void Jpeg2000(const uint8_t *Data, size_t Size)
+{
+    CodecRead(Data, Size, [](TStream &S, TPxBitmap &B, TIOParamsVals &Params, TCodecProgress &P) {
+        J2kReadStream(S, B, Params, false, P);
+    });
+}
+
+void Psd(const uint8_t *Data, size_t Size)
+{
+    for (bool Layers : {false, true})
+        CodecRead(Data, Size, [&](TStream &S, TPxBitmap &B, TIOParamsVals &Params, TCodecProgress &P) {
+            TPxLayerList List;
+            PsdDecodeStream(S, &B, Params, &List, Layers, P);
+        });
+}
+
+void Metafile(const uint8_t *Data, size_t Size)
+{
+    Guarded([&] {
+        TMetafile Meta;
+        Meta.LoadFromBytes(QByteArray(reinterpret_cast<const char *>(Data), qsizetype(Size)));
+        QImage Target(32, 32, QImage::Format_ARGB32);
+        Target.fill(Qt::white);
+        QPainter Painter(&Target);
+        Meta.Draw(Painter, Target.rect());
+    });
+}
+
+void DibImport(const uint8_t *Data, size_t Size)
+{
+    Guarded([&] {
+        TPxBitmap Bitmap;
+        PxCopyDIBToBitmap(Data, int64_t(Size), Bitmap);
+    });
+}
+
+void ThumbnailCache(const uint8_t *Data, size_t Size)
+{
+    const QString Path = ScratchFile(Data, Size, "thumbs.cache");
+    if (Path.isEmpty())
+        return;
+    Guarded([&] {
+        TThumbsCache Cache;
+        if (!Cache.LoadFromFile(Path))
+            return;
+        for (int I = 0; I < Cache.Count(); ++I) {
+            QImage Thumb;
+            Cache.ReadThumbnail(I, Thumb);
+        }
+    });
+}
+
+void ArchiveLister(const uint8_t *Data, size_t Size)
+{
+    for (const char *Name : {"in.zip", "in.rar"}) {
+        const QString Path = ScratchFile(Data, Size, Name);
+        if (Path.isEmpty())
+            return;
+        Guarded([&] {
+            TZyZip Zip;
+            TStringList List;
+            Zip.ListImageEntries(Path, List, AnsiString());
+        });
+    }
+}
+
 const TFuzzTarget Targets[] = {
     {"dispatcher_format", DispatcherByFormat},
     {"dispatcher_content", DispatcherByContent},
@@ -245,6 +403,24 @@ const TFuzzTarget Targets[] = {
     {"tiff", Tiff},
     {"exif_iptc", ExifIptc},
     {"plugin_package", PluginPackage},
+    {"sgi_reader", SgiReader},
+    {"autodesk_reader", AutodeskReader},
+    {"halo_reader", HaloReader},
+    {"rla_reader", RlaReader},
+    {"psp_reader", PspReader},
+    {"photocd_reader", PhotoCdReader},
+    {"portable_map_reader", PortableMapReader},
+    {"tiff_reader", TiffReader},
+    {"ico", Ico},
+    {"pnm", Pnm},
+    {"tga", Tga},
+    {"pcx_dcx", PcxDcx},
+    {"jpeg2000", Jpeg2000},
+    {"psd", Psd},
+    {"metafile", Metafile},
+    {"dib_import", DibImport},
+    {"thumbnail_cache", ThumbnailCache},
+    {"archive_lister", ArchiveLister},
     {nullptr, nullptr},
 };
 

@@ -33,6 +33,31 @@ void ExifIptc(const uint8_t *Data, size_t Size);
 // Material package reader: header, values, every picture entry.
 void PluginPackage(const uint8_t *Data, size_t Size);
 
+// The extra readers, each through its class and a small drawing.
+void SgiReader(const uint8_t *Data, size_t Size);
+void AutodeskReader(const uint8_t *Data, size_t Size);
+void HaloReader(const uint8_t *Data, size_t Size);
+void RlaReader(const uint8_t *Data, size_t Size);
+void PspReader(const uint8_t *Data, size_t Size);
+void PhotoCdReader(const uint8_t *Data, size_t Size);
+void PortableMapReader(const uint8_t *Data, size_t Size);
+void TiffReader(const uint8_t *Data, size_t Size);
+// Codecs of the image library.
+void Ico(const uint8_t *Data, size_t Size);
+void Pnm(const uint8_t *Data, size_t Size);
+void Tga(const uint8_t *Data, size_t Size);
+void PcxDcx(const uint8_t *Data, size_t Size);
+void Jpeg2000(const uint8_t *Data, size_t Size);
+void Psd(const uint8_t *Data, size_t Size);
+// WMF and EMF: size, then drawing into a small picture.
+void Metafile(const uint8_t *Data, size_t Size);
+// A clipboard device-independent bitmap block.
+void DibImport(const uint8_t *Data, size_t Size);
+// A thumbnail cache file: loading and decoding every thumbnail.
+void ThumbnailCache(const uint8_t *Data, size_t Size);
+// Listing the picture entries of an archive.
+void ArchiveLister(const uint8_t *Data, size_t Size);
+
 // Every target, ending with {nullptr, nullptr}.
 extern const TFuzzTarget Targets[];
 

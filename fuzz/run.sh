@@ -19,7 +19,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVIX_F
   -DOVIX_TESTS=OFF -DOVIX_BENCH=OFF -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(dispatcher_format dispatcher_content png_codec png_picture gif_picture animgif wbmp bmp tiff exif_iptc plugin_package)
+  targets=(dispatcher_format dispatcher_content png_codec png_picture gif_picture animgif wbmp bmp tiff exif_iptc plugin_package
+           sgi_reader autodesk_reader halo_reader rla_reader psp_reader photocd_reader portable_map_reader tiff_reader
+           ico pnm tga pcx_dcx jpeg2000 psd metafile dib_import thumbnail_cache archive_lister)
 fi
 cmake --build "$build" -j3 --target "${targets[@]/#/fuzz_}"
 
@@ -29,7 +31,15 @@ seeds() {  # files of tests/data that suit a target
     gif_*|animgif) find "$root/tests/data" -name '*.gif' ;;
     wbmp) find "$root/tests/data" -name '*.wbmp' ;;
     bmp) find "$root/tests/data" -name '*.bmp' ;;
-    tiff) find "$root/tests/data" -name '*.tif*' ;;
+    tiff|tiff_reader) find "$root/tests/data" -name '*.tif*' ;;
+    psp_reader) find "$root/tests/data" -name '*.psp' ;;
+    portable_map_reader|pnm) find "$root/tests/data" \( -name '*.pbm' -o -name '*.pgm' -o -name '*.ppm' \) ;;
+    halo_reader|autodesk_reader) find "$root/tests/data" \( -name '*.cut' -o -name '*.cel' -o -name '*.pic' -o -name '*.bin' \) ;;
+    tga) find "$root/tests/data" -name '*.tga' ;;
+    psd) find "$root/tests/data" -name '*.psd' ;;
+    metafile) find "$root/tests/data" \( -name '*.wmf' -o -name '*.emf' \) ;;
+    dib_import) find "$root/tests/data" \( -name '*.bmp' -o -name '*.dib' \) ;;
+    archive_lister) find "$root/tests/data" \( -name '*.zip' -o -name '*.rar' -o -name '*.7z' \) ;;
     exif_iptc) find "$root/tests/data" \( -name '*.jpg' -o -name '*.tif*' \) ;;
     plugin_package) find "$root/tests/data" -name '*.ovpet' ;;
     *) find "$root/tests/data" -type f ! -name '*.md' ;;

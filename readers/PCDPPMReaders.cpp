@@ -279,8 +279,16 @@ void TPPMGraphic::LoadFromStream(TStream &Stream)
             // Two-byte raw samples are not read.
             if (Kind >= 5 && FMaxValue > 255)
                 RaiseReaderError(RareStrings::InvalidFormat, {PPMName});
+            // A side of 0 holds no picture (and would loop over empty rows).
+            if (P.PixelWidth == 0 || P.PixelHeight == 0)
+                RaiseReaderError(RareStrings::InvalidFormat, {PPMName});
             CheckPixelCount(P.PixelWidth, P.PixelHeight, PPMName);
             const uint32_t W = P.PixelWidth, H = P.PixelHeight;
+            // Every sample takes at least one byte (raw bitmaps one per 8 pixels):
+            // a file too short for its size fails before the bitmap is allocated.
+            const uint64_t Least = Kind == 4 ? uint64_t(H) * ((W + 7) / 8) : uint64_t(W) * H * P.SampleCount;
+            if (Least > uint64_t(FCharCount - std::min(CharIndex, FCharCount)) + uint64_t(std::max<int64_t>(Remaining(Stream), 0)))
+                RaiseReaderError(RareStrings::StreamReadError, {"PPM"});
             BeginPhase(RareStrings::Transfering);
             RunThenAlways(
                 [&] {

@@ -385,9 +385,14 @@ void TPSPGraphic::ReadLayerBank(TStream &Stream, const TBlock &Bank, uint32_t Ro
                     RaiseReaderError(RareStrings::NotSupported, {RareStrings::CompressionScheme, PSPName});
                 if (Compressed > Remaining(Stream))
                     RaiseStreamRead();
+                std::vector<uint8_t> &Target = Buffers[Kind];
+                if (Compressed == 0 || Target.empty()) {
+                    // An empty channel leaves its plane blank.
+                    Stream.SetPosition(Channel.End);
+                    continue;
+                }
                 Packed.resize(Compressed);
                 Stream.ReadBuffer(Packed.data(), Compressed);
-                std::vector<uint8_t> &Target = Buffers[Kind];
                 const uint8_t *Source = Packed.data();
                 uint8_t *Out = Target.data();
                 const int32_t In = int32_t(std::min<uint64_t>(Compressed, INT32_MAX));

@@ -296,6 +296,10 @@ void TCUTGraphic::LoadFromStream(TStream &Stream)
     const TImageProperties &P = FProperties;
     CheckPixelCount(P.PixelWidth, P.PixelHeight, "Dr. Halo");
     Stream.SetPosition(FStartOffset + 6);
+    // Short data leaves rows blank, but a run of 2 bytes gives at most 127
+    // pixels: a declared size far beyond that is not allocated.
+    if (!PxDataCanFill(int64_t(P.PixelWidth) * P.PixelHeight, std::max<int64_t>(Remaining(Stream), 0) / 2 * 127))
+        RaiseReaderError(RareStrings::StreamReadError, {"Dr. Halo"});
     BeginPhase(RareStrings::Transfering, 0);
     RunThenAlways(
         [&] {

@@ -463,10 +463,11 @@ void TTIFFGraphic::LoadFromStream(TStream &Stream)
                     if (FindTag(tagColorMap, I) && Directory[I].ValueCount >= 3) {
                         // Values as stored; the palette builder swaps big-endian ones.
                         const TDirectoryEntry &E = Directory[I];
-                        ColourMap.assign(E.ValueCount, 0);
+                        // The count is checked against the file before anything is allocated.
                         Stream.SetPosition(FStartOffset + E.ValueOrOffset);
                         if (int64_t(E.ValueCount) * 2 > Remaining(Stream))
                             RaiseStreamRead();
+                        ColourMap.assign(E.ValueCount, 0);
                         Stream.ReadBuffer(ColourMap.data(), int64_t(E.ValueCount) * 2);
                         const uint32_t N = E.ValueCount / 3;
                         const auto *Map = reinterpret_cast<const uint8_t *>(ColourMap.data());

@@ -263,19 +263,6 @@ std::unique_ptr<TMemoryStream> LzwEncode(TBitmap &Bitmap, int Bits)
     return Stream;
 }
 
-QImage TransparentImage(const TBitmap &Bitmap, TColor Key)
-{
-    QImage Image = Bitmap.ToQImage().convertToFormat(QImage::Format_ARGB32);
-    const QRgb Rgb = TColorToQRgb(Key) & 0xFFFFFF;
-    for (int Y = 0; Y < Image.height(); ++Y) {
-        QRgb *Row = reinterpret_cast<QRgb *>(Image.scanLine(Y));
-        for (int X = 0; X < Image.width(); ++X)
-            if ((Row[X] & 0xFFFFFF) == Rgb)
-                Row[X] = 0;
-    }
-    return Image;
-}
-
 } // namespace
 
 // ---- ColorTable, TExtension ----
@@ -364,6 +351,8 @@ TBitmap &TGIFFrame::FrameBitmap()
         const int W = Item->Size.x(), H = Item->Size.y();
         if (int64_t(W) * H > GIFMaxPixelCount)
             Fail(GifText::InvalidDimensions);
+        if (!PxDataCanFill(int64_t(W) * H, GifMostPixels(Data->GetSize())))
+            Fail(GifText::PrematureEnd);
         std::vector<TColor> Palette(size_t(1) << BitCount, RGB(128, 128, 128));
         for (int I = 0; I < std::min<int>(Item->Colors.Count, int(Palette.size())); ++I)
             Palette[size_t(I)] = Item->Colors.Color(I);
@@ -500,12 +489,22 @@ void TGIFFrame::Draw(TCanvas &Canvas, const QRect &Rect, bool Transparent)
     TBitmap &Own = FrameBitmap();
     if (Own.Empty())
         return;
+    // The frame is read in place, only where it reaches the target.
+    const QSize Size(Own.Width(), Own.Height());
+    const TCanvas::TPixelFetch Fetch = Own.PixelFetch();
     if (Transparent && TransparentColor != clNone) {
-        const QImage Image = TransparentImage(Own, TransparentColor);
-        Canvas.DrawImage(Rect, Image, Image.rect(), true);
+        const QRgb Key = TColorToQRgb(TransparentColor) & 0xFFFFFF;
+        Canvas.DrawPixels(
+            Rect, Size,
+            [&](int Y, const int *X, int Count, QRgb *Out) {
+                Fetch(Y, X, Count, Out);
+                for (int I = 0; I < Count; ++I)
+                    if ((Out[I] & 0xFFFFFF) == Key)
+                        Out[I] = 0;
+            },
+            true, true);
     } else {
-        const QImage Image = Own.ToQImage();
-        Canvas.DrawImage(Rect, Image, Image.rect(), false);
+        Canvas.DrawPixels(Rect, Size, Fetch, false);
     }
 }
 

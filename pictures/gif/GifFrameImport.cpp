@@ -60,26 +60,45 @@ QImage MaskedImage(const TBitmap &Source, const TBitmap &Mask)
     return Image;
 }
 
+namespace {
+
+// Draws Source's SourceRect into DestRect leaving out the pixels whose mask bit
+// is set (SourceRect's top left at MaskOrigin of the mask); only the pixels
+// that reach the target are read.
+void DrawMasked(TCanvas &Dest, const QRect &DestRect, const TBitmap &Source, const QRect &SourceRect,
+                const TBitmap *Mask, const QPoint &MaskOrigin)
+{
+    const TCanvas::TPixelFetch Fetch = Source.PixelFetch();
+    std::vector<int> Columns;
+    Dest.DrawPixels(
+        DestRect, SourceRect.size(),
+        [&](int Y, const int *X, int Count, QRgb *Out) {
+            Columns.resize(size_t(Count));
+            for (int I = 0; I < Count; ++I)
+                Columns[size_t(I)] = SourceRect.x() + X[I];
+            Fetch(SourceRect.y() + Y, Columns.data(), Count, Out);
+            const int MY = MaskOrigin.y() + Y;
+            if (!Mask || MY < 0 || MY >= Mask->Height())
+                return;
+            const uint8_t *Bits = Mask->ScanLine(MY);
+            for (int I = 0; I < Count; ++I) {
+                const int MX = MaskOrigin.x() + X[I];
+                if (MX >= 0 && MX < Mask->Width() && MaskBit(Bits, MX))
+                    Out[I] = 0;
+            }
+        },
+        true, true);
+}
+
+} // namespace
+
 void TransparentBlit(TCanvas &Dest, const QRect &DestRect, const TBitmap &Source, const QRect &SourceRect,
                      const TBitmap &Mask, const QPoint &MaskOrigin)
 {
     const QRect Src = SourceRect.intersected(QRect(0, 0, Source.Width(), Source.Height()));
     if (Src.isEmpty() || DestRect.isEmpty())
         return;
-    QImage Image = Source.ToQImage().copy(Src).convertToFormat(QImage::Format_ARGB32);
-    for (int Y = 0; Y < Image.height(); ++Y) {
-        const int MY = MaskOrigin.y() + Y;
-        if (MY < 0 || MY >= Mask.Height())
-            continue;
-        const uint8_t *Bits = Mask.ScanLine(MY);
-        QRgb *Row = reinterpret_cast<QRgb *>(Image.scanLine(Y));
-        for (int X = 0; X < Image.width(); ++X) {
-            const int MX = MaskOrigin.x() + X;
-            if (MX >= 0 && MX < Mask.Width() && MaskBit(Bits, MX))
-                Row[X] = 0;
-        }
-    }
-    Dest.DrawImage(DestRect, Image, Image.rect(), true);
+    DrawMasked(Dest, DestRect, Source, Src, &Mask, MaskOrigin);
 }
 
 // ---- TGIFSubImage: import ----
@@ -455,13 +474,14 @@ void TGIFSubImage::StretchDrawFrame(TCanvas &Canvas, const QRect &Rect, bool Tra
         Places.push_back(Rect);
     }
 
+    // The frame is read in place, only where it reaches the target.
+    const QRect Whole(0, 0, Bitmap->Width(), Bitmap->Height());
     if (Masked) {
-        const QImage Image = MaskedImage(*Bitmap, *FTransparencyMask);
         for (const QRect &Place : Places)
-            Canvas.DrawImage(Place, Image, Image.rect(), true);
+            DrawMasked(Canvas, Place, *Bitmap, Whole, FTransparencyMask.get(), QPoint(0, 0));
     } else {
-        const QImage Image = Bitmap->ToQImage();
+        const TCanvas::TPixelFetch Fetch = Bitmap->PixelFetch();
         for (const QRect &Place : Places)
-            Canvas.DrawImage(Place, Image, Image.rect(), false);
+            Canvas.DrawPixels(Place, Whole.size(), Fetch, false);
     }
 }

@@ -61,6 +61,10 @@ using TGIFWarningHandler = std::function<void(int Severity, const QString &Messa
 // Frames larger than the platform's pixel-count limit are refused before any
 // allocation, so a hostile descriptor cannot ask for gigabytes.
 constexpr int64_t GIFMaxPixelCount = PxMaxPixelCount;
+// The most pixels LZW data of DataBytes can give: codes of 3 bits or more,
+// each string at most 4096 pixels long. A frame declared beyond that (and
+// beyond PxSmallPictureCount) is refused before its pixels are allocated.
+constexpr int64_t GifMostPixels(int64_t DataBytes) { return DataBytes * 8 / 3 * 4096; }
 // The pixels all frames of one loaded image may hold together, so a small file
 // of many large frames cannot exhaust memory either.
 constexpr int64_t GIFMaxImagePixelCount = 4 * GIFMaxPixelCount;

@@ -185,12 +185,36 @@ void DecodeImageData(TStream &Stream, uint8_t *Pixels, int Width, int Height, bo
     }
 }
 
+namespace {
+
+// Bytes in the data sub-blocks ahead (after the code size byte); the stream
+// is left where it was.
+int64_t DataBytesAhead(TStream &Stream)
+{
+    const int64_t Start = Stream.GetPosition(), Size = Stream.GetSize();
+    int64_t Total = 0, At = Start + 1;
+    uint8_t Count = 0;
+    while (At < Size) {
+        Stream.SetPosition(At);
+        if (Stream.Read(&Count, 1) != 1 || Count == 0)
+            break;
+        Total += std::min<int64_t>(Count, Size - At - 1);
+        At += 1 + Count;
+    }
+    Stream.SetPosition(Start);
+    return Total;
+}
+
+} // namespace
+
 void DecodePixels(TGIFFrameBase &Frame, TStream &Stream)
 {
     int Width = Frame.FrameWidth();
     int Height = Frame.FrameHeight();
     if (int64_t(Width) * Height > GIFMaxPixelCount)
         RaiseGifError(GifText::InvalidDimensions);
+    if (!PxDataCanFill(int64_t(Width) * Height, GifMostPixels(DataBytesAhead(Stream))))
+        RaiseGifError(GifText::PrematureEnd);
     Frame.AllocIndexData();
     uint8_t *Pixels = Frame.IndexData();
     if (Pixels && Frame.IsTransparent() && Frame.TransparentIndex() != 0)

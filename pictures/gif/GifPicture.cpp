@@ -589,12 +589,13 @@ void TGifPicture::DrawComposite(TCanvas &Canvas, const QRect &Rect)
 {
     if (!FCachedBitmap || FCachedBitmap->Empty())
         return;
-    const QImage Image = FCachedBitmap->ToQImage();
+    const TCanvas::TPixelFetch Fetch = FCachedBitmap->PixelFetch();
+    const QSize Size(FCachedBitmap->Width(), FCachedBitmap->Height());
     if (FPaintOptions & pbTile) {
         for (const QRect &Tile : Tiles(Rect, QSize(Width(), Height()), Canvas.DeviceSize()))
-            Canvas.DrawImage(Tile, Image, Image.rect(), false);
+            Canvas.DrawPixels(Tile, Size, Fetch, false);
     } else {
-        Canvas.DrawImage(Rect, Image, Image.rect(), false);
+        Canvas.DrawPixels(Rect, Size, Fetch, false);
     }
 }
 

@@ -1,4 +1,6 @@
 #include "pictures/wbmp/WBMPImage.h"
+
+#include "platform/pixkit/PxBitmap.h"
 #include "pictures/png/pngpicture.h"
 
 #include <QClipboard>
@@ -103,6 +105,9 @@ void TWBMPImage::LoadFromStream(TStream &Stream)
     std::vector<uint8_t> Data(size_t(Left), 0);
     const int64_t Got = Left > 0 ? Stream.Read(Data.data(), Left) : 0;
     Data.resize(size_t(std::max<int64_t>(Got, 0)));
+    // Missing rows stay black, but a declared size far beyond the data is refused.
+    if (!PxDataCanFill(int64_t(Width) * int64_t(Height), int64_t(Data.size()) * 8))
+        RaiseInvalid();
 
     FBitmap.reset();  // a new file replaces whatever was decoded before
     FFile.Type = uint16_t(Type);

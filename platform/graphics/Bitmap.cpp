@@ -689,27 +689,56 @@ void TBitmap::FromQImage(const QImage &Image)
     Changed();
 }
 
+TCanvas::TPixelFetch TBitmap::PixelFetch() const
+{
+    ReleaseCanvas();
+    const TRowAccess A{FPixelFormat, &FPalette};
+    const bool Wide = PixelFormatBits(FPixelFormat) == 32;
+    const TAlphaFormat AlphaMode = FAlphaFormat;
+    const uint8_t *Bits = FBits.data();
+    const int Stride = FStride;
+    return [A, Wide, AlphaMode, Bits, Stride](int Y, const int *X, int Count, QRgb *Out) {
+        const uint8_t *Row = Bits + int64_t(Y) * Stride;
+        for (int I = 0; I < Count; ++I)
+            Out[I] = A.Get(Row, X[I]);
+        if (!Wide)
+            return;
+        if (AlphaMode == afIgnored)
+            for (int I = 0; I < Count; ++I)
+                Out[I] |= 0xFF000000u;
+        else if (AlphaMode == afPremultiplied)
+            for (int I = 0; I < Count; ++I)
+                Out[I] = qUnpremultiply(Out[I]);
+    };
+}
+
 void TBitmap::Draw(TCanvas &ACanvas, const QRect &Rect)
 {
     if (Empty())
         return;
-    QImage Src = ToQImage();
     const bool Alpha = PixelFormatBits(FPixelFormat) == 32 && FAlphaFormat != afIgnored;
+    // Pixels are read in place, only those that reach the target; drawing
+    // onto the bitmap's own canvas reads a copy.
+    TCanvas::TPixelFetch Fetch =
+        FCanvas && &ACanvas == FCanvas.get() ? TCanvas::ImagePixels(ToQImage(), QPoint(0, 0)) : PixelFetch();
     if (Transparent()) {
         // Pixels of the transparent colour are left out.
-        Src = Src.convertToFormat(Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32)
-                  .convertToFormat(QImage::Format_ARGB32);
         const QRgb Key = TColorToQRgb(TransparentColor()) & 0xFFFFFF;
-        for (int Y = 0; Y < Src.height(); ++Y) {
-            QRgb *P = reinterpret_cast<QRgb *>(Src.scanLine(Y));
-            for (int X = 0; X < Src.width(); ++X)
-                if ((P[X] & 0xFFFFFF) == Key)
-                    P[X] = 0;
-        }
-        ACanvas.DrawImage(Rect, Src, Src.rect(), true);
+        ACanvas.DrawPixels(
+            Rect, QSize(FWidth, FHeight),
+            [Fetch, Key, Alpha](int Y, const int *X, int Count, QRgb *Out) {
+                Fetch(Y, X, Count, Out);
+                for (int I = 0; I < Count; ++I) {
+                    if (!Alpha)
+                        Out[I] |= 0xFF000000u;
+                    if ((Out[I] & 0xFFFFFF) == Key)
+                        Out[I] = 0;
+                }
+            },
+            true, true);
         return;
     }
-    ACanvas.DrawImage(Rect, Src, Src.rect(), Alpha);
+    ACanvas.DrawPixels(Rect, QSize(FWidth, FHeight), Fetch, Alpha, Alpha);
 }
 
 // ---- BMP files -----------------------------------------------------------------

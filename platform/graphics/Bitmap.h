@@ -109,6 +109,11 @@ public:
     // pf8bit with a grey palette; formats with alpha become pf32bit afDefined).
     void FromQImage(const QImage &Image);
 
+    // Reads pixels for drawing (TCanvas::DrawPixels): colours as ARGB32, not
+    // premultiplied; alpha from pf32bit pixels unless afIgnored, else opaque.
+    // It reads the bitmap in place and is valid until the bitmap changes.
+    TCanvas::TPixelFetch PixelFetch() const;
+
     // Kept for callers; nothing to release here.
     void Dormant() {}
     void FreeImage() {}

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -560,10 +561,11 @@ void TCanvas::CopyRect(const QRect &Dest, TCanvas &Source, const QRect &SourceRe
     const TEdges S(SourceRect), D(Dest);
     if (S.L == S.R || S.T == S.B || D.L == D.R || D.T == D.B)
         return;
-    QImage Src = Source.GrabImage(S.Normal());
+    const QImage Src = Source.GrabImage(S.Normal());
     if (Src.isNull())
         return;
-    Blt(D.Normal(), std::move(Src), D.MirrorX() != S.MirrorX(), D.MirrorY() != S.MirrorY(), false);
+    Blt(D.Normal(), Src.size(), ImagePixels(Src, QPoint(0, 0)), D.MirrorX() != S.MirrorX(),
+        D.MirrorY() != S.MirrorY(), false, Src.hasAlphaChannel());
 }
 
 void TCanvas::DrawImage(const QRect &Dest, const QImage &Source, const QRect &SourceRect, bool Blend)
@@ -571,23 +573,78 @@ void TCanvas::DrawImage(const QRect &Dest, const QImage &Source, const QRect &So
     const TEdges S(SourceRect), D(Dest);
     if (Source.isNull() || S.L == S.R || S.T == S.B || D.L == D.R || D.T == D.B)
         return;
-    const QRect SN = S.Normal();
-    QImage Src = SN == Source.rect() ? Source : Source.copy(SN);
-    Blt(D.Normal(), std::move(Src), D.MirrorX() != S.MirrorX(), D.MirrorY() != S.MirrorY(), Blend);
+    // The source rectangle is read in place, never copied out first.
+    const QRect SN = S.Normal().intersected(Source.rect());
+    if (SN.isEmpty())
+        return;
+    Blt(D.Normal(), SN.size(), ImagePixels(Source, SN.topLeft()), D.MirrorX() != S.MirrorX(),
+        D.MirrorY() != S.MirrorY(), Blend, Source.hasAlphaChannel());
 }
 
-void TCanvas::Blt(const QRect &Dest, QImage Source, bool MirrorX, bool MirrorY, bool Blend)
+void TCanvas::DrawPixels(const QRect &Dest, const QSize &SourceSize, const TPixelFetch &Fetch, bool HasAlpha,
+                         bool Blend)
+{
+    const TEdges D(Dest);
+    if (SourceSize.isEmpty() || D.L == D.R || D.T == D.B)
+        return;
+    Blt(D.Normal(), SourceSize, Fetch, D.MirrorX(), D.MirrorY(), Blend, HasAlpha);
+}
+
+TCanvas::TPixelFetch TCanvas::ImagePixels(const QImage &Image, const QPoint &Origin)
+{
+    // Rows are converted over the span of columns asked for when that span is
+    // not much wider than the pixels wanted; otherwise pixels are read one by
+    // one, so a narrow target over a wide picture costs the target's width.
+    struct TRowCache {
+        QImage Row;
+        int Y = -1, X0 = 0, Span = 0;
+    };
+    auto Cache = std::make_shared<TRowCache>();
+    const QImage Source = Image;  // shares the pixels
+    const bool Premultiplied = Source.pixelFormat().premultiplied() == QPixelFormat::Premultiplied;
+    return [Source, Origin, Cache, Premultiplied](int Y, const int *X, int Count, QRgb *Out) {
+        const int SY = Origin.y() + Y;
+        if (Source.format() == QImage::Format_ARGB32) {
+            const QRgb *S = reinterpret_cast<const QRgb *>(Source.constScanLine(SY)) + Origin.x();
+            for (int I = 0; I < Count; ++I)
+                Out[I] = S[X[I]];
+            return;
+        }
+        const auto [Low, High] = std::minmax_element(X, X + Count);
+        const int X0 = Origin.x() + *Low, Span = *High - *Low + 1;
+        if (int64_t(Span) <= 4 * int64_t(Count) + 64) {
+            if (Cache->Y != SY || Cache->X0 != X0 || Cache->Span != Span) {
+                Cache->Row = Source.copy(X0, SY, Span, 1).convertToFormat(QImage::Format_ARGB32);
+                if (Cache->Row.isNull())
+                    throw EOutOfMemory(QStringLiteral("Out of memory"));
+                Cache->Y = SY;
+                Cache->X0 = X0;
+                Cache->Span = Span;
+            }
+            const QRgb *S = reinterpret_cast<const QRgb *>(Cache->Row.constScanLine(0));
+            for (int I = 0; I < Count; ++I)
+                Out[I] = S[X[I] - *Low];
+            return;
+        }
+        for (int I = 0; I < Count; ++I) {
+            const QRgb V = Source.pixel(Origin.x() + X[I], SY);
+            Out[I] = Premultiplied ? qUnpremultiply(V) : V;
+        }
+    };
+}
+
+void TCanvas::Blt(const QRect &Dest, const QSize &SourceSize, const TPixelFetch &Fetch, bool MirrorX, bool MirrorY,
+                  bool Blend, bool UseAlpha)
 {
     QPaintDevice *Dev = Device();
-    if (!Dev || Source.isNull())
+    if (!Dev || SourceSize.isEmpty())
         return;
     // Only the visible part of the target is sampled, so a huge stretch
     // costs no more than the device.
     const QRect Vis = Dest.intersected(QRect(0, 0, Dev->width(), Dev->height()));
     if (Vis.isEmpty())
         return;
-    const bool UseAlpha = Source.hasAlphaChannel();
-    const int SW = Source.width(), SH = Source.height();
+    const int SW = SourceSize.width(), SH = SourceSize.height();
     // Nearest pixel: target pixel centres mapped into the source.
     std::vector<int> XMap(size_t(Vis.width())), YMap(size_t(Vis.height()));
     for (int I = 0; I < Vis.width(); ++I) {
@@ -609,29 +666,12 @@ void TCanvas::Blt(const QRect &Dest, QImage Source, bool MirrorX, bool MirrorY, 
     // target that keeps it.
     const QRgb Opaque = (Blend && UseAlpha) || DestAlpha ? 0 : 0xFF000000u;
 
-    // The target goes in bands of rows; each source row a band needs is
-    // converted alone and only over the columns that reach the target, so
-    // memory and work follow the visible area, not the source.
-    const auto [XLow, XHigh] = std::minmax_element(XMap.begin(), XMap.end());
-    const int X0 = *XLow, XSpan = *XHigh - *XLow + 1;
-    const bool Direct = Source.format() == QImage::Format_ARGB32;
+    // The target goes in bands of rows; only the source pixels that reach
+    // the target are read, so memory and work follow the visible area.
     constexpr int BandRows = 64;
     QImage Part(Vis.width(), std::min(BandRows, Vis.height()), QImage::Format_ARGB32);
     if (Part.isNull())
         throw EOutOfMemory(QStringLiteral("Out of memory"));
-    QImage Row;
-    int RowY = -1;
-    auto SourceRow = [&](int SY) -> const QRgb * {
-        if (Direct)
-            return reinterpret_cast<const QRgb *>(Source.constScanLine(SY)) + X0;
-        if (SY != RowY) {
-            Row = Source.copy(X0, SY, XSpan, 1).convertToFormat(QImage::Format_ARGB32);
-            if (Row.isNull())
-                throw EOutOfMemory(QStringLiteral("Out of memory"));
-            RowY = SY;
-        }
-        return reinterpret_cast<const QRgb *>(Row.constScanLine(0));
-    };
     QPainter *P = Plain ? Painter() : nullptr;
     if (P && !(Blend && UseAlpha))
         P->setCompositionMode(QPainter::CompositionMode_Source);
@@ -639,10 +679,15 @@ void TCanvas::Blt(const QRect &Dest, QImage Source, bool MirrorX, bool MirrorY, 
     for (int B0 = 0; B0 < Vis.height(); B0 += BandRows) {
         const int N = std::min(BandRows, Vis.height() - B0);
         for (int Y = 0; Y < N; ++Y) {
-            const QRgb *S = SourceRow(YMap[size_t(B0 + Y)]);
             QRgb *D = reinterpret_cast<QRgb *>(Part.scanLine(Y));
-            for (int X = 0; X < Vis.width(); ++X)
-                D[X] = S[XMap[size_t(X)] - X0] | Opaque;
+            if (Y > 0 && YMap[size_t(B0 + Y)] == YMap[size_t(B0 + Y - 1)]) {
+                std::memcpy(D, Part.constScanLine(Y - 1), size_t(Vis.width()) * sizeof(QRgb));
+                continue;
+            }
+            Fetch(YMap[size_t(B0 + Y)], XMap.data(), Vis.width(), D);
+            if (Opaque)
+                for (int X = 0; X < Vis.width(); ++X)
+                    D[X] |= Opaque;
         }
         if (Plain) {
             if (P)

@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -152,6 +153,16 @@ public:
     // otherwise CopyMode applies.
     void DrawImage(const QRect &Dest, const QImage &Source, const QRect &SourceRect, bool Blend = false);
 
+    // Fills Out with Count pixels of source row Y at the columns X[0..Count),
+    // as ARGB32 (not premultiplied).
+    using TPixelFetch = std::function<void(int Y, const int *X, int Count, QRgb *Out)>;
+    // Draws a source of SourceSize read through Fetch as DrawImage does; only
+    // the source pixels that reach the device are read.
+    void DrawPixels(const QRect &Dest, const QSize &SourceSize, const TPixelFetch &Fetch, bool HasAlpha,
+                    bool Blend = false);
+    // A fetch over Image, its pixel (0, 0) at Origin; the image's pixels are shared.
+    static TPixelFetch ImagePixels(const QImage &Image, const QPoint &Origin);
+
     // Pixel colour; a point outside the device gives -1, like the platform.
     TColor Pixels(int X, int Y);
     void SetPixels(int X, int Y, TColor Color);
@@ -190,9 +201,10 @@ private:
     // paint into a mask and combine it with the pixels under it.
     template <class F> void PaintShape(const QRect &Bounds, F &&Paint);
     void DrawLines(QPainter &P, const std::vector<QPoint> &Points, bool Closed);
-    // Puts Source (already cut from its image) into Dest, mirrored and
-    // stretched as asked, through CopyMode or blended.
-    void Blt(const QRect &Dest, QImage Source, bool MirrorX, bool MirrorY, bool Blend);
+    // Puts a source of SourceSize, read through Fetch, into Dest, mirrored
+    // and stretched as asked, through CopyMode or blended.
+    void Blt(const QRect &Dest, const QSize &SourceSize, const TPixelFetch &Fetch, bool MirrorX, bool MirrorY,
+             bool Blend, bool UseAlpha);
 
     QPaintDevice *FOwnDevice = nullptr;
     QPaintDevice *FDevice = nullptr;

@@ -55,6 +55,17 @@ bool IsPlainWmf(const QByteArray &D)
     return (Type == 1 || Type == 2) && HeaderWords == 9;
 }
 
+// libwmf sizes its record buffer from the header's largest-record field
+// (in 16-bit words): a record cannot be larger than the file that holds it.
+bool WmfHeaderFits(const QByteArray &D)
+{
+    const int Header = IsPlaceableWmf(D) ? 22 : 0;
+    if (D.size() < Header + 18)
+        return false;
+    const uint64_t MaxRecord = LeU32(D, Header + 12);
+    return MaxRecord * 2 <= uint64_t(D.size() - Header - 18);
+}
+
 // libwmf keeps process-wide state while it sets up its fonts.
 std::mutex WmfLock;
 
@@ -71,6 +82,8 @@ struct TWmfSession {
 // libwmf cannot read the records.
 bool OpenWmf(TWmfSession &S, const QByteArray &Data, void (*Device)(wmfAPI *), wmfD_Rect &Box)
 {
+    if (!WmfHeaderFits(Data))
+        return false;
     wmfAPI_Options Options;
     std::memset(&Options, 0, sizeof Options);
     Options.function = Device;
@@ -241,6 +254,8 @@ void TMetafile::LoadFromBytes(const QByteArray &Data)
         W = int(std::llround(double(FrameW) * ScreenDpi / 2540.0));
         H = int(std::llround(double(FrameH) * ScreenDpi / 2540.0));
     } else if (IsPlaceableWmf(Data)) {
+        if (!WmfHeaderFits(Data))
+            throw EInvalidGraphic(QStringLiteral("Invalid metafile"));
         const int Inch = uint16_t(LeI16(Data, 14));
         if (Inch == 0)
             throw EInvalidGraphic(QStringLiteral("Invalid metafile"));

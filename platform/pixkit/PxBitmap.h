@@ -49,6 +49,15 @@ struct TPxRGB {
 // bitmaps through Allocate, so a hostile header is refused here.
 constexpr int64_t PxMaxPixelCount = int64_t(1) << 28;
 
+// Pictures up to this many pixels are allocated whatever their data holds;
+// beyond it a decoder that keeps what a short file has allocates a picture
+// only when its data could fill it (MostFromData pixels at best).
+constexpr int64_t PxSmallPictureCount = int64_t(1) << 20;
+constexpr bool PxDataCanFill(int64_t Pixels, int64_t MostFromData)
+{
+    return Pixels <= (MostFromData > PxSmallPictureCount ? MostFromData : PxSmallPictureCount);
+}
+
 // Bits per pixel of a format (0 for ienull and unknown values).
 int PxBitsPerPixel(TPxPixelFormat Format);
 // Bytes of one row of Width pixels, padded to 32 bits.
