@@ -19,6 +19,7 @@
 #include "codecs/pcxcodec.h"
 #include "codecs/icocodec.h"
 #include "codecs/j2000codec.h"
+#include "codecs/pxlayerfile.h"
 
 void RegisterClipboardImporters();
 
@@ -42,6 +43,7 @@ void PxRegisterCodecUnits()
     RegisterIcoCodec();
     RegisterJ2kCodec();
     RegisterPsdCodec();
+    RegisterLayerFileCodec();
     RegisterPsWriter();
     RegisterPdfWriter();
     // the image-processing component's clipboard paste (PNG, metafiles)

@@ -45,7 +45,7 @@ bool OneOf(int Code, std::initializer_list<int> Codes)
 bool HasFileReader(int Code)
 {
     return OneOf(Code, {fcTiff, fcGif, fcJpeg, fcPcx, fcBmp, fcIco, fcCur, fcPng, fcTga, fcPnm, fcJp2, fcJ2k, fcWbmp,
-                        fcDcx, fcPsd, fcVector, fcLayers, fcLayersObjects});
+                        fcDcx, fcPsd, fcLayers});
 }
 
 bool HasStreamReader(int Code)

@@ -334,6 +334,9 @@ public:
     virtual void FinishWork();
     // A progress record bound to ReportProgress and Aborting.
     TCodecProgress MakeProgress(bool WithProcedure = true);
+    // Runs Call on the attached view: at once on the view's thread, queued
+    // to it from a worker. Nothing without a view.
+    void CallView(std::function<void(TPxIOView &)> Call);
 
     // ---- Workers ----
     // True on one of this component's worker threads.
@@ -351,7 +354,6 @@ private:
 
     // True when the operation must go to a new worker (and was started there).
     bool HandOff(std::function<void()> Job);
-    void CallView(std::function<void(TPxIOView &)> Call);
     void Post(std::function<void()> Call);
     void ForgetView();
     // Added formats, from and to a file (FileName) or a stream (Stream).

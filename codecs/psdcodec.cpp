@@ -1,4 +1,5 @@
 #include "codecs/psdcodec.h"
+#include "codecs/pxlayerfile.h"
 
 #include "codecs/jpegcodec.h"
 #include "codecs/pixkitio.h"
@@ -1137,8 +1138,13 @@ void RegisterPsdCodec()
         }
         // Layers go to a view's layer list only; without one the merged
         // picture is read, and a single layer lends it its transparency.
+        const bool ToView = P.PsdLoadLayers && PxLayeredView(Request.IO);
         TPxLayerList Layers;
-        PsdDecodeStream(Request.Stream, &Request.Bitmap, P, &Layers, false, Request.Progress);
+        PsdDecodeStream(Request.Stream, &Request.Bitmap, P, &Layers, ToView, Request.Progress);
+        if (ToView && !Layers.empty() && !Request.Progress.Aborted()) {
+            PxLoadLayersIntoView(Request.IO, std::move(Layers), P.PsdReplaceLayers, true, P.Width, P.Height);
+            return 0;
+        }
         TPxBitmap &B = Request.Bitmap;
         if (Layers.size() == 1 && !P.PreviewOnly && !Request.Progress.Aborted() && !B.IsEmpty() &&
             Layers[0]->Bitmap.HasAlphaChannel()) {
@@ -1152,7 +1158,23 @@ void RegisterPsdCodec()
         return 0;
     };
     R.Write = [](TPxWriteRequest &Request) {
-        PsdEncodeStream(Request.Stream, Request.Params, Request.Progress, Request.Bitmap, {});
+        TPxView *View = PxLayeredView(Request.IO);
+        if (!View) {
+            PsdEncodeStream(Request.Stream, Request.Params, Request.Progress, Request.Bitmap, {});
+            return;
+        }
+        // The view's layers, and as the merged picture what the view shows,
+        // in the pixel format of its layer 0.
+        const std::vector<const TPxLayer *> ViewLayers = PxViewLayers(*View);
+        TPxBitmap Merged;
+        PxMergeLayers(ViewLayers, View->Background(), Merged);
+        Merged.SetPixelFormat(ViewLayers.front()->Bitmap.PixelFormat());
+        TPxLayerList Layers;
+        for (const TPxLayer *L : ViewLayers) {
+            Layers.push_back(std::make_unique<TPxLayer>());
+            PxCopyLayer(*L, *Layers.back());
+        }
+        PsdEncodeStream(Request.Stream, Request.Params, Request.Progress, Merged, Layers);
     };
     PxRegisterCodec(R);
     PxRegisterProbe(TPxProbeSlot::Psd, PsdProbeStream);

@@ -61,9 +61,11 @@ void RegisterBuiltIns()
         {fcPdf, "Adobe PDF", "PDF", false, true, 0},
         {fcDcx, "Multipage PCX", "DCX", true, true, 0},
         {fcPsd, "Photoshop PSD", "PSD", true, true, 0},
-        {fcVector, "Vectorial objects", "IEV", true, true, 0},
+        // The image view has no vector objects: their files are known by
+        // name but cannot be read or written.
+        {fcVector, "Vectorial objects", "IEV", false, false, 0},
         {fcLayers, "Layers", "LYR", true, true, 0},
-        {fcLayersObjects, "Layers and objects", "ALL", true, true, 0},
+        {fcLayersObjects, "Layers and objects", "ALL", false, false, 0},
     };
     for (const TRow &r : Rows) {
         auto Info = std::make_unique<TPxFileFormatInfo>();

@@ -50,24 +50,25 @@ bool TZyZip::ReadEntry(const TArchiveItem &Item)
     return FRemaining >= 1;
 }
 
-bool TZyZip::List(const QString &Archive, TStringList &Target, int Limit)
+bool TZyZip::List(const QString &Archive, TStringList &Target, int Limit, const AnsiString &Password)
 {
     FRemaining = Limit;
     Target.Clear();
     FTarget = &Target;
-    ListArchive(Archive, [this](const TArchiveItem &Item) { return ReadEntry(Item); });
+    ListArchive(Archive, [this](const TArchiveItem &Item) { return ReadEntry(Item); },
+                QByteArray::fromStdString(Password));
     FTarget = nullptr;
     return Target.Count() > 0;
 }
 
-bool TZyZip::ListImageEntries(const QString &Archive, TStringList &List, const AnsiString &)
+bool TZyZip::ListImageEntries(const QString &Archive, TStringList &List, const AnsiString &Password)
 {
-    return this->List(Archive, List, std::numeric_limits<int>::max());
+    return this->List(Archive, List, std::numeric_limits<int>::max(), Password);
 }
 
-bool TZyZip::ListFirstImageEntries(const QString &Archive, TStringList &List, const AnsiString &)
+bool TZyZip::ListFirstImageEntries(const QString &Archive, TStringList &List, const AnsiString &Password)
 {
-    return this->List(Archive, List, 4);
+    return this->List(Archive, List, 4, Password);
 }
 
 bool TZyZip::ExtractFiles(const QString &Archive, const QString &FileSpecs, const QString &DestDir,

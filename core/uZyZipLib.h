@@ -55,7 +55,7 @@ public:
     QString GetExtractFolder() const;
 
 private:
-    bool List(const QString &Archive, TStringList &List, int Limit);
+    bool List(const QString &Archive, TStringList &List, int Limit, const AnsiString &Password);
     // Per entry of a listing; false stops it.
     bool ReadEntry(const TArchiveItem &Item);
 

@@ -133,6 +133,13 @@ double CCZoomOutStep(int C, double F, int StoredPercent)
 
 void ResizeBitmapCC(TBitmap &Dest, TBitmap &Source, int Width, int Mode, int Height)
 {
+    // Tiny pictures and equal sizes keep the source's pixel format: a plain
+    // copy or stretch.
+    if (Source.Width() < 3 || Source.Height() < 3 || Width < 3 || Height < 3 ||
+        (Width == Source.Width() && Height == Source.Height())) {
+        SmoothResize(Dest, Source, Width, Height, Mode);
+        return;
+    }
     const bool Own = Mode == 1 || (Mode >= 3 && Mode <= 8) || Mode == 11;
     if (!Own) {
         Source.SetPixelFormat(pf24bit);

@@ -27,6 +27,7 @@ PACKAGES=(
   libraw-bin
   libgs-common
   libarchive-tools
+  zip
   libsecret-1-dev
   liblunar-date-dev
   libsane-dev

@@ -1,6 +1,5 @@
 #include "viewer/uUndoList.h"
 
-#include "codecs/JPEG_IO.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageLoad.h"
@@ -19,18 +18,34 @@ void Enable(QAction *Button, bool Value)
         Button->setEnabled(Value);
 }
 
-// The step file that exists: the bitmap, else the JPEG name.
-QString ExistingStepFile(const TUndoList &Store, int N)
+// Loads step file N into the graphic exactly as it was pushed; the graphic
+// stays as it was when the file is missing or unreadable.
+bool LoadStepFile(const TUndoList &Store, int N, TBitmap &Graphic)
 {
-    const QString Bmp = UndoStepFileName(Store, N, false);
-    return QFile::exists(Bmp) ? Bmp : UndoStepFileName(Store, N, true);
+    try {
+        TBitmap Step;
+        Step.LoadFromFile(UndoStepFileName(Store, N));
+        if (Step.Empty())
+            return false;
+        const TAlphaFormat Alpha = N < int(Store.StepAlpha.size()) ? Store.StepAlpha[size_t(N)] : afIgnored;
+        if (Alpha != afIgnored && Step.PixelFormat() == pf32bit) {
+            // Written straight; premultiplying again rounds back to the
+            // very bytes pushed.
+            Step.SetAlphaFormat(afDefined);
+            Step.SetAlphaFormat(Alpha);
+        }
+        Graphic.Assign(Step);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace
 
-QString UndoStepFileName(const TUndoList &Store, int N, bool Jpeg)
+QString UndoStepFileName(const TUndoList &Store, int N)
 {
-    return Store.Prefix + QString::number(N) + (Jpeg ? QStringLiteral(".jpg") : QStringLiteral(".bmp"));
+    return Store.Prefix + QString::number(N) + QStringLiteral(".bmp");
 }
 
 void ResetUndoList(TUndoList &Store)
@@ -43,6 +58,7 @@ void ResetUndoList(TUndoList &Store)
     Store.RedoLimit = 1;
     Store.StepCount = 0;
     Store.WriteFailureReported = false;
+    Store.StepAlpha.clear();
 }
 
 bool HasUndoSteps(const TUndoList &Store)
@@ -58,19 +74,26 @@ bool HasRedoSteps(const TUndoList &Store)
 bool SaveUndoStepFile(TUndoList &Store, TBitmap &Graphic)
 {
     const int N = Store.StepCount + 1;
-    const bool Jpeg = (long long)Graphic.Width() * Graphic.Height() >= UndoJpegPixels;
+    const TAlphaFormat Alpha = Graphic.PixelFormat() == pf32bit ? Graphic.AlphaFormat() : afIgnored;
     bool Written = false;
     try {
-        if (Jpeg)
-            Written = IjlSaveBitmapToJpeg(Graphic, UndoStepFileName(Store, N, true), 95, true);
-        else
-            Written = SaveGraphicToFile(Graphic, UndoStepFileName(Store, N, false));
+        if (Alpha == afPremultiplied) {
+            // The file holds straight alpha, like every other step.
+            TBitmap Straight;
+            Straight.Assign(Graphic);
+            Straight.SetAlphaFormat(afDefined);
+            Written = SaveGraphicToFile(Straight, UndoStepFileName(Store, N));
+        } else {
+            Written = SaveGraphicToFile(Graphic, UndoStepFileName(Store, N));
+        }
     } catch (...) {
         Written = false;
     }
-    // The other extension goes in any case, so a later undo never finds a
-    // stale picture of an abandoned branch.
-    QFile::remove(UndoStepFileName(Store, N, !Jpeg));
+    if (Written) {
+        if (Store.StepAlpha.size() <= size_t(N))
+            Store.StepAlpha.resize(size_t(N) + 1, afIgnored);
+        Store.StepAlpha[size_t(N)] = Alpha;
+    }
     return Written;
 }
 
@@ -100,16 +123,13 @@ bool UndoStep(TUndoList &Store, TBitmap &Graphic)
 {
     if (!HasUndoSteps(Store))
         return false;
-    QString Source;
-    if (Store.StepCount == 1) {
-        Source = MyViewContent.ViewInfo.FileName;
-        if (Source.isEmpty() || !WideFileExists(Source))
-            return false;
-    } else {
-        Source = ExistingStepFile(Store, Store.StepCount - 1);
-    }
+    const QString Source = MyViewContent.ViewInfo.FileName;
+    if (Store.StepCount == 1 && (Source.isEmpty() || !WideFileExists(Source)))
+        return false;
     Store.LastAction = 0;
-    if (!LoadPictureFile(Graphic, Source, 1))
+    const bool Loaded = Store.StepCount == 1 ? LoadPictureFile(Graphic, Source, 1)
+                                             : LoadStepFile(Store, Store.StepCount - 1, Graphic);
+    if (!Loaded)
         return false;
     if (Store.StepCount == 1)
         MyViewContent.Modified = false;
@@ -124,7 +144,7 @@ bool RedoStep(TUndoList &Store, TBitmap &Graphic)
 {
     if (!HasRedoSteps(Store))
         return false;
-    if (!LoadPictureFile(Graphic, ExistingStepFile(Store, Store.StepCount + 1), 1))
+    if (!LoadStepFile(Store, Store.StepCount + 1, Graphic))
         return false;
     MyViewContent.Modified = true;
     ++Store.StepCount;

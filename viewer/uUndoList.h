@@ -1,12 +1,14 @@
 #pragma once
 // The view window's undo store. It keeps no pictures in memory: step n is the
-// file "<work folder>/~Redo<n>.bmp" (or ".jpg" for pictures of 2,000,000
-// pixels and more) holding the picture after the n-th edit; step 0 is the
+// file "<work folder>/~Redo<n>.bmp" holding the picture after the n-th edit in
+// the bitmap's own uncompressed stream form (pixel format, palette and alpha
+// bytes as they were, written at disk speed whatever the size); step 0 is the
 // shown file itself (MyViewContent.ViewInfo.FileName). Undo, redo and restore
 // load such a file back into the shown bitmap. Main thread only.
 #include "platform/graphics/Bitmap.h"
 
 #include <QString>
+#include <vector>
 
 class QAction;
 
@@ -23,10 +25,10 @@ public:
     QAction *RestoreButton = nullptr;
     // A failed step write has been reported for the shown picture.
     bool WriteFailureReported = false;
+    // The alpha format of each written step (index = step number): the
+    // bitmap file keeps the alpha bytes but not how they are meant.
+    std::vector<TAlphaFormat> StepAlpha;
 };
-
-// Pictures of this many pixels and more are stored as JPEG steps.
-constexpr long long UndoJpegPixels = 2000000;
 
 // Empties the store for a newly shown picture (no file is deleted).
 void ResetUndoList(TUndoList &Store);
@@ -45,5 +47,5 @@ bool HasUndoSteps(const TUndoList &Store);
 bool HasRedoSteps(const TUndoList &Store);
 // Writes the file of step StepCount + 1 (internal to the push).
 bool SaveUndoStepFile(TUndoList &Store, TBitmap &Graphic);
-// The file of step N with the extension ".bmp" or ".jpg".
-QString UndoStepFileName(const TUndoList &Store, int N, bool Jpeg);
+// The file of step N.
+QString UndoStepFileName(const TUndoList &Store, int N);

@@ -115,7 +115,7 @@ bool TfmView::ReadFileInfo(const QString &FileName)
     if (!Info.exists() || !Info.isFile())
         return false;
     MyViewContent.FileDateText = Info.lastModified().toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    MyViewContent.FileSizeText = FormatSizeText(int64_t(uint32_t(Info.size() & 0xFFFFFFFF)));
+    MyViewContent.FileSizeText = FormatSizeText(Info.size());
     return true;
 }
 

@@ -136,9 +136,9 @@ bool IsSafeArchiveName(const QString &Name)
     return !Steps.contains(QStringLiteral(".."));
 }
 
-bool ListArchive(const QString &Archive, const TArchiveVisit &Visit)
+bool ListArchive(const QString &Archive, const TArchiveVisit &Visit, const QByteArray &Password)
 {
-    TReader Reader = Open(Archive, {}, nullptr);
+    TReader Reader = Open(Archive, Password, nullptr);
     if (!Reader)
         return false;
     archive_entry *Entry = nullptr;
@@ -180,10 +180,11 @@ int ExtractArchive(const QString &Archive, const QString &DestDir, const QByteAr
     }
 }
 
-bool ReadArchiveEntry(const QString &Archive, const QString &Name, QByteArray &Data, int64_t MaxBytes)
+bool ReadArchiveEntry(const QString &Archive, const QString &Name, QByteArray &Data, int64_t MaxBytes,
+                      const QByteArray &Password)
 {
     Data.clear();
-    TReader Reader = Open(Archive, {}, nullptr);
+    TReader Reader = Open(Archive, Password, nullptr);
     if (!Reader)
         return false;
     archive_entry *Entry = nullptr;

@@ -24,9 +24,9 @@ using TArchivePasswordEvent = std::function<bool(QByteArray &Password)>;
 // Per entry, in the archive's order; false stops.
 using TArchiveVisit = std::function<bool(const TArchiveItem &Item)>;
 
-// Lists the entries. False when the archive cannot be opened or its directory
-// is damaged before Visit stopped it.
-bool ListArchive(const QString &Archive, const TArchiveVisit &Visit);
+// Lists the entries; Password opens a directory that needs one. False when the
+// archive cannot be opened or its directory is damaged before Visit stopped it.
+bool ListArchive(const QString &Archive, const TArchiveVisit &Visit, const QByteArray &Password = {});
 
 // Extracts the safe regular entries that Select picks into DestDir, keeping
 // their folders (created as needed), replacing existing files and giving each
@@ -37,9 +37,12 @@ int ExtractArchive(const QString &Archive, const QString &DestDir, const QByteAr
                    const TArchivePasswordEvent &OnPassword, const TArchiveVisit &Select,
                    QStringList *Names = nullptr);
 
-// The bytes of the first regular entry named Name (as listed), at most MaxBytes.
-// False when the archive cannot be read, the entry is missing, damaged or larger.
-bool ReadArchiveEntry(const QString &Archive, const QString &Name, QByteArray &Data, int64_t MaxBytes);
+// The bytes of the first regular entry named Name (as listed), at most MaxBytes;
+// an encrypted entry is read with Password. False when the archive cannot be
+// read, the entry is missing, damaged or larger, or the password is missing or
+// wrong.
+bool ReadArchiveEntry(const QString &Archive, const QString &Name, QByteArray &Data, int64_t MaxBytes,
+                      const QByteArray &Password = {});
 
 // True when the name is relative and has no ".." step ('\' counts as '/').
 bool IsSafeArchiveName(const QString &Name);

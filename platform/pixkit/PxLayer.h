@@ -6,6 +6,8 @@
 #include "platform/pixkit/PxView.h"
 
 #include <QString>
+#include <memory>
+#include <vector>
 
 struct TPxLayer {
     TPxLayerId Id{};
@@ -23,3 +25,5 @@ struct TPxLayer {
     int Height = 0;
     int ResampleFilter = 0; // the filter for that, 0 the writer's choice
 };
+
+using TPxLayerList = std::vector<std::unique_ptr<TPxLayer>>;

@@ -18,6 +18,7 @@
 
 class TBitmap;
 class TStream;
+struct TPxLayer;
 
 // Language of the library's dialogs.
 enum TMsgLanguage : uint8_t { msSystem, msEnglish, msChinese, msChineseTraditional };
@@ -59,6 +60,16 @@ public:
     // stream's position. Returns false, changing nothing, for a record that
     // is not well formed.
     virtual bool LoadLayerFromStream(int, TStream &, int64_t /*Size*/) { return false; }
+    // The layer itself; nullptr outside 0..LayersCount-1. Like IOBitmap(),
+    // a save running on a worker may read the layers.
+    virtual TPxLayer *Layer(int) { return nullptr; }
+    // A new empty layer on top, made current; its index, -1 for a view
+    // without layers.
+    virtual int LayersAdd() { return -1; }
+    // Leaves one empty 24-bit layer, current.
+    virtual void LayersClear() {}
+    // Outside 0..LayersCount-1 nothing happens.
+    virtual void SetLayersCurrent(int) {}
 
     // ---- Transitions ----
     // Shows Frame (a 24-bit picture) at the view's top left in place of what

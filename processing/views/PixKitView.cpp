@@ -396,6 +396,25 @@ void TPixKitView::LayersRemove(int Index)
     Update();
 }
 
+void TPixKitView::LayersClear()
+{
+    // Callbacks run before the bitmaps they may hold go away.
+    std::vector<std::unique_ptr<TPxLayer>> gone = std::move(FLayers);
+    FLayers.clear();
+    auto layer = std::make_unique<TPxLayer>();
+    layer->Id = NewLayerId();
+    layer->Bitmap.SetPixelFormat(px24RGB);
+    FLayers.push_back(std::move(layer));
+    FCurrent = 0;
+    BitmapChanged(false);
+    Update();
+}
+
+TPxLayer *TPixKitView::Layer(int Index)
+{
+    return Index >= 0 && Index < LayersCount() ? FLayers[size_t(Index)].get() : nullptr;
+}
+
 TPxLayer &TPixKitView::Layers(int Index)
 {
     if (Index < 0 || Index >= LayersCount())

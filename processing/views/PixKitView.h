@@ -97,14 +97,17 @@ public:
     int LayersCount() const override { return int(FLayers.size()); }
     int LayersCurrent() const override { return FCurrent; }
     // Outside 0..LayersCount-1 nothing happens.
-    void SetLayersCurrent(int Index);
+    void SetLayersCurrent(int Index) override;
     // A new layer on top with an empty picture of the current one's format; it
     // becomes current. Returns its index.
-    int LayersAdd();
+    int LayersAdd() override;
+    // One empty 24-bit layer remains, current (a new identity).
+    void LayersClear() override;
     // The last remaining layer is never removed.
     void LayersRemove(int Index);
     // Raises ERangeError outside 0..LayersCount-1.
     TPxLayer &Layers(int Index);
+    TPxLayer *Layer(int Index) override;
     TPxBitmap *LayerBitmap(int Index) override;
     TPxLayerId LayerId(int Index) const override;
     void SaveLayerToStream(int Index, TStream &Stream, bool WithBitmap) override;

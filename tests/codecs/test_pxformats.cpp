@@ -116,7 +116,10 @@ TEST(FormatRegistry, TheBuiltInTable)
         {fcPs, "PostScript Level 2", 2, false, true, 0},
         {fcPdf, "Adobe PDF", 1, false, true, 0},
         {fcJ2k, "JPEG2000 Code Stream", 3, true, true, dpJ2k},
-        {fcLayersObjects, "Layers and objects", 1, true, true, 0},
+        {fcLayers, "Layers", 1, true, true, 0},
+        // No vector objects in the image view: known by name only.
+        {fcVector, "Vectorial objects", 1, false, false, 0},
+        {fcLayersObjects, "Layers and objects", 1, false, false, 0},
     };
     for (const Row &r : rows) {
         const TPxFileFormatInfo *i = FindFileFormatInfo(r.Code);

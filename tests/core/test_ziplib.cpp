@@ -211,6 +211,54 @@ TEST_F(ZyZip, PasswordsOfZipArchives)
     }
 }
 
+TEST_F(ZyZip, EncryptedEntriesListAndReadWithThePassword)
+{
+    Put("a.jpg", "first locked picture");
+    Put("b.png", "second locked picture");
+    Put("c.txt", "not a picture");
+    struct Case {
+        const char *Name;
+        QStringList Make;
+    } const Cases[] = {
+        {"zipcrypto.zip", {"zip", "-q", "-P", "secret", "%1", "a.jpg", "b.png", "c.txt"}},
+        {"aes.zip",
+         {"bsdtar", "--format", "zip", "--options", "zip:encryption=aes256", "--passphrase", "secret", "-cf", "%1",
+          "a.jpg", "b.png", "c.txt"}},
+    };
+    for (const Case &C : Cases) {
+        const QString Archive = Out(C.Name);
+        QStringList Args = C.Make;
+        const QString Program = Args.takeFirst();
+        Args.replaceInStrings("%1", Archive);
+        QProcess Tool;
+        Tool.setWorkingDirectory(Src());
+        Tool.start(Program, Args);
+        ASSERT_TRUE(Tool.waitForStarted(10000)) << Program.toStdString() << " is needed";
+        ASSERT_TRUE(Tool.waitForFinished(60000));
+        ASSERT_EQ(Tool.exitCode(), 0) << C.Name;
+
+        TZyZip Zip;
+        TStringList Lines;
+        ASSERT_TRUE(Zip.ListImageEntries(Archive, Lines, "secret")) << C.Name;
+        ASSERT_EQ(Lines.Count(), 2) << C.Name;
+        EXPECT_TRUE(Zip.ListFirstImageEntries(Archive, Lines, "secret")) << C.Name;
+        EXPECT_EQ(Lines.Count(), 2) << C.Name;
+
+        // The entries read with the password only.
+        QByteArray Data;
+        EXPECT_TRUE(ReadArchiveEntry(Archive, "b.png", Data, 1 << 20, "secret")) << C.Name;
+        EXPECT_EQ(Data, "second locked picture") << C.Name;
+        for (const char *Wrong : {"", "wrong"}) {
+            EXPECT_FALSE(ReadArchiveEntry(Archive, "b.png", Data, 1 << 20, Wrong)) << C.Name << Wrong;
+            EXPECT_TRUE(Data.isEmpty());
+        }
+        // A listed line extracts with the same password.
+        QString Path;
+        Zip.ExtractListedEntry(Archive, AnsiToWide(Lines[0]), "secret", {}, Path);
+        EXPECT_EQ(Read(Path), "first locked picture") << C.Name;
+    }
+}
+
 } // namespace
 
 namespace {

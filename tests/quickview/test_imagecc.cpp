@@ -245,6 +245,28 @@ TEST(ImageCC, PaintsFromACacheKeptWhileTheScaleStays)
     EXPECT_EQ(T.CC.CacheSize(), QSize(0, 0));
 }
 
+TEST(ImageCC, ResizeBitmapCCKeepsTheFormatOfTinyAndEqualSizes)
+{
+    // Sources under 3 pixels, targets under 3 pixels and equal sizes copy or
+    // stretch plainly, in every mode, in the source's own pixel format.
+    struct Case {
+        int SW, SH, DW, DH;
+    } const Cases[] = {{2, 2, 10, 10}, {10, 10, 2, 5}, {12, 8, 12, 8}};
+    for (TPixelFormat Format : {pf8bit, pf32bit, pf1bit})
+        for (const Case &C : Cases)
+            for (int Mode : {0, 1, 8}) {
+                TBitmap Source;
+                Source.SetPixelFormat(Format);
+                Source.SetSize(C.SW, C.SH);
+                TBitmap Dest;
+                ResizeBitmapCC(Dest, Source, C.DW, Mode, C.DH);
+                EXPECT_EQ(Dest.PixelFormat(), Format) << C.SW << "->" << C.DW << " mode " << Mode;
+                EXPECT_EQ(Source.PixelFormat(), Format);
+                EXPECT_EQ(Dest.Width(), C.DW);
+                EXPECT_EQ(Dest.Height(), C.DH);
+            }
+}
+
 TEST(ImageCC, ResizeBitmapCCModes)
 {
     TBitmap Source;

@@ -1,4 +1,4 @@
-// The view window's undo store: step files by picture size, redo branches,
+// The view window's undo store: lossless steps with alpha, redo branches,
 // restore and the failed-write path.
 #include "viewer/uUndoList.h"
 
@@ -66,26 +66,67 @@ protected:
     QAction Undo, Redo, Restore;
 };
 
-TEST_F(UndoStore, StepFormatFollowsPixelCount)
+// A noisy picture with every alpha value, in the given format.
+void Noise(TBitmap &Bitmap, int Width, int Height, TPixelFormat Format, TAlphaFormat Alpha)
 {
+    Bitmap.Assign(nullptr);
+    Bitmap.SetPixelFormat(pf32bit);
+    Bitmap.SetSize(Width, Height);
+    uint32_t Seed = 12345;
+    for (int y = 0; y < Height; ++y) {
+        uint8_t *Row = Bitmap.ScanLine(y);
+        for (int i = 0; i < Width * 4; ++i) {
+            Seed = Seed * 1103515245u + 12345u;
+            Row[i] = uint8_t(Seed >> 16);
+        }
+    }
+    if (Format != pf32bit)
+        Bitmap.SetPixelFormat(Format);
+    else
+        Bitmap.SetAlphaFormat(Alpha);
+}
+
+bool SamePixels(TBitmap &A, TBitmap &B)
+{
+    if (A.Width() != B.Width() || A.Height() != B.Height() || A.PixelFormat() != B.PixelFormat() ||
+        A.AlphaFormat() != B.AlphaFormat() || A.Palette() != B.Palette())
+        return false;
+    const size_t Bytes = (size_t(A.Width()) * PixelFormatBits(A.PixelFormat()) + 7) / 8;
+    for (int y = 0; y < A.Height(); ++y)
+        if (std::memcmp(A.ScanLine(y), B.ScanLine(y), Bytes) != 0)
+            return false;
+    return true;
+}
+
+TEST_F(UndoStore, StepsComeBackLosslessWithTheirAlpha)
+{
+    // Large pictures (2,000,000 pixels and more) are no exception: every
+    // step returns the very pixels pushed, alpha and pixel format included.
     struct Case {
         int Width, Height;
-        bool Jpeg;
-    } const Cases[] = {{8, 4, false}, {1999999, 1, false}, {2000, 1000, true}};
+        TPixelFormat Format;
+        TAlphaFormat Alpha;
+    } const Cases[] = {
+        {2000, 1000, pf32bit, afDefined},   {2000, 1000, pf24bit, afIgnored}, {37, 11, pf32bit, afPremultiplied},
+        {37, 11, pf32bit, afIgnored},       {37, 11, pf8bit, afIgnored},      {37, 11, pf1bit, afIgnored},
+    };
     for (const Case &C : Cases) {
         ResetUndoList(Store);
-        Fill(Picture, C.Width, C.Height, 50);
+        TBitmap First, Second;
+        Noise(First, C.Width, C.Height, C.Format, C.Alpha);
+        Noise(Second, C.Width, C.Height, C.Format, C.Alpha);
+        Second.ScanLine(0)[0] ^= 0xFF;
+        Picture.Assign(First);
         PushUndoStep(Store, Picture, 0);
-        EXPECT_EQ(QFile::exists(UndoStepFileName(Store, 1, true)), C.Jpeg) << C.Width;
-        EXPECT_EQ(QFile::exists(UndoStepFileName(Store, 1, false)), !C.Jpeg) << C.Width;
-        EXPECT_EQ(Store.StepCount, 1);
+        Picture.Assign(Second);
+        PushUndoStep(Store, Picture, 0);
+        EXPECT_TRUE(QFile::exists(UndoStepFileName(Store, 1))) << C.Width;
+
+        ASSERT_TRUE(UndoStep(Store, Picture)) << C.Width;
+        EXPECT_TRUE(SamePixels(Picture, First)) << C.Width << " format " << int(C.Format) << " alpha " << int(C.Alpha);
+        ASSERT_TRUE(RedoStep(Store, Picture)) << C.Width;
+        EXPECT_TRUE(SamePixels(Picture, Second)) << C.Width << " format " << int(C.Format) << " alpha " << int(C.Alpha);
     }
-    // The JPEG step is written at quality 95: the first luminance quantizer
-    // of the standard table (16) scaled by 10 % is 2.
-    const QByteArray Jpeg = ReadBytes(UndoStepFileName(Store, 1, true));
-    const qsizetype Dqt = Jpeg.indexOf(QByteArray("\xFF\xDB", 2));
-    ASSERT_GT(Dqt, 0);
-    EXPECT_EQ(uint8_t(Jpeg[Dqt + 5]), 2);
 }
 
 TEST_F(UndoStore, UndoRedoAndRestoreWalkTheSteps)
@@ -138,20 +179,7 @@ TEST_F(UndoStore, PushAfterUndoDropsTheRedoBranch)
     EXPECT_EQ(Store.RedoLimit, 3);
     EXPECT_FALSE(HasRedoSteps(Store));
     EXPECT_FALSE(RedoStep(Store, Picture));
-    EXPECT_TRUE(QFile::exists(UndoStepFileName(Store, 3, false)));  // left over, never redone
-    ASSERT_TRUE(UndoStep(Store, Picture));
-    EXPECT_EQ(Level(Picture), 20);
-}
-
-TEST_F(UndoStore, PushRemovesTheOtherExtensionOfItsStep)
-{
-    Fill(Picture, 2000, 1000, 70);
-    PushUndoStep(Store, Picture, 0);
-    ASSERT_TRUE(QFile::exists(UndoStepFileName(Store, 1, true)));
-    ResetUndoList(Store);
-    Push(20);
-    EXPECT_FALSE(QFile::exists(UndoStepFileName(Store, 1, true)));
-    Push(30);
+    EXPECT_TRUE(QFile::exists(UndoStepFileName(Store, 3)));  // left over, never redone
     ASSERT_TRUE(UndoStep(Store, Picture));
     EXPECT_EQ(Level(Picture), 20);
 }
@@ -170,7 +198,7 @@ TEST_F(UndoStore, MissingSourcesChangeNothing)
     MyViewContent.ViewInfo.FileName = Shown;
     Push(30);
     ASSERT_TRUE(UndoStep(Store, Picture));
-    QFile::remove(UndoStepFileName(Store, 2, false));
+    QFile::remove(UndoStepFileName(Store, 2));
     EXPECT_FALSE(RedoStep(Store, Picture));
     EXPECT_EQ(Store.StepCount, 1);
 }

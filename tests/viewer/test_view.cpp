@@ -206,6 +206,26 @@ TEST_F(ViewWindow, VanishedFilesDropOut)
     EXPECT_FALSE(View->HasStillPicture());
 }
 
+TEST_F(ViewWindow, FileSizeTextUsesTheWholeSize)
+{
+    // Sparse files: only the size counts. A file past 4 GiB must not wrap
+    // to its low 32 bits (1 KB here).
+    const QString Big = Dir.filePath(QStringLiteral("big.bmp"));
+    struct Case {
+        qint64 Size;
+        const char *Text;
+    } const Cases[] = {{1000, "1 KB"}, {(qint64(1) << 32) + 1024, "4096.00 MB"}};
+    for (const Case &C : Cases) {
+        QFile File(Big);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(File.resize(C.Size));
+        File.close();
+        ASSERT_TRUE(View->ReadFileInfo(Big));
+        EXPECT_EQ(MyViewContent.FileSizeText, QString::fromUtf8(C.Text)) << C.Size;
+    }
+    EXPECT_FALSE(View->ReadFileInfo(Dir.filePath(QStringLiteral("none.bmp"))));
+}
+
 TEST_F(ViewWindow, MultiFramePicturesUseTheScrollTool)
 {
     TBitmap B;
