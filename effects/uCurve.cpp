@@ -154,7 +154,13 @@ TfmCurve::TfmCurve(TBitmap &Source)
 
     connect(cbSelColor, &QComboBox::currentIndexChanged, this, [this] { cbSelColorChange(false); });
     connect(btnReset, &QPushButton::clicked, this, [this] { cbSelColorChange(true); });
-    connect(btnOK, &QPushButton::clicked, this, &TfmCurve::btnOKClick);
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        try {
+            btnOKClick();
+        } catch (...) {
+            SetModalResult(mrCancel);
+        }
+    });
     connect(btnSave, &QPushButton::clicked, this, &TfmCurve::btnSaveClick);
     connect(btnLoad, &QPushButton::clicked, this, &TfmCurve::btnLoadClick);
     ImageCurve->OnMouseDown = [this](TZyImage *, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {

@@ -211,10 +211,14 @@ bool TfmDazIEConfig::ChoosePicture(const QString &FileName)
 
 void TfmDazIEConfig::BtnSelImgClick()
 {
-    QString Name;
-    if (!HostFileDialog(Name, nullptr) || Name.isEmpty())
-        return;
-    ChoosePicture(Name);
+    try {
+        QString Name;
+        if (!HostFileDialog(Name, nullptr) || Name.isEmpty())
+            return;
+        ChoosePicture(Name);
+    } catch (...) {
+        SetModalResult(mrCancel);
+    }
 }
 
 void TfmDazIEConfig::RebuildComposition()
@@ -247,8 +251,13 @@ void TfmDazIEConfig::PreviewHidden()
         return;
     if (FDarkened.Empty() || FLastLight != -Light) {
         FDarkened.Assign(FComposition);
-        if (Light != 0)
-            HostImageCommand(FDarkened, AnsiString("4,0,0,") + std::to_string(-Light));
+        try {
+            if (Light != 0)
+                HostImageCommand(FDarkened, AnsiString("4,0,0,") + std::to_string(-Light));
+        } catch (...) {
+            SetModalResult(mrCancel);
+            return;
+        }
         FLastLight = -Light;
     }
     FPreview.Assign(FDarkened);

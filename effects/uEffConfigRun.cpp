@@ -107,8 +107,21 @@ void TfmEffConfig::ConnectControls()
         };
     rgExposal->OnClick = [this] { Preview(); };
     rgRainDropType->OnClick = [this] { Preview(); };
-    connect(BtnOK, &QPushButton::clicked, this, &TfmEffConfig::BtnOKClick);
-    connect(BtnSelImg, &QPushButton::clicked, this, &TfmEffConfig::BtnSelImgClick);
+    // An exception while applying ends the dialog as cancelled (the runner's false).
+    connect(BtnOK, &QPushButton::clicked, this, [this] {
+        try {
+            BtnOKClick();
+        } catch (...) {
+            EffectRunning = false;
+            SetModalResult(mrCancel);
+        }
+    });
+    connect(BtnSelImg, &QPushButton::clicked, this, [this] {
+        try {
+            BtnSelImgClick();
+        } catch (...) {
+        }
+    });
     connect(BtnLenAdv, &QPushButton::clicked, this, &TfmEffConfig::BtnLenAdvClick);
     connect(BtnReset, &QPushButton::clicked, this, &TfmEffConfig::BtnResetClick);
     ImageAfterChange->OnMouseDown = [this](TZyImage *, Qt::MouseButton B, Qt::KeyboardModifiers, int X, int Y) {
@@ -313,8 +326,13 @@ void TfmEffConfig::Preview()
         return;
     UpdateLabels();
     FPreview.Assign(FPreviewSource);
-    if (!(FPage == 0 && TrackBarEffect->value() == 0 && !PreviewsAtZero(FEffect)))
-        RunEffect(FPreview, false, nullptr);
+    if (!(FPage == 0 && TrackBarEffect->value() == 0 && !PreviewsAtZero(FEffect))) {
+        try {
+            RunEffect(FPreview, false, nullptr);
+        } catch (...) {
+            FPreview.Assign(FPreviewSource); // a host that fails leaves the preview unchanged
+        }
+    }
     ShowPreviewBitmap(*ImageAfterChange, FPreview);
 }
 

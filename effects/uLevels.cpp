@@ -181,7 +181,13 @@ TfmLevels::TfmLevels(TBitmap &Source)
     connect(cbSelColor, &QComboBox::currentIndexChanged, this, [this] { LevelsChange(sdChannel); });
     connect(btnReset, &QPushButton::clicked, this, [this] { LevelsChange(sdReset); });
     connect(btnAuto, &QPushButton::clicked, this, &TfmLevels::btnAutoClick);
-    connect(btnOK, &QPushButton::clicked, this, &TfmLevels::btnOKClick);
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        try {
+            btnOKClick();
+        } catch (...) {
+            SetModalResult(mrCancel);
+        }
+    });
     connect(btnSave, &QPushButton::clicked, this, &TfmLevels::btnSaveClick);
     connect(btnLoad, &QPushButton::clicked, this, &TfmLevels::btnLoadClick);
     Image6->OnMouseDown = [this](TZyImage *, Qt::MouseButton B, Qt::KeyboardModifiers, int X, int) {

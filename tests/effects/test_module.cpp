@@ -252,6 +252,12 @@ TEST_F(OvixEffModule, AHostExceptionIsCaughtAndGivesZero)
     auto B = Pattern();
     EXPECT_EQ(Execute(&B, 221), 0);
     EXPECT_EQ(Execute(&B, 30), 0);
+    // Inside a dialog too: the failing wait message ends it as cancelled.
+    for (const auto &[Id, Button] : {std::pair{11, "BtnOK"}, std::pair{309, "btnOK"}}) {
+        TModalDriver Driver({Click(Button)});
+        EXPECT_EQ(Execute(&B, Id), 0) << Id;
+        EXPECT_TRUE(Driver.Done()) << Id;
+    }
 }
 
 TEST_F(OvixEffModule, ReversalColourRunsSepiaContrastAndTheSaturationCommand)
