@@ -2,9 +2,12 @@
 
 #include "effects/uAdjust.h"
 #include "effects/uChannelMix.h"
+#include "effects/uCurve.h"
+#include "effects/uDazzleIE.h"
 #include "effects/uEffLibState.h"
 #include "effects/uGamma.h"
 #include "effects/uHistogram.h"
+#include "effects/uLevels.h"
 #include "effects/uPSAdjust.h"
 #include "effects/uWhiteBalance.h"
 #include "processing/effects/uEffFilterArt.h"
@@ -274,18 +277,16 @@ int32_t RunDirectEffect(TBitmap &B, int Id, bool &Handled)
     }
 }
 
-// The dialogs of the library itself and of the parts behind the seams.
+// The dialogs of their own.
 int32_t RunDialogEffect(TBitmap &B, int Id, bool &Handled)
 {
     Handled = true;
-    TEffPartServices &Parts = EffPartServices();
     switch (Id) {
     case 0:
         return ShowAdjustDialog(B) ? -1 : 0;
     case 202:
     case 203:
-        if (Parts.ShowHiddenPicture)
-            Parts.ShowHiddenPicture(B, Id);
+        ShowDazzleIEDialog(Id, B);
         return 0;
     case 225:
         return ShowWhiteBalanceDialog(B) ? -1 : 0;
@@ -298,9 +299,9 @@ int32_t RunDialogEffect(TBitmap &B, int Id, bool &Handled)
         ShowHistogramDialog(B);
         return 0;
     case 307:
-        return Parts.ShowLevelsDialog && Parts.ShowLevelsDialog(B) ? -1 : 0;
+        return ShowLevelsDialog(B) ? -1 : 0;
     case 309:
-        return Parts.ShowCurveDialog && Parts.ShowCurveDialog(B) ? -1 : 0;
+        return ShowCurveDialog(B) ? -1 : 0;
     case 310:
         return ShowChannelMixDialog(B) ? -1 : 0;
     case 311:
@@ -351,10 +352,8 @@ int32_t ExecuteEffect(TBitmap *Bitmap, int32_t EffectId)
         if (Handled)
             return Result;
         TEffConfigParams Params;
-        if (FindEffectConfig(EffectId, Bitmap->Width(), Bitmap->Height(), Params)) {
-            const auto &Run = EffPartServices().RunEffectConfig;
-            return Run && Run(*Bitmap, Params) ? -1 : 0;
-        }
+        if (FindEffectConfig(EffectId, Bitmap->Width(), Bitmap->Height(), Params))
+            return RunEffectConfig(*Bitmap, Params) ? -1 : 0;
         return 0;
     } catch (...) {
         return 0;

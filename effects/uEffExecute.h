@@ -1,7 +1,7 @@
 #pragma once
 // Effects by number on the host's 24-bit bitmap: what the library's Execute
 // runs. Host UI thread only.
-#include "effects/uEffSeams.h"
+#include "effects/uEffConfig.h"
 #include "platform/graphics/Bitmap.h"
 
 #include <cstdint>

@@ -252,6 +252,12 @@ TEST_F(OvixEffModule, AHostExceptionIsCaughtAndGivesZero)
     auto B = Pattern();
     EXPECT_EQ(Execute(&B, 221), 0);
     EXPECT_EQ(Execute(&B, 30), 0);
+    // Inside a dialog too: the failing wait message ends it as cancelled.
+    for (const auto &[Id, Button] : {std::pair{11, "BtnOK"}, std::pair{309, "btnOK"}}) {
+        TModalDriver Driver({Click(Button)});
+        EXPECT_EQ(Execute(&B, Id), 0) << Id;
+        EXPECT_TRUE(Driver.Done()) << Id;
+    }
 }
 
 TEST_F(OvixEffModule, ReversalColourRunsSepiaContrastAndTheSaturationCommand)
@@ -292,14 +298,32 @@ TEST_F(OvixEffModule, DialogsRunInsideExecute)
     }
 }
 
-TEST_F(OvixEffModule, PartsNotInThisBuildAnswerZeroAndLeaveThePicture)
+TEST_F(OvixEffModule, ParameterCurveLevelsAndHiddenPictureDialogsOpenFromExecute)
 {
-    // The parameter dialog, hidden pictures, levels, curves.
-    for (int Id : {11, 46, 72, 202, 203, 307, 309}) {
+    const struct {
+        int Id;
+        QString Caption;
+        const char *Button;
+        int32_t Result;
+        bool Changed;
+    } Cases[] = {
+        {11, W("Ovix - 高斯模糊"), "BtnOK", -1, true},
+        {46, W("Ovix - 镜像(锯齿/三角波纹)"), "BtnCancel", 0, false},
+        {309, W("Ovix曲线调节"), "btnOK", -1, false}, // no point: every level kept
+        {307, W("Ovix 色阶"), "btnOK", 0, false},    // default levels: nothing to apply
+        {203, W("Ovix - IE 隐藏图"), "BtnExit", 0, false},
+    };
+    for (const auto &Case : Cases) {
         auto B = Pattern(), Ref = Pattern();
-        EXPECT_EQ(Execute(&B, Id), 0) << Id;
-        EXPECT_TRUE(SamePixels(B, Ref)) << Id;
+        QString Caption;
+        TModalDriver Driver({Then([&](QWidget *W) { Caption = W->windowTitle(); }, Case.Button)});
+        EXPECT_EQ(Execute(&B, Case.Id), Case.Result) << Case.Id;
+        EXPECT_TRUE(Driver.Done()) << Case.Id;
+        EXPECT_EQ(Caption, Case.Caption) << Case.Id;
+        EXPECT_EQ(!SamePixels(B, Ref), Case.Changed) << Case.Id;
     }
+    // The parameter dialog keeps its settings beside the program.
+    EXPECT_TRUE(QFile::exists(File("OvixEff.ini")));
 }
 
 TEST_F(OvixEffModule, WhiteBalancePickerGivesTheClickedColourAsText)

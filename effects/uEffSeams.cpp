@@ -1,7 +1,0 @@
-#include "effects/uEffSeams.h"
-
-TEffPartServices &EffPartServices()
-{
-    static TEffPartServices Services;
-    return Services;
-}
