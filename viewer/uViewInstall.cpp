@@ -5,6 +5,7 @@
 #include "pictures/gif/GifPicture.h"
 #include "viewer/uView.h"
 #include "viewer/uViewHost.h"
+#include "batch/ui/uPrintPreview.h"
 
 #include "core/uZyConfig.h"
 #include "browser/VirtualExplorerTree.h"
@@ -53,6 +54,7 @@ TfmView *InstallViewWindow(TfmMain &Main)
         Main.PageFolderChange(nullptr);
     };
     ViewHostCalls.RefreshMainList = [&Main] { Main.MenuRefreshClick(nullptr); };
+    ViewHostCalls.ShowPrintPreviewDialog = [](const QStringList &Files) { ShowPrintPreviewDialog(Files); };
     ViewWindowCalls.OpenFile = [View](const QString &FileName, int Caller) {
         View->OpenPictureFile(FileName, Caller);
         return true;
