@@ -18,6 +18,7 @@
 #include "platform/rtl/AnsiString.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -121,6 +122,7 @@ TfmCreatePDF::TfmCreatePDF(QWidget *Parent) : TForm(Parent)
     Image1 = new TZyImage(PanelImage);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->hide();
+    PanelImage->installEventFilter(this);
     Row->addWidget(PanelImage, 2);
     Column->addLayout(Row, 1);
 
@@ -164,6 +166,14 @@ TfmCreatePDF::TfmCreatePDF(QWidget *Parent) : TForm(Parent)
     connect(tBtnOK, &QAction::triggered, this, [this] { OKClick(); });
     connect(tBtnReturn, &QAction::triggered, this, [this] { close(); });
     connect(lvImageList, &QTreeWidget::itemSelectionChanged, this, [this] { ListSelectionChanged(); });
+}
+
+bool TfmCreatePDF::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // The picture is fitted to the panel again when the panel changes size.
+    if (Watched == PanelImage && Event->type() == QEvent::Resize && !Image1->isHidden())
+        ListSelectionChanged();
+    return TForm::eventFilter(Watched, Event);
 }
 
 bool TfmCreatePDF::Writing() const

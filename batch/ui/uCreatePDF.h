@@ -64,6 +64,9 @@ public:
     void ListSelectionChanged();
     void OKClick();
     bool Writing() const;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 };
 
 // Opens the PDF window on a newline-separated list of paths (may be empty).

@@ -86,12 +86,12 @@ TfmPrintPreview::TfmPrintPreview(QWidget *Parent) : TForm(Parent)
 {
     setObjectName(QStringLiteral("fmPrintPreview"));
     SetCaption(WindowCaption);
-    resize(980, 680);
+    resize(980, 720);
     CreateControls();
-    ChooseFiles = [] {
+    ChooseFiles = [this] {
         TStringList Files;
         QStringList Names;
-        if (SelectPictureFiles(QString(), OpenPictureFilter, true, Files, 2))
+        if (SelectPictureFiles(OpenFolder, OpenPictureFilter, true, Files, 2))
             for (int I = 0; I < Files.Count(); ++I)
                 Names << AnsiToWide(Files[I]).trimmed();
         return Names;
@@ -934,8 +934,10 @@ void ShowPrintPreviewDialog(const QStringList &Files)
         if (QFileInfo(File).isFile())
             Form.AddPicture(File);
     Form.UpdateCountCaption();
-    if (Form.ImgEnPicList->count() > 0)
+    if (Form.ImgEnPicList->count() > 0) {
+        Form.OpenFolder = QFileInfo(Form.PictureFiles().first()).absolutePath();
         Form.ImgEnPicList->setCurrentRow(0);
+    }
     const QString Ini = ProgramIni("Ovix.ini");
     Form.ReadSettings(Ini);
     try {

@@ -72,8 +72,10 @@ public:
     std::vector<std::pair<double, double>> CustomSizes;
     // The pictures in list order (full paths).
     QStringList PictureFiles() const;
-    // The add button's file choice (the program's picture open dialog).
+    // The add button's file choice (the program's picture open dialog),
+    // starting in OpenFolder.
     std::function<QStringList()> ChooseFiles;
+    QString OpenFolder;
 
     // ---- handlers ----
     // False when the file is already listed or gives no thumbnail.

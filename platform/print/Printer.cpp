@@ -40,6 +40,11 @@ QPrinter *TPrinter::Device() const
     if (Chosen.isNull())
         Chosen = Installed.first();
     FDevice = std::make_unique<QPrinter>(Chosen, QPrinter::HighResolution);
+    // Pictures print in colour; a page is rendered as one bitmap, so its
+    // resolution stays at photo quality instead of the device's finest.
+    FDevice->setColorMode(QPrinter::Color);
+    if (FDevice->resolution() > 600)
+        FDevice->setResolution(600);
     return FDevice.get();
 }
 
