@@ -76,6 +76,7 @@ TfmMain::TfmMain(QWidget *Parent) : TForm(Parent)
     setAcceptDrops(true);
     CreateMenus();
     CreateControls();
+    CreatePrintCommands();
 }
 
 TfmMain::~TfmMain()

@@ -141,6 +141,16 @@ public:
     // Opens a file with the desktop's default application; replaceable by tests.
     std::function<bool(const QString &FileName)> OpenWithDesktop;
 
+    // ---- printing, photo-lab export, PDF and photo layouts (uMainPrint.cpp) ----
+    // The files a print command works on: the selected files, or the previewed
+    // one when fewer than two items are selected.
+    QStringList PrintCommandFiles() const;
+    void MenuPrintClick();
+    void MenuPrintOutputClick();
+    void MenuPrintTableClick();
+    void CreatePDFClick();
+    void MenuPhotoArrayClick();
+
     // ---- settings applied to the window ----
     void ApplyLayoutSettings();
     void ApplyViewSettings();
@@ -207,6 +217,8 @@ public:
     QSystemTrayIcon *TrayIcon = nullptr;
     QMenu *PopupTray = nullptr;
     QAction *NTrayOpen = nullptr, *NTrayAbout = nullptr, *NTrayExit = nullptr;
+    QAction *MenuPrint = nullptr, *MenuPrintOutput = nullptr, *MenuPrintTable = nullptr, *CreatePDF = nullptr,
+            *MenuPhotoArray = nullptr, *ToolButton3 = nullptr;
     TLMDTimerPool *tpTimer = nullptr;
 
 protected:
@@ -218,6 +230,7 @@ private:
     void CreateControls();
     void CreateMenus();
     void CreateTimers();
+    void CreatePrintCommands();
     void ReadUserFolders();
     void CreateBrowseControls();
     void ConnectBrowseHandlers();

@@ -193,6 +193,11 @@ public:
     // Tag 0: to the trash; 1: for good.
     void MenuFileDelDirectClick(int Tag);
     void MenuPrintClick();
+    // Photo layouts, PDF, photo-lab export and its size table (uViewPrint.cpp).
+    void MenuPhotoArrayClick();
+    void PDF1Click();
+    void N82Click();
+    void N47Click();
     void MenuEmailClick();
     void MenuImageSizeClick();
     void MenuShellOpenClick();
@@ -236,6 +241,7 @@ public:
             *MenuFileDel = nullptr, *MenuFileDelDirect = nullptr, *MenuShellOpen = nullptr,
             *MenuShellEdit = nullptr, *MenuScanner = nullptr, *MenuEmail = nullptr, *MenuPrint = nullptr,
             *MenuImageSize = nullptr, *MenuCopyTo = nullptr;
+    QAction *MenuPhotoArray = nullptr, *PDF1 = nullptr, *N82 = nullptr, *N47 = nullptr;
     QAction *MenuScrollTool = nullptr, *MenuSelTool = nullptr, *MenuSelFrmNormal = nullptr,
             *MenuSelFrmSize = nullptr, *MenuSelAll = nullptr, *MenuImageCopy = nullptr, *MenuImageCut = nullptr,
             *MenuImagePaste = nullptr, *MenuImageFill = nullptr, *MenuImageDelete = nullptr,
@@ -285,6 +291,7 @@ protected:
 
 private:
     void CreateFileMenu();
+    void CreatePrintCommands();
     void CreateSelectMenu();
     bool LayerEvent(QObject *Watched, QEvent *Event);
     void PaintSelection();

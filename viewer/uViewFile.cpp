@@ -162,6 +162,7 @@ void TfmView::CreateFileMenu()
     connect(MenuImageSize, &QAction::triggered, this, [this] { MenuImageSizeClick(); });
     connect(tBtnSize, &QAction::triggered, this, [this] { MenuImageSizeClick(); });
     connect(MenuFile, &QMenu::aboutToShow, this, [this] { MenuFileClick(); });
+    CreatePrintCommands();
 
     // The metadata page of the right-hand panel.
     QWidget *Page = NotebookProperty->widget(GetTag(bsBtn[0]));

@@ -6,6 +6,7 @@
 #include "pictures/gif/GifPicture.h"
 #include "viewer/uView.h"
 #include "viewer/uViewHost.h"
+#include "batch/ui/uPrintPreview.h"
 
 #include "core/uZyConfig.h"
 #include "browser/VirtualExplorerTree.h"
@@ -64,6 +65,7 @@ TfmView *InstallViewWindow(TfmMain &Main)
     };
     // A new picture without a sender: white, screen size, in the capture folder.
     ViewHostCalls.NewPicture = [View](TBitmap &) { View->MenuNewImgClick(nullptr); };
+    ViewHostCalls.ShowPrintPreviewDialog = [](const QStringList &Files) { ShowPrintPreviewDialog(Files); };
     ViewWindowCalls.OpenFile = [View](const QString &FileName, int Caller) {
         View->OpenPictureFile(FileName, Caller);
         return true;

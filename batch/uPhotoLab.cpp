@@ -1,0 +1,168 @@
+#include "batch/uPhotoLab.h"
+
+#include "batch/uPrintLayout.h"
+#include "core/mhQuickIni.h"
+#include "core/uZyBaseLib.h"
+#include "core/uZyImageLoad.h"
+#include "core/uZyImageSave.h"
+#include "platform/rtl/AnsiString.h"
+
+#include <QDir>
+#include <algorithm>
+#include <cstring>
+
+const QStringList &PhotoLabSizeNames()
+{
+    static const QStringList Names{
+        QStringLiteral("1寸 (1.4 * 1 寸)"),           QStringLiteral("2寸 (2.1 * 1.4 寸)"),
+        QStringLiteral("2.5 寸 (2.5 * 1.5 寸)"),       QStringLiteral("3.5 寸 (3.5 * 2.5 寸)"),
+        QStringLiteral("5 寸 _3R (5 * 3.5 寸)"),       QStringLiteral("6 寸经济型 (5.8 * 3.8 寸)"),
+        QStringLiteral("6 寸_4R (6 * 4 寸)"),          QStringLiteral("7 寸_5R (7 * 5 寸)"),
+        QStringLiteral("8 寸_6R (8 * 6 寸)"),          QStringLiteral("10 寸 (10 * 8 寸)"),
+        QStringLiteral("12 寸 (12 * 10 寸)"),          QStringLiteral("14 寸 (14 * 12 寸)"),
+        QStringLiteral("16 寸 (16 * 12 寸)"),          QStringLiteral("18 寸 (18 * 14 寸)"),
+        QStringLiteral("20 寸 (20 * 16 寸)"),          QStringLiteral("24 寸 (24 * 20 寸)"),
+        QStringLiteral("30 寸 (30 * 24 寸)"),          QStringLiteral("32 寸 (32 * 24 寸)"),
+        QStringLiteral("36 寸 (36 * 24 寸)"),          QStringLiteral("40 寸 (40 * 30 寸)"),
+        QStringLiteral("48 寸 (48 * 24 寸)")};
+    return Names;
+}
+
+QString PhotoLabSizeText(const QString &Entry)
+{
+    const int Open = Entry.indexOf(QLatin1Char('('));
+    const int Close = Entry.indexOf(QLatin1Char(')'), Open + 1);
+    return Open < 0 || Close < 0 ? Entry : Entry.mid(Open + 1, Close - Open - 1);
+}
+
+double PhotoLabFormatRatio(const QString &SizeText)
+{
+    const int Star = SizeText.indexOf(QStringLiteral(" * "));
+    if (Star < 0)
+        return 1.5;
+    int End = SizeText.indexOf(QLatin1Char(' '), Star + 3);
+    if (End < 0)
+        End = SizeText.size();
+    bool OkA = false, OkB = false;
+    const double A = SizeText.left(Star).trimmed().toDouble(&OkA);
+    const double B = SizeText.mid(Star + 3, End - Star - 3).trimmed().toDouble(&OkB);
+    return OkA && OkB && A > 0 && B > 0 ? A / B : 1.5;
+}
+
+double OrientedFormatRatio(double PictureRatio, double FormatRatio)
+{
+    return PictureRatio >= 1 ? FormatRatio : 1 / FormatRatio;
+}
+
+QPoint DefaultCutOffset(int Width, int Height)
+{
+    if (Width <= 0 || Height <= 0)
+        return QPoint();
+    const double X = Width >= Height ? 1.5 : 2.0 / 3;
+    int Cw = Width, Ch = Height;
+    if (double(Width) / Height > X)
+        Cw = RoundHalfEven(Height * X);
+    else
+        Ch = RoundHalfEven(Width / X);
+    return QPoint((Width - Cw) / 2, (Height - Ch) / 2);
+}
+
+QSize PhotoLabCutSize(int Width, int Height, double S)
+{
+    if (double(Width) / Height > S)
+        return QSize(RoundHalfEven(Height * S), Height);
+    return QSize(Width, RoundHalfEven(Width / S));
+}
+
+QSize PhotoLabCanvasSize(int Width, int Height, double S)
+{
+    if (double(Width) / Height > S)
+        return QSize(Width, RoundHalfEven(Width / S));
+    return QSize(RoundHalfEven(Height * S), Height);
+}
+
+void ComposeLabPhoto(TBitmap &Picture, bool Cut, int X, int Y, double FormatRatio, TColor Fill, TBitmap &Out)
+{
+    const int W = Picture.Width(), H = Picture.Height();
+    if (W <= 0 || H <= 0)
+        return;
+    Picture.SetPixelFormat(pf24bit);
+    const double S = OrientedFormatRatio(double(W) / H, FormatRatio);
+    Out.Assign(nullptr);
+    Out.SetPixelFormat(pf24bit);
+    if (Cut) {
+        const QSize Size = PhotoLabCutSize(W, H, S);
+        X = std::max(0, std::min(X, W - Size.width()));
+        Y = std::max(0, std::min(Y, H - Size.height()));
+        Out.SetSize(Size.width(), Size.height());
+        for (int Row = 0; Row < Size.height(); ++Row)
+            std::memcpy(Out.ScanLine(Row), Picture.ScanLine(Y + Row) + 3 * X, size_t(Size.width()) * 3);
+    } else {
+        const QSize Size = PhotoLabCanvasSize(W, H, S);
+        Out.SetSize(Size.width(), Size.height());
+        TCanvas &Canvas = Out.Canvas();
+        Canvas.Brush.Color = Fill;
+        Canvas.Brush.Style = bsSolid;
+        Canvas.FillRect(QRect(QPoint(0, 0), Size));
+        Canvas.Draw(X, Y, Picture);
+        Canvas.FreeContext();
+    }
+}
+
+bool ParseLabOffset(const QString &Text, int &X, int &Y)
+{
+    const int Comma = Text.indexOf(QLatin1Char(','), 1);
+    if (Comma < 1)
+        return false;
+    X = Text.left(Comma).trimmed().toInt();
+    Y = Text.mid(Comma + 1, 6).trimmed().toInt();
+    return true;
+}
+
+int ExportLabPhotos(const std::vector<TPhotoLabRow> &Rows, const QString &Folder,
+                    const std::function<void(const QString &Text)> &Status)
+{
+    auto Say = [&Status](const QString &Text) {
+        if (Status)
+            Status(Text);
+    };
+    QString Target = QDir::fromNativeSeparators(Folder);
+    if (!Target.endsWith(QLatin1Char('/')))
+        Target += QLatin1Char('/');
+    TmhQuickIni Order(Target + QStringLiteral("Ovix Readme.txt"));
+    const int Total = int(Rows.size());
+    int Written = 0;
+    for (int N = 0; N < Total; ++N) {
+        const TPhotoLabRow &Row = Rows[size_t(N)];
+        int X = 0, Y = 0;
+        if (!ParseLabOffset(Row.Offset, X, Y))
+            continue;
+        TBitmap Picture;
+        if (!LoadPictureFile(Picture, Row.FileName, 1))
+            continue;
+        Say(QStringLiteral("正在转换第 %1/%2 张照片。。。").arg(N + 1).arg(Total));
+        TBitmap Result;
+        try {
+            ComposeLabPhoto(Picture, Row.Mode == QStringLiteral("裁剪"), X, Y, PhotoLabFormatRatio(Row.SizeText),
+                            StringToColor(WideToAnsi(Row.FillColor)), Result);
+        } catch (...) {
+            continue;
+        }
+        if (Result.Empty())
+            continue;
+        Say(QStringLiteral("正在保存第 %1/%2 张照片。。。").arg(N + 1).arg(Total));
+        const QString Name = QStringLiteral("冲印照片") + IntToZeroPadded(N + 1, 3) + QStringLiteral(".jpg");
+        bool Saved = false;
+        try {
+            Saved = SavePictureFile(Result, Target + Name, 95, QString(), 5, 0, 0);
+        } catch (...) {
+            Saved = false;
+        }
+        if (!Saved)
+            continue;
+        Order.WriteString(WideToAnsi(QStringLiteral("请按如下说明冲印照片")), WideToAnsi(Name),
+                          WideToAnsi(QStringLiteral("%1, 冲印 %2 张").arg(Row.SizeText, Row.Count)));
+        ++Written;
+    }
+    return Written;
+}

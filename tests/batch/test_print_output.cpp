@@ -1,0 +1,344 @@
+// Photo-lab export, photo layouts and the PDF window.
+#include "batch/ui/uCreatePDF.h"
+#include "batch/ui/uPhotoArray.h"
+#include "batch/ui/uPrintOutput.h"
+#include "batch/uPhotoArrayRender.h"
+#include "batch/uPhotoLab.h"
+#include "core/mhQuickIni.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImageLoad.h"
+#include "core/uZyWideLib.h"
+#include "print_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+namespace {
+
+// A picture whose pixel (x, y) holds x in blue and y in green (low bytes).
+void MakeRamp(TBitmap &Bmp, int W, int H)
+{
+    Bmp.SetPixelFormat(pf24bit);
+    Bmp.SetSize(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint8_t *P = Bmp.ScanLine(y) + 3 * x;
+            P[0] = uint8_t(x);
+            P[1] = uint8_t(y);
+            P[2] = uint8_t(x >> 8);
+        }
+}
+
+QString WriteFile(const QString &Name, const QByteArray &Text)
+{
+    QFile F(Name);
+    F.open(QIODevice::WriteOnly);
+    F.write(Text);
+    return Name;
+}
+
+} // namespace
+
+TEST(PhotoLab, CutAndFillSizes)
+{
+    const double S = PhotoLabFormatRatio(QStringLiteral("6 * 4 寸"));
+    EXPECT_DOUBLE_EQ(S, 1.5);
+    EXPECT_DOUBLE_EQ(PhotoLabFormatRatio(PhotoLabSizeText(PhotoLabSizeNames()[0])), 1.4);
+    const struct {
+        int W, H;
+        QPoint Offset;
+        QSize Cut, Canvas;
+    } Cases[] = {
+        {4000, 2000, {500, 0}, {3000, 2000}, {4000, 2667}},
+        {2000, 3000, {0, 0}, {2000, 3000}, {2000, 3000}},
+        {3000, 3000, {0, 500}, {3000, 2000}, {4500, 3000}},
+    };
+    for (const auto &C : Cases) {
+        const double Oriented = OrientedFormatRatio(double(C.W) / C.H, S);
+        EXPECT_EQ(DefaultCutOffset(C.W, C.H), C.Offset) << C.W << "x" << C.H;
+        EXPECT_EQ(PhotoLabCutSize(C.W, C.H, Oriented), C.Cut) << C.W << "x" << C.H;
+        EXPECT_EQ(PhotoLabCanvasSize(C.W, C.H, Oriented), C.Canvas) << C.W << "x" << C.H;
+    }
+}
+
+TEST(PhotoLab, ComposeCutsAtTheOffsetAndPullsBack)
+{
+    TBitmap Picture, Out;
+    MakeRamp(Picture, 400, 200);
+    ComposeLabPhoto(Picture, true, 50, 0, 1.5, clWhite, Out);
+    ASSERT_EQ(Out.Width(), 300);
+    ASSERT_EQ(Out.Height(), 200);
+    EXPECT_EQ(Out.ScanLine(7)[0], 50);
+    EXPECT_EQ(Out.ScanLine(7)[1], 7);
+    // Too far right: the cut ends at the picture's edge.
+    ComposeLabPhoto(Picture, true, 390, 0, 1.5, clWhite, Out);
+    EXPECT_EQ(Out.ScanLine(0)[0], 100);
+    // Fill: the canvas of the format with the picture at the offset.
+    MakeRamp(Picture, 300, 300);
+    ComposeLabPhoto(Picture, false, 100, 0, 1.5, clRed, Out);
+    ASSERT_EQ(Out.Width(), 450);
+    EXPECT_EQ(Out.ScanLine(0)[2], 255);  // red fill at the left
+    EXPECT_EQ(Out.ScanLine(0)[3 * 100], 0);
+
+    int X = 0, Y = 0;
+    EXPECT_TRUE(ParseLabOffset(QStringLiteral("12, 34"), X, Y));
+    EXPECT_EQ(QPoint(X, Y), QPoint(12, 34));
+    EXPECT_FALSE(ParseLabOffset(QStringLiteral(",5"), X, Y));
+    EXPECT_TRUE(ParseLabOffset(QStringLiteral("a, 1234567"), X, Y));
+    EXPECT_EQ(QPoint(X, Y), QPoint(0, 12345));  // six characters: " 12345"
+}
+
+TEST(PhotoLab, ExportNumbersFollowRowsAndTouchNothingElse)
+{
+    QTemporaryDir Dir;
+    const QString Out = Dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(Out);
+    WriteFile(Out + QStringLiteral("/Readme.txt"), "mine");
+    const QString A = Dir.filePath(QStringLiteral("a.jpg")), C = Dir.filePath(QStringLiteral("c.png"));
+    MakeSolidPicture(A, 400, 200, 0, 0, 255);
+    MakeSolidPicture(C, 300, 300, 0, 255, 0);
+    std::vector<TPhotoLabRow> Rows(3);
+    Rows[0].FileName = A;
+    Rows[0].Offset = QStringLiteral("50, 0");
+    Rows[1].FileName = Dir.filePath(QStringLiteral("missing.jpg"));
+    Rows[1].Offset = QStringLiteral("0, 0");
+    Rows[2].FileName = C;
+    Rows[2].Offset = QStringLiteral("0, 0");
+    Rows[2].Mode = QStringLiteral("留白");
+    Rows[2].Count = QStringLiteral("3");
+    QStringList Said;
+    EXPECT_EQ(ExportLabPhotos(Rows, Out, [&](const QString &T) { Said << T; }), 2);
+    EXPECT_TRUE(Said.contains(QStringLiteral("正在保存第 3/3 张照片。。。")));
+
+    const QString First = Out + QStringLiteral("/冲印照片001.jpg"), Third = Out + QStringLiteral("/冲印照片003.jpg");
+    EXPECT_TRUE(QFile::exists(First));
+    EXPECT_FALSE(QFile::exists(Out + QStringLiteral("/冲印照片002.jpg")));
+    TBitmap Check;
+    ASSERT_TRUE(LoadPictureFile(Check, Third, 1));
+    EXPECT_EQ(QSize(Check.Width(), Check.Height()), QSize(450, 300));
+    ASSERT_TRUE(LoadPictureFile(Check, First, 1));
+    EXPECT_EQ(QSize(Check.Width(), Check.Height()), QSize(300, 200));
+
+    TmhQuickIni Order(Out + QStringLiteral("/Ovix Readme.txt"));
+    const AnsiString Section = WideToAnsi(QStringLiteral("请按如下说明冲印照片"));
+    EXPECT_EQ(AnsiToWide(Order.ReadString(Section, WideToAnsi(QStringLiteral("冲印照片001.jpg")), "")),
+              QStringLiteral("6 * 4 寸, 冲印 1 张"));
+    EXPECT_EQ(AnsiToWide(Order.ReadString(Section, WideToAnsi(QStringLiteral("冲印照片003.jpg")), "")),
+              QStringLiteral("6 * 4 寸, 冲印 3 张"));
+    EXPECT_EQ(Order.ReadString(Section, WideToAnsi(QStringLiteral("冲印照片002.jpg")), "none"), "none");
+    // The user's own file in the folder is left alone.
+    QFile Mine(Out + QStringLiteral("/Readme.txt"));
+    ASSERT_TRUE(Mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Mine.readAll(), QByteArray("mine"));
+}
+
+TEST(PhotoLab, WindowRowsAndOffsets)
+{
+    QTemporaryDir Dir;
+    const QString A = Dir.filePath(QStringLiteral("a.png"));
+    MakeSolidPicture(A, 400, 200, 0, 0, 255);
+    TfmPrintOutput Form;
+    Form.PanelImg->resize(480, 360);
+    Form.WorkBox = QSize(476, 356);
+    EXPECT_TRUE(Form.AddPicture(A));
+    EXPECT_FALSE(Form.AddPicture(Dir.filePath(QStringLiteral("none.png"))));
+    QTreeWidgetItem *Row = Form.lvFile->topLevelItem(0);
+    EXPECT_EQ(Row->text(TfmPrintOutput::colSize), QStringLiteral("400*200"));
+    EXPECT_EQ(Row->text(TfmPrintOutput::colPosition), QStringLiteral("50, 0"));
+    EXPECT_EQ(Form.Caption(), QStringLiteral("照片冲印导出 - 共 1 张"));
+    Form.lvFile->setCurrentItem(Row);
+    EXPECT_EQ(Form.Caption(), QStringLiteral("照片冲印导出 - 第 1/1 张"));
+    // The cut frame keeps the centred offset, then moves to each edge.
+    EXPECT_EQ(Row->text(TfmPrintOutput::colPosition), QStringLiteral("50, 0"));
+    Form.AlignClick(1);
+    EXPECT_EQ(Row->text(TfmPrintOutput::colPosition), QStringLiteral("0, 0"));
+    Form.AlignClick(2);
+    EXPECT_EQ(Row->text(TfmPrintOutput::colPosition), QStringLiteral("100, 0"));
+    Form.rbShrink->click();
+    EXPECT_EQ(Row->text(TfmPrintOutput::colMode), QStringLiteral("留白"));
+    EXPECT_TRUE(Form.PanelFillColor->isEnabled());
+    Form.cbPrintSize->setCurrentIndex(0);
+    EXPECT_EQ(Row->text(TfmPrintOutput::colPrintSize), QStringLiteral("1.4 * 1 寸"));
+
+    // Export with no rows; closing a changed window asks.
+    TBoxRecorder Boxes(QMessageBox::Cancel);
+    EXPECT_FALSE(Form.CloseQuery());
+    EXPECT_EQ(Boxes.Texts.last(), QStringLiteral("您已更改了照片的导出配置，请确定是否退出？"));
+    Form.lvFile->selectAll();
+    Form.DeleteClick();
+    Form.ExportClick();
+    EXPECT_EQ(Boxes.Texts.last(), QStringLiteral("请选择要导出的冲印照片！"));
+}
+
+TEST(PhotoArray, SheetSizes)
+{
+    TPhotoLayout Print;
+    Print.Width = 600;
+    Print.Height = 400;
+    TPhotoSheetOptions Options;
+    int Inset = -1;
+    EXPECT_EQ(PhotoSheetSize(Print, Options, 300, 0, &Inset), QSize(1800, 1200));
+    EXPECT_EQ(Inset, 0);
+    EXPECT_EQ(PhotoSheetSize(Print, Options, 100, 0), QSize(600, 400));
+
+    TPhotoLayout Pixel;
+    Pixel.Width = 3;
+    Pixel.Height = 2;
+    EXPECT_EQ(PhotoSheetSize(Pixel, Options, 100, 1600, &Inset), QSize(1600, 1067));
+    EXPECT_EQ(Inset, 4);
+    Options.Side = psHeight;
+    EXPECT_EQ(PhotoSheetSize(Pixel, Options, 100, 800, &Inset), QSize(1200, 800));
+    EXPECT_EQ(Inset, 2);
+}
+
+TEST(PhotoArray, PhotosFillTheirCells)
+{
+    QTemporaryDir Dir;
+    // A portrait photo: red above, blue below.
+    TBitmap Photo;
+    Photo.SetPixelFormat(pf24bit);
+    Photo.SetSize(40, 80);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 40; ++x) {
+            uint8_t *P = Photo.ScanLine(y) + 3 * x;
+            P[0] = y < 40 ? 0 : 255;
+            P[1] = 0;
+            P[2] = y < 40 ? 255 : 0;
+        }
+    const QString Name = Dir.filePath(QStringLiteral("p.png"));
+    ASSERT_TRUE(SavePictureFile(Photo, Name, 6, QString(), 5, 0, 0));
+
+    TPhotoLayout Layout;
+    Layout.Width = 400;
+    Layout.Height = 200;
+    Layout.Slots = {{{0, 0, 200, 100}}, {{200, 100, 400, 200}}};  // two landscape cells
+    TPhotoSheetOptions Options;
+    Options.DivideLine = dlNone;
+    TBitmap Sheet;
+    RenderPhotoSheet(Layout, Options, 100, 0, {Name}, nullptr, Sheet);
+    ASSERT_EQ(QSize(Sheet.Width(), Sheet.Height()), QSize(400, 200));
+    auto Red = [&](int X, int Y) { return Sheet.ScanLine(Y)[3 * X + 2] > 200 && Sheet.ScanLine(Y)[3 * X] < 60; };
+    auto Blue = [&](int X, int Y) { return Sheet.ScanLine(Y)[3 * X] > 200 && Sheet.ScanLine(Y)[3 * X + 2] < 60; };
+    // Turned: the halves lie side by side; the second slot repeats the one photo.
+    EXPECT_NE(Red(20, 50), Red(180, 50));
+    EXPECT_NE(Blue(20, 50), Blue(180, 50));
+    EXPECT_NE(Red(220, 150), Red(380, 150));
+    // Without turning the photo is cropped to the cell: its middle rows fill it.
+    Options.Fit = false;
+    RenderPhotoSheet(Layout, Options, 100, 0, {Name}, nullptr, Sheet);
+    EXPECT_EQ(Red(20, 20), Red(180, 20));
+    EXPECT_NE(Red(100, 10), Red(100, 90));
+    // A cell past the sheet is clipped to its last column and row.
+    Layout.Slots = {{{300, 100, 900, 900}}};
+    RenderPhotoSheet(Layout, Options, 100, 0, {Name}, nullptr, Sheet);
+    EXPECT_EQ(QSize(Sheet.Width(), Sheet.Height()), QSize(400, 200));
+}
+
+TEST(PhotoArray, WindowCatalogueAndLimits)
+{
+    QTemporaryDir Dir;
+    const AnsiString Kept = FolderText(FolderData.ProgramFolder);
+    SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + "/"));
+    {
+        TBoxRecorder Boxes;
+        EXPECT_FALSE(ShowPhotoArrayDialog(nullptr, nullptr));
+        EXPECT_EQ(Boxes.Texts, QStringList{QStringLiteral("没有可供使用的排版类型，请检查是否正确安装Ovix！")});
+    }
+    QDir().mkpath(Dir.filePath(QStringLiteral("Queue/证件照")));
+    WriteFile(Dir.filePath(QStringLiteral("Queue/证件照/b.ini")),
+              "[Main]\r\nName=Two\r\nWidth=3\r\nHeight=2\r\nPicNum=1\r\n[Pic1]\r\nNum=1\r\nPos1=0,0,3,2\r\n");
+    WriteFile(Dir.filePath(QStringLiteral("Queue/证件照/a.ini")),
+              "[Main]\r\nName=One\r\nWidth=600\r\nHeight=400\r\nPicNum=1\r\n[Pic1]\r\nNum=1\r\nPos1=0,0,600,400\r\n");
+    WriteFile(Dir.filePath(QStringLiteral("Queue/证件照/c.ini")), "[Main]\r\nWidth=10\r\n");
+    TfmPhotoArray Form;
+    ASSERT_EQ(Form.ListClasses(), QStringList{QStringLiteral("证件照")});
+    Form.AddPhoto(QStringLiteral("进入缺省图片"), QString());
+    Form.cbArrayClassChange();
+    ASSERT_EQ(Form.lvArraySel->topLevelItemCount(), 2);
+    EXPECT_EQ(Form.lvArraySel->topLevelItem(0)->text(0), QStringLiteral("One"));
+    EXPECT_EQ(Form.Label2->text(), QStringLiteral("DPI"));
+    Form.lvArraySel->setCurrentItem(Form.lvArraySel->topLevelItem(1));
+    EXPECT_EQ(Form.Label2->text(), QStringLiteral("px"));
+    EXPECT_EQ(Form.SpinDPI->value(), 800);
+
+    const QString Photo = Dir.filePath(QStringLiteral("x.png"));
+    MakeSolidPicture(Photo, 30, 20, 0, 0, 255);
+    Form.ChoosePhoto = [&] { return Photo; };
+    Form.BtnAddClick();
+    Form.BtnAddClick();  // the same path is listed once
+    EXPECT_EQ(Form.lvPhoto->topLevelItemCount(), 2);
+    for (int I = 0; I < 18; ++I)
+        Form.AddPhoto(QString::number(I), QString::number(I));
+    TBoxRecorder Boxes;
+    Form.BtnAddClick();
+    EXPECT_EQ(Boxes.Texts, QStringList{QStringLiteral("添加的图片已满，不能再添加！")});
+
+    // Saving renders the sheet at the pixel size and saves it where chosen.
+    const QString Target = Dir.filePath(QStringLiteral("sheet.png"));
+    Form.ChooseTarget = [&](QString &FileName, int &) {
+        FileName = Target;
+        return true;
+    };
+    Form.BtnOKClick();
+    EXPECT_EQ(Form.ModalResult(), mrOk);
+    TBitmap Saved;
+    ASSERT_TRUE(LoadPictureFile(Saved, Target, 1));
+    EXPECT_EQ(QSize(Saved.Width(), Saved.Height()), QSize(800, 533));
+    SetFolderText(FolderData.ProgramFolder, Kept);
+}
+
+TEST(CreatePDF, ListsMovesAndWrites)
+{
+    QTemporaryDir Dir;
+    QStringList Files;
+    for (int I = 1; I <= 5; ++I) {
+        Files << Dir.filePath(QStringLiteral("%1.png").arg(I));
+        MakeSolidPicture(Files.last(), 20, 10, 0, 0, uint8_t(40 * I));
+    }
+    WriteFile(Dir.filePath(QStringLiteral("notes.txt")), "x");
+    TfmCreatePDF Form;
+    Form.AddFileList(Files.join('\n') + QStringLiteral("\n") + Files[0] + QStringLiteral("\n") +
+                     Dir.filePath(QStringLiteral("notes.txt")));
+    Form.UpdateCaption();
+    EXPECT_EQ(Form.Files(), Files);
+    EXPECT_EQ(Form.Caption(), QStringLiteral(" 创建 PDF - 已选5张图片 "));
+
+    Form.lvImageList->clearSelection();
+    Form.lvImageList->topLevelItem(2)->setSelected(true);
+    Form.MoveClick(3);
+    EXPECT_EQ(Form.Files(), (QStringList{Files[0], Files[1], Files[3], Files[4], Files[2]}));
+    EXPECT_EQ(Form.lvImageList->selectedItems().value(0), Form.lvImageList->topLevelItem(4));
+    Form.MoveClick(2);  // already last
+    EXPECT_EQ(Form.Files().last(), Files[2]);
+
+    QString Opened;
+    Form.OpenDocument = [&](const QString &Name) { Opened = Name; };
+    Form.ChooseTarget = [&] { return Dir.filePath(QStringLiteral("album.txt")); };
+    Form.OKClick();
+    const QString Pdf = Dir.filePath(QStringLiteral("album.pdf"));
+    EXPECT_EQ(Opened, Pdf);
+    EXPECT_EQ(Form.ModalResult(), mrOk);
+    EXPECT_GE(PdfPageCount(Pdf), 1);
+
+    // The existing file: Cancel keeps it and writes nothing.
+    TfmCreatePDF Again;
+    Again.AddFileList(Files[0]);
+    Again.ChooseTarget = [&] { return Dir.filePath(QStringLiteral("album")); };
+    const qint64 Size = QFileInfo(Pdf).size();
+    TBoxRecorder Boxes(QMessageBox::Cancel);
+    Again.OKClick();
+    EXPECT_EQ(Boxes.Texts, QStringList{QStringLiteral("该文件已存在，请确定是否覆盖？")});
+    EXPECT_EQ(QFileInfo(Pdf).size(), Size);
+    EXPECT_NE(Again.ModalResult(), mrOk);
+
+    TfmCreatePDF Empty;
+    Empty.OKClick();
+    EXPECT_EQ(Boxes.Texts.last(), QStringLiteral("请至少选择一张图片！"));
+}
