@@ -85,6 +85,7 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     CreateControls();
     CreateFileMenu();
     CreateSelectMenu();
+    CreatePaintCommands();
     for (QObject *Watched : std::initializer_list<QObject *>{PaintBox1, Image1, ImageGif, ImagePaste,
                                                              ScrollBoxView->viewport(), ScrollBoxContent})
         Watched->installEventFilter(this);

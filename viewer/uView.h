@@ -167,6 +167,11 @@ public:
     void RemoveSelection();
     void CommitFloatingPaste();
     void ShowSelectionSize(int Width, int Height);
+
+    // ---- paint window (uViewPaint.cpp) ----
+    // "画笔": the paint window on the shown picture; repaint and undo step on OK.
+    void MenuDrawPaintClick();
+    QAction *MenuDrawPaint = nullptr;
     void ScrollViewBy(int Dx, int Dy);
     // Mouse handlers of the picture and its layer (layer pixels).
     void LblMoveImageMouseDown(Qt::MouseButton Button, QPoint Pos, QPoint ScreenPos);
@@ -293,6 +298,7 @@ private:
     void CreateFileMenu();
     void CreatePrintCommands();
     void CreateSelectMenu();
+    void CreatePaintCommands();
     bool LayerEvent(QObject *Watched, QEvent *Event);
     void PaintSelection();
     void RefreshMainList();

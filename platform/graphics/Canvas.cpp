@@ -3,6 +3,7 @@
 #include "platform/graphics/Graphic.h"
 #include "platform/rtl/SysUtils.h"
 #include <QFontMetrics>
+#include <QLineF>
 #include <QPen>
 #include <algorithm>
 #include <cmath>
@@ -259,6 +260,7 @@ template <class F> void TCanvas::PaintShape(const QRect &Bounds, F &&Paint)
             case pmNot: R = ~D; break;
             case pmXor: R = S ^ D; break;
             case pmNotXor: R = ~(S ^ D); break;
+            case pmMaskNotPen: R = ~S & D; break;
             case pmCopy: R = S; break;
             }
             PutPixel(*Img, DX, DY, R & 0xFFFFFF);
@@ -403,6 +405,130 @@ void TCanvas::Polygon(const std::vector<QPoint> &Points)
         }
         DrawLines(P, Points, true);
     });
+}
+
+void TCanvas::RoundRect(int X1, int Y1, int X2, int Y2, int CornerWidth, int CornerHeight)
+{
+    const QRect N = TEdges(QRect(X1, Y1, X2 - X1, Y2 - Y1)).Normal();
+    if (N.width() < 1 || N.height() < 1)
+        return;
+    const double RX = std::min(std::abs(CornerWidth), N.width()) / 2.0;
+    const double RY = std::min(std::abs(CornerHeight), N.height()) / 2.0;
+    PaintShape(N, [&](QPainter &P) {
+        ApplyBrush(P);
+        ApplyPen(P);
+        const int W = std::max(1, Pen.Width);
+        if (Pen.Style == psClear || W == 1)
+            P.drawRoundedRect(QRectF(N.adjusted(0, 0, -1, -1)), RX, RY);
+        else
+            P.drawRoundedRect(QRectF(N).adjusted(0.5, 0.5, -0.5, -0.5), RX, RY);
+    });
+}
+
+void TCanvas::PolyBezier(const std::vector<QPoint> &Points)
+{
+    if (Points.size() < 4)
+        return;
+    std::vector<QPoint> Flat{Points[0]};
+    for (size_t I = 0; I + 3 < Points.size(); I += 3) {
+        const QPointF A = Points[I], B = Points[I + 1], C = Points[I + 2], D = Points[I + 3];
+        const double Length = QLineF(A, B).length() + QLineF(B, C).length() + QLineF(C, D).length();
+        const int Steps = std::clamp(int(Length / 3), 1, 1000);
+        for (int K = 1; K <= Steps; ++K) {
+            const double T = double(K) / Steps, U = 1 - T;
+            const QPointF Q = U * U * U * A + 3 * U * U * T * B + 3 * U * T * T * C + T * T * T * D;
+            const QPoint R(int(std::lround(Q.x())), int(std::lround(Q.y())));
+            if (R != Flat.back())
+                Flat.push_back(R);
+        }
+    }
+    if (Flat.size() < 2)
+        return;
+    FPenPos = Flat.back();
+    PaintShape(PointsBounds(Flat), [&](QPainter &P) { DrawLines(P, Flat, false); });
+}
+
+void TCanvas::ArcShape(int Kind, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4)
+{
+    const QRect N = TEdges(QRect(X1, Y1, X2 - X1, Y2 - Y1)).Normal();
+    if (N.width() < 2 || N.height() < 2)
+        return;
+    const QRectF Box = QRectF(N).adjusted(0, 0, -1, -1);
+    const QPointF C = Box.center();
+    auto Degrees = [&](int X, int Y) { return std::atan2(C.y() - Y, X - C.x()) * 180 / M_PI; };
+    const double Start = Degrees(X3, Y3);
+    double Span = Degrees(X4, Y4) - Start;
+    while (Span <= 0)
+        Span += 360;
+    PaintShape(N, [&](QPainter &P) {
+        ApplyPen(P);
+        const int A = int(std::lround(Start * 16)), S = int(std::lround(Span * 16));
+        if (Kind == 0) {
+            P.setBrush(Qt::NoBrush);
+            P.drawArc(Box, A, S);
+            return;
+        }
+        ApplyBrush(P);
+        if (Kind == 1)
+            P.drawChord(Box, A, S);
+        else
+            P.drawPie(Box, A, S);
+    });
+}
+
+void TCanvas::Arc(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4)
+{
+    ArcShape(0, X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+}
+
+void TCanvas::Chord(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4)
+{
+    ArcShape(1, X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+}
+
+void TCanvas::Pie(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4)
+{
+    ArcShape(2, X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+}
+
+void TCanvas::FloodFill(int X, int Y, TColor Color, TFillStyle FillStyle)
+{
+    QImage *Img = DeviceImage();
+    if (!Img || !Img->rect().contains(X, Y) || Brush.Style == bsClear)
+        return;
+    const QRgb Key = TColorToQRgb(Color) & 0xFFFFFF;
+    const QRgb Fill = TColorToQRgb(Brush.Color) & 0xFFFFFF;
+    const int W = Img->width(), H = Img->height();
+    auto Inside = [&](int PX, int PY) {
+        const QRgb V = Img->pixel(PX, PY) & 0xFFFFFF;
+        return FillStyle == fsSurface ? V == Key : V != Key;
+    };
+    std::vector<uint8_t> Done(size_t(W) * H, 0);
+    std::vector<QPoint> Stack{QPoint(X, Y)};
+    while (!Stack.empty()) {
+        const QPoint Q = Stack.back();
+        Stack.pop_back();
+        int L = Q.x();
+        const int Row = Q.y();
+        if (Done[size_t(Row) * W + L] || !Inside(L, Row))
+            continue;
+        while (L > 0 && !Done[size_t(Row) * W + L - 1] && Inside(L - 1, Row))
+            --L;
+        int R = L;
+        while (R < W && !Done[size_t(Row) * W + R] && Inside(R, Row)) {
+            Done[size_t(Row) * W + R] = 1;
+            PutPixel(*Img, R, Row, Fill);
+            ++R;
+        }
+        for (int NY : {Row - 1, Row + 1}) {
+            if (NY < 0 || NY >= H)
+                continue;
+            for (int NX = L; NX < R; ++NX)
+                if (!Done[size_t(NY) * W + NX] && (NX == L || Done[size_t(NY) * W + NX - 1] || !Inside(NX - 1, NY)))
+                    Stack.emplace_back(NX, NY);
+        }
+    }
+    Changed();
 }
 
 void TCanvas::FillRect(const QRect &R)

@@ -25,7 +25,8 @@
 class TGraphic;
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
-enum TPenMode { pmCopy, pmNot, pmXor, pmNotXor };
+enum TPenMode { pmCopy, pmNot, pmXor, pmNotXor, pmMaskNotPen };
+enum TFillStyle { fsSurface, fsBorder };
 enum TBrushStyle { bsSolid, bsClear };
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 
@@ -133,6 +134,19 @@ public:
     void Ellipse(const QRect &R) { Ellipse(R.left(), R.top(), RectRight(R), RectBottom(R)); }
     void Polygon(const std::vector<QPoint> &Points);
     void Polyline(const std::vector<QPoint> &Points);
+    // Rectangle with corners rounded by ellipses of CornerWidth x CornerHeight.
+    void RoundRect(int X1, int Y1, int X2, int Y2, int CornerWidth, int CornerHeight);
+    // Cubic Bezier segments: the first point, then three points per segment.
+    void PolyBezier(const std::vector<QPoint> &Points);
+    // Parts of the ellipse in the box (X1, Y1)-(X2, Y2), counter-clockwise from
+    // the ray through (X3, Y3) to the ray through (X4, Y4): the curve alone, the
+    // curve closed by its chord (filled), or the slice closed at the centre.
+    void Arc(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4);
+    void Chord(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4);
+    void Pie(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4);
+    // Fills with the brush from (X, Y): fsSurface over the connected pixels of
+    // Color, fsBorder over the connected pixels up to Color.
+    void FloodFill(int X, int Y, TColor Color, TFillStyle FillStyle);
 
     // Text cell at (X, Y); the cell is filled with the brush unless bsClear.
     // The pen position moves to the right end of the text.
@@ -201,6 +215,8 @@ private:
     // paint into a mask and combine it with the pixels under it.
     template <class F> void PaintShape(const QRect &Bounds, F &&Paint);
     void DrawLines(QPainter &P, const std::vector<QPoint> &Points, bool Closed);
+    // 0 arc, 1 chord, 2 pie.
+    void ArcShape(int Kind, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4);
     // Puts a source of SourceSize, read through Fetch, into Dest, mirrored
     // and stretched as asked, through CopyMode or blended.
     void Blt(const QRect &Dest, const QSize &SourceSize, const TPixelFetch &Fetch, bool MirrorX, bool MirrorY,
