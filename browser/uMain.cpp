@@ -30,7 +30,9 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QHeaderView>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -213,6 +215,17 @@ void TfmMain::CreateControls()
     MyFileLB->SetActive(false);
     PanelProperty = NamedPanel("PanelProperty", bsSkinSplitter1);
     PanelProperty->setMinimumWidth(200);
+    auto *PropertyColumn = new QVBoxLayout(PanelProperty);
+    PropertyColumn->setContentsMargins(2, 2, 2, 2);
+    PropertyColumn->addWidget(new QLabel(QStringLiteral("EXIF照片信息"), PanelProperty));
+    GridExif = Named(new QTableWidget(0, 2, PanelProperty), "GridExif");
+    GridExif->horizontalHeader()->hide();
+    GridExif->verticalHeader()->hide();
+    GridExif->setColumnWidth(0, 80);
+    GridExif->horizontalHeader()->setStretchLastSection(true);
+    GridExif->verticalHeader()->setDefaultSectionSize(GridExif->fontMetrics().height() + 6);
+    GridExif->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PropertyColumn->addWidget(GridExif);
     PanelProperty->hide();
     bsSkinSplitter1->addWidget(PanelLeft);
     bsSkinSplitter1->addWidget(MyFileLB);

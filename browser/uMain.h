@@ -8,6 +8,7 @@
 //   uMainInstance.cpp  single-instance receiver, dropped files, end of session
 //   uMainLayout.cpp    applying the settings to the window, view style
 //   uMainTimers.cpp    the timer pool's actions
+//   uMainProperty.cpp  the property panel (file facts and metadata)
 #include "browser/uMainSettings.h"
 #include "platform/forms/TForm.h"
 
@@ -38,6 +39,7 @@ class QMenu;
 class QSlider;
 class QSplitter;
 class QSystemTrayIcon;
+class QTableWidget;
 class QTabWidget;
 class QWidget;
 class TLMDTimerPool;
@@ -160,6 +162,11 @@ public:
     void MenuViewDirThumbClick(QAction *Sender);
     void MenuPropertyClick();
 
+    // ---- property panel (uMainProperty.cpp) ----
+    // Refreshes the panels beside the list for the previewed file.
+    void NotebookPropertyPageChanged();
+    void ClearPropertyPage();
+
     // ---- timer pool ----
     void tpTimerTimer(TLMDTimerPool *Sender, int Ident, int Counter);
     bool IsOnlinePage() const;
@@ -205,6 +212,7 @@ public:
     QListWidget *VETSystem = nullptr;
     TVirtualExplorerListviewEx *MyFileLB = nullptr;
     QWidget *PanelView = nullptr, *PanelProperty = nullptr, *pbBack = nullptr;
+    QTableWidget *GridExif = nullptr;
     TFrameImageView *FrameImageView1 = nullptr;
     QLabel *lblSearchOriHTML = nullptr;
     QMenu *PopupPreview = nullptr;

@@ -659,8 +659,11 @@ void TfmMain::MyFileLBEnumFolder(const TNamespace &NS, bool &Allow)
 
 void TfmMain::MyFileLBFreeNode(TExplorerNode *Node)
 {
-    if (Node == CurrentNode)
-        CurrentNode = nullptr;
+    // The previewed entry went away (deleted, or the list left its folder): the
+    // preview and the status texts go with it.
+    if (Node == CurrentNode ||
+        (!Node->NS.Folder && !FrameImageView1->FileName.isEmpty() && Node->NS.FullPath == FrameImageView1->FileName))
+        ClearPreview();
     if (Node->NS.Folder || MyViewContent.ListCount <= 0)
         return;
     if (ViewWindowCalls.Visible())
@@ -772,7 +775,7 @@ void TfmMain::ClearPreview()
     FrameImageView1->Clear();
     pbBack->setToolTip(QString());
     MainPanelCalls.HideHistogram();
-    MainPanelCalls.NotebookPropertyPageChanged(0);
+    NotebookPropertyPageChanged();
     OnlineCalls.ShowNextAdPicture();
 }
 
@@ -873,7 +876,7 @@ void TfmMain::MyFileLBChange(QObject *Sender, TExplorerNode *Node)
         if (Ended) {
             if (!FrameImageView1->IsEmpty()) {
                 MainPanelCalls.UpdateHistogram();
-                MainPanelCalls.NotebookPropertyPageChanged(0);
+                NotebookPropertyPageChanged();
             } else
                 ClearPreview();
             return;
@@ -928,7 +931,7 @@ void TfmMain::MyFileLBChange(QObject *Sender, TExplorerNode *Node)
 
     if (!FrameImageView1->IsEmpty()) {
         MainPanelCalls.UpdateHistogram();
-        MainPanelCalls.NotebookPropertyPageChanged(0);
+        NotebookPropertyPageChanged();
     } else
         ClearPreview();
 }

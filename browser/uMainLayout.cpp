@@ -96,4 +96,5 @@ void TfmMain::MenuPropertyClick()
 {
     PanelProperty->setVisible(PanelProperty->isHidden());
     MenuProperty->setChecked(!PanelProperty->isHidden());
+    NotebookPropertyPageChanged();
 }

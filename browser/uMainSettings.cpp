@@ -2,6 +2,7 @@
 
 #include "browser/MainSeams.h"
 #include "core/mhQuickIni.h"
+#include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
@@ -85,8 +86,10 @@ void ReadMainSettings(const QString &IniFile)
         case 2: C.BrowseFolder = C.BrowRunFavorite; break;
         default: C.BrowseFolder = C.BrowRunFolderSet; break;
         }
-        if (!C.BrowseFolder.isEmpty() && !WideDirectoryExists(C.BrowseFolder))
-            C.BrowseFolder.clear();
+        // A start folder that is not there (a first start too) opens the pictures
+        // folder, else home, so the first window is never an empty list.
+        if (C.BrowseFolder.isEmpty() || !WideDirectoryExists(C.BrowseFolder))
+            C.BrowseFolder = GetSpecialFolderW(CSIDL_MYPICTURES);
     }
 
     C.HideNav = Ini.ReadBool("Browser", "HideNav", false);

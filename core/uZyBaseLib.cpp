@@ -421,16 +421,27 @@ AnsiString RemoveTrailingBackslash(const AnsiString &Path)
     return Path;
 }
 
+namespace {
+
+// The user's XDG folder of that kind; the home folder when it is unset or missing.
+QString UserFolderOrHome(QStandardPaths::StandardLocation Kind)
+{
+    const QString Folder = QStandardPaths::writableLocation(Kind);
+    return !Folder.isEmpty() && QFileInfo(Folder).isDir() ? Folder : QDir::homePath();
+}
+
+} // namespace
+
 QString GetSpecialFolderW(int CSIDL)
 {
     switch (CSIDL) {
     case CSIDL_DESKTOP:
     case CSIDL_DESKTOPDIRECTORY:
-        return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        return UserFolderOrHome(QStandardPaths::DesktopLocation);
     case CSIDL_PERSONAL:
-        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return UserFolderOrHome(QStandardPaths::DocumentsLocation);
     case CSIDL_MYPICTURES:
-        return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        return UserFolderOrHome(QStandardPaths::PicturesLocation);
     case CSIDL_INTERNET_CACHE: {
         const QString Cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
         return Cache.isEmpty() ? QString() : Cache + QStringLiteral("/Varnel/InternetCache");

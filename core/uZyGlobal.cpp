@@ -106,7 +106,8 @@ void InitGlobalPaths()
     SetFolderText(FolderData.DesktopFolder, WideToAnsi(GetSpecialFolderW(CSIDL_DESKTOPDIRECTORY)));
     SetFolderText(FolderData.DocumentsFolder, Documents);
     SetFolderText(FolderData.BrowserCacheFolder, WideToAnsi(GetSpecialFolderW(CSIDL_INTERNET_CACHE)));
-    SetFolderText(FolderData.PicturesFolder, Documents + "/My Pictures");
+    // My Pictures is the user's pictures folder, not a folder made up under documents.
+    SetFolderText(FolderData.PicturesFolder, WideToAnsi(GetSpecialFolderW(CSIDL_MYPICTURES)));
 }
 
 AnsiString GetThumbCacheFolder()

@@ -213,6 +213,12 @@ bool LoadThroughPng(TBitmap &Bitmap, const QString &FileName)
         TPngPicture Png;
         Png.LoadFromFile(FileName);
         Bitmap.Assign(Png);
+        // Key-coloured (bit-transparent) pixels show white, as GIF frames do.
+        if (Bitmap.Transparent() && Bitmap.TransparentMode() == tmFixed) {
+            TBitmap Keyed;
+            Keyed.Assign(Bitmap);
+            DrawGifFrameOnWhite(Bitmap, Keyed, true, Bitmap.TransparentColor());
+        }
         return true;
     } catch (...) {
         return false;

@@ -12,7 +12,7 @@ typedef struct TWindowFolder {
     char DesktopFolder[OVIX_FOLDER_PATH_SIZE];       /* the user's desktop */
     char WindowsFolder[OVIX_FOLDER_PATH_SIZE];       /* the suite's per-user data folder, trailing '/' */
     char DocumentsFolder[OVIX_FOLDER_PATH_SIZE];     /* the user's documents */
-    char PicturesFolder[OVIX_FOLDER_PATH_SIZE];      /* documents + "/My Pictures" */
+    char PicturesFolder[OVIX_FOLDER_PATH_SIZE];      /* the user's pictures (home when unset) */
     char BrowserCacheFolder[OVIX_FOLDER_PATH_SIZE];  /* the web pages' cache */
     char WebAlbumCacheFolder[OVIX_FOLDER_PATH_SIZE]; /* cache root + "/OvixCache/WebAlbum" */
     char FavoritesFolder[OVIX_FOLDER_PATH_SIZE];     /* the program's own folder + "收藏夹" */

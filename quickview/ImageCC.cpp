@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <cstring>
 #include <algorithm>
 #include <cmath>
 
@@ -370,6 +371,9 @@ void TImageCC::paintEvent(QPaintEvent *)
         TBitmap Drawn;
         Drawn.SetPixelFormat(pf32bit);
         Drawn.SetSize(R.width(), R.height());
+        // Transparent parts show white, never black.
+        for (int Y = 0; Y < Drawn.Height(); ++Y)
+            std::memset(Drawn.ScanLine(Y), 0xFF, size_t(Drawn.Width()) * 4);
         Drawn.Canvas().StretchDraw(QRect(0, 0, R.width(), R.height()), *G);
         Painter.drawImage(R, Drawn.ToQImage());
         FZoom = double(R.width()) / W;

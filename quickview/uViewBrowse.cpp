@@ -2,6 +2,8 @@
 // title, frames, the EXIF panel and full screen.
 #include "quickview/uViewMain.h"
 
+#include "pictures/gif/GifPicture.h"
+
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
@@ -252,6 +254,23 @@ void TfmView::StartLoader()
     });
 }
 
+void TfmView::ShowAnimatedGif(const QString &FileName)
+{
+    // The whole file goes into the control; its painter plays the frames and each
+    // finished frame repaints the control. A failure keeps the first frame.
+    try {
+        auto Gif = std::make_unique<TGifPicture>();
+        Gif->LoadFromFile(FileName);
+        if (Gif->Empty())
+            return;
+        Gif->SetAnimateOption(true);
+        TImageCC *Control = ImageCC1;
+        Gif->OnFrameDone = [Control](TGIFPainter *) { Control->update(); };
+        ImageCC1->Picture().SetGraphic(std::move(Gif));
+    } catch (...) {
+    }
+}
+
 void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
 {
     FCurrentFile = R->File.isEmpty() ? FFileList.value(FIndex) : R->File;
@@ -283,6 +302,8 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
         FrameFlash1->hide();
         ImageCC1->show();
         ImageCC1->SetBitmap(std::move(R->Bitmap));
+        if (FFrameCount > 1 && IsGifFile(FCurrentFile))
+            ShowAnimatedGif(FCurrentFile);
         RefreshView(false);
         ImagePlayer->setVisible(FFrameCount > 1 && !IsGifFile(FCurrentFile));
         ImageCC1->SetSrcImgWidth(FPicWidth);

@@ -283,6 +283,8 @@ void TfmView::keyPressEvent(QKeyEvent *Event)
     case Qt::Key_Escape:
         if (FFullScreen)
             LeaveFullScreen();
+        else
+            close();
         break;
     case Qt::Key_F9: MenuPropertyClick(); break;
     default: TForm::keyPressEvent(Event); return;

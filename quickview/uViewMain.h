@@ -137,6 +137,8 @@ private:
     struct TLoadResult;
     void StartLoader();
     void LoaderComplete(const std::shared_ptr<TLoadResult> &R);
+    // Puts an animated GIF whole into the picture control, which then plays it.
+    void ShowAnimatedGif(const QString &FileName);
     void ApplyList(const QStringList &List, int Index, const QString &Archive, bool Open);
     QString EnsureExtractFolder();
     QSize LoadBox() const;

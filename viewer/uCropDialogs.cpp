@@ -316,6 +316,8 @@ TfmCrop::TfmCrop(const QImage &Picture, const TCropSettings &Start, QWidget *Par
     Row->addStretch(1);
     tBtnOK = new QPushButton(QStringLiteral("确定"), this);
     tBtnCancel = new QPushButton(QStringLiteral("取消"), this);
+    tBtnOK->setDefault(true);
+    SetCancelButton(tBtnCancel);
     Row->addWidget(tBtnOK);
     Row->addWidget(tBtnCancel);
     Column->addLayout(Row);
@@ -700,6 +702,8 @@ TfmSetSelSize::TfmSetSelSize(int Width, int Height, QWidget *Parent) : TForm(Par
     Button1 = new QPushButton(QStringLiteral("互换高宽"), Central);
     BtnOK = new QPushButton(QStringLiteral("确定(&O)"), Central);
     BtnCancel = new QPushButton(QStringLiteral("取消(&C)"), Central);
+    BtnOK->setDefault(true);
+    SetCancelButton(BtnCancel);
     Buttons->addWidget(Button1);
     Buttons->addStretch(1);
     Buttons->addWidget(BtnOK);

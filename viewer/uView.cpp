@@ -291,6 +291,11 @@ void TfmView::CreateControls()
     Image1->resize(0, 0);
     ImageGif = Named(new QLabel(ScrollBoxContent), "ImageGif");
     ImageGif->setScaledContents(true);
+    // Transparent GIF pixels show white, as the loader draws GIF frames.
+    QPalette GifPalette = ImageGif->palette();
+    GifPalette.setColor(QPalette::Window, Qt::white);
+    ImageGif->setPalette(GifPalette);
+    ImageGif->setAutoFillBackground(true);
     ImageGif->hide();
     PaintBox1 = Named(new QWidget(ScrollBoxContent), "PaintBox1");
     PaintBox1->setAttribute(Qt::WA_TransparentForMouseEvents, true);

@@ -268,8 +268,11 @@ void TfmView::MenuOpenClick()
     if (ViewHostCalls.SelectOnePictureFile)
         Name = ViewHostCalls.SelectOnePictureFile();
     else {
+        // The picker lists every picture type and starts in the shown picture's folder.
+        const QString Shown = MyViewContent.ViewInfo.FileName;
+        const QString Start = Shown.isEmpty() ? QString() : QFileInfo(Shown).absolutePath();
         TStringList Files;
-        if (SelectPictureFiles(QString(), QString(), false, Files, 2) && Files.Count() > 0)
+        if (SelectPictureFiles(Start, OpenPictureFilter, false, Files, 2) && Files.Count() > 0)
             Name = AnsiToWide(Files[0]).trimmed();
     }
     if (Name.isEmpty())

@@ -232,7 +232,8 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
                         SourceWidth = GifSize.width();
                         SourceHeight = GifSize.height();
                         ImageGif->setMovie(GifMovie);
-                        ImageGif->resize(GifSize);
+                        // Placed and sized by the zoom below, like a still picture.
+                        ImageGif->resize(0, 0);
                         GifMovie->start();
                         Image1->hide();
                         ImageGif->show();
@@ -302,8 +303,10 @@ void TfmView::UpdateStatusTexts(bool ShowName, const QString &NameText, bool Sho
     if (ShowSize && !FFullPending)
         Panel_3->setText(QStringLiteral("%1x%2").arg(Picture.Width()).arg(Picture.Height()));
     const int PictureWidth = FFullPending ? FFullSize.width() : Picture.Width();
-    if (PictureWidth > 0 && !Image1->isHidden())
-        Panel_5->setText(QString::number(qRound(Image1->width() * 100.0 / PictureWidth)) + QLatin1Char('%'));
+    // An animated GIF is measured on its own control (its first frame is in Image1).
+    const QWidget *Shown = !ImageGif->isHidden() && GifMovie ? static_cast<const QWidget *>(ImageGif) : Image1;
+    if (PictureWidth > 0 && !Shown->isHidden())
+        Panel_5->setText(QString::number(qRound(Shown->width() * 100.0 / PictureWidth)) + QLatin1Char('%'));
     else
         Panel_5->clear();
 }

@@ -392,6 +392,13 @@ bool TThumbsCache::ReadThumbnail(int Index, QImage &Bitmap)
     if (Image.width() > Box.width() || Image.height() > Box.height()) {
         const QRect R = FitRect(Image.width(), Image.height(), Box.width(), Box.height(), false, false);
         Image = Image.scaled(R.width(), R.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else if (Item->PictureWidth > Image.width() && Item->PictureHeight > Image.height()) {
+        // Stored thumbnails keep their box (160 x 120); a larger cell shows them
+        // grown as far as the picture itself would fill it.
+        const QRect Full = FitRect(Item->PictureWidth, Item->PictureHeight, Box.width(), Box.height(), false, false);
+        const QRect R = FitRect(Image.width(), Image.height(), Full.width(), Full.height(), false, true);
+        if (R.width() > Image.width() && R.height() > Image.height())
+            Image = Image.scaled(R.width(), R.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     Bitmap = Image;
     FDecoded[Key] = Image;

@@ -183,6 +183,7 @@ QWidget *TfmSavePrompt::BuildPage0()
     connect(bsBtnSaveAs, &QPushButton::clicked, this, [this] { bsBtnSaveAsClick(); });
     connect(bsBtnNotSave, &QPushButton::clicked, this, [this] { SetModalResult(spDontSave); });
     connect(bsBtnCancelSave, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    SetCancelButton(bsBtnCancelSave);
     return Page;
 }
 
@@ -286,6 +287,7 @@ QWidget *TfmSavePrompt::BuildPage1()
     bsBtnOK->setDefault(true);
     bsBtnCancel = new QPushButton(QStringLiteral("取消(&C)"), Page);
     bsBtnCancel->setObjectName(QStringLiteral("bsBtnCancel"));
+    SetCancelButton(bsBtnCancel);
     auto *NameLabel = new QLabel(QStringLiteral("文件名(&N):"), Page);
     NameLabel->setBuddy(bsFileName);
     auto *TypeLabel = new QLabel(QStringLiteral("保存类型(&T):"), Page);
@@ -512,8 +514,8 @@ int TfmSavePrompt::Finish(int ModalResult, QString &FileName, int &Quality, bool
                 if (TypeCode(Named) != TypeCode(FileName))
                     FileName = Named;
             }
-            if (StandardFilter() && WideFileExists(FileName) &&
-                ConfirmOkCancel(QStringLiteral("该文件已存在，请确定是否覆盖？")) != QMessageBox::Ok)
+            // The question names the whole target, and says so when it is not the shown picture.
+            if (StandardFilter() && !ConfirmOverwrite(FileName, FCurrentFile))
                 Result = spCancel;
             break;
         }

@@ -4,6 +4,8 @@
 #include "core/uZyWideLib.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <mutex>
 
@@ -71,9 +73,23 @@ QMessageBox::StandardButton ConfirmYesNo(const QString &Text)
     return Result == QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::No;
 }
 
-bool ConfirmOverwrite(const QString &FileName)
+QString OverwriteQuestion(const QString &FileName, const QString &ShownFile)
+{
+    QString Text = QStringLiteral("该文件已存在，请确定是否覆盖？\r\n") + QDir::toNativeSeparators(FileName);
+    if (!ShownFile.isEmpty()) {
+        const QFileInfo Target(FileName), Shown(ShownFile);
+        const bool Same = Shown.exists() ? Target.canonicalFilePath() == Shown.canonicalFilePath()
+                                         : Target.absoluteFilePath() == Shown.absoluteFilePath();
+        if (!Same)
+            Text += QStringLiteral("\r\n\r\n注意：这不是当前显示的图片（%1），覆盖后将替换另一张图片！")
+                        .arg(QDir::toNativeSeparators(ShownFile));
+    }
+    return Text;
+}
+
+bool ConfirmOverwrite(const QString &FileName, const QString &ShownFile)
 {
     if (!WideFileExists(FileName))
         return true;
-    return ConfirmOkCancel(QStringLiteral("该文件已存在，请确定是否覆盖？")) == QMessageBox::Ok;
+    return ConfirmOkCancel(OverwriteQuestion(FileName, ShownFile)) == QMessageBox::Ok;
 }

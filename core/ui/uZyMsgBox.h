@@ -21,5 +21,9 @@ QMessageBox::StandardButton ConfirmOkCancel(const QString &Text);
 // Question icon, Yes and No: QMessageBox::Yes or QMessageBox::No.
 QMessageBox::StandardButton ConfirmYesNo(const QString &Text);
 // True when the file does not exist, or when the user agrees to replace it
-// ("该文件已存在，请确定是否覆盖？", OK and Cancel).
-bool ConfirmOverwrite(const QString &FileName);
+// ("该文件已存在，请确定是否覆盖？" with the whole path, OK and Cancel). When ShownFile
+// is given and names another file, the question says that a different picture
+// than the one shown would be replaced.
+bool ConfirmOverwrite(const QString &FileName, const QString &ShownFile = QString());
+// The text of that question.
+QString OverwriteQuestion(const QString &FileName, const QString &ShownFile = QString());

@@ -260,6 +260,9 @@ void TPngPicture::AssignToBitmap(TBitmap &Dest) const
     Dest.SetSize(W, H);
 
     if (Mode == ptmPartial) {
+        // A new bitmap starts white on the platform: transparency lands on white.
+        for (int Y = 0; Y < H; ++Y)
+            std::memset(Dest.ScanLine(Y), 0xFF, size_t(W) * 3);
         DrawPartialTransparent(Dest.Canvas(), QRect(0, 0, W, H));
         Dest.Canvas().FreeContext();
         return;

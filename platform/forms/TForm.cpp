@@ -1,8 +1,11 @@
 #include "platform/forms/TForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QObject>
+#include <QPushButton>
 #include <QVariant>
 
 void SetTag(QObject *Control, int Tag)
@@ -15,6 +18,27 @@ int GetTag(const QObject *Control)
 {
     return Control ? Control->property("Tag").toInt() : 0;
 }
+
+void SetCancelButton(QAbstractButton *Button, bool Cancel)
+{
+    if (Button)
+        Button->setProperty("Cancel", Cancel);
+}
+
+namespace {
+
+// The first button of the form that is shown (on the current page) and enabled
+// and that Wanted accepts.
+template <class Button, class Test>
+Button *ShownButton(QWidget *Form, Test Wanted)
+{
+    for (Button *B : Form->findChildren<Button *>())
+        if (B->isVisibleTo(Form) && B->isEnabled() && Wanted(B))
+            return B;
+    return nullptr;
+}
+
+} // namespace
 
 TForm::TForm(QWidget *Parent) : QMainWindow(Parent) {}
 
@@ -58,6 +82,36 @@ void TForm::SetModalResult(int Value)
     hide();
     if (FModalLoop)
         FModalLoop->quit();
+}
+
+void TForm::keyPressEvent(QKeyEvent *Event)
+{
+    const int Key = Event->key();
+    const Qt::KeyboardModifiers Mods = Event->modifiers() & ~Qt::KeypadModifier;
+    if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && Mods == Qt::NoModifier) {
+        auto *Focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        if (!Focused || Focused->window() != this || !Focused->isEnabled())
+            Focused = ShownButton<QPushButton>(this, [](QPushButton *B) { return B->isDefault(); });
+        if (Focused) {
+            Focused->click();
+            Event->accept();
+            return;
+        }
+    } else if (Key == Qt::Key_Escape && Mods == Qt::NoModifier) {
+        QAbstractButton *Cancel =
+            ShownButton<QAbstractButton>(this, [](QAbstractButton *B) { return B->property("Cancel").toBool(); });
+        if (Cancel) {
+            Cancel->click();
+            Event->accept();
+            return;
+        }
+        if (FModalLoop) {
+            close();
+            Event->accept();
+            return;
+        }
+    }
+    QMainWindow::keyPressEvent(Event);
 }
 
 void TForm::closeEvent(QCloseEvent *Event)

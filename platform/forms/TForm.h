@@ -8,7 +8,9 @@
 #include <QString>
 #include <functional>
 
+class QAbstractButton;
 class QEventLoop;
+class QKeyEvent;
 class QObject;
 
 enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
@@ -16,6 +18,10 @@ enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
 void SetTag(QObject *Control, int Tag);
 // The control's Tag; 0 when it has none or Control is null.
 int GetTag(const QObject *Control);
+
+// Marks a button as its form's cancel button: Esc clicks it while it is shown
+// and enabled. (The default button, QPushButton::setDefault, answers Enter.)
+void SetCancelButton(QAbstractButton *Button, bool Cancel = true);
 
 class TForm : public QMainWindow {
     Q_OBJECT
@@ -44,6 +50,9 @@ protected:
     // Default: OnCloseQuery when set.
     virtual void FormCloseQuery(bool &CanClose);
     void closeEvent(QCloseEvent *Event) override;
+    // Enter presses the focused push button, else the shown default button; Esc
+    // presses the shown cancel button, else closes a modal form (mrCancel).
+    void keyPressEvent(QKeyEvent *Event) override;
 
 private:
     int FTag = 0;

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -30,6 +32,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QMouseEvent>
+#include <QTableWidget>
 #include <QTreeView>
 
 namespace {
@@ -279,6 +282,78 @@ TEST_F(BrowseFixture, PreviewFillsTheStatusBarAndKeepsItWhileSelectionGrows)
     for (QLabel *Panel : {Main->Panel_1, Main->Panel_2, Main->Panel_3, Main->Panel_4})
         EXPECT_TRUE(Panel->text().isEmpty());
     EXPECT_EQ(Main->CurrentNode, nullptr);
+}
+
+// A deleted picture and a folder change take the preview and its texts along.
+TEST_F(BrowseFixture, PreviewLeavesWithItsFileAndItsFolder)
+{
+    WriteBlocks(Pics() + "/a.jpg", 40, 30);
+    WriteBlocks(Pics() + "/b.png", 20, 10);
+    WriteBlocks(Pics() + "/sub/c.png", 20, 10);
+    Create();
+    auto Cleared = [this] {
+        for (QLabel *Panel : {Main->Panel_1, Main->Panel_2, Main->Panel_3, Main->Panel_4})
+            if (!Panel->text().isEmpty())
+                return false;
+        return Main->FrameImageView1->IsEmpty() && Main->FrameImageView1->FileName.isEmpty() &&
+               Main->CurrentNode == nullptr;
+    };
+    // Deleting another file keeps the preview; deleting the shown one clears it.
+    Select("a.jpg");
+    ASSERT_EQ(Main->Panel_1->text(), "a.jpg");
+    ASSERT_TRUE(QFile::remove(Pics() + "/b.png"));
+    Main->MyFileLB->RefreshFolder();
+    EXPECT_EQ(Main->Panel_1->text(), "a.jpg");
+    ASSERT_TRUE(QFile::remove(Pics() + "/a.jpg"));
+    Main->MyFileLB->RefreshFolder();
+    EXPECT_TRUE(Cleared());
+    EXPECT_EQ(Main->Panel_0->text(), "0");
+
+    // Address box, Back and Up each leave the folder of the shown picture.
+    WriteBlocks(Pics() + "/a.jpg", 40, 30);
+    Main->MyFileLB->RefreshFolder();
+    Select("a.jpg");
+    ASSERT_EQ(Main->Panel_1->text(), "a.jpg");
+    Main->VETComboBox->setEditText(Pics() + "/sub");
+    emit Main->VETComboBox->lineEdit()->returnPressed();
+    ASSERT_EQ(Main->MyFileLB->RootFolder(), Pics() + "/sub");
+    EXPECT_TRUE(Cleared());
+
+    Select("c.png");
+    ASSERT_EQ(Main->Panel_1->text(), "c.png");
+    Main->tBtnBackClick(Main->tBtnBack);
+    ASSERT_EQ(Main->MyFileLB->RootFolder(), Pics());
+    EXPECT_TRUE(Cleared());
+
+    ASSERT_TRUE(Main->VET->BrowseTo(Pics() + "/sub"));
+    Select("c.png");
+    ASSERT_EQ(Main->Panel_1->text(), "c.png");
+    Main->tBtnBackClick(Main->tBtnUp);
+    ASSERT_EQ(Main->MyFileLB->RootFolder(), Pics());
+    EXPECT_TRUE(Cleared());
+}
+
+// F9 shows the previewed picture's facts and EXIF lines, and follows the selection.
+TEST_F(BrowseFixture, PropertyPanelListsThePreviewedPicture)
+{
+    TBitmap B;
+    Blocks(B, 64, 48);
+    ASSERT_TRUE(picturefiles::WriteJpegWithExif(B, Pics() + "/photo.jpg", 1, 64, 48, 0, 0));
+    WriteBlocks(Pics() + "/plain.png", 20, 10);
+    Create();
+    Select("photo.jpg");
+    EXPECT_EQ(Main->GridExif->rowCount(), 0); // hidden: nothing filled
+    Main->MenuProperty->trigger();
+    ASSERT_FALSE(Main->PanelProperty->isHidden());
+    ASSERT_GT(Main->GridExif->rowCount(), 7); // seven facts, then the EXIF lines
+    EXPECT_EQ(Main->GridExif->item(0, 1)->text(), "photo.jpg");
+    EXPECT_EQ(Main->GridExif->item(2, 1)->text(), QStringLiteral("JPG 文件"));
+    EXPECT_EQ(Main->GridExif->item(4, 1)->text(), "64x48");
+    Select("plain.png");
+    ASSERT_GE(Main->GridExif->rowCount(), 7);
+    EXPECT_EQ(Main->GridExif->item(0, 1)->text(), "plain.png");
+    Main->ClearPreview();
+    EXPECT_EQ(Main->GridExif->rowCount(), 0);
 }
 
 // A mouse click moves the focus before it selects; the clicked picture must

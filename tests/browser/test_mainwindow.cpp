@@ -4,6 +4,7 @@
 #include "browser/uMainStart.h"
 #include "browser_support.h"
 #include "core/mhQuickIni.h"
+#include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
@@ -413,11 +414,16 @@ TEST_F(SettingsFixture, StartFolderIsKeptOnlyWhenItCanBeBrowsedAgain)
         WriteMainSettings(Ini, State);
         EXPECT_EQ(Stored("Browser", "BrowRunFolder"), C.Stored) << C.Browsed.toStdString();
     }
-    // Read back with type 0: a stored folder that is gone is cleared.
+    // Read back with type 0: a stored folder that is gone, or none at all (a first
+    // start), gives the pictures folder (home when there is none).
+    for (const QString &Start : {Dir.path() + "/gone", QString()}) {
+        OvixConfig.BrowseFolder.clear();
+        Store("Browser", "BrowRunFolder", Start);
+        ReadMainSettings(Ini);
+        EXPECT_EQ(OvixConfig.BrowseFolder, GetSpecialFolderW(CSIDL_MYPICTURES));
+        EXPECT_TRUE(QFileInfo(OvixConfig.BrowseFolder).isDir());
+    }
     OvixConfig.BrowseFolder.clear();
-    Store("Browser", "BrowRunFolder", Dir.path() + "/gone");
-    ReadMainSettings(Ini);
-    EXPECT_TRUE(OvixConfig.BrowseFolder.isEmpty());
     Store("Browser", "BrowRunFolder", Dir.path() + "/pics");
     ReadMainSettings(Ini);
     EXPECT_EQ(OvixConfig.BrowseFolder, Dir.path() + "/pics");

@@ -317,6 +317,34 @@ TEST_F(ThumbCache, DecodedPicturesAreDisplaySizedAndTheFirstByNameGoes)
     SetThumbDisplaySize(Saved);
 }
 
+// Stored thumbnails keep the 160 x 120 box; a larger cell (the slider) shows them
+// grown as far as the picture allows, a smaller one shrunk.
+TEST_F(ThumbCache, DecodedPicturesFollowTheDisplaySize)
+{
+    const QSize Saved = ThumbDisplaySize();
+    const struct {
+        QSize Display;
+        QSize ThumbSize, Picture, Want;
+    } Cases[] = {
+        {{240, 180}, {160, 120}, {4000, 3000}, {240, 180}},
+        {{240, 180}, {160, 107}, {4500, 3000}, {239, 160}},
+        {{240, 180}, {160, 120}, {200, 150}, {200, 150}},  // never beyond the picture
+        {{240, 180}, {100, 80}, {100, 80}, {100, 80}},     // a small picture stays
+        {{120, 90}, {160, 120}, {4000, 3000}, {120, 90}},
+    };
+    for (const auto &C : Cases) {
+        SetThumbDisplaySize(C.Display);
+        TThumbsCache Cache;
+        QImage T(C.ThumbSize, QImage::Format_RGB32);
+        T.fill(Qt::blue);
+        Cache.AddStream("/f/a.jpg", EncodeThumbnailJpeg(T), true, C.Picture.width(), C.Picture.height(), 0, 0);
+        QImage Out;
+        ASSERT_TRUE(Cache.ReadThumbnail(0, Out));
+        EXPECT_EQ(Out.size(), C.Want) << C.Display.width() << " " << C.Picture.width();
+    }
+    SetThumbDisplaySize(Saved);
+}
+
 TEST_F(ThumbCache, AListSavesOnLeavingAndReadsOnComingBack)
 {
     QDir(Dir.path()).mkpath("pics");

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -34,16 +35,21 @@ struct HookScope {
     std::vector<TAsked> Asked;
 };
 
-// Runs Act on the first modal widget that shows up; a watchdog closes anything left
-// open so a failing test never blocks.
+// Runs Act on the first modal widget that shows up; a watchdog closes that widget
+// if it is still open (or whatever modal widget is open when none showed up) so a
+// failing test never blocks. It never touches a later test's dialog.
 inline void WhenModal(std::function<void(QWidget *)> Act)
 {
     auto *Poll = new QTimer(qApp);
     auto Started = std::make_shared<int>(0);
-    QObject::connect(Poll, &QTimer::timeout, Poll, [Poll, Act, Started] {
+    auto Seen = std::make_shared<QPointer<QWidget>>();
+    auto Acted = std::make_shared<bool>(false);
+    QObject::connect(Poll, &QTimer::timeout, Poll, [Poll, Act, Started, Seen, Acted] {
         if (QWidget *W = QApplication::activeModalWidget()) {
             Poll->stop();
             Poll->deleteLater();
+            *Seen = W;
+            *Acted = true;
             Act(W);
             return;
         }
@@ -53,8 +59,9 @@ inline void WhenModal(std::function<void(QWidget *)> Act)
         }
     });
     Poll->start(20);
-    QTimer::singleShot(15000, qApp, [] {
-        if (QWidget *W = QApplication::activeModalWidget())
+    QTimer::singleShot(15000, qApp, [Seen, Acted] {
+        QWidget *W = *Acted ? Seen->data() : QApplication::activeModalWidget();
+        if (W && W->isVisible())
             W->close();
     });
 }

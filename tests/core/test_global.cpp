@@ -1,4 +1,5 @@
 // Global folders, the thumbnail cache, capture paths and version texts.
+#include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
 
 #include "core/uZyWideLib.h"
@@ -74,10 +75,40 @@ TEST(Global, InitGlobalPaths)
     EXPECT_EQ(AnsiToWide(FolderText(FolderData.ProgramFolder)), QFileInfo(Exe).path() + QLatin1Char('/'));
     EXPECT_EQ(AnsiToWide(FolderText(FolderData.WindowsFolder)), Home.filePath(QStringLiteral("data/Varnel/")));
     EXPECT_TRUE(QFileInfo(Home.filePath(QStringLiteral("data/Varnel"))).isDir());
-    EXPECT_EQ(FolderText(FolderData.PicturesFolder), FolderText(FolderData.DocumentsFolder) + "/My Pictures");
+    EXPECT_EQ(AnsiToWide(FolderText(FolderData.PicturesFolder)), GetSpecialFolderW(CSIDL_MYPICTURES));
     EXPECT_FALSE(FolderText(FolderData.DesktopFolder).empty());
     EXPECT_FALSE(FolderText(FolderData.BrowserCacheFolder).empty());
     qunsetenv("XDG_DATA_HOME");
+}
+
+// My Pictures, My Documents and the desktop are the user's XDG folders; one that is
+// unset or missing is the home folder.
+TEST(Global, SpecialFoldersAreTheUserFoldersOrHome)
+{
+    QTemporaryDir Home;
+    const QByteArray OldHome = qgetenv("HOME"), OldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(Home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Home.filePath(QStringLiteral("config"))));
+    QDir(Home.path()).mkpath(QStringLiteral("config"));
+    QDir(Home.path()).mkpath(QStringLiteral("Bilder"));
+    QFile Dirs(Home.filePath(QStringLiteral("config/user-dirs.dirs")));
+    ASSERT_TRUE(Dirs.open(QIODevice::WriteOnly));
+    Dirs.write("XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_DOCUMENTS_DIR=\"$HOME/Missing\"\n");
+    Dirs.close();
+
+    EXPECT_EQ(GetSpecialFolderW(CSIDL_MYPICTURES), Home.filePath(QStringLiteral("Bilder")));
+    EXPECT_EQ(GetSpecialFolderW(CSIDL_PERSONAL), Home.path());        // set but missing
+    EXPECT_EQ(GetSpecialFolderW(CSIDL_DESKTOPDIRECTORY), Home.path()); // unset, no ~/Desktop
+    const TWindowFolder Saved = FolderData;
+    InitGlobalPaths();
+    EXPECT_EQ(AnsiToWide(FolderText(FolderData.PicturesFolder)), Home.filePath(QStringLiteral("Bilder")));
+    EXPECT_EQ(AnsiToWide(FolderText(FolderData.DocumentsFolder)), Home.path());
+    FolderData = Saved;
+    qputenv("HOME", OldHome);
+    if (OldConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", OldConfig);
 }
 
 TEST(Global, ThumbCacheFolder)

@@ -45,7 +45,7 @@ TEST(MsgBox, HookAnswersEveryBox)
         HookScope Hook(QMessageBox::Cancel);
         EXPECT_FALSE(ConfirmOverwrite(File));
         ASSERT_EQ(Hook.Asked.size(), 1u);
-        EXPECT_EQ(Hook.Asked[0].Text, QStringLiteral("该文件已存在，请确定是否覆盖？"));
+        EXPECT_EQ(Hook.Asked[0].Text, QStringLiteral("该文件已存在，请确定是否覆盖？\r\n") + File);
     }
     {
         HookScope Hook(QMessageBox::No);

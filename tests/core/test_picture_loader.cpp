@@ -13,7 +13,9 @@
 #include "../codecs/test_raw_support.h"
 #include "test_picture_files.h"
 
+#include <QColor>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include "platform/icc/CmykProfile.h"
 
@@ -373,6 +375,39 @@ TEST_F(PictureLoader, AlphaSurvivesLoadPictureWithAlpha)
     for (const char *Name : {"p.png", "p.tga"}) {
         ASSERT_TRUE(LoadPictureWithAlpha(B, Path(Name))) << Name;
         EXPECT_EQ(B.PixelFormat(), pf24bit) << Name;
+    }
+}
+
+// Transparent pixels are laid over white, never left black, whatever the route.
+TEST_F(PictureLoader, TransparencyLandsOnWhite)
+{
+    QImage Source(4, 1, QImage::Format_ARGB32);
+    Source.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    Source.setPixel(1, 0, qRgba(255, 0, 0, 255));
+    Source.setPixel(2, 0, qRgba(0, 0, 255, 128));
+    Source.setPixel(3, 0, qRgba(0, 255, 0, 0));
+    // Partial alpha (RGBA) and a palette with one transparent entry (bit transparency).
+    QImage Keyed(4, 1, QImage::Format_Indexed8);
+    Keyed.setColorTable({qRgba(0, 0, 0, 0), qRgb(255, 0, 0), qRgb(0, 0, 255)});
+    for (int X : {0, 3})
+        Keyed.setPixel(X, 0, 0);
+    Keyed.setPixel(1, 0, 1);
+    Keyed.setPixel(2, 0, 2);
+    for (const char *Name : {"t.png", "p.png"}) {
+        const QImage &Written = Name[0] == 't' ? Source : Keyed;
+        ASSERT_TRUE(Written.save(Path(Name))) << Name;
+        TBitmap B;
+        int Index = 0, Count = 0;
+        ASSERT_TRUE(LoadPictureFrame(B, Path(Name), Index, Count, 1)) << Name;
+        ASSERT_EQ(B.PixelFormat(), pf24bit);
+        const uint8_t *Row = B.ScanLine(0);
+        for (int X : {0, 3})
+            EXPECT_EQ(QColor(Row[3 * X + 2], Row[3 * X + 1], Row[3 * X]), QColor(Qt::white)) << Name << " " << X;
+        EXPECT_EQ(QColor(Row[5], Row[4], Row[3]), QColor(Qt::red)) << Name;
+        if (Name[0] == 't') {
+            EXPECT_NEAR(Row[6 + 2], 127, 2); // half blue over white
+            EXPECT_EQ(Row[6], 255);
+        }
     }
 }
 

@@ -9,7 +9,10 @@
 #include "core/uZyConfig.h"
 #include "tests/core/dialog_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -40,7 +43,67 @@ QStringList Listed(TVirtualExplorerListviewEx *List)
     return Names;
 }
 
+// A key pressed in Target; unhandled keys travel up to the form.
+void PressKey(QWidget *Target, int Key)
+{
+    QKeyEvent Event(QEvent::KeyPress, Key, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Event);
+}
+
 } // namespace
+
+// The form base: Enter presses the default button, Esc the cancel button, each
+// only while shown and enabled; a modal form without a cancel button closes on Esc.
+TEST(FormKeys, EnterPressesTheDefaultAndEscTheCancelButton)
+{
+    TForm Form;
+    auto *Edit = new QLineEdit(&Form);
+    auto *Ok = new QPushButton(QStringLiteral("确定"), &Form);
+    auto *Cancel = new QPushButton(QStringLiteral("取消"), &Form);
+    QStringList Clicked;
+    for (QPushButton *B : {Ok, Cancel})
+        QObject::connect(B, &QPushButton::clicked, [&Clicked, B] { Clicked << B->text(); });
+    PressKey(Edit, Qt::Key_Return); // no default button yet: nothing
+    PressKey(Edit, Qt::Key_Escape);
+    EXPECT_TRUE(Clicked.isEmpty());
+    Ok->setDefault(true);
+    SetCancelButton(Cancel);
+    PressKey(Edit, Qt::Key_Return);
+    PressKey(Edit, Qt::Key_Enter);
+    PressKey(Edit, Qt::Key_Escape);
+    EXPECT_EQ(Clicked, (QStringList{"确定", "确定", "取消"}));
+    Clicked.clear();
+    Ok->setEnabled(false);
+    Cancel->hide();
+    PressKey(Edit, Qt::Key_Return);
+    PressKey(Edit, Qt::Key_Escape);
+    EXPECT_TRUE(Clicked.isEmpty());
+
+    // Shown modally without a cancel button: Esc cancels.
+    QTimer::singleShot(0, &Form, [&] { PressKey(Edit, Qt::Key_Escape); });
+    EXPECT_EQ(Form.ShowModal(), mrCancel);
+}
+
+TEST(SaveDialog, EnterSavesAndEscCancelsOnEitherPage)
+{
+    ProgramFolderScope Program;
+    {
+        auto Form = Page1(QString());
+        Form->bsFileName->setText(QStringLiteral("x"));
+        PressKey(Form->bsFileName, Qt::Key_Return);
+        EXPECT_EQ(Form->ModalResult(), mrOk);
+    }
+    {
+        auto Form = Page1(QString());
+        PressKey(Form->bsFileName, Qt::Key_Escape);
+        EXPECT_EQ(Form->ModalResult(), 5);
+    }
+    TfmSavePrompt Form;
+    Form.Setup(nullptr, QString(), QString(), SavePictureFilter, Program.Path("a.jpg"), true, true, 0);
+    ASSERT_EQ(Form.bsSkinNotebook1->currentIndex(), 0);
+    PressKey(Form.bsBtnSave, Qt::Key_Escape);
+    EXPECT_EQ(Form.ModalResult(), mrCancel);
+}
 
 TEST(SaveDialog, PageZeroButtonsByModeAndOfferDontSave)
 {
@@ -225,7 +288,7 @@ TEST(SaveDialog, EmptyNameAndExistingFile)
         bool KeepExif = false;
         const int Result = Form->Finish(Form->ModalResult(), FileName, Quality, KeepExif);
         ASSERT_EQ(Hook.Asked.size(), 1u);
-        EXPECT_EQ(Hook.Asked[0].Text, QStringLiteral("该文件已存在，请确定是否覆盖？"));
+        EXPECT_EQ(Hook.Asked[0].Text, QStringLiteral("该文件已存在，请确定是否覆盖？\r\n") + Folder + "/b.jpg");
         EXPECT_EQ(Result, Answer == QMessageBox::Ok ? spSaveAs : spCancel);
         EXPECT_EQ(FileName, Folder + QStringLiteral("/b.jpg"));
     }
@@ -239,6 +302,37 @@ TEST(SaveDialog, EmptyNameAndExistingFile)
     bool KeepExif = false;
     EXPECT_EQ(Form->Finish(Form->ModalResult(), FileName, Quality, KeepExif), spSaveAs);
     EXPECT_TRUE(Hook.Asked.empty());
+}
+
+// The dialog opens in the remembered folder; saving the shown picture under its
+// own name there would replace a different picture, and the question says so.
+TEST(SaveDialog, OverwritingAnotherPictureThanTheShownOneIsNamed)
+{
+    ProgramFolderScope Program;
+    QDir().mkpath(Program.Path("earlier"));
+    QDir().mkpath(Program.Path("shown"));
+    const QString Shown = Program.Picture("shown/a.jpg");
+    const QString Other = Program.Picture("earlier/a.jpg");
+    TmhQuickIni(Program.Path("OvixSetup.ini")).WriteString("SavePrompt", "Path", WideToAnsi(Program.Path("earlier")));
+    HookScope Hook(QMessageBox::Cancel);
+    auto Form = Page1(Shown);
+    EXPECT_EQ(Form->MyFileLB->RootFolder(), Program.Path("earlier")); // remembered folder kept
+    EXPECT_EQ(Form->bsFileName->text(), QStringLiteral("a.jpg"));
+    Form->bsBtnOK->click();
+    QString FileName;
+    int Quality = 0;
+    bool KeepExif = false;
+    EXPECT_EQ(Form->Finish(Form->ModalResult(), FileName, Quality, KeepExif), spCancel);
+    ASSERT_EQ(Hook.Asked.size(), 1u);
+    const QString &Text = Hook.Asked[0].Text;
+    EXPECT_TRUE(Text.startsWith(QStringLiteral("该文件已存在，请确定是否覆盖？\r\n") + Other)) << Text.toStdString();
+    EXPECT_TRUE(Text.contains(QStringLiteral("不是当前显示的图片"))) << Text.toStdString();
+    EXPECT_TRUE(Text.contains(Shown));
+
+    // Saving over the shown picture itself only names it.
+    EXPECT_EQ(OverwriteQuestion(Shown, Shown), QStringLiteral("该文件已存在，请确定是否覆盖？\r\n") + Shown);
+    EXPECT_EQ(OverwriteQuestion(Program.Path("shown/../shown/a.jpg"), Shown),
+              QStringLiteral("该文件已存在，请确定是否覆盖？\r\n") + Program.Path("shown/../shown/a.jpg"));
 }
 
 TEST(SaveDialog, FileListShowsFoldersAndFilesOfTheFormat)

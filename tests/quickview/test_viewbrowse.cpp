@@ -1,6 +1,11 @@
 #include "qview_support.h"
 
 #include "quickview/uViewMain.h"
+#include "pictures/gif/GifPicture.h"
+#include "../core/test_picture_files.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
 
 #include <QDir>
 #include <QFile>
@@ -258,6 +263,42 @@ TEST_F(ViewBrowse, ExifPanelListsTheFile)
     EXPECT_EQ(View.GridExif->item(4, 1)->text(), "64x48");
     View.MenuPropertyClick();
     EXPECT_FALSE(View.PanelProperty->isVisibleTo(&View));
+}
+
+TEST_F(ViewBrowse, EscLeavesFullScreenThenCloses)
+{
+    WritePng(D + "a.png", 20, 20);
+    ASSERT_TRUE(Open(D + "a.png"));
+    auto Esc = [this] {
+        QKeyEvent Key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(View.ImageCC1, &Key);
+    };
+    View.MenuFullScreenClick();
+    ASSERT_TRUE(View.FullScreen());
+    Esc();
+    EXPECT_FALSE(View.FullScreen());
+    EXPECT_TRUE(View.isVisible());
+    Esc();
+    EXPECT_FALSE(View.isVisible());
+}
+
+// An animated GIF goes to the control whole and plays through the GIF painter.
+TEST_F(ViewBrowse, AnimatedGifPlays)
+{
+    picturefiles::WriteAnimatedGif(D + "moving.gif", 3, -1, clWhite);
+    WritePng(D + "still.png", 20, 20);
+    ASSERT_TRUE(Open(D + "moving.gif"));
+    EXPECT_EQ(View.FrameCount(), 3);
+    EXPECT_FALSE(View.ImagePlayer->isVisibleTo(View.ScrollBoxView));
+    auto *Gif = dynamic_cast<TGifPicture *>(View.ImageCC1->Picture().Graphic());
+    ASSERT_NE(Gif, nullptr);
+    EXPECT_TRUE(Gif->PaintOptions() & pbAnimate);
+    View.ImageCC1->grab(); // the first paint starts the painter
+    EXPECT_NE(Gif->MainPainter(), nullptr);
+    // The next, still picture ends it.
+    ASSERT_TRUE(Page(2));
+    ASSERT_EQ(Name(), "still.png");
+    EXPECT_EQ(dynamic_cast<TGifPicture *>(View.ImageCC1->Picture().Graphic()), nullptr);
 }
 
 TEST(ViewTitle, SizeText)

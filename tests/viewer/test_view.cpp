@@ -12,6 +12,11 @@
 #include "core/ui/MyZyImage.h"
 #include "pictures/gif/GifPicture.h"
 #include "viewer/uViewHost.h"
+#include "core/ui/uFileSelect.h"
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include "core/uZyImageProc.h"
 #include "processing/effects/uEffFilter.h"
 
@@ -250,6 +255,15 @@ TEST_F(ViewWindow, MultiFramePicturesUseTheScrollTool)
     EXPECT_FALSE(View->ImageGif->isHidden());
     EXPECT_TRUE(View->Image1->isHidden());
     EXPECT_TRUE(View->PanelPlayer->isHidden());
+    // Placed and reported like a still picture: centred, with its zoom.
+    const QRect Shown = View->ImageGif->geometry();
+    const QSize Box = View->ViewBoxSize();
+    EXPECT_GT(Shown.width(), 0);
+    EXPECT_EQ(Shown.topLeft(), QPoint((Box.width() - Shown.width()) / 2, (Box.height() - Shown.height()) / 2));
+    EXPECT_EQ(View->Panel_5->text(), QString::number(qRound(Shown.width() * 100.0 / 4)) + "%");
+    View->ApplyZoom(1, true, false, false, QString()); // actual size
+    EXPECT_EQ(View->ImageGif->size(), QSize(4, 2));
+    EXPECT_EQ(View->Panel_5->text(), "100%");
 
     // The next still picture brings the selection tool back.
     MyViewContent.FileIndex = 0;
@@ -257,6 +271,31 @@ TEST_F(ViewWindow, MultiFramePicturesUseTheScrollTool)
     EXPECT_FALSE(View->ScrollToolForced);
     EXPECT_EQ(OvixConfig.SelMode, 1);
     EXPECT_TRUE(View->HasStillPicture());
+}
+
+// "打开" lists every picture type, starting in the shown picture's folder.
+TEST_F(ViewWindow, OpenDialogStartsInThePicturesFolderWithTheTypes)
+{
+    QDir().mkpath(Dir.path() + "/pics");
+    const QString Other = Dir.filePath("pics/d.bmp");
+    ASSERT_TRUE(QFile::copy(Browsed[0], Other));
+    Browsed = QStringList{Other};
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    QString Root, Filter;
+    QStringList Listed;
+    QTimer::singleShot(0, [&] {
+        auto *Open = qobject_cast<TfmFileSelect *>(QApplication::activeModalWidget());
+        ASSERT_NE(Open, nullptr);
+        Root = Open->MyFileLB->RootFolder();
+        Filter = Open->cbFilter->currentText();
+        for (int i = 0; i < Open->MyFileLB->RootChildCount(); ++i)
+            Listed << Open->MyFileLB->GetChildByIndex(i)->NS.NameInFolder;
+        Open->BtnCancel->click();
+    });
+    View->MenuOpenClick();
+    EXPECT_EQ(Root, Dir.filePath("pics"));
+    EXPECT_FALSE(Filter.isEmpty());
+    EXPECT_EQ(Listed, QStringList{"d.bmp"});
 }
 
 TEST_F(ViewWindow, ZoomStepsFromTheTable)

@@ -18,6 +18,7 @@
 #include "viewer/uCropDialogs.h"
 #include "viewer/uViewHost.h"
 
+#include <QLabel>
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
@@ -561,6 +562,38 @@ TEST_F(ViewEdit, CropDialogWays)
         if (!A->isSeparator() && !A->menu() && A->isVisible())
             ++Shown;
     EXPECT_EQ(Shown, 3);  // 128, 320 x 240 and 640 x 480
+}
+
+// Enter crops (the default button) and Esc cancels, from any control of the dialogs.
+TEST_F(ViewEdit, CropDialogsTakeEnterAndEsc)
+{
+    QImage Picture(200, 100, QImage::Format_RGB32);
+    Picture.fill(Qt::red);
+    TCropSettings S;
+    ClampCropSettings(S, 200, 100);
+    auto Press = [](QWidget *Target, int Key) {
+        QKeyEvent Event(QEvent::KeyPress, Key, Qt::NoModifier);
+        QCoreApplication::sendEvent(Target, &Event);
+    };
+    {
+        TfmCrop Dialog(Picture, S);
+        Dialog.tBtnType1Click(0);
+        Dialog.PixKitView1->SetSelection(QRect(10, 10, 50, 40));
+        Press(Dialog.Panel3, Qt::Key_Return);
+        EXPECT_EQ(Dialog.ModalResult(), mrOk);
+        EXPECT_EQ(Dialog.Result.size(), QSize(50, 40));
+    }
+    {
+        TfmCrop Dialog(Picture, S);
+        QTimer::singleShot(0, &Dialog, [&] { Press(Dialog.Panel3, Qt::Key_Escape); });
+        EXPECT_EQ(Dialog.ShowModal(), mrCancel);
+        EXPECT_TRUE(Dialog.Result.isNull());
+    }
+    TfmSetSelSize Size(1000, 700);
+    QTimer::singleShot(0, &Size, [&] { Press(Size.SpinWidth, Qt::Key_Return); });
+    EXPECT_EQ(Size.ShowModal(), mrOk);
+    QTimer::singleShot(0, &Size, [&] { Press(Size.SpinWidth, Qt::Key_Escape); });
+    EXPECT_EQ(Size.ShowModal(), mrCancel);
 }
 
 TEST_F(ViewEdit, SelectionSizeDialog)
