@@ -67,7 +67,6 @@ const std::map<QString, QString> CommandsAwaitingParts = {
     {"Ovix/tBtnUpload", ViewTools},
     {"Ovix/tBtnBatch", ViewTools},
     {"Ovix/tBtnGif", ViewTools},
-    {"Ovix/tBtnBrush", ViewTools},
     {"Ovix/tBtnDoodle", ViewTools},
     {"Ovix/tBtnWatermark", ViewTools},
     {"Ovix/tBtnText", ViewTools},
