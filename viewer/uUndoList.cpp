@@ -8,7 +8,7 @@
 #include "core/ui/uZyMsgBox.h"
 
 #include <QAction>
-#include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -22,23 +22,24 @@ void Enable(QAction *Button, bool Value)
 // stays as it was when the file is missing or unreadable.
 bool LoadStepFile(const TUndoList &Store, int N, TBitmap &Graphic)
 {
+    const QString Name = UndoStepFileName(Store, N);
+    // An empty stream would empty the graphic; a bad file raises before the
+    // graphic changes. No copy: the picture may be large.
+    if (QFileInfo(Name).size() <= 0)
+        return false;
     try {
-        TBitmap Step;
-        Step.LoadFromFile(UndoStepFileName(Store, N));
-        if (Step.Empty())
-            return false;
-        const TAlphaFormat Alpha = N < int(Store.StepAlpha.size()) ? Store.StepAlpha[size_t(N)] : afIgnored;
-        if (Alpha != afIgnored && Step.PixelFormat() == pf32bit) {
-            // Written straight; premultiplying again rounds back to the
-            // very bytes pushed.
-            Step.SetAlphaFormat(afDefined);
-            Step.SetAlphaFormat(Alpha);
-        }
-        Graphic.Assign(Step);
-        return true;
+        Graphic.LoadFromFile(Name);
     } catch (...) {
         return false;
     }
+    const TAlphaFormat Alpha = N < int(Store.StepAlpha.size()) ? Store.StepAlpha[size_t(N)] : afIgnored;
+    if (Alpha != afIgnored && Graphic.PixelFormat() == pf32bit) {
+        // Written straight; premultiplying again rounds back to the very
+        // bytes pushed.
+        Graphic.SetAlphaFormat(afDefined);
+        Graphic.SetAlphaFormat(Alpha);
+    }
+    return true;
 }
 
 } // namespace

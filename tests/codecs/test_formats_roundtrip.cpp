@@ -93,10 +93,15 @@ TEST(FormatsRoundTrip, ByNameByStreamAndByContent)
         EXPECT_EQ(Stream.GetPosition(), 4);
         TPixKitIO FromStream;
         FromStream.LoadFromStream(Stream);
-        EXPECT_FALSE(FromStream.Aborting);
-        EXPECT_EQ(FromStream.PxBitmap()->Width(), 24);
-        EXPECT_EQ(FromStream.Params().FileType, Code);
-        EXPECT_TRUE(FromStream.Params().FileName.isEmpty());
+        if (Code == fcLayers) {
+            // Layers from a stream go to an image view only.
+            EXPECT_TRUE(FromStream.Aborting);
+        } else {
+            EXPECT_FALSE(FromStream.Aborting);
+            EXPECT_EQ(FromStream.PxBitmap()->Width(), 24);
+            EXPECT_EQ(FromStream.Params().FileType, Code);
+            EXPECT_TRUE(FromStream.Params().FileName.isEmpty());
+        }
 
         // By content under a wrong extension.
         const QString Wrong = Dir.filePath("misnamed_" + Ext + ".dat");
