@@ -212,10 +212,11 @@ TEST(PngBitmap, PartialTransparencyBlendsOverTheBitmap)
     for (int Y = 0; Y < 4; ++Y)
         for (int X = 0; X < 5; ++X) {
             const int A = S.At(X, Y, 3);
-            const TColor Want = A == 0 ? clBlack
+            // A new bitmap is white: see-through pixels land on white, never black.
+            const TColor Want = A == 0 ? clWhite
                                 : A == 255 ? RGB(S.At(X, Y, 0), S.At(X, Y, 1), S.At(X, Y, 2))
-                                           : RGB(Blend(S.At(X, Y, 0), 0, A), Blend(S.At(X, Y, 1), 0, A),
-                                                 Blend(S.At(X, Y, 2), 0, A));
+                                           : RGB(Blend(S.At(X, Y, 0), 255, A), Blend(S.At(X, Y, 1), 255, A),
+                                                 Blend(S.At(X, Y, 2), 255, A));
             ASSERT_EQ(BitmapPixel(Bitmap, X, Y), Want) << X << "," << Y;
         }
 }
