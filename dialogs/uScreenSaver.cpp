@@ -115,14 +115,13 @@ TMainForm::~TMainForm()
 void TMainForm::showEvent(QShowEvent *Event)
 {
     TForm::showEvent(Event);
-    if (!FActivated) {
-        FActivated = true;
+    if (!FActivated)
         FormActivate();
-    }
 }
 
 void TMainForm::FormActivate()
 {
+    FActivated = true;
     Busy = false;
     PostToSlideShow(WM_SLIDEPAUSE);
     setCursor(Qt::BlankCursor);

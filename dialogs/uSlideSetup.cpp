@@ -35,7 +35,7 @@ bool LoadScreenSaverSettings()
     try {
         QString MyPictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         if (MyPictures.isEmpty() || !QFileInfo(MyPictures).isDir())
-            MyPictures = LibProgramFolder();
+            MyPictures = WideAddTrailingBackslash(LibProgramFolder());
         TmhQuickIni Ini(ScreenSaverIniName());
         const AnsiString S = "ScreenSaver";
         TScreenSaverConfig &C = ScreenSaverConfig;
@@ -44,7 +44,7 @@ bool LoadScreenSaverSettings()
         C.AuthorEmail = AnsiToWide(Ini.ReadString(S, "AuthorEmail", ""));
         ReadSlideConfig(Ini, S, C.Slide);
         C.ViewFolder = AnsiToWide(Ini.ReadString(S, "ViewFolder", WideToAnsiPath(MyPictures)));
-        C.ViewFolder = C.ViewFolder.isEmpty() ? LibProgramFolder() : WideAddTrailingBackslash(C.ViewFolder);
+        C.ViewFolder = WideAddTrailingBackslash(C.ViewFolder.isEmpty() ? LibProgramFolder() : C.ViewFolder);
         C.ViewDirect = Ini.ReadBool(S, "ViewDirect", false);
         C.ViewSlide = Ini.ReadBool(S, "ViewSlide", true);
         return true;
