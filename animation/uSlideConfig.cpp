@@ -70,7 +70,7 @@ QString ProgramIniName()
 }
 
 void AddFolder(const QString &Folder, TStringList &List, bool Recursive, const TCollectStep &AfterEntry,
-               QSet<QString> &Visited)
+               const TPictureNameTest &IsPicture, QSet<QString> &Visited)
 {
     const QString Canonical = QFileInfo(Folder).canonicalFilePath();
     if (Canonical.isEmpty() || Visited.contains(Canonical))
@@ -83,8 +83,8 @@ void AddFolder(const QString &Folder, TStringList &List, bool Recursive, const T
         const QString Name = Info.fileName();
         if (Info.isDir()) {
             if (Recursive)
-                AddFolder(Folder + Name + QLatin1Char('/'), List, Recursive, AfterEntry, Visited);
-        } else if (IsKnownFileType(WideToAnsiPath(Name))) {
+                AddFolder(Folder + Name + QLatin1Char('/'), List, Recursive, AfterEntry, IsPicture, Visited);
+        } else if (IsPicture ? IsPicture(WideToAnsiPath(Name)) : IsKnownFileType(WideToAnsiPath(Name))) {
             List.Add(WideToAnsiPath(Folder + Name));
         }
         if (AfterEntry)
@@ -118,12 +118,13 @@ void CollectFolderPictures(const QString &Folder, TStringList &List, bool Recurs
     AddFolderPictures(Folder, List, Recursive, AfterEntry);
 }
 
-void AddFolderPictures(const QString &Folder, TStringList &List, bool Recursive, const TCollectStep &AfterEntry)
+void AddFolderPictures(const QString &Folder, TStringList &List, bool Recursive, const TCollectStep &AfterEntry,
+                       const TPictureNameTest &IsPicture)
 {
     if (Folder.isEmpty())
         return;
     QSet<QString> Visited;
-    AddFolder(WideAddTrailingBackslash(Folder), List, Recursive, AfterEntry, Visited);
+    AddFolder(WideAddTrailingBackslash(Folder), List, Recursive, AfterEntry, IsPicture, Visited);
 }
 
 std::vector<int> SplitEffectList(const AnsiString &List)

@@ -60,13 +60,17 @@ void SaveSlideConfig();
 
 // Called after every folder entry (on the collecting thread); may be empty.
 using TCollectStep = std::function<void()>;
+// Which file names a collection takes (the bare name, ANSI-safe); empty: every
+// file of a known picture type.
+using TPictureNameTest = std::function<bool(const AnsiString &Name)>;
 // Clears SlideCancelled, then AddFolderPictures.
 void CollectFolderPictures(const QString &Folder, TStringList &List, bool Recursive, const TCollectStep &AfterEntry = {});
 // Adds the files of Folder with a known picture type to List (ANSI-safe
 // paths), in the file system's order, sub-folders depth first where they are
 // met when Recursive (a folder reached twice through links is skipped). Stops
 // when SlideCancelled is set, keeping what it found.
-void AddFolderPictures(const QString &Folder, TStringList &List, bool Recursive, const TCollectStep &AfterEntry = {});
+void AddFolderPictures(const QString &Folder, TStringList &List, bool Recursive, const TCollectStep &AfterEntry = {},
+                       const TPictureNameTest &IsPicture = {});
 
 // The items of an enabled-transition list in order; an item that is not a
 // number counts as -1.

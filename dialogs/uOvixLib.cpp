@@ -10,6 +10,7 @@
 #include "dialogs/uImageDialogs.h"
 #include "dialogs/uImageSize.h"
 #include "dialogs/uLibSeams.h"
+#include "dialogs/uLibServices.h"
 #include "dialogs/uLibState.h"
 #include "dialogs/uMapiMail.h"
 #include "dialogs/uProcFunc.h"
@@ -32,6 +33,9 @@ QString W(const char *Text)
 {
     return Text ? AnsiToWide(AnsiString(Text)) : QString();
 }
+
+// The module's start-up: the dialogs built here serve the exports.
+[[maybe_unused]] const bool ServicesInstalled = (InstallLibPartServices(), true);
 
 } // namespace
 

@@ -105,7 +105,9 @@ void TSlideImage::mouseDoubleClickEvent(QMouseEvent *)
 // ---------------------------------------------------------------- transition thread
 
 TAnimateThread::TAnimateThread(TfmSlideShow *Form, int Number, std::shared_ptr<TSlideClock> Clock)
-    : FForm(Form), FNumber(Number), FStep(Number == 43 ? 2 : Number == 69 ? 1 : 4), FClock(std::move(Clock))
+    : FForm(Form), FNumber(Number),
+      FStep(Number == 69 ? 1 : Number == 43 ? std::max(1, Form->Style.Step / 2) : Form->Style.Step),
+      FClock(std::move(Clock))
 {
     AnimationRunning.store(true);
     FThread = std::thread([this] { Execute(); });
@@ -264,6 +266,17 @@ TfmSlideShow::~TfmSlideShow()
         FClock->Cancel(FFetchTimeout);
     if (Running == this)
         Running.clear();
+}
+
+void TfmSlideShow::SetStyle(const TSlideShowStyle &Value)
+{
+    Style = Value;
+    Style.Step = std::max(1, Style.Step);
+    NEff->setVisible(Style.EffectSwitch);
+    MenuPrev->setShortcuts(Style.EffectSwitch ? QList<QKeySequence>{QKeySequence(Qt::Key_PageUp)}
+                                              : QList<QKeySequence>{QKeySequence(Qt::Key_Up)});
+    MenuNext->setShortcuts(Style.EffectSwitch ? QList<QKeySequence>{QKeySequence(Qt::Key_PageDown)}
+                                              : QList<QKeySequence>{QKeySequence(Qt::Key_Down)});
 }
 
 void TfmSlideShow::FormCreate()
@@ -575,7 +588,7 @@ void TfmSlideShow::ShowPicture()
     const int SW = SlideScreenWidth, SH = SlideScreenHeight;
     int FW = 0, FH = 0;
     bool Fitted;
-    switch (SlideConfig.ShowType) {
+    switch (Style.FitDownOnly ? 0 : SlideConfig.ShowType) {
     case 1:
         Fitted = FitPictureSize(FPicture, SW, SH, FW, FH);
         break;
@@ -858,7 +871,8 @@ TfmSlideShow *SlideShowWindow()
 }
 
 TfmSlideShow *BeginSlideShow(const QString &Folder, int Source, const QString &StartFile, bool ShowCounting,
-                             TStringList *Files, TColor BackColor, const QString &ResumeFile)
+                             TStringList *Files, TColor BackColor, const QString &ResumeFile,
+                             const TSlideShowStyle &Style)
 {
     if (Running || LocalWindowExists(QLatin1String(SlideWindowClass))) {
         ShowInfoBox(QStringLiteral("已经运行了一个 Ovix 幻灯片(或相册程序)，请先关闭该幻灯片(或相册程序)后再运行！"));
@@ -879,6 +893,7 @@ TfmSlideShow *BeginSlideShow(const QString &Folder, int Source, const QString &S
 
     SlideConfig.BackColor = BackColor;
     auto *Form = new TfmSlideShow;
+    Form->SetStyle(Style);
     Form->TimerSlide->SetEnabled(false);
     Form->Folder = Folder.isEmpty() ? AnsiString() : WideToAnsiPath(WideAddTrailingBackslash(Folder));
     Form->Source = std::clamp(Source, 0, 7);
@@ -908,7 +923,8 @@ TfmSlideShow *BeginSlideShow(const QString &Folder, int Source, const QString &S
             return nullptr;
         }
     }
-    Form->Pictures->Sort();
+    if (!Style.KeepListOrder)
+        Form->Pictures->Sort();
     if (Form->Pictures->Count() == 0 && (Form->Source == 0 || Form->Source == 1)) {
         ShowInfoBox(QStringLiteral("幻灯片播放至少要有一个图像文件！"));
         delete Form;
@@ -935,10 +951,12 @@ void EndSlideShow(TfmSlideShow *Form, AnsiString &LastFile)
 }
 
 void PlaySlideShow(const QString &Folder, int Source, const QString &StartFile, AnsiString &LastFile,
-                   bool ShowCounting, TStringList *Files, TColor BackColor, const QString &ResumeFile)
+                   bool ShowCounting, TStringList *Files, TColor BackColor, const QString &ResumeFile,
+                   const TSlideShowStyle &Style)
 {
     LastFile.clear();
-    TfmSlideShow *Form = BeginSlideShow(Folder, Source, StartFile, ShowCounting, Files, BackColor, ResumeFile);
+    TfmSlideShow *Form =
+        BeginSlideShow(Folder, Source, StartFile, ShowCounting, Files, BackColor, ResumeFile, Style);
     if (!Form)
         return;
     // The whole screen, also where no window manager handles the full-screen state.

@@ -53,6 +53,17 @@ protected:
 
 class TfmSlideShow;
 
+// What the shared dialogs library's show does differently from the main
+// program's: the transition step (3 there, 4 here; half for transition 43,
+// 1 for 69), pictures only shrunk to fit, the host's list kept in its order,
+// no transition switch in the menu, and the arrow keys on the step items.
+struct TSlideShowStyle {
+    int Step = 4;
+    bool FitDownOnly = false;
+    bool KeepListOrder = false;
+    bool EffectSwitch = true;
+};
+
 // Paces one transition: counts the progress, sleeps, and hands every step to
 // the main thread, waiting until it has been drawn.
 class TAnimateThread {
@@ -87,6 +98,9 @@ public:
     QMenu *MenuPlayMode = nullptr;
     QAction *MenuForward = nullptr, *MenuBack = nullptr, *MenuRandom = nullptr, *MenuExit = nullptr;
     std::unique_ptr<TSlideTimer> TimerSlide;
+
+    TSlideShowStyle Style;
+    void SetStyle(const TSlideShowStyle &Value);
 
     // ---- state ----
     AnsiString Folder;  // ANSI-safe, trailing '/'
@@ -165,11 +179,13 @@ private:
 // runs, the collection was cancelled, no pictures); then Saved tells whether
 // the settings were saved. The caller shows the window and ends with EndSlideShow.
 TfmSlideShow *BeginSlideShow(const QString &Folder, int Source, const QString &StartFile, bool ShowCounting,
-                             TStringList *Files, TColor BackColor, const QString &ResumeFile);
+                             TStringList *Files, TColor BackColor, const QString &ResumeFile,
+                             const TSlideShowStyle &Style = {});
 // LastFile, then frees the window and saves the settings.
 void EndSlideShow(TfmSlideShow *Form, AnsiString &LastFile);
 // The whole show, modal.
 void PlaySlideShow(const QString &Folder, int Source, const QString &StartFile, AnsiString &LastFile,
-                   bool ShowCounting, TStringList *Files, TColor BackColor, const QString &ResumeFile);
+                   bool ShowCounting, TStringList *Files, TColor BackColor, const QString &ResumeFile,
+                   const TSlideShowStyle &Style = {});
 // The running show's window, or null.
 TfmSlideShow *SlideShowWindow();

@@ -469,9 +469,56 @@ TEST_F(OvixLibExports, PartsServedElsewhereRefuseQuietly)
 {
     EXPECT_FALSE(DllShowMoveFolder(0));
     DllShowPluginManage();
-    DllShowSlideSetup();
+    // A job that names nothing shows nothing.
     DllShowCreateSlideAvi("job.ini");
 }
+
+// The slideshow settings dialog behind MyShowSlideSetup.
+TEST_F(OvixLibExports, SetupDialogRoundTripAndEffectChecks)
+{
+    {
+        TmhQuickIni Prepared(Ini("Ovix.ini"));
+        Prepared.WriteInteger("Slide", "Interval", 20);
+        Prepared.WriteString("Slide", "SlideEffect", "80,-1,word");
+        Prepared.WriteInteger("Slide", "Order", 1);
+    }
+    // Nothing checked: OK is refused with the message; then 0, 5 and 7 are stored.
+    TModalDriver Driver({[](QWidget *W) {
+                             EXPECT_EQ(Find<QSpinBox>(W, "udInterval")->value(), 15);
+                             Click("BtnOK")(W);
+                         },
+                         [](QWidget *W) { static_cast<QMessageBox *>(W)->accept(); },
+                         [](QWidget *W) {
+                             auto *List = Find<QListWidget>(W, "clbSlideEffect");
+                             ASSERT_EQ(List->count(), 70);
+                             for (int I : {0, 5, 7})
+                                 List->item(I)->setCheckState(Qt::Checked);
+                             Find<QSpinBox>(W, "udInterval")->setValue(4);
+                             Click("BtnOK")(W);
+                         }});
+    DllShowSlideSetup();
+    TmhQuickIni Stored(Ini("Ovix.ini"));
+    EXPECT_EQ(Stored.ReadString("Slide", "SlideEffect", ""), "0,5,7");
+    EXPECT_EQ(Stored.ReadInteger("Slide", "Interval", 0), 4);
+    EXPECT_EQ(Stored.ReadInteger("Slide", "Order", 0), 1);
+}
+
+TEST_F(OvixLibExports, CancelStillWritesTheSettingsAndAllCheckedStores255)
+{
+    {
+        TModalDriver Driver({Click("BtnCancel")});
+        DllShowSlideSetup();
+    }
+    TmhQuickIni Stored(Ini("Ovix.ini"));
+    EXPECT_EQ(Stored.ReadInteger("Slide", "Interval", 0), 3);
+    {
+        TModalDriver Driver({Then([](QWidget *W) { Click("BtnSelAll")(W); }, "BtnOK")});
+        DllShowSlideSetup();
+    }
+    TmhQuickIni Again(Ini("Ovix.ini"));
+    EXPECT_EQ(Again.ReadString("Slide", "SlideEffect", ""), "255");
+}
+
 
 TEST_F(OvixLibExports, DialogsBelongToTheHostWindowAndUnloadingLeavesItIntact)
 {

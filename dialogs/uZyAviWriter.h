@@ -1,0 +1,35 @@
+#pragma once
+// The video writer of the slides-into-AVI dialog over our RIFF writer: the
+// frame size, the compressor the user chooses (full frames or Motion JPEG)
+// and frames taken from bitmaps of exactly that size.
+#include "platform/avi/AviFile.h"
+#include "platform/graphics/Bitmap.h"
+
+#include <QString>
+#include <functional>
+
+class TAviWriter {
+public:
+    int Width = 320, Height = 240;
+    TAviCodec Codec = TAviCodec::Mjpeg;  // the choice offered first
+    int Quality = 75;
+    // Asks for the compressor; false when the user cancels. Default: the choice dialog.
+    std::function<bool(TAviCodec &Codec, int &Quality)> ChooseCodec;
+
+    bool OpenFile(const QString &FileName);
+    // 0 ready, 1 failed, 3 the compressor choice was cancelled.
+    int BeginStream(const TBitmap &FirstFrame, int FrameRate);
+    // False for a bitmap of another size or a failed write.
+    bool AddFrame(const TBitmap &Bitmap, int Index);
+    void CloseStreams();
+    void CloseFile();
+    int FramesWritten() const { return FAvi.FrameCount(); }
+
+private:
+    TAviFile FAvi;
+    QString FFileName;
+    std::vector<uint8_t> FBits;
+};
+
+// The compressor choice dialog; false when cancelled.
+bool ShowAviCodecDialog(TAviCodec &Codec, int &Quality);

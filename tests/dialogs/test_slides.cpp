@@ -1,0 +1,354 @@
+// Slideshow settings, the screen saver and slides into AVI of the shared
+// dialogs library, driven directly.
+#include "ModalDriver.h"
+#include "../animation/fake_slide_clock.h"
+
+#include "animation/uSlideEffect.h"
+#include "core/mhQuickIni.h"
+#include "core/uZyBaseLib.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImageSave.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "dialogs/uCreateSlideAvi.h"
+#include "dialogs/uLibSeams.h"
+#include "dialogs/uLibServices.h"
+#include "dialogs/uScreenSaver.h"
+#include "dialogs/uSlideSetup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LibSlides : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        Saved = FolderData;
+        SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + "/"));
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Boxes << Text;
+            return QMessageBox::Ok;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHook({});
+        FolderData = Saved;
+    }
+    QString Picture(const QString &Name, int W, int H, TColor Colour = clRed)
+    {
+        TBitmap B;
+        B.SetPixelFormat(pf24bit);
+        B.SetSize(W, H);
+        B.Canvas().Brush.Color = Colour;
+        B.Canvas().FillRect(QRect(0, 0, W, H));
+        const QString File = Dir.path() + "/" + Name;
+        EXPECT_TRUE(SavePictureFile(B, File, 0, QString(), 5, 0, 0));
+        return File;
+    }
+    QTemporaryDir Dir;
+    TWindowFolder Saved;
+    QStringList Boxes;
+};
+
+// ---------------------------------------------------------------- settings
+
+TEST(LibSlideSettings, PictureExtensions)
+{
+    for (const char *Name : {"a.JPG", "b.cr2", "c/d.Tiff", "e.cs1"})
+        EXPECT_TRUE(HasPictureExtension(QString::fromLatin1(Name))) << Name;
+    for (const char *Name : {"a.swf", "b.zip", "jpg", "dir.jpg/file", "f.mp4"})
+        EXPECT_FALSE(HasPictureExtension(QString::fromLatin1(Name))) << Name;
+}
+
+TEST_F(LibSlides, ScreenSaverSettingsDefaultsAndValues)
+{
+    QTemporaryDir Home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Home.path()));
+    QFile::remove(ScreenSaverIniName());
+    ASSERT_TRUE(LoadScreenSaverSettings());
+    EXPECT_EQ(ScreenSaverConfig.Title, "Ovix 屏幕保护程序");
+    EXPECT_TRUE(ScreenSaverConfig.ViewSlide);
+    EXPECT_TRUE(ScreenSaverConfig.ViewFolder.endsWith('/'));
+    {
+        TmhQuickIni Ini(ScreenSaverIniName());
+        Ini.WriteString("ScreenSaver", "ViewFolder", WideToAnsiPath(Home.path()));
+        Ini.WriteInteger("ScreenSaver", "Interval", 0);
+        Ini.WriteBool("ScreenSaver", "ViewDirect", true);
+    }
+    ASSERT_TRUE(LoadScreenSaverSettings());
+    EXPECT_EQ(ScreenSaverConfig.ViewFolder, Home.path() + "/");
+    EXPECT_EQ(ScreenSaverConfig.Slide.Interval, 1000);
+    EXPECT_TRUE(ScreenSaverConfig.ViewDirect);
+    qunsetenv("XDG_DATA_HOME");
+}
+
+// ---------------------------------------------------------------- slides into AVI
+
+struct TJob {
+    QString JobFile, OutFile;
+    QStringList Pictures;
+};
+
+class SlidesIntoAvi : public LibSlides {
+protected:
+    TJob MakeJob(int Order, const QStringList &Names, const QString &Colour = "clBlack")
+    {
+        TJob Job;
+        Job.JobFile = Dir.path() + "/job.ini";
+        Job.OutFile = Dir.path() + "/out.avi";
+        TmhQuickIni Effects(Dir.path() + "/eff.ini");
+        Effects.WriteInteger("Video", "Interval", 1);
+        Effects.WriteInteger("Video", "Order", Order);
+        Effects.WriteString("Video", "Color", WideToAnsi(Colour));
+        Effects.WriteString("Video", "SlideEffect", "0");
+        TmhQuickIni Ini(Job.JobFile);
+        Ini.WriteString("Common", "OutFile", WideToAnsiPath(Job.OutFile));
+        // Relative to the library's program folder (the test program's parent folder here).
+        const QString LibFolder = QCoreApplication::applicationDirPath() + "/..";
+        Ini.WriteString("Image", "EffectConfig", WideToAnsiPath(QDir(LibFolder).relativeFilePath(Dir.path() + "/eff.ini")));
+        Ini.WriteInteger("Image", "MaxW", 40);
+        Ini.WriteInteger("Image", "MaxH", 30);
+        Ini.WriteInteger("Image", "Count", int(Names.size()) + 1);
+        int I = 1;
+        for (const QString &N : Names)
+            Ini.WriteString("Image", Format(AnsiString("Img%d"), {I++}), WideToAnsiPath(N));
+        Ini.WriteString("Image", Format(AnsiString("Img%d"), {I}), WideToAnsiPath(Dir.path() + "/missing.jpg"));
+        Job.Pictures = Names;
+        return Job;
+    }
+    // Runs the work as the dialog's timer does, until it ends.
+    void Work(TfmCreateSlideAvi &Form, std::function<bool(TAviCodec &, int &)> Choose = {})
+    {
+        Form.Writer.ChooseCodec = Choose ? Choose : [](TAviCodec &C, int &) {
+            C = TAviCodec::Dib;
+            return true;
+        };
+        Form.Timer1Timer();
+        PumpUntil([&] { return Form.Finished; });
+    }
+};
+
+TEST_F(SlidesIntoAvi, ThreePicturesBackwardGiveTheFramesAndLeaveNoJobFiles)
+{
+    // A small picture stays its size, centred; a large one is shrunk.
+    const QString A = Picture("a.bmp", 10, 10, clRed), B = Picture("b.bmp", 80, 30, clLime),
+                  C = Picture("c.bmp", 20, 20, clBlue);
+    const TJob Job = MakeJob(1, {A, B, C}, "clYellow");
+    {
+        TfmCreateSlideAvi Form(Job.JobFile);
+        Form.ReadJob();
+        ASSERT_TRUE(Form.ValidJob);
+        EXPECT_EQ(Form.Pictures.Count(), 3);  // the missing one is left out
+        TBitmap First;
+        Work(Form);
+        EXPECT_EQ(Form.FrameCount, 1 + 2 * (50 + 30));
+        EXPECT_EQ(Form.ProgressBar1->maximum(), 3 * 80);
+        // The last picture written is "a": red, centred on yellow.
+        const TBitmap &Last = Form.Image1->Bitmap;
+        auto Pixel = [&](int X, int Y) {
+            const uint8_t *P = Last.ScanLine(Y) + X * 3;
+            return TColor(P[2] | P[1] << 8 | P[0] << 16);
+        };
+        EXPECT_EQ(Pixel(20, 15), clRed);
+        EXPECT_EQ(Pixel(2, 2), clYellow);
+        EXPECT_FALSE(QFile::exists(A) || QFile::exists(B) || QFile::exists(C));
+    }
+    EXPECT_FALSE(QFile::exists(Job.JobFile));
+    EXPECT_FALSE(QFile::exists(Dir.path() + "/eff.ini"));
+    QFile Out(Job.OutFile);
+    ASSERT_TRUE(Out.open(QIODevice::ReadOnly));
+    const QByteArray Data = Out.readAll();
+    EXPECT_EQ(Data.left(4), "RIFF");
+    // Each frame once as a chunk and once in "idx1", plus the two index headers.
+    EXPECT_EQ(Data.count("00db"), 2 * (1 + 2 * 80) + 2);
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+}
+
+TEST_F(SlidesIntoAvi, CancelledCodecChoiceOrCancelLeaveNoFile)
+{
+    const TJob Job = MakeJob(0, {Picture("a.bmp", 10, 10), Picture("b.bmp", 10, 10)});
+    {
+        TfmCreateSlideAvi Form(Job.JobFile);
+        Form.ReadJob();
+        Work(Form, [](TAviCodec &, int &) { return false; });
+        EXPECT_EQ(Form.FrameCount, 0);
+    }
+    EXPECT_FALSE(QFile::exists(Job.OutFile));
+    EXPECT_TRUE(Boxes.isEmpty());
+
+    const TJob Again = MakeJob(0, {Picture("c.bmp", 10, 10), Picture("d.bmp", 10, 10)});
+    TfmCreateSlideAvi Form(Again.JobFile);
+    Form.ReadJob();
+    Form.Writer.ChooseCodec = [](TAviCodec &, int &) { return true; };
+    Form.Timer1Timer();
+    PumpUntil([&] { return Form.FrameCount >= 10; });
+    Form.BtnCancelClick();
+    PumpUntil([&] { return Form.Finished; });
+    EXPECT_FALSE(QFile::exists(Again.OutFile));
+}
+
+TEST_F(SlidesIntoAvi, InvalidJobsShowNothingAndBadColourFails)
+{
+    // No output file named: nothing shown, the job files still go.
+    const TJob Job = MakeJob(0, {Picture("a.bmp", 10, 10)});
+    {
+        TmhQuickIni Ini(Job.JobFile);
+        Ini.WriteString("Common", "OutFile", "");
+    }
+    ShowCreateSlideAviDialog(Job.JobFile);
+    EXPECT_FALSE(QFile::exists(Job.JobFile));
+    EXPECT_FALSE(QFile::exists(Dir.path() + "/eff.ini"));
+
+    const TJob Bad = MakeJob(0, {Picture("b.bmp", 10, 10)}, "purple-ish");
+    EXPECT_ANY_THROW(ShowCreateSlideAviDialog(Bad.JobFile));
+    EXPECT_FALSE(QFile::exists(Bad.JobFile));
+}
+
+TEST(LibAviWriter, FramesOfAnotherSizeAreRefused)
+{
+    QTemporaryDir Dir;
+    TAviWriter W;
+    W.Width = 8;
+    W.Height = 6;
+    W.ChooseCodec = [](TAviCodec &, int &) { return true; };
+    ASSERT_TRUE(W.OpenFile(Dir.filePath("w.avi")));
+    TBitmap Frame;
+    Frame.SetPixelFormat(pf32bit);
+    Frame.SetSize(8, 6);
+    ASSERT_EQ(W.BeginStream(Frame, 30), 0);
+    EXPECT_TRUE(W.AddFrame(Frame, 0));
+    Frame.SetSize(9, 6);
+    EXPECT_FALSE(W.AddFrame(Frame, 1));
+    EXPECT_EQ(W.FramesWritten(), 1);
+    W.CloseFile();
+}
+
+// ---------------------------------------------------------------- screen saver
+
+class ScreenSaver : public LibSlides {
+protected:
+    void SetUp() override
+    {
+        LibSlides::SetUp();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(Dir.path() + "/data"));
+        Clock = std::make_shared<TFakeSlideClock>();
+        SlideClock = Clock;
+        QDir().mkpath(Dir.path() + "/pics");
+    }
+    void TearDown() override
+    {
+        SlideClock = SlideSystemClock();
+        qunsetenv("XDG_DATA_HOME");
+        LibSlides::TearDown();
+    }
+    void Settings(bool Direct, bool Slide, bool Continue = false)
+    {
+        TmhQuickIni Ini(ScreenSaverIniName());
+        Ini.WriteString("ScreenSaver", "ViewFolder", WideToAnsiPath(Dir.path() + "/pics"));
+        Ini.WriteBool("ScreenSaver", "ViewDirect", Direct);
+        Ini.WriteBool("ScreenSaver", "ViewSlide", Slide);
+        Ini.WriteBool("ScreenSaver", "bContinueView", Continue);
+        Ini.WriteString("ScreenSaver", "Author", "作者");
+        Ini.WriteString("ScreenSaver", "AuthorEmail", "a@b.c");
+    }
+    // The saver window after its folder search.
+    std::unique_ptr<TMainForm> Start()
+    {
+        SlideCancelled.store(false);
+        auto Form = std::make_unique<TMainForm>();
+        EXPECT_TRUE(Form->Initialised);
+        Form->FormActivate();
+        PumpUntil([&] { return Form->Timer->Enabled(); });
+        return Form;
+    }
+    std::shared_ptr<TFakeSlideClock> Clock;
+};
+
+TEST_F(ScreenSaver, ModesFollowTheSettings)
+{
+    Picture("pics/a.bmp", 30, 20);
+    struct Case {
+        bool Direct, Slide;
+        QStringList Modes;
+    };
+    const QStringList Five = {"1", "1", "1", "1", "1"};
+    for (const Case &C : {Case{true, false, {"0"}}, Case{true, true, QStringList{"0"} + Five},
+                          Case{false, true, Five}, Case{false, false, Five}}) {
+        Settings(C.Direct, C.Slide);
+        auto Form = Start();
+        EXPECT_EQ(Form->ModeList, C.Modes) << C.Direct << C.Slide;
+        if (C.Modes == QStringList{"0"}) {
+            Clock->Advance(200);
+            EXPECT_EQ(Form->LastEffect, 0);
+            EXPECT_EQ(Form->CurrentFile, WideToAnsiPath(Dir.path() + "/pics/a.bmp"));
+        }
+        Form->EndSaver();
+    }
+}
+
+TEST_F(ScreenSaver, SmallMovementsKeepItRunning)
+{
+    Settings(true, false);
+    auto Form = Start();
+    Form->MouseMoved(QPoint(100, 100));
+    Form->MouseMoved(QPoint(104, 100));
+    EXPECT_EQ(ScreenSaverConfig.Slide.PlayState.load(), 2);
+    Form->MouseMoved(QPoint(107, 102));
+    EXPECT_EQ(ScreenSaverConfig.Slide.PlayState.load(), 0);
+}
+
+TEST_F(ScreenSaver, SecondRunContinuesAtTheLastPicture)
+{
+    for (const char *N : {"pics/a.bmp", "pics/b.bmp", "pics/c.bmp"})
+        Picture(N, 30, 20);
+    Settings(true, false, true);
+    {
+        auto Form = Start();
+        Clock->Advance(200);
+        Clock->Advance(3000);
+        EXPECT_EQ(Form->CurrentFile, WideToAnsiPath(Dir.path() + "/pics/b.bmp"));
+        Form->EndSaver();
+    }
+    auto Form = Start();
+    EXPECT_EQ(Form->Pictures.Count(), 3);  // the first run's cancel does not stop the search
+    Clock->Advance(200);
+    EXPECT_EQ(Form->CurrentFile, WideToAnsiPath(Dir.path() + "/pics/b.bmp"));
+}
+
+TEST_F(ScreenSaver, EmptyFolderShowsTheSettingsErrorScreen)
+{
+    Settings(true, false);
+    auto Form = Start();
+    Clock->Advance(200);
+    EXPECT_TRUE(Form->CurrentFile.empty());
+    // White text drawn on black.
+    const TBitmap &Screen = Form->Image1->Bitmap;
+    bool White = false;
+    for (int Y = 15; Y < 60 && !White; ++Y)
+        for (int X = 0; X < Screen.Width() && !White; ++X)
+            White = Screen.ScanLine(Y)[X * 3] == 255;
+    EXPECT_TRUE(White);
+    EXPECT_EQ(ScreenSaverConfig.Slide.PlayState.load(), 2);
+}
+
+// ---------------------------------------------------------------- start-up
+
+TEST(LibServices, TheDialogsServeTheExports)
+{
+    InstallLibPartServices();
+    const TLibPartServices &S = LibPartServices();
+    EXPECT_TRUE(S.ShowSlideSetup && S.SlideShow && S.RunScreenSaver && S.ShowCreateSlideAvi);
+}
+
+} // namespace
