@@ -184,6 +184,11 @@ TEST(PortableMapReader, RefusedTruncatedAndDamaged)
     Cut.resize(Cut.size() + 9, 7);
     EXPECT_EQ(LoadErrorOf<TPPMGraphic>(Cut), QStringLiteral("Stream read error in PPM file."));
     EXPECT_EQ(LoadErrorOf<TPPMGraphic>(Text("P3 2 2 255 1 2 3")), QStringLiteral("Stream read error in PPM file."));
+    // A side of 0 holds no picture; a height the data cannot reach fails
+    // before anything is allocated.
+    EXPECT_EQ(LoadErrorOf<TPPMGraphic>(Text("P4 0 66666666\n1234")),
+              QStringLiteral("Cannot load image. Invalid or unexpected PBM, PGM or PPM image format."));
+    EXPECT_EQ(LoadErrorOf<TPPMGraphic>(Text("P4 1 66666666\n1234")), QStringLiteral("Stream read error in PPM file."));
 
     // Reached through the picture class in the full set only.
     RegisterRareGraphics(TRareReaderSet::Full);
