@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -720,6 +721,11 @@ void TfmDrawPaint::SizeWindow(const QSize &Screen)
         MaximiseFlag = true;
         return;
     }
+    // The scroll box's size needs the laid-out window, also before it is shown.
+    if (QLayout *L = layout())
+        L->activate();
+    if (QLayout *L = centralWidget()->layout())
+        L->activate();
     const QSize Box = ScrollBox->viewport()->size();
     int FW = 0, FH = 0;
     FitPictureSizeDown(Art->Picture(), Box.width() + W - width() - 4, Box.height() + H - height() - 4, FW, FH);
