@@ -18,7 +18,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -721,11 +720,6 @@ void TfmDrawPaint::SizeWindow(const QSize &Screen)
         MaximiseFlag = true;
         return;
     }
-    // The scroll box's size needs the laid-out window, also before it is shown.
-    if (QLayout *L = layout())
-        L->activate();
-    if (QLayout *L = centralWidget()->layout())
-        L->activate();
     const QSize Box = ScrollBox->viewport()->size();
     int FW = 0, FH = 0;
     FitPictureSizeDown(Art->Picture(), Box.width() + W - width() - 4, Box.height() + H - height() - 4, FW, FH);
@@ -806,6 +800,12 @@ void TfmDrawPaint::showEvent(QShowEvent *Event)
     TForm::showEvent(Event);
     if (FFirstShow) {
         FFirstShow = false;
+        // Sized once laid out: the plan depends on the scroll box's share of the window.
+        if (!SizeScreen.isEmpty()) {
+            SizeWindow(SizeScreen);
+            if (MaximiseFlag)
+                setWindowState(windowState() | Qt::WindowMaximized);
+        }
         BestFitClick();
     }
 }
@@ -838,9 +838,7 @@ bool ShowPaintDialog(TBitmap &Picture)
             Form.ReadSettings(Ini);
         }
         QScreen *Screen = QGuiApplication::primaryScreen();
-        Form.SizeWindow(Screen ? Screen->size() : QSize(1280, 1024));
-        if (Form.MaximiseFlag)
-            Form.setWindowState(Qt::WindowMaximized);
+        Form.SizeScreen = Screen ? Screen->size() : QSize(1280, 1024);
         const int Result = Form.ShowModal();
         {
             TmhQuickIni Ini(PaintIniFile());
