@@ -800,6 +800,12 @@ void TfmDrawPaint::showEvent(QShowEvent *Event)
     TForm::showEvent(Event);
     if (FFirstShow) {
         FFirstShow = false;
+        // Sized once laid out: the plan depends on the scroll box's share of the window.
+        if (!SizeScreen.isEmpty()) {
+            SizeWindow(SizeScreen);
+            if (MaximiseFlag)
+                setWindowState(windowState() | Qt::WindowMaximized);
+        }
         BestFitClick();
     }
 }
@@ -832,9 +838,7 @@ bool ShowPaintDialog(TBitmap &Picture)
             Form.ReadSettings(Ini);
         }
         QScreen *Screen = QGuiApplication::primaryScreen();
-        Form.SizeWindow(Screen ? Screen->size() : QSize(1280, 1024));
-        if (Form.MaximiseFlag)
-            Form.setWindowState(Qt::WindowMaximized);
+        Form.SizeScreen = Screen ? Screen->size() : QSize(1280, 1024);
         const int Result = Form.ShowModal();
         {
             TmhQuickIni Ini(PaintIniFile());

@@ -113,8 +113,11 @@ public:
 
     void ReadSettings(TmhQuickIni &Ini);
     void WriteSettings(TmhQuickIni &Ini);
-    // Sizes and places the window for a screen (maximises it when asked).
+    // Sizes and places the laid-out window for a screen; sets MaximiseFlag
+    // where it should open maximised.
     void SizeWindow(const QSize &Screen);
+    // The screen the window is sized for when it is first shown (none: kept).
+    QSize SizeScreen;
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;

@@ -210,3 +210,21 @@ TEST_F(PaintWindow, ModalRunPutsThePaintingBackOnlyOnOK)
         EXPECT_EQ(PixelAt(*Picture, 60, 40), Ok ? clBlack : clWhite);
     }
 }
+
+TEST_F(PaintWindow, WindowSizeFollowsThePicture)
+{
+    // A picture that fits the planned window keeps the planned size and place.
+    Form->Art->Picture().SetGraphic(WhiteBitmap(800, 600));
+    Form->show();
+    Form->SizeWindow(QSize(1600, 1000));
+    EXPECT_FALSE(Form->MaximiseFlag);
+    EXPECT_EQ(Form->geometry().size(), QSize(960, 660));
+    // One that would shrink by a factor of 2 opens maximised.
+    Form->resize(920, 640);
+    Form->Art->Picture().SetGraphic(WhiteBitmap(1800, 1200));
+    Form->SizeWindow(QSize(1600, 1000));
+    EXPECT_TRUE(Form->MaximiseFlag);
+    // Small screens open maximised.
+    Form->SizeWindow(QSize(1000, 800));
+    EXPECT_TRUE(Form->MaximiseFlag);
+}
