@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -313,6 +314,14 @@ TEST_F(PrintWindow, SettingsRoundTripAndSameMargins)
     Form->cbPrintSize->setCurrentIndex(FixedPrintSizes + 1);
     EXPECT_TRUE(Form->SpinPrintWidth->isEnabled());
     Form->SpinPrintWidth->setValue(7);
+    // The page edits take digits and backspace only.
+    Form->EditPageTo->setText(QStringLiteral("1"));
+    Form->EditPageTo->setEnabled(true);
+    for (const char *Typed : {".", "7", "a"}) {
+        QKeyEvent Key(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromLatin1(Typed));
+        QApplication::sendEvent(Form->EditPageTo, &Key);
+    }
+    EXPECT_EQ(Form->EditPageTo->text(), QStringLiteral("17"));
     Form->EditPageFrom->setText(QStringLiteral("x"));
     Form->rbLandscape->click();
     Form->WriteSettings(Ini);
