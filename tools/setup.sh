@@ -31,6 +31,7 @@ PACKAGES=(
   libsecret-1-dev
   liblunar-date-dev
   libsane-dev
+  ffmpeg
 )
 
 # One query for all of them: a start with everything present stays quick.

@@ -248,26 +248,38 @@ TEST(AviFile, BadTargetsAndSizesFail)
     EXPECT_FALSE(Avi.Close());
 }
 
-// ImageMagick reads the frames back where its video delegate is installed.
-TEST(AviFile, ImageMagickReadsTheFrames)
+// An independent decoder (ffmpeg) reads every frame back, right way up, in
+// both codecs: top half red, bottom half blue.
+TEST(AviFile, FfmpegReadsTheFrames)
 {
-    const QString Identify = QStandardPaths::findExecutable("identify");
-    if (Identify.isEmpty())
-        GTEST_SKIP() << "ImageMagick not installed";
-    QTemporaryDir Dir;
-    const QString Name = Dir.filePath("i.avi");
-    TAviFile Avi;
-    ASSERT_TRUE(Avi.Open(Name, 16, 8, 30, TAviCodec::Mjpeg));
-    const std::vector<uint8_t> Pic = Frame(16, 8, 0, 128, 0);
-    for (int I = 0; I < 3; ++I)
-        ASSERT_TRUE(Avi.WriteFrame(Pic.data(), 48));
-    ASSERT_TRUE(Avi.Close());
-    QProcess P;
-    P.start(Identify, {"-format", "%w %h\n", Name});
-    ASSERT_TRUE(P.waitForFinished(60000));
-    if (P.exitCode() != 0)
-        GTEST_SKIP() << "ImageMagick cannot read AVI here: " << P.readAllStandardError().toStdString();
-    const QStringList Lines = QString::fromLatin1(P.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(Lines.size(), 3);
-    EXPECT_EQ(Lines.value(0), "16 8");
+    const QString Ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    ASSERT_FALSE(Ffmpeg.isEmpty()) << "ffmpeg is needed (tools/setup.sh installs it)";
+    const int W = 16, H = 8;
+    std::vector<uint8_t> Pic = Frame(W, H, 255, 0, 0);
+    const std::vector<uint8_t> Top = Frame(W, H / 2, 0, 0, 255);
+    std::copy(Top.begin(), Top.end(), Pic.begin());
+    for (const TAviCodec Codec : {TAviCodec::Dib, TAviCodec::Mjpeg}) {
+        SCOPED_TRACE(Codec == TAviCodec::Dib ? "DIB" : "MJPEG");
+        QTemporaryDir Dir;
+        const QString Name = Dir.filePath("i.avi");
+        TAviFile Avi;
+        ASSERT_TRUE(Avi.Open(Name, W, H, 30, Codec, 95));
+        for (int I = 0; I < 3; ++I)
+            ASSERT_TRUE(Avi.WriteFrame(Pic.data(), W * 3));
+        ASSERT_TRUE(Avi.Close());
+        QProcess P;
+        P.start(Ffmpeg, {"-v", "error", "-i", Name, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+        ASSERT_TRUE(P.waitForFinished(60000));
+        ASSERT_EQ(P.exitCode(), 0) << P.readAllStandardError().toStdString();
+        const QByteArray Out = P.readAllStandardOutput();
+        ASSERT_EQ(Out.size(), 3 * W * H * 3);
+        for (int F = 0; F < 3; ++F) {
+            const uint8_t *D = reinterpret_cast<const uint8_t *>(Out.constData()) + F * W * H * 3;
+            const uint8_t *Low = D + ((H - 1) * W + W / 2) * 3;
+            EXPECT_NEAR(D[0], 255, 24) << "frame " << F;   // top left: red
+            EXPECT_NEAR(D[2], 0, 24) << "frame " << F;
+            EXPECT_NEAR(Low[0], 0, 24) << "frame " << F;   // bottom: blue
+            EXPECT_NEAR(Low[2], 255, 24) << "frame " << F;
+        }
+    }
 }
