@@ -2,6 +2,7 @@
 
 #include "codecs/pxcodecio.h"
 #include "codecs/pxformats.h"
+#include "platform/pixkit/PxBlockReader.h"
 #include "platform/pixkit/PxView.h"
 
 #include <QImage>
@@ -19,35 +20,6 @@ constexpr int HeaderSize = 20;
 constexpr int64_t RecordFixed = 4 * 2 + 3 + 4 * 4 + 4;
 
 // Fields of one record, never past its end; Ok turns false on a short read.
-struct TFieldReader {
-    const uint8_t *P;
-    int64_t Left;
-    bool Ok = true;
-
-    const uint8_t *Take(int64_t N)
-    {
-        if (!Ok || N < 0 || N > Left) {
-            Ok = false;
-            return nullptr;
-        }
-        const uint8_t *r = P;
-        P += N;
-        Left -= N;
-        return r;
-    }
-    uint8_t U8()
-    {
-        const uint8_t *p = Take(1);
-        return p ? *p : 0;
-    }
-    uint32_t U32()
-    {
-        const uint8_t *p = Take(4);
-        return p ? PxGetLE32(p) : 0;
-    }
-    int32_t I32() { return int32_t(U32()); }
-};
-
 bool ReadRecord(TStream &Stream, int64_t Left, TPxLayer &Layer, int64_t &Used)
 {
     uint8_t SizeField[4];
@@ -60,7 +32,7 @@ bool ReadRecord(TStream &Stream, int64_t Left, TPxLayer &Layer, int64_t &Used)
     if (Stream.Read(Data.data(), Size) != Size)
         return false;
     Used = 4 + Size;
-    TFieldReader R{Data.data(), Size};
+    TPxBlockReader R{Data.data(), Size};
     Layer.PosX = R.I32();
     Layer.PosY = R.I32();
     Layer.Visible = R.U8() != 0;

@@ -1,4 +1,5 @@
 #include "platform/pixkit/PxBitmap.h"
+#include "platform/pixkit/PxBlockReader.h"
 
 #include "platform/icc/CmykProfile.h"
 
@@ -273,44 +274,6 @@ struct TRawWriter {
         uint64_t u;
         std::memcpy(&u, &v, 8);
         U64(u);
-    }
-};
-
-struct TRawReader {
-    const uint8_t *p;
-    int64_t left;
-    bool ok = true;
-    const uint8_t *Take(int64_t n)
-    {
-        if (!ok || n < 0 || n > left) {
-            ok = false;
-            return nullptr;
-        }
-        const uint8_t *r = p;
-        p += n;
-        left -= n;
-        return r;
-    }
-    uint8_t U8()
-    {
-        const uint8_t *b = Take(1);
-        return b ? b[0] : 0;
-    }
-    uint32_t U32()
-    {
-        const uint8_t *b = Take(4);
-        return b ? uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24 : 0;
-    }
-    double F64()
-    {
-        const uint8_t *b = Take(8);
-        uint64_t u = 0;
-        if (b)
-            for (int i = 0; i < 8; ++i)
-                u |= uint64_t(b[i]) << (8 * i);
-        double v;
-        std::memcpy(&v, &u, 8);
-        return v;
     }
 };
 
@@ -866,14 +829,14 @@ bool TPxBitmap::LoadRawFromBuffer(const void *Buffer, int64_t Size)
 {
     if (!Buffer || Size < 0)
         return false;
-    TRawReader r{static_cast<const uint8_t *>(Buffer), Size};
+    TPxBlockReader r{static_cast<const uint8_t *>(Buffer), Size};
     const uint8_t *magic = r.Take(sizeof RawMagic);
     if (!magic || std::memcmp(magic, RawMagic, sizeof RawMagic) != 0)
         return false;
     if (int32_t(r.U32()) < 0) // version
         return false;
     uint32_t paletteLength = r.U32();
-    if (!r.ok || paletteLength > 256)
+    if (!r.Ok || paletteLength > 256)
         return false;
     std::vector<TPxRGB> palette(paletteLength);
     for (TPxRGB &c : palette) {
@@ -892,7 +855,7 @@ bool TPxBitmap::LoadRawFromBuffer(const void *Buffer, int64_t Size)
     bool offsetsEnabled = r.U8() != 0;
     int32_t contrast = int32_t(r.U32());
     uint32_t alignment = r.U32();
-    if (!r.ok || width < 0 || height < 0 || format >= PxPixelFormatCount || alignment == 0 || alignment % 8 != 0
+    if (!r.Ok || width < 0 || height < 0 || format >= PxPixelFormatCount || alignment == 0 || alignment % 8 != 0
         || alignment > 1024 || int64_t(width) * height > PxMaxPixelCount)
         return false;
 
@@ -901,7 +864,7 @@ bool TPxBitmap::LoadRawFromBuffer(const void *Buffer, int64_t Size)
         return (int64_t(width) * bits + alignment - 1) / alignment * (alignment / 8);
     };
     const int64_t rowlen = storedRowlen(PxBitsPerPixel(fmt));
-    if (rowlen * height > r.left) // before allocating anything for a short block
+    if (rowlen * height > r.Left) // before allocating anything for a short block
         return false;
     TPxBitmap bmp;
     try {
@@ -911,7 +874,7 @@ bool TPxBitmap::LoadRawFromBuffer(const void *Buffer, int64_t Size)
     }
     const uint8_t *rows = r.Take(rowlen * height);
     const bool hasAlpha = r.U8() != 0;
-    if (!r.ok)
+    if (!r.Ok)
         return false;
     for (int y = 0; y < bmp.FHeight; ++y)
         std::memcpy(bmp.ScanLine(y), rows + rowlen * y, size_t(std::min<int64_t>(rowlen, bmp.FRowlen)));
@@ -919,7 +882,7 @@ bool TPxBitmap::LoadRawFromBuffer(const void *Buffer, int64_t Size)
         const int64_t alphaRowlen = storedRowlen(8);
         const uint8_t *alphaRows = r.Take(alphaRowlen * height);
         const bool alphaFull = r.U8() != 0;
-        if (!r.ok)
+        if (!r.Ok)
             return false;
         TPxBitmap &alpha = bmp.AlphaChannel();
         for (int y = 0; y < alpha.FHeight; ++y)

@@ -2,6 +2,7 @@
 #include "processing/views/PxPreviewsForm.h"
 
 #include "platform/classes/Streams.h"
+#include "platform/pixkit/PxBlockReader.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QImage>
@@ -43,39 +44,6 @@ void PutI64(TStream &S, int64_t V)
 }
 
 // Reads fields from a block, never past its end; ok turns false on a short read.
-struct TBlockReader {
-    const uint8_t *P;
-    int64_t Left;
-    bool Ok = true;
-
-    const uint8_t *Take(int64_t N)
-    {
-        if (!Ok || N < 0 || N > Left) {
-            Ok = false;
-            return nullptr;
-        }
-        const uint8_t *r = P;
-        P += N;
-        Left -= N;
-        return r;
-    }
-    uint8_t U8()
-    {
-        const uint8_t *p = Take(1);
-        return p ? p[0] : 0;
-    }
-    uint32_t U32()
-    {
-        const uint8_t *p = Take(4);
-        return p ? uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24) : 0;
-    }
-    int64_t I64()
-    {
-        const uint64_t lo = U32(), hi = U32();
-        return int64_t(lo | (hi << 32));
-    }
-};
-
 // The rest of the stream, at most Limit bytes (all of it for Limit < 0).
 std::vector<uint8_t> ReadRest(TStream &S, int64_t Limit)
 {
@@ -327,7 +295,7 @@ void TPixKitView::SaveSelectionToStream(TStream &Stream)
 bool TPixKitView::LoadSelectionFromStream(TStream &Stream)
 {
     const std::vector<uint8_t> data = ReadRest(Stream, -1);
-    TBlockReader r{data.data(), int64_t(data.size())};
+    TPxBlockReader r{data.data(), int64_t(data.size())};
     const uint8_t *magic = r.Take(4);
     if (!magic || std::memcmp(magic, SelectionMagic, 4) != 0)
         return false;
@@ -456,7 +424,7 @@ bool TPixKitView::LoadLayerFromStream(int Index, TStream &Stream, int64_t Size)
     if (Index < 0 || Index >= LayersCount() || Size < 0)
         return false;
     const std::vector<uint8_t> data = ReadRest(Stream, Size);
-    TBlockReader r{data.data(), int64_t(data.size())};
+    TPxBlockReader r{data.data(), int64_t(data.size())};
     const uint8_t *magic = r.Take(4);
     if (!magic || std::memcmp(magic, LayerMagic, 4) != 0)
         return false;
