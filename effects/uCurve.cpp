@@ -10,7 +10,6 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -346,34 +345,16 @@ void TfmCurve::LoadFromFile(const QString &FileName)
 
 void TfmCurve::btnSaveClick()
 {
-    QFileDialog Dialog(this, QStringLiteral("保存Ovix曲线文件"));
-    Dialog.setAcceptMode(QFileDialog::AcceptSave);
-    Dialog.setNameFilter(CurveFilter());
-    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
-        return;
-    QString Name = Dialog.selectedFiles().first();
-    if (Dialog.selectedNameFilter() == CurveFilter().section(QStringLiteral(";;"), 0, 0))
-        Name = ChangeFileExt(Name, QStringLiteral(".OvixCV"));
-    try {
-        SaveToFile(Name);
-    } catch (const Exception &E) {
-        ShowEffectMessage(E.Message());
-    }
+    const QString Name = AskSettingsFile(QStringLiteral("保存Ovix曲线文件"), CurveFilter(), true, QStringLiteral(".OvixCV"));
+    if (!Name.isEmpty())
+        ShowingErrors([&] { SaveToFile(Name); });
 }
 
 void TfmCurve::btnLoadClick()
 {
-    QFileDialog Dialog(this, QStringLiteral("打开Ovix曲线文件"));
-    Dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    Dialog.setFileMode(QFileDialog::ExistingFile);
-    Dialog.setNameFilter(CurveFilter());
-    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
-        return;
-    try {
-        LoadFromFile(Dialog.selectedFiles().first());
-    } catch (const Exception &E) {
-        ShowEffectMessage(E.Message());
-    }
+    const QString Name = AskSettingsFile(QStringLiteral("打开Ovix曲线文件"), CurveFilter(), false);
+    if (!Name.isEmpty())
+        ShowingErrors([&] { LoadFromFile(Name); });
 }
 
 bool ShowCurveDialog(TBitmap &Bitmap)

@@ -6,7 +6,9 @@
 #include "effects/uEffSkin.h"
 #include "processing/effects/uEffFilter.h"
 #include "processing/effects/ui/uEffFilterUI.h"
+#include "platform/rtl/SysUtils.h"
 
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -126,4 +128,28 @@ void SetPanelColour(QWidget &Panel, int R, int G, int B)
     QPalette P = Panel.palette();
     P.setColor(QPalette::Window, QColor(R, G, B));
     Panel.setPalette(P);
+}
+
+QString TEffForm::AskSettingsFile(const QString &Caption, const QString &Filter, bool Save, const QString &DefaultExt)
+{
+    QFileDialog Dialog(this, Caption);
+    Dialog.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (!Save)
+        Dialog.setFileMode(QFileDialog::ExistingFile);
+    Dialog.setNameFilter(Filter);
+    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
+        return {};
+    QString Name = Dialog.selectedFiles().first();
+    if (Save && !DefaultExt.isEmpty() && Dialog.selectedNameFilter() == Filter.section(QStringLiteral(";;"), 0, 0))
+        Name = ChangeFileExt(Name, DefaultExt);
+    return Name;
+}
+
+void TEffForm::ShowingErrors(const std::function<void()> &Step)
+{
+    try {
+        Step();
+    } catch (const Exception &E) {
+        ShowEffectMessage(E.Message());
+    }
 }

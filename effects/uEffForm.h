@@ -6,6 +6,8 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
 
+#include <functional>
+
 class QHBoxLayout;
 class QLabel;
 class QLayout;
@@ -23,6 +25,11 @@ public:
              TColor Colour = 15458785);
 
 protected:
+    // Asks for a settings file to save or open; empty when cancelled. A name
+    // saved under the first filter gets DefaultExt.
+    QString AskSettingsFile(const QString &Caption, const QString &Filter, bool Save, const QString &DefaultExt = {});
+    // Runs Step; a failure is shown to the user.
+    static void ShowingErrors(const std::function<void()> &Step);
     // After the controls exist: the library's skin and label colour.
     void ApplyEffSkin();
     // A named label, slider or panel with its design size.

@@ -10,7 +10,6 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -445,34 +444,16 @@ void TfmLevels::LoadFromFile(const QString &FileName)
 
 void TfmLevels::btnSaveClick()
 {
-    QFileDialog Dialog(this, QStringLiteral("保存Ovix色阶文件"));
-    Dialog.setAcceptMode(QFileDialog::AcceptSave);
-    Dialog.setNameFilter(LevelsFilter());
-    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
-        return;
-    QString Name = Dialog.selectedFiles().first();
-    if (Dialog.selectedNameFilter() == LevelsFilter().section(QStringLiteral(";;"), 0, 0))
-        Name = ChangeFileExt(Name, QStringLiteral(".OvixLV"));
-    try {
-        SaveToFile(Name);
-    } catch (const Exception &E) {
-        ShowEffectMessage(E.Message());
-    }
+    const QString Name = AskSettingsFile(QStringLiteral("保存Ovix色阶文件"), LevelsFilter(), true, QStringLiteral(".OvixLV"));
+    if (!Name.isEmpty())
+        ShowingErrors([&] { SaveToFile(Name); });
 }
 
 void TfmLevels::btnLoadClick()
 {
-    QFileDialog Dialog(this, QStringLiteral("打开Ovix色阶文件"));
-    Dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    Dialog.setFileMode(QFileDialog::ExistingFile);
-    Dialog.setNameFilter(LevelsFilter());
-    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
-        return;
-    try {
-        LoadFromFile(Dialog.selectedFiles().first());
-    } catch (const Exception &E) {
-        ShowEffectMessage(E.Message());
-    }
+    const QString Name = AskSettingsFile(QStringLiteral("打开Ovix色阶文件"), LevelsFilter(), false);
+    if (!Name.isEmpty())
+        ShowingErrors([&] { LoadFromFile(Name); });
 }
 
 bool ShowLevelsDialog(TBitmap &Bitmap)
