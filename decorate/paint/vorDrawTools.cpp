@@ -231,23 +231,8 @@ void TvorDrawEngine::DrawCube()
     C.Pen.Mode = pmNotXor;
     const std::array<QPoint, 5> &K = FCorners;
     C.Polyline({K[0], K[1], K[2], K[3], K[0]});
-    const QPoint V = K[4] - K[2];
-    if (V.isNull())
-        return;
-    int A, B, E;
-    if (V.x() >= 0 && V.y() <= 0) {
-        A = 0; B = 1; E = 2;
-    } else if (V.x() >= 0) {
-        A = 1; B = 2; E = 3;
-    } else if (V.y() > 0) {
-        A = 0; B = 3; E = 2;
-    } else if (V.y() < 0) {
-        A = 1; B = 0; E = 3;
-    } else {
-        return;
-    }
-    C.Polyline({K[size_t(A)], K[size_t(A)] + V, K[size_t(B)] + V, K[size_t(E)] + V, K[size_t(E)]});
-    C.Polyline({K[size_t(B)], K[size_t(B)] + V});
+    if (K[4] != K[2])
+        DrawCubeSolid();
 }
 
 // ---- press -------------------------------------------------------------------------------
@@ -764,7 +749,7 @@ bool TvorDrawEngine::MoreRelease(Qt::KeyboardModifiers Shift, const QPoint &P)
 
 void TvorDrawEngine::DrawCubeSolid()
 {
-    // The back edges of the finished box, in the pen's own mode.
+    // The back edges of the box, in the pen's current mode.
     TCanvas &C = Canvas();
     const std::array<QPoint, 5> &K = FCorners;
     const QPoint V = K[4] - K[2];
