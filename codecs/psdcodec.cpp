@@ -426,7 +426,9 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
     const int64_t DocStart = R.Pos();
     uint8_t h[26];
     THeader H;
-    if (R.Left() < 26 || (R.Read(h, 26), !ParseHeader(h, H))) {
+    // A document without pixels has nothing to read (and its row buffers
+    // would still be sized by the other side).
+    if (R.Left() < 26 || (R.Read(h, 26), !ParseHeader(h, H)) || H.Width == 0 || H.Height == 0) {
         Progress.Abort();
         return;
     }

@@ -53,7 +53,11 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   seeds "$t" | while read -r f; do cp -n "$f" "$corpus/" 2>/dev/null || true; done
   echo "== $t: $secs s"
-  ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" \
+  # Leaks of third-party libraries are suppressed as in the tests; libwmf's are
+  # only named with the slow unwinder.
+  asan="detect_leaks=1:allocator_may_return_null=1"
+  [ "$t" = metafile ] && asan="$asan:fast_unwind_on_malloc=0"
+  ASAN_OPTIONS="$asan" LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
     "$build/fuzz/fuzz_$t" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 -max_len=65536 \
     -artifact_prefix="$findings/" "$corpus" 2>"$build/findings/$t.log" || { status=1; echo "   finding: see $findings/ and $build/findings/$t.log"; }
 done

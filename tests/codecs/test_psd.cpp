@@ -479,7 +479,8 @@ TEST(Psd, DamagedFilesAbort)
         EXPECT_TRUE(D.Aborted);
         EXPECT_TRUE(D.Layers.empty());
     }
-    // A header over the pixel limit, an unknown mode, a depth outside the table.
+    // A header over the pixel limit, an unknown mode, a depth outside the table,
+    // a side of 0 (the other side wide enough to ask for a 512 MB row).
     struct {
         TBytes Data;
         bool Probe;
@@ -488,6 +489,8 @@ TEST(Psd, DamagedFilesAbort)
         {Header(3, 2, 2, 8, 10), false},
         {Header(3, 2, 2, 32, 3), false},
         {Header(3, 2, 2, 12, 3), true},
+        {Header(1, 0, 268439807, 16, 1), true},
+        {Header(1, 268439807, 0, 16, 1), true},
     };
     for (auto &h : Heads) {
         h.Data.U32(0).U32(0).U32(0).U16(0).Add(std::vector<uint8_t>(24, 0));
