@@ -7,7 +7,8 @@ include(GoogleTest)
 # the case; every case gets the environment below.
 function(ovix_add_test name)
   cmake_parse_arguments(T "" "ASAN" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/common/test_main.cpp)
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/common/test_main.cpp
+                         ${CMAKE_SOURCE_DIR}/tests/common/AllocWatch.cpp)
   ovix_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest Qt6::Widgets)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

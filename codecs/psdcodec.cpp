@@ -479,6 +479,14 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
                 std::vector<TLayerRecord> Records;
                 for (int i = 0; i < Count; ++i)
                     Records.push_back(ReadLayerRecord(R, InfoEnd));
+                // The channels' data follows the records: declared lengths the
+                // section cannot hold would only size buffers for missing rows.
+                int64_t Declared = 0;
+                for (const TLayerRecord &Rec : Records)
+                    for (const auto &Channel : Rec.Channels)
+                        Declared += Channel.second;
+                if (Declared > InfoEnd - R.Pos())
+                    throw EPsdData();
                 for (int i = 0; i < Count; ++i) {
                     const TLayerRecord &Rec = Records[size_t(i)];
                     auto L = std::make_unique<TPxLayer>();

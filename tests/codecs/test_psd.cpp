@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include "platform/icc/CmykProfile.h"
+#include "tests/common/AllocWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -463,10 +464,14 @@ TEST(Psd, DamagedFilesAbort)
         TDoc D;
         ReadPsd(Bad, D, true);
     }
-    // A large layer whose channels hold a few bytes.
-    {
+    // A large layer whose channel holds a few bytes; a tall layer whose channel
+    // claims more bytes than the file has.
+    struct {
+        uint32_t Bottom, Right, ChannelLength;
+    } Big[] = {{15000, 15000, 10}, {83886080, 3, 0x10000000u}};
+    for (const auto &b : Big) {
         TBytes Rec;
-        Rec.U32(0).U32(0).U32(15000).U32(15000).U16(1).U16(0).U32(10).Str("8BIMnorm").U32(0xFF000000u);
+        Rec.U32(0).U32(0).U32(b.Bottom).U32(b.Right).U16(1).U16(0).U32(b.ChannelLength).Str("8BIMnorm").U32(0xFF000000u);
         Rec.Block(TBytes().U32(0).U32(0).U32(0).b);
         TBytes Info;
         Info.U16(1).Add(Rec.b).Add(std::vector<uint8_t>(10, 0));
@@ -475,9 +480,10 @@ TEST(Psd, DamagedFilesAbort)
         TBytes t = Header(1, 1, 1, 8, 1);
         t.U32(0).U32(0).Block(Section.b).U16(0).U8(0);
         TDoc D;
-        ReadPsd(t.b, D, true);
-        EXPECT_TRUE(D.Aborted);
-        EXPECT_TRUE(D.Layers.empty());
+        const size_t Most = LargestAllocation([&] { ReadPsd(t.b, D, true); });
+        EXPECT_TRUE(D.Aborted) << b.Bottom;
+        EXPECT_TRUE(D.Layers.empty()) << b.Bottom;
+        EXPECT_LT(Most, size_t(1) << 20) << b.Bottom;
     }
     // A header over the pixel limit, an unknown mode, a depth outside the table,
     // a side of 0 (the other side wide enough to ask for a 512 MB row).

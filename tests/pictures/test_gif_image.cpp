@@ -2,6 +2,7 @@
 // half-written), assignment, still drawing, MIME data, frame optimisation,
 // registration, and hostile or truncated files.
 #include "pictures/gif/GifPicture.h"
+#include "tests/common/AllocWatch.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,20 +13,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define OVIX_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OVIX_TEST_ASAN 1
-#endif
-#endif
-#ifdef OVIX_TEST_ASAN
-#include <atomic>
-// From the sanitizer runtime's allocator interface.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*Malloc)(const volatile void *, size_t),
-                                                         void (*Free)(const volatile void *));
-#endif
 
 namespace {
 
@@ -396,43 +383,6 @@ TEST(GifImage, HostileAndTruncatedFilesNeverCrash)
     ExpectGifError([&] { Load(Gif, Huge); }, GifText::InvalidDimensions);
 }
 
-namespace {
-
-#ifdef OVIX_TEST_ASAN
-std::atomic<bool> Watching{false};
-std::atomic<size_t> Largest{0};
-
-void OnMalloc(const volatile void *, size_t Size)
-{
-    if (!Watching)
-        return;
-    size_t Seen = Largest;
-    while (Size > Seen && !Largest.compare_exchange_weak(Seen, Size)) {
-    }
-}
-
-void OnFree(const volatile void *) {}
-#endif
-
-// The largest single allocation made while Action runs.
-size_t LargestAllocation(const std::function<void()> &Action)
-{
-#ifdef OVIX_TEST_ASAN
-    static const bool Installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
-    EXPECT_TRUE(Installed);
-    Largest = 0;
-    Watching = true;
-    Action();
-    Watching = false;
-    return Largest;
-#else
-    ADD_FAILURE() << "allocation hooks need the sanitizer build";
-    Action();
-    return 0;
-#endif
-}
-
-} // namespace
 
 // A 2048 x 2048 frame drawn onto a 16 x 16 target: the drawing converts what
 // reaches the target, never a 32-bit copy of the whole frame (the frame's
