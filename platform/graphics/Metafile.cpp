@@ -13,11 +13,13 @@
 #include <libwmf/svg.h>
 #include <emf2svg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -69,8 +71,45 @@ bool WmfHeaderFits(const QByteArray &D)
 // libwmf keeps process-wide state while it sets up its fonts.
 std::mutex WmfLock;
 
+// libwmf's raster device paints a thick pen as a disc at every point, at a
+// cost that grows with the square of its width: a pen far wider than the
+// drawing (a damaged or hostile file) takes minutes. Such a pen covers the
+// whole drawing either way, so widths beyond twice the drawing's extent (the
+// placeable box or any window extent) are lowered to it in a copy.
+QByteArray WithBoundedPens(const QByteArray &Data)
+{
+    const int Start = IsPlaceableWmf(Data) ? 22 : 0;
+    int Extent = 0;
+    if (Start)
+        Extent = std::max(std::abs(LeI16(Data, 10) - LeI16(Data, 6)), std::abs(LeI16(Data, 12) - LeI16(Data, 8)));
+    constexpr int SetWindowExt = 0x020C, CreatePenIndirect = 0x02FA;
+    std::vector<int> Pens; // offsets of the width fields
+    int64_t Pos = Start + 18;
+    while (Pos + 6 <= Data.size()) {
+        const int64_t Words = LeU32(Data, int(Pos));
+        const int Function = uint16_t(LeI16(Data, int(Pos + 4)));
+        if (Words < 3 || Pos + Words * 2 > Data.size())
+            break;
+        if (Function == SetWindowExt && Words >= 5)
+            Extent = std::max({Extent, std::abs(int(LeI16(Data, int(Pos + 6)))), std::abs(int(LeI16(Data, int(Pos + 8))))});
+        else if (Function == CreatePenIndirect && Words >= 5)
+            Pens.push_back(int(Pos + 8));
+        Pos += Words * 2;
+    }
+    const int Bound = std::min(2 * Extent, 32767);
+    QByteArray Out = Data;
+    for (const int At : Pens) {
+        if (Extent > 0 && std::abs(int(LeI16(Out, At))) > Bound) {
+            Out[At] = char(Bound & 0xFF);
+            Out[At + 1] = char(Bound >> 8);
+        }
+    }
+    return Out;
+}
+
 struct TWmfSession {
     wmfAPI *API = nullptr;
+    QByteArray Records; // what libwmf reads, alive as long as the session
     ~TWmfSession()
     {
         if (API)
@@ -92,8 +131,9 @@ bool OpenWmf(TWmfSession &S, const QByteArray &Data, void (*Device)(wmfAPI *), w
         S.API = nullptr; // libwmf has freed it already
         return false;
     }
-    auto *Bytes = reinterpret_cast<unsigned char *>(const_cast<char *>(Data.constData()));
-    if (wmf_mem_open(S.API, Bytes, long(Data.size())) != wmf_E_None)
+    S.Records = WithBoundedPens(Data);
+    auto *Bytes = reinterpret_cast<unsigned char *>(S.Records.data());
+    if (wmf_mem_open(S.API, Bytes, long(S.Records.size())) != wmf_E_None)
         return false;
     return wmf_scan(S.API, 0, &Box) == wmf_E_None;
 }

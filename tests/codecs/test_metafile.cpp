@@ -21,8 +21,9 @@ struct Bytes {
 };
 
 // A placeable WMF of W x H pixels at 96 DPI whose only drawing is a solid
-// rectangle (no outline) in Colour (0x00BBGGRR).
-QByteArray MakeWmf(int W, int H, int Left, int Top, int Right, int Bottom, uint32_t Colour)
+// rectangle in Colour (0x00BBGGRR), outlined in the same colour by a pen of
+// PenWidth (none for 0).
+QByteArray MakeWmf(int W, int H, int Left, int Top, int Right, int Bottom, uint32_t Colour, int PenWidth = 0)
 {
     Bytes Records;
     auto Record = [&](int Function, std::initializer_list<int> Words) {
@@ -35,7 +36,7 @@ QByteArray MakeWmf(int W, int H, int Left, int Top, int Right, int Bottom, uint3
     Record(0x020C, {H, W});                                                     // SETWINDOWEXT
     Record(0x02FC, {0, int(Colour & 0xFFFF), int(Colour >> 16), 0});           // CREATEBRUSHINDIRECT
     Record(0x012D, {0});                                                        // SELECTOBJECT
-    Record(0x02FA, {5, 0, 0, 0, 0});                                            // CREATEPENINDIRECT, null pen
+    Record(0x02FA, {PenWidth ? 0 : 5, PenWidth, 0, int(Colour & 0xFFFF), int(Colour >> 16)}); // CREATEPENINDIRECT
     Record(0x012D, {1});                                                        // SELECTOBJECT
     Record(0x041B, {Bottom, Right, Top, Left});                                 // RECTANGLE
     Record(0x0000, {});                                                         // EOF
@@ -235,4 +236,22 @@ TEST(Metafile, RefusesWhatIsNoMetafile)
     EXPECT_THROW(IO.LoadFromFile(Path), EInvalidGraphic);
     EXPECT_EQ(Finished, 1);
     EXPECT_THROW(IO.RenderMetafile(Dir.filePath("none.emf"), -1, -1, false), EInvalidGraphic);
+}
+
+// A pen far wider than the drawing (16385 units on 80 x 60) paints all of
+// it, in the time an ordinary pen takes.
+TEST(Metafile, PenWiderThanTheDrawingCoversIt)
+{
+    QTemporaryDir Dir;
+    const QString Path = Dir.filePath("wide.wmf");
+    QFile F(Path);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write(MakeWmf(80, 60, 30, 20, 50, 40, 0x0000FF, 16385));
+    F.close();
+    TPixKitIO IO;
+    IO.BackgroundColor = 0x00FF00;
+    IO.RenderMetafile(Path, 32, 24, false);
+    ASSERT_FALSE(IO.Aborting);
+    for (const auto &[X, Y] : {std::pair{0, 0}, {31, 0}, {0, 23}, {31, 23}, {16, 12}})
+        EXPECT_EQ(IO.PxBitmap()->GetPixelRGB(X, Y), (TPxRGB{0, 0, 255})) << X << "," << Y;
 }
