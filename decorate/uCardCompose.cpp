@@ -174,8 +174,10 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
     QSize Surface = S.PlacementSurface;
     if (!Preview) {
         int W = 0, H = 0;
-        if (Surface.isEmpty() && !S.PreviewBox.isEmpty())
-            FitGraphicSize(Template, S.PreviewBox.width(), S.PreviewBox.height(), W, H), Surface = QSize(W, H);
+        if (Surface.isEmpty() && !S.PreviewBox.isEmpty()) {
+            FitGraphicSize(Template, S.PreviewBox.width(), S.PreviewBox.height(), W, H);
+            Surface = QSize(W, H);
+        }
         if (Surface.width() > 0 && Surface.height() > 0) {
             OffsetX = RoundInt(OffsetX * double(Template.Width()) / Surface.width());
             OffsetY = RoundInt(OffsetY * double(Template.Height()) / Surface.height());

@@ -424,6 +424,9 @@ void TfmFrmAdvance::FontStyleSelect(int Index)
     cbFontSize->setEnabled(Index == ssYear || Index == ssMonth || Index == ssZodiac);
     cbSmooth->setChecked(Smooth[Index] >= 2 && Smooth[Index] <= 4);
     const TFont &F = Fonts[Index];
+    // A stored font this system lacks stays the style's name.
+    if (cbFontName->findText(F.Name) < 0)
+        cbFontName->addItem(F.Name);
     cbFontName->setCurrentText(F.Name);
     const bool Bold = F.Style.Contains(fsBold), Italic = F.Style.Contains(fsItalic);
     cbFontStyle->setCurrentIndex(Bold && Italic ? 3 : Italic ? 2 : Bold ? 1 : 0);
