@@ -206,6 +206,8 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &File)
         const int Top = std::clamp(Window.top() + OffsetY, -PH, Background.Height());
         Window.moveTo(Left, Top);
         PictureRect = QRect(Left - RoundInt(PW * S.FreeCardShiftX), Top - RoundInt(PH * S.FreeCardShiftY), PW, PH);
+        if (Preview)
+            S.FreeCardPicture = PictureRect;
     }
     if (Window.width() < 1 || Window.height() < 1 || Piece.Empty())
         return false;
@@ -310,5 +312,41 @@ bool ComposeFreeCard(TBitmap &Picture, TBitmap &Target, const QString &File)
         return Compose(Picture, Target, File);
     } catch (const std::exception &) {
         return false;
+    }
+}
+
+void BeginFreeCardMaskDrag(const QRect &Window)
+{
+    TFrameComposeState &S = FrameComposeState;
+    QRect &Piece = S.FreeCardPicture;
+    if (S.FreeCardScaleX == 1.0 && S.FreeCardShiftX == 0) {
+        Piece.setLeft(Window.left());
+        Piece.setWidth(Window.width());
+    }
+    if (S.FreeCardScaleY == 1.0 && S.FreeCardShiftY == 0) {
+        Piece.setTop(Window.top());
+        Piece.setHeight(Window.height());
+    }
+}
+
+void AdjustFreeCardMask(const QRect &Window, bool Resized)
+{
+    TFrameComposeState &S = FrameComposeState;
+    const QRect &Piece = S.FreeCardPicture;
+    if (Piece.width() <= 0) {
+        S.FreeCardScaleX = 1.0;
+        S.FreeCardShiftX = 0;
+    } else {
+        if (Resized)
+            S.FreeCardScaleX = double(Window.width()) / Piece.width();
+        S.FreeCardShiftX = double(Window.left() - Piece.left()) / Piece.width();
+    }
+    if (Piece.height() <= 0) {
+        S.FreeCardScaleY = 1.0;
+        S.FreeCardShiftY = 0;
+    } else {
+        if (Resized)
+            S.FreeCardScaleY = double(Window.height()) / Piece.height();
+        S.FreeCardShiftY = double(Window.top() - Piece.top()) / Piece.height();
     }
 }

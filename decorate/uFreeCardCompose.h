@@ -13,3 +13,11 @@ bool ComposeFreeCard(TBitmap &Picture, TBitmap &Target, const QString &File);
 
 // The largest result of a free card.
 inline constexpr int FreeCardMaxSide = 2048;
+
+// Ctrl-drags of the window apart from the piece (preview coordinates; the
+// piece's rectangle stays). A drag that starts on the window first gives each
+// axis without its own adjustment the window's extent as the piece's.
+void BeginFreeCardMaskDrag(const QRect &Window);
+// The window resized (scales and shifts follow it) or moved (only the
+// shifts); an axis whose piece has no extent resets to scale 1.0, shift 0.
+void AdjustFreeCardMask(const QRect &Window, bool Resized);

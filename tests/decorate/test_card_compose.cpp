@@ -321,3 +321,37 @@ TEST_F(FreeCard, WithoutABackgroundThePreviewShowsThePlainPicture)
     EXPECT_TRUE(FrameComposeState.FreeCardBackgroundFailed);
     EXPECT_TRUE(Messages.isEmpty());
 }
+
+// A Ctrl-drag narrows the window to the piece's left half: the piece keeps
+// its size and only that half shows.
+TEST_F(FreeCard, MaskWindowAdjustedApartFromThePiece)
+{
+    ASSERT_TRUE(Filled(40, 40, White).save(Root + "bg.png"));
+    FrameComposeState.FreeCard.UseMask = false;
+    TBitmap B, Out;
+    Piece(B);
+    ASSERT_TRUE(ComposeFreeCard(B, Out, Root + "bg.png"));
+    EXPECT_EQ(FrameComposeState.FreeCardPicture, QRect(0, 0, 20, 10));
+
+    BeginFreeCardMaskDrag(QRect(0, 0, 20, 10));
+    AdjustFreeCardMask(QRect(0, 0, 10, 10), true);
+    EXPECT_DOUBLE_EQ(FrameComposeState.FreeCardScaleX, 0.5);
+    EXPECT_DOUBLE_EQ(FrameComposeState.FreeCardScaleY, 1.0);
+    SelectionOptions Options;
+    FrameComposeState.Placement = std::make_unique<TRectangleGeometry>(Options);
+    FrameComposeState.Placement->StartPoint = QPoint(0, 0);
+    FrameComposeState.Placement->EndPoint = QPoint(10, 10);
+    Piece(B);
+    ASSERT_TRUE(ComposeFreeCard(B, Out, Root + "bg.png"));
+    EXPECT_TRUE(NearColour(PixelAt(Out, 7, 5), Red)) << "the piece is not squeezed into the window";
+    EXPECT_TRUE(NearColour(PixelAt(Out, 15, 5), White));
+
+    // Moving the window changes only the shifts; a piece of no width resets.
+    AdjustFreeCardMask(QRect(5, 0, 10, 10), false);
+    EXPECT_DOUBLE_EQ(FrameComposeState.FreeCardScaleX, 0.5);
+    EXPECT_DOUBLE_EQ(FrameComposeState.FreeCardShiftX, 0.25);
+    FrameComposeState.FreeCardPicture = QRect(0, 0, 0, 10);
+    AdjustFreeCardMask(QRect(5, 0, 10, 10), true);
+    EXPECT_DOUBLE_EQ(FrameComposeState.FreeCardScaleX, 1.0);
+    EXPECT_DOUBLE_EQ(FrameComposeState.FreeCardShiftX, 0.0);
+}
