@@ -153,6 +153,31 @@ TEST_F(CardCompose, MultiPictureCardsEnableOkOnTheLastPicture)
     EXPECT_EQ(Messages.value(0), "请选择要合成的第 2 张图片！");
 }
 
+// The preview works on the template reduced into the preview box; a second
+// preview of the same material reuses it.
+TEST_F(CardCompose, PreviewReducesTheTemplateAndItsWindow)
+{
+    CardView View;
+    FrameComposeState.View = &View;
+    FrameComposeState.Preview = true;
+    FrameComposeState.PreviewBox = QSize(20, 20);
+    const QString Material = Card("");
+    for (int Pass = 0; Pass < 2; ++Pass) {
+        SCOPED_TRACE(Pass);
+        TBitmap Photo, Out;
+        MakePhoto(Photo, 10, 10);
+        ASSERT_TRUE(ComposeCard(Photo, Out, Material, 1));
+        EXPECT_FALSE(FrameComposeState.MaterialChanged);
+        ASSERT_EQ(Out.Width(), 20);
+        ASSERT_EQ(Out.Height(), 15);
+        // The window (10, 5) - (30, 25) at half size (halves to even); the picture fitted into it.
+        EXPECT_EQ(FrameComposeState.RememberedPlacement, QRect(5, 2, 10, 10));
+        EXPECT_EQ(FrameComposeState.PlacementSurface, QSize(20, 15));
+        EXPECT_TRUE(NearColour(PixelAt(Out, 10, 8), frametest::Photo));
+    }
+    EXPECT_EQ(View.Status, "合成图片：40*30");
+}
+
 TEST_F(CardCompose, MissingMaterialIsReported)
 {
     TBitmap Photo;
