@@ -197,7 +197,7 @@ void DrawCalendar(TBitmap &Template, const TPluginEncrypt &Reader)
     TFrameProperty &P = FrameProperty;
     Template.SetPixelFormat(pf24bit);
 
-    // 1. The material's sizes and flags, once per material.
+    // The material's sizes and flags, once per material.
     if (Reader.FileName != S.LastMaterial) {
         const AnsiString DefaultFont = "\"Microsoft Sans Serif\", 10, [], [clBlack]";
         P.Fonts[fsYear].SetSize(FontTextSize(Reader.ReadString("Font_Year", DefaultFont)));
@@ -211,7 +211,7 @@ void DrawCalendar(TBitmap &Template, const TPluginEncrypt &Reader)
     const int Year = P.CalendarYear;
     const bool English = P.CalendarLanguage == 1;
 
-    // 3. Zodiac sign.
+    // Zodiac sign.
     if (P.ZodiacSign && Reader.ReadBool("Shengxiao", false)) {
         TDateTime June;
         if (TryEncodeDate(Year, 6, 1, June)) {
@@ -220,13 +220,13 @@ void DrawCalendar(TBitmap &Template, const TPluginEncrypt &Reader)
                              P.Fonts[fsZodiac].Color, At.x(), At.y(), 0, 0, 40);
         }
     }
-    // 4. Year.
+    // Year.
     {
         const QPoint At = ParseFramePair(Reader.ReadString("LeftTop_Year", "0,0"));
         DrawCalendarText(Template, P.YearVertical != 0 ? IntToVerticalText(Year) : IntToStr(Year), P.Fonts[fsYear],
                          P.FontSmooth[fsYear], P.Fonts[fsYear].Color, At.x(), At.y());
     }
-    // 5, 6. First month, orientation and grid size.
+    // First month, orientation and grid size.
     P.FirstMonth = FirstCalendarMonth(P.CalendarMonth, P.MonthCount);
     const int Orientation = Reader.ReadInteger("MonthHorzVert", -1);
     if (Orientation == -1) {
@@ -241,7 +241,7 @@ void DrawCalendar(TBitmap &Template, const TPluginEncrypt &Reader)
         P.GridHeight = Size.y();
     }
 
-    // 7. The month slots.
+    // The month slots.
     const int Border = P.BackgroundPlate ? std::max(0, P.PlateBorderWidth) : 0;
     const int Count = std::clamp(P.MonthCount, 0, 12);
     const auto Slots = CalendarSlotMonths(Year, P.FirstMonth, Count);

@@ -108,7 +108,7 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
     const bool Calendar = P.FrameKind == fkCalendar;
     N = std::max(1, N);
 
-    // 1. The material.
+    // The material.
     const QString File = FindFrameMaterial(Material, Calendar ? QStringLiteral("Calendar/") : QStringLiteral("Card/"));
     if (!QFileInfo(File).isFile()) {
         ShowFrameMessage(MissingMaterialText);
@@ -119,7 +119,7 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
     if (!Reader.ReadHeader())
         return false;
 
-    // 2. The template, and the source of this picture.
+    // The template, and the source of this picture.
     const bool Changed = S.MaterialChanged || !Preview || S.WorkingTemplate.Empty() || S.TemplateFullSize.isEmpty();
     TBitmap Source;
     if (N >= 2) {
@@ -154,10 +154,9 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
         Template.Assign(S.WorkingTemplate);
     }
 
-    // 3.
     const int PicNum = Reader.ReadInteger("PicNum", 1);
 
-    // 4, 5. Sizes; the calendar is drawn on the full template.
+    // Sizes; the calendar is drawn on the full template.
     if (Changed && Calendar)
         DrawCalendar(Template, Reader);
     if (Preview && Changed) {
@@ -184,7 +183,7 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
         }
     }
 
-    // 6. Controls left to the user.
+    // Controls left to the user.
     TFrameComposeView::TCardControls Controls;
     Controls.PicNum = PicNum;
     if (!Calendar) {
@@ -194,7 +193,7 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
         Controls.OkEnabled = !Controls.PictureGroupEnabled || N == PicNum;
     }
 
-    // 7. This picture's keys.
+    // This picture's keys.
     const AnsiString Suffix = N < 2 ? AnsiString() : AnsiString(std::to_string(N));
     QRect Window;
     if (!ParseRectEdges(Reader.ReadString("Rect_Pic" + Suffix, ""), Window))
@@ -208,7 +207,7 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
     if (Scale < 1)
         Window = ScaleRect(Window, Scale, Scale);
 
-    // 8. Placement.
+    // Placement.
     QRect Place;
     if (S.Placement) {
         const QPoint A = S.Placement->StartPoint, B = S.Placement->EndPoint;
@@ -234,14 +233,14 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
         int64_t(Place.width()) * Place.height() > PxMaxPixelCount)
         return false;
 
-    // 9. The working picture.
+    // The working picture.
     TBitmap Work;
     SafeSmoothResize(Source, Work, Place.width(), Place.height(), 1);
     if (Work.Empty())
         return false;
     Work.SetPixelFormat(pf24bit);
 
-    // 10 - 12. Rotation, flip, effect: the material's, else the user's.
+    // Rotation, flip, effect: the material's, else the user's.
     Controls.AngleEnabled = Rotate == 0;
     const int Angle = Rotate != 0 ? Rotate : S.Card.Angle;
     if (Angle != 0) {
@@ -264,7 +263,7 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
         Work.SetPixelFormat(pf24bit);
     }
 
-    // 13. The user's offset, kept on the output.
+    // The user's offset, kept on the output.
     const QSize Out(Template.Width(), Template.Height());
     const int Left = std::clamp(Place.left() + OffsetX, -Place.width(), Out.width());
     const int Top = std::clamp(Place.top() + OffsetY, -Place.height(), Out.height());
@@ -275,12 +274,12 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
     Window.translate(Left - Place.left(), Top - Place.top());
     Place.moveTo(Left, Top);
 
-    // 14. The result starts as the template.
+    // The result starts as the template.
     TBitmap Result;
     Result.Assign(Template);
     Result.SetPixelFormat(pf24bit);
 
-    // 15. The mask: the material's own, else the user's.
+    // The mask: the material's own, else the user's.
     TBitmap Mask;
     bool UserMask = false;
     if (!FileMask.empty()) {
@@ -293,7 +292,7 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
     if (TFrameComposeView *View = FrameView())
         View->ShowCardControls(Controls);
 
-    // 16. Drawing; the rotated picture is centred on the placement.
+    // Drawing; the rotated picture is centred on the placement.
     const int WorkLeft = Place.left() - (Work.Width() - Place.width()) / 2;
     const int WorkTop = Place.top() - (Work.Height() - Place.height()) / 2;
     if (Mask.Empty()) {
@@ -323,7 +322,6 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
         }
     }
 
-    // 17.
     if (!FrameOutputStep(Result, Target, true))
         return false;
     S.MaterialChanged = false;

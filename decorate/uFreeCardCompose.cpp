@@ -83,7 +83,7 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &File)
     if (Picture.Empty())
         return false;
 
-    // 1, 2. A new choice loads the background and the piece.
+    // A new choice loads the background and the piece.
     const bool Changed = S.MaterialChanged || S.FreeCardBackgroundFailed || !Preview || !K.Valid;
     TBitmap Background, Piece;
     bool FullSizeKnown = false;
@@ -124,7 +124,7 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &File)
         }
         FullSizeKnown = true;
     } else {
-        // 3. The kept background and piece.
+        // The kept background and piece.
         if (Foreground) {
             Background.Assign(K.Background);
             Piece.Assign(Picture);
@@ -136,7 +136,7 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &File)
     Background.SetPixelFormat(pf24bit);
     Piece.SetPixelFormat(pf24bit);
 
-    // 4. Sizes and the default window.
+    // Sizes and the default window.
     const QSize Full = S.FreeCardFullSize;
     if (Full.width() <= 0 || Full.height() <= 0) {
         ShowFrameMessage(QStringLiteral("无法打开选择的图片！"));
@@ -173,7 +173,7 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &File)
     if (Preview)
         S.FreeCardScale = Scale;
 
-    // 5. The window.
+    // The window.
     QRect Window;
     if (S.Placement) {
         const QPoint A = S.Placement->StartPoint, B = S.Placement->EndPoint;
@@ -195,7 +195,7 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &File)
         S.FreeCardShiftX = S.FreeCardShiftY = 0;
     }
 
-    // 6. The piece's size and place.
+    // The piece's size and place.
     QRect PictureRect = S.FreeCardPicture;
     if (S.FreeCardScaleX != 0 && S.FreeCardScaleY != 0) {
         const int PW = RoundInt(Window.width() / S.FreeCardScaleX), PH = RoundInt(Window.height() / S.FreeCardScaleY);
@@ -213,12 +213,11 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &File)
         return false;
     Piece.SetPixelFormat(pf24bit);
 
-    // 7.
     TBitmap Result;
     Result.Assign(Background);
     Result.SetPixelFormat(pf24bit);
 
-    // 8. The mask.
+    // The mask.
     TBitmap Mask;
     const bool Chosen = C.UseMask && LoadMask(Mask);
     if (!Chosen)
@@ -236,7 +235,7 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &File)
         View->EnableFreeCardBorderColor(Bordered);
 
     if (Bordered) {
-        // 9. A mask with a border to colour.
+        // A mask with a border to colour.
         Prepare();
         if (C.FlipOn) {
             if (C.Flip == 0 || C.Flip == 2)
@@ -267,7 +266,7 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &File)
         const int Y = PictureRect.top() - (Piece.Height() - PictureRect.height()) / 2;
         CompositeFrameWithMask(Result, Piece, Mask, C.BorderColor, MaskBorderShade, MaskY, MaskX, Y, X);
     } else {
-        // 10. A plain mask gives the piece's alpha.
+        // A plain mask gives the piece's alpha.
         if (C.FlipOn && C.Flip == 2)
             MirrorBitmap(Mask);
         if (C.FlipOn && C.Flip == 3)
@@ -295,7 +294,7 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &File)
         BlendAlphaBitmapAt(Result, Piece, X, Y);
     }
 
-    // 11. At most 2048 by 2048.
+    // At most 2048 by 2048.
     FitInto(Result, QSize(FreeCardMaxSide, FreeCardMaxSide));
     if (Preview)
         S.PlacementSurface = QSize(Result.Width(), Result.Height());
