@@ -2,6 +2,7 @@
 
 #include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
+#include "core/uZyDateTimeLib.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
 #include "core/uZyImageProc.h"
@@ -39,9 +40,9 @@ TFrameMessageHandler &MessageHandler()
     return Handler;
 }
 
-bool Previewing() { return FrameComposeState.Preview && !FrameComposeState.Batch; }
+bool Previewing() { return FramePreviewing(); }
 
-TFrameComposeView *WindowView() { return FrameComposeState.Batch ? nullptr : FrameComposeState.View; }
+TFrameComposeView *WindowView() { return FrameView(); }
 
 void ShowBestSize(int64_t Width, int64_t Height)
 {
@@ -442,6 +443,29 @@ bool ComposeEdge(TBitmap &Picture, TBitmap &Target, const QString &Material)
 }
 
 } // namespace
+
+namespace {
+std::unique_ptr<TZyHoliday> &HolidayTables()
+{
+    static std::unique_ptr<TZyHoliday> Tables;
+    return Tables;
+}
+} // namespace
+
+bool FramePreviewing() { return FrameComposeState.Preview && !FrameComposeState.Batch; }
+
+TFrameComposeView *FrameView() { return FrameComposeState.Batch ? nullptr : FrameComposeState.View; }
+
+TZyHoliday &FrameHolidays()
+{
+    std::unique_ptr<TZyHoliday> &Tables = HolidayTables();
+    if (!Tables)
+        Tables = std::make_unique<TZyHoliday>(
+            AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder))) + QStringLiteral("Calendar/cal.cnfg"));
+    return *Tables;
+}
+
+void CloseFrameHolidays() { HolidayTables().reset(); }
 
 void ResetFramePlacement()
 {

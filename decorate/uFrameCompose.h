@@ -102,6 +102,53 @@ public:
     virtual bool KeepRatioChecked() const = 0;
     // A failure in the preview panel's caption, the preview picture hidden.
     virtual void ShowPreviewMessage(const QString &Text) = 0;
+
+    // Cards, calendars and free cards. The sizes status ("合成图片：%d*%d",
+    // "背景图片大小：%d*%d").
+    virtual void ShowSizeStatus(const QString &Text) { (void)Text; }
+    // The card controls as the material leaves them to the user.
+    struct TCardControls {
+        int PicNum = 1;
+        QString PictureGroupCaption;   // "多图卡片另选图片 - %d/%d 张" or "单图卡片不需要另选图片"
+        bool PictureGroupEnabled = false;
+        bool OkEnabled = true;
+        bool AngleEnabled = true;
+        bool FlipEnabled = true;
+        bool EffectEnabled = true;
+        bool UserMasksEnabled = true;
+        bool BorderColorEnabled = false;
+    };
+    virtual void ShowCardControls(const TCardControls &Controls) { (void)Controls; }
+    // The free card's mask border colour control.
+    virtual void EnableFreeCardBorderColor(bool Enabled) { (void)Enabled; }
+};
+
+class TZyHoliday;
+
+// What the frame window's card and calendar controls hold.
+struct TCardChoices {
+    int PictureNumber = 1;       // the picture being placed, 1 to PicNum
+    QString PictureFile;         // the picture chosen for numbers from 2
+    // The window's full picture (not owned; cards and free cards), the composer's
+    // picture when null.
+    const TBitmap *CurrentPicture = nullptr;
+    int Angle = 0;               // -360 to 360
+    int Flip = 0;                // 0 none, 1 left-right, 2 top-bottom
+    int Effect = 0;              // 0 to 6
+    TColor MaskBorderColor = clWhite;
+};
+
+// What the frame window's free card controls hold.
+struct TFreeCardChoices {
+    bool CurrentIsForeground = true;  // "当前图做前景"; false: "当前图做背景"
+    bool UseMask = true;              // "使用前景蒙板"
+    TColor BorderColor = clWhite;
+    bool TransparencyOn = false;
+    int Transparency = 0;             // percent
+    bool RotateOn = false;
+    int Angle = 0;                    // -360 to 360
+    bool FlipOn = false;
+    int Flip = 0;                     // 0 mirror, 1 flip, 2 mirror the mask, 3 flip the mask
 };
 
 // The state the composers share with the frame window; one program-wide instance.
@@ -122,8 +169,18 @@ struct TFrameComposeState {
     double FrameRatio = 0.0;      // frame picture width / height, remembered in preview
     TBitmap WorkingTemplate;      // cards and calendars
     QString LastMaterial;         // the material whose calendar fonts were last taken
-    double FreeCardScaleX = 1.0, FreeCardScaleY = 1.0;
-    int FreeCardShiftX = 0, FreeCardShiftY = 0;
+    // Cards and calendars: full size of the template while WorkingTemplate holds
+    // it reduced for the preview.
+    QSize TemplateFullSize;
+    TCardChoices Card;
+    // Free card: the window (Placement) against the whole piece as placed.
+    double FreeCardScaleX = 1.0, FreeCardScaleY = 1.0;  // window / picture size
+    double FreeCardShiftX = 0, FreeCardShiftY = 0;      // (window - picture) edge / picture size
+    QRect FreeCardPicture;        // the whole piece as placed
+    bool FreeCardBackgroundFailed = false;
+    double FreeCardScale = 1.0;   // preview width / full width of the background
+    QSize FreeCardFullSize;       // full size of the background
+    TFreeCardChoices FreeCard;
     TFrameComposeView *View = nullptr;  // not owned
 };
 extern TFrameComposeState FrameComposeState;
@@ -131,6 +188,12 @@ extern TFrameComposeState FrameComposeState;
 // On every new choice of material, kind or picture: offsets 0, free card scales
 // 1.0 and shifts 0, the placement rectangle freed.
 void ResetFramePlacement();
+
+// The holiday and special-day tables of "Calendar/cal.cnfg" that calendars and
+// their settings share; read on first use. Closing them writes the special days
+// back (the frame window does it when it closes).
+TZyHoliday &FrameHolidays();
+void CloseFrameHolidays();
 
 // Where the composers' messages go outside the window's preview (batch runs,
 // apply). The default shows a message box ("Ovix 消息"); tests and hosts without
@@ -171,6 +234,10 @@ bool ComposeTornEdge(TBitmap &Picture, TBitmap &Target, const QString &Material)
 bool FrameOutputStep(TBitmap &Canvas, TBitmap &Target, bool CompareHeight = true);
 
 // Internal steps, open for the card and calendar composers.
+// The window previews (and no batch run composes).
+bool FramePreviewing();
+// The window's view while no batch run composes, else null.
+TFrameComposeView *FrameView();
 // Shows Text in the preview panel while the window previews, else through the
 // message handler.
 void ShowFrameMessage(const QString &Text);

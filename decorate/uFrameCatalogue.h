@@ -1,0 +1,120 @@
+#pragma once
+// The material catalogue of the frame window: classes and items of the
+// material folders under the program folder with their cached "_vs.jpg"
+// thumbnails, the mask catalogue of "CalMask", and the online material store
+// page with its page commands. No widgets: the window shows what these give.
+// Main thread only.
+#include "platform/rtl/AnsiString.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+// Thumbnail boxes of the item lists and of the mask lists.
+inline constexpr QSize FrameThumbSize(112, 76);
+inline constexpr QSize MaskThumbSize(32, 32);
+
+// The material folder of a window kind, with a trailing "/", under the
+// program folder ("PhotoFrm/ImgFrm/", "PhotoFrm/BigHead/", "PhotoEdg/",
+// "Calendar/", "Card/"); the masks' folder is "CalMask/".
+QString CatalogueFolder(int Kind);
+QString MaskCatalogueFolder();
+
+// A list of classes: the folders (full names) and what the list shows.
+struct TCatalogueClasses {
+    QStringList Folders;
+    QStringList Captions;
+    int Selected = -1;  // the remembered index when valid, else 0; -1 when empty
+};
+// Sub-folders whose first two characters read as a number other than -1,
+// sorted by name and shown from their third character on.
+TCatalogueClasses ListFrameClasses(int Kind, int Remembered);
+// Every sub-folder of "CalMask", sorted by name and shown in full.
+TCatalogueClasses ListMaskClasses(int Remembered);
+
+struct TCatalogueItem {
+    QString FileName;   // full path of the package or description
+    QImage Thumbnail;
+};
+// The items of a class: ".ovpet" packages, then ".ini" descriptions, of the
+// kind's material type (frames also list the other frame type). Thumbnails
+// come from the "_vs.jpg" beside each item, made and saved when missing;
+// unreadable items are skipped.
+std::vector<TCatalogueItem> ListFrameItems(int Kind, const QString &ClassFolder, QSize Thumb = FrameThumbSize);
+// "%d 个相框".
+QString FrameItemCountText(int Count);
+// The thumbnail file of an item: its name with the extension replaced by "_vs.jpg".
+QString ThumbnailFileOf(const QString &FileName);
+
+// The masks of one class of "CalMask".
+class TMaskCatalogue {
+public:
+    // Lists the class's masks (packages, then descriptions, type 5) without
+    // duplicates and selects Remembered when valid, else the first. Entries
+    // are "path,flag" (flag "1" for a mask with "bMaskBorder" true).
+    void List(const QString &ClassName, int Remembered);
+    // Sets the mask file and the mask-border flag of FrameProperty from entry
+    // Index; false (nothing set) for an index outside the list.
+    bool Choose(int Index);
+
+    QStringList Names;
+    QStringList Entries;
+    std::vector<QImage> Thumbnails;
+    int Selected = -1;
+};
+
+// The online services the store page needs; the online services fill them
+// in. Until then: no store host, nobody logged in, offline, no downloads.
+struct TFrameOnlineCalls {
+    // Base addresses of the material store and of the community site.
+    std::function<AnsiString()> PluginHost = [] { return AnsiString(); };
+    std::function<AnsiString()> CommunityHost = [] { return AnsiString(); };
+    std::function<int()> LoginUserID = [] { return 0; };
+    std::function<AnsiString()> LoginPassword = [] { return AnsiString(); };
+    std::function<AnsiString()> CommonQuery = [] { return AnsiString(); };
+    std::function<bool()> IsServiceOnline = [] { return false; };
+    // Downloads a store item into the material folder; true with the local
+    // file on success.
+    std::function<bool(int ClassID, int ItemID, const AnsiString &Extension, const AnsiString &PublishTime,
+                       const AnsiString &MinVersion, const QString &Caption, QString &LocalFile)>
+        DownloadOnlineMaterial = [](int, int, const AnsiString &, const AnsiString &, const AnsiString &,
+                                    const QString &, QString &) { return false; };
+};
+extern TFrameOnlineCalls FrameOnlineCalls;
+
+// The store page of the frame window for kinds 0 to 4 (not the free card).
+class TFrameStorePage {
+public:
+    // What the page asks of the window.
+    std::function<void(const QString &Address)> Navigate;
+    std::function<void(const QString &Text)> ShowStatus;
+    // A downloaded item becomes the current material.
+    std::function<void(const QString &File)> UseMaterial;
+
+    // "%s/PluginOnline/SoftList.asp?t=%d&UserID=%d&Pass=%s&%s"; t is 1 photo
+    // frame, 2 big head, 3 torn edge, 4 card, 5 calendar.
+    static QString StoreAddress(int Kind);
+    // The store's home for the kind when the service is online (asked once; a
+    // yes is kept for the run), else "dll/ErrVer.htm" under the program folder.
+    // Navigates there and returns it.
+    QString Open(int Kind);
+    // Every navigation of the page: true cancels it. Page commands 0 to 200
+    // are handled here and cancelled, and only from pages under the store's
+    // host; other links navigate.
+    bool BeforeNavigate(const QString &PageAddress, const QString &Link);
+    // "更多相框": the community page.
+    static QString MoreMaterialAddress();
+
+    QString HomeAddress;
+    QString MaterialFile;  // the item last downloaded
+
+private:
+    void RunCommand(int Command, const AnsiString (&Params)[9]);
+    bool FBusy = false;
+};
+
+// Resets the remembered online answer (tests).
+void ResetStoreOnlineAnswer();
