@@ -32,6 +32,7 @@ PACKAGES=(
   liblunar-date-dev
   libsane-dev
   ffmpeg
+  lld
 )
 
 # One query for all of them: a start with everything present stays quick.

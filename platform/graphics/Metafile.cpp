@@ -72,16 +72,28 @@ bool WmfHeaderFits(const QByteArray &D)
 std::mutex WmfLock;
 
 // libwmf's raster device paints a thick pen as a disc at every point, at a
-// cost that grows with the square of its width: a pen far wider than the
-// drawing (a damaged or hostile file) takes minutes. Such a pen covers the
-// whole drawing either way, so widths beyond twice the drawing's extent (the
-// placeable box or any window extent) are lowered to it in a copy.
-QByteArray WithBoundedPens(const QByteArray &Data)
+// cost that grows with the square of its width on the device: a pen far wider
+// than the target (a damaged or hostile file) takes minutes. Such a pen covers
+// the whole target either way, so widths that would reach more than twice the
+// target's larger side under any window extent of the file (the placeable box
+// or a SetWindowExt record; device units without one) are lowered to that in
+// a copy.
+QByteArray WithBoundedPens(const QByteArray &Data, int Width, int Height)
 {
+    const int Side = std::max(Width, Height);
+    double Bound = 1e9;
+    bool Any = false;
+    const auto Extent = [&](int X, int Y) {
+        X = std::abs(X);
+        Y = std::abs(Y);
+        if (X > 0 && Y > 0) {
+            Any = true;
+            Bound = std::min(Bound, 2.0 * Side * std::min(double(X) / Width, double(Y) / Height));
+        }
+    };
     const int Start = IsPlaceableWmf(Data) ? 22 : 0;
-    int Extent = 0;
     if (Start)
-        Extent = std::max(std::abs(LeI16(Data, 10) - LeI16(Data, 6)), std::abs(LeI16(Data, 12) - LeI16(Data, 8)));
+        Extent(LeI16(Data, 10) - LeI16(Data, 6), LeI16(Data, 12) - LeI16(Data, 8));
     constexpr int SetWindowExt = 0x020C, CreatePenIndirect = 0x02FA;
     std::vector<int> Pens; // offsets of the width fields
     int64_t Pos = Start + 18;
@@ -91,17 +103,19 @@ QByteArray WithBoundedPens(const QByteArray &Data)
         if (Words < 3 || Pos + Words * 2 > Data.size())
             break;
         if (Function == SetWindowExt && Words >= 5)
-            Extent = std::max({Extent, std::abs(int(LeI16(Data, int(Pos + 6)))), std::abs(int(LeI16(Data, int(Pos + 8))))});
+            Extent(LeI16(Data, int(Pos + 8)), LeI16(Data, int(Pos + 6)));
         else if (Function == CreatePenIndirect && Words >= 5)
             Pens.push_back(int(Pos + 8));
         Pos += Words * 2;
     }
-    const int Bound = std::min(2 * Extent, 32767);
+    if (!Any)
+        Bound = 2.0 * Side;
+    const int Limit = int(std::clamp(std::ceil(Bound), 1.0, 32767.0));
     QByteArray Out = Data;
     for (const int At : Pens) {
-        if (Extent > 0 && std::abs(int(LeI16(Out, At))) > Bound) {
-            Out[At] = char(Bound & 0xFF);
-            Out[At + 1] = char(Bound >> 8);
+        if (std::abs(int(LeI16(Out, At))) > Limit) {
+            Out[At] = char(Limit & 0xFF);
+            Out[At + 1] = char(Limit >> 8);
         }
     }
     return Out;
@@ -119,7 +133,8 @@ struct TWmfSession {
 
 // Opens the data with the SVG device; fills the bounding box. False when
 // libwmf cannot read the records.
-bool OpenWmf(TWmfSession &S, const QByteArray &Data, void (*Device)(wmfAPI *), wmfD_Rect &Box)
+bool OpenWmf(TWmfSession &S, const QByteArray &Data, void (*Device)(wmfAPI *), wmfD_Rect &Box, int Width = 0,
+             int Height = 0)
 {
     if (!WmfHeaderFits(Data))
         return false;
@@ -131,7 +146,7 @@ bool OpenWmf(TWmfSession &S, const QByteArray &Data, void (*Device)(wmfAPI *), w
         S.API = nullptr; // libwmf has freed it already
         return false;
     }
-    S.Records = WithBoundedPens(Data);
+    S.Records = Width > 0 && Height > 0 ? WithBoundedPens(Data, Width, Height) : Data;
     auto *Bytes = reinterpret_cast<unsigned char *>(S.Records.data());
     if (wmf_mem_open(S.API, Bytes, long(S.Records.size())) != wmf_E_None)
         return false;
@@ -156,7 +171,7 @@ QByteArray WmfToSvg(const QByteArray &Data, int Width, int Height)
     std::lock_guard<std::mutex> Lock(WmfLock);
     TWmfSession S;
     wmfD_Rect Box;
-    if (!OpenWmf(S, Data, wmf_svg_function, Box))
+    if (!OpenWmf(S, Data, wmf_svg_function, Box, Width, Height))
         return {};
     PlaceableBox(Data, Box);
     wmf_svg_t *Dev = WMF_SVG_GetData(S.API);
@@ -211,7 +226,7 @@ QImage WmfToImage(const QByteArray &Data, int Width, int Height)
     std::lock_guard<std::mutex> Lock(WmfLock);
     TWmfSession S;
     wmfD_Rect Box;
-    if (!OpenWmf(S, Data, wmf_gd_function, Box))
+    if (!OpenWmf(S, Data, wmf_gd_function, Box, Width, Height))
         return QImage();
     PlaceableBox(Data, Box);
     wmf_gd_t *Dev = WMF_GD_GetData(S.API);
