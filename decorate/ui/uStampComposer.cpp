@@ -380,6 +380,8 @@ bool TStampComposer::AddPictureLayer(const QString &File, const QString &MaskFil
     Layers.DropCaches();
     Layers.Changed();
     Layers.UnlockPaint();
+    if (OnMouseMode)
+        OnMouseMode(Layers.CurrentStamp() != nullptr);
     return Ok;
 }
 
@@ -464,6 +466,8 @@ void TStampComposer::RenderTextLayer(TStampSender Sender, const QString &DrawnTe
     Layers.DropCaches();
     Layers.Changed();
     Layers.UnlockPaint();
+    if (OnMouseMode && !RebuildOnly)
+        OnMouseMode(Layers.CurrentStamp() != nullptr);
 }
 
 // ---- composing ----

@@ -67,6 +67,8 @@ public:
     int FontSizeBox = 0;
     // Show the current layer in the controls (Look is already updated).
     std::function<void()> OnShowLayer;
+    // The view's mouse mode: moving, sizing and turning while a stamp is current.
+    std::function<void(bool LayerMouse)> OnMouseMode;
 
     bool IsDoodleMode() const { return Mode != 0 && Mode != 10; }
     // Stamp layers that count as something added (not empty texts).
