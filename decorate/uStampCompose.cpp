@@ -26,11 +26,6 @@ int Round(double V)
     return int(std::nearbyint(V));
 }
 
-uint8_t Red(const TPxBitmap &B, int X, int Y)
-{
-    return B.ScanLine(Y)[X * 3 + 2];
-}
-
 } // namespace
 
 // ---- layer list ----
@@ -180,8 +175,9 @@ bool ApplyStampMask(TPxBitmap &Bitmap, const QString &MaskFile, bool &Loaded)
     A.Full = false;
     for (int y = 0; y < Bitmap.Height(); ++y) {
         uint8_t *Row = A.ScanLine(y);
+        const uint8_t *M = Mask.ScanLine(y);
         for (int x = 0; x < Bitmap.Width(); ++x)
-            Row[x] = uint8_t(255 - Red(Mask, x, y));
+            Row[x] = uint8_t(255 - M[x * 3 + 2]);
     }
     return true;
 }
@@ -461,14 +457,16 @@ bool RenderStampTextMask(const TStampTextRender &T, TPxBitmap &Mask, int &Size)
     }
     // Trim to the ink when the margins take more than a tenth.
     int L = B.Width(), Tp = B.Height(), Rt = -1, Bt = -1;
-    for (int y = 0; y < B.Height(); ++y)
+    for (int y = 0; y < B.Height(); ++y) {
+        const uint8_t *Row = B.ScanLine(y);
         for (int x = 0; x < B.Width(); ++x)
-            if (Red(B, x, y) < 200) {
+            if (Row[x * 3 + 2] < 200) {
                 L = std::min(L, x);
                 Rt = std::max(Rt, x);
                 Tp = std::min(Tp, y);
                 Bt = std::max(Bt, y);
             }
+    }
     if (Rt >= 0 && !((B.Width() - (Rt - L)) * 10 <= B.Width() && (B.Height() - (Bt - Tp)) * 10 <= B.Height())) {
         TPxBitmap Cut(Rt - L + 1, Bt - Tp + 1, px24RGB);
         B.CopyRectTo(Cut, L, Tp, 0, 0, Cut.Width(), Cut.Height());
@@ -507,8 +505,9 @@ void FillStampTextLayer(TPxBitmap &Bitmap, const TPxBitmap &Mask, const TTextLay
     A.Full = false;
     for (int y = 0; y < Bitmap.Height(); ++y) {
         uint8_t *Row = A.ScanLine(y);
+        const uint8_t *M = Mask.ScanLine(y);
         for (int x = 0; x < Bitmap.Width(); ++x)
-            Row[x] = uint8_t(255 - Red(Mask, x, y));
+            Row[x] = uint8_t(255 - M[x * 3 + 2]);
     }
 }
 
