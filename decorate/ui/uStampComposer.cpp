@@ -430,8 +430,9 @@ void TStampComposer::RenderTextLayer(TStampSender Sender, const QString &DrawnTe
             L->RenderSize = Size;
             L->Cache = QImage();
         }
-    } else {
-        const bool Added = Sender != ssEdit || !Layers.CurrentStamp();
+    } else if (Sender != ssEdit || Layers.CurrentStamp()) {
+        // "修改" redraws the current stamp; with none current nothing is stored.
+        const bool Added = Sender != ssEdit;
         const int Index = Added ? Layers.Add() : Layers.Current();
         try {
             TStampLayer &L = Layers.Layer(Index);

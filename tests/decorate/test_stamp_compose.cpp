@@ -407,6 +407,29 @@ TEST_F(StampComposer, TextLayersAndPlaceholders)
     EXPECT_GE(L.RenderSize, 100);
 }
 
+TEST_F(StampComposer, SecondTextTakesTheRememberedSizeCentred)
+{
+    C.TextRecord.PictureWidth = 500; // this picture is twice as wide
+    C.TextRecord.ScaleX = C.TextRecord.ScaleY = 0.25;
+    C.TextRecord.PosX = CentreRememberedSize;
+    C.TypedText = QStringLiteral("AB");
+    C.StoreText(ssAddText);
+    ASSERT_EQ(Layers.Count(), 2);
+    const TStampLayer &L = Layers.Layer(1);
+    EXPECT_EQ(L.Width, std::max(10, int(std::lround(L.Bitmap.Width() * 0.5))));
+    EXPECT_EQ(L.Height, std::max(10, int(std::lround(L.Bitmap.Height() * 0.5))));
+    EXPECT_EQ(L.PosX, (1000 - L.Width) / 2);
+    EXPECT_EQ(L.PosY, (800 - L.Height) / 2);
+    EXPECT_EQ(C.TextRecord.PosX, NoRememberedPlace);
+    EXPECT_FALSE(C.FirstText);
+
+    C.StoreText(ssNone); // a further text
+    EXPECT_EQ(Layers.Count(), 3);
+    Layers.SetCurrent(0);
+    C.StoreText(ssEdit); // "修改" with nothing current stores nothing
+    EXPECT_EQ(Layers.Count(), 3);
+}
+
 TEST_F(StampComposer, NothingAddedMessages)
 {
     MessageLog Log;
