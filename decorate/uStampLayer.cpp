@@ -154,7 +154,8 @@ QStringList LoadStampList(const QString &FileName)
         return R;
     }
     for (int I = 0; I < Lines.Count() && R.size() < StampListMax; ++I) {
-        const QString Path = AnsiToWide(Lines[I]);
+        QString Path = AnsiToWide(Lines[I]);
+        Path.replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (!Path.isEmpty() && QFileInfo(Path).isFile())
             R << Path;
     }

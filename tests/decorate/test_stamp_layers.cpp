@@ -182,6 +182,13 @@ TEST(StampList, AddsNewPathsFirstAndWritesCrLf)
     ASSERT_TRUE(F.open(QIODevice::ReadOnly));
     EXPECT_EQ(F.readAll(), QByteArray(WideToAnsi(QStringLiteral("/p/星.png\r\n/q/x.bmp\r\n")).c_str()));
 
+    // Paths kept with the other separator still read.
+    const QString Real = Touch(QDir(Dir.path()), QStringLiteral("w.png"));
+    TStringList Lines;
+    Lines.Add(WideToAnsi(QString(Real).replace(QLatin1Char('/'), QLatin1Char('\\'))));
+    Lines.SaveToFile(File);
+    EXPECT_EQ(LoadStampList(File), QStringList{Real});
+
     EXPECT_EQ(StampMaskFileName(QStringLiteral("/m/star.png")), QStringLiteral("/m/star_mask.jpg"));
     EXPECT_EQ(StampMaskFileName(QStringLiteral("/m.d/star")), QStringLiteral("/m.d/star_mask.jpg"));
 }
