@@ -264,9 +264,9 @@ QString DecodeCharCodes(const AnsiString &Codes)
     size_t At = Codes.find('#');
     while (At != AnsiString::npos) {
         const size_t Next = Codes.find('#', At + 1);
-        const AnsiString Piece = Codes.substr(At + 1, Next == AnsiString::npos ? AnsiString::npos : Next - At - 1);
+        const AnsiString Item = Codes.substr(At + 1, Next == AnsiString::npos ? AnsiString::npos : Next - At - 1);
         int V = 0;
-        if (TryStrToInt(Piece, V) && V >= 1 && V <= 0xFFFF)
+        if (TryStrToInt(Item, V) && V >= 1 && V <= 0xFFFF)
             R += QChar(char16_t(V));
         At = Next;
     }

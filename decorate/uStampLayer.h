@@ -158,7 +158,7 @@ void WriteRememberedLayer(TmhQuickIni &Ini, bool TextRecord, const TRememberedLa
 
 // "#" and the decimal value of every UTF-16 code unit: AB -> #65#66.
 AnsiString EncodeCharCodes(const QString &Text);
-// Text before the first "#" is ignored; a piece that is no number or below 1 adds nothing.
+// Text before the first "#" is ignored; an item that is no number or below 1 adds nothing.
 QString DecodeCharCodes(const AnsiString &Codes);
 // [AddWord]: the older key MemoWord (line breaks as ">`^") when it is not
 // empty, which is then emptied; otherwise MemoWord1.
