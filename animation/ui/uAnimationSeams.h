@@ -3,21 +3,12 @@
 // services (album-info worker, downloads, sharing; not here yet, so they answer
 // "not available") and the shared dialogs (save dialog, picture picker, skin
 // colours). Tests replace the entries to observe the calls. Main thread only.
+#include "core/uWebAlbumView.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/AnsiString.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-// The shared web-album view record: the picture the album-info worker fetched
-// last and the numbers it was fetched by.
-struct TViewWebAlbum {
-    QString FileName;
-    int UserID = 0;
-    int AlbumID = 0;
-    int PicID = 0;
-};
-extern TViewWebAlbum ViewWebAlbum;
 
 // Exactly one call per request, on the main thread (possibly before the queue
 // call returns): true when the worker finished the request, false when it failed.

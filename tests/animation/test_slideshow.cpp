@@ -380,9 +380,9 @@ TEST_F(SlideShow, AlbumSourceAsksTheWorkerAndKeepsGoingAfterAFailure)
     AnimationOnlineCalls.QueueAlbumInfoCommand = [&](const AnsiString &Command, bool Urgent,
                                                      const TAlbumCommandDone &Done) {
         EXPECT_FALSE(Urgent);
-        EXPECT_EQ(ViewWebAlbum.FileName, "e");
+        EXPECT_EQ(ViewWebAlbum.LocalFile, "e");
         Commands << AnsiToWide(Command);
-        ViewWebAlbum.FileName = Fail ? QString() : Pic;
+        ViewWebAlbum.LocalFile = Fail ? QString() : Pic;
         ++ViewWebAlbum.PicID;
         Done(!Fail);
     };
