@@ -17,6 +17,8 @@ namespace {
 
 std::mutex UserLock;
 TUserInfo User;
+// The token of the last successful login, not yet in the record.
+QString LoginToken;
 
 // One command number for the three queues.
 std::atomic<int> FuncCounter{0};
@@ -299,6 +301,8 @@ void InitCommandQueue(TPortalWorker *Worker, TCommandQueue &Queue)
         Queue.Semaphore = std::make_unique<TQueueSemaphore>(10);
         Queue.Commands = std::make_unique<QStringList>();
         Queue.Done.clear();
+        Queue.TryCount = 1;
+        Queue.FailCount = 0;
     }
     if (Worker)
         Worker->Start();
@@ -384,6 +388,27 @@ bool SetLoginState(int UserID, const QString &Pass)
     if (Changed)
         QueueLoadUserInfo();
     return Changed;
+}
+
+int LoginWebUser(const QString &User, const QString &Password, bool Remember)
+{
+    TZyNet Net;
+    const int Code = AlbumLogin(Net, User, Password, Remember);
+    if (Code <= 0)
+        return 0;
+    std::lock_guard<std::mutex> Guard(UserLock);
+    LoginToken = PasswordToken(Password);
+    return Code;
+}
+
+bool SetLoginState(int UserID)
+{
+    QString Token;
+    {
+        std::lock_guard<std::mutex> Guard(UserLock);
+        Token = LoginToken;
+    }
+    return SetLoginState(UserID, Token);
 }
 
 // ---- queueing operations ----

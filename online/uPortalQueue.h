@@ -164,6 +164,10 @@ void NudgePortalQueues();
 // Logged in as UserID with the token Pass: false when unchanged; else the
 // user information is reloaded.
 bool SetLoginState(int UserID, const QString &Pass);
+// The login request; on success the password's token is kept for
+// SetLoginState(UserID). The user number, 0 when refused or unreachable.
+int LoginWebUser(const QString &User, const QString &Password, bool Remember);
+bool SetLoginState(int UserID);
 
 // ---- queueing operations ----
 void QueueLoadUserInfo();
