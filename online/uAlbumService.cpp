@@ -263,12 +263,25 @@ int LoginCode(const QString &Reply, QString *Moved)
 
 } // namespace
 
+bool AcceptMovedAddress(const QString &Current, const QString &Moved)
+{
+    const auto Secure = [](const QString &Address) {
+        return Address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    };
+    if (Secure(Moved))
+        return true;
+    return Moved.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) && !Secure(Current);
+}
+
 int AlbumLogin(TZyNet &Net, const QString &User, const QString &Password, bool Remember)
 {
     QString Moved;
     int Code = LoginCode(NetGetText(Net, LoginUrl(User, Password, Remember)), &Moved);
-    if (!Moved.isEmpty())
+    if (!Moved.isEmpty()) {
+        if (!AcceptMovedAddress(AlbumBase(), Moved))
+            return -100;
         SetAlbumBase(Moved);
+    }
     if (Code == 101 && !Moved.isEmpty())
         Code = LoginCode(NetGetText(Net, LoginUrl(User, Password, Remember)), nullptr);
     return Code;

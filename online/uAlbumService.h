@@ -86,6 +86,9 @@ bool NetDownloadFile(TZyNet &Net, const QString &Url, const QString &FileName);
 // The login: a reply of 101 with a new address moves the base address and
 // asks once more there. Above 0 the user number, -100 no answer (or a reply
 // that is no number), -90 to 0 refused.
+// A web address, never a step from HTTPS down to plain HTTP (the login
+// carries the password).
+bool AcceptMovedAddress(const QString &Current, const QString &Moved);
 int AlbumLogin(TZyNet &Net, const QString &User, const QString &Password, bool Remember);
 
 // The user information reply: the seven numbers and the album lines.

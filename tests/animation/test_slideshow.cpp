@@ -386,7 +386,10 @@ TEST_F(SlideShow, AlbumSourceAsksTheWorkerAndKeepsGoingAfterAFailure)
         ++ViewWebAlbum.PicID;
         Done(!Fail);
     };
-    ViewWebAlbum = {QString(), 5, 6, 7};
+    ViewWebAlbum = TViewWebAlbum();
+    ViewWebAlbum.UserID = 5;
+    ViewWebAlbum.AlbumID = 6;
+    ViewWebAlbum.PicID = 7;
     Start(3, nullptr);
     Clock->Advance(50);
     ASSERT_EQ(Commands.size(), 1);

@@ -63,6 +63,15 @@ TEST_F(OnlineTest, LoginFollowsOneMove)
     EXPECT_EQ(AlbumLogin(Net, "ann", "pw", false), -100);
     EXPECT_EQ(OtherCount.load(), 2);
     EXPECT_EQ(Requests("/login.asp").size(), 2);
+
+    // A secure service never sends the password on to a plain address.
+    SetAlbumBase(Server.Url(QString()));
+    Command("/login.asp", [&](const TLocalHttpRequest &) { return QByteArray("101,file:///etc"); });
+    EXPECT_EQ(AlbumLogin(Net, "ann", "pw", false), -100);
+    EXPECT_EQ(AlbumBase(), Server.Url(QString()));
+    EXPECT_FALSE(AcceptMovedAddress("https://a", "http://b"));
+    EXPECT_TRUE(AcceptMovedAddress("https://a", "https://b"));
+    EXPECT_TRUE(AcceptMovedAddress("http://a", "http://b"));
 }
 
 TEST_F(OnlineTest, UserInfoReplies)
