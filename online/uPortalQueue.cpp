@@ -461,8 +461,9 @@ void QueuePictureOperation(int OperateType, const QString &OperateMemo, const QS
 void QueueBatchOperation(int OperateType, const QString &UserID, const QString &AlbumID, const QString &PicIDs)
 {
     QueuePortalCommand(AlbumInfoQueue,
-                       QStringLiteral("type=6,OperateType=%1,UserID=%2,AlbumID=%3,PicIDs=%4")
-                           .arg(QString::number(OperateType), UserID, AlbumID, PicIDs),
+                       // Quoted: the picture list is a comma text of its own.
+                       QStringLiteral("type=6,OperateType=%1,UserID=%2,AlbumID=%3,\"PicIDs=%4\"")
+                           .arg(QString::number(OperateType), UserID, AlbumID, Q(PicIDs)),
                        true);
 }
 

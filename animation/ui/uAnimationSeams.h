@@ -19,7 +19,8 @@ struct TAnimationOnlineCalls {
     // Urgent). "type=4,viewtype=%d,UserID=%d,AlbumID=%d,PicID=%d" fetches a web-album
     // picture into ViewWebAlbum; "type=8,\"url=%s\",\"fn=%s\"" downloads the
     // address into the file, written under a temporary name and renamed when
-    // complete. Meanwhile: not available, the request fails at once.
+    // complete. Ovix's start-up connects the portal's queue; elsewhere the
+    // request fails at once.
     std::function<void(const AnsiString &Command, bool Urgent, const TAlbumCommandDone &Done)> QueueAlbumInfoCommand =
         [](const AnsiString &, bool, const TAlbumCommandDone &Done) {
             if (Done)

@@ -305,6 +305,22 @@ TEST_F(AlbumInfoTest, FailedSlideshowFetchClearsTheLocalFile)
     EXPECT_TRUE(ViewActions.isEmpty());
 }
 
+// A batch operation fetches each picture of its list, stopping at the first failure.
+TEST_F(AlbumInfoTest, BatchOperationWalksItsPictures)
+{
+    Command("picinfo", [this](const TLocalHttpRequest &R) {
+        const QString Pic = QueryValue(R.Path, "PicID");
+        return "Name=n,\"upTime=2024-1-1 1:01:01\",Order=1,Total=3,url=" + Server.Url("/b/" + Pic + ".jpg").toLatin1();
+    });
+    File("/b/5.jpg", "five");
+    File("/b/6.jpg", "six");
+    QueueBatchOperation(12, "3", "4", "5,6,7,8");
+    Worker.RunCommands();
+    EXPECT_EQ(ViewActions, (QList<int>{212, 312}));
+    EXPECT_EQ(ViewWebAlbum.PicID, 6);
+    EXPECT_EQ(TakeNotices(), QStringList{"下载图片n失败！"});
+}
+
 TEST_F(AlbumInfoTest, NewAlbum)
 {
     Command("getindexname", [](const TLocalHttpRequest &) { return QByteArray("addalbum.asp"); });
