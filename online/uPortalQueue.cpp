@@ -143,7 +143,11 @@ bool ReportOnLastTry(const QString &Msg, int TryCount)
 
 // ---- worker ----
 
-TPortalWorker::TPortalWorker(TCommandQueue &Queue, int WaitMs) : Queue(Queue), FWaitMs(WaitMs) {}
+TPortalWorker::TPortalWorker(TCommandQueue &Queue, int WaitMs) : Queue(Queue), FWaitMs(WaitMs)
+{
+    // A service that stops answering fails the try instead of holding the queue.
+    Net.SetTimeouts(30000);
+}
 
 TPortalWorker::~TPortalWorker()
 {

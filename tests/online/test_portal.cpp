@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -157,6 +159,36 @@ TEST_F(OnlineTest, CancellingDropsTheQueue)
     EXPECT_TRUE(PluginQueue.Commands->isEmpty());
     EXPECT_EQ(Dropped, 3);
     EXPECT_TRUE(Worker.Enabled());
+    EXPECT_TRUE(Notices.isEmpty());
+}
+
+// Cancelling aborts a request the service holds open, and drops the queue.
+TEST_F(OnlineTest, CancellingAbortsAHangingRequest)
+{
+    TThrGetWebAlbumInfo Worker;
+    Worker.RetryDelayMs = 0;
+    std::promise<void> Asked;
+    std::atomic<int> Seen{0};
+    Server.Route("/OvixFunc", [&](const TLocalHttpRequest &, const TLocalHttpSend &, const TLocalHttpWaitClose &WaitClose) {
+        if (++Seen == 1)
+            Asked.set_value();
+        WaitClose();
+    });
+    std::atomic<int> Answers{0};
+    std::atomic<bool> Answer{true};
+    QueuePortalCommand(AlbumInfoQueue, "type=7,AlbumID=4,PicID=5", false, [&](bool Ok) {
+        Answer = Ok;
+        ++Answers;
+    });
+    QueueLoadUserInfo();
+    std::thread Runner([&] { Worker.RunCommands(); });
+    Asked.get_future().wait();
+    Worker.SetEnabled(false);
+    Runner.join();
+    EXPECT_EQ(Seen.load(), 1);
+    EXPECT_EQ(Answers.load(), 1);
+    EXPECT_FALSE(Answer.load());
+    EXPECT_TRUE(AlbumInfoQueue.Commands->isEmpty());
     EXPECT_TRUE(Notices.isEmpty());
 }
 
