@@ -1,10 +1,14 @@
 #include "browser/OvixServices.h"
 
+#include "animation/ui/uAnimationSeams.h"
+#include "animation/ui/uStatSlideInfo.h"
 #include "browser/MainSeams.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFrameImageView.h"
 #include "browser/uMain.h"
 #include "core/uZyConfig.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyNet.h"
 #include "core/uZyImageSave.h"
 #include "core/ui/uPreviewFrame.h"
 #include "core/ui/uSavePrompt.h"
@@ -12,11 +16,14 @@
 #include "core/ui/uZyMsgBox.h"
 #include "platform/forms/ControlWiring.h"
 #include "platform/forms/QtTranslation.h"
+#include "online/uAlbumService.h"
+#include "online/uPortalQueue.h"
 #include "platform/graphics/Bitmap.h"
 #include "viewer/uView.h"
 #include "viewer/uViewInstall.h"
 
 #include <QAction>
+#include <cstdlib>
 #include <QResizeEvent>
 
 namespace {
@@ -109,6 +116,46 @@ void InstallSaveDialogHost(TfmMain &Main)
     SetSavePromptHost(std::move(Host));
 }
 
+// The album service and the portal's workers: settings from "Ovix.ini"
+// [WebAlbum], the main window's and the slideshow's calls into the queues.
+void InstallOnlineServices()
+{
+    LoadOnlineSettings(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini"));
+    SetVersionSuffix(AnsiToWide(GetAppVersionText()));
+    OnlineCalls.StartPortalWorkers = [] { StartPortalWorkers(); };
+    OnlineCalls.StopPortalWorkers = [] { StopPortalWorkers(); };
+    OnlineCalls.UploadQueueExists = [] { return PortalWorkersRunning(); };
+    OnlineCalls.UploadQueueHasCommands = [] { return QueueHasCommands(UploadQueue); };
+    OnlineCalls.NudgePortalQueues = [] { NudgePortalQueues(); };
+    OnlineCalls.AlbumServiceAddress = [] { return AlbumBase(); };
+    OnlineCalls.SetAlbumServiceAddress = [](const QString &Address) { SetAlbumBase(Address); };
+    OnlineCalls.SoftInfoAddress = [] { return OnlineSettings().InfoAddress; };
+    OnlineCalls.GetText = [](const QString &Url, int TimeoutMs) {
+        TZyNet Net;
+        if (TimeoutMs > 0)
+            Net.SetTimeouts(TimeoutMs);
+        return NetGetText(Net, Url);
+    };
+    OnlineCalls.WebLogin = [](const QString &User, const QString &Password, bool Remember) {
+        return LoginWebUser(User, Password, Remember);
+    };
+    OnlineCalls.SetLoginState = [](int UserId) { SetLoginState(UserId); };
+    OnlineCalls.LoggedIn = [] { return UserInfo().UserID > 0; };
+    OnlineCalls.UploadPictures = [](const QStringList &Files, int AlbumId, int Width) {
+        if (Files.size() > 1)
+            ShowStatSlideInfo(QStringLiteral("正在后台自动批量上传 %1 张图片！\r\n可以继续其它操作，无须等待。")
+                                  .arg(Files.size()),
+                              QStringLiteral("关闭"), true);
+        for (const QString &File : Files)
+            QueueUploadPicture(std::abs(AlbumId), 0, Width, File);
+        QueueUploadBatchEnd(QString(), int(Files.size()));
+    };
+    AnimationOnlineCalls.QueueAlbumInfoCommand = [](const AnsiString &Command, bool Urgent,
+                                                    const TAlbumCommandDone &Done) {
+        QueuePortalCommand(AlbumInfoQueue, AnsiToWide(Command), Urgent, Done);
+    };
+}
+
 void DisableCommandsAwaitingParts(QWidget *Window)
 {
     const QStringList Names = OvixCommandsAwaitingParts();
@@ -138,6 +185,7 @@ void InstallOvixServices()
     InstallQtTexts();
     InstallSaving();
     InstallLibraryCalls();
+    InstallOnlineServices();
 }
 
 TfmView *InstallOvixWindows(TfmMain &Main)

@@ -5,7 +5,6 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZySkin.h"
 
-TViewWebAlbum ViewWebAlbum;
 TAnimationOnlineCalls AnimationOnlineCalls;
 
 namespace {

@@ -3,21 +3,12 @@
 // services (album-info worker, downloads, sharing; not here yet, so they answer
 // "not available") and the shared dialogs (save dialog, picture picker, skin
 // colours). Tests replace the entries to observe the calls. Main thread only.
+#include "core/uWebAlbumView.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/AnsiString.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-// The shared web-album view record: the picture the album-info worker fetched
-// last and the numbers it was fetched by.
-struct TViewWebAlbum {
-    QString FileName;
-    int UserID = 0;
-    int AlbumID = 0;
-    int PicID = 0;
-};
-extern TViewWebAlbum ViewWebAlbum;
 
 // Exactly one call per request, on the main thread (possibly before the queue
 // call returns): true when the worker finished the request, false when it failed.
@@ -28,7 +19,8 @@ struct TAnimationOnlineCalls {
     // Urgent). "type=4,viewtype=%d,UserID=%d,AlbumID=%d,PicID=%d" fetches a web-album
     // picture into ViewWebAlbum; "type=8,\"url=%s\",\"fn=%s\"" downloads the
     // address into the file, written under a temporary name and renamed when
-    // complete. Meanwhile: not available, the request fails at once.
+    // complete. Ovix's start-up connects the portal's queue; elsewhere the
+    // request fails at once.
     std::function<void(const AnsiString &Command, bool Urgent, const TAlbumCommandDone &Done)> QueueAlbumInfoCommand =
         [](const AnsiString &, bool, const TAlbumCommandDone &Done) {
             if (Done)

@@ -356,7 +356,7 @@ void TfmSlideShow::TimerSlideTimer()
                 FetchAlbumPicture(Code);
                 return;
             }
-            FinishTick(ViewWebAlbum.FileName);
+            FinishTick(ViewWebAlbum.LocalFile);
             return;
         }
         case 4:
@@ -421,14 +421,14 @@ int TfmSlideShow::StepAlbumIndex(bool Advance)
         Code = -1;
     else
         Code = SlideConfig.Order == 1 ? 1 : 2;
-    if (Code == -1 && ViewWebAlbum.FileName.isEmpty())
+    if (Code == -1 && ViewWebAlbum.LocalFile.isEmpty())
         Code = 0;
     return Code;
 }
 
 void TfmSlideShow::FetchAlbumPicture(int Code)
 {
-    ViewWebAlbum.FileName = QStringLiteral("e");
+    ViewWebAlbum.LocalFile = QStringLiteral("e");
     const AnsiString Command =
         Format(AnsiString("type=4,viewtype=%d,UserID=%d,AlbumID=%d,PicID=%d"),
                {Code, ViewWebAlbum.UserID, ViewWebAlbum.AlbumID, ViewWebAlbum.PicID});
@@ -440,7 +440,7 @@ void TfmSlideShow::FetchAlbumPicture(int Code)
     QPointer<TfmSlideShow> Self(this);
     AnimationOnlineCalls.QueueAlbumInfoCommand(Command, false, [Self, Generation](bool Ok) {
         if (Self)
-            Self->FetchDone(Generation, Ok, ViewWebAlbum.FileName);
+            Self->FetchDone(Generation, Ok, ViewWebAlbum.LocalFile);
     });
 }
 
@@ -479,9 +479,9 @@ void TfmSlideShow::FetchDone(int Generation, bool Ok, const QString &FileName)
         FClock->Cancel(FFetchTimeout);
     FFetchTimeout = 0;
     if (Source == 2 || Source == 3) {
-        if (!Ok || ViewWebAlbum.FileName == QLatin1String("e"))
-            ViewWebAlbum.FileName.clear();
-        FinishTick(Ok ? ViewWebAlbum.FileName : QString());
+        if (!Ok || ViewWebAlbum.LocalFile == QLatin1String("e"))
+            ViewWebAlbum.LocalFile.clear();
+        FinishTick(Ok ? ViewWebAlbum.LocalFile : QString());
         return;
     }
     if (!Ok && SlideConfig.PlayState.load() != 0) {

@@ -380,13 +380,16 @@ TEST_F(SlideShow, AlbumSourceAsksTheWorkerAndKeepsGoingAfterAFailure)
     AnimationOnlineCalls.QueueAlbumInfoCommand = [&](const AnsiString &Command, bool Urgent,
                                                      const TAlbumCommandDone &Done) {
         EXPECT_FALSE(Urgent);
-        EXPECT_EQ(ViewWebAlbum.FileName, "e");
+        EXPECT_EQ(ViewWebAlbum.LocalFile, "e");
         Commands << AnsiToWide(Command);
-        ViewWebAlbum.FileName = Fail ? QString() : Pic;
+        ViewWebAlbum.LocalFile = Fail ? QString() : Pic;
         ++ViewWebAlbum.PicID;
         Done(!Fail);
     };
-    ViewWebAlbum = {QString(), 5, 6, 7};
+    ViewWebAlbum = TViewWebAlbum();
+    ViewWebAlbum.UserID = 5;
+    ViewWebAlbum.AlbumID = 6;
+    ViewWebAlbum.PicID = 7;
     Start(3, nullptr);
     Clock->Advance(50);
     ASSERT_EQ(Commands.size(), 1);

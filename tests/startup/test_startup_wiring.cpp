@@ -1,6 +1,7 @@
 // The programs' own start-up wiring: every service table whose serving part
 // exists is connected, every command of the windows reaches a handler, and
 // the commands whose parts are still to come are listed here and disabled.
+#include "animation/ui/uAnimationSeams.h"
 #include "browser/MainSeams.h"
 #include "browser/OvixServices.h"
 #include "browser/uFrameImageView.h"
@@ -21,22 +22,27 @@
 #include "platform/classes/Registry.h"
 #include "platform/forms/ControlWiring.h"
 #include "platform/forms/QtTranslation.h"
+#include "online/uAlbumService.h"
+#include "online/uPortalQueue.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewMain.h"
 #include "quickview/uViewSeams.h"
 #include "viewer/uView.h"
 #include "viewer/uViewHost.h"
+#include "tests/common/LocalHttpServer.h"
 
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 
 #include <QAction>
 #include <QDir>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -154,6 +160,9 @@ protected:
     }
     void TearDown() override
     {
+        OnlineCalls.StopPortalWorkers();
+        OnlineCalls = TOnlineCalls();
+        AnimationOnlineCalls = TAnimationOnlineCalls();
         ViewWindowCalls.Free();
         Main.reset();
         FreeDllModule();
@@ -231,6 +240,74 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
           !IsDefault(ViewHostCalls.DropFiles, Host.DropFiles)})
         EXPECT_TRUE(Filled);
     EXPECT_TRUE(bool(SavePictureAtQualityLevelService));
+
+    const TOnlineCalls Online;
+    for (bool Filled :
+         {!IsDefault(OnlineCalls.StartPortalWorkers, Online.StartPortalWorkers),
+          !IsDefault(OnlineCalls.StopPortalWorkers, Online.StopPortalWorkers),
+          !IsDefault(OnlineCalls.UploadQueueExists, Online.UploadQueueExists),
+          !IsDefault(OnlineCalls.UploadQueueHasCommands, Online.UploadQueueHasCommands),
+          !IsDefault(OnlineCalls.NudgePortalQueues, Online.NudgePortalQueues),
+          !IsDefault(OnlineCalls.AlbumServiceAddress, Online.AlbumServiceAddress),
+          !IsDefault(OnlineCalls.SetAlbumServiceAddress, Online.SetAlbumServiceAddress),
+          !IsDefault(OnlineCalls.SoftInfoAddress, Online.SoftInfoAddress),
+          !IsDefault(OnlineCalls.GetText, Online.GetText), !IsDefault(OnlineCalls.WebLogin, Online.WebLogin),
+          !IsDefault(OnlineCalls.SetLoginState, Online.SetLoginState),
+          !IsDefault(OnlineCalls.LoggedIn, Online.LoggedIn),
+          !IsDefault(OnlineCalls.UploadPictures, Online.UploadPictures)})
+        EXPECT_TRUE(Filled);
+    const TAnimationOnlineCalls Animation;
+    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.QueueAlbumInfoCommand, Animation.QueueAlbumInfoCommand));
+}
+
+// The album service as the start-up sets it up: settings from "Ovix.ini", the
+// portal's workers started by the start-up thread's call, the slideshow's
+// download reaching the service and answering on the main thread.
+TEST_F(OvixStart, OnlineServicesReachTheAlbumService)
+{
+    TLocalHttpServer Service;
+    Service.Reply("/p/a.jpg", 200, "image/jpeg", QByteArray(48, 'j'));
+    Service.Reply("/login.asp", 200, "text/plain", "27");
+    {
+        TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
+        Ini.WriteString("WebAlbum", "Address", WideToAnsi(Service.Url("/")));
+        Ini.WriteInteger("WebAlbum", "PackageKey", 1234);
+    }
+    InstallOvixServices();
+    EXPECT_EQ(OnlineCalls.AlbumServiceAddress(), Service.Url(""));
+    EXPECT_EQ(OnlineSettings().PackageKey, 1234);
+    EXPECT_EQ(OnlineSettings().PassKey, TOnlineSettings().PassKey);
+
+    EXPECT_FALSE(OnlineCalls.UploadQueueExists());
+    OnlineCalls.StartPortalWorkers();
+    EXPECT_TRUE(OnlineCalls.UploadQueueExists());
+    EXPECT_FALSE(OnlineCalls.UploadQueueHasCommands());
+
+    const int UserId = OnlineCalls.WebLogin("ann", "secret", false);
+    EXPECT_EQ(UserId, 27);
+    EXPECT_TRUE(Service.LastRequest().Path.contains("OvixVer=V"));
+    OnlineCalls.SetLoginState(UserId);
+    EXPECT_TRUE(OnlineCalls.LoggedIn());
+    EXPECT_EQ(UserInfo().Pass, PasswordToken("secret"));
+
+    const QString Target = Dir.path() + "/slide.jpg";
+    QEventLoop Loop;
+    int Answers = 0;
+    bool Answer = false;
+    QTimer::singleShot(60000, &Loop, &QEventLoop::quit); // a safety net only
+    AnimationOnlineCalls.QueueAlbumInfoCommand(
+        WideToAnsi(QStringLiteral("type=8,\"url=%1\",\"fn=%2\"").arg(Service.Url("/p/a.jpg"), Target)), true,
+        [&](bool Ok) {
+            ++Answers;
+            Answer = Ok;
+            Loop.quit();
+        });
+    Loop.exec();
+    EXPECT_EQ(Answers, 1);
+    EXPECT_TRUE(Answer);
+    EXPECT_EQ(QFileInfo(Target).size(), 48);
+    OnlineCalls.StopPortalWorkers();
+    EXPECT_FALSE(OnlineCalls.UploadQueueExists());
 }
 
 // The library calls reach the module through the core's wrappers.

@@ -1,0 +1,3 @@
+#include "core/uWebAlbumView.h"
+
+TViewWebAlbum ViewWebAlbum;

@@ -1,0 +1,303 @@
+#include "online/uAlbumService.h"
+
+#include "core/mhQuickIni.h"
+#include "core/uZyActUrl.h"
+#include "core/uZyNet.h"
+#include "core/uZyWideLib.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex StateLock;
+TOnlineSettings Settings;
+QString Base;
+QString Suffix;
+
+QString Str(int Value)
+{
+    return QString::number(Value);
+}
+
+QString WithoutTrailingSlash(QString Address)
+{
+    Address = Address.trimmed();
+    while (Address.endsWith(QLatin1Char('/')))
+        Address.chop(1);
+    return Address;
+}
+
+} // namespace
+
+TOnlineSettings OnlineSettings()
+{
+    std::lock_guard<std::mutex> Guard(StateLock);
+    return Settings;
+}
+
+void SetOnlineSettings(const TOnlineSettings &Value)
+{
+    std::lock_guard<std::mutex> Guard(StateLock);
+    Settings = Value;
+}
+
+void LoadOnlineSettings(const QString &IniFile)
+{
+    TOnlineSettings Value;
+    {
+        TmhQuickIni Ini(IniFile);
+        auto Text = [&Ini](const char *Key, const QString &Default) {
+            return AnsiToWide(Ini.ReadString("WebAlbum", Key, WideToAnsi(Default)));
+        };
+        Value.Address = Text("Address", Value.Address);
+        Value.InfoAddress = Text("InfoAddress", Value.InfoAddress);
+        Value.PassKey = Ini.ReadInteger("WebAlbum", "PassKey", Value.PassKey);
+        Value.PackageKey = Ini.ReadInteger("WebAlbum", "PackageKey", Value.PackageKey);
+        Value.PluginSignKey = Text("PluginSignKey", Value.PluginSignKey).trimmed();
+    }
+    SetOnlineSettings(Value);
+    SetAlbumBase(Value.Address);
+}
+
+QString AlbumBase()
+{
+    std::lock_guard<std::mutex> Guard(StateLock);
+    return Base;
+}
+
+void SetAlbumBase(const QString &Address)
+{
+    std::lock_guard<std::mutex> Guard(StateLock);
+    Base = WithoutTrailingSlash(Address);
+}
+
+QString VersionSuffix()
+{
+    std::lock_guard<std::mutex> Guard(StateLock);
+    return Suffix;
+}
+
+void SetVersionSuffix(const QString &Version)
+{
+    std::lock_guard<std::mutex> Guard(StateLock);
+    Suffix = QStringLiteral("OvixVer=V") + Version;
+}
+
+// ---- comma texts ----
+
+void TCommaFields::SetText(const QString &Text)
+{
+    TWideStringList List;
+    List.SetCommaText(Text);
+    FItems.clear();
+    for (int I = 0; I < List.Count(); ++I)
+        FItems << List[I];
+}
+
+QString TCommaFields::Value(const QString &Key) const
+{
+    for (const QString &Item : FItems) {
+        const int Eq = Item.indexOf(QLatin1Char('='));
+        if (Eq >= 0 && Item.left(Eq).compare(Key, Qt::CaseInsensitive) == 0)
+            return Item.mid(Eq + 1);
+    }
+    return QString();
+}
+
+int TCommaFields::Int(const QString &Key, int Default) const
+{
+    return StrToIntDef(Value(Key), Default);
+}
+
+QString QuotedValue(const QString &Value)
+{
+    QString Text = Value;
+    return Text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+}
+
+QString ReplaceMarker(const QString &Pattern, const QString &Marker, const QString &Value)
+{
+    const int At = Pattern.indexOf(Marker);
+    if (At < 0)
+        return Pattern;
+    QString Text = Pattern;
+    return Text.replace(At, Marker.size(), Value);
+}
+
+// ---- requests ----
+
+QString PasswordToken(const QString &Password)
+{
+    return AnsiToWide(TVSEAlbum::ScrambleText(WideToAnsi(Password), OnlineSettings().PassKey));
+}
+
+QString LoginUrl(const QString &User, const QString &Password, bool Remember)
+{
+    return AlbumBase() + QStringLiteral("/login.asp?t=ovix&UserID=") + User + QStringLiteral("&password=") + Password +
+           (Remember ? QStringLiteral("&remember=1") : QString()) + QLatin1Char('&') + VersionSuffix();
+}
+
+QString UserInfoUrl(int UserID, const QString &Pass)
+{
+    return QStringLiteral("%1/OvixFunc?t=userinfo&UserID=%2&Pass=%3&%4").arg(AlbumBase(), Str(UserID), Pass,
+                                                                              VersionSuffix());
+}
+
+QString PicInfoUrl(bool WithUrl, const QString &UserID, const QString &AlbumID, const QString &PicID)
+{
+    return AlbumBase() + (WithUrl ? QStringLiteral("/OvixFunc?t=picinfo&Url=1&UserID=")
+                                  : QStringLiteral("/OvixFunc?t=picinfo&UserID=")) +
+           UserID + QStringLiteral("&AlbumID=") + AlbumID + QStringLiteral("&PicID=") + PicID + QLatin1Char('&') +
+           VersionSuffix();
+}
+
+QString AlbumViewUrl(int ViewType, const QString &Page, const QString &UserID, const QString &AlbumID,
+                     const QString &PicID)
+{
+    return AlbumBase() + QStringLiteral("/OvixFunc?t=imgurl&vt=") + Str(ViewType) + QStringLiteral("&Page=") + Page +
+           QStringLiteral("&UserID=") + UserID + QStringLiteral("&AlbumID=") + AlbumID + QStringLiteral("&PicID=") +
+           PicID + QLatin1Char('&') + VersionSuffix();
+}
+
+QString DeletePictureUrl(int UserID, const QString &Pass, const QString &AlbumID, const QString &PicID)
+{
+    return AlbumBase() + QStringLiteral("/OvixFunc?t=del&UserID=") + Str(UserID) + QStringLiteral("&Pass=") + Pass +
+           QStringLiteral("&AlbumID=") + AlbumID + QStringLiteral("&PicID=") + PicID + QLatin1Char('&') +
+           VersionSuffix();
+}
+
+QString AlbumPageNameUrl()
+{
+    return AlbumBase() + QStringLiteral("/OvixFunc?t=getindexname&") + VersionSuffix();
+}
+
+QString AlbumAddUrl(const QString &Page, const QString &UserID, const QString &Pass, const QString &Name,
+                    const QString &DirAccess, const QString &DirPass)
+{
+    return AlbumBase() + QStringLiteral("/OvixFunc/") + Page + QStringLiteral("?t=albumadd&UserID=") + UserID +
+           QStringLiteral("&Pass=") + Pass + QStringLiteral("&Name=") + Name + QStringLiteral("&DirAccess=") +
+           DirAccess + QStringLiteral("&DirPass=") + DirPass + QLatin1Char('&') + VersionSuffix();
+}
+
+QString PictureListUrl(const QString &UserID, const QString &AlbumID)
+{
+    return AlbumBase() + QStringLiteral("/OvixFunc?t=piclist&Url=1&UserID=") + UserID + QStringLiteral("&AlbumID=") +
+           AlbumID + QLatin1Char('&') + VersionSuffix();
+}
+
+QString PluginPackageUrl(int UserID, const QString &Pass, const QString &ID)
+{
+    return AlbumBase() + QStringLiteral("/OvixFunc?t=instplugin&UserID=") + Str(UserID) + QStringLiteral("&Pass=") +
+           Pass + QStringLiteral("&ID=") + ID + QLatin1Char('&') + VersionSuffix();
+}
+
+QString PluginReportUrl(int UserID, const QString &Pass, int State, const QString &ID)
+{
+    return AlbumBase() + QStringLiteral("/OvixFunc?t=succplugin&UserID=") + Str(UserID) + QStringLiteral("&Pass=") +
+           Pass + QStringLiteral("&ID=") + Str(State) + ID + QLatin1Char('&') + VersionSuffix();
+}
+
+QString UploadUrl()
+{
+    return AlbumBase() + QStringLiteral("/OvixFunc/uploadPic.asp");
+}
+
+QString UploadFields(const QString &UserID, const QString &Pass, const QString &AlbumID, const QString &PicID,
+                     bool WantAddress)
+{
+    const QString Identity = QStringLiteral("UserID=") + UserID + QStringLiteral(",\"Pass=") + QuotedValue(Pass) +
+                             QStringLiteral("\",AlbumID=") + AlbumID;
+    const QString Version = QStringLiteral(",\"") + QuotedValue(VersionSuffix()) + QLatin1Char('"');
+    if (WantAddress)
+        return QStringLiteral("t=upnew,") + Identity + QStringLiteral(",PicID=0,bUrl=1") + Version;
+    const bool Replace = StrToIntDef(PicID, 0) > 0;
+    return (Replace ? QStringLiteral("t=save,") : QStringLiteral("t=upnew,")) + Identity + QStringLiteral(",PicID=") +
+           PicID + Version;
+}
+
+// ---- the HTTP helper ----
+
+QString NetGetText(TZyNet &Net, const QString &Url)
+{
+    return AnsiToWide(Net.GetText(WideToAnsi(Url))).trimmed();
+}
+
+QString NetPostForm(TZyNet &Net, const QString &Url)
+{
+    return AnsiToWide(Net.PostForm(WideToAnsi(Url))).trimmed();
+}
+
+QString NetUpload(TZyNet &Net, const QString &Url, const QString &Fields, const QString &FileName)
+{
+    return AnsiToWide(Net.UploadFile(WideToAnsi(Url), WideToAnsi(Fields), "image", WideToAnsiPath(FileName), true))
+        .trimmed();
+}
+
+bool NetDownloadFresh(TZyNet &Net, const QString &Url, const QString &FileName)
+{
+    return Net.DownloadFresh(WideToAnsi(Url), WideToAnsiPath(FileName), true);
+}
+
+bool NetDownloadFile(TZyNet &Net, const QString &Url, const QString &FileName)
+{
+    return Net.DownloadFile(WideToAnsi(Url), WideToAnsiPath(FileName), true, AnsiString());
+}
+
+// ---- replies ----
+
+namespace {
+
+// The code of a login reply; Moved receives the new base address of a "code,address" reply.
+int LoginCode(const QString &Reply, QString *Moved)
+{
+    QString Code = Reply.trimmed();
+    const int Comma = Code.indexOf(QLatin1Char(','));
+    if (Moved && Comma > 0) {
+        *Moved = Code.mid(Comma + 1).trimmed();
+        Code = Code.left(Comma);
+    }
+    return StrToIntDef(Code, -100);
+}
+
+} // namespace
+
+bool AcceptMovedAddress(const QString &Current, const QString &Moved)
+{
+    const auto Secure = [](const QString &Address) {
+        return Address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    };
+    if (Secure(Moved))
+        return true;
+    return Moved.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) && !Secure(Current);
+}
+
+int AlbumLogin(TZyNet &Net, const QString &User, const QString &Password, bool Remember)
+{
+    QString Moved;
+    int Code = LoginCode(NetGetText(Net, LoginUrl(User, Password, Remember)), &Moved);
+    if (!Moved.isEmpty()) {
+        if (!AcceptMovedAddress(AlbumBase(), Moved))
+            return -100;
+        SetAlbumBase(Moved);
+    }
+    if (Code == 101 && !Moved.isEmpty())
+        Code = LoginCode(NetGetText(Net, LoginUrl(User, Password, Remember)), nullptr);
+    return Code;
+}
+
+int ReadUserInfoReply(const QString &Reply, TUserInfoReply &Info)
+{
+    const int Bar = Reply.indexOf(QLatin1Char('|'));
+    if (Bar < 0)
+        return 0;
+    const TCommaFields Numbers(Reply.left(Bar));
+    if (Numbers.Count() < 7)
+        return -1;
+    const TUserInfoReply Defaults;
+    for (int I = 0; I < 7; ++I)
+        Info.Numbers[I] = StrToIntDef(Numbers.Item(I), Defaults.Numbers[I]);
+    Info.AlbumText = Reply.mid(Bar + 1);
+    return 1;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The album service: its base address, the version suffix every request ends
+// with, the settings shared with the service, the request addresses and the
+// reading of the replies. Any thread may call these (the shared values are
+// guarded).
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class TZyNet;
+
+// "Ovix.ini" [WebAlbum]: values shared with the service.
+struct TOnlineSettings {
+    QString Address;     // "Address": the service's default base address
+    QString InfoAddress; // "InfoAddress": the maker's information page
+    int32_t PassKey = 3517;    // "PassKey": scrambles the password token
+    int32_t PackageKey = 4729; // "PackageKey": scrambles package passwords
+    // "PluginSignKey": base64 of the Ed25519 public key that signs code plug-ins.
+    QString PluginSignKey = QStringLiteral("YOawc6CPuZH1zmms7wgetTSSEqFFWPbPBZgsPFYs8v8=");
+};
+TOnlineSettings OnlineSettings();
+void SetOnlineSettings(const TOnlineSettings &Settings);
+// Reads the settings (defaults for missing keys) and sets the base address.
+void LoadOnlineSettings(const QString &IniFile);
+
+// The base address, without a trailing '/'.
+QString AlbumBase();
+void SetAlbumBase(const QString &Address);
+// "OvixVer=V" and the version; empty until set.
+QString VersionSuffix();
+void SetVersionSuffix(const QString &Version);
+
+// A reply or command read as comma text; items "key=value" are found by
+// key, case-insensitively, a missing key giving "".
+class TCommaFields {
+public:
+    TCommaFields() = default;
+    explicit TCommaFields(const QString &Text) { SetText(Text); }
+    void SetText(const QString &Text);
+    int Count() const { return int(FItems.size()); }
+    QString Item(int Index) const { return FItems.value(Index); }
+    QString Value(const QString &Key) const;
+    // The value as an integer, Default when it is not one.
+    int Int(const QString &Key, int Default) const;
+    const QStringList &Items() const { return FItems; }
+
+private:
+    QStringList FItems;
+};
+
+// A value for a double-quoted item of a comma text: its quotes doubled.
+QString QuotedValue(const QString &Value);
+// Pattern with its first Marker replaced by Value as plain text (a service
+// text is never used as a format pattern).
+QString ReplaceMarker(const QString &Pattern, const QString &Marker, const QString &Value);
+
+// ---- requests ----
+// The password token of a typed password.
+QString PasswordToken(const QString &Password);
+QString LoginUrl(const QString &User, const QString &Password, bool Remember);
+QString UserInfoUrl(int UserID, const QString &Pass);
+QString PicInfoUrl(bool WithUrl, const QString &UserID, const QString &AlbumID, const QString &PicID);
+QString AlbumViewUrl(int ViewType, const QString &Page, const QString &UserID, const QString &AlbumID,
+                     const QString &PicID);
+QString DeletePictureUrl(int UserID, const QString &Pass, const QString &AlbumID, const QString &PicID);
+QString AlbumPageNameUrl();
+QString AlbumAddUrl(const QString &Page, const QString &UserID, const QString &Pass, const QString &Name,
+                    const QString &DirAccess, const QString &DirPass);
+QString PictureListUrl(const QString &UserID, const QString &AlbumID);
+QString PluginPackageUrl(int UserID, const QString &Pass, const QString &ID);
+QString PluginReportUrl(int UserID, const QString &Pass, int State, const QString &ID);
+QString UploadUrl();
+// The form fields of an upload: a new picture with its address wanted
+// (PicID empty), a new picture or a replacement.
+QString UploadFields(const QString &UserID, const QString &Pass, const QString &AlbumID, const QString &PicID,
+                     bool WantAddress);
+
+// ---- the HTTP helper with texts ----
+QString NetGetText(TZyNet &Net, const QString &Url);
+QString NetPostForm(TZyNet &Net, const QString &Url);
+QString NetUpload(TZyNet &Net, const QString &Url, const QString &Fields, const QString &FileName);
+bool NetDownloadFresh(TZyNet &Net, const QString &Url, const QString &FileName);
+bool NetDownloadFile(TZyNet &Net, const QString &Url, const QString &FileName);
+
+// ---- replies ----
+// The login: a reply of 101 with a new address moves the base address and
+// asks once more there. Above 0 the user number, -100 no answer (or a reply
+// that is no number), -90 to 0 refused.
+// A web address, never a step from HTTPS down to plain HTTP (the login
+// carries the password).
+bool AcceptMovedAddress(const QString &Current, const QString &Moved);
+int AlbumLogin(TZyNet &Net, const QString &User, const QString &Password, bool Remember);
+
+// The user information reply: the seven numbers and the album lines.
+struct TUserInfoReply {
+    int Numbers[7] = {0, 0, 512000, 85, 1280, 1, 0};
+    QString AlbumText; // after the '|'
+};
+// 0: no '|' (ignored), -1: fewer than seven numbers, 1: read.
+int ReadUserInfoReply(const QString &Reply, TUserInfoReply &Info);
