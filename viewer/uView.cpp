@@ -573,6 +573,8 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
         EnableZoomButtons(Zoom != 16, Zoom != 0);
         show();
         AfterShow();
+        // The picture takes the keys.
+        ScrollBoxView->setFocus();
         if ((PendingFrameKind >= 1 && PendingFrameKind <= 6) || PendingFrameKind == 8 || PendingFrameKind == 9)
             QTimer::singleShot(0, this, [this] { RunPendingFrameTool(); });
     } catch (...) {
@@ -659,6 +661,7 @@ void TfmView::closeEvent(QCloseEvent *Event)
 
 void TfmView::FormClose()
 {
+    LeaveFullScreen();
     TimerViewImg->stop();
     ViewHidden = true;
     bool EndProgram = ExitMode == 1;

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QMenu>
 #include <QProgressBar>
+#include <QThread>
+#include <QTimer>
 #include <dlfcn.h>
 
 namespace {
@@ -30,13 +32,18 @@ QString ProgramFolderText()
 // once (no event loop runs while the effect works).
 void ViewEffectBusy()
 {
-    if (!fmView || fmView->ViewHidden)
+    if (!fmView || fmView->ViewHidden || QThread::currentThread() != fmView->thread())
         return;
     QProgressBar *Gauge = fmView->rzStatusProgress;
     if (Gauge->isHidden()) {
         Gauge->setRange(0, 100);
         Gauge->setTextVisible(false);
         Gauge->show();
+        // Hidden again once the effect has returned to the event loop.
+        QTimer::singleShot(0, fmView, [] {
+            if (fmView)
+                fmView->EndEffectBusy();
+        });
     }
     Gauge->setValue((Gauge->value() + 1) % 101);
     Gauge->repaint();
@@ -63,6 +70,7 @@ void TfmView::CreateEffectMenus()
     MenuLastFilter->setEnabled(false);
     MenuEffect->addAction(MenuLastFilter);
     MenuEffect->addSeparator();
+    addAction(MenuLastFilter);
     connect(MenuLastFilter, &QAction::triggered, this, [this] {
         if (!MenuLastFilter->statusTip().isEmpty())
             RunEffectMenuItem(MenuLastFilter);
@@ -145,6 +153,13 @@ void TfmView::RunEffectMenuItem(QAction *Item)
 {
     if (!Item || !HasStillPicture())
         return;
+    bool &Running = EffectRunningFlag();
+    if (TryBeginEffect(Running))
+        return;
+    struct TClear {
+        bool &Flag;
+        ~TClear() { Flag = false; }
+    } Clear{Running};
     SetUsageFlag(8);
     TBitmap &Picture = Image1->Picture().Bitmap();
     Picture.SetPixelFormat(pf24bit);
@@ -171,7 +186,7 @@ void TfmView::RunEffectMenuItem(QAction *Item)
     if (Part)
         Picture.Canvas().CopyRect(Area, Work.Canvas(), QRect(0, 0, Area.width(), Area.height()));
     Image1->InvalidateCache();
-    Image1->update();
+    ApplyZoom(MyViewContent.SizeMode, false, true, false, QString());
     PushUndoStep(UndoList, Picture, 0);
     const QString Lower = Hint.toLower();
     if (Number > 0 && (Lower.startsWith(QStringLiteral("effect/")) || Lower.startsWith(QStringLiteral("effect\\"))) &&

@@ -104,6 +104,8 @@ void TfmView::CreateQuickEffectPanels()
             List->setMovement(QListView::Static);
             List->setResizeMode(QListView::Adjust);
             List->setWordWrap(true);
+            // Clicks only: the keys stay with the picture.
+            List->setFocusPolicy(Qt::NoFocus);
             List->setSelectionMode(QAbstractItemView::SingleSelection);
             List->setProperty("Tag", List->objectName() == QStringLiteral("lvTexture") ? 204 : 0);
             List->viewport()->installEventFilter(this);
