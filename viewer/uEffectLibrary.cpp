@@ -85,7 +85,7 @@ bool AddEffectMenuItems(QMenu *Menu, const QString &Folder, const QString &FileN
         SplitItemLine(Line, Caption, Number);
         QAction *Item = Parent->addAction(Caption);
         Item->setProperty("Tag", 100);
-        Item->setStatusTip(QStringLiteral("%1/%2,%3").arg(Folder, FileName, Number));
+        Item->setProperty("Hint", QStringLiteral("%1/%2,%3").arg(Folder, FileName, Number));
         if (OnItem)
             OnItem(Item);
         return Item;

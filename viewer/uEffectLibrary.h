@@ -34,7 +34,7 @@ private:
 
 // Appends the items of one library's menu text to Menu, after its own items.
 // Folder is the library's folder under "Extend" and FileName its file; each
-// effect item gets the caption before "=", Tag 100, the hint
+// effect item gets the caption before "=", Tag 100, the property Hint
 // "Folder/FileName,Number" and OnItem. False, with nothing added, when the
 // text's first line is not Key or its second line starts with none of "$",
 // "=" and ">".

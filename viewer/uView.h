@@ -272,7 +272,7 @@ public:
     // Appends the items of every library in the program folder's
     // "Extend/<Folder>" whose menu text answers Key.
     void BuildEffectMenu(QMenu *Menu, const QString &Folder, const QString &Key);
-    // Runs a library item (its status tip is the hint "Folder/lib.so,Number")
+    // Runs a library item (its property "Hint" is "Folder/lib.so,Number")
     // on the picture or the selection, as one undo step.
     void RunEffectMenuItem(QAction *Item);
     void SetLastEffectItem(QAction *Item);

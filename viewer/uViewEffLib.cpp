@@ -72,7 +72,7 @@ void TfmView::CreateEffectMenus()
     MenuEffect->addSeparator();
     addAction(MenuLastFilter);
     connect(MenuLastFilter, &QAction::triggered, this, [this] {
-        if (!MenuLastFilter->statusTip().isEmpty())
+        if (!MenuLastFilter->property("Hint").toString().isEmpty())
             RunEffectMenuItem(MenuLastFilter);
     });
     connect(MenuEffect, &QMenu::aboutToShow, this, [this] { MenuEffectClick(); });
@@ -120,7 +120,7 @@ bool FirstOpening(QMenu *Menu)
 void TfmView::MenuEffectClick()
 {
     const bool Still = HasStillPicture();
-    MenuLastFilter->setEnabled(Still && !MenuLastFilter->statusTip().isEmpty());
+    MenuLastFilter->setEnabled(Still && !MenuLastFilter->property("Hint").toString().isEmpty());
     if (FirstOpening(MenuEffect))
         BuildEffectMenu(MenuEffect, QStringLiteral("Effect"), QStringLiteral("EFF"));
     const QList<QAction *> Items = MenuEffect->actions();
@@ -176,7 +176,7 @@ void TfmView::RunEffectMenuItem(QAction *Item)
     TBitmap &Work = Part ? *Copy : Picture;
     QString Library;
     int Number = -1;
-    const QString Hint = Item->statusTip();
+    const QString Hint = Item->property("Hint").toString();
     SplitEffectHint(Hint, ProgramFolderText(), Library, Number);
     const int Result = RunLibraryEffect(EffectLibraries, Library, Number, Work);
     HideWaitMessage();
@@ -197,7 +197,7 @@ void TfmView::RunEffectMenuItem(QAction *Item)
 void TfmView::SetLastEffectItem(QAction *Item)
 {
     MenuLastFilter->setText(Item->text());
-    MenuLastFilter->setStatusTip(Item->statusTip());
+    MenuLastFilter->setProperty("Hint", Item->property("Hint").toString());
     MenuLastFilter->setProperty("Tag", Item->property("Tag"));
     MenuLastFilter->setEnabled(true);
 }

@@ -306,6 +306,8 @@ void TfmView::LeaveFullScreen()
         tBtnScrollClick(tBtnSel);
     ApplyZoom(MyViewContent.SizeMode, false, true, false, QString());
     NotebookPropertyPageChanged();
+    // The list missed the pictures shown meanwhile.
+    RzPageControl1Change();
     RelayoutQuickEffectList();
 }
 

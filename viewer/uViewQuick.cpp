@@ -413,8 +413,8 @@ bool TfmView::ApplyQuickEffect(TBitmap &Bitmap, const QString &Parameter, int Nu
     case 201:
     case 422: Effect.OilPaint(Bitmap, std::clamp((W + H) / 320, 4, 12)); break;
     case 202: ThresholdBlackWhite(Bitmap); break;
-    case 203: EmbossBitmap(Bitmap, 135, 1, 0); break;
-    case 204: EmbossBitmap(Bitmap, 135, 1, 1); break;
+    case 203: EmbossBitmap(Bitmap, 135, 1, 1); break;
+    case 204: EmbossBitmap(Bitmap, 135, 1, 0); break;
     case 205:
         EffectImageCommand.store(&HostImageCommand);
         ApplyRippleInEllipse(Bitmap, 50, 50, 100, 100, 25, true);

@@ -281,8 +281,8 @@ TEST(EffectMenuText, EqualsMergesLibrariesIntoOneSubmenu)
     QMenu *Tone = Menu.actions()[1]->menu();
     ASSERT_TRUE(Tone);
     ASSERT_EQ(Tone->actions().size(), 2);
-    EXPECT_EQ(Tone->actions()[0]->statusTip(), "Effect/A.so,1");
-    EXPECT_EQ(Tone->actions()[1]->statusTip(), "Effect/B.so,4");
+    EXPECT_EQ(Tone->actions()[0]->property("Hint").toString(), "Effect/A.so,1");
+    EXPECT_EQ(Tone->actions()[1]->property("Hint").toString(), "Effect/B.so,4");
     EXPECT_EQ(Tone->actions()[1]->property("Tag").toInt(), 100);
 
     QString Path;
