@@ -19,7 +19,6 @@ using TImageCommandFunc = int32_t (*)(TGraphic *, const char *);
 
 namespace {
 TImageCommandFunc Command = nullptr;
-int Executed = 0;
 }
 
 extern "C" __attribute__((visibility("default"))) const char *GetEffectName(const char *)
@@ -41,13 +40,7 @@ extern "C" __attribute__((visibility("default"))) void GetLoadImageFunc(TLoadIma
 // The effect: the host's command 3 (equalise) on the bitmap; number 2 declines.
 extern "C" __attribute__((visibility("default"))) int32_t Execute(TBitmap *Bitmap, int32_t Number)
 {
-    ++Executed;
     if (Number == 2 || !Command)
         return 0;
     return Command(reinterpret_cast<TGraphic *>(Bitmap), "3") != 0 ? 1 : 0;
-}
-
-extern "C" __attribute__((visibility("default"))) int32_t ExecutedCount(void)
-{
-    return Executed;
 }

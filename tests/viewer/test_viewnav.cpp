@@ -416,6 +416,34 @@ TEST_F(ViewNav, LibraryItemsRunOnTheSelectionOnlyWithDeviceD)
     EXPECT_EQ(View->EffectLibraries.Count(), 0);
 }
 
+// Libraries are cached by their full path: a same-named library of another
+// folder is a library of its own. What cannot run gives -1.
+TEST(EffectLibraries, CacheByPathAndMissingPieces)
+{
+    QTemporaryDir Dir;
+    for (const char *Folder : {"Effect", "Adjust"}) {
+        QDir().mkpath(Dir.filePath(QString::fromLatin1(Folder)));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(OVIX_FAKE_EFFECT_DIR "/EffGood.so"),
+                                Dir.filePath(QString::fromLatin1(Folder) + "/Same.so")));
+    }
+    TEffectLibraryCache Cache;
+    void *First = Cache.Load(Dir.filePath("Effect/Same.so"));
+    void *Second = Cache.Load(Dir.filePath("Adjust/Same.so"));
+    ASSERT_TRUE(First && Second);
+    EXPECT_NE(First, Second);
+    EXPECT_EQ(Cache.Load(Dir.filePath("Effect/../Effect/Same.so")), First);
+    EXPECT_EQ(Cache.Count(), 2);
+
+    TBitmap B;
+    Blocks(B, 8, 8);
+    EXPECT_EQ(RunLibraryEffect(Cache, Dir.filePath("Effect/None.so"), 1, B), -1);
+    EXPECT_EQ(RunLibraryEffect(Cache, Dir.filePath("Effect/Same.so"), -1, B), -1);
+    EXPECT_EQ(RunLibraryEffect(Cache, Dir.filePath("Effect/Same.so"), 2, B), 0);
+    EXPECT_EQ(RunLibraryEffect(Cache, Dir.filePath("Effect/Same.so"), 1, B), 1);
+    Cache.FreeAll();
+    EXPECT_EQ(Cache.Count(), 0);
+}
+
 // ---- quick-effect lists ----
 
 TEST_F(ViewNav, QuickListsComeFromTheDataFilesAndRunAsOneStep)
