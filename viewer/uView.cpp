@@ -10,11 +10,15 @@
 #include "platform/forms/TimerPool.h"
 #include "platform/rtl/SysUtils.h"
 #include "processing/effects/uEffFilter.h"
+#include "processing/effects/uZyCEffect.h"
 #include "viewer/uViewHost.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -86,12 +90,19 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     CreateFileMenu();
     CreateSelectMenu();
     CreatePaintCommands();
-    for (QObject *Watched : std::initializer_list<QObject *>{PaintBox1, Image1, ImageGif, ImagePaste,
+    CreateNavigationCommands();
+    CreateEffectMenus();
+    CreateQuickEffectPanels();
+    for (QObject *Watched : std::initializer_list<QObject *>{PaintBox1, Image1, ImageGif, ImagePaste, ImageLeft, ImageRight,
                                                              ScrollBoxView->viewport(), ScrollBoxContent})
         Watched->installEventFilter(this);
     Image1->setMouseTracking(true);
     PaintBox1->setMouseTracking(true);
     setAcceptDrops(true);
+    // Menu shortcuts stay live while the menu bar is hidden in full screen.
+    for (QAction *Action : menuBar()->findChildren<QAction *>())
+        if (!Action->shortcut().isEmpty())
+            addAction(Action);
 }
 
 TfmView::~TfmView()
@@ -123,7 +134,13 @@ void TfmView::CreateMenus()
 
     MenuReturn = Named(MenuFile->addAction(QStringLiteral("管理图片")), "MenuReturn");
     MenuReturn->setShortcut(Qt::Key_Escape);
-    connect(MenuReturn, &QAction::triggered, this, [this] { tBtnReturnBrowModeClick(MenuReturn); });
+    // Esc in full screen (menu bar hidden) only leaves full screen.
+    connect(MenuReturn, &QAction::triggered, this, [this] {
+        if (MyViewContent.FullScreen)
+            LeaveFullScreen();
+        else
+            tBtnReturnBrowModeClick(MenuReturn);
+    });
     MenuFile->addSeparator();
     NExit = Named(MenuFile->addAction(QStringLiteral("退出")), "NExit");
     NExit->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Escape));
@@ -418,7 +435,8 @@ void TfmView::FormCreate()
     FileList.clear();
     // Timer-pool entries of the view window (made disarmed).
     tpTimer->Add(22, 50, 1);
-    tpTimer->Add(24, 100, 1);
+    // Crops to the selection after a double click, Enter or Esc.
+    tpTimer->Add(24, 100, 1, [this] { MenuImageCropClick(); });
     tpTimer->Add(27, 5000, 0);
     Image1->setCursor(Qt::OpenHandCursor);
     ImageGif->setCursor(Qt::OpenHandCursor);
@@ -438,12 +456,14 @@ void TfmView::FormCreate()
     ResetUndoList(UndoList);
     // The effect libraries send their host commands here.
     EffectImageCommand.store(&HostImageCommand);
+    InstallEffectBusyHook();
 }
 
 void TfmView::FormDestroy()
 {
     if (EffectImageCommand.load() == &HostImageCommand)
         EffectImageCommand.store(nullptr);
+    FreeEffectLibraries();
     FileList.clear();
 }
 
@@ -553,6 +573,8 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
         EnableZoomButtons(Zoom != 16, Zoom != 0);
         show();
         AfterShow();
+        // The picture takes the keys.
+        ScrollBoxView->setFocus();
         if ((PendingFrameKind >= 1 && PendingFrameKind <= 6) || PendingFrameKind == 8 || PendingFrameKind == 9)
             QTimer::singleShot(0, this, [this] { RunPendingFrameTool(); });
     } catch (...) {
@@ -577,8 +599,7 @@ void TfmView::RunPendingFrameTool()
 
 void TfmView::tBtnReturnBrowModeClick(QObject *Sender)
 {
-    if (MyViewContent.FullScreen)
-        MyViewContent.FullScreen = false;
+    LeaveFullScreen();
     if (ViewMode != vmCache)
         ExitMode = 0;
     if (Sender && FrameFlash1->isVisible())
@@ -640,6 +661,7 @@ void TfmView::closeEvent(QCloseEvent *Event)
 
 void TfmView::FormClose()
 {
+    LeaveFullScreen();
     TimerViewImg->stop();
     ViewHidden = true;
     bool EndProgram = ExitMode == 1;
@@ -674,9 +696,58 @@ bool TfmView::eventFilter(QObject *Watched, QEvent *Event)
     // A resized box shows the picture again at the current size mode.
     if (Watched == ScrollBoxView && Event->type() == QEvent::Resize)
         ApplyZoom(MyViewContent.SizeMode, false, false, false, QString());
+    else if (NavigationEvent(Watched, Event) || QuickListEvent(Watched, Event))
+        return true;
     else if (LayerEvent(Watched, Event))
         return true;
     return TForm::eventFilter(Watched, Event);
+}
+
+bool TfmView::NavigationEvent(QObject *Watched, QEvent *Event)
+{
+    const QEvent::Type Type = Event->type();
+    // Keys of the box and of the full-screen key catcher.
+    if ((Watched == ScrollBoxView || Watched == ListBoxKeyDown) && Type == QEvent::KeyPress) {
+        auto *Key = static_cast<QKeyEvent *>(Event);
+        return MemoKeyActionKeyDown(Key->key(), Key->modifiers());
+    }
+    if (Watched == ImageLeft || Watched == ImageRight) {
+        if (Type == QEvent::MouseButtonPress)
+            tBtnFirstImageClick(Watched == ImageLeft ? MenuPreImage : MenuNextImage);
+        return Type == QEvent::MouseButtonPress;
+    }
+    const bool Picture = Watched == Image1 || Watched == ImageGif || Watched == PaintBox1;
+    const bool Back = Watched == ScrollBoxView->viewport() || Watched == ScrollBoxContent;
+    if (!Picture && !Back)
+        return false;
+    switch (Type) {
+    case QEvent::ContextMenu:
+        PopupMenu1->popup(static_cast<QContextMenuEvent *>(Event)->globalPos());
+        return true;
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(Event)->button() == Qt::MiddleButton) {
+            if (MyViewContent.FullScreen)
+                LeaveFullScreen();
+            else
+                MenuFullScreenClick();
+            return true;
+        }
+        return false;
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent *>(Event)->button() != Qt::LeftButton)
+            return false;
+        Image1DblClick(static_cast<QObject *>(Watched));
+        return true;
+    case QEvent::MouseMove:
+        if (MyViewContent.FullScreen && static_cast<QMouseEvent *>(Event)->buttons() == Qt::NoButton) {
+            auto *Source = static_cast<QWidget *>(Watched);
+            ShowHoverArrows(Source->mapTo(ScrollBoxView->viewport(),
+                                          static_cast<QMouseEvent *>(Event)->position().toPoint()));
+        }
+        return false;
+    default:
+        return false;
+    }
 }
 
 void TfmView::dragEnterEvent(QDragEnterEvent *Event)

@@ -11,7 +11,11 @@
 //   uViewUndo.cpp    undo, redo and restore commands
 //   uViewFile.cpp    file commands: open, new, save, delete, print, mail
 //   uViewSelect.cpp  selection and scroll tools, panning, crop, copy and paste
+//   uViewNav.cpp     moving through the list, full screen, keys
+//   uViewEffLib.cpp  effect libraries and the host's callbacks
+//   uViewQuick.cpp   the quick-effect lists of the right-hand panel
 #include "platform/forms/TForm.h"
+#include "viewer/uEffectLibrary.h"
 #include "viewer/uUndoList.h"
 
 #include <QElapsedTimer>
@@ -25,6 +29,9 @@ class QAction;
 class QWheelEvent;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
+class QTabWidget;
+class TZyCEffect;
 class QMenu;
 class QMovie;
 class QProgressBar;
@@ -76,6 +83,13 @@ QString FirstFreeName(const QString &Folder, const QString &Base);
 // Copies Source over Target through a temporary file beside Target, so a
 // failure leaves Target as it was.
 bool CopyFileSafely(const QString &Source, const QString &Target);
+
+// The list position a navigation tag leads to, -1 for none: 0 first, 1
+// previous, 2 next, 3 last, 4 and -1 the typed position Typed (1-based), 5
+// seven back, 6 seven on, 7 and above position Tag - 7. Steps past either end
+// wrap with Cycle, else stop at the end. A typed position outside 1..Count or
+// at Current gives -1.
+int ComputeTargetIndex(int Tag, int Count, int Current, bool Cycle, int Typed);
 
 // Selection kinds.
 enum : int { skFree = 0, skRatio = 1, skFixed = 2 };
@@ -222,6 +236,75 @@ public:
                       int &Quality, bool &KeepExif)>
         SaveDialog;
 
+    // ---- navigation, full screen and keys (uViewNav.cpp) ----
+    // Sender's Tag: see ComputeTargetIndex; nullptr asks for a position.
+    void tBtnFirstImageClick(QObject *Sender);
+    // MenuUp 0, MenuDown 1, MenuLeft 2, MenuRight 3: scrolls a picture larger
+    // than the box, else moves to the previous (0, 2) or next (1, 3) picture.
+    void MenuUpClick(QObject *Sender);
+    // Scrolls at most 10 pixels toward the picture's edge; false when that
+    // edge is already in the box.
+    bool ScrollStep(int Direction);
+    void MenuFullScreenClick();
+    void LeaveFullScreen();
+    // Double click, Enter, Esc and the pop-up's full-screen item.
+    void Image1DblClick(QObject *Sender);
+    // The window's own keys; true when the key was taken.
+    bool MemoKeyActionKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    void PopupMenu1Popup();
+    // Shows or hides the full-screen arrows for a mouse point of the box.
+    void ShowHoverArrows(QPoint BoxPos);
+    // The position prompt: the typed text, empty when cancelled. Tests answer it.
+    std::function<QString(const QString &Caption, const QString &Prompt)> InputQuery;
+    bool SelectToolBeforeFullScreen = false;
+    // Re-places the items of the visible quick-effect list for its width.
+    void RelayoutQuickEffectList();
+    QAction *MenuFirstPage = nullptr, *MenuPreImage = nullptr, *MenuNextImage = nullptr, *MenuLastPage = nullptr,
+            *MenuViewPage = nullptr, *MenuPrevPage = nullptr, *MenuNextPage = nullptr;
+    QAction *MenuUp = nullptr, *MenuDown = nullptr, *MenuLeft = nullptr, *MenuRight = nullptr;
+    QAction *MenuFullScreen = nullptr, *N138 = nullptr;
+    QAction *tBtnPreImage = nullptr, *tBtnNextImage = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *N48 = nullptr, *N50 = nullptr, *N56 = nullptr, *N58 = nullptr, *N59 = nullptr, *NCycView = nullptr,
+            *PopMenuScreenState = nullptr, *NUndo = nullptr, *NRedo = nullptr, *N128 = nullptr, *N129 = nullptr;
+
+    // ---- effect libraries (uViewEffLib.cpp) ----
+    // Appends the items of every library in the program folder's
+    // "Extend/<Folder>" whose menu text answers Key.
+    void BuildEffectMenu(QMenu *Menu, const QString &Folder, const QString &Key);
+    // Runs a library item (its property "Hint" is "Folder/lib.so,Number")
+    // on the picture or the selection, as one undo step.
+    void RunEffectMenuItem(QAction *Item);
+    void SetLastEffectItem(QAction *Item);
+    void FreeEffectLibraries();
+    void MenuEffectClick();
+    void MenuAdjustClick();
+    void MenuDazzleClick();
+    void MenuEditClick();
+    // The save dialog for a new name; empty when cancelled.
+    QString PromptSaveAsName(const QString &DefaultName);
+    // Hides the gauge the busy hook steps.
+    void EndEffectBusy();
+    TEffectLibraryCache EffectLibraries;
+    QAction *MenuLastFilter = nullptr;
+
+    // ---- quick-effect lists (uViewQuick.cpp) ----
+    // Builds the list of the visible page and tab when it is due.
+    void RzPageControl1Change();
+    void BuildQuickEffectPanel(const QString &Section, QListWidget *List, bool WithUserList);
+    // Runs the item's effect on the picture or the selection, as one undo step.
+    void lvBaseToolsMouseDown(QListWidget *List, QListWidgetItem *Item);
+    // Quick effect Number (below 400, and the tool numbers with a fixed
+    // effect) on a 24-bit bitmap; false when a file it needs is missing.
+    // Sample: the bitmap is a list's sample tile.
+    bool ApplyQuickEffect(TBitmap &Bitmap, const QString &Parameter, int Number, bool Sample);
+    // Tool command Number (400 and up); true only when it changed the bitmap.
+    bool RunToolCommand(TBitmap &Bitmap, const QString &Parameter, int Number);
+    QListWidget *VisibleQuickList() const;
+    QTabWidget *RzPageControl[6] = {};
+    std::unique_ptr<TZyCEffect> QuickEffect;
+    int QuickPanelKey = 0;
+
     // ---- state ----
     int ViewMode = vmBrowse;
     QStringList FileList;
@@ -290,6 +373,7 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
     void wheelEvent(QWheelEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
     // Dropped files go to the main window's drop handler.
     void dragEnterEvent(QDragEnterEvent *Event) override;
     void dropEvent(QDropEvent *Event) override;
@@ -299,7 +383,15 @@ private:
     void CreatePrintCommands();
     void CreateSelectMenu();
     void CreatePaintCommands();
+    void CreateNavigationCommands();
+    void CreateEffectMenus();
+    void CreateQuickEffectPanels();
+    QRect FNormalGeometry;
+    bool FWasMaximized = false;
     bool LayerEvent(QObject *Watched, QEvent *Event);
+    bool NavigationEvent(QObject *Watched, QEvent *Event);
+    bool QuickListEvent(QObject *Watched, QEvent *Event);
+    void LayoutQuickEffectList(QListWidget *List, bool ForWidth);
     void PaintSelection();
     void RefreshMainList();
     void AfterSaveShowPosition();
@@ -322,6 +414,9 @@ private:
     int FLoadGeneration = 0;
     QSize FFullSize;
 };
+
+// Lets the effects show that they work (EffectBusyHook): the view window's gauge.
+void InstallEffectBusyHook();
 
 // The program's view window, nullptr before it is made.
 extern TfmView *fmView;

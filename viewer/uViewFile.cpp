@@ -359,6 +359,7 @@ void TfmView::MenuNewImgClick(QObject *Sender)
     ResetUndoList(UndoList);
     PushUndoStep(UndoList, Picture, 0);
     Guard = false;
+    RzPageControl1Change();
 }
 
 void TfmView::MenuScannerClick()

@@ -59,6 +59,10 @@ struct TViewHostCalls {
     std::function<void()> OpenBatchWindow = [] {};
     // Hands a file to the desktop's mail program as an attachment.
     std::function<bool(const QString &FileName)> SendEmail;
+    // Paging of the portal's album view for a picture of a web page: the
+    // navigation tag (0 first, 1 previous, 2 next, 3 last, else ask for a
+    // page). Meanwhile: nothing.
+    std::function<void(int Tag)> AlbumPageCommand = [](int) {};
     // Picks one picture file to open; empty when cancelled.
     std::function<QString()> SelectOnePictureFile;
     TViewHostCalls();
@@ -71,7 +75,6 @@ bool PrintPictureFiles(QPrinter &Printer, const QStringList &Files);
 extern TViewHostCalls ViewHostCalls;
 
 // The host's command callback of the effect libraries: a comma list whose first
-// field is the command code. Code 14 waves the picture in place (amplitude,
-// wavelength, phase, reflective: defaults 10, 5, 0, 0). -1 when it ran (an
-// empty text too), 0 for an unknown code or a failure.
-int32_t HostImageCommand(class TGraphic *Graphic, const char *Command);
+// field is the command code (see uViewEffLib.cpp). -1 when it ran (an empty
+// text too), 0 for an unknown code, a missing field or a failure.
+extern "C" int32_t HostImageCommand(class TGraphic *Graphic, const char *Command);

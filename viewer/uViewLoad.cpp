@@ -81,6 +81,7 @@ void TfmView::FullPictureDone(int Generation, std::shared_ptr<TBitmap> Full)
     ApplyZoom(MyViewContent.SizeMode, false, true, false, QString());
     const int Zoom = MyViewContent.ZoomIndex;
     EnableZoomButtons(Zoom != ZoomStepCount - 1, Zoom != 0);
+    RzPageControl1Change();
     if (OnFullPicture)
         OnFullPicture();
 }
@@ -271,6 +272,8 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
     if (!MyViewContent.FullScreen)
         PanelOri->hide();
     NotebookPropertyPageChanged();
+    // The visible quick-effect list shows samples of the new picture.
+    RzPageControl1Change();
 }
 
 void TfmView::UpdateStatusTexts(bool ShowName, const QString &NameText, bool ShowSize)

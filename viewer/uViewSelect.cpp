@@ -533,8 +533,6 @@ bool TfmView::LayerEvent(QObject *Watched, QEvent *Event)
         LblMoveImageMouseUp(Pos);
         return true;
     case QEvent::MouseButtonDblClick:
-        if (OvixConfig.SelMode == 1 && HasSelection)
-            MenuImageCropClick();
         return true;
     default:
         return false;

@@ -29,6 +29,7 @@
 #include "quickview/uViewSeams.h"
 #include "viewer/uView.h"
 #include "viewer/uViewHost.h"
+#include "processing/effects/uZyCEffect.h"
 #include "tests/common/LocalHttpServer.h"
 
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
@@ -38,6 +39,7 @@
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -240,6 +242,9 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
           !IsDefault(ViewHostCalls.DropFiles, Host.DropFiles)})
         EXPECT_TRUE(Filled);
     EXPECT_TRUE(bool(SavePictureAtQualityLevelService));
+    // The effects report their work to the view window and send it their commands.
+    EXPECT_NE(EffectBusyHook.load(), nullptr);
+    EXPECT_EQ(EffectImageCommand.load(), &HostImageCommand);
 
     const TOnlineCalls Online;
     for (bool Filled :
@@ -308,6 +313,23 @@ TEST_F(OvixStart, OnlineServicesReachTheAlbumService)
     EXPECT_EQ(QFileInfo(Target).size(), 48);
     OnlineCalls.StopPortalWorkers();
     EXPECT_FALSE(OnlineCalls.UploadQueueExists());
+}
+
+// The effect menu lists the items of the program's own effect library, and
+// an item runs on the shown picture as one undo step.
+TEST_F(OvixStart, EffectMenuComesFromTheProgramsEffectLibrary)
+{
+    QDir().mkpath(Dir.path() + "/Extend/Effect");
+    ASSERT_TRUE(QFile::copy(OVIX_EFFECT_MODULE, Dir.path() + "/Extend/Effect/OvixEff.so"));
+    ShowEditedPicture(spDontSave);
+    ResetUndoList(View->UndoList);
+    emit View->MenuEffect->aboutToShow();
+    QStringList Items;
+    for (QAction *Item : View->MenuEffect->findChildren<QAction *>())
+        if (Item->property("Tag").toInt() == 100)
+            Items << Item->text();
+    EXPECT_GT(Items.size(), 10) << Items.join(' ').toStdString();
+    EXPECT_EQ(View->EffectLibraries.Count(), 1);
 }
 
 // The library calls reach the module through the core's wrappers.

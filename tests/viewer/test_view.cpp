@@ -433,7 +433,8 @@ TEST(HostCommand, WaveCommandReachesTheComponent)
         bool Reflective;
     } const Cases[] = {
         {"", -1, -1, 0, 0, false},           // nothing to run
-        {"14", -1, 10, 5, 0, false},         // defaults
+        {"14", 0, -1, 0, 0, false},          // items missing
+        {"14,x,y,z,w", -1, 10, 5, 0, false}, // defaults
         {"14,20,7,3,1", -1, 20, 7, 3, true},
         {"15,1,2", 0, -1, 0, 0, false},      // unknown code
     };
