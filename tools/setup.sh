@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-translations-l10n
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev zlib1g-dev
   libopenjp2-7-dev liblcms2-dev libarchive-dev libraw-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
   imagemagick libtiff-tools libjpeg-turbo-progs libvips-tools giflib-tools
