@@ -217,7 +217,6 @@ void TfrmMSNPopUp::ShowPopup(int Edge, const QRect &WorkArea, int Offset)
     }
 
     // Content laid out at the full size; sliding shows more or less of it.
-    centralWidget()->setFixedSize(W, H);
     OvixBrowser->setGeometry(0, 0, W, H);
     pnlBorder->setGeometry(0, 0, W, H);
     lblTitle->setFont(FOwner.TitleFont);

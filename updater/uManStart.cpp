@@ -19,7 +19,8 @@ void EndLoopWith(TWindow *Window, TManRun &Run, std::function<QString()> NewCopy
     Window->setAttribute(Qt::WA_DeleteOnClose);
     Window->OnClosed = [Slot = Run.OwnNewCopy, NewCopy] {
         *Slot = NewCopy ? NewCopy() : QString();
-        QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+        // Queued: the loop ends once it runs; other windows are left alone.
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     };
 }
 
