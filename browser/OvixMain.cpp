@@ -19,7 +19,6 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,9 +27,6 @@ OVIX_FILE_VERSION("1.0.0.1")
 namespace {
 
 const QString MainWindowClass = QStringLiteral("OvixMain");
-// Posted by the updaters before they replace the program's files.
-constexpr int WM_BRINGTOFRONT = 0x1400;
-constexpr int WM_REMOTEEXIT = 0x1401;
 
 [[noreturn]] void EndProcess()
 {
@@ -103,22 +99,7 @@ int main(int argc, char **argv)
 
     // The main window's mailbox for the other instances and programs.
     TLocalMessageServer Mailbox;
-    Mailbox.OnMessage = [Main](const QByteArray &Text) {
-        // Posted messages are handled after the sender has gone on.
-        if (const auto Posted = ParsePostedMessage(Text)) {
-            const int Msg = Posted->Msg;
-            if (Msg != WM_BRINGTOFRONT && Msg != WM_REMOTEEXIT)
-                return 0;
-            QTimer::singleShot(0, Main, [Main, Msg] {
-                if (Msg == WM_BRINGTOFRONT)
-                    Main->WMBringToFront();
-                else
-                    Main->WMRemoteExit();
-            });
-            return 1;
-        }
-        return Main->WMCopyData(Text);
-    };
+    Mailbox.OnMessage = [Main](const QByteArray &Text) { return Main->WMMailbox(Text); };
     Mailbox.Listen(MainWindowClass);
 
     StartStartupThreads();

@@ -68,6 +68,9 @@ public:
     // ---- single instance and window messages ----
     // One request of another program: the text up to its first NUL (ANSI); the answer.
     int WMCopyData(const QByteArray &Text);
+    // Everything the window's mailbox receives: posted messages (0x1400 bring to
+    // front, 0x1401 exit, handled after the sender has gone on) and texts.
+    int WMMailbox(const QByteArray &Text);
     void WMBringToFront();
     // The updater's exit request: 1 when the program is now exiting.
     int WMRemoteExit();
