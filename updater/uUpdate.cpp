@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QCloseEvent>
 #include <QStackedWidget>
@@ -126,6 +128,8 @@ TfmUpdate::TfmUpdate(const QString &ProgramFolder, THooks Hooks)
     lvFrameList->setColumnWidth(ColPath, 130);
     lvFrameList->setColumnWidth(ColVersion, 60);
     lvFrameList->setColumnWidth(ColSize, 68);
+    lvFrameList->setColumnWidth(ColProgress, 60);
+    lvFrameList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lvFrameList->headerItem()->setTextAlignment(ColVersion, Qt::AlignCenter);
     lvFrameList->headerItem()->setTextAlignment(ColSize, Qt::AlignRight | Qt::AlignVCenter);
     lvFrameList->headerItem()->setTextAlignment(ColProgress, Qt::AlignCenter);
@@ -231,6 +235,8 @@ TfmUpdate::TfmUpdate(const QString &ProgramFolder, THooks Hooks)
     connect(BtnDownSetup, &QPushButton::clicked, this, &TfmUpdate::BtnDownSetupClick);
 
     resize(363, 297);
+    if (const QScreen *Screen = QGuiApplication::primaryScreen())
+        move(Screen->availableGeometry().center() - rect().center());
     FNet = std::make_unique<TZyNet>(TZyNet::TStatusEvent{}, [this](int64_t Done, int64_t Total) {
         if (!FProgressOn.load())
             return;
