@@ -57,6 +57,8 @@ public:
     void EnablePreview(bool Preview);
     void BtnExitClick();
     void MenuAboutClick();
+    // Starts OvixMan's interactive updater from the program folder.
+    void MenuUpdateClick();
     // After the message loop: waits for the start-up threads and frees what the
     // window holds.
     void Cleanup();
@@ -193,6 +195,7 @@ public:
     // ---- controls ----
     QMenu *MenuFile = nullptr, *MenuEdit = nullptr, *MenuView = nullptr, *MenuSlide = nullptr,
           *MenuCoolZone = nullptr, *MenuTool = nullptr, *MenuFavorite = nullptr, *MenuHelp = nullptr;
+    QAction *MenuUpdate = nullptr;
     QAction *MenuExit = nullptr, *MenuAbout = nullptr, *MenuRefresh = nullptr, *MenuLeftDir = nullptr,
             *MenuProperty = nullptr, *MenuSetup = nullptr, *MenuFileAssociation = nullptr;
     QAction *NViewSimpleThumbs = nullptr, *NViewThumbs = nullptr, *NViewDetails = nullptr;

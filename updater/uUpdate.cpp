@@ -538,6 +538,9 @@ int TfmUpdate::CloseMainProgram()
 
 void TfmUpdate::btnUpdateClick()
 {
+    // A stopped transfer may still be winding down on the worker.
+    if (FBusy)
+        return;
     FProgressOn = false;
     FStopped = false;
     Info.Downloaded = 0;
@@ -730,6 +733,8 @@ void TfmUpdate::DownloadProgress(int64_t Done, int64_t Total)
 
 void TfmUpdate::BtnDownAndSetupClick()
 {
+    if (FBusy)
+        return;
     QTreeWidgetItem *Row = lvDownUrl->currentItem();
     if (!Row) {
         ShowStopBox(QStringLiteral("请选择下载地址！"));

@@ -34,7 +34,9 @@
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 #include <QDropEvent>
 #include <QFile>
 #include <QMessageBox>
@@ -411,6 +413,25 @@ TEST_F(OvixStart, TableNamesOnlyExistingCommands)
 }
 
 } // namespace
+
+TEST_F(OvixStart, UpdateMenuStartsTheUpdater)
+{
+    // A stand-in manager that notes its arguments.
+    const QString Manager = Dir.path() + "/OvixMan";
+    {
+        QFile Script(Manager);
+        ASSERT_TRUE(Script.open(QIODevice::WriteOnly));
+        Script.write("#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/args.txt\"\n");
+    }
+    QFile::setPermissions(Manager, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Main->MenuUpdate->trigger();
+    QFile Args(Dir.path() + "/args.txt");
+    const QDeadlineTimer Bound(20000);
+    while (!(Args.exists() && Args.size() > 0) && !Bound.hasExpired())
+        QThread::msleep(10);
+    ASSERT_TRUE(Args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Args.readAll().trimmed(), "0");
+}
 
 // OvixMan as main() starts it: each job opens its window, and every button of
 // the updater window reaches a handler.

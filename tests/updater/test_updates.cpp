@@ -5,6 +5,7 @@
 #include "core/mhQuickIni.h"
 #include "platform/classes/Registry.h"
 #include "platform/rtl/AnsiString.h"
+#include "updater/uBlank.h"
 #include "updater/uSilentUpdate.h"
 #include "updater/uUpdate.h"
 #include "updater/uUpdateTrust.h"
@@ -16,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -326,6 +328,26 @@ TEST_F(InteractiveUpdate, InstallerRunsOnlyWhenItsHashIsListed)
     ASSERT_TRUE(WaitFor([this] { return WorkDone == 2; }));
     EXPECT_EQ(Opened, QStringList{Window->WorkFolder + "setup.exe"});
     EXPECT_FALSE(Window->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SilentUpdate, HiddenWindowRunsThePassAndCloses)
+{
+    // An older offer than the installed program: nothing to do, the window closes.
+    WriteFile(Folder() + "Ovix", QByteArray("OvixFileVersion=3.5.0.0", 23) + '\0');
+    TfmBlank Blank({"3", "3.4.9.9", "-", "-"}, {"u", "p"}, Folder());
+    bool Closed = false;
+    Blank.OnClosed = [&Closed] { Closed = true; };
+    Blank.FormActivate();
+    ASSERT_TRUE(Blank.Update());
+    EXPECT_TRUE(Blank.TimerOperate->isActive());
+    EXPECT_EQ(Blank.TimerOperate->interval(), 30);
+    Blank.TimerOperateTimer();
+    EXPECT_TRUE(WaitFor([&Closed] { return Closed; }));
+    EXPECT_EQ(Server.RequestCount(), 0);
 }
 
 } // namespace
