@@ -516,24 +516,31 @@ void TfmUpdate::RunOnWorker(std::function<bool()> Work, std::function<void(bool)
     });
 }
 
-int TfmUpdate::CloseMainProgram()
+void TfmUpdate::CloseMainProgram(std::function<void(int Answer)> Done)
 {
     if (!FHooks.MainWindowExists())
-        return 1;
+        return Done(1);
     SetStatus(QStringLiteral("正在等待关闭 Ovix 进程..."), false);
     if (AskOkCancelBox(QStringLiteral("Ovix运行时无法更新，是否关闭Ovix并继续更新？")) != 1)
-        return 2;
-    // One receiver per class: the main program's window.
+        return Done(2);
+    // One receiver per class: the main program's window. The waiting runs on
+    // the worker so that the window stays live.
     FHooks.PostToMainWindow(WM_BRINGTOFRONT);
     FHooks.PostToMainWindow(WM_REMOTEEXIT);
-    for (int Wait = 0; Wait < 20 && FHooks.MainWindowExists(); ++Wait)
-        FHooks.Sleep(400);
-    if (!FHooks.MainWindowExists())
-        return 1;
-    if (AskOkCancelBox(QStringLiteral("无法正常关闭正在运行的Ovix，是否强制关闭并继续更新？")) != 1)
-        return 2;
-    KillProcessesByName("Ovix");
-    return 1;
+    RunOnWorker(
+        [this] {
+            for (int Wait = 0; Wait < 20 && FHooks.MainWindowExists(); ++Wait)
+                FHooks.Sleep(400);
+            return !FHooks.MainWindowExists();
+        },
+        [Done](bool Gone) {
+            if (Gone)
+                return Done(1);
+            if (AskOkCancelBox(QStringLiteral("无法正常关闭正在运行的Ovix，是否强制关闭并继续更新？")) != 1)
+                return Done(2);
+            KillProcessesByName("Ovix");
+            Done(1);
+        });
 }
 
 void TfmUpdate::btnUpdateClick()
@@ -564,8 +571,16 @@ void TfmUpdate::btnUpdateClick()
     default:
         break;
     }
-    if (CloseMainProgram() == 2)
-        return End();
+    CloseMainProgram([this](int Answer) {
+        if (Answer == 2)
+            return FinishModuleUpdate(false, false);
+        DownloadModules();
+    });
+}
+
+void TfmUpdate::DownloadModules()
+{
+    auto End = [this] { FinishModuleUpdate(false, false); };
     const int DownUrlLine = FindLine(Info.List, QStringLiteral("[DownUrl]"));
     if (DownUrlLine < 0 || DownUrlLine + 1 >= Info.List.size()) {
         ShowStopBox(ReadFailedRetry);

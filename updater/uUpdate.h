@@ -93,8 +93,8 @@ public:
     void BtnStopClick();
     void BtnExitClick();
     void BtnDownSetupClick();
-    // 1 go on, 2 stop.
-    int CloseMainProgram();
+    // Asks the main program to end; Done gets 1 (go on) or 2 (stop).
+    void CloseMainProgram(std::function<void(int Answer)> Done);
     void RunInstaller(const QString &File, const QString &RunEntry);
     void DownloadProgress(int64_t Done, int64_t Total);
     void BringAppToFront();
@@ -118,6 +118,7 @@ private:
     QString UpdateFolderUrl() const;
     void SetUpWorkFolder();
     bool VerifyList(const QString &Url, const QByteArray &Text);
+    void DownloadModules();
     void ModulesDownloaded(bool Complete);
     void FinishModuleUpdate(bool Reached, bool Ran);
     void InstallerDownloaded(bool Ok, const QString &File, const QString &Hash, const QString &RunEntry);

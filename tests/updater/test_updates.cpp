@@ -240,6 +240,43 @@ TEST_F(InteractiveUpdate, ModulesDownloadCopyAndRun)
     EXPECT_FALSE(Window->isVisible());
 }
 
+TEST_F(InteractiveUpdate, MainProgramIsAskedToCloseFirst)
+{
+    ServeConfig("3.6.0.0\r\nlist.txt\r\n0\r\n");
+    ServeUpdateList("[DownUrl]\r\n" + Server.Url("/files/").toUtf8() + "\r\n[FileList]\r\na.dat,,10,0,1," + Sha(A) +
+                    "\r\n[/FileList]\r\n");
+    Server.Reply("/files/a.dat", 200, "application/octet-stream", A);
+    std::atomic<bool> Running{true};
+    std::atomic<int> Waits{0};
+    QList<int> Posted;
+    TfmUpdate::THooks Hooks;
+    Hooks.MainWindowExists = [&Running] { return Running.load(); };
+    Hooks.PostToMainWindow = [&Posted](int Msg) { Posted << Msg; };
+    // The program ends during the third wait.
+    Hooks.Sleep = [&](int Ms) {
+        EXPECT_EQ(Ms, 400);
+        if (++Waits == 3)
+            Running = false;
+    };
+    Hooks.Open = [](const QString &) { return true; };
+    TfmUpdate Window(Folder(), Hooks);
+    Window.FormCreate();
+
+    // Cancel leaves everything as it was.
+    Answer = 2;
+    Window.btnUpdateClick();
+    EXPECT_EQ(Boxes, QStringList{"Ovix运行时无法更新，是否关闭Ovix并继续更新？"});
+    EXPECT_TRUE(Posted.isEmpty());
+    EXPECT_TRUE(Window.btnUpdate->isEnabled());
+
+    Answer = 1;
+    Window.btnUpdateClick();
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(Folder() + "a.dat"); }));
+    EXPECT_EQ(Posted, (QList<int>{0x1400, 0x1401}));
+    EXPECT_EQ(Waits.load(), 3);
+    EXPECT_EQ(Boxes.size(), 2);
+}
+
 TEST_F(InteractiveUpdate, UnsafeListsAreRefused)
 {
     ServeConfig("3.6.0.0\r\nlist.txt\r\n0\r\n");

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the updater tests: a throw-away program folder with its own
+// Shared helpers of the updater tests: a throw-away program folder with its own
 // registry and socket folder, a signing key, and bounded waits.
 #include <QByteArray>
 #include <QString>
