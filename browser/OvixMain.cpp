@@ -99,7 +99,7 @@ int main(int argc, char **argv)
 
     // The main window's mailbox for the other instances and programs.
     TLocalMessageServer Mailbox;
-    Mailbox.OnMessage = [Main](const QByteArray &Text) { return Main->WMCopyData(Text); };
+    Mailbox.OnMessage = [Main](const QByteArray &Text) { return Main->WMMailbox(Text); };
     Mailbox.Listen(MainWindowClass);
 
     StartStartupThreads();

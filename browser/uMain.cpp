@@ -140,6 +140,8 @@ void TfmMain::CreateMenus()
         connect(Item, &QAction::triggered, this, [Item] { AssociationCalls.ShowSetupDialog(GetTag(Item)); });
     MenuFavorite = Named(Bar->addMenu(QStringLiteral("收藏夹(&A)")), "MenuFavorite");
     MenuHelp = Named(Bar->addMenu(QStringLiteral("帮助(&H)")), "MenuHelp");
+    MenuUpdate = AddItem(MenuHelp, "MenuUpdate", QStringLiteral("智能升级"));
+    connect(MenuUpdate, &QAction::triggered, this, [this] { MenuUpdateClick(); });
     MenuAbout = AddItem(MenuHelp, "MenuAbout", QStringLiteral("关于..."));
     connect(MenuAbout, &QAction::triggered, this, [this] { MenuAboutClick(); });
 
@@ -378,6 +380,12 @@ void TfmMain::BtnExitClick()
 {
     ExitMode = 1;
     close();
+}
+
+void TfmMain::MenuUpdateClick()
+{
+    ExecuteFileW(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("OvixMan"), QStringLiteral("open"),
+                 QStringLiteral("0"), QString(), 1);
 }
 
 void TfmMain::MenuAboutClick()

@@ -57,6 +57,8 @@ public:
     void EnablePreview(bool Preview);
     void BtnExitClick();
     void MenuAboutClick();
+    // Starts OvixMan's interactive updater from the program folder.
+    void MenuUpdateClick();
     // After the message loop: waits for the start-up threads and frees what the
     // window holds.
     void Cleanup();
@@ -68,6 +70,9 @@ public:
     // ---- single instance and window messages ----
     // One request of another program: the text up to its first NUL (ANSI); the answer.
     int WMCopyData(const QByteArray &Text);
+    // Everything the window's mailbox receives: posted messages (0x1400 bring to
+    // front, 0x1401 exit, handled after the sender has gone on) and texts.
+    int WMMailbox(const QByteArray &Text);
     void WMBringToFront();
     // The updater's exit request: 1 when the program is now exiting.
     int WMRemoteExit();
@@ -190,6 +195,7 @@ public:
     // ---- controls ----
     QMenu *MenuFile = nullptr, *MenuEdit = nullptr, *MenuView = nullptr, *MenuSlide = nullptr,
           *MenuCoolZone = nullptr, *MenuTool = nullptr, *MenuFavorite = nullptr, *MenuHelp = nullptr;
+    QAction *MenuUpdate = nullptr;
     QAction *MenuExit = nullptr, *MenuAbout = nullptr, *MenuRefresh = nullptr, *MenuLeftDir = nullptr,
             *MenuProperty = nullptr, *MenuSetup = nullptr, *MenuFileAssociation = nullptr;
     QAction *NViewSimpleThumbs = nullptr, *NViewThumbs = nullptr, *NViewDetails = nullptr;

@@ -7,6 +7,7 @@
 #include "core/uZyConfig.h"
 #include "core/uZyFileType.h"
 #include "core/uZyWideLib.h"
+#include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -87,6 +89,25 @@ int TfmMain::WMCopyData(const QByteArray &Data)
     hide();
     NTrayOpenClick();
     AddToHistory = true;
+    return 1;
+}
+
+int TfmMain::WMMailbox(const QByteArray &Text)
+{
+    const auto Posted = ParsePostedMessage(Text);
+    if (!Posted)
+        return WMCopyData(Text);
+    // The updaters post these before they replace the program's files.
+    constexpr int BringToFront = 0x1400, RemoteExit = 0x1401;
+    const int Msg = Posted->Msg;
+    if (Msg != BringToFront && Msg != RemoteExit)
+        return 0;
+    QTimer::singleShot(0, this, [this, Msg] {
+        if (Msg == BringToFront)
+            WMBringToFront();
+        else
+            WMRemoteExit();
+    });
     return 1;
 }
 

@@ -54,6 +54,11 @@ void ShowInfoBox(const QString &Text)
     ShowBox(QMessageBox::Information, Text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+void ShowPlainBox(const QString &Text)
+{
+    ShowBox(QMessageBox::NoIcon, Text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
 void ShowNoticeBox(const QString &Text)
 {
     ShowInfoBox(Text);

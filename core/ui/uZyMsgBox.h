@@ -14,6 +14,8 @@ void SetMessageBoxHook(TMessageBoxHook Hook);
 
 // Information icon, OK.
 void ShowInfoBox(const QString &Text);
+// No icon, OK.
+void ShowPlainBox(const QString &Text);
 // The same box under the name the portal uses.
 void ShowNoticeBox(const QString &Text);
 // Question icon, OK and Cancel: QMessageBox::Ok or QMessageBox::Cancel.

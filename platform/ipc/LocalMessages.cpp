@@ -211,3 +211,38 @@ QStringList ListLocalWindows(const QString &Prefix)
     }
     return Classes;
 }
+
+QByteArray PostedMessageText(const TPostedMessage &Message)
+{
+    return QByteArray("\x01WM") + QByteArray::number(Message.Msg) + ',' + QByteArray::number(Message.WParam) + ',' +
+           QByteArray::number(Message.LParam);
+}
+
+std::optional<TPostedMessage> ParsePostedMessage(const QByteArray &Text)
+{
+    if (!Text.startsWith("\x01WM"))
+        return std::nullopt;
+    const QList<QByteArray> Fields = Text.mid(3).split(',');
+    if (Fields.size() != 3)
+        return std::nullopt;
+    bool Ok[3] = {};
+    TPostedMessage Message;
+    Message.Msg = Fields[0].toInt(&Ok[0]);
+    Message.WParam = Fields[1].toLongLong(&Ok[1]);
+    Message.LParam = Fields[2].toLongLong(&Ok[2]);
+    if (!Ok[0] || !Ok[1] || !Ok[2])
+        return std::nullopt;
+    return Message;
+}
+
+bool PostLocalMessage(const QString &ClassName, const TPostedMessage &Message)
+{
+    const auto Socket = Connect(ClassName);
+    if (!Socket)
+        return false;
+    Socket->write(Frame(PostedMessageText(Message) + '\0'));
+    if (!Socket->waitForBytesWritten(LocalMessageConnectTimeoutMs) && Socket->bytesToWrite() > 0)
+        return false;
+    Socket->disconnectFromServer();
+    return true;
+}

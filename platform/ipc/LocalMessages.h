@@ -71,3 +71,17 @@ std::optional<int> SendLocalMessage(const QString &ClassName, const QByteArray &
 
 // Class names of the user's live receivers whose class starts with Prefix.
 QStringList ListLocalWindows(const QString &Prefix = QString());
+
+// A posted window message travels as a text no program sends otherwise: the
+// byte 0x01, "WM", then the message, wParam and lParam in decimal, separated
+// by ','.
+struct TPostedMessage {
+    int Msg = 0;
+    qint64 WParam = 0, LParam = 0;
+};
+QByteArray PostedMessageText(const TPostedMessage &Message);
+// Empty for any other text.
+std::optional<TPostedMessage> ParsePostedMessage(const QByteArray &Text);
+// Hands the message to the receiver of the class without waiting for it to be
+// handled. False when no receiver of the class takes it.
+bool PostLocalMessage(const QString &ClassName, const TPostedMessage &Message);

@@ -192,8 +192,11 @@ TEST_F(MainWindowFixture, CommandsOfOtherPrograms)
     Main->hide();
     EXPECT_EQ(Send("!"), 1);
     EXPECT_TRUE(Main->isVisible());
-    // The updater's exit request and the end of the session both exit.
-    EXPECT_EQ(Main->WMRemoteExit(), 1);
+    // The updater's posted exit request and the end of the session both exit.
+    EXPECT_EQ(Main->WMMailbox(PostedMessageText({0x1402, 0, 0})), 0);
+    EXPECT_EQ(Main->WMMailbox(PostedMessageText({0x1401, 0, 0})), 1);
+    EXPECT_EQ(ExitMode, 0);  // handled after the sender has gone on
+    QCoreApplication::processEvents();
     EXPECT_EQ(ExitMode, 1);
     ExitMode = 0;
     EXPECT_TRUE(Main->WMQueryEndSession());

@@ -27,6 +27,10 @@
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewMain.h"
 #include "quickview/uViewSeams.h"
+#include "updater/uManStart.h"
+#include "updater/uManWait.h"
+#include "updater/uUpdate.h"
+#include "../common/LocalHttpServer.h"
 #include "viewer/uView.h"
 #include "viewer/uViewHost.h"
 #include "processing/effects/uZyCEffect.h"
@@ -35,7 +39,9 @@
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QFile>
@@ -506,3 +512,60 @@ TEST_F(OvixStart, TableNamesOnlyExistingCommands)
 }
 
 } // namespace
+
+TEST_F(OvixStart, UpdateMenuStartsTheUpdater)
+{
+    // A stand-in manager that notes its arguments.
+    const QString Manager = Dir.path() + "/OvixMan";
+    {
+        QFile Script(Manager);
+        ASSERT_TRUE(Script.open(QIODevice::WriteOnly));
+        Script.write("#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/args.txt\"\n");
+    }
+    QFile::setPermissions(Manager, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Main->MenuUpdate->trigger();
+    QFile Args(Dir.path() + "/args.txt");
+    const QDeadlineTimer Bound(20000);
+    while (!(Args.exists() && Args.size() > 0) && !Bound.hasExpired())
+        QThread::msleep(10);
+    ASSERT_TRUE(Args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Args.readAll().trimmed(), "0");
+}
+
+// OvixMan as main() starts it: each job opens its window, and every button of
+// the updater window reaches a handler.
+
+TEST(ManStart, JobsOpenTheirWindows)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const QString Folder = Dir.path() + "/";
+    QDir().mkpath(Dir.path() + "/run");
+    QFile::setPermissions(Dir.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Dir.path() + "/run"));
+    TRegistry::SetStoreFolder(Dir.path() + "/registry");
+    TLocalHttpServer Server;
+    Server.Reply("/Ovix/update/cnfg.htm", 200, "text/plain", "3.6.0.0\r\nlist.txt\r\n0\r\n");
+    {
+        QFile Ini(Folder + "OvixSetup.ini");
+        ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+        Ini.write("[Update]\r\nHost=" + Server.Url("").toUtf8() + "\r\n");
+    }
+
+    TManRun Update = StartOvixMan({"0"}, Folder, nullptr);
+    ASSERT_TRUE(Update.RunLoop);
+    ASSERT_TRUE(Update.Update);
+    EXPECT_TRUE(Update.Update->isVisible());
+    EXPECT_EQ(Update.Update->Caption(), QStringLiteral("Ovix 智能升级"));
+    // Disconnecting answers whether a handler was connected (the window goes next).
+    for (QPushButton *Button : Update.Update->findChildren<QPushButton *>())
+        EXPECT_TRUE(QObject::disconnect(Button, &QPushButton::clicked, nullptr, nullptr))
+            << Button->objectName().toStdString();
+    delete Update.Update.data();
+
+    TManRun Wait = StartOvixMan({"OvixP5", QStringLiteral("请稍候")}, Folder, nullptr);
+    ASSERT_TRUE(Wait.RunLoop && Wait.Wait);
+    EXPECT_TRUE(Wait.Wait->isVisible());
+    delete Wait.Wait.data();
+    TRegistry::SetStoreFolder(QString());
+}

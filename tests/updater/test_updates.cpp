@@ -1,0 +1,390 @@
+// Both updaters against a local server: signed lists install, anything else is refused.
+#include "updater_support.h"
+
+#include "../common/LocalHttpServer.h"
+#include "core/mhQuickIni.h"
+#include "platform/classes/Registry.h"
+#include "platform/rtl/AnsiString.h"
+#include "updater/uBlank.h"
+#include "updater/uSilentUpdate.h"
+#include "updater/uUpdate.h"
+#include "updater/uUpdateTrust.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+QByteArray Sha(const QByteArray &Data)
+{
+    return QCryptographicHash::hash(Data, QCryptographicHash::Sha256).toHex();
+}
+
+TEST(UpdateTrust, PathsAddressesAndSignatures)
+{
+    for (const char *Good : {"a.dat", "sub/b.txt", "x/y/z"})
+        EXPECT_TRUE(IsConfinedPath(Good)) << Good;
+    for (const char *Bad : {"", "../a", "sub/../../a", "/etc/passwd", "a//b", "./a", "a\\b", "c:/a", "sub/"})
+        EXPECT_FALSE(IsConfinedPath(Bad)) << Bad;
+    EXPECT_TRUE(IsUpdateAddressAllowed("https://update.example/x"));
+    EXPECT_TRUE(IsUpdateAddressAllowed("http://127.0.0.1:8080/x"));
+    EXPECT_FALSE(IsUpdateAddressAllowed("http://update.example/x"));
+    EXPECT_FALSE(IsUpdateAddressAllowed("ftp://update.example/x"));
+    EXPECT_FALSE(IsUpdateAddressAllowed("file:///etc/passwd"));
+    EXPECT_EQ(SignatureAddress("http://h/u/list.txt?ver=1&t=0"), "http://h/u/list.txt.sig?ver=1&t=0");
+
+    TTestSigner Key, Other;
+    const QByteArray Text = "[FileList]\r\na,1,2\r\n";
+    const QByteArray Sig = Key.Sign(Text);
+    EXPECT_TRUE(VerifyUpdateSignature(Text + "\r\n", Sig, Key.PublicKey()));
+    EXPECT_FALSE(VerifyUpdateSignature("[FileList]\r\na,1,3", Sig, Key.PublicKey()));
+    EXPECT_FALSE(VerifyUpdateSignature(Text, Other.Sign(Text), Key.PublicKey()));
+    EXPECT_FALSE(VerifyUpdateSignature(Text, Sig, ""));
+    EXPECT_FALSE(VerifyUpdateSignature(Text, "not base64!", Key.PublicKey()));
+}
+
+class SilentUpdate : public UpdaterTest {
+protected:
+    void SetUp() override
+    {
+        UpdaterTest::SetUp();
+        WriteFile(Folder() + "OvixSetup.ini",
+                  "[Update]\r\nHost=" + Server.Url("").toUtf8() + "\r\nPublicKey=" + Key.PublicKey() + "\r\n");
+    }
+    // Serves a file under the remote folder "update/".
+    void Serve(const QByteArray &Path, const QByteArray &Data)
+    {
+        Server.Reply("/update/" + Path, 200, "application/octet-stream", Data);
+    }
+    void ServeList(const QByteArray &List, bool Signed = true)
+    {
+        Serve("FileList.txt", List);
+        if (Signed)
+            Serve("FileList.txt.sig", Key.Sign(List));
+    }
+    TSilentUpdate Make(const QString &Version = "3.5.10.0")
+    {
+        return TSilentUpdate(Folder(), 3, Version, {"user", "pw"}, ReadUpdateSettings(Folder()));
+    }
+    int Status() { return TmhQuickIni(Folder() + "tmp/DownStatus.ini").ReadInteger("Main", "Status", -1); }
+
+    TLocalHttpServer Server;
+    TTestSigner Key;
+    const QByteArray A = "first file", B = "second";
+};
+
+TEST_F(SilentUpdate, SignedListInstallsIntoTheProgramFolder)
+{
+    ServeList("a.dat,,10,\"2024-1-2 3:04\",0,1," + Sha(A) + "\r\nsub/b.txt,1.0.0.1,6,\"2024-1-2 3:04\",1,1," + Sha(B) +
+              "\r\nOvixMan,,3,\"2024-1-2 3:04\",0,1," + Sha("new") + "\r\n");
+    Serve("a.dat", A);
+    Serve("sub/b.txt", B);
+    Serve("OvixMan", "new");
+    // The offer equals the installed main program's version: fetched while not yet installed.
+    WriteFile(Folder() + "Ovix", QByteArray("program OvixFileVersion=3.5.10.0", 33) + '\0');
+    TSilentUpdate U = Make();
+    QStringList Opened, Success;
+    U.Open = [&Opened](const QString &Path) { Opened << Path; };
+    U.ShowSuccess = [&Success](const QString &Version) { Success << Version; };
+    U.MainWindowExists = [] { return false; };
+
+    EXPECT_EQ(U.RunSilentUpdate(), TSilentUpdate::Done);
+    EXPECT_EQ(ReadFile(Folder() + "a.dat"), A);
+    EXPECT_EQ(ReadFile(Folder() + "sub/b.txt"), B);
+    EXPECT_EQ(Opened, QStringList{Folder() + "sub/b.txt"});
+    EXPECT_EQ(Success, QStringList{"3.5.10.0"});
+    EXPECT_EQ(Status(), TSilentUpdate::StatusInstalled);
+    EXPECT_EQ(Server.LastRequest().Headers["authorization"], "Basic " + QByteArray("user:pw").toBase64());
+
+    // This program's new copy waits in the download folder and survives the clean-up.
+    EXPECT_TRUE(U.OwnExePending);
+    EXPECT_FALSE(QFile::exists(Folder() + "OvixMan"));
+    EXPECT_FALSE(QFile::exists(Folder() + "tmp/a.dat"));
+    ASSERT_EQ(ReadFile(Folder() + "tmp/OvixMan"), "new");
+    WriteFile(Folder() + "OvixMan", "old program");
+    EXPECT_TRUE(ReplaceOwnExe(Folder() + "tmp/OvixMan", Folder() + "OvixMan"));
+    EXPECT_EQ(ReadFile(Folder() + "OvixMan"), "new");
+    EXPECT_FALSE(QFile::exists(Folder() + "tmp/OvixMan"));
+
+    // The same offer again: nothing is fetched.
+    const int Requests = Server.RequestCount();
+    TSilentUpdate Again = Make();
+    EXPECT_EQ(Again.RunSilentUpdate(), TSilentUpdate::NothingToDo);
+    EXPECT_EQ(Server.RequestCount(), Requests);
+}
+
+TEST_F(SilentUpdate, RefusedListsInstallNothing)
+{
+    TTestSigner Stranger;
+    const QByteArray Good = "a.dat,,10,\"2024-1-2 3:04\",0,1," + Sha(A) + "\r\n";
+    const struct {
+        const char *What;
+        QByteArray List, Signature;
+        bool Sign;
+    } Cases[] = {
+        {"unsigned", Good, {}, false},
+        {"signed by another key", Good, Stranger.Sign(Good), false},
+        {"a path out of the folder", "../a.dat,,10,\"2024-1-2 3:04\",0,1," + Sha(A), {}, true},
+        {"an absolute path", "/tmp/a.dat,,10,\"2024-1-2 3:04\",0,1," + Sha(A), {}, true},
+        {"the Windows folder", "a.dat,,10,\"2024-1-2 3:04\",0,2," + Sha(A), {}, true},
+        {"no hash", "a.dat,,10,\"2024-1-2 3:04\",0,1", {}, true},
+        {"a file that is not the listed one", "a.dat,,10,\"2024-1-2 3:04\",0,1," + Sha("other file"), {}, true},
+    };
+    Serve("a.dat", A);
+    Serve("../a.dat", A);
+    for (const auto &Case : Cases) {
+        ServeList(Case.List, Case.Sign);
+        if (!Case.Sign)
+            Serve("FileList.txt.sig", Case.Signature);
+        TSilentUpdate U = Make();
+        U.MainWindowExists = [] { return false; };
+        EXPECT_EQ(U.RunSilentUpdate(), TSilentUpdate::TryLater) << Case.What;
+        EXPECT_FALSE(QFile::exists(Folder() + "a.dat")) << Case.What;
+        EXPECT_FALSE(QFile::exists(FDir.path() + "/a.dat")) << Case.What;
+        EXPECT_NE(Status(), TSilentUpdate::StatusInstalled) << Case.What;
+    }
+}
+
+TEST_F(SilentUpdate, MainProgramIsClosedFirst)
+{
+    ServeList("a.dat,,10,\"2024-1-2 3:04\",2,1," + Sha(A));
+    Serve("a.dat", A);
+    TSilentUpdate U = Make();
+    bool Running = true;
+    int Waits = 0;
+    QList<int> Posted;
+    QStringList Killed, Opened;
+    U.MainWindowExists = [&Running] { return Running; };
+    U.PostToMainWindow = [&Posted](int Msg) { Posted << Msg; };
+    U.KillByName = [&Killed, &Running](const QString &Name) {
+        Killed << Name;
+        if (Name == "Ovix")
+            Running = false;
+    };
+    U.Sleep = [&Waits](int) { ++Waits; };
+    U.StopBox = [this](const QString &Text) { Boxes << Text; };
+    U.Open = [&Opened](const QString &Path) { Opened << Path; };
+    EXPECT_EQ(U.RunSilentUpdate(), TSilentUpdate::Done);
+    EXPECT_EQ(Posted, (QList<int>{0x1400, 0x1401}));
+    EXPECT_EQ(Waits, 20);  // twenty waits for the window
+    EXPECT_EQ(Boxes, (QStringList{"Ovix需要更新，即将关闭当前运行的Ovix，请保存需要保存的内容！",
+                                  "无法正常关闭正在运行的Ovix，即将强制关闭！"}));
+    EXPECT_EQ(Killed, QStringList{"Ovix"});
+    // Run flag 2: run because the main program had been running.
+    EXPECT_EQ(Opened, QStringList{Folder() + "a.dat"});
+}
+
+class InteractiveUpdate : public SilentUpdate {
+protected:
+    void ServeConfig(const QByteArray &Page) { Server.Reply("/Ovix/update/cnfg.htm", 200, "text/plain", Page); }
+    void ServeUpdateList(const QByteArray &List, bool Signed = true)
+    {
+        Server.Reply("/Ovix/update/list.txt", 200, "text/plain", List);
+        if (Signed)
+            Server.Reply("/Ovix/update/list.txt.sig", 200, "text/plain", Key.Sign(List));
+    }
+    std::unique_ptr<TfmUpdate> Make()
+    {
+        TfmUpdate::THooks Hooks;
+        Hooks.Open = [this](const QString &File) {
+            Opened << File;
+            return true;
+        };
+        Hooks.MainWindowExists = [] { return false; };
+        auto Window = std::make_unique<TfmUpdate>(Folder(), Hooks);
+        Window->OnWorkDone = [this] { ++WorkDone; };
+        return Window;
+    }
+    QStringList Opened;
+    int WorkDone = 0;
+};
+
+TEST_F(InteractiveUpdate, ModulesDownloadCopyAndRun)
+{
+    ServeConfig("3.6.0.0\r\nlist.txt\r\n0\r\n");
+    const QByteArray Tool = "tool";
+    ServeUpdateList("[DownUrl]\r\n" + Server.Url("/files/").toUtf8() + "\r\n[FileList]\r\n" +
+                    "a.dat,,10,0,1," + Sha(A) + "\r\nbin/tool,,4,1,1," + Sha(Tool) + "\r\nsetup.run,,6,1,4," +
+                    Sha(B) + "\r\n[/FileList]\r\n");
+    Server.Reply("/files/a.dat", 200, "application/octet-stream", A);
+    Server.Reply("/files/bin/tool", 200, "application/octet-stream", Tool);
+    Server.Reply("/files/setup.run", 200, "application/octet-stream", B);
+
+    auto Window = Make();
+    Window->FormCreate();
+    EXPECT_TRUE(Boxes.isEmpty());
+    EXPECT_EQ(Window->LblNewVer->text(), "3.6.0.0");
+    ASSERT_TRUE(Window->ShowUpdateState());
+    EXPECT_EQ(Window->Notebook1->currentIndex(), 0);
+    Window->show();
+    Window->btnUpdateClick();
+    ASSERT_TRUE(WaitFor([this] { return WorkDone > 0; }));
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+    EXPECT_EQ(Window->lvFrameList->topLevelItemCount(), 3);
+    EXPECT_EQ(ReadFile(Folder() + "a.dat"), A);
+    EXPECT_EQ(ReadFile(Folder() + "bin/tool"), Tool);
+    // Destination 4 stays in the work folder and runs from there.
+    EXPECT_FALSE(QFile::exists(Folder() + "setup.run"));
+    EXPECT_EQ(Opened, (QStringList{Folder() + "bin/tool", Window->WorkFolder + "setup.run"}));
+    TRegistry Reg;
+    Reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(Reg.OpenKeyReadOnly("Software\\Varnel\\Ovix"));
+    EXPECT_EQ(Reg.ReadString("Version"), "3.6.0.0");
+    EXPECT_FALSE(Window->isVisible());
+}
+
+TEST_F(InteractiveUpdate, MainProgramIsAskedToCloseFirst)
+{
+    ServeConfig("3.6.0.0\r\nlist.txt\r\n0\r\n");
+    ServeUpdateList("[DownUrl]\r\n" + Server.Url("/files/").toUtf8() + "\r\n[FileList]\r\na.dat,,10,0,1," + Sha(A) +
+                    "\r\n[/FileList]\r\n");
+    Server.Reply("/files/a.dat", 200, "application/octet-stream", A);
+    std::atomic<bool> Running{true};
+    std::atomic<int> Waits{0};
+    QList<int> Posted;
+    TfmUpdate::THooks Hooks;
+    Hooks.MainWindowExists = [&Running] { return Running.load(); };
+    Hooks.PostToMainWindow = [&Posted](int Msg) { Posted << Msg; };
+    // The program ends during the third wait.
+    Hooks.Sleep = [&](int Ms) {
+        EXPECT_EQ(Ms, 400);
+        if (++Waits == 3)
+            Running = false;
+    };
+    Hooks.Open = [](const QString &) { return true; };
+    TfmUpdate Window(Folder(), Hooks);
+    Window.FormCreate();
+
+    // Cancel leaves everything as it was.
+    Answer = 2;
+    Window.btnUpdateClick();
+    EXPECT_EQ(Boxes, QStringList{"Ovix运行时无法更新，是否关闭Ovix并继续更新？"});
+    EXPECT_TRUE(Posted.isEmpty());
+    EXPECT_TRUE(Window.btnUpdate->isEnabled());
+
+    Answer = 1;
+    Window.btnUpdateClick();
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(Folder() + "a.dat"); }));
+    EXPECT_EQ(Posted, (QList<int>{0x1400, 0x1401}));
+    EXPECT_EQ(Waits.load(), 3);
+    EXPECT_EQ(Boxes.size(), 2);
+}
+
+TEST_F(InteractiveUpdate, UnsafeListsAreRefused)
+{
+    ServeConfig("3.6.0.0\r\nlist.txt\r\n0\r\n");
+    Server.Reply("/files/a.dat", 200, "application/octet-stream", A);
+    const QByteArray Head = "[DownUrl]\r\n" + Server.Url("/files/").toUtf8() + "\r\n[FileList]\r\n";
+    const struct {
+        const char *What;
+        QByteArray List;
+        bool Signed;
+    } Cases[] = {
+        {"unsigned", Head + "a.dat,,10,0,1," + Sha(A) + "\r\n[/FileList]", false},
+        {"a path out of the folder", Head + "../a.dat,,10,0,1," + Sha(A) + "\r\n[/FileList]", true},
+        {"the System folder", Head + "a.dat,,10,0,3," + Sha(A) + "\r\n[/FileList]", true},
+    };
+    for (const auto &Case : Cases) {
+        ServeUpdateList(Case.List, Case.Signed);
+        if (!Case.Signed)
+            Server.Reply("/Ovix/update/list.txt.sig", 404, "text/plain", "");
+        Boxes.clear();
+        auto Window = Make();
+        Window->FormCreate();
+        Window->btnUpdateClick();
+        EXPECT_EQ(Boxes, QStringList{"读取更新信息失败，请以后重试或直接“下载安装程序”安装！"}) << Case.What;
+        EXPECT_FALSE(Window->Busy()) << Case.What;
+        EXPECT_FALSE(QFile::exists(Folder() + "a.dat")) << Case.What;
+        EXPECT_FALSE(QFile::exists(FDir.path() + "/a.dat")) << Case.What;
+    }
+}
+
+TEST_F(InteractiveUpdate, ConfigurationPageChoosesThePage)
+{
+    // One line: a failure to read, and the module page.
+    ServeConfig("3.6.0.0");
+    {
+        auto Window = Make();
+        Window->FormCreate();
+        EXPECT_EQ(Boxes, QStringList{"读取更新信息失败！"});
+        EXPECT_TRUE(Window->ShowUpdateState());
+        EXPECT_EQ(Window->Notebook1->currentIndex(), 0);
+    }
+    // Mode 5 is the site page; the signed list fills the site lists.
+    ServeConfig("3.6.0.0\r\nlist.txt\r\n5\r\n");
+    ServeUpdateList("[Site1]\r\nName=站点一\r\nUrl=https://a.example/\r\n[/Site1]\r\n"
+                    "[Site2]\r\nName=站点二\r\nUrl=https://b.example/\r\n[/Site2]\r\n");
+    {
+        auto Window = Make();
+        Window->FormCreate();
+        ASSERT_TRUE(Window->ShowUpdateState());
+        EXPECT_EQ(Window->Notebook1->currentIndex(), 2);
+        EXPECT_EQ(Window->lbDownSite3->count(), 2);
+    }
+    // Mode 1 with an empty list name: reading stops instead of going round.
+    Boxes.clear();
+    ServeConfig("3.6.0.0\r\n\r\n1\r\n");
+    {
+        auto Window = Make();
+        Window->FormCreate();
+        EXPECT_FALSE(Window->ShowUpdateState());
+        EXPECT_FALSE(Boxes.isEmpty());
+        EXPECT_TRUE(Window->BtnDownAndSetup->isHidden());
+    }
+}
+
+TEST_F(InteractiveUpdate, InstallerRunsOnlyWhenItsHashIsListed)
+{
+    ServeConfig("3.6.0.0\r\nlist.txt\r\n1\r\n");
+    const QByteArray Installer = "installer bytes";
+    Server.Reply("/dl/setup.exe", 200, "application/octet-stream", Installer);
+    Server.Reply("/dl/bad.exe", 200, "application/octet-stream", "tampered");
+    ServeUpdateList("[Site1]\r\nName=站点一\r\nUrl=" + Server.Url("/").toUtf8() + "\r\nUrl1=电信,电信," +
+                    Server.Url("/dl/bad.exe").toUtf8() + "\r\nHash1=" + Sha(Installer) + "\r\nUrl2=网通,网通," +
+                    Server.Url("/dl/setup.exe").toUtf8() + "\r\nHash2=" + Sha(Installer) + "\r\n[/Site1]\r\n");
+    auto Window = Make();
+    Window->FormCreate();
+    ASSERT_TRUE(Window->ShowUpdateState());
+    ASSERT_EQ(Window->lvDownUrl->topLevelItemCount(), 2);
+    Window->show();
+
+    Window->BtnDownAndSetupClick();
+    ASSERT_TRUE(WaitFor([this] { return WorkDone == 1; }));
+    EXPECT_EQ(Boxes, QStringList{"下载的文件有错，请尝试其它下载地址！"});
+    EXPECT_TRUE(Opened.isEmpty());
+
+    Window->lvDownUrl->setCurrentItem(Window->lvDownUrl->topLevelItem(1));
+    Window->BtnDownAndSetupClick();
+    ASSERT_TRUE(WaitFor([this] { return WorkDone == 2; }));
+    EXPECT_EQ(Opened, QStringList{Window->WorkFolder + "setup.exe"});
+    EXPECT_FALSE(Window->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SilentUpdate, HiddenWindowRunsThePassAndCloses)
+{
+    // An older offer than the installed program: nothing to do, the window closes.
+    WriteFile(Folder() + "Ovix", QByteArray("OvixFileVersion=3.5.0.0", 23) + '\0');
+    TfmBlank Blank({"3", "3.4.9.9", "-", "-"}, {"u", "p"}, Folder());
+    bool Closed = false;
+    Blank.OnClosed = [&Closed] { Closed = true; };
+    Blank.FormActivate();
+    ASSERT_TRUE(Blank.Update());
+    EXPECT_TRUE(Blank.TimerOperate->isActive());
+    EXPECT_EQ(Blank.TimerOperate->interval(), 30);
+    Blank.TimerOperateTimer();
+    EXPECT_TRUE(WaitFor([&Closed] { return Closed; }));
+    EXPECT_EQ(Server.RequestCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#include "updater/uManStart.h"
+
+#include "platform/ipc/LocalMessages.h"
+#include "updater/uBlank.h"
+#include "updater/uManWait.h"
+#include "updater/uSilentUpdate.h"
+#include "updater/uUpdate.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSessionManager>
+
+namespace {
+
+// The window goes when it closes, and the loop with it.
+template <typename TWindow>
+void EndLoopWith(TWindow *Window, TManRun &Run, std::function<QString()> NewCopy)
+{
+    Window->setAttribute(Qt::WA_DeleteOnClose);
+    Window->OnClosed = [Slot = Run.OwnNewCopy, NewCopy] {
+        *Slot = NewCopy ? NewCopy() : QString();
+        // Queued: the loop ends once it runs; other windows are left alone.
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    };
+}
+
+} // namespace
+
+TManRun StartOvixMan(const QStringList &Args, const QString &ProgramFolder, std::FILE *Input)
+{
+    TManRun Run;
+    Run.Command = ParseManCommand(Args);
+    QApplication::setQuitOnLastWindowClosed(false);
+    switch (Run.Command.Kind) {
+    case TManCommand::End:
+        break;
+    case TManCommand::Interactive: {
+        if (LocalWindowExists(AutoUpdateWindowClass)) {
+            PostLocalMessage(AutoUpdateWindowClass, TPostedMessage{WM_BRINGTOFRONT, 0, 0});
+            break;
+        }
+        QApplication::setApplicationDisplayName(QStringLiteral("Ovix 智能升级"));
+        auto *Update = new TfmUpdate(ProgramFolder);
+        Run.Update = Update;
+        Update->FormCreate();
+        if (!Update->ShowUpdateState()) {
+            delete Update;
+            break;
+        }
+        EndLoopWith(Update, Run, [Update] { return Update->OwnNewCopy(); });
+        Update->show();
+        Run.RunLoop = true;
+        break;
+    }
+    case TManCommand::Silent:
+        if (LocalWindowExists(UpdateWindowClass))
+            break;
+        [[fallthrough]];
+    case TManCommand::Hidden: {
+        const TUpdateLogin Login =
+            Run.Command.Kind == TManCommand::Silent ? ReadUpdateLogin(Input) : TUpdateLogin();
+        auto *Blank = new TfmBlank(Args, Login, ProgramFolder);
+        Run.Blank = Blank;
+        Blank->FormActivate();
+        if (Blank->EndAtOnce()) {
+            delete Blank;
+            break;
+        }
+        EndLoopWith(Blank, Run, [Blank, ProgramFolder] {
+            return Blank->OwnExePending() ? Blank->Update()->DownloadFolder + Blank->Update()->OwnFileName : QString();
+        });
+        QObject::connect(qApp, &QGuiApplication::commitDataRequest, Blank, [Blank](QSessionManager &) {
+            Blank->QueryEndSession();
+        });
+        Run.RunLoop = true;
+        break;
+    }
+    case TManCommand::IEStartPage:
+        SetIEStartPage(Args[1]);
+        break;
+    case TManCommand::WaitWindow: {
+        auto *Wait = new TfmMan(Args[0], Args[1]);
+        Run.Wait = Wait;
+        EndLoopWith(Wait, Run, {});
+        QObject::connect(qApp, &QGuiApplication::commitDataRequest, Wait, [Wait](QSessionManager &) { Wait->close(); });
+        Wait->show();
+        Run.RunLoop = true;
+        break;
+    }
+    case TManCommand::InstallRecord:
+        AddInstallRecord(ProgramFolder, WideToAnsi(Args[0]), WideToAnsi(Args[1]), WideToAnsi(Args[2]));
+        break;
+    }
+    return Run;
+}
+
+void FinishOvixMan(const TManRun &Run, const QString &ProgramFile)
+{
+    const QString NewCopy = *Run.OwnNewCopy;
+    if (!NewCopy.isEmpty() && QFile::exists(NewCopy))
+        ReplaceOwnExe(NewCopy, ProgramFile);
+}

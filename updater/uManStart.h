@@ -1,0 +1,31 @@
+#pragma once
+// OvixMan's start-up: the job its command line asks for, and what runs after
+// the job's window has closed. main() and the tests go through here.
+#include "updater/uManCommand.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <memory>
+
+class TfmBlank;
+class TfmMan;
+class TfmUpdate;
+
+struct TManRun {
+    TManCommand Command;
+    QPointer<TfmUpdate> Update;
+    QPointer<TfmBlank> Blank;
+    QPointer<TfmMan> Wait;
+    // The message loop runs (a job's window is up).
+    bool RunLoop = false;
+    // Filled when the job's window closes: the new copy of this program to put in place.
+    std::shared_ptr<QString> OwnNewCopy = std::make_shared<QString>();
+};
+
+// ProgramFolder with a trailing '/'; Input gives the silent updater's login.
+// The windows delete themselves when they close and then quit the loop.
+TManRun StartOvixMan(const QStringList &Args, const QString &ProgramFolder, std::FILE *Input);
+// After the loop: a new copy of this program goes in place of ProgramFile.
+void FinishOvixMan(const TManRun &Run, const QString &ProgramFile);

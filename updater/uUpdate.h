@@ -1,0 +1,138 @@
+#pragma once
+// OvixMan's interactive updater window "Ovix 智能升级": reads the update host's
+// configuration page, then either updates the changed program files one by one
+// (module page), downloads and runs a full installer (address page), or opens
+// a download site in the browser (site page). Lists are trusted only when
+// signed (updater/uUpdateTrust.h); every downloaded file is checked against its
+// listed SHA-256 before it is copied or run.
+//
+// Module line: path, version, size, run flag, destination (1 program folder,
+// 4 stays in the work folder; 2 and 3 are refused), SHA-256.
+// Site section lines: Name, Url, Url<n> = caption,network,address, and per
+// download Hash<n> (SHA-256 of the file, required before it runs) and, for a
+// zip or rar, Run<n> (the entry to run).
+//
+// Transfers run on a worker thread; the window stays live and Stop aborts them.
+#include "platform/forms/TForm.h"
+#include "platform/rtl/AnsiString.h"
+#include "updater/uUpdateTrust.h"
+
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTreeWidget;
+class TLocalMessageServer;
+class TZyNet;
+
+struct TUpdateInfo {
+    int Mode = 0;
+    QString DownUrl;
+    QString ListName;
+    uint32_t Downloaded = 0;
+    uint32_t TotalSize = 0;
+    int CurrentIndex = 0;
+    QStringList List;
+    bool SelfUpdated = false;
+};
+
+extern const QString AutoUpdateWindowClass;  // "Ovix AutoUpdate"
+
+class TfmUpdate : public TForm {
+    Q_OBJECT
+public:
+    // ProgramFolder with a trailing '/'. The hooks let a test stand in for the
+    // network and the shell; empty ones use the real ones.
+    struct THooks {
+        std::function<QByteArray(const QString &Url)> GetText;  // trimmed body, empty on failure
+        std::function<bool(const QString &Url, const QString &File, const QString &Referer)> Download;
+        std::function<bool(const QString &File)> Open;
+        std::function<bool(const QString &Url)> OpenUrl;
+        std::function<bool()> MainWindowExists;
+        std::function<void(int Msg)> PostToMainWindow;
+        std::function<void(int Ms)> Sleep;
+    };
+    explicit TfmUpdate(const QString &ProgramFolder, THooks Hooks = {});
+    ~TfmUpdate() override;
+
+    // Controls.
+    QLabel *lblCurVer = nullptr, *LblNewVer = nullptr;
+    QStackedWidget *Notebook1 = nullptr;
+    QTreeWidget *lvFrameList = nullptr;
+    QLabel *lblStatus = nullptr;
+    QProgressBar *PB_Cur = nullptr;
+    QPushButton *btnUpdate = nullptr, *BtnStop = nullptr, *BtnExit = nullptr, *BtnDownSetup = nullptr;
+    QListWidget *lbDownSite2 = nullptr;
+    QTreeWidget *lvDownUrl = nullptr;
+    QLabel *Label5 = nullptr;
+    QProgressBar *ProgressNew1 = nullptr;
+    QPushButton *BtnDownAndSetup = nullptr, *BtnStop2 = nullptr, *Button3 = nullptr;
+    QListWidget *lbDownSite3 = nullptr;
+    QLabel *Label7 = nullptr;
+    QPushButton *BtnDown3 = nullptr, *Button6 = nullptr;
+
+    TUpdateInfo Info;
+    QString NewestVersion, CurrentVersion, WorkFolder;
+
+    void FormCreate();
+    int ReadUpdateConfig();
+    int ReadUpdateList();
+    bool ShowUpdateState();
+    void btnUpdateClick();
+    void BtnDownAndSetupClick();
+    void BtnDown3Click();
+    void lbDownSite2Click();
+    void BtnStopClick();
+    void BtnExitClick();
+    void BtnDownSetupClick();
+    // Asks the main program to end; Done gets 1 (go on) or 2 (stop).
+    void CloseMainProgram(std::function<void(int Answer)> Done);
+    void RunInstaller(const QString &File, const QString &RunEntry);
+    void DownloadProgress(int64_t Done, int64_t Total);
+    void BringAppToFront();
+
+    // Set while a transfer runs on the worker.
+    bool Busy() const { return FBusy; }
+    // The new copy of this program left by a completed update; empty when none.
+    QString OwnNewCopy() const;
+    // Called when a worker's transfers are done (tests wait for it).
+    std::function<void()> OnWorkDone;
+    QString OwnFileName = QStringLiteral("OvixMan");
+    std::function<void()> OnClosed;
+
+protected:
+    void closeEvent(QCloseEvent *Event) override;
+
+private:
+    void SetStatus(const QString &Text, bool ShowProgress);
+    void FillSiteLists();
+    QString SiteValue(int Site, const QString &Name) const;
+    QString UpdateFolderUrl() const;
+    void SetUpWorkFolder();
+    bool VerifyList(const QString &Url, const QByteArray &Text);
+    void DownloadModules();
+    void ModulesDownloaded(bool Complete);
+    void FinishModuleUpdate(bool Reached, bool Ran);
+    void InstallerDownloaded(bool Ok, const QString &File, const QString &Hash, const QString &RunEntry);
+    void RunOnWorker(std::function<bool()> Work, std::function<void(bool)> Done);
+
+    QString FProgramFolder;
+    TUpdateSettings FSettings;
+    THooks FHooks;
+    std::unique_ptr<TZyNet> FNet;
+    std::atomic<bool> FStopped{false};
+    std::atomic<bool> FProgressOn{false};
+    bool FBusy = false;
+    int FReadDepth = 0;
+    QString FReferer;
+    std::thread FWorker;
+    TLocalMessageServer *FServer = nullptr;
+};

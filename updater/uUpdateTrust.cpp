@@ -1,0 +1,93 @@
+#include "updater/uUpdateTrust.h"
+
+#include "core/mhQuickIni.h"
+#include "platform/rtl/AnsiString.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+const char *const DefaultUpdateHost = "https://update.ovix.cn";
+
+TUpdateSettings ReadUpdateSettings(const QString &ProgramFolder)
+{
+    TmhQuickIni Ini(QDir(ProgramFolder).filePath(QStringLiteral("OvixSetup.ini")));
+    TUpdateSettings Settings;
+    Settings.Host = AnsiToWide(Ini.ReadString("Update", "Host", DefaultUpdateHost)).trimmed();
+    while (Settings.Host.endsWith(QLatin1Char('/')))
+        Settings.Host.chop(1);
+    Settings.PublicKey = QByteArray::fromStdString(Ini.ReadString("Update", "PublicKey", "")).trimmed();
+    return Settings;
+}
+
+bool IsUpdateAddressAllowed(const QString &Url)
+{
+    const QUrl Address(Url, QUrl::StrictMode);
+    if (!Address.isValid() || Address.host().isEmpty())
+        return false;
+    const QString Scheme = Address.scheme().toLower();
+    return Scheme == QLatin1String("https") || (Scheme == QLatin1String("http") && Address.host() == QLatin1String("127.0.0.1"));
+}
+
+QString SignatureAddress(const QString &Url)
+{
+    const qsizetype Query = Url.indexOf(QLatin1Char('?'));
+    if (Query < 0)
+        return Url + QStringLiteral(".sig");
+    return Url.left(Query) + QStringLiteral(".sig") + Url.mid(Query);
+}
+
+bool VerifyUpdateSignature(const QByteArray &Text, const QByteArray &Signature, const QByteArray &Key)
+{
+    const auto KeyBytes = QByteArray::fromBase64Encoding(Key.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto SigBytes = QByteArray::fromBase64Encoding(Signature.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!KeyBytes || !SigBytes || KeyBytes.decoded.size() != 32 || SigBytes.decoded.size() != 64)
+        return false;
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> PKey(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                    reinterpret_cast<const unsigned char *>(KeyBytes.decoded.constData()), 32),
+        EVP_PKEY_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> Ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!PKey || !Ctx || EVP_DigestVerifyInit(Ctx.get(), nullptr, nullptr, nullptr, PKey.get()) != 1)
+        return false;
+    const QByteArray Body = Text.trimmed();
+    return EVP_DigestVerify(Ctx.get(), reinterpret_cast<const unsigned char *>(SigBytes.decoded.constData()), 64,
+                            reinterpret_cast<const unsigned char *>(Body.constData()), size_t(Body.size())) == 1;
+}
+
+QByteArray FileSha256(const QString &FileName)
+{
+    QFile File(FileName);
+    if (!File.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash Hash(QCryptographicHash::Sha256);
+    if (!Hash.addData(&File))
+        return {};
+    return Hash.result().toHex();
+}
+
+bool IsSha256Text(const QString &Text)
+{
+    if (Text.size() != 64)
+        return false;
+    for (const QChar C : Text)
+        if (!C.isDigit() && !(C.toLower() >= u'a' && C.toLower() <= u'f'))
+            return false;
+    return true;
+}
+
+bool IsConfinedPath(const QString &Path)
+{
+    if (Path.isEmpty() || Path.contains(QLatin1Char('\\')) || Path.contains(QLatin1Char(':')) ||
+        Path.contains(QChar(0)))
+        return false;
+    for (const QString &Step : Path.split(QLatin1Char('/')))
+        if (Step.isEmpty() || Step == QLatin1String("..") || Step == QLatin1String("."))
+            return false;
+    return true;
+}
