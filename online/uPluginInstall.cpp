@@ -7,13 +7,13 @@
 #include "core/uZyZipLib.h"
 #include "online/uAlbumService.h"
 #include "platform/archive/ArchiveReader.h"
+#include "platform/crypto/Signature.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <openssl/evp.h>
 
 #include <memory>
 #include <thread>
@@ -42,7 +42,7 @@ bool SignatureMatches(const QString &Package, const QString &Sign)
     QFile File(Package);
     if (File.size() > MaxSignedPackage || !File.open(QIODevice::ReadOnly))
         return false;
-    return VerifySignature(File.readAll(), Signature, Key);
+    return VerifyEd25519(File.readAll(), Signature, Key);
 }
 
 } // namespace
@@ -61,22 +61,6 @@ QString PluginClassFolder(int Class, bool &Sub)
 bool IsCodePluginClass(int Class)
 {
     return Class >= 10 && Class <= 12;
-}
-
-bool VerifySignature(const QByteArray &Message, const QByteArray &Signature, const QByteArray &PublicKey)
-{
-    if (Signature.size() != 64 || PublicKey.size() != 32)
-        return false;
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> Key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                    reinterpret_cast<const unsigned char *>(PublicKey.constData()), 32),
-        &EVP_PKEY_free);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> Context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!Key || !Context || EVP_DigestVerifyInit(Context.get(), nullptr, nullptr, nullptr, Key.get()) != 1)
-        return false;
-    return EVP_DigestVerify(Context.get(), reinterpret_cast<const unsigned char *>(Signature.constData()),
-                            size_t(Signature.size()), reinterpret_cast<const unsigned char *>(Message.constData()),
-                            size_t(Message.size())) == 1;
 }
 
 bool PackageEntriesSafe(const QString &ZipFile, const QByteArray &Password)

@@ -15,8 +15,6 @@
 QString PluginClassFolder(int Class, bool &Sub);
 // True for the effect libraries, which are code.
 bool IsCodePluginClass(int Class);
-// Signature: 64 bytes, PublicKey: 32 bytes.
-bool VerifySignature(const QByteArray &Message, const QByteArray &Signature, const QByteArray &PublicKey);
 // Every entry of the zip is a plain file or folder with a relative name
 // without ".."; false too when the archive cannot be listed.
 bool PackageEntriesSafe(const QString &ZipFile, const QByteArray &Password);

@@ -1,6 +1,7 @@
 #include "updater/uUpdateTrust.h"
 
 #include "core/mhQuickIni.h"
+#include "platform/crypto/Signature.h"
 #include "platform/rtl/AnsiString.h"
 
 #include <QCryptographicHash>
@@ -8,9 +9,6 @@
 #include <QFile>
 #include <QUrl>
 
-#include <openssl/evp.h>
-
-#include <memory>
 
 const char *const DefaultUpdateHost = "https://update.ovix.cn";
 
@@ -48,16 +46,7 @@ bool VerifyUpdateSignature(const QByteArray &Text, const QByteArray &Signature, 
     const auto SigBytes = QByteArray::fromBase64Encoding(Signature.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (!KeyBytes || !SigBytes || KeyBytes.decoded.size() != 32 || SigBytes.decoded.size() != 64)
         return false;
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> PKey(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                    reinterpret_cast<const unsigned char *>(KeyBytes.decoded.constData()), 32),
-        EVP_PKEY_free);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> Ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!PKey || !Ctx || EVP_DigestVerifyInit(Ctx.get(), nullptr, nullptr, nullptr, PKey.get()) != 1)
-        return false;
-    const QByteArray Body = Text.trimmed();
-    return EVP_DigestVerify(Ctx.get(), reinterpret_cast<const unsigned char *>(SigBytes.decoded.constData()), 64,
-                            reinterpret_cast<const unsigned char *>(Body.constData()), size_t(Body.size())) == 1;
+    return VerifyEd25519(Text.trimmed(), SigBytes.decoded, KeyBytes.decoded);
 }
 
 QByteArray FileSha256(const QString &FileName)

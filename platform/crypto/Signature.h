@@ -1,0 +1,6 @@
+#pragma once
+// Detached Ed25519 signatures over OpenSSL's libcrypto.
+#include <QByteArray>
+
+// True when Signature (64 bytes) is PublicKey's (32 bytes) signature of Message.
+bool VerifyEd25519(const QByteArray &Message, const QByteArray &Signature, const QByteArray &PublicKey);
