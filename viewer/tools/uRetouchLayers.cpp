@@ -19,8 +19,6 @@ bool SameSize(const TBitmap &A, const TBitmap &B) { return A.Width() == B.Width(
 
 } // namespace
 
-int RoundHalfEven(double Value) { return int(std::nearbyint(Value)); }
-
 // ---- shared ----
 
 void MakeBrushStamp(TBitmap &Stamp, int Side, int Passes)
@@ -32,7 +30,7 @@ void MakeBrushStamp(TBitmap &Stamp, int Side, int Passes)
     C.Brush.Color = clWhite;
     C.Brush.Style = bsSolid;
     C.FillRect(QRect(0, 0, Side, Side));
-    const int e = RoundHalfEven(7 * Passes * 1.15);
+    const int e = RoundToEven(7 * Passes * 1.15);
     C.Pen.Color = clBlack;
     C.Brush.Color = clBlack;
     if (Side - e - 1 > e)

@@ -7,11 +7,12 @@
 #include "platform/graphics/Bitmap.h"
 
 #include <QRect>
+#include <cmath>
 
 class TZyCEffect;
 
 // Round with halves to the even neighbour.
-int RoundHalfEven(double Value);
+inline int RoundToEven(double Value) { return int(std::nearbyint(Value)); }
 
 // ---- shared ----
 // A white square of Side with a black ellipse inset by Round(7 x Passes x
