@@ -164,7 +164,7 @@ TfmColoration::TfmColoration(TBitmap &Source, int Mode, const TColorationSetting
         Pages[i]->setWindowTitle(QString::fromUtf8(PageNames[i]));
         Notebook1->addWidget(Pages[i]);
     }
-    FTools->insertWidget(7, Notebook1);
+    FTools->insertWidget(6, Notebook1);
 
     auto Swatches = [this](QWidget *Panel, const TColor *Colors, int Count) {
         auto *Grid = new QGridLayout(Panel);
