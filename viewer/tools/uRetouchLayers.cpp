@@ -141,7 +141,8 @@ void TintLayer(const TBitmap &Source, TBitmap &Effect, TColor Color, int Strengt
         return;
     Copy24(Source, Effect);
     const int64_t e = int64_t(Strength) * 50000 / Max + 10000;
-    const uint8_t Clr[3] = {uint8_t(Color >> 16), uint8_t(Color >> 8), uint8_t(Color)};  // B, G, R
+    const TColor Rgb = ColorToRGB(Color);
+    const uint8_t Clr[3] = {uint8_t(Rgb >> 16), uint8_t(Rgb >> 8), uint8_t(Rgb)};  // B, G, R
     for (int y = 0; y < Source.Height(); ++y) {
         const uint8_t *s = Source.ScanLine(y);
         uint8_t *d = Effect.ScanLine(y);
