@@ -93,6 +93,7 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     CreateNavigationCommands();
     CreateEffectMenus();
     CreateQuickEffectPanels();
+    CreateRetouchCommands();
     for (QObject *Watched : std::initializer_list<QObject *>{PaintBox1, Image1, ImageGif, ImagePaste, ImageLeft, ImageRight,
                                                              ScrollBoxView->viewport(), ScrollBoxContent})
         Watched->installEventFilter(this);

@@ -187,6 +187,20 @@ public:
     void MenuDrawPaintClick();
     QAction *MenuDrawPaint = nullptr;
     void ScrollViewBy(int Dx, int Dy);
+
+    // ---- portrait retouch, colour focus, border extension (uViewRetouch.cpp) ----
+    // "扩边(&B)": the border dialog on the shown picture; shown again, undo step.
+    void NExtendBorderClick();
+    // The retouch window in the mode of the item's Tag.
+    void MenuColorationClick(QObject *Sender);
+    // The colour focus window of the item's Tag.
+    void MenuColorFocusClick(QObject *Sender);
+    // Runs Tool on the selected rectangle (the whole picture without one, or
+    // with WholePicture), copies an accepted result back, repaints and records
+    // an undo step. True when the tool was accepted.
+    bool RunWorkBitmapTool(bool WholePicture, const std::function<bool(TBitmap &Work)> &Tool);
+    QAction *NExtendBorder = nullptr;
+    QMenu *MenuMeirong = nullptr;
     // Mouse handlers of the picture and its layer (layer pixels).
     void LblMoveImageMouseDown(Qt::MouseButton Button, QPoint Pos, QPoint ScreenPos);
     void LblMoveImageMouseMove(QPoint Pos, QPoint ScreenPos);
@@ -386,6 +400,7 @@ private:
     void CreateNavigationCommands();
     void CreateEffectMenus();
     void CreateQuickEffectPanels();
+    void CreateRetouchCommands();
     QRect FNormalGeometry;
     bool FWasMaximized = false;
     bool LayerEvent(QObject *Watched, QEvent *Event);

@@ -1,0 +1,173 @@
+#include "viewer/tools/uExtendRender.h"
+
+#include "core/mhQuickIni.h"
+#include "core/uZyBaseLib.h"
+#include "core/uZyImageProc.h"
+#include "core/uZyWideLib.h"
+#include "viewer/tools/uRetouchLayers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const AnsiString Section = "Extend";
+
+TColor ReadColor(TmhQuickIni &Ini, const AnsiString &Key, const AnsiString &Default, TColor Fallback)
+{
+    try {
+        return StringToColor(Ini.ReadString(Section, Key, Default));
+    } catch (...) {
+        return Fallback;
+    }
+}
+
+int PixelMargin(int Value, double Scale) { return Value > 0 ? std::max(RoundToEven(Value * Scale), 1) : 0; }
+
+} // namespace
+
+TExtendSettings LoadExtendSettings(const QString &IniFile)
+{
+    TExtendSettings S;
+    try {
+        TmhQuickIni Ini(IniFile);
+        S.Unit = Ini.ReadInteger(Section, "Unit", 0) == 1 ? 1 : 0;
+        S.KeepSame = Ini.ReadBool(Section, "KeepSame", false);
+        S.Up = std::clamp(Ini.ReadInteger(Section, "UpB", 100), 0, 2000);
+        S.Down = std::clamp(Ini.ReadInteger(Section, "UpD", 100), 0, 2000);
+        S.Left = std::clamp(Ini.ReadInteger(Section, "UpL", 0), 0, 2000);
+        S.Right = std::clamp(Ini.ReadInteger(Section, "UpR", 0), 0, 2000);
+        S.FillColor = Ini.ReadBool(Section, "bFillClr", true);
+        S.FillClr = ReadColor(Ini, "FillClr", "clWhite", clWhite);
+        S.FillImg = AnsiToWide(Ini.ReadString(Section, "FillImg", ""));
+        S.Shadow = Ini.ReadBool(Section, "Shadow", false);
+        S.ShadowClr = ReadColor(Ini, "ShadowClr", "clBlack", clBlack);
+        S.Radius = std::clamp(Ini.ReadInteger(Section, "Radius", 5), 1, 100);
+        S.OfsX = std::clamp(Ini.ReadInteger(Section, "OfsX", 5), -100, 100);
+        S.OfsY = std::clamp(Ini.ReadInteger(Section, "OfsY", 5), -100, 100);
+    } catch (...) {
+    }
+    return S;
+}
+
+void SaveExtendSettings(const QString &IniFile, const TExtendSettings &S)
+{
+    try {
+        TmhQuickIni Ini(IniFile);
+        Ini.WriteInteger(Section, "Unit", S.Unit);
+        Ini.WriteBool(Section, "KeepSame", S.KeepSame);
+        Ini.WriteInteger(Section, "UpB", S.Up);
+        Ini.WriteInteger(Section, "UpD", S.Down);
+        Ini.WriteInteger(Section, "UpL", S.Left);
+        Ini.WriteInteger(Section, "UpR", S.Right);
+        Ini.WriteBool(Section, "bFillClr", S.FillColor);
+        Ini.WriteString(Section, "FillClr", ColorToString(S.FillClr));
+        Ini.WriteString(Section, "FillImg", WideToAnsi(S.FillImg));
+        Ini.WriteBool(Section, "Shadow", S.Shadow);
+        Ini.WriteString(Section, "ShadowClr", ColorToString(S.ShadowClr));
+        Ini.WriteInteger(Section, "Radius", S.Radius);
+        Ini.WriteInteger(Section, "OfsX", S.OfsX);
+        Ini.WriteInteger(Section, "OfsY", S.OfsY);
+    } catch (...) {
+    }
+}
+
+TExtendMargins ExtendMargins(const TExtendSettings &S, int W, int H, double Scale)
+{
+    TExtendMargins M;
+    if (S.Unit == 1) {
+        M.Left = RoundToEven(W * S.Left / 100.0);
+        M.Right = RoundToEven(W * S.Right / 100.0);
+        M.Top = RoundToEven(H * S.Up / 100.0);
+        M.Bottom = RoundToEven(H * S.Down / 100.0);
+    } else {
+        M.Left = PixelMargin(S.Left, Scale);
+        M.Right = PixelMargin(S.Right, Scale);
+        M.Top = PixelMargin(S.Up, Scale);
+        M.Bottom = PixelMargin(S.Down, Scale);
+    }
+    return M;
+}
+
+QSize ExtendedSize(const TExtendSettings &S, int W, int H)
+{
+    if (S.Unit == 1)
+        return QSize(W + RoundToEven(W * S.Left / 100.0) + RoundToEven(W * S.Right / 100.0),
+                     H + RoundToEven(H * S.Up / 100.0) + RoundToEven(H * S.Down / 100.0));
+    return QSize(W + S.Left + S.Right, H + S.Up + S.Down);
+}
+
+int ConvertMarginUnit(int Value, int Dimension, bool ToPercent)
+{
+    if (ToPercent)
+        return Dimension > 0 ? RoundToEven(Value * 100.0 / Dimension) : 0;
+    return RoundToEven(Dimension * Value / 100.0);
+}
+
+bool ExtendIsEmpty(const TExtendSettings &S)
+{
+    return S.Up + S.Down + S.Left + S.Right == 0 && (!S.Shadow || S.Radius <= 0);
+}
+
+void RenderExtendedBorder(TBitmap &Source, TBitmap &Dest, double Scale, const TExtendSettings &S,
+                          TBitmap &Pattern)
+{
+    if (Source.Empty())
+        return;
+    const TExtendMargins M = ExtendMargins(S, Source.Width(), Source.Height(), Scale);
+    const int DW = Source.Width() + M.Left + M.Right, DH = Source.Height() + M.Top + M.Bottom;
+    Dest.SetPixelFormat(pf24bit);
+    Dest.SetSize(DW, DH);
+    TCanvas &C = Dest.Canvas();
+    if (S.FillColor || Pattern.Empty()) {
+        C.Brush.Color = S.FillColor ? S.FillClr : clWhite;
+        C.Brush.Style = bsSolid;
+        C.FillRect(QRect(0, 0, DW, DH));
+    } else {
+        const int PW = Pattern.Width(), PH = Pattern.Height();
+        for (int Row = 0; Row < (DH + PH - 1) / PH; ++Row)
+            for (int Col = 0; Col < (DW + PW - 1) / PW; ++Col)
+                C.Draw(Col * PW, Row * PH, Pattern);
+    }
+    if (!S.Shadow) {
+        C.Draw(M.Left, M.Top, Source);
+        return;
+    }
+    TZyImageProc Own;
+    TZyImageProc &Proc = ImageProc ? *ImageProc : Own;
+    Proc.AddSoftShadow(Source, RoundToEven(S.OfsX * Scale), S.Radius * Scale, RoundToEven(S.OfsY * Scale),
+                       S.ShadowClr);
+    if (Source.PixelFormat() != pf32bit) {
+        C.Draw(M.Left, M.Top, Source);
+        return;
+    }
+    const TColor Shade = ColorToRGB(S.ShadowClr);
+    const uint8_t SB = uint8_t(Shade >> 16), SG = uint8_t(Shade >> 8), SR = uint8_t(Shade);
+    int Ox = -1, Oy = -1;
+    for (int y = 0; y < Source.Height(); ++y) {
+        uint8_t *p = Source.ScanLine(y);
+        for (int x = 0; x < Source.Width(); ++x, p += 4) {
+            if (p[3] != 255) {
+                p[0] = SB;
+                p[1] = SG;
+                p[2] = SR;
+            } else if (Ox < 0) {
+                Ox = x;
+                Oy = y;
+            }
+        }
+    }
+    if (Ox < 0)
+        Ox = Oy = 0;
+    const int X0 = M.Left - Ox, Y0 = M.Top - Oy;
+    for (int y = std::max(0, -Y0); y < Source.Height() && y + Y0 < DH; ++y) {
+        const uint8_t *s = Source.ScanLine(y);
+        uint8_t *d = Dest.ScanLine(y + Y0);
+        for (int x = std::max(0, -X0); x < Source.Width() && x + X0 < DW; ++x) {
+            const int a = s[x * 4 + 3];
+            uint8_t *dp = d + (x + X0) * 3;
+            for (int c = 0; c < 3; ++c)
+                dp[c] = uint8_t(((255 - a) * dp[c] + a * s[x * 4 + c]) / 255);
+        }
+    }
+}
