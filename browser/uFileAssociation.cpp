@@ -230,7 +230,9 @@ bool WriteDesktopEntry(const QString &ProgramFile, const QString &MimeType, cons
     Entry.SetValue(Main, QStringLiteral("Type"), QStringLiteral("Application"));
     Entry.SetValue(Main, QStringLiteral("Name"), QFileInfo(ProgramFile).completeBaseName());
     Entry.SetValue(Main, QStringLiteral("Exec"), ExecLine(ProgramFile));
-    if (!IconFile.isEmpty() && QFileInfo::exists(IconFile) && !HasControlCharacters(IconFile))
+    // The program file itself is no picture: the entry then keeps no icon of its own.
+    if (!IconFile.isEmpty() && IconFile != ProgramFile && QFileInfo::exists(IconFile) &&
+        !HasControlCharacters(IconFile))
         Entry.SetValue(Main, QStringLiteral("Icon"), EscapeValue(IconFile));
     Entry.SetValue(Main, QStringLiteral("NoDisplay"), QStringLiteral("true"));
     Entry.SetValue(Main, QStringLiteral("MimeType"), JoinIds(Types));
