@@ -140,6 +140,17 @@ void TVirtualExplorerTree::EditSelected()
     edit(I);
 }
 
+void TVirtualExplorerTree::SetDragMove(bool On)
+{
+    if (On)
+        FModel->setReadOnly(false);
+    setDragEnabled(On);
+    setAcceptDrops(On);
+    setDropIndicatorShown(On);
+    setDragDropMode(On ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+}
+
 void TVirtualExplorerTree::DeleteSelected()
 {
     const QString Path = SelectedPath();

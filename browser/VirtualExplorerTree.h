@@ -36,6 +36,8 @@ public:
     bool ChangeNotify() const;
     // In-place rename of the selected item (the file system renames it).
     void EditSelected();
+    // Entries may be dragged onto folders of the tree (the file system moves them).
+    void SetDragMove(bool On);
     // The selected entry to the desktop's trash.
     void DeleteSelected();
 

@@ -354,6 +354,7 @@ TfmFavoriteMove::TfmFavoriteMove(const QString &SourcePath, QWidget *Parent) : T
     setCentralWidget(Client);
     auto *Column = new QVBoxLayout(Client);
     VET = FavoritesTree(Client, false);
+    VET->SetDragMove(true);
     Column->addWidget(VET, 1);
     BtnCreateFolder = Named(new QPushButton(QStringLiteral("新建文件夹(&N)"), Client), "BtnCreateFolder");
     BtnOK = Named(new QPushButton(QStringLiteral("确定"), Client), "BtnOK");
@@ -406,6 +407,7 @@ TfmFavoriteManage::TfmFavoriteManage(QWidget *Parent) : TForm(Parent)
     setCentralWidget(Client);
     auto *Grid = new QGridLayout(Client);
     VET = FavoritesTree(Client, true);
+    VET->SetDragMove(true);
     Grid->addWidget(VET, 0, 0, 6, 1);
     BtnCreateFolder = Named(new QPushButton(QStringLiteral("新建文件夹(&N)"), Client), "BtnCreateFolder");
     BtnMove = Named(new QPushButton(QStringLiteral("移动(&M)"), Client), "BtnMove");
