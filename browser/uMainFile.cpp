@@ -760,13 +760,22 @@ void TfmMain::GetSelectedFiles(QStringList &Files) const
 
 void TfmMain::GetSelectedFilesW(QStringList &Files) const
 {
+    const bool OnlineSearch = PageFolder->currentIndex() == 1 && IsOnlineSearch();
     for (const TExplorerNode *Node : MyFileLB->SelectedNodes()) {
         if (Node->NS.Folder)
             continue;
-        // Online search results count only once their picture is on disk.
-        if (PageFolder->currentIndex() == 1 && IsOnlineSearch() && !QFileInfo::exists(Node->NS.FullPath))
+        if (!OnlineSearch) {
+            Files << Node->NS.FullPath;
             continue;
-        Files << Node->NS.FullPath;
+        }
+        // A search result stands for its downloaded picture, once that is on disk.
+        const int Result = FindSearchImageIndex(Node->NS.FullPath);
+        if (Result < 0)
+            continue;
+        const QString Big = AnsiToWide(FolderText(FolderData.SearchCacheFolder)) + QLatin1Char('/') +
+                            OnlineCalls.SearchBigCacheName(Result);
+        if (QFileInfo(Big).isFile())
+            Files << Big;
     }
 }
 

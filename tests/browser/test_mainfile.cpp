@@ -25,6 +25,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 namespace {
@@ -149,6 +150,28 @@ TEST_F(FileCommandFixture, LocalSearchPageCopiesFromTheToolBarButNotOnline)
     Select({"b.tga"});
     Main->ToolButton33->trigger();
     EXPECT_TRUE(FilesFromMimeData(QApplication::clipboard()->mimeData()).isEmpty());
+}
+
+TEST_F(FileCommandFixture, OnlineSearchResultsStandForTheirDownloads)
+{
+    WriteFile(Pics() + "/s_pic.jpg");
+    OnlineCalls.SearchResultCount = [] { return 1; };
+    OnlineCalls.SearchResult = [](int, TSearchResultItem &Item) {
+        Item.LocalName = "pic.jpg";
+        return true;
+    };
+    OnlineCalls.SearchBigCacheName = [](int) { return QString("big.jpg"); };
+    const auto Restore = qScopeGuard([] { OnlineCalls = TOnlineCalls(); });
+    ShowPage(1, true);
+    ASSERT_TRUE(Main->MyFileLB->BrowseTo(Pics()));
+    Select({"s_pic.jpg", "a.jpg"});
+    QStringList Files;
+    Main->GetSelectedFiles(Files);
+    EXPECT_TRUE(Files.isEmpty()); // not downloaded yet
+    const QString Big = AnsiToWide(FolderText(FolderData.SearchCacheFolder)) + "/big.jpg";
+    WriteFile(Big);
+    Main->GetSelectedFiles(Files);
+    EXPECT_EQ(Files, QStringList{Big});
 }
 
 TEST_F(FileCommandFixture, ExternalProgramsKeepFiveNewestFirst)
