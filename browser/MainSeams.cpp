@@ -11,6 +11,7 @@ int ExitMode = 0;
 TAssociationCalls AssociationCalls;
 TMainPanelCalls MainPanelCalls;
 TFavoriteCalls FavoriteCalls;
+TMainCommandCalls MainCommandCalls;
 
 namespace {
 

@@ -182,3 +182,10 @@ struct TFavoriteCalls {
     TFavoriteCalls();
 };
 extern TFavoriteCalls FavoriteCalls;
+
+// Commands of the main window served by the batch tools.
+struct TMainCommandCalls {
+    // The batch-rename dialog on the files; true when files were renamed.
+    std::function<bool(const QStringList &Files)> ShowBatchRenameDialog = [](const QStringList &) { return false; };
+};
+extern TMainCommandCalls MainCommandCalls;

@@ -5,10 +5,15 @@
 #include "browser/MainSeams.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFrameImageView.h"
+#include "browser/uFavorite.h"
+#include "browser/uFileAssociation.h"
 #include "browser/uMain.h"
+#include "browser/uSetup.h"
+#include "browser/VirtualExplorerTree.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyNet.h"
+#include "core/uZyWideLib.h"
 #include "core/uZyImageSave.h"
 #include "core/ui/uPreviewFrame.h"
 #include "core/ui/uSavePrompt.h"
@@ -20,6 +25,7 @@
 #include "online/uPortalQueue.h"
 #include "platform/graphics/Bitmap.h"
 #include "viewer/uView.h"
+#include "viewer/uViewHost.h"
 #include "viewer/uViewInstall.h"
 
 #include <QAction>
@@ -156,6 +162,50 @@ void InstallOnlineServices()
     };
 }
 
+// The file associations: the command line's "FA" commands and the periodic
+// check run before any window.
+void InstallAssociations()
+{
+    AssociationCalls.RunCommand = [](int Command) { RunAssociationCommand(Command); };
+    AssociationCalls.CheckPictureAssociation = [] { CheckPictureAssociation(); };
+    AssociationCalls.RemoveOvpetAssociation = [] { RemoveOvpetAssociation(); };
+}
+
+// The options dialog from the main window's menus: the list's look follows it.
+void InstallOptionsDialog(TfmMain &Main)
+{
+    AssociationCalls.ShowSetupDialog = [&Main](int Page) {
+        BrowseOptions.BrowFileType = Main.MyFileLB->ThumbsOptions().ShowSmallIcon();
+        const bool Histogram = BrowseOptions.BrowHist;
+        if (!ShowSetupDialog(Page, QString(), false))
+            return;
+        Main.MyFileLB->ThumbsOptions().SetDetailedHints(BrowseOptions.BrowVPreviewHint && Main.IsLocalFilePage());
+        Main.MyFileLB->ThumbsOptions().SetShowSmallIcon(BrowseOptions.BrowFileType);
+        if (Histogram != BrowseOptions.BrowHist)
+            MainPanelCalls.UpdateHistogram();
+    };
+}
+
+// Favourites: ".lnk" links in the favourites folder.
+void InstallFavorites()
+{
+    Favorites().SetRoot(AnsiToWide(FolderText(FolderData.FavoritesFolder)));
+    FavoriteCalls.IsShortcutFile = [](const QString &FileName) { return TFavorite::IsShortcutFile(FileName); };
+    FavoriteCalls.ResolveShortcut = [](const QString &FileName) {
+        return Favorites().GetShortcutTarget(FileName, true);
+    };
+}
+
+// What the view window asks of the main window's file commands.
+void InstallFileCommands(TfmMain &Main)
+{
+    ViewHostCalls.DisableChangeNotify = [&Main] { Main.DisableChangeNotify(); };
+    ViewHostCalls.EnableChangeNotify = [&Main] { Main.EnableChangeNotify(); };
+    ViewHostCalls.RestoreBrowseNotify = [&Main] { Main.EnableChangeNotify(); };
+    ViewHostCalls.LocateFile = [&Main](const QString &FileName) { Main.LocateFile(FileName); };
+    ViewHostCalls.ChooseProgram = [&Main](const QString &FileName) { Main.ChooseProgramFor(FileName); };
+}
+
 void DisableCommandsAwaitingParts(QWidget *Window)
 {
     const QStringList Names = OvixCommandsAwaitingParts();
@@ -169,11 +219,8 @@ void DisableCommandsAwaitingParts(QWidget *Window)
 QStringList OvixCommandsAwaitingParts()
 {
     return {
-        // The options dialog and the file associations.
-        QStringLiteral("MenuSetup"),
-        QStringLiteral("MenuFileAssociation"),
-        // The main window's "choose a program" command.
-        QStringLiteral("N54"),
+        // The batch-rename dialog.
+        QStringLiteral("tBtnBatchRename"),
         // The web album's uploads.
         QStringLiteral("MenuUploadSelected"),
         QStringLiteral("MenuUploadFolder"),
@@ -186,6 +233,7 @@ void InstallOvixServices()
     InstallSaving();
     InstallLibraryCalls();
     InstallOnlineServices();
+    InstallAssociations();
 }
 
 TfmView *InstallOvixWindows(TfmMain &Main)
@@ -194,6 +242,9 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     SaveQualityLevel = OvixConfig.SaveQuality;
     TfmView *View = InstallViewWindow(Main);
     InstallSaveDialogHost(Main);
+    InstallOptionsDialog(Main);
+    InstallFavorites();
+    InstallFileCommands(Main);
     // View style, preview size and the movie frame's exit item, before the
     // commands are looked at.
     Main.ApplyViewSettings();

@@ -113,6 +113,51 @@ void TVirtualExplorerTree::InvalidateFilter()
     FProxy->invalidate();
 }
 
+void TVirtualExplorerTree::SetShowHidden(bool Show)
+{
+    QDir::Filters Filters = FModel->filter();
+    Filters.setFlag(QDir::Hidden, Show);
+    FModel->setFilter(Filters);
+}
+
+void TVirtualExplorerTree::SetChangeNotify(bool On)
+{
+    FModel->setOption(QFileSystemModel::DontWatchForChanges, !On);
+}
+
+bool TVirtualExplorerTree::ChangeNotify() const
+{
+    return !FModel->testOption(QFileSystemModel::DontWatchForChanges);
+}
+
+void TVirtualExplorerTree::EditSelected()
+{
+    const QModelIndex I = currentIndex();
+    if (!I.isValid())
+        return;
+    FModel->setReadOnly(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    edit(I);
+}
+
+void TVirtualExplorerTree::SetDragMove(bool On)
+{
+    if (On)
+        FModel->setReadOnly(false);
+    setDragEnabled(On);
+    setAcceptDrops(On);
+    setDropIndicatorShown(On);
+    setDragDropMode(On ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+}
+
+void TVirtualExplorerTree::DeleteSelected()
+{
+    const QString Path = SelectedPath();
+    if (!Path.isEmpty())
+        TrashItems({Path});
+}
+
 void TVirtualExplorerTree::currentChanged(const QModelIndex &Current, const QModelIndex &Previous)
 {
     QTreeView::currentChanged(Current, Previous);

@@ -29,6 +29,17 @@ public:
     void FullExpand();
     // Re-applies the host filter.
     void InvalidateFilter();
+    // Hidden entries are listed too.
+    void SetShowHidden(bool Show);
+    // Follows changes on disk (on by default).
+    void SetChangeNotify(bool On);
+    bool ChangeNotify() const;
+    // In-place rename of the selected item (the file system renames it).
+    void EditSelected();
+    // Entries may be dragged onto folders of the tree (the file system moves them).
+    void SetDragMove(bool On);
+    // The selected entry to the desktop's trash.
+    void DeleteSelected();
 
     std::function<void(TVirtualExplorerTree *)> OnChange;
     std::function<void(TVirtualExplorerTree *)> OnClick;

@@ -79,6 +79,7 @@ TfmMain::TfmMain(QWidget *Parent) : TForm(Parent)
     CreateMenus();
     CreateControls();
     CreatePrintCommands();
+    CreateFileCommands();
 }
 
 TfmMain::~TfmMain()
@@ -451,6 +452,7 @@ void TfmMain::Cleanup()
 {
     if (TrayIcon)
         TrayIcon->hide();
+    SaveExternalPrograms();
     // Start-up threads hand work to the main thread while they finish.
     while (ThreadCount > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

@@ -158,6 +158,82 @@ public:
     void CreatePDFClick();
     void MenuPhotoArrayClick();
 
+    // ---- file and folder commands (uMainFile.cpp) ----
+    void MenuFileClick();
+    void MenuEditClick();
+    void MenuViewClick();
+    void PopupMenuFilePopup();
+    void PopupMenuFolderPopup();
+    void MenuPicAddClick();
+    void MenuDirAddClick();
+    void NPopImgNewClick();
+    void NOpenPictureClick();
+    void MenuShellOpenClick(QObject *Sender);
+    void MenuShellOperateClick();
+    void MenuSelOpenProgramClick();
+    void NExplorerClick();
+    void NQViewClick();
+    void NAddToFavoriteClick(QObject *Sender);
+    void MenuFavoriteManageClick();
+    void MenuImgCropClick(QObject *Sender);
+    void MenuImgCopyClick(QObject *Sender);
+    void MenuImgPasteClick();
+    void tBtnCopyToClick(QObject *Sender);
+    void MenuDelClick();
+    void NPopDirDelClick();
+    void MenuRenameClick();
+    void NPopDirRenameClick();
+    void MenuSelAllClick();
+    void MenuSelInvertClick();
+    void MenuBatchRenameClick();
+    void NRotate270Click(QObject *Sender);
+    void N117Click();
+    void MenuSortFileNameClick(QAction *Sender);
+    void MyFileLBEditing();
+    void MyFileLBEdited();
+    // Helpers the other commands use.
+    void GetSelectedFiles(QStringList &Files) const;
+    void GetSelectedFilesW(QStringList &Files) const;
+    void GetCurrentFolder(QString &Folder) const;
+    void LocateFile(const QString &FileName);
+    static QString MakeFreePictureName(const QString &Folder, const QString &Base);
+    void SaveWithBigPicturePrompt(const QString &FileName, TBitmap *Bitmap);
+    void DisableChangeNotify();
+    void EnableChangeNotify();
+    void ApplyShowHiddenFiles(bool Show);
+    // The user's external programs, newest first (at most 5).
+    void LoadExternalPrograms();
+    void AddExternalProgram(const QString &File, bool TestDuplicates);
+    void RunExternalProgram(const QString &Program);
+    void SaveExternalPrograms();
+    const QStringList &ExternalPrograms() const { return FExternalPrograms; }
+    // "选择程序" on a file (the view window's command too).
+    void ChooseProgramFor(const QString &FileName);
+    // The file the external commands work on: the previewed one, else the first selected.
+    QString CommandFile() const;
+    // Picks a program for "选择程序"; replaceable by tests. Empty when cancelled.
+    std::function<QString()> SelectProgramFile;
+
+    QMenu *MenuNew = nullptr, *MenuShellOperate = nullptr, *NShellOperate = nullptr, *N117 = nullptr,
+          *PopupMenuFile = nullptr, *PopupMenuFolder = nullptr, *NPopImgFileOperate = nullptr;
+    QAction *MenuDirAdd = nullptr, *MenuPicAdd = nullptr, *NOpenPicture = nullptr, *MenuShellOpen = nullptr,
+            *MenuShellEdit = nullptr, *MenuDivide = nullptr, *MenuSelOpenProgram = nullptr;
+    QAction *MenuCut = nullptr, *MenuCopy = nullptr, *MenuPaste = nullptr, *fu1 = nullptr, *N129 = nullptr,
+            *MenuDel = nullptr, *MenuRename = nullptr, *MenuSelAll = nullptr, *MenuSelInvert = nullptr;
+    QAction *MenuSortFileName = nullptr, *N119 = nullptr, *N120 = nullptr, *N121 = nullptr;
+    QAction *NAddToWebAlbumFavorite = nullptr, *MenuFavoriteManage = nullptr;
+    QAction *ToolButton29 = nullptr, *ToolButton30 = nullptr, *ToolButton32 = nullptr, *ToolButton33 = nullptr,
+            *ToolButton34 = nullptr, *tBtnDel = nullptr, *tBtnBatchRename = nullptr, *ToolButton1 = nullptr,
+            *ToolButton6 = nullptr;
+    QAction *NPopImgOpen = nullptr, *NQView = nullptr, *NPopShellOpen = nullptr, *NPopShellEdit = nullptr,
+            *NPopSelOpenProgram = nullptr, *NPopImgCut = nullptr, *NPopImgCopy = nullptr, *NPopImgPaste = nullptr,
+            *NPopImgDel = nullptr, *NPopImgRename = nullptr, *NPopImgCopyToAlbum = nullptr, *NPopImgNew = nullptr,
+            *NPopPicNew = nullptr, *MenuPopProperty = nullptr, *NRotate270 = nullptr, *NRotate180 = nullptr,
+            *NRotate90 = nullptr, *NRotateH = nullptr, *NRotateV = nullptr;
+    QWidget *rzStatusProgress = nullptr;
+    QAction *NExplorer = nullptr, *NPopDirCut = nullptr, *NPopDirCopy = nullptr, *NPopDirPaste = nullptr,
+            *NPopDirAdd = nullptr, *NPopDirDel = nullptr, *NPopDirRename = nullptr, *NPopDirCopyToAlbum = nullptr;
+
     // ---- settings applied to the window ----
     void ApplyLayoutSettings();
     void ApplyViewSettings();
@@ -245,6 +321,8 @@ private:
     void CreateMenus();
     void CreateTimers();
     void CreatePrintCommands();
+    void CreateFileCommands();
+    void FillExternalProgramMenus();
     void ReadUserFolders();
     void CreateBrowseControls();
     void ConnectBrowseHandlers();
@@ -255,6 +333,8 @@ private:
     bool FThumbSliderHinted = false;
     int FRememberedLeftWidth = 310;
     QStringList FFolderHistory;
+    QStringList FExternalPrograms;
+    bool FExternalProgramsLoaded = false;
     int FFolderHistoryIndex = 0;
 };
 

@@ -551,7 +551,10 @@ void TfmMain::PrepareFavorites()
 void TfmMain::VETFavoriteEnumFolder(const QFileInfo &Info, bool &Allow)
 {
     const QString Path = Info.absoluteFilePath();
-    if (Info.isDir() && !FavoriteCalls.IsShortcutFile(Path))
+    // What lies behind a shortcut is its target's, not the favourites'.
+    if (FavoriteCalls.IsShortcutFile(Info.absolutePath()))
+        Allow = false;
+    else if (Info.isDir() && !FavoriteCalls.IsShortcutFile(Path))
         Allow = OvixConfig.DirThumb == 0;
     else
         Allow = FavoriteCalls.IsShortcutFile(Path);

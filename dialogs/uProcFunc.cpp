@@ -19,6 +19,9 @@ bool ProcFuncByName(int Kind, const QString &ExeName)
         const pid_t Pid = pid_t(Entry.toInt(&IsPid));
         if (!IsPid || Pid <= 0 || (Kind == 2 && Pid == Self))
             continue;
+        // Only the user's own processes: another user's program is never ended.
+        if (QFileInfo(QStringLiteral("/proc/%1").arg(Pid)).ownerId() != getuid())
+            continue;
         // A process we may not inspect has no readable program link and is skipped.
         const QString Exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(Pid)).symLinkTarget();
         if (Exe.isEmpty() || QFileInfo(Exe).fileName().toLower() != Wanted)

@@ -508,8 +508,9 @@ void TCustomVirtualExplorerListviewEx::Loaded()
 void TCustomVirtualExplorerListviewEx::InsertNode(std::unique_ptr<TExplorerNode> Node)
 {
     const TFolderSort Sort = FEnumOptions.Sort;
-    auto It = std::lower_bound(FNodes.begin(), FNodes.end(), Node, [Sort](const auto &A, const auto &B) {
-        return NamespaceLess(A->NS, B->NS, Sort);
+    const bool Descending = FEnumOptions.Descending;
+    auto It = std::lower_bound(FNodes.begin(), FNodes.end(), Node, [Sort, Descending](const auto &A, const auto &B) {
+        return NamespaceLess(A->NS, B->NS, Sort, Descending);
     });
     const int Row = int(It - FNodes.begin());
     FTreeModel->beginInsertRows(QModelIndex(), Row, Row);
@@ -647,8 +648,10 @@ void TCustomVirtualExplorerListviewEx::MoveNodeToPlace(TExplorerNode *Node)
     std::unique_ptr<TExplorerNode> Owned = std::move(FNodes[size_t(From)]);
     FNodes.erase(FNodes.begin() + From);
     const TFolderSort Sort = FEnumOptions.Sort;
-    auto Pos = std::lower_bound(FNodes.begin(), FNodes.end(), Owned,
-                                [Sort](const auto &A, const auto &B) { return NamespaceLess(A->NS, B->NS, Sort); });
+    const bool Descending = FEnumOptions.Descending;
+    auto Pos = std::lower_bound(FNodes.begin(), FNodes.end(), Owned, [Sort, Descending](const auto &A, const auto &B) {
+        return NamespaceLess(A->NS, B->NS, Sort, Descending);
+    });
     const int To = int(Pos - FNodes.begin());
     if (To == From) {
         FNodes.insert(FNodes.begin() + From, std::move(Owned));
@@ -1065,6 +1068,30 @@ void TCustomVirtualExplorerListviewEx::ShellExecuteNode(TExplorerNode *Node)
             QDesktopServices::openUrl(QUrl::fromLocalFile(Node->NS.FullPath));
     } catch (...) {
     }
+}
+
+void TCustomVirtualExplorerListviewEx::SetSortOrder(int Column, bool Descending)
+{
+    static const TFolderSort Sorts[] = {TFolderSort::ByName, TFolderSort::BySize, TFolderSort::ByType,
+                                        TFolderSort::ByDate};
+    FSortColumn = Column;
+    FEnumOptions.Sort = Column >= 0 && Column < 4 ? Sorts[Column] : TFolderSort::ByType;
+    FEnumOptions.Descending = Descending;
+    if (!FRoot.isEmpty())
+        RebuildRootNamespace();
+}
+
+void TCustomVirtualExplorerListviewEx::SetChangeNotify(bool On)
+{
+    const bool Was = !FWatcher->signalsBlocked();
+    FWatcher->blockSignals(!On);
+    if (On && !Was && !FRoot.isEmpty())
+        RefreshFolder();
+}
+
+bool TCustomVirtualExplorerListviewEx::ChangeNotify() const
+{
+    return !FWatcher->signalsBlocked();
 }
 
 void TCustomVirtualExplorerListviewEx::CopyToClipboard()

@@ -269,6 +269,15 @@ public:
     // that are still there; entries added, removed and renamed on disk become
     // row changes, so selection and focus stay on their items.
     void RefreshFolder();
+    // Sort column of the header (0 name, 1 size, 2 type, 3 modification time;
+    // -1 the folder's default order) and direction; the folder is read again.
+    void SetSortOrder(int Column, bool Descending);
+    int SortColumn() const { return FSortColumn; }
+    bool SortDescending() const { return FEnumOptions.Descending; }
+    // Follows changes of the folder on disk (on by default); turned on again,
+    // the folder is read once.
+    void SetChangeNotify(bool On);
+    bool ChangeNotify() const;
     // Re-reads the folder from scratch (F5, Loaded).
     void RebuildRootNamespace();
     int RootChildCount() const { return int(FNodes.size()); }
@@ -411,6 +420,7 @@ private:
     TExplorerTreeModel *FTreeModel;
     TOLEListview *FListView;
     TFolderWatcher *FWatcher;
+    int FSortColumn = -1;
     QSet<QString> FCutPaths;
     QSet<QString> FShownPaths;
     void FreeNodeEvent(TExplorerNode *Node);

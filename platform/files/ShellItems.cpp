@@ -81,10 +81,16 @@ void TNamespace::Refresh()
         FillFrom(*this, Info);
 }
 
-bool NamespaceLess(const TNamespace &A, const TNamespace &B, TFolderSort Sort)
+bool NamespaceLess(const TNamespace &First, const TNamespace &Second, TFolderSort Sort, bool Descending)
 {
-    if (A.Folder != B.Folder)
-        return A.Folder;
+    if (First.Folder != Second.Folder)
+        return First.Folder;
+    const TNamespace &A = Descending ? Second : First;
+    const TNamespace &B = Descending ? First : Second;
+    if (Sort == TFolderSort::BySize && A.Size != B.Size)
+        return A.Size < B.Size;
+    if (Sort == TFolderSort::ByDate && A.LastWriteMs != B.LastWriteMs)
+        return A.LastWriteMs < B.LastWriteMs;
     if (Sort == TFolderSort::ByType && !A.Folder) {
         const int Ext = A.Extension().compare(B.Extension());
         if (Ext != 0)
@@ -155,6 +161,10 @@ std::vector<TNamespace> EnumerateFolder(const QString &Folder, const TEnumOption
     Sorted.reserve(Items.size());
     for (const auto &K : Keys)
         Sorted.push_back(std::move(Items[K.second]));
+    if (Options.Descending || Options.Sort == TFolderSort::BySize || Options.Sort == TFolderSort::ByDate)
+        std::stable_sort(Sorted.begin(), Sorted.end(), [&Options](const TNamespace &A, const TNamespace &B) {
+            return NamespaceLess(A, B, Options.Sort, Options.Descending);
+        });
     return Sorted;
 }
 

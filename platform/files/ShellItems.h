@@ -43,16 +43,18 @@ struct TNamespace {
     void Refresh();
 };
 
-// Order of a listing: folders first, then by type (extension) and name, or by
-// name alone; names compare case-insensitively.
-enum class TFolderSort { ByType, ByName };
-bool NamespaceLess(const TNamespace &A, const TNamespace &B, TFolderSort Sort);
+// Order of a listing: folders first, then by type (extension) and name, by
+// name alone, by size or by last-write time (then by name); names compare
+// case-insensitively. Descending reverses the order inside each group.
+enum class TFolderSort { ByType, ByName, BySize, ByDate };
+bool NamespaceLess(const TNamespace &A, const TNamespace &B, TFolderSort Sort, bool Descending = false);
 
 struct TEnumOptions {
     bool Folders = true;
     bool Files = true;
     bool HiddenFiles = true;
     TFolderSort Sort = TFolderSort::ByType;
+    bool Descending = false;
 };
 
 // Entries of Folder ("." and ".." left out), filtered by Accept (when set; it

@@ -8,6 +8,7 @@
 #include "browser/uFrmFlash.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
+#include "browser/uSetup.h"
 #include "codecs/pxformats.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyConfig.h"
@@ -30,7 +31,6 @@
 #include "updater/uManStart.h"
 #include "updater/uManWait.h"
 #include "updater/uUpdate.h"
-#include "../common/LocalHttpServer.h"
 #include "viewer/uView.h"
 #include "viewer/uViewHost.h"
 #include "processing/effects/uZyCEffect.h"
@@ -49,8 +49,11 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QScopeGuard>
+#include <QApplication>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -62,8 +65,7 @@ namespace {
 // Commands whose parts are still to come, as program/object name, with the
 // open issue that brings them. Each is shown disabled; remove its line when
 // its part lands.
-const QString MainFileCommands =
-    "Main window: file and folder commands, options dialog, file associations, favourites";
+const QString BatchWindow = "Batch window, combined schemes, resize/rotate/convert windows, batch rename";
 const QString ViewTools = "View window: tool menus, right-hand panel and compare mode, timers and posted actions, "
                           "frame player and web links, screen capture";
 const QString ViewRotation = "Cut-out editor, background removal, free rotation, rotation/frames/wallpaper/slide-show "
@@ -72,9 +74,7 @@ const QString Portal = "Portal frame, album window, web login, upload wizard, an
 const QString QuickViewer =
     "OvixQView: start-up and single instance, file operations, menus and settings, keyboard and mouse, thumbnail banner";
 const std::map<QString, QString> CommandsAwaitingParts = {
-    {"Ovix/MenuSetup", MainFileCommands},
-    {"Ovix/MenuFileAssociation", MainFileCommands},
-    {"Ovix/N54", MainFileCommands},
+    {"Ovix/tBtnBatchRename", BatchWindow},
     {"Ovix/MenuUploadSelected", Portal},
     {"Ovix/MenuUploadFolder", Portal},
     {"Ovix/MenuCopyTo", ViewTools},
@@ -178,6 +178,8 @@ protected:
         ViewWindowCalls = TViewWindowCalls();
         ViewHostCalls = TViewHostCalls();
         OvixLibCalls = TOvixLibCalls();
+        AssociationCalls = TAssociationCalls();
+        FavoriteCalls = TFavoriteCalls();
         SavePictureAtQualityLevelService = {};
         SetPreviewFrameFactory({});
         SetSavePromptHost({});
@@ -245,8 +247,19 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
           !IsDefault(ViewHostCalls.NewPicture, Host.NewPicture),
           !IsDefault(ViewHostCalls.BrowseFileFolder, Host.BrowseFileFolder),
           !IsDefault(ViewHostCalls.RefreshMainList, Host.RefreshMainList),
-          !IsDefault(ViewHostCalls.DropFiles, Host.DropFiles)})
+          !IsDefault(ViewHostCalls.DropFiles, Host.DropFiles),
+          !IsDefault(ViewHostCalls.DisableChangeNotify, Host.DisableChangeNotify),
+          !IsDefault(ViewHostCalls.EnableChangeNotify, Host.EnableChangeNotify),
+          !IsDefault(ViewHostCalls.LocateFile, Host.LocateFile),
+          !IsDefault(ViewHostCalls.RestoreBrowseNotify, Host.RestoreBrowseNotify),
+          !IsDefault(ViewHostCalls.ChooseProgram, Host.ChooseProgram)})
         EXPECT_TRUE(Filled);
+
+    const TAssociationCalls Association;
+    EXPECT_FALSE(IsDefault(AssociationCalls.RunCommand, Association.RunCommand));
+    EXPECT_FALSE(IsDefault(AssociationCalls.CheckPictureAssociation, Association.CheckPictureAssociation));
+    EXPECT_FALSE(IsDefault(AssociationCalls.RemoveOvpetAssociation, Association.RemoveOvpetAssociation));
+    EXPECT_FALSE(IsDefault(AssociationCalls.ShowSetupDialog, Association.ShowSetupDialog));
     EXPECT_TRUE(bool(SavePictureAtQualityLevelService));
     // The effects report their work to the view window and send it their commands.
     EXPECT_NE(EffectBusyHook.load(), nullptr);
@@ -469,6 +482,54 @@ TEST_F(OvixStart, ExitWithTheViewWindowInFront)
     EXPECT_TRUE(ExitCommitted);
     EXPECT_EQ(ExitMode, 1);
     EXPECT_FALSE(ViewWindowCalls.Visible());
+}
+
+// The tool menu's options and file-association items open the options dialog
+// at their page; favourites resolve their ".lnk" links.
+TEST_F(OvixStart, OptionsDialogAndFavouritesAreWired)
+{
+    // The association page reads the desktop's tables: a temporary home.
+    const QByteArray Config = qgetenv("XDG_CONFIG_HOME"), Data = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Dir.path() + "/xdg-config"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Dir.path() + "/xdg-data"));
+    const auto Restore = qScopeGuard([&] {
+        for (const auto &[Name, Value] : {std::pair{"XDG_CONFIG_HOME", Config}, {"XDG_DATA_HOME", Data}}) {
+            if (Value.isEmpty())
+                qunsetenv(Name);
+            else
+                qputenv(Name, Value);
+        }
+    });
+    QList<int> Pages;
+    for (QAction *Item : {Main->MenuSetup, Main->MenuFileAssociation}) {
+        ASSERT_TRUE(Item->isEnabled());
+        QTimer::singleShot(0, [&] {
+            for (QWidget *W : QApplication::topLevelWidgets())
+                if (auto *Form = qobject_cast<TfmSetup *>(W); Form && Form->isVisible()) {
+                    Pages << Form->PageControl1->currentIndex();
+                    Form->BtnCancel->click();
+                }
+        });
+        Item->trigger();
+    }
+    EXPECT_EQ(Pages, (QList<int>{0, 1}));
+
+    const QString Root = AnsiToWide(FolderText(FolderData.FavoritesFolder));
+    ASSERT_TRUE(QFile::link(Dir.path(), Root + "/程序.lnk"));
+    EXPECT_TRUE(FavoriteCalls.IsShortcutFile(Root + "/程序.lnk"));
+    EXPECT_EQ(FavoriteCalls.ResolveShortcut(Root + "/程序.lnk"), Dir.path());
+    // The view window's "choose a program" reaches the main window's list.
+    const QString Program = Dir.path() + "/viewer-tool";
+    { QFile F(Program); ASSERT_TRUE(F.open(QIODevice::WriteOnly)); }
+    QStringList Started;
+    Main->StartProgram = [&](const QString &P, const QStringList &Args) {
+        Started << P << Args;
+        return true;
+    };
+    Main->SelectProgramFile = [&] { return Program; };
+    ViewHostCalls.ChooseProgram(Dir.path() + "/x.jpg");
+    EXPECT_EQ(Started, (QStringList{Program, Dir.path() + "/x.jpg"}));
+    EXPECT_EQ(Main->ExternalPrograms(), QStringList{Program});
 }
 
 TEST_F(OvixStart, EveryCommandReachesAHandlerOrWaitsDisabled)

@@ -1,0 +1,298 @@
+// The main window's file and folder commands: enabling by page, clipboard,
+// external programs, sorting, locating and the batch turn.
+#include "browser/MainSeams.h"
+#include "browser/VirtualExplorerTree.h"
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "browser/uMain.h"
+#include "browser/uMainStart.h"
+#include "browser_support.h"
+#include "core/mhQuickIni.h"
+#include "core/uZyConfig.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImageLoad.h"
+#include "core/uZyImageSave.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "platform/classes/Registry.h"
+#include "platform/files/ShellItems.h"
+#include "platform/graphics/Bitmap.h"
+#include "pictures/gif/GifPicture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QTabWidget>
+
+namespace {
+
+struct FileCommandFixture : ::testing::Test {
+    QTemporaryDir Dir;
+    std::unique_ptr<TfmMain> Main;
+    QList<QStringList> Started;
+    QStringList Boxes;
+
+    QString Pics() const { return Dir.path() + "/pics"; }
+
+    void SetUp() override
+    {
+        TRegistry::SetStoreFolder(Dir.path() + "/registry");
+        SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + "/"));
+        SetFolderText(FolderData.DocumentsFolder, WideToAnsiPath(Dir.path() + "/docs"));
+        QDir().mkpath(Pics());
+        WriteFile(Pics() + "/b.tga", "bbbbbb");
+        WriteFile(Pics() + "/a.jpg", "a");
+        WriteFile(Pics() + "/c.bmp", "ccc");
+        OvixConfig = TOvixConfig();
+        OvixConfig.BrowseFolder = Pics();
+        MyViewContent = TMyViewContent();
+        StartPath.clear();
+        // As the program does: GIFs load through their picture class.
+        RegisterGifPicture();
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Boxes << Text;
+            return QMessageBox::Ok;
+        });
+        Main = std::make_unique<TfmMain>();
+        Main->FormCreate();
+        Main->StartProgram = [this](const QString &Program, const QStringList &Args) {
+            Started << (QStringList{Program} + Args);
+            return true;
+        };
+        ASSERT_TRUE(Main->MyFileLB->BrowseTo(Pics()));
+    }
+    void TearDown() override
+    {
+        Main.reset();
+        SetMessageBoxHook({});
+        TRegistry::SetStoreFolder(QString());
+        for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder})
+            Field[0] = 0;
+        QApplication::clipboard()->clear();
+    }
+    QStringList Names() const
+    {
+        QStringList N;
+        for (int i = 0; i < Main->MyFileLB->RootChildCount(); ++i)
+            N << Main->MyFileLB->GetChildByIndex(i)->NS.NameInFolder;
+        return N;
+    }
+    void Select(const QStringList &Wanted)
+    {
+        Main->MyFileLB->ClearSelection();
+        for (int i = 0; i < Main->MyFileLB->RootChildCount(); ++i) {
+            TExplorerNode *Node = Main->MyFileLB->GetChildByIndex(i);
+            if (Wanted.contains(Node->NS.NameInFolder))
+                Main->MyFileLB->SetSelected(Node, true);
+        }
+    }
+    void ShowPage(int Page, bool OnlineSearch = false)
+    {
+        Main->PageFolder->blockSignals(true);
+        Main->PageFolder->setCurrentIndex(Page);
+        Main->PageFolder->blockSignals(false);
+        Main->rgSearchTypeWeb->setChecked(OnlineSearch);
+        Main->rgSearchTypeLocal->setChecked(!OnlineSearch);
+        ASSERT_EQ(Main->IsOnlineSearch(), OnlineSearch);
+    }
+    QString MakeProgram(const QString &Name)
+    {
+        const QString File = Dir.path() + "/bin/" + Name;
+        QDir().mkpath(Dir.path() + "/bin");
+        WriteFile(File);
+        return File;
+    }
+};
+
+TEST_F(FileCommandFixture, EditMenuFollowsThePageAndTheSelection)
+{
+    struct Case {
+        int Page;
+        bool Online;
+        bool Enabled;
+    };
+    for (const Case &C : {Case{0, false, true}, Case{3, false, true}, Case{1, false, false}, Case{1, true, false},
+                          Case{2, false, false}}) {
+        ShowPage(C.Page, C.Online);
+        Select({"a.jpg"});
+        Main->MenuEditClick();
+        for (QAction *Item : {Main->MenuCut, Main->MenuCopy, Main->fu1, Main->N129, Main->MenuDel, Main->MenuRename})
+            EXPECT_EQ(Item->isEnabled(), C.Enabled) << C.Page << " " << Item->objectName().toStdString();
+    }
+    // Nothing selected: nothing to cut; paste needs files on the clipboard.
+    ShowPage(0);
+    Main->MyFileLB->ClearSelection();
+    Main->MenuEditClick();
+    EXPECT_FALSE(Main->MenuCut->isEnabled());
+    EXPECT_FALSE(Main->MenuPaste->isEnabled());
+    QApplication::clipboard()->setMimeData(MakeFileMimeData({Pics() + "/a.jpg"}, false));
+    Main->MenuEditClick();
+    EXPECT_TRUE(Main->MenuPaste->isEnabled());
+}
+
+TEST_F(FileCommandFixture, LocalSearchPageCopiesFromTheToolBarButNotOnline)
+{
+    // The local search's results: files of a folder in the list.
+    ShowPage(1, false);
+    ASSERT_TRUE(Main->MyFileLB->BrowseTo(Pics()));
+    Select({"b.tga"});
+    Main->MenuEditClick();
+    EXPECT_FALSE(Main->MenuCopy->isEnabled());
+    Main->ToolButton33->trigger();
+    EXPECT_EQ(FilesFromMimeData(QApplication::clipboard()->mimeData()), QStringList{Pics() + "/b.tga"});
+    QApplication::clipboard()->clear();
+    ShowPage(1, true);
+    ASSERT_TRUE(Main->MyFileLB->BrowseTo(Pics()));
+    Select({"b.tga"});
+    Main->ToolButton33->trigger();
+    EXPECT_TRUE(FilesFromMimeData(QApplication::clipboard()->mimeData()).isEmpty());
+}
+
+TEST_F(FileCommandFixture, OnlineSearchResultsStandForTheirDownloads)
+{
+    WriteFile(Pics() + "/s_pic.jpg");
+    OnlineCalls.SearchResultCount = [] { return 1; };
+    OnlineCalls.SearchResult = [](int, TSearchResultItem &Item) {
+        Item.LocalName = "pic.jpg";
+        return true;
+    };
+    OnlineCalls.SearchBigCacheName = [](int) { return QString("big.jpg"); };
+    const auto Restore = qScopeGuard([] { OnlineCalls = TOnlineCalls(); });
+    ShowPage(1, true);
+    ASSERT_TRUE(Main->MyFileLB->BrowseTo(Pics()));
+    Select({"s_pic.jpg", "a.jpg"});
+    QStringList Files;
+    Main->GetSelectedFiles(Files);
+    EXPECT_TRUE(Files.isEmpty()); // not downloaded yet
+    const QString Big = AnsiToWide(FolderText(FolderData.SearchCacheFolder)) + "/big.jpg";
+    WriteFile(Big);
+    Main->GetSelectedFiles(Files);
+    EXPECT_EQ(Files, QStringList{Big});
+}
+
+TEST_F(FileCommandFixture, ExternalProgramsKeepFiveNewestFirst)
+{
+    // Stored: oldest File1 .. newest File3; a missing one is dropped.
+    {
+        TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
+        Ini.WriteInteger("ShellOpen", "Count", 3);
+        Ini.WriteString("ShellOpen", "File1", WideToAnsi(MakeProgram("p1")));
+        Ini.WriteString("ShellOpen", "File2", WideToAnsi(Dir.path() + "/bin/gone"));
+        Ini.WriteString("ShellOpen", "File3", WideToAnsi(MakeProgram("p3")));
+    }
+    // A run that never opens the menu keeps the stored list.
+    Main->SaveExternalPrograms();
+    EXPECT_EQ(TmhQuickIni(Dir.path() + "/Ovix.ini").ReadInteger("ShellOpen", "Count", 0), 3);
+
+    emit Main->MenuShellOperate->aboutToShow();
+    EXPECT_EQ(Main->ExternalPrograms(), (QStringList{Dir.path() + "/bin/p3", Dir.path() + "/bin/p1"}));
+    for (const char *Name : {"p4", "p5", "p6", "p7"})
+        Main->AddExternalProgram(MakeProgram(Name), true);
+    const QStringList Expected = {Dir.path() + "/bin/p7", Dir.path() + "/bin/p6", Dir.path() + "/bin/p5",
+                                  Dir.path() + "/bin/p4", Dir.path() + "/bin/p3"};
+    EXPECT_EQ(Main->ExternalPrograms(), Expected);
+    // The menus: 4 fixed items, a separator, the programs.
+    for (QMenu *Menu : {Main->MenuShellOperate, Main->NShellOperate}) {
+        ASSERT_EQ(Menu->actions().size(), 10);
+        EXPECT_EQ(Menu->actions()[5]->text(), "p7");
+        EXPECT_EQ(Menu->actions()[5]->statusTip(), Expected[0]);
+    }
+
+    // Choosing a listed program keeps its place and runs it on the file.
+    Select({"a.jpg"});
+    Main->SelectProgramFile = [&] { return Expected[2]; };
+    Main->MenuSelOpenProgramClick();
+    EXPECT_EQ(Main->ExternalPrograms(), Expected);
+    ASSERT_EQ(Started.size(), 1);
+    EXPECT_EQ(Started[0], (QStringList{Expected[2], Pics() + "/a.jpg"}));
+    // A menu item runs its program with the file as one argument.
+    Main->MenuShellOperate->actions()[6]->trigger();
+    EXPECT_EQ(Started.value(1), (QStringList{Expected[1], Pics() + "/a.jpg"}));
+
+    Main->SaveExternalPrograms();
+    TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
+    EXPECT_EQ(Ini.ReadInteger("ShellOpen", "Count", 0), 5);
+    EXPECT_EQ(AnsiToWide(Ini.ReadString("ShellOpen", "File5", "")), Expected[0]);
+    EXPECT_EQ(AnsiToWide(Ini.ReadString("ShellOpen", "File1", "")), Expected[4]);
+}
+
+TEST_F(FileCommandFixture, SortingFlipsTheActiveColumnAndStartsOthersAscending)
+{
+    Main->MenuSortFileNameClick(Main->N119); // size
+    EXPECT_EQ(Names(), (QStringList{"a.jpg", "c.bmp", "b.tga"}));
+    Main->MenuSortFileNameClick(Main->N119);
+    EXPECT_EQ(Names(), (QStringList{"b.tga", "c.bmp", "a.jpg"}));
+    Main->MenuSortFileNameClick(Main->MenuSortFileName);
+    EXPECT_EQ(Names(), (QStringList{"a.jpg", "b.tga", "c.bmp"}));
+    EXPECT_TRUE(Main->MenuSortFileName->isChecked());
+}
+
+TEST_F(FileCommandFixture, NewPictureNamesAndLocatingAFile)
+{
+    const QString Folder = Pics() + "/";
+    EXPECT_EQ(TfmMain::MakeFreePictureName(Folder, "新建图片"), Folder + "新建图片.jpg");
+    WriteFile(Folder + "新建图片.jpg");
+    EXPECT_EQ(TfmMain::MakeFreePictureName(Folder, "新建图片"), Folder + "新建图片1.jpg");
+    WriteFile(Folder + "新建图片1.jpg");
+    EXPECT_EQ(TfmMain::MakeFreePictureName(Folder, "新建图片"), Folder + "新建图片2.jpg");
+
+    ShowPage(3);
+    Main->MyFileLB->RefreshFolder();
+    Main->LocateFile(Pics() + "/c.bmp");
+    ASSERT_EQ(Main->MyFileLB->SelectedPaths(), QStringList{Pics() + "/c.bmp"});
+}
+
+TEST_F(FileCommandFixture, ChangeNotificationSwitchesTreesAndList)
+{
+    Main->DisableChangeNotify();
+    EXPECT_FALSE(Main->MyFileLB->ChangeNotify());
+    EXPECT_FALSE(Main->VET->ChangeNotify());
+    EXPECT_FALSE(Main->VETFavorite->ChangeNotify());
+    Main->EnableChangeNotify();
+    EXPECT_TRUE(Main->MyFileLB->ChangeNotify());
+    EXPECT_TRUE(Main->VETFavorite->ChangeNotify());
+}
+
+// A GIF of two 1x1 frames.
+QByteArray TwoFrameGif()
+{
+    QByteArray Gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff", 19);
+    const QByteArray Frame("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00", 15);
+    return Gif + Frame + Frame + QByteArray(1, '\x3b');
+}
+
+TEST_F(FileCommandFixture, BatchTurnSkipsMultiFrameFilesAndTurnsStills)
+{
+    Select({});
+    ShowPage(0);
+    Main->NRotate270Click(Main->ToolButton6);
+    EXPECT_EQ(Boxes.value(0), "请选择批量旋转的图片文件！");
+
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(32, 16);
+    ASSERT_TRUE(SavePictureFile(Picture, Pics() + "/wide.bmp", 0, QString(), 5, 0, 0));
+    ASSERT_TRUE(SavePictureFile(Picture, Pics() + "/wide.jpg", 90, QString(), 5, 0, 0));
+    WriteFile(Pics() + "/anim.gif", TwoFrameGif());
+    Main->MyFileLB->RefreshFolder();
+    Select({"wide.bmp", "wide.jpg", "anim.gif", "a.jpg"});
+    Main->NRotate270Click(Main->ToolButton6);
+    for (const QString &Name : {QString("wide.bmp"), QString("wide.jpg")}) {
+        TBitmap Turned;
+        int Frame = 0, Frames = 0;
+        ASSERT_TRUE(LoadPictureFrame(Turned, Pics() + "/" + Name, Frame, Frames, 0)) << Name.toStdString();
+        EXPECT_EQ(Turned.Width(), 16) << Name.toStdString();
+        EXPECT_EQ(Turned.Height(), 32) << Name.toStdString();
+    }
+    QFile Gif(Pics() + "/anim.gif");
+    ASSERT_TRUE(Gif.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Gif.readAll(), TwoFrameGif());
+    EXPECT_TRUE(Main->MyFileLB->ChangeNotify());
+    EXPECT_TRUE(Main->rzStatusProgress->isHidden());
+}
+
+} // namespace
