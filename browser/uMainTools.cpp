@@ -22,7 +22,7 @@ void TfmMain::CreateToolCommands()
     auto Add = [this](const char *Name, const char *Caption, int Tag) {
         auto *Item = new QAction(QString::fromUtf8(Caption), MenuTool);
         Item->setObjectName(QLatin1String(Name));
-        SetTag(Item, Tag);
+        ::SetTag(Item, Tag);
         return Item;
     };
     MenuImport = Add("MenuImport", "从移动设备获取图像", 0);
