@@ -230,6 +230,7 @@ TfmPlugin::TfmPlugin() : TLibForm(QStringLiteral("fmPlugin"), QStringLiteral("æ
     AskImport = ShowInputPluginDialog;
 
     connect(cbFrameClass, &QListWidget::itemClicked, this, &TfmPlugin::cbFrameClassChange);
+    connect(lvFrameList, &QTreeWidget::itemSelectionChanged, this, &TfmPlugin::lvFrameListSelectItem);
     connect(BtnAddClass, &QPushButton::clicked, this, &TfmPlugin::BtnAddClassClick);
     connect(BtnRename, &QPushButton::clicked, this, &TfmPlugin::BtnRenameClick);
     connect(BtnDelClass, &QPushButton::clicked, this, &TfmPlugin::BtnDelClassClick);
@@ -476,7 +477,9 @@ void TfmPlugin::PreviewItem(QTreeWidgetItem *Item)
 void TfmPlugin::lvFrameListSelectItem()
 {
     QTreeWidgetItem *Item = lvFrameList->currentItem();
-    if (Item && Item->isSelected())
+    if (!Item || !Item->isSelected())
+        Item = lvFrameList->selectedItems().value(0);
+    if (Item)
         PreviewItem(Item);
 }
 

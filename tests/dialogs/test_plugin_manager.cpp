@@ -329,7 +329,8 @@ TEST_F(PluginManager, ListingPreviewAndLastTab)
 {
     const QString Type = Program + "PhotoFrm/ImgFrm/01a/";
     Picture(Type + "p.png", 7, 5);
-    Text(Type + "one.ini", Frame("one", "p.png"));
+    Picture(Type + "q.png", 3, 2);
+    Text(Type + "one.ini", Frame("one", "q.png"));
     Text(Type + "two.ini", Frame("two", "p.png"));
     ASSERT_TRUE(Pack(Type + "two.ini", 0, Type + "two.ovpet"));
     Text(Type + "card.ini", Frame("card", "p.png"));
@@ -341,6 +342,9 @@ TEST_F(PluginManager, ListingPreviewAndLastTab)
         EXPECT_EQ(Captions(Form), (QStringList{"one", "two"}));
         EXPECT_TRUE(Form.ListedFiles().contains(Type + "two.ovpet"));
         EXPECT_EQ(Form.lvFrameList->headerItem()->text(0), "名称 (2个)");
+        EXPECT_EQ(Form.GroupPreview->title(), "预览 - 3 * 2");
+        SelectOnly(Form, {"two"});
+        Form.lvFrameList->setCurrentItem(Form.lvFrameList->topLevelItem(1));
         EXPECT_EQ(Form.GroupPreview->title(), "预览 - 7 * 5");
         EXPECT_TRUE(Form.BtnEncryptPluginAll->isEnabled());
         Form.TabPluginType->setCurrentIndex(3);
