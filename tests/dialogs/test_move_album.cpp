@@ -5,6 +5,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "dialogs/uDllSkin.h"
 #include "dialogs/uMoveMyAlbum.h"
+#include "ModalDriver.h"
 #include "platform/classes/Registry.h"
 
 #include <QCoreApplication>
@@ -231,6 +232,27 @@ TEST_F(FolderMove, DeviceImportTakesPicturesIntoOneFolder)
     EXPECT_EQ(Files(Root + "Photos"), (QStringList{"a.jpg", "b.png"}));
     EXPECT_EQ(Read(Root + "Photos/a.jpg"), "old");
     EXPECT_EQ(Files(Card).size(), 3); // an import never removes anything
+}
+
+// The import's device kind and save folder come from [ImportImage] and go back
+// there, also when the window is cancelled.
+TEST_F(FolderMove, ImportSettingsSurviveCancel)
+{
+    {
+        TmhQuickIni Ini(Root + "program/Ovix.ini");
+        Ini.WriteInteger("ImportImage", "SrcDeviceIndex", 1);
+        Ini.WriteString("ImportImage", "SavePath", WideToAnsi(Root + "Photos"));
+    }
+    TModalDriver Driver({[](QWidget *W) {
+        EXPECT_TRUE(Find<QRadioButton>(W, "rbSrc1")->isChecked());
+        Find<QRadioButton>(W, "rbSrc2")->click();
+        Click("BtnCancel")(W);
+    }});
+    EXPECT_FALSE(ShowMoveFolderDialog(1));
+    EXPECT_TRUE(Driver.Done());
+    TmhQuickIni Ini(Root + "program/Ovix.ini");
+    EXPECT_EQ(Ini.ReadInteger("ImportImage", "SrcDeviceIndex", -1), 2);
+    EXPECT_EQ(AnsiToWide(Ini.ReadString("ImportImage", "SavePath", "")), Root + "Photos");
 }
 
 TEST_F(FolderMove, UserFolderMoveAndItsRefusals)

@@ -7,6 +7,7 @@
 #include "dialogs/uDllSkin.h"
 #include "dialogs/uInputPlugin.h"
 #include "dialogs/uPlugin.h"
+#include "ModalDriver.h"
 #include "platform/graphics/Bitmap.h"
 
 #include <QDir>
@@ -15,7 +16,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -252,6 +256,36 @@ TEST_F(PluginFolders, ImportDialogChecksTheFolder)
     Form.EditFolder->setText(Source);
     Form.BtnOKClick();
     EXPECT_EQ(Form.ModalResult(), mrOk);
+}
+
+// The dialog starts from [Input] and stores the choices back there.
+TEST_F(PluginFolders, ImportDialogKeepsItsSettings)
+{
+    {
+        TmhQuickIni Ini(Program + "dll/OvixPlugin.ini");
+        Ini.WriteBool("Input", "AutoNewFolder", false);
+        Ini.WriteString("Input", "SourcePath", WideToAnsi(Source));
+        Ini.WriteBool("Input", "bFolder", false);
+    }
+    int Type = 1;
+    bool Only = true, Auto = true;
+    QString Folder;
+    TModalDriver Driver({[](QWidget *W) {
+        EXPECT_TRUE(Find<QRadioButton>(W, "rbSubFolders")->isChecked());
+        EXPECT_TRUE(Find<QComboBox>(W, "cbType")->isEnabled());
+        EXPECT_EQ(Find<QComboBox>(W, "cbType")->currentText(), "b");
+        Find<QCheckBox>(W, "cbAutoNewFolder")->click();
+        Find<QRadioButton>(W, "rbThisFolder")->setChecked(true);
+        Click("BtnOK")(W);
+    }});
+    ASSERT_TRUE(ShowInputPluginDialog({"a", "b"}, "卡片", Type, Only, Auto, Folder));
+    EXPECT_EQ(Type, 1);
+    EXPECT_TRUE(Only);
+    EXPECT_TRUE(Auto);
+    EXPECT_EQ(Folder, Source);
+    TmhQuickIni Ini(Program + "dll/OvixPlugin.ini");
+    EXPECT_TRUE(Ini.ReadBool("Input", "AutoNewFolder", false));
+    EXPECT_TRUE(Ini.ReadBool("Input", "bFolder", false));
 }
 
 // ---- the manager ----
