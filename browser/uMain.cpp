@@ -80,6 +80,7 @@ TfmMain::TfmMain(QWidget *Parent) : TForm(Parent)
     CreateControls();
     CreatePrintCommands();
     CreateFileCommands();
+    CreateToolCommands();
 }
 
 TfmMain::~TfmMain()

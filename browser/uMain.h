@@ -59,6 +59,12 @@ public:
     void MenuAboutClick();
     // Starts OvixMan's interactive updater from the program folder.
     void MenuUpdateClick();
+    // ---- tool commands of the shared dialogs library ----
+    void MenuImportClick();
+    void MenuMoveAlbumFolderClick(QObject *Sender);
+    void NPluginManageClick();
+    // Ends every instance and starts the program again (after the cache moved).
+    std::function<void()> RestartProgram;
     // After the message loop: waits for the start-up threads and frees what the
     // window holds.
     void Cleanup();
@@ -307,6 +313,7 @@ public:
     QSystemTrayIcon *TrayIcon = nullptr;
     QMenu *PopupTray = nullptr;
     QAction *NTrayOpen = nullptr, *NTrayAbout = nullptr, *NTrayExit = nullptr;
+    QAction *MenuImport = nullptr, *MenuMoveFavorite = nullptr, *MenuMoveDbCache = nullptr, *NPluginManage = nullptr;
     QAction *MenuPrint = nullptr, *MenuPrintOutput = nullptr, *MenuPrintTable = nullptr, *CreatePDF = nullptr,
             *MenuPhotoArray = nullptr, *ToolButton3 = nullptr;
     TLMDTimerPool *tpTimer = nullptr;
@@ -323,6 +330,7 @@ private:
     void CreatePrintCommands();
     void CreateFileCommands();
     void FillExternalProgramMenus();
+    void CreateToolCommands();
     void ReadUserFolders();
     void CreateBrowseControls();
     void ConnectBrowseHandlers();

@@ -21,8 +21,23 @@
 
 QString SkinFile;
 
+namespace {
+QString &OwnModuleOverride()
+{
+    static QString Name;
+    return Name;
+}
+} // namespace
+
+void SetOwnModuleFileName(const QString &FileName)
+{
+    OwnModuleOverride() = FileName;
+}
+
 QString GetOwnModuleFileName()
 {
+    if (!OwnModuleOverride().isEmpty())
+        return OwnModuleOverride();
     Dl_info Info{};
     if (dladdr(reinterpret_cast<void *>(&GetOwnModuleFileName), &Info) && Info.dli_fname)
         return QFileInfo(QFile::decodeName(Info.dli_fname)).absoluteFilePath();

@@ -68,3 +68,6 @@ bool DeleteFolderWithFiles(const QString &Folder, bool ShowErrors);
 bool BackupExistingFile(const QString &FileName);
 // The library's own file path.
 QString GetOwnModuleFileName();
+// Tests linking the library's units into their own program: the path to take
+// as the library's file (empty: the real one).
+void SetOwnModuleFileName(const QString &FileName);

@@ -3,6 +3,8 @@
 #include "animation/ui/uSlideShow.h"
 #include "dialogs/uCreateSlideAvi.h"
 #include "dialogs/uLibSeams.h"
+#include "dialogs/uMoveMyAlbum.h"
+#include "dialogs/uPlugin.h"
 #include "dialogs/uScreenSaver.h"
 #include "dialogs/uSlideSetup.h"
 #include "core/uZyWideLib.h"
@@ -31,4 +33,6 @@ void InstallLibPartServices()
     S.SlideShow = LibSlideShow;
     S.RunScreenSaver = RunScreenSaverWindow;
     S.ShowCreateSlideAvi = ShowCreateSlideAviDialog;
+    S.ShowPluginManage = ShowPluginManageDialog;
+    S.ShowMoveFolder = ShowMoveFolderDialog;
 }

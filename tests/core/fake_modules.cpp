@@ -47,6 +47,15 @@ EXPORT int32_t ShowMoveFolder(int32_t Mode)
 {
     return Mode;
 }
+static int PluginManageCount = 0;
+EXPORT void ShowPluginManage(void)
+{
+    ++PluginManageCount;
+}
+EXPORT int32_t FakePluginManageCount(void)
+{
+    return PluginManageCount;
+}
 EXPORT int32_t ShowActiveWallPaper(void)
 {
     return 1;

@@ -465,10 +465,24 @@ TEST_F(OvixLibExports, SendEmailHandsTheFileToTheDesktopMailProgram)
     EXPECT_FALSE(Args.contains(QStringLiteral("--")));
 }
 
-TEST_F(OvixLibExports, PartsServedElsewhereRefuseQuietly)
+// The plug-in manager and the folder mover open from their exports.
+TEST_F(OvixLibExports, PluginManagerAndFolderMover)
 {
-    EXPECT_FALSE(DllShowMoveFolder(0));
-    DllShowPluginManage();
+    EXPECT_FALSE(DllShowMoveFolder(4)); // no such mode: no window
+    QString Caption;
+    {
+        // No album folder: OK closes without moving anything.
+        TModalDriver Driver({Then([&](QWidget *W) { Caption = W->windowTitle(); }, "BtnOK")});
+        EXPECT_FALSE(DllShowMoveFolder(0));
+        EXPECT_TRUE(Driver.Done());
+    }
+    EXPECT_EQ(Caption, QStringLiteral("迁移我的相册"));
+    {
+        TModalDriver Driver({Then([&](QWidget *W) { Caption = W->windowTitle(); }, "BtnExit")});
+        DllShowPluginManage();
+        EXPECT_TRUE(Driver.Done());
+    }
+    EXPECT_EQ(Caption, QStringLiteral("插件管理 - 普通相框"));
     // A job that names nothing shows nothing.
     DllShowCreateSlideAvi("job.ini");
 }
@@ -535,7 +549,7 @@ TEST_F(OvixLibExports, DialogsBelongToTheHostWindowAndUnloadingLeavesItIntact)
     EXPECT_EQ(Parent, &Host);
     FreeDllModule();
     EXPECT_TRUE(Host.isVisible());
-    EXPECT_FALSE(DllShowMoveFolder(0)); // loaded again on demand
+    EXPECT_FALSE(DllShowMoveFolder(4)); // loaded again on demand
 }
 
 TEST_F(OvixLibExports, MissingModuleGivesTheWrappersDefaults)

@@ -44,6 +44,7 @@
 #include <QThread>
 #include <QDropEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
@@ -377,6 +378,40 @@ TEST_F(OvixStart, LibraryCallsReachTheModule)
     OvixLibCalls.FreeDllModule();
     EXPECT_FALSE(ModuleLoaded(Module));
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+}
+
+// The tool menu's library commands: the folder mover with the item's mode (the
+// stand-in answers true for modes 1 to 3), then the folders read back; the
+// plug-in manager.
+TEST_F(OvixStart, ToolMenuReachesTheLibrary)
+{
+    {
+        TRegistry Registry;
+        Registry.SetRootKey(HKEY_CURRENT_USER);
+        ASSERT_TRUE(Registry.OpenKey("Software\\Varnel\\Ovix", true));
+        Registry.WriteString("OvixFolder", Dir.path() + "/moved/");
+    }
+    Main->MenuMoveFavorite->trigger();
+    EXPECT_EQ(AnsiToWide(FolderText(FolderData.FavoritesFolder)), Dir.path() + "/moved/收藏夹");
+    EXPECT_TRUE(QFileInfo(Dir.path() + "/moved/收藏夹").isDir());
+
+    int Restarts = 0;
+    Main->RestartProgram = [&] { ++Restarts; };
+    Main->MenuMoveDbCache->trigger(); // the question is answered with OK, not Yes
+    EXPECT_EQ(Restarts, 0);
+    SetMessageBoxHook([](QMessageBox::Icon, const QString &, QMessageBox::StandardButtons) { return QMessageBox::Yes; });
+    Main->MenuMoveDbCache->trigger();
+    EXPECT_EQ(Restarts, 1);
+    Main->MenuImport->trigger();
+
+    Main->NPluginManage->trigger();
+    void *Module = dlopen(QFile::encodeName(Dir.path() + "/dll/OvixLib.so").constData(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(Module, nullptr);
+    auto Count = reinterpret_cast<int32_t (*)()>(dlsym(Module, "FakePluginManageCount"));
+    ASSERT_NE(Count, nullptr);
+    EXPECT_EQ(Count(), 1);
+    dlclose(Module);
+    EXPECT_EQ(Boxes, QStringList{"迁移数据库和缓冲区将自动关闭所有Ovix，是否继续？"});
 }
 
 // Qt's own buttons speak Chinese.

@@ -1,0 +1,70 @@
+// The main window's tool commands that hand over to the shared dialogs
+// library: importing pictures from a device, moving the user data and cache
+// folders, and the plug-in manager.
+#include "browser/uMain.h"
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
+
+#include "core/uZyGlobal.h"
+#include "core/uZyMessageLib.h"
+#include "core/ui/uZyDllLib.h"
+#include "core/ui/uZyMsgBox.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QProcess>
+#include <QTabWidget>
+#include <cstdlib>
+
+void TfmMain::CreateToolCommands()
+{
+    auto Add = [this](const char *Name, const char *Caption, int Tag) {
+        auto *Item = new QAction(QString::fromUtf8(Caption), MenuTool);
+        Item->setObjectName(QLatin1String(Name));
+        ::SetTag(Item, Tag);
+        return Item;
+    };
+    MenuImport = Add("MenuImport", "从移动设备获取图像", 0);
+    MenuMoveFavorite = Add("MenuMoveFavorite", "迁移收藏夹", 2);
+    MenuMoveDbCache = Add("MenuMoveDbCache", "迁移数据库和缓冲区", 3);
+    NPluginManage = Add("NPluginManage", "插件管理(&P)", 0);
+    auto *Separator = new QAction(MenuTool);
+    Separator->setSeparator(true);
+    MenuTool->insertActions(MenuSetup, {MenuImport, MenuMoveFavorite, MenuMoveDbCache, NPluginManage, Separator});
+    connect(MenuImport, &QAction::triggered, this, [this] { MenuImportClick(); });
+    for (QAction *Item : {MenuMoveFavorite, MenuMoveDbCache})
+        connect(Item, &QAction::triggered, this, [this, Item] { MenuMoveAlbumFolderClick(Item); });
+    connect(NPluginManage, &QAction::triggered, this, [this] { NPluginManageClick(); });
+    RestartProgram = [] {
+        // The other instances go, this one starts again; nothing of the normal
+        // shut-down runs, the cache it would write to is gone.
+        KillProcessesByName(WideToAnsi(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+        std::_Exit(0);
+    };
+}
+
+void TfmMain::MenuImportClick()
+{
+    if (DllShowMoveFolder(1) && (PageFolder->currentIndex() == 2 || PageFolder->currentIndex() == 3))
+        MenuRefreshClick(nullptr);
+}
+
+void TfmMain::MenuMoveAlbumFolderClick(QObject *Sender)
+{
+    const int Tag = GetTag(Sender);
+    if (Tag == 3 && ConfirmYesNo(QStringLiteral("迁移数据库和缓冲区将自动关闭所有Ovix，是否继续？")) != QMessageBox::Yes)
+        return;
+    if (!DllShowMoveFolder(Tag))
+        return;
+    if (Tag == 2)
+        PrepareFavorites();
+    else if (Tag == 3 && RestartProgram)
+        RestartProgram();
+}
+
+void TfmMain::NPluginManageClick()
+{
+    DllShowPluginManage();
+}

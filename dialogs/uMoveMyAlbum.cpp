@@ -1,0 +1,583 @@
+#include "dialogs/uMoveMyAlbum.h"
+
+#include "core/mhQuickIni.h"
+#include "core/uZyBaseLib.h"
+#include "core/uZyFileType.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/uZyBrowseFolder.h"
+#include "core/ui/uZyMsgBox.h"
+#include "dialogs/uDllSkin.h"
+#include "dialogs/uExistPromptDll.h"
+#include "dialogs/uLibState.h"
+#include "platform/classes/Registry.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const char *const ModeCaptions[] = {"迁移我的相册", "导入图像", "迁移Ovix收藏夹", "迁移数据库和缓冲区"};
+
+QString Slash(const QString &Folder)
+{
+    return Folder.isEmpty() ? Folder : IncludeTrailingPathDelimiter(Folder);
+}
+
+// The folder above Folder (with or without a trailing '/'), with a trailing '/'.
+QString ParentFolder(const QString &Folder)
+{
+    const QString Clean = QDir::cleanPath(Folder);
+    if (Clean.isEmpty() || Clean == QLatin1String("/"))
+        return QString();
+    return Slash(QFileInfo(Clean).path());
+}
+
+bool SamePath(const QString &A, const QString &B)
+{
+    return QDir::cleanPath(A).compare(QDir::cleanPath(B), Qt::CaseInsensitive) == 0;
+}
+
+// The target lies in the source, or is the folder that holds it.
+bool TargetInSource(const QString &Source, const QString &Target)
+{
+    const QString Src = QDir::cleanPath(Source), Tgt = QDir::cleanPath(Target);
+    const QString Root = Src.endsWith(QLatin1Char('/')) ? Src : Src + QLatin1Char('/');
+    const QString Cut = Source.endsWith(QLatin1Char('/')) ? Src : QDir::cleanPath(ExtractFilePath(Src));
+    return Tgt.compare(Src, Qt::CaseInsensitive) == 0 || Tgt.startsWith(Root, Qt::CaseInsensitive) ||
+           Tgt.compare(Cut, Qt::CaseInsensitive) == 0;
+}
+
+void WriteRegistry(const QString &Name, const QString &Value)
+{
+    try {
+        TRegistry Registry;
+        Registry.SetRootKey(HKEY_CURRENT_USER);
+        if (Registry.OpenKey(QStringLiteral("Software\\Varnel\\Ovix"), true))
+            Registry.WriteString(Name, Value);
+    } catch (...) {
+        // the move is done; a registry failure is ignored
+    }
+}
+
+} // namespace
+
+// ---- the copy walk ----
+
+void TFolderMover::Reset()
+{
+    Cancelled = false;
+    TotalSize = 0;
+    DoneSize = 0;
+    FoundFile = false;
+    Remembered = -1;
+    UserCancelled = false;
+}
+
+void TFolderMover::CountFolderSize(const QString &Folder)
+{
+    const QFileInfoList Entries =
+        QDir(Folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &Entry : Entries) {
+        if (Cancelled)
+            return;
+        if (Entry.isDir() && !Entry.isSymLink()) {
+            CountFolderSize(Entry.filePath());
+        } else {
+            TotalSize += uint64_t(std::max<qint64>(Entry.size(), 0));
+            FoundFile = true;
+        }
+    }
+}
+
+void TFolderMover::AddDone(uint64_t Size)
+{
+    DoneSize += Size;
+    if (OnProgress && TotalSize > 0)
+        OnProgress(int(std::min<uint64_t>(DoneSize * 100 / TotalSize, 100)));
+}
+
+bool TFolderMover::CopyOneFile(const QString &Source, const QString &Target)
+{
+    if (!QFileInfo::exists(Target) && !QFileInfo(Target).isSymLink())
+        return QFile::copy(Source, Target);
+    int Answer = Remembered;
+    if (Answer != 1 && Answer != 3 && Answer != 5 && Answer != 6) {
+        Answer = AskOverwrite ? AskOverwrite(Source, Target) : 6;
+        Remembered = Answer;
+    }
+    switch (Answer) {
+    case 2:
+    case 3:
+        return true;
+    case 4:
+    case 5:
+        if (!BackupExistingFile(Target))
+            return false;
+        return QFile::copy(Source, Target);
+    case 0:
+    case 1: {
+        if (!QFileInfo(Target).isFile())
+            return false;
+        QFile(Target).setPermissions(QFile(Target).permissions() | QFileDevice::WriteOwner);
+        // Copied beside the target first, so a failed copy keeps the old file.
+        const QString Part = Target + QStringLiteral(".ovixpart");
+        QFile::remove(Part);
+        if (!QFile::copy(Source, Part))
+            return false;
+        std::error_code Error;
+        std::filesystem::rename(QFile::encodeName(Part).toStdString(), QFile::encodeName(Target).toStdString(), Error);
+        if (Error)
+            QFile::remove(Part);
+        return !Error;
+    }
+    default:
+        UserCancelled = true;
+        return false;
+    }
+}
+
+bool TFolderMover::CopyFolderTree(const QString &Source, const QString &Target, bool KeepTree, bool MoveFiles,
+                                  bool PicturesOnly)
+{
+    const QFileInfoList Entries =
+        QDir(Source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    if (!Entries.isEmpty() && !QDir().mkpath(Target)) {
+        if (OnMessage)
+            OnMessage(QStringLiteral("无法迁移文件：") + Source + QStringLiteral(" ，请检查该文件！"));
+        return false;
+    }
+    for (const QFileInfo &Entry : Entries) {
+        if (Cancelled)
+            return false;
+        const QString Name = Entry.fileName();
+        if (Entry.isDir() && !Entry.isSymLink()) {
+            const QString Sub = KeepTree ? Target + Name + QLatin1Char('/') : Target;
+            if (!CopyFolderTree(Source + Name + QLatin1Char('/'), Sub, KeepTree, MoveFiles, PicturesOnly))
+                return false;
+            if (MoveFiles)
+                DeleteFolderWithFiles(Source + Name + QLatin1Char('/'), false);
+            continue;
+        }
+        const uint64_t Size = uint64_t(std::max<qint64>(Entry.size(), 0));
+        if (!PicturesOnly || IsKnownFileType(WideToAnsi(Name))) {
+            if (!CopyOneFile(Entry.filePath(), Target + Name)) {
+                if (!UserCancelled && OnMessage)
+                    OnMessage(QStringLiteral("无法迁移文件：") + Source + Name + QStringLiteral(" ，请检查该文件！"));
+                return false;
+            }
+        }
+        AddDone(Size);
+        if (MoveFiles)
+            ForceDeleteFile(Entry.filePath());
+    }
+    return !Cancelled;
+}
+
+bool DriveMatchesKind(const TVolumeInfo &V, int DeviceKind)
+{
+    constexpr int64_t Small = 2097152, Large = 1073741824;
+    switch (DeviceKind) {
+    case 0:
+        return V.DriveType == dtRemovable || V.DriveType == dtRamDisk ||
+               (V.DriveType != dtRemote && V.DriveType != dtCDROM && V.TotalSize > Small && V.TotalSize <= Large);
+    case 1:
+        return V.DriveType == dtCDROM;
+    case 2:
+        return V.DriveType == dtRemote;
+    default:
+        return false;
+    }
+}
+
+// ---- the window ----
+
+TfmMoveMyAlbum::TfmMoveMyAlbum(int AMode) : TLibForm(QStringLiteral("fmMoveMyAlbum"), QStringLiteral("迁移图片")), Mode(AMode)
+{
+    if (Mode >= 0 && Mode <= 3)
+        SetCaption(QString::fromUtf8(ModeCaptions[Mode]));
+    // the move page
+    PageMove = new QGroupBox(QStringLiteral("选择迁移路径"), Body);
+    PageMove->setObjectName(QStringLiteral("PageMove"));
+    lblCurrent = new QLabel(QStringLiteral("当前位置："), PageMove);
+    EditCurrent = new QLineEdit(PageMove);
+    EditCurrent->setObjectName(QStringLiteral("EditCurrent"));
+    EditCurrent->setReadOnly(true);
+    EditTarget = new QLineEdit(PageMove);
+    EditTarget->setObjectName(QStringLiteral("EditTarget"));
+    EditTarget->setReadOnly(true);
+    EditTarget->installEventFilter(this);
+    BtnSelFolder = NewButton(QStringLiteral("BtnSelFolder"), QStringLiteral("选择迁移的目标文件夹"));
+    auto *MoveLayout = new QGridLayout(PageMove);
+    MoveLayout->addWidget(lblCurrent, 0, 0);
+    MoveLayout->addWidget(EditCurrent, 0, 1);
+    MoveLayout->addWidget(new QLabel(QStringLiteral("迁移到："), PageMove), 1, 0);
+    MoveLayout->addWidget(EditTarget, 1, 1);
+    MoveLayout->addWidget(BtnSelFolder, 2, 1, Qt::AlignRight);
+    MoveLayout->setRowStretch(3, 1);
+
+    // the import page
+    PageImport = new QGroupBox(QStringLiteral("导入设置"), Body);
+    PageImport->setObjectName(QStringLiteral("PageImport"));
+    rgSrc = new QGroupBox(QStringLiteral("导入设备"), PageImport);
+    rgSrc->setObjectName(QStringLiteral("rgSrc"));
+    auto *SrcLayout = new QHBoxLayout(rgSrc);
+    const char *const Kinds[] = {"从可移动硬盘导入", "从光盘导入", "从网络镜像盘导入"};
+    for (int I = 0; I < 3; ++I) {
+        rbSrc[I] = new QRadioButton(QString::fromUtf8(Kinds[I]), rgSrc);
+        rbSrc[I]->setObjectName(QStringLiteral("rbSrc%1").arg(I));
+        SrcLayout->addWidget(rbSrc[I]);
+        connect(rbSrc[I], &QRadioButton::clicked, this, &TfmMoveMyAlbum::rbSrcClick);
+    }
+    lvDrives = new QTreeWidget(PageImport);
+    lvDrives->setObjectName(QStringLiteral("lvDrives"));
+    lvDrives->setRootIsDecorated(false);
+    lvDrives->setHeaderLabels({QStringLiteral("卷标"), QStringLiteral("磁盘大小"), QStringLiteral("已用空间"),
+                               QStringLiteral("可用空间")});
+    lvDrives->header()->resizeSection(0, 180);
+    EditSavePath = new QLineEdit(PageImport);
+    EditSavePath->setObjectName(QStringLiteral("EditSavePath"));
+    EditSavePath->setReadOnly(true);
+    EditSavePath->installEventFilter(this);
+    BtnSelPath = NewButton(QStringLiteral("BtnSelPath"), QStringLiteral(".."));
+    BtnSelPath->setFixedWidth(32);
+    auto *Save = new QHBoxLayout;
+    Save->addWidget(new QLabel(QStringLiteral("存放路径："), PageImport));
+    Save->addWidget(EditSavePath, 1);
+    Save->addWidget(BtnSelPath);
+    auto *ImportLayout = new QVBoxLayout(PageImport);
+    ImportLayout->addWidget(rgSrc);
+    ImportLayout->addWidget(lvDrives, 1);
+    ImportLayout->addLayout(Save);
+
+    // the progress page
+    PageProgress = new QGroupBox(Mode == 1 ? QStringLiteral("导入进度") : QStringLiteral("迁移进度"), Body);
+    PageProgress->setObjectName(QStringLiteral("PageProgress"));
+    lblStatus = new QLabel(PageProgress);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    ProgressBar1 = new QProgressBar(PageProgress);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    auto *ProgressLayout = new QVBoxLayout(PageProgress);
+    ProgressLayout->addStretch();
+    ProgressLayout->addWidget(lblStatus);
+    ProgressLayout->addWidget(ProgressBar1);
+    ProgressLayout->addStretch();
+
+    BtnRefresh = NewButton(QStringLiteral("BtnRefresh"), QStringLiteral("刷新(&R)"));
+    BtnOK = NewButton(QStringLiteral("BtnOK"), QStringLiteral("确定(&O)"));
+    BtnCancel = NewButton(QStringLiteral("BtnCancel"), QStringLiteral("取消(&C)"));
+    BtnOK->setDefault(true);
+    auto *Buttons = new QHBoxLayout;
+    Buttons->addWidget(BtnRefresh);
+    Buttons->addStretch();
+    Buttons->addWidget(BtnOK);
+    Buttons->addWidget(BtnCancel);
+    auto *Layout = new QVBoxLayout(Body);
+    Layout->addWidget(PageMove, 1);
+    Layout->addWidget(PageImport, 1);
+    Layout->addWidget(PageProgress, 1);
+    Layout->addLayout(Buttons);
+    resize(480, Mode == 1 ? 360 : 220);
+
+    connect(BtnSelFolder, &QPushButton::clicked, this, &TfmMoveMyAlbum::BtnSelFolderClick);
+    connect(BtnSelPath, &QPushButton::clicked, this, &TfmMoveMyAlbum::BtnSelPathClick);
+    connect(BtnRefresh, &QPushButton::clicked, this, &TfmMoveMyAlbum::rbSrcClick);
+    connect(BtnOK, &QPushButton::clicked, this, &TfmMoveMyAlbum::BtnOKClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &TfmMoveMyAlbum::BtnCancelClick);
+    AskOverwrite = [](const QString &Source, const QString &Target) {
+        return ShowExistPromptDialog(Source, Target, true);
+    };
+    ApplySkin(true);
+
+    PageProgress->hide();
+    PageMove->setVisible(Mode != 1);
+    PageImport->setVisible(Mode == 1);
+    BtnRefresh->setVisible(Mode == 1);
+    FormShow();
+}
+
+TfmMoveMyAlbum::~TfmMoveMyAlbum()
+{
+    Mover.Cancelled = true;
+    if (FWorker.joinable())
+        FWorker.join();
+}
+
+void TfmMoveMyAlbum::FormShow()
+{
+    if (FShown)
+        return;
+    FShown = true;
+    AlbumFolder = AnsiToWide(FolderText(FolderData.AlbumFolder));
+    switch (Mode) {
+    case 0:
+        CurrentLocation = ParentFolder(AlbumFolder);
+        break;
+    case 2:
+        CurrentLocation = ParentFolder(AnsiToWide(FolderText(FolderData.FavoritesFolder)));
+        break;
+    case 3:
+        CurrentLocation = ParentFolder(ParentFolder(AnsiToWide(FolderText(FolderData.WebAlbumCacheFolder))));
+        break;
+    default:
+        break;
+    }
+    EditCurrent->setText(CurrentLocation);
+    EditTarget->setText(CurrentLocation);
+    BtnOK->setEnabled(true);
+    BtnCancel->setEnabled(true);
+    if (Mode != 1)
+        EditTarget->setFocus();
+}
+
+bool TfmMoveMyAlbum::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::MouseButtonDblClick && !FWorking) {
+        if (Watched == EditTarget) {
+            BtnSelFolderClick();
+            return true;
+        }
+        if (Watched == EditSavePath) {
+            BtnSelPathClick();
+            return true;
+        }
+    }
+    return TLibForm::eventFilter(Watched, Event);
+}
+
+void TfmMoveMyAlbum::BtnSelFolderClick()
+{
+    QString Folder;
+    if (SelectFolder(EditTarget->text(), QStringLiteral("选择迁移的目标文件夹："), Folder))
+        EditTarget->setText(Slash(AnsiToWide(WideToAnsiPath(Folder))));
+}
+
+void TfmMoveMyAlbum::BtnSelPathClick()
+{
+    QString Folder;
+    if (SelectFolder(EditSavePath->text(), QStringLiteral("选择导入图像的存放路径："), Folder))
+        EditSavePath->setText(AnsiToWide(WideToAnsiPath(Folder)));
+}
+
+void TfmMoveMyAlbum::rbSrcClick()
+{
+    for (int I = 0; I < 3; ++I)
+        if (rbSrc[I]->isChecked())
+            DeviceKind = I;
+    ListImportDrives(DeviceKind);
+}
+
+void TfmMoveMyAlbum::ListImportDrives(int Kind)
+{
+    Drives.clear();
+    lvDrives->clear();
+    for (const TVolumeInfo &V : MountedVolumes()) {
+        if (!DriveMatchesKind(V, Kind))
+            continue;
+        Drives << V;
+        new QTreeWidgetItem(lvDrives, {V.DisplayName(), DiskSizeText(V.TotalSize), DiskSizeText(V.UsedSpace()),
+                                       DiskSizeText(V.FreeForUser)});
+    }
+    if (lvDrives->topLevelItemCount() > 0)
+        lvDrives->setCurrentItem(lvDrives->topLevelItem(0));
+}
+
+void TfmMoveMyAlbum::BtnCancelClick()
+{
+    Mover.Cancelled = true;
+    SetModalResult(mrCancel);
+}
+
+void TfmMoveMyAlbum::FormCloseQuery(bool &CanClose)
+{
+    // A running work ends at its next entry and then closes the window itself.
+    if (FWorking) {
+        Mover.Cancelled = Mode == 1;
+        CanClose = false;
+        return;
+    }
+    TLibForm::FormCloseQuery(CanClose);
+}
+
+void TfmMoveMyAlbum::BtnOKClick()
+{
+    if (FWorking)
+        return;
+    QStringList Sources;
+    QString Target;
+    switch (Mode) {
+    case 0:
+        // Without an album folder there is nothing to move, never the current folder.
+        if (AlbumFolder.isEmpty() || QDir::cleanPath(AlbumFolder) == QLatin1String("/") ||
+            SamePath(AlbumFolder, EditTarget->text())) {
+            SetModalResult(mrCancel);
+            return;
+        }
+        Sources << AlbumFolder;
+        Target = EditTarget->text();
+        break;
+    case 1: {
+        const int Index = lvDrives->currentItem() ? lvDrives->indexOfTopLevelItem(lvDrives->currentItem()) : -1;
+        if (Index < 0 || Index >= Drives.size()) {
+            ShowInfoBox(QStringLiteral("请从磁盘列表中选择导入的磁盘！"));
+            return;
+        }
+        if (Drives[Index].TotalSize <= 0 || Drives[Index].UsedSpace() <= 0) {
+            ShowInfoBox(QStringLiteral("你选择的设备没有内容，请选择其它导入设备！"));
+            return;
+        }
+        if (EditSavePath->text().isEmpty()) {
+            ShowInfoBox(QStringLiteral("请选择导入图像的存放路径！"));
+            return;
+        }
+        if (!QFileInfo(EditSavePath->text()).isDir()) {
+            ShowInfoBox(QStringLiteral("选择的导入存放路径不存在，请重新选择！"));
+            return;
+        }
+        Sources << Drives[Index].RootPath;
+        Target = EditSavePath->text();
+        break;
+    }
+    case 2:
+        if (CurrentLocation.isEmpty()) {
+            SetModalResult(mrCancel);
+            return;
+        }
+        Sources << CurrentLocation;
+        Target = EditTarget->text();
+        break;
+    case 3:
+        if (CurrentLocation.isEmpty() || SamePath(EditTarget->text(), CurrentLocation)) {
+            SetModalResult(mrCancel);
+            return;
+        }
+        Target = EditTarget->text();
+        break;
+    default:
+        return;
+    }
+    if (Target.isEmpty()) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    for (const QString &Source : Sources)
+        if (TargetInSource(Source, Target)) {
+            SetModalResult(mrCancel);
+            return;
+        }
+    StartWork(Sources, Target);
+}
+
+void TfmMoveMyAlbum::StartWork(const QStringList &Sources, const QString &Target)
+{
+    const QString Word = Mode == 1 ? QStringLiteral("导入") : QStringLiteral("迁移");
+    PageMove->hide();
+    PageImport->hide();
+    PageProgress->show();
+    lblStatus->setText(QStringLiteral("正在准备") + Word + QStringLiteral("数据，请稍候..."));
+    ProgressBar1->setValue(0);
+    BtnOK->setEnabled(false);
+    BtnCancel->setEnabled(Mode == 1);
+    BtnRefresh->setEnabled(false);
+    Mover.Reset();
+    // The walk runs on a worker; questions and messages come back to this
+    // window's thread and wait there for their answer.
+    Mover.AskOverwrite = [this](const QString &Source, const QString &TargetFile) {
+        int Answer = 6;
+        QMetaObject::invokeMethod(this, [&] { Answer = AskOverwrite(Source, TargetFile); }, Qt::BlockingQueuedConnection);
+        return Answer;
+    };
+    Mover.OnMessage = [this](const QString &Text) {
+        QMetaObject::invokeMethod(this, [&] { ShowInfoBox(Text); }, Qt::BlockingQueuedConnection);
+    };
+    Mover.OnProgress = [this](int Percent) {
+        QMetaObject::invokeMethod(this, [this, Percent] { ProgressBar1->setValue(Percent); }, Qt::QueuedConnection);
+    };
+    FWorking = true;
+    const int M = Mode;
+    const QString Status = QStringLiteral("正在") + Word + QStringLiteral("，完成后将自动返回，请稍候...");
+    FWorker = std::thread([this, Sources, Target, M, Status] {
+        for (const QString &Source : Sources)
+            Mover.CountFolderSize(Source);
+        QMetaObject::invokeMethod(this, [this, Status] { lblStatus->setText(Status); }, Qt::QueuedConnection);
+        bool Result = true;
+        if (Mover.FoundFile) {
+            if (Mover.TotalSize == 0)
+                Mover.TotalSize = 1;
+            const QString Into = Slash(Target) + (M == 0 ? QStringLiteral("我的相册/") : QString());
+            for (const QString &Source : Sources) {
+                Result = Mover.CopyFolderTree(Slash(Source), Into, M != 1, M != 1, M == 1);
+                if (!Result)
+                    break;
+            }
+        }
+        QMetaObject::invokeMethod(this, [this, Result, Sources, Target] { WorkDone(Result, Sources, Target); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void TfmMoveMyAlbum::WorkDone(bool Result, const QStringList &Sources, const QString &Target)
+{
+    if (FWorker.joinable())
+        FWorker.join();
+    FWorking = false;
+    if (Result && Mode != 1) {
+        QStringList Remove = Sources;
+        if (Mode == 3)
+            for (const char *Sub : {"OvixCache", "OvixUpdate", "OvixWork"})
+                Remove << CurrentLocation + QString::fromLatin1(Sub);
+        for (const QString &Folder : Remove)
+            if (QFileInfo(Folder).isDir())
+                DeleteFolderWithFiles(Slash(Folder), true);
+        if (Mode == 0) {
+            AlbumFolder = Slash(Target) + QStringLiteral("我的相册");
+            SetFolderText(FolderData.AlbumFolder, WideToAnsiPath(AlbumFolder));
+        }
+        if (!AlbumFolder.isEmpty())
+            WriteRegistry(QStringLiteral("AlbumFolder"), AlbumFolder);
+        if (Mode == 2)
+            WriteRegistry(QStringLiteral("OvixFolder"), Slash(Target));
+        if (Mode == 3)
+            WriteRegistry(QStringLiteral("dbCache"), Target);
+    }
+    SetModalResult(mrOk);
+}
+
+bool ShowMoveFolderDialog(int Mode)
+{
+    if (Mode < 0 || Mode > 3)
+        return false;
+    TfmMoveMyAlbum Form(Mode);
+    if (Mode == 1) {
+        TmhQuickIni Ini(LibIniFile("Ovix.ini"));
+        const int Kind = std::clamp(Ini.ReadInteger("ImportImage", "SrcDeviceIndex", 0), 0, 2);
+        Form.rbSrc[Kind]->setChecked(true);
+        Form.EditSavePath->setText(AnsiToWide(Ini.ReadString("ImportImage", "SavePath", "")));
+        Form.rbSrcClick();
+    }
+    const bool Ok = Form.ShowModal() == mrOk;
+    if (Mode == 1) {
+        TmhQuickIni Ini(LibIniFile("Ovix.ini"));
+        Ini.WriteInteger("ImportImage", "SrcDeviceIndex", Form.DeviceKind);
+        Ini.WriteString("ImportImage", "SavePath", WideToAnsi(Form.EditSavePath->text()));
+    }
+    return Ok;
+}

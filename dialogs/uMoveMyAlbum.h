@@ -1,0 +1,108 @@
+#pragma once
+// Moving the album, user data or cache folder to a new place, and importing
+// the pictures of a removable disk, CD or network drive into one folder.
+// Moving always copies and then deletes, so a target on another file system
+// works, and a source file goes only after its copy succeeded.
+#include "dialogs/uLibForm.h"
+#include "platform/desktop/Drives.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QRadioButton;
+class QTreeWidget;
+
+// The copy walk with its state (one per work): sizes in bytes, the overwrite
+// prompt's remembered answer (0 overwrite, 1 overwrite all, 2 skip, 3 skip all,
+// 4 back up, 5 back up all, 6 cancel). Runs on any one thread; the callbacks
+// run on that thread.
+class TFolderMover {
+public:
+    std::atomic<bool> Cancelled{false};
+    uint64_t TotalSize = 0;
+    uint64_t DoneSize = 0;
+    bool FoundFile = false;
+    int Remembered = -1;
+    bool UserCancelled = false; // cancel answered in the overwrite prompt
+
+    // The overwrite prompt: source, target -> answer.
+    std::function<int(const QString &Source, const QString &Target)> AskOverwrite;
+    // Percent done.
+    std::function<void(int Percent)> OnProgress;
+    // A message for the user ("无法迁移文件：...").
+    std::function<void(const QString &Text)> OnMessage;
+
+    void Reset();
+    // Adds the sizes of every file below Folder.
+    void CountFolderSize(const QString &Folder);
+    // Source and Target end in '/'. False when a copy failed or the prompt was cancelled.
+    bool CopyFolderTree(const QString &Source, const QString &Target, bool KeepTree, bool MoveFiles,
+                        bool PicturesOnly);
+    // One copy with the overwrite prompt; an existing target is replaced only whole.
+    bool CopyOneFile(const QString &Source, const QString &Target);
+
+private:
+    void AddDone(uint64_t Size);
+};
+
+// True when a volume belongs to a device kind (0 removable disk, 1 CD, 2 network drive).
+bool DriveMatchesKind(const TVolumeInfo &Volume, int DeviceKind);
+
+class TfmMoveMyAlbum : public TLibForm {
+    Q_OBJECT
+public:
+    explicit TfmMoveMyAlbum(int Mode);
+    ~TfmMoveMyAlbum() override;
+
+    int Mode;
+    QGroupBox *PageMove, *PageImport, *PageProgress;
+    QLabel *lblCurrent;
+    QLineEdit *EditCurrent, *EditTarget;
+    QPushButton *BtnSelFolder;
+    QGroupBox *rgSrc;
+    QRadioButton *rbSrc[3];
+    QTreeWidget *lvDrives;
+    QLineEdit *EditSavePath;
+    QPushButton *BtnSelPath;
+    QLabel *lblStatus;
+    QProgressBar *ProgressBar1;
+    QPushButton *BtnRefresh, *BtnOK, *BtnCancel;
+
+    QString CurrentLocation; // by mode, trailing '/'
+    QString AlbumFolder;     // mode 0
+    int DeviceKind = 0;
+    QList<TVolumeInfo> Drives; // the listed devices, parallel to lvDrives
+    TFolderMover Mover;
+    // The overwrite prompt, run on the window's thread.
+    std::function<int(const QString &Source, const QString &Target)> AskOverwrite;
+    bool Working() const { return FWorking; }
+
+    void FormShow();
+    void BtnOKClick();
+    void BtnCancelClick();
+    void rbSrcClick();
+    void BtnSelFolderClick();
+    void BtnSelPathClick();
+    void ListImportDrives(int Kind);
+
+protected:
+    void FormCloseQuery(bool &CanClose) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    void StartWork(const QStringList &Sources, const QString &Target);
+    void WorkDone(bool Result, const QStringList &Sources, const QString &Target);
+    bool FWorking = false;
+    bool FShown = false;
+    std::thread FWorker;
+};
+
+// Mode 0 album folder, 1 import from a device, 2 user data folder, 3 database
+// and cache; true when the window ended with OK.
+bool ShowMoveFolderDialog(int Mode);

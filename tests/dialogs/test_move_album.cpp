@@ -1,0 +1,316 @@
+// Moving the user folders and importing pictures from a device.
+#include "core/mhQuickIni.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "dialogs/uDllSkin.h"
+#include "dialogs/uMoveMyAlbum.h"
+#include "ModalDriver.h"
+#include "platform/classes/Registry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+void Write(const QString &File, const QByteArray &Bytes)
+{
+    QDir().mkpath(QFileInfo(File).absolutePath());
+    QFile F(File);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    F.write(Bytes);
+}
+
+QByteArray Read(const QString &File)
+{
+    QFile F(File);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<missing>");
+}
+
+QStringList Files(const QString &Folder)
+{
+    QStringList Found;
+    QDirIterator It(Folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (It.hasNext())
+        Found << QDir(Folder).relativeFilePath(It.next());
+    Found.sort();
+    return Found;
+}
+
+class FolderMove : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        Saved = FolderData;
+        Root = Dir.path() + "/";
+        QDir().mkpath(Root + "program/dll");
+        SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Root + "program/"));
+        SetOwnModuleFileName(Root + "program/dll/OvixLib.so");
+        TRegistry::SetStoreFolder(Root + "registry");
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Boxes << Text;
+            return QMessageBox::Ok;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHook({});
+        SetOwnModuleFileName(QString());
+        SetVolumeSource({});
+        TRegistry::SetStoreFolder(QString());
+        FolderData = Saved;
+    }
+    static QString Registry(const QString &Name)
+    {
+        TRegistry R;
+        R.SetRootKey(HKEY_CURRENT_USER);
+        return R.OpenKeyReadOnly("Software\\Varnel\\Ovix") ? R.ReadString(Name) : QString();
+    }
+    // Runs the window's OK and waits, bounded, for its work to end.
+    static void RunOk(TfmMoveMyAlbum &Form)
+    {
+        Form.BtnOKClick();
+        for (int I = 0; I < 100000 && Form.Working(); ++I)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_FALSE(Form.Working());
+    }
+
+    QTemporaryDir Dir;
+    TWindowFolder Saved;
+    QString Root;
+    QStringList Boxes;
+};
+
+// A move copies the tree, then removes the source; a target on another file
+// system works the same.
+TEST_F(FolderMove, MoveKeepsTheTreeAndRemovesTheSource)
+{
+    QTemporaryDir Other(QFileInfo("/dev/shm").isDir() ? QStringLiteral("/dev/shm/ovix-XXXXXX") : QString());
+    ASSERT_TRUE(Other.isValid());
+    const QString Source = Root + "fav/";
+    Write(Source + "收藏夹/a.lnk", "a");
+    Write(Source + "屏幕捕捉/2026/b.jpg", QByteArray(600, 'b'));
+    Write(Source + ".hidden", "h");
+    TFolderMover Mover;
+    QList<int> Progress;
+    Mover.OnProgress = [&](int P) { Progress << P; };
+    Mover.CountFolderSize(Source);
+    EXPECT_TRUE(Mover.FoundFile);
+    EXPECT_EQ(Mover.TotalSize, 602u);
+    ASSERT_TRUE(Mover.CopyFolderTree(Source, Other.path() + "/new/", true, true, false));
+    EXPECT_EQ(Files(Other.path() + "/new"), (QStringList{".hidden", "屏幕捕捉/2026/b.jpg", "收藏夹/a.lnk"}));
+    EXPECT_EQ(Read(Other.path() + "/new/屏幕捕捉/2026/b.jpg"), QByteArray(600, 'b'));
+    EXPECT_TRUE(Files(Source).isEmpty());
+    EXPECT_EQ(Progress.last(), 100);
+}
+
+// A copy that fails stops the walk with one message and keeps the source.
+TEST_F(FolderMove, FailedCopyKeepsTheSource)
+{
+    const QString Source = Root + "src/";
+    Write(Source + "a.jpg", "a");
+    Write(Source + "b.jpg", "b");
+    Write(Root + "dst/b.jpg/inside", "a folder where the file should go");
+    TFolderMover Mover;
+    QStringList Messages;
+    Mover.OnMessage = [&](const QString &Text) { Messages << Text; };
+    Mover.AskOverwrite = [](const QString &, const QString &) { return 0; };
+    EXPECT_FALSE(Mover.CopyFolderTree(Source, Root + "dst/", true, true, false));
+    EXPECT_EQ(Messages, QStringList{"无法迁移文件：" + Source + "b.jpg ，请检查该文件！"});
+    EXPECT_EQ(Read(Source + "b.jpg"), "b");
+}
+
+// The overwrite prompt: its answers, remembered "all" answers, backups.
+TEST_F(FolderMove, OverwriteAnswers)
+{
+    const QString Source = Root + "src/", Target = Root + "dst/";
+    for (const char *N : {"a.jpg", "b.jpg", "c.jpg"}) {
+        Write(Source + N, "new");
+        Write(Target + N, "old");
+    }
+    struct Case {
+        int Answer;
+        int Asked;
+        QByteArray Content;
+        bool Backup;
+        bool Result;
+    };
+    for (const Case &C : {Case{3, 1, "old", false, true}, Case{2, 3, "old", false, true}, Case{1, 1, "new", false, true},
+                          Case{5, 1, "new", true, true}, Case{6, 1, "old", false, false}}) {
+        for (const char *N : {"a.jpg", "b.jpg", "c.jpg"}) {
+            Write(Target + N, "old");
+            QFile::remove(Target + QString(N).replace(".jpg", "_备份.jpg"));
+        }
+        TFolderMover Mover;
+        int Asked = 0;
+        Mover.AskOverwrite = [&](const QString &, const QString &) {
+            ++Asked;
+            return C.Answer;
+        };
+        EXPECT_EQ(Mover.CopyFolderTree(Source, Target, false, false, false), C.Result) << C.Answer;
+        EXPECT_EQ(Asked, C.Asked) << C.Answer;
+        EXPECT_EQ(Read(Target + "a.jpg"), C.Content) << C.Answer;
+        EXPECT_EQ(QFile::exists(Target + "a_备份.jpg"), C.Backup) << C.Answer;
+        // A new work asks again.
+        Mover.Reset();
+        EXPECT_EQ(Mover.Remembered, -1);
+    }
+}
+
+TEST_F(FolderMove, DriveKinds)
+{
+    constexpr int64_t Mb = 1024 * 1024;
+    struct Case {
+        int Type;
+        int64_t Size;
+        int Kind;
+        bool Listed;
+    };
+    for (const Case &C : {Case{dtFixed, 512 * Mb, 0, true}, Case{dtFixed, 2048 * Mb, 0, false},
+                          Case{dtFixed, 2 * Mb, 0, false}, Case{dtRemovable, 16384 * Mb, 0, true},
+                          Case{dtCDROM, 600 * Mb, 0, false}, Case{dtCDROM, 600 * Mb, 1, true},
+                          Case{dtRemote, 512 * Mb, 0, false}, Case{dtRemote, 512 * Mb, 2, true},
+                          Case{dtRemovable, 512 * Mb, 2, false}}) {
+        TVolumeInfo V;
+        V.DriveType = C.Type;
+        V.TotalSize = C.Size;
+        EXPECT_EQ(DriveMatchesKind(V, C.Kind), C.Listed) << C.Type << " " << C.Size << " " << C.Kind;
+    }
+    EXPECT_EQ(VolumeDriveType("iso9660", "/dev/sr0"), dtCDROM);
+    EXPECT_EQ(VolumeDriveType("cifs", "//server/share"), dtRemote);
+    EXPECT_EQ(VolumeDriveType("proc", "proc"), dtUnknown);
+    for (const auto &[Bytes, Text] : std::initializer_list<std::pair<int64_t, QString>>{
+             {1023, "1023 bytes"}, {1536, "2 Kb"}, {5 * Mb, "5 Mb"}, {int64_t(3) * 1024 * Mb + 512 * Mb, "3.50 Gb"}})
+        EXPECT_EQ(DiskSizeText(Bytes), Text);
+}
+
+// Importing from a folder that stands for a removable volume.
+TEST_F(FolderMove, DeviceImportTakesPicturesIntoOneFolder)
+{
+    const QString Card = Root + "card/";
+    Write(Card + "DCIM/100/a.jpg", "a");
+    Write(Card + "DCIM/101/b.png", "b");
+    Write(Card + "notes.txt", "n");
+    TVolumeInfo Empty, Full;
+    Empty.RootPath = Root + "empty/";
+    Empty.VolumeName = "EMPTY";
+    Empty.DriveType = dtRemovable;
+    Empty.TotalSize = Empty.TotalFree = 1 << 20;
+    Full.RootPath = Card;
+    Full.VolumeName = "CARD";
+    Full.DriveType = dtRemovable;
+    Full.TotalSize = 64 << 20;
+    Full.TotalFree = 32 << 20;
+    SetVolumeSource([=] { return QList<TVolumeInfo>{Empty, Full}; });
+
+    TfmMoveMyAlbum Form(1);
+    Form.rbSrcClick();
+    ASSERT_EQ(Form.lvDrives->topLevelItemCount(), 2);
+    EXPECT_EQ(Form.lvDrives->topLevelItem(1)->text(0), "CARD (" + Card.chopped(1) + ")");
+    EXPECT_EQ(Form.lvDrives->topLevelItem(1)->text(2), "32 Mb");
+    Form.BtnOKClick(); // the first, empty device is selected
+    Form.lvDrives->setCurrentItem(Form.lvDrives->topLevelItem(1));
+    Form.BtnOKClick();
+    Form.EditSavePath->setText(Root + "missing");
+    Form.BtnOKClick();
+    EXPECT_EQ(Boxes, (QStringList{"你选择的设备没有内容，请选择其它导入设备！", "请选择导入图像的存放路径！",
+                                  "选择的导入存放路径不存在，请重新选择！"}));
+    QDir().mkpath(Root + "Photos");
+    Write(Root + "Photos/a.jpg", "old");
+    Form.EditSavePath->setText(Root + "Photos");
+    Form.AskOverwrite = [](const QString &, const QString &) { return 2; };
+    RunOk(Form);
+    EXPECT_EQ(Form.ModalResult(), mrOk);
+    EXPECT_EQ(Files(Root + "Photos"), (QStringList{"a.jpg", "b.png"}));
+    EXPECT_EQ(Read(Root + "Photos/a.jpg"), "old");
+    EXPECT_EQ(Files(Card).size(), 3); // an import never removes anything
+}
+
+// The import's device kind and save folder come from [ImportImage] and go back
+// there, also when the window is cancelled.
+TEST_F(FolderMove, ImportSettingsSurviveCancel)
+{
+    {
+        TmhQuickIni Ini(Root + "program/Ovix.ini");
+        Ini.WriteInteger("ImportImage", "SrcDeviceIndex", 1);
+        Ini.WriteString("ImportImage", "SavePath", WideToAnsi(Root + "Photos"));
+    }
+    TModalDriver Driver({[](QWidget *W) {
+        EXPECT_TRUE(Find<QRadioButton>(W, "rbSrc1")->isChecked());
+        Find<QRadioButton>(W, "rbSrc2")->click();
+        Click("BtnCancel")(W);
+    }});
+    EXPECT_FALSE(ShowMoveFolderDialog(1));
+    EXPECT_TRUE(Driver.Done());
+    TmhQuickIni Ini(Root + "program/Ovix.ini");
+    EXPECT_EQ(Ini.ReadInteger("ImportImage", "SrcDeviceIndex", -1), 2);
+    EXPECT_EQ(AnsiToWide(Ini.ReadString("ImportImage", "SavePath", "")), Root + "Photos");
+}
+
+TEST_F(FolderMove, UserFolderMoveAndItsRefusals)
+{
+    const QString Data = Root + "OvixFav/";
+    Write(Data + "收藏夹/x.lnk", "x");
+    SetFolderText(FolderData.FavoritesFolder, WideToAnsiPath(Data + "收藏夹"));
+    {
+        // Into a folder inside the current one: the window closes, nothing moves.
+        TfmMoveMyAlbum Form(2);
+        EXPECT_EQ(Form.EditCurrent->text(), Data);
+        Form.EditTarget->setText(Data + "sub/");
+        Form.BtnOKClick();
+        EXPECT_EQ(Form.ModalResult(), mrCancel);
+        EXPECT_FALSE(Form.Working());
+    }
+    {
+        TfmMoveMyAlbum Form(2);
+        Form.EditTarget->setText(Root + "moved/");
+        RunOk(Form);
+    }
+    EXPECT_EQ(Files(Root + "moved"), QStringList{"收藏夹/x.lnk"});
+    EXPECT_FALSE(QDir(Data).exists());
+    EXPECT_EQ(Registry("OvixFolder"), Root + "moved/");
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+}
+
+TEST_F(FolderMove, CacheMoveDropsTheOldCache)
+{
+    const QString Cache = Root + "cache/";
+    for (const char *Sub : {"OvixCache/WebAlbum/p.jpg", "OvixUpdate/u.bin", "OvixWork/w.tmp", "keep.txt"})
+        Write(Cache + Sub, "x");
+    SetFolderText(FolderData.WebAlbumCacheFolder, WideToAnsiPath(Cache + "OvixCache/WebAlbum"));
+    {
+        TfmMoveMyAlbum Same(3);
+        EXPECT_EQ(Same.EditCurrent->text(), Cache);
+        Same.BtnOKClick();
+        EXPECT_EQ(Same.ModalResult(), mrCancel);
+    }
+    TfmMoveMyAlbum Form(3);
+    Form.EditTarget->setText(Root + "Newcache/");
+    RunOk(Form);
+    EXPECT_EQ(Form.ModalResult(), mrOk);
+    EXPECT_EQ(Files(Cache), QStringList{"keep.txt"});
+    EXPECT_FALSE(QDir(Root + "Newcache").exists());
+    EXPECT_EQ(Registry("dbCache"), Root + "Newcache/");
+}
+
+TEST_F(FolderMove, WithoutAnAlbumFolderNothingMoves)
+{
+    EXPECT_FALSE(ShowMoveFolderDialog(-1));
+    EXPECT_FALSE(ShowMoveFolderDialog(4));
+    TfmMoveMyAlbum Form(0);
+    EXPECT_TRUE(Form.EditCurrent->text().isEmpty());
+    Form.EditTarget->setText(Root + "x/");
+    Form.BtnOKClick();
+    EXPECT_EQ(Form.ModalResult(), mrCancel);
+    EXPECT_FALSE(QDir(Root + "x").exists());
+}
+
+} // namespace
