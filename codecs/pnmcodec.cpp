@@ -203,6 +203,15 @@ void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     if (ParamsOnly)
         return;
     const TPxPixelFormat fmt = (H.Magic == 1 || H.Magic == 4) ? px1g : native48 ? px48RGB : px24RGB;
+    // Short data leaves the rest of the picture blank, but a header may not
+    // ask for far more than the file can fill: at most 64 times the bytes
+    // left (a download cut to a 64th still shows), plus 1 MB for small ones.
+    const int64_t Left = std::max<int64_t>(0, Stream.GetSize() - R.Position());
+    const int64_t PixelBytes = fmt == px1g ? (int64_t(w) + 7) / 8 * h : int64_t(w) * h * (fmt == px48RGB ? 6 : 3);
+    if (PixelBytes > 64 * Left + (int64_t(1) << 20)) {
+        Progress.Abort();
+        return;
+    }
     if (!PxAllocateOrAbort(Bitmap, w, h, fmt, Progress))
         return;
 

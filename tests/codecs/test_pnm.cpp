@@ -148,7 +148,9 @@ TEST(Pnm, BinarySamplesAreScaledAndWideSamplesBigEndian)
 TEST(Pnm, DamagedHeadersAbortAndShortDataDoesNotCrash)
 {
     for (const char *Bad : {"P7 1 1 255\n", "P6 0 0 255\n", "P5 2 2 0\n\x01\x02\x03\x04", "P6 2 2 70000\n",
-                            "Q6 2 2 255\n", "", "P5 99999999 99999999 255\n", "P6 x 2 255\n"}) {
+                            "Q6 2 2 255\n", "", "P5 99999999 99999999 255\n", "P6 x 2 255\n",
+                            // far more pixels than the file can fill (800 MB from 17 bytes)
+                            "P3 66666663 4 255\n1 2"}) {
         SCOPED_TRACE(Bad);
         TIOParamsVals P;
         EXPECT_TRUE(DecodePnm(Text(Bad), P)->Aborted);
