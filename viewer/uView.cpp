@@ -86,6 +86,7 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     CreateFileMenu();
     CreateSelectMenu();
     CreatePaintCommands();
+    CreateGifCommands();
     for (QObject *Watched : std::initializer_list<QObject *>{PaintBox1, Image1, ImageGif, ImagePaste,
                                                              ScrollBoxView->viewport(), ScrollBoxContent})
         Watched->installEventFilter(this);

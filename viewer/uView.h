@@ -172,6 +172,11 @@ public:
     // "画笔": the paint window on the shown picture; repaint and undo step on OK.
     void MenuDrawPaintClick();
     QAction *MenuDrawPaint = nullptr;
+
+    // ---- GIF tools (uViewGif.cpp) ----
+    // "动效文字": the animated text window on the shown still picture.
+    void MenuGifWordClick();
+    QAction *MenuGifWord = nullptr;
     void ScrollViewBy(int Dx, int Dy);
     // Mouse handlers of the picture and its layer (layer pixels).
     void LblMoveImageMouseDown(Qt::MouseButton Button, QPoint Pos, QPoint ScreenPos);
@@ -299,6 +304,7 @@ private:
     void CreatePrintCommands();
     void CreateSelectMenu();
     void CreatePaintCommands();
+    void CreateGifCommands();
     bool LayerEvent(QObject *Watched, QEvent *Event);
     void PaintSelection();
     void RefreshMainList();
