@@ -1,6 +1,7 @@
 // The programs' own start-up wiring: every service table whose serving part
 // exists is connected, every command of the windows reaches a handler, and
 // the commands whose parts are still to come are listed here and disabled.
+#include "animation/ui/uGifWord.h"
 #include "browser/MainSeams.h"
 #include "browser/OvixServices.h"
 #include "browser/uFrameImageView.h"
@@ -30,8 +31,11 @@
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QDir>
 #include <QDropEvent>
+#include <QMenu>
 #include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
@@ -364,6 +368,28 @@ TEST_F(OvixStart, ExitWithTheViewWindowInFront)
     EXPECT_TRUE(ExitCommitted);
     EXPECT_EQ(ExitMode, 1);
     EXPECT_FALSE(ViewWindowCalls.Visible());
+}
+
+// "动效文字" of the view window's 相框娱乐 menu opens the animated text window
+// on the shown picture.
+TEST_F(OvixStart, AnimatedTextOpensFromTheViewWindow)
+{
+    ShowEditedPicture(0);
+    ASSERT_NE(View->MenuGifWord, nullptr);
+    EXPECT_TRUE(View->MenuDazzle->actions().contains(View->MenuGifWord));
+    EXPECT_TRUE(View->MenuGifWord->isEnabled());
+    QString Caption;
+    QSize Picture;
+    QTimer::singleShot(0, [&] {
+        if (auto *Form = qobject_cast<TfmGifWord *>(QApplication::activeModalWidget())) {
+            Caption = Form->Caption();
+            Picture = QSize(Form->ViewPicture.Width(), Form->ViewPicture.Height());
+            Form->close();
+        }
+    });
+    View->MenuGifWord->trigger();
+    EXPECT_EQ(Caption, "动效文字");
+    EXPECT_EQ(Picture, QSize(40, 30));
 }
 
 TEST_F(OvixStart, EveryCommandReachesAHandlerOrWaitsDisabled)
