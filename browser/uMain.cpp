@@ -79,6 +79,7 @@ TfmMain::TfmMain(QWidget *Parent) : TForm(Parent)
     CreateMenus();
     CreateControls();
     CreatePrintCommands();
+    CreateGifCommands();
 }
 
 TfmMain::~TfmMain()

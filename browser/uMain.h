@@ -153,6 +153,14 @@ public:
     void CreatePDFClick();
     void MenuPhotoArrayClick();
 
+    // ---- GIF tools (uMainGif.cpp) ----
+    // "动效文字" (Tag 3): the animated text window on the previewed picture,
+    // or on a picture the user picks; then the list is refreshed.
+    void NGifDoodleClick(QObject *Sender);
+    // The picture the GIF tools start from (empty when there is none).
+    void GifToolPicture(TBitmap &Bitmap);
+    QAction *NGifWord = nullptr;
+
     // ---- settings applied to the window ----
     void ApplyLayoutSettings();
     void ApplyViewSettings();
@@ -239,6 +247,7 @@ private:
     void CreateMenus();
     void CreateTimers();
     void CreatePrintCommands();
+    void CreateGifCommands();
     void ReadUserFolders();
     void CreateBrowseControls();
     void ConnectBrowseHandlers();

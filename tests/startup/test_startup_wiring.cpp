@@ -392,6 +392,28 @@ TEST_F(OvixStart, AnimatedTextOpensFromTheViewWindow)
     EXPECT_EQ(Picture, QSize(40, 30));
 }
 
+// The main window's "动效文字" opens it on the previewed picture.
+TEST_F(OvixStart, AnimatedTextOpensFromTheMainWindow)
+{
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(64, 48);
+    const QString File = Dir.path() + "/b.bmp";
+    ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(File));
+    ASSERT_NE(Main->NGifWord, nullptr);
+    EXPECT_TRUE(Main->MenuCoolZone->actions().contains(Main->NGifWord));
+    QSize Shown;
+    QTimer::singleShot(0, [&] {
+        if (auto *Form = qobject_cast<TfmGifWord *>(QApplication::activeModalWidget())) {
+            Shown = QSize(Form->ViewPicture.Width(), Form->ViewPicture.Height());
+            Form->close();
+        }
+    });
+    Main->NGifWord->trigger();
+    EXPECT_EQ(Shown, QSize(64, 48));
+}
+
 TEST_F(OvixStart, EveryCommandReachesAHandlerOrWaitsDisabled)
 {
     const QStringList Faults = CheckCommands(Main.get(), "Ovix") + CheckCommands(View, "Ovix");
