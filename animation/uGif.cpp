@@ -97,7 +97,9 @@ void DrawPrepared(TZyImageFont &Renderer, TBitmap &Into, int ShadowX, int Shadow
     Renderer.DrawTo(Into, 0, 1.0, 0, 0, 0);
 }
 
-// Quantised, transparent colour from pixel (0, 0), disposal 2.
+// Quantised, transparent where pixel (0, 0) is, disposal 2. The colour is
+// taken by its index in the reduced frame: a frame of more than 256 colours
+// may have lost the exact colour, and a full colour table cannot take it.
 void AppendWorkFrame(TBitmap &Work, TGifPicture &Gif, int Delay, bool Transparent)
 {
     TBitmap Frame;
@@ -105,7 +107,8 @@ void AppendWorkFrame(TBitmap &Work, TGifPicture &Gif, int Delay, bool Transparen
     if (GifFrameQuantizer)
         GifFrameQuantizer(Frame);
     Frame.SetPixelFormat(pf24bit);
-    AppendGifFrame(Frame, Gif, Delay, PixelColor(Frame, 0, 0), Transparent, 2);
+    if (!AddGifFrameTransparentAt(Frame, Gif, Delay, Transparent, QPoint(0, 0), 2))
+        throw std::runtime_error("GIF frame not added");
 }
 
 // A single character rendered and cropped as a letter mask.

@@ -37,6 +37,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -246,6 +247,7 @@ TfmGifWord::TfmGifWord(QWidget *Parent) : TForm(Parent)
     PanelImg->setObjectName(QStringLiteral("PanelImg"));
     PanelImg->setAttribute(Qt::WA_StyledBackground);
     PanelImg->setFocusPolicy(Qt::ClickFocus);
+    PanelImg->installEventFilter(this);
     TColor Base = clBtnFace, Lighter = clBtnFace, Contrast = clBlack;
     if (AnimationDialogCalls.GetSkinPanelColors)
         AnimationDialogCalls.GetSkinPanelColors(Base, Lighter, Contrast);
@@ -556,13 +558,6 @@ void TfmGifWord::SetSizeClick()
         FitPicture(D, D);
 }
 
-void TfmGifWord::resizeEvent(QResizeEvent *Event)
-{
-    TForm::resizeEvent(Event);
-    LayoutImageView();
-    UpdateSizePanel();
-}
-
 // ---- objects ----
 
 bool TfmGifWord::RenderPreset(const QString &Line, const TFont &Font, int Align)
@@ -786,6 +781,9 @@ bool TfmGifWord::eventFilter(QObject *Watched, QEvent *Event)
     } else if (Watched == PanelFontColor && Event->type() == QEvent::MouseButtonRelease) {
         PanelFontColorClick();
         return true;
+    } else if (Watched == PanelImg && Event->type() == QEvent::Resize) {
+        LayoutImageView();
+        UpdateSizePanel();
     } else if (Watched == PanelBrowser && Event->type() == QEvent::Resize) {
         Browser->setGeometry(-2, -2, PanelBrowser->width() + 2, PanelBrowser->height() + 2);
     } else if (Watched == cbFontSize->lineEdit() && Event->type() == QEvent::KeyPress) {
@@ -992,10 +990,9 @@ void TfmGifWord::OpenStorePage()
                        .arg(QString::fromUtf8(QUrl::toPercentEncoding(Ansi(FrameOnlineCalls.LoginPassword()))),
                             Ansi(FrameOnlineCalls.CommonQuery()));
     Browser->setToolTip(StoreAddress);
-    const QString Address = StorePageOrOffline(StoreAddress);
-    // No embedded web view on this platform yet: the place says where the
-    // page would be.
-    static_cast<QLabel *>(Browser)->setText(QStringLiteral("动效文字素材商城\n\n%1").arg(QFileInfo(Address).fileName()));
+    PageAddress = StorePageOrOffline(StoreAddress);
+    // No embedded web view here yet: the page's place says so.
+    static_cast<QLabel *>(Browser)->setText(QStringLiteral("素材商城页面暂不可用"));
 }
 
 bool TfmGifWord::BrowserBeforeNavigate2(const QString &PageAddress, const QString &Target)
@@ -1039,6 +1036,11 @@ bool ShowGifWordDialog(const TBitmap &Graphic)
     Form.SourcePicture.SetPixelFormat(pf24bit);
     Form.FitPicture(520, 520);
     Form.OpenStorePage();
+    if (const QScreen *Screen = Form.screen()) {
+        const QRect Area = Screen->availableGeometry();
+        Form.move(Area.left() + (Area.width() - Form.frameGeometry().width()) / 2,
+                  Area.top() + (Area.height() - Form.frameGeometry().height()) / 2);
+    }
     Form.ShowModal();
     Form.WriteSettings();
     return false;

@@ -93,6 +93,7 @@ public:
     QString MaterialFolder;
     QString PreviewFile;
     QString StoreAddress;
+    QString PageAddress;  // the page the browser was sent to
     TColor FontColor = clBlack;
     // Milliseconds of a steady clock; tests put their own here.
     std::function<qint64()> TickCount;
@@ -141,7 +142,6 @@ public:
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
-    void resizeEvent(QResizeEvent *Event) override;
 
 private:
     bool RenderPreset(const QString &Line, const TFont &Font, int Align);

@@ -150,6 +150,22 @@ TEST_F(GifText, FlyInLettersComeToRestInOrderOrReversed)
     }
 }
 
+TEST_F(GifText, FramesOfManyColoursStayTransparentAtTheCorner)
+{
+    // Shadowed letters in many colours: more than a colour table holds.
+    TBitmap Back;
+    White(Back, 1200, 1200);
+    auto Gif = NewQuantizedGif();
+    ASSERT_TRUE(MakeFlyInGif(Back, "动效文字", TestFont(36), -1, 12, 2, 2, true, true, QString(), false, 0, *Gif));
+    ASSERT_EQ(Gif->Frames().ItemCount(), 10);
+    for (int F = 0; F < 10; ++F) {
+        TGIFSubImage *Sub = Gif->FrameAt(F);
+        ASSERT_NE(Sub->ControlBlock(), nullptr);
+        EXPECT_TRUE(Sub->ControlBlock()->HasTransparencyFlag()) << F;
+        EXPECT_EQ(Sub->ControlBlock()->TransparentIndex(), Sub->PixelIndex(0, 0)) << F;
+    }
+}
+
 TEST_F(GifText, JumpingLettersStepByTheJump)
 {
     for (int Jump : {10, -10}) {
@@ -579,6 +595,7 @@ TEST_F(GifWordWindow, PageCommandsFromTheStoreOnly)
     };
     Form->OpenStorePage();
     EXPECT_TRUE(Form->StoreAddress.startsWith("http://store.example/PluginOnline/Diy.asp?t=w&UserID=0&Pass=&"));
+    EXPECT_EQ(Form->PageAddress, Form->StoreAddress);
     const QString Page = "http://store.example/PluginOnline/Diy.asp";
     // Not a command: the page navigates.
     EXPECT_FALSE(Form->BrowserBeforeNavigate2(Page, "http://store.example/next.asp"));
