@@ -655,6 +655,7 @@ bool TfmGifWord::AddObjectFromPreset(const QString &Line, bool Forced)
         delete Control;
         return false;
     }
+    Control->SetCornerTransparent(true);
     Control->setCursor(Qt::SizeAllCursor);
     Control->setToolTip(QStringLiteral("鼠标左键拖动调整位置"));
     ::SetTag(Control, AlignCode());

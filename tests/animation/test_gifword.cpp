@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPalette>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -644,4 +646,25 @@ TEST_F(GifWordWindow, TextureTextDownloadsAndComposes)
     Form->SaveAnimation(2);
     ASSERT_EQ(Shared.size(), 1);
     EXPECT_EQ(FramesOf(Shared[0]), 2);
+}
+
+// Objects show the picture below them where their background colour is.
+TEST_F(GifWordWindow, ObjectsLetThePictureShowThrough)
+{
+    QWidget Parent;
+    Parent.resize(20, 20);
+    Parent.setAutoFillBackground(true);
+    QPalette Red;
+    Red.setColor(QPalette::Window, Qt::red);
+    Parent.setPalette(Red);
+    auto *View = new TGifView(&Parent);
+    View->setGeometry(0, 0, 20, 20);
+    TBitmap B;
+    White(B, 20, 20);
+    std::fill_n(B.ScanLine(10) + 10 * 3, 3, uint8_t(0));
+    View->SetBitmap(B);
+    View->SetCornerTransparent(true);
+    const QImage Shot = Parent.grab().toImage();
+    EXPECT_EQ(QColor(Shot.pixel(1, 1)), QColor(Qt::red));
+    EXPECT_EQ(QColor(Shot.pixel(10, 10)), QColor(Qt::black));
 }
