@@ -81,6 +81,7 @@ TfmMain::TfmMain(QWidget *Parent) : TForm(Parent)
     CreatePrintCommands();
     CreateFileCommands();
     CreateToolCommands();
+    CreateGifCommands();
 }
 
 TfmMain::~TfmMain()

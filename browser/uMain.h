@@ -239,6 +239,13 @@ public:
     QWidget *rzStatusProgress = nullptr;
     QAction *NExplorer = nullptr, *NPopDirCut = nullptr, *NPopDirCopy = nullptr, *NPopDirPaste = nullptr,
             *NPopDirAdd = nullptr, *NPopDirDel = nullptr, *NPopDirRename = nullptr, *NPopDirCopyToAlbum = nullptr;
+    // ---- GIF tools (uMainGif.cpp) ----
+    // "动效文字" (Tag 3): the animated text window on the previewed picture,
+    // or on a picture the user picks; then the list is refreshed.
+    void NGifDoodleClick(QObject *Sender);
+    // The picture the GIF tools start from (empty when there is none).
+    void GifToolPicture(TBitmap &Bitmap);
+    QAction *NGifWord = nullptr;
 
     // ---- settings applied to the window ----
     void ApplyLayoutSettings();
@@ -331,6 +338,7 @@ private:
     void CreateFileCommands();
     void FillExternalProgramMenus();
     void CreateToolCommands();
+    void CreateGifCommands();
     void ReadUserFolders();
     void CreateBrowseControls();
     void ConnectBrowseHandlers();

@@ -261,9 +261,7 @@ QString TFrameStorePage::StoreAddress(int Kind)
 QString TFrameStorePage::Open(int Kind)
 {
     HomeAddress = StoreAddress(Kind);
-    if (!StoreAnswerOnline && !FrameOnlineCalls.PluginHost().empty())
-        StoreAnswerOnline = FrameOnlineCalls.IsServiceOnline();
-    const QString Address = StoreAnswerOnline ? HomeAddress : ProgramFolder() + QStringLiteral("dll/ErrVer.htm");
+    const QString Address = StorePageOrOffline(HomeAddress);
     if (Navigate)
         Navigate(Address);
     return Address;
@@ -281,11 +279,7 @@ bool TFrameStorePage::BeforeNavigate(const QString &PageAddress, const QString &
     if (Command.Command < 0 || Command.Command > 200)
         return false;
     // Commands come only from the store's own pages.
-    const QString Host = AnsiToWide(FrameOnlineCalls.PluginHost());
-    const QUrl Base(Host), Page(PageAddress);
-    if (Host.isEmpty() || !Page.isValid() || Page.scheme() != Base.scheme() ||
-        Page.host().compare(Base.host(), Qt::CaseInsensitive) != 0 || Page.port() != Base.port() ||
-        !Page.path().startsWith(Base.path()))
+    if (!IsStorePage(PageAddress))
         return true;
     FBusy = true;
     try {
@@ -340,3 +334,19 @@ QString TFrameStorePage::MoreMaterialAddress()
 }
 
 void ResetStoreOnlineAnswer() { StoreAnswerOnline = false; }
+
+QString StorePageOrOffline(const QString &HomeAddress)
+{
+    if (!StoreAnswerOnline && !FrameOnlineCalls.PluginHost().empty())
+        StoreAnswerOnline = FrameOnlineCalls.IsServiceOnline();
+    return StoreAnswerOnline ? HomeAddress : ProgramFolder() + QStringLiteral("dll/ErrVer.htm");
+}
+
+bool IsStorePage(const QString &PageAddress)
+{
+    const QString Host = AnsiToWide(FrameOnlineCalls.PluginHost());
+    const QUrl Base(Host), Page(PageAddress);
+    return !Host.isEmpty() && Page.isValid() && Page.scheme() == Base.scheme() &&
+           Page.host().compare(Base.host(), Qt::CaseInsensitive) == 0 && Page.port() == Base.port() &&
+           Page.path().startsWith(Base.path());
+}

@@ -118,3 +118,8 @@ private:
 
 // Resets the remembered online answer (tests).
 void ResetStoreOnlineAnswer();
+// HomeAddress when the store service is online (asked once; a yes is kept for
+// the run), else "dll/ErrVer.htm" under the program folder.
+QString StorePageOrOffline(const QString &HomeAddress);
+// The page lies under the store's host (page commands are taken only there).
+bool IsStorePage(const QString &PageAddress);

@@ -94,6 +94,7 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     CreateEffectMenus();
     CreateQuickEffectPanels();
     CreateRetouchCommands();
+    CreateGifCommands();
     for (QObject *Watched : std::initializer_list<QObject *>{PaintBox1, Image1, ImageGif, ImagePaste, ImageLeft, ImageRight,
                                                              ScrollBoxView->viewport(), ScrollBoxContent})
         Watched->installEventFilter(this);

@@ -186,6 +186,11 @@ public:
     // "画笔": the paint window on the shown picture; repaint and undo step on OK.
     void MenuDrawPaintClick();
     QAction *MenuDrawPaint = nullptr;
+
+    // ---- GIF tools (uViewGif.cpp) ----
+    // "动效文字": the animated text window on the shown still picture.
+    void MenuGifWordClick();
+    QAction *MenuGifWord = nullptr;
     void ScrollViewBy(int Dx, int Dy);
 
     // ---- portrait retouch, colour focus, border extension (uViewRetouch.cpp) ----
@@ -401,6 +406,7 @@ private:
     void CreateEffectMenus();
     void CreateQuickEffectPanels();
     void CreateRetouchCommands();
+    void CreateGifCommands();
     QRect FNormalGeometry;
     bool FWasMaximized = false;
     bool LayerEvent(QObject *Watched, QEvent *Event);

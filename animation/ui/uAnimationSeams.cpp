@@ -1,5 +1,6 @@
 #include "animation/ui/uAnimationSeams.h"
 
+#include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uFileSelect.h"
 #include "core/ui/uSavePrompt.h"
@@ -17,6 +18,14 @@ int ProgramSaveDialog(const QString &Title, const QString &Filter, QString &File
                                  KeepExif);
 }
 
+int ProgramSaveDialogWithLevel(const QString &Title, const QString &Filter, QString &FileName, int &QualityLevel)
+{
+    bool KeepExif = false;
+    QualityLevel = SaveQualityLevel;
+    return ShowSavePictureDialog(nullptr, QString(), Title, Filter, QString(), false, false, 0, FileName,
+                                 QualityLevel, KeepExif);
+}
+
 bool ProgramPicturePicker(QStringList &Files)
 {
     TStringList Chosen;
@@ -30,4 +39,5 @@ bool ProgramPicturePicker(QStringList &Files)
 
 } // namespace
 
-TAnimationDialogCalls AnimationDialogCalls{ProgramSaveDialog, ProgramPicturePicker, GetSkinPanelColors};
+TAnimationDialogCalls AnimationDialogCalls{ProgramSaveDialog, ProgramPicturePicker, ProgramSaveDialogWithLevel,
+                                          GetSkinPanelColors};

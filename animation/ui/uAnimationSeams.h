@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <functional>
 
+class QWidget;
+
 // Exactly one call per request, on the main thread (possibly before the queue
 // call returns): true when the worker finished the request, false when it failed.
 using TAlbumCommandDone = std::function<void(bool Ok)>;
@@ -28,6 +30,14 @@ struct TAnimationOnlineCalls {
         };
     // Hands a picture file to the instant messenger; false when not available.
     std::function<bool(const QString &FileName)> CopyFileToQQ = [](const QString &) { return false; };
+    // The download window (centred on Owner, with Caption): Url into FileName;
+    // true when the download ended with success. Not available meanwhile.
+    std::function<bool(const QString &Url, const QString &FileName, const QString &Caption, QWidget *Owner)>
+        RunDownloadDialog = [](const QString &, const QString &, const QString &, QWidget *) { return false; };
+    // Calls a script function of the store page shown in a window's browser;
+    // false when it cannot be called (no embedded web view yet).
+    std::function<bool(QWidget *Browser, const QString &Function, const QString &Argument, QString &Result)>
+        CallPageScript = [](QWidget *, const QString &, const QString &, QString &) { return false; };
 };
 extern TAnimationOnlineCalls AnimationOnlineCalls;
 
@@ -38,6 +48,10 @@ struct TAnimationDialogCalls {
     // The program's picture picker (pictures only, several files); false when
     // cancelled.
     std::function<bool(QStringList &Files)> SelectPictureFiles;
+    // The save dialog as above that also hands back the chosen quality level
+    // (0 to 5).
+    std::function<int(const QString &Title, const QString &Filter, QString &FileName, int &QualityLevel)>
+        ShowSavePictureDialogWithLevel;
     // The skin's panel colour, a lighter and a contrast shade.
     std::function<void(TColor &Panel, TColor &Lighter, TColor &Contrast)> GetSkinPanelColors;
 };

@@ -70,7 +70,20 @@ void TGifView::paintEvent(QPaintEvent *)
     if (FShown->Empty())
         return;
     P.setRenderHint(QPainter::SmoothPixmapTransform);
-    P.drawImage(rect(), FShown->ToQImage());
+    if (!FCornerTransparent) {
+        P.drawImage(rect(), FShown->ToQImage());
+        return;
+    }
+    // The colour of the top-left pixel lets the parent show through.
+    QImage Image = FShown->ToQImage().convertToFormat(QImage::Format_ARGB32);
+    const QRgb Key = Image.pixel(0, 0);
+    for (int Y = 0; Y < Image.height(); ++Y) {
+        auto *Row = reinterpret_cast<QRgb *>(Image.scanLine(Y));
+        for (int X = 0; X < Image.width(); ++X)
+            if (Row[X] == Key)
+                Row[X] = 0;
+    }
+    P.drawImage(rect(), Image);
 }
 
 void TGifView::mouseReleaseEvent(QMouseEvent *Event)

@@ -32,6 +32,12 @@ public:
     int PictureWidth() const { return FShown->Width(); }
     int PictureHeight() const { return FShown->Height(); }
 
+    // Pixels of the top-left pixel's colour are not drawn.
+    void SetCornerTransparent(bool On)
+    {
+        FCornerTransparent = On;
+        update();
+    }
     std::function<void()> OnClick;
 
 protected:
@@ -42,4 +48,5 @@ private:
     std::unique_ptr<TGifPicture> FGif;
     std::shared_ptr<TBitmap> FShown;
     TGIFPainter *FPainter = nullptr;
+    bool FCornerTransparent = false;
 };

@@ -2,6 +2,7 @@
 // exists is connected, every command of the windows reaches a handler, and
 // the commands whose parts are still to come are listed here and disabled.
 #include "animation/ui/uAnimationSeams.h"
+#include "animation/ui/uGifWord.h"
 #include "browser/MainSeams.h"
 #include "browser/OvixServices.h"
 #include "browser/uFrameImageView.h"
@@ -40,11 +41,14 @@
 
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QApplication>
+#include <QTimer>
 #include <QDir>
 #include <QThread>
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QMenu>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
@@ -565,6 +569,50 @@ TEST_F(OvixStart, OptionsDialogAndFavouritesAreWired)
     ViewHostCalls.ChooseProgram(Dir.path() + "/x.jpg");
     EXPECT_EQ(Started, (QStringList{Program, Dir.path() + "/x.jpg"}));
     EXPECT_EQ(Main->ExternalPrograms(), QStringList{Program});
+}
+
+// "动效文字" of the view window's 相框娱乐 menu opens the animated text window
+// on the shown picture.
+TEST_F(OvixStart, AnimatedTextOpensFromTheViewWindow)
+{
+    ShowEditedPicture(0);
+    ASSERT_NE(View->MenuGifWord, nullptr);
+    EXPECT_TRUE(View->MenuDazzle->actions().contains(View->MenuGifWord));
+    EXPECT_TRUE(View->MenuGifWord->isEnabled());
+    QString Caption;
+    QSize Picture;
+    QTimer::singleShot(0, [&] {
+        if (auto *Form = qobject_cast<TfmGifWord *>(QApplication::activeModalWidget())) {
+            Caption = Form->Caption();
+            Picture = QSize(Form->ViewPicture.Width(), Form->ViewPicture.Height());
+            Form->close();
+        }
+    });
+    View->MenuGifWord->trigger();
+    EXPECT_EQ(Caption, "动效文字");
+    EXPECT_EQ(Picture, QSize(40, 30));
+}
+
+// The main window's "动效文字" opens it on the previewed picture.
+TEST_F(OvixStart, AnimatedTextOpensFromTheMainWindow)
+{
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(64, 48);
+    const QString File = Dir.path() + "/b.bmp";
+    ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(File));
+    ASSERT_NE(Main->NGifWord, nullptr);
+    EXPECT_TRUE(Main->MenuCoolZone->actions().contains(Main->NGifWord));
+    QSize Shown;
+    QTimer::singleShot(0, [&] {
+        if (auto *Form = qobject_cast<TfmGifWord *>(QApplication::activeModalWidget())) {
+            Shown = QSize(Form->ViewPicture.Width(), Form->ViewPicture.Height());
+            Form->close();
+        }
+    });
+    Main->NGifWord->trigger();
+    EXPECT_EQ(Shown, QSize(64, 48));
 }
 
 TEST_F(OvixStart, EveryCommandReachesAHandlerOrWaitsDisabled)

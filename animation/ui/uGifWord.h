@@ -1,0 +1,160 @@
+#pragma once
+// The animated text window: animated text effects from the store's presets
+// placed as movable objects over a picture, saved as one animated GIF (or a
+// JPEG when nothing moves), previewed or shared. Settings live in [GifWord]
+// of "Ovix2.ini". Main thread only.
+#include "platform/forms/TForm.h"
+#include "platform/graphics/Bitmap.h"
+
+#include <QPoint>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+class QWidget;
+class TGifView;
+
+// One placed object: its animated control, the preset line it was made from
+// and the font it was made with.
+struct TListGifs {
+    TGifView *Control = nullptr;
+    QString Preset;
+    std::unique_ptr<TFont> Font;
+};
+
+// The values of one preset line.
+struct TGifWordPreset {
+    int Type = -1;
+    QString Words;
+    QString File;
+    bool Shadow = false;
+    int ShadowX = 0, ShadowY = 0;
+    int FX = 0;
+    int Delay = 0;
+    bool ColorsInOrder = false;
+    QString Colors;
+    int JumpSize = 0;
+    int Frames = 0;
+    int Style = 0;
+    int Shape = 0;
+};
+// Parses a preset line (comma text of key=value items; CR and LF travel as
+// "#13" and "#10" and come back in the words).
+TGifWordPreset ParseGifWordPreset(const QString &Line);
+// The least common multiple of the frame counts (counts below 1 count as 1);
+// it stops growing once it passes 100.
+int GifWordFrameCount(const std::vector<int> &Counts);
+// The local texture file of a preset address in Folder: the address's last
+// part, or empty when that part is not a plain file name.
+QString GifWordTexturePath(const QString &Folder, const QString &Address);
+// The size of a crop menu caption ("论坛头像 120*120"); false when none.
+bool ParseCropCaption(const QString &Caption, int &Width, int &Height);
+
+class TfmGifWord : public TForm {
+    Q_OBJECT
+public:
+    explicit TfmGifWord(QWidget *Parent = nullptr);
+    ~TfmGifWord() override;
+
+    // ---- controls ----
+    QComboBox *cbFontName = nullptr, *cbFontSize = nullptr;
+    QLabel *PanelFontColor = nullptr;
+    QToolButton *tBtnBold = nullptr, *tBtnItalic = nullptr, *tBtnUnderLine = nullptr, *tBtnStrikeOut = nullptr;
+    QToolButton *tBtnAlignLeft = nullptr, *tBtnAlignCenter = nullptr, *tBtnAlignRight = nullptr,
+                *tBtnAlignVLeft = nullptr, *tBtnAlignVRight = nullptr;
+    QWidget *PanelImg = nullptr;
+    QLabel *ImageView = nullptr;
+    QWidget *PanelBrowser = nullptr;
+    QWidget *Browser = nullptr;  // the store page's place
+    QPushButton *BtnPreview = nullptr, *BtnDelete = nullptr, *BtnSave = nullptr, *BtnClose = nullptr,
+                *BtnCancel = nullptr;
+    QToolButton *tBtnQQ = nullptr, *tBtnPlace = nullptr, *tBtnMax = nullptr, *tBtnBest = nullptr,
+                *tBtnSetSize = nullptr, *tBtnCrop = nullptr;
+    QLabel *Panel_1 = nullptr, *PanelMessage = nullptr;
+    QProgressBar *Gauge = nullptr;
+    QMenu *PopAutoCrop = nullptr, *PopupMenu1 = nullptr;
+
+    // ---- state ----
+    TBitmap SourcePicture;
+    TBitmap ViewPicture;
+    std::vector<TListGifs> Objects;
+    TGifView *CurrentObject = nullptr;
+    int ObjectNumber = 0;
+    qint64 LastAddTime = 0;
+    QString TexturePath;
+    QString MaterialFolder;
+    QString PreviewFile;
+    QString StoreAddress;
+    QString PageAddress;  // the page the browser was sent to
+    TColor FontColor = clBlack;
+    // Milliseconds of a steady clock; tests put their own here.
+    std::function<qint64()> TickCount;
+
+    void FillFontList();
+    void ReadSettings();
+    void WriteSettings();
+    // The font of new objects from the tool bar.
+    void BuildWindowFont(TFont &Font) const;
+    int AlignCode() const;
+    void SetAlignCode(int Code);
+    void SetFontColor(TColor Color);
+
+    // Picture size.
+    void FitPicture(int BoxWidth, int BoxHeight);
+    void CropToSize(int Width, int Height);
+    void LayoutImageView();
+    void UpdateSizePanel();
+    double ViewScale() const;
+
+    // Objects.
+    bool AddObjectFromPreset(const QString &Line, bool Forced);
+    void RerenderCurrentObject();
+    void DeleteObject();
+    void PlaceCurrentObject(int Where);
+    void SelectObject(TGifView *Control);
+    void StopAllObjects();
+    void StartAllObjects();
+
+    // Saving: Tag -1 preview, 0 save to a file, 2 share.
+    void SaveAnimation(int Tag);
+    // The composition of every object written to Target; N frames.
+    bool ComposeAnimation(int N, const QString &Target, int QualityLevel);
+
+    // Store page.
+    void OpenStorePage();
+    // Every navigation of the page; true cancels it.
+    bool BrowserBeforeNavigate2(const QString &PageAddress, const QString &Target);
+
+    // Tool bar.
+    void StyleButtonClick(QToolButton *Button);
+    void AlignButtonClick(QToolButton *Button);
+    void FontSizeChange();
+    void PanelFontColorClick();
+    void SetSizeClick();
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    bool RenderPreset(const QString &Line, const TFont &Font, int Align);
+    void DrawObjectFrame(const TListGifs &Object, int Frame, TBitmap &Composite, const QRect &Rect);
+    TListGifs *RecordOf(TGifView *Control);
+    bool FStyleGuard = false;
+    bool FDragging = false;
+    QPoint FDragOffset;
+    QPoint FLastCursor;
+    bool FRunningScript = false;
+    bool FBrowserVisible = true;
+};
+
+// Opens the window modally on the picture; false (nothing shown) for an
+// empty picture.
+bool ShowGifWordDialog(const TBitmap &Graphic);

@@ -1,0 +1,670 @@
+// Animated text: the five effects (frame counts, delays, letter order, jump
+// rows, colour order, seal layout), the pixel routines they share, and the
+// animated text window (presets, frame count of the composition, adding and
+// re-rendering objects, saving as JPEG or GIF, the page commands).
+#include "animation/uGif.h"
+#include "animation/ui/uAnimationSeams.h"
+#include "animation/ui/uGifView.h"
+#include "animation/ui/uGifWord.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImageLoad.h"
+#include "core/ui/uZyMsgBox.h"
+#include "decorate/uFrameCatalogue.h"
+#include "pictures/gif/GifExtensions.h"
+#include "pictures/gif/GifPicture.h"
+#include "platform/rtl/Random.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPalette>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+TFont TestFont(int Size = 24)
+{
+    TFont F;
+    F.SetSize(Size);
+    return F;
+}
+
+void White(TBitmap &B, int W, int H)
+{
+    B.Assign(nullptr);
+    B.SetPixelFormat(pf24bit);
+    B.SetSize(W, H);
+    for (int Y = 0; Y < H; ++Y)
+        std::fill_n(B.ScanLine(Y), W * 3, uint8_t(255));
+}
+
+// The mean colour of the clearly inked pixels of a rectangle, as RGB.
+QColor InkColour(const TBitmap &B, const QRect &R)
+{
+    int64_t Sum[3] = {0, 0, 0}, N = 0;
+    for (int Y = R.top(); Y <= R.bottom() && Y < B.Height(); ++Y)
+        for (int X = R.left(); X <= R.right() && X < B.Width(); ++X) {
+            const uint8_t *P = B.ScanLine(Y) + X * 3;
+            if (P[0] + P[1] + P[2] < 600) {
+                for (int C = 0; C < 3; ++C)
+                    Sum[C] += P[C];
+                ++N;
+            }
+        }
+    if (N == 0)
+        return QColor(255, 255, 255);
+    return QColor(int(Sum[2] / N), int(Sum[1] / N), int(Sum[0] / N));
+}
+
+// The first row holding ink in the columns [X0, X1).
+int TopInkRow(const TBitmap &B, int X0, int X1)
+{
+    for (int Y = 0; Y < B.Height(); ++Y)
+        for (int X = X0; X < X1 && X < B.Width(); ++X) {
+            const uint8_t *P = B.ScanLine(Y) + X * 3;
+            if (P[0] + P[1] + P[2] < 600)
+                return Y;
+        }
+    return -1;
+}
+
+int Delay(TGifPicture &Gif, int Frame)
+{
+    TGIFGraphicControlExtension *Ext = Gif.FrameAt(Frame)->ControlBlock();
+    return Ext ? Ext->GetDelayTime() : -1;
+}
+
+class GifText : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterGifPicture(); }
+    void SetUp() override
+    {
+        GifFinalMode = false;
+        GifFrameQuantizer = nullptr;
+        SetRandSeed(5);
+    }
+    void TearDown() override { GifFinalMode = false; }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- effects
+
+TEST_F(GifText, FlyInFramesAndDelays)
+{
+    struct Case {
+        QString Text;
+        int Delay;
+        bool Ok;
+        int Frames;
+        int LastDelay;
+    };
+    const Case Cases[] = {
+        {"ABCD", 8, true, 10, 50},
+        {"ABCD", 20, true, 10, 60},
+        {"A B", 10, true, 3, 50},  // the blank is dropped
+        {"A", 10, false, 0, 0},
+        {" \r\n", 10, false, 0, 0},
+    };
+    for (const Case &C : Cases) {
+        TBitmap Back;
+        White(Back, 1200, 1200);
+        auto Gif = NewQuantizedGif();
+        EXPECT_EQ(MakeFlyInGif(Back, C.Text, TestFont(), -1, C.Delay, 0, 0, false, true, QString(), true, 0, *Gif),
+                  C.Ok)
+            << C.Text.toStdString();
+        ASSERT_EQ(Gif->Frames().ItemCount(), C.Frames) << C.Text.toStdString();
+        if (C.Frames == 0)
+            continue;
+        EXPECT_EQ(Delay(*Gif, 0), C.Delay);
+        EXPECT_EQ(Delay(*Gif, C.Frames - 1), C.LastDelay);
+        if (C.Frames > 1) {
+            EXPECT_EQ(Delay(*Gif, C.Frames - 2), C.Delay);
+        }
+    }
+}
+
+TEST_F(GifText, FlyInLettersComeToRestInOrderOrReversed)
+{
+    // Letters coloured in list order show which letter rests in which cell.
+    const QString Colors = "clRed|clLime|clBlue|$0000FFFF";
+    const QColor Expected[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    for (int Direction : {0, 1, 2, 3}) {
+        TBitmap Back;
+        White(Back, 1200, 1200);
+        auto Unused = NewQuantizedGif();
+        ASSERT_TRUE(MakeFlyInGif(Back, "ABCD", TestFont(), 9, 5, 0, 0, false, false, Colors, true, Direction, *Unused));
+        const bool Row = Direction <= 1;
+        const int W = Row ? Back.Width() / 4 : Back.Width(), H = Row ? Back.Height() : Back.Height() / 4;
+        for (int Cell = 0; Cell < 4; ++Cell) {
+            const QRect R = Row ? QRect(Cell * W, 0, W, H) : QRect(0, Cell * H, W, H);
+            const int Letter = Direction == 0 || Direction == 2 ? Cell : 3 - Cell;
+            const QColor Got = InkColour(Back, R);
+            EXPECT_LT(std::abs(Got.red() - Expected[Letter].red()) + std::abs(Got.green() - Expected[Letter].green()) +
+                          std::abs(Got.blue() - Expected[Letter].blue()),
+                      120)
+                << "direction " << Direction << " cell " << Cell;
+        }
+    }
+}
+
+TEST_F(GifText, FramesOfManyColoursStayTransparentAtTheCorner)
+{
+    // Shadowed letters in many colours: more than a colour table holds.
+    TBitmap Back;
+    White(Back, 1200, 1200);
+    auto Gif = NewQuantizedGif();
+    ASSERT_TRUE(MakeFlyInGif(Back, "动效文字", TestFont(36), -1, 12, 2, 2, true, true, QString(), false, 0, *Gif));
+    ASSERT_EQ(Gif->Frames().ItemCount(), 10);
+    for (int F = 0; F < 10; ++F) {
+        TGIFSubImage *Sub = Gif->FrameAt(F);
+        ASSERT_NE(Sub->ControlBlock(), nullptr);
+        EXPECT_TRUE(Sub->ControlBlock()->HasTransparencyFlag()) << F;
+        EXPECT_EQ(Sub->ControlBlock()->TransparentIndex(), Sub->PixelIndex(0, 0)) << F;
+    }
+}
+
+TEST_F(GifText, JumpingLettersStepByTheJump)
+{
+    for (int Jump : {10, -10}) {
+        TBitmap Back;
+        White(Back, 1200, 1200);
+        auto Gif = NewQuantizedGif();
+        ASSERT_TRUE(MakeJumpingGif(Back, "III", TestFont(), -1, 7, 0, 0, false, clBlack, Jump, *Gif));
+        EXPECT_EQ(Gif->Frames().ItemCount(), 4);
+        // Frame 0 at rest, frame 1 moves the first letter only.
+        TBitmap Rest, Moved;
+        White(Rest, 1200, 1200);
+        White(Moved, 1200, 1200);
+        auto Unused = NewQuantizedGif();
+        ASSERT_TRUE(MakeJumpingGif(Rest, "III", TestFont(), 0, 7, 0, 0, false, clBlack, Jump, *Unused));
+        ASSERT_TRUE(MakeJumpingGif(Moved, "III", TestFont(), 1, 7, 0, 0, false, clBlack, Jump, *Unused));
+        ASSERT_EQ(Rest.Width(), Gif->Width());
+        const int Third = Rest.Width() / 3;
+        const int RestTop = TopInkRow(Rest, 0, Third), MovedTop = TopInkRow(Moved, 0, Third);
+        EXPECT_EQ(MovedTop - RestTop, Jump > 0 ? -10 : 10) << Jump;
+        EXPECT_EQ(TopInkRow(Moved, 2 * Third, Rest.Width()), TopInkRow(Rest, 2 * Third, Rest.Width()));
+    }
+}
+
+TEST_F(GifText, ColourCycleTakesColoursFromTheEnd)
+{
+    const QColor Expected[] = {Qt::blue, Qt::red, Qt::blue};
+    auto Gif = NewQuantizedGif();
+    TBitmap Back;
+    White(Back, 1200, 1200);
+    ASSERT_TRUE(MakeColorCycleGif(Back, "W", TestFont(40), -1, 12, 0, 0, false, "clRed|clBlue", 3, *Gif, 0));
+    EXPECT_EQ(Gif->Frames().ItemCount(), 3);
+    for (int F = 0; F < 3; ++F) {
+        TBitmap Frame;
+        White(Frame, 1200, 1200);
+        auto Unused = NewQuantizedGif();
+        ASSERT_TRUE(MakeColorCycleGif(Frame, "W", TestFont(40), F, 12, 0, 0, false, "clRed|clBlue", 3, *Unused, 0));
+        const QColor Got = InkColour(Frame, QRect(0, 0, Frame.Width(), Frame.Height()));
+        EXPECT_EQ(Got.red() > Got.blue(), Expected[F] == Qt::red) << F;
+    }
+    auto None = NewQuantizedGif();
+    EXPECT_TRUE(MakeColorCycleGif(Back, "W", TestFont(), -1, 12, 0, 0, false, "clRed", 0, *None, 0));
+    EXPECT_EQ(None->Frames().ItemCount(), 0);
+}
+
+TEST_F(GifText, SealLayout)
+{
+    auto Chars = [](const QString &S) { return S.toUcs4(); };
+    EXPECT_EQ(SealLayout(Chars("甲")), "甲");
+    EXPECT_EQ(SealLayout(Chars("甲乙")), "之甲\r\n印乙");
+    EXPECT_EQ(SealLayout(Chars("甲乙丙")), "丙甲\r\n印乙");
+    EXPECT_EQ(SealLayout(Chars("一二三四五六七")), "七四一\r\n之五二\r\n印六三");
+    EXPECT_EQ(SealLayout(Chars("123456789abc")), "a741\r\nb852\r\nc963");
+    EXPECT_EQ(SealLayout(Chars("1234567890a")), "0741\r\na852\r\n印963");
+}
+
+TEST_F(GifText, SealIsOneFrameOfItsOwnSize)
+{
+    struct Case {
+        QString Text;
+        int Shape;
+        int Style;
+        bool Ok;
+        int Size;
+    };
+    const Case Cases[] = {
+        {"金石之印", 1, 0, true, 160}, {"金石为开之印", 1, 1, true, 160}, {"金石", 0, 1, true, 128},
+        {"一二三四五六七八九十百千万", 0, 0, true, 128}, {"", 1, 0, false, 0}, {"   ", 0, 0, false, 0},
+    };
+    for (const Case &C : Cases) {
+        TBitmap Back;
+        White(Back, 1200, 1200);
+        auto Gif = NewQuantizedGif();
+        EXPECT_EQ(MakeSealGif(Back, C.Text, TestFont(), -1, C.Shape, C.Style, *Gif), C.Ok) << C.Text.toStdString();
+        if (!C.Ok)
+            continue;
+        ASSERT_EQ(Gif->Frames().ItemCount(), 1);
+        EXPECT_EQ(Gif->Width(), C.Size);
+        EXPECT_EQ(Gif->Height(), C.Size);
+        EXPECT_EQ(Delay(*Gif, 0), 10);
+    }
+    // Composed over a picture the seal's white parts show the picture.
+    TBitmap Picture;
+    White(Picture, 300, 300);
+    Picture.Canvas().Brush.Color = clBlue;
+    Picture.Canvas().FillRect(QRect(0, 0, 300, 300));
+    Picture.SetPixelFormat(pf24bit);
+    auto Unused = NewQuantizedGif();
+    ASSERT_TRUE(MakeSealGif(Picture, "印", TestFont(), 0, 1, 0, *Unused));
+    ASSERT_EQ(Picture.Width(), 160);
+    const uint8_t *Corner = Picture.ScanLine(0);
+    EXPECT_EQ(Corner[0], 255);  // blue shows in the corner
+    EXPECT_EQ(Corner[2], 0);
+}
+
+TEST_F(GifText, PixelRoutines)
+{
+    // The crop keeps the last ink row and column also with margin 0.
+    TBitmap B;
+    White(B, 10, 8);
+    for (const QPoint P : {QPoint(2, 1), QPoint(6, 5)})
+        std::fill_n(B.ScanLine(P.y()) + P.x() * 3, 3, uint8_t(0));
+    ASSERT_TRUE(CropToInk(B, 0));
+    EXPECT_EQ(B.Width(), 5);
+    EXPECT_EQ(B.Height(), 5);
+    EXPECT_EQ(B.ScanLine(4)[4 * 3], 0);
+    // Ink in the last column is kept too.
+    TBitmap Edge;
+    White(Edge, 6, 6);
+    std::fill_n(Edge.ScanLine(5) + 5 * 3, 3, uint8_t(0));
+    ASSERT_TRUE(CropToInk(Edge, 2));
+    EXPECT_EQ(Edge.Width(), 3);
+    EXPECT_EQ(Edge.ScanLine(Edge.Height() - 1)[(Edge.Width() - 1) * 3], 0);
+    // No ink: unchanged.
+    TBitmap Blank;
+    White(Blank, 4, 4);
+    EXPECT_FALSE(CropToInk(Blank, 0));
+    EXPECT_EQ(Blank.Width(), 4);
+
+    // A pure white texture pixel is lowered so it is not taken for the key.
+    TBitmap Mask, Texture;
+    White(Mask, 3, 3);
+    White(Texture, 2, 2);
+    FillMaskWithTexture(Mask, Texture, clWhite);
+    EXPECT_EQ(Mask.ScanLine(1)[3], 245);
+
+    // Letters: tint maps black to Dark, and blending restores the strip first.
+    TBitmap Letter;
+    White(Letter, 2, 1);
+    std::fill_n(Letter.ScanLine(0), 3, uint8_t(0));
+    TintMaskToLetter(Letter, clRed, clWhite);
+    EXPECT_EQ(Letter.PixelFormat(), pf32bit);
+    EXPECT_EQ(Letter.ScanLine(0)[2], 255);
+    EXPECT_EQ(Letter.ScanLine(0)[0], 0);
+    EXPECT_EQ(Letter.ScanLine(0)[3], 0);
+    TBitmap Back, Target;
+    White(Back, 4, 1);
+    White(Target, 4, 1);
+    std::fill_n(Target.ScanLine(0), 12, uint8_t(7));
+    BlendLetterAt(Back, Target, Letter, 1, 0, QRect(QPoint(0, 0), QPoint(3, 0)));
+    EXPECT_EQ(Target.ScanLine(0)[0], 255);   // restored
+    EXPECT_EQ(Target.ScanLine(0)[3 + 2], 255);  // red letter
+    EXPECT_EQ(Target.ScanLine(0)[3 + 0], 0);
+}
+
+TEST_F(GifText, StyleCodes)
+{
+    struct Case {
+        int Code;
+        bool Bold, Italic, Underline, Strike;
+    };
+    const Case Cases[] = {{0, false, false, false, false},     {1111, true, true, true, true},
+                          {1010, true, false, true, false},   {101, false, true, false, true},
+                          {2222, false, false, false, false}};
+    for (const Case &C : Cases) {
+        TFont F;
+        SetFontByStyleCode(F, "Sans", C.Code, "clRed", 20);
+        EXPECT_EQ(F.Style.Contains(fsBold), C.Bold) << C.Code;
+        EXPECT_EQ(F.Style.Contains(fsItalic), C.Italic) << C.Code;
+        EXPECT_EQ(F.Style.Contains(fsUnderline), C.Underline) << C.Code;
+        EXPECT_EQ(F.Style.Contains(fsStrikeOut), C.Strike) << C.Code;
+        EXPECT_EQ(F.Size(), 20);
+        EXPECT_EQ(F.Color, clRed);
+    }
+}
+
+TEST_F(GifText, TextureTextTakesTheTexturesFramesAndDelays)
+{
+    TGifPicture Texture;
+    for (int I = 0; I < 3; ++I) {
+        TBitmap F;
+        White(F, 8, 8);
+        F.Canvas().Brush.Color = I == 1 ? clGreen : clRed;
+        F.Canvas().FillRect(QRect(0, 0, 8, 8));
+        F.SetPixelFormat(pf24bit);
+        Texture.AddFrame(F);
+    }
+    // Frame 0 and 2 with delays, frame 1 without a control extension.
+    TBitmap F0;
+    White(F0, 8, 8);
+    auto WithDelays = NewQuantizedGif();
+    AppendGifFrame(F0, *WithDelays, 7, clWhite, false, 2);
+    AppendGifFrame(F0, *WithDelays, 9, clWhite, false, 2);
+    auto Gif = NewQuantizedGif();
+    ASSERT_TRUE(MakeTextureTextGif("Tex", TestFont(30), 0, 0, 0, false, clWhite, *Gif, *WithDelays));
+    ASSERT_EQ(Gif->Frames().ItemCount(), 2);
+    EXPECT_EQ(Delay(*Gif, 0), 7);
+    EXPECT_EQ(Delay(*Gif, 1), 9);
+    auto Plain = NewQuantizedGif();
+    ASSERT_TRUE(MakeTextureTextGif("Tex", TestFont(30), 0, 0, 0, false, clWhite, *Plain, Texture));
+    ASSERT_EQ(Plain->Frames().ItemCount(), 3);
+    EXPECT_EQ(Delay(*Plain, 1), 3);
+}
+
+// ---------------------------------------------------------------- window
+
+TEST(GifWordPreset, Parsing)
+{
+    const TGifWordPreset P = ParseGifWordPreset(
+        "Type=2,\"w=Hi#13#10there\",Shadow=1,sx=-3,sy=4,FX=1,Delay=9,ClrOrd=1,\"Colors=clRed|clBlue\",Frames=x");
+    EXPECT_EQ(P.Type, 2);
+    EXPECT_EQ(P.Words, "Hi\r\nthere");
+    EXPECT_TRUE(P.Shadow);
+    EXPECT_EQ(P.ShadowX, -3);
+    EXPECT_EQ(P.ShadowY, 4);
+    EXPECT_EQ(P.FX, 1);
+    EXPECT_EQ(P.Delay, 9);
+    EXPECT_TRUE(P.ColorsInOrder);
+    EXPECT_EQ(P.Colors, "clRed|clBlue");
+    EXPECT_EQ(P.Frames, 0);
+    const TGifWordPreset Q = ParseGifWordPreset("w=a\r\nb,Shadow=0");
+    EXPECT_EQ(Q.Type, -1);
+    EXPECT_EQ(Q.Words, "a\r\nb");
+    EXPECT_FALSE(Q.Shadow);
+}
+
+TEST(GifWordPreset, FrameCountOfTheComposition)
+{
+    EXPECT_EQ(GifWordFrameCount({6, 4}), 12);
+    EXPECT_EQ(GifWordFrameCount({3, 1}), 3);
+    EXPECT_EQ(GifWordFrameCount({1}), 1);
+    EXPECT_EQ(GifWordFrameCount({0, 5}), 5);
+    EXPECT_EQ(GifWordFrameCount({10, 10, 5}), 10);
+    EXPECT_GT(GifWordFrameCount({101}), 100);
+    EXPECT_GT(GifWordFrameCount({11, 13}), 100);
+    // Large counts never overflow into a small or negative number.
+    EXPECT_GT(GifWordFrameCount({65521, 65519, 65497, 65479}), 100);
+}
+
+TEST(GifWordPreset, TexturePathsStayInTheFolder)
+{
+    EXPECT_EQ(GifWordTexturePath("/m/PluginOnline", "http://h/x/tex_1.gif"), "/m/PluginOnline/103/tex_1.gif");
+    EXPECT_EQ(GifWordTexturePath("/m/PluginOnline", "http://h/get.asp?f=a-b.gif"), "/m/PluginOnline/103/a-b.gif");
+    for (const QString Bad : {"http://h/get.asp?f=..", "http://h/", "http://h/a b.gif", "http://h/x/.",
+                              "http://h/%2e%2e", "http://h/a..gif"})
+        EXPECT_TRUE(GifWordTexturePath("/m", Bad).isEmpty()) << Bad.toStdString();
+}
+
+TEST(GifWordPreset, CropCaptions)
+{
+    int W = 0, H = 0;
+    ASSERT_TRUE(ParseCropCaption("论坛头像 120*120", W, H));
+    EXPECT_EQ(QSize(W, H), QSize(120, 120));
+    ASSERT_TRUE(ParseCropCaption("51网头像　 130*130", W, H));
+    EXPECT_EQ(QSize(W, H), QSize(130, 130));
+    ASSERT_TRUE(ParseCropCaption("我爱打折网 89*91", W, H));
+    EXPECT_EQ(QSize(W, H), QSize(89, 91));
+}
+
+namespace {
+
+const QString SealPreset = "Type=5,w=金石,Shape=1,Style=0";
+const QString FlyPreset = "Type=2,w=AB,Delay=10,ClrOrd=1,FX=0";
+
+class GifWordWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterGifPicture(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        Root = Dir.path() + "/";
+        Saved = FolderData;
+        SetFolderText(FolderData.ProgramFolder, WideToAnsi(Root));
+        QDir().mkpath(Root + "work");
+        SetFolderText(FolderData.WorkFolder, WideToAnsi(Root + "work/"));
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Messages << Text;
+            return Answer;
+        });
+        SavedOnline = AnimationOnlineCalls;
+        SavedFrame = FrameOnlineCalls;
+        AnimationOnlineCalls.CopyFileToQQ = [this](const QString &File) {
+            Shared << File;
+            return true;
+        };
+        Form = std::make_unique<TfmGifWord>();
+        Form->TickCount = [this] { return Now; };
+        Form->FillFontList();
+        Form->cbFontSize->setEditText("24");
+        White(Form->SourcePicture, 400, 300);
+        Form->FitPicture(520, 520);
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        SetMessageBoxHook(nullptr);
+        FolderData = Saved;
+        AnimationOnlineCalls = SavedOnline;
+        FrameOnlineCalls = SavedFrame;
+        ResetStoreOnlineAnswer();
+    }
+    int FramesOf(const QString &File)
+    {
+        TGifPicture Gif;
+        Gif.LoadFromFile(File);
+        return Gif.Frames().ItemCount();
+    }
+
+    QTemporaryDir Dir;
+    QString Root;
+    TWindowFolder Saved;
+    TAnimationOnlineCalls SavedOnline;
+    TFrameOnlineCalls SavedFrame;
+    std::unique_ptr<TfmGifWord> Form;
+    QStringList Messages, Shared;
+    QMessageBox::StandardButton Answer = QMessageBox::Ok;
+    qint64 Now = 100000;
+};
+
+} // namespace
+
+TEST_F(GifWordWindow, AddsFromThePageAtMostOncePerSecond)
+{
+    ASSERT_TRUE(Form->AddObjectFromPreset(SealPreset, true));
+    ASSERT_EQ(Form->Objects.size(), 1u);
+    EXPECT_EQ(Form->CurrentObject->objectName(), "Gif_1");
+    EXPECT_EQ(Form->Panel_1->text(), "动画大小：400*300");
+    Now += 500;
+    EXPECT_FALSE(Form->AddObjectFromPreset(FlyPreset, true));
+    EXPECT_EQ(Form->Objects.size(), 1u);
+    // A re-render within that second replaces the object.
+    Form->CurrentObject->move(7, 9);
+    Form->RerenderCurrentObject();
+    ASSERT_EQ(Form->Objects.size(), 1u);
+    EXPECT_EQ(Form->CurrentObject->objectName(), "Gif_2");
+    EXPECT_EQ(Form->CurrentObject->pos(), QPoint(7, 9));
+    Now += 1000;
+    EXPECT_TRUE(Form->AddObjectFromPreset(FlyPreset, true));
+    EXPECT_EQ(Form->Objects.size(), 2u);
+    // Unknown types and empty lines add nothing.
+    Now += 1000;
+    EXPECT_FALSE(Form->AddObjectFromPreset("Type=6,w=abc", true));
+    EXPECT_FALSE(Form->AddObjectFromPreset("", true));
+    EXPECT_EQ(Form->Objects.size(), 2u);
+    // Deleting makes the object at that place current.
+    Form->SelectObject(Form->Objects[0].Control);
+    Form->DeleteObject();
+    ASSERT_EQ(Form->Objects.size(), 1u);
+    EXPECT_EQ(Form->CurrentObject, Form->Objects[0].Control);
+}
+
+TEST_F(GifWordWindow, FontSizeAndAlignmentSettings)
+{
+    TFont F;
+    Form->cbFontSize->setEditText("400");
+    Form->BuildWindowFont(F);
+    EXPECT_EQ(F.Size(), 300);
+    Form->cbFontSize->setEditText("x");
+    Form->BuildWindowFont(F);
+    EXPECT_EQ(F.Size(), 36);
+    // A size of 5 does not re-render.
+    ASSERT_TRUE(Form->AddObjectFromPreset(SealPreset, true));
+    Form->cbFontSize->setEditText("5");
+    EXPECT_EQ(Form->CurrentObject->objectName(), "Gif_1");
+    Form->cbFontSize->setEditText("30");
+    EXPECT_EQ(Form->CurrentObject->objectName(), "Gif_2");
+
+    {
+        QFile Ini(Root + "Ovix2.ini");
+        ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+        Ini.write("[GifWord]\r\nFontAlign=7\r\nFontBold=1\r\nFontSize=48\r\n");
+    }
+    Form->SetAlignCode(3);
+    Form->ReadSettings();
+    EXPECT_TRUE(Form->tBtnAlignLeft->isChecked());
+    EXPECT_EQ(Form->AlignCode(), 0);
+    EXPECT_TRUE(Form->tBtnBold->isChecked());
+    EXPECT_EQ(Form->cbFontSize->currentText(), "48");
+    EXPECT_EQ(Form->CurrentObject->objectName(), "Gif_2");  // reading settings re-renders nothing
+}
+
+TEST_F(GifWordWindow, CropToAPresetSize)
+{
+    Form->CropToSize(120, 120);
+    EXPECT_EQ(Form->ViewPicture.Width(), 120);
+    EXPECT_EQ(Form->ViewPicture.Height(), 120);
+    EXPECT_EQ(Form->Panel_1->text(), "动画大小：120*120");
+    // Already in proportion: nothing changes.
+    Form->CropToSize(200, 200);
+    EXPECT_EQ(Form->ViewPicture.Width(), 120);
+    Form->FitPicture(1200, 1200);
+    EXPECT_EQ(Form->ViewPicture.Width(), 400);  // never enlarged
+}
+
+TEST_F(GifWordWindow, SavesJpegForStillAndGifForMovingObjects)
+{
+    Form->SaveAnimation(2);
+    EXPECT_EQ(Messages, QStringList{"请至少合成一个对象！"});
+
+    ASSERT_TRUE(Form->AddObjectFromPreset(SealPreset, true));
+    Form->SaveAnimation(2);
+    ASSERT_EQ(Shared.size(), 1);
+    EXPECT_EQ(Shared[0], Root + "work/p2qq.jpg");
+    TBitmap Jpeg;
+    ASSERT_TRUE(LoadPictureFile(Jpeg, Shared[0], 1));
+    EXPECT_EQ(QSize(Jpeg.Width(), Jpeg.Height()), QSize(400, 300));
+
+    Now += 2000;
+    ASSERT_TRUE(Form->AddObjectFromPreset(FlyPreset, true));
+    Form->SaveAnimation(2);
+    ASSERT_EQ(Shared.size(), 2);
+    EXPECT_EQ(Shared[1], Root + "work/p2qq.gif");
+    EXPECT_EQ(FramesOf(Shared[1]), 3);
+    for (const TListGifs &Object : Form->Objects)
+        EXPECT_TRUE(Object.Control->Animating() || Object.Control->Gif()->Frames().ItemCount() < 2);
+}
+
+TEST_F(GifWordWindow, TooManyFramesAsksFirst)
+{
+    ASSERT_TRUE(Form->AddObjectFromPreset("Type=4,w=A,Delay=5,Frames=101,Colors=clRed|clBlue", true));
+    Answer = QMessageBox::Cancel;
+    Form->SaveAnimation(2);
+    EXPECT_EQ(Messages, QStringList{"最终合成动画的帧数太多，是否继续？"});
+    EXPECT_TRUE(Shared.isEmpty());
+    EXPECT_FALSE(QFile::exists(Root + "work/p2qq.gif"));
+}
+
+TEST_F(GifWordWindow, PageCommandsFromTheStoreOnly)
+{
+    FrameOnlineCalls.PluginHost = [] { return AnsiString("http://store.example"); };
+    FrameOnlineCalls.IsServiceOnline = [] { return true; };
+    QStringList Calls;
+    QString Line = SealPreset;
+    AnimationOnlineCalls.CallPageScript = [&](QWidget *, const QString &Function, const QString &, QString &Result) {
+        Calls << Function;
+        Result = Line;
+        return !Line.isEmpty();
+    };
+    Form->OpenStorePage();
+    EXPECT_TRUE(Form->StoreAddress.startsWith("http://store.example/PluginOnline/Diy.asp?t=w&UserID=0&Pass=&"));
+    EXPECT_EQ(Form->PageAddress, Form->StoreAddress);
+    const QString Page = "http://store.example/PluginOnline/Diy.asp";
+    // Not a command: the page navigates.
+    EXPECT_FALSE(Form->BrowserBeforeNavigate2(Page, "http://store.example/next.asp"));
+    // A foreign page's command is refused.
+    EXPECT_TRUE(Form->BrowserBeforeNavigate2("http://evil.example/", "ovixact:130"));
+    EXPECT_TRUE(Calls.isEmpty());
+    EXPECT_TRUE(Form->BrowserBeforeNavigate2(Page, "ovixact:130"));
+    EXPECT_EQ(Calls, QStringList{"GetOperate"});
+    EXPECT_EQ(Form->Objects.size(), 1u);
+    Line.clear();
+    Now += 2000;
+    EXPECT_TRUE(Form->BrowserBeforeNavigate2(Page, "ovixact:130"));
+    EXPECT_EQ(Messages, QStringList{"处理错误，请联系我们的客服！"});
+    EXPECT_EQ(Form->Objects.size(), 1u);
+}
+
+TEST_F(GifWordWindow, TextureTextDownloadsAndComposes)
+{
+    QStringList Downloads;
+    AnimationOnlineCalls.RunDownloadDialog = [&](const QString &Url, const QString &File, const QString &, QWidget *) {
+        Downloads << Url;
+        if (Url.contains("missing"))
+            return false;
+        TBitmap F;
+        White(F, 6, 6);
+        F.Canvas().Brush.Color = clRed;
+        F.Canvas().FillRect(QRect(0, 0, 6, 3));
+        F.SetPixelFormat(pf24bit);
+        auto Gif = NewQuantizedGif();
+        AppendGifFrame(F, *Gif, 4, clWhite, false, 2);
+        AppendGifFrame(F, *Gif, 4, clWhite, false, 2);
+        return Gif->SaveToWideFile(File);
+    };
+    const QString Preset = "Type=1,w=Tex,File=http://h/t/tex.gif";
+    ASSERT_TRUE(Form->AddObjectFromPreset(Preset, true));
+    // Forced again: downloaded again although the file exists.
+    Now += 2000;
+    ASSERT_TRUE(Form->AddObjectFromPreset(Preset, true));
+    EXPECT_EQ(Downloads.size(), 2);
+    // A re-render keeps the file.
+    Form->RerenderCurrentObject();
+    EXPECT_EQ(Downloads.size(), 2);
+    Now += 2000;
+    EXPECT_FALSE(Form->AddObjectFromPreset("Type=1,w=Tex,File=http://h/t/missing.gif", true));
+    EXPECT_TRUE(Form->TexturePath.isEmpty());
+    Form->SaveAnimation(2);
+    ASSERT_EQ(Shared.size(), 1);
+    EXPECT_EQ(FramesOf(Shared[0]), 2);
+}
+
+// Objects show the picture below them where their background colour is.
+TEST_F(GifWordWindow, ObjectsLetThePictureShowThrough)
+{
+    QWidget Parent;
+    Parent.resize(20, 20);
+    Parent.setAutoFillBackground(true);
+    QPalette Red;
+    Red.setColor(QPalette::Window, Qt::red);
+    Parent.setPalette(Red);
+    auto *View = new TGifView(&Parent);
+    View->setGeometry(0, 0, 20, 20);
+    TBitmap B;
+    White(B, 20, 20);
+    std::fill_n(B.ScanLine(10) + 10 * 3, 3, uint8_t(0));
+    View->SetBitmap(B);
+    View->SetCornerTransparent(true);
+    const QImage Shot = Parent.grab().toImage();
+    EXPECT_EQ(QColor(Shot.pixel(1, 1)), QColor(Qt::red));
+    EXPECT_EQ(QColor(Shot.pixel(10, 10)), QColor(Qt::black));
+}
