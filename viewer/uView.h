@@ -186,6 +186,18 @@ public:
     // "画笔": the paint window on the shown picture; repaint and undo step on OK.
     void MenuDrawPaintClick();
     QAction *MenuDrawPaint = nullptr;
+
+    // ---- frame window (uViewFrame.cpp) ----
+    // The frame window on the shown picture with the command's kind (its Tag);
+    // repaint and undo step on OK.
+    void MenuAddFrameClick(QObject *Sender);
+    // A frame tool asked for before the window opened (PendingFrameKind 1 to 9).
+    void RunFrameTool(int Pending);
+    // Repaint and undo step after the frame window changed the picture.
+    void StoreFrameStep(TBitmap &Picture);
+    QMenu *MenuImageFrame = nullptr;
+    QAction *N10 = nullptr, *MenuAddBigHead = nullptr, *MenuAddEdge = nullptr, *MenuAddCalendar = nullptr,
+            *MenuAddCard = nullptr, *MenuAddFreeBack = nullptr;
     void ScrollViewBy(int Dx, int Dy);
     // Mouse handlers of the picture and its layer (layer pixels).
     void LblMoveImageMouseDown(Qt::MouseButton Button, QPoint Pos, QPoint ScreenPos);
@@ -383,6 +395,7 @@ private:
     void CreatePrintCommands();
     void CreateSelectMenu();
     void CreatePaintCommands();
+    void CreateFrameCommands();
     void CreateNavigationCommands();
     void CreateEffectMenus();
     void CreateQuickEffectPanels();

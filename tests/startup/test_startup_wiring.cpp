@@ -19,6 +19,7 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "decorate/ui/uAddFrame.h"
 #include "platform/classes/Registry.h"
 #include "platform/forms/ControlWiring.h"
 #include "platform/forms/QtTranslation.h"
@@ -82,7 +83,6 @@ const std::map<QString, QString> CommandsAwaitingParts = {
     {"Ovix/tBtnDarken", ViewTools},
     {"Ovix/tBtnOneClick", ViewTools},
     {"Ovix/tBtnRotate", ViewRotation},
-    {"Ovix/tBtnAddFrame", ViewRotation},
     {"Ovix/tBtnSlide", ViewRotation},
     {"OvixQView/NExit", QuickViewer},
 };
@@ -239,7 +239,15 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
           !IsDefault(ViewHostCalls.NewPicture, Host.NewPicture),
           !IsDefault(ViewHostCalls.BrowseFileFolder, Host.BrowseFileFolder),
           !IsDefault(ViewHostCalls.RefreshMainList, Host.RefreshMainList),
-          !IsDefault(ViewHostCalls.DropFiles, Host.DropFiles)})
+          !IsDefault(ViewHostCalls.DropFiles, Host.DropFiles),
+          !IsDefault(ViewHostCalls.RunFrameTool, Host.RunFrameTool)})
+        EXPECT_TRUE(Filled);
+    // The frame window keeps its applies as the view window's undo steps.
+    const TFrameWindowHost FrameHost;
+    for (bool Filled : {!IsDefault(FrameWindowHost.PushUndoStep, FrameHost.PushUndoStep),
+                        !IsDefault(FrameWindowHost.HasUndoSteps, FrameHost.HasUndoSteps),
+                        !IsDefault(FrameWindowHost.Undo, FrameHost.Undo),
+                        !IsDefault(FrameWindowHost.SetUsageFlag, FrameHost.SetUsageFlag)})
         EXPECT_TRUE(Filled);
     EXPECT_TRUE(bool(SavePictureAtQualityLevelService));
     // The effects report their work to the view window and send it their commands.
