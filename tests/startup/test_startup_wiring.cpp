@@ -424,6 +424,37 @@ TEST_F(OvixStart, NewPictureOpensTheViewWindow)
     EXPECT_EQ(MyViewContent.ViewInfo.FileName, Dir.path() + "/capture/新建图片.jpg");
 }
 
+// The frame button and a frame tool asked for by the main window open the
+// frame window on the view window's picture with their kind.
+TEST_F(OvixStart, FrameCommandsOpenTheFrameWindow)
+{
+    SetFolderText(FolderData.CaptureFolder, WideToAnsiPath(Dir.path() + "/capture"));
+    QDir().mkpath(Dir.path() + "/capture");
+    ASSERT_TRUE(ViewWindowCalls.ShowViewWindow(-2, QString()));
+    const auto Saved = FrameScreenSize;
+    FrameScreenSize = [] { return QSize(1280, 1024); };
+    QList<int> Kinds;
+    FrameWindowShown = [&](TfmAddFrame &Window) {
+        Kinds << Window.Kind();
+        EXPECT_EQ(&Window.Picture(), &View->Image1->Picture().Bitmap());
+        Window.BtnExit->trigger();
+    };
+    QAction *Button = View->findChild<QAction *>("tBtnAddFrame");
+    ASSERT_TRUE(Button);
+    ASSERT_TRUE(Button->isEnabled());
+    {
+        TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
+        Ini.WriteInteger("AddFrame", "FrameType", 0);
+    }
+    Button->trigger();
+    ViewHostCalls.RunFrameTool(5);
+    ViewHostCalls.RunFrameTool(2);
+    View->findChild<QAction *>("MenuAddFreeBack")->trigger();
+    FrameWindowShown = {};
+    FrameScreenSize = Saved;
+    EXPECT_EQ(Kinds, QList<int>({fkPhotoFrame, fkCalendar, fkPhotoFrame, fkFreeCard2}));
+}
+
 // Files dropped on the view window go to the main window's drop handler.
 TEST_F(OvixStart, DropsOnTheViewWindowOpenTheFirstKnownFile)
 {
