@@ -264,7 +264,6 @@ TfmAddFrame::TfmAddFrame(TBitmap &Picture, int Kind, bool ChooseMode, bool Allow
 {
     setObjectName(QStringLiteral("fmAddFrame"));
     SetCaption(QStringLiteral("相框合成"));
-    setAttribute(Qt::WA_OpaquePaintEvent);
     BuildControls();
 
     const QSize Screen = FrameScreenSize ? FrameScreenSize() : QSize(1024, 768);
@@ -1009,6 +1008,7 @@ void TfmAddFrame::SwitchKind(int Kind)
             SetCaption(QStringLiteral("%1 - %2").arg(FBaseCaption, B->text()));
     UpdateHints();
     S.WorkingTemplate.Assign(nullptr);
+    S.RememberedPlacement = QRect();
     ResetFramePlacement();
     {
         const QSignalBlocker Quiet(cbKeepFrmScale);
@@ -1205,7 +1205,8 @@ void TfmAddFrame::ComposePreview(bool NewChoice)
     }
     if (Done) {
         CentrePreview();
-        if (!S.Placement && !FChooseMode)
+        // A free card without its file has nothing to place yet.
+        if (!S.Placement && !FChooseMode && !(FKind >= fkFreeCard && FFreeCardFile.isEmpty()))
             CreatePlacement();
     }
     ImagePreview->update();
