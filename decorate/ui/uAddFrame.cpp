@@ -606,6 +606,8 @@ void TfmAddFrame::BuildControls()
     statusBar()->addWidget(stPanel2, 1);
     statusBar()->addPermanentWidget(BtnMore);
     statusBar()->addPermanentWidget(BtnHelp);
+    statusBar()->installEventFilter(this);
+    EditFreeFile->installEventFilter(this);
 }
 
 bool TfmAddFrame::eventFilter(QObject *Watched, QEvent *Event)
@@ -613,6 +615,16 @@ bool TfmAddFrame::eventFilter(QObject *Watched, QEvent *Event)
     // The preview picture and its layer stay centred in the panel.
     if (Watched == PanelPreview && Event->type() == QEvent::Resize)
         CentrePreview();
+    if (Event->type() == QEvent::MouseButtonDblClick) {
+        if (Watched == statusBar()) {
+            HelpClick();
+            return true;
+        }
+        if (Watched == EditFreeFile) {
+            SelectPictureClick();
+            return true;
+        }
+    }
     return TForm::eventFilter(Watched, Event);
 }
 
