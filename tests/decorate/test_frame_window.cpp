@@ -2,6 +2,7 @@
 // settings written only after OK or an apply, the card history cap, opening
 // rules, the free card move window, and the batch frame choice.
 #include "core/mhQuickIni.h"
+#include "core/ui/GraphicsClassUnit.h"
 #include "core/ui/uZyMsgBox.h"
 #include "decorate/uBatchFrame.h"
 #include "decorate/ui/uAddFrame.h"
@@ -10,6 +11,8 @@
 #include "frame_fixtures.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -279,4 +282,25 @@ TEST_F(FrameWindow, BatchFrameChoice)
     TmhQuickIni Read(Ini2);
     EXPECT_EQ(AnsiToWide(Read.ReadString("BatchFrame", "FrameIniFile", "")), Relative);
     EXPECT_EQ(Read.ReadInteger("BatchFrame", "FrameType", -1), fkBigHeadFrame);
+}
+
+// Ctrl with an arrow key moves the placement one pixel and recomposes; the
+// card's picture follows it.
+TEST_F(FrameWindow, CtrlArrowMovesThePlacementByOnePixel)
+{
+    MakeCard(1);
+    auto F = Open(fkCard);
+    TRectangle *R = F->Placement();
+    ASSERT_TRUE(R);
+    const TEdgeRect Before = R->Bounds;
+    const QImage Preview = F->PreviewPicture().ToQImage();
+    QKeyEvent Right(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+    QApplication::sendEvent(F.get(), &Right);
+    QKeyEvent Down(QEvent::KeyPress, Qt::Key_Down, Qt::ControlModifier);
+    QApplication::sendEvent(F.get(), &Down);
+    R = F->Placement();
+    ASSERT_TRUE(R);
+    EXPECT_EQ(R->Bounds.Left, Before.Left + 1);
+    EXPECT_EQ(R->Bounds.Top, Before.Top + 1);
+    EXPECT_NE(F->PreviewPicture().ToQImage(), Preview);
 }
