@@ -90,6 +90,7 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     CreateFileMenu();
     CreateSelectMenu();
     CreatePaintCommands();
+    CreateFrameCommands();
     CreateNavigationCommands();
     CreateEffectMenus();
     CreateQuickEffectPanels();

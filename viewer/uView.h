@@ -191,6 +191,17 @@ public:
     // "动效文字": the animated text window on the shown still picture.
     void MenuGifWordClick();
     QAction *MenuGifWord = nullptr;
+    // ---- frame window (uViewFrame.cpp) ----
+    // The frame window on the shown picture with the command's kind (its Tag);
+    // repaint and undo step on OK.
+    void MenuAddFrameClick(QObject *Sender);
+    // A frame tool asked for before the window opened (PendingFrameKind 1 to 9).
+    void RunFrameTool(int Pending);
+    // Repaint and undo step after the frame window changed the picture.
+    void StoreFrameStep(TBitmap &Picture);
+    QMenu *MenuImageFrame = nullptr;
+    QAction *N10 = nullptr, *MenuAddBigHead = nullptr, *MenuAddEdge = nullptr, *MenuAddCalendar = nullptr,
+            *MenuAddCard = nullptr, *MenuAddFreeBack = nullptr;
     void ScrollViewBy(int Dx, int Dy);
 
     // ---- portrait retouch, colour focus, border extension (uViewRetouch.cpp) ----
@@ -402,6 +413,7 @@ private:
     void CreatePrintCommands();
     void CreateSelectMenu();
     void CreatePaintCommands();
+    void CreateFrameCommands();
     void CreateNavigationCommands();
     void CreateEffectMenus();
     void CreateQuickEffectPanels();

@@ -7,6 +7,8 @@
 #include "viewer/uView.h"
 #include "viewer/uViewHost.h"
 #include "batch/ui/uPrintPreview.h"
+#include "browser/uMainStart.h"
+#include "decorate/ui/uAddFrame.h"
 
 #include "core/uZyConfig.h"
 #include "browser/VirtualExplorerTree.h"
@@ -66,6 +68,12 @@ TfmView *InstallViewWindow(TfmMain &Main)
     // A new picture without a sender: white, screen size, in the capture folder.
     ViewHostCalls.NewPicture = [View](TBitmap &) { View->MenuNewImgClick(nullptr); };
     ViewHostCalls.ShowPrintPreviewDialog = [](const QStringList &Files) { ShowPrintPreviewDialog(Files); };
+    // Frame tools asked for by the main window before the view window opened.
+    ViewHostCalls.RunFrameTool = [View](int Pending) { View->RunFrameTool(Pending); };
+    FrameWindowHost.SetUsageFlag = [](int Index) { SetUsageFlag(Index); };
+    FrameWindowHost.PushUndoStep = [View](TBitmap &Picture) { View->StoreFrameStep(Picture); };
+    FrameWindowHost.HasUndoSteps = [View] { return HasUndoSteps(View->UndoList); };
+    FrameWindowHost.Undo = [View] { View->MenuUndoClick(); };
     ViewWindowCalls.OpenFile = [View](const QString &FileName, int Caller) {
         View->OpenPictureFile(FileName, Caller);
         return true;
@@ -83,6 +91,7 @@ TfmView *InstallViewWindow(TfmMain &Main)
         fmView = nullptr;
         delete View;
         ViewWindowCalls = TViewWindowCalls();
+        FrameWindowHost = TFrameWindowHost();
     };
     return View;
 }

@@ -587,6 +587,8 @@ bool TfmView::RunToolCommand(TBitmap &Bitmap, const QString &Parameter, int Numb
     static const std::pair<int, const char *> Commands[] = {
         {609, "MenuPrint"}, {616, "MenuEmail"}, {708, "MenuDrawPaint"}, {900, "MenuImageSize"},
         {610, "N82"},       {611, "N47"},       {608, "MenuPhotoArray"}, {909, "MenuImageCrop"},
+        {700, "MenuAddCard"}, {701, "MenuAddCalendar"}, {702, "N10"}, {703, "MenuAddBigHead"},
+        {704, "MenuAddEdge"}, {705, "MenuAddFreeBack"},
     };
     for (const auto &[Code, Name] : Commands)
         if (Code == Number)

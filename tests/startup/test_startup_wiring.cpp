@@ -21,6 +21,7 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "decorate/ui/uAddFrame.h"
 #include "platform/classes/Registry.h"
 #include "platform/forms/ControlWiring.h"
 #include "platform/forms/QtTranslation.h"
@@ -93,7 +94,6 @@ const std::map<QString, QString> CommandsAwaitingParts = {
     {"Ovix/tBtnDarken", ViewTools},
     {"Ovix/tBtnOneClick", ViewTools},
     {"Ovix/tBtnRotate", ViewRotation},
-    {"Ovix/tBtnAddFrame", ViewRotation},
     {"Ovix/tBtnSlide", ViewRotation},
     {"OvixQView/NExit", QuickViewer},
 };
@@ -257,7 +257,15 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
           !IsDefault(ViewHostCalls.EnableChangeNotify, Host.EnableChangeNotify),
           !IsDefault(ViewHostCalls.LocateFile, Host.LocateFile),
           !IsDefault(ViewHostCalls.RestoreBrowseNotify, Host.RestoreBrowseNotify),
-          !IsDefault(ViewHostCalls.ChooseProgram, Host.ChooseProgram)})
+          !IsDefault(ViewHostCalls.ChooseProgram, Host.ChooseProgram),
+          !IsDefault(ViewHostCalls.RunFrameTool, Host.RunFrameTool)})
+        EXPECT_TRUE(Filled);
+    // The frame window keeps its applies as the view window's undo steps.
+    const TFrameWindowHost FrameHost;
+    for (bool Filled : {!IsDefault(FrameWindowHost.PushUndoStep, FrameHost.PushUndoStep),
+                        !IsDefault(FrameWindowHost.HasUndoSteps, FrameHost.HasUndoSteps),
+                        !IsDefault(FrameWindowHost.Undo, FrameHost.Undo),
+                        !IsDefault(FrameWindowHost.SetUsageFlag, FrameHost.SetUsageFlag)})
         EXPECT_TRUE(Filled);
 
     const TAssociationCalls Association;
@@ -472,6 +480,37 @@ TEST_F(OvixStart, NewPictureOpensTheViewWindow)
     EXPECT_EQ(View->ViewMode, vmNewPicture);
     EXPECT_GT(View->Image1->Picture().Width(), 0);
     EXPECT_EQ(MyViewContent.ViewInfo.FileName, Dir.path() + "/capture/新建图片.jpg");
+}
+
+// The frame button and a frame tool asked for by the main window open the
+// frame window on the view window's picture with their kind.
+TEST_F(OvixStart, FrameCommandsOpenTheFrameWindow)
+{
+    SetFolderText(FolderData.CaptureFolder, WideToAnsiPath(Dir.path() + "/capture"));
+    QDir().mkpath(Dir.path() + "/capture");
+    ASSERT_TRUE(ViewWindowCalls.ShowViewWindow(-2, QString()));
+    const auto Saved = FrameScreenSize;
+    FrameScreenSize = [] { return QSize(1280, 1024); };
+    QList<int> Kinds;
+    FrameWindowShown = [&](TfmAddFrame &Window) {
+        Kinds << Window.Kind();
+        EXPECT_EQ(&Window.Picture(), &View->Image1->Picture().Bitmap());
+        Window.BtnExit->trigger();
+    };
+    QAction *Button = View->findChild<QAction *>("tBtnAddFrame");
+    ASSERT_TRUE(Button);
+    ASSERT_TRUE(Button->isEnabled());
+    {
+        TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
+        Ini.WriteInteger("AddFrame", "FrameType", 0);
+    }
+    Button->trigger();
+    ViewHostCalls.RunFrameTool(5);
+    ViewHostCalls.RunFrameTool(2);
+    View->findChild<QAction *>("MenuAddFreeBack")->trigger();
+    FrameWindowShown = {};
+    FrameScreenSize = Saved;
+    EXPECT_EQ(Kinds, QList<int>({fkPhotoFrame, fkCalendar, fkPhotoFrame, fkFreeCard2}));
 }
 
 // Files dropped on the view window go to the main window's drop handler.

@@ -1,0 +1,282 @@
+#pragma once
+// The frame window "相框合成": photo frames, big-head frames, torn edges,
+// cards, calendars and free cards on the view window's picture, with the
+// material catalogue on the right, the kind's settings at the bottom left and
+// a live preview with a placement rectangle above them. Apply composes onto
+// the picture and stays open (each apply is an undo step of the view window);
+// OK composes and closes. In choose mode the batch frame action picks a frame
+// without composing. Main thread only.
+#include "decorate/uFrameCatalogue.h"
+#include "decorate/uFrameCompose.h"
+#include "platform/forms/TForm.h"
+#include "platform/graphics/Bitmap.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QToolBar;
+class TRectangle;
+class TmhQuickIni;
+class TfmAddFrame;
+class TfmFreeCardMove;
+
+// What the frame window asks of the view window that opened it. The view
+// window fills these in at start-up; meanwhile applies keep no undo steps.
+struct TFrameWindowHost {
+    // The picture changed by an apply: re-apply the zoom and keep an undo step.
+    std::function<void(TBitmap &Picture)> PushUndoStep = [](TBitmap &) {};
+    std::function<bool()> HasUndoSteps = [] { return false; };
+    // Puts the last undo step back into the picture and shows it.
+    std::function<void()> Undo = [] {};
+    // Marks one of the program's usage flags (1 to 8).
+    std::function<void(int Index)> SetUsageFlag = [](int) {};
+};
+extern TFrameWindowHost FrameWindowHost;
+
+// The screen's size as the window's size rules see it (tests put their own).
+extern std::function<QSize()> FrameScreenSize;
+
+// The preview panel's picture and the placement rectangle drawn over it; the
+// mouse drags the rectangle or the picture under the frame.
+class TFramePreviewLayer : public QWidget {
+public:
+    explicit TFramePreviewLayer(TfmAddFrame *Owner, QWidget *Parent);
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
+
+private:
+    TfmAddFrame *FOwner;
+};
+
+class TfmAddFrame : public TForm, public TFrameComposeView {
+    Q_OBJECT
+public:
+    // Settings are read (or, in choose mode, taken from FrameProperty) here;
+    // Picture is the view window's picture and stays owned by the caller.
+    TfmAddFrame(TBitmap &Picture, int Kind, bool ChooseMode, bool AllowApply, bool KeepSize,
+                QWidget *Parent = nullptr);
+    ~TfmAddFrame() override;
+
+    // ---- controls ----
+    QToolBar *ToolBar = nullptr;
+    QAction *tBtnFrame = nullptr, *tBtnFrameCut = nullptr, *tBtnBigHead = nullptr, *tBtnCalendar = nullptr,
+            *tBtnCard = nullptr, *tBtnFreeCard = nullptr;
+    QAction *BtnApply = nullptr, *BtnReturn = nullptr, *BtnResetPos = nullptr, *BtnOK = nullptr,
+            *BtnCancel = nullptr, *BtnExit = nullptr, *ApplySeparator = nullptr;
+    QActionGroup *KindGroup = nullptr;
+    QWidget *PanelPreview = nullptr;
+    TFramePreviewLayer *ImagePreview = nullptr;
+    QLabel *PreviewCaption = nullptr;
+    QStackedWidget *NotebookSetting = nullptr;
+    // page 0 "相框大头贴"
+    QCheckBox *cbKeepSize = nullptr, *cbKeepFrmScale = nullptr, *cbTransfer = nullptr;
+    QSpinBox *SpinTransfer = nullptr;
+    QGroupBox *GroupFill = nullptr;
+    QComboBox *cbFillFilter = nullptr;
+    QPushButton *PanelFillColor = nullptr;
+    // page 2 "卡片日历"
+    QGroupBox *GroupCalendar = nullptr;
+    QSpinBox *SpinYear = nullptr, *SpinMonth = nullptr;
+    QPushButton *BtnAdvance = nullptr;
+    QGroupBox *GroupCardPic = nullptr;
+    QPushButton *BtnSelectPic = nullptr, *BtnUseOri = nullptr;
+    QListWidget *lbCardHistory = nullptr;
+    QCheckBox *cbCalTrans = nullptr;
+    QSpinBox *SpinCalTrans = nullptr;
+    QComboBox *cbCardEff = nullptr, *cbCardTurn = nullptr;
+    QSpinBox *SpinCardAngle = nullptr;
+    QComboBox *cbMaskClass = nullptr;
+    QListWidget *lvMask = nullptr;
+    QPushButton *PanelCalBorder = nullptr;
+    // page 3 "自由卡片"
+    QRadioButton *rbForeground = nullptr, *rbBackground = nullptr;
+    QPushButton *BtnSwap = nullptr, *BtnFreeSelect = nullptr, *BtnMove = nullptr;
+    QLineEdit *EditFreeFile = nullptr;
+    QCheckBox *cbUseMask = nullptr;
+    QGroupBox *GroupFreeMask = nullptr;
+    QComboBox *cbFreeMaskClass = nullptr;
+    QListWidget *lvFreeMask = nullptr;
+    QPushButton *PanelFreeBorder = nullptr;
+    QCheckBox *cbFreeTrans = nullptr, *cbFreeRotate = nullptr, *cbFreeTurn = nullptr;
+    QSpinBox *SpinFreeTrans = nullptr, *SpinFreeRotate = nullptr;
+    QComboBox *cbFreeTurnSel = nullptr;
+    // right panel
+    QWidget *PanelRight = nullptr;
+    QPushButton *BtnLocal = nullptr, *BtnWeb = nullptr;
+    QStackedWidget *NotebookRight = nullptr;
+    QComboBox *cbFrameClass = nullptr, *cbCardClass = nullptr;
+    QListWidget *lvFrames = nullptr, *lvCards = nullptr;
+    QLabel *StorePage = nullptr;
+    // status bar
+    QLabel *stPanel0 = nullptr, *stPanel1 = nullptr, *stPanel2 = nullptr;
+    QPushButton *BtnMore = nullptr, *BtnHelp = nullptr;
+
+    // The colour dialog and the picture picker; tests answer them.
+    std::function<bool(TColor Start, TColor &Chosen)> ChooseColor;
+    std::function<bool(QStringList &Files)> SelectPictures;
+    // The calendar settings window (true after its OK); tests answer it.
+    std::function<bool()> ShowAdvance;
+
+    // ---- handlers ----
+    void FormActivate();
+    void KindButtonClick(QAction *Button);
+    void BtnApplyClick();
+    void BtnOKClick();
+    void BtnReturnClick();
+    void BtnResetPosClick();
+    void ClassSelect(bool ByUser);
+    void ItemSelect(bool ByUser);
+    void MaskClassSelect(bool Free);
+    void MaskSelect(bool Free);
+    void SelectPictureClick();
+    void HistorySelect();
+    void UseOriginalClick();
+    void FreeRoleClick(int Role);  // 0 foreground, 1 background, 2 swap
+    void AdvanceClick();
+    void FreeMoveClick();
+    void HelpClick();
+    void RightPageClick(bool Local);
+    // Ctrl with an arrow key: moves the rectangle one pixel.
+    void MoveRectangle(int DX, int DY);
+    // Recomposes the preview; NewChoice marks the material as changed and
+    // resets the placement first.
+    void ComposePreview(bool NewChoice);
+
+    // ---- state, for the view window and tests ----
+    int Kind() const { return FKind; }
+    bool Changed() const { return FChanged; }
+    int AppliedSteps() const { return FAppliedSteps; }
+    int PictureNumber() const { return FrameComposeState.Card.PictureNumber; }
+    int PictureCount() const { return FCardControls.PicNum; }
+    QString CardGroupCaption() const;
+    const TBitmap &PreviewPicture() const { return FPreview; }
+    const TBitmap &WorkingCopy() const { return FWork; }
+    const TBitmap &Picture() const { return FPicture; }
+    TRectangle *Placement() const;
+    QStringList CardHistory() const { return FCardHistory; }
+    QString FreeCardFile() const { return FFreeCardFile; }
+    int SettingsPage() const;
+    // The free card scale of the status texts.
+    double FreeCardScale() const { return FrameComposeState.FreeCardScale; }
+    void ShowCorners(bool MoveWindowForm);
+    // Runs the free card move window instead of showing it modally (tests).
+    std::function<void(TfmFreeCardMove &Window)> FreeCardMoveShown;
+
+    // TFrameComposeView
+    void ShowBestSize(const QString &Text) override;
+    void SyncTransparentCheck(bool Checked) override;
+    void EnableKeepRatioCheck(bool Enabled) override;
+    bool KeepRatioChecked() const override;
+    void ShowPreviewMessage(const QString &Text) override;
+    void ShowSizeStatus(const QString &Text) override;
+    void ShowCardControls(const TCardControls &Controls) override;
+    void EnableFreeCardBorderColor(bool Enabled) override;
+
+    // Settings in "Ovix.ini" [AddFrame] and [Sect].
+    void ReadSettings(TmhQuickIni &Ini);
+    void WriteSettings(TmhQuickIni &Ini);
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+
+private:
+    friend class TFramePreviewLayer;
+    void BuildControls();
+    void AttachHandlers();
+    void ApplySettingsToControls();
+    void TakeControlValues();
+    bool MakeWorkingCopy();
+    void SwitchKind(int Kind);
+    void ListClasses();
+    void ListMasks(bool Free, int ClassIndex, int MaskIndex);
+    QComboBox *ClassCombo() const;
+    QListWidget *ItemList() const;
+    bool ComposeInto(TBitmap &Source, TBitmap &Target);
+    void CreatePlacement();
+    void UpdateHints();
+    void PickPanelColour(QPushButton *Panel, TColor &Colour);
+    void WriteSettingsFile();
+    void StoreFreeCardFile();
+    void CentrePreview();
+    QSize PreviewBox() const;
+    void MakeRectangle(const QRect &Area, bool Proportional);
+    void SetProportional(bool Proportional);
+    // Apply and OK: the material and the control values; false (with a
+    // message) without a material.
+    bool PrepareCompose();
+    // The kind's composer onto the picture itself.
+    bool ComposeFull();
+    bool IsFramePage() const { return FKind <= fkBigHeadFrame; }
+
+    TBitmap &FPicture;
+    TBitmap FWork;
+    TBitmap FPreview;
+    int FKind = fkCard;
+    bool FChooseMode = false;
+    bool FAllowApply = true;
+    bool FKeepSizeForced = false;
+    QString FBaseCaption;
+    bool FChanged = false;
+    bool FEverApplied = false;
+    int FAppliedSteps = 0;
+    bool FBackgroundAtStart = false;
+    bool FActivated = false;
+    bool FReady = false;  // handlers may compose
+    bool FLocal = true;
+    bool FOk = false;
+    int FClassIndex[5] = {};
+    int FItemIndex[5] = {};
+    int FMaskClassGuard = -1;
+    int FCalMaskClass = 0, FCalMaskFile = 0;
+    int FFreeMaskClass = 0, FFreeMaskFile = 0;
+    TCatalogueClasses FClasses;
+    std::vector<TCatalogueItem> FItems;
+    TMaskCatalogue FMasks, FFreeMasks;
+    TCardControls FCardControls;
+    QStringList FCardHistory;
+    QString FFreeCardFile;
+    QString FOnlineMaterial;
+    TColor FFillColor = clWhite;
+    TColor FCalBorderColor = clWhite;
+    TColor FFreeBorderColor = clWhite;
+    // Drag on the preview.
+    int FDragMode = 0;  // 0 none, 1 a handle, 2 the picture offset, 3 moving the rectangle
+    bool FCtrlDrag = false;  // the free card's window alone
+    QPoint FDragFrom;
+    std::unique_ptr<TFrameStorePage> FStore;
+};
+
+
+// Opens the frame window on Picture. Kind -1 uses the remembered FrameType,
+// 6 becomes 7. True when it closed with OK (Picture composed, or in choose
+// mode the choice stored in FrameProperty).
+bool ShowAddFrameDialog(TBitmap &Picture, int Kind, bool ChooseMode, bool AllowApply, bool KeepSize);
+
+// The window a running ShowAddFrameDialog shows (tests drive it), else null.
+TfmAddFrame *ActiveFrameWindow();
+// Runs once a window has been created and shown, before its modal loop (tests).
+extern std::function<void(TfmAddFrame &Window)> FrameWindowShown;

@@ -1,0 +1,306 @@
+// The frame window: multi-picture cards stepping with apply and undo, the
+// settings written only after OK or an apply, the card history cap, opening
+// rules, the free card move window, and the batch frame choice.
+#include "core/mhQuickIni.h"
+#include "core/ui/GraphicsClassUnit.h"
+#include "core/ui/uZyMsgBox.h"
+#include "decorate/uBatchFrame.h"
+#include "decorate/ui/uAddFrame.h"
+#include "decorate/ui/uBatchFrameDialog.h"
+#include "decorate/ui/uFreeCardMove.h"
+#include "frame_fixtures.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace frametest;
+
+namespace {
+
+QImage Filled(int W, int H, QRgb Colour)
+{
+    QImage I(W, H, QImage::Format_RGB32);
+    I.fill(Colour);
+    return I;
+}
+
+QByteArray FileBytes(const QString &Name)
+{
+    QFile F(Name);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+class FrameWindow : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        CloseFrameHolidays();
+        SavedScreen = FrameScreenSize;
+        FrameScreenSize = [] { return QSize(1280, 1024); };
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Boxes << Text;
+            return QMessageBox::Ok;
+        });
+        // The view window's undo store: copies of the picture.
+        FrameWindowHost.PushUndoStep = [this](TBitmap &Picture) { Steps.push_back(Picture.ToQImage()); };
+        FrameWindowHost.HasUndoSteps = [this] { return !Steps.empty(); };
+        FrameWindowHost.Undo = [this] {
+            Steps.pop_back();
+            if (Picture)
+                Picture->FromQImage(Steps.empty() ? Original : Steps.back());
+        };
+        FrameComposeState.Card = TCardChoices();
+        FrameComposeState.FreeCard = TFreeCardChoices();
+        MakePhoto(Photo, 40, 30);
+        Original = Photo.ToQImage();
+        // The local catalogue (the store page is the default).
+        WriteText(Ini(), "[AddFrame]\r\nLocal=1\r\n");
+        Picture = &Photo;
+    }
+    void TearDown() override
+    {
+        FrameWindowHost = TFrameWindowHost();
+        FrameScreenSize = SavedScreen;
+        FrameWindowShown = {};
+        SetMessageBoxHook({});
+        CloseFrameHolidays();
+        FrameTest::TearDown();
+    }
+    QString Ini() const { return Root + "Ovix.ini"; }
+    // A card with PicNum windows in Card/01卡片.
+    QString MakeCard(int PicNum)
+    {
+        return MakeMaterial(Root + "Card/01卡片", "card", Filled(40, 30, White),
+                            "Rect_Pic=10,5,30,25\r\nPicNum=" + std::to_string(PicNum) + "\r\n");
+    }
+    // A window on Photo, shown offscreen and set up as at its first activation.
+    std::unique_ptr<TfmAddFrame> Open(int Kind, bool Choose = false)
+    {
+        auto F = std::make_unique<TfmAddFrame>(Photo, Kind, Choose, true, false);
+        F->SelectPictures = [this](QStringList &Files) {
+            Files = Chosen;
+            return !Chosen.isEmpty();
+        };
+        F->show();
+        F->FormActivate();
+        return F;
+    }
+
+    TBitmap Photo;
+    TBitmap *Picture = nullptr;
+    QImage Original;
+    std::vector<QImage> Steps;
+    QStringList Boxes, Chosen;
+    std::function<QSize()> SavedScreen;
+};
+
+} // namespace
+
+// Each apply moves a multi-picture card to its next picture; undo steps back.
+TEST_F(FrameWindow, MultiPictureCardStepsWithApplyAndUndo)
+{
+    MakeCard(3);
+    ASSERT_TRUE(Filled(8, 8, Red).save(Root + "second.png"));
+    auto F = Open(fkCard);
+    ASSERT_EQ(F->Kind(), fkCard);
+    EXPECT_EQ(F->PictureNumber(), 1);
+    EXPECT_EQ(F->CardGroupCaption(), "多图卡片另选图片 - 1/3 张");
+    EXPECT_FALSE(F->BtnOK->isEnabled());
+    Chosen = {Root + "second.png"};
+    F->SelectPictureClick();
+    EXPECT_EQ(F->CardHistory(), QStringList{Root + "second.png"});
+
+    F->BtnApplyClick();
+    F->BtnApplyClick();
+    EXPECT_EQ(F->AppliedSteps(), 2);
+    EXPECT_EQ(Steps.size(), 2u);
+    EXPECT_EQ(F->PictureNumber(), 3);
+    EXPECT_EQ(F->CardGroupCaption(), "多图卡片另选图片 - 3/3 张");
+    EXPECT_TRUE(F->BtnOK->isEnabled());
+    // The picture is the card now.
+    EXPECT_EQ(PixelAt(Photo, 0, 0), White);
+
+    F->BtnReturnClick();
+    EXPECT_EQ(F->AppliedSteps(), 1);
+    EXPECT_TRUE(F->Changed());
+    EXPECT_EQ(F->PictureNumber(), 2);
+    EXPECT_EQ(F->CardGroupCaption(), "多图卡片另选图片 - 2/3 张");
+    F->BtnReturnClick();
+    F->BtnReturnClick();  // nothing of this window left to undo
+    EXPECT_EQ(F->AppliedSteps(), 0);
+    EXPECT_FALSE(F->Changed());
+    EXPECT_EQ(F->PictureNumber(), 1);
+    EXPECT_EQ(Photo.ToQImage(), Original);
+}
+
+// [AddFrame] is written when the window closes after OK or an apply, never
+// after a plain cancel; the card history keeps at most 10 entries.
+TEST_F(FrameWindow, SettingsAreWrittenOnlyAfterOkOrApply)
+{
+    MakeCard(1);
+    {
+        TmhQuickIni Seed(Ini());
+        for (int I = 1; I <= 12; ++I) {
+            const QString File = Root + QString("h%1.png").arg(I);
+            if (I != 5) {  // a missing file is dropped when read
+                ASSERT_TRUE(Filled(4, 4, Blue).save(File));
+            }
+            Seed.WriteString("AddFrame", WideToAnsi(QString("CardNewFile%1").arg(I)), WideToAnsi(File));
+        }
+        Seed.WriteInteger("Sect", "CardNewFCount", 12);
+    }
+    const QByteArray Before = FileBytes(Ini());
+    {
+        auto F = Open(fkCard);
+        EXPECT_EQ(F->CardHistory().size(), 11);
+        F->cbCalTrans->setChecked(true);
+        F->BtnCancel->trigger();
+    }
+    EXPECT_EQ(FileBytes(Ini()), Before);
+
+    {
+        auto F = Open(fkCard);
+        F->BtnApplyClick();
+        ASSERT_EQ(F->AppliedSteps(), 1);
+        F->BtnCancel->trigger();
+    }
+    TmhQuickIni Read(Ini());
+    EXPECT_EQ(Read.ReadInteger("Sect", "CardNewFCount", 0), 10);
+    EXPECT_EQ(Read.ReadInteger("AddFrame", "FrameType", -1), fkCard);
+    EXPECT_EQ(AnsiToWide(Read.ReadString("AddFrame", "CardNewFile10", "")), Root + "h11.png");
+    // A free card's own keys only when it is the kind at closing.
+    EXPECT_EQ(Read.ReadString("AddFrame", "UseMaskFree", "none"), AnsiString("none"));
+}
+
+TEST_F(FrameWindow, OpeningRules)
+{
+    // A picture without height opens nothing.
+    TBitmap Empty;
+    EXPECT_FALSE(ShowAddFrameDialog(Empty, fkCard, false, true, false));
+
+    // A narrow screen warns and opens all the same; kind 6 is the free card,
+    // whose remembered file is cleared.
+    ASSERT_TRUE(Filled(4, 4, Blue).save(Root + "free.png"));
+    {
+        TmhQuickIni Seed(Ini());
+        Seed.WriteString("AddFrame", "FreeCardFile", WideToAnsi(Root + "free.png"));
+    }
+    FrameScreenSize = [] { return QSize(800, 600); };
+    bool Shown = false;
+    FrameWindowShown = [&](TfmAddFrame &F) {
+        Shown = true;
+        EXPECT_EQ(F.Kind(), fkFreeCard2);
+        EXPECT_TRUE(F.tBtnFreeCard->isChecked());
+        EXPECT_TRUE(F.FreeCardFile().isEmpty());
+        EXPECT_EQ(F.width(), 872);
+        // Pressing the current kind's button changes nothing.
+        const QString Caption = F.Caption();
+        F.KindButtonClick(F.tBtnFreeCard);
+        EXPECT_EQ(F.Caption(), Caption);
+        EXPECT_TRUE(F.tBtnFreeCard->isChecked());
+        // Apply without a chosen file.
+        F.BtnApplyClick();
+        F.BtnExit->trigger();
+    };
+    EXPECT_FALSE(ShowAddFrameDialog(Photo, fkFreeCard, false, true, false));
+    EXPECT_TRUE(Shown);
+    EXPECT_EQ(Boxes, QStringList({"屏幕分辨率至少使用1024*768，否则无法正常使用此功能！", "请选择一个图形边框！"}));
+}
+
+// Held down, the move window's step grows by one pixel a tick up to 15.
+TEST(FreeCardMove, StepGrowsToFifteen)
+{
+    TfmFreeCardMove M;
+    std::vector<int> Moves;
+    M.OnMove = [&](int DX, int DY, QPoint &TopLeft, QPoint &BottomRight) {
+        EXPECT_EQ(DY, 0);
+        Moves.push_back(DX);
+        TopLeft = QPoint(DX, 2);
+        BottomRight = QPoint(9, 9);
+    };
+    M.MoveButtonDown(2);
+    EXPECT_TRUE(M.MoveTimer->isActive());
+    EXPECT_EQ(M.MoveTimer->interval(), 300);
+    for (int I = 0; I < 16; ++I)
+        M.MoveTimerTick();
+    std::vector<int> Expected;
+    for (int I = 1; I <= 17; ++I)
+        Expected.push_back(-std::min(I, 15));
+    EXPECT_EQ(Moves, Expected);
+    EXPECT_EQ(M.LabelTopLeft->text(), "左上：(-15, 2)");
+    M.MoveButtonUp();
+    EXPECT_FALSE(M.MoveTimer->isActive());
+    M.MoveButtonDown(3);
+    EXPECT_EQ(Moves.back(), 1);
+}
+
+// Cancel gives an empty action and leaves [BatchFrame] alone; a sample that is
+// no picture shows white 640 x 480; OK builds the action with the whole
+// relative frame path and remembers the choice.
+TEST_F(FrameWindow, BatchFrameChoice)
+{
+    const QString Class = "01经典相框/";
+    const QString Name = "a_frame_with_a_rather_long_file_name";
+    MakeMaterial(Root + "PhotoFrm/BigHead/" + Class, Name, NinePatchImage(), NinePatchLines(""));
+    WriteText(Root + "sample.jpg", "not a picture");
+    const QString Ini2 = Root + "Ovix2.ini";
+    WriteText(Ini2, "[BatchFrame]\r\nFrameType=2\r\nFrameIniFile=gone.ini\r\n");
+    const QByteArray Before = FileBytes(Ini2);
+
+    FrameWindowShown = [](TfmAddFrame &F) {
+        EXPECT_EQ(F.Caption(), "选择相框 - 大头贴");
+        EXPECT_EQ(F.Picture().Width(), 640);
+        EXPECT_EQ(F.Picture().Height(), 480);
+        EXPECT_EQ(PixelAt(F.Picture(), 320, 240), White);
+        EXPECT_FALSE(F.tBtnCard->isVisible());
+        EXPECT_FALSE(F.BtnApply->isVisible());
+        F.BtnCancel->trigger();
+    };
+    AnsiString Action = "stale";
+    EXPECT_FALSE(ShowBatchFrameDialog(Root + "sample.jpg", Action));
+    EXPECT_TRUE(Action.empty());
+    EXPECT_EQ(FileBytes(Ini2), Before);
+
+    FrameWindowShown = [](TfmAddFrame &F) { F.BtnOKClick(); };
+    ASSERT_TRUE(ShowBatchFrameDialog(Root + "sample.jpg", Action));
+    const QString Relative = Class + Name + ".ini";
+    EXPECT_EQ(AnsiToWide(Action),
+              "t=6,\"Name=" + Name.left(30) + "\",\"ini=" + Relative +
+                  "\",frmType=2,frmCls=0,FrmIdx=0,KeepS=-1,KeepFrm=0,Trans=0,Du=50,fClr=clWhite,Filter=0");
+    TmhQuickIni Read(Ini2);
+    EXPECT_EQ(AnsiToWide(Read.ReadString("BatchFrame", "FrameIniFile", "")), Relative);
+    EXPECT_EQ(Read.ReadInteger("BatchFrame", "FrameType", -1), fkBigHeadFrame);
+}
+
+// Ctrl with an arrow key moves the placement one pixel and recomposes; the
+// card's picture follows it.
+TEST_F(FrameWindow, CtrlArrowMovesThePlacementByOnePixel)
+{
+    MakeCard(1);
+    auto F = Open(fkCard);
+    TRectangle *R = F->Placement();
+    ASSERT_TRUE(R);
+    const TEdgeRect Before = R->Bounds;
+    const QImage Preview = F->PreviewPicture().ToQImage();
+    QKeyEvent Right(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+    QApplication::sendEvent(F.get(), &Right);
+    QKeyEvent Down(QEvent::KeyPress, Qt::Key_Down, Qt::ControlModifier);
+    QApplication::sendEvent(F.get(), &Down);
+    R = F->Placement();
+    ASSERT_TRUE(R);
+    EXPECT_EQ(R->Bounds.Left, Before.Left + 1);
+    EXPECT_EQ(R->Bounds.Top, Before.Top + 1);
+    EXPECT_NE(F->PreviewPicture().ToQImage(), Preview);
+}
