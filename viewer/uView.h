@@ -186,6 +186,12 @@ public:
     // "画笔": the paint window on the shown picture; repaint and undo step on OK.
     void MenuDrawPaintClick();
     QAction *MenuDrawPaint = nullptr;
+
+    // ---- stamp window (uViewStamp.cpp) ----
+    // "水印", "文字", "涂鸦": the stamp window in the mode of the control's Tag;
+    // repaint and undo step on OK, else the tool its closing control asked for.
+    void CreateStampCommands();
+    void MenuStampClick(int Tag);
     void ScrollViewBy(int Dx, int Dy);
     // Mouse handlers of the picture and its layer (layer pixels).
     void LblMoveImageMouseDown(Qt::MouseButton Button, QPoint Pos, QPoint ScreenPos);
