@@ -1,5 +1,6 @@
 #include "decorate/ui/uAddStamp.h"
 
+#include "core/BlendModes.h"
 #include "core/mhQuickIni.h"
 #include "core/uRenameMeta.h"
 #include "core/uZyBaseLib.h"
@@ -54,16 +55,22 @@ std::function<QString(const QString &, int)> StampCutOut = [](const QString &, i
 
 namespace {
 
-const char *const BlendModes[25] = {"正片叠底", "滤色",   "叠加",   "柔光",   "强光",   "变暗",   "变亮",
-                                    "颜色加深", "颜色减淡", "差值",   "排除",   "线性加深", "线性减淡", "亮光",
-                                    "线性光",   "点光",   "实色混合", "色相",   "饱和度", "颜色",   "明度",
-                                    "相加",     "相减",   "平均",   "负片"};
 const int FontSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72, 100, 120, 150, 200};
 constexpr int MaxTypedText = 120;
 
 QString ProgramFolder()
 {
     return AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder)));
+}
+
+// A stored colour text; an unreadable one gives the default.
+TColor ReadColor(TmhQuickIni &Ini, const char *Section, const char *Key, const char *Default)
+{
+    try {
+        return StringToColor(Ini.ReadString(Section, Key, Default));
+    } catch (const std::exception &) {
+        return StringToColor(Default);
+    }
 }
 
 QString IniFileName()
@@ -228,8 +235,8 @@ void TfmAddStamp::CreateLayerPanel(QWidget *P)
     auto *BlendRow = new QHBoxLayout;
     cbBlend = Named(new QCheckBox(QStringLiteral("融合效果"), P), "cbBlend");
     cbBlendMode = Named(new QComboBox(P), "cbBlendMode");
-    for (const char *M : BlendModes)
-        cbBlendMode->addItem(QString::fromUtf8(M));
+    for (int M = 1; M < BlendModeCount; ++M)
+        cbBlendMode->addItem(QString::fromUtf8(BlendModeCaptions[M]));
     cbBlendMode->setEnabled(false);
     BlendRow->addWidget(cbBlend);
     BlendRow->addWidget(cbBlendMode, 1);
@@ -760,7 +767,7 @@ void TfmAddStamp::ReadSettings(TmhQuickIni &Ini)
             cbFontName->setCurrentIndex(Font);
         else
             cbFontName->setCurrentIndex(std::max(0, FontListIndex(QStringLiteral("宋体"))));
-        SetPanelColor(PanelFontColor, StringToColor(Ini.ReadString("AddWord", "FontColor", "clBlack")));
+        SetPanelColor(PanelFontColor, ReadColor(Ini, "AddWord", "FontColor", "clBlack"));
         btnBold->setChecked(Ini.ReadBool("AddWord", "FontBold", false));
         btnItalic->setChecked(Ini.ReadBool("AddWord", "FontItalic", false));
         btnUnderline->setChecked(Ini.ReadBool("AddWord", "FontUnderLine", false));
@@ -768,8 +775,8 @@ void TfmAddStamp::ReadSettings(TmhQuickIni &Ini)
         btnHollow->setChecked(Ini.ReadBool("AddWord", "FontCenter", false));
         const int Align = Ini.ReadInteger("AddWord", "TextAlign", 0);
         btnAlign[Align >= 0 && Align <= 3 ? Align : 4]->setChecked(true);
-        SetPanelColor(PanelStartClr, StringToColor(Ini.ReadString("AddWord", "StartClr", "clFuchsia")));
-        SetPanelColor(PanelEndClr, StringToColor(Ini.ReadString("AddWord", "EndClr", "$00FF8000")));
+        SetPanelColor(PanelStartClr, ReadColor(Ini, "AddWord", "StartClr", "clFuchsia"));
+        SetPanelColor(PanelEndClr, ReadColor(Ini, "AddWord", "EndClr", "$00FF8000"));
         FTextureIdx = StrToIntDef(Ini.ReadString("AddWord", "TextureIdx", "0"), 0);
         tbSpray->setValue(Ini.ReadInteger("AddWord", "iSpray", 20));
         cbArtStyle->setCurrentIndex(std::clamp(int(Ini.ReadInteger("AddWord", "EffStyle", 0)), 0, 2));
