@@ -1663,6 +1663,9 @@ bool ShowAddStampDialog(TBitmap &Picture, const QString &FileName, int Mode, int
 {
     TfmAddStamp Form;
     Form.Setup(Picture, FileName, Mode);
+    // Maximised; without a window manager the screen's free area.
+    if (QScreen *Screen = QGuiApplication::primaryScreen())
+        Form.setGeometry(Screen->availableGeometry());
     Form.setWindowState(Qt::WindowMaximized);
     const bool Ok = Form.ShowModal() == mrOk;
     if (Ok) {
