@@ -11,6 +11,7 @@
 #include "core/ui/uZyImageUI.h"
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
+#include "decorate/uFrameCatalogue.h"
 #include "decorate/ui/uStampLayerView.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -41,6 +42,7 @@
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QToolBar>
+#include <QUrl>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -113,15 +115,20 @@ QSlider *Slider(QWidget *Parent, const char *Name, int Min, int Max, int Step, i
     return S;
 }
 
-// A thumbnail of a picture file in a square box on white; null when it does not load.
+// A thumbnail of a picture file in a square box on white, drawn with the
+// file's alpha; null when it does not load.
 QIcon Thumbnail(const QString &File, int Side)
 {
     TBitmap B;
-    if (!LoadPictureForBox(File, B, Side, Side) || B.Empty())
+    try {
+        if (!LoadPictureWithAlpha(B, File) || B.Empty())
+            return QIcon();
+    } catch (const std::exception &) {
         return QIcon();
+    }
     QImage Box(Side, Side, QImage::Format_RGB32);
     Box.fill(Qt::white);
-    const QImage Pic = B.ToQImage();
+    const QImage Pic = B.ToQImage().scaled(Side, Side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QPainter P(&Box);
     P.drawImage((Side - Pic.width()) / 2, (Side - Pic.height()) / 2, Pic);
     return QIcon(QPixmap::fromImage(Box));
@@ -1508,6 +1515,18 @@ void TfmAddStamp::ShowDoodleSource(bool Local)
     btnOnlineDoodle->setChecked(!Local);
     btnCutDoodle->setEnabled(Local);
     PageDoodle->setCurrentIndex(Local ? 0 : 1);
+    if (Local || !StoreAddress.isEmpty())
+        return;
+    // The store's page of make-up (71) or fun doodles (7); the error page when offline.
+    StoreAddress = AnsiToWide(FrameOnlineCalls.PluginHost()) +
+                   QStringLiteral("/PluginOnline/SoftList.asp?t=%1&UserID=%2&Pass=%3&%4")
+                       .arg(Mode == 2 ? 71 : 7)
+                       .arg(FrameOnlineCalls.LoginUserID())
+                       .arg(QString::fromUtf8(QUrl::toPercentEncoding(AnsiToWide(FrameOnlineCalls.LoginPassword()))),
+                            AnsiToWide(FrameOnlineCalls.CommonQuery()));
+    if (!FStoreOnline && !FrameOnlineCalls.PluginHost().empty())
+        FStoreOnline = FrameOnlineCalls.IsServiceOnline();
+    StorePage = FStoreOnline ? StoreAddress : ProgramFolder() + QStringLiteral("dll/ErrVer.htm");
 }
 
 // ---- tool bar and menus ----

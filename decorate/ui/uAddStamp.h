@@ -113,6 +113,11 @@ public:
     // Texture list entries' files, in list order.
     QStringList TextureFiles;
     QStringList DoodleFiles;
+    // The online doodle store: its address, and the page shown (the store,
+    // or the error page when the service is not reachable). No page view
+    // exists yet to show it.
+    QString StoreAddress;
+    QString StorePage;
 
     // ---- handlers ----
     // System hot keys: 0 copy, 1 paste, 2 cut, 3 .. 6 left, up, right, down, 7 delete.
@@ -194,6 +199,7 @@ private:
     bool FActivated = false;
     bool FUpdating = false;
     bool FDoodleLocal = false;
+    bool FStoreOnline = false;
     int FDoodleClass = 0;
     bool FTexturesFilled = false;
     int FTextureIdx = 0;

@@ -5,6 +5,7 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "decorate/uFrameCatalogue.h"
 #include "decorate/ui/uAddStamp.h"
 #include "decorate/ui/uStampLayerView.h"
 
@@ -153,6 +154,23 @@ TEST_F(StampWindow, AutoLoadPutsTheRememberedStampBack)
     EXPECT_EQ(QPoint(L.PosX, L.PosY), QPoint(120, 80));
     EXPECT_EQ(QSize(L.DisplayWidth(), L.DisplayHeight()), QSize(120, 80));
     EXPECT_EQ(Form->lbStamp->currentRow(), 3);
+}
+
+// The doodle store's class follows the mode; offline, the error page stands in.
+TEST_F(StampWindow, OnlineDoodleStoreAddress)
+{
+    FrameOnlineCalls.PluginHost = [] { return AnsiString("http://127.0.0.1:9"); };
+    FrameOnlineCalls.LoginUserID = [] { return 12; };
+    FrameOnlineCalls.LoginPassword = [] { return AnsiString("a&b"); };
+    for (const auto &[Mode, Class] : {std::pair{2, 71}, {1, 7}}) {
+        auto Form = Open(Mode);
+        Form->ShowDoodleSource(false);
+        EXPECT_EQ(Form->StoreAddress,
+                  QStringLiteral("http://127.0.0.1:9/PluginOnline/SoftList.asp?t=%1&UserID=12&Pass=a%26b&").arg(Class));
+        EXPECT_EQ(Form->StorePage, Folder.path() + "/dll/ErrVer.htm");
+        EXPECT_FALSE(Form->btnCutDoodle->isEnabled());
+    }
+    FrameOnlineCalls = TFrameOnlineCalls();
 }
 
 TEST_F(StampWindow, CloseAsksOnlyWithLayers)
