@@ -753,6 +753,8 @@ void TfmAddStamp::ReadSettings(TmhQuickIni &Ini)
     FUpdating = true;
     Composer.PictureRecord = TRememberedLayer();
     Composer.TextRecord = TRememberedLayer();
+    // Read in every mode: OK writes the list back whole.
+    Composer.StampList = LoadStampList(StampListFileName());
     if (!Doodle) {
         ReadRememberedLayer(Ini, false, Composer.PictureRecord);
         ReadRememberedLayer(Ini, true, Composer.TextRecord);
@@ -762,7 +764,6 @@ void TfmAddStamp::ReadSettings(TmhQuickIni &Ini)
         if (!AutoWEff)
             Composer.TextRecord.Effect = 0;
         cbAutoLoad->setChecked(Ini.ReadBool("AddStamp", "AutoLoad", false));
-        Composer.StampList = LoadStampList(StampListFileName());
         const int Sel = Ini.ReadInteger("AddStamp", "StampImage", 0);
         Composer.StampIndex = cbAutoLoad->isChecked() && Sel >= 0 && Sel < Composer.StampList.size() ? Sel : -1;
         FillStampList();

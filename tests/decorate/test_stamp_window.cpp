@@ -288,6 +288,20 @@ TEST_F(StampWindow, SettingsAreWrittenOnlyOnOk)
     EXPECT_NE(Picture.ToQImage().pixel(200, 150), QColor(Qt::white).rgb());
 }
 
+// A doodle mode's OK keeps the watermark list as it was.
+TEST_F(StampWindow, DoodleOkKeepsTheStampList)
+{
+    const QStringList Files{Stamp("a.png"), Stamp("b.png")};
+    ASSERT_TRUE(SaveStampList(StampListFileName(), Files));
+    auto Form = Open(1);
+    Form->Composer.AddPictureLayer(Files[0], QString());
+    Form->BtnOKClick();
+    ASSERT_EQ(Form->ModalResult(), mrOk);
+    TmhQuickIni I(Ini());
+    Form->WriteSettings(I);
+    EXPECT_EQ(LoadStampList(StampListFileName()), Files);
+}
+
 TEST(StampWindowRules, ZoomSteps)
 {
     struct Case {
