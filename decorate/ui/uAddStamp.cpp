@@ -53,7 +53,7 @@ std::function<QString()> StampSelectOnePicture = [] {
         return AnsiToWide(Files[0]).trimmed();
     return QString();
 };
-std::function<QString(const QString &, int)> StampCutOut = [](const QString &, int) { return QString(); };
+std::function<QString(const QString &, int)> StampCutOut;
 
 namespace {
 
@@ -726,6 +726,8 @@ void TfmAddStamp::Setup(const TBitmap &Picture, const QString &FileName, int AMo
         PageControl1->show();
     }
     Composer.TextPageShown = TextPageActive();
+    // The cut-out editor is offered only where the program has one.
+    btnCutStamp->setEnabled(bool(StampCutOut));
     Layers.Base().Bitmap.CopyFromTBitmap(Picture);
     Layers.Base().PosX = Layers.Base().PosY = 0;
     Layers.Changed();
@@ -1514,7 +1516,7 @@ void TfmAddStamp::ShowDoodleSource(bool Local)
     FDoodleLocal = Local;
     btnLocalDoodle->setChecked(Local);
     btnOnlineDoodle->setChecked(!Local);
-    btnCutDoodle->setEnabled(Local);
+    btnCutDoodle->setEnabled(Local && StampCutOut);
     PageDoodle->setCurrentIndex(Local ? 0 : 1);
     if (Local || !StoreAddress.isEmpty())
         return;

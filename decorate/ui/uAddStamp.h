@@ -216,5 +216,6 @@ bool ShowAddStampDialog(TBitmap &Picture, const QString &FileName, int Mode, int
 // window fills it; meanwhile the program's picture picker.
 extern std::function<QString()> StampSelectOnePicture;
 // The cut-out editor on a picture (0 watermark, 1 doodle): the file it made,
-// empty when cancelled or not available.
+// empty when cancelled. Unset while the program has no cut-out editor: the
+// cut-out buttons are then disabled.
 extern std::function<QString(const QString &File, int Kind)> StampCutOut;

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -286,6 +287,32 @@ TEST_F(StampWindow, SettingsAreWrittenOnlyOnOk)
     EXPECT_EQ(ReadStampMemoWord(I), "kept");
     // The stamp is in the picture now.
     EXPECT_NE(Picture.ToQImage().pixel(200, 150), QColor(Qt::white).rgb());
+}
+
+// "选择水印" and "抠图获取" put their picture first in the list and on the
+// picture; a cancelled pick changes nothing.
+TEST_F(StampWindow, PickedStampsEnterTheList)
+{
+    const QString A = Stamp("a.png"), Cut = Stamp("cut.png", 0xFF00FF00);
+    QString Picked;
+    const auto SavedSelect = StampSelectOnePicture;
+    StampSelectOnePicture = [&] { return Picked; };
+    StampCutOut = [&](const QString &File, int Kind) { return File == A && Kind == 0 ? Cut : QString(); };
+    auto Form = Open(0);
+    EXPECT_TRUE(Form->btnCutStamp->isEnabled());
+    Form->BtnSelectStampClick();
+    EXPECT_EQ(Form->Layers.Count(), 1);
+    Picked = A;
+    Form->BtnSelectStampClick();
+    Form->Layers.Layer(1).Touched = true;
+    Form->BtnCutStampClick();
+    EXPECT_EQ(Form->Composer.StampList, (QStringList{Cut, A}));
+    ASSERT_EQ(Form->Layers.Count(), 3);
+    EXPECT_EQ(Form->Layers.Layer(2).Source, Cut);
+    EXPECT_TRUE(Form->Layers.Layer(2).MaskOrDescriptor.empty());
+    StampSelectOnePicture = SavedSelect;
+    StampCutOut = nullptr;
+    EXPECT_FALSE(Open(0)->btnCutStamp->isEnabled());
 }
 
 // A doodle mode's OK keeps the watermark list as it was.
