@@ -1139,13 +1139,18 @@ void TfmAddStamp::RefreshLabels()
 
 void TfmAddStamp::ArrangeGroups()
 {
-    // Unchecked groups fold to 18 pixels.
-    gbShadow->setFixedHeight(gbShadow->isChecked() ? 116 : 18);
-    gbBorder->setFixedHeight(gbBorder->isChecked() ? 92 : 18);
-    gbArtText->setFixedHeight(gbArtText->isChecked() ? 147 : 18);
-    for (QGroupBox *G : {gbShadow, gbBorder, gbArtText})
+    // Unchecked groups fold to their title; checked ones take the room their
+    // controls need.
+    for (QGroupBox *G : {gbShadow, gbBorder, gbArtText}) {
         for (QWidget *W : G->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
             W->setVisible(G->isChecked());
+        if (G->isChecked()) {
+            G->setMinimumHeight(0);
+            G->setMaximumHeight(QWIDGETSIZE_MAX);
+        } else {
+            G->setFixedHeight(18);
+        }
+    }
 }
 
 void TfmAddStamp::TakeLook()
