@@ -93,6 +93,7 @@ public:
     int StampWidth() const { return FStampWidth; }
     int StampHeight() const { return FStampHeight; }
     bool KeyColorOn() const { return FKeyOn; }
+    TColor KeyColor() const { return FKeyColor; }
 
 private:
     TZyImageProc &FProc;

@@ -162,3 +162,8 @@ const TBlendFunction BlendTableBlue[BlendModeCount] = {
     OVIX_BLEND_COMMON, BlendKeepBase, BlendKeepBase, BlendNormal, BlendOverlay};
 
 #undef OVIX_BLEND_COMMON
+
+const char *const BlendModeCaptions[BlendModeCount] = {
+    "正常",     "正片叠底", "滤色",   "变暗",   "亮光", "差值", "排除", "取反", "插值",
+    "图章",     "柔光",     "强光",   "颜色减淡", "颜色加深", "柔化减淡", "柔化加深", "添加的", "去除的",
+    "反射",     "发光",     "冻结",   "加热",   "红色", "绿色", "蓝色", "叠加"};

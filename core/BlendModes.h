@@ -9,6 +9,8 @@
 using TBlendFunction = uint8_t (*)(uint8_t Base, uint8_t Blend);
 
 constexpr int BlendModeCount = 26;
+// The modes' captions in the windows' mode lists (UTF-8), "正常" first.
+extern const char *const BlendModeCaptions[BlendModeCount];
 
 uint8_t BlendNormal(uint8_t Base, uint8_t Blend);         // 0
 uint8_t BlendMultiply(uint8_t Base, uint8_t Blend);       // 1

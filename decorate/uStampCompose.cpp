@@ -76,6 +76,18 @@ void TStampLayerList::Remove(int Index)
     Changed();
 }
 
+void TStampLayerList::MoveToTop(int Index)
+{
+    if (Index < 1 || Index >= Count() - 1)
+        return;
+    std::rotate(FLayers.begin() + Index, FLayers.begin() + Index + 1, FLayers.end());
+    if (FCurrent == Index)
+        FCurrent = Count() - 1;
+    else if (FCurrent > Index)
+        --FCurrent;
+    Changed();
+}
+
 void TStampLayerList::RemoveStamps()
 {
     FLayers.resize(1);

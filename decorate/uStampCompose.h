@@ -43,6 +43,8 @@ public:
     // Stamp layers only (index 0 is never removed); the current index follows.
     void Remove(int Index);
     void RemoveStamps();
+    // Moves a stamp layer to the top of the drawing order; the current index follows.
+    void MoveToTop(int Index);
     // The topmost stamp layer whose turned box holds the picture point (see-
     // through pixels count as the layer); 0 when none.
     int LayerAt(QPointF Point) const;

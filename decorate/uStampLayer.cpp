@@ -184,6 +184,18 @@ int AddToStampList(QStringList &List, const QString &File)
     return 0;
 }
 
+QStringList FilterScreenFonts(const QStringList &Families)
+{
+    static const QString Excluded = QStringLiteral(
+        "BookShelf Symbol 7|Estrangelo Edessa|Gautami|Latha|Mangal|Marlett|MS Reference Specialty|MV Boli|Raavi|"
+        "Shruti|Symbol|System|Tunga|Webdings|Wingdings|Wingdings 2|Wingdings 3|宋体-PUA|");
+    QStringList Result;
+    for (const QString &Name : Families)
+        if (!Name.startsWith(QLatin1Char('@')) && !Excluded.contains(Name + QLatin1Char('|')))
+            Result << Name;
+    return Result;
+}
+
 QString StampMaskFileName(const QString &File)
 {
     const int Slash = std::max(File.lastIndexOf(QLatin1Char('/')), File.lastIndexOf(QLatin1Char('\\')));

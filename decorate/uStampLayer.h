@@ -125,6 +125,12 @@ int AddToStampList(QStringList &List, const QString &File);
 // The mask beside a picture: star.png -> star_mask.jpg.
 QString StampMaskFileName(const QString &File);
 
+// ---- font lists of the text tools ----
+
+// The screen's font families without the vertical-writing ones (a leading
+// "@") and the symbol and script fonts the text tools leave out.
+QStringList FilterScreenFonts(const QStringList &Families);
+
 // ---- remembered layer settings ----
 
 constexpr int NoRememberedPlace = -10000;

@@ -202,6 +202,11 @@ public:
     QMenu *MenuImageFrame = nullptr;
     QAction *N10 = nullptr, *MenuAddBigHead = nullptr, *MenuAddEdge = nullptr, *MenuAddCalendar = nullptr,
             *MenuAddCard = nullptr, *MenuAddFreeBack = nullptr;
+    // ---- stamp window (uViewStamp.cpp) ----
+    // "水印", "文字", "涂鸦": the stamp window in the mode of the control's Tag;
+    // repaint and undo step on OK, else the tool its closing control asked for.
+    void CreateStampCommands();
+    void MenuStampClick(int Tag);
     void ScrollViewBy(int Dx, int Dy);
 
     // ---- portrait retouch, colour focus, border extension (uViewRetouch.cpp) ----

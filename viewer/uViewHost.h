@@ -55,8 +55,11 @@ struct TViewHostCalls {
     // Print preview and printing of the listed files. Meanwhile: the print
     // dialog, then each picture fitted on a page of its own.
     std::function<void(const QStringList &Files)> ShowPrintPreviewDialog;
-    // The batch window from the image-size dialog. Meanwhile: nothing.
+    // The batch window from the image-size dialog and the stamp window. Meanwhile: nothing.
     std::function<void()> OpenBatchWindow = [] {};
+    // The animated doodle (12) or animated text (13) window asked for by the
+    // stamp window. Meanwhile: nothing.
+    std::function<void(int Kind)> OpenGifTool = [](int) {};
     // Hands a file to the desktop's mail program as an attachment.
     std::function<bool(const QString &FileName)> SendEmail;
     // Paging of the portal's album view for a picture of a web page: the

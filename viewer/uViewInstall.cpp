@@ -24,6 +24,7 @@ TfmView *InstallViewWindow(TfmMain &Main)
     auto *View = new TfmView;
     fmView = View;
     View->FormCreate();
+    View->CreateStampCommands();
 
     ViewHostCalls.CollectBrowsedFiles = [&Main] {
         QStringList Files;

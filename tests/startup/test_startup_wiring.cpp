@@ -34,6 +34,8 @@
 #include "updater/uManWait.h"
 #include "updater/uUpdate.h"
 #include "viewer/uView.h"
+#include "viewer/uUndoList.h"
+#include "decorate/ui/uAddStamp.h"
 #include "viewer/uViewHost.h"
 #include "processing/effects/uZyCEffect.h"
 #include "tests/common/LocalHttpServer.h"
@@ -53,7 +55,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QApplication>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -87,9 +91,6 @@ const std::map<QString, QString> CommandsAwaitingParts = {
     {"Ovix/tBtnUpload", ViewTools},
     {"Ovix/tBtnBatch", ViewTools},
     {"Ovix/tBtnGif", ViewTools},
-    {"Ovix/tBtnDoodle", ViewTools},
-    {"Ovix/tBtnWatermark", ViewTools},
-    {"Ovix/tBtnText", ViewTools},
     {"Ovix/tBtnLighten", ViewTools},
     {"Ovix/tBtnDarken", ViewTools},
     {"Ovix/tBtnOneClick", ViewTools},
@@ -751,4 +752,39 @@ TEST(ManStart, JobsOpenTheirWindows)
     EXPECT_TRUE(Wait.Wait->isVisible());
     delete Wait.Wait.data();
     TRegistry::SetStoreFolder(QString());
+}
+
+// The view window's "文字" button opens the stamp window on the shown picture;
+// OK with a typed text composes it into the picture as one undo step and keeps
+// the text in "Ovix.ini".
+TEST_F(OvixStart, TextButtonOpensTheStampWindow)
+{
+    ShowEditedPicture(spDontSave);
+    ResetUndoList(View->UndoList);
+    QAction *Text = View->findChild<QAction *>("tBtnText");
+    ASSERT_NE(Text, nullptr);
+    ASSERT_TRUE(Text->isEnabled());
+    QString Caption;
+    bool Stayed = false;
+    QTimer::singleShot(0, [&] {
+        auto *Form = dynamic_cast<TfmAddStamp *>(QApplication::activeModalWidget());
+        if (!Form)
+            for (QWidget *W : QApplication::topLevelWidgets())
+                if (auto *F = dynamic_cast<TfmAddStamp *>(W); F && F->isVisible())
+                    Form = F;
+        ASSERT_NE(Form, nullptr);
+        Caption = Form->Caption();
+        Form->FirstActivate();
+        Form->BtnOKClick(); // nothing typed yet
+        Stayed = Form->isVisible();
+        Form->MemoWord->setPlainText("Hi");
+        Form->BtnOKClick();
+    });
+    Text->trigger();
+    EXPECT_EQ(Caption, "添加水印/文字");
+    EXPECT_TRUE(Stayed);
+    EXPECT_TRUE(Boxes.contains("请添加需要的文字！"));
+    EXPECT_TRUE(HasUndoSteps(View->UndoList));
+    TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
+    EXPECT_EQ(Ini.ReadString("AddWord", "MemoWord1", ""), "#72#105");
 }

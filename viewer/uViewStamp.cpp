@@ -1,0 +1,42 @@
+#include "viewer/uView.h"
+
+#include "browser/uMainStart.h"
+#include "core/uZyConfig.h"
+#include "core/ui/MyZyImage.h"
+#include "core/ui/uZyImageUI.h"
+#include "decorate/ui/uAddStamp.h"
+#include "platform/forms/TForm.h"
+#include "viewer/uUndoList.h"
+#include "viewer/uViewHost.h"
+
+#include <QAction>
+
+void TfmView::CreateStampCommands()
+{
+    // "水印" 0, "文字" 10, "涂鸦" 1: the mode is the control's Tag.
+    const std::pair<const char *, int> Buttons[] = {{"tBtnWatermark", 0}, {"tBtnText", 10}, {"tBtnDoodle", 1}};
+    for (const auto &[Name, Tag] : Buttons)
+        if (QAction *Button = findChild<QAction *>(QString::fromLatin1(Name))) {
+            ::SetTag(Button, Tag);
+            connect(Button, &QAction::triggered, this, [this, Button] { MenuStampClick(GetTag(Button)); });
+        }
+}
+
+void TfmView::MenuStampClick(int Tag)
+{
+    if (!HasStillPicture())
+        return;
+    CommitFloatingPaste();
+    SetUsageFlag(7);
+    TBitmap &Picture = Image1->Picture().Bitmap();
+    int ClosedBy = 0;
+    if (ShowAddStampDialog(Picture, MyViewContent.ViewInfo.FileName, Tag, 1, &ClosedBy)) {
+        RefreshZyImage(*Image1);
+        PushUndoStep(UndoList, Picture, 0);
+        return;
+    }
+    if (ClosedBy == stCloseBatch)
+        ViewHostCalls.OpenBatchWindow();
+    else if (ClosedBy == stCloseGifDoodle || ClosedBy == stCloseGifWord)
+        ViewHostCalls.OpenGifTool(ClosedBy);
+}
