@@ -2,6 +2,7 @@
 #include "quickview/uViewMain.h"
 
 #include "core/uZyGlobal.h"
+#include "quickview/uViewBanner.h"
 #include "quickview/uViewSeams.h"
 
 #include <QEvent>
@@ -11,8 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -63,32 +63,6 @@ void TViewWorker::Start(QObject *Receiver,
 }
 
 namespace {
-
-// A side arrow: a round, half-transparent button face with a chevron.
-QPixmap ArrowPixmap(bool Left)
-{
-    QPixmap P(100, 100);
-    P.fill(Qt::transparent);
-    QPainter G(&P);
-    G.setRenderHint(QPainter::Antialiasing);
-    G.setPen(Qt::NoPen);
-    G.setBrush(QColor(0, 0, 0, 70));
-    G.drawEllipse(QRectF(22, 22, 56, 56));
-    QPen Pen(QColor(255, 255, 255, 210), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    G.setPen(Pen);
-    QPainterPath Path;
-    if (Left) {
-        Path.moveTo(56, 36);
-        Path.lineTo(42, 50);
-        Path.lineTo(56, 64);
-    } else {
-        Path.moveTo(44, 36);
-        Path.lineTo(58, 50);
-        Path.lineTo(44, 64);
-    }
-    G.drawPath(Path);
-    return P;
-}
 
 // Places the overlays of the picture area when it changes size.
 class TOverlayPlacer : public QObject {
@@ -153,6 +127,7 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     PanelMain->setObjectName(QStringLiteral("PanelMain"));
     auto *MainColumn = new QVBoxLayout(PanelMain);
     MainColumn->setContentsMargins(0, 0, 0, 0);
+    MainColumn->setSpacing(0);
     Row->addWidget(PanelMain, 1);
 
     ScrollBoxView = new QWidget(PanelMain);
@@ -176,13 +151,13 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     ImageLeft = new QLabel(ScrollBoxView);
     ImageLeft->setObjectName(QStringLiteral("ImageLeft"));
     ImageLeft->setFixedSize(100, 100);
-    ImageLeft->setPixmap(ArrowPixmap(true));
+    ImageLeft->hide();
     ImageLeft->setCursor(Qt::PointingHandCursor);
     ImageLeft->setToolTip(QStringLiteral("上一张"));
     ImageRight = new QLabel(ScrollBoxView);
     ImageRight->setObjectName(QStringLiteral("ImageRight"));
     ImageRight->setFixedSize(100, 100);
-    ImageRight->setPixmap(ArrowPixmap(false));
+    ImageRight->hide();
     ImageRight->setCursor(Qt::PointingHandCursor);
     ImageRight->setToolTip(QStringLiteral("下一张"));
     new TClickFilter(ImageLeft, [this] { tBtnFirstImageClick(1); });
@@ -252,9 +227,32 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
 
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    Banner = new TfrmViewBanner(this, PanelMain);
+    MainColumn->addWidget(Banner);
+
     ImageCC1->ReLoadPic = [this](TImageCC *) { ReloadFullPicture(); };
     ImageCC1->OnResize = [this](TImageCC *) { UpdateTitle(); };
+    ImageCC1->setMouseTracking(true);
+    ScrollBoxView->setMouseTracking(true);
+    ImageCC1->installEventFilter(this);
+    ScrollBoxView->installEventFilter(this);
+    GridExif->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
+
+    OnAskSaveChanges = [this] { return SaveQuestion(); };
+    RedrawBanner = [this](int Index, bool Full) {
+        if (Full)
+            Banner->ResetSlots();
+        Banner->RedrawThumbnails(Index);
+    };
+    StartProgram = [](const QString &Program, const QStringList &Arguments) {
+        return QProcess::startDetached(Program, Arguments);
+    };
+    BuildMenus();
+    ReadSettings();
 }
 
 TfmView::~TfmView()
@@ -271,22 +269,4 @@ void TfmView::FormCloseQuery(bool &CanClose)
     CanClose = AskSaveChanges() != 2;
     if (CanClose)
         TForm::FormCloseQuery(CanClose);
-}
-
-void TfmView::keyPressEvent(QKeyEvent *Event)
-{
-    switch (Event->key()) {
-    case Qt::Key_Left: case Qt::Key_PageUp: case Qt::Key_Up: tBtnFirstImageClick(1); break;
-    case Qt::Key_Right: case Qt::Key_PageDown: case Qt::Key_Down: case Qt::Key_Space: tBtnFirstImageClick(2); break;
-    case Qt::Key_Home: tBtnFirstImageClick(0); break;
-    case Qt::Key_End: tBtnFirstImageClick(3); break;
-    case Qt::Key_Escape:
-        if (FFullScreen)
-            LeaveFullScreen();
-        else
-            close();
-        break;
-    case Qt::Key_F9: MenuPropertyClick(); break;
-    default: TForm::keyPressEvent(Event); return;
-    }
 }
