@@ -135,9 +135,11 @@ int TfmView::SaveQuestion()
     if (!FModified)
         return 7;
     const bool Writable = IsWritableType(TypeOf(FCurrentFile));
-    int Answer = CallPromptSave(WideToAnsi(ViewAppTitle),
-                                WideToAnsi(QStringLiteral("该图像已经修改，请确定是否保存或取消当前操作？")),
-                                Writable ? 1 : 2);
+    const int Mode = Writable ? 1 : 2;
+    const int Answer = PromptSave ? PromptSave(Mode)
+                                  : CallPromptSave(WideToAnsi(ViewAppTitle),
+                                                   WideToAnsi(QStringLiteral("该图像已经修改，请确定是否保存或取消当前操作？")),
+                                                   Mode);
     if (Answer != 1 && Answer != 6 && Answer != 20)
         return Answer;
     const QString Shown = FCurrentFile;

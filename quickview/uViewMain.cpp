@@ -251,6 +251,7 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     StartProgram = [](const QString &Program, const QStringList &Arguments) {
         return QProcess::startDetached(Program, Arguments);
     };
+    FrameFlash1->OnExit = [this] { Image1DblClick(1); };
     BuildMenus();
     ReadSettings();
 }

@@ -174,6 +174,8 @@ public:
     // The save dialog: in Name and filter Index (1..13), Level; false when cancelled.
     std::function<bool(QString &Name, int &Index, int &Level)> AskSaveName;
     std::function<bool(const QString &Caption, QString &Folder)> AskFolder;
+    // OvixLib's save prompt (mode 1 writable, 2 not); unset, the library's.
+    std::function<int(int Mode)> PromptSave;
 
     // ---- browsing, loading and display ----
     void RequestOpen(const QString &Path, int EntryIndex = 0);
