@@ -321,7 +321,8 @@ void TfmView::MenuCopyToClick(int Tag)
         ShowInfoBox(QStringLiteral("请保存图片后再%1！").arg(Word));
         return;
     }
-    if (FCurrentFile.isEmpty() || !FArchivePath.isEmpty())
+    // A picture inside an archive may be copied out, not moved.
+    if (FCurrentFile.isEmpty() || (Tag == 1 && !FArchivePath.isEmpty()))
         return;
     const QString Caption = QStringLiteral("选择%1到：").arg(Word);
     QString Folder;
@@ -354,7 +355,7 @@ void TfmView::MenuCopyToClick(int Tag)
     }
     if (!Ok)
         ShowInfoBox(QStringLiteral("%1文件时出现错误！").arg(Word));
-    if (!QFileInfo::exists(FCurrentFile))
+    if (Ok && !QFileInfo::exists(FCurrentFile))
         RemoveShownFile();
 }
 

@@ -153,6 +153,15 @@ void TfmView::BuildMenus()
     Item(N28, MenuOrigin, "MenuOrigin", "原始大小", "Ctrl+/", [this] { NFitScreenClick(10); });
     Item(N28, MenuFitW, "MenuFitW", "适应宽度", "Alt+Right", [this] { NFitScreenClick(12); });
     Item(N28, MenuFitH, "MenuFitH", "适应高度", "Alt+Down", [this] { NFitScreenClick(13); });
+    const std::pair<const char *, int> Arrows[] = {
+        {"MenuUp", Qt::Key_Up}, {"MenuDown", Qt::Key_Down}, {"MenuLeft", Qt::Key_Left}, {"MenuRight", Qt::Key_Right}};
+    const char *const ArrowCaptions[] = {"上", "下", "左", "右"};
+    for (int i = 0; i < 4; ++i) {
+        QAction *Hidden = nullptr;
+        const int Key = Arrows[i].second;
+        Item(N28, Hidden, Arrows[i].first, ArrowCaptions[i], QString(), [this, Key] { FormKeyDown(Key, Qt::NoModifier); });
+        Hidden->setVisible(false);
+    }
     N17 = Sub(PopMenuAll, "N17", "旋转");
     Item(N17, MenuRotate270, "MenuRotate270", "逆时针90°", "Shift+1", [this] { NRotate270Click(1); });
     Item(N17, MenuRotate90, "MenuRotate90", "顺时针90°", "Shift+2", [this] { NRotate270Click(3); });

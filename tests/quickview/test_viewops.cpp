@@ -183,6 +183,9 @@ TEST_F(ViewOps, SecondStartHandsOverThroughTheSocket)
     EXPECT_EQ(View->ArchivePath(), D + "set.zip");
     EXPECT_EQ(View->CurrentIndex(), 3);
     EXPECT_EQ(View->PictureWidth(), 13);
+    // The updater's exit message closes the window.
+    ASSERT_TRUE(PostLocalMessage("OvixQView", TPostedMessage{0x1401, 0, 0}));
+    EXPECT_TRUE(WaitUntil([&] { return !View->isVisible(); }));
     qputenv("XDG_RUNTIME_DIR", OldRuntime);
 }
 
