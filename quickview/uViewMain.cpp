@@ -12,7 +12,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QProcess>
+#include <QToolTip>
+#include <algorithm>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -23,6 +27,18 @@
 using namespace QView;
 
 const QString QView::ViewAppTitle = QStringLiteral("Ovix速览精灵");
+
+int QView::PlayerBarZone(QPoint P)
+{
+    if (P.y() < 0 || P.y() >= 21 || P.x() < 0)
+        return -1;
+    if (P.x() < 22)
+        return 0;
+    for (int k = 1; k <= 4; ++k)
+        if (P.x() >= 23 + 19 * (k - 1) && P.x() < 41 + 19 * (k - 1))
+            return k;
+    return -1;
+}
 
 void TViewWorker::CancelAndWait()
 {
@@ -109,6 +125,63 @@ private:
     std::function<void()> FAction;
 };
 
+// The frame player: a drag handle, then first, previous, next and last frame.
+class TPlayerBar : public QWidget {
+public:
+    TPlayerBar(TfmView *View, QWidget *Parent) : QWidget(Parent), FView(View) { setMouseTracking(true); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter G(this);
+        G.fillRect(rect(), QColor(0xE6, 0xE6, 0xE6));
+        G.setPen(QColor(0x90, 0x90, 0x90));
+        G.drawRect(rect().adjusted(0, 0, -1, -1));
+        for (int y = 6; y <= 15; y += 3)
+            G.drawLine(6, y, 16, y);
+        const char *const Glyphs[] = {"|◀", "◀", "▶", "▶|"};
+        G.setPen(Qt::black);
+        for (int k = 1; k <= 4; ++k)
+            G.drawText(QRect(23 + 19 * (k - 1), 0, 19, 21), Qt::AlignCenter, QString::fromUtf8(Glyphs[k - 1]));
+    }
+    void mousePressEvent(QMouseEvent *E) override
+    {
+        const int Zone = PlayerBarZone(E->position().toPoint());
+        if (Zone == 0 && E->button() == Qt::LeftButton) {
+            FDragging = true;
+            FStart = E->position().toPoint();
+        } else if (Zone > 0) {
+            FView->tBtnFrmFirstClick(Zone - 1);
+        }
+    }
+    void mouseMoveEvent(QMouseEvent *E) override
+    {
+        const QPoint P = E->position().toPoint();
+        if (FDragging) {
+            QWidget *Area = parentWidget();
+            const QPoint To = pos() + P - FStart;
+            move(std::clamp(To.x(), 0, std::max(0, Area->width() - width())),
+                 std::clamp(To.y(), 0, std::max(0, Area->height() - height())));
+            return;
+        }
+        if (E->buttons() != Qt::NoButton)
+            return;
+        static const char *const Hints[] = {"按鼠标左键移动", "第一帧", "上一帧", "下一帧", "最后一帧"};
+        const int Zone = PlayerBarZone(P);
+        setCursor(Zone == 0 ? Qt::SizeAllCursor : Qt::ArrowCursor);
+        if (Zone >= 0) {
+            setToolTip(QString::fromUtf8(Hints[Zone]));
+            QToolTip::showText(E->globalPosition().toPoint(), toolTip(), this);
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent *) override { FDragging = false; }
+
+private:
+    TfmView *FView;
+    bool FDragging = false;
+    QPoint FStart;
+};
+
 } // namespace
 
 TfmView::TfmView(QWidget *Parent) : TForm(Parent)
@@ -163,21 +236,9 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     new TClickFilter(ImageLeft, [this] { tBtnFirstImageClick(1); });
     new TClickFilter(ImageRight, [this] { tBtnFirstImageClick(2); });
 
-    ImagePlayer = new QWidget(ScrollBoxView);
+    ImagePlayer = new TPlayerBar(this, ScrollBoxView);
     ImagePlayer->setObjectName(QStringLiteral("ImagePlayer"));
     ImagePlayer->setFixedSize(99, 22);
-    auto *PlayerRow = new QHBoxLayout(ImagePlayer);
-    PlayerRow->setContentsMargins(0, 0, 0, 0);
-    PlayerRow->setSpacing(1);
-    const char *const FrameTexts[] = {"|<", "<", ">", ">|"};
-    for (int Tag = 0; Tag < 4; ++Tag) {
-        auto *B = new QToolButton(ImagePlayer);
-        B->setText(QString::fromLatin1(FrameTexts[Tag]));
-        B->setFixedSize(24, 22);
-        ::SetTag(B, Tag);
-        connect(B, &QToolButton::clicked, this, [this, Tag] { tBtnFrmFirstClick(Tag); });
-        PlayerRow->addWidget(B);
-    }
     ImagePlayer->hide();
     new TOverlayPlacer(ScrollBoxView, ImageLeft, ImageRight, ImagePlayer);
 

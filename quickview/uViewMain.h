@@ -46,6 +46,9 @@ AnsiString HandOverText(const QString &File, int EntryIndex);
 void SplitHandOverText(const QString &Text, QString &File, int &EntryIndex);
 // The folder part of a path: up to its last '/', kept only for the root.
 QString FolderOfPath(const QString &Path);
+// The frame player's zone under a point: 0 the drag handle, 1 first, 2
+// previous, 3 next, 4 last frame; -1 none.
+int PlayerBarZone(QPoint P);
 // Save quality setting of a file type (code) at a level 0..5.
 int SaveOptionOf(int TypeCode, int Level);
 // The copy name for a saved picture: "<name>_副本[n].<ext>", the first free one.

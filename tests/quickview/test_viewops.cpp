@@ -395,6 +395,15 @@ TEST_F(ViewOps, SwipesPageOnlyWhenLongAndStraight)
     }
 }
 
+TEST(ViewPlayerBar, Zones)
+{
+    const std::pair<QPoint, int> Cases[] = {{{0, 0}, 0},  {{21, 20}, 0}, {{22, 5}, -1}, {{23, 5}, 1},
+                                            {{40, 5}, 1}, {{41, 5}, -1}, {{42, 5}, 2},  {{80, 5}, 4},
+                                            {{98, 5}, -1}, {{30, 21}, -1}};
+    for (const auto &[P, Zone] : Cases)
+        EXPECT_EQ(PlayerBarZone(P), Zone) << P.x() << "," << P.y();
+}
+
 // ---- menus, settings and links ----
 
 TEST_F(ViewOps, ExternalProgramsKeepFiveMostRecentAcrossRuns)
