@@ -7,6 +7,7 @@
 #include "quickview/uViewMain.h"
 #include "quickview/uViewSeams.h"
 
+#include <QAction>
 #include <QResizeEvent>
 
 namespace {
@@ -14,7 +15,13 @@ namespace {
 // The program's movie frame: it names the movie and says that it cannot play it.
 class TQViewFlashFrame : public TViewFlashFrame {
 public:
-    explicit TQViewFlashFrame(QWidget *Parent) : TViewFlashFrame(Parent), FFrame(new TFrameFlash(this)) {}
+    explicit TQViewFlashFrame(QWidget *Parent) : TViewFlashFrame(Parent), FFrame(new TFrameFlash(this))
+    {
+        QObject::connect(FFrame->NExit, &QAction::triggered, this, [this] {
+            if (OnExit)
+                OnExit();
+        });
+    }
     void PlayMovie(const QString &FileName) override { FFrame->PlayMovie(WideToAnsiPath(FileName), true); }
     void Stop() override { FFrame->StopMovie(true); }
     void FitWindow() override { FFrame->NViewZoomInClick(FFrame->NViewFitScr); }

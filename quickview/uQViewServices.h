@@ -12,3 +12,6 @@ void InstallQViewServices();
 // Step 2, once the window is made: every command whose part is not here yet
 // is shown disabled.
 void InstallQViewWindow(QView::TfmView &View);
+// The program's main block: hands the file to a running viewer, or runs a
+// viewer window of its own; main() is this.
+int OvixQViewMain(int argc, char **argv);

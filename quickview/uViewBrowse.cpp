@@ -1,6 +1,7 @@
 // TfmView: the file list, the two workers, paging, display commands, the
 // title, frames, the EXIF panel and full screen.
 #include "quickview/uViewMain.h"
+#include "quickview/uViewBanner.h"
 
 #include "pictures/gif/GifPicture.h"
 
@@ -570,6 +571,9 @@ void TfmView::MenuFullScreenClick()
     if (!isMaximized())
         FNormalBounds = geometry();
     showFullScreen();
+    // The banner shows only when the pointer nears the bottom edge.
+    if (Banner)
+        Banner->hide();
     if (ImageCC1->ViewStyle() != ccvsFitScreen)
         ImageCC1->SetViewStyle(ccvsBest);
     FFullScreen = true;
@@ -583,6 +587,8 @@ void TfmView::LeaveFullScreen()
     if (RedrawBanner)
         RedrawBanner(FIndex, false);
     ImageCC1->BeginUpdate();
+    if (Banner)
+        Banner->show();
     showNormal();
     if (FNormalBounds.isValid())
         setGeometry(FNormalBounds);

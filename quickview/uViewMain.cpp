@@ -2,6 +2,7 @@
 #include "quickview/uViewMain.h"
 
 #include "core/uZyGlobal.h"
+#include "quickview/uViewBanner.h"
 #include "quickview/uViewSeams.h"
 
 #include <QEvent>
@@ -11,8 +12,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QProcess>
+#include <QToolTip>
+#include <algorithm>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -23,6 +27,18 @@
 using namespace QView;
 
 const QString QView::ViewAppTitle = QStringLiteral("Ovix速览精灵");
+
+int QView::PlayerBarZone(QPoint P)
+{
+    if (P.y() < 0 || P.y() >= 21 || P.x() < 0)
+        return -1;
+    if (P.x() < 22)
+        return 0;
+    for (int k = 1; k <= 4; ++k)
+        if (P.x() >= 23 + 19 * (k - 1) && P.x() < 41 + 19 * (k - 1))
+            return k;
+    return -1;
+}
 
 void TViewWorker::CancelAndWait()
 {
@@ -63,32 +79,6 @@ void TViewWorker::Start(QObject *Receiver,
 }
 
 namespace {
-
-// A side arrow: a round, half-transparent button face with a chevron.
-QPixmap ArrowPixmap(bool Left)
-{
-    QPixmap P(100, 100);
-    P.fill(Qt::transparent);
-    QPainter G(&P);
-    G.setRenderHint(QPainter::Antialiasing);
-    G.setPen(Qt::NoPen);
-    G.setBrush(QColor(0, 0, 0, 70));
-    G.drawEllipse(QRectF(22, 22, 56, 56));
-    QPen Pen(QColor(255, 255, 255, 210), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    G.setPen(Pen);
-    QPainterPath Path;
-    if (Left) {
-        Path.moveTo(56, 36);
-        Path.lineTo(42, 50);
-        Path.lineTo(56, 64);
-    } else {
-        Path.moveTo(44, 36);
-        Path.lineTo(58, 50);
-        Path.lineTo(44, 64);
-    }
-    G.drawPath(Path);
-    return P;
-}
 
 // Places the overlays of the picture area when it changes size.
 class TOverlayPlacer : public QObject {
@@ -135,6 +125,63 @@ private:
     std::function<void()> FAction;
 };
 
+// The frame player: a drag handle, then first, previous, next and last frame.
+class TPlayerBar : public QWidget {
+public:
+    TPlayerBar(TfmView *View, QWidget *Parent) : QWidget(Parent), FView(View) { setMouseTracking(true); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter G(this);
+        G.fillRect(rect(), QColor(0xE6, 0xE6, 0xE6));
+        G.setPen(QColor(0x90, 0x90, 0x90));
+        G.drawRect(rect().adjusted(0, 0, -1, -1));
+        for (int y = 6; y <= 15; y += 3)
+            G.drawLine(6, y, 16, y);
+        const char *const Glyphs[] = {"|◀", "◀", "▶", "▶|"};
+        G.setPen(Qt::black);
+        for (int k = 1; k <= 4; ++k)
+            G.drawText(QRect(23 + 19 * (k - 1), 0, 19, 21), Qt::AlignCenter, QString::fromUtf8(Glyphs[k - 1]));
+    }
+    void mousePressEvent(QMouseEvent *E) override
+    {
+        const int Zone = PlayerBarZone(E->position().toPoint());
+        if (Zone == 0 && E->button() == Qt::LeftButton) {
+            FDragging = true;
+            FStart = E->position().toPoint();
+        } else if (Zone > 0) {
+            FView->tBtnFrmFirstClick(Zone - 1);
+        }
+    }
+    void mouseMoveEvent(QMouseEvent *E) override
+    {
+        const QPoint P = E->position().toPoint();
+        if (FDragging) {
+            QWidget *Area = parentWidget();
+            const QPoint To = pos() + P - FStart;
+            move(std::clamp(To.x(), 0, std::max(0, Area->width() - width())),
+                 std::clamp(To.y(), 0, std::max(0, Area->height() - height())));
+            return;
+        }
+        if (E->buttons() != Qt::NoButton)
+            return;
+        static const char *const Hints[] = {"按鼠标左键移动", "第一帧", "上一帧", "下一帧", "最后一帧"};
+        const int Zone = PlayerBarZone(P);
+        setCursor(Zone == 0 ? Qt::SizeAllCursor : Qt::ArrowCursor);
+        if (Zone >= 0) {
+            setToolTip(QString::fromUtf8(Hints[Zone]));
+            QToolTip::showText(E->globalPosition().toPoint(), toolTip(), this);
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent *) override { FDragging = false; }
+
+private:
+    TfmView *FView;
+    bool FDragging = false;
+    QPoint FStart;
+};
+
 } // namespace
 
 TfmView::TfmView(QWidget *Parent) : TForm(Parent)
@@ -153,6 +200,7 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     PanelMain->setObjectName(QStringLiteral("PanelMain"));
     auto *MainColumn = new QVBoxLayout(PanelMain);
     MainColumn->setContentsMargins(0, 0, 0, 0);
+    MainColumn->setSpacing(0);
     Row->addWidget(PanelMain, 1);
 
     ScrollBoxView = new QWidget(PanelMain);
@@ -176,33 +224,21 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     ImageLeft = new QLabel(ScrollBoxView);
     ImageLeft->setObjectName(QStringLiteral("ImageLeft"));
     ImageLeft->setFixedSize(100, 100);
-    ImageLeft->setPixmap(ArrowPixmap(true));
+    ImageLeft->hide();
     ImageLeft->setCursor(Qt::PointingHandCursor);
     ImageLeft->setToolTip(QStringLiteral("上一张"));
     ImageRight = new QLabel(ScrollBoxView);
     ImageRight->setObjectName(QStringLiteral("ImageRight"));
     ImageRight->setFixedSize(100, 100);
-    ImageRight->setPixmap(ArrowPixmap(false));
+    ImageRight->hide();
     ImageRight->setCursor(Qt::PointingHandCursor);
     ImageRight->setToolTip(QStringLiteral("下一张"));
     new TClickFilter(ImageLeft, [this] { tBtnFirstImageClick(1); });
     new TClickFilter(ImageRight, [this] { tBtnFirstImageClick(2); });
 
-    ImagePlayer = new QWidget(ScrollBoxView);
+    ImagePlayer = new TPlayerBar(this, ScrollBoxView);
     ImagePlayer->setObjectName(QStringLiteral("ImagePlayer"));
     ImagePlayer->setFixedSize(99, 22);
-    auto *PlayerRow = new QHBoxLayout(ImagePlayer);
-    PlayerRow->setContentsMargins(0, 0, 0, 0);
-    PlayerRow->setSpacing(1);
-    const char *const FrameTexts[] = {"|<", "<", ">", ">|"};
-    for (int Tag = 0; Tag < 4; ++Tag) {
-        auto *B = new QToolButton(ImagePlayer);
-        B->setText(QString::fromLatin1(FrameTexts[Tag]));
-        B->setFixedSize(24, 22);
-        ::SetTag(B, Tag);
-        connect(B, &QToolButton::clicked, this, [this, Tag] { tBtnFrmFirstClick(Tag); });
-        PlayerRow->addWidget(B);
-    }
     ImagePlayer->hide();
     new TOverlayPlacer(ScrollBoxView, ImageLeft, ImageRight, ImagePlayer);
 
@@ -252,9 +288,33 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
 
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    Banner = new TfrmViewBanner(this, PanelMain);
+    MainColumn->addWidget(Banner);
+
     ImageCC1->ReLoadPic = [this](TImageCC *) { ReloadFullPicture(); };
     ImageCC1->OnResize = [this](TImageCC *) { UpdateTitle(); };
+    ImageCC1->setMouseTracking(true);
+    ScrollBoxView->setMouseTracking(true);
+    ImageCC1->installEventFilter(this);
+    ScrollBoxView->installEventFilter(this);
+    GridExif->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
+
+    OnAskSaveChanges = [this] { return SaveQuestion(); };
+    RedrawBanner = [this](int Index, bool Full) {
+        if (Full)
+            Banner->ResetSlots();
+        Banner->RedrawThumbnails(Index);
+    };
+    StartProgram = [](const QString &Program, const QStringList &Arguments) {
+        return QProcess::startDetached(Program, Arguments);
+    };
+    FrameFlash1->OnExit = [this] { Image1DblClick(1); };
+    BuildMenus();
+    ReadSettings();
 }
 
 TfmView::~TfmView()
@@ -271,22 +331,4 @@ void TfmView::FormCloseQuery(bool &CanClose)
     CanClose = AskSaveChanges() != 2;
     if (CanClose)
         TForm::FormCloseQuery(CanClose);
-}
-
-void TfmView::keyPressEvent(QKeyEvent *Event)
-{
-    switch (Event->key()) {
-    case Qt::Key_Left: case Qt::Key_PageUp: case Qt::Key_Up: tBtnFirstImageClick(1); break;
-    case Qt::Key_Right: case Qt::Key_PageDown: case Qt::Key_Down: case Qt::Key_Space: tBtnFirstImageClick(2); break;
-    case Qt::Key_Home: tBtnFirstImageClick(0); break;
-    case Qt::Key_End: tBtnFirstImageClick(3); break;
-    case Qt::Key_Escape:
-        if (FFullScreen)
-            LeaveFullScreen();
-        else
-            close();
-        break;
-    case Qt::Key_F9: MenuPropertyClick(); break;
-    default: TForm::keyPressEvent(Event); return;
-    }
 }

@@ -7,8 +7,11 @@
 // waits for the running one first.
 #include "platform/forms/TForm.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/AnsiString.h"
 #include "quickview/ImageCC.h"
 
+#include <QColor>
+#include <QPoint>
 #include <QSize>
 #include <QTemporaryDir>
 #include <QStringList>
@@ -17,8 +20,12 @@
 #include <memory>
 #include <thread>
 
+class QAction;
+class QActionGroup;
 class QGroupBox;
 class QLabel;
+class QMenu;
+class TLocalMessageServer;
 class QPushButton;
 class QTableWidget;
 class QTimer;
@@ -28,7 +35,24 @@ class TViewFlashFrame;
 // main program's view window.
 namespace QView {
 
+class TfrmViewBanner;
+
 extern const QString ViewAppTitle; // "Ovix速览精灵"
+// The window class other starts hand their file to.
+extern const QString ViewWindowClass; // "OvixQView"
+// "%s,%d": the start file (ANSI-safe) and the entry index.
+AnsiString HandOverText(const QString &File, int EntryIndex);
+// Splits a hand-over text at its last comma (at most 10 digits after it).
+void SplitHandOverText(const QString &Text, QString &File, int &EntryIndex);
+// The folder part of a path: up to its last '/', kept only for the root.
+QString FolderOfPath(const QString &Path);
+// The frame player's zone under a point: 0 the drag handle, 1 first, 2
+// previous, 3 next, 4 last frame; -1 none.
+int PlayerBarZone(QPoint P);
+// Save quality setting of a file type (code) at a level 0..5.
+int SaveOptionOf(int TypeCode, int Level);
+// The copy name for a saved picture: "<name>_副本[n].<ext>", the first free one.
+QString CopyNameFor(const QString &FileName);
 
 // One background worker: a job on its own thread, cancelled by a flag; its
 // completion runs on the window's thread unless a later start superseded it.
@@ -65,6 +89,96 @@ public:
     QWidget *ImagePlayer;
     QWidget *PanelImageHide;
     QTimer *Timer1;
+    TfrmViewBanner *Banner;
+
+    // ---- menus ----
+    QMenu *PopMenuAll, *bsSkinPopupMenu1;
+    QMenu *MenuSkins, *MenuSkins2, *N27, *N28, *N17, *N32, *MenuHelp, *MenuExtern, *MenuWallPaper, *MenuWallPaper2;
+    QAction *MenuOpen, *MenuSave, *MenuSaveAs, *MenuCopyTo, *MenuMoveTo, *MenuFileDel, *MenuFileDelDirect;
+    QAction *MenuFirstPage, *MenuPreImage, *MenuNextImage, *MenuLastPage, *MenuViewPage;
+    QAction *MenuZoomIn, *MenuZoomOut, *MenuFitScreen, *MenuFitMax, *MenuOrigin, *MenuFitW, *MenuFitH;
+    QAction *MenuRotate270, *MenuRotate90, *MenuRotate180, *MenuRotateH, *MenuRotateV;
+    QAction *MenuProperty, *MenuFullScreen, *NExit;
+    QAction *MenuCycView, *MenuTop, *MenuShowLR, *MenuFileAssociation, *MenuSelProgram;
+    QAction *MenuUpdate, *MenuWeb, *MenuAbout, *MenuEdit;
+    QAction *MenuProperty2, *MenuFullScreen2;
+    QActionGroup *GroupWheel, *GroupClick, *GroupDbl, *GroupStart;
+
+    // ---- settings (read at creation, Ovix.ini) ----
+    int WheelAct = 2, DblAct = 3, ClickAct = 0, QvNum = 0, SaveQuality = 3;
+    bool ViewLR = true, Maxed = true, StayOnTop = false;
+    QString SkinName;
+    QColor SkinColor;
+    QString IniFileName() const;
+    QString ProgramFolder() const;
+    void ReadSettings();
+    void SaveSettings();
+    void LoadSkin();
+
+    // ---- start-up and the outside (hand-over, drops) ----
+    QString StartFile;
+    int StartEntry = 0;
+    bool ListenForHandOver();
+    int WMCopyData(const QByteArray &Data);
+    void OpenByPath(const QString &Path, int EntryIndex = 0);
+    void OpenExternalFile(const QString &Path, int EntryIndex = 0);
+    void DropFiles(const QStringList &Names);
+    void FormActivate();
+
+    // ---- menus, links ----
+    void PopMenuAllPopup();
+    void MenuOpenClick();
+    void MenuSkinClick(const QString &Name);
+    void MenuSelProgramClick();
+    void MenuShellOpenClick(const QString &Program);
+    QStringList ExternalPrograms() const;
+    void HandToMainProgram(const QString &Path);
+    void tBtnEditClick();
+    void tBtnOvixClick();
+    void PopMenuSlideClick();
+    void BtnViewMenuClick();
+    void MenuFileAssociationClick();
+    void MenuUpdateClick();
+    void MenuWebClick();
+    void MenuAboutClick();
+    void MenuTopClick();
+    void MenuShowLRClick();
+
+    // ---- file operations ----
+    int SaveAsDialog(QString &File);
+    bool WritePicture(const QString &Source, const QString &Target);
+    void MenuSaveClick();
+    void MenuSaveAsClick();
+    void MenuFileDelDirectClick(int Tag);
+    void MenuCopyToClick(int Tag);
+    // 1 turn 270, 2 turn 180, 3 turn 90, 4 flip left-right, 5 flip top-bottom.
+    void NRotate270Click(int Tag);
+    void MenuClickSetWallPaper(int Tag);
+    void MenuCancelWallPaperClick();
+    int SaveQuestion();
+
+    // ---- keyboard and mouse ----
+    void FormKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    void FormKeyUp(int Key, Qt::KeyboardModifiers Shift);
+    // Delta above 0: away from the user.
+    void FormMouseWheel(int Delta, Qt::KeyboardModifiers Shift, qint64 NowMs);
+    void LblMoveImageMouseDown(Qt::MouseButton Button, QPoint P);
+    void LblMoveImageMouseUp(Qt::MouseButton Button, QPoint P);
+    void LblMoveImageMouseMove(QPoint P);
+    // Sender: 0 the picture, 1 an exit item, 2 the window itself (Enter).
+    void Image1DblClick(int Sender);
+    void Timer1Timer();
+    int SwipeState() const { return FSwipeState; }
+    void ClearSwipe() { FSwipeState = 0; FSwipeStart = QPoint(-100, -1); }
+
+    // ---- hooks that tests answer in place of the user ----
+    std::function<bool(const QString &Program, const QStringList &Arguments)> StartProgram;
+    std::function<QString(const QString &Title, const QString &Filter)> AskOpenFile;
+    // The save dialog: in Name and filter Index (1..13), Level; false when cancelled.
+    std::function<bool(QString &Name, int &Index, int &Level)> AskSaveName;
+    std::function<bool(const QString &Caption, QString &Folder)> AskFolder;
+    // OvixLib's save prompt (mode 1 writable, 2 not); unset, the library's.
+    std::function<int(int Mode)> PromptSave;
 
     // ---- browsing, loading and display ----
     void RequestOpen(const QString &Path, int EntryIndex = 0);
@@ -130,6 +244,12 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
+    void keyReleaseEvent(QKeyEvent *Event) override;
+    void wheelEvent(QWheelEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
     // The save question: cancel keeps the window open.
     void FormCloseQuery(bool &CanClose) override;
 
@@ -163,6 +283,24 @@ private:
     std::unique_ptr<QTemporaryDir> FExtractDir;
     TViewWorker bgShowImage;
     TViewWorker BackgroundWorker;
+
+    void BuildMenus();
+    void FillSkinMenu(QMenu *Menu);
+    void LoadExternalPrograms();
+    void AddProgramItem(const QString &Program, bool Top);
+    void RemoveShownFile();
+    bool FirstActivation = true;
+    bool FReplaying = false;
+    bool FProgramsLoaded = false;
+    bool FStartOnTop = false;
+    TLocalMessageServer *FServer = nullptr;
+    int FSwipeState = 0;
+    QPoint FSwipeStart{-100, -1};
+    int FPendingKey = 0;
+    Qt::KeyboardModifiers FPendingShift;
+    qint64 FLastWheel = -1000;
+    QString FLastSaveName;
+    int FLastSaveIndex = 2;
 };
 
 } // namespace QView

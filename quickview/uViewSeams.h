@@ -17,6 +17,8 @@ public:
     virtual void FitWindow() = 0;
     virtual void ZoomIn() = 0;
     virtual void ZoomOut() = 0;
+    // The frame menu's exit item.
+    std::function<void()> OnExit;
 };
 using TViewFlashFrameFactory = std::function<TViewFlashFrame *(QWidget *Parent)>;
 void SetFlashFrameFactory(TViewFlashFrameFactory Factory);

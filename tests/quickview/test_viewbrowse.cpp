@@ -1,5 +1,6 @@
 #include "qview_support.h"
 
+#include "quickview/uViewBanner.h"
 #include "quickview/uViewMain.h"
 #include "pictures/gif/GifPicture.h"
 #include "../core/test_picture_files.h"
@@ -48,7 +49,9 @@ protected:
         QuickViewTestStartup();
         D = Dir.path() + "/";
         View.FitBox = QSize(800, 600);
-        View.resize(1000, 750);
+        // The picture area 1000 x 750 above the banner; paging stops at the ends.
+        View.resize(1000, 750 + View.Banner->height());
+        View.CyclicBrowse = false;
         View.show();
     }
     // Waits for the next completed load.

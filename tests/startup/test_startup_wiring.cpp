@@ -81,8 +81,6 @@ const QString ViewTools = "View window: tool menus, right-hand panel and compare
 const QString ViewRotation = "Cut-out editor, background removal, free rotation, rotation/frames/wallpaper/slide-show "
                              "commands of the view window";
 const QString Portal = "Portal frame, album window, web login, upload wizard, and the embedded web view";
-const QString QuickViewer =
-    "OvixQView: start-up and single instance, file operations, menus and settings, keyboard and mouse, thumbnail banner";
 const std::map<QString, QString> CommandsAwaitingParts = {
     {"Ovix/tBtnBatchRename", BatchWindow},
     {"Ovix/MenuUploadSelected", Portal},
@@ -96,7 +94,6 @@ const std::map<QString, QString> CommandsAwaitingParts = {
     {"Ovix/tBtnOneClick", ViewTools},
     {"Ovix/tBtnRotate", ViewRotation},
     {"Ovix/tBtnSlide", ViewRotation},
-    {"OvixQView/NExit", QuickViewer},
 };
 
 // The commands of a program's window whose state breaks the rules above, one text each.

@@ -1,0 +1,72 @@
+// The quick viewer's main block: hands the start file to a running viewer, or
+// starts the codecs, the wiring and a window of its own.
+#include "codecs/pxformats.h"
+#include "core/mhQuickIni.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImageLoad.h"
+#include "core/uZyImageSave.h"
+#include "core/uZyMessageLib.h"
+#include "core/uZyWideLib.h"
+#include "pictures/gif/GifPicture.h"
+#include "pictures/png/pngpicture.h"
+#include "quickview/uQViewServices.h"
+#include "quickview/uViewLib.h"
+#include "quickview/uViewMain.h"
+#include "readers/RareFormats.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+using namespace QView;
+
+int OvixQViewMain(int argc, char **argv)
+{
+    QApplication App(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("OvixQView"));
+    InitGlobalPaths();
+    const QStringList Args = App.arguments().mid(1);
+    const QString Start = Args.value(0);
+    int Entry = 0;
+    if (!Start.isEmpty()) {
+        bool Number = false;
+        Entry = Args.value(1).toInt(&Number);
+        if (!Number)
+            Entry = 0;
+    }
+    int QvNum = 0;
+    {
+        TmhQuickIni Ini(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini"));
+        QvNum = Ini.ReadInteger(AnsiString("Common"), AnsiString("qvNum"), 0);
+    }
+    // One viewer: a running one takes the file (a start without one brings it forward).
+    if (QvNum == 0 && !FindWindowByClass(ViewWindowClass).isEmpty()) {
+        const QString File = Start.isEmpty() ? QString() : QFileInfo(Start).absoluteFilePath() +
+                                                               (Start.endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString());
+        if (SendCopyDataString(ViewWindowClass, HandOverText(File, Entry)))
+            return 0;
+    }
+
+    InstallQViewServices();
+    PxCodecStartup();
+    RegisterRareGraphics(TRareReaderSet::Viewer);
+    RegisterGifPicture();
+    RegisterPngPicture();
+    // Pictures this viewer saves carry its web address and are stored upright.
+    SetExifSoftwareText(ViewerWebAddress);
+    ExifRotateSkipsWebSaved = true;
+
+    TfmView View;
+    InstallQViewWindow(View);
+    View.StartFile = Start;
+    View.StartEntry = Entry;
+    View.ListenForHandOver();
+    if (View.Maxed)
+        View.showMaximized();
+    else
+        View.show();
+    QTimer::singleShot(0, &View, [&View] { View.FormActivate(); });
+    App.exec();
+    View.SaveSettings();
+    return 0;
+}

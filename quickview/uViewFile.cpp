@@ -1,0 +1,426 @@
+// TfmView: the file operations: the save question, save and save as, delete,
+// copy and move, turns and flips, and the wallpaper.
+#include "quickview/uViewBanner.h"
+#include "quickview/uViewMain.h"
+
+#include "core/uZyBaseLib.h"
+#include "core/uZyFileType.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImage.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/uZyBrowseFolder.h"
+#include "core/ui/uZyMsgBox.h"
+#include "quickview/uViewLib.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+using namespace QView;
+
+namespace {
+
+int TypeOf(const QString &FileName) { return GetFileTypeCode(WideToAnsiPath(FileName)); }
+
+bool IsWritableType(int Code) { return (Code >= 1 && Code <= 7) || Code == 9 || Code == 24 || Code == 25 || Code == 26; }
+
+struct TSaveEntry {
+    const char *Text;
+    const char *Ext;
+};
+// The save dialog's entries; the index counts from 1.
+const TSaveEntry SaveEntries[] = {
+    {"Windows 位图(*.bmp;*.dib;*.rle)", ".bmp"},
+    {"JPEG 图形(*.jpg;*.jpeg;*.jpe;*.jif;*.jfif)", ".jpg"},
+    {"CompuServe GIF(*.gif)", ".gif"},
+    {"TIFF 图形(*.tif;*.tiff;*.fax;*.g3f;*.g3n)", ".tif"},
+    {"Targa 图形(*.tga)", ".tga"},
+    {"ZSoft PCX图形(*.pcx)", ".pcx"},
+    {"Portable 网络图形(*.png)", ".png"},
+    {"Portable 位图(*.pbm)", ".pbm"},
+    {"Portable Graymap(*.pgm)", ".pgm"},
+    {"Protable Pixmap(*.ppm)", ".ppm"},
+    {"Windows图标(*.ico)", ".ico"},
+    {"增强型 Meta(*.emf)", ".emf"},
+    {"Meta文件(*.wmf)", ".wmf"},
+};
+
+QString SaveFilterText()
+{
+    QStringList Entries;
+    for (const TSaveEntry &E : SaveEntries)
+        Entries << QString::fromUtf8(E.Text);
+    return Entries.join(QStringLiteral(";;"));
+}
+
+// The dialog's entry for a shown file; 0 keeps the last one.
+int FilterIndexOf(const QString &FileName)
+{
+    const QString Ext = QFileInfo(FileName).suffix().toLower();
+    switch (TypeOf(FileName)) {
+    case 1: return 1;
+    case 3: return 2;
+    case 2: return 3;
+    case 7: return 4;
+    case 5: return 5;
+    case 6: return 6;
+    case 4: return 7;
+    case 9: return Ext == QLatin1String("pbm") ? 8 : Ext == QLatin1String("pgm") ? 9 : 10;
+    case 26: return 11;
+    case 25: return 12;
+    case 24: return 13;
+    default: return 0;
+    }
+}
+
+QString WithoutExtension(const QString &FileName)
+{
+    const QFileInfo Info(FileName);
+    if (Info.suffix().isEmpty())
+        return FileName;
+    return FileName.left(FileName.size() - Info.suffix().size() - 1);
+}
+
+} // namespace
+
+int QView::SaveOptionOf(int TypeCode, int Level)
+{
+    if (Level < 0 || Level > 5)
+        Level = 3;
+    static const int Jpeg[] = {50, 70, 80, 90, 100, 100};
+    static const int Png[] = {9, 7, 6, 4, 1, 1};
+    static const int Tiff[] = {1, 2, 4, 5, 0, 0};
+    switch (TypeCode) {
+    case 3: case 11: return Jpeg[Level];
+    case 4: return Png[Level];
+    case 7: return Tiff[Level];
+    default: return Level;
+    }
+}
+
+QString QView::CopyNameFor(const QString &FileName)
+{
+    const QFileInfo Info(FileName);
+    const QString Base = WithoutExtension(FileName) + QStringLiteral("_副本");
+    const QString Ext = Info.suffix().isEmpty() ? QString() : QLatin1Char('.') + Info.suffix();
+    QString Name = Base + Ext;
+    for (int n = 1; QFileInfo::exists(Name); ++n)
+        Name = Base + QString::number(n) + Ext;
+    return Name;
+}
+
+bool TfmView::WritePicture(const QString &Source, const QString &Target)
+{
+    Q_UNUSED(Source);
+    auto *B = dynamic_cast<TBitmap *>(ImageCC1->Picture().Graphic());
+    const int Code = TypeOf(Target);
+    if (!B || !IsWritableType(Code))
+        return false;
+    bool Ok = false;
+    try {
+        Ok = SaveViewerPicture(*B, Target, SaveOptionOf(Code, SaveQuality), FCurrentFile, 5, 0, 0);
+    } catch (...) {
+        Ok = false;
+    }
+    if (Ok)
+        FModified = false;
+    return Ok;
+}
+
+int TfmView::SaveQuestion()
+{
+    if (!FModified)
+        return 7;
+    const bool Writable = IsWritableType(TypeOf(FCurrentFile));
+    const int Mode = Writable ? 1 : 2;
+    const int Answer = PromptSave ? PromptSave(Mode)
+                                  : CallPromptSave(WideToAnsi(ViewAppTitle),
+                                                   WideToAnsi(QStringLiteral("该图像已经修改，请确定是否保存或取消当前操作？")),
+                                                   Mode);
+    if (Answer != 1 && Answer != 6 && Answer != 20)
+        return Answer;
+    const QString Shown = FCurrentFile;
+    if (!Writable) {
+        QString File = Shown;
+        if (SaveAsDialog(File) == 2)
+            return 2;
+        FCurrentFile = Shown;
+        return Answer;
+    }
+    const QFileInfo Info(Shown);
+    bool Saved = false;
+    if (Answer == 20) {
+        Saved = WritePicture(Shown, CopyNameFor(Shown));
+    } else if (Answer == 6) {
+        Saved = WritePicture(Shown, Shown);
+    } else {
+        // The original goes to a "~" backup, which reaches the trash only once the
+        // new file is written; a failed write puts it back.
+        const QString Backup = Info.absolutePath() + QStringLiteral("/~") + Info.fileName();
+        QFile::remove(Backup);
+        const bool Moved = QFile::rename(Shown, Backup);
+        if (!Moved && ConfirmOkCancel(QStringLiteral("无法为原图做备份，请确定是否直接覆盖保存？")) != QMessageBox::Ok)
+            return 2;
+        Saved = WritePicture(Shown, Shown);
+        if (Moved) {
+            if (Saved)
+                ShellDeleteFile(Backup, true);
+            else
+                QFile::rename(Backup, Shown);
+        }
+    }
+    if (!Saved)
+        ShowInfoBox(QStringLiteral("保存失败！"));
+    // The list again from the file's folder, at the file.
+    QStringList List;
+    BuildFileList(Info.absolutePath() + QLatin1Char('/'), List);
+    if (FArchivePath.isEmpty() && !List.isEmpty()) {
+        FFileList = List;
+        FIndex = std::max(0, int(List.indexOf(Info.absoluteFilePath())));
+    }
+    return Answer;
+}
+
+void TfmView::MenuSaveClick()
+{
+    if (!FModified)
+        return;
+    if (!IsWritableType(TypeOf(FCurrentFile))) {
+        MenuSaveAsClick();
+        return;
+    }
+    if (CallShowPrompt(WideToAnsi(QStringLiteral("Ovix保存提示")),
+                       WideToAnsi(QStringLiteral("警示：选择确定将保存覆盖原图，并无法恢复！")), 1, 1) != 1)
+        return;
+    if (!WritePicture(FCurrentFile, FCurrentFile))
+        ShowInfoBox(QStringLiteral("保存失败！"));
+    if (Banner)
+        Banner->RefreshCurrent();
+}
+
+void TfmView::MenuSaveAsClick()
+{
+    QString File = FCurrentFile;
+    SaveAsDialog(File);
+}
+
+int TfmView::SaveAsDialog(QString &File)
+{
+    const int Remembered = SaveQuality;
+    int Index = FCurrentFile.isEmpty() ? 2 : FilterIndexOf(FCurrentFile);
+    if (Index == 0)
+        Index = FLastSaveIndex;
+    QString Name = FLastSaveName.isEmpty() ? WithoutExtension(FCurrentFile)
+                                           : QFileInfo(FLastSaveName).absolutePath() + QLatin1Char('/') +
+                                                 QFileInfo(FCurrentFile).fileName();
+    int Level = SaveQuality;
+    bool Chosen = false;
+    if (AskSaveName) {
+        Chosen = AskSaveName(Name, Index, Level);
+    } else {
+        QFileDialog Dialog(this, QStringLiteral("将图片另存为"), Name, SaveFilterText());
+        Dialog.setAcceptMode(QFileDialog::AcceptSave);
+        Dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        const QStringList Filters = SaveFilterText().split(QStringLiteral(";;"));
+        Dialog.selectNameFilter(Filters.value(Index - 1));
+        Dialog.selectFile(Name);
+        Chosen = Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty();
+        if (Chosen) {
+            Name = Dialog.selectedFiles().first();
+            Index = int(Filters.indexOf(Dialog.selectedNameFilter())) + 1;
+        }
+    }
+    if (!Chosen || Index < 1 || Index > 13) {
+        SaveQuality = Remembered;
+        return 2;
+    }
+    FLastSaveName = Name;
+    FLastSaveIndex = Index;
+    // The chosen entry fixes the extension.
+    const QString Ext = QString::fromLatin1(SaveEntries[Index - 1].Ext);
+    const bool Keep = Index >= 8 && Index <= 10 ? Name.toLower().endsWith(Ext)
+                                                : TypeOf(Name) == TypeOf(QStringLiteral("a") + Ext);
+    if (!Keep)
+        Name = WithoutExtension(Name) + Ext;
+    if (QFileInfo::exists(Name) &&
+        ConfirmOkCancel(QStringLiteral("该文件已存在，请确定是否覆盖？")) != QMessageBox::Ok) {
+        SaveQuality = Remembered;
+        return 2;
+    }
+    SaveQuality = Level;
+    const int Code = TypeOf(Name);
+    const bool SameExt = QFileInfo(Name).suffix().toLower() == QFileInfo(FCurrentFile).suffix().toLower();
+    if (SameExt && (FFrameCount > 1 || !IsWritableType(Code))) {
+        // Copied file to file; never over an existing file.
+        if (QFile::copy(FCurrentFile, Name))
+            FModified = false;
+        else
+            ShowInfoBox(QStringLiteral("另存失败！"));
+    } else if (IsWritableType(Code)) {
+        if (WritePicture(FCurrentFile, Name)) {
+            FCurrentFile = Name;
+            File = Name;
+            SetCaption(ViewAppTitle + QStringLiteral(" - ") + QFileInfo(Name).fileName());
+            FFrameIndex = 0;
+            FFrameCount = 1;
+        } else {
+            ShowInfoBox(QStringLiteral("另存失败！"));
+        }
+    } else {
+        ShowInfoBox(QStringLiteral("不支持保存的文件格式！"));
+    }
+    SaveQuality = Remembered;
+    return 6;
+}
+
+void TfmView::RemoveShownFile()
+{
+    RemoveListEntry(FIndex);
+    if (FFileList.isEmpty()) {
+        FCurrentFile.clear();
+        ClearPicture();
+        ImageCC1->update();
+        UpdateTitle();
+    } else {
+        FIndex = std::min(FIndex, int(FFileList.size()) - 1);
+        RestartLoader();
+    }
+}
+
+void TfmView::MenuFileDelDirectClick(int Tag)
+{
+    if (FCurrentFile.isEmpty() || !FArchivePath.isEmpty())
+        return;
+    bool Deleted = false;
+    if (Tag == 1) {
+        if (ConfirmOkCancel(QStringLiteral("即将彻底删除图片：%1\r\n\r\n请确定是否继续？").arg(FCurrentFile)) !=
+            QMessageBox::Ok)
+            return;
+        Deleted = ForceDeleteFile(FCurrentFile);
+    } else {
+        Deleted = ShellDeleteFile(FCurrentFile, false);
+    }
+    if (Deleted && !QFileInfo::exists(FCurrentFile)) {
+        FModified = false;
+        RemoveShownFile();
+        if (Banner && !FFileList.isEmpty())
+            Banner->RefreshCurrent();
+    } else if (QFileInfo::exists(FCurrentFile)) {
+        ShowInfoBox(QStringLiteral("删除该文件时出现错误，请以后删除！"));
+    }
+    setFocus();
+}
+
+void TfmView::MenuCopyToClick(int Tag)
+{
+    const QString Word = Tag == 1 ? QStringLiteral("移动") : QStringLiteral("复制");
+    if (FModified) {
+        ShowInfoBox(QStringLiteral("请保存图片后再%1！").arg(Word));
+        return;
+    }
+    // A picture inside an archive may be copied out, not moved.
+    if (FCurrentFile.isEmpty() || (Tag == 1 && !FArchivePath.isEmpty()))
+        return;
+    const QString Caption = QStringLiteral("选择%1到：").arg(Word);
+    QString Folder;
+    const bool Chosen = AskFolder ? AskFolder(Caption, Folder)
+                                  : SelectFolder(QFileInfo(FCurrentFile).absolutePath(), Caption, Folder);
+    if (!Chosen || Folder.isEmpty())
+        return;
+    const QString Target = QDir(Folder).absoluteFilePath(QFileInfo(FCurrentFile).fileName());
+    if (QFileInfo(Target).absoluteFilePath() == QFileInfo(FCurrentFile).absoluteFilePath())
+        return;
+    if (QFileInfo::exists(Target) && !ConfirmOverwrite(Target))
+        return;
+    bool Ok = false;
+    if (Tag == 1) {
+        // Moves within one file system rename; otherwise copy, then remove.
+        QFile::remove(Target);
+        Ok = QFile::rename(FCurrentFile, Target);
+        if (!Ok && QFile::copy(FCurrentFile, Target))
+            Ok = QFile::remove(FCurrentFile) || (QFile::remove(Target), false);
+    } else {
+        const QString Temp = Target + QStringLiteral(".part");
+        QFile::remove(Temp);
+        Ok = QFile::copy(FCurrentFile, Temp);
+        if (Ok) {
+            QFile::remove(Target);
+            Ok = QFile::rename(Temp, Target);
+        }
+        if (!Ok)
+            QFile::remove(Temp);
+    }
+    if (!Ok)
+        ShowInfoBox(QStringLiteral("%1文件时出现错误！").arg(Word));
+    if (Ok && !QFileInfo::exists(FCurrentFile))
+        RemoveShownFile();
+}
+
+void TfmView::NRotate270Click(int Tag)
+{
+    auto *B = dynamic_cast<TBitmap *>(ImageCC1->Picture().Graphic());
+    if (!B || FFrameCount != 1 || Tag < 1 || Tag > 5)
+        return;
+    const bool Jpeg = TypeOf(FCurrentFile) == 3;
+    ImageCC1->BeginUpdate();
+    if (FReduced && !Jpeg) {
+        ReloadFullPicture();
+        B = dynamic_cast<TBitmap *>(ImageCC1->Picture().Graphic());
+        FReduced = false;
+    }
+    if (B) {
+        switch (Tag) {
+        case 1: RotateLeftBitmap(*B); break;
+        case 2: Rotate180Bitmap(*B); break;
+        case 3: RotateRightBitmap(*B); break;
+        case 4: MirrorBitmap(*B); break;
+        default: FlipBitmap(*B); break;
+        }
+    }
+    if (Tag == 1 || Tag == 3) {
+        ImageCC1->SetSrcImgWidth(FPicHeight);
+        std::swap(FPicWidth, FPicHeight);
+    }
+    ImageCC1->EndUpdate();
+    ImageCC1->PictureChanged();
+    RefreshView(true);
+    if (FArchivePath.isEmpty()) {
+        if (!Jpeg || !LosslessJpegTurn(FCurrentFile, Tag))
+            FModified = true;
+    }
+    if (Banner)
+        Banner->RefreshCurrent();
+}
+
+void TfmView::MenuClickSetWallPaper(int Tag)
+{
+    auto *B = dynamic_cast<TBitmap *>(ImageCC1->Picture().Graphic());
+    if (!B || FFrameCount != 1)
+        return;
+    QSize Screen(1024, 768);
+    if (const QScreen *S = QGuiApplication::primaryScreen())
+        Screen = S->size();
+    int W = 0, H = 0;
+    const bool Sized = Tag == 2 ? FillBoxSize(*B, Screen.width(), Screen.height(), W, H)
+                                : FitPictureSizeDown(*B, Screen.width(), Screen.height(), W, H);
+    bool Ok = false;
+    try {
+        TBitmap Wall;
+        Wall.Assign(*B);
+        if (Sized && W > 0 && H > 0 && (W != B->Width() || H != B->Height()))
+            ResizeBitmapInPlace(Wall, W, H, 6);
+        const QString Folder = AnsiToWide(FolderText(FolderData.WindowsFolder));
+        const QString File = QDir(Folder.isEmpty() ? ProgramFolder() : Folder).absoluteFilePath(QStringLiteral("OvixWallPaper.bmp"));
+        Wall.SaveToFile(File);
+        Ok = SetUserWallpaper(true, File, File, Tag);
+    } catch (...) {
+        Ok = false;
+    }
+    if (!Ok)
+        ShowInfoBox(QStringLiteral("设置壁纸或Windows登录背景时出现错误：无法复制图片到系统目录！"));
+}
+
+void TfmView::MenuCancelWallPaperClick() { SetUserWallpaper(true, QString(), QString(), 1); }

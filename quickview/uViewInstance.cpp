@@ -1,0 +1,175 @@
+// The quick viewer's main block and its window's contact with the outside:
+// the hand-over to a running viewer, its receiver, dropped files and the first
+// activation.
+#include "quickview/uViewMain.h"
+#include "quickview/uViewSeams.h"
+
+#include "core/uZyFileType.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyMessageLib.h"
+#include "core/uZyWideLib.h"
+#include "platform/ipc/LocalMessages.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+using namespace QView;
+
+const QString QView::ViewWindowClass = QStringLiteral("OvixQView");
+
+namespace {
+
+int TypeOf(const QString &FileName) { return GetFileTypeCode(WideToAnsiPath(FileName)); }
+
+// The exit message the updater posts to the suite's windows.
+constexpr int RemoteExit = 0x1401;
+
+// Paths here have no short forms to expand.
+QString LongPath(const QString &Path) { return Path; }
+
+void BringAppToFront(QWidget *Window)
+{
+    if (Window->isMinimized())
+        Window->showNormal();
+    Window->raise();
+    Window->activateWindow();
+}
+
+} // namespace
+
+AnsiString QView::HandOverText(const QString &File, int EntryIndex)
+{
+    return WideToAnsiPath(File) + "," + std::to_string(EntryIndex);
+}
+
+void QView::SplitHandOverText(const QString &Text, QString &File, int &EntryIndex)
+{
+    const qsizetype Comma = Text.lastIndexOf(QLatin1Char(','));
+    EntryIndex = 0;
+    if (Comma < 0) {
+        File = Text;
+        return;
+    }
+    File = Text.left(Comma);
+    bool Number = false;
+    const int Value = Text.mid(Comma + 1, 10).trimmed().toInt(&Number);
+    EntryIndex = Number ? Value : 0;
+}
+
+QString QView::FolderOfPath(const QString &Path)
+{
+    const qsizetype Slash = Path.lastIndexOf(QLatin1Char('/'));
+    if (Slash < 0)
+        return Path;
+    if (Slash == 0)
+        return QStringLiteral("/");
+    return Path.left(Slash + 1);
+}
+
+bool TfmView::ListenForHandOver()
+{
+    if (!FServer) {
+        FServer = new TLocalMessageServer(this);
+        FServer->OnMessage = [this](const QByteArray &Text) -> int {
+            if (const auto Posted = ParsePostedMessage(Text)) {
+                if (Posted->Msg != RemoteExit)
+                    return 0;
+                QTimer::singleShot(0, this, [this] { close(); });
+                return 1;
+            }
+            return WMCopyData(Text);
+        };
+    }
+    return FServer->IsListening() || FServer->Listen(ViewWindowClass);
+}
+
+int TfmView::WMCopyData(const QByteArray &Data)
+{
+    const qsizetype Nul = Data.indexOf('\0');
+    const QString Text = AnsiToWide(AnsiString(Data.constData(), size_t(Nul < 0 ? Data.size() : Nul)));
+    if (Text.isEmpty() || FModified)
+        return 0;
+    QString File;
+    int Entry = 0;
+    SplitHandOverText(Text, File, Entry);
+    if (File.isEmpty()) {
+        BringAppToFront(this);
+        setFocus();
+    } else {
+        OpenByPath(LongPath(File), Entry);
+    }
+    if (isMinimized())
+        showNormal();
+    return 1;
+}
+
+void TfmView::OpenByPath(const QString &Path, int EntryIndex)
+{
+    if (TypeOf(Path) != 0) {
+        if (FrameFlash1->isVisible()) {
+            FrameFlash1->Stop();
+            FrameFlash1->hide();
+        }
+        OpenExternalFile(Path, EntryIndex);
+        return;
+    }
+    BrowseFolder(FolderOfPath(Path));
+}
+
+void TfmView::OpenExternalFile(const QString &Path, int EntryIndex)
+{
+    if (Path.isEmpty() || (isVisible() && AskSaveChanges() == 2))
+        return;
+    FModified = false;
+    FFileList.clear();
+    FArchivePath.clear();
+    RequestOpen(Path, EntryIndex);
+    ClearSwipe();
+    BringAppToFront(this);
+    setFocus();
+}
+
+void TfmView::DropFiles(const QStringList &Names)
+{
+    QString Chosen;
+    for (const QString &Name : Names)
+        if (TypeOf(Name) != 0) {
+            Chosen = Name;
+            break;
+        }
+    OpenExternalFile(Chosen, 0);
+}
+
+void TfmView::dragEnterEvent(QDragEnterEvent *Event)
+{
+    if (Event->mimeData()->hasUrls())
+        Event->acceptProposedAction();
+}
+
+void TfmView::dropEvent(QDropEvent *Event)
+{
+    QStringList Names;
+    for (const QUrl &Url : Event->mimeData()->urls())
+        if (Url.isLocalFile())
+            Names << Url.toLocalFile();
+    Event->acceptProposedAction();
+    DropFiles(Names);
+}
+
+void TfmView::FormActivate()
+{
+    if (!FirstActivation)
+        return;
+    FirstActivation = false;
+    setAcceptDrops(true);
+    if (FStartOnTop)
+        MenuTopClick();
+    if (!StartFile.isEmpty())
+        RequestOpen(LongPath(StartFile), StartEntry);
+    else
+        MenuOpenClick();
+}

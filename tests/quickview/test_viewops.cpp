@@ -1,0 +1,505 @@
+// The quick viewer's window at work: the hand-over between two starts, drops,
+// the save question and the file operations, keys and mouse, menus and links,
+// and the thumbnail banner.
+#include "qview_support.h"
+
+#include "core/mhQuickIni.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "platform/ipc/LocalMessages.h"
+#include "quickview/uViewBanner.h"
+#include "quickview/uViewLib.h"
+#include "quickview/uViewMain.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace QView;
+
+namespace {
+
+// Runs the event loop until Done() holds or the time is up.
+bool WaitUntil(const std::function<bool()> &Done, int Ms = 20000)
+{
+    QEventLoop Loop;
+    QTimer Tick;
+    QObject::connect(&Tick, &QTimer::timeout, &Loop, [&] {
+        if (Done())
+            Loop.quit();
+    });
+    Tick.start(5);
+    QTimer::singleShot(Ms, &Loop, &QEventLoop::quit);
+    if (!Done())
+        Loop.exec();
+    return Done();
+}
+
+class ViewOps : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QuickViewTestStartup();
+        D = Dir.path() + "/";
+        QDir().mkpath(D + "prog");
+        SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(D + "prog/"));
+        qputenv("XDG_DATA_HOME", (D + "data").toUtf8());
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Boxes << Text;
+            return BoxAnswer;
+        });
+        View = std::make_unique<TfmView>();
+        View->FitBox = QSize(800, 600);
+        View->resize(800, 640);
+        View->CyclicBrowse = false;
+        View->WheelAct = 0;
+        View->DblAct = 2;
+        View->StartProgram = [this](const QString &Program, const QStringList &Args) {
+            Started << QStringList{QFileInfo(Program).fileName()} + Args;
+            return true;
+        };
+        View->show();
+    }
+    void TearDown() override
+    {
+        View.reset();
+        SetMessageBoxHook({});
+        SetFolderText(FolderData.ProgramFolder, AnsiString());
+    }
+    bool Loaded(const std::function<void()> &Start)
+    {
+        bool Fired = false;
+        auto C = QObject::connect(View.get(), &TfmView::LoadDone, [&] { Fired = true; });
+        Start();
+        WaitUntil([&] { return Fired; });
+        QObject::disconnect(C);
+        return Fired;
+    }
+    bool Open(const QString &Path, int Entry = 0)
+    {
+        return Loaded([&] { View->RequestOpen(Path, Entry); });
+    }
+    QString Name() const { return QFileInfo(View->CurrentFile()).fileName(); }
+    void Pictures(int Count)
+    {
+        for (int i = 0; i < Count; ++i)
+            WritePng(D + QStringLiteral("p%1.png").arg(i), 30 + i, 20, QColor(20 * i, 100, 200 - 10 * i));
+    }
+
+    QTemporaryDir Dir;
+    QString D;
+    std::unique_ptr<TfmView> View;
+    QStringList Boxes;
+    QMessageBox::StandardButton BoxAnswer = QMessageBox::Ok;
+    QList<QStringList> Started;
+};
+
+} // namespace
+
+// ---- hand-over ----
+
+TEST(ViewHandOver, TextsAndFolders)
+{
+    struct {
+        QString Text, File;
+        int Entry;
+    } const Cases[] = {
+        {"/a,b/c.jpg,0", "/a,b/c.jpg", 0},
+        {"/x/p.zip,3", "/x/p.zip", 3},
+        {",0", "", 0},
+        {"/x/p.jpg", "/x/p.jpg", 0},
+        {"/x/p.jpg,abc", "/x/p.jpg", 0},
+    };
+    for (const auto &C : Cases) {
+        QString File;
+        int Entry = -1;
+        SplitHandOverText(C.Text, File, Entry);
+        EXPECT_EQ(File, C.File) << C.Text.toStdString();
+        EXPECT_EQ(Entry, C.Entry) << C.Text.toStdString();
+    }
+    EXPECT_EQ(HandOverText("/x/p.zip", 3), AnsiString("/x/p.zip,3"));
+    EXPECT_EQ(FolderOfPath("/pics/2008"), "/pics/");
+    EXPECT_EQ(FolderOfPath("/pics/"), "/pics/");
+    EXPECT_EQ(FolderOfPath("/p.jpg"), "/");
+}
+
+TEST_F(ViewOps, ReceiverOpensBrowsesAndRefuses)
+{
+    Pictures(3);
+    QDir().mkpath(D + "sub");
+    WritePng(D + "sub/only.png", 10, 10);
+    ASSERT_TRUE(Open(D + "p1.png"));
+    // ",0" only brings the window forward.
+    EXPECT_EQ(View->WMCopyData(QByteArray(",0\0", 3)), 1);
+    EXPECT_EQ(Name(), "p1.png");
+    EXPECT_EQ(View->WMCopyData(QByteArray()), 0);
+    // A path of no known type browses its folder.
+    ASSERT_TRUE(Loaded([&] { EXPECT_EQ(View->WMCopyData(WideToAnsiPath(D + "sub/2008").c_str()), 1); }));
+    EXPECT_EQ(Name(), "only.png");
+    // Unsaved changes refuse the hand-over.
+    View->NRotate270Click(3);
+    ASSERT_TRUE(View->Modified());
+    EXPECT_EQ(View->WMCopyData(WideToAnsiPath(D + "p0.png,0").c_str()), 0);
+    EXPECT_EQ(Name(), "only.png");
+}
+
+// The real program started a second time hands the archive and index over and ends.
+TEST_F(ViewOps, SecondStartHandsOverThroughTheSocket)
+{
+    QTemporaryDir Runtime;
+    QFile::setPermissions(Runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray OldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", Runtime.path().toUtf8());
+    QList<QPair<QString, QByteArray>> Entries;
+    for (int i = 0; i < 5; ++i) {
+        WritePng(D + QStringLiteral("e%1.png").arg(i), 10 + i, 10);
+        Entries.append({QStringLiteral("e%1.png").arg(i), ReadBytes(D + QStringLiteral("e%1.png").arg(i))});
+    }
+    WriteZip(D + "set.zip", Entries);
+    ASSERT_TRUE(View->ListenForHandOver());
+
+    QProcess Second;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert("QT_QPA_PLATFORM", "offscreen");
+    Second.setProcessEnvironment(Env);
+    bool Ended = false;
+    QObject::connect(&Second, &QProcess::finished, [&] { Ended = true; });
+    bool Fired = false;
+    QObject::connect(View.get(), &TfmView::LoadDone, [&] { Fired = true; });
+    Second.start(OVIX_QVIEW_PROGRAM, {D + "set.zip", "3"});
+    ASSERT_TRUE(WaitUntil([&] { return Ended && Fired; }, 60000)) << Second.readAllStandardError().toStdString();
+    EXPECT_EQ(Second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Second.exitCode(), 0);
+    EXPECT_EQ(View->ArchivePath(), D + "set.zip");
+    EXPECT_EQ(View->CurrentIndex(), 3);
+    EXPECT_EQ(View->PictureWidth(), 13);
+    // The updater's exit message closes the window.
+    ASSERT_TRUE(PostLocalMessage("OvixQView", TPostedMessage{0x1401, 0, 0}));
+    EXPECT_TRUE(WaitUntil([&] { return !View->isVisible(); }));
+    qputenv("XDG_RUNTIME_DIR", OldRuntime);
+}
+
+TEST_F(ViewOps, DropOpensTheFirstKnownFile)
+{
+    Pictures(2);
+    QFile(D + "notes.txt").open(QIODevice::WriteOnly);
+    ASSERT_TRUE(Loaded([&] { View->DropFiles({D + "notes.txt", D + "p1.png", D + "p0.png"}); }));
+    EXPECT_EQ(Name(), "p1.png");
+}
+
+// ---- save question and file operations ----
+
+TEST_F(ViewOps, SaveQuestionCopiesAndKeepsTheOriginalWhenAWriteFails)
+{
+    Pictures(2);
+    ASSERT_TRUE(Open(D + "p0.png"));
+    const QByteArray Original = ReadBytes(D + "p0.png");
+    int Answer = 20;
+    View->PromptSave = [&](int Mode) {
+        EXPECT_EQ(Mode, 1);
+        return Answer;
+    };
+    View->NRotate270Click(3);
+    ASSERT_TRUE(View->Modified());
+    EXPECT_EQ(View->AskSaveChanges(), 20);
+    EXPECT_TRUE(QFileInfo::exists(D + "p0_副本.png"));
+    View->NRotate270Click(3);
+    View->AskSaveChanges();
+    EXPECT_TRUE(QFileInfo::exists(D + "p0_副本1.png"));
+    EXPECT_EQ(ReadBytes(D + "p0.png"), Original);
+    EXPECT_EQ(Name(), "p0.png");
+
+    // Answer 1 whose write fails: the original comes back, no backup is left.
+    Answer = 1;
+    View->NRotate270Click(3);
+    View->ImageCC1->SetBitmap(std::make_unique<TBitmap>());
+    EXPECT_EQ(View->AskSaveChanges(), 1);
+    EXPECT_EQ(ReadBytes(D + "p0.png"), Original);
+    EXPECT_FALSE(QFileInfo::exists(D + "~p0.png"));
+    EXPECT_TRUE(View->Modified());
+    EXPECT_TRUE(Boxes.contains(QStringLiteral("保存失败！")));
+
+    // Answer 1 that writes: the turned picture replaces the file, the backup is gone.
+    ASSERT_TRUE(Open(D + "p1.png"));
+    View->NRotate270Click(3);
+    EXPECT_EQ(View->AskSaveChanges(), 1);
+    EXPECT_FALSE(View->Modified());
+    EXPECT_FALSE(QFileInfo::exists(D + "~p1.png"));
+    TBitmap Saved;
+    int Frame = 0, Frames = 1, W = 0, H = 0;
+    ASSERT_TRUE(LoadPictureFull(Saved, D + "p1.png", Frame, Frames, W, H, 1));
+    EXPECT_EQ(QSize(W, H), QSize(20, 31)); // 31 x 20 turned
+    // Cancel stops paging.
+    View->NRotate270Click(1);
+    Answer = 2;
+    View->tBtnFirstImageClick(0);
+    EXPECT_EQ(Name(), "p1.png");
+}
+
+TEST_F(ViewOps, TurningAJpegWritesTheFileAtOnce)
+{
+    WriteJpeg(D + "a.jpg", 64, 48);
+    ASSERT_TRUE(Open(D + "a.jpg"));
+    View->NRotate270Click(3);
+    EXPECT_FALSE(View->Modified());
+    EXPECT_EQ(View->PictureWidth(), 48);
+    View->PopMenuAllPopup();
+    EXPECT_FALSE(View->MenuSave->isVisible());
+    int W = 0, H = 0;
+    TBitmap B;
+    int Frame = 0, Frames = 1;
+    ASSERT_TRUE(LoadPictureFull(B, D + "a.jpg", Frame, Frames, W, H, 1));
+    EXPECT_EQ(QSize(W, H), QSize(48, 64));
+}
+
+TEST_F(ViewOps, SaveAsFixesTheExtensionAndQuality)
+{
+    WriteJpeg(D + "a.jpg", 40, 30);
+    ASSERT_TRUE(Open(D + "a.jpg"));
+    View->AskSaveName = [&](QString &Name, int &Index, int &Level) {
+        EXPECT_EQ(Index, 2);
+        EXPECT_EQ(Name, D + "a");
+        Name = D + "b.jpg";
+        Index = 7;
+        Level = 5;
+        return true;
+    };
+    View->MenuSaveAsClick();
+    EXPECT_TRUE(QFileInfo::exists(D + "b.png"));
+    EXPECT_FALSE(QFileInfo::exists(D + "b.jpg"));
+    EXPECT_EQ(Name(), "b.png");
+    EXPECT_EQ(View->SaveQuality, 3);
+    EXPECT_EQ(SaveOptionOf(3, 5), 100);
+    EXPECT_EQ(SaveOptionOf(4, 0), 9);
+    EXPECT_EQ(SaveOptionOf(7, 9), 5);
+    EXPECT_EQ(SaveOptionOf(1, 2), 2);
+}
+
+TEST_F(ViewOps, DeleteCopyAndMove)
+{
+    WritePng(D + "only.png", 20, 20);
+    QDir().mkpath(D + "to");
+    ASSERT_TRUE(Open(D + "only.png"));
+    View->NRotate270Click(3);
+    View->MenuCopyToClick(1);
+    EXPECT_EQ(Boxes.value(0), QStringLiteral("请保存图片后再移动！"));
+    View->PromptSave = [](int) { return 7; };
+    ASSERT_TRUE(Open(D + "only.png"));
+    View->AskFolder = [&](const QString &Caption, QString &Folder) {
+        EXPECT_EQ(Caption, QStringLiteral("选择复制到："));
+        Folder = D + "to";
+        return true;
+    };
+    View->MenuCopyToClick(0);
+    EXPECT_EQ(ReadBytes(D + "to/only.png"), ReadBytes(D + "only.png"));
+    View->MenuFileDelDirectClick(1);
+    EXPECT_FALSE(QFileInfo::exists(D + "only.png"));
+    EXPECT_TRUE(View->FileList().isEmpty());
+    EXPECT_TRUE(View->Caption().contains("0/0")) << View->Caption().toStdString();
+}
+
+// ---- keyboard and mouse ----
+
+TEST_F(ViewOps, KeysAndTheWheel)
+{
+    Pictures(4);
+    ASSERT_TRUE(Open(D + "p0.png"));
+    struct {
+        int Key;
+        Qt::KeyboardModifiers Shift;
+        int Index;
+    } const Pages[] = {
+        {Qt::Key_PageDown, Qt::ControlModifier, 1},
+        {Qt::Key_Space, Qt::NoModifier, 2},
+        {Qt::Key_Backspace, Qt::NoModifier, 1},
+        {Qt::Key_End, Qt::NoModifier, 3},
+        {Qt::Key_Home, Qt::ShiftModifier, 0},
+        {Qt::Key_Right, Qt::NoModifier, 1},
+        {Qt::Key_F2, Qt::NoModifier, 1},
+        {Qt::Key_F4, Qt::NoModifier, 1},
+    };
+    for (const auto &P : Pages) {
+        if (P.Index != View->CurrentIndex())
+            ASSERT_TRUE(Loaded([&] { View->FormKeyDown(P.Key, P.Shift); })) << P.Key;
+        else
+            View->FormKeyDown(P.Key, P.Shift);
+        EXPECT_EQ(View->CurrentIndex(), P.Index) << P.Key;
+    }
+    // The wheel pages; with Ctrl it zooms; actions closer than 20 ms are dropped.
+    ASSERT_TRUE(Loaded([&] { View->FormMouseWheel(-120, Qt::NoModifier, 1000); }));
+    EXPECT_EQ(View->CurrentIndex(), 2);
+    View->FormMouseWheel(-120, Qt::NoModifier, 1010);
+    EXPECT_EQ(View->CurrentIndex(), 2);
+    View->FormMouseWheel(120, Qt::ControlModifier, 1100);
+    EXPECT_EQ(View->ImageCC1->ViewStyle(), ccvsFree);
+    EXPECT_EQ(View->CurrentIndex(), 2);
+    View->FormMouseWheel(120, Qt::AltModifier, 1200);
+    EXPECT_EQ(View->CurrentIndex(), 2);
+    View->FormKeyDown(Qt::Key_Backslash, Qt::NoModifier);
+    EXPECT_EQ(View->ImageCC1->ViewStyle(), ccvsBest);
+    View->FormKeyDown(Qt::Key_Equal, Qt::NoModifier);
+    EXPECT_EQ(View->ImageCC1->ViewStyle(), ccvsFree);
+    View->FormKeyDown(Qt::Key_Bar, Qt::ShiftModifier);
+    EXPECT_EQ(View->ImageCC1->ViewStyle(), ccvsPicSize);
+    // Q closes whatever is held.
+    View->FormKeyDown(Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(View->isVisible());
+}
+
+TEST_F(ViewOps, PagingKeysWaitForTheirReleaseWhileModified)
+{
+    Pictures(3);
+    ASSERT_TRUE(Open(D + "p0.png"));
+    int Asked = 0;
+    View->PromptSave = [&](int) {
+        ++Asked;
+        return 7;
+    };
+    View->NRotate270Click(3);
+    for (int i = 0; i < 5; ++i)
+        View->FormKeyDown(Qt::Key_PageDown, Qt::NoModifier); // auto-repeat
+    EXPECT_EQ(Asked, 0);
+    ASSERT_TRUE(Loaded([&] { View->FormKeyUp(Qt::Key_PageDown, Qt::NoModifier); }));
+    EXPECT_EQ(Asked, 1);
+    EXPECT_EQ(View->CurrentIndex(), 1);
+}
+
+TEST_F(ViewOps, SwipesPageOnlyWhenLongAndStraight)
+{
+    Pictures(3);
+    ASSERT_TRUE(Open(D + "p1.png"));
+    View->ImageCC1->SetMoveStyle(ccmsScroll);
+    struct {
+        QPoint Move;
+        int Index;
+    } const Cases[] = {{{-40, 0}, 1}, {{-60, 40}, 1}, {{-60, 0}, 2}, {{0, 60}, 1}};
+    for (const auto &C : Cases) {
+        const QPoint Start(300, 300);
+        View->LblMoveImageMouseDown(Qt::LeftButton, Start);
+        if (C.Index != View->CurrentIndex())
+            ASSERT_TRUE(Loaded([&] { View->LblMoveImageMouseUp(Qt::LeftButton, Start + C.Move); }));
+        else
+            View->LblMoveImageMouseUp(Qt::LeftButton, Start + C.Move);
+        EXPECT_EQ(View->CurrentIndex(), C.Index) << C.Move.x() << "," << C.Move.y();
+        EXPECT_EQ(View->SwipeState(), 0);
+    }
+}
+
+TEST(ViewPlayerBar, Zones)
+{
+    const std::pair<QPoint, int> Cases[] = {{{0, 0}, 0},  {{21, 20}, 0}, {{22, 5}, -1}, {{23, 5}, 1},
+                                            {{40, 5}, 1}, {{41, 5}, -1}, {{42, 5}, 2},  {{80, 5}, 4},
+                                            {{98, 5}, -1}, {{30, 21}, -1}};
+    for (const auto &[P, Zone] : Cases)
+        EXPECT_EQ(PlayerBarZone(P), Zone) << P.x() << "," << P.y();
+}
+
+// ---- menus, settings and links ----
+
+TEST_F(ViewOps, ExternalProgramsKeepFiveMostRecentAcrossRuns)
+{
+    WritePng(D + "a.png", 10, 10);
+    ASSERT_TRUE(Open(D + "a.png"));
+    auto Program = [&](int n) {
+        const QString P = D + QStringLiteral("prog/tool%1").arg(n);
+        QFile(P).open(QIODevice::WriteOnly);
+        return P;
+    };
+    QString Chosen;
+    View->AskOpenFile = [&](const QString &, const QString &) { return Chosen; };
+    for (int n : {1, 2, 1}) {
+        Chosen = Program(n);
+        View->MenuSelProgramClick();
+    }
+    EXPECT_EQ(View->ExternalPrograms(), QStringList({Program(2), Program(1)}));
+    EXPECT_EQ(Started.last(), QStringList({"tool1", D + "a.png"}));
+    View->SaveSettings();
+    View = std::make_unique<TfmView>();
+    View->PopMenuAllPopup();
+    EXPECT_EQ(View->ExternalPrograms(), QStringList({Program(2), Program(1)}));
+    View->AskOpenFile = [&](const QString &, const QString &) { return Chosen; };
+    View->StartProgram = [](const QString &, const QStringList &) { return true; };
+    for (int n = 3; n <= 7; ++n) {
+        Chosen = Program(n);
+        View->MenuSelProgramClick();
+    }
+    EXPECT_EQ(View->ExternalPrograms(),
+              QStringList({Program(7), Program(6), Program(5), Program(4), Program(3)}));
+    // A run without a popup leaves the list as it was.
+    View->SaveSettings();
+    View = std::make_unique<TfmView>();
+    View->SaveSettings();
+    TmhQuickIni Ini(D + "prog/Ovix.ini");
+    EXPECT_EQ(Ini.ReadInteger("ShellOpen", "Count", 0), 5);
+    EXPECT_EQ(AnsiToWide(Ini.ReadString("ShellOpen", "File5", "")), Program(7));
+}
+
+TEST_F(ViewOps, HabitItemsAndLinks)
+{
+    View->PopMenuAllPopup();
+    for (QAction *A : View->GroupWheel->actions())
+        if (GetTag(A) == 1)
+            A->trigger();
+    EXPECT_EQ(View->WheelAct, 1);
+    {
+        TmhQuickIni Ini(D + "prog/Ovix.ini");
+        EXPECT_EQ(Ini.ReadInteger("Common", "WheelAct", -1), 1);
+    }
+    View->MenuFileAssociationClick();
+    View->MenuUpdateClick();
+    ASSERT_EQ(Started.size(), 2);
+    EXPECT_EQ(Started[0], QStringList({"Ovix", "FA", "1"}));
+    EXPECT_EQ(Started[1], QStringList({"OvixMan", "0"}));
+
+    // Editing inside an archive only says why not.
+    WritePng(D + "e.png", 10, 10);
+    WriteZip(D + "set.zip", {{"e.png", ReadBytes(D + "e.png")}});
+    ASSERT_TRUE(Open(D + "set.zip"));
+    View->tBtnEditClick();
+    EXPECT_EQ(Boxes.value(0), QStringLiteral("正在浏览压缩文件中图片，无法进行编辑处理！"));
+    EXPECT_TRUE(View->isVisible());
+    EXPECT_EQ(Started.size(), 2);
+}
+
+// ---- the banner ----
+
+TEST_F(ViewOps, BannerMovesDrawnThumbnailsAndJumps)
+{
+    Pictures(12);
+    TfrmViewBanner &B = *View->Banner;
+    ASSERT_TRUE(Open(D + "p0.png"));
+    B.WaitForThumbnails();
+    // At the start of the list the left slots are white.
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(B.Bar().pixelColor(TfrmViewBanner::SlotRect(k).center()), QColor(Qt::white)) << k;
+    EXPECT_NE(B.Bar().pixelColor(TfrmViewBanner::SlotRect(4).center()), QColor(Qt::white));
+    const QImage Slot5 = B.Bar().copy(TfrmViewBanner::SlotRect(5));
+
+    ASSERT_TRUE(Loaded([&] { View->tBtnFirstImageClick(2); }));
+    EXPECT_EQ(B.ThreadSlots(), 1); // only the new last slot
+    EXPECT_EQ(B.Bar().copy(TfrmViewBanner::SlotRect(4)), Slot5);
+    // The label two to the right jumps two forward.
+    ASSERT_TRUE(Loaded([&] { B.BtnOpenClick(GetTag(B.lblPic[5])); }));
+    EXPECT_EQ(View->CurrentIndex(), 3);
+    EXPECT_EQ(B.ThreadSlots(), 2);
+    // A far jump draws all six neighbours anew.
+    ASSERT_TRUE(Loaded([&] { View->tBtnFirstImageClick(3); }));
+    EXPECT_EQ(B.ThreadSlots(), 3); // the end of the list: three on the left only
+    EXPECT_EQ(B.ShownIndex(), 11);
+    B.WaitForThumbnails();
+    EXPECT_EQ(B.Bar().pixelColor(TfrmViewBanner::SlotRect(6).center()), QColor(Qt::white));
+    // On the second-last picture a jump of two does nothing.
+    ASSERT_TRUE(Loaded([&] { View->tBtnFirstImageClick(1); }));
+    B.BtnOpenClick(GetTag(B.lblPic[5]));
+    EXPECT_EQ(View->CurrentIndex(), 10);
+}
