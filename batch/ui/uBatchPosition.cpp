@@ -3,9 +3,19 @@
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
 #include "decorate/uStampLayer.h"
+#include "core/uZyBaseLib.h"
+#include "core/uZyGlobal.h"
+#include "core/ui/uZySkin.h"
 #include "platform/forms/TForm.h"
+#include "platform/rtl/SysUtils.h"
 
+#include <QBoxLayout>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -106,4 +116,67 @@ void MakeSamplePreview(TBitmap &Sample, QSize Box, TBitmap &Preview)
 QStringList BatchFontList()
 {
     return FilterScreenFonts(QFontDatabase::families());
+}
+
+QString BatchActionIniFile()
+{
+    return AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder))) + QStringLiteral("Ovix2.ini");
+}
+
+QSpinBox *NewSpin(QWidget *Parent, const char *Name, int Min, int Max, int Step, int Value)
+{
+    auto *S = Named(new QSpinBox(Parent), Name);
+    S->setRange(Min, Max);
+    S->setSingleStep(Step);
+    S->setValue(Value);
+    return S;
+}
+
+QWidget *NewSamplePanel(QWidget *Parent, QLabel *&Image1)
+{
+    auto *Panel = Named(new QWidget(Parent), "PanelImage");
+    Panel->setMinimumSize(420, 420);
+    TColor Base, Light, Contrast;
+    GetSkinPanelColors(Base, Light, Contrast);
+    Panel->setAutoFillBackground(true);
+    QPalette Pal = Panel->palette();
+    Pal.setColor(QPalette::Window, TColorToQColor(Light));
+    Panel->setPalette(Pal);
+    auto *ImageBox = new QVBoxLayout(Panel);
+    ImageBox->setContentsMargins(2, 2, 2, 2);
+    Image1 = Named(new QLabel(Panel), "Image1");
+    Image1->setAlignment(Qt::AlignCenter);
+    ImageBox->addWidget(Image1);
+    return Panel;
+}
+
+QGroupBox *NewPositionGroup(QWidget *Parent, int OffsetMin, TPositionGrid *&Grid, QLabel *&Caption,
+                            QSpinBox *&OffsetX, QSpinBox *&OffsetY)
+{
+    auto *Box = Named(new QGroupBox(QStringLiteral("位置"), Parent), "gbPosition");
+    auto *PL = new QGridLayout(Box);
+    Grid = new TPositionGrid(Box);
+    Caption = Named(new QLabel(Box), "lblPos");
+    OffsetX = NewSpin(Box, "SpinOffsetX", OffsetMin, 500, 5, 0);
+    OffsetY = NewSpin(Box, "SpinOffsetY", OffsetMin, 500, 5, 0);
+    PL->addWidget(Grid, 0, 0, 3, 1);
+    PL->addWidget(Caption, 0, 1, 1, 2);
+    PL->addWidget(new QLabel(QStringLiteral("横向"), Box), 1, 1);
+    PL->addWidget(OffsetX, 1, 2);
+    PL->addWidget(new QLabel(QStringLiteral("纵向"), Box), 2, 1);
+    PL->addWidget(OffsetY, 2, 2);
+    return Box;
+}
+
+void AddOkCancel(QWidget *Parent, QBoxLayout *Column, QPushButton *&OK, QPushButton *&Cancel)
+{
+    auto *Buttons = new QHBoxLayout;
+    Buttons->addStretch(1);
+    OK = Named(new QPushButton(QStringLiteral("确定"), Parent), "btnOK");
+    OK->setDefault(true);
+    Cancel = Named(new QPushButton(QStringLiteral("取消"), Parent), "btnCancel");
+    SetCancelButton(Cancel);
+    Buttons->addWidget(OK);
+    Buttons->addWidget(Cancel);
+    Column->addLayout(Buttons);
 }

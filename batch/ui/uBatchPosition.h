@@ -8,6 +8,13 @@
 #include <QWidget>
 #include <functional>
 
+class QBoxLayout;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
 // The cell of a click at (X, Y) on the 49 x 49 grid of 16-pixel cells.
 int PositionGridCell(int X, int Y);
 // "左上角" .. "右下角" for the cells 0 to 8.
@@ -34,3 +41,22 @@ void LoadBatchSample(const QString &FileName, TBitmap &Sample);
 void MakeSamplePreview(TBitmap &Sample, QSize Box, TBitmap &Preview);
 // The fonts of the action windows' font lists.
 QStringList BatchFontList();
+
+// "Ovix2.ini" of the program folder, where both windows keep their settings.
+QString BatchActionIniFile();
+
+// Window pieces both windows build the same way.
+template <typename T>
+T *Named(T *W, const char *Name)
+{
+    W->setObjectName(QString::fromLatin1(Name));
+    return W;
+}
+QSpinBox *NewSpin(QWidget *Parent, const char *Name, int Min, int Max, int Step, int Value);
+// The sample panel `PanelImage` in the skin's light colour holding `Image1`.
+QWidget *NewSamplePanel(QWidget *Parent, QLabel *&Image1);
+// The "位置" group: the grid, its caption and the two offsets (Min..500, step 5).
+QGroupBox *NewPositionGroup(QWidget *Parent, int OffsetMin, TPositionGrid *&Grid, QLabel *&Caption,
+                            QSpinBox *&OffsetX, QSpinBox *&OffsetY);
+// The OK (default) and Cancel buttons, right-aligned, added to Column.
+void AddOkCancel(QWidget *Parent, QBoxLayout *Column, QPushButton *&OK, QPushButton *&Cancel);

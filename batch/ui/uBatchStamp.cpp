@@ -28,27 +28,6 @@
 
 namespace {
 
-QString IniFileName()
-{
-    return AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder))) + QStringLiteral("Ovix2.ini");
-}
-
-template <typename T>
-T *Named(T *W, const char *Name)
-{
-    W->setObjectName(QString::fromLatin1(Name));
-    return W;
-}
-
-QSpinBox *Spin(QWidget *Parent, const char *Name, int Min, int Max, int Step, int Value)
-{
-    auto *S = Named(new QSpinBox(Parent), Name);
-    S->setRange(Min, Max);
-    S->setSingleStep(Step);
-    S->setValue(Value);
-    return S;
-}
-
 void ShowColor(QPushButton *Panel, TColor Color)
 {
     Panel->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid #808080; min-width: 24px; }")
@@ -65,19 +44,7 @@ TfmBatchStamp::TfmBatchStamp(QWidget *Parent) : TForm(Parent)
     auto *Client = new QWidget(this);
     auto *Row = new QHBoxLayout(Client);
 
-    PanelImage = Named(new QWidget(Client), "PanelImage");
-    PanelImage->setMinimumSize(420, 420);
-    TColor Base, Light, Contrast;
-    GetSkinPanelColors(Base, Light, Contrast);
-    PanelImage->setAutoFillBackground(true);
-    QPalette Pal = PanelImage->palette();
-    Pal.setColor(QPalette::Window, TColorToQColor(Light));
-    PanelImage->setPalette(Pal);
-    auto *ImageBox = new QVBoxLayout(PanelImage);
-    ImageBox->setContentsMargins(2, 2, 2, 2);
-    Image1 = Named(new QLabel(PanelImage), "Image1");
-    Image1->setAlignment(Qt::AlignCenter);
-    ImageBox->addWidget(Image1);
+    PanelImage = NewSamplePanel(Client, Image1);
     Row->addWidget(PanelImage, 1);
 
     auto *Right = new QVBoxLayout;
@@ -102,18 +69,7 @@ TfmBatchStamp::TfmBatchStamp(QWidget *Parent) : TForm(Parent)
     SL->addWidget(cbSizeType, 3, 0, 1, 2);
     Right->addWidget(StampBox);
 
-    auto *PosBox = Named(new QGroupBox(QStringLiteral("位置"), Client), "gbPosition");
-    auto *PL = new QGridLayout(PosBox);
-    ImgPos = new TPositionGrid(PosBox);
-    lblPos = Named(new QLabel(PosBox), "lblPos");
-    SpinOffsetX = Spin(PosBox, "SpinOffsetX", 0, 500, 5, 0);
-    SpinOffsetY = Spin(PosBox, "SpinOffsetY", 0, 500, 5, 0);
-    PL->addWidget(ImgPos, 0, 0, 3, 1);
-    PL->addWidget(lblPos, 0, 1, 1, 2);
-    PL->addWidget(new QLabel(QStringLiteral("横向"), PosBox), 1, 1);
-    PL->addWidget(SpinOffsetX, 1, 2);
-    PL->addWidget(new QLabel(QStringLiteral("纵向"), PosBox), 2, 1);
-    PL->addWidget(SpinOffsetY, 2, 2);
+    auto *PosBox = NewPositionGroup(Client, 0, ImgPos, lblPos, SpinOffsetX, SpinOffsetY);
     Right->addWidget(PosBox);
 
     auto *EffBox = Named(new QGroupBox(QStringLiteral("效果"), Client), "gbEffect");
@@ -122,15 +78,15 @@ TfmBatchStamp::TfmBatchStamp(QWidget *Parent) : TForm(Parent)
     for (const char *M : BlendModeCaptions)
         cbMode->addItem(QString::fromUtf8(M));
     cbTransparency = Named(new QCheckBox(QStringLiteral("透明"), EffBox), "cbTransparency");
-    SpinCalTransparency = Spin(EffBox, "SpinCalTransparency", 0, 100, 5, 50);
+    SpinCalTransparency = NewSpin(EffBox, "SpinCalTransparency", 0, 100, 5, 50);
     cbRotate = Named(new QCheckBox(QStringLiteral("旋转"), EffBox), "cbRotate");
-    SpinRotateDegree = Spin(EffBox, "SpinRotateDegree", -360, 360, 1, 0);
+    SpinRotateDegree = NewSpin(EffBox, "SpinRotateDegree", -360, 360, 1, 0);
     cbTurnHV = Named(new QCheckBox(QStringLiteral("翻转"), EffBox), "cbTurnHV");
     ComboTurnHV = Named(new QComboBox(EffBox), "ComboTurnHV");
     ComboTurnHV->addItems({QStringLiteral("左右翻转"), QStringLiteral("上下翻转")});
     cbShadow = Named(new QCheckBox(QStringLiteral("阴影"), EffBox), "cbShadow");
-    SpinShadowX = Spin(EffBox, "SpinShadowX", -100, 100, 1, 5);
-    SpinShadowY = Spin(EffBox, "SpinShadowY", -100, 100, 1, 5);
+    SpinShadowX = NewSpin(EffBox, "SpinShadowX", -100, 100, 1, 5);
+    SpinShadowY = NewSpin(EffBox, "SpinShadowY", -100, 100, 1, 5);
     PanelShadowColor = Named(new QPushButton(EffBox), "PanelShadowColor");
     EL->addWidget(new QLabel(QStringLiteral("混合"), EffBox), 0, 0);
     EL->addWidget(cbMode, 0, 1, 1, 3);
@@ -147,15 +103,7 @@ TfmBatchStamp::TfmBatchStamp(QWidget *Parent) : TForm(Parent)
     Right->addWidget(EffBox);
     Right->addStretch(1);
 
-    auto *Buttons = new QHBoxLayout;
-    Buttons->addStretch(1);
-    btnOK = Named(new QPushButton(QStringLiteral("确定"), Client), "btnOK");
-    btnOK->setDefault(true);
-    btnCancel = Named(new QPushButton(QStringLiteral("取消"), Client), "btnCancel");
-    SetCancelButton(btnCancel);
-    Buttons->addWidget(btnOK);
-    Buttons->addWidget(btnCancel);
-    Right->addLayout(Buttons);
+    AddOkCancel(Client, Right, btnOK, btnCancel);
     Row->addLayout(Right);
     setCentralWidget(Client);
     resize(760, 500);
@@ -436,14 +384,14 @@ QString ShowBatchStampDialog(const QString &SampleFile)
 {
     TfmBatchStamp Form;
     {
-        TmhQuickIni Ini(IniFileName());
+        TmhQuickIni Ini(BatchActionIniFile());
         Form.ReadSettings(Ini);
     }
     Form.LoadSample(SampleFile);
     if (Form.ShowModal() != mrOk)
         return QString();
     const QString Line = Form.ActionLine();
-    TmhQuickIni Ini(IniFileName());
+    TmhQuickIni Ini(BatchActionIniFile());
     Form.WriteSettings(Ini);
     return Line;
 }

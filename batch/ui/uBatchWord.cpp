@@ -30,27 +30,6 @@
 
 namespace {
 
-QString IniFileName()
-{
-    return AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder))) + QStringLiteral("Ovix2.ini");
-}
-
-template <typename T>
-T *Named(T *W, const char *Name)
-{
-    W->setObjectName(QString::fromLatin1(Name));
-    return W;
-}
-
-QSpinBox *Spin(QWidget *Parent, const char *Name, int Min, int Max, int Step, int Value)
-{
-    auto *S = Named(new QSpinBox(Parent), Name);
-    S->setRange(Min, Max);
-    S->setSingleStep(Step);
-    S->setValue(Value);
-    return S;
-}
-
 QToolButton *Toggle(QWidget *Parent, const char *Name, const QString &Text, const QString &Hint)
 {
     auto *B = Named(new QToolButton(Parent), Name);
@@ -89,19 +68,7 @@ TfmBatchWord::TfmBatchWord(QWidget *Parent) : TForm(Parent)
     auto *Client = new QWidget(this);
     auto *Row = new QHBoxLayout(Client);
 
-    PanelImage = Named(new QWidget(Client), "PanelImage");
-    PanelImage->setMinimumSize(420, 420);
-    TColor Base, Light, Contrast;
-    GetSkinPanelColors(Base, Light, Contrast);
-    PanelImage->setAutoFillBackground(true);
-    QPalette Pal = PanelImage->palette();
-    Pal.setColor(QPalette::Window, TColorToQColor(Light));
-    PanelImage->setPalette(Pal);
-    auto *ImageBox = new QVBoxLayout(PanelImage);
-    ImageBox->setContentsMargins(2, 2, 2, 2);
-    Image1 = Named(new QLabel(PanelImage), "Image1");
-    Image1->setAlignment(Qt::AlignCenter);
-    ImageBox->addWidget(Image1);
+    PanelImage = NewSamplePanel(Client, Image1);
     Row->addWidget(PanelImage, 1);
 
     auto *Right = new QVBoxLayout;
@@ -154,13 +121,13 @@ TfmBatchWord::TfmBatchWord(QWidget *Parent) : TForm(Parent)
     auto *EffBox = Named(new QGroupBox(QStringLiteral("文字效果"), Client), "gbEffect");
     auto *EL = new QGridLayout(EffBox);
     cbTransparency = Named(new QCheckBox(QStringLiteral("透明字"), EffBox), "cbTransparency");
-    SpinCalTransparency = Spin(EffBox, "SpinCalTransparency", 0, 100, 5, 50);
+    SpinCalTransparency = NewSpin(EffBox, "SpinCalTransparency", 0, 100, 5, 50);
     cbRotate = Named(new QCheckBox(QStringLiteral("旋转字"), EffBox), "cbRotate");
-    SpinRotateDegree = Spin(EffBox, "SpinRotateDegree", -360, 360, 1, 0);
+    SpinRotateDegree = NewSpin(EffBox, "SpinRotateDegree", -360, 360, 1, 0);
     cbCenterBlank = Named(new QCheckBox(QStringLiteral("空心字"), EffBox), "cbCenterBlank");
     cbShadow = Named(new QCheckBox(QStringLiteral("阴影字"), EffBox), "cbShadow");
-    SpinShadowOfsX = Spin(EffBox, "SpinShadowOfsX", -50, 50, 1, 1);
-    SpinShadowOfsY = Spin(EffBox, "SpinShadowOfsY", -50, 50, 1, 1);
+    SpinShadowOfsX = NewSpin(EffBox, "SpinShadowOfsX", -50, 50, 1, 1);
+    SpinShadowOfsY = NewSpin(EffBox, "SpinShadowOfsY", -50, 50, 1, 1);
     PanelShadowColor = Named(new QPushButton(EffBox), "PanelShadowColor");
     PanelShadowColor->setToolTip(QStringLiteral("颜色"));
     EL->addWidget(cbTransparency, 0, 0);
@@ -174,18 +141,8 @@ TfmBatchWord::TfmBatchWord(QWidget *Parent) : TForm(Parent)
     EL->addWidget(PanelShadowColor, 3, 3);
     Right->addWidget(EffBox);
 
-    auto *PosBox = Named(new QGroupBox(QStringLiteral("位置"), Client), "gbPosition");
-    auto *PL = new QGridLayout(PosBox);
-    ImgPos = new TPositionGrid(PosBox);
-    lblPos = Named(new QLabel(PositionCellCaption(8), PosBox), "lblPos");
-    SpinOffsetX = Spin(PosBox, "SpinOffsetX", -200, 500, 5, 0);
-    SpinOffsetY = Spin(PosBox, "SpinOffsetY", -200, 500, 5, 0);
-    PL->addWidget(ImgPos, 0, 0, 3, 1);
-    PL->addWidget(lblPos, 0, 1, 1, 2);
-    PL->addWidget(new QLabel(QStringLiteral("横向"), PosBox), 1, 1);
-    PL->addWidget(SpinOffsetX, 1, 2);
-    PL->addWidget(new QLabel(QStringLiteral("纵向"), PosBox), 2, 1);
-    PL->addWidget(SpinOffsetY, 2, 2);
+    auto *PosBox = NewPositionGroup(Client, -200, ImgPos, lblPos, SpinOffsetX, SpinOffsetY);
+    lblPos->setText(PositionCellCaption(8));
     Right->addWidget(PosBox);
 
     auto *Other = Named(new QGroupBox(QStringLiteral("其它"), Client), "gbOther");
@@ -195,15 +152,7 @@ TfmBatchWord::TfmBatchWord(QWidget *Parent) : TForm(Parent)
     OL->addWidget(cbSizeType);
     Right->addWidget(Other);
     Right->addStretch(1);
-    auto *Buttons = new QHBoxLayout;
-    Buttons->addStretch(1);
-    btnOK = Named(new QPushButton(QStringLiteral("确定"), Client), "btnOK");
-    btnOK->setDefault(true);
-    btnCancel = Named(new QPushButton(QStringLiteral("取消"), Client), "btnCancel");
-    SetCancelButton(btnCancel);
-    Buttons->addWidget(btnOK);
-    Buttons->addWidget(btnCancel);
-    Right->addLayout(Buttons);
+    AddOkCancel(Client, Right, btnOK, btnCancel);
     Row->addLayout(Right);
     setCentralWidget(Client);
     SetColor(PanelFontColor, FontColor);
@@ -435,14 +384,14 @@ QString ShowBatchWordDialog(const QString &SampleFile)
 {
     TfmBatchWord Form;
     {
-        TmhQuickIni Ini(IniFileName());
+        TmhQuickIni Ini(BatchActionIniFile());
         Form.ReadSettings(Ini);
     }
     Form.LoadSample(SampleFile);
     if (Form.ShowModal() != mrOk)
         return QString();
     {
-        TmhQuickIni Ini(IniFileName());
+        TmhQuickIni Ini(BatchActionIniFile());
         Form.WriteSettings(Ini);
     }
     return Form.ActionLine();
