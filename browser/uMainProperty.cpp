@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -64,6 +65,7 @@ private:
 
 void TfmMain::CreatePanelControls()
 {
+    PanelProperty->setMinimumWidth(280);
     auto *Column = new QVBoxLayout(PanelProperty);
     Column->setContentsMargins(2, 2, 2, 2);
     gbProperty = Named(new QGroupBox(QStringLiteral("EXIF照片信息"), PanelProperty), "gbProperty");
@@ -108,7 +110,7 @@ void TfmMain::CreatePanelControls()
     ExifRow->addWidget(lblExif);
     PanelExif->hide();
     PanelImgHist = Named(new QWidget(PanelHistogram), "PanelImgHist");
-    PanelImgHist->setMinimumHeight(60);
+    PanelImgHist->setMinimumHeight(101);
     auto *ImgRow = new QHBoxLayout(PanelImgHist);
     ImgRow->setContentsMargins(0, 0, 0, 0);
     ImageHistogram = Named(new QLabel(PanelImgHist), "ImageHistogram");
@@ -207,7 +209,9 @@ void TfmMain::NotebookPropertyPageChanged()
         Metadata.Clear();
         Summary.clear();
     }
-    lblExif->setText(AnsiToWide(Summary));
+    // The summary's lines become one line under the preview.
+    lblExif->setText(AnsiToWide(Summary).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)
+                         .join(QStringLiteral("  ")));
     PanelExif->setVisible(!lblExif->text().isEmpty());
     // The fact lines, then the metadata lines.
     for (int i = 0; i < Metadata.Count(); ++i)
@@ -216,7 +220,9 @@ void TfmMain::NotebookPropertyPageChanged()
     for (int Row = 0; Row < Lines.size(); ++Row) {
         const qsizetype Eq = Lines[Row].indexOf(QLatin1Char('='));
         GridExif->setItem(Row, 0, new QTableWidgetItem(Eq < 0 ? Lines[Row] : Lines[Row].left(Eq)));
-        GridExif->setItem(Row, 1, new QTableWidgetItem(Eq < 0 ? QString() : Lines[Row].mid(Eq + 1)));
+        auto *Value = new QTableWidgetItem(Eq < 0 ? QString() : Lines[Row].mid(Eq + 1));
+        Value->setToolTip(Value->text());
+        GridExif->setItem(Row, 1, Value);
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,6 +81,27 @@ QListWidgetItem *CheckItem(QListWidget *List, const QString &Text, bool Checked,
         List->insertItem(Row, Item);
     return Item;
 }
+
+// Enter in the keyword box starts the search; no shortcut of the window takes it.
+class TEnterKeyFilter : public QObject {
+public:
+    TEnterKeyFilter(QObject *Parent, std::function<void()> OnEnter) : QObject(Parent), FOnEnter(std::move(OnEnter)) {}
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() != QEvent::ShortcutOverride && Event->type() != QEvent::KeyPress)
+            return false;
+        const int Key = static_cast<QKeyEvent *>(Event)->key();
+        if (Key != Qt::Key_Return && Key != Qt::Key_Enter)
+            return false;
+        Event->accept();
+        if (Event->type() == QEvent::KeyPress)
+            FOnEnter();
+        return true;
+    }
+
+private:
+    std::function<void()> FOnEnter;
+};
 
 bool IsChecked(const QListWidgetItem *Item)
 {
@@ -250,7 +272,8 @@ void TfmMain::CreateSearchControls(QWidget *Page)
     };
 
     connect(btnSearchBegin, &QPushButton::clicked, this, [this] { btnSearchBeginClick(); });
-    connect(EditSearchFilename, &QLineEdit::returnPressed, this, [this] { EditSearchFilenameKeyDown(13); });
+    EditSearchFilename->installEventFilter(
+        new TEnterKeyFilter(EditSearchFilename, [this] { EditSearchFilenameKeyDown(13); }));
     connect(btnSearchClear, &QPushButton::clicked, this, [this] { btnSearchClearClick(); });
     connect(btnSearchAddFolder, &QPushButton::clicked, this, [this] { btnSearchAddFolderClick(); });
     connect(btnSearchDelFolder, &QPushButton::clicked, this, [this] { btnSearchDelFolderClick(); });
@@ -537,6 +560,11 @@ bool TfmMain::MatchesSearchFilters(const QString &FileName) const
 
 void TfmMain::lfFound(const QString &Folder, const QString &FileName)
 {
+    // The list went on to show a folder: the search has nowhere to put its results.
+    if (!MyFileLB->RootFolder().isEmpty()) {
+        lf->Cancel();
+        return;
+    }
     const QString Full = Folder.endsWith(QLatin1Char('/')) ? Folder + FileName : Folder + QLatin1Char('/') + FileName;
     if (GetFileTypeCode(WideToAnsiPath(Full)) != 0 && !FSearchListed.contains(Full) && MatchesSearchFilters(Full)) {
         try {
@@ -566,7 +594,8 @@ void TfmMain::lfCancel()
     PanelSearchSet->setEnabled(true);
     EditSearchFilename->setEnabled(true);
     btnSearchBegin->setText(QStringLiteral("搜索(&B)"));
-    SetStatusCount(SearchResultCount);
+    if (MyFileLB->RootFolder().isEmpty())
+        SetStatusCount(SearchResultCount);
 }
 
 // ---------------------------------------------------------------- the other controls

@@ -292,6 +292,19 @@ TEST_F(PanelFixture, StoppingKeepsWhatWasFound)
     EXPECT_TRUE(Boxes.isEmpty());
 }
 
+TEST_F(PanelFixture, ResultsNeverMixIntoAFolderListing)
+{
+    WriteFile(Pics() + "/p.jpg", "x");
+    WriteFile(Pics() + "/sub/q.jpg", "x");
+    Main->AddSearchFolder(Pics());
+    Main->cbSearchSubFolder->setChecked(true);
+    Main->EditSearchFilename->setText("jpg");
+    Main->btnSearchBeginClick();
+    ASSERT_TRUE(Main->MyFileLB->BrowseTo(Pics() + "/sub")); // before any result arrives
+    ASSERT_TRUE(WaitFor([this] { return GetTag(Main->btnSearchBegin) == 0; }));
+    EXPECT_EQ(Listed(), QStringList({"sub/q.jpg"}));
+}
+
 TEST_F(PanelFixture, PictureSizeAndShootingDateFilters)
 {
     WritePicture(Pics() + "/wide.png", 150, 40);
