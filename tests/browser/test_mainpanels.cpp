@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -246,7 +247,9 @@ TEST_F(PanelFixture, SearchFindsEachFileOnceAndTellsWhatIsMissing)
     WritePicture(Pics() + "/sub/apricot.bmp", 20, 10);
     WriteFile(Pics() + "/about.txt", "not a picture");
 
-    Main->btnSearchBeginClick();
+    // Enter in the keyword box runs the button.
+    QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(Main->EditSearchFilename, &Enter);
     EXPECT_EQ(Boxes.value(0), QStringLiteral("请至少选择一个搜索文件夹！"));
     EXPECT_EQ(GetTag(Main->btnSearchBegin), 0);
 
