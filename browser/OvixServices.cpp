@@ -186,6 +186,20 @@ void InstallOptionsDialog(TfmMain &Main)
     };
 }
 
+// The panels beside the list and the local search: the main window serves
+// them; the file attributes go through the view window's operation.
+void InstallMainPanels(TfmMain &Main, TfmView *View)
+{
+    MainPanelCalls.UpdateHistogram = [&Main] { Main.UpdateHistogram(); };
+    MainPanelCalls.HideHistogram = [&Main] { Main.HideHistogram(); };
+    MainPanelCalls.NotebookPropertyPageChanged = [&Main](int) { Main.NotebookPropertyPageChanged(); };
+    MainPanelCalls.LoadSearchSettings = [&Main](bool FromCode) { Main.LoadSearchSettings(FromCode); };
+    Main.SetFileAttributes = [View](const QString &FileName, bool ReadOnly, bool Hidden) {
+        if (fmView == View)
+            View->SetFileAttributes(FileName, ReadOnly, Hidden);
+    };
+}
+
 // Favourites: ".lnk" links in the favourites folder.
 void InstallFavorites()
 {
@@ -243,6 +257,7 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     TfmView *View = InstallViewWindow(Main);
     InstallSaveDialogHost(Main);
     InstallOptionsDialog(Main);
+    InstallMainPanels(Main, View);
     InstallFavorites();
     InstallFileCommands(Main);
     // View style, preview size and the movie frame's exit item, before the

@@ -220,17 +220,6 @@ void TfmMain::CreateControls()
     MyFileLB->SetActive(false);
     PanelProperty = NamedPanel("PanelProperty", bsSkinSplitter1);
     PanelProperty->setMinimumWidth(200);
-    auto *PropertyColumn = new QVBoxLayout(PanelProperty);
-    PropertyColumn->setContentsMargins(2, 2, 2, 2);
-    PropertyColumn->addWidget(new QLabel(QStringLiteral("EXIF照片信息"), PanelProperty));
-    GridExif = Named(new QTableWidget(0, 2, PanelProperty), "GridExif");
-    GridExif->horizontalHeader()->hide();
-    GridExif->verticalHeader()->hide();
-    GridExif->setColumnWidth(0, 80);
-    GridExif->horizontalHeader()->setStretchLastSection(true);
-    GridExif->verticalHeader()->setDefaultSectionSize(GridExif->fontMetrics().height() + 6);
-    GridExif->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    PropertyColumn->addWidget(GridExif);
     PanelProperty->hide();
     bsSkinSplitter1->addWidget(PanelLeft);
     bsSkinSplitter1->addWidget(MyFileLB);
@@ -255,6 +244,7 @@ void TfmMain::CreateControls()
     tbThumbSize->setFixedWidth(140);
     Status->addPermanentWidget(tbThumbSize);
 
+    CreatePanelControls();
     ConnectBrowseHandlers();
     tpTimer = Named(new TLMDTimerPool(this), "tpTimer");
     tpTimer->OnTimer = [this](TLMDTimerPool *Sender, int Ident, int Counter) { tpTimerTimer(Sender, Ident, Counter); };
@@ -455,6 +445,9 @@ void TfmMain::Cleanup()
     if (TrayIcon)
         TrayIcon->hide();
     SaveExternalPrograms();
+    lf->Cancel();
+    lf->Wait();
+    SaveSearchSettings();
     // Start-up threads hand work to the main thread while they finish.
     while (ThreadCount > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

@@ -8,16 +8,27 @@
 //   uMainInstance.cpp  single-instance receiver, dropped files, end of session
 //   uMainLayout.cpp    applying the settings to the window, view style
 //   uMainTimers.cpp    the timer pool's actions
-//   uMainProperty.cpp  the property panel (file facts and metadata)
+//   uMainProperty.cpp  the property panel (file facts and metadata), histogram
+//   uMainSearch.cpp    the local picture search page
+//   uMainExport.cpp    the file-list export
 #include "browser/uMainSettings.h"
 #include "platform/forms/TForm.h"
 
+#include "browser/uLocalSearch.h"
+#include "platform/rtl/DateTime.h"
+
 #include <QByteArray>
+#include <QImage>
+#include <QSet>
 #include <QStringList>
 #include <QFileInfo>
 #include <functional>
 
 class QAction;
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QSpinBox;
 class QPainter;
 class QComboBox;
 class QLineEdit;
@@ -256,10 +267,92 @@ public:
     void MenuViewDirThumbClick(QAction *Sender);
     void MenuPropertyClick();
 
-    // ---- property panel (uMainProperty.cpp) ----
+    // ---- property, EXIF and histogram panels (uMainProperty.cpp) ----
     // Refreshes the panels beside the list for the previewed file.
     void NotebookPropertyPageChanged();
     void ClearPropertyPage();
+    void cbSXFileReadOnlyClick();
+    void tBtnCopyExifClick();
+    void tBtnDelExifClick();
+    void UpdateHistogram();
+    void HideHistogram();
+    void NCloseHistogramClick();
+    void PanelImgHistResize();
+    // The view window's attribute operation; replaceable by tests.
+    std::function<void(const QString &FileName, bool ReadOnly, bool Hidden)> SetFileAttributes;
+    QGroupBox *gbProperty = nullptr;
+    QCheckBox *cbSXFileReadOnly = nullptr, *cbSXFileHide = nullptr;
+    QPushButton *tBtnCopyExif = nullptr, *tBtnDelExif = nullptr;
+    QWidget *PanelHistogram = nullptr, *PanelExif = nullptr, *PanelImgHist = nullptr;
+    QLabel *lblExif = nullptr, *ImageHistogram = nullptr;
+    QToolButton *ImageViewHist = nullptr;
+    QMenu *PopHistogram = nullptr;
+    QAction *NCloseHistogram = nullptr;
+    QImage HistogramPicture;
+
+    // ---- local picture search (uMainSearch.cpp) ----
+    void LoadSearchSettings(bool LocalOnly);
+    void SaveSearchSettings();
+    void btnSearchBeginClick();
+    void EditSearchFilenameKeyDown(int Key);
+    void lfFound(const QString &Folder, const QString &FileName);
+    void lfFinished();
+    void lfCancel();
+    void btnSearchClearClick();
+    void btnSearchAddFolderClick();
+    void AddSearchFolder(const QString &Folder);
+    void btnSearchDelFolderClick();
+    void BtnFolderSelAllClick(QObject *Sender);
+    void btnSearchTypeAllClick();
+    void btnSearchTypeNoClick();
+    void btnSearchTypeNotClick();
+    void cbSearchFileTypeClick();
+    void cbFileSizeClick();
+    void cbSearchByDateTimeClick();
+    void rgSearchDateSelClick();
+    void dtSearchDate1Change();
+    void dtSearchDate2Change();
+    void NSearchFolderClick();
+    void RunSearchStep();
+    bool NextSearchStep();
+    bool MatchesSearchFilters(const QString &FileName) const;
+    // The walk of the step in progress.
+    TSearchStep CurrentSearchStep() const;
+    int SearchDateType() const;
+    int SearchDateSel() const;
+    // Picks a folder for "添加"; replaceable by tests. False when cancelled.
+    std::function<bool(QString &Folder)> PickSearchFolder;
+    QLineEdit *EditSearchFilename = nullptr, *EditFileContent = nullptr;
+    QPushButton *btnSearchBegin = nullptr, *btnSearchClear = nullptr;
+    QWidget *PanelSearchSet = nullptr;
+    QTabWidget *pcSearchSet = nullptr;
+    QListWidget *clbSearchFolder = nullptr, *clbSearchFileType = nullptr;
+    QPushButton *btnSearchAddFolder = nullptr, *btnSearchDelFolder = nullptr, *BtnFolderSelAll = nullptr,
+                *btnFolderSelNot = nullptr, *btnSearchTypeAll = nullptr, *btnSearchTypeNo = nullptr,
+                *btnSearchTypeNot = nullptr;
+    QCheckBox *cbSearchSubFolder = nullptr, *cbSearchFileType = nullptr, *cbSearchByDateTime = nullptr,
+              *cbFileSize = nullptr, *cbMaxBorder = nullptr;
+    QWidget *gbSearchFileType = nullptr, *gbFileSize = nullptr, *gbMaxBorder = nullptr, *PanelSearchDate = nullptr;
+    QGroupBox *rgSearchDateType = nullptr;
+    QRadioButton *rbSearchDateType[4] = {};
+    QRadioButton *rbSearchDate0 = nullptr, *rbSearchDate1 = nullptr, *rbSearchDate2 = nullptr,
+                 *rbSearchDate3 = nullptr;
+    QDateEdit *dtSearchDate1 = nullptr, *dtSearchDate2 = nullptr;
+    QSpinBox *SpinSearchSizeMin = nullptr, *SpinSearchSizeMax = nullptr, *SpinSearchBorderMin = nullptr,
+             *SpinSearchBorderMax = nullptr;
+    QComboBox *cbSearchBorderType = nullptr;
+    QAction *NSearchFolder = nullptr;
+    TLMDSearchFileGrep *lf = nullptr;
+    QStringList SearchMasks, SearchFolders;
+    int SearchMaskIndex = 0, SearchFolderIndex = 0, SearchResultCount = 0;
+    QSet<int> SearchTypes;
+    // Bounds of the step in progress (local time).
+    TDateTime SearchDateFrom = 0, SearchDateTo = 0;
+
+    // ---- file-list export (uMainExport.cpp) ----
+    void MenuCreateFileListClick();
+    QMenu *MenuGetExport = nullptr;
+    QAction *MenuCreateFileList = nullptr;
 
     // ---- timer pool ----
     void tpTimerTimer(TLMDTimerPool *Sender, int Ident, int Counter);
@@ -299,7 +392,6 @@ public:
     QStackedWidget *nbSearch = nullptr;
     QRadioButton *rgSearchTypeWeb = nullptr, *rgSearchTypeLocal = nullptr;
     QLabel *OvixBrowser = nullptr;
-    QLineEdit *EditSearchFile = nullptr;
     QWidget *PanelWebAlbum = nullptr;
     QLineEdit *EditWebAlbumUser = nullptr;
     QListWidget *lvWebAlbumFolder = nullptr;
@@ -341,6 +433,8 @@ private:
     void CreateGifCommands();
     void ReadUserFolders();
     void CreateBrowseControls();
+    void CreateSearchControls(QWidget *Page);
+    void CreatePanelControls();
     void ConnectBrowseHandlers();
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void BrowseList(const QString &Folder);
@@ -352,6 +446,7 @@ private:
     QStringList FExternalPrograms;
     bool FExternalProgramsLoaded = false;
     int FFolderHistoryIndex = 0;
+    QSet<QString> FSearchListed;
 };
 
 // Shut-down after the message loop: frees the view window, cleans up the main window,

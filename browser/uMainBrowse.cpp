@@ -112,10 +112,7 @@ void TfmMain::CreateBrowseControls()
     OvixBrowser->setAlignment(Qt::AlignCenter);
     OvixBrowser->setWordWrap(true);
     auto *LocalPage = Named(new QWidget(nbSearch), "PageSearchLocal");
-    auto *LocalLayout = new QVBoxLayout(LocalPage);
-    EditSearchFile = Named(new QLineEdit(LocalPage), "EditSearchFile");
-    LocalLayout->addWidget(EditSearchFile);
-    LocalLayout->addStretch(1);
+    CreateSearchControls(LocalPage);
     nbSearch->addWidget(OvixBrowser);
     nbSearch->addWidget(LocalPage);
     SearchLayout->addWidget(nbSearch, 1);
@@ -390,7 +387,7 @@ void TfmMain::PageFolderChange(QObject *Sender)
         break;
     case 1: {
         Cache.AutoSave = false;
-        MainPanelCalls.LoadSearchSettings(Sender == nullptr);
+        LoadSearchSettings(Sender == nullptr);
         UnlinkAndClearFileList();
         const QScreen *Screen = screen();
         const int Least = Screen && Screen->geometry().width() <= 1024 ? 180 : 280;
@@ -463,8 +460,8 @@ void TfmMain::rgSearchTypeWebClick()
                                        .arg(OnlineCalls.AlbumServiceAddress())
                                        .arg(Width));
     } else {
-        EditSearchFile->setFocus();
-        EditSearchFile->selectAll();
+        EditSearchFilename->setFocus();
+        EditSearchFilename->selectAll();
     }
     MyFileLB->Clear();
     lblSearchOriHTML->setVisible(IsOnlinePage());
@@ -777,7 +774,7 @@ void TfmMain::ClearPreview()
     SetStatusTexts(QString(), QString(), QString(), QString());
     FrameImageView1->Clear();
     pbBack->setToolTip(QString());
-    MainPanelCalls.HideHistogram();
+    HideHistogram();
     NotebookPropertyPageChanged();
     OnlineCalls.ShowNextAdPicture();
 }
@@ -878,7 +875,7 @@ void TfmMain::MyFileLBChange(QObject *Sender, TExplorerNode *Node)
         }
         if (Ended) {
             if (!FrameImageView1->IsEmpty()) {
-                MainPanelCalls.UpdateHistogram();
+                UpdateHistogram();
                 NotebookPropertyPageChanged();
             } else
                 ClearPreview();
@@ -933,7 +930,7 @@ void TfmMain::MyFileLBChange(QObject *Sender, TExplorerNode *Node)
     }
 
     if (!FrameImageView1->IsEmpty()) {
-        MainPanelCalls.UpdateHistogram();
+        UpdateHistogram();
         NotebookPropertyPageChanged();
     } else
         ClearPreview();

@@ -131,6 +131,9 @@ void TfmMain::CreateFileCommands()
     MenuFile->insertMenu(MenuExit, MenuNew);
     MenuFile->insertAction(MenuExit, NOpenPicture);
     MenuFile->insertMenu(MenuExit, MenuShellOperate);
+    MenuGetExport = Named(new QMenu(QStringLiteral("获取/导出"), MenuFile), "MenuGetExport");
+    MenuCreateFileList = AddItem(MenuGetExport, "MenuCreateFileList", QStringLiteral("生成图片列表"));
+    MenuFile->insertMenu(MenuExit, MenuGetExport);
     MenuFile->insertSeparator(MenuExit);
 
     // 编辑.
@@ -224,6 +227,7 @@ void TfmMain::CreateFileCommands()
     // Pop-up of the folder trees.
     PopupMenuFolder = Named(new QMenu(this), "PopupMenuFolder");
     NExplorer = AddItem(PopupMenuFolder, "NExplorer", QStringLiteral("资源管理器"));
+    NSearchFolder = AddItem(PopupMenuFolder, "NSearchFolder", QStringLiteral("搜索图片"));
     PopupMenuFolder->addSeparator();
     NPopDirCut = AddItem(PopupMenuFolder, "NPopDirCut", QStringLiteral("剪切"), 1);
     NPopDirCopy = AddItem(PopupMenuFolder, "NPopDirCopy", QStringLiteral("复制"), 1);
@@ -285,6 +289,8 @@ void TfmMain::CreateFileCommands()
     for (QAction *Item : {ToolButton1, ToolButton6, NRotate270, NRotate180, NRotate90, NRotateH, NRotateV})
         On(Item, [this, Item] { NRotate270Click(Item); });
     On(MenuPopProperty, [this] { MenuPropertyClick(); });
+    On(MenuCreateFileList, [this] { MenuCreateFileListClick(); });
+    On(NSearchFolder, [this] { NSearchFolderClick(); });
 
     // In-place rename in the list: the clipboard keys go to the edit box.
     MyFileLB->OnEditing = [this](TCustomVirtualExplorerListviewEx *, TExplorerNode *, bool &) { MyFileLBEditing(); };
@@ -309,6 +315,7 @@ void TfmMain::MenuFileClick()
     MenuDirAdd->setEnabled(Folder);
     MenuPicAdd->setEnabled(Folder);
     MenuShellOperate->menuAction()->setEnabled(!FrameImageView1->FileName.isEmpty());
+    MenuCreateFileList->setEnabled(!IsOnlinePage());
 }
 
 void TfmMain::MenuEditClick()
@@ -354,6 +361,7 @@ void TfmMain::PopupMenuFolderPopup()
 {
     const int Page = PageFolder->currentIndex();
     NExplorer->setEnabled(Page == 0 && !VET->SelectedPath().isEmpty());
+    NSearchFolder->setEnabled(!IsOnlinePage() && Page != 1);
     const QString Favorite = VETFavorite->SelectedPath();
     const bool FavoriteFolder =
         Page == 3 && !Favorite.isEmpty() && QDir::cleanPath(Favorite) != QDir::cleanPath(VETFavorite->RootFolder());

@@ -92,9 +92,3 @@ void TfmMain::MenuViewDirThumbClick(QAction *Sender)
     OvixConfig.DirThumb = GetTag(Sender);
 }
 
-void TfmMain::MenuPropertyClick()
-{
-    PanelProperty->setVisible(PanelProperty->isHidden());
-    MenuProperty->setChecked(!PanelProperty->isHidden());
-    NotebookPropertyPageChanged();
-}

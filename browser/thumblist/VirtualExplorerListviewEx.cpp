@@ -411,6 +411,21 @@ void TCustomVirtualExplorerListviewEx::Clear()
     RepaintList();
 }
 
+TExplorerNode *TCustomVirtualExplorerListviewEx::AddCustomItem(const TNamespace &NS)
+{
+    auto Node = std::make_unique<TExplorerNode>();
+    Node->NS = NS;
+    if (OnInitNode)
+        OnInitNode(this, Node.get());
+    TExplorerNode *Added = Node.get();
+    const int Row = RootChildCount();
+    FTreeModel->beginInsertRows(QModelIndex(), Row, Row);
+    FNodes.push_back(std::move(Node));
+    FTreeModel->endInsertRows();
+    FListView->OwnerData()->InsertItems(Row, 1);
+    return Added;
+}
+
 void TCustomVirtualExplorerListviewEx::BrowseToParent()
 {
     if (FRoot.isEmpty())

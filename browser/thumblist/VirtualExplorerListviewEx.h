@@ -265,6 +265,9 @@ public:
     void BrowseToParent();
     // Empties the list: no folder, no entries.
     void Clear();
+    // Appends an item that no folder listing holds (search results); it stays
+    // until the list is cleared or browses a folder.
+    TExplorerNode *AddCustomItem(const TNamespace &NS);
     // Reads the folder again, keeping nodes (and their thumbnails) of entries
     // that are still there; entries added, removed and renamed on disk become
     // row changes, so selection and focus stay on their items.

@@ -60,6 +60,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QScopeGuard>
@@ -182,6 +185,7 @@ protected:
         ViewHostCalls = TViewHostCalls();
         OvixLibCalls = TOvixLibCalls();
         AssociationCalls = TAssociationCalls();
+        MainPanelCalls = TMainPanelCalls();
         FavoriteCalls = TFavoriteCalls();
         SavePictureAtQualityLevelService = {};
         SetPreviewFrameFactory({});
@@ -293,6 +297,55 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
         EXPECT_TRUE(Filled);
     const TAnimationOnlineCalls Animation;
     EXPECT_FALSE(IsDefault(AnimationOnlineCalls.QueueAlbumInfoCommand, Animation.QueueAlbumInfoCommand));
+
+    const TMainPanelCalls Panels;
+    EXPECT_FALSE(IsDefault(MainPanelCalls.UpdateHistogram, Panels.UpdateHistogram));
+    EXPECT_FALSE(IsDefault(MainPanelCalls.HideHistogram, Panels.HideHistogram));
+    EXPECT_FALSE(IsDefault(MainPanelCalls.NotebookPropertyPageChanged, Panels.NotebookPropertyPageChanged));
+    EXPECT_FALSE(IsDefault(MainPanelCalls.LoadSearchSettings, Panels.LoadSearchSettings));
+}
+
+// The panels and the local search as the running program reaches them: F9
+// opens the EXIF panel, the options dialog's histogram switch reaches the
+// panel, the attribute boxes reach the view window's operation, and the
+// search page loads its settings from "OvixSearch.ini".
+TEST_F(OvixStart, PanelsAndLocalSearchAreReached)
+{
+    ASSERT_EQ(Main->MenuProperty->shortcut(), QKeySequence(Qt::Key_F9));
+    const bool Shown = !Main->PanelProperty->isHidden();
+    Main->MenuProperty->trigger();
+    EXPECT_NE(!Main->PanelProperty->isHidden(), Shown);
+
+    const QString Pics = Dir.path() + "/pics";
+    QDir().mkpath(Pics);
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(40, 30);
+    ASSERT_TRUE(SavePictureFile(Picture, Pics + "/a.png", 0, QString(), 5, 0, 0));
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(Pics + "/a.png"));
+    Main->FrameImageView1->FileName = Pics + "/a.png";
+    BrowseOptions.BrowHist = true;
+    MainPanelCalls.UpdateHistogram();
+    EXPECT_FALSE(Main->PanelHistogram->isHidden());
+    MainPanelCalls.HideHistogram();
+    EXPECT_TRUE(Main->PanelHistogram->isHidden());
+
+    // "只读" goes through the view window, which clears the write bits.
+    if (Main->PanelProperty->isHidden())
+        Main->MenuProperty->trigger();
+    Main->cbSXFileReadOnly->click();
+    EXPECT_FALSE(QFileInfo(Pics + "/a.png").permissions() & QFileDevice::WriteOwner);
+
+    {
+        TmhQuickIni Ini(Dir.path() + "/OvixSearch.ini");
+        Ini.WriteString("Common", "Filename", "sea");
+        Ini.WriteInteger("Common", "DirCount", 1);
+        Ini.WriteString("Common", "Dir_0", WideToAnsi("true," + Pics));
+    }
+    Main->PageFolder->setCurrentIndex(1);
+    EXPECT_EQ(Main->EditSearchFilename->text(), "sea");
+    ASSERT_EQ(Main->clbSearchFolder->count(), 1);
+    EXPECT_EQ(Main->clbSearchFolder->item(0)->text(), Pics);
 }
 
 // The album service as the start-up sets it up: settings from "Ovix.ini", the
