@@ -94,6 +94,7 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     CreateEffectMenus();
     CreateQuickEffectPanels();
     CreateRetouchCommands();
+    CreatePSFilterCommands();
     for (QObject *Watched : std::initializer_list<QObject *>{PaintBox1, Image1, ImageGif, ImagePaste, ImageLeft, ImageRight,
                                                              ScrollBoxView->viewport(), ScrollBoxContent})
         Watched->installEventFilter(this);
@@ -465,6 +466,8 @@ void TfmView::FormDestroy()
     if (EffectImageCommand.load() == &HostImageCommand)
         EffectImageCommand.store(nullptr);
     FreeEffectLibraries();
+    CompactFilterList();
+    ReleasePSFilters();
     FileList.clear();
 }
 
