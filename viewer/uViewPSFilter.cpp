@@ -225,6 +225,7 @@ void TfmView::BuildPSFilterItems()
                 for (QAction *Filter : Sub->actions())
                     TreeNode(Root, Filter->text(), 1, ::GetTag(Filter));
         }
+        tvPSFilter->expandAll();
         tvPSFilter->setUpdatesEnabled(true);
     }
     tvPSFilter->setCurrentItem(nullptr);
