@@ -2,7 +2,6 @@
 // panel, filter runs on the shown picture and imports of filter files.
 #include "viewer/uView.h"
 
-#include "browser/uMainStart.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
@@ -277,7 +276,6 @@ void TfmView::RunPSFilterItem(QObject *Sender)
             ShowInfoBox(Error);
         return;
     }
-    SetUsageFlag(8);
     ::SetTag(MenuLastPSFilter, Index);
     const QString Parameters = LastFilterParametersFile();
     MenuLastPSFilter->setEnabled(!Parameters.isEmpty() && QFileInfo::exists(Parameters));

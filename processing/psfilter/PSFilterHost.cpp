@@ -449,6 +449,11 @@ bool TPSFilterHost::Execute(QRect Rect)
         FRecord.parameters = nullptr;
         FSavedParameters = nullptr;
         return false;
+    } catch (...) {
+        // The run's parameters are not kept after a failure.
+        DisposePIHandle(FRecord.parameters);
+        FRecord.parameters = nullptr;
+        throw;
     }
     FSavedParameters = FRecord.parameters;
     return true;
