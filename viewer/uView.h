@@ -341,6 +341,8 @@ public:
     std::function<QStringList()> PSImportDialog;
     // The plug-ins' colour dialog; tests answer it.
     std::function<bool(int &Red, int &Green, int &Blue)> PSChooseColor;
+    // The Escape test during a run (the key's state by default); tests answer it.
+    std::function<bool()> PSEscapePressed;
     QMenu *MenuPSFilter = nullptr, *N80 = nullptr;
     QAction *MenuLastPSFilter = nullptr, *MenuInportPSFilter = nullptr, *MenuMorePSFilter = nullptr,
             *N87 = nullptr, *N75 = nullptr;

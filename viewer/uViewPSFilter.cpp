@@ -254,8 +254,6 @@ void TfmView::RunPSFilterItem(QObject *Sender)
     const int Index = ::GetTag(Sender);
     TBitmap &Picture = Image1->Picture().Bitmap();
 
-    // Input during the run is swallowed; Escape cancels it.
-    TInputSwallower Input;
     TPSFilterUi Ui;
     Ui.OwnerWindow = intptr_t(winId());
     Ui.OnProgress = [this](TPSFilterHost *Host, int Done, int Total) { ShowFilterProgress(Host, Done, Total); };
@@ -268,9 +266,12 @@ void TfmView::RunPSFilterItem(QObject *Sender)
         Blue = Color.blue();
         return true;
     };
-    Ui.EscapePressed = [&Input] { return Input.TakeEscape(); };
+    // Escape held down cancels the run; keys typed meanwhile (that Escape
+    // too) are dropped once the window takes input again.
+    Ui.EscapePressed = PSEscapePressed ? PSEscapePressed : [] { return EscapeKeyDown(); };
     QString Error;
     const bool Done = RunPSFilter(Ui, Picture, Index, Repeat, Rect, &Error);
+    TInputSwallower::SwallowFor(this, 200);
     if (!Done) {
         if (!Error.isEmpty())
             ShowInfoBox(Error);

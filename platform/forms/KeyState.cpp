@@ -1,7 +1,7 @@
 #include "platform/forms/KeyState.h"
 
 #include <QGuiApplication>
-#include <QKeyEvent>
+#include <QTimer>
 #include <xcb/xcb.h>
 
 bool EscapeKeyDown()
@@ -20,7 +20,7 @@ bool EscapeKeyDown()
     return Down;
 }
 
-TInputSwallower::TInputSwallower()
+TInputSwallower::TInputSwallower(QObject *Owner) : QObject(Owner)
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
@@ -32,20 +32,16 @@ TInputSwallower::~TInputSwallower()
         QCoreApplication::instance()->removeEventFilter(this);
 }
 
-bool TInputSwallower::TakeEscape()
+void TInputSwallower::SwallowFor(QObject *Owner, int Milliseconds)
 {
-    const bool Escape = FEscape || EscapeKeyDown();
-    FEscape = false;
-    return Escape;
+    auto *Swallower = new TInputSwallower(Owner);
+    QTimer::singleShot(Milliseconds, Swallower, [Swallower] { Swallower->deleteLater(); });
 }
 
 bool TInputSwallower::eventFilter(QObject *, QEvent *Event)
 {
     switch (Event->type()) {
     case QEvent::KeyPress:
-        if (static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape)
-            FEscape = true;
-        return true;
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
     case QEvent::Shortcut:

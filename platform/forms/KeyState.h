@@ -8,17 +8,14 @@
 bool EscapeKeyDown();
 
 // While it lives, keyboard and mouse input delivered to the program is
-// swallowed, and an Escape press noted; tests post their keys through it.
+// swallowed: input queued during long synchronous work is dropped after it.
 class TInputSwallower : public QObject {
 public:
-    TInputSwallower();
+    explicit TInputSwallower(QObject *Owner = nullptr);
     ~TInputSwallower() override;
-    // True once Escape was pressed or is down; forgets the press.
-    bool TakeEscape();
+    // Swallows input for Milliseconds (or until Owner goes), then deletes itself.
+    static void SwallowFor(QObject *Owner, int Milliseconds);
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
-
-private:
-    bool FEscape = false;
 };

@@ -2,22 +2,13 @@
 // notes what the host handed it. Its behaviour is chosen through the
 // exported TestPluginControl before a run.
 #include "platform/psfilter/PIFilter.h"
+#include "tests/psfilter/TestFilterControl.h"
 
 #include <cstring>
 
 namespace {
 
-struct TControl {
-    int DialogResult = 0;     // result of the parameters selector
-    int AbortAfterStart = 0;  // asks the abort test after start
-    int Plane = -1;           // -1: planes 0-2, else that plane alone
-    int Selectors[16] = {};
-    int SelectorCount = 0;
-    int ParametersSeen = -1;  // first parameter byte at prepare, -1 none
-    int InRowBytes = 0, InColumnBytes = 0, InPlaneBytes = 0;
-    int Planes = 0, FilterCase = 0, AlternateLayouts = 0, AutoMask = 0;
-    unsigned char FirstInput = 0;
-};
+using TControl = TTestFilterControl;
 TControl Control;
 
 void Property(const char *Vendor, const char *Key, const void *Data, uint32_t Length, uint8_t *&Pos)

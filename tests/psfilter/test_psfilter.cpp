@@ -4,6 +4,7 @@
 #include "processing/psfilter/PSFilterHost.h"
 #include "processing/psfilter/PSPIPL.h"
 #include "processing/psfilter/uPSFilterLib.h"
+#include "tests/psfilter/TestFilterControl.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,17 +17,7 @@
 
 namespace {
 
-struct TControl {
-    int DialogResult = 0;
-    int AbortAfterStart = 0;
-    int Plane = -1;
-    int Selectors[16] = {};
-    int SelectorCount = 0;
-    int ParametersSeen = -1;
-    int InRowBytes = 0, InColumnBytes = 0, InPlaneBytes = 0;
-    int Planes = 0, FilterCase = 0, AlternateLayouts = 0, AutoMask = 0;
-    unsigned char FirstInput = 0;
-};
+using TControl = TTestFilterControl;
 
 void PutU32(QByteArray &Data, qsizetype Pos, uint32_t Value)
 {

@@ -11,6 +11,7 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyMsgBox.h"
 #include "processing/psfilter/uPSFilterLib.h"
+#include "tests/psfilter/TestFilterControl.h"
 #include "viewer/uViewHost.h"
 
 #include <QDir>
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 using namespace picturefiles;
 
@@ -158,6 +161,26 @@ TEST_F(ViewPSFilter, ImportsKeepGapsAndCompact)
     TmhQuickIni Ini(List);
     EXPECT_EQ(Ini.ReadInteger("Filters", "Num", 0), 1);
     EXPECT_EQ(Ini.ReadString("Filters", "f_1", ""), WideToAnsi(Good));
+}
+
+TEST_F(ViewPSFilter, EscapeCancelsTheRun)
+{
+    const QString Module = Dir.path() + "/PSFilter/TestFilter.8bf";
+    InstallFilter(Module);
+    void *Library = dlopen(QFile::encodeName(Module).constData(), RTLD_NOW);
+    ASSERT_NE(Library, nullptr);
+    auto *Control = reinterpret_cast<TTestFilterControl *(*)()>(dlsym(Library, "TestPluginControl"))();
+    Control->AbortAfterStart = 1;
+    View->PSEscapePressed = [] { return true; };
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    View->MenuPSClick();
+    const uint8_t Before = ShownByte();
+    View->MenuPSFilter->actions()[3]->menu()->actions()[0]->trigger();
+    EXPECT_EQ(ShownByte(), Before);
+    EXPECT_EQ(View->UndoList.StepCount, 0);
+    EXPECT_FALSE(View->MenuLastPSFilter->isEnabled());
+    EXPECT_TRUE(Boxes.isEmpty());  // a cancel is no error
+    dlclose(Library);
 }
 
 } // namespace
