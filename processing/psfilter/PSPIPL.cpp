@@ -198,10 +198,15 @@ struct TPEImage {
     struct TEntry {
         uint32_t Name, Target;
     };
+    // Entries may point at one directory many times: the whole walk has a budget.
+    mutable uint32_t Visited = 0;
     std::vector<TEntry> Directory(uint32_t Relative) const
     {
         const qsizetype Pos = TreeOffset(Relative, 16);
         const uint32_t Count = uint32_t(ReadU16(Data, Pos + 12)) + ReadU16(Data, Pos + 14);
+        Visited += Count + 1;
+        if (Visited > 1u << 16)
+            throw EPIPLError(QStringLiteral("Resource tree too large"));
         TreeOffset(Relative + 16, Count * 8);
         std::vector<TEntry> Entries;
         for (uint32_t I = 0; I < Count; ++I)

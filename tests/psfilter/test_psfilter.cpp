@@ -54,6 +54,8 @@ QByteArray Pascal(const QByteArray &Text)
     return char(Text.size()) + Text;
 }
 
+QByteArray PEWithTree(const QByteArray &Tree);
+
 // A minimal PE image whose resource section holds the given resources
 // (type name, numeric name, data).
 QByteArray PEImage(const std::vector<std::tuple<QString, int, QByteArray>> &Resources)
@@ -100,6 +102,13 @@ QByteArray PEImage(const std::vector<std::tuple<QString, int, QByteArray>> &Reso
         }
         ++T;
     }
+    return PEWithTree(Tree);
+}
+
+// A minimal PE image with one resource section holding Tree at RVA 0x1000.
+QByteArray PEWithTree(const QByteArray &Tree)
+{
+    constexpr uint32_t Rva = 0x1000;
     QByteArray Image(0x200, '\0');
     Image[0] = 'M';
     Image[1] = 'Z';
@@ -203,6 +212,13 @@ TEST(PSPIPL, WindowsModulesAreReadFromTheirResources)
     WriteFile(None, PEImage({{"ICON", 1, "x"}}));
     EXPECT_TRUE(List.AddPluginFile(None));
     EXPECT_EQ(List.Count(), 4);
+    // A directory whose entries all lead back to it: read in bounded time.
+    QByteArray Loop(16 + 8 * 2000, '\0');
+    PutU16(Loop, 14, 2000);
+    for (int I = 0; I < 2000; ++I)
+        PutU32(Loop, 20 + 8 * I, 0x80000000u);
+    WriteFile(None, PEWithTree(Loop));
+    EXPECT_FALSE(List.LoadModule(None));
     const QByteArray Image = PEImage({{"PIPL", 1, PiPL({{"catg", Pascal("Art")}, {"name", Pascal("One")}})}});
     for (qsizetype Cut = 0; Cut < Image.size(); Cut += 3) {
         WriteFile(None, Image.left(Cut));
