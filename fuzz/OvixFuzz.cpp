@@ -30,6 +30,7 @@
 #include "platform/classes/Streams.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/StringList.h"
+#include "processing/psfilter/PSPIPL.h"
 
 #include <QDir>
 #include <QFile>
@@ -391,6 +392,24 @@ void ArchiveLister(const uint8_t *Data, size_t Size)
     }
 }
 
+void FilterModule(const uint8_t *Data, size_t Size)
+{
+    Guarded([&] {
+        const QByteArray Image(reinterpret_cast<const char *>(Data), qsizetype(Size));
+        TPIPLManager Entry;
+        for (const TPEResource &Resource : ReadPEResources(Image)) {
+            try {
+                Entry.ReadPiPL(Resource.Data);
+                Entry.GetCategory();
+                Entry.GetFilterName();
+                Entry.GetEntryPoint();
+            } catch (const EPIPLError &) {
+            }
+        }
+        Entry.ReadPiPL(Image);
+    });
+}
+
 const TFuzzTarget Targets[] = {
     {"dispatcher_format", DispatcherByFormat},
     {"dispatcher_content", DispatcherByContent},
@@ -421,6 +440,7 @@ const TFuzzTarget Targets[] = {
     {"dib_import", DibImport},
     {"thumbnail_cache", ThumbnailCache},
     {"archive_lister", ArchiveLister},
+    {"filter_module", FilterModule},
     {nullptr, nullptr},
 };
 

@@ -57,6 +57,8 @@ void DibImport(const uint8_t *Data, size_t Size);
 void ThumbnailCache(const uint8_t *Data, size_t Size);
 // Listing the picture entries of an archive.
 void ArchiveLister(const uint8_t *Data, size_t Size);
+// A filter module: its resources and property lists.
+void FilterModule(const uint8_t *Data, size_t Size);
 
 // Every target, ending with {nullptr, nullptr}.
 extern const TFuzzTarget Targets[];

@@ -24,6 +24,7 @@ PACKAGES=(
   qpdf
   ghostscript
   xvfb x11-utils
+  libxcb1-dev
   xdg-utils
   libraw-bin
   libgs-common

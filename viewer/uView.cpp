@@ -96,6 +96,7 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     CreateQuickEffectPanels();
     CreateRetouchCommands();
     CreateGifCommands();
+    CreatePSFilterCommands();
     for (QObject *Watched : std::initializer_list<QObject *>{PaintBox1, Image1, ImageGif, ImagePaste, ImageLeft, ImageRight,
                                                              ScrollBoxView->viewport(), ScrollBoxContent})
         Watched->installEventFilter(this);
@@ -467,6 +468,8 @@ void TfmView::FormDestroy()
     if (EffectImageCommand.load() == &HostImageCommand)
         EffectImageCommand.store(nullptr);
     FreeEffectLibraries();
+    CompactFilterList();
+    ReleasePSFilters();
     FileList.clear();
 }
 

@@ -14,6 +14,7 @@
 //   uViewNav.cpp     moving through the list, full screen, keys
 //   uViewEffLib.cpp  effect libraries and the host's callbacks
 //   uViewQuick.cpp   the quick-effect lists of the right-hand panel
+//   uViewPSFilter.cpp the filter plug-in menu, its tree page and imports
 #include "platform/forms/TForm.h"
 #include "viewer/uEffectLibrary.h"
 #include "viewer/uUndoList.h"
@@ -340,6 +341,35 @@ public:
     std::unique_ptr<TZyCEffect> QuickEffect;
     int QuickPanelKey = 0;
 
+    // ---- filter plug-ins (uViewPSFilter.cpp) ----
+    // Builds the menu and the tree unless the menu is built.
+    void MenuPSClick();
+    // From any thread: fills the catalogue there, builds the menu on this
+    // window's thread (the start-up thread's call).
+    void PreparePSFilterMenu();
+    // Sender: a filter item, MenuLastPSFilter or tvPSFilter (its Tag: the filter).
+    void RunPSFilterItem(QObject *Sender);
+    void MenuLastPSFilterClick();
+    void ShowFilterProgress(void *Host, int Done, int Total);
+    void MenuInportPSFilterClick();
+    // Rewrites [Filters] of "PSFilter/pscnfg.ini" without gaps.
+    void CompactFilterList();
+    // Frees the catalogue (the window's destruction).
+    void ReleasePSFilters();
+    void tvPSFilterChange(class QTreeWidgetItem *Node);
+    void tvPSFilterMouseDown(class QTreeWidgetItem *Node);
+    // The import dialog's chosen files (empty: cancelled); tests answer it.
+    std::function<QStringList()> PSImportDialog;
+    // The plug-ins' colour dialog; tests answer it.
+    std::function<bool(int &Red, int &Green, int &Blue)> PSChooseColor;
+    // The Escape test during a run (the key's state by default); tests answer it.
+    std::function<bool()> PSEscapePressed;
+    QMenu *MenuPSFilter = nullptr, *N80 = nullptr;
+    QAction *MenuLastPSFilter = nullptr, *MenuInportPSFilter = nullptr, *MenuMorePSFilter = nullptr,
+            *N87 = nullptr, *N75 = nullptr;
+    class QTreeWidget *tvPSFilter = nullptr;
+    class QPushButton *btnLastPSFilter = nullptr, *btnInportPSFilter = nullptr;
+
     // ---- state ----
     int ViewMode = vmBrowse;
     QStringList FileList;
@@ -424,6 +454,10 @@ private:
     void CreateQuickEffectPanels();
     void CreateRetouchCommands();
     void CreateGifCommands();
+    void CreatePSFilterCommands();
+    void BuildPSFilterItems();
+    class QTreeWidgetItem *FLastPSNode = nullptr;
+    bool FPSTreeQuiet = false;
     QRect FNormalGeometry;
     bool FWasMaximized = false;
     bool LayerEvent(QObject *Watched, QEvent *Event);

@@ -87,6 +87,8 @@ TfmView *InstallViewWindow(TfmMain &Main)
     ViewWindowCalls.ViewMode = [View] { return View->ViewMode; };
     ViewWindowCalls.PaceImageSwitch = [View] { return View->PaceImageSwitch(); };
     ViewWindowCalls.ExitCommand = [View] { View->NExitClick(); };
+    // The start-up thread fills the filter catalogue; the menu follows on this thread.
+    ViewWindowCalls.BuildFilterMenu = [View] { View->PreparePSFilterMenu(); };
     ViewWindowCalls.Free = [View] {
         View->FormDestroy();
         fmView = nullptr;

@@ -65,6 +65,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QScopeGuard>
 #include <QApplication>
 #include <QUrl>
@@ -97,6 +98,8 @@ const std::map<QString, QString> CommandsAwaitingParts = {
     {"Ovix/tBtnOneClick", ViewTools},
     {"Ovix/tBtnRotate", ViewRotation},
     {"Ovix/tBtnSlide", ViewRotation},
+    {"Ovix/MenuMorePSFilter", ViewTools},
+    {"Ovix/N87", ViewTools},
 };
 
 // The commands of a program's window whose state breaks the rules above, one text each.
@@ -239,7 +242,8 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
           !IsDefault(ViewWindowCalls.OpenFile, Window.OpenFile), !IsDefault(ViewWindowCalls.ViewMode, Window.ViewMode),
           !IsDefault(ViewWindowCalls.Free, Window.Free),
           !IsDefault(ViewWindowCalls.PaceImageSwitch, Window.PaceImageSwitch),
-          !IsDefault(ViewWindowCalls.ExitCommand, Window.ExitCommand)})
+          !IsDefault(ViewWindowCalls.ExitCommand, Window.ExitCommand),
+          !IsDefault(ViewWindowCalls.BuildFilterMenu, Window.BuildFilterMenu)})
         EXPECT_TRUE(Filled);
 
     const TViewHostCalls Host;
@@ -703,6 +707,22 @@ TEST_F(OvixStart, AnimatedTextOpensFromTheMainWindow)
     });
     Main->NGifWord->trigger();
     EXPECT_EQ(Shown, QSize(64, 48));
+}
+
+// The start-up thread's call fills the filter catalogue there; the menu and
+// its tree follow on the window's thread.
+TEST_F(OvixStart, StartupThreadBuildsTheFilterMenu)
+{
+    QDir().mkpath(Dir.path() + "/PSFilter");
+    ASSERT_TRUE(QFile::copy(OVIX_TEST_FILTER, Dir.path() + "/PSFilter/TestFilter.8bf"));
+    std::unique_ptr<QThread> Worker(QThread::create([] { ViewWindowCalls.BuildFilterMenu(); }));
+    Worker->start();
+    ASSERT_TRUE(Worker->wait(QDeadlineTimer(60000)));
+    EXPECT_EQ(View->MenuPSFilter->actions().size(), 3);
+    QCoreApplication::sendPostedEvents(View);
+    ASSERT_EQ(View->MenuPSFilter->actions().size(), 4);
+    EXPECT_EQ(View->MenuPSFilter->actions()[3]->text(), "Test");
+    EXPECT_EQ(View->tvPSFilter->topLevelItemCount(), 1);
 }
 
 TEST_F(OvixStart, EveryCommandReachesAHandlerOrWaitsDisabled)
