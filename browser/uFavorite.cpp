@@ -4,6 +4,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
 #include "platform/files/ShellItems.h"
+#include "platform/forms/Named.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,13 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class T>
-T *Named(T *Object, const char *Name)
-{
-    Object->setObjectName(QLatin1String(Name));
-    return Object;
-}
 
 QString CleanPath(const QString &Path)
 {

@@ -14,6 +14,7 @@
 #include "platform/classes/Registry.h"
 #include "platform/forms/TimerPool.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/forms/Named.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -39,13 +40,6 @@
 TfmMain *fmMain = nullptr;
 
 namespace {
-
-template <class T>
-T *Named(T *Object, const char *Name)
-{
-    Object->setObjectName(QLatin1String(Name));
-    return Object;
-}
 
 QWidget *NamedPanel(const char *Name, QWidget *Parent)
 {

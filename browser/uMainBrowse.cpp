@@ -18,6 +18,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "platform/classes/Registry.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/forms/Named.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -46,13 +47,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class T>
-T *Named(T *Object, const char *Name)
-{
-    Object->setObjectName(QLatin1String(Name));
-    return Object;
-}
 
 QAction *AddItem(QMenu *Menu, const char *Name, const QString &Caption, int Tag = 0)
 {

@@ -27,6 +27,7 @@
 #include "platform/files/ShellItems.h"
 #include "platform/forms/TimerPool.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/forms/Named.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -48,13 +49,6 @@
 #include <QToolBar>
 
 namespace {
-
-template <class T>
-T *Named(T *Object, const char *Name)
-{
-    Object->setObjectName(QLatin1String(Name));
-    return Object;
-}
 
 QAction *AddItem(QMenu *Menu, const char *Name, const QString &Caption, int Tag = 0)
 {

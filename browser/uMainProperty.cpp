@@ -15,6 +15,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "platform/graphics/Bitmap.h"
 #include "processing/effects/uEffFilterLevels.h"
+#include "platform/forms/Named.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -38,13 +39,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class T>
-T *Named(T *Object, const char *Name)
-{
-    Object->setObjectName(QLatin1String(Name));
-    return Object;
-}
 
 // Repaints the histogram picture whenever its panel changes size.
 class TResizeWatch : public QObject {

@@ -13,6 +13,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "pictures/exif/ExifInfoText.h"
 #include "platform/files/ShellItems.h"
+#include "platform/forms/Named.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -35,13 +36,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class T>
-T *Named(T *Object, const char *Name)
-{
-    Object->setObjectName(QLatin1String(Name));
-    return Object;
-}
 
 const char *const TypeItems[] = {"常用图片格式", "BMP 位图", "GIF 图片",  "JPEG图形", "PNG 网络图形",
                                  "TIFF图形",     "PSD 图形", "RAW 图形", "ICON图标", "FLASH动画"};

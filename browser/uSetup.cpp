@@ -9,6 +9,7 @@
 #include "core/ui/uZyBrowseFolder.h"
 #include "core/ui/uZySkin.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/forms/Named.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -28,13 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class T>
-T *Named(T *Object, const char *Name)
-{
-    Object->setObjectName(QLatin1String(Name));
-    return Object;
-}
 
 QString ProgramFolderPath()
 {

@@ -12,6 +12,7 @@
 #include "processing/effects/uEffFilter.h"
 #include "processing/effects/uZyCEffect.h"
 #include "viewer/uViewHost.h"
+#include "platform/forms/Named.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,12 +46,6 @@
 TfmView *fmView = nullptr;
 
 namespace {
-
-template <class T> T *Named(T *Control, const char *Name)
-{
-    Control->setObjectName(QString::fromLatin1(Name));
-    return Control;
-}
 
 QAction *NamedAction(QObject *Owner, const char *Name, const QString &Caption)
 {

@@ -2,6 +2,7 @@
 // What the watermark and text action windows share: the 3 x 3 position grid
 // with its cell captions, and the sample picture with its preview copy.
 #include "platform/graphics/Bitmap.h"
+#include "platform/forms/Named.h"
 
 #include <QSize>
 #include <QString>
@@ -46,12 +47,6 @@ QStringList BatchFontList();
 QString BatchActionIniFile();
 
 // Window pieces both windows build the same way.
-template <typename T>
-T *Named(T *W, const char *Name)
-{
-    W->setObjectName(QString::fromLatin1(Name));
-    return W;
-}
 QSpinBox *NewSpin(QWidget *Parent, const char *Name, int Min, int Max, int Step, int Value);
 // The sample panel `PanelImage` in the skin's light colour holding `Image1`.
 QWidget *NewSamplePanel(QWidget *Parent, QLabel *&Image1);

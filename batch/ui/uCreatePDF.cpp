@@ -16,6 +16,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
 #include "platform/rtl/AnsiString.h"
+#include "platform/forms/Named.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -33,12 +34,6 @@
 #include <memory>
 
 namespace {
-
-template <class T> T *Named(T *Object, const char *Name)
-{
-    Object->setObjectName(QLatin1String(Name));
-    return Object;
-}
 
 QString SettingsFile()
 {

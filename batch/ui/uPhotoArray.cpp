@@ -13,6 +13,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
 #include "platform/rtl/AnsiString.h"
+#include "platform/forms/Named.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,12 +33,6 @@
 namespace {
 
 const char *const Section = "Queue";
-
-template <class T> T *Named(T *Object, const char *Name)
-{
-    Object->setObjectName(QLatin1String(Name));
-    return Object;
-}
 
 QString ProgramFolder()
 {

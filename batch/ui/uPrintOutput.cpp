@@ -15,6 +15,7 @@
 #include "core/ui/uZySkin.h"
 #include "platform/rtl/AnsiString.h"
 #include "processing/effects/uFilter.h"
+#include "platform/forms/Named.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -39,12 +40,6 @@ namespace {
 
 const QString WindowCaption = QStringLiteral("照片冲印导出");
 constexpr int FillRole = Qt::UserRole + 1;
-
-template <class T> T *Named(T *Object, const char *Name)
-{
-    Object->setObjectName(QLatin1String(Name));
-    return Object;
-}
 
 void Swatch(QPushButton *Button, TColor Color)
 {

@@ -11,6 +11,7 @@
 #include "platform/print/Printer.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/forms/Named.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,12 +45,6 @@ namespace {
 
 const QString WindowCaption = QStringLiteral("Ovix 打印");
 const char *const Section = "PrintPreview";
-
-template <class T> T *Named(T *Object, const char *Name)
-{
-    Object->setObjectName(QLatin1String(Name));
-    return Object;
-}
 
 QDoubleSpinBox *CmEdit(QWidget *Parent, const char *Name, int Tag)
 {

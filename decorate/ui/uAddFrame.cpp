@@ -17,6 +17,7 @@
 #include "decorate/ui/uFreeCardMove.h"
 #include "platform/rtl/StringList.h"
 #include "processing/effects/ui/uEffFilterUI.h"
+#include "platform/forms/Named.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -96,13 +97,6 @@ QSpinBox *Spin(QWidget *Parent, const char *Name, int Min, int Max, int Step = 1
     S->setRange(Min, Max);
     S->setSingleStep(Step);
     return S;
-}
-
-template <typename T>
-T *Named(T *Control, const char *Name)
-{
-    Control->setObjectName(QString::fromLatin1(Name));
-    return Control;
 }
 
 // The material name of a frame for the batch action (its package title when

@@ -15,6 +15,7 @@
 #include "decorate/ui/uStampLayerView.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/forms/Named.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -78,13 +79,6 @@ TColor ReadColor(TmhQuickIni &Ini, const char *Section, const char *Key, const c
 QString IniFileName()
 {
     return ProgramFolder() + QStringLiteral("Ovix.ini");
-}
-
-template <typename T>
-T *Named(T *Widget, const char *Name)
-{
-    Widget->setObjectName(QString::fromLatin1(Name));
-    return Widget;
 }
 
 QToolButton *ToolButton(QWidget *Parent, const char *Name, const QString &Text, bool Checkable = false)

@@ -1,6 +1,7 @@
 #include "viewer/tools/uBrushTool.h"
 
 #include "core/ui/uZySkin.h"
+#include "platform/forms/Named.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -15,15 +16,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-namespace {
-
-template <class T> T *Named(T *Control, const char *Name)
-{
-    Control->setObjectName(QString::fromLatin1(Name));
-    return Control;
-}
-
-} // namespace
 
 TBrushToolForm::TBrushToolForm(TBitmap &Source, int RadiusStep, QWidget *Parent) : TForm(Parent), FSource(Source)
 {
