@@ -47,6 +47,8 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         QDir().mkpath(Dir.path() + QStringLiteral("/work"));
         SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/work/")));
+        // Settings the dialogs write land here, never in the current folder.
+        SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/")));
         ViewHostCalls = TViewHostCalls();
         ViewHostCalls.CollectBrowsedFiles = [this] { return Browsed; };
         ViewHostCalls.PageIndex = [this] { return Page; };
@@ -70,6 +72,7 @@ protected:
         View->FormDestroy();
         View.reset();
         ViewHostCalls = TViewHostCalls();
+        SetFolderText(FolderData.ProgramFolder, AnsiString());
     }
     QString Picture(const char *Name, int Width, int Height)
     {
