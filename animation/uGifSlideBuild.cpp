@@ -6,16 +6,12 @@
 #include "core/uZyImageSave.h"
 #include "pictures/gif/GifPicture.h"
 #include "platform/rtl/Random.h"
+#include "platform/rtl/Rounding.h"
 
 #include <cmath>
 
 namespace {
 
-// Nearest integer, halves to the even neighbour.
-int RoundEven(double Value)
-{
-    return int(std::nearbyint(Value));
-}
 
 void Report(const TGifSlideEvents &Events, const QString &Text)
 {

@@ -2,6 +2,7 @@
 #include "animation/uSlideRaster.h"
 #include "platform/rtl/MulDiv.h"
 #include "platform/rtl/Random.h"
+#include "platform/rtl/Rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,10 +164,6 @@ void RunSlideTransition(int Number, TBitmap &Dest, const TBitmap &New, int Step,
 
 namespace slide {
 
-int RoundEven(double V)
-{
-    return int(std::lrint(V));
-}
 
 namespace {
 

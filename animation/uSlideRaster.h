@@ -3,6 +3,7 @@
 // stretched and mirrored copies, and copies through a region. Internal to the
 // animation library.
 #include "animation/uSlideEffect.h"
+#include "platform/rtl/Rounding.h"
 #include <QRegion>
 #include <cstdint>
 #include <vector>
@@ -64,8 +65,6 @@ private:
 
 // Grain or period used as a divisor or loop step: at least 1.
 inline int AtLeast1(int V) { return V < 1 ? 1 : V; }
-// Round with exact halves to the even neighbour.
-int RoundEven(double V);
 
 // Region helpers (uSlideRegion.cpp).
 QRegion UnionOfRects(const std::vector<QRect> &Rects);

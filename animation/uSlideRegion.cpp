@@ -564,7 +564,7 @@ void RotatePoints(std::vector<QPoint> &Points, QPoint Centre, double Angle)
     const double C = std::cos(Angle), S = std::sin(Angle);
     for (QPoint &P : Points) {
         const double X = P.x() - Centre.x(), Y = P.y() - Centre.y();
-        P = QPoint(Centre.x() + slide::RoundEven(C * X - S * Y), Centre.y() + slide::RoundEven(S * X + C * Y));
+        P = QPoint(Centre.x() + RoundEven(C * X - S * Y), Centre.y() + RoundEven(S * X + C * Y));
     }
 }
 
@@ -575,8 +575,8 @@ QRegion CreatePieRegion(QPoint Centre, int Radius, int Count, double StartAngle,
     Points.push_back(Centre);
     for (int k = 0; k < Count; ++k) {
         const double T = StartAngle + k * (EndAngle - StartAngle) / Count;
-        Points.emplace_back(Centre.x() + slide::RoundEven(Radius * std::cos(T)),
-                            Centre.y() + slide::RoundEven(Radius * std::sin(T)));
+        Points.emplace_back(Centre.x() + RoundEven(Radius * std::cos(T)),
+                            Centre.y() + RoundEven(Radius * std::sin(T)));
     }
     return slide::PolygonRegion(Points);
 }

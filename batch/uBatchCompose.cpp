@@ -8,16 +8,13 @@
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageProc.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Rounding.h"
 
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-int RoundEven(double Value)
-{
-    return int(std::nearbyint(Value));
-}
 
 int SliderToPercent(int Position)
 {

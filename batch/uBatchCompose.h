@@ -9,6 +9,7 @@
 // callers serialise it (see the runner).
 #include "batch/uBatchAction.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/Rounding.h"
 
 #include <QPoint>
 #include <QString>
@@ -16,8 +17,6 @@
 
 class TZyImageProc;
 
-// Nearest integer, exact halves to the even neighbour.
-int RoundEven(double Value);
 
 // The stamp size slider: positions up to 100 are per cent, above that each
 // step is 2 per cent.

@@ -68,22 +68,22 @@ QSize PhotoSheetSize(const TPhotoLayout &Layout, const TPhotoSheetOptions &Optio
     if (Layout.Width > 0 && Layout.Height > 0) {
         if (!Layout.PixelMode()) {
             F = A / 100;
-            W = RoundHalfEven(Layout.Width * F);
-            H = RoundHalfEven(Layout.Height * F);
+            W = RoundEven(Layout.Width * F);
+            H = RoundEven(Layout.Height * F);
         } else {
-            const int Pixels = RoundHalfEven(V);
+            const int Pixels = RoundEven(V);
             TPhotoSide Side = Options.Side;
             if (Side == psLongSide)
                 Side = Layout.Height < Layout.Width ? psWidth : psHeight;
             if (Side == psWidth) {
                 W = Pixels;
-                H = RoundHalfEven(double(W) * Layout.Height / Layout.Width);
+                H = RoundEven(double(W) * Layout.Height / Layout.Width);
             } else {
                 H = Pixels;
-                W = RoundHalfEven(double(H) * Layout.Width / Layout.Height);
+                W = RoundEven(double(H) * Layout.Width / Layout.Height);
             }
             F = double(W) / Layout.Width;
-            C = Pixels <= 800 ? Layout.Border : RoundHalfEven(double(Layout.Border) * Pixels / 800);
+            C = Pixels <= 800 ? Layout.Border : RoundEven(double(Layout.Border) * Pixels / 800);
         }
     }
     if (Inset)
@@ -116,8 +116,8 @@ void RenderPhotoSheet(const TPhotoLayout &Layout, const TPhotoSheetOptions &Opti
         Canvas.Pen.Width = 1;
         Canvas.Pen.Style = Options.DivideLine == dlDotted ? psDot : psSolid;
         for (const TLayoutEdges &Line : Layout.Lines) {
-            Canvas.MoveTo(RoundHalfEven(Line.L * F), RoundHalfEven(Line.T * F));
-            Canvas.LineTo(RoundHalfEven(Line.R * F), RoundHalfEven(Line.B * F));
+            Canvas.MoveTo(RoundEven(Line.L * F), RoundEven(Line.T * F));
+            Canvas.LineTo(RoundEven(Line.R * F), RoundEven(Line.B * F));
         }
         Canvas.Pen.Style = psSolid;
     }
@@ -142,10 +142,10 @@ void RenderPhotoSheet(const TPhotoLayout &Layout, const TPhotoSheetOptions &Opti
         QSize PreparedFor;
         bool PreparedTurned = false;
         for (const TLayoutEdges &Cell : Layout.Slots[Slot]) {
-            const int Left = C + std::max(RoundHalfEven(Cell.L * F), 0);
-            const int Top = C + std::max(RoundHalfEven(Cell.T * F), 0);
-            const int Right = std::min(RoundHalfEven(Cell.R * F), SheetW - 1) - C;
-            const int Bottom = std::min(RoundHalfEven(Cell.B * F), SheetH - 1) - C;
+            const int Left = C + std::max(RoundEven(Cell.L * F), 0);
+            const int Top = C + std::max(RoundEven(Cell.T * F), 0);
+            const int Right = std::min(RoundEven(Cell.R * F), SheetW - 1) - C;
+            const int Bottom = std::min(RoundEven(Cell.B * F), SheetH - 1) - C;
             const int Cw = Right - Left, Ch = Bottom - Top;
             if (Cw <= 0 || Ch <= 0)
                 continue;

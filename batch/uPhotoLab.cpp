@@ -61,24 +61,24 @@ QPoint DefaultCutOffset(int Width, int Height)
     const double X = Width >= Height ? 1.5 : 2.0 / 3;
     int Cw = Width, Ch = Height;
     if (double(Width) / Height > X)
-        Cw = RoundHalfEven(Height * X);
+        Cw = RoundEven(Height * X);
     else
-        Ch = RoundHalfEven(Width / X);
+        Ch = RoundEven(Width / X);
     return QPoint((Width - Cw) / 2, (Height - Ch) / 2);
 }
 
 QSize PhotoLabCutSize(int Width, int Height, double S)
 {
     if (double(Width) / Height > S)
-        return QSize(RoundHalfEven(Height * S), Height);
-    return QSize(Width, RoundHalfEven(Width / S));
+        return QSize(RoundEven(Height * S), Height);
+    return QSize(Width, RoundEven(Width / S));
 }
 
 QSize PhotoLabCanvasSize(int Width, int Height, double S)
 {
     if (double(Width) / Height > S)
-        return QSize(Width, RoundHalfEven(Width / S));
-    return QSize(RoundHalfEven(Height * S), Height);
+        return QSize(Width, RoundEven(Width / S));
+    return QSize(RoundEven(Height * S), Height);
 }
 
 void ComposeLabPhoto(TBitmap &Picture, bool Cut, int X, int Y, double FormatRatio, TColor Fill, TBitmap &Out)

@@ -1,6 +1,7 @@
 #include "batch/uPrintLayout.h"
 
 #include "core/uZyImage.h"
+#include "platform/rtl/Rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,10 +38,6 @@ bool ParsePrintSizeText(const QString &Text, double &Width, double &Height)
     return OkW && OkH;
 }
 
-int RoundHalfEven(double Value)
-{
-    return int(std::nearbyint(Value));
-}
 
 TPrintGridResult ComputePrintGrid(int PaperWidth, int PaperHeight, int MarginLeft, int MarginTop, int MarginRight,
                                   int MarginBottom, int Gap, int SizeIndex, bool Landscape, double WidthInch,
@@ -92,7 +89,7 @@ QRect PrintCellRect(const TPrintGrid &Grid, int K, double Sx, double Sy)
     const int Row = K / Grid.Columns, Column = K % Grid.Columns;
     const int X = Column * (Grid.GapX + Grid.CellWidth) + Grid.Left;
     const int Y = Row * (Grid.GapY + Grid.CellHeight) + Grid.Top;
-    const int L = RoundHalfEven(X * Sx), T = RoundHalfEven(Y * Sy);
+    const int L = RoundEven(X * Sx), T = RoundEven(Y * Sy);
     const int R = int((X + Grid.CellWidth) * Sx), B = int((Y + Grid.CellHeight) * Sy);
     return QRect(L, T, R - L, B - T);
 }
@@ -129,9 +126,9 @@ void PlacePrintPicture(TBitmap &Page, const QRect &Cell, TBitmap &Picture, TPrin
         break;
     }
     case pfFitWidth: {
-        const int Scaled = RoundHalfEven(double(Ph) * Cw / Pw);
+        const int Scaled = RoundEven(double(Ph) * Cw / Pw);
         if (Scaled > Ch) {
-            const int C = RoundHalfEven(Ph * (1 - double(Ch) / Scaled)) / 2;
+            const int C = RoundEven(Ph * (1 - double(Ch) / Scaled)) / 2;
             StretchDrawPart(Canvas, Cell, Picture, QRect(0, C, Pw, Ph - 2 * C));
         } else {
             const int D = (Ch - Scaled) / 2;
@@ -140,9 +137,9 @@ void PlacePrintPicture(TBitmap &Page, const QRect &Cell, TBitmap &Picture, TPrin
         break;
     }
     case pfFitHeight: {
-        const int Scaled = RoundHalfEven(double(Pw) * Ch / Ph);
+        const int Scaled = RoundEven(double(Pw) * Ch / Ph);
         if (Scaled > Cw) {
-            const int C = RoundHalfEven(Pw * (1 - double(Cw) / Scaled)) / 2;
+            const int C = RoundEven(Pw * (1 - double(Cw) / Scaled)) / 2;
             StretchDrawPart(Canvas, Cell, Picture, QRect(C, 0, Pw - 2 * C, Ph));
         } else {
             const int D = (Cw - Scaled) / 2;

@@ -3,6 +3,7 @@
 // a sheet, the cell of a picture on a page bitmap and how a picture fills its
 // cell. Lengths are tenths of a millimetre unless said otherwise.
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/Rounding.h"
 
 #include <QRect>
 #include <QString>
@@ -16,11 +17,9 @@ constexpr int FixedPrintSizes = 22;
 // and "*", and the number after "*" up to the next blank.
 bool ParsePrintSizeText(const QString &Text, double &Width, double &Height);
 
-// Round to nearest, halves to even.
-int RoundHalfEven(double Value);
 // A length in centimetres as tenths of a millimetre (rounded).
-inline int CmToLength(double Cm) { return RoundHalfEven(Cm * 100); }
-inline int InchToLength(double Inch) { return RoundHalfEven(Inch * 254); }
+inline int CmToLength(double Cm) { return RoundEven(Cm * 100); }
+inline int InchToLength(double Inch) { return RoundEven(Inch * 254); }
 
 struct TPrintGrid {
     int CellWidth = 0, CellHeight = 0;

@@ -1,6 +1,7 @@
 #include "core/ResampleCC.h"
 
 #include "core/BlendModes.h"
+#include "platform/rtl/Rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,6 @@ float MitchellFilter(float X)
     return 0.0f;
 }
 
-inline int RoundEven(double V) { return int(std::nearbyint(V)); }
 
 // Dest becomes an all-zero Width x Height bitmap of the format, without
 // converting whatever it held before.

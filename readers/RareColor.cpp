@@ -1,6 +1,7 @@
 #include "readers/RareColor.h"
 
 #include "readers/RareStrings.h"
+#include "platform/rtl/Rounding.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -43,7 +44,6 @@ void PutBits(uint8_t *Row, uint64_t BitPos, unsigned Bits, uint32_t V)
 uint32_t TopValue(unsigned Bits) { return (1u << Bits) - 1; }
 
 // Rounds to nearest with ties to even (the default FPU mode).
-int RoundEven(double V) { return int(std::nearbyint(V)); }
 
 bool IsGreyOrIndexed(TSampleScheme S) { return S == scIndexed || S == scGray || S == scGrayAlpha; }
 bool IsRGBOrder(TSampleScheme S) { return S == scRGB || S == scRGBA; }

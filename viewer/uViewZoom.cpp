@@ -5,6 +5,7 @@
 #include "core/uZyImage.h"
 #include "core/ui/MyZyImage.h"
 #include "processing/effects/uZyCEffect.h"
+#include "platform/rtl/Rounding.h"
 
 #include <QAction>
 #include <QLabel>
@@ -17,11 +18,6 @@ const int ZoomSteps[ZoomStepCount] = {5, 10, 20, 30, 40, 50, 60, 80, 100, 120, 1
 
 namespace {
 
-// Halves go to the even neighbour.
-int RoundEven(double Value)
-{
-    return int(std::nearbyint(Value));
-}
 
 } // namespace
 

@@ -411,16 +411,16 @@ void TfmPrintOutput::DrawWorkArea(bool Centred)
         Image1->Picture().Assign(&Faded);
         int Fw = Dw, Fh = Dh;
         if (R > S)
-            Fw = RoundHalfEven(S * Dh);
+            Fw = RoundEven(S * Dh);
         else
-            Fh = RoundHalfEven(Dw / S);
+            Fh = RoundEven(Dw / S);
         QPoint At(Image1->x() + (Dw - Fw) / 2, Image1->y() + (Dh - Fh) / 2);
         if (!Centred) {
             At = Image1->pos();
             if (Offset.x() > 0)
-                At.rx() += RoundHalfEven(double(Offset.x()) * Fh / FullHeight);
+                At.rx() += RoundEven(double(Offset.x()) * Fh / FullHeight);
             if (Offset.y() > 0)
-                At.ry() += RoundHalfEven(double(Offset.y()) * Fw / FullWidth);
+                At.ry() += RoundEven(double(Offset.y()) * Fw / FullWidth);
         }
         At.setX(std::clamp(At.x(), Image1->x(), Image1->x() + Dw - Fw));
         At.setY(std::clamp(At.y(), Image1->y(), Image1->y() + Dh - Fh));
@@ -429,15 +429,15 @@ void TfmPrintOutput::DrawWorkArea(bool Centred)
     } else {
         int Cw = Dw, Ch = Dh;
         if (R > S)
-            Ch = RoundHalfEven(Dw / S);
+            Ch = RoundEven(Dw / S);
         else
-            Cw = RoundHalfEven(Dh * S);
+            Cw = RoundEven(Dh * S);
         if (Cw > WorkBox.width()) {
-            Ch = RoundHalfEven(double(Ch) * WorkBox.width() / Cw);
+            Ch = RoundEven(double(Ch) * WorkBox.width() / Cw);
             Cw = WorkBox.width();
         }
         if (Ch > WorkBox.height()) {
-            Cw = RoundHalfEven(double(Cw) * WorkBox.height() / Ch);
+            Cw = RoundEven(double(Cw) * WorkBox.height() / Ch);
             Ch = WorkBox.height();
         }
         TBitmap Canvas;
@@ -455,9 +455,9 @@ void TfmPrintOutput::DrawWorkArea(bool Centred)
         if (!Centred) {
             At = Image1->pos();
             if (Offset.x() > 0)
-                At.rx() += RoundHalfEven(double(Offset.x()) * W / FullWidth);
+                At.rx() += RoundEven(double(Offset.x()) * W / FullWidth);
             if (Offset.y() > 0)
-                At.ry() += RoundHalfEven(double(Offset.y()) * H / FullHeight);
+                At.ry() += RoundEven(double(Offset.y()) * H / FullHeight);
         }
         At.setX(std::clamp(At.x(), Image1->x(), std::max(Image1->x(), Image1->x() + Cw - W)));
         At.setY(std::clamp(At.y(), Image1->y(), std::max(Image1->y(), Image1->y() + Ch - H)));
@@ -483,7 +483,7 @@ void TfmPrintOutput::StoreOffsetsFromScreen()
 {
     const QPointF F = Factors();
     const int Dx = Image2->x() - Image1->x(), Dy = Image2->y() - Image1->y();
-    Offset = QPoint(Dx > 0 ? RoundHalfEven(Dx * F.x()) : 0, Dy > 0 ? RoundHalfEven(Dy * F.y()) : 0);
+    Offset = QPoint(Dx > 0 ? RoundEven(Dx * F.x()) : 0, Dy > 0 ? RoundEven(Dy * F.y()) : 0);
     if (QTreeWidgetItem *Item = Current())
         Item->setText(colPosition, QStringLiteral("%1, %2").arg(Offset.x()).arg(Offset.y()));
     ShowPosition();
@@ -546,7 +546,7 @@ void TfmPrintOutput::AlignClick(int Tag)
     auto Place = [Tag](int D, double Factor) {
         if (D <= 0)
             return 0;
-        const int Far = RoundHalfEven(D * Factor);
+        const int Far = RoundEven(D * Factor);
         return Tag == 0 ? Far / 2 : Tag == 1 ? 0 : Far;
     };
     Offset = QPoint(Place(Image1->width() - Image2->width(), F.x()), Place(Image1->height() - Image2->height(), F.y()));

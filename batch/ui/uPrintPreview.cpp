@@ -551,7 +551,7 @@ double TfmPrintPreview::PrintableOffsetCm(bool Horizontal) const
     const int Ppi = Horizontal ? Device.LogPixelsX() : Device.LogPixelsY();
     if (Ppi <= 0)
         return 0;
-    return RoundHalfEven(double(Offset) / Ppi * 254) / 100.0;
+    return RoundEven(double(Offset) / Ppi * 254) / 100.0;
 }
 
 void TfmPrintPreview::Button1Click()

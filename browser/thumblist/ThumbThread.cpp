@@ -10,6 +10,7 @@
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyWideLib.h"
+#include "platform/rtl/Rounding.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -49,7 +50,6 @@ QImage DecodeThumbnailJpeg(const QByteArray &Jpeg)
 
 namespace {
 
-int RoundEven(double V) { return int(std::nearbyint(V)); }
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "codecs/pixkitio.h"
 #include "pictures/exif/ExifReader.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Rounding.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -11,13 +12,6 @@
 
 namespace {
 
-int64_t RoundHalfEven(double Value)
-{
-    const double R = std::nearbyint(Value);
-    if (!std::isfinite(R))
-        return 0;
-    return int64_t(std::clamp(R, -9.2e18, 9.2e18));
-}
 
 QString ReplaceFirstColons(QString Text, int Count)
 {
@@ -243,7 +237,7 @@ QString ExposureTimeText(double Seconds)
         return QStringLiteral("0 秒");
     if (D < N)
         return Format("%f 秒", Seconds);
-    return Format("1/%d 秒", RoundHalfEven(double(D) / double(N)));
+    return Format("1/%d 秒", RoundEven64(double(D) / double(N)));
 }
 
 QString FNumberText(double Value)

@@ -1,6 +1,7 @@
 #include "pictures/exif/ExifTags.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Rounding.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -370,17 +371,6 @@ int64_t RationalPart(const AnsiString &Raw, size_t Offset, int Format, bool BigE
     return Format == 10 ? int64_t(int32_t(U)) : int64_t(U);
 }
 
-int64_t RoundHalfEven(double Value)
-{
-    if (!std::isfinite(Value))
-        return 0;
-    const double R = std::nearbyint(Value);
-    if (R >= 9.2e18)
-        return std::numeric_limits<int64_t>::max();
-    if (R <= -9.2e18)
-        return std::numeric_limits<int64_t>::min();
-    return int64_t(R);
-}
 
 bool IsUpperAZ(QChar C)
 {
@@ -544,7 +534,7 @@ QString RationalText(int64_t Numerator, int64_t Denominator)
         return ::Format("%f", double(Numerator) / double(Denominator));
     if (Numerator == Denominator)
         return QStringLiteral("1");
-    return ::Format("1/%d", RoundHalfEven(double(Denominator) / double(Numerator)));
+    return ::Format("1/%d", RoundEven64(double(Denominator) / double(Numerator)));
 }
 
 QString CleanText(const QString &Text)
@@ -627,7 +617,7 @@ QString ExposureSecondsText(double Seconds)
         return ::Format("%f秒", Seconds);
     if (N == D)
         return QStringLiteral("1秒");
-    return ::Format("1/%d秒", RoundHalfEven(double(D) / double(N)));
+    return ::Format("1/%d秒", RoundEven64(double(D) / double(N)));
 }
 
 QString ComponentsText(const QString &Text)

@@ -1,6 +1,7 @@
 #include "processing/imageproc/resample.h"
 
 #include "processing/imageproc/resamplekernels.h"
+#include "platform/rtl/Rounding.h"
 
 #include <cmath>
 #include <vector>
@@ -15,7 +16,6 @@ double Sinc3Product(double t)
     return std::sin(a) * std::sin(b) / (a * b);
 }
 
-inline int RoundEven(double V) { return int(std::nearbyint(V)); }
 
 std::vector<const uint8_t *> RowsOf(const TPxBitmap &B)
 {

@@ -191,7 +191,7 @@ void TfmColorFocus::tbBlurChanged()
 void TfmColorFocus::PrepareStamp(QPoint Pos)
 {
     const int ViewW = PixKitV->viewport()->width();
-    const int C = RoundToEven(double(ViewW) * tbRadius->value() / PixKitV->Zoom());
+    const int C = RoundEven(double(ViewW) * tbRadius->value() / PixKitV->Zoom());
     MakeBrushStamp(FStamp, FocusStampSide(C), FocusStampPasses(C));
     PixKitV->ShowOutline(Pos, ViewW * tbRadius->value() / 100);
 }
@@ -199,7 +199,7 @@ void TfmColorFocus::PrepareStamp(QPoint Pos)
 void TfmColorFocus::PaintFocusDab(QPoint Pos)
 {
     const QPoint P = PixKitV->ToPicture(Pos);
-    const int Half = RoundToEven(FStamp.Width() / 2.0);
+    const int Half = RoundEven(FStamp.Width() / 2.0);
     ::PaintFocusDab(FWork, PaintSource(), FMask, FStamp, P.x() - Half, P.y() - Half, BtnEraser->isChecked());
     ShowWork();
 }

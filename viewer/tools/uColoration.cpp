@@ -510,7 +510,7 @@ void TfmColoration::ImageHSLMouseDown(int X)
     const int W = std::max(ImageHSL->width(), 1);
     {
         const QSignalBlocker Quiet(SliderHSL);
-        SliderHSL->setValue(RoundToEven(X * 360.0 / W) - 180);
+        SliderHSL->setValue(RoundEven(X * 360.0 / W) - 180);
     }
     SliderHSLChange();
     SliderHSLChanged();
@@ -547,7 +547,7 @@ void TfmColoration::UpdateHuePreview()
 void TfmColoration::PrepareStamp(QPoint Pos)
 {
     const int ViewW = PixKitV->viewport()->width();
-    const int C = RoundToEven(double(ViewW) * tbRadius->value() / (PixKitV->Zoom() * 3));
+    const int C = RoundEven(double(ViewW) * tbRadius->value() / (PixKitV->Zoom() * 3));
     MakeBrushStamp(FStamp, RetouchStampSide(C), RetouchStampPasses(C));
     const int S = ViewW * tbRadius->value() / 300;
     PixKitV->ShowOutline(Pos, S);
@@ -585,7 +585,7 @@ void TfmColoration::PixKitVMouseDown(Qt::MouseButton Button, Qt::KeyboardModifie
         return;
     if (Page() == 9 && !EraserSelected()) {
         // The push brush; a radius that rounds to 0 would divide by 0.
-        const int Radius = std::max(1, RoundToEven(tbRadius->value() * 135.0 / PixKitV->Zoom()));
+        const int Radius = std::max(1, RoundEven(tbRadius->value() * 135.0 / PixKitV->Zoom()));
         FWarp->SetBrush(FWarpTarget, 4, tbBlur->value() / 5.0, Radius);
         FStroke = true;
         FLast = Pos;
@@ -634,7 +634,7 @@ void TfmColoration::ApplyBrushAt(QPoint Pos)
     const bool Brush = !EraserSelected();
     const double Zoom = PixKitV->Zoom();
     if (Page() == 4 && Brush) {
-        const int D = RoundToEven(PixKitV->viewport()->width() * tbRadius->value() / (3 * Zoom));
+        const int D = RoundEven(PixKitV->viewport()->width() * tbRadius->value() / (3 * Zoom));
         RemoveSpotAt(FWork, *FWarp, P.x(), P.y(), D, tbBlur->value());
     } else if (Page() == 6 && Brush) {
         const int V = tbBlur->value();

@@ -22,7 +22,7 @@ TColor ReadColor(TmhQuickIni &Ini, const AnsiString &Key, const AnsiString &Defa
     }
 }
 
-int PixelMargin(int Value, double Scale) { return Value > 0 ? std::max(RoundToEven(Value * Scale), 1) : 0; }
+int PixelMargin(int Value, double Scale) { return Value > 0 ? std::max(RoundEven(Value * Scale), 1) : 0; }
 
 } // namespace
 
@@ -76,10 +76,10 @@ TExtendMargins ExtendMargins(const TExtendSettings &S, int W, int H, double Scal
 {
     TExtendMargins M;
     if (S.Unit == 1) {
-        M.Left = RoundToEven(W * S.Left / 100.0);
-        M.Right = RoundToEven(W * S.Right / 100.0);
-        M.Top = RoundToEven(H * S.Up / 100.0);
-        M.Bottom = RoundToEven(H * S.Down / 100.0);
+        M.Left = RoundEven(W * S.Left / 100.0);
+        M.Right = RoundEven(W * S.Right / 100.0);
+        M.Top = RoundEven(H * S.Up / 100.0);
+        M.Bottom = RoundEven(H * S.Down / 100.0);
     } else {
         M.Left = PixelMargin(S.Left, Scale);
         M.Right = PixelMargin(S.Right, Scale);
@@ -92,16 +92,16 @@ TExtendMargins ExtendMargins(const TExtendSettings &S, int W, int H, double Scal
 QSize ExtendedSize(const TExtendSettings &S, int W, int H)
 {
     if (S.Unit == 1)
-        return QSize(W + RoundToEven(W * S.Left / 100.0) + RoundToEven(W * S.Right / 100.0),
-                     H + RoundToEven(H * S.Up / 100.0) + RoundToEven(H * S.Down / 100.0));
+        return QSize(W + RoundEven(W * S.Left / 100.0) + RoundEven(W * S.Right / 100.0),
+                     H + RoundEven(H * S.Up / 100.0) + RoundEven(H * S.Down / 100.0));
     return QSize(W + S.Left + S.Right, H + S.Up + S.Down);
 }
 
 int ConvertMarginUnit(int Value, int Dimension, bool ToPercent)
 {
     if (ToPercent)
-        return Dimension > 0 ? RoundToEven(Value * 100.0 / Dimension) : 0;
-    return RoundToEven(Dimension * Value / 100.0);
+        return Dimension > 0 ? RoundEven(Value * 100.0 / Dimension) : 0;
+    return RoundEven(Dimension * Value / 100.0);
 }
 
 bool ExtendIsEmpty(const TExtendSettings &S)
@@ -135,7 +135,7 @@ void RenderExtendedBorder(TBitmap &Source, TBitmap &Dest, double Scale, const TE
     }
     TZyImageProc Own;
     TZyImageProc &Proc = ImageProc ? *ImageProc : Own;
-    Proc.AddSoftShadow(Source, RoundToEven(S.OfsX * Scale), S.Radius * Scale, RoundToEven(S.OfsY * Scale),
+    Proc.AddSoftShadow(Source, RoundEven(S.OfsX * Scale), S.Radius * Scale, RoundEven(S.OfsY * Scale),
                        S.ShadowClr);
     if (Source.PixelFormat() != pf32bit) {
         C.Draw(M.Left, M.Top, Source);

@@ -30,7 +30,7 @@ void MakeBrushStamp(TBitmap &Stamp, int Side, int Passes)
     C.Brush.Color = clWhite;
     C.Brush.Style = bsSolid;
     C.FillRect(QRect(0, 0, Side, Side));
-    const int e = RoundToEven(7 * Passes * 1.15);
+    const int e = RoundEven(7 * Passes * 1.15);
     C.Pen.Color = clBlack;
     C.Brush.Color = clBlack;
     if (Side - e - 1 > e)

@@ -5,6 +5,7 @@
 // 8-bit (255 untouched, 0 fully painted). Routines given bitmaps of other
 // sizes or formats do nothing. Main thread only; no widgets.
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/Rounding.h"
 
 #include <QRect>
 #include <cmath>
@@ -12,7 +13,6 @@
 class TZyCEffect;
 
 // Round with halves to the even neighbour.
-inline int RoundToEven(double Value) { return int(std::nearbyint(Value)); }
 
 // ---- shared ----
 // A white square of Side with a black ellipse inset by Round(7 x Passes x
