@@ -35,6 +35,8 @@ PACKAGES=(
   libsane-dev
   ffmpeg
   lld
+  qt6-webengine-dev
+  qt6-multimedia-dev
 )
 
 # One query for all of them: a start with everything present stays quick.
