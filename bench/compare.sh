@@ -3,7 +3,12 @@
 # each ratio (our time / their time; below 1 means we are faster).
 #   bench/compare.sh CASE FILE [RUNS]     e.g. bench/compare.sh gbk big.txt
 #   bench/compare.sh list
-# Whole commands are timed (process start included on both sides), best of RUNS.
+# Whole commands are timed (process start included on both sides), best of RUNS. Where the
+# peer has a benchmark of its own that times the work inside its process, a second line sets
+# our best in-process time beside it ("in process"). Of the peers, only libjpeg-turbo's tjbench
+# times the operation alone; vips has no such timer, ImageMagick's -bench repeats the whole
+# pipeline with reading and writing, iconv has none, and LibRaw's postprocessing_benchmark and
+# dcraw_emu -timing time steps that do not match ours, so those cases stay whole commands.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${OVIX_BENCH_BUILD:-$root/build}"
@@ -11,7 +16,11 @@ bench="$build/bench/ovixbench"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
-# CASE|our command|their command  ({IN} is the input file, {TMP} a scratch folder)
+# CASE|our command|their command[|ours in process|theirs in process]
+# ({IN} is the input file, {TMP} a scratch folder). "@best CMD" is the best time an ovixbench
+# command reports; "@tjbench ARGS" the mean time of one decompression tjbench reports for ARGS,
+# into a buffer it reuses, best of RUNS. (Its lossless transform is slower in process than the
+# jpegtran command, so the rotation stays a whole-command case.)
 CASES=(
   "gbk|$bench gbk {IN} --repeat 1 --out {TMP}/ours.utf16|iconv -f GBK -t UTF-16LE {IN} -o {TMP}/theirs.utf16"
   # SmoothResize (mode 11 Lanczos3, mode 1 bilinear) of a 6000 x 4000 picture to 1920 and to 160
@@ -35,8 +44,11 @@ CASES=(
   "effect-autolevels|$bench effect autolevels {IN} --repeat 1 --out {TMP}/ours.ppm|convert {IN} -auto-level {TMP}/theirs.ppm"
   # JPEG: full decode and 1/8 decode, each side writing the picture as PPM, lossless rotation
   # with comments copied; e.g. bench/compare.sh 'jpeg-*' @jpeg24 (made once, see below).
-  "jpeg-decode-djpeg|$bench decode {IN} --repeat 1 --out {TMP}/ours.ppm|djpeg -outfile {TMP}/theirs.ppm {IN}"
-  "jpeg-decode-eighth-djpeg|$bench decode {IN} --scale 8 --repeat 1 --out {TMP}/ours.ppm|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}"
+  "jpeg-decode-djpeg|$bench decode {IN} --repeat 1 --out {TMP}/ours.ppm|djpeg -outfile {TMP}/theirs.ppm {IN}|@best $bench decode {IN}|@tjbench {IN}"
+  "jpeg-decode-eighth-djpeg|$bench decode {IN} --scale 8 --repeat 1 --out {TMP}/ours.ppm|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}|@best $bench decode {IN} --scale 8|@tjbench {IN} -scale 1/8"
+  # The same decodes in process only: our best time against tjbench's (libjpeg-turbo-progs).
+  "jpeg-decode-tjbench|@best $bench decode {IN}|@tjbench {IN}"
+  "jpeg-decode-eighth-tjbench|@best $bench decode {IN} --scale 8|@tjbench {IN} -scale 1/8"
   # Rotation by 45 and -30 degrees (bilinear) and the edge map (window 7, the skew detection's
   # settings) of a 24-megapixel picture; ImageMagick's -canny aborts on pictures this large in
   # the Debian build, so -edge stands beside it. E.g. bench/compare.sh 'rotate-*' photo24.ppm
@@ -67,7 +79,7 @@ CASES=(
   # The file list's worker over a folder with a cold cache against vipsthumbnail with as many
   # processes as cores; e.g. OVIX_THUMB_FILES=200 bench/compare.sh thumbfolder-vips @jpeg24dir
   "thumbfolder-vips|$bench thumbfolder {DIR} --cold-only|ls {DIR}/*.jpg | xargs -P $(nproc) -n 1 vipsthumbnail -s 160 -o {TMP}/%s_v.jpg"
-  "thumbnail-file-djpeg|$bench thumbnail {IN} --size 160 --threads 1 --out {TMP}/ours|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}"
+  "thumbnail-file-djpeg|$bench thumbnail {IN} --size 160 --threads 1 --out {TMP}/ours|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}|@best $bench thumbnail {IN} --size 160 --threads 1 --out {TMP}/ours|@tjbench {IN} -scale 1/8"
   # The same without our process start (about 80 shared libraries to map; djpeg maps one): ours is
   # the best in-process time ovixbench reports ("@best"), theirs the whole djpeg command.
   "thumbnail-file-djpeg-inproc|@best $bench thumbnail {IN} --size 160 --threads 1 --out {TMP}/ours|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}"
@@ -86,6 +98,20 @@ CASES=(
 
 best_ms() {  # best wall time of RUNS runs of a shell command, in ms
   local cmd="$1" runs="$2" best="" t0 t1 ms
+  if [[ "$cmd" == "@tjbench "* ]]; then
+    # Quiet rows: format, (TD), colour space, subsampling, width, height, transform, ratio,
+    # decompression; the rate is megapixels of the whole picture a second.
+    command -v tjbench >/dev/null || { echo "FAILED: tjbench missing (libjpeg-turbo-progs)" >&2; return 1; }
+    for _ in $(seq "$runs"); do
+      ms=$(tjbench ${cmd#@tjbench } -nowrite -quiet -benchtime 1 -warmup 0.3 2>/dev/null | awk '
+        $2 == "(TD)" || $2 == "(BU)" { w = $5; h = $6; d = $9 }
+        END { if (d + 0 > 0) printf "%.3f\n", w * h / 1000 / d }')
+      [ -n "$ms" ] || { echo "FAILED: $cmd" >&2; return 1; }
+      best=$(awk -v a="$ms" -v b="$best" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }')
+    done
+    awk -v b="$best" 'BEGIN { printf "%d\n", b + 0.5 }'
+    return 0
+  fi
   if [[ "$cmd" == "@best "* ]]; then  # the best time an ovixbench command reports over RUNS runs
     best=$(bash -c "${cmd#@best } --repeat $runs" 2>/dev/null | sed -n 's/.*: best \([0-9.]*\) ms.*/\1/p' | head -n 1)
     [ -n "$best" ] || { echo "FAILED: $cmd" >&2; return 1; }
@@ -150,13 +176,17 @@ fi
 [ -x "$bench" ] || { echo "build ovixbench first: cmake -S $root -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build $build --target ovixbench" >&2; exit 1; }
 found=0
 for c in "${CASES[@]}"; do
-  IFS='|' read -r name ours theirs <<<"$c"
+  IFS='|' read -r name ours theirs ours_in theirs_in <<<"$c"
   case "$name" in $want) ;; *) continue ;; esac
   found=1
-  ours="${ours//\{IN\}/$in}"; ours="${ours//\{TMP\}/$tmp}"; ours="${ours//\{DIR\}/$dir}"
-  theirs="${theirs//\{IN\}/$in}"; theirs="${theirs//\{TMP\}/$tmp}"; theirs="${theirs//\{DIR\}/$dir}"
-  a=$(best_ms "$ours" "$runs"); b=$(best_ms "$theirs" "$runs")
-  ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a / b }')
-  printf '%-24s ours %6d ms   theirs %6d ms   ratio %s   (%s)\n' "$name" "$a" "$b" "$ratio" "${theirs%% *}"
+  fill() { local t="${1//\{IN\}/$in}"; t="${t//\{TMP\}/$tmp}"; echo "${t//\{DIR\}/$dir}"; }
+  report() {  # LABEL OURS THEIRS
+    local a b ratio tool="${3#@}"
+    a=$(best_ms "$2" "$runs"); b=$(best_ms "$3" "$runs")
+    ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a / b }')
+    printf '%-28s ours %6d ms   theirs %6d ms   ratio %s   (%s)\n' "$1" "$a" "$b" "$ratio" "${tool%% *}"
+  }
+  report "$name" "$(fill "$ours")" "$(fill "$theirs")"
+  [ -z "$ours_in" ] || report "  in process" "$(fill "$ours_in")" "$(fill "$theirs_in")"
 done
 [ "$found" = 1 ] || { echo "no case named $want" >&2; exit 1; }

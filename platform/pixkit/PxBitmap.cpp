@@ -409,6 +409,19 @@ void TPxBitmap::AllocateForOverwrite(int Width, int Height, TPxPixelFormat Forma
 void TPxBitmap::AllocateBuffer(int Width, int Height, TPxPixelFormat Format, bool Zeroed)
 {
     CheckAllocateArgs(Width, Height, Format);
+    // The same size and format again (picture after picture into one bitmap)
+    // keeps the memory: fresh pages cost a fault and a clear each on first touch.
+    if (FBits && Width == FWidth && Height == FHeight && Format == FFormat &&
+        (!FAlpha || (FAlpha->FWidth == Width && FAlpha->FHeight == Height))) {
+        if (Zeroed)
+            std::memset(FBits.get(), 0, size_t(FRowlen) * size_t(FHeight));
+        if (Format == px8p)
+            FPalette.assign(256, TPxRGB{});
+        else
+            FPalette.clear();
+        PaletteUsed = int(FPalette.size());
+        return;
+    }
     std::unique_ptr<uint8_t[]> bits = NewBuffer(Width, Height, Format, Zeroed);
     int w = bits ? Width : 0, h = bits ? Height : 0;
     // Make the resized alpha memory first so a failure leaves everything as it was.

@@ -110,6 +110,34 @@ TEST(TPxBitmapTest, AllocateEmptyAndRefusedSizes)
     EXPECT_TRUE(bmp.ToQImage().isNull());
 }
 
+TEST(TPxBitmapTest, SameSizeAllocationKeepsMemoryButNotPixels)
+{
+    TPxBitmap bmp(6, 3, px8p);
+    bmp.Palette()[7] = Rgb(9, 8, 7);
+    std::memset(bmp.ScanLine(0), 0xAB, size_t(bmp.Rowlen()) * 3);
+    const uint8_t *first = bmp.ScanLine(0);
+
+    // A reused buffer is cleared and the palette made afresh, as a new one would be.
+    bmp.Allocate(6, 3, px8p);
+    EXPECT_EQ(bmp.ScanLine(0), first);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(bmp.ScanLine(y)[x], 0) << x << "," << y;
+    EXPECT_EQ(bmp.Palette()[7], TPxRGB{});
+
+    // For overwriting the memory stays as it is; another format or size is new memory.
+    bmp.ScanLine(2)[5] = 0x5C;
+    bmp.AllocateForOverwrite(6, 3, px8p);
+    EXPECT_EQ(bmp.ScanLine(0), first);
+    EXPECT_EQ(bmp.ScanLine(2)[5], 0x5C);
+    bmp.Allocate(6, 3, px8g);
+    EXPECT_EQ(bmp.PixelFormat(), px8g);
+    EXPECT_TRUE(bmp.Palette().empty());
+    EXPECT_EQ(bmp.ScanLine(2)[5], 0);
+    bmp.Allocate(2, 3, px8g);
+    EXPECT_EQ(bmp.Rowlen(), 4);
+}
+
 // ---------------------------------------------------------------- conversions
 
 TEST(TPxBitmapTest, ConvertFromRGB24)
