@@ -4,7 +4,7 @@
 // library's 3 x 3 median), convolve (3 x 3 "Low Pass 2" convolution), ace and
 // msr (the two automatic enhancements with the picture helper's settings).
 // The picture is read by the codec framework and made 24-bit; only the filter
-// is timed, on a fresh copy each run.
+// is timed, on a fresh copy each run (the last run on the picture itself).
 #include "bench/benchio.h"
 #include "bench/ovixbench.h"
 #include "platform/graphics/Bitmap.h"
@@ -55,16 +55,19 @@ int RunFilter(const QStringList &ArgsIn)
     TBitmap platform;
     using clock = std::chrono::steady_clock;
     double best = 1e300, total = 0;
+    TPxBitmap *result = &work;
     for (int i = 0; i < repeat; ++i) {
         if (name == "median")
             source.CopyToTBitmap(platform);
-        else
+        else if (i + 1 < repeat)
             work.Assign(source);
+        else
+            result = &source; // nothing reads the source after the last run
         const auto t0 = clock::now();
         if (name == "median")
             MedianFilter3x3(platform, false);
         else
-            run(work);
+            run(*result);
         const double ms = std::chrono::duration<double, std::milli>(clock::now() - t0).count();
         best = std::min(best, ms);
         total += ms;
@@ -74,7 +77,7 @@ int RunFilter(const QStringList &ArgsIn)
     if (!out.isEmpty()) {
         if (name == "median")
             work.CopyFromTBitmap(platform);
-        if (!ovixbench::WritePortable(work, out)) {
+        if (!ovixbench::WritePortable(*result, out)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
             return 1;
         }

@@ -76,6 +76,10 @@ QByteArray PpmHeader(int W, int H)
 
 bool WritePortable(const TPxBitmap &Picture, const QString &Name)
 {
+    // A 24-bit picture without alpha is written as it is; others through a converted copy.
+    if (Picture.PixelFormat() == px24RGB && !Picture.HasAlphaChannel())
+        return WriteRows(Name, PpmHeader(Picture.Width(), Picture.Height()), Picture.Width(), Picture.Height(), false,
+                         [&](int y, const uint8_t *&) { return static_cast<const uint8_t *>(Picture.ScanLine(y)); });
     TPxBitmap Rgb;
     Rgb.Assign(Picture);
     Rgb.SetPixelFormat(px24RGB);

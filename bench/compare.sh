@@ -13,6 +13,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${OVIX_BENCH_BUILD:-$root/build}"
 bench="$build/bench/ovixbench"
+# The picture operations also come in a program without windows, which starts faster.
+pix="$build/bench/ovixbench-pixels"
+[ -x "$pix" ] || pix="$bench"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
@@ -22,50 +25,50 @@ trap 'rm -rf "$tmp"' EXIT
 # into a buffer it reuses, best of RUNS. (Its lossless transform is slower in process than the
 # jpegtran command, so the rotation stays a whole-command case.)
 CASES=(
-  "gbk|$bench gbk {IN} --repeat 1 --out {TMP}/ours.utf16|iconv -f GBK -t UTF-16LE {IN} -o {TMP}/theirs.utf16"
+  "gbk|$pix gbk {IN} --repeat 1 --out {TMP}/ours.utf16|iconv -f GBK -t UTF-16LE {IN} -o {TMP}/theirs.utf16"
   # SmoothResize (mode 11 Lanczos3, mode 1 bilinear) of a 6000 x 4000 picture to 1920 and to 160
   # pixels wide, e.g. bench/compare.sh 'resize-*' photo24.jpg; the vips scales assume 6000 wide.
-  "resize-1920-lanczos3-vips|$bench resize {IN} 1920 0 11 --repeat 1 --out {TMP}/ours.ppm|vips resize {IN} {TMP}/theirs.ppm 0.32 --kernel lanczos3"
-  "resize-1920-lanczos3-im|$bench resize {IN} 1920 0 11 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -filter Lanczos -resize 1920x {TMP}/theirs.ppm"
-  "resize-1920-bilinear-vips|$bench resize {IN} 1920 0 1 --repeat 1 --out {TMP}/ours.ppm|vips resize {IN} {TMP}/theirs.ppm 0.32 --kernel linear"
-  "resize-1920-bilinear-im|$bench resize {IN} 1920 0 1 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -filter Triangle -resize 1920x {TMP}/theirs.ppm"
-  "resize-160-lanczos3-vips|$bench resize {IN} 160 0 11 --repeat 1 --out {TMP}/ours.ppm|vips resize {IN} {TMP}/theirs.ppm 0.0266667 --kernel lanczos3"
-  "resize-160-lanczos3-im|$bench resize {IN} 160 0 11 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -filter Lanczos -resize 160x {TMP}/theirs.ppm"
-  "resize-160-bilinear-vips|$bench resize {IN} 160 0 1 --repeat 1 --out {TMP}/ours.ppm|vips resize {IN} {TMP}/theirs.ppm 0.0266667 --kernel linear"
-  "resize-160-bilinear-im|$bench resize {IN} 160 0 1 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -filter Triangle -resize 160x {TMP}/theirs.ppm"
+  "resize-1920-lanczos3-vips|$pix resize {IN} 1920 0 11 --repeat 1 --out {TMP}/ours.ppm|vips resize {IN} {TMP}/theirs.ppm 0.32 --kernel lanczos3"
+  "resize-1920-lanczos3-im|$pix resize {IN} 1920 0 11 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -filter Lanczos -resize 1920x {TMP}/theirs.ppm"
+  "resize-1920-bilinear-vips|$pix resize {IN} 1920 0 1 --repeat 1 --out {TMP}/ours.ppm|vips resize {IN} {TMP}/theirs.ppm 0.32 --kernel linear"
+  "resize-1920-bilinear-im|$pix resize {IN} 1920 0 1 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -filter Triangle -resize 1920x {TMP}/theirs.ppm"
+  "resize-160-lanczos3-vips|$pix resize {IN} 160 0 11 --repeat 1 --out {TMP}/ours.ppm|vips resize {IN} {TMP}/theirs.ppm 0.0266667 --kernel lanczos3"
+  "resize-160-lanczos3-im|$pix resize {IN} 160 0 11 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -filter Lanczos -resize 160x {TMP}/theirs.ppm"
+  "resize-160-bilinear-vips|$pix resize {IN} 160 0 1 --repeat 1 --out {TMP}/ours.ppm|vips resize {IN} {TMP}/theirs.ppm 0.0266667 --kernel linear"
+  "resize-160-bilinear-im|$pix resize {IN} 160 0 1 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -filter Triangle -resize 160x {TMP}/theirs.ppm"
   # HSLvar(30, 20, 10) against -modulate (lightness 110 %, saturation 120 %, hue +30 degrees) and
   # the automatic histogram equalisation against -equalize, e.g. bench/compare.sh 'hsl-*' photo24.jpg.
-  "hsl-modulate-im|$bench hsl {IN} --op hslvar --params 30,20,10 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -modulate 110,120,116.667 {TMP}/theirs.ppm"
-  "hsl-equalize-im|$bench hsl {IN} --op autoeq --repeat 1 --out {TMP}/ours.ppm|convert {IN} -equalize {TMP}/theirs.ppm"
+  "hsl-modulate-im|$pix hsl {IN} --op hslvar --params 30,20,10 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -modulate 110,120,116.667 {TMP}/theirs.ppm"
+  "hsl-equalize-im|$pix hsl {IN} --op autoeq --repeat 1 --out {TMP}/ours.ppm|convert {IN} -equalize {TMP}/theirs.ppm"
   # Effect library on a 24-megapixel picture: unsharp mask and the four-corner blur of radius 4
   # (sigma sqrt(1 + 4 + 9 + 16) = 5.5), auto levels; e.g. bench/compare.sh 'effect-*' @jpeg24
-  "effect-unsharp|$bench effect unsharp {IN} --repeat 1 --out {TMP}/ours.ppm|convert {IN} -unsharp 0x5.5+0.5+0 {TMP}/theirs.ppm"
-  "effect-blur|$bench effect blur {IN} --repeat 1 --out {TMP}/ours.ppm|convert {IN} -blur 0x5.5 {TMP}/theirs.ppm"
-  "effect-autolevels|$bench effect autolevels {IN} --repeat 1 --out {TMP}/ours.ppm|convert {IN} -auto-level {TMP}/theirs.ppm"
+  "effect-unsharp|$pix effect unsharp {IN} --repeat 1 --out {TMP}/ours.ppm|convert {IN} -unsharp 0x5.5+0.5+0 {TMP}/theirs.ppm"
+  "effect-blur|$pix effect blur {IN} --repeat 1 --out {TMP}/ours.ppm|convert {IN} -blur 0x5.5 {TMP}/theirs.ppm"
+  "effect-autolevels|$pix effect autolevels {IN} --repeat 1 --out {TMP}/ours.ppm|convert {IN} -auto-level {TMP}/theirs.ppm"
   # JPEG: full decode and 1/8 decode, each side writing the picture as PPM, lossless rotation
   # with comments copied; e.g. bench/compare.sh 'jpeg-*' @jpeg24 (made once, see below).
-  "jpeg-decode-djpeg|$bench decode {IN} --repeat 1 --out {TMP}/ours.ppm|djpeg -outfile {TMP}/theirs.ppm {IN}|@best $bench decode {IN}|@tjbench {IN}"
-  "jpeg-decode-eighth-djpeg|$bench decode {IN} --scale 8 --repeat 1 --out {TMP}/ours.ppm|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}|@best $bench decode {IN} --scale 8|@tjbench {IN} -scale 1/8"
+  "jpeg-decode-djpeg|$pix decode {IN} --repeat 1 --out {TMP}/ours.ppm|djpeg -outfile {TMP}/theirs.ppm {IN}|@best $pix decode {IN}|@tjbench {IN}"
+  "jpeg-decode-eighth-djpeg|$pix decode {IN} --scale 8 --repeat 1 --out {TMP}/ours.ppm|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}|@best $pix decode {IN} --scale 8|@tjbench {IN} -scale 1/8"
   # The same decodes in process only: our best time against tjbench's (libjpeg-turbo-progs).
-  "jpeg-decode-tjbench|@best $bench decode {IN}|@tjbench {IN}"
-  "jpeg-decode-eighth-tjbench|@best $bench decode {IN} --scale 8|@tjbench {IN} -scale 1/8"
+  "jpeg-decode-tjbench|@best $pix decode {IN}|@tjbench {IN}"
+  "jpeg-decode-eighth-tjbench|@best $pix decode {IN} --scale 8|@tjbench {IN} -scale 1/8"
   # Rotation by 45 and -30 degrees (bilinear) and the edge map (window 7, the skew detection's
   # settings) of a 24-megapixel picture; ImageMagick's -canny aborts on pictures this large in
   # the Debian build, so -edge stands beside it. E.g. bench/compare.sh 'rotate-*' photo24.ppm
-  "rotate-45-im|$bench rotate {IN} 45 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -rotate 45 {TMP}/theirs.ppm"
-  "rotate-m30-im|$bench rotate {IN} -30 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -rotate -30 {TMP}/theirs.ppm"
-  "edges-canny-im|$bench edges {IN} --repeat 1 --out {TMP}/ours.pbm|convert {IN} -canny 0x1+10%+30% {TMP}/theirs.pbm"
-  "edges-edge-im|$bench edges {IN} --repeat 1 --out {TMP}/ours.pbm|convert {IN} -edge 1 {TMP}/theirs.pgm"
+  "rotate-45-im|$pix rotate {IN} 45 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -rotate 45 {TMP}/theirs.ppm"
+  "rotate-m30-im|$pix rotate {IN} -30 --repeat 1 --out {TMP}/ours.ppm|convert {IN} -rotate -30 {TMP}/theirs.ppm"
+  "edges-canny-im|$pix edges {IN} --repeat 1 --out {TMP}/ours.pbm|convert {IN} -canny 0x1+10%+30% {TMP}/theirs.pbm"
+  "edges-edge-im|$pix edges {IN} --repeat 1 --out {TMP}/ours.pbm|convert {IN} -edge 1 {TMP}/theirs.pgm"
   # Filters of the image-processing component on a 24-megapixel picture: Gaussian blur of radius
   # (sigma) 2, the 3 x 3 median, a 3 x 3 convolution ("Low Pass 2"), and the two automatic
   # enhancements beside -auto-level and -enhance; e.g. bench/compare.sh 'filter-*' @jpeg24
-  "filter-gauss-im|$bench filter {IN} gauss --repeat 1 --out {TMP}/ours.ppm|convert {IN} -gaussian-blur 0x2 {TMP}/theirs.ppm"
-  "filter-gauss-vips|$bench filter {IN} gauss --repeat 1 --out {TMP}/ours.ppm|vips gaussblur {IN} {TMP}/theirs.ppm 2"
-  "filter-median-im|$bench filter {IN} median --repeat 1 --out {TMP}/ours.ppm|convert {IN} -median 3x3 {TMP}/theirs.ppm"
-  "filter-convolve-im|$bench filter {IN} convolve --repeat 1 --out {TMP}/ours.ppm|convert {IN} -define convolve:scale=! -convolve '1,2,1,2,4,2,1,2,1' {TMP}/theirs.ppm"
-  "filter-ace-im|$bench filter {IN} ace --repeat 1 --out {TMP}/ours.ppm|convert {IN} -auto-level {TMP}/theirs.ppm"
-  "filter-msr-im|$bench filter {IN} msr --repeat 1 --out {TMP}/ours.ppm|convert {IN} -enhance {TMP}/theirs.ppm"
-  "jpeg-rot90-jpegtran|$bench transform {IN} rot90 --repeat 1 --out {TMP}/ours.jpg|jpegtran -rotate 90 -outfile {TMP}/theirs.jpg {IN}"
+  "filter-gauss-im|$pix filter {IN} gauss --repeat 1 --out {TMP}/ours.ppm|convert {IN} -gaussian-blur 0x2 {TMP}/theirs.ppm"
+  "filter-gauss-vips|$pix filter {IN} gauss --repeat 1 --out {TMP}/ours.ppm|vips gaussblur {IN} {TMP}/theirs.ppm 2"
+  "filter-median-im|$pix filter {IN} median --repeat 1 --out {TMP}/ours.ppm|convert {IN} -median 3x3 {TMP}/theirs.ppm"
+  "filter-convolve-im|$pix filter {IN} convolve --repeat 1 --out {TMP}/ours.ppm|convert {IN} -define convolve:scale=! -convolve '1,2,1,2,4,2,1,2,1' {TMP}/theirs.ppm"
+  "filter-ace-im|$pix filter {IN} ace --repeat 1 --out {TMP}/ours.ppm|convert {IN} -auto-level {TMP}/theirs.ppm"
+  "filter-msr-im|$pix filter {IN} msr --repeat 1 --out {TMP}/ours.ppm|convert {IN} -enhance {TMP}/theirs.ppm"
+  "jpeg-rot90-jpegtran|$pix transform {IN} rot90 --repeat 1 --out {TMP}/ours.jpg|jpegtran -rotate 90 -outfile {TMP}/theirs.jpg {IN}"
   # Camera RAW (libraw-bin): the embedded preview (simple_dcraw -e; dcraw_emu 0.20 has no -e) and the
   # half-size decode, each written out; e.g. bench/compare.sh 'raw-*' @dng24 (made once, see below).
   "raw-preview|$bench raw {IN} --preview --repeat 1 --out {TMP}/ours.ppm|simple_dcraw -e {IN}"
@@ -75,14 +78,14 @@ CASES=(
   # 24-megapixel JPEGs on all cores against vipsthumbnail run with as many processes as cores, and
   # one file on one core against djpeg -scale 1/8; e.g. bench/compare.sh 'thumbnail-*' @jpeg24dir
   # (a folder made once, see below; {IN} is its first file).
-  "thumbnail-folder-vips|$bench thumbnail {DIR}/*.jpg --size 160 --out {TMP}/ours|ls {DIR}/*.jpg | xargs -P $(nproc) -n 1 vipsthumbnail -s 160 -o {TMP}/%s_v.jpg"
+  "thumbnail-folder-vips|$pix thumbnail {DIR}/*.jpg --size 160 --out {TMP}/ours|ls {DIR}/*.jpg | xargs -P $(nproc) -n 1 vipsthumbnail -s 160 -o {TMP}/%s_v.jpg"
   # The file list's worker over a folder with a cold cache against vipsthumbnail with as many
   # processes as cores; e.g. OVIX_THUMB_FILES=200 bench/compare.sh thumbfolder-vips @jpeg24dir
   "thumbfolder-vips|$bench thumbfolder {DIR} --cold-only|ls {DIR}/*.jpg | xargs -P $(nproc) -n 1 vipsthumbnail -s 160 -o {TMP}/%s_v.jpg"
-  "thumbnail-file-djpeg|$bench thumbnail {IN} --size 160 --threads 1 --out {TMP}/ours|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}|@best $bench thumbnail {IN} --size 160 --threads 1 --out {TMP}/ours|@tjbench {IN} -scale 1/8"
+  "thumbnail-file-djpeg|$pix thumbnail {IN} --size 160 --threads 1 --out {TMP}/ours|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}|@best $pix thumbnail {IN} --size 160 --threads 1 --out {TMP}/ours|@tjbench {IN} -scale 1/8"
   # The same without our process start (about 80 shared libraries to map; djpeg maps one): ours is
   # the best in-process time ovixbench reports ("@best"), theirs the whole djpeg command.
-  "thumbnail-file-djpeg-inproc|@best $bench thumbnail {IN} --size 160 --threads 1 --out {TMP}/ours|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}"
+  "thumbnail-file-djpeg-inproc|@best $pix thumbnail {IN} --size 160 --threads 1 --out {TMP}/ours|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}"
   # The view window opening a 24-megapixel JPEG until it is painted fitted in 1920 x 1080 (ours in
   # process: a whole command also waits for the full decode), against the half-size decode;
   # e.g. bench/compare.sh viewopen-djpeg-inproc @jpeg24

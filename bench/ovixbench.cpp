@@ -1,8 +1,10 @@
 // Times the suite's own operations on files named on the command line.
 #include "bench/ovixbench.h"
 
-#include <QApplication>
 #include <QCoreApplication>
+#ifndef OVIXBENCH_NO_GUI
+#include <QApplication>
+#endif
 #include <memory>
 #include <algorithm>
 #include <cstdio>
@@ -57,7 +59,11 @@ int main(int argc, char **argv)
         gui = gui || (argc > 1 && c.Gui && std::strcmp(argv[1], c.Name) == 0);
     if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef OVIXBENCH_NO_GUI
+    std::unique_ptr<QCoreApplication> appHolder(new QCoreApplication(argc, argv));
+#else
     std::unique_ptr<QCoreApplication> appHolder(gui ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
+#endif
     QCoreApplication &app = *appHolder;
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {

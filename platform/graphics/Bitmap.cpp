@@ -1,6 +1,7 @@
 #include "platform/graphics/Bitmap.h"
 
 #include "platform/classes/Streams.h"
+#include "platform/rtl/LargeBlocks.h"
 #include "platform/rtl/SysUtils.h"
 #include <algorithm>
 #include <bit>
@@ -170,7 +171,15 @@ std::vector<uint8_t> AllocateBits(int Width, int Height, TPixelFormat Format, in
         throw EOutOfMemory(QStringLiteral("Out of memory"));
     Stride = int(S);
     try {
-        return std::vector<uint8_t>(size_t(S * Height), 0);
+        // Reserved first, so that a large picture can ask for huge pages
+        // before the zeroing touches it.
+        std::vector<uint8_t> Bits;
+        const size_t Bytes = size_t(S * Height);
+        Bits.reserve(Bytes);
+        if (Bytes >= LargeBlockMinimum)
+            AdviseHugePages(Bits.data(), Bytes);
+        Bits.resize(Bytes);
+        return Bits;
     } catch (const std::bad_alloc &) {
         throw EOutOfMemory(QStringLiteral("Out of memory"));
     }

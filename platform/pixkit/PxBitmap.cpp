@@ -4,6 +4,7 @@
 #include "platform/icc/CmykProfile.h"
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/LargeBlocks.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <new>
 #include <unordered_map>
-#include <sys/mman.h>
 
 namespace {
 
@@ -229,13 +229,8 @@ std::unique_ptr<uint8_t[]> NewBuffer(int Width, int Height, TPxPixelFormat Forma
         throw EOutOfMemory(QStringLiteral("Out of memory"));
     // Large pictures ask for huge pages before the first touch: zeroing tens of
     // megabytes of fresh 4 KiB pages costs more than decoding into them.
-    constexpr uintptr_t Huge = uintptr_t(2) << 20;
-    if (total >= 4 * Huge) {
-        const uintptr_t First = (reinterpret_cast<uintptr_t>(bits.get()) + Huge - 1) & ~(Huge - 1);
-        const uintptr_t Last = (reinterpret_cast<uintptr_t>(bits.get()) + total) & ~(Huge - 1);
-        if (Last > First)
-            ::madvise(reinterpret_cast<void *>(First), Last - First, MADV_HUGEPAGE);
-    }
+    if (total >= LargeBlockMinimum)
+        AdviseHugePages(bits.get(), total);
     if (Zeroed)
         std::memset(bits.get(), 0, total);
     return bits;
@@ -588,15 +583,17 @@ void TPxBitmap::Assign(const TPxBitmap &Source)
 {
     if (&Source == this)
         return;
-    std::unique_ptr<uint8_t[]> bits = NewBuffer(Source.FWidth, Source.FHeight, Source.FFormat);
-    if (bits)
-        std::memcpy(bits.get(), Source.FBits.get(), size_t(Source.FRowlen) * size_t(Source.FHeight));
     std::unique_ptr<TPxBitmap> alpha;
     if (Source.FAlpha) {
         alpha = std::make_unique<TPxBitmap>();
         alpha->Assign(*Source.FAlpha);
     }
-    TakeBuffer(std::move(bits), Source.FWidth, Source.FHeight, Source.FFormat);
+    // The memory is kept when the geometry is the same, as by Allocate.
+    if (!FBits || FWidth != Source.FWidth || FHeight != Source.FHeight || FFormat != Source.FFormat)
+        TakeBuffer(NewBuffer(Source.FWidth, Source.FHeight, Source.FFormat, false), Source.FWidth, Source.FHeight,
+                   Source.FFormat);
+    if (FBits)
+        std::memcpy(FBits.get(), Source.FBits.get(), size_t(Source.FRowlen) * size_t(Source.FHeight));
     FPalette = Source.FPalette;
     PaletteUsed = Source.PaletteUsed;
     Full = Source.Full;
@@ -613,10 +610,12 @@ void TPxBitmap::AssignImage(const TPxBitmap &Source)
 {
     if (&Source == this)
         return;
-    std::unique_ptr<uint8_t[]> bits = NewBuffer(Source.FWidth, Source.FHeight, Source.FFormat);
-    if (bits)
-        std::memcpy(bits.get(), Source.FBits.get(), size_t(Source.FRowlen) * size_t(Source.FHeight));
-    TakeBuffer(std::move(bits), Source.FWidth, Source.FHeight, Source.FFormat);
+    // The memory is kept when the geometry is the same, as by Allocate.
+    if (!FBits || FWidth != Source.FWidth || FHeight != Source.FHeight || FFormat != Source.FFormat)
+        TakeBuffer(NewBuffer(Source.FWidth, Source.FHeight, Source.FFormat, false), Source.FWidth, Source.FHeight,
+                   Source.FFormat);
+    if (FBits)
+        std::memcpy(FBits.get(), Source.FBits.get(), size_t(Source.FRowlen) * size_t(Source.FHeight));
     FPalette = Source.FPalette;
     PaletteUsed = Source.PaletteUsed;
     FitAlpha();

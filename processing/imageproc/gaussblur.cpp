@@ -1,5 +1,7 @@
 #include "processing/imageproc/gaussblur.h"
 
+#include "platform/rtl/LargeBlocks.h"
+#include "platform/rtl/SysUtils.h"
 #include "processing/imageproc/convolution.h"
 #include "processing/imageproc/pixkitproc_helpers.h"
 
@@ -7,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -31,38 +34,76 @@ void BlurLine(const TPxGaussKernel &K, const uint8_t *Src, uint8_t *Dst, int Cou
     }
 }
 
-// The same row convolution over a row padded with its edge pixels: each tap
-// is one pass over the whole row, which the compiler vectorises.
-void BlurRowPadded(const TPxGaussKernel &K, const uint8_t *Src, uint8_t *Dst, int Count, int Bpp,
-                   std::vector<uint8_t> &Pad, std::vector<int32_t> &Acc)
+// Dst[i] = (0x8000 + W[0] C[i] + the sum over t of W[t] (Lo[t][i] + Hi[t][i])) >> 16
+// for i < N: the symmetric kernel shares one multiplication between taps -t and
+// t. The sums are made a block at a time, so that they stay in the first-level
+// cache while every tap passes over them.
+[[gnu::always_inline]] inline void SymmetricTapsBody(const uint8_t *C, const uint8_t *const *Lo,
+                                                     const uint8_t *const *Hi, const int32_t *W, int Hw,
+                                                     uint8_t *Dst, size_t N)
+{
+    constexpr size_t Block = 512;
+    int32_t acc[Block];
+    for (size_t i0 = 0; i0 < N; i0 += Block) {
+        const size_t m = std::min(Block, N - i0);
+        const uint8_t *c = C + i0;
+        const int32_t w0 = W[0];
+        for (size_t j = 0; j < m; ++j)
+            acc[j] = 0x8000 + w0 * c[j];
+        for (int t = 1; t <= Hw; ++t) {
+            const int32_t wt = W[t];
+            if (wt == 0)
+                continue;
+            const uint8_t *l = Lo[t] + i0, *r = Hi[t] + i0;
+            for (size_t j = 0; j < m; ++j)
+                acc[j] += wt * (l[j] + r[j]);
+        }
+        uint8_t *d = Dst + i0;
+        for (size_t j = 0; j < m; ++j)
+            d[j] = uint8_t(acc[j] >> 16);
+    }
+}
+
+void SymmetricTapsPlain(const uint8_t *C, const uint8_t *const *Lo, const uint8_t *const *Hi, const int32_t *W,
+                        int Hw, uint8_t *Dst, size_t N)
+{
+    SymmetricTapsBody(C, Lo, Hi, W, Hw, Dst, N);
+}
+
+__attribute__((target("avx2"))) void SymmetricTapsAvx2(const uint8_t *C, const uint8_t *const *Lo,
+                                                       const uint8_t *const *Hi, const int32_t *W, int Hw,
+                                                       uint8_t *Dst, size_t N)
+{
+    SymmetricTapsBody(C, Lo, Hi, W, Hw, Dst, N);
+}
+
+using TSymmetricTaps = void (*)(const uint8_t *, const uint8_t *const *, const uint8_t *const *, const int32_t *,
+                                int, uint8_t *, size_t);
+
+TSymmetricTaps PickSymmetricTaps()
+{
+    static const TSymmetricTaps Pick = __builtin_cpu_supports("avx2") ? SymmetricTapsAvx2 : SymmetricTapsPlain;
+    return Pick;
+}
+
+// One row convolved over a copy padded with its edge pixels.
+void BlurRowPadded(TSymmetricTaps Taps, const TPxGaussKernel &K, const uint8_t *Src, uint8_t *Dst, int Count,
+                   int Bpp, std::vector<uint8_t> &Pad)
 {
     const int hw = K.HalfWidth;
     const size_t n = size_t(Count) * size_t(Bpp);
     Pad.resize(n + size_t(2 * hw * Bpp));
-    Acc.assign(n, 0x8000);
     for (int i = 0; i < hw; ++i) {
         std::memcpy(Pad.data() + size_t(i * Bpp), Src, size_t(Bpp));
         std::memcpy(Pad.data() + size_t(hw * Bpp) + n + size_t(i * Bpp), Src + n - size_t(Bpp), size_t(Bpp));
     }
     std::memcpy(Pad.data() + size_t(hw * Bpp), Src, n);
-    int32_t *acc = Acc.data();
-    // The kernel is symmetric: taps -t and t share one multiplication.
-    {
-        const uint8_t *c = Pad.data() + size_t(hw * Bpp);
-        const int32_t w0 = K.FixedWeights[100];
-        for (size_t i = 0; i < n; ++i)
-            acc[i] += w0 * c[i];
-    }
+    const uint8_t *lo[101], *hi[101];
     for (int t = 1; t <= hw; ++t) {
-        const int32_t wt = K.FixedWeights[t + 100];
-        if (wt == 0)
-            continue;
-        const uint8_t *l = Pad.data() + size_t((hw - t) * Bpp), *r = Pad.data() + size_t((hw + t) * Bpp);
-        for (size_t i = 0; i < n; ++i)
-            acc[i] += wt * (l[i] + r[i]);
+        lo[t] = Pad.data() + size_t((hw - t) * Bpp);
+        hi[t] = Pad.data() + size_t((hw + t) * Bpp);
     }
-    for (size_t i = 0; i < n; ++i)
-        Dst[i] = uint8_t(acc[i] >> 16);
+    Taps(Pad.data() + size_t(hw * Bpp), lo, hi, K.FixedWeights + 100, hw, Dst, n);
 }
 
 // Calls OnProgress with Trunc(i x 100 / Total) for every step i not yet reported.
@@ -111,6 +152,10 @@ void BlurReference(TPxBitmap &B, int Bpp, const TPxGaussKernel &K, TStepProgress
     }
 }
 
+struct TFreeBlock {
+    void operator()(uint8_t *P) const { std::free(P); }
+};
+
 // Rows on bands; the vertical pass then runs row by row from a copy, which
 // gives the same sums as the column walk.
 void BlurFast(TPxBitmap &B, int Bpp, const TPxGaussKernel &K, TStepProgress &Progress)
@@ -118,14 +163,18 @@ void BlurFast(TPxBitmap &B, int Bpp, const TPxGaussKernel &K, TStepProgress &Pro
     const int w = B.Width(), h = B.Height();
     const size_t n = size_t(w) * size_t(Bpp);
     const int minBand = std::max(1, (1 << 14) / std::max<int>(1, int(n)));
-    std::vector<uint8_t> tmp(n * size_t(h));
+    const TSymmetricTaps taps = PickSymmetricTaps();
+    // Every row of the copy is written before it is read.
+    std::unique_ptr<uint8_t, TFreeBlock> tmpBlock(static_cast<uint8_t *>(AllocateLargeBlock(n * size_t(h))));
+    if (!tmpBlock)
+        throw EOutOfMemory(QStringLiteral("Out of memory"));
+    uint8_t *tmp = tmpBlock.get();
     PxParallelBands(
         h, minBand,
         [&](int Begin, int End) {
             std::vector<uint8_t> pad;
-            std::vector<int32_t> acc;
             for (int y = Begin; y < End; ++y)
-                BlurRowPadded(K, B.ScanLine(y), tmp.data() + size_t(y) * n, w, Bpp, pad, acc);
+                BlurRowPadded(taps, K, B.ScanLine(y), tmp + size_t(y) * n, w, Bpp, pad);
         },
         [&](int Done) { Progress.Upto(Done); });
     Progress.Upto(h);
@@ -133,28 +182,13 @@ void BlurFast(TPxBitmap &B, int Bpp, const TPxGaussKernel &K, TStepProgress &Pro
     PxParallelBands(
         h, minBand,
         [&](int Begin, int End) {
-            std::vector<int32_t> acc(n);
+            const uint8_t *lo[101], *hi[101];
             for (int y = Begin; y < End; ++y) {
-                std::fill(acc.begin(), acc.end(), 0x8000);
-                int32_t *a = acc.data();
-                {
-                    const uint8_t *c = tmp.data() + size_t(y) * n;
-                    const int32_t w0 = K.FixedWeights[100];
-                    for (size_t i = 0; i < n; ++i)
-                        a[i] += w0 * c[i];
-                }
                 for (int t = 1; t <= hw; ++t) {
-                    const int32_t wt = K.FixedWeights[t + 100];
-                    if (wt == 0)
-                        continue;
-                    const uint8_t *u = tmp.data() + size_t(std::max(y - t, 0)) * n;
-                    const uint8_t *d = tmp.data() + size_t(std::min(y + t, h - 1)) * n;
-                    for (size_t i = 0; i < n; ++i)
-                        a[i] += wt * (u[i] + d[i]);
+                    lo[t] = tmp + size_t(std::max(y - t, 0)) * n;
+                    hi[t] = tmp + size_t(std::min(y + t, h - 1)) * n;
                 }
-                uint8_t *d = B.ScanLine(y);
-                for (size_t i = 0; i < n; ++i)
-                    d[i] = uint8_t(a[i] >> 16);
+                taps(tmp + size_t(y) * n, lo, hi, K.FixedWeights + 100, hw, B.ScanLine(y), n);
             }
         },
         [&](int Done) { Progress.Upto(h + int(int64_t(Done) * w / h)); });

@@ -240,10 +240,17 @@ void DirectBlur(TPxBitmap &B, double Radius)
 
 TEST(GaussBlur, MatchesDirectConvolution)
 {
-    for (double radius : {0.3, 1.0, 2.5, 7.0}) {
-        SCOPED_TRACE(radius);
+    // Narrow pictures, and rows longer than the fast path's blocks of sums.
+    struct TCase {
+        int W, H;
+        double Radius;
+    };
+    for (const TCase &c : {TCase{37, 23, 0.3}, TCase{37, 23, 1.0}, TCase{37, 23, 2.5}, TCase{37, 23, 7.0},
+                           TCase{401, 9, 2.0}, TCase{1100, 3, 30.0}}) {
+        SCOPED_TRACE(testing::Message() << c.W << " x " << c.H << " radius " << c.Radius);
+        const double radius = c.Radius;
         TPxBitmap direct, ref, fast;
-        FillRandom24(direct, 37, 23, 11);
+        FillRandom24(direct, c.W, c.H, 11);
         ref.Assign(direct);
         fast.Assign(direct);
         DirectBlur(direct, radius);
