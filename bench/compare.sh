@@ -83,7 +83,7 @@ CASES=(
   # processes as cores; e.g. OVIX_THUMB_FILES=200 bench/compare.sh thumbfolder-vips @jpeg24dir
   "thumbfolder-vips|$bench thumbfolder {DIR} --cold-only|ls {DIR}/*.jpg | xargs -P $(nproc) -n 1 vipsthumbnail -s 160 -o {TMP}/%s_v.jpg"
   "thumbnail-file-djpeg|$pix thumbnail {IN} --size 160 --threads 1 --out {TMP}/ours|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}|@best $pix thumbnail {IN} --size 160 --threads 1 --out {TMP}/ours|@tjbench {IN} -scale 1/8"
-  # The same without our process start (about 80 shared libraries to map; djpeg maps one): ours is
+  # The same without our process start (some 80 shared libraries to map; djpeg maps a handful): ours is
   # the best in-process time ovixbench reports ("@best"), theirs the whole djpeg command.
   "thumbnail-file-djpeg-inproc|@best $pix thumbnail {IN} --size 160 --threads 1 --out {TMP}/ours|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}"
   # The view window opening a 24-megapixel JPEG until it is painted fitted in 1920 x 1080 (ours in

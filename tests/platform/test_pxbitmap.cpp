@@ -136,6 +136,23 @@ TEST(TPxBitmapTest, SameSizeAllocationKeepsMemoryButNotPixels)
     EXPECT_EQ(bmp.ScanLine(2)[5], 0);
     bmp.Allocate(2, 3, px8g);
     EXPECT_EQ(bmp.Rowlen(), 4);
+
+    // Copies into a bitmap of the same geometry overwrite the kept memory whole.
+    TPxBitmap src(2, 3, px8g);
+    for (int y = 0; y < 3; ++y)
+        src.ScanLine(y)[0] = src.ScanLine(y)[1] = uint8_t(10 + y);
+    const uint8_t *kept = bmp.ScanLine(0);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::memset(bmp.ScanLine(0), 0xEE, size_t(bmp.Rowlen()) * 3);
+        if (pass == 0)
+            bmp.Assign(src);
+        else
+            bmp.AssignImage(src);
+        EXPECT_EQ(bmp.ScanLine(0), kept);
+        for (int y = 0; y < 3; ++y)
+            EXPECT_EQ(std::vector<uint8_t>(bmp.ScanLine(y), bmp.ScanLine(y) + 2), std::vector<uint8_t>(2, uint8_t(10 + y)))
+                << pass << "," << y;
+    }
 }
 
 // ---------------------------------------------------------------- conversions
