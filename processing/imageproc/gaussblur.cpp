@@ -86,7 +86,7 @@ TSymmetricTaps PickSymmetricTaps()
     return Pick;
 }
 
-// One row convolved over a copy padded with its edge pixels.
+// One row convolved over a copy padded with its edge pixels (Dst may be Src).
 void BlurRowPadded(TSymmetricTaps Taps, const TPxGaussKernel &K, const uint8_t *Src, uint8_t *Dst, int Count,
                    int Bpp, std::vector<uint8_t> &Pad)
 {
@@ -156,42 +156,84 @@ struct TFreeBlock {
     void operator()(uint8_t *P) const { std::free(P); }
 };
 
-// Rows on bands; the vertical pass then runs row by row from a copy, which
-// gives the same sums as the column walk.
+// Rows on bands, each blurred in place from a padded copy. The columns then
+// run on fixed bands of rows, each written in place too: a band first keeps
+// copies of the few rows above and below it that its neighbours will
+// overwrite, and while it goes down it keeps its own last input rows in a
+// ring. This gives the same sums as the column walk without a second picture.
 void BlurFast(TPxBitmap &B, int Bpp, const TPxGaussKernel &K, TStepProgress &Progress)
 {
     const int w = B.Width(), h = B.Height();
     const size_t n = size_t(w) * size_t(Bpp);
     const int minBand = std::max(1, (1 << 14) / std::max<int>(1, int(n)));
     const TSymmetricTaps taps = PickSymmetricTaps();
-    // Every row of the copy is written before it is read.
-    std::unique_ptr<uint8_t, TFreeBlock> tmpBlock(static_cast<uint8_t *>(AllocateLargeBlock(n * size_t(h))));
-    if (!tmpBlock)
-        throw EOutOfMemory(QStringLiteral("Out of memory"));
-    uint8_t *tmp = tmpBlock.get();
+    const int hw = K.HalfWidth;
+    const int32_t *weights = K.FixedWeights + 100;
     PxParallelBands(
         h, minBand,
         [&](int Begin, int End) {
             std::vector<uint8_t> pad;
             for (int y = Begin; y < End; ++y)
-                BlurRowPadded(taps, K, B.ScanLine(y), tmp + size_t(y) * n, w, Bpp, pad);
+                BlurRowPadded(taps, K, B.ScanLine(y), B.ScanLine(y), w, Bpp, pad);
         },
         [&](int Done) { Progress.Upto(Done); });
     Progress.Upto(h);
-    const int hw = K.HalfWidth;
+
+    // Bands tall enough that the kept neighbour rows stay a small part of the picture.
+    const int bands = std::max(1, std::min({2 * PxParallelThreads(), h / (8 * hw), h}));
+    auto bandStart = [&](int k) { return int(int64_t(k) * h / bands); };
+    // Per band: the rows above it, then the rows below it, as they are before any band writes.
+    std::vector<size_t> haloAt(size_t(bands) + 1, 0);
+    for (int k = 0; k < bands; ++k) {
+        const int b0 = bandStart(k), b1 = bandStart(k + 1);
+        haloAt[size_t(k) + 1] = haloAt[size_t(k)] + size_t(b0 - std::max(b0 - hw, 0) + std::min(b1 + hw, h) - b1) * n;
+    }
+    std::unique_ptr<uint8_t, TFreeBlock> halo(static_cast<uint8_t *>(AllocateLargeBlock(haloAt.back())));
+    if (!halo)
+        throw EOutOfMemory(QStringLiteral("Out of memory"));
+    PxParallelBands(bands, 1, [&](int Begin, int End) {
+        for (int k = Begin; k < End; ++k) {
+            const int b0 = bandStart(k), b1 = bandStart(k + 1);
+            uint8_t *d = halo.get() + haloAt[size_t(k)];
+            for (int r = std::max(b0 - hw, 0); r < b0; ++r, d += n)
+                std::memcpy(d, B.ScanLine(r), n);
+            for (int r = b1; r < std::min(b1 + hw, h); ++r, d += n)
+                std::memcpy(d, B.ScanLine(r), n);
+        }
+    });
     PxParallelBands(
-        h, minBand,
+        bands, 1,
         [&](int Begin, int End) {
+            std::vector<uint8_t> ring(size_t(hw + 1) * n);
             const uint8_t *lo[101], *hi[101];
-            for (int y = Begin; y < End; ++y) {
-                for (int t = 1; t <= hw; ++t) {
-                    lo[t] = tmp + size_t(std::max(y - t, 0)) * n;
-                    hi[t] = tmp + size_t(std::min(y + t, h - 1)) * n;
+            for (int k = Begin; k < End; ++k) {
+                const int b0 = bandStart(k), b1 = bandStart(k + 1);
+                const int top = std::max(b0 - hw, 0);
+                const uint8_t *above = halo.get() + haloAt[size_t(k)];
+                const uint8_t *below = above + size_t(b0 - top) * n;
+                for (int y = b0; y < b1; ++y) {
+                    // Row y goes to the ring before it is overwritten; rows of the band
+                    // up to y come from there, later ones from the picture.
+                    uint8_t *own = ring.data() + size_t(y % (hw + 1)) * n;
+                    std::memcpy(own, B.ScanLine(y), n);
+                    auto input = [&](int r) -> const uint8_t * {
+                        if (r < b0)
+                            return above + size_t(r - top) * n;
+                        if (r >= b1)
+                            return below + size_t(r - b1) * n;
+                        if (r <= y)
+                            return ring.data() + size_t(r % (hw + 1)) * n;
+                        return B.ScanLine(r);
+                    };
+                    for (int t = 1; t <= hw; ++t) {
+                        lo[t] = input(std::max(y - t, 0));
+                        hi[t] = input(std::min(y + t, h - 1));
+                    }
+                    taps(own, lo, hi, weights, hw, B.ScanLine(y), n);
                 }
-                taps(tmp + size_t(y) * n, lo, hi, K.FixedWeights + 100, hw, B.ScanLine(y), n);
             }
         },
-        [&](int Done) { Progress.Upto(h + int(int64_t(Done) * w / h)); });
+        [&](int Done) { Progress.Upto(h + int(int64_t(bandStart(Done)) * w / h)); });
     Progress.Upto(h + w);
 }
 

@@ -240,13 +240,14 @@ void DirectBlur(TPxBitmap &B, double Radius)
 
 TEST(GaussBlur, MatchesDirectConvolution)
 {
-    // Narrow pictures, and rows longer than the fast path's blocks of sums.
+    // Small pictures, rows longer than the fast path's blocks of sums, and
+    // pictures tall enough for its columns to run on several bands of rows.
     struct TCase {
         int W, H;
         double Radius;
     };
     for (const TCase &c : {TCase{37, 23, 0.3}, TCase{37, 23, 1.0}, TCase{37, 23, 2.5}, TCase{37, 23, 7.0},
-                           TCase{401, 9, 2.0}, TCase{1100, 3, 30.0}}) {
+                           TCase{401, 9, 2.0}, TCase{1100, 3, 30.0}, TCase{19, 300, 2.0}, TCase{23, 500, 3.0}}) {
         SCOPED_TRACE(testing::Message() << c.W << " x " << c.H << " radius " << c.Radius);
         const double radius = c.Radius;
         TPxBitmap direct, ref, fast;
