@@ -1,8 +1,11 @@
 // Picture decoding through the load dispatcher: detects the format, decodes,
-// and optionally writes the result as PPM (PAM when it has alpha).
+// and optionally writes the result as PPM (PAM when it has alpha). With
+// --memory the file is read once before timing and each run decodes it from
+// memory (as libjpeg-turbo's own benchmark does); otherwise each run reads it.
 #include "bench/ovixbench.h"
 #include "bench/benchio.h"
 #include "codecs/pixkitio.h"
+#include "platform/classes/Streams.h"
 
 #include <QFile>
 #include <cstdio>
@@ -26,9 +29,19 @@ int RunDecode(const QStringList &ArgsIn)
     const int Repeat = ovixbench::TakeOption(Args, "--repeat", "5").toInt();
     const int Scale = ovixbench::TakeOption(Args, "--scale", "1").toInt();
     const QString Out = ovixbench::TakeOption(Args, "--out");
+    const bool FromMemory = Args.removeAll(QStringLiteral("--memory")) > 0;
     if (Args.size() != 1 || (Scale != 1 && Scale != 2 && Scale != 4 && Scale != 8)) {
-        std::fprintf(stderr, "usage: ovixbench decode FILE [--scale 1|2|4|8] [--out OUT.ppm] [--repeat N]\n");
+        std::fprintf(stderr, "usage: ovixbench decode FILE [--scale 1|2|4|8] [--memory] [--out OUT.ppm] [--repeat N]\n");
         return 2;
+    }
+    TMemoryStream Data;
+    if (FromMemory) {
+        try {
+            Data.LoadFromFile(Args[0]);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(Args[0]), e.what());
+            return 1;
+        }
     }
     TPixKitIO IO;
     bool Failed = false;
@@ -36,7 +49,12 @@ int RunDecode(const QStringList &ArgsIn)
     ovixbench::TimeIt("decode", Repeat, [&] {
         IO.Params().JpegScale = uint8_t(JpegScaleFor(Scale));
         try {
-            IO.LoadFromFileByContent(Args[0]);
+            if (FromMemory) {
+                Data.SetPosition(0);
+                IO.LoadFromStream(Data);
+            } else {
+                IO.LoadFromFileByContent(Args[0]);
+            }
             Failed = Failed || IO.Aborting;
         } catch (const std::exception &e) {
             Failed = true;
@@ -61,4 +79,4 @@ int RunDecode(const QStringList &ArgsIn)
 
 } // namespace
 
-OVIXBENCH_COMMAND("decode", "FILE [--scale 1|2|4|8] [--out OUT.ppm]", RunDecode);
+OVIXBENCH_COMMAND("decode", "FILE [--scale 1|2|4|8] [--memory] [--out OUT.ppm]", RunDecode);

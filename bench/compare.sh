@@ -47,11 +47,12 @@ CASES=(
   "effect-autolevels|$pix effect autolevels {IN} --repeat 1 --out {TMP}/ours.ppm|convert {IN} -auto-level {TMP}/theirs.ppm"
   # JPEG: full decode and 1/8 decode, each side writing the picture as PPM, lossless rotation
   # with comments copied; e.g. bench/compare.sh 'jpeg-*' @jpeg24 (made once, see below).
-  "jpeg-decode-djpeg|$pix decode {IN} --repeat 1 --out {TMP}/ours.ppm|djpeg -outfile {TMP}/theirs.ppm {IN}|@best $pix decode {IN}|@tjbench {IN}"
-  "jpeg-decode-eighth-djpeg|$pix decode {IN} --scale 8 --repeat 1 --out {TMP}/ours.ppm|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}|@best $pix decode {IN} --scale 8|@tjbench {IN} -scale 1/8"
-  # The same decodes in process only: our best time against tjbench's (libjpeg-turbo-progs).
-  "jpeg-decode-tjbench|@best $pix decode {IN}|@tjbench {IN}"
-  "jpeg-decode-eighth-tjbench|@best $pix decode {IN} --scale 8|@tjbench {IN} -scale 1/8"
+  "jpeg-decode-djpeg|$pix decode {IN} --repeat 1 --out {TMP}/ours.ppm|djpeg -outfile {TMP}/theirs.ppm {IN}|@best $pix decode {IN} --memory|@tjbench {IN}"
+  "jpeg-decode-eighth-djpeg|$pix decode {IN} --scale 8 --repeat 1 --out {TMP}/ours.ppm|djpeg -scale 1/8 -outfile {TMP}/theirs.ppm {IN}|@best $pix decode {IN} --scale 8 --memory|@tjbench {IN} -scale 1/8"
+  # The same decodes in process only: our best time against tjbench's (libjpeg-turbo-progs); like
+  # tjbench, ours reads the file once before timing and decodes it from memory.
+  "jpeg-decode-tjbench|@best $pix decode {IN} --memory|@tjbench {IN}"
+  "jpeg-decode-eighth-tjbench|@best $pix decode {IN} --scale 8 --memory|@tjbench {IN} -scale 1/8"
   # Rotation by 45 and -30 degrees (bilinear) and the edge map (window 7, the skew detection's
   # settings) of a 24-megapixel picture; ImageMagick's -canny aborts on pictures this large in
   # the Debian build, so -edge stands beside it. E.g. bench/compare.sh 'rotate-*' photo24.ppm
