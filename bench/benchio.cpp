@@ -41,6 +41,30 @@ bool LoadPicture24(const QString &Name, TBitmap &Bitmap)
 
 namespace {
 
+// B,G,R pixels as R,G,B; with AVX2 the loop becomes byte shuffles.
+__attribute__((target("avx2"), optimize("tree-vectorize"))) void BgrToRgbAvx2(const uint8_t *S, char *D, int Count)
+{
+    for (int x = 0; x < Count; ++x) {
+        D[x * 3] = char(S[x * 3 + 2]);
+        D[x * 3 + 1] = char(S[x * 3 + 1]);
+        D[x * 3 + 2] = char(S[x * 3]);
+    }
+}
+
+void BgrToRgb(const uint8_t *S, char *D, int Count)
+{
+    static const bool Avx2 = __builtin_cpu_supports("avx2");
+    if (Avx2) {
+        BgrToRgbAvx2(S, D, Count);
+        return;
+    }
+    for (int x = 0; x < Count; ++x) {
+        D[x * 3] = char(S[x * 3 + 2]);
+        D[x * 3 + 1] = char(S[x * 3 + 1]);
+        D[x * 3 + 2] = char(S[x * 3]);
+    }
+}
+
 // Rows of B,G,R bytes (and an optional alpha row) as R,G,B[,A] after Header.
 template <typename RowFn>
 bool WriteRows(const QString &Name, const QByteArray &Header, int Width, int Height, bool Alpha, RowFn Rows)
@@ -53,6 +77,12 @@ bool WriteRows(const QString &Name, const QByteArray &Header, int Width, int Hei
     for (int y = 0; y < Height; ++y) {
         const uint8_t *a = nullptr;
         const uint8_t *s = Rows(y, a);
+        if (!Alpha) {
+            BgrToRgb(s, Row.data(), Width);
+            if (f.write(Row) != Row.size())
+                return false;
+            continue;
+        }
         for (int x = 0; x < Width; ++x) {
             char *d = Row.data() + x * Channels;
             d[0] = char(s[x * 3 + 2]);
