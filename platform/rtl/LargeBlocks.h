@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <sys/mman.h>
 
 constexpr size_t LargeBlockHugePage = size_t(2) << 20;
@@ -38,22 +37,3 @@ inline void *AllocateLargeBlock(size_t Bytes) noexcept
         AdviseHugePages(P, Rounded);
     return P;
 }
-
-// Allocator for containers of pixel bytes: large buffers on huge pages.
-template <typename T> struct TLargeBlockAllocator {
-    using value_type = T;
-    TLargeBlockAllocator() noexcept = default;
-    template <typename U> TLargeBlockAllocator(const TLargeBlockAllocator<U> &) noexcept {}
-    T *allocate(size_t N)
-    {
-        if (N > size_t(-1) / sizeof(T))
-            throw std::bad_alloc();
-        void *P = AllocateLargeBlock(N * sizeof(T));
-        if (!P)
-            throw std::bad_alloc();
-        return static_cast<T *>(P);
-    }
-    void deallocate(T *P, size_t) noexcept { std::free(P); }
-    template <typename U> bool operator==(const TLargeBlockAllocator<U> &) const noexcept { return true; }
-    template <typename U> bool operator!=(const TLargeBlockAllocator<U> &) const noexcept { return false; }
-};
