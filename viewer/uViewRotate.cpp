@@ -175,16 +175,12 @@ void TfmView::CreateRotateCommands()
     Wallpapers(N40, N45, "N45", N44, "N44", N43, "N43", N9, "N9", N11, "N11");
     PopWallpaper = Named(new QMenu(this), "PopWallpaper");
     Wallpapers(PopWallpaper, N21, "N21", N22, "N22", N31, "N31", N39, "N39", N18, "N18");
+    // Setting a wallpaper needs a still picture; cancelling does not.
     for (QMenu *Menu : {N3, N40, PopWallpaper})
         connect(Menu, &QMenu::aboutToShow, this, [this, Menu] {
             const bool Still = HasStillPicture();
-            for (QAction *A : Menu->actions())
-                if (GetTag(A) >= 0 && A->objectName() != QLatin1String("MenuCancelWallPaper") &&
-                    A->objectName() != QLatin1String("N9") && A->objectName() != QLatin1String("N39") &&
-                    A->objectName() != QLatin1String("MenuActiveWallpaper") &&
-                    A->objectName() != QLatin1String("N11") && A->objectName() != QLatin1String("N18") &&
-                    !A->isSeparator())
-                    A->setEnabled(Still);
+            for (QAction *A : Menu->actions().mid(0, 3))
+                A->setEnabled(Still);
         });
     connect(MenuTool, &QMenu::aboutToShow, this, [this] { MenuToolClick(); });
 

@@ -847,10 +847,8 @@ void TfmRecomposit::BtnCropClick(QObject *Sender)
     case 1: CropToSelection(); break;
     case 2: {
         const int Radius = DllShowSetFeather();
-        if (Radius > 0) {
-            Proc.SaveUndo();
+        if (Radius > 0)
             PixKitView1->FeatherSelection(Radius);
-        }
         break;
     }
     case 4: {

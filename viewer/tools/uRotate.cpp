@@ -99,10 +99,9 @@ protected:
             P.drawLine(0, Y, width(), Y);
             P.drawLine(X, 0, X, height());
         }
-        if (FOwner->Dragging() || FOwner->LineStart() != FOwner->LineEnd()) {
+        if (FOwner->Dragging()) {
             P.setPen(QPen(QColor(0xFF, 0x80, 0x40), 2));
-            if (FOwner->Dragging())
-                P.drawLine(FOwner->LineStart(), FOwner->LineEnd());
+            P.drawLine(FOwner->LineStart(), FOwner->LineEnd());
         }
     }
     void mousePressEvent(QMouseEvent *E) override { FOwner->PaintBox1MouseDown(E->button(), E->pos()); }
