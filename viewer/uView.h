@@ -244,7 +244,7 @@ public:
             *N43 = nullptr, *N9 = nullptr, *N11 = nullptr, *N21 = nullptr, *N22 = nullptr, *N31 = nullptr,
             *N39 = nullptr, *N18 = nullptr;
     QAction *N24 = nullptr, *N27 = nullptr, *N28 = nullptr, *Play1 = nullptr, *PlayFX1 = nullptr,
-            *PlaySettings1 = nullptr, *MenuRecomposit = nullptr, *NRecomposit = nullptr;
+            *PlaySettings1 = nullptr, *MenuRecomposit = nullptr, *NRecomposit = nullptr, *MenuAdjustRGB = nullptr;
 
     // ---- stamp window (uViewStamp.cpp) ----
     // "水印", "文字", "涂鸦": the stamp window in the mode of the control's Tag;

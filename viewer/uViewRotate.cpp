@@ -212,6 +212,14 @@ void TfmView::CreateRotateCommands()
         Button->setPopupMode(QToolButton::MenuButtonPopup);
     }
 
+    // "亮度/对比度": effect 0 of the effect library.
+    MenuAdjustRGB = Named(new QAction(QStringLiteral("亮度/对比度"), this), "MenuAdjustRGB");
+    MenuAdjustRGB->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    MenuAdjustRGB->setProperty("Hint", QStringLiteral("Effect/OvixEff.so,0"));
+    const QList<QAction *> Adjust = MenuAdjust->actions();
+    MenuAdjust->insertAction(Adjust.isEmpty() ? nullptr : Adjust.first(), MenuAdjustRGB);
+    connect(MenuAdjustRGB, &QAction::triggered, this, [this] { RunEffectMenuItem(MenuAdjustRGB); });
+
     // The cut-out editor, from the edit menu and the picture pop-up.
     MenuRecomposit = Named(MenuEdit->addAction(QStringLiteral("抠图/去背景")), "MenuRecomposit");
     NRecomposit = Named(MainMenu1->addAction(QStringLiteral("抠图/去背景")), "NRecomposit");
@@ -249,7 +257,8 @@ bool TfmView::RotateShortcut(int Key, Qt::KeyboardModifiers Shift)
 void TfmView::ShowEditedPicture()
 {
     RefreshZyImage(*Image1);
-    ApplyZoom(MyViewContent.SizeMode, false, true, false, QString());
+    // The status bar shows the new size.
+    ApplyZoom(MyViewContent.SizeMode, false, true, true, QString());
 }
 
 void TfmView::NRotate270Click(QObject *Sender)

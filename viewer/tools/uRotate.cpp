@@ -51,14 +51,15 @@ public:
         setCursor(Qt::CrossCursor);
         setMinimumSize(400, 300);
     }
-    void Show(const TBitmap &Bitmap, double Zoom, TColor Back)
+    // The zoom follows the view's size (RotatePreviewZoom).
+    void Show(const TBitmap &Bitmap, double Scale, TColor Back)
     {
         FImage = Bitmap.ToQImage();
-        FZoom = Zoom;
+        FScale = Scale;
         FBack = ToQColor(Back);
         update();
     }
-    double Zoom() const { return FZoom; }
+    double Zoom() const { return RotatePreviewZoom(FImage.size(), FScale, size()); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -67,14 +68,15 @@ protected:
         P.fillRect(rect(), FBack);
         if (FImage.isNull())
             return;
-        const QSize S(RoundEven(FImage.width() * FZoom / 100), RoundEven(FImage.height() * FZoom / 100));
+        const double Z = Zoom();
+        const QSize S(RoundEven(FImage.width() * Z / 100), RoundEven(FImage.height() * Z / 100));
         P.setRenderHint(QPainter::SmoothPixmapTransform, true);
         P.drawImage(QRect(QPoint((width() - S.width()) / 2, (height() - S.height()) / 2), S), FImage);
     }
 
 private:
     QImage FImage;
-    double FZoom = 100;
+    double FScale = 1;
     QColor FBack = Qt::white;
 };
 
@@ -324,8 +326,7 @@ void TfmRotate::SpinAngleChange()
         if (AutoCrop() && Abs != 90 && Abs != 180 && Abs != 270)
             Proc.CropToInnerRect(FShown, FPreview.Width(), FPreview.Height(), -A);
     }
-    PixKitView1->Show(FShown, RotatePreviewZoom(QSize(FShown.Width(), FShown.Height()), FScale, PixKitView1->size()),
-                      FFill);
+    PixKitView1->Show(FShown, FScale, FFill);
     const QSignalBlocker Quiet(SlideAngle);
     SlideAngle->setValue(RoundEven(A));
 }
