@@ -92,6 +92,7 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     CreateRetouchCommands();
     CreateGifCommands();
     CreatePSFilterCommands();
+    CreateRotateCommands();
     for (QObject *Watched : std::initializer_list<QObject *>{PaintBox1, Image1, ImageGif, ImagePaste, ImageLeft, ImageRight,
                                                              ScrollBoxView->viewport(), ScrollBoxContent})
         Watched->installEventFilter(this);

@@ -16,6 +16,7 @@
 //   uViewQuick.cpp   the quick-effect lists of the right-hand panel
 //   uViewPSFilter.cpp the filter plug-in menu, its tree page and imports
 #include "platform/forms/TForm.h"
+#include "platform/rtl/StringList.h"
 #include "viewer/uEffectLibrary.h"
 #include "viewer/uUndoList.h"
 
@@ -203,6 +204,48 @@ public:
     QMenu *MenuImageFrame = nullptr;
     QAction *N10 = nullptr, *MenuAddBigHead = nullptr, *MenuAddEdge = nullptr, *MenuAddCalendar = nullptr,
             *MenuAddCard = nullptr, *MenuAddFreeBack = nullptr;
+    // ---- rotation, wallpaper, slide show, cut-out editor (uViewRotate.cpp) ----
+    void CreateRotateCommands();
+    // Turns by the sender's Tag (1 left, 2 half, 3 right, 4 mirror, 5 flip,
+    // 0 free angle); shown again, undo step.
+    void NRotate270Click(QObject *Sender);
+    // Straightening; Tag 1 also crops to the inner rectangle.
+    void NRotateAutoClick(QObject *Sender);
+    // Shift+1 .. Shift+7 and Shift+R; true when the key was taken.
+    bool RotateShortcut(int Key, Qt::KeyboardModifiers Shift);
+    // Tag: 0 centre, 1 tile, 2 stretch.
+    void MenuClickSetWallPaper(QObject *Sender);
+    void MenuCancelWallPaperClick(QObject *Sender);
+    void MenuActiveWallpaperClick();
+    // Sizes Graphic for the screen into Bitmap (may be the same object),
+    // writes "OvixWallPaper.bmp" and makes it the wallpaper. False on an error
+    // (told to the user).
+    bool SetAsWallpaper(TBitmap &Graphic, TBitmap &Bitmap, int Style);
+    void PopMenuSlideClick(QObject *Sender);
+    void StartSlideShow(QObject *Sender, const QString &StartFile);
+    void MenuSlideSetupClick();
+    void MenuToolClick();
+    // "抠图/去背景": the cut-out editor on the shown picture.
+    void MenuRecompositClick();
+    void ShowEditedPicture();
+    // Plays a slide show (modal); tests answer it.
+    std::function<void(const QString &Folder, int Source, const QString &StartFile, TStringList *Files,
+                       TColor Back)>
+        PlaySlides;
+    QMenu *MenuTool = nullptr, *MenuRotate = nullptr, *PopupMenu2 = nullptr, *N3 = nullptr, *N40 = nullptr,
+          *PopWallpaper = nullptr, *MenuSlide = nullptr, *PopSlidePlay = nullptr;
+    QAction *MenuRotate270 = nullptr, *MenuRotate90 = nullptr, *MenuRotate180 = nullptr, *MenuRotateH = nullptr,
+            *MenuRotateV = nullptr, *MenuRotateRandom = nullptr, *MenuRotateAuto = nullptr, *N97 = nullptr;
+    QAction *NRotate270 = nullptr, *NRotate90 = nullptr, *NRotate180 = nullptr, *NRotateH = nullptr,
+            *NRotateV = nullptr, *NRotateRandom = nullptr, *NRotateAuto = nullptr, *N96 = nullptr,
+            *tBtnRotate_90 = nullptr;
+    QAction *MenuSetWallPaperCenter = nullptr, *NSetWallPaperTitled = nullptr, *MenuSetWallPaperStretch = nullptr,
+            *MenuCancelWallPaper = nullptr, *MenuActiveWallpaper = nullptr, *N45 = nullptr, *N44 = nullptr,
+            *N43 = nullptr, *N9 = nullptr, *N11 = nullptr, *N21 = nullptr, *N22 = nullptr, *N31 = nullptr,
+            *N39 = nullptr, *N18 = nullptr;
+    QAction *N24 = nullptr, *N27 = nullptr, *N28 = nullptr, *Play1 = nullptr, *PlayFX1 = nullptr,
+            *PlaySettings1 = nullptr, *MenuRecomposit = nullptr, *NRecomposit = nullptr, *MenuAdjustRGB = nullptr;
+
     // ---- stamp window (uViewStamp.cpp) ----
     // "水印", "文字", "涂鸦": the stamp window in the mode of the control's Tag;
     // repaint and undo step on OK, else the tool its closing control asked for.
@@ -486,6 +529,11 @@ private:
     int FLoadGeneration = 0;
     QSize FFullSize;
 };
+
+// The wallpaper size of a picture for the screen: fitted without enlarging
+// for the centre style (0), covering the screen for tile and stretch; false
+// when no size results.
+bool WallpaperTargetSize(const TGraphic &Graphic, int Style, QSize Screen, int &Width, int &Height);
 
 // Lets the effects show that they work (EffectBusyHook): the view window's gauge.
 void InstallEffectBusyHook();

@@ -66,6 +66,15 @@ struct TViewHostCalls {
     // navigation tag (0 first, 1 previous, 2 next, 3 last, else ask for a
     // page). Meanwhile: nothing.
     std::function<void(int Tag)> AlbumPageCommand = [](int) {};
+    // ---- slide show and wallpaper ----
+    // The folder tree's selected folder and the folder of the file list's first entry.
+    std::function<QString()> TreeFolder = [] { return QString(); };
+    std::function<QString()> FileListFolder = [] { return QString(); };
+    // The big-photo addresses of the shown web album; false when the
+    // collection was cancelled. Meanwhile: false.
+    std::function<bool(QStringList &Urls)> CollectWebAlbumPhotoUrls = [](QStringList &) { return false; };
+    // The main window's active (rotating) wallpaper window.
+    std::function<void()> ActiveWallpaper = [] {};
     // Picks one picture file to open; empty when cancelled.
     std::function<QString()> SelectOnePictureFile;
     TViewHostCalls();

@@ -9,6 +9,8 @@
 #include "batch/ui/uPrintPreview.h"
 #include "browser/uMainStart.h"
 #include "decorate/ui/uAddFrame.h"
+#include "decorate/ui/uAddStamp.h"
+#include "viewer/tools/uRecomposit.h"
 
 #include "core/uZyConfig.h"
 #include "browser/VirtualExplorerTree.h"
@@ -71,6 +73,22 @@ TfmView *InstallViewWindow(TfmMain &Main)
     ViewHostCalls.ShowPrintPreviewDialog = [](const QStringList &Files) { ShowPrintPreviewDialog(Files); };
     // Frame tools asked for by the main window before the view window opened.
     ViewHostCalls.RunFrameTool = [View](int Pending) { View->RunFrameTool(Pending); };
+    // Slide shows of the browsed folder, the active wallpaper and the main
+    // window's wallpaper items.
+    ViewHostCalls.TreeFolder = [&Main] { return Main.VET ? Main.VET->SelectedPath() : QString(); };
+    ViewHostCalls.FileListFolder = [&Main] { return Main.GetFileListFolder(); };
+    ViewHostCalls.ActiveWallpaper = [&Main] { Main.MenuActiveWallPaperClick(); };
+    ViewWindowCalls.SetAsWallpaper = [View](const TBitmap &Picture, int Style) {
+        TBitmap Shown, Work;
+        Shown.Assign(Picture);
+        View->SetAsWallpaper(Shown, Work, Style);
+    };
+    // The stamp window's cut-out buttons open the cut-out editor.
+    StampCutOut = [](const QString &File, int Kind) {
+        QString Result;
+        ShowCutStampDialog(File, Kind, Result);
+        return Result;
+    };
     FrameWindowHost.SetUsageFlag = [](int Index) { SetUsageFlag(Index); };
     FrameWindowHost.PushUndoStep = [View](TBitmap &Picture) { View->StoreFrameStep(Picture); };
     FrameWindowHost.HasUndoSteps = [View] { return HasUndoSteps(View->UndoList); };
@@ -95,6 +113,7 @@ TfmView *InstallViewWindow(TfmMain &Main)
         delete View;
         ViewWindowCalls = TViewWindowCalls();
         FrameWindowHost = TFrameWindowHost();
+        StampCutOut = nullptr;
     };
     return View;
 }

@@ -409,7 +409,7 @@ bool TfmView::MemoKeyActionKeyDown(int Key, Qt::KeyboardModifiers Shift)
         }
         return false;
     default:
-        return false;
+        return RotateShortcut(Key, Shift);
     }
 }
 

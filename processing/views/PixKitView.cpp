@@ -104,6 +104,7 @@ void TPixKitView::Update()
     if (FTransitions)
         FTransitions->Stop();
     FTransitionFrame = QImage();
+    FOutlineDirty = true;
     QWidget::update();
 }
 
@@ -180,12 +181,17 @@ void TPixKitView::paintEvent(QPaintEvent *)
     }
     if (FPaintLock > 0)
         return;
+    painter.save();
+    painter.translate(Origin());
+    painter.scale(FZoom / 100, FZoom / 100);
     for (const auto &layer : FLayers) {
         if (!layer->Visible || layer->Bitmap.IsEmpty())
             continue;
         painter.setOpacity(std::clamp(layer->Transparency, 0, 255) / 255.0);
         painter.drawImage(QPoint(layer->PosX, layer->PosY), layer->Bitmap.ToQImage());
     }
+    painter.restore();
+    PaintTools(painter);
 }
 
 // ---- Selection ----

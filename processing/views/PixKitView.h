@@ -93,6 +93,57 @@ public:
     // first. A point outside the picture selects nothing.
     void MagicWandSelect(int X, int Y, bool Extend = false);
 
+    // ---- Selection editing (PixKitViewTools.cpp) ----
+    // Rectangle or ellipse [X1, X2) x [Y1, Y2); with Extend added to the selection.
+    void SelectRect(int X1, int Y1, int X2, int Y2, bool Extend);
+    void SelectEllipse(int X1, int Y1, int X2, int Y2, bool Extend);
+    // Selected becomes unselected; an empty result deselects.
+    void InvertSelection();
+    // Softens the mask's edge by a Gaussian of Radius (the mask becomes 8-bit).
+    void FeatherSelection(double Radius);
+    // Moves the selection by whole picture pixels (what leaves the picture is lost).
+    void MoveSelection(int Dx, int Dy);
+
+    // ---- Zoom and mouse tools (PixKitViewTools.cpp) ----
+    enum TMouseTool { mtNone, mtRectangle, mtEllipse, mtPolygon, mtMagicWand };
+    // Percent; the picture is centred when smaller than the view, else
+    // scrolled by ScrollTo. Clamped to 1..10000.
+    double Zoom() const { return FZoom; }
+    void SetZoom(double Percent);
+    // Zoom keeping picture point under view point Anchor.
+    void ZoomAt(double Percent, QPoint Anchor);
+    // Fits the picture into the view (never above 100 with SmallAtFull).
+    void ZoomFit(bool SmallAtFull);
+    QPoint ScrollPos() const { return FScroll; }
+    void ScrollTo(QPoint Pos);
+    // View pixel to picture pixel (truncated) and back.
+    QPoint ToPicture(QPoint ViewPos) const;
+    QPoint ToView(QPoint PicturePos) const;
+    TMouseTool MouseTool() const { return FTool; }
+    void SetMouseTool(TMouseTool Tool);
+    // Height / width a drawn rectangle keeps; 0 for none.
+    double SelectionAspectRatio = 0;
+    // The picture is centred when smaller than the view (else at the top left).
+    bool CenterPicture = false;
+    // The wheel zooms around the pointer (else it scrolls).
+    bool WheelZoom = false;
+    // A polygon being drawn and its points (picture pixels).
+    bool PolygonDrawing() const { return FPolyDrawing; }
+    const std::vector<QPoint> &PolygonPoints() const { return FPolyPoints; }
+    // Ends the polygon being drawn as a selection (added with Extend).
+    void ClosePolygon(bool Extend);
+    void CancelPolygon();
+    // Mouse in view pixels: what a pressed button, a move and a release do
+    // with the current tool (Shift adds, Alt keeps a rectangle's proportions,
+    // a press inside the selection moves it). Double: a double click.
+    void ToolMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, QPoint ViewPos, bool Double = false);
+    void ToolMouseMove(QPoint ViewPos);
+    void ToolMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, QPoint ViewPos);
+    // Told before the tool handles the press or release (view pixels).
+    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)> OnViewMouseDown, OnViewMouseUp;
+    // Zoom changes (wheel, fit).
+    TViewNotifyEvent OnZoomChange;
+
     // ---- Layers ----
     int LayersCount() const override { return int(FLayers.size()); }
     int LayersCurrent() const override { return FCurrent; }
@@ -129,6 +180,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void wheelEvent(QWheelEvent *Event) override;
 
 private:
     void BitmapChanged(bool Destroying);
@@ -147,6 +203,22 @@ private:
     int FSelDepth = 1;
     bool FSelected = false;
     std::vector<QPoint> FPolySel;
+
+    // Zoom, scrolling and the mouse tools.
+    QPoint Origin() const;
+    void PaintTools(class QPainter &Painter);
+    QImage OutlineImage() const;
+    double FZoom = 100;
+    QPoint FScroll;
+    TMouseTool FTool = mtNone;
+    int FDrag = 0; // 0 none, 1 drawing a shape, 2 moving the selection, 3 panning
+    bool FDragExtend = false, FDragKeep = false;
+    QPoint FDragStart, FDragNow, FPanStart; // picture pixels (panning: view pixels)
+    bool FPolyDrawing = false;
+    std::vector<QPoint> FPolyPoints;
+    QPoint FPolyHover;
+    mutable QImage FOutline;
+    mutable bool FOutlineDirty = true;
 
     std::map<int, std::function<void(bool)>> FBitmapCallbacks;
     int FNextHandle = 0;

@@ -37,6 +37,8 @@
 #include "viewer/uUndoList.h"
 #include "decorate/ui/uAddStamp.h"
 #include "viewer/uViewHost.h"
+#include "viewer/tools/uRecomposit.h"
+#include "platform/desktop/Wallpaper.h"
 #include "processing/effects/uZyCEffect.h"
 #include "tests/common/LocalHttpServer.h"
 
@@ -82,8 +84,6 @@ namespace {
 const QString BatchWindow = "Batch window, combined schemes, resize/rotate/convert windows, batch rename";
 const QString ViewTools = "View window: tool menus, right-hand panel and compare mode, timers and posted actions, "
                           "frame player and web links, screen capture";
-const QString ViewRotation = "Cut-out editor, background removal, free rotation, rotation/frames/wallpaper/slide-show "
-                             "commands of the view window";
 const QString Portal = "Portal frame, album window, web login, upload wizard, and the embedded web view";
 const std::map<QString, QString> CommandsAwaitingParts = {
     {"Ovix/tBtnBatchRename", BatchWindow},
@@ -96,8 +96,6 @@ const std::map<QString, QString> CommandsAwaitingParts = {
     {"Ovix/tBtnLighten", ViewTools},
     {"Ovix/tBtnDarken", ViewTools},
     {"Ovix/tBtnOneClick", ViewTools},
-    {"Ovix/tBtnRotate", ViewRotation},
-    {"Ovix/tBtnSlide", ViewRotation},
     {"Ovix/MenuMorePSFilter", ViewTools},
     {"Ovix/N87", ViewTools},
 };
@@ -243,8 +241,11 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
           !IsDefault(ViewWindowCalls.Free, Window.Free),
           !IsDefault(ViewWindowCalls.PaceImageSwitch, Window.PaceImageSwitch),
           !IsDefault(ViewWindowCalls.ExitCommand, Window.ExitCommand),
-          !IsDefault(ViewWindowCalls.BuildFilterMenu, Window.BuildFilterMenu)})
+          !IsDefault(ViewWindowCalls.BuildFilterMenu, Window.BuildFilterMenu),
+          !IsDefault(ViewWindowCalls.SetAsWallpaper, Window.SetAsWallpaper)})
         EXPECT_TRUE(Filled);
+    // The stamp window's cut-out buttons reach the cut-out editor.
+    EXPECT_TRUE(bool(StampCutOut));
 
     const TViewHostCalls Host;
     for (bool Filled :
@@ -264,7 +265,10 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
           !IsDefault(ViewHostCalls.LocateFile, Host.LocateFile),
           !IsDefault(ViewHostCalls.RestoreBrowseNotify, Host.RestoreBrowseNotify),
           !IsDefault(ViewHostCalls.ChooseProgram, Host.ChooseProgram),
-          !IsDefault(ViewHostCalls.RunFrameTool, Host.RunFrameTool)})
+          !IsDefault(ViewHostCalls.RunFrameTool, Host.RunFrameTool),
+          !IsDefault(ViewHostCalls.TreeFolder, Host.TreeFolder),
+          !IsDefault(ViewHostCalls.FileListFolder, Host.FileListFolder),
+          !IsDefault(ViewHostCalls.ActiveWallpaper, Host.ActiveWallpaper)})
         EXPECT_TRUE(Filled);
     // The frame window keeps its applies as the view window's undo steps.
     const TFrameWindowHost FrameHost;
@@ -566,6 +570,54 @@ TEST_F(OvixStart, FrameCommandsOpenTheFrameWindow)
     FrameWindowShown = {};
     FrameScreenSize = Saved;
     EXPECT_EQ(Kinds, QList<int>({fkPhotoFrame, fkCalendar, fkPhotoFrame, fkFreeCard2}));
+}
+
+// The rotate, slide-show, wallpaper and cut-out commands as the running
+// program reaches them: the view window's buttons, the main window's
+// wallpaper item and the stamp window's cut-out button.
+TEST_F(OvixStart, RotationWallpaperSlideShowAndCutOutAreReached)
+{
+    ShowEditedPicture(spCancel);
+    TBitmap &Shown = View->Image1->Picture().Bitmap();
+    ASSERT_TRUE(View->tBtnRotate->isEnabled());
+    ASSERT_TRUE(View->tBtnSlide->isEnabled());
+    View->tBtnRotate->trigger();
+    EXPECT_EQ(QSize(Shown.Width(), Shown.Height()), QSize(30, 40));
+
+    QStringList Folders;
+    View->PlaySlides = [&](const QString &Folder, int, const QString &, TStringList *, TColor) { Folders << Folder; };
+    ViewHostCalls.PageIndex = [] { return 0; };
+    ViewHostCalls.TreeFolder = [this] { return Dir.path(); };
+    // The picture was opened as a cache file, which has no slide show.
+    View->tBtnSlide->trigger();
+    EXPECT_TRUE(Folders.isEmpty());
+    View->ViewMode = vmBrowse;
+    View->tBtnSlide->trigger();
+    EXPECT_EQ(Folders, QStringList{Dir.path() + "/"});
+
+    // The main window's wallpaper items go through the view window.
+    SetFolderText(FolderData.WindowsFolder, WideToAnsiPath(Dir.path() + "/win/"));
+    SetDesktopCommandRunner([](const QString &, const QStringList &) { return true; });
+    ViewWindowCalls.SetAsWallpaper(Shown, 0);
+    SetDesktopCommandRunner({});
+    FolderData.WindowsFolder[0] = 0;
+    EXPECT_TRUE(QFileInfo::exists(Dir.path() + "/win/OvixWallPaper.bmp"));
+
+    // The stamp window's cut-out button opens the editor on its file.
+    RecompositScreenWidth = [] { return 1280; };
+    const QString Picture = Dir.path() + "/pics/a.bmp", Mark = Dir.path() + "/mark.png";
+    bool Opened = false;
+    QTimer::singleShot(0, [&] {
+        TfmRecomposit *Editor = RecompositDialog();
+        ASSERT_NE(Editor, nullptr);
+        Opened = true;
+        EXPECT_EQ(Editor->Purpose(), 0);
+        Editor->SaveFileDialog = [Mark](const QString &, const QString &) { return Mark; };
+        Editor->tBtnOK->trigger();
+    });
+    EXPECT_EQ(QFileInfo(StampCutOut(Picture, 0)).fileName(), QStringLiteral("mark.png"));
+    RecompositScreenWidth = nullptr;
+    EXPECT_TRUE(Opened);
 }
 
 // Files dropped on the view window go to the main window's drop handler.
