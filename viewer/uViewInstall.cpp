@@ -12,6 +12,7 @@
 #include "batch/ui/uBatchOperate.h"
 #include "batch/ui/uBatchRotate.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "core/uZyBaseLib.h"
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
