@@ -258,11 +258,13 @@ TfmBatchOperate::TfmBatchOperate(QWidget *Parent) : TForm(Parent)
     connect(Timer1, &QTimer::timeout, this, [this] { BtnRemoveSelClick(); });
     EditDesPath->installEventFilter(this);
 
+    // A click makes the item current before it selects it: read the folder after the click.
     VET->OnChange = [this](TVirtualExplorerTree *) {
-        const QString Folder = VET->SelectedPath();
-        if (Folder.isEmpty() || QDir::cleanPath(Folder) == CurrentFolder())
-            return;
-        OpenFolder(Folder);
+        QTimer::singleShot(0, this, [this] {
+            const QString Folder = VET->SelectedPath();
+            if (!Folder.isEmpty() && QDir::cleanPath(Folder) != CurrentFolder())
+                OpenFolder(Folder);
+        });
     };
     VET->OnKeyAction = [](TVirtualExplorerTree *, int Key, bool &DoDefault) {
         if (Key == Qt::Key_Delete)
@@ -273,6 +275,7 @@ TfmBatchOperate::TfmBatchOperate(QWidget *Parent) : TForm(Parent)
     };
     MyFileLB->OnInitNode = [this](TCustomVirtualExplorerListviewEx *, TExplorerNode *N) { MyFileLBInitNode(N); };
     MyFileLB->OnChange = [this](TCustomVirtualExplorerListviewEx *, TExplorerNode *) { MyFileLBSelectionChanged(); };
+    MyFileLB->OnChecked = [this](TCustomVirtualExplorerListviewEx *, TExplorerNode *) { SyncToDoList(); };
     for (TVirtualExplorerListviewEx *List : {MyFileLB, ListSelFile}) {
         List->OnShellExecute = [](TCustomVirtualExplorerListviewEx *, TExplorerNode *, bool &Allow) { Allow = false; };
         List->OnThumbsDrawBefore = [](TCustomVirtualExplorerListviewEx *, QPainter *P, int, PThumbnailData,
@@ -327,7 +330,8 @@ bool TfmBatchOperate::eventFilter(QObject *Watched, QEvent *Event)
         if (Event->type() == QEvent::MouseButtonDblClick && EditDesPath->isEnabled())
             btnSelPathClick();
     } else if (Event->type() == QEvent::MouseButtonRelease || Event->type() == QEvent::KeyRelease) {
-        SyncToDoList();
+        // After the list has handled the release itself.
+        QTimer::singleShot(0, this, [this] { SyncToDoList(); });
     }
     return TForm::eventFilter(Watched, Event);
 }

@@ -7,6 +7,7 @@
 #include "batch/ui/uBatchConvert.h"
 #include "batch/ui/uBatchOperate.h"
 #include "batch/ui/uBatchRotate.h"
+#include "browser/VirtualExplorerTree.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyGlobal.h"
@@ -354,7 +355,10 @@ TEST_F(BatchFolder, ToDoListFollowsTicksAcrossFolders)
     ASSERT_EQ(W.MyFileLB->RootChildCount(), 3);  // pictures only
     EXPECT_EQ(W.lblWaitSel->text(), "可选择图片\r\n3 张");
     W.BtnSelAllClick(0);
-    W.OpenFolder(Folder.path() + "/B");
+    // The tree chooses the folder of the list.
+    W.VET->BrowseTo(Folder.path() + "/B");
+    QCoreApplication::processEvents();  // the tree's change is read after the click's own handling
+    ASSERT_EQ(W.CurrentFolder(), Folder.path() + "/B");
     Tick(W.MyFileLB, 0);
     Tick(W.MyFileLB, 1);
     W.SyncToDoList();
