@@ -1,5 +1,6 @@
 #include "browser/OvixServices.h"
 
+#include "batch/ui/uBatchRename.h"
 #include "animation/ui/uAnimationSeams.h"
 #include "animation/ui/uStatSlideInfo.h"
 #include "browser/MainSeams.h"
@@ -218,6 +219,7 @@ void InstallFileCommands(TfmMain &Main)
     ViewHostCalls.RestoreBrowseNotify = [&Main] { Main.EnableChangeNotify(); };
     ViewHostCalls.LocateFile = [&Main](const QString &FileName) { Main.LocateFile(FileName); };
     ViewHostCalls.ChooseProgram = [&Main](const QString &FileName) { Main.ChooseProgramFor(FileName); };
+    MainCommandCalls.ShowBatchRenameDialog = [](const QStringList &Files) { return ShowBatchRenameDialog(Files); };
 }
 
 void DisableCommandsAwaitingParts(QWidget *Window)
@@ -233,8 +235,6 @@ void DisableCommandsAwaitingParts(QWidget *Window)
 QStringList OvixCommandsAwaitingParts()
 {
     return {
-        // The batch-rename dialog.
-        QStringLiteral("tBtnBatchRename"),
         // The web album's uploads.
         QStringLiteral("MenuUploadSelected"),
         QStringLiteral("MenuUploadFolder"),

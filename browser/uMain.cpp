@@ -76,6 +76,7 @@ TfmMain::TfmMain(QWidget *Parent) : TForm(Parent)
     CreateFileCommands();
     CreateToolCommands();
     CreateGifCommands();
+    CreateBatchCommands();
 }
 
 TfmMain::~TfmMain()

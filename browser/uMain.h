@@ -203,6 +203,9 @@ public:
     void MenuSelAllClick();
     void MenuSelInvertClick();
     void MenuBatchRenameClick();
+    // The batch window: Tag 0 all tasks, 1, 2, 4, 5 one task on the selected
+    // files; 1001 and 1002 every picture of the current folder (and below).
+    void tBtnBatchClick(int Tag);
     void NRotate270Click(QObject *Sender);
     void N117Click();
     void MenuSortFileNameClick(QAction *Sender);
@@ -415,6 +418,7 @@ public:
     QAction *MenuImport = nullptr, *MenuMoveFavorite = nullptr, *MenuMoveDbCache = nullptr, *NPluginManage = nullptr;
     QAction *MenuPrint = nullptr, *MenuPrintOutput = nullptr, *MenuPrintTable = nullptr, *CreatePDF = nullptr,
             *MenuPhotoArray = nullptr, *ToolButton3 = nullptr;
+    QAction *tBtnBatch = nullptr, *N37 = nullptr, *N55 = nullptr;
     TLMDTimerPool *tpTimer = nullptr;
 
 protected:
@@ -427,6 +431,7 @@ private:
     void CreateMenus();
     void CreateTimers();
     void CreatePrintCommands();
+    void CreateBatchCommands();
     void CreateFileCommands();
     void FillExternalProgramMenus();
     void CreateToolCommands();

@@ -399,3 +399,24 @@ int32_t HostImageCommand(TGraphic *Graphic, const char *Command)
         return 0;
     }
 }
+
+QString ShowLibraryWhiteBalance(TEffectLibraryCache &Cache, const QString &LibraryPath, const QString &SampleFile)
+{
+    try {
+        void *Handle = Cache.Load(LibraryPath);
+        if (!Handle)
+            return QString();
+        auto Show = reinterpret_cast<TEffMyShowWhiteBalance>(dlsym(Handle, "MyShowWhiteBalance"));
+        if (!Show)
+            return QString();
+        if (auto SetAppHandle = reinterpret_cast<TEffSetAppHandle>(dlsym(Handle, "SetAppHandle")))
+            SetAppHandle(qApp);
+        if (auto GetLoadImageFunc = reinterpret_cast<TEffGetLoadImageFunc>(dlsym(Handle, "GetLoadImageFunc")))
+            GetLoadImageFunc(&HostLoadImage, &HostFileDialog, &HostImageCommand);
+        const AnsiString Name = WideToAnsiPath(SampleFile);
+        const char *Result = Show(Name.c_str());
+        return Result ? AnsiToWide(AnsiString(Result)) : QString();
+    } catch (...) {
+        return QString();
+    }
+}

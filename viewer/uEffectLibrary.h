@@ -70,3 +70,8 @@ TEffectHostDialogs &EffectHostDialogs();
 // The fields of a host command text: a comma list in which blanks also
 // separate and double quotes enclose; empty fields between commas are kept.
 QStringList SplitHostCommand(const QByteArray &Command);
+
+// The library's white-balance picker (MyShowWhiteBalance) on SampleFile: the
+// chosen reference colour as a colour text; empty when the library or the
+// export is missing or nothing was chosen. The host callbacks are lent first.
+QString ShowLibraryWhiteBalance(TEffectLibraryCache &Cache, const QString &LibraryPath, const QString &SampleFile);

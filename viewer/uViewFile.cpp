@@ -616,7 +616,7 @@ void TfmView::MenuImageSizeClick()
     int Width = Picture.Width(), Height = Picture.Height();
     const int Code = DllShowImageSize(&Picture, WideToAnsiPath(MyViewContent.ViewInfo.FileName), Width, Height);
     if (Code == -2) {
-        ViewHostCalls.OpenBatchWindow();
+        ViewHostCalls.OpenBatchWindow(1);
         return;
     }
     if (Code < 0 || Width <= 0 || Height <= 0 || (Width == Picture.Width() && Height == Picture.Height()))

@@ -55,8 +55,9 @@ struct TViewHostCalls {
     // Print preview and printing of the listed files. Meanwhile: the print
     // dialog, then each picture fitted on a page of its own.
     std::function<void(const QStringList &Files)> ShowPrintPreviewDialog;
-    // The batch window from the image-size dialog and the stamp window. Meanwhile: nothing.
-    std::function<void()> OpenBatchWindow = [] {};
+    // The batch window on the browsed folder with the shown picture: Task 0
+    // all tasks (批量 button, stamp window), 1 resizing (image-size dialog).
+    std::function<void(int Task)> OpenBatchWindow = [](int) {};
     // The animated doodle (12) or animated text (13) window asked for by the
     // stamp window. Meanwhile: nothing.
     std::function<void(int Kind)> OpenGifTool = [](int) {};

@@ -11,6 +11,14 @@
 #include "decorate/ui/uAddFrame.h"
 #include "decorate/ui/uAddStamp.h"
 #include "viewer/tools/uRecomposit.h"
+#include "batch/ui/uBatchOperate.h"
+#include "batch/ui/uBatchRotate.h"
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "core/uZyBaseLib.h"
+#include "core/uZyFileType.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "viewer/uEffectLibrary.h"
 
 #include "core/uZyConfig.h"
 #include "browser/VirtualExplorerTree.h"
@@ -71,6 +79,26 @@ TfmView *InstallViewWindow(TfmMain &Main)
     // A new picture without a sender: white, screen size, in the capture folder.
     ViewHostCalls.NewPicture = [View](TBitmap &) { View->MenuNewImgClick(nullptr); };
     ViewHostCalls.ShowPrintPreviewDialog = [](const QStringList &Files) { ShowPrintPreviewDialog(Files); };
+    // The batch window on the browsed folder with the shown picture.
+    ViewHostCalls.OpenBatchWindow = [&Main, View](int Task) {
+        QString Folder = Main.PageFolder && Main.PageFolder->currentIndex() == 0 && Main.VET ? Main.VET->SelectedPath()
+                                                                                           : OvixConfig.BrowseFolder;
+        QStringList Files;
+        const QString Shown = MyViewContent.ViewInfo.FileName;
+        if (!Shown.isEmpty() && IsPictureFile(WideToAnsiPath(Shown)))
+            Files << Shown;
+        ShowBatchOperateDialog(View, Main.MyFileLB->Color(), Folder, Task, Files);
+        View->show();
+    };
+    if (QAction *Batch = View->findChild<QAction *>(QStringLiteral("tBtnBatch")))
+        QObject::connect(Batch, &QAction::triggered, View, [] { ViewHostCalls.OpenBatchWindow(0); });
+    // The reference colour of batch white balance comes from the effect library.
+    SetWhiteBalancePicker([View](const QString &SampleFile) {
+        return ShowLibraryWhiteBalance(View->EffectLibraries,
+                                       AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder))) +
+                                           QStringLiteral("Extend/Effect/OvixEff.so"),
+                                       SampleFile);
+    });
     // Frame tools asked for by the main window before the view window opened.
     ViewHostCalls.RunFrameTool = [View](int Pending) { View->RunFrameTool(Pending); };
     // Slide shows of the browsed folder, the active wallpaper and the main
@@ -114,6 +142,7 @@ TfmView *InstallViewWindow(TfmMain &Main)
         ViewWindowCalls = TViewWindowCalls();
         FrameWindowHost = TFrameWindowHost();
         StampCutOut = nullptr;
+        SetWhiteBalancePicker({});
     };
     return View;
 }

@@ -36,7 +36,7 @@ void TfmView::MenuStampClick(int Tag)
         return;
     }
     if (ClosedBy == stCloseBatch)
-        ViewHostCalls.OpenBatchWindow();
+        ViewHostCalls.OpenBatchWindow(0);
     else if (ClosedBy == stCloseGifDoodle || ClosedBy == stCloseGifWord)
         ViewHostCalls.OpenGifTool(ClosedBy);
 }

@@ -39,6 +39,8 @@
 #include "viewer/uViewHost.h"
 #include "viewer/tools/uRecomposit.h"
 #include "platform/desktop/Wallpaper.h"
+#include "batch/ui/uBatchOperate.h"
+#include "batch/ui/uBatchRename.h"
 #include "processing/effects/uZyCEffect.h"
 #include "tests/common/LocalHttpServer.h"
 
@@ -81,17 +83,14 @@ namespace {
 // Commands whose parts are still to come, as program/object name, with the
 // open issue that brings them. Each is shown disabled; remove its line when
 // its part lands.
-const QString BatchWindow = "Batch window, combined schemes, resize/rotate/convert windows, batch rename";
 const QString ViewTools = "View window: tool menus, right-hand panel and compare mode, timers and posted actions, "
                           "frame player and web links, screen capture";
 const QString Portal = "Portal frame, album window, web login, upload wizard, and the embedded web view";
 const std::map<QString, QString> CommandsAwaitingParts = {
-    {"Ovix/tBtnBatchRename", BatchWindow},
     {"Ovix/MenuUploadSelected", Portal},
     {"Ovix/MenuUploadFolder", Portal},
     {"Ovix/MenuCopyTo", ViewTools},
     {"Ovix/tBtnUpload", ViewTools},
-    {"Ovix/tBtnBatch", ViewTools},
     {"Ovix/tBtnGif", ViewTools},
     {"Ovix/tBtnLighten", ViewTools},
     {"Ovix/tBtnDarken", ViewTools},
@@ -909,4 +908,38 @@ TEST_F(OvixStart, TextButtonOpensTheStampWindow)
     EXPECT_TRUE(HasUndoSteps(View->UndoList));
     TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
     EXPECT_EQ(Ini.ReadString("AddWord", "MemoWord1", ""), "#72#105");
+}
+
+// The batch window opens from the view window's and the main window's batch
+// commands, batch rename from the main window's rename button.
+TEST_F(OvixStart, BatchCommandsOpenTheBatchWindowAndRename)
+{
+    EXPECT_FALSE(IsDefault(ViewHostCalls.OpenBatchWindow, TViewHostCalls().OpenBatchWindow));
+    EXPECT_FALSE(IsDefault(MainCommandCalls.ShowBatchRenameDialog, TMainCommandCalls().ShowBatchRenameDialog));
+    const struct {
+        QWidget *Window;
+        const char *Command;
+        QString Caption;
+    } Cases[] = {
+        {View, "tBtnBatch", "批量处理"},
+        {Main.get(), "N37", "批量处理"},
+        {Main.get(), "ToolButton2", "批量压缩"},
+        {Main.get(), "tBtnBatchRename", "批量更名"},
+    };
+    for (const auto &C : Cases) {
+        QAction *Command = C.Window->findChild<QAction *>(C.Command);
+        ASSERT_NE(Command, nullptr) << C.Command;
+        ASSERT_TRUE(Command->isEnabled()) << C.Command;
+        QString Caption;
+        QTimer::singleShot(0, [&Caption] {
+            for (QWidget *W : QApplication::topLevelWidgets())
+                if (auto *F = dynamic_cast<TForm *>(W); F && F->isVisible() &&
+                    (dynamic_cast<TfmBatchOperate *>(F) || dynamic_cast<TfmBatchRename *>(F))) {
+                    Caption = F->Caption();
+                    F->SetModalResult(mrCancel);
+                }
+        });
+        Command->trigger();
+        EXPECT_EQ(Caption, C.Caption) << C.Command;
+    }
 }

@@ -1,0 +1,90 @@
+// The main window's batch commands: the batch window on the selected files,
+// on one task, or on every picture of the current folder (and its
+// sub-folders).
+#include "browser/MainSeams.h"
+#include "browser/VirtualExplorerTree.h"
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "browser/uMain.h"
+
+#include "batch/ui/uBatchOperate.h"
+#include "core/uZyConfig.h"
+#include "core/uZyFileType.h"
+#include "core/uZyWideLib.h"
+#include "platform/forms/Named.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// Every picture of Folder, with Deep also of its sub-folders, depth first.
+void CollectFolderPictures(const QString &Folder, bool Deep, QStringList &Files, int Depth = 0)
+{
+    if (Folder.isEmpty() || Depth > 64)
+        return;
+    const QDir Dir(Folder);
+    for (const QFileInfo &Entry : Dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (Entry.isDir()) {
+            if (Deep && !Entry.isSymLink())
+                CollectFolderPictures(Entry.absoluteFilePath(), true, Files, Depth + 1);
+        } else if (IsPictureFile(WideToAnsiPath(Entry.fileName()))) {
+            Files << Entry.absoluteFilePath();
+        }
+    }
+}
+
+} // namespace
+
+void TfmMain::CreateBatchCommands()
+{
+    auto Item = [this](QObject *Parent, const char *Name, const char *Caption, int Tag) {
+        auto *A = Named(new QAction(QString::fromUtf8(Caption), Parent), Name);
+        ::SetTag(A, Tag);
+        connect(A, &QAction::triggered, this, [this, Tag] { tBtnBatchClick(Tag); });
+        return A;
+    };
+    if (auto *Bar = findChild<QToolBar *>(QStringLiteral("bsSkinToolBar1"))) {
+        tBtnBatch = Item(Bar, "tBtnBatch", "批量", 0);
+        auto *Tasks = Named(new QMenu(this), "PopBatch");
+        Tasks->addAction(Item(Tasks, "ToolButton2", "压缩", 1));
+        Tasks->addAction(Item(Tasks, "ToolButton7", "转换", 2));
+        Tasks->addAction(Item(Tasks, "ToolButton8", "文字", 4));
+        Tasks->addAction(Item(Tasks, "ToolButton10", "水印", 5));
+        tBtnBatch->setMenu(Tasks);
+        Bar->addAction(tBtnBatch);
+        if (auto *Button = qobject_cast<QToolButton *>(Bar->widgetForAction(tBtnBatch)))
+            Button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    N37 = Item(MenuTool, "N37", "批量处理", 0);
+    N37->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    MenuTool->insertAction(MenuSetup, N37);
+    N55 = Item(PopupMenuFile, "N55", "批量处理", 0);
+    PopupMenuFile->addAction(N55);
+    QMenu *Folder = Named(PopupMenuFolder->addMenu(QStringLiteral("批量处理")), "NPopDirBatch");
+    Folder->addAction(Item(Folder, "NPopDirBatch1", "当前文件夹", 1001));
+    Folder->addAction(Item(Folder, "NPopDirBatch2", "当前文件夹及子文件夹", 1002));
+}
+
+void TfmMain::tBtnBatchClick(int Tag)
+{
+    QStringList Files;
+    int Task = Tag;
+    const int Page = PageFolder ? PageFolder->currentIndex() : 0;
+    if (Tag == 1001 || Tag == 1002) {
+        QString Folder = Page == 0 ? VET->SelectedPath() : Page == 3 ? GetFileListFolder() : OvixConfig.BrowseFolder;
+        CollectFolderPictures(Folder, Tag == 1002, Files);
+        Files.sort();
+        Task = 0;
+    } else {
+        GetSelectedFilesW(Files);
+    }
+    QString Start = Page == 0 ? VET->SelectedPath() : OvixConfig.BrowseFolder;
+    DisableChangeNotify();
+    ShowBatchOperateDialog(nullptr, MyFileLB->Color(), Start, Task, Files);
+    EnableChangeNotify();
+    MenuRefreshClick(MenuRefresh);
+}

@@ -1,0 +1,229 @@
+// Batch rename: names by both schemes, clash numbering, and renaming that
+// never replaces a file.
+#include "batch/ui/uBatchRename.h"
+#include "core/mhQuickIni.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "core/ui/uZySkin.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Rename : ::testing::Test {
+    QTemporaryDir Folder;
+    QStringList Boxes;
+    void SetUp() override
+    {
+        SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Folder.path() + "/"));
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Boxes << Text;
+            return QMessageBox::Ok;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHook({});
+        SetFolderText(FolderData.ProgramFolder, AnsiString());
+    }
+    QString File(const QString &Name, const QByteArray &Content = "x")
+    {
+        const QString Path = Folder.path() + "/" + Name;
+        QFile F(Path);
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Content);
+        return Path;
+    }
+    QByteArray Read(const QString &Name)
+    {
+        QFile F(Folder.path() + "/" + Name);
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<missing>");
+    }
+    static QStringList Names(const TfmBatchRename &Form)
+    {
+        QStringList N;
+        for (int i = 0; i < Form.RowCount(); ++i)
+            N << Form.NewName(i);
+        return N;
+    }
+};
+
+} // namespace
+
+TEST_F(Rename, SimpleSchemeNames)
+{
+    TfmBatchRename Form;
+    Form.AddFile(File("IMG_1.JPG"));
+    Form.AddFile(File("IMG_2.jpg"));
+    Form.SetMode(2);
+    Form.SpinIndex1->setValue(7);
+    Form.SpinIndex2->setValue(3);
+    Form.EditAddText1->setText(" A");
+    Form.EditAddText2->setText("B ");
+    Form.RecomputeNames();
+    EXPECT_EQ(Names(Form), QStringList({"A007B.jpg", "A008B.jpg"}));
+    EXPECT_EQ(Form.EditAddText1->text(), "A");
+    Form.SpinIndex1->setValue(12345);  // more digits than the width
+    EXPECT_EQ(Form.SpinIndex2->value(), 5);
+    EXPECT_EQ(Names(Form), QStringList({"A12345B.jpg", "A12346B.jpg"}));
+
+    Form.SetMode(3);
+    Form.EditReplace1->setText("IMG");
+    Form.EditReplace2->setText("img");
+    Form.EditAddText1->clear();
+    Form.EditAddText2->clear();
+    Form.RecomputeNames();
+    EXPECT_EQ(Names(Form), QStringList({"img_1.jpg", "img_2.jpg"}));
+
+    // A PNG has no EXIF date: the file date is used.
+    Form.AddFile(File("p.png"));
+    Form.SetMode(1);
+    Form.DateFormatItems[1]->setChecked(true);
+    Form.RecomputeNames();
+    EXPECT_EQ(Form.NewName(2), QFileInfo(Folder.path() + "/p.png").lastModified().toString("yyyy-MM-dd") + ".png");
+}
+
+TEST_F(Rename, TemplateNames)
+{
+    const struct {
+        QString File, Template, Begin, Width, Name;
+    } Cases[] = {
+        {"IMG_0001.JPG", "trip_#", "1", "2", "trip_01.JPG"},
+        {"x.png", "*-<序号>", "1", "3", "x-001.png"},
+        {"x.png", "a:b<c>|d", "1", "1", "a-b(c) d.png"},
+        {"noext", "n#", "3", "2", "n03"},
+        {"long.photoshop", "#", "1", "1", "1.photoshop"},
+        {"x.png", "  ", "1", "1", ""},
+    };
+    for (const auto &C : Cases) {
+        TfmBatchRename Form;
+        Form.rbSelfProj->setChecked(true);
+        Form.EditNumBegin->setText(C.Begin);
+        Form.EditNumLength->setText(C.Width);
+        Form.cbTemplate->setEditText(C.Template);
+        Form.AddFile(File(C.File));
+        Form.RecomputeNames();
+        EXPECT_EQ(Form.NewName(0), C.Name) << C.Template.toStdString();
+    }
+}
+
+TEST_F(Rename, ClashNumbersAreNeverShared)
+{
+    TfmBatchRename Form;
+    Form.rbSelfProj->setChecked(true);
+    Form.cbTemplate->setEditText("a");
+    for (const char *Name : {"1.jpg", "2.jpg", "3.jpg"})
+        Form.AddFile(File(Name));
+    Form.RecomputeNames();
+    EXPECT_EQ(Names(Form), QStringList({"a.jpg", "a_0001.jpg", "a_0002.jpg"}));
+    // A row already named like a clash number does not get a twin.
+    Form.BtnDelAllClick();
+    Form.rbEasyProj->setChecked(true);
+    Form.SetMode(3);
+    Form.EditReplace1->setText("b");
+    for (const char *Name : {"a_0001.jpg", "a.jpg", "ab.jpg"})
+        Form.AddFile(File(Name));
+    Form.RecomputeNames();
+    EXPECT_EQ(Names(Form), QStringList({"a_0001.jpg", "a.jpg", "a_0002.jpg"}));
+    // Paths are listed once, without regard to case.
+    EXPECT_FALSE(Form.AddFile(Folder.path() + "/A.JPG"));
+    EXPECT_EQ(Form.RowCount(), 3);
+}
+
+TEST_F(Rename, MovingARowRenumbersBoth)
+{
+    TfmBatchRename Form;
+    Form.SetMode(2);
+    Form.AddFile(File("x.jpg"));
+    Form.AddFile(File("y.png"));
+    Form.RecomputeNames();
+    Form.lvFileList->setCurrentItem(Form.lvFileList->topLevelItem(1));
+    Form.BtnMoveClick(-1);
+    EXPECT_TRUE(Form.RowPath(0).endsWith("y.png"));
+    EXPECT_EQ(Names(Form), QStringList({"0001.png", "0002.jpg"}));
+}
+
+TEST_F(Rename, RenamingNeverOverwrites)
+{
+    File("p.jpg", "kept");
+    File("p_0001.jpg", "kept too");
+    TfmBatchRename Form;
+    Form.rbSelfProj->setChecked(true);
+    Form.cbTemplate->setEditText("p");
+    Form.AddFile(File("q.jpg", "q"));
+    Form.AddFile(File("same.jpg", "s"));
+    Form.AddFile(File("Case.jpg", "c"));
+    Form.RecomputeNames();
+    // The second row is named after itself, the third differs in case only.
+    Form.lvFileList->topLevelItem(1)->setText(3, "same.jpg");
+    Form.lvFileList->topLevelItem(2)->setText(3, "case.jpg");
+    ASSERT_TRUE(Form.RenameListedFiles());
+    EXPECT_EQ(Read("p.jpg"), "kept");
+    EXPECT_EQ(Read("p_0001.jpg"), "kept too");
+    EXPECT_EQ(Read("p_0002.jpg"), "q");
+    EXPECT_EQ(Read("same.jpg"), "s");
+    EXPECT_EQ(Read("Case.jpg"), "c");
+    EXPECT_TRUE(Boxes.isEmpty());
+}
+
+TEST_F(Rename, EmptyTemplateStopsAtTheFirstRow)
+{
+    TfmBatchRename Form;
+    Form.rbSelfProj->setChecked(true);
+    Form.cbTemplate->setEditText("");
+    Form.AddFile(File("a.jpg"));
+    Form.AddFile(File("b.jpg"));
+    Form.RecomputeNames();
+    EXPECT_FALSE(Form.RenameListedFiles());
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith("更名文件 " + Folder.path() + "/a.jpg 出现错误\r\n将要更名为："));
+    EXPECT_EQ(Read("a.jpg"), "x");
+    EXPECT_EQ(Read("b.jpg"), "x");
+}
+
+TEST_F(Rename, DialogRenamesAndRemembersTheTemplate)
+{
+    const QStringList Files = {File("IMG_0012.jpg"), File("IMG_0013.jpg")};
+    QString Template;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *F = dynamic_cast<TfmBatchRename *>(W); F && F->isVisible()) {
+                Template = F->cbTemplate->currentText();
+                F->rbSelfProj->setChecked(true);
+                F->EditNumBegin->setText("1");
+                F->EditNumLength->setText("2");
+                F->BtnOKClick();
+            }
+    });
+    EXPECT_TRUE(ShowBatchRenameDialog(Files));
+    EXPECT_EQ(Template, "IMG_<序号>");
+    EXPECT_EQ(Read("IMG_01.jpg"), "x");
+    EXPECT_EQ(Read("IMG_02.jpg"), "x");
+    QFile T(Folder.path() + "/brTemplate.ovct");
+    ASSERT_TRUE(T.open(QIODevice::ReadOnly));
+    EXPECT_EQ(AnsiToWide(T.readAll().toStdString()), "IMG_<序号>\r\n");
+    TmhQuickIni I(Folder.path() + "/Ovix2.ini");
+    EXPECT_EQ(I.ReadInteger("BatRename", "ProjMode", -1), 1);
+    EXPECT_EQ(I.ReadInteger("BatRename", "NumLength", -1), 2);
+
+    // Cancelled: nothing renamed, nothing saved.
+    QTimer::singleShot(0, [] {
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *F = dynamic_cast<TfmBatchRename *>(W); F && F->isVisible())
+                F->BtnCancel->click();
+    });
+    EXPECT_FALSE(ShowBatchRenameDialog({Folder.path() + "/IMG_01.jpg"}));
+    EXPECT_EQ(Read("IMG_01.jpg"), "x");
+}

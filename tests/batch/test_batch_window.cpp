@@ -1,0 +1,511 @@
+// The resize, rotate and convert action windows, the combined schemes window
+// and the batch window: the lines they produce, the placement rules of
+// schemes, the to-do list across folders and a whole run from the window.
+#include "batch/uBatchAction.h"
+#include "batch/ui/uBatchCombine.h"
+#include "batch/ui/uBatchCompress.h"
+#include "batch/ui/uBatchConvert.h"
+#include "batch/ui/uBatchOperate.h"
+#include "batch/ui/uBatchRotate.h"
+#include "browser/VirtualExplorerTree.h"
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "core/mhQuickIni.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/uZyMsgBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QRadioButton>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct BatchFolder : ::testing::Test {
+    QTemporaryDir Folder;
+    QStringList Boxes;
+    void SetUp() override
+    {
+        SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Folder.path() + "/"));
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Boxes << Text;
+            return QMessageBox::Yes;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHook({});
+        SetFolderText(FolderData.ProgramFolder, AnsiString());
+    }
+    QString Ini() const { return Folder.path() + "/Ovix2.ini"; }
+    QString Picture(const QString &Name, int W = 40, int H = 30)
+    {
+        QDir().mkpath(QFileInfo(Folder.path() + "/" + Name).path());
+        QImage I(W, H, QImage::Format_RGB32);
+        I.fill(0xFF3366AA);
+        const QString Path = Folder.path() + "/" + Name;
+        EXPECT_TRUE(I.save(Path));
+        return Path;
+    }
+    void Scheme(const QString &Name, const QStringList &Lines)
+    {
+        QList<TBatchSchemeRow> Rows;
+        for (const QString &L : Lines) {
+            TBatchSchemeRow R;
+            EXPECT_TRUE(ParseSchemeLine(L, R)) << L.toStdString();
+            Rows << R;
+        }
+        QDir().mkpath(TfmBatchCombine::SchemeFolder());
+        ASSERT_TRUE(SaveSchemeRows(TfmBatchCombine::SchemeFolder() + Name, Rows));
+    }
+};
+
+template <class T>
+T *OpenWindow()
+{
+    for (QWidget *W : QApplication::topLevelWidgets())
+        if (auto *F = dynamic_cast<T *>(W); F && F->isVisible())
+            return F;
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- action windows
+
+TEST_F(BatchFolder, ResizeLines)
+{
+    struct Case {
+        int Type, Side;
+        QString Value;
+        bool Limit, Exif, ResizeOnly;
+        QString Line;
+    } Cases[] = {
+        {0, 1, "640", false, false, false, "短边640$#,t=1,Size=0,px=640/1,SaveQty=85,SaveExif=0"},
+        {0, 0, "800", true, true, false, "长边800$#,t=1,Size=0,px=800/0,SaveQty=85,LimitSize=100,LimitQty=70,SaveExif=1"},
+        {0, 3, "", false, false, true, "高度800$#,t=1,Size=0,px=800/3"},
+        {1, 0, "50", false, false, false, "50%$#,t=1,Size=1,px=50,SaveQty=85,SaveExif=0"},
+        {1, 0, "50", true, false, true, "50%$#,t=1,Size=1,px=50"},
+        {2, 0, "", false, false, true, "1024*768$#,t=1,Size=2,px=1024/768"},
+    };
+    for (const Case &C : Cases) {
+        TfmBatchCompress Form;
+        if (C.ResizeOnly)
+            Form.SetResizeOnly();
+        (C.Type == 0 ? Form.rbMaxPixel : C.Type == 1 ? Form.rbScale : Form.rbPixel)->setChecked(true);
+        Form.cbMaxSide->setCurrentIndex(C.Side);
+        (C.Type == 1 ? Form.EditScale : Form.EditMaxPixel)->setText(C.Value);
+        Form.cbLimitSize->setChecked(C.Limit);
+        Form.rbSaveExif->setChecked(C.Exif);
+        EXPECT_EQ(Form.ActionLine(), C.Line);
+    }
+    TfmBatchCompress Form;
+    Form.rbScale->setChecked(true);
+    EXPECT_FALSE(Form.EditMaxPixel->isEnabled());
+    EXPECT_TRUE(Form.EditScale->isEnabled());
+    EXPECT_FALSE(Form.SpinWidth->isEnabled());
+}
+
+TEST_F(BatchFolder, ResizeDialogRemembersOnOkOnly)
+{
+    auto Run = [](bool Ok, bool ResizeOnly) {
+        QTimer::singleShot(0, [Ok] {
+            if (auto *F = OpenWindow<TfmBatchCompress>()) {
+                F->EditMaxPixel->setText("1280");
+                F->JpegSlider->setValue(60);
+                F->SetModalResult(Ok ? mrOk : mrCancel);
+            }
+        });
+        return ShowBatchCompressDialog(ResizeOnly);
+    };
+    EXPECT_EQ(Run(false, false), "");
+    EXPECT_FALSE(QFile::exists(Ini()));
+    EXPECT_EQ(Run(true, true), "长边1280$#,t=1,Size=0,px=1280/0");
+    TmhQuickIni I(Ini());
+    EXPECT_EQ(I.ReadString("BatCompress", "MaxPx", ""), "1280");
+    // The quality is not shown in schemes, so not written either.
+    EXPECT_EQ(I.ReadInteger("BatCompress", "JpgQty", -1), -1);
+}
+
+TEST_F(BatchFolder, RotateSizeLimitWhiteBalanceAndConvertLines)
+{
+    TfmBatchRotate Rotate(0);
+    Rotate.SetRotateType(2);
+    Rotate.cbLossless->setChecked(true);
+    EXPECT_EQ(Rotate.ActionLine(), "右旋90°$#,t=3,Type=2,UnLoss=1");
+    Rotate.RemoveLossless();
+    EXPECT_EQ(Rotate.ActionLine(), "右旋90°$#,t=3,Type=2,UnLoss=0");
+
+    TfmBatchRotate Limit(1);
+    Limit.SpinLimitSize->setValue(250);
+    EXPECT_EQ(Limit.ActionLine(), "250KB$#,t=7,LimitSize=250,LimitQty=70");
+
+    TfmBatchRotate Balance(3);
+    EXPECT_FALSE(Balance.PanelWBSel->isEnabled());
+    Balance.rbWB3->setChecked(true);
+    EXPECT_TRUE(Balance.PanelWBSel->isEnabled());
+    EXPECT_EQ(Balance.ActionLine(), "指定白平衡$#,t=56,WB=2,Clr=$001E8CB4");
+    // The picker's colour text becomes the reference colour.
+    SetWhiteBalancePicker([](const QString &) { return QStringLiteral("clRed"); });
+    Balance.PanelWBSelClick();
+    SetWhiteBalancePicker({});
+    EXPECT_EQ(Balance.WBColor(), clRed);
+
+    TfmBatchConvert Convert;
+    EXPECT_EQ(Convert.SelectedType(), 1);
+    Convert.SelectType(3);
+    EXPECT_EQ(Convert.gbFileType->title(), "输出格式：PNG");
+    EXPECT_EQ(Convert.ActionLine(), "PNG$#,t=2,Type=3");
+    Convert.SelectType(-1);
+    EXPECT_EQ(Convert.ActionLine(), "");
+}
+
+TEST_F(BatchFolder, ConvertRowDoubleClickActsAsOk)
+{
+    QTimer::singleShot(0, [] {
+        if (auto *F = OpenWindow<TfmBatchConvert>())
+            emit F->lbFileType->itemDoubleClicked(F->lbFileType->topLevelItem(10), 0);
+    });
+    EXPECT_EQ(ShowBatchConvertDialog(), "ICO$#,t=2,Type=10");
+    TmhQuickIni I(Ini());
+    EXPECT_EQ(I.ReadInteger("BatConvert", "Type", -1), 10);
+}
+
+// ---------------------------------------------------------------- combined schemes
+
+namespace {
+
+// A window whose action windows answer at once.
+struct Combine : TfmBatchCombine {
+    Combine()
+    {
+        GetActionLine = [](int Number) {
+            switch (Number) {
+            case 1: return QStringLiteral("长边800$#,t=1,Size=0,px=800/0");
+            case 2: return QStringLiteral("JPEG$#,t=2,Type=1");
+            case 4: return QStringLiteral("t=4,\"Word=Hi\"");
+            case 7: return QStringLiteral("100KB$#,t=7,LimitSize=100,LimitQty=70");
+            }
+            return FormatCorrectionAction(Number);
+        };
+    }
+    void Add(int Tag) { ActionButtonClick(Tag, QStringLiteral("A%1").arg(Tag)); }
+    // "type+" for ticked rows, "type-" otherwise.
+    QString Shape() const
+    {
+        QStringList S;
+        for (const TBatchSchemeRow &R : Rows())
+            S << R.TypeText + (R.Ticked ? "+" : "-");
+        return S.join(' ');
+    }
+};
+
+} // namespace
+
+TEST_F(BatchFolder, CombinedSchemePlacementAndTickRules)
+{
+    {
+        Combine C;
+        C.Add(14);
+        C.Add(12);
+        C.Add(11);
+        EXPECT_EQ(C.Shape(), "1+ 4+ 2+");
+        EXPECT_EQ(C.Row(0).Caption, "A11 (长边800)");
+        EXPECT_EQ(C.Row(0).Action, "t=1,Size=0,px=800/0");
+        C.Add(11);
+        EXPECT_EQ(C.Shape(), "1+ 1+ 4+ 2+");
+    }
+    {
+        Combine C;
+        C.Add(11);
+        C.Add(17);
+        C.Add(12);
+        EXPECT_EQ(C.Shape(), "1+ 7- 2+");  // of two output rows only the later runs
+        C.Add(31);
+        EXPECT_EQ(C.Shape(), "1+ 31+ 7- 2+");
+        C.SetTicked(2, true);  // ticking the limit unticks the convert
+        EXPECT_EQ(C.Shape(), "1+ 31+ 7+ 2-");
+        C.Add(12);             // a second convert is refused
+        EXPECT_EQ(C.Shape(), "1+ 31+ 7+ 2-");
+        EXPECT_EQ(Boxes.value(0), "一个组合方案中只能加入一个“转换格式”动作！");
+    }
+    {
+        Combine C;
+        C.Add(11);
+        C.Add(14);
+        C.Add(12);
+        C.SelectRow(1);
+        C.BtnMoveClick(-3);  // the last ordinary row stays above the convert
+        EXPECT_EQ(C.Shape(), "1+ 4+ 2+");
+        C.BtnMoveClick(-2);  // the resize keeps the first place
+        EXPECT_EQ(C.Shape(), "1+ 4+ 2+");
+        C.SelectRow(2);
+        C.BtnMoveClick(-2);  // output rows stay at the end
+        EXPECT_EQ(C.Shape(), "1+ 4+ 2+");
+    }
+    {
+        Combine C;
+        C.Add(12);
+        C.CropItemClick("152:102");
+        EXPECT_EQ(C.Shape(), "8+ 2+");
+        EXPECT_EQ(C.Row(0).Action, "t=8,w=152,h=102");
+        C.CropItemClick("x:12345678");
+        EXPECT_EQ(C.Row(1).Action, "t=8,w=10000,h=123456");
+    }
+}
+
+TEST_F(BatchFolder, CombinedSchemeOkAndLastRun)
+{
+    Scheme("缺省方案.ovcbat", {"1/转换格式/2/t=2,Type=3"});
+    QString Shape;
+    QTimer::singleShot(0, [&] {
+        auto *F = static_cast<TfmBatchCombine *>(OpenWindow<TfmBatchCombine>());
+        ASSERT_NE(F, nullptr);
+        Shape = QString::number(F->RowCount()) + (F->Row(0).Ticked ? "+" : "-");
+        F->SetTicked(0, false);
+        F->BtnOKClick();  // nothing ticked: stays
+        F->BtnDeleteAllClick();
+        F->AddAction("缩放", "1", true, "t=1,Size=1,px=50");
+        F->AddAction("自动锐化", "31", false, "t=31");
+        F->BtnOKClick();
+    });
+    EXPECT_EQ(ShowBatchCombineDialog(QString()), "t=1,Size=1,px=50");
+    EXPECT_EQ(Shape, "1+");
+    const QList<TBatchSchemeRow> Last = LoadSchemeRows(TfmBatchCombine::SchemeFolder() + "上次处理方案.ovcbath");
+    ASSERT_EQ(Last.size(), 2);
+    EXPECT_FALSE(Last[1].Ticked);
+}
+
+TEST_F(BatchFolder, SchemeNamesStayInTheSchemeFolder)
+{
+    Combine C;
+    C.Add(31);
+    for (const QString &Name : {QString("../evil"), QString("a/b"), QString("a\\b"), QString("x\ny")}) {
+        C.AskSchemeName = [Name](QString &Out) {
+            Out = Name;
+            return true;
+        };
+        C.BtnSaveClick();
+    }
+    EXPECT_EQ(Boxes.size(), 4);
+    EXPECT_FALSE(QFile::exists(Folder.path() + "/evil.ovcbatu"));
+    EXPECT_EQ(C.ListICB->count(), 0);
+    C.AskSchemeName = [](QString &Out) {
+        Out = " 我的 ";
+        return true;
+    };
+    C.BtnSaveClick();
+    C.BtnSaveClick();  // exists: asked, answered yes, listed again
+    EXPECT_TRUE(QFile::exists(TfmBatchCombine::SchemeFolder() + "我的.ovcbatu"));
+    EXPECT_EQ(Boxes.last(), "该方案已存在，请确定是否覆盖？");
+    EXPECT_EQ(C.ListICB->count(), 2);
+    EXPECT_EQ(C.ListICB->item(0)->text(), "我的/用户");
+}
+
+// ---------------------------------------------------------------- the batch window
+
+namespace {
+
+QStringList Checked(TVirtualExplorerListviewEx *List)
+{
+    QStringList Names;
+    for (int i = 0; i < List->RootChildCount(); ++i)
+        if (List->GetChildByIndex(i)->Checked)
+            Names << List->GetChildByIndex(i)->NS.NameInFolder;
+    return Names;
+}
+
+void Tick(TVirtualExplorerListviewEx *List, int Index)
+{
+    List->SetChecked(List->GetChildByIndex(Index), true);
+}
+
+} // namespace
+
+TEST_F(BatchFolder, ToDoListFollowsTicksAcrossFolders)
+{
+    for (const char *Name : {"A/1.png", "A/2.png", "A/3.png", "A/note.txt", "B/4.png", "B/5.png"})
+        if (QString(Name).endsWith(".txt")) {
+            QFile F(Folder.path() + "/" + Name);
+            ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        } else {
+            Picture(Name);
+        }
+    TfmBatchOperate W;
+    W.ApplyTask(0);
+    W.OpenFolder(Folder.path() + "/A");
+    ASSERT_EQ(W.MyFileLB->RootChildCount(), 3);  // pictures only
+    EXPECT_EQ(W.lblWaitSel->text(), "可选择图片\r\n3 张");
+    W.BtnSelAllClick(0);
+    // The tree chooses the folder of the list.
+    W.VET->BrowseTo(Folder.path() + "/B");
+    QCoreApplication::processEvents();  // the tree's change is read after the click's own handling
+    ASSERT_EQ(W.CurrentFolder(), Folder.path() + "/B");
+    Tick(W.MyFileLB, 0);
+    Tick(W.MyFileLB, 1);
+    W.SyncToDoList();
+    EXPECT_EQ(W.ToDo.size(), 5);
+    EXPECT_EQ(W.lblSelCount->text(), "待处理图片\r\n5 张");
+    EXPECT_EQ(W.ListSelFile->RootChildCount(), 5);
+    W.OpenFolder(Folder.path() + "/A");
+    EXPECT_EQ(Checked(W.MyFileLB), QStringList({"1.png", "2.png", "3.png"}));
+    W.OpenFolder(Folder.path() + "/B");
+    W.BtnSelAllClick(1);
+    EXPECT_EQ(W.ToDo.size(), 3);
+    W.OpenFolder(Folder.path() + "/A");
+    // Removing a to-do entry of the shown folder unticks it.
+    W.ListSelFile->SetSelected(W.ListSelFile->GetChildByIndex(0), true);
+    W.BtnRemoveSelClick();
+    EXPECT_EQ(W.ToDo.size(), 2);
+    EXPECT_EQ(Checked(W.MyFileLB), QStringList({"2.png", "3.png"}));
+    W.BtnSelAllClick(2);
+    EXPECT_EQ(Checked(W.MyFileLB), QStringList({"1.png"}));
+    W.SpeedButton5Click();
+    EXPECT_TRUE(W.ToDo.isEmpty());
+    EXPECT_TRUE(Checked(W.MyFileLB).isEmpty());
+}
+
+TEST_F(BatchFolder, TasksCheckTheirInputFirst)
+{
+    TfmBatchOperate W;
+    W.ApplyTask(0);
+    QStringList Messages;
+    int Asked = 0;
+    W.ShowMessage = [&](const QString &Text) { Messages << Text; };
+    W.GetActionText = [&](int, const QString &) {
+        ++Asked;
+        return QString();
+    };
+    W.StartAction(2);
+    W.AddToDo({Picture("a.png")});
+    W.rbFreePath->setChecked(true);
+    W.EditDesPath->setText(Folder.path() + "/none");
+    W.StartAction(2);
+    EXPECT_EQ(Messages, QStringList({"请选择准备处理的图片！", "请选择需要保存的指定文件夹！"}));
+    EXPECT_EQ(Asked, 0);
+    W.rbOriPath->setChecked(true);
+    W.StartAction(2);  // cancelled action window: still picking
+    EXPECT_EQ(Asked, 1);
+    EXPECT_FALSE(W.Running());
+    EXPECT_TRUE(W.ToolBar1->isEnabled());
+}
+
+TEST_F(BatchFolder, TaskShowsItsOwnButton)
+{
+    TfmBatchOperate W;
+    ASSERT_TRUE(W.ApplyTask(2));
+    EXPECT_EQ(W.Caption(), "批量转换图片格式");
+    QStringList Shown;
+    for (QAction *A : W.ToolBar1->actions())
+        if (A->isVisible())
+            if (auto *B = qobject_cast<QToolButton *>(W.ToolBar1->widgetForAction(A)))
+                Shown << B->text();
+    EXPECT_EQ(Shown, QStringList({"高级设置", "开始转换", "查看", "返回"}));
+    EXPECT_EQ(W.tBtn2->width(), 72);
+    TfmBatchOperate Other;
+    EXPECT_FALSE(Other.ApplyTask(7));
+}
+
+TEST_F(BatchFolder, SchemeMenuHoldsAtMostFifteenEntries)
+{
+    for (int i = 0; i < 3; ++i)
+        Scheme(QString("s%1.ovcbat").arg(i), {"1/a/31/t=31"});
+    for (int i = 0; i < 20; ++i)
+        Scheme(QString("u%1.ovcbatu").arg(i, 2, 10, QChar('0')), {"1/a/31/t=31"});
+    Scheme("上次处理方案.ovcbath", {"1/a/31/t=31"});
+    TfmBatchOperate W;
+    W.ApplyTask(0);
+    const QList<QAction *> Items = W.PopProject->actions();
+    ASSERT_EQ(Items.size(), 15);
+    EXPECT_EQ(Items[0]->text(), "s0/系统");
+    EXPECT_TRUE(Items[3]->isSeparator());
+    EXPECT_EQ(Items[4]->text(), "u00/用户");
+    EXPECT_EQ(Items[14]->text(), "u10/用户");
+}
+
+TEST_F(BatchFolder, SettingsReadAndWritten)
+{
+    {
+        TmhQuickIni I(Ini());
+        I.WriteInteger("Batch", "CompressFunc1", 5);
+        I.WriteString("Batch", "SaveTo", WideToAnsiPath(Folder.path()));
+    }
+    TfmBatchOperate W;
+    {
+        TmhQuickIni I(Ini());
+        W.ReadSettings(I);
+    }
+    EXPECT_EQ(W.Info.CompressFunc, 0);
+    EXPECT_TRUE(W.rbFreePath->isChecked());
+    EXPECT_TRUE(W.EditDesPath->isEnabled());
+    EXPECT_EQ(W.Info.OverSaveType, 1);
+    {
+        TmhQuickIni I(Ini());
+        W.WriteSettings(I);
+    }
+    TmhQuickIni I(Ini());
+    EXPECT_EQ(I.ReadInteger("Batch", "CompressFunc1", -1), 0);
+}
+
+TEST_F(BatchFolder, WholeRunFromTheWindow)
+{
+    const QString Out = Folder.path() + "/out";
+    QDir().mkpath(Out);
+    QStringList Files = {Picture("in/a.png", 64, 48), Picture("in/b.png", 32, 32)};
+    QFile Bad(Folder.path() + "/in/c.png");
+    ASSERT_TRUE(Bad.open(QIODevice::WriteOnly));
+    Bad.write("not a picture");
+    Bad.close();
+    Files << Bad.fileName();
+    QString Report;
+    bool Ran = false;
+    QTimer::singleShot(0, [&] {
+        auto *W = static_cast<TfmBatchOperate *>(OpenWindow<TfmBatchOperate>());
+        ASSERT_NE(W, nullptr);
+        W->ShowMessage = [&](const QString &Text) { Report = Text; };
+        W->GetActionText = [](int Tag, const QString &) {
+            return Tag == 1 ? QStringLiteral("50%$#,t=1,Size=1,px=50,SaveQty=85,SaveExif=0\r\nBMP$#,t=2,Type=0") : QString();
+        };
+        W->rbFreePath->setChecked(true);
+        W->EditDesPath->setText(Out);
+        QEventLoop Loop;
+        QObject::connect(W, &TfmBatchOperate::RunFinished, &Loop, [&] {
+            Ran = true;
+            Loop.quit();
+        });
+        QTimer::singleShot(120000, &Loop, &QEventLoop::quit);  // a bound, not a wait
+        W->tBtn1->click();
+        EXPECT_TRUE(W->PanelProgress->isVisibleTo(W));
+        EXPECT_FALSE(W->ToolBar1->isEnabled());
+        if (!Ran)
+            Loop.exec();
+    });
+    QString Start = Folder.path() + "/in";
+    EXPECT_TRUE(ShowBatchOperateDialog(nullptr, clWhite, Start, 0, Files));
+    EXPECT_TRUE(Ran);
+    EXPECT_EQ(QImage(Out + "/a.bmp").size(), QSize(32, 24));
+    EXPECT_EQ(QImage(Out + "/b.bmp").size(), QSize(16, 16));
+    EXPECT_TRUE(Report.startsWith("批量处理完成：成功 2 个，略过 0 个，失败 1 个")) << Report.toStdString();
+    EXPECT_TRUE(Report.contains("c.png")) << Report.toStdString();
+    EXPECT_EQ(Files.size(), 3);
+    TmhQuickIni I(Ini());
+    EXPECT_EQ(AnsiToWide(I.ReadString("Batch", "SaveTo", "")), Out);
+}
