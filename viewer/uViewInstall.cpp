@@ -71,6 +71,13 @@ TfmView *InstallViewWindow(TfmMain &Main)
     ViewHostCalls.ShowPrintPreviewDialog = [](const QStringList &Files) { ShowPrintPreviewDialog(Files); };
     // Frame tools asked for by the main window before the view window opened.
     ViewHostCalls.RunFrameTool = [View](int Pending) { View->RunFrameTool(Pending); };
+    // The stamp window's shortcuts to the animated doodles (12) and the animated text (13).
+    ViewHostCalls.OpenGifTool = [View](int Kind) {
+        if (Kind == 12)
+            View->MenuGifDoodleClick();
+        else if (Kind == 13)
+            View->MenuGifWordClick();
+    };
     FrameWindowHost.SetUsageFlag = [](int Index) { SetUsageFlag(Index); };
     FrameWindowHost.PushUndoStep = [View](TBitmap &Picture) { View->StoreFrameStep(Picture); };
     FrameWindowHost.HasUndoSteps = [View] { return HasUndoSteps(View->UndoList); };
@@ -95,6 +102,7 @@ TfmView *InstallViewWindow(TfmMain &Main)
         delete View;
         ViewWindowCalls = TViewWindowCalls();
         FrameWindowHost = TFrameWindowHost();
+        ViewHostCalls.OpenGifTool = [](int) {};
     };
     return View;
 }
