@@ -39,7 +39,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSlider>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -163,7 +162,8 @@ TfmAddGifDoodle::TfmAddGifDoodle(QWidget *Parent) : TForm(Parent)
     LocalLayout->setContentsMargins(0, 0, 0, 0);
     VET = new TShellFolderTree(PanelLocal);
     VET->setObjectName(QStringLiteral("VET"));
-    VET->SetRootDesktop(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    // The whole file system, as the desktop root reaches every drive.
+    VET->SetRootCustom(QDir::rootPath());
     LocalLayout->addWidget(VET, 1);
     MyFileLB = new QListWidget(PanelLocal);
     MyFileLB->setObjectName(QStringLiteral("MyFileLB"));

@@ -771,6 +771,11 @@ void ShowAlbumExeDialog(int Kind, const QString &FileList)
         Form.SelectRow(0);
     Form.lvImageListSelectItem();
     Form.ShowCountTitle();
+    if (const QScreen *Screen = Form.screen()) {
+        const QRect Area = Screen->availableGeometry();
+        Form.move(Area.left() + (Area.width() - Form.frameGeometry().width()) / 2,
+                  Area.top() + (Area.height() - Form.frameGeometry().height()) / 2);
+    }
     if (Form.ShowModal() == mrOk)
         Form.SaveSettings();
 }
