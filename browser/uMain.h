@@ -254,12 +254,16 @@ public:
     QAction *NExplorer = nullptr, *NPopDirCut = nullptr, *NPopDirCopy = nullptr, *NPopDirPaste = nullptr,
             *NPopDirAdd = nullptr, *NPopDirDel = nullptr, *NPopDirRename = nullptr, *NPopDirCopyToAlbum = nullptr;
     // ---- GIF tools (uMainGif.cpp) ----
-    // "动效文字" (Tag 3): the animated text window on the previewed picture,
-    // or on a picture the user picks; then the list is refreshed.
+    // "动画涂鸦" (Tag 1), "非主流闪图" (2), "动效文字" (3): the GIF tool on the
+    // previewed picture, or on a picture the user picks; then the list is refreshed.
     void NGifDoodleClick(QObject *Sender);
     // The picture the GIF tools start from (empty when there is none).
     void GifToolPicture(TBitmap &Bitmap);
-    QAction *NGifWord = nullptr;
+    QAction *NGifWord = nullptr, *NGifDoodle = nullptr, *NGifAbnormality = nullptr;
+    // "合成相册程序" (0), "合成相册屏保" (1), "合成视频相册" (2) of the 幻灯片 menu:
+    // the album builder on the selected files.
+    void MenuFileToAlbumFileClick(QObject *Sender);
+    QAction *MenuFileToAlbum[3] = {};
 
     // ---- settings applied to the window ----
     void ApplyLayoutSettings();

@@ -1,5 +1,8 @@
 #include "browser/uMain.h"
 
+#include "animation/ui/uAddGifDoodle.h"
+#include "animation/ui/uAlbumExe.h"
+#include "animation/ui/uGifAbnormality.h"
 #include "animation/ui/uGifWord.h"
 #include "browser/uFrameImageView.h"
 #include "core/uZyImageLoad.h"
@@ -13,10 +16,34 @@
 
 void TfmMain::CreateGifCommands()
 {
+    NGifDoodle = MenuCoolZone->addAction(QStringLiteral("动画涂鸦"));
+    NGifDoodle->setObjectName(QStringLiteral("NGifDoodle"));
+    ::SetTag(NGifDoodle, 1);
+    NGifAbnormality = MenuCoolZone->addAction(QStringLiteral("非主流闪图"));
+    NGifAbnormality->setObjectName(QStringLiteral("NGifAbnormality"));
+    ::SetTag(NGifAbnormality, 2);
     NGifWord = MenuCoolZone->addAction(QStringLiteral("动效文字"));
     NGifWord->setObjectName(QStringLiteral("NGifWord"));
     ::SetTag(NGifWord, 3);
-    connect(NGifWord, &QAction::triggered, this, [this] { NGifDoodleClick(NGifWord); });
+    for (QAction *Item : {NGifDoodle, NGifAbnormality, NGifWord})
+        connect(Item, &QAction::triggered, this, [this, Item] { NGifDoodleClick(Item); });
+
+    const char *const AlbumCaptions[3] = {"合成相册程序", "合成相册屏保", "合成视频相册"};
+    const char *const AlbumNames[3] = {"MenuFileToExe", "MenuFileToScr", "MenuFileToAvi"};
+    for (int Kind = 0; Kind < 3; ++Kind) {
+        QAction *Item = MenuSlide->addAction(QString::fromUtf8(AlbumCaptions[Kind]));
+        Item->setObjectName(QLatin1String(AlbumNames[Kind]));
+        ::SetTag(Item, Kind);
+        connect(Item, &QAction::triggered, this, [this, Item] { MenuFileToAlbumFileClick(Item); });
+        MenuFileToAlbum[Kind] = Item;
+    }
+}
+
+void TfmMain::MenuFileToAlbumFileClick(QObject *Sender)
+{
+    QStringList Files;
+    GetSelectedFilesW(Files);
+    ShowAlbumExeDialog(GetTag(Sender), Files.join(QLatin1Char('\n')));
 }
 
 void TfmMain::GifToolPicture(TBitmap &Bitmap)
@@ -46,8 +73,14 @@ void TfmMain::NGifDoodleClick(QObject *Sender)
 {
     TBitmap Bitmap;
     GifToolPicture(Bitmap);
-    if (!Bitmap.Empty() && GetTag(Sender) == 3)
-        ShowGifWordDialog(Bitmap);
+    if (!Bitmap.Empty()) {
+        switch (GetTag(Sender)) {
+        case 1: ShowAddGifDoodleDialog(Bitmap); break;
+        case 2: ShowGifAbnormalityDialog(Bitmap); break;
+        case 3: ShowGifWordDialog(Bitmap); break;
+        default: break;
+        }
+    }
     // The tools may have saved files here.
     MenuRefreshClick(nullptr);
 }

@@ -190,9 +190,12 @@ public:
     QAction *MenuDrawPaint = nullptr;
 
     // ---- GIF tools (uViewGif.cpp) ----
-    // "动效文字": the animated text window on the shown still picture.
+    // "动效文字", "动画涂鸦", "非主流闪图": the GIF tool on the shown still
+    // picture; the browsed folder is read again afterwards.
     void MenuGifWordClick();
-    QAction *MenuGifWord = nullptr;
+    void MenuGifDoodleClick();
+    void NGifAbnormalityClick();
+    QAction *MenuGifWord = nullptr, *MenuGifDoodle = nullptr, *NGifAbnormality = nullptr;
     // ---- frame window (uViewFrame.cpp) ----
     // The frame window on the shown picture with the command's kind (its Tag);
     // repaint and undo step on OK.

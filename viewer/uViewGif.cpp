@@ -1,5 +1,7 @@
 #include "viewer/uView.h"
 
+#include "animation/ui/uAddGifDoodle.h"
+#include "animation/ui/uGifAbnormality.h"
 #include "animation/ui/uGifWord.h"
 #include "core/ui/MyZyImage.h"
 #include "viewer/uViewHost.h"
@@ -12,6 +14,14 @@ void TfmView::CreateGifCommands()
     MenuGifWord = MenuDazzle->addAction(QStringLiteral("动效文字"));
     MenuGifWord->setObjectName(QStringLiteral("MenuGifWord"));
     connect(MenuGifWord, &QAction::triggered, this, [this] { MenuGifWordClick(); });
+    MenuGifDoodle = MenuDazzle->addAction(QStringLiteral("动画涂鸦"));
+    MenuGifDoodle->setObjectName(QStringLiteral("MenuGifDoodle"));
+    connect(MenuGifDoodle, &QAction::triggered, this, [this] { MenuGifDoodleClick(); });
+    NGifAbnormality = MenuDazzle->addAction(QStringLiteral("非主流闪图"));
+    NGifAbnormality->setObjectName(QStringLiteral("NGifAbnormality"));
+    connect(NGifAbnormality, &QAction::triggered, this, [this] { NGifAbnormalityClick(); });
+    // The doodles need a still picture.
+    connect(MenuDazzle, &QMenu::aboutToShow, this, [this] { MenuGifDoodle->setEnabled(HasStillPicture()); });
 }
 
 void TfmView::MenuGifWordClick()
@@ -21,6 +31,26 @@ void TfmView::MenuGifWordClick()
     CommitFloatingPaste();
     ShowGifWordDialog(Image1->Picture().Bitmap());
     // The window may have saved files into the browsed folder.
+    if (ViewMode == vmBrowse)
+        ViewHostCalls.RefreshMainList();
+}
+
+void TfmView::MenuGifDoodleClick()
+{
+    if (!HasStillPicture())
+        return;
+    CommitFloatingPaste();
+    ShowAddGifDoodleDialog(Image1->Picture().Bitmap());
+    if (ViewMode == vmBrowse)
+        ViewHostCalls.RefreshMainList();
+}
+
+void TfmView::NGifAbnormalityClick()
+{
+    if (!HasStillPicture())
+        return;
+    CommitFloatingPaste();
+    ShowGifAbnormalityDialog(Image1->Picture().Bitmap());
     if (ViewMode == vmBrowse)
         ViewHostCalls.RefreshMainList();
 }

@@ -117,6 +117,13 @@ TfmView *InstallViewWindow(TfmMain &Main)
         ShowCutStampDialog(File, Kind, Result);
         return Result;
     };
+    // The stamp window's shortcuts to the animated doodles (12) and the animated text (13).
+    ViewHostCalls.OpenGifTool = [View](int Kind) {
+        if (Kind == 12)
+            View->MenuGifDoodleClick();
+        else if (Kind == 13)
+            View->MenuGifWordClick();
+    };
     FrameWindowHost.SetUsageFlag = [](int Index) { SetUsageFlag(Index); };
     FrameWindowHost.PushUndoStep = [View](TBitmap &Picture) { View->StoreFrameStep(Picture); };
     FrameWindowHost.HasUndoSteps = [View] { return HasUndoSteps(View->UndoList); };
@@ -143,6 +150,7 @@ TfmView *InstallViewWindow(TfmMain &Main)
         FrameWindowHost = TFrameWindowHost();
         StampCutOut = nullptr;
         SetWhiteBalancePicker({});
+        ViewHostCalls.OpenGifTool = [](int) {};
     };
     return View;
 }

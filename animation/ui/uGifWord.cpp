@@ -162,6 +162,22 @@ bool ParseCropCaption(const QString &Caption, int &Width, int &Height)
     return true;
 }
 
+void FillCropMenu(QMenu *Menu, const std::function<void(int Width, int Height)> &OnSize)
+{
+    for (const char *Caption : CropCaptions) {
+        if (QLatin1String(Caption) == QLatin1String("-")) {
+            Menu->addSeparator();
+            continue;
+        }
+        QAction *Item = Menu->addAction(QString::fromUtf8(Caption));
+        QObject::connect(Item, &QAction::triggered, Menu, [Item, OnSize] {
+            int W = 0, H = 0;
+            if (ParseCropCaption(Item->text(), W, H))
+                OnSize(W, H);
+        });
+    }
+}
+
 // ---------------------------------------------------------------- window
 
 TfmGifWord::TfmGifWord(QWidget *Parent) : TForm(Parent)
@@ -326,18 +342,7 @@ TfmGifWord::TfmGifWord(QWidget *Parent) : TForm(Parent)
     // ---- menus ----
     PopAutoCrop = new QMenu(this);
     PopAutoCrop->setObjectName(QStringLiteral("PopAutoCrop"));
-    for (const char *Caption : CropCaptions) {
-        if (QLatin1String(Caption) == QLatin1String("-")) {
-            PopAutoCrop->addSeparator();
-            continue;
-        }
-        QAction *Item = PopAutoCrop->addAction(QString::fromUtf8(Caption));
-        connect(Item, &QAction::triggered, this, [this, Item] {
-            int W = 0, H = 0;
-            if (ParseCropCaption(Item->text(), W, H))
-                CropToSize(W, H);
-        });
-    }
+    FillCropMenu(PopAutoCrop, [this](int W, int H) { CropToSize(W, H); });
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     int Where = 0;

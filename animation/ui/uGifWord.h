@@ -57,6 +57,9 @@ int GifWordFrameCount(const std::vector<int> &Counts);
 QString GifWordTexturePath(const QString &Folder, const QString &Address);
 // The size of a crop menu caption ("论坛头像 120*120"); false when none.
 bool ParseCropCaption(const QString &Caption, int &Width, int &Height);
+// The GIF tools' menu of 17 standard crop sizes; a chosen item calls OnSize
+// with its width and height.
+void FillCropMenu(QMenu *Menu, const std::function<void(int Width, int Height)> &OnSize);
 
 class TfmGifWord : public TForm {
     Q_OBJECT

@@ -49,6 +49,12 @@ void SetMessageBoxHook(TMessageBoxHook NewHook)
     Hook() = std::move(NewHook);
 }
 
+TMessageBoxHook MessageBoxHook()
+{
+    std::lock_guard<std::mutex> Guard(HookLock);
+    return Hook();
+}
+
 void ShowInfoBox(const QString &Text)
 {
     ShowBox(QMessageBox::Information, Text, QMessageBox::Ok, QMessageBox::Ok);

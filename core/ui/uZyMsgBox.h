@@ -11,6 +11,8 @@
 using TMessageBoxHook = std::function<QMessageBox::StandardButton(
     QMessageBox::Icon Icon, const QString &Text, QMessageBox::StandardButtons Buttons)>;
 void SetMessageBoxHook(TMessageBoxHook Hook);
+// The hook set now; empty when real boxes are shown.
+TMessageBoxHook MessageBoxHook();
 
 // Information icon, OK.
 void ShowInfoBox(const QString &Text);

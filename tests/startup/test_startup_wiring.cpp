@@ -267,7 +267,8 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
           !IsDefault(ViewHostCalls.RunFrameTool, Host.RunFrameTool),
           !IsDefault(ViewHostCalls.TreeFolder, Host.TreeFolder),
           !IsDefault(ViewHostCalls.FileListFolder, Host.FileListFolder),
-          !IsDefault(ViewHostCalls.ActiveWallpaper, Host.ActiveWallpaper)})
+          !IsDefault(ViewHostCalls.ActiveWallpaper, Host.ActiveWallpaper),
+          !IsDefault(ViewHostCalls.OpenGifTool, Host.OpenGifTool)})
         EXPECT_TRUE(Filled);
     // The frame window keeps its applies as the view window's undo steps.
     const TFrameWindowHost FrameHost;
@@ -758,6 +759,48 @@ TEST_F(OvixStart, AnimatedTextOpensFromTheMainWindow)
     });
     Main->NGifWord->trigger();
     EXPECT_EQ(Shown, QSize(64, 48));
+}
+
+// The animated doodles and flashing styles open from both windows' 相框娱乐
+// menus and from the stamp window's shortcut (through the view window); the
+// album builder from the main window's 幻灯片 menu.
+TEST_F(OvixStart, GifToolsAndAlbumBuilderOpenFromTheirCommands)
+{
+    ShowEditedPicture(0);
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(64, 48);
+    const QString File = Dir.path() + "/b.bmp";
+    ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(File));
+    // The caption of the modal window each command opened, which is closed again.
+    auto Opened = [](const std::function<void()> &Command) {
+        QString Caption;
+        QTimer::singleShot(0, [&] {
+            if (auto *Form = qobject_cast<TForm *>(QApplication::activeModalWidget())) {
+                Caption = Form->objectName();
+                Form->close();
+            }
+        });
+        Command();
+        return Caption;
+    };
+    ASSERT_NE(View->MenuGifDoodle, nullptr);
+    ASSERT_NE(View->NGifAbnormality, nullptr);
+    EXPECT_TRUE(View->MenuDazzle->actions().contains(View->MenuGifDoodle));
+    EXPECT_EQ(Opened([&] { View->MenuGifDoodle->trigger(); }), "fmAddGifDoodle");
+    EXPECT_EQ(Opened([&] { View->NGifAbnormality->trigger(); }), "fmGifAbnormality");
+    EXPECT_EQ(Opened([] { ViewHostCalls.OpenGifTool(12); }), "fmAddGifDoodle");
+    EXPECT_EQ(Opened([] { ViewHostCalls.OpenGifTool(13); }), "fmGifWord");
+    ASSERT_NE(Main->NGifDoodle, nullptr);
+    EXPECT_TRUE(Main->MenuCoolZone->actions().contains(Main->NGifAbnormality));
+    EXPECT_EQ(Opened([&] { Main->NGifDoodle->trigger(); }), "fmAddGifDoodle");
+    EXPECT_EQ(Opened([&] { Main->NGifAbnormality->trigger(); }), "fmGifAbnormality");
+    for (QAction *Item : Main->MenuFileToAlbum) {
+        ASSERT_NE(Item, nullptr);
+        EXPECT_TRUE(Main->MenuSlide->actions().contains(Item));
+        EXPECT_EQ(Opened([Item] { Item->trigger(); }), "fmAlbumExe") << Item->text().toStdString();
+    }
 }
 
 // The start-up thread's call fills the filter catalogue there; the menu and
