@@ -23,12 +23,19 @@
 #include "platform/forms/QtTranslation.h"
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
+#include "online/ui/uFrameTravel.h"
+#include "online/ui/uSelWebAlbum.h"
+#include "online/ui/uTravel.h"
+#include "online/ui/uWebLogin.h"
+#include "platform/web/WebView.h"
 #include "platform/graphics/Bitmap.h"
 #include "viewer/uView.h"
 #include "viewer/uViewHost.h"
 #include "viewer/uViewInstall.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QTimer>
 #include <cstdlib>
 #include <QResizeEvent>
 
@@ -162,6 +169,87 @@ void InstallOnlineServices()
     };
 }
 
+// The album window, the web login and the upload wizard: the main window's
+// album and upload commands, the workers' calls into the windows, the store
+// page of the animated text.
+void InstallPortalWindows(TfmMain &Main, TfmView *View)
+{
+    OnlineCalls.OpenSignedPortalPage = [&Main](int Tag) {
+        const bool Opened = OpenSignedPortalPage(Tag, &Main);
+        return !Opened && UserInfo().UserID > 0;
+    };
+    OnlineCalls.OpenPortalPage = [&Main](int FuncNo) { OpenSignedPortalPage(FuncNo, &Main); };
+    OnlineCalls.LogoutWebUser = [] { LogoutWebUser(); };
+    OnlineCalls.ShowSelWebAlbumDialog = [](const QStringList &Files, int &AlbumId, int &Width) {
+        return ShowSelWebAlbumDialog(Files, AlbumId, Width);
+    };
+    OnlineCalls.SetLoginState = [&Main](int UserId) {
+        SetLoginState(UserId);
+        if (Main.MenuLogout)
+            Main.MenuLogout->setEnabled(UserId > 0);
+    };
+    WebLoginHost.SetLogoutEnabled = [&Main](bool Enabled) {
+        if (Main.MenuLogout)
+            Main.MenuLogout->setEnabled(Enabled);
+    };
+    TravelHost.ViewEffectMenu = [View]() -> QMenu * {
+        if (fmView != View || !View)
+            return nullptr;
+        View->MenuEffectClick();
+        return View->MenuEffect;
+    };
+    TravelHost.HideOwner = [&Main, View](QWidget *Owner) {
+        if (Owner == &Main || (View && Owner == View)) {
+            if (View && fmView == View)
+                View->hide();
+            Owner->hide();
+        }
+    };
+    TravelHost.ShowOwner = [](QWidget *Owner) {
+        if (Owner)
+            Owner->show();
+    };
+    OnlineHost.AlbumWindowAddress = [] { return fmTravel ? fmTravel->CurrentAddress() : QString(); };
+    OnlineHost.RefreshAlbumPage = [] {
+        if (fmTravel)
+            fmTravel->NavigateClick(4);
+    };
+    OnlineHost.RefreshUploadWizard = [] {
+        if (fmSelWebAlbum)
+            fmSelWebAlbum->RefreshTimer->start();
+    };
+    const auto RebuildMenus = OnlineHost.RebuildWebAlbumMenus;
+    OnlineHost.RebuildWebAlbumMenus = [RebuildMenus](const QStringList &Albums) {
+        RebuildMenus(Albums);
+        if (fmTravel)
+            fmTravel->RebuildAlbumMenu(Albums);
+    };
+    AnimationOnlineCalls.CreatePageView = [](QWidget *Parent) -> QWidget * { return new TWebView(Parent); };
+    AnimationOnlineCalls.OpenPage = [](QWidget *Target, const QString &Url,
+                                       std::function<bool(const QString &, const QString &)> BeforeNavigate) {
+        auto *Page = qobject_cast<TWebView *>(Target);
+        if (!Page)
+            return false;
+        Page->OnBeforeNavigate = [Page, BeforeNavigate](const QString &Address, bool) {
+            // Command links are acted on after the engine has its answer.
+            if (Address.startsWith(QLatin1String("ovixact:"))) {
+                const QString Shown = Page->Address();
+                QMetaObject::invokeMethod(
+                    Page, [BeforeNavigate, Shown, Address] { BeforeNavigate(Shown, Address); }, Qt::QueuedConnection);
+                return true;
+            }
+            return BeforeNavigate(Page->Address(), Address);
+        };
+        Page->Navigate(Url);
+        return true;
+    };
+    AnimationOnlineCalls.CallPageScript = [](QWidget *Target, const QString &Function, const QString &Argument,
+                                             QString &Result) {
+        auto *Page = qobject_cast<TWebView *>(Target);
+        return Page && Page->CallScript(Function, Argument, Result, 3000);
+    };
+}
+
 // The file associations: the command line's "FA" commands and the periodic
 // check run before any window.
 void InstallAssociations()
@@ -235,9 +323,6 @@ QStringList OvixCommandsAwaitingParts()
     return {
         // The batch-rename dialog.
         QStringLiteral("tBtnBatchRename"),
-        // The web album's uploads.
-        QStringLiteral("MenuUploadSelected"),
-        QStringLiteral("MenuUploadFolder"),
     };
 }
 
@@ -258,6 +343,7 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     InstallSaveDialogHost(Main);
     InstallOptionsDialog(Main);
     InstallMainPanels(Main, View);
+    InstallPortalWindows(Main, View);
     InstallFavorites();
     InstallFileCommands(Main);
     // View style, preview size and the movie frame's exit item, before the
