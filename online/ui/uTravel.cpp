@@ -278,7 +278,7 @@ TfmTravel::TfmTravel(QWidget *Parent) : TForm(Parent)
         SaveFileName = AnsiToWide(Setup.ReadString("SetupSaveWeb", "SaveSelFileName", ""));
     } catch (...) {
     }
-    StartPortalWorkers();
+    WebLoginHost.StartWorkers();
     bsSkinSpeedButton1->setVisible(TravelHost.GiftButtonVisible());
     RebuildAlbumMenu(UserInfo().AlbumList);
     CopyEffectMenu();

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+TWebLoginHost::TWebLoginHost() : StartWorkers([] { StartPortalWorkers(); }) {}
+
 TWebLoginHost WebLoginHost;
 bool RememberLogin = false;
 QString FuncNoInProgress;
@@ -77,7 +79,7 @@ void LogoutWebUser()
 
 bool EnsureLogin(QWidget *Owner)
 {
-    StartPortalWorkers();
+    WebLoginHost.StartWorkers();
     if (FuncNeedsNoLogin(FuncNoInProgress.toInt())) {
         if (UserInfo().UserID == 0) {
             UpdateUserInfo([](TUserInfo &Info) { Info.Pass.clear(); });

@@ -17,6 +17,9 @@ class QPushButton;
 struct TWebLoginHost {
     // The main window's "注销登录".
     std::function<void(bool Enabled)> SetLogoutEnabled = [](bool) {};
+    // Starts the portal's workers (first call only).
+    std::function<void()> StartWorkers;
+    TWebLoginHost();
 };
 extern TWebLoginHost WebLoginHost;
 

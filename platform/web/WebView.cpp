@@ -69,7 +69,7 @@ bool TWebPage::acceptNavigationRequest(const QUrl &Url, NavigationType, bool IsM
 {
     // Command links reach the host as the page wrote them.
     const QString Address =
-        Url.scheme() == QLatin1String("ovixact") ? Url.toString(QUrl::FullyDecoded) : Url.toString();
+        Url.scheme() == QLatin1String("ovixact") ? QUrl::fromPercentEncoding(Url.toEncoded()) : Url.toString();
     if (FView->OnBeforeNavigate && FView->OnBeforeNavigate(Address, IsMainFrame))
         return false;
     return true;
