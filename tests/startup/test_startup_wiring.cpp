@@ -27,6 +27,7 @@
 #include "platform/forms/QtTranslation.h"
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
+#include "online/ui/uTravel.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewMain.h"
 #include "quickview/uViewSeams.h"
@@ -84,11 +85,8 @@ const QString ViewTools = "View window: tool menus, right-hand panel and compare
                           "frame player and web links, screen capture";
 const QString ViewRotation = "Cut-out editor, background removal, free rotation, rotation/frames/wallpaper/slide-show "
                              "commands of the view window";
-const QString Portal = "Portal frame, album window, web login, upload wizard, and the embedded web view";
 const std::map<QString, QString> CommandsAwaitingParts = {
     {"Ovix/tBtnBatchRename", BatchWindow},
-    {"Ovix/MenuUploadSelected", Portal},
-    {"Ovix/MenuUploadFolder", Portal},
     {"Ovix/MenuCopyTo", ViewTools},
     {"Ovix/tBtnUpload", ViewTools},
     {"Ovix/tBtnBatch", ViewTools},
@@ -297,10 +295,22 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
           !IsDefault(OnlineCalls.GetText, Online.GetText), !IsDefault(OnlineCalls.WebLogin, Online.WebLogin),
           !IsDefault(OnlineCalls.SetLoginState, Online.SetLoginState),
           !IsDefault(OnlineCalls.LoggedIn, Online.LoggedIn),
-          !IsDefault(OnlineCalls.UploadPictures, Online.UploadPictures)})
+          !IsDefault(OnlineCalls.UploadPictures, Online.UploadPictures),
+          !IsDefault(OnlineCalls.OpenSignedPortalPage, Online.OpenSignedPortalPage),
+          !IsDefault(OnlineCalls.OpenPortalPage, Online.OpenPortalPage),
+          !IsDefault(OnlineCalls.LogoutWebUser, Online.LogoutWebUser),
+          !IsDefault(OnlineCalls.ShowSelWebAlbumDialog, Online.ShowSelWebAlbumDialog)})
         EXPECT_TRUE(Filled);
     const TAnimationOnlineCalls Animation;
     EXPECT_FALSE(IsDefault(AnimationOnlineCalls.QueueAlbumInfoCommand, Animation.QueueAlbumInfoCommand));
+    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.CreatePageView, Animation.CreatePageView));
+    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.OpenPage, Animation.OpenPage));
+    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.CallPageScript, Animation.CallPageScript));
+    const TOnlineHost PortalHost;
+    EXPECT_FALSE(IsDefault(OnlineHost.AlbumWindowAddress, PortalHost.AlbumWindowAddress));
+    EXPECT_FALSE(IsDefault(OnlineHost.RefreshAlbumPage, PortalHost.RefreshAlbumPage));
+    EXPECT_FALSE(IsDefault(OnlineHost.RefreshUploadWizard, PortalHost.RefreshUploadWizard));
+    EXPECT_FALSE(IsDefault(OnlineHost.RebuildWebAlbumMenus, PortalHost.RebuildWebAlbumMenus));
 
     const TMainPanelCalls Panels;
     EXPECT_FALSE(IsDefault(MainPanelCalls.UpdateHistogram, Panels.UpdateHistogram));
@@ -313,6 +323,30 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
 // opens the EXIF panel, the options dialog's histogram switch reaches the
 // panel, the attribute boxes reach the view window's operation, and the
 // search page loads its settings from "OvixSearch.ini".
+TEST_F(OvixStart, AlbumMenuOpensTheSignedPortalPageAndLogoutForgetsTheLogin)
+{
+    QStringList Opened;
+    TravelWindowHook = [&](const QString &Url, QWidget *Owner) {
+        EXPECT_EQ(Owner, Main.get());
+        Opened << Url;
+    };
+    const auto Restore = qScopeGuard([] { TravelWindowHook = {}; });
+    // The workers start logged out; the user logs in after.
+    OnlineCalls.StartPortalWorkers();
+    UpdateUserInfo([](TUserInfo &U) {
+        U.UserID = 5;
+        U.Pass = "123";
+    });
+    ASSERT_TRUE(Main->Ovix6);
+    Main->Ovix6->trigger();
+    ASSERT_EQ(Opened.size(), 1);
+    EXPECT_TRUE(Opened[0].contains("/OvixFunc/OvixSign.asp?Url=11&UserID=5&Pass=123")) << Opened[0].toStdString();
+    Main->MenuLogout->setEnabled(true);
+    Main->MenuLogout->trigger();
+    EXPECT_EQ(UserInfo().UserID, 0);
+    EXPECT_FALSE(Main->MenuLogout->isEnabled());
+}
+
 TEST_F(OvixStart, PanelsAndLocalSearchAreReached)
 {
     ASSERT_EQ(Main->MenuProperty->shortcut(), QKeySequence(Qt::Key_F9));
