@@ -24,10 +24,10 @@
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
 #include "online/ui/uFrameTravel.h"
+#include "online/ui/uPageViewCalls.h"
 #include "online/ui/uSelWebAlbum.h"
 #include "online/ui/uTravel.h"
 #include "online/ui/uWebLogin.h"
-#include "platform/web/WebView.h"
 #include "platform/graphics/Bitmap.h"
 #include "viewer/uView.h"
 #include "viewer/uViewHost.h"
@@ -224,30 +224,7 @@ void InstallPortalWindows(TfmMain &Main, TfmView *View)
         if (fmTravel)
             fmTravel->RebuildAlbumMenu(Albums);
     };
-    AnimationOnlineCalls.CreatePageView = [](QWidget *Parent) -> QWidget * { return new TWebView(Parent); };
-    AnimationOnlineCalls.OpenPage = [](QWidget *Target, const QString &Url,
-                                       std::function<bool(const QString &, const QString &)> BeforeNavigate) {
-        auto *Page = qobject_cast<TWebView *>(Target);
-        if (!Page)
-            return false;
-        Page->OnBeforeNavigate = [Page, BeforeNavigate](const QString &Address, bool) {
-            // Command links are acted on after the engine has its answer.
-            if (Address.startsWith(QLatin1String("ovixact:"))) {
-                const QString Shown = Page->Address();
-                QMetaObject::invokeMethod(
-                    Page, [BeforeNavigate, Shown, Address] { BeforeNavigate(Shown, Address); }, Qt::QueuedConnection);
-                return true;
-            }
-            return BeforeNavigate(Page->Address(), Address);
-        };
-        Page->Navigate(Url);
-        return true;
-    };
-    AnimationOnlineCalls.CallPageScript = [](QWidget *Target, const QString &Function, const QString &Argument,
-                                             QString &Result) {
-        auto *Page = qobject_cast<TWebView *>(Target);
-        return Page && Page->CallScript(Function, Argument, Result, 3000);
-    };
+    InstallPageViewCalls();
 }
 
 // The file associations: the command line's "FA" commands and the periodic

@@ -4,6 +4,8 @@
 #include "tests/common/LocalHttpServer.h"
 #include "tests/online/WebTestEnv.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 static TWebTestEnv WebEnv;
@@ -63,6 +65,53 @@ TEST(WebView, ScriptCallsFormsAndCapture)
     // A spot below the first screenful holds the page's red.
     EXPECT_EQ(Picture.pixelColor(100, 1000).red(), 255);
     EXPECT_LT(Picture.pixelColor(100, 1000).green(), 10);
+}
+
+} // namespace
+
+#include "animation/ui/uAnimationSeams.h"
+#include "online/ui/uPageViewCalls.h"
+
+namespace {
+
+TEST(StorePageView, CommandLinkReachesTheWindowWhichCallsThePageScript)
+{
+    TLocalHttpServer Server;
+    Server.Reply("/store.htm", 200, Html,
+                 "<html><body><script>function GetOperate(){return 'preset line';}</script>"
+                 "<a id='use' href='ovixact:130'>use</a></body></html>");
+    InstallPageViewCalls();
+    QWidget Window;
+    QWidget *Page = AnimationOnlineCalls.CreatePageView(&Window);
+    ASSERT_NE(Page, nullptr);
+    Page->resize(300, 200);
+    Window.resize(300, 200);
+    Window.show();
+    QStringList Seen;
+    QString Preset;
+    ASSERT_TRUE(AnimationOnlineCalls.OpenPage(Page, Server.Url("/store.htm"), [&](const QString &Shown, const QString &Target) {
+        Seen << Shown + " " + Target;
+        if (Target == "ovixact:130")
+            AnimationOnlineCalls.CallPageScript(Page, "GetOperate", QString(), Preset);
+        return Target.startsWith("ovixact:");
+    }));
+    auto *View = static_cast<TWebView *>(Page);
+    ASSERT_TRUE(View->WaitLoaded(20000));
+    QVariant R;
+    ASSERT_TRUE(View->RunScript("document.getElementById('use').click();1", R, 20000));
+    QEventLoop Loop;
+    QTimer Poll, Limit;
+    QObject::connect(&Poll, &QTimer::timeout, &Loop, [&] {
+        if (!Preset.isEmpty())
+            Loop.quit();
+    });
+    QObject::connect(&Limit, &QTimer::timeout, &Loop, &QEventLoop::quit);
+    Poll.start(5);
+    Limit.start(20000);
+    Loop.exec();
+    EXPECT_EQ(Preset, "preset line");
+    EXPECT_TRUE(Seen.contains(Server.Url("/store.htm") + " ovixact:130")) << Seen.join('\n').toStdString();
+    AnimationOnlineCalls = TAnimationOnlineCalls();
 }
 
 } // namespace

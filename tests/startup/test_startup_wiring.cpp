@@ -28,6 +28,7 @@
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
 #include "online/ui/uTravel.h"
+#include "platform/web/WebView.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewMain.h"
 #include "quickview/uViewSeams.h"
@@ -709,16 +710,20 @@ TEST_F(OvixStart, AnimatedTextOpensFromTheViewWindow)
     EXPECT_TRUE(View->MenuGifWord->isEnabled());
     QString Caption;
     QSize Picture;
+    bool StoreIsWebView = false;
     QTimer::singleShot(0, [&] {
         if (auto *Form = qobject_cast<TfmGifWord *>(QApplication::activeModalWidget())) {
             Caption = Form->Caption();
             Picture = QSize(Form->ViewPicture.Width(), Form->ViewPicture.Height());
+            // The presets come from the store page: a real page view.
+            StoreIsWebView = qobject_cast<TWebView *>(Form->Browser) != nullptr;
             Form->close();
         }
     });
     View->MenuGifWord->trigger();
     EXPECT_EQ(Caption, "动效文字");
     EXPECT_EQ(Picture, QSize(40, 30));
+    EXPECT_TRUE(StoreIsWebView);
 }
 
 // The main window's "动效文字" opens it on the previewed picture.
