@@ -183,10 +183,13 @@ void InstallPortalWindows(TfmMain &Main, TfmView *View)
     OnlineCalls.ShowSelWebAlbumDialog = [](const QStringList &Files, int &AlbumId, int &Width) {
         return ShowSelWebAlbumDialog(Files, AlbumId, Width);
     };
+    // The start-up thread logs in too: the menu item changes on the main thread.
     OnlineCalls.SetLoginState = [&Main](int UserId) {
         SetLoginState(UserId);
-        if (Main.MenuLogout)
-            Main.MenuLogout->setEnabled(UserId > 0);
+        QMetaObject::invokeMethod(&Main, [&Main, UserId] {
+            if (Main.MenuLogout)
+                Main.MenuLogout->setEnabled(UserId > 0);
+        });
     };
     WebLoginHost.SetLogoutEnabled = [&Main](bool Enabled) {
         if (Main.MenuLogout)

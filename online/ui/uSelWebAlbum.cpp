@@ -117,7 +117,7 @@ TfmSelWebAlbum::TfmSelWebAlbum(QWidget *Parent) : TForm(Parent)
     lvWebAlbum->setHeaderLabels({QStringLiteral("相册名称"), QStringLiteral("相片数"), QStringLiteral("尺寸"),
                                  QStringLiteral("创建时间"), QStringLiteral("更新时间"), QString()});
     lvWebAlbum->setColumnHidden(5, true);
-    lvWebAlbum->header()->resizeSection(0, 160);
+    lvWebAlbum->header()->resizeSection(0, 140);
     BtnPrev = Button("BtnPrev", QStringLiteral("上一页"), 0);
     BtnNext = Button("BtnNext", QStringLiteral("下一页"), 1);
     BtnNewFolder = Button("BtnNewFolder", QStringLiteral("新建"));
@@ -220,7 +220,8 @@ TfmSelWebAlbum::TfmSelWebAlbum(QWidget *Parent) : TForm(Parent)
     connect(RefreshTimer, &QTimer::timeout, this, [this] { LoadAlbumList(); });
     Net = std::make_unique<TZyNet>(TZyNet::TStatusEvent{}, TZyNet::TProgressEvent{},
                                    [this](int64_t Sent, int64_t Total) { UploadProgress(Sent, Total); });
-    resize(560, 420);
+    BtnOK->setDefault(true);
+    resize(680, 460);
 }
 
 TfmSelWebAlbum::~TfmSelWebAlbum()

@@ -204,6 +204,12 @@ TfmLogin::TfmLogin(QWidget *Parent) : TForm(Parent)
     Layout->addStretch();
     Layout->addLayout(Buttons);
     resize(420, 260);
+    setTabOrder(EditUser, EditPass);
+    setTabOrder(EditPass, cbRemember);
+    setTabOrder(cbRemember, BtnOK);
+    setTabOrder(BtnOK, BtnCancel);
+    setTabOrder(BtnCancel, BtnNewUser);
+    setTabOrder(BtnNewUser, BtnGetPass);
 
     connect(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     connect(BtnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
