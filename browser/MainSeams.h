@@ -107,7 +107,12 @@ struct TOnlineCalls {
     // Asks for the login through the portal's signing page; true when logged in then.
     std::function<bool(int Tag)> OpenSignedPortalPage = [](int) { return false; };
     // Chooses the album and upload width; false when cancelled.
-    std::function<bool(int &AlbumId, int &Width)> ShowSelWebAlbumDialog = [](int &, int &) { return false; };
+    std::function<bool(const QStringList &Files, int &AlbumId, int &Width)> ShowSelWebAlbumDialog =
+        [](const QStringList &, int &, int &) { return false; };
+    // Opens the portal's signed page of a function number in the album window.
+    std::function<void(int FuncNo)> OpenPortalPage = [](int) {};
+    // Forgets the login ("注销登录").
+    std::function<void()> LogoutWebUser = [] {};
     std::function<void(const QStringList &Files, int AlbumId, int Width)> UploadPictures =
         [](const QStringList &, int, int) {};
     // Advertisement pictures of the preview (the next one when due; the wait picture).

@@ -15,6 +15,8 @@
 #include "processing/effects/ui/uEffFilterUI.h"
 #include "readers/RareFormats.h"
 
+#include "platform/web/WebView.h"
+
 #include <QApplication>
 #include <QScreen>
 #include <QSessionManager>
@@ -52,6 +54,9 @@ QList<TWindowSend> RunningMainWindows()
 
 int main(int argc, char **argv)
 {
+    // The embedded web view shares the GUI's GL contexts and knows the command links.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    InitWebEngine();
     QApplication App(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ovix"));
     QApplication::setApplicationDisplayName(AppTitle);

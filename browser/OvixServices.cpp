@@ -24,12 +24,19 @@
 #include "platform/forms/QtTranslation.h"
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
+#include "online/ui/uFrameTravel.h"
+#include "online/ui/uPageViewCalls.h"
+#include "online/ui/uSelWebAlbum.h"
+#include "online/ui/uTravel.h"
+#include "online/ui/uWebLogin.h"
 #include "platform/graphics/Bitmap.h"
 #include "viewer/uView.h"
 #include "viewer/uViewHost.h"
 #include "viewer/uViewInstall.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QTimer>
 #include <cstdlib>
 #include <QResizeEvent>
 
@@ -163,6 +170,67 @@ void InstallOnlineServices()
     };
 }
 
+// The album window, the web login and the upload wizard: the main window's
+// album and upload commands, the workers' calls into the windows, the store
+// page of the animated text.
+void InstallPortalWindows(TfmMain &Main, TfmView *View)
+{
+    OnlineCalls.OpenSignedPortalPage = [&Main](int Tag) {
+        const bool Opened = OpenSignedPortalPage(Tag, &Main);
+        return !Opened && UserInfo().UserID > 0;
+    };
+    OnlineCalls.OpenPortalPage = [&Main](int FuncNo) { OpenSignedPortalPage(FuncNo, &Main); };
+    OnlineCalls.LogoutWebUser = [] { LogoutWebUser(); };
+    OnlineCalls.ShowSelWebAlbumDialog = [](const QStringList &Files, int &AlbumId, int &Width) {
+        return ShowSelWebAlbumDialog(Files, AlbumId, Width);
+    };
+    // The start-up thread logs in too: the menu item changes on the main thread.
+    OnlineCalls.SetLoginState = [&Main](int UserId) {
+        SetLoginState(UserId);
+        QMetaObject::invokeMethod(&Main, [&Main, UserId] {
+            if (Main.MenuLogout)
+                Main.MenuLogout->setEnabled(UserId > 0);
+        });
+    };
+    WebLoginHost.SetLogoutEnabled = [&Main](bool Enabled) {
+        if (Main.MenuLogout)
+            Main.MenuLogout->setEnabled(Enabled);
+    };
+    TravelHost.ViewEffectMenu = [View]() -> QMenu * {
+        if (fmView != View || !View)
+            return nullptr;
+        View->MenuEffectClick();
+        return View->MenuEffect;
+    };
+    TravelHost.HideOwner = [&Main, View](QWidget *Owner) {
+        if (Owner == &Main || (View && Owner == View)) {
+            if (View && fmView == View)
+                View->hide();
+            Owner->hide();
+        }
+    };
+    TravelHost.ShowOwner = [](QWidget *Owner) {
+        if (Owner)
+            Owner->show();
+    };
+    OnlineHost.AlbumWindowAddress = [] { return fmTravel ? fmTravel->CurrentAddress() : QString(); };
+    OnlineHost.RefreshAlbumPage = [] {
+        if (fmTravel)
+            fmTravel->NavigateClick(4);
+    };
+    OnlineHost.RefreshUploadWizard = [] {
+        if (fmSelWebAlbum)
+            fmSelWebAlbum->RefreshTimer->start();
+    };
+    const auto RebuildMenus = OnlineHost.RebuildWebAlbumMenus;
+    OnlineHost.RebuildWebAlbumMenus = [RebuildMenus](const QStringList &Albums) {
+        RebuildMenus(Albums);
+        if (fmTravel)
+            fmTravel->RebuildAlbumMenu(Albums);
+    };
+    InstallPageViewCalls();
+}
+
 // The file associations: the command line's "FA" commands and the periodic
 // check run before any window.
 void InstallAssociations()
@@ -234,11 +302,7 @@ void DisableCommandsAwaitingParts(QWidget *Window)
 
 QStringList OvixCommandsAwaitingParts()
 {
-    return {
-        // The web album's uploads.
-        QStringLiteral("MenuUploadSelected"),
-        QStringLiteral("MenuUploadFolder"),
-    };
+    return {};
 }
 
 void InstallOvixServices()
@@ -258,6 +322,7 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     InstallSaveDialogHost(Main);
     InstallOptionsDialog(Main);
     InstallMainPanels(Main, View);
+    InstallPortalWindows(Main, View);
     InstallFavorites();
     InstallFileCommands(Main);
     // View style, preview size and the movie frame's exit item, before the

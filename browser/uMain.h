@@ -135,6 +135,8 @@ public:
     void MenuActiveWallPaperClick();
     void PanelViewMouseUp();
     void PopMoreWebAlbumFolderClick(QObject *Sender);
+    // The portal's signed pages of the album buttons (their Tag mod 200).
+    void MenuMyWebAlbumClick(QObject *Sender);
     void MenuHelpsClick() {}
 
     void ClearPreview();
@@ -411,7 +413,7 @@ public:
     QLabel *lblSearchOriHTML = nullptr;
     QMenu *PopupPreview = nullptr;
     QAction *NSetWallPaperCenter = nullptr, *NSetWallPaperTile = nullptr, *NSetWallPaperStretch = nullptr,
-            *N25 = nullptr, *MenuActiveWallPaper = nullptr, *MenuUploadSelected = nullptr,
+            *N25 = nullptr, *MenuActiveWallPaper = nullptr, *MenuUploadSelected = nullptr, *Ovix6 = nullptr, *MenuLogout = nullptr,
             *MenuUploadFolder = nullptr;
     QLabel *Panel_0 = nullptr, *Panel_1 = nullptr, *Panel_2 = nullptr, *Panel_3 = nullptr, *Panel_4 = nullptr;
     QSlider *tbThumbSize = nullptr;

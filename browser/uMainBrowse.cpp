@@ -167,8 +167,13 @@ void TfmMain::ConnectBrowseHandlers()
 {
     MenuUploadSelected = AddItem(MenuFile, "MenuUploadSelected", QStringLiteral("免费上传选中图"), 101);
     MenuUploadFolder = AddItem(MenuFile, "MenuUploadFolder", QStringLiteral("免费上传文件夹"), 100);
-    MenuFile->insertActions(MenuExit, {MenuUploadSelected, MenuUploadFolder});
+    Ovix6 = AddItem(MenuFile, "Ovix6", QStringLiteral("网店相册"), 11);
+    MenuLogout = AddItem(MenuFile, "MenuLogout", QStringLiteral("注销登录"), 0);
+    MenuLogout->setEnabled(OnlineCalls.LoggedIn());
+    MenuFile->insertActions(MenuExit, {Ovix6, MenuUploadSelected, MenuUploadFolder, MenuLogout});
     MenuFile->insertSeparator(MenuExit);
+    connect(Ovix6, &QAction::triggered, this, [this] { MenuMyWebAlbumClick(Ovix6); });
+    connect(MenuLogout, &QAction::triggered, this, [] { OnlineCalls.LogoutWebUser(); });
     for (QAction *Item : {MenuUploadSelected, MenuUploadFolder})
         connect(Item, &QAction::triggered, this, [this, Item] { PopMoreWebAlbumFolderClick(Item); });
     connect(BtnWebAlbumUpload, &QPushButton::clicked, this, [this] { PopMoreWebAlbumFolderClick(BtnWebAlbumUpload); });
@@ -1123,6 +1128,13 @@ bool TfmMain::SaveEditedPicture(const QString &FileName, TBitmap *Bitmap)
     return Ok;
 }
 
+void TfmMain::MenuMyWebAlbumClick(QObject *Sender)
+{
+    const int FuncNo = GetTag(Sender) % 200;
+    if ((FuncNo >= 0 && FuncNo <= 29) || FuncNo == 100 || FuncNo == 101)
+        OnlineCalls.OpenPortalPage(FuncNo);
+}
+
 void TfmMain::PopMoreWebAlbumFolderClick(QObject *Sender)
 {
     const int Tag = GetTag(Sender);
@@ -1143,7 +1155,7 @@ void TfmMain::PopMoreWebAlbumFolderClick(QObject *Sender)
     if (!OnlineCalls.LoggedIn() && !OnlineCalls.OpenSignedPortalPage(Tag))
         return;
     int Album = 0, Width = 0;
-    if (!OnlineCalls.ShowSelWebAlbumDialog(Album, Width))
+    if (!OnlineCalls.ShowSelWebAlbumDialog(Files, Album, Width))
         return;
     OnlineCalls.UploadPictures(Files, Tag == 100 ? -Album : Album, Width);
 }

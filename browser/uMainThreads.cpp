@@ -4,6 +4,7 @@
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
 #include "core/mhQuickIni.h"
+#include "core/uZyActUrl.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
@@ -106,11 +107,29 @@ void ProcessQueuedInstallers(TmhQuickIni &Setup, TDateTime Now)
     Setup.EraseSection("oist");
 }
 
-void RestoreRememberedLogin(TmhQuickIni &Setup, const std::function<QString(const QString &User)> &LookupPassword)
+void MigrateRememberedPassword(TmhQuickIni &Setup,
+                               const std::function<void(const QString &User, const QString &Password)> &SavePassword)
 {
     // A password kept in the settings file is a secret in the clear: it goes.
-    if (!Setup.ReadString("UserLogin", "Pass", "").empty())
-        Setup.DeleteKey("UserLogin", "Pass");
+    const AnsiString Token = Setup.ReadString("UserLogin", "Pass", "");
+    if (Token.empty())
+        return;
+    Setup.DeleteKey("UserLogin", "Pass");
+    QString Password;
+    try {
+        Password = AnsiToWide(TVSEAlbum::ReadCheckToken(Token));
+    } catch (const Exception &) {
+        return;
+    }
+    const QString User = Text(Setup, "UserLogin", QStringLiteral("User"));
+    if (!Password.isEmpty() && !User.isEmpty() && Setup.ReadBool("UserLogin", "Remember", false) && SavePassword)
+        SavePassword(User, Password);
+}
+
+void RestoreRememberedLogin(TmhQuickIni &Setup, const std::function<QString(const QString &User)> &LookupPassword,
+                            const std::function<void(const QString &User, const QString &Password)> &SavePassword)
+{
+    MigrateRememberedPassword(Setup, SavePassword);
     if (!Setup.ReadBool("UserLogin", "Remember", false))
         return;
     const QString User = Text(Setup, "UserLogin", QStringLiteral("User"));
@@ -160,6 +179,8 @@ void TThrAdInit::run()
                 QString Password;
                 SecretLookup(AlbumLoginSecretService, User, Password);
                 return Password;
+            }, [](const QString &User, const QString &Password) {
+                SecretSave(AlbumLoginSecretService, User, Password, QStringLiteral("Ovix ") + User);
             });
             ProcessQueuedDeletions(Setup, AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("temp"),
                                    [](const QString &File) { return ForceDeleteFile(File); });

@@ -26,9 +26,15 @@ void ProcessQueuedDeletions(TmhQuickIni &Setup, const QString &TempFolder,
 void ProcessQueuedInstallers(TmhQuickIni &Setup, TDateTime Now);
 // Logs in with the remembered user when [UserLogin] Remember is set: the password
 // comes from LookupPassword (the secret store); a password in the settings file is
-// never used and is removed. Names of 2 characters or less, passwords of 5 or less
-// are not tried.
-void RestoreRememberedLogin(TmhQuickIni &Setup, const std::function<QString(const QString &User)> &LookupPassword);
+// never used as it stands: it is migrated (MigrateRememberedPassword) first. Names
+// of 2 characters or less, passwords of 5 or less are not tried.
+void RestoreRememberedLogin(TmhQuickIni &Setup, const std::function<QString(const QString &User)> &LookupPassword,
+                            const std::function<void(const QString &User, const QString &Password)> &SavePassword = {});
+// An old password token in [UserLogin] Pass is read once: when it reads back and
+// the password is remembered, SavePassword gets it (for the secret store); the key
+// is removed in every case.
+void MigrateRememberedPassword(TmhQuickIni &Setup,
+                               const std::function<void(const QString &User, const QString &Password)> &SavePassword);
 // The album service's address from the information page's reply: its first line when
 // that is an https address, else empty (the built-in address stays).
 QString AlbumAddressFromReply(const QString &Reply);

@@ -1,5 +1,7 @@
 #include "online/uAlbumService.h"
 
+#include <QUrl>
+
 #include "core/mhQuickIni.h"
 #include "core/uZyActUrl.h"
 #include "core/uZyNet.h"
@@ -131,6 +133,47 @@ QString ReplaceMarker(const QString &Pattern, const QString &Marker, const QStri
 QString PasswordToken(const QString &Password)
 {
     return AnsiToWide(TVSEAlbum::ScrambleText(WideToAnsi(Password), OnlineSettings().PassKey));
+}
+
+QString SignedPageUrl(int FuncNo, int UserID, const QString &Pass, const QString &RememberText, const QString &Extra)
+{
+    return AlbumBase() + QStringLiteral("/OvixFunc/OvixSign.asp?Url=%1&UserID=%2&Pass=").arg(FuncNo).arg(UserID) +
+           QString::fromLatin1(QUrl::toPercentEncoding(Pass)) + RememberText + Extra;
+}
+
+QString PortalLinkUrl(int LinkNo, int UserID, const QString &Pass, const QString &RememberText)
+{
+    return AlbumBase() + QStringLiteral("/OvixFunc/OvixSign.asp?Url=%1&UserID=%2&Pass=").arg(LinkNo).arg(UserID) +
+           QString::fromLatin1(QUrl::toPercentEncoding(Pass)) + RememberText + QLatin1Char('&') + VersionSuffix();
+}
+
+QString NewAccountUrl(const QString &ViewUrl)
+{
+    return AlbumBase() + QStringLiteral("/OvixFunc/OvixSign.asp?Url=13&ViewUrl=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(ViewUrl));
+}
+
+QString ForgotPasswordUrl()
+{
+    return AlbumBase() + QStringLiteral("/OvixFunc/OvixSign.asp?Url=14");
+}
+
+QString AlbumPageUrl(int UserID, int AlbumID)
+{
+    return AlbumBase() + QStringLiteral("/albumpic.asp?ID=%1&AlbumID=%2").arg(UserID).arg(AlbumID);
+}
+
+QString AlbumListUrl(int UserID, const QString &Pass)
+{
+    return AlbumBase() + QStringLiteral("/OvixFunc?t=albuminfo&UserID=%1&Pass=").arg(UserID) +
+           QString::fromLatin1(QUrl::toPercentEncoding(Pass)) + QLatin1Char('&') + VersionSuffix();
+}
+
+QString SetAlbumWidthUrl(int UserID, const QString &Pass, int AlbumID, const QString &Width)
+{
+    return AlbumBase() + QStringLiteral("/OvixFunc?t=SetAlbumW&UserID=%1&Pass=").arg(UserID) +
+           QString::fromLatin1(QUrl::toPercentEncoding(Pass)) + QStringLiteral("&AlbumID=%1&iw=").arg(AlbumID) +
+           QString::fromLatin1(QUrl::toPercentEncoding(Width)) + QLatin1Char('&') + VersionSuffix();
 }
 
 QString LoginUrl(const QString &User, const QString &Password, bool Remember)

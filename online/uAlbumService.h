@@ -70,6 +70,18 @@ QString PictureListUrl(const QString &UserID, const QString &AlbumID);
 QString PluginPackageUrl(int UserID, const QString &Pass, const QString &ID);
 QString PluginReportUrl(int UserID, const QString &Pass, int State, const QString &ID);
 QString UploadUrl();
+// The signed portal page of a function (Extra: "&" and a nested function
+// number, or empty); the portal link of the album window; the new account
+// page for the function that asked; the forgotten password page.
+QString SignedPageUrl(int FuncNo, int UserID, const QString &Pass, const QString &RememberText, const QString &Extra);
+QString PortalLinkUrl(int LinkNo, int UserID, const QString &Pass, const QString &RememberText);
+QString NewAccountUrl(const QString &ViewUrl);
+QString ForgotPasswordUrl();
+// The page of an album of the user.
+QString AlbumPageUrl(int UserID, int AlbumID);
+// The user's albums with details; an album's upload width.
+QString AlbumListUrl(int UserID, const QString &Pass);
+QString SetAlbumWidthUrl(int UserID, const QString &Pass, int AlbumID, const QString &Width);
 // The form fields of an upload: a new picture with its address wanted
 // (PicID empty), a new picture or a replacement.
 QString UploadFields(const QString &UserID, const QString &Pass, const QString &AlbumID, const QString &PicID,

@@ -34,6 +34,15 @@ struct TAnimationOnlineCalls {
     // true when the download ended with success. Not available meanwhile.
     std::function<bool(const QString &Url, const QString &FileName, const QString &Caption, QWidget *Owner)>
         RunDownloadDialog = [](const QString &, const QString &, const QString &, QWidget *) { return false; };
+    // The store page's view inside Parent (null: no embedded web view; the
+    // window shows a placeholder then).
+    std::function<QWidget *(QWidget *Parent)> CreatePageView = [](QWidget *) { return static_cast<QWidget *>(nullptr); };
+    // Loads Url into a view made by CreatePageView; every navigation goes to
+    // BeforeNavigate first (the shown page's address, the target), true
+    // cancelling it. False when the view cannot load pages.
+    std::function<bool(QWidget *View, const QString &Url,
+                       std::function<bool(const QString &PageAddress, const QString &Target)> BeforeNavigate)>
+        OpenPage = [](QWidget *, const QString &, std::function<bool(const QString &, const QString &)>) { return false; };
     // Calls a script function of the store page shown in a window's browser;
     // false when it cannot be called (no embedded web view yet).
     std::function<bool(QWidget *Browser, const QString &Function, const QString &Argument, QString &Result)>

@@ -4,6 +4,7 @@
 #include "browser/uMainThreads.h"
 #include "browser_support.h"
 #include "core/mhQuickIni.h"
+#include "core/uZyActUrl.h"
 #include "core/uZyBaseLib.h"
 #include "platform/rtl/DateTime.h"
 
@@ -135,6 +136,24 @@ TEST_F(QueueFixture, RememberedLogin)
         EXPECT_EQ(Read("UserLogin", "Pass"), "<none>");
     }
     OnlineCalls = TOnlineCalls();
+}
+
+TEST_F(QueueFixture, OldPasswordTokenMovesToTheSecretStoreOnce)
+{
+    Setup->WriteBool("UserLogin", "Remember", true);
+    Setup->WriteString("UserLogin", "User", "alice");
+    Setup->WriteString("UserLogin", "Pass", TVSEAlbum::MakeCheckToken("secret1"));
+    QStringList Saved;
+    const auto Save = [&](const QString &User, const QString &Password) { Saved << User + ":" + Password; };
+    MigrateRememberedPassword(*Setup, Save);
+    MigrateRememberedPassword(*Setup, Save);
+    EXPECT_EQ(Saved, QStringList{"alice:secret1"});
+    EXPECT_EQ(Read("UserLogin", "Pass"), "<none>");
+    // A token that does not read back is dropped, not saved.
+    Setup->WriteString("UserLogin", "Pass", "12_34");
+    MigrateRememberedPassword(*Setup, Save);
+    EXPECT_EQ(Saved.size(), 1);
+    EXPECT_EQ(Read("UserLogin", "Pass"), "<none>");
 }
 
 TEST(StartThreads, AlbumAddressMustBeHttps)

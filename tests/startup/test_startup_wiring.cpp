@@ -27,6 +27,8 @@
 #include "platform/forms/QtTranslation.h"
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
+#include "online/ui/uTravel.h"
+#include "platform/web/WebView.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewMain.h"
 #include "quickview/uViewSeams.h"
@@ -85,10 +87,7 @@ namespace {
 // its part lands.
 const QString ViewTools = "View window: tool menus, right-hand panel and compare mode, timers and posted actions, "
                           "frame player and web links, screen capture";
-const QString Portal = "Portal frame, album window, web login, upload wizard, and the embedded web view";
 const std::map<QString, QString> CommandsAwaitingParts = {
-    {"Ovix/MenuUploadSelected", Portal},
-    {"Ovix/MenuUploadFolder", Portal},
     {"Ovix/MenuCopyTo", ViewTools},
     {"Ovix/tBtnUpload", ViewTools},
     {"Ovix/tBtnGif", ViewTools},
@@ -301,10 +300,22 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
           !IsDefault(OnlineCalls.GetText, Online.GetText), !IsDefault(OnlineCalls.WebLogin, Online.WebLogin),
           !IsDefault(OnlineCalls.SetLoginState, Online.SetLoginState),
           !IsDefault(OnlineCalls.LoggedIn, Online.LoggedIn),
-          !IsDefault(OnlineCalls.UploadPictures, Online.UploadPictures)})
+          !IsDefault(OnlineCalls.UploadPictures, Online.UploadPictures),
+          !IsDefault(OnlineCalls.OpenSignedPortalPage, Online.OpenSignedPortalPage),
+          !IsDefault(OnlineCalls.OpenPortalPage, Online.OpenPortalPage),
+          !IsDefault(OnlineCalls.LogoutWebUser, Online.LogoutWebUser),
+          !IsDefault(OnlineCalls.ShowSelWebAlbumDialog, Online.ShowSelWebAlbumDialog)})
         EXPECT_TRUE(Filled);
     const TAnimationOnlineCalls Animation;
     EXPECT_FALSE(IsDefault(AnimationOnlineCalls.QueueAlbumInfoCommand, Animation.QueueAlbumInfoCommand));
+    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.CreatePageView, Animation.CreatePageView));
+    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.OpenPage, Animation.OpenPage));
+    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.CallPageScript, Animation.CallPageScript));
+    const TOnlineHost PortalHost;
+    EXPECT_FALSE(IsDefault(OnlineHost.AlbumWindowAddress, PortalHost.AlbumWindowAddress));
+    EXPECT_FALSE(IsDefault(OnlineHost.RefreshAlbumPage, PortalHost.RefreshAlbumPage));
+    EXPECT_FALSE(IsDefault(OnlineHost.RefreshUploadWizard, PortalHost.RefreshUploadWizard));
+    EXPECT_FALSE(IsDefault(OnlineHost.RebuildWebAlbumMenus, PortalHost.RebuildWebAlbumMenus));
 
     const TMainPanelCalls Panels;
     EXPECT_FALSE(IsDefault(MainPanelCalls.UpdateHistogram, Panels.UpdateHistogram));
@@ -317,6 +328,30 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
 // opens the EXIF panel, the options dialog's histogram switch reaches the
 // panel, the attribute boxes reach the view window's operation, and the
 // search page loads its settings from "OvixSearch.ini".
+TEST_F(OvixStart, AlbumMenuOpensTheSignedPortalPageAndLogoutForgetsTheLogin)
+{
+    QStringList Opened;
+    TravelWindowHook = [&](const QString &Url, QWidget *Owner) {
+        EXPECT_EQ(Owner, Main.get());
+        Opened << Url;
+    };
+    const auto Restore = qScopeGuard([] { TravelWindowHook = {}; });
+    // The workers start logged out; the user logs in after.
+    OnlineCalls.StartPortalWorkers();
+    UpdateUserInfo([](TUserInfo &U) {
+        U.UserID = 5;
+        U.Pass = "123";
+    });
+    ASSERT_TRUE(Main->Ovix6);
+    Main->Ovix6->trigger();
+    ASSERT_EQ(Opened.size(), 1);
+    EXPECT_TRUE(Opened[0].contains("/OvixFunc/OvixSign.asp?Url=11&UserID=5&Pass=123")) << Opened[0].toStdString();
+    Main->MenuLogout->setEnabled(true);
+    Main->MenuLogout->trigger();
+    EXPECT_EQ(UserInfo().UserID, 0);
+    EXPECT_FALSE(Main->MenuLogout->isEnabled());
+}
+
 TEST_F(OvixStart, PanelsAndLocalSearchAreReached)
 {
     ASSERT_EQ(Main->MenuProperty->shortcut(), QKeySequence(Qt::Key_F9));
@@ -727,16 +762,20 @@ TEST_F(OvixStart, AnimatedTextOpensFromTheViewWindow)
     EXPECT_TRUE(View->MenuGifWord->isEnabled());
     QString Caption;
     QSize Picture;
+    bool StoreIsWebView = false;
     QTimer::singleShot(0, [&] {
         if (auto *Form = qobject_cast<TfmGifWord *>(QApplication::activeModalWidget())) {
             Caption = Form->Caption();
             Picture = QSize(Form->ViewPicture.Width(), Form->ViewPicture.Height());
+            // The presets come from the store page: a real page view.
+            StoreIsWebView = qobject_cast<TWebView *>(Form->Browser) != nullptr;
             Form->close();
         }
     });
     View->MenuGifWord->trigger();
     EXPECT_EQ(Caption, "动效文字");
     EXPECT_EQ(Picture, QSize(40, 30));
+    EXPECT_TRUE(StoreIsWebView);
 }
 
 // The main window's "动效文字" opens it on the previewed picture.

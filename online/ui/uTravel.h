@@ -1,0 +1,103 @@
+#pragma once
+// The album window "Ovix World": browser tabs on the album service's portal,
+// the user's web albums, picture operations sent to the view window, page
+// capture, saving files of the web and the portal's links.
+#include "platform/forms/TForm.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class QTimer;
+class QToolButton;
+class TFrameTravel;
+
+// What the album window takes from the program's other windows; the start-up fills it.
+struct TTravelHost {
+    // The view window's effect menu, built (null without a view window).
+    std::function<QMenu *()> ViewEffectMenu = [] { return static_cast<QMenu *>(nullptr); };
+    // The view window's gift button is shown.
+    std::function<bool()> GiftButtonVisible = [] { return false; };
+    // Hides the program's windows while the album window stands in front, and shows them again.
+    std::function<void(QWidget *Owner)> HideOwner = [](QWidget *) {};
+    std::function<void(QWidget *Owner)> ShowOwner = [](QWidget *) {};
+};
+extern TTravelHost TravelHost;
+
+class TfmTravel : public TForm {
+    Q_OBJECT
+public:
+    explicit TfmTravel(QWidget *Parent = nullptr);
+    ~TfmTravel() override;
+
+    TFrameTravel *NewTab(int Index = -1);
+    void CloseTab(int Index);
+    void CloseMarkedTabs();
+    void ShowTab(int Index);
+    TFrameTravel *ActiveFrame() const;
+    TFrameTravel *Frame(int Index) const;
+    int TabCount() const;
+    int ActiveIndex() const;
+    QString CurrentAddress() const;
+    void SetAddressText(const QString &Text);
+
+    bool ReadPageForm(QStringList &Lines);
+    void NavigateClick(int Tag);
+    void MenuAccessVarnelClick(int LinkNo);
+    void OpenAlbumPage(int AlbumID);
+    void PictureOperation(int Tag, const QString &Memo);
+    void OpenPagePicture();
+    void BatchOperation();
+    bool ClickMenuByTag(int Tag);
+    void UpdatePictureMenus();
+    void RebuildAlbumMenu(const QStringList &Albums);
+    void CopyAddressClick();
+    void MenuCapPicClick();
+    bool CapturePageToFile(TFrameTravel *Frame, const QString &FileName);
+    void SaveWebFile(int Kind, const QString &Url, const QString &Name);
+    void UploadEditedPicture(int AlbumID, int PicID, const QString &FileName);
+    // Grows (never shrinks) the window so that the page gets that size.
+    void GrowBrowserTo(int Width, int Height);
+    void TabBarMouseUp();
+
+    QString HomeAddress;
+    QWidget *OwnerWindow = nullptr;
+
+    QToolButton *PanelClose, *PanelAdd;
+    QTabBar *TabControl1;
+    QStackedWidget *Pages;
+    QToolButton *tBtnPreImage, *tBtnHome, *tBtnFresh, *tBtnNextImage, *tBtnStop, *tBtnErr;
+    QToolButton *tBtnAddFrame, *tBtnAddStamp, *tBtnWord, *tBtnStamp, *BtnReturn, *tBtnOvixClan,
+        *bsSkinSpeedButton1;
+    QLineEdit *EditAddr;
+    QPushButton *Button1, *BtnCancel;
+    QTimer *Timer1;
+    QMenu *MenuFile, *MenuEdit, *MenuWebEffect, *MenuImageTool, *MenuMyWebAlbum, *PopupMenu1, *PopupMenu2,
+        *PopStop;
+    QAction *MenuCloseView, *MenuCapPic, *MenuExit, *MenuExitWithLogout, *MenuOpenImage, *MenuOperateCurr;
+    // The file name the save dialogs propose.
+    QString SaveFileName;
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+
+private:
+    QAction *PictureItem(QMenu *Menu, const QString &Caption, int Tag, const char *Name = nullptr);
+    void CopyEffectMenu();
+    int FTabsMade = 0;
+    qint64 FLastMouseUp = 0;
+    bool FActivated = false;
+};
+
+// The open album window (null when none).
+extern TfmTravel *fmTravel;
+// Creates, shows modally and frees the album window on Url (plus the version suffix).
+void ShowTravelWindow(const QString &Url, QWidget *Owner);
+// Tests see the address instead of a modal window.
+extern std::function<void(const QString &Url, QWidget *Owner)> TravelWindowHook;

@@ -1,0 +1,548 @@
+// The album window with its portal tabs, the web login and the upload wizard,
+// against the fake album service on 127.0.0.1 and real pages in the web view.
+#include "tests/online/OnlineFixture.h"
+#include "tests/online/WebTestEnv.h"
+
+#include "codecs/JPEG_IO.h"
+#include "codecs/pxformats.h"
+#include "core/mhQuickIni.h"
+#include "core/uRenameMeta.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "online/ui/uFrameTravel.h"
+#include "online/ui/uSelWebAlbum.h"
+#include "online/ui/uTravel.h"
+#include "online/ui/uWebLogin.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/web/WebView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <memory>
+
+static TWebTestEnv WebEnv;
+
+namespace {
+
+const QByteArray Html = "text/html; charset=utf-8";
+
+void WriteFile(const QString &Name, const QByteArray &Data)
+{
+    QFile File(Name);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write(Data);
+}
+
+// Runs events until Done() or the bound; a page load or script answer, never a fixed pause.
+bool WaitUntil(const std::function<bool()> &Done, int TimeoutMs = 20000)
+{
+    QEventLoop Loop;
+    QTimer Poll, Limit;
+    QObject::connect(&Poll, &QTimer::timeout, &Loop, [&] {
+        if (Done())
+            Loop.quit();
+    });
+    QObject::connect(&Limit, &QTimer::timeout, &Loop, &QEventLoop::quit);
+    Limit.setSingleShot(true);
+    Poll.start(5);
+    Limit.start(TimeoutMs);
+    if (!Done())
+        Loop.exec();
+    return Done();
+}
+
+QStringList QueueLines(TCommandQueue &Queue)
+{
+    std::lock_guard<std::mutex> Guard(Queue.Lock);
+    return Queue.Commands ? *Queue.Commands : QStringList();
+}
+
+// Answers the next modal form of type T once it is shown.
+template <class T>
+void WhenShown(std::function<void(T *)> Act)
+{
+    QTimer::singleShot(0, [Act] {
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *Form = qobject_cast<T *>(W); Form && Form->isVisible()) {
+                Act(Form);
+                return;
+            }
+        WhenShown<T>(Act);
+    });
+}
+
+class PortalTest : public OnlineTest {
+protected:
+    static void SetUpTestSuite() { PxCodecStartup(); }
+    void SetUp() override
+    {
+        OnlineTest::SetUp();
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Messages << Text;
+            return QMessageBox::Ok;
+        });
+        WebLoginHost = TWebLoginHost();
+        WebLoginHost.StartWorkers = [] {};
+        WebLoginHost.SetLogoutEnabled = [this](bool On) { LogoutEnabled = On; };
+        PortalDialogs = TPortalDialogs();
+        PortalDialogs.SelectPictureFiles = [](bool, QStringList &) { return false; };
+        TravelWindowHook = [this](const QString &Url, QWidget *) { Opened << Url; };
+        SetFolderText(FolderData.PicturesFolder, WideToAnsiPath(Path("pictures")));
+    }
+    void TearDown() override
+    {
+        Travel.reset();
+        SetMessageBoxHook({});
+        TravelWindowHook = {};
+        PortalDialogs = TPortalDialogs();
+        WebLoginHost = TWebLoginHost();
+        RememberLogin = false;
+        FuncNoInProgress.clear();
+        OnlineTest::TearDown();
+    }
+    // The album window with one tab showing Path of the service.
+    TFrameTravel *OpenWindow(const QByteArray &PagePath = {}, const QByteArray &Body = {})
+    {
+        Travel = std::make_unique<TfmTravel>();
+        Travel->resize(900, 600);
+        Travel->show();
+        TFrameTravel *Tab = Travel->NewTab(-1);
+        if (!PagePath.isEmpty()) {
+            Server.Reply(PagePath, 200, Html, Body);
+            Tab->Navigate(Server.Url(QString::fromLatin1(PagePath)));
+            EXPECT_TRUE(Tab->OvixBrowser->WaitLoaded(20000));
+        }
+        return Tab;
+    }
+    void Click(TFrameTravel *Tab, const QString &Id)
+    {
+        QVariant R;
+        ASSERT_TRUE(Tab->OvixBrowser->RunScript(QStringLiteral("document.getElementById('%1').click();1").arg(Id), R));
+    }
+
+    std::unique_ptr<TfmTravel> Travel;
+    QStringList Messages, Opened;
+    bool LogoutEnabled = false;
+};
+
+const QByteArray CommandPage = "<html><head><title>portal</title></head><body>"
+                               "<a id='login' href='ovixact:10:7|555|:'>login</a>"
+                               "<a id='next' href='/next.htm'>next</a></body></html>";
+
+// ---- the portal tab
+
+TEST_F(PortalTest, CommandLinksAreTakenOnlyFromTheServicesOwnPages)
+{
+    Server.Reply("/next.htm", 200, Html, "<html><body>next</body></html>");
+    TFrameTravel *Tab = OpenWindow("/portal.htm", CommandPage);
+    Click(Tab, "login");
+    ASSERT_TRUE(WaitUntil([] { return UserInfo().UserID == 7; }));
+    EXPECT_EQ(UserInfo().Pass, "555");
+    EXPECT_TRUE(LogoutEnabled);
+    EXPECT_TRUE(QueueLines(AlbumInfoQueue).join('\n').contains("type=1"));
+
+    // The same link on a page of another origin does nothing; the following
+    // ordinary link loads, so the command had its turn before.
+    UpdateUserInfo([](TUserInfo &U) { U.UserID = 9; });
+    TLocalHttpServer Foreign;
+    Foreign.Reply("/evil.htm", 200, Html, CommandPage);
+    Foreign.Reply("/next.htm", 200, Html, "<html><body>next</body></html>");
+    Tab->Navigate(Foreign.Url("/evil.htm"));
+    ASSERT_TRUE(Tab->OvixBrowser->WaitLoaded(20000));
+    Click(Tab, "login");
+    Click(Tab, "next");
+    ASSERT_TRUE(WaitUntil([&] { return Tab->OvixBrowser->Address().endsWith("/next.htm"); }));
+    ASSERT_TRUE(Tab->OvixBrowser->WaitLoaded(20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(UserInfo().UserID, 9);
+}
+
+TEST_F(PortalTest, OrdinaryAddressesLoadAndFillTheAddressBoxFromTheTopFrameOnly)
+{
+    TFrameTravel *Tab = OpenWindow();
+    struct Case {
+        QString Address;
+        bool Top;
+        bool Cancelled;
+        QString Box;
+    } Cases[] = {
+        {"http://example.org/a", true, false, "http://example.org/a"},
+        {"http://example.org/frame", false, false, "unchanged"},
+        {"ovixact:201:1|:", true, false, "unchanged"},
+        {"ovixact:52", true, true, "unchanged"},
+    };
+    for (const Case &C : Cases) {
+        Travel->EditAddr->setText("unchanged");
+        EXPECT_EQ(Tab->OvixBrowserBeforeNavigate2(C.Address, C.Top), C.Cancelled) << C.Address.toStdString();
+        EXPECT_EQ(Travel->EditAddr->text(), C.Box) << C.Address.toStdString();
+    }
+}
+
+TEST_F(PortalTest, TitlesAreShortenedForTabAndCaption)
+{
+    TFrameTravel *Tab = OpenWindow();
+    const QString Long = QString(90, 'x');
+    struct Case {
+        QString Title, Tab, PageTitle;
+    } Cases[] = {
+        {"0123456789", "0123456789", "0123456789"},
+        {"0123456789A", "0123456789..", "0123456789A"},
+        {Long, "xxxxxxxxxx..", QString(80, 'x') + ".."},
+    };
+    for (const Case &C : Cases) {
+        Tab->OvixBrowserTitleChange(C.Title);
+        EXPECT_EQ(Travel->TabControl1->tabText(0), C.Tab);
+        EXPECT_EQ(Tab->PageTitle, C.PageTitle);
+        EXPECT_EQ(Travel->Caption(), "Ovix World -- " + C.PageTitle);
+    }
+}
+
+TEST_F(PortalTest, PageCommandsActOnTheQueuesAndRefuseWhatTheyMust)
+{
+    TFrameTravel *Tab = OpenWindow("/portal.htm", CommandPage);
+    // An unknown number is reported.
+    Tab->RunPageCommand("ovixact:99");
+    EXPECT_EQ(Messages.value(0), "当前Ovix不支持该命令，请升级Ovix到最新版本！");
+    // A download folder named by the page is one plain name under the user's pictures.
+    Tab->RunPageCommand("ovixact:24:http://x/a.jpg|../../etc|:");
+    const QString Line = QueueLines(PluginQueue).join('\n');
+    EXPECT_TRUE(Line.contains(Path("pictures") + "/" + SafeNameComponent("../../etc"))) << Line.toStdString();
+    EXPECT_FALSE(Line.contains("/../"));
+    // An album download with a check of 0, or a wrong one, is refused.
+    PortalDialogs.SelectFolder = [this](const QString &, QString &Folder) {
+        Folder = Path("down");
+        return true;
+    };
+    Messages.clear();
+    Tab->RunPageCommand("ovixact:23:5|6|005|:");
+    Tab->RunPageCommand("ovixact:23:5|6|" + QString::number(AlbumDownloadCheck(5, 6, 7) + 1) + "07|:");
+    EXPECT_EQ(Messages, QStringList(2, "您没有下载该相册目录的权限！"));
+    EXPECT_TRUE(QueueLines(UploadQueue).isEmpty());
+    Tab->RunPageCommand("ovixact:23:5|6|" + QString::number(AlbumDownloadCheck(5, 6, 7)) + "07|:");
+    EXPECT_TRUE(QueueLines(UploadQueue).join("\n").contains("type=23,ViewID=5,AlbumID=6")) << Messages.join("/").toStdString() << QueueLines(UploadQueue).join("\n").toStdString();
+    // 200 with 1 ends the program, with 0 closes the window.
+    bool Killed = false;
+    PortalDialogs.KillOwnProcess = [&] { Killed = true; };
+    Tab->RunPageCommand("ovixact:200:1|:");
+    EXPECT_TRUE(Killed);
+    Tab->RunPageCommand("ovixact:200:0|:");
+    EXPECT_FALSE(Travel->isVisible());
+}
+
+TEST_F(PortalTest, GrowingTheWindowForAPageNeverShrinksIt)
+{
+    OpenWindow();
+    const QSize Before = Travel->size();
+    Travel->GrowBrowserTo(100, 100);
+    EXPECT_EQ(Travel->size(), Before);
+    Travel->GrowBrowserTo(Travel->ActiveFrame()->OvixBrowser->width() + 40,
+                          Travel->ActiveFrame()->OvixBrowser->height() + 30);
+    EXPECT_EQ(Travel->size(), Before + QSize(40, 30));
+}
+
+TEST_F(PortalTest, UploadFromAPageQueuesWhatTheWizardChose)
+{
+    TFrameTravel *Tab = OpenWindow("/portal.htm", CommandPage);
+    // No pictures picked: nothing.
+    bool WizardShown = false;
+    PortalDialogs.ShowSelWebAlbumDialog = [&](const QStringList &, int &, int &) { return WizardShown = true; };
+    Tab->PickAndUpload(3);
+    EXPECT_FALSE(WizardShown);
+    // Pictures and a background upload to the album the wizard returned.
+    PortalDialogs.SelectPictureFiles = [](bool Multi, QStringList &Files) {
+        EXPECT_TRUE(Multi);
+        Files = {"/p/a.jpg", "/p/b.jpg"};
+        return true;
+    };
+    PortalDialogs.ShowSelWebAlbumDialog = [](const QStringList &Files, int &Album, int &Width) {
+        EXPECT_EQ(Files.size(), 2);
+        EXPECT_EQ(Album, 3);
+        Album = 4;
+        Width = 800;
+        return true;
+    };
+    Tab->PickAndUpload(3);
+    const QStringList Lines = QueueLines(UploadQueue);
+    ASSERT_EQ(Lines.size(), 3);
+    EXPECT_TRUE(Lines[0].contains("AlbumID=4") && Lines[0].contains("800")) << Lines[0].toStdString();
+    EXPECT_TRUE(Lines[2].contains("type=22") && Lines[2].contains("portal.htm") && Lines[2].contains("Num=2"));
+    // The wizard uploaded (or was cancelled): the page is shown again.
+    const int Before = Server.RequestCount();
+    PortalDialogs.ShowSelWebAlbumDialog = [](const QStringList &, int &, int &) { return false; };
+    Tab->PickAndUpload(3);
+    EXPECT_TRUE(WaitUntil([&] { return Server.RequestCount() > Before; }));
+    EXPECT_EQ(QueueLines(UploadQueue).size(), 3);
+}
+
+// ---- the album window
+
+TEST_F(PortalTest, TabsCloseButNeverTheLastOneAndPagesNeverTheFirst)
+{
+    OpenWindow();
+    Travel->CloseTab(0);
+    EXPECT_EQ(Travel->TabCount(), 1);
+    Travel->NewTab(-1);
+    Travel->NewTab(-1);
+    Travel->Frame(0)->Hint = "1";
+    Travel->Frame(2)->Hint = "1";
+    Travel->CloseMarkedTabs();
+    ASSERT_EQ(Travel->TabCount(), 2);
+    EXPECT_EQ(Travel->Frame(0)->Hint, "1");
+    EXPECT_EQ(Travel->ActiveIndex(), 1);
+    for (int I = 0; I < Travel->TabCount(); ++I)
+        EXPECT_EQ(Travel->Frame(I)->Tag(), I);
+}
+
+TEST_F(PortalTest, PictureOperationsOnlyOnTheUsersOwnPictures)
+{
+    // A copied effect item keeps its tag plus 25.
+    QMenu Effects;
+    Effects.addAction("fixed 1");
+    Effects.addAction("fixed 2");
+    QAction *Effect = Effects.addAction("浮雕");
+    SetTag(Effect, 5);
+    Effect->setToolTip("memo");
+    TravelHost.ViewEffectMenu = [&] { return &Effects; };
+    auto Page = [](int ViewID) {
+        return QStringLiteral("<html><body><form name='ovixact'><input name='ViewID' value='%1'>"
+                              "<input name='AlbumID' value='3'><input name='PicID' value='4'>"
+                              "<input name='sUrl' value='http://s/p.jpg'></form></body></html>")
+            .arg(ViewID)
+            .toUtf8();
+    };
+    TFrameTravel *Tab = OpenWindow("/other.htm", Page(5));
+    TravelHost = TTravelHost();
+    ASSERT_EQ(Travel->MenuWebEffect->actions().size(), 1);
+    EXPECT_EQ(GetTag(Travel->MenuWebEffect->actions()[0]), 30);
+    // Another user's picture: no operation, but it opens.
+    Travel->PictureOperation(13, QString());
+    EXPECT_TRUE(QueueLines(AlbumInfoQueue).isEmpty());
+    Travel->OpenPagePicture();
+    EXPECT_EQ(QueueLines(AlbumInfoQueue).size(), 1);
+    // The user's own picture: the effect's operation is queued through its menu tag.
+    Server.Reply("/own.htm", 200, Html, Page(9));
+    Tab->Navigate(Server.Url("/own.htm"));
+    ASSERT_TRUE(Tab->OvixBrowser->WaitLoaded(20000));
+    Travel->UpdatePictureMenus();
+    EXPECT_TRUE(Travel->ClickMenuByTag(30));
+    const QStringList Lines = QueueLines(AlbumInfoQueue);
+    ASSERT_EQ(Lines.size(), 2);
+    EXPECT_TRUE(Lines[1].contains("30") && Lines[1].contains("memo")) << Lines[1].toStdString();
+}
+
+TEST_F(PortalTest, CaptureWritesTheWholePage)
+{
+    TFrameTravel *Tab = OpenWindow("/big.htm", "<html><body style='margin:0'>"
+                                                "<div style='width:1200px;height:1600px;background:#00f'></div></body></html>");
+    const QString File = Path("page.jpg");
+    ASSERT_TRUE(Travel->CapturePageToFile(Tab, File));
+    QImage Saved(File);
+    EXPECT_GE(Saved.width(), 1200);
+    EXPECT_GE(Saved.height(), 1600);
+    EXPECT_GT(Saved.pixelColor(600, 1400).blue(), 200);
+    EXPECT_FALSE(Travel->CapturePageToFile(nullptr, Path("none.jpg")));
+    EXPECT_FALSE(QFileInfo::exists(Path("none.jpg")));
+}
+
+// ---- the web login
+
+TEST_F(PortalTest, LoginDialogChecksTheAccountAndOnlyUserNumbersLogIn)
+{
+    UpdateUserInfo([](TUserInfo &U) { U.UserID = 0; U.Pass.clear(); });
+    QString Reply;
+    Command("/login.asp", [&](const TLocalHttpRequest &) { return Reply.toUtf8(); });
+    struct Case {
+        QString User, Password, Reply, Message;
+        int UserID;
+    } Cases[] = {
+        {"a.b@cde", "secret1", "7", "请输入正确的Ovix帐号！", 0},
+        {"ab", "secret1", "7", "请输入正确的Ovix帐号和密码！", 0},
+        {"alice", "12345", "7", "请输入正确的Ovix帐号和密码！", 0},
+        {"alice", "secret1", "-95", "输入的Ovix帐号或密码错误，请重新输入！", 0},
+        {"alice", "secret1", "0", "输入的Ovix帐号或密码错误，请重新输入！", 0},
+        {"alice", "secret1", "abc", "访问服务器失败：网络连接异常或防火墙禁止了Ovix访问互联网！", 0},
+        {"ab@c.de", "secret1", "7", "", 7},
+    };
+    for (const Case &C : Cases) {
+        Messages.clear();
+        Reply = C.Reply;
+        TfmLogin Dialog;
+        Dialog.EditUser->setText(" " + C.User + " ");
+        Dialog.EditPass->setText(C.Password);
+        Dialog.BtnOKClick();
+        EXPECT_EQ(Messages.value(0), C.Message) << C.User.toStdString() << " " << C.Reply.toStdString();
+        EXPECT_EQ(UserInfo().UserID, C.UserID) << C.User.toStdString();
+        EXPECT_EQ(Dialog.ModalResult(), C.UserID ? mrOk : mrNone);
+    }
+    EXPECT_EQ(UserInfo().Pass, PasswordToken("secret1"));
+    EXPECT_TRUE(LogoutEnabled);
+}
+
+TEST_F(PortalTest, SignedPagesAskForTheLoginOnlyWhereNeeded)
+{
+    UpdateUserInfo([](TUserInfo &U) { U.UserID = 0; U.Pass.clear(); });
+    // Function 12 needs no login: its page opens at once.
+    EXPECT_TRUE(OpenSignedPortalPage(12, nullptr));
+    ASSERT_EQ(Opened.size(), 1);
+    EXPECT_TRUE(Opened[0].startsWith(Server.Url("/OvixFunc/OvixSign.asp?Url=12&UserID=0&Pass=")));
+    EXPECT_TRUE(Opened[0].endsWith("?OvixVer=V1.0.0.1") || Opened[0].endsWith("&OvixVer=V1.0.0.1")) << Opened[0].toStdString();
+    // Function 5 shows the dialog; cancelled, nothing opens.
+    bool Asked = false;
+    WhenShown<TfmLogin>([&](TfmLogin *Dialog) {
+        Asked = true;
+        Dialog->BtnCancel->click();
+    });
+    EXPECT_FALSE(OpenSignedPortalPage(5, nullptr));
+    EXPECT_TRUE(Asked);
+    EXPECT_EQ(Opened.size(), 1);
+    // Function 101 asks for the login and, logged in, opens nothing.
+    Command("/login.asp", [](const TLocalHttpRequest &) { return QByteArray("8"); });
+    WhenShown<TfmLogin>([](TfmLogin *Dialog) {
+        Dialog->EditUser->setText("alice");
+        Dialog->EditPass->setText("secret1");
+        Dialog->BtnOK->click();
+    });
+    EXPECT_FALSE(OpenSignedPortalPage(101, nullptr));
+    EXPECT_EQ(UserInfo().UserID, 8);
+    EXPECT_EQ(Opened.size(), 1);
+    TmhQuickIni Setup(LoginSettingsFile());
+    EXPECT_EQ(AnsiToWide(Setup.ReadString("UserLogin", "User", "")), "alice");
+    EXPECT_EQ(Setup.ReadString("UserLogin", "Pass", ""), "");
+    // Logged in: 101 opens nothing without asking, 5 opens its page with the login.
+    EXPECT_FALSE(OpenSignedPortalPage(101, nullptr));
+    EXPECT_TRUE(OpenSignedPortalPage(5, nullptr));
+    ASSERT_EQ(Opened.size(), 2);
+    EXPECT_TRUE(Opened[1].contains("Url=5&UserID=8&Pass=" + PasswordToken("secret1")));
+}
+
+TEST_F(PortalTest, LogoutForgetsTheLoginAndTheRememberedPassword)
+{
+    {
+        TmhQuickIni Setup(LoginSettingsFile());
+        Setup.WriteString("UserLogin", "User", "alice");
+        Setup.WriteString("UserLogin", "Remember", "1");
+    }
+    LogoutEnabled = true;
+    QStringList Rebuilt = {"x"};
+    OnlineHost.RebuildWebAlbumMenus = [&](const QStringList &Albums) { Rebuilt = Albums; };
+    LogoutWebUser();
+    EXPECT_EQ(UserInfo().UserID, 0);
+    EXPECT_TRUE(UserInfo().Pass.isEmpty());
+    EXPECT_FALSE(LogoutEnabled);
+    EXPECT_TRUE(Rebuilt.isEmpty());
+    TmhQuickIni Setup(LoginSettingsFile());
+    EXPECT_EQ(Setup.ReadString("UserLogin", "Remember", ""), "0");
+    EXPECT_EQ(Setup.ReadString("UserLogin", "User", ""), "alice");
+}
+
+// ---- the upload wizard
+
+TEST_F(PortalTest, WizardPagesOfAlbumsAndItsWidthList)
+{
+    TfmSelWebAlbum Wizard;
+    QStringList Lines;
+    for (int I = 1; I <= 41; ++I)
+        Lines << QStringLiteral("%1,相册%1,3,2024-1-1,2024-1-2,%2").arg(I).arg(I == 1 ? 0 : 640);
+    Wizard.SetAlbumLines(Lines);
+    EXPECT_EQ(Wizard.PageCount, 3);
+    EXPECT_EQ(Wizard.lvWebAlbum->topLevelItemCount(), 20);
+    EXPECT_EQ(Wizard.lvWebAlbum->topLevelItem(0)->text(2), "最大尺寸");
+    EXPECT_EQ(Wizard.lvWebAlbum->topLevelItem(1)->text(2), "640*3200");
+    EXPECT_FALSE(Wizard.BtnPrev->isEnabled());
+    Wizard.BtnPageClick(1);
+    Wizard.BtnPageClick(1);
+    EXPECT_EQ(Wizard.lvWebAlbum->topLevelItemCount(), 1);
+    EXPECT_FALSE(Wizard.BtnNext->isEnabled());
+    EXPECT_EQ(Wizard.LabelStatus->text(), "相册目录 41 个，当前页 3/3");
+
+    for (auto [Max, Offered] : {std::pair{1024, QStringList{"1024", "800", "640"}},
+                                std::pair{500, QStringList{"2560", "2048", "1800", "1600", "1280", "1024", "800", "640"}}}) {
+        UpdateUserInfo([Max = Max](TUserInfo &U) { U.MaxWidth = Max; });
+        Wizard.ReadSettings();
+        QStringList Items;
+        for (int I = 0; I < Wizard.cbWidth->count(); ++I)
+            Items << Wizard.cbWidth->itemText(I);
+        EXPECT_EQ(Items, Offered);
+    }
+}
+
+TEST_F(PortalTest, LinkFormatsDropLinesWithoutAComma)
+{
+    const QString File = Path("LinkCode.txt");
+    // The file is in the ANSI code page.
+    WriteFile(File, QByteArray::fromStdString(WideToAnsi("no comma here\nHTML,<img src=\"[地址]\" alt=\"[标题]\">\n")));
+    EXPECT_EQ(LoadLinkFormats(File), QStringList{"HTML,<img src=\"[地址]\" alt=\"[标题]\">"});
+    WriteFile(File, "nothing usable\n");
+    EXPECT_EQ(LoadLinkFormats(File), QStringList{"图片URL地址:http://..,[地址]"});
+    EXPECT_EQ(LoadLinkFormats(Path("missing.txt")).size(), 1);
+    EXPECT_EQ(MakeLinkCode("[标题]=[地址] [地址]", "t", "u"), "t=u u");
+}
+
+TEST_F(PortalTest, ForegroundUploadListsAddressesAndCopiesCodes)
+{
+    QDir().mkpath(Path("pics"));
+    QStringList Files;
+    for (const char *Name : {"one.jpg", "two.jpg", "three.jpg"}) {
+        TBitmap Picture;
+        Picture.SetPixelFormat(pf24bit);
+        Picture.SetSize(40, 30);
+        ASSERT_TRUE(IjlSaveBitmapToJpeg(Picture, Path("pics/") + Name, 90, false));
+        Files << Path("pics/") + Name;
+    }
+    QList<QByteArray> Answers = {"1http://s/3/one.jpg", "album full"};
+    Command("/OvixFunc/uploadPic.asp", [&](const TLocalHttpRequest &) { return Answers.takeFirst(); });
+    QDir().mkpath(Path("prog/Extend/EffLib"));
+    WriteFile(Path("prog/Extend/EffLib/LinkCode.txt"), QByteArray::fromStdString(WideToAnsi("BB,[img][地址][/img] [标题]\n")));
+    TfmSelWebAlbum Wizard;
+    Wizard.Files = Files;
+    Wizard.ChosenAlbum = 4;
+    Wizard.ForegroundUpload();
+    ASSERT_EQ(Wizard.lvFileUp->topLevelItemCount(), 3);
+    EXPECT_EQ(Wizard.lvFileUp->topLevelItem(0)->text(1), "http://s/3/one.jpg");
+    EXPECT_EQ(Wizard.lvFileUp->topLevelItem(2)->text(1), "上传时出现错误，请检查问题后重新上传！");
+    EXPECT_EQ(Wizard.PageControl->currentWidget(), Wizard.Page3);
+    EXPECT_EQ(Requests("/OvixFunc/uploadPic.asp").size(), 2);
+
+    Wizard.cbPicSize->setCurrentIndex(0);
+    Wizard.CopyCodes(1);
+    EXPECT_EQ(Wizard.TntMemo1->toPlainText(), "[img]http://s/2/one.jpg[/img] one");
+    EXPECT_EQ(QApplication::clipboard()->text(), "[img]http://s/2/one.jpg[/img] one");
+    Messages.clear();
+    Wizard.lvFileUp->setCurrentItem(Wizard.lvFileUp->topLevelItem(1));
+    Wizard.CopyCodes(0);
+    EXPECT_EQ(Messages.value(0), "该图片上传失败，请另行选择！");
+}
+
+TEST_F(PortalTest, NewAlbumDialogNeedsANameAndAPasswordForSemiPublicAlbums)
+{
+    TfmNewWebAlbum Dialog;
+    Dialog.BtnOKClick();
+    EXPECT_EQ(Messages.value(0), "请输入添加相册的目录名称！");
+    Dialog.EditAlbumName->setText(" 家 ");
+    Dialog.cbAccess->setCurrentIndex(1);
+    EXPECT_TRUE(Dialog.EditAccessPass->isEnabled());
+    Dialog.BtnOKClick();
+    EXPECT_EQ(Messages.value(1), "请输入半公开相册的访问密码！");
+    Dialog.EditAccessPass->setText("pw");
+    Dialog.BtnOKClick();
+    EXPECT_EQ(Dialog.ModalResult(), mrOk);
+    EXPECT_EQ(Dialog.EditAlbumName->text(), "家");
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// The embedded page view against pages served on 127.0.0.1: navigations
+// handed to the host, script calls, forms and page capture.
+#include "platform/web/WebView.h"
+#include "tests/common/LocalHttpServer.h"
+#include "tests/online/WebTestEnv.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+static TWebTestEnv WebEnv;
+
+namespace {
+
+const QByteArray Html = "text/html; charset=utf-8";
+
+TEST(WebView, HostSeesEveryNavigationAndCanRefuseIt)
+{
+    TLocalHttpServer Server;
+    Server.Reply("/a.htm", 200, Html,
+                 "<html><head><title>A</title></head><body>"
+                 "<a id='act' href='ovixact:10:7|123|:'>x</a><a id='b' href='/b.htm'>b</a></body></html>");
+    Server.Reply("/b.htm", 200, Html, "<html><head><title>B</title></head><body>b</body></html>");
+    TWebView View;
+    View.resize(400, 300);
+    QStringList Seen;
+    View.OnBeforeNavigate = [&](const QString &Address, bool Top) {
+        Seen << Address + (Top ? "" : " (sub)");
+        return Address.startsWith("ovixact:");
+    };
+    View.Navigate(Server.Url("/a.htm"));
+    ASSERT_TRUE(View.WaitLoaded(20000));
+    QVariant R;
+    ASSERT_TRUE(View.RunScript("document.getElementById('act').click(); 1", R));
+    ASSERT_TRUE(View.RunScript("document.getElementById('b').click(); 1", R));
+    ASSERT_TRUE(View.WaitLoaded(20000));
+    EXPECT_TRUE(Seen.contains("ovixact:10:7|123|:")) << Seen.join('\n').toStdString();
+    EXPECT_TRUE(View.Address().endsWith("/b.htm"));
+}
+
+TEST(WebView, ScriptCallsFormsAndCapture)
+{
+    TLocalHttpServer Server;
+    Server.Reply("/p.htm", 200, Html,
+                 "<html><body style='margin:0'><script>function Echo(s){return '<'+s+'>';}</script>"
+                 "<form name='ovixact'><input name='ViewID' value='5'><input name='sUrl' value='http://x/1.jpg'></form>"
+                 "<div style='width:900px;height:1500px;background:#f00'></div></body></html>");
+    TWebView View;
+    View.resize(400, 300);
+    View.show();
+    View.Navigate(Server.Url("/p.htm"));
+    ASSERT_TRUE(View.WaitLoaded(20000));
+    QString Result;
+    ASSERT_TRUE(View.CallScript("Echo", "中文\"'", Result));
+    EXPECT_EQ(Result, "<中文\"'>");
+    EXPECT_FALSE(View.CallScript("NoSuchFunction", "", Result));
+    QStringList Lines;
+    ASSERT_TRUE(View.ReadForm("ovixact", Lines));
+    EXPECT_EQ(Lines, QStringList({"viewid=5", "surl=http://x/1.jpg"}));
+    EXPECT_FALSE(View.ReadForm("other", Lines));
+    QImage Picture;
+    ASSERT_TRUE(View.CapturePage(Picture));
+    EXPECT_GE(Picture.width(), 900);
+    EXPECT_GE(Picture.height(), 1500);
+    // A spot below the first screenful holds the page's red.
+    EXPECT_EQ(Picture.pixelColor(100, 1000).red(), 255);
+    EXPECT_LT(Picture.pixelColor(100, 1000).green(), 10);
+}
+
+} // namespace
+
+#include "animation/ui/uAnimationSeams.h"
+#include "online/ui/uPageViewCalls.h"
+
+namespace {
+
+TEST(StorePageView, CommandLinkReachesTheWindowWhichCallsThePageScript)
+{
+    TLocalHttpServer Server;
+    Server.Reply("/store.htm", 200, Html,
+                 "<html><body><script>function GetOperate(){return 'preset line';}</script>"
+                 "<a id='use' href='ovixact:130'>use</a></body></html>");
+    InstallPageViewCalls();
+    QWidget Window;
+    QWidget *Page = AnimationOnlineCalls.CreatePageView(&Window);
+    ASSERT_NE(Page, nullptr);
+    Page->resize(300, 200);
+    Window.resize(300, 200);
+    Window.show();
+    QStringList Seen;
+    QString Preset;
+    ASSERT_TRUE(AnimationOnlineCalls.OpenPage(Page, Server.Url("/store.htm"), [&](const QString &Shown, const QString &Target) {
+        Seen << Shown + " " + Target;
+        if (Target == "ovixact:130")
+            AnimationOnlineCalls.CallPageScript(Page, "GetOperate", QString(), Preset);
+        return Target.startsWith("ovixact:");
+    }));
+    auto *View = static_cast<TWebView *>(Page);
+    ASSERT_TRUE(View->WaitLoaded(20000));
+    QVariant R;
+    ASSERT_TRUE(View->RunScript("document.getElementById('use').click();1", R, 20000));
+    QEventLoop Loop;
+    QTimer Poll, Limit;
+    QObject::connect(&Poll, &QTimer::timeout, &Loop, [&] {
+        if (!Preset.isEmpty())
+            Loop.quit();
+    });
+    QObject::connect(&Limit, &QTimer::timeout, &Loop, &QEventLoop::quit);
+    Poll.start(5);
+    Limit.start(20000);
+    Loop.exec();
+    EXPECT_EQ(Preset, "preset line");
+    EXPECT_TRUE(Seen.contains(Server.Url("/store.htm") + " ovixact:130")) << Seen.join('\n').toStdString();
+    AnimationOnlineCalls = TAnimationOnlineCalls();
+}
+
+} // namespace
