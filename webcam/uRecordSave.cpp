@@ -1,0 +1,34 @@
+#include "webcam/uRecordSave.h"
+
+#include "core/uZyImageSave.h"
+#include "core/ui/uZyBrowseFolder.h"
+#include "dialogs/uCapNameFormat.h"
+#include "platform/graphics/Bitmap.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+QString ShowCaptureNameFormat(const QString &Prefix, const QString &SampleExt)
+{
+    return ShowCapNameFormatDialog(Prefix, SampleExt);
+}
+
+bool SelectFolderRemembered(const QString &StartFolder, const QString &Caption, QString &Folder)
+{
+    return SelectFolder(StartFolder, Caption, Folder);
+}
+
+bool SaveCapturedPicture(const TBitmap &Bitmap, const QString &FileName)
+{
+    const bool Existed = QFileInfo::exists(FileName);
+    const QFileDevice::Permissions Old = Existed ? QFile::permissions(FileName) : QFileDevice::Permissions();
+    bool Ok = false;
+    try {
+        Ok = SavePictureFile(Bitmap, FileName, 85, QString(), 5, 0, 0);
+    } catch (...) {
+        Ok = false;
+    }
+    if (Existed && !(Old & QFileDevice::WriteOwner))
+        QFile::setPermissions(FileName, Old);
+    return Ok;
+}
