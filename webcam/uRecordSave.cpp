@@ -21,7 +21,10 @@ bool SelectFolderRemembered(const QString &StartFolder, const QString &Caption, 
 bool SaveCapturedPicture(const TBitmap &Bitmap, const QString &FileName)
 {
     const bool Existed = QFileInfo::exists(FileName);
-    const QFileDevice::Permissions Old = Existed ? QFile::permissions(FileName) : QFileDevice::Permissions();
+    // The owner's bits as stored; the "user" bits tell what the current user may do.
+    const QFileDevice::Permissions Old =
+        Existed ? QFile::permissions(FileName) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)
+                : QFileDevice::Permissions();
     bool Ok = false;
     try {
         Ok = SavePictureFile(Bitmap, FileName, 85, QString(), 5, 0, 0);

@@ -19,29 +19,14 @@ namespace {
 
 class RecordModule : public ::testing::Test {
 protected:
-    void SetUp() override
+    // Loaded once: a module that uses C++ inline statics stays in memory after
+    // dlclose, so a second load would find the first one's program folder.
+    static void SetUpTestSuite()
     {
-        ASSERT_TRUE(Dir.isValid());
-        Root = Dir.path() + "/";
+        Program = new QTemporaryDir;
+        Root = Program->path() + "/";
         QDir().mkpath(Root + "dll");
-        QDir().mkpath(Root + "out");
         ASSERT_TRUE(QFile::link(OVIX_RECORD_MODULE, Root + "dll/OvixRecord.so"));
-        qputenv("OVIX_CAMERA", "synthetic");
-        Host = THostLog();
-        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
-            Boxes << Text;
-            return QMessageBox::Ok;
-        });
-    }
-    void TearDown() override
-    {
-        if (Handle)
-            dlclose(Handle);
-        SetMessageBoxHook({});
-        qunsetenv("OVIX_CAMERA");
-    }
-    void Load()
-    {
         Handle = dlopen(QFile::encodeName(Root + "dll/OvixRecord.so").constData(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(Handle, nullptr) << dlerror();
         SetMyFolderData = reinterpret_cast<TSetMyFolderData>(dlsym(Handle, "SetMyFolderData"));
@@ -51,14 +36,44 @@ protected:
         std::strcpy(Folders.ProgramFolder, "/nowhere/program/");
         SetMyFolderData(qApp, &Folders);
     }
+    static void TearDownTestSuite()
+    {
+        if (Handle)
+            dlclose(Handle);
+        delete Program;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(Handle);
+        QDir(Root + "out").removeRecursively();
+        QDir(Root + "PhotoFrm").removeRecursively();
+        QFile::remove(Root + "Ovix.ini");
+        QDir().mkpath(Root + "out");
+        qputenv("OVIX_CAMERA", "synthetic");
+        Host = THostLog();
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Boxes << Text;
+            return QMessageBox::Ok;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHook({});
+        qunsetenv("OVIX_CAMERA");
+    }
 
-    QTemporaryDir Dir;
-    QString Root;
+    static QTemporaryDir *Program;
+    static QString Root;
+    static void *Handle;
+    static TSetMyFolderData SetMyFolderData;
+    static TOvixShowRecord ShowRecord;
     QStringList Boxes;
-    void *Handle = nullptr;
-    TSetMyFolderData SetMyFolderData = nullptr;
-    TOvixShowRecord ShowRecord = nullptr;
 };
+QTemporaryDir *RecordModule::Program = nullptr;
+QString RecordModule::Root;
+void *RecordModule::Handle = nullptr;
+TSetMyFolderData RecordModule::SetMyFolderData = nullptr;
+TOvixShowRecord RecordModule::ShowRecord = nullptr;
 
 } // namespace
 
@@ -72,7 +87,6 @@ TEST_F(RecordModule, CapturesFramedShotsIntoTheChosenFolder)
         Ini.WriteString("Record", "SavePath", WideToAnsi(Root + "out"));
         Ini.WriteBool("Record", "AddFrm", true);
     }
-    Load();
     QString Caption;
     auto Shoot = [&](QWidget *W) {
         Caption = W->windowTitle();
@@ -100,4 +114,36 @@ TEST_F(RecordModule, CapturesFramedShotsIntoTheChosenFolder)
     TmhQuickIni Ini(Root + "Ovix.ini");
     EXPECT_EQ(AnsiToWide(Ini.ReadString("Record", "SavePath", "")), Root + "out");
     EXPECT_EQ(Ini.ReadInteger("Record", "Frame", -1), 0);
+}
+
+TEST_F(RecordModule, ManualGifFramesGoThroughTheHostsLoader)
+{
+    {
+        TmhQuickIni Ini(Root + "Ovix.ini");
+        Ini.WriteString("Record", "SavePath", WideToAnsi(Root + "out"));
+        Ini.WriteInteger("Record", "CameraType", 4);
+    }
+    auto Run = [&](QWidget *W) {
+        auto *Record = W->findChild<QPushButton *>("BtnRecord");
+        Record->click();
+        Record->click();
+        W->findChild<QPushButton *>("BtnCancelMulti")->click();
+        W->findChild<QPushButton *>("BtnExit")->click(); // hides the animation's preview
+        W->findChild<QPushButton *>("BtnExit")->click();
+    };
+    // A box of the module's own (a failure) is read and closed.
+    QString ModuleBox;
+    auto Note = [&](QWidget *W) {
+        if (auto *Box = qobject_cast<QMessageBox *>(W)) {
+            ModuleBox = Box->text();
+            Box->accept();
+        }
+    };
+    TModalDriver Driver({Run, Note});
+    ShowRecord(&HostLoad, &HostCommand);
+    EXPECT_EQ(ModuleBox, "");
+    EXPECT_EQ(Host.Loads, 2);
+    EXPECT_EQ(FilesIn(Root + "out", "*.jpg"), QStringList());
+    EXPECT_EQ(FilesIn(Root + "out", "*.gif").size(), 1);
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
 }

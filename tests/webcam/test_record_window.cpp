@@ -4,6 +4,7 @@
 
 #include "core/mhQuickIni.h"
 #include "pictures/gif/GifPicture.h"
+#include "webcam/uRecordSave.h"
 
 #include <QApplication>
 #include <QFile>
@@ -232,4 +233,20 @@ TEST_F(RecordTest, WithoutACameraTheWindowDoesNotOpen)
     ShowRecordWindow();
     EXPECT_EQ(Boxes, QStringList({"没有安装摄像头，或摄像头存在问题无法调用！"}));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(RecordTest, SavingOverAReadOnlyPictureReplacesItAndKeepsItReadOnly)
+{
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(8, 6);
+    const QString File = Out + "/a.jpg";
+    ASSERT_TRUE(SaveCapturedPicture(Picture, File));
+    const QFileDevice::Permissions ReadOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(File, ReadOnly));
+    Picture.SetSize(16, 12);
+    ASSERT_TRUE(SaveCapturedPicture(Picture, File));
+    EXPECT_EQ(LoadImage(File).width(), 16);
+    EXPECT_EQ(QFile::permissions(File) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              ReadOnly);
 }
