@@ -1,4 +1,5 @@
 #pragma once
+#include "core/uZyDllExports.h"
 // Services the start-up and the main window call in parts of the program that are not
 // here yet. Each table holds the calls one serving part will provide, with the smallest
 // honest behaviour meanwhile (nothing happens, or "not available"). The serving part
@@ -153,6 +154,10 @@ struct TViewWindowCalls {
     std::function<int()> PaceImageSwitch = [] { return 0; };
     // The view window's exit command ("退出"), used while it stands in front.
     std::function<void()> ExitCommand = [] {};
+    // The view window's load-picture and host-command callbacks, lent to the
+    // camera plug-in. Meanwhile: none (the plug-in then loads and resizes nothing).
+    TOvixLoadImageCallback LoadImageCallback = nullptr;
+    TOvixImageCommandCallback ImageCommandCallback = nullptr;
     TViewWindowCalls();
 };
 extern TViewWindowCalls ViewWindowCalls;

@@ -30,6 +30,7 @@
 #include "online/ui/uTravel.h"
 #include "online/ui/uWebLogin.h"
 #include "platform/graphics/Bitmap.h"
+#include "viewer/uEffectLibrary.h"
 #include "viewer/uView.h"
 #include "viewer/uViewHost.h"
 #include "viewer/uViewInstall.h"
@@ -319,6 +320,9 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     // The settings are read by now.
     SaveQualityLevel = OvixConfig.SaveQuality;
     TfmView *View = InstallViewWindow(Main);
+    // The camera plug-in loads its GIF frames and resizes its photo frames through the view window.
+    ViewWindowCalls.LoadImageCallback = &HostLoadImage;
+    ViewWindowCalls.ImageCommandCallback = &HostImageCommand;
     InstallSaveDialogHost(Main);
     InstallOptionsDialog(Main);
     InstallMainPanels(Main, View);

@@ -74,6 +74,8 @@ public:
     void MenuImportClick();
     void MenuMoveAlbumFolderClick(QObject *Sender);
     void NPluginManageClick();
+    // The camera plug-in with the view window's callbacks, then the list refreshed.
+    void MenuRecordClick();
     // Ends every instance and starts the program again (after the cache moved).
     std::function<void()> RestartProgram;
     // After the message loop: waits for the start-up threads and frees what the
@@ -422,6 +424,7 @@ public:
     QMenu *PopupTray = nullptr;
     QAction *NTrayOpen = nullptr, *NTrayAbout = nullptr, *NTrayExit = nullptr;
     QAction *MenuImport = nullptr, *MenuMoveFavorite = nullptr, *MenuMoveDbCache = nullptr, *NPluginManage = nullptr;
+    QAction *BtnCamera = nullptr, *NCamRecord = nullptr, *NTrayCamRecord = nullptr;
     QAction *MenuPrint = nullptr, *MenuPrintOutput = nullptr, *MenuPrintTable = nullptr, *CreatePDF = nullptr,
             *MenuPhotoArray = nullptr, *ToolButton3 = nullptr;
     QAction *tBtnBatch = nullptr, *N37 = nullptr, *N55 = nullptr;

@@ -2,6 +2,7 @@
 // library: importing pictures from a device, moving the user data and cache
 // folders, and the plug-in manager.
 #include "browser/uMain.h"
+#include "browser/MainSeams.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 
 #include "core/uZyGlobal.h"
@@ -10,6 +11,9 @@
 #include "core/ui/uZyMsgBox.h"
 
 #include <QAction>
+#include <QKeySequence>
+#include <QStyle>
+#include <QToolBar>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMenu>
@@ -36,6 +40,21 @@ void TfmMain::CreateToolCommands()
     for (QAction *Item : {MenuMoveFavorite, MenuMoveDbCache})
         connect(Item, &QAction::triggered, this, [this, Item] { MenuMoveAlbumFolderClick(Item); });
     connect(NPluginManage, &QAction::triggered, this, [this] { NPluginManageClick(); });
+
+    // The camera: tool menu (F6), tool bar and tray menu.
+    NCamRecord = Add("NCamRecord", "拍照录像", 0);
+    NCamRecord->setShortcut(QKeySequence(Qt::Key_F6));
+    MenuTool->insertAction(MenuImport, NCamRecord);
+    if (auto *Bar = findChild<QToolBar *>(QStringLiteral("bsSkinToolBar1"))) {
+        BtnCamera = Bar->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("拍照"));
+        BtnCamera->setObjectName(QStringLiteral("BtnCamera"));
+    }
+    NTrayCamRecord = new QAction(QStringLiteral("拍照录像"), PopupTray);
+    NTrayCamRecord->setObjectName(QStringLiteral("NTrayCamRecord"));
+    PopupTray->insertAction(NTrayAbout, NTrayCamRecord);
+    for (QAction *Item : {NCamRecord, BtnCamera, NTrayCamRecord})
+        if (Item)
+            connect(Item, &QAction::triggered, this, [this] { MenuRecordClick(); });
     RestartProgram = [] {
         // The other instances go, this one starts again; nothing of the normal
         // shut-down runs, the cache it would write to is gone.
@@ -62,6 +81,12 @@ void TfmMain::MenuMoveAlbumFolderClick(QObject *Sender)
         PrepareFavorites();
     else if (Tag == 3 && RestartProgram)
         RestartProgram();
+}
+
+void TfmMain::MenuRecordClick()
+{
+    DllShowRecord(ViewWindowCalls.LoadImageCallback, ViewWindowCalls.ImageCommandCallback);
+    MenuRefreshClick(nullptr);
 }
 
 void TfmMain::NPluginManageClick()

@@ -10,14 +10,19 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
+class TGraphic;
 extern "C" {
+#else
+typedef struct TGraphic TGraphic;
 #endif
 
 /* Host callbacks. */
 typedef int32_t (*TOvixEstimateResizedSize)(void *Source, const char *DestFile, const char *SrcFile, int32_t Width,
                                             int32_t Height, int32_t Kind);
-typedef int32_t (*TOvixLoadImageCallback)(const char *FileName, void *Graphic);
-typedef void (*TOvixImageCommandCallback)(const char *Command);
+/* The camera plug-in's: load a picture file into the graphic; run a host
+   command text ("10,w,h") on the graphic in place. -1 done, 0 not done. */
+typedef int32_t (*TOvixLoadImageCallback)(TGraphic *Graphic, const char *FileName);
+typedef int32_t (*TOvixImageCommandCallback)(TGraphic *Graphic, const char *Command);
 
 /* OvixLib and OvixRecord */
 typedef void (*TSetMyFolderData)(void *Application, const TWindowFolder *Folder);

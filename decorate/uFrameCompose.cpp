@@ -282,6 +282,12 @@ TColor PixelColour(TBitmap &Bitmap, int X, int Y)
     return TColor(P[2]) | TColor(P[1]) << 8 | TColor(P[0]) << 16;
 }
 
+TFrameResizer &FrameResizer()
+{
+    static TFrameResizer Resizer = [](TBitmap &Frame, int Width, int Height) { ResizeGraphic(Frame, Width, Height, 0); };
+    return Resizer;
+}
+
 bool ComposeFrame(TBitmap &Picture, TBitmap &Target, const QString &Material)
 {
     TFrameComposeState &S = FrameComposeState;
@@ -353,7 +359,8 @@ bool ComposeFrame(TBitmap &Picture, TBitmap &Target, const QString &Material)
         if (!SizeWithinLimit(int64_t(D) * FW, int64_t(D) * FH))
             return false;
         if (!Preview) {
-            ResizeGraphic(Frame, D * FW, D * FH, 0);
+            if (D != 1)
+                FrameResizer()(Frame, D * FW, D * FH);
             for (QRect &Tile : Tiles)
                 Tile = QRect(Tile.x() * D, Tile.y() * D, Tile.width() * D, Tile.height() * D);
             if (Mask.Empty()) {
@@ -589,6 +596,14 @@ void CopyBitmapArea(TBitmap &Source, const QRect &Rect, TBitmap &Dest)
     Dest.SetSize(R.width(), R.height());
     for (int Y = 0; Y < R.height(); ++Y)
         std::memcpy(Dest.ScanLine(Y), Source.ScanLine(R.y() + Y) + R.x() * Bytes, size_t(R.width()) * Bytes);
+}
+
+TFrameResizer SetFrameResizer(TFrameResizer Resizer)
+{
+    TFrameResizer Old = FrameResizer();
+    FrameResizer() = Resizer ? std::move(Resizer)
+                             : [](TBitmap &Frame, int Width, int Height) { ResizeGraphic(Frame, Width, Height, 0); };
+    return Old;
 }
 
 bool ComposePhotoFrame(TBitmap &Picture, TBitmap &Target, const QString &Material)

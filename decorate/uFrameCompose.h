@@ -220,6 +220,13 @@ QString FindFrameMaterial(const QString &Name, const QString &MaterialFolder);
 // other "PhotoFrm/ImgFrm/".
 QString FrameMaterialFolder(int32_t Kind);
 
+// How the frame composer enlarges a nine-part frame picture before it is laid
+// (apply and batch modes). Default: ResizeGraphic with its Lanczos mode; the
+// capture plug-in hands the work to its host. Returns the resizer it replaces;
+// an empty one restores the default.
+using TFrameResizer = std::function<void(TBitmap &Frame, int Width, int Height)>;
+TFrameResizer SetFrameResizer(TFrameResizer Resizer);
+
 // Frame composer for kinds 0 and 2: Picture framed into Target (the same object
 // in apply and batch mode). The material is read as a photo frame for kind 0,
 // else as a big-head frame.

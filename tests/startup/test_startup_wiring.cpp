@@ -35,6 +35,7 @@
 #include "updater/uManStart.h"
 #include "updater/uManWait.h"
 #include "updater/uUpdate.h"
+#include "viewer/uEffectLibrary.h"
 #include "viewer/uView.h"
 #include "viewer/uUndoList.h"
 #include "decorate/ui/uAddStamp.h"
@@ -49,6 +50,7 @@
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QDeadlineTimer>
 #include <QApplication>
 #include <QTimer>
@@ -283,6 +285,9 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
     EXPECT_FALSE(IsDefault(AssociationCalls.RemoveOvpetAssociation, Association.RemoveOvpetAssociation));
     EXPECT_FALSE(IsDefault(AssociationCalls.ShowSetupDialog, Association.ShowSetupDialog));
     EXPECT_TRUE(bool(SavePictureAtQualityLevelService));
+    // The camera plug-in gets the view window's callbacks.
+    EXPECT_EQ(ViewWindowCalls.LoadImageCallback, &HostLoadImage);
+    EXPECT_EQ(ViewWindowCalls.ImageCommandCallback, &HostImageCommand);
     // The effects report their work to the view window and send it their commands.
     EXPECT_NE(EffectBusyHook.load(), nullptr);
     EXPECT_EQ(EffectImageCommand.load(), &HostImageCommand);
@@ -518,6 +523,30 @@ TEST_F(OvixStart, ToolMenuReachesTheLibrary)
     EXPECT_EQ(Count(), 1);
     dlclose(Module);
     EXPECT_EQ(Boxes, QStringList{"迁移数据库和缓冲区将自动关闭所有Ovix，是否继续？"});
+}
+
+// "拍照录像" (F6), the tool-bar button and the tray item open the camera plug-in's window.
+TEST_F(OvixStart, CameraCommandsOpenTheCaptureWindow)
+{
+    ASSERT_TRUE(QFile::link(OVIX_RECORD_MODULE, Dir.path() + "/dll/OvixRecord.so"));
+    qputenv("OVIX_CAMERA", "synthetic");
+    const auto Restore = qScopeGuard([] { qunsetenv("OVIX_CAMERA"); });
+    ASSERT_NE(Main->BtnCamera, nullptr);
+    EXPECT_EQ(Main->NCamRecord->shortcut(), QKeySequence(Qt::Key_F6));
+    EXPECT_TRUE(Main->PopupTray->actions().contains(Main->NTrayCamRecord));
+    for (QAction *Command : {Main->NCamRecord, Main->BtnCamera, Main->NTrayCamRecord}) {
+        EXPECT_TRUE(Command->isEnabled()) << Command->objectName().toStdString();
+        QString Caption;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *Form = QApplication::activeModalWidget()) {
+                Caption = Form->windowTitle();
+                Form->close();
+            }
+        });
+        Command->trigger();
+        EXPECT_EQ(Caption, "我要录象") << Command->objectName().toStdString();
+    }
+    EXPECT_TRUE(Boxes.isEmpty());
 }
 
 // Qt's own buttons speak Chinese.

@@ -1,0 +1,164 @@
+#pragma once
+// The capture window: live camera picture; single photos, timed photo series,
+// videos (AVI, Motion JPEG) and animated GIFs from timed or manual frames,
+// into a folder the user chooses; photos and GIF frames may get a frame or a
+// torn edge. Settings in "Ovix.ini" [Record] of the program folder.
+// Single-threaded, on the host's main thread.
+#include "platform/avi/AviFile.h"
+#include "platform/camera/FrameSource.h"
+#include "platform/forms/TForm.h"
+#include "platform/graphics/Bitmap.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+class QTreeWidget;
+class TFrameCameraAddFrm;
+
+// The camera picture, drawn from the newest frame.
+class TVideoWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TVideoWindow(QWidget *Parent);
+    void SetFrame(const QImage &Frame);
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+
+private:
+    QImage FFrame;
+};
+
+class TfmRecord : public TForm {
+    Q_OBJECT
+public:
+    // Devices: the video devices found by ShowRecordWindow (the first is used).
+    explicit TfmRecord(std::vector<TCameraDevice> VideoDevices = {}, QStringList AudioDevices = {});
+    ~TfmRecord() override;
+
+    // Controls.
+    QWidget *PanelSetting;
+    QGroupBox *rgCameraType;
+    QButtonGroup *CameraTypeButtons;
+    QLineEdit *EditSaveDir;
+    QPushButton *BtnSelPath, *BtnNameFormat, *BtnRecord, *BtnCancelMulti, *BtnAdvance, *BtnExit, *BtnEsc;
+    QComboBox *cbbSaveFormat;
+    QWidget *PanelGif;
+    QSlider *SlideSpeed;
+    QLabel *LabelSpeed;
+    QGroupBox *GroupDelay, *GroupCamera, *GroupFrame, *GroupInfo;
+    QSpinBox *udSingleDelay, *udInterval;
+    QComboBox *VideoCapFilters, *VideoFormats, *AudioCapFilters, *AudioFormats, *InputLines;
+    QCheckBox *cbAddFrame;
+    QComboBox *cbFrameType, *cbFrameClass;
+    QTreeWidget *lvFrameList;
+    QLabel *LabelStatus, *LabelCapNum, *lblSize;
+    QProgressBar *SaveGifProgress;
+    TVideoWindow *VideoWindow;
+    TFrameCameraAddFrm *FrameCameraAddFrm1;
+    QLabel *PanelPreview;  // the shot preview (ImgPreview)
+    QTimer Timer, TimerSleep;
+    int TimerTag = 0;
+
+    // Fields.
+    QString PhotoPrefix, VideoPrefix, AnimationPrefix;
+    bool Capturing = false;
+    QStringList GifFrames;
+    QStringList FrameClasses;
+    int LastFrameIndex = -1;
+    int SavedFrameClass = 0, SavedFrame = 0;
+    // The picture of the preview panel (shots and GIF frames pass through it).
+    TBitmap PreviewPicture;
+
+    int CameraType() const;
+    void SetCameraType(int Kind);
+    QString SaveFolder() const;
+
+    // Handlers.
+    void FormCreate();
+    void FormDestroy();
+    void BtnCapMultiClick();
+    void BtnCancelMultiClick();
+    void BtnExitClick();
+    void BtnAdvanceClick();
+    void BtnSelPathClick();
+    void BtnNameFormatClick();
+    void rgCameraTypeClick(bool BySender);
+    void cbbSaveFormatSelect();
+    void SlideSpeedChange();
+    void VideoCapFiltersSelect(bool BySender);
+    void VideoFormatsSelect();
+    void AudioCapFiltersSelect();
+    void TimerTimer();
+    void TimerSleepTimer();
+    void cbAddFrameClick();
+    void cbFrameTypeChange();
+    void cbFrameClassClick();
+    void lvFrameListChange();
+
+    // Steps.
+    void StartPreview();
+    void StopGraph();
+    void SelectDefaultVideoFormat();
+    bool CheckSaveFolder();
+    void StartVideoRecording();
+    void TakeSnapshot();
+    void ShowShotPreview();
+    void ShowFramePreview();
+    void ListFrameClasses();
+    void ListFrames();
+    // Name of a new product: folder + prefix + time + running number + extension.
+    QString NewFileName(const QString &Prefix, const QString &TimePattern, const QString &Extension) const;
+    // One tick of the live picture: the newest frame shown (and recorded).
+    void PreviewTick();
+
+    // The clock used for names (tests fix it).
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+    TFrameSource *Source() const { return FSource.get(); }
+    bool Recording() const { return FAvi.IsOpen(); }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+
+private:
+    void BuildControls();
+    void SetFormatList(const QStringList &Items);
+    void SetRunControls(bool Running);
+    QString IniFileName() const;
+    int ShotCount() const;
+
+    std::vector<TCameraDevice> FVideoDevices;
+    std::unique_ptr<TFrameSource> FSource;
+    QTimer FPreviewTimer;
+    TAviFile FAvi;
+    QString FVideoName;
+    int FVideoRate = 10;
+    QSize FAviSize;
+    bool FFormatEventsOff = false;
+    bool FFrameEventsOff = false;
+    QPoint FDragOffset;
+    bool FDestroyed = false;
+};
+
+// Finds the devices, runs the capture window modally and frees it; without a
+// camera shows the message and returns.
+void ShowRecordWindow();
