@@ -27,6 +27,6 @@ void InstallPageViewCalls()
     AnimationOnlineCalls.CallPageScript = [](QWidget *Target, const QString &Function, const QString &Argument,
                                              QString &Result) {
         auto *Page = qobject_cast<TWebView *>(Target);
-        return Page && Page->CallScript(Function, Argument, Result, 3000);
+        return Page && Page->CallScript(Function, Argument, Result);
     };
 }

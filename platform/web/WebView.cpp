@@ -125,8 +125,20 @@ QString TWebView::Address() const
     return page()->url().toString();
 }
 
+int TWebView::ScriptWaitMs()
+{
+    static const int Wait = [] {
+        bool Ok = false;
+        const int Ms = qEnvironmentVariableIntValue("OVIX_WEB_SCRIPT_WAIT_MS", &Ok);
+        return Ok && Ms > 0 ? Ms : 3000;
+    }();
+    return Wait;
+}
+
 bool TWebView::RunScript(const QString &Script, QVariant &Result, int TimeoutMs)
 {
+    if (TimeoutMs < 0)
+        TimeoutMs = ScriptWaitMs();
     // The answer may arrive after the wait gave up (or after this view is
     // gone): it lands in shared state, not on this stack.
     struct TAnswer {

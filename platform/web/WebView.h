@@ -52,14 +52,18 @@ public:
     // The page asked to close its window.
     std::function<void()> OnWindowClosing;
 
-    // Evaluates Script in the page; false when it gave no answer in time.
-    bool RunScript(const QString &Script, QVariant &Result, int TimeoutMs = 3000);
+    // How long a script call waits by default: 3 s, or OVIX_WEB_SCRIPT_WAIT_MS
+    // (tests on a loaded machine wait longer).
+    static int ScriptWaitMs();
+    // Evaluates Script in the page; false when it gave no answer in time
+    // (a negative TimeoutMs waits ScriptWaitMs()).
+    bool RunScript(const QString &Script, QVariant &Result, int TimeoutMs = -1);
     // Calls the page's global function with one text argument; false when
     // there is no such function or no answer in time. Result: its answer as text.
-    bool CallScript(const QString &Function, const QString &Argument, QString &Result, int TimeoutMs = 3000);
+    bool CallScript(const QString &Function, const QString &Argument, QString &Result, int TimeoutMs = -1);
     // The elements of the form named FormName as "name=value" lines (names
     // in lower case); false when there is no such form.
-    bool ReadForm(const QString &FormName, QStringList &Lines, int TimeoutMs = 3000);
+    bool ReadForm(const QString &FormName, QStringList &Lines, int TimeoutMs = -1);
     // Waits until the current load has finished; false on time-out or failure.
     bool WaitLoaded(int TimeoutMs);
     // The whole document drawn into one picture, tile by tile as the page

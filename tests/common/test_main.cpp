@@ -11,6 +11,9 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    // The suite runs many programs at once: page scripts may answer slowly.
+    if (qEnvironmentVariableIsEmpty("OVIX_WEB_SCRIPT_WAIT_MS"))
+        qputenv("OVIX_WEB_SCRIPT_WAIT_MS", "30000");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
