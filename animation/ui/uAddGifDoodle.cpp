@@ -175,12 +175,7 @@ TfmAddGifDoodle::TfmAddGifDoodle(QWidget *Parent) : TForm(Parent)
     MyFileLB->setStyleSheet(QStringLiteral("QListWidget::item { border: 1px dotted rgb(224, 224, 224); }"));
     LocalLayout->addWidget(MyFileLB, 2);
     Material->addWidget(PanelLocal, 1);
-    Browser = new QLabel(Client);
-    Browser->setObjectName(QStringLiteral("Browser"));
-    Browser->setAttribute(Qt::WA_StyledBackground);
-    Browser->setStyleSheet(QStringLiteral("#Browser { background-color: white; border: 1px solid gray; }"));
-    Browser->setAlignment(Qt::AlignCenter);
-    Browser->setWordWrap(true);
+    Browser = CreateStorePlace(Client);
     Material->addWidget(Browser, 1);
     auto *MaterialBox = new QWidget(Client);
     MaterialBox->setFixedWidth(320);
@@ -670,8 +665,8 @@ void TfmAddGifDoodle::OpenStorePage()
                             AnsiToWide(FrameOnlineCalls.CommonQuery()));
     Browser->setToolTip(StoreAddress);
     PageAddress = StorePageOrOffline(StoreAddress);
-    // No embedded web view here yet: the page's place says so.
-    Browser->setText(QStringLiteral("素材商城页面暂不可用"));
+    OpenStorePlace(Browser, PageAddress,
+                   [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate2(Page, Target); });
 }
 
 bool TfmAddGifDoodle::BrowserBeforeNavigate2(const QString &Page, const QString &Target)

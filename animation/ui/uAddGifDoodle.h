@@ -47,7 +47,7 @@ public:
     QWidget *PanelLocal = nullptr;
     TShellFolderTree *VET = nullptr;
     QListWidget *MyFileLB = nullptr;
-    QLabel *Browser = nullptr; // the store page's place
+    QWidget *Browser = nullptr; // the store page's place
     QWidget *PanelImg = nullptr;
     QLabel *ImageView = nullptr;
     QSlider *cbDoodleSize = nullptr;

@@ -123,12 +123,7 @@ TfmGifAbnormality::TfmGifAbnormality(QWidget *Parent) : TForm(Parent)
     PanelBrowser->setFixedWidth(320);
     auto *BrowserLayout = new QVBoxLayout(PanelBrowser);
     BrowserLayout->setContentsMargins(0, 0, 0, 0);
-    Browser = new QLabel(PanelBrowser);
-    Browser->setObjectName(QStringLiteral("Browser"));
-    Browser->setAttribute(Qt::WA_StyledBackground);
-    Browser->setStyleSheet(QStringLiteral("#Browser { background-color: white; border: 1px solid gray; }"));
-    Browser->setAlignment(Qt::AlignCenter);
-    Browser->setWordWrap(true);
+    Browser = CreateStorePlace(PanelBrowser);
     BrowserLayout->addWidget(Browser);
     Columns->addWidget(PanelBrowser);
     Root->addLayout(Columns, 1);
@@ -407,8 +402,8 @@ void TfmGifAbnormality::OpenStorePage()
                             AnsiToWide(FrameOnlineCalls.CommonQuery()));
     Browser->setToolTip(StoreAddress);
     PageAddress = StorePageOrOffline(StoreAddress);
-    // No embedded web view here yet: the page's place says so.
-    Browser->setText(QStringLiteral("素材商城页面暂不可用"));
+    OpenStorePlace(Browser, PageAddress,
+                   [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate2(Page, Target); });
 }
 
 bool TfmGifAbnormality::BrowserBeforeNavigate2(const QString &Page, const QString &Target)

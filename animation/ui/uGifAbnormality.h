@@ -28,7 +28,7 @@ public:
     QWidget *PanelImg = nullptr;
     TGifView *ImageView = nullptr;
     QWidget *PanelBrowser = nullptr;
-    QLabel *Browser = nullptr; // the store page's place
+    QWidget *Browser = nullptr; // the store page's place
     QToolButton *BtnMaxSize = nullptr, *BtnBest = nullptr, *BtnSetSize = nullptr, *BtnAutoCrop = nullptr,
                 *BtnSelPic = nullptr, *BtnQuick = nullptr, *BtnSlow = nullptr, *BtnQQ = nullptr;
     QPushButton *bsSkinButton2 = nullptr, *BtnClose = nullptr, *BtnCancel = nullptr, *BtnTest = nullptr;

@@ -296,16 +296,7 @@ TfmGifWord::TfmGifWord(QWidget *Parent) : TForm(Parent)
     PanelBrowser = new QWidget(Client);
     PanelBrowser->setObjectName(QStringLiteral("PanelBrowser"));
     PanelBrowser->setFixedWidth(320);
-    Browser = AnimationOnlineCalls.CreatePageView(PanelBrowser);
-    if (!Browser) {
-        auto *Place = new QLabel(PanelBrowser);
-        Place->setAttribute(Qt::WA_StyledBackground);
-        Place->setStyleSheet(QStringLiteral("#Browser { background-color: white; border: 1px solid gray; }"));
-        Place->setAlignment(Qt::AlignCenter);
-        Place->setWordWrap(true);
-        Browser = Place;
-    }
-    Browser->setObjectName(QStringLiteral("Browser"));
+    Browser = CreateStorePlace(PanelBrowser);
     PanelBrowser->installEventFilter(this);
     Columns->addWidget(PanelBrowser);
     Root->addLayout(Columns, 1);
@@ -1001,13 +992,8 @@ void TfmGifWord::OpenStorePage()
                             Ansi(FrameOnlineCalls.CommonQuery()));
     Browser->setToolTip(StoreAddress);
     PageAddress = StorePageOrOffline(StoreAddress);
-    const bool Shown = AnimationOnlineCalls.OpenPage(Browser, PageAddress, [this](const QString &Page, const QString &Target) {
-        return BrowserBeforeNavigate2(Page, Target);
-    });
-    // Without an embedded web view the page's place says so.
-    if (!Shown)
-        if (auto *Place = qobject_cast<QLabel *>(Browser))
-            Place->setText(QStringLiteral("素材商城页面暂不可用"));
+    OpenStorePlace(Browser, PageAddress,
+                   [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate2(Page, Target); });
 }
 
 bool TfmGifWord::BrowserBeforeNavigate2(const QString &PageAddress, const QString &Target)
