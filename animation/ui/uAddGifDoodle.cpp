@@ -3,6 +3,7 @@
 #include "animation/uGif.h"
 #include "animation/uGifDoodleCompose.h"
 #include "animation/ui/uAnimationSeams.h"
+#include "animation/ui/uStorePage.h"
 #include "animation/ui/uGifSetSize.h"
 #include "animation/ui/uGifView.h"
 #include "animation/ui/uGifWord.h"
@@ -55,19 +56,7 @@ QString WorkFolder()
     return Work.isEmpty() ? QDir::tempPath() + QLatin1Char('/') : WideAddTrailingBackslash(Work);
 }
 
-bool IsNumber(const AnsiString &Text, int &Value)
-{
-    bool Ok = false;
-    Value = AnsiToWide(Text).toInt(&Ok);
-    return Ok && Value >= 0;
-}
 
-bool PlainWord(const AnsiString &Text)
-{
-    static const QRegularExpression Plain(QStringLiteral("^[A-Za-z0-9_.:\\- ]*$"));
-    const QString W = AnsiToWide(Text);
-    return Plain.match(W).hasMatch() && !W.contains(QStringLiteral(".."));
-}
 
 constexpr int FileRole = Qt::UserRole + 1;
 
@@ -657,12 +646,7 @@ void TfmAddGifDoodle::ComposeClick(int Tag)
 
 void TfmAddGifDoodle::OpenStorePage()
 {
-    StoreAddress = AnsiToWide(FrameOnlineCalls.PluginHost()) +
-                   QStringLiteral("/PluginOnline/SoftList.asp?t=%1&UserID=%2&Pass=%3&%4")
-                       .arg(9)
-                       .arg(FrameOnlineCalls.LoginUserID())
-                       .arg(QString::fromUtf8(QUrl::toPercentEncoding(AnsiToWide(FrameOnlineCalls.LoginPassword()))),
-                            AnsiToWide(FrameOnlineCalls.CommonQuery()));
+    StoreAddress = StoreListAddress(9);
     Browser->setToolTip(StoreAddress);
     PageAddress = StorePageOrOffline(StoreAddress);
     OpenStorePlace(Browser, PageAddress,
@@ -682,13 +666,9 @@ bool TfmAddGifDoodle::BrowserBeforeNavigate2(const QString &Page, const QString 
         return true;
     const auto &P = Command.Params;
     if (Command.Command == 100) {
-        int ClassID = 0, ItemID = 0;
-        if (!IsNumber(P[0], ClassID) || !IsNumber(P[1], ItemID) || !PlainWord(P[2]) || !PlainWord(P[3]) ||
-            !PlainWord(P[4]))
-            return true;
         FDownloading = true;
         QString File;
-        const bool Ok = FrameOnlineCalls.DownloadOnlineMaterial(ClassID, ItemID, P[2], P[3], P[4], QStringLiteral("动效"), File);
+        const bool Ok = DownloadStoreMaterial(Command, QStringLiteral("动效"), File);
         FDownloading = false;
         if (Ok)
             AddSticker(File);

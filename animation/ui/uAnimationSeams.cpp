@@ -6,32 +6,7 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZySkin.h"
 
-#include <QLabel>
-
 TAnimationOnlineCalls AnimationOnlineCalls;
-
-QWidget *CreateStorePlace(QWidget *Parent)
-{
-    QWidget *Place = AnimationOnlineCalls.CreatePageView(Parent);
-    if (!Place) {
-        auto *Label = new QLabel(Parent);
-        Label->setAttribute(Qt::WA_StyledBackground);
-        Label->setStyleSheet(QStringLiteral("#Browser { background-color: white; border: 1px solid gray; }"));
-        Label->setAlignment(Qt::AlignCenter);
-        Label->setWordWrap(true);
-        Place = Label;
-    }
-    Place->setObjectName(QStringLiteral("Browser"));
-    return Place;
-}
-
-void OpenStorePlace(QWidget *Place, const QString &Url,
-                    std::function<bool(const QString &Page, const QString &Target)> BeforeNavigate)
-{
-    if (!AnimationOnlineCalls.OpenPage(Place, Url, std::move(BeforeNavigate)))
-        if (auto *Label = qobject_cast<QLabel *>(Place))
-            Label->setText(QStringLiteral("素材商城页面暂不可用"));
-}
 
 namespace {
 

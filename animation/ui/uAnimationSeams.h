@@ -50,12 +50,6 @@ struct TAnimationOnlineCalls {
 };
 extern TAnimationOnlineCalls AnimationOnlineCalls;
 
-// A window's store-page place: the embedded page view, or a label when there is none.
-QWidget *CreateStorePlace(QWidget *Parent);
-// Loads Url into Place; a label says that the page is not available.
-void OpenStorePlace(QWidget *Place, const QString &Url,
-                    std::function<bool(const QString &Page, const QString &Target)> BeforeNavigate);
-
 struct TAnimationDialogCalls {
     // The program's save dialog with a title and a filter ("描述|*.ext"); 1 and
     // the chosen path when the user chose a file.

@@ -2,6 +2,7 @@
 
 #include "animation/uGif.h"
 #include "animation/ui/uAnimationSeams.h"
+#include "animation/ui/uStorePage.h"
 #include "animation/ui/uGifSetSize.h"
 #include "animation/ui/uGifView.h"
 #include "animation/ui/uGifWord.h"
@@ -46,20 +47,7 @@ QString WorkFolder()
 
 const QString NoStyle = QStringLiteral("请先选择闪图样式！");
 
-bool IsNumber(const AnsiString &Text, int &Value)
-{
-    bool Ok = false;
-    Value = AnsiToWide(Text).toInt(&Ok);
-    return Ok && Value >= 0;
-}
 
-// A download's name parts come from the page: plain words only.
-bool PlainWord(const AnsiString &Text)
-{
-    static const QRegularExpression Plain(QStringLiteral("^[A-Za-z0-9_.:\\- ]*$"));
-    const QString W = AnsiToWide(Text);
-    return Plain.match(W).hasMatch() && !W.contains(QStringLiteral(".."));
-}
 
 } // namespace
 
@@ -394,12 +382,7 @@ void TfmGifAbnormality::TestClick()
 
 void TfmGifAbnormality::OpenStorePage()
 {
-    StoreAddress = AnsiToWide(FrameOnlineCalls.PluginHost()) +
-                   QStringLiteral("/PluginOnline/SoftList.asp?t=%1&UserID=%2&Pass=%3&%4")
-                       .arg(8)
-                       .arg(FrameOnlineCalls.LoginUserID())
-                       .arg(QString::fromUtf8(QUrl::toPercentEncoding(AnsiToWide(FrameOnlineCalls.LoginPassword()))),
-                            AnsiToWide(FrameOnlineCalls.CommonQuery()));
+    StoreAddress = StoreListAddress(8);
     Browser->setToolTip(StoreAddress);
     PageAddress = StorePageOrOffline(StoreAddress);
     OpenStorePlace(Browser, PageAddress,
@@ -420,14 +403,9 @@ bool TfmGifAbnormality::BrowserBeforeNavigate2(const QString &Page, const QStrin
         return true;
     const auto &P = Command.Params;
     if (Command.Command == 100) {
-        int ClassID = 0, ItemID = 0;
-        if (!IsNumber(P[0], ClassID) || !IsNumber(P[1], ItemID) || !PlainWord(P[2]) || !PlainWord(P[3]) ||
-            !PlainWord(P[4]))
-            return true;
         FDownloading = true;
         QString File;
-        const bool Ok =
-            FrameOnlineCalls.DownloadOnlineMaterial(ClassID, ItemID, P[2], P[3], P[4], QStringLiteral("非主流闪图"), File);
+        const bool Ok = DownloadStoreMaterial(Command, QStringLiteral("非主流闪图"), File);
         FDownloading = false;
         if (Ok)
             LoadFlashStyleFile(File);

@@ -2,6 +2,7 @@
 
 #include "animation/uGif.h"
 #include "animation/ui/uAnimationSeams.h"
+#include "animation/ui/uStorePage.h"
 #include "animation/ui/uGifSetSize.h"
 #include "animation/ui/uGifView.h"
 #include "animation/ui/uPreviewPic.h"

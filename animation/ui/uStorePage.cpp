@@ -1,0 +1,71 @@
+#include "animation/ui/uStorePage.h"
+
+#include "animation/ui/uAnimationSeams.h"
+#include "core/uZyWideLib.h"
+#include "decorate/uFrameCatalogue.h"
+
+#include <QLabel>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+bool IsNumber(const AnsiString &Text, int &Value)
+{
+    bool Ok = false;
+    Value = AnsiToWide(Text).toInt(&Ok);
+    return Ok && Value >= 0;
+}
+
+// A download's name parts come from the page: plain words only.
+bool PlainWord(const AnsiString &Text)
+{
+    static const QRegularExpression Plain(QStringLiteral("^[A-Za-z0-9_.:\\- ]*$"));
+    const QString W = AnsiToWide(Text);
+    return Plain.match(W).hasMatch() && !W.contains(QStringLiteral(".."));
+}
+
+} // namespace
+
+QWidget *CreateStorePlace(QWidget *Parent)
+{
+    QWidget *Place = AnimationOnlineCalls.CreatePageView(Parent);
+    if (!Place) {
+        auto *Label = new QLabel(Parent);
+        Label->setAttribute(Qt::WA_StyledBackground);
+        Label->setStyleSheet(QStringLiteral("#Browser { background-color: white; border: 1px solid gray; }"));
+        Label->setAlignment(Qt::AlignCenter);
+        Label->setWordWrap(true);
+        Place = Label;
+    }
+    Place->setObjectName(QStringLiteral("Browser"));
+    return Place;
+}
+
+void OpenStorePlace(QWidget *Place, const QString &Url,
+                    std::function<bool(const QString &Page, const QString &Target)> BeforeNavigate)
+{
+    if (!AnimationOnlineCalls.OpenPage(Place, Url, std::move(BeforeNavigate)))
+        if (auto *Label = qobject_cast<QLabel *>(Place))
+            Label->setText(QStringLiteral("素材商城页面暂不可用"));
+}
+
+QString StoreListAddress(int Kind)
+{
+    return AnsiToWide(FrameOnlineCalls.PluginHost()) +
+           QStringLiteral("/PluginOnline/SoftList.asp?t=%1&UserID=%2&Pass=%3&%4")
+               .arg(Kind)
+               .arg(FrameOnlineCalls.LoginUserID())
+               .arg(QString::fromUtf8(QUrl::toPercentEncoding(AnsiToWide(FrameOnlineCalls.LoginPassword()))),
+                    AnsiToWide(FrameOnlineCalls.CommonQuery()));
+}
+
+bool DownloadStoreMaterial(const TOvixURLCommand &Command, const QString &Kind, QString &File)
+{
+    const auto &P = Command.Params;
+    int ClassID = 0, ItemID = 0;
+    if (!IsNumber(P[0], ClassID) || !IsNumber(P[1], ItemID) || !PlainWord(P[2]) || !PlainWord(P[3]) ||
+        !PlainWord(P[4]))
+        return false;
+    return FrameOnlineCalls.DownloadOnlineMaterial(ClassID, ItemID, P[2], P[3], P[4], Kind, File);
+}
