@@ -1,5 +1,6 @@
 // Shared main of every test executable: a QApplication (offscreen in CI) and GoogleTest.
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -11,6 +12,10 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    // Settings and the registry store of a test stay in its own folder, never the user's.
+    QTemporaryDir Config;
+    if (Config.isValid())
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(Config.path()));
     // The suite runs many programs at once: page scripts may answer slowly.
     if (qEnvironmentVariableIsEmpty("OVIX_WEB_SCRIPT_WAIT_MS"))
         qputenv("OVIX_WEB_SCRIPT_WAIT_MS", "30000");
