@@ -2,6 +2,7 @@
 
 #include "browser/MainSeams.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "browser/VirtualExplorerTree.h"
 #include "browser/uMain.h"
 #include "core/ui/uWaitNote.h"
 #include "core/ui/uZyBrowseFolder.h"
@@ -11,6 +12,7 @@
 #include "online/uPortalQueue.h"
 #include "online/uWebAlbumPlugin.h"
 #include "online/ui/uWebLogin.h"
+#include "platform/forms/Named.h"
 #include "platform/forms/TimerPool.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -18,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPointer>
@@ -62,6 +65,30 @@ TWebAlbumPage::TWebAlbumPage(TfmMain &AMain) : QObject(&AMain), Main(AMain)
             [this] { lvWebAlbumFolderItemSelectionChanged(); });
     connect(Main.BtnReviewThumb, &QPushButton::clicked, this, [this] { BtnReviewThumbClick(); });
     connect(Main.btnSaveWebAlbum, &QPushButton::clicked, this, [this] { btnSaveWebAlbumClick(); });
+
+    // The favourites page's popup menu.
+    PopupFavorite = Named(new QMenu(Main.VETFavorite), "PopupFavorite");
+    NFavoriteManage = Named(PopupFavorite->addAction(QStringLiteral("管理收藏夹")), "NFavoriteManage");
+    NFavoriteDelete = Named(PopupFavorite->addAction(QStringLiteral("删除收藏")), "NFavoriteDelete");
+    NFavoriteRename = Named(PopupFavorite->addAction(QStringLiteral("重命名")), "NFavoriteRename");
+    connect(NFavoriteManage, &QAction::triggered, this, [this] { Main.MenuFavoriteManageClick(); });
+    connect(NFavoriteDelete, &QAction::triggered, this, [this] { NFavoriteDeleteClick(); });
+    connect(NFavoriteRename, &QAction::triggered, this, [this] { NFavoriteRenameClick(); });
+    Main.VETFavorite->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Main.VETFavorite, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &P) { PopupFavorite->popup(Main.VETFavorite->viewport()->mapToGlobal(P)); });
+}
+
+void TWebAlbumPage::NFavoriteDeleteClick()
+{
+    if (!Main.VETFavorite->SelectedPath().isEmpty())
+        Main.VETFavorite->DeleteSelected();
+}
+
+void TWebAlbumPage::NFavoriteRenameClick()
+{
+    if (!Main.VETFavorite->SelectedPath().isEmpty())
+        Main.VETFavorite->EditSelected();
 }
 
 TWebAlbumPage::~TWebAlbumPage()

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <functional>
 
+class QAction;
+class QMenu;
 class TfmMain;
 struct TWebAlbumPhotoItem;
 
@@ -40,6 +42,13 @@ public:
     bool GetWebAlbumPhotoFile(int Index, TWebAlbumPhotoItem &Photo, QString &CacheFile);
     QStringList WebAlbumPhotoNames() const;
     void StartWebAlbumPhoto(int Index, const QString &Url, const QString &CacheFile);
+
+    // The favourites page's popup: "管理收藏夹", "删除收藏" (the selected
+    // favourite to the trash), "重命名" (edits the selected favourite's name).
+    void NFavoriteDeleteClick();
+    void NFavoriteRenameClick();
+    QMenu *PopupFavorite = nullptr;
+    QAction *NFavoriteManage = nullptr, *NFavoriteDelete = nullptr, *NFavoriteRename = nullptr;
 
     // The folder "保存" saves into; replaceable by tests. False when cancelled.
     std::function<bool(QString &Folder)> PickSaveFolder;
