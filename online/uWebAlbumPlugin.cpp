@@ -438,10 +438,11 @@ TThrWebAlbumContent::TThrWebAlbumContent(TCoverJob Job) : TWebAlbumWorker(1)
             TWebAlbumFolder Album;
             if (!GetAlbumRecord(i, Album))
                 break;
-            QFile::remove(Job.CoverFile);
+            const QString Url = AnsiToWide(Album.CoverUrl.Get());
+            const QString File = Job.CoverFile + WebAlbumUrlExt(Url);
+            QFile::remove(File);
             TBitmap Picture;
-            if (Download(AnsiToWide(Album.CoverUrl.Get()), Job.CoverFile, QStringLiteral("f"), 20) &&
-                LoadPictureFile(Picture, Job.CoverFile, 1)) {
+            if (Download(Url, File, QStringLiteral("f"), 20) && LoadPictureFile(Picture, File, 1)) {
                 FitBitmapToBox(Picture, Job.Box.width(), Job.Box.height(), TColor(Job.Background & 0xffffff), true);
                 const QImage Cover = Picture.ToQImage();
                 if (Job.Cover)

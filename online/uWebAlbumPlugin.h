@@ -88,7 +88,7 @@ QString WebAlbumUrlExt(const QString &Url);
 // Album covers: downloads each album's cover, drops the albums whose cover
 // fails. Cover is posted for each album that keeps its place; Done once.
 struct TCoverJob {
-    QString CoverFile;      // the one file every cover is fetched into
+    QString CoverFile;      // every cover is fetched into this name + its address's extension
     QSize Box{96, 96};      // the image list's size
     QRgb Background = 0xffffffff;
     std::function<void(int Index, const QImage &Cover)> Cover;

@@ -186,10 +186,6 @@ void TWebAlbumPage::btnWebAlbumViewClick()
         if (OnCoversDone)
             OnCoversDone();
     };
-    // The cover file takes the extension of the first cover's address.
-    TWebAlbumFolder First;
-    if (GetAlbumRecord(0, First))
-        Job.CoverFile += WebAlbumUrlExt(Text(First.CoverUrl.Get()));
     StartCoverWorker(std::move(Job));
 }
 
