@@ -29,6 +29,7 @@
 #include "online/ui/uSelWebAlbum.h"
 #include "online/ui/uTravel.h"
 #include "online/ui/uWebLogin.h"
+#include "online/ui/uWebAlbumPage.h"
 #include "platform/graphics/Bitmap.h"
 #include "viewer/uEffectLibrary.h"
 #include "viewer/uView.h"
@@ -291,6 +292,16 @@ void InstallFileCommands(TfmMain &Main)
     MainCommandCalls.ShowBatchRenameDialog = [](const QStringList &Files) { return ShowBatchRenameDialog(Files); };
 }
 
+// The albums of other users on the main window's "网店相册" page; the view
+// window's slideshow collects the shown album's photos through it.
+void InstallWebAlbumBrowser(TfmMain &Main)
+{
+    InstallWebAlbumPage(Main);
+    ViewHostCalls.CollectWebAlbumPhotoUrls = [](QStringList &Urls) {
+        return WebAlbumPage && WebAlbumPage->CollectWebAlbumPhotoUrls(Urls);
+    };
+}
+
 void DisableCommandsAwaitingParts(QWidget *Window)
 {
     const QStringList Names = OvixCommandsAwaitingParts();
@@ -327,6 +338,7 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     InstallOptionsDialog(Main);
     InstallMainPanels(Main, View);
     InstallPortalWindows(Main, View);
+    InstallWebAlbumBrowser(Main);
     InstallFavorites();
     InstallFileCommands(Main);
     // View style, preview size and the movie frame's exit item, before the

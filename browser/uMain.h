@@ -407,6 +407,9 @@ public:
     QLineEdit *EditWebAlbumUser = nullptr;
     QListWidget *lvWebAlbumFolder = nullptr;
     QPushButton *BtnWebAlbumUpload = nullptr;
+    // Albums of other users (their handlers live with the web-album page).
+    QPushButton *btnWebAlbumView = nullptr, *BtnReviewThumb = nullptr, *btnSaveWebAlbum = nullptr;
+    QLabel *lblWebAlbumGroup = nullptr;
     QListWidget *VETSystem = nullptr;
     TVirtualExplorerListviewEx *MyFileLB = nullptr;
     QWidget *PanelView = nullptr, *PanelProperty = nullptr, *pbBack = nullptr;

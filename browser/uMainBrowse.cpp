@@ -115,12 +115,30 @@ void TfmMain::CreateBrowseControls()
     auto *AlbumLayout = new QVBoxLayout(PanelWebAlbum);
     AlbumLayout->setContentsMargins(2, 2, 2, 2);
     EditWebAlbumUser = Named(new QLineEdit(PanelWebAlbum), "EditWebAlbumUser");
+    EditWebAlbumUser->setPlaceholderText(QStringLiteral("相册用户名"));
+    btnWebAlbumView = Named(new QPushButton(QStringLiteral("浏览"), PanelWebAlbum), "btnWebAlbumView");
+    auto *UserRow = new QHBoxLayout;
+    UserRow->addWidget(EditWebAlbumUser, 1);
+    UserRow->addWidget(btnWebAlbumView);
+    lblWebAlbumGroup = Named(new QLabel(PanelWebAlbum), "lblWebAlbumGroup");
     lvWebAlbumFolder = Named(new QListWidget(PanelWebAlbum), "lvWebAlbumFolder");
+    lvWebAlbumFolder->setViewMode(QListView::IconMode);
+    lvWebAlbumFolder->setIconSize(QSize(96, 96));
+    lvWebAlbumFolder->setResizeMode(QListView::Adjust);
+    lvWebAlbumFolder->setMovement(QListView::Static);
+    lvWebAlbumFolder->setWordWrap(true);
+    BtnReviewThumb = Named(new QPushButton(QStringLiteral("刷新"), PanelWebAlbum), "BtnReviewThumb");
+    btnSaveWebAlbum = Named(new QPushButton(QStringLiteral("保存"), PanelWebAlbum), "btnSaveWebAlbum");
     BtnWebAlbumUpload = Named(new QPushButton(QStringLiteral("上传"), PanelWebAlbum), "BtnWebAlbumUpload");
     ::SetTag(BtnWebAlbumUpload, 101);
-    AlbumLayout->addWidget(EditWebAlbumUser);
+    auto *AlbumButtons = new QHBoxLayout;
+    AlbumButtons->addWidget(BtnReviewThumb);
+    AlbumButtons->addWidget(btnSaveWebAlbum);
+    AlbumButtons->addWidget(BtnWebAlbumUpload);
+    AlbumLayout->addLayout(UserRow);
+    AlbumLayout->addWidget(lblWebAlbumGroup);
     AlbumLayout->addWidget(lvWebAlbumFolder, 1);
-    AlbumLayout->addWidget(BtnWebAlbumUpload);
+    AlbumLayout->addLayout(AlbumButtons);
 
     auto *TabFavorite = Named(new QWidget(PageFolder), "TabFavorite");
     auto *FavoriteLayout = new QVBoxLayout(TabFavorite);
@@ -840,7 +858,9 @@ void TfmMain::MyFileLBChange(QObject *Sender, TExplorerNode *Node)
                     QString CacheFile;
                     if (!OnlineCalls.WebAlbumPhotoFile(Index, Photo, CacheFile))
                         return;
-                    lblSearchOriHTML->setToolTip(OnlineCalls.PhotoOriUrl(Photo));
+                    // The address may carry the album's password: kept, never shown.
+                    lblSearchOriHTML->setProperty("OriUrl", OnlineCalls.PhotoOriUrl(Photo));
+                    lblSearchOriHTML->setToolTip(QString());
                     OnlineCalls.ShowAdWaitPicture();
                     FrameImageView1->FileName.clear();
                     OnlineCalls.StartWebAlbumPhoto(Index, Photo.PhotoUrl, CacheFile);

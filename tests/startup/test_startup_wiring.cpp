@@ -50,6 +50,11 @@
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QKeySequence>
 #include <QDeadlineTimer>
 #include <QApplication>
@@ -1053,4 +1058,50 @@ TEST_F(OvixStart, BatchCommandsOpenTheBatchWindowAndRename)
         Command->trigger();
         EXPECT_EQ(Caption, C.Caption) << C.Command;
     }
+}
+
+// The "网店相册" page as the start-up makes it: the web-album calls of the main
+// window and the view window are filled, and "浏览" lists another user's
+// albums through the program folder's album plug-in.
+TEST_F(OvixStart, WebAlbumPageBrowsesThroughTheProgramsAlbumPlugin)
+{
+    const TOnlineCalls Online;
+    for (bool Filled : {!IsDefault(OnlineCalls.WebAlbumPhotoFile, Online.WebAlbumPhotoFile),
+                        !IsDefault(OnlineCalls.WebAlbumPhotoNames, Online.WebAlbumPhotoNames),
+                        !IsDefault(OnlineCalls.PhotoOriUrl, Online.PhotoOriUrl),
+                        !IsDefault(OnlineCalls.StartWebAlbumPhoto, Online.StartWebAlbumPhoto),
+                        !IsDefault(OnlineCalls.CreateWebAlbumLists, Online.CreateWebAlbumLists),
+                        !IsDefault(OnlineCalls.SetWebAlbumRunFlags, Online.SetWebAlbumRunFlags),
+                        !IsDefault(OnlineCalls.FreeWebAlbumLists, Online.FreeWebAlbumLists),
+                        !IsDefault(OnlineCalls.ClearWebStateFlags, Online.ClearWebStateFlags),
+                        !IsDefault(OnlineCalls.OnlineTimer, Online.OnlineTimer)})
+        EXPECT_TRUE(Filled);
+    const TViewHostCalls Host;
+    EXPECT_FALSE(IsDefault(ViewHostCalls.CollectWebAlbumPhotoUrls, Host.CollectWebAlbumPhotoUrls));
+
+    TLocalHttpServer Service;
+    QImage Cover(20, 20, QImage::Format_RGB32);
+    Cover.fill(Qt::red);
+    QByteArray Png;
+    QBuffer Buffer(&Png);
+    Buffer.open(QIODevice::WriteOnly);
+    Cover.save(&Buffer, "PNG");
+    Service.Reply("/c/1.png", 200, "image/png", Png);
+    Service.Reply("/OvixFunc/ListFolder.asp", 200, "text/plain",
+                  "ViewID=ann\r\nAlbumID[0]=1;\r\nAlbumInfo[1]=[\"" + Service.Url("/c/1.png").toLatin1() +
+                      "\",1,2,Trip,x];\r\n");
+    OnlineCalls.SetAlbumServiceAddress(Service.Url(""));
+    QDir().mkpath(Dir.path() + "/Search");
+    ASSERT_TRUE(QFile::copy(OVIX_ALBUM_MODULE, Dir.path() + "/Search/AlbumOvix.so"));
+
+    Main->PageFolder->setCurrentIndex(2);
+    Main->EditWebAlbumUser->setText("ann");
+    Main->btnWebAlbumView->click();
+    const QDeadlineTimer Bound(60000); // a safety net only
+    while (Main->lvWebAlbumFolder->count() == 0 && !Bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_EQ(Main->lvWebAlbumFolder->count(), 1);
+    EXPECT_EQ(Main->lvWebAlbumFolder->item(0)->text(), QStringLiteral("Trip(2)"));
+    EXPECT_TRUE(Boxes.isEmpty());
+    OnlineCalls.FreeWebAlbumLists();
 }
