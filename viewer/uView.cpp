@@ -93,6 +93,8 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     CreateGifCommands();
     CreatePSFilterCommands();
     CreateRotateCommands();
+    CreateTimerActions();
+    CreateToolCommands();
     for (QObject *Watched : std::initializer_list<QObject *>{PaintBox1, Image1, ImageGif, ImagePaste, ImageLeft, ImageRight,
                                                              ScrollBoxView->viewport(), ScrollBoxContent})
         Watched->installEventFilter(this);
@@ -429,7 +431,7 @@ void TfmView::FormCreate()
     if (QScreen *Screen = QGuiApplication::primaryScreen(); Screen && Screen->geometry().height() < 700)
         statusBar()->hide();
     if (OvixConfig.HideNav)
-        PanelProperty->setFixedWidth(PanelNav->width());
+        bxBtnNavHideClick(bxBtnNavHide);
     ViewMode = vmBrowse;
     ScrollToolForced = false;
     FileList.clear();
@@ -624,6 +626,8 @@ void TfmView::DiscardEdits()
     tBtnRedo->setEnabled(false);
     tBtnRestore->setEnabled(false);
     ResetUndoList(UndoList);
+    // A saved picture is compared with its new state.
+    CompareFile.clear();
 }
 
 int TfmView::ConfirmDiscardEdits(bool ResetUndo)
