@@ -701,7 +701,7 @@ bool TfmView::eventFilter(QObject *Watched, QEvent *Event)
 {
     // A resized box shows the picture again at the current size mode.
     if (Watched == ScrollBoxView && Event->type() == QEvent::Resize)
-        ApplyZoom(MyViewContent.SizeMode, false, false, false, QString());
+        ScrollBoxViewResize();
     else if (NavigationEvent(Watched, Event) || QuickListEvent(Watched, Event))
         return true;
     else if (LayerEvent(Watched, Event))

@@ -468,6 +468,9 @@ public:
     // Sender nullptr: the loader's refresh after a load.
     void MenuCompareModeClick(QObject *Sender);
     void LayoutComparePicture();
+    // The box changed size: a picture that no longer covers it (or one shown
+    // fitted) is sized and placed again.
+    void ScrollBoxViewResize();
     void MenuViewClick();
     void MenuSlideClick();
     void MenuCommendClick(QObject *Sender);

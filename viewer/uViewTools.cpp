@@ -239,10 +239,13 @@ void TfmView::CreateToolCommands()
     QAction *SlideGif = Item(PopGif, "NSlideGif", QStringLiteral("幻灯动画"), 0);
     connect(SlideGif, &QAction::triggered, this, [this] { MenuSlideGifClick(); });
     PopGif->addSeparator();
-    for (QAction *Gif : {MenuGifDoodle, MenuGifWord, NGifAbnormality}) {
-        QAction *Copy = PopGif->addAction(Gif->text());
-        Copy->setObjectName(Gif->objectName() + QStringLiteral("Pop"));
-        connect(Copy, &QAction::triggered, Gif, &QAction::trigger);
+    const std::tuple<const char *, const char *, void (TfmView::*)()> GifTools[] = {
+        {"NGifDoodle", "动画涂鸦", &TfmView::MenuGifDoodleClick},
+        {"NGifWord", "动效文字", &TfmView::MenuGifWordClick},
+        {"NGifAbnormalityPop", "非主流闪图", &TfmView::NGifAbnormalityClick}};
+    for (const auto &[Name, Caption, Handler] : GifTools) {
+        QAction *Tool = Item(PopGif, Name, QString::fromUtf8(Caption), 0);
+        connect(Tool, &QAction::triggered, this, [this, Handler = Handler] { (this->*Handler)(); });
     }
     QAction *MenuSlideGif = Named(new QAction(QStringLiteral("幻灯动画"), this), "MenuSlideGif");
     MenuDazzle->insertAction(MenuGifWord, MenuSlideGif);
@@ -310,8 +313,12 @@ void TfmView::CreateToolCommands()
     MenuCompareMode->setCheckable(true);
     NCompareMode = Item(nullptr, "NCompareMode", QStringLiteral("对比模式"), 0);
     NCompareMode->setCheckable(true);
+    // The handler toggles the check itself: the item's own toggle is undone first.
     for (QAction *A : {MenuCompareMode, NCompareMode})
-        connect(A, &QAction::triggered, this, [this] { MenuCompareModeClick(MenuCompareMode); });
+        connect(A, &QAction::triggered, this, [this, A](bool Checked) {
+            A->setChecked(!Checked);
+            MenuCompareModeClick(MenuCompareMode);
+        });
     PopupMenu1->addSeparator();
     PopupMenu1->addAction(NCompareMode);
 
@@ -342,21 +349,53 @@ void TfmView::CreateToolCommands()
         A->setCheckable(true);
     connect(MenuView, &QMenu::aboutToShow, this, [this] { MenuViewClick(); });
     connect(PopView, &QMenu::aboutToShow, this, [this] { MenuViewClick(); });
-    connect(MenuEdit, &QMenu::aboutToShow, this, [this] {
+    // Edit commands: cut, copy, fill and delete need a still picture; paste a
+    // single frame and a picture on the clipboard; the selection commands a
+    // single frame and the selection tool.
+    auto EnableEditItems = [this](QAction *Cut, QAction *Copy, QAction *Paste, QAction *Fill, QAction *Delete,
+                                  const QList<QAction *> &Selection) {
         const bool Still = HasStillPicture();
         const bool Single = MyViewContent.ViewInfo.FrameCount == 1 && Image1->Picture().Graphic() &&
                             !Image1->Picture().Graphic()->Empty();
-        const bool Selecting = OvixConfig.SelMode == 1;
+        for (QAction *A : {Cut, Copy, Fill, Delete})
+            A->setEnabled(Still);
+        Paste->setEnabled(Single && ClipboardHasPicture());
+        for (QAction *A : Selection)
+            A->setEnabled(Single && OvixConfig.SelMode == 1);
+    };
+    connect(MenuEdit, &QMenu::aboutToShow, this, [this, EnableEditItems] {
         MenuUndo->setEnabled(HasUndoSteps(UndoList));
         MenuRestore->setEnabled(MenuUndo->isEnabled());
         MenuRedo->setEnabled(HasRedoSteps(UndoList));
-        for (QAction *A : {MenuImageCut, MenuImageCopy, MenuImageFill, MenuImageDelete})
-            A->setEnabled(Still);
-        MenuImagePaste->setEnabled(Single && ClipboardHasPicture());
-        for (QAction *A : {MenuSelAll, MenuSelFrmNormal, MenuSelFrmSize})
-            A->setEnabled(Single && Selecting);
-        MenuSelTool->setChecked(Selecting);
-        MenuScrollTool->setChecked(!Selecting);
+        EnableEditItems(MenuImageCut, MenuImageCopy, MenuImagePaste, MenuImageFill, MenuImageDelete,
+                        {MenuSelAll, MenuSelFrmNormal, MenuSelFrmSize});
+        MenuSelTool->setChecked(OvixConfig.SelMode == 1);
+        MenuScrollTool->setChecked(OvixConfig.SelMode != 1);
+    });
+    // The picture pop-up's own edit submenu.
+    QMenu *N136 = Named(new QMenu(QStringLiteral("编辑"), this), "N136");
+    PopupMenu1->insertMenu(NUndo, N136);
+    QAction *PopCut = N136->addAction(QStringLiteral("剪切"));
+    QAction *PopCopy = N136->addAction(QStringLiteral("复制"));
+    QAction *PopPaste = N136->addAction(QStringLiteral("粘贴"));
+    QAction *PopFill = N136->addAction(QStringLiteral("填充"));
+    QAction *PopDelete = N136->addAction(QStringLiteral("删除"));
+    N136->addSeparator();
+    QAction *PopSelAll = N136->addAction(QStringLiteral("全选"));
+    const std::pair<QAction *, std::function<void()>> PopEdits[] = {
+        {PopCut, [this] { MenuImageCutClick(); }},
+        {PopCopy, [this] { MenuImageCopyClick(); }},
+        {PopPaste, [this] { MenuImagePasteClick(); }},
+        {PopFill, [this] { MenuImageDeleteClick(MenuImageFill); }},
+        {PopDelete, [this] { MenuImageDeleteClick(MenuImageDelete); }},
+        {PopSelAll, [this] { MenuSelAllClick(); }}};
+    const char *const PopNames[] = {"NPopCut", "NPopCopy", "NPopPaste", "NPopFill", "NPopDelete", "NPopSelAll"};
+    for (int I = 0; I < 6; ++I) {
+        PopEdits[I].first->setObjectName(QString::fromLatin1(PopNames[I]));
+        connect(PopEdits[I].first, &QAction::triggered, this, PopEdits[I].second);
+    }
+    connect(N136, &QMenu::aboutToShow, this, [=] {
+        EnableEditItems(PopCut, PopCopy, PopPaste, PopFill, PopDelete, {PopSelAll});
     });
 
     // ---- help menu: portal pages, update, about ----
@@ -406,6 +445,11 @@ void TfmView::CreateToolCommands()
     // ---- compare panel ----
     if (QLayout *OriLayout = PanelOri->layout())
         OriLayout->removeWidget(ImageOri);
+    // The stored picture on the same ground as the edited one.
+    QPalette OriPalette = PanelOri->palette();
+    OriPalette.setColor(QPalette::Window, QColor(0x40, 0x40, 0x40));
+    PanelOri->setPalette(OriPalette);
+    PanelOri->setAutoFillBackground(true);
     ImageOri->SetStretch(true);
     ImageOri->SetProportional(false);
     ImageOri->SetCenter(false);
@@ -605,6 +649,16 @@ void TfmView::LayoutComparePicture()
         return;
     ImageOri->setGeometry((PanelOri->width() - Width) / 2, (PanelOri->height() - Height) / 2, Width, Height);
     ImageOri->update();
+}
+
+void TfmView::ScrollBoxViewResize()
+{
+    const QRect Shown = ShownRect();
+    const QSize Box = ViewBoxSize();
+    const int Mode = MyViewContent.SizeMode;
+    const bool Uncovered = Shown.left() > 0 || Shown.top() > 0 || Shown.x() + Shown.width() < Box.width() ||
+                           Shown.y() + Shown.height() < Box.height();
+    ApplyZoom(Mode, false, !FrameFlash1->isHidden() || Mode == 0 || Mode == 2 || Uncovered, false, QString());
 }
 
 void TfmView::MenuViewClick()

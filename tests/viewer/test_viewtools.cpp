@@ -222,7 +222,7 @@ TEST_F(ViewTools, CompareShowsTheStoredPictureOfAnEditedFile)
     Shown().Canvas().FillRect(QRect(0, 0, 40, 30));
     View->Image1->InvalidateCache();
     PushUndoStep(View->UndoList, Shown(), 0);
-    View->MenuCompareModeClick(View->MenuCompareMode);
+    View->MenuCompareMode->trigger();
     ASSERT_TRUE(View->MenuCompareMode->isChecked());
     EXPECT_TRUE(View->NCompareMode->isChecked());
     EXPECT_FALSE(View->PanelOri->isHidden());
@@ -230,9 +230,29 @@ TEST_F(ViewTools, CompareShowsTheStoredPictureOfAnEditedFile)
     ASSERT_GT(Ori.Width(), 0);
     EXPECT_EQ(Ori.Canvas().Pixels(1, 1), Stored);
     EXPECT_NE(Ori.Canvas().Pixels(1, 1), clBlack);
-    // Off again: the panel goes.
-    View->MenuCompareModeClick(View->MenuCompareMode);
+    EXPECT_GT(View->PanelOri->maximumWidth(), View->PanelView->width() / 2);
+    // Off again from the picture's pop-up: the panel goes.
+    View->NCompareMode->trigger();
+    EXPECT_FALSE(View->MenuCompareMode->isChecked());
+    EXPECT_FALSE(View->NCompareMode->isChecked());
     EXPECT_TRUE(View->PanelOri->isHidden());
+}
+
+// A picture at its own size stays centred when the box narrows (the compare
+// panel takes half of it).
+TEST_F(ViewTools, BoxResizeCentresAPictureAtItsOwnSize)
+{
+    Show("a.bmp", 40, 30);
+    QAction Actual;
+    SetTag(&Actual, 10);
+    View->NFitScreenClick(&Actual);
+    View->MenuCompareMode->trigger();
+    QCoreApplication::processEvents();
+    const QRect Shown = View->ShownRect();
+    const QSize Box = View->ViewBoxSize();
+    EXPECT_EQ(Shown.size(), QSize(40, 30));
+    EXPECT_NEAR(Shown.center().x(), Box.width() / 2, 1);
+    EXPECT_NEAR(Shown.center().y(), Box.height() / 2, 1);
 }
 
 // ---- posted actions ----
