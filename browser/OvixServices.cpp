@@ -230,6 +230,16 @@ void InstallPortalWindows(TfmMain &Main, TfmView *View)
         if (fmTravel)
             fmTravel->RebuildAlbumMenu(Albums);
     };
+    // The album workers' actions run through the view window's posted actions.
+    OnlineHost.ViewWindowExists = [] { return fmView != nullptr; };
+    OnlineHost.PostViewAction = [](int Action) {
+        if (fmView)
+            fmView->PostTimerAction(Action, 50);
+    };
+    OnlineHost.SetEffectMenuHint = [](const QString &Hint) {
+        if (fmView)
+            fmView->MenuEffect->menuAction()->setProperty("Hint", Hint);
+    };
     InstallPageViewCalls();
 }
 

@@ -93,6 +93,8 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     CreateGifCommands();
     CreatePSFilterCommands();
     CreateRotateCommands();
+    CreateTimerActions();
+    CreateToolCommands();
     for (QObject *Watched : std::initializer_list<QObject *>{PaintBox1, Image1, ImageGif, ImagePaste, ImageLeft, ImageRight,
                                                              ScrollBoxView->viewport(), ScrollBoxContent})
         Watched->installEventFilter(this);
@@ -429,7 +431,7 @@ void TfmView::FormCreate()
     if (QScreen *Screen = QGuiApplication::primaryScreen(); Screen && Screen->geometry().height() < 700)
         statusBar()->hide();
     if (OvixConfig.HideNav)
-        PanelProperty->setFixedWidth(PanelNav->width());
+        bxBtnNavHideClick(bxBtnNavHide);
     ViewMode = vmBrowse;
     ScrollToolForced = false;
     FileList.clear();
@@ -624,6 +626,8 @@ void TfmView::DiscardEdits()
     tBtnRedo->setEnabled(false);
     tBtnRestore->setEnabled(false);
     ResetUndoList(UndoList);
+    // A saved picture is compared with its new state.
+    CompareFile.clear();
 }
 
 int TfmView::ConfirmDiscardEdits(bool ResetUndo)
@@ -697,7 +701,7 @@ bool TfmView::eventFilter(QObject *Watched, QEvent *Event)
 {
     // A resized box shows the picture again at the current size mode.
     if (Watched == ScrollBoxView && Event->type() == QEvent::Resize)
-        ApplyZoom(MyViewContent.SizeMode, false, false, false, QString());
+        ScrollBoxViewResize();
     else if (NavigationEvent(Watched, Event) || QuickListEvent(Watched, Event))
         return true;
     else if (LayerEvent(Watched, Event))

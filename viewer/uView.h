@@ -15,6 +15,8 @@
 //   uViewEffLib.cpp  effect libraries and the host's callbacks
 //   uViewQuick.cpp   the quick-effect lists of the right-hand panel
 //   uViewPSFilter.cpp the filter plug-in menu, its tree page and imports
+//   uViewTimers.cpp  the posted actions and the timer pool
+//   uViewTools.cpp   tool menus and buttons, right-hand panel, compare mode
 #include "platform/forms/TForm.h"
 #include "platform/rtl/StringList.h"
 #include "viewer/uEffectLibrary.h"
@@ -25,7 +27,9 @@
 #include <QSize>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 
 class QAction;
 class QWheelEvent;
@@ -92,6 +96,16 @@ bool CopyFileSafely(const QString &Source, const QString &Target);
 // wrap with Cycle, else stop at the end. A typed position outside 1..Count or
 // at Current gives -1.
 int ComputeTargetIndex(int Tag, int Count, int Current, bool Cycle, int Typed);
+
+// The effect library's effect number of an effect tool's Tag, -1 for none.
+int EffectForToolTag(int Tag);
+// The ratio of a ratio item's hint "W:H" (a part that is no number counts
+// 10000); an invalid size without ":".
+QSize RatioFromHint(const QString &Hint);
+// Cuts the centre of the picture to the item's ratio (Tag 0: turned to the
+// picture's orientation; Tag 1: then shrunk into W x H pixels). False when
+// nothing had to be cut.
+bool CropToRatioItem(TBitmap &Picture, const QString &Hint, int Tag);
 
 // Selection kinds.
 enum : int { skFree = 0, skRatio = 1, skFixed = 2 };
@@ -416,6 +430,64 @@ public:
     class QTreeWidget *tvPSFilter = nullptr;
     class QPushButton *btnLastPSFilter = nullptr, *btnInportPSFilter = nullptr;
 
+    // ---- posted actions and the timer pool (uViewTimers.cpp) ----
+    // Any thread: Code runs on this window's thread after DelayMs. Only the
+    // last posted action runs; Run, when given, is what the code does.
+    void PostTimerAction(int Code, int DelayMs, std::function<void()> Run = {});
+    // Any thread: the pool action Code runs after 50 ms (11 to 60 the pending
+    // frame tool, 71 the exit command).
+    void PostPoolTimerAction(int Code);
+    void StopTimerAction(int Code);
+    bool TimerActionPending(int Code) const;
+    void TimerViewImgTimer();
+    void tpTimerTimer(int Ident);
+    // Online edit of the downloaded album picture by an operation code.
+    void RunOnlineEdit(int Code);
+    // The status advertising lines ("caption=address"); pool timer 27 shows
+    // them in turn while there are any.
+    void SetAdTextLines(const QStringList &Lines);
+    void ShowNextAdText();
+    QStringList AdTextLines;
+    int AdTextIndex = 0;
+    // Actions served by other parts of the program, by code (2 ends the
+    // screen capture, 12 the promotional frames).
+    std::map<int, std::function<void()>> TimerActionHandlers;
+
+    // ---- tool menus, right-hand panel, compare mode (uViewTools.cpp) ----
+    void CreateToolCommands();
+    // Runs the effect library's effect of the sender's Tag (EffectForToolTag).
+    void mxOutlookBarProHeaders1Buttons0Click(QObject *Sender);
+    // Ratio crop and ratio border by the item's hint ("W:H").
+    void N321Click(QObject *Sender);
+    void NAutoExtendClick(QObject *Sender);
+    void tBtnAutoEditClick();
+    // Task: 0 all tasks, 1 resizing.
+    void tBtnBatchClick(int Task);
+    void bxBtnNavHideClick(QObject *Sender);
+    void bxBtnFuncClick(QObject *Sender);
+    // Sender nullptr: the loader's refresh after a load.
+    void MenuCompareModeClick(QObject *Sender);
+    void LayoutComparePicture();
+    // The box changed size: a picture that no longer covers it (or one shown
+    // fitted) is sized and placed again.
+    void ScrollBoxViewResize();
+    void MenuViewClick();
+    void MenuSlideClick();
+    void MenuCommendClick(QObject *Sender);
+    void MenuCopyToClick(QObject *Sender);
+    void MenuConvertToTxtClick();
+    void MenuCreateExeClick(QObject *Sender);
+    void MenuSlideGifClick();
+    void MenuUpdateClick();
+    // The folder picker of the copy command; tests answer it.
+    std::function<QString(const QString &Caption)> SelectFolderDialog;
+    QAction *MenuCompareMode = nullptr, *NCompareMode = nullptr, *MenuNavHide = nullptr, *MenuCycView = nullptr,
+            *tBtnAutoEdit = nullptr, *MenuConvertToTxt = nullptr, *MenuMoveTo = nullptr;
+    QToolButton *bxBtnNavHide = nullptr;
+    QMenu *PopFastSetRatioWH = nullptr, *PopupAutoExtend = nullptr, *PopupAutoEdit = nullptr, *PopGif = nullptr;
+    // The file whose stored picture the compare panel shows.
+    QString CompareFile;
+
     // ---- state ----
     int ViewMode = vmBrowse;
     QStringList FileList;
@@ -501,6 +573,7 @@ private:
     void CreateRetouchCommands();
     void CreateGifCommands();
     void CreatePSFilterCommands();
+    void CreateTimerActions();
     void BuildPSFilterItems();
     class QTreeWidgetItem *FLastPSNode = nullptr;
     bool FPSTreeQuiet = false;
@@ -529,6 +602,11 @@ private:
     void FullPictureDone(int Generation, std::shared_ptr<TBitmap> Full);
     bool FClosing = false;
     bool FFullPending = false;
+    // The posted action: written by any thread.
+    mutable std::mutex FPostLock;
+    int FPostedCode = 0;
+    std::function<void()> FPostedRun;
+    int FPoolCode = 0;
     int FLoadGeneration = 0;
     QSize FFullSize;
 };

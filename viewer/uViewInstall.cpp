@@ -91,7 +91,8 @@ TfmView *InstallViewWindow(TfmMain &Main)
         View->show();
     };
     if (QAction *Batch = View->findChild<QAction *>(QStringLiteral("tBtnBatch")))
-        QObject::connect(Batch, &QAction::triggered, View, [] { ViewHostCalls.OpenBatchWindow(0); });
+        QObject::connect(Batch, &QAction::triggered, View, [View] { View->tBtnBatchClick(0); });
+    InstallViewToolCommands(Main, View);
     // The reference colour of batch white balance comes from the effect library.
     SetWhiteBalancePicker([View](const QString &SampleFile) {
         return ShowLibraryWhiteBalance(View->EffectLibraries,

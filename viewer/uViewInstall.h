@@ -5,3 +5,6 @@ class TfmMain;
 class TfmView;
 
 TfmView *InstallViewWindow(TfmMain &Main);
+// The tool items the main window serves and the main window's calls into the
+// view window's list and posted actions (InstallViewWindow runs it).
+void InstallViewToolCommands(TfmMain &Main, TfmView *View);

@@ -123,6 +123,15 @@ bool TfmView::ReadFileInfo(const QString &FileName)
 void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
 {
     LastLoadTick.start();
+    // The compare panel follows every load.
+    struct TCompareAfterLoad {
+        TfmView *View;
+        ~TCompareAfterLoad()
+        {
+            if (View->MenuCompareMode && View->MenuCompareMode->isChecked())
+                View->MenuCompareModeClick(nullptr);
+        }
+    } CompareAfterLoad{this};
     HasSelection = false;
     TImageViewInfo &Info = MyViewContent.ViewInfo;
     if (!Direct && FileList.isEmpty())

@@ -95,14 +95,7 @@ namespace {
 const QString ViewTools = "View window: tool menus, right-hand panel and compare mode, timers and posted actions, "
                           "frame player and web links, screen capture";
 const std::map<QString, QString> CommandsAwaitingParts = {
-    {"Ovix/MenuCopyTo", ViewTools},
     {"Ovix/tBtnUpload", ViewTools},
-    {"Ovix/tBtnGif", ViewTools},
-    {"Ovix/tBtnLighten", ViewTools},
-    {"Ovix/tBtnDarken", ViewTools},
-    {"Ovix/tBtnOneClick", ViewTools},
-    {"Ovix/MenuMorePSFilter", ViewTools},
-    {"Ovix/N87", ViewTools},
 };
 
 // The commands of a program's window whose state breaks the rules above, one text each.
@@ -247,8 +240,19 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
           !IsDefault(ViewWindowCalls.PaceImageSwitch, Window.PaceImageSwitch),
           !IsDefault(ViewWindowCalls.ExitCommand, Window.ExitCommand),
           !IsDefault(ViewWindowCalls.BuildFilterMenu, Window.BuildFilterMenu),
-          !IsDefault(ViewWindowCalls.SetAsWallpaper, Window.SetAsWallpaper)})
+          !IsDefault(ViewWindowCalls.SetAsWallpaper, Window.SetAsWallpaper),
+          !IsDefault(ViewWindowCalls.PostTimerAction, Window.PostTimerAction),
+          !IsDefault(ViewWindowCalls.StopTimerAction, Window.StopTimerAction),
+          !IsDefault(ViewWindowCalls.TimerActionPending, Window.TimerActionPending),
+          !IsDefault(ViewWindowCalls.DeleteFileFromList, Window.DeleteFileFromList),
+          !IsDefault(ViewWindowCalls.SetFileList, Window.SetFileList),
+          !IsDefault(ViewWindowCalls.PromptSaveAsName, Window.PromptSaveAsName)})
         EXPECT_TRUE(Filled);
+    // The album workers post their actions to the view window.
+    const TOnlineHost Workers;
+    EXPECT_FALSE(IsDefault(OnlineHost.ViewWindowExists, Workers.ViewWindowExists));
+    EXPECT_FALSE(IsDefault(OnlineHost.PostViewAction, Workers.PostViewAction));
+    EXPECT_FALSE(IsDefault(OnlineHost.SetEffectMenuHint, Workers.SetEffectMenuHint));
     // The stamp window's cut-out buttons reach the cut-out editor.
     EXPECT_TRUE(bool(StampCutOut));
 
@@ -933,6 +937,24 @@ TEST_F(OvixStart, TableNamesOnlyExistingCommands)
 }
 
 } // namespace
+
+// The main window's deferred preview click runs on the view window's timer,
+// and a later post replaces it.
+TEST_F(OvixStart, PostedActionsRunOnTheViewWindowsTimer)
+{
+    QStringList Ran;
+    ViewWindowCalls.PostTimerAction(3, 0, [&Ran] { Ran << "click"; });
+    EXPECT_TRUE(ViewWindowCalls.TimerActionPending(3));
+    EXPECT_TRUE(View->TimerActionPending(3));
+    ViewWindowCalls.PostTimerAction(3, 0, [&Ran] { Ran << "second"; });
+    const QDeadlineTimer Bound(20000);
+    while (View->TimerViewImg->isActive() && !Bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(Ran, QStringList{"second"});
+    ViewWindowCalls.PostTimerAction(3, 60000, [&Ran] { Ran << "late"; });
+    ViewWindowCalls.StopTimerAction(3);
+    EXPECT_FALSE(ViewWindowCalls.TimerActionPending(3));
+}
 
 TEST_F(OvixStart, UpdateMenuStartsTheUpdater)
 {

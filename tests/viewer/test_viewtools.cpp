@@ -1,0 +1,366 @@
+// The view window's tool buttons and ratio menus, the right-hand panel, the
+// compare mode and the posted actions.
+#include "viewer/uView.h"
+
+#include "../core/test_picture_files.h"
+#include "browser/MainSeams.h"
+#include "browser/uMainStart.h"
+#include "codecs/pxformats.h"
+#include "core/uWebAlbumView.h"
+#include "core/uZyConfig.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/MyZyImage.h"
+#include "core/ui/uZyMsgBox.h"
+#include "pictures/gif/GifPicture.h"
+#include "viewer/uUndoList.h"
+#include "viewer/uViewHost.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace picturefiles;
+
+namespace {
+
+class ViewTools : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        PxCodecStartup();
+        RegisterGifPicture();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        QDir().mkpath(Dir.path() + QStringLiteral("/work"));
+        SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/work/")));
+        SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/")));
+        ViewHostCalls = TViewHostCalls();
+        ViewHostCalls.CollectBrowsedFiles = [this] { return Browsed; };
+        MyViewContent = TMyViewContent();
+        OvixConfig.SelMode = 0;
+        OvixConfig.HideNav = false;
+        StartPath.clear();
+        ExitMode = 0;
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Boxes << Text;
+            return Answer;
+        });
+        View = std::make_unique<TfmView>();
+        View->FormCreate();
+        View->setWindowState(Qt::WindowNoState);
+        View->resize(1000, 700);
+    }
+    void TearDown() override
+    {
+        View->FormDestroy();
+        View.reset();
+        ViewHostCalls = TViewHostCalls();
+        ViewWebAlbum = TViewWebAlbum();
+        SetMessageBoxHook({});
+        SetFolderText(FolderData.ProgramFolder, AnsiString());
+    }
+    QString Picture(const char *Name, int Width, int Height)
+    {
+        TBitmap B;
+        Blocks(B, Width, Height);
+        const QString Path = Dir.filePath(QString::fromUtf8(Name));
+        EXPECT_TRUE(WritePicture(B, Path));
+        return Path;
+    }
+    void Show(const char *Name, int Width, int Height)
+    {
+        Browsed = {Picture(Name, Width, Height)};
+        ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    }
+    TBitmap &Shown() { return View->Image1->Picture().Bitmap(); }
+    // Runs the event loop until the view window's posted action has run.
+    void RunPosted()
+    {
+        const QDeadlineTimer Bound(20000);
+        while (View->TimerViewImg->isActive() && !Bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    QTemporaryDir Dir;
+    QStringList Browsed;
+    QStringList Boxes;
+    QMessageBox::StandardButton Answer = QMessageBox::Ok;
+    std::unique_ptr<TfmView> View;
+};
+
+// ---- effect tools ----
+
+TEST(ViewToolTable, TagsGiveTheirEffectNumbers)
+{
+    const std::pair<int, int> Cases[] = {{0, 20},   {7, 223},  {17, 84},   {18, 85},   {21, 0},   {58, 49},
+                                         {90, 49},  {103, 114}, {1171, 1171}, {20, -1}, {34, -1}, {87, -1},
+                                         {-1, -1},  {100, -1}};
+    for (const auto &[Tag, Effect] : Cases)
+        EXPECT_EQ(EffectForToolTag(Tag), Effect) << Tag;
+    int Mapped = 0;
+    for (int Tag = -10; Tag <= 2000; ++Tag)
+        Mapped += EffectForToolTag(Tag) >= 0;
+    EXPECT_EQ(Mapped, 79);
+}
+
+TEST_F(ViewTools, ToolButtonsRunTheLibrarysEffectAsOneStep)
+{
+    QDir().mkpath(Dir.filePath("Extend/Effect"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OVIX_FAKE_EFFECT_DIR "/EffGood.so"), Dir.filePath("Extend/Effect/OvixEff.so")));
+    Show("a.bmp", 40, 30);
+    QToolButton Button;
+    // Tag 0 is effect 20; tag 20 has none; tag 42 is effect 2, which the library declines.
+    for (const auto &[Tag, Hint, Steps] : {std::tuple{20, "", 0}, std::tuple{42, "Effect/OvixEff.so,2", 0},
+                                           std::tuple{0, "Effect/OvixEff.so,20", 1}}) {
+        SetTag(&Button, Tag);
+        View->mxOutlookBarProHeaders1Buttons0Click(&Button);
+        EXPECT_EQ(View->MenuAdjust->menuAction()->property("Hint").toString(), QString::fromLatin1(Hint)) << Tag;
+        EXPECT_EQ(View->UndoList.StepCount, Steps) << Tag;
+    }
+    // These effects stay out of "最近特效"; the guard is free again.
+    EXPECT_FALSE(View->MenuLastFilter->isEnabled());
+    EXPECT_FALSE(EffectRunningFlag());
+    // The left tool bar's lighten button runs its effect through the same path.
+    View->findChild<QAction *>("tBtnLighten")->trigger();
+    EXPECT_EQ(View->MenuAdjust->menuAction()->property("Hint").toString(), "Effect/OvixEff.so,84");
+}
+
+// ---- ratio crop and border ----
+
+TEST(ViewToolRatio, CropToRatioItems)
+{
+    struct Case {
+        int Width, Height;
+        const char *Hint;
+        int Tag;
+        bool Cut;
+        int OutWidth, OutHeight;
+    } const Cases[] = {
+        {300, 200, "50:50", 1, true, 50, 50},      // avatar: centre square, then shrunk
+        {50, 50, "50:50", 1, false, 50, 50},       // nothing to cut, no shrinking
+        {200, 400, "3:2", 0, true, 200, 300},      // turned to the portrait picture
+        {400, 200, "26:32", 0, true, 246, 200},    // identity ratio turned to landscape
+        {300, 200, "110:107", 1, true, 110, 107},  // avatar ratios are not turned
+        {300, 200, "", 0, false, 300, 200},        // no hint: the picture's own ratio
+    };
+    for (const Case &C : Cases) {
+        TBitmap B;
+        Blocks(B, C.Width, C.Height);
+        EXPECT_EQ(CropToRatioItem(B, QString::fromLatin1(C.Hint), C.Tag), C.Cut) << C.Hint;
+        EXPECT_NEAR(B.Width(), C.OutWidth, 1) << C.Hint;
+        EXPECT_NEAR(B.Height(), C.OutHeight, 1) << C.Hint;
+    }
+    EXPECT_EQ(RatioFromHint("16:9"), QSize(16, 9));
+    EXPECT_EQ(RatioFromHint(" 4 : x"), QSize(4, 10000));
+    EXPECT_FALSE(RatioFromHint("").isValid());
+}
+
+TEST_F(ViewTools, RatioMenusChangeThePictureAsOneStep)
+{
+    Show("a.bmp", 60, 30);
+    QAction Item;
+    Item.setProperty("Hint", "1:1");
+    SetTag(&Item, 0);
+    View->N321Click(&Item);
+    EXPECT_EQ(Shown().Width(), 30);
+    EXPECT_EQ(View->UndoList.StepCount, 1);
+    // Square already: nothing cut, no step.
+    View->N321Click(&Item);
+    EXPECT_EQ(View->UndoList.StepCount, 1);
+    // White margins to 4:3 in one direction.
+    Item.setProperty("Hint", "4:3");
+    View->NAutoExtendClick(&Item);
+    EXPECT_EQ(std::max(Shown().Width(), Shown().Height()), 40);
+    EXPECT_EQ(std::min(Shown().Width(), Shown().Height()), 30);
+    EXPECT_EQ(View->UndoList.StepCount, 2);
+    EXPECT_FALSE(EffectRunningFlag());
+}
+
+// ---- right-hand panel ----
+
+TEST_F(ViewTools, PanelCollapsesAndPageButtonsOpenIt)
+{
+    Show("a.bmp", 40, 30);
+    const int Open = View->PanelProperty->width();
+    View->bxBtnNavHide->click();
+    EXPECT_EQ(View->bxBtnNavHide->text(), "<<");
+    EXPECT_EQ(View->bxBtnNavHide->toolTip(), "显示右侧工具栏");
+    EXPECT_EQ(View->PanelProperty->maximumWidth(), View->PanelNav->width());
+    View->MenuViewClick();
+    EXPECT_FALSE(View->MenuNavHide->isChecked());
+    // A page button opens the panel on its page.
+    View->bsBtn[3]->click();
+    EXPECT_EQ(View->bxBtnNavHide->text(), "X");
+    EXPECT_EQ(View->bxBtnNavHide->toolTip(), "关闭右侧工具栏");
+    EXPECT_EQ(View->NotebookProperty->currentIndex(), 3);
+    EXPECT_EQ(View->PanelProperty->maximumWidth(), Open);
+    View->MenuViewClick();
+    EXPECT_TRUE(View->MenuNavHide->isChecked());
+}
+
+// ---- compare mode ----
+
+TEST_F(ViewTools, CompareShowsTheStoredPictureOfAnEditedFile)
+{
+    Show("a.bmp", 40, 30);
+    const TColor Stored = Shown().Canvas().Pixels(1, 1);
+    Shown().Canvas().Brush.Color = clBlack;
+    Shown().Canvas().FillRect(QRect(0, 0, 40, 30));
+    View->Image1->InvalidateCache();
+    PushUndoStep(View->UndoList, Shown(), 0);
+    View->MenuCompareMode->trigger();
+    ASSERT_TRUE(View->MenuCompareMode->isChecked());
+    EXPECT_TRUE(View->NCompareMode->isChecked());
+    EXPECT_FALSE(View->PanelOri->isHidden());
+    TBitmap &Ori = View->ImageOri->Picture().Bitmap();
+    ASSERT_GT(Ori.Width(), 0);
+    EXPECT_EQ(Ori.Canvas().Pixels(1, 1), Stored);
+    EXPECT_NE(Ori.Canvas().Pixels(1, 1), clBlack);
+    EXPECT_GT(View->PanelOri->maximumWidth(), View->PanelView->width() / 2);
+    // Off again from the picture's pop-up: the panel goes.
+    View->NCompareMode->trigger();
+    EXPECT_FALSE(View->MenuCompareMode->isChecked());
+    EXPECT_FALSE(View->NCompareMode->isChecked());
+    EXPECT_TRUE(View->PanelOri->isHidden());
+}
+
+// A picture at its own size stays centred when the box narrows (the compare
+// panel takes half of it).
+TEST_F(ViewTools, BoxResizeCentresAPictureAtItsOwnSize)
+{
+    Show("a.bmp", 40, 30);
+    QAction Actual;
+    SetTag(&Actual, 10);
+    View->NFitScreenClick(&Actual);
+    View->MenuCompareMode->trigger();
+    QCoreApplication::processEvents();
+    const QRect Shown = View->ShownRect();
+    const QSize Box = View->ViewBoxSize();
+    EXPECT_EQ(Shown.size(), QSize(40, 30));
+    EXPECT_NEAR(Shown.center().x(), Box.width() / 2, 1);
+    EXPECT_NEAR(Shown.center().y(), Box.height() / 2, 1);
+}
+
+TEST_F(ViewTools, MoveToAFolderShowsTheNextPicture)
+{
+    Browsed = {Picture("a.bmp", 40, 30), Picture("b.bmp", 20, 10)};
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    QDir().mkpath(Dir.filePath("out"));
+    QStringList Captions;
+    View->SelectFolderDialog = [&](const QString &Caption) {
+        Captions << Caption;
+        return Dir.filePath("out");
+    };
+    // Unsaved edits first.
+    MyViewContent.Modified = true;
+    View->MenuMoveTo->trigger();
+    EXPECT_EQ(Boxes, QStringList{"请保存图片后再移动！"});
+    EXPECT_TRUE(Captions.isEmpty());
+    MyViewContent.Modified = false;
+    View->MenuMoveTo->trigger();
+    EXPECT_EQ(Captions, QStringList{"选择移动到："});
+    EXPECT_TRUE(QFileInfo::exists(Dir.filePath("out/a.bmp")));
+    EXPECT_FALSE(QFileInfo::exists(Browsed[0]));
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Browsed[1]);
+    // A copy leaves the shown picture where it is.
+    View->MenuCopyTo->trigger();
+    EXPECT_TRUE(QFileInfo::exists(Dir.filePath("out/b.bmp")));
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Browsed[1]);
+}
+
+// ---- posted actions ----
+
+TEST_F(ViewTools, OnlyTheLastPostedActionRunsOnTheWindowsThread)
+{
+    QStringList Ran;
+    View->TimerActionHandlers[2] = [&Ran] { Ran << "2"; };
+    View->TimerActionHandlers[12] = [&Ran] { Ran << "12"; };
+    View->PostTimerAction(2, 0);
+    View->PostTimerAction(12, 0);
+    EXPECT_TRUE(View->TimerActionPending(12));
+    EXPECT_FALSE(View->TimerActionPending(2));
+    RunPosted();
+    EXPECT_EQ(Ran, QStringList{"12"});
+
+    // From a worker thread: the action still runs here.
+    Qt::HANDLE RanOn = nullptr;
+    View->TimerActionHandlers[2] = [&RanOn] { RanOn = QThread::currentThreadId(); };
+    std::thread Worker([this] { View->PostTimerAction(2, 0); });
+    Worker.join();
+    const QDeadlineTimer Bound(20000);
+    while (!RanOn && !Bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(RanOn, QThread::currentThreadId());
+}
+
+TEST_F(ViewTools, PoolActionRunsThePendingFrameTool)
+{
+    int Tool = 0;
+    ViewHostCalls.RunFrameTool = [&Tool](int Kind) { Tool = Kind; };
+    View->PendingFrameKind = 4;
+    View->PostPoolTimerAction(50);
+    const QDeadlineTimer Bound(20000);
+    while (Tool == 0 && !Bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(Tool, 4);
+}
+
+TEST_F(ViewTools, AdTextSkipsLinesWithoutCaption)
+{
+    Show("a.bmp", 40, 30);
+    View->SetAdTextLines({"=http://skipped", "新品 = http://a", "no address"});
+    QStringList Seen;
+    for (int Tick = 0; Tick < 5; ++Tick) {
+        View->bsSkinurlTextAd->clear();
+        View->ShowNextAdText();
+        Seen << View->bsSkinurlTextAd->text();
+    }
+    EXPECT_EQ(Seen, (QStringList{"", "新品", "", "", "新品"}));
+    EXPECT_EQ(View->bsSkinurlTextAd->toolTip(), "http://a");
+}
+
+TEST_F(ViewTools, OnlineEditOfTheDownloadedPicture)
+{
+    // A rotation the user keeps: asked whether to upload; then nothing stays behind.
+    ViewWebAlbum.LocalFile = Picture("web.bmp", 40, 30);
+    Answer = QMessageBox::Cancel;
+    View->RunOnlineEdit(23);
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith("已经完成照片处理"));
+    EXPECT_TRUE(View->ViewHidden);
+    EXPECT_FALSE(HasUndoSteps(View->UndoList));
+    EXPECT_TRUE(View->Image1->Picture().Graphic() == nullptr || View->Image1->Picture().Graphic()->Empty());
+
+    // An animated GIF is refused with its message.
+    Boxes.clear();
+    ViewWebAlbum.LocalFile = Dir.filePath("anim.gif");
+    WriteAnimatedGif(ViewWebAlbum.LocalFile, 3, -1, clWhite);
+    View->RunOnlineEdit(23);
+    EXPECT_EQ(Boxes, QStringList{"当前浏览文件不是单帧图片，不能进行在线处理！"});
+    EXPECT_TRUE(View->ViewHidden);
+
+    // Not while the window is on screen.
+    Boxes.clear();
+    Show("a.bmp", 40, 30);
+    ViewWebAlbum.LocalFile = Dir.filePath("web.bmp");
+    View->RunOnlineEdit(23);
+    EXPECT_TRUE(Boxes.isEmpty());
+    EXPECT_EQ(Shown().Width(), 40);
+}
+
+} // namespace
