@@ -93,6 +93,7 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     CreateGifCommands();
     CreatePSFilterCommands();
     CreateRotateCommands();
+    CreateWebCommands();
     for (QObject *Watched : std::initializer_list<QObject *>{PaintBox1, Image1, ImageGif, ImagePaste, ImageLeft, ImageRight,
                                                              ScrollBoxView->viewport(), ScrollBoxContent})
         Watched->installEventFilter(this);

@@ -5,3 +5,5 @@ class TfmMain;
 class TfmView;
 
 TfmView *InstallViewWindow(TfmMain &Main);
+// The screen capture's command, tray click and hosts (part of InstallViewWindow).
+void InstallScreenCapture(TfmMain &Main, TfmView *View);
