@@ -9,6 +9,7 @@
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "core/ui/uZySkin.h"
 #include "platform/forms/Named.h"
 #include "platform/screen/ScreenWindows.h"
 #include "viewer/tools/uScrCapSel.h"
@@ -619,6 +620,7 @@ void StartScreenCapture()
     if (fmScreenCapture)
         return;
     auto *Window = new TfmScreenCapture;
+    ApplySkin(Window, true);
     Window->ApplyRadioRules();
     Window->adjustSize();
     if (QScreen *Screen = QGuiApplication::primaryScreen())
