@@ -16,6 +16,7 @@
 #include "online/uPortalQueue.h"
 #include "online/ui/uSelWebAlbum.h"
 #include "online/ui/uTravel.h"
+#include "online/ui/uWebLogin.h"
 #include "platform/forms/Named.h"
 #include "platform/forms/TForm.h"
 #include "platform/rtl/StringList.h"
@@ -599,7 +600,11 @@ void TfmView::MenuMyWebAlbumClick(QObject *Sender)
     }
     const int Function = Tag % 200;
     if ((Function >= 0 && Function <= 29) || Function == 100 || Function == 101) {
-        OnlineCalls.OpenSignedPortalPage(Function);
+        // 200 and up belong to this window, the others to the main window.
+        if (Tag >= 200)
+            OpenSignedPortalPage(Function, this);
+        else
+            OnlineCalls.OpenSignedPortalPage(Function);
         return;
     }
     if (ViewMode == vmWebPage || ConfirmDiscardEdits(true) == 2)
