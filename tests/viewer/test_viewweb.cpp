@@ -293,3 +293,38 @@ TEST_F(ViewWeb, WebAlbumMenuSwitchesToAnAlbumAndBack)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewWeb, PortalNumbersFromButtonsAndLabels)
+{
+    Browsed << Picture(QStringLiteral("a.bmp"));
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    QList<int> Signed, Posted;
+    OnlineCalls.OpenSignedPortalPage = [&Signed](int Tag) {
+        Signed << Tag;
+        return false;
+    };
+    ViewWindowCalls.PostTimerAction = [&Posted](int Action, int Delay, std::function<void()>) {
+        Posted << Action << Delay;
+    };
+    // A status panel's number acts for the main window: 0 to 29, 100 and 101 at once.
+    QLabel Panel;
+    Panel.setToolTip(QStringLiteral("101"));
+    View->bsSkinurlTextPanelClick(&Panel);
+    EXPECT_EQ(Signed, QList<int>{101});
+    EXPECT_EQ(GetTag(&Panel), 101);
+    // Other numbers go through the deferred action 9 and back to browsing.
+    Panel.setToolTip(QStringLiteral("45"));
+    View->bsSkinurlTextPanelClick(&Panel);
+    EXPECT_EQ(Posted, (QList<int>{9, 100}));
+    EXPECT_EQ(GetTag(View.get()), 45);
+    // Not in a web page's view.
+    Posted.clear();
+    View->ViewMode = vmWebPage;
+    View->bsSkinurlTextPanelClick(&Panel);
+    EXPECT_TRUE(Posted.isEmpty());
+    ViewWindowCalls = TViewWindowCalls();
+}
+
+} // namespace
