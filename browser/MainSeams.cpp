@@ -7,6 +7,7 @@
 TOvixLibCalls OvixLibCalls;
 TOnlineCalls OnlineCalls;
 TViewWindowCalls ViewWindowCalls;
+TScreenCaptureCalls ScreenCaptureCalls;
 int ExitMode = 0;
 TAssociationCalls AssociationCalls;
 TMainPanelCalls MainPanelCalls;

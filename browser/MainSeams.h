@@ -164,6 +164,16 @@ extern TViewWindowCalls ViewWindowCalls;
 // 1: the user asked to quit the program (owned by the view window).
 extern int ExitMode;
 
+// Screen capture (a tool of the view window).
+struct TScreenCaptureCalls {
+    // "屏幕捕捉": capture mode on, or off when it runs.
+    std::function<void()> Toggle = [] {};
+    // A click on the tray icon: true when it ended capture mode (the settings
+    // window was hidden), and nothing else is to happen.
+    std::function<bool()> TrayClick = [] { return false; };
+};
+extern TScreenCaptureCalls ScreenCaptureCalls;
+
 // File associations and the options dialog.
 struct TAssociationCalls {
     // Runs one of the file-association commands 1, 2, 3, 4 or 6.

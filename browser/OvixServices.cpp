@@ -146,6 +146,13 @@ void InstallOnlineServices()
     OnlineCalls.AlbumServiceAddress = [] { return AlbumBase(); };
     OnlineCalls.SetAlbumServiceAddress = [](const QString &Address) { SetAlbumBase(Address); };
     OnlineCalls.SoftInfoAddress = [] { return OnlineSettings().InfoAddress; };
+    // The message service's base address, without a trailing '/'.
+    OnlineCalls.MessageServiceAddress = [] {
+        QString Address = OnlineSettings().MessageAddress;
+        while (Address.endsWith(QLatin1Char('/')))
+            Address.chop(1);
+        return Address;
+    };
     OnlineCalls.GetText = [](const QString &Url, int TimeoutMs) {
         TZyNet Net;
         if (TimeoutMs > 0)

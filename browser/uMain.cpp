@@ -136,6 +136,9 @@ void TfmMain::CreateMenus()
     MenuFileAssociation = AddItem(MenuTool, "MenuFileAssociation", QStringLiteral("文件关联(&A)"), 1);
     for (QAction *Item : {MenuSetup, MenuFileAssociation})
         connect(Item, &QAction::triggered, this, [Item] { AssociationCalls.ShowSetupDialog(GetTag(Item)); });
+    MenuCaptureScreen = AddItem(MenuTool, "MenuCaptureScreen", QStringLiteral("屏幕捕捉"));
+    MenuCaptureScreen->setShortcut(QKeySequence(Qt::Key_F7));
+    connect(MenuCaptureScreen, &QAction::triggered, this, [] { ScreenCaptureCalls.Toggle(); });
     MenuFavorite = Named(Bar->addMenu(QStringLiteral("收藏夹(&A)")), "MenuFavorite");
     MenuHelp = Named(Bar->addMenu(QStringLiteral("帮助(&H)")), "MenuHelp");
     MenuUpdate = AddItem(MenuHelp, "MenuUpdate", QStringLiteral("智能升级"));
@@ -286,8 +289,12 @@ void TfmMain::FormCreate()
     TrayIcon->setToolTip(AppTitle);
     TrayIcon->setContextMenu(PopupTray);
     connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason Reason) {
-        if (Reason == QSystemTrayIcon::DoubleClick || Reason == QSystemTrayIcon::Trigger)
+        if (Reason == QSystemTrayIcon::DoubleClick || Reason == QSystemTrayIcon::Trigger) {
+            // While screen capture waits in the background the icon ends it.
+            if (ScreenCaptureCalls.TrayClick())
+                return;
             NTrayOpenClick();
+        }
     });
 
     SetUsageFlag(1);

@@ -425,6 +425,7 @@ public:
     QWidget *PanelPromptBigImg = nullptr;
     QSystemTrayIcon *TrayIcon = nullptr;
     QMenu *PopupTray = nullptr;
+    QAction *MenuCaptureScreen = nullptr;
     QAction *NTrayOpen = nullptr, *NTrayAbout = nullptr, *NTrayExit = nullptr;
     QAction *MenuImport = nullptr, *MenuMoveFavorite = nullptr, *MenuMoveDbCache = nullptr, *NPluginManage = nullptr;
     QAction *BtnCamera = nullptr, *NCamRecord = nullptr, *NTrayCamRecord = nullptr;

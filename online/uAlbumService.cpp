@@ -55,6 +55,8 @@ void LoadOnlineSettings(const QString &IniFile)
         };
         Value.Address = Text("Address", Value.Address);
         Value.InfoAddress = Text("InfoAddress", Value.InfoAddress);
+        Value.AlbumDomain = Text("AlbumDomain", Value.AlbumDomain).trimmed();
+        Value.MessageAddress = Text("MessageAddress", Value.MessageAddress).trimmed();
         Value.PassKey = Ini.ReadInteger("WebAlbum", "PassKey", Value.PassKey);
         Value.PackageKey = Ini.ReadInteger("WebAlbum", "PackageKey", Value.PackageKey);
         Value.PluginSignKey = Text("PluginSignKey", Value.PluginSignKey).trimmed();

@@ -13,6 +13,10 @@ class TZyNet;
 struct TOnlineSettings {
     QString Address;     // "Address": the service's default base address
     QString InfoAddress; // "InfoAddress": the maker's information page
+    // "AlbumDomain": the word that marks the service's own hosts (empty: the
+    // base address's name before its top-level domain).
+    QString AlbumDomain;
+    QString MessageAddress; // "MessageAddress": base address of the message service
     int32_t PassKey = 3517;    // "PassKey": scrambles the password token
     int32_t PackageKey = 4729; // "PackageKey": scrambles package passwords
     // "PluginSignKey": base64 of the Ed25519 public key that signs code plug-ins.

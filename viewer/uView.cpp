@@ -95,6 +95,7 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     CreateRotateCommands();
     CreateTimerActions();
     CreateToolCommands();
+    CreateWebCommands();
     for (QObject *Watched : std::initializer_list<QObject *>{PaintBox1, Image1, ImageGif, ImagePaste, ImageLeft, ImageRight,
                                                              ScrollBoxView->viewport(), ScrollBoxContent})
         Watched->installEventFilter(this);

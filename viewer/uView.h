@@ -17,6 +17,8 @@
 //   uViewPSFilter.cpp the filter plug-in menu, its tree page and imports
 //   uViewTimers.cpp  the posted actions and the timer pool
 //   uViewTools.cpp   tool menus and buttons, right-hand panel, compare mode
+//   uViewWeb.cpp     frame player, link codes, uploads, web-album menu
+//   uViewCapture.cpp the screen-capture command
 #include "platform/forms/TForm.h"
 #include "platform/rtl/StringList.h"
 #include "viewer/uEffectLibrary.h"
@@ -474,19 +476,57 @@ public:
     void MenuViewClick();
     void MenuSlideClick();
     void MenuCommendClick(QObject *Sender);
-    void MenuCopyToClick(QObject *Sender);
     void MenuConvertToTxtClick();
     void MenuCreateExeClick(QObject *Sender);
     void MenuSlideGifClick();
     void MenuUpdateClick();
-    // The folder picker of the copy command; tests answer it.
-    std::function<QString(const QString &Caption)> SelectFolderDialog;
     QAction *MenuCompareMode = nullptr, *NCompareMode = nullptr, *MenuNavHide = nullptr, *MenuCycView = nullptr,
-            *tBtnAutoEdit = nullptr, *MenuConvertToTxt = nullptr, *MenuMoveTo = nullptr;
+            *tBtnAutoEdit = nullptr, *MenuConvertToTxt = nullptr;
     QToolButton *bxBtnNavHide = nullptr;
     QMenu *PopFastSetRatioWH = nullptr, *PopupAutoExtend = nullptr, *PopupAutoEdit = nullptr, *PopGif = nullptr;
     // The file whose stored picture the compare panel shows.
     QString CompareFile;
+    // ---- frame player, web pictures and album links (uViewWeb.cpp) ----
+    void CreateWebCommands();
+    // Frame buttons: first, previous, next, last; a point elsewhere does nothing.
+    void ImagePlayerMouseDown(QPoint Pos);
+    void PanelPlayerMouseDown(Qt::MouseButton Button, QPoint GlobalPos);
+    void PanelPlayerMouseMove(QPoint GlobalPos);
+    void PanelPlayerMouseUp();
+    // Link tools: copy the address, link-code menu, source page.
+    void ImageURLMouseDown(QPoint Pos);
+    void BuildLinkCodeMenu();
+    // Item: a template item of PopLinkCodes, nullptr for the plain address.
+    void CopyLinkCode(QAction *Item);
+    void NAccessOriHtmlClick();
+    // Sender's Tag: the portal function number.
+    void tBtnUpload2AlbumClick(QObject *Sender);
+    // Sender's Tag: 0 copy, 1 move.
+    void MenuCopyToClick(QObject *Sender);
+    void MenuWebAlbumClick();
+    void WebAlbumMenuItemClick(QAction *Item);
+    void MenuReturnLocalClick();
+    void SetWebAlbumMenuVisible(bool Visible);
+    // The album items from the portal's "number,name" lines.
+    void RebuildWebAlbumMenu(const QStringList &Albums);
+    void MenuMyWebAlbumClick(QObject *Sender);
+    void bsSkinurlTextPanelClick(QObject *Sender);
+    // Lays the frame panel out for the view mode (frame chooser and link tools).
+    void LayoutPlayerPanel(bool Frames);
+    // The folder for a copy or move; false when cancelled. Tests answer it.
+    std::function<bool(const QString &Caption, QString &Folder)> PickFolder;
+    // Hands a file to the web-album upload; tests observe it.
+    std::function<void(const QString &FileName, int Tag)> UploadToAlbum;
+    QWidget *ImagePlayer = nullptr, *ImageURL = nullptr, *Image2 = nullptr;
+    QMenu *PopLinkCodes = nullptr, *MenuWebAlbum = nullptr;
+    QAction *MenuReturnLocal = nullptr, *NAccessOriHtml = nullptr, *N66 = nullptr, *MenuMoveTo = nullptr;
+    bool PlayerDragging = false, PlayerMoved = false;
+    QPoint PlayerDragFrom;
+
+    // ---- screen capture (uViewCapture.cpp) ----
+    // "屏幕捕捉" (F7): ends capture mode when it runs, else starts it.
+    void MenuCaptureScreenClick();
+    QAction *MenuCaptureScreen = nullptr;
 
     // ---- state ----
     int ViewMode = vmBrowse;
@@ -614,6 +654,25 @@ private:
 // The wallpaper size of a picture for the screen: fitted without enlarging
 // for the centre style (0), covering the screen for tile and stretch; false
 // when no size results.
+// The address of the big version of an album photo: the last part of the
+// path becomes "1" and its extension, for hosts of the album service
+// (DomainWord between dots); other addresses come back unchanged.
+QString MakeAlbumBigPhotoUrl(const QString &Address, const QString &DomainWord);
+// The message service's page for a source page: "&" -> "-ic", then "#" -> "-id".
+QString OriginalPageUrl(const QString &Base, const QString &Address);
+// Opens that page in the browser; nothing for an empty address.
+void OpenOriginalPage(const QString &Address);
+void OpenSearchResultPage(const QString &FileName);
+QString GetSearchPictureFile(const QString &FileName);
+// The frame a player button leads to, -1 when nothing happens. Field: 0
+// first, 1 previous, 2 next, 3 last, other values none.
+int PlayerTargetFrame(int Field, int Index, int Count);
+// The field of a strip of rectangles (left, top, right, bottom; right and
+// bottom outside) under Pos, -1 for none.
+int StripFieldAt(const int (*Rects)[4], int Count, QPoint Pos);
+extern const int PlayerFields[4][4];
+extern const int LinkFields[4][4];
+
 bool WallpaperTargetSize(const TGraphic &Graphic, int Style, QSize Screen, int &Width, int &Height);
 
 // Lets the effects show that they work (EffectBusyHook): the view window's gauge.

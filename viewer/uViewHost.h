@@ -76,6 +76,8 @@ struct TViewHostCalls {
     std::function<bool(QStringList &Urls)> CollectWebAlbumPhotoUrls = [](QStringList &) { return false; };
     // The main window's active (rotating) wallpaper window.
     std::function<void()> ActiveWallpaper = [] {};
+    // The online search result whose picture is the downloaded file; -1 for none.
+    std::function<int(const QString &CacheFile)> FindSearchImageIndex = [](const QString &) { return -1; };
     // Picks one picture file to open; empty when cancelled.
     std::function<QString()> SelectOnePictureFile;
     TViewHostCalls();

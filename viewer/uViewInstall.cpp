@@ -19,6 +19,8 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "viewer/uEffectLibrary.h"
+#include "viewer/tools/uScreenCapture.h"
+#include "online/uPortalQueue.h"
 
 #include "core/uZyConfig.h"
 #include "browser/VirtualExplorerTree.h"
@@ -42,6 +44,7 @@ TfmView *InstallViewWindow(TfmMain &Main)
         return Files;
     };
     ViewHostCalls.OnlineSearchChecked = [&Main] { return Main.IsOnlineSearch(); };
+    ViewHostCalls.FindSearchImageIndex = [&Main](const QString &File) { return Main.FindSearchImageIndex(File); };
     ViewHostCalls.ClearPreview = [&Main] { Main.ClearPreview(); };
     ViewHostCalls.PageIndex = [&Main] { return Main.PageFolder ? Main.PageFolder->currentIndex() : 0; };
     ViewHostCalls.HideMain = [&Main] { Main.hide(); };
@@ -143,7 +146,17 @@ TfmView *InstallViewWindow(TfmMain &Main)
     ViewWindowCalls.ExitCommand = [View] { View->NExitClick(); };
     // The start-up thread fills the filter catalogue; the menu follows on this thread.
     ViewWindowCalls.BuildFilterMenu = [View] { View->PreparePSFilterMenu(); };
+    // Screen capture, and the portal's album lines in the web-album menu.
+    InstallScreenCapture(Main, View);
+    OnlineHost.RebuildWebAlbumMenus = [View](const QStringList &Albums) {
+        if (fmView == View)
+            View->RebuildWebAlbumMenu(Albums);
+    };
     ViewWindowCalls.Free = [View] {
+        StopScreenCapture();
+        delete fmScreenCapture;
+        ScreenCaptureCalls = TScreenCaptureCalls();
+        ScreenCaptureHost = TScreenCaptureHost();
         View->FormDestroy();
         fmView = nullptr;
         delete View;

@@ -258,19 +258,9 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
             Panel_3->setText(QStringLiteral("%1x%2").arg(SourceWidth).arg(SourceHeight));
         }
 
-        // The frame panel: the address button belongs to the online modes.
-        if (!PanelPlayer->isHidden()) {
-            if (ViewMode == vmWebPage || ViewMode == vmOnlineSearch || ViewMode == vmWebAlbum) {
-                PanelImage->show();
-                PanelURL->show();
-                PanelURL->setFixedWidth(ViewMode == vmWebPage ? 55 : 83);
-                PanelPlayer->setFixedWidth(ViewMode == vmWebPage ? 184 - 28 : 184);
-            } else {
-                PanelURL->hide();
-                PanelImage->show();
-                PanelPlayer->setFixedWidth(101);
-            }
-        }
+        // The frame panel: the link tools belong to the online modes.
+        if (!Movie)
+            LayoutPlayerPanel(!PanelPlayer->isHidden());
         ApplyZoom(MyViewContent.SizeMode, true, false, false, NameText);
     }
 
@@ -305,7 +295,7 @@ void TfmView::UpdateStatusTexts(bool ShowName, const QString &NameText, bool Sho
     QString Line = GetCaptureDisplayPath(Info.FileName);
     if (!PanelPlayer->isHidden()) {
         Line += QStringLiteral(" - 第%1/%2帧").arg(Info.FrameIndex + 1).arg(Info.FrameCount);
-        PanelImage->setToolTip(QStringLiteral("这是多帧图像，单击选择图像帧，当前显示第%1/%2帧")
+        ImagePlayer->setToolTip(QStringLiteral("这是多帧图像，单击选择图像帧，当前显示第%1/%2帧")
                                    .arg(Info.FrameIndex + 1)
                                    .arg(Info.FrameCount));
     }

@@ -416,18 +416,6 @@ void TfmView::CreateToolCommands()
     QAction *Update = Item(MenuHelp, "MenuUpdate", QStringLiteral("智能升级"), 0);
     connect(Update, &QAction::triggered, this, [this] { MenuUpdateClick(); });
 
-    // ---- copy and move of the shown file ----
-    ::SetTag(MenuCopyTo, 0);
-    MenuCopyTo->setShortcut(K(Qt::CTRL | Qt::ALT | Qt::Key_C));
-    MenuMoveTo = Item(nullptr, "MenuMoveTo", QStringLiteral("移动到"), 1);
-    MenuMoveTo->setShortcut(K(Qt::CTRL | Qt::ALT | Qt::Key_M));
-    MenuFile->insertAction(MenuFileDel, MenuMoveTo);
-    addAction(MenuCopyTo);
-    addAction(MenuMoveTo);
-    for (QAction *A : {MenuCopyTo, MenuMoveTo})
-        connect(A, &QAction::triggered, this, [this, A] { MenuCopyToClick(A); });
-    connect(MenuFile, &QMenu::aboutToShow, this, [this] { MenuMoveTo->setVisible(MenuCopyTo->isVisible()); });
-
     // ---- right-hand panel ----
     bxBtnNavHide = Named(new QToolButton(PanelNav), "bxBtnNavHide");
     bxBtnNavHide->setText(QStringLiteral("X"));
@@ -693,39 +681,6 @@ void TfmView::MenuCommendClick(QObject *Sender)
     if (Base.isEmpty())
         return;
     OpenUrlInBrowser(WideToAnsi(QStringLiteral("%1/OvixFunc/OvixSoftSign.asp?t=%2").arg(Base).arg(GetTag(Sender))));
-}
-
-void TfmView::MenuCopyToClick(QObject *Sender)
-{
-    const QString Verb = GetTag(Sender) == 1 ? QStringLiteral("移动") : QStringLiteral("复制");
-    if (MyViewContent.Modified) {
-        ShowInfoBox(QStringLiteral("请保存图片后再%1！").arg(Verb));
-        return;
-    }
-    const QString Name = MyViewContent.ViewInfo.FileName;
-    if (Name.isEmpty() || !QFileInfo::exists(Name))
-        return;
-    static QString LastFolder;
-    const QString Caption = QStringLiteral("选择%1到：").arg(Verb);
-    QString Folder;
-    if (SelectFolderDialog)
-        Folder = SelectFolderDialog(Caption);
-    else if (!SelectFolder(LastFolder, Caption, Folder))
-        return;
-    if (Folder.isEmpty())
-        return;
-    LastFolder = Folder;
-    TStringList Files;
-    Files.Add(WideToAnsiPath(Name));
-    ShellCopyFiles(Files, Folder, GetTag(Sender) == 1, false);
-    if (!QFileInfo::exists(Name)) {
-        RefreshMainList();
-        MyViewContent.ViewInfo.FileName.clear();
-        ClearShownPictures();
-        LoadAndShowPicture(QString(), false);
-        if (FileList.isEmpty())
-            UpdateStatusTexts(true, QString(), true);
-    }
 }
 
 void TfmView::MenuConvertToTxtClick()

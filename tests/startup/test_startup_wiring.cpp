@@ -37,6 +37,8 @@
 #include "updater/uUpdate.h"
 #include "viewer/uEffectLibrary.h"
 #include "viewer/uView.h"
+#include "viewer/tools/uScreenCapture.h"
+#include <QSystemTrayIcon>
 #include "viewer/uUndoList.h"
 #include "decorate/ui/uAddStamp.h"
 #include "viewer/uViewHost.h"
@@ -92,10 +94,7 @@ namespace {
 // Commands whose parts are still to come, as program/object name, with the
 // open issue that brings them. Each is shown disabled; remove its line when
 // its part lands.
-const QString ViewTools = "View window: tool menus, right-hand panel and compare mode, timers and posted actions, "
-                          "frame player and web links, screen capture";
 const std::map<QString, QString> CommandsAwaitingParts = {
-    {"Ovix/tBtnUpload", ViewTools},
 };
 
 // The commands of a program's window whose state breaks the rules above, one text each.
@@ -954,6 +953,43 @@ TEST_F(OvixStart, PostedActionsRunOnTheViewWindowsTimer)
     ViewWindowCalls.PostTimerAction(3, 60000, [&Ran] { Ran << "late"; });
     ViewWindowCalls.StopTimerAction(3);
     EXPECT_FALSE(ViewWindowCalls.TimerActionPending(3));
+}
+
+TEST_F(OvixStart, ScreenCaptureAndWebCommandsAreWired)
+{
+    const TScreenCaptureCalls Capture;
+    EXPECT_FALSE(IsDefault(ScreenCaptureCalls.Toggle, Capture.Toggle));
+    EXPECT_FALSE(IsDefault(ScreenCaptureCalls.TrayClick, Capture.TrayClick));
+    EXPECT_FALSE(IsDefault(ViewWindowCalls.PromptSaveAsName, TViewWindowCalls().PromptSaveAsName));
+    EXPECT_FALSE(IsDefault(ViewHostCalls.FindSearchImageIndex, TViewHostCalls().FindSearchImageIndex));
+    EXPECT_FALSE(IsDefault(OnlineCalls.MessageServiceAddress, TOnlineCalls().MessageServiceAddress));
+
+    // "屏幕捕捉" of the main window starts capture mode, the view window's ends it.
+    ASSERT_NE(Main->MenuCaptureScreen, nullptr);
+    EXPECT_EQ(Main->MenuCaptureScreen->shortcut(), QKeySequence(Qt::Key_F7));
+    Main->MenuCaptureScreen->trigger();
+    ASSERT_NE(fmScreenCapture, nullptr);
+    EXPECT_TRUE(fmScreenCapture->isVisible());
+    View->MenuCaptureScreen->trigger();
+    EXPECT_EQ(fmScreenCapture, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // While it waits hidden, the tray icon ends it and gets its menu back.
+    Main->MenuCaptureScreen->trigger();
+    ASSERT_NE(fmScreenCapture, nullptr);
+    fmScreenCapture->SetTrigger(2);
+    fmScreenCapture->Button1Click();
+    EXPECT_TRUE(fmScreenCapture->isHidden());
+    EXPECT_EQ(Main->TrayIcon->contextMenu(), nullptr);
+    EXPECT_TRUE(ScreenCaptureCalls.TrayClick());
+    EXPECT_EQ(fmScreenCapture, nullptr);
+    EXPECT_EQ(Main->TrayIcon->contextMenu(), Main->PopupTray);
+    EXPECT_FALSE(ScreenCaptureCalls.TrayClick());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The portal's album lines reach the view window's web-album menu.
+    OnlineHost.RebuildWebAlbumMenus({QStringLiteral("7,相册")});
+    EXPECT_TRUE(View->MenuWebAlbum->menuAction()->isVisible());
 }
 
 TEST_F(OvixStart, UpdateMenuStartsTheUpdater)

@@ -256,33 +256,6 @@ TEST_F(ViewTools, BoxResizeCentresAPictureAtItsOwnSize)
     EXPECT_NEAR(Shown.center().y(), Box.height() / 2, 1);
 }
 
-TEST_F(ViewTools, MoveToAFolderShowsTheNextPicture)
-{
-    Browsed = {Picture("a.bmp", 40, 30), Picture("b.bmp", 20, 10)};
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
-    QDir().mkpath(Dir.filePath("out"));
-    QStringList Captions;
-    View->SelectFolderDialog = [&](const QString &Caption) {
-        Captions << Caption;
-        return Dir.filePath("out");
-    };
-    // Unsaved edits first.
-    MyViewContent.Modified = true;
-    View->MenuMoveTo->trigger();
-    EXPECT_EQ(Boxes, QStringList{"请保存图片后再移动！"});
-    EXPECT_TRUE(Captions.isEmpty());
-    MyViewContent.Modified = false;
-    View->MenuMoveTo->trigger();
-    EXPECT_EQ(Captions, QStringList{"选择移动到："});
-    EXPECT_TRUE(QFileInfo::exists(Dir.filePath("out/a.bmp")));
-    EXPECT_FALSE(QFileInfo::exists(Browsed[0]));
-    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Browsed[1]);
-    // A copy leaves the shown picture where it is.
-    View->MenuCopyTo->trigger();
-    EXPECT_TRUE(QFileInfo::exists(Dir.filePath("out/b.bmp")));
-    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Browsed[1]);
-}
-
 // ---- posted actions ----
 
 TEST_F(ViewTools, OnlyTheLastPostedActionRunsOnTheWindowsThread)

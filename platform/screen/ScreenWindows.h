@@ -1,0 +1,16 @@
+#pragma once
+// Windows of the desktop for the screen capture: the active window and the
+// window under a point, in screen coordinates. Only an X11 desktop tells
+// these (through xcb); elsewhere (Wayland, offscreen) every query gives false.
+// Main thread only.
+#include <QPoint>
+#include <QRect>
+
+// True when the program runs on an X11 display.
+bool ScreenWindowsAvailable();
+// The frame of the active top-level window; false when there is none or it
+// is not viewable.
+bool ActiveWindowRect(QRect &Rect);
+// The frame of the top-level window under Point; false when only the root
+// window is there.
+bool WindowRectAt(QPoint Point, QRect &Rect);

@@ -1,0 +1,294 @@
+// Screen capture: radio rules, hot keys, numbered files, destinations, the
+// region picker, and a real X screen against ImageMagick's grab.
+#include "viewer/tools/uScreenCapture.h"
+
+#include "browser/MainSeams.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "platform/screen/ScreenWindows.h"
+#include "viewer/tools/uScrCapSel.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QTimer>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ScreenCaptureRules, RadioRulesKeysAndNames)
+{
+    // Source, trigger, destination in; trigger, destination, group enabled out.
+    const struct {
+        int Source, Trigger, Dest, NewTrigger, NewDest;
+        bool Enabled;
+    } Cases[] = {
+        {3, 1, 2, 0, 2, true},  // a region is single
+        {3, 2, 1, 0, 1, true},  {1, 1, 2, 1, 0, false}, // repeated: into the capture folder
+        {4, 2, 1, 2, 0, false}, {0, 0, 2, 0, 2, true},
+    };
+    for (const auto &C : Cases) {
+        int Trigger = C.Trigger, Dest = C.Dest;
+        EXPECT_EQ(ApplyCaptureRadioRules(C.Source, Trigger, Dest), C.Enabled) << C.Source << C.Trigger;
+        EXPECT_EQ(Trigger, C.NewTrigger);
+        EXPECT_EQ(Dest, C.NewDest);
+    }
+    EXPECT_EQ(CaptureKeyItems().size(), 48);
+    EXPECT_EQ(CaptureKeyItems()[25], "P");
+    EXPECT_EQ(CaptureKey(25), int(Qt::Key_P));
+    EXPECT_EQ(CaptureKey(47), int(Qt::Key_F12));
+    EXPECT_EQ(CaptureModifiers(5), Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(CaptureModifiers(6), Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(CaptureModifiers(0), Qt::KeyboardModifiers());
+    EXPECT_EQ(CaptureTrayHint(5, 25), QStringLiteral("点击退出捕捉并恢复Ovix\r\n按Ctrl+Shift+P开始捕捉"));
+    EXPECT_EQ(CaptureTrayHint(0, 36), QStringLiteral("点击退出捕捉并恢复Ovix\r\n按F1开始捕捉"));
+    EXPECT_EQ(CaptureFileName("/c/屏捕1214130102", 2), QStringLiteral("/c/屏捕1214130102002.jpg"));
+    EXPECT_EQ(CaptureFileName("/c/p", 1000), QStringLiteral("/c/p1000.jpg"));
+    // The file destination keeps a type the saver writes, else forces ".jpg".
+    EXPECT_EQ(CaptureTargetName("/t/a.png"), "/t/a.png");
+    EXPECT_EQ(CaptureTargetName("/t/a.JPG"), "/t/a.JPG");
+    EXPECT_EQ(CaptureTargetName("/t/a.xyz"), "/t/a.jpg");
+    EXPECT_EQ(CaptureTargetName("/t/a"), "/t/a.jpg");
+    EXPECT_EQ(ScreenAreaWithoutPanels(QRect(0, 0, 800, 600), QRect(0, 0, 800, 560)), QRect(0, 0, 800, 560));
+    EXPECT_EQ(ScreenAreaWithoutPanels(QRect(0, 0, 800, 600), QRect()), QRect(0, 0, 800, 600));
+    // The picker's rectangle: ordered, kept inside, empty without width.
+    EXPECT_EQ(OrderedRegion(QPoint(50, 40), QPoint(10, 90), QSize(100, 60)), QRect(10, 40, 40, 20));
+    EXPECT_TRUE(OrderedRegion(QPoint(5, 5), QPoint(5, 50), QSize(100, 60)).isEmpty());
+}
+
+class ScreenCapture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/")));
+        QDir().mkpath(Dir.path() + QStringLiteral("/cap"));
+        SetFolderText(FolderData.CaptureFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/cap")));
+        ScreenCaptureHost = TScreenCaptureHost();
+        ScreenCaptureHost.GrabScreen = [this](const QRect &Area) {
+            Grabs << Area;
+            QImage Picture(Area.size(), QImage::Format_RGB32);
+            Picture.fill(QColor(10, 120, 200));
+            return Picture;
+        };
+        ScreenCaptureHost.CursorPos = [] { return QPoint(5, 5); };
+        ScreenCaptureHost.Beep = [this] { ++Beeps; };
+        ScreenCaptureHost.SetTrayHint = [this](const QString &Hint) { TrayHint = Hint; };
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Boxes << Text;
+            return QMessageBox::Ok;
+        });
+    }
+    void TearDown() override
+    {
+        StopScreenCapture();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetMessageBoxHook(nullptr);
+        ScreenCaptureHost = TScreenCaptureHost();
+        ScreenRegionPicker = nullptr;
+        ViewWindowCalls = TViewWindowCalls();
+        FolderData.ProgramFolder[0] = 0;
+    }
+    QStringList Captures() const { return QDir(Dir.path() + "/cap").entryList(QDir::Files, QDir::Name); }
+    // Starts capture mode with whole-screen shots.
+    TfmScreenCapture *Start(int Source, int Trigger, int Destination)
+    {
+        StartScreenCapture();
+        TfmScreenCapture *W = fmScreenCapture;
+        EXPECT_NE(W, nullptr);
+        W->SetSource(Source);
+        W->SetTrigger(Trigger);
+        W->SetDestination(Destination);
+        W->cbMouse->setChecked(false);
+        W->Button1Click();
+        return W;
+    }
+
+    QTemporaryDir Dir;
+    QList<QRect> Grabs;
+    QStringList Boxes;
+    QString TrayHint;
+    int Beeps = 0;
+};
+
+TEST_F(ScreenCapture, DefaultsAndTheStoredSettings)
+{
+    StartScreenCapture();
+    TfmScreenCapture *W = fmScreenCapture;
+    ASSERT_NE(W, nullptr);
+    EXPECT_EQ(W->windowTitle(), QStringLiteral("屏捕设置"));
+    EXPECT_EQ(W->Trigger(), 0);
+    EXPECT_EQ(W->Destination(), 0);
+    EXPECT_EQ(W->Source(), ScreenWindowsAvailable() ? 0 : 1);
+    EXPECT_EQ(W->cbCtrlKey->currentText(), "Ctrl");
+    EXPECT_EQ(W->cbKey->currentText(), "P");
+    EXPECT_EQ(W->EditTimer->text(), "3");
+    // Choosing the region source turns a repeated trigger back to single.
+    W->SetTrigger(2);
+    W->ApplyRadioRules();
+    EXPECT_FALSE(W->rbDest->isEnabled());
+    W->SetSource(3);
+    W->ApplyRadioRules();
+    EXPECT_EQ(W->Trigger(), 0);
+    EXPECT_TRUE(W->rbDest->isEnabled());
+    W->SetDestination(1);
+    W->EditTimer->setText("x");
+    W->StopCapture();
+    EXPECT_EQ(fmScreenCapture, nullptr);
+    QFile Ini(Dir.filePath("Ovix.ini"));
+    ASSERT_TRUE(Ini.open(QIODevice::ReadOnly));
+    const QByteArray Text = Ini.readAll();
+    // The destination's key ends with a blank; a bad interval is stored as 3.
+    EXPECT_TRUE(Text.contains("Destination =1")) << Text.toStdString();
+    EXPECT_TRUE(Text.contains("TimerInterval=3"));
+    EXPECT_TRUE(Text.contains("Source=3"));
+}
+
+TEST_F(ScreenCapture, RepeatedHotKeyNumbersTheFiles)
+{
+    TfmScreenCapture *W = Start(1, 2, 0);
+    W->ComboBox1->setCurrentIndex(5);
+    W->Button1Click(); // again with Ctrl+Shift
+    EXPECT_EQ(TrayHint, QStringLiteral("点击退出捕捉并恢复Ovix\r\n按Ctrl+Shift+P开始捕捉"));
+    EXPECT_TRUE(W->isHidden());
+    // The key goes to any window of the program; Ctrl alone does nothing.
+    QWidget Other;
+    Other.show();
+    QWindow *Window = Other.windowHandle();
+    ASSERT_NE(Window, nullptr);
+    QKeyEvent CtrlOnly(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier);
+    QCoreApplication::sendEvent(Window, &CtrlOnly);
+    QKeyEvent Both(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    QCoreApplication::sendEvent(Window, &Both);
+    QCoreApplication::processEvents();
+    W->SysHotkeysHotKey(true);
+    const QStringList Files = Captures();
+    ASSERT_EQ(Files.size(), 2);
+    EXPECT_TRUE(Files[0].endsWith("001.jpg"));
+    EXPECT_TRUE(Files[1].endsWith("002.jpg"));
+    EXPECT_EQ(Files[0].left(Files[0].size() - 7), Files[1].left(Files[1].size() - 7));
+    EXPECT_TRUE(Files[0].startsWith(QStringLiteral("屏捕")));
+    EXPECT_EQ(QImage(Dir.path() + "/cap/" + Files[0]).size(), QGuiApplication::primaryScreen()->geometry().size());
+    EXPECT_EQ(Beeps, 2);
+    // Repeated: the mode goes on until the tray ends it.
+    EXPECT_EQ(fmScreenCapture, W);
+    EXPECT_TRUE(ScreenCaptureTrayClick());
+    EXPECT_EQ(fmScreenCapture, nullptr);
+}
+
+TEST_F(ScreenCapture, TimedShotsEndWithTheStopKey)
+{
+    TfmScreenCapture *W = Start(1, 1, 0);
+    EXPECT_EQ(Boxes.value(0), QStringLiteral("结束定时捕捉请按 Ctrl+P ！"));
+    EXPECT_TRUE(W->Timer1->isActive());
+    EXPECT_EQ(W->Timer1->interval(), 3000);
+    W->Timer1Timer();
+    EXPECT_EQ(Captures().size(), 1);
+    EXPECT_TRUE(W->Timer1->isActive());
+    W->SysHotkeysHotKey(true);
+    EXPECT_EQ(fmScreenCapture, nullptr);
+    EXPECT_EQ(Captures().size(), 1);
+}
+
+TEST_F(ScreenCapture, ObjectKeyBeforeTheStartEndsWithoutCapture)
+{
+    TfmScreenCapture *W = Start(4, 0, 0);
+    EXPECT_TRUE(W->TimerCapObject->isActive());
+    W->SysHotkeysHotKey(true);
+    EXPECT_EQ(fmScreenCapture, nullptr);
+    EXPECT_TRUE(Captures().isEmpty());
+    EXPECT_TRUE(Grabs.isEmpty());
+}
+
+TEST_F(ScreenCapture, FileDestinationSavesByTypeOrAsJpeg)
+{
+    QString Asked;
+    ViewWindowCalls.PromptSaveAsName = [&](const QString &) { return Asked; };
+    for (const QString &Name : {QStringLiteral("shot.xyz"), QStringLiteral("shot.png")}) {
+        Asked = Dir.filePath(Name);
+        TfmScreenCapture *W = Start(1, 0, 2);
+        W->SysHotkeysHotKey(true);
+        EXPECT_EQ(fmScreenCapture, nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QFile Jpeg(Dir.filePath("shot.jpg")), Png(Dir.filePath("shot.png"));
+    ASSERT_TRUE(Jpeg.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(Png.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(Jpeg.read(3) == QByteArray("\xFF\xD8\xFF"));
+    EXPECT_TRUE(Png.read(4) == QByteArray("\x89PNG"));
+    EXPECT_FALSE(QFile::exists(Dir.filePath("shot.xyz")));
+}
+
+TEST_F(ScreenCapture, RegionIsCutOrCancelled)
+{
+    ScreenRegionPicker = [](const QImage &) { return QRect(10, 5, 20, 10); };
+    TfmScreenCapture *W = Start(3, 0, 0);
+    W->SysHotkeysHotKey(true);
+    ASSERT_EQ(Captures().size(), 1);
+    EXPECT_EQ(QImage(Dir.path() + "/cap/" + Captures()[0]).size(), QSize(20, 10));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ScreenRegionPicker = [](const QImage &) { return QRect(); };
+    W = Start(3, 0, 0);
+    W->SysHotkeysHotKey(true);
+    EXPECT_EQ(fmScreenCapture, nullptr);
+    EXPECT_EQ(Captures().size(), 1);
+}
+
+// A capture of an X screen equals ImageMagick's grab of its root window.
+TEST(ScreenCaptureX11, CaptureMatchesImportOfTheRootWindow)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    QProcess Server;
+    Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                          QStringLiteral("0"), QStringLiteral("320x240x24"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp")});
+    ASSERT_TRUE(Server.waitForStarted()) << "Xvfb is needed";
+    // Xvfb writes its display number once it accepts clients.
+    QByteArray Number;
+    while (!Number.contains('\n') && Server.waitForReadyRead(-1))
+        Number += Server.readAllStandardOutput();
+    ASSERT_FALSE(Number.trimmed().isEmpty());
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(Number.trimmed()));
+    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The desktop libraries of the X platform keep memory to the end: not the probe's to answer for.
+    Env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcess Probe;
+    Probe.setProcessEnvironment(Env);
+    Probe.start(QStringLiteral(OVIX_CAPTURE_PROBE), {Dir.filePath("ours.png"), Dir.filePath("import.png")});
+    ASSERT_TRUE(Probe.waitForFinished(-1));
+    Server.terminate();
+    Server.waitForFinished(-1);
+    ASSERT_EQ(Probe.exitCode(), 0) << Probe.readAllStandardError().toStdString();
+    const QImage Ours = QImage(Dir.filePath("ours.png")).convertToFormat(QImage::Format_RGB32);
+    const QImage Theirs = QImage(Dir.filePath("import.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(Theirs.isNull()) << "ImageMagick's import is needed";
+    ASSERT_EQ(Ours.size(), QSize(320, 240));
+    ASSERT_EQ(Theirs.size(), Ours.size());
+    int Differing = 0;
+    QPoint First(-1, -1);
+    for (int Y = 0; Y < Ours.height(); ++Y)
+        for (int X = 0; X < Ours.width(); ++X)
+            if (Ours.pixel(X, Y) != Theirs.pixel(X, Y) && Differing++ == 0)
+                First = QPoint(X, Y);
+    EXPECT_EQ(Differing, 0) << "first at " << First.x() << "," << First.y() << ": " << std::hex << Ours.pixel(First)
+                            << " against " << Theirs.pixel(First);
+    // The probe's pattern is on the screen, not an empty root.
+    EXPECT_EQ(Ours.pixelColor(5, 5), QColor(255, 0, 0));
+    EXPECT_EQ(Ours.pixelColor(105, 5), QColor(0, 0, 255));
+}
+
+} // namespace

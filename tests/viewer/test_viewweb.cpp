@@ -1,0 +1,330 @@
+// The view window's frame player, link codes, uploads, copy and move, and
+// the web-album menu.
+#include "viewer/uView.h"
+
+#include "../core/test_picture_files.h"
+#include "browser/MainSeams.h"
+#include "codecs/pxformats.h"
+#include "core/uWebAlbumView.h"
+#include "core/uZyConfig.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/MyZyImage.h"
+#include "core/ui/uZyMsgBox.h"
+#include "online/uAlbumService.h"
+#include "viewer/uViewHost.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace picturefiles;
+
+namespace {
+
+TEST(WebLinks, BigPhotoAddressAndSourcePage)
+{
+    const struct {
+        const char *Address, *Expected;
+    } Cases[] = {
+        {"http://img.ovixalbum.com/u7/20080101abc.jpg", "http://img.ovixalbum.com/u7/1.jpg"},
+        {"http://ovixalbum.com.cn/a/b/x.y.png", "http://ovixalbum.com.cn/a/b/1.png"},
+        {"http://img.ovixalbum.com/u7/noext", "http://img.ovixalbum.com/u7/1"},
+        // Other hosts, the word outside the host or not between dots, no path: unchanged.
+        {"http://img.example.com/ovixalbum/20080101abc.jpg", "http://img.example.com/ovixalbum/20080101abc.jpg"},
+        {"http://myovixalbum.com/u7/a.jpg", "http://myovixalbum.com/u7/a.jpg"},
+        {"http://img.ovixalbum.com", "http://img.ovixalbum.com"},
+        {"ovixalbum", "ovixalbum"},
+    };
+    for (const auto &C : Cases)
+        EXPECT_EQ(MakeAlbumBigPhotoUrl(QString::fromLatin1(C.Address), QStringLiteral("ovixalbum")),
+                  QString::fromLatin1(C.Expected))
+            << C.Address;
+    EXPECT_EQ(OriginalPageUrl(QStringLiteral("http://msg.test"), QStringLiteral("a/b.htm?x=1&y=2#top")),
+              QStringLiteral("http://msg.test/ViewOri.asp?u=a/b.htm?x=1-icy=2-idtop"));
+}
+
+TEST(WebLinks, PlayerButtons)
+{
+    // Field under a point: right and bottom edges lie outside.
+    const struct {
+        int X, Y, Field;
+    } Points[] = {{1, 2, 0}, {15, 18, 0}, {16, 10, -1}, {20, 10, 1}, {53, 10, 2}, {72, 10, 3}, {73, 10, -1},
+                  {10, 19, -1}, {10, 1, -1}};
+    for (const auto &P : Points)
+        EXPECT_EQ(StripFieldAt(PlayerFields, 4, QPoint(P.X, P.Y)), P.Field) << P.X << "," << P.Y;
+    // First, previous, next, last on 3 frames.
+    const struct {
+        int Field, Index, Expected;
+    } Steps[] = {{0, 2, 0}, {1, 0, -1}, {1, 2, 1}, {2, 1, 2}, {2, 2, -1}, {3, 0, 2}, {-1, 1, -1}};
+    for (const auto &S : Steps)
+        EXPECT_EQ(PlayerTargetFrame(S.Field, S.Index, 3), S.Expected) << S.Field << " " << S.Index;
+}
+
+class ViewWeb : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { PxCodecStartup(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/")));
+        QDir().mkpath(Dir.path() + QStringLiteral("/work"));
+        SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/work/")));
+        ViewHostCalls = TViewHostCalls();
+        ViewHostCalls.CollectBrowsedFiles = [this] { return Browsed; };
+        MyViewContent = TMyViewContent();
+        OvixConfig.SelMode = 0;
+        View = std::make_unique<TfmView>();
+        View->FormCreate();
+        View->resize(1000, 700);
+        View->TickCount = [] { return qint64(1000); };
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Boxes << Text;
+            return QMessageBox::Ok;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHook(nullptr);
+        View->FormDestroy();
+        View.reset();
+        ViewHostCalls = TViewHostCalls();
+        OnlineCalls = TOnlineCalls();
+        ViewWebAlbum = TViewWebAlbum();
+        FolderData.ProgramFolder[0] = 0;
+    }
+    QString Picture(const QString &Name, int Width = 40, int Height = 30)
+    {
+        TBitmap B;
+        Blocks(B, Width, Height);
+        const QString Path = Dir.filePath(Name);
+        EXPECT_TRUE(WritePicture(B, Path));
+        return Path;
+    }
+    QString Shown() const { return QFileInfo(MyViewContent.ViewInfo.FileName).fileName(); }
+    void WriteLinkCodes(const char *Utf8)
+    {
+        QDir().mkpath(Dir.filePath("Extend/EffLib"));
+        QFile File(Dir.filePath("Extend/EffLib/LinkCode.txt"));
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        const AnsiString Ansi = WideToAnsi(QString::fromUtf8(Utf8));
+        File.write(Ansi.data(), qsizetype(Ansi.size()));
+    }
+
+    QTemporaryDir Dir;
+    QStringList Browsed, Boxes;
+    std::unique_ptr<TfmView> View;
+};
+
+TEST_F(ViewWeb, FramePlayerStepsThroughPages)
+{
+    TBitmap B;
+    Blocks(B, 30, 20);
+    const QString Tiff = Dir.filePath("pages.tif");
+    ASSERT_TRUE(WriteMultiPage(B, Tiff, 3));
+    Browsed << Tiff;
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    const TImageViewInfo &Info = MyViewContent.ViewInfo;
+    ASSERT_EQ(Info.FrameCount, 3);
+    EXPECT_FALSE(View->PanelPlayer->isHidden());
+
+    View->ImagePlayerMouseDown(QPoint(25, 5)); // previous on the first: nothing
+    EXPECT_EQ(Info.FrameIndex, 0);
+    View->ImagePlayerMouseDown(QPoint(60, 5)); // last
+    EXPECT_EQ(Info.FrameIndex, 2);
+    EXPECT_TRUE(View->Panel_7->text().endsWith(QStringLiteral(" - 第3/3帧"))) << View->Panel_7->text().toStdString();
+    EXPECT_EQ(View->ImagePlayer->toolTip(), QStringLiteral("这是多帧图像，单击选择图像帧，当前显示第3/3帧"));
+    View->ImagePlayerMouseDown(QPoint(45, 5)); // next on the last: nothing
+    EXPECT_EQ(Info.FrameIndex, 2);
+    View->ImagePlayerMouseDown(QPoint(25, 5));
+    EXPECT_EQ(Info.FrameIndex, 1);
+    View->ImagePlayerMouseDown(QPoint(5, 5));
+    EXPECT_EQ(Info.FrameIndex, 0);
+    EXPECT_FALSE(View->PanelPlayer->isHidden());
+    EXPECT_EQ(View->Image1->Picture().Width(), 30);
+}
+
+TEST_F(ViewWeb, LinkCodeMenuFromFileOrDefault)
+{
+    // A missing file gives the single default item.
+    View->BuildLinkCodeMenu();
+    ASSERT_EQ(View->PopLinkCodes->actions().size(), 1);
+    EXPECT_EQ(View->PopLinkCodes->actions()[0]->text(), QStringLiteral("图片URL地址:http://.."));
+    EXPECT_EQ(View->PopLinkCodes->actions()[0]->property("Hint").toString(), QStringLiteral("[地址]"));
+
+    WriteLinkCodes("论坛,  [url=[地址]][标题][/url]  \r\nno comma here\r\nHTML,<img src=\"[地址]\" alt=\"[标题]\">\r\n");
+    View->PopLinkCodes->clear();
+    View->BuildLinkCodeMenu();
+    const QList<QAction *> Items = View->PopLinkCodes->actions();
+    ASSERT_EQ(Items.size(), 2);
+    EXPECT_EQ(Items[0]->text(), QStringLiteral("论坛"));
+    EXPECT_EQ(Items[0]->property("Hint").toString(), QStringLiteral("[url=[地址]][标题][/url]"));
+    EXPECT_EQ(Items[1]->text(), QStringLiteral("HTML"));
+}
+
+TEST_F(ViewWeb, LinkCodesFillTitleAndAddressByMode)
+{
+    SetAlbumBase(QStringLiteral("http://www.ovixalbum.com"));
+    Browsed << Picture(QStringLiteral("s_pic.jpg"));
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    QAction Item;
+    Item.setProperty("Hint", QStringLiteral("[标题]|[地址]|[地址]"));
+
+    // A search result: its title and image address.
+    View->ViewMode = vmOnlineSearch;
+    ViewHostCalls.FindSearchImageIndex = [](const QString &File) { return File.endsWith("s_pic.jpg") ? 4 : -1; };
+    OnlineCalls.SearchResult = [](int Index, TSearchResultItem &R) {
+        R = {QStringLiteral("http://ref.test/p?a=1&b=2"), QStringLiteral("http://img.test/x.jpg"),
+             QStringLiteral("标题一"), QString()};
+        return Index == 4;
+    };
+    View->CopyLinkCode(&Item);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("标题一|http://img.test/x.jpg|http://img.test/x.jpg"));
+    EXPECT_EQ(Boxes.last(), QStringLiteral("已成功复制外链代码，在目的文本框使用 Ctrl+V 粘贴"));
+
+    // A picture of a web page: no title, the big photo's address.
+    View->ViewMode = vmWebPage;
+    ViewWebAlbum.Url = QStringLiteral("http://img.ovixalbum.com/u7/20080101abc.jpg");
+    View->CopyLinkCode(&Item);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("|http://img.ovixalbum.com/u7/1.jpg|http://img.ovixalbum.com/u7/1.jpg"));
+
+    // Browsing: nothing is copied.
+    QApplication::clipboard()->clear();
+    View->ViewMode = vmBrowse;
+    View->CopyLinkCode(nullptr);
+    EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+}
+
+TEST_F(ViewWeb, EditedPictureUploadsAsJpegFromWorkFolder)
+{
+    Browsed << Picture(QStringLiteral("a.png"));
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    QStringList Uploads;
+    View->UploadToAlbum = [&Uploads](const QString &File, int Tag) {
+        EXPECT_EQ(Tag, 101);
+        Uploads << File;
+    };
+    // Unedited: the file itself.
+    View->tBtnUpload->trigger();
+    ASSERT_EQ(Uploads.size(), 1);
+    EXPECT_EQ(Uploads[0], Browsed[0]);
+
+    PushUndoStep(View->UndoList, View->Image1->Picture().Bitmap(), 0);
+    View->N66->trigger();
+    View->N66->trigger();
+    ASSERT_EQ(Uploads.size(), 3);
+    EXPECT_EQ(Uploads[1], Dir.filePath("work/a.jpg"));
+    EXPECT_TRUE(QFileInfo(Uploads[1]).size() > 0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("/work/a_\\d{4}\\.jpg$")).match(Uploads[2]).hasMatch()) << Uploads[2].toStdString();
+    EXPECT_TRUE(QFile::exists(Uploads[2]));
+}
+
+TEST_F(ViewWeb, MoveShowsTheNextPictureCopyKeepsIt)
+{
+    for (const char *Name : {"a.bmp", "b.bmp"})
+        Browsed << Picture(QString::fromLatin1(Name));
+    const QString Target = Dir.filePath("target");
+    QDir().mkpath(Target);
+    QStringList Captions;
+    View->PickFolder = [&](const QString &Caption, QString &Folder) {
+        Captions << Caption;
+        Folder = Target;
+        return true;
+    };
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    View->MenuCopyTo->trigger();
+    EXPECT_EQ(Shown(), "a.bmp");
+    EXPECT_TRUE(QFile::exists(Target + "/a.bmp"));
+    EXPECT_TRUE(QFile::exists(Browsed[0]));
+
+    // Edited: asked to save first, nothing moves.
+    PushUndoStep(View->UndoList, View->Image1->Picture().Bitmap(), 0);
+    View->MenuMoveTo->trigger();
+    EXPECT_EQ(Boxes.last(), QStringLiteral("请保存图片后再移动！"));
+    ResetUndoList(View->UndoList);
+
+    QFile::remove(Target + "/a.bmp");
+    View->MenuMoveTo->trigger();
+    EXPECT_EQ(Captions, (QStringList{QStringLiteral("选择复制到："), QStringLiteral("选择移动到：")}));
+    EXPECT_FALSE(QFile::exists(Browsed[0]));
+    EXPECT_TRUE(QFile::exists(Target + "/a.bmp"));
+    EXPECT_EQ(Shown(), "b.bmp");
+    EXPECT_EQ(View->FileList.size(), 1);
+}
+
+TEST_F(ViewWeb, WebAlbumMenuSwitchesToAnAlbumAndBack)
+{
+    Browsed << Picture(QStringLiteral("a.bmp"));
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    EXPECT_FALSE(View->MenuWebAlbum->menuAction()->isVisible());
+    View->RebuildWebAlbumMenu({QStringLiteral("12,旅行,pass123"), QStringLiteral("0,无"), QStringLiteral("x")});
+    EXPECT_TRUE(View->MenuWebAlbum->menuAction()->isVisible());
+    QList<QAction *> Albums;
+    for (QAction *Item : View->MenuWebAlbum->actions())
+        if (Item->property("Album").isValid())
+            Albums << Item;
+    ASSERT_EQ(Albums.size(), 1);
+    // Only the name: no other field of the line reaches a text or a hint.
+    EXPECT_EQ(Albums[0]->text(), QStringLiteral("旅行"));
+    EXPECT_FALSE(Albums[0]->toolTip().contains("pass123"));
+
+    View->MenuWebAlbumClick();
+    EXPECT_FALSE(View->MenuReturnLocal->isEnabled());
+    Albums[0]->trigger();
+    EXPECT_EQ(View->ViewMode, vmWebPage);
+    EXPECT_EQ(MyViewContent.ViewInfo.LocalFileName, Browsed[0]);
+    View->MenuWebAlbumClick();
+    EXPECT_TRUE(View->MenuReturnLocal->isEnabled());
+    View->MenuReturnLocal->trigger();
+    EXPECT_EQ(View->ViewMode, vmBrowse);
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Browsed[0]);
+    EXPECT_TRUE(MyViewContent.ViewInfo.LocalFileName.isEmpty());
+
+    View->RebuildWebAlbumMenu({});
+    EXPECT_FALSE(View->MenuWebAlbum->menuAction()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewWeb, PortalNumbersFromButtonsAndLabels)
+{
+    Browsed << Picture(QStringLiteral("a.bmp"));
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    QList<int> Signed, Posted;
+    OnlineCalls.OpenSignedPortalPage = [&Signed](int Tag) {
+        Signed << Tag;
+        return false;
+    };
+    ViewWindowCalls.PostTimerAction = [&Posted](int Action, int Delay, std::function<void()>) {
+        Posted << Action << Delay;
+    };
+    // A status panel's number acts for the main window: 0 to 29, 100 and 101 at once.
+    QLabel Panel;
+    Panel.setToolTip(QStringLiteral("101"));
+    View->bsSkinurlTextPanelClick(&Panel);
+    EXPECT_EQ(Signed, QList<int>{101});
+    EXPECT_EQ(GetTag(&Panel), 101);
+    // Other numbers go through the deferred action 9 and back to browsing.
+    Panel.setToolTip(QStringLiteral("45"));
+    View->bsSkinurlTextPanelClick(&Panel);
+    EXPECT_EQ(Posted, (QList<int>{9, 100}));
+    EXPECT_EQ(GetTag(View.get()), 45);
+    // Not in a web page's view.
+    Posted.clear();
+    View->ViewMode = vmWebPage;
+    View->bsSkinurlTextPanelClick(&Panel);
+    EXPECT_TRUE(Posted.isEmpty());
+    ViewWindowCalls = TViewWindowCalls();
+}
+
+} // namespace
