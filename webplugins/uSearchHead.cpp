@@ -40,7 +40,7 @@ std::string UrlEncodeQuery(const std::string &Text)
     for (const char Ch : Text) {
         const auto c = static_cast<unsigned char>(Ch);
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            std::strchr("@!$'()*-._", c) && c != 0)
+            (c != 0 && std::strchr("@!$'()*-._", c)))
             Out += char(c);
         else if (c == ' ')
             Out += '+';
