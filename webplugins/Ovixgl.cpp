@@ -18,6 +18,9 @@
 
 namespace {
 
+// The file version the host compares with the one the search page asks for.
+[[gnu::used]] const char OvixFileVersionMark[] = "OvixFileVersion=1.0.0.1";
+
 constexpr int32_t UnknownLastPage = 10000;
 constexpr size_t MaxItemLength = 1600;
 
