@@ -25,6 +25,7 @@
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
 #include "online/ui/uFrameTravel.h"
+#include "online/ui/uOnlineSearch.h"
 #include "online/ui/uPageViewCalls.h"
 #include "online/ui/uSelWebAlbum.h"
 #include "online/ui/uTravel.h"
@@ -327,6 +328,8 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     InstallOptionsDialog(Main);
     InstallMainPanels(Main, View);
     InstallPortalWindows(Main, View);
+    // The online image search page and its engines.
+    InstallOnlineSearch(Main);
     InstallFavorites();
     InstallFileCommands(Main);
     // View style, preview size and the movie frame's exit item, before the

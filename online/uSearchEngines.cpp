@@ -108,6 +108,27 @@ private:
     TZyNet FNet;
 };
 
+// An engine's address as it can be sent: query values with double-byte
+// characters form-encoded, then blanks and control bytes escaped.
+std::string SendableAddress(const std::string &Url, bool EncodeQuery)
+{
+    AnsiString Address = Url;
+    if (EncodeQuery)
+        EncodeQueryValues(Address);
+    std::string Out;
+    for (const char Ch : Address) {
+        const auto c = static_cast<unsigned char>(Ch);
+        if (c <= ' ' || c == 0x7F) {
+            static const char Hex[] = "0123456789ABCDEF";
+            Out += '%';
+            Out += Hex[c >> 4];
+            Out += Hex[c & 15];
+        } else
+            Out += Ch;
+    }
+    return Out;
+}
+
 void ShowStatus(const TSearchPageCalls &Page, const QString &Text)
 {
     QString Ignored;
@@ -229,7 +250,7 @@ void SearchContent(const TSearchEngine Engine, int First, int Last, const TPageR
             std::string Html;
             {
                 TSearchNet Net;
-                Html = Net->GetPage(Address, true);
+                Html = Net->GetPage(SendableAddress(Address, true), false);
             }
             if (Searching) {
                 rSearchImages *Array = &Results;
@@ -423,7 +444,7 @@ const char *SearchFetch(const char *Url, int32_t Encode)
     thread_local std::string Reply;
     Reply = Url ? Url : "";
     TSearchNet Net;
-    Reply = Reply.empty() ? std::string() : Net->GetPage(Reply, Encode != 0);
+    Reply = Reply.empty() ? std::string() : Net->GetPage(SendableAddress(Reply, Encode != 0), false);
     return Reply.c_str();
 }
 
@@ -512,7 +533,7 @@ void ResolveSearchImageUrl(int Index)
     if (Detail.empty() || !Engine || !Engine->Loaded() || !Engine->DivideSearchBigPicUrl)
         return;
     TSearchNet Net;
-    const std::string Html = Net->GetPage(Detail, true);
+    const std::string Html = Net->GetPage(SendableAddress(Detail, true), false);
     rSearchImages *Array = &Results;
     Engine->DivideSearchBigPicUrl(&Array, Index, Html.c_str());
 }

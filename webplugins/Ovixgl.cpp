@@ -3,7 +3,7 @@
 // result slots; the host does the networking through its fetch callback.
 //
 // The engine's address (scheme and host) is the library's own setting: the
-// line "Address=..." of "Ovixgl.ini" beside the library, read once on load.
+// line "Address=..." of "Ovixgl.ini" beside the library.
 #include "webplugins/uSearchHead.h"
 
 #include <dlfcn.h>
@@ -30,8 +30,6 @@ int32_t LastPage = UnknownLastPage;
 std::string LastKeywords;
 TSearchFetchFunc Fetch = nullptr;
 std::string LastUrl;
-std::string EngineAddress;
-bool AddressRead = false;
 
 std::string Trimmed(const std::string &Text)
 {
@@ -43,14 +41,12 @@ std::string Trimmed(const std::string &Text)
     return Text.substr(B, E - B);
 }
 
-// The setting beside the library; read on first use.
-const std::string &Engine()
+// The setting beside the library, read at each call (it may change while loaded).
+std::string Engine()
 {
-    if (AddressRead)
-        return EngineAddress;
-    AddressRead = true;
+    std::string EngineAddress;
     Dl_info Info{};
-    if (dladdr(reinterpret_cast<void *>(&Engine), &Info) && Info.dli_fname) {
+    if (dladdr(reinterpret_cast<void *>(&Trimmed), &Info) && Info.dli_fname) {
         std::string Path = Info.dli_fname;
         const size_t Slash = Path.rfind('/');
         Path = (Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1)) + "Ovixgl.ini";
@@ -194,12 +190,13 @@ const char *GetSearchUrlByContent(int32_t SizeKind, int32_t, int32_t, int32_t Fi
     else if (SizeKind == 3)
         Size = "xxlarge";
     LastUrl.clear();
+    const std::string Address = Engine();
     if (Keywords != LastKeywords) {
         LastKeywords = Keywords;
         const std::string Probe =
             Printf("%s/images?as_q=%s&hl=zh-CN&gbv=2&newwindow=1&output=images&svnum=10&as_epq=&as_oq=&as_eq="
                    "&imgsz=%s&as_filetype=%s&imgc=&as_sitesearch=",
-                   Engine(), UrlEncodeQuery(Keywords), Size, TypeText(FileKind));
+                   Address, UrlEncodeQuery(Keywords), Size, TypeText(FileKind));
         const char *Reply = Fetch ? Fetch(Probe.c_str(), 0) : nullptr;
         const size_t At = Reply ? std::string(Reply).find("?q=") : std::string::npos;
         if (At == std::string::npos || At < 9) {
@@ -213,7 +210,7 @@ const char *GetSearchUrlByContent(int32_t SizeKind, int32_t, int32_t, int32_t Fi
     std::string Type = TypeText(FileKind);
     if (!Type.empty())
         Type = "+filetype:" + Type;
-    LastUrl = Printf("%s/images?gbv=2&hl=zh-CN&newwindow=1&q=%s&imgsz=%s&sa=N&start=", Engine(), Keywords + Type,
+    LastUrl = Printf("%s/images?gbv=2&hl=zh-CN&newwindow=1&q=%s&imgsz=%s&sa=N&start=", Address, Keywords + Type,
                      Size, std::string()) +
               std::to_string(int64_t(Page - 1) * (Last - First + 1)) + "&ndsp=21";
     return LastUrl.c_str();
