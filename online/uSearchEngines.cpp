@@ -273,6 +273,8 @@ bool ReadSearchEngineForm(const QString &Body, QStringList &Fields)
     QString Text = Body.toLower();
     Text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     Text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    // The web engine quotes the form's name.
+    Text.replace(QLatin1String("<form name=\"ovixsearch\">"), QLatin1String("<form name=ovixsearch>"));
     static const QString Tag = QStringLiteral("<form name=ovixsearch>");
     const qsizetype At = Text.indexOf(Tag);
     if (At < 9)
@@ -288,6 +290,8 @@ bool ReadSearchEngineForm(const QString &Body, QStringList &Fields)
             break;
         QString Inner = Text.mid(Open + 1, Close - Open - 1);
         Text.remove(0, Close + 1);
+        // The web engine writes attribute values in double quotes.
+        Inner.remove(QLatin1Char('"'));
         Inner.replace(QLatin1Char(' '), QLatin1Char(','));
         TStringListT<QString> Items;
         Items.SetCommaText(Inner);

@@ -121,6 +121,8 @@ TEST_F(SearchTest, EngineFormIsReadTagByTag)
     const QList<Case> Cases = {
         {Form("http://a/", "g.so", "1.0", 20), true,
          {"downurl=http://a/", "num=1", "file0=g.so", "ver0=1.0", "num0=20"}},
+        // As the web engine writes the body.
+        {"0123456789<form name=\"ovixsearch\"><input name=\"num\" value=\"1\"></form>", true, {"num=1"}},
         // The form tag must stand at position 10 or later.
         {"<form name=ovixsearch><input name=num value=1></form>", false, {}},
         // A tag without a value ends the list even when more follow.

@@ -50,6 +50,11 @@
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QLabel>
+#include <QRadioButton>
+#include <QImage>
+#include "platform/forms/TimerPool.h"
 #include <QKeySequence>
 #include <QDeadlineTimer>
 #include <QApplication>
@@ -311,6 +316,16 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
           !IsDefault(OnlineCalls.LogoutWebUser, Online.LogoutWebUser),
           !IsDefault(OnlineCalls.ShowSelWebAlbumDialog, Online.ShowSelWebAlbumDialog)})
         EXPECT_TRUE(Filled);
+    // The online image search.
+    EXPECT_FALSE(IsDefault(OnlineCalls.SearchResult, Online.SearchResult));
+    EXPECT_FALSE(IsDefault(OnlineCalls.SearchResultCount, Online.SearchResultCount));
+    EXPECT_FALSE(IsDefault(OnlineCalls.SearchBigCacheName, Online.SearchBigCacheName));
+    EXPECT_FALSE(IsDefault(OnlineCalls.StartSearchDownload, Online.StartSearchDownload));
+    EXPECT_FALSE(IsDefault(OnlineCalls.OpenSearchPage, Online.OpenSearchPage));
+    EXPECT_FALSE(IsDefault(OnlineCalls.FreeSearchEngines, Online.FreeSearchEngines));
+    EXPECT_FALSE(IsDefault(OnlineCalls.ClearSearchRunFlags, Online.ClearSearchRunFlags));
+    EXPECT_FALSE(IsDefault(OnlineCalls.ClearWebStateFlags, Online.ClearWebStateFlags));
+    EXPECT_FALSE(IsDefault(OnlineCalls.OnlineTimer, Online.OnlineTimer));
     const TAnimationOnlineCalls Animation;
     EXPECT_FALSE(IsDefault(AnimationOnlineCalls.QueueAlbumInfoCommand, Animation.QueueAlbumInfoCommand));
     EXPECT_FALSE(IsDefault(AnimationOnlineCalls.CreatePageView, Animation.CreatePageView));
@@ -444,6 +459,81 @@ TEST_F(OvixStart, OnlineServicesReachTheAlbumService)
     EXPECT_EQ(QFileInfo(Target).size(), 48);
     OnlineCalls.StopPortalWorkers();
     EXPECT_FALSE(OnlineCalls.UploadQueueExists());
+}
+
+// The online search page as the running program opens it: the page from the
+// service names the engine, the shipped plug-in is loaded, and a search from the
+// page fills the main list with the fake engine's results.
+TEST_F(OvixStart, OnlineSearchPageFillsTheList)
+{
+    TLocalHttpServer Service;
+    OnlineCalls.SetAlbumServiceAddress(Service.Url(""));
+    QDir().mkpath(Dir.path() + "/Search");
+    ASSERT_TRUE(QFile::copy(OVIX_SEARCH_MODULE, Dir.path() + "/Search/Ovixgl.so"));
+    {
+        QFile Ini(Dir.path() + "/Search/Ovixgl.ini");
+        ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+        Ini.write("Address=" + Service.Url("").toLatin1() + "\n");
+    }
+    SetFolderText(FolderData.SearchCacheFolder, WideToAnsiPath(Dir.path() + "/cache/search"));
+    // The signed page leads on to the search page.
+    Service.Reply("/OvixFunc/OvixSign.asp", 200, "text/html", "<script>location.href='/search.htm';</script>");
+    Service.Reply("/search.htm", 200, "text/html; charset=utf-8",
+                  "<html><body><p>在线搜图</p><form name=ovixsearch><input name=downurl value=https://x/>"
+                  "<input name=num value=1><input name=file0 value=ovixgl.dll><input name=ver0 value=1.0.0.1>"
+                  "<input name=num0 value=4></form><a id=go href='ovixact:82:1|0|0|0|0|cat|:'>go</a><div id=s></div>"
+                  "<script>var Next='';function ShowSearchStatus(t){document.getElementById('s').innerText=t;return 1}"
+                  "function SetPrevPageStatus(v){return 1}function SetNextPageStatus(v){Next=v;return 1}</script>"
+                  "</body></html>");
+    QByteArray Jpeg;
+    {
+        QBuffer Buffer(&Jpeg);
+        Buffer.open(QIODevice::WriteOnly);
+        QImage Picture(16, 12, QImage::Format_RGB32);
+        Picture.fill(Qt::red);
+        Picture.save(&Buffer, "JPG");
+    }
+    Service.Reply("/thumb", 200, "image/jpeg", Jpeg);
+    auto Item = [&](const QByteArray &Id) {
+        return "[\"/imgres?imgurl\\x3dx\\x26imgrefurl\\x3dhttp://site/\\x26h\\x3d1\",\"\",\"" + Id +
+               "\",\"http://e/" + Id + ".png\",\"x\",\"x\",\"T" + Id +
+               "\",\"x\",\"x\",\"16 x 12 - 1k\",\"jpg\",\"x\",\"x\",\"x\",\"" + Service.Url("/thumb").toLatin1() + "\",\"\"]";
+    };
+    Service.Route("/images", [&](const TLocalHttpRequest &R, const TLocalHttpSend &Send, const TLocalHttpWaitClose &) {
+        Send(TLocalHttpServer::Answer(200, "text/html",
+                                      R.Path.contains("as_q=") ? QByteArray("<html><a href='/images?q=cat'>")
+                                                               : Item("id1") + Item("id2") + "下一页"));
+    });
+    auto WaitFor = [](const std::function<bool()> &Done) {
+        // A bound for a broken build only.
+        const QDeadlineTimer Limit(120000);
+        while (!Done() && !Limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return Done();
+    };
+
+    Main->show();
+    Main->rgSearchTypeWeb->setChecked(true);
+    Main->PageFolder->setCurrentIndex(1);
+    auto *Browser = Main->OvixBrowser->findChild<TWebView *>();
+    ASSERT_NE(Browser, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Browser->Address().endsWith("/search.htm") && !Browser->Busy(); }));
+    // Timer 11 sets the engines up from the page.
+    ASSERT_TRUE(WaitFor([&] { return Main->tpTimer && !Main->tpTimer->IsEnabled(11) && OnlineCalls.SearchResultCount() == 4; }));
+    QVariant Result;
+    ASSERT_TRUE(Browser->RunScript("document.getElementById('go').click();1", Result));
+    ASSERT_TRUE(WaitFor([&] { return Main->MyFileLB->RootChildCount() == 2; }));
+    ASSERT_TRUE(WaitFor([&] {
+        QString Next;
+        return Browser->CallScript("eval", "Next", Next) && Next == "1";
+    }));
+    EXPECT_EQ(Main->Panel_0->text(), "2");
+    TSearchResultItem Found;
+    ASSERT_TRUE(OnlineCalls.SearchResult(0, Found));
+    EXPECT_EQ(Found.Title, "Tid1");
+    EXPECT_EQ(OnlineCalls.SearchBigCacheName(1), "gbid2.png");
+    EXPECT_TRUE(QFileInfo::exists(Dir.path() + "/cache/search/gsid1.jpg"));
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
 }
 
 // The effect menu lists the items of the program's own effect library, and
