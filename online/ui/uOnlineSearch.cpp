@@ -45,6 +45,7 @@ TOnlineSearchPage::TOnlineSearchPage(TfmMain &Main) : QObject(&Main), FMain(Main
     PickSaveFolder = [](QString &Folder) {
         return SelectFolder(QString(), QStringLiteral("选择保存图片的文件夹："), Folder);
     };
+    CreateLinkCodeControls();
 }
 
 TOnlineSearchPage::~TOnlineSearchPage()

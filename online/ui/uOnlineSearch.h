@@ -3,10 +3,13 @@
 // browser, the page's commands (82 search or turn the page, 84 save the
 // results), the engine set-up when the page has loaded, and the result list
 // filled from the engines' workers.
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
 
+class QAction;
+class QMenu;
 class TfmMain;
 class TWebView;
 struct TOvixURLCommand;
@@ -18,6 +21,23 @@ bool CallPageScript(TWebView *Browser, const QString &FuncName, const QString &A
 void CallSearchPageFunc(TWebView *Browser, const QString &Text, const QString &FuncName);
 void SetSearchPrevPageStatus(TWebView *Browser, bool Enabled);
 void SetSearchNextPageStatus(TWebView *Browser, bool Enabled);
+
+// The view window's web links, not here yet: the big version of an album
+// photo's address (meanwhile unchanged), the source page of a search result or
+// of an address (meanwhile nothing opens).
+struct TSearchViewLinks {
+    std::function<QString(const QString &Url)> MakeAlbumBigPhotoUrl = [](const QString &Url) { return Url; };
+    std::function<void(const QString &PageUrl)> OpenOriginalPage = [](const QString &) {};
+    std::function<void(const QString &FileName)> OpenSearchResultPage = [](const QString &) {};
+};
+extern TSearchViewLinks SearchViewLinks;
+
+// One link-code template of "Extend/EffLib/LinkCode.txt".
+struct TLinkCode {
+    QString Caption, Template;
+};
+// The templates in file order; the single built-in one when the file gives none.
+QList<TLinkCode> ReadLinkCodes(const QString &FileName);
 
 class TOnlineSearchPage : public QObject {
     Q_OBJECT
@@ -44,12 +64,33 @@ public:
     void SearchPageDone();
     void StartOnlineSearch();
 
+    // ---- link codes and the preview caption (uSearchLinkCodes.cpp) ----
+    void BuildPreviewLinkCodeMenu();
+    void BuildLinkCodeMenu();
+    // The previewed picture's link code by Template; "[地址]" from the caption.
+    void CopyPreviewLinkCode(const QString &Template);
+    // One line by Template for every selected entry of the list.
+    void CopySelectedLinkCodes(const QString &Template);
+    // A click on the caption "| 原图网页 | URL | 外链代码" at X (label coordinates).
+    void lblSearchOriHTMLMouseDown(int X);
+    void NAccessOriHtmlClick();
+    QMenu *PopLinkCodes = nullptr, *NGetShareUrl = nullptr;
+    QAction *NAccessOriHtml = nullptr;
+
     // The last navigation's address did not lead into "/ovixfunc/".
     bool NavigationFlag = false;
     // Picks the folder for "save all"; replaceable by tests. False when cancelled.
     std::function<bool(QString &Folder)> PickSaveFolder;
 
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
+    void CreateLinkCodeControls();
+    QList<TLinkCode> LinkCodes();
+    QObject *FCaption = nullptr;
+    bool FLinkCodesRead = false;
+    QList<TLinkCode> FLinkCodes;
     TfmMain &FMain;
     TWebView *FBrowser = nullptr;
 };

@@ -28,6 +28,7 @@
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
 #include "online/ui/uTravel.h"
+#include "online/ui/uOnlineSearch.h"
 #include "platform/web/WebView.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewMain.h"
@@ -51,6 +52,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QClipboard>
 #include <QLabel>
 #include <QRadioButton>
 #include <QImage>
@@ -534,6 +536,40 @@ TEST_F(OvixStart, OnlineSearchPageFillsTheList)
     EXPECT_EQ(OnlineCalls.SearchBigCacheName(1), "gbid2.png");
     EXPECT_TRUE(QFileInfo::exists(Dir.path() + "/cache/search/gsid1.jpg"));
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+
+    // Link codes of the selected results, by a template of the program's file.
+    QDir().mkpath(Dir.path() + "/Extend/EffLib");
+    {
+        QFile Codes(Dir.path() + "/Extend/EffLib/LinkCode.txt");
+        ASSERT_TRUE(Codes.open(QIODevice::WriteOnly));
+        Codes.write(QByteArray::fromStdString(WideToAnsi("no comma here\r\n论坛代码, [img][地址][/img][标题] \r\n")));
+    }
+    Main->PopupMenuFile->popup(QPoint(0, 0));
+    Main->PopupMenuFile->hide();
+    auto *Share = Main->PopupMenuFile->findChild<QMenu *>("NGetShareUrl");
+    ASSERT_NE(Share, nullptr);
+    ASSERT_EQ(Share->actions().size(), 1);
+    EXPECT_EQ(Share->actions()[0]->text(), "论坛代码");
+    Main->MenuSelAllClick();
+    Share->actions()[0]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "[img]http://e/id1.png[/img]Tid1\r\n[img]http://e/id2.png[/img]Tid2");
+    EXPECT_EQ(Boxes.value(0), "已成功复制外链代码，在目的文本框使用 Ctrl+V 即可粘贴！");
+}
+
+TEST(LinkCodes, TemplatesFromTheFile)
+{
+    QTemporaryDir Dir;
+    const QString Name = Dir.path() + "/LinkCode.txt";
+    EXPECT_EQ(ReadLinkCodes(Name).size(), 1) << "a missing file gives the built-in item";
+    QFile File(Name);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write("no comma\r\nnone either\r\n");
+    File.close();
+    const QList<TLinkCode> Codes = ReadLinkCodes(Name);
+    ASSERT_EQ(Codes.size(), 1);
+    EXPECT_EQ(Codes[0].Caption, "图片URL地址:http://..");
+    EXPECT_EQ(Codes[0].Template, "[地址]");
 }
 
 // The effect menu lists the items of the program's own effect library, and
