@@ -29,6 +29,8 @@
 #include "online/uPortalQueue.h"
 #include "online/ui/uTravel.h"
 #include "online/ui/uOnlineSearch.h"
+#include "online/uSearchEngines.h"
+#include "core/uZyActUrl.h"
 #include "platform/web/WebView.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewMain.h"
@@ -555,6 +557,50 @@ TEST_F(OvixStart, OnlineSearchPageFillsTheList)
     EXPECT_EQ(QApplication::clipboard()->text(),
               "[img]http://e/id1.png[/img]Tid1\r\n[img]http://e/id2.png[/img]Tid2");
     EXPECT_EQ(Boxes.value(0), "已成功复制外链代码，在目的文本框使用 Ctrl+V 即可粘贴！");
+}
+
+// Page command 82 turns pages and starts searches; nothing moves while a
+// cancelled search winds down.
+TEST_F(OvixStart, SearchPageCommandsTurnThePages)
+{
+    ASSERT_NE(OnlineSearchPage, nullptr);
+    SearchReady = true;
+    SearchEntry = TSearchEntry();
+    auto Run = [&](const char *Link) {
+        Main->tpTimer->Disable(18);
+        TOvixURLCommand Command;
+        AnsiString Rest;
+        ParseActUrl(WideToAnsi(Link), Command, Rest);
+        OnlineSearchPage->SearchPageCommand(Command);
+        return Main->tpTimer->IsEnabled(18);
+    };
+    struct Case {
+        const char *Link;
+        bool Started;
+        int Page;
+    };
+    for (const Case &C : {Case{"ovixact:82:-2|0|0|0|0||:", false, 1}, Case{"ovixact:82:1|2|0|0|3|  |:", false, 1},
+                          Case{"ovixact:82:0|2|x|0|3| cat |:", true, 1}, Case{"ovixact:82:-1|||||:", true, 1},
+                          Case{"ovixact:82:-2|||||:", true, 2}, Case{"ovixact:82:-3|||||:", true, 2},
+                          Case{"ovixact:82:5|1|0|0|0|dog|:", true, 5}}) {
+        EXPECT_EQ(Run(C.Link), C.Started) << C.Link;
+        EXPECT_EQ(SearchEntry.Page, C.Page) << C.Link;
+        EXPECT_FALSE(Searching);
+    }
+    EXPECT_EQ(SearchEntry.Keywords, "dog");
+    EXPECT_EQ(SearchEntry.SizeKind, 1);
+    // Workers of a cancelled page still run: the command is ignored, and the
+    // start waits for them.
+    SearchWorkerCount = 1;
+    EXPECT_FALSE(Run("ovixact:82:1|0|0|0|0|cow|:"));
+    Searching = true;
+    EXPECT_TRUE(Run("ovixact:82:1|0|0|0|0|cow|:"));
+    Main->tpTimer->Disable(18);
+    OnlineSearchPage->StartOnlineSearch();
+    EXPECT_TRUE(Main->tpTimer->IsEnabled(18));
+    EXPECT_FALSE(Searching);
+    SearchWorkerCount = 0;
+    SearchReady = false;
 }
 
 TEST(LinkCodes, TemplatesFromTheFile)
