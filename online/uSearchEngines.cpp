@@ -255,7 +255,7 @@ void SearchContent(const TSearchEngine Engine, int First, int Last, const TPageR
             if (Searching) {
                 rSearchImages *Array = &Results;
                 Engine.DivideSearchPicUrl(&Array, Request.Page, Html.c_str());
-                DownloadSearchThumbs(First, Last, Address);
+                DownloadSearchThumbs(First, Last, SendableAddress(Address, true));
             }
         }
     }

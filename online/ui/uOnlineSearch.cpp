@@ -65,7 +65,11 @@ TWebView *TOnlineSearchPage::Browser()
         FBrowser->OnBeforeNavigate = [this](const QString &Address, bool) {
             return OvixBrowserBeforeNavigate2(Address);
         };
-        connect(FBrowser, &QWebEngineView::loadFinished, this, [this](bool) { OvixBrowserDownloadComplete(); });
+        // A refused navigation (a page command) also ends a load, unsuccessfully.
+        connect(FBrowser, &QWebEngineView::loadFinished, this, [this](bool Ok) {
+            if (Ok)
+                OvixBrowserDownloadComplete();
+        });
     }
     return FBrowser;
 }
@@ -96,12 +100,13 @@ TSearchPageCalls TOnlineSearchPage::PageCalls()
 
 bool TOnlineSearchPage::OvixBrowserBeforeNavigate2(const QString &Address)
 {
-    NavigationFlag = !Address.toLower().contains(QLatin1String("/ovixfunc/"));
     TOvixURLCommand Command;
     AnsiString Rest;
     ParseActUrl(WideToAnsi(Address), Command, Rest);
-    if (Command.Command < 0)
+    if (Command.Command < 0) {
+        NavigationFlag = !Address.toLower().contains(QLatin1String("/ovixfunc/"));
         return false;
+    }
     // Commands are taken only from the service's own pages; they run after
     // the engine has its answer (they call the page's scripts).
     if (FBrowser && SameOrigin(QUrl(FBrowser->Address()), QUrl(AlbumBase())))
@@ -239,7 +244,9 @@ void InstallOnlineSearch(TfmMain &Main)
     SearchWorkerHost.ListResult = [Page, &Main](const QString &File, int) {
         QMetaObject::invokeMethod(Page, [&Main, File] { Main.AddSearchResultToList(File); }, Qt::QueuedConnection);
     };
-    SearchWorkerHost.PageDone = [&Main] { Main.tpTimer->Enable(16); };
+    SearchWorkerHost.PageDone = [Page, &Main] {
+        QMetaObject::invokeMethod(Page, [&Main] { Main.tpTimer->Enable(16); }, Qt::QueuedConnection);
+    };
     SearchWorkerHost.DownloadDone = [Page, &Main](const QString &Target) {
         QMetaObject::invokeMethod(
             Page,

@@ -498,9 +498,10 @@ TEST_F(OvixStart, OnlineSearchPageFillsTheList)
         Picture.save(&Buffer, "JPG");
     }
     Service.Reply("/thumb", 200, "image/jpeg", Jpeg);
+    Service.Reply("/big/id1.png", 200, "image/jpeg", Jpeg);
     auto Item = [&](const QByteArray &Id) {
         return "[\"/imgres?imgurl\\x3dx\\x26imgrefurl\\x3dhttp://site/\\x26h\\x3d1\",\"\",\"" + Id +
-               "\",\"http://e/" + Id + ".png\",\"x\",\"x\",\"T" + Id +
+               "\",\"" + Service.Url("/big/").toLatin1() + Id + ".png\",\"x\",\"x\",\"T" + Id +
                "\",\"x\",\"x\",\"16 x 12 - 1k\",\"jpg\",\"x\",\"x\",\"x\",\"" + Service.Url("/thumb").toLatin1() + "\",\"\"]";
     };
     Service.Route("/images", [&](const TLocalHttpRequest &R, const TLocalHttpSend &Send, const TLocalHttpWaitClose &) {
@@ -527,6 +528,8 @@ TEST_F(OvixStart, OnlineSearchPageFillsTheList)
     QVariant Result;
     ASSERT_TRUE(Browser->RunScript("document.getElementById('go').click();1", Result));
     ASSERT_TRUE(WaitFor([&] { return Main->MyFileLB->RootChildCount() == 2; }));
+    // The refused command link is no new page: the engines are not set up again.
+    EXPECT_FALSE(Main->tpTimer->IsEnabled(11));
     ASSERT_TRUE(WaitFor([&] {
         QString Next;
         return Browser->CallScript("eval", "Next", Next) && Next == "1";
@@ -538,6 +541,17 @@ TEST_F(OvixStart, OnlineSearchPageFillsTheList)
     EXPECT_EQ(OnlineCalls.SearchBigCacheName(1), "gbid2.png");
     EXPECT_TRUE(QFileInfo::exists(Dir.path() + "/cache/search/gsid1.jpg"));
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+
+    // Choosing a result downloads its big picture for the preview; the
+    // finished page stays set up.
+    Main->MyFileLB->ClearSelection();
+    TExplorerNode *First = Main->MyFileLB->GetChildByIndex(0);
+    Main->MyFileLB->SetSelected(First, true);
+    Main->MyFileLBChange(Main->MyFileLB, First);
+    EXPECT_EQ(Main->AwaitedFile, Dir.path() + "/cache/search/gbid1.png");
+    ASSERT_TRUE(WaitFor([&] { return Main->DownloadedFile == Main->AwaitedFile; }));
+    EXPECT_GT(QFileInfo(Main->AwaitedFile).size(), 20);
+    EXPECT_EQ(OnlineCalls.SearchResultCount(), 4);
 
     // Link codes of the selected results, by a template of the program's file.
     QDir().mkpath(Dir.path() + "/Extend/EffLib");
@@ -555,7 +569,8 @@ TEST_F(OvixStart, OnlineSearchPageFillsTheList)
     Main->MenuSelAllClick();
     Share->actions()[0]->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(),
-              "[img]http://e/id1.png[/img]Tid1\r\n[img]http://e/id2.png[/img]Tid2");
+              "[img]" + Service.Url("/big/id1.png") + "[/img]Tid1\r\n[img]" + Service.Url("/big/id2.png") +
+                  "[/img]Tid2");
     EXPECT_EQ(Boxes.value(0), "已成功复制外链代码，在目的文本框使用 Ctrl+V 即可粘贴！");
 }
 
