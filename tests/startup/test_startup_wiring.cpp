@@ -616,6 +616,15 @@ TEST_F(OvixStart, SearchPageCommandsTurnThePages)
     EXPECT_FALSE(Searching);
     SearchWorkerCount = 0;
     SearchReady = false;
+
+    // Saving needs results; other commands are not known.
+    for (const char *Link : {"ovixact:84", "ovixact:83:1|:"}) {
+        TOvixURLCommand Command;
+        AnsiString Rest;
+        ParseActUrl(Link, Command, Rest);
+        OnlineSearchPage->RunPageCommand(Command);
+    }
+    EXPECT_EQ(Boxes, QStringList({"保存前请先搜索图片！", "当前版本不支持该命令，请检查升级Ovix！"}));
 }
 
 TEST(LinkCodes, TemplatesFromTheFile)
