@@ -96,6 +96,13 @@ struct TOnlineCalls {
     std::function<QString(const TWebAlbumPhotoItem &Photo)> PhotoOriUrl = [](const TWebAlbumPhotoItem &) {
         return QString();
     };
+    // The big picture's address of a photo from the album plug-in (asked when
+    // PhotoUrl is empty); Exported false when the plug-in lacks that call.
+    std::function<QString(const TWebAlbumPhotoItem &Photo, bool &Exported)> PhotoBigUrl =
+        [](const TWebAlbumPhotoItem &, bool &Exported) {
+            Exported = false;
+            return QString();
+        };
     std::function<void(int Entry, const QString &Url, const QString &CacheFile)> StartWebAlbumPhoto =
         [](int, const QString &, const QString &) {};
     std::function<void()> CreateWebAlbumLists = [] {};

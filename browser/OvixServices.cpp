@@ -25,6 +25,7 @@
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
 #include "online/ui/uFrameTravel.h"
+#include "online/ui/uOnlineSearch.h"
 #include "online/ui/uPageViewCalls.h"
 #include "online/ui/uSelWebAlbum.h"
 #include "online/ui/uTravel.h"
@@ -356,6 +357,8 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     InstallMainPanels(Main, View);
     InstallPortalWindows(Main, View);
     InstallWebAlbumBrowser(Main);
+    // The online image search page and its engines.
+    InstallOnlineSearch(Main);
     InstallFavorites();
     InstallFileCommands(Main);
     // View style, preview size and the movie frame's exit item, before the

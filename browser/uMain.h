@@ -11,6 +11,7 @@
 //   uMainProperty.cpp  the property panel (file facts and metadata), histogram
 //   uMainSearch.cpp    the local picture search page
 //   uMainExport.cpp    the file-list export
+//   uMainOnline.cpp    the list of the online image search
 #include "browser/uMainSettings.h"
 #include "platform/forms/TForm.h"
 
@@ -360,6 +361,12 @@ public:
     // Bounds of the step in progress (local time).
     TDateTime SearchDateFrom = 0, SearchDateTo = 0;
 
+    // ---- the list of the online image search (uMainOnline.cpp) ----
+    // Clears the preview and the list; the entry count shows 0.
+    void ClearFileList();
+    // A result's cached thumbnail becomes an entry of the list (main thread).
+    void AddSearchResultToList(const QString &File);
+
     // ---- file-list export (uMainExport.cpp) ----
     void MenuCreateFileListClick();
     QMenu *MenuGetExport = nullptr;
@@ -402,7 +409,8 @@ public:
     QComboBox *VETComboBox = nullptr;
     QStackedWidget *nbSearch = nullptr;
     QRadioButton *rgSearchTypeWeb = nullptr, *rgSearchTypeLocal = nullptr;
-    QLabel *OvixBrowser = nullptr;
+    // Holds the search page's embedded browser (the online services put it there).
+    QWidget *OvixBrowser = nullptr;
     QWidget *PanelWebAlbum = nullptr;
     QLineEdit *EditWebAlbumUser = nullptr;
     QListWidget *lvWebAlbumFolder = nullptr;

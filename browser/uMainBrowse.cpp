@@ -102,9 +102,9 @@ void TfmMain::CreateBrowseControls()
     Kinds->addStretch(1);
     SearchLayout->addLayout(Kinds);
     nbSearch = Named(new QStackedWidget(TabSearch), "nbSearch");
-    OvixBrowser = Named(new QLabel(nbSearch), "OvixBrowser");
-    OvixBrowser->setAlignment(Qt::AlignCenter);
-    OvixBrowser->setWordWrap(true);
+    OvixBrowser = Named(new QWidget(nbSearch), "OvixBrowser");
+    new QVBoxLayout(OvixBrowser);
+    OvixBrowser->layout()->setContentsMargins(0, 0, 0, 0);
     auto *LocalPage = Named(new QWidget(nbSearch), "PageSearchLocal");
     CreateSearchControls(LocalPage);
     nbSearch->addWidget(OvixBrowser);

@@ -34,6 +34,7 @@ void TfmMain::tpTimerTimer(TLMDTimerPool *Sender, int Ident, int Counter)
     case 11:
     case 13:
     case 16:
+    case 18:
         if (IsOnlinePage())
             OnlineCalls.OnlineTimer(Ident);
         break;

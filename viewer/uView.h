@@ -658,6 +658,9 @@ private:
 // path becomes "1" and its extension, for hosts of the album service
 // (DomainWord between dots); other addresses come back unchanged.
 QString MakeAlbumBigPhotoUrl(const QString &Address, const QString &DomainWord);
+// The domain word of the album service: [WebAlbum] "AlbumDomain", else the
+// name before the top-level domain of the service's base address.
+QString AlbumDomainWord();
 // The message service's page for a source page: "&" -> "-ic", then "#" -> "-id".
 QString OriginalPageUrl(const QString &Base, const QString &Address);
 // Opens that page in the browser; nothing for an empty address.

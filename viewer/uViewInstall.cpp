@@ -21,6 +21,7 @@
 #include "viewer/uEffectLibrary.h"
 #include "viewer/tools/uScreenCapture.h"
 #include "online/uPortalQueue.h"
+#include "online/ui/uOnlineSearch.h"
 
 #include "core/uZyConfig.h"
 #include "browser/VirtualExplorerTree.h"
@@ -148,6 +149,10 @@ TfmView *InstallViewWindow(TfmMain &Main)
     ViewWindowCalls.BuildFilterMenu = [View] { View->PreparePSFilterMenu(); };
     // Screen capture, and the portal's album lines in the web-album menu.
     InstallScreenCapture(Main, View);
+    // The online search page's links to big pictures and source pages.
+    SearchViewLinks.MakeAlbumBigPhotoUrl = [](const QString &Url) { return MakeAlbumBigPhotoUrl(Url, AlbumDomainWord()); };
+    SearchViewLinks.OpenOriginalPage = [](const QString &PageUrl) { OpenOriginalPage(PageUrl); };
+    SearchViewLinks.OpenSearchResultPage = [](const QString &FileName) { OpenSearchResultPage(FileName); };
     OnlineHost.RebuildWebAlbumMenus = [View](const QStringList &Albums) {
         if (fmView == View)
             View->RebuildWebAlbumMenu(Albums);

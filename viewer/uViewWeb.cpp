@@ -128,6 +128,8 @@ QString LinkCodeFile()
     return AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Extend/EffLib/LinkCode.txt");
 }
 
+} // namespace
+
 // The domain word of the album service: [WebAlbum] "AlbumDomain", else the
 // name before the top-level domain of the service's base address.
 QString AlbumDomainWord()
@@ -138,8 +140,6 @@ QString AlbumDomainWord()
     const QStringList Labels = QUrl(AlbumBase()).host().split(QLatin1Char('.'), Qt::SkipEmptyParts);
     return Labels.size() >= 2 ? Labels[Labels.size() - 2] : QString();
 }
-
-} // namespace
 
 int PlayerTargetFrame(int Field, int Index, int Count)
 {

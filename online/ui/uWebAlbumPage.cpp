@@ -102,7 +102,7 @@ TWebAlbumPage::~TWebAlbumPage()
 
 void TWebAlbumPage::ClearWebFileList()
 {
-    Main.UnlinkAndClearFileList();
+    Main.ClearFileList();
 }
 
 void TWebAlbumPage::ShowEntryCount()
@@ -464,6 +464,16 @@ TWebAlbumPage *InstallWebAlbumPage(TfmMain &Main)
     OnlineCalls.WebAlbumPhotoNames = [] { return WebAlbumPage ? WebAlbumPage->WebAlbumPhotoNames() : QStringList(); };
     OnlineCalls.PhotoOriUrl = [](const TWebAlbumPhotoItem &Photo) {
         return WebAlbumPhotoOriUrl(Photo.UserId, Photo.AlbumId, Photo.PicId, Photo.Access);
+    };
+    OnlineCalls.PhotoBigUrl = [](const TWebAlbumPhotoItem &Item, bool &Exported) {
+        Exported = true;
+        std::lock_guard<std::recursive_mutex> Guard(WebAlbumLock());
+        for (int I = 0; I < WebPhotoCount(); ++I) {
+            TWebAlbumPhoto Photo;
+            if (GetPhotoRecord(I, Photo) && Text(Photo.PhotoID.Get()) == Item.PicId)
+                return WebAlbumBigUrl(I, Exported);
+        }
+        return QString();
     };
     OnlineCalls.StartWebAlbumPhoto = [](int Entry, const QString &Url, const QString &CacheFile) {
         if (WebAlbumPage)

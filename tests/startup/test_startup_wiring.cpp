@@ -28,6 +28,9 @@
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
 #include "online/ui/uTravel.h"
+#include "online/ui/uOnlineSearch.h"
+#include "online/uSearchEngines.h"
+#include "core/uZyActUrl.h"
 #include "platform/web/WebView.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewMain.h"
@@ -57,6 +60,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QClipboard>
+#include <QLabel>
+#include <QRadioButton>
+#include <QImage>
+#include "platform/forms/TimerPool.h"
 #include <QKeySequence>
 #include <QDeadlineTimer>
 #include <QApplication>
@@ -319,6 +327,16 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
           !IsDefault(OnlineCalls.LogoutWebUser, Online.LogoutWebUser),
           !IsDefault(OnlineCalls.ShowSelWebAlbumDialog, Online.ShowSelWebAlbumDialog)})
         EXPECT_TRUE(Filled);
+    // The online image search.
+    EXPECT_FALSE(IsDefault(OnlineCalls.SearchResult, Online.SearchResult));
+    EXPECT_FALSE(IsDefault(OnlineCalls.SearchResultCount, Online.SearchResultCount));
+    EXPECT_FALSE(IsDefault(OnlineCalls.SearchBigCacheName, Online.SearchBigCacheName));
+    EXPECT_FALSE(IsDefault(OnlineCalls.StartSearchDownload, Online.StartSearchDownload));
+    EXPECT_FALSE(IsDefault(OnlineCalls.OpenSearchPage, Online.OpenSearchPage));
+    EXPECT_FALSE(IsDefault(OnlineCalls.FreeSearchEngines, Online.FreeSearchEngines));
+    EXPECT_FALSE(IsDefault(OnlineCalls.ClearSearchRunFlags, Online.ClearSearchRunFlags));
+    EXPECT_FALSE(IsDefault(OnlineCalls.ClearWebStateFlags, Online.ClearWebStateFlags));
+    EXPECT_FALSE(IsDefault(OnlineCalls.OnlineTimer, Online.OnlineTimer));
     const TAnimationOnlineCalls Animation;
     EXPECT_FALSE(IsDefault(AnimationOnlineCalls.QueueAlbumInfoCommand, Animation.QueueAlbumInfoCommand));
     EXPECT_FALSE(IsDefault(AnimationOnlineCalls.CreatePageView, Animation.CreatePageView));
@@ -452,6 +470,183 @@ TEST_F(OvixStart, OnlineServicesReachTheAlbumService)
     EXPECT_EQ(QFileInfo(Target).size(), 48);
     OnlineCalls.StopPortalWorkers();
     EXPECT_FALSE(OnlineCalls.UploadQueueExists());
+}
+
+// The online search page as the running program opens it: the page from the
+// service names the engine, the shipped plug-in is loaded, and a search from the
+// page fills the main list with the fake engine's results.
+TEST_F(OvixStart, OnlineSearchPageFillsTheList)
+{
+    TLocalHttpServer Service;
+    OnlineCalls.SetAlbumServiceAddress(Service.Url(""));
+    QDir().mkpath(Dir.path() + "/Search");
+    ASSERT_TRUE(QFile::copy(OVIX_SEARCH_MODULE, Dir.path() + "/Search/Ovixgl.so"));
+    {
+        QFile Ini(Dir.path() + "/Search/Ovixgl.ini");
+        ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+        Ini.write("Address=" + Service.Url("").toLatin1() + "\n");
+    }
+    SetFolderText(FolderData.SearchCacheFolder, WideToAnsiPath(Dir.path() + "/cache/search"));
+    // The signed page leads on to the search page.
+    Service.Reply("/OvixFunc/OvixSign.asp", 200, "text/html", "<script>location.href='/search.htm';</script>");
+    Service.Reply("/search.htm", 200, "text/html; charset=utf-8",
+                  "<html><body><p>在线搜图</p><form name=ovixsearch><input name=downurl value=https://x/>"
+                  "<input name=num value=1><input name=file0 value=ovixgl.dll><input name=ver0 value=1.0.0.1>"
+                  "<input name=num0 value=4></form><a id=go href='ovixact:82:1|0|0|0|0|cat|:'>go</a><div id=s></div>"
+                  "<script>var Next='';function ShowSearchStatus(t){document.getElementById('s').innerText=t;return 1}"
+                  "function SetPrevPageStatus(v){return 1}function SetNextPageStatus(v){Next=v;return 1}</script>"
+                  "</body></html>");
+    QByteArray Jpeg;
+    {
+        QBuffer Buffer(&Jpeg);
+        Buffer.open(QIODevice::WriteOnly);
+        QImage Picture(16, 12, QImage::Format_RGB32);
+        Picture.fill(Qt::red);
+        Picture.save(&Buffer, "JPG");
+    }
+    Service.Reply("/thumb", 200, "image/jpeg", Jpeg);
+    Service.Reply("/big/id1.png", 200, "image/jpeg", Jpeg);
+    auto Item = [&](const QByteArray &Id) {
+        return "[\"/imgres?imgurl\\x3dx\\x26imgrefurl\\x3dhttp://site/\\x26h\\x3d1\",\"\",\"" + Id +
+               "\",\"" + Service.Url("/big/").toLatin1() + Id + ".png\",\"x\",\"x\",\"T" + Id +
+               "\",\"x\",\"x\",\"16 x 12 - 1k\",\"jpg\",\"x\",\"x\",\"x\",\"" + Service.Url("/thumb").toLatin1() + "\",\"\"]";
+    };
+    Service.Route("/images", [&](const TLocalHttpRequest &R, const TLocalHttpSend &Send, const TLocalHttpWaitClose &) {
+        Send(TLocalHttpServer::Answer(200, "text/html",
+                                      R.Path.contains("as_q=") ? QByteArray("<html><a href='/images?q=cat'>")
+                                                               : Item("id1") + Item("id2") + "下一页"));
+    });
+    auto WaitFor = [](const std::function<bool()> &Done) {
+        // A bound for a broken build only.
+        const QDeadlineTimer Limit(120000);
+        while (!Done() && !Limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return Done();
+    };
+
+    Main->show();
+    Main->rgSearchTypeWeb->setChecked(true);
+    Main->PageFolder->setCurrentIndex(1);
+    auto *Browser = Main->OvixBrowser->findChild<TWebView *>();
+    ASSERT_NE(Browser, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Browser->Address().endsWith("/search.htm") && !Browser->Busy(); }));
+    // Timer 11 sets the engines up from the page.
+    ASSERT_TRUE(WaitFor([&] { return Main->tpTimer && !Main->tpTimer->IsEnabled(11) && OnlineCalls.SearchResultCount() == 4; }));
+    QVariant Result;
+    ASSERT_TRUE(Browser->RunScript("document.getElementById('go').click();1", Result));
+    ASSERT_TRUE(WaitFor([&] { return Main->MyFileLB->RootChildCount() == 2; }));
+    // The refused command link is no new page: the engines are not set up again.
+    EXPECT_FALSE(Main->tpTimer->IsEnabled(11));
+    ASSERT_TRUE(WaitFor([&] {
+        QString Next;
+        return Browser->CallScript("eval", "Next", Next) && Next == "1";
+    }));
+    EXPECT_EQ(Main->Panel_0->text(), "2");
+    TSearchResultItem Found;
+    ASSERT_TRUE(OnlineCalls.SearchResult(0, Found));
+    EXPECT_EQ(Found.Title, "Tid1");
+    EXPECT_EQ(OnlineCalls.SearchBigCacheName(1), "gbid2.png");
+    EXPECT_TRUE(QFileInfo::exists(Dir.path() + "/cache/search/gsid1.jpg"));
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+
+    // Choosing a result downloads its big picture for the preview; the
+    // finished page stays set up.
+    Main->MyFileLB->ClearSelection();
+    TExplorerNode *First = Main->MyFileLB->GetChildByIndex(0);
+    Main->MyFileLB->SetSelected(First, true);
+    Main->MyFileLBChange(Main->MyFileLB, First);
+    EXPECT_EQ(Main->AwaitedFile, Dir.path() + "/cache/search/gbid1.png");
+    ASSERT_TRUE(WaitFor([&] { return Main->DownloadedFile == Main->AwaitedFile; }));
+    EXPECT_GT(QFileInfo(Main->AwaitedFile).size(), 20);
+    EXPECT_EQ(OnlineCalls.SearchResultCount(), 4);
+
+    // Link codes of the selected results, by a template of the program's file.
+    QDir().mkpath(Dir.path() + "/Extend/EffLib");
+    {
+        QFile Codes(Dir.path() + "/Extend/EffLib/LinkCode.txt");
+        ASSERT_TRUE(Codes.open(QIODevice::WriteOnly));
+        Codes.write(QByteArray::fromStdString(WideToAnsi("no comma here\r\n论坛代码, [img][地址][/img][标题] \r\n")));
+    }
+    Main->PopupMenuFile->popup(QPoint(0, 0));
+    Main->PopupMenuFile->hide();
+    auto *Share = Main->PopupMenuFile->findChild<QMenu *>("NGetShareUrl");
+    ASSERT_NE(Share, nullptr);
+    ASSERT_EQ(Share->actions().size(), 1);
+    EXPECT_EQ(Share->actions()[0]->text(), "论坛代码");
+    Main->MenuSelAllClick();
+    Share->actions()[0]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "[img]" + Service.Url("/big/id1.png") + "[/img]Tid1\r\n[img]" + Service.Url("/big/id2.png") +
+                  "[/img]Tid2");
+    EXPECT_EQ(Boxes.value(0), "已成功复制外链代码，在目的文本框使用 Ctrl+V 即可粘贴！");
+}
+
+// Page command 82 turns pages and starts searches; nothing moves while a
+// cancelled search winds down.
+TEST_F(OvixStart, SearchPageCommandsTurnThePages)
+{
+    ASSERT_NE(OnlineSearchPage, nullptr);
+    SearchReady = true;
+    SearchEntry = TSearchEntry();
+    auto Run = [&](const char *Link) {
+        Main->tpTimer->Disable(18);
+        TOvixURLCommand Command;
+        AnsiString Rest;
+        ParseActUrl(WideToAnsi(Link), Command, Rest);
+        OnlineSearchPage->SearchPageCommand(Command);
+        return Main->tpTimer->IsEnabled(18);
+    };
+    struct Case {
+        const char *Link;
+        bool Started;
+        int Page;
+    };
+    for (const Case &C : {Case{"ovixact:82:-2|0|0|0|0||:", false, 1}, Case{"ovixact:82:1|2|0|0|3|  |:", false, 1},
+                          Case{"ovixact:82:0|2|x|0|3| cat |:", true, 1}, Case{"ovixact:82:-1|||||:", true, 1},
+                          Case{"ovixact:82:-2|||||:", true, 2}, Case{"ovixact:82:-3|||||:", true, 2},
+                          Case{"ovixact:82:5|1|0|0|0|dog|:", true, 5}}) {
+        EXPECT_EQ(Run(C.Link), C.Started) << C.Link;
+        EXPECT_EQ(SearchEntry.Page, C.Page) << C.Link;
+        EXPECT_FALSE(Searching);
+    }
+    EXPECT_EQ(SearchEntry.Keywords, "dog");
+    EXPECT_EQ(SearchEntry.SizeKind, 1);
+    // Workers of a cancelled page still run: the command is ignored, and the
+    // start waits for them.
+    SearchWorkerCount = 1;
+    EXPECT_FALSE(Run("ovixact:82:1|0|0|0|0|cow|:"));
+    Searching = true;
+    EXPECT_TRUE(Run("ovixact:82:1|0|0|0|0|cow|:"));
+    Main->tpTimer->Disable(18);
+    OnlineSearchPage->StartOnlineSearch();
+    EXPECT_TRUE(Main->tpTimer->IsEnabled(18));
+    EXPECT_FALSE(Searching);
+    SearchWorkerCount = 0;
+    SearchReady = false;
+
+    // Saving needs results; other commands are not known.
+    for (const char *Link : {"ovixact:84", "ovixact:83:1|:"}) {
+        TOvixURLCommand Command;
+        AnsiString Rest;
+        ParseActUrl(Link, Command, Rest);
+        OnlineSearchPage->RunPageCommand(Command);
+    }
+    EXPECT_EQ(Boxes, QStringList({"保存前请先搜索图片！", "当前版本不支持该命令，请检查升级Ovix！"}));
+}
+
+TEST(LinkCodes, TemplatesFromTheFile)
+{
+    QTemporaryDir Dir;
+    const QString Name = Dir.path() + "/LinkCode.txt";
+    EXPECT_EQ(ReadLinkCodes(Name).size(), 1) << "a missing file gives the built-in item";
+    QFile File(Name);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write("no comma\r\nnone either\r\n");
+    File.close();
+    const QList<TLinkCode> Codes = ReadLinkCodes(Name);
+    ASSERT_EQ(Codes.size(), 1);
+    EXPECT_EQ(Codes[0].Caption, "图片URL地址:http://..");
+    EXPECT_EQ(Codes[0].Template, "[地址]");
 }
 
 // The effect menu lists the items of the program's own effect library, and
@@ -963,6 +1158,11 @@ TEST_F(OvixStart, ScreenCaptureAndWebCommandsAreWired)
     EXPECT_FALSE(IsDefault(ViewWindowCalls.PromptSaveAsName, TViewWindowCalls().PromptSaveAsName));
     EXPECT_FALSE(IsDefault(ViewHostCalls.FindSearchImageIndex, TViewHostCalls().FindSearchImageIndex));
     EXPECT_FALSE(IsDefault(OnlineCalls.MessageServiceAddress, TOnlineCalls().MessageServiceAddress));
+    EXPECT_FALSE(IsDefault(OnlineCalls.PhotoBigUrl, TOnlineCalls().PhotoBigUrl));
+    const TSearchViewLinks Links;
+    EXPECT_FALSE(IsDefault(SearchViewLinks.MakeAlbumBigPhotoUrl, Links.MakeAlbumBigPhotoUrl));
+    EXPECT_FALSE(IsDefault(SearchViewLinks.OpenOriginalPage, Links.OpenOriginalPage));
+    EXPECT_FALSE(IsDefault(SearchViewLinks.OpenSearchResultPage, Links.OpenSearchResultPage));
 
     // "屏幕捕捉" of the main window starts capture mode, the view window's ends it.
     ASSERT_NE(Main->MenuCaptureScreen, nullptr);
