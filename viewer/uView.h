@@ -509,6 +509,9 @@ public:
     void SetWebAlbumMenuVisible(bool Visible);
     // The album items from the portal's "number,name" lines.
     void RebuildWebAlbumMenu(const QStringList &Albums);
+    // Pages through the portal's album view in web-page mode: Tag 0 first,
+    // 1 previous, 2 next, 3 last, any other asks for a page number.
+    void AlbumPageCommand(int Tag);
     void MenuMyWebAlbumClick(QObject *Sender);
     void bsSkinurlTextPanelClick(QObject *Sender);
     // Lays the frame panel out for the view mode (frame chooser and link tools).

@@ -63,10 +63,6 @@ struct TViewHostCalls {
     std::function<void(int Kind)> OpenGifTool = [](int) {};
     // Hands a file to the desktop's mail program as an attachment.
     std::function<bool(const QString &FileName)> SendEmail;
-    // Paging of the portal's album view for a picture of a web page: the
-    // navigation tag (0 first, 1 previous, 2 next, 3 last, else ask for a
-    // page). Meanwhile: nothing.
-    std::function<void(int Tag)> AlbumPageCommand = [](int) {};
     // ---- slide show and wallpaper ----
     // The folder tree's selected folder and the folder of the file list's first entry.
     std::function<QString()> TreeFolder = [] { return QString(); };

@@ -180,8 +180,7 @@ void TfmView::tBtnFirstImageClick(QObject *Sender)
     tBtnScrollClick(nullptr);
     const int Tag = Sender ? GetTag(Sender) : -1;
     if (ViewMode == vmWebPage) {
-        // Pages of the portal's album view.
-        ViewHostCalls.AlbumPageCommand(Tag);
+        AlbumPageCommand(Tag);
         return;
     }
     const int Count = int(FileList.size());

@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -551,6 +552,25 @@ void TfmView::RebuildWebAlbumMenu(const QStringList &Albums)
         ++Count;
     }
     SetWebAlbumMenuVisible(Count > 0);
+}
+
+void TfmView::AlbumPageCommand(int Tag)
+{
+    const int Count = ViewWebAlbum.Total, Current = ViewWebAlbum.Order;
+    int Page = 0;
+    if (Tag >= 0 && Tag <= 3) {
+        if ((Tag == 0 && Current <= 1) || ((Tag == 1 || Tag == 2) && Count <= 1) || (Tag == 3 && Current >= Count))
+            return;
+    } else {
+        const QString Answer = InputQuery(QGuiApplication::applicationDisplayName(),
+                                          QStringLiteral("请输入要查看的页码（%1~%2）：").arg(1).arg(Count));
+        bool Ok = false;
+        Page = Answer.trimmed().toInt(&Ok);
+        if (!Ok || Page < 1 || Page > Count || Page == Current)
+            return;
+    }
+    ShowWaitPicture();
+    QueueAlbumPageRequest(Tag, Page, ViewWebAlbum.UserID, ViewWebAlbum.AlbumID, ViewWebAlbum.PicID);
 }
 
 void TfmView::MenuWebAlbumClick()

@@ -12,6 +12,7 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyMsgBox.h"
 #include "online/uAlbumService.h"
+#include "online/uPortalQueue.h"
 #include "viewer/uViewHost.h"
 
 #include <QAction>
@@ -290,6 +291,62 @@ TEST_F(ViewWeb, WebAlbumMenuSwitchesToAnAlbumAndBack)
 
     View->RebuildWebAlbumMenu({});
     EXPECT_FALSE(View->MenuWebAlbum->menuAction()->isVisible());
+}
+
+// Paging the portal's album view in web-page mode queues page requests; the
+// first, previous, next and last tags are refused where they lead nowhere.
+TEST_F(ViewWeb, AlbumPagingQueuesPageRequests)
+{
+    Browsed << Picture(QStringLiteral("a.bmp"));
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    View->ViewMode = vmWebPage;
+    InitCommandQueue(nullptr, AlbumInfoQueue);
+    const TViewWebAlbum Saved = ViewWebAlbum;
+    ViewWebAlbum.UserID = 5;
+    ViewWebAlbum.AlbumID = 6;
+    ViewWebAlbum.PicID = 7;
+    QString Typed;
+    View->InputQuery = [&Typed](const QString &, const QString &Prompt) {
+        EXPECT_EQ(Prompt, QStringLiteral("请输入要查看的页码（1~3）："));
+        return Typed;
+    };
+    auto Queued = [] {
+        std::lock_guard<std::mutex> Guard(AlbumInfoQueue.Lock);
+        QStringList Requests;
+        for (const QString &Line : *AlbumInfoQueue.Commands)
+            Requests << Line.section(QStringLiteral(",type=3,"), 1).section(QStringLiteral(",iCount"), 0, 0);
+        AlbumInfoQueue.Commands->clear();
+        return Requests;
+    };
+    struct TCase {
+        int Total, Order, Tag;
+        QString Typed, Request; // empty: nothing is queued
+    };
+    const TCase Cases[] = {
+        {3, 1, 0, {}, {}},
+        {3, 2, 0, {}, "viewtype=0,Page=0,UserID=5,AlbumID=6,PicID=7"},
+        {1, 1, 2, {}, {}},
+        {3, 1, 2, {}, "viewtype=2,Page=0,UserID=5,AlbumID=6,PicID=7"},
+        {3, 3, 3, {}, {}},
+        {3, 1, 4, "3", "viewtype=4,Page=3,UserID=5,AlbumID=6,PicID=7"},
+        {3, 1, 4, "1", {}},
+        {3, 1, 4, "9", {}},
+        {3, 1, 4, "x", {}},
+    };
+    for (const TCase &Case : Cases) {
+        ViewWebAlbum.Total = Case.Total;
+        ViewWebAlbum.Order = Case.Order;
+        Typed = Case.Typed;
+        View->AlbumPageCommand(Case.Tag);
+        EXPECT_EQ(Queued(), Case.Request.isEmpty() ? QStringList() : QStringList{Case.Request})
+            << "tag " << Case.Tag << " order " << Case.Order << " of " << Case.Total;
+    }
+    {
+        std::lock_guard<std::mutex> Guard(AlbumInfoQueue.Lock);
+        AlbumInfoQueue.Commands.reset();
+        AlbumInfoQueue.Semaphore.reset();
+    }
+    ViewWebAlbum = Saved;
 }
 
 } // namespace
