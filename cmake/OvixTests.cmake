@@ -1,5 +1,11 @@
 include(GoogleTest)
 
+# The shared test main and allocation watch, compiled once for every test program.
+add_library(ovix_test_common OBJECT ${CMAKE_SOURCE_DIR}/tests/common/test_main.cpp
+                                    ${CMAKE_SOURCE_DIR}/tests/common/AllocWatch.cpp)
+ovix_warnings(ovix_test_common)
+target_link_libraries(ovix_test_common PUBLIC GTest::gtest Qt6::Widgets)
+
 # ovix_add_test(NAME SOURCES sources... LIBS libs... [ASAN :more_asan_options])
 # One GoogleTest executable per subsystem, run offscreen with the shared test main.
 # Each test case is registered with CTest on its own (listed when CTest starts,
@@ -7,8 +13,7 @@ include(GoogleTest)
 # the case; every case gets the environment below.
 function(ovix_add_test name)
   cmake_parse_arguments(T "" "ASAN" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/common/test_main.cpp
-                         ${CMAKE_SOURCE_DIR}/tests/common/AllocWatch.cpp)
+  add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:ovix_test_common>)
   ovix_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest Qt6::Widgets)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
