@@ -12,30 +12,11 @@ TFrameAd::TFrameAd(QWidget *Parent, int Position_, const TAdWorkerSetup &Setup, 
     : QWidget(Parent), Position(Position_)
 {
     setObjectName(QStringLiteral("FrameAd"));
-    AdBrowser = new TWebView(this);
-    AdBrowser->setObjectName(QStringLiteral("AdBrowser"));
-    WebNew = new TWebView(this);
-    WebNew->setObjectName(QStringLiteral("WebNew"));
-    WebNew->hide();
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     OpenInBrowser = [](const QString &Url) { OpenUrlInBrowser(WideToAnsi(Url)); };
-
-    AdBrowser->OnBeforeNavigate = [this](const QString &Address, bool TopFrame) {
-        return TopFrame && AdBrowserBeforeNavigate2(Address);
-    };
-    connect(AdBrowser, &QWebEngineView::loadFinished, this, [this](bool) { AdBrowserDownloadComplete(); });
-    AdBrowser->OnNewWindow = [this] { return WebNew; };
-    // Every navigation of a new window goes to the user's browser instead.
-    WebNew->OnBeforeNavigate = [this](const QString &Address, bool) {
-        const QString Lower = Address.toLower();
-        if (!Lower.startsWith(QLatin1String("about:")) && !Lower.startsWith(QLatin1String("javascript:")))
-            OpenInBrowser(Address);
-        return true;
-    };
-    WebNew->OnNewWindow = [] { return nullptr; };
 
     for (const QString &Address : {Setup.MessageAddress, Setup.PluginAddress}) {
         const QString HostName = QUrl(Address).host().toLower();
@@ -94,9 +75,37 @@ void TFrameAd::ConfigLoaded(const TAdFrameSettings &Settings)
         Timer1->start();
 }
 
+// The page views are made when the first page is due: a frame that never
+// gets a configuration costs no browser.
+void TFrameAd::CreateBrowsers()
+{
+    if (AdBrowser)
+        return;
+    AdBrowser = new TWebView(this);
+    AdBrowser->setObjectName(QStringLiteral("AdBrowser"));
+    AdBrowser->setGeometry(-2, -2, width() + 4, height() + 4);
+    WebNew = new TWebView(this);
+    WebNew->setObjectName(QStringLiteral("WebNew"));
+    WebNew->hide();
+    AdBrowser->OnBeforeNavigate = [this](const QString &Address, bool TopFrame) {
+        return TopFrame && AdBrowserBeforeNavigate2(Address);
+    };
+    connect(AdBrowser, &QWebEngineView::loadFinished, this, [this](bool) { AdBrowserDownloadComplete(); });
+    AdBrowser->OnNewWindow = [this] { return WebNew; };
+    // Every navigation of a new window goes to the user's browser instead.
+    WebNew->OnBeforeNavigate = [this](const QString &Address, bool) {
+        const QString Lower = Address.toLower();
+        if (!Lower.startsWith(QLatin1String("about:")) && !Lower.startsWith(QLatin1String("javascript:")))
+            OpenInBrowser(Address);
+        return true;
+    };
+    WebNew->OnNewWindow = [] { return nullptr; };
+}
+
 void TFrameAd::Timer1Timer()
 {
     Timer1->stop();
+    CreateBrowsers();
     PageLoaded = false;
     AdBrowser->Navigate(PageUrl);
 }
@@ -145,7 +154,8 @@ void TFrameAd::resizeEvent(QResizeEvent *Event)
 {
     QWidget::resizeEvent(Event);
     // Two pixels past each edge hide the page's border.
-    AdBrowser->setGeometry(-2, -2, width() + 4, height() + 4);
+    if (AdBrowser)
+        AdBrowser->setGeometry(-2, -2, width() + 4, height() + 4);
 }
 
 TFrameAd *CreateAdFrame(QWidget *Parent, int Position, const TAdWorkerSetup &Setup, TAdHost Host)

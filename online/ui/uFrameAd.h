@@ -43,6 +43,7 @@ protected:
 
 private:
     void Dock(int Code);
+    void CreateBrowsers();
     std::unique_ptr<TThrAdBrowser> FWorker;
 };
 

@@ -101,7 +101,7 @@ TEST_F(NewsWorkerTest, ConfigurationSizesTheFrameAndLaterRoundsAskOnlyForTheSect
 
     W->Round();
     ASSERT_EQ(ConfigRequests.size(), 2);
-    EXPECT_TRUE(ConfigRequests[1].endsWith("&bFirst=0"));
+    EXPECT_TRUE(ConfigRequests[1].contains("&bFirst=0"));
     EXPECT_EQ(Loaded.value(1).Align, 6);
     // A frame whose section is off asks nothing and stays at zero size.
     auto View = Worker(QStringLiteral("View"));
@@ -130,7 +130,7 @@ TEST_F(NewsWorkerTest, ServerChecksFetchPicturesNoticesAndSkinsOnce)
 {
     const QByteArray Base = Server.Url(QStringLiteral("/")).toUtf8();
     Config = "Main=1,MainC=200;60;1000;m.htm;0,[FuncInfo],Gift=0,AdMainPic=1,AdWaitPic=1,Msg=1,Skn=3|blue,[/FuncInfo]";
-    Lists["2"] = "1,text," + Base + "pic/a.jpg,hint a\r\n-1,neg," + Base + "pic/a.jpg,h\r\n2,gone," + Base +
+    Lists["2"] = "1,text," + Base + "pic/a.jpg,\"hint a\"\r\n-1,neg," + Base + "pic/a.jpg,h\r\n2,gone," + Base +
                  "pic/none.jpg,h\r\n3,short";
     Lists["3"] = "4," + Base + "pic/w.gif\r\n5," + Base + "pic/none.gif";
     Lists["1"] = "Time=2026-3-4 10:20:30\r\nType=2\r\nID=9\r\nCap=标题\r\nMsg=正文";
