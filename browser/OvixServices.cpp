@@ -11,6 +11,8 @@
 #include "browser/uMain.h"
 #include "browser/uSetup.h"
 #include "browser/VirtualExplorerTree.h"
+#include "core/mhQuickIni.h"
+#include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyNet.h"
@@ -20,10 +22,12 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "core/ui/uZySkin.h"
 #include "platform/forms/ControlWiring.h"
 #include "platform/forms/QtTranslation.h"
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
+#include "online/ui/uFrameAd.h"
 #include "online/ui/uFrameTravel.h"
 #include "online/ui/uOnlineSearch.h"
 #include "online/ui/uPageViewCalls.h"
@@ -38,6 +42,10 @@
 #include "viewer/uViewInstall.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QTimer>
 #include <cstdlib>
@@ -177,6 +185,83 @@ void InstallOnlineServices()
     AnimationOnlineCalls.QueueAlbumInfoCommand = [](const AnsiString &Command, bool Urgent,
                                                     const TAlbumCommandDone &Done) {
         QueuePortalCommand(AlbumInfoQueue, AnsiToWide(Command), Urgent, Done);
+    };
+}
+
+// The news frame of the main window's ad panel and its worker: the server
+// checks, notices and updates for OvixMan, the preview's advertising pictures.
+void InstallNewsFrame()
+{
+    static QPointer<TFrameAd> Frame;
+    OnlineCalls.CreateAdFrame = [](QWidget *PanelAd) {
+        if (!PanelAd || Frame)
+            return;
+        TAdWorkerSetup Setup;
+        Setup.ProgramFolder = AnsiToWide(FolderText(FolderData.ProgramFolder));
+        Setup.CacheFolder = WideAddTrailingBackslash(AnsiToWide(FolderText(FolderData.WebAlbumCacheFolder)));
+        Setup.MessageAddress = OnlineCalls.MessageServiceAddress();
+        Setup.PluginAddress = AlbumBase();
+        Setup.AppVersion = AnsiToWide(GetAppVersionText());
+        {
+            TmhQuickIni Ini(Setup.ProgramFolder + QStringLiteral("OvixSetup.ini"));
+            Setup.InstallType = Ini.ReadInteger("Common", "Type", 0);
+            Setup.InstallID = Ini.ReadInteger("Common", "ID", 0);
+        }
+        if (const QScreen *Screen = QGuiApplication::primaryScreen()) {
+            Setup.ScreenWidth = Screen->size().width();
+            Setup.ScreenHeight = Screen->size().height();
+        }
+        Setup.AutoUpdate = UpdateConfig.AutoUpdate;
+        Setup.UpdatePromptVer = UpdateConfig.UpdatePromptVer;
+        TAdHost Host;
+        Host.ShowNextAdPicture = [] { OnlineCalls.ShowNextAdPicture(); };
+        Host.Confirm = [](const QString &Text) { return ConfirmOkCancel(Text) == QMessageBox::Ok; };
+        Host.ApplySkin = [](const QString &Name) {
+            OvixConfig.Skin2 = Name;
+            TmhQuickIni Ini(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini"));
+            Ini.WriteString("Browser", "Skin2", WideToAnsi(Name));
+            for (QWidget *Window : {static_cast<QWidget *>(fmMain), static_cast<QWidget *>(fmView)})
+                if (Window)
+                    ApplySkin(Window, false);
+        };
+        Host.CloseProgram = [] {
+            if (fmView)
+                fmView->PostPoolTimerAction(71);
+        };
+        Host.ViewWindowExists = [] { return fmView != nullptr; };
+        Host.RefreshStatusLine = [] {
+            if (fmView)
+                fmView->SetAdTextLines(AdStatusList());
+        };
+        Host.UpdateFound = [](const QString &Version) {
+            UpdateConfig.UpdateHandled = true;
+            UpdateConfig.UpdatePromptVer = Version;
+        };
+        if (!Setup.MessageAddress.isEmpty())
+            PanelAd->hide();
+        if (!PanelAd->layout()) {
+            auto *Layout = new QVBoxLayout(PanelAd);
+            Layout->setContentsMargins(0, 0, 0, 0);
+        }
+        Frame = CreateAdFrame(PanelAd, 2, Setup, std::move(Host));
+        PanelAd->layout()->addWidget(Frame);
+    };
+    // Without a message service the frame stays hidden and no worker runs.
+    OnlineCalls.LoadAdSection = [] {
+        if (Frame && !OnlineCalls.MessageServiceAddress().isEmpty())
+            Frame->LoadSection(QStringLiteral("Main"), true, true);
+    };
+    // The preview's advertising picture, when the preview is empty.
+    OnlineCalls.ShowNextAdPicture = [] {
+        QString File, Hint;
+        if (!fmMain || fmMain->CurrentNode || !NextAdMainPicture(File, Hint))
+            return;
+        if (fmMain->FrameImageView1->ShowFile(File))
+            fmMain->FrameImageView1->setToolTip(Hint);
+    };
+    OnlineCalls.ShowAdWaitPicture = [] {
+        if (fmMain)
+            fmMain->FrameImageView1->ShowFile(GetAdWaitPictureFile(AnsiToWide(FolderText(FolderData.ProgramFolder))));
     };
 }
 
@@ -341,6 +426,7 @@ void InstallOvixServices()
     InstallSaving();
     InstallLibraryCalls();
     InstallOnlineServices();
+    InstallNewsFrame();
     InstallAssociations();
 }
 

@@ -2,6 +2,7 @@
 // programs and the links to the main program, the updater and OvixLib.
 #include "quickview/uViewBanner.h"
 #include "quickview/uViewMain.h"
+#include "quickview/uThrMsg.h"
 
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
@@ -336,6 +337,9 @@ void TfmView::ReadSettings()
     MenuShowLR->setChecked(ViewLR);
     PanelProperty->setVisible(Exif);
     LoadSkin();
+    // The message thread asks about versions other than the one asked about last.
+    if (Ini.ReadBool(A("Common"), A("AutoUpdate"), true))
+        StartMessageThread(ProgramFolder(), AnsiToWide(Ini.ReadString(A("Common"), A("UpdatePromptVer"), A(""))));
 }
 
 void TfmView::SaveSettings()

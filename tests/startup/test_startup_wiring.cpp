@@ -337,6 +337,14 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
     EXPECT_FALSE(IsDefault(OnlineCalls.ClearSearchRunFlags, Online.ClearSearchRunFlags));
     EXPECT_FALSE(IsDefault(OnlineCalls.ClearWebStateFlags, Online.ClearWebStateFlags));
     EXPECT_FALSE(IsDefault(OnlineCalls.OnlineTimer, Online.OnlineTimer));
+    // The news frame sits in the main window's ad panel.
+    for (bool Filled : {!IsDefault(OnlineCalls.CreateAdFrame, Online.CreateAdFrame),
+                        !IsDefault(OnlineCalls.LoadAdSection, Online.LoadAdSection),
+                        !IsDefault(OnlineCalls.ShowNextAdPicture, Online.ShowNextAdPicture),
+                        !IsDefault(OnlineCalls.ShowAdWaitPicture, Online.ShowAdWaitPicture)})
+        EXPECT_TRUE(Filled);
+    ASSERT_TRUE(Main->PanelAd);
+    EXPECT_NE(Main->PanelAd->findChild<QWidget *>(QStringLiteral("FrameAd")), nullptr);
     const TAnimationOnlineCalls Animation;
     EXPECT_FALSE(IsDefault(AnimationOnlineCalls.QueueAlbumInfoCommand, Animation.QueueAlbumInfoCommand));
     EXPECT_FALSE(IsDefault(AnimationOnlineCalls.CreatePageView, Animation.CreatePageView));

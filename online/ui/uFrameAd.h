@@ -1,0 +1,51 @@
+#pragma once
+// The news frame: an embedded page docked along an edge of its parent and
+// filled with a page of the message service. Its worker reads the frame's
+// size, page and pace; the main window's frame also does the server checks.
+#include "online/uNewsWorker.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+class QTimer;
+class TWebView;
+
+class TFrameAd : public QWidget {
+public:
+    // Position: 0 left, 1 top, 2 right, 3 bottom, other values fill Parent.
+    TFrameAd(QWidget *Parent, int Position, const TAdWorkerSetup &Setup, TAdHost Host);
+    ~TFrameAd() override;
+
+    void LoadSection(const QString &Section, bool ServerWork, bool ControlParent);
+    // The worker's settings arrive (main thread).
+    void ConfigLoaded(const TAdFrameSettings &Settings);
+    void Timer1Timer();
+    void AdBrowserDownloadComplete();
+    // True cancels the navigation.
+    bool AdBrowserBeforeNavigate2(const QString &Address);
+
+    TWebView *AdBrowser = nullptr;
+    TWebView *WebNew = nullptr;
+    QTimer *Timer1 = nullptr;
+    QString SectionName, PageUrl;
+    bool Vertical = false, ShowFrame = true, ServerWork = false, PageLoaded = false, ControlParent = false;
+    int Position = 2;
+    int FrameWidth = 0, FrameHeight = 0, Align = 0;
+    // Address fragments that stay inside the page.
+    QStringList Domains;
+    // Opens an address in the user's browser.
+    std::function<void(const QString &Url)> OpenInBrowser;
+    TThrAdBrowser *Worker() const { return FWorker.get(); }
+
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
+
+private:
+    void Dock(int Code);
+    void CreateBrowsers();
+    std::unique_ptr<TThrAdBrowser> FWorker;
+};
+
+// The frame made hidden in Parent, docked by Position.
+TFrameAd *CreateAdFrame(QWidget *Parent, int Position, const TAdWorkerSetup &Setup, TAdHost Host);
