@@ -9,6 +9,7 @@
 #include "browser/uFavorite.h"
 #include "browser/uFileAssociation.h"
 #include "browser/uMain.h"
+#include "browser/uMainStart.h"
 #include "browser/uSetup.h"
 #include "browser/VirtualExplorerTree.h"
 #include "core/mhQuickIni.h"
@@ -19,6 +20,7 @@
 #include "core/uZyWideLib.h"
 #include "core/uZyImageSave.h"
 #include "core/ui/uPreviewFrame.h"
+#include "core/ui/uUpdownInfo.h"
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
@@ -26,6 +28,9 @@
 #include "platform/forms/ControlWiring.h"
 #include "platform/forms/QtTranslation.h"
 #include "online/uAlbumService.h"
+#include "online/uMaterialDownload.h"
+#include "online/ui/uCopyToQQ.h"
+#include "decorate/uFrameCatalogue.h"
 #include "online/uPortalQueue.h"
 #include "online/ui/uFrameAd.h"
 #include "online/ui/uFrameTravel.h"
@@ -46,8 +51,10 @@
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QApplication>
 #include <QMenu>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <QResizeEvent>
 
@@ -420,6 +427,51 @@ QStringList OvixCommandsAwaitingParts()
     return {};
 }
 
+// The material store of the decoration and GIF tools, the download window,
+// the wait note and the picture hand-over.
+void InstallMaterialServices()
+{
+    InstallWaitNoteWindow();
+    FrameOnlineCalls.PluginHost = [] {
+        QString Address = OnlineSettings().PluginAddress;
+        while (Address.endsWith(QLatin1Char('/')))
+            Address.chop(1);
+        return WideToAnsi(Address);
+    };
+    FrameOnlineCalls.CommunityHost = [] {
+        QString Address = OnlineSettings().CommunityAddress;
+        while (Address.endsWith(QLatin1Char('/')))
+            Address.chop(1);
+        return WideToAnsi(Address);
+    };
+    FrameOnlineCalls.LoginUserID = [] { return std::max(UserInfo().UserID, 0); };
+    // The password token the login keeps, never the typed password.
+    FrameOnlineCalls.LoginPassword = [] { return UserInfo().UserID > 0 ? WideToAnsi(UserInfo().Pass) : AnsiString(); };
+    FrameOnlineCalls.CommonQuery = [] { return WideToAnsi(VersionSuffix()); };
+    FrameOnlineCalls.IsServiceOnline = [] {
+        if (!ServiceOnline)
+            ServiceOnline = IsServiceOnline();
+        return ServiceOnline.load();
+    };
+    FrameOnlineCalls.DownloadOnlineMaterial = [](int ClassID, int ItemID, const AnsiString &Extension,
+                                                 const AnsiString &PublishTime, const AnsiString &MinVersion,
+                                                 const QString &Caption, QString &LocalFile) {
+        QPoint Centre;
+        if (QWidget *Window = QApplication::activeWindow())
+            Centre = Window->frameGeometry().center();
+        return DownloadOnlineMaterial(Caption, ClassID, ItemID, LocalFile, Centre.y(), Centre.x(),
+                                      AnsiToWide(MinVersion), AnsiToWide(PublishTime), AnsiToWide(Extension));
+    };
+    AnimationOnlineCalls.RunDownloadDialog = [](const QString &Url, const QString &FileName, const QString &Caption,
+                                                QWidget *Owner) {
+        QPoint Centre;
+        if (Owner)
+            Centre = Owner->frameGeometry().center();
+        return RunDownloadDialog(Url, FileName, 0, Centre.y(), Centre.x(), Caption) == 1;
+    };
+    AnimationOnlineCalls.CopyFileToQQ = [](const QString &FileName) { return CopyFileToQQ(FileName); };
+}
+
 void InstallOvixServices()
 {
     InstallQtTexts();
@@ -427,6 +479,7 @@ void InstallOvixServices()
     InstallLibraryCalls();
     InstallOnlineServices();
     InstallNewsFrame();
+    InstallMaterialServices();
     InstallAssociations();
 }
 

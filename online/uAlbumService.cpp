@@ -57,6 +57,8 @@ void LoadOnlineSettings(const QString &IniFile)
         Value.InfoAddress = Text("InfoAddress", Value.InfoAddress);
         Value.AlbumDomain = Text("AlbumDomain", Value.AlbumDomain).trimmed();
         Value.MessageAddress = Text("MessageAddress", Value.MessageAddress).trimmed();
+        Value.PluginAddress = Text("PluginAddress", Value.PluginAddress).trimmed();
+        Value.CommunityAddress = Text("CommunityAddress", Value.CommunityAddress).trimmed();
         Value.PassKey = Ini.ReadInteger("WebAlbum", "PassKey", Value.PassKey);
         Value.PackageKey = Ini.ReadInteger("WebAlbum", "PackageKey", Value.PackageKey);
         Value.PluginSignKey = Text("PluginSignKey", Value.PluginSignKey).trimmed();

@@ -17,6 +17,8 @@ struct TOnlineSettings {
     // base address's name before its top-level domain).
     QString AlbumDomain;
     QString MessageAddress; // "MessageAddress": base address of the message service
+    QString PluginAddress;    // "PluginAddress": base address of the material store
+    QString CommunityAddress; // "CommunityAddress": base address of the community site
     int32_t PassKey = 3517;    // "PassKey": scrambles the password token
     int32_t PackageKey = 4729; // "PackageKey": scrambles package passwords
     // "PluginSignKey": base64 of the Ed25519 public key that signs code plug-ins.

@@ -2,6 +2,7 @@
 
 #include "browser/uFrmFlash.h"
 #include "core/uZyWideLib.h"
+#include "core/ui/uUpdownInfo.h"
 #include "platform/forms/ControlWiring.h"
 #include "platform/forms/QtTranslation.h"
 #include "quickview/uViewMain.h"
@@ -45,6 +46,7 @@ void InstallQViewServices()
 {
     static TQtChineseTexts Texts;
     SetFlashFrameFactory([](QWidget *Parent) -> TViewFlashFrame * { return new TQViewFlashFrame(Parent); });
+    InstallWaitNoteWindow();
 }
 
 void InstallQViewWindow(QView::TfmView &View)

@@ -503,6 +503,8 @@ public:
     void tBtnUpload2AlbumClick(QObject *Sender);
     // Sender's Tag: 0 copy, 1 move.
     void MenuCopyToClick(QObject *Sender);
+    // Hands the shown picture (the animation when it runs) to the messenger.
+    void CopyToQQClick();
     void MenuWebAlbumClick();
     void WebAlbumMenuItemClick(QAction *Item);
     void MenuReturnLocalClick();
@@ -522,6 +524,7 @@ public:
     std::function<void(const QString &FileName, int Tag)> UploadToAlbum;
     QWidget *ImagePlayer = nullptr, *ImageURL = nullptr, *Image2 = nullptr;
     QMenu *PopLinkCodes = nullptr, *MenuWebAlbum = nullptr;
+    QAction *QQ1 = nullptr, *QQ2 = nullptr, *CopyToQQ = nullptr;
     QAction *MenuReturnLocal = nullptr, *NAccessOriHtml = nullptr, *N66 = nullptr, *MenuMoveTo = nullptr;
     bool PlayerDragging = false, PlayerMoved = false;
     QPoint PlayerDragFrom;

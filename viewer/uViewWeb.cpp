@@ -14,9 +14,11 @@
 #include "core/ui/uZyMsgBox.h"
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
+#include "online/ui/uCopyToQQ.h"
 #include "online/ui/uSelWebAlbum.h"
 #include "online/ui/uTravel.h"
 #include "online/ui/uWebLogin.h"
+#include "pictures/gif/GifPicture.h"
 #include "platform/forms/Named.h"
 #include "platform/forms/TForm.h"
 #include "platform/rtl/StringList.h"
@@ -29,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMovie>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -281,10 +284,20 @@ void TfmView::CreateWebCommands()
     }
     tBtnUpload->setToolTip(QStringLiteral("上传照片"));
 
+    // Sharing into a messenger chat.
+    QQ1 = Named(new QAction(QStringLiteral("分享到QQ"), MenuFile), "QQ1");
+    QQ1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    MenuFile->insertAction(MenuFileDel, QQ1);
+    QQ2 = Named(new QAction(QStringLiteral("分享到QQ"), this), "QQ2");
+    CopyToQQ = Named(new QAction(QStringLiteral("QQ 分享"), this), "CopyToQQ");
+    for (QAction *Item : {QQ1, QQ2, CopyToQQ})
+        connect(Item, &QAction::triggered, this, [this] { CopyToQQClick(); });
+
     // The source page of a search result or web-album photo.
     NAccessOriHtml = Named(new QAction(QStringLiteral("访问原图网页"), this), "NAccessOriHtml");
     PopupMenu1->addSeparator();
     PopupMenu1->addAction(NAccessOriHtml);
+    PopupMenu1->addAction(QQ2);
     connect(NAccessOriHtml, &QAction::triggered, this, [this] { NAccessOriHtmlClick(); });
     connect(PopupMenu1, &QMenu::aboutToShow, this,
             [this] { NAccessOriHtml->setVisible(ViewMode == vmOnlineSearch || ViewMode == vmWebAlbum); });
@@ -307,6 +320,7 @@ void TfmView::CreateWebCommands()
     // Screen capture on or off.
     MenuTool->addSeparator();
     MenuCaptureScreen = Named(MenuTool->addAction(QStringLiteral("屏幕捕捉")), "MenuCaptureScreen");
+    MenuTool->addAction(CopyToQQ);
     MenuCaptureScreen->setShortcut(QKeySequence(Qt::Key_F7));
     connect(MenuCaptureScreen, &QAction::triggered, this, [this] { MenuCaptureScreenClick(); });
 }
@@ -490,6 +504,24 @@ void TfmView::tBtnUpload2AlbumClick(QObject *Sender)
         UploadToAlbum(File, GetTag(Sender));
     else
         UploadPictureToWebAlbum(File, GetTag(Sender), this);
+}
+
+void TfmView::CopyToQQClick()
+{
+    if (FrameFlash1->isVisible())
+        return;
+    if (!ImageGif->isHidden() && GifMovie) {
+        TGifPicture Gif;
+        try {
+            Gif.LoadFromFile(GifMovie->fileName());
+        } catch (...) {
+            return;
+        }
+        CopyPictureToQQ(Gif);
+        return;
+    }
+    if (TGraphic *Graphic = Image1->Picture().Graphic(); Graphic && !Graphic->Empty())
+        CopyPictureToQQ(*Graphic);
 }
 
 void TfmView::MenuCopyToClick(QObject *Sender)

@@ -21,6 +21,9 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "core/ui/uUpdownInfo.h"
+#include "core/ui/uWaitNote.h"
+#include "decorate/uFrameCatalogue.h"
 #include "decorate/ui/uAddFrame.h"
 #include "platform/classes/Registry.h"
 #include "platform/forms/ControlWiring.h"
@@ -61,6 +64,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QClipboard>
+#include <QMimeData>
 #include <QLabel>
 #include <QRadioButton>
 #include <QImage>
@@ -183,6 +187,8 @@ protected:
         OnlineCalls.StopPortalWorkers();
         OnlineCalls = TOnlineCalls();
         AnimationOnlineCalls = TAnimationOnlineCalls();
+        FrameOnlineCalls = TFrameOnlineCalls();
+        WaitNoteCalls() = TWaitNoteCalls();
         ViewWindowCalls.Free();
         Main.reset();
         FreeDllModule();
@@ -350,6 +356,20 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
     EXPECT_FALSE(IsDefault(AnimationOnlineCalls.CreatePageView, Animation.CreatePageView));
     EXPECT_FALSE(IsDefault(AnimationOnlineCalls.OpenPage, Animation.OpenPage));
     EXPECT_FALSE(IsDefault(AnimationOnlineCalls.CallPageScript, Animation.CallPageScript));
+    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.RunDownloadDialog, Animation.RunDownloadDialog));
+    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.CopyFileToQQ, Animation.CopyFileToQQ));
+    const TFrameOnlineCalls Store;
+    for (bool Filled : {!IsDefault(FrameOnlineCalls.PluginHost, Store.PluginHost),
+                        !IsDefault(FrameOnlineCalls.CommunityHost, Store.CommunityHost),
+                        !IsDefault(FrameOnlineCalls.LoginUserID, Store.LoginUserID),
+                        !IsDefault(FrameOnlineCalls.LoginPassword, Store.LoginPassword),
+                        !IsDefault(FrameOnlineCalls.CommonQuery, Store.CommonQuery),
+                        !IsDefault(FrameOnlineCalls.IsServiceOnline, Store.IsServiceOnline),
+                        !IsDefault(FrameOnlineCalls.DownloadOnlineMaterial, Store.DownloadOnlineMaterial)})
+        EXPECT_TRUE(Filled);
+    const TWaitNoteCalls Note;
+    EXPECT_FALSE(IsDefault(WaitNoteCalls().Show, Note.Show));
+    EXPECT_FALSE(IsDefault(WaitNoteCalls().Close, Note.Close));
     const TOnlineHost PortalHost;
     EXPECT_FALSE(IsDefault(OnlineHost.AlbumWindowAddress, PortalHost.AlbumWindowAddress));
     EXPECT_FALSE(IsDefault(OnlineHost.RefreshAlbumPage, PortalHost.RefreshAlbumPage));
@@ -1121,6 +1141,12 @@ TEST(QViewStart, MovieFrameAndCommands)
     const QStringList Faults = CheckCommands(&View, "OvixQView");
     EXPECT_TRUE(Faults.isEmpty()) << Faults.join('\n').toStdString();
     SetFlashFrameFactory({});
+    // The wait note is the shared note window.
+    ShowWaitNote(QStringLiteral("请稍候"), 0, 0);
+    EXPECT_NE(SharedWaitNote(), nullptr);
+    CloseWaitNote();
+    EXPECT_EQ(SharedWaitNote(), nullptr);
+    WaitNoteCalls() = TWaitNoteCalls();
 }
 
 // Every line of the table names a command of the three windows.
@@ -1370,4 +1396,28 @@ TEST_F(OvixStart, WebAlbumPageBrowsesThroughTheProgramsAlbumPlugin)
     EXPECT_EQ(Main->lvWebAlbumFolder->item(0)->text(), QStringLiteral("Trip(2)"));
     EXPECT_TRUE(Boxes.isEmpty());
     OnlineCalls.FreeWebAlbumLists();
+}
+
+// "分享到QQ" (Ctrl+Q) of the view window hands the shown picture over: the
+// picture goes to the clipboard and the user is told to paste it.
+TEST_F(OvixStart, ViewShareKeyPutsThePictureOnTheClipboard)
+{
+    SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Dir.path()));
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(40, 30);
+    const QString File = Dir.path() + "/pics/a.bmp";
+    QDir().mkpath(Dir.path() + "/pics");
+    ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
+    ASSERT_TRUE(View->ShowViewWindow(-1, File));
+    QApplication::clipboard()->clear();
+    ASSERT_EQ(View->QQ1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    ASSERT_TRUE(View->QQ1->isEnabled());
+    View->QQ1->trigger();
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("已复制到QQ，到QQ对话框中按 Ctrl+V 就可以发送啦！")});
+    const QMimeData *Data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(Data, nullptr);
+    EXPECT_EQ(qvariant_cast<QImage>(Data->imageData()).size(), QSize(40, 30));
+    EXPECT_TRUE(QFile::exists(Dir.path() + "/p2qq.jpg"));
+    FolderData.WorkFolder[0] = 0;
 }
