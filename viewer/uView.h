@@ -72,6 +72,19 @@ bool TryBeginEffect(bool &Flag);
 // The process-wide flag the editing and zoom commands guard with: the
 // effects' EffectRunning.
 bool &EffectRunningFlag();
+// Holds EffectRunningFlag for one command: Busy when another command runs
+// (then nothing is held); otherwise the flag is cleared when the guard ends.
+struct TEffectGuard {
+    bool Busy;
+    TEffectGuard() : Busy(TryBeginEffect(EffectRunningFlag())) {}
+    ~TEffectGuard()
+    {
+        if (!Busy)
+            EffectRunningFlag() = false;
+    }
+    TEffectGuard(const TEffectGuard &) = delete;
+    TEffectGuard &operator=(const TEffectGuard &) = delete;
+};
 
 // The selection in picture pixels of a selection between two layer points,
 // the layer showing the picture at Display size: left and top rounded, right

@@ -153,13 +153,9 @@ void TfmView::RunEffectMenuItem(QAction *Item)
 {
     if (!Item || !HasStillPicture())
         return;
-    bool &Running = EffectRunningFlag();
-    if (TryBeginEffect(Running))
+    const TEffectGuard Guard;
+    if (Guard.Busy)
         return;
-    struct TClear {
-        bool &Flag;
-        ~TClear() { Flag = false; }
-    } Clear{Running};
     SetUsageFlag(8);
     TBitmap &Picture = Image1->Picture().Bitmap();
     Picture.SetPixelFormat(pf24bit);

@@ -170,13 +170,9 @@ void TfmView::tBtnFirstImageClick(QObject *Sender)
 {
     if (ConfirmDiscardEdits(true) == 2)
         return;
-    bool &Running = EffectRunningFlag();
-    if (TryBeginEffect(Running))
+    const TEffectGuard Guard;
+    if (Guard.Busy)
         return;
-    struct TClear {
-        bool &Flag;
-        ~TClear() { Flag = false; }
-    } Clear{Running};
     tBtnScrollClick(nullptr);
     const int Tag = Sender ? GetTag(Sender) : -1;
     if (ViewMode == vmWebPage) {

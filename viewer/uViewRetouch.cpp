@@ -15,21 +15,6 @@
 #include <QMenuBar>
 #include <algorithm>
 
-namespace {
-
-// Clears the effect guard when the command ends.
-struct TEffectGuard {
-    bool Busy;
-    TEffectGuard() : Busy(TryBeginEffect(EffectRunningFlag())) {}
-    ~TEffectGuard()
-    {
-        if (!Busy)
-            EffectRunningFlag() = false;
-    }
-};
-
-} // namespace
-
 void TfmView::CreateRetouchCommands()
 {
     NExtendBorder = MenuEdit->addAction(QStringLiteral("扩边(&B)"));

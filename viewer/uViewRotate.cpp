@@ -33,16 +33,6 @@
 
 namespace {
 
-struct TEffectGuard {
-    bool Busy;
-    TEffectGuard() : Busy(TryBeginEffect(EffectRunningFlag())) {}
-    ~TEffectGuard()
-    {
-        if (!Busy)
-            EffectRunningFlag() = false;
-    }
-};
-
 // The straightening gauge: the status bar's progress bar.
 class TStatusGauge : public TZyProgressGauge {
 public:

@@ -462,13 +462,9 @@ void TfmView::N321Click(QObject *Sender)
 {
     if (!HasStillPicture())
         return;
-    bool &Running = EffectRunningFlag();
-    if (TryBeginEffect(Running))
+    const TEffectGuard Guard;
+    if (Guard.Busy)
         return;
-    struct TClear {
-        bool &Flag;
-        ~TClear() { Flag = false; }
-    } Clear{Running};
     CommitFloatingPaste();
     TBitmap &Picture = Image1->Picture().Bitmap();
     if (!CropToRatioItem(Picture, Sender ? Sender->property("Hint").toString() : QString(), GetTag(Sender)))
@@ -483,13 +479,9 @@ void TfmView::NAutoExtendClick(QObject *Sender)
 {
     if (!HasStillPicture())
         return;
-    bool &Running = EffectRunningFlag();
-    if (TryBeginEffect(Running))
+    const TEffectGuard Guard;
+    if (Guard.Busy)
         return;
-    struct TClear {
-        bool &Flag;
-        ~TClear() { Flag = false; }
-    } Clear{Running};
     CommitFloatingPaste();
     TBitmap &Picture = Image1->Picture().Bitmap();
     QSize Ratio = RatioFromHint(Sender ? Sender->property("Hint").toString() : QString());
@@ -507,13 +499,9 @@ void TfmView::tBtnAutoEditClick()
 {
     if (!HasStillPicture())
         return;
-    bool &Running = EffectRunningFlag();
-    if (TryBeginEffect(Running))
+    const TEffectGuard Guard;
+    if (Guard.Busy)
         return;
-    struct TClear {
-        bool &Flag;
-        ~TClear() { Flag = false; }
-    } Clear{Running};
     CommitFloatingPaste();
     TBitmap &Picture = Image1->Picture().Bitmap();
     ShowWaitMessageIfLarge(Picture, WideToAnsi(QStringLiteral("正在进行“一键智能色彩”处理，请稍候...")), 500000);
