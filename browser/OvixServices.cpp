@@ -433,16 +433,10 @@ void InstallMaterialServices()
 {
     InstallWaitNoteWindow();
     FrameOnlineCalls.PluginHost = [] {
-        QString Address = OnlineSettings().PluginAddress;
-        while (Address.endsWith(QLatin1Char('/')))
-            Address.chop(1);
-        return WideToAnsi(Address);
+        return WideToAnsi(WithoutTrailingSlash(OnlineSettings().PluginAddress));
     };
     FrameOnlineCalls.CommunityHost = [] {
-        QString Address = OnlineSettings().CommunityAddress;
-        while (Address.endsWith(QLatin1Char('/')))
-            Address.chop(1);
-        return WideToAnsi(Address);
+        return WideToAnsi(WithoutTrailingSlash(OnlineSettings().CommunityAddress));
     };
     FrameOnlineCalls.LoginUserID = [] { return std::max(UserInfo().UserID, 0); };
     // The password token the login keeps, never the typed password.

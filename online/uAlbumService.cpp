@@ -23,6 +23,8 @@ QString Str(int Value)
     return QString::number(Value);
 }
 
+} // namespace
+
 QString WithoutTrailingSlash(QString Address)
 {
     Address = Address.trimmed();
@@ -30,8 +32,6 @@ QString WithoutTrailingSlash(QString Address)
         Address.chop(1);
     return Address;
 }
-
-} // namespace
 
 TOnlineSettings OnlineSettings()
 {

@@ -25,6 +25,8 @@ struct TOnlineSettings {
     QString PluginSignKey = QStringLiteral("YOawc6CPuZH1zmms7wgetTSSEqFFWPbPBZgsPFYs8v8=");
 };
 TOnlineSettings OnlineSettings();
+// A service address trimmed, without trailing slashes.
+QString WithoutTrailingSlash(QString Address);
 void SetOnlineSettings(const TOnlineSettings &Settings);
 // Reads the settings (defaults for missing keys) and sets the base address.
 void LoadOnlineSettings(const QString &IniFile);

@@ -15,18 +15,6 @@
 #include <QFileInfo>
 #include <cstdlib>
 
-namespace {
-
-QString WithoutTrailingSlash(QString Address)
-{
-    Address = Address.trimmed();
-    while (Address.endsWith(QLatin1Char('/')))
-        Address.chop(1);
-    return Address;
-}
-
-} // namespace
-
 bool IsServiceOnline()
 {
     const QString Base = WithoutTrailingSlash(OnlineSettings().MessageAddress);

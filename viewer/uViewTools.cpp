@@ -470,8 +470,7 @@ void TfmView::N321Click(QObject *Sender)
     if (!CropToRatioItem(Picture, Sender ? Sender->property("Hint").toString() : QString(), GetTag(Sender)))
         return;
     RemoveSelection();
-    Image1->InvalidateCache();
-    ApplyZoom(MyViewContent.SizeMode, false, true, true, QString());
+    ShowEditedPicture();
     PushUndoStep(UndoList, Picture, 0);
 }
 
@@ -490,8 +489,7 @@ void TfmView::NAutoExtendClick(QObject *Sender)
     if (!ExtendToAspectRatio(Picture, Ratio.width(), Ratio.height()))
         return;
     RemoveSelection();
-    Image1->InvalidateCache();
-    ApplyZoom(MyViewContent.SizeMode, false, true, true, QString());
+    ShowEditedPicture();
     PushUndoStep(UndoList, Picture, 0);
 }
 
