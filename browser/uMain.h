@@ -80,6 +80,8 @@ public:
     void MenuRecordClick();
     // Ends every instance and starts the program again (after the cache moved).
     std::function<void()> RestartProgram;
+    // Ends this process at once; replaceable by tests.
+    std::function<void()> TerminateSelf;
     // After the message loop: waits for the start-up threads and frees what the
     // window holds.
     void Cleanup();
