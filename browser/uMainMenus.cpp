@@ -48,17 +48,14 @@ QString WindowsFolderFile(const QString &Name)
 
 bool AlbumBuilderPresent()
 {
-    return QFileInfo::exists(ProgramFolderFile(QStringLiteral("OvixAlbum.exe")));
+    // The album program under its own name or the name it has elsewhere.
+    return QFileInfo::exists(ProgramFolderFile(QStringLiteral("OvixAlbum"))) ||
+           QFileInfo::exists(ProgramFolderFile(QStringLiteral("OvixAlbum.exe")));
 }
 
 bool ScreenSaverPresent()
 {
     return QFileInfo::exists(WindowsFolderFile(QStringLiteral("OvixScr.scr")));
-}
-
-bool ScreenCapturePresent()
-{
-    return QFileInfo::exists(ProgramFolderFile(QStringLiteral("hkmouse.dll")));
 }
 
 bool TfmMain::PreviewHasOneFrame() const
@@ -299,7 +296,8 @@ void TfmMain::MenuToolsClick()
     const bool One = PreviewHasOneFrame();
     for (QAction *A : {MenuWallCenter, MenuWallTile, MenuWallStretch, MenuSendEmail})
         A->setEnabled(One);
-    MenuCaptureScreen->setVisible(ScreenCapturePresent());
+    // Screen capture is the program's own here (no hook library to look for).
+    MenuCaptureScreen->setVisible(true);
 }
 
 void TfmMain::PopupCreateAlbumPopup()

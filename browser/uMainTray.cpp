@@ -172,8 +172,7 @@ void TfmMain::ApplicationEvents1Restore(bool WithSender)
 void TfmMain::PopupTrayPopup()
 {
     if (TrayCreateAlbum)
-        TrayCreateAlbum->menuAction()->setVisible(
-            QFileInfo::exists(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("OvixAlbum.exe")));
+        TrayCreateAlbum->menuAction()->setVisible(AlbumBuilderPresent());
     TrayActiveWallpaper->setText(TimerActiveWallpaper->isActive() ? QStringLiteral("关闭活动壁纸")
                                                                     : QStringLiteral("启用活动壁纸"));
 }

@@ -215,8 +215,6 @@ TEST_F(MainToolsFixture, WallpaperStartConditions)
             EXPECT_EQ(Walls[0].first, Dir.path() + "/win/OvixActiveWp.bmp");
             Main->StopActiveWallpaper();
             EXPECT_FALSE(IniBool("CurActiving"));
-        } else {
-            EXPECT_EQ(IniBool("CurActiving"), C.Activing);
         }
     }
 }

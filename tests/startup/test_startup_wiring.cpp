@@ -1138,8 +1138,11 @@ TEST_F(OvixStart, ToolMenusOpenTheirWindows)
         Ini.WriteInteger("AddFrame", "FrameType", 0);
     }
     Main->MenuAddCalendar->trigger();
-    for (int Round = 0; Round < 5 && Kinds.isEmpty(); ++Round)
-        QCoreApplication::processEvents();
+    // The view window opens from the timer pool and starts the tool from its own timer.
+    for (int Round = 0; Round < 400 && Kinds.isEmpty(); ++Round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     FrameWindowShown = {};
     FrameScreenSize = Saved;
     EXPECT_TRUE(View->isVisible());
