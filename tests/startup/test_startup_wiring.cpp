@@ -1137,6 +1137,9 @@ TEST_F(OvixStart, ToolMenusOpenTheirWindows)
         TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
         Ini.WriteInteger("AddFrame", "FrameType", 0);
     }
+    // The previewed picture is an entry of the browsed list.
+    ASSERT_TRUE(Main->MyFileLB->BrowseTo(Dir.path() + "/pics"));
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(File));
     Main->MenuAddCalendar->trigger();
     // The view window opens from the timer pool and starts the tool from its own timer.
     for (int Round = 0; Round < 400 && Kinds.isEmpty(); ++Round) {
