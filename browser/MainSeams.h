@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+class QObject;
 class QWidget;
 class TBitmap;
 
@@ -37,8 +38,8 @@ struct TOvixLibCalls {
     // True while a library dialog is up (single-instance requests are refused then).
     std::function<bool()> DllLoaded = [] { return false; };
     std::function<void()> FreeDllModule = [] {};
-    // The rotating-wallpaper dialog.
-    std::function<void()> DllShowActiveWallPaper = [] {};
+    // The rotating-wallpaper dialog: true when confirmed (the record is re-read).
+    std::function<bool()> DllShowActiveWallPaper = [] { return false; };
 };
 extern TOvixLibCalls OvixLibCalls;
 
@@ -165,6 +166,13 @@ struct TViewWindowCalls {
     // camera plug-in. Meanwhile: none (the plug-in then loads and resizes nothing).
     TOvixLoadImageCallback LoadImageCallback = nullptr;
     TOvixImageCommandCallback ImageCommandCallback = nullptr;
+    // The slideshow from StartItem (Sender's Tag: 0 plain, 1 with transitions);
+    // WebAlbum runs it in web-album mode.
+    std::function<void(QObject *Sender, const QString &StartItem, bool WebAlbum)> StartSlideShow =
+        [](QObject *, const QString &, bool) {};
+    std::function<void()> SlideSetup = [] {};
+    // The frame tool the view window starts when it opens next (1 to 9).
+    std::function<void(int Kind)> SetPendingFrameKind = [](int) {};
     TViewWindowCalls();
 };
 extern TViewWindowCalls ViewWindowCalls;
@@ -178,6 +186,10 @@ struct TScreenCaptureCalls {
     // A click on the tray icon: true when it ended capture mode (the settings
     // window was hidden), and nothing else is to happen.
     std::function<bool()> TrayClick = [] { return false; };
+    // Capture mode is on.
+    std::function<bool()> CaptureModeOn = [] { return false; };
+    // Closes the region picker when it is up.
+    std::function<void()> CloseRegionPicker = [] {};
 };
 extern TScreenCaptureCalls ScreenCaptureCalls;
 

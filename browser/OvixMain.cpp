@@ -106,6 +106,10 @@ int main(int argc, char **argv)
     TLocalMessageServer Mailbox;
     Mailbox.OnMessage = [Main](const QByteArray &Text) { return Main->WMMailbox(Text); };
     Mailbox.Listen(MainWindowClass);
+    // Another instance holds the main window's mailbox.
+    Main->OtherMainWindowExists = [&Mailbox] {
+        return !Mailbox.IsListening() && LocalWindowExists(MainWindowClass);
+    };
 
     StartStartupThreads();
 

@@ -124,7 +124,7 @@ void InstallLibraryCalls()
     };
     OvixLibCalls.DllLoaded = [] { return DllLoaded(); };
     OvixLibCalls.FreeDllModule = [] { FreeDllModule(); };
-    OvixLibCalls.DllShowActiveWallPaper = [] { DllShowActiveWallPaper(); };
+    OvixLibCalls.DllShowActiveWallPaper = [] { return DllShowActiveWallPaper(); };
 }
 
 // The save dialog previews with the main window's frame and lists with the
@@ -412,6 +412,21 @@ void InstallWebAlbumBrowser(TfmMain &Main)
     };
 }
 
+// The main window's slideshow and frame commands run in the view window.
+void InstallMainToolMenus(TfmView *View)
+{
+    ViewWindowCalls.StartSlideShow = [View](QObject *Sender, const QString &StartItem, bool WebAlbum) {
+        View->ViewMode = WebAlbum ? vmWebAlbum : vmBrowse;
+        try {
+            View->StartSlideShow(Sender, StartItem);
+        } catch (...) {
+        }
+        View->ViewMode = vmBrowse;
+    };
+    ViewWindowCalls.SlideSetup = [View] { View->MenuSlideSetupClick(); };
+    ViewWindowCalls.SetPendingFrameKind = [View](int Kind) { View->PendingFrameKind = Kind; };
+}
+
 void DisableCommandsAwaitingParts(QWidget *Window)
 {
     const QStringList Names = OvixCommandsAwaitingParts();
@@ -494,6 +509,7 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     InstallOnlineSearch(Main);
     InstallFavorites();
     InstallFileCommands(Main);
+    InstallMainToolMenus(View);
     // View style, preview size and the movie frame's exit item, before the
     // commands are looked at.
     Main.ApplyViewSettings();

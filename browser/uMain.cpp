@@ -77,6 +77,8 @@ TfmMain::TfmMain(QWidget *Parent) : TForm(Parent)
     CreateToolCommands();
     CreateGifCommands();
     CreateBatchCommands();
+    CreateToolMenus();
+    CreateTrayCommands();
 }
 
 TfmMain::~TfmMain()
@@ -444,6 +446,7 @@ void TfmMain::FormCloseQuery(bool &CanClose)
 
 void TfmMain::Cleanup()
 {
+    StopActiveWallpaper();
     if (TrayIcon)
         TrayIcon->hide();
     SaveExternalPrograms();

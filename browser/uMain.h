@@ -52,6 +52,7 @@ class QSlider;
 class QSplitter;
 class QSystemTrayIcon;
 class QTableWidget;
+class QTimer;
 class QTabWidget;
 class QWidget;
 class TLMDTimerPool;
@@ -79,6 +80,8 @@ public:
     void MenuRecordClick();
     // Ends every instance and starts the program again (after the cache moved).
     std::function<void()> RestartProgram;
+    // Ends this process at once; replaceable by tests.
+    std::function<void()> TerminateSelf;
     // After the message loop: waits for the start-up threads and frees what the
     // window holds.
     void Cleanup();
@@ -270,6 +273,58 @@ public:
     void MenuFileToAlbumFileClick(QObject *Sender);
     QAction *MenuFileToAlbum[3] = {};
 
+    // ---- slideshow, frame and tool menus (uMainMenus.cpp) ----
+    void MenuSlideClick();
+    void MenuCoolZoneClick();
+    void MenuToolsClick();
+    void PopupCreateAlbumPopup();
+    // Tag 0 plain slideshow, 1 with transitions, from the previewed picture.
+    void MenuAutoViewClick(QObject *Sender);
+    // Folder pop-up "幻灯相册": kind Tag div 2, sub-folders for odd Tags.
+    void MenuFolderToAlbumFileClick(QObject *Sender);
+    void NTrayCreateExeClick(QObject *Sender);
+    void MenuConfigSaverClick();
+    void MenuScrFolderClick();
+    // The view window opens on the previewed picture with frame tool Tag + 2.
+    void MenuAddFrameClick(QObject *Sender);
+    void MenuConvertToTxtClick();
+    void MenuSlideGifClick();
+    void MenuScannerClick();
+    void MenuSendEmailClick();
+    bool PreviewHasOneFrame() const;
+    bool PreviewHasFile() const;
+    QAction *MenuAutoView = nullptr, *MenuAutoSlide = nullptr, *MenuSlideSetup = nullptr, *N89 = nullptr,
+            *N24 = nullptr, *MenuConfigSaver = nullptr;
+    QMenu *MenuImageFrame = nullptr, *MenuWallPaper = nullptr, *PopupCreateAlbum = nullptr, *PopGif = nullptr,
+          *TrayCreateAlbum = nullptr;
+    QAction *N40 = nullptr, *MenuAddEdge = nullptr, *MenuAddBigHead = nullptr, *MenuAddCalendar = nullptr,
+            *MenuAddCard = nullptr, *N67 = nullptr, *MenuConvertToTxt = nullptr, *MenuSlideGif = nullptr;
+    QAction *MenuScanner = nullptr, *MenuSendEmail = nullptr, *MenuWallCenter = nullptr, *MenuWallTile = nullptr,
+            *MenuWallStretch = nullptr;
+    QAction *N18 = nullptr, *N90 = nullptr, *N91 = nullptr, *N92 = nullptr, *N94 = nullptr, *N95 = nullptr;
+    QAction *PopupAlbum[3] = {};
+    QAction *MenuItem25 = nullptr, *NSlideGif = nullptr, *MenuScrFolder = nullptr, *N48 = nullptr, *N45 = nullptr;
+    QAction *tBtnAutoSlide = nullptr, *tBtnAddFrame = nullptr, *tBtnGifSlide = nullptr;
+
+    // ---- tray, application events and the rotating wallpaper (uMainTray.cpp) ----
+    void ApplicationEvents1Activate();
+    void ApplicationEvents1Deactivate();
+    void ApplicationEvents1Minimize();
+    void ApplicationEvents1Restore(bool WithSender);
+    void PopupTrayPopup();
+    void TrayActiveWallpaperClick();
+    void StartActiveWallpaper();
+    void StopActiveWallpaper();
+    void HaltActiveWallpaperTimer();
+    // One step of the rotation; FromTimer false forces the profile update.
+    void TimerActiveWallpaperTimer(bool FromTimer);
+    QTimer *TimerActiveWallpaper = nullptr;
+    QAction *TrayActiveWallpaper = nullptr;
+    // Makes a file the desktop's wallpaper; replaceable by tests.
+    std::function<bool(const QString &FileName, int Style, bool SaveToProfile)> SetWallpaper;
+    // Another instance's main window is receiving (main() sets it).
+    std::function<bool()> OtherMainWindowExists;
+
     // ---- settings applied to the window ----
     void ApplyLayoutSettings();
     void ApplyViewSettings();
@@ -457,6 +512,8 @@ private:
     void FillExternalProgramMenus();
     void CreateToolCommands();
     void CreateGifCommands();
+    void CreateToolMenus();
+    void CreateTrayCommands();
     void ReadUserFolders();
     void CreateBrowseControls();
     void CreateSearchControls(QWidget *Page);
@@ -480,6 +537,12 @@ private:
 // "temp/" folder and the caches above their limits when no other instance runs) and
 // sends the usage report.
 void ShutDownOvix(TfmMain &Main, bool OtherInstanceRuns);
+
+// The wallpaper style that puts back the desktop's earlier tile flag and style:
+// 1 and 1 tile, 0 and 2 stretch, anything else centre.
+int OldWallpaperStyle(int Tile, int Style);
+// The album program is in the program folder.
+bool AlbumBuilderPresent();
 
 // The program's main window while it exists (single instance, workers).
 extern TfmMain *fmMain;

@@ -11,6 +11,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -148,6 +149,11 @@ bool TfmMain::WMQueryEndSession()
 
 void TfmMain::NTrayOpenClick()
 {
+    if (TrayIcon && GetTag(TrayIcon) > 0) {
+        // Back from the tray: the rotation stops.
+        ::SetTag(TrayIcon, 0);
+        ApplicationEvents1Restore(false);
+    }
     QWidget *Front = FrontForm ? FrontForm : this;
     if (Front->isMinimized())
         Front->showNormal();
@@ -159,7 +165,7 @@ void TfmMain::NTrayOpenClick()
 
 void TfmMain::NTrayExitClick()
 {
-    // The rotating wallpaper is not here yet; nothing to stop.
+    StopActiveWallpaper();
     // A view window in front exits through its own command, which asks about
     // unsaved edits first.
     if (FrontForm && FrontForm != this && ViewWindowCalls.Visible())

@@ -55,12 +55,16 @@ void TfmMain::CreateToolCommands()
     for (QAction *Item : {NCamRecord, BtnCamera, NTrayCamRecord})
         if (Item)
             connect(Item, &QAction::triggered, this, [this] { MenuRecordClick(); });
-    RestartProgram = [] {
-        // The other instances go, this one starts again; nothing of the normal
+    TerminateSelf = [] { std::_Exit(0); };
+    RestartProgram = [this] {
+        // The other instances of this program file (the user's own) go, a new
+        // one starts without arguments, and this one ends; nothing of the normal
         // shut-down runs, the cache it would write to is gone.
-        KillProcessesByName(WideToAnsi(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
-        std::_Exit(0);
+        const QString Program = QCoreApplication::applicationFilePath();
+        KillProcessesByName(WideToAnsi(QFileInfo(Program).fileName()));
+        if (StartProgram)
+            StartProgram(Program, {});
+        TerminateSelf();
     };
 }
 

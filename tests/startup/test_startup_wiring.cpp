@@ -1102,6 +1102,84 @@ TEST_F(OvixStart, GifToolsAndAlbumBuilderOpenFromTheirCommands)
     }
 }
 
+// The main window's slideshow, frame and animation commands reach the view
+// window's slideshow, the frame window and the GIF tools.
+TEST_F(OvixStart, ToolMenusOpenTheirWindows)
+{
+    EXPECT_FALSE(IsDefault(ViewWindowCalls.StartSlideShow, TViewWindowCalls().StartSlideShow));
+    EXPECT_FALSE(IsDefault(ViewWindowCalls.SlideSetup, TViewWindowCalls().SlideSetup));
+    EXPECT_FALSE(IsDefault(ViewWindowCalls.SetPendingFrameKind, TViewWindowCalls().SetPendingFrameKind));
+    EXPECT_FALSE(IsDefault(ScreenCaptureCalls.CaptureModeOn, TScreenCaptureCalls().CaptureModeOn));
+    EXPECT_FALSE(IsDefault(OvixLibCalls.DllShowActiveWallPaper, TOvixLibCalls().DllShowActiveWallPaper));
+    for (QAction *Item : {Main->MenuAutoView, Main->MenuAutoSlide, Main->MenuSlideSetup, Main->MenuConfigSaver})
+        EXPECT_TRUE(Main->MenuSlide->actions().contains(Item)) << Item->objectName().toStdString();
+    EXPECT_TRUE(Main->MenuCoolZone->actions().contains(Main->MenuImageFrame->menuAction()));
+    EXPECT_TRUE(Main->MenuTool->actions().contains(Main->MenuScanner));
+    EXPECT_TRUE(Main->PopupTray->actions().contains(Main->TrayActiveWallpaper));
+
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(64, 48);
+    QDir().mkpath(Dir.path() + "/pics");
+    const QString File = Dir.path() + "/pics/b.bmp";
+    ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(File));
+
+    // Slideshows run in the view window from the previewed picture.
+    QStringList Starts;
+    View->PlaySlides = [&](const QString &, int Source, const QString &Start, TStringList *, TColor) {
+        Starts << QString::number(Source) + ":" + Start;
+    };
+    ViewHostCalls.PageIndex = [] { return 0; };
+    ViewHostCalls.TreeFolder = [this] { return Dir.path() + "/pics"; };
+    Main->MenuAutoView->trigger();
+    Main->MenuAutoSlide->trigger();
+    EXPECT_EQ(Starts, QStringList({"0:" + File, "1:" + File}));
+    EXPECT_EQ(View->ViewMode, vmBrowse);
+
+    // The animation button's menu and the tray's animation items open the GIF tools.
+    auto Opened = [](QAction *Command) {
+        QString Caption;
+        QTimer::singleShot(0, [&] {
+            if (auto *Form = qobject_cast<TForm *>(QApplication::activeModalWidget())) {
+                Caption = Form->objectName();
+                Form->close();
+            }
+        });
+        Command->trigger();
+        return Caption;
+    };
+    ASSERT_EQ(Main->PopGif->actions().size(), 5);
+    EXPECT_EQ(Opened(Main->PopGif->actions()[2]), "fmAddGifDoodle");
+    EXPECT_EQ(Opened(Main->findChild<QAction *>("NTrayGif3")), "fmGifWord");
+
+    // The frame button opens the view window, which starts the frame tool.
+    const auto Saved = FrameScreenSize;
+    FrameScreenSize = [] { return QSize(1280, 1024); };
+    QList<int> Kinds;
+    FrameWindowShown = [&](TfmAddFrame &Window) {
+        Kinds << Window.Kind();
+        Window.BtnExit->trigger();
+    };
+    {
+        TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
+        Ini.WriteInteger("AddFrame", "FrameType", 0);
+    }
+    // The previewed picture is an entry of the browsed list.
+    ASSERT_TRUE(Main->MyFileLB->BrowseTo(Dir.path() + "/pics"));
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(File));
+    Main->MenuAddCalendar->trigger();
+    // The view window opens from the timer pool and starts the tool from its own timer.
+    for (int Round = 0; Round < 400 && Kinds.isEmpty(); ++Round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    FrameWindowShown = {};
+    FrameScreenSize = Saved;
+    EXPECT_TRUE(View->isVisible());
+    EXPECT_EQ(Kinds, QList<int>{fkCalendar});
+}
+
 // The start-up thread's call fills the filter catalogue there; the menu and
 // its tree follow on the window's thread.
 TEST_F(OvixStart, StartupThreadBuildsTheFilterMenu)

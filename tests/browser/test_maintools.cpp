@@ -1,0 +1,307 @@
+// The main window's tool and output menus, the restart after the cache moved,
+// and the rotating wallpaper of the tray.
+#include "browser/MainSeams.h"
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "browser/uFrameImageView.h"
+#include "browser/uMain.h"
+#include "browser/uMainStart.h"
+#include "browser_support.h"
+#include "core/mhQuickIni.h"
+#include "core/uZyConfig.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImageSave.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "platform/classes/Registry.h"
+#include "platform/graphics/Bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+
+struct MainToolsFixture : ::testing::Test {
+    QTemporaryDir Dir;
+    std::unique_ptr<TfmMain> Main;
+    QList<QStringList> Started;
+    QStringList Boxes;
+    // Wallpapers set: file name and style.
+    QList<QPair<QString, int>> Walls;
+
+    QString Pics() const { return Dir.path() + "/pics"; }
+    QString Ini() const { return Dir.path() + "/Ovix.ini"; }
+
+    void SetUp() override
+    {
+        TRegistry::SetStoreFolder(Dir.path() + "/registry");
+        SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + "/"));
+        SetFolderText(FolderData.DocumentsFolder, WideToAnsiPath(Dir.path() + "/docs"));
+        SetFolderText(FolderData.WindowsFolder, WideToAnsiPath(Dir.path() + "/win/"));
+        QDir().mkpath(Dir.path() + "/win");
+        QDir().mkpath(Pics());
+        for (const char *Name : {"c.bmp", "a.bmp", "B.bmp"})
+            SavePicture(Pics() + "/" + Name, 40, 30);
+        WriteFile(Pics() + "/notes.txt", "x");
+        OvixConfig = TOvixConfig();
+        OvixConfig.BrowseFolder = Pics();
+        MyViewContent = TMyViewContent();
+        ActiveWallPaper = TActiveWallPaper();
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Boxes << Text;
+            return QMessageBox::Ok;
+        });
+        Main = std::make_unique<TfmMain>();
+        Main->FormCreate();
+        Main->StartProgram = [this](const QString &Program, const QStringList &Args) {
+            Started << (QStringList{Program} + Args);
+            return true;
+        };
+        Main->SetWallpaper = [this](const QString &File, int Style, bool) {
+            Walls << qMakePair(File, Style);
+            return true;
+        };
+        ASSERT_TRUE(Main->MyFileLB->BrowseTo(Pics()));
+    }
+    void TearDown() override
+    {
+        Main.reset();
+        ViewWindowCalls = TViewWindowCalls();
+        OvixLibCalls = TOvixLibCalls();
+        ActiveWallPaper = TActiveWallPaper();
+        SetMessageBoxHook({});
+        TRegistry::SetStoreFolder(QString());
+        for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder, FolderData.WindowsFolder})
+            Field[0] = 0;
+    }
+    static void SavePicture(const QString &File, int W, int H)
+    {
+        TBitmap Picture;
+        Picture.SetPixelFormat(pf24bit);
+        Picture.SetSize(W, H);
+        ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
+    }
+    void Select(const QStringList &Wanted)
+    {
+        Main->MyFileLB->ClearSelection();
+        for (int i = 0; i < Main->MyFileLB->RootChildCount(); ++i) {
+            TExplorerNode *Node = Main->MyFileLB->GetChildByIndex(i);
+            if (Wanted.contains(Node->NS.NameInFolder))
+                Main->MyFileLB->SetSelected(Node, true);
+        }
+    }
+    // The rotation's settings in "Ovix.ini".
+    void Configure(bool Actived, const QString &Folder, const QString &Current = QString(), bool Activing = false)
+    {
+        TmhQuickIni File(Ini());
+        File.WriteBool("ActiveWall", "Actived", Actived);
+        File.WriteString("ActiveWall", "AciveFolder", WideToAnsiPath(Folder));
+        File.WriteInteger("ActiveWall", "Interval", 5);
+        File.WriteString("ActiveWall", "CurWallPaper", WideToAnsiPath(Current));
+        File.WriteBool("ActiveWall", "CurActiving", Activing);
+    }
+    bool IniBool(const char *Key)
+    {
+        TmhQuickIni File(Ini());
+        return File.ReadBool("ActiveWall", Key, false);
+    }
+    QString IniText(const char *Key)
+    {
+        TmhQuickIni File(Ini());
+        return AnsiToWide(File.ReadString("ActiveWall", Key, ""));
+    }
+};
+
+// Printing works on the previewed file unless two or more items are selected.
+TEST_F(MainToolsFixture, PrintListChoice)
+{
+    EXPECT_TRUE(Main->PrintCommandFiles().isEmpty());
+    Select({"a.bmp"});
+    EXPECT_EQ(Main->PrintCommandFiles(), QStringList{Pics() + "/a.bmp"});
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(Pics() + "/c.bmp"));
+    EXPECT_EQ(Main->PrintCommandFiles(), QStringList{Pics() + "/c.bmp"});
+    Select({"a.bmp", "B.bmp"});
+    QStringList Both = Main->PrintCommandFiles();
+    Both.sort();
+    EXPECT_EQ(Both, QStringList({Pics() + "/B.bmp", Pics() + "/a.bmp"}));
+}
+
+// After the cache moved the program starts its own file again, with no
+// arguments, and ends itself.
+TEST_F(MainToolsFixture, RestartStartsOwnProgramWithoutArguments)
+{
+    int Ended = 0;
+    Main->TerminateSelf = [&] { ++Ended; };
+    Main->RestartProgram();
+    EXPECT_EQ(Started, QList<QStringList>{QStringList{QCoreApplication::applicationFilePath()}});
+    EXPECT_EQ(Ended, 1);
+}
+
+// Album and screen-saver items show only when their programs are there.
+TEST_F(MainToolsFixture, AlbumAndScreenSaverItemsFollowTheirPrograms)
+{
+    for (bool Present : {false, true}) {
+        if (Present) {
+            WriteFile(Dir.path() + "/OvixAlbum.exe");
+            WriteFile(Dir.path() + "/win/OvixScr.scr");
+        }
+        Main->MenuSlideClick();
+        Main->PopupCreateAlbumPopup();
+        Main->PopupTrayPopup();
+        for (QAction *Item : {Main->MenuFileToAlbum[0], Main->MenuFileToAlbum[1], Main->MenuFileToAlbum[2],
+                              Main->PopupAlbum[0], Main->PopupAlbum[2], Main->TrayCreateAlbum->menuAction()})
+            EXPECT_EQ(Item->isVisible(), Present) << Item->objectName().toStdString();
+        for (QAction *Item : {Main->MenuConfigSaver, Main->N95})
+            EXPECT_EQ(Item->isVisible(), Present) << Item->objectName().toStdString();
+    }
+}
+
+// Frame tools need a single-frame picture in the preview; the view window
+// then opens with the kind Tag + 2.
+TEST_F(MainToolsFixture, FrameCommandsNeedOneFramePicture)
+{
+    QList<int> Kinds;
+    ViewWindowCalls.SetPendingFrameKind = [&](int Kind) { Kinds << Kind; };
+    Main->tBtnAddFrame->trigger();
+    EXPECT_TRUE(Kinds.isEmpty());
+    Main->MenuCoolZoneClick();
+    EXPECT_FALSE(Main->MenuImageFrame->isEnabled());
+    EXPECT_FALSE(Main->MenuConvertToTxt->isEnabled());
+
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(Pics() + "/a.bmp"));
+    Main->MenuCoolZoneClick();
+    EXPECT_TRUE(Main->MenuImageFrame->isEnabled());
+    for (QAction *Item : {Main->tBtnAddFrame, Main->N40, Main->MenuAddCard, Main->N67})
+        Item->trigger();
+    EXPECT_EQ(Kinds, QList<int>({1, 2, 6, 9}));
+}
+
+// Rotation does not start without its settings, without two pictures, or
+// while another instance rotates; a stale flag does not block it.
+TEST_F(MainToolsFixture, WallpaperStartConditions)
+{
+    QDir().mkpath(Dir.path() + "/one");
+    SavePicture(Dir.path() + "/one/x.bmp", 8, 8);
+    struct TCase {
+        const char *Name;
+        bool Actived;
+        QString Folder;
+        bool Activing, OtherWindow, Starts;
+    };
+    const TCase Cases[] = {
+        {"switched off", false, Pics(), false, false, false},
+        {"folder gone", true, Dir.path() + "/gone", false, false, false},
+        {"one picture", true, Dir.path() + "/one", false, false, false},
+        {"another instance rotates", true, Pics(), true, true, false},
+        {"stale flag", true, Pics(), true, false, true},
+        {"plain start", true, Pics(), false, false, true},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Walls.clear();
+        ActiveWallPaper = TActiveWallPaper();
+        Main->TimerActiveWallpaper->stop();
+        Configure(C.Actived, C.Folder, QString(), C.Activing);
+        Main->OtherMainWindowExists = [&] { return C.OtherWindow; };
+        Main->StartActiveWallpaper();
+        EXPECT_EQ(Main->TimerActiveWallpaper->isActive(), C.Starts);
+        EXPECT_EQ(Walls.size(), C.Starts ? 1 : 0);
+        if (C.Starts) {
+            EXPECT_EQ(Main->TimerActiveWallpaper->interval(), 5 * 60000);
+            EXPECT_TRUE(IniBool("CurActiving"));
+            EXPECT_EQ(Walls[0].first, Dir.path() + "/win/OvixActiveWp.bmp");
+            Main->StopActiveWallpaper();
+            EXPECT_FALSE(IniBool("CurActiving"));
+        }
+    }
+}
+
+// The rotation goes on after the picture shown last, across a stop and a
+// new minimise, and a picture that cannot be read leaves the rotation.
+TEST_F(MainToolsFixture, WallpaperResumesAfterLastShownPicture)
+{
+    Configure(true, Pics(), Pics() + "/a.bmp");
+    Main->ApplicationEvents1Minimize();
+    ASSERT_TRUE(Main->TimerActiveWallpaper->isActive());
+    // Sorted without regard to case: a, B, c.
+    EXPECT_EQ(ActiveWallPaper.CurWallPaper, Pics() + "/B.bmp");
+    Main->ApplicationEvents1Restore(false);
+    EXPECT_FALSE(Main->TimerActiveWallpaper->isActive());
+    EXPECT_EQ(IniText("CurWallPaper"), Pics() + "/B.bmp");
+
+    // Switched on again (the dialog's OK), minimised again: the next one.
+    ActiveWallPaper.Actived = true;
+    Main->ApplicationEvents1Minimize();
+    EXPECT_EQ(ActiveWallPaper.CurWallPaper, Pics() + "/c.bmp");
+    // The end of the list wraps; a broken file is dropped and the next is kept.
+    WriteFile(Pics() + "/a.bmp", "broken");
+    Main->TimerActiveWallpaperTimer(true);
+    EXPECT_EQ(ActiveWallPaper.Pictures.size(), 2);
+    EXPECT_EQ(ActiveWallPaper.CurWallPaper, Pics() + "/c.bmp");
+    Main->TimerActiveWallpaperTimer(true);
+    EXPECT_EQ(ActiveWallPaper.CurWallPaper, Pics() + "/B.bmp");
+}
+
+// Stopping puts the earlier wallpaper back by its tile flag and style.
+TEST_F(MainToolsFixture, WallpaperRestoresOldOne)
+{
+    const struct {
+        int Tile, Style, Expected;
+    } Styles[] = {{1, 1, 1}, {1, 0, 0}, {0, 2, 2}, {0, 0, 0}, {0, 1, 0}};
+    for (const auto &S : Styles)
+        EXPECT_EQ(OldWallpaperStyle(S.Tile, S.Style), S.Expected) << S.Tile << "," << S.Style;
+
+    const QString Old = Dir.path() + "/old.bmp";
+    SavePicture(Old, 4, 4);
+    {
+        TRegistry Reg;
+        Reg.SetRootKey(HKEY_CURRENT_USER);
+        ASSERT_TRUE(Reg.OpenKey("\\Control Panel\\Desktop", true));
+        Reg.WriteString("WallPaper", Old);
+        Reg.WriteString("TileWallPaper", "1");
+        Reg.WriteString("WallPaperStyle", "1");
+    }
+    Configure(true, Pics());
+    {
+        TmhQuickIni File(Ini());
+        File.WriteBool("ActiveWall", "RestoreOldWP", true);
+    }
+    Main->StartActiveWallpaper();
+    ASSERT_EQ(ActiveWallPaper.OldWallPaper, Old);
+    Walls.clear();
+    Main->StopActiveWallpaper();
+    EXPECT_EQ(Walls, (QList<QPair<QString, int>>{qMakePair(Old, 1)}));
+}
+
+// The tray toggle: a cancelled dialog leaves the rotation off in the file;
+// an active rotation is switched off.
+TEST_F(MainToolsFixture, TrayToggle)
+{
+    Configure(false, Pics());
+    OvixLibCalls.DllShowActiveWallPaper = [] { return false; };
+    Main->TrayActiveWallpaperClick();
+    EXPECT_FALSE(IniBool("Actived"));
+    EXPECT_FALSE(Main->TimerActiveWallpaper->isActive());
+
+    OvixLibCalls.DllShowActiveWallPaper = [] {
+        ActiveWallPaper.Actived = true;
+        ActiveWallPaper.Interval = 0;
+        return true;
+    };
+    Main->TrayActiveWallpaperClick();
+    EXPECT_TRUE(IniBool("Actived"));
+    EXPECT_TRUE(Main->TimerActiveWallpaper->isActive());
+    Main->PopupTrayPopup();
+    EXPECT_EQ(Main->TrayActiveWallpaper->text(), QStringLiteral("关闭活动壁纸"));
+
+    Main->TrayActiveWallpaperClick();
+    EXPECT_FALSE(IniBool("Actived"));
+    EXPECT_FALSE(Main->TimerActiveWallpaper->isActive());
+    Main->PopupTrayPopup();
+    EXPECT_EQ(Main->TrayActiveWallpaper->text(), QStringLiteral("启用活动壁纸"));
+}
+
+} // namespace
