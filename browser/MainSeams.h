@@ -126,6 +126,8 @@ struct TOnlineCalls {
     // Advertisement pictures of the preview (the next one when due; the wait picture).
     std::function<void()> ShowNextAdPicture = [] {};
     std::function<void()> ShowAdWaitPicture = [] {};
+    // The next wait picture of the rotating list; empty when there is none.
+    std::function<QString()> AdWaitPictureFile = [] { return QString(); };
 };
 extern TOnlineCalls OnlineCalls;
 

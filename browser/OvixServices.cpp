@@ -335,6 +335,36 @@ QStringList OvixCommandsAwaitingParts()
     return {};
 }
 
+// Skins: the main window loads the stored one, serves the view window's skin
+// menu and colours its panels; the preview's ad pictures.
+void InstallSkins(TfmMain &Main, TfmView *View)
+{
+    ViewHostCalls.BuildSkinMenu = [&Main](QMenu *Menu, QAction *DefaultItem) { Main.BuildSkinMenu(Menu, DefaultItem); };
+    ViewHostCalls.SkinItemClick = [&Main](QAction *Item) { Main.MenuDefSkinClick(Item); };
+    Main.ApplyViewColors = [View](TColor Panel, TColor Text) {
+        if (!View || fmView != View)
+            return;
+        const QColor P = TColorToQColor(Panel), T = TColorToQColor(Text);
+        auto Paint = [&](QWidget *W, bool WithText) {
+            if (!W)
+                return;
+            QPalette Pal = W->palette();
+            Pal.setColor(QPalette::Window, P);
+            if (WithText)
+                Pal.setColor(QPalette::WindowText, T);
+            W->setPalette(Pal);
+            W->setAutoFillBackground(true);
+        };
+        Paint(View->PanelView, false);
+        for (QTabWidget *Page : View->RzPageControl)
+            Paint(Page, true);
+    };
+    OnlineCalls.ShowNextAdPicture = [&Main] { Main.ShowNextAdPicture(); };
+    OnlineCalls.ShowAdWaitPicture = [&Main] { Main.ShowAdWaitPicture(); };
+    Main.LoadSkin(OvixConfig.Skin2);
+    Main.ApplyColorScheme();
+}
+
 void InstallOvixServices()
 {
     InstallQtTexts();
@@ -361,6 +391,7 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     InstallOnlineSearch(Main);
     InstallFavorites();
     InstallFileCommands(Main);
+    InstallSkins(Main, View);
     // View style, preview size and the movie frame's exit item, before the
     // commands are looked at.
     Main.ApplyViewSettings();

@@ -77,6 +77,7 @@ TfmMain::TfmMain(QWidget *Parent) : TForm(Parent)
     CreateToolCommands();
     CreateGifCommands();
     CreateBatchCommands();
+    CreateSkinMenus();
 }
 
 TfmMain::~TfmMain()

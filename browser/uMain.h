@@ -16,6 +16,7 @@
 #include "platform/forms/TForm.h"
 
 #include "browser/uLocalSearch.h"
+#include "core/ui/uZySkin.h"
 #include "platform/rtl/DateTime.h"
 
 #include <QByteArray>
@@ -372,6 +373,37 @@ public:
     QMenu *MenuGetExport = nullptr;
     QAction *MenuCreateFileList = nullptr;
 
+    // ---- skins and colour scheme (uMainSkin.cpp) ----
+    // Loads the named skin ("SkinQ/<Name>.skn"), else the default skin; sets Skin2.
+    void LoadSkin(const QString &Name);
+    // Fills a skin menu once (skins in name order) and checks the current skin.
+    void BuildSkinMenu(QMenu *Menu, QAction *DefaultItem);
+    // Every skin item: chooses that skin ("默认皮肤": the default), stores it.
+    void MenuDefSkinClick(QAction *Sender);
+    // Colours of the lists, trees, preview and grids from the loaded skin.
+    void ApplyColorScheme();
+    static QString SkinFolder();
+    // The installed skins' names, sorted case-insensitively.
+    static QStringList ListSkinNames();
+    // The view window's share of the colour scheme (panel, text).
+    std::function<void(TColor Panel, TColor Text)> ApplyViewColors;
+    TSkinData bsSD;
+    QMenu *MenuSkins = nullptr;
+    QAction *MenuDefSkin = nullptr;
+
+    // ---- web commands, tool bar and ad pictures (uMainWeb.cpp) ----
+    // Opens the portal's signed address for the sender's Tag.
+    void MenuCommendClick(QObject *Sender);
+    // The tool bar beside the news frame of AdWidth pixels.
+    void ArrangeToolbarAndAd(int AdWidth);
+    static int ToolbarWidthFor(int ScreenWidth, int AdWidth);
+    // The news worker's ad lines: "id,text,address,hint".
+    void SetAdList(const QStringList &Lines);
+    void ShowNextAdPicture();
+    void ShowAdWaitPicture();
+    QStringList AdList;
+    int AdPosition = -1;
+
     // ---- timer pool ----
     void tpTimerTimer(TLMDTimerPool *Sender, int Ident, int Counter);
     bool IsOnlinePage() const;
@@ -457,6 +489,7 @@ private:
     void FillExternalProgramMenus();
     void CreateToolCommands();
     void CreateGifCommands();
+    void CreateSkinMenus();
     void ReadUserFolders();
     void CreateBrowseControls();
     void CreateSearchControls(QWidget *Page);
@@ -481,5 +514,7 @@ private:
 // sends the usage report.
 void ShutDownOvix(TfmMain &Main, bool OtherInstanceRuns);
 
+// The skin's panel colour (program-wide).
+extern TColor SkinPanelColor;
 // The program's main window while it exists (single instance, workers).
 extern TfmMain *fmMain;
