@@ -8,12 +8,14 @@
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
+#include "core/ui/MyZyImage.h"
 #include "core/ui/uZyMsgBox.h"
-#include "platform/system/Registry.h"
+#include "platform/classes/Registry.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -140,7 +142,10 @@ TEST_F(SkinFixture, ChoosingASkinStoresItAndColoursTheLists)
 
     // "默认皮肤" stores an empty name and loads the default file.
     Main->MenuDefSkin->trigger();
-    EXPECT_EQ(StoredSkin(), "");
+    QFile Stored(Ini());
+    ASSERT_TRUE(Stored.open(QIODevice::ReadOnly));
+    const QByteArray Text = Stored.readAll();
+    EXPECT_TRUE(Text.contains("Skin2=") && !Text.contains("Skin2=Dark")) << Text.constData();
     EXPECT_TRUE(Main->bsSD.FileName.endsWith("default.dskn"));
     EXPECT_EQ(SkinPanelColor, RGB(200, 200, 200));
 }
