@@ -27,27 +27,17 @@ TColor SkinPanelColor = 0xDFDBDB;
 
 namespace {
 
-void SetBackground(QWidget *W, TColor Colour)
+// The panel colour (and the text colour when given) on one control. A style
+// sheet of the control's own, since the skin's sheet would override a palette.
+void SetSchemeColours(QWidget *W, TColor Back, const TColor *Text)
 {
-    if (!W)
+    if (!W || W->objectName().isEmpty())
         return;
-    QPalette P = W->palette();
-    const QColor C = TColorToQColor(Colour);
-    P.setColor(QPalette::Base, C);
-    P.setColor(QPalette::Window, C);
-    W->setPalette(P);
-    W->setAutoFillBackground(true);
-}
-
-void SetTextColour(QWidget *W, TColor Colour)
-{
-    if (!W)
-        return;
-    QPalette P = W->palette();
-    const QColor C = TColorToQColor(Colour);
-    P.setColor(QPalette::Text, C);
-    P.setColor(QPalette::WindowText, C);
-    W->setPalette(P);
+    W->setAttribute(Qt::WA_StyledBackground, true);
+    QString Rule = QStringLiteral("background-color: %1;").arg(TColorToQColor(Back).name());
+    if (Text)
+        Rule += QStringLiteral(" color: %1;").arg(TColorToQColor(*Text).name());
+    W->setStyleSheet(QStringLiteral("#%1 { %2 }").arg(W->objectName(), Rule));
 }
 
 } // namespace
@@ -155,16 +145,15 @@ void TfmMain::ApplyColorScheme()
                                : QRgbToTColor(cbSXFileReadOnly->palette().color(QPalette::WindowText).rgb());
     GetSkinPanelColors(SkinPanelColor, OvixConfig.ThumbBackColor, OvixConfig.ThumbLineColor);
     const TColor Text = OvixConfig.TextColor;
-    for (QWidget *W : std::initializer_list<QWidget *>{MyFileLB, VET, VETComboBox, lvWebAlbumFolder, VETFavorite,
-                                                        VETSystem, PanelView, FrameImageView1, GridExif})
-        SetBackground(W, SkinPanelColor);
     if (MyFileLB) {
         MyFileLB->Colors.CompressedTextColor = Text;
         MyFileLB->Colors.FolderTextColor = Text;
         MyFileLB->Colors.FileTextColor = Text;
     }
-    for (QWidget *W : std::initializer_list<QWidget *>{GridExif, MyFileLB, VET, VETFavorite, VETComboBox, VETSystem})
-        SetTextColour(W, Text);
+    for (QWidget *W : std::initializer_list<QWidget *>{MyFileLB, VET, VETComboBox, VETFavorite, VETSystem, GridExif})
+        SetSchemeColours(W, SkinPanelColor, &Text);
+    for (QWidget *W : std::initializer_list<QWidget *>{lvWebAlbumFolder, PanelView, FrameImageView1})
+        SetSchemeColours(W, SkinPanelColor, nullptr);
     if (MyFileLB)
         MyFileLB->update();
     if (ApplyViewColors)

@@ -133,7 +133,7 @@ TEST_F(SkinFixture, ChoosingASkinStoresItAndColoursTheLists)
     // Average below 80: the line is lighter.
     EXPECT_EQ(OvixConfig.ThumbLineColor, RGB(70, 80, 90));
     EXPECT_EQ(OvixConfig.TextColor, RGB(0x10, 0x20, 0x30));
-    EXPECT_EQ(Main->GridExif->palette().color(QPalette::Base), QColor(40, 50, 60));
+    EXPECT_TRUE(Main->GridExif->styleSheet().contains("#28323c"));
 
     // The item already in use: nothing is written.
     QFile::remove(Ini());
