@@ -37,7 +37,8 @@ void SetSchemeColours(QWidget *W, TColor Back, const TColor *Text)
     QString Rule = QStringLiteral("background-color: %1;").arg(TColorToQColor(Back).name());
     if (Text)
         Rule += QStringLiteral(" color: %1;").arg(TColorToQColor(*Text).name());
-    W->setStyleSheet(QStringLiteral("#%1 { %2 }").arg(W->objectName(), Rule));
+    // Lists that show their items in an inner view colour that view too.
+    W->setStyleSheet(QStringLiteral("#%1, #%1 QAbstractScrollArea { %2 }").arg(W->objectName(), Rule));
 }
 
 } // namespace
