@@ -24,7 +24,6 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
-#include "core/ui/uZySkin.h"
 #include "platform/forms/ControlWiring.h"
 #include "platform/forms/QtTranslation.h"
 #include "online/uAlbumService.h"
@@ -224,12 +223,8 @@ void InstallNewsFrame()
         Host.ShowNextAdPicture = [] { OnlineCalls.ShowNextAdPicture(); };
         Host.Confirm = [](const QString &Text) { return ConfirmOkCancel(Text) == QMessageBox::Ok; };
         Host.ApplySkin = [](const QString &Name) {
-            OvixConfig.Skin2 = Name;
-            TmhQuickIni Ini(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini"));
-            Ini.WriteString("Browser", "Skin2", WideToAnsi(Name));
-            for (QWidget *Window : {static_cast<QWidget *>(fmMain), static_cast<QWidget *>(fmView)})
-                if (Window)
-                    ApplySkin(Window, false);
+            if (fmMain)
+                fmMain->ChooseSkin(Name);
         };
         Host.CloseProgram = [] {
             if (fmView)
@@ -260,15 +255,13 @@ void InstallNewsFrame()
     };
     // The preview's advertising picture, when the preview is empty.
     OnlineCalls.ShowNextAdPicture = [] {
-        QString File, Hint;
-        if (!fmMain || fmMain->CurrentNode || !NextAdMainPicture(File, Hint))
-            return;
-        if (fmMain->FrameImageView1->ShowFile(File))
-            fmMain->FrameImageView1->setToolTip(Hint);
+        if (fmMain)
+            fmMain->ShowNextAdPicture(
+                [](QString &File, QString &Text, QString &Hint) { return NextAdMainPicture(File, Hint, &Text); });
     };
     OnlineCalls.ShowAdWaitPicture = [] {
         if (fmMain)
-            fmMain->FrameImageView1->ShowFile(GetAdWaitPictureFile(AnsiToWide(FolderText(FolderData.ProgramFolder))));
+            fmMain->ShowAdWaitPicture(GetAdWaitPictureFile(AnsiToWide(FolderText(FolderData.ProgramFolder))));
     };
 }
 
@@ -481,6 +474,34 @@ void InstallMaterialServices()
     AnimationOnlineCalls.CopyFileToQQ = [](const QString &FileName) { return CopyFileToQQ(FileName); };
 }
 
+// Skins: the main window loads the stored one, serves the view window's skin
+// menu and colours its panels.
+void InstallSkins(TfmMain &Main, TfmView *View)
+{
+    ViewHostCalls.BuildSkinMenu = [&Main](QMenu *Menu, QAction *DefaultItem) { Main.BuildSkinMenu(Menu, DefaultItem); };
+    ViewHostCalls.SkinItemClick = [&Main](QAction *Item) { Main.MenuDefSkinClick(Item); };
+    Main.ApplyViewColors = [View](TColor Panel, TColor Text) {
+        if (!View || fmView != View)
+            return;
+        const QColor P = TColorToQColor(Panel), T = TColorToQColor(Text);
+        auto Paint = [&](QWidget *W, bool WithText) {
+            if (!W)
+                return;
+            QPalette Pal = W->palette();
+            Pal.setColor(QPalette::Window, P);
+            if (WithText)
+                Pal.setColor(QPalette::WindowText, T);
+            W->setPalette(Pal);
+            W->setAutoFillBackground(true);
+        };
+        Paint(View->PanelView, false);
+        for (QTabWidget *Page : View->RzPageControl)
+            Paint(Page, true);
+    };
+    Main.LoadSkin(OvixConfig.Skin2);
+    Main.ApplyColorScheme();
+}
+
 void InstallOvixServices()
 {
     InstallQtTexts();
@@ -510,6 +531,7 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     InstallFavorites();
     InstallFileCommands(Main);
     InstallMainToolMenus(View);
+    InstallSkins(Main, View);
     // View style, preview size and the movie frame's exit item, before the
     // commands are looked at.
     Main.ApplyViewSettings();

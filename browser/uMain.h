@@ -16,6 +16,7 @@
 #include "platform/forms/TForm.h"
 
 #include "browser/uLocalSearch.h"
+#include "core/ui/uZySkin.h"
 #include "platform/rtl/DateTime.h"
 
 #include <QByteArray>
@@ -427,6 +428,38 @@ public:
     QMenu *MenuGetExport = nullptr;
     QAction *MenuCreateFileList = nullptr;
 
+    // ---- skins and colour scheme (uMainSkin.cpp) ----
+    // Loads the named skin ("SkinQ/<Name>.skn"), else the default skin; sets Skin2.
+    void LoadSkin(const QString &Name);
+    // Fills a skin menu once (skins in name order) and checks the current skin.
+    void BuildSkinMenu(QMenu *Menu, QAction *DefaultItem);
+    // Every skin item: chooses that skin ("默认皮肤": the default), stores it.
+    void MenuDefSkinClick(QAction *Sender);
+    // Stores the skin as the user's choice and applies it (an empty name is the default).
+    void ChooseSkin(const QString &Name);
+    // Colours of the lists, trees, preview and grids from the loaded skin.
+    void ApplyColorScheme();
+    static QString SkinFolder();
+    // The installed skins' names, sorted case-insensitively.
+    static QStringList ListSkinNames();
+    // The view window's share of the colour scheme (panel, text).
+    std::function<void(TColor Panel, TColor Text)> ApplyViewColors;
+    TSkinData bsSD;
+    QMenu *MenuSkins = nullptr;
+    QAction *MenuDefSkin = nullptr;
+
+    // ---- web commands, tool bar and ad pictures (uMainWeb.cpp) ----
+    // Opens the portal's signed address for the sender's Tag.
+    void MenuCommendClick(QObject *Sender);
+    // The tool bar beside the news frame of AdWidth pixels.
+    void ArrangeToolbarAndAd(int AdWidth);
+    static int ToolbarWidthFor(int ScreenWidth, int AdWidth);
+    // Fills an empty preview with the next ad picture that Next gives (file,
+    // text, hint); a shown picture is never replaced.
+    using TNextAdPicture = std::function<bool(QString &File, QString &Text, QString &Hint)>;
+    void ShowNextAdPicture(const TNextAdPicture &Next);
+    void ShowAdWaitPicture(const QString &File);
+
     // ---- timer pool ----
     void tpTimerTimer(TLMDTimerPool *Sender, int Ident, int Counter);
     bool IsOnlinePage() const;
@@ -514,6 +547,7 @@ private:
     void CreateGifCommands();
     void CreateToolMenus();
     void CreateTrayCommands();
+    void CreateSkinMenus();
     void ReadUserFolders();
     void CreateBrowseControls();
     void CreateSearchControls(QWidget *Page);
@@ -544,5 +578,7 @@ int OldWallpaperStyle(int Tile, int Style);
 // The album program is in the program folder.
 bool AlbumBuilderPresent();
 
+// The skin's panel colour (program-wide).
+extern TColor SkinPanelColor;
 // The program's main window while it exists (single instance, workers).
 extern TfmMain *fmMain;

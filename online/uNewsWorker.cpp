@@ -425,7 +425,7 @@ QString GetAdWaitPictureFile(const QString &ProgramFolder)
     return L.CacheFolder + QStringLiteral("AdWaitPic") + Items.Item(0).trimmed() + AddressExtension(Items.Item(1));
 }
 
-bool NextAdMainPicture(QString &FileName, QString &Hint)
+bool NextAdMainPicture(QString &FileName, QString &Hint, QString *Text)
 {
     TAdLists &L = Lists();
     std::lock_guard<std::mutex> Guard(L.Lock);
@@ -436,6 +436,8 @@ bool NextAdMainPicture(QString &FileName, QString &Hint)
     const TCommaFields Items(L.MainPics[L.MainIndex++]);
     FileName = L.CacheFolder + QStringLiteral("AdMainPic") + Items.Item(0).trimmed() + AddressExtension(Items.Item(2));
     Hint = Items.Item(3);
+    if (Text)
+        *Text = Items.Item(1);
     return true;
 }
 

@@ -101,8 +101,8 @@ private:
 bool IsAdSwitchOn(const QString &Name);
 // The next loading-time picture; the program folder's "download.gif" while none is listed.
 QString GetAdWaitPictureFile(const QString &ProgramFolder);
-// The next preview picture and its hint; false when none is listed.
-bool NextAdMainPicture(QString &FileName, QString &Hint);
+// The next preview picture, its hint and its text; false when none is listed.
+bool NextAdMainPicture(QString &FileName, QString &Hint, QString *Text = nullptr);
 // Lines "caption=address" of the view window's text line.
 QStringList AdStatusList();
 // The first configuration came within 6 s.

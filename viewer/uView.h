@@ -257,6 +257,8 @@ public:
     void StartSlideShow(QObject *Sender, const QString &StartFile);
     void MenuSlideSetupClick();
     void MenuToolClick();
+    QMenu *MenuSkins = nullptr;
+    QAction *MenuDefSkin = nullptr;
     // "抠图/去背景": the cut-out editor on the shown picture.
     void MenuRecompositClick();
     void ShowEditedPicture();

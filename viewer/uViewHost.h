@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+class QAction;
+class QMenu;
 class QWidget;
 class TBitmap;
 
@@ -76,6 +78,11 @@ struct TViewHostCalls {
     std::function<int(const QString &CacheFile)> FindSearchImageIndex = [](const QString &) { return -1; };
     // Picks one picture file to open; empty when cancelled.
     std::function<QString()> SelectOnePictureFile;
+    // ---- skins ----
+    // Fills the view window's skin menu and checks the current skin.
+    std::function<void(QMenu *Menu, QAction *DefaultItem)> BuildSkinMenu = [](QMenu *, QAction *) {};
+    // A skin item of the view window was chosen.
+    std::function<void(QAction *Item)> SkinItemClick = [](QAction *) {};
     TViewHostCalls();
 };
 

@@ -22,6 +22,7 @@
 #include "viewer/uViewHost.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
@@ -172,6 +173,17 @@ void TfmView::CreateRotateCommands()
             for (QAction *A : Menu->actions().mid(0, 3))
                 A->setEnabled(Still);
         });
+    // The skin menu, filled by the main window whenever the tools menu opens.
+    MenuSkins = Named(MenuTool->addMenu(QStringLiteral("更换皮肤")), "MenuSkins");
+    QAction *GetSkin = Named(MenuSkins->addAction(QStringLiteral("获取皮肤")), "N141");
+    ::SetTag(GetSkin, 104);
+    connect(GetSkin, &QAction::triggered, this, [this, GetSkin] { MenuCommendClick(GetSkin); });
+    MenuDefSkin = Named(MenuSkins->addAction(QStringLiteral("默认皮肤")), "MenuDefSkin");
+    MenuDefSkin->setCheckable(true);
+    MenuDefSkin->setChecked(true);
+    (new QActionGroup(MenuSkins))->addAction(MenuDefSkin);
+    connect(MenuDefSkin, &QAction::triggered, this, [this] { ViewHostCalls.SkinItemClick(MenuDefSkin); });
+    MenuSkins->addSeparator();
     connect(MenuTool, &QMenu::aboutToShow, this, [this] { MenuToolClick(); });
 
     // Slide show: the slide menu and the slide button's drop-down.
@@ -408,6 +420,7 @@ void TfmView::MenuSlideSetupClick()
 
 void TfmView::MenuToolClick()
 {
+    ViewHostCalls.BuildSkinMenu(MenuSkins, MenuDefSkin);
     N3->setEnabled(HasStillPicture());
 }
 

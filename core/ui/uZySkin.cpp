@@ -1,5 +1,7 @@
 #include "core/ui/uZySkin.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPalette>
@@ -36,8 +38,56 @@ bool TSkinData::ElementCentrePixel(const QString &Element, QRgb &Pixel) const
 
 bool TSkinData::LoadFromFile(const QString &SkinFile)
 {
+    QFile File(SkinFile);
+    // Skins are small; anything bigger is not one of ours.
+    if (!File.open(QIODevice::ReadOnly) || File.size() > 1024 * 1024)
+        return false;
+    const QString Text = QString::fromUtf8(File.readAll());
+    const QStringList Lines = Text.split(QLatin1Char('\n'));
+    if (Lines.isEmpty() || Lines.first().trimmed() != QLatin1String("[OvixSkin]"))
+        return false;
+    const QDir Folder = QFileInfo(SkinFile).absoluteDir();
+    QString Sheet, PanelName;
+    QColor CheckText;
+    bool InStyle = false;
+    for (int i = 1; i < Lines.size(); ++i) {
+        const QString Line = Lines[i];
+        if (InStyle) {
+            Sheet += Line + QLatin1Char('\n');
+            continue;
+        }
+        const QString T = Line.trimmed();
+        if (T == QLatin1String("[Style]")) {
+            InStyle = true;
+            continue;
+        }
+        const int Eq = T.indexOf(QLatin1Char('='));
+        if (T.startsWith(QLatin1Char(';')) || Eq <= 0)
+            continue;
+        const QString Key = T.left(Eq).trimmed(), Value = T.mid(Eq + 1).trimmed();
+        if (Key.compare(QLatin1String("Panel"), Qt::CaseInsensitive) == 0)
+            PanelName = Value;
+        else if (Key.compare(QLatin1String("CheckBoxText"), Qt::CaseInsensitive) == 0)
+            CheckText = QColor::fromString(Value);
+    }
+    if (Sheet.trimmed().isEmpty() && PanelName.isEmpty())
+        return false;
+    std::vector<TSkinControl> NewControls;
+    // The panel picture lies beside the skin: a bare file name, never a path.
+    if (!PanelName.isEmpty() && !PanelName.contains(QLatin1Char('/')) && !PanelName.contains(QLatin1Char('\\')) &&
+        PanelName != QLatin1String("..")) {
+        QImage Panel(Folder.filePath(PanelName));
+        if (!Panel.isNull())
+            NewControls.push_back({QStringLiteral("panel"), Panel, Panel.rect()});
+    }
+    // Style sheets name their pictures relative to the skin folder.
+    Sheet.replace(QLatin1String("%SKINDIR%"), Folder.absolutePath());
+    StyleSheet = Sheet;
+    MainPicture = QImage();
+    Controls = std::move(NewControls);
+    CheckBoxText = CheckText;
     FileName = SkinFile;
-    return QFileInfo(SkinFile).isFile();
+    return true;
 }
 
 void SetSkinData(TSkinData *SkinData)

@@ -6,6 +6,7 @@
 // Main thread only.
 #include "platform/graphics/Graphics.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QFrame>
 #include <QImage>
@@ -30,6 +31,8 @@ struct TSkinData {
     QString StyleSheet;
     QImage MainPicture;
     std::vector<TSkinControl> Controls;
+    // The text colour the skin gives check boxes (invalid: not set).
+    QColor CheckBoxText;
     // The skin file last loaded (empty: none).
     QString FileName;
     // The element of that name, nullptr when the skin has none.
@@ -37,8 +40,9 @@ struct TSkinData {
     // The centre pixel of the element's client area in its picture (the main
     // picture when it has none); false when there is no such element.
     bool ElementCentrePixel(const QString &Element, QRgb &Pixel) const;
-    // Skin files are not decoded yet: records the name, and a skin keeps no
-    // elements; false when the file cannot be read.
+    // Reads a skin file (format in README: "[OvixSkin]" header keys, then the
+    // style sheet after "[Style]"). A file that cannot be read or holds no skin
+    // leaves the skin as it was and gives false.
     bool LoadFromFile(const QString &SkinFile);
 };
 

@@ -138,10 +138,11 @@ TEST_F(NewsWorkerTest, ServerChecksFetchPicturesNoticesAndSkinsOnce)
     auto W = Worker();
     W->Round();
     EXPECT_EQ(Gift, 0);
-    QString File, Hint;
-    ASSERT_TRUE(NextAdMainPicture(File, Hint));
+    QString File, Hint, Text;
+    ASSERT_TRUE(NextAdMainPicture(File, Hint, &Text));
     EXPECT_EQ(File, Folder + QStringLiteral("cache/AdMainPic1.jpg"));
     EXPECT_EQ(Hint, QStringLiteral("hint a"));
+    EXPECT_EQ(Text, QStringLiteral("text"));
     EXPECT_EQ(PictureShows, 1);
     EXPECT_EQ(GetAdWaitPictureFile(Folder), Folder + QStringLiteral("cache/AdWaitPic4.gif"));
     EXPECT_EQ(GetAdWaitPictureFile(Folder), Folder + QStringLiteral("cache/AdWaitPic4.gif"));

@@ -1499,3 +1499,22 @@ TEST_F(OvixStart, ViewShareKeyPutsThePictureOnTheClipboard)
     EXPECT_TRUE(QFile::exists(Dir.path() + "/p2qq.jpg"));
     FolderData.WorkFolder[0] = 0;
 }
+
+TEST_F(OvixStart, SkinMenusOfBothWindowsListTheInstalledSkins)
+{
+    QDir().mkpath(Dir.path() + "/SkinQ");
+    QFile Skin(Dir.path() + "/SkinQ/Blue.skn");
+    ASSERT_TRUE(Skin.open(QIODevice::WriteOnly));
+    Skin.write("[OvixSkin]\n[Style]\nQMenuBar { background: #2F6EA5; }\n");
+    Skin.close();
+    View->MenuToolClick();
+    ASSERT_EQ(View->MenuSkins->actions().size(), 4);
+    View->MenuSkins->actions().last()->trigger();
+    EXPECT_EQ(OvixConfig.Skin2, "Blue");
+    EXPECT_TRUE(Main->bsSD.FileName.endsWith("SkinQ/Blue.skn"));
+    View->MenuDefSkin->trigger();
+    EXPECT_EQ(OvixConfig.Skin2, "");
+    qApp->setStyleSheet(QString());
+    // The preview's ad pictures are the main window's.
+    EXPECT_FALSE(IsDefault(OnlineCalls.ShowNextAdPicture, TOnlineCalls().ShowNextAdPicture));
+}

@@ -1,0 +1,167 @@
+// Skins of the main window: choosing and loading one, the skin menus, and the
+// colours of the controls the style sheet does not reach.
+#include "browser/VirtualExplorerTree.h"
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "browser/uFrameImageView.h"
+#include "browser/uMain.h"
+#include "core/mhQuickIni.h"
+#include "core/uZyConfig.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/uZySkin.h"
+#include "platform/forms/Named.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenu>
+#include <QTableWidget>
+#include <QWidget>
+
+TColor SkinPanelColor = 0xDFDBDB;
+
+namespace {
+
+// The panel colour (and the text colour when given) on one control. A style
+// sheet of the control's own, since the skin's sheet would override a palette.
+void SetSchemeColours(QWidget *W, TColor Back, const TColor *Text)
+{
+    if (!W || W->objectName().isEmpty())
+        return;
+    W->setAttribute(Qt::WA_StyledBackground, true);
+    QString Rule = QStringLiteral("background-color: %1;").arg(TColorToQColor(Back).name());
+    if (Text)
+        Rule += QStringLiteral(" color: %1;").arg(TColorToQColor(*Text).name());
+    // Lists that show their items in an inner view colour that view too.
+    W->setStyleSheet(QStringLiteral("#%1, #%1 QAbstractScrollArea { %2 }").arg(W->objectName(), Rule));
+}
+
+} // namespace
+
+QString TfmMain::SkinFolder()
+{
+    return AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("SkinQ/");
+}
+
+QStringList TfmMain::ListSkinNames()
+{
+    QStringList Names;
+    for (const QFileInfo &Info :
+         QDir(SkinFolder()).entryInfoList({QStringLiteral("*.skn")}, QDir::Files | QDir::Readable, QDir::Unsorted))
+        if (Info.suffix().compare(QLatin1String("skn"), Qt::CaseInsensitive) == 0)
+            Names << Info.completeBaseName();
+    Names.sort(Qt::CaseInsensitive);
+    return Names;
+}
+
+void TfmMain::LoadSkin(const QString &Name)
+{
+    OvixConfig.Skin2 = Name;
+    QString File = SkinFolder() + Name + QStringLiteral(".skn");
+    if (Name.isEmpty() || !QFileInfo(File).isFile()) {
+        File = SkinFolder() + QStringLiteral("default.dskn");
+        OvixConfig.Skin2.clear();
+    }
+    // A file that holds no skin leaves the current one in place.
+    if (!bsSD.LoadFromFile(File))
+        return;
+    SetSkinData(&bsSD);
+    qApp->setStyleSheet(bsSD.StyleSheet);
+}
+
+void TfmMain::BuildSkinMenu(QMenu *Menu, QAction *DefaultItem)
+{
+    if (!Menu)
+        return;
+    if (Menu->actions().size() < 4) {
+        QActionGroup *Group = DefaultItem ? DefaultItem->actionGroup() : nullptr;
+        for (const QString &Name : ListSkinNames()) {
+            QAction *Item = Menu->addAction(Name);
+            Item->setToolTip(Name);
+            Item->setStatusTip(Name);
+            Item->setCheckable(true);
+            if (Group)
+                Group->addAction(Item);
+            connect(Item, &QAction::triggered, this, [this, Item] { MenuDefSkinClick(Item); });
+        }
+    }
+    const QList<QAction *> Items = Menu->actions();
+    if (!OvixConfig.Skin2.isEmpty()) {
+        for (int i = 3; i < Items.size(); ++i)
+            if (Items[i]->statusTip() == OvixConfig.Skin2) {
+                Items[i]->setChecked(true);
+                return;
+            }
+        OvixConfig.Skin2.clear();
+    }
+    if (DefaultItem)
+        DefaultItem->setChecked(true);
+}
+
+void TfmMain::MenuDefSkinClick(QAction *Sender)
+{
+    if (!Sender)
+        return;
+    // A radio item is checked by the click itself: compare with the skin in use.
+    const QString Name = Sender->statusTip();
+    if (Name == OvixConfig.Skin2)
+        return;
+    ChooseSkin(Name);
+}
+
+void TfmMain::ChooseSkin(const QString &Name)
+{
+    {
+        TmhQuickIni Ini(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini"));
+        Ini.WriteString("Browser", "Skin2", WideToAnsi(Name));
+    }
+    LoadSkin(Name);
+    ApplyColorScheme();
+}
+
+void TfmMain::CreateSkinMenus()
+{
+    auto Build = [this](QMenu *Parent, const char *MenuName, const char *GetName, const char *DefName,
+                        QMenu *&Menu, QAction *&DefItem) {
+        Menu = Named(Parent->addMenu(QStringLiteral("更换皮肤")), MenuName);
+        QAction *Get = Named(Menu->addAction(QStringLiteral("获取皮肤")), GetName);
+        ::SetTag(Get, 104);
+        connect(Get, &QAction::triggered, this, [this, Get] { MenuCommendClick(Get); });
+        DefItem = Named(Menu->addAction(QStringLiteral("默认皮肤")), DefName);
+        DefItem->setCheckable(true);
+        DefItem->setChecked(true);
+        auto *Group = new QActionGroup(Menu);
+        Group->addAction(DefItem);
+        connect(DefItem, &QAction::triggered, this, [this, Item = DefItem] { MenuDefSkinClick(Item); });
+        Menu->addSeparator();
+    };
+    Build(MenuTool, "MenuSkins", "N83", "MenuDefSkin", MenuSkins, MenuDefSkin);
+    connect(MenuTool, &QMenu::aboutToShow, this, [this] { BuildSkinMenu(MenuSkins, MenuDefSkin); });
+}
+
+void TfmMain::ApplyColorScheme()
+{
+    OvixConfig.TextColor = bsSD.CheckBoxText.isValid()
+                               ? QRgbToTColor(bsSD.CheckBoxText.rgb())
+                               : QRgbToTColor(cbSXFileReadOnly->palette().color(QPalette::WindowText).rgb());
+    GetSkinPanelColors(SkinPanelColor, OvixConfig.ThumbBackColor, OvixConfig.ThumbLineColor);
+    const TColor Text = OvixConfig.TextColor;
+    if (MyFileLB) {
+        MyFileLB->Colors.CompressedTextColor = Text;
+        MyFileLB->Colors.FolderTextColor = Text;
+        MyFileLB->Colors.FileTextColor = Text;
+    }
+    for (QWidget *W : std::initializer_list<QWidget *>{MyFileLB, VET, VETComboBox, VETFavorite, VETSystem, GridExif})
+        SetSchemeColours(W, SkinPanelColor, &Text);
+    for (QWidget *W : std::initializer_list<QWidget *>{lvWebAlbumFolder, PanelView, FrameImageView1})
+        SetSchemeColours(W, SkinPanelColor, nullptr);
+    if (MyFileLB)
+        MyFileLB->update();
+    if (ApplyViewColors)
+        ApplyViewColors(SkinPanelColor, Text);
+}
