@@ -57,9 +57,30 @@ void TForm::FormCloseQuery(bool &CanClose)
         OnCloseQuery(this, CanClose);
 }
 
+namespace {
+TForm::TModalHook &ModalHook()
+{
+    static TForm::TModalHook Hook;
+    return Hook;
+}
+} // namespace
+
+void TForm::SetModalHook(TModalHook Hook)
+{
+    ModalHook() = std::move(Hook);
+}
+
 int TForm::ShowModal()
 {
     FModalResult = mrNone;
+    if (const TModalHook Hook = ModalHook()) {
+        show();
+        const int Answer = Hook(*this);
+        if (FModalResult == mrNone)
+            FModalResult = Answer;
+        hide();
+        return FModalResult == mrNone ? int(mrCancel) : FModalResult;
+    }
     setWindowModality(Qt::ApplicationModal);
     show();
     QEventLoop Loop;

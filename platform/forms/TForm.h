@@ -37,6 +37,11 @@ public:
     // Shows the form modally and returns its ModalResult (mrCancel when the
     // window was closed otherwise).
     int ShowModal();
+    // Tests answer modal forms without a message loop: while a hook is set,
+    // ShowModal shows the form, calls the hook and returns the result the
+    // form's own buttons set, else the hook's. An empty hook removes it.
+    using TModalHook = std::function<int(TForm &Form)>;
+    static void SetModalHook(TModalHook Hook);
     int ModalResult() const { return FModalResult; }
     // A result other than mrNone closes a modal form (after the close query).
     void SetModalResult(int Value);

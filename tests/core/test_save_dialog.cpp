@@ -82,6 +82,25 @@ TEST(FormKeys, EnterPressesTheDefaultAndEscTheCancelButton)
     // Shown modally without a cancel button: Esc cancels.
     QTimer::singleShot(0, &Form, [&] { PressKey(Edit, Qt::Key_Escape); });
     EXPECT_EQ(Form.ShowModal(), mrCancel);
+
+    // The test hook: a result the form sets wins over the hook's answer, and
+    // the hook's answer counts when the form set none.
+    QStringList Seen;
+    TForm::SetModalHook([&](TForm &Shown) {
+        Seen << Shown.Caption();
+        EXPECT_TRUE(Shown.isVisible());
+        return int(mrCancel);
+    });
+    Form.SetCaption("hooked");
+    EXPECT_EQ(Form.ShowModal(), mrCancel);
+    TForm::SetModalHook([](TForm &Shown) {
+        Shown.SetModalResult(mrOk);
+        return int(mrCancel);
+    });
+    EXPECT_EQ(Form.ShowModal(), mrOk);
+    TForm::SetModalHook({});
+    EXPECT_EQ(Seen, QStringList{"hooked"});
+    EXPECT_FALSE(Form.isVisible());
 }
 
 TEST(SaveDialog, EnterSavesAndEscCancelsOnEitherPage)
