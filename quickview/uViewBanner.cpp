@@ -120,6 +120,8 @@ TfrmViewBanner::TfrmViewBanner(TfmView *View, QWidget *Parent) : QWidget(Parent)
         B->setToolTip(QString::fromUtf8(D.Hint));
         B->setText(QString::fromUtf8(D.Glyph));
         B->setAutoRaise(true);
+        // The keys belong to the picture: a focused button would eat the arrows and Space.
+        B->setFocusPolicy(Qt::NoFocus);
         B->setGeometry(D.Left, 4, 27, 27);
         SetTag(B, D.Tag);
         const int Tag = D.Tag;

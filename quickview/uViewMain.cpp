@@ -249,6 +249,7 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
         {8, "放大"}, {9, "缩小"}, {7, "最佳显示"}, {11, "适应屏幕"}, {10, "原始大小"}};
     for (const auto &[Tag, Text] : ZoomButtons) {
         auto *B = new QPushButton(QString::fromUtf8(Text), PanelImageHide);
+        B->setFocusPolicy(Qt::NoFocus);
         ::SetTag(B, Tag);
         connect(B, &QPushButton::clicked, this, [this, Tag = Tag] { NFitScreenClick(Tag); });
     }

@@ -6,6 +6,7 @@
 #include "../core/test_picture_files.h"
 
 #include <QCoreApplication>
+#include <QAbstractButton>
 #include <QKeyEvent>
 
 #include <QDir>
@@ -310,4 +311,12 @@ TEST(ViewTitle, SizeText)
     EXPECT_EQ(TfmView::FileSizeText(1023), "1 KB");
     EXPECT_EQ(TfmView::FileSizeText(2047), "1 KB");
     EXPECT_EQ(TfmView::FileSizeText(1234567890), "1,205,632 KB");
+}
+
+// The arrows and Space belong to the picture: no button of the window may take
+// the keyboard focus when the window opens, or it would eat them.
+TEST_F(ViewBrowse, NoButtonTakesTheKeyboardFocus)
+{
+    for (QAbstractButton *B : View.findChildren<QAbstractButton *>())
+        EXPECT_FALSE(B->focusPolicy() & Qt::TabFocus) << B->objectName().toStdString() << " " << B->text().toStdString();
 }
