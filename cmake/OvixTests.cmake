@@ -8,9 +8,10 @@ target_link_libraries(ovix_test_common PUBLIC GTest::gtest Qt6::Widgets)
 
 # ovix_add_test(NAME SOURCES sources... LIBS libs... [ASAN :more_asan_options])
 # One GoogleTest executable per subsystem, run offscreen with the shared test main.
-# Each test case is registered with CTest on its own (listed when CTest starts,
-# so a slow sanitizer build never times out at build time), so a failure names
-# the case; every case gets the environment below.
+# CTest runs it in shards of about eight cases each (GoogleTest's own sharding):
+# starting a sanitizer-built program costs a second or more, so one process per
+# case would spend more time starting than testing. A failing shard's output
+# names the failing cases; run the executable with --gtest_filter to repeat one.
 function(ovix_add_test name)
   cmake_parse_arguments(T "" "ASAN" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:ovix_test_common>)
@@ -20,14 +21,26 @@ function(ovix_add_test name)
   target_compile_definitions(${name} PRIVATE
     OVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     OVIX_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 600)
-  # The discovered names are only known when CTest reads the list, so the
-  # environment is set by a script CTest includes after it.
+  # The shard count follows the number of test cases written in the sources.
+  set(cases 0)
+  foreach(src IN LISTS T_SOURCES)
+    get_filename_component(path ${src} ABSOLUTE)
+    if(path MATCHES "\\.cpp$" AND EXISTS ${path})
+      file(STRINGS ${path} lines REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+      list(LENGTH lines n)
+      math(EXPR cases "${cases} + ${n}")
+    endif()
+  endforeach()
+  math(EXPR shards "(${cases} + 7) / 8")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
   set(env "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1${T_ASAN};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
-  set(env_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
-  file(WRITE ${env_script}
-    "if(${name}_TESTS)\n"
-    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\n"
-    "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    math(EXPR number "${i} + 1")
+    add_test(NAME ${name}.${number}of${shards} COMMAND ${name})
+    set_tests_properties(${name}.${number}of${shards} PROPERTIES
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+  endforeach()
 endfunction()
