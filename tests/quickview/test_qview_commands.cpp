@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -292,6 +293,16 @@ protected:
                 QCoreApplication::sendEvent(View.get(), &Release);
             return;
         }
+        if (Command.startsWith("click:")) {
+            auto *W = View->findChild<QWidget *>(Command.mid(6));
+            ASSERT_TRUE(W) << Command.toStdString();
+            const QPointF At(W->width() / 2.0, W->height() / 2.0);
+            QMouseEvent Press(QEvent::MouseButtonPress, At, W->mapToGlobal(At), Qt::LeftButton, Qt::LeftButton, {});
+            QMouseEvent Release(QEvent::MouseButtonRelease, At, W->mapToGlobal(At), Qt::LeftButton, {}, {});
+            QCoreApplication::sendEvent(W, &Press);
+            QCoreApplication::sendEvent(W, &Release);
+            return;
+        }
         if (auto *B = View->Banner->findChild<QToolButton *>(Command)) {
             ASSERT_TRUE(B->isEnabled()) << Command.toStdString();
             B->click();
@@ -464,6 +475,14 @@ TEST_F(QViewCommands, EveryCommandOnAFolder)
         {"MenuPreImage", "pics/b.png", {}, Shown("a.jpg")},
         {"MenuNextImage", "pics/b.png", {}, Shown("c.png")},
         {"MenuLastPage", "pics/b.png", {}, Shown("d.jpg")},
+        // The banner's arrows and thumbnails, and the side arrows on the picture.
+        {"click:lblPrev", "pics/b.png", {}, Shown("a.jpg")},
+        {"click:lblNext", "pics/b.png", {}, Shown("c.png")},
+        {"click:lblPic2", "pics/b.png", {}, Shown("a.jpg")},
+        {"click:lblPic4", "pics/b.png", {}, Shown("c.png")},
+        {"click:lblPic5", "pics/b.png", {}, Shown("d.jpg")},
+        {"click:ImageLeft", "pics/b.png", {}, Shown("a.jpg")},
+        {"click:ImageRight", "pics/b.png", {}, Shown("c.png")},
         // ---- display ----
         {"MenuZoomIn", "pics/b.png", KeepZoom, ZoomedIn},
         {"SpeedButton9", "pics/b.png", KeepZoom, ZoomedIn},
