@@ -420,10 +420,11 @@ TEST_F(QViewCommands, EveryCommandOnAFolder)
     auto Skin = [this](const char *Name) {
         return [this, Name] {
             // An empty value reads as missing: only the chosen name is checked in the file.
-            if (*Name)
+            if (*Name) {
                 EXPECT_EQ(IniText("QView", "Skin4"), QString::fromUtf8(Name));
-            else
+            } else {
                 EXPECT_NE(IniText("QView", "Skin4"), "blue");
+            }
             EXPECT_EQ(View->SkinName, QString::fromUtf8(Name));
         };
     };
