@@ -26,9 +26,17 @@ EXPORT const char *FakeProgramFolder(void)
 {
     return FolderCopy.ProgramFolder;
 }
+static int32_t PromptAnswer = 0;
+// A fixed answer for ShowPrompt (0: the computed one).
+EXPORT void FakeSetPromptAnswer(int32_t Answer)
+{
+    PromptAnswer = Answer;
+}
 // Kind 99 raises inside the module.
 EXPORT int32_t ShowPrompt(const char *, const char *, int32_t PromptId, int32_t Kind)
 {
+    if (PromptAnswer != 0)
+        return PromptAnswer;
     if (Kind == 99)
         throw std::runtime_error("module failure");
     return PromptId + Kind * 10;
@@ -74,6 +82,32 @@ EXPORT int32_t ShowImageSize(TOvixEstimateResizedSize Estimate, void *Graphic, c
     const int32_t Size = Estimate(Graphic, Dest.c_str(), FileName, *Width / 2, *Height / 2, 0);
     *Width = QualityLevel;
     return Size;
+}
+
+// The about box and the slideshow: the last call's texts and the number of calls.
+static std::string AboutVersion, SlideStart;
+static int AboutCount = 0, SlideCount = 0;
+EXPORT void ShowAbout(int32_t, const char *, const char *Version)
+{
+    ++AboutCount;
+    AboutVersion = Version ? Version : "";
+}
+EXPORT void MySlideShow(void *, const char *StartFile)
+{
+    ++SlideCount;
+    SlideStart = StartFile ? StartFile : "";
+}
+EXPORT int32_t FakeAboutCount(void)
+{
+    return AboutCount;
+}
+EXPORT int32_t FakeSlideShowCount(void)
+{
+    return SlideCount;
+}
+EXPORT const char *FakeSlideShowStart(void)
+{
+    return SlideStart.c_str();
 }
 
 #else

@@ -1,0 +1,200 @@
+// Every command-line form of OvixMan through its start-up (StartOvixMan, as
+// main() runs it) and what the form must do, against a local fake server.
+#include "updater_support.h"
+
+#include "../common/LocalHttpServer.h"
+#include "core/mhQuickIni.h"
+#include "core/uZyWideLib.h"
+#include "platform/classes/Registry.h"
+#include "updater/uBlank.h"
+#include "updater/uMSNPopUp.h"
+#include "updater/uManStart.h"
+#include "updater/uManWait.h"
+#include "updater/uUpdate.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLabel>
+#include <set>
+
+namespace {
+
+class ManCommands : public UpdaterTest {
+protected:
+    void SetUp() override
+    {
+        UpdaterTest::SetUp();
+        WriteFile(Folder() + "OvixSetup.ini",
+                  "[Update]\r\nHost=" + Server.Url("").toUtf8() + "\r\nPublicKey=" + Key.PublicKey() + "\r\n");
+        // The installed main program.
+        WriteFile(Folder() + "Ovix", QByteArray("program OvixFileVersion=3.5.0.0", 32) + '\0');
+    }
+    // Runs the start-up as main() does; the login comes on the input stream.
+    TManRun Start(const QStringList &Args, const QByteArray &Input = "ftpuser\nftppass\n")
+    {
+        QByteArray Text = Input;
+        std::FILE *In = fmemopen(Text.data(), size_t(Text.size()), "r");
+        TManRun Run = StartOvixMan(Args, Folder(), In);
+        std::fclose(In);
+        return Run;
+    }
+    // Lets the job's window run until it has closed.
+    bool Ends(const TManRun &Run)
+    {
+        return WaitFor([&Run] { return Run.Update.isNull() && Run.Blank.isNull() && Run.Wait.isNull(); });
+    }
+    QStringList FolderEntries() const
+    {
+        return QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+    static QByteArray Sha(const QByteArray &Data)
+    {
+        return QCryptographicHash::hash(Data, QCryptographicHash::Sha256).toHex();
+    }
+
+    TLocalHttpServer Server;
+    TTestSigner Key;
+};
+
+struct TFormRow {
+    const char *Name;
+    QStringList Args;
+    TManCommand::TKind Kind;
+    // Prepares the folder and server, runs the form, checks what it did.
+    std::function<void(const QStringList &)> Check;
+};
+
+} // namespace
+
+TEST_F(ManCommands, EveryFormDoesItsJob)
+{
+    const QByteArray Notice = QByteArray::fromStdString(
+        WideToAnsi(QStringLiteral("Type=0\nCap=通知\nMsg=新版本\nWH=220*90\nInterval=5\n")));
+    auto NoticeRow = [this, Notice](const QStringList &Args) {
+        WriteFile(Folder() + Args[0], Notice);
+        TManRun Run = Start(Args);
+        ASSERT_TRUE(Run.RunLoop);
+        ASSERT_TRUE(Run.Blank && Run.Blank->Popup && Run.Blank->Popup->Form());
+        EXPECT_EQ(Run.Blank->Popup->Title, QStringLiteral("通知"));
+        Run.Blank->close();
+        EXPECT_TRUE(Ends(Run));
+        // The popup deletes its file when it closes.
+        EXPECT_FALSE(QFile::exists(Folder() + Args[0]));
+    };
+    auto EndsAtOnce = [this](const QStringList &Args) {
+        const QStringList Before = FolderEntries();
+        const int Requests = Server.RequestCount();
+        const TManRun Run = Start(Args);
+        EXPECT_FALSE(Run.RunLoop);
+        EXPECT_TRUE(Run.Update.isNull() && Run.Blank.isNull() && Run.Wait.isNull());
+        EXPECT_EQ(FolderEntries(), Before);
+        EXPECT_EQ(Server.RequestCount(), Requests);
+    };
+
+    const TFormRow Rows[] = {
+        {"no arguments", {}, TManCommand::End, EndsAtOnce},
+        {"unknown single text", {"abc"}, TManCommand::Hidden, EndsAtOnce},
+        {"four arguments, not 3/4/5 first", {"x", "3.6.0.0", "-", "-"}, TManCommand::End, EndsAtOnce},
+        {"notice file", {"ovixmsn.txt"}, TManCommand::Hidden, NoticeRow},
+        {"viewer's notice file", {"ovixmsnv.txt"}, TManCommand::Hidden, NoticeRow},
+        {"interactive updater", {"0"}, TManCommand::Interactive,
+         [this](const QStringList &Args) {
+             Server.Reply("/Ovix/update/cnfg.htm", 200, "text/plain", "3.6.0.0\r\nlist.txt\r\n0\r\n");
+             TManRun Run = Start(Args);
+             ASSERT_TRUE(Run.RunLoop);
+             ASSERT_TRUE(Run.Update);
+             EXPECT_TRUE(Run.Update->isVisible());
+             EXPECT_EQ(Run.Update->LblNewVer->text(), "3.6.0.0");
+             EXPECT_EQ(Run.Update->lblCurVer->text(), "3.5.0.0");
+             EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("Ovix 智能升级"));
+             Run.Update->close();
+             EXPECT_TRUE(Ends(Run));
+             QApplication::setApplicationDisplayName(QStringLiteral("Ovix"));
+         }},
+        {"interactive updater, nothing newer", {"1"}, TManCommand::Interactive,
+         [this](const QStringList &Args) {
+             Server.Reply("/Ovix/update/cnfg.htm", 200, "text/plain", "3.5.0.0\r\nlist.txt\r\n1\r\n");
+             const QByteArray List = "[FileList]\r\n[/FileList]\r\n";
+             Server.Reply("/Ovix/update/list.txt", 200, "text/plain", List);
+             Server.Reply("/Ovix/update/list.txt.sig", 200, "text/plain", Key.Sign(List));
+             const TManRun Run = Start(Args);
+             EXPECT_FALSE(Run.RunLoop);
+             EXPECT_TRUE(Run.Update.isNull());
+             ASSERT_FALSE(Boxes.isEmpty());
+             EXPECT_EQ(Boxes.last(), QStringLiteral("程序已经是最新版本，无需更新！"));
+             QApplication::setApplicationDisplayName(QStringLiteral("Ovix"));
+         }},
+        {"silent updater without a version", {"3"}, TManCommand::Hidden,
+         [this](const QStringList &Args) {
+             const int Requests = Server.RequestCount();
+             TManRun Run = Start(Args);
+             ASSERT_TRUE(Run.Blank);
+             EXPECT_TRUE(Ends(Run));
+             EXPECT_EQ(Server.RequestCount(), Requests);
+         }},
+        {"silent updater", {"3", "3.6.0.0", "-", "-"}, TManCommand::Silent,
+         [this](const QStringList &Args) {
+             const QByteArray Data = "new data";
+             const QByteArray List = "a.dat,,8,\"2024-1-2 3:04\",0,1," + Sha(Data) + "\r\n";
+             Server.Reply("/update/FileList.txt", 200, "application/octet-stream", List);
+             Server.Reply("/update/FileList.txt.sig", 200, "application/octet-stream", Key.Sign(List));
+             Server.Reply("/update/a.dat", 200, "application/octet-stream", Data);
+             TManRun Run = Start(Args);
+             ASSERT_TRUE(Run.RunLoop);
+             ASSERT_TRUE(Run.Blank);
+             // The pass installs the file and pops up its success note.
+             ASSERT_TRUE(WaitFor([&] { return !Run.Blank || Run.Blank->Popup; }));
+             EXPECT_EQ(ReadFile(Folder() + "a.dat"), Data);
+             if (Run.Blank) {
+                 EXPECT_EQ(Run.Blank->Popup->Title, QStringLiteral("Ovix升级提示"));
+                 Run.Blank->close();
+             }
+             EXPECT_TRUE(Ends(Run));
+             EXPECT_EQ(Server.LastRequest().Headers["authorization"],
+                       "Basic " + QByteArray("ftpuser:ftppass").toBase64());
+         }},
+        {"browser start page", {"IE", "http://start.example/"}, TManCommand::IEStartPage,
+         [this](const QStringList &Args) {
+             EXPECT_FALSE(Start(Args).RunLoop);
+             TRegistry Reg;
+             Reg.SetRootKey(HKEY_CURRENT_USER);
+             ASSERT_TRUE(Reg.OpenKeyReadOnly("Software\\Microsoft\\Internet Explorer\\Main"));
+             EXPECT_EQ(Reg.ReadString("Start Page"), "http://start.example/");
+         }},
+        {"wait window", {"OvixP515", "正在处理"}, TManCommand::WaitWindow,
+         [this](const QStringList &Args) {
+             TManRun Run = Start(Args);
+             ASSERT_TRUE(Run.RunLoop);
+             ASSERT_TRUE(Run.Wait);
+             EXPECT_EQ(Run.Wait->ClassName(), "OvixP515");
+             EXPECT_EQ(Run.Wait->Label1->text(), QStringLiteral("正在处理"));
+             EXPECT_TRUE(Run.Wait->isVisible());
+             EXPECT_EQ(Run.Wait->WMCopyData("$"), 1);
+             EXPECT_TRUE(Ends(Run));
+         }},
+        {"install record", {"pack1", "a.exe", "1"}, TManCommand::InstallRecord,
+         [this](const QStringList &Args) {
+             EXPECT_FALSE(Start(Args).RunLoop);
+             TmhQuickIni Ini(Folder() + "OvixSetup.ini");
+             EXPECT_EQ(Ini.ReadInteger("oist", "n", 0), 1);
+             EXPECT_EQ(Ini.ReadString("oist", "id1", ""), "pack1");
+             EXPECT_EQ(Ini.ReadString("oist", "e1", ""), "a.exe");
+             EXPECT_EQ(Ini.ReadInteger("oist", "bXP1", 0), 1);
+         }},
+    };
+
+    std::set<TManCommand::TKind> Covered;
+    for (const TFormRow &Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        EXPECT_EQ(ParseManCommand(Row.Args).Kind, Row.Kind);
+        Covered.insert(Row.Kind);
+        Boxes.clear();
+        Row.Check(Row.Args);
+    }
+    // A new form of the command line shows up here until it has a row.
+    for (TManCommand::TKind Kind : {TManCommand::End, TManCommand::Interactive, TManCommand::Hidden,
+                                    TManCommand::IEStartPage, TManCommand::WaitWindow, TManCommand::InstallRecord,
+                                    TManCommand::Silent})
+        EXPECT_TRUE(Covered.count(Kind)) << "no row for form " << int(Kind);
+}
