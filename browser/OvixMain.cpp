@@ -24,7 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-OVIX_FILE_VERSION("1.0.0.1")
+OVIX_FILE_VERSION(OVIX_SUITE_VERSION)
 
 namespace {
 

@@ -202,23 +202,7 @@ void InstallNewsFrame()
     OnlineCalls.CreateAdFrame = [](QWidget *PanelAd) {
         if (!PanelAd || Frame)
             return;
-        TAdWorkerSetup Setup;
-        Setup.ProgramFolder = AnsiToWide(FolderText(FolderData.ProgramFolder));
-        Setup.CacheFolder = WideAddTrailingBackslash(AnsiToWide(FolderText(FolderData.WebAlbumCacheFolder)));
-        Setup.MessageAddress = OnlineCalls.MessageServiceAddress();
-        Setup.PluginAddress = AlbumBase();
-        Setup.AppVersion = AnsiToWide(GetAppVersionText());
-        {
-            TmhQuickIni Ini(Setup.ProgramFolder + QStringLiteral("OvixSetup.ini"));
-            Setup.InstallType = Ini.ReadInteger("Common", "Type", 0);
-            Setup.InstallID = Ini.ReadInteger("Common", "ID", 0);
-        }
-        if (const QScreen *Screen = QGuiApplication::primaryScreen()) {
-            Setup.ScreenWidth = Screen->size().width();
-            Setup.ScreenHeight = Screen->size().height();
-        }
-        Setup.AutoUpdate = UpdateConfig.AutoUpdate;
-        Setup.UpdatePromptVer = UpdateConfig.UpdatePromptVer;
+        const TAdWorkerSetup Setup = ProgramAdWorkerSetup();
         TAdHost Host;
         Host.ShowNextAdPicture = [] { OnlineCalls.ShowNextAdPicture(); };
         Host.Confirm = [](const QString &Text) { return ConfirmOkCancel(Text) == QMessageBox::Ok; };
@@ -461,8 +445,12 @@ void InstallMaterialServices()
         QPoint Centre;
         if (QWidget *Window = QApplication::activeWindow())
             Centre = Window->frameGeometry().center();
+        // The frame store passes its extension without the dot.
+        QString Ext = AnsiToWide(Extension).trimmed();
+        if (!Ext.isEmpty() && !Ext.startsWith(QLatin1Char('.')))
+            Ext.prepend(QLatin1Char('.'));
         return DownloadOnlineMaterial(Caption, ClassID, ItemID, LocalFile, Centre.y(), Centre.x(),
-                                      AnsiToWide(MinVersion), AnsiToWide(PublishTime), AnsiToWide(Extension));
+                                      AnsiToWide(MinVersion), AnsiToWide(PublishTime), Ext);
     };
     AnimationOnlineCalls.RunDownloadDialog = [](const QString &Url, const QString &FileName, const QString &Caption,
                                                 QWidget *Owner) {

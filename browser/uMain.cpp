@@ -91,6 +91,9 @@ TfmMain::~TfmMain()
     MyFileLB->OnChange = nullptr;
     if (fmMain == this)
         fmMain = nullptr;
+    // Forms made later must not take their skin from this window's data.
+    if (GetSkinData() == &bsSD)
+        SetSkinData(nullptr);
 }
 
 void TfmMain::CreateMenus()

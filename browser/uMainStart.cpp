@@ -18,7 +18,6 @@ QString StartPath;
 AnsiString AppVersion;
 std::atomic<int> ThreadCount{0};
 QString UsageFlags = QStringLiteral("00000000");
-std::atomic<bool> ServiceOnline{false};
 bool ExitCommitted = false;
 
 const QString AppTitle = QStringLiteral("Ovix彩图坊");

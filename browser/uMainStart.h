@@ -1,7 +1,8 @@
 #pragma once
 // Start-up and shut-down of Ovix apart from the windows: the program-wide state, the
 // command line, the run's work folder, the cache trimming and the usage report.
-// Main thread only, except ThreadCount and ServiceOnline.
+// Main thread only, except ThreadCount.
+#include "core/uZyNet.h" // ServiceOnline
 #include "platform/rtl/AnsiString.h"
 #include <QString>
 #include <QStringList>
@@ -20,8 +21,6 @@ extern AnsiString AppVersion;
 extern std::atomic<int> ThreadCount;
 // Eight "0"/"1" characters sent in the usage report.
 extern QString UsageFlags;
-// Set by the online services when the message service answered.
-extern std::atomic<bool> ServiceOnline;
 // An exit from the tray menu or at the end of the session went ahead.
 extern bool ExitCommitted;
 

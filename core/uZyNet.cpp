@@ -89,6 +89,8 @@ QByteArray MimeTypeOf(const QString &FileName)
 
 } // namespace
 
+std::atomic<bool> ServiceOnline{false};
+
 AnsiString AddCacheBuster(const AnsiString &Url)
 {
     const AnsiString Stamp = FormatDateTime(QStringLiteral("yymmddhhnnss"), Now()).toStdString();

@@ -73,6 +73,10 @@ private:
     std::atomic<bool> FClose{false};
 };
 
+// The message service answered: set by the news worker's first configuration
+// and by the material store's own check, read by the usage report. Any thread.
+extern std::atomic<bool> ServiceOnline;
+
 // Url + "?ts=" or "&ts=" + the local time "yymmddhhnnss".
 AnsiString AddCacheBuster(const AnsiString &Url);
 // Encodes each query value for forms when the address holds a double-byte

@@ -41,8 +41,11 @@ bool DownloadOnlineMaterial(const QString &Caption, int ClassId, int ItemId, QSt
                             int CenterX, const QString &MinVersion, const QString &PublishTime, const QString &Ext)
 {
     LocalFile.clear();
-    const QString Needed = MinVersion.trimmed().isEmpty() ? QStringLiteral("3.54") : MinVersion.trimmed();
-    if (!ProgramVersionAtLeast(AnsiToWide(GetAppVersionText()), Needed)) {
+    // Without a minimum the item needs "3.54", the store's dot-less way of
+    // writing 3.5.4; compared field by field that is 3.5.4.
+    const bool NoMinimum = MinVersion.trimmed().isEmpty();
+    const QString Needed = NoMinimum ? QStringLiteral("3.54") : MinVersion.trimmed();
+    if (!ProgramVersionAtLeast(AnsiToWide(GetAppVersionText()), NoMinimum ? QStringLiteral("3.5.4") : Needed)) {
         ShowInfoBox(QStringLiteral("该插件需要安装%1以上版本，请升级Ovix后再使用！").arg(Needed));
         return false;
     }

@@ -6,7 +6,7 @@
 #include <QString>
 
 // GET of "<message service>/new/Online.htm": true only for the answer "1".
-// Callers ask only while the main program's cached ServiceOnline is false.
+// Callers ask only while the cached ServiceOnline (core/uZyGlobal.h) is false.
 bool IsServiceOnline();
 
 // The program folder + "PluginOnline" (no trailing '/').
@@ -15,7 +15,7 @@ QString OnlineMaterialFolder();
 // Fetches item ItemId of class ClassId (Ext with its dot) unless the cached
 // copy's date lies within 60 seconds of PublishTime ("yyyy-mm-dd hh:nn:ss",
 // "%20" for blanks). Refuses with a message when the program is older than
-// MinVersion ("3.54" when empty). A zip package is unpacked into its folder
+// MinVersion ("3.54", i.e. 3.5.4, when empty). A zip package is unpacked into its folder
 // (entries that would leave it are never written) and LocalFile becomes its
 // first top-level file. False after a message, or silently on a cancel.
 bool DownloadOnlineMaterial(const QString &Caption, int ClassId, int ItemId, QString &LocalFile, int CenterY,

@@ -28,7 +28,6 @@ struct TAdLists {
     bool HasConfig = false;
     QStringList MainPics, WaitPics, StatusList;
     int MainIndex = 0, WaitIndex = 0;
-    bool Online = false;
     QString CacheFolder; // where the pictures are cached
 };
 
@@ -236,7 +235,7 @@ bool TThrAdBrowser::ReadAdConfig()
             L.Requested = false;
             return false;
         }
-        L.Online = Clock.elapsed() < 6000;
+        ServiceOnline = Clock.elapsed() < 6000;
         L.Config = TCommaFields(Reply).Items();
         L.HasConfig = true;
         if (ConfigValue(L.Config, Section) == QLatin1String("1"))
@@ -448,18 +447,11 @@ QStringList AdStatusList()
     return L.StatusList;
 }
 
-bool AdServiceOnline()
-{
-    TAdLists &L = Lists();
-    std::lock_guard<std::mutex> Guard(L.Lock);
-    return L.Online;
-}
-
 void ResetAdLists()
 {
     TAdLists &L = Lists();
     std::lock_guard<std::mutex> Guard(L.Lock);
-    L.Requested = L.HasConfig = L.Online = false;
+    L.Requested = L.HasConfig = false;
     L.Config.clear();
     L.MainPics.clear();
     L.WaitPics.clear();

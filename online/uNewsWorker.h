@@ -105,7 +105,5 @@ QString GetAdWaitPictureFile(const QString &ProgramFolder);
 bool NextAdMainPicture(QString &FileName, QString &Hint, QString *Text = nullptr);
 // Lines "caption=address" of the view window's text line.
 QStringList AdStatusList();
-// The first configuration came within 6 s.
-bool AdServiceOnline();
 // Forgets the lists and the configuration (a new run; tests).
 void ResetAdLists();

@@ -3,6 +3,6 @@
 #include "core/uZyGlobal.h"
 #include "quickview/uQViewServices.h"
 
-OVIX_FILE_VERSION("1.0.0.1")
+OVIX_FILE_VERSION(OVIX_SUITE_VERSION)
 
 int main(int argc, char **argv) { return OvixQViewMain(argc, argv); }

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-OVIX_FILE_VERSION("1.0.0.1")
+OVIX_FILE_VERSION(OVIX_SUITE_VERSION)
 
 int main(int argc, char **argv)
 {

@@ -577,6 +577,11 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
         const int Zoom = MyViewContent.ZoomIndex;
         EnableZoomButtons(Zoom != 16, Zoom != 0);
         show();
+        // The promotional frames follow a second after the first showing.
+        if (!AdFramesPosted) {
+            AdFramesPosted = true;
+            PostTimerAction(12, 1000);
+        }
         AfterShow();
         // The picture takes the keys.
         ScrollBoxView->setFocus();

@@ -25,6 +25,7 @@
 #include "viewer/uUndoList.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QStringList>
@@ -34,6 +35,7 @@
 #include <mutex>
 
 class QAction;
+class TFrameAd;
 class QWheelEvent;
 class QLabel;
 class QListWidget;
@@ -469,6 +471,19 @@ public:
     // Actions served by other parts of the program, by code (2 ends the
     // screen capture, 12 the promotional frames).
     std::map<int, std::function<void()>> TimerActionHandlers;
+
+    // ---- promotional frames (uViewWeb.cpp) ----
+    // Makes and loads the news frames "View" (in PanelAd) and "ViewR" (in
+    // PanelAdR) once each, when the service's switches are on and the screen
+    // is large enough (timer action 12, leaving full screen).
+    void ShowAdFrames();
+    void AdFrameResize();
+    void AdFrameRightResize();
+    QPointer<TFrameAd> AdFrame, AdFrameRight;
+    // The screen the frames are measured against; empty: the window's screen.
+    QSize AdScreenSize;
+    // Timer action 12 was posted in this run.
+    bool AdFramesPosted = false;
 
     // ---- tool menus, right-hand panel, compare mode (uViewTools.cpp) ----
     void CreateToolCommands();

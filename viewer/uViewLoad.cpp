@@ -1,5 +1,6 @@
 // Loading and showing a picture in the view window, and its status texts.
 #include "viewer/uView.h"
+#include "online/uNewsWorker.h"
 
 #include "core/uZyConfig.h"
 #include "core/uZyFileLib.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMovie>
+#include <QPixmap>
 #include <QApplication>
 #include <QPointer>
 #include <QScrollArea>
@@ -316,7 +318,8 @@ void TfmView::UpdateStatusTexts(bool ShowName, const QString &NameText, bool Sho
 void TfmView::ShowWaitPicture()
 {
     ClearShownPictures();
-    const QString Wait = AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("download.gif");
+    // The service's loading-time pictures in turn, else "download.gif".
+    const QString Wait = GetAdWaitPictureFile(AnsiToWide(FolderText(FolderData.ProgramFolder)));
     GifMovie = new QMovie(Wait, QByteArray(), ImageGif);
     if (GifMovie->isValid()) {
         GifMovie->jumpToFrame(0);
@@ -326,6 +329,15 @@ void TfmView::ShowWaitPicture()
         ImageGif->setGeometry((Box.width() - Size.width()) / 2, (Box.height() - Size.height()) / 2, Size.width(),
                               Size.height());
         GifMovie->start();
+        ImageGif->show();
+    } else if (const QPixmap Still(Wait); !Still.isNull()) {
+        // A still picture from the service's list.
+        delete GifMovie;
+        GifMovie = nullptr;
+        const QSize Box = ViewBoxSize();
+        ImageGif->setPixmap(Still);
+        ImageGif->setGeometry((Box.width() - Still.width()) / 2, (Box.height() - Still.height()) / 2, Still.width(),
+                              Still.height());
         ImageGif->show();
     }
     FrameFlash1->hide();

@@ -1,6 +1,7 @@
 // Moving through the view window's list, the full-screen state with its
 // hover arrows, the double-click action and the keys the window takes itself.
 #include "viewer/uView.h"
+#include "online/ui/uFrameAd.h"
 
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
@@ -252,6 +253,10 @@ void TfmView::MenuFullScreenClick()
     PanelProperty->hide();
     PanelOri->hide();
     PanelAd->setFixedWidth(0);
+    // The promotional frames go; leaving full screen makes them again.
+    delete AdFrame;
+    delete AdFrameRight;
+    PanelAdR->setFixedHeight(0);
     if (MyViewContent.SizeMode != 2)
         MyViewContent.SizeMode = 0;
     PanelCoolbar->hide();
@@ -296,6 +301,7 @@ void TfmView::LeaveFullScreen()
         setWindowState(windowState() | Qt::WindowMaximized);
     else if (ViewRect.width() > 0)
         setGeometry(ViewRect);
+    ShowAdFrames();
     MyViewContent.FullScreen = false;
     if (SelectToolBeforeFullScreen)
         tBtnScrollClick(tBtnSel);

@@ -97,8 +97,10 @@ void TfmView::TimerViewImgTimer()
         break;
     case 2:
     case 3:
-    case 12:
         // Served through TimerActionHandlers or a posted closure only.
+        break;
+    case 12:
+        ShowAdFrames();
         break;
     case 9:
         OnlineCalls.OpenPortalPage(GetTag(this) % 60);

@@ -538,6 +538,7 @@ void TfmView::bxBtnNavHideClick(QObject *Sender)
     const int Width = bxBtnNavHide->property("OpenWidth").toInt();
     PanelProperty->setFixedWidth(Width > PanelNav->width() ? Width : 300);
     bsSkinurlTextAd->setFixedHeight(21);
+    AdFrameRightResize();
     if (Sender == bxBtnNavHide || (WasCollapsed && Sender == nullptr))
         RzPageControl1Change();
 }

@@ -15,6 +15,7 @@
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
 #include "online/ui/uCopyToQQ.h"
+#include "online/ui/uFrameAd.h"
 #include "online/ui/uSelWebAlbum.h"
 #include "online/ui/uTravel.h"
 #include "online/ui/uWebLogin.h"
@@ -25,6 +26,9 @@
 #include "viewer/uViewHost.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QToolButton>
+#include <QScreen>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QFileInfo>
@@ -684,4 +688,58 @@ void TfmView::bsSkinurlTextPanelClick(QObject *Sender)
     }
     ::SetTag(Label, Value + (Label == bsSkinurlTextAd ? 200 : 0));
     MenuMyWebAlbumClick(Label);
+}
+
+namespace {
+
+// The screen the promotional frames are measured against.
+QSize AdScreen(const TfmView &View)
+{
+    if (!View.AdScreenSize.isEmpty())
+        return View.AdScreenSize;
+    const QScreen *Screen = View.screen() ? View.screen() : QGuiApplication::primaryScreen();
+    return Screen ? Screen->geometry().size() : QSize();
+}
+
+} // namespace
+
+void TfmView::ShowAdFrames()
+{
+    const QSize Screen = AdScreen(*this);
+    if (!AdFrame && Screen.width() > 1020 && IsAdSwitchOn(QStringLiteral("View"))) {
+        AdFrame = CreateAdFrame(PanelAd, 2, ProgramAdWorkerSetup(), TAdHost());
+        PanelAd->layout()->addWidget(AdFrame);
+        AdFrame->OnResize = [this] { AdFrameResize(); };
+        AdFrame->LoadSection(QStringLiteral("View"), false, true);
+    }
+    if (!AdFrameRight && Screen.height() > 780 && IsAdSwitchOn(QStringLiteral("ViewR"))) {
+        if (!PanelAdR->layout()) {
+            auto *Column = new QVBoxLayout(PanelAdR);
+            Column->setContentsMargins(0, 0, 0, 0);
+        }
+        AdFrameRight = CreateAdFrame(PanelAdR, 3, ProgramAdWorkerSetup(), TAdHost());
+        PanelAdR->layout()->addWidget(AdFrameRight);
+        AdFrameRight->OnResize = [this] { AdFrameRightResize(); };
+        AdFrameRight->LoadSection(QStringLiteral("ViewR"), false, true);
+    }
+}
+
+void TfmView::AdFrameResize()
+{
+    if (!AdFrame || AdFrame->isHidden() || AdFrame->FrameWidth <= 0)
+        return;
+    // The frame takes its width beside the text line; the tool bar keeps the rest.
+    AdFrame->setFixedWidth(AdFrame->FrameWidth);
+    PanelAd->setMinimumWidth(0);
+    PanelAd->setMaximumWidth(QWIDGETSIZE_MAX);
+}
+
+void TfmView::AdFrameRightResize()
+{
+    if (!AdFrameRight)
+        return;
+    const int Height = AdFrameRight->isHidden() ? 0 : AdFrameRight->FrameHeight;
+    const bool Expanded = GetTag(bxBtnNavHide) != -2;
+    PanelAdR->setVisible(Height > 0);
+    PanelAdR->setFixedHeight(Height > 0 && Expanded && AdScreen(*this).height() > 780 ? Height : 0);
 }

@@ -1,10 +1,17 @@
 #include "online/ui/uFrameAd.h"
 
+#include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
+#include "core/uZyConfig.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "online/uAlbumService.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/web/WebView.h"
 
+#include <QGuiApplication>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -130,6 +137,8 @@ void TFrameAd::AdBrowserDownloadComplete()
         hide();
     }
     PageLoaded = true;
+    if (OnResize)
+        OnResize();
 }
 
 bool TFrameAd::AdBrowserBeforeNavigate2(const QString &Address)
@@ -156,6 +165,8 @@ void TFrameAd::resizeEvent(QResizeEvent *Event)
     // Two pixels past each edge hide the page's border.
     if (AdBrowser)
         AdBrowser->setGeometry(-2, -2, width() + 4, height() + 4);
+    if (OnResize)
+        OnResize();
 }
 
 TFrameAd *CreateAdFrame(QWidget *Parent, int Position, const TAdWorkerSetup &Setup, TAdHost Host)
@@ -167,4 +178,26 @@ TFrameAd *CreateAdFrame(QWidget *Parent, int Position, const TAdWorkerSetup &Set
             Frame->setGeometry(Parent->rect());
     }
     return Frame;
+}
+
+TAdWorkerSetup ProgramAdWorkerSetup()
+{
+    TAdWorkerSetup Setup;
+    Setup.ProgramFolder = AnsiToWide(FolderText(FolderData.ProgramFolder));
+    Setup.CacheFolder = WideAddTrailingBackslash(AnsiToWide(FolderText(FolderData.WebAlbumCacheFolder)));
+    Setup.MessageAddress = WithoutTrailingSlash(OnlineSettings().MessageAddress);
+    Setup.PluginAddress = WithoutTrailingSlash(OnlineSettings().PluginAddress);
+    Setup.AppVersion = AnsiToWide(GetAppVersionText());
+    {
+        TmhQuickIni Ini(Setup.ProgramFolder + QStringLiteral("OvixSetup.ini"));
+        Setup.InstallType = Ini.ReadInteger("Common", "Type", 0);
+        Setup.InstallID = Ini.ReadInteger("Common", "ID", 0);
+    }
+    if (const QScreen *Screen = QGuiApplication::primaryScreen()) {
+        Setup.ScreenWidth = Screen->size().width();
+        Setup.ScreenHeight = Screen->size().height();
+    }
+    Setup.AutoUpdate = UpdateConfig.AutoUpdate;
+    Setup.UpdatePromptVer = UpdateConfig.UpdatePromptVer;
+    return Setup;
 }

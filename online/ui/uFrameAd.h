@@ -36,6 +36,8 @@ public:
     QStringList Domains;
     // Opens an address in the user's browser.
     std::function<void(const QString &Url)> OpenInBrowser;
+    // The holding window's resize handler: the frame was sized or shown.
+    std::function<void()> OnResize;
     TThrAdBrowser *Worker() const { return FWorker.get(); }
 
 protected:
@@ -49,3 +51,7 @@ private:
 
 // The frame made hidden in Parent, docked by Position.
 TFrameAd *CreateAdFrame(QWidget *Parent, int Position, const TAdWorkerSetup &Setup, TAdHost Host);
+// The running program's installation and services as the worker needs them
+// (program and cache folders, "Ovix.ini" [WebAlbum] addresses, version,
+// "OvixSetup.ini" [Common] Type and ID, the screen, the update settings).
+TAdWorkerSetup ProgramAdWorkerSetup();

@@ -25,8 +25,8 @@
 #include <QScreen>
 #include <QTimer>
 
-// The running program's version: 1.0.0.1.
-OVIX_FILE_VERSION("1.0.0.1")
+// The running program carries the suite's version (3.9.0.0).
+OVIX_FILE_VERSION(OVIX_SUITE_VERSION)
 
 namespace {
 
@@ -71,7 +71,8 @@ TEST_F(MaterialTest, DownloadsIntoTheCacheAndReusesAFreshCopy)
 {
     File("/PluginOnline/2/2000123/45.png", "picture bytes");
     QString Local;
-    ASSERT_TRUE(Fetch(QStringLiteral(".png"), Local)) << Messages.join(QLatin1Char('|')).toStdString();
+    // An item without a minimum version suits the suite's programs.
+    ASSERT_TRUE(Fetch(QStringLiteral(".png"), Local, QString())) << Messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Local, CacheFolder() + QStringLiteral("/45.png"));
     EXPECT_EQ(ReadAll(Local), "picture bytes");
     EXPECT_EQ(QFileInfo(Local).lastModified(), PublishedAt);
@@ -129,9 +130,9 @@ TEST_F(MaterialTest, RefusalsAndFailuresEndWithTheirMessage)
     struct TCase {
         const char *Ext, *MinVersion, *Message;
     } Cases[] = {
-        // Versions compare field by field: 1.0.0.1 is older than 1.0.0.10.
-        {".png", "1.0.0.10", "该插件需要安装1.0.0.10以上版本，请升级Ovix后再使用！"},
-        {".png", "", "该插件需要安装3.54以上版本，请升级Ovix后再使用！"},
+        // Versions compare field by field: 3.9.0.0 is older than 3.9.0.10 and 3.10.
+        {".png", "3.9.0.10", "该插件需要安装3.9.0.10以上版本，请升级Ovix后再使用！"},
+        {".png", "3.10", "该插件需要安装3.10以上版本，请升级Ovix后再使用！"},
         {".jpg", "1.0", "插件下载失败，请以后重试！"},          // not on the service
         {"/../../../x.png", "1.0", "插件下载失败，请以后重试！"}, // not a plain extension
     };

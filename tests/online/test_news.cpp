@@ -1,6 +1,7 @@
 // The news frame's worker against a fake message service: configuration,
 // pictures, notices, skins and versions.
 #include "core/mhQuickIni.h"
+#include "core/uZyNet.h"
 #include "online/uNewsWorker.h"
 #include "platform/rtl/AnsiString.h"
 #include "tests/common/LocalHttpServer.h"
@@ -88,7 +89,10 @@ TEST_F(NewsWorkerTest, ConfigurationSizesTheFrameAndLaterRoundsAskOnlyForTheSect
     SectionReply = "210;70;600000;main2.htm;6";
     auto W = Worker();
     W->ServerWork = false;
+    // The first configuration tells the whole program that the service answers.
+    ServiceOnline = false;
     ASSERT_TRUE(W->Round());
+    EXPECT_TRUE(ServiceOnline);
     ASSERT_EQ(Loaded.size(), 1);
     EXPECT_EQ(Loaded[0].Width, 200);
     EXPECT_EQ(Loaded[0].Height, 60);

@@ -3,6 +3,7 @@
 // the commands whose parts are still to come are listed here and disabled.
 #include "animation/ui/uAnimationSeams.h"
 #include "animation/ui/uGifWord.h"
+#include "animation/ui/uStorePage.h"
 #include "browser/MainSeams.h"
 #include "browser/OvixServices.h"
 #include "browser/uFrameImageView.h"
@@ -31,6 +32,8 @@
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
 #include "online/ui/uTravel.h"
+#include "online/ui/uFrameAd.h"
+#include "online/uNewsWorker.h"
 #include "online/ui/uOnlineSearch.h"
 #include "online/uSearchEngines.h"
 #include "core/uZyActUrl.h"
@@ -93,6 +96,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QToolButton>
 #include <QScopeGuard>
 #include <QApplication>
 #include <QUrl>
@@ -100,6 +104,9 @@
 
 #include <dlfcn.h>
 #include <map>
+
+// The running program carries the suite's version, as Ovix does.
+OVIX_FILE_VERSION(OVIX_SUITE_VERSION)
 
 namespace {
 
@@ -1517,4 +1524,131 @@ TEST_F(OvixStart, SkinMenusOfBothWindowsListTheInstalledSkins)
     qApp->setStyleSheet(QString());
     // The preview's ad pictures are the main window's.
     EXPECT_FALSE(IsDefault(OnlineCalls.ShowNextAdPicture, TOnlineCalls().ShowNextAdPicture));
+}
+
+// The view window's news frames: made a second after its first showing when
+// the service switches them on and the screen is large enough, sized by the
+// service, freed in full screen and made again after it.
+TEST_F(OvixStart, ViewWindowMakesItsNewsFramesWhenTheServiceSwitchesThemOn)
+{
+    TLocalHttpServer Service;
+    std::mutex Lock;
+    QList<QByteArray> SectionRequests;
+    Service.Route("/new/cnfg.asp", [&](const TLocalHttpRequest &R, const TLocalHttpSend &Send,
+                                       const TLocalHttpWaitClose &) {
+        const bool First = !R.Path.contains("bFirst=0");
+        if (!First) {
+            std::lock_guard<std::mutex> Guard(Lock);
+            SectionRequests << R.Path;
+        }
+        const QByteArray Body = First                        ? "Main=0,View=1,ViewR=1"
+                                : R.Path.contains("Name=ViewR&") ? "300;70;600000;r.htm;6"
+                                                               : "180;60;600000;v.htm;4";
+        Send(TLocalHttpServer::Answer(200, "text/plain", Body));
+    });
+    {
+        TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
+        Ini.WriteString("WebAlbum", "MessageAddress", WideToAnsi(Service.Url("/")));
+    }
+    InstallOvixServices();
+    ResetAdLists();
+    const auto Reset = qScopeGuard([] {
+        ResetAdLists();
+        ServiceOnline = false;
+    });
+    // The main window's worker reads the service's configuration first.
+    {
+        TThrAdBrowser First(ProgramAdWorkerSetup(), TAdHost());
+        First.Section = "Main";
+        First.Round();
+    }
+    ASSERT_TRUE(IsAdSwitchOn("View"));
+    EXPECT_TRUE(ServiceOnline);
+
+    QDir().mkpath(Dir.path() + "/pics");
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(40, 30);
+    const QString File = Dir.path() + "/pics/a.bmp";
+    ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
+
+    // A small screen gets no frames.
+    View->AdScreenSize = QSize(1020, 780);
+    ASSERT_TRUE(View->ShowViewWindow(-1, File));
+    ASSERT_TRUE(View->TimerActionPending(12));
+    View->TimerViewImgTimer();
+    EXPECT_FALSE(View->AdFrame);
+    EXPECT_FALSE(View->AdFrameRight);
+    // A second showing posts nothing.
+    ASSERT_TRUE(View->ShowViewWindow(-1, File));
+    EXPECT_FALSE(View->TimerActionPending(12));
+
+    View->AdScreenSize = QSize(1280, 1024);
+    View->PostTimerAction(12, 0);
+    View->TimerViewImgTimer();
+    ASSERT_TRUE(View->AdFrame);
+    ASSERT_TRUE(View->AdFrameRight);
+    EXPECT_EQ(View->AdFrame->parentWidget(), View->PanelAd);
+    EXPECT_EQ(View->AdFrameRight->parentWidget(), View->PanelAdR);
+    EXPECT_EQ(View->AdFrame->SectionName, "View");
+    EXPECT_EQ(View->AdFrameRight->SectionName, "ViewR");
+    const QDeadlineTimer Bound(30000); // a safety net only
+    while ((View->AdFrame->PageUrl.isEmpty() || View->AdFrameRight->PageUrl.isEmpty()) && !Bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(View->AdFrame->PageUrl, Service.Url("/new/v.htm"));
+    EXPECT_EQ(View->AdFrameRight->FrameHeight, 70);
+    {
+        std::lock_guard<std::mutex> Guard(Lock);
+        ASSERT_EQ(SectionRequests.size(), 2);
+    }
+
+    // The pages loaded: the bottom frame gives the tool panel's strip its
+    // height while the panel is open, none while it is collapsed.
+    View->AdFrame->AdBrowserDownloadComplete();
+    View->AdFrameRight->AdBrowserDownloadComplete();
+    EXPECT_EQ(View->AdFrame->maximumWidth(), 180);
+    EXPECT_EQ(View->PanelAdR->maximumHeight(), 70);
+    View->bxBtnNavHideClick(View->bxBtnNavHide);
+    EXPECT_EQ(View->PanelAdR->maximumHeight(), 0);
+    View->bxBtnNavHideClick(View->bxBtnNavHide);
+    EXPECT_EQ(View->PanelAdR->maximumHeight(), 70);
+
+    // Full screen frees both frames; leaving it makes them again.
+    View->MenuFullScreenClick();
+    EXPECT_FALSE(View->AdFrame);
+    EXPECT_FALSE(View->AdFrameRight);
+    View->LeaveFullScreen();
+    EXPECT_TRUE(View->AdFrame);
+    EXPECT_TRUE(View->AdFrameRight);
+}
+
+// Download commands of the GIF tools' and the frame window's store pages reach
+// the program's material download: each item lands in the material cache
+// (an item without a minimum version suits the suite's programs).
+TEST_F(OvixStart, StoreDownloadCommandsFetchIntoTheMaterialCache)
+{
+    TLocalHttpServer Service;
+    Service.Reply("/PluginOnline/2/2000123/45.png", 200, "image/png", QByteArray(64, 'p'));
+    Service.Reply("/PluginOnline/0/3/41.ovpet", 200, "application/octet-stream", QByteArray(80, 'f'));
+    {
+        TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
+        Ini.WriteString("WebAlbum", "PluginAddress", WideToAnsi(Service.Url("/")));
+    }
+    InstallOvixServices();
+
+    TOvixURLCommand Command;
+    AnsiString Rest;
+    ParseActUrl("ovixact:100:2000123|45|.png|2024-09-01||:", Command, Rest);
+    QString File;
+    EXPECT_TRUE(DownloadStoreMaterial(Command, QStringLiteral("动效"), File)) << Boxes.join('|').toStdString();
+    EXPECT_EQ(File, Dir.path() + "/PluginOnline/2/2000123/45.png");
+    EXPECT_EQ(QFileInfo(File).size(), 64);
+
+    TFrameStorePage Page;
+    QString Used;
+    Page.UseMaterial = [&Used](const QString &Name) { Used = Name; };
+    EXPECT_TRUE(Page.BeforeNavigate(TFrameStorePage::StoreAddress(fkPhotoFrame), "ovixact:100:3|41|ovpet|2024-01-02||:"));
+    EXPECT_EQ(Used, Dir.path() + "/PluginOnline/0/3/41.ovpet");
+    EXPECT_EQ(QFileInfo(Used).size(), 80);
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
 }
