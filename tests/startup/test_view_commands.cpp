@@ -329,6 +329,10 @@ protected:
             Man.close();
             Man.setPermissions(Man.permissions() | QFileDevice::ExeOwner);
         }
+        // No scanner backends: the File menu counts scanners when it opens.
+        SavedSane = qgetenv("SANE_CONFIG_DIR");
+        QDir().mkpath(Dir.path() + "/sane");
+        qputenv("SANE_CONFIG_DIR", QFile::encodeName(Dir.path() + "/sane"));
         SavedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
         qputenv("XDG_CURRENT_DESKTOP", "GNOME");
         InstallOvixServices();
@@ -342,6 +346,10 @@ protected:
         TForm::SetModalHook({});
         Closer.stop();
         qputenv("XDG_CURRENT_DESKTOP", SavedDesktop);
+        if (SavedSane.isEmpty())
+            qunsetenv("SANE_CONFIG_DIR");
+        else
+            qputenv("SANE_CONFIG_DIR", SavedSane);
         if (SavedDataHome.isEmpty())
             qunsetenv("XDG_DATA_HOME");
         else
@@ -541,7 +549,7 @@ protected:
     std::vector<TRow> PanelRows();
 
     QString Pics;
-    QByteArray SavedDataHome, SavedDesktop;
+    QByteArray SavedDataHome, SavedDesktop, SavedSane;
     QStringList Modals, Desktop, Mailed;
     TUrlProbe Urls;
     QTimer Closer;
