@@ -21,11 +21,14 @@ int TZySaneScanner::Count()
     if (!FInitialised)
         return 0;
     const SANE_Device **Devices = nullptr;
-    if (sane_get_devices(&Devices, SANE_TRUE) != SANE_STATUS_GOOD || !Devices)
-        return 0;
     int N = 0;
-    while (Devices[N])
-        ++N;
+    if (sane_get_devices(&Devices, SANE_TRUE) == SANE_STATUS_GOOD && Devices)
+        while (Devices[N])
+            ++N;
+    // Shut down again: a backend still loaded when the process exits may
+    // crash in its own exit handlers.
+    sane_exit();
+    FInitialised = false;
     return N;
 }
 

@@ -17,6 +17,7 @@
 #include "core/uZyBaseLib.h"
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
+#include "core/uZyImageProc.h"
 #include "core/uZyWideLib.h"
 #include "viewer/uEffectLibrary.h"
 #include "viewer/tools/uScreenCapture.h"
@@ -34,6 +35,9 @@ TfmView *InstallViewWindow(TfmMain &Main)
 {
     // Animated GIFs reach the window through their picture class.
     RegisterGifPicture();
+    // The program-wide work object of the clipboard, scanner and straightening commands.
+    static TZyImageProc WorkProc;
+    ImageProc = &WorkProc;
     auto *View = new TfmView;
     fmView = View;
     View->FormCreate();

@@ -3,6 +3,7 @@
 #include "core/uZyDllExports.h"
 
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -51,9 +52,36 @@ EXPORT const char *ShowSelPathClass(const char *, const char *, const char *Fold
     Chosen = std::string("chosen:") + Folder;
     return Chosen.c_str();
 }
+// Dialogs the program's windows open, counted by name.
+static std::map<std::string, int> Calls;
+EXPORT int32_t FakeCallCount(const char *Name)
+{
+    return Calls[Name];
+}
 EXPORT int32_t ShowMoveFolder(int32_t Mode)
 {
+    ++Calls["ShowMoveFolder"];
     return Mode;
+}
+// Mails the picture at half its size.
+EXPORT int32_t ShowSendEmail(int32_t *SendOriginal, int32_t *, int32_t *Width, int32_t *Height, int32_t *)
+{
+    *SendOriginal = 0;
+    *Width /= 2;
+    *Height /= 2;
+    return 1;
+}
+EXPORT void ShowPrintOutTable(void)
+{
+    ++Calls["ShowPrintOutTable"];
+}
+EXPORT void MyShowSlideSetup(void)
+{
+    ++Calls["MyShowSlideSetup"];
+}
+EXPORT void ShowBmpToTxt(void *)
+{
+    ++Calls["ShowBmpToTxt"];
 }
 static int PluginManageCount = 0;
 EXPORT void ShowPluginManage(void)
@@ -108,6 +136,14 @@ EXPORT int32_t FakeSlideShowCount(void)
 EXPORT const char *FakeSlideShowStart(void)
 {
     return SlideStart.c_str();
+}
+
+// Answers the new-picture dialog with a small picture in the offered colour.
+EXPORT int32_t ShowNewImgSet(int32_t *Width, int32_t *Height, uint32_t *)
+{
+    *Width = 32;
+    *Height = 24;
+    return 1;
 }
 
 #else
