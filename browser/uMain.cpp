@@ -79,6 +79,7 @@ TfmMain::TfmMain(QWidget *Parent) : TForm(Parent)
     CreateBatchCommands();
     CreateToolMenus();
     CreateTrayCommands();
+    CreateWebControls();
     CreateSkinMenus();
 }
 
