@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSlider>
@@ -177,7 +178,12 @@ void TfmMain::CreateWebControls()
         ImgQQ->setToolTip(QStringLiteral("分享到QQ"));
         tBtnOem = Item(Bar, "tBtnOem", QStringLiteral("oem"), 0);
         tBtnOem->setVisible(false);
-        Bar->addActions({tBtnOvixClan, BtnGift, ToolButton4, ImgQQ, tBtnOem});
+        Bar->addActions({tBtnOvixClan, BtnGift, tBtnOem});
+        // Settings and sharing stay in sight at the row's right end.
+        auto *Right = Named(new QToolBar(PanelTools), "bsSkinToolBar2");
+        Right->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        Right->addActions({ToolButton4, ImgQQ});
+        PanelTools->layout()->addWidget(Right);
         connect(ToolButton4, &QAction::triggered, this, [this] { ToolButton4Click(); });
         connect(tBtnOem, &QAction::triggered, this, [this] { tBtnOemClick(); });
         for (QAction *A : {tBtnOvixClan, BtnGift})
@@ -260,7 +266,7 @@ void TfmMain::urlTextAdClick()
 
 void TfmMain::ToolButton4Click()
 {
-    auto *Bar = findChild<QToolBar *>(QStringLiteral("bsSkinToolBar1"));
+    auto *Bar = findChild<QToolBar *>(QStringLiteral("bsSkinToolBar2"));
     QWidget *Button = Bar ? Bar->widgetForAction(ToolButton4) : nullptr;
     PopupMenu2->popup(Button ? Button->mapToGlobal(QPoint(0, Button->height())) : QCursor::pos());
 }

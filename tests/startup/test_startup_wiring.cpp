@@ -95,6 +95,7 @@
 #include <QTreeWidget>
 #include <QScopeGuard>
 #include <QApplication>
+#include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
 
