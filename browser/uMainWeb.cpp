@@ -183,6 +183,7 @@ void TfmMain::CreateWebControls()
         auto *Right = Named(new QToolBar(PanelTools), "bsSkinToolBar2");
         Right->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         Right->addActions({ToolButton4, ImgQQ});
+        Right->setMinimumWidth(Right->sizeHint().width());
         PanelTools->layout()->addWidget(Right);
         connect(ToolButton4, &QAction::triggered, this, [this] { ToolButton4Click(); });
         connect(tBtnOem, &QAction::triggered, this, [this] { tBtnOemClick(); });
