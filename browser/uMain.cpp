@@ -90,6 +90,9 @@ TfmMain::~TfmMain()
     // Entries leaving with the list no longer reach this window.
     MyFileLB->OnFreeNode = nullptr;
     MyFileLB->OnChange = nullptr;
+    // The windows made later must not paint with this window's skin.
+    if (GetSkinData() == &bsSD)
+        SetSkinData(nullptr);
     if (fmMain == this)
         fmMain = nullptr;
 }
