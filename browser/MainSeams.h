@@ -11,6 +11,7 @@
 class QObject;
 class QWidget;
 class TBitmap;
+class TGraphic;
 
 // One result of the online image search.
 struct TSearchResultItem {
@@ -127,6 +128,8 @@ struct TOnlineCalls {
     // Advertisement pictures of the preview (the next one when due; the wait picture).
     std::function<void()> ShowNextAdPicture = [] {};
     std::function<void()> ShowAdWaitPicture = [] {};
+    // A picture handed to the messenger chat (through the clipboard).
+    std::function<void(TGraphic &Picture)> CopyPictureToQQ = [](TGraphic &) {};
 };
 extern TOnlineCalls OnlineCalls;
 
@@ -173,6 +176,8 @@ struct TViewWindowCalls {
     std::function<void()> SlideSetup = [] {};
     // The frame tool the view window starts when it opens next (1 to 9).
     std::function<void(int Kind)> SetPendingFrameKind = [](int) {};
+    // The view window's command on an advertising text (its hint: a portal function or an address).
+    std::function<void(QObject *Label)> AdTextClick = [](QObject *) {};
     TViewWindowCalls();
 };
 extern TViewWindowCalls ViewWindowCalls;

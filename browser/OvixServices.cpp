@@ -56,6 +56,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <QResizeEvent>
+#include <QToolButton>
 
 namespace {
 
@@ -194,6 +195,22 @@ void InstallOnlineServices()
     };
 }
 
+// The news frame's size and visibility rearrange the main window's tool row.
+class TAdFrameWatch : public QObject {
+public:
+    explicit TAdFrameWatch(QWidget *Frame) : QObject(Frame), FFrame(Frame) {}
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        const QEvent::Type Type = Event->type();
+        if (Watched == FFrame && fmMain && (Type == QEvent::Resize || Type == QEvent::Show || Type == QEvent::Hide))
+            fmMain->ArrangeToolbarAndAd(FFrame->isHidden() ? 0 : FFrame->width());
+        return false;
+    }
+
+private:
+    QWidget *FFrame;
+};
+
 // The news frame of the main window's ad panel and its worker: the server
 // checks, notices and updates for OvixMan, the preview's advertising pictures.
 void InstallNewsFrame()
@@ -219,6 +236,12 @@ void InstallNewsFrame()
             if (fmView)
                 fmView->SetAdTextLines(AdStatusList());
         };
+        Host.SetGiftButtonVisible = [](bool Visible) {
+            if (fmMain)
+                fmMain->SetGiftButtonVisible(Visible);
+            if (fmTravel)
+                fmTravel->bsSkinSpeedButton1->setVisible(Visible);
+        };
         Host.UpdateFound = [](const QString &Version) {
             UpdateConfig.UpdateHandled = true;
             UpdateConfig.UpdatePromptVer = Version;
@@ -231,6 +254,8 @@ void InstallNewsFrame()
         }
         Frame = CreateAdFrame(PanelAd, 2, Setup, std::move(Host));
         PanelAd->layout()->addWidget(Frame);
+        // The tool bar takes what the frame leaves of the row.
+        Frame->installEventFilter(new TAdFrameWatch(Frame));
     };
     // Without a message service the frame stays hidden and no worker runs.
     OnlineCalls.LoadAdSection = [] {
@@ -271,6 +296,7 @@ void InstallPortalWindows(TfmMain &Main, TfmView *View)
                 Main.MenuLogout->setEnabled(UserId > 0);
         });
     };
+    TravelHost.GiftButtonVisible = [&Main] { return Main.GiftButtonVisible(); };
     WebLoginHost.SetLogoutEnabled = [&Main](bool Enabled) {
         if (Main.MenuLogout)
             Main.MenuLogout->setEnabled(Enabled);
@@ -402,6 +428,10 @@ void InstallMainToolMenus(TfmView *View)
     };
     ViewWindowCalls.SlideSetup = [View] { View->MenuSlideSetupClick(); };
     ViewWindowCalls.SetPendingFrameKind = [View](int Kind) { View->PendingFrameKind = Kind; };
+    ViewWindowCalls.AdTextClick = [View](QObject *Label) {
+        if (fmView == View)
+            View->bsSkinurlTextPanelClick(Label);
+    };
 }
 
 void DisableCommandsAwaitingParts(QWidget *Window)
@@ -460,6 +490,7 @@ void InstallMaterialServices()
         return RunDownloadDialog(Url, FileName, 0, Centre.y(), Centre.x(), Caption) == 1;
     };
     AnimationOnlineCalls.CopyFileToQQ = [](const QString &FileName) { return CopyFileToQQ(FileName); };
+    OnlineCalls.CopyPictureToQQ = [](TGraphic &Picture) { CopyPictureToQQ(Picture); };
 }
 
 // Skins: the main window loads the stored one, serves the view window's skin

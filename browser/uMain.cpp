@@ -79,6 +79,7 @@ TfmMain::TfmMain(QWidget *Parent) : TForm(Parent)
     CreateBatchCommands();
     CreateToolMenus();
     CreateTrayCommands();
+    CreateWebControls();
     CreateSkinMenus();
 }
 
@@ -89,11 +90,11 @@ TfmMain::~TfmMain()
     // Entries leaving with the list no longer reach this window.
     MyFileLB->OnFreeNode = nullptr;
     MyFileLB->OnChange = nullptr;
-    if (fmMain == this)
-        fmMain = nullptr;
-    // Forms made later must not take their skin from this window's data.
+    // The windows made later must not paint with this window's skin.
     if (GetSkinData() == &bsSD)
         SetSkinData(nullptr);
+    if (fmMain == this)
+        fmMain = nullptr;
 }
 
 void TfmMain::CreateMenus()

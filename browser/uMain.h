@@ -459,6 +459,45 @@ public:
     using TNextAdPicture = std::function<bool(QString &File, QString &Text, QString &Hint)>;
     void ShowNextAdPicture(const TNextAdPicture &Next);
     void ShowAdWaitPicture(const QString &File);
+    // The portal album buttons ("相册", "Ovix网站", "定制礼品"): the album command, then the list refreshed.
+    void PortalAlbumButtonClick(QObject *Sender);
+    // The previewed picture (its animation for a file of several frames) to the messenger.
+    void CopyToQQClick();
+    // The news worker's verdict on the gift button; the portal window asks for it.
+    void SetGiftButtonVisible(bool Visible);
+    bool GiftButtonVisible() const { return FGiftVisible; }
+    // The status line's advertising text: the view window's command on it.
+    void urlTextAdClick();
+    // The OEM home page: none here.
+    void tBtnOemClick() {}
+    // The settings menu under "设置".
+    void ToolButton4Click();
+    void PopupMenu2Popup();
+    // The association items of the settings menu: Tag 1 this program, 0 the quick viewer.
+    void NFileAssByViewClick(QAction *Sender);
+    // Owner of the picture types (1 this program, 0 the quick viewer, 2 another);
+    // (un)associates the common or RAW types; replaceable by tests.
+    std::function<int(const QString &Extensions)> PictureTypesOwner;
+    std::function<void(const QString &Program, bool Raw, bool Associate)> AssociatePictureTypes;
+    QMenu *PopupMenu2 = nullptr, *NSkins = nullptr;
+    QAction *NDefSkin = nullptr, *Ovix1 = nullptr, *NFileAssByView = nullptr, *NRawByOvix = nullptr,
+            *NRawByView = nullptr, *EXIF1 = nullptr, *N7 = nullptr;
+    QAction *ToolButton4 = nullptr, *tBtnOvixClan = nullptr, *BtnGift = nullptr, *ImgQQ = nullptr, *tBtnOem = nullptr,
+            *QQ1 = nullptr, *QQ2 = nullptr, *CopyToQQ = nullptr;
+    QAction *MenuHelpOnline = nullptr, *MenuFeedback = nullptr, *N72 = nullptr, *Ovix2 = nullptr,
+            *MenuOemHome = nullptr;
+    QToolButton *urlTextAd = nullptr, *bsSkinStatusPanel2 = nullptr, *bsSkinStatusPanel3 = nullptr,
+                *bsSkinStatusPanel4 = nullptr;
+
+    // ---- the left panel: hidden, shown, or flown out over the list (uMainLayout.cpp) ----
+    // The splitter's strip while the panel is hidden: the panel floats over the list.
+    void bsSkinSplitter1Moved();
+    // The mouse over the file list closes the flown-out panel.
+    void MyFileLBMouseMove();
+    // Places the close tab at the panel's right edge.
+    void PanelLeftResize();
+    bool LeftPanelFlownOut() const { return FLeftFlown; }
+    QToolButton *bsSkinPanel2 = nullptr;
 
     // ---- timer pool ----
     void tpTimerTimer(TLMDTimerPool *Sender, int Ident, int Counter);
@@ -532,6 +571,9 @@ public:
 
 protected:
     void FormCloseQuery(bool &CanClose) override;
+    // The menu bar lets go of its menus while the window is hidden.
+    void showEvent(QShowEvent *Event) override;
+    void hideEvent(QHideEvent *Event) override;
     void dragEnterEvent(QDragEnterEvent *Event) override;
     void dropEvent(QDropEvent *Event) override;
 
@@ -548,6 +590,10 @@ private:
     void CreateToolMenus();
     void CreateTrayCommands();
     void CreateSkinMenus();
+    void CreateWebControls();
+    void CreateLeftPanelTab();
+    bool LeftPanelEvent(QObject *Watched, QEvent *Event);
+    void DockLeftPanel();
     void ReadUserFolders();
     void CreateBrowseControls();
     void CreateSearchControls(QWidget *Page);
@@ -564,6 +610,8 @@ private:
     bool FExternalProgramsLoaded = false;
     int FFolderHistoryIndex = 0;
     QSet<QString> FSearchListed;
+    bool FGiftVisible = false;
+    bool FLeftFlown = false;
 };
 
 // Shut-down after the message loop: frees the view window, cleans up the main window,

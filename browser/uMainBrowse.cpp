@@ -296,6 +296,8 @@ void TfmMain::ConnectBrowseHandlers()
 
 bool TfmMain::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (LeftPanelEvent(Watched, Event))
+        return true;
     const bool Preview = Watched == PanelView || Watched == pbBack || Watched == FrameImageView1 ||
                          (FrameImageView1 && Watched == FrameImageView1->Image2);
     if (Preview) {

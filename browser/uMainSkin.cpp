@@ -1,5 +1,6 @@
 // Skins of the main window: choosing and loading one, the skin menus, and the
 // colours of the controls the style sheet does not reach.
+#include "browser/MainSeams.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFrameImageView.h"
@@ -142,6 +143,21 @@ void TfmMain::CreateSkinMenus()
     };
     Build(MenuTool, "MenuSkins", "N83", "MenuDefSkin", MenuSkins, MenuDefSkin);
     connect(MenuTool, &QMenu::aboutToShow, this, [this] { BuildSkinMenu(MenuSkins, MenuDefSkin); });
+    // The settings menu's skins, then the folder moves and the options.
+    Build(PopupMenu2, "NSkins", "N33", "NDefSkin", NSkins, NDefSkin);
+    PopupMenu2->addSeparator();
+    auto Item = [this](const char *Name, const QString &Caption, int Tag) {
+        QAction *A = Named(PopupMenu2->addAction(Caption), Name);
+        ::SetTag(A, Tag);
+        return A;
+    };
+    QAction *MoveDb = Item("NPopMoveDbCache", QStringLiteral("迁移数据库和缓冲区"), 3);
+    QAction *MoveFav = Item("NPopMoveFavorite", QStringLiteral("迁移收藏夹"), 2);
+    for (QAction *A : {MoveDb, MoveFav})
+        connect(A, &QAction::triggered, this, [this, A] { MenuMoveAlbumFolderClick(A); });
+    PopupMenu2->addSeparator();
+    QAction *Options = Item("NPopSetup", QStringLiteral("选项(&O)..."), 0);
+    connect(Options, &QAction::triggered, this, [Options] { AssociationCalls.ShowSetupDialog(GetTag(Options)); });
 }
 
 void TfmMain::ApplyColorScheme()

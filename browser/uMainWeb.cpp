@@ -6,13 +6,29 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/uZyBaseLib.h"
+#include "browser/uFileAssociation.h"
+#include "core/uZyConfig.h"
+#include "core/uZyFileType.h"
 #include "core/ui/MyZyImage.h"
+#include "core/ui/uZyMsgBox.h"
+#include "pictures/gif/GifPicture.h"
+#include "platform/forms/Named.h"
+#include "platform/graphics/Graphic.h"
 
+#include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QLayout>
+#include <QMenuBar>
 #include <QScreen>
+#include <QSlider>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
 
 void TfmMain::MenuCommendClick(QObject *Sender)
 {
@@ -77,4 +93,210 @@ void TfmMain::ShowAdWaitPicture(const QString &File)
             FrameImageView1->ShowFile(File);
     } catch (...) {
     }
+}
+
+void TfmMain::CreateWebControls()
+{
+    CreateLeftPanelTab();
+    auto Item = [](QObject *Parent, const char *Name, const QString &Caption, int Tag) {
+        auto *A = Named(new QAction(Caption, Parent), Name);
+        ::SetTag(A, Tag);
+        return A;
+    };
+    auto Commend = [this](QObject *Control) {
+        if (auto *A = qobject_cast<QAction *>(Control))
+            connect(A, &QAction::triggered, this, [this, A] { MenuCommendClick(A); });
+        else if (auto *B = qobject_cast<QToolButton *>(Control))
+            connect(B, &QToolButton::clicked, this, [this, B] { MenuCommendClick(B); });
+    };
+
+    // 帮助: the portal's pages.
+    MenuHelpOnline = Item(MenuHelp, "MenuHelpOnline", QStringLiteral("在线帮助"), 6);
+    MenuHelpOnline->setShortcut(QKeySequence(Qt::Key_F1));
+    MenuFeedback = Item(MenuHelp, "MenuFeedback", QStringLiteral("意见反馈"), 8);
+    N72 = Item(MenuHelp, "N72", QStringLiteral("购买网店相册"), 11);
+    Ovix2 = Item(MenuHelp, "Ovix2", QStringLiteral("Ovix网站"), 1);
+    MenuOemHome = Item(MenuHelp, "MenuOemHome", QStringLiteral("oem"), 0);
+    MenuOemHome->setVisible(false);
+    auto *HelpLine = new QAction(MenuHelp);
+    HelpLine->setSeparator(true);
+    MenuHelp->insertActions(MenuUpdate, {MenuHelpOnline, MenuFeedback, N72, Ovix2, MenuOemHome, HelpLine});
+    for (QAction *A : {MenuHelpOnline, MenuFeedback, N72})
+        Commend(A);
+    connect(Ovix2, &QAction::triggered, this, [this] { PortalAlbumButtonClick(Ovix2); });
+    connect(MenuOemHome, &QAction::triggered, this, [this] { tBtnOemClick(); });
+
+    // Sharing the previewed picture into a messenger chat.
+    QQ1 = Item(MenuFile, "QQ1", QStringLiteral("分享到QQ"), 0);
+    QQ1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    MenuFile->insertAction(Ovix6, QQ1);
+    QQ2 = Item(PopupMenuFile, "QQ2", QStringLiteral("分享到QQ"), 0);
+    PopupMenuFile->addAction(QQ2);
+    CopyToQQ = Item(MenuTool, "CopyToQQ", QStringLiteral("QQ 分享"), 0);
+    MenuTool->insertAction(MenuSetup, CopyToQQ);
+
+    // Settings menu under "设置": associations, panels, skins, folder moves, options.
+    PopupMenu2 = Named(new QMenu(this), "PopupMenu2");
+    QMenu *ByOvix = Named(PopupMenu2->addMenu(QStringLiteral("Ovix查看")), "NAssByOvix");
+    Ovix1 = Item(ByOvix, "Ovix1", QStringLiteral("常用图片"), 1);
+    NRawByOvix = Item(ByOvix, "NRawByOvix", QStringLiteral("RAW格式"), 1);
+    ByOvix->addActions({Ovix1, NRawByOvix});
+    QMenu *ByView = Named(PopupMenu2->addMenu(QStringLiteral("速览精灵查看")), "NAssByView");
+    NFileAssByView = Item(ByView, "NFileAssByView", QStringLiteral("常用图片"), 0);
+    NRawByView = Item(ByView, "NRawByView", QStringLiteral("RAW格式"), 0);
+    ByView->addActions({NFileAssByView, NRawByView});
+    for (QAction *A : {Ovix1, NRawByOvix, NFileAssByView, NRawByView}) {
+        A->setCheckable(true);
+        // The check marks show the state before the click (set when the menu opens).
+        connect(A, &QAction::triggered, this, [this, A](bool Checked) {
+            A->setChecked(!Checked);
+            NFileAssByViewClick(A);
+        });
+    }
+    PopupMenu2->addSeparator();
+    EXIF1 = Item(PopupMenu2, "EXIF1", QStringLiteral("EXIF"), 0);
+    N7 = Item(PopupMenu2, "N7", QStringLiteral("左侧文件夹"), 0);
+    for (QAction *A : {EXIF1, N7}) {
+        A->setCheckable(true);
+        PopupMenu2->addAction(A);
+    }
+    connect(EXIF1, &QAction::triggered, this, [this] { MenuPropertyClick(); });
+    connect(N7, &QAction::triggered, this, [this] { MenuLeftDirClick(N7); });
+    PopupMenu2->addSeparator();
+    // The skin submenu NSkins follows here (CreateSkinMenus).
+    connect(PopupMenu2, &QMenu::aboutToShow, this, [this] { PopupMenu2Popup(); });
+
+    // Big tool bar: albums, gifts, settings, sharing; the OEM button stays hidden.
+    if (auto *Bar = findChild<QToolBar *>(QStringLiteral("bsSkinToolBar1"))) {
+        tBtnOvixClan = Item(Bar, "tBtnOvixClan", QStringLiteral("相册"), 11);
+        tBtnOvixClan->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
+        BtnGift = Item(Bar, "BtnGift", QStringLiteral("定制礼品"), 20);
+        BtnGift->setVisible(FGiftVisible);
+        ToolButton4 = Item(Bar, "ToolButton4", QStringLiteral("设置"), 0);
+        ToolButton4->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        ImgQQ = Item(Bar, "ImgQQ", QStringLiteral("QQ"), 0);
+        ImgQQ->setToolTip(QStringLiteral("分享到QQ"));
+        tBtnOem = Item(Bar, "tBtnOem", QStringLiteral("oem"), 0);
+        tBtnOem->setVisible(false);
+        Bar->addActions({tBtnOvixClan, BtnGift, tBtnOem});
+        // Settings and sharing stay in sight at the row's right end.
+        auto *Right = Named(new QToolBar(PanelTools), "bsSkinToolBar2");
+        Right->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        Right->addActions({ToolButton4, ImgQQ});
+        Right->setMinimumWidth(Right->sizeHint().width());
+        PanelTools->layout()->addWidget(Right);
+        connect(ToolButton4, &QAction::triggered, this, [this] { ToolButton4Click(); });
+        connect(tBtnOem, &QAction::triggered, this, [this] { tBtnOemClick(); });
+        for (QAction *A : {tBtnOvixClan, BtnGift})
+            connect(A, &QAction::triggered, this, [this, A] { PortalAlbumButtonClick(A); });
+    }
+    for (QAction *A : {QQ1, QQ2, CopyToQQ, ImgQQ})
+        if (A)
+            connect(A, &QAction::triggered, this, [this] { CopyToQQClick(); });
+
+    // Status line: the advertising text and the portal's links.
+    QStatusBar *Status = statusBar();
+    auto Link = [Status](const char *Name, const QString &Caption, int Tag) {
+        auto *B = Named(new QToolButton(Status), Name);
+        B->setText(Caption);
+        B->setAutoRaise(true);
+        B->setCursor(Qt::PointingHandCursor);
+        ::SetTag(B, Tag);
+        return B;
+    };
+    urlTextAd = Link("urlTextAd", QStringLiteral("轻松管理、处理你的照片"), 0);
+    bsSkinStatusPanel2 = Link("bsSkinStatusPanel2", QStringLiteral("淘宝相册"), 19);
+    bsSkinStatusPanel3 = Link("bsSkinStatusPanel3", QStringLiteral("学习"), 6);
+    bsSkinStatusPanel4 = Link("bsSkinStatusPanel4", QStringLiteral("官网"), 4);
+    // Before the thumbnail-size slider at the right end.
+    Status->removeWidget(tbThumbSize);
+    for (QToolButton *B : {urlTextAd, bsSkinStatusPanel2, bsSkinStatusPanel3, bsSkinStatusPanel4})
+        Status->addPermanentWidget(B);
+    Status->addPermanentWidget(tbThumbSize);
+    tbThumbSize->show();
+    for (QToolButton *B : {bsSkinStatusPanel2, bsSkinStatusPanel3, bsSkinStatusPanel4})
+        Commend(B);
+    connect(urlTextAd, &QToolButton::clicked, this, [this] { urlTextAdClick(); });
+
+    PictureTypesOwner = [](const QString &Extensions) { return GetCommonTypesOwner(Extensions); };
+    AssociatePictureTypes = [](const QString &Program, bool Raw, bool Associate) {
+        if (Raw)
+            AssociateRawTypes(Program, Associate);
+        else
+            AssociateCommonTypes(Program, Associate);
+    };
+}
+
+void TfmMain::PortalAlbumButtonClick(QObject *Sender)
+{
+    MenuMyWebAlbumClick(Sender);
+    MenuRefreshClick(MenuRefresh);
+}
+
+void TfmMain::CopyToQQClick()
+{
+    if (!PreviewHasFile() || !IsPictureFile(WideToAnsiPath(FrameImageView1->FileName)))
+        return;
+    try {
+        if (FrameImageView1->FrameCount >= 2 && FrameImageView1->Animating()) {
+            TGifPicture Gif;
+            Gif.LoadFromFile(FrameImageView1->FileName);
+            OnlineCalls.CopyPictureToQQ(Gif);
+            return;
+        }
+        // Pages of a multi-page file are shown as stills.
+        if (TGraphic *Graphic = FrameImageView1->Image1->Picture().Graphic(); Graphic && !Graphic->Empty())
+            OnlineCalls.CopyPictureToQQ(*Graphic);
+    } catch (...) {
+    }
+}
+
+void TfmMain::SetGiftButtonVisible(bool Visible)
+{
+    if (Visible == FGiftVisible)
+        return;
+    FGiftVisible = Visible;
+    if (BtnGift)
+        BtnGift->setVisible(Visible);
+}
+
+void TfmMain::urlTextAdClick()
+{
+    ViewWindowCalls.AdTextClick(urlTextAd);
+}
+
+void TfmMain::ToolButton4Click()
+{
+    auto *Bar = findChild<QToolBar *>(QStringLiteral("bsSkinToolBar2"));
+    QWidget *Button = Bar ? Bar->widgetForAction(ToolButton4) : nullptr;
+    PopupMenu2->popup(Button ? Button->mapToGlobal(QPoint(0, Button->height())) : QCursor::pos());
+}
+
+void TfmMain::PopupMenu2Popup()
+{
+    const int Common = PictureTypesOwner(QStringLiteral(".jpg"));
+    const int Raw = PictureTypesOwner(QStringLiteral(".raw"));
+    Ovix1->setChecked(Common == 1);
+    NFileAssByView->setChecked(Common == 0);
+    NRawByOvix->setChecked(Raw == 1);
+    NRawByView->setChecked(Raw == 0);
+    EXIF1->setChecked(!PanelProperty->isHidden());
+    N7->setChecked(BrowseOptions.LeftDir);
+    BuildSkinMenu(NSkins, NDefSkin);
+}
+
+void TfmMain::NFileAssByViewClick(QAction *Sender)
+{
+    if (!Sender)
+        return;
+    const bool Own = GetTag(Sender) == 1;
+    const bool Raw = Sender == NRawByOvix || Sender == NRawByView;
+    // File names keep their case here: the file system tells them apart.
+    const QString Program = Own ? RunningProgramFile() : QViewProgramFile();
+    const bool Remove = Sender->isChecked();
+    AssociatePictureTypes(Program, Raw, !Remove);
+    const QString Who = Own ? QStringLiteral("Ovix") : QStringLiteral("Ovix速览精灵");
+    const QString What = Raw ? QStringLiteral("RAW格式") : QStringLiteral("常用图片格式");
+    ShowInfoBox((Remove ? QStringLiteral("已取消") : QStringLiteral("已设置")) +
+                QStringLiteral("%1作为查看%2的默认软件！").arg(Who, What));
 }

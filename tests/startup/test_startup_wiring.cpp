@@ -99,6 +99,7 @@
 #include <QToolButton>
 #include <QScopeGuard>
 #include <QApplication>
+#include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -1651,4 +1652,68 @@ TEST_F(OvixStart, StoreDownloadCommandsFetchIntoTheMaterialCache)
     EXPECT_EQ(Used, Dir.path() + "/PluginOnline/0/3/41.ovpet");
     EXPECT_EQ(QFileInfo(Used).size(), 80);
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+}
+
+TEST_F(OvixStart, MainWindowSettingsShareGiftAndAdTextAreWired)
+{
+    EXPECT_FALSE(IsDefault(OnlineCalls.CopyPictureToQQ, TOnlineCalls().CopyPictureToQQ));
+    EXPECT_FALSE(IsDefault(ViewWindowCalls.AdTextClick, TViewWindowCalls().AdTextClick));
+
+    // "设置" opens the settings menu, whose skin submenu lists the installed skins.
+    QDir().mkpath(Dir.path() + "/SkinQ");
+    QFile Skin(Dir.path() + "/SkinQ/Blue.skn");
+    ASSERT_TRUE(Skin.open(QIODevice::WriteOnly));
+    Skin.write("[OvixSkin]\n[Style]\nQMenuBar { background: #2F6EA5; }\n");
+    Skin.close();
+    Main->ToolButton4->trigger();
+    EXPECT_TRUE(Main->PopupMenu2->isVisible());
+    Main->PopupMenu2->close();
+    ASSERT_EQ(Main->NSkins->actions().size(), 4);
+    EXPECT_EQ(Main->NSkins->actions().last()->text(), "Blue");
+
+    // The share key puts the previewed picture on the clipboard.
+    SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Dir.path()));
+    QImage Picture(40, 30, QImage::Format_RGB32);
+    Picture.fill(Qt::darkGreen);
+    QDir().mkpath(Dir.path() + "/pics");
+    ASSERT_TRUE(Picture.save(Dir.path() + "/pics/a.png"));
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(Dir.path() + "/pics/a.png"));
+    QApplication::clipboard()->clear();
+    EXPECT_EQ(Main->QQ1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    Main->QQ1->trigger();
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("已复制到QQ，到QQ对话框中按 Ctrl+V 就可以发送啦！")});
+    const QMimeData *Data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(Data, nullptr);
+    EXPECT_EQ(qvariant_cast<QImage>(Data->imageData()).size(), QSize(40, 30));
+    FolderData.WorkFolder[0] = 0;
+
+    // The gift button's state reaches the portal window too.
+    Main->SetGiftButtonVisible(true);
+    EXPECT_TRUE(TravelHost.GiftButtonVisible());
+    Main->SetGiftButtonVisible(false);
+    EXPECT_FALSE(TravelHost.GiftButtonVisible());
+
+    // The status line's text runs the view window's command: a portal function.
+    QList<int> Opened;
+    OnlineCalls.OpenSignedPortalPage = [&](int Tag) {
+        Opened << Tag;
+        return false;
+    };
+    Main->urlTextAd->setToolTip("11");
+    Main->urlTextAd->click();
+    EXPECT_EQ(Opened, QList<int>{11});
+
+    // The news frame's width rearranges the tool row.
+    auto *Frame = Main->PanelAd->findChild<QWidget *>(QStringLiteral("FrameAd"));
+    ASSERT_NE(Frame, nullptr);
+    Main->show();
+    Main->PanelAd->show();
+    Frame->show();
+    Frame->resize(300, 60);
+    QApplication::processEvents();
+    const int Screen = Main->screen()->geometry().width();
+    EXPECT_EQ(Main->PanelTools->maximumWidth(), TfmMain::ToolbarWidthFor(Screen, 300));
+    Frame->hide();
+    EXPECT_EQ(Main->PanelAd->maximumWidth(), 0);
+    EXPECT_EQ(Main->PanelTools->maximumWidth(), QWIDGETSIZE_MAX);
 }
