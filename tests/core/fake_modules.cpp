@@ -43,14 +43,22 @@ EXPORT const char *ShowSelPathClass(const char *, const char *, const char *Fold
     Chosen = std::string("chosen:") + Folder;
     return Chosen.c_str();
 }
+// The dialogs note that they were called, one name a line.
+static std::string CallLog;
+EXPORT const char *FakeCallLog(void)
+{
+    return CallLog.c_str();
+}
 EXPORT int32_t ShowMoveFolder(int32_t Mode)
 {
+    CallLog += "ShowMoveFolder " + std::to_string(Mode) + "\n";
     return Mode;
 }
 static int PluginManageCount = 0;
 EXPORT void ShowPluginManage(void)
 {
     ++PluginManageCount;
+    CallLog += "ShowPluginManage\n";
 }
 EXPORT int32_t FakePluginManageCount(void)
 {
@@ -58,7 +66,43 @@ EXPORT int32_t FakePluginManageCount(void)
 }
 EXPORT int32_t ShowActiveWallPaper(void)
 {
+    CallLog += "ShowActiveWallPaper\n";
     return 1;
+}
+EXPORT void ShowAbout(int32_t, const char *, const char *)
+{
+    CallLog += "ShowAbout\n";
+}
+EXPORT void ShowBmpToTxt(void *)
+{
+    CallLog += "ShowBmpToTxt\n";
+}
+EXPORT void MyShowSlideSetup(void)
+{
+    CallLog += "MyShowSlideSetup\n";
+}
+EXPORT void ShowPrintOutTable(void)
+{
+    CallLog += "ShowPrintOutTable\n";
+}
+// Proposes a small picture of the size asked, in the colour given.
+EXPORT int32_t ShowNewImgSet(int32_t *Width, int32_t *Height, uint32_t *)
+{
+    CallLog += "ShowNewImgSet\n";
+    *Width = 64;
+    *Height = 48;
+    return 1;
+}
+// Sends the original file.
+EXPORT int32_t ShowSendEmail(int32_t *SendOriginal, int32_t *, int32_t *, int32_t *, int32_t *)
+{
+    CallLog += "ShowSendEmail\n";
+    *SendOriginal = 1;
+    return 1;
+}
+EXPORT void SendEmail(const char *Attachment)
+{
+    CallLog += std::string("SendEmail ") + Attachment + "\n";
 }
 EXPORT void PromptWheelAct(int32_t *WheelAct, int32_t *DblAct, int32_t *ClickAct)
 {
