@@ -89,6 +89,9 @@ TfmMain::~TfmMain()
     // Entries leaving with the list no longer reach this window.
     MyFileLB->OnFreeNode = nullptr;
     MyFileLB->OnChange = nullptr;
+    // The program's skin is this window's; dialogs opened later go unskinned.
+    if (GetSkinData() == &bsSD)
+        SetSkinData(nullptr);
     if (fmMain == this)
         fmMain = nullptr;
 }

@@ -17,6 +17,7 @@
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "core/ui/uZySkin.h"
 #include "platform/desktop/Wallpaper.h"
 #include "platform/forms/ControlWiring.h"
 #include "platform/graphics/Bitmap.h"
@@ -873,6 +874,15 @@ TEST_F(TMainCommands, ShortcutKeysReachTheirCommands)
         WithKeys.removeAll(Name);
     }
     EXPECT_TRUE(WithKeys.isEmpty()) << "keys not in the table: " << WithKeys.join(", ").toStdString();
+}
+
+// The main window lends the program its skin; once it is gone, windows opened
+// later (a wait note at shut-down) must not read the skin from it.
+TEST_F(OvixStart, MainWindowTakesItsSkinAlongWhenItGoes)
+{
+    SetSkinData(&Main->bsSD); // as a loaded skin file sets it
+    Main.reset();
+    EXPECT_EQ(GetSkinData(), nullptr);
 }
 
 #include "test_main_commands.moc"
