@@ -52,41 +52,46 @@ EXPORT const char *ShowSelPathClass(const char *, const char *, const char *Fold
     Chosen = std::string("chosen:") + Folder;
     return Chosen.c_str();
 }
-// Dialogs the program's windows open, counted by name.
-static std::map<std::string, int> Calls;
+// The dialogs note that they were called, one name (and its argument) a line.
+static std::string CallLog;
+EXPORT const char *FakeCallLog(void)
+{
+    return CallLog.c_str();
+}
+// The number of logged calls of Name.
 EXPORT int32_t FakeCallCount(const char *Name)
 {
-    return Calls[Name];
+    const std::string Line = std::string("\n") + Name;
+    const std::string Log = "\n" + CallLog;
+    int32_t Count = 0;
+    for (size_t At = Log.find(Line); At != std::string::npos; At = Log.find(Line, At + 1)) {
+        const char Next = At + Line.size() < Log.size() ? Log[At + Line.size()] : '\n';
+        Count += Next == '\n' || Next == ' ';
+    }
+    return Count;
 }
 EXPORT int32_t ShowMoveFolder(int32_t Mode)
 {
-    ++Calls["ShowMoveFolder"];
+    CallLog += "ShowMoveFolder " + std::to_string(Mode) + "\n";
     return Mode;
-}
-// Mails the picture at half its size.
-EXPORT int32_t ShowSendEmail(int32_t *SendOriginal, int32_t *, int32_t *Width, int32_t *Height, int32_t *)
-{
-    *SendOriginal = 0;
-    *Width /= 2;
-    *Height /= 2;
-    return 1;
 }
 EXPORT void ShowPrintOutTable(void)
 {
-    ++Calls["ShowPrintOutTable"];
+    CallLog += "ShowPrintOutTable\n";
 }
 EXPORT void MyShowSlideSetup(void)
 {
-    ++Calls["MyShowSlideSetup"];
+    CallLog += "MyShowSlideSetup\n";
 }
 EXPORT void ShowBmpToTxt(void *)
 {
-    ++Calls["ShowBmpToTxt"];
+    CallLog += "ShowBmpToTxt\n";
 }
 static int PluginManageCount = 0;
 EXPORT void ShowPluginManage(void)
 {
     ++PluginManageCount;
+    CallLog += "ShowPluginManage\n";
 }
 EXPORT int32_t FakePluginManageCount(void)
 {
@@ -94,7 +99,29 @@ EXPORT int32_t FakePluginManageCount(void)
 }
 EXPORT int32_t ShowActiveWallPaper(void)
 {
+    CallLog += "ShowActiveWallPaper\n";
     return 1;
+}
+// Answers the new-picture dialog with a small picture in the offered colour.
+EXPORT int32_t ShowNewImgSet(int32_t *Width, int32_t *Height, uint32_t *)
+{
+    CallLog += "ShowNewImgSet\n";
+    *Width = 32;
+    *Height = 24;
+    return 1;
+}
+// Mails the picture at half its size.
+EXPORT int32_t ShowSendEmail(int32_t *SendOriginal, int32_t *, int32_t *Width, int32_t *Height, int32_t *)
+{
+    CallLog += "ShowSendEmail\n";
+    *SendOriginal = 0;
+    *Width /= 2;
+    *Height /= 2;
+    return 1;
+}
+EXPORT void SendEmail(const char *Attachment)
+{
+    CallLog += std::string("SendEmail ") + Attachment + "\n";
 }
 EXPORT void PromptWheelAct(int32_t *WheelAct, int32_t *DblAct, int32_t *ClickAct)
 {
@@ -119,6 +146,7 @@ EXPORT void ShowAbout(int32_t, const char *, const char *Version)
 {
     ++AboutCount;
     AboutVersion = Version ? Version : "";
+    CallLog += "ShowAbout\n";
 }
 EXPORT void MySlideShow(void *, const char *StartFile)
 {
@@ -136,14 +164,6 @@ EXPORT int32_t FakeSlideShowCount(void)
 EXPORT const char *FakeSlideShowStart(void)
 {
     return SlideStart.c_str();
-}
-
-// Answers the new-picture dialog with a small picture in the offered colour.
-EXPORT int32_t ShowNewImgSet(int32_t *Width, int32_t *Height, uint32_t *)
-{
-    *Width = 32;
-    *Height = 24;
-    return 1;
 }
 
 #else

@@ -57,6 +57,7 @@
 #include "batch/ui/uBatchRename.h"
 #include "processing/effects/uZyCEffect.h"
 #include "tests/common/LocalHttpServer.h"
+#include "tests/startup/OvixStartFixture.h"
 
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 
@@ -161,87 +162,6 @@ bool ModuleLoaded(const QString &Path)
     dlclose(Handle);
     return true;
 }
-
-// Ovix as main() starts it, on a temporary program folder and registry, with
-// the stand-in of the shared dialogs library.
-class OvixStart : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { PxCodecStartup(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(Dir.isValid());
-        TRegistry::SetStoreFolder(Dir.path() + "/registry");
-        SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + "/"));
-        SetFolderText(FolderData.DocumentsFolder, WideToAnsiPath(Dir.path() + "/docs"));
-        QDir().mkpath(Dir.path() + "/dll");
-        ASSERT_TRUE(QFile::copy(OVIX_FAKE_MODULE_DIR "/OvixLib.so", Dir.path() + "/dll/OvixLib.so"));
-        OvixConfig = TOvixConfig();
-        MyViewContent = TMyViewContent();
-        ExitMode = 0;
-        ExitCommitted = false;
-        StartPath.clear();
-        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
-            Boxes << Text;
-            return QMessageBox::Ok;
-        });
-        InstallOvixServices();
-        Main = std::make_unique<TfmMain>();
-        Main->FormCreate();
-        View = InstallOvixWindows(*Main);
-        ASSERT_NE(View, nullptr);
-    }
-    void TearDown() override
-    {
-        OnlineCalls.StopPortalWorkers();
-        OnlineCalls = TOnlineCalls();
-        AnimationOnlineCalls = TAnimationOnlineCalls();
-        FrameOnlineCalls = TFrameOnlineCalls();
-        WaitNoteCalls() = TWaitNoteCalls();
-        ViewWindowCalls.Free();
-        Main.reset();
-        FreeDllModule();
-        SetMessageBoxHook({});
-        ViewWindowCalls = TViewWindowCalls();
-        ViewHostCalls = TViewHostCalls();
-        OvixLibCalls = TOvixLibCalls();
-        AssociationCalls = TAssociationCalls();
-        MainPanelCalls = TMainPanelCalls();
-        FavoriteCalls = TFavoriteCalls();
-        SavePictureAtQualityLevelService = {};
-        SetPreviewFrameFactory({});
-        SetSavePromptHost({});
-        TRegistry::SetStoreFolder(QString());
-        for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder})
-            Field[0] = 0;
-    }
-    // The view window on screen with an edited picture; the save dialog answers Result.
-    void ShowEditedPicture(int Result)
-    {
-        TBitmap Picture;
-        Picture.SetPixelFormat(pf24bit);
-        Picture.SetSize(40, 30);
-        const QString File = Dir.path() + "/pics/a.bmp";
-        QDir().mkpath(Dir.path() + "/pics");
-        ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
-        ASSERT_TRUE(View->ShowViewWindow(-1, File));
-        TBitmap &Shown = View->Image1->Picture().Bitmap();
-        Shown.Canvas().Brush.Color = clBlack;
-        Shown.Canvas().FillRect(QRect(0, 0, 1, 1));
-        PushUndoStep(View->UndoList, Shown, 0);
-        ASSERT_TRUE(MyViewContent.Modified);
-        View->SaveDialog = [this, Result](const TBitmap *, const QString &Caption, const QString &, const QString &,
-                                          const QString &, bool, bool, int, QString &, int &, bool &) {
-            Asked << Caption;
-            return Result;
-        };
-    }
-
-    QTemporaryDir Dir;
-    std::unique_ptr<TfmMain> Main;
-    TfmView *View = nullptr;
-    QStringList Boxes;
-    QStringList Asked;
-};
 
 TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
 {

@@ -1,0 +1,101 @@
+#include "tests/startup/OvixStartFixture.h"
+
+#include "animation/ui/uAnimationSeams.h"
+#include "browser/MainSeams.h"
+#include "browser/OvixServices.h"
+#include "browser/uMainStart.h"
+#include "codecs/pxformats.h"
+#include "core/uZyConfig.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImageSave.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/MyZyImage.h"
+#include "core/ui/uPreviewFrame.h"
+#include "core/ui/uSavePrompt.h"
+#include "core/ui/uZyDllLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "core/ui/uWaitNote.h"
+#include "decorate/ui/uAddFrame.h"
+#include "online/uPortalQueue.h"
+#include "platform/classes/Registry.h"
+#include "viewer/uUndoList.h"
+#include "viewer/uViewHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+
+void OvixStart::SetUpTestSuite()
+{
+    PxCodecStartup();
+}
+
+void OvixStart::SetUp()
+{
+    ASSERT_TRUE(Dir.isValid());
+    TRegistry::SetStoreFolder(Dir.path() + "/registry");
+    SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + "/"));
+    SetFolderText(FolderData.DocumentsFolder, WideToAnsiPath(Dir.path() + "/docs"));
+    QDir().mkpath(Dir.path() + "/dll");
+    ASSERT_TRUE(QFile::copy(OVIX_FAKE_MODULE_DIR "/OvixLib.so", Dir.path() + "/dll/OvixLib.so"));
+    OvixConfig = TOvixConfig();
+    MyViewContent = TMyViewContent();
+    ExitMode = 0;
+    ExitCommitted = false;
+    StartPath.clear();
+    SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Boxes << Text;
+        return QMessageBox::Ok;
+    });
+    InstallOvixServices();
+    Main = std::make_unique<TfmMain>();
+    Main->FormCreate();
+    View = InstallOvixWindows(*Main);
+    ASSERT_NE(View, nullptr);
+}
+
+void OvixStart::TearDown()
+{
+    OnlineCalls.StopPortalWorkers();
+    OnlineCalls = TOnlineCalls();
+    AnimationOnlineCalls = TAnimationOnlineCalls();
+    FrameOnlineCalls = TFrameOnlineCalls();
+    WaitNoteCalls() = TWaitNoteCalls();
+    ViewWindowCalls.Free();
+    Main.reset();
+    FreeDllModule();
+    SetMessageBoxHook({});
+    ViewWindowCalls = TViewWindowCalls();
+    ViewHostCalls = TViewHostCalls();
+    OvixLibCalls = TOvixLibCalls();
+    AssociationCalls = TAssociationCalls();
+    MainPanelCalls = TMainPanelCalls();
+    FavoriteCalls = TFavoriteCalls();
+    SavePictureAtQualityLevelService = {};
+    SetPreviewFrameFactory({});
+    SetSavePromptHost({});
+    TRegistry::SetStoreFolder(QString());
+    for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder})
+        Field[0] = 0;
+}
+
+void OvixStart::ShowEditedPicture(int Result)
+{
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(40, 30);
+    const QString File = Dir.path() + "/pics/a.bmp";
+    QDir().mkpath(Dir.path() + "/pics");
+    ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
+    ASSERT_TRUE(View->ShowViewWindow(-1, File));
+    TBitmap &Shown = View->Image1->Picture().Bitmap();
+    Shown.Canvas().Brush.Color = clBlack;
+    Shown.Canvas().FillRect(QRect(0, 0, 1, 1));
+    PushUndoStep(View->UndoList, Shown, 0);
+    ASSERT_TRUE(MyViewContent.Modified);
+    View->SaveDialog = [this, Result](const TBitmap *, const QString &Caption, const QString &, const QString &,
+                                      const QString &, bool, bool, int, QString &, int &, bool &) {
+        Asked << Caption;
+        return Result;
+    };
+}

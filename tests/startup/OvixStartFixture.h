@@ -1,0 +1,27 @@
+#pragma once
+// Ovix as main() starts it, minus the message loop, shared by the start-up tests.
+#include "browser/uMain.h"
+#include "viewer/uView.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Ovix as main() starts it, on a temporary program folder and registry, with
+// the stand-in of the shared dialogs library.
+class OvixStart : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+    // The view window on screen with an edited picture; the save dialog answers Result.
+    void ShowEditedPicture(int Result);
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TfmMain> Main;
+    TfmView *View = nullptr;
+    QStringList Boxes;
+    QStringList Asked;
+};
