@@ -35,7 +35,12 @@ int TZySaneScanner::Count()
 bool TZySaneScanner::Choose()
 {
     FChosen.clear();
-    if (Count() == 0)
+    // The scan follows: SANE stays up until Acquire shuts it down.
+    if (FInitialised)
+        sane_exit();
+    SANE_Int Version = 0;
+    FInitialised = sane_init(&Version, nullptr) == SANE_STATUS_GOOD;
+    if (!FInitialised)
         return false;
     const SANE_Device **Devices = nullptr;
     if (sane_get_devices(&Devices, SANE_TRUE) != SANE_STATUS_GOOD || !Devices || !Devices[0])

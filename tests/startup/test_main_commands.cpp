@@ -24,6 +24,7 @@
 #include "platform/pixkit/PxBitmap.h"
 
 #include <QAbstractButton>
+#include <QSplitter>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -343,6 +344,8 @@ public:
             for (const QUrl &Url : Clip->urls())
                 Urls << QFileInfo(Url.toLocalFile()).fileName();
         S["clip"] = Urls.join(',');
+        // A hidden left panel keeps its place at width 0; the splitter's Tag tells.
+        S["left panel"] = GetTag(Main->bsSkinSplitter1) == 0 ? "shown" : "hidden";
         for (QWidget *W : Main->findChildren<QWidget *>())
             if (!W->objectName().isEmpty() && !qobject_cast<QMenu *>(W))
                 S["shown " + W->objectName()] = W->isHidden() ? "no" : "yes";
@@ -474,6 +477,7 @@ public:
                 ADD_FAILURE() << Case.Name << " is not a command of the main window";
                 continue;
             }
+            SCOPED_TRACE(Case.Name);
             Prepare(Case.SetUp);
             if (Case.Extra)
                 Case.Extra(*this);
@@ -552,8 +556,8 @@ std::vector<TCommandCase> MenuBarFileCases()
         {"MenuSortFileName", suFolder, "order:sub,a.bmp,b.png,c.jpg,d.gif,e.tga",
          [](TMainCommands &T) { T.Main->MyFileLB->SetSortOrder(1, false); }},
         {"MenuSortFileName", suFolder, "order:sub,e.tga,d.gif,c.jpg,b.png,a.bmp"},
-        {"MenuLeftDir", suFolder, "shown PanelLeft:no"},
-        {"MenuLeftDir", suFolder, "shown PanelLeft:yes"},
+        {"MenuLeftDir", suFolder, "left panel:hidden"},
+        {"MenuLeftDir", suFolder, "left panel:shown"},
         {"MenuProperty", suPreview, "shown PanelProperty:yes"},
         {"MenuProperty", suPreview, "shown PanelProperty:no"},
         {"MenuRefresh", suFolder, "order:sub,a.bmp,b.png,c.jpg,d.gif,e.tga,f.bmp",
@@ -601,6 +605,39 @@ std::vector<TCommandCase> MenuBarToolCases()
         {"NCamRecord", suFolder, "dialog:我要录象"},
         {"MenuUpdate", suFolder, "run:OvixMan 0"},
         {"MenuAbout", suFolder, "lib:ShowAbout"},
+    };
+}
+
+// The portal's address, for the commands that open its pages.
+void AlbumService(TMainCommands &)
+{
+    OnlineCalls.AlbumServiceAddress = [] { return QStringLiteral("http://album.test"); };
+}
+
+// The settings button's menu, the share items, the left panel's tab and the
+// web commands of the help menu and the status bar.
+std::vector<TCommandCase> SettingsShareAndWebCases()
+{
+    return {
+        {"ToolButton4", suFolder, "menu:PopupMenu2"},
+        {"EXIF1", suPreview, "shown PanelProperty:yes"},
+        {"bsSkinPanel2", suFolder, "left panel:hidden"},
+        {"N7", suFolder, "left panel:shown"},
+        {"NPopMoveDbCache", suFolder, "box:迁移数据库和缓冲区将自动关闭所有Ovix"},
+        {"NPopMoveFavorite", suFolder, "lib:ShowMoveFolder 2"},
+        {"NPopSetup", suFolder, "form:"},
+        {"QQ1", suPreview, "box:已复制到QQ"},
+        {"QQ2", suPreview, "box:已复制到QQ"},
+        {"CopyToQQ", suPreview, "box:已复制到QQ"},
+        {"ImgQQ", suPreview, "box:已复制到QQ"},
+        {"MenuHelpOnline", suFolder, "url:http://album.test/OvixFunc/OvixSoftSign.asp?t=6", AlbumService},
+        {"MenuFeedback", suFolder, "url:http://album.test/OvixFunc/OvixSoftSign.asp?t=8", AlbumService},
+        {"N72", suFolder, "url:http://album.test/OvixFunc/OvixSoftSign.asp?t=11", AlbumService},
+        {"N33", suFolder, "url:http://album.test/OvixFunc/OvixSoftSign.asp?t=104", AlbumService},
+        {"N83", suFolder, "url:http://album.test/OvixFunc/OvixSoftSign.asp?t=104", AlbumService},
+        {"bsSkinStatusPanel2", suFolder, "url:http://album.test/OvixFunc/OvixSoftSign.asp?t=19", AlbumService},
+        {"bsSkinStatusPanel3", suFolder, "url:http://album.test/OvixFunc/OvixSoftSign.asp?t=6", AlbumService},
+        {"bsSkinStatusPanel4", suFolder, "url:http://album.test/OvixFunc/OvixSoftSign.asp?t=4", AlbumService},
     };
 }
 
@@ -669,9 +706,8 @@ std::vector<TCommandCase> PopupCases()
         {"NRotateH", suPreview, "changed:pics/a.bmp"},
         {"NRotateV", suPreview, "changed:pics/a.bmp"},
         {"NPopImgCopyToAlbum", suFolder, "form:"},
-        {"NPopImgNew", suFolder, "file:pics/新建文件夹"},
-        {"NPopPicNew", suFolder, "file:pics/新建图片.jpg"},
         {"MenuPopProperty", suPreview, "shown PanelProperty:"},
+        {"NPopImgNew", suFolder, "file:pics/新建文件夹"},
         {"NPopFileAlbum0", suSelection, "form:"},
         {"NPopFileAlbum1", suSelection, "form:"},
         {"NPopFileAlbum2", suSelection, "form:"},
@@ -703,6 +739,8 @@ std::vector<TCommandCase> PopupCases()
         {"MenuActiveWallPaper", suFolder, "lib:ShowActiveWallPaper"},
         {"NCloseHistogram", suPreview, "shown PanelHistogram:"},
         {"NFavoriteManage", suFolder, "form:"},
+        // Last: the new picture stays open in the view window with its edits.
+        {"NPopPicNew", suFolder, "file:pics/新建图片.jpg"},
     };
 }
 
@@ -732,8 +770,15 @@ const std::map<QString, QString> Excluded = {
     {"NTrayExit", "quits the program: OvixStart.ExitWithTheViewWindowInFront"},
     {"Ovix6", "needs the album service: OvixStart.AlbumMenuOpensTheSignedPortalPageAndLogoutForgetsTheLogin"},
     {"MenuUploadFolder", "asks for a login at the album service: OvixStart.OnlineServicesReachTheAlbumService"},
-    {"N83", "issue 80 (skin menu)"},
-    {"MenuDefSkin", "issue 80 (skin menu)"},
+    {"MenuDefSkin", "the default skin is in use already: OvixStart.SkinMenusOfBothWindowsListTheInstalledSkins switches skins"},
+    {"NDefSkin", "the default skin is in use already: OvixStart.SkinMenusOfBothWindowsListTheInstalledSkins switches skins"},
+    {"Ovix2", "needs the album service: OvixStart.AlbumMenuOpensTheSignedPortalPageAndLogoutForgetsTheLogin"},
+    {"tBtnOvixClan", "needs the album service: OvixStart.AlbumMenuOpensTheSignedPortalPageAndLogoutForgetsTheLogin"},
+    {"urlTextAd", "its portal number comes from the news service: OvixStart.MainWindowSettingsShareGiftAndAdTextAreWired"},
+    {"Ovix1", "changes the desktop's file associations: tests/browser/test_mainlayout.cpp with the association hooks"},
+    {"NRawByOvix", "changes the desktop's file associations: tests/browser/test_mainlayout.cpp with the association hooks"},
+    {"NFileAssByView", "changes the desktop's file associations: tests/browser/test_mainlayout.cpp with the association hooks"},
+    {"NRawByView", "changes the desktop's file associations: tests/browser/test_mainlayout.cpp with the association hooks"},
     {"NFavoriteDelete", "needs a stored favourite chosen on the favourites page: left for a later row"},
     {"NFavoriteRename", "needs a stored favourite chosen on the favourites page: left for a later row"},
     {"ScrollRightButton", "Qt's own scroll button of a tab bar"},
@@ -752,7 +797,8 @@ bool FlashPlayerCommand(const QObject *Command)
 std::vector<TCommandCase> AllCases()
 {
     std::vector<TCommandCase> All;
-    for (const auto &Table : {MenuBarFileCases(), MenuBarToolCases(), ToolBarCases(), PopupCases(), TrayCases()})
+    for (const auto &Table :
+         {MenuBarFileCases(), MenuBarToolCases(), ToolBarCases(), PopupCases(), TrayCases(), SettingsShareAndWebCases()})
         All.insert(All.end(), Table.begin(), Table.end());
     return All;
 }
@@ -782,6 +828,11 @@ TEST_F(TMainCommands, FileFolderAndPreviewPopups)
 TEST_F(TMainCommands, TrayMenu)
 {
     RunTable(TrayCases());
+}
+
+TEST_F(TMainCommands, SettingsShareAndWebCommands)
+{
+    RunTable(SettingsShareAndWebCases());
 }
 
 // Every command a user can reach with a picture previewed and two selected is
@@ -835,6 +886,8 @@ TEST_F(TMainCommands, ShortcutKeysReachTheirCommands)
         {"MenuCut", QKeySequence(Qt::CTRL | Qt::Key_X)},
         {"MenuCopy", QKeySequence(Qt::CTRL | Qt::Key_C)},
         {"MenuPaste", QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {"QQ1", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"MenuHelpOnline", QKeySequence(Qt::Key_F1)},
     };
     // The key reaches an action as a shortcut event; it is noted and goes no further.
     struct TKeyCatcher : QObject {

@@ -1452,9 +1452,10 @@ TEST_F(OvixStart, SkinMenusOfBothWindowsListTheInstalledSkins)
 // service, freed in full screen and made again after it.
 TEST_F(OvixStart, ViewWindowMakesItsNewsFramesWhenTheServiceSwitchesThemOn)
 {
-    TLocalHttpServer Service;
+    // Declared before the server, so its thread has stopped before they go.
     std::mutex Lock;
     QList<QByteArray> SectionRequests;
+    TLocalHttpServer Service;
     Service.Route("/new/cnfg.asp", [&](const TLocalHttpRequest &R, const TLocalHttpSend &Send,
                                        const TLocalHttpWaitClose &) {
         const bool First = !R.Path.contains("bFirst=0");

@@ -36,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QAbstractButton>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QCoreApplication>
 #include "platform/graphics/Bitmap.h"
@@ -841,9 +842,11 @@ std::vector<TRow> ViewCommands::ToolRows()
         {"MenuTaobao", Portal, Page(19)},
         {"MenuMorePSFilter", Portal, Page(14)},
         {"N87", Portal, Page(15)},
-        {"MenuUpdate", {}, [this](const TOutcome &O) {
-             EXPECT_TRUE(O.Written.contains("man-started"));
+        {"MenuUpdate", {}, [this](const TOutcome &) {
+             // The manager runs on its own: wait (boundedly) for its note.
              QFile Started(Dir.path() + "/man-started");
+             for (int I = 0; I < 2000 && !Started.exists(); ++I)
+                 QThread::msleep(10);
              ASSERT_TRUE(Started.open(QIODevice::ReadOnly));
              EXPECT_EQ(Started.readAll().trimmed(), "0");
          }},
