@@ -16,6 +16,11 @@ int main(int argc, char **argv)
     QTemporaryDir Config;
     if (Config.isValid())
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(Config.path()));
+    // The programs' local message sockets live in the runtime folder: test
+    // programs running side by side must not see each other's windows there.
+    QTemporaryDir Runtime;
+    if (Runtime.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime.path()));
     // The suite runs many programs at once: page scripts may answer slowly.
     if (qEnvironmentVariableIsEmpty("OVIX_WEB_SCRIPT_WAIT_MS"))
         qputenv("OVIX_WEB_SCRIPT_WAIT_MS", "30000");
