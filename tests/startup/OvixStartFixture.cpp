@@ -47,6 +47,9 @@ void OvixStart::SetUp()
         Boxes << Text;
         return QMessageBox::Ok;
     });
+    BeforeServices();
+    if (HasFatalFailure())
+        return;
     InstallOvixServices();
     Main = std::make_unique<TfmMain>();
     Main->FormCreate();

@@ -16,6 +16,8 @@ protected:
     static void SetUpTestSuite();
     void SetUp() override;
     void TearDown() override;
+    // Runs after the folders and hooks are set and before the services install.
+    virtual void BeforeServices() {}
     // The view window on screen with an edited picture; the save dialog answers Result.
     void ShowEditedPicture(int Result);
 

@@ -1,5 +1,6 @@
 // Every command of the view window, triggered the way the user does, through
 // the program's own start-up wiring.
+#include "tests/startup/OvixStartFixture.h"
 #include "browser/MainSeams.h"
 #include "browser/OvixServices.h"
 #include "browser/uFrameImageView.h"
@@ -269,28 +270,12 @@ struct TRow {
     TCheck Check;
 };
 
-// Ovix as main() starts it (to be merged with the shared start-up fixture).
-class ViewCommands : public ::testing::Test {
+// Ovix as main() starts it, with the desktop's outside effects recorded.
+class ViewCommands : public OvixStart {
 protected:
-    static void SetUpTestSuite() { PxCodecStartup(); }
-    void SetUp() override
+    void BeforeServices() override
     {
-        ASSERT_TRUE(Dir.isValid());
-        TRegistry::SetStoreFolder(Dir.path() + "/registry");
-        SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + "/"));
-        SetFolderText(FolderData.DocumentsFolder, WideToAnsiPath(Dir.path() + "/docs"));
-        QDir().mkpath(Dir.path() + "/dll");
-        ASSERT_TRUE(QFile::copy(OVIX_FAKE_MODULE_DIR "/OvixLib.so", Dir.path() + "/dll/OvixLib.so"));
         qputenv("OVIX_TEST_OVIXLIB", QFile::encodeName(Dir.path() + "/dll/OvixLib.so"));
-        OvixConfig = TOvixConfig();
-        MyViewContent = TMyViewContent();
-        ExitMode = 0;
-        ExitCommitted = false;
-        StartPath.clear();
-        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
-            Boxes << Text;
-            return QMessageBox::Ok;
-        });
         Pics = Dir.path() + "/pics";
         // The recycle bin of the delete commands lies in the test folder.
         SavedDataHome = qgetenv("XDG_DATA_HOME");
@@ -336,11 +321,6 @@ protected:
         qputenv("SANE_CONFIG_DIR", QFile::encodeName(Dir.path() + "/sane"));
         SavedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
         qputenv("XDG_CURRENT_DESKTOP", "GNOME");
-        InstallOvixServices();
-        Main = std::make_unique<TfmMain>();
-        Main->FormCreate();
-        View = InstallOvixWindows(*Main);
-        ASSERT_NE(View, nullptr);
     }
     void TearDown() override
     {
@@ -358,18 +338,7 @@ protected:
         SetDesktopCommandRunner({});
         for (const char *Scheme : {"file", "http", "https", "mailto"})
             QDesktopServices::unsetUrlHandler(Scheme);
-        OnlineCalls.StopPortalWorkers();
-        OnlineCalls = TOnlineCalls();
-        ViewWindowCalls.Free();
-        Main.reset();
-        FreeDllModule();
-        SetMessageBoxHook({});
-        ViewWindowCalls = TViewWindowCalls();
-        ViewHostCalls = TViewHostCalls();
-        OvixLibCalls = TOvixLibCalls();
-        TRegistry::SetStoreFolder(QString());
-        for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder})
-            Field[0] = 0;
+        OvixStart::TearDown();
     }
 
 
@@ -555,10 +524,6 @@ protected:
     TUrlProbe Urls;
     QTimer Closer;
 
-    QTemporaryDir Dir;
-    std::unique_ptr<TfmMain> Main;
-    TfmView *View = nullptr;
-    QStringList Boxes;
     std::function<int(TForm &)> ModalAnswer;
 };
 
