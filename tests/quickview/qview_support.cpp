@@ -6,6 +6,8 @@
 #include "pictures/png/pngpicture.h"
 
 #include <QDataStream>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -94,4 +96,19 @@ void WriteZip(const QString &FileName, const QList<QPair<QString, QByteArray>> &
     QFile F(FileName);
     ASSERT_TRUE(F.open(QIODevice::WriteOnly));
     F.write(Out);
+}
+
+bool WaitUntil(const std::function<bool()> &Done, int Ms)
+{
+    QEventLoop Loop;
+    QTimer Tick;
+    QObject::connect(&Tick, &QTimer::timeout, &Loop, [&] {
+        if (Done())
+            Loop.quit();
+    });
+    Tick.start(5);
+    QTimer::singleShot(Ms, &Loop, &QEventLoop::quit);
+    if (!Done())
+        Loop.exec();
+    return Done();
 }

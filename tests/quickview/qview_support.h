@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 
 // A JPEG of W x H in one colour, written through the program's saver.
 void WriteJpeg(const QString &FileName, int W, int H, QColor Color = QColor(200, 80, 40));
@@ -15,3 +16,5 @@ void WriteZip(const QString &FileName, const QList<QPair<QString, QByteArray>> &
 QByteArray ReadBytes(const QString &FileName);
 // Registers the picture classes and codecs once.
 void QuickViewTestStartup();
+// Runs the event loop until Done() holds or Ms have passed; Done()'s last answer.
+bool WaitUntil(const std::function<bool()> &Done, int Ms = 20000);

@@ -42,21 +42,6 @@ using namespace QView;
 
 namespace {
 
-bool WaitUntil(const std::function<bool()> &Done, int Ms = 20000)
-{
-    QEventLoop Loop;
-    QTimer Tick;
-    QObject::connect(&Tick, &QTimer::timeout, &Loop, [&] {
-        if (Done())
-            Loop.quit();
-    });
-    Tick.start(5);
-    QTimer::singleShot(Ms, &Loop, &QEventLoop::quit);
-    if (!Done())
-        Loop.exec();
-    return Done();
-}
-
 } // namespace
 
 // Records the addresses handed to the web browser.

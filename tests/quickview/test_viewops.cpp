@@ -29,22 +29,6 @@ using namespace QView;
 
 namespace {
 
-// Runs the event loop until Done() holds or the time is up.
-bool WaitUntil(const std::function<bool()> &Done, int Ms = 20000)
-{
-    QEventLoop Loop;
-    QTimer Tick;
-    QObject::connect(&Tick, &QTimer::timeout, &Loop, [&] {
-        if (Done())
-            Loop.quit();
-    });
-    Tick.start(5);
-    QTimer::singleShot(Ms, &Loop, &QEventLoop::quit);
-    if (!Done())
-        Loop.exec();
-    return Done();
-}
-
 class ViewOps : public ::testing::Test {
 protected:
     void SetUp() override

@@ -82,15 +82,23 @@ void OvixStart::TearDown()
         Field[0] = 0;
 }
 
-void OvixStart::ShowEditedPicture(int Result)
+QString OvixStart::ShowSmallPicture()
 {
     TBitmap Picture;
     Picture.SetPixelFormat(pf24bit);
     Picture.SetSize(40, 30);
     const QString File = Dir.path() + "/pics/a.bmp";
     QDir().mkpath(Dir.path() + "/pics");
-    ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
-    ASSERT_TRUE(View->ShowViewWindow(-1, File));
+    EXPECT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
+    EXPECT_TRUE(View->ShowViewWindow(-1, File));
+    return File;
+}
+
+void OvixStart::ShowEditedPicture(int Result)
+{
+    ShowSmallPicture();
+    if (HasFailure())
+        return;
     TBitmap &Shown = View->Image1->Picture().Bitmap();
     Shown.Canvas().Brush.Color = clBlack;
     Shown.Canvas().FillRect(QRect(0, 0, 1, 1));

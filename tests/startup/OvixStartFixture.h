@@ -18,6 +18,8 @@ protected:
     void TearDown() override;
     // Runs after the folders and hooks are set and before the services install.
     virtual void BeforeServices() {}
+    // A 40 x 30 picture pics/a.bmp shown in the view window; its path.
+    QString ShowSmallPicture();
     // The view window on screen with an edited picture; the save dialog answers Result.
     void ShowEditedPicture(int Result);
 

@@ -1409,13 +1409,8 @@ TEST_F(OvixStart, WebAlbumPageBrowsesThroughTheProgramsAlbumPlugin)
 TEST_F(OvixStart, ViewShareKeyPutsThePictureOnTheClipboard)
 {
     SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Dir.path()));
-    TBitmap Picture;
-    Picture.SetPixelFormat(pf24bit);
-    Picture.SetSize(40, 30);
-    const QString File = Dir.path() + "/pics/a.bmp";
-    QDir().mkpath(Dir.path() + "/pics");
-    ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
-    ASSERT_TRUE(View->ShowViewWindow(-1, File));
+    ShowSmallPicture();
+    ASSERT_FALSE(HasFailure());
     QApplication::clipboard()->clear();
     ASSERT_EQ(View->QQ1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     ASSERT_TRUE(View->QQ1->isEnabled());
