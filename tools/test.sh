@@ -4,6 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # OVIX_SETUP_DONE=1: the caller has run tools/setup.sh already.
 [ -n "${OVIX_SETUP_DONE:-}" ] || bash tools/setup.sh
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVIX_SANITIZE=ON -DOVIX_BENCH=OFF
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVIX_SANITIZE=ON -DOVIX_BENCH=OFF -DOVIX_UNITY_BUILD=ON
 cmake --build build-test
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"

@@ -48,16 +48,14 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+// qt_sendShortcutOverrideEvent: Qt's own entry for shortcut keys.
+#include <QtTest/QTest>
 
 #include <dlfcn.h>
 #include <functional>
 #include <map>
 #include <set>
 
-// Qt's own entry for shortcut keys, the one its test library uses.
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString &text = QString(), bool autorep = false,
-                                               ushort count = 1);
 
 namespace {
 
