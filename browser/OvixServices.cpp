@@ -42,7 +42,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "viewer/uEffectLibrary.h"
 #include "viewer/uView.h"
-#include "viewer/uViewHost.h"
+#include "viewer/uEffectLibrary.h"
 #include "viewer/uViewInstall.h"
 
 #include <QAction>
@@ -394,25 +394,17 @@ void InstallFavorites()
     };
 }
 
-// What the view window asks of the main window's file commands.
-void InstallFileCommands(TfmMain &Main)
+// The main window's file commands.
+void InstallFileCommands(TfmMain &)
 {
-    ViewHostCalls.DisableChangeNotify = [&Main] { Main.DisableChangeNotify(); };
-    ViewHostCalls.EnableChangeNotify = [&Main] { Main.EnableChangeNotify(); };
-    ViewHostCalls.RestoreBrowseNotify = [&Main] { Main.EnableChangeNotify(); };
-    ViewHostCalls.LocateFile = [&Main](const QString &FileName) { Main.LocateFile(FileName); };
-    ViewHostCalls.ChooseProgram = [&Main](const QString &FileName) { Main.ChooseProgramFor(FileName); };
     MainCommandCalls.ShowBatchRenameDialog = [](const QStringList &Files) { return ShowBatchRenameDialog(Files); };
 }
 
 // The albums of other users on the main window's "网店相册" page; the view
-// window's slideshow collects the shown album's photos through it.
+// window's slideshow collects the shown album's photos from it.
 void InstallWebAlbumBrowser(TfmMain &Main)
 {
     InstallWebAlbumPage(Main);
-    ViewHostCalls.CollectWebAlbumPhotoUrls = [](QStringList &Urls) {
-        return WebAlbumPage && WebAlbumPage->CollectWebAlbumPhotoUrls(Urls);
-    };
 }
 
 // The main window's slideshow and frame commands run in the view window.
@@ -497,8 +489,6 @@ void InstallMaterialServices()
 // menu and colours its panels.
 void InstallSkins(TfmMain &Main, TfmView *View)
 {
-    ViewHostCalls.BuildSkinMenu = [&Main](QMenu *Menu, QAction *DefaultItem) { Main.BuildSkinMenu(Menu, DefaultItem); };
-    ViewHostCalls.SkinItemClick = [&Main](QAction *Item) { Main.MenuDefSkinClick(Item); };
     Main.ApplyViewColors = [View](TColor Panel, TColor Text) {
         if (!View || fmView != View)
             return;

@@ -15,7 +15,6 @@
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/StringList.h"
 #include "processing/effects/uZyCEffect.h"
-#include "viewer/uViewHost.h"
 
 #include <QAction>
 #include <QApplication>

@@ -57,6 +57,10 @@ extern "C" int32_t HostLoadImage(TGraphic *Graphic, const char *FileName);
 // Buffer is the library's, EffFileBufferSize bytes: a name that does not fit
 // with its terminator is not copied and gives 0.
 extern "C" int32_t HostFileDialog(char *Buffer, TGraphic *Graphic);
+// The command callback: a comma list whose first field is the command code
+// (see uViewEffLib.cpp). -1 when it ran (an empty text too), 0 for an unknown
+// code, a missing field or a failure.
+extern "C" int32_t HostImageCommand(TGraphic *Graphic, const char *Command);
 
 // The dialogs HostFileDialog shows; tests answer them.
 struct TEffectHostDialogs {

@@ -1,17 +1,19 @@
 #include "viewer/uView.h"
 
 #include "browser/MainSeams.h"
+#include "browser/VirtualExplorerTree.h"
+#include "browser/uMain.h"
 #include "browser/uMainStart.h"
 #include "core/uZyConfig.h"
 #include "core/uZyFileType.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
+#include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/forms/TimerPool.h"
 #include "platform/rtl/SysUtils.h"
 #include "processing/effects/uEffFilter.h"
 #include "processing/effects/uZyCEffect.h"
-#include "viewer/uViewHost.h"
 #include "platform/forms/Named.h"
 
 #include <QAction>
@@ -35,8 +37,10 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -527,7 +531,7 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
             // Started for nothing it can show.
             if (MyViewContent.FileIndex < 0) {
                 FileList.clear();
-                ViewHostCalls.CloseMain();
+                CloseMainWindow();
                 return false;
             }
             ViewMode = vmBrowse;
@@ -541,7 +545,8 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
         case -2: {
             ViewMode = vmNewPicture;
             Image1->Clear();
-            ViewHostCalls.NewPicture(Image1->Picture().Bitmap());
+            // White, screen size, in the capture folder.
+            MenuNewImgClick(nullptr);
             if (Image1->Picture().Width() == 0 || Image1->Picture().Height() == 0)
                 return false;
             MyViewContent.ZoomIndex = 8;
@@ -553,11 +558,8 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
             MyViewContent.FileIndex = 0;
             break;
         default: {
-            const int Page = ViewHostCalls.PageIndex();
-            ViewMode = Page == 1 && ViewHostCalls.OnlineSearchChecked() ? vmOnlineSearch
-                       : Page == 2                                     ? vmWebAlbum
-                                                                       : vmBrowse;
-            FileList = ViewHostCalls.CollectBrowsedFiles();
+            ViewMode = OnlineSearchPage() ? vmOnlineSearch : MainPage() == 2 ? vmWebAlbum : vmBrowse;
+            FileList = BrowsedFiles();
             if (!FileList.isEmpty())
                 Name = FileList[std::min<int>(int(FileList.size()) - 1, Index)];
             break;
@@ -570,10 +572,12 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
             LoadAndShowPicture(Name, false);
         }
         SetSelectionTool(OvixConfig.SelMode == 1);
-        ViewHostCalls.DisableChangeNotify();
+        if (MainForm)
+            MainForm->DisableChangeNotify();
         ResetUndoList(UndoList);
         MyViewContent.ViewInfo.LocalFileName.clear();
-        ViewHostCalls.SetFrontForm(this);
+        if (MainForm)
+            MainForm->FrontForm = this;
         const int Zoom = MyViewContent.ZoomIndex;
         EnableZoomButtons(Zoom != 16, Zoom != 0);
         show();
@@ -595,8 +599,68 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
 void TfmView::AfterShow()
 {
     ViewHidden = false;
-    ViewHostCalls.ClearPreview();
-    ViewHostCalls.HideMain();
+    if (MainForm) {
+        MainForm->ClearPreview();
+        MainForm->hide();
+    }
+}
+
+QStringList TfmView::BrowsedFiles() const
+{
+    QStringList Files;
+    if (MainForm)
+        MainForm->CollectBrowsedFiles(Files);
+    return Files;
+}
+
+int TfmView::MainPage() const
+{
+    return MainForm && MainForm->PageFolder ? MainForm->PageFolder->currentIndex() : 0;
+}
+
+bool TfmView::OnlineSearchPage() const
+{
+    return MainPage() == 1 && MainForm->IsOnlineSearch();
+}
+
+void TfmView::BrowseFileFolder(const QString &FileName)
+{
+    if (!MainForm || !MainForm->PageFolder || !MainForm->VET)
+        return;
+    const QString Folder = QFileInfo(FileName).absolutePath();
+    if (MainPage() == 0 && QFileInfo(MainForm->VET->SelectedPath()).absoluteFilePath() == Folder)
+        return;
+    {
+        const QSignalBlocker Quiet(MainForm->PageFolder);
+        MainForm->PageFolder->setCurrentIndex(0);
+    }
+    OvixConfig.BrowseFolder = Folder;
+    MainForm->PageFolderChange(nullptr);
+}
+
+void TfmView::ShowMainWindow()
+{
+    if (!MainForm)
+        return;
+    MainForm->FrontForm = MainForm;
+    MainForm->show();
+    MainForm->raise();
+    MainForm->activateWindow();
+}
+
+// Closing the main window ends the program.
+void TfmView::CloseMainWindow()
+{
+    if (MainForm)
+        MainForm->close();
+}
+
+// Pages 0 and 3 refresh the file list on the file's folder; the file is
+// located and selected.
+void TfmView::LocateInMainWindow(const QString &FileName)
+{
+    if (MainForm)
+        MainForm->LocateFile(FileName);
 }
 
 void TfmView::RunPendingFrameTool()
@@ -604,7 +668,7 @@ void TfmView::RunPendingFrameTool()
     const int Kind = PendingFrameKind;
     PendingFrameKind = 0;
     if ((Kind >= 1 && Kind <= 6) || Kind == 8 || Kind == 9)
-        ViewHostCalls.RunFrameTool(Kind);
+        RunFrameTool(Kind);
 }
 
 void TfmView::tBtnReturnBrowModeClick(QObject *Sender)
@@ -640,9 +704,18 @@ int TfmView::ConfirmDiscardEdits(bool ResetUndo)
 {
     if (MyViewContent.Modified) {
         const QString Text = QStringLiteral("图像已修改，请确定是否继续当前操作？");
-        const int Answer = ViewHostCalls.AskSaveChanges
-                               ? ViewHostCalls.AskSaveChanges(Text)
-                               : (ConfirmOkCancel(Text) == QMessageBox::Ok ? 7 : 2);
+        // In the program the save dialog asks; a save that failed keeps the
+        // window where it is, so the edits are not lost. Without a main window
+        // an OK/Cancel box: OK goes on without saving.
+        int Answer;
+        if (MainForm) {
+            Answer = SaveWithDialog(Text, true);
+            const bool Saving = Answer == spSaveAs || Answer == spSaveCopy || Answer == spOverwrite;
+            if (Saving && MyViewContent.Modified)
+                Answer = spCancel;
+        } else {
+            Answer = ConfirmOkCancel(Text) == QMessageBox::Ok ? 7 : 2;
+        }
         if (Answer != 2)
             DiscardEdits();
         return Answer;
@@ -683,7 +756,7 @@ void TfmView::FormClose()
                          QStringLiteral("关闭查看窗口时直接退出，还是返回主窗口？\r\n\r\n选\"是\"直接退出，否则返回主窗口"),
                          3, 4) == 1;
     if (EndProgram) {
-        ViewHostCalls.CloseMain();
+        CloseMainWindow();
     } else {
         HasSelection = false;
         ClearShownPictures();
@@ -691,11 +764,12 @@ void TfmView::FormClose()
         const QString &Local = MyViewContent.ViewInfo.LocalFileName;
         const QString Back = !Local.isEmpty() ? Local : MyViewContent.ViewInfo.FileName;
         if (!Back.isEmpty() && WideFileExists(Back))
-            ViewHostCalls.LocateFile(Back);
-        ViewHostCalls.ShowMain();
-        ViewHostCalls.RestoreBrowseNotify();
+            LocateInMainWindow(Back);
+        ShowMainWindow();
         StartPath.clear();
-        ViewHostCalls.EnableChangeNotify();
+        // The trees and the file list get their change notification back.
+        if (MainForm)
+            MainForm->EnableChangeNotify();
     }
     OvixConfig.NavIndex = NotebookProperty->currentIndex();
     if (ScrollToolForced)
@@ -775,5 +849,7 @@ void TfmView::dropEvent(QDropEvent *Event)
         if (Url.isLocalFile())
             Names.append(Url.toLocalFile());
     Event->acceptProposedAction();
-    ViewHostCalls.DropFiles(Names);
+    // Dropped files go to the main window's drop handler.
+    if (MainForm)
+        MainForm->WMDropFiles(Names);
 }

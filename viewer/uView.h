@@ -135,11 +135,18 @@ struct TSelectionOptions {
 // ViewMode: where the list comes from.
 enum : int { vmBrowse = 0, vmNewPicture = 1, vmCache = 2, vmWebPage = 3, vmOnlineSearch = 4, vmWebAlbum = 5 };
 
+class TfmMain;
+
 class TfmView : public TForm {
     Q_OBJECT
 public:
     explicit TfmView(QWidget *Parent = nullptr);
     ~TfmView() override;
+
+    // The program's main window, whose list, page and trees the window works
+    // with; none in programs and tests without one (then the list is the
+    // window's own and the main window's parts are left alone).
+    TfmMain *MainForm = nullptr;
 
     // ---- life cycle and modes ----
     void FormCreate();
@@ -493,7 +500,8 @@ public:
     void N321Click(QObject *Sender);
     void NAutoExtendClick(QObject *Sender);
     void tBtnAutoEditClick();
-    // Task: 0 all tasks, 1 resizing.
+    // The batch window on the browsed folder with the shown picture. Task: 0
+    // all tasks (批量 button, stamp window), 1 resizing (image-size dialog).
     void tBtnBatchClick(int Task);
     void bxBtnNavHideClick(QObject *Sender);
     void bxBtnFuncClick(QObject *Sender);
@@ -661,6 +669,18 @@ private:
     void LayoutQuickEffectList(QListWidget *List, bool ForWidth);
     void PaintSelection();
     void RefreshMainList();
+    // The main window's browsed files (full names, list order) and its page:
+    // 0 folders, 1 search, 2 web album, 3 favourites.
+    QStringList BrowsedFiles() const;
+    int MainPage() const;
+    // The search page with its "在线搜图" option checked.
+    bool OnlineSearchPage() const;
+    // The main window browses the file's folder on its folder tree.
+    void BrowseFileFolder(const QString &FileName);
+    // Gives the view window up to the main window and shows it.
+    void ShowMainWindow();
+    void CloseMainWindow();
+    void LocateInMainWindow(const QString &FileName);
     void AfterSaveShowPosition();
     QPoint FPressPos;
     qint64 FPressTick = 0;
@@ -719,3 +739,8 @@ void InstallEffectBusyHook();
 
 // The program's view window, nullptr before it is made.
 extern TfmView *fmView;
+
+// Prints each picture file fitted on a page of its own; false when nothing
+// could be printed (uViewPrint.cpp).
+class QPrinter;
+bool PrintPictureFiles(QPrinter &Printer, const QStringList &Files);

@@ -12,12 +12,13 @@
 #include "core/uZyImageProc.h"
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
+#include "batch/ui/uPrintPreview.h"
+#include "browser/uMain.h"
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uFileSelect.h"
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
-#include "viewer/uViewHost.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -156,7 +157,10 @@ void TfmView::CreateFileMenu()
     connect(MenuShellOpen, &QAction::triggered, this, [this] { MenuShellOpenClick(); });
     connect(MenuShellEdit, &QAction::triggered, this, [this] { MenuShellEditClick(); });
     connect(N54, &QAction::triggered, this,
-            [] { ViewHostCalls.ChooseProgram(MyViewContent.ViewInfo.FileName); });
+            [this] {
+                if (MainForm)
+                    MainForm->ChooseProgramFor(MyViewContent.ViewInfo.FileName);
+            });
     connect(MenuEmail, &QAction::triggered, this, [this] { MenuEmailClick(); });
     connect(MenuPrint, &QAction::triggered, this, [this] { MenuPrintClick(); });
     connect(MenuImageSize, &QAction::triggered, this, [this] { MenuImageSizeClick(); });
@@ -264,17 +268,13 @@ void TfmView::MenuFileClick()
 
 void TfmView::MenuOpenClick()
 {
+    // The picker lists every picture type and starts in the shown picture's folder.
     QString Name;
-    if (ViewHostCalls.SelectOnePictureFile)
-        Name = ViewHostCalls.SelectOnePictureFile();
-    else {
-        // The picker lists every picture type and starts in the shown picture's folder.
-        const QString Shown = MyViewContent.ViewInfo.FileName;
-        const QString Start = Shown.isEmpty() ? QString() : QFileInfo(Shown).absolutePath();
-        TStringList Files;
-        if (SelectPictureFiles(Start, OpenPictureFilter, false, Files, 2) && Files.Count() > 0)
-            Name = AnsiToWide(Files[0]).trimmed();
-    }
+    const QString Shown = MyViewContent.ViewInfo.FileName;
+    const QString Start = Shown.isEmpty() ? QString() : QFileInfo(Shown).absolutePath();
+    TStringList Files;
+    if (SelectPictureFiles(Start, OpenPictureFilter, false, Files, 2) && Files.Count() > 0)
+        Name = AnsiToWide(Files[0]).trimmed();
     if (Name.isEmpty())
         return;
     FrameFlash1->hide();
@@ -291,9 +291,9 @@ void TfmView::OpenPictureFile(const QString &FileName, int Caller)
     const bool InCache = !Cache.isEmpty() && FileName.startsWith(Cache, Qt::CaseInsensitive);
     ViewMode = InCache ? vmCache : vmBrowse;
     if (!InCache)
-        ViewHostCalls.BrowseFileFolder(FileName);
+        BrowseFileFolder(FileName);
     if (!ViewHidden) {
-        FileList = InCache ? QStringList{FileName} : ViewHostCalls.CollectBrowsedFiles();
+        FileList = InCache ? QStringList{FileName} : BrowsedFiles();
         const int Index = int(FileList.indexOf(QFileInfo(FileName).absoluteFilePath()));
         MyViewContent.FileIndex = Index >= 0 ? Index : 0;
         if (FileList.isEmpty()) {
@@ -303,7 +303,7 @@ void TfmView::OpenPictureFile(const QString &FileName, int Caller)
         }
         LoadAndShowPicture(FileName, false);
     } else if (Caller != -99) {
-        ViewHostCalls.LocateFile(FileName);
+        LocateInMainWindow(FileName);
     }
 }
 
@@ -400,8 +400,8 @@ void TfmView::MenuScannerClick()
 
 void TfmView::RefreshMainList()
 {
-    if (ViewMode == vmBrowse && ViewHostCalls.PageIndex() == 0)
-        ViewHostCalls.RefreshMainList();
+    if (MainForm && ViewMode == vmBrowse && MainPage() == 0)
+        MainForm->MenuRefreshClick(nullptr);
 }
 
 bool TfmView::SaveShownPicture(const QString &Source, const QString &Target, bool KeepExif, bool Refresh)
@@ -513,7 +513,7 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
         return Result;
     }
     DiscardEdits();
-    const int Page = ViewHostCalls.PageIndex();
+    const int Page = MainPage();
     if ((Page == 0 || Page == 3) && FolderOf(Info.FileName).toLower() == Reference && ViewMode < vmWebPage) {
         const int Index = int(FileList.indexOf(QFileInfo(Info.FileName).absoluteFilePath()));
         if (Index >= 0)
@@ -563,7 +563,7 @@ void TfmView::MenuPrintClick()
     }
     const QString Name = MyViewContent.ViewInfo.FileName;
     if (!Name.isEmpty() && QFileInfo::exists(Name))
-        ViewHostCalls.ShowPrintPreviewDialog(QStringList{Name});
+        ShowPrintPreviewDialog(QStringList{Name});
 }
 
 void TfmView::MenuEmailClick()
@@ -572,7 +572,7 @@ void TfmView::MenuEmailClick()
     if (Name.isEmpty())
         return;
     if (!HasStillPicture() || !IsPictureFile(WideToAnsiPath(Name))) {
-        ViewHostCalls.SendEmail(Name);
+        DllSendEmail(WideToAnsiPath(Name));
         return;
     }
     if (MyViewContent.Modified) {
@@ -589,7 +589,7 @@ void TfmView::MenuEmailClick()
     if (!DllShowSendEmail(SendOriginal, Quality, Width, Height, MailCounter))
         return;
     if (SendOriginal) {
-        ViewHostCalls.SendEmail(Name);
+        DllSendEmail(WideToAnsiPath(Name));
         return;
     }
     TBitmap Sized;
@@ -603,7 +603,7 @@ void TfmView::MenuEmailClick()
         ShowInfoBox(QStringLiteral("保存转换图片失败，已取消发送！"));
         return;
     }
-    ViewHostCalls.SendEmail(Mail);
+    DllSendEmail(WideToAnsiPath(Mail));
 }
 
 void TfmView::MenuImageSizeClick()
@@ -616,7 +616,7 @@ void TfmView::MenuImageSizeClick()
     int Width = Picture.Width(), Height = Picture.Height();
     const int Code = DllShowImageSize(&Picture, WideToAnsiPath(MyViewContent.ViewInfo.FileName), Width, Height);
     if (Code == -2) {
-        ViewHostCalls.OpenBatchWindow(1);
+        tBtnBatchClick(1);
         return;
     }
     if (Code < 0 || Width <= 0 || Height <= 0 || (Width == Picture.Width() && Height == Picture.Height()))

@@ -3,8 +3,8 @@
 #include "animation/ui/uAddGifDoodle.h"
 #include "animation/ui/uGifAbnormality.h"
 #include "animation/ui/uGifWord.h"
+#include "browser/uMain.h"
 #include "core/ui/MyZyImage.h"
-#include "viewer/uViewHost.h"
 
 #include <QAction>
 #include <QMenu>
@@ -31,8 +31,8 @@ void TfmView::MenuGifWordClick()
     CommitFloatingPaste();
     ShowGifWordDialog(Image1->Picture().Bitmap());
     // The window may have saved files into the browsed folder.
-    if (ViewMode == vmBrowse)
-        ViewHostCalls.RefreshMainList();
+    if (ViewMode == vmBrowse && MainForm)
+        MainForm->MenuRefreshClick(nullptr);
 }
 
 void TfmView::MenuGifDoodleClick()
@@ -41,8 +41,8 @@ void TfmView::MenuGifDoodleClick()
         return;
     CommitFloatingPaste();
     ShowAddGifDoodleDialog(Image1->Picture().Bitmap());
-    if (ViewMode == vmBrowse)
-        ViewHostCalls.RefreshMainList();
+    if (ViewMode == vmBrowse && MainForm)
+        MainForm->MenuRefreshClick(nullptr);
 }
 
 void TfmView::NGifAbnormalityClick()
@@ -51,6 +51,6 @@ void TfmView::NGifAbnormalityClick()
         return;
     CommitFloatingPaste();
     ShowGifAbnormalityDialog(Image1->Picture().Bitmap());
-    if (ViewMode == vmBrowse)
-        ViewHostCalls.RefreshMainList();
+    if (ViewMode == vmBrowse && MainForm)
+        MainForm->MenuRefreshClick(nullptr);
 }

@@ -10,7 +10,6 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyDllLib.h"
 #include "platform/forms/TimerPool.h"
-#include "viewer/uViewHost.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,10 +8,14 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/uZyConfig.h"
+#include "core/uZyImageLoad.h"
+#include "platform/graphics/Bitmap.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPainter>
+#include <QPrinter>
 
 void TfmView::CreatePrintCommands()
 {
@@ -58,4 +62,30 @@ void TfmView::N82Click()
 void TfmView::N47Click()
 {
     DllShowPrintOutTable();
+}
+
+bool PrintPictureFiles(QPrinter &Printer, const QStringList &Files)
+{
+    QPainter Painter;
+    bool Printed = false;
+    for (const QString &File : Files) {
+        TBitmap Picture;
+        if (!LoadPictureFile(Picture, File, 1) || Picture.Empty())
+            continue;
+        if (!Printed) {
+            if (!Painter.begin(&Printer))
+                return false;
+        } else if (!Printer.newPage())
+            break;
+        const QImage Image = Picture.ToQImage();
+        const QRect Page = Painter.viewport();
+        QSize Size = Image.size().scaled(Page.size(), Qt::KeepAspectRatio);
+        if (Image.width() <= Page.width() && Image.height() <= Page.height() && Printer.resolution() <= 96)
+            Size = Image.size();
+        Painter.drawImage(QRect(Page.topLeft() + QPoint((Page.width() - Size.width()) / 2, 0), Size), Image);
+        Printed = true;
+    }
+    if (Printed)
+        Painter.end();
+    return Printed;
 }

@@ -22,7 +22,6 @@
 #include "processing/effects/uEffFilterLevels.h"
 #include "processing/effects/uFilter.h"
 #include "processing/effects/uZyCEffect.h"
-#include "viewer/uViewHost.h"
 
 #include <QAction>
 #include <QFileInfo>

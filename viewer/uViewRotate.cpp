@@ -3,6 +3,8 @@
 #include "viewer/uView.h"
 
 #include "animation/ui/uSlideShow.h"
+#include "browser/VirtualExplorerTree.h"
+#include "browser/uMain.h"
 #include "core/uWebAlbumView.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
@@ -14,12 +16,12 @@
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
+#include "online/ui/uWebAlbumPage.h"
 #include "platform/forms/Named.h"
 #include "processing/effects/uEffFilter.h"
 #include "viewer/tools/uRecomposit.h"
 #include "viewer/tools/uRotate.h"
 #include "viewer/uUndoList.h"
-#include "viewer/uViewHost.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -182,7 +184,10 @@ void TfmView::CreateRotateCommands()
     MenuDefSkin->setCheckable(true);
     MenuDefSkin->setChecked(true);
     (new QActionGroup(MenuSkins))->addAction(MenuDefSkin);
-    connect(MenuDefSkin, &QAction::triggered, this, [this] { ViewHostCalls.SkinItemClick(MenuDefSkin); });
+    connect(MenuDefSkin, &QAction::triggered, this, [this] {
+        if (MainForm)
+            MainForm->MenuDefSkinClick(MenuDefSkin);
+    });
     MenuSkins->addSeparator();
     connect(MenuTool, &QMenu::aboutToShow, this, [this] { MenuToolClick(); });
 
@@ -323,7 +328,8 @@ void TfmView::MenuCancelWallPaperClick(QObject *Sender)
 
 void TfmView::MenuActiveWallpaperClick()
 {
-    ViewHostCalls.ActiveWallpaper();
+    if (MainForm)
+        MainForm->MenuActiveWallPaperClick();
 }
 
 bool TfmView::SetAsWallpaper(TBitmap &Graphic, TBitmap &Bitmap, int Style)
@@ -387,7 +393,8 @@ void TfmView::StartSlideShow(QObject *Sender, const QString &StartFile)
     }
     if (Kind == 4 || Kind == 5) {
         QStringList Urls;
-        if (!ViewHostCalls.CollectWebAlbumPhotoUrls(Urls))
+        // The big-photo addresses of the shown web album; none when cancelled.
+        if (!WebAlbumPage || !WebAlbumPage->CollectWebAlbumPhotoUrls(Urls))
             return;
         if (Urls.isEmpty()) {
             ShowInfoBox(QStringLiteral("没有可用于幻灯片浏览的图片！"));
@@ -400,9 +407,9 @@ void TfmView::StartSlideShow(QObject *Sender, const QString &StartFile)
         return;
     }
     QString Folder;
-    switch (ViewHostCalls.PageIndex()) {
-    case 0: Folder = ViewHostCalls.TreeFolder(); break;
-    case 3: Folder = ViewHostCalls.FileListFolder(); break;
+    switch (MainPage()) {
+    case 0: Folder = MainForm && MainForm->VET ? MainForm->VET->SelectedPath() : QString(); break;
+    case 3: Folder = MainForm ? MainForm->GetFileListFolder() : QString(); break;
     case 2: break;
     default: return;
     }
@@ -420,7 +427,8 @@ void TfmView::MenuSlideSetupClick()
 
 void TfmView::MenuToolClick()
 {
-    ViewHostCalls.BuildSkinMenu(MenuSkins, MenuDefSkin);
+    if (MainForm)
+        MainForm->BuildSkinMenu(MenuSkins, MenuDefSkin);
     N3->setEnabled(HasStillPicture());
 }
 

@@ -9,7 +9,6 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyImageUI.h"
 #include "core/ui/uZyMsgBox.h"
-#include "viewer/uViewHost.h"
 #include "viewer/uCropDialogs.h"
 
 #include <QAction>

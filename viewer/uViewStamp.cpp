@@ -7,7 +7,6 @@
 #include "decorate/ui/uAddStamp.h"
 #include "platform/forms/TForm.h"
 #include "viewer/uUndoList.h"
-#include "viewer/uViewHost.h"
 
 #include <QAction>
 
@@ -36,7 +35,9 @@ void TfmView::MenuStampClick(int Tag)
         return;
     }
     if (ClosedBy == stCloseBatch)
-        ViewHostCalls.OpenBatchWindow(0);
-    else if (ClosedBy == stCloseGifDoodle || ClosedBy == stCloseGifWord)
-        ViewHostCalls.OpenGifTool(ClosedBy);
+        tBtnBatchClick(0);
+    else if (ClosedBy == stCloseGifDoodle)
+        MenuGifDoodleClick();
+    else if (ClosedBy == stCloseGifWord)
+        MenuGifWordClick();
 }

@@ -6,12 +6,17 @@
 
 #include "animation/ui/uAlbumExe.h"
 #include "animation/ui/uGifSlide.h"
+#include "batch/ui/uBatchOperate.h"
 #include "browser/MainSeams.h"
+#include "browser/VirtualExplorerTree.h"
+#include "browser/uMain.h"
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
+#include "core/uZyFileType.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyBrowseFolder.h"
@@ -24,7 +29,6 @@
 #include "processing/effects/uEffFilter.h"
 #include "processing/effects/uEffFilterLevels.h"
 #include "viewer/uUndoList.h"
-#include "viewer/uViewHost.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -512,7 +516,16 @@ void TfmView::tBtnAutoEditClick()
 
 void TfmView::tBtnBatchClick(int Task)
 {
-    ViewHostCalls.OpenBatchWindow(Task);
+    if (!MainForm)
+        return;
+    const bool OnTree = MainPage() == 0 && MainForm->VET;
+    QString Folder = OnTree ? MainForm->VET->SelectedPath() : OvixConfig.BrowseFolder;
+    QStringList Files;
+    const QString Shown = MyViewContent.ViewInfo.FileName;
+    if (!Shown.isEmpty() && IsPictureFile(WideToAnsiPath(Shown)))
+        Files << Shown;
+    ShowBatchOperateDialog(this, MainForm->MyFileLB->Color(), Folder, Task, Files);
+    show();
 }
 
 void TfmView::bxBtnNavHideClick(QObject *Sender)

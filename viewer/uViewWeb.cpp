@@ -1,6 +1,7 @@
 #include "viewer/uView.h"
 
 #include "browser/MainSeams.h"
+#include "browser/uMain.h"
 #include "core/uWebAlbumView.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
@@ -23,7 +24,6 @@
 #include "platform/forms/Named.h"
 #include "platform/forms/TForm.h"
 #include "platform/rtl/StringList.h"
-#include "viewer/uViewHost.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -207,9 +207,16 @@ void OpenOriginalPage(const QString &Address)
     OpenUrlInBrowser(WideToAnsi(OriginalPageUrl(OnlineCalls.MessageServiceAddress(), Address)));
 }
 
+// The online search result of the main window whose picture is the
+// downloaded file; -1 for none.
+static int SearchImageIndex(const TfmMain *Main, const QString &CacheFile)
+{
+    return Main ? Main->FindSearchImageIndex(CacheFile) : -1;
+}
+
 void OpenSearchResultPage(const QString &FileName)
 {
-    const int Index = ViewHostCalls.FindSearchImageIndex(FileName);
+    const int Index = SearchImageIndex(fmView ? fmView->MainForm : nullptr, FileName);
     TSearchResultItem Item;
     if (Index >= 0 && OnlineCalls.SearchResult(Index, Item))
         OpenOriginalPage(Item.RefererUrl);
@@ -217,7 +224,7 @@ void OpenSearchResultPage(const QString &FileName)
 
 QString GetSearchPictureFile(const QString &FileName)
 {
-    const int Index = ViewHostCalls.FindSearchImageIndex(FileName);
+    const int Index = SearchImageIndex(fmView ? fmView->MainForm : nullptr, FileName);
     if (Index < 0)
         return QString();
     return QFileInfo(FileName).absolutePath() + QLatin1Char('/') + OnlineCalls.SearchBigCacheName(Index);
@@ -448,7 +455,7 @@ void TfmView::CopyLinkCode(QAction *Item)
         Code.replace(Address, MakeAlbumBigPhotoUrl(ViewWebAlbum.Url, AlbumDomainWord()));
         break;
     case vmOnlineSearch: {
-        const int Index = ViewHostCalls.FindSearchImageIndex(MyViewContent.ViewInfo.FileName);
+        const int Index = SearchImageIndex(MainForm, MyViewContent.ViewInfo.FileName);
         TSearchResultItem Result;
         if (Index < 0 || !OnlineCalls.SearchResult(Index, Result) || Result.RefererUrl.isEmpty())
             return;
@@ -553,8 +560,8 @@ void TfmView::MenuCopyToClick(QObject *Sender)
     if (WideFileExists(Shown))
         return;
     // Moved away: the next picture of the list takes its place.
-    if (ViewMode == vmBrowse)
-        ViewHostCalls.RefreshMainList();
+    if (ViewMode == vmBrowse && MainForm)
+        MainForm->MenuRefreshClick(nullptr);
     MyViewContent.ViewInfo.FileName.clear();
     ClearShownPictures();
     LoadAndShowPicture(QString(), false);
@@ -639,7 +646,7 @@ void TfmView::MenuReturnLocalClick()
     TImageViewInfo &Info = MyViewContent.ViewInfo;
     if (ViewMode != vmWebPage || Info.LocalFileName.isEmpty())
         return;
-    if (ViewHostCalls.PageIndex() == 1 && ViewHostCalls.OnlineSearchChecked()) {
+    if (OnlineSearchPage()) {
         tBtnReturnBrowModeClick(nullptr);
         return;
     }

@@ -19,7 +19,6 @@
 #include "online/uPortalQueue.h"
 #include "platform/classes/Registry.h"
 #include "viewer/uUndoList.h"
-#include "viewer/uViewHost.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,7 +68,6 @@ void OvixStart::TearDown()
     FreeDllModule();
     SetMessageBoxHook({});
     ViewWindowCalls = TViewWindowCalls();
-    ViewHostCalls = TViewHostCalls();
     OvixLibCalls = TOvixLibCalls();
     AssociationCalls = TAssociationCalls();
     MainPanelCalls = TMainPanelCalls();

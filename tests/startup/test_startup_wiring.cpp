@@ -50,7 +50,7 @@
 #include <QSystemTrayIcon>
 #include "viewer/uUndoList.h"
 #include "decorate/ui/uAddStamp.h"
-#include "viewer/uViewHost.h"
+#include "browser/VirtualExplorerTree.h"
 #include "viewer/tools/uRecomposit.h"
 #include "platform/desktop/Wallpaper.h"
 #include "batch/ui/uBatchOperate.h"
@@ -197,30 +197,8 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
     // The stamp window's cut-out buttons reach the cut-out editor.
     EXPECT_TRUE(bool(StampCutOut));
 
-    const TViewHostCalls Host;
-    for (bool Filled :
-         {!IsDefault(ViewHostCalls.CollectBrowsedFiles, Host.CollectBrowsedFiles),
-          !IsDefault(ViewHostCalls.PageIndex, Host.PageIndex),
-          !IsDefault(ViewHostCalls.OnlineSearchChecked, Host.OnlineSearchChecked),
-          !IsDefault(ViewHostCalls.ClearPreview, Host.ClearPreview), !IsDefault(ViewHostCalls.HideMain, Host.HideMain),
-          !IsDefault(ViewHostCalls.ShowMain, Host.ShowMain), !IsDefault(ViewHostCalls.CloseMain, Host.CloseMain),
-          !IsDefault(ViewHostCalls.SetFrontForm, Host.SetFrontForm),
-          !IsDefault(ViewHostCalls.AskSaveChanges, Host.AskSaveChanges),
-          !IsDefault(ViewHostCalls.NewPicture, Host.NewPicture),
-          !IsDefault(ViewHostCalls.BrowseFileFolder, Host.BrowseFileFolder),
-          !IsDefault(ViewHostCalls.RefreshMainList, Host.RefreshMainList),
-          !IsDefault(ViewHostCalls.DropFiles, Host.DropFiles),
-          !IsDefault(ViewHostCalls.DisableChangeNotify, Host.DisableChangeNotify),
-          !IsDefault(ViewHostCalls.EnableChangeNotify, Host.EnableChangeNotify),
-          !IsDefault(ViewHostCalls.LocateFile, Host.LocateFile),
-          !IsDefault(ViewHostCalls.RestoreBrowseNotify, Host.RestoreBrowseNotify),
-          !IsDefault(ViewHostCalls.ChooseProgram, Host.ChooseProgram),
-          !IsDefault(ViewHostCalls.RunFrameTool, Host.RunFrameTool),
-          !IsDefault(ViewHostCalls.TreeFolder, Host.TreeFolder),
-          !IsDefault(ViewHostCalls.FileListFolder, Host.FileListFolder),
-          !IsDefault(ViewHostCalls.ActiveWallpaper, Host.ActiveWallpaper),
-          !IsDefault(ViewHostCalls.OpenGifTool, Host.OpenGifTool)})
-        EXPECT_TRUE(Filled);
+    // The view window works with the program's main window itself.
+    EXPECT_EQ(View->MainForm, Main.get());
     // The frame window keeps its applies as the view window's undo steps.
     const TFrameWindowHost FrameHost;
     for (bool Filled : {!IsDefault(FrameWindowHost.PushUndoStep, FrameHost.PushUndoStep),
@@ -787,8 +765,11 @@ TEST_F(OvixStart, FrameCommandsOpenTheFrameWindow)
         Ini.WriteInteger("AddFrame", "FrameType", 0);
     }
     Button->trigger();
-    ViewHostCalls.RunFrameTool(5);
-    ViewHostCalls.RunFrameTool(2);
+    // Frame tools the main window asked for before the window opened.
+    for (int Kind : {5, 2}) {
+        ViewWindowCalls.SetPendingFrameKind(Kind);
+        View->RunPendingFrameTool();
+    }
     View->findChild<QAction *>("MenuAddFreeBack")->trigger();
     FrameWindowShown = {};
     FrameScreenSize = Saved;
@@ -809,8 +790,9 @@ TEST_F(OvixStart, RotationWallpaperSlideShowAndCutOutAreReached)
 
     QStringList Folders;
     View->PlaySlides = [&](const QString &Folder, int, const QString &, TStringList *, TColor) { Folders << Folder; };
-    ViewHostCalls.PageIndex = [] { return 0; };
-    ViewHostCalls.TreeFolder = [this] { return Dir.path(); };
+    // The main window's folder page on the test folder.
+    ASSERT_EQ(Main->PageFolder->currentIndex(), 0);
+    ASSERT_TRUE(Main->VET->BrowseTo(Dir.path()));
     // The picture was opened as a cache file, which has no slide show.
     View->tBtnSlide->trigger();
     EXPECT_TRUE(Folders.isEmpty());
@@ -935,7 +917,8 @@ TEST_F(OvixStart, OptionsDialogAndFavouritesAreWired)
         return true;
     };
     Main->SelectProgramFile = [&] { return Program; };
-    ViewHostCalls.ChooseProgram(Dir.path() + "/x.jpg");
+    MyViewContent.ViewInfo.FileName = Dir.path() + "/x.jpg";
+    View->findChild<QAction *>("N54")->trigger();
     EXPECT_EQ(Started, (QStringList{Program, Dir.path() + "/x.jpg"}));
     EXPECT_EQ(Main->ExternalPrograms(), QStringList{Program});
 }
@@ -1017,8 +1000,20 @@ TEST_F(OvixStart, GifToolsAndAlbumBuilderOpenFromTheirCommands)
     EXPECT_TRUE(View->MenuDazzle->actions().contains(View->MenuGifDoodle));
     EXPECT_EQ(Opened([&] { View->MenuGifDoodle->trigger(); }), "fmAddGifDoodle");
     EXPECT_EQ(Opened([&] { View->NGifAbnormality->trigger(); }), "fmGifAbnormality");
-    EXPECT_EQ(Opened([] { ViewHostCalls.OpenGifTool(12); }), "fmAddGifDoodle");
-    EXPECT_EQ(Opened([] { ViewHostCalls.OpenGifTool(13); }), "fmGifWord");
+    // The stamp window's shortcuts close it and open the animated doodles or text.
+    for (const auto &[Shortcut, Tool] : {std::pair<int, QString>{stCloseGifDoodle, "fmAddGifDoodle"},
+                                         std::pair<int, QString>{stCloseGifWord, "fmGifWord"}}) {
+        QStringList Forms;
+        TForm::SetModalHook([&Forms, Shortcut = Shortcut](TForm &Form) {
+            Forms << Form.objectName();
+            if (Forms.size() == 1)
+                Form.SetTag(Shortcut);
+            return int(mrCancel);
+        });
+        View->MenuStampClick(0);
+        TForm::SetModalHook({});
+        EXPECT_EQ(Forms, QStringList({"fmAddStamp", Tool}));
+    }
     ASSERT_NE(Main->NGifDoodle, nullptr);
     EXPECT_TRUE(Main->MenuCoolZone->actions().contains(Main->NGifAbnormality));
     EXPECT_EQ(Opened([&] { Main->NGifDoodle->trigger(); }), "fmAddGifDoodle");
@@ -1058,8 +1053,8 @@ TEST_F(OvixStart, ToolMenusOpenTheirWindows)
     View->PlaySlides = [&](const QString &, int Source, const QString &Start, TStringList *, TColor) {
         Starts << QString::number(Source) + ":" + Start;
     };
-    ViewHostCalls.PageIndex = [] { return 0; };
-    ViewHostCalls.TreeFolder = [this] { return Dir.path() + "/pics"; };
+    ASSERT_EQ(Main->PageFolder->currentIndex(), 0);
+    ASSERT_TRUE(Main->VET->BrowseTo(Dir.path() + "/pics"));
     Main->MenuAutoView->trigger();
     Main->MenuAutoSlide->trigger();
     EXPECT_EQ(Starts, QStringList({"0:" + File, "1:" + File}));
@@ -1196,7 +1191,6 @@ TEST_F(OvixStart, ScreenCaptureAndWebCommandsAreWired)
     EXPECT_FALSE(IsDefault(ScreenCaptureCalls.Toggle, Capture.Toggle));
     EXPECT_FALSE(IsDefault(ScreenCaptureCalls.TrayClick, Capture.TrayClick));
     EXPECT_FALSE(IsDefault(ViewWindowCalls.PromptSaveAsName, TViewWindowCalls().PromptSaveAsName));
-    EXPECT_FALSE(IsDefault(ViewHostCalls.FindSearchImageIndex, TViewHostCalls().FindSearchImageIndex));
     EXPECT_FALSE(IsDefault(OnlineCalls.MessageServiceAddress, TOnlineCalls().MessageServiceAddress));
     EXPECT_FALSE(IsDefault(OnlineCalls.PhotoBigUrl, TOnlineCalls().PhotoBigUrl));
     const TSearchViewLinks Links;
@@ -1328,7 +1322,6 @@ TEST_F(OvixStart, TextButtonOpensTheStampWindow)
 // commands, batch rename from the main window's rename button.
 TEST_F(OvixStart, BatchCommandsOpenTheBatchWindowAndRename)
 {
-    EXPECT_FALSE(IsDefault(ViewHostCalls.OpenBatchWindow, TViewHostCalls().OpenBatchWindow));
     EXPECT_FALSE(IsDefault(MainCommandCalls.ShowBatchRenameDialog, TMainCommandCalls().ShowBatchRenameDialog));
     const struct {
         QWidget *Window;
@@ -1374,8 +1367,6 @@ TEST_F(OvixStart, WebAlbumPageBrowsesThroughTheProgramsAlbumPlugin)
                         !IsDefault(OnlineCalls.ClearWebStateFlags, Online.ClearWebStateFlags),
                         !IsDefault(OnlineCalls.OnlineTimer, Online.OnlineTimer)})
         EXPECT_TRUE(Filled);
-    const TViewHostCalls Host;
-    EXPECT_FALSE(IsDefault(ViewHostCalls.CollectWebAlbumPhotoUrls, Host.CollectWebAlbumPhotoUrls));
 
     TLocalHttpServer Service;
     QImage Cover(20, 20, QImage::Format_RGB32);

@@ -21,7 +21,7 @@
 #include "platform/desktop/Wallpaper.h"
 #include "viewer/uView.h"
 #include "viewer/uUndoList.h"
-#include "viewer/uViewHost.h"
+#include "core/ui/uFileSelect.h"
 
 #include <QAction>
 #include <QApplication>
@@ -227,6 +227,18 @@ TCheck Called(const char *Name)
         }
         EXPECT_GT(Count, 0) << Name;
     };
+}
+// The stand-in shared library's log of its calls, one a line.
+QString LibraryCallLog()
+{
+    QString Log;
+    if (void *Handle = dlopen(QFile::encodeName(QString::fromLocal8Bit(qgetenv("OVIX_TEST_OVIXLIB"))).constData(),
+                              RTLD_NOW | RTLD_NOLOAD)) {
+        if (auto Fn = reinterpret_cast<const char *(*)()>(dlsym(Handle, "FakeCallLog")))
+            Log = QString::fromUtf8(Fn());
+        dlclose(Handle);
+    }
+    return Log;
 }
 TCheck Removes(const QString &Name)
 {
@@ -520,7 +532,7 @@ protected:
 
     QString Pics;
     QByteArray SavedDataHome, SavedDesktop, SavedSane;
-    QStringList Modals, Desktop, Mailed;
+    QStringList Modals, Desktop;
     TUrlProbe Urls;
     QTimer Closer;
 
@@ -533,7 +545,19 @@ protected:
 std::vector<TRow> ViewCommands::FileRows()
 {
     const QString Other = Pics + "/c.jpg";
-    auto PickOther = [Other] { ViewHostCalls.SelectOnePictureFile = [Other] { return Other; }; };
+    // The picture picker: c.jpg chosen in the shown picture's folder.
+    auto PickOther = [this] {
+        ModalAnswer = [](TForm &Form) {
+            auto *Picker = qobject_cast<TfmFileSelect *>(&Form);
+            if (!Picker)
+                return int(mrCancel);
+            TVirtualExplorerListviewEx *List = Picker->MyFileLB;
+            for (int i = 0; i < List->RootChildCount(); ++i)
+                if (List->GetChildByIndex(i)->NS.NameInFolder == "c.jpg")
+                    List->SetSelected(List->GetChildByIndex(i), true);
+            return int(mrOk);
+        };
+    };
     auto Opened = [Other](const TOutcome &O) {
         EXPECT_EQ(O.Index, 2);
         EXPECT_EQ(MyViewContent.ViewInfo.FileName, Other);
@@ -559,11 +583,13 @@ std::vector<TRow> ViewCommands::FileRows()
             return true;
         };
     };
-    auto Mail = [this] {
-        ViewHostCalls.SendEmail = [this](const QString &File) {
-            Mailed << File;
-            return true;
-        };
+    // The mailed attachments, from the stand-in library's log.
+    auto MailedFiles = [] {
+        QStringList Files;
+        for (const QString &Line : LibraryCallLog().split('\n'))
+            if (Line.startsWith("SendEmail "))
+                Files << Line.mid(10);
+        return Files;
     };
     return {
         {"MenuOpen", PickOther, Opened},
@@ -591,7 +617,8 @@ std::vector<TRow> ViewCommands::FileRows()
         {"MenuShellOpen", {}, Hands("file://" + Pics + "/a.bmp")},
         {"MenuShellEdit", {}, Hands("file://" + Pics + "/a.bmp")},
         {"N54", {}, Opens("QFileDialog")},
-        {"MenuEmail", Mail, [this](const TOutcome &) {
+        {"MenuEmail", {}, [MailedFiles](const TOutcome &) {
+             const QStringList Mailed = MailedFiles();
              ASSERT_EQ(Mailed.size(), 1);
              EXPECT_EQ(QImage(Mailed[0]).size(), QSize(32, 24));
          }},

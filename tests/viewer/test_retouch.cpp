@@ -15,7 +15,6 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyMsgBox.h"
 #include "viewer/uUndoList.h"
-#include "viewer/uViewHost.h"
 
 #include <QAction>
 #include <QApplication>
@@ -463,13 +462,12 @@ TEST_F(ToolFolder, ViewWindowItemsOpenTheTools)
     picturefiles::Blocks(B, 80, 60);
     const QString File = Dir.filePath(QStringLiteral("a.bmp"));
     ASSERT_TRUE(picturefiles::WritePicture(B, File));
-    ViewHostCalls = TViewHostCalls();
-    ViewHostCalls.CollectBrowsedFiles = [File] { return QStringList{File}; };
     MyViewContent = TMyViewContent();
     auto View = std::make_unique<TfmView>();
     View->FormCreate();
     View->resize(1000, 700);
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    // Opened on the file, as from the command line.
+    ASSERT_TRUE(View->ShowViewWindow(-4, File));
 
     // The restore brush on an unedited picture only tells so.
     QString Told;

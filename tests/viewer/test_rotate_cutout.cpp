@@ -18,7 +18,11 @@
 #include "platform/desktop/Wallpaper.h"
 #include "processing/views/PixKitView.h"
 #include "viewer/uUndoList.h"
-#include "viewer/uViewHost.h"
+#include "browser/VirtualExplorerTree.h"
+#include "browser/MainSeams.h"
+#include "online/uWebAlbumPlugin.h"
+#include "online/ui/uWebAlbumPage.h"
+#include "view_main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -121,24 +125,23 @@ protected:
         Gradient(Source, 60, 40);
         File = Dir.filePath(QStringLiteral("a.bmp"));
         ASSERT_TRUE(picturefiles::WritePicture(Source, File));
-        ViewHostCalls = TViewHostCalls();
-        ViewHostCalls.CollectBrowsedFiles = [this] { return QStringList{File}; };
         MyViewContent = TMyViewContent();
         View = std::make_unique<TfmView>();
         View->FormCreate();
         View->resize(1000, 700);
-        ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+        ASSERT_TRUE(Host->Show(*View, {File}, 0));
     }
     void TearDown() override
     {
         View->FormDestroy();
         View.reset();
-        ViewHostCalls = TViewHostCalls();
+        Host.reset();
         Folder::TearDown();
     }
     TBitmap &Shown() { return View->Image1->Picture().Bitmap(); }
     TBitmap Source;
     QString File;
+    std::unique_ptr<TViewTestMain> Host = std::make_unique<TViewTestMain>(Dir.path());
     std::unique_ptr<TfmView> View;
 };
 
@@ -353,8 +356,10 @@ TEST_F(ViewFolder, SlideShowFollowsTheModeAndThePage)
     View->PlaySlides = [&Calls](const QString &Folder, int Source, const QString &Start, TStringList *Files, TColor) {
         Calls.push_back({Folder, Source, Start, Files ? Files->Count() : -1});
     };
-    ViewHostCalls.PageIndex = [] { return 0; };
-    ViewHostCalls.TreeFolder = [this] { return Dir.path(); };
+    // The main window's folder tree on the picture's folder.
+    TfmMain &Main = Host->Main(*View);
+    Host->SetPage(*View, 0);
+    ASSERT_TRUE(Main.VET->BrowseTo(Dir.path()));
     for (int Mode : {vmCache, vmOnlineSearch}) {
         View->ViewMode = Mode;
         View->tBtnSlide->trigger();
@@ -370,30 +375,32 @@ TEST_F(ViewFolder, SlideShowFollowsTheModeAndThePage)
     ASSERT_EQ(Calls.size(), 2u);
     EXPECT_EQ(Calls[1].Source, 0);
     // The search page has no folder to show.
-    ViewHostCalls.PageIndex = [] { return 1; };
+    Host->SetPage(*View, 1);
     View->N24->trigger();
     EXPECT_EQ(Calls.size(), 2u);
 
-    // A web album: its photo addresses, none, or a cancelled collection.
+    // A web album: the photo addresses of the main window's web-album page, or none.
     View->ViewMode = vmWebAlbum;
-    QStringList Urls{QStringLiteral("http://a/1.jpg"), QStringLiteral("http://a/2.jpg")};
-    bool Cancel = false;
-    ViewHostCalls.CollectWebAlbumPhotoUrls = [&](QStringList &Out) {
-        Out = Urls;
-        return !Cancel;
-    };
+    View->N24->trigger();
+    EXPECT_EQ(Calls.size(), 2u);
+    EXPECT_TRUE(Told.isEmpty());
+    InstallWebAlbumPage(Main);
+    CreateWebAlbumLists();
+    for (const char *Url : {"http://a/1.jpg", "http://a/2.jpg"}) {
+        TWebAlbumPhoto Photo{};
+        Photo.PhotoUrl.Set(Url);
+        PhotoSink(&Photo);
+    }
     View->N24->trigger();
     ASSERT_EQ(Calls.size(), 3u);
     EXPECT_EQ(Calls[2].Source, 4);
     EXPECT_EQ(Calls[2].Listed, 2);
-    Urls.clear();
+    FreePhotoRecords();
     View->N24->trigger();
     EXPECT_EQ(Calls.size(), 3u);
     EXPECT_EQ(Told.value(0), QStringLiteral("没有可用于幻灯片浏览的图片！"));
-    Cancel = true;
-    Told.clear();
-    View->N24->trigger();
-    EXPECT_TRUE(Told.isEmpty());
+    FreeWebAlbumLists();
+    OnlineCalls = TOnlineCalls();
 }
 
 // ---- cut-out editor ----

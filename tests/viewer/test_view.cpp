@@ -11,7 +11,8 @@
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
 #include "pictures/gif/GifPicture.h"
-#include "viewer/uViewHost.h"
+#include "core/ui/uSavePrompt.h"
+#include "view_main.h"
 #include "core/ui/uFileSelect.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include <QApplication>
@@ -49,13 +50,6 @@ protected:
         SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/work/")));
         // Settings the dialogs write land here, never in the current folder.
         SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/")));
-        ViewHostCalls = TViewHostCalls();
-        ViewHostCalls.CollectBrowsedFiles = [this] { return Browsed; };
-        ViewHostCalls.PageIndex = [this] { return Page; };
-        ViewHostCalls.OnlineSearchChecked = [this] { return Online; };
-        ViewHostCalls.ShowMain = [this] { ++MainShown; };
-        ViewHostCalls.CloseMain = [this] { ++MainClosed; };
-        ViewHostCalls.LocateFile = [this](const QString &Name) { Located = Name; };
         MyViewContent = TMyViewContent();
         OvixConfig.SelMode = 0;
         StartPath.clear();
@@ -71,7 +65,6 @@ protected:
     {
         View->FormDestroy();
         View.reset();
-        ViewHostCalls = TViewHostCalls();
         SetFolderText(FolderData.ProgramFolder, AnsiString());
     }
     QString Picture(const char *Name, int Width, int Height)
@@ -90,12 +83,28 @@ protected:
         View->NFitScreenClick(&Sender);
     }
 
+    // The main window's list shows Browsed; the window opens on Index.
+    bool Show(int Index, const QString &FileName = QString()) { return Host.Show(*View, Browsed, Index, FileName); }
+    // The main window was closed (which ends the program); the mark is cleared.
+    bool MainClosed()
+    {
+        TfmMain &Main = Host.Main(*View);
+        const bool Closed = Main.Tag() == -1;
+        Main.SetTag(0);
+        return Closed;
+    }
+    // The main window came back on screen; it is hidden again.
+    bool MainShown()
+    {
+        TfmMain &Main = Host.Main(*View);
+        const bool Shown = Main.isVisible();
+        Main.hide();
+        return Shown;
+    }
+
     QTemporaryDir Dir;
     QStringList Browsed;
-    int Page = 0;
-    bool Online = false;
-    int MainShown = 0, MainClosed = 0;
-    QString Located;
+    TViewTestMain Host{Dir.path()};
     std::unique_ptr<TfmView> View;
 };
 
@@ -118,9 +127,8 @@ TEST_F(ViewWindow, IndexChoosesModeAndList)
         {-4, 0, false, vmBrowse, 3, "b.bmp"},
     };
     for (const Case &C : Cases) {
-        Page = C.Page;
-        Online = C.Online;
-        ASSERT_TRUE(View->ShowViewWindow(C.Index, Browsed[1])) << C.Index;
+        Host.SetPage(*View, C.Page, C.Online);
+        ASSERT_TRUE(Show(C.Index, Browsed[1])) << C.Index;
         EXPECT_EQ(View->ViewMode, C.Mode) << C.Index;
         EXPECT_EQ(View->FileList.size(), C.Count) << C.Index;
         EXPECT_TRUE(MyViewContent.ViewInfo.FileName.endsWith(QLatin1String(C.Shown))) << C.Index;
@@ -130,14 +138,24 @@ TEST_F(ViewWindow, IndexChoosesModeAndList)
         EXPECT_TRUE(View->ViewHidden);
     }
     // A command-line file not among its folder's pictures ends the program.
-    EXPECT_FALSE(View->ShowViewWindow(-4, Dir.filePath(QStringLiteral("nothing.txt"))));
-    EXPECT_EQ(MainClosed, 1);
-    // A cancelled new picture leaves the window hidden.
-    EXPECT_FALSE(View->ShowViewWindow(-2, QString()));
-    EXPECT_TRUE(View->ViewHidden);
+    Host.SetPage(*View, 0);
+    MainClosed();
+    EXPECT_FALSE(Show(-4, Dir.filePath(QStringLiteral("nothing.txt"))));
+    EXPECT_TRUE(MainClosed());
+    // A new picture refused while another command runs leaves the window hidden.
+    {
+        const TEffectGuard Running;
+        EXPECT_FALSE(Show(-2, QString()));
+        EXPECT_TRUE(View->ViewHidden);
+    }
+    // Otherwise a white one of the screen's size.
+    ASSERT_TRUE(Show(-2, QString()));
+    EXPECT_EQ(View->ViewMode, vmNewPicture);
+    EXPECT_GT(View->Image1->Picture().Width(), 0);
+    View->tBtnReturnBrowModeClick(nullptr);
     // A stored zoom step is not carried into a new showing.
     MyViewContent.SizeMode = 5;
-    View->ShowViewWindow(0, QString());
+    Show(0, QString());
     EXPECT_EQ(MyViewContent.SizeMode, 0);
 }
 
@@ -151,54 +169,58 @@ TEST_F(ViewWindow, ClosePathsFollowExitMode)
         EXPECT_EQ(Kind, 4);
         return Answer;
     };
-    // A command-line start asks once; "no" goes back to the file's folder.
+    // A command-line start asks once; "no" goes back to the main window with
+    // the file selected in its list.
+    MainClosed();
     StartPath = Browsed[2];
-    ASSERT_TRUE(View->ShowViewWindow(-4, Browsed[2]));
+    ASSERT_TRUE(Show(-4, Browsed[2]));
     EXPECT_EQ(ExitMode, 2);
     View->close();
     EXPECT_EQ(Prompts, 1);
-    EXPECT_EQ(MainShown, 1);
-    EXPECT_EQ(Located, Browsed[2]);
+    EXPECT_TRUE(MainShown());
+    EXPECT_EQ(Host.Main(*View).MyFileLB->SelectedPaths(), QStringList{Browsed[2]});
     EXPECT_TRUE(StartPath.isEmpty());
 
     // "Yes" ends the program.
     StartPath = Browsed[2];
-    ASSERT_TRUE(View->ShowViewWindow(-4, Browsed[2]));
+    ASSERT_TRUE(Show(-4, Browsed[2]));
     Answer = 1;
     View->close();
-    EXPECT_EQ(MainClosed, 1);
+    EXPECT_TRUE(MainClosed());
 
     // Returning to the browser clears the question; the cache mode keeps it.
     StartPath = Browsed[0];
-    ASSERT_TRUE(View->ShowViewWindow(-4, Browsed[0]));
+    ASSERT_TRUE(Show(-4, Browsed[0]));
     View->tBtnReturnBrowModeClick(View->MenuReturn);
     EXPECT_EQ(Prompts, 2);
     StartPath = Browsed[0];
-    ASSERT_TRUE(View->ShowViewWindow(-1, Browsed[0]));
+    ASSERT_TRUE(Show(-1, Browsed[0]));
     EXPECT_FALSE(View->MenuReturn->isVisible());
     Answer = 0;
     View->tBtnReturnBrowModeClick(View->MenuReturn);
     EXPECT_EQ(Prompts, 3);
-    EXPECT_EQ(MainClosed, 1);
+    EXPECT_FALSE(MainClosed());
 
     // Exit with an edited picture: a cancelled question keeps the window open.
     OvixLibCalls = TOvixLibCalls();
     StartPath.clear();
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0, QString()));
+    // The save question: cancelled, then "do not save".
     int Asked = 0;
-    ViewHostCalls.AskSaveChanges = [&](const QString &) { return ++Asked == 1 ? 2 : 7; };
+    View->SaveDialog = [&Asked](auto &&...) { return ++Asked == 1 ? int(spCancel) : int(spDontSave); };
     MyViewContent.Modified = true;
     View->NExitClick();
     EXPECT_FALSE(View->ViewHidden);
     View->NExitClick();
     EXPECT_EQ(ExitMode, 1);
     EXPECT_TRUE(View->ViewHidden);
-    EXPECT_EQ(MainClosed, 2);
+    EXPECT_EQ(Asked, 2);
+    EXPECT_TRUE(MainClosed());
 }
 
 TEST_F(ViewWindow, VanishedFilesDropOut)
 {
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0, QString()));
     QFile::remove(Browsed[1]);
     MyViewContent.FileIndex = 1;
     View->LoadAndShowPicture(QString(), false);
@@ -244,7 +266,7 @@ TEST_F(ViewWindow, MultiFramePicturesUseTheScrollTool)
     WriteAnimatedGif(Gif, 2, -1, clWhite);
     Browsed = QStringList{Browsed[0], Tiff, Gif};
     OvixConfig.SelMode = 1;
-    ASSERT_TRUE(View->ShowViewWindow(1, QString()));
+    ASSERT_TRUE(Show(1, QString()));
     EXPECT_EQ(MyViewContent.ViewInfo.FrameCount, 3);
     EXPECT_TRUE(View->ScrollToolForced);
     EXPECT_EQ(OvixConfig.SelMode, 0);
@@ -283,7 +305,7 @@ TEST_F(ViewWindow, OpenDialogStartsInThePicturesFolderWithTheTypes)
     const QString Other = Dir.filePath("pics/d.bmp");
     ASSERT_TRUE(QFile::copy(Browsed[0], Other));
     Browsed = QStringList{Other};
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0, QString()));
     QString Root, Filter;
     QStringList Listed;
     QTimer::singleShot(0, [&] {
@@ -318,7 +340,7 @@ TEST_F(ViewWindow, ZoomStepsFromTheTable)
     // In the window: 100 % in and out, and the buttons at the ends.
     Browsed[0] = Picture("big.bmp", 400, 300);
     MyViewContent.SizeMode = 1;
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0, QString()));
     EXPECT_EQ(Percent(), 100);
     Zoom(8);
     EXPECT_EQ(Percent(), 120);
@@ -340,7 +362,7 @@ TEST_F(ViewWindow, SizeModesAndTheSelectionFollowTheZoom)
 {
     Browsed[0] = Picture("wide.bmp", 400, 100);
     Browsed[1] = Picture("tiny.bmp", 20, 10);
-    ASSERT_TRUE(View->ShowViewWindow(1, QString()));
+    ASSERT_TRUE(Show(1, QString()));
     const QSize Box = View->ViewBoxSize();
     // Best fit never enlarges a small picture; fit window does.
     EXPECT_EQ(View->Image1->size(), QSize(20, 10));
@@ -386,7 +408,7 @@ TEST_F(ViewWindow, LargeJpegShowsReducedThenFull)
         if (!Arrived)
             Loop.exec();
     };
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0, QString()));
     const QSize Box = View->ViewBoxSize();
     ASSERT_LE(Box.width(), 1200);
     EXPECT_TRUE(View->FullPicturePending());
@@ -410,7 +432,7 @@ TEST_F(ViewWindow, LargeJpegShowsReducedThenFull)
     Browsed[1] = Picture("other.jpg", 1800, 2400);
     Zoom(7);
     Arrived = false;
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0, QString()));
     MyViewContent.FileIndex = 1;
     View->LoadAndShowPicture(QString(), false);
     ASSERT_TRUE(View->FullPicturePending());

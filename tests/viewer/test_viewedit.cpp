@@ -16,7 +16,9 @@
 #include "core/ui/uZyMsgBox.h"
 #include "pictures/gif/GifPicture.h"
 #include "viewer/uCropDialogs.h"
-#include "viewer/uViewHost.h"
+#include "batch/ui/uPrintPreview.h"
+#include "platform/print/Printer.h"
+#include "view_main.h"
 
 #include <QLabel>
 #include <QApplication>
@@ -56,9 +58,6 @@ protected:
         QDir().mkpath(Dir.path() + QStringLiteral("/work"));
         SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/work/")));
         SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/")));
-        ViewHostCalls = TViewHostCalls();
-        ViewHostCalls.CollectBrowsedFiles = [this] { return Browsed; };
-        ViewHostCalls.RefreshMainList = [this] { ++Refreshed; };
         MyViewContent = TMyViewContent();
         OvixConfig.SelMode = 0;
         StartPath.clear();
@@ -81,7 +80,6 @@ protected:
         OvixLibCalls = TOvixLibCalls();
         View->FormDestroy();
         View.reset();
-        ViewHostCalls = TViewHostCalls();
     }
     QString Picture(const char *Name, int Width, int Height)
     {
@@ -109,17 +107,27 @@ protected:
             return Result;
         };
     }
+    // The main window's list shows Browsed; the window opens on Index.
+    bool Show(int Index) { return Host.Show(*View, Browsed, Index); }
+    // The main window's browsed files.
+    QStringList MainList()
+    {
+        QStringList Files;
+        Host.Main(*View).CollectBrowsedFiles(Files);
+        return Files;
+    }
+
     QTemporaryDir Dir;
     QStringList Browsed;
     QStringList Boxes;
-    int Refreshed = 0;
     qint64 Now = 1000;
+    TViewTestMain Host{Dir.path()};
     std::unique_ptr<TfmView> View;
 };
 
 TEST_F(ViewEdit, SaveDialogResults)
 {
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0));
     const QString A = Browsed[0];
     const QByteArray Original = ReadBytes(A);
 
@@ -130,12 +138,14 @@ TEST_F(ViewEdit, SaveDialogResults)
     EXPECT_TRUE(MyViewContent.Modified);
     EXPECT_EQ(ReadBytes(A), Original);
 
-    // 6: over the file.
+    // 6: over the file; the main window's list is read again.
+    const QString Extra = Picture("extra.bmp", 4, 4);
+    ASSERT_FALSE(MainList().contains(Extra));
     AnswerSave(spOverwrite);
     EXPECT_EQ(View->SaveWithDialog(QStringLiteral("x"), false), spOverwrite);
     EXPECT_FALSE(MyViewContent.Modified);
     EXPECT_NE(ReadBytes(A), Original);
-    EXPECT_GE(Refreshed, 1);
+    EXPECT_TRUE(MainList().contains(Extra));
 
     // 4: a copy beside it, which becomes the shown file.
     Edit();
@@ -160,7 +170,7 @@ TEST_F(ViewEdit, UnmodifiedAnimationSavedAsCopiesOrConverts)
     const QString Gif = Dir.filePath(QStringLiteral("moving.gif"));
     WriteAnimatedGif(Gif, 3, -1, clWhite);
     Browsed = QStringList{Gif};
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0));
     ASSERT_EQ(MyViewContent.ViewInfo.FrameCount, 3);
     ASSERT_FALSE(MyViewContent.Modified);
 
@@ -187,13 +197,16 @@ TEST_F(ViewEdit, UnmodifiedAnimationSavedAsCopiesOrConverts)
 
 TEST_F(ViewEdit, FailedSaveKeepsTheFileAndTheEdit)
 {
-    const QString Jpeg = Dir.filePath(QStringLiteral("photo.jpg"));
+    // Alone in its folder, which the main window lists.
+    QDir().mkpath(Dir.filePath(QStringLiteral("one")));
+    const QString Jpeg = Dir.filePath(QStringLiteral("one/photo.jpg"));
     TBitmap B;
     Blocks(B, 40, 20);
     ASSERT_TRUE(WritePicture(B, Jpeg));
     Browsed = QStringList{Jpeg};
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0));
     const QByteArray Original = ReadBytes(Jpeg);
+    const QString Extra = Picture("one/extra.bmp", 4, 4);
     // Wider than a JPEG can be: the saver fails.
     TBitmap &Shown = View->Image1->Picture().Bitmap();
     Shown.SetSize(70000, 1);
@@ -203,7 +216,7 @@ TEST_F(ViewEdit, FailedSaveKeepsTheFileAndTheEdit)
     EXPECT_EQ(ReadBytes(Jpeg), Original);
     EXPECT_TRUE(MyViewContent.Modified);
     EXPECT_EQ(MyViewContent.ViewInfo.FileName, Jpeg);
-    EXPECT_EQ(Refreshed, 0);
+    EXPECT_FALSE(MainList().contains(Extra));
 
     // A copy whose source is gone leaves the target too.
     const QString Target = Dir.filePath(QStringLiteral("keep.gif"));
@@ -214,7 +227,7 @@ TEST_F(ViewEdit, FailedSaveKeepsTheFileAndTheEdit)
 
 TEST_F(ViewEdit, SaveInPlaceAsksFirst)
 {
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0));
     const QByteArray Original = ReadBytes(Browsed[0]);
     Edit();
     int Asked = 0;
@@ -234,7 +247,7 @@ TEST_F(ViewEdit, SaveInPlaceAsksFirst)
 
 TEST_F(ViewEdit, DeleteForGoodShowsTheNextPicture)
 {
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0));
     const QString A = Browsed[0];
     // The Delete key with a floating picture discards the picture only.
     View->ImagePaste->Picture().Bitmap().SetSize(4, 4);
@@ -248,18 +261,26 @@ TEST_F(ViewEdit, DeleteForGoodShowsTheNextPicture)
     ASSERT_FALSE(Boxes.isEmpty());
     EXPECT_TRUE(Boxes.first().startsWith(QStringLiteral("即将彻底删除图片：")));
     EXPECT_EQ(MyViewContent.ViewInfo.FileName, Browsed[1]);
-    EXPECT_EQ(Refreshed, 1);
+    // The main window's list was read again.
+    EXPECT_EQ(MainList(), Browsed.mid(1));
 }
 
 TEST_F(ViewEdit, PrintWithEditsPrintsTheFileAndKeepsModified)
 {
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0));
     Edit();
+    // The print preview window's pictures; the save question answered with "do not save".
     QStringList Printed;
-    ViewHostCalls.ShowPrintPreviewDialog = [&](const QStringList &Files) { Printed = Files; };
-    // The question answered with "do not save".
-    ViewHostCalls.AskSaveChanges = [](const QString &) { return 7; };
+    ::Printer().SetFileOutput(Dir.filePath(QStringLiteral("p.pdf")));
+    TForm::SetModalHook([&Printed](TForm &Form) {
+        if (auto *Preview = qobject_cast<TfmPrintPreview *>(&Form))
+            Printed = Preview->PictureFiles();
+        return int(mrCancel);
+    });
+    AnswerSave(spDontSave);
     View->MenuPrintClick();
+    TForm::SetModalHook({});
+    ::Printer().SetFileOutput(QString());
     EXPECT_EQ(Printed, QStringList{Browsed[0]});
     EXPECT_TRUE(MyViewContent.Modified);
     EXPECT_FALSE(HasUndoSteps(View->UndoList));
@@ -282,7 +303,7 @@ TEST_F(ViewEdit, MetadataPageAndExifRemoval)
     ASSERT_TRUE(WriteJpegWithExif(B, Jpeg, 1, 40, 20, 0, 0));
     const QString Png = Picture("plain.png", 40, 20);
     Browsed = QStringList{Jpeg, Png};
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0));
     View->NotebookProperty->setCurrentIndex(0);
     const QString Text = View->GridExif->toPlainText();
     EXPECT_TRUE(Text.startsWith(QStringLiteral("文件名=exif.jpg\n")));
@@ -318,7 +339,7 @@ TEST_F(ViewEdit, MetadataPageAndExifRemoval)
 
 TEST_F(ViewEdit, WheelStepsCloserThan20msAreIgnored)
 {
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0));
     View->WheelAction(9);
     EXPECT_EQ(MyViewContent.FileIndex, 1);
     Now += 10;
@@ -387,7 +408,7 @@ TEST_F(ViewEdit, SelectionStateMachine)
     Browsed = QStringList{Picture("big.bmp", 400, 200)};
     OvixConfig.SelMode = 1;
     MyViewContent.SizeMode = 1;
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0));
     ASSERT_FALSE(View->PaintBox1->isHidden());
     const QSize Layer = View->PaintBox1->size();
     ASSERT_GT(Layer.width(), 100);
@@ -432,7 +453,7 @@ TEST_F(ViewEdit, DrawingPastTheLeftEdgeScrollsTheBox)
     Browsed = QStringList{Picture("wide.bmp", 3000, 300)};
     OvixConfig.SelMode = 1;
     MyViewContent.SizeMode = 1;
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0));
     QScrollBar *Bar = View->ScrollBoxView->horizontalScrollBar();
     Bar->setValue(1000);
     View->LblMoveImageMouseDown(Qt::LeftButton, {1200, 50}, {});
@@ -453,7 +474,7 @@ TEST_F(ViewEdit, CropFillAndFloatingPaste)
     Browsed = QStringList{Big};
     OvixConfig.SelMode = 1;
     MyViewContent.SizeMode = 1;  // actual size: layer pixels are picture pixels
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0));
     ASSERT_EQ(View->PaintBox1->size(), QSize(400, 200));
 
     // Crop without a selection proposes the middle two thirds.

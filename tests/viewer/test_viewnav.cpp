@@ -13,7 +13,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "platform/rtl/AnsiString.h"
 #include "viewer/uEffectLibrary.h"
-#include "viewer/uViewHost.h"
+#include "view_main.h"
 
 #include <QAction>
 #include <QDir>
@@ -66,8 +66,6 @@ protected:
         SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/")));
         QDir().mkpath(Dir.path() + QStringLiteral("/work"));
         SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/work/")));
-        ViewHostCalls = TViewHostCalls();
-        ViewHostCalls.CollectBrowsedFiles = [this] { return Browsed; };
         MyViewContent = TMyViewContent();
         OvixConfig.SelMode = 0;
         BrowseOptions = TBrowseOptions();
@@ -90,7 +88,6 @@ protected:
         SetMessageBoxHook(nullptr);
         View->FormDestroy();
         View.reset();
-        ViewHostCalls = TViewHostCalls();
         FolderData.ProgramFolder[0] = 0;
     }
     QString Picture(const QString &Name, int Width, int Height)
@@ -113,9 +110,13 @@ protected:
         File.write(Text);
     }
 
+    // The main window's list shows Browsed; the window opens on Index.
+    bool Show(int Index, const QString &FileName = QString()) { return Host.Show(*View, Browsed, Index, FileName); }
+
     QTemporaryDir Dir;
     QStringList Browsed, Prompts, Boxes;
     QString Typed;
+    TViewTestMain Host{Dir.path()};
     std::unique_ptr<TfmView> View;
 };
 
@@ -123,7 +124,7 @@ TEST_F(ViewNav, NextAndPreviousWrapOnlyWithCycview)
 {
     for (const char *Name : {"a.bmp", "b.bmp", "c.bmp"})
         Browsed << Picture(QString::fromLatin1(Name), 40, 30);
-    ASSERT_TRUE(View->ShowViewWindow(2, QString()));
+    ASSERT_TRUE(Show(2, QString()));
     EXPECT_EQ(Shown(), "c.bmp");
 
     BrowseOptions.Cycview = false;
@@ -164,7 +165,7 @@ TEST_F(ViewNav, NextAndPreviousWrapOnlyWithCycview)
 TEST_F(ViewNav, ArrowsScrollALargePictureBeforeMoving)
 {
     Browsed << Picture("big.bmp", 2400, 1600) << Picture("next.bmp", 20, 20);
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0, QString()));
     View->NFitScreenClick(View->MenuOrigin);
     ASSERT_EQ(MyViewContent.SizeMode, 1);
     QScrollBar *H = View->ScrollBoxView->horizontalScrollBar();
@@ -187,7 +188,7 @@ TEST_F(ViewNav, ArrowsScrollALargePictureBeforeMoving)
 TEST_F(ViewNav, FullScreenComesBackToTheWindowAndTheSelectionTool)
 {
     Browsed << Picture("a.bmp", 400, 300);
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0, QString()));
     View->setGeometry(QRect(30, 40, 900, 600));
     const QRect Before = View->geometry();
     View->tBtnScrollClick(View->tBtnSel);
@@ -223,7 +224,7 @@ TEST_F(ViewNav, FullScreenComesBackToTheWindowAndTheSelectionTool)
 TEST_F(ViewNav, DeleteKeyDropsAFloatingPictureNotTheFile)
 {
     Browsed << Picture("a.bmp", 60, 40) << Picture("b.bmp", 60, 40);
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0, QString()));
     Blocks(View->ImagePaste->Picture().Bitmap(), 10, 10);
     View->ImagePaste->show();
     View->MemoKeyActionKeyDown(Qt::Key_Delete, Qt::NoModifier);
@@ -364,7 +365,7 @@ TEST_F(ViewNav, LibraryItemsRunOnTheSelectionOnlyWithDeviceD)
                                 Dir.filePath("Extend/Effect/") + QString::fromLatin1(Name)));
     WriteText("Extend/Effect/Broken.so", "not a library");
     Browsed << Picture("a.bmp", 60, 40);
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0, QString()));
     View->MenuEffectClick();
     QAction *Invert = nullptr, *Decline = nullptr, *Try = nullptr;
     for (QAction *Item : View->MenuEffect->findChildren<QAction *>()) {
@@ -454,7 +455,7 @@ TEST_F(ViewNav, QuickListsComeFromTheDataFilesAndRunAsOneStep)
                                         "[Shade]\nw=40\nh=30\nItem0=灰,264\n");
     WriteText("Extend/SelfEffList.ini", "[Shade]\nItem0=Mine,265\nItem1=Ours,264\n");
     Browsed << Picture("a.bmp", 80, 60);
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0, QString()));
     View->NotebookProperty->setCurrentIndex(4);
     View->RzPageControl[4]->setCurrentIndex(0);
     View->RzPageControl1Change();
@@ -491,7 +492,7 @@ TEST_F(ViewNav, TexturesReplaceEachOtherAndStackOnOtherEdits)
     WriteText("Extend/AutoEffList.ini", "[Texture]\nItem0=纹理,221,t.bmp\nItem1=缺,221,none.bmp\n"
                                         "[SelfStyle]\nItem0=反色,265\n");
     Browsed << Picture("a.bmp", 64, 48);
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0, QString()));
     View->NotebookProperty->setCurrentIndex(5);
     View->RzPageControl[5]->setCurrentIndex(1);
     auto *Textures = View->findChild<QListWidget *>("lvTexture");

@@ -9,7 +9,6 @@
 #include "core/ui/MyZyImage.h"
 #include "decorate/ui/uDrawPaint.h"
 #include "viewer/uUndoList.h"
-#include "viewer/uViewHost.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,13 +29,12 @@ TEST(ViewPaint, BrushButtonAndMenuOpenThePaintWindow)
     Blocks(B, 60, 40);
     const QString File = Dir.filePath(QStringLiteral("a.bmp"));
     ASSERT_TRUE(WritePicture(B, File));
-    ViewHostCalls = TViewHostCalls();
-    ViewHostCalls.CollectBrowsedFiles = [File] { return QStringList{File}; };
     MyViewContent = TMyViewContent();
     auto View = std::make_unique<TfmView>();
     View->FormCreate();
     View->resize(1000, 700);
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    // Opened on the file, as from the command line.
+    ASSERT_TRUE(View->ShowViewWindow(-4, File));
     QAction *Brush = View->findChild<QAction *>(QStringLiteral("tBtnBrush"));
     ASSERT_NE(Brush, nullptr);
     ASSERT_NE(View->MenuDrawPaint, nullptr);
@@ -74,7 +72,6 @@ TEST(ViewPaint, BrushButtonAndMenuOpenThePaintWindow)
     }
     View->FormDestroy();
     View.reset();
-    ViewHostCalls = TViewHostCalls();
     SetFolderText(FolderData.WorkFolder, AnsiString());
     SetFolderText(FolderData.ProgramFolder, AnsiString());
 }

@@ -12,7 +12,6 @@
 #include "platform/classes/Registry.h"
 #include "platform/print/Printer.h"
 #include "viewer/uView.h"
-#include "viewer/uViewHost.h"
 #include "viewer/uViewInstall.h"
 
 #include <QAction>
@@ -62,10 +61,6 @@ TEST(PrintWiring, MainAndViewWindowsOpenThePrintWindows)
         TfmView *View = InstallViewWindow(Main);
         ASSERT_NE(View, nullptr);
 
-        // The seam is the printing window now.
-        EXPECT_EQ(ModalOpenedBy([&] { ViewHostCalls.ShowPrintPreviewDialog({Picture}); }),
-                  QStringLiteral("fmPrintPreview"));
-
         // The view window's commands on its file.
         MyViewContent.ViewInfo.FileName = Picture;
         EXPECT_EQ(ModalOpenedBy([&] { View->N82->trigger(); }), QStringLiteral("fmPrintOutput"));
@@ -87,7 +82,6 @@ TEST(PrintWiring, MainAndViewWindowsOpenThePrintWindows)
                 << qPrintable(Item ? Item->objectName() : QString());
         ViewWindowCalls.Free();
     }
-    ViewHostCalls = TViewHostCalls();
     ViewWindowCalls = TViewWindowCalls();
     Printer().SetFileOutput(QString());
     SetMessageBoxHook(nullptr);

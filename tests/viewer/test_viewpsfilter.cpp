@@ -12,7 +12,6 @@
 #include "core/ui/uZyMsgBox.h"
 #include "processing/psfilter/uPSFilterLib.h"
 #include "tests/psfilter/TestFilterControl.h"
-#include "viewer/uViewHost.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,12 +39,10 @@ protected:
         SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Dir.path() + "/work"));
         SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + "/"));
         MyViewContent = TMyViewContent();
-        ViewHostCalls = TViewHostCalls();
         TBitmap B;
         Blocks(B, 12, 8);
-        const QString Path = Dir.path() + "/a.bmp";
+        Path = Dir.path() + "/a.bmp";
         ASSERT_TRUE(WritePicture(B, Path));
-        ViewHostCalls.CollectBrowsedFiles = [Path] { return QStringList{Path}; };
         SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
             Boxes << Text;
             return QMessageBox::Ok;
@@ -58,7 +55,6 @@ protected:
         SetMessageBoxHook(nullptr);
         View->FormDestroy();
         View.reset();
-        ViewHostCalls = TViewHostCalls();
         FolderData.WorkFolder[0] = 0;
     }
     void InstallFilter(const QString &Name)
@@ -75,7 +71,11 @@ protected:
     }
     uint8_t ShownByte() { return View->Image1->Picture().Bitmap().ScanLine(1)[4]; }
 
+    // The window opened on the picture, as from the command line.
+    bool Show() { return View->ShowViewWindow(-4, Path); }
+
     QTemporaryDir Dir;
+    QString Path;
     QStringList Boxes;
     std::unique_ptr<TfmView> View;
 };
@@ -85,7 +85,7 @@ TEST_F(ViewPSFilter, WithoutFiltersOnlyTheHintNode)
     View->MenuPSClick();
     EXPECT_EQ(TreeTexts(), QStringList{"请先安装滤镜...:-2"});
     EXPECT_EQ(View->MenuPSFilter->property("Hint").toString(), "-");
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show());
     View->tvPSFilter->setCurrentItem(View->tvPSFilter->topLevelItem(0));
     EXPECT_EQ(View->UndoList.StepCount, 0);
 }
@@ -93,7 +93,7 @@ TEST_F(ViewPSFilter, WithoutFiltersOnlyTheHintNode)
 TEST_F(ViewPSFilter, MenuTreeRunsAndRepeat)
 {
     InstallFilter(Dir.path() + "/PSFilter/sub/TestFilter.8bf");
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show());
     // The page's first showing builds menu and tree.
     View->NotebookProperty->setCurrentIndex(6);
     ASSERT_EQ(View->MenuPSFilter->actions().size(), 4);
@@ -172,7 +172,7 @@ TEST_F(ViewPSFilter, EscapeCancelsTheRun)
     auto *Control = reinterpret_cast<TTestFilterControl *(*)()>(dlsym(Library, "TestPluginControl"))();
     Control->AbortAfterStart = 1;
     View->PSEscapePressed = [] { return true; };
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show());
     View->MenuPSClick();
     const uint8_t Before = ShownByte();
     View->MenuPSFilter->actions()[3]->menu()->actions()[0]->trigger();

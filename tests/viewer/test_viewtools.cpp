@@ -14,7 +14,8 @@
 #include "core/ui/uZyMsgBox.h"
 #include "pictures/gif/GifPicture.h"
 #include "viewer/uUndoList.h"
-#include "viewer/uViewHost.h"
+#include "decorate/ui/uAddFrame.h"
+#include "view_main.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -49,8 +50,6 @@ protected:
         QDir().mkpath(Dir.path() + QStringLiteral("/work"));
         SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/work/")));
         SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/")));
-        ViewHostCalls = TViewHostCalls();
-        ViewHostCalls.CollectBrowsedFiles = [this] { return Browsed; };
         MyViewContent = TMyViewContent();
         OvixConfig.SelMode = 0;
         OvixConfig.HideNav = false;
@@ -69,7 +68,6 @@ protected:
     {
         View->FormDestroy();
         View.reset();
-        ViewHostCalls = TViewHostCalls();
         ViewWebAlbum = TViewWebAlbum();
         SetMessageBoxHook({});
         SetFolderText(FolderData.ProgramFolder, AnsiString());
@@ -85,7 +83,7 @@ protected:
     void Show(const char *Name, int Width, int Height)
     {
         Browsed = {Picture(Name, Width, Height)};
-        ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+        ASSERT_TRUE(Host.Show(*View, Browsed, 0));
     }
     TBitmap &Shown() { return View->Image1->Picture().Bitmap(); }
     // Runs the event loop until the view window's posted action has run.
@@ -100,6 +98,7 @@ protected:
     QStringList Browsed;
     QStringList Boxes;
     QMessageBox::StandardButton Answer = QMessageBox::Ok;
+    TViewTestMain Host{Dir.path()};
     std::unique_ptr<TfmView> View;
 };
 
@@ -283,14 +282,23 @@ TEST_F(ViewTools, OnlyTheLastPostedActionRunsOnTheWindowsThread)
 
 TEST_F(ViewTools, PoolActionRunsThePendingFrameTool)
 {
-    int Tool = 0;
-    ViewHostCalls.RunFrameTool = [&Tool](int Kind) { Tool = Kind; };
+    Show("a.bmp", 40, 30);
+    QList<int> Kinds;
+    FrameWindowShown = [&Kinds](TfmAddFrame &Window) {
+        Kinds << Window.Kind();
+        Window.BtnExit->trigger();
+    };
     View->PendingFrameKind = 4;
     View->PostPoolTimerAction(50);
     const QDeadlineTimer Bound(20000);
-    while (Tool == 0 && !Bound.hasExpired())
+    while (Kinds.isEmpty() && !Bound.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(Tool, 4);
+    // The same frame window as its menu item opens.
+    View->MenuAddBigHead->trigger();
+    FrameWindowShown = {};
+    ASSERT_EQ(Kinds.size(), 2);
+    EXPECT_EQ(Kinds[0], Kinds[1]);
+    EXPECT_EQ(View->PendingFrameKind, 0);
 }
 
 TEST_F(ViewTools, AdTextSkipsLinesWithoutCaption)

@@ -13,7 +13,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
-#include "viewer/uViewHost.h"
+#include "view_main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,8 +78,6 @@ protected:
         SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/")));
         QDir().mkpath(Dir.path() + QStringLiteral("/work"));
         SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/work/")));
-        ViewHostCalls = TViewHostCalls();
-        ViewHostCalls.CollectBrowsedFiles = [this] { return Browsed; };
         MyViewContent = TMyViewContent();
         OvixConfig.SelMode = 0;
         View = std::make_unique<TfmView>();
@@ -96,7 +94,6 @@ protected:
         SetMessageBoxHook(nullptr);
         View->FormDestroy();
         View.reset();
-        ViewHostCalls = TViewHostCalls();
         OnlineCalls = TOnlineCalls();
         ViewWebAlbum = TViewWebAlbum();
         FolderData.ProgramFolder[0] = 0;
@@ -119,8 +116,12 @@ protected:
         File.write(Ansi.data(), qsizetype(Ansi.size()));
     }
 
+    // The main window's list shows Browsed; the window opens on Index.
+    bool Show(int Index) { return Host.Show(*View, Browsed, Index); }
+
     QTemporaryDir Dir;
     QStringList Browsed, Boxes;
+    TViewTestMain Host{Dir.path()};
     std::unique_ptr<TfmView> View;
 };
 
@@ -131,7 +132,7 @@ TEST_F(ViewWeb, FramePlayerStepsThroughPages)
     const QString Tiff = Dir.filePath("pages.tif");
     ASSERT_TRUE(WriteMultiPage(B, Tiff, 3));
     Browsed << Tiff;
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0));
     const TImageViewInfo &Info = MyViewContent.ViewInfo;
     ASSERT_EQ(Info.FrameCount, 3);
     EXPECT_FALSE(View->PanelPlayer->isHidden());
@@ -174,17 +175,18 @@ TEST_F(ViewWeb, LinkCodesFillTitleAndAddressByMode)
 {
     SetAlbumBase(QStringLiteral("http://www.ovixalbum.com"));
     Browsed << Picture(QStringLiteral("s_pic.jpg"));
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0));
     QAction Item;
     Item.setProperty("Hint", QStringLiteral("[标题]|[地址]|[地址]"));
 
-    // A search result: its title and image address.
+    // A search result, found by the main window from its small picture's
+    // name: its title and image address.
     View->ViewMode = vmOnlineSearch;
-    ViewHostCalls.FindSearchImageIndex = [](const QString &File) { return File.endsWith("s_pic.jpg") ? 4 : -1; };
+    OnlineCalls.SearchResultCount = [] { return 6; };
     OnlineCalls.SearchResult = [](int Index, TSearchResultItem &R) {
         R = {QStringLiteral("http://ref.test/p?a=1&b=2"), QStringLiteral("http://img.test/x.jpg"),
-             QStringLiteral("标题一"), QString()};
-        return Index == 4;
+             QStringLiteral("标题一"), Index == 4 ? QStringLiteral("pic.jpg") : QStringLiteral("other.jpg")};
+        return true;
     };
     View->CopyLinkCode(&Item);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("标题一|http://img.test/x.jpg|http://img.test/x.jpg"));
@@ -207,7 +209,7 @@ TEST_F(ViewWeb, LinkCodesFillTitleAndAddressByMode)
 TEST_F(ViewWeb, EditedPictureUploadsAsJpegFromWorkFolder)
 {
     Browsed << Picture(QStringLiteral("a.png"));
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0));
     QStringList Uploads;
     View->UploadToAlbum = [&Uploads](const QString &File, int Tag) {
         EXPECT_EQ(Tag, 101);
@@ -240,7 +242,7 @@ TEST_F(ViewWeb, MoveShowsTheNextPictureCopyKeepsIt)
         Folder = Target;
         return true;
     };
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0));
     View->MenuCopyTo->trigger();
     EXPECT_EQ(Shown(), "a.bmp");
     EXPECT_TRUE(QFile::exists(Target + "/a.bmp"));
@@ -264,7 +266,7 @@ TEST_F(ViewWeb, MoveShowsTheNextPictureCopyKeepsIt)
 TEST_F(ViewWeb, WebAlbumMenuSwitchesToAnAlbumAndBack)
 {
     Browsed << Picture(QStringLiteral("a.bmp"));
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0));
     EXPECT_FALSE(View->MenuWebAlbum->menuAction()->isVisible());
     View->RebuildWebAlbumMenu({QStringLiteral("12,旅行,pass123"), QStringLiteral("0,无"), QStringLiteral("x")});
     EXPECT_TRUE(View->MenuWebAlbum->menuAction()->isVisible());
@@ -298,7 +300,7 @@ TEST_F(ViewWeb, WebAlbumMenuSwitchesToAnAlbumAndBack)
 TEST_F(ViewWeb, AlbumPagingQueuesPageRequests)
 {
     Browsed << Picture(QStringLiteral("a.bmp"));
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0));
     View->ViewMode = vmWebPage;
     InitCommandQueue(nullptr, AlbumInfoQueue);
     const TViewWebAlbum Saved = ViewWebAlbum;
@@ -356,7 +358,7 @@ namespace {
 TEST_F(ViewWeb, PortalNumbersFromButtonsAndLabels)
 {
     Browsed << Picture(QStringLiteral("a.bmp"));
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0));
     QList<int> Signed, Posted;
     OnlineCalls.OpenSignedPortalPage = [&Signed](int Tag) {
         Signed << Tag;
