@@ -50,7 +50,8 @@ void TfmView::CreateFrameCommands()
 void TfmView::StoreFrameStep(TBitmap &Picture)
 {
     RefreshZyImage(*Image1);
-    ApplyZoom(MyViewContent.SizeMode, false, true, false, QString());
+    // A frame makes the picture larger: the status shows the new size.
+    ApplyZoom(MyViewContent.SizeMode, false, true, true, QString());
     PushUndoStep(UndoList, Picture, 0);
 }
 

@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -321,7 +322,7 @@ TfmAddFrame::TfmAddFrame(TBitmap &Picture, int Kind, bool ChooseMode, bool Allow
     FrameComposeState.View = this;
 
     FStore = std::make_unique<TFrameStorePage>();
-    FStore->Navigate = [this](const QString &Address) { StorePage->setText(Address); };
+    FStore->Navigate = [this](const QString &Address) { ShowStorePage(Address); };
     FStore->ShowStatus = [this](const QString &Text) { stPanel0->setText(Text); };
     FStore->UseMaterial = [this](const QString &File) {
         FOnlineMaterial = File;
@@ -992,6 +993,18 @@ void TfmAddFrame::KindButtonClick(QAction *Button)
         MakeWorkingCopy();
     FrameComposeState.Card.PictureNumber = 1;
     SwitchKind(Tag);
+}
+
+void TfmAddFrame::ShowStorePage(const QString &Address)
+{
+    QFile Page(Address);
+    if (QFileInfo(Address).isFile() && Page.size() < 64 * 1024 && Page.open(QIODevice::ReadOnly)) {
+        StorePage->setTextFormat(Qt::RichText);
+        StorePage->setText(QString::fromUtf8(Page.readAll()));
+        return;
+    }
+    StorePage->setTextFormat(Qt::PlainText);
+    StorePage->setText(Address);
 }
 
 void TfmAddFrame::SwitchKind(int Kind)

@@ -157,6 +157,9 @@ public:
     void FreeMoveClick();
     void HelpClick();
     void RightPageClick(bool Local);
+    // The store page panel: a local page (the offline page) shows its text, an
+    // address shows as it stands.
+    void ShowStorePage(const QString &Address);
     // Ctrl with an arrow key: moves the rectangle one pixel.
     void MoveRectangle(int DX, int DY);
     // Recomposes the preview; NewChoice marks the material as changed and

@@ -13,6 +13,7 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <algorithm>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -51,8 +52,17 @@ public:
 
 } // namespace
 
+void PrepareWebEngineEnvironment()
+{
+    // The engine's sandbox cannot run for root, and without this the engine ends
+    // the whole program when the first page is made. A value the user set stays.
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
 void InitWebEngine()
 {
+    PrepareWebEngineEnvironment();
     static const bool Done = [] {
         QWebEngineUrlScheme Scheme("ovixact");
         Scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);

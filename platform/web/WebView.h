@@ -80,5 +80,8 @@ private:
 // page exists (programs call it early in main, the view's constructor too).
 void InitWebEngine();
 
+// Lets the engine start for root, whose sandbox it refuses (called by InitWebEngine).
+void PrepareWebEngineEnvironment();
+
 // Scheme, host and port agree (an empty host never agrees).
 bool SameOrigin(const QUrl &A, const QUrl &B);

@@ -255,6 +255,12 @@ TEST_F(AssocFixture, SetupOkStoresHabitsAndPromptsAtOnce)
     TmhQuickIni Ini(Dir.path() + "/prog/Ovix.ini");
     EXPECT_EQ(Ini.ReadInteger("Common", "WheelAct", -1), 1);
     EXPECT_EQ(Ini.ReadInteger("Common", "ClickAct", -1), 1);
+    // The options too, under the keys start-up reads: a restart without the
+    // shut-down keeps them.
+    EXPECT_EQ(Ini.ReadInteger("Save", "SaveQuality", -1), 5);
+    EXPECT_EQ(Ini.ReadInteger("Save", "SaveSearchCacheSize", -1), 200);
+    EXPECT_TRUE(Ini.ReadBool("Browser", "BrowHideFile", false));
+    EXPECT_TRUE(Ini.ReadBool("Browser", "BrowVPreviewHint", false));
     // The reset ticked the common rows, so OK associated them.
     EXPECT_TRUE(IsAssociatedWith(Component, Ovix(), ".jpg"));
     OvixConfig = TOvixConfig();

@@ -3,6 +3,7 @@
 #include "decorate/uFrameCatalogue.h"
 #include "frame_fixtures.h"
 
+#include <QDirIterator>
 #include <gtest/gtest.h>
 
 using namespace frametest;
@@ -175,4 +176,46 @@ TEST_F(Catalogue, StorePageCommands)
     EXPECT_TRUE(Page.BeforeNavigate(Store, "ovixact:100:3|41|.ovpet|2024-01-02|6.1|:"));
     EXPECT_EQ(Downloads, QStringList({"3/41.ovpet 相框"}));
     EXPECT_EQ(Used, Root + "got.ovpet");
+}
+
+// The material shipped in the program folder: both frames list, read their
+// names and frame a picture; the stickers and the offline store page exist.
+TEST_F(Catalogue, ShippedMaterialListsAndFrames)
+{
+    const QString Shipped = QStringLiteral(OVIX_TESTDATA_DIR "/../../decorate/data/");
+    QDirIterator It(Shipped + "PhotoFrm", QDir::Files, QDirIterator::Subdirectories);
+    while (It.hasNext()) {
+        const QString File = It.next();
+        const QString Copy = Root + QDir(Shipped).relativeFilePath(File);
+        QDir().mkpath(QFileInfo(Copy).path());
+        ASSERT_TRUE(QFile::copy(File, Copy)) << File.toStdString();
+    }
+    const TCatalogueClasses C = ListFrameClasses(fkPhotoFrame, 0);
+    ASSERT_EQ(C.Captions, QStringList({"简洁"}));
+    const auto Items = ListFrameItems(fkPhotoFrame, C.Folders[0]);
+    ASSERT_EQ(Items.size(), 2u);
+    const char *const Names[] = {"蓝线相框", "木纹相框"};
+    for (size_t i = 0; i < Items.size(); ++i) {
+        SCOPED_TRACE(Items[i].FileName.toStdString());
+        TPluginEncrypt Reader(Items[i].FileName, 1);
+        Reader.Kind = pkPhotoFrame;
+        ASSERT_TRUE(Reader.ReadHeader());
+        EXPECT_EQ(AnsiToWide(Reader.Name), QString::fromUtf8(Names[i]));
+        TBitmap B;
+        MakePhoto(B, 160, 120);
+        ASSERT_TRUE(ComposePhotoFrame(B, B, Items[i].FileName));
+        EXPECT_GT(B.Width(), 160);
+        EXPECT_GT(B.Height(), 120);
+        EXPECT_TRUE(NearColour(PixelAt(B, B.Width() / 2, B.Height() / 2), Photo));
+        for (const QPoint P : {QPoint(1, 1), QPoint(B.Width() / 2, 2), QPoint(2, B.Height() / 2)}) {
+            const QRgb Edge = PixelAt(B, P.x(), P.y());
+            EXPECT_NE(Edge, 0xFF00FFu) << "key colour left in the border";
+            EXPECT_FALSE(NearColour(Edge, Photo, 8)) << "no border drawn";
+        }
+    }
+    const QStringList Stickers = QDir(Shipped + QString::fromUtf8("doodle/可爱")).entryList(QDir::Files);
+    EXPECT_GE(Stickers.size(), 3);
+    for (const QString &S : Stickers)
+        EXPECT_TRUE(QImage(Shipped + QString::fromUtf8("doodle/可爱/") + S).hasAlphaChannel()) << S.toStdString();
+    EXPECT_TRUE(QFileInfo(Shipped + "dll/ErrVer.htm").isFile());
 }

@@ -7,12 +7,26 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 static TWebTestEnv WebEnv;
 
 namespace {
 
 const QByteArray Html = "text/html; charset=utf-8";
+
+TEST(WebView, EngineStartsForRootWithoutItsSandbox)
+{
+    // Run as root, the engine otherwise ends the program on the first page.
+    const QByteArray Saved = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    PrepareWebEngineEnvironment();
+    EXPECT_EQ(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), geteuid() == 0 ? QByteArray("1") : QByteArray());
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "0");
+    PrepareWebEngineEnvironment();
+    EXPECT_EQ(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), "0") << "the user's value stays";
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", Saved);
+}
 
 TEST(WebView, HostSeesEveryNavigationAndCanRefuseIt)
 {

@@ -521,6 +521,18 @@ TEST_F(ViewEdit, CropFillAndFloatingPaste)
     EXPECT_NE(Pasted.pixelColor(75, 22), QColor(Qt::black));
 }
 
+TEST_F(ViewEdit, FramedPictureShowsItsNewSize)
+{
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_EQ(View->Panel_3->text(), "40x20");
+    // The frame window hands back the picture grown by its frame.
+    TBitmap &B = View->Image1->Picture().Bitmap();
+    B.SetSize(60, 36);
+    View->StoreFrameStep(B);
+    EXPECT_EQ(View->Panel_3->text(), "60x36");
+    EXPECT_TRUE(MyViewContent.Modified);
+}
+
 TEST_F(ViewEdit, CropSettingsAreClampedToThePicture)
 {
     const QString Ini = Dir.filePath(QStringLiteral("Ovix2.ini"));
