@@ -523,7 +523,7 @@ TEST_F(ViewEdit, CropFillAndFloatingPaste)
 
 TEST_F(ViewEdit, FramedPictureShowsItsNewSize)
 {
-    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    ASSERT_TRUE(Show(0));
     ASSERT_EQ(View->Panel_3->text(), "40x20");
     // The frame window hands back the picture grown by its frame.
     TBitmap &B = View->Image1->Picture().Bitmap();
