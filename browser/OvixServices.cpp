@@ -1,16 +1,13 @@
 #include "browser/OvixServices.h"
 
-#include "batch/ui/uBatchRename.h"
 #include "animation/ui/uAnimationSeams.h"
 #include "animation/ui/uStatSlideInfo.h"
 #include "browser/MainSeams.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFrameImageView.h"
 #include "browser/uFavorite.h"
-#include "browser/uFileAssociation.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
-#include "browser/uSetup.h"
 #include "browser/VirtualExplorerTree.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
@@ -111,20 +108,6 @@ void InstallSaving()
         const auto *Bitmap = dynamic_cast<const TBitmap *>(&Graphic);
         return Bitmap && SavePictureAtQualityLevel(*Bitmap, FileName, SourceFile);
     };
-}
-
-// The shared dialogs library through the core's wrappers.
-void InstallLibraryCalls()
-{
-    OvixLibCalls.DllShowPrompt = [](const QString &Caption, const QString &Text, int PromptId, int Kind) {
-        return DllShowPrompt(WideToAnsi(Caption), WideToAnsi(Text), PromptId, Kind);
-    };
-    OvixLibCalls.DllShowAbout = [](int Value, const QString &TitleSuffix, const QString &Version) {
-        DllShowAbout(Value, WideToAnsi(TitleSuffix), WideToAnsi(Version));
-    };
-    OvixLibCalls.DllLoaded = [] { return DllLoaded(); };
-    OvixLibCalls.FreeDllModule = [] { FreeDllModule(); };
-    OvixLibCalls.DllShowActiveWallPaper = [] { return DllShowActiveWallPaper(); };
 }
 
 // The save dialog previews with the main window's frame and lists with the
@@ -346,38 +329,9 @@ void InstallPortalWindows(TfmMain &Main, TfmView *View)
     InstallPageViewCalls();
 }
 
-// The file associations: the command line's "FA" commands and the periodic
-// check run before any window.
-void InstallAssociations()
-{
-    AssociationCalls.RunCommand = [](int Command) { RunAssociationCommand(Command); };
-    AssociationCalls.CheckPictureAssociation = [] { CheckPictureAssociation(); };
-    AssociationCalls.RemoveOvpetAssociation = [] { RemoveOvpetAssociation(); };
-}
-
-// The options dialog from the main window's menus: the list's look follows it.
-void InstallOptionsDialog(TfmMain &Main)
-{
-    AssociationCalls.ShowSetupDialog = [&Main](int Page) {
-        BrowseOptions.BrowFileType = Main.MyFileLB->ThumbsOptions().ShowSmallIcon();
-        const bool Histogram = BrowseOptions.BrowHist;
-        if (!ShowSetupDialog(Page, QString(), false))
-            return;
-        Main.MyFileLB->ThumbsOptions().SetDetailedHints(BrowseOptions.BrowVPreviewHint && Main.IsLocalFilePage());
-        Main.MyFileLB->ThumbsOptions().SetShowSmallIcon(BrowseOptions.BrowFileType);
-        if (Histogram != BrowseOptions.BrowHist)
-            MainPanelCalls.UpdateHistogram();
-    };
-}
-
-// The panels beside the list and the local search: the main window serves
-// them; the file attributes go through the view window's operation.
+// The file attributes of the properties panel go through the view window's operation.
 void InstallMainPanels(TfmMain &Main, TfmView *View)
 {
-    MainPanelCalls.UpdateHistogram = [&Main] { Main.UpdateHistogram(); };
-    MainPanelCalls.HideHistogram = [&Main] { Main.HideHistogram(); };
-    MainPanelCalls.NotebookPropertyPageChanged = [&Main](int) { Main.NotebookPropertyPageChanged(); };
-    MainPanelCalls.LoadSearchSettings = [&Main](bool FromCode) { Main.LoadSearchSettings(FromCode); };
     Main.SetFileAttributes = [View](const QString &FileName, bool ReadOnly, bool Hidden) {
         if (fmView == View)
             View->SetFileAttributes(FileName, ReadOnly, Hidden);
@@ -388,10 +342,6 @@ void InstallMainPanels(TfmMain &Main, TfmView *View)
 void InstallFavorites()
 {
     Favorites().SetRoot(AnsiToWide(FolderText(FolderData.FavoritesFolder)));
-    FavoriteCalls.IsShortcutFile = [](const QString &FileName) { return TFavorite::IsShortcutFile(FileName); };
-    FavoriteCalls.ResolveShortcut = [](const QString &FileName) {
-        return Favorites().GetShortcutTarget(FileName, true);
-    };
 }
 
 // What the view window asks of the main window's file commands.
@@ -402,7 +352,6 @@ void InstallFileCommands(TfmMain &Main)
     ViewHostCalls.RestoreBrowseNotify = [&Main] { Main.EnableChangeNotify(); };
     ViewHostCalls.LocateFile = [&Main](const QString &FileName) { Main.LocateFile(FileName); };
     ViewHostCalls.ChooseProgram = [&Main](const QString &FileName) { Main.ChooseProgramFor(FileName); };
-    MainCommandCalls.ShowBatchRenameDialog = [](const QStringList &Files) { return ShowBatchRenameDialog(Files); };
 }
 
 // The albums of other users on the main window's "网店相册" page; the view
@@ -525,11 +474,9 @@ void InstallOvixServices()
 {
     InstallQtTexts();
     InstallSaving();
-    InstallLibraryCalls();
     InstallOnlineServices();
     InstallNewsFrame();
     InstallMaterialServices();
-    InstallAssociations();
 }
 
 TfmView *InstallOvixWindows(TfmMain &Main)
@@ -541,7 +488,6 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     ViewWindowCalls.LoadImageCallback = &HostLoadImage;
     ViewWindowCalls.ImageCommandCallback = &HostImageCommand;
     InstallSaveDialogHost(Main);
-    InstallOptionsDialog(Main);
     InstallMainPanels(Main, View);
     InstallPortalWindows(Main, View);
     InstallWebAlbumBrowser(Main);

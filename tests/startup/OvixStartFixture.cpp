@@ -18,6 +18,7 @@
 #include "decorate/ui/uAddFrame.h"
 #include "online/uPortalQueue.h"
 #include "platform/classes/Registry.h"
+#include "tests/common/FakeLibrary.h"
 #include "viewer/uUndoList.h"
 #include "viewer/uViewHost.h"
 
@@ -36,8 +37,7 @@ void OvixStart::SetUp()
     TRegistry::SetStoreFolder(Dir.path() + "/registry");
     SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + "/"));
     SetFolderText(FolderData.DocumentsFolder, WideToAnsiPath(Dir.path() + "/docs"));
-    QDir().mkpath(Dir.path() + "/dll");
-    ASSERT_TRUE(QFile::copy(OVIX_FAKE_MODULE_DIR "/OvixLib.so", Dir.path() + "/dll/OvixLib.so"));
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
     OvixConfig = TOvixConfig();
     MyViewContent = TMyViewContent();
     ExitMode = 0;
@@ -70,10 +70,6 @@ void OvixStart::TearDown()
     SetMessageBoxHook({});
     ViewWindowCalls = TViewWindowCalls();
     ViewHostCalls = TViewHostCalls();
-    OvixLibCalls = TOvixLibCalls();
-    AssociationCalls = TAssociationCalls();
-    MainPanelCalls = TMainPanelCalls();
-    FavoriteCalls = TFavoriteCalls();
     SavePictureAtQualityLevelService = {};
     SetPreviewFrameFactory({});
     SetSavePromptHost({});

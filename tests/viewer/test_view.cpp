@@ -10,7 +10,9 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
+#include "core/ui/uZyDllLib.h"
 #include "pictures/gif/GifPicture.h"
+#include "tests/common/FakeLibrary.h"
 #include "viewer/uViewHost.h"
 #include "core/ui/uFileSelect.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
@@ -72,6 +74,7 @@ protected:
         View->FormDestroy();
         View.reset();
         ViewHostCalls = TViewHostCalls();
+        FreeDllModule();
         SetFolderText(FolderData.ProgramFolder, AnsiString());
     }
     QString Picture(const char *Name, int Width, int Height)
@@ -143,20 +146,19 @@ TEST_F(ViewWindow, IndexChoosesModeAndList)
 
 TEST_F(ViewWindow, ClosePathsFollowExitMode)
 {
-    int Prompts = 0, Answer = 0;
-    OvixLibCalls.DllShowPrompt = [&](const QString &Caption, const QString &, int Id, int Kind) {
-        ++Prompts;
-        EXPECT_EQ(Caption, QStringLiteral("Ovix关闭提示"));
-        EXPECT_EQ(Id, 3);
-        EXPECT_EQ(Kind, 4);
-        return Answer;
-    };
+    // The question goes to the shared library; it answers "no" first.
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+    FakeLibraryAnswer(2);
     // A command-line start asks once; "no" goes back to the file's folder.
     StartPath = Browsed[2];
     ASSERT_TRUE(View->ShowViewWindow(-4, Browsed[2]));
     EXPECT_EQ(ExitMode, 2);
     View->close();
-    EXPECT_EQ(Prompts, 1);
+    EXPECT_EQ(FakeLibraryPromptCount(), 1);
+    const QStringList Question = FakeLibraryLastPrompt();
+    ASSERT_EQ(Question.size(), 3);
+    EXPECT_EQ(Question[0], "3 4");
+    EXPECT_EQ(Question[1], QStringLiteral("Ovix关闭提示"));
     EXPECT_EQ(MainShown, 1);
     EXPECT_EQ(Located, Browsed[2]);
     EXPECT_TRUE(StartPath.isEmpty());
@@ -164,7 +166,7 @@ TEST_F(ViewWindow, ClosePathsFollowExitMode)
     // "Yes" ends the program.
     StartPath = Browsed[2];
     ASSERT_TRUE(View->ShowViewWindow(-4, Browsed[2]));
-    Answer = 1;
+    FakeLibraryAnswer(1);
     View->close();
     EXPECT_EQ(MainClosed, 1);
 
@@ -172,17 +174,16 @@ TEST_F(ViewWindow, ClosePathsFollowExitMode)
     StartPath = Browsed[0];
     ASSERT_TRUE(View->ShowViewWindow(-4, Browsed[0]));
     View->tBtnReturnBrowModeClick(View->MenuReturn);
-    EXPECT_EQ(Prompts, 2);
+    EXPECT_EQ(FakeLibraryPromptCount(), 2);
     StartPath = Browsed[0];
     ASSERT_TRUE(View->ShowViewWindow(-1, Browsed[0]));
     EXPECT_FALSE(View->MenuReturn->isVisible());
-    Answer = 0;
+    FakeLibraryAnswer(2);
     View->tBtnReturnBrowModeClick(View->MenuReturn);
-    EXPECT_EQ(Prompts, 3);
+    EXPECT_EQ(FakeLibraryPromptCount(), 3);
     EXPECT_EQ(MainClosed, 1);
 
     // Exit with an edited picture: a cancelled question keeps the window open.
-    OvixLibCalls = TOvixLibCalls();
     StartPath.clear();
     ASSERT_TRUE(View->ShowViewWindow(0, QString()));
     int Asked = 0;
