@@ -4,7 +4,6 @@
 #include "animation/ui/uStatSlideInfo.h"
 #include "browser/MainSeams.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
-#include "browser/uFrameImageView.h"
 #include "browser/uFavorite.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
@@ -16,7 +15,6 @@
 #include "core/uZyNet.h"
 #include "core/uZyWideLib.h"
 #include "core/uZyImageSave.h"
-#include "core/ui/uPreviewFrame.h"
 #include "core/ui/uUpdownInfo.h"
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
@@ -52,46 +50,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
-#include <QResizeEvent>
 #include <QToolButton>
 
 namespace {
-
-// The main window's preview frame (stills, frames, archives, animations) in
-// the place of the save dialog's preview.
-class TMainPreviewFrame : public TPreviewFrame {
-public:
-    explicit TMainPreviewFrame(QWidget *Parent) : TPreviewFrame(Parent), FView(new TFrameImageView(this))
-    {
-        setMinimumSize(60, 45);
-    }
-    bool ShowFile(const QString &FileName) override
-    {
-        Place();
-        return FView->ShowFile(FileName);
-    }
-    void Clear() override { FView->Clear(); }
-    int GetPictureWidth() const override { return FView->GetPictureWidth(); }
-    int GetPictureHeight() const override { return FView->GetPictureHeight(); }
-    void FitToPanel() override { Place(); }
-
-protected:
-    void resizeEvent(QResizeEvent *Event) override
-    {
-        TPreviewFrame::resizeEvent(Event);
-        Place();
-    }
-
-private:
-    // The frame fills this widget, whatever panel size the caller stored.
-    void Place()
-    {
-        FView->PanelWidth = width();
-        FView->PanelHeight = height();
-        FView->FitToPanel();
-    }
-    TFrameImageView *FView;
-};
 
 // Qt's standard buttons and dialogs speak Chinese for the whole run.
 void InstallQtTexts()
@@ -110,11 +71,9 @@ void InstallSaving()
     };
 }
 
-// The save dialog previews with the main window's frame and lists with the
-// main list's cache folder and colour.
+// The save dialog lists with the main list's cache folder and colour.
 void InstallSaveDialogHost(TfmMain &Main)
 {
-    SetPreviewFrameFactory([](QWidget *Parent) -> TPreviewFrame * { return new TMainPreviewFrame(Parent); });
     TSavePromptHost Host;
     Host.Enter = [&Main](TVirtualExplorerListviewEx &DialogList) {
         if (!Main.MyFileLB)

@@ -10,7 +10,6 @@
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
-#include "core/ui/uPreviewFrame.h"
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
@@ -71,7 +70,6 @@ void OvixStart::TearDown()
     ViewWindowCalls = TViewWindowCalls();
     ViewHostCalls = TViewHostCalls();
     SavePictureAtQualityLevelService = {};
-    SetPreviewFrameFactory({});
     SetSavePromptHost({});
     TRegistry::SetStoreFolder(QString());
     for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder})

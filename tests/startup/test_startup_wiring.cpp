@@ -18,7 +18,6 @@
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
-#include "core/ui/uPreviewFrame.h"
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
@@ -702,17 +701,9 @@ TEST_F(OvixStart, QtTextsAreChinese)
     EXPECT_EQ(Box.button(QMessageBox::Cancel)->text(), "取消");
 }
 
-// The save dialog previews with the main window's frame and lists from the
-// main list's thumbnail cache.
-TEST_F(OvixStart, SaveDialogUsesTheMainWindowsFrameAndCache)
+// The save dialog lists from the main list's thumbnail cache.
+TEST_F(OvixStart, SaveDialogUsesTheMainWindowsCache)
 {
-    QWidget Parent;
-    TPreviewFrame *Frame = CreatePreviewFrame(&Parent);
-    bool MainFrame = false;
-    for (QWidget *Child : Frame->findChildren<QWidget *>())
-        MainFrame = MainFrame || dynamic_cast<TFrameImageView *>(Child);
-    EXPECT_TRUE(MainFrame);
-
     TfmSavePrompt Dialog;
     EXPECT_EQ(Dialog.MyFileLB->ThumbsOptions().CacheOptions().GetCentralFolder(),
               Main->MyFileLB->ThumbsOptions().CacheOptions().GetCentralFolder());
