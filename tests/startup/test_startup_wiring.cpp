@@ -39,7 +39,6 @@
 #include "platform/web/WebView.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewMain.h"
-#include "quickview/uViewSeams.h"
 #include "updater/uManStart.h"
 #include "updater/uManWait.h"
 #include "updater/uUpdate.h"
@@ -1112,22 +1111,14 @@ TEST_F(OvixStart, EveryCommandReachesAHandlerOrWaitsDisabled)
 }
 
 // OvixQView as main() starts it.
-TEST(QViewStart, MovieFrameAndCommands)
+TEST(QViewStart, CommandsAndWaitNote)
 {
     InstallQViewServices();
     EXPECT_TRUE(QtChineseTextsInstalled());
-    QWidget Parent;
-    TViewFlashFrame *Frame = CreateFlashFrame(&Parent);
-    bool ProgramFrame = false;
-    for (QWidget *Child : Frame->findChildren<QWidget *>())
-        ProgramFrame = ProgramFrame || dynamic_cast<TFrameFlash *>(Child);
-    EXPECT_TRUE(ProgramFrame);
-
     QView::TfmView View;
     InstallQViewWindow(View);
     const QStringList Faults = CheckCommands(&View, "OvixQView");
     EXPECT_TRUE(Faults.isEmpty()) << Faults.join('\n').toStdString();
-    SetFlashFrameFactory({});
     // The wait note is the shared note window.
     ShowWaitNote(QStringLiteral("请稍候"), 0, 0);
     EXPECT_NE(SharedWaitNote(), nullptr);
@@ -1148,7 +1139,6 @@ TEST_F(OvixStart, TableNamesOnlyExistingCommands)
         if (!Seen.contains(Name))
             Unknown << Name;
     EXPECT_TRUE(Unknown.isEmpty()) << Unknown.join(' ').toStdString();
-    SetFlashFrameFactory({});
 }
 
 } // namespace
