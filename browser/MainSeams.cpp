@@ -1,18 +1,11 @@
 #include "browser/MainSeams.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QTimer>
 
-TOvixLibCalls OvixLibCalls;
 TOnlineCalls OnlineCalls;
 TViewWindowCalls ViewWindowCalls;
-TScreenCaptureCalls ScreenCaptureCalls;
 int ExitMode = 0;
-TAssociationCalls AssociationCalls;
-TMainPanelCalls MainPanelCalls;
-TFavoriteCalls FavoriteCalls;
-TMainCommandCalls MainCommandCalls;
 
 namespace {
 
@@ -54,14 +47,5 @@ TViewWindowCalls::TViewWindowCalls()
     TimerActionPending = [](int Action) {
         QTimer *Timer = ActionTimers().value(Action);
         return Timer && Timer->isActive();
-    };
-}
-
-TFavoriteCalls::TFavoriteCalls()
-{
-    IsShortcutFile = [](const QString &FileName) { return QFileInfo(FileName).isSymLink(); };
-    ResolveShortcut = [](const QString &FileName) {
-        const QFileInfo Info(FileName);
-        return Info.isSymLink() ? Info.symLinkTarget() : QString();
     };
 }

@@ -27,23 +27,6 @@ struct TWebAlbumPhotoItem {
     QString UserId, AlbumId, PicId, Access;
 };
 
-// The shared dialogs library (OvixLib) through its wrappers.
-struct TOvixLibCalls {
-    // Message box with a do-not-ask-again answer kept under PromptId; 1 for OK/Yes,
-    // 2 when the library is unavailable.
-    std::function<int(const QString &Caption, const QString &Text, int PromptId, int Kind)> DllShowPrompt =
-        [](const QString &, const QString &, int, int) { return 2; };
-    // About box; nothing when the library is unavailable.
-    std::function<void(int Value, const QString &TitleSuffix, const QString &Version)> DllShowAbout =
-        [](int, const QString &, const QString &) {};
-    // True while a library dialog is up (single-instance requests are refused then).
-    std::function<bool()> DllLoaded = [] { return false; };
-    std::function<void()> FreeDllModule = [] {};
-    // The rotating-wallpaper dialog: true when confirmed (the record is re-read).
-    std::function<bool()> DllShowActiveWallPaper = [] { return false; };
-};
-extern TOvixLibCalls OvixLibCalls;
-
 // The online services: news frame, portal workers, album service, message service.
 struct TOnlineCalls {
     // Creates the news frame in PanelAd (docked right, hidden).
@@ -183,53 +166,3 @@ struct TViewWindowCalls {
 extern TViewWindowCalls ViewWindowCalls;
 // 1: the user asked to quit the program (owned by the view window).
 extern int ExitMode;
-
-// Screen capture (a tool of the view window).
-struct TScreenCaptureCalls {
-    // "屏幕捕捉": capture mode on, or off when it runs.
-    std::function<void()> Toggle = [] {};
-    // A click on the tray icon: true when it ended capture mode (the settings
-    // window was hidden), and nothing else is to happen.
-    std::function<bool()> TrayClick = [] { return false; };
-    // Capture mode is on.
-    std::function<bool()> CaptureModeOn = [] { return false; };
-    // Closes the region picker when it is up.
-    std::function<void()> CloseRegionPicker = [] {};
-};
-extern TScreenCaptureCalls ScreenCaptureCalls;
-
-// File associations and the options dialog.
-struct TAssociationCalls {
-    // Runs one of the file-association commands 1, 2, 3, 4 or 6.
-    std::function<void(int Command)> RunCommand = [](int) {};
-    std::function<void()> CheckPictureAssociation = [] {};
-    std::function<void()> RemoveOvpetAssociation = [] {};
-    // Opens the options dialog at a page (modal).
-    std::function<void(int Page)> ShowSetupDialog = [](int) {};
-};
-extern TAssociationCalls AssociationCalls;
-
-// The main window's panels built elsewhere: properties, histogram, local search.
-struct TMainPanelCalls {
-    std::function<void()> UpdateHistogram = [] {};
-    std::function<void()> HideHistogram = [] {};
-    std::function<void(int Page)> NotebookPropertyPageChanged = [](int) {};
-    std::function<void(bool FromCode)> LoadSearchSettings = [](bool) {};
-};
-extern TMainPanelCalls MainPanelCalls;
-
-// Favourites: shortcut files are symbolic links in the favourites folder.
-struct TFavoriteCalls {
-    std::function<bool(const QString &FileName)> IsShortcutFile;
-    // The shortcut's target; empty when it cannot be resolved.
-    std::function<QString(const QString &FileName)> ResolveShortcut;
-    TFavoriteCalls();
-};
-extern TFavoriteCalls FavoriteCalls;
-
-// Commands of the main window served by the batch tools.
-struct TMainCommandCalls {
-    // The batch-rename dialog on the files; true when files were renamed.
-    std::function<bool(const QStringList &Files)> ShowBatchRenameDialog = [](const QStringList &) { return false; };
-};
-extern TMainCommandCalls MainCommandCalls;

@@ -1,6 +1,7 @@
 // The program Ovix: start-up, the message loop and shut-down.
 #include "browser/MainSeams.h"
 #include "browser/OvixServices.h"
+#include "browser/uFileAssociation.h"
 #include "browser/uMain.h"
 #include "browser/uMainSettings.h"
 #include "browser/uMainStart.h"
@@ -72,7 +73,7 @@ int main(int argc, char **argv)
         EndProcess();
     case TStartCommand::Association:
         try {
-            AssociationCalls.RunCommand(Command.AssociationCommand);
+            RunAssociationCommand(Command.AssociationCommand);
         } catch (...) {
         }
         EndProcess();

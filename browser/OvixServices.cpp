@@ -1,16 +1,12 @@
 #include "browser/OvixServices.h"
 
-#include "batch/ui/uBatchRename.h"
 #include "animation/ui/uAnimationSeams.h"
 #include "animation/ui/uStatSlideInfo.h"
 #include "browser/MainSeams.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
-#include "browser/uFrameImageView.h"
 #include "browser/uFavorite.h"
-#include "browser/uFileAssociation.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
-#include "browser/uSetup.h"
 #include "browser/VirtualExplorerTree.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
@@ -19,7 +15,6 @@
 #include "core/uZyNet.h"
 #include "core/uZyWideLib.h"
 #include "core/uZyImageSave.h"
-#include "core/ui/uPreviewFrame.h"
 #include "core/ui/uUpdownInfo.h"
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
@@ -55,46 +50,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
-#include <QResizeEvent>
 #include <QToolButton>
 
 namespace {
-
-// The main window's preview frame (stills, frames, archives, animations) in
-// the place of the save dialog's preview.
-class TMainPreviewFrame : public TPreviewFrame {
-public:
-    explicit TMainPreviewFrame(QWidget *Parent) : TPreviewFrame(Parent), FView(new TFrameImageView(this))
-    {
-        setMinimumSize(60, 45);
-    }
-    bool ShowFile(const QString &FileName) override
-    {
-        Place();
-        return FView->ShowFile(FileName);
-    }
-    void Clear() override { FView->Clear(); }
-    int GetPictureWidth() const override { return FView->GetPictureWidth(); }
-    int GetPictureHeight() const override { return FView->GetPictureHeight(); }
-    void FitToPanel() override { Place(); }
-
-protected:
-    void resizeEvent(QResizeEvent *Event) override
-    {
-        TPreviewFrame::resizeEvent(Event);
-        Place();
-    }
-
-private:
-    // The frame fills this widget, whatever panel size the caller stored.
-    void Place()
-    {
-        FView->PanelWidth = width();
-        FView->PanelHeight = height();
-        FView->FitToPanel();
-    }
-    TFrameImageView *FView;
-};
 
 // Qt's standard buttons and dialogs speak Chinese for the whole run.
 void InstallQtTexts()
@@ -113,25 +71,9 @@ void InstallSaving()
     };
 }
 
-// The shared dialogs library through the core's wrappers.
-void InstallLibraryCalls()
-{
-    OvixLibCalls.DllShowPrompt = [](const QString &Caption, const QString &Text, int PromptId, int Kind) {
-        return DllShowPrompt(WideToAnsi(Caption), WideToAnsi(Text), PromptId, Kind);
-    };
-    OvixLibCalls.DllShowAbout = [](int Value, const QString &TitleSuffix, const QString &Version) {
-        DllShowAbout(Value, WideToAnsi(TitleSuffix), WideToAnsi(Version));
-    };
-    OvixLibCalls.DllLoaded = [] { return DllLoaded(); };
-    OvixLibCalls.FreeDllModule = [] { FreeDllModule(); };
-    OvixLibCalls.DllShowActiveWallPaper = [] { return DllShowActiveWallPaper(); };
-}
-
-// The save dialog previews with the main window's frame and lists with the
-// main list's cache folder and colour.
+// The save dialog lists with the main list's cache folder and colour.
 void InstallSaveDialogHost(TfmMain &Main)
 {
-    SetPreviewFrameFactory([](QWidget *Parent) -> TPreviewFrame * { return new TMainPreviewFrame(Parent); });
     TSavePromptHost Host;
     Host.Enter = [&Main](TVirtualExplorerListviewEx &DialogList) {
         if (!Main.MyFileLB)
@@ -346,38 +288,9 @@ void InstallPortalWindows(TfmMain &Main, TfmView *View)
     InstallPageViewCalls();
 }
 
-// The file associations: the command line's "FA" commands and the periodic
-// check run before any window.
-void InstallAssociations()
-{
-    AssociationCalls.RunCommand = [](int Command) { RunAssociationCommand(Command); };
-    AssociationCalls.CheckPictureAssociation = [] { CheckPictureAssociation(); };
-    AssociationCalls.RemoveOvpetAssociation = [] { RemoveOvpetAssociation(); };
-}
-
-// The options dialog from the main window's menus: the list's look follows it.
-void InstallOptionsDialog(TfmMain &Main)
-{
-    AssociationCalls.ShowSetupDialog = [&Main](int Page) {
-        BrowseOptions.BrowFileType = Main.MyFileLB->ThumbsOptions().ShowSmallIcon();
-        const bool Histogram = BrowseOptions.BrowHist;
-        if (!ShowSetupDialog(Page, QString(), false))
-            return;
-        Main.MyFileLB->ThumbsOptions().SetDetailedHints(BrowseOptions.BrowVPreviewHint && Main.IsLocalFilePage());
-        Main.MyFileLB->ThumbsOptions().SetShowSmallIcon(BrowseOptions.BrowFileType);
-        if (Histogram != BrowseOptions.BrowHist)
-            MainPanelCalls.UpdateHistogram();
-    };
-}
-
-// The panels beside the list and the local search: the main window serves
-// them; the file attributes go through the view window's operation.
+// The file attributes of the properties panel go through the view window's operation.
 void InstallMainPanels(TfmMain &Main, TfmView *View)
 {
-    MainPanelCalls.UpdateHistogram = [&Main] { Main.UpdateHistogram(); };
-    MainPanelCalls.HideHistogram = [&Main] { Main.HideHistogram(); };
-    MainPanelCalls.NotebookPropertyPageChanged = [&Main](int) { Main.NotebookPropertyPageChanged(); };
-    MainPanelCalls.LoadSearchSettings = [&Main](bool FromCode) { Main.LoadSearchSettings(FromCode); };
     Main.SetFileAttributes = [View](const QString &FileName, bool ReadOnly, bool Hidden) {
         if (fmView == View)
             View->SetFileAttributes(FileName, ReadOnly, Hidden);
@@ -388,16 +301,6 @@ void InstallMainPanels(TfmMain &Main, TfmView *View)
 void InstallFavorites()
 {
     Favorites().SetRoot(AnsiToWide(FolderText(FolderData.FavoritesFolder)));
-    FavoriteCalls.IsShortcutFile = [](const QString &FileName) { return TFavorite::IsShortcutFile(FileName); };
-    FavoriteCalls.ResolveShortcut = [](const QString &FileName) {
-        return Favorites().GetShortcutTarget(FileName, true);
-    };
-}
-
-// The main window's file commands.
-void InstallFileCommands(TfmMain &)
-{
-    MainCommandCalls.ShowBatchRenameDialog = [](const QStringList &Files) { return ShowBatchRenameDialog(Files); };
 }
 
 // The albums of other users on the main window's "网店相册" page; the view
@@ -515,11 +418,9 @@ void InstallOvixServices()
 {
     InstallQtTexts();
     InstallSaving();
-    InstallLibraryCalls();
     InstallOnlineServices();
     InstallNewsFrame();
     InstallMaterialServices();
-    InstallAssociations();
 }
 
 TfmView *InstallOvixWindows(TfmMain &Main)
@@ -531,14 +432,12 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     ViewWindowCalls.LoadImageCallback = &HostLoadImage;
     ViewWindowCalls.ImageCommandCallback = &HostImageCommand;
     InstallSaveDialogHost(Main);
-    InstallOptionsDialog(Main);
     InstallMainPanels(Main, View);
     InstallPortalWindows(Main, View);
     InstallWebAlbumBrowser(Main);
     // The online image search page and its engines.
     InstallOnlineSearch(Main);
     InstallFavorites();
-    InstallFileCommands(Main);
     InstallMainToolMenus(View);
     InstallSkins(Main, View);
     // View style, preview size and the movie frame's exit item, before the

@@ -7,13 +7,12 @@
 class TfmMain;
 class TfmView;
 
-// Step 1, before any window: Qt's Chinese texts, the picture saver, the
-// shared dialogs library (the second-start question already asks through it)
-// and the online services (album service settings, the portal's queues).
+// Step 1, before any window: Qt's Chinese texts, the picture saver and the
+// online services (album service settings, the portal's queues).
 void InstallOvixServices();
 // Step 2, once the main window is created: makes the view window and connects
-// it with the main window, registers the main window's preview frame and list
-// with the save dialog, applies the view settings to the main window and
+// it with the main window, lends the save dialog the main window's list
+// settings, applies the view settings to the main window and
 // disables every command whose part is not here yet.
 // The view window is returned.
 TfmView *InstallOvixWindows(TfmMain &Main);

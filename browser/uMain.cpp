@@ -9,12 +9,14 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/uZyZipLib.h"
+#include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyWaitWindow.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/classes/Registry.h"
 #include "platform/forms/TimerPool.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/forms/Named.h"
+#include "viewer/tools/uScreenCapture.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -142,10 +144,10 @@ void TfmMain::CreateMenus()
     MenuSetup = AddItem(MenuTool, "MenuSetup", QStringLiteral("选项(&O)..."), 0);
     MenuFileAssociation = AddItem(MenuTool, "MenuFileAssociation", QStringLiteral("文件关联(&A)"), 1);
     for (QAction *Item : {MenuSetup, MenuFileAssociation})
-        connect(Item, &QAction::triggered, this, [Item] { AssociationCalls.ShowSetupDialog(GetTag(Item)); });
+        connect(Item, &QAction::triggered, this, [this, Item] { ShowOptionsDialog(GetTag(Item)); });
     MenuCaptureScreen = AddItem(MenuTool, "MenuCaptureScreen", QStringLiteral("屏幕捕捉"));
     MenuCaptureScreen->setShortcut(QKeySequence(Qt::Key_F7));
-    connect(MenuCaptureScreen, &QAction::triggered, this, [] { ScreenCaptureCalls.Toggle(); });
+    connect(MenuCaptureScreen, &QAction::triggered, this, [] { ToggleScreenCapture(); });
     MenuFavorite = Named(Bar->addMenu(QStringLiteral("收藏夹(&A)")), "MenuFavorite");
     MenuHelp = Named(Bar->addMenu(QStringLiteral("帮助(&H)")), "MenuHelp");
     MenuUpdate = AddItem(MenuHelp, "MenuUpdate", QStringLiteral("智能升级"));
@@ -298,7 +300,7 @@ void TfmMain::FormCreate()
     connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason Reason) {
         if (Reason == QSystemTrayIcon::DoubleClick || Reason == QSystemTrayIcon::Trigger) {
             // While screen capture waits in the background the icon ends it.
-            if (ScreenCaptureCalls.TrayClick())
+            if (ScreenCaptureTrayClick())
                 return;
             NTrayOpenClick();
         }
@@ -392,7 +394,7 @@ void TfmMain::MenuUpdateClick()
 
 void TfmMain::MenuAboutClick()
 {
-    OvixLibCalls.DllShowAbout(0, QString(), AnsiToWide(AppVersion));
+    DllShowAbout(0, AnsiString(), AppVersion);
 }
 
 TMainWindowState TfmMain::CurrentWindowState() const
@@ -469,7 +471,7 @@ void TfmMain::Cleanup()
     OnlineCalls.FreeWebAlbumLists();
     try {
         OnlineCalls.FreeSearchEngines();
-        OvixLibCalls.FreeDllModule();
+        FreeDllModule();
     } catch (...) {
     }
 }

@@ -71,6 +71,8 @@ public:
     void EnablePreview(bool Preview);
     void BtnExitClick();
     void MenuAboutClick();
+    // The options dialog at a page (modal); the list's look follows it.
+    void ShowOptionsDialog(int Page);
     // Starts OvixMan's interactive updater from the program folder.
     void MenuUpdateClick();
     // ---- tool commands of the shared dialogs library ----

@@ -4,6 +4,7 @@
 #include "browser/MainSeams.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "browser/uFavorite.h"
 #include "browser/uFrameImageView.h"
 #include "browser/uMain.h"
 #include "core/uZyBaseLib.h"
@@ -15,6 +16,7 @@
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
+#include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/classes/Registry.h"
 #include "platform/graphics/Bitmap.h"
@@ -437,7 +439,7 @@ void TfmMain::PageFolderChange(QObject *Sender)
                 Target = MyPicturesFolder();
                 OvixConfig.BrowRunFavorite = Target;
             }
-            if (FavoriteCalls.IsShortcutFile(Target)) {
+            if (TFavorite::IsShortcutFile(Target)) {
                 if (VETFavorite->BrowseTo(Target)) {
                     if (FavoritesTreeActive)
                         VETFavoriteClick();
@@ -568,12 +570,12 @@ void TfmMain::VETFavoriteEnumFolder(const QFileInfo &Info, bool &Allow)
 {
     const QString Path = Info.absoluteFilePath();
     // What lies behind a shortcut is its target's, not the favourites'.
-    if (FavoriteCalls.IsShortcutFile(Info.absolutePath()))
+    if (TFavorite::IsShortcutFile(Info.absolutePath()))
         Allow = false;
-    else if (Info.isDir() && !FavoriteCalls.IsShortcutFile(Path))
+    else if (Info.isDir() && !TFavorite::IsShortcutFile(Path))
         Allow = OvixConfig.DirThumb == 0;
     else
-        Allow = FavoriteCalls.IsShortcutFile(Path);
+        Allow = TFavorite::IsShortcutFile(Path);
 }
 
 void TfmMain::VETFavoriteClick()
@@ -583,8 +585,8 @@ void TfmMain::VETFavoriteClick()
     if (Path.isEmpty())
         return;
     OvixConfig.BrowRunFavorite = Path;
-    if (FavoriteCalls.IsShortcutFile(Path)) {
-        const QString Target = FavoriteCalls.ResolveShortcut(Path);
+    if (TFavorite::IsShortcutFile(Path)) {
+        const QString Target = Favorites().GetShortcutTarget(Path, true);
         if (!Target.isEmpty() && QFileInfo(Target).isDir())
             BrowseList(Target);
         else {
@@ -627,7 +629,7 @@ void TfmMain::BuildFavoritesMenu(QMenu *Menu, const QString &Folder)
     QFileInfoList Shortcuts;
     for (const QFileInfo &Info : Entries) {
         const QString Path = Info.absoluteFilePath();
-        if (FavoriteCalls.IsShortcutFile(Path))
+        if (TFavorite::IsShortcutFile(Path))
             Shortcuts << Info;
         else if (Info.isDir()) {
             QMenu *Sub = Menu->addMenu(style()->standardIcon(QStyle::SP_DirIcon), Info.fileName());
@@ -653,7 +655,7 @@ void TfmMain::FavoriteMenuItemClick(QAction *Item)
         PageFolder->blockSignals(false);
         PageFolderChange(nullptr);
     }
-    const QString Target = FavoriteCalls.ResolveShortcut(Item->statusTip());
+    const QString Target = Favorites().GetShortcutTarget(Item->statusTip(), true);
     if (QFileInfo(Target).isDir())
         BrowseList(Target);
 }
@@ -1103,7 +1105,7 @@ void TfmMain::N25Click()
 
 void TfmMain::MenuActiveWallPaperClick()
 {
-    OvixLibCalls.DllShowActiveWallPaper();
+    DllShowActiveWallPaper();
 }
 
 void TfmMain::PanelViewMouseUp()

@@ -2,6 +2,7 @@
 // and folder, open, external programs, clipboard, copy/move to, delete,
 // rename, selection, favourites and the batch turn of selected pictures.
 #include "browser/MainSeams.h"
+#include "batch/ui/uBatchRename.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFavorite.h"
@@ -737,7 +738,7 @@ void TfmMain::MenuBatchRenameClick()
     QStringList Files;
     if (!IsOnlinePage())
         GetSelectedFiles(Files);
-    if (MainCommandCalls.ShowBatchRenameDialog(Files))
+    if (ShowBatchRenameDialog(Files))
         MenuRefreshClick(MenuRefresh);
 }
 

@@ -7,6 +7,7 @@
 #include "core/uZyConfig.h"
 #include "core/uZyFileType.h"
 #include "core/uZyWideLib.h"
+#include "core/ui/uZyDllLib.h"
 #include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -39,14 +40,14 @@ int TfmMain::WMCopyData(const QByteArray &Data)
 {
     const qsizetype Nul = Data.indexOf('\0');
     const QString Text = AnsiToWide(AnsiString(Data.constData(), size_t(Nul < 0 ? Data.size() : Nul)));
-    if (Tag() == -1 || Text.isEmpty() || OvixLibCalls.DllLoaded() || IsOtherFormOpen())
+    if (Tag() == -1 || Text.isEmpty() || DllLoaded() || IsOtherFormOpen())
         return 0;
     switch (Text[0].unicode()) {
     case '!':
         NTrayOpenClick();
         return 1;
     case '#':
-        AssociationCalls.ShowSetupDialog(GetTag(MenuFileAssociation));
+        ShowOptionsDialog(GetTag(MenuFileAssociation));
         return 1;
     case '&':
         return AnswerAmpersand(Text);

@@ -2,8 +2,10 @@
 // and the tray's tool items: each hands the current files (the selection, the
 // previewed picture or the current folder) to a tool of another part.
 #include "browser/MainSeams.h"
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFrameImageView.h"
 #include "browser/uMain.h"
+#include "browser/uSetup.h"
 #include "browser/VirtualExplorerTree.h"
 
 #include "animation/uSlideConfig.h"
@@ -11,6 +13,7 @@
 #include "animation/ui/uGifSlide.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
+#include "core/uZyConfig.h"
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
@@ -264,7 +267,7 @@ void TfmMain::CreateToolMenus()
     N48 = Item(PopupTray, "N48", "选项", 0);
     N45 = Item(PopupTray, "N45", "高级选项", 0);
     for (QAction *A : {N48, N45})
-        connect(A, &QAction::triggered, this, [A] { AssociationCalls.ShowSetupDialog(GetTag(A)); });
+        connect(A, &QAction::triggered, this, [this, A] { ShowOptionsDialog(GetTag(A)); });
     PopupTray->insertMenu(NTrayAbout, TrayCreateAlbum);
     PopupTray->insertMenu(NTrayAbout, TrayGif);
     PopupTray->insertActions(NTrayAbout, {N48, N45, Separator(PopupTray, "N49")});
@@ -445,4 +448,16 @@ void TfmMain::MenuSendEmailClick()
         DllSendEmail(WideToAnsiPath(Mail));
     } catch (...) {
     }
+}
+
+void TfmMain::ShowOptionsDialog(int Page)
+{
+    BrowseOptions.BrowFileType = MyFileLB->ThumbsOptions().ShowSmallIcon();
+    const bool Histogram = BrowseOptions.BrowHist;
+    if (!ShowSetupDialog(Page, QString(), false))
+        return;
+    MyFileLB->ThumbsOptions().SetDetailedHints(BrowseOptions.BrowVPreviewHint && IsLocalFilePage());
+    MyFileLB->ThumbsOptions().SetShowSmallIcon(BrowseOptions.BrowFileType);
+    if (Histogram != BrowseOptions.BrowHist)
+        UpdateHistogram();
 }

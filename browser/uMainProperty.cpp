@@ -12,6 +12,7 @@
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
+#include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/graphics/Bitmap.h"
 #include "processing/effects/uEffFilterLevels.h"
@@ -245,8 +246,7 @@ void TfmMain::tBtnDelExifClick()
         return;
     if (MyFileLB->SelectedNodes().empty() && GetFileTypeCode(WideToAnsiPath(Name)) != 3)
         return;
-    if (OvixLibCalls.DllShowPrompt(QStringLiteral("Ovix提示"), QStringLiteral("选择确定将清除EXIF信息，并无法恢复！"), 3,
-                                   1) != 1)
+    if (DllShowPrompt(WideToAnsi(QStringLiteral("Ovix提示")), WideToAnsi(QStringLiteral("选择确定将清除EXIF信息，并无法恢复！")), 3, 1) != 1)
         return;
     // True only when the file was rewritten without its EXIF block.
     if (RemoveJpegExif(Name)) {

@@ -1,6 +1,7 @@
 #include "browser/uMainSettings.h"
 
 #include "browser/MainSeams.h"
+#include "browser/uFileAssociation.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
@@ -117,7 +118,7 @@ void ReadMainSettings(const QString &IniFile)
     if (!ParseYmd(ReadText(Ini, "db", "FileAssDate", QString()), Checked))
         Checked = Today;
     if (std::fabs(double(Today) - double(Checked)) > 10) {
-        AssociationCalls.CheckPictureAssociation();
+        CheckPictureAssociation();
         WriteText(Ini, "db", "FileAssDate", YmdText(Today));
     }
 

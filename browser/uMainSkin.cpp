@@ -157,7 +157,7 @@ void TfmMain::CreateSkinMenus()
         connect(A, &QAction::triggered, this, [this, A] { MenuMoveAlbumFolderClick(A); });
     PopupMenu2->addSeparator();
     QAction *Options = Item("NPopSetup", QStringLiteral("选项(&O)..."), 0);
-    connect(Options, &QAction::triggered, this, [Options] { AssociationCalls.ShowSetupDialog(GetTag(Options)); });
+    connect(Options, &QAction::triggered, this, [this, Options] { ShowOptionsDialog(GetTag(Options)); });
 }
 
 void TfmMain::ApplyColorScheme()

@@ -6,6 +6,7 @@
 #include "core/uZyFileLib.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
+#include "core/ui/uZyDllLib.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Random.h"
 #include "platform/rtl/SysUtils.h"
@@ -174,8 +175,7 @@ bool HandOverToRunningInstance(const QString &StartPath, int ArgCount, const QLi
     for (const TWindowSend &Send : Windows) {
         if (Send(QByteArrayLiteral("@")) != 1)
             continue;
-        if (OvixLibCalls.DllShowPrompt(QStringLiteral("Ovix提示"), QStringLiteral("Ovix已运行，是否打开已运行Ovix？"), 2,
-                                       4) != 1)
+        if (DllShowPrompt(WideToAnsi(QStringLiteral("Ovix提示")), WideToAnsi(QStringLiteral("Ovix已运行，是否打开已运行Ovix？")), 2, 4) != 1)
             return false;
         if (Send(QByteArrayLiteral("!")) == 1)
             return true;

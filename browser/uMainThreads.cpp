@@ -1,6 +1,7 @@
 #include "browser/uMainThreads.h"
 
 #include "browser/MainSeams.h"
+#include "browser/uFileAssociation.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
 #include "core/mhQuickIni.h"
@@ -189,7 +190,7 @@ void TThrAdInit::run()
         }
     } catch (...) {
     }
-    AssociationCalls.RemoveOvpetAssociation();
+    RemoveOvpetAssociation();
     --ThreadCount;
 }
 

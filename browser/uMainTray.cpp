@@ -13,10 +13,12 @@
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
+#include "core/ui/uZyDllLib.h"
 #include "platform/forms/Named.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/classes/Registry.h"
 #include "processing/effects/uEffFilter.h"
+#include "viewer/tools/uScreenCapture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -151,14 +153,14 @@ void TfmMain::ApplicationEvents1Activate()
 void TfmMain::ApplicationEvents1Deactivate()
 {
     ::SetTag(this, 1);
-    ScreenCaptureCalls.CloseRegionPicker();
+    CloseCaptureRegionPicker();
 }
 
 void TfmMain::ApplicationEvents1Minimize()
 {
     if (TrayIcon)
         ::SetTag(TrayIcon, 1);
-    if (!ScreenCaptureCalls.CaptureModeOn())
+    if (!ScreenCaptureRunning())
         StartActiveWallpaper();
 }
 
@@ -188,7 +190,7 @@ void TfmMain::TrayActiveWallpaperClick()
         StopActiveWallpaper();
         return;
     }
-    if (OvixLibCalls.DllShowActiveWallPaper()) {
+    if (DllShowActiveWallPaper()) {
         StartActiveWallpaper();
         return;
     }

@@ -2,23 +2,27 @@
 // dialog is created, shown modally and freed inside its call. The library
 // takes no window of the host's: it only parents its dialogs to the host's
 // window, so unloading it leaves the host as it was.
+#include "animation/ui/uSlideShow.h"
 #include "core/uZyDllExports.h"
 #include "dialogs/uAbout.h"
 #include "dialogs/uActiveWallPaper.h"
 #include "dialogs/uBmpToTxt.h"
 #include "dialogs/uCapNameFormat.h"
+#include "dialogs/uCreateSlideAvi.h"
 #include "dialogs/uImageDialogs.h"
 #include "dialogs/uImageSize.h"
-#include "dialogs/uLibSeams.h"
-#include "dialogs/uLibServices.h"
 #include "dialogs/uLibState.h"
 #include "dialogs/uMapiMail.h"
+#include "dialogs/uMoveMyAlbum.h"
+#include "dialogs/uPlugin.h"
 #include "dialogs/uProcFunc.h"
 #include "dialogs/uPrompt.h"
 #include "dialogs/uPromptSave.h"
 #include "dialogs/uPromptWheelAct.h"
+#include "dialogs/uScreenSaver.h"
 #include "dialogs/uSelPathClass.h"
 #include "dialogs/uSendMail.h"
+#include "dialogs/uSlideSetup.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/StringList.h"
 #include "platform/forms/QtTranslation.h"
@@ -34,8 +38,18 @@ QString W(const char *Text)
     return Text ? AnsiToWide(AnsiString(Text)) : QString();
 }
 
-// The module's start-up: the dialogs built here serve the exports.
-[[maybe_unused]] const bool ServicesInstalled = (InstallLibPartServices(), true);
+// The library's show: the host's list in its order, pictures only shrunk,
+// steps of 3 percent, no transition switch.
+void LibSlideShow(TStringList &Files, const QString &StartFile)
+{
+    TSlideShowStyle Style;
+    Style.Step = 3;
+    Style.FitDownOnly = true;
+    Style.KeepListOrder = true;
+    Style.EffectSwitch = false;
+    AnsiString LastFile;
+    PlaySlideShow(QString(), 1, StartFile, LastFile, false, &Files, clBlack, QString(), Style);
+}
 
 } // namespace
 
@@ -64,32 +78,28 @@ OVIXLIB_EXPORT void PromptWheelAct(int32_t *WheelAct, int32_t *DblAct, int32_t *
 
 OVIXLIB_EXPORT void MyShowSlideSetup(void)
 {
-    if (LibPartServices().ShowSlideSetup)
-        LibPartServices().ShowSlideSetup();
+    ShowSlideSetupDialog();
 }
 
 OVIXLIB_EXPORT void MySlideShow(void *Files, const char *StartFile)
 {
-    if (Files && LibPartServices().SlideShow)
-        LibPartServices().SlideShow(*static_cast<TStringList *>(Files), W(StartFile));
+    if (Files)
+        LibSlideShow(*static_cast<TStringList *>(Files), W(StartFile));
 }
 
 OVIXLIB_EXPORT void RunScreenSaver(void)
 {
-    if (LibPartServices().RunScreenSaver)
-        LibPartServices().RunScreenSaver();
+    RunScreenSaverWindow();
 }
 
 OVIXLIB_EXPORT void ShowPluginManage(void)
 {
-    if (LibPartServices().ShowPluginManage)
-        LibPartServices().ShowPluginManage();
+    ShowPluginManageDialog();
 }
 
 OVIXLIB_EXPORT void ShowCreateSlideAvi(const char *JobFile)
 {
-    if (LibPartServices().ShowCreateSlideAvi)
-        LibPartServices().ShowCreateSlideAvi(W(JobFile));
+    ShowCreateSlideAviDialog(W(JobFile));
 }
 
 OVIXLIB_EXPORT int32_t SetFuncDegree(const char *Caption, int32_t Min, int32_t Max, int32_t Increment, int32_t Value)
@@ -188,7 +198,7 @@ OVIXLIB_EXPORT int32_t ShowNewImgSet(int32_t *Width, int32_t *Height, uint32_t *
 
 OVIXLIB_EXPORT int32_t ShowMoveFolder(int32_t Mode)
 {
-    return LibPartServices().ShowMoveFolder && LibPartServices().ShowMoveFolder(Mode) ? 1 : 0;
+    return ShowMoveFolderDialog(Mode) ? 1 : 0;
 }
 
 OVIXLIB_EXPORT int32_t ShowImageSize(TOvixEstimateResizedSize EstimateFunc, void *Graphic, const char *FileName,

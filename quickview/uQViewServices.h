@@ -6,8 +6,7 @@ namespace QView {
 class TfmView;
 }
 
-// Step 1, before the window: Qt's Chinese texts and the movie frame of the
-// program's preview in place of the empty stand-in.
+// Step 1, before the window: Qt's Chinese texts and the shared wait note.
 void InstallQViewServices();
 // Step 2, once the window is made: every command whose part is not here yet
 // is shown disabled.

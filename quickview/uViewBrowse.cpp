@@ -12,7 +12,7 @@
 #include "platform/files/ShellItems.h"
 #include "quickview/uMyZyShellList.h"
 #include "quickview/uViewLib.h"
-#include "quickview/uViewSeams.h"
+#include "browser/uFrmFlash.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -283,7 +283,7 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
         FPicWidth = FPicHeight = 0;
         FReduced = false;
         FFrameCount = 1;
-        FrameFlash1->Stop();
+        FrameFlash1->StopMovie(true);
         FrameFlash1->hide();
         ImageCC1->show();
         ImagePlayer->hide();
@@ -293,13 +293,13 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
         FPicWidth = FPicHeight = 0;
         FReduced = false;
         FrameFlash1->show();
-        FrameFlash1->PlayMovie(FCurrentFile);
+        FrameFlash1->PlayMovie(WideToAnsiPath(FCurrentFile), true);
         ImagePlayer->hide();
     } else {
         FPicWidth = R->Width;
         FPicHeight = R->Height;
         FReduced = R->Reduced;
-        FrameFlash1->Stop();
+        FrameFlash1->StopMovie(true);
         FrameFlash1->hide();
         ImageCC1->show();
         ImageCC1->SetBitmap(std::move(R->Bitmap));
@@ -411,9 +411,9 @@ void TfmView::NFitScreenClick(int Tag)
     FBusy = true;
     if (FrameFlash1->isVisible()) {
         switch (Tag) {
-        case 8: FrameFlash1->ZoomIn(); break;
-        case 9: FrameFlash1->ZoomOut(); break;
-        default: FrameFlash1->FitWindow(); break;
+        case 8: FrameFlash1->NViewZoomInClick(FrameFlash1->NViewZoomIn); break;
+        case 9: FrameFlash1->NViewZoomInClick(FrameFlash1->nViewOut); break;
+        default: FrameFlash1->NViewZoomInClick(FrameFlash1->NViewFitScr); break;
         }
         FBusy = false;
         return;

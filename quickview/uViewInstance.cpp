@@ -2,7 +2,7 @@
 // the hand-over to a running viewer, its receiver, dropped files and the first
 // activation.
 #include "quickview/uViewMain.h"
-#include "quickview/uViewSeams.h"
+#include "browser/uFrmFlash.h"
 
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
@@ -111,7 +111,7 @@ void TfmView::OpenByPath(const QString &Path, int EntryIndex)
 {
     if (TypeOf(Path) != 0) {
         if (FrameFlash1->isVisible()) {
-            FrameFlash1->Stop();
+            FrameFlash1->StopMovie(true);
             FrameFlash1->hide();
         }
         OpenExternalFile(Path, EntryIndex);

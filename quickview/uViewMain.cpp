@@ -3,8 +3,10 @@
 
 #include "core/uZyGlobal.h"
 #include "quickview/uViewBanner.h"
-#include "quickview/uViewSeams.h"
+#include "browser/uFrmFlash.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -216,8 +218,11 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     ImageCC1 = new TImageCC(ScrollBoxView);
     ImageCC1->setObjectName(QStringLiteral("ImageCC1"));
     Area->addWidget(ImageCC1, 0, 0);
-    FrameFlash1 = CreateFlashFrame(ScrollBoxView);
-    FrameFlash1->setObjectName(QStringLiteral("FrameFlash1"));
+    // No movie player here: the frame names the movie and says that it cannot play it.
+    FrameFlash1 = new TFrameFlash(ScrollBoxView);
+    // Keys stay with the window, as with its own buttons.
+    for (QAbstractButton *B : FrameFlash1->findChildren<QAbstractButton *>())
+        B->setFocusPolicy(Qt::NoFocus);
     FrameFlash1->hide();
     Area->addWidget(FrameFlash1, 0, 0);
 
@@ -313,7 +318,7 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     StartProgram = [](const QString &Program, const QStringList &Arguments) {
         return QProcess::startDetached(Program, Arguments);
     };
-    FrameFlash1->OnExit = [this] { Image1DblClick(1); };
+    connect(FrameFlash1->NExit, &QAction::triggered, this, [this] { Image1DblClick(1); });
     BuildMenus();
     ReadSettings();
 }

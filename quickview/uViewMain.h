@@ -29,7 +29,7 @@ class TLocalMessageServer;
 class QPushButton;
 class QTableWidget;
 class QTimer;
-class TViewFlashFrame;
+class TFrameFlash;
 
 // The quick viewer's own names; its window shares its class name with the
 // main program's view window.
@@ -83,7 +83,7 @@ public:
     QWidget *PanelMain;
     QWidget *ScrollBoxView;
     TImageCC *ImageCC1;
-    TViewFlashFrame *FrameFlash1;
+    TFrameFlash *FrameFlash1;
     QLabel *ImageLeft;
     QLabel *ImageRight;
     QWidget *ImagePlayer;

@@ -9,6 +9,7 @@
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uSavePrompt.h"
+#include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/forms/TimerPool.h"
 #include "platform/rtl/SysUtils.h"
@@ -751,9 +752,9 @@ void TfmView::FormClose()
     ViewHidden = true;
     bool EndProgram = ExitMode == 1;
     if (ExitMode == 2)
-        EndProgram = OvixLibCalls.DllShowPrompt(
-                         QStringLiteral("Ovix关闭提示"),
-                         QStringLiteral("关闭查看窗口时直接退出，还是返回主窗口？\r\n\r\n选\"是\"直接退出，否则返回主窗口"),
+        EndProgram = DllShowPrompt(
+                         WideToAnsi(QStringLiteral("Ovix关闭提示")),
+                         WideToAnsi(QStringLiteral("关闭查看窗口时直接退出，还是返回主窗口？\r\n\r\n选\"是\"直接退出，否则返回主窗口")),
                          3, 4) == 1;
     if (EndProgram) {
         CloseMainWindow();

@@ -1,32 +1,18 @@
 #include "viewer/uView.h"
 
-#include "browser/MainSeams.h"
 #include "browser/uMain.h"
-#include "viewer/tools/uScrCapSel.h"
 #include "viewer/tools/uScreenCapture.h"
 #include "viewer/uViewInstall.h"
 
-#include <QApplication>
 #include <QSystemTrayIcon>
 
 void TfmView::MenuCaptureScreenClick()
 {
-    if (ScreenCaptureRunning())
-        StopScreenCapture();
-    else
-        StartScreenCapture();
+    ToggleScreenCapture();
 }
 
-void InstallScreenCapture(TfmMain &Main, TfmView *View)
+void InstallScreenCapture(TfmMain &Main)
 {
-    ScreenCaptureCalls.Toggle = [View] { View->MenuCaptureScreenClick(); };
-    ScreenCaptureCalls.TrayClick = [] { return ScreenCaptureTrayClick(); };
-    ScreenCaptureCalls.CaptureModeOn = [] { return fmScreenCapture != nullptr; };
-    ScreenCaptureCalls.CloseRegionPicker = [] {
-        for (QWidget *Window : QApplication::topLevelWidgets())
-            if (auto *Picker = qobject_cast<TfmScrCapSel *>(Window))
-                Picker->close();
-    };
     // New captures show when the main window stands in front.
     ScreenCaptureHost.RefreshMainList = [&Main] {
         if (Main.FrontForm == &Main || !Main.FrontForm)

@@ -248,8 +248,7 @@ void TfmView::bsSkintBtnDelExifClick()
     const QString Name = MyViewContent.ViewInfo.FileName;
     // JPEG files only (type code 3).
     if (GetFileTypeCode(WideToAnsiPath(Name)) == 3 &&
-        OvixLibCalls.DllShowPrompt(QStringLiteral("Ovix提示"), QStringLiteral("选择确定将清除EXIF信息，并无法恢复！"), 3,
-                                   1) == 1) {
+        DllShowPrompt(WideToAnsi(QStringLiteral("Ovix提示")), WideToAnsi(QStringLiteral("选择确定将清除EXIF信息，并无法恢复！")), 3, 1) == 1) {
         if (RemoveJpegExif(Name)) {
             NotebookPropertyPageChanged();
             ShowInfoBox(QStringLiteral("已成功清除当前图片的EXIF信息！"));
@@ -435,8 +434,8 @@ void TfmView::MenuSaveClick()
         MenuSaveAsClick(MenuSave);
         return;
     }
-    if (OvixLibCalls.DllShowPrompt(QStringLiteral("Ovix保存提示"), QStringLiteral("警示：选择确定将保存覆盖原图，并无法恢复！"),
-                                   1, 1) != 1)
+    if (DllShowPrompt(WideToAnsi(QStringLiteral("Ovix保存提示")),
+                      WideToAnsi(QStringLiteral("警示：选择确定将保存覆盖原图，并无法恢复！")), 1, 1) != 1)
         return;
     if (SaveShownPicture(Name, Name, OvixConfig.SaveExif, true))
         AfterSaveShowPosition();

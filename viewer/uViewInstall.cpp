@@ -76,7 +76,7 @@ TfmView *InstallViewWindow(TfmMain &Main)
     // The start-up thread fills the filter catalogue; the menu follows on this thread.
     ViewWindowCalls.BuildFilterMenu = [View] { View->PreparePSFilterMenu(); };
     // Screen capture, and the portal's album lines in the web-album menu.
-    InstallScreenCapture(Main, View);
+    InstallScreenCapture(Main);
     // The online search page's links to big pictures and source pages.
     SearchViewLinks.MakeAlbumBigPhotoUrl = [](const QString &Url) { return MakeAlbumBigPhotoUrl(Url, AlbumDomainWord()); };
     SearchViewLinks.OpenOriginalPage = [](const QString &PageUrl) { OpenOriginalPage(PageUrl); };
@@ -88,7 +88,6 @@ TfmView *InstallViewWindow(TfmMain &Main)
     ViewWindowCalls.Free = [View] {
         StopScreenCapture();
         delete fmScreenCapture;
-        ScreenCaptureCalls = TScreenCaptureCalls();
         ScreenCaptureHost = TScreenCaptureHost();
         View->FormDestroy();
         fmView = nullptr;

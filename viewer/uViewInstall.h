@@ -8,5 +8,5 @@ TfmView *InstallViewWindow(TfmMain &Main);
 // The tool items the main window serves and the main window's calls into the
 // view window's list and posted actions (InstallViewWindow runs it).
 void InstallViewToolCommands(TfmMain &Main, TfmView *View);
-// The screen capture's command, tray click and hosts (part of InstallViewWindow).
-void InstallScreenCapture(TfmMain &Main, TfmView *View);
+// The screen capture's hosts in the main window (part of InstallViewWindow).
+void InstallScreenCapture(TfmMain &Main);

@@ -37,7 +37,7 @@ void InstallViewToolCommands(TfmMain &Main, TfmView *View)
     Tool->addSeparator();
     for (const auto &[Name, Caption, Page] :
          {std::tuple{"MenuSetup", "选项(&O)...", 0}, std::tuple{"MenuFileAssociation", "文件关联(&A)", 1}}) {
-        QAction *Item = Add(Tool, Name, QString::fromUtf8(Caption), [Page = Page] { AssociationCalls.ShowSetupDialog(Page); });
+        QAction *Item = Add(Tool, Name, QString::fromUtf8(Caption), [&Main, Page = Page] { Main.ShowOptionsDialog(Page); });
         ::SetTag(Item, Page);
     }
     View->MenuHelp->addSeparator();

@@ -1,8 +1,8 @@
 #include "core/ui/uSavePrompt.h"
 
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "browser/uFrameImageView.h"
 #include "core/mhQuickIni.h"
-#include "core/ui/uPreviewFrame.h"
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
 #include "core/uZyBaseLib.h"
@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -88,6 +89,21 @@ QLabel *NoteLabel(const QString &Text, QWidget *Parent)
     L->setWordWrap(false);
     return L;
 }
+
+// The preview's panel, telling its owner when its size changed.
+class TViewPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void()> OnResize;
+
+protected:
+    void resizeEvent(QResizeEvent *Event) override
+    {
+        QWidget::resizeEvent(Event);
+        if (OnResize)
+            OnResize();
+    }
+};
 
 } // namespace
 
@@ -244,10 +260,13 @@ QWidget *TfmSavePrompt::BuildPage1()
     bsGbView = new QGroupBox(QStringLiteral("预览"), Page);
     bsGbView->setObjectName(QStringLiteral("bsGbView"));
     auto *ViewLayout = new QVBoxLayout(bsGbView);
-    FrameImageView1 = CreatePreviewFrame(bsGbView);
+    // The frame places itself in its panel whenever the panel changes size.
+    auto *ViewPanel = new TViewPanel(bsGbView);
+    ViewPanel->setMinimumSize(150, 120);
+    ViewPanel->OnResize = [this] { bsSkinPageControl1Resize(); };
+    ViewLayout->addWidget(ViewPanel);
+    FrameImageView1 = new TFrameImageView(ViewPanel);
     FrameImageView1->setObjectName(QStringLiteral("FrameImageView1"));
-    FrameImageView1->setMinimumSize(150, 120);
-    ViewLayout->addWidget(FrameImageView1);
     Right->addWidget(bsGbView, 1);
     PanelEstimate = new QWidget(Page);
     PanelEstimate->setObjectName(QStringLiteral("PanelEstimate"));
@@ -597,8 +616,11 @@ void TfmSavePrompt::bsBtnSaveAsClick()
 
 void TfmSavePrompt::bsSkinPageControl1Resize()
 {
-    FrameImageView1->PanelWidth = bsGbView->contentsRect().width();
-    FrameImageView1->PanelHeight = bsGbView->contentsRect().height();
+    if (!FrameImageView1)
+        return;
+    const QWidget *Panel = FrameImageView1->parentWidget();
+    FrameImageView1->PanelWidth = Panel->width();
+    FrameImageView1->PanelHeight = Panel->height();
     FrameImageView1->FitToPanel();
 }
 

@@ -23,7 +23,7 @@ class QSlider;
 class QStackedWidget;
 class QToolButton;
 class TBitmap;
-class TPreviewFrame;
+class TFrameImageView;
 class TVirtualExplorerListviewEx;
 class TCustomVirtualExplorerListviewEx;
 struct TExplorerNode;
@@ -62,7 +62,7 @@ public:
     QMenu *bsSkinPopupMenu1;
     TVirtualExplorerListviewEx *MyFileLB;
     QGroupBox *bsGbView;
-    TPreviewFrame *FrameImageView1;
+    TFrameImageView *FrameImageView1 = nullptr;
     QWidget *PanelEstimate;
     QPushButton *bsSkinButton6;
     QLabel *bsLblSize;

@@ -513,14 +513,14 @@ TEST_F(BrowseFixture, PagesShowTheirControlsAndTheFavouritesPageOpensMyPictures)
     EXPECT_EQ(OvixConfig.BrowRunFavorite, GetSpecialFolderW(CSIDL_MYPICTURES));
     EXPECT_TRUE(Main->lblSearchOriHTML->isHidden());
 
-    // A favourite is a link to a folder; the favourites tree lists it.
+    // A favourite is a ".lnk" link to a folder; the favourites tree lists it.
     const QString Favorites = AnsiToWide(FolderText(FolderData.FavoritesFolder));
-    ASSERT_TRUE(QFile::link(Pics(), Favorites + "/图片"));
+    ASSERT_TRUE(QFile::link(Pics(), Favorites + "/图片.lnk"));
     Main->VETFavorite->SetRootFolder(Favorites);
-    ASSERT_TRUE(Main->VETFavorite->BrowseTo(Favorites + "/图片"));
+    ASSERT_TRUE(Main->VETFavorite->BrowseTo(Favorites + "/图片.lnk"));
     Main->VETFavoriteClick();
     EXPECT_EQ(Main->MyFileLB->RootFolder(), Pics());
-    EXPECT_EQ(OvixConfig.BrowRunFavorite, Favorites + "/图片");
+    EXPECT_EQ(OvixConfig.BrowRunFavorite, Favorites + "/图片.lnk");
     // The favourites menu lists it too.
     Main->MenuFavoriteClick();
     ASSERT_FALSE(Main->MenuFavorite->actions().isEmpty());

@@ -14,10 +14,12 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
+#include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/classes/Registry.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/AnsiString.h"
+#include "tests/common/FakeLibrary.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -178,7 +180,6 @@ struct PanelFixture : ::testing::Test {
     QTemporaryDir Dir;
     std::unique_ptr<TfmMain> Main;
     QStringList Boxes;
-    QStringList Prompts;
     QStringList Opened;
 
     QString Pics() const { return Dir.path() + "/pics"; }
@@ -196,10 +197,9 @@ struct PanelFixture : ::testing::Test {
             Boxes << T;
             return QMessageBox::Ok;
         });
-        OvixLibCalls.DllShowPrompt = [this](const QString &, const QString &T, int, int) {
-            Prompts << T;
-            return 1;
-        };
+        // The library's questions are answered OK.
+        ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+        FakeLibraryAnswer(1);
         Main = std::make_unique<TfmMain>();
         Main->FormCreate();
         Main->OpenWithDesktop = [this](const QString &F) {
@@ -210,7 +210,7 @@ struct PanelFixture : ::testing::Test {
     void TearDown() override
     {
         Main.reset();
-        OvixLibCalls = TOvixLibCalls();
+        FreeDllModule();
         SetMessageBoxHook({});
         TRegistry::SetStoreFolder(QString());
         for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder})
@@ -557,7 +557,7 @@ TEST_F(PanelFixture, DeletingExifNeedsAJpegAndReportsOnlyARewrite)
     WritePicture(Png, 30, 20);
     Preview(Png);
     Main->tBtnDelExifClick();
-    EXPECT_TRUE(Prompts.isEmpty());
+    EXPECT_EQ(FakeLibraryPromptCount(), 0);
 
     // With a selection the type is not looked at; a PNG is left as it was.
     ASSERT_TRUE(Main->MyFileLB->BrowseTo(Pics()));
@@ -569,7 +569,7 @@ TEST_F(PanelFixture, DeletingExifNeedsAJpegAndReportsOnlyARewrite)
         return F.readAll();
     }();
     Main->tBtnDelExifClick();
-    EXPECT_EQ(Prompts.size(), 1);
+    EXPECT_EQ(FakeLibraryPromptCount(), 1);
     EXPECT_TRUE(Boxes.isEmpty());
     QFile Again(Png);
     ASSERT_TRUE(Again.open(QIODevice::ReadOnly));

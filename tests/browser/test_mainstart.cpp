@@ -1,10 +1,11 @@
 // Start-up and shut-down routines of Ovix that need no window.
-#include "browser/MainSeams.h"
 #include "browser/uMainStart.h"
 #include "browser_support.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
+#include "core/ui/uZyDllLib.h"
+#include "tests/common/FakeLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -96,15 +97,11 @@ struct FakeWindow {
 
 TEST(HandOver, SenderExchange)
 {
-    int Prompts = 0, PromptAnswer = 1;
-    OvixLibCalls.DllShowPrompt = [&](const QString &Caption, const QString &Text, int Id, int Kind) {
-        ++Prompts;
-        EXPECT_EQ(Caption, "Ovix提示");
-        EXPECT_EQ(Text, "Ovix已运行，是否打开已运行Ovix？");
-        EXPECT_EQ(Id, 2);
-        EXPECT_EQ(Kind, 4);
-        return PromptAnswer;
-    };
+    // The question goes to the shared library in the program folder.
+    QTemporaryDir Program;
+    SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Program.path() + "/"));
+    ASSERT_TRUE(InstallFakeLibrary(Program.path()));
+    FakeLibraryAnswer(1);
     const QString Path = "/tmp/x/a.jpg";
     {
         // The path goes to each window until one takes it.
@@ -123,9 +120,10 @@ TEST(HandOver, SenderExchange)
         A.Answers["!"] = 1;
         EXPECT_TRUE(HandOverToRunningInstance(QString(), 0, {A.Sender()}));
         EXPECT_EQ(A.Received, (QList<QByteArray>{"@", "!"}));
-        EXPECT_EQ(Prompts, 1);
+        EXPECT_EQ(FakeLibraryPromptCount(), 1);
+        EXPECT_EQ(FakeLibraryLastPrompt(), (QStringList{"2 4", "Ovix提示", "Ovix已运行，是否打开已运行Ovix？"}));
         // No (or no library to ask with): this instance starts, nothing else is sent.
-        PromptAnswer = 2;
+        FakeLibraryAnswer(2);
         FakeWindow B, C;
         B.Answers["@"] = 1;
         C.Answers["@"] = 1;
@@ -140,7 +138,8 @@ TEST(HandOver, SenderExchange)
         EXPECT_FALSE(HandOverToRunningInstance(QString(), 2, {A.Sender()}));
         EXPECT_TRUE(A.Received.isEmpty());
     }
-    OvixLibCalls = TOvixLibCalls();
+    FreeDllModule();
+    FolderData.ProgramFolder[0] = 0;
 }
 
 TEST(WorkFolder, UniquePerRunAndRemovedByTheLastInstance)

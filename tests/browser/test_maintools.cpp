@@ -11,9 +11,11 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
+#include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/classes/Registry.h"
 #include "platform/graphics/Bitmap.h"
+#include "tests/common/FakeLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +72,7 @@ struct MainToolsFixture : ::testing::Test {
     {
         Main.reset();
         ViewWindowCalls = TViewWindowCalls();
-        OvixLibCalls = TOvixLibCalls();
+        FreeDllModule();
         ActiveWallPaper = TActiveWallPaper();
         SetMessageBoxHook({});
         TRegistry::SetStoreFolder(QString());
@@ -281,17 +283,16 @@ TEST_F(MainToolsFixture, WallpaperRestoresOldOne)
 TEST_F(MainToolsFixture, TrayToggle)
 {
     Configure(false, Pics());
-    OvixLibCalls.DllShowActiveWallPaper = [] { return false; };
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+    FakeLibraryWallPaperAnswer(0);
     Main->TrayActiveWallpaperClick();
     EXPECT_FALSE(IniBool("Actived"));
     EXPECT_FALSE(Main->TimerActiveWallpaper->isActive());
 
-    OvixLibCalls.DllShowActiveWallPaper = [] {
-        ActiveWallPaper.Actived = true;
-        ActiveWallPaper.Interval = 0;
-        return true;
-    };
+    // Confirmed: the settings are read back with the rotation on.
+    FakeLibraryWallPaperAnswer(1);
     Main->TrayActiveWallpaperClick();
+    EXPECT_TRUE(ActiveWallPaper.Actived);
     EXPECT_TRUE(IniBool("Actived"));
     EXPECT_TRUE(Main->TimerActiveWallpaper->isActive());
     Main->PopupTrayPopup();

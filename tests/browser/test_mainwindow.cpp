@@ -2,12 +2,14 @@
 #include "browser/MainSeams.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
+#include "browser/uSetup.h"
 #include "browser_support.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
+#include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/classes/Registry.h"
 #include "platform/forms/TimerPool.h"
@@ -20,12 +22,32 @@
 #include <QDialog>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <thread>
 
 namespace {
+
+// Notes the page of each options dialog that opens and cancels it.
+class SetupDialogWatch : public QObject {
+public:
+    SetupDialogWatch() { qApp->installEventFilter(this); }
+    ~SetupDialogWatch() override { qApp->removeEventFilter(this); }
+    QList<int> Pages;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Show)
+            if (auto *Form = qobject_cast<TfmSetup *>(Watched)) {
+                Pages << Form->PageControl1->currentIndex();
+                QMetaObject::invokeMethod(Form->BtnCancel, &QPushButton::click, Qt::QueuedConnection);
+            }
+        return false;
+    }
+};
 
 // A main window on a temporary program folder and registry.
 struct MainWindowFixture : ::testing::Test {
@@ -59,8 +81,6 @@ struct MainWindowFixture : ::testing::Test {
     {
         Main.reset();
         ViewWindowCalls = TViewWindowCalls();
-        OvixLibCalls = TOvixLibCalls();
-        AssociationCalls = TAssociationCalls();
         TRegistry::SetStoreFolder(QString());
         for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder, FolderData.BrowserCacheFolder})
             Field[0] = 0;
@@ -135,9 +155,9 @@ TEST_F(MainWindowFixture, RefusalsWhileBusy)
     ViewWindowCalls.Visible = [] { return false; };
 
     // A library dialog is up.
-    OvixLibCalls.DllLoaded = [] { return true; };
+    SetDllLoaded(true);
     EXPECT_EQ(Send("@"), 0);
-    OvixLibCalls.DllLoaded = [] { return false; };
+    SetDllLoaded(false);
 
     // Another form of the program is open (the options dialog).
     {
@@ -185,10 +205,12 @@ TEST_F(MainWindowFixture, DroppedFilesOpenTheFirstKnownType)
 
 TEST_F(MainWindowFixture, CommandsOfOtherPrograms)
 {
-    int SetupPage = -1;
-    AssociationCalls.ShowSetupDialog = [&](int Page) { SetupPage = Page; };
-    EXPECT_EQ(Send("#"), 1);
-    EXPECT_EQ(SetupPage, 1);
+    {
+        // "#": the options dialog at its association page.
+        SetupDialogWatch Setup;
+        EXPECT_EQ(Send("#"), 1);
+        EXPECT_EQ(Setup.Pages, QList<int>{1});
+    }
     Main->hide();
     EXPECT_EQ(Send("!"), 1);
     EXPECT_TRUE(Main->isVisible());
@@ -323,18 +345,17 @@ TEST_F(MainWindowFixture, SecondInstanceHandsOverThroughTheSocket)
 struct SettingsFixture : ::testing::Test {
     QTemporaryDir Dir;
     QString Ini;
-    int Checks = 0;
+    // The association check asks with the options dialog (the test program owns no type).
+    SetupDialogWatch Checks;
     void SetUp() override
     {
         Ini = Dir.path() + "/Ovix.ini";
         OvixConfig = TOvixConfig();
         MyViewContent = TMyViewContent();
-        AssociationCalls.CheckPictureAssociation = [this] { ++Checks; };
         SetFolderText(FolderData.BrowserCacheFolder, WideToAnsiPath(Dir.path() + "/web/InternetCache"));
     }
     void TearDown() override
     {
-        AssociationCalls = TAssociationCalls();
         FolderData.BrowserCacheFolder[0] = 0;
     }
     void Store(const char *Section, const char *Key, const QString &Value)
@@ -445,19 +466,21 @@ TEST_F(SettingsFixture, AssociationCheckEveryTenDays)
     };
     const Case Cases[] = {{11, true}, {10, false}, {-11, true}, {0, false}};
     for (const Case &C : Cases) {
-        Checks = 0;
+        Checks.Pages.clear();
         Store("db", "FileAssDate", FormatDateTime("yyyy-m-d", IncDay(Today, -C.DaysBack)));
         ReadMainSettings(Ini);
-        EXPECT_EQ(Checks, C.Runs ? 1 : 0) << C.DaysBack;
+        // The association page asks.
+        EXPECT_EQ(Checks.Pages.size(), C.Runs ? 1 : 0) << C.DaysBack;
+        EXPECT_EQ(Checks.Pages.value(0, 1), 1);
         if (C.Runs) {
             EXPECT_EQ(Stored("db", "FileAssDate"), FormatDateTime("yyyy-m-d", Today));
         }
     }
     // Without the key the check never runs.
     QFile::remove(Ini);
-    Checks = 0;
+    Checks.Pages.clear();
     ReadMainSettings(Ini);
-    EXPECT_EQ(Checks, 0);
+    EXPECT_TRUE(Checks.Pages.isEmpty());
     EXPECT_EQ(Stored("db", "FileAssDate"), "<none>");
 }
 

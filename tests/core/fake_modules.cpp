@@ -33,9 +33,23 @@ EXPORT void FakeSetPromptAnswer(int32_t Answer)
 {
     PromptAnswer = Answer;
 }
-// Kind 99 raises inside the module.
-EXPORT int32_t ShowPrompt(const char *, const char *, int32_t PromptId, int32_t Kind)
+// The last question: "<PromptId> <Kind>", its caption and its text, a line each.
+static std::string LastPrompt;
+EXPORT const char *FakeLastPrompt(void)
 {
+    return LastPrompt.c_str();
+}
+static int32_t PromptCount = 0;
+EXPORT int32_t FakePromptCount(void)
+{
+    return PromptCount;
+}
+// Kind 99 raises inside the module.
+EXPORT int32_t ShowPrompt(const char *Caption, const char *Text, int32_t PromptId, int32_t Kind)
+{
+    ++PromptCount;
+    LastPrompt = std::to_string(PromptId) + " " + std::to_string(Kind) + "\n" + (Caption ? Caption : "") + "\n" +
+                 (Text ? Text : "");
     if (PromptAnswer != 0)
         return PromptAnswer;
     if (Kind == 99)
@@ -97,10 +111,16 @@ EXPORT int32_t FakePluginManageCount(void)
 {
     return PluginManageCount;
 }
+// The rotating-wallpaper dialog's answer: confirmed (1) unless set otherwise.
+static int32_t WallPaperAnswer = 1;
+EXPORT void FakeSetWallPaperAnswer(int32_t Answer)
+{
+    WallPaperAnswer = Answer;
+}
 EXPORT int32_t ShowActiveWallPaper(void)
 {
     CallLog += "ShowActiveWallPaper\n";
-    return 1;
+    return WallPaperAnswer;
 }
 // Answers the new-picture dialog with a small picture in the offered colour.
 EXPORT int32_t ShowNewImgSet(int32_t *Width, int32_t *Height, uint32_t *)

@@ -5,7 +5,7 @@
 
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "core/mhQuickIni.h"
-#include "core/ui/uPreviewFrame.h"
+#include "browser/uFrameImageView.h"
 #include "core/uZyConfig.h"
 #include "tests/core/dialog_support.h"
 

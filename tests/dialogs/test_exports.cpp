@@ -7,6 +7,7 @@
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/forms/QtTranslation.h"
+#include "platform/rtl/StringList.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -485,6 +487,35 @@ TEST_F(OvixLibExports, PluginManagerAndFolderMover)
     EXPECT_EQ(Caption, QStringLiteral("插件管理 - 普通相框"));
     // A job that names nothing shows nothing.
     DllShowCreateSlideAvi("job.ini");
+}
+
+// The slideshow behind MySlideShow plays the host's list; RunScreenSaver
+// opens the screen saver's window.
+TEST_F(OvixLibExports, SlideShowAndScreenSaverOpenTheirWindows)
+{
+    const QString Picture = Program->filePath("show.bmp");
+    QImage Image(16, 12, QImage::Format_RGB32);
+    Image.fill(Qt::red);
+    ASSERT_TRUE(Image.save(Picture, "BMP"));
+    TStringList Files;
+    Files.Add(A(Picture));
+    QStringList Opened;
+    auto Note = [&Opened](QWidget *W) {
+        Opened << W->metaObject()->className();
+        W->close();
+    };
+    {
+        TModalDriver Driver({Note});
+        DllMySlideShow(Files, A(Picture));
+        EXPECT_TRUE(Driver.Done());
+    }
+    {
+        TModalDriver Driver({Note});
+        if (const auto Run = LoadedExport<void (*)()>("RunScreenSaver"))
+            Run();
+        EXPECT_TRUE(Driver.Done());
+    }
+    EXPECT_EQ(Opened, (QStringList{"TfmSlideShow", "TMainForm"}));
 }
 
 // The slideshow settings dialog behind MyShowSlideSetup.

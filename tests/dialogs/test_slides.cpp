@@ -11,8 +11,6 @@
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "dialogs/uCreateSlideAvi.h"
-#include "dialogs/uLibSeams.h"
-#include "dialogs/uLibServices.h"
 #include "dialogs/uScreenSaver.h"
 #include "dialogs/uSlideSetup.h"
 
@@ -340,15 +338,6 @@ TEST_F(ScreenSaver, EmptyFolderShowsTheSettingsErrorScreen)
             White = Screen.ScanLine(Y)[X * 3] == 255;
     EXPECT_TRUE(White);
     EXPECT_EQ(ScreenSaverConfig.Slide.PlayState.load(), 2);
-}
-
-// ---------------------------------------------------------------- start-up
-
-TEST(LibServices, TheDialogsServeTheExports)
-{
-    InstallLibPartServices();
-    const TLibPartServices &S = LibPartServices();
-    EXPECT_TRUE(S.ShowSlideSetup && S.SlideShow && S.RunScreenSaver && S.ShowCreateSlideAvi);
 }
 
 } // namespace

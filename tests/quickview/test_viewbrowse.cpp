@@ -1,5 +1,6 @@
 #include "qview_support.h"
 
+#include "browser/uFrmFlash.h"
 #include "quickview/uViewBanner.h"
 #include "quickview/uViewMain.h"
 #include "pictures/gif/GifPicture.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QLabel>
 
 #include <QDir>
 #include <QFile>
@@ -89,6 +91,25 @@ TEST_F(ViewBrowse, OpensAFileInItsFolderInFileManagerOrder)
     EXPECT_EQ(Name(), "a10.png");
     EXPECT_EQ(View.PictureWidth(), 40);
     EXPECT_EQ(View.Caption(), QStringLiteral("Ovix速览精灵 - 2/3  a10.png  40x30  1 KB  100%"));
+}
+
+// No movie player here: a movie shows the movie frame, which names it and
+// says that it cannot play; the next picture hides the frame again.
+TEST_F(ViewBrowse, AMovieSaysThatItCannotPlay)
+{
+    WritePng(D + "a.png", 40, 30);
+    {
+        QFile Movie(D + "clip.swf");
+        ASSERT_TRUE(Movie.open(QIODevice::WriteOnly));
+        Movie.write("FWS");
+    }
+    ASSERT_TRUE(Open(D + "clip.swf"));
+    EXPECT_TRUE(View.FrameFlash1->isVisible());
+    EXPECT_FALSE(View.ImageCC1->isVisible());
+    EXPECT_EQ(View.FrameFlash1->LabelNoPlayer->text(), QStringLiteral("clip.swf\n\n没有Flash播放器，无法播放此动画"));
+    ASSERT_TRUE(Open(D + "a.png"));
+    EXPECT_FALSE(View.FrameFlash1->isVisible());
+    EXPECT_TRUE(View.ImageCC1->isVisible());
 }
 
 TEST_F(ViewBrowse, PagingWrapsOnlyWhenCyclic)

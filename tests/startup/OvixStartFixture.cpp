@@ -10,7 +10,6 @@
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
-#include "core/ui/uPreviewFrame.h"
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
@@ -18,6 +17,7 @@
 #include "decorate/ui/uAddFrame.h"
 #include "online/uPortalQueue.h"
 #include "platform/classes/Registry.h"
+#include "tests/common/FakeLibrary.h"
 #include "viewer/uUndoList.h"
 
 #include <QDir>
@@ -35,8 +35,7 @@ void OvixStart::SetUp()
     TRegistry::SetStoreFolder(Dir.path() + "/registry");
     SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + "/"));
     SetFolderText(FolderData.DocumentsFolder, WideToAnsiPath(Dir.path() + "/docs"));
-    QDir().mkpath(Dir.path() + "/dll");
-    ASSERT_TRUE(QFile::copy(OVIX_FAKE_MODULE_DIR "/OvixLib.so", Dir.path() + "/dll/OvixLib.so"));
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
     OvixConfig = TOvixConfig();
     MyViewContent = TMyViewContent();
     ExitMode = 0;
@@ -68,12 +67,7 @@ void OvixStart::TearDown()
     FreeDllModule();
     SetMessageBoxHook({});
     ViewWindowCalls = TViewWindowCalls();
-    OvixLibCalls = TOvixLibCalls();
-    AssociationCalls = TAssociationCalls();
-    MainPanelCalls = TMainPanelCalls();
-    FavoriteCalls = TFavoriteCalls();
     SavePictureAtQualityLevelService = {};
-    SetPreviewFrameFactory({});
     SetSavePromptHost({});
     TRegistry::SetStoreFolder(QString());
     for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder})

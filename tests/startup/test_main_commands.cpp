@@ -22,6 +22,7 @@
 #include "platform/forms/ControlWiring.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/pixkit/PxBitmap.h"
+#include "viewer/tools/uScreenCapture.h"
 
 #include <QAbstractButton>
 #include <QSplitter>
@@ -205,8 +206,7 @@ public:
     }
     void TearDown() override
     {
-        if (ScreenCaptureCalls.CaptureModeOn())
-            ScreenCaptureCalls.Toggle();
+        StopScreenCapture();
         for (const char *Scheme : {"http", "https", "file"})
             QDesktopServices::unsetUrlHandler(Scheme);
         qunsetenv("XDG_CURRENT_DESKTOP");
@@ -270,8 +270,7 @@ public:
         Settle();
         ResetPictures();
         QApplication::clipboard()->clear();
-        if (ScreenCaptureCalls.CaptureModeOn())
-            ScreenCaptureCalls.Toggle();
+        StopScreenCapture();
         if (View->isVisible())
             View->close();
         Main->show();

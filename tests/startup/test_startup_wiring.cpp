@@ -18,7 +18,6 @@
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
-#include "core/ui/uPreviewFrame.h"
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
@@ -40,7 +39,6 @@
 #include "platform/web/WebView.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewMain.h"
-#include "quickview/uViewSeams.h"
 #include "updater/uManStart.h"
 #include "updater/uManWait.h"
 #include "updater/uUpdate.h"
@@ -57,6 +55,7 @@
 #include "batch/ui/uBatchRename.h"
 #include "processing/effects/uZyCEffect.h"
 #include "tests/common/LocalHttpServer.h"
+#include "tests/common/FakeLibrary.h"
 #include "tests/startup/OvixStartFixture.h"
 
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
@@ -165,13 +164,6 @@ bool ModuleLoaded(const QString &Path)
 
 TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
 {
-    const TOvixLibCalls Lib;
-    EXPECT_FALSE(IsDefault(OvixLibCalls.DllShowPrompt, Lib.DllShowPrompt));
-    EXPECT_FALSE(IsDefault(OvixLibCalls.DllShowAbout, Lib.DllShowAbout));
-    EXPECT_FALSE(IsDefault(OvixLibCalls.DllLoaded, Lib.DllLoaded));
-    EXPECT_FALSE(IsDefault(OvixLibCalls.FreeDllModule, Lib.FreeDllModule));
-    EXPECT_FALSE(IsDefault(OvixLibCalls.DllShowActiveWallPaper, Lib.DllShowActiveWallPaper));
-
     const TViewWindowCalls Window;
     for (bool Filled :
          {!IsDefault(ViewWindowCalls.Visible, Window.Visible), !IsDefault(ViewWindowCalls.HasUndoSteps, Window.HasUndoSteps),
@@ -207,11 +199,6 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
                         !IsDefault(FrameWindowHost.SetUsageFlag, FrameHost.SetUsageFlag)})
         EXPECT_TRUE(Filled);
 
-    const TAssociationCalls Association;
-    EXPECT_FALSE(IsDefault(AssociationCalls.RunCommand, Association.RunCommand));
-    EXPECT_FALSE(IsDefault(AssociationCalls.CheckPictureAssociation, Association.CheckPictureAssociation));
-    EXPECT_FALSE(IsDefault(AssociationCalls.RemoveOvpetAssociation, Association.RemoveOvpetAssociation));
-    EXPECT_FALSE(IsDefault(AssociationCalls.ShowSetupDialog, Association.ShowSetupDialog));
     EXPECT_TRUE(bool(SavePictureAtQualityLevelService));
     // The camera plug-in gets the view window's callbacks.
     EXPECT_EQ(ViewWindowCalls.LoadImageCallback, &HostLoadImage);
@@ -281,12 +268,6 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
     EXPECT_FALSE(IsDefault(OnlineHost.RefreshAlbumPage, PortalHost.RefreshAlbumPage));
     EXPECT_FALSE(IsDefault(OnlineHost.RefreshUploadWizard, PortalHost.RefreshUploadWizard));
     EXPECT_FALSE(IsDefault(OnlineHost.RebuildWebAlbumMenus, PortalHost.RebuildWebAlbumMenus));
-
-    const TMainPanelCalls Panels;
-    EXPECT_FALSE(IsDefault(MainPanelCalls.UpdateHistogram, Panels.UpdateHistogram));
-    EXPECT_FALSE(IsDefault(MainPanelCalls.HideHistogram, Panels.HideHistogram));
-    EXPECT_FALSE(IsDefault(MainPanelCalls.NotebookPropertyPageChanged, Panels.NotebookPropertyPageChanged));
-    EXPECT_FALSE(IsDefault(MainPanelCalls.LoadSearchSettings, Panels.LoadSearchSettings));
 }
 
 // The panels and the local search as the running program reaches them: F9
@@ -333,9 +314,9 @@ TEST_F(OvixStart, PanelsAndLocalSearchAreReached)
     ASSERT_TRUE(Main->FrameImageView1->ShowFile(Pics + "/a.png"));
     Main->FrameImageView1->FileName = Pics + "/a.png";
     BrowseOptions.BrowHist = true;
-    MainPanelCalls.UpdateHistogram();
+    Main->UpdateHistogram();
     EXPECT_FALSE(Main->PanelHistogram->isHidden());
-    MainPanelCalls.HideHistogram();
+    Main->HideHistogram();
     EXPECT_TRUE(Main->PanelHistogram->isHidden());
 
     // "只读" goes through the view window, which clears the write bits.
@@ -600,14 +581,13 @@ TEST_F(OvixStart, EffectMenuComesFromTheProgramsEffectLibrary)
     EXPECT_EQ(View->EffectLibraries.Count(), 1);
 }
 
-// The library calls reach the module through the core's wrappers.
+// The main window's library commands reach the module through the core's wrappers.
 TEST_F(OvixStart, LibraryCallsReachTheModule)
 {
-    // The stand-in answers PromptId + 10 x Kind.
-    EXPECT_EQ(OvixLibCalls.DllShowPrompt("Ovix提示", "Ovix已运行，是否打开已运行Ovix？", 2, 4), 42);
-    EXPECT_FALSE(OvixLibCalls.DllLoaded());
+    Main->MenuAbout->trigger();
+    EXPECT_TRUE(FakeLibraryLog().split('\n').contains("ShowAbout"));
+    EXPECT_FALSE(DllLoaded());
     SetDllLoaded(true);
-    EXPECT_TRUE(OvixLibCalls.DllLoaded());
     // A library call in progress refuses the second start's requests.
     EXPECT_EQ(Main->WMCopyData("@"), 0);
     SetDllLoaded(false);
@@ -618,12 +598,15 @@ TEST_F(OvixStart, LibraryCallsReachTheModule)
         TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
         Ini.WriteInteger("ActiveWall", "Interval", 7);
     }
-    OvixLibCalls.DllShowActiveWallPaper();
+    QAction *Wallpaper = Main->findChild<QAction *>("MenuActiveWallPaper");
+    ASSERT_NE(Wallpaper, nullptr);
+    Wallpaper->trigger();
+    EXPECT_TRUE(FakeLibraryLog().split('\n').contains("ShowActiveWallPaper"));
     EXPECT_EQ(ActiveWallPaper.Interval, 7 * 60000);
 
     const QString Module = Dir.path() + "/dll/OvixLib.so";
     EXPECT_TRUE(ModuleLoaded(Module));
-    OvixLibCalls.FreeDllModule();
+    FreeDllModule();
     EXPECT_FALSE(ModuleLoaded(Module));
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
 }
@@ -695,17 +678,9 @@ TEST_F(OvixStart, QtTextsAreChinese)
     EXPECT_EQ(Box.button(QMessageBox::Cancel)->text(), "取消");
 }
 
-// The save dialog previews with the main window's frame and lists from the
-// main list's thumbnail cache.
-TEST_F(OvixStart, SaveDialogUsesTheMainWindowsFrameAndCache)
+// The save dialog lists from the main list's thumbnail cache.
+TEST_F(OvixStart, SaveDialogUsesTheMainWindowsCache)
 {
-    QWidget Parent;
-    TPreviewFrame *Frame = CreatePreviewFrame(&Parent);
-    bool MainFrame = false;
-    for (QWidget *Child : Frame->findChildren<QWidget *>())
-        MainFrame = MainFrame || dynamic_cast<TFrameImageView *>(Child);
-    EXPECT_TRUE(MainFrame);
-
     TfmSavePrompt Dialog;
     EXPECT_EQ(Dialog.MyFileLB->ThumbsOptions().CacheOptions().GetCentralFolder(),
               Main->MyFileLB->ThumbsOptions().CacheOptions().GetCentralFolder());
@@ -906,8 +881,15 @@ TEST_F(OvixStart, OptionsDialogAndFavouritesAreWired)
 
     const QString Root = AnsiToWide(FolderText(FolderData.FavoritesFolder));
     ASSERT_TRUE(QFile::link(Dir.path(), Root + "/程序.lnk"));
-    EXPECT_TRUE(FavoriteCalls.IsShortcutFile(Root + "/程序.lnk"));
-    EXPECT_EQ(FavoriteCalls.ResolveShortcut(Root + "/程序.lnk"), Dir.path());
+    // The favourites menu lists the shortcut; its item browses to the target.
+    emit Main->MenuFavorite->aboutToShow();
+    QAction *Shortcut = nullptr;
+    for (QAction *Item : Main->MenuFavorite->actions())
+        if (Item->text() == "程序")
+            Shortcut = Item;
+    ASSERT_NE(Shortcut, nullptr);
+    Shortcut->trigger();
+    EXPECT_EQ(Main->MyFileLB->RootFolder(), QDir::cleanPath(Dir.path()));
     // The view window's "choose a program" reaches the main window's list.
     const QString Program = Dir.path() + "/viewer-tool";
     { QFile F(Program); ASSERT_TRUE(F.open(QIODevice::WriteOnly)); }
@@ -1032,8 +1014,6 @@ TEST_F(OvixStart, ToolMenusOpenTheirWindows)
     EXPECT_FALSE(IsDefault(ViewWindowCalls.StartSlideShow, TViewWindowCalls().StartSlideShow));
     EXPECT_FALSE(IsDefault(ViewWindowCalls.SlideSetup, TViewWindowCalls().SlideSetup));
     EXPECT_FALSE(IsDefault(ViewWindowCalls.SetPendingFrameKind, TViewWindowCalls().SetPendingFrameKind));
-    EXPECT_FALSE(IsDefault(ScreenCaptureCalls.CaptureModeOn, TScreenCaptureCalls().CaptureModeOn));
-    EXPECT_FALSE(IsDefault(OvixLibCalls.DllShowActiveWallPaper, TOvixLibCalls().DllShowActiveWallPaper));
     for (QAction *Item : {Main->MenuAutoView, Main->MenuAutoSlide, Main->MenuSlideSetup, Main->MenuConfigSaver})
         EXPECT_TRUE(Main->MenuSlide->actions().contains(Item)) << Item->objectName().toStdString();
     EXPECT_TRUE(Main->MenuCoolZone->actions().contains(Main->MenuImageFrame->menuAction()));
@@ -1126,22 +1106,14 @@ TEST_F(OvixStart, EveryCommandReachesAHandlerOrWaitsDisabled)
 }
 
 // OvixQView as main() starts it.
-TEST(QViewStart, MovieFrameAndCommands)
+TEST(QViewStart, CommandsAndWaitNote)
 {
     InstallQViewServices();
     EXPECT_TRUE(QtChineseTextsInstalled());
-    QWidget Parent;
-    TViewFlashFrame *Frame = CreateFlashFrame(&Parent);
-    bool ProgramFrame = false;
-    for (QWidget *Child : Frame->findChildren<QWidget *>())
-        ProgramFrame = ProgramFrame || dynamic_cast<TFrameFlash *>(Child);
-    EXPECT_TRUE(ProgramFrame);
-
     QView::TfmView View;
     InstallQViewWindow(View);
     const QStringList Faults = CheckCommands(&View, "OvixQView");
     EXPECT_TRUE(Faults.isEmpty()) << Faults.join('\n').toStdString();
-    SetFlashFrameFactory({});
     // The wait note is the shared note window.
     ShowWaitNote(QStringLiteral("请稍候"), 0, 0);
     EXPECT_NE(SharedWaitNote(), nullptr);
@@ -1162,7 +1134,6 @@ TEST_F(OvixStart, TableNamesOnlyExistingCommands)
         if (!Seen.contains(Name))
             Unknown << Name;
     EXPECT_TRUE(Unknown.isEmpty()) << Unknown.join(' ').toStdString();
-    SetFlashFrameFactory({});
 }
 
 } // namespace
@@ -1187,9 +1158,6 @@ TEST_F(OvixStart, PostedActionsRunOnTheViewWindowsTimer)
 
 TEST_F(OvixStart, ScreenCaptureAndWebCommandsAreWired)
 {
-    const TScreenCaptureCalls Capture;
-    EXPECT_FALSE(IsDefault(ScreenCaptureCalls.Toggle, Capture.Toggle));
-    EXPECT_FALSE(IsDefault(ScreenCaptureCalls.TrayClick, Capture.TrayClick));
     EXPECT_FALSE(IsDefault(ViewWindowCalls.PromptSaveAsName, TViewWindowCalls().PromptSaveAsName));
     EXPECT_FALSE(IsDefault(OnlineCalls.MessageServiceAddress, TOnlineCalls().MessageServiceAddress));
     EXPECT_FALSE(IsDefault(OnlineCalls.PhotoBigUrl, TOnlineCalls().PhotoBigUrl));
@@ -1215,10 +1183,9 @@ TEST_F(OvixStart, ScreenCaptureAndWebCommandsAreWired)
     fmScreenCapture->Button1Click();
     EXPECT_TRUE(fmScreenCapture->isHidden());
     EXPECT_EQ(Main->TrayIcon->contextMenu(), nullptr);
-    EXPECT_TRUE(ScreenCaptureCalls.TrayClick());
+    emit Main->TrayIcon->activated(QSystemTrayIcon::Trigger);
     EXPECT_EQ(fmScreenCapture, nullptr);
     EXPECT_EQ(Main->TrayIcon->contextMenu(), Main->PopupTray);
-    EXPECT_FALSE(ScreenCaptureCalls.TrayClick());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // The portal's album lines reach the view window's web-album menu.
@@ -1322,7 +1289,6 @@ TEST_F(OvixStart, TextButtonOpensTheStampWindow)
 // commands, batch rename from the main window's rename button.
 TEST_F(OvixStart, BatchCommandsOpenTheBatchWindowAndRename)
 {
-    EXPECT_FALSE(IsDefault(MainCommandCalls.ShowBatchRenameDialog, TMainCommandCalls().ShowBatchRenameDialog));
     const struct {
         QWidget *Window;
         const char *Command;

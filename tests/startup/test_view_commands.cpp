@@ -1,5 +1,6 @@
 // Every command of the view window, triggered the way the user does, through
 // the program's own start-up wiring.
+#include "tests/common/FakeLibrary.h"
 #include "tests/startup/OvixStartFixture.h"
 #include "browser/MainSeams.h"
 #include "browser/OvixServices.h"
@@ -602,7 +603,7 @@ std::vector<TRow> ViewCommands::FileRows()
         {"tBtnSave", SaveAsPng, SavedPng},
         {"MenuSave", [this] {
              MakeEdit();
-             OvixLibCalls.DllShowPrompt = [](const QString &, const QString &, int, int) { return 1; };
+             FakeLibraryAnswer(1);
          }, [](const TOutcome &O) {
              EXPECT_TRUE(O.Written.contains("pics/a.bmp"));
              EXPECT_FALSE(MyViewContent.Modified);
@@ -725,21 +726,12 @@ std::vector<TRow> ViewCommands::ToolRows()
     auto Frame = Both(Opens("TfmAddFrame"), Says(SmallScreen));
     auto Wallpaper = Both(Writes("OvixWallPaper.bmp"), Hands("gsettings set org.gnome.desktop.background picture-uri"));
     auto NoWallpaper = Hands("gsettings set org.gnome.desktop.background picture-options none");
-    auto Live = [this] {
-        OvixLibCalls.DllShowActiveWallPaper = [this] {
-            Desktop << "active wallpaper";
-            return true;
-        };
-    };
     auto Slides = Opens("TfmSlideShow");
     auto Portal = [] { OnlineCalls.AlbumServiceAddress = [] { return QStringLiteral("http://album.test"); }; };
     auto Page = [](int Tag) { return Hands("http://album.test/OvixFunc/OvixSoftSign.asp?t=" + QString::number(Tag)); };
     auto Compare = [this](const TOutcome &) { EXPECT_TRUE(View->PanelOri->isVisible()); };
     auto Collapsed = [this](const TOutcome &) { EXPECT_EQ(View->PanelProperty->width(), View->PanelNav->width()); };
     auto Cycling = [](const TOutcome &) { EXPECT_TRUE(BrowseOptions.Cycview); };
-    auto About = [this] {
-        OvixLibCalls.DllShowAbout = [this](int, const QString &, const QString &) { Desktop << "about"; };
-    };
     return {
         {"tBtnLighten", {}, Edited(QSize(64, 48))},
         {"tBtnDarken", {}, Edited(QSize(64, 48))},
@@ -791,9 +783,9 @@ std::vector<TRow> ViewCommands::ToolRows()
         {"MenuCancelWallPaper", {}, NoWallpaper},
         {"N9", {}, NoWallpaper},
         {"N39", {}, NoWallpaper},
-        {"MenuActiveWallpaper", Live, Hands("active wallpaper")},
-        {"N11", Live, Hands("active wallpaper")},
-        {"N18", Live, Hands("active wallpaper")},
+        {"MenuActiveWallpaper", {}, Called("ShowActiveWallPaper")},
+        {"N11", {}, Called("ShowActiveWallPaper")},
+        {"N18", {}, Called("ShowActiveWallPaper")},
         {"tBtnSlide", {}, Slides},
         {"N24", {}, Slides},
         {"N27", {}, Slides},
@@ -842,7 +834,7 @@ std::vector<TRow> ViewCommands::ToolRows()
              ASSERT_TRUE(Started.open(QIODevice::ReadOnly));
              EXPECT_EQ(Started.readAll().trimmed(), "0");
          }},
-        {"MenuAbout", About, Hands("about")},
+        {"MenuAbout", {}, Called("ShowAbout")},
         {"MenuAdjustRGB", {}, Opens("TfmAdjust")},
         {"MenuInportPSFilter", [this] { View->PSImportDialog = [] { return QStringList{OVIX_TEST_FILTER}; }; },
          Says("已成功导入 1 个滤镜！")},

@@ -10,9 +10,11 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
+#include "core/ui/uZyDllLib.h"
 #include "pictures/gif/GifPicture.h"
 #include "core/ui/uSavePrompt.h"
 #include "view_main.h"
+#include "tests/common/FakeLibrary.h"
 #include "core/ui/uFileSelect.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include <QApplication>
@@ -65,6 +67,7 @@ protected:
     {
         View->FormDestroy();
         View.reset();
+        FreeDllModule();
         SetFolderText(FolderData.ProgramFolder, AnsiString());
     }
     QString Picture(const char *Name, int Width, int Height)
@@ -161,14 +164,9 @@ TEST_F(ViewWindow, IndexChoosesModeAndList)
 
 TEST_F(ViewWindow, ClosePathsFollowExitMode)
 {
-    int Prompts = 0, Answer = 0;
-    OvixLibCalls.DllShowPrompt = [&](const QString &Caption, const QString &, int Id, int Kind) {
-        ++Prompts;
-        EXPECT_EQ(Caption, QStringLiteral("Ovix关闭提示"));
-        EXPECT_EQ(Id, 3);
-        EXPECT_EQ(Kind, 4);
-        return Answer;
-    };
+    // The question goes to the shared library; it answers "no" first.
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+    FakeLibraryAnswer(2);
     // A command-line start asks once; "no" goes back to the main window with
     // the file selected in its list.
     MainClosed();
@@ -176,7 +174,11 @@ TEST_F(ViewWindow, ClosePathsFollowExitMode)
     ASSERT_TRUE(Show(-4, Browsed[2]));
     EXPECT_EQ(ExitMode, 2);
     View->close();
-    EXPECT_EQ(Prompts, 1);
+    EXPECT_EQ(FakeLibraryPromptCount(), 1);
+    const QStringList Question = FakeLibraryLastPrompt();
+    ASSERT_EQ(Question.size(), 3);
+    EXPECT_EQ(Question[0], "3 4");
+    EXPECT_EQ(Question[1], QStringLiteral("Ovix关闭提示"));
     EXPECT_TRUE(MainShown());
     EXPECT_EQ(Host.Main(*View).MyFileLB->SelectedPaths(), QStringList{Browsed[2]});
     EXPECT_TRUE(StartPath.isEmpty());
@@ -184,7 +186,7 @@ TEST_F(ViewWindow, ClosePathsFollowExitMode)
     // "Yes" ends the program.
     StartPath = Browsed[2];
     ASSERT_TRUE(Show(-4, Browsed[2]));
-    Answer = 1;
+    FakeLibraryAnswer(1);
     View->close();
     EXPECT_TRUE(MainClosed());
 
@@ -192,17 +194,16 @@ TEST_F(ViewWindow, ClosePathsFollowExitMode)
     StartPath = Browsed[0];
     ASSERT_TRUE(Show(-4, Browsed[0]));
     View->tBtnReturnBrowModeClick(View->MenuReturn);
-    EXPECT_EQ(Prompts, 2);
+    EXPECT_EQ(FakeLibraryPromptCount(), 2);
     StartPath = Browsed[0];
     ASSERT_TRUE(Show(-1, Browsed[0]));
     EXPECT_FALSE(View->MenuReturn->isVisible());
-    Answer = 0;
+    FakeLibraryAnswer(2);
     View->tBtnReturnBrowModeClick(View->MenuReturn);
-    EXPECT_EQ(Prompts, 3);
+    EXPECT_EQ(FakeLibraryPromptCount(), 3);
     EXPECT_FALSE(MainClosed());
 
     // Exit with an edited picture: a cancelled question keeps the window open.
-    OvixLibCalls = TOvixLibCalls();
     StartPath.clear();
     ASSERT_TRUE(Show(0, QString()));
     // The save question: cancelled, then "do not save".

@@ -13,8 +13,10 @@
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uSavePrompt.h"
+#include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "pictures/gif/GifPicture.h"
+#include "tests/common/FakeLibrary.h"
 #include "viewer/uCropDialogs.h"
 #include "batch/ui/uPrintPreview.h"
 #include "platform/print/Printer.h"
@@ -77,7 +79,7 @@ protected:
     void TearDown() override
     {
         SetMessageBoxHook(nullptr);
-        OvixLibCalls = TOvixLibCalls();
+        FreeDllModule();
         View->FormDestroy();
         View.reset();
     }
@@ -211,7 +213,8 @@ TEST_F(ViewEdit, FailedSaveKeepsTheFileAndTheEdit)
     TBitmap &Shown = View->Image1->Picture().Bitmap();
     Shown.SetSize(70000, 1);
     PushUndoStep(View->UndoList, Shown, 0);
-    OvixLibCalls.DllShowPrompt = [](const QString &, const QString &, int, int) { return 1; };
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+    FakeLibraryAnswer(1);
     View->MenuSaveClick();
     EXPECT_EQ(ReadBytes(Jpeg), Original);
     EXPECT_TRUE(MyViewContent.Modified);
@@ -230,16 +233,12 @@ TEST_F(ViewEdit, SaveInPlaceAsksFirst)
     ASSERT_TRUE(Show(0));
     const QByteArray Original = ReadBytes(Browsed[0]);
     Edit();
-    int Asked = 0;
-    int Answer = 2;
-    OvixLibCalls.DllShowPrompt = [&](const QString &, const QString &, int, int) {
-        ++Asked;
-        return Answer;
-    };
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+    FakeLibraryAnswer(2);
     View->MenuSaveClick();
-    EXPECT_EQ(Asked, 1);
+    EXPECT_EQ(FakeLibraryPromptCount(), 1);
     EXPECT_EQ(ReadBytes(Browsed[0]), Original);
-    Answer = 1;
+    FakeLibraryAnswer(1);
     View->MenuSaveClick();
     EXPECT_NE(ReadBytes(Browsed[0]), Original);
     EXPECT_FALSE(MyViewContent.Modified);
@@ -311,13 +310,10 @@ TEST_F(ViewEdit, MetadataPageAndExifRemoval)
     EXPECT_TRUE(Text.contains(QStringLiteral("图像大小=40x20")));
 
     const qint64 WithExif = QFileInfo(Jpeg).size();
-    int Prompts = 0;
-    OvixLibCalls.DllShowPrompt = [&](const QString &, const QString &, int, int) {
-        ++Prompts;
-        return 1;
-    };
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+    FakeLibraryAnswer(1);
     View->bsSkintBtnDelExifClick();
-    EXPECT_EQ(Prompts, 1);
+    EXPECT_EQ(FakeLibraryPromptCount(), 1);
     EXPECT_EQ(Boxes.last(), QStringLiteral("已成功清除当前图片的EXIF信息！"));
     EXPECT_LT(QFileInfo(Jpeg).size(), WithExif);
 
@@ -326,7 +322,7 @@ TEST_F(ViewEdit, MetadataPageAndExifRemoval)
     MyViewContent.FileIndex = 1;
     View->LoadAndShowPicture(QString(), false);
     View->bsSkintBtnDelExifClick();
-    EXPECT_EQ(Prompts, 1);
+    EXPECT_EQ(FakeLibraryPromptCount(), 1);
     EXPECT_FALSE(RemoveJpegExif(Png));
     EXPECT_EQ(ReadBytes(Png), Before);
 

@@ -646,3 +646,18 @@ bool ScreenCaptureTrayClick()
     fmScreenCapture->StopCapture();
     return true;
 }
+
+void ToggleScreenCapture()
+{
+    if (ScreenCaptureRunning())
+        StopScreenCapture();
+    else
+        StartScreenCapture();
+}
+
+void CloseCaptureRegionPicker()
+{
+    for (QWidget *Window : QApplication::topLevelWidgets())
+        if (auto *Picker = qobject_cast<TfmScrCapSel *>(Window))
+            Picker->close();
+}

@@ -139,6 +139,10 @@ void StartScreenCapture();
 // Ends capture mode when it is on.
 void StopScreenCapture();
 bool ScreenCaptureRunning();
+// Capture mode on, or off when it runs ("屏幕捕捉").
+void ToggleScreenCapture();
 // The tray icon was clicked: while the settings window is hidden capture
 // mode ends and true comes back.
 bool ScreenCaptureTrayClick();
+// Closes the region picker when it is up.
+void CloseCaptureRegionPicker();

@@ -1,7 +1,0 @@
-#include "dialogs/uLibSeams.h"
-
-TLibPartServices &LibPartServices()
-{
-    static TLibPartServices Services;
-    return Services;
-}

@@ -1,0 +1,17 @@
+#pragma once
+// The stand-in of the shared dialogs library (tests/core/fake_modules.cpp) in
+// the program folder's "dll/", as the core's wrappers load it. Tests that use
+// it define OVIX_FAKE_MODULE_DIR and depend on fake_OvixLib.
+#include <QString>
+
+// Copies the stand-in to Folder + "/dll/OvixLib.so"; false on failure.
+bool InstallFakeLibrary(const QString &Folder);
+// Its questions answer Answer from now on (0: its own answer).
+void FakeLibraryAnswer(int Answer);
+// The rotating-wallpaper dialog's answer (1: confirmed).
+void FakeLibraryWallPaperAnswer(int Answer);
+// Its log of dialog calls, one a line.
+QString FakeLibraryLog();
+// Questions asked so far and the last one: "<PromptId> <Kind>", caption, text.
+int FakeLibraryPromptCount();
+QStringList FakeLibraryLastPrompt();
