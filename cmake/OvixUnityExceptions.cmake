@@ -1,3 +1,6 @@
+# Exceptions of the unity build (OVIX_UNITY_BUILD). The list is complete when a
+# configuration with -DOVIX_UNITY_BATCH_SIZE=0 (each target as one unit) compiles:
+# then any batching of the other units compiles too.
 # Targets compiled unit by unit.
 set(OVIX_NO_UNITY_TARGETS
 )
@@ -100,4 +103,24 @@ set(OVIX_NO_UNITY_SOURCES
   processing_tests:tests/processing/test_pixkitproc_crop.cpp
   processing_tests:tests/processing/test_pixkitproc_geometry.cpp
   processing_tests:tests/processing/test_imageproc_tone.cpp
+  processing:processing/imageproc/transitions.cpp
+  processing:processing/imageproc/autoenhance.cpp
+  codecs:codecs/bmpcodec.cpp
+  codecs:codecs/tiffpixels.cpp
+  codecs:codecs/tgacodec.cpp
+  codecs:codecs/icocodec.cpp
+  codecs:codecs/rawdecoder.cpp
+  pictures:pictures/png/pngdraw.cpp
+  processing_tests:tests/processing/test_imageproc_dib.cpp
+  animationui:animation/ui/uGifWord.cpp
+  quickview:quickview/uViewInstance.cpp
+  browsermain:browser/uMainBrowse.cpp
+  browsermain:browser/uMainFile.cpp
+  browsermain:browser/uSetup.cpp
+  effects:effects/uEffConfig.cpp
+  viewer:viewer/uViewPSFilter.cpp
+  viewer:viewer/uViewWeb.cpp
+  viewer:viewer/tools/uColoration.cpp
+  viewer:viewer/tools/uRecomposit.cpp
+  viewer_tests:tests/viewer/test_rotate_cutout.cpp
 )
