@@ -18,6 +18,8 @@
 #include "core/ui/uShellFolderTree.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "core/ui/uZySkin.h"
+#include "online/ui/uCopyToQQ.h"
 #include "decorate/uFrameCatalogue.h"
 #include "pictures/animgif/AnimGifImage.h"
 #include "pictures/gif/GifExtensions.h"
@@ -100,8 +102,7 @@ TfmAddGifDoodle::TfmAddGifDoodle(QWidget *Parent) : TForm(Parent)
     PanelImg->setAttribute(Qt::WA_StyledBackground);
     PanelImg->setFocusPolicy(Qt::ClickFocus);
     TColor Base = clBtnFace, Lighter = clBtnFace, Contrast = clBlack;
-    if (AnimationDialogCalls.GetSkinPanelColors)
-        AnimationDialogCalls.GetSkinPanelColors(Base, Lighter, Contrast);
+    GetSkinPanelColors(Base, Lighter, Contrast);
     PanelImg->setStyleSheet(QStringLiteral("#PanelImg { background-color: %1; }").arg(TColorToQColor(Lighter).name()));
     PanelImg->installEventFilter(this);
     ImageView = new QLabel(PanelImg);
@@ -634,7 +635,7 @@ void TfmAddGifDoodle::ComposeClick(int Tag)
     if (!Ok)
         ShowEffectMessage(QStringLiteral("保存动画GIF时出现错误，请检查动效图片并重试！"));
     else if (Tag == 2)
-        AnimationOnlineCalls.CopyFileToQQ(Target);
+        CopyFileToQQ(Target);
     else
         ShowPreviewPic(Target, nullptr);
     if (Current)

@@ -4,9 +4,6 @@
 #include "core/uZyWideLib.h"
 #include "core/ui/uFileSelect.h"
 #include "core/ui/uSavePrompt.h"
-#include "core/ui/uZySkin.h"
-
-TAnimationOnlineCalls AnimationOnlineCalls;
 
 namespace {
 
@@ -39,5 +36,4 @@ bool ProgramPicturePicker(QStringList &Files)
 
 } // namespace
 
-TAnimationDialogCalls AnimationDialogCalls{ProgramSaveDialog, ProgramPicturePicker, ProgramSaveDialogWithLevel,
-                                          GetSkinPanelColors};
+TAnimationDialogCalls AnimationDialogCalls{ProgramSaveDialog, ProgramPicturePicker, ProgramSaveDialogWithLevel};

@@ -13,6 +13,8 @@
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "core/ui/uZySkin.h"
+#include "online/ui/uCopyToQQ.h"
 #include "decorate/uFrameCatalogue.h"
 #include "pictures/gif/GifPicture.h"
 #include "processing/effects/uEffFilter.h"
@@ -83,8 +85,7 @@ TfmGifAbnormality::TfmGifAbnormality(QWidget *Parent) : TForm(Parent)
     PanelImg->setObjectName(QStringLiteral("PanelImg"));
     PanelImg->setAttribute(Qt::WA_StyledBackground);
     TColor Base = clBtnFace, Lighter = clBtnFace, Contrast = clBlack;
-    if (AnimationDialogCalls.GetSkinPanelColors)
-        AnimationDialogCalls.GetSkinPanelColors(Base, Lighter, Contrast);
+    GetSkinPanelColors(Base, Lighter, Contrast);
     PanelImg->setStyleSheet(QStringLiteral("#PanelImg { background-color: %1; }").arg(TColorToQColor(Lighter).name()));
     PanelImg->installEventFilter(this);
     ImageView = new TGifView(PanelImg);
@@ -368,7 +369,7 @@ void TfmGifAbnormality::ShareClick()
     }
     const QString File = WorkFolder() + QStringLiteral("p2qq.gif");
     if (Gif->SaveToWideFile(File))
-        AnimationOnlineCalls.CopyFileToQQ(File);
+        CopyFileToQQ(File);
 }
 
 void TfmGifAbnormality::TestClick()

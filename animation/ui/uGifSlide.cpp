@@ -13,6 +13,7 @@
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyImageUI.h"
 #include "core/ui/uZyMsgBox.h"
+#include "online/ui/uCopyToQQ.h"
 #include "pictures/gif/GifPicture.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -679,7 +680,7 @@ void TfmGifSlide::tBtnCopyToQQClick()
     const QString Name = WorkFolder() + QStringLiteral("p2qq.gif");
     SaveTo(Name);
     if (StatusText() == QStringLiteral("保存成功"))
-        AnimationOnlineCalls.CopyFileToQQ(Name);
+        CopyFileToQQ(Name);
 }
 
 // ---------------------------------------------------------------- window events

@@ -13,9 +13,12 @@
 #include "core/uZyImage.h"
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
+#include "core/ui/uUpdownInfo.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyImageUI.h"
 #include "core/ui/uZyMsgBox.h"
+#include "core/ui/uZySkin.h"
+#include "online/ui/uCopyToQQ.h"
 #include "decorate/uFrameCatalogue.h"
 #include "pictures/gif/GifPicture.h"
 #include "platform/rtl/StringList.h"
@@ -266,8 +269,7 @@ TfmGifWord::TfmGifWord(QWidget *Parent) : TForm(Parent)
     PanelImg->setFocusPolicy(Qt::ClickFocus);
     PanelImg->installEventFilter(this);
     TColor Base = clBtnFace, Lighter = clBtnFace, Contrast = clBlack;
-    if (AnimationDialogCalls.GetSkinPanelColors)
-        AnimationDialogCalls.GetSkinPanelColors(Base, Lighter, Contrast);
+    GetSkinPanelColors(Base, Lighter, Contrast);
     PanelImg->setStyleSheet(QStringLiteral("#PanelImg { background-color: %1; }").arg(TColorToQColor(Lighter).name()));
     ImageView = new QLabel(PanelImg);
     ImageView->setObjectName(QStringLiteral("ImageView"));
@@ -622,7 +624,8 @@ bool TfmGifWord::AddObjectFromPreset(const QString &Line, bool Forced)
             return false;
         if (Forced || Path != TexturePath || !QFileInfo::exists(TexturePath)) {
             TexturePath = Path;
-            if (!AnimationOnlineCalls.RunDownloadDialog(P.File, Path, QStringLiteral("正在下载闪闪字素材"), this)) {
+            const QPoint Centre = frameGeometry().center();
+            if (RunDownloadDialog(P.File, Path, 0, Centre.y(), Centre.x(), QStringLiteral("正在下载闪闪字素材")) != 1) {
                 TexturePath.clear();
                 return false;
             }
@@ -974,7 +977,7 @@ void TfmGifWord::SaveAnimation(int Tag)
     StartAllObjects();
     if (Ok) {
         if (Tag == 2)
-            AnimationOnlineCalls.CopyFileToQQ(Target);
+            CopyFileToQQ(Target);
         else
             ShowPreviewPic(Target, nullptr);
     }
@@ -1012,7 +1015,7 @@ bool TfmGifWord::BrowserBeforeNavigate2(const QString &PageAddress, const QStrin
     if (Command.Command == 130) {
         FRunningScript = true;
         QString Line;
-        const bool Called = AnimationOnlineCalls.CallPageScript(Browser, QStringLiteral("GetOperate"), QString(), Line);
+        const bool Called = CallStorePageScript(Browser, QStringLiteral("GetOperate"), QString(), Line);
         FRunningScript = false;
         if (Called)
             AddObjectFromPreset(Line, true);

@@ -16,7 +16,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
@@ -66,7 +70,6 @@ protected:
             return QMessageBox::Ok;
         });
         SavedDialogs = AnimationDialogCalls;
-        SavedOnline = AnimationOnlineCalls;
         SetRandSeed(11);
     }
     void TearDown() override
@@ -74,7 +77,6 @@ protected:
         SetMessageBoxHook(nullptr);
         FolderData = Saved;
         AnimationDialogCalls = SavedDialogs;
-        AnimationOnlineCalls = SavedOnline;
     }
     QString Picture(const QString &Name, int W, int H, QColor Color)
     {
@@ -90,7 +92,6 @@ protected:
     TWindowFolder Saved{};
     QStringList Messages;
     TAnimationDialogCalls SavedDialogs;
-    TAnimationOnlineCalls SavedOnline;
 };
 
 int FrameDelay(TGifPicture &Gif, int Index)
@@ -304,12 +305,9 @@ TEST_F(GifSlide, WindowListAndCommands)
     W.BtnSaveClick();
     EXPECT_EQ(W.StatusText(), QStringLiteral("保存成功"));
     EXPECT_EQ(GetGifFrameCount(Root + "saved.gif"), 2 * W.SpinIntervalFrames->value());
-    QString Shared;
-    AnimationOnlineCalls.CopyFileToQQ = [&](const QString &F) {
-        Shared = F;
-        return true;
-    };
     W.tBtnCopyToQQClick();
+    EXPECT_EQ(Messages.last(), QStringLiteral("已复制到QQ，到QQ对话框中按 Ctrl+V 就可以发送啦！"));
+    const QString Shared = QGuiApplication::clipboard()->mimeData()->urls().value(0).toLocalFile();
     EXPECT_EQ(Shared, Root + "work/p2qq.gif");
     EXPECT_TRUE(QFile::exists(Shared));
 

@@ -19,7 +19,11 @@
 #include "platform/rtl/Random.h"
 #include "processing/effects/uEffectByNumber.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QLabel>
 #include <QSlider>
@@ -92,11 +96,14 @@ protected:
         QDir().mkpath(Root + "work");
         SetFolderText(FolderData.WorkFolder, WideToAnsi(Root + "work/"));
         SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
-            Messages << Text;
+            // A share leaves the file on the clipboard.
+            if (Text == QStringLiteral("已复制到QQ，到QQ对话框中按 Ctrl+V 就可以发送啦！"))
+                Messages << "shared " + QGuiApplication::clipboard()->mimeData()->urls().value(0).toLocalFile();
+            else
+                Messages << Text;
             return Answer;
         });
         SavedDialogs = AnimationDialogCalls;
-        SavedOnline = AnimationOnlineCalls;
         GifFrameQuantizer = nullptr;
         SetRandSeed(7);
     }
@@ -104,14 +111,12 @@ protected:
     {
         SetMessageBoxHook(nullptr);
         AnimationDialogCalls = SavedDialogs;
-        AnimationOnlineCalls = SavedOnline;
         FolderData = Saved;
     }
     QTemporaryDir Dir;
     QString Root;
     TWindowFolder Saved;
     TAnimationDialogCalls SavedDialogs;
-    TAnimationOnlineCalls SavedOnline;
     QStringList Messages;
     QMessageBox::StandardButton Answer = QMessageBox::Ok;
 };
@@ -442,10 +447,6 @@ TEST_F(GifTools, StickersComposeIntoTheCommonFrameCount)
     ASSERT_TRUE(Form.AddSticker(MakeGif(Root + "b.gif", 3, 20, 20, 5)));
     Form.PlaceSticker(4);
 
-    AnimationOnlineCalls.CopyFileToQQ = [&](const QString &File) {
-        Messages << "shared " + File;
-        return true;
-    };
     Form.ComposeClick(2);
     ASSERT_EQ(Messages, QStringList{"shared " + Root + "work/p2qq.gif"});
     TAnimGifImage Out;

@@ -1,6 +1,5 @@
 #include "tests/startup/OvixStartFixture.h"
 
-#include "animation/ui/uAnimationSeams.h"
 #include "browser/MainSeams.h"
 #include "browser/OvixServices.h"
 #include "browser/uMainStart.h"
@@ -59,7 +58,6 @@ void OvixStart::TearDown()
 {
     OnlineCalls.StopPortalWorkers();
     OnlineCalls = TOnlineCalls();
-    AnimationOnlineCalls = TAnimationOnlineCalls();
     FrameOnlineCalls = TFrameOnlineCalls();
     WaitNoteCalls() = TWaitNoteCalls();
     ViewWindowCalls.Free();

@@ -1,7 +1,6 @@
 // The programs' own start-up wiring: every service table whose serving part
 // exists is connected, every command of the windows reaches a handler, and
 // the commands whose parts are still to come are listed here and disabled.
-#include "animation/ui/uAnimationSeams.h"
 #include "animation/ui/uGifWord.h"
 #include "animation/ui/uStorePage.h"
 #include "browser/MainSeams.h"
@@ -244,13 +243,6 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
         EXPECT_TRUE(Filled);
     ASSERT_TRUE(Main->PanelAd);
     EXPECT_NE(Main->PanelAd->findChild<QWidget *>(QStringLiteral("FrameAd")), nullptr);
-    const TAnimationOnlineCalls Animation;
-    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.QueueAlbumInfoCommand, Animation.QueueAlbumInfoCommand));
-    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.CreatePageView, Animation.CreatePageView));
-    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.OpenPage, Animation.OpenPage));
-    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.CallPageScript, Animation.CallPageScript));
-    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.RunDownloadDialog, Animation.RunDownloadDialog));
-    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.CopyFileToQQ, Animation.CopyFileToQQ));
     const TFrameOnlineCalls Store;
     for (bool Filled : {!IsDefault(FrameOnlineCalls.PluginHost, Store.PluginHost),
                         !IsDefault(FrameOnlineCalls.CommunityHost, Store.CommunityHost),
@@ -372,8 +364,8 @@ TEST_F(OvixStart, OnlineServicesReachTheAlbumService)
     int Answers = 0;
     bool Answer = false;
     QTimer::singleShot(60000, &Loop, &QEventLoop::quit); // a safety net only
-    AnimationOnlineCalls.QueueAlbumInfoCommand(
-        WideToAnsi(QStringLiteral("type=8,\"url=%1\",\"fn=%2\"").arg(Service.Url("/p/a.jpg"), Target)), true,
+    QueuePortalCommand(
+        AlbumInfoQueue, QStringLiteral("type=8,\"url=%1\",\"fn=%2\"").arg(Service.Url("/p/a.jpg"), Target), true,
         [&](bool Ok) {
             ++Answers;
             Answer = Ok;
