@@ -2,7 +2,6 @@
 
 #include "animation/uGif.h"
 #include "animation/uGifDoodleCompose.h"
-#include "animation/ui/uAnimationSeams.h"
 #include "animation/ui/uStorePage.h"
 #include "animation/ui/uGifSetSize.h"
 #include "animation/ui/uGifView.h"
@@ -18,6 +17,7 @@
 #include "core/ui/uShellFolderTree.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "core/ui/uSavePrompt.h"
 #include "core/ui/uZySkin.h"
 #include "online/ui/uCopyToQQ.h"
 #include "decorate/uFrameCatalogue.h"
@@ -593,9 +593,10 @@ void TfmAddGifDoodle::ComposeClick(int Tag)
     }
     QString Target;
     if (Tag == 0) {
-        if (!AnimationDialogCalls.ShowSavePictureDialog ||
-            AnimationDialogCalls.ShowSavePictureDialog(QStringLiteral("保存GIF动画..."), QStringLiteral("GIF动画|*.gif"),
-                                                       Target) != 1 ||
+        int Quality = 0;
+        bool KeepExif = false;
+        if (ShowSavePictureDialog(nullptr, QString(), QStringLiteral("保存GIF动画..."), QStringLiteral("GIF动画|*.gif"),
+                                  QString(), false, false, 0, Target, Quality, KeepExif) != spSaveAs ||
             Target.isEmpty() || !ConfirmOverwrite(Target))
             return;
     } else {

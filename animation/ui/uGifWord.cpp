@@ -1,7 +1,6 @@
 #include "animation/ui/uGifWord.h"
 
 #include "animation/uGif.h"
-#include "animation/ui/uAnimationSeams.h"
 #include "animation/ui/uStorePage.h"
 #include "animation/ui/uGifSetSize.h"
 #include "animation/ui/uGifView.h"
@@ -17,6 +16,7 @@
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyImageUI.h"
 #include "core/ui/uZyMsgBox.h"
+#include "core/ui/uSavePrompt.h"
 #include "core/ui/uZySkin.h"
 #include "online/ui/uCopyToQQ.h"
 #include "decorate/uFrameCatalogue.h"
@@ -958,12 +958,12 @@ void TfmGifWord::SaveAnimation(int Tag)
     QString Target;
     int Level = SaveQualityLevel;
     if (Tag == 0) {
-        if (!AnimationDialogCalls.ShowSavePictureDialogWithLevel)
-            return;
         const bool Still = N == 1;
-        if (AnimationDialogCalls.ShowSavePictureDialogWithLevel(
-                Still ? QStringLiteral("保存为JPEG图片...") : QStringLiteral("保存为GIF动画..."),
-                Still ? QStringLiteral("JPEG图片|*.jpg") : QStringLiteral("GIF动画|*.gif"), Target, Level) != 1 ||
+        bool KeepExif = false;
+        if (ShowSavePictureDialog(nullptr, QString(),
+                                  Still ? QStringLiteral("保存为JPEG图片...") : QStringLiteral("保存为GIF动画..."),
+                                  Still ? QStringLiteral("JPEG图片|*.jpg") : QStringLiteral("GIF动画|*.gif"), QString(),
+                                  false, false, 0, Target, Level, KeepExif) != spSaveAs ||
             Target.isEmpty())
             return;
         if (!ConfirmOverwrite(Target))

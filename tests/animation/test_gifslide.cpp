@@ -1,7 +1,6 @@
 // GIF from several pictures: frame count, delays, sizes and looping of the
 // built animation (read back by our reader, giflib's giftext and ImageMagick),
 // the fitting of each picture, and the window's list, settings and commands.
-#include "animation/ui/uAnimationSeams.h"
 #include "animation/ui/uGifSlide.h"
 #include "animation/ui/uGifView.h"
 #include "animation/uGifSlideBuild.h"
@@ -13,6 +12,8 @@
 #include "pictures/gif/GifExtensions.h"
 #include "pictures/gif/GifPicture.h"
 #include "platform/rtl/Random.h"
+
+#include "modal_dialogs.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -69,14 +70,12 @@ protected:
             Messages << Text;
             return QMessageBox::Ok;
         });
-        SavedDialogs = AnimationDialogCalls;
         SetRandSeed(11);
     }
     void TearDown() override
     {
         SetMessageBoxHook(nullptr);
         FolderData = Saved;
-        AnimationDialogCalls = SavedDialogs;
     }
     QString Picture(const QString &Name, int W, int H, QColor Color)
     {
@@ -91,7 +90,6 @@ protected:
     QString Root;
     TWindowFolder Saved{};
     QStringList Messages;
-    TAnimationDialogCalls SavedDialogs;
 };
 
 int FrameDelay(TGifPicture &Gif, int Index)
@@ -239,11 +237,10 @@ TEST_F(GifSlide, WindowListAndCommands)
     TfmGifSlide W;
     W.AddFiles({A, A, Root + "missing.png", B}, false);  // passed in twice: listed twice
     EXPECT_EQ(W.ListedFiles(), QStringList({A, A, B}));
-    AnimationDialogCalls.SelectPictureFiles = [&](QStringList &Files) {
-        Files = {A, C, C};
-        return true;
-    };
+    // The picker offers the program folder's pictures: all three chosen.
+    giftest::TModalAnswers Dialogs(Root, "saved.gif");
     W.tBtnAddClick();  // only C is new
+    EXPECT_EQ(Dialogs.Asked.Picks, 1);
     EXPECT_EQ(W.ListedFiles(), QStringList({A, A, B, C}));
     EXPECT_EQ(W.lvImageList->topLevelItem(3)->text(1), QString::number(QFileInfo(C).size()));
 
@@ -296,13 +293,10 @@ TEST_F(GifSlide, WindowListAndCommands)
     EXPECT_EQ(W.Image1->Gif()->Frames().ItemCount(), 2 * W.SpinIntervalFrames->value());
 
     // Save through the save dialog; share through the messenger.
-    AnimationDialogCalls.ShowSavePictureDialog = [&](const QString &Title, const QString &Filter, QString &Name) {
-        EXPECT_EQ(Title, QStringLiteral("保存幻灯片动画..."));
-        EXPECT_EQ(Filter, QStringLiteral("GIF 动画(*.gif)|*.gif"));
-        Name = Root + "saved.gif";
-        return 1;
-    };
     W.BtnSaveClick();
+    EXPECT_EQ(Dialogs.Asked.Saves, 1);
+    EXPECT_EQ(Dialogs.Asked.Title, QStringLiteral("保存幻灯片动画..."));
+    EXPECT_EQ(Dialogs.Asked.Filter, QStringLiteral("GIF 动画(*.gif)"));
     EXPECT_EQ(W.StatusText(), QStringLiteral("保存成功"));
     EXPECT_EQ(GetGifFrameCount(Root + "saved.gif"), 2 * W.SpinIntervalFrames->value());
     W.tBtnCopyToQQClick();
