@@ -337,11 +337,10 @@ QStringList OvixCommandsAwaitingParts()
     return {};
 }
 
-// The material store of the decoration and GIF tools, the download window,
-// the wait note and the picture hand-over.
+// The material store of the decoration and GIF tools, the download window
+// and the picture hand-over.
 void InstallMaterialServices()
 {
-    InstallWaitNoteWindow();
     FrameOnlineCalls.PluginHost = [] {
         return WideToAnsi(WithoutTrailingSlash(OnlineSettings().PluginAddress));
     };

@@ -12,7 +12,6 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
-#include "core/ui/uWaitNote.h"
 #include "decorate/ui/uAddFrame.h"
 #include "online/uPortalQueue.h"
 #include "platform/classes/Registry.h"
@@ -59,7 +58,6 @@ void OvixStart::TearDown()
     OnlineCalls.StopPortalWorkers();
     OnlineCalls = TOnlineCalls();
     FrameOnlineCalls = TFrameOnlineCalls();
-    WaitNoteCalls() = TWaitNoteCalls();
     ViewWindowCalls.Free();
     Main.reset();
     FreeDllModule();

@@ -20,8 +20,6 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
-#include "core/ui/uUpdownInfo.h"
-#include "core/ui/uWaitNote.h"
 #include "decorate/uFrameCatalogue.h"
 #include "decorate/ui/uAddFrame.h"
 #include "platform/classes/Registry.h"
@@ -252,9 +250,6 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
                         !IsDefault(FrameOnlineCalls.IsServiceOnline, Store.IsServiceOnline),
                         !IsDefault(FrameOnlineCalls.DownloadOnlineMaterial, Store.DownloadOnlineMaterial)})
         EXPECT_TRUE(Filled);
-    const TWaitNoteCalls Note;
-    EXPECT_FALSE(IsDefault(WaitNoteCalls().Show, Note.Show));
-    EXPECT_FALSE(IsDefault(WaitNoteCalls().Close, Note.Close));
     const TOnlineHost PortalHost;
     EXPECT_FALSE(IsDefault(OnlineHost.AlbumWindowAddress, PortalHost.AlbumWindowAddress));
     EXPECT_FALSE(IsDefault(OnlineHost.RefreshAlbumPage, PortalHost.RefreshAlbumPage));
@@ -1106,12 +1101,6 @@ TEST(QViewStart, CommandsAndWaitNote)
     InstallQViewWindow(View);
     const QStringList Faults = CheckCommands(&View, "OvixQView");
     EXPECT_TRUE(Faults.isEmpty()) << Faults.join('\n').toStdString();
-    // The wait note is the shared note window.
-    ShowWaitNote(QStringLiteral("请稍候"), 0, 0);
-    EXPECT_NE(SharedWaitNote(), nullptr);
-    CloseWaitNote();
-    EXPECT_EQ(SharedWaitNote(), nullptr);
-    WaitNoteCalls() = TWaitNoteCalls();
 }
 
 // Every line of the table names a command of the three windows.
