@@ -1,6 +1,5 @@
 #include "browser/OvixServices.h"
 
-#include "animation/ui/uAnimationSeams.h"
 #include "animation/ui/uStatSlideInfo.h"
 #include "browser/MainSeams.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
@@ -29,7 +28,6 @@
 #include "online/ui/uFrameAd.h"
 #include "online/ui/uFrameTravel.h"
 #include "online/ui/uOnlineSearch.h"
-#include "online/ui/uPageViewCalls.h"
 #include "online/ui/uSelWebAlbum.h"
 #include "online/ui/uTravel.h"
 #include "online/ui/uWebLogin.h"
@@ -130,10 +128,6 @@ void InstallOnlineServices()
         for (const QString &File : Files)
             QueueUploadPicture(std::abs(AlbumId), 0, Width, File);
         QueueUploadBatchEnd(QString(), int(Files.size()));
-    };
-    AnimationOnlineCalls.QueueAlbumInfoCommand = [](const AnsiString &Command, bool Urgent,
-                                                    const TAlbumCommandDone &Done) {
-        QueuePortalCommand(AlbumInfoQueue, AnsiToWide(Command), Urgent, Done);
     };
 }
 
@@ -285,7 +279,6 @@ void InstallPortalWindows(TfmMain &Main, TfmView *View)
         if (fmView)
             fmView->MenuEffect->menuAction()->setProperty("Hint", Hint);
     };
-    InstallPageViewCalls();
 }
 
 // The file attributes of the properties panel go through the view window's operation.
@@ -344,11 +337,10 @@ QStringList OvixCommandsAwaitingParts()
     return {};
 }
 
-// The material store of the decoration and GIF tools, the download window,
-// the wait note and the picture hand-over.
+// The material store of the decoration and GIF tools, the download window
+// and the picture hand-over.
 void InstallMaterialServices()
 {
-    InstallWaitNoteWindow();
     FrameOnlineCalls.PluginHost = [] {
         return WideToAnsi(WithoutTrailingSlash(OnlineSettings().PluginAddress));
     };
@@ -377,14 +369,6 @@ void InstallMaterialServices()
         return DownloadOnlineMaterial(Caption, ClassID, ItemID, LocalFile, Centre.y(), Centre.x(),
                                       AnsiToWide(MinVersion), AnsiToWide(PublishTime), Ext);
     };
-    AnimationOnlineCalls.RunDownloadDialog = [](const QString &Url, const QString &FileName, const QString &Caption,
-                                                QWidget *Owner) {
-        QPoint Centre;
-        if (Owner)
-            Centre = Owner->frameGeometry().center();
-        return RunDownloadDialog(Url, FileName, 0, Centre.y(), Centre.x(), Caption) == 1;
-    };
-    AnimationOnlineCalls.CopyFileToQQ = [](const QString &FileName) { return CopyFileToQQ(FileName); };
     OnlineCalls.CopyPictureToQQ = [](TGraphic &Picture) { CopyPictureToQQ(Picture); };
 }
 

@@ -1,6 +1,5 @@
 #include "quickview/uQViewServices.h"
 
-#include "core/ui/uUpdownInfo.h"
 #include "platform/forms/ControlWiring.h"
 #include "platform/forms/QtTranslation.h"
 #include "quickview/uViewMain.h"
@@ -8,7 +7,6 @@
 void InstallQViewServices()
 {
     static TQtChineseTexts Texts;
-    InstallWaitNoteWindow();
 }
 
 void InstallQViewWindow(QView::TfmView &View)

@@ -6,7 +6,7 @@ namespace QView {
 class TfmView;
 }
 
-// Step 1, before the window: Qt's Chinese texts and the shared wait note.
+// Step 1, before the window: Qt's Chinese texts.
 void InstallQViewServices();
 // Step 2, once the window is made: every command whose part is not here yet
 // is shown disabled.

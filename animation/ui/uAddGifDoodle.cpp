@@ -2,7 +2,6 @@
 
 #include "animation/uGif.h"
 #include "animation/uGifDoodleCompose.h"
-#include "animation/ui/uAnimationSeams.h"
 #include "animation/ui/uStorePage.h"
 #include "animation/ui/uGifSetSize.h"
 #include "animation/ui/uGifView.h"
@@ -18,6 +17,9 @@
 #include "core/ui/uShellFolderTree.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "core/ui/uSavePrompt.h"
+#include "core/ui/uZySkin.h"
+#include "online/ui/uCopyToQQ.h"
 #include "decorate/uFrameCatalogue.h"
 #include "pictures/animgif/AnimGifImage.h"
 #include "pictures/gif/GifExtensions.h"
@@ -100,8 +102,7 @@ TfmAddGifDoodle::TfmAddGifDoodle(QWidget *Parent) : TForm(Parent)
     PanelImg->setAttribute(Qt::WA_StyledBackground);
     PanelImg->setFocusPolicy(Qt::ClickFocus);
     TColor Base = clBtnFace, Lighter = clBtnFace, Contrast = clBlack;
-    if (AnimationDialogCalls.GetSkinPanelColors)
-        AnimationDialogCalls.GetSkinPanelColors(Base, Lighter, Contrast);
+    GetSkinPanelColors(Base, Lighter, Contrast);
     PanelImg->setStyleSheet(QStringLiteral("#PanelImg { background-color: %1; }").arg(TColorToQColor(Lighter).name()));
     PanelImg->installEventFilter(this);
     ImageView = new QLabel(PanelImg);
@@ -592,9 +593,10 @@ void TfmAddGifDoodle::ComposeClick(int Tag)
     }
     QString Target;
     if (Tag == 0) {
-        if (!AnimationDialogCalls.ShowSavePictureDialog ||
-            AnimationDialogCalls.ShowSavePictureDialog(QStringLiteral("保存GIF动画..."), QStringLiteral("GIF动画|*.gif"),
-                                                       Target) != 1 ||
+        int Quality = 0;
+        bool KeepExif = false;
+        if (ShowSavePictureDialog(nullptr, QString(), QStringLiteral("保存GIF动画..."), QStringLiteral("GIF动画|*.gif"),
+                                  QString(), false, false, 0, Target, Quality, KeepExif) != spSaveAs ||
             Target.isEmpty() || !ConfirmOverwrite(Target))
             return;
     } else {
@@ -634,7 +636,7 @@ void TfmAddGifDoodle::ComposeClick(int Tag)
     if (!Ok)
         ShowEffectMessage(QStringLiteral("保存动画GIF时出现错误，请检查动效图片并重试！"));
     else if (Tag == 2)
-        AnimationOnlineCalls.CopyFileToQQ(Target);
+        CopyFileToQQ(Target);
     else
         ShowPreviewPic(Target, nullptr);
     if (Current)

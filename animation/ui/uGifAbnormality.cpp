@@ -1,7 +1,6 @@
 #include "animation/ui/uGifAbnormality.h"
 
 #include "animation/uGif.h"
-#include "animation/ui/uAnimationSeams.h"
 #include "animation/ui/uStorePage.h"
 #include "animation/ui/uGifSetSize.h"
 #include "animation/ui/uGifView.h"
@@ -13,6 +12,10 @@
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "core/ui/uSavePrompt.h"
+#include "core/ui/uFileSelect.h"
+#include "core/ui/uZySkin.h"
+#include "online/ui/uCopyToQQ.h"
 #include "decorate/uFrameCatalogue.h"
 #include "pictures/gif/GifPicture.h"
 #include "processing/effects/uEffFilter.h"
@@ -83,8 +86,7 @@ TfmGifAbnormality::TfmGifAbnormality(QWidget *Parent) : TForm(Parent)
     PanelImg->setObjectName(QStringLiteral("PanelImg"));
     PanelImg->setAttribute(Qt::WA_StyledBackground);
     TColor Base = clBtnFace, Lighter = clBtnFace, Contrast = clBlack;
-    if (AnimationDialogCalls.GetSkinPanelColors)
-        AnimationDialogCalls.GetSkinPanelColors(Base, Lighter, Contrast);
+    GetSkinPanelColors(Base, Lighter, Contrast);
     PanelImg->setStyleSheet(QStringLiteral("#PanelImg { background-color: %1; }").arg(TColorToQColor(Lighter).name()));
     PanelImg->installEventFilter(this);
     ImageView = new TGifView(PanelImg);
@@ -223,11 +225,10 @@ void TfmGifAbnormality::LayoutPreview()
 
 bool TfmGifAbnormality::ChooseAuxiliaryPicture()
 {
-    QStringList Files;
-    if (!AnimationDialogCalls.SelectPictureFiles || !AnimationDialogCalls.SelectPictureFiles(Files) ||
-        Files.size() != 1)
+    TStringList Files;
+    if (!SelectPictureFiles(QString(), QString(), true, Files, 2) || Files.Count() != 1)
         return false;
-    AuxiliaryFile = Files.first();
+    AuxiliaryFile = AnsiToWide(Files[0]);
     return true;
 }
 
@@ -350,9 +351,10 @@ void TfmGifAbnormality::SaveClick()
         return;
     }
     QString FileName;
-    if (!AnimationDialogCalls.ShowSavePictureDialog ||
-        AnimationDialogCalls.ShowSavePictureDialog(QStringLiteral("保存非主流闪图..."), QStringLiteral("GIF动画|*.gif"),
-                                                   FileName) != 1 ||
+    int Quality = 0;
+    bool KeepExif = false;
+    if (ShowSavePictureDialog(nullptr, QString(), QStringLiteral("保存非主流闪图..."), QStringLiteral("GIF动画|*.gif"),
+                              QString(), false, false, 0, FileName, Quality, KeepExif) != spSaveAs ||
         FileName.isEmpty() || !ConfirmOverwrite(FileName))
         return;
     if (!Gif->SaveToWideFile(FileName))
@@ -368,7 +370,7 @@ void TfmGifAbnormality::ShareClick()
     }
     const QString File = WorkFolder() + QStringLiteral("p2qq.gif");
     if (Gif->SaveToWideFile(File))
-        AnimationOnlineCalls.CopyFileToQQ(File);
+        CopyFileToQQ(File);
 }
 
 void TfmGifAbnormality::TestClick()

@@ -1,5 +1,4 @@
 #include "animation/ui/uGifSlide.h"
-#include "animation/ui/uAnimationSeams.h"
 #include "animation/ui/uGifView.h"
 #include "animation/ui/uSlideEffectList.h"
 #include "animation/uSlideConfig.h"
@@ -13,6 +12,9 @@
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyImageUI.h"
 #include "core/ui/uZyMsgBox.h"
+#include "core/ui/uSavePrompt.h"
+#include "core/ui/uFileSelect.h"
+#include "online/ui/uCopyToQQ.h"
 #include "pictures/gif/GifPicture.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -384,9 +386,13 @@ void TfmGifSlide::tBtnAddClick()
 {
     if (Building)
         return;
+    TStringList Chosen;
+    if (!SelectPictureFiles(QString(), QString(), true, Chosen, 2))
+        return;
     QStringList Files;
-    if (AnimationDialogCalls.SelectPictureFiles && AnimationDialogCalls.SelectPictureFiles(Files))
-        AddFiles(Files, true);
+    for (int I = 0; I < Chosen.Count(); ++I)
+        Files << AnsiToWide(Chosen[I]);
+    AddFiles(Files, true);
 }
 
 void TfmGifSlide::tBtnDelClick()
@@ -664,9 +670,11 @@ void TfmGifSlide::SaveTo(const QString &FileName)
 void TfmGifSlide::BtnSaveClick()
 {
     QString Name;
-    if (!AnimationDialogCalls.ShowSavePictureDialog ||
-        AnimationDialogCalls.ShowSavePictureDialog(QStringLiteral("保存幻灯片动画..."),
-                                                   QStringLiteral("GIF 动画(*.gif)|*.gif"), Name) != 1 ||
+    int Quality = 0;
+    bool KeepExif = false;
+    if (ShowSavePictureDialog(nullptr, QString(), QStringLiteral("保存幻灯片动画..."),
+                              QStringLiteral("GIF 动画(*.gif)|*.gif"), QString(), false, false, 0, Name, Quality,
+                              KeepExif) != spSaveAs ||
         Name.isEmpty())
         return;
     if (!ConfirmOverwrite(Name))
@@ -679,7 +687,7 @@ void TfmGifSlide::tBtnCopyToQQClick()
     const QString Name = WorkFolder() + QStringLiteral("p2qq.gif");
     SaveTo(Name);
     if (StatusText() == QStringLiteral("保存成功"))
-        AnimationOnlineCalls.CopyFileToQQ(Name);
+        CopyFileToQQ(Name);
 }
 
 // ---------------------------------------------------------------- window events

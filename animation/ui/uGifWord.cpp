@@ -1,7 +1,6 @@
 #include "animation/ui/uGifWord.h"
 
 #include "animation/uGif.h"
-#include "animation/ui/uAnimationSeams.h"
 #include "animation/ui/uStorePage.h"
 #include "animation/ui/uGifSetSize.h"
 #include "animation/ui/uGifView.h"
@@ -13,9 +12,13 @@
 #include "core/uZyImage.h"
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
+#include "core/ui/uUpdownInfo.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyImageUI.h"
 #include "core/ui/uZyMsgBox.h"
+#include "core/ui/uSavePrompt.h"
+#include "core/ui/uZySkin.h"
+#include "online/ui/uCopyToQQ.h"
 #include "decorate/uFrameCatalogue.h"
 #include "pictures/gif/GifPicture.h"
 #include "platform/rtl/StringList.h"
@@ -266,8 +269,7 @@ TfmGifWord::TfmGifWord(QWidget *Parent) : TForm(Parent)
     PanelImg->setFocusPolicy(Qt::ClickFocus);
     PanelImg->installEventFilter(this);
     TColor Base = clBtnFace, Lighter = clBtnFace, Contrast = clBlack;
-    if (AnimationDialogCalls.GetSkinPanelColors)
-        AnimationDialogCalls.GetSkinPanelColors(Base, Lighter, Contrast);
+    GetSkinPanelColors(Base, Lighter, Contrast);
     PanelImg->setStyleSheet(QStringLiteral("#PanelImg { background-color: %1; }").arg(TColorToQColor(Lighter).name()));
     ImageView = new QLabel(PanelImg);
     ImageView->setObjectName(QStringLiteral("ImageView"));
@@ -622,7 +624,8 @@ bool TfmGifWord::AddObjectFromPreset(const QString &Line, bool Forced)
             return false;
         if (Forced || Path != TexturePath || !QFileInfo::exists(TexturePath)) {
             TexturePath = Path;
-            if (!AnimationOnlineCalls.RunDownloadDialog(P.File, Path, QStringLiteral("正在下载闪闪字素材"), this)) {
+            const QPoint Centre = frameGeometry().center();
+            if (RunDownloadDialog(P.File, Path, 0, Centre.y(), Centre.x(), QStringLiteral("正在下载闪闪字素材")) != 1) {
                 TexturePath.clear();
                 return false;
             }
@@ -955,12 +958,12 @@ void TfmGifWord::SaveAnimation(int Tag)
     QString Target;
     int Level = SaveQualityLevel;
     if (Tag == 0) {
-        if (!AnimationDialogCalls.ShowSavePictureDialogWithLevel)
-            return;
         const bool Still = N == 1;
-        if (AnimationDialogCalls.ShowSavePictureDialogWithLevel(
-                Still ? QStringLiteral("保存为JPEG图片...") : QStringLiteral("保存为GIF动画..."),
-                Still ? QStringLiteral("JPEG图片|*.jpg") : QStringLiteral("GIF动画|*.gif"), Target, Level) != 1 ||
+        bool KeepExif = false;
+        if (ShowSavePictureDialog(nullptr, QString(),
+                                  Still ? QStringLiteral("保存为JPEG图片...") : QStringLiteral("保存为GIF动画..."),
+                                  Still ? QStringLiteral("JPEG图片|*.jpg") : QStringLiteral("GIF动画|*.gif"), QString(),
+                                  false, false, 0, Target, Level, KeepExif) != spSaveAs ||
             Target.isEmpty())
             return;
         if (!ConfirmOverwrite(Target))
@@ -974,7 +977,7 @@ void TfmGifWord::SaveAnimation(int Tag)
     StartAllObjects();
     if (Ok) {
         if (Tag == 2)
-            AnimationOnlineCalls.CopyFileToQQ(Target);
+            CopyFileToQQ(Target);
         else
             ShowPreviewPic(Target, nullptr);
     }
@@ -1012,7 +1015,7 @@ bool TfmGifWord::BrowserBeforeNavigate2(const QString &PageAddress, const QStrin
     if (Command.Command == 130) {
         FRunningScript = true;
         QString Line;
-        const bool Called = AnimationOnlineCalls.CallPageScript(Browser, QStringLiteral("GetOperate"), QString(), Line);
+        const bool Called = CallStorePageScript(Browser, QStringLiteral("GetOperate"), QString(), Line);
         FRunningScript = false;
         if (Called)
             AddObjectFromPreset(Line, true);

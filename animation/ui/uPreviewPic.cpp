@@ -1,5 +1,5 @@
 #include "animation/ui/uPreviewPic.h"
-#include "animation/ui/uAnimationSeams.h"
+#include "core/ui/uZySkin.h"
 #include "animation/ui/uGifView.h"
 #include "core/uZyFileType.h"
 #include "core/uZyImage.h"
@@ -32,8 +32,7 @@ TfmPreviewPic::TfmPreviewPic(QWidget *Parent) : TForm(Parent)
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setAttribute(Qt::WA_StyledBackground);
     TColor Panel = 0, Lighter = 0xEEEAEA, Contrast = 0;
-    if (AnimationDialogCalls.GetSkinPanelColors)
-        AnimationDialogCalls.GetSkinPanelColors(Panel, Lighter, Contrast);
+    GetSkinPanelColors(Panel, Lighter, Contrast);
     Panel1->setStyleSheet(QStringLiteral("#Panel1 { background-color: %1; }").arg(TColorToQColor(Lighter).name()));
     setCentralWidget(Panel1);
     ImagePreview = new TZyImage(Panel1);

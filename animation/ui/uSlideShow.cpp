@@ -1,13 +1,14 @@
 #include "animation/ui/uSlideShow.h"
-#include "animation/ui/uAnimationSeams.h"
 #include "animation/ui/uStatSlideInfo.h"
 #include "animation/uSlideEffect.h"
+#include "core/uWebAlbumView.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "online/uPortalQueue.h"
 #include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/Random.h"
 #include "platform/rtl/SysUtils.h"
@@ -438,7 +439,7 @@ void TfmSlideShow::FetchAlbumPicture(int Code)
         FetchDone(Generation, false, QString());
     });
     QPointer<TfmSlideShow> Self(this);
-    AnimationOnlineCalls.QueueAlbumInfoCommand(Command, false, [Self, Generation](bool Ok) {
+    QueuePortalCommand(AlbumInfoQueue, AnsiToWide(Command), false, [Self, Generation](bool Ok) {
         if (Self)
             Self->FetchDone(Generation, Ok, ViewWebAlbum.LocalFile);
     });
@@ -464,7 +465,7 @@ void TfmSlideShow::FetchAddress()
         FetchDone(Generation, false, QString());
     });
     QPointer<TfmSlideShow> Self(this);
-    AnimationOnlineCalls.QueueAlbumInfoCommand(Command, true, [Self, Generation, Target](bool Ok) {
+    QueuePortalCommand(AlbumInfoQueue, AnsiToWide(Command), true, [Self, Generation, Target](bool Ok) {
         if (Self)
             Self->FetchDone(Generation, Ok && QFileInfo(Target).isFile(), Target);
     });

@@ -1,10 +1,10 @@
 #include "animation/ui/uStorePage.h"
 
-#include "animation/ui/uAnimationSeams.h"
 #include "core/uZyWideLib.h"
 #include "decorate/uFrameCatalogue.h"
+#include "platform/web/WebView.h"
 
-#include <QLabel>
+#include <QMetaObject>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -29,15 +29,7 @@ bool PlainWord(const AnsiString &Text)
 
 QWidget *CreateStorePlace(QWidget *Parent)
 {
-    QWidget *Place = AnimationOnlineCalls.CreatePageView(Parent);
-    if (!Place) {
-        auto *Label = new QLabel(Parent);
-        Label->setAttribute(Qt::WA_StyledBackground);
-        Label->setStyleSheet(QStringLiteral("#Browser { background-color: white; border: 1px solid gray; }"));
-        Label->setAlignment(Qt::AlignCenter);
-        Label->setWordWrap(true);
-        Place = Label;
-    }
+    auto *Place = new TWebView(Parent);
     Place->setObjectName(QStringLiteral("Browser"));
     return Place;
 }
@@ -45,9 +37,26 @@ QWidget *CreateStorePlace(QWidget *Parent)
 void OpenStorePlace(QWidget *Place, const QString &Url,
                     std::function<bool(const QString &Page, const QString &Target)> BeforeNavigate)
 {
-    if (!AnimationOnlineCalls.OpenPage(Place, Url, std::move(BeforeNavigate)))
-        if (auto *Label = qobject_cast<QLabel *>(Place))
-            Label->setText(QStringLiteral("素材商城页面暂不可用"));
+    auto *Page = qobject_cast<TWebView *>(Place);
+    if (!Page)
+        return;
+    Page->OnBeforeNavigate = [Page, BeforeNavigate](const QString &Address, bool) {
+        // Command links are acted on after the engine has its answer (they call scripts).
+        if (Address.startsWith(QLatin1String("ovixact:"))) {
+            const QString Shown = Page->Address();
+            QMetaObject::invokeMethod(
+                Page, [BeforeNavigate, Shown, Address] { BeforeNavigate(Shown, Address); }, Qt::QueuedConnection);
+            return true;
+        }
+        return BeforeNavigate(Page->Address(), Address);
+    };
+    Page->Navigate(Url);
+}
+
+bool CallStorePageScript(QWidget *Place, const QString &Function, const QString &Argument, QString &Result)
+{
+    auto *Page = qobject_cast<TWebView *>(Place);
+    return Page && Page->CallScript(Function, Argument, Result);
 }
 
 QString StoreListAddress(int Kind)

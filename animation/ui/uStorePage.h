@@ -8,11 +8,14 @@
 
 class QWidget;
 
-// A window's store-page place: the embedded page view, or a label when there is none.
+// A window's store-page place: the embedded page view.
 QWidget *CreateStorePlace(QWidget *Parent);
-// Loads Url into Place; a label says that the page is not available.
+// Loads Url into Place; every navigation goes to BeforeNavigate first (the
+// shown page's address, the target), true cancelling it.
 void OpenStorePlace(QWidget *Place, const QString &Url,
                     std::function<bool(const QString &Page, const QString &Target)> BeforeNavigate);
+// Calls a script function of the page shown in Place; false when it cannot be called.
+bool CallStorePageScript(QWidget *Place, const QString &Function, const QString &Argument, QString &Result);
 // The store's material list of kind Kind for the logged-in user.
 QString StoreListAddress(int Kind);
 // Store command 100: downloads the material the page names (class and item numbers, then three

@@ -2,7 +2,6 @@
 
 #include "core/uZyNet.h"
 #include "core/uZyWideLib.h"
-#include "core/ui/uWaitNote.h"
 #include "core/ui/uZySkin.h"
 
 #include <QApplication>
@@ -175,11 +174,3 @@ void CloseSharedWaitNote()
 }
 
 TfmUpdownInfo *SharedWaitNote() { return WaitNote.data(); }
-
-void InstallWaitNoteWindow()
-{
-    WaitNoteCalls().Show = [](const QString &Text, int CenterX, int CenterY) {
-        ShowSharedWaitNote(Text, CenterX, CenterY);
-    };
-    WaitNoteCalls().Close = [] { CloseSharedWaitNote(); };
-}

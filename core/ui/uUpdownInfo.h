@@ -58,5 +58,3 @@ void ShowSharedWaitNote(const QString &Text, int CenterX, int CenterY);
 void CloseSharedWaitNote();
 // The note shown now, or null.
 TfmUpdownInfo *SharedWaitNote();
-// Connects the program's wait-note calls to the shared note.
-void InstallWaitNoteWindow();

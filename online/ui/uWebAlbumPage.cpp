@@ -4,7 +4,7 @@
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/uMain.h"
-#include "core/ui/uWaitNote.h"
+#include "core/ui/uUpdownInfo.h"
 #include "core/ui/uZyBrowseFolder.h"
 #include "core/ui/uZyMsgBox.h"
 #include "core/uZyConfig.h"
@@ -405,14 +405,14 @@ void TWebAlbumPage::btnSaveWebAlbumClick()
             Target = Chosen;
     }
     QueueBatchStart(PluginQueue);
-    ShowWaitNote(QStringLiteral("正在准备图片下载数据，请稍候..."), 0, 0);
+    ShowSharedWaitNote(QStringLiteral("正在准备图片下载数据，请稍候..."), 0, 0);
     for (int i = 0; i < WebPhotoCount(); ++i) {
         bool Known = true;
         const QString Url = WebAlbumBigUrl(i, Known);
         if (!Url.isEmpty())
             QueueDownloadToFolder(Url, Target);
     }
-    CloseWaitNote();
+    CloseSharedWaitNote();
     QueueBatchEnd(PluginQueue, QStringLiteral("已成功下载相册“%1”中的图片到文件夹：%2").arg(Name, Target),
                   QStringLiteral("已完成%1的相册“%2”图片下载，下载失败数：")
                           .arg(Text(WebAlbumSource.Nick.Get()), Name) +
@@ -421,14 +421,14 @@ void TWebAlbumPage::btnSaveWebAlbumClick()
 
 bool TWebAlbumPage::CollectWebAlbumPhotoUrls(QStringList &List)
 {
-    ShowWaitNote(QStringLiteral("正在准备幻灯片播放的图片数据，请稍候..."), 0, 0);
+    ShowSharedWaitNote(QStringLiteral("正在准备幻灯片播放的图片数据，请稍候..."), 0, 0);
     for (int i = 0; i < WebPhotoCount(); ++i) {
         bool Known = true;
         const QString Url = WebAlbumBigUrl(i, Known);
         if (!Url.isEmpty())
             List << Url;
     }
-    CloseWaitNote();
+    CloseSharedWaitNote();
     return true;
 }
 

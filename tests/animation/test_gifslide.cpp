@@ -1,7 +1,6 @@
 // GIF from several pictures: frame count, delays, sizes and looping of the
 // built animation (read back by our reader, giflib's giftext and ImageMagick),
 // the fitting of each picture, and the window's list, settings and commands.
-#include "animation/ui/uAnimationSeams.h"
 #include "animation/ui/uGifSlide.h"
 #include "animation/ui/uGifView.h"
 #include "animation/uGifSlideBuild.h"
@@ -14,9 +13,15 @@
 #include "pictures/gif/GifPicture.h"
 #include "platform/rtl/Random.h"
 
+#include "modal_dialogs.h"
+
 #include <QAction>
 #include <QComboBox>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
@@ -65,16 +70,12 @@ protected:
             Messages << Text;
             return QMessageBox::Ok;
         });
-        SavedDialogs = AnimationDialogCalls;
-        SavedOnline = AnimationOnlineCalls;
         SetRandSeed(11);
     }
     void TearDown() override
     {
         SetMessageBoxHook(nullptr);
         FolderData = Saved;
-        AnimationDialogCalls = SavedDialogs;
-        AnimationOnlineCalls = SavedOnline;
     }
     QString Picture(const QString &Name, int W, int H, QColor Color)
     {
@@ -89,8 +90,6 @@ protected:
     QString Root;
     TWindowFolder Saved{};
     QStringList Messages;
-    TAnimationDialogCalls SavedDialogs;
-    TAnimationOnlineCalls SavedOnline;
 };
 
 int FrameDelay(TGifPicture &Gif, int Index)
@@ -238,11 +237,10 @@ TEST_F(GifSlide, WindowListAndCommands)
     TfmGifSlide W;
     W.AddFiles({A, A, Root + "missing.png", B}, false);  // passed in twice: listed twice
     EXPECT_EQ(W.ListedFiles(), QStringList({A, A, B}));
-    AnimationDialogCalls.SelectPictureFiles = [&](QStringList &Files) {
-        Files = {A, C, C};
-        return true;
-    };
+    // The picker offers the program folder's pictures: all three chosen.
+    giftest::TModalAnswers Dialogs(Root, "saved.gif");
     W.tBtnAddClick();  // only C is new
+    EXPECT_EQ(Dialogs.Asked.Picks, 1);
     EXPECT_EQ(W.ListedFiles(), QStringList({A, A, B, C}));
     EXPECT_EQ(W.lvImageList->topLevelItem(3)->text(1), QString::number(QFileInfo(C).size()));
 
@@ -295,21 +293,15 @@ TEST_F(GifSlide, WindowListAndCommands)
     EXPECT_EQ(W.Image1->Gif()->Frames().ItemCount(), 2 * W.SpinIntervalFrames->value());
 
     // Save through the save dialog; share through the messenger.
-    AnimationDialogCalls.ShowSavePictureDialog = [&](const QString &Title, const QString &Filter, QString &Name) {
-        EXPECT_EQ(Title, QStringLiteral("保存幻灯片动画..."));
-        EXPECT_EQ(Filter, QStringLiteral("GIF 动画(*.gif)|*.gif"));
-        Name = Root + "saved.gif";
-        return 1;
-    };
     W.BtnSaveClick();
+    EXPECT_EQ(Dialogs.Asked.Saves, 1);
+    EXPECT_EQ(Dialogs.Asked.Title, QStringLiteral("保存幻灯片动画..."));
+    EXPECT_EQ(Dialogs.Asked.Filter, QStringLiteral("GIF 动画(*.gif)"));
     EXPECT_EQ(W.StatusText(), QStringLiteral("保存成功"));
     EXPECT_EQ(GetGifFrameCount(Root + "saved.gif"), 2 * W.SpinIntervalFrames->value());
-    QString Shared;
-    AnimationOnlineCalls.CopyFileToQQ = [&](const QString &F) {
-        Shared = F;
-        return true;
-    };
     W.tBtnCopyToQQClick();
+    EXPECT_EQ(Messages.last(), QStringLiteral("已复制到QQ，到QQ对话框中按 Ctrl+V 就可以发送啦！"));
+    const QString Shared = QGuiApplication::clipboard()->mimeData()->urls().value(0).toLocalFile();
     EXPECT_EQ(Shared, Root + "work/p2qq.gif");
     EXPECT_TRUE(QFile::exists(Shared));
 

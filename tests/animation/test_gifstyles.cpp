@@ -7,7 +7,6 @@
 #include "animation/uGifDoodleCompose.h"
 #include "animation/uSlideEffect.h"
 #include "animation/ui/uAddGifDoodle.h"
-#include "animation/ui/uAnimationSeams.h"
 #include "animation/ui/uGifAbnormality.h"
 #include "animation/ui/uGifView.h"
 #include "core/uZyGlobal.h"
@@ -19,7 +18,13 @@
 #include "platform/rtl/Random.h"
 #include "processing/effects/uEffectByNumber.h"
 
+#include "modal_dialogs.h"
+
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QLabel>
 #include <QSlider>
@@ -92,26 +97,24 @@ protected:
         QDir().mkpath(Root + "work");
         SetFolderText(FolderData.WorkFolder, WideToAnsi(Root + "work/"));
         SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
-            Messages << Text;
+            // A share leaves the file on the clipboard.
+            if (Text == QStringLiteral("已复制到QQ，到QQ对话框中按 Ctrl+V 就可以发送啦！"))
+                Messages << "shared " + QGuiApplication::clipboard()->mimeData()->urls().value(0).toLocalFile();
+            else
+                Messages << Text;
             return Answer;
         });
-        SavedDialogs = AnimationDialogCalls;
-        SavedOnline = AnimationOnlineCalls;
         GifFrameQuantizer = nullptr;
         SetRandSeed(7);
     }
     void TearDown() override
     {
         SetMessageBoxHook(nullptr);
-        AnimationDialogCalls = SavedDialogs;
-        AnimationOnlineCalls = SavedOnline;
         FolderData = Saved;
     }
     QTemporaryDir Dir;
     QString Root;
     TWindowFolder Saved;
-    TAnimationDialogCalls SavedDialogs;
-    TAnimationOnlineCalls SavedOnline;
     QStringList Messages;
     QMessageBox::StandardButton Answer = QMessageBox::Ok;
 };
@@ -244,16 +247,11 @@ TEST_F(GifTools, StyleWindowRunsSavesAndChangesSpeed)
     EXPECT_EQ(Form.Animation(), nullptr);
 
     // Without an animation: the message, no dialog.
-    bool Asked = false;
-    AnimationDialogCalls.ShowSavePictureDialog = [&](const QString &, const QString &, QString &File) {
-        Asked = true;
-        File = Root + "out.gif";
-        return 1;
-    };
+    giftest::TModalAnswers Dialogs(Root, "out.gif");
     Form.SaveClick();
     Form.ShareClick();
     EXPECT_EQ(Messages, (QStringList{"请先选择闪图样式！", "请先选择闪图样式！"}));
-    EXPECT_FALSE(Asked);
+    EXPECT_EQ(Dialogs.Asked.Saves, 0);
 
     // A single saved block is no animation; the test file with two is.
     QDir().mkpath(Root + "gif");
@@ -281,7 +279,8 @@ TEST_F(GifTools, StyleWindowRunsSavesAndChangesSpeed)
 
     Messages.clear();
     Form.SaveClick();
-    EXPECT_TRUE(Asked);
+    EXPECT_EQ(Dialogs.Asked.Saves, 1);
+    EXPECT_EQ(Dialogs.Asked.Title, QStringLiteral("保存非主流闪图..."));
     TGifPicture Saved;
     Saved.LoadFromFile(Root + "out.gif");
     EXPECT_EQ(Saved.Frames().ItemCount(), 2);
@@ -302,12 +301,14 @@ TEST_F(GifTools, StyleNeedingAnAuxiliaryPictureAsksFirst)
     Solid(Form.SourcePicture, 100, 80, clGreen);
     Form.MakeBasePicture(520);
     Form.Style = StyleOf("FrameNum=2\n[Frame1]\nSrcBmp=5\n[/Frame1]\n[Frame2]\n[/Frame2]");
-    int Picks = 0;
-    AnimationDialogCalls.SelectPictureFiles = [&](QStringList &Files) {
-        ++Picks;
-        Files = {Root + "a.bmp", Root + "b.bmp"};  // two files: not a choice
-        return true;
-    };
+    // Two pictures chosen in the picker: not a choice.
+    TBitmap Other;
+    Solid(Other, 10, 10, clBlue);
+    ASSERT_TRUE(QDir().mkpath(Root + "two") && QDir().mkpath(Root + "one"));
+    ASSERT_TRUE(Other.ToQImage().save(Root + "two/a.bmp"));
+    ASSERT_TRUE(Other.ToQImage().save(Root + "two/b.bmp"));
+    giftest::TModalAnswers Dialogs(Root + "two", QString());
+    const int &Picks = Dialogs.Asked.Picks;
     Answer = QMessageBox::No;
     Form.RunFlashStyle();
     EXPECT_EQ(Messages, QStringList{"该闪图需要选择一张辅助图片，是否选择后继续？"});
@@ -322,14 +323,11 @@ TEST_F(GifTools, StyleNeedingAnAuxiliaryPictureAsksFirst)
 
     TBitmap Aux;
     Solid(Aux, 40, 20, clRed);
-    ASSERT_TRUE(Aux.ToQImage().save(Root + "aux.bmp"));
-    AnimationDialogCalls.SelectPictureFiles = [&](QStringList &Files) {
-        Files = {Root + "aux.bmp"};
-        return true;
-    };
+    ASSERT_TRUE(Aux.ToQImage().save(Root + "one/aux.bmp"));
+    Dialogs.PickFolder = Root + "one";
     Form.RunFlashStyle();
     ASSERT_NE(Form.Animation(), nullptr);
-    EXPECT_EQ(Form.AuxiliaryFile, Root + "aux.bmp");
+    EXPECT_EQ(Form.AuxiliaryFile, Root + "one/aux.bmp");
     // The first frame is the red tile over the whole base (then the GIF's colours).
     TBitmap First;
     First.Assign(*Form.Animation()->CompositeBitmap());
@@ -442,10 +440,6 @@ TEST_F(GifTools, StickersComposeIntoTheCommonFrameCount)
     ASSERT_TRUE(Form.AddSticker(MakeGif(Root + "b.gif", 3, 20, 20, 5)));
     Form.PlaceSticker(4);
 
-    AnimationOnlineCalls.CopyFileToQQ = [&](const QString &File) {
-        Messages << "shared " + File;
-        return true;
-    };
     Form.ComposeClick(2);
     ASSERT_EQ(Messages, QStringList{"shared " + Root + "work/p2qq.gif"});
     TAnimGifImage Out;

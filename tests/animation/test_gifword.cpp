@@ -3,7 +3,6 @@
 // animated text window (presets, frame count of the composition, adding and
 // re-rendering objects, saving as JPEG or GIF, the page commands).
 #include "animation/uGif.h"
-#include "animation/ui/uAnimationSeams.h"
 #include "animation/ui/uGifView.h"
 #include "animation/ui/uGifWord.h"
 #include "core/uZyGlobal.h"
@@ -13,9 +12,15 @@
 #include "pictures/gif/GifExtensions.h"
 #include "pictures/gif/GifPicture.h"
 #include "platform/rtl/Random.h"
+#include "platform/web/WebView.h"
+#include "../common/LocalHttpServer.h"
 
 #include <QComboBox>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QImage>
 #include <QPalette>
@@ -433,15 +438,14 @@ protected:
         QDir().mkpath(Root + "work");
         SetFolderText(FolderData.WorkFolder, WideToAnsi(Root + "work/"));
         SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
-            Messages << Text;
+            // A share leaves the file on the clipboard.
+            if (Text == QStringLiteral("已复制到QQ，到QQ对话框中按 Ctrl+V 就可以发送啦！"))
+                Shared << QGuiApplication::clipboard()->mimeData()->urls().value(0).toLocalFile();
+            else
+                Messages << Text;
             return Answer;
         });
-        SavedOnline = AnimationOnlineCalls;
         SavedFrame = FrameOnlineCalls;
-        AnimationOnlineCalls.CopyFileToQQ = [this](const QString &File) {
-            Shared << File;
-            return true;
-        };
         Form = std::make_unique<TfmGifWord>();
         Form->TickCount = [this] { return Now; };
         Form->FillFontList();
@@ -454,7 +458,6 @@ protected:
         Form.reset();
         SetMessageBoxHook(nullptr);
         FolderData = Saved;
-        AnimationOnlineCalls = SavedOnline;
         FrameOnlineCalls = SavedFrame;
         ResetStoreOnlineAnswer();
     }
@@ -468,7 +471,6 @@ protected:
     QTemporaryDir Dir;
     QString Root;
     TWindowFolder Saved;
-    TAnimationOnlineCalls SavedOnline;
     TFrameOnlineCalls SavedFrame;
     std::unique_ptr<TfmGifWord> Form;
     QStringList Messages, Shared;
@@ -586,28 +588,32 @@ TEST_F(GifWordWindow, TooManyFramesAsksFirst)
 
 TEST_F(GifWordWindow, PageCommandsFromTheStoreOnly)
 {
-    FrameOnlineCalls.PluginHost = [] { return AnsiString("http://store.example"); };
+    TLocalHttpServer Store;
+    Store.Reply("/PluginOnline/Diy.asp", 200, "text/html; charset=utf-8",
+                "<html><body><script>function GetOperate(){return '" + SealPreset.toUtf8() +
+                    "';}</script></body></html>");
+    const QString Host = Store.Url("");
+    FrameOnlineCalls.PluginHost = [Host] { return WideToAnsi(Host); };
     FrameOnlineCalls.IsServiceOnline = [] { return true; };
-    QStringList Calls;
-    QString Line = SealPreset;
-    AnimationOnlineCalls.CallPageScript = [&](QWidget *, const QString &Function, const QString &, QString &Result) {
-        Calls << Function;
-        Result = Line;
-        return !Line.isEmpty();
-    };
     Form->OpenStorePage();
-    EXPECT_TRUE(Form->StoreAddress.startsWith("http://store.example/PluginOnline/Diy.asp?t=w&UserID=0&Pass=&"));
+    EXPECT_TRUE(Form->StoreAddress.startsWith(Host + "/PluginOnline/Diy.asp?t=w&UserID=0&Pass=&"));
     EXPECT_EQ(Form->PageAddress, Form->StoreAddress);
-    const QString Page = "http://store.example/PluginOnline/Diy.asp";
+    auto *View = qobject_cast<TWebView *>(Form->Browser);
+    ASSERT_NE(View, nullptr);
+    ASSERT_TRUE(View->WaitLoaded(20000));
+    const QString Page = Host + "/PluginOnline/Diy.asp";
     // Not a command: the page navigates.
-    EXPECT_FALSE(Form->BrowserBeforeNavigate2(Page, "http://store.example/next.asp"));
+    EXPECT_FALSE(Form->BrowserBeforeNavigate2(Page, Host + "/next.asp"));
     // A foreign page's command is refused.
     EXPECT_TRUE(Form->BrowserBeforeNavigate2("http://evil.example/", "ovixact:130"));
-    EXPECT_TRUE(Calls.isEmpty());
+    EXPECT_TRUE(Form->Objects.empty());
+    // The store's command takes the page script's preset.
     EXPECT_TRUE(Form->BrowserBeforeNavigate2(Page, "ovixact:130"));
-    EXPECT_EQ(Calls, QStringList{"GetOperate"});
     EXPECT_EQ(Form->Objects.size(), 1u);
-    Line.clear();
+    EXPECT_TRUE(Messages.isEmpty());
+    // Without the script function: the error, nothing added.
+    QVariant Done;
+    ASSERT_TRUE(View->RunScript("window.GetOperate = undefined; 1", Done, 20000));
     Now += 2000;
     EXPECT_TRUE(Form->BrowserBeforeNavigate2(Page, "ovixact:130"));
     EXPECT_EQ(Messages, QStringList{"处理错误，请联系我们的客服！"});
@@ -616,32 +622,34 @@ TEST_F(GifWordWindow, PageCommandsFromTheStoreOnly)
 
 TEST_F(GifWordWindow, TextureTextDownloadsAndComposes)
 {
-    QStringList Downloads;
-    AnimationOnlineCalls.RunDownloadDialog = [&](const QString &Url, const QString &File, const QString &, QWidget *) {
-        Downloads << Url;
-        if (Url.contains("missing"))
-            return false;
-        TBitmap F;
-        White(F, 6, 6);
-        F.Canvas().Brush.Color = clRed;
-        F.Canvas().FillRect(QRect(0, 0, 6, 3));
-        F.SetPixelFormat(pf24bit);
-        auto Gif = NewQuantizedGif();
-        AppendGifFrame(F, *Gif, 4, clWhite, false, 2);
-        AppendGifFrame(F, *Gif, 4, clWhite, false, 2);
-        return Gif->SaveToWideFile(File);
-    };
-    const QString Preset = "Type=1,w=Tex,File=http://h/t/tex.gif";
+    TBitmap F;
+    White(F, 6, 6);
+    F.Canvas().Brush.Color = clRed;
+    F.Canvas().FillRect(QRect(0, 0, 6, 3));
+    F.SetPixelFormat(pf24bit);
+    auto Gif = NewQuantizedGif();
+    AppendGifFrame(F, *Gif, 4, clWhite, false, 2);
+    AppendGifFrame(F, *Gif, 4, clWhite, false, 2);
+    const QString Made = Root + "made.gif";
+    ASSERT_TRUE(Gif->SaveToWideFile(Made));
+    QFile MadeFile(Made);
+    ASSERT_TRUE(MadeFile.open(QIODevice::ReadOnly));
+    TLocalHttpServer Material;
+    const QByteArray Bytes = MadeFile.readAll();
+    Material.Reply("/t/tex.gif", 200, "image/gif", Bytes);
+    Material.Reply("/t/missing.gif", 404, "text/plain", "missing");
+    const QString Preset = "Type=1,w=Tex,File=" + Material.Url("/t/tex.gif");
     ASSERT_TRUE(Form->AddObjectFromPreset(Preset, true));
     // Forced again: downloaded again although the file exists.
     Now += 2000;
     ASSERT_TRUE(Form->AddObjectFromPreset(Preset, true));
-    EXPECT_EQ(Downloads.size(), 2);
+    EXPECT_EQ(Material.RequestCount(), 2);
     // A re-render keeps the file.
     Form->RerenderCurrentObject();
-    EXPECT_EQ(Downloads.size(), 2);
+    EXPECT_EQ(Material.RequestCount(), 2);
     Now += 2000;
-    EXPECT_FALSE(Form->AddObjectFromPreset("Type=1,w=Tex,File=http://h/t/missing.gif", true));
+    EXPECT_FALSE(Form->AddObjectFromPreset("Type=1,w=Tex,File=" + Material.Url("/t/missing.gif"), true));
+    EXPECT_EQ(Material.RequestCount(), 3);
     EXPECT_TRUE(Form->TexturePath.isEmpty());
     Form->SaveAnimation(2);
     ASSERT_EQ(Shared.size(), 1);

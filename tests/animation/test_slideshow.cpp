@@ -1,10 +1,11 @@
 // The slideshow player driven by a stepped clock: order and repeat, the
 // picture filter, pausing and stepping, transitions and stopping, and the
 // download sources with failing and slow workers.
-#include "animation/ui/uAnimationSeams.h"
 #include "animation/ui/uSlideShow.h"
 #include "core/uZyGlobal.h"
 #include "core/ui/uZyMsgBox.h"
+#include "core/uWebAlbumView.h"
+#include "online/uPortalQueue.h"
 #include "fake_slide_clock.h"
 #include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/Random.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -41,7 +43,8 @@ protected:
             Messages << Text;
             return QMessageBox::Ok;
         });
-        SavedOnline = AnimationOnlineCalls;
+        // The album-info queue without its worker: the tests answer its commands.
+        InitCommandQueue(nullptr, AlbumInfoQueue);
         WriteIni("Interval=3\nOrder=0\nbContinueView=1\n");
     }
     void TearDown() override
@@ -52,7 +55,12 @@ protected:
         }
         SetMessageBoxHook(nullptr);
         SlideClock = SlideSystemClock();
-        AnimationOnlineCalls = SavedOnline;
+        {
+            std::lock_guard<std::mutex> Guard(AlbumInfoQueue.Lock);
+            AlbumInfoQueue.Commands.reset();
+            AlbumInfoQueue.Done.clear();
+        }
+        AlbumInfoQueue.Semaphore.reset();
         FolderData = SavedFolders;
         SlideCancelled = false;
         if (SavedRuntime.isNull())
@@ -104,7 +112,37 @@ protected:
     std::shared_ptr<TFakeSlideClock> Clock;
     TfmSlideShow *Form = nullptr;
     QStringList Messages;
-    TAnimationOnlineCalls SavedOnline;
+    // Plays the album-info worker: each new command (as queued, without the
+    // user fields) goes to Decide, 1 succeeding, 0 failing, -1 left waiting;
+    // the answers reach the show through the main thread.
+    void PlayWorker(const std::function<int(const QString &Command, bool Urgent)> &Decide)
+    {
+        for (;;) {
+            std::vector<std::pair<int, QString>> Fresh;
+            bool First = false;
+            {
+                std::lock_guard<std::mutex> Guard(AlbumInfoQueue.Lock);
+                for (int I = 0; I < AlbumInfoQueue.Commands->size(); ++I) {
+                    const QString Line = AlbumInfoQueue.Commands->at(I);
+                    const int FuncNo = Line.section(',', 0, 0).section('=', 1).toInt();
+                    if (Seen.insert(FuncNo).second) {
+                        Fresh.emplace_back(FuncNo, Line.section(",CurPass=,", 1).chopped(int(strlen(",iCount=3"))));
+                        First = I == 0;
+                    }
+                }
+            }
+            if (Fresh.empty())
+                return;
+            for (const auto &[FuncNo, Command] : Fresh) {
+                const int Answer = Decide(Command, First);
+                if (Answer >= 0)
+                    RemoveQueuedCommand(AlbumInfoQueue, FuncNo, Answer == 1);
+            }
+            for (int I = 0; I < 5; ++I)
+                QCoreApplication::processEvents();
+        }
+    }
+    std::set<int> Seen;
 };
 
 TStringList ListOf(const QStringList &Paths)
@@ -317,56 +355,65 @@ TEST_F(SlideShow, DownloadSourcesGoOnAfterFailureAndTimeout)
         return F.readAll();
     }();
     QStringList Commands;
-    QList<TAlbumCommandDone> Slow;
+    QList<int> Slow;
     // The first address fails, the second never answers, the third works.
-    AnimationOnlineCalls.QueueAlbumInfoCommand = [&](const AnsiString &Command, bool Urgent,
-                                                     const TAlbumCommandDone &Done) {
+    const auto Worker = [&](const QString &Text, bool Urgent) {
         EXPECT_TRUE(Urgent);
-        const QString Text = AnsiToWide(Command);
         Commands << Text;
-        if (Text.contains("one.bmp")) {
-            Done(false);
-        } else if (Text.contains("two.bmp")) {
-            Slow << Done;
-        } else {
-            const QString Target = Text.section("\"fn=", 1).chopped(1);
-            QFile F(Target);
-            F.open(QIODevice::WriteOnly);
-            F.write(Bytes);
-            F.close();
-            Done(true);
-        }
+        if (Text.contains("one.bmp"))
+            return 0;
+        if (Text.contains("two.bmp"))
+            return -1;
+        const QString Target = Text.section("\"fn=", 1).chopped(1);
+        QFile F(Target);
+        F.open(QIODevice::WriteOnly);
+        F.write(Bytes);
+        F.close();
+        return 1;
     };
     TStringList List = ListOf({"http://h/a?p=one.bmp", "http://h/b/three.bmp", "http://h/c/two.bmp"});
     Start(4, &List);
     Clock->Advance(50);
+    PlayWorker(Worker);
     // one failed, so three was asked next (the list is sorted: a, b, c).
     ASSERT_EQ(Commands.size(), 2);
     EXPECT_EQ(Commands[0], "type=8,\"url=http://h/a?p=one.bmp\",\"fn=" + Root + "cache/0one.bmp\"");
     EXPECT_EQ(Shown(), "1three.bmp");
     Clock->Advance(3000);
+    PlayWorker(Worker);
     ASSERT_EQ(Commands.size(), 3);  // two: waiting
     EXPECT_TRUE(Form->Busy);
     Clock->Advance(SlideFetchTimeoutMs);
+    PlayWorker(Worker);
     // Given up; the show went on to the next address (wrapped to one, which
     // fails, then three).
     EXPECT_EQ(Shown(), "1three.bmp");
     EXPECT_EQ(Commands.size(), 5);
     EXPECT_FALSE(Form->Busy);
-    Slow[0](true);  // a late answer is ignored
+    // A late answer is ignored.
+    {
+        std::lock_guard<std::mutex> Guard(AlbumInfoQueue.Lock);
+        for (const QString &Line : *AlbumInfoQueue.Commands)
+            if (Line.contains("two.bmp"))
+                Slow << Line.section(',', 0, 0).section('=', 1).toInt();
+    }
+    ASSERT_EQ(Slow.size(), 1);
+    RemoveQueuedCommand(AlbumInfoQueue, Slow[0], true);
+    PlayWorker(Worker);
     EXPECT_EQ(Commands.size(), 5);
+    EXPECT_EQ(Shown(), "1three.bmp");
 }
 
 TEST_F(SlideShow, AllDownloadsFailingEndsTheShow)
 {
     int Asked = 0;
-    AnimationOnlineCalls.QueueAlbumInfoCommand = [&](const AnsiString &, bool, const TAlbumCommandDone &Done) {
-        ++Asked;
-        Done(false);
-    };
     TStringList List = ListOf({"http://h/1.jpg", "http://h/2.jpg"});
     Start(5, &List);
     Clock->Advance(50);
+    PlayWorker([&](const QString &, bool) {
+        ++Asked;
+        return 0;
+    });
     EXPECT_EQ(Asked, 2);
     EXPECT_EQ(Messages, QStringList({QStringLiteral("没有满足条件的可播放图片！")}));
     EXPECT_FALSE(Form->isVisible());
@@ -377,14 +424,12 @@ TEST_F(SlideShow, AlbumSourceAsksTheWorkerAndKeepsGoingAfterAFailure)
     const QString Pic = Picture("album.bmp");
     QStringList Commands;
     bool Fail = false;
-    AnimationOnlineCalls.QueueAlbumInfoCommand = [&](const AnsiString &Command, bool Urgent,
-                                                     const TAlbumCommandDone &Done) {
-        EXPECT_FALSE(Urgent);
+    const auto Worker = [&](const QString &Command, bool) {
         EXPECT_EQ(ViewWebAlbum.LocalFile, "e");
-        Commands << AnsiToWide(Command);
+        Commands << Command;
         ViewWebAlbum.LocalFile = Fail ? QString() : Pic;
         ++ViewWebAlbum.PicID;
-        Done(!Fail);
+        return Fail ? 0 : 1;
     };
     ViewWebAlbum = TViewWebAlbum();
     ViewWebAlbum.UserID = 5;
@@ -392,16 +437,19 @@ TEST_F(SlideShow, AlbumSourceAsksTheWorkerAndKeepsGoingAfterAFailure)
     ViewWebAlbum.PicID = 7;
     Start(3, nullptr);
     Clock->Advance(50);
+    PlayWorker(Worker);
     ASSERT_EQ(Commands.size(), 1);
     EXPECT_EQ(Commands[0], "type=4,viewtype=0,UserID=5,AlbumID=6,PicID=7");
     EXPECT_EQ(Shown(), "album.bmp");
     ASSERT_TRUE(PumpUntil([&] { return !Form->HasTransitionThread(); }));
     Fail = true;
     Clock->Advance(3000);
+    PlayWorker(Worker);
     EXPECT_EQ(Commands.last(), "type=4,viewtype=2,UserID=5,AlbumID=6,PicID=8");
     // Nothing shown, but the timer runs on.
     Fail = false;
     Clock->Advance(3000);
+    PlayWorker(Worker);
     EXPECT_EQ(Commands.size(), 3);
     ViewWebAlbum = {};
 }

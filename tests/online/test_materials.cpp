@@ -5,7 +5,6 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uUpdownInfo.h"
-#include "core/ui/uWaitNote.h"
 #include "core/ui/uZyMsgBox.h"
 #include "online/uMaterialDownload.h"
 #include "online/ui/uCopyToQQ.h"
@@ -187,9 +186,7 @@ TEST_F(MaterialTest, ServiceIsOnlineOnlyWhenItAnswersOne)
 
 TEST(WaitNote, ShownOnceWithoutItsButtonAndClosed)
 {
-    const TWaitNoteCalls Saved = WaitNoteCalls();
-    InstallWaitNoteWindow();
-    ShowWaitNote(QStringLiteral("正在准备工作图层，请稍候..."), 400, 300);
+    ShowSharedWaitNote(QStringLiteral("正在准备工作图层，请稍候..."), 400, 300);
     TfmUpdownInfo *Note = SharedWaitNote();
     ASSERT_NE(Note, nullptr);
     EXPECT_TRUE(Note->isVisible());
@@ -197,13 +194,12 @@ TEST(WaitNote, ShownOnceWithoutItsButtonAndClosed)
     EXPECT_EQ(Note->lblInfo->text(), QStringLiteral("正在准备工作图层，请稍候..."));
     EXPECT_EQ(Note->frameGeometry().center().x() / 10, 40);
     // A second note while one is shown changes nothing.
-    ShowWaitNote(QStringLiteral("别的"), 0, 0);
+    ShowSharedWaitNote(QStringLiteral("别的"), 0, 0);
     EXPECT_EQ(SharedWaitNote(), Note);
     EXPECT_EQ(Note->lblInfo->text(), QStringLiteral("正在准备工作图层，请稍候..."));
-    CloseWaitNote();
+    CloseSharedWaitNote();
     EXPECT_EQ(SharedWaitNote(), nullptr);
-    CloseWaitNote(); // none shown: nothing
-    WaitNoteCalls() = Saved;
+    CloseSharedWaitNote(); // none shown: nothing
 }
 
 class CopyToQQTest : public OnlineTest {

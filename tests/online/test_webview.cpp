@@ -83,8 +83,7 @@ TEST(WebView, ScriptCallsFormsAndCapture)
 
 } // namespace
 
-#include "animation/ui/uAnimationSeams.h"
-#include "online/ui/uPageViewCalls.h"
+#include "animation/ui/uStorePage.h"
 
 namespace {
 
@@ -94,21 +93,20 @@ TEST(StorePageView, CommandLinkReachesTheWindowWhichCallsThePageScript)
     Server.Reply("/store.htm", 200, Html,
                  "<html><body><script>function GetOperate(){return 'preset line';}</script>"
                  "<a id='use' href='ovixact:130'>use</a></body></html>");
-    InstallPageViewCalls();
     QWidget Window;
-    QWidget *Page = AnimationOnlineCalls.CreatePageView(&Window);
+    QWidget *Page = CreateStorePlace(&Window);
     ASSERT_NE(Page, nullptr);
     Page->resize(300, 200);
     Window.resize(300, 200);
     Window.show();
     QStringList Seen;
     QString Preset;
-    ASSERT_TRUE(AnimationOnlineCalls.OpenPage(Page, Server.Url("/store.htm"), [&](const QString &Shown, const QString &Target) {
+    OpenStorePlace(Page, Server.Url("/store.htm"), [&](const QString &Shown, const QString &Target) {
         Seen << Shown + " " + Target;
         if (Target == "ovixact:130")
-            AnimationOnlineCalls.CallPageScript(Page, "GetOperate", QString(), Preset);
+            CallStorePageScript(Page, "GetOperate", QString(), Preset);
         return Target.startsWith("ovixact:");
-    }));
+    });
     auto *View = static_cast<TWebView *>(Page);
     ASSERT_TRUE(View->WaitLoaded(20000));
     QVariant R;
@@ -125,7 +123,6 @@ TEST(StorePageView, CommandLinkReachesTheWindowWhichCallsThePageScript)
     Loop.exec();
     EXPECT_EQ(Preset, "preset line");
     EXPECT_TRUE(Seen.contains(Server.Url("/store.htm") + " ovixact:130")) << Seen.join('\n').toStdString();
-    AnimationOnlineCalls = TAnimationOnlineCalls();
 }
 
 } // namespace

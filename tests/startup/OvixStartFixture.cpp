@@ -1,6 +1,5 @@
 #include "tests/startup/OvixStartFixture.h"
 
-#include "animation/ui/uAnimationSeams.h"
 #include "browser/MainSeams.h"
 #include "browser/OvixServices.h"
 #include "browser/uMainStart.h"
@@ -13,7 +12,6 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
-#include "core/ui/uWaitNote.h"
 #include "decorate/ui/uAddFrame.h"
 #include "online/uPortalQueue.h"
 #include "platform/classes/Registry.h"
@@ -59,9 +57,7 @@ void OvixStart::TearDown()
 {
     OnlineCalls.StopPortalWorkers();
     OnlineCalls = TOnlineCalls();
-    AnimationOnlineCalls = TAnimationOnlineCalls();
     FrameOnlineCalls = TFrameOnlineCalls();
-    WaitNoteCalls() = TWaitNoteCalls();
     ViewWindowCalls.Free();
     Main.reset();
     FreeDllModule();

@@ -1,7 +1,6 @@
 // The programs' own start-up wiring: every service table whose serving part
 // exists is connected, every command of the windows reaches a handler, and
 // the commands whose parts are still to come are listed here and disabled.
-#include "animation/ui/uAnimationSeams.h"
 #include "animation/ui/uGifWord.h"
 #include "animation/ui/uStorePage.h"
 #include "browser/MainSeams.h"
@@ -21,8 +20,6 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
-#include "core/ui/uUpdownInfo.h"
-#include "core/ui/uWaitNote.h"
 #include "decorate/uFrameCatalogue.h"
 #include "decorate/ui/uAddFrame.h"
 #include "platform/classes/Registry.h"
@@ -244,13 +241,6 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
         EXPECT_TRUE(Filled);
     ASSERT_TRUE(Main->PanelAd);
     EXPECT_NE(Main->PanelAd->findChild<QWidget *>(QStringLiteral("FrameAd")), nullptr);
-    const TAnimationOnlineCalls Animation;
-    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.QueueAlbumInfoCommand, Animation.QueueAlbumInfoCommand));
-    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.CreatePageView, Animation.CreatePageView));
-    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.OpenPage, Animation.OpenPage));
-    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.CallPageScript, Animation.CallPageScript));
-    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.RunDownloadDialog, Animation.RunDownloadDialog));
-    EXPECT_FALSE(IsDefault(AnimationOnlineCalls.CopyFileToQQ, Animation.CopyFileToQQ));
     const TFrameOnlineCalls Store;
     for (bool Filled : {!IsDefault(FrameOnlineCalls.PluginHost, Store.PluginHost),
                         !IsDefault(FrameOnlineCalls.CommunityHost, Store.CommunityHost),
@@ -260,9 +250,6 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
                         !IsDefault(FrameOnlineCalls.IsServiceOnline, Store.IsServiceOnline),
                         !IsDefault(FrameOnlineCalls.DownloadOnlineMaterial, Store.DownloadOnlineMaterial)})
         EXPECT_TRUE(Filled);
-    const TWaitNoteCalls Note;
-    EXPECT_FALSE(IsDefault(WaitNoteCalls().Show, Note.Show));
-    EXPECT_FALSE(IsDefault(WaitNoteCalls().Close, Note.Close));
     const TOnlineHost PortalHost;
     EXPECT_FALSE(IsDefault(OnlineHost.AlbumWindowAddress, PortalHost.AlbumWindowAddress));
     EXPECT_FALSE(IsDefault(OnlineHost.RefreshAlbumPage, PortalHost.RefreshAlbumPage));
@@ -372,8 +359,8 @@ TEST_F(OvixStart, OnlineServicesReachTheAlbumService)
     int Answers = 0;
     bool Answer = false;
     QTimer::singleShot(60000, &Loop, &QEventLoop::quit); // a safety net only
-    AnimationOnlineCalls.QueueAlbumInfoCommand(
-        WideToAnsi(QStringLiteral("type=8,\"url=%1\",\"fn=%2\"").arg(Service.Url("/p/a.jpg"), Target)), true,
+    QueuePortalCommand(
+        AlbumInfoQueue, QStringLiteral("type=8,\"url=%1\",\"fn=%2\"").arg(Service.Url("/p/a.jpg"), Target), true,
         [&](bool Ok) {
             ++Answers;
             Answer = Ok;
@@ -1114,12 +1101,6 @@ TEST(QViewStart, CommandsAndWaitNote)
     InstallQViewWindow(View);
     const QStringList Faults = CheckCommands(&View, "OvixQView");
     EXPECT_TRUE(Faults.isEmpty()) << Faults.join('\n').toStdString();
-    // The wait note is the shared note window.
-    ShowWaitNote(QStringLiteral("请稍候"), 0, 0);
-    EXPECT_NE(SharedWaitNote(), nullptr);
-    CloseWaitNote();
-    EXPECT_EQ(SharedWaitNote(), nullptr);
-    WaitNoteCalls() = TWaitNoteCalls();
 }
 
 // Every line of the table names a command of the three windows.

@@ -3,7 +3,7 @@
 #include "core/mhQuickIni.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
-#include "core/ui/uWaitNote.h"
+#include "core/ui/uUpdownInfo.h"
 #include "core/ui/uZySkin.h"
 #include "viewer/tools/uRetouchLayers.h"
 
@@ -156,7 +156,7 @@ void TfmColorFocus::BuildLayer()
 void TfmColorFocus::BtnResetClick(TResetSender Sender)
 {
     const QPoint Centre = mapToGlobal(rect().center());
-    ShowWaitNote(QStringLiteral("正在准备工作图层，请稍候..."), Centre.x(), Centre.y());
+    ShowSharedWaitNote(QStringLiteral("正在准备工作图层，请稍候..."), Centre.x(), Centre.y());
     PixKitV->HideOutline();
     try {
         if (Sender == rsReset) {
@@ -174,7 +174,7 @@ void TfmColorFocus::BtnResetClick(TResetSender Sender)
         }
     } catch (...) {
     }
-    CloseWaitNote();
+    CloseSharedWaitNote();
     ShowWork();
 }
 

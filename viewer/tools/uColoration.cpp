@@ -7,7 +7,7 @@
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageProc.h"
 #include "core/uZyWideLib.h"
-#include "core/ui/uWaitNote.h"
+#include "core/ui/uUpdownInfo.h"
 #include "core/ui/uZyImageUI.h"
 #include "core/ui/uZySkin.h"
 #include "processing/effects/uEffFilter.h"
@@ -368,7 +368,7 @@ void TfmColoration::FormActivate()
     FReady = true;
     BtnBestClick();
     const QPoint Centre = mapToGlobal(rect().center());
-    ShowWaitNote(QStringLiteral("正在准备工作图层，请稍候..."), Centre.x(), Centre.y());
+    ShowSharedWaitNote(QStringLiteral("正在准备工作图层，请稍候..."), Centre.x(), Centre.y());
     PrepareStamp(PixKitV->viewport()->rect().center());
     rgTypeClick();
     BtnResetClick(rsReset);
@@ -441,7 +441,7 @@ void TfmColoration::BtnResetClick(TResetSender Sender)
     const int P = Page();
     if (P != 4 && P != 6 && P != 8 && P != 9) {
         const QPoint Centre = mapToGlobal(rect().center());
-        ShowWaitNote(QStringLiteral("正在准备工作图层，请稍候..."), Centre.x(), Centre.y());
+        ShowSharedWaitNote(QStringLiteral("正在准备工作图层，请稍候..."), Centre.x(), Centre.y());
     }
     PixKitV->HideOutline();
     try {
@@ -454,7 +454,7 @@ void TfmColoration::BtnResetClick(TResetSender Sender)
     } catch (...) {
     }
     ResetMask();
-    CloseWaitNote();
+    CloseSharedWaitNote();
     FArrowSize = 0;
     ShowWork();
 }
