@@ -19,6 +19,8 @@
 #include "platform/classes/Registry.h"
 #include "tests/common/FakeLibrary.h"
 #include "viewer/uUndoList.h"
+#include "viewer/uView.h"
+#include "viewer/uViewInstall.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,11 +64,10 @@ void OvixStart::TearDown()
     AnimationOnlineCalls = TAnimationOnlineCalls();
     FrameOnlineCalls = TFrameOnlineCalls();
     WaitNoteCalls() = TWaitNoteCalls();
-    ViewWindowCalls.Free();
+    FreeViewWindow();
     Main.reset();
     FreeDllModule();
     SetMessageBoxHook({});
-    ViewWindowCalls = TViewWindowCalls();
     SavePictureAtQualityLevelService = {};
     SetSavePromptHost({});
     TRegistry::SetStoreFolder(QString());
