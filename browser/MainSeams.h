@@ -1,5 +1,4 @@
 #pragma once
-#include "core/uZyDllExports.h"
 // Services the start-up and the main window call in parts of the program that are not
 // here yet. Each table holds the calls one serving part will provide, with the smallest
 // honest behaviour meanwhile (nothing happens, or "not available"). The serving part
@@ -8,9 +7,7 @@
 #include <QStringList>
 #include <functional>
 
-class QObject;
 class QWidget;
-class TBitmap;
 class TGraphic;
 
 // One result of the online image search.
@@ -115,54 +112,3 @@ struct TOnlineCalls {
     std::function<void(TGraphic &Picture)> CopyPictureToQQ = [](TGraphic &) {};
 };
 extern TOnlineCalls OnlineCalls;
-
-// The view window.
-struct TViewWindowCalls {
-    std::function<bool()> Visible = [] { return false; };
-    std::function<bool()> HasUndoSteps = [] { return false; };
-    // Opens the view window at a list position or on a file; false when it cannot.
-    std::function<bool(int Index, const QString &FileName)> ShowViewWindow = [](int, const QString &) {
-        return false;
-    };
-    // Hands a file to the view window with a caller code; false when it cannot.
-    std::function<bool(const QString &FileName, int Caller)> OpenFile = [](const QString &, int) { return false; };
-    // The view window's mode (2: Internet-cache mode).
-    std::function<int()> ViewMode = [] { return 0; };
-    // Builds the Photoshop-filter menu (start-up thread).
-    std::function<void()> BuildFilterMenu = [] {};
-    std::function<void()> Free = [] {};
-    // The view window drops a file from its list.
-    std::function<void(const QString &FileName)> DeleteFileFromList = [](const QString &) {};
-    // Its list rebuilt from the browsed files.
-    std::function<void(const QStringList &Files)> SetFileList = [](const QStringList &) {};
-    // Deferred actions (3: a single click on the preview): Run after DelayMs
-    // unless stopped. The default runs it on a timer of its own.
-    std::function<void(int Action, int DelayMs, std::function<void()> Run)> PostTimerAction;
-    std::function<void(int Action)> StopTimerAction;
-    std::function<bool(int Action)> TimerActionPending;
-    // The picture as the desktop's wallpaper (0 centre, 1 tile, 2 stretch).
-    std::function<void(const TBitmap &Picture, int Style)> SetAsWallpaper = [](const TBitmap &, int) {};
-    // Asks for another name to save under; empty when cancelled.
-    std::function<QString(const QString &FileName)> PromptSaveAsName = [](const QString &) { return QString(); };
-    // The pacing before a downloaded picture is shown: milliseconds to wait (0: at once).
-    std::function<int()> PaceImageSwitch = [] { return 0; };
-    // The view window's exit command ("退出"), used while it stands in front.
-    std::function<void()> ExitCommand = [] {};
-    // The view window's load-picture and host-command callbacks, lent to the
-    // camera plug-in. Meanwhile: none (the plug-in then loads and resizes nothing).
-    TOvixLoadImageCallback LoadImageCallback = nullptr;
-    TOvixImageCommandCallback ImageCommandCallback = nullptr;
-    // The slideshow from StartItem (Sender's Tag: 0 plain, 1 with transitions);
-    // WebAlbum runs it in web-album mode.
-    std::function<void(QObject *Sender, const QString &StartItem, bool WebAlbum)> StartSlideShow =
-        [](QObject *, const QString &, bool) {};
-    std::function<void()> SlideSetup = [] {};
-    // The frame tool the view window starts when it opens next (1 to 9).
-    std::function<void(int Kind)> SetPendingFrameKind = [](int) {};
-    // The view window's command on an advertising text (its hint: a portal function or an address).
-    std::function<void(QObject *Label)> AdTextClick = [](QObject *) {};
-    TViewWindowCalls();
-};
-extern TViewWindowCalls ViewWindowCalls;
-// 1: the user asked to quit the program (owned by the view window).
-extern int ExitMode;

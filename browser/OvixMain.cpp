@@ -1,5 +1,5 @@
 // The program Ovix: start-up, the message loop and shut-down.
-#include "browser/MainSeams.h"
+#include "viewer/uView.h"
 #include "browser/OvixServices.h"
 #include "browser/uFileAssociation.h"
 #include "browser/uMain.h"
@@ -131,7 +131,7 @@ int main(int argc, char **argv)
     } else {
         const int Index = IsInInternetCache(StartPath, true) ? -1 : -4;
         // Without a view window the main window shows the picture's folder instead.
-        if (!ViewWindowCalls.ShowViewWindow(Index, StartPath)) {
+        if (!fmView || !fmView->ShowViewWindow(Index, StartPath)) {
             Main->show();
             Main->EnablePreview(true);
         }

@@ -303,25 +303,6 @@ void InstallWebAlbumBrowser(TfmMain &Main)
     InstallWebAlbumPage(Main);
 }
 
-// The main window's slideshow and frame commands run in the view window.
-void InstallMainToolMenus(TfmView *View)
-{
-    ViewWindowCalls.StartSlideShow = [View](QObject *Sender, const QString &StartItem, bool WebAlbum) {
-        View->ViewMode = WebAlbum ? vmWebAlbum : vmBrowse;
-        try {
-            View->StartSlideShow(Sender, StartItem);
-        } catch (...) {
-        }
-        View->ViewMode = vmBrowse;
-    };
-    ViewWindowCalls.SlideSetup = [View] { View->MenuSlideSetupClick(); };
-    ViewWindowCalls.SetPendingFrameKind = [View](int Kind) { View->PendingFrameKind = Kind; };
-    ViewWindowCalls.AdTextClick = [View](QObject *Label) {
-        if (fmView == View)
-            View->bsSkinurlTextPanelClick(Label);
-    };
-}
-
 void DisableCommandsAwaitingParts(QWidget *Window)
 {
     const QStringList Names = OvixCommandsAwaitingParts();
@@ -412,9 +393,6 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     // The settings are read by now.
     SaveQualityLevel = OvixConfig.SaveQuality;
     TfmView *View = InstallViewWindow(Main);
-    // The camera plug-in loads its GIF frames and resizes its photo frames through the view window.
-    ViewWindowCalls.LoadImageCallback = &HostLoadImage;
-    ViewWindowCalls.ImageCommandCallback = &HostImageCommand;
     InstallSaveDialogHost(Main);
     InstallMainPanels(Main, View);
     InstallPortalWindows(Main, View);
@@ -422,7 +400,6 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     // The online image search page and its engines.
     InstallOnlineSearch(Main);
     InstallFavorites();
-    InstallMainToolMenus(View);
     InstallSkins(Main, View);
     // View style, preview size and the movie frame's exit item, before the
     // commands are looked at.

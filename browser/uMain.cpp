@@ -1,6 +1,8 @@
 #include "browser/uMain.h"
 
 #include "browser/MainSeams.h"
+#include "viewer/uView.h"
+#include "viewer/uViewInstall.h"
 #include "browser/uArchiveEntries.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uMainStart.h"
@@ -480,7 +482,7 @@ void ShutDownOvix(TfmMain &Main, bool OtherInstanceRuns)
 {
     CloseWaitWindows();
     try {
-        ViewWindowCalls.Free();
+        FreeViewWindow();
     } catch (...) {
     }
     Main.Cleanup();

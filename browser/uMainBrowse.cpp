@@ -2,6 +2,7 @@
 // tree bound to the file list, the history buttons, favourites, the filter of
 // the list, the preview with its status texts, and opening files.
 #include "browser/MainSeams.h"
+#include "viewer/uView.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFavorite.h"
@@ -687,8 +688,8 @@ void TfmMain::MyFileLBFreeNode(TExplorerNode *Node)
         ClearPreview();
     if (Node->NS.Folder || MyViewContent.ListCount <= 0)
         return;
-    if (ViewWindowCalls.Visible())
-        ViewWindowCalls.DeleteFileFromList(Node->NS.FullPath);
+    if (ViewWindowShown())
+        fmView->DeleteListedFile(Node->NS.FullPath);
     --MyViewContent.ListCount;
     SetStatusCount(MyViewContent.ListCount);
 }
@@ -832,7 +833,7 @@ void TfmMain::ShowPictureInfo(const QString &EntryName, const QString &ArchiveNa
 
 void TfmMain::MyFileLBChange(QObject *Sender, TExplorerNode *Node)
 {
-    if (ViewWindowCalls.Visible())
+    if (ViewWindowShown())
         return;
     if (Sender && !Node)
         return;
@@ -970,8 +971,8 @@ void TfmMain::FileLBDblClick()
 {
     const int Page = PageFolder->currentIndex();
     if (!FrameImageView1->FileName.isEmpty()) {
-        if (ViewWindowCalls.TimerActionPending(3))
-            ViewWindowCalls.StopTimerAction(3);
+        if (ViewActionPending(3))
+            StopViewAction(3);
         QString Name = FrameImageView1->FileName;
         if (IsArchiveName(Name)) {
             StartProgram(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("OvixQView"),
@@ -990,9 +991,11 @@ void TfmMain::FileLBDblClick()
             GetFileListFileIndex(Name, All, Index);
             QStringList Files;
             CollectBrowsedFiles(Files);
-            ViewWindowCalls.SetFileList(Files);
+            if (fmView)
+                fmView->SetBrowsedFiles(Files);
         }
-        ViewWindowCalls.ShowViewWindow(Index, QString());
+        if (fmView)
+            fmView->ShowViewWindow(Index, QString());
         return;
     }
     const std::vector<TExplorerNode *> Selected = MyFileLB->SelectedNodes();
@@ -1013,8 +1016,10 @@ void TfmMain::MyFileLBKeyAction(int Key, bool &DoDefault)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        FileLBDblClick();
+        // Decided before the view window opens, which clears the preview: a
+        // previewed picture is never also run by the desktop.
         DoDefault = FrameImageView1->FileName.isEmpty();
+        FileLBDblClick();
         break;
     case Qt::Key_Delete:
         DoDefault = Page != 1 && !MyFileLB->SelectedNodes().empty();
@@ -1078,10 +1083,10 @@ void TfmMain::MenuRefreshClick(QObject *Sender)
         else
             VETSystemClick(VETSystem);
     }
-    if (ViewWindowCalls.Visible()) {
+    if (ViewWindowShown()) {
         QStringList Files;
         CollectBrowsedFiles(Files);
-        ViewWindowCalls.SetFileList(Files);
+        fmView->SetBrowsedFiles(Files);
     }
 }
 
@@ -1094,8 +1099,10 @@ void TfmMain::NSetWallPaperCenterClick(QAction *Sender)
         return;
     TBitmap Picture;
     V.GetBitmap(Picture);
-    if (Picture.Width() > 0)
-        ViewWindowCalls.SetAsWallpaper(Picture, GetTag(Sender));
+    if (Picture.Width() > 0 && fmView) {
+        TBitmap Work;
+        fmView->SetAsWallpaper(Picture, Work, GetTag(Sender));
+    }
 }
 
 void TfmMain::N25Click()
@@ -1116,7 +1123,7 @@ void TfmMain::PanelViewMouseUp()
         return;
     }
     if (V.HintShown())
-        ViewWindowCalls.PostTimerAction(3, 200, [this] {
+        PostViewAction(3, 200, [this] {
             FrameImageView1->Image1Click();
             pbBack->setToolTip(FrameImageView1->HintShown() ? FrameImageView1->HintText() : QString());
         });
@@ -1126,7 +1133,7 @@ bool TfmMain::SaveEditedPicture(const QString &FileName, TBitmap *Bitmap)
 {
     QString Target = FileName;
     if (!IsSavableFileType(WideToAnsiPath(FileName))) {
-        Target = ViewWindowCalls.PromptSaveAsName(FileName);
+        Target = fmView ? fmView->PromptSaveAsName(FileName) : QString();
         if (Target.isEmpty())
             return false;
         if (Target != FileName && QFileInfo::exists(Target) && !ConfirmOverwrite(Target))

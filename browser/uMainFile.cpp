@@ -2,6 +2,7 @@
 // and folder, open, external programs, clipboard, copy/move to, delete,
 // rename, selection, favourites and the batch turn of selected pictures.
 #include "browser/MainSeams.h"
+#include "viewer/uView.h"
 #include "batch/ui/uBatchRename.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
@@ -455,7 +456,8 @@ void TfmMain::NOpenPictureClick()
 {
     TStringList Files;
     if (SelectPictureFiles(QString(), OpenPictureFilter, false, Files, 1) && Files.Count() == 1)
-        ViewWindowCalls.OpenFile(AnsiToWide(Files[0]), 0);
+        if (fmView)
+            fmView->OpenPictureFile(AnsiToWide(Files[0]), 0);
 }
 
 // ---- external programs ----
@@ -529,7 +531,7 @@ void TfmMain::FillExternalProgramMenus()
 void TfmMain::RunExternalProgram(const QString &Program)
 {
     QString File;
-    if (FrontForm && FrontForm != this && ViewWindowCalls.Visible())
+    if (FrontForm && FrontForm != this && ViewWindowShown())
         File = MyViewContent.ViewInfo.FileName;
     else
         File = CommandFile();

@@ -1,6 +1,6 @@
 // The main window as the program's mailbox: requests of other instances and programs,
 // dropped files and the end of the desktop session.
-#include "browser/MainSeams.h"
+#include "viewer/uView.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
@@ -58,7 +58,7 @@ int TfmMain::WMCopyData(const QByteArray &Data)
     }
 
     // A path. Unsaved edits are never replaced from outside.
-    if (ViewWindowCalls.Visible() && ViewWindowCalls.HasUndoSteps())
+    if (ViewWindowShown() && HasUndoSteps(fmView->UndoList))
         return 0;
     const QString Path = Text;
     const bool IsFolder = WideDirectoryExists(Path);
@@ -75,14 +75,14 @@ int TfmMain::WMCopyData(const QByteArray &Data)
     } else {
         if (MenuRefresh->isEnabled() && PageFolder->currentIndex() == 0 && MyFileLB->Active())
             MyFileLB->RefreshFolder();
-        ViewWindowCalls.OpenFile(Path, -99);
+        if (fmView)
+            fmView->OpenPictureFile(Path, -99);
         qsizetype Slash = Path.lastIndexOf(QLatin1Char('/'));
         OvixConfig.BrowseFolder = Slash <= 0 ? QStringLiteral("/") : Path.left(Slash);
         AddToHistory = true;
         AddFolderToHistory(OvixConfig.BrowseFolder);
-        if (!ViewWindowCalls.Visible()) {
-            const bool Opened = ViewWindowCalls.ViewMode() == 2 ? ViewWindowCalls.ShowViewWindow(-1, Path)
-                                                               : ViewWindowCalls.ShowViewWindow(-4, Path);
+        if (!ViewWindowShown()) {
+            const bool Opened = fmView && fmView->ShowViewWindow(fmView->ViewMode == 2 ? -1 : -4, Path);
             // Without a view window the folder of the file is shown.
             if (!Opened && PageFolder->currentIndex() == 0)
                 MyFileLB->BrowseTo(OvixConfig.BrowseFolder);
@@ -133,7 +133,8 @@ void TfmMain::WMDropFiles(const QStringList &Names)
     for (const QString &Name : Names) {
         try {
             if (IsKnownFileType(WideToAnsiPath(Name))) {
-                ViewWindowCalls.OpenFile(Name, 0);
+                if (fmView)
+                    fmView->OpenPictureFile(Name, 0);
                 break;
             }
         } catch (...) {
@@ -169,8 +170,8 @@ void TfmMain::NTrayExitClick()
     StopActiveWallpaper();
     // A view window in front exits through its own command, which asks about
     // unsaved edits first.
-    if (FrontForm && FrontForm != this && ViewWindowCalls.Visible())
-        ViewWindowCalls.ExitCommand();
+    if (FrontForm && FrontForm != this && ViewWindowShown())
+        fmView->NExitClick();
     else
         BtnExitClick();
     if (ExitMode == 1)

@@ -2,6 +2,7 @@
 // and the tray's tool items: each hands the current files (the selection, the
 // previewed picture or the current folder) to a tool of another part.
 #include "browser/MainSeams.h"
+#include "viewer/uView.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFrameImageView.h"
 #include "browser/uMain.h"
@@ -88,7 +89,10 @@ void TfmMain::CreateToolMenus()
         connect(A, &QAction::triggered, this, [this, A] { MenuFileToAlbumFileClick(A); });
     };
     auto SlideSetup = [this](QAction *A) {
-        connect(A, &QAction::triggered, this, [] { ViewWindowCalls.SlideSetup(); });
+        connect(A, &QAction::triggered, this, [] {
+            if (fmView)
+                fmView->MenuSlideSetupClick();
+        });
     };
     auto ConfigSaver = [this](QAction *A) {
         connect(A, &QAction::triggered, this, [this] { MenuConfigSaverClick(); });
@@ -329,7 +333,14 @@ void TfmMain::MenuAutoViewClick(QObject *Sender)
     } else if (PreviewHasFile()) {
         Start = AnsiToWide(WideToAnsiPath(FrameImageView1->FileName));
     }
-    ViewWindowCalls.StartSlideShow(Sender, Start, WebAlbum);
+    if (!fmView)
+        return;
+    fmView->ViewMode = WebAlbum ? vmWebAlbum : vmBrowse;
+    try {
+        fmView->StartSlideShow(Sender, Start);
+    } catch (...) {
+    }
+    fmView->ViewMode = vmBrowse;
 }
 
 void TfmMain::MenuFolderToAlbumFileClick(QObject *Sender)
@@ -376,7 +387,8 @@ void TfmMain::MenuAddFrameClick(QObject *Sender)
 {
     if (!PreviewHasOneFrame())
         return;
-    ViewWindowCalls.SetPendingFrameKind(GetTag(Sender) + 2);
+    if (fmView)
+        fmView->PendingFrameKind = GetTag(Sender) + 2;
     FileLBDblClick();
 }
 

@@ -1,6 +1,7 @@
 #include "browser/uMainThreads.h"
 
 #include "browser/MainSeams.h"
+#include "viewer/uView.h"
 #include "browser/uFileAssociation.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
@@ -202,7 +203,8 @@ TThrPSInit::TThrPSInit()
 void TThrPSInit::run()
 {
     try {
-        ViewWindowCalls.BuildFilterMenu();
+        if (fmView)
+            fmView->PreparePSFilterMenu();
     } catch (...) {
     }
     --ThreadCount;

@@ -1,6 +1,7 @@
 // Actions of the main window's timer pool: workers and commands arm a numbered
 // one-shot timer, and its action runs here on the main thread.
 #include "browser/MainSeams.h"
+#include "viewer/uView.h"
 #include "browser/uMain.h"
 #include "core/uZyBaseLib.h"
 #include "platform/forms/TimerPool.h"
@@ -21,7 +22,7 @@ void TfmMain::tpTimerTimer(TLMDTimerPool *Sender, int Ident, int Counter)
     case 12:
         // The view window paces the switch; then the preview is rebuilt from the download.
         if (IsOnlinePage()) {
-            const int Delay = ViewWindowCalls.PaceImageSwitch();
+            const int Delay = fmView ? fmView->PaceImageSwitch() : 0;
             if (Delay <= 0)
                 MyFileLBChange(nullptr, nullptr);
             else
@@ -39,7 +40,8 @@ void TfmMain::tpTimerTimer(TLMDTimerPool *Sender, int Ident, int Counter)
             OnlineCalls.OnlineTimer(Ident);
         break;
     case 20:
-        ViewWindowCalls.ShowViewWindow(Sender ? Sender->Tag : 0, QString());
+        if (fmView)
+            fmView->ShowViewWindow(Sender ? Sender->Tag : 0, QString());
         break;
     case 21:
         OnlineCalls.NudgePortalQueues();

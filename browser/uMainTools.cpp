@@ -2,7 +2,7 @@
 // library: importing pictures from a device, moving the user data and cache
 // folders, and the plug-in manager.
 #include "browser/uMain.h"
-#include "browser/MainSeams.h"
+#include "viewer/uView.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 
 #include "core/uZyGlobal.h"
@@ -89,7 +89,11 @@ void TfmMain::MenuMoveAlbumFolderClick(QObject *Sender)
 
 void TfmMain::MenuRecordClick()
 {
-    DllShowRecord(ViewWindowCalls.LoadImageCallback, ViewWindowCalls.ImageCommandCallback);
+    // The camera plug-in loads its GIF frames and resizes its photo frames through the view window.
+    if (fmView)
+        DllShowRecord(&HostLoadImage, &HostImageCommand);
+    else
+        DllShowRecord(nullptr, nullptr);
     MenuRefreshClick(nullptr);
 }
 

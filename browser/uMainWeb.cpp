@@ -1,6 +1,7 @@
 // The main window's web commands, the tool bar beside the news frame and the
 // ad pictures of the empty preview.
 #include "browser/MainSeams.h"
+#include "viewer/uView.h"
 #include "browser/uFrameImageView.h"
 #include "browser/uMain.h"
 #include "core/uZyGlobal.h"
@@ -262,7 +263,8 @@ void TfmMain::SetGiftButtonVisible(bool Visible)
 
 void TfmMain::urlTextAdClick()
 {
-    ViewWindowCalls.AdTextClick(urlTextAd);
+    if (fmView)
+        fmView->bsSkinurlTextPanelClick(urlTextAd);
 }
 
 void TfmMain::ToolButton4Click()

@@ -1,6 +1,5 @@
 #include "viewer/uView.h"
 
-#include "browser/MainSeams.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
@@ -49,6 +48,12 @@
 #include <algorithm>
 
 TfmView *fmView = nullptr;
+int ExitMode = 0;
+
+bool ViewWindowShown()
+{
+    return fmView && !fmView->ViewHidden;
+}
 
 namespace {
 

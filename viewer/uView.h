@@ -180,6 +180,10 @@ public:
     std::function<void()> OnFullPicture;
     void AddFileToList(const QString &FileName);
     void DeleteFileFromList(int Index);
+    // The main window deleted a file: it leaves the list, the shown entry keeps its place.
+    void DeleteListedFile(const QString &FileName);
+    // The list rebuilt from the browsed files, the shown picture found in it.
+    void SetBrowsedFiles(const QStringList &Files);
 
     // ---- zoom ----
     void ApplyZoom(int SizeMode, bool ShowName, bool Force, bool ShowSize, const QString &NameText);
@@ -739,6 +743,15 @@ void InstallEffectBusyHook();
 
 // The program's view window, nullptr before it is made.
 extern TfmView *fmView;
+// 1: the user asked to quit the program; 2: asking (the view window decides).
+extern int ExitMode;
+// The view window is made and shown (false without one).
+bool ViewWindowShown();
+// The view window's deferred actions (3: a single click on the preview): Run
+// after DelayMs unless stopped. Without the window each runs on a timer of its own.
+void PostViewAction(int Action, int DelayMs, std::function<void()> Run);
+void StopViewAction(int Action);
+bool ViewActionPending(int Action);
 
 // Prints each picture file fitted on a page of its own; false when nothing
 // could be printed (uViewPrint.cpp).

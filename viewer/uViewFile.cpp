@@ -2,7 +2,6 @@
 // print, mail, image size, shell verbs, file attributes and the wheel.
 #include "viewer/uView.h"
 
-#include "browser/MainSeams.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
 #include "core/uZyFileType.h"

@@ -1,9 +1,8 @@
 #include "viewer/uViewInstall.h"
 
-#include "browser/MainSeams.h"
+#include "viewer/uView.h"
 #include "browser/uMain.h"
 #include "pictures/gif/GifPicture.h"
-#include "viewer/uView.h"
 #include "browser/uMainStart.h"
 #include "decorate/ui/uAddFrame.h"
 #include "decorate/ui/uAddStamp.h"
@@ -45,12 +44,6 @@ TfmView *InstallViewWindow(TfmMain &Main)
                                            QStringLiteral("Extend/Effect/OvixEff.so"),
                                        SampleFile);
     });
-    // The main window's wallpaper items.
-    ViewWindowCalls.SetAsWallpaper = [View](const TBitmap &Picture, int Style) {
-        TBitmap Shown, Work;
-        Shown.Assign(Picture);
-        View->SetAsWallpaper(Shown, Work, Style);
-    };
     // The stamp window's cut-out buttons open the cut-out editor.
     StampCutOut = [](const QString &File, int Kind) {
         QString Result;
@@ -61,20 +54,6 @@ TfmView *InstallViewWindow(TfmMain &Main)
     FrameWindowHost.PushUndoStep = [View](TBitmap &Picture) { View->StoreFrameStep(Picture); };
     FrameWindowHost.HasUndoSteps = [View] { return HasUndoSteps(View->UndoList); };
     FrameWindowHost.Undo = [View] { View->MenuUndoClick(); };
-    ViewWindowCalls.OpenFile = [View](const QString &FileName, int Caller) {
-        View->OpenPictureFile(FileName, Caller);
-        return true;
-    };
-    ViewWindowCalls.Visible = [View] { return !View->ViewHidden; };
-    ViewWindowCalls.HasUndoSteps = [View] { return HasUndoSteps(View->UndoList); };
-    ViewWindowCalls.ShowViewWindow = [View](int Index, const QString &FileName) {
-        return View->ShowViewWindow(Index, FileName);
-    };
-    ViewWindowCalls.ViewMode = [View] { return View->ViewMode; };
-    ViewWindowCalls.PaceImageSwitch = [View] { return View->PaceImageSwitch(); };
-    ViewWindowCalls.ExitCommand = [View] { View->NExitClick(); };
-    // The start-up thread fills the filter catalogue; the menu follows on this thread.
-    ViewWindowCalls.BuildFilterMenu = [View] { View->PreparePSFilterMenu(); };
     // Screen capture, and the portal's album lines in the web-album menu.
     InstallScreenCapture(Main);
     // The online search page's links to big pictures and source pages.
@@ -85,17 +64,21 @@ TfmView *InstallViewWindow(TfmMain &Main)
         if (fmView == View)
             View->RebuildWebAlbumMenu(Albums);
     };
-    ViewWindowCalls.Free = [View] {
-        StopScreenCapture();
-        delete fmScreenCapture;
-        ScreenCaptureHost = TScreenCaptureHost();
-        View->FormDestroy();
-        fmView = nullptr;
-        delete View;
-        ViewWindowCalls = TViewWindowCalls();
-        FrameWindowHost = TFrameWindowHost();
-        StampCutOut = nullptr;
-        SetWhiteBalancePicker({});
-    };
     return View;
+}
+
+void FreeViewWindow()
+{
+    TfmView *View = fmView;
+    if (!View)
+        return;
+    StopScreenCapture();
+    delete fmScreenCapture;
+    ScreenCaptureHost = TScreenCaptureHost();
+    View->FormDestroy();
+    fmView = nullptr;
+    delete View;
+    FrameWindowHost = TFrameWindowHost();
+    StampCutOut = nullptr;
+    SetWhiteBalancePicker({});
 }

@@ -112,6 +112,24 @@ void TfmView::DeleteFileFromList(int Index)
         FileList.removeAt(Index);
 }
 
+void TfmView::DeleteListedFile(const QString &FileName)
+{
+    const int Index = int(FileList.indexOf(FileName));
+    if (Index < 0)
+        return;
+    DeleteFileFromList(Index);
+    if (Index < MyViewContent.FileIndex)
+        --MyViewContent.FileIndex;
+}
+
+void TfmView::SetBrowsedFiles(const QStringList &Files)
+{
+    FileList = Files;
+    const int Shown = int(Files.indexOf(MyViewContent.ViewInfo.FileName));
+    if (Shown >= 0)
+        MyViewContent.FileIndex = Shown;
+}
+
 bool TfmView::ReadFileInfo(const QString &FileName)
 {
     const QFileInfo Info(FileName);

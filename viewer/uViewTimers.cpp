@@ -15,11 +15,62 @@
 #include "viewer/uUndoList.h"
 
 #include <QAction>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+
+namespace {
+
+// Deferred actions without a view window, by number, each on its own
+// single-shot timer (main thread).
+QTimer *OwnActionTimer(int Action, bool Make)
+{
+    static QHash<int, QTimer *> Timers;
+    QTimer *Timer = Timers.value(Action);
+    if (!Timer && Make) {
+        Timer = new QTimer;
+        Timer->setSingleShot(true);
+        Timers.insert(Action, Timer);
+    }
+    return Timer;
+}
+
+} // namespace
+
+void PostViewAction(int Action, int DelayMs, std::function<void()> Run)
+{
+    if (fmView) {
+        fmView->PostTimerAction(Action, DelayMs, std::move(Run));
+        return;
+    }
+    QTimer *Timer = OwnActionTimer(Action, true);
+    Timer->stop();
+    QObject::disconnect(Timer, nullptr, nullptr, nullptr);
+    QObject::connect(Timer, &QTimer::timeout, Timer, [Run = std::move(Run)] {
+        if (Run)
+            Run();
+    });
+    Timer->start(DelayMs);
+}
+
+void StopViewAction(int Action)
+{
+    if (fmView)
+        fmView->StopTimerAction(Action);
+    else if (QTimer *Timer = OwnActionTimer(Action, false))
+        Timer->stop();
+}
+
+bool ViewActionPending(int Action)
+{
+    if (fmView)
+        return fmView->TimerActionPending(Action);
+    QTimer *Timer = OwnActionTimer(Action, false);
+    return Timer && Timer->isActive();
+}
 
 void TfmView::CreateTimerActions()
 {

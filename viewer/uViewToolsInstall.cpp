@@ -2,12 +2,11 @@
 // main window's calls into the view window's list and posted actions.
 #include "viewer/uViewInstall.h"
 
-#include "browser/MainSeams.h"
+#include "viewer/uView.h"
 #include "browser/uMain.h"
 #include "core/uZyConfig.h"
 #include "core/ui/uZyDllLib.h"
 #include "platform/forms/Named.h"
-#include "viewer/uView.h"
 
 #include <QAction>
 #include <QMenu>
@@ -42,27 +41,4 @@ void InstallViewToolCommands(TfmMain &Main, TfmView *View)
     }
     View->MenuHelp->addSeparator();
     Add(View->MenuHelp, "MenuAbout", QStringLiteral("关于"), [&Main] { Main.MenuAboutClick(); });
-
-    // The main window's calls into the view window's list and posted actions.
-    ViewWindowCalls.PostTimerAction = [View](int Action, int DelayMs, std::function<void()> Run) {
-        View->PostTimerAction(Action, DelayMs, std::move(Run));
-    };
-    ViewWindowCalls.StopTimerAction = [View](int Action) { View->StopTimerAction(Action); };
-    ViewWindowCalls.TimerActionPending = [View](int Action) { return View->TimerActionPending(Action); };
-    ViewWindowCalls.DeleteFileFromList = [View](const QString &FileName) {
-        const int Index = int(View->FileList.indexOf(FileName));
-        if (Index < 0)
-            return;
-        View->DeleteFileFromList(Index);
-        // The shown entry keeps its place.
-        if (Index < MyViewContent.FileIndex)
-            --MyViewContent.FileIndex;
-    };
-    ViewWindowCalls.SetFileList = [View](const QStringList &Files) {
-        View->FileList = Files;
-        const int Shown = int(Files.indexOf(MyViewContent.ViewInfo.FileName));
-        if (Shown >= 0)
-            MyViewContent.FileIndex = Shown;
-    };
-    ViewWindowCalls.PromptSaveAsName = [View](const QString &FileName) { return View->PromptSaveAsName(FileName); };
 }

@@ -676,8 +676,9 @@ void TfmView::MenuMyWebAlbumClick(QObject *Sender)
     if (ViewMode == vmWebPage || ConfirmDiscardEdits(true) == 2)
         return;
     ::SetTag(this, Function);
-    ViewWindowCalls.PostTimerAction(9, 100, [Function] { OnlineCalls.OpenPortalPage(Function % 60); });
+    // Posted after the return: closing the window stops its timer.
     tBtnReturnBrowModeClick(nullptr);
+    PostViewAction(9, 100, [Function] { OnlineCalls.OpenPortalPage(Function % 60); });
 }
 
 void TfmView::bsSkinurlTextPanelClick(QObject *Sender)

@@ -2,6 +2,7 @@
 
 #include "animation/ui/uStatSlideInfo.h"
 #include "browser/MainSeams.h"
+#include "viewer/uView.h"
 #include "browser/uMain.h"
 #include "core/uRenameMeta.h"
 #include "core/uZyActUrl.h"
@@ -254,7 +255,7 @@ void InstallOnlineSearch(TfmMain &Main)
                 if (Target != Main.AwaitedFile)
                     return;
                 Main.DownloadedFile = Target;
-                Main.tpTimer->Enable(ViewWindowCalls.ViewMode() == 4 ? 13 : 12);
+                Main.tpTimer->Enable(fmView && fmView->ViewMode == 4 ? 13 : 12);
             },
             Qt::QueuedConnection);
     };

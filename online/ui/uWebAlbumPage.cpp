@@ -1,6 +1,7 @@
 #include "online/ui/uWebAlbumPage.h"
 
 #include "browser/MainSeams.h"
+#include "viewer/uView.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/uMain.h"
@@ -378,7 +379,7 @@ void TWebAlbumPage::StartWebAlbumPhoto(int Index, const QString &Url, const QStr
         if (!Self || Target != Main.AwaitedFile)
             return;
         Main.DownloadedFile = Target;
-        Main.tpTimer->Enable(ViewWindowCalls.ViewMode() == 5 ? 13 : 12);
+        Main.tpTimer->Enable(fmView && fmView->ViewMode == 5 ? 13 : 12);
     };
     StartPhotoWorker(std::move(Job));
 }

@@ -1,6 +1,5 @@
 // The browsing core of the main window: pages, history, the list's filter,
 // the preview with its status texts, and opening files.
-#include "browser/MainSeams.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/thumblist/OLEListview.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
@@ -14,9 +13,11 @@
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
+#include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/classes/Registry.h"
 #include "platform/graphics/Bitmap.h"
+#include "viewer/uView.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +62,7 @@ void MakeZip(const QString &Folder, const QString &Zip, const QStringList &Names
 struct BrowseFixture : ::testing::Test {
     QTemporaryDir Dir;
     std::unique_ptr<TfmMain> Main;
-    QList<int> ViewIndexes;
-    QStringList ViewList;
+    std::unique_ptr<TfmView> View;
     QList<QStringList> Started;
     QStringList DesktopOpened;
 
@@ -78,11 +78,6 @@ struct BrowseFixture : ::testing::Test {
         OvixConfig.BrowseFolder = Pics();
         MyViewContent = TMyViewContent();
         StartPath.clear();
-        ViewWindowCalls.ShowViewWindow = [this](int Index, const QString &) {
-            ViewIndexes << Index;
-            return true;
-        };
-        ViewWindowCalls.SetFileList = [this](const QStringList &Files) { ViewList = Files; };
     }
     void Create()
     {
@@ -98,10 +93,23 @@ struct BrowseFixture : ::testing::Test {
         };
         Main->resize(1000, 700);
     }
+    // The program's view window beside the main window.
+    TfmView &MakeView()
+    {
+        View = std::make_unique<TfmView>();
+        View->FormCreate();
+        View->MainForm = Main.get();
+        fmView = View.get();
+        return *View;
+    }
     void TearDown() override
     {
+        if (View) {
+            View->FormDestroy();
+            fmView = nullptr;
+            View.reset();
+        }
         Main.reset();
-        ViewWindowCalls = TViewWindowCalls();
         TRegistry::SetStoreFolder(QString());
         for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder})
             Field[0] = 0;
@@ -247,6 +255,7 @@ TEST_F(BrowseFixture, PreviewFillsTheStatusBarAndKeepsItWhileSelectionGrows)
     WriteBlocks(Pics() + "/small.png", 40, 20);
     WriteFile(Pics() + "/broken.jpg", "not a picture");
     Create();
+    MakeView();
     ASSERT_EQ(MyViewContent.ListCount, 3);
     Main->FrameImageView1->SetMaxViewWidth(510);
     Main->FrameImageView1->SetMaxViewHeight(800);
@@ -393,22 +402,31 @@ TEST_F(BrowseFixture, DoubleClickAndEnterOpenTheViewWindowAtTheKeptFilesPlace)
     WriteBlocks(Pics() + "/b.jpg", 16, 8);
     MakeZip(Pics(), Pics() + "/b0.zip", {"a.jpg"});
     Create();
+    MakeView();
     // Folders and archives are not in the view window's list.
     Select("c.png");
     Main->FileLBDblClick();
-    ASSERT_EQ(ViewIndexes.size(), 1);
+    EXPECT_FALSE(View->ViewHidden);
     QStringList Kept;
     Main->CollectBrowsedFiles(Kept);
-    EXPECT_EQ(ViewList, Kept);
-    EXPECT_EQ(ViewList.size(), 3);
-    EXPECT_EQ(ViewList.value(ViewIndexes[0]), Pics() + "/c.png");
+    EXPECT_EQ(View->FileList, Kept);
+    EXPECT_EQ(View->FileList.size(), 3);
+    EXPECT_EQ(View->FileList.value(MyViewContent.FileIndex), Pics() + "/c.png");
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Pics() + "/c.png");
+    View->tBtnReturnBrowModeClick(nullptr);
+    ASSERT_TRUE(View->ViewHidden);
 
+    // Back in the main window, which selected the shown picture; the user picks another.
     bool DoDefault = true;
+    Main->MyFileLB->ClearSelection();
+    Main->MyFileLB->SetSelected(Node("a.jpg"), true);
     Select("a.jpg");
     Main->MyFileLBKeyAction(Qt::Key_Return, DoDefault);
     EXPECT_FALSE(DoDefault); // the preview has a file: the list's own action is off
-    ASSERT_EQ(ViewIndexes.size(), 2);
-    EXPECT_EQ(ViewList.value(ViewIndexes[1]), Pics() + "/a.jpg");
+    EXPECT_FALSE(View->ViewHidden);
+    EXPECT_EQ(View->FileList.value(MyViewContent.FileIndex), Pics() + "/a.jpg");
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Pics() + "/a.jpg");
+    View->tBtnReturnBrowModeClick(nullptr);
 
     // Backspace is the list's own except on the web-album page; Delete needs a selection.
     DoDefault = true;
@@ -428,6 +446,7 @@ TEST_F(BrowseFixture, ArchiveEntriesStepByClickAndOpenInTheQuickViewer)
     WriteFile(Dir.path() + "/zsrc/readme.txt");
     MakeZip(Dir.path() + "/zsrc", Pics() + "/包.zip", {"一.jpg", "二.png", "readme.txt", "三.bmp"});
     Create();
+    MakeView();
     Select("包.zip");
     TFrameImageView &V = *Main->FrameImageView1;
     ASSERT_TRUE(V.isZip());
@@ -448,7 +467,7 @@ TEST_F(BrowseFixture, ArchiveEntriesStepByClickAndOpenInTheQuickViewer)
     Main->FileLBDblClick();
     ASSERT_EQ(Started.size(), 1);
     EXPECT_EQ(Started[0], QStringList({Dir.path() + "/OvixQView", Pics() + "/包.zip", "1"}));
-    EXPECT_TRUE(ViewIndexes.isEmpty());
+    EXPECT_TRUE(View->ViewHidden);
 
     // The thumbnail worker's archive source lists and reads the same entries.
     TZyArchiveEntrySource Source;
@@ -465,6 +484,7 @@ TEST_F(BrowseFixture, WithoutAPreviewOnlyUnknownTypesGoToTheDesktop)
     WriteFile(Pics() + "/notes.xyz");
     WriteFile(Pics() + "/broken.jpg", "not a picture");
     Create();
+    MakeView();
     // Unknown types are listed only when a host filter admits them.
     Main->MyFileLB->OnEnumFolder = nullptr;
     Main->MyFileLB->RebuildRootNamespace();
@@ -477,7 +497,7 @@ TEST_F(BrowseFixture, WithoutAPreviewOnlyUnknownTypesGoToTheDesktop)
         Main->MyFileLB->ClearSelection();
     }
     EXPECT_EQ(DesktopOpened, QStringList{Pics() + "/notes.xyz"});
-    EXPECT_TRUE(ViewIndexes.isEmpty());
+    EXPECT_TRUE(View->ViewHidden);
 }
 
 TEST_F(BrowseFixture, ThumbnailSliderHintAndStoredSize)
@@ -645,9 +665,12 @@ TEST_F(BrowseFixture, SavingBackAsksForANameWhenTheTypeCannotBeWritten)
     Blocks(Picture, 8, 4);
     QStringList Asked, Messages;
     QString Answer;
-    ViewWindowCalls.PromptSaveAsName = [&](const QString &Name) {
-        Asked << Name;
-        return Answer;
+    // The other name is asked with the view window's save dialog.
+    MakeView().SaveDialog = [&](const TBitmap *, const QString &, const QString &, const QString &,
+                                const QString &DefaultName, bool, bool, int, QString &Name, int &, bool &) {
+        Asked << DefaultName;
+        Name = Answer;
+        return int(Answer.isEmpty() ? spCancel : spSaveAs);
     };
     SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
         Messages << Text;

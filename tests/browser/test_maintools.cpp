@@ -16,12 +16,14 @@
 #include "platform/classes/Registry.h"
 #include "platform/graphics/Bitmap.h"
 #include "tests/common/FakeLibrary.h"
+#include "viewer/uView.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -71,7 +73,6 @@ struct MainToolsFixture : ::testing::Test {
     void TearDown() override
     {
         Main.reset();
-        ViewWindowCalls = TViewWindowCalls();
         FreeDllModule();
         ActiveWallPaper = TActiveWallPaper();
         SetMessageBoxHook({});
@@ -165,10 +166,18 @@ TEST_F(MainToolsFixture, AlbumAndScreenSaverItemsFollowTheirPrograms)
 // then opens with the kind Tag + 2.
 TEST_F(MainToolsFixture, FrameCommandsNeedOneFramePicture)
 {
+    TfmView View;
+    View.FormCreate();
+    View.MainForm = Main.get();
+    fmView = &View;
+    const auto Gone = qScopeGuard([&View] {
+        View.FormDestroy();
+        fmView = nullptr;
+    });
     QList<int> Kinds;
-    ViewWindowCalls.SetPendingFrameKind = [&](int Kind) { Kinds << Kind; };
     Main->tBtnAddFrame->trigger();
-    EXPECT_TRUE(Kinds.isEmpty());
+    EXPECT_EQ(View.PendingFrameKind, 0);
+    EXPECT_TRUE(View.ViewHidden);
     Main->MenuCoolZoneClick();
     EXPECT_FALSE(Main->MenuImageFrame->isEnabled());
     EXPECT_FALSE(Main->MenuConvertToTxt->isEnabled());
@@ -176,8 +185,14 @@ TEST_F(MainToolsFixture, FrameCommandsNeedOneFramePicture)
     ASSERT_TRUE(Main->FrameImageView1->ShowFile(Pics() + "/a.bmp"));
     Main->MenuCoolZoneClick();
     EXPECT_TRUE(Main->MenuImageFrame->isEnabled());
-    for (QAction *Item : {Main->tBtnAddFrame, Main->N40, Main->MenuAddCard, Main->N67})
+    for (QAction *Item : {Main->tBtnAddFrame, Main->N40, Main->MenuAddCard, Main->N67}) {
         Item->trigger();
+        // The view window opens on the picture with the tool to start.
+        EXPECT_FALSE(View.ViewHidden) << Item->objectName().toStdString();
+        Kinds << View.PendingFrameKind;
+        View.PendingFrameKind = 0;
+        View.tBtnReturnBrowModeClick(nullptr);
+    }
     EXPECT_EQ(Kinds, QList<int>({1, 2, 6, 9}));
 }
 

@@ -1,5 +1,7 @@
 // The main window: its requests from other programs, its settings and its timers.
 #include "browser/MainSeams.h"
+#include "browser/VirtualExplorerTree.h"
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
 #include "browser/uSetup.h"
@@ -10,11 +12,15 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyDllLib.h"
+#include "core/ui/MyZyImage.h"
+#include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/classes/Registry.h"
 #include "platform/forms/TimerPool.h"
 #include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/DateTime.h"
+#include "viewer/uUndoList.h"
+#include "viewer/uView.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +59,7 @@ protected:
 struct MainWindowFixture : ::testing::Test {
     QTemporaryDir Dir;
     std::unique_ptr<TfmMain> Main;
-    QStringList Opened;
-    QList<int> OpenCallers;
+    std::unique_ptr<TfmView> View;
 
     void SetUp() override
     {
@@ -64,23 +69,33 @@ struct MainWindowFixture : ::testing::Test {
         SetFolderText(FolderData.BrowserCacheFolder, WideToAnsiPath(Dir.path() + "/web/InternetCache"));
         QDir().mkpath(Dir.path() + "/web/InternetCache");
         QDir().mkpath(Dir.path() + "/pics");
-        WriteFile(Dir.path() + "/pics/a.jpg");
+        QImage Small(8, 6, QImage::Format_RGB32);
+        Small.fill(Qt::blue);
+        Small.save(Dir.path() + "/pics/a.jpg", "JPG");
         OvixConfig = TOvixConfig();
         ExitMode = 0;
         ExitCommitted = false;
         StartPath.clear();
-        ViewWindowCalls.OpenFile = [this](const QString &Name, int Caller) {
-            Opened.append(Name);
-            OpenCallers.append(Caller);
-            return true;
-        };
         Main = std::make_unique<TfmMain>();
         Main->FormCreate();
     }
+    // The program's view window beside the main window.
+    TfmView &MakeView()
+    {
+        View = std::make_unique<TfmView>();
+        View->FormCreate();
+        View->MainForm = Main.get();
+        fmView = View.get();
+        return *View;
+    }
     void TearDown() override
     {
+        if (View) {
+            View->FormDestroy();
+            fmView = nullptr;
+            View.reset();
+        }
         Main.reset();
-        ViewWindowCalls = TViewWindowCalls();
         TRegistry::SetStoreFolder(QString());
         for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder, FolderData.BrowserCacheFolder})
             Field[0] = 0;
@@ -127,6 +142,7 @@ TEST_F(MainWindowFixture, ShutDownRemovesWorkFolders)
 
 TEST_F(MainWindowFixture, RequestTable)
 {
+    MakeView();
     struct Case {
         QString Text;
         int Answer;
@@ -139,20 +155,29 @@ TEST_F(MainWindowFixture, RequestTable)
     };
     for (const Case &C : Cases)
         EXPECT_EQ(Send(C.Text), C.Answer) << C.Text.toStdString();
-    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_TRUE(View->ViewHidden);
+    EXPECT_TRUE(MyViewContent.ViewInfo.FileName.isEmpty());
 }
 
 TEST_F(MainWindowFixture, RefusalsWhileBusy)
 {
     const QString Picture = Dir.path() + "/pics/a.jpg";
     // Unsaved edits in the view window.
-    ViewWindowCalls.Visible = [] { return true; };
-    ViewWindowCalls.HasUndoSteps = [] { return true; };
+    MakeView();
+    ASSERT_TRUE(View->ShowViewWindow(-4, Picture));
+    ASSERT_FALSE(View->ViewHidden);
+    TBitmap &Shown = View->Image1->Picture().Bitmap();
+    PushUndoStep(View->UndoList, Shown, 0);
+    // No save dialog of a test may wait for a user.
+    View->SaveDialog = [](const TBitmap *, const QString &, const QString &, const QString &, const QString &, bool,
+                          bool, int, QString &, int &, bool &) { return int(spCancel); };
     EXPECT_EQ(Send(Picture), 0);
     EXPECT_EQ(Send("@"), 1);
-    ViewWindowCalls.HasUndoSteps = [] { return false; };
+    ResetUndoList(View->UndoList);
+    MyViewContent.Modified = false;
     EXPECT_EQ(Send(Picture), 1);
-    ViewWindowCalls.Visible = [] { return false; };
+    View->tBtnReturnBrowModeClick(nullptr);
+    ASSERT_TRUE(View->ViewHidden);
 
     // A library dialog is up.
     SetDllLoaded(true);
@@ -177,30 +202,46 @@ TEST_F(MainWindowFixture, PathsBrowseOrOpen)
 {
     const QString Folder = Dir.path() + "/pics";
     const QString Picture = Folder + "/a.jpg";
+    // A file without a view window: its folder is browsed in the main window.
     Main->PageFolder->setCurrentIndex(0);
+    EXPECT_EQ(Send(Picture), 1);
+    EXPECT_EQ(OvixConfig.BrowseFolder, Folder);
+    EXPECT_TRUE(Main->isVisible());
+
+    MakeView();
     EXPECT_EQ(Send(Folder), 1);
     EXPECT_EQ(Main->FolderHistory().last(), Folder);
-    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_TRUE(View->ViewHidden);
 
     // A folder while another page is active only brings the program up.
     Main->PageFolder->setCurrentIndex(3);
     const int Before = int(Main->FolderHistory().size());
     EXPECT_EQ(Send(Dir.path()), 1);
     EXPECT_EQ(Main->FolderHistory().size(), Before);
+    EXPECT_TRUE(View->ViewHidden);
 
-    // A file goes to the view window with caller -99; its folder becomes the browsed one.
+    // A file opens the view window on it, in front; its folder becomes the browsed one.
+    OvixConfig.BrowseFolder = Dir.path();
     EXPECT_EQ(Send(Picture), 1);
-    EXPECT_EQ(Opened, QStringList{Picture});
-    EXPECT_EQ(OpenCallers, QList<int>{-99});
+    EXPECT_FALSE(View->ViewHidden);
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Picture);
+    EXPECT_EQ(View->FileList, QStringList{Picture});
     EXPECT_EQ(OvixConfig.BrowseFolder, Folder);
-    EXPECT_TRUE(Main->isVisible());
+    EXPECT_EQ(Main->FrontForm, View.get());
+    EXPECT_TRUE(View->isVisible());
 }
 
 TEST_F(MainWindowFixture, DroppedFilesOpenTheFirstKnownType)
 {
-    Main->WMDropFiles({Dir.path() + "/notes.txt", Dir.path() + "/b.jpg", Dir.path() + "/c.png"});
-    EXPECT_EQ(Opened, QStringList{Dir.path() + "/b.jpg"});
-    EXPECT_EQ(OpenCallers, QList<int>{0});
+    // The hidden view window has the main window show the first picture in its folder.
+    MakeView();
+    QDir().mkpath(Dir.path() + "/other");
+    Main->WMDropFiles({Dir.path() + "/notes.txt", Dir.path() + "/pics/a.jpg", Dir.path() + "/other/c.png"});
+    EXPECT_TRUE(View->ViewHidden);
+    EXPECT_EQ(QDir::cleanPath(OvixConfig.BrowseFolder), QDir::cleanPath(Dir.path() + "/pics"));
+    const std::vector<TExplorerNode *> Selected = Main->MyFileLB->SelectedNodes();
+    ASSERT_EQ(Selected.size(), 1u);
+    EXPECT_EQ(Selected.front()->NS.FullPath, Dir.path() + "/pics/a.jpg");
 }
 
 TEST_F(MainWindowFixture, CommandsOfOtherPrograms)
@@ -250,30 +291,15 @@ TEST_F(MainWindowFixture, CloseQueryWritesSettingsAndRefusesWhileUploadsWait)
 
 TEST_F(MainWindowFixture, TimerTwentyOpensTheViewWindowAtTheTag)
 {
-    QList<int> Shown;
-    ViewWindowCalls.ShowViewWindow = [&](int Index, const QString &Name) {
-        EXPECT_TRUE(Name.isEmpty());
-        Shown.append(Index);
-        return true;
-    };
+    MakeView();
+    Main->MyFileLB->BrowseTo(Dir.path() + "/pics");
     Main->tpTimer->Tag = 0;
     ASSERT_TRUE(Main->tpTimer->Enable(20));
     EXPECT_FALSE(Main->tpTimer->Enable(99));
-    ASSERT_TRUE(WaitFor([&] { return !Shown.isEmpty(); }));
-    EXPECT_EQ(Shown, QList<int>{0});
-    // Online-page timers are dropped on the folder page; timer 12 paces the
-    // switch through the view window first.
-    int Paced = 0;
-    ViewWindowCalls.PaceImageSwitch = [&] {
-        ++Paced;
-        return 0;
-    };
-    Main->PageFolder->setCurrentIndex(0);
-    Main->tpTimerTimer(Main->tpTimer, 12, 1);
-    EXPECT_EQ(Paced, 0);
-    Main->PageFolder->setCurrentIndex(2);
-    Main->tpTimerTimer(Main->tpTimer, 12, 1);
-    EXPECT_EQ(Paced, 1);
+    ASSERT_TRUE(WaitFor([&] { return !View->ViewHidden; }));
+    EXPECT_EQ(Main->FrontForm, View.get());
+    EXPECT_EQ(MyViewContent.FileIndex, 0);
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Dir.path() + "/pics/a.jpg");
 }
 
 TEST(TimerPool, OneTickPerArming)

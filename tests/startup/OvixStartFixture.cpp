@@ -17,6 +17,8 @@
 #include "platform/classes/Registry.h"
 #include "tests/common/FakeLibrary.h"
 #include "viewer/uUndoList.h"
+#include "viewer/uView.h"
+#include "viewer/uViewInstall.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,11 +60,10 @@ void OvixStart::TearDown()
     OnlineCalls.StopPortalWorkers();
     OnlineCalls = TOnlineCalls();
     FrameOnlineCalls = TFrameOnlineCalls();
-    ViewWindowCalls.Free();
+    FreeViewWindow();
     Main.reset();
     FreeDllModule();
     SetMessageBoxHook({});
-    ViewWindowCalls = TViewWindowCalls();
     SavePictureAtQualityLevelService = {};
     SetSavePromptHost({});
     TRegistry::SetStoreFolder(QString());

@@ -40,7 +40,9 @@
 #include "updater/uManWait.h"
 #include "updater/uUpdate.h"
 #include "viewer/uEffectLibrary.h"
+#include "browser/uMainThreads.h"
 #include "viewer/uView.h"
+#include "viewer/uViewInstall.h"
 #include "viewer/tools/uScreenCapture.h"
 #include <QSystemTrayIcon>
 #include "viewer/uUndoList.h"
@@ -94,6 +96,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QToolButton>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QApplication>
 #include <QToolButton>
@@ -161,23 +164,8 @@ bool ModuleLoaded(const QString &Path)
 
 TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
 {
-    const TViewWindowCalls Window;
-    for (bool Filled :
-         {!IsDefault(ViewWindowCalls.Visible, Window.Visible), !IsDefault(ViewWindowCalls.HasUndoSteps, Window.HasUndoSteps),
-          !IsDefault(ViewWindowCalls.ShowViewWindow, Window.ShowViewWindow),
-          !IsDefault(ViewWindowCalls.OpenFile, Window.OpenFile), !IsDefault(ViewWindowCalls.ViewMode, Window.ViewMode),
-          !IsDefault(ViewWindowCalls.Free, Window.Free),
-          !IsDefault(ViewWindowCalls.PaceImageSwitch, Window.PaceImageSwitch),
-          !IsDefault(ViewWindowCalls.ExitCommand, Window.ExitCommand),
-          !IsDefault(ViewWindowCalls.BuildFilterMenu, Window.BuildFilterMenu),
-          !IsDefault(ViewWindowCalls.SetAsWallpaper, Window.SetAsWallpaper),
-          !IsDefault(ViewWindowCalls.PostTimerAction, Window.PostTimerAction),
-          !IsDefault(ViewWindowCalls.StopTimerAction, Window.StopTimerAction),
-          !IsDefault(ViewWindowCalls.TimerActionPending, Window.TimerActionPending),
-          !IsDefault(ViewWindowCalls.DeleteFileFromList, Window.DeleteFileFromList),
-          !IsDefault(ViewWindowCalls.SetFileList, Window.SetFileList),
-          !IsDefault(ViewWindowCalls.PromptSaveAsName, Window.PromptSaveAsName)})
-        EXPECT_TRUE(Filled);
+    // The main window's calls reach the program's view window.
+    EXPECT_EQ(fmView, View);
     // The album workers post their actions to the view window.
     const TOnlineHost Workers;
     EXPECT_FALSE(IsDefault(OnlineHost.ViewWindowExists, Workers.ViewWindowExists));
@@ -197,9 +185,6 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
         EXPECT_TRUE(Filled);
 
     EXPECT_TRUE(bool(SavePictureAtQualityLevelService));
-    // The camera plug-in gets the view window's callbacks.
-    EXPECT_EQ(ViewWindowCalls.LoadImageCallback, &HostLoadImage);
-    EXPECT_EQ(ViewWindowCalls.ImageCommandCallback, &HostImageCommand);
     // The effects report their work to the view window and send it their commands.
     EXPECT_NE(EffectBusyHook.load(), nullptr);
     EXPECT_EQ(EffectImageCommand.load(), &HostImageCommand);
@@ -698,7 +683,7 @@ TEST_F(OvixStart, NewPictureOpensTheViewWindow)
 {
     SetFolderText(FolderData.CaptureFolder, WideToAnsiPath(Dir.path() + "/capture"));
     QDir().mkpath(Dir.path() + "/capture");
-    ASSERT_TRUE(ViewWindowCalls.ShowViewWindow(-2, QString()));
+    ASSERT_TRUE(View->ShowViewWindow(-2, QString()));
     EXPECT_EQ(View->ViewMode, vmNewPicture);
     EXPECT_GT(View->Image1->Picture().Width(), 0);
     EXPECT_EQ(MyViewContent.ViewInfo.FileName, Dir.path() + "/capture/新建图片.jpg");
@@ -710,7 +695,7 @@ TEST_F(OvixStart, FrameCommandsOpenTheFrameWindow)
 {
     SetFolderText(FolderData.CaptureFolder, WideToAnsiPath(Dir.path() + "/capture"));
     QDir().mkpath(Dir.path() + "/capture");
-    ASSERT_TRUE(ViewWindowCalls.ShowViewWindow(-2, QString()));
+    ASSERT_TRUE(View->ShowViewWindow(-2, QString()));
     const auto Saved = FrameScreenSize;
     FrameScreenSize = [] { return QSize(1280, 1024); };
     QList<int> Kinds;
@@ -729,7 +714,7 @@ TEST_F(OvixStart, FrameCommandsOpenTheFrameWindow)
     Button->trigger();
     // Frame tools the main window asked for before the window opened.
     for (int Kind : {5, 2}) {
-        ViewWindowCalls.SetPendingFrameKind(Kind);
+        View->PendingFrameKind = Kind;
         View->RunPendingFrameTool();
     }
     View->findChild<QAction *>("MenuAddFreeBack")->trigger();
@@ -765,7 +750,10 @@ TEST_F(OvixStart, RotationWallpaperSlideShowAndCutOutAreReached)
     // The main window's wallpaper items go through the view window.
     SetFolderText(FolderData.WindowsFolder, WideToAnsiPath(Dir.path() + "/win/"));
     SetDesktopCommandRunner([](const QString &, const QStringList &) { return true; });
-    ViewWindowCalls.SetAsWallpaper(Shown, 0);
+    QAction Centre;
+    SetTag(&Centre, 0);
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(Dir.path() + "/pics/a.bmp"));
+    Main->NSetWallPaperCenterClick(&Centre);
     SetDesktopCommandRunner({});
     FolderData.WindowsFolder[0] = 0;
     EXPECT_TRUE(QFileInfo::exists(Dir.path() + "/win/OvixWallPaper.bmp"));
@@ -787,20 +775,23 @@ TEST_F(OvixStart, RotationWallpaperSlideShowAndCutOutAreReached)
     EXPECT_TRUE(Opened);
 }
 
-// Files dropped on the view window go to the main window's drop handler.
+// Files dropped on the view window go to the main window's drop handler,
+// which hands the first known one to the (hidden) view window: the main
+// window shows it in its folder.
 TEST_F(OvixStart, DropsOnTheViewWindowOpenTheFirstKnownFile)
 {
-    QStringList Opened;
-    ViewWindowCalls.OpenFile = [&](const QString &Name, int Caller) {
-        Opened << QStringLiteral("%1:%2").arg(Name).arg(Caller);
-        return true;
-    };
+    ASSERT_TRUE(View->ViewHidden);
     EXPECT_TRUE(View->acceptDrops());
-    const QString Notes = Dir.path() + "/notes.txt", Picture = Dir.path() + "/b.jpg";
-    for (const QString &Name : {Notes, Picture}) {
-        QFile File(Name);
+    QDir().mkpath(Dir.path() + "/notes");
+    QDir().mkpath(Dir.path() + "/pics");
+    const QString Notes = Dir.path() + "/notes/notes.txt", Picture = Dir.path() + "/pics/b.jpg";
+    {
+        QFile File(Notes);
         ASSERT_TRUE(File.open(QIODevice::WriteOnly));
     }
+    QImage Small(8, 6, QImage::Format_RGB32);
+    Small.fill(Qt::red);
+    ASSERT_TRUE(Small.save(Picture, "JPG"));
     QMimeData Data;
     Data.setUrls({QUrl::fromLocalFile(Notes), QUrl::fromLocalFile(Picture)});
     QDropEvent Drop(QPointF(5, 5), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
@@ -813,7 +804,10 @@ TEST_F(OvixStart, DropsOnTheViewWindowOpenTheFirstKnownFile)
         }
     };
     TDropProbe::Deliver(View, &Drop);
-    EXPECT_EQ(Opened, QStringList{Picture + ":0"});
+    EXPECT_EQ(QDir::cleanPath(OvixConfig.BrowseFolder), QDir::cleanPath(Dir.path() + "/pics"));
+    const std::vector<TExplorerNode *> Selected = Main->MyFileLB->SelectedNodes();
+    ASSERT_EQ(Selected.size(), 1u);
+    EXPECT_EQ(Selected.front()->NS.FullPath, Picture);
 }
 
 // The tray's exit and the end of the session go through a view window in
@@ -821,11 +815,11 @@ TEST_F(OvixStart, DropsOnTheViewWindowOpenTheFirstKnownFile)
 TEST_F(OvixStart, ExitWithTheViewWindowInFront)
 {
     ShowEditedPicture(spCancel);
-    ASSERT_TRUE(ViewWindowCalls.Visible());
+    ASSERT_TRUE(ViewWindowShown());
     EXPECT_FALSE(Main->WMQueryEndSession());
     EXPECT_EQ(Asked.size(), 1);
     EXPECT_FALSE(ExitCommitted);
-    EXPECT_TRUE(ViewWindowCalls.Visible());
+    EXPECT_TRUE(ViewWindowShown());
     EXPECT_EQ(Main->WMRemoteExit(), 0);
 
     View->SaveDialog = [](const TBitmap *, const QString &, const QString &, const QString &, const QString &, bool,
@@ -833,7 +827,7 @@ TEST_F(OvixStart, ExitWithTheViewWindowInFront)
     EXPECT_TRUE(Main->WMQueryEndSession());
     EXPECT_TRUE(ExitCommitted);
     EXPECT_EQ(ExitMode, 1);
-    EXPECT_FALSE(ViewWindowCalls.Visible());
+    EXPECT_FALSE(ViewWindowShown());
 }
 
 // The tool menu's options and file-association items open the options dialog
@@ -998,9 +992,6 @@ TEST_F(OvixStart, GifToolsAndAlbumBuilderOpenFromTheirCommands)
 // window's slideshow, the frame window and the GIF tools.
 TEST_F(OvixStart, ToolMenusOpenTheirWindows)
 {
-    EXPECT_FALSE(IsDefault(ViewWindowCalls.StartSlideShow, TViewWindowCalls().StartSlideShow));
-    EXPECT_FALSE(IsDefault(ViewWindowCalls.SlideSetup, TViewWindowCalls().SlideSetup));
-    EXPECT_FALSE(IsDefault(ViewWindowCalls.SetPendingFrameKind, TViewWindowCalls().SetPendingFrameKind));
     for (QAction *Item : {Main->MenuAutoView, Main->MenuAutoSlide, Main->MenuSlideSetup, Main->MenuConfigSaver})
         EXPECT_TRUE(Main->MenuSlide->actions().contains(Item)) << Item->objectName().toStdString();
     EXPECT_TRUE(Main->MenuCoolZone->actions().contains(Main->MenuImageFrame->menuAction()));
@@ -1026,6 +1017,9 @@ TEST_F(OvixStart, ToolMenusOpenTheirWindows)
     Main->MenuAutoSlide->trigger();
     EXPECT_EQ(Starts, QStringList({"0:" + File, "1:" + File}));
     EXPECT_EQ(View->ViewMode, vmBrowse);
+    // The slideshow setup is the view window's, from the shared dialogs library.
+    Main->MenuSlideSetup->trigger();
+    EXPECT_TRUE(FakeLibraryLog().split('\n').contains("MyShowSlideSetup"));
 
     // The animation button's menu and the tray's animation items open the GIF tools.
     auto Opened = [](QAction *Command) {
@@ -1076,7 +1070,9 @@ TEST_F(OvixStart, StartupThreadBuildsTheFilterMenu)
 {
     QDir().mkpath(Dir.path() + "/PSFilter");
     ASSERT_TRUE(QFile::copy(OVIX_TEST_FILTER, Dir.path() + "/PSFilter/TestFilter.8bf"));
-    std::unique_ptr<QThread> Worker(QThread::create([] { ViewWindowCalls.BuildFilterMenu(); }));
+    ++ThreadCount;
+    QPointer<TThrPSInit> Worker(new TThrPSInit);
+    const auto Done = qScopeGuard([&Worker] { delete Worker.data(); });
     Worker->start();
     ASSERT_TRUE(Worker->wait(QDeadlineTimer(60000)));
     EXPECT_EQ(View->MenuPSFilter->actions().size(), 3);
@@ -1124,22 +1120,22 @@ TEST_F(OvixStart, TableNamesOnlyExistingCommands)
 TEST_F(OvixStart, PostedActionsRunOnTheViewWindowsTimer)
 {
     QStringList Ran;
-    ViewWindowCalls.PostTimerAction(3, 0, [&Ran] { Ran << "click"; });
-    EXPECT_TRUE(ViewWindowCalls.TimerActionPending(3));
+    PostViewAction(3, 0, [&Ran] { Ran << "click"; });
+    EXPECT_TRUE(ViewActionPending(3));
     EXPECT_TRUE(View->TimerActionPending(3));
-    ViewWindowCalls.PostTimerAction(3, 0, [&Ran] { Ran << "second"; });
+    PostViewAction(3, 0, [&Ran] { Ran << "second"; });
     const QDeadlineTimer Bound(20000);
     while (View->TimerViewImg->isActive() && !Bound.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(Ran, QStringList{"second"});
-    ViewWindowCalls.PostTimerAction(3, 60000, [&Ran] { Ran << "late"; });
-    ViewWindowCalls.StopTimerAction(3);
-    EXPECT_FALSE(ViewWindowCalls.TimerActionPending(3));
+    PostViewAction(3, 60000, [&Ran] { Ran << "late"; });
+    StopViewAction(3);
+    EXPECT_FALSE(ViewActionPending(3));
+    EXPECT_FALSE(View->TimerActionPending(3));
 }
 
 TEST_F(OvixStart, ScreenCaptureAndWebCommandsAreWired)
 {
-    EXPECT_FALSE(IsDefault(ViewWindowCalls.PromptSaveAsName, TViewWindowCalls().PromptSaveAsName));
     EXPECT_FALSE(IsDefault(OnlineCalls.MessageServiceAddress, TOnlineCalls().MessageServiceAddress));
     EXPECT_FALSE(IsDefault(OnlineCalls.PhotoBigUrl, TOnlineCalls().PhotoBigUrl));
     const TSearchViewLinks Links;
@@ -1511,7 +1507,6 @@ TEST_F(OvixStart, StoreDownloadCommandsFetchIntoTheMaterialCache)
 TEST_F(OvixStart, MainWindowSettingsShareGiftAndAdTextAreWired)
 {
     EXPECT_FALSE(IsDefault(OnlineCalls.CopyPictureToQQ, TOnlineCalls().CopyPictureToQQ));
-    EXPECT_FALSE(IsDefault(ViewWindowCalls.AdTextClick, TViewWindowCalls().AdTextClick));
 
     // "设置" opens the settings menu, whose skin submenu lists the installed skins.
     QDir().mkpath(Dir.path() + "/SkinQ");

@@ -2,12 +2,13 @@
 // region picker, and a real X screen against ImageMagick's grab.
 #include "viewer/tools/uScreenCapture.h"
 
-#include "browser/MainSeams.h"
+#include "core/ui/uSavePrompt.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/screen/ScreenWindows.h"
 #include "viewer/tools/uScrCapSel.h"
+#include "viewer/uView.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -97,7 +99,6 @@ protected:
         SetMessageBoxHook(nullptr);
         ScreenCaptureHost = TScreenCaptureHost();
         ScreenRegionPicker = nullptr;
-        ViewWindowCalls = TViewWindowCalls();
         FolderData.ProgramFolder[0] = 0;
     }
     QStringList Captures() const { return QDir(Dir.path() + "/cap").entryList(QDir::Files, QDir::Name); }
@@ -213,8 +214,20 @@ TEST_F(ScreenCapture, ObjectKeyBeforeTheStartEndsWithoutCapture)
 
 TEST_F(ScreenCapture, FileDestinationSavesByTypeOrAsJpeg)
 {
+    // The name is asked with the view window's save dialog.
     QString Asked;
-    ViewWindowCalls.PromptSaveAsName = [&](const QString &) { return Asked; };
+    TfmView View;
+    View.FormCreate();
+    fmView = &View;
+    const auto Gone = qScopeGuard([&View] {
+        View.FormDestroy();
+        fmView = nullptr;
+    });
+    View.SaveDialog = [&Asked](const TBitmap *, const QString &, const QString &, const QString &, const QString &,
+                               bool, bool, int, QString &Name, int &, bool &) {
+        Name = Asked;
+        return int(spSaveAs);
+    };
     for (const QString &Name : {QStringLiteral("shot.xyz"), QStringLiteral("shot.png")}) {
         Asked = Dir.filePath(Name);
         TfmScreenCapture *W = Start(1, 0, 2);

@@ -80,9 +80,8 @@ TEST(PrintWiring, MainAndViewWindowsOpenThePrintWindows)
                               Main.MenuPhotoArray, Main.ToolButton3})
             ASSERT_TRUE(Item && Main.MenuFile->actions().contains(Item) != (Item == Main.ToolButton3))
                 << qPrintable(Item ? Item->objectName() : QString());
-        ViewWindowCalls.Free();
+        FreeViewWindow();
     }
-    ViewWindowCalls = TViewWindowCalls();
     Printer().SetFileOutput(QString());
     SetMessageBoxHook(nullptr);
     TRegistry::SetStoreFolder(QString());

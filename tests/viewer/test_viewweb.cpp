@@ -23,7 +23,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace picturefiles;
@@ -359,14 +361,15 @@ TEST_F(ViewWeb, PortalNumbersFromButtonsAndLabels)
 {
     Browsed << Picture(QStringLiteral("a.bmp"));
     ASSERT_TRUE(Show(0));
-    QList<int> Signed, Posted;
+    QList<int> Signed, Opened;
     OnlineCalls.OpenSignedPortalPage = [&Signed](int Tag) {
         Signed << Tag;
         return false;
     };
-    ViewWindowCalls.PostTimerAction = [&Posted](int Action, int Delay, std::function<void()>) {
-        Posted << Action << Delay;
-    };
+    OnlineCalls.OpenPortalPage = [&Opened](int Function) { Opened << Function; };
+    // The program's view window: deferred actions run on its timer.
+    fmView = View.get();
+    const auto Gone = qScopeGuard([] { fmView = nullptr; });
     // A status panel's number acts for the main window: 0 to 29, 100 and 101 at once.
     QLabel Panel;
     Panel.setToolTip(QStringLiteral("101"));
@@ -376,14 +379,17 @@ TEST_F(ViewWeb, PortalNumbersFromButtonsAndLabels)
     // Other numbers go through the deferred action 9 and back to browsing.
     Panel.setToolTip(QStringLiteral("45"));
     View->bsSkinurlTextPanelClick(&Panel);
-    EXPECT_EQ(Posted, (QList<int>{9, 100}));
+    EXPECT_TRUE(View->ViewHidden);
+    EXPECT_TRUE(View->TimerActionPending(9));
+    EXPECT_EQ(View->TimerViewImg->interval(), 100);
     EXPECT_EQ(GetTag(View.get()), 45);
+    EXPECT_TRUE(Opened.isEmpty());
+    View->TimerViewImgTimer();
+    EXPECT_EQ(Opened, QList<int>{45});
     // Not in a web page's view.
-    Posted.clear();
     View->ViewMode = vmWebPage;
     View->bsSkinurlTextPanelClick(&Panel);
-    EXPECT_TRUE(Posted.isEmpty());
-    ViewWindowCalls = TViewWindowCalls();
+    EXPECT_FALSE(View->TimerActionPending(9));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "viewer/tools/uScreenCapture.h"
 
-#include "browser/MainSeams.h"
+#include "viewer/uView.h"
 #include "codecs/JPEG_IO.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
@@ -267,7 +267,7 @@ TfmScreenCapture::TfmScreenCapture(QWidget *Parent) : TForm(Parent)
     connect(HotKeyGroup, &QButtonGroup::idClicked, this, [this] { ApplyRadioRules(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [] {
-        ViewWindowCalls.PostTimerAction(2, 100, [] { StopScreenCapture(); });
+        PostViewAction(2, 100, [] { StopScreenCapture(); });
     });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(TimerCapObject, &QTimer::timeout, this, [this] { TimerCapObjectTimer(); });
@@ -539,7 +539,7 @@ void TfmScreenCapture::SysHotkeysHotKey(bool Sender)
                 break;
             case 2: {
                 PauseCapture();
-                const QString Name = ViewWindowCalls.PromptSaveAsName(QString());
+                const QString Name = fmView ? fmView->PromptSaveAsName(QString()) : QString();
                 if (!Name.isEmpty()) {
                     // The name's own type when the saver writes it, else JPEG under ".jpg".
                     const QString Target = CaptureTargetName(Name);
@@ -612,7 +612,7 @@ void TfmScreenCapture::closeEvent(QCloseEvent *Event)
 {
     Event->ignore();
     if (!FStopping)
-        ViewWindowCalls.PostTimerAction(2, 100, [] { StopScreenCapture(); });
+        PostViewAction(2, 100, [] { StopScreenCapture(); });
 }
 
 void StartScreenCapture()
