@@ -204,7 +204,7 @@ void OpenOriginalPage(const QString &Address)
 {
     if (Address.isEmpty())
         return;
-    OpenUrlInBrowser(WideToAnsi(OriginalPageUrl(OnlineCalls.MessageServiceAddress(), Address)));
+    OpenUrlInBrowser(WideToAnsi(OriginalPageUrl(MessageServiceAddress(), Address)));
 }
 
 // The online search result of the main window whose picture is the

@@ -1,5 +1,6 @@
 #include "online/ui/uWebAlbumPage.h"
 
+#include "online/uAlbumService.h"
 #include "browser/MainSeams.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/VirtualExplorerTree.h"
@@ -437,7 +438,7 @@ bool TWebAlbumPage::CollectWebAlbumPhotoUrls(QStringList &List)
 TWebAlbumPage *InstallWebAlbumPage(TfmMain &Main)
 {
     WebAlbumPage = new TWebAlbumPage(Main);
-    AlbumPluginBaseAddress = [] { return OnlineCalls.AlbumServiceAddress(); };
+    AlbumPluginBaseAddress = [] { return AlbumBase(); };
     OnlineCalls.CreateWebAlbumLists = [] { CreateWebAlbumLists(); };
     OnlineCalls.FreeWebAlbumLists = [] { FreeWebAlbumLists(); };
     // Listing (photo thumbnails) and full-photo downloads.

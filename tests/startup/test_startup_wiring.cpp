@@ -208,23 +208,9 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
     EXPECT_EQ(EffectImageCommand.load(), &HostImageCommand);
 
     const TOnlineCalls Online;
-    for (bool Filled :
-         {!IsDefault(OnlineCalls.StartPortalWorkers, Online.StartPortalWorkers),
-          !IsDefault(OnlineCalls.StopPortalWorkers, Online.StopPortalWorkers),
-          !IsDefault(OnlineCalls.UploadQueueExists, Online.UploadQueueExists),
-          !IsDefault(OnlineCalls.UploadQueueHasCommands, Online.UploadQueueHasCommands),
-          !IsDefault(OnlineCalls.NudgePortalQueues, Online.NudgePortalQueues),
-          !IsDefault(OnlineCalls.AlbumServiceAddress, Online.AlbumServiceAddress),
-          !IsDefault(OnlineCalls.SetAlbumServiceAddress, Online.SetAlbumServiceAddress),
-          !IsDefault(OnlineCalls.SoftInfoAddress, Online.SoftInfoAddress),
-          !IsDefault(OnlineCalls.GetText, Online.GetText), !IsDefault(OnlineCalls.WebLogin, Online.WebLogin),
-          !IsDefault(OnlineCalls.SetLoginState, Online.SetLoginState),
-          !IsDefault(OnlineCalls.LoggedIn, Online.LoggedIn),
-          !IsDefault(OnlineCalls.UploadPictures, Online.UploadPictures),
-          !IsDefault(OnlineCalls.OpenSignedPortalPage, Online.OpenSignedPortalPage),
-          !IsDefault(OnlineCalls.OpenPortalPage, Online.OpenPortalPage),
-          !IsDefault(OnlineCalls.LogoutWebUser, Online.LogoutWebUser),
-          !IsDefault(OnlineCalls.ShowSelWebAlbumDialog, Online.ShowSelWebAlbumDialog)})
+    for (bool Filled : {!IsDefault(OnlineCalls.OpenSignedPortalPage, Online.OpenSignedPortalPage),
+                        !IsDefault(OnlineCalls.OpenPortalPage, Online.OpenPortalPage),
+                        !IsDefault(OnlineCalls.ShowSelWebAlbumDialog, Online.ShowSelWebAlbumDialog)})
         EXPECT_TRUE(Filled);
     // The online image search.
     EXPECT_FALSE(IsDefault(OnlineCalls.SearchResult, Online.SearchResult));
@@ -283,7 +269,7 @@ TEST_F(OvixStart, AlbumMenuOpensTheSignedPortalPageAndLogoutForgetsTheLogin)
     };
     const auto Restore = qScopeGuard([] { TravelWindowHook = {}; });
     // The workers start logged out; the user logs in after.
-    OnlineCalls.StartPortalWorkers();
+    StartPortalWorkers();
     UpdateUserInfo([](TUserInfo &U) {
         U.UserID = 5;
         U.Pass = "123";
@@ -351,20 +337,20 @@ TEST_F(OvixStart, OnlineServicesReachTheAlbumService)
         Ini.WriteInteger("WebAlbum", "PackageKey", 1234);
     }
     InstallOvixServices();
-    EXPECT_EQ(OnlineCalls.AlbumServiceAddress(), Service.Url(""));
+    EXPECT_EQ(AlbumBase(), Service.Url(""));
     EXPECT_EQ(OnlineSettings().PackageKey, 1234);
     EXPECT_EQ(OnlineSettings().PassKey, TOnlineSettings().PassKey);
 
-    EXPECT_FALSE(OnlineCalls.UploadQueueExists());
-    OnlineCalls.StartPortalWorkers();
-    EXPECT_TRUE(OnlineCalls.UploadQueueExists());
-    EXPECT_FALSE(OnlineCalls.UploadQueueHasCommands());
+    EXPECT_FALSE(PortalWorkersRunning());
+    StartPortalWorkers();
+    EXPECT_TRUE(PortalWorkersRunning());
+    EXPECT_FALSE(QueueHasCommands(UploadQueue));
 
-    const int UserId = OnlineCalls.WebLogin("ann", "secret", false);
+    const int UserId = LoginWebUser("ann", "secret", false);
     EXPECT_EQ(UserId, 27);
     EXPECT_TRUE(Service.LastRequest().Path.contains("OvixVer=V"));
-    OnlineCalls.SetLoginState(UserId);
-    EXPECT_TRUE(OnlineCalls.LoggedIn());
+    SetLoginState(UserId);
+    EXPECT_TRUE(UserInfo().UserID > 0);
     EXPECT_EQ(UserInfo().Pass, PasswordToken("secret"));
 
     const QString Target = Dir.path() + "/slide.jpg";
@@ -383,8 +369,8 @@ TEST_F(OvixStart, OnlineServicesReachTheAlbumService)
     EXPECT_EQ(Answers, 1);
     EXPECT_TRUE(Answer);
     EXPECT_EQ(QFileInfo(Target).size(), 48);
-    OnlineCalls.StopPortalWorkers();
-    EXPECT_FALSE(OnlineCalls.UploadQueueExists());
+    StopPortalWorkers();
+    EXPECT_FALSE(PortalWorkersRunning());
 }
 
 // The online search page as the running program opens it: the page from the
@@ -393,7 +379,7 @@ TEST_F(OvixStart, OnlineServicesReachTheAlbumService)
 TEST_F(OvixStart, OnlineSearchPageFillsTheList)
 {
     TLocalHttpServer Service;
-    OnlineCalls.SetAlbumServiceAddress(Service.Url(""));
+    SetAlbumBase(Service.Url(""));
     QDir().mkpath(Dir.path() + "/Search");
     ASSERT_TRUE(QFile::copy(OVIX_SEARCH_MODULE, Dir.path() + "/Search/Ovixgl.so"));
     {
@@ -1159,7 +1145,6 @@ TEST_F(OvixStart, PostedActionsRunOnTheViewWindowsTimer)
 TEST_F(OvixStart, ScreenCaptureAndWebCommandsAreWired)
 {
     EXPECT_FALSE(IsDefault(ViewWindowCalls.PromptSaveAsName, TViewWindowCalls().PromptSaveAsName));
-    EXPECT_FALSE(IsDefault(OnlineCalls.MessageServiceAddress, TOnlineCalls().MessageServiceAddress));
     EXPECT_FALSE(IsDefault(OnlineCalls.PhotoBigUrl, TOnlineCalls().PhotoBigUrl));
     const TSearchViewLinks Links;
     EXPECT_FALSE(IsDefault(SearchViewLinks.MakeAlbumBigPhotoUrl, Links.MakeAlbumBigPhotoUrl));
@@ -1345,7 +1330,7 @@ TEST_F(OvixStart, WebAlbumPageBrowsesThroughTheProgramsAlbumPlugin)
     Service.Reply("/OvixFunc/ListFolder.asp", 200, "text/plain",
                   "ViewID=ann\r\nAlbumID[0]=1;\r\nAlbumInfo[1]=[\"" + Service.Url("/c/1.png").toLatin1() +
                       "\",1,2,Trip,x];\r\n");
-    OnlineCalls.SetAlbumServiceAddress(Service.Url(""));
+    SetAlbumBase(Service.Url(""));
     QDir().mkpath(Dir.path() + "/Search");
     ASSERT_TRUE(QFile::copy(OVIX_ALBUM_MODULE, Dir.path() + "/Search/AlbumOvix.so"));
 
