@@ -75,13 +75,6 @@ struct TOnlineCalls {
     std::function<void()> ClearSearchRunFlags = [] {};
     // Opens a page in the embedded browser of the search page.
     std::function<void(const QString &Url)> OpenSearchPage = [](const QString &) {};
-    // Asks for the login through the portal's signing page; true when logged in then.
-    std::function<bool(int Tag)> OpenSignedPortalPage = [](int) { return false; };
-    // Chooses the album and upload width; false when cancelled.
-    std::function<bool(const QStringList &Files, int &AlbumId, int &Width)> ShowSelWebAlbumDialog =
-        [](const QStringList &, int &, int &) { return false; };
-    // Opens the portal's signed page of a function number in the album window.
-    std::function<void(int FuncNo)> OpenPortalPage = [](int) {};
     // Advertisement pictures of the preview (the next one when due; the wait picture).
     std::function<void()> ShowNextAdPicture = [] {};
     std::function<void()> ShowAdWaitPicture = [] {};

@@ -186,14 +186,6 @@ void InstallNewsFrame()
 // page of the animated text.
 void InstallPortalWindows(TfmMain &Main, TfmView *View)
 {
-    OnlineCalls.OpenSignedPortalPage = [&Main](int Tag) {
-        const bool Opened = OpenSignedPortalPage(Tag, &Main);
-        return !Opened && UserInfo().UserID > 0;
-    };
-    OnlineCalls.OpenPortalPage = [&Main](int FuncNo) { OpenSignedPortalPage(FuncNo, &Main); };
-    OnlineCalls.ShowSelWebAlbumDialog = [](const QStringList &Files, int &AlbumId, int &Width) {
-        return ShowSelWebAlbumDialog(Files, AlbumId, Width);
-    };
     TravelHost.GiftButtonVisible = [&Main] { return Main.GiftButtonVisible(); };
     WebLoginHost.SetLogoutEnabled = [&Main](bool Enabled) {
         if (Main.MenuLogout)

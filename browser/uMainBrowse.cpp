@@ -5,6 +5,7 @@
 #include "online/uPortalQueue.h"
 #include "online/ui/uWebLogin.h"
 #include "animation/ui/uStatSlideInfo.h"
+#include "online/ui/uSelWebAlbum.h"
 #include "browser/MainSeams.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
@@ -1160,7 +1161,7 @@ void TfmMain::MenuMyWebAlbumClick(QObject *Sender)
 {
     const int FuncNo = GetTag(Sender) % 200;
     if ((FuncNo >= 0 && FuncNo <= 29) || FuncNo == 100 || FuncNo == 101)
-        OnlineCalls.OpenPortalPage(FuncNo);
+        OpenSignedPortalPage(FuncNo, this);
 }
 
 void TfmMain::PopMoreWebAlbumFolderClick(QObject *Sender)
@@ -1180,10 +1181,11 @@ void TfmMain::PopMoreWebAlbumFolderClick(QObject *Sender)
         ShowInfoBox(QStringLiteral("没有选择上传的图片！"));
         return;
     }
-    if (UserInfo().UserID <= 0 && !OnlineCalls.OpenSignedPortalPage(Tag))
+    // Not logged in: the portal's signing page asks for the login.
+    if (UserInfo().UserID <= 0 && (OpenSignedPortalPage(Tag, this) || UserInfo().UserID <= 0))
         return;
     int Album = 0, Width = 0;
-    if (!OnlineCalls.ShowSelWebAlbumDialog(Files, Album, Width))
+    if (!ShowSelWebAlbumDialog(Files, Album, Width))
         return;
     if (Files.size() > 1)
         ShowStatSlideInfo(QStringLiteral("正在后台自动批量上传 %1 张图片！\r\n可以继续其它操作，无须等待。").arg(Files.size()),

@@ -669,14 +669,17 @@ void TfmView::MenuMyWebAlbumClick(QObject *Sender)
         // 200 and up belong to this window, the others to the main window.
         if (Tag >= 200)
             OpenSignedPortalPage(Function, this);
-        else
-            OnlineCalls.OpenSignedPortalPage(Function);
+        else if (MainForm)
+            OpenSignedPortalPage(Function, MainForm);
         return;
     }
     if (ViewMode == vmWebPage || ConfirmDiscardEdits(true) == 2)
         return;
     ::SetTag(this, Function);
-    ViewWindowCalls.PostTimerAction(9, 100, [Function] { OnlineCalls.OpenPortalPage(Function % 60); });
+    ViewWindowCalls.PostTimerAction(9, 100, [this, Function] {
+        if (MainForm)
+            OpenSignedPortalPage(Function % 60, MainForm);
+    });
     tBtnReturnBrowModeClick(nullptr);
 }
 

@@ -208,10 +208,6 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
     EXPECT_EQ(EffectImageCommand.load(), &HostImageCommand);
 
     const TOnlineCalls Online;
-    for (bool Filled : {!IsDefault(OnlineCalls.OpenSignedPortalPage, Online.OpenSignedPortalPage),
-                        !IsDefault(OnlineCalls.OpenPortalPage, Online.OpenPortalPage),
-                        !IsDefault(OnlineCalls.ShowSelWebAlbumDialog, Online.ShowSelWebAlbumDialog)})
-        EXPECT_TRUE(Filled);
     // The online image search.
     EXPECT_FALSE(IsDefault(OnlineCalls.SearchResult, Online.SearchResult));
     EXPECT_FALSE(IsDefault(OnlineCalls.SearchResultCount, Online.SearchResultCount));
@@ -1552,14 +1548,16 @@ TEST_F(OvixStart, MainWindowSettingsShareGiftAndAdTextAreWired)
     EXPECT_FALSE(TravelHost.GiftButtonVisible());
 
     // The status line's text runs the view window's command: a portal function.
-    QList<int> Opened;
-    OnlineCalls.OpenSignedPortalPage = [&](int Tag) {
-        Opened << Tag;
-        return false;
+    QStringList Opened;
+    TravelWindowHook = [&](const QString &Url, QWidget *Owner) {
+        EXPECT_EQ(Owner, Main.get());
+        Opened << Url;
     };
-    Main->urlTextAd->setToolTip("11");
+    const auto RestoreTravel = qScopeGuard([] { TravelWindowHook = {}; });
+    Main->urlTextAd->setToolTip("12");
     Main->urlTextAd->click();
-    EXPECT_EQ(Opened, QList<int>{11});
+    ASSERT_EQ(Opened.size(), 1);
+    EXPECT_TRUE(Opened[0].contains("/OvixFunc/OvixSign.asp?Url=12&")) << Opened[0].toStdString();
 
     // The news frame's width rearranges the tool row.
     auto *Frame = Main->PanelAd->findChild<QWidget *>(QStringLiteral("FrameAd"));

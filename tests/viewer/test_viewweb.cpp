@@ -13,6 +13,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
+#include "online/ui/uTravel.h"
 #include "view_main.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -359,20 +361,27 @@ TEST_F(ViewWeb, PortalNumbersFromButtonsAndLabels)
 {
     Browsed << Picture(QStringLiteral("a.bmp"));
     ASSERT_TRUE(Show(0));
-    QList<int> Signed, Posted;
-    OnlineCalls.OpenSignedPortalPage = [&Signed](int Tag) {
-        Signed << Tag;
-        return false;
+    QList<int> Posted;
+    // The portal page opens in the album window for the main window.
+    QStringList Opened;
+    TravelWindowHook = [&](const QString &Url, QWidget *Owner) {
+        EXPECT_EQ(Owner, View->MainForm);
+        Opened << Url;
     };
+    const auto Restore = qScopeGuard([] {
+        TravelWindowHook = {};
+        StopPortalWorkers();
+    });
     ViewWindowCalls.PostTimerAction = [&Posted](int Action, int Delay, std::function<void()>) {
         Posted << Action << Delay;
     };
     // A status panel's number acts for the main window: 0 to 29, 100 and 101 at once.
     QLabel Panel;
-    Panel.setToolTip(QStringLiteral("101"));
+    Panel.setToolTip(QStringLiteral("12"));
     View->bsSkinurlTextPanelClick(&Panel);
-    EXPECT_EQ(Signed, QList<int>{101});
-    EXPECT_EQ(GetTag(&Panel), 101);
+    ASSERT_EQ(Opened.size(), 1);
+    EXPECT_TRUE(Opened[0].contains("/OvixFunc/OvixSign.asp?Url=12&")) << Opened[0].toStdString();
+    EXPECT_EQ(GetTag(&Panel), 12);
     // Other numbers go through the deferred action 9 and back to browsing.
     Panel.setToolTip(QStringLiteral("45"));
     View->bsSkinurlTextPanelClick(&Panel);
