@@ -29,27 +29,6 @@ struct TOnlineCalls {
     // Creates the news frame in PanelAd (docked right, hidden).
     std::function<void(QWidget *PanelAd)> CreateAdFrame = [](QWidget *) {};
     std::function<void()> LoadAdSection = [] {};
-    std::function<void()> StartPortalWorkers = [] {};
-    std::function<void()> StopPortalWorkers = [] {};
-    std::function<bool()> UploadQueueExists = [] { return false; };
-    std::function<bool()> UploadQueueHasCommands = [] { return false; };
-    // Releases once each portal queue that holds commands (timer 21).
-    std::function<void()> NudgePortalQueues = [] {};
-    // Base address of the album service (the maker's information page may replace it).
-    std::function<QString()> AlbumServiceAddress = [] { return QString(); };
-    std::function<void(const QString &Address)> SetAlbumServiceAddress = [](const QString &) {};
-    // Address of the maker's information page (its first line names the album service).
-    std::function<QString()> SoftInfoAddress = [] { return QString(); };
-    // The HTTP helper's text request: the trimmed reply, empty on any failure.
-    std::function<QString(const QString &Url, int TimeoutMs)> GetText = [](const QString &, int) {
-        return QString();
-    };
-    // Base address of the message service (usage report); empty: none configured.
-    std::function<QString()> MessageServiceAddress = [] { return QString(); };
-    // Logs in; the user id, 0 when the login failed or the service is not available.
-    std::function<int(const QString &User, const QString &Password, bool Remember)> WebLogin =
-        [](const QString &, const QString &, bool) { return 0; };
-    std::function<void(int UserId)> SetLoginState = [](int) {};
     // Clears the web-album and search state flags.
     std::function<void()> ClearWebStateFlags = [] {};
     std::function<void()> FreeWebAlbumLists = [] {};
@@ -93,18 +72,6 @@ struct TOnlineCalls {
     std::function<void()> ClearSearchRunFlags = [] {};
     // Opens a page in the embedded browser of the search page.
     std::function<void(const QString &Url)> OpenSearchPage = [](const QString &) {};
-    std::function<bool()> LoggedIn = [] { return false; };
-    // Asks for the login through the portal's signing page; true when logged in then.
-    std::function<bool(int Tag)> OpenSignedPortalPage = [](int) { return false; };
-    // Chooses the album and upload width; false when cancelled.
-    std::function<bool(const QStringList &Files, int &AlbumId, int &Width)> ShowSelWebAlbumDialog =
-        [](const QStringList &, int &, int &) { return false; };
-    // Opens the portal's signed page of a function number in the album window.
-    std::function<void(int FuncNo)> OpenPortalPage = [](int) {};
-    // Forgets the login ("注销登录").
-    std::function<void()> LogoutWebUser = [] {};
-    std::function<void(const QStringList &Files, int AlbumId, int Width)> UploadPictures =
-        [](const QStringList &, int, int) {};
     // Advertisement pictures of the preview (the next one when due; the wait picture).
     std::function<void()> ShowNextAdPicture = [] {};
     std::function<void()> ShowAdWaitPicture = [] {};

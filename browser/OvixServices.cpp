@@ -89,46 +89,11 @@ void InstallSaveDialogHost(TfmMain &Main)
 }
 
 // The album service and the portal's workers: settings from "Ovix.ini"
-// [WebAlbum], the main window's and the slideshow's calls into the queues.
+// [WebAlbum], the slideshow's calls into the queues.
 void InstallOnlineServices()
 {
     LoadOnlineSettings(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini"));
     SetVersionSuffix(AnsiToWide(GetAppVersionText()));
-    OnlineCalls.StartPortalWorkers = [] { StartPortalWorkers(); };
-    OnlineCalls.StopPortalWorkers = [] { StopPortalWorkers(); };
-    OnlineCalls.UploadQueueExists = [] { return PortalWorkersRunning(); };
-    OnlineCalls.UploadQueueHasCommands = [] { return QueueHasCommands(UploadQueue); };
-    OnlineCalls.NudgePortalQueues = [] { NudgePortalQueues(); };
-    OnlineCalls.AlbumServiceAddress = [] { return AlbumBase(); };
-    OnlineCalls.SetAlbumServiceAddress = [](const QString &Address) { SetAlbumBase(Address); };
-    OnlineCalls.SoftInfoAddress = [] { return OnlineSettings().InfoAddress; };
-    // The message service's base address, without a trailing '/'.
-    OnlineCalls.MessageServiceAddress = [] {
-        QString Address = OnlineSettings().MessageAddress;
-        while (Address.endsWith(QLatin1Char('/')))
-            Address.chop(1);
-        return Address;
-    };
-    OnlineCalls.GetText = [](const QString &Url, int TimeoutMs) {
-        TZyNet Net;
-        if (TimeoutMs > 0)
-            Net.SetTimeouts(TimeoutMs);
-        return NetGetText(Net, Url);
-    };
-    OnlineCalls.WebLogin = [](const QString &User, const QString &Password, bool Remember) {
-        return LoginWebUser(User, Password, Remember);
-    };
-    OnlineCalls.SetLoginState = [](int UserId) { SetLoginState(UserId); };
-    OnlineCalls.LoggedIn = [] { return UserInfo().UserID > 0; };
-    OnlineCalls.UploadPictures = [](const QStringList &Files, int AlbumId, int Width) {
-        if (Files.size() > 1)
-            ShowStatSlideInfo(QStringLiteral("正在后台自动批量上传 %1 张图片！\r\n可以继续其它操作，无须等待。")
-                                  .arg(Files.size()),
-                              QStringLiteral("关闭"), true);
-        for (const QString &File : Files)
-            QueueUploadPicture(std::abs(AlbumId), 0, Width, File);
-        QueueUploadBatchEnd(QString(), int(Files.size()));
-    };
 }
 
 // The news frame's size and visibility rearrange the main window's tool row.
@@ -195,7 +160,7 @@ void InstallNewsFrame()
     };
     // Without a message service the frame stays hidden and no worker runs.
     OnlineCalls.LoadAdSection = [] {
-        if (Frame && !OnlineCalls.MessageServiceAddress().isEmpty())
+        if (Frame && !MessageServiceAddress().isEmpty())
             Frame->LoadSection(QStringLiteral("Main"), true, true);
     };
     // The preview's advertising picture, when the preview is empty.
@@ -215,23 +180,6 @@ void InstallNewsFrame()
 // page of the animated text.
 void InstallPortalWindows(TfmMain &Main, TfmView *View)
 {
-    OnlineCalls.OpenSignedPortalPage = [&Main](int Tag) {
-        const bool Opened = OpenSignedPortalPage(Tag, &Main);
-        return !Opened && UserInfo().UserID > 0;
-    };
-    OnlineCalls.OpenPortalPage = [&Main](int FuncNo) { OpenSignedPortalPage(FuncNo, &Main); };
-    OnlineCalls.LogoutWebUser = [] { LogoutWebUser(); };
-    OnlineCalls.ShowSelWebAlbumDialog = [](const QStringList &Files, int &AlbumId, int &Width) {
-        return ShowSelWebAlbumDialog(Files, AlbumId, Width);
-    };
-    // The start-up thread logs in too: the menu item changes on the main thread.
-    OnlineCalls.SetLoginState = [&Main](int UserId) {
-        SetLoginState(UserId);
-        QMetaObject::invokeMethod(&Main, [&Main, UserId] {
-            if (Main.MenuLogout)
-                Main.MenuLogout->setEnabled(UserId > 0);
-        });
-    };
     TravelHost.GiftButtonVisible = [&Main] { return Main.GiftButtonVisible(); };
     WebLoginHost.SetLogoutEnabled = [&Main](bool Enabled) {
         if (Main.MenuLogout)

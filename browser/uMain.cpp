@@ -1,5 +1,7 @@
 #include "browser/uMain.h"
 
+#include "online/uAlbumService.h"
+#include "online/uPortalQueue.h"
 #include "browser/MainSeams.h"
 #include "viewer/uView.h"
 #include "viewer/uViewInstall.h"
@@ -440,7 +442,7 @@ void TfmMain::FormCloseQuery(bool &CanClose)
         return;
     }
     WriteMainSettings();
-    if (OnlineCalls.UploadQueueHasCommands() &&
+    if (QueueHasCommands(UploadQueue) &&
         ConfirmYesNo(QStringLiteral("还有任务没有完成，请确认是否取消任务并退出？")) != QMessageBox::Yes) {
         CanClose = false;
         return;
@@ -469,7 +471,7 @@ void TfmMain::Cleanup()
     OnlineCalls.ClearWebStateFlags();
     if (PageFolder->currentIndex() == 0)
         MyFileLB->ThumbsOptions().CacheOptions().Save();
-    OnlineCalls.StopPortalWorkers();
+    StopPortalWorkers();
     OnlineCalls.FreeWebAlbumLists();
     try {
         OnlineCalls.FreeSearchEngines();
@@ -497,6 +499,5 @@ void ShutDownOvix(TfmMain &Main, bool OtherInstanceRuns)
         } catch (...) {
         }
     }
-    SendUsageReport(ProgramFolder + QStringLiteral("OvixSetup.ini"), OnlineCalls.MessageServiceAddress(),
-                    OnlineCalls.GetText);
+    SendUsageReport(ProgramFolder + QStringLiteral("OvixSetup.ini"), MessageServiceAddress(), GetServiceText);
 }

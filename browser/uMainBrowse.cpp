@@ -1,6 +1,11 @@
 // The browsing core of the main window: the four folder pages, the folder
 // tree bound to the file list, the history buttons, favourites, the filter of
 // the list, the preview with its status texts, and opening files.
+#include "online/uAlbumService.h"
+#include "online/uPortalQueue.h"
+#include "online/ui/uWebLogin.h"
+#include "animation/ui/uStatSlideInfo.h"
+#include "online/ui/uSelWebAlbum.h"
 #include "browser/MainSeams.h"
 #include "viewer/uView.h"
 #include "browser/VirtualExplorerTree.h"
@@ -190,11 +195,11 @@ void TfmMain::ConnectBrowseHandlers()
     MenuUploadFolder = AddItem(MenuFile, "MenuUploadFolder", QStringLiteral("免费上传文件夹"), 100);
     Ovix6 = AddItem(MenuFile, "Ovix6", QStringLiteral("网店相册"), 11);
     MenuLogout = AddItem(MenuFile, "MenuLogout", QStringLiteral("注销登录"), 0);
-    MenuLogout->setEnabled(OnlineCalls.LoggedIn());
+    MenuLogout->setEnabled(UserInfo().UserID > 0);
     MenuFile->insertActions(MenuExit, {Ovix6, MenuUploadSelected, MenuUploadFolder, MenuLogout});
     MenuFile->insertSeparator(MenuExit);
     connect(Ovix6, &QAction::triggered, this, [this] { MenuMyWebAlbumClick(Ovix6); });
-    connect(MenuLogout, &QAction::triggered, this, [] { OnlineCalls.LogoutWebUser(); });
+    connect(MenuLogout, &QAction::triggered, this, [] { LogoutWebUser(); });
     for (QAction *Item : {MenuUploadSelected, MenuUploadFolder})
         connect(Item, &QAction::triggered, this, [this, Item] { PopMoreWebAlbumFolderClick(Item); });
     connect(BtnWebAlbumUpload, &QPushButton::clicked, this, [this] { PopMoreWebAlbumFolderClick(BtnWebAlbumUpload); });
@@ -479,7 +484,7 @@ void TfmMain::rgSearchTypeWebClick()
     if (Online) {
         const int Width = screen() ? screen()->geometry().width() : 1024;
         OnlineCalls.OpenSearchPage(QStringLiteral("%1/OvixFunc/OvixSign.asp?Url=16&UserID=0&xPix=%2")
-                                       .arg(OnlineCalls.AlbumServiceAddress())
+                                       .arg(AlbumBase())
                                        .arg(Width));
     } else {
         EditSearchFilename->setFocus();
@@ -495,7 +500,7 @@ void TfmMain::rgAlbumViewClick()
     UnlinkAndClearFileList();
     EditWebAlbumUser->setFocus();
     lvWebAlbumFolder->clear();
-    OnlineCalls.StartPortalWorkers();
+    StartPortalWorkers();
     OnlineCalls.SetWebAlbumRunFlags(true, true);
     UpdateToolButtons();
     MyFileLB->ThumbsOptions().SetDetailedHints(false);
@@ -1163,7 +1168,7 @@ void TfmMain::MenuMyWebAlbumClick(QObject *Sender)
 {
     const int FuncNo = GetTag(Sender) % 200;
     if ((FuncNo >= 0 && FuncNo <= 29) || FuncNo == 100 || FuncNo == 101)
-        OnlineCalls.OpenPortalPage(FuncNo);
+        OpenSignedPortalPage(FuncNo, this);
 }
 
 void TfmMain::PopMoreWebAlbumFolderClick(QObject *Sender)
@@ -1183,10 +1188,16 @@ void TfmMain::PopMoreWebAlbumFolderClick(QObject *Sender)
         ShowInfoBox(QStringLiteral("没有选择上传的图片！"));
         return;
     }
-    if (!OnlineCalls.LoggedIn() && !OnlineCalls.OpenSignedPortalPage(Tag))
+    // Not logged in: the portal's signing page asks for the login.
+    if (UserInfo().UserID <= 0 && (OpenSignedPortalPage(Tag, this) || UserInfo().UserID <= 0))
         return;
     int Album = 0, Width = 0;
-    if (!OnlineCalls.ShowSelWebAlbumDialog(Files, Album, Width))
+    if (!ShowSelWebAlbumDialog(Files, Album, Width))
         return;
-    OnlineCalls.UploadPictures(Files, Tag == 100 ? -Album : Album, Width);
+    if (Files.size() > 1)
+        ShowStatSlideInfo(QStringLiteral("正在后台自动批量上传 %1 张图片！\r\n可以继续其它操作，无须等待。").arg(Files.size()),
+                          QStringLiteral("关闭"), true);
+    for (const QString &File : Files)
+        QueueUploadPicture(std::abs(Album), 0, Width, File);
+    QueueUploadBatchEnd(QString(), int(Files.size()));
 }

@@ -1,5 +1,7 @@
 #include "browser/uMainThreads.h"
 
+#include "online/uAlbumService.h"
+#include "online/uPortalQueue.h"
 #include "browser/MainSeams.h"
 #include "viewer/uView.h"
 #include "browser/uFileAssociation.h"
@@ -140,9 +142,15 @@ void RestoreRememberedLogin(TmhQuickIni &Setup, const std::function<QString(cons
     const QString Password = LookupPassword ? LookupPassword(User) : QString();
     if (Password.size() <= 5)
         return;
-    const int UserId = OnlineCalls.WebLogin(User, Password, true);
-    if (UserId > 0)
-        OnlineCalls.SetLoginState(UserId);
+    const int UserId = LoginWebUser(User, Password, true);
+    if (UserId <= 0)
+        return;
+    SetLoginState(UserId);
+    // "注销登录" follows the login on the main thread.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+        if (fmMain && fmMain->MenuLogout)
+            fmMain->MenuLogout->setEnabled(UserInfo().UserID > 0);
+    });
 }
 
 QString AlbumAddressFromReply(const QString &Reply)
@@ -158,7 +166,7 @@ TThrAdInit::TThrAdInit()
 
 TThrAdInit::~TThrAdInit()
 {
-    if (fmMain && fmMain->tpTimer && OnlineCalls.UploadQueueExists())
+    if (fmMain && fmMain->tpTimer && PortalWorkersRunning())
         fmMain->tpTimer->Enable(21);
 }
 
@@ -167,12 +175,12 @@ void TThrAdInit::run()
     VersionQuery = QStringLiteral("OvixVer=V") + AnsiToWide(AppVersion);
     // The news frame is a window: it loads on the main thread.
     QMetaObject::invokeMethod(QCoreApplication::instance(), [] { OnlineCalls.LoadAdSection(); }, Qt::QueuedConnection);
-    OnlineCalls.StartPortalWorkers();
-    const QString InfoAddress = OnlineCalls.SoftInfoAddress();
+    StartPortalWorkers();
+    const QString InfoAddress = OnlineSettings().InfoAddress;
     if (!InfoAddress.isEmpty()) {
-        const QString Address = AlbumAddressFromReply(OnlineCalls.GetText(InfoAddress, 0));
+        const QString Address = AlbumAddressFromReply(GetServiceText(InfoAddress, 0));
         if (!Address.isEmpty())
-            OnlineCalls.SetAlbumServiceAddress(Address);
+            SetAlbumBase(Address);
     }
     try {
         TmhQuickIni Setup(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("OvixSetup.ini"));

@@ -1,5 +1,6 @@
 // Actions of the main window's timer pool: workers and commands arm a numbered
 // one-shot timer, and its action runs here on the main thread.
+#include "online/uPortalQueue.h"
 #include "browser/MainSeams.h"
 #include "viewer/uView.h"
 #include "browser/uMain.h"
@@ -44,7 +45,7 @@ void TfmMain::tpTimerTimer(TLMDTimerPool *Sender, int Ident, int Counter)
             fmView->ShowViewWindow(Sender ? Sender->Tag : 0, QString());
         break;
     case 21:
-        OnlineCalls.NudgePortalQueues();
+        NudgePortalQueues();
         break;
     case 26:
         // The file named by the hint (the export's temporary file); gone already is fine.

@@ -1,5 +1,6 @@
 // The main window's web commands, the tool bar beside the news frame and the
 // ad pictures of the empty preview.
+#include "online/uAlbumService.h"
 #include "browser/MainSeams.h"
 #include "viewer/uView.h"
 #include "browser/uFrameImageView.h"
@@ -33,7 +34,7 @@
 
 void TfmMain::MenuCommendClick(QObject *Sender)
 {
-    const QString Base = OnlineCalls.AlbumServiceAddress();
+    const QString Base = AlbumBase();
     if (Base.isEmpty())
         return;
     OpenUrlInBrowser(WideToAnsi(QStringLiteral("%1/OvixFunc/OvixSoftSign.asp?t=%2").arg(Base).arg(GetTag(Sender))));

@@ -271,6 +271,22 @@ QString NetGetText(TZyNet &Net, const QString &Url)
     return AnsiToWide(Net.GetText(WideToAnsi(Url))).trimmed();
 }
 
+QString GetServiceText(const QString &Url, int TimeoutMs)
+{
+    TZyNet Net;
+    if (TimeoutMs > 0)
+        Net.SetTimeouts(TimeoutMs);
+    return NetGetText(Net, Url);
+}
+
+QString MessageServiceAddress()
+{
+    QString Address = OnlineSettings().MessageAddress;
+    while (Address.endsWith(QLatin1Char('/')))
+        Address.chop(1);
+    return Address;
+}
+
 QString NetPostForm(TZyNet &Net, const QString &Url)
 {
     return AnsiToWide(Net.PostForm(WideToAnsi(Url))).trimmed();

@@ -37,6 +37,8 @@ void SetAlbumBase(const QString &Address);
 // "OvixVer=V" and the version; empty until set.
 QString VersionSuffix();
 void SetVersionSuffix(const QString &Version);
+// The message service's base address without a trailing '/'; empty: none configured.
+QString MessageServiceAddress();
 
 // A reply or command read as comma text; items "key=value" are found by
 // key, case-insensitively, a missing key giving "".
@@ -97,6 +99,9 @@ QString UploadFields(const QString &UserID, const QString &Pass, const QString &
 
 // ---- the HTTP helper with texts ----
 QString NetGetText(TZyNet &Net, const QString &Url);
+// A text request of its own (TimeoutMs 0: the default wait): the trimmed
+// reply, empty on any failure.
+QString GetServiceText(const QString &Url, int TimeoutMs);
 QString NetPostForm(TZyNet &Net, const QString &Url);
 QString NetUpload(TZyNet &Net, const QString &Url, const QString &Fields, const QString &FileName);
 bool NetDownloadFresh(TZyNet &Net, const QString &Url, const QString &FileName);

@@ -3,6 +3,8 @@
 // crop to the selection, the rotating status advertising text).
 #include "viewer/uView.h"
 
+#include "browser/uMain.h"
+#include "online/ui/uWebLogin.h"
 #include "browser/MainSeams.h"
 #include "core/uWebAlbumView.h"
 #include "core/uZyConfig.h"
@@ -154,7 +156,8 @@ void TfmView::TimerViewImgTimer()
         ShowAdFrames();
         break;
     case 9:
-        OnlineCalls.OpenPortalPage(GetTag(this) % 60);
+        if (MainForm)
+            OpenSignedPortalPage(GetTag(this) % 60, MainForm);
         break;
     case 10:
         if (ViewHidden && !ViewWebAlbum.LocalFile.isEmpty())

@@ -7,6 +7,7 @@
 #include "animation/ui/uAlbumExe.h"
 #include "animation/ui/uGifSlide.h"
 #include "batch/ui/uBatchOperate.h"
+#include "online/uAlbumService.h"
 #include "browser/MainSeams.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/uMain.h"
@@ -677,7 +678,7 @@ void TfmView::MenuSlideClick()
 
 void TfmView::MenuCommendClick(QObject *Sender)
 {
-    const QString Base = OnlineCalls.AlbumServiceAddress();
+    const QString Base = AlbumBase();
     if (Base.isEmpty())
         return;
     OpenUrlInBrowser(WideToAnsi(QStringLiteral("%1/OvixFunc/OvixSoftSign.asp?t=%2").arg(Base).arg(GetTag(Sender))));

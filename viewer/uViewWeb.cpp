@@ -204,7 +204,7 @@ void OpenOriginalPage(const QString &Address)
 {
     if (Address.isEmpty())
         return;
-    OpenUrlInBrowser(WideToAnsi(OriginalPageUrl(OnlineCalls.MessageServiceAddress(), Address)));
+    OpenUrlInBrowser(WideToAnsi(OriginalPageUrl(MessageServiceAddress(), Address)));
 }
 
 // The online search result of the main window whose picture is the
@@ -669,8 +669,8 @@ void TfmView::MenuMyWebAlbumClick(QObject *Sender)
         // 200 and up belong to this window, the others to the main window.
         if (Tag >= 200)
             OpenSignedPortalPage(Function, this);
-        else
-            OnlineCalls.OpenSignedPortalPage(Function);
+        else if (MainForm)
+            OpenSignedPortalPage(Function, MainForm);
         return;
     }
     if (ViewMode == vmWebPage || ConfirmDiscardEdits(true) == 2)
@@ -678,7 +678,10 @@ void TfmView::MenuMyWebAlbumClick(QObject *Sender)
     ::SetTag(this, Function);
     // Posted after the return: closing the window stops its timer.
     tBtnReturnBrowModeClick(nullptr);
-    PostViewAction(9, 100, [Function] { OnlineCalls.OpenPortalPage(Function % 60); });
+    PostViewAction(9, 100, [this, Function] {
+        if (MainForm)
+            OpenSignedPortalPage(Function % 60, MainForm);
+    });
 }
 
 void TfmView::bsSkinurlTextPanelClick(QObject *Sender)

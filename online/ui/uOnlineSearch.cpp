@@ -213,7 +213,7 @@ void TOnlineSearchPage::SaveSearchResults()
     QString Folder;
     if (!PickSaveFolder(Folder) || Folder.isEmpty())
         return;
-    OnlineCalls.StartPortalWorkers();
+    StartPortalWorkers();
     QueueBatchStart(PluginQueue);
     ShowStatSlideInfo(QStringLiteral("正在准备图片下载数据，请稍候..."), QStringLiteral("返回(&C)"), false);
     int Queued = 0;

@@ -1,5 +1,6 @@
 #include "online/ui/uWebAlbumPage.h"
 
+#include "online/uAlbumService.h"
 #include "browser/MainSeams.h"
 #include "viewer/uView.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
@@ -438,7 +439,7 @@ bool TWebAlbumPage::CollectWebAlbumPhotoUrls(QStringList &List)
 TWebAlbumPage *InstallWebAlbumPage(TfmMain &Main)
 {
     WebAlbumPage = new TWebAlbumPage(Main);
-    AlbumPluginBaseAddress = [] { return OnlineCalls.AlbumServiceAddress(); };
+    AlbumPluginBaseAddress = [] { return AlbumBase(); };
     OnlineCalls.CreateWebAlbumLists = [] { CreateWebAlbumLists(); };
     OnlineCalls.FreeWebAlbumLists = [] { FreeWebAlbumLists(); };
     // Listing (photo thumbnails) and full-photo downloads.

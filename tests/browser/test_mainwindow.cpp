@@ -15,6 +15,7 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyMsgBox.h"
+#include "online/uPortalQueue.h"
 #include "platform/classes/Registry.h"
 #include "platform/forms/TimerPool.h"
 #include "platform/ipc/LocalMessages.h"
@@ -273,14 +274,16 @@ TEST_F(MainWindowFixture, CloseQueryWritesSettingsAndRefusesWhileUploadsWait)
         EXPECT_EQ(Text, "还有任务没有完成，请确认是否取消任务并退出？");
         return Answer;
     });
-    OnlineCalls.UploadQueueHasCommands = [] { return true; };
+    // An upload waits in the queue (no worker takes it).
+    InitCommandQueue(nullptr, UploadQueue);
+    QueuePortalCommand(UploadQueue, QStringLiteral("type=2"), false);
     EXPECT_FALSE(Main->CloseQuery());
     EXPECT_NE(Main->Tag(), -1);
     EXPECT_TRUE(QFile::exists(Dir.path() + "/Ovix.ini"));
     Answer = QMessageBox::Yes;
     EXPECT_TRUE(Main->CloseQuery());
     EXPECT_EQ(Main->Tag(), -1);
-    OnlineCalls = TOnlineCalls();
+    StopPortalWorkers();
     SetMessageBoxHook({});
 
     // Minimised to the tray after an exit that went ahead without ExitMode.

@@ -6,6 +6,9 @@
 #include "core/mhQuickIni.h"
 #include "core/uZyActUrl.h"
 #include "core/uZyBaseLib.h"
+#include "online/uAlbumService.h"
+#include "online/uPortalQueue.h"
+#include "tests/common/LocalHttpServer.h"
 #include "platform/rtl/DateTime.h"
 
 #include <gtest/gtest.h>
@@ -111,15 +114,14 @@ TEST_F(QueueFixture, RememberedLogin)
         {true, "alice", "secret1", true}, {true, "al", "secret1", false},
         {true, "alice", "short", false},  {false, "alice", "secret1", false},
     };
+    // The album service answers every login with user 7.
+    TLocalHttpServer Service;
+    Service.Reply("/login.asp", 200, "text/plain", "7");
+    SetAlbumBase(Service.Url(""));
     for (const Case &C : Cases) {
-        QStringList Logins, Lookups;
-        OnlineCalls.WebLogin = [&](const QString &User, const QString &Password, bool Remember) {
-            EXPECT_TRUE(Remember);
-            Logins.append(User + ":" + Password);
-            return 7;
-        };
-        int LoginState = 0;
-        OnlineCalls.SetLoginState = [&](int Id) { LoginState = Id; };
+        QStringList Lookups;
+        SetLoginState(0, QString());
+        const int Before = Service.RequestCount();
         Setup->WriteBool("UserLogin", "Remember", C.Remember);
         Setup->WriteString("UserLogin", "User", WideToAnsi(C.User));
         Setup->WriteString("UserLogin", "Pass", "stored-in-the-file");
@@ -127,15 +129,20 @@ TEST_F(QueueFixture, RememberedLogin)
             Lookups.append(User);
             return C.Password;
         });
-        EXPECT_EQ(Logins.size(), C.Tried ? 1 : 0) << C.User.toStdString();
+        EXPECT_EQ(Service.RequestCount() - Before, C.Tried ? 1 : 0) << C.User.toStdString();
         if (C.Tried) {
-            EXPECT_EQ(Logins[0], C.User + ":" + C.Password);
-            EXPECT_EQ(LoginState, 7);
+            const QByteArray Path = Service.LastRequest().Path;
+            EXPECT_TRUE(Path.contains("UserID=" + C.User.toUtf8()) && Path.contains("&remember=1")) << Path.constData();
+            EXPECT_EQ(UserInfo().UserID, 7);
+            EXPECT_EQ(UserInfo().Pass, PasswordToken(C.Password));
+        } else {
+            EXPECT_EQ(UserInfo().UserID, 0);
         }
         // The password never comes from the settings file, and it is removed from it.
         EXPECT_EQ(Read("UserLogin", "Pass"), "<none>");
     }
-    OnlineCalls = TOnlineCalls();
+    SetLoginState(0, QString());
+    SetAlbumBase(QString());
 }
 
 TEST_F(QueueFixture, OldPasswordTokenMovesToTheSecretStoreOnce)

@@ -167,6 +167,8 @@ void OnlineTest::SetUp()
 
 void OnlineTest::TearDown()
 {
+    // The main window's pages start the portal's workers.
+    StopPortalWorkers();
     for (TCommandQueue *Queue : {&AlbumInfoQueue, &UploadQueue, &PluginQueue}) {
         std::lock_guard<std::mutex> Guard(Queue->Lock);
         Queue->Commands.reset();

@@ -300,7 +300,6 @@ protected:
         Main = std::make_unique<TfmMain>();
         Main->FormCreate();
         Page = InstallWebAlbumPage(*Main);
-        OnlineCalls.AlbumServiceAddress = [] { return AlbumBase(); };
         Page->AskPassword = [this](bool Owner, const QString &Account, QString &Password) {
             Questions << QStringLiteral("%1:%2").arg(Owner).arg(Account);
             Password = Answer;

@@ -13,6 +13,7 @@
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "decorate/ui/uAddFrame.h"
+#include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
 #include "platform/classes/Registry.h"
 #include "tests/common/FakeLibrary.h"
@@ -57,7 +58,10 @@ void OvixStart::SetUp()
 
 void OvixStart::TearDown()
 {
-    OnlineCalls.StopPortalWorkers();
+    StopPortalWorkers();
+    // The album service's state outlives a test: logged out, no address.
+    SetLoginState(0, QString());
+    SetAlbumBase(QString());
     OnlineCalls = TOnlineCalls();
     FrameOnlineCalls = TFrameOnlineCalls();
     FreeViewWindow();

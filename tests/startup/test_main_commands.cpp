@@ -4,6 +4,7 @@
 // opens, a message shows, a file is written, a program starts, the list
 // changes. A command that is neither in a table nor excluded fails the
 // completeness check.
+#include "online/uAlbumService.h"
 #include "tests/startup/OvixStartFixture.h"
 
 #include "browser/MainSeams.h"
@@ -608,7 +609,7 @@ std::vector<TCommandCase> MenuBarToolCases()
 // The portal's address, for the commands that open its pages.
 void AlbumService(TMainCommands &)
 {
-    OnlineCalls.AlbumServiceAddress = [] { return QStringLiteral("http://album.test"); };
+    SetAlbumBase(QStringLiteral("http://album.test"));
 }
 
 // The settings button's menu, the share items, the left panel's tab and the

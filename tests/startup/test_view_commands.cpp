@@ -1,5 +1,6 @@
 // Every command of the view window, triggered the way the user does, through
 // the program's own start-up wiring.
+#include "online/uAlbumService.h"
 #include "tests/common/FakeLibrary.h"
 #include "tests/startup/OvixStartFixture.h"
 #include "browser/MainSeams.h"
@@ -727,7 +728,7 @@ std::vector<TRow> ViewCommands::ToolRows()
     auto Wallpaper = Both(Writes("OvixWallPaper.bmp"), Hands("gsettings set org.gnome.desktop.background picture-uri"));
     auto NoWallpaper = Hands("gsettings set org.gnome.desktop.background picture-options none");
     auto Slides = Opens("TfmSlideShow");
-    auto Portal = [] { OnlineCalls.AlbumServiceAddress = [] { return QStringLiteral("http://album.test"); }; };
+    auto Portal = [] { SetAlbumBase(QStringLiteral("http://album.test")); };
     auto Page = [](int Tag) { return Hands("http://album.test/OvixFunc/OvixSoftSign.asp?t=" + QString::number(Tag)); };
     auto Compare = [this](const TOutcome &) { EXPECT_TRUE(View->PanelOri->isVisible()); };
     auto Collapsed = [this](const TOutcome &) { EXPECT_EQ(View->PanelProperty->width(), View->PanelNav->width()); };

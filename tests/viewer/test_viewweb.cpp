@@ -13,6 +13,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
+#include "online/ui/uTravel.h"
 #include "view_main.h"
 
 #include <QAction>
@@ -361,31 +362,37 @@ TEST_F(ViewWeb, PortalNumbersFromButtonsAndLabels)
 {
     Browsed << Picture(QStringLiteral("a.bmp"));
     ASSERT_TRUE(Show(0));
-    QList<int> Signed, Opened;
-    OnlineCalls.OpenSignedPortalPage = [&Signed](int Tag) {
-        Signed << Tag;
-        return false;
+    // The portal page opens in the album window for the main window.
+    QStringList Opened;
+    TravelWindowHook = [&](const QString &Url, QWidget *Owner) {
+        EXPECT_EQ(Owner, View->MainForm);
+        Opened << Url;
     };
-    OnlineCalls.OpenPortalPage = [&Opened](int Function) { Opened << Function; };
+    const auto Restore = qScopeGuard([] {
+        TravelWindowHook = {};
+        StopPortalWorkers();
+    });
     // The program's view window: deferred actions run on its timer.
     fmView = View.get();
     const auto Gone = qScopeGuard([] { fmView = nullptr; });
     // A status panel's number acts for the main window: 0 to 29, 100 and 101 at once.
     QLabel Panel;
-    Panel.setToolTip(QStringLiteral("101"));
+    Panel.setToolTip(QStringLiteral("12"));
     View->bsSkinurlTextPanelClick(&Panel);
-    EXPECT_EQ(Signed, QList<int>{101});
-    EXPECT_EQ(GetTag(&Panel), 101);
-    // Other numbers go through the deferred action 9 and back to browsing.
-    Panel.setToolTip(QStringLiteral("45"));
+    ASSERT_EQ(Opened.size(), 1);
+    EXPECT_TRUE(Opened[0].contains("/OvixFunc/OvixSign.asp?Url=12&")) << Opened[0].toStdString();
+    EXPECT_EQ(GetTag(&Panel), 12);
+    // Other numbers go through the deferred action 9 (modulo 60) and back to browsing.
+    Panel.setToolTip(QStringLiteral("72"));
     View->bsSkinurlTextPanelClick(&Panel);
     EXPECT_TRUE(View->ViewHidden);
     EXPECT_TRUE(View->TimerActionPending(9));
     EXPECT_EQ(View->TimerViewImg->interval(), 100);
-    EXPECT_EQ(GetTag(View.get()), 45);
-    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_EQ(GetTag(View.get()), 72);
+    EXPECT_EQ(Opened.size(), 1);
     View->TimerViewImgTimer();
-    EXPECT_EQ(Opened, QList<int>{45});
+    ASSERT_EQ(Opened.size(), 2);
+    EXPECT_TRUE(Opened[1].contains("/OvixFunc/OvixSign.asp?Url=12&")) << Opened[1].toStdString();
     // Not in a web page's view.
     View->ViewMode = vmWebPage;
     View->bsSkinurlTextPanelClick(&Panel);

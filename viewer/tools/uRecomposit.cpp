@@ -1,5 +1,6 @@
 #include "viewer/tools/uRecomposit.h"
 
+#include "online/uAlbumService.h"
 #include "browser/MainSeams.h"
 #include "browser/uMainStart.h"
 #include "core/mhQuickIni.h"
@@ -1035,7 +1036,7 @@ void TfmRecomposit::BtnHelpClick()
 
 void TfmRecomposit::BtnHelpOnlineClick()
 {
-    OpenUrlInBrowser(WideToAnsi(QStringLiteral("%1/OvixFunc/OvixSoftSign.asp?t=3").arg(OnlineCalls.AlbumServiceAddress())));
+    OpenUrlInBrowser(WideToAnsi(QStringLiteral("%1/OvixFunc/OvixSoftSign.asp?t=3").arg(AlbumBase())));
 }
 
 void TfmRecomposit::BtnPreviewClick()
