@@ -88,8 +88,7 @@ void InstallSaveDialogHost(TfmMain &Main)
     SetSavePromptHost(std::move(Host));
 }
 
-// The album service and the portal's workers: settings from "Ovix.ini"
-// [WebAlbum], the slideshow's calls into the queues.
+// The online settings from "Ovix.ini" and the version the services are told.
 void InstallOnlineServices()
 {
     LoadOnlineSettings(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini"));
