@@ -1,0 +1,1551 @@
+// The programs' own start-up wiring: every service table whose serving part
+// exists is connected, every command of the windows reaches a handler, and
+// the commands whose parts are still to come are listed here and disabled.
+#include "animation/ui/uGifWord.h"
+#include "animation/ui/uStorePage.h"
+#include "browser/MainSeams.h"
+#include "browser/OvixServices.h"
+#include "browser/uFrameImageView.h"
+#include "browser/uFrmFlash.h"
+#include "browser/uMain.h"
+#include "browser/uMainStart.h"
+#include "browser/uSetup.h"
+#include "codecs/pxformats.h"
+#include "core/mhQuickIni.h"
+#include "core/uZyConfig.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImageSave.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/MyZyImage.h"
+#include "core/ui/uSavePrompt.h"
+#include "core/ui/uZyDllLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "decorate/uFrameCatalogue.h"
+#include "decorate/ui/uAddFrame.h"
+#include "platform/classes/Registry.h"
+#include "platform/forms/ControlWiring.h"
+#include "platform/forms/QtTranslation.h"
+#include "online/uAlbumService.h"
+#include "online/uPortalQueue.h"
+#include "online/ui/uTravel.h"
+#include "online/ui/uFrameAd.h"
+#include "online/uNewsWorker.h"
+#include "online/ui/uOnlineSearch.h"
+#include "online/uSearchEngines.h"
+#include "core/uZyActUrl.h"
+#include "platform/web/WebView.h"
+#include "quickview/uQViewServices.h"
+#include "quickview/uViewMain.h"
+#include "updater/uManStart.h"
+#include "updater/uManWait.h"
+#include "updater/uUpdate.h"
+#include "viewer/uEffectLibrary.h"
+#include "browser/uMainThreads.h"
+#include "viewer/uView.h"
+#include "viewer/uViewInstall.h"
+#include "viewer/tools/uScreenCapture.h"
+#include <QSystemTrayIcon>
+#include "viewer/uUndoList.h"
+#include "decorate/ui/uAddStamp.h"
+#include "browser/VirtualExplorerTree.h"
+#include "viewer/tools/uRecomposit.h"
+#include "platform/desktop/Wallpaper.h"
+#include "batch/ui/uBatchOperate.h"
+#include "batch/ui/uBatchRename.h"
+#include "processing/effects/uZyCEffect.h"
+#include "tests/common/LocalHttpServer.h"
+#include "tests/common/FakeLibrary.h"
+#include "tests/startup/OvixStartFixture.h"
+
+#include "browser/thumblist/VirtualExplorerListviewEx.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QClipboard>
+#include <QMimeData>
+#include <QLabel>
+#include <QRadioButton>
+#include <QImage>
+#include "platform/forms/TimerPool.h"
+#include <QKeySequence>
+#include <QDeadlineTimer>
+#include <QApplication>
+#include <QTimer>
+#include <QDir>
+#include <QThread>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMenu>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QApplication>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QToolButton>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QApplication>
+#include <QToolButton>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <map>
+
+// The running program carries the suite's version, as Ovix does.
+OVIX_FILE_VERSION(OVIX_SUITE_VERSION)
+
+namespace {
+
+// Commands whose parts are still to come, as program/object name, with the
+// open issue that brings them. Each is shown disabled; remove its line when
+// its part lands.
+const std::map<QString, QString> CommandsAwaitingParts = {
+};
+
+// The commands of a program's window whose state breaks the rules above, one text each.
+QStringList CheckCommands(const QWidget *Window, const QString &Program)
+{
+    QStringList Faults;
+    const QStringList Awaiting = OvixCommandsAwaitingParts();
+    for (QObject *Command : WindowCommands(Window)) {
+        const QString Name = Program + "/" + Command->objectName();
+        const bool Enabled = Command->property("enabled").toBool();
+        const bool Served = CommandHasHandler(Command) && !(Program == "Ovix" && Awaiting.contains(Command->objectName()));
+        if (CommandsAwaitingParts.count(Name)) {
+            if (Served)
+                Faults << Name + " is served now: remove it from the table";
+            else if (Enabled)
+                Faults << Name + " is enabled although its part is not here";
+        } else if (!Served) {
+            Faults << QStringLiteral("%1 \"%2\" has no handler").arg(Name, Command->property("text").toString());
+        }
+    }
+    return Faults;
+}
+
+QStringList CommandNames(const QWidget *Window, const QString &Program)
+{
+    QStringList Names;
+    for (QObject *Command : WindowCommands(Window))
+        Names << Program + "/" + Command->objectName();
+    return Names;
+}
+
+// An entry of a service table still holds the table's own default.
+template <typename Fn>
+bool IsDefault(const Fn &Entry, const Fn &Default)
+{
+    return !Entry || Entry.target_type() == Default.target_type();
+}
+
+bool ModuleLoaded(const QString &Path)
+{
+    void *Handle = dlopen(QFile::encodeName(Path).constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (!Handle)
+        return false;
+    dlclose(Handle);
+    return true;
+}
+
+TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
+{
+    // The main window's calls reach the program's view window.
+    EXPECT_EQ(fmView, View);
+    // The album workers post their actions to the view window.
+    const TOnlineHost Workers;
+    EXPECT_FALSE(IsDefault(OnlineHost.ViewWindowExists, Workers.ViewWindowExists));
+    EXPECT_FALSE(IsDefault(OnlineHost.PostViewAction, Workers.PostViewAction));
+    EXPECT_FALSE(IsDefault(OnlineHost.SetEffectMenuHint, Workers.SetEffectMenuHint));
+    // The stamp window's cut-out buttons reach the cut-out editor.
+    EXPECT_TRUE(bool(StampCutOut));
+
+    // The view window works with the program's main window itself.
+    EXPECT_EQ(View->MainForm, Main.get());
+    // The frame window keeps its applies as the view window's undo steps.
+    const TFrameWindowHost FrameHost;
+    for (bool Filled : {!IsDefault(FrameWindowHost.PushUndoStep, FrameHost.PushUndoStep),
+                        !IsDefault(FrameWindowHost.HasUndoSteps, FrameHost.HasUndoSteps),
+                        !IsDefault(FrameWindowHost.Undo, FrameHost.Undo),
+                        !IsDefault(FrameWindowHost.SetUsageFlag, FrameHost.SetUsageFlag)})
+        EXPECT_TRUE(Filled);
+
+    EXPECT_TRUE(bool(SavePictureAtQualityLevelService));
+    // The effects report their work to the view window and send it their commands.
+    EXPECT_NE(EffectBusyHook.load(), nullptr);
+    EXPECT_EQ(EffectImageCommand.load(), &HostImageCommand);
+
+    const TOnlineCalls Online;
+    // The online image search.
+    EXPECT_FALSE(IsDefault(OnlineCalls.SearchResult, Online.SearchResult));
+    EXPECT_FALSE(IsDefault(OnlineCalls.SearchResultCount, Online.SearchResultCount));
+    EXPECT_FALSE(IsDefault(OnlineCalls.SearchBigCacheName, Online.SearchBigCacheName));
+    EXPECT_FALSE(IsDefault(OnlineCalls.StartSearchDownload, Online.StartSearchDownload));
+    EXPECT_FALSE(IsDefault(OnlineCalls.OpenSearchPage, Online.OpenSearchPage));
+    EXPECT_FALSE(IsDefault(OnlineCalls.FreeSearchEngines, Online.FreeSearchEngines));
+    EXPECT_FALSE(IsDefault(OnlineCalls.ClearSearchRunFlags, Online.ClearSearchRunFlags));
+    EXPECT_FALSE(IsDefault(OnlineCalls.ClearWebStateFlags, Online.ClearWebStateFlags));
+    EXPECT_FALSE(IsDefault(OnlineCalls.OnlineTimer, Online.OnlineTimer));
+    // The news frame sits in the main window's ad panel.
+    for (bool Filled : {!IsDefault(OnlineCalls.CreateAdFrame, Online.CreateAdFrame),
+                        !IsDefault(OnlineCalls.LoadAdSection, Online.LoadAdSection),
+                        !IsDefault(OnlineCalls.ShowNextAdPicture, Online.ShowNextAdPicture),
+                        !IsDefault(OnlineCalls.ShowAdWaitPicture, Online.ShowAdWaitPicture)})
+        EXPECT_TRUE(Filled);
+    ASSERT_TRUE(Main->PanelAd);
+    EXPECT_NE(Main->PanelAd->findChild<QWidget *>(QStringLiteral("FrameAd")), nullptr);
+    const TFrameOnlineCalls Store;
+    for (bool Filled : {!IsDefault(FrameOnlineCalls.PluginHost, Store.PluginHost),
+                        !IsDefault(FrameOnlineCalls.CommunityHost, Store.CommunityHost),
+                        !IsDefault(FrameOnlineCalls.LoginUserID, Store.LoginUserID),
+                        !IsDefault(FrameOnlineCalls.LoginPassword, Store.LoginPassword),
+                        !IsDefault(FrameOnlineCalls.CommonQuery, Store.CommonQuery),
+                        !IsDefault(FrameOnlineCalls.IsServiceOnline, Store.IsServiceOnline),
+                        !IsDefault(FrameOnlineCalls.DownloadOnlineMaterial, Store.DownloadOnlineMaterial)})
+        EXPECT_TRUE(Filled);
+    const TOnlineHost PortalHost;
+    EXPECT_FALSE(IsDefault(OnlineHost.AlbumWindowAddress, PortalHost.AlbumWindowAddress));
+    EXPECT_FALSE(IsDefault(OnlineHost.RefreshAlbumPage, PortalHost.RefreshAlbumPage));
+    EXPECT_FALSE(IsDefault(OnlineHost.RefreshUploadWizard, PortalHost.RefreshUploadWizard));
+    EXPECT_FALSE(IsDefault(OnlineHost.RebuildWebAlbumMenus, PortalHost.RebuildWebAlbumMenus));
+}
+
+// The panels and the local search as the running program reaches them: F9
+// opens the EXIF panel, the options dialog's histogram switch reaches the
+// panel, the attribute boxes reach the view window's operation, and the
+// search page loads its settings from "OvixSearch.ini".
+TEST_F(OvixStart, AlbumMenuOpensTheSignedPortalPageAndLogoutForgetsTheLogin)
+{
+    QStringList Opened;
+    TravelWindowHook = [&](const QString &Url, QWidget *Owner) {
+        EXPECT_EQ(Owner, Main.get());
+        Opened << Url;
+    };
+    const auto Restore = qScopeGuard([] { TravelWindowHook = {}; });
+    // The workers start logged out; the user logs in after.
+    StartPortalWorkers();
+    UpdateUserInfo([](TUserInfo &U) {
+        U.UserID = 5;
+        U.Pass = "123";
+    });
+    ASSERT_TRUE(Main->Ovix6);
+    Main->Ovix6->trigger();
+    ASSERT_EQ(Opened.size(), 1);
+    EXPECT_TRUE(Opened[0].contains("/OvixFunc/OvixSign.asp?Url=11&UserID=5&Pass=123")) << Opened[0].toStdString();
+    Main->MenuLogout->setEnabled(true);
+    Main->MenuLogout->trigger();
+    EXPECT_EQ(UserInfo().UserID, 0);
+    EXPECT_FALSE(Main->MenuLogout->isEnabled());
+}
+
+TEST_F(OvixStart, PanelsAndLocalSearchAreReached)
+{
+    ASSERT_EQ(Main->MenuProperty->shortcut(), QKeySequence(Qt::Key_F9));
+    const bool Shown = !Main->PanelProperty->isHidden();
+    Main->MenuProperty->trigger();
+    EXPECT_NE(!Main->PanelProperty->isHidden(), Shown);
+
+    const QString Pics = Dir.path() + "/pics";
+    QDir().mkpath(Pics);
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(40, 30);
+    ASSERT_TRUE(SavePictureFile(Picture, Pics + "/a.png", 0, QString(), 5, 0, 0));
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(Pics + "/a.png"));
+    Main->FrameImageView1->FileName = Pics + "/a.png";
+    BrowseOptions.BrowHist = true;
+    Main->UpdateHistogram();
+    EXPECT_FALSE(Main->PanelHistogram->isHidden());
+    Main->HideHistogram();
+    EXPECT_TRUE(Main->PanelHistogram->isHidden());
+
+    // "只读" goes through the view window, which clears the write bits.
+    if (Main->PanelProperty->isHidden())
+        Main->MenuProperty->trigger();
+    Main->cbSXFileReadOnly->click();
+    EXPECT_FALSE(QFileInfo(Pics + "/a.png").permissions() & QFileDevice::WriteOwner);
+
+    {
+        TmhQuickIni Ini(Dir.path() + "/OvixSearch.ini");
+        Ini.WriteString("Common", "Filename", "sea");
+        Ini.WriteInteger("Common", "DirCount", 1);
+        Ini.WriteString("Common", "Dir_0", WideToAnsi("true," + Pics));
+    }
+    Main->PageFolder->setCurrentIndex(1);
+    EXPECT_EQ(Main->EditSearchFilename->text(), "sea");
+    ASSERT_EQ(Main->clbSearchFolder->count(), 1);
+    EXPECT_EQ(Main->clbSearchFolder->item(0)->text(), Pics);
+}
+
+// The album service as the start-up sets it up: settings from "Ovix.ini", the
+// portal's workers started by the start-up thread's call, the slideshow's
+// download reaching the service and answering on the main thread.
+TEST_F(OvixStart, OnlineServicesReachTheAlbumService)
+{
+    TLocalHttpServer Service;
+    Service.Reply("/p/a.jpg", 200, "image/jpeg", QByteArray(48, 'j'));
+    Service.Reply("/login.asp", 200, "text/plain", "27");
+    {
+        TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
+        Ini.WriteString("WebAlbum", "Address", WideToAnsi(Service.Url("/")));
+        Ini.WriteInteger("WebAlbum", "PackageKey", 1234);
+    }
+    InstallOvixServices();
+    EXPECT_EQ(AlbumBase(), Service.Url(""));
+    EXPECT_EQ(OnlineSettings().PackageKey, 1234);
+    EXPECT_EQ(OnlineSettings().PassKey, TOnlineSettings().PassKey);
+
+    EXPECT_FALSE(PortalWorkersRunning());
+    StartPortalWorkers();
+    EXPECT_TRUE(PortalWorkersRunning());
+    EXPECT_FALSE(QueueHasCommands(UploadQueue));
+
+    const int UserId = LoginWebUser("ann", "secret", false);
+    EXPECT_EQ(UserId, 27);
+    EXPECT_TRUE(Service.LastRequest().Path.contains("OvixVer=V"));
+    SetLoginState(UserId);
+    EXPECT_TRUE(UserInfo().UserID > 0);
+    EXPECT_EQ(UserInfo().Pass, PasswordToken("secret"));
+
+    const QString Target = Dir.path() + "/slide.jpg";
+    QEventLoop Loop;
+    int Answers = 0;
+    bool Answer = false;
+    QTimer::singleShot(60000, &Loop, &QEventLoop::quit); // a safety net only
+    QueuePortalCommand(
+        AlbumInfoQueue, QStringLiteral("type=8,\"url=%1\",\"fn=%2\"").arg(Service.Url("/p/a.jpg"), Target), true,
+        [&](bool Ok) {
+            ++Answers;
+            Answer = Ok;
+            Loop.quit();
+        });
+    Loop.exec();
+    EXPECT_EQ(Answers, 1);
+    EXPECT_TRUE(Answer);
+    EXPECT_EQ(QFileInfo(Target).size(), 48);
+    StopPortalWorkers();
+    EXPECT_FALSE(PortalWorkersRunning());
+}
+
+// The online search page as the running program opens it: the page from the
+// service names the engine, the shipped plug-in is loaded, and a search from the
+// page fills the main list with the fake engine's results.
+TEST_F(OvixStart, OnlineSearchPageFillsTheList)
+{
+    TLocalHttpServer Service;
+    SetAlbumBase(Service.Url(""));
+    QDir().mkpath(Dir.path() + "/Search");
+    ASSERT_TRUE(QFile::copy(OVIX_SEARCH_MODULE, Dir.path() + "/Search/Ovixgl.so"));
+    {
+        QFile Ini(Dir.path() + "/Search/Ovixgl.ini");
+        ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+        Ini.write("Address=" + Service.Url("").toLatin1() + "\n");
+    }
+    SetFolderText(FolderData.SearchCacheFolder, WideToAnsiPath(Dir.path() + "/cache/search"));
+    // The signed page leads on to the search page.
+    Service.Reply("/OvixFunc/OvixSign.asp", 200, "text/html", "<script>location.href='/search.htm';</script>");
+    Service.Reply("/search.htm", 200, "text/html; charset=utf-8",
+                  "<html><body><p>在线搜图</p><form name=ovixsearch><input name=downurl value=https://x/>"
+                  "<input name=num value=1><input name=file0 value=ovixgl.dll><input name=ver0 value=1.0.0.1>"
+                  "<input name=num0 value=4></form><a id=go href='ovixact:82:1|0|0|0|0|cat|:'>go</a><div id=s></div>"
+                  "<script>var Next='';function ShowSearchStatus(t){document.getElementById('s').innerText=t;return 1}"
+                  "function SetPrevPageStatus(v){return 1}function SetNextPageStatus(v){Next=v;return 1}</script>"
+                  "</body></html>");
+    QByteArray Jpeg;
+    {
+        QBuffer Buffer(&Jpeg);
+        Buffer.open(QIODevice::WriteOnly);
+        QImage Picture(16, 12, QImage::Format_RGB32);
+        Picture.fill(Qt::red);
+        Picture.save(&Buffer, "JPG");
+    }
+    Service.Reply("/thumb", 200, "image/jpeg", Jpeg);
+    Service.Reply("/big/id1.png", 200, "image/jpeg", Jpeg);
+    auto Item = [&](const QByteArray &Id) {
+        return "[\"/imgres?imgurl\\x3dx\\x26imgrefurl\\x3dhttp://site/\\x26h\\x3d1\",\"\",\"" + Id +
+               "\",\"" + Service.Url("/big/").toLatin1() + Id + ".png\",\"x\",\"x\",\"T" + Id +
+               "\",\"x\",\"x\",\"16 x 12 - 1k\",\"jpg\",\"x\",\"x\",\"x\",\"" + Service.Url("/thumb").toLatin1() + "\",\"\"]";
+    };
+    Service.Route("/images", [&](const TLocalHttpRequest &R, const TLocalHttpSend &Send, const TLocalHttpWaitClose &) {
+        Send(TLocalHttpServer::Answer(200, "text/html",
+                                      R.Path.contains("as_q=") ? QByteArray("<html><a href='/images?q=cat'>")
+                                                               : Item("id1") + Item("id2") + "下一页"));
+    });
+    auto WaitFor = [](const std::function<bool()> &Done) {
+        // A bound for a broken build only.
+        const QDeadlineTimer Limit(120000);
+        while (!Done() && !Limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return Done();
+    };
+
+    Main->show();
+    Main->rgSearchTypeWeb->setChecked(true);
+    Main->PageFolder->setCurrentIndex(1);
+    auto *Browser = Main->OvixBrowser->findChild<TWebView *>();
+    ASSERT_NE(Browser, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Browser->Address().endsWith("/search.htm") && !Browser->Busy(); }));
+    // Timer 11 sets the engines up from the page.
+    ASSERT_TRUE(WaitFor([&] { return Main->tpTimer && !Main->tpTimer->IsEnabled(11) && OnlineCalls.SearchResultCount() == 4; }));
+    QVariant Result;
+    ASSERT_TRUE(Browser->RunScript("document.getElementById('go').click();1", Result));
+    ASSERT_TRUE(WaitFor([&] { return Main->MyFileLB->RootChildCount() == 2; }));
+    // The refused command link is no new page: the engines are not set up again.
+    EXPECT_FALSE(Main->tpTimer->IsEnabled(11));
+    ASSERT_TRUE(WaitFor([&] {
+        QString Next;
+        return Browser->CallScript("eval", "Next", Next) && Next == "1";
+    }));
+    EXPECT_EQ(Main->Panel_0->text(), "2");
+    TSearchResultItem Found;
+    ASSERT_TRUE(OnlineCalls.SearchResult(0, Found));
+    EXPECT_EQ(Found.Title, "Tid1");
+    EXPECT_EQ(OnlineCalls.SearchBigCacheName(1), "gbid2.png");
+    EXPECT_TRUE(QFileInfo::exists(Dir.path() + "/cache/search/gsid1.jpg"));
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+
+    // Choosing a result downloads its big picture for the preview; the
+    // finished page stays set up.
+    Main->MyFileLB->ClearSelection();
+    TExplorerNode *First = Main->MyFileLB->GetChildByIndex(0);
+    Main->MyFileLB->SetSelected(First, true);
+    Main->MyFileLBChange(Main->MyFileLB, First);
+    EXPECT_EQ(Main->AwaitedFile, Dir.path() + "/cache/search/gbid1.png");
+    ASSERT_TRUE(WaitFor([&] { return Main->DownloadedFile == Main->AwaitedFile; }));
+    EXPECT_GT(QFileInfo(Main->AwaitedFile).size(), 20);
+    EXPECT_EQ(OnlineCalls.SearchResultCount(), 4);
+
+    // Link codes of the selected results, by a template of the program's file.
+    QDir().mkpath(Dir.path() + "/Extend/EffLib");
+    {
+        QFile Codes(Dir.path() + "/Extend/EffLib/LinkCode.txt");
+        ASSERT_TRUE(Codes.open(QIODevice::WriteOnly));
+        Codes.write(QByteArray::fromStdString(WideToAnsi("no comma here\r\n论坛代码, [img][地址][/img][标题] \r\n")));
+    }
+    Main->PopupMenuFile->popup(QPoint(0, 0));
+    Main->PopupMenuFile->hide();
+    auto *Share = Main->PopupMenuFile->findChild<QMenu *>("NGetShareUrl");
+    ASSERT_NE(Share, nullptr);
+    ASSERT_EQ(Share->actions().size(), 1);
+    EXPECT_EQ(Share->actions()[0]->text(), "论坛代码");
+    Main->MenuSelAllClick();
+    Share->actions()[0]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "[img]" + Service.Url("/big/id1.png") + "[/img]Tid1\r\n[img]" + Service.Url("/big/id2.png") +
+                  "[/img]Tid2");
+    EXPECT_EQ(Boxes.value(0), "已成功复制外链代码，在目的文本框使用 Ctrl+V 即可粘贴！");
+}
+
+// Page command 82 turns pages and starts searches; nothing moves while a
+// cancelled search winds down.
+TEST_F(OvixStart, SearchPageCommandsTurnThePages)
+{
+    ASSERT_NE(OnlineSearchPage, nullptr);
+    SearchReady = true;
+    SearchEntry = TSearchEntry();
+    auto Run = [&](const char *Link) {
+        Main->tpTimer->Disable(18);
+        TOvixURLCommand Command;
+        AnsiString Rest;
+        ParseActUrl(WideToAnsi(Link), Command, Rest);
+        OnlineSearchPage->SearchPageCommand(Command);
+        return Main->tpTimer->IsEnabled(18);
+    };
+    struct Case {
+        const char *Link;
+        bool Started;
+        int Page;
+    };
+    for (const Case &C : {Case{"ovixact:82:-2|0|0|0|0||:", false, 1}, Case{"ovixact:82:1|2|0|0|3|  |:", false, 1},
+                          Case{"ovixact:82:0|2|x|0|3| cat |:", true, 1}, Case{"ovixact:82:-1|||||:", true, 1},
+                          Case{"ovixact:82:-2|||||:", true, 2}, Case{"ovixact:82:-3|||||:", true, 2},
+                          Case{"ovixact:82:5|1|0|0|0|dog|:", true, 5}}) {
+        EXPECT_EQ(Run(C.Link), C.Started) << C.Link;
+        EXPECT_EQ(SearchEntry.Page, C.Page) << C.Link;
+        EXPECT_FALSE(Searching);
+    }
+    EXPECT_EQ(SearchEntry.Keywords, "dog");
+    EXPECT_EQ(SearchEntry.SizeKind, 1);
+    // Workers of a cancelled page still run: the command is ignored, and the
+    // start waits for them.
+    SearchWorkerCount = 1;
+    EXPECT_FALSE(Run("ovixact:82:1|0|0|0|0|cow|:"));
+    Searching = true;
+    EXPECT_TRUE(Run("ovixact:82:1|0|0|0|0|cow|:"));
+    Main->tpTimer->Disable(18);
+    OnlineSearchPage->StartOnlineSearch();
+    EXPECT_TRUE(Main->tpTimer->IsEnabled(18));
+    EXPECT_FALSE(Searching);
+    SearchWorkerCount = 0;
+    SearchReady = false;
+
+    // Saving needs results; other commands are not known.
+    for (const char *Link : {"ovixact:84", "ovixact:83:1|:"}) {
+        TOvixURLCommand Command;
+        AnsiString Rest;
+        ParseActUrl(Link, Command, Rest);
+        OnlineSearchPage->RunPageCommand(Command);
+    }
+    EXPECT_EQ(Boxes, QStringList({"保存前请先搜索图片！", "当前版本不支持该命令，请检查升级Ovix！"}));
+}
+
+TEST(LinkCodes, TemplatesFromTheFile)
+{
+    QTemporaryDir Dir;
+    const QString Name = Dir.path() + "/LinkCode.txt";
+    EXPECT_EQ(ReadLinkCodes(Name).size(), 1) << "a missing file gives the built-in item";
+    QFile File(Name);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write("no comma\r\nnone either\r\n");
+    File.close();
+    const QList<TLinkCode> Codes = ReadLinkCodes(Name);
+    ASSERT_EQ(Codes.size(), 1);
+    EXPECT_EQ(Codes[0].Caption, "图片URL地址:http://..");
+    EXPECT_EQ(Codes[0].Template, "[地址]");
+}
+
+// The effect menu lists the items of the program's own effect library, and
+// an item runs on the shown picture as one undo step.
+TEST_F(OvixStart, EffectMenuComesFromTheProgramsEffectLibrary)
+{
+    QDir().mkpath(Dir.path() + "/Extend/Effect");
+    ASSERT_TRUE(QFile::copy(OVIX_EFFECT_MODULE, Dir.path() + "/Extend/Effect/OvixEff.so"));
+    ShowEditedPicture(spDontSave);
+    ResetUndoList(View->UndoList);
+    emit View->MenuEffect->aboutToShow();
+    QStringList Items;
+    for (QAction *Item : View->MenuEffect->findChildren<QAction *>())
+        if (Item->property("Tag").toInt() == 100)
+            Items << Item->text();
+    EXPECT_GT(Items.size(), 10) << Items.join(' ').toStdString();
+    EXPECT_EQ(View->EffectLibraries.Count(), 1);
+}
+
+// The main window's library commands reach the module through the core's wrappers.
+TEST_F(OvixStart, LibraryCallsReachTheModule)
+{
+    Main->MenuAbout->trigger();
+    EXPECT_TRUE(FakeLibraryLog().split('\n').contains("ShowAbout"));
+    EXPECT_FALSE(DllLoaded());
+    SetDllLoaded(true);
+    // A library call in progress refuses the second start's requests.
+    EXPECT_EQ(Main->WMCopyData("@"), 0);
+    SetDllLoaded(false);
+    EXPECT_EQ(Main->WMCopyData("@"), 1);
+
+    // The rotating-wallpaper dialog changed the settings: they are read again.
+    {
+        TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
+        Ini.WriteInteger("ActiveWall", "Interval", 7);
+    }
+    QAction *Wallpaper = Main->findChild<QAction *>("MenuActiveWallPaper");
+    ASSERT_NE(Wallpaper, nullptr);
+    Wallpaper->trigger();
+    EXPECT_TRUE(FakeLibraryLog().split('\n').contains("ShowActiveWallPaper"));
+    EXPECT_EQ(ActiveWallPaper.Interval, 7 * 60000);
+
+    const QString Module = Dir.path() + "/dll/OvixLib.so";
+    EXPECT_TRUE(ModuleLoaded(Module));
+    FreeDllModule();
+    EXPECT_FALSE(ModuleLoaded(Module));
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+}
+
+// The tool menu's library commands: the folder mover with the item's mode (the
+// stand-in answers true for modes 1 to 3), then the folders read back; the
+// plug-in manager.
+TEST_F(OvixStart, ToolMenuReachesTheLibrary)
+{
+    {
+        TRegistry Registry;
+        Registry.SetRootKey(HKEY_CURRENT_USER);
+        ASSERT_TRUE(Registry.OpenKey("Software\\Varnel\\Ovix", true));
+        Registry.WriteString("OvixFolder", Dir.path() + "/moved/");
+    }
+    Main->MenuMoveFavorite->trigger();
+    EXPECT_EQ(AnsiToWide(FolderText(FolderData.FavoritesFolder)), Dir.path() + "/moved/收藏夹");
+    EXPECT_TRUE(QFileInfo(Dir.path() + "/moved/收藏夹").isDir());
+
+    int Restarts = 0;
+    Main->RestartProgram = [&] { ++Restarts; };
+    Main->MenuMoveDbCache->trigger(); // the question is answered with OK, not Yes
+    EXPECT_EQ(Restarts, 0);
+    SetMessageBoxHook([](QMessageBox::Icon, const QString &, QMessageBox::StandardButtons) { return QMessageBox::Yes; });
+    Main->MenuMoveDbCache->trigger();
+    EXPECT_EQ(Restarts, 1);
+    Main->MenuImport->trigger();
+
+    Main->NPluginManage->trigger();
+    void *Module = dlopen(QFile::encodeName(Dir.path() + "/dll/OvixLib.so").constData(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(Module, nullptr);
+    auto Count = reinterpret_cast<int32_t (*)()>(dlsym(Module, "FakePluginManageCount"));
+    ASSERT_NE(Count, nullptr);
+    EXPECT_EQ(Count(), 1);
+    dlclose(Module);
+    EXPECT_EQ(Boxes, QStringList{"迁移数据库和缓冲区将自动关闭所有Ovix，是否继续？"});
+}
+
+// "拍照录像" (F6), the tool-bar button and the tray item open the camera plug-in's window.
+TEST_F(OvixStart, CameraCommandsOpenTheCaptureWindow)
+{
+    ASSERT_TRUE(QFile::link(OVIX_RECORD_MODULE, Dir.path() + "/dll/OvixRecord.so"));
+    qputenv("OVIX_CAMERA", "synthetic");
+    const auto Restore = qScopeGuard([] { qunsetenv("OVIX_CAMERA"); });
+    ASSERT_NE(Main->BtnCamera, nullptr);
+    EXPECT_EQ(Main->NCamRecord->shortcut(), QKeySequence(Qt::Key_F6));
+    EXPECT_TRUE(Main->PopupTray->actions().contains(Main->NTrayCamRecord));
+    for (QAction *Command : {Main->NCamRecord, Main->BtnCamera, Main->NTrayCamRecord}) {
+        EXPECT_TRUE(Command->isEnabled()) << Command->objectName().toStdString();
+        QString Caption;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *Form = QApplication::activeModalWidget()) {
+                Caption = Form->windowTitle();
+                Form->close();
+            }
+        });
+        Command->trigger();
+        EXPECT_EQ(Caption, "我要录象") << Command->objectName().toStdString();
+    }
+    EXPECT_TRUE(Boxes.isEmpty());
+}
+
+// Qt's own buttons speak Chinese.
+TEST_F(OvixStart, QtTextsAreChinese)
+{
+    EXPECT_TRUE(QtChineseTextsInstalled());
+    QMessageBox Box(QMessageBox::Question, "Ovix", "?", QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(Box.button(QMessageBox::Ok)->text(), "确定");
+    EXPECT_EQ(Box.button(QMessageBox::Cancel)->text(), "取消");
+}
+
+// The save dialog lists from the main list's thumbnail cache.
+TEST_F(OvixStart, SaveDialogUsesTheMainWindowsCache)
+{
+    TfmSavePrompt Dialog;
+    EXPECT_EQ(Dialog.MyFileLB->ThumbsOptions().CacheOptions().GetCentralFolder(),
+              Main->MyFileLB->ThumbsOptions().CacheOptions().GetCentralFolder());
+    EXPECT_FALSE(Main->MyFileLB->ThumbsOptions().CacheOptions().GetCentralFolder().isEmpty());
+}
+
+// Leaving edited pictures asks with the save dialog; a save that fails keeps the edits.
+TEST_F(OvixStart, UnsavedEditsAskWithTheSaveDialog)
+{
+    struct Case {
+        int Answer;
+        int Expected;
+        bool StillModified;
+    };
+    // Overwriting "a.bmp" works; saving under an empty chosen name cannot.
+    for (const Case &C : {Case{spDontSave, spDontSave, false}, Case{spCancel, spCancel, true},
+                          Case{spOverwrite, spOverwrite, false}, Case{spSaveAs, spCancel, true}}) {
+        ShowEditedPicture(C.Answer);
+        EXPECT_EQ(View->ConfirmDiscardEdits(true), C.Expected) << C.Answer;
+        EXPECT_EQ(MyViewContent.Modified, C.StillModified) << C.Answer;
+        EXPECT_EQ(Asked.value(0), "图像已修改，请确定是否继续当前操作？");
+        Asked.clear();
+        ResetUndoList(View->UndoList);
+    }
+}
+
+TEST_F(OvixStart, NewPictureOpensTheViewWindow)
+{
+    SetFolderText(FolderData.CaptureFolder, WideToAnsiPath(Dir.path() + "/capture"));
+    QDir().mkpath(Dir.path() + "/capture");
+    ASSERT_TRUE(View->ShowViewWindow(-2, QString()));
+    EXPECT_EQ(View->ViewMode, vmNewPicture);
+    EXPECT_GT(View->Image1->Picture().Width(), 0);
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Dir.path() + "/capture/新建图片.jpg");
+}
+
+// The frame button and a frame tool asked for by the main window open the
+// frame window on the view window's picture with their kind.
+TEST_F(OvixStart, FrameCommandsOpenTheFrameWindow)
+{
+    SetFolderText(FolderData.CaptureFolder, WideToAnsiPath(Dir.path() + "/capture"));
+    QDir().mkpath(Dir.path() + "/capture");
+    ASSERT_TRUE(View->ShowViewWindow(-2, QString()));
+    const auto Saved = FrameScreenSize;
+    FrameScreenSize = [] { return QSize(1280, 1024); };
+    QList<int> Kinds;
+    FrameWindowShown = [&](TfmAddFrame &Window) {
+        Kinds << Window.Kind();
+        EXPECT_EQ(&Window.Picture(), &View->Image1->Picture().Bitmap());
+        Window.BtnExit->trigger();
+    };
+    QAction *Button = View->findChild<QAction *>("tBtnAddFrame");
+    ASSERT_TRUE(Button);
+    ASSERT_TRUE(Button->isEnabled());
+    {
+        TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
+        Ini.WriteInteger("AddFrame", "FrameType", 0);
+    }
+    Button->trigger();
+    // Frame tools the main window asked for before the window opened.
+    for (int Kind : {5, 2}) {
+        View->PendingFrameKind = Kind;
+        View->RunPendingFrameTool();
+    }
+    View->findChild<QAction *>("MenuAddFreeBack")->trigger();
+    FrameWindowShown = {};
+    FrameScreenSize = Saved;
+    EXPECT_EQ(Kinds, QList<int>({fkPhotoFrame, fkCalendar, fkPhotoFrame, fkFreeCard2}));
+}
+
+// The rotate, slide-show, wallpaper and cut-out commands as the running
+// program reaches them: the view window's buttons, the main window's
+// wallpaper item and the stamp window's cut-out button.
+TEST_F(OvixStart, RotationWallpaperSlideShowAndCutOutAreReached)
+{
+    ShowEditedPicture(spCancel);
+    TBitmap &Shown = View->Image1->Picture().Bitmap();
+    ASSERT_TRUE(View->tBtnRotate->isEnabled());
+    ASSERT_TRUE(View->tBtnSlide->isEnabled());
+    View->tBtnRotate->trigger();
+    EXPECT_EQ(QSize(Shown.Width(), Shown.Height()), QSize(30, 40));
+
+    QStringList Folders;
+    View->PlaySlides = [&](const QString &Folder, int, const QString &, TStringList *, TColor) { Folders << Folder; };
+    // The main window's folder page on the test folder.
+    ASSERT_EQ(Main->PageFolder->currentIndex(), 0);
+    ASSERT_TRUE(Main->VET->BrowseTo(Dir.path()));
+    // The picture was opened as a cache file, which has no slide show.
+    View->tBtnSlide->trigger();
+    EXPECT_TRUE(Folders.isEmpty());
+    View->ViewMode = vmBrowse;
+    View->tBtnSlide->trigger();
+    EXPECT_EQ(Folders, QStringList{Dir.path() + "/"});
+
+    // The main window's wallpaper items go through the view window.
+    SetFolderText(FolderData.WindowsFolder, WideToAnsiPath(Dir.path() + "/win/"));
+    SetDesktopCommandRunner([](const QString &, const QStringList &) { return true; });
+    QAction Centre;
+    SetTag(&Centre, 0);
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(Dir.path() + "/pics/a.bmp"));
+    Main->NSetWallPaperCenterClick(&Centre);
+    SetDesktopCommandRunner({});
+    FolderData.WindowsFolder[0] = 0;
+    EXPECT_TRUE(QFileInfo::exists(Dir.path() + "/win/OvixWallPaper.bmp"));
+
+    // The stamp window's cut-out button opens the editor on its file.
+    RecompositScreenWidth = [] { return 1280; };
+    const QString Picture = Dir.path() + "/pics/a.bmp", Mark = Dir.path() + "/mark.png";
+    bool Opened = false;
+    QTimer::singleShot(0, [&] {
+        TfmRecomposit *Editor = RecompositDialog();
+        ASSERT_NE(Editor, nullptr);
+        Opened = true;
+        EXPECT_EQ(Editor->Purpose(), 0);
+        Editor->SaveFileDialog = [Mark](const QString &, const QString &) { return Mark; };
+        Editor->tBtnOK->trigger();
+    });
+    EXPECT_EQ(QFileInfo(StampCutOut(Picture, 0)).fileName(), QStringLiteral("mark.png"));
+    RecompositScreenWidth = nullptr;
+    EXPECT_TRUE(Opened);
+}
+
+// Files dropped on the view window go to the main window's drop handler,
+// which hands the first known one to the (hidden) view window: the main
+// window shows it in its folder.
+TEST_F(OvixStart, DropsOnTheViewWindowOpenTheFirstKnownFile)
+{
+    ASSERT_TRUE(View->ViewHidden);
+    EXPECT_TRUE(View->acceptDrops());
+    QDir().mkpath(Dir.path() + "/notes");
+    QDir().mkpath(Dir.path() + "/pics");
+    const QString Notes = Dir.path() + "/notes/notes.txt", Picture = Dir.path() + "/pics/b.jpg";
+    {
+        QFile File(Notes);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    }
+    QImage Small(8, 6, QImage::Format_RGB32);
+    Small.fill(Qt::red);
+    ASSERT_TRUE(Small.save(Picture, "JPG"));
+    QMimeData Data;
+    Data.setUrls({QUrl::fromLocalFile(Notes), QUrl::fromLocalFile(Picture)});
+    QDropEvent Drop(QPointF(5, 5), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    // Only a drag of the platform reaches the handler through the event loop.
+    struct TDropProbe : TfmView {
+        static void Deliver(TfmView *Window, QDropEvent *Event)
+        {
+            void (TfmView::*Handler)(QDropEvent *) = &TDropProbe::dropEvent;
+            (Window->*Handler)(Event);
+        }
+    };
+    TDropProbe::Deliver(View, &Drop);
+    EXPECT_EQ(QDir::cleanPath(OvixConfig.BrowseFolder), QDir::cleanPath(Dir.path() + "/pics"));
+    const std::vector<TExplorerNode *> Selected = Main->MyFileLB->SelectedNodes();
+    ASSERT_EQ(Selected.size(), 1u);
+    EXPECT_EQ(Selected.front()->NS.FullPath, Picture);
+}
+
+// The tray's exit and the end of the session go through a view window in
+// front, which asks about its unsaved edits.
+TEST_F(OvixStart, ExitWithTheViewWindowInFront)
+{
+    ShowEditedPicture(spCancel);
+    ASSERT_TRUE(ViewWindowShown());
+    EXPECT_FALSE(Main->WMQueryEndSession());
+    EXPECT_EQ(Asked.size(), 1);
+    EXPECT_FALSE(ExitCommitted);
+    EXPECT_TRUE(ViewWindowShown());
+    EXPECT_EQ(Main->WMRemoteExit(), 0);
+
+    View->SaveDialog = [](const TBitmap *, const QString &, const QString &, const QString &, const QString &, bool,
+                          bool, int, QString &, int &, bool &) { return int(spDontSave); };
+    EXPECT_TRUE(Main->WMQueryEndSession());
+    EXPECT_TRUE(ExitCommitted);
+    EXPECT_EQ(ExitMode, 1);
+    EXPECT_FALSE(ViewWindowShown());
+}
+
+// The tool menu's options and file-association items open the options dialog
+// at their page; favourites resolve their ".lnk" links.
+TEST_F(OvixStart, OptionsDialogAndFavouritesAreWired)
+{
+    // The association page reads the desktop's tables: a temporary home.
+    const QByteArray Config = qgetenv("XDG_CONFIG_HOME"), Data = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Dir.path() + "/xdg-config"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Dir.path() + "/xdg-data"));
+    const auto Restore = qScopeGuard([&] {
+        for (const auto &[Name, Value] : {std::pair{"XDG_CONFIG_HOME", Config}, {"XDG_DATA_HOME", Data}}) {
+            if (Value.isEmpty())
+                qunsetenv(Name);
+            else
+                qputenv(Name, Value);
+        }
+    });
+    QList<int> Pages;
+    for (QAction *Item : {Main->MenuSetup, Main->MenuFileAssociation}) {
+        ASSERT_TRUE(Item->isEnabled());
+        QTimer::singleShot(0, [&] {
+            for (QWidget *W : QApplication::topLevelWidgets())
+                if (auto *Form = qobject_cast<TfmSetup *>(W); Form && Form->isVisible()) {
+                    Pages << Form->PageControl1->currentIndex();
+                    Form->BtnCancel->click();
+                }
+        });
+        Item->trigger();
+    }
+    EXPECT_EQ(Pages, (QList<int>{0, 1}));
+
+    const QString Root = AnsiToWide(FolderText(FolderData.FavoritesFolder));
+    ASSERT_TRUE(QFile::link(Dir.path(), Root + "/程序.lnk"));
+    // The favourites menu lists the shortcut; its item browses to the target.
+    emit Main->MenuFavorite->aboutToShow();
+    QAction *Shortcut = nullptr;
+    for (QAction *Item : Main->MenuFavorite->actions())
+        if (Item->text() == "程序")
+            Shortcut = Item;
+    ASSERT_NE(Shortcut, nullptr);
+    Shortcut->trigger();
+    EXPECT_EQ(Main->MyFileLB->RootFolder(), QDir::cleanPath(Dir.path()));
+    // The view window's "choose a program" reaches the main window's list.
+    const QString Program = Dir.path() + "/viewer-tool";
+    { QFile F(Program); ASSERT_TRUE(F.open(QIODevice::WriteOnly)); }
+    QStringList Started;
+    Main->StartProgram = [&](const QString &P, const QStringList &Args) {
+        Started << P << Args;
+        return true;
+    };
+    Main->SelectProgramFile = [&] { return Program; };
+    MyViewContent.ViewInfo.FileName = Dir.path() + "/x.jpg";
+    View->findChild<QAction *>("N54")->trigger();
+    EXPECT_EQ(Started, (QStringList{Program, Dir.path() + "/x.jpg"}));
+    EXPECT_EQ(Main->ExternalPrograms(), QStringList{Program});
+}
+
+// "动效文字" of the view window's 相框娱乐 menu opens the animated text window
+// on the shown picture.
+TEST_F(OvixStart, AnimatedTextOpensFromTheViewWindow)
+{
+    ShowEditedPicture(0);
+    ASSERT_NE(View->MenuGifWord, nullptr);
+    EXPECT_TRUE(View->MenuDazzle->actions().contains(View->MenuGifWord));
+    EXPECT_TRUE(View->MenuGifWord->isEnabled());
+    QString Caption;
+    QSize Picture;
+    bool StoreIsWebView = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *Form = qobject_cast<TfmGifWord *>(QApplication::activeModalWidget())) {
+            Caption = Form->Caption();
+            Picture = QSize(Form->ViewPicture.Width(), Form->ViewPicture.Height());
+            // The presets come from the store page: a real page view.
+            StoreIsWebView = qobject_cast<TWebView *>(Form->Browser) != nullptr;
+            Form->close();
+        }
+    });
+    View->MenuGifWord->trigger();
+    EXPECT_EQ(Caption, "动效文字");
+    EXPECT_EQ(Picture, QSize(40, 30));
+    EXPECT_TRUE(StoreIsWebView);
+}
+
+// The main window's "动效文字" opens it on the previewed picture.
+TEST_F(OvixStart, AnimatedTextOpensFromTheMainWindow)
+{
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(64, 48);
+    const QString File = Dir.path() + "/b.bmp";
+    ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(File));
+    ASSERT_NE(Main->NGifWord, nullptr);
+    EXPECT_TRUE(Main->MenuCoolZone->actions().contains(Main->NGifWord));
+    QSize Shown;
+    QTimer::singleShot(0, [&] {
+        if (auto *Form = qobject_cast<TfmGifWord *>(QApplication::activeModalWidget())) {
+            Shown = QSize(Form->ViewPicture.Width(), Form->ViewPicture.Height());
+            Form->close();
+        }
+    });
+    Main->NGifWord->trigger();
+    EXPECT_EQ(Shown, QSize(64, 48));
+}
+
+// The animated doodles and flashing styles open from both windows' 相框娱乐
+// menus and from the stamp window's shortcut (through the view window); the
+// album builder from the main window's 幻灯片 menu.
+TEST_F(OvixStart, GifToolsAndAlbumBuilderOpenFromTheirCommands)
+{
+    ShowEditedPicture(0);
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(64, 48);
+    const QString File = Dir.path() + "/b.bmp";
+    ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(File));
+    // The caption of the modal window each command opened, which is closed again.
+    auto Opened = [](const std::function<void()> &Command) {
+        QString Caption;
+        QTimer::singleShot(0, [&] {
+            if (auto *Form = qobject_cast<TForm *>(QApplication::activeModalWidget())) {
+                Caption = Form->objectName();
+                Form->close();
+            }
+        });
+        Command();
+        return Caption;
+    };
+    ASSERT_NE(View->MenuGifDoodle, nullptr);
+    ASSERT_NE(View->NGifAbnormality, nullptr);
+    EXPECT_TRUE(View->MenuDazzle->actions().contains(View->MenuGifDoodle));
+    EXPECT_EQ(Opened([&] { View->MenuGifDoodle->trigger(); }), "fmAddGifDoodle");
+    EXPECT_EQ(Opened([&] { View->NGifAbnormality->trigger(); }), "fmGifAbnormality");
+    // The stamp window's shortcuts close it and open the animated doodles or text.
+    for (const auto &[Shortcut, Tool] : {std::pair<int, QString>{stCloseGifDoodle, "fmAddGifDoodle"},
+                                         std::pair<int, QString>{stCloseGifWord, "fmGifWord"}}) {
+        QStringList Forms;
+        TForm::SetModalHook([&Forms, Shortcut = Shortcut](TForm &Form) {
+            Forms << Form.objectName();
+            if (Forms.size() == 1)
+                Form.SetTag(Shortcut);
+            return int(mrCancel);
+        });
+        View->MenuStampClick(0);
+        TForm::SetModalHook({});
+        EXPECT_EQ(Forms, QStringList({"fmAddStamp", Tool}));
+    }
+    ASSERT_NE(Main->NGifDoodle, nullptr);
+    EXPECT_TRUE(Main->MenuCoolZone->actions().contains(Main->NGifAbnormality));
+    EXPECT_EQ(Opened([&] { Main->NGifDoodle->trigger(); }), "fmAddGifDoodle");
+    EXPECT_EQ(Opened([&] { Main->NGifAbnormality->trigger(); }), "fmGifAbnormality");
+    for (QAction *Item : Main->MenuFileToAlbum) {
+        ASSERT_NE(Item, nullptr);
+        EXPECT_TRUE(Main->MenuSlide->actions().contains(Item));
+        EXPECT_EQ(Opened([Item] { Item->trigger(); }), "fmAlbumExe") << Item->text().toStdString();
+    }
+}
+
+// The main window's slideshow, frame and animation commands reach the view
+// window's slideshow, the frame window and the GIF tools.
+TEST_F(OvixStart, ToolMenusOpenTheirWindows)
+{
+    for (QAction *Item : {Main->MenuAutoView, Main->MenuAutoSlide, Main->MenuSlideSetup, Main->MenuConfigSaver})
+        EXPECT_TRUE(Main->MenuSlide->actions().contains(Item)) << Item->objectName().toStdString();
+    EXPECT_TRUE(Main->MenuCoolZone->actions().contains(Main->MenuImageFrame->menuAction()));
+    EXPECT_TRUE(Main->MenuTool->actions().contains(Main->MenuScanner));
+    EXPECT_TRUE(Main->PopupTray->actions().contains(Main->TrayActiveWallpaper));
+
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(64, 48);
+    QDir().mkpath(Dir.path() + "/pics");
+    const QString File = Dir.path() + "/pics/b.bmp";
+    ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(File));
+
+    // Slideshows run in the view window from the previewed picture.
+    QStringList Starts;
+    View->PlaySlides = [&](const QString &, int Source, const QString &Start, TStringList *, TColor) {
+        Starts << QString::number(Source) + ":" + Start;
+    };
+    ASSERT_EQ(Main->PageFolder->currentIndex(), 0);
+    ASSERT_TRUE(Main->VET->BrowseTo(Dir.path() + "/pics"));
+    Main->MenuAutoView->trigger();
+    Main->MenuAutoSlide->trigger();
+    EXPECT_EQ(Starts, QStringList({"0:" + File, "1:" + File}));
+    EXPECT_EQ(View->ViewMode, vmBrowse);
+    // The slideshow setup is the view window's, from the shared dialogs library.
+    Main->MenuSlideSetup->trigger();
+    EXPECT_TRUE(FakeLibraryLog().split('\n').contains("MyShowSlideSetup"));
+
+    // The animation button's menu and the tray's animation items open the GIF tools.
+    auto Opened = [](QAction *Command) {
+        QString Caption;
+        QTimer::singleShot(0, [&] {
+            if (auto *Form = qobject_cast<TForm *>(QApplication::activeModalWidget())) {
+                Caption = Form->objectName();
+                Form->close();
+            }
+        });
+        Command->trigger();
+        return Caption;
+    };
+    ASSERT_EQ(Main->PopGif->actions().size(), 5);
+    EXPECT_EQ(Opened(Main->PopGif->actions()[2]), "fmAddGifDoodle");
+    EXPECT_EQ(Opened(Main->findChild<QAction *>("NTrayGif3")), "fmGifWord");
+
+    // The frame button opens the view window, which starts the frame tool.
+    const auto Saved = FrameScreenSize;
+    FrameScreenSize = [] { return QSize(1280, 1024); };
+    QList<int> Kinds;
+    FrameWindowShown = [&](TfmAddFrame &Window) {
+        Kinds << Window.Kind();
+        Window.BtnExit->trigger();
+    };
+    {
+        TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
+        Ini.WriteInteger("AddFrame", "FrameType", 0);
+    }
+    // The previewed picture is an entry of the browsed list.
+    ASSERT_TRUE(Main->MyFileLB->BrowseTo(Dir.path() + "/pics"));
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(File));
+    Main->MenuAddCalendar->trigger();
+    // The view window opens from the timer pool and starts the tool from its own timer.
+    for (int Round = 0; Round < 400 && Kinds.isEmpty(); ++Round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    FrameWindowShown = {};
+    FrameScreenSize = Saved;
+    EXPECT_TRUE(View->isVisible());
+    EXPECT_EQ(Kinds, QList<int>{fkCalendar});
+}
+
+// The start-up thread's call fills the filter catalogue there; the menu and
+// its tree follow on the window's thread.
+TEST_F(OvixStart, StartupThreadBuildsTheFilterMenu)
+{
+    QDir().mkpath(Dir.path() + "/PSFilter");
+    ASSERT_TRUE(QFile::copy(OVIX_TEST_FILTER, Dir.path() + "/PSFilter/TestFilter.8bf"));
+    ++ThreadCount;
+    QPointer<TThrPSInit> Worker(new TThrPSInit);
+    const auto Done = qScopeGuard([&Worker] { delete Worker.data(); });
+    Worker->start();
+    ASSERT_TRUE(Worker->wait(QDeadlineTimer(60000)));
+    EXPECT_EQ(View->MenuPSFilter->actions().size(), 3);
+    QCoreApplication::sendPostedEvents(View);
+    ASSERT_EQ(View->MenuPSFilter->actions().size(), 4);
+    EXPECT_EQ(View->MenuPSFilter->actions()[3]->text(), "Test");
+    EXPECT_EQ(View->tvPSFilter->topLevelItemCount(), 1);
+}
+
+TEST_F(OvixStart, EveryCommandReachesAHandlerOrWaitsDisabled)
+{
+    const QStringList Faults = CheckCommands(Main.get(), "Ovix") + CheckCommands(View, "Ovix");
+    EXPECT_TRUE(Faults.isEmpty()) << Faults.join('\n').toStdString();
+}
+
+// OvixQView as main() starts it.
+TEST(QViewStart, CommandsAndWaitNote)
+{
+    InstallQViewServices();
+    EXPECT_TRUE(QtChineseTextsInstalled());
+    QView::TfmView View;
+    InstallQViewWindow(View);
+    const QStringList Faults = CheckCommands(&View, "OvixQView");
+    EXPECT_TRUE(Faults.isEmpty()) << Faults.join('\n').toStdString();
+}
+
+// Every line of the table names a command of the three windows.
+TEST_F(OvixStart, TableNamesOnlyExistingCommands)
+{
+    InstallQViewServices();
+    QView::TfmView Quick;
+    const QStringList Seen =
+        CommandNames(Main.get(), "Ovix") + CommandNames(View, "Ovix") + CommandNames(&Quick, "OvixQView");
+    QStringList Unknown;
+    for (const auto &[Name, Issue] : CommandsAwaitingParts)
+        if (!Seen.contains(Name))
+            Unknown << Name;
+    EXPECT_TRUE(Unknown.isEmpty()) << Unknown.join(' ').toStdString();
+}
+
+} // namespace
+
+// The main window's deferred preview click runs on the view window's timer,
+// and a later post replaces it.
+TEST_F(OvixStart, PostedActionsRunOnTheViewWindowsTimer)
+{
+    QStringList Ran;
+    PostViewAction(3, 0, [&Ran] { Ran << "click"; });
+    EXPECT_TRUE(ViewActionPending(3));
+    EXPECT_TRUE(View->TimerActionPending(3));
+    PostViewAction(3, 0, [&Ran] { Ran << "second"; });
+    const QDeadlineTimer Bound(20000);
+    while (View->TimerViewImg->isActive() && !Bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(Ran, QStringList{"second"});
+    PostViewAction(3, 60000, [&Ran] { Ran << "late"; });
+    StopViewAction(3);
+    EXPECT_FALSE(ViewActionPending(3));
+    EXPECT_FALSE(View->TimerActionPending(3));
+}
+
+TEST_F(OvixStart, ScreenCaptureAndWebCommandsAreWired)
+{
+    EXPECT_FALSE(IsDefault(OnlineCalls.PhotoBigUrl, TOnlineCalls().PhotoBigUrl));
+    const TSearchViewLinks Links;
+    EXPECT_FALSE(IsDefault(SearchViewLinks.MakeAlbumBigPhotoUrl, Links.MakeAlbumBigPhotoUrl));
+    EXPECT_FALSE(IsDefault(SearchViewLinks.OpenOriginalPage, Links.OpenOriginalPage));
+    EXPECT_FALSE(IsDefault(SearchViewLinks.OpenSearchResultPage, Links.OpenSearchResultPage));
+
+    // "屏幕捕捉" of the main window starts capture mode, the view window's ends it.
+    ASSERT_NE(Main->MenuCaptureScreen, nullptr);
+    EXPECT_EQ(Main->MenuCaptureScreen->shortcut(), QKeySequence(Qt::Key_F7));
+    Main->MenuCaptureScreen->trigger();
+    ASSERT_NE(fmScreenCapture, nullptr);
+    EXPECT_TRUE(fmScreenCapture->isVisible());
+    View->MenuCaptureScreen->trigger();
+    EXPECT_EQ(fmScreenCapture, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // While it waits hidden, the tray icon ends it and gets its menu back.
+    Main->MenuCaptureScreen->trigger();
+    ASSERT_NE(fmScreenCapture, nullptr);
+    fmScreenCapture->SetTrigger(2);
+    fmScreenCapture->Button1Click();
+    EXPECT_TRUE(fmScreenCapture->isHidden());
+    EXPECT_EQ(Main->TrayIcon->contextMenu(), nullptr);
+    emit Main->TrayIcon->activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(fmScreenCapture, nullptr);
+    EXPECT_EQ(Main->TrayIcon->contextMenu(), Main->PopupTray);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The portal's album lines reach the view window's web-album menu.
+    OnlineHost.RebuildWebAlbumMenus({QStringLiteral("7,相册")});
+    EXPECT_TRUE(View->MenuWebAlbum->menuAction()->isVisible());
+}
+
+TEST_F(OvixStart, UpdateMenuStartsTheUpdater)
+{
+    // A stand-in manager that notes its arguments.
+    const QString Manager = Dir.path() + "/OvixMan";
+    {
+        QFile Script(Manager);
+        ASSERT_TRUE(Script.open(QIODevice::WriteOnly));
+        Script.write("#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/args.txt\"\n");
+    }
+    QFile::setPermissions(Manager, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Main->MenuUpdate->trigger();
+    QFile Args(Dir.path() + "/args.txt");
+    const QDeadlineTimer Bound(20000);
+    while (!(Args.exists() && Args.size() > 0) && !Bound.hasExpired())
+        QThread::msleep(10);
+    ASSERT_TRUE(Args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Args.readAll().trimmed(), "0");
+}
+
+// OvixMan as main() starts it: each job opens its window, and every button of
+// the updater window reaches a handler.
+
+TEST(ManStart, JobsOpenTheirWindows)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const QString Folder = Dir.path() + "/";
+    QDir().mkpath(Dir.path() + "/run");
+    QFile::setPermissions(Dir.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Dir.path() + "/run"));
+    TRegistry::SetStoreFolder(Dir.path() + "/registry");
+    TLocalHttpServer Server;
+    Server.Reply("/Ovix/update/cnfg.htm", 200, "text/plain", "3.6.0.0\r\nlist.txt\r\n0\r\n");
+    {
+        QFile Ini(Folder + "OvixSetup.ini");
+        ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+        Ini.write("[Update]\r\nHost=" + Server.Url("").toUtf8() + "\r\n");
+    }
+
+    TManRun Update = StartOvixMan({"0"}, Folder, nullptr);
+    ASSERT_TRUE(Update.RunLoop);
+    ASSERT_TRUE(Update.Update);
+    EXPECT_TRUE(Update.Update->isVisible());
+    EXPECT_EQ(Update.Update->Caption(), QStringLiteral("Ovix 智能升级"));
+    // Disconnecting answers whether a handler was connected (the window goes next).
+    for (QPushButton *Button : Update.Update->findChildren<QPushButton *>())
+        EXPECT_TRUE(QObject::disconnect(Button, &QPushButton::clicked, nullptr, nullptr))
+            << Button->objectName().toStdString();
+    delete Update.Update.data();
+
+    TManRun Wait = StartOvixMan({"OvixP5", QStringLiteral("请稍候")}, Folder, nullptr);
+    ASSERT_TRUE(Wait.RunLoop && Wait.Wait);
+    EXPECT_TRUE(Wait.Wait->isVisible());
+    delete Wait.Wait.data();
+    TRegistry::SetStoreFolder(QString());
+}
+
+// The view window's "文字" button opens the stamp window on the shown picture;
+// OK with a typed text composes it into the picture as one undo step and keeps
+// the text in "Ovix.ini".
+TEST_F(OvixStart, TextButtonOpensTheStampWindow)
+{
+    ShowEditedPicture(spDontSave);
+    ResetUndoList(View->UndoList);
+    QAction *Text = View->findChild<QAction *>("tBtnText");
+    ASSERT_NE(Text, nullptr);
+    ASSERT_TRUE(Text->isEnabled());
+    QString Caption;
+    bool Stayed = false;
+    QTimer::singleShot(0, [&] {
+        auto *Form = dynamic_cast<TfmAddStamp *>(QApplication::activeModalWidget());
+        if (!Form)
+            for (QWidget *W : QApplication::topLevelWidgets())
+                if (auto *F = dynamic_cast<TfmAddStamp *>(W); F && F->isVisible())
+                    Form = F;
+        ASSERT_NE(Form, nullptr);
+        Caption = Form->Caption();
+        Form->FirstActivate();
+        Form->BtnOKClick(); // nothing typed yet
+        Stayed = Form->isVisible();
+        Form->MemoWord->setPlainText("Hi");
+        Form->BtnOKClick();
+    });
+    Text->trigger();
+    EXPECT_EQ(Caption, "添加水印/文字");
+    EXPECT_TRUE(Stayed);
+    EXPECT_TRUE(Boxes.contains("请添加需要的文字！"));
+    EXPECT_TRUE(HasUndoSteps(View->UndoList));
+    TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
+    EXPECT_EQ(Ini.ReadString("AddWord", "MemoWord1", ""), "#72#105");
+}
+
+// The batch window opens from the view window's and the main window's batch
+// commands, batch rename from the main window's rename button.
+TEST_F(OvixStart, BatchCommandsOpenTheBatchWindowAndRename)
+{
+    const struct {
+        QWidget *Window;
+        const char *Command;
+        QString Caption;
+    } Cases[] = {
+        {View, "tBtnBatch", "批量处理"},
+        {Main.get(), "N37", "批量处理"},
+        {Main.get(), "ToolButton2", "批量压缩"},
+        {Main.get(), "tBtnBatchRename", "批量更名"},
+    };
+    for (const auto &C : Cases) {
+        QAction *Command = C.Window->findChild<QAction *>(C.Command);
+        ASSERT_NE(Command, nullptr) << C.Command;
+        ASSERT_TRUE(Command->isEnabled()) << C.Command;
+        QString Caption;
+        QTimer::singleShot(0, [&Caption] {
+            for (QWidget *W : QApplication::topLevelWidgets())
+                if (auto *F = dynamic_cast<TForm *>(W); F && F->isVisible() &&
+                    (dynamic_cast<TfmBatchOperate *>(F) || dynamic_cast<TfmBatchRename *>(F))) {
+                    Caption = F->Caption();
+                    F->SetModalResult(mrCancel);
+                }
+        });
+        Command->trigger();
+        EXPECT_EQ(Caption, C.Caption) << C.Command;
+    }
+}
+
+// The "网店相册" page as the start-up makes it: the web-album calls of the main
+// window and the view window are filled, and "浏览" lists another user's
+// albums through the program folder's album plug-in.
+TEST_F(OvixStart, WebAlbumPageBrowsesThroughTheProgramsAlbumPlugin)
+{
+    const TOnlineCalls Online;
+    for (bool Filled : {!IsDefault(OnlineCalls.WebAlbumPhotoFile, Online.WebAlbumPhotoFile),
+                        !IsDefault(OnlineCalls.WebAlbumPhotoNames, Online.WebAlbumPhotoNames),
+                        !IsDefault(OnlineCalls.PhotoOriUrl, Online.PhotoOriUrl),
+                        !IsDefault(OnlineCalls.StartWebAlbumPhoto, Online.StartWebAlbumPhoto),
+                        !IsDefault(OnlineCalls.CreateWebAlbumLists, Online.CreateWebAlbumLists),
+                        !IsDefault(OnlineCalls.SetWebAlbumRunFlags, Online.SetWebAlbumRunFlags),
+                        !IsDefault(OnlineCalls.FreeWebAlbumLists, Online.FreeWebAlbumLists),
+                        !IsDefault(OnlineCalls.ClearWebStateFlags, Online.ClearWebStateFlags),
+                        !IsDefault(OnlineCalls.OnlineTimer, Online.OnlineTimer)})
+        EXPECT_TRUE(Filled);
+
+    TLocalHttpServer Service;
+    QImage Cover(20, 20, QImage::Format_RGB32);
+    Cover.fill(Qt::red);
+    QByteArray Png;
+    QBuffer Buffer(&Png);
+    Buffer.open(QIODevice::WriteOnly);
+    Cover.save(&Buffer, "PNG");
+    Service.Reply("/c/1.png", 200, "image/png", Png);
+    Service.Reply("/OvixFunc/ListFolder.asp", 200, "text/plain",
+                  "ViewID=ann\r\nAlbumID[0]=1;\r\nAlbumInfo[1]=[\"" + Service.Url("/c/1.png").toLatin1() +
+                      "\",1,2,Trip,x];\r\n");
+    SetAlbumBase(Service.Url(""));
+    QDir().mkpath(Dir.path() + "/Search");
+    ASSERT_TRUE(QFile::copy(OVIX_ALBUM_MODULE, Dir.path() + "/Search/AlbumOvix.so"));
+
+    Main->PageFolder->setCurrentIndex(2);
+    Main->EditWebAlbumUser->setText("ann");
+    Main->btnWebAlbumView->click();
+    const QDeadlineTimer Bound(60000); // a safety net only
+    while (Main->lvWebAlbumFolder->count() == 0 && !Bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_EQ(Main->lvWebAlbumFolder->count(), 1);
+    EXPECT_EQ(Main->lvWebAlbumFolder->item(0)->text(), QStringLiteral("Trip(2)"));
+    EXPECT_TRUE(Boxes.isEmpty());
+    OnlineCalls.FreeWebAlbumLists();
+}
+
+// "分享到QQ" (Ctrl+Q) of the view window hands the shown picture over: the
+// picture goes to the clipboard and the user is told to paste it.
+TEST_F(OvixStart, ViewShareKeyPutsThePictureOnTheClipboard)
+{
+    SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Dir.path()));
+    ShowSmallPicture();
+    ASSERT_FALSE(HasFailure());
+    QApplication::clipboard()->clear();
+    ASSERT_EQ(View->QQ1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    ASSERT_TRUE(View->QQ1->isEnabled());
+    View->QQ1->trigger();
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("已复制到QQ，到QQ对话框中按 Ctrl+V 就可以发送啦！")});
+    const QMimeData *Data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(Data, nullptr);
+    EXPECT_EQ(qvariant_cast<QImage>(Data->imageData()).size(), QSize(40, 30));
+    EXPECT_TRUE(QFile::exists(Dir.path() + "/p2qq.jpg"));
+    FolderData.WorkFolder[0] = 0;
+}
+
+TEST_F(OvixStart, SkinMenusOfBothWindowsListTheInstalledSkins)
+{
+    QDir().mkpath(Dir.path() + "/SkinQ");
+    QFile Skin(Dir.path() + "/SkinQ/Blue.skn");
+    ASSERT_TRUE(Skin.open(QIODevice::WriteOnly));
+    Skin.write("[OvixSkin]\n[Style]\nQMenuBar { background: #2F6EA5; }\n");
+    Skin.close();
+    View->MenuToolClick();
+    ASSERT_EQ(View->MenuSkins->actions().size(), 4);
+    View->MenuSkins->actions().last()->trigger();
+    EXPECT_EQ(OvixConfig.Skin2, "Blue");
+    EXPECT_TRUE(Main->bsSD.FileName.endsWith("SkinQ/Blue.skn"));
+    View->MenuDefSkin->trigger();
+    EXPECT_EQ(OvixConfig.Skin2, "");
+    qApp->setStyleSheet(QString());
+    // The preview's ad pictures are the main window's.
+    EXPECT_FALSE(IsDefault(OnlineCalls.ShowNextAdPicture, TOnlineCalls().ShowNextAdPicture));
+}
+
+// The view window's news frames: made a second after its first showing when
+// the service switches them on and the screen is large enough, sized by the
+// service, freed in full screen and made again after it.
+TEST_F(OvixStart, ViewWindowMakesItsNewsFramesWhenTheServiceSwitchesThemOn)
+{
+    // Declared before the server, so its thread has stopped before they go.
+    std::mutex Lock;
+    QList<QByteArray> SectionRequests;
+    TLocalHttpServer Service;
+    Service.Route("/new/cnfg.asp", [&](const TLocalHttpRequest &R, const TLocalHttpSend &Send,
+                                       const TLocalHttpWaitClose &) {
+        const bool First = !R.Path.contains("bFirst=0");
+        if (!First) {
+            std::lock_guard<std::mutex> Guard(Lock);
+            SectionRequests << R.Path;
+        }
+        const QByteArray Body = First                        ? "Main=0,View=1,ViewR=1"
+                                : R.Path.contains("Name=ViewR&") ? "300;70;600000;r.htm;6"
+                                                               : "180;60;600000;v.htm;4";
+        Send(TLocalHttpServer::Answer(200, "text/plain", Body));
+    });
+    {
+        TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
+        Ini.WriteString("WebAlbum", "MessageAddress", WideToAnsi(Service.Url("/")));
+    }
+    InstallOvixServices();
+    ResetAdLists();
+    const auto Reset = qScopeGuard([] {
+        ResetAdLists();
+        ServiceOnline = false;
+    });
+    // The main window's worker reads the service's configuration first.
+    {
+        TThrAdBrowser First(ProgramAdWorkerSetup(), TAdHost());
+        First.Section = "Main";
+        First.Round();
+    }
+    ASSERT_TRUE(IsAdSwitchOn("View"));
+    EXPECT_TRUE(ServiceOnline);
+
+    QDir().mkpath(Dir.path() + "/pics");
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(40, 30);
+    const QString File = Dir.path() + "/pics/a.bmp";
+    ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
+
+    // A small screen gets no frames.
+    View->AdScreenSize = QSize(1020, 780);
+    ASSERT_TRUE(View->ShowViewWindow(-1, File));
+    ASSERT_TRUE(View->TimerActionPending(12));
+    View->TimerViewImgTimer();
+    EXPECT_FALSE(View->AdFrame);
+    EXPECT_FALSE(View->AdFrameRight);
+    // A second showing posts nothing.
+    ASSERT_TRUE(View->ShowViewWindow(-1, File));
+    EXPECT_FALSE(View->TimerActionPending(12));
+
+    View->AdScreenSize = QSize(1280, 1024);
+    View->PostTimerAction(12, 0);
+    View->TimerViewImgTimer();
+    ASSERT_TRUE(View->AdFrame);
+    ASSERT_TRUE(View->AdFrameRight);
+    EXPECT_EQ(View->AdFrame->parentWidget(), View->PanelAd);
+    EXPECT_EQ(View->AdFrameRight->parentWidget(), View->PanelAdR);
+    EXPECT_EQ(View->AdFrame->SectionName, "View");
+    EXPECT_EQ(View->AdFrameRight->SectionName, "ViewR");
+    const QDeadlineTimer Bound(30000); // a safety net only
+    while ((View->AdFrame->PageUrl.isEmpty() || View->AdFrameRight->PageUrl.isEmpty()) && !Bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(View->AdFrame->PageUrl, Service.Url("/new/v.htm"));
+    EXPECT_EQ(View->AdFrameRight->FrameHeight, 70);
+    {
+        std::lock_guard<std::mutex> Guard(Lock);
+        ASSERT_EQ(SectionRequests.size(), 2);
+    }
+
+    // The pages loaded: the bottom frame gives the tool panel's strip its
+    // height while the panel is open, none while it is collapsed.
+    View->AdFrame->AdBrowserDownloadComplete();
+    View->AdFrameRight->AdBrowserDownloadComplete();
+    EXPECT_EQ(View->AdFrame->maximumWidth(), 180);
+    EXPECT_EQ(View->PanelAdR->maximumHeight(), 70);
+    View->bxBtnNavHideClick(View->bxBtnNavHide);
+    EXPECT_EQ(View->PanelAdR->maximumHeight(), 0);
+    View->bxBtnNavHideClick(View->bxBtnNavHide);
+    EXPECT_EQ(View->PanelAdR->maximumHeight(), 70);
+
+    // Full screen frees both frames; leaving it makes them again.
+    View->MenuFullScreenClick();
+    EXPECT_FALSE(View->AdFrame);
+    EXPECT_FALSE(View->AdFrameRight);
+    View->LeaveFullScreen();
+    EXPECT_TRUE(View->AdFrame);
+    EXPECT_TRUE(View->AdFrameRight);
+}
+
+// Download commands of the GIF tools' and the frame window's store pages reach
+// the program's material download: each item lands in the material cache
+// (an item without a minimum version suits the suite's programs).
+TEST_F(OvixStart, StoreDownloadCommandsFetchIntoTheMaterialCache)
+{
+    TLocalHttpServer Service;
+    Service.Reply("/PluginOnline/2/2000123/45.png", 200, "image/png", QByteArray(64, 'p'));
+    Service.Reply("/PluginOnline/0/3/41.ovpet", 200, "application/octet-stream", QByteArray(80, 'f'));
+    {
+        TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
+        Ini.WriteString("WebAlbum", "PluginAddress", WideToAnsi(Service.Url("/")));
+    }
+    InstallOvixServices();
+
+    TOvixURLCommand Command;
+    AnsiString Rest;
+    ParseActUrl("ovixact:100:2000123|45|.png|2024-09-01||:", Command, Rest);
+    QString File;
+    EXPECT_TRUE(DownloadStoreMaterial(Command, QStringLiteral("动效"), File)) << Boxes.join('|').toStdString();
+    EXPECT_EQ(File, Dir.path() + "/PluginOnline/2/2000123/45.png");
+    EXPECT_EQ(QFileInfo(File).size(), 64);
+
+    TFrameStorePage Page;
+    QString Used;
+    Page.UseMaterial = [&Used](const QString &Name) { Used = Name; };
+    EXPECT_TRUE(Page.BeforeNavigate(TFrameStorePage::StoreAddress(fkPhotoFrame), "ovixact:100:3|41|ovpet|2024-01-02||:"));
+    EXPECT_EQ(Used, Dir.path() + "/PluginOnline/0/3/41.ovpet");
+    EXPECT_EQ(QFileInfo(Used).size(), 80);
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+}
+
+TEST_F(OvixStart, MainWindowSettingsShareGiftAndAdTextAreWired)
+{
+    EXPECT_FALSE(IsDefault(OnlineCalls.CopyPictureToQQ, TOnlineCalls().CopyPictureToQQ));
+
+    // "设置" opens the settings menu, whose skin submenu lists the installed skins.
+    QDir().mkpath(Dir.path() + "/SkinQ");
+    QFile Skin(Dir.path() + "/SkinQ/Blue.skn");
+    ASSERT_TRUE(Skin.open(QIODevice::WriteOnly));
+    Skin.write("[OvixSkin]\n[Style]\nQMenuBar { background: #2F6EA5; }\n");
+    Skin.close();
+    Main->ToolButton4->trigger();
+    EXPECT_TRUE(Main->PopupMenu2->isVisible());
+    Main->PopupMenu2->close();
+    ASSERT_EQ(Main->NSkins->actions().size(), 4);
+    EXPECT_EQ(Main->NSkins->actions().last()->text(), "Blue");
+
+    // The share key puts the previewed picture on the clipboard.
+    SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Dir.path()));
+    QImage Picture(40, 30, QImage::Format_RGB32);
+    Picture.fill(Qt::darkGreen);
+    QDir().mkpath(Dir.path() + "/pics");
+    ASSERT_TRUE(Picture.save(Dir.path() + "/pics/a.png"));
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(Dir.path() + "/pics/a.png"));
+    QApplication::clipboard()->clear();
+    EXPECT_EQ(Main->QQ1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    Main->QQ1->trigger();
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("已复制到QQ，到QQ对话框中按 Ctrl+V 就可以发送啦！")});
+    const QMimeData *Data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(Data, nullptr);
+    EXPECT_EQ(qvariant_cast<QImage>(Data->imageData()).size(), QSize(40, 30));
+    FolderData.WorkFolder[0] = 0;
+
+    // The gift button's state reaches the portal window too.
+    Main->SetGiftButtonVisible(true);
+    EXPECT_TRUE(TravelHost.GiftButtonVisible());
+    Main->SetGiftButtonVisible(false);
+    EXPECT_FALSE(TravelHost.GiftButtonVisible());
+
+    // The status line's text runs the view window's command: a portal function.
+    QStringList Opened;
+    TravelWindowHook = [&](const QString &Url, QWidget *Owner) {
+        EXPECT_EQ(Owner, Main.get());
+        Opened << Url;
+    };
+    const auto RestoreTravel = qScopeGuard([] { TravelWindowHook = {}; });
+    Main->urlTextAd->setToolTip("12");
+    Main->urlTextAd->click();
+    ASSERT_EQ(Opened.size(), 1);
+    EXPECT_TRUE(Opened[0].contains("/OvixFunc/OvixSign.asp?Url=12&")) << Opened[0].toStdString();
+
+    // The news frame's width rearranges the tool row.
+    auto *Frame = Main->PanelAd->findChild<QWidget *>(QStringLiteral("FrameAd"));
+    ASSERT_NE(Frame, nullptr);
+    Main->show();
+    Main->PanelAd->show();
+    Frame->show();
+    Frame->resize(300, 60);
+    QApplication::processEvents();
+    const int Screen = Main->screen()->geometry().width();
+    EXPECT_EQ(Main->PanelTools->maximumWidth(), TfmMain::ToolbarWidthFor(Screen, 300));
+    Frame->hide();
+    EXPECT_EQ(Main->PanelAd->maximumWidth(), 0);
+    EXPECT_EQ(Main->PanelTools->maximumWidth(), QWIDGETSIZE_MAX);
+}
