@@ -49,7 +49,7 @@ TColor ColourOf(TmhQuickIni &Ini, const AnsiString &Ident, const char *Default)
 
 } // namespace
 
-TRadioGroup::TRadioGroup(const QString &Name, const QString &Caption, const QStringList &Items, QWidget *Parent)
+TEffRadioGroup::TEffRadioGroup(const QString &Name, const QString &Caption, const QStringList &Items, QWidget *Parent)
     : QGroupBox(Caption, Parent)
 {
     setObjectName(Name);
@@ -67,7 +67,7 @@ TRadioGroup::TRadioGroup(const QString &Name, const QString &Caption, const QStr
     }
 }
 
-int TRadioGroup::ItemIndex() const
+int TEffRadioGroup::ItemIndex() const
 {
     for (int I = 0; I < FButtons.size(); ++I)
         if (FButtons[I]->isChecked())
@@ -75,7 +75,7 @@ int TRadioGroup::ItemIndex() const
     return -1;
 }
 
-void TRadioGroup::SetItemIndex(int Index)
+void TEffRadioGroup::SetItemIndex(int Index)
 {
     if (Index >= 0 && Index < FButtons.size())
         FButtons[Index]->setChecked(true);
@@ -252,9 +252,9 @@ void TfmEffConfig::BuildPages()
     Grid[2]->addWidget(lblSilkTransfer, 2, 5);
 
     // 3: mirror
-    rgMirrorType = new TRadioGroup(QStringLiteral("rgMirrorType"), T("镜像类型"), {T("直接镜像"), T("锯齿波纹"), T("三角波纹")},
+    rgMirrorType = new TEffRadioGroup(QStringLiteral("rgMirrorType"), T("镜像类型"), {T("直接镜像"), T("锯齿波纹"), T("三角波纹")},
                                    Pages[3]);
-    rgOrientation = new TRadioGroup(QStringLiteral("rgOrientation"), T("方向"), {T("水平镜像"), T("垂直镜像")}, Pages[3]);
+    rgOrientation = new TEffRadioGroup(QStringLiteral("rgOrientation"), T("方向"), {T("水平镜像"), T("垂直镜像")}, Pages[3]);
     rgMirrorType->SetItemIndex(0);
     rgOrientation->SetItemIndex(0);
     gbMirrorAmount = new QGroupBox(T("波纹强度：0"), Pages[3]);
@@ -333,7 +333,7 @@ void TfmEffConfig::BuildPages()
     lblRippleHint->hide();
 
     // 6: exposure
-    rgExposal = new TRadioGroup(QStringLiteral("rgExposal"), T("曝光修复类型"), {T("照片曝光不足"), T("照片过曝")}, Pages[6]);
+    rgExposal = new TEffRadioGroup(QStringLiteral("rgExposal"), T("曝光修复类型"), {T("照片曝光不足"), T("照片过曝")}, Pages[6]);
     rgExposal->SetItemIndex(0);
     TrackExposal = Track(6, "TrackExposal", 10, 100, 50);
     lblExposal = Label(6, "lblExposal", "修复力度：50");
@@ -460,7 +460,7 @@ void TfmEffConfig::BuildPages()
     // 13: water drops
     SliderRainDropSize = Track(13, "SliderRainDropSize", 10, 100, 20);
     SliderRainDropNum = Track(13, "SliderRainDropNum", 0, 100, 30);
-    rgRainDropType = new TRadioGroup(QStringLiteral("rgRainDropType"), T("水滴效果"), {T("透明水滴"), T("模糊凸透")}, Pages[13]);
+    rgRainDropType = new TEffRadioGroup(QStringLiteral("rgRainDropType"), T("水滴效果"), {T("透明水滴"), T("模糊凸透")}, Pages[13]);
     rgRainDropType->SetItemIndex(0);
     rgRainDropType->hide(); // kept for its setting, not shown
     Grid[13]->addWidget(Label(13, "lblDropSize", "水滴大小：  小"), 0, 0);

@@ -29,10 +29,10 @@ struct TEffConfigParams {
 };
 
 // A group of radio buttons read and set by index, as the platform's radio group.
-class TRadioGroup : public QGroupBox {
+class TEffRadioGroup : public QGroupBox {
     Q_OBJECT
 public:
-    TRadioGroup(const QString &Name, const QString &Caption, const QStringList &Items, QWidget *Parent);
+    TEffRadioGroup(const QString &Name, const QString &Caption, const QStringList &Items, QWidget *Parent);
     int ItemIndex() const;
     void SetItemIndex(int Index);
     // A click on one of the buttons.
@@ -107,7 +107,7 @@ public:
     QSlider *TrackSilkTransfer;
     QLabel *lblSilkTransfer;
     // page 3
-    TRadioGroup *rgMirrorType, *rgOrientation;
+    TEffRadioGroup *rgMirrorType, *rgOrientation;
     QGroupBox *gbMirrorAmount;
     QSlider *SliderMirrorAmount;
     // page 4
@@ -124,7 +124,7 @@ public:
     QSlider *TrackMRBlur, *TrackMRLight, *SlideRippleHeight;
     QLabel *lblMRBlur, *lblMRLight, *lblRippleHeight, *lblRippleHint;
     // page 6
-    TRadioGroup *rgExposal;
+    TEffRadioGroup *rgExposal;
     QSlider *TrackExposal;
     QLabel *lblExposal;
     QCheckBox *cbInExposure;
@@ -152,7 +152,7 @@ public:
     QGroupBox *gbLenAdv;
     // page 13
     QSlider *SliderRainDropSize, *SliderRainDropNum;
-    TRadioGroup *rgRainDropType;
+    TEffRadioGroup *rgRainDropType;
     // page 14
     QSlider *tbFZDark, *tbFZLight, *tbFZHue, *tbFZSaturation;
     QLabel *lblFZDark, *lblFZLight, *lblFZHue, *lblFZSaturation;

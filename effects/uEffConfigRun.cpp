@@ -100,7 +100,7 @@ void TfmEffConfig::ConnectControls()
     connect(cbFreeTrans, &QCheckBox::toggled, this, &TfmEffConfig::TransparencyChange);
     connect(tbFreeTrans, &QSlider::valueChanged, this, &TfmEffConfig::TransparencyChange);
     // A radio click on the mirror page forgets the point.
-    for (TRadioGroup *G : {rgMirrorType, rgOrientation})
+    for (TEffRadioGroup *G : {rgMirrorType, rgOrientation})
         G->OnClick = [this] {
             FClicked = QPoint(-1, -1);
             Preview();
