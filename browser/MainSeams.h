@@ -8,7 +8,6 @@
 #include <functional>
 
 class QWidget;
-class TGraphic;
 
 // One result of the online image search.
 struct TSearchResultItem {
@@ -75,7 +74,5 @@ struct TOnlineCalls {
     // Advertisement pictures of the preview (the next one when due; the wait picture).
     std::function<void()> ShowNextAdPicture = [] {};
     std::function<void()> ShowAdWaitPicture = [] {};
-    // A picture handed to the messenger chat (through the clipboard).
-    std::function<void(TGraphic &Picture)> CopyPictureToQQ = [](TGraphic &) {};
 };
 extern TOnlineCalls OnlineCalls;

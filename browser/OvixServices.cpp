@@ -297,7 +297,6 @@ void InstallMaterialServices()
         return DownloadOnlineMaterial(Caption, ClassID, ItemID, LocalFile, Centre.y(), Centre.x(),
                                       AnsiToWide(MinVersion), AnsiToWide(PublishTime), Ext);
     };
-    OnlineCalls.CopyPictureToQQ = [](TGraphic &Picture) { CopyPictureToQQ(Picture); };
 }
 
 // Skins: the main window loads the stored one, serves the view window's skin

@@ -1,6 +1,7 @@
 // The main window's web commands, the tool bar beside the news frame and the
 // ad pictures of the empty preview.
 #include "online/uAlbumService.h"
+#include "online/ui/uCopyToQQ.h"
 #include "browser/MainSeams.h"
 #include "viewer/uView.h"
 #include "browser/uFrameImageView.h"
@@ -243,12 +244,12 @@ void TfmMain::CopyToQQClick()
         if (FrameImageView1->FrameCount >= 2 && FrameImageView1->Animating()) {
             TGifPicture Gif;
             Gif.LoadFromFile(FrameImageView1->FileName);
-            OnlineCalls.CopyPictureToQQ(Gif);
+            CopyPictureToQQ(Gif);
             return;
         }
         // Pages of a multi-page file are shown as stills.
         if (TGraphic *Graphic = FrameImageView1->Image1->Picture().Graphic(); Graphic && !Graphic->Empty())
-            OnlineCalls.CopyPictureToQQ(*Graphic);
+            CopyPictureToQQ(*Graphic);
     } catch (...) {
     }
 }

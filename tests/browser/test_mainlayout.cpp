@@ -16,6 +16,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QImageReader>
+#include <QMimeData>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -201,14 +204,13 @@ TEST_F(LayoutFixture, SettingsMenuChecksItsItemsAndSetsAssociations)
 
 TEST_F(LayoutFixture, ShareSendsTheStillOrTheAnimationOfThePreview)
 {
-    QStringList Shared;
-    OnlineCalls.CopyPictureToQQ = [&](TGraphic &Picture) {
-        const bool Gif = dynamic_cast<TGifPicture *>(&Picture) != nullptr;
-        Shared << QStringLiteral("%1 %2x%3").arg(Gif ? "gif" : "still").arg(Picture.Width()).arg(Picture.Height());
-    };
+    // A share leaves the written picture on the clipboard and says so.
+    const QString Said = QStringLiteral("已复制到QQ，到QQ对话框中按 Ctrl+V 就可以发送啦！");
+    const auto Shared = [&] { return Boxes.count(Said); };
+    const auto SharedFile = [] { return QGuiApplication::clipboard()->mimeData()->urls().value(0).toLocalFile(); };
     // Nothing previewed: nothing shared.
     Main->QQ1->trigger();
-    EXPECT_TRUE(Shared.isEmpty());
+    EXPECT_EQ(Shared(), 0);
 
     QImage Still(40, 30, QImage::Format_RGB32);
     Still.fill(Qt::red);
@@ -216,8 +218,9 @@ TEST_F(LayoutFixture, ShareSendsTheStillOrTheAnimationOfThePreview)
     ASSERT_TRUE(Main->FrameImageView1->ShowFile(Dir.path() + "/still.png"));
     ASSERT_EQ(Main->FrameImageView1->FrameCount, 1);
     Main->ImgQQ->trigger();
-    ASSERT_EQ(Shared.size(), 1);
-    EXPECT_TRUE(Shared[0].startsWith("still ")) << Shared[0].toStdString();
+    ASSERT_EQ(Shared(), 1);
+    EXPECT_TRUE(SharedFile().endsWith("p2qq.jpg")) << SharedFile().toStdString();
+    EXPECT_EQ(QImage(SharedFile()).size(), QSize(40, 30));
 
     // Two frames of 1 x 1.
     QByteArray Gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff", 19);
@@ -226,14 +229,17 @@ TEST_F(LayoutFixture, ShareSendsTheStillOrTheAnimationOfThePreview)
     ASSERT_TRUE(Main->FrameImageView1->ShowFile(Dir.path() + "/moving.gif"));
     ASSERT_GE(Main->FrameImageView1->FrameCount, 2);
     Main->CopyToQQ->trigger();
-    ASSERT_EQ(Shared.size(), 2);
-    EXPECT_EQ(Shared[1], "gif 1x1");
+    ASSERT_EQ(Shared(), 2);
+    EXPECT_TRUE(SharedFile().endsWith("p2qq.gif")) << SharedFile().toStdString();
+    QImageReader Animation(SharedFile());
+    EXPECT_EQ(Animation.size(), QSize(1, 1));
+    EXPECT_GE(Animation.imageCount(), 2);
 
     // A file that is not a picture is not shared.
     WriteFile(Dir.path() + "/notes.txt", "text");
     Main->FrameImageView1->FileName = Dir.path() + "/notes.txt";
     Main->QQ2->trigger();
-    EXPECT_EQ(Shared.size(), 2);
+    EXPECT_EQ(Shared(), 2);
 }
 
 TEST_F(LayoutFixture, GiftButtonFollowsTheWorkersVerdict)

@@ -1487,8 +1487,6 @@ TEST_F(OvixStart, StoreDownloadCommandsFetchIntoTheMaterialCache)
 
 TEST_F(OvixStart, MainWindowSettingsShareGiftAndAdTextAreWired)
 {
-    EXPECT_FALSE(IsDefault(OnlineCalls.CopyPictureToQQ, TOnlineCalls().CopyPictureToQQ));
-
     // "设置" opens the settings menu, whose skin submenu lists the installed skins.
     QDir().mkpath(Dir.path() + "/SkinQ");
     QFile Skin(Dir.path() + "/SkinQ/Blue.skn");
