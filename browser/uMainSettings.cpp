@@ -126,28 +126,38 @@ void ReadMainSettings(const QString &IniFile)
     ActiveWallPaper.RestoreOldWP = Ini.ReadBool("ActiveWall", "RestoreOldWP", false);
 }
 
+void WriteOptionSettings(TmhQuickIni &Ini)
+{
+    const TOvixConfig &C = OvixConfig;
+    Ini.WriteBool("Common", "RAWHalfView", RAWHalfView);
+    Ini.WriteBool("Common", "ExifRotate", ExifRotate);
+    Ini.WriteBool("Common", "AutoUpdate", UpdateConfig.AutoUpdate);
+    Ini.WriteInteger("Browser", "BrowRunFolderType", C.BrowRunFolderType);
+    WriteText(Ini, "Browser", "BrowRunFolderSet", C.BrowRunFolderSet);
+    Ini.WriteBool("Browser", "BrowVPreviewHint", BrowseOptions.BrowVPreviewHint);
+    Ini.WriteBool("Browser", "BrowHideFile", C.BrowHideFile);
+    Ini.WriteBool("Save", "SaveExif", C.SaveExif);
+    Ini.WriteInteger("Save", "SaveQuality", C.SaveQuality);
+    Ini.WriteInteger("Save", "SaveWebCacheSize", C.SaveWebCacheSize);
+    Ini.WriteInteger("Save", "SaveSearchCacheSize", C.SaveSearchCacheSize);
+}
+
 void WriteMainSettings(const QString &IniFile, const TMainWindowState &State)
 {
     TmhQuickIni Ini(IniFile);
     const TOvixConfig &C = OvixConfig;
 
-    Ini.WriteBool("Common", "RAWHalfView", RAWHalfView);
-    Ini.WriteBool("Common", "ExifRotate", ExifRotate);
-    Ini.WriteBool("Common", "AutoUpdate", UpdateConfig.AutoUpdate);
+    WriteOptionSettings(Ini);
     WriteText(Ini, "Common", "UpdatePromptVer", UpdateConfig.UpdatePromptVer);
     Ini.WriteString("Common", "MainRect", State.MainBounds.isEmpty() ? AnsiString() : RectToText(State.MainBounds));
     Ini.WriteString("Common", "ViewRect", State.ViewBounds.isEmpty() ? AnsiString() : RectToText(State.ViewBounds));
 
     Ini.WriteInteger("Browser", "DirThumb", State.DirThumb);
-    Ini.WriteInteger("Browser", "BrowRunFolderType", C.BrowRunFolderType);
-    WriteText(Ini, "Browser", "BrowRunFolderSet", C.BrowRunFolderSet);
     WriteText(Ini, "Browser", "BrowRunFavorite", C.BrowRunFavorite);
-    Ini.WriteBool("Browser", "BrowVPreviewHint", BrowseOptions.BrowVPreviewHint);
     Ini.WriteBool("Browser", "BrowFileType", State.ListSmallIcons);
     Ini.WriteBool("Browser", "BrowHist", BrowseOptions.BrowHist);
     Ini.WriteBool("Browser", "LeftDir", BrowseOptions.LeftDir);
     Ini.WriteBool("Browser", "Cycview", BrowseOptions.Cycview);
-    Ini.WriteBool("Browser", "BrowHideFile", C.BrowHideFile);
 
     // Network shares, the Internet cache and a folder page without a real folder
     // are not kept as the start folder.
@@ -172,8 +182,4 @@ void WriteMainSettings(const QString &IniFile, const TMainWindowState &State)
     Ini.WriteInteger("Browser", "ImgSizeType", MyViewContent.SizeMode);
 
     Ini.WriteInteger("Edit", "SelMode", C.SelMode);
-    Ini.WriteBool("Save", "SaveExif", C.SaveExif);
-    Ini.WriteInteger("Save", "SaveQuality", C.SaveQuality);
-    Ini.WriteInteger("Save", "SaveWebCacheSize", C.SaveWebCacheSize);
-    Ini.WriteInteger("Save", "SaveSearchCacheSize", C.SaveSearchCacheSize);
 }

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QString>
 
+class TmhQuickIni;
+
 // Reads every record from the file (once at start, before any window exists). The
 // picture-association check runs when [db] FileAssDate lies more than 10 days from
 // today; today's date is then stored.
@@ -26,3 +28,5 @@ struct TMainWindowState {
 // Stores the records and the window state. SizeMode is written as 0 unless it is 1
 // to 4 (and set to 0 too).
 void WriteMainSettings(const QString &IniFile, const TMainWindowState &State);
+// The settings of the options dialog, also written when it closes with OK.
+void WriteOptionSettings(TmhQuickIni &Ini);

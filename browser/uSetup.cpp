@@ -2,6 +2,7 @@
 
 #include "browser/uMain.h"
 #include "core/mhQuickIni.h"
+#include "browser/uMainSettings.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
@@ -432,19 +433,9 @@ void TfmSetup::BtnOKClick()
             Ini.WriteInteger("Common", "ClickAct", ClickAct);
             // Kept at once as well: a restart after moving the cache ends the
             // program without its shut-down, which would lose them.
-            Ini.WriteBool("Common", "RAWHalfView", RAWHalfView);
-            Ini.WriteBool("Common", "ExifRotate", ExifRotate);
-            Ini.WriteBool("Common", "AutoUpdate", cbUpdateAuto->isChecked());
-            Ini.WriteInteger("Browser", "BrowRunFolderType", OvixConfig.BrowRunFolderType);
-            Ini.WriteString("Browser", "BrowRunFolderSet", WideToAnsi(OvixConfig.BrowRunFolderSet));
-            Ini.WriteBool("Browser", "BrowVPreviewHint", BrowseOptions.BrowVPreviewHint);
-            Ini.WriteBool("Browser", "BrowHideFile", OvixConfig.BrowHideFile);
-            Ini.WriteBool("Save", "SaveExif", OvixConfig.SaveExif);
-            Ini.WriteInteger("Save", "SaveQuality", OvixConfig.SaveQuality);
-            Ini.WriteInteger("Save", "SaveWebCacheSize", OvixConfig.SaveWebCacheSize);
-            Ini.WriteInteger("Save", "SaveSearchCacheSize", OvixConfig.SaveSearchCacheSize);
+            UpdateConfig.AutoUpdate = cbUpdateAuto->isChecked();
+            WriteOptionSettings(Ini);
         }
-        UpdateConfig.AutoUpdate = cbUpdateAuto->isChecked();
     }
     ApplyFileTypes();
     if (fmMain)
