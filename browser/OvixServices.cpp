@@ -21,9 +21,7 @@
 #include "platform/forms/ControlWiring.h"
 #include "platform/forms/QtTranslation.h"
 #include "online/uAlbumService.h"
-#include "online/uMaterialDownload.h"
 #include "online/ui/uCopyToQQ.h"
-#include "decorate/uFrameCatalogue.h"
 #include "online/uPortalQueue.h"
 #include "online/ui/uFrameAd.h"
 #include "online/ui/uFrameTravel.h"
@@ -265,40 +263,6 @@ QStringList OvixCommandsAwaitingParts()
     return {};
 }
 
-// The material store of the decoration and GIF tools, the download window
-// and the picture hand-over.
-void InstallMaterialServices()
-{
-    FrameOnlineCalls.PluginHost = [] {
-        return WideToAnsi(WithoutTrailingSlash(OnlineSettings().PluginAddress));
-    };
-    FrameOnlineCalls.CommunityHost = [] {
-        return WideToAnsi(WithoutTrailingSlash(OnlineSettings().CommunityAddress));
-    };
-    FrameOnlineCalls.LoginUserID = [] { return std::max(UserInfo().UserID, 0); };
-    // The password token the login keeps, never the typed password.
-    FrameOnlineCalls.LoginPassword = [] { return UserInfo().UserID > 0 ? WideToAnsi(UserInfo().Pass) : AnsiString(); };
-    FrameOnlineCalls.CommonQuery = [] { return WideToAnsi(VersionSuffix()); };
-    FrameOnlineCalls.IsServiceOnline = [] {
-        if (!ServiceOnline)
-            ServiceOnline = IsServiceOnline();
-        return ServiceOnline.load();
-    };
-    FrameOnlineCalls.DownloadOnlineMaterial = [](int ClassID, int ItemID, const AnsiString &Extension,
-                                                 const AnsiString &PublishTime, const AnsiString &MinVersion,
-                                                 const QString &Caption, QString &LocalFile) {
-        QPoint Centre;
-        if (QWidget *Window = QApplication::activeWindow())
-            Centre = Window->frameGeometry().center();
-        // The frame store passes its extension without the dot.
-        QString Ext = AnsiToWide(Extension).trimmed();
-        if (!Ext.isEmpty() && !Ext.startsWith(QLatin1Char('.')))
-            Ext.prepend(QLatin1Char('.'));
-        return DownloadOnlineMaterial(Caption, ClassID, ItemID, LocalFile, Centre.y(), Centre.x(),
-                                      AnsiToWide(MinVersion), AnsiToWide(PublishTime), Ext);
-    };
-}
-
 // Skins: the main window loads the stored one, serves the view window's skin
 // menu and colours its panels.
 void InstallSkins(TfmMain &Main, TfmView *View)
@@ -331,7 +295,6 @@ void InstallOvixServices()
     InstallSaving();
     InstallOnlineServices();
     InstallNewsFrame();
-    InstallMaterialServices();
 }
 
 TfmView *InstallOvixWindows(TfmMain &Main)

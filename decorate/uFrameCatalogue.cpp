@@ -6,19 +6,23 @@
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
+#include "core/uZyNet.h"
 #include "decorate/uFrameCompose.h"
 #include "decorate/uPluginEncrypt.h"
+#include "online/uAlbumService.h"
+#include "online/uMaterialDownload.h"
+#include "online/uPortalQueue.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/SysUtils.h"
 #include "processing/effects/uEffFilter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QWidget>
 #include <QUrl>
 #include <algorithm>
-
-TFrameOnlineCalls FrameOnlineCalls;
 
 namespace {
 
@@ -250,12 +254,7 @@ QString TFrameStorePage::StoreAddress(int Kind)
     case fkCalendar: Page = 5; break;
     default: Page = 1;
     }
-    const AnsiString Host = FrameOnlineCalls.PluginHost();
-    return AnsiToWide(Host) + QStringLiteral("/PluginOnline/SoftList.asp?t=%1&UserID=%2&Pass=%3&%4")
-                                  .arg(Page)
-                                  .arg(FrameOnlineCalls.LoginUserID())
-                                  .arg(QString::fromUtf8(QUrl::toPercentEncoding(AnsiToWide(FrameOnlineCalls.LoginPassword()))),
-                                       AnsiToWide(FrameOnlineCalls.CommonQuery()));
+    return MaterialStoreHost() + QStringLiteral("/PluginOnline/SoftList.asp?t=%1&").arg(Page) + MaterialStoreLoginQuery();
 }
 
 QString TFrameStorePage::Open(int Kind)
@@ -306,8 +305,7 @@ void TFrameStorePage::RunCommand(int Command, const AnsiString (&Params)[9])
             !SafeNameTail(Params[4]))
             return;
         QString File;
-        if (FrameOnlineCalls.DownloadOnlineMaterial(ClassID, ItemID, Extension, Params[3], Params[4],
-                                                    QStringLiteral("相框"), File) &&
+        if (DownloadStoreItem(ClassID, ItemID, Extension, Params[3], Params[4], QStringLiteral("相框"), File) &&
             QFileInfo(File).isFile()) {
             MaterialFile = File;
             if (UseMaterial)
@@ -330,21 +328,61 @@ void TFrameStorePage::RunCommand(int Command, const AnsiString (&Params)[9])
 
 QString TFrameStorePage::MoreMaterialAddress()
 {
-    return AnsiToWide(FrameOnlineCalls.CommunityHost()) + QStringLiteral("/OvixFunc/OvixSoftSign.asp?t=2");
+    return CommunityHost() + QStringLiteral("/OvixFunc/OvixSoftSign.asp?t=2");
 }
 
-void ResetStoreOnlineAnswer() { StoreAnswerOnline = false; }
+QString MaterialStoreHost() { return WithoutTrailingSlash(OnlineSettings().PluginAddress); }
+
+QString CommunityHost() { return WithoutTrailingSlash(OnlineSettings().CommunityAddress); }
+
+QString MaterialStoreLoginQuery()
+{
+    const TUserInfo User = UserInfo();
+    const bool LoggedIn = User.UserID > 0;
+    return QStringLiteral("UserID=%1&Pass=%2&%3")
+        .arg(LoggedIn ? User.UserID : 0)
+        .arg(LoggedIn ? QString::fromUtf8(QUrl::toPercentEncoding(User.Pass)) : QString(), VersionSuffix());
+}
+
+bool MaterialStoreOnline()
+{
+    if (MaterialStoreHost().isEmpty())
+        return false;
+    if (!ServiceOnline)
+        ServiceOnline = IsServiceOnline();
+    return ServiceOnline.load();
+}
+
+bool DownloadStoreItem(int ClassID, int ItemID, const AnsiString &Extension, const AnsiString &PublishTime,
+                       const AnsiString &MinVersion, const QString &Caption, QString &LocalFile)
+{
+    QPoint Centre;
+    if (QWidget *Window = QApplication::activeWindow())
+        Centre = Window->frameGeometry().center();
+    // The frame store passes its extension without the dot.
+    QString Ext = AnsiToWide(Extension).trimmed();
+    if (!Ext.isEmpty() && !Ext.startsWith(QLatin1Char('.')))
+        Ext.prepend(QLatin1Char('.'));
+    return DownloadOnlineMaterial(Caption, ClassID, ItemID, LocalFile, Centre.y(), Centre.x(), AnsiToWide(MinVersion),
+                                  AnsiToWide(PublishTime), Ext);
+}
+
+void ResetStoreOnlineAnswer()
+{
+    StoreAnswerOnline = false;
+    ServiceOnline = false;
+}
 
 QString StorePageOrOffline(const QString &HomeAddress)
 {
-    if (!StoreAnswerOnline && !FrameOnlineCalls.PluginHost().empty())
-        StoreAnswerOnline = FrameOnlineCalls.IsServiceOnline();
+    if (!StoreAnswerOnline)
+        StoreAnswerOnline = MaterialStoreOnline();
     return StoreAnswerOnline ? HomeAddress : ProgramFolder() + QStringLiteral("dll/ErrVer.htm");
 }
 
 bool IsStorePage(const QString &PageAddress)
 {
-    const QString Host = AnsiToWide(FrameOnlineCalls.PluginHost());
+    const QString Host = MaterialStoreHost();
     const QUrl Base(Host), Page(PageAddress);
     return !Host.isEmpty() && Page.isValid() && Page.scheme() == Base.scheme() &&
            Page.host().compare(Base.host(), Qt::CaseInsensitive) == 0 && Page.port() == Base.port() &&

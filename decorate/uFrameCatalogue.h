@@ -66,24 +66,23 @@ public:
     int Selected = -1;
 };
 
-// The online services the store page needs; the online services fill them
-// in. Until then: no store host, nobody logged in, offline, no downloads.
-struct TFrameOnlineCalls {
-    // Base addresses of the material store and of the community site.
-    std::function<AnsiString()> PluginHost = [] { return AnsiString(); };
-    std::function<AnsiString()> CommunityHost = [] { return AnsiString(); };
-    std::function<int()> LoginUserID = [] { return 0; };
-    std::function<AnsiString()> LoginPassword = [] { return AnsiString(); };
-    std::function<AnsiString()> CommonQuery = [] { return AnsiString(); };
-    std::function<bool()> IsServiceOnline = [] { return false; };
-    // Downloads a store item into the material folder; true with the local
-    // file on success.
-    std::function<bool(int ClassID, int ItemID, const AnsiString &Extension, const AnsiString &PublishTime,
-                       const AnsiString &MinVersion, const QString &Caption, QString &LocalFile)>
-        DownloadOnlineMaterial = [](int, int, const AnsiString &, const AnsiString &, const AnsiString &,
-                                    const QString &, QString &) { return false; };
-};
-extern TFrameOnlineCalls FrameOnlineCalls;
+// The material store as the online services give it.
+// The store's base address without a trailing '/'; empty when none is set.
+QString MaterialStoreHost();
+// The community site's base address without a trailing '/'.
+QString CommunityHost();
+// "UserID=%d&Pass=%s&%s": the logged-in user (0 when nobody is), the password
+// token the login keeps (never the typed password), percent-encoded, and the
+// version suffix.
+QString MaterialStoreLoginQuery();
+// The store service answers (false without a store address). Asked once; a
+// yes is kept for the run.
+bool MaterialStoreOnline();
+// Downloads a store item into the material folder, its progress centred on
+// the active window. Extension may come without its dot. True with the local
+// file on success.
+bool DownloadStoreItem(int ClassID, int ItemID, const AnsiString &Extension, const AnsiString &PublishTime,
+                       const AnsiString &MinVersion, const QString &Caption, QString &LocalFile);
 
 // The store page of the frame window for kinds 0 to 4 (not the free card).
 class TFrameStorePage {
@@ -116,7 +115,7 @@ private:
     bool FBusy = false;
 };
 
-// Resets the remembered online answer (tests).
+// Forgets the remembered online answers (tests).
 void ResetStoreOnlineAnswer();
 // HomeAddress when the store service is online (asked once; a yes is kept for
 // the run), else "dll/ErrVer.htm" under the program folder.

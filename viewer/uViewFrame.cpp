@@ -61,7 +61,7 @@ void TfmView::MenuAddFrameClick(QObject *Sender)
         return;
     CommitFloatingPaste();
     TBitmap &Picture = Image1->Picture().Bitmap();
-    if (ShowAddFrameDialog(Picture, GetTag(Sender), false, true, false))
+    if (ShowAddFrameDialog(Picture, GetTag(Sender), false, true, false, this))
         StoreFrameStep(Picture);
 }
 

@@ -4,9 +4,6 @@
 #include "browser/uMain.h"
 #include "pictures/gif/GifPicture.h"
 #include "browser/uMainStart.h"
-#include "decorate/ui/uAddFrame.h"
-#include "decorate/ui/uAddStamp.h"
-#include "viewer/tools/uRecomposit.h"
 #include "batch/ui/uBatchRotate.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyFileType.h"
@@ -44,16 +41,6 @@ TfmView *InstallViewWindow(TfmMain &Main)
                                            QStringLiteral("Extend/Effect/OvixEff.so"),
                                        SampleFile);
     });
-    // The stamp window's cut-out buttons open the cut-out editor.
-    StampCutOut = [](const QString &File, int Kind) {
-        QString Result;
-        ShowCutStampDialog(File, Kind, Result);
-        return Result;
-    };
-    FrameWindowHost.SetUsageFlag = [](int Index) { SetUsageFlag(Index); };
-    FrameWindowHost.PushUndoStep = [View](TBitmap &Picture) { View->StoreFrameStep(Picture); };
-    FrameWindowHost.HasUndoSteps = [View] { return HasUndoSteps(View->UndoList); };
-    FrameWindowHost.Undo = [View] { View->MenuUndoClick(); };
     // Screen capture, and the portal's album lines in the web-album menu.
     InstallScreenCapture(Main);
     // The online search page's links to big pictures and source pages.
@@ -78,7 +65,5 @@ void FreeViewWindow()
     View->FormDestroy();
     fmView = nullptr;
     delete View;
-    FrameWindowHost = TFrameWindowHost();
-    StampCutOut = nullptr;
     SetWhiteBalancePicker({});
 }

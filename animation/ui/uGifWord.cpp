@@ -43,7 +43,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
 #include <numeric>
@@ -989,11 +988,7 @@ void TfmGifWord::SaveAnimation(int Tag)
 
 void TfmGifWord::OpenStorePage()
 {
-    StoreAddress = Ansi(FrameOnlineCalls.PluginHost()) +
-                   QStringLiteral("/PluginOnline/Diy.asp?t=w&UserID=%1&Pass=%2&%3")
-                       .arg(FrameOnlineCalls.LoginUserID())
-                       .arg(QString::fromUtf8(QUrl::toPercentEncoding(Ansi(FrameOnlineCalls.LoginPassword()))),
-                            Ansi(FrameOnlineCalls.CommonQuery()));
+    StoreAddress = MaterialStoreHost() + QStringLiteral("/PluginOnline/Diy.asp?t=w&") + MaterialStoreLoginQuery();
     Browser->setToolTip(StoreAddress);
     PageAddress = StorePageOrOffline(StoreAddress);
     OpenStorePlace(Browser, PageAddress,

@@ -6,7 +6,6 @@
 
 #include <QMetaObject>
 #include <QRegularExpression>
-#include <QUrl>
 
 namespace {
 
@@ -61,12 +60,7 @@ bool CallStorePageScript(QWidget *Place, const QString &Function, const QString 
 
 QString StoreListAddress(int Kind)
 {
-    return AnsiToWide(FrameOnlineCalls.PluginHost()) +
-           QStringLiteral("/PluginOnline/SoftList.asp?t=%1&UserID=%2&Pass=%3&%4")
-               .arg(Kind)
-               .arg(FrameOnlineCalls.LoginUserID())
-               .arg(QString::fromUtf8(QUrl::toPercentEncoding(AnsiToWide(FrameOnlineCalls.LoginPassword()))),
-                    AnsiToWide(FrameOnlineCalls.CommonQuery()));
+    return MaterialStoreHost() + QStringLiteral("/PluginOnline/SoftList.asp?t=%1&").arg(Kind) + MaterialStoreLoginQuery();
 }
 
 bool DownloadStoreMaterial(const TOvixURLCommand &Command, const QString &Kind, QString &File)
@@ -76,5 +70,5 @@ bool DownloadStoreMaterial(const TOvixURLCommand &Command, const QString &Kind, 
     if (!IsNumber(P[0], ClassID) || !IsNumber(P[1], ItemID) || !PlainWord(P[2]) || !PlainWord(P[3]) ||
         !PlainWord(P[4]))
         return false;
-    return FrameOnlineCalls.DownloadOnlineMaterial(ClassID, ItemID, P[2], P[3], P[4], Kind, File);
+    return DownloadStoreItem(ClassID, ItemID, P[2], P[3], P[4], Kind, File);
 }

@@ -18,6 +18,9 @@
 #include "platform/rtl/StringList.h"
 #include "processing/effects/ui/uEffFilterUI.h"
 #include "platform/forms/Named.h"
+#include "browser/uMainStart.h"
+#include "viewer/uUndoList.h"
+#include "viewer/uView.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -51,7 +54,6 @@
 #include <algorithm>
 #include <cmath>
 
-TFrameWindowHost FrameWindowHost;
 std::function<QSize()> FrameScreenSize = [] {
     const QScreen *Screen = QGuiApplication::primaryScreen();
     return Screen ? Screen->size() : QSize(1024, 768);
@@ -961,7 +963,7 @@ void TfmAddFrame::FormActivate()
     MakeWorkingCopy();
     UpdateHints();
     SwitchKind(FKind);
-    FrameWindowHost.SetUsageFlag(3);
+    SetUsageFlag(3);
 }
 
 int TfmAddFrame::SettingsPage() const
@@ -1375,7 +1377,8 @@ void TfmAddFrame::BtnApplyClick()
     FChanged = true;
     FEverApplied = true;
     ++FAppliedSteps;
-    FrameWindowHost.PushUndoStep(FPicture);
+    if (Owner)
+        Owner->StoreFrameStep(FPicture);
     S.MaterialChanged = true;
     ResetFramePlacement();
     if (!MakeWorkingCopy())
@@ -1441,9 +1444,9 @@ void TfmAddFrame::BtnOKClick()
 void TfmAddFrame::BtnReturnClick()
 {
     TFrameComposeState &S = FrameComposeState;
-    if (!FrameWindowHost.HasUndoSteps() || FAppliedSteps < 1)
+    if (!Owner || !HasUndoSteps(Owner->UndoList) || FAppliedSteps < 1)
         return;
-    FrameWindowHost.Undo();
+    Owner->MenuUndoClick();
     --FAppliedSteps;
     FChanged = FAppliedSteps > 0;
     S.Preview = true;
@@ -1647,7 +1650,7 @@ void TfmAddFrame::EnableFreeCardBorderColor(bool Enabled) { PanelFreeBorder->set
 
 // ---- opening ----
 
-bool ShowAddFrameDialog(TBitmap &Picture, int Kind, bool ChooseMode, bool AllowApply, bool KeepSize)
+bool ShowAddFrameDialog(TBitmap &Picture, int Kind, bool ChooseMode, bool AllowApply, bool KeepSize, TfmView *Owner)
 {
     if (Picture.Height() <= 0)
         return false;
@@ -1661,6 +1664,7 @@ bool ShowAddFrameDialog(TBitmap &Picture, int Kind, bool ChooseMode, bool AllowA
     bool Result = false;
     try {
         TfmAddFrame Form(Picture, Kind, ChooseMode, AllowApply, KeepSize, QApplication::activeWindow());
+        Form.Owner = Owner;
         ApplySkin(&Form, false);
         S.Preview = true;
         ActiveWindow = &Form;

@@ -35,19 +35,7 @@ class TRectangle;
 class TmhQuickIni;
 class TfmAddFrame;
 class TfmFreeCardMove;
-
-// What the frame window asks of the view window that opened it. The view
-// window fills these in at start-up; meanwhile applies keep no undo steps.
-struct TFrameWindowHost {
-    // The picture changed by an apply: re-apply the zoom and keep an undo step.
-    std::function<void(TBitmap &Picture)> PushUndoStep = [](TBitmap &) {};
-    std::function<bool()> HasUndoSteps = [] { return false; };
-    // Puts the last undo step back into the picture and shows it.
-    std::function<void()> Undo = [] {};
-    // Marks one of the program's usage flags (1 to 8).
-    std::function<void(int Index)> SetUsageFlag = [](int) {};
-};
-extern TFrameWindowHost FrameWindowHost;
+class TfmView;
 
 // The screen's size as the window's size rules see it (tests put their own).
 extern std::function<QSize()> FrameScreenSize;
@@ -77,6 +65,10 @@ public:
     TfmAddFrame(TBitmap &Picture, int Kind, bool ChooseMode, bool AllowApply, bool KeepSize,
                 QWidget *Parent = nullptr);
     ~TfmAddFrame() override;
+
+    // The view window whose picture this is: each apply is one of its undo
+    // steps. Null: applies keep no undo steps.
+    TfmView *Owner = nullptr;
 
     // ---- controls ----
     QToolBar *ToolBar = nullptr;
@@ -276,8 +268,10 @@ private:
 
 // Opens the frame window on Picture. Kind -1 uses the remembered FrameType,
 // 6 becomes 7. True when it closed with OK (Picture composed, or in choose
-// mode the choice stored in FrameProperty).
-bool ShowAddFrameDialog(TBitmap &Picture, int Kind, bool ChooseMode, bool AllowApply, bool KeepSize);
+// mode the choice stored in FrameProperty). Owner: the view window whose
+// picture Picture is, or null.
+bool ShowAddFrameDialog(TBitmap &Picture, int Kind, bool ChooseMode, bool AllowApply, bool KeepSize,
+                        TfmView *Owner = nullptr);
 
 // The window a running ShowAddFrameDialog shows (tests drive it), else null.
 TfmAddFrame *ActiveFrameWindow();

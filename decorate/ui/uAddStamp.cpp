@@ -16,6 +16,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/forms/Named.h"
+#include "viewer/tools/uRecomposit.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -43,7 +44,6 @@
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QToolBar>
-#include <QUrl>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -54,7 +54,6 @@ std::function<QString()> StampSelectOnePicture = [] {
         return AnsiToWide(Files[0]).trimmed();
     return QString();
 };
-std::function<QString(const QString &, int)> StampCutOut;
 
 namespace {
 
@@ -720,8 +719,6 @@ void TfmAddStamp::Setup(const TBitmap &Picture, const QString &FileName, int AMo
         PageControl1->show();
     }
     Composer.TextPageShown = TextPageActive();
-    // The cut-out editor is offered only where the program has one.
-    btnCutStamp->setEnabled(bool(StampCutOut));
     Layers.Base().Bitmap.CopyFromTBitmap(Picture);
     Layers.Base().PosX = Layers.Base().PosY = 0;
     Layers.Changed();
@@ -1454,7 +1451,9 @@ void TfmAddStamp::BtnSelectStampClick()
 void TfmAddStamp::BtnCutStampClick()
 {
     const QString F = StampSelectOnePicture ? StampSelectOnePicture() : QString();
-    const QString Cut = F.isEmpty() || !StampCutOut ? QString() : StampCutOut(F, Composer.IsDoodleMode() ? 1 : 0);
+    QString Cut;
+    if (!F.isEmpty())
+        ShowCutStampDialog(F, Composer.IsDoodleMode() ? 1 : 0, Cut);
     if (Cut.isEmpty()) {
         ImageView->setFocus();
         return;
@@ -1515,19 +1514,15 @@ void TfmAddStamp::ShowDoodleSource(bool Local)
     FDoodleLocal = Local;
     btnLocalDoodle->setChecked(Local);
     btnOnlineDoodle->setChecked(!Local);
-    btnCutDoodle->setEnabled(Local && StampCutOut);
+    btnCutDoodle->setEnabled(Local);
     PageDoodle->setCurrentIndex(Local ? 0 : 1);
     if (Local || !StoreAddress.isEmpty())
         return;
     // The store's page of make-up (71) or fun doodles (7); the error page when offline.
-    StoreAddress = AnsiToWide(FrameOnlineCalls.PluginHost()) +
-                   QStringLiteral("/PluginOnline/SoftList.asp?t=%1&UserID=%2&Pass=%3&%4")
-                       .arg(Mode == 2 ? 71 : 7)
-                       .arg(FrameOnlineCalls.LoginUserID())
-                       .arg(QString::fromUtf8(QUrl::toPercentEncoding(AnsiToWide(FrameOnlineCalls.LoginPassword()))),
-                            AnsiToWide(FrameOnlineCalls.CommonQuery()));
-    if (!FStoreOnline && !FrameOnlineCalls.PluginHost().empty())
-        FStoreOnline = FrameOnlineCalls.IsServiceOnline();
+    StoreAddress = MaterialStoreHost() + QStringLiteral("/PluginOnline/SoftList.asp?t=%1&").arg(Mode == 2 ? 71 : 7) +
+                   MaterialStoreLoginQuery();
+    if (!FStoreOnline)
+        FStoreOnline = MaterialStoreOnline();
     StorePage = FStoreOnline ? StoreAddress : ProgramFolder() + QStringLiteral("dll/ErrVer.htm");
 }
 

@@ -212,10 +212,6 @@ private:
 // that closed the window (11 batch, 12 animated doodles, 13 animated text).
 bool ShowAddStampDialog(TBitmap &Picture, const QString &FileName, int Mode, int Flag, int *ClosedBy = nullptr);
 
-// Picks one picture for "选择水印" and "抠图"; empty when cancelled. The view
-// window fills it; meanwhile the program's picture picker.
+// Picks one picture for "选择水印" and "抠图" with the program's picture
+// picker; empty when cancelled (tests put their own).
 extern std::function<QString()> StampSelectOnePicture;
-// The cut-out editor on a picture (0 watermark, 1 doodle): the file it made,
-// empty when cancelled. Unset while the program has no cut-out editor: the
-// cut-out buttons are then disabled.
-extern std::function<QString(const QString &File, int Kind)> StampCutOut;

@@ -14,6 +14,7 @@
 #include "platform/rtl/Random.h"
 #include "platform/web/WebView.h"
 #include "../common/LocalHttpServer.h"
+#include "online/uAlbumService.h"
 
 #include <QComboBox>
 #include <QClipboard>
@@ -445,7 +446,7 @@ protected:
                 Messages << Text;
             return Answer;
         });
-        SavedFrame = FrameOnlineCalls;
+        SavedSettings = OnlineSettings();
         Form = std::make_unique<TfmGifWord>();
         Form->TickCount = [this] { return Now; };
         Form->FillFontList();
@@ -458,7 +459,7 @@ protected:
         Form.reset();
         SetMessageBoxHook(nullptr);
         FolderData = Saved;
-        FrameOnlineCalls = SavedFrame;
+        SetOnlineSettings(SavedSettings);
         ResetStoreOnlineAnswer();
     }
     int FramesOf(const QString &File)
@@ -471,7 +472,7 @@ protected:
     QTemporaryDir Dir;
     QString Root;
     TWindowFolder Saved;
-    TFrameOnlineCalls SavedFrame;
+    TOnlineSettings SavedSettings;
     std::unique_ptr<TfmGifWord> Form;
     QStringList Messages, Shared;
     QMessageBox::StandardButton Answer = QMessageBox::Ok;
@@ -592,9 +593,13 @@ TEST_F(GifWordWindow, PageCommandsFromTheStoreOnly)
     Store.Reply("/PluginOnline/Diy.asp", 200, "text/html; charset=utf-8",
                 "<html><body><script>function GetOperate(){return '" + SealPreset.toUtf8() +
                     "';}</script></body></html>");
+    // The message service says the store is online.
+    Store.Reply("/new/Online.htm", 200, "text/plain", "1");
     const QString Host = Store.Url("");
-    FrameOnlineCalls.PluginHost = [Host] { return WideToAnsi(Host); };
-    FrameOnlineCalls.IsServiceOnline = [] { return true; };
+    TOnlineSettings Settings = SavedSettings;
+    Settings.PluginAddress = Host;
+    Settings.MessageAddress = Host;
+    SetOnlineSettings(Settings);
     Form->OpenStorePage();
     EXPECT_TRUE(Form->StoreAddress.startsWith(Host + "/PluginOnline/Diy.asp?t=w&UserID=0&Pass=&"));
     EXPECT_EQ(Form->PageAddress, Form->StoreAddress);

@@ -1,10 +1,17 @@
 // The material catalogue: classes, items with cached thumbnails, masks, and
 // the store page's commands.
 #include "decorate/uFrameCatalogue.h"
+#include "core/ui/uZyMsgBox.h"
 #include "frame_fixtures.h"
+#include "online/uAlbumService.h"
+#include "online/uPortalQueue.h"
+#include "tests/common/LocalHttpServer.h"
 
 #include <QDirIterator>
 #include <gtest/gtest.h>
+
+// The running program carries the suite's version (3.9.0.0).
+OVIX_FILE_VERSION(OVIX_SUITE_VERSION)
 
 using namespace frametest;
 
@@ -15,14 +22,36 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        SavedOnline = FrameOnlineCalls;
+        SavedSettings = OnlineSettings();
         ResetStoreOnlineAnswer();
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Boxes << Text;
+            return QMessageBox::Ok;
+        });
     }
     void TearDown() override
     {
-        FrameOnlineCalls = SavedOnline;
+        SetMessageBoxHook({});
+        SetOnlineSettings(SavedSettings);
+        Login(0, QString());
         ResetStoreOnlineAnswer();
         FrameTest::TearDown();
+    }
+    // The store and the message service on Server.
+    void UseStore(const QString &Community = QString())
+    {
+        TOnlineSettings Settings = SavedSettings;
+        Settings.PluginAddress = Server.Url(QString()) + "/";
+        Settings.MessageAddress = Server.Url(QString());
+        Settings.CommunityAddress = Community;
+        SetOnlineSettings(Settings);
+    }
+    static void Login(int UserID, const QString &Token)
+    {
+        UpdateUserInfo([&](TUserInfo &User) {
+            User.UserID = UserID;
+            User.Pass = Token;
+        });
     }
     QString Frames() { return Root + "PhotoFrm/ImgFrm/"; }
     // A mask description in CalMask/<Class>.
@@ -36,7 +65,9 @@ protected:
         WriteText(Folder + "/" + Name + ".ini",
                   "[Mask]\r\nName=" + Name.toStdString() + "\r\nFile=" + Name.toStdString() + ".png\r\n" + Extra);
     }
-    TFrameOnlineCalls SavedOnline;
+    TOnlineSettings SavedSettings;
+    TLocalHttpServer Server;
+    QStringList Boxes;
 };
 
 } // namespace
@@ -122,45 +153,58 @@ TEST_F(Catalogue, StorePageOpensOnlineOrTheLocalPage)
     TFrameStorePage Page;
     QStringList Visited;
     Page.Navigate = [&](const QString &A) { Visited << A; };
+    TOnlineSettings NoStore = SavedSettings;
+    NoStore.PluginAddress.clear();
+    SetOnlineSettings(NoStore);
     EXPECT_EQ(Page.Open(fkCard), Root + "dll/ErrVer.htm") << "no store host: offline";
 
-    FrameOnlineCalls.PluginHost = [] { return AnsiString("https://store.example"); };
-    FrameOnlineCalls.LoginUserID = [] { return 12; };
-    FrameOnlineCalls.LoginPassword = [] { return AnsiString("a&b"); };
-    FrameOnlineCalls.CommonQuery = [] { return AnsiString("v=3"); };
-    int Asked = 0;
-    FrameOnlineCalls.IsServiceOnline = [&] { return ++Asked > 0; };
-    const QString Home = "https://store.example/PluginOnline/SoftList.asp?t=5&UserID=12&Pass=a%26b&v=3";
+    // The store's address carries the login's password token, percent-encoded.
+    UseStore("http://community.example/");
+    Login(12, "a&b");
+    if (VersionSuffix().isEmpty())
+        SetVersionSuffix("3");
+    const QString Suffix = VersionSuffix();
+    Server.Reply("/new/Online.htm", 200, "text/plain", "0");
+    const QString Home = Server.Url("/PluginOnline/SoftList.asp?t=5&UserID=12&Pass=a%26b&") + Suffix;
+    EXPECT_EQ(TFrameStorePage::StoreAddress(fkCalendar), Home);
+    EXPECT_EQ(Page.Open(fkCalendar), Root + "dll/ErrVer.htm") << "the service says no";
+    EXPECT_EQ(Server.LastRequest().Path.split('?').value(0), "/new/Online.htm");
+    // A no is asked again; a yes is kept for the run.
+    Server.Reply("/new/Online.htm", 200, "text/plain", "1");
     EXPECT_EQ(Page.Open(fkCalendar), Home);
+    EXPECT_EQ(Page.HomeAddress, Home);
+    const int Asked = Server.RequestCount();
+    EXPECT_EQ(Asked, 2);
     Page.Open(fkCalendar);
-    EXPECT_EQ(Asked, 1) << "a yes is kept for the run";
+    EXPECT_TRUE(MaterialStoreOnline());
+    EXPECT_EQ(Server.RequestCount(), Asked);
+    EXPECT_EQ(Visited.size(), 4);
     EXPECT_EQ(TFrameStorePage::StoreAddress(fkBigHeadFrame).section('?', 1).left(3), "t=2");
+    EXPECT_EQ(TFrameStorePage::MoreMaterialAddress(), "http://community.example/OvixFunc/OvixSoftSign.asp?t=2");
+
+    // Nobody logged in: user 0 and no token.
+    Login(0, "kept");
+    EXPECT_TRUE(TFrameStorePage::StoreAddress(fkCard).endsWith("t=4&UserID=0&Pass=&" + Suffix));
 }
 
 TEST_F(Catalogue, StorePageCommands)
 {
-    FrameOnlineCalls.PluginHost = [] { return AnsiString("https://store.example"); };
-    QStringList Downloads;
-    FrameOnlineCalls.DownloadOnlineMaterial = [&](int C, int I, const AnsiString &Ext, const AnsiString &, const AnsiString &,
-                                                  const QString &Caption, QString &File) {
-        Downloads << QStringLiteral("%1/%2.%3 %4").arg(C).arg(I).arg(QString::fromStdString(Ext), Caption);
-        File = Root + "got.ovpet";
-        WriteText(File, "x");
-        return true;
-    };
+    UseStore();
+    Server.Reply("/PluginOnline/0/3/41.ovpet", 200, "application/octet-stream", "package");
+    Server.Reply("/PluginOnline/0/3/42.ovpet", 404, "text/plain", "missing");
     TFrameStorePage Page;
     QString Status, Used, Went;
     Page.ShowStatus = [&](const QString &T) { Status = T; };
     Page.UseMaterial = [&](const QString &F) { Used = F; };
     Page.Navigate = [&](const QString &A) { Went = A; };
-    Page.HomeAddress = "https://store.example/home";
-    const QString Store = "https://store.example/PluginOnline/SoftList.asp?t=1";
+    Page.HomeAddress = Server.Url("/home");
+    const QString Store = Server.Url("/PluginOnline/SoftList.asp?t=1");
 
     EXPECT_TRUE(Page.BeforeNavigate(Store, "ovixact:101:花边|12|:"));
     EXPECT_EQ(Status, "【花边】12 个相框，点缩略图使用");
     EXPECT_TRUE(Page.BeforeNavigate(Store, "ovixact:199"));
     EXPECT_EQ(Went, Page.HomeAddress);
-    EXPECT_FALSE(Page.BeforeNavigate(Store, "https://store.example/next.asp"));
+    EXPECT_FALSE(Page.BeforeNavigate(Store, Server.Url("/next.asp")));
     EXPECT_FALSE(Page.BeforeNavigate(Store, "ovixact:201"));
 
     // Downloads: integer ids, known extensions and plain name parts only.
@@ -168,14 +212,29 @@ TEST_F(Catalogue, StorePageCommands)
                              "ovixact:100:1|2|ovpet|../x|1|:", "ovixact:100:1|2|ovpet|2024|a/b|:"};
     for (const char *Link : Refused)
         EXPECT_TRUE(Page.BeforeNavigate(Store, Link)) << Link;
-    EXPECT_TRUE(Downloads.isEmpty());
+    EXPECT_EQ(Server.RequestCount(), 0);
     // Commands from pages of another host are cancelled and ignored.
     EXPECT_TRUE(Page.BeforeNavigate("https://evil.example/x", "ovixact:100:1|2|ovpet|2024|1|:"));
-    EXPECT_TRUE(Downloads.isEmpty());
+    EXPECT_EQ(Server.RequestCount(), 0);
 
-    EXPECT_TRUE(Page.BeforeNavigate(Store, "ovixact:100:3|41|.ovpet|2024-01-02|6.1|:"));
-    EXPECT_EQ(Downloads, QStringList({"3/41.ovpet 相框"}));
-    EXPECT_EQ(Used, Root + "got.ovpet");
+    // The store's item lands in the material cache and becomes the material,
+    // with or without the extension's dot.
+    for (const char *Link : {"ovixact:100:3|41|.ovpet|2024-01-02|3.5|:", "ovixact:100:3|41|ovpet|2024-01-02|3.5|:"}) {
+        Used.clear();
+        EXPECT_TRUE(Page.BeforeNavigate(Store, Link)) << Link;
+        EXPECT_EQ(Server.LastRequest().Path.split('?').value(0), "/PluginOnline/0/3/41.ovpet");
+        EXPECT_EQ(Used, Root + "PluginOnline/0/3/41.ovpet");
+        EXPECT_EQ(Page.MaterialFile, Used);
+        QFile Got(Used);
+        ASSERT_TRUE(Got.open(QIODevice::ReadOnly));
+        EXPECT_EQ(Got.readAll(), "package");
+    }
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+    // A failed download reports and changes nothing.
+    Used.clear();
+    EXPECT_TRUE(Page.BeforeNavigate(Store, "ovixact:100:3|42|ovpet|2024-01-02|3.5|:"));
+    EXPECT_TRUE(Used.isEmpty());
+    EXPECT_EQ(Boxes, QStringList{"插件下载失败，请以后重试！"});
 }
 
 // The material shipped in the program folder: both frames list, read their

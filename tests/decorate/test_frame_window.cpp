@@ -2,6 +2,9 @@
 // settings written only after OK or an apply, the card history cap, opening
 // rules, the free card move window, and the batch frame choice.
 #include "core/mhQuickIni.h"
+#include "core/uZyConfig.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/MyZyImage.h"
 #include "core/ui/GraphicsClassUnit.h"
 #include "core/ui/uZyMsgBox.h"
 #include "decorate/uBatchFrame.h"
@@ -9,6 +12,9 @@
 #include "decorate/ui/uBatchFrameDialog.h"
 #include "decorate/ui/uFreeCardMove.h"
 #include "frame_fixtures.h"
+#include "tests/viewer/view_main.h"
+#include "viewer/uUndoList.h"
+#include "viewer/uView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,25 +59,15 @@ protected:
             Boxes << Text;
             return QMessageBox::Ok;
         });
-        // The view window's undo store: copies of the picture.
-        FrameWindowHost.PushUndoStep = [this](TBitmap &Picture) { Steps.push_back(Picture.ToQImage()); };
-        FrameWindowHost.HasUndoSteps = [this] { return !Steps.empty(); };
-        FrameWindowHost.Undo = [this] {
-            Steps.pop_back();
-            if (Picture)
-                Picture->FromQImage(Steps.empty() ? Original : Steps.back());
-        };
         FrameComposeState.Card = TCardChoices();
         FrameComposeState.FreeCard = TFreeCardChoices();
         MakePhoto(Photo, 40, 30);
         Original = Photo.ToQImage();
         // The local catalogue (the store page is the default).
         WriteText(Ini(), "[AddFrame]\r\nLocal=1\r\n");
-        Picture = &Photo;
     }
     void TearDown() override
     {
-        FrameWindowHost = TFrameWindowHost();
         FrameScreenSize = SavedScreen;
         FrameWindowShown = {};
         SetMessageBoxHook({});
@@ -85,10 +81,13 @@ protected:
         return MakeMaterial(Root + "Card/01卡片", "card", Filled(40, 30, White),
                             "Rect_Pic=10,5,30,25\r\nPicNum=" + std::to_string(PicNum) + "\r\n");
     }
-    // A window on Photo, shown offscreen and set up as at its first activation.
-    std::unique_ptr<TfmAddFrame> Open(int Kind, bool Choose = false)
+    // A window on Photo (or on the picture of Owner), shown offscreen and set
+    // up as at its first activation.
+    std::unique_ptr<TfmAddFrame> Open(int Kind, bool Choose = false, TfmView *Owner = nullptr)
     {
-        auto F = std::make_unique<TfmAddFrame>(Photo, Kind, Choose, true, false);
+        auto F = std::make_unique<TfmAddFrame>(Owner ? Owner->Image1->Picture().Bitmap() : Photo, Kind, Choose, true,
+                                               false);
+        F->Owner = Owner;
         F->SelectPictures = [this](QStringList &Files) {
             Files = Chosen;
             return !Chosen.isEmpty();
@@ -99,50 +98,81 @@ protected:
     }
 
     TBitmap Photo;
-    TBitmap *Picture = nullptr;
     QImage Original;
-    std::vector<QImage> Steps;
     QStringList Boxes, Chosen;
     std::function<QSize()> SavedScreen;
 };
 
 } // namespace
 
-// Each apply moves a multi-picture card to its next picture; undo steps back.
+// Each apply moves a multi-picture card to its next picture and is an undo
+// step of the view window that opened the window; undo steps back.
 TEST_F(FrameWindow, MultiPictureCardStepsWithApplyAndUndo)
 {
     MakeCard(3);
     ASSERT_TRUE(Filled(8, 8, Red).save(Root + "second.png"));
+    const TWindowFolder SavedFolders = FolderData;
+    QDir().mkpath(Root + "work");
+    SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Root + "work/"));
+    MyViewContent = TMyViewContent();
+    const QString Shown = Root + "photo.bmp";
+    ASSERT_TRUE(Original.save(Shown));
+    TViewTestMain Host(Root);
+    TfmView View;
+    View.FormCreate();
+    ASSERT_TRUE(Host.Show(View, {Shown}, 0));
+    TBitmap &Picture = View.Image1->Picture().Bitmap();
+    const QImage Before = Picture.ToQImage();
+    {
+        auto F = Open(fkCard, false, &View);
+        ASSERT_EQ(F->Kind(), fkCard);
+        EXPECT_EQ(F->PictureNumber(), 1);
+        EXPECT_EQ(F->CardGroupCaption(), "多图卡片另选图片 - 1/3 张");
+        EXPECT_FALSE(F->BtnOK->isEnabled());
+        Chosen = {Root + "second.png"};
+        F->SelectPictureClick();
+        EXPECT_EQ(F->CardHistory(), QStringList{Root + "second.png"});
+
+        F->BtnApplyClick();
+        F->BtnApplyClick();
+        EXPECT_EQ(F->AppliedSteps(), 2);
+        EXPECT_EQ(View.UndoList.StepCount, 2);
+        EXPECT_EQ(F->PictureNumber(), 3);
+        EXPECT_EQ(F->CardGroupCaption(), "多图卡片另选图片 - 3/3 张");
+        EXPECT_TRUE(F->BtnOK->isEnabled());
+        // The view window's picture is the card now.
+        EXPECT_EQ(PixelAt(Picture, 0, 0), White);
+        EXPECT_TRUE(MyViewContent.Modified);
+
+        F->BtnReturnClick();
+        EXPECT_EQ(F->AppliedSteps(), 1);
+        EXPECT_EQ(View.UndoList.StepCount, 1);
+        EXPECT_TRUE(F->Changed());
+        EXPECT_EQ(F->PictureNumber(), 2);
+        EXPECT_EQ(F->CardGroupCaption(), "多图卡片另选图片 - 2/3 张");
+        F->BtnReturnClick();
+        F->BtnReturnClick();  // nothing of this window left to undo
+        EXPECT_EQ(F->AppliedSteps(), 0);
+        EXPECT_FALSE(HasUndoSteps(View.UndoList));
+        EXPECT_FALSE(F->Changed());
+        EXPECT_EQ(F->PictureNumber(), 1);
+        EXPECT_EQ(Picture.ToQImage(), Before);
+    }
+    View.FormDestroy();
+    FolderData = SavedFolders;
+}
+
+// Without a view window an apply keeps no undo step and undo does nothing.
+TEST_F(FrameWindow, ApplyWithoutAViewWindowKeepsNoStep)
+{
+    MakeCard(1);
     auto F = Open(fkCard);
-    ASSERT_EQ(F->Kind(), fkCard);
-    EXPECT_EQ(F->PictureNumber(), 1);
-    EXPECT_EQ(F->CardGroupCaption(), "多图卡片另选图片 - 1/3 张");
-    EXPECT_FALSE(F->BtnOK->isEnabled());
-    Chosen = {Root + "second.png"};
-    F->SelectPictureClick();
-    EXPECT_EQ(F->CardHistory(), QStringList{Root + "second.png"});
-
     F->BtnApplyClick();
-    F->BtnApplyClick();
-    EXPECT_EQ(F->AppliedSteps(), 2);
-    EXPECT_EQ(Steps.size(), 2u);
-    EXPECT_EQ(F->PictureNumber(), 3);
-    EXPECT_EQ(F->CardGroupCaption(), "多图卡片另选图片 - 3/3 张");
-    EXPECT_TRUE(F->BtnOK->isEnabled());
-    // The picture is the card now.
+    ASSERT_EQ(F->AppliedSteps(), 1);
     EXPECT_EQ(PixelAt(Photo, 0, 0), White);
-
     F->BtnReturnClick();
     EXPECT_EQ(F->AppliedSteps(), 1);
-    EXPECT_TRUE(F->Changed());
-    EXPECT_EQ(F->PictureNumber(), 2);
-    EXPECT_EQ(F->CardGroupCaption(), "多图卡片另选图片 - 2/3 张");
-    F->BtnReturnClick();
-    F->BtnReturnClick();  // nothing of this window left to undo
-    EXPECT_EQ(F->AppliedSteps(), 0);
-    EXPECT_FALSE(F->Changed());
-    EXPECT_EQ(F->PictureNumber(), 1);
-    EXPECT_EQ(Photo.ToQImage(), Original);
+    EXPECT_EQ(PixelAt(Photo, 0, 0), White);
 }
 
 // [AddFrame] is written when the window closes after OK or an apply, never

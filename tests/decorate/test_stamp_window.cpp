@@ -8,6 +8,9 @@
 #include "decorate/uFrameCatalogue.h"
 #include "decorate/ui/uAddStamp.h"
 #include "decorate/ui/uStampLayerView.h"
+#include "online/uAlbumService.h"
+#include "online/uPortalQueue.h"
+#include "viewer/tools/uRecomposit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -160,18 +163,33 @@ TEST_F(StampWindow, AutoLoadPutsTheRememberedStampBack)
 // The doodle store's class follows the mode; offline, the error page stands in.
 TEST_F(StampWindow, OnlineDoodleStoreAddress)
 {
-    FrameOnlineCalls.PluginHost = [] { return AnsiString("http://127.0.0.1:9"); };
-    FrameOnlineCalls.LoginUserID = [] { return 12; };
-    FrameOnlineCalls.LoginPassword = [] { return AnsiString("a&b"); };
+    const TOnlineSettings Saved = OnlineSettings();
+    TOnlineSettings Store = Saved;
+    Store.PluginAddress = "http://127.0.0.1:9/";
+    Store.MessageAddress.clear();  // no answer: offline
+    SetOnlineSettings(Store);
+    ResetStoreOnlineAnswer();
+    // The login's password token, percent-encoded.
+    UpdateUserInfo([](TUserInfo &User) {
+        User.UserID = 12;
+        User.Pass = "a&b";
+    });
     for (const auto &[Mode, Class] : {std::pair{2, 71}, {1, 7}}) {
         auto Form = Open(Mode);
         Form->ShowDoodleSource(false);
         EXPECT_EQ(Form->StoreAddress,
-                  QStringLiteral("http://127.0.0.1:9/PluginOnline/SoftList.asp?t=%1&UserID=12&Pass=a%26b&").arg(Class));
+                  QStringLiteral("http://127.0.0.1:9/PluginOnline/SoftList.asp?t=%1&UserID=12&Pass=a%26b&").arg(Class) +
+                      VersionSuffix());
         EXPECT_EQ(Form->StorePage, Folder.path() + "/dll/ErrVer.htm");
         EXPECT_FALSE(Form->btnCutDoodle->isEnabled());
+        Form->ShowDoodleSource(true);
+        EXPECT_TRUE(Form->btnCutDoodle->isEnabled());
     }
-    FrameOnlineCalls = TFrameOnlineCalls();
+    UpdateUserInfo([](TUserInfo &User) {
+        User.UserID = 0;
+        User.Pass.clear();
+    });
+    SetOnlineSettings(Saved);
 }
 
 TEST_F(StampWindow, CloseAsksOnlyWithLayers)
@@ -290,14 +308,28 @@ TEST_F(StampWindow, SettingsAreWrittenOnlyOnOk)
 }
 
 // "选择水印" and "抠图获取" put their picture first in the list and on the
-// picture; a cancelled pick changes nothing.
+// picture; "抠图获取" opens the cut-out editor on the picked file and takes the
+// file it saves; a cancelled pick or editor changes nothing.
 TEST_F(StampWindow, PickedStampsEnterTheList)
 {
-    const QString A = Stamp("a.png"), Cut = Stamp("cut.png", 0xFF00FF00);
+    const QString A = Stamp("a.png"), Cut = Folder.path() + "/cut.png";
     QString Picked;
     const auto SavedSelect = StampSelectOnePicture;
     StampSelectOnePicture = [&] { return Picked; };
-    StampCutOut = [&](const QString &File, int Kind) { return File == A && Kind == 0 ? Cut : QString(); };
+    RecompositScreenWidth = [] { return 1280; };
+    QStringList Edited;
+    bool Save = true;
+    TForm::SetModalHook([&](TForm &Shown) {
+        auto *Editor = dynamic_cast<TfmRecomposit *>(&Shown);
+        if (!Editor)
+            return int(mrCancel);
+        Edited << QString::number(Editor->Purpose());
+        if (!Save)
+            return int(mrCancel);
+        Editor->SaveFileDialog = [&](const QString &, const QString &) { return Cut; };
+        Editor->tBtnOK->trigger();
+        return int(mrNone);
+    });
     auto Form = Open(0);
     EXPECT_TRUE(Form->btnCutStamp->isEnabled());
     Form->BtnSelectStampClick();
@@ -305,14 +337,20 @@ TEST_F(StampWindow, PickedStampsEnterTheList)
     Picked = A;
     Form->BtnSelectStampClick();
     Form->Layers.Layer(1).Touched = true;
+    Save = false;
     Form->BtnCutStampClick();
+    EXPECT_EQ(Form->Layers.Count(), 2);
+    Save = true;
+    Form->btnCutStamp->click();
+    EXPECT_EQ(Edited, (QStringList{"0", "0"}));
     EXPECT_EQ(Form->Composer.StampList, (QStringList{Cut, A}));
     ASSERT_EQ(Form->Layers.Count(), 3);
     EXPECT_EQ(Form->Layers.Layer(2).Source, Cut);
     EXPECT_TRUE(Form->Layers.Layer(2).MaskOrDescriptor.empty());
+    EXPECT_EQ(QImage(Cut).size(), QSize(60, 40));
+    TForm::SetModalHook({});
+    RecompositScreenWidth = nullptr;
     StampSelectOnePicture = SavedSelect;
-    StampCutOut = nullptr;
-    EXPECT_FALSE(Open(0)->btnCutStamp->isEnabled());
 }
 
 // A doodle mode's OK keeps the watermark list as it was.

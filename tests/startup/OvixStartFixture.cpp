@@ -63,7 +63,6 @@ void OvixStart::TearDown()
     SetLoginState(0, QString());
     SetAlbumBase(QString());
     OnlineCalls = TOnlineCalls();
-    FrameOnlineCalls = TFrameOnlineCalls();
     FreeViewWindow();
     Main.reset();
     FreeDllModule();

@@ -171,18 +171,9 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
     EXPECT_FALSE(IsDefault(OnlineHost.ViewWindowExists, Workers.ViewWindowExists));
     EXPECT_FALSE(IsDefault(OnlineHost.PostViewAction, Workers.PostViewAction));
     EXPECT_FALSE(IsDefault(OnlineHost.SetEffectMenuHint, Workers.SetEffectMenuHint));
-    // The stamp window's cut-out buttons reach the cut-out editor.
-    EXPECT_TRUE(bool(StampCutOut));
 
     // The view window works with the program's main window itself.
     EXPECT_EQ(View->MainForm, Main.get());
-    // The frame window keeps its applies as the view window's undo steps.
-    const TFrameWindowHost FrameHost;
-    for (bool Filled : {!IsDefault(FrameWindowHost.PushUndoStep, FrameHost.PushUndoStep),
-                        !IsDefault(FrameWindowHost.HasUndoSteps, FrameHost.HasUndoSteps),
-                        !IsDefault(FrameWindowHost.Undo, FrameHost.Undo),
-                        !IsDefault(FrameWindowHost.SetUsageFlag, FrameHost.SetUsageFlag)})
-        EXPECT_TRUE(Filled);
 
     EXPECT_TRUE(bool(SavePictureAtQualityLevelService));
     // The effects report their work to the view window and send it their commands.
@@ -208,15 +199,6 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
         EXPECT_TRUE(Filled);
     ASSERT_TRUE(Main->PanelAd);
     EXPECT_NE(Main->PanelAd->findChild<QWidget *>(QStringLiteral("FrameAd")), nullptr);
-    const TFrameOnlineCalls Store;
-    for (bool Filled : {!IsDefault(FrameOnlineCalls.PluginHost, Store.PluginHost),
-                        !IsDefault(FrameOnlineCalls.CommunityHost, Store.CommunityHost),
-                        !IsDefault(FrameOnlineCalls.LoginUserID, Store.LoginUserID),
-                        !IsDefault(FrameOnlineCalls.LoginPassword, Store.LoginPassword),
-                        !IsDefault(FrameOnlineCalls.CommonQuery, Store.CommonQuery),
-                        !IsDefault(FrameOnlineCalls.IsServiceOnline, Store.IsServiceOnline),
-                        !IsDefault(FrameOnlineCalls.DownloadOnlineMaterial, Store.DownloadOnlineMaterial)})
-        EXPECT_TRUE(Filled);
     const TOnlineHost PortalHost;
     EXPECT_FALSE(IsDefault(OnlineHost.AlbumWindowAddress, PortalHost.AlbumWindowAddress));
     EXPECT_FALSE(IsDefault(OnlineHost.RefreshAlbumPage, PortalHost.RefreshAlbumPage));
@@ -672,7 +654,8 @@ TEST_F(OvixStart, NewPictureOpensTheViewWindow)
 }
 
 // The frame button and a frame tool asked for by the main window open the
-// frame window on the view window's picture with their kind.
+// frame window on the view window's picture with their kind; the window's
+// applies are the view window's undo steps.
 TEST_F(OvixStart, FrameCommandsOpenTheFrameWindow)
 {
     SetFolderText(FolderData.CaptureFolder, WideToAnsiPath(Dir.path() + "/capture"));
@@ -684,6 +667,7 @@ TEST_F(OvixStart, FrameCommandsOpenTheFrameWindow)
     FrameWindowShown = [&](TfmAddFrame &Window) {
         Kinds << Window.Kind();
         EXPECT_EQ(&Window.Picture(), &View->Image1->Picture().Bitmap());
+        EXPECT_EQ(Window.Owner, View);
         Window.BtnExit->trigger();
     };
     QAction *Button = View->findChild<QAction *>("tBtnAddFrame");
@@ -752,7 +736,15 @@ TEST_F(OvixStart, RotationWallpaperSlideShowAndCutOutAreReached)
         Editor->SaveFileDialog = [Mark](const QString &, const QString &) { return Mark; };
         Editor->tBtnOK->trigger();
     });
-    EXPECT_EQ(QFileInfo(StampCutOut(Picture, 0)).fileName(), QStringLiteral("mark.png"));
+    const auto SavedSelect = StampSelectOnePicture;
+    StampSelectOnePicture = [Picture] { return Picture; };
+    {
+        TfmAddStamp Stamps;
+        Stamps.Setup(Shown, Picture, 0);
+        Stamps.btnCutStamp->click();
+        EXPECT_EQ(QFileInfo(Stamps.Composer.StampList.value(0)).fileName(), QStringLiteral("mark.png"));
+    }
+    StampSelectOnePicture = SavedSelect;
     RecompositScreenWidth = nullptr;
     EXPECT_TRUE(Opened);
 }
