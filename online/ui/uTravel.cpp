@@ -733,8 +733,8 @@ void TfmTravel::closeEvent(QCloseEvent *Event)
     TForm::closeEvent(Event);
     if (Event->isAccepted()) {
         BtnCancel->setFocus();
-        // The program's windows come back.
-        if (OwnerWindow && (OwnerWindow == fmMain || OwnerWindow == fmView))
+        // The owner comes back.
+        if (OwnerWindow)
             OwnerWindow->show();
     }
 }
