@@ -25,9 +25,6 @@ struct TWebAlbumPhotoItem {
 
 // The online services: news frame, portal workers, album service, message service.
 struct TOnlineCalls {
-    // Creates the news frame in PanelAd (docked right, hidden).
-    std::function<void(QWidget *PanelAd)> CreateAdFrame = [](QWidget *) {};
-    std::function<void()> LoadAdSection = [] {};
     // Clears the web-album and search state flags.
     std::function<void()> ClearWebStateFlags = [] {};
     std::function<void()> FreeWebAlbumLists = [] {};
@@ -71,8 +68,5 @@ struct TOnlineCalls {
     std::function<void()> ClearSearchRunFlags = [] {};
     // Opens a page in the embedded browser of the search page.
     std::function<void(const QString &Url)> OpenSearchPage = [](const QString &) {};
-    // Advertisement pictures of the preview (the next one when due; the wait picture).
-    std::function<void()> ShowNextAdPicture = [] {};
-    std::function<void()> ShowAdWaitPicture = [] {};
 };
 extern TOnlineCalls OnlineCalls;

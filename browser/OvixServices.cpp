@@ -23,7 +23,6 @@
 #include "online/uAlbumService.h"
 #include "online/ui/uCopyToQQ.h"
 #include "online/uPortalQueue.h"
-#include "online/ui/uFrameAd.h"
 #include "online/ui/uFrameTravel.h"
 #include "online/ui/uOnlineSearch.h"
 #include "online/ui/uSelWebAlbum.h"
@@ -91,139 +90,6 @@ void InstallOnlineServices()
 {
     LoadOnlineSettings(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini"));
     SetVersionSuffix(AnsiToWide(GetAppVersionText()));
-}
-
-// The news frame's size and visibility rearrange the main window's tool row.
-class TAdFrameWatch : public QObject {
-public:
-    explicit TAdFrameWatch(QWidget *Frame) : QObject(Frame), FFrame(Frame) {}
-    bool eventFilter(QObject *Watched, QEvent *Event) override
-    {
-        const QEvent::Type Type = Event->type();
-        if (Watched == FFrame && fmMain && (Type == QEvent::Resize || Type == QEvent::Show || Type == QEvent::Hide))
-            fmMain->ArrangeToolbarAndAd(FFrame->isHidden() ? 0 : FFrame->width());
-        return false;
-    }
-
-private:
-    QWidget *FFrame;
-};
-
-// The news frame of the main window's ad panel and its worker: the server
-// checks, notices and updates for OvixMan, the preview's advertising pictures.
-void InstallNewsFrame()
-{
-    static QPointer<TFrameAd> Frame;
-    OnlineCalls.CreateAdFrame = [](QWidget *PanelAd) {
-        if (!PanelAd || Frame)
-            return;
-        const TAdWorkerSetup Setup = ProgramAdWorkerSetup();
-        TAdHost Host;
-        Host.ShowNextAdPicture = [] { OnlineCalls.ShowNextAdPicture(); };
-        Host.Confirm = [](const QString &Text) { return ConfirmOkCancel(Text) == QMessageBox::Ok; };
-        Host.ApplySkin = [](const QString &Name) {
-            if (fmMain)
-                fmMain->ChooseSkin(Name);
-        };
-        Host.CloseProgram = [] {
-            if (fmView)
-                fmView->PostPoolTimerAction(71);
-        };
-        Host.ViewWindowExists = [] { return fmView != nullptr; };
-        Host.RefreshStatusLine = [] {
-            if (fmView)
-                fmView->SetAdTextLines(AdStatusList());
-        };
-        Host.SetGiftButtonVisible = [](bool Visible) {
-            if (fmMain)
-                fmMain->SetGiftButtonVisible(Visible);
-            if (fmTravel)
-                fmTravel->bsSkinSpeedButton1->setVisible(Visible);
-        };
-        Host.UpdateFound = [](const QString &Version) {
-            UpdateConfig.UpdateHandled = true;
-            UpdateConfig.UpdatePromptVer = Version;
-        };
-        if (!Setup.MessageAddress.isEmpty())
-            PanelAd->hide();
-        if (!PanelAd->layout()) {
-            auto *Layout = new QVBoxLayout(PanelAd);
-            Layout->setContentsMargins(0, 0, 0, 0);
-        }
-        Frame = CreateAdFrame(PanelAd, 2, Setup, std::move(Host));
-        PanelAd->layout()->addWidget(Frame);
-        // The tool bar takes what the frame leaves of the row.
-        Frame->installEventFilter(new TAdFrameWatch(Frame));
-    };
-    // Without a message service the frame stays hidden and no worker runs.
-    OnlineCalls.LoadAdSection = [] {
-        if (Frame && !MessageServiceAddress().isEmpty())
-            Frame->LoadSection(QStringLiteral("Main"), true, true);
-    };
-    // The preview's advertising picture, when the preview is empty.
-    OnlineCalls.ShowNextAdPicture = [] {
-        if (fmMain)
-            fmMain->ShowNextAdPicture(
-                [](QString &File, QString &Text, QString &Hint) { return NextAdMainPicture(File, Hint, &Text); });
-    };
-    OnlineCalls.ShowAdWaitPicture = [] {
-        if (fmMain)
-            fmMain->ShowAdWaitPicture(GetAdWaitPictureFile(AnsiToWide(FolderText(FolderData.ProgramFolder))));
-    };
-}
-
-// The album window, the web login and the upload wizard: the main window's
-// album and upload commands, the workers' calls into the windows, the store
-// page of the animated text.
-void InstallPortalWindows(TfmMain &Main, TfmView *View)
-{
-    TravelHost.GiftButtonVisible = [&Main] { return Main.GiftButtonVisible(); };
-    WebLoginHost.SetLogoutEnabled = [&Main](bool Enabled) {
-        if (Main.MenuLogout)
-            Main.MenuLogout->setEnabled(Enabled);
-    };
-    TravelHost.ViewEffectMenu = [View]() -> QMenu * {
-        if (fmView != View || !View)
-            return nullptr;
-        View->MenuEffectClick();
-        return View->MenuEffect;
-    };
-    TravelHost.HideOwner = [&Main, View](QWidget *Owner) {
-        if (Owner == &Main || (View && Owner == View)) {
-            if (View && fmView == View)
-                View->hide();
-            Owner->hide();
-        }
-    };
-    TravelHost.ShowOwner = [](QWidget *Owner) {
-        if (Owner)
-            Owner->show();
-    };
-    OnlineHost.AlbumWindowAddress = [] { return fmTravel ? fmTravel->CurrentAddress() : QString(); };
-    OnlineHost.RefreshAlbumPage = [] {
-        if (fmTravel)
-            fmTravel->NavigateClick(4);
-    };
-    OnlineHost.RefreshUploadWizard = [] {
-        if (fmSelWebAlbum)
-            fmSelWebAlbum->RefreshTimer->start();
-    };
-    const auto RebuildMenus = OnlineHost.RebuildWebAlbumMenus;
-    OnlineHost.RebuildWebAlbumMenus = [RebuildMenus](const QStringList &Albums) {
-        RebuildMenus(Albums);
-        if (fmTravel)
-            fmTravel->RebuildAlbumMenu(Albums);
-    };
-    // The album workers' actions run through the view window's posted actions.
-    OnlineHost.ViewWindowExists = [] { return fmView != nullptr; };
-    OnlineHost.PostViewAction = [](int Action) {
-        if (fmView)
-            fmView->PostTimerAction(Action, 50);
-    };
-    OnlineHost.SetEffectMenuHint = [](const QString &Hint) {
-        if (fmView)
-            fmView->MenuEffect->menuAction()->setProperty("Hint", Hint);
-    };
 }
 
 // The file attributes of the properties panel go through the view window's operation.
@@ -294,7 +160,6 @@ void InstallOvixServices()
     InstallQtTexts();
     InstallSaving();
     InstallOnlineServices();
-    InstallNewsFrame();
 }
 
 TfmView *InstallOvixWindows(TfmMain &Main)
@@ -304,7 +169,6 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     TfmView *View = InstallViewWindow(Main);
     InstallSaveDialogHost(Main);
     InstallMainPanels(Main, View);
-    InstallPortalWindows(Main, View);
     InstallWebAlbumBrowser(Main);
     // The online image search page and its engines.
     InstallOnlineSearch(Main);

@@ -99,8 +99,10 @@ TfmMain::~TfmMain()
     // The windows made later must not paint with this window's skin.
     if (GetSkinData() == &bsSD)
         SetSkinData(nullptr);
-    if (fmMain == this)
+    if (fmMain == this) {
         fmMain = nullptr;
+        DisconnectPortalWorkers();
+    }
 }
 
 void TfmMain::CreateMenus()
@@ -311,7 +313,8 @@ void TfmMain::FormCreate()
     });
 
     SetUsageFlag(1);
-    OnlineCalls.CreateAdFrame(PanelAd);
+    CreateAdFrame();
+    ConnectPortalWorkers();
     AddToHistory = true;
     StartNavigation = !(OvixConfig.BrowRunFolderType == 1 && StartPath.isEmpty());
     MyViewContent.ListCount = 0;

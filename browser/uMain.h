@@ -21,6 +21,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QFileInfo>
@@ -41,6 +42,7 @@ class QRadioButton;
 class QStackedWidget;
 class QToolButton;
 class TBitmap;
+class TFrameAd;
 class TFrameImageView;
 class TVirtualExplorerTree;
 struct TExplorerNode;
@@ -461,6 +463,19 @@ public:
     using TNextAdPicture = std::function<bool(QString &File, QString &Text, QString &Hint)>;
     void ShowNextAdPicture(const TNextAdPicture &Next);
     void ShowAdWaitPicture(const QString &File);
+    // The next picture the news worker listed; the loading-time picture.
+    void ShowNextAdPicture();
+    void ShowAdWaitPicture();
+    // The news frame in PanelAd (docked right, hidden) with its worker's calls
+    // into the windows; made once.
+    void CreateAdFrame();
+    // The frame's "Main" section with the server work; nothing without a message service.
+    void LoadAdSection();
+    TFrameAd *AdFrame() const;
+    // The portal workers' notification hook: their calls into the view,
+    // album and upload windows; set when the window is made, cleared when it goes.
+    void ConnectPortalWorkers();
+    void DisconnectPortalWorkers();
     // The portal album buttons ("相册", "Ovix网站", "定制礼品"): the album command, then the list refreshed.
     void PortalAlbumButtonClick(QObject *Sender);
     // The previewed picture (its animation for a file of several frames) to the messenger.
@@ -613,6 +628,7 @@ private:
     int FFolderHistoryIndex = 0;
     QSet<QString> FSearchListed;
     bool FGiftVisible = false;
+    QPointer<TFrameAd> FAdFrame;
     bool FLeftFlown = false;
 };
 

@@ -803,7 +803,7 @@ void TfmMain::ClearPreview()
     pbBack->setToolTip(QString());
     HideHistogram();
     NotebookPropertyPageChanged();
-    OnlineCalls.ShowNextAdPicture();
+    ShowNextAdPicture();
 }
 
 void TfmMain::SetStatusTexts(const QString &Name, const QString &Size, const QString &Dimensions,
@@ -871,7 +871,7 @@ void TfmMain::MyFileLBChange(QObject *Sender, TExplorerNode *Node)
                     // The address may carry the album's password: kept, never shown.
                     lblSearchOriHTML->setProperty("OriUrl", OnlineCalls.PhotoOriUrl(Photo));
                     lblSearchOriHTML->setToolTip(QString());
-                    OnlineCalls.ShowAdWaitPicture();
+                    ShowAdWaitPicture();
                     FrameImageView1->FileName.clear();
                     OnlineCalls.StartWebAlbumPhoto(Index, Photo.PhotoUrl, CacheFile);
                     PreviewTitle = Photo.Title;
@@ -890,7 +890,7 @@ void TfmMain::MyFileLBChange(QObject *Sender, TExplorerNode *Node)
                            OnlineCalls.SearchBigCacheName(Result);
                     AwaitedFile = Name;
                     if (!QFileInfo::exists(Name)) {
-                        OnlineCalls.ShowAdWaitPicture();
+                        ShowAdWaitPicture();
                         FrameImageView1->FileName.clear();
                         OnlineCalls.StartSearchDownload(Result, Item.ImageUrl, Name);
                         PreviewTitle = Item.Title;

@@ -174,7 +174,13 @@ void TThrAdInit::run()
 {
     VersionQuery = QStringLiteral("OvixVer=V") + AnsiToWide(AppVersion);
     // The news frame is a window: it loads on the main thread.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { OnlineCalls.LoadAdSection(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            if (fmMain)
+                fmMain->LoadAdSection();
+        },
+        Qt::QueuedConnection);
     StartPortalWorkers();
     const QString InfoAddress = OnlineSettings().InfoAddress;
     if (!InfoAddress.isEmpty()) {

@@ -2,6 +2,11 @@
 // ad pictures of the empty preview.
 #include "online/uAlbumService.h"
 #include "online/ui/uCopyToQQ.h"
+#include "online/ui/uFrameAd.h"
+#include "online/ui/uSelWebAlbum.h"
+#include "online/ui/uTravel.h"
+#include "online/uPortalQueue.h"
+#include "online/uNewsWorker.h"
 #include "browser/MainSeams.h"
 #include "viewer/uView.h"
 #include "browser/uFrameImageView.h"
@@ -31,7 +36,9 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 void TfmMain::MenuCommendClick(QObject *Sender)
 {
@@ -96,6 +103,131 @@ void TfmMain::ShowAdWaitPicture(const QString &File)
             FrameImageView1->ShowFile(File);
     } catch (...) {
     }
+}
+
+void TfmMain::ShowNextAdPicture()
+{
+    ShowNextAdPicture([](QString &File, QString &Text, QString &Hint) { return NextAdMainPicture(File, Hint, &Text); });
+}
+
+void TfmMain::ShowAdWaitPicture()
+{
+    ShowAdWaitPicture(GetAdWaitPictureFile(AnsiToWide(FolderText(FolderData.ProgramFolder))));
+}
+
+namespace {
+
+// The news frame's size and visibility rearrange the main window's tool row.
+class TAdFrameWatch : public QObject {
+public:
+    TAdFrameWatch(QWidget *Frame, TfmMain *Main) : QObject(Frame), FFrame(Frame), FMain(Main) {}
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        const QEvent::Type Type = Event->type();
+        if (Watched == FFrame && (Type == QEvent::Resize || Type == QEvent::Show || Type == QEvent::Hide))
+            FMain->ArrangeToolbarAndAd(FFrame->isHidden() ? 0 : FFrame->width());
+        return false;
+    }
+
+private:
+    QWidget *FFrame;
+    TfmMain *FMain;
+};
+
+} // namespace
+
+TFrameAd *TfmMain::AdFrame() const
+{
+    return FAdFrame;
+}
+
+// The news frame of the ad panel and its worker: the server checks, notices
+// and updates for OvixMan, the preview's advertising pictures.
+void TfmMain::CreateAdFrame()
+{
+    if (!PanelAd || FAdFrame)
+        return;
+    const TAdWorkerSetup Setup = ProgramAdWorkerSetup();
+    TAdHost Host;
+    Host.ShowNextAdPicture = [this] { ShowNextAdPicture(); };
+    Host.Confirm = [](const QString &Text) { return ConfirmOkCancel(Text) == QMessageBox::Ok; };
+    Host.ApplySkin = [this](const QString &Name) { ChooseSkin(Name); };
+    Host.CloseProgram = [] {
+        if (fmView)
+            fmView->PostPoolTimerAction(71);
+    };
+    Host.ViewWindowExists = [] { return fmView != nullptr; };
+    Host.RefreshStatusLine = [] {
+        if (fmView)
+            fmView->SetAdTextLines(AdStatusList());
+    };
+    Host.SetGiftButtonVisible = [this](bool Visible) {
+        SetGiftButtonVisible(Visible);
+        if (fmTravel)
+            fmTravel->bsSkinSpeedButton1->setVisible(Visible);
+    };
+    Host.UpdateFound = [](const QString &Version) {
+        UpdateConfig.UpdateHandled = true;
+        UpdateConfig.UpdatePromptVer = Version;
+    };
+    if (!Setup.MessageAddress.isEmpty())
+        PanelAd->hide();
+    if (!PanelAd->layout()) {
+        auto *Layout = new QVBoxLayout(PanelAd);
+        Layout->setContentsMargins(0, 0, 0, 0);
+    }
+    FAdFrame = ::CreateAdFrame(PanelAd, 2, Setup, std::move(Host));
+    PanelAd->layout()->addWidget(FAdFrame);
+    // The tool bar takes what the frame leaves of the row.
+    FAdFrame->installEventFilter(new TAdFrameWatch(FAdFrame, this));
+}
+
+void TfmMain::LoadAdSection()
+{
+    // Without a message service the frame stays hidden and no worker runs.
+    if (FAdFrame && !MessageServiceAddress().isEmpty())
+        FAdFrame->LoadSection(QStringLiteral("Main"), true, true);
+}
+
+void TfmMain::ConnectPortalWorkers()
+{
+    // The album workers' actions run through the view window's posted actions.
+    OnlineHost.ViewWindowExists = [] { return fmView != nullptr; };
+    OnlineHost.PostViewAction = [](int Action) {
+        if (fmView)
+            fmView->PostTimerAction(Action, 50);
+    };
+    OnlineHost.SetEffectMenuHint = [](const QString &Hint) {
+        if (fmView)
+            fmView->MenuEffect->menuAction()->setProperty("Hint", Hint);
+    };
+    OnlineHost.RebuildWebAlbumMenus = [](const QStringList &Albums) {
+        if (fmView)
+            fmView->RebuildWebAlbumMenu(Albums);
+        if (fmTravel)
+            fmTravel->RebuildAlbumMenu(Albums);
+    };
+    OnlineHost.AlbumWindowAddress = [] { return fmTravel ? fmTravel->CurrentAddress() : QString(); };
+    OnlineHost.RefreshAlbumPage = [] {
+        if (fmTravel)
+            fmTravel->NavigateClick(4);
+    };
+    OnlineHost.RefreshUploadWizard = [] {
+        if (fmSelWebAlbum)
+            fmSelWebAlbum->RefreshTimer->start();
+    };
+}
+
+void TfmMain::DisconnectPortalWorkers()
+{
+    const TOnlineHost Idle;
+    OnlineHost.ViewWindowExists = Idle.ViewWindowExists;
+    OnlineHost.PostViewAction = Idle.PostViewAction;
+    OnlineHost.SetEffectMenuHint = Idle.SetEffectMenuHint;
+    OnlineHost.RebuildWebAlbumMenus = Idle.RebuildWebAlbumMenus;
+    OnlineHost.AlbumWindowAddress = Idle.AlbumWindowAddress;
+    OnlineHost.RefreshAlbumPage = Idle.RefreshAlbumPage;
+    OnlineHost.RefreshUploadWizard = Idle.RefreshUploadWizard;
 }
 
 void TfmMain::CreateWebControls()

@@ -36,7 +36,8 @@ struct TAdFrameSettings {
     QString PageUrl;
 };
 
-// Calls into the windows; the worker runs each on the main thread.
+// The owner's notification hook: the window that makes the frame sets the
+// calls into its windows; the worker runs each on the main thread.
 struct TAdHost {
     std::function<void(bool Visible)> SetGiftButtonVisible = [](bool) {};
     std::function<void()> ShowNextAdPicture = [] {};

@@ -70,8 +70,10 @@ struct TUserInfo {
 TUserInfo UserInfo();
 void UpdateUserInfo(const std::function<void(TUserInfo &)> &Change);
 
-// What the workers ask of the program's windows. Every entry is called on
-// the main thread unless said otherwise; tests replace them.
+// The main-thread bridge of the workers and their owner's notification hook:
+// the main window sets the window entries when it is made (a program without
+// it keeps the idle ones). Every entry is called on the main thread unless
+// said otherwise; tests replace them to observe the workers.
 struct TOnlineHost {
     // Runs the call on the main thread, later (any thread may call).
     std::function<void(std::function<void()>)> RunOnMain;

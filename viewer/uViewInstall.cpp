@@ -47,10 +47,6 @@ TfmView *InstallViewWindow(TfmMain &Main)
     SearchViewLinks.MakeAlbumBigPhotoUrl = [](const QString &Url) { return MakeAlbumBigPhotoUrl(Url, AlbumDomainWord()); };
     SearchViewLinks.OpenOriginalPage = [](const QString &PageUrl) { OpenOriginalPage(PageUrl); };
     SearchViewLinks.OpenSearchResultPage = [](const QString &FileName) { OpenSearchResultPage(FileName); };
-    OnlineHost.RebuildWebAlbumMenus = [View](const QStringList &Albums) {
-        if (fmView == View)
-            View->RebuildWebAlbumMenu(Albums);
-    };
     return View;
 }
 

@@ -157,7 +157,7 @@ void TFrameTravel::RunPageCommand(const QString &Address)
         break;
     case 10:
         if (SetLoginState(ToInt(P(1), 0), P(2))) {
-            WebLoginHost.SetLogoutEnabled(UserInfo().UserID != 0);
+            SetLogoutEnabled(UserInfo().UserID != 0);
             if (OnSetLoginUser)
                 OnSetLoginUser(this, UserInfo().UserID, UserInfo().Pass);
         }

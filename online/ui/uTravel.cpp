@@ -10,6 +10,8 @@
 #include "online/uPortalQueue.h"
 #include "online/ui/uFrameTravel.h"
 #include "online/ui/uWebLogin.h"
+#include "browser/uMain.h"
+#include "viewer/uView.h"
 #include "platform/forms/Named.h"
 #include "platform/web/WebView.h"
 
@@ -31,7 +33,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TTravelHost TravelHost;
 TfmTravel *fmTravel = nullptr;
 std::function<void(const QString &Url, QWidget *Owner)> TravelWindowHook;
 
@@ -278,10 +279,14 @@ TfmTravel::TfmTravel(QWidget *Parent) : TForm(Parent)
         SaveFileName = AnsiToWide(Setup.ReadString("SetupSaveWeb", "SaveSelFileName", ""));
     } catch (...) {
     }
-    WebLoginHost.StartWorkers();
-    bsSkinSpeedButton1->setVisible(TravelHost.GiftButtonVisible());
+    StartPortalWorkers();
+    bsSkinSpeedButton1->setVisible(fmMain && fmMain->GiftButtonVisible());
     RebuildAlbumMenu(UserInfo().AlbumList);
-    CopyEffectMenu();
+    // The view window's effect menu, built.
+    if (fmView) {
+        fmView->MenuEffectClick();
+        CopyEffectMenu(fmView->MenuEffect);
+    }
     resize(1000, 700);
 }
 
@@ -306,9 +311,8 @@ QAction *TfmTravel::PictureItem(QMenu *Menu, const QString &Caption, int Tag, co
     return A;
 }
 
-void TfmTravel::CopyEffectMenu()
+void TfmTravel::CopyEffectMenu(QMenu *Effects)
 {
-    QMenu *Effects = TravelHost.ViewEffectMenu();
     if (!Effects)
         return;
     const QList<QAction *> Items = Effects->actions();
@@ -704,13 +708,23 @@ void TfmTravel::SaveWebFile(int Kind, const QString &Url, const QString &Name)
 
 // ---- window
 
+// The program's windows step back while the album window stands in front.
+void TfmTravel::HideOwner()
+{
+    if (!OwnerWindow || (OwnerWindow != fmMain && OwnerWindow != fmView))
+        return;
+    if (fmView)
+        fmView->hide();
+    OwnerWindow->hide();
+}
+
 void TfmTravel::showEvent(QShowEvent *Event)
 {
     TForm::showEvent(Event);
     if (!FActivated) {
         FActivated = true;
         if (!isMaximized())
-            TravelHost.HideOwner(OwnerWindow);
+            HideOwner();
     }
 }
 
@@ -719,7 +733,9 @@ void TfmTravel::closeEvent(QCloseEvent *Event)
     TForm::closeEvent(Event);
     if (Event->isAccepted()) {
         BtnCancel->setFocus();
-        TravelHost.ShowOwner(OwnerWindow);
+        // The owner comes back.
+        if (OwnerWindow)
+            OwnerWindow->show();
     }
 }
 

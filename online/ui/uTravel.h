@@ -17,18 +17,6 @@ class QTimer;
 class QToolButton;
 class TFrameTravel;
 
-// What the album window takes from the program's other windows; the start-up fills it.
-struct TTravelHost {
-    // The view window's effect menu, built (null without a view window).
-    std::function<QMenu *()> ViewEffectMenu = [] { return static_cast<QMenu *>(nullptr); };
-    // The view window's gift button is shown.
-    std::function<bool()> GiftButtonVisible = [] { return false; };
-    // Hides the program's windows while the album window stands in front, and shows them again.
-    std::function<void(QWidget *Owner)> HideOwner = [](QWidget *) {};
-    std::function<void(QWidget *Owner)> ShowOwner = [](QWidget *) {};
-};
-extern TTravelHost TravelHost;
-
 class TfmTravel : public TForm {
     Q_OBJECT
 public:
@@ -82,6 +70,9 @@ public:
     QAction *MenuCloseView, *MenuCapPic, *MenuExit, *MenuExitWithLogout, *MenuOpenImage, *MenuOperateCurr;
     // The file name the save dialogs propose.
     QString SaveFileName;
+    // The items of the view window's effect menu (from the third, visible
+    // ones) as picture operations, their tags plus 25.
+    void CopyEffectMenu(QMenu *Effects);
 
 protected:
     void showEvent(QShowEvent *Event) override;
@@ -89,7 +80,7 @@ protected:
 
 private:
     QAction *PictureItem(QMenu *Menu, const QString &Caption, int Tag, const char *Name = nullptr);
-    void CopyEffectMenu();
+    void HideOwner();
     int FTabsMade = 0;
     qint64 FLastMouseUp = 0;
     bool FActivated = false;

@@ -9,6 +9,8 @@
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
 #include "online/ui/uTravel.h"
+#include "browser/uMain.h"
+#include "viewer/uView.h"
 #include "platform/forms/Named.h"
 #include "platform/secrets/SecretStore.h"
 
@@ -20,9 +22,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TWebLoginHost::TWebLoginHost() : StartWorkers([] { StartPortalWorkers(); }) {}
-
-TWebLoginHost WebLoginHost;
 bool RememberLogin = false;
 QString FuncNoInProgress;
 
@@ -57,6 +56,12 @@ int WebLogin(const QString &User, const QString &Password, bool Remember)
     return AlbumLogin(Net, User, Password, Remember);
 }
 
+void SetLogoutEnabled(bool Enabled)
+{
+    if (fmMain && fmMain->MenuLogout)
+        fmMain->MenuLogout->setEnabled(Enabled);
+}
+
 void LogoutWebUser()
 {
     try {
@@ -72,14 +77,17 @@ void LogoutWebUser()
         Info.UserID = 0;
         Info.Pass.clear();
     });
-    WebLoginHost.SetLogoutEnabled(false);
+    SetLogoutEnabled(false);
     // No albums: the album menus of the view and album windows go.
-    OnlineHost.RebuildWebAlbumMenus(QStringList());
+    if (fmView)
+        fmView->RebuildWebAlbumMenu(QStringList());
+    if (fmTravel)
+        fmTravel->RebuildAlbumMenu(QStringList());
 }
 
 bool EnsureLogin(QWidget *Owner)
 {
-    WebLoginHost.StartWorkers();
+    StartPortalWorkers();
     if (FuncNeedsNoLogin(FuncNoInProgress.toInt())) {
         if (UserInfo().UserID == 0) {
             UpdateUserInfo([](TUserInfo &Info) { Info.Pass.clear(); });
@@ -96,7 +104,7 @@ bool EnsureLogin(QWidget *Owner)
         const int Code = WebLogin(Dialog.EditUser->text(), Password, Dialog.cbRemember->isChecked());
         if (Code > 0) {
             SetLoginState(Code, PasswordToken(Password));
-            WebLoginHost.SetLogoutEnabled(true);
+            SetLogoutEnabled(true);
             RememberLogin = true;
             return true;
         }
@@ -271,7 +279,7 @@ void TfmLogin::BtnOKClick()
         return;
     }
     SetLoginState(Code, PasswordToken(Password));
-    WebLoginHost.SetLogoutEnabled(true);
+    SetLogoutEnabled(true);
     RememberLogin = cbRemember->isChecked();
     SetModalResult(mrOk);
 }

@@ -13,15 +13,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// What the login asks of the program's windows; the start-up fills it.
-struct TWebLoginHost {
-    // The main window's "注销登录".
-    std::function<void(bool Enabled)> SetLogoutEnabled = [](bool) {};
-    // Starts the portal's workers (first call only).
-    std::function<void()> StartWorkers;
-    TWebLoginHost();
-};
-extern TWebLoginHost WebLoginHost;
+// The main window's "注销登录" follows the login (nothing without the main window).
+void SetLogoutEnabled(bool Enabled);
 
 // True after a login with "记住密码(&S)" checked or a remembered login.
 extern bool RememberLogin;

@@ -7,6 +7,7 @@
 #include "codecs/pxformats.h"
 #include "core/mhQuickIni.h"
 #include "core/uRenameMeta.h"
+#include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
@@ -14,6 +15,8 @@
 #include "online/ui/uSelWebAlbum.h"
 #include "online/ui/uTravel.h"
 #include "online/ui/uWebLogin.h"
+#include "browser/uMain.h"
+#include "platform/classes/Registry.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/web/WebView.h"
 
@@ -97,9 +100,8 @@ protected:
             Messages << Text;
             return QMessageBox::Ok;
         });
-        WebLoginHost = TWebLoginHost();
-        WebLoginHost.StartWorkers = [] {};
-        WebLoginHost.SetLogoutEnabled = [this](bool On) { LogoutEnabled = On; };
+        // The fixture's queues stand for the running workers.
+        UpdateUserInfo([](TUserInfo &User) { User.Started = true; });
         PortalDialogs = TPortalDialogs();
         PortalDialogs.SelectPictureFiles = [](bool, QStringList &) { return false; };
         TravelWindowHook = [this](const QString &Url, QWidget *) { Opened << Url; };
@@ -108,10 +110,13 @@ protected:
     void TearDown() override
     {
         Travel.reset();
+        if (MainWindow) {
+            MainWindow.reset();
+            TRegistry::SetStoreFolder(QString());
+        }
         SetMessageBoxHook({});
         TravelWindowHook = {};
         PortalDialogs = TPortalDialogs();
-        WebLoginHost = TWebLoginHost();
         RememberLogin = false;
         FuncNoInProgress.clear();
         OnlineTest::TearDown();
@@ -136,9 +141,26 @@ protected:
         ASSERT_TRUE(Tab->OvixBrowser->RunScript(QStringLiteral("document.getElementById('%1').click();1").arg(Id), R));
     }
 
+    // The program's main window: the login enables and disables its "注销登录".
+    QAction *MainLogout()
+    {
+        if (!MainWindow) {
+            TRegistry::SetStoreFolder(Path("registry"));
+            const TWindowFolder Folders = FolderData;
+            const TOvixConfig Config = OvixConfig;
+            SetFolderText(FolderData.DocumentsFolder, WideToAnsiPath(Path("docs")));
+            OvixConfig.BrowseFolder = Dir.path();
+            MainWindow = std::make_unique<TfmMain>();
+            MainWindow->FormCreate();
+            FolderData = Folders;
+            OvixConfig = Config;
+        }
+        return MainWindow->MenuLogout;
+    }
+
     std::unique_ptr<TfmTravel> Travel;
+    std::unique_ptr<TfmMain> MainWindow;
     QStringList Messages, Opened;
-    bool LogoutEnabled = false;
 };
 
 const QByteArray CommandPage = "<html><head><title>portal</title></head><body>"
@@ -150,11 +172,12 @@ const QByteArray CommandPage = "<html><head><title>portal</title></head><body>"
 TEST_F(PortalTest, CommandLinksAreTakenOnlyFromTheServicesOwnPages)
 {
     Server.Reply("/next.htm", 200, Html, "<html><body>next</body></html>");
+    MainLogout()->setEnabled(false);
     TFrameTravel *Tab = OpenWindow("/portal.htm", CommandPage);
     Click(Tab, "login");
     ASSERT_TRUE(WaitUntil([] { return UserInfo().UserID == 7; }));
     EXPECT_EQ(UserInfo().Pass, "555");
-    EXPECT_TRUE(LogoutEnabled);
+    EXPECT_TRUE(MainLogout()->isEnabled());
     EXPECT_TRUE(QueueLines(AlbumInfoQueue).join('\n').contains("type=1"));
 
     // The same link on a page of another origin does nothing; the following
@@ -318,7 +341,6 @@ TEST_F(PortalTest, PictureOperationsOnlyOnTheUsersOwnPictures)
     QAction *Effect = Effects.addAction("浮雕");
     SetTag(Effect, 5);
     Effect->setToolTip("memo");
-    TravelHost.ViewEffectMenu = [&] { return &Effects; };
     auto Page = [](int ViewID) {
         return QStringLiteral("<html><body><form name='ovixact'><input name='ViewID' value='%1'>"
                               "<input name='AlbumID' value='3'><input name='PicID' value='4'>"
@@ -327,7 +349,7 @@ TEST_F(PortalTest, PictureOperationsOnlyOnTheUsersOwnPictures)
             .toUtf8();
     };
     TFrameTravel *Tab = OpenWindow("/other.htm", Page(5));
-    TravelHost = TTravelHost();
+    Travel->CopyEffectMenu(&Effects);
     ASSERT_EQ(Travel->MenuWebEffect->actions().size(), 1);
     EXPECT_EQ(GetTag(Travel->MenuWebEffect->actions()[0]), 30);
     // Another user's picture: no operation, but it opens.
@@ -364,6 +386,7 @@ TEST_F(PortalTest, CaptureWritesTheWholePage)
 
 TEST_F(PortalTest, LoginDialogChecksTheAccountAndOnlyUserNumbersLogIn)
 {
+    MainLogout()->setEnabled(false);
     UpdateUserInfo([](TUserInfo &U) { U.UserID = 0; U.Pass.clear(); });
     QString Reply;
     Command("/login.asp", [&](const TLocalHttpRequest &) { return Reply.toUtf8(); });
@@ -391,7 +414,7 @@ TEST_F(PortalTest, LoginDialogChecksTheAccountAndOnlyUserNumbersLogIn)
         EXPECT_EQ(Dialog.ModalResult(), C.UserID ? mrOk : mrNone);
     }
     EXPECT_EQ(UserInfo().Pass, PasswordToken("secret1"));
-    EXPECT_TRUE(LogoutEnabled);
+    EXPECT_TRUE(MainLogout()->isEnabled());
 }
 
 TEST_F(PortalTest, SignedPagesAskForTheLoginOnlyWhereNeeded)
@@ -438,14 +461,16 @@ TEST_F(PortalTest, LogoutForgetsTheLoginAndTheRememberedPassword)
         Setup.WriteString("UserLogin", "User", "alice");
         Setup.WriteString("UserLogin", "Remember", "1");
     }
-    LogoutEnabled = true;
-    QStringList Rebuilt = {"x"};
-    OnlineHost.RebuildWebAlbumMenus = [&](const QStringList &Albums) { Rebuilt = Albums; };
+    MainLogout()->setEnabled(true);
+    Travel = std::make_unique<TfmTravel>();
+    Travel->RebuildAlbumMenu({QStringLiteral("3,相册")});
+    ASSERT_EQ(Travel->MenuMyWebAlbum->actions().size(), 1);
     LogoutWebUser();
     EXPECT_EQ(UserInfo().UserID, 0);
     EXPECT_TRUE(UserInfo().Pass.isEmpty());
-    EXPECT_FALSE(LogoutEnabled);
-    EXPECT_TRUE(Rebuilt.isEmpty());
+    EXPECT_FALSE(MainLogout()->isEnabled());
+    // No albums: the album window's menu goes.
+    EXPECT_TRUE(Travel->MenuMyWebAlbum->actions().isEmpty());
     TmhQuickIni Setup(LoginSettingsFile());
     EXPECT_EQ(Setup.ReadString("UserLogin", "Remember", ""), "0");
     EXPECT_EQ(Setup.ReadString("UserLogin", "User", ""), "alice");

@@ -192,13 +192,9 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
     EXPECT_FALSE(IsDefault(OnlineCalls.ClearWebStateFlags, Online.ClearWebStateFlags));
     EXPECT_FALSE(IsDefault(OnlineCalls.OnlineTimer, Online.OnlineTimer));
     // The news frame sits in the main window's ad panel.
-    for (bool Filled : {!IsDefault(OnlineCalls.CreateAdFrame, Online.CreateAdFrame),
-                        !IsDefault(OnlineCalls.LoadAdSection, Online.LoadAdSection),
-                        !IsDefault(OnlineCalls.ShowNextAdPicture, Online.ShowNextAdPicture),
-                        !IsDefault(OnlineCalls.ShowAdWaitPicture, Online.ShowAdWaitPicture)})
-        EXPECT_TRUE(Filled);
     ASSERT_TRUE(Main->PanelAd);
-    EXPECT_NE(Main->PanelAd->findChild<QWidget *>(QStringLiteral("FrameAd")), nullptr);
+    EXPECT_NE(Main->AdFrame(), nullptr);
+    EXPECT_EQ(Main->PanelAd->findChild<QWidget *>(QStringLiteral("FrameAd")), Main->AdFrame());
     const TOnlineHost PortalHost;
     EXPECT_FALSE(IsDefault(OnlineHost.AlbumWindowAddress, PortalHost.AlbumWindowAddress));
     EXPECT_FALSE(IsDefault(OnlineHost.RefreshAlbumPage, PortalHost.RefreshAlbumPage));
@@ -1345,8 +1341,6 @@ TEST_F(OvixStart, SkinMenusOfBothWindowsListTheInstalledSkins)
     View->MenuDefSkin->trigger();
     EXPECT_EQ(OvixConfig.Skin2, "");
     qApp->setStyleSheet(QString());
-    // The preview's ad pictures are the main window's.
-    EXPECT_FALSE(IsDefault(OnlineCalls.ShowNextAdPicture, TOnlineCalls().ShowNextAdPicture));
 }
 
 // The view window's news frames: made a second after its first showing when
@@ -1508,10 +1502,11 @@ TEST_F(OvixStart, MainWindowSettingsShareGiftAndAdTextAreWired)
     FolderData.WorkFolder[0] = 0;
 
     // The gift button's state reaches the portal window too.
-    Main->SetGiftButtonVisible(true);
-    EXPECT_TRUE(TravelHost.GiftButtonVisible());
-    Main->SetGiftButtonVisible(false);
-    EXPECT_FALSE(TravelHost.GiftButtonVisible());
+    for (bool Visible : {true, false}) {
+        Main->SetGiftButtonVisible(Visible);
+        TfmTravel Travel;
+        EXPECT_EQ(!Travel.bsSkinSpeedButton1->isHidden(), Visible);
+    }
 
     // The status line's text runs the view window's command: a portal function.
     QStringList Opened;
