@@ -468,7 +468,8 @@ void TfmView::CopyLinkCode(QAction *Item)
     case vmWebAlbum: {
         TWebAlbumPhotoItem Photo;
         QString Cache;
-        if (!WebAlbumPage || !WebAlbumPage->GetWebAlbumPhotoFile(MyViewContent.FileIndex, Photo, Cache) || Photo.PhotoUrl.isEmpty())
+        if (!WebAlbumPage || !WebAlbumPage->GetWebAlbumPhotoFile(MyViewContent.FileIndex, Photo, Cache) ||
+            Photo.PhotoUrl.isEmpty())
             return;
         Code.replace(Title, Photo.Title);
         Code.replace(Address, MakeAlbumBigPhotoUrl(Photo.PhotoUrl, AlbumDomainWord()));
