@@ -1,7 +1,6 @@
 #include "browser/OvixServices.h"
 
 #include "animation/ui/uStatSlideInfo.h"
-#include "browser/MainSeams.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFavorite.h"
 #include "browser/uMain.h"

@@ -2,7 +2,6 @@
 
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
-#include "browser/MainSeams.h"
 #include "viewer/uView.h"
 #include "viewer/uViewInstall.h"
 #include "browser/uArchiveEntries.h"
@@ -13,6 +12,9 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/uZyZipLib.h"
+#include "online/uSearchEngines.h"
+#include "online/uWebAlbumPlugin.h"
+#include "online/ui/uWebAlbumPage.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyWaitWindow.h"
 #include "core/ui/uZyMsgBox.h"
@@ -471,13 +473,16 @@ void TfmMain::Cleanup()
     while (ThreadCount > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     SetTag(-1);
-    OnlineCalls.ClearWebStateFlags();
+    // The search and album workers stop at their next check.
+    Searching = false;
+    CoverListingOn = false;
+    SetWebAlbumRunFlags(false, false);
     if (PageFolder->currentIndex() == 0)
         MyFileLB->ThumbsOptions().CacheOptions().Save();
     StopPortalWorkers();
-    OnlineCalls.FreeWebAlbumLists();
+    FreeWebAlbumLists();
     try {
-        OnlineCalls.FreeSearchEngines();
+        FreeSearchEngines();
         FreeDllModule();
     } catch (...) {
     }

@@ -1,7 +1,6 @@
 // The main window's batch commands: the batch window on the selected files,
 // on one task, or on every picture of the current folder (and its
 // sub-folders).
-#include "browser/MainSeams.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uMain.h"

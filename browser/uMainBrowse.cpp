@@ -6,7 +6,6 @@
 #include "online/ui/uWebLogin.h"
 #include "animation/ui/uStatSlideInfo.h"
 #include "online/ui/uSelWebAlbum.h"
-#include "browser/MainSeams.h"
 #include "viewer/uView.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
@@ -19,6 +18,10 @@
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
+#include "online/uSearchEngines.h"
+#include "online/uWebAlbumPlugin.h"
+#include "online/ui/uOnlineSearch.h"
+#include "online/ui/uWebAlbumPage.h"
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
@@ -383,16 +386,16 @@ void TfmMain::PageFolderChange(QObject *Sender)
 {
     const int Page = PageFolder->currentIndex();
     if (Page != 2)
-        OnlineCalls.SetWebAlbumRunFlags(false, false);
+        SetWebAlbumRunFlags(false, false);
     ClearPreview();
-    OnlineCalls.FreeSearchEngines();
+    FreeSearchEngines();
     TThumbsCacheOptions &Cache = MyFileLB->ThumbsOptions().CacheOptions();
     if (MyFileLB->Active()) {
         if (Cache.AutoSave && !MyFileLB->RootFolder().isEmpty())
             Cache.Save();
         MyFileLB->SetActive(false);
     }
-    OnlineCalls.ClearSearchRunFlags();
+    Searching = false;
 
     // Local pages take drops and renames in the list; the online pages do not.
     const int Shell = toAcceptOLEDrop | toEditable;
@@ -430,7 +433,7 @@ void TfmMain::PageFolderChange(QObject *Sender)
         break;
     }
     case 2:
-        OnlineCalls.CreateWebAlbumLists();
+        CreateWebAlbumLists();
         rgAlbumViewClick();
         break;
     case 3: {
@@ -483,7 +486,7 @@ void TfmMain::rgSearchTypeWebClick()
         return;
     if (Online) {
         const int Width = screen() ? screen()->geometry().width() : 1024;
-        OnlineCalls.OpenSearchPage(QStringLiteral("%1/OvixFunc/OvixSign.asp?Url=16&UserID=0&xPix=%2")
+        OpenSearchPage(QStringLiteral("%1/OvixFunc/OvixSign.asp?Url=16&UserID=0&xPix=%2")
                                        .arg(AlbumBase())
                                        .arg(Width));
     } else {
@@ -501,7 +504,7 @@ void TfmMain::rgAlbumViewClick()
     EditWebAlbumUser->setFocus();
     lvWebAlbumFolder->clear();
     StartPortalWorkers();
-    OnlineCalls.SetWebAlbumRunFlags(true, true);
+    SetWebAlbumRunFlags(true, true);
     UpdateToolButtons();
     MyFileLB->ThumbsOptions().SetDetailedHints(false);
     lblSearchOriHTML->setVisible(true);
@@ -755,10 +758,10 @@ int TfmMain::FindSearchImageIndex(const QString &CacheFile) const
     QString Name = QFileInfo(CacheFile).fileName();
     for (int Pass = 0; Pass < 2; ++Pass) {
         const QString Wanted = Name.mid(2).toLower();
-        const int Count = OnlineCalls.SearchResultCount();
+        const int Count = SearchSlotCount();
         for (int i = 0; i < Count; ++i) {
             TSearchResultItem Item;
-            if (OnlineCalls.SearchResult(i, Item) && Item.LocalName.toLower() == Wanted)
+            if (GetSearchResult(i, Item) && Item.LocalName.toLower() == Wanted)
                 return i;
         }
         if (Name.toLower().endsWith(QLatin1String(".jpg")))
@@ -773,7 +776,7 @@ int TfmMain::GetWebAlbumPhotoIndex(const QString &CacheFile) const
 {
     QString Base = QFileInfo(CacheFile).completeBaseName();
     Base.remove(8, 3);
-    const QStringList Names = OnlineCalls.WebAlbumPhotoNames();
+    const QStringList Names = WebAlbumPage ? WebAlbumPage->WebAlbumPhotoNames() : QStringList();
     for (int i = 0; i < Names.size(); ++i)
         if (Names[i].section(QLatin1Char('.'), 0, 0) == Base)
             return i;
@@ -863,17 +866,17 @@ void TfmMain::MyFileLBChange(QObject *Sender, TExplorerNode *Node)
             if (Page == 2) {
                 if (Index != -1) {
                     // The photo's big picture is downloaded first.
-                    OnlineCalls.SetWebAlbumRunFlags(true, false);
+                    SetWebAlbumRunFlags(true, false);
                     TWebAlbumPhotoItem Photo;
                     QString CacheFile;
-                    if (!OnlineCalls.WebAlbumPhotoFile(Index, Photo, CacheFile))
+                    if (!WebAlbumPage || !WebAlbumPage->GetWebAlbumPhotoFile(Index, Photo, CacheFile))
                         return;
                     // The address may carry the album's password: kept, never shown.
-                    lblSearchOriHTML->setProperty("OriUrl", OnlineCalls.PhotoOriUrl(Photo));
+                    lblSearchOriHTML->setProperty("OriUrl", WebAlbumPhotoOriUrl(Photo));
                     lblSearchOriHTML->setToolTip(QString());
                     ShowAdWaitPicture();
                     FrameImageView1->FileName.clear();
-                    OnlineCalls.StartWebAlbumPhoto(Index, Photo.PhotoUrl, CacheFile);
+                    WebAlbumPage->StartWebAlbumPhoto(Index, Photo.PhotoUrl, CacheFile);
                     PreviewTitle = Photo.Title;
                     MyViewContent.FileIndex = Index;
                     return;
@@ -883,16 +886,16 @@ void TfmMain::MyFileLBChange(QObject *Sender, TExplorerNode *Node)
                 MyViewContent.FileIndex = FileIndex;
                 const int Result = FindSearchImageIndex(Name);
                 TSearchResultItem Item;
-                if (Result < 0 || !OnlineCalls.SearchResult(Result, Item))
+                if (Result < 0 || !GetSearchResult(Result, Item))
                     Ended = true;
                 else {
                     Name = AnsiToWide(FolderText(FolderData.SearchCacheFolder)) + QLatin1Char('/') +
-                           OnlineCalls.SearchBigCacheName(Result);
+                           GetSearchBigCacheName(Result);
                     AwaitedFile = Name;
                     if (!QFileInfo::exists(Name)) {
                         ShowAdWaitPicture();
                         FrameImageView1->FileName.clear();
-                        OnlineCalls.StartSearchDownload(Result, Item.ImageUrl, Name);
+                        StartSearchDownload(Result, Name);
                         PreviewTitle = Item.Title;
                         return;
                     }

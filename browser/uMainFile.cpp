@@ -1,7 +1,7 @@
 // File and folder commands of the main window: menu enabling, new picture
 // and folder, open, external programs, clipboard, copy/move to, delete,
 // rename, selection, favourites and the batch turn of selected pictures.
-#include "browser/MainSeams.h"
+#include "online/uSearchEngines.h"
 #include "viewer/uView.h"
 #include "batch/ui/uBatchRename.h"
 #include "browser/VirtualExplorerTree.h"
@@ -778,7 +778,7 @@ void TfmMain::GetSelectedFilesW(QStringList &Files) const
         if (Result < 0)
             continue;
         const QString Big = AnsiToWide(FolderText(FolderData.SearchCacheFolder)) + QLatin1Char('/') +
-                            OnlineCalls.SearchBigCacheName(Result);
+                            GetSearchBigCacheName(Result);
         if (QFileInfo(Big).isFile())
             Files << Big;
     }

@@ -1,7 +1,7 @@
 // The main window's slideshow, frame and tool menus, their tool-bar buttons
 // and the tray's tool items: each hands the current files (the selection, the
 // previewed picture or the current folder) to a tool of another part.
-#include "browser/MainSeams.h"
+#include "online/ui/uWebAlbumPage.h"
 #include "viewer/uView.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFrameImageView.h"
@@ -327,7 +327,7 @@ void TfmMain::MenuAutoViewClick(QObject *Sender)
         const int Entry = PreviewHasFile() ? GetWebAlbumPhotoIndex(FrameImageView1->FileName) : -1;
         TWebAlbumPhotoItem Photo;
         QString Cache;
-        if (Entry < 0 || !OnlineCalls.WebAlbumPhotoFile(Entry, Photo, Cache))
+        if (Entry < 0 || !WebAlbumPage || !WebAlbumPage->GetWebAlbumPhotoFile(Entry, Photo, Cache))
             return;
         Start = Photo.PhotoUrl;
     } else if (PreviewHasFile()) {

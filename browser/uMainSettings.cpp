@@ -1,6 +1,5 @@
 #include "browser/uMainSettings.h"
 
-#include "browser/MainSeams.h"
 #include "browser/uFileAssociation.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"

@@ -1,6 +1,5 @@
 // Skins of the main window: choosing and loading one, the skin menus, and the
 // colours of the controls the style sheet does not reach.
-#include "browser/MainSeams.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFrameImageView.h"

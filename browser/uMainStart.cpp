@@ -1,6 +1,5 @@
 #include "browser/uMainStart.h"
 
-#include "browser/MainSeams.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyFileLib.h"

@@ -2,7 +2,6 @@
 
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
-#include "browser/MainSeams.h"
 #include "viewer/uView.h"
 #include "browser/uFileAssociation.h"
 #include "browser/uMain.h"

@@ -1,7 +1,8 @@
 // Actions of the main window's timer pool: workers and commands arm a numbered
 // one-shot timer, and its action runs here on the main thread.
 #include "online/uPortalQueue.h"
-#include "browser/MainSeams.h"
+#include "online/ui/uOnlineSearch.h"
+#include "online/ui/uWebAlbumPage.h"
 #include "viewer/uView.h"
 #include "browser/uMain.h"
 #include "core/uZyBaseLib.h"
@@ -34,11 +35,17 @@ void TfmMain::tpTimerTimer(TLMDTimerPool *Sender, int Ident, int Counter)
         }
         break;
     case 11:
-    case 13:
+        // The search page has loaded: its engines are set up.
+        if (IsOnlinePage() && OnlineSearchPage)
+            OnlineSearchPage->InitEngines();
+        break;
     case 16:
+        if (IsOnlinePage() && OnlineSearchPage)
+            OnlineSearchPage->SearchPageDone();
+        break;
     case 18:
-        if (IsOnlinePage())
-            OnlineCalls.OnlineTimer(Ident);
+        if (IsOnlinePage() && OnlineSearchPage)
+            OnlineSearchPage->StartOnlineSearch();
         break;
     case 20:
         if (fmView)
@@ -53,7 +60,9 @@ void TfmMain::tpTimerTimer(TLMDTimerPool *Sender, int Ident, int Counter)
             ForceDeleteFile(PanelPromptBigImg->toolTip());
         break;
     case 31:
-        OnlineCalls.OnlineTimer(Ident);
+        // An album was selected on the web-album page.
+        if (WebAlbumPage)
+            WebAlbumPage->OpenSelectedWebAlbum();
         break;
     default:
         break;

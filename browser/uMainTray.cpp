@@ -1,7 +1,6 @@
 // The tray icon's menu, the application's activation, minimise and restore
 // events, and the rotating wallpaper that runs while the program sits in the
 // tray.
-#include "browser/MainSeams.h"
 #include "browser/uMain.h"
 
 #include "core/mhQuickIni.h"

@@ -7,7 +7,6 @@
 #include "online/ui/uTravel.h"
 #include "online/uPortalQueue.h"
 #include "online/uNewsWorker.h"
-#include "browser/MainSeams.h"
 #include "viewer/uView.h"
 #include "browser/uFrameImageView.h"
 #include "browser/uMain.h"

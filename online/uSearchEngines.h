@@ -89,7 +89,9 @@ void FreeSearchSlots();
 QString SearchCacheFolder();
 
 // ---- workers ----
-// What the workers report; each call comes from a worker thread.
+// The owner's notification hook: the search page that owns the workers sets
+// it when it is made and clears it when it goes (this library serves programs
+// without that window). Each call comes from a worker thread.
 struct TSearchWorkerHost {
     // A thumbnail is in the cache: list it.
     std::function<void(const QString &File, int Index)> ListResult = [](const QString &, int) {};

@@ -13,7 +13,6 @@
 #include "viewer/uEffectLibrary.h"
 #include "viewer/tools/uScreenCapture.h"
 #include "online/uPortalQueue.h"
-#include "online/ui/uOnlineSearch.h"
 
 #include "core/uZyConfig.h"
 
@@ -43,10 +42,6 @@ TfmView *InstallViewWindow(TfmMain &Main)
     });
     // Screen capture, and the portal's album lines in the web-album menu.
     InstallScreenCapture(Main);
-    // The online search page's links to big pictures and source pages.
-    SearchViewLinks.MakeAlbumBigPhotoUrl = [](const QString &Url) { return MakeAlbumBigPhotoUrl(Url, AlbumDomainWord()); };
-    SearchViewLinks.OpenOriginalPage = [](const QString &PageUrl) { OpenOriginalPage(PageUrl); };
-    SearchViewLinks.OpenSearchResultPage = [](const QString &FileName) { OpenSearchResultPage(FileName); };
     return View;
 }
 

@@ -5,7 +5,6 @@
 
 #include "browser/uMain.h"
 #include "online/ui/uWebLogin.h"
-#include "browser/MainSeams.h"
 #include "core/uWebAlbumView.h"
 #include "core/uZyConfig.h"
 #include "core/uZyFileType.h"

@@ -8,7 +8,6 @@
 #include "animation/ui/uGifSlide.h"
 #include "batch/ui/uBatchOperate.h"
 #include "online/uAlbumService.h"
-#include "browser/MainSeams.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/uMain.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"

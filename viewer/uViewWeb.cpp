@@ -1,6 +1,5 @@
 #include "viewer/uView.h"
 
-#include "browser/MainSeams.h"
 #include "browser/uMain.h"
 #include "core/uWebAlbumView.h"
 #include "core/uZyBaseLib.h"
@@ -15,10 +14,13 @@
 #include "core/ui/uZyMsgBox.h"
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
+#include "online/uSearchEngines.h"
 #include "online/ui/uCopyToQQ.h"
 #include "online/ui/uFrameAd.h"
+#include "online/ui/uOnlineSearch.h"
 #include "online/ui/uSelWebAlbum.h"
 #include "online/ui/uTravel.h"
+#include "online/ui/uWebAlbumPage.h"
 #include "online/ui/uWebLogin.h"
 #include "pictures/gif/GifPicture.h"
 #include "platform/forms/Named.h"
@@ -218,7 +220,7 @@ void OpenSearchResultPage(const QString &FileName)
 {
     const int Index = SearchImageIndex(fmView ? fmView->MainForm : nullptr, FileName);
     TSearchResultItem Item;
-    if (Index >= 0 && OnlineCalls.SearchResult(Index, Item))
+    if (Index >= 0 && GetSearchResult(Index, Item))
         OpenOriginalPage(Item.RefererUrl);
 }
 
@@ -227,7 +229,7 @@ QString GetSearchPictureFile(const QString &FileName)
     const int Index = SearchImageIndex(fmView ? fmView->MainForm : nullptr, FileName);
     if (Index < 0)
         return QString();
-    return QFileInfo(FileName).absolutePath() + QLatin1Char('/') + OnlineCalls.SearchBigCacheName(Index);
+    return QFileInfo(FileName).absolutePath() + QLatin1Char('/') + GetSearchBigCacheName(Index);
 }
 
 void TfmView::CreateWebCommands()
@@ -457,7 +459,7 @@ void TfmView::CopyLinkCode(QAction *Item)
     case vmOnlineSearch: {
         const int Index = SearchImageIndex(MainForm, MyViewContent.ViewInfo.FileName);
         TSearchResultItem Result;
-        if (Index < 0 || !OnlineCalls.SearchResult(Index, Result) || Result.RefererUrl.isEmpty())
+        if (Index < 0 || !GetSearchResult(Index, Result) || Result.RefererUrl.isEmpty())
             return;
         Code.replace(Title, Result.Title);
         Code.replace(Address, Result.ImageUrl);
@@ -466,7 +468,8 @@ void TfmView::CopyLinkCode(QAction *Item)
     case vmWebAlbum: {
         TWebAlbumPhotoItem Photo;
         QString Cache;
-        if (!OnlineCalls.WebAlbumPhotoFile(MyViewContent.FileIndex, Photo, Cache) || Photo.PhotoUrl.isEmpty())
+        if (!WebAlbumPage || !WebAlbumPage->GetWebAlbumPhotoFile(MyViewContent.FileIndex, Photo, Cache) ||
+            Photo.PhotoUrl.isEmpty())
             return;
         Code.replace(Title, Photo.Title);
         Code.replace(Address, MakeAlbumBigPhotoUrl(Photo.PhotoUrl, AlbumDomainWord()));
@@ -487,8 +490,8 @@ void TfmView::NAccessOriHtmlClick()
         // The photo's page may carry the album's password: it is opened, never shown.
         TWebAlbumPhotoItem Photo;
         QString Cache;
-        if (OnlineCalls.WebAlbumPhotoFile(MyViewContent.FileIndex, Photo, Cache))
-            OpenOriginalPage(OnlineCalls.PhotoOriUrl(Photo));
+        if (WebAlbumPage && WebAlbumPage->GetWebAlbumPhotoFile(MyViewContent.FileIndex, Photo, Cache))
+            OpenOriginalPage(WebAlbumPhotoOriUrl(Photo));
     }
 }
 

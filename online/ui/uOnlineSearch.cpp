@@ -1,7 +1,6 @@
 #include "online/ui/uOnlineSearch.h"
 
 #include "animation/ui/uStatSlideInfo.h"
-#include "browser/MainSeams.h"
 #include "viewer/uView.h"
 #include "browser/uMain.h"
 #include "core/uRenameMeta.h"
@@ -47,6 +46,27 @@ TOnlineSearchPage::TOnlineSearchPage(TfmMain &Main) : QObject(&Main), FMain(Main
         return SelectFolder(QString(), QStringLiteral("选择保存图片的文件夹："), Folder);
     };
     CreateLinkCodeControls();
+    // The page owns the workers' reports: they come on the workers' threads, and
+    // the page (a child of the main window) carries them to the main thread and
+    // drops them with the window.
+    TfmMain *Owner = &Main;
+    SearchWorkerHost.ListResult = [this, Owner](const QString &File, int) {
+        QMetaObject::invokeMethod(this, [Owner, File] { Owner->AddSearchResultToList(File); }, Qt::QueuedConnection);
+    };
+    SearchWorkerHost.PageDone = [this, Owner] {
+        QMetaObject::invokeMethod(this, [Owner] { Owner->tpTimer->Enable(16); }, Qt::QueuedConnection);
+    };
+    SearchWorkerHost.DownloadDone = [this, Owner](const QString &Target) {
+        QMetaObject::invokeMethod(
+            this,
+            [Owner, Target] {
+                if (Target != Owner->AwaitedFile)
+                    return;
+                Owner->DownloadedFile = Target;
+                Owner->tpTimer->Enable(fmView && fmView->ViewMode == 4 ? 13 : 12);
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 TOnlineSearchPage::~TOnlineSearchPage()
@@ -238,66 +258,22 @@ void InstallOnlineSearch(TfmMain &Main)
 {
     delete OnlineSearchPage;
     OnlineSearchPage = new TOnlineSearchPage(Main);
-    TOnlineSearchPage *Page = OnlineSearchPage;
+}
 
-    // Workers report on their threads; the page object (a child of the main
-    // window) carries the calls to the main thread and drops them with the window.
-    SearchWorkerHost.ListResult = [Page, &Main](const QString &File, int) {
-        QMetaObject::invokeMethod(Page, [&Main, File] { Main.AddSearchResultToList(File); }, Qt::QueuedConnection);
-    };
-    SearchWorkerHost.PageDone = [Page, &Main] {
-        QMetaObject::invokeMethod(Page, [&Main] { Main.tpTimer->Enable(16); }, Qt::QueuedConnection);
-    };
-    SearchWorkerHost.DownloadDone = [Page, &Main](const QString &Target) {
-        QMetaObject::invokeMethod(
-            Page,
-            [&Main, Target] {
-                if (Target != Main.AwaitedFile)
-                    return;
-                Main.DownloadedFile = Target;
-                Main.tpTimer->Enable(fmView && fmView->ViewMode == 4 ? 13 : 12);
-            },
-            Qt::QueuedConnection);
-    };
+bool GetSearchResult(int Index, TSearchResultItem &Item)
+{
+    TSearchImageItem Slot;
+    if (!SearchImageItem(Index, Slot) || SEARCH_FIELD(Slot, Tag).empty())
+        return false;
+    Item.RefererUrl = AnsiToWide(SEARCH_FIELD(Slot, RefererUrl));
+    Item.ImageUrl = AnsiToWide(SEARCH_FIELD(Slot, ImageUrl));
+    Item.Title = AnsiToWide(SEARCH_FIELD(Slot, Title));
+    Item.LocalName = SafeNameComponent(AnsiToWide(SEARCH_FIELD(Slot, LocalName)));
+    return true;
+}
 
-    OnlineCalls.SearchResult = [](int Index, TSearchResultItem &Item) {
-        TSearchImageItem Slot;
-        if (!SearchImageItem(Index, Slot) || SEARCH_FIELD(Slot, Tag).empty())
-            return false;
-        Item.RefererUrl = AnsiToWide(SEARCH_FIELD(Slot, RefererUrl));
-        Item.ImageUrl = AnsiToWide(SEARCH_FIELD(Slot, ImageUrl));
-        Item.Title = AnsiToWide(SEARCH_FIELD(Slot, Title));
-        Item.LocalName = SafeNameComponent(AnsiToWide(SEARCH_FIELD(Slot, LocalName)));
-        return true;
-    };
-    OnlineCalls.SearchResultCount = [] { return SearchSlotCount(); };
-    OnlineCalls.SearchBigCacheName = [](int Index) { return GetSearchBigCacheName(Index); };
-    OnlineCalls.StartSearchDownload = [](int Index, const QString &, const QString &CacheFile) {
-        StartSearchDownload(Index, CacheFile);
-    };
-    OnlineCalls.OpenSearchPage = [Page](const QString &Url) { Page->OpenPage(Url); };
-    OnlineCalls.FreeSearchEngines = [] { FreeSearchEngines(); };
-    OnlineCalls.ClearSearchRunFlags = [] { Searching = false; };
-    const auto ClearOthers = OnlineCalls.ClearWebStateFlags;
-    OnlineCalls.ClearWebStateFlags = [ClearOthers] {
-        ClearOthers();
-        Searching = false;
-    };
-    const auto OtherTimers = OnlineCalls.OnlineTimer;
-    OnlineCalls.OnlineTimer = [Page, OtherTimers](int Ident) {
-        switch (Ident) {
-        case 11:
-            Page->InitEngines();
-            break;
-        case 16:
-            Page->SearchPageDone();
-            break;
-        case 18:
-            Page->StartOnlineSearch();
-            break;
-        default:
-            OtherTimers(Ident);
-            break;
-        }
-    };
+void OpenSearchPage(const QString &Url)
+{
+    if (OnlineSearchPage)
+        OnlineSearchPage->OpenPage(Url);
 }

@@ -15,22 +15,24 @@ class TWebView;
 struct TOvixURLCommand;
 struct TSearchPageCalls;
 
+// One result of the online image search, as the main and view windows use it.
+struct TSearchResultItem {
+    QString RefererUrl; // up to 255 characters
+    QString ImageUrl;   // up to 255 characters
+    QString Title;      // up to 50 characters
+    QString LocalName;  // the small picture's cache name
+};
+// Result Index of the online search; false when the slot is empty.
+bool GetSearchResult(int Index, TSearchResultItem &Item);
+// Opens Url in the search page's embedded browser (nothing without the page).
+void OpenSearchPage(const QString &Url);
+
 // Calls the page's script function with one text argument (an empty one is
 // sent as a blank); false on any failure.
 bool CallPageScript(TWebView *Browser, const QString &FuncName, const QString &Arg, QString &Result);
 void CallSearchPageFunc(TWebView *Browser, const QString &Text, const QString &FuncName);
 void SetSearchPrevPageStatus(TWebView *Browser, bool Enabled);
 void SetSearchNextPageStatus(TWebView *Browser, bool Enabled);
-
-// The view window's web links (filled when the view window is installed): the
-// big version of an album photo's address, the source page of a search result
-// or of an address.
-struct TSearchViewLinks {
-    std::function<QString(const QString &Url)> MakeAlbumBigPhotoUrl = [](const QString &Url) { return Url; };
-    std::function<void(const QString &PageUrl)> OpenOriginalPage = [](const QString &) {};
-    std::function<void(const QString &FileName)> OpenSearchResultPage = [](const QString &) {};
-};
-extern TSearchViewLinks SearchViewLinks;
 
 // One link-code template of "Extend/EffLib/LinkCode.txt".
 struct TLinkCode {
@@ -96,5 +98,5 @@ private:
 };
 extern TOnlineSearchPage *OnlineSearchPage;
 
-// Fills the search seams of the main window's online calls.
+// Makes the search page on the main window (start-up).
 void InstallOnlineSearch(TfmMain &Main);

@@ -2,7 +2,6 @@
 // search and album pages, and the preview caption's links.
 #include "online/ui/uOnlineSearch.h"
 
-#include "browser/MainSeams.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFrameImageView.h"
 #include "browser/uMain.h"
@@ -11,6 +10,8 @@
 #include "core/ui/uZyMsgBox.h"
 #include "online/uSearchEngines.h"
 #include "online/ui/uSelWebAlbum.h"
+#include "online/ui/uWebAlbumPage.h"
+#include "viewer/uView.h"
 
 #include <QEvent>
 #include <QFile>
@@ -18,8 +19,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTabWidget>
-
-TSearchViewLinks SearchViewLinks;
 
 QList<TLinkCode> ReadLinkCodes(const QString &FileName)
 {
@@ -107,11 +106,11 @@ void TOnlineSearchPage::CopyPreviewLinkCode(const QString &Template)
     } else if (Page == 2) {
         TWebAlbumPhotoItem Photo;
         QString CacheFile;
-        if (!OnlineCalls.WebAlbumPhotoFile(MyViewContent.FileIndex, Photo, CacheFile))
+        if (!WebAlbumPage || !WebAlbumPage->GetWebAlbumPhotoFile(MyViewContent.FileIndex, Photo, CacheFile))
             return;
         if (Photo.PhotoUrl.isEmpty()) {
             bool Exported = true;
-            Photo.PhotoUrl = OnlineCalls.PhotoBigUrl(Photo, Exported).left(200);
+            Photo.PhotoUrl = WebAlbumPhotoBigUrl(Photo, Exported).left(200);
             if (!Exported) {
                 ShowInfoBox(QStringLiteral("正在浏览的相册插件版本错误，请反馈给Ovix客服人员！"));
                 return;
@@ -121,7 +120,7 @@ void TOnlineSearchPage::CopyPreviewLinkCode(const QString &Template)
                 return;
             }
         }
-        Text = MakeLinkCode(Template, Photo.Title, SearchViewLinks.MakeAlbumBigPhotoUrl(Photo.PhotoUrl));
+        Text = MakeLinkCode(Template, Photo.Title, MakeAlbumBigPhotoUrl(Photo.PhotoUrl, AlbumDomainWord()));
     }
     if (!Text.isEmpty())
         CopyTextToClipboard(&FMain, Text, QStringLiteral("已成功复制外链代码，在目的文本框使用 Ctrl+V 粘贴"));
@@ -147,11 +146,11 @@ void TOnlineSearchPage::CopySelectedLinkCodes(const QString &Template)
             FMain.GetFileListNodeIndex(Node, Entry, FileIndex);
             TWebAlbumPhotoItem Photo;
             QString CacheFile;
-            if (!OnlineCalls.WebAlbumPhotoFile(Entry, Photo, CacheFile))
+            if (!WebAlbumPage || !WebAlbumPage->GetWebAlbumPhotoFile(Entry, Photo, CacheFile))
                 continue;
             if (Photo.PhotoUrl.isEmpty()) {
                 bool Exported = true;
-                Photo.PhotoUrl = OnlineCalls.PhotoBigUrl(Photo, Exported).left(200);
+                Photo.PhotoUrl = WebAlbumPhotoBigUrl(Photo, Exported).left(200);
             }
             Title = Photo.Title;
             Address = Photo.PhotoUrl;
@@ -195,9 +194,9 @@ void TOnlineSearchPage::NAccessOriHtmlClick()
         return;
     const int Page = FMain.PageFolder->currentIndex();
     if (Page == 1)
-        SearchViewLinks.OpenSearchResultPage(File);
+        OpenSearchResultPage(File);
     else if (Page == 2)
-        SearchViewLinks.OpenOriginalPage(FMain.lblSearchOriHTML->property("OriUrl").toString());
+        OpenOriginalPage(FMain.lblSearchOriHTML->property("OriUrl").toString());
 }
 
 bool TOnlineSearchPage::eventFilter(QObject *Watched, QEvent *Event)

@@ -1,7 +1,6 @@
 #include "online/ui/uWebAlbumPage.h"
 
 #include "online/uAlbumService.h"
-#include "browser/MainSeams.h"
 #include "viewer/uView.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/VirtualExplorerTree.h"
@@ -440,46 +439,28 @@ TWebAlbumPage *InstallWebAlbumPage(TfmMain &Main)
 {
     WebAlbumPage = new TWebAlbumPage(Main);
     AlbumPluginBaseAddress = [] { return AlbumBase(); };
-    OnlineCalls.CreateWebAlbumLists = [] { CreateWebAlbumLists(); };
-    OnlineCalls.FreeWebAlbumLists = [] { FreeWebAlbumLists(); };
-    // Listing (photo thumbnails) and full-photo downloads.
-    OnlineCalls.SetWebAlbumRunFlags = [](bool Listing, bool Download) {
-        PhotoListingOn = Listing;
-        PhotoDownloadOn = Download;
-    };
-    const auto ClearOthers = OnlineCalls.ClearWebStateFlags;
-    OnlineCalls.ClearWebStateFlags = [ClearOthers] {
-        CoverListingOn = PhotoListingOn = PhotoDownloadOn = false;
-        ClearOthers();
-    };
-    const auto OtherTimers = OnlineCalls.OnlineTimer;
-    OnlineCalls.OnlineTimer = [OtherTimers](int Ident) {
-        if (Ident == 31) {
-            if (WebAlbumPage)
-                WebAlbumPage->OpenSelectedWebAlbum();
-        } else
-            OtherTimers(Ident);
-    };
-    OnlineCalls.WebAlbumPhotoFile = [](int Entry, TWebAlbumPhotoItem &Photo, QString &CacheFile) {
-        return WebAlbumPage && WebAlbumPage->GetWebAlbumPhotoFile(Entry, Photo, CacheFile);
-    };
-    OnlineCalls.WebAlbumPhotoNames = [] { return WebAlbumPage ? WebAlbumPage->WebAlbumPhotoNames() : QStringList(); };
-    OnlineCalls.PhotoOriUrl = [](const TWebAlbumPhotoItem &Photo) {
-        return WebAlbumPhotoOriUrl(Photo.UserId, Photo.AlbumId, Photo.PicId, Photo.Access);
-    };
-    OnlineCalls.PhotoBigUrl = [](const TWebAlbumPhotoItem &Item, bool &Exported) {
-        Exported = true;
-        std::lock_guard<std::recursive_mutex> Guard(WebAlbumLock());
-        for (int I = 0; I < WebPhotoCount(); ++I) {
-            TWebAlbumPhoto Photo;
-            if (GetPhotoRecord(I, Photo) && Text(Photo.PhotoID.Get()) == Item.PicId)
-                return WebAlbumBigUrl(I, Exported);
-        }
-        return QString();
-    };
-    OnlineCalls.StartWebAlbumPhoto = [](int Entry, const QString &Url, const QString &CacheFile) {
-        if (WebAlbumPage)
-            WebAlbumPage->StartWebAlbumPhoto(Entry, Url, CacheFile);
-    };
     return WebAlbumPage;
+}
+
+void SetWebAlbumRunFlags(bool Listing, bool Download)
+{
+    PhotoListingOn = Listing;
+    PhotoDownloadOn = Download;
+}
+
+QString WebAlbumPhotoBigUrl(const TWebAlbumPhotoItem &Item, bool &Exported)
+{
+    Exported = true;
+    std::lock_guard<std::recursive_mutex> Guard(WebAlbumLock());
+    for (int I = 0; I < WebPhotoCount(); ++I) {
+        TWebAlbumPhoto Photo;
+        if (GetPhotoRecord(I, Photo) && Text(Photo.PhotoID.Get()) == Item.PicId)
+            return WebAlbumBigUrl(I, Exported);
+    }
+    return QString();
+}
+
+QString WebAlbumPhotoOriUrl(const TWebAlbumPhotoItem &Photo)
+{
+    return WebAlbumPhotoOriUrl(Photo.UserId, Photo.AlbumId, Photo.PicId, Photo.Access);
 }

@@ -14,7 +14,13 @@
 class QAction;
 class QMenu;
 class TfmMain;
-struct TWebAlbumPhotoItem;
+
+// One photo of a web album, as the main and view windows use it.
+struct TWebAlbumPhotoItem {
+    QString Title;    // up to 50 characters
+    QString PhotoUrl; // up to 200 characters
+    QString UserId, AlbumId, PicId, Access;
+};
 
 class TWebAlbumPage : public QObject {
     Q_OBJECT
@@ -71,7 +77,14 @@ private:
     int FCoverRun = 0, FThumbRun = 0;
 };
 
-// Makes the page on the main window and fills the main window's web-album
-// calls with it (start-up).
+// Makes the page on the main window (start-up).
 TWebAlbumPage *InstallWebAlbumPage(TfmMain &Main);
 extern TWebAlbumPage *WebAlbumPage;
+
+// The album workers' run flags: photo thumbnails and full-photo downloads.
+void SetWebAlbumRunFlags(bool Listing, bool Download);
+// The big picture's address of a listed photo from the album plug-in (for a
+// photo whose PhotoUrl is empty); Exported false when the plug-in lacks that call.
+QString WebAlbumPhotoBigUrl(const TWebAlbumPhotoItem &Photo, bool &Exported);
+// The full-size page of a photo; empty when unavailable.
+QString WebAlbumPhotoOriUrl(const TWebAlbumPhotoItem &Photo);

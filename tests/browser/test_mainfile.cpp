@@ -1,6 +1,5 @@
 // The main window's file and folder commands: enabling by page, clipboard,
 // external programs, sorting, locating and the batch turn.
-#include "browser/MainSeams.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uMain.h"
@@ -15,8 +14,10 @@
 #include "core/ui/uZyMsgBox.h"
 #include "platform/classes/Registry.h"
 #include "platform/files/ShellItems.h"
+#include "online/uSearchEngines.h"
 #include "platform/graphics/Bitmap.h"
 #include "pictures/gif/GifPicture.h"
+#include "tests/common/FakeSearchEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -154,21 +155,19 @@ TEST_F(FileCommandFixture, LocalSearchPageCopiesFromTheToolBarButNotOnline)
 
 TEST_F(FileCommandFixture, OnlineSearchResultsStandForTheirDownloads)
 {
-    WriteFile(Pics() + "/s_pic.jpg");
-    OnlineCalls.SearchResultCount = [] { return 1; };
-    OnlineCalls.SearchResult = [](int, TSearchResultItem &Item) {
-        Item.LocalName = "pic.jpg";
-        return true;
-    };
-    OnlineCalls.SearchBigCacheName = [](int) { return QString("big.jpg"); };
-    const auto Restore = qScopeGuard([] { OnlineCalls = TOnlineCalls(); });
+    WriteFile(Pics() + "/gspic.jpg");
+    // The engine lists "pic" (small picture "gspic.jpg") among others.
+    TFakeSearchEngine Engine(Dir.path());
+    ASSERT_TRUE(Engine.Search({{"other", "http://img.test/o.png", "O", "http://ref.test/"},
+                               {"pic", "http://img.test/pic.png", "P", "http://ref.test/"}}));
+    ASSERT_EQ(GetSearchBigCacheName(1), "gbpic.png");
     ShowPage(1, true);
     ASSERT_TRUE(Main->MyFileLB->BrowseTo(Pics()));
-    Select({"s_pic.jpg", "a.jpg"});
+    Select({"gspic.jpg", "a.jpg"});
     QStringList Files;
     Main->GetSelectedFiles(Files);
     EXPECT_TRUE(Files.isEmpty()); // not downloaded yet
-    const QString Big = AnsiToWide(FolderText(FolderData.SearchCacheFolder)) + "/big.jpg";
+    const QString Big = AnsiToWide(FolderText(FolderData.SearchCacheFolder)) + "/gbpic.png";
     WriteFile(Big);
     Main->GetSelectedFiles(Files);
     EXPECT_EQ(Files, QStringList{Big});

@@ -1,6 +1,5 @@
 // The main window's left panel (hidden, flown out, shown), the settings menu
 // under "设置", the messenger share of the preview and the gift button.
-#include "browser/MainSeams.h"
 #include "browser/uFileAssociation.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFrameImageView.h"
@@ -53,7 +52,6 @@ struct LayoutFixture : ::testing::Test {
     {
         Main.reset();
         SetMessageBoxHook({});
-        OnlineCalls = TOnlineCalls();
         TRegistry::SetStoreFolder(QString());
         for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder})
             Field[0] = 0;

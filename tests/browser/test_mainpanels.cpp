@@ -1,6 +1,5 @@
 // The main window's local picture search, the file-list export and the
 // property, EXIF and histogram panels.
-#include "browser/MainSeams.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFrameImageView.h"

@@ -1,6 +1,5 @@
 // Skins of the main window, the tool bar beside the news frame and the ad
 // pictures of the empty preview.
-#include "browser/MainSeams.h"
 #include "browser/uFrameImageView.h"
 #include "browser/uMain.h"
 #include "browser_support.h"
@@ -70,7 +69,6 @@ struct SkinFixture : ::testing::Test {
         Main.reset();
         qApp->setStyleSheet(QString());
         SetSkinData(nullptr);
-        OnlineCalls = TOnlineCalls();
         TRegistry::SetStoreFolder(QString());
         for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder, FolderData.WebAlbumCacheFolder})
             Field[0] = 0;

@@ -1,6 +1,5 @@
 // The main window's tool and output menus, the restart after the cache moved,
 // and the rotating wallpaper of the tray.
-#include "browser/MainSeams.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFrameImageView.h"
 #include "browser/uMain.h"

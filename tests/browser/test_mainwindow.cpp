@@ -1,5 +1,4 @@
 // The main window: its requests from other programs, its settings and its timers.
-#include "browser/MainSeams.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uMain.h"

@@ -1,6 +1,5 @@
 // The start-up worker's settings work: queued deletions and installers, the
 // remembered login and the album service's address.
-#include "browser/MainSeams.h"
 #include "browser/uMainThreads.h"
 #include "browser_support.h"
 #include "core/mhQuickIni.h"

@@ -1,7 +1,6 @@
 // Albums of other users: the album plug-in loaded from the program folder and
 // driven against a fake album service, its records, the cover, thumbnail and
 // photo workers, and the main window's web-album page.
-#include "browser/MainSeams.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uMain.h"
 #include "core/uZyConfig.h"
@@ -311,7 +310,6 @@ protected:
     void TearDown() override
     {
         Main.reset();
-        OnlineCalls = TOnlineCalls();
         WebAlbumTest::TearDown();
     }
     void Browse(const QString &User)

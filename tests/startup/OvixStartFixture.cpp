@@ -1,6 +1,5 @@
 #include "tests/startup/OvixStartFixture.h"
 
-#include "browser/MainSeams.h"
 #include "browser/OvixServices.h"
 #include "browser/uMainStart.h"
 #include "codecs/pxformats.h"
@@ -62,7 +61,6 @@ void OvixStart::TearDown()
     // The album service's state outlives a test: logged out, no address.
     SetLoginState(0, QString());
     SetAlbumBase(QString());
-    OnlineCalls = TOnlineCalls();
     FreeViewWindow();
     Main.reset();
     FreeDllModule();

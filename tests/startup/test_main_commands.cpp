@@ -7,7 +7,6 @@
 #include "online/uAlbumService.h"
 #include "tests/startup/OvixStartFixture.h"
 
-#include "browser/MainSeams.h"
 #include "browser/uFrameImageView.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/thumblist/OLEListview.h"

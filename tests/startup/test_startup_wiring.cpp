@@ -3,7 +3,6 @@
 // the commands whose parts are still to come are listed here and disabled.
 #include "animation/ui/uGifWord.h"
 #include "animation/ui/uStorePage.h"
-#include "browser/MainSeams.h"
 #include "browser/OvixServices.h"
 #include "browser/uFrameImageView.h"
 #include "browser/uFrmFlash.h"
@@ -32,6 +31,8 @@
 #include "online/uNewsWorker.h"
 #include "online/ui/uOnlineSearch.h"
 #include "online/uSearchEngines.h"
+#include "online/uWebAlbumPlugin.h"
+#include "online/ui/uWebAlbumPage.h"
 #include "core/uZyActUrl.h"
 #include "platform/web/WebView.h"
 #include "quickview/uQViewServices.h"
@@ -180,17 +181,11 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
     EXPECT_NE(EffectBusyHook.load(), nullptr);
     EXPECT_EQ(EffectImageCommand.load(), &HostImageCommand);
 
-    const TOnlineCalls Online;
-    // The online image search.
-    EXPECT_FALSE(IsDefault(OnlineCalls.SearchResult, Online.SearchResult));
-    EXPECT_FALSE(IsDefault(OnlineCalls.SearchResultCount, Online.SearchResultCount));
-    EXPECT_FALSE(IsDefault(OnlineCalls.SearchBigCacheName, Online.SearchBigCacheName));
-    EXPECT_FALSE(IsDefault(OnlineCalls.StartSearchDownload, Online.StartSearchDownload));
-    EXPECT_FALSE(IsDefault(OnlineCalls.OpenSearchPage, Online.OpenSearchPage));
-    EXPECT_FALSE(IsDefault(OnlineCalls.FreeSearchEngines, Online.FreeSearchEngines));
-    EXPECT_FALSE(IsDefault(OnlineCalls.ClearSearchRunFlags, Online.ClearSearchRunFlags));
-    EXPECT_FALSE(IsDefault(OnlineCalls.ClearWebStateFlags, Online.ClearWebStateFlags));
-    EXPECT_FALSE(IsDefault(OnlineCalls.OnlineTimer, Online.OnlineTimer));
+    // The online image search and the web-album page live on the main window.
+    ASSERT_NE(OnlineSearchPage, nullptr);
+    EXPECT_EQ(OnlineSearchPage->parent(), Main.get());
+    ASSERT_NE(WebAlbumPage, nullptr);
+    EXPECT_EQ(WebAlbumPage->parent(), Main.get());
     // The news frame sits in the main window's ad panel.
     ASSERT_TRUE(Main->PanelAd);
     EXPECT_NE(Main->AdFrame(), nullptr);
@@ -378,7 +373,7 @@ TEST_F(OvixStart, OnlineSearchPageFillsTheList)
     ASSERT_NE(Browser, nullptr);
     ASSERT_TRUE(WaitFor([&] { return Browser->Address().endsWith("/search.htm") && !Browser->Busy(); }));
     // Timer 11 sets the engines up from the page.
-    ASSERT_TRUE(WaitFor([&] { return Main->tpTimer && !Main->tpTimer->IsEnabled(11) && OnlineCalls.SearchResultCount() == 4; }));
+    ASSERT_TRUE(WaitFor([&] { return Main->tpTimer && !Main->tpTimer->IsEnabled(11) && SearchSlotCount() == 4; }));
     QVariant Result;
     ASSERT_TRUE(Browser->RunScript("document.getElementById('go').click();1", Result));
     ASSERT_TRUE(WaitFor([&] { return Main->MyFileLB->RootChildCount() == 2; }));
@@ -390,9 +385,9 @@ TEST_F(OvixStart, OnlineSearchPageFillsTheList)
     }));
     EXPECT_EQ(Main->Panel_0->text(), "2");
     TSearchResultItem Found;
-    ASSERT_TRUE(OnlineCalls.SearchResult(0, Found));
+    ASSERT_TRUE(GetSearchResult(0, Found));
     EXPECT_EQ(Found.Title, "Tid1");
-    EXPECT_EQ(OnlineCalls.SearchBigCacheName(1), "gbid2.png");
+    EXPECT_EQ(GetSearchBigCacheName(1), "gbid2.png");
     EXPECT_TRUE(QFileInfo::exists(Dir.path() + "/cache/search/gsid1.jpg"));
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
 
@@ -405,7 +400,7 @@ TEST_F(OvixStart, OnlineSearchPageFillsTheList)
     EXPECT_EQ(Main->AwaitedFile, Dir.path() + "/cache/search/gbid1.png");
     ASSERT_TRUE(WaitFor([&] { return Main->DownloadedFile == Main->AwaitedFile; }));
     EXPECT_GT(QFileInfo(Main->AwaitedFile).size(), 20);
-    EXPECT_EQ(OnlineCalls.SearchResultCount(), 4);
+    EXPECT_EQ(SearchSlotCount(), 4);
 
     // Link codes of the selected results, by a template of the program's file.
     QDir().mkpath(Dir.path() + "/Extend/EffLib");
@@ -1106,12 +1101,6 @@ TEST_F(OvixStart, PostedActionsRunOnTheViewWindowsTimer)
 
 TEST_F(OvixStart, ScreenCaptureAndWebCommandsAreWired)
 {
-    EXPECT_FALSE(IsDefault(OnlineCalls.PhotoBigUrl, TOnlineCalls().PhotoBigUrl));
-    const TSearchViewLinks Links;
-    EXPECT_FALSE(IsDefault(SearchViewLinks.MakeAlbumBigPhotoUrl, Links.MakeAlbumBigPhotoUrl));
-    EXPECT_FALSE(IsDefault(SearchViewLinks.OpenOriginalPage, Links.OpenOriginalPage));
-    EXPECT_FALSE(IsDefault(SearchViewLinks.OpenSearchResultPage, Links.OpenSearchResultPage));
-
     // "屏幕捕捉" of the main window starts capture mode, the view window's ends it.
     ASSERT_NE(Main->MenuCaptureScreen, nullptr);
     EXPECT_EQ(Main->MenuCaptureScreen->shortcut(), QKeySequence(Qt::Key_F7));
@@ -1263,22 +1252,11 @@ TEST_F(OvixStart, BatchCommandsOpenTheBatchWindowAndRename)
     }
 }
 
-// The "网店相册" page as the start-up makes it: the web-album calls of the main
-// window and the view window are filled, and "浏览" lists another user's
-// albums through the program folder's album plug-in.
+// The "网店相册" page as the start-up makes it on the main window: "浏览" lists
+// another user's albums through the program folder's album plug-in.
 TEST_F(OvixStart, WebAlbumPageBrowsesThroughTheProgramsAlbumPlugin)
 {
-    const TOnlineCalls Online;
-    for (bool Filled : {!IsDefault(OnlineCalls.WebAlbumPhotoFile, Online.WebAlbumPhotoFile),
-                        !IsDefault(OnlineCalls.WebAlbumPhotoNames, Online.WebAlbumPhotoNames),
-                        !IsDefault(OnlineCalls.PhotoOriUrl, Online.PhotoOriUrl),
-                        !IsDefault(OnlineCalls.StartWebAlbumPhoto, Online.StartWebAlbumPhoto),
-                        !IsDefault(OnlineCalls.CreateWebAlbumLists, Online.CreateWebAlbumLists),
-                        !IsDefault(OnlineCalls.SetWebAlbumRunFlags, Online.SetWebAlbumRunFlags),
-                        !IsDefault(OnlineCalls.FreeWebAlbumLists, Online.FreeWebAlbumLists),
-                        !IsDefault(OnlineCalls.ClearWebStateFlags, Online.ClearWebStateFlags),
-                        !IsDefault(OnlineCalls.OnlineTimer, Online.OnlineTimer)})
-        EXPECT_TRUE(Filled);
+    ASSERT_NE(WebAlbumPage, nullptr);
 
     TLocalHttpServer Service;
     QImage Cover(20, 20, QImage::Format_RGB32);
@@ -1304,7 +1282,7 @@ TEST_F(OvixStart, WebAlbumPageBrowsesThroughTheProgramsAlbumPlugin)
     ASSERT_EQ(Main->lvWebAlbumFolder->count(), 1);
     EXPECT_EQ(Main->lvWebAlbumFolder->item(0)->text(), QStringLiteral("Trip(2)"));
     EXPECT_TRUE(Boxes.isEmpty());
-    OnlineCalls.FreeWebAlbumLists();
+    FreeWebAlbumLists();
 }
 
 // "分享到QQ" (Ctrl+Q) of the view window hands the shown picture over: the

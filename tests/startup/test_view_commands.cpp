@@ -3,7 +3,6 @@
 #include "online/uAlbumService.h"
 #include "tests/common/FakeLibrary.h"
 #include "tests/startup/OvixStartFixture.h"
-#include "browser/MainSeams.h"
 #include "browser/OvixServices.h"
 #include "browser/uFrameImageView.h"
 #include "browser/uMain.h"

@@ -19,7 +19,6 @@
 #include "processing/views/PixKitView.h"
 #include "viewer/uUndoList.h"
 #include "browser/VirtualExplorerTree.h"
-#include "browser/MainSeams.h"
 #include "online/uWebAlbumPlugin.h"
 #include "online/ui/uWebAlbumPage.h"
 #include "view_main.h"
@@ -400,7 +399,6 @@ TEST_F(ViewFolder, SlideShowFollowsTheModeAndThePage)
     EXPECT_EQ(Calls.size(), 3u);
     EXPECT_EQ(Told.value(0), QStringLiteral("没有可用于幻灯片浏览的图片！"));
     FreeWebAlbumLists();
-    OnlineCalls = TOnlineCalls();
 }
 
 // ---- cut-out editor ----

@@ -3,7 +3,6 @@
 #include "viewer/uView.h"
 
 #include "../core/test_picture_files.h"
-#include "browser/MainSeams.h"
 #include "browser/uMainStart.h"
 #include "codecs/pxformats.h"
 #include "core/uZyConfig.h"

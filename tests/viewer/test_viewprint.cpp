@@ -3,7 +3,6 @@
 #include "batch/ui/uCreatePDF.h"
 #include "batch/ui/uPrintOutput.h"
 #include "batch/ui/uPrintPreview.h"
-#include "browser/MainSeams.h"
 #include "browser/uMain.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"

@@ -3,7 +3,6 @@
 #include "viewer/uView.h"
 
 #include "../core/test_picture_files.h"
-#include "browser/MainSeams.h"
 #include "codecs/pxformats.h"
 #include "core/uWebAlbumView.h"
 #include "core/uZyConfig.h"
@@ -14,6 +13,7 @@
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
 #include "online/ui/uTravel.h"
+#include "tests/common/FakeSearchEngine.h"
 #include "view_main.h"
 
 #include <QAction>
@@ -97,7 +97,6 @@ protected:
         SetMessageBoxHook(nullptr);
         View->FormDestroy();
         View.reset();
-        OnlineCalls = TOnlineCalls();
         ViewWebAlbum = TViewWebAlbum();
         FolderData.ProgramFolder[0] = 0;
     }
@@ -185,14 +184,14 @@ TEST_F(ViewWeb, LinkCodesFillTitleAndAddressByMode)
     // A search result, found by the main window from its small picture's
     // name: its title and image address.
     View->ViewMode = vmOnlineSearch;
-    OnlineCalls.SearchResultCount = [] { return 6; };
-    OnlineCalls.SearchResult = [](int Index, TSearchResultItem &R) {
-        R = {QStringLiteral("http://ref.test/p?a=1&b=2"), QStringLiteral("http://img.test/x.jpg"),
-             QStringLiteral("标题一"), Index == 4 ? QStringLiteral("pic.jpg") : QStringLiteral("other.jpg")};
-        return true;
-    };
+    TFakeSearchEngine Engine(Dir.path());
+    QList<TFakeSearchResult> Results;
+    for (const char *Id : {"o1", "o2", "o3", "o4", "pic", "o6"})
+        Results.append({Id, "http://img.test/" + QByteArray(Id) + ".jpg",
+                        QByteArray::fromStdString(WideToAnsi(QStringLiteral("标题一"))), "http://ref.test/p?a=1&b=2"});
+    ASSERT_TRUE(Engine.Search(Results));
     View->CopyLinkCode(&Item);
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("标题一|http://img.test/x.jpg|http://img.test/x.jpg"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("标题一|http://img.test/pic.jpg|http://img.test/pic.jpg"));
     EXPECT_EQ(Boxes.last(), QStringLiteral("已成功复制外链代码，在目的文本框使用 Ctrl+V 粘贴"));
 
     // A picture of a web page: no title, the big photo's address.

@@ -1,7 +1,6 @@
 #include "viewer/tools/uRecomposit.h"
 
 #include "online/uAlbumService.h"
-#include "browser/MainSeams.h"
 #include "browser/uMainStart.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"

@@ -1,3 +1,0 @@
-#include "browser/MainSeams.h"
-
-TOnlineCalls OnlineCalls;
