@@ -54,8 +54,6 @@ TfmView *InstallViewWindow(TfmMain &Main)
     FrameWindowHost.PushUndoStep = [View](TBitmap &Picture) { View->StoreFrameStep(Picture); };
     FrameWindowHost.HasUndoSteps = [View] { return HasUndoSteps(View->UndoList); };
     FrameWindowHost.Undo = [View] { View->MenuUndoClick(); };
-    // Screen capture, and the portal's album lines in the web-album menu.
-    InstallScreenCapture(Main);
     // The online search page's links to big pictures and source pages.
     SearchViewLinks.MakeAlbumBigPhotoUrl = [](const QString &Url) { return MakeAlbumBigPhotoUrl(Url, AlbumDomainWord()); };
     SearchViewLinks.OpenOriginalPage = [](const QString &PageUrl) { OpenOriginalPage(PageUrl); };
@@ -74,7 +72,6 @@ void FreeViewWindow()
         return;
     StopScreenCapture();
     delete fmScreenCapture;
-    ScreenCaptureHost = TScreenCaptureHost();
     View->FormDestroy();
     fmView = nullptr;
     delete View;
