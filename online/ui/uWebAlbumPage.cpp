@@ -439,7 +439,6 @@ bool TWebAlbumPage::CollectWebAlbumPhotoUrls(QStringList &List)
 TWebAlbumPage *InstallWebAlbumPage(TfmMain &Main)
 {
     WebAlbumPage = new TWebAlbumPage(Main);
-    AlbumPluginBaseAddress = [] { return AlbumBase(); };
     OnlineCalls.CreateWebAlbumLists = [] { CreateWebAlbumLists(); };
     OnlineCalls.FreeWebAlbumLists = [] { FreeWebAlbumLists(); };
     // Listing (photo thumbnails) and full-photo downloads.
