@@ -7,13 +7,11 @@
 #include "decorate/ui/uAddFrame.h"
 #include "decorate/ui/uAddStamp.h"
 #include "viewer/tools/uRecomposit.h"
-#include "batch/ui/uBatchRotate.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageProc.h"
 #include "core/uZyWideLib.h"
-#include "viewer/uEffectLibrary.h"
 #include "viewer/tools/uScreenCapture.h"
 #include "online/uPortalQueue.h"
 #include "online/ui/uOnlineSearch.h"
@@ -37,13 +35,6 @@ TfmView *InstallViewWindow(TfmMain &Main)
     if (QAction *Batch = View->findChild<QAction *>(QStringLiteral("tBtnBatch")))
         QObject::connect(Batch, &QAction::triggered, View, [View] { View->tBtnBatchClick(0); });
     InstallViewToolCommands(Main, View);
-    // The reference colour of batch white balance comes from the effect library.
-    SetWhiteBalancePicker([View](const QString &SampleFile) {
-        return ShowLibraryWhiteBalance(View->EffectLibraries,
-                                       AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder))) +
-                                           QStringLiteral("Extend/Effect/OvixEff.so"),
-                                       SampleFile);
-    });
     // The stamp window's cut-out buttons open the cut-out editor.
     StampCutOut = [](const QString &File, int Kind) {
         QString Result;
@@ -77,5 +68,4 @@ void FreeViewWindow()
     delete View;
     FrameWindowHost = TFrameWindowHost();
     StampCutOut = nullptr;
-    SetWhiteBalancePicker({});
 }
