@@ -4,9 +4,9 @@
 #include "batch/ui/uBatchPosition.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
-#include "core/ui/uZySkin.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
+#include "core/ui/uZySkin.h"
 #include "viewer/uEffectLibrary.h"
 #include "viewer/uView.h"
 

@@ -55,7 +55,7 @@ const char *const IndexExtensions[] = {".bmp", ".jpg", ".gif", ".tif", ".tga", "
 const char *const QualityWords[] = {"差", "一般", "较好", "好", "很好", "最佳"};
 const char *const ViewCaptions[] = {"大图标", "小图标", "列表", "详细资料", "缩略图"};
 
-std::function<void(TVirtualExplorerListviewEx &)> &ListHook()
+std::function<void(TVirtualExplorerListviewEx &)> &DialogListHook()
 {
     static std::function<void(TVirtualExplorerListviewEx &)> Hook;
     return Hook;
@@ -109,7 +109,7 @@ protected:
 
 void SetSaveDialogListHook(std::function<void(TVirtualExplorerListviewEx &DialogList)> Hook)
 {
-    ListHook() = std::move(Hook);
+    DialogListHook() = std::move(Hook);
 }
 
 QString EstimatedSizeText(int64_t Size)
@@ -370,8 +370,8 @@ TfmSavePrompt::~TfmSavePrompt() = default;
 void TfmSavePrompt::FormCreate()
 {
     try {
-        if (ListHook())
-            ListHook()(*MyFileLB);
+        if (DialogListHook())
+            DialogListHook()(*MyFileLB);
         MyFileLB->ThumbsOptions().SetThumbSize(100);
     } catch (...) {
     }

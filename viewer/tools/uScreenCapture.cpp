@@ -1,6 +1,7 @@
 #include "viewer/tools/uScreenCapture.h"
 
 #include "viewer/uView.h"
+
 #include "browser/uMain.h"
 #include "codecs/JPEG_IO.h"
 #include "core/mhQuickIni.h"
@@ -41,6 +42,7 @@
 #include <QVBoxLayout>
 
 TfmScreenCapture *fmScreenCapture = nullptr;
+
 namespace {
 
 // The main window's tray icon: its hint, and whether it keeps its pop-up menu
