@@ -14,7 +14,6 @@
 #include "core/uZyWideLib.h"
 #include "core/uZyImageSave.h"
 #include "core/ui/uUpdownInfo.h"
-#include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/forms/ControlWiring.h"
@@ -63,25 +62,6 @@ void InstallSaving()
         const auto *Bitmap = dynamic_cast<const TBitmap *>(&Graphic);
         return Bitmap && SavePictureAtQualityLevel(*Bitmap, FileName, SourceFile);
     };
-}
-
-// The save dialog lists with the main list's cache folder and colour.
-void InstallSaveDialogHost(TfmMain &Main)
-{
-    TSavePromptHost Host;
-    Host.Enter = [&Main](TVirtualExplorerListviewEx &DialogList) {
-        if (!Main.MyFileLB)
-            return;
-        const TThumbsCacheOptions &Own = Main.MyFileLB->ThumbsOptions().CacheOptions();
-        TThumbsCacheOptions &Lent = DialogList.ThumbsOptions().CacheOptions();
-        Lent.StorageType = Own.StorageType;
-        if (!Own.GetCentralFolder().isEmpty())
-            Lent.SetCentralFolder(Own.GetCentralFolder());
-        DialogList.SetColor(Main.MyFileLB->Color());
-    };
-    // The main list's own settings are not changed while the dialog exists.
-    Host.Leave = [] {};
-    SetSavePromptHost(std::move(Host));
 }
 
 // The online settings from "Ovix.ini" and the version the services are told.
@@ -166,7 +146,6 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     // The settings are read by now.
     SaveQualityLevel = OvixConfig.SaveQuality;
     TfmView *View = InstallViewWindow(Main);
-    InstallSaveDialogHost(Main);
     InstallMainPanels(Main, View);
     InstallWebAlbumBrowser(Main);
     // The online image search page and its engines.

@@ -11,8 +11,7 @@ class TfmView;
 // online services (album service settings, the portal's queues).
 void InstallOvixServices();
 // Step 2, once the main window is created: makes the view window and connects
-// it with the main window, lends the save dialog the main window's list
-// settings, applies the view settings to the main window and
+// it with the main window, applies the view settings to the main window and
 // disables every command whose part is not here yet.
 // The view window is returned.
 TfmView *InstallOvixWindows(TfmMain &Main);

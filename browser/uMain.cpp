@@ -15,6 +15,7 @@
 #include "online/uSearchEngines.h"
 #include "online/uWebAlbumPlugin.h"
 #include "online/ui/uWebAlbumPage.h"
+#include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyWaitWindow.h"
 #include "core/ui/uZyMsgBox.h"
@@ -341,6 +342,17 @@ void TfmMain::FormCreate()
     QDir().mkpath(ThumbCache);
     MyFileLB->ThumbsOptions().CacheOptions().StorageType = tcsCentral;
     MyFileLB->ThumbsOptions().CacheOptions().SetCentralFolder(ThumbCache);
+    // Save dialogs list with this list's cache folder and colour.
+    SetSaveDialogListHook([](TVirtualExplorerListviewEx &DialogList) {
+        if (!fmMain || !fmMain->MyFileLB)
+            return;
+        const TThumbsCacheOptions &Own = fmMain->MyFileLB->ThumbsOptions().CacheOptions();
+        TThumbsCacheOptions &Lent = DialogList.ThumbsOptions().CacheOptions();
+        Lent.StorageType = Own.StorageType;
+        if (!Own.GetCentralFolder().isEmpty())
+            Lent.SetCentralFolder(Own.GetCentralFolder());
+        DialogList.SetColor(fmMain->MyFileLB->Color());
+    });
 
     ApplyLayoutSettings();
     MyFileLB->ThumbsOptions().SetThumbSize(tbThumbSize->value());

@@ -4,6 +4,7 @@
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyNet.h"
+#include "online/uAlbumService.h"
 #include "platform/graphics/Bitmap.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 TWebAlbumSource WebAlbumSource{};
 std::atomic<bool> CoverListingOn{false}, PhotoListingOn{false}, PhotoDownloadOn{false};
 TAlbumPluginEntries AlbumPlugin;
-std::function<QString()> AlbumPluginBaseAddress = [] { return QString(); };
 
 namespace {
 
@@ -142,7 +142,7 @@ bool BindAlbumPlugin(const QString &FileName)
         Lib->unload();
         return false;
     }
-    SetCallback(AlbumPluginBaseAddress().toStdString().c_str(), &AlbumFetch, &AlbumSink, &PhotoSink);
+    SetCallback(AlbumBase().toStdString().c_str(), &AlbumFetch, &AlbumSink, &PhotoSink);
     const auto Checked = reinterpret_cast<TAlbumBoolFunc>(Lib->resolve("bAlbumChecked"));
     const auto HalfPrivate = reinterpret_cast<TAlbumBoolFunc>(Lib->resolve("bSetHalfPrivate"));
     WebAlbumSource.Checked = Checked && Checked() ? 1 : 0;

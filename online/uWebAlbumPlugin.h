@@ -42,9 +42,6 @@ extern TAlbumPluginEntries AlbumPlugin;
 // already). A plug-in without SetCallbackFunc or without one of the four
 // listing entries is refused.
 bool BindAlbumPlugin(const QString &FileName);
-// The base address handed to the plug-in; the start-up points it at the
-// album service's address.
-extern std::function<QString()> AlbumPluginBaseAddress;
 
 // The callbacks handed to the plug-in.
 extern "C" {

@@ -8,8 +8,8 @@ class TfmView;
 
 // Step 1, before the window: Qt's Chinese texts.
 void InstallQViewServices();
-// Step 2, once the window is made: every command whose part is not here yet
-// is shown disabled.
+// Step 2, once the window is made: a command without a handler is shown
+// disabled.
 void InstallQViewWindow(QView::TfmView &View);
 // The program's main block: hands the file to a running viewer, or runs a
 // viewer window of its own; main() is this.

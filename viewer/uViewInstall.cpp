@@ -4,13 +4,11 @@
 #include "browser/uMain.h"
 #include "pictures/gif/GifPicture.h"
 #include "browser/uMainStart.h"
-#include "batch/ui/uBatchRotate.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageProc.h"
 #include "core/uZyWideLib.h"
-#include "viewer/uEffectLibrary.h"
 #include "viewer/tools/uScreenCapture.h"
 #include "online/uPortalQueue.h"
 
@@ -33,15 +31,6 @@ TfmView *InstallViewWindow(TfmMain &Main)
     if (QAction *Batch = View->findChild<QAction *>(QStringLiteral("tBtnBatch")))
         QObject::connect(Batch, &QAction::triggered, View, [View] { View->tBtnBatchClick(0); });
     InstallViewToolCommands(Main, View);
-    // The reference colour of batch white balance comes from the effect library.
-    SetWhiteBalancePicker([View](const QString &SampleFile) {
-        return ShowLibraryWhiteBalance(View->EffectLibraries,
-                                       AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder))) +
-                                           QStringLiteral("Extend/Effect/OvixEff.so"),
-                                       SampleFile);
-    });
-    // Screen capture, and the portal's album lines in the web-album menu.
-    InstallScreenCapture(Main);
     return View;
 }
 
@@ -52,9 +41,7 @@ void FreeViewWindow()
         return;
     StopScreenCapture();
     delete fmScreenCapture;
-    ScreenCaptureHost = TScreenCaptureHost();
     View->FormDestroy();
     fmView = nullptr;
     delete View;
-    SetWhiteBalancePicker({});
 }

@@ -7,7 +7,5 @@ class TfmView;
 TfmView *InstallViewWindow(TfmMain &Main);
 // The tool items the main window serves (InstallViewWindow runs it).
 void InstallViewToolCommands(TfmMain &Main, TfmView *View);
-// The screen capture's hosts in the main window (part of InstallViewWindow).
-void InstallScreenCapture(TfmMain &Main);
 // Ends the view window and its hosts at shut-down (nothing without one).
 void FreeViewWindow();

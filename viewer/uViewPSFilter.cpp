@@ -107,15 +107,11 @@ void TfmView::CreatePSFilterCommands()
     MenuInportPSFilter = N80->addAction(QStringLiteral("导入滤镜"));
     MenuInportPSFilter->setObjectName(QStringLiteral("MenuInportPSFilter"));
     N80->addSeparator();
-    // Portal pages, opened through the tool menus' command (not here yet).
+    // Portal pages; the help menu's set-up connects them to the portal command.
     MenuMorePSFilter = N80->addAction(QStringLiteral("获取滤镜"));
     MenuMorePSFilter->setObjectName(QStringLiteral("MenuMorePSFilter"));
-    ::SetTag(MenuMorePSFilter, 14);
-    MenuMorePSFilter->setEnabled(false);
     N87 = N80->addAction(QStringLiteral("使用帮助"));
     N87->setObjectName(QStringLiteral("N87"));
-    ::SetTag(N87, 15);
-    N87->setEnabled(false);
     N75 = MenuPSFilter->addSeparator();
     N75->setObjectName(QStringLiteral("N75"));
     connect(MenuPSFilter, &QMenu::aboutToShow, this, [this] { MenuPSClick(); });

@@ -71,6 +71,24 @@ QSize ScreenSize()
     return Screen ? Screen->size() : QSize(1024, 768);
 }
 
+// A finished job goes to OvixLib's video builder (kind 2), else to the album
+// program of the program folder; without one the user is told.
+void HandOverAlbumJob(int Kind, const QString &JobFile)
+{
+    if (Kind == 2) {
+        DllShowCreateSlideAvi(WideToAnsiPath(JobFile));
+        return;
+    }
+    const QString Folder = ProgramFolder();
+    for (const QString &Name : {QStringLiteral("OvixAlbum"), QStringLiteral("OvixAlbum.exe")}) {
+        const QFileInfo Program(Folder + Name);
+        if (Program.isFile() && Program.isExecutable() &&
+            ExecuteFileW(Program.absoluteFilePath(), QString(), QStringLiteral("OvixAlbum.ini"), Folder, 1) == SE_SUCCESS)
+            return;
+    }
+    ShowInfoBox(QStringLiteral("无法启动相册合成程序 OvixAlbum，相册数据已保存在 OvixAlbum.ini 中。"));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- transfer files
@@ -699,8 +717,7 @@ void TfmAlbumExe::FinishBuild()
     WriteAlbumJob(JobFile, Job);
     if (AlbumBuildCancelled)
         return;
-    if (AlbumCalls.HandOver)
-        AlbumCalls.HandOver(Kind, JobFile);
+    HandOverAlbumJob(Kind, JobFile);
     SetModalResult(mrOk);
 }
 
@@ -732,32 +749,6 @@ bool TfmAlbumExe::eventFilter(QObject *Watched, QEvent *Event)
     }
     return TForm::eventFilter(Watched, Event);
 }
-
-// ---------------------------------------------------------------- hand-over
-
-namespace {
-
-void DefaultHandOver(int Kind, const QString &JobFile)
-{
-    if (Kind == 2) {
-        DllShowCreateSlideAvi(WideToAnsiPath(JobFile));
-        return;
-    }
-    // The album program is a separate program; here it is started when the
-    // program folder holds one that can run.
-    const QString Folder = ProgramFolder();
-    for (const QString &Name : {QStringLiteral("OvixAlbum"), QStringLiteral("OvixAlbum.exe")}) {
-        const QFileInfo Program(Folder + Name);
-        if (Program.isFile() && Program.isExecutable() &&
-            ExecuteFileW(Program.absoluteFilePath(), QString(), QStringLiteral("OvixAlbum.ini"), Folder, 1) == SE_SUCCESS)
-            return;
-    }
-    ShowInfoBox(QStringLiteral("无法启动相册合成程序 OvixAlbum，相册数据已保存在 OvixAlbum.ini 中。"));
-}
-
-} // namespace
-
-TAlbumCalls AlbumCalls{DefaultHandOver};
 
 void ShowAlbumExeDialog(int Kind, const QString &FileList)
 {

@@ -50,14 +50,6 @@ void WriteAlbumEffectConfig(const QString &FileName, int Kind, int Interval, int
 // written afresh.
 void WriteAlbumJob(const QString &FileName, const TAlbumJob &Job);
 
-// Where a finished job goes: OvixLib's video builder for kind 2, else the
-// album program of the program folder ("not available" without one). Tests
-// put their own in.
-struct TAlbumCalls {
-    std::function<void(int Kind, const QString &JobFile)> HandOver;
-};
-extern TAlbumCalls AlbumCalls;
-
 class TfmAlbumExe : public TForm {
     Q_OBJECT
 public:

@@ -4,7 +4,11 @@
 #include "batch/ui/uBatchPosition.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
 #include "core/ui/uZySkin.h"
+#include "viewer/uEffectLibrary.h"
+#include "viewer/uView.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -16,26 +20,6 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-TWhiteBalancePicker &Picker()
-{
-    static TWhiteBalancePicker P;
-    return P;
-}
-
-} // namespace
-
-void SetWhiteBalancePicker(TWhiteBalancePicker Value)
-{
-    Picker() = std::move(Value);
-}
-
-bool HasWhiteBalancePicker()
-{
-    return bool(Picker());
-}
 
 TfmBatchRotate::TfmBatchRotate(int Page, QWidget *Parent) : TForm(Parent), FPage(Page)
 {
@@ -149,10 +133,15 @@ void TfmBatchRotate::WBChange()
 
 void TfmBatchRotate::PanelWBSelClick()
 {
-    if (!rbWB3->isChecked() || !Picker())
+    // The effect library of the program's view window picks the colour on the
+    // sample file; without a view window there is nothing to pick with.
+    if (!rbWB3->isChecked() || !fmView)
         return;
     try {
-        const QString Text = Picker()(SampleFile);
+        const QString Text = ShowLibraryWhiteBalance(fmView->EffectLibraries,
+                                                     AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder))) +
+                                                         QStringLiteral("Extend/Effect/OvixEff.so"),
+                                                     SampleFile);
         if (!Text.trimmed().isEmpty())
             SetWBColor(StringToColor(WideToAnsi(Text.trimmed())));
     } catch (...) {

@@ -6,7 +6,6 @@
 #include "platform/graphics/Graphics.h"
 
 #include <QList>
-#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -53,13 +52,6 @@ private:
     int FPage = 0;
     TColor FWBColor = 0x001E8CB4;
 };
-
-// The white-balance reference colour of the effect library for a sample
-// file: a colour text, empty when none was chosen or the library is missing.
-// The program's start-up fills it; by default there is no picker.
-using TWhiteBalancePicker = std::function<QString(const QString &SampleFile)>;
-void SetWhiteBalancePicker(TWhiteBalancePicker Picker);
-bool HasWhiteBalancePicker();
 
 // The rotation action line; empty when cancelled. RotateOnly for combined schemes.
 QString ShowBatchRotateDialog(bool RotateOnly);

@@ -55,10 +55,10 @@ const char *const IndexExtensions[] = {".bmp", ".jpg", ".gif", ".tif", ".tga", "
 const char *const QualityWords[] = {"差", "一般", "较好", "好", "很好", "最佳"};
 const char *const ViewCaptions[] = {"大图标", "小图标", "列表", "详细资料", "缩略图"};
 
-TSavePromptHost &Host()
+std::function<void(TVirtualExplorerListviewEx &)> &DialogListHook()
 {
-    static TSavePromptHost Value;
-    return Value;
+    static std::function<void(TVirtualExplorerListviewEx &)> Hook;
+    return Hook;
 }
 
 QString IndexExtension(int Index)
@@ -107,9 +107,9 @@ protected:
 
 } // namespace
 
-void SetSavePromptHost(TSavePromptHost Value)
+void SetSaveDialogListHook(std::function<void(TVirtualExplorerListviewEx &DialogList)> Hook)
 {
-    Host() = std::move(Value);
+    DialogListHook() = std::move(Hook);
 }
 
 QString EstimatedSizeText(int64_t Size)
@@ -365,26 +365,14 @@ void TfmSavePrompt::resizeEvent(QResizeEvent *Event)
     bsSkinPageControl1Resize();
 }
 
-TfmSavePrompt::~TfmSavePrompt()
-{
-    FormDestroy();
-}
+TfmSavePrompt::~TfmSavePrompt() = default;
 
 void TfmSavePrompt::FormCreate()
 {
     try {
-        if (Host().Enter)
-            Host().Enter(*MyFileLB);
+        if (DialogListHook())
+            DialogListHook()(*MyFileLB);
         MyFileLB->ThumbsOptions().SetThumbSize(100);
-    } catch (...) {
-    }
-}
-
-void TfmSavePrompt::FormDestroy()
-{
-    try {
-        if (Host().Leave)
-            Host().Leave();
     } catch (...) {
     }
 }

@@ -35,13 +35,10 @@ extern const QString SavePictureFilter;
 // Results of ShowSavePictureDialog.
 enum : int { spSaveAs = 1, spCancel = 2, spSaveCopy = 4, spOverwrite = 6, spDontSave = 7 };
 
-// What the main window lends the dialog's list while the dialog exists (its
-// list look and cache folder) and takes back afterwards. Unset: nothing.
-struct TSavePromptHost {
-    std::function<void(TVirtualExplorerListviewEx &DialogList)> Enter;
-    std::function<void()> Leave;
-};
-void SetSavePromptHost(TSavePromptHost Host);
+// The main window's notification hook: a dialog's list is made, and the main
+// window lends it its list's cache folder and colour. The main window sets it
+// while it exists; unset, the list keeps its own.
+void SetSaveDialogListHook(std::function<void(TVirtualExplorerListviewEx &DialogList)> Hook);
 
 class TfmSavePrompt : public TForm {
     Q_OBJECT
@@ -83,7 +80,6 @@ public:
 
     // Handlers.
     void FormCreate();
-    void FormDestroy();
     void bsSkinPageControl1Resize();
     void bsBtnSaveAsClick();
     void bsSkinPopupMenu1Popup();

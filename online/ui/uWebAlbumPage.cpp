@@ -438,7 +438,6 @@ bool TWebAlbumPage::CollectWebAlbumPhotoUrls(QStringList &List)
 TWebAlbumPage *InstallWebAlbumPage(TfmMain &Main)
 {
     WebAlbumPage = new TWebAlbumPage(Main);
-    AlbumPluginBaseAddress = [] { return AlbumBase(); };
     return WebAlbumPage;
 }
 

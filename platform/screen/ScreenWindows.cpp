@@ -1,6 +1,10 @@
 #include "platform/screen/ScreenWindows.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <cstdlib>
 #include <memory>
 #include <xcb/xcb.h>
@@ -94,4 +98,36 @@ bool WindowRectAt(QPoint Point, QRect &Rect)
     if (!Hit || Hit->child == XCB_WINDOW_NONE)
         return false;
     return FrameRect(C, Root, Hit->child, Rect);
+}
+
+QImage GrabScreenArea(const QRect &Area)
+{
+    QScreen *Screen = QGuiApplication::primaryScreen();
+    if (!Screen)
+        return QImage();
+    const QRect Local = Area.translated(-Screen->geometry().topLeft());
+    return Screen->grabWindow(0, Local.x(), Local.y(), Local.width(), Local.height()).toImage();
+}
+
+namespace {
+
+std::function<void()> &BellHook()
+{
+    static std::function<void()> Hook;
+    return Hook;
+}
+
+} // namespace
+
+void RingBell()
+{
+    if (BellHook())
+        BellHook()();
+    else
+        QApplication::beep();
+}
+
+void SetBellHook(std::function<void()> Hook)
+{
+    BellHook() = std::move(Hook);
 }

@@ -4,8 +4,10 @@
 #include "animation/ui/uAlbumExe.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyGlobal.h"
+#include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "pictures/gif/GifPicture.h"
+#include "tests/common/FakeLibrary.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,16 +35,23 @@ protected:
             Messages << Text;
             return QMessageBox::Ok;
         });
-        SavedCalls = AlbumCalls;
-        AlbumCalls.HandOver = [this](int Kind, const QString &JobFile) {
-            HandedOver << QString("%1 %2").arg(Kind).arg(JobFile);
-        };
+        // The video builder of the shared library notes its jobs.
+        ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
     }
     void TearDown() override
     {
+        FreeDllModule();
         SetMessageBoxHook(nullptr);
-        AlbumCalls = SavedCalls;
         FolderData = Saved;
+    }
+    // The jobs the video builder was given.
+    QStringList VideoJobs() const
+    {
+        QStringList Jobs;
+        for (const QString &Line : FakeLibraryLog().split('\n'))
+            if (Line.startsWith("ShowCreateSlideAvi "))
+                Jobs << Line.mid(19);
+        return Jobs;
     }
     QString Picture(const QString &Name, int W, int H)
     {
@@ -59,8 +68,7 @@ protected:
     QTemporaryDir Dir;
     QString Root;
     TWindowFolder Saved;
-    TAlbumCalls SavedCalls;
-    QStringList Messages, HandedOver;
+    QStringList Messages;
 };
 
 } // namespace
@@ -147,9 +155,11 @@ TEST_F(AlbumBuilder, ScreenSaverBuildDropsTheUnloadablePicture)
     Form.BtnTransferClick();
 
     EXPECT_EQ(Title, "Ovix相册文件 屏幕保护程序(*.scr)");
-    EXPECT_EQ(Messages, QStringList{"无法加载图片：" + Root + "b.jpg，将从转换列表中去掉该图片"});
+    // Without the album program the user is told where the job waits.
+    EXPECT_EQ(Messages, (QStringList{"无法加载图片：" + Root + "b.jpg，将从转换列表中去掉该图片",
+                                     "无法启动相册合成程序 OvixAlbum，相册数据已保存在 OvixAlbum.ini 中。"}));
     EXPECT_EQ(Form.ModalResult(), int(mrOk));
-    EXPECT_EQ(HandedOver, QStringList{"1 " + Root + "OvixAlbum.ini"});
+    EXPECT_TRUE(VideoJobs().isEmpty());
     EXPECT_EQ(Job("Common", "Type"), "1");
     EXPECT_EQ(Job("Common", "Run"), "0");
     EXPECT_EQ(Job("Common", "DefSaver"), "1");
@@ -188,7 +198,8 @@ TEST_F(AlbumBuilder, VideoBuildHasNoMusicAndGoesToTheVideoBuilder)
     Video.StepByTimer = false;
     Video.AddFiles({A});
     Video.StartBuild(Root + "v.avi");
-    EXPECT_EQ(HandedOver, QStringList{"2 " + Root + "OvixAlbum.ini"});
+    EXPECT_EQ(VideoJobs(), QStringList{Root + "OvixAlbum.ini"});
+    EXPECT_TRUE(Messages.isEmpty());
     EXPECT_EQ(Job("Image", "MaxW"), "640");
     Video.SaveSettings();
     TmhQuickIni Ini(Root + "Ovix.ini");
@@ -202,11 +213,12 @@ TEST_F(AlbumBuilder, VideoBuildHasNoMusicAndGoesToTheVideoBuilder)
     EXPECT_EQ(Album.cbRun->text(), "完成后运行");
 
     // Cancel stops a build before the hand-over.
-    HandedOver.clear();
+    Album.StepByTimer = false;
     Album.AddFiles({A});
     Album.AlbumBuildCancelled = true;
     Album.StartBuild(Root + "x.exe");
-    EXPECT_TRUE(HandedOver.isEmpty());
+    EXPECT_EQ(VideoJobs().size(), 1);
+    EXPECT_TRUE(Messages.isEmpty());
 }
 
 TEST_F(AlbumBuilder, RowsMoveByTagAndDelete)

@@ -163,11 +163,9 @@ TEST_F(BatchFolder, RotateSizeLimitWhiteBalanceAndConvertLines)
     Balance.rbWB3->setChecked(true);
     EXPECT_TRUE(Balance.PanelWBSel->isEnabled());
     EXPECT_EQ(Balance.ActionLine(), "指定白平衡$#,t=56,WB=2,Clr=$001E8CB4");
-    // The picker's colour text becomes the reference colour.
-    SetWhiteBalancePicker([](const QString &) { return QStringLiteral("clRed"); });
+    // Without a view window there is no effect library to pick with.
     Balance.PanelWBSelClick();
-    SetWhiteBalancePicker({});
-    EXPECT_EQ(Balance.WBColor(), clRed);
+    EXPECT_EQ(Balance.WBColor(), TColor(0x001E8CB4));
 
     TfmBatchConvert Convert;
     EXPECT_EQ(Convert.SelectedType(), 1);

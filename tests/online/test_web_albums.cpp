@@ -57,7 +57,6 @@ protected:
         SetFolderText(FolderData.SearchCacheFolder, WideToAnsiPath(Path("search")));
         QDir().mkpath(Path("work"));
         QDir().mkpath(Path("cache"));
-        AlbumPluginBaseAddress = [] { return AlbumBase(); };
         SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
             Boxes << Text;
             return QMessageBox::Ok;

@@ -8,7 +8,6 @@
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
-#include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "decorate/ui/uAddFrame.h"
@@ -66,7 +65,6 @@ void OvixStart::TearDown()
     FreeDllModule();
     SetMessageBoxHook({});
     SavePictureAtQualityLevelService = {};
-    SetSavePromptHost({});
     TRegistry::SetStoreFolder(QString());
     for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder})
         Field[0] = 0;

@@ -9,20 +9,24 @@
 #include "platform/screen/ScreenWindows.h"
 #include "viewer/tools/uScrCapSel.h"
 #include "viewer/uView.h"
+#include "view_main.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QTimer>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -77,16 +81,15 @@ protected:
         SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/")));
         QDir().mkpath(Dir.path() + QStringLiteral("/cap"));
         SetFolderText(FolderData.CaptureFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/cap")));
-        ScreenCaptureHost = TScreenCaptureHost();
-        ScreenCaptureHost.GrabScreen = [this](const QRect &Area) {
-            Grabs << Area;
-            QImage Picture(Area.size(), QImage::Format_RGB32);
-            Picture.fill(QColor(10, 120, 200));
-            return Picture;
-        };
-        ScreenCaptureHost.CursorPos = [] { return QPoint(5, 5); };
-        ScreenCaptureHost.Beep = [this] { ++Beeps; };
-        ScreenCaptureHost.SetTrayHint = [this](const QString &Hint) { TrayHint = Hint; };
+        // The desktop: one window over the whole screen, the pointer at its corner.
+        Desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        Desktop.setAutoFillBackground(true);
+        QPalette Colours = Desktop.palette();
+        Colours.setColor(QPalette::Window, QColor(10, 120, 200));
+        Desktop.setPalette(Colours);
+        Desktop.show();
+        QCursor::setPos(5, 5);
+        SetBellHook([this] { ++Beeps; });
         SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
             Boxes << Text;
             return QMessageBox::Ok;
@@ -97,7 +100,7 @@ protected:
         StopScreenCapture();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetMessageBoxHook(nullptr);
-        ScreenCaptureHost = TScreenCaptureHost();
+        SetBellHook(nullptr);
         ScreenRegionPicker = nullptr;
         FolderData.ProgramFolder[0] = 0;
     }
@@ -117,9 +120,8 @@ protected:
     }
 
     QTemporaryDir Dir;
-    QList<QRect> Grabs;
+    QWidget Desktop;
     QStringList Boxes;
-    QString TrayHint;
     int Beeps = 0;
 };
 
@@ -158,10 +160,14 @@ TEST_F(ScreenCapture, DefaultsAndTheStoredSettings)
 
 TEST_F(ScreenCapture, RepeatedHotKeyNumbersTheFiles)
 {
+    // The main window's tray icon tells the hot key.
+    TfmView View;
+    TViewTestMain Host(Dir.path());
+    TfmMain &Main = Host.Main(View);
     TfmScreenCapture *W = Start(1, 2, 0);
     W->ComboBox1->setCurrentIndex(5);
     W->Button1Click(); // again with Ctrl+Shift
-    EXPECT_EQ(TrayHint, QStringLiteral("点击退出捕捉并恢复Ovix\r\n按Ctrl+Shift+P开始捕捉"));
+    EXPECT_EQ(Main.TrayIcon->toolTip(), QStringLiteral("点击退出捕捉并恢复Ovix\r\n按Ctrl+Shift+P开始捕捉"));
     EXPECT_TRUE(W->isHidden());
     // The key goes to any window of the program; Ctrl alone does nothing.
     QWidget Other;
@@ -186,6 +192,7 @@ TEST_F(ScreenCapture, RepeatedHotKeyNumbersTheFiles)
     EXPECT_EQ(fmScreenCapture, W);
     EXPECT_TRUE(ScreenCaptureTrayClick());
     EXPECT_EQ(fmScreenCapture, nullptr);
+    EXPECT_EQ(Main.TrayIcon->toolTip(), QStringLiteral("Ovix彩图坊"));
 }
 
 TEST_F(ScreenCapture, TimedShotsEndWithTheStopKey)
@@ -209,7 +216,7 @@ TEST_F(ScreenCapture, ObjectKeyBeforeTheStartEndsWithoutCapture)
     W->SysHotkeysHotKey(true);
     EXPECT_EQ(fmScreenCapture, nullptr);
     EXPECT_TRUE(Captures().isEmpty());
-    EXPECT_TRUE(Grabs.isEmpty());
+    EXPECT_TRUE(W->CaptureBitmap.Empty());
 }
 
 TEST_F(ScreenCapture, FileDestinationSavesByTypeOrAsJpeg)

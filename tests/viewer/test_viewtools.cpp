@@ -3,6 +3,7 @@
 #include "viewer/uView.h"
 
 #include "../core/test_picture_files.h"
+#include "batch/ui/uBatchRotate.h"
 #include "browser/uMainStart.h"
 #include "codecs/pxformats.h"
 #include "core/uWebAlbumView.h"
@@ -24,6 +25,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -139,6 +142,20 @@ TEST_F(ViewTools, ToolButtonsRunTheLibrarysEffectAsOneStep)
 }
 
 // ---- ratio crop and border ----
+
+// Batch white balance picks its colour with the view window's effect library.
+TEST_F(ViewTools, BatchWhiteBalancePicksWithTheEffectLibrary)
+{
+    QDir().mkpath(Dir.filePath("Extend/Effect"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OVIX_FAKE_EFFECT_DIR "/EffGood.so"), Dir.filePath("Extend/Effect/OvixEff.so")));
+    TfmBatchRotate Balance(3);
+    Balance.SampleFile = Picture("sample.bmp", 8, 8);
+    Balance.rbWB3->setChecked(true);
+    fmView = View.get();
+    const auto Gone = qScopeGuard([] { fmView = nullptr; });
+    Balance.PanelWBSelClick();
+    EXPECT_EQ(Balance.WBColor(), clRed);
+}
 
 TEST(ViewToolRatio, CropToRatioItems)
 {

@@ -1,6 +1,8 @@
 #include "viewer/tools/uScreenCapture.h"
 
 #include "viewer/uView.h"
+
+#include "browser/uMain.h"
 #include "codecs/JPEG_IO.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
@@ -35,24 +37,36 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 
 TfmScreenCapture *fmScreenCapture = nullptr;
-TScreenCaptureHost ScreenCaptureHost;
 
-TScreenCaptureHost::TScreenCaptureHost()
+namespace {
+
+// The main window's tray icon: its hint, and whether it keeps its pop-up menu
+// (while capture runs a click on the icon ends it, so it has none).
+void SetMainTrayHint(const QString &Hint)
 {
-    GrabScreen = [](const QRect &Area) {
-        QScreen *Screen = QGuiApplication::primaryScreen();
-        if (!Screen)
-            return QImage();
-        const QRect Local = Area.translated(-Screen->geometry().topLeft());
-        return Screen->grabWindow(0, Local.x(), Local.y(), Local.width(), Local.height()).toImage();
-    };
-    CursorPos = [] { return QCursor::pos(); };
-    Beep = [] { QApplication::beep(); };
+    if (fmMain && fmMain->TrayIcon)
+        fmMain->TrayIcon->setToolTip(Hint);
 }
+
+void SetMainTrayMenu(bool HasMenu)
+{
+    if (fmMain && fmMain->TrayIcon)
+        fmMain->TrayIcon->setContextMenu(HasMenu ? fmMain->PopupTray : nullptr);
+}
+
+// New captures show when the main window stands in front.
+void RefreshMainListAfterCapture()
+{
+    if (fmMain && (fmMain->FrontForm == fmMain || !fmMain->FrontForm))
+        fmMain->MenuRefreshClick(nullptr);
+}
+
+} // namespace
 
 // ---- rules and names
 
@@ -281,8 +295,8 @@ TfmScreenCapture::~TfmScreenCapture()
     delete FOutline;
     if (fmScreenCapture == this) {
         fmScreenCapture = nullptr;
-        ScreenCaptureHost.SetTrayMenu(true);
-        ScreenCaptureHost.SetTrayHint(QStringLiteral("Ovix彩图坊"));
+        SetMainTrayMenu(true);
+        SetMainTrayHint(QStringLiteral("Ovix彩图坊"));
     }
 }
 
@@ -371,7 +385,7 @@ void TfmScreenCapture::Button1Click()
         HotKey = QKeySequence(Qt::CTRL | Qt::Key_P);
         FHotKeyOn = true;
         ShowInfoBox(QStringLiteral("结束定时捕捉请按 Ctrl+P ！"));
-        ScreenCaptureHost.SetTrayHint(QStringLiteral("点击退出捕捉并恢复Ovix"));
+        SetMainTrayHint(QStringLiteral("点击退出捕捉并恢复Ovix"));
         bool Number = false;
         int Seconds = EditTimer->text().trimmed().toInt(&Number);
         if (!Number)
@@ -390,7 +404,7 @@ void TfmScreenCapture::Button1Click()
         const int ModItem = std::max(0, Mods->currentIndex());
         HotKey = QKeySequence(QKeyCombination(CaptureModifiers(ModItem), Qt::Key(Key)));
         FHotKeyOn = true;
-        ScreenCaptureHost.SetTrayHint(CaptureTrayHint(ModItem, Keys->currentIndex()));
+        SetMainTrayHint(CaptureTrayHint(ModItem, Keys->currentIndex()));
     }
     qApp->installEventFilter(this);
     Running = true;
@@ -398,7 +412,7 @@ void TfmScreenCapture::Button1Click()
         TimerCapObject->start();
     move(-1000, y());
     hide();
-    ScreenCaptureHost.SetTrayMenu(false);
+    SetMainTrayMenu(false);
 }
 
 bool TfmScreenCapture::eventFilter(QObject *Watched, QEvent *Event)
@@ -429,7 +443,7 @@ void TfmScreenCapture::PollPointer()
     if (!Armed || (FOutline && FOutline->isVisible()))
         return;
     QRect Window;
-    if (!WindowRectAt(ScreenCaptureHost.CursorPos(), Window) || Window == LastWindow)
+    if (!WindowRectAt(QCursor::pos(), Window) || Window == LastWindow)
         return;
     LastWindow = Window;
     Flash(Window);
@@ -460,12 +474,12 @@ bool TfmScreenCapture::CaptureScreen(const QRect &Area, bool WithPointer)
     const QRect Wanted = Area.isEmpty() ? Screen : Area;
     if (Wanted.isEmpty())
         return false;
-    QImage Picture = ScreenCaptureHost.GrabScreen(Wanted);
+    QImage Picture = GrabScreenArea(Wanted);
     if (Picture.isNull())
         return false;
     Picture = Picture.convertToFormat(QImage::Format_RGB888);
     if (WithPointer)
-        DrawPointer(Picture, ScreenCaptureHost.CursorPos() - Wanted.topLeft());
+        DrawPointer(Picture, QCursor::pos() - Wanted.topLeft());
     CaptureBitmap.FromQImage(Picture);
     CaptureBitmap.SetPixelFormat(pf24bit);
     return CaptureBitmap.Width() > 0;
@@ -517,7 +531,7 @@ void TfmScreenCapture::SysHotkeysHotKey(bool Sender)
             Armed = false;
             TimerPointer->stop();
         }
-        if (!WindowRectAt(ScreenCaptureHost.CursorPos(), Area))
+        if (!WindowRectAt(QCursor::pos(), Area))
             Area = QRect(0, 0, -1, -1);
         break;
     default:
@@ -562,7 +576,7 @@ void TfmScreenCapture::SysHotkeysHotKey(bool Sender)
         ShowInfoBox(QStringLiteral("捕捉屏幕时出现错误，捕捉失败！"));
     }
     if (cbBeep->isChecked())
-        ScreenCaptureHost.Beep();
+        RingBell();
     if (Trig == 0)
         StopCapture();
 }
@@ -594,14 +608,14 @@ void TfmScreenCapture::StopCapture()
         WriteSettings();
     } catch (...) {
     }
-    ScreenCaptureHost.RefreshMainList();
+    RefreshMainListAfterCapture();
     PauseCapture();
     Running = false;
     Repeat = false;
     if (fmScreenCapture == this) {
         fmScreenCapture = nullptr;
-        ScreenCaptureHost.SetTrayMenu(true);
-        ScreenCaptureHost.SetTrayHint(QStringLiteral("Ovix彩图坊"));
+        SetMainTrayMenu(true);
+        SetMainTrayHint(QStringLiteral("Ovix彩图坊"));
     }
     hide();
     // Freed after the event that ended the mode.

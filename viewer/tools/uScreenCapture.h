@@ -13,7 +13,6 @@
 #include <QKeySequence>
 #include <QRect>
 #include <QString>
-#include <functional>
 #include <memory>
 
 class QButtonGroup;
@@ -48,23 +47,6 @@ QString CaptureTargetName(const QString &FileName);
 // The area of the screen without the desktop's panels: the available area
 // when the screen has panels, else the whole screen.
 QRect ScreenAreaWithoutPanels(const QRect &Screen, const QRect &Available);
-
-// What capture mode asks of the rest of the program; the start-up fills it.
-struct TScreenCaptureHost {
-    // The main window's list is read again when it stands in front.
-    std::function<void()> RefreshMainList = [] {};
-    // The tray icon: its hint, and whether it keeps its pop-up menu.
-    std::function<void(const QString &Hint)> SetTrayHint = [](const QString &) {};
-    std::function<void(bool HasMenu)> SetTrayMenu = [](bool) {};
-    // The screen picture of Area (screen coordinates); empty on failure.
-    std::function<QImage(const QRect &Area)> GrabScreen;
-    // The pointer's screen position.
-    std::function<QPoint()> CursorPos;
-    // Beeps after a capture.
-    std::function<void()> Beep;
-    TScreenCaptureHost();
-};
-extern TScreenCaptureHost ScreenCaptureHost;
 
 class TfmScreenCapture : public TForm {
     Q_OBJECT
