@@ -53,15 +53,10 @@ void InstallQtTexts()
     static TQtChineseTexts Texts;
 }
 
-// The picture saver: messages through the information box and the library
-// wrappers' "save at the quality level".
+// The picture saver's messages go through the information box.
 void InstallSaving()
 {
     SetSaveMessageHandler([](const QString &Text) { ShowInfoBox(Text); });
-    SavePictureAtQualityLevelService = [](TGraphic &Graphic, const QString &FileName, const QString &SourceFile) {
-        const auto *Bitmap = dynamic_cast<const TBitmap *>(&Graphic);
-        return Bitmap && SavePictureAtQualityLevel(*Bitmap, FileName, SourceFile);
-    };
 }
 
 // The online settings from "Ovix.ini" and the version the services are told.
@@ -93,20 +88,8 @@ void InstallWebAlbumBrowser(TfmMain &Main)
     InstallWebAlbumPage(Main);
 }
 
-void DisableCommandsAwaitingParts(QWidget *Window)
-{
-    const QStringList Names = OvixCommandsAwaitingParts();
-    for (QAction *Action : Window->findChildren<QAction *>())
-        if (Names.contains(Action->objectName()))
-            Action->setEnabled(false);
-}
-
 } // namespace
 
-QStringList OvixCommandsAwaitingParts()
-{
-    return {};
-}
 
 // Skins: the main window loads the stored one, serves the view window's skin
 // menu and colours its panels.
@@ -155,9 +138,7 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     // View style, preview size and the movie frame's exit item, before the
     // commands are looked at.
     Main.ApplyViewSettings();
-    for (QWidget *Window : {static_cast<QWidget *>(&Main), static_cast<QWidget *>(View)}) {
+    for (QWidget *Window : {static_cast<QWidget *>(&Main), static_cast<QWidget *>(View)})
         DisableUnservedCommands(Window);
-        DisableCommandsAwaitingParts(Window);
-    }
     return View;
 }

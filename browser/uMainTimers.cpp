@@ -34,6 +34,23 @@ void TfmMain::tpTimerTimer(TLMDTimerPool *Sender, int Ident, int Counter)
                 });
         }
         break;
+    case 13:
+        // The view window shows the online list: it paces the switch, then shows
+        // the awaited picture (on the search page only when it is the download).
+        if (IsOnlinePage() && fmView) {
+            const auto ShowAwaited = [this] {
+                if (!IsOnlinePage() || !fmView)
+                    return;
+                if (PageFolder->currentIndex() == 2 || DownloadedFile == AwaitedFile)
+                    fmView->LoadAndShowPicture(AwaitedFile, false);
+            };
+            const int Delay = fmView->PaceImageSwitch();
+            if (Delay <= 0)
+                ShowAwaited();
+            else
+                QTimer::singleShot(Delay, this, ShowAwaited);
+        }
+        break;
     case 11:
         // The search page has loaded: its engines are set up.
         if (IsOnlinePage() && OnlineSearchPage)

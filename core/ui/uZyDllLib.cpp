@@ -5,6 +5,7 @@
 #include "core/uZyConfig.h"
 #include "core/uZyFileLib.h"
 #include "core/uZyGlobal.h"
+#include "core/uZyImageSave.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/classes/Registry.h"
 #include "platform/graphics/Bitmap.h"
@@ -17,7 +18,6 @@
 const char *const OvixLibName = "OvixLib.so";
 const char *const OvixRecordName = "OvixRecord.so";
 
-TSaveAtQualityLevel SavePictureAtQualityLevelService;
 
 namespace {
 
@@ -179,7 +179,7 @@ void FreeDllModule()
 int32_t HostEstimateResizedSize(void *Source, const char *DestFile, const char *SrcFile, int32_t Width, int32_t Height,
                                 int32_t Kind)
 {
-    if (!Source || !DestFile || !SavePictureAtQualityLevelService)
+    if (!Source || !DestFile)
         return 0;
     try {
         TBitmap Copy;
@@ -187,7 +187,7 @@ int32_t HostEstimateResizedSize(void *Source, const char *DestFile, const char *
         TBitmap Resized;
         SmoothResize(Resized, Copy, Width, Height, Kind == 0 ? 11 : 0);
         const QString Dest = AnsiToWide(DestFile);
-        if (!SavePictureAtQualityLevelService(Resized, Dest, SrcFile ? AnsiToWide(SrcFile) : QString()))
+        if (!SavePictureAtQualityLevel(Resized, Dest, SrcFile ? AnsiToWide(SrcFile) : QString()))
             return 0;
         return int32_t(std::min<int64_t>(WideFileSize(Dest), INT32_MAX));
     } catch (...) {

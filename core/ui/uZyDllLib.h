@@ -31,11 +31,6 @@ bool DllLoaded();
 void SetDllLoaded(bool Value);
 void ResetDllLoaded();
 
-// The picture saver's "save at the program-wide quality level" (Graphic,
-// FileName, SourceFile), installed by the saver; unset, saving fails.
-using TSaveAtQualityLevel = std::function<bool(TGraphic &Graphic, const QString &FileName, const QString &SourceFile)>;
-extern TSaveAtQualityLevel SavePictureAtQualityLevelService;
-
 // The size in bytes that Source resized to Width x Height would have as
 // DestFile (saved with SrcFile's settings); 0 when saving fails.
 int32_t HostEstimateResizedSize(void *Source, const char *DestFile, const char *SrcFile, int32_t Width, int32_t Height,

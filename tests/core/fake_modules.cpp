@@ -157,7 +157,7 @@ EXPORT void PromptWheelAct(int32_t *WheelAct, int32_t *DblAct, int32_t *ClickAct
 EXPORT int32_t ShowImageSize(TOvixEstimateResizedSize Estimate, void *Graphic, const char *FileName, int32_t *Width,
                              int32_t *Height, int32_t QualityLevel)
 {
-    const std::string Dest = std::string(FileName) + ".est";
+    const std::string Dest = std::string(FileName) + ".est.jpg";
     const int32_t Size = Estimate(Graphic, Dest.c_str(), FileName, *Width / 2, *Height / 2, 0);
     *Width = QualityLevel;
     return Size;

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -36,7 +38,6 @@ protected:
         FreeDllModule();
         SetMessageBoxHook({});
         TRegistry::SetStoreFolder({});
-        SavePictureAtQualityLevelService = {};
         FolderData = FSaved;
     }
     void Install(const char *Module)
@@ -164,26 +165,21 @@ TEST_F(DllLib, ResizeDialogAsksTheHostForFileSizes)
     TBitmap Picture;
     Picture.SetPixelFormat(pf24bit);
     Picture.SetSize(40, 30);
-    const AnsiString Source = WideToAnsi(FProgram.filePath("a.jpg"));
     int Width = 40, Height = 30;
-    // Without the picture saver the estimate is 0.
-    EXPECT_EQ(DllShowImageSize(&Picture, Source, Width, Height), 0);
+    // A size that cannot be saved is estimated as 0.
+    EXPECT_EQ(DllShowImageSize(&Picture, WideToAnsi(FProgram.filePath("missing/a.jpg")), Width, Height), 0);
 
-    QStringList Saved;
-    QList<bool> MarkDuringCall;
-    SavePictureAtQualityLevelService = [&](TGraphic &Graphic, const QString &FileName, const QString &SourceFile) {
-        Saved << SourceFile;
-        MarkDuringCall << DllLoaded();
-        QFile Out(FileName);
-        return Out.open(QIODevice::WriteOnly) && Out.write(QByteArray(Graphic.Width() * Graphic.Height(), 'x')) > 0;
-    };
+    // The module has the half-size picture saved at the quality level and gets the file's size.
+    const AnsiString Source = WideToAnsi(FProgram.filePath("a.jpg"));
     OvixConfig.SaveQuality = 4;
     Width = 40, Height = 30;
-    EXPECT_EQ(DllShowImageSize(&Picture, Source, Width, Height), 20 * 15);
+    const int Size = DllShowImageSize(&Picture, Source, Width, Height);
+    const QFileInfo Estimate(FProgram.filePath("a.jpg.est.jpg"));
+    ASSERT_TRUE(Estimate.isFile());
+    EXPECT_GT(Size, 0);
+    EXPECT_EQ(Size, Estimate.size());
+    EXPECT_EQ(QImage(Estimate.filePath()).size(), QSize(20, 15));
     EXPECT_EQ(Width, 4); // the module received the save quality level
-    EXPECT_EQ(Saved, QStringList{AnsiToWide(Source)});
-    // The library-loaded mark stands while the module's dialog runs, and only then.
-    EXPECT_EQ(MarkDuringCall, QList<bool>{true});
     EXPECT_FALSE(DllLoaded());
     OvixConfig = {};
 }

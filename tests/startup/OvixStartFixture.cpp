@@ -64,7 +64,6 @@ void OvixStart::TearDown()
     Main.reset();
     FreeDllModule();
     SetMessageBoxHook({});
-    SavePictureAtQualityLevelService = {};
     TRegistry::SetStoreFolder(QString());
     for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder})
         Field[0] = 0;

@@ -105,46 +105,22 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <map>
 
 // The running program carries the suite's version, as Ovix does.
 OVIX_FILE_VERSION(OVIX_SUITE_VERSION)
 
 namespace {
 
-// Commands whose parts are still to come, as program/object name, with the
-// open issue that brings them. Each is shown disabled; remove its line when
-// its part lands.
-const std::map<QString, QString> CommandsAwaitingParts = {
-};
-
-// The commands of a program's window whose state breaks the rules above, one text each.
+// The commands of a program's window that reach no handler, one text each.
 QStringList CheckCommands(const QWidget *Window, const QString &Program)
 {
     QStringList Faults;
-    const QStringList Awaiting = OvixCommandsAwaitingParts();
     for (QObject *Command : WindowCommands(Window)) {
         const QString Name = Program + "/" + Command->objectName();
-        const bool Enabled = Command->property("enabled").toBool();
-        const bool Served = CommandHasHandler(Command) && !(Program == "Ovix" && Awaiting.contains(Command->objectName()));
-        if (CommandsAwaitingParts.count(Name)) {
-            if (Served)
-                Faults << Name + " is served now: remove it from the table";
-            else if (Enabled)
-                Faults << Name + " is enabled although its part is not here";
-        } else if (!Served) {
+        if (!CommandHasHandler(Command))
             Faults << QStringLiteral("%1 \"%2\" has no handler").arg(Name, Command->property("text").toString());
-        }
     }
     return Faults;
-}
-
-QStringList CommandNames(const QWidget *Window, const QString &Program)
-{
-    QStringList Names;
-    for (QObject *Command : WindowCommands(Window))
-        Names << Program + "/" + Command->objectName();
-    return Names;
 }
 
 // An entry of a service table still holds the table's own default.
@@ -176,7 +152,6 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
     // The view window works with the program's main window itself.
     EXPECT_EQ(View->MainForm, Main.get());
 
-    EXPECT_TRUE(bool(SavePictureAtQualityLevelService));
     // The effects report their work to the view window and send it their commands.
     EXPECT_NE(EffectBusyHook.load(), nullptr);
     EXPECT_EQ(EffectImageCommand.load(), &HostImageCommand);
@@ -1047,7 +1022,7 @@ TEST_F(OvixStart, StartupThreadBuildsTheFilterMenu)
     EXPECT_EQ(View->tvPSFilter->topLevelItemCount(), 1);
 }
 
-TEST_F(OvixStart, EveryCommandReachesAHandlerOrWaitsDisabled)
+TEST_F(OvixStart, EveryCommandReachesAHandler)
 {
     const QStringList Faults = CheckCommands(Main.get(), "Ovix") + CheckCommands(View, "Ovix");
     EXPECT_TRUE(Faults.isEmpty()) << Faults.join('\n').toStdString();
@@ -1062,20 +1037,6 @@ TEST(QViewStart, CommandsAndWaitNote)
     InstallQViewWindow(View);
     const QStringList Faults = CheckCommands(&View, "OvixQView");
     EXPECT_TRUE(Faults.isEmpty()) << Faults.join('\n').toStdString();
-}
-
-// Every line of the table names a command of the three windows.
-TEST_F(OvixStart, TableNamesOnlyExistingCommands)
-{
-    InstallQViewServices();
-    QView::TfmView Quick;
-    const QStringList Seen =
-        CommandNames(Main.get(), "Ovix") + CommandNames(View, "Ovix") + CommandNames(&Quick, "OvixQView");
-    QStringList Unknown;
-    for (const auto &[Name, Issue] : CommandsAwaitingParts)
-        if (!Seen.contains(Name))
-            Unknown << Name;
-    EXPECT_TRUE(Unknown.isEmpty()) << Unknown.join(' ').toStdString();
 }
 
 } // namespace

@@ -265,6 +265,47 @@ TEST_F(ViewWeb, MoveShowsTheNextPictureCopyKeepsIt)
     EXPECT_EQ(View->FileList.size(), 1);
 }
 
+// A finished download reaches the view window while it shows an online list:
+// always on the web-album page, on the search page only for the awaited file.
+TEST_F(ViewWeb, FinishedDownloadsShowInTheOnlineList)
+{
+    Browsed << Picture(QStringLiteral("a.bmp")) << Picture(QStringLiteral("b.bmp"));
+    ASSERT_TRUE(Show(0));
+    fmView = View.get();
+    const auto Gone = qScopeGuard([] { fmView = nullptr; });
+    TfmMain &Main = Host.Main(*View);
+    Main.AwaitedFile = Browsed[1];
+    // Long after the last load: the view window does not hold the switch back.
+    const auto Tick = [&] {
+        View->LastLoadTick.invalidate();
+        Main.tpTimerTimer(nullptr, 13, 0);
+    };
+
+    // Off the online pages the tick is dropped.
+    Host.SetPage(*View, 0);
+    View->ViewMode = vmWebAlbum;
+    MyViewContent.FileIndex = 1;
+    Tick();
+    EXPECT_EQ(Shown(), "a.bmp");
+
+    Host.SetPage(*View, 2);
+    Tick();
+    EXPECT_EQ(Shown(), "b.bmp");
+
+    // The search page's switch to the web empties the list; the results fill it.
+    Host.SetPage(*View, 1, true);
+    View->FileList = Browsed;
+    View->ViewMode = vmOnlineSearch;
+    MyViewContent.FileIndex = 0;
+    Main.AwaitedFile = Browsed[0];
+    Main.DownloadedFile = Browsed[1];
+    Tick();
+    EXPECT_EQ(Shown(), "b.bmp");
+    Main.DownloadedFile = Browsed[0];
+    Tick();
+    EXPECT_EQ(Shown(), "a.bmp");
+}
+
 TEST_F(ViewWeb, WebAlbumMenuSwitchesToAnAlbumAndBack)
 {
     Browsed << Picture(QStringLiteral("a.bmp"));
