@@ -723,7 +723,8 @@ void TfmTravel::showEvent(QShowEvent *Event)
     TForm::showEvent(Event);
     if (!FActivated) {
         FActivated = true;
-        if (!isMaximized())
+        // Maximised or minimised, the window stands in for the program's own.
+        if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
             HideOwner();
     }
 }

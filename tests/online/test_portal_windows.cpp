@@ -268,6 +268,27 @@ TEST_F(PortalTest, PageCommandsActOnTheQueuesAndRefuseWhatTheyMust)
     EXPECT_FALSE(Travel->isVisible());
 }
 
+// Opened maximised (as the program opens it) the window hides the main window
+// until it closes; in the normal state the owner stays.
+TEST_F(PortalTest, MaximisedWindowHidesTheMainWindowUntilItCloses)
+{
+    MainLogout();
+    ASSERT_EQ(fmMain, MainWindow.get());
+    MainWindow->show();
+    for (const bool Maximised : {false, true}) {
+        Travel = std::make_unique<TfmTravel>();
+        Travel->OwnerWindow = MainWindow.get();
+        Travel->resize(900, 600);
+        if (Maximised)
+            Travel->showMaximized();
+        else
+            Travel->show();
+        EXPECT_EQ(MainWindow->isVisible(), !Maximised) << Maximised;
+        Travel->close();
+        EXPECT_TRUE(MainWindow->isVisible()) << Maximised;
+    }
+}
+
 TEST_F(PortalTest, GrowingTheWindowForAPageNeverShrinksIt)
 {
     OpenWindow();
