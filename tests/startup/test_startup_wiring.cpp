@@ -139,7 +139,7 @@ bool ModuleLoaded(const QString &Path)
     return true;
 }
 
-TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
+TEST_F(OvixStart, WindowsAndWorkersAreConnected)
 {
     // The main window's calls reach the program's view window.
     EXPECT_EQ(fmView, View);
@@ -172,10 +172,6 @@ TEST_F(OvixStart, SeamsOfBuiltPartsAreFilled)
     EXPECT_FALSE(IsDefault(OnlineHost.RebuildWebAlbumMenus, PortalHost.RebuildWebAlbumMenus));
 }
 
-// The panels and the local search as the running program reaches them: F9
-// opens the EXIF panel, the options dialog's histogram switch reaches the
-// panel, the attribute boxes reach the view window's operation, and the
-// search page loads its settings from "OvixSearch.ini".
 TEST_F(OvixStart, AlbumMenuOpensTheSignedPortalPageAndLogoutForgetsTheLogin)
 {
     QStringList Opened;
@@ -200,6 +196,10 @@ TEST_F(OvixStart, AlbumMenuOpensTheSignedPortalPageAndLogoutForgetsTheLogin)
     EXPECT_FALSE(Main->MenuLogout->isEnabled());
 }
 
+// The panels and the local search as the running program reaches them: F9
+// opens the EXIF panel, the options dialog's histogram switch reaches the
+// panel, the attribute boxes reach the view window's operation, and the
+// search page loads its settings from "OvixSearch.ini".
 TEST_F(OvixStart, PanelsAndLocalSearchAreReached)
 {
     ASSERT_EQ(Main->MenuProperty->shortcut(), QKeySequence(Qt::Key_F9));
