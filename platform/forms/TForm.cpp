@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QObject>
 #include <QPushButton>
+#include <QScreen>
 #include <QVariant>
 
 void SetTag(QObject *Control, int Tag)
@@ -70,9 +71,34 @@ void TForm::SetModalHook(TModalHook Hook)
     ModalHook() = std::move(Hook);
 }
 
+namespace {
+
+// A modal form that nobody has placed opens centred over the window it
+// interrupts (or the screen), kept on that screen.
+void PlaceModalForm(QWidget *Form)
+{
+    if (Form->isVisible() || Form->testAttribute(Qt::WA_Moved))
+        return;
+    QWidget *Over = Form->parentWidget() ? Form->parentWidget()->window() : QApplication::activeWindow();
+    if (Over == Form || (Over && !Over->isVisible()))
+        Over = nullptr;
+    QScreen *Screen = Over ? Over->screen() : Form->screen();
+    if (!Screen)
+        return;
+    const QRect Desk = Screen->availableGeometry();
+    QRect Place(QPoint(), Form->size());
+    Place.moveCenter(Over ? Over->frameGeometry().center() : Desk.center());
+    Place.moveLeft(qMax(Desk.left(), qMin(Place.left(), Desk.right() - Place.width())));
+    Place.moveTop(qMax(Desk.top(), qMin(Place.top(), Desk.bottom() - Place.height())));
+    Form->move(Place.topLeft());
+}
+
+} // namespace
+
 int TForm::ShowModal()
 {
     FModalResult = mrNone;
+    PlaceModalForm(this);
     if (const TModalHook Hook = ModalHook()) {
         show();
         const int Answer = Hook(*this);

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include "platform/graphics/Bitmap.h"
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
@@ -101,6 +102,40 @@ TEST(FormKeys, EnterPressesTheDefaultAndEscTheCancelButton)
     TForm::SetModalHook({});
     EXPECT_EQ(Seen, QStringList{"hooked"});
     EXPECT_FALSE(Form.isVisible());
+}
+
+// A modal form nobody placed opens centred over its owner window, kept on the
+// screen; one the caller placed stays where it was put.
+TEST(FormPlacement, ModalFormOpensCentredOverItsOwner)
+{
+    QWidget Owner;
+    Owner.setGeometry(200, 150, 900, 700);
+    Owner.show();
+    QRect Seen;
+    TForm::SetModalHook([&](TForm &Shown) {
+        Seen = Shown.geometry();
+        return int(mrOk);
+    });
+    {
+        TForm Form(&Owner);
+        Form.resize(300, 200);
+        Form.ShowModal();
+        EXPECT_EQ(Seen.size(), QSize(300, 200));
+        EXPECT_LE((Seen.center() - Owner.frameGeometry().center()).manhattanLength(), 4) << Seen.x() << "," << Seen.y();
+    }
+    {
+        Owner.move(-600, -500);
+        TForm Form(&Owner);
+        Form.resize(300, 200);
+        Form.ShowModal();
+        const QRect Desk = Form.screen()->availableGeometry();
+        EXPECT_TRUE(Desk.contains(Seen)) << Seen.x() << "," << Seen.y();
+    }
+    TForm Placed(&Owner);
+    Placed.setGeometry(10, 20, 300, 200);
+    Placed.ShowModal();
+    EXPECT_EQ(Seen.topLeft(), QPoint(10, 20));
+    TForm::SetModalHook({});
 }
 
 TEST(SaveDialog, EnterSavesAndEscCancelsOnEitherPage)
