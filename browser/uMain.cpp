@@ -432,8 +432,11 @@ TMainWindowState TfmMain::CurrentWindowState() const
     State.EffIndex1 = BrowseOptions.EffIndex1;
     State.EffIndex4 = BrowseOptions.EffIndex4;
     State.EffIndex5 = BrowseOptions.EffIndex5;
-    State.LeftPanelWidth = GetTag(bsSkinSplitter1) != 0 ? FRememberedLeftWidth : PanelLeft->width();
-    State.PreviewHeight = PanelView->height();
+    // A window never shown (a start on a picture that ends in the view window)
+    // keeps the sizes it was given.
+    State.LeftPanelWidth =
+        !FPanelsLaidOut || GetTag(bsSkinSplitter1) != 0 ? FRememberedLeftWidth : PanelLeft->width();
+    State.PreviewHeight = FPanelsLaidOut ? PanelView->height() : OvixConfig.PreviewHeight;
     State.PropertyPanelVisible = !PanelProperty->isHidden();
     return State;
 }

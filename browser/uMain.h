@@ -622,6 +622,8 @@ private:
     TVirtualExplorerTree *FLinkedTree = nullptr;
     bool FThumbSliderHinted = false;
     int FRememberedLeftWidth = 310;
+    // Set on the first show: before it the panels have no laid-out sizes.
+    bool FPanelsLaidOut = false;
     QStringList FFolderHistory;
     QStringList FExternalPrograms;
     bool FExternalProgramsLoaded = false;

@@ -210,6 +210,7 @@ bool TfmMain::LeftPanelEvent(QObject *Watched, QEvent *Event)
 void TfmMain::showEvent(QShowEvent *Event)
 {
     menuBar()->setEnabled(true);
+    FPanelsLaidOut = true;
     TForm::showEvent(Event);
 }
 

@@ -69,6 +69,25 @@ struct LayoutFixture : ::testing::Test {
 
 } // namespace
 
+// A start on a picture can end in the view window without the main window ever
+// showing: its panel sizes are then the ones it was given, not those of a
+// window that was never laid out.
+TEST_F(LayoutFixture, PanelSizesOfAWindowNeverShownAreKept)
+{
+    OvixConfig.PreviewHeight = 230;
+    Main->ApplyLayoutSettings();
+    TMainWindowState State = Main->CurrentWindowState();
+    EXPECT_EQ(State.LeftPanelWidth, 260);
+    EXPECT_EQ(State.PreviewHeight, 230);
+
+    ShowWindow();
+    Main->hide();
+    State = Main->CurrentWindowState();
+    EXPECT_EQ(State.LeftPanelWidth, Main->PanelLeft->width());
+    EXPECT_EQ(State.PreviewHeight, Main->PanelView->height());
+    EXPECT_GT(State.PreviewHeight, 50);
+}
+
 TEST_F(LayoutFixture, HiddenLeftPanelFliesOutOverTheListAndHidesAgain)
 {
     ShowWindow();
