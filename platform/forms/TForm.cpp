@@ -88,8 +88,8 @@ void PlaceModalForm(QWidget *Form)
     const QRect Desk = Screen->availableGeometry();
     QRect Place(QPoint(), Form->size());
     Place.moveCenter(Over ? Over->frameGeometry().center() : Desk.center());
-    Place.moveLeft(qMax(Desk.left(), qMin(Place.left(), Desk.right() - Place.width())));
-    Place.moveTop(qMax(Desk.top(), qMin(Place.top(), Desk.bottom() - Place.height())));
+    Place.moveLeft(qMax(Desk.left(), qMin(Place.left(), Desk.left() + Desk.width() - Place.width())));
+    Place.moveTop(qMax(Desk.top(), qMin(Place.top(), Desk.top() + Desk.height() - Place.height())));
     Form->move(Place.topLeft());
 }
 
