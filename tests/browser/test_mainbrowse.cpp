@@ -8,6 +8,7 @@
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
 #include "browser_support.h"
+#include "view_support.h"
 #include "../core/test_picture_files.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
@@ -94,14 +95,7 @@ struct BrowseFixture : ::testing::Test {
         Main->resize(1000, 700);
     }
     // The program's view window beside the main window.
-    TfmView &MakeView()
-    {
-        View = std::make_unique<TfmView>();
-        View->FormCreate();
-        View->MainForm = Main.get();
-        fmView = View.get();
-        return *View;
-    }
+    TfmView &MakeView() { return MakeProgramView(View, *Main); }
     void TearDown() override
     {
         if (View) {

@@ -5,6 +5,7 @@
 #include "browser/uMainStart.h"
 #include "browser/uSetup.h"
 #include "browser_support.h"
+#include "view_support.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
@@ -80,14 +81,7 @@ struct MainWindowFixture : ::testing::Test {
         Main->FormCreate();
     }
     // The program's view window beside the main window.
-    TfmView &MakeView()
-    {
-        View = std::make_unique<TfmView>();
-        View->FormCreate();
-        View->MainForm = Main.get();
-        fmView = View.get();
-        return *View;
-    }
+    TfmView &MakeView() { return MakeProgramView(View, *Main); }
     void TearDown() override
     {
         if (View) {

@@ -1,0 +1,15 @@
+#pragma once
+// The program's view window beside a test's main window, as start-up pairs them.
+#include "browser/uMain.h"
+#include "viewer/uView.h"
+
+#include <memory>
+
+inline TfmView &MakeProgramView(std::unique_ptr<TfmView> &View, TfmMain &Main)
+{
+    View = std::make_unique<TfmView>();
+    View->FormCreate();
+    View->MainForm = &Main;
+    fmView = View.get();
+    return *View;
+}
