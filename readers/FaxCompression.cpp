@@ -150,6 +150,20 @@ void TCCITTDecoder::Start(const uint8_t *Source, uint8_t *Target, int32_t Packed
     FInWhite = true;
 }
 
+TCCITTDecoder::TBitPosition TCCITTDecoder::Position() const
+{
+    return {FInPos, FInRemaining, FCurrentByte, FBitMask, FBitsInByte};
+}
+
+void TCCITTDecoder::SetPosition(const TBitPosition &P)
+{
+    FInPos = P.InPos;
+    FInRemaining = P.InRemaining;
+    FCurrentByte = P.CurrentByte;
+    FBitMask = P.BitMask;
+    FBitsInByte = P.BitsInByte;
+}
+
 int TCCITTDecoder::PeekBit()
 {
     if (FBitsInByte == 0 && FInRemaining > 0) {
@@ -245,19 +259,37 @@ void TCCITTFax3Decoder::Unpack(const uint8_t *&Source, uint8_t *&Target, int32_t
 {
     Start(Source, Target, PackedSize, UnpackedSize);
     int EndOfLines = 0;
+    bool Complete = true; // the last row (or none) ended with its pixels filled
     while (!Exhausted() && FOutPos < FOutEnd) {
         // Synchronise on the end-of-line code that starts the row (fill bits,
-        // eleven zeros, a one), unless the last row ended by reading it.
+        // eleven zeros, a one), unless the last row ended by reading it. Rows
+        // without end-of-line codes follow one another directly: after a
+        // complete row that no end-of-line follows, the next row starts at
+        // once; after an invalid code the next end-of-line is searched.
         if (EndOfLines == 0) {
+            const TBitPosition Row = Position();
             int Zeros = 0;
-            while (Zeros < 11 && !Exhausted())
-                Zeros = ReadBit() == 0 ? Zeros + 1 : 0;
-            while (!Exhausted() && ReadBit() == 0) {
+            while (!Exhausted() && PeekBit() == 0) {
+                ConsumeBit();
+                ++Zeros;
+            }
+            if (Zeros >= 11 && !Exhausted()) {
+                ConsumeBit(); // the one that ends the code
+            } else if (Complete) {
+                SetPosition(Row);
+            } else {
+                SetPosition(Row);
+                Zeros = 0;
+                while (Zeros < 11 && !Exhausted())
+                    Zeros = ReadBit() == 0 ? Zeros + 1 : 0;
+                while (!Exhausted() && ReadBit() == 0) {
+                }
             }
         }
         EndOfLines = 0;
 
         FInWhite = true;
+        Complete = false;
         while (!Exhausted()) {
             const int32_t Run = FindRun();
             if (Run == -2)
@@ -267,8 +299,10 @@ void TCCITTFax3Decoder::Unpack(const uint8_t *&Source, uint8_t *&Target, int32_t
                 break;
             }
             FillRun(uint32_t(std::max(Run, 0)));
-            if (RowComplete())
+            if (RowComplete()) {
+                Complete = true;
                 break;
+            }
             FInWhite = !FInWhite;
         }
         EndRow();

@@ -35,6 +35,14 @@ protected:
     // Clears the target, reverses the input when asked and resets the reader.
     void Start(const uint8_t *Source, uint8_t *Target, int32_t PackedSize, int32_t UnpackedSize);
     bool Exhausted() const { return FInRemaining == 0 && FBitsInByte == 0; }
+    // The bit reader's place, to look ahead and come back.
+    struct TBitPosition {
+        const uint8_t *InPos;
+        int32_t InRemaining;
+        uint8_t CurrentByte, BitMask, BitsInByte;
+    };
+    TBitPosition Position() const;
+    void SetPosition(const TBitPosition &P);
     int PeekBit();
     void ConsumeBit();
     int ReadBit();
@@ -59,7 +67,8 @@ protected:
     std::vector<uint8_t> FReversed;
 };
 
-// Group 3, one-dimensional: rows introduced by end-of-line codes.
+// Group 3, one-dimensional: rows introduced by end-of-line codes, or following
+// one another directly when the strip has none.
 class TCCITTFax3Decoder : public TCCITTDecoder {
 public:
     using TCCITTDecoder::TCCITTDecoder;

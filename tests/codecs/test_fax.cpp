@@ -394,6 +394,53 @@ TEST(Fax, PublicGroup3SampleShowsItsBlocksAndRule)
         EXPECT_EQ(blackRuns(y), (TRuns{{0, 1728}})) << "row " << y;
 }
 
+// The same sample against an independent decoder: Ghostscript's CCITT filter
+// decodes each strip (one-dimensional codes, no EOLs) and the whole page must
+// match it pixel for pixel.
+TEST(Fax, PublicGroup3SampleMatchesGhostscript)
+{
+    QTemporaryDir dir;
+    const Bytes file = ReadFile(OVIX_TESTDATA_DIR "/tiff/testfax3_bug54_1dnoEOL.tif");
+    TDir dirEntries;
+    ASSERT_TRUE(ReadDir(file, 0, dirEntries));
+    ASSERT_EQ(dirEntries.Get(259, 0), 3);
+    ASSERT_EQ(dirEntries.Get(292, 0), 0);
+    const int w = int(dirEntries.Get(256, 0)), h = int(dirEntries.Get(257, 0));
+    const int rps = int(dirEntries.Get(278, h)), rowBytes = (w + 7) / 8;
+    const QString page = dir.filePath("page.tif"), out = dir.filePath("page.raw"), ps = dir.filePath("page.ps");
+    WriteFile(page, file);
+    QString prog = QStringLiteral("/src (%1) (r) file def /out (%2) (w) file def /row %3 string def\n")
+                       .arg(page, out)
+                       .arg(rowBytes);
+    const auto &offsets = dirEntries.Values.at(273);
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        const int rows = std::min(rps, h - int(i) * rps);
+        prog += QStringLiteral("src %1 setfileposition /dec src %2 () /SubFileDecode filter << /K 0 /Columns %3 "
+                               "/Rows %4 /BlackIs1 false >> /CCITTFaxDecode filter def "
+                               "%4 { dec row readstring pop out exch writestring } repeat\n")
+                    .arg(offsets[i])
+                    .arg(dirEntries.Get(279, 0, i))
+                    .arg(w)
+                    .arg(rows);
+    }
+    prog += QStringLiteral("out closefile quit\n");
+    const QByteArray progBytes = prog.toUtf8();
+    WriteFile(ps, Bytes(progBytes.begin(), progBytes.end()));
+    ASSERT_TRUE(Tool("gs", {"-q", "-dNOSAFER", "-dNODISPLAY", "-dBATCH", ps})) << "Ghostscript (gs) is needed";
+    const Bytes theirs = ReadFile(out);
+    ASSERT_EQ(theirs.size(), size_t(rowBytes) * h);
+
+    TDecoded d;
+    Decode(file, d);
+    EXPECT_FALSE(d.Aborted);
+    ASSERT_EQ(d.Bitmap.Width(), w);
+    ASSERT_EQ(d.Bitmap.Height(), h);
+    int wrongRows = 0;
+    for (int y = 0; y < h; ++y) // both have 1 for white
+        wrongRows += std::memcmp(d.Bitmap.ScanLine(y), theirs.data() + size_t(y) * rowBytes, size_t(rowBytes)) != 0;
+    EXPECT_EQ(wrongRows, 0);
+}
+
 TEST(Fax, PublicSampleOfSinglePixelRuns)
 {
     // Two rows of alternating single pixels (libtiff refuses this sample).

@@ -367,22 +367,31 @@ TEST(Psd, EmptyLayerGoesWithItsMask)
 }
 
 // 16-bit documents whose merged picture is packed (ImageMagick packs only
-// when asked) read as ImageMagick reads them.
+// when asked) read as ImageMagick reads them: rows of two bytes a sample,
+// short ones and ones longer than a 128-byte packet, merged or as layers.
 TEST(Psd, SixteenBitPackedDocumentsOfImageMagick)
 {
     QTemporaryDir Dir;
-    const QStringList Picture{"-size", "24x16", "gradient:#ff2000-#0040ff", "-fill", "#80c040", "-draw",
-                              "rectangle 3,3 12,9", "-depth", "16", "-compress", "RLE"};
-    for (const QStringList &Extra : {QStringList{}, QStringList{"-colorspace", "gray"}}) {
-        SCOPED_TRACE(Extra.join(' ').toStdString());
-        const std::vector<uint8_t> Data = Convert(Dir, QStringList(Picture) << Extra, "rle16.psd");
-        TDoc D;
-        ReadPsd(Data, D, false);
-        ASSERT_FALSE(D.Aborted);
-        TRgba Im;
-        QString Error;
-        ASSERT_TRUE(ImDecode(Dir.filePath("rle16.psd[0]"), Im, Error, {"-colorspace", "sRGB"})) << Error.toStdString();
-        EXPECT_LE(MaxDiff(FromBitmap(D.Merged), Im, true), 1);
+    for (const char *Size : {"24x16", "203x9"}) {
+        const QStringList Picture{"-size", Size, "gradient:#ff2000-#0040ff", "-fill", "#80c040", "-draw",
+                                  "rectangle 3,3 12,9", "-depth", "16", "-compress", "RLE"};
+        for (const QStringList &Extra : {QStringList{}, QStringList{"-colorspace", "gray"}}) {
+            SCOPED_TRACE(testing::Message() << Size << " " << Extra.join(' ').toStdString());
+            const std::vector<uint8_t> Data = Convert(Dir, QStringList(Picture) << Extra, "rle16.psd");
+            TRgba Im;
+            QString Error;
+            ASSERT_TRUE(ImDecode(Dir.filePath("rle16.psd[0]"), Im, Error, {"-colorspace", "sRGB"}))
+                << Error.toStdString();
+            TDoc D;
+            ReadPsd(Data, D, false);
+            ASSERT_FALSE(D.Aborted);
+            EXPECT_LE(MaxDiff(FromBitmap(D.Merged), Im, true), 1);
+            TDoc L;
+            ReadPsd(Data, L, true);
+            ASSERT_FALSE(L.Aborted);
+            ASSERT_EQ(L.Layers.size(), 1u);
+            EXPECT_LE(MaxDiff(FromBitmap(L.Layers[0]->Bitmap), Im, false), 1);
+        }
     }
 }
 

@@ -146,15 +146,34 @@ std::vector<uint8_t> MakeDng(const TDngSpec &Spec)
     const uint32_t White = Spec.Bits == 16 ? 65535 : 4095;
     // Raw strip: RGGB mosaic, 16-bit little-endian words or 12-bit packed
     // big-endian bits with byte-aligned rows.
-    std::vector<uint8_t> Strip;
-    for (int y = 0; y < H; ++y) {
-        uint32_t Acc = 0;
-        int Have = 0;
+    std::vector<uint32_t> Mosaic(size_t(W) * size_t(H));
+    uint64_t Greens[2] = {0, 0};
+    for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             double Rgb[3];
             Scene(x, y, W, H, Spec.Dim, Rgb);
             const int C = (y % 2 == 0) ? (x % 2 == 0 ? 0 : 1) : (x % 2 == 0 ? 1 : 2);
             const uint32_t V = uint32_t(std::lround(std::clamp(Rgb[C], 0.0, 1.0) * White));
+            Mosaic[size_t(y) * size_t(W) + size_t(x)] = V;
+            if (C == 1)
+                Greens[y % 2] += V;
+        }
+    if (Spec.BalancedGreens && Greens[0] > 0 && Greens[1] > 0) {
+        // Each green scaled by (mean of both) / its own sum, rounded.
+        const double Half = (double(Greens[0]) + double(Greens[1])) / 2;
+        for (int y = 0; y < H; ++y)
+            for (int x = (y + 1) % 2; x < W; x += 2) {
+                uint32_t &V = Mosaic[size_t(y) * size_t(W) + size_t(x)];
+                if (V)
+                    V = uint32_t(std::clamp<long>(std::lround(V * (Half / double(Greens[y % 2]))), 0, long(White)));
+            }
+    }
+    std::vector<uint8_t> Strip;
+    for (int y = 0; y < H; ++y) {
+        uint32_t Acc = 0;
+        int Have = 0;
+        for (int x = 0; x < W; ++x) {
+            const uint32_t V = Mosaic[size_t(y) * size_t(W) + size_t(x)];
             if (Spec.Bits == 16) {
                 Le(Strip, V, 2);
                 continue;

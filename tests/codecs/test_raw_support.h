@@ -25,6 +25,9 @@ struct TDngSpec {
     bool StripPastEnd = false; // the raw data runs past the end of the file
     bool BitmapPreview = false; // the preview as uncompressed 8-bit RGB in place of a JPEG
     bool Dim = false; // no saturated centre block: the brightest colours stay below 0.8
+    // The two greens of the mosaic stored already brought to their common
+    // average, as the decoder's green balance brings them (16 bits only).
+    bool BalancedGreens = false;
 };
 
 // Channel c (0 red, 1 green, 2 blue) of the preview's pixel (x, y).

@@ -125,6 +125,47 @@ TEST_F(RawLoad, DecodesMatchDcrawEmu)
     }
 }
 
+// Bayer frames: the one step that differs from dcraw_emu is the green balance
+// of the post-processing callback, which brings the two greens of the mosaic
+// to their common average before white balance and interpolation. Given the
+// same mosaic with its greens already balanced, dcraw_emu's picture is ours
+// at every sample: interpolation (borders included), white level and rounding
+// agree, at even and odd sizes, with and without saturated highlights.
+TEST_F(RawLoad, BayerDecodesDifferFromDcrawEmuOnlyByTheGreenBalance)
+{
+    struct Case {
+        int Width, Height;
+        bool Dim, Half;
+    };
+    for (const Case &C : {Case{64, 48, false, false}, Case{63, 47, false, false}, Case{64, 48, true, false},
+                          Case{63, 47, true, false}, Case{64, 48, false, true}}) {
+        SCOPED_TRACE(testing::Message() << C.Width << "x" << C.Height << ", dim " << C.Dim << ", half " << C.Half);
+        TDngSpec Spec;
+        Spec.Width = C.Width;
+        Spec.Height = C.Height;
+        Spec.Bits = 16;
+        Spec.Dim = C.Dim;
+        Spec.Preview = false;
+        ExifRotate = true;
+        TBitmap B;
+        ASSERT_TRUE(DecodeRawToBitmap(B, Make("g.dng", Spec), C.Half));
+
+        Spec.BalancedGreens = true;
+        const QString Balanced = Make("balanced.dng", Spec);
+        QFile::remove(Balanced + QStringLiteral(".ppm"));
+        QStringList Args{QStringLiteral("-w")};
+        if (C.Half)
+            Args << QStringLiteral("-h");
+        ASSERT_TRUE(rawtest::Run(QStringLiteral("dcraw_emu"), Args << Balanced)) << "dcraw_emu (libraw-bin) is needed";
+        int W = 0, H = 0;
+        std::vector<uint8_t> Rgb;
+        ASSERT_TRUE(ReadPpm(Balanced + QStringLiteral(".ppm"), W, H, Rgb));
+        ASSERT_EQ(B.Width(), W);
+        ASSERT_EQ(B.Height(), H);
+        EXPECT_LE(Compare(B, W, H, Rgb).Max, 2);
+    }
+}
+
 TEST_F(RawLoad, DecodesAsStoredWithoutExifRotate)
 {
     TDngSpec Spec;

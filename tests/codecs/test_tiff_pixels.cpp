@@ -4,6 +4,7 @@
 #include "processing/imageproc/pixkitproc_rows.h"
 #include "platform/icc/CmykProfile.h"
 #include "codecs/tifflzw.h"
+#include "codecs/pixkitio.h"
 #include "codecs/tiffpixels.h"
 #include "test_tiff_support.h"
 
@@ -398,4 +399,41 @@ TEST(TiffPixels, OldStyleJpegSamples)
         Decode(ReadFile(QString(OVIX_TESTDATA_DIR "/tiff/") + Name), t);
         EXPECT_TRUE(t.Aborted);
     }
+}
+
+// The program's route (the loader by file name): grey with associated alpha in
+// planes of their own arrives with its alpha channel and shows libtiff's
+// colours; an old-style JPEG that keeps its tables in tags is refused.
+TEST(TiffPixels, PublicSamplesThroughTheLoader)
+{
+    PxCodecStartup();
+    QTemporaryDir dir;
+    const QString grey = dir.filePath("grey-alpha.tiff");
+    WriteFile(grey, ReadFile(OVIX_TESTDATA_DIR "/tiff/minisblack-2c-8b-alpha.tiff"));
+    int w = 0, h = 0;
+    Bytes rgba;
+    ASSERT_TRUE(LibtiffRgba(grey, w, h, rgba));
+    {
+        TPixKitIO IO;
+        IO.LoadFromFile(grey);
+        ASSERT_FALSE(IO.Aborting);
+        TPxBitmap &B = *IO.PxBitmap();
+        ASSERT_EQ(B.Width(), w);
+        ASSERT_EQ(B.Height(), h);
+        ASSERT_TRUE(B.HasAlphaChannel());
+        int worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t *e = &rgba[(size_t(y) * w + x) * 4];
+                const int a = B.AlphaChannel().ScanLine(y)[x];
+                worst = std::max(worst, std::abs(a - e[3]));
+                // libtiff keeps the colours multiplied by the alpha; ours are divided out.
+                worst = std::max(worst, std::abs(B.GetPixelRGB(x, y).g * a / 255 - e[1]));
+            }
+        EXPECT_LE(worst, 1);
+    }
+    TPixKitIO IO;
+    IO.LoadFromFile(OVIX_TESTDATA_DIR "/tiff/ojpeg_zackthecat_subsamp22_single_strip.tiff");
+    EXPECT_TRUE(IO.Aborting);
+    EXPECT_TRUE(IO.PxBitmap()->IsEmpty());
 }

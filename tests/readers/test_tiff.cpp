@@ -197,8 +197,9 @@ std::vector<bool> BitsOf(const Bytes &B)
 
 // Group 3 one-dimensional data with end-of-line codes becomes modified
 // Huffman data: the codes of each row without the end-of-line code, every row
-// starting on a byte (or even byte) boundary.
-Bytes Group3ToMH(const Bytes &G3, bool WordAlign)
+// starting on a byte (or even byte) boundary; or, Packed, group 3 data without
+// end-of-line codes: the rows' codes one after another with no gap.
+Bytes Group3ToMH(const Bytes &G3, bool WordAlign, bool Packed = false)
 {
     const std::vector<bool> Bits = BitsOf(G3);
     std::vector<std::pair<size_t, size_t>> Rows;  // [start, end) of each row's codes
@@ -220,9 +221,9 @@ Bytes Group3ToMH(const Bytes &G3, bool WordAlign)
     if (RowStart != SIZE_MAX && RowStart < Bits.size())
         Rows.push_back({RowStart, Bits.size()});
     Bytes Out;
+    uint8_t Byte = 0;
+    int Used = 0;
     for (const auto &[Start, End] : Rows) {
-        uint8_t Byte = 0;
-        int Used = 0;
         for (size_t I = Start; I < End; ++I) {
             Byte = uint8_t(Byte | (Bits[I] << (7 - Used)));
             if (++Used == 8) {
@@ -231,11 +232,17 @@ Bytes Group3ToMH(const Bytes &G3, bool WordAlign)
                 Used = 0;
             }
         }
+        if (Packed)
+            continue;
         if (Used)
             Out.push_back(Byte);
+        Byte = 0;
+        Used = 0;
         if (WordAlign && Out.size() % 2)
             Out.push_back(0);
     }
+    if (Used)
+        Out.push_back(Byte);
     return Out;
 }
 
@@ -448,6 +455,27 @@ TEST(TiffReader, ModifiedHuffmanMatchesLibtiffDecode)
         ExpectMatchesReference(G, Ref);
         ExpectSafeOnDamage(File, LoadUnlessHuge<TTIFFGraphic>, 97, Word ? 12 : 13);
     }
+}
+
+// Group 3 strips whose rows carry no end-of-line codes (as some fax software
+// writes them): the rows follow one another directly. The codes are libtiff's,
+// with the end-of-line codes taken out.
+TEST(TiffReader, Group3RowsWithoutEndOfLineCodes)
+{
+    const TSamples S = BilevelSamples(2000, 14);
+    const Bytes Plain = TiffOf(S, {QStringLiteral("-depth"), QStringLiteral("1"), QStringLiteral("-compress"),
+                                   QStringLiteral("None")});
+    uint32_t Photometric;
+    const Bytes G3 =
+        FirstStrip(ConvertFile(Plain, "tif", {}, "tif", {QStringLiteral("-c"), QStringLiteral("g3:1d")}), Photometric);
+    const TReference Ref = ImageMagickDecode(Plain, "tif");
+    const Bytes NoEol = Group3ToMH(G3, false, true);
+    ASSERT_LT(NoEol.size(), G3.size());
+    const Bytes File = TTiffWriter(false).Make(Basics(2000, 14, 1, 1, 3, Photometric), {NoEol});
+    TTIFFGraphic G;
+    LoadTiff(G, File);
+    ExpectMatchesReference(G, Ref);
+    ExpectSafeOnDamage(File, LoadUnlessHuge<TTIFFGraphic>, 97, 14);
 }
 
 TEST(FaxDecoders, RunsAndRows)
