@@ -19,6 +19,7 @@
 #include "processing/effects/ui/uEffFilterUI.h"
 #include "platform/forms/Named.h"
 #include "platform/web/StorePlace.h"
+#include "online/uServiceConfig.h"
 #include "browser/uMainStart.h"
 #include "viewer/uUndoList.h"
 #include "viewer/uView.h"
@@ -1019,6 +1020,11 @@ void TfmAddFrame::ShowStorePage(const QString &Address)
         StorePage->setObjectName(QStringLiteral("StorePage"));
         FStoreHolder->layout()->addWidget(StorePage);
     }
+    // Without a store address the page says what to set.
+    if (!OnlineServiceConfigured(TOnlineService::osStore)) {
+        ShowStorePlaceHtml(StorePage, ServiceNotConfiguredHtml(TOnlineService::osStore));
+        return;
+    }
     OpenStorePlace(StorePage, Address,
                    [this](const QString &Page, const QString &Link) { return StoreBeforeNavigate(Page, Link); });
 }
@@ -1028,7 +1034,11 @@ bool TfmAddFrame::StoreBeforeNavigate(const QString &PageAddress, const QString 
     return FStore->BeforeNavigate(PageAddress, Link);
 }
 
-void TfmAddFrame::MoreClick() { OpenUrlInBrowser(WideToAnsi(TFrameStorePage::MoreMaterialAddress())); }
+void TfmAddFrame::MoreClick()
+{
+    if (RequireOnlineService(TOnlineService::osCommunity))
+        OpenUrlInBrowser(WideToAnsi(TFrameStorePage::MoreMaterialAddress()));
+}
 
 void TfmAddFrame::SwitchKind(int Kind)
 {

@@ -17,6 +17,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/forms/Named.h"
 #include "platform/web/StorePlace.h"
+#include "online/uServiceConfig.h"
 #include "core/uZyActUrl.h"
 #include "viewer/tools/uRecomposit.h"
 
@@ -1538,6 +1539,11 @@ void TfmAddStamp::ShowDoodleSource(bool Local, bool ByUser)
     DoodleStoreServes();
     Browser = CreateStorePlace(TabOnlineDoodle);
     TabOnlineDoodle->layout()->addWidget(Browser);
+    // Without a store address the page says what to set.
+    if (!OnlineServiceConfigured(TOnlineService::osStore)) {
+        ShowStorePlaceHtml(Browser, ServiceNotConfiguredHtml(TOnlineService::osStore));
+        return;
+    }
     OpenStorePlace(Browser, StorePage,
                    [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate(Page, Target); });
 }

@@ -30,6 +30,15 @@ void OpenStorePlace(QWidget *Place, const QString &Url,
     Page->Navigate(Url);
 }
 
+void ShowStorePlaceHtml(QWidget *Place, const QString &Html)
+{
+    if (auto *Page = qobject_cast<TWebView *>(Place)) {
+        // The text itself loads; links lead nowhere.
+        Page->OnBeforeNavigate = [](const QString &Address, bool) { return !Address.startsWith(QLatin1String("data:")); };
+        Page->setHtml(Html);
+    }
+}
+
 bool CallStorePageScript(QWidget *Place, const QString &Function, const QString &Argument, QString &Result)
 {
     auto *Page = qobject_cast<TWebView *>(Place);

@@ -14,5 +14,7 @@ QWidget *CreateStorePlace(QWidget *Parent);
 // always cancelled and handed over queued.
 void OpenStorePlace(QWidget *Place, const QString &Url,
                     std::function<bool(const QString &Page, const QString &Target)> BeforeNavigate);
+// Shows a page of its own text in Place (no navigation; no commands).
+void ShowStorePlaceHtml(QWidget *Place, const QString &Html);
 // Calls a script function of the page shown in Place; false when it cannot be called.
 bool CallStorePageScript(QWidget *Place, const QString &Function, const QString &Argument, QString &Result);

@@ -13,6 +13,8 @@
 #include "decorate/ui/uFreeCardMove.h"
 #include "frame_fixtures.h"
 #include "online/uAlbumService.h"
+#include "online/uServiceConfig.h"
+#include "platform/web/WebView.h"
 #include "tests/viewer/view_main.h"
 #include "viewer/uUndoList.h"
 #include "viewer/uView.h"
@@ -23,6 +25,7 @@
 #include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDirIterator>
 #include <QGroupBox>
@@ -462,8 +465,9 @@ TEST_F(FrameWindow, MousePlacesTheCardWindow)
 }
 
 // With the store chosen ("Local" off) but no store to serve, the window opens
-// on the local material and keeps the choice; "更多相框" opens the
-// community's page in the web browser.
+// on the local material and keeps the choice; the store page and "更多相框"
+// say what to set when their service is not configured, and "更多相框" opens
+// the community's page in the web browser when it is.
 TEST_F(FrameWindow, OpensOnLocalMaterialWhenTheStoreCannotServe)
 {
     MakeCard(1);
@@ -480,16 +484,41 @@ TEST_F(FrameWindow, OpensOnLocalMaterialWhenTheStoreCannotServe)
         EXPECT_TRUE(F->BtnLocal->isChecked());
         EXPECT_FALSE(F->BtnWeb->isChecked());
         EXPECT_EQ(F->lvCards->count(), 1);
-        UrlCatcher Catcher;
-        F->BtnMore->click();
-        ASSERT_EQ(Catcher.Opened.size(), 1);
-        EXPECT_EQ(Catcher.Opened[0], QUrl("http://community.example/OvixFunc/OvixSoftSign.asp?t=2"));
         F->BtnApplyClick();
         ASSERT_EQ(F->AppliedSteps(), 1);
         F->BtnCancel->trigger();
     }
-    TmhQuickIni Read(Ini());
-    EXPECT_FALSE(Read.ReadBool("AddFrame", "Local", true));
+    {
+        TmhQuickIni Read(Ini());
+        EXPECT_FALSE(Read.ReadBool("AddFrame", "Local", true));
+    }
+
+    auto F = Open(fkCard);
+    UrlCatcher Catcher;
+    F->BtnMore->click();
+    ASSERT_EQ(Catcher.Opened.size(), 1);
+    EXPECT_EQ(Catcher.Opened[0], QUrl("http://community.example/OvixFunc/OvixSoftSign.asp?t=2"));
+    // No community address: the message says what to set, nothing opens.
+    TOnlineSettings NoCommunity = Settings;
+    NoCommunity.CommunityAddress.clear();
+    SetOnlineSettings(NoCommunity);
+    F->BtnMore->click();
+    EXPECT_EQ(Catcher.Opened.size(), 1);
+    EXPECT_EQ(Boxes, QStringList{ServiceNotConfiguredText(TOnlineService::osCommunity)});
+    // The store page itself says the store is not configured.
+    F->BtnWeb->click();
+    EXPECT_EQ(F->NotebookRight->currentIndex(), 2);
+    auto *Page = qobject_cast<TWebView *>(F->StorePage);
+    ASSERT_NE(Page, nullptr);
+    QString Shown;
+    const QDeadlineTimer Limit(60000);  // a bound for a broken build only
+    while (!Shown.contains(QStringLiteral("未配置")) && !Limit.hasExpired()) {
+        QVariant Text;
+        if (Page->RunScript("document.body ? document.body.innerText : ''", Text, 5000))
+            Shown = Text.toString();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(Shown.trimmed(), ServiceNotConfiguredText(TOnlineService::osStore));
     SetOnlineSettings(Saved);
 }
 
