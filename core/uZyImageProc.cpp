@@ -596,44 +596,66 @@ bool TZyImageProc::CreatePDF(const QStringList &Files, TZyProgressGauge *Progres
     bool Ok = true;
     try {
         FIO.BeginPDFFile(Files[0]);
-        TBitmap Page;
-        Page.SetPixelFormat(pf24bit);
-        Page.SetSize(PdfPageWidth, PdfPageHeight);
         constexpr int Half = PdfPageHeight / 2;
-        // Loads picture I fitted to the page; false when it cannot be loaded.
-        auto LoadFitted = [&](int I, TBitmap &Picture, int &Fw, int &Fh) {
-            return LoadPictureFile(Picture, Files[I], 1) &&
-                   FitGraphicSize(Picture, PdfPageWidth, PdfPageHeight, Fw, Fh);
+        // A picture placed on the page in page units (the paper's points).
+        struct TPlaced {
+            TBitmap Picture;
+            int X = 0, Y = 0, W = 0, H = 0;
         };
-        // Limits a picture lower than 800 to half the page and shrinks it.
-        auto HalfPage = [&](TBitmap &Picture, int &Fw, int &Fh) {
-            const int W = Picture.Width(), H = Picture.Height();
-            Fh = std::min(Fh, Half);
-            Fw = int(std::nearbyint(double(W) * Fh / H));
-            ResizeGraphic(Picture, Fw, Fh, 0);
+        // Loads picture I fitted to the page; false when it cannot be loaded.
+        auto LoadFitted = [&](int I, TPlaced &P) {
+            return LoadPictureFile(P.Picture, Files[I], 1) &&
+                   FitGraphicSize(P.Picture, PdfPageWidth, PdfPageHeight, P.W, P.H);
+        };
+        // Limits a picture lower than 800 to half the page.
+        auto HalfPage = [&](TPlaced &P) {
+            P.H = std::min(P.H, Half);
+            P.W = int(std::nearbyint(double(P.Picture.Width()) * P.H / P.Picture.Height()));
         };
         for (int I = 1; I < Files.size(); ++I) {
+            TPlaced Placed[2];
+            int Count = 0;
+            if (LoadFitted(I, Placed[0])) {
+                TPlaced &First = Placed[0];
+                Count = 1;
+                if (First.H < 800) {
+                    HalfPage(First);
+                    First.X = (PdfPageWidth - First.W) / 2;
+                    First.Y = (Half - First.H) / 2;
+                    TPlaced &Next = Placed[1];
+                    if (I + 1 < Files.size() && LoadFitted(I + 1, Next) && Next.H < 800) {
+                        ++I;
+                        HalfPage(Next);
+                        Next.X = (PdfPageWidth - Next.W) / 2;
+                        Next.Y = PdfPageHeight - Next.H - (Half - Next.H) / 2;
+                        Count = 2;
+                    }
+                } else {
+                    First.X = (PdfPageWidth - First.W) / 2;
+                    First.Y = (PdfPageHeight - First.H) / 2;
+                }
+            }
+            // The page picture has as many pixels per point as its pictures can fill, up to 4 (288 per
+            // inch): a 12-megapixel photo keeps its detail instead of becoming 794 pixels wide. Powers of
+            // two keep the page exactly proportional to the paper.
+            double Need = 1;
+            for (int K = 0; K < Count; ++K)
+                if (Placed[K].W > 0)
+                    Need = std::max(Need, double(Placed[K].Picture.Width()) / Placed[K].W);
+            const int Scale = Need > 2 ? 4 : Need > 1 ? 2 : 1;
+            TBitmap Page;
+            Page.SetPixelFormat(pf24bit);
+            Page.SetSize(PdfPageWidth * Scale, PdfPageHeight * Scale);
             TCanvas &C = Page.Canvas();
             C.Brush.Color = clWhite;
             C.Brush.Style = bsSolid;
-            C.FillRect(QRect(0, 0, PdfPageWidth, PdfPageHeight));
-            TBitmap Picture;
-            int Fw = 0, Fh = 0;
-            if (LoadFitted(I, Picture, Fw, Fh)) {
-                if (Fh < 800) {
-                    HalfPage(Picture, Fw, Fh);
-                    C.Draw((PdfPageWidth - Fw) / 2, (Half - Fh) / 2, Picture);
-                    TBitmap Next;
-                    int Nw = 0, Nh = 0;
-                    if (I + 1 < Files.size() && LoadFitted(I + 1, Next, Nw, Nh) && Nh < 800) {
-                        ++I;
-                        HalfPage(Next, Nw, Nh);
-                        C.Draw((PdfPageWidth - Nw) / 2, PdfPageHeight - Nh - (Half - Nh) / 2, Next);
-                    }
-                } else {
-                    ResizeGraphic(Picture, Fw, Fh, 0);
-                    C.Draw((PdfPageWidth - Fw) / 2, (PdfPageHeight - Fh) / 2, Picture);
-                }
+            C.FillRect(QRect(0, 0, Page.Width(), Page.Height()));
+            for (int K = 0; K < Count; ++K) {
+                TPlaced &P = Placed[K];
+                if (P.W < 1 || P.H < 1)
+                    continue;
+                ResizeGraphic(P.Picture, P.W * Scale, P.H * Scale, 0);
+                C.Draw(P.X * Scale, P.Y * Scale, P.Picture);
             }
             C.FreeContext();
             try {

@@ -388,3 +388,32 @@ bool IsStorePage(const QString &PageAddress)
            Page.host().compare(Base.host(), Qt::CaseInsensitive) == 0 && Page.port() == Base.port() &&
            Page.path().startsWith(Base.path());
 }
+
+namespace {
+
+bool IsStoreNumber(const AnsiString &Text, int &Value)
+{
+    bool Ok = false;
+    Value = AnsiToWide(Text).toInt(&Ok);
+    return Ok && Value >= 0;
+}
+
+// A download's name parts come from the page: plain words only.
+bool PlainWord(const AnsiString &Text)
+{
+    static const QRegularExpression Plain(QStringLiteral("^[A-Za-z0-9_.:\\- ]*$"));
+    const QString W = AnsiToWide(Text);
+    return Plain.match(W).hasMatch() && !W.contains(QStringLiteral(".."));
+}
+
+} // namespace
+
+bool DownloadStoreMaterial(const TOvixURLCommand &Command, const QString &Kind, QString &File)
+{
+    const auto &P = Command.Params;
+    int ClassID = 0, ItemID = 0;
+    if (!IsStoreNumber(P[0], ClassID) || !IsStoreNumber(P[1], ItemID) || !PlainWord(P[2]) || !PlainWord(P[3]) ||
+        !PlainWord(P[4]))
+        return false;
+    return DownloadStoreItem(ClassID, ItemID, P[2], P[3], P[4], Kind, File);
+}

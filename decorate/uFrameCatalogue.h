@@ -122,3 +122,10 @@ void ResetStoreOnlineAnswer();
 QString StorePageOrOffline(const QString &HomeAddress);
 // The page lies under the store's host (page commands are taken only there).
 bool IsStorePage(const QString &PageAddress);
+
+struct TOvixURLCommand;
+// Store command 100 of the GIF tools' and the stamp window's store pages:
+// downloads the material the page names (class and item numbers, then three
+// plain words) into File, the progress captioned Kind. False for a malformed
+// command or a failed download.
+bool DownloadStoreMaterial(const TOvixURLCommand &Command, const QString &Kind, QString &File);

@@ -49,6 +49,12 @@ void TfmView::CreateRetouchCommands()
         else
             connect(Action, &QAction::triggered, this, [this, Action] { MenuColorationClick(Action); });
     }
+    // "彩妆": the stamp tool in its make-up mode (2), beside the lip colour.
+    auto *Dressing = new QAction(QStringLiteral("彩妆"), MenuMeirong);
+    Dressing->setObjectName(QStringLiteral("MenuDressing"));
+    ::SetTag(Dressing, 2);
+    MenuMeirong->insertAction(MenuMeirong->findChild<QAction *>(QStringLiteral("N131")), Dressing);
+    connect(Dressing, &QAction::triggered, this, [this, Dressing] { MenuStampClick(GetTag(Dressing)); });
 }
 
 void TfmView::NExtendBorderClick()

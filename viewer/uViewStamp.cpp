@@ -21,6 +21,31 @@ void TfmView::CreateStampCommands()
         }
 }
 
+namespace {
+
+// The stamp window hides the view window while it works.
+class TViewStampHost : public TStampViewHost {
+public:
+    explicit TViewStampHost(QWidget &View) : FView(View) {}
+    void HideViewWindow() override
+    {
+        FHidden = FView.isVisible();
+        FView.hide();
+    }
+    void ShowViewWindow() override
+    {
+        if (FHidden)
+            FView.show();
+        FHidden = false;
+    }
+
+private:
+    QWidget &FView;
+    bool FHidden = false;
+};
+
+} // namespace
+
 void TfmView::MenuStampClick(int Tag)
 {
     if (!HasStillPicture())
@@ -29,7 +54,8 @@ void TfmView::MenuStampClick(int Tag)
     SetUsageFlag(7);
     TBitmap &Picture = Image1->Picture().Bitmap();
     int ClosedBy = 0;
-    if (ShowAddStampDialog(Picture, MyViewContent.ViewInfo.FileName, Tag, 1, &ClosedBy)) {
+    TViewStampHost Host(*this);
+    if (ShowAddStampDialog(Picture, MyViewContent.ViewInfo.FileName, Tag, 1, &ClosedBy, &Host)) {
         RefreshZyImage(*Image1);
         PushUndoStep(UndoList, Picture, 0);
         return;

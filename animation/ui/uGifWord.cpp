@@ -1,6 +1,7 @@
 #include "animation/ui/uGifWord.h"
 
 #include "animation/uGif.h"
+#include "animation/uGifDoodleCompose.h"
 #include "animation/ui/uStorePage.h"
 #include "animation/ui/uGifSetSize.h"
 #include "animation/ui/uGifView.h"
@@ -43,7 +44,9 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <climits>
 #include <cmath>
 #include <numeric>
 
@@ -133,14 +136,8 @@ TGifWordPreset ParseGifWordPreset(const QString &Line)
 
 int GifWordFrameCount(const std::vector<int> &Counts)
 {
-    int64_t N = 1;
-    for (int Count : Counts) {
-        const int64_t B = std::max(Count, 1);
-        N = N / std::gcd(N, B) * B;
-        if (N > 100)
-            break;
-    }
-    return int(N);
+    // The whole multiple: stopping early would make the objects jump where the animation loops.
+    return DoodleFrameCount(Counts);
 }
 
 QString GifWordTexturePath(const QString &Folder, const QString &Address)
@@ -860,7 +857,7 @@ void TfmGifWord::DrawObjectFrame(const TListGifs &Object, int Frame, TBitmap &Co
 bool TfmGifWord::ComposeAnimation(int N, const QString &Target, int QualityLevel)
 {
     const double K = ImageView->width() > 0 ? double(ViewPicture.Width()) / ImageView->width() : 1.0;
-    Gauge->setMaximum(N + 3);
+    Gauge->setMaximum(int(std::min<int64_t>(int64_t(N) + 3, INT_MAX)));
     Gauge->setValue(0);
     Gauge->show();
     PanelMessage->hide();
@@ -928,7 +925,7 @@ bool TfmGifWord::ComposeAnimation(int N, const QString &Target, int QualityLevel
             }
             if (!Ok)
                 break;
-            Gauge->setValue(S + 3);
+            Gauge->setValue(int(std::min<int64_t>(int64_t(S) + 3, Gauge->maximum())));
         }
     } catch (...) {
         Ok = false;
@@ -986,11 +983,26 @@ void TfmGifWord::SaveAnimation(int Tag)
 
 // ---- store page ----
 
+QString TfmGifWord::LocalEffectsPage()
+{
+    return ProgramFolder() + QStringLiteral("PluginOnline/GifWord.htm");
+}
+
+bool TfmGifWord::IsLocalEffectsPage(const QString &PageAddress)
+{
+    const QUrl Url(PageAddress);
+    const QString File = Url.isLocalFile() ? Url.toLocalFile() : PageAddress;
+    return !File.isEmpty() && QFileInfo(File).absoluteFilePath() == QFileInfo(LocalEffectsPage()).absoluteFilePath();
+}
+
 void TfmGifWord::OpenStorePage()
 {
     StoreAddress = MaterialStoreHost() + QStringLiteral("/PluginOnline/Diy.asp?t=w&") + MaterialStoreLoginQuery();
     Browser->setToolTip(StoreAddress);
     PageAddress = StorePageOrOffline(StoreAddress);
+    // Without the store, the program's own effects page offers a few effects.
+    if (PageAddress != StoreAddress && QFileInfo(LocalEffectsPage()).isFile())
+        PageAddress = LocalEffectsPage();
     OpenStorePlace(Browser, PageAddress,
                    [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate2(Page, Target); });
 }
@@ -1004,8 +1016,8 @@ bool TfmGifWord::BrowserBeforeNavigate2(const QString &PageAddress, const QStrin
     ParseActUrl(WideToAnsi(Target), Command, Rest);
     if (Command.Command < 0 || Command.Command > 200)
         return false;
-    // Commands are taken only from the store's own pages.
-    if (!IsStorePage(PageAddress))
+    // Commands are taken only from the store's own pages and the program's effects page.
+    if (!IsStorePage(PageAddress) && !IsLocalEffectsPage(PageAddress))
         return true;
     if (Command.Command == 130) {
         FRunningScript = true;

@@ -49,8 +49,9 @@ struct TGifWordPreset {
 // Parses a preset line (comma text of key=value items; CR and LF travel as
 // "#13" and "#10" and come back in the words).
 TGifWordPreset ParseGifWordPreset(const QString &Line);
-// The least common multiple of the frame counts (counts below 1 count as 1);
-// it stops growing once it passes 100.
+// The least common multiple of the frame counts (counts below 1 count as 1),
+// so that every object is back at its first frame where the animation loops;
+// stays at INT_MAX once it gets there.
 int GifWordFrameCount(const std::vector<int> &Counts);
 // The local texture file of a preset address in Folder: the address's last
 // part, or empty when that part is not a plain file name.
@@ -131,8 +132,11 @@ public:
     // The composition of every object written to Target; N frames.
     bool ComposeAnimation(int N, const QString &Target, int QualityLevel);
 
-    // Store page.
+    // Store page; without the store, the program's own effects page
+    // "PluginOnline/GifWord.htm" when it is there.
     void OpenStorePage();
+    static QString LocalEffectsPage();
+    static bool IsLocalEffectsPage(const QString &PageAddress);
     // Every navigation of the page; true cancels it.
     bool BrowserBeforeNavigate2(const QString &PageAddress, const QString &Target);
 

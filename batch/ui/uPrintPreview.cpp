@@ -51,7 +51,8 @@ QDoubleSpinBox *CmEdit(QWidget *Parent, const char *Name, int Tag)
     auto *Edit = Named(new QDoubleSpinBox(Parent), Name);
     Edit->setRange(0, 10);
     Edit->setSingleStep(0.1);
-    Edit->setDecimals(1);
+    // Two decimals: the printer's printable offsets come in hundredths of a centimetre.
+    Edit->setDecimals(2);
     ::SetTag(Edit, Tag);
     return Edit;
 }

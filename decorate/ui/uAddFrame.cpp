@@ -18,6 +18,8 @@
 #include "platform/rtl/StringList.h"
 #include "processing/effects/ui/uEffFilterUI.h"
 #include "platform/forms/Named.h"
+#include "platform/web/StorePlace.h"
+#include "online/uServiceConfig.h"
 #include "browser/uMainStart.h"
 #include "viewer/uUndoList.h"
 #include "viewer/uView.h"
@@ -184,6 +186,7 @@ void TFramePreviewLayer::mousePressEvent(QMouseEvent *Event)
         R = F.Placement();
         R->SelectHandleAt(P);
         F.FDragMode = R->ActiveHandle < 8 ? 1 : 3;
+        F.FDragHandle = R->ActiveHandle;
     } else {
         F.FDragMode = !Left && Page == 0 ? 2 : 3;
     }
@@ -219,7 +222,11 @@ void TFramePreviewLayer::mouseMoveEvent(QMouseEvent *Event)
     const QRect Clip = rect();
     const int DX = P.x() - F.FDragFrom.x(), DY = P.y() - F.FDragFrom.y();
     if (F.FDragMode == 1) {
+        // The handle pressed, also when the first move already left it.
+        R->ActiveHandle = F.FDragHandle;
+        R->Dragging = true;
         R->DragWithin(Clip, P);
+        F.FDragHandle = R->ActiveHandle;
     } else if (F.FDragMode == 3) {
         R->MoveWithin(Clip, DX, DY);
     } else {
@@ -581,10 +588,10 @@ void TfmAddFrame::BuildControls()
     };
     CataloguePage(cbFrameClass, lvFrames, "cbFrameClass", "lvFrames");
     CataloguePage(cbCardClass, lvCards, "cbCardClass", "lvCards");
-    StorePage = Named(new QLabel(NotebookRight), "StorePage");
-    StorePage->setAlignment(Qt::AlignCenter);
-    StorePage->setWordWrap(true);
-    NotebookRight->addWidget(StorePage);
+    // The store's page view is made when the store is first shown.
+    FStoreHolder = Named(new QWidget(NotebookRight), "PanelStore");
+    (new QVBoxLayout(FStoreHolder))->setContentsMargins(0, 0, 0, 0);
+    NotebookRight->addWidget(FStoreHolder);
     R->addWidget(NotebookRight, 1);
     Main->addWidget(PanelRight);
     setCentralWidget(Central);
@@ -643,6 +650,7 @@ void TfmAddFrame::ReadSettings(TmhQuickIni &Ini)
     TFrameProperty &P = FrameProperty;
     TFrameComposeState &S = FrameComposeState;
     FLocal = Ini.ReadBool(Section, "Local", false);
+    FStoredLocal = FLocal;
     P.KeepSize = Ini.ReadBool(Section, "KeepSize", false);
     P.KeepFrameRatio = Ini.ReadBool(Section, "KeepFrmScale", false);
     P.TransparentFrame = Ini.ReadBool(Section, "Transfer", false);
@@ -708,7 +716,7 @@ void TfmAddFrame::WriteSettings(TmhQuickIni &Ini)
     TakeControlValues();
     const TFrameProperty &P = FrameProperty;
     const TFrameComposeState &S = FrameComposeState;
-    Ini.WriteBool(Section, "Local", FLocal);
+    Ini.WriteBool(Section, "Local", FStoredLocal);
     Ini.WriteBool(Section, "KeepSize", cbKeepSize->isChecked());
     Ini.WriteBool(Section, "KeepFrmScale", cbKeepFrmScale->isChecked() && cbKeepFrmScale->isEnabled());
     Ini.WriteBool(Section, "Transfer", cbTransfer->isChecked());
@@ -927,7 +935,7 @@ void TfmAddFrame::AttachHandlers()
     connect(BtnLocal, &QPushButton::clicked, this, [this] { RightPageClick(true); });
     connect(BtnWeb, &QPushButton::clicked, this, [this] { RightPageClick(false); });
     connect(BtnHelp, &QPushButton::clicked, this, [this] { HelpClick(); });
-    connect(BtnMore, &QPushButton::clicked, this, [this] { StorePage->setText(TFrameStorePage::MoreMaterialAddress()); });
+    connect(BtnMore, &QPushButton::clicked, this, [this] { MoreClick(); });
 }
 
 void TfmAddFrame::showEvent(QShowEvent *Event)
@@ -962,6 +970,14 @@ void TfmAddFrame::FormActivate()
     FrameComposeState.PreviewBox = PreviewBox();
     MakeWorkingCopy();
     UpdateHints();
+    // A store that cannot serve leaves the window on the local material (the
+    // remembered choice stays as it was).
+    if (!FLocal && !FChooseMode && FKind <= fkCard &&
+        StorePageOrOffline(TFrameStorePage::StoreAddress(FKind)) != TFrameStorePage::StoreAddress(FKind)) {
+        FLocal = true;
+        BtnLocal->setChecked(true);
+        BtnWeb->setChecked(false);
+    }
     SwitchKind(FKind);
     SetUsageFlag(3);
 }
@@ -999,14 +1015,29 @@ void TfmAddFrame::KindButtonClick(QAction *Button)
 
 void TfmAddFrame::ShowStorePage(const QString &Address)
 {
-    QFile Page(Address);
-    if (QFileInfo(Address).isFile() && Page.size() < 64 * 1024 && Page.open(QIODevice::ReadOnly)) {
-        StorePage->setTextFormat(Qt::RichText);
-        StorePage->setText(QString::fromUtf8(Page.readAll()));
+    if (!StorePage) {
+        StorePage = CreateStorePlace(FStoreHolder);
+        StorePage->setObjectName(QStringLiteral("StorePage"));
+        FStoreHolder->layout()->addWidget(StorePage);
+    }
+    // Without a store address the page says what to set.
+    if (!OnlineServiceConfigured(TOnlineService::osStore)) {
+        ShowStorePlaceHtml(StorePage, ServiceNotConfiguredHtml(TOnlineService::osStore));
         return;
     }
-    StorePage->setTextFormat(Qt::PlainText);
-    StorePage->setText(Address);
+    OpenStorePlace(StorePage, Address,
+                   [this](const QString &Page, const QString &Link) { return StoreBeforeNavigate(Page, Link); });
+}
+
+bool TfmAddFrame::StoreBeforeNavigate(const QString &PageAddress, const QString &Link)
+{
+    return FStore->BeforeNavigate(PageAddress, Link);
+}
+
+void TfmAddFrame::MoreClick()
+{
+    if (RequireOnlineService(TOnlineService::osCommunity))
+        OpenUrlInBrowser(WideToAnsi(TFrameStorePage::MoreMaterialAddress()));
 }
 
 void TfmAddFrame::SwitchKind(int Kind)
@@ -1597,7 +1628,10 @@ void TfmAddFrame::RightPageClick(bool Local)
 {
     BtnLocal->setChecked(Local);
     BtnWeb->setChecked(!Local);
-    if (FKind > fkCard || Local == FLocal)
+    if (FKind > fkCard)
+        return;
+    FStoredLocal = Local;
+    if (Local == FLocal)
         return;
     FLocal = Local;
     SwitchKind(FKind);

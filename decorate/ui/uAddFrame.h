@@ -119,7 +119,7 @@ public:
     QStackedWidget *NotebookRight = nullptr;
     QComboBox *cbFrameClass = nullptr, *cbCardClass = nullptr;
     QListWidget *lvFrames = nullptr, *lvCards = nullptr;
-    QLabel *StorePage = nullptr;
+    QWidget *StorePage = nullptr;  // the store's page view, made when first shown
     // status bar
     QLabel *stPanel0 = nullptr, *stPanel1 = nullptr, *stPanel2 = nullptr;
     QPushButton *BtnMore = nullptr, *BtnHelp = nullptr;
@@ -149,9 +149,13 @@ public:
     void FreeMoveClick();
     void HelpClick();
     void RightPageClick(bool Local);
-    // The store page panel: a local page (the offline page) shows its text, an
-    // address shows as it stands.
+    // The store page panel opens Address (the store, or the offline page).
     void ShowStorePage(const QString &Address);
+    // Every navigation of the store page (the shown page, the target): true
+    // cancels it; page commands act on the window.
+    bool StoreBeforeNavigate(const QString &PageAddress, const QString &Link);
+    // "更多相框": the community's material page in the web browser.
+    void MoreClick();
     // Ctrl with an arrow key: moves the rectangle one pixel.
     void MoveRectangle(int DX, int DY);
     // Recomposes the preview; NewChoice marks the material as changed and
@@ -242,6 +246,8 @@ private:
     bool FActivated = false;
     bool FReady = false;  // handlers may compose
     bool FLocal = true;
+    bool FStoredLocal = true;  // the user's choice, written back as Local
+    QWidget *FStoreHolder = nullptr;
     bool FOk = false;
     int FClassIndex[5] = {};
     int FItemIndex[5] = {};
@@ -260,6 +266,7 @@ private:
     TColor FFreeBorderColor = clWhite;
     // Drag on the preview.
     int FDragMode = 0;  // 0 none, 1 a handle, 2 the picture offset, 3 moving the rectangle
+    uint8_t FDragHandle = 8;  // the handle dragged (mode 1)
     bool FCtrlDrag = false;  // the free card's window alone
     QPoint FDragFrom;
     std::unique_ptr<TFrameStorePage> FStore;

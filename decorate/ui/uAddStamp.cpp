@@ -16,6 +16,9 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/forms/Named.h"
+#include "platform/web/StorePlace.h"
+#include "online/uServiceConfig.h"
+#include "core/uZyActUrl.h"
 #include "viewer/tools/uRecomposit.h"
 
 #include <QApplication>
@@ -458,15 +461,11 @@ void TfmAddStamp::CreateDoodlePanel(QWidget *Parent)
     lvDoodle->setResizeMode(QListView::Adjust);
     LC->addWidget(cbDoodleClass);
     LC->addWidget(lvDoodle, 1);
-    auto *Online = Named(new QWidget, "TabOnlineDoodle");
-    auto *OC = new QVBoxLayout(Online);
-    lblOnlineDoodle = Named(new QLabel(Online), "lblOnlineDoodle");
-    lblOnlineDoodle->setWordWrap(true);
-    lblOnlineDoodle->setText(QStringLiteral("在线涂鸦素材需要网页浏览组件，当前不可用。"));
-    OC->addWidget(lblOnlineDoodle);
-    OC->addStretch(1);
+    // The store's page view is made when the online page is first shown.
+    TabOnlineDoodle = Named(new QWidget, "TabOnlineDoodle");
+    (new QVBoxLayout(TabOnlineDoodle))->setContentsMargins(0, 0, 0, 0);
     PageDoodle->addWidget(Local);
-    PageDoodle->addWidget(Online);
+    PageDoodle->addWidget(TabOnlineDoodle);
     Col->addWidget(PageDoodle, 1);
     PanelDoodle->hide();
 }
@@ -729,8 +728,10 @@ void TfmAddStamp::Setup(const TBitmap &Picture, const QString &FileName, int AMo
     Composer.FirstWatermark = true;
     Composer.FirstText = true;
     RefreshLabels();
+    // A store that cannot serve leaves the window on the local doodles (the
+    // remembered choice stays as it was).
     if (Composer.IsDoodleMode())
-        ShowDoodleSource(FDoodleLocal);
+        ShowDoodleSource(FDoodleLocal || !DoodleStoreServes(), false);
     ArrangeGroups();
     Ready = true;
 }
@@ -938,6 +939,8 @@ void TfmAddStamp::FirstActivate()
         }
     }
     EnableLayerControls();
+    if (ViewHost)
+        ViewHost->HideViewWindow();
     FormActivate();
 }
 
@@ -1509,21 +1512,67 @@ void TfmAddStamp::DoodleClick(int Index)
         AddDoodle(DoodleFiles[Index]);
 }
 
-void TfmAddStamp::ShowDoodleSource(bool Local)
+bool TfmAddStamp::DoodleStoreServes()
 {
-    FDoodleLocal = Local;
+    // The store's page of make-up (71) or fun doodles (7); the error page when offline.
+    if (StoreAddress.isEmpty()) {
+        StoreAddress = MaterialStoreHost() +
+                       QStringLiteral("/PluginOnline/SoftList.asp?t=%1&").arg(Mode == 2 ? 71 : 7) +
+                       MaterialStoreLoginQuery();
+        if (!FStoreOnline)
+            FStoreOnline = MaterialStoreOnline();
+        StorePage = FStoreOnline ? StoreAddress : ProgramFolder() + QStringLiteral("dll/ErrVer.htm");
+    }
+    return FStoreOnline;
+}
+
+void TfmAddStamp::ShowDoodleSource(bool Local, bool ByUser)
+{
+    if (ByUser)
+        FDoodleLocal = Local;
     btnLocalDoodle->setChecked(Local);
     btnOnlineDoodle->setChecked(!Local);
     btnCutDoodle->setEnabled(Local);
     PageDoodle->setCurrentIndex(Local ? 0 : 1);
-    if (Local || !StoreAddress.isEmpty())
+    if (Local || Browser)
         return;
-    // The store's page of make-up (71) or fun doodles (7); the error page when offline.
-    StoreAddress = MaterialStoreHost() + QStringLiteral("/PluginOnline/SoftList.asp?t=%1&").arg(Mode == 2 ? 71 : 7) +
-                   MaterialStoreLoginQuery();
-    if (!FStoreOnline)
-        FStoreOnline = MaterialStoreOnline();
-    StorePage = FStoreOnline ? StoreAddress : ProgramFolder() + QStringLiteral("dll/ErrVer.htm");
+    DoodleStoreServes();
+    Browser = CreateStorePlace(TabOnlineDoodle);
+    TabOnlineDoodle->layout()->addWidget(Browser);
+    // Without a store address the page says what to set.
+    if (!OnlineServiceConfigured(TOnlineService::osStore)) {
+        ShowStorePlaceHtml(Browser, ServiceNotConfiguredHtml(TOnlineService::osStore));
+        return;
+    }
+    OpenStorePlace(Browser, StorePage,
+                   [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate(Page, Target); });
+}
+
+bool TfmAddStamp::BrowserBeforeNavigate(const QString &PageAddress, const QString &Target)
+{
+    if (FStoreBusy)
+        return true;
+    TOvixURLCommand Command;
+    AnsiString Rest;
+    ParseActUrl(WideToAnsi(Target), Command, Rest);
+    if (Command.Command < 0 || Command.Command > 200)
+        return false;
+    // Commands are taken only from the store's own pages.
+    if (!IsStorePage(PageAddress))
+        return true;
+    FStoreBusy = true;
+    if (Command.Command == 100) {
+        QString File;
+        if (DownloadStoreMaterial(Command, Caption(), File) && QFileInfo(File).isFile())
+            AddDoodle(File);
+    } else if (Command.Command == 101) {
+        sbStatus->setText(QStringLiteral("%1（共 %2 个）").arg(AnsiToWide(Command.Params[0]), AnsiToWide(Command.Params[1])));
+    } else if (Command.Command == 199) {
+        OpenStorePlace(Browser, StoreAddress,
+                       [this](const QString &Page, const QString &Link) { return BrowserBeforeNavigate(Page, Link); });
+    }
+    FStoreBusy = false;
+    return true;
 }
 
 // ---- tool bar and menus ----
@@ -1675,15 +1724,19 @@ void TfmAddStamp::FormCloseQuery(bool &CanClose)
 
 // ---- entry ----
 
-bool ShowAddStampDialog(TBitmap &Picture, const QString &FileName, int Mode, int, int *ClosedBy)
+bool ShowAddStampDialog(TBitmap &Picture, const QString &FileName, int Mode, int, int *ClosedBy,
+                        TStampViewHost *ViewHost)
 {
     TfmAddStamp Form;
+    Form.ViewHost = ViewHost;
     Form.Setup(Picture, FileName, Mode);
     // Maximised; without a window manager the screen's free area.
     if (QScreen *Screen = QGuiApplication::primaryScreen())
         Form.setGeometry(Screen->availableGeometry());
     Form.setWindowState(Qt::WindowMaximized);
     const bool Ok = Form.ShowModal() == mrOk;
+    if (ViewHost)
+        ViewHost->ShowViewWindow();
     if (Ok) {
         {
             TmhQuickIni Ini(IniFileName());

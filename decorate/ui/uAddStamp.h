@@ -41,6 +41,7 @@ int StampZoomStep(int Zoom, int Tag, QSize Picture, QSize View);
 // X of a copied layer: beside the original where it fits, else on its other side.
 int CopiedLayerX(int X, int Width, int PictureWidth);
 
+class TStampViewHost;
 class TfmAddStamp : public TForm {
 public:
     explicit TfmAddStamp(QWidget *Parent = nullptr);
@@ -99,7 +100,8 @@ public:
     QStackedWidget *PageDoodle = nullptr;
     QComboBox *cbDoodleClass = nullptr;
     QListWidget *lvDoodle = nullptr;
-    QLabel *lblOnlineDoodle = nullptr;
+    QWidget *TabOnlineDoodle = nullptr;
+    QWidget *Browser = nullptr;  // the store's page view, made when first shown
 
     QToolButton *btnPlace = nullptr, *btnDelete = nullptr, *btnZoomIn = nullptr, *btnZoomOut = nullptr;
     QPushButton *btnOK = nullptr, *btnCancel = nullptr;
@@ -114,10 +116,11 @@ public:
     QStringList TextureFiles;
     QStringList DoodleFiles;
     // The online doodle store: its address, and the page shown (the store,
-    // or the error page when the service is not reachable). No page view
-    // exists yet to show it.
+    // or the error page when the service is not reachable).
     QString StoreAddress;
     QString StorePage;
+    // The view window that opened the window (not owned), or null.
+    TStampViewHost *ViewHost = nullptr;
 
     // ---- handlers ----
     // System hot keys: 0 copy, 1 paste, 2 cut, 3 .. 6 left, up, right, down, 7 delete.
@@ -141,7 +144,12 @@ public:
     void BtnClearListClick();
     void DoodleClassChange(int Index);
     void DoodleClick(int Index);
-    void ShowDoodleSource(bool Local);
+    // "本地涂鸦" (Local) or "在线涂鸦"; ByUser records the choice for the settings.
+    void ShowDoodleSource(bool Local, bool ByUser = true);
+    // Works out the store's address and page; true when the store serves.
+    bool DoodleStoreServes();
+    // Every navigation of the store page; true cancels it.
+    bool BrowserBeforeNavigate(const QString &PageAddress, const QString &Target);
     void TextureAddClick();
     void TextureDelClick();
     void FillTextureList();
@@ -200,6 +208,7 @@ private:
     bool FUpdating = false;
     bool FDoodleLocal = false;
     bool FStoreOnline = false;
+    bool FStoreBusy = false;
     int FDoodleClass = 0;
     bool FTexturesFilled = false;
     int FTextureIdx = 0;
@@ -207,10 +216,20 @@ private:
     TBitmap *FResult = nullptr;
 };
 
+// What the stamp window needs of the view window that opens it: the view
+// window hides while the stamp window works and shows again when it closes.
+class TStampViewHost {
+public:
+    virtual ~TStampViewHost() = default;
+    virtual void HideViewWindow() = 0;
+    virtual void ShowViewWindow() = 0;
+};
+
 // Opens the window modally on Picture. True on OK with the picture composed;
 // otherwise false, and ClosedBy (when given) receives the Tag of the control
 // that closed the window (11 batch, 12 animated doodles, 13 animated text).
-bool ShowAddStampDialog(TBitmap &Picture, const QString &FileName, int Mode, int Flag, int *ClosedBy = nullptr);
+bool ShowAddStampDialog(TBitmap &Picture, const QString &FileName, int Mode, int Flag, int *ClosedBy = nullptr,
+                        TStampViewHost *ViewHost = nullptr);
 
 // Picks one picture for "选择水印" and "抠图" with the program's picture
 // picker; empty when cancelled (tests put their own).

@@ -1,6 +1,7 @@
 #include "platform/web/WebView.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -127,7 +128,9 @@ void TWebView::Navigate(const QString &Address)
 {
     FBusy = true;
     FLastLoadOk = false;
-    load(QUrl(Address));
+    // A page of the program folder comes as a plain path.
+    const QUrl Url(Address);
+    load(Url.scheme().isEmpty() && QDir::isAbsolutePath(Address) ? QUrl::fromLocalFile(Address) : Url);
 }
 
 QString TWebView::Address() const

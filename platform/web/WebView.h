@@ -34,6 +34,7 @@ class TWebView : public QWebEngineView {
 public:
     explicit TWebView(QWidget *Parent = nullptr);
 
+    // Address: a web address, or an absolute path of a local page.
     void Navigate(const QString &Address);
     QString Address() const;
     // Loading in progress.

@@ -16,6 +16,7 @@
 #include "../common/LocalHttpServer.h"
 #include "online/uAlbumService.h"
 
+#include <climits>
 #include <QComboBox>
 #include <QClipboard>
 #include <QDir>
@@ -396,10 +397,11 @@ TEST(GifWordPreset, FrameCountOfTheComposition)
     EXPECT_EQ(GifWordFrameCount({1}), 1);
     EXPECT_EQ(GifWordFrameCount({0, 5}), 5);
     EXPECT_EQ(GifWordFrameCount({10, 10, 5}), 10);
-    EXPECT_GT(GifWordFrameCount({101}), 100);
-    EXPECT_GT(GifWordFrameCount({11, 13}), 100);
+    EXPECT_EQ(GifWordFrameCount({101}), 101);
+    // The whole multiple, not the first value past 100: every object ends its loop on the last frame.
+    EXPECT_EQ(GifWordFrameCount({6, 4, 11, 13}), 1716);
     // Large counts never overflow into a small or negative number.
-    EXPECT_GT(GifWordFrameCount({65521, 65519, 65497, 65479}), 100);
+    EXPECT_EQ(GifWordFrameCount({65521, 65519, 65497, 65479}), INT_MAX);
 }
 
 TEST(GifWordPreset, TexturePathsStayInTheFolder)
@@ -587,6 +589,23 @@ TEST_F(GifWordWindow, TooManyFramesAsksFirst)
     EXPECT_FALSE(QFile::exists(Root + "work/p2qq.gif"));
 }
 
+TEST_F(GifWordWindow, ContinuingPastTheQuestionComposesTheWholeLoop)
+{
+    // 11, 13 and 2 frames: 143 is the first multiple past 100, but the loop closes only after 286.
+    Form->FitPicture(60, 60);
+    for (const char *Frames : {"11", "13", "2"}) {
+        ASSERT_TRUE(Form->AddObjectFromPreset(QStringLiteral("Type=4,w=A,Delay=5,Colors=clRed|clBlue,Frames=") +
+                                                  Frames,
+                                              true));
+        Now += 2000;
+    }
+    Answer = QMessageBox::Ok;
+    Form->SaveAnimation(2);
+    EXPECT_EQ(Messages, QStringList{"最终合成动画的帧数太多，是否继续？"});
+    ASSERT_EQ(Shared.size(), 1);
+    EXPECT_EQ(FramesOf(Shared[0]), 286);
+}
+
 TEST_F(GifWordWindow, PageCommandsFromTheStoreOnly)
 {
     TLocalHttpServer Store;
@@ -623,6 +642,42 @@ TEST_F(GifWordWindow, PageCommandsFromTheStoreOnly)
     EXPECT_TRUE(Form->BrowserBeforeNavigate2(Page, "ovixact:130"));
     EXPECT_EQ(Messages, QStringList{"处理错误，请联系我们的客服！"});
     EXPECT_EQ(Form->Objects.size(), 1u);
+}
+
+// Without the store the window opens the program's own effects page; its two
+// effects add objects through the page command, and they make an animation.
+TEST_F(GifWordWindow, ShippedEffectsPageWorksWithoutTheStore)
+{
+    QDir().mkpath(Root + "PluginOnline");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OVIX_TESTDATA_DIR "/../../animation/data/PluginOnline/GifWord.htm"),
+                            Root + "PluginOnline/GifWord.htm"));
+    TOnlineSettings Settings = SavedSettings;
+    Settings.PluginAddress.clear();
+    SetOnlineSettings(Settings);
+    Form->OpenStorePage();
+    EXPECT_EQ(Form->PageAddress, Root + "PluginOnline/GifWord.htm");
+    auto *View = qobject_cast<TWebView *>(Form->Browser);
+    ASSERT_NE(View, nullptr);
+    ASSERT_TRUE(View->WaitLoaded(20000));
+    const QString Page = View->Address();
+    // Nothing picked yet: nothing added, no error.
+    EXPECT_TRUE(Form->BrowserBeforeNavigate2(Page, "ovixact:130"));
+    EXPECT_TRUE(Form->Objects.empty());
+    // Another local page is no source of commands.
+    QVariant Done;
+    ASSERT_TRUE(View->RunScript("Pick(0); 1", Done, 20000));
+    EXPECT_TRUE(Form->BrowserBeforeNavigate2(QUrl::fromLocalFile(Root + "other.htm").toString(), "ovixact:130"));
+    EXPECT_TRUE(Form->Objects.empty());
+    for (const char *Pick : {"Pick(0); 1", "Pick(1); 1"}) {
+        ASSERT_TRUE(View->RunScript(Pick, Done, 20000));
+        EXPECT_TRUE(Form->BrowserBeforeNavigate2(Page, "ovixact:130"));
+        Now += 2000;
+    }
+    ASSERT_EQ(Form->Objects.size(), 2u);
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
+    Form->SaveAnimation(2);
+    ASSERT_EQ(Shared.size(), 1);
+    EXPECT_GT(FramesOf(Shared[0]), 1);
 }
 
 TEST_F(GifWordWindow, TextureTextDownloadsAndComposes)

@@ -7,11 +7,13 @@
 #include "core/mhQuickIni.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageLoad.h"
+#include "core/uZyImageProc.h"
 #include "core/uZyWideLib.h"
 #include "print_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QComboBox>
 #include <QLabel>
@@ -325,7 +327,8 @@ TEST(CreatePDF, ListsMovesAndWrites)
     const QString Pdf = Dir.filePath(QStringLiteral("album.pdf"));
     EXPECT_EQ(Opened, Pdf);
     EXPECT_EQ(Form.ModalResult(), mrOk);
-    EXPECT_GE(PdfPageCount(Pdf), 1);
+    // Five small pictures: two to a page.
+    EXPECT_EQ(PdfPageCount(Pdf), 3);
 
     // The existing file: Cancel keeps it and writes nothing.
     TfmCreatePDF Again;
@@ -341,4 +344,28 @@ TEST(CreatePDF, ListsMovesAndWrites)
     TfmCreatePDF Empty;
     Empty.OKClick();
     EXPECT_EQ(Boxes.Texts.last(), QStringLiteral("请至少选择一张图片！"));
+}
+
+// Pages keep the detail of large photos (up to 4 pixels per point), small
+// pictures stay at one; a picture too tall for half a page gets a page alone.
+TEST(CreatePDF, PagesKeepThePicturesDetail)
+{
+    QTemporaryDir Dir;
+    const QStringList Pictures{Dir.filePath("wide.jpg"), Dir.filePath("small.png"), Dir.filePath("tall.png")};
+    MakeSolidPicture(Pictures[0], 2400, 1800, 0, 0, 200);
+    MakeSolidPicture(Pictures[1], 40, 30, 0, 200, 0);
+    MakeSolidPicture(Pictures[2], 300, 1000, 200, 0, 0);
+    const QString Pdf = Dir.filePath("detail.pdf");
+    TZyImageProc Proc;
+    ASSERT_TRUE(Proc.CreatePDF(QStringList{Pdf} + Pictures, nullptr));
+    EXPECT_EQ(PdfPageCount(Pdf), 2);
+    QFile File(Pdf);
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    const QString Text = QString::fromLatin1(File.readAll());
+    QStringList Widths;
+    static const QRegularExpression Width(QStringLiteral("/Width (\\d+)"));
+    for (auto It = Width.globalMatch(Text); It.hasNext();)
+        Widths << It.next().captured(1);
+    // The photo's page at 4 pixels per point; the tall picture (1000 pixels for 1124 points) at 1.
+    EXPECT_EQ(Widths, (QStringList{"3176", "794"}));
 }

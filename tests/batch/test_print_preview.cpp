@@ -24,7 +24,10 @@ namespace {
 
 // The file printer for one test; the installed printers again afterwards.
 struct TFilePrinter {
-    explicit TFilePrinter(const QString &File) { Printer().SetFileOutput(File, 72, 5); }
+    explicit TFilePrinter(const QString &File, int Ppi = 72, double MarginMm = 5)
+    {
+        Printer().SetFileOutput(File, Ppi, MarginMm);
+    }
     ~TFilePrinter() { Printer().SetFileOutput(QString()); }
 };
 
@@ -192,6 +195,65 @@ TEST(PrintLayout, FitInsideCentresThePicture)
     EXPECT_EQ(Page.ScanLine(50)[3 * 152], 255);
 }
 
+// Fit width and fit height: a picture that is too long the other way loses
+// equal strips at both ends; a shorter one is stretched into the cell narrowed
+// equally at both ends.
+TEST(PrintLayout, FitWidthAndFitHeight)
+{
+    // Stripes of 16, 8 and 16 pixels across the long side: red, green, blue.
+    auto Striped = [](TBitmap &B, int W, int H, bool Rows) {
+        B.SetPixelFormat(pf24bit);
+        B.SetSize(W, H);
+        for (int Y = 0; Y < H; ++Y)
+            for (int X = 0; X < W; ++X) {
+                const int At = Rows ? Y : X;
+                uint8_t *P = B.ScanLine(Y) + X * 3;
+                P[0] = At >= 24 ? 255 : 0;
+                P[1] = At >= 16 && At < 24 ? 255 : 0;
+                P[2] = At < 16 ? 255 : 0;
+            }
+    };
+    auto Colour = [](TBitmap &Page, int X, int Y) {
+        const uint8_t *P = Page.ScanLine(Y) + X * 3;
+        return QColor(P[2], P[1], P[0]);
+    };
+    const QColor White(255, 255, 255), Green(0, 255, 0);
+    struct Case {
+        TPrintFit Fit;
+        QSize Picture;
+        bool Rows;
+        QSize Cell;
+        QList<QPair<QPoint, QColor>> Expected;
+    } Cases[] = {
+        // 40 x 40 in a 100 x 20 cell by width: 100 high, 16 rows cut at each end: only the green stripe.
+        {pfFitWidth, {40, 40}, true, {100, 20}, {{{50, 1}, Green}, {{50, 18}, Green}, {{2, 10}, Green}}},
+        // 40 x 20 in a 100 x 100 cell by width: 50 high, 25 free above and below.
+        {pfFitWidth, {40, 20}, false, {100, 100}, {{{50, 23}, White}, {{50, 27}, Green}, {{50, 72}, Green},
+                                                   {{50, 77}, White}}},
+        // The same turned for fit height.
+        {pfFitHeight, {40, 40}, false, {20, 100}, {{{1, 50}, Green}, {{18, 50}, Green}, {{10, 2}, Green}}},
+        {pfFitHeight, {20, 40}, true, {100, 100}, {{{23, 50}, White}, {{27, 50}, Green}, {{72, 50}, Green},
+                                                   {{77, 50}, White}}},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(int(C.Fit));
+        TBitmap Page;
+        Page.SetPixelFormat(pf24bit);
+        Page.SetSize(C.Cell.width(), C.Cell.height());
+        std::memset(Page.ScanLine(0), 255, size_t(Page.ScanLineSize()) * size_t(Page.Height()));
+        TBitmap Picture;
+        Striped(Picture, C.Picture.width(), C.Picture.height(), C.Rows);
+        PlacePrintPicture(Page, QRect(QPoint(0, 0), C.Cell), Picture, C.Fit);
+        for (const auto &[At, Expected] : C.Expected) {
+            const QColor Got = Colour(Page, At.x(), At.y());
+            EXPECT_LE(std::abs(Got.red() - Expected.red()) + std::abs(Got.green() - Expected.green()) +
+                          std::abs(Got.blue() - Expected.blue()),
+                      60)
+                << At.x() << "," << At.y() << " " << qPrintable(Got.name());
+        }
+    }
+}
+
 class PrintWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -334,6 +396,25 @@ TEST_F(PrintWindow, SettingsRoundTripAndSameMargins)
     EXPECT_TRUE(Again.rbLandscape->isChecked());
     EXPECT_EQ(Again.EditPageFrom->text(), QStringLiteral("1"));
     EXPECT_TRUE(Again.rbPrintAll->isChecked());
+}
+
+TEST_F(PrintWindow, MarginsKeepThePrintableOffsetWhole)
+{
+    // 300 ppi and a 7.25 mm unprintable strip (kept in whole points by the page layout): 0.75 cm, which one
+    // decimal would turn into 0.8.
+    Form.reset();
+    File.reset();
+    File = std::make_unique<TFilePrinter>(Pdf, 300, 7.25);
+    Form = std::make_unique<TfmPrintPreview>();
+    Form->ReadSettings(Ini);
+    for (QDoubleSpinBox *E : {Form->SpinSpaceTop, Form->SpinSpaceBottom, Form->SpinSpaceLeft, Form->SpinSpaceRight})
+        EXPECT_DOUBLE_EQ(E->value(), 0.75) << qPrintable(E->objectName());
+    Form->FormActivate();
+    EXPECT_EQ(Form->PrintPreview1->MarginLeft(), 75);
+    Form->SpinSpaceLeft->setValue(1.0);
+    Form->Button1Click();
+    EXPECT_DOUBLE_EQ(Form->SpinSpaceLeft->value(), 0.75);
+    EXPECT_EQ(Form->PrintPreview1->MarginLeft(), 75);
 }
 
 TEST(PrintDialog, NoPrinterNoWindow)

@@ -105,6 +105,52 @@ TEST_F(CardCompose, MaterialMaskCutsACoveringPictureToTheWindow)
     EXPECT_TRUE(NearColour(PixelAt(Photo, 35, 20), White));
 }
 
+// The user's angle and flip turn the placed picture; the material's Rotate and
+// Turn win over them and lock their controls; a full turn keeps the picture.
+TEST_F(CardCompose, RotationAndFlipOfThePlacedPicture)
+{
+    // A 20 x 10 picture in quarters (red, blue over green, yellow) fills the window's middle.
+    QImage Quarters(20, 10, QImage::Format_RGB32);
+    for (int Y = 0; Y < 10; ++Y)
+        for (int X = 0; X < 20; ++X)
+            Quarters.setPixel(X, Y, Y < 5 ? (X < 10 ? Red : Blue) : (X < 10 ? Green : Yellow));
+    struct Case {
+        const char *Lines;
+        int Angle, Flip;
+        QPoint At;
+        QRgb Colour;
+        bool AngleEnabled, FlipEnabled;
+    } Cases[] = {
+        {"", 0, 0, {12, 11}, Red, true, true},
+        {"", 0, 1, {12, 11}, Blue, true, true},     // left-right
+        {"", 0, 2, {12, 11}, Green, true, true},    // top-bottom
+        {"", 360, 0, {12, 11}, Red, true, true},    // a full turn through the rotation
+        {"", 360, 0, {28, 18}, Yellow, true, true},
+        {"", 90, 0, {18, 12}, Red, true, true},     // turned clockwise: upright 10 x 20 from (10, 10)
+        {"", 90, 0, {12, 12}, Green, true, true},
+        {"", -90, 0, {12, 12}, Blue, true, true},
+        {"Turn=1\r\n", 0, 2, {12, 11}, Blue, true, false},   // the material's mirror, not the user's flip
+        {"Rotate=90\r\n", -90, 0, {18, 12}, Red, false, true},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(std::string(C.Lines) + " angle " + std::to_string(C.Angle) + " flip " + std::to_string(C.Flip));
+        const QString Material = Card(C.Lines);
+        FrameComposeState.MaterialChanged = true;
+        FrameComposeState.Card.Angle = C.Angle;
+        FrameComposeState.Card.Flip = C.Flip;
+        CardView View;
+        FrameComposeState.View = &View;
+        TBitmap Photo;
+        Photo.FromQImage(Quarters);
+        Photo.SetPixelFormat(pf24bit);
+        ASSERT_TRUE(ComposeCard(Photo, Photo, Material, 1));
+        FrameComposeState.View = nullptr;
+        EXPECT_TRUE(NearColour(PixelAt(Photo, C.At.x(), C.At.y()), C.Colour, 40));
+        EXPECT_EQ(View.Controls.AngleEnabled, C.AngleEnabled);
+        EXPECT_EQ(View.Controls.FlipEnabled, C.FlipEnabled);
+    }
+}
+
 // Effects above 200 take their parameters; 213 raises the red channel.
 TEST_F(CardCompose, EffectParametersAreReadAbove200)
 {

@@ -12,6 +12,9 @@
 #include "decorate/ui/uBatchFrameDialog.h"
 #include "decorate/ui/uFreeCardMove.h"
 #include "frame_fixtures.h"
+#include "online/uAlbumService.h"
+#include "online/uServiceConfig.h"
+#include "platform/web/WebView.h"
 #include "tests/viewer/view_main.h"
 #include "viewer/uUndoList.h"
 #include "viewer/uView.h"
@@ -19,13 +22,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDesktopServices>
+#include <QDirIterator>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -46,6 +55,25 @@ QByteArray FileBytes(const QString &Name)
     QFile F(Name);
     return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
 }
+
+// Catches what would open in the web browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher()
+    {
+        for (const char *Scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(Scheme), this, "Open");
+    }
+    ~UrlCatcher() override
+    {
+        for (const char *Scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(Scheme));
+    }
+    QList<QUrl> Opened;
+public slots:
+    void Open(const QUrl &Url) { Opened.append(Url); }
+};
 
 class FrameWindow : public FrameTest {
 protected:
@@ -334,3 +362,164 @@ TEST_F(FrameWindow, CtrlArrowMovesThePlacementByOnePixel)
     EXPECT_EQ(R->Bounds.Top, Before.Top + 1);
     EXPECT_NE(F->PreviewPicture().ToQImage(), Preview);
 }
+
+// The material shipped in the program folder: every kind of the window lists
+// at least two items offline and makes a picture with each of them.
+TEST_F(FrameWindow, ShippedMaterialMakesAPictureOfEveryKind)
+{
+    const QString Shipped = QStringLiteral(OVIX_TESTDATA_DIR "/../../decorate/data/");
+    for (const char *Folder : {"PhotoFrm", "PhotoEdg", "Card", "Calendar", "CalMask"}) {
+        QDirIterator It(Shipped + Folder, QDir::Files, QDirIterator::Subdirectories);
+        while (It.hasNext()) {
+            const QString File = It.next();
+            const QString Copy = Root + QDir(Shipped).relativeFilePath(File);
+            QDir().mkpath(QFileInfo(Copy).path());
+            ASSERT_TRUE(QFile::copy(File, Copy)) << File.toStdString();
+        }
+    }
+    for (const int Kind : {fkPhotoFrame, fkTornEdge, fkBigHeadFrame, fkCard, fkCalendar}) {
+        SCOPED_TRACE(Kind);
+        MakePhoto(Photo, 320, 240);
+        auto F = Open(Kind);
+        QListWidget *Items = Kind <= fkBigHeadFrame ? F->lvFrames : F->lvCards;
+        ASSERT_GE(Items->count(), 2);
+        EXPECT_EQ(F->stPanel2->text(), QString("%1 个相框").arg(Items->count()));
+        if (Kind == fkCard || Kind == fkCalendar) {
+            EXPECT_GE(F->lvMask->count(), 2);
+        }
+        for (int Row = 0; Row < Items->count(); ++Row) {
+            SCOPED_TRACE(Items->item(Row)->text().toStdString());
+            const QImage Before = Photo.ToQImage();
+            Items->setCurrentRow(Row);
+            F->ItemSelect(true);
+            const int Steps = F->AppliedSteps();
+            F->BtnApplyClick();
+            EXPECT_EQ(F->AppliedSteps(), Steps + 1);
+            EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+            EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
+            EXPECT_NE(Photo.ToQImage(), Before) << "nothing made";
+        }
+    }
+}
+
+// The card's placement follows the mouse on the preview: a handle dragged
+// with the right button resizes freely (also when the first move leaves the
+// handle), the body or the space outside moves the rectangle; each drag
+// recomposes the preview.
+TEST_F(FrameWindow, MousePlacesTheCardWindow)
+{
+    MakeMaterial(Root + "Card/01卡片", "card", Filled(200, 150, White), "Rect_Pic=50,25,150,125\r\n");
+    MakePhoto(Photo, 200, 150);
+    auto F = Open(fkCard);
+    QWidget *Layer = F->ImagePreview;
+    auto Drag = [&](QPoint From, QPoint To, Qt::MouseButton Button) {
+        QMouseEvent Press(QEvent::MouseButtonPress, From, Layer->mapToGlobal(From), Button, Button, Qt::NoModifier);
+        QApplication::sendEvent(Layer, &Press);
+        QMouseEvent Move(QEvent::MouseMove, To, Layer->mapToGlobal(To), Qt::NoButton, Button, Qt::NoModifier);
+        QApplication::sendEvent(Layer, &Move);
+        QMouseEvent Release(QEvent::MouseButtonRelease, To, Layer->mapToGlobal(To), Button, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(Layer, &Release);
+    };
+    TRectangle *R = F->Placement();
+    ASSERT_TRUE(R);
+    const TEdgeRect Start = R->Bounds;
+    ASSERT_GT(Start.Right - Start.Left, 20);
+    QImage Preview = F->PreviewPicture().ToQImage();
+
+    // The bottom-right handle, right button: only that corner moves.
+    const QPoint Corner(Start.Right - 1, Start.Bottom - 1);
+    ASSERT_EQ(R->HandleAt(Corner), 7);
+    Drag(Corner, Corner - QPoint(10, 4), Qt::RightButton);
+    R = F->Placement();
+    ASSERT_TRUE(R);
+    EXPECT_EQ(R->Bounds.Left, Start.Left);
+    EXPECT_EQ(R->Bounds.Top, Start.Top);
+    EXPECT_NEAR(R->Bounds.Right, Start.Right - 10, 1);
+    EXPECT_NEAR(R->Bounds.Bottom, Start.Bottom - 4, 1);
+    EXPECT_NE(F->PreviewPicture().ToQImage(), Preview);
+    Preview = F->PreviewPicture().ToQImage();
+
+    // The body: the rectangle moves as a whole.
+    const TEdgeRect Sized = R->Bounds;
+    const QPoint Middle((Sized.Left + Sized.Right) / 2, (Sized.Top + Sized.Bottom) / 2);
+    Drag(Middle, Middle + QPoint(6, 3), Qt::RightButton);
+    R = F->Placement();
+    ASSERT_TRUE(R);
+    EXPECT_EQ(R->Bounds.Left, Sized.Left + 6);
+    EXPECT_EQ(R->Bounds.Top, Sized.Top + 3);
+    EXPECT_EQ(R->Bounds.Right - R->Bounds.Left, Sized.Right - Sized.Left);
+    EXPECT_NE(F->PreviewPicture().ToQImage(), Preview);
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+
+    // Outside the rectangle either button moves it too.
+    const TEdgeRect Moved = R->Bounds;
+    const QPoint Outside(Moved.Right + 3, Moved.Bottom + 3);
+    ASSERT_TRUE(Layer->rect().contains(Outside));
+    ASSERT_FALSE(R->ContainsPoint(Outside));
+    Drag(Outside, Outside - QPoint(4, 2), Qt::LeftButton);
+    R = F->Placement();
+    ASSERT_TRUE(R);
+    EXPECT_EQ(R->Bounds.Left, Moved.Left - 4);
+    EXPECT_EQ(R->Bounds.Top, Moved.Top - 2);
+}
+
+// With the store chosen ("Local" off) but no store to serve, the window opens
+// on the local material and keeps the choice; the store page and "更多相框"
+// say what to set when their service is not configured, and "更多相框" opens
+// the community's page in the web browser when it is.
+TEST_F(FrameWindow, OpensOnLocalMaterialWhenTheStoreCannotServe)
+{
+    MakeCard(1);
+    WriteText(Ini(), "[AddFrame]\r\nLocal=0\r\n");
+    const TOnlineSettings Saved = OnlineSettings();
+    TOnlineSettings Settings = Saved;
+    Settings.PluginAddress.clear();
+    Settings.CommunityAddress = "http://community.example/";
+    SetOnlineSettings(Settings);
+    ResetStoreOnlineAnswer();
+    {
+        auto F = Open(fkCard);
+        EXPECT_EQ(F->NotebookRight->currentIndex(), 1);
+        EXPECT_TRUE(F->BtnLocal->isChecked());
+        EXPECT_FALSE(F->BtnWeb->isChecked());
+        EXPECT_EQ(F->lvCards->count(), 1);
+        F->BtnApplyClick();
+        ASSERT_EQ(F->AppliedSteps(), 1);
+        F->BtnCancel->trigger();
+    }
+    {
+        TmhQuickIni Read(Ini());
+        EXPECT_FALSE(Read.ReadBool("AddFrame", "Local", true));
+    }
+
+    auto F = Open(fkCard);
+    UrlCatcher Catcher;
+    F->BtnMore->click();
+    ASSERT_EQ(Catcher.Opened.size(), 1);
+    EXPECT_EQ(Catcher.Opened[0], QUrl("http://community.example/OvixFunc/OvixSoftSign.asp?t=2"));
+    // No community address: the message says what to set, nothing opens.
+    TOnlineSettings NoCommunity = Settings;
+    NoCommunity.CommunityAddress.clear();
+    SetOnlineSettings(NoCommunity);
+    F->BtnMore->click();
+    EXPECT_EQ(Catcher.Opened.size(), 1);
+    EXPECT_EQ(Boxes, QStringList{ServiceNotConfiguredText(TOnlineService::osCommunity)});
+    // The store page itself says the store is not configured.
+    F->BtnWeb->click();
+    EXPECT_EQ(F->NotebookRight->currentIndex(), 2);
+    auto *Page = qobject_cast<TWebView *>(F->StorePage);
+    ASSERT_NE(Page, nullptr);
+    QString Shown;
+    const QDeadlineTimer Limit(60000);  // a bound for a broken build only
+    while (!Shown.contains(QStringLiteral("未配置")) && !Limit.hasExpired()) {
+        QVariant Text;
+        if (Page->RunScript("document.body ? document.body.innerText : ''", Text, 5000))
+            Shown = Text.toString();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(Shown.trimmed(), ServiceNotConfiguredText(TOnlineService::osStore));
+    SetOnlineSettings(Saved);
+}
+
+#include "test_frame_window.moc"

@@ -11,20 +11,27 @@
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
 #include "viewer/tools/uRecomposit.h"
+#include "../common/LocalHttpServer.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFocusEvent>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+// The running program carries the suite's version (store downloads check it).
+OVIX_FILE_VERSION(OVIX_SUITE_VERSION)
 
 namespace {
 
@@ -176,7 +183,11 @@ TEST_F(StampWindow, OnlineDoodleStoreAddress)
     });
     for (const auto &[Mode, Class] : {std::pair{2, 71}, {1, 7}}) {
         auto Form = Open(Mode);
+        // "Local" is off, but the store cannot serve: the local doodles show.
+        EXPECT_EQ(Form->PageDoodle->currentIndex(), 0);
+        EXPECT_TRUE(Form->btnLocalDoodle->isChecked());
         Form->ShowDoodleSource(false);
+        EXPECT_NE(Form->Browser, nullptr);
         EXPECT_EQ(Form->StoreAddress,
                   QStringLiteral("http://127.0.0.1:9/PluginOnline/SoftList.asp?t=%1&UserID=12&Pass=a%26b&").arg(Class) +
                       VersionSuffix());
@@ -190,6 +201,72 @@ TEST_F(StampWindow, OnlineDoodleStoreAddress)
         User.Pass.clear();
     });
     SetOnlineSettings(Saved);
+}
+
+// The store page's commands: 101 shows the class's count, 100 downloads a
+// doodle and puts it on the picture; pages of other hosts command nothing.
+TEST_F(StampWindow, DoodleStoreCommands)
+{
+    TLocalHttpServer Server;
+    Server.Reply("/PluginOnline/SoftList.asp", 200, "text/html; charset=utf-8", "<html><body>store</body></html>");
+    Server.Reply("/new/Online.htm", 200, "text/plain", "1");
+    QImage Doodle(30, 30, QImage::Format_ARGB32);
+    Doodle.fill(QColor(200, 0, 0));
+    QByteArray Png;
+    {
+        QBuffer Buffer(&Png);
+        Buffer.open(QIODevice::WriteOnly);
+        Doodle.save(&Buffer, "PNG");
+    }
+    Server.Reply("/PluginOnline/0/7/5.png", 200, "image/png", Png);
+    const TOnlineSettings Saved = OnlineSettings();
+    TOnlineSettings Store = Saved;
+    Store.PluginAddress = Server.Url("");
+    Store.MessageAddress = Server.Url("");
+    SetOnlineSettings(Store);
+    ResetStoreOnlineAnswer();
+    {
+        auto Form = Open(1);
+        EXPECT_EQ(Form->PageDoodle->currentIndex(), 1);
+        ASSERT_NE(Form->Browser, nullptr);
+        EXPECT_EQ(Form->StorePage, Form->StoreAddress);
+        const QString Page = Server.Url("/PluginOnline/SoftList.asp?t=7");
+        EXPECT_TRUE(Form->BrowserBeforeNavigate(Page, "ovixact:101:可爱|3|:"));
+        EXPECT_EQ(Form->sbStatus->text(), "可爱（共 3 个）");
+        EXPECT_FALSE(Form->BrowserBeforeNavigate(Page, Server.Url("/next.asp")));
+        EXPECT_TRUE(Form->BrowserBeforeNavigate("http://evil.example/", "ovixact:100:7|5|.png|2024-01-02||:"));
+        EXPECT_EQ(Form->Layers.Count(), 1);
+        EXPECT_TRUE(Form->BrowserBeforeNavigate(Page, "ovixact:100:7|5|.png|2024-01-02||:"));
+        ASSERT_EQ(Form->Layers.Count(), 2) << Boxes.join('|').toStdString();
+        EXPECT_EQ(Form->Layers.Layer(1).Source, Folder.path() + "/PluginOnline/0/7/5.png");
+        EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+    }
+    SetOnlineSettings(Saved);
+    ResetStoreOnlineAnswer();
+}
+
+// The view window hides while the window works and shows again when it closes.
+TEST_F(StampWindow, ViewWindowHidesWhileTheWindowWorks)
+{
+    struct THost : TStampViewHost {
+        QStringList Calls;
+        void HideViewWindow() override { Calls << "hide"; }
+        void ShowViewWindow() override { Calls << "show"; }
+    } Host;
+    QStringList WhileOpen;
+    QTimer::singleShot(0, [&] {
+        TfmAddStamp *Form = nullptr;
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *F = dynamic_cast<TfmAddStamp *>(W); F && F->isVisible())
+                Form = F;
+        ASSERT_NE(Form, nullptr);
+        Form->FirstActivate();
+        WhileOpen = Host.Calls;
+        Form->CloseWithTag(0);
+    });
+    EXPECT_FALSE(ShowAddStampDialog(Picture, QString(), 1, 1, nullptr, &Host));
+    EXPECT_EQ(WhileOpen, QStringList{"hide"});
+    EXPECT_EQ(Host.Calls, (QStringList{"hide", "show"}));
 }
 
 TEST_F(StampWindow, CloseAsksOnlyWithLayers)

@@ -1401,12 +1401,42 @@ TEST_F(OvixStart, StoreDownloadCommandsFetchIntoTheMaterialCache)
     EXPECT_EQ(File, Dir.path() + "/PluginOnline/2/2000123/45.png");
     EXPECT_EQ(QFileInfo(File).size(), 64);
 
-    TFrameStorePage Page;
-    QString Used;
-    Page.UseMaterial = [&Used](const QString &Name) { Used = Name; };
-    EXPECT_TRUE(Page.BeforeNavigate(TFrameStorePage::StoreAddress(fkPhotoFrame), "ovixact:100:3|41|ovpet|2024-01-02||:"));
-    EXPECT_EQ(Used, Dir.path() + "/PluginOnline/0/3/41.ovpet");
-    EXPECT_EQ(QFileInfo(Used).size(), 80);
+    // The frame window on the store's page: the page's download link makes
+    // the downloaded item the window's material.
+    Service.Reply("/PluginOnline/SoftList.asp", 200, "text/html; charset=utf-8",
+                  "<html><body><a id='get' href='ovixact:100:3|41|ovpet|2024-01-02||:'>get</a></body></html>");
+    Service.Reply("/new/Online.htm", 200, "text/plain", "1");
+    TOnlineSettings Settings = OnlineSettings();
+    Settings.MessageAddress = Service.Url("");
+    SetOnlineSettings(Settings);
+    ResetStoreOnlineAnswer();
+    {
+        TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
+        Ini.WriteBool("AddFrame", "Local", false);
+    }
+    const auto SavedScreen = FrameScreenSize;
+    FrameScreenSize = [] { return QSize(1280, 1024); };
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(40, 30);
+    const QString Downloaded = Dir.path() + "/PluginOnline/0/3/41.ovpet";
+    {
+        TfmAddFrame Window(Picture, fkPhotoFrame, false, true, false);
+        Window.show();
+        Window.FormActivate();
+        EXPECT_TRUE(Window.BtnWeb->isChecked());
+        auto *Page = qobject_cast<TWebView *>(Window.StorePage);
+        ASSERT_NE(Page, nullptr);
+        ASSERT_TRUE(Page->WaitLoaded(20000));
+        QVariant Done;
+        ASSERT_TRUE(Page->RunScript("document.getElementById('get').click();1", Done, 20000));
+        const QDeadlineTimer Limit(120000);  // a bound for a broken build only
+        while (FrameComposeState.CurrentMaterial != Downloaded && !Limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(FrameComposeState.CurrentMaterial, Downloaded);
+    }
+    FrameScreenSize = SavedScreen;
+    EXPECT_EQ(QFileInfo(Downloaded).size(), 80);
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
 }
 

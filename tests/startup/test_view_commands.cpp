@@ -741,6 +741,7 @@ std::vector<TRow> ViewCommands::ToolRows()
         {"tBtnDoodle", {}, Opens("fmAddStamp")},
         {"tBtnWatermark", {}, Opens("fmAddStamp")},
         {"tBtnText", {}, Opens("fmAddStamp")},
+        {"MenuDressing", {}, Opens("fmAddStamp")},
         {"tBtnAddFrame", {}, Frame},
         {"N10", {}, Frame},
         {"MenuAddBigHead", {}, Frame},
