@@ -1,13 +1,15 @@
 #include "batch/uPhotoLab.h"
 
 #include "batch/uPrintLayout.h"
-#include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
 #include "platform/rtl/AnsiString.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
 
@@ -119,6 +121,61 @@ bool ParseLabOffset(const QString &Text, int &X, int &Y)
     return true;
 }
 
+namespace {
+
+// The order note beside the photos: one section of "name=text" lines, UTF-8
+// with LF. Entries of an earlier export stay; this export's replace theirs.
+class TLabReadme {
+public:
+    explicit TLabReadme(const QString &FileName) : FFileName(FileName)
+    {
+        QFile In(FileName);
+        if (!In.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray Data = In.readAll();
+        QStringDecoder Utf8(QStringConverter::Utf8);
+        QString Text = Utf8(Data);
+        // An older note in the system code page.
+        if (Utf8.hasError())
+            Text = AnsiToWide(AnsiString(Data.constData(), size_t(Data.size())));
+        for (QString Line : Text.split(QLatin1Char('\n'))) {
+            Line = Line.trimmed();
+            const qsizetype Eq = Line.indexOf(QLatin1Char('='));
+            if (Eq > 0 && !Line.startsWith(QLatin1Char('[')))
+                Set(Line.left(Eq).trimmed(), Line.mid(Eq + 1).trimmed());
+        }
+    }
+    void Set(const QString &Name, QString Text)
+    {
+        // A value never splits into further lines.
+        Text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const qsizetype At = FNames.indexOf(Name);
+        if (At >= 0) {
+            FTexts[At] = Text;
+        } else {
+            FNames << Name;
+            FTexts << Text;
+        }
+        FChanged = true;
+    }
+    bool Write() const
+    {
+        QString Text = QStringLiteral("[请按如下说明冲印照片]\n");
+        for (qsizetype i = 0; i < FNames.size(); ++i)
+            Text += FNames[i] + QLatin1Char('=') + FTexts[i] + QLatin1Char('\n');
+        QSaveFile Out(FFileName);
+        return Out.open(QIODevice::WriteOnly) && Out.write(Text.toUtf8()) >= 0 && Out.commit();
+    }
+    bool Changed() const { return FChanged; }
+
+private:
+    QString FFileName;
+    QStringList FNames, FTexts;
+    bool FChanged = false;
+};
+
+} // namespace
+
 int ExportLabPhotos(const std::vector<TPhotoLabRow> &Rows, const QString &Folder,
                     const std::function<void(const QString &Text)> &Status)
 {
@@ -129,7 +186,7 @@ int ExportLabPhotos(const std::vector<TPhotoLabRow> &Rows, const QString &Folder
     QString Target = QDir::fromNativeSeparators(Folder);
     if (!Target.endsWith(QLatin1Char('/')))
         Target += QLatin1Char('/');
-    TmhQuickIni Order(Target + QStringLiteral("Ovix Readme.txt"));
+    TLabReadme Order(Target + QStringLiteral("Ovix Readme.txt"));
     const int Total = int(Rows.size());
     int Written = 0;
     for (int N = 0; N < Total; ++N) {
@@ -160,9 +217,10 @@ int ExportLabPhotos(const std::vector<TPhotoLabRow> &Rows, const QString &Folder
         }
         if (!Saved)
             continue;
-        Order.WriteString(WideToAnsi(QStringLiteral("请按如下说明冲印照片")), WideToAnsi(Name),
-                          WideToAnsi(QStringLiteral("%1, 冲印 %2 张").arg(Row.SizeText, Row.Count)));
+        Order.Set(Name, QStringLiteral("%1, 冲印 %2 张").arg(Row.SizeText, Row.Count));
         ++Written;
     }
+    if (Order.Changed() && !Order.Write())
+        Say(QStringLiteral("无法写入冲印说明文件：") + Target + QStringLiteral("Ovix Readme.txt"));
     return Written;
 }

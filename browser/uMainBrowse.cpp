@@ -1002,8 +1002,11 @@ void TfmMain::FileLBDblClick()
             if (fmView)
                 fmView->SetBrowsedFiles(Files);
         }
-        if (fmView)
-            fmView->ShowViewWindow(Index, QString());
+        if (fmView) {
+            // A file the list does not hold (a path from a second start) is shown alone.
+            const bool Outside = Index < 0 && Page != 2 && !(Page == 1 && IsOnlineSearch());
+            fmView->ShowViewWindow(Outside ? 0 : Index, Outside ? Name : QString());
+        }
         return;
     }
     const std::vector<TExplorerNode *> Selected = MyFileLB->SelectedNodes();

@@ -6,6 +6,7 @@
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFileAssociation.h"
 #include "browser/uMain.h"
+#include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWindowFolder.h"
 #include "core/ui/uZyMsgBox.h"
@@ -24,21 +25,22 @@
 
 namespace {
 
+// Columns are counted as the text's GBK bytes: a Chinese character takes two
+// columns of a fixed-width font, as it takes two bytes there.
 int Bytes(const QString &Text)
 {
     return int(WideToAnsi(Text).size());
 }
 
-AnsiString Pad(int N)
+QString Pad(int N)
 {
-    return AnsiString(size_t(std::max(0, N) + 3), ' ');
+    return QString(std::max(0, N) + 3, QLatin1Char(' '));
 }
 
-// Text followed by its column's padding up to Width bytes.
-AnsiString Cell(const QString &Text, int Width)
+// Text followed by its column's padding up to Width columns.
+QString Cell(const QString &Text, int Width)
 {
-    const AnsiString A = WideToAnsi(Text);
-    return A + Pad(Width - int(A.size()));
+    return Text + Pad(Width - Bytes(Text));
 }
 
 // The name as its row shows it: bracketed for folders, without extension for files.
@@ -76,7 +78,7 @@ QString FileListFolder(const QString &FullPath)
     return Slash == 0 ? QStringLiteral("/") : FullPath.left(Slash);
 }
 
-QList<AnsiString> BuildFileListLines(const TFileListHead &Head, const QList<TFileListEntry> &Entries)
+QStringList BuildFileListLines(const TFileListHead &Head, const QList<TFileListEntry> &Entries)
 {
     int Folders = 0, Files = 0, L = 0;
     // Summed in 64 bits: lists of 2 GB and more keep their true total.
@@ -87,16 +89,16 @@ QList<AnsiString> BuildFileListLines(const TFileListHead &Head, const QList<TFil
             Total += E.Size;
         L = std::max(L, Bytes(RowName(E)));
     }
-    QList<AnsiString> Lines;
+    QStringList Lines;
     if (Head.SearchPage) {
-        Lines << WideToAnsi(QStringLiteral("搜图列表：") + Head.Keywords) << WideToAnsi(QStringLiteral("搜索文件夹："));
+        Lines << QStringLiteral("搜图列表：") + Head.Keywords << QStringLiteral("搜索文件夹：");
         for (const QString &Folder : Head.SearchFolders)
-            Lines << WideToAnsi(QStringLiteral("。") + Folder);
+            Lines << QStringLiteral("。") + Folder;
     } else
-        Lines << WideToAnsi(QStringLiteral("文件夹：") + Head.ListFolder);
-    Lines << WideToAnsi(QStringLiteral("导出时间：") + Head.ExportTime);
+        Lines << QStringLiteral("文件夹：") + Head.ListFolder;
+    Lines << QStringLiteral("导出时间：") + Head.ExportTime;
     if (Folders > 0)
-        Lines << WideToAnsi(QStringLiteral("子文件夹：%1个").arg(Folders));
+        Lines << QStringLiteral("子文件夹：%1个").arg(Folders);
     QString Totals;
     if (Total < 1024)
         Totals = QStringLiteral("图片：%1个，%2 字节").arg(Files).arg(Total);
@@ -105,21 +107,20 @@ QList<AnsiString> BuildFileListLines(const TFileListHead &Head, const QList<TFil
     else
         Totals =
             QStringLiteral("图片：%1个，%2 MB(%3 字节)").arg(Files).arg(double(Total) / 1048576, 0, 'f', 2).arg(Total);
-    Lines << WideToAnsi(Totals) << AnsiString();
-    Lines << WideToAnsi(QStringLiteral("文件名")) + Pad(L - 6) + WideToAnsi(QStringLiteral("扩展名")) + Pad(0) +
-                 WideToAnsi(QStringLiteral("大小(KB)")) + Pad(2) + WideToAnsi(QStringLiteral("图像类型")) + Pad(8) +
-                 WideToAnsi(QStringLiteral("图像属性")) + Pad(2) + WideToAnsi(QStringLiteral("修改日期")) + Pad(8);
-    const AnsiString Gap(3, ' ');
-    Lines << AnsiString(size_t(L), '-') + Gap + AnsiString(6, '-') + Gap + AnsiString(10, '-') + Gap +
-                 AnsiString(16, '-') + Gap + AnsiString(10, '-') + Gap + AnsiString(19, '-');
+    Lines << Totals << QString();
+    Lines << QStringLiteral("文件名") + Pad(L - 6) + QStringLiteral("扩展名") + Pad(0) + QStringLiteral("大小(KB)") +
+                 Pad(2) + QStringLiteral("图像类型") + Pad(8) + QStringLiteral("图像属性") + Pad(2) +
+                 QStringLiteral("修改日期") + Pad(8);
+    const QString Gap(3, QLatin1Char(' '));
+    auto Dash = [](int N) { return QString(N, QLatin1Char('-')); };
+    Lines << Dash(L) + Gap + Dash(6) + Gap + Dash(10) + Gap + Dash(16) + Gap + Dash(10) + Gap + Dash(19);
     for (const TFileListEntry &E : Entries) {
         if (E.Folder)
-            Lines << Cell(RowName(E), L) + Pad(6) + Pad(10) + Cell(QStringLiteral("文件夹"), 16) + Pad(10) +
-                         WideToAnsi(E.DateText);
+            Lines << Cell(RowName(E), L) + Pad(6) + Pad(10) + Cell(QStringLiteral("文件夹"), 16) + Pad(10) + E.DateText;
         else {
             const QString Size = FileListSizeText(E.Size);
             Lines << Cell(RowName(E), L) + Cell(Extension(E.FullPath), 6) + Cell(Size, 10) + Cell(E.TypeText, 16) +
-                         Cell(E.Dimensions, 10) + WideToAnsi(E.DateText);
+                         Cell(E.Dimensions, 10) + E.DateText;
         }
     }
     return Lines;
@@ -135,12 +136,14 @@ QString FreeFileListName(const QString &Folder)
 
 void TfmMain::MenuCreateFileListClick()
 {
-    QString Folder = AnsiToWide(FolderText(FolderData.DocumentsFolder));
+    // In the run's work folder, which is cleared when the program ends: the
+    // text program may read it late, and keeping it is the user's business there.
+    QString Folder = AnsiToWide(FolderText(FolderData.WorkFolder));
+    if (Folder.isEmpty())
+        Folder = AnsiToWide(FolderText(FolderData.DocumentsFolder));
     if (Folder.isEmpty())
         Folder = AnsiToWide(FolderText(FolderData.ProgramFolder));
-    if (!Folder.isEmpty() && !Folder.endsWith(QLatin1Char('/')))
-        Folder += QLatin1Char('/');
-    const QString FileName = FreeFileListName(Folder);
+    const QString FileName = FreeFileListName(WideAddTrailingBackslash(Folder));
 
     QList<TFileListEntry> Entries;
     TFileListHead Head;
@@ -177,15 +180,13 @@ void TfmMain::MenuCreateFileListClick()
             Head.SearchFolders << clbSearchFolder->item(i)->text();
     Head.ExportTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 
+    // UTF-8 with LF line ends, as text programs here read it.
     QFile Out(FileName);
-    if (!Out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const QByteArray Text = (BuildFileListLines(Head, Entries).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    if (!Out.open(QIODevice::WriteOnly | QIODevice::Truncate) || Out.write(Text) != Text.size() || !Out.flush()) {
+        ShowInfoBox(QStringLiteral("无法写入图片列表文件：") + FileName);
         return;
-    for (const AnsiString &Line : BuildFileListLines(Head, Entries)) {
-        Out.write(Line.data(), qint64(Line.size()));
-        Out.write("\r\n", 2);
     }
     Out.close();
     OpenWithDesktop(FileName);
-    PanelPromptBigImg->setToolTip(FileName);
-    tpTimer->Enable(26);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The text table of the file-list export: ANSI (system code page) lines whose
-// columns are aligned by byte counts.
+// The text table of the file-list export: lines whose columns are aligned for
+// a fixed-width font (a Chinese character counts two columns).
 #include "platform/rtl/AnsiString.h"
 
 #include <QList>
@@ -30,6 +30,6 @@ QString FileListSizeText(qint64 Size);
 // The folder part of a path ("/" for an entry of the root); empty without one.
 QString FileListFolder(const QString &FullPath);
 // Every line of the list, without line ends.
-QList<AnsiString> BuildFileListLines(const TFileListHead &Head, const QList<TFileListEntry> &Entries);
+QStringList BuildFileListLines(const TFileListHead &Head, const QList<TFileListEntry> &Entries);
 // The first free name "Ovix图片列表.txt", "Ovix图片列表_1.txt", ... in Folder (ending in "/").
 QString FreeFileListName(const QString &Folder);

@@ -2,6 +2,7 @@
 // dropped files and the end of the desktop session.
 #include "viewer/uView.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "browser/uFrameImageView.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
 #include "core/uZyConfig.h"
@@ -82,10 +83,18 @@ int TfmMain::WMCopyData(const QByteArray &Data)
         AddToHistory = true;
         AddFolderToHistory(OvixConfig.BrowseFolder);
         if (!ViewWindowShown()) {
-            const bool Opened = fmView && fmView->ShowViewWindow(fmView->ViewMode == 2 ? -1 : -4, Path);
-            // Without a view window the folder of the file is shown.
-            if (!Opened && PageFolder->currentIndex() == 0)
+            if (fmView) {
+                // Opened as a double click opens the previewed file; a file that
+                // does not load is reported by the view window.
+                FrameImageView1->FileName = Path;
+                if (fmView->ViewMode == 2)
+                    fmView->ShowViewWindow(-1, Path);
+                else
+                    FileLBDblClick();
+            } else if (PageFolder->currentIndex() == 0) {
+                // Without a view window the folder of the file is shown.
                 MyFileLB->BrowseTo(OvixConfig.BrowseFolder);
+            }
         }
     }
     hide();

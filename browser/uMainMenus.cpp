@@ -451,7 +451,8 @@ void TfmMain::MenuSendEmailClick()
         FrameImageView1->GetBitmap(Picture);
         if (Width > 0 && Height > 0 && (Width != Picture.Width() || Height != Picture.Height()))
             ResizeGraphic(Picture, Width, Height, 0);
-        const QString Mail = AnsiToWide(FolderText(FolderData.WorkFolder)) + QStringLiteral("OvixEmail") +
+        const QString Mail = WideAddTrailingBackslash(AnsiToWide(FolderText(FolderData.WorkFolder))) +
+                             QStringLiteral("OvixEmail") +
                              QString::number(MailCounter) + QStringLiteral(".jpg");
         if (!SavePictureFile(Picture, Mail, Quality, QString(), 5, 0, 0)) {
             ShowInfoBox(QStringLiteral("保存转换图片失败，已取消发送！"));

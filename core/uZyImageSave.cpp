@@ -46,6 +46,9 @@ AnsiString ExifSoftwareText()
 
 namespace {
 
+// The reason of this thread's last failed SavePictureFile.
+thread_local QString SaveFailure;
+
 std::mutex MessageLock;
 TSaveMessageHandler MessageHandler;
 
@@ -470,8 +473,29 @@ bool WriteGraphicStream(TGraphic &Graphic, const QString &FileName)
     }
 }
 
+// Through the dispatcher, which writes a 32-bit bitmap's fourth byte as the
+// alpha channel.
+bool WriteWithAlpha(const TBitmap &Bitmap, const QString &Target, int Compression)
+{
+    TPixKitIO IO;
+    if (Bitmap.AlphaFormat() == afPremultiplied) {
+        TBitmap Straight;
+        Straight.Assign(Bitmap);
+        Straight.SetAlphaFormat(afDefined);
+        IO.PxBitmap()->CopyFromTBitmap(Straight);
+    } else {
+        IO.PxBitmap()->CopyFromTBitmap(Bitmap);
+    }
+    IO.Params().PngCompression = Compression;
+    IO.SaveToFile(Target);
+    return !IO.Aborting;
+}
+
 bool SavePng(const TBitmap &Graphic, const QString &Target, int Option)
 {
+    // A picture with an alpha channel keeps it.
+    if (Graphic.PixelFormat() == pf32bit && Graphic.AlphaFormat() != afIgnored)
+        return WriteWithAlpha(Graphic, Target, Option >= 1 ? std::min(Option, 9) : 7);
     TBitmap Copy;
     Copy.Assign(Graphic);
     TPngPicture Png;
@@ -506,24 +530,41 @@ bool SaveGraphicToFile(TGraphic &Graphic, const QString &FileName)
     return WriteGraphicStream(Graphic, Target.Name()) && Target.Commit();
 }
 
+QString LastSaveFailure()
+{
+    return SaveFailure;
+}
+
 bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
                      int BitDepth, int DpiX, int DpiY)
 {
+    SaveFailure.clear();
     if (!MakeTargetWritable(FileName))
         return false;
     const int Code = TypeCode(FileName);
     const bool Writable = Code == 1 || Code == 2 || Code == 3 || Code == 4 || Code == 5 || Code == 6 ||
                           Code == 7 || Code == 9 || Code == 10 || Code == 11 || Code == 12 || Code == 24 ||
                           Code == 25 || Code == 26;
-    if (!Writable || Graphic.Empty())
+    if (!Writable) {
+        SaveFailure = QString::fromUtf8("不能保存为这种格式的图片");
         return false;
+    }
+    if (Graphic.Empty()) {
+        SaveFailure = QString::fromUtf8("没有可保存的图像");
+        return false;
+    }
     TSafeTarget Target(FileName);
     if (!Target.Ready()) {
+        SaveFailure = QFileInfo(QFileInfo(FileName).absolutePath()).isDir()
+                          ? QString::fromUtf8("无法在目标文件夹中写入文件，请检查文件夹的写入权限")
+                          : QString::fromUtf8("目标文件夹不存在");
         if (Code == 1)
             throw ERangeError(QStringLiteral("Cannot create file %1").arg(FileName));
         return false;
     }
     bool Ok = false;
+    // Also the reason when a writer raises.
+    SaveFailure = QString::fromUtf8("写入图片数据时出错，该图片可能太大或不能以这种格式保存");
     if (Code == 1) {
         Ok = SaveBmp(Graphic, Target.Name(), BitDepth); // a file that cannot be created raises
     } else {
@@ -541,7 +582,14 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
             Ok = false;
         }
     }
-    return Ok && Target.Commit();
+    if (!Ok)
+        return false;
+    if (!Target.Commit()) {
+        SaveFailure = QString::fromUtf8("无法替换目标文件");
+        return false;
+    }
+    SaveFailure.clear();
+    return true;
 }
 
 bool SavePictureAtQualityLevel(const TBitmap &Graphic, const QString &FileName, const QString &SourceFile)
@@ -598,14 +646,8 @@ bool SavePictureWithAlpha(const TBitmap &Bitmap, const QString &FileName, int Op
     if ((Code == 1 || Code == 4) && !Bitmap.Empty()) {
         TSafeTarget Target(FileName);
         try {
-            TPixKitIO IO;
-            // A 32-bit bitmap brings its fourth byte as the alpha channel.
-            IO.PxBitmap()->CopyFromTBitmap(Bitmap);
-            IO.Params().PngCompression = Option == -1 ? 7 : Option;
-            if (Target.Ready()) {
-                IO.SaveToFile(Target.Name());
-                Ok = !IO.Aborting && Target.Commit();
-            }
+            Ok = Target.Ready() && WriteWithAlpha(Bitmap, Target.Name(), Option == -1 ? 7 : Option) &&
+                 Target.Commit();
         } catch (...) {
             Ok = false;
         }

@@ -41,6 +41,10 @@ AnsiString ExifSoftwareText();
 // exception; every other failure gives false.
 bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
                      int BitDepth, int DpiX, int DpiY);
+// Why this thread's last SavePictureFile returned false (or raised), in words
+// for the user; empty after a success and after a failure the saver already
+// reported itself (a target whose write protection could not be lifted).
+QString LastSaveFailure();
 // SavePictureFile at the program-wide quality level, 24-bit, no resolution.
 bool SavePictureAtQualityLevel(const TBitmap &Graphic, const QString &FileName, const QString &SourceFile);
 // Saves, then lowers the quality by 5 down to MinQuality and shrinks the

@@ -529,6 +529,7 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
         N65->setVisible(Index != -1);
 
         QString Name = FileName;
+        bool Alone = false;
         switch (Index) {
         case -4: {
             FileList = ListFolderPictureFiles(FileName);
@@ -566,7 +567,14 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
         default: {
             ViewMode = OnlineSearchPage() ? vmOnlineSearch : MainPage() == 2 ? vmWebAlbum : vmBrowse;
             FileList = BrowsedFiles();
-            if (!FileList.isEmpty())
+            if (!FileName.isEmpty() && !FileList.contains(QFileInfo(FileName).absoluteFilePath())) {
+                // A named file outside the browsed list is shown alone; one that
+                // does not load leaves an empty view with its name.
+                FileList = QStringList{FileName};
+                MyViewContent.FileIndex = 0;
+                Name = FileName;
+                Alone = true;
+            } else if (!FileList.isEmpty())
                 Name = FileList[std::min<int>(int(FileList.size()) - 1, Index)];
             break;
         }
@@ -575,7 +583,7 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
         if (Index != -2) {
             // On screen first, so the picture is fitted to the laid-out box.
             show();
-            LoadAndShowPicture(Name, false);
+            LoadAndShowPicture(Name, Alone);
         }
         SetSelectionTool(OvixConfig.SelMode == 1);
         if (MainForm)

@@ -38,8 +38,77 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QWheelEvent>
+#include <functional>
 
 namespace {
+
+// A save that failed says why; the edit stays unsaved.
+void ReportSaveFailure(const QString &Target)
+{
+    const QString Reason = LastSaveFailure();
+    if (!Reason.isEmpty())
+        ShowInfoBox(QStringLiteral("保存失败：") + Reason + QStringLiteral("\r\n\r\n出错文件：") + Target);
+}
+
+// A save through the picture saver, whose BMP writer raises when the file
+// cannot be made; a failure is reported.
+bool SaveReported(const QString &Target, const std::function<bool()> &Save)
+{
+    bool Saved = false;
+    try {
+        Saved = Save();
+    } catch (...) {
+        Saved = false;
+    }
+    if (!Saved)
+        ReportSaveFailure(Target);
+    return Saved;
+}
+
+bool SaveReported(const TBitmap &Picture, const QString &Target, int Option, const QString &ExifSource)
+{
+    return SaveReported(Target, [&] { return SavePictureFile(Picture, Target, Option, ExifSource, 5, 0, 0); });
+}
+
+// A PNG file with an alpha channel or a transparent colour.
+bool PngHasTransparency(const QString &FileName)
+{
+    QFile F(FileName);
+    if (!F.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray Head = F.read(33);
+    if (Head.size() < 33 || !Head.startsWith("\x89PNG\r\n\x1a\n") || Head.mid(12, 4) != "IHDR")
+        return false;
+    const int ColorType = uint8_t(Head[25]);
+    if (ColorType == 4 || ColorType == 6)
+        return true;
+    // A tRNS chunk comes before the first IDAT.
+    for (int Chunks = 0; Chunks < 1000; ++Chunks) {
+        const QByteArray Chunk = F.read(8);
+        if (Chunk.size() < 8)
+            return false;
+        const quint32 Length = (quint32(uint8_t(Chunk[0])) << 24) | (quint32(uint8_t(Chunk[1])) << 16) |
+                               (quint32(uint8_t(Chunk[2])) << 8) | quint32(uint8_t(Chunk[3]));
+        const QByteArray Type = Chunk.mid(4, 4);
+        if (Type == "tRNS")
+            return true;
+        if (Type == "IDAT" || Type == "IEND" || !F.seek(F.pos() + qint64(Length) + 4))
+            return false;
+    }
+    return false;
+}
+
+// The view window edits pictures without their transparency: saving one whose
+// file had it as a PNG asks first, and the answer Cancel keeps the edit unsaved.
+bool ConfirmTransparencyLoss(const TBitmap &Picture, const QString &Source, const QString &Target)
+{
+    if (Picture.PixelFormat() == pf32bit && Picture.AlphaFormat() != afIgnored)
+        return true;
+    if (GetFileTypeCode(WideToAnsiPath(Target)) != 4 || !PngHasTransparency(Source))
+        return true;
+    return ConfirmOkCancel(QStringLiteral("原图的透明部分在编辑时不能保留，保存后将以白色填充。\r\n\r\n请确定是否继续保存？")) ==
+           QMessageBox::Ok;
+}
 
 QString FolderOf(const QString &FileName)
 {
@@ -405,7 +474,11 @@ void TfmView::RefreshMainList()
 bool TfmView::SaveShownPicture(const QString &Source, const QString &Target, bool KeepExif, bool Refresh)
 {
     CommitFloatingPaste();
-    if (!SavePictureAtQualityLevel(Image1->Picture().Bitmap(), Target, KeepExif ? Source : QString()))
+    const TBitmap &Picture = Image1->Picture().Bitmap();
+    if (!ConfirmTransparencyLoss(Picture, Source, Target))
+        return false;
+    const QString ExifSource = KeepExif ? Source : QString();
+    if (!SaveReported(Target, [&] { return SavePictureAtQualityLevel(Picture, Target, ExifSource); }))
         return false;
     DiscardEdits();
     ImagePaste->Clear();
@@ -475,7 +548,9 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
             return Result;
         const bool Still = HasStillPicture();
         if (MyViewContent.Modified || Still) {
-            if (!SavePictureFile(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), ExifSource, 5, 0, 0))
+            if (!ConfirmTransparencyLoss(Picture, Shown, Chosen))
+                return Result;
+            if (!SaveReported(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), ExifSource))
                 return Result;
         } else {
             // An unmodified multi-frame picture: its own bytes when the type stays.
@@ -486,8 +561,7 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
                     ShowInfoBox(QStringLiteral("另存失败：无法覆盖目标文件"));
                     return Result;
                 }
-            } else if (!SavePictureFile(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), ExifSource, 5, 0,
-                                        0)) {
+            } else if (!SaveReported(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), ExifSource)) {
                 return Result;
             }
         }
@@ -595,7 +669,8 @@ void TfmView::MenuEmailClick()
         Sized.Assign(Picture);
     else
         SafeSmoothResize(Picture, Sized, Width, Height, 0);
-    const QString Mail = AnsiToWide(FolderText(FolderData.WorkFolder)) + QStringLiteral("OvixEmail") +
+    const QString Mail = WideAddTrailingBackslash(AnsiToWide(FolderText(FolderData.WorkFolder))) +
+                         QStringLiteral("OvixEmail") +
                          QString::number(MailCounter) + QStringLiteral(".jpg");
     if (!SavePictureFile(Sized, Mail, Quality, QString(), 5, 0, 0)) {
         ShowInfoBox(QStringLiteral("保存转换图片失败，已取消发送！"));

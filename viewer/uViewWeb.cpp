@@ -503,7 +503,7 @@ void TfmView::tBtnUpload2AlbumClick(QObject *Sender)
     QString File = Shown;
     if (HasUndoSteps(UndoList)) {
         // The edited picture goes up, written beside the run's other work files.
-        const QString Folder = AnsiToWide(FolderText(FolderData.WorkFolder));
+        const QString Folder = WideAddTrailingBackslash(AnsiToWide(FolderText(FolderData.WorkFolder)));
         const QString Base = QFileInfo(Shown).completeBaseName();
         File = Folder + Base + QStringLiteral(".jpg");
         if (WideFileExists(File))

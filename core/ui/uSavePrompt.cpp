@@ -21,6 +21,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -103,6 +104,29 @@ protected:
         if (OnResize)
             OnResize();
     }
+};
+
+// Runs Action for Enter in the watched box and keeps the key from the
+// dialog's default button.
+class TEnterFilter : public QObject {
+public:
+    TEnterFilter(QObject *Parent, std::function<void()> Action) : QObject(Parent), FAction(std::move(Action)) {}
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::KeyPress) {
+            const int Key = static_cast<QKeyEvent *>(Event)->key();
+            if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+                FAction();
+                return true;
+            }
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    std::function<void()> FAction;
 };
 
 } // namespace
@@ -343,7 +367,9 @@ QWidget *TfmSavePrompt::BuildPage1()
             VETComboBox->setEditText(MyFileLB->RootFolder());
     };
     connect(VETComboBox, &QComboBox::textActivated, this, GoTo);
-    connect(VETComboBox->lineEdit(), &QLineEdit::returnPressed, this, [this, GoTo] { GoTo(VETComboBox->currentText()); });
+    // Enter in the folder box goes to the folder; it never saves.
+    VETComboBox->lineEdit()->installEventFilter(
+        new TEnterFilter(VETComboBox, [this, GoTo] { GoTo(VETComboBox->currentText().trimmed()); }));
     MyFileLB->OnEnumFolder = [this](TCustomVirtualExplorerListviewEx *, const TNamespace &NS, bool &Allow) {
         MyFileLBEnumFolder(NS, Allow);
     };
@@ -440,11 +466,14 @@ void TfmSavePrompt::LoadSettings(int Mode)
     resize(Ini.ReadInteger("SavePrompt", "w", width()), Ini.ReadInteger("SavePrompt", "h", height()));
 }
 
-void TfmSavePrompt::SaveSettings()
+void TfmSavePrompt::SaveSettings(const QString &Saved)
 {
     TmhQuickIni Ini(SettingsFile());
     if (Page1Shown()) {
-        Ini.WriteString("SavePrompt", "Path", WideToAnsiPath(FolderPath()));
+        // Only a folder a picture was saved into is remembered: a dialog
+        // closed without saving leaves the next one starting where it would.
+        if (!Saved.isEmpty())
+            Ini.WriteString("SavePrompt", "Path", WideToAnsiPath(QFileInfo(Saved).absolutePath()));
         const int V = int(MyFileLB->ViewStyle());
         Ini.WriteInteger("SavePrompt", "VType", V == 0 || V == 1 || V == 2 || V == 4 ? V : 3);
     }
@@ -508,16 +537,15 @@ int TfmSavePrompt::Finish(int ModalResult, QString &FileName, int &Quality, bool
             Result = FOfferDontSave ? spCancel : spDontSave;
             break;
         case mrOk: {
-            const QString Folder = FolderPath();
-            const QString Typed = bsFileName->text().trimmed();
-            FileName = WideAddTrailingBackslash(Folder) + Typed;
+            FileName = TypedTarget();
             Quality = bsSliderQuality->value();
             KeepExif = rbSaveExif->isChecked();
             Result = spSaveAs;
             const QString Ext = StandardFilter() ? ChosenExtension()
                                                  : MaskExtension(FMasks.value(bsFilter->currentIndex()));
             if (!Ext.isEmpty()) {
-                const QString Named = WideAddTrailingBackslash(Folder) + WideChangeFileExt(Typed, Ext);
+                const qsizetype Slash = FileName.lastIndexOf(QLatin1Char('/'));
+                const QString Named = FileName.left(Slash + 1) + WideChangeFileExt(FileName.mid(Slash + 1), Ext);
                 if (TypeCode(Named) != TypeCode(FileName))
                     FileName = Named;
             }
@@ -533,7 +561,7 @@ int TfmSavePrompt::Finish(int ModalResult, QString &FileName, int &Quality, bool
     } catch (...) {
     }
     try {
-        SaveSettings();
+        SaveSettings(Result == spSaveAs ? FileName : QString());
     } catch (...) {
     }
     return Result;
@@ -544,6 +572,15 @@ int TfmSavePrompt::Finish(int ModalResult, QString &FileName, int &Quality, bool
 QString TfmSavePrompt::FolderPath() const
 {
     return MyFileLB->RootFolder();
+}
+
+QString TfmSavePrompt::TypedTarget() const
+{
+    const QString Typed = bsFileName->text().trimmed();
+    // A full path is taken as it is; a relative one lies in the folder box's folder.
+    if (QDir::isAbsolutePath(Typed))
+        return QDir::cleanPath(Typed);
+    return QDir::cleanPath(WideAddTrailingBackslash(FolderPath()) + Typed);
 }
 
 bool TfmSavePrompt::Page1Shown() const
@@ -643,6 +680,14 @@ void TfmSavePrompt::bsBtnOKClick()
     bsFileName->setText(bsFileName->text().trimmed());
     if (bsFileName->text().isEmpty()) {
         ShowInfoBox(QStringLiteral("请输入保存的文件名称！"));
+        return;
+    }
+    // A folder typed as the name is entered, not saved over.
+    const QString Target = TypedTarget();
+    if (QFileInfo(Target).isDir()) {
+        MyFileLB->BrowseTo(Target);
+        bsFileName->setText(WideExtractFileName(FCurrentFile));
+        bsFileName->setFocus();
         return;
     }
     SetModalResult(mrOk);

@@ -102,6 +102,8 @@ public:
     // The extension files of the chosen format get (with its dot).
     QString ChosenExtension() const;
     QString FolderPath() const;
+    // The typed name as a full path: a typed full path as it is, else in FolderPath.
+    QString TypedTarget() const;
     bool Page1Shown() const;
     QString RememberedFolder() const { return FRememberedFolder; }
     QString PreviewedFile() const { return FPreviewed; }
@@ -116,7 +118,8 @@ private:
     void ApplyMode(int Mode);
     void PreselectFormat();
     void LoadSettings(int Mode);
-    void SaveSettings();
+    // Saved: the accepted file name, empty when nothing was chosen.
+    void SaveSettings(const QString &Saved);
     void PreparePage1();
     void SetChangeEventsAttached(bool Value);
     QString SettingsFile() const;

@@ -128,13 +128,22 @@ TEST(PhotoLab, ExportNumbersFollowRowsAndTouchNothingElse)
     ASSERT_TRUE(LoadPictureFile(Check, First, 1));
     EXPECT_EQ(QSize(Check.Width(), Check.Height()), QSize(300, 200));
 
-    TmhQuickIni Order(Out + QStringLiteral("/Ovix Readme.txt"));
-    const AnsiString Section = WideToAnsi(QStringLiteral("请按如下说明冲印照片"));
-    EXPECT_EQ(AnsiToWide(Order.ReadString(Section, WideToAnsi(QStringLiteral("冲印照片001.jpg")), "")),
-              QStringLiteral("6 * 4 寸, 冲印 1 张"));
-    EXPECT_EQ(AnsiToWide(Order.ReadString(Section, WideToAnsi(QStringLiteral("冲印照片003.jpg")), "")),
-              QStringLiteral("6 * 4 寸, 冲印 3 张"));
-    EXPECT_EQ(Order.ReadString(Section, WideToAnsi(QStringLiteral("冲印照片002.jpg")), "none"), "none");
+    // The order note is UTF-8 with LF line ends; an earlier note's entries stay.
+    const QString Note = Out + QStringLiteral("/Ovix Readme.txt");
+    auto ReadNote = [&Note] {
+        QFile F(Note);
+        EXPECT_TRUE(F.open(QIODevice::ReadOnly));
+        return F.readAll();
+    };
+    EXPECT_EQ(ReadNote(), QStringLiteral("[请按如下说明冲印照片]\n冲印照片001.jpg=6 * 4 寸, 冲印 1 张\n"
+                                         "冲印照片003.jpg=6 * 4 寸, 冲印 3 张\n")
+                              .toUtf8());
+    Rows.erase(Rows.begin() + 1, Rows.end());
+    Rows[0].Count = QStringLiteral("2");
+    EXPECT_EQ(ExportLabPhotos(Rows, Out, {}), 1);
+    EXPECT_EQ(ReadNote(), QStringLiteral("[请按如下说明冲印照片]\n冲印照片001.jpg=6 * 4 寸, 冲印 2 张\n"
+                                         "冲印照片003.jpg=6 * 4 寸, 冲印 3 张\n")
+                              .toUtf8());
     // The user's own file in the folder is left alone.
     QFile Mine(Out + QStringLiteral("/Readme.txt"));
     ASSERT_TRUE(Mine.open(QIODevice::ReadOnly));

@@ -406,12 +406,7 @@ TEST_F(PanelFixture, SearchAFolderFromTheTree)
 
 // ---------------------------------------------------------------- export
 
-QString Line(const QList<AnsiString> &Lines, int I)
-{
-    return Text(Lines.value(I));
-}
-
-TEST(FileListExport, TotalsHeaderAndBytePadding)
+TEST(FileListExport, TotalsHeaderAndColumnWidths)
 {
     TFileListHead Head;
     Head.ListFolder = "/p";
@@ -425,19 +420,17 @@ TEST(FileListExport, TotalsHeaderAndBytePadding)
         E.DateText = "2024-01-01 00:00:00";
         return E;
     };
-    QList<AnsiString> L = BuildFileListLines(Head, {File("a.jpg", 500), File("b.jpg", 700), File("c.jpg", 100)});
-    EXPECT_EQ(Line(L, 0), QStringLiteral("文件夹：/p"));
-    EXPECT_EQ(Line(L, 1), QStringLiteral("导出时间：2024-01-02 03:04:05"));
-    EXPECT_EQ(Line(L, 2), QStringLiteral("图片：3个，1.27 KB(1300 字节)"));
+    QStringList L = BuildFileListLines(Head, {File("a.jpg", 500), File("b.jpg", 700), File("c.jpg", 100)});
+    EXPECT_EQ(L.value(0), QStringLiteral("文件夹：/p"));
+    EXPECT_EQ(L.value(1), QStringLiteral("导出时间：2024-01-02 03:04:05"));
+    EXPECT_EQ(L.value(2), QStringLiteral("图片：3个，1.27 KB(1300 字节)"));
     EXPECT_EQ(L.value(3), "");
-    // Names of 1 byte: still 3 blanks after "文件名".
-    EXPECT_EQ(L.value(4), WideToAnsi(QStringLiteral("文件名")) + "   " + WideToAnsi(QStringLiteral("扩展名")) + "   " +
-                              WideToAnsi(QStringLiteral("大小(KB)")) + "     " + WideToAnsi(QStringLiteral("图像类型")) +
-                              "           " + WideToAnsi(QStringLiteral("图像属性")) + "     " +
-                              WideToAnsi(QStringLiteral("修改日期")) + "           ");
+    // Names of 1 column: still 3 blanks after "文件名".
+    EXPECT_EQ(L.value(4), QStringLiteral("文件名   扩展名   大小(KB)     图像类型           图像属性     修改日期           "));
     EXPECT_EQ(L.value(5), "-   ------   ----------   ----------------   ----------   -------------------");
-    EXPECT_EQ(L.value(6), "a   .jpg     1 KB         " + WideToAnsi(QStringLiteral("JPEG 图形")) + "          " +
-                              "             2024-01-01 00:00:00");
+    // A Chinese character takes two columns.
+    EXPECT_EQ(L.value(6), QStringLiteral("a   .jpg     1 KB         JPEG 图形") + QString(10 + 13, ' ') +
+                              "2024-01-01 00:00:00");
 
     // The unit switches at 1024 and 1048576 bytes.
     struct Case {
@@ -449,9 +442,9 @@ TEST(FileListExport, TotalsHeaderAndBytePadding)
                  {1048576, QStringLiteral("图片：1个，1.00 MB(1048576 字节)")},
                  {qint64(3) << 30, QStringLiteral("图片：1个，3072.00 MB(3221225472 字节)")}};
     for (const Case &C : Cases)
-        EXPECT_EQ(Line(BuildFileListLines(Head, {File("x.jpg", C.Total)}), 2), C.Text);
+        EXPECT_EQ(BuildFileListLines(Head, {File("x.jpg", C.Total)}).value(2), C.Text);
 
-    // A folder of four Chinese characters takes 10 bytes; the search page heads
+    // A folder of four Chinese characters takes 10 columns; the search page heads
     // the list with its keywords and checked folders.
     TFileListEntry Folder;
     Folder.Folder = true;
@@ -461,18 +454,18 @@ TEST(FileListExport, TotalsHeaderAndBytePadding)
     Head.Keywords = "sea sky";
     Head.SearchFolders = QStringList({"/p", "/q"});
     L = BuildFileListLines(Head, {Folder, File("longer.jpg", 1)});
-    EXPECT_EQ(Line(L, 0), QStringLiteral("搜图列表：sea sky"));
-    EXPECT_EQ(Line(L, 1), QStringLiteral("搜索文件夹："));
-    EXPECT_EQ(Line(L, 2), QStringLiteral("。/p"));
-    EXPECT_EQ(Line(L, 3), QStringLiteral("。/q"));
-    EXPECT_EQ(Line(L, 5), QStringLiteral("子文件夹：1个"));
-    EXPECT_EQ(L.value(9).substr(0, 13), AnsiString(10, '-') + "   ");
-    EXPECT_EQ(L.value(10), WideToAnsi(QStringLiteral("[风景照片]")) + "   " + AnsiString(9 + 13, ' ') +
-                               WideToAnsi(QStringLiteral("文件夹")) + AnsiString(13 + 13, ' ') + "2024-01-01 00:00:00");
-    EXPECT_EQ(L.value(11).substr(0, 13), "longer       ");
+    EXPECT_EQ(L.value(0), QStringLiteral("搜图列表：sea sky"));
+    EXPECT_EQ(L.value(1), QStringLiteral("搜索文件夹："));
+    EXPECT_EQ(L.value(2), QStringLiteral("。/p"));
+    EXPECT_EQ(L.value(3), QStringLiteral("。/q"));
+    EXPECT_EQ(L.value(5), QStringLiteral("子文件夹：1个"));
+    EXPECT_EQ(L.value(9).left(13), QString(10, '-') + "   ");
+    EXPECT_EQ(L.value(10), QStringLiteral("[风景照片]   ") + QString(9 + 13, ' ') + QStringLiteral("文件夹") +
+                               QString(13 + 13, ' ') + "2024-01-01 00:00:00");
+    EXPECT_EQ(L.value(11).left(13), "longer       ");
 }
 
-TEST_F(PanelFixture, ExportWritesANumberedFileAndOpensIt)
+TEST_F(PanelFixture, ExportWritesUtf8IntoTheWorkFolderAndKeepsIt)
 {
     Main->MyFileLB->Clear();
     Main->MenuCreateFileListClick();
@@ -482,15 +475,22 @@ TEST_F(PanelFixture, ExportWritesANumberedFileAndOpensIt)
     ASSERT_TRUE(Main->MyFileLB->BrowseTo(Pics()));
     Main->MenuCreateFileListClick();
     Main->MenuCreateFileListClick();
-    const QString First = Dir.path() + QStringLiteral("/docs/Ovix图片列表.txt");
-    EXPECT_EQ(Opened, QStringList({First, Dir.path() + QStringLiteral("/docs/Ovix图片列表_1.txt")}));
-    EXPECT_EQ(Main->PanelPromptBigImg->toolTip(), Opened.value(1));
+    // The work folder as the program keeps it (no trailing "/").
+    const QString Work = AnsiToWide(FolderText(FolderData.WorkFolder));
+    ASSERT_FALSE(Work.endsWith('/'));
+    const QString First = Work + QStringLiteral("/Ovix图片列表.txt");
+    EXPECT_EQ(Opened, QStringList({First, Work + QStringLiteral("/Ovix图片列表_1.txt")}));
+    // Nothing removes it while the program runs.
+    Main->tpTimerTimer(Main->tpTimer, 26, 0);
+    EXPECT_TRUE(QFile::exists(Opened.value(1)));
     QFile F(First);
     ASSERT_TRUE(F.open(QIODevice::ReadOnly));
     const QByteArray All = F.readAll();
-    EXPECT_TRUE(All.startsWith(QByteArray::fromStdString(WideToAnsi(QStringLiteral("文件夹：") + Pics())) + "\r\n"));
-    EXPECT_TRUE(All.contains(QByteArray::fromStdString(WideToAnsi(QStringLiteral("子文件夹：1个\r\n")))));
-    EXPECT_TRUE(All.contains(QByteArray::fromStdString(WideToAnsi(QStringLiteral("海滩    .jpg     2 KB")))));
+    EXPECT_TRUE(All.startsWith((QStringLiteral("文件夹：") + Pics() + "\n").toUtf8()));
+    EXPECT_TRUE(All.contains(QStringLiteral("\n子文件夹：1个\n").toUtf8()));
+    EXPECT_TRUE(All.contains(QStringLiteral("海滩    .jpg     2 KB").toUtf8()));
+    EXPECT_FALSE(All.contains('\r'));
+    EXPECT_TRUE(All.endsWith('\n'));
 }
 
 // ---------------------------------------------------------------- properties and histogram

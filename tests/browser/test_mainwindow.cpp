@@ -225,6 +225,30 @@ TEST_F(MainWindowFixture, PathsBrowseOrOpen)
     EXPECT_TRUE(View->isVisible());
 }
 
+TEST_F(MainWindowFixture, PathsThatDoNotLoadOpenAnEmptyViewAndKeepTheProgram)
+{
+    MakeView();
+    Main->PageFolder->setCurrentIndex(0);
+    WriteFile(Dir.path() + "/pics/notes.txt");
+    for (const QString &Path : {Dir.path() + "/pics/notes.txt", Dir.path() + "/pics/gone.jpg"}) {
+        View->close();
+        ASSERT_TRUE(View->ViewHidden);
+        Main->show();
+        EXPECT_EQ(Send(Path), 1) << Path.toStdString();
+        // The view window shows the name over an empty view; the program runs on.
+        EXPECT_NE(Main->Tag(), -1);
+        EXPECT_FALSE(View->ViewHidden);
+        EXPECT_EQ(MyViewContent.ViewInfo.FileName, Path);
+        EXPECT_EQ(MyViewContent.ViewInfo.FrameCount, 0);
+        EXPECT_EQ(OvixConfig.BrowseFolder, Dir.path() + "/pics");
+    }
+    // A picture of the folder still opens among its neighbours.
+    View->close();
+    EXPECT_EQ(Send(Dir.path() + "/pics/a.jpg"), 1);
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Dir.path() + "/pics/a.jpg");
+    EXPECT_EQ(MyViewContent.ViewInfo.FrameCount, 1);
+}
+
 TEST_F(MainWindowFixture, DroppedFilesOpenTheFirstKnownType)
 {
     // The hidden view window has the main window show the first picture in its folder.

@@ -315,6 +315,92 @@ TEST(SaveDialog, AcceptNamesTheFileByTheChosenFormat)
     }
 }
 
+// A typed full path is used as it is; Enter in the folder box, or a folder typed
+// as the name, goes to that folder and saves nothing.
+TEST(SaveDialog, TypedPathsAndFoldersGoWhereTheUserMeant)
+{
+    ProgramFolderScope Program;
+    const QString Start = Program.Path("start"), Out = Program.Path("out");
+    QDir().mkpath(Start + "/sub");
+    QDir().mkpath(Out);
+    const struct {
+        int Item;
+        QString Typed, Saved;
+    } Cases[] = {
+        {2, Out + "/slide1.gif", Out + "/slide1.gif"},
+        {2, Out + "/slide1.png", Out + "/slide1.gif"},
+        {6, "  " + Out + "/../out/a  ", Out + "/a.png"},
+        {1, "sub/b.jpg", Start + "/sub/b.jpg"},
+    };
+    for (const auto &C : Cases) {
+        TmhQuickIni(Program.Path("OvixSetup.ini")).WriteString("SavePrompt", "Path", WideToAnsi(Start));
+        auto Form = Page1(QString());
+        ASSERT_EQ(Form->FolderPath(), Start);
+        Form->bsFilter->setCurrentIndex(C.Item);
+        Form->bsFileName->setText(C.Typed);
+        Form->bsBtnOK->click();
+        ASSERT_EQ(Form->ModalResult(), mrOk) << C.Typed.toStdString();
+        QString FileName;
+        int Quality = 0;
+        bool KeepExif = false;
+        EXPECT_EQ(Form->Finish(Form->ModalResult(), FileName, Quality, KeepExif), spSaveAs);
+        EXPECT_EQ(FileName, C.Saved) << C.Typed.toStdString();
+    }
+
+    // Enter in the folder box: the list goes there and the dialog stays open.
+    Program.Picture("out/a.jpg");
+    HookScope Hook(QMessageBox::Ok);
+    auto Form = Page1(Program.Path("shown/a.jpg"));
+    Form->VETComboBox->setEditText(Out);
+    PressKey(Form->VETComboBox->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(Form->FolderPath(), Out);
+    EXPECT_EQ(Form->ModalResult(), mrNone);
+    EXPECT_TRUE(Hook.Asked.empty());
+    // A folder that does not exist leaves the list where it was.
+    Form->VETComboBox->setEditText(Program.Path("nowhere"));
+    PressKey(Form->VETComboBox->lineEdit(), Qt::Key_Enter);
+    EXPECT_EQ(Form->FolderPath(), Out);
+    EXPECT_EQ(Form->VETComboBox->currentText(), Out);
+    EXPECT_EQ(Form->ModalResult(), mrNone);
+
+    // A folder typed as the name is entered; the name box gets the picture's name back.
+    Form->bsFileName->setText(Start + "/sub");
+    Form->bsBtnOK->click();
+    EXPECT_EQ(Form->ModalResult(), mrNone);
+    EXPECT_EQ(Form->FolderPath(), Start + "/sub");
+    EXPECT_EQ(Form->bsFileName->text(), QStringLiteral("a.jpg"));
+}
+
+// Nothing remembered: the picture's folder. A dialog left without saving does
+// not move the next one; a save remembers the folder it went into.
+TEST(SaveDialog, StartsInThePicturesFolderOrWhereTheLastSaveWent)
+{
+    ProgramFolderScope Program;
+    QDir().mkpath(Program.Path("shown"));
+    QDir().mkpath(Program.Path("out"));
+    const QString Shown = Program.Picture("shown/a.jpg");
+    auto Close = [](TfmSavePrompt &Form, int ModalResult) {
+        QString FileName;
+        int Quality = 0;
+        bool KeepExif = false;
+        return Form.Finish(ModalResult, FileName, Quality, KeepExif);
+    };
+    {
+        // A tool without a picture, cancelled where it started.
+        auto Tool = Page1(QString());
+        EXPECT_NE(Tool->FolderPath(), Program.Path("shown"));
+        Close(*Tool, 5);
+    }
+    {
+        auto Form = Page1(Shown);
+        EXPECT_EQ(Form->FolderPath(), Program.Path("shown"));
+        Form->bsFileName->setText(Program.Path("out/b.jpg"));
+        Form->bsBtnOK->click();
+        EXPECT_EQ(Close(*Form, Form->ModalResult()), spSaveAs);
+    }
+    EXPECT_EQ(Page1(Shown)->FolderPath(), Program.Path("out"));
+}
+
 TEST(SaveDialog, EmptyNameAndExistingFile)
 {
     ProgramFolderScope Program;

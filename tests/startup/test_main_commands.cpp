@@ -519,7 +519,8 @@ std::vector<TCommandCase> MenuBarFileCases()
         {"MenuShellOpen", suPreview, "url:file:"},
         {"MenuShellEdit", suPreview, "url:file:"},
         {"MenuSelOpenProgram", suPreview, "dialog:选择打开程序"},
-        {"MenuCreateFileList", suFolder, "file:docs/"},
+        // The list is written in the run's work folder and opened with the desktop.
+        {"MenuCreateFileList", suFolder, "url:file:"},
         {"MenuPrint", suPreview, "box:没有找到可用的打印机，请先安装打印机！"},
         {"MenuPrintOutput", suPreview, "form:"},
         {"MenuPrintTable", suFolder, "lib:ShowPrintOutTable"},

@@ -234,6 +234,74 @@ TEST_F(Folder, RotationDialogAppliesOnOkOnly)
     EXPECT_TRUE(SamePixels(Picture, Before));
 }
 
+// A 32-bit picture with alpha stays one through the exact turns and a
+// cancelled dialog; only a free angle, whose corners are filled, makes it 24-bit.
+TEST_F(Folder, RotationKeepsDepthAndAlpha)
+{
+    auto Translucent = [](TBitmap &B) {
+        B.SetPixelFormat(pf32bit);
+        B.SetSize(40, 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                uint8_t *p = B.ScanLine(y) + x * 4;
+                p[0] = uint8_t(x * 6);
+                p[1] = uint8_t(y * 8);
+                p[2] = 90;
+                p[3] = uint8_t(x < 20 ? 0 : 40 + y * 7);
+            }
+        B.SetAlphaFormat(afDefined);
+    };
+    auto Same32 = [](const TBitmap &A, const TBitmap &B) {
+        if (A.PixelFormat() != pf32bit || B.PixelFormat() != pf32bit || A.AlphaFormat() != B.AlphaFormat() ||
+            A.Width() != B.Width() || A.Height() != B.Height())
+            return false;
+        for (int y = 0; y < A.Height(); ++y)
+            if (memcmp(A.ScanLine(y), B.ScanLine(y), size_t(A.Width()) * 4) != 0)
+                return false;
+        return true;
+    };
+    TBitmap Picture, Before;
+    Translucent(Picture);
+    Before.Assign(Picture);
+    QTimer::singleShot(0, [] {
+        TfmRotate *D = RotateDialog();
+        ASSERT_NE(D, nullptr);
+        D->SpinAngle->setValue(30);
+        D->SpinAngleChange();
+        D->BtnCancel->click();
+    });
+    EXPECT_FALSE(RotatePicture(QStringLiteral("/x/a.png"), Picture, 0, 0));
+    EXPECT_TRUE(Same32(Picture, Before));
+
+    // Kinds 1 to 5 and the dialog's right angles turn all four bytes.
+    const struct {
+        int Kind;
+        void (*Turn)(TBitmap &);
+    } Turns[] = {{1, RotateLeftBitmap32}, {2, Rotate180Bitmap32}, {3, RotateRightBitmap32},
+                 {4, MirrorBitmap32},     {5, FlipBitmap32}};
+    for (const auto &T : Turns) {
+        Translucent(Picture);
+        Translucent(Before);
+        T.Turn(Before);
+        EXPECT_TRUE(RotatePicture(QStringLiteral("/x/a.png"), Picture, 0, T.Kind));
+        EXPECT_TRUE(Same32(Picture, Before)) << T.Kind;
+    }
+    Translucent(Picture);
+    Translucent(Before);
+    RotateLeftBitmap32(Before);
+    QTimer::singleShot(0, [] {
+        TfmRotate *D = RotateDialog();
+        ASSERT_NE(D, nullptr);
+        D->SpinAngle->setValue(-90);
+        D->BtnOK->click();
+    });
+    EXPECT_TRUE(RotatePicture(QStringLiteral("/x/a.png"), Picture, 0, 0));
+    EXPECT_TRUE(Same32(Picture, Before));
+
+    ApplyFreeRotation(Picture, 10, clWhite, false);
+    EXPECT_EQ(Picture.PixelFormat(), pf24bit);
+}
+
 TEST_F(Folder, ReferenceLineSetsTheAngleAndAClickDoesNot)
 {
     TBitmap Picture;

@@ -31,6 +31,8 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QImage>
 #include <QStackedWidget>
 #include <QPrinter>
 #include <QPushButton>
@@ -56,8 +58,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
-        QDir().mkpath(Dir.path() + QStringLiteral("/work"));
-        SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/work/")));
+        // The run's work folder as the program makes it (no trailing "/").
+        Work = CreateWorkFolder(Dir.path());
+        ASSERT_FALSE(Work.isEmpty());
+        SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Work));
         SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/")));
         MyViewContent = TMyViewContent();
         OvixConfig.SelMode = 0;
@@ -119,6 +123,7 @@ protected:
     }
 
     QTemporaryDir Dir;
+    QString Work;
     QStringList Browsed;
     QStringList Boxes;
     qint64 Now = 1000;
@@ -219,12 +224,129 @@ TEST_F(ViewEdit, FailedSaveKeepsTheFileAndTheEdit)
     EXPECT_TRUE(MyViewContent.Modified);
     EXPECT_EQ(MyViewContent.ViewInfo.FileName, Jpeg);
     EXPECT_FALSE(MainList().contains(Extra));
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("保存失败：写入图片数据时出错"))) << Boxes[0].toStdString();
+    EXPECT_TRUE(Boxes[0].endsWith(QStringLiteral("出错文件：") + Jpeg));
+
+    // Every failed way says why, and the edit stays.
+    Shown.SetSize(40, 20);
+    PushUndoStep(View->UndoList, Shown, 0);
+    const struct {
+        int Result;
+        QString Target, Reason;
+    } Failures[] = {
+        {spSaveAs, Dir.filePath(QStringLiteral("missing/x.png")), QStringLiteral("目标文件夹不存在")},
+        {spSaveAs, Dir.filePath(QStringLiteral("missing/x.bmp")), QStringLiteral("目标文件夹不存在")},
+        {spSaveAs, Dir.filePath(QStringLiteral("x.psd")), QStringLiteral("不能保存为这种格式的图片")},
+    };
+    for (const auto &F : Failures) {
+        Boxes.clear();
+        AnswerSave(F.Result, F.Target);
+        EXPECT_EQ(View->SaveWithDialog(QStringLiteral("x"), false), F.Result);
+        ASSERT_EQ(Boxes.size(), 1) << F.Target.toStdString();
+        EXPECT_EQ(Boxes[0], QStringLiteral("保存失败：") + F.Reason + QStringLiteral("\r\n\r\n出错文件：") + F.Target);
+        EXPECT_TRUE(MyViewContent.Modified);
+        EXPECT_FALSE(QFileInfo::exists(F.Target));
+    }
+    // Over a file whose folder may not be written (as a user other than root).
+    QFile::setPermissions(Dir.filePath(QStringLiteral("one")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (!QFileInfo(Dir.filePath(QStringLiteral("one"))).isWritable()) {
+        Boxes.clear();
+        View->MenuSaveClick();
+        ASSERT_EQ(Boxes.size(), 1);
+        EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("保存失败：无法在目标文件夹中写入文件")));
+        EXPECT_EQ(ReadBytes(Jpeg), Original);
+        EXPECT_TRUE(MyViewContent.Modified);
+    }
+    QFile::setPermissions(Dir.filePath(QStringLiteral("one")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                   QFileDevice::ExeOwner);
 
     // A copy whose source is gone leaves the target too.
     const QString Target = Dir.filePath(QStringLiteral("keep.gif"));
     WriteBytes(Target, QByteArray("keep"));
     EXPECT_FALSE(CopyFileSafely(Dir.filePath(QStringLiteral("missing.gif")), Target));
     EXPECT_EQ(ReadBytes(Target), QByteArray("keep"));
+}
+
+// The view window edits pictures without their transparency; saving a
+// transparent PNG's edit as a PNG says so first.
+TEST_F(ViewEdit, SavingATransparentPngAsksBeforeItsTransparencyIsLost)
+{
+    const QString Png = Dir.filePath(QStringLiteral("clear.png"));
+    QImage Source(30, 20, QImage::Format_ARGB32);
+    Source.fill(QColor(200, 10, 10, 255));
+    for (int x = 0; x < 30; ++x)
+        Source.setPixelColor(x, 0, QColor(0, 0, 255, 0));
+    ASSERT_TRUE(Source.save(Png));
+    const QByteArray Original = ReadBytes(Png);
+    Browsed = QStringList{Png};
+    ASSERT_TRUE(Show(0));
+    View->tBtnRotate_90->trigger();
+    ASSERT_TRUE(MyViewContent.Modified);
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+    FakeLibraryAnswer(1);
+    QMessageBox::StandardButton Answer = QMessageBox::Cancel;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Boxes.append(Text);
+        return Answer;
+    });
+    View->MenuSaveClick();
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("原图的透明部分在编辑时不能保留"))) << Boxes[0].toStdString();
+    EXPECT_EQ(ReadBytes(Png), Original);
+    EXPECT_TRUE(MyViewContent.Modified);
+    // As a JPEG there is nothing to ask.
+    const QString Jpeg = Dir.filePath(QStringLiteral("clear.jpg"));
+    AnswerSave(spSaveAs, Jpeg);
+    EXPECT_EQ(View->SaveWithDialog(QStringLiteral("x"), false), spSaveAs);
+    EXPECT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(Jpeg));
+
+    View->tBtnRotate_90->trigger();
+    Answer = QMessageBox::Ok;
+    View->MenuSaveClick();
+    EXPECT_EQ(Boxes.size(), 2);
+    EXPECT_FALSE(MyViewContent.Modified);
+    EXPECT_EQ(QImage(Png).size(), QSize(30, 20));
+}
+
+// A picture that has its alpha channel keeps it in a PNG.
+TEST(PictureSaver, PngKeepsTheBitmapsAlpha)
+{
+    QTemporaryDir Dir;
+    TBitmap B;
+    B.SetPixelFormat(pf32bit);
+    B.SetSize(4, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uint8_t *p = B.ScanLine(y) + x * 4;
+            p[0] = 10, p[1] = 20, p[2] = 30, p[3] = uint8_t(x * 60);
+        }
+    for (TAlphaFormat Format : {afDefined, afIgnored}) {
+        B.SetAlphaFormat(Format);
+        const QString Png = Dir.filePath(QStringLiteral("a%1.png").arg(int(Format)));
+        ASSERT_TRUE(SavePictureFile(B, Png, 4, QString(), 5, 0, 0));
+        const QImage Saved(Png);
+        EXPECT_EQ(Saved.hasAlphaChannel(), Format == afDefined);
+        EXPECT_EQ(Saved.pixelColor(2, 1).alpha(), Format == afDefined ? 120 : 255);
+        EXPECT_EQ(Saved.pixelColor(3, 0).red(), 30);
+    }
+}
+
+TEST_F(ViewEdit, MailedPictureIsWrittenInTheWorkFolder)
+{
+    ASSERT_TRUE(Show(0));
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+    View->MenuEmailClick();
+    const QRegularExpression Sent(QStringLiteral("SendEmail (.*)\n"));
+    const QRegularExpressionMatch M = Sent.match(FakeLibraryLog());
+    ASSERT_TRUE(M.hasMatch()) << FakeLibraryLog().toStdString();
+    const QString Mail = AnsiToWide(M.captured(1).toStdString());
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(Work) + QStringLiteral("/OvixEmail\\d+\\.jpg$"))
+                    .match(Mail)
+                    .hasMatch())
+        << Mail.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Mail));
 }
 
 TEST_F(ViewEdit, SaveInPlaceAsksFirst)

@@ -3,6 +3,7 @@
 #include "viewer/uView.h"
 
 #include "../core/test_picture_files.h"
+#include "browser/uMainStart.h"
 #include "codecs/pxformats.h"
 #include "core/uWebAlbumView.h"
 #include "core/uZyConfig.h"
@@ -79,8 +80,10 @@ protected:
     {
         ASSERT_TRUE(Dir.isValid());
         SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/")));
-        QDir().mkpath(Dir.path() + QStringLiteral("/work"));
-        SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Dir.path() + QStringLiteral("/work/")));
+        // The run's work folder as the program makes it.
+        Work = CreateWorkFolder(Dir.path());
+        ASSERT_FALSE(Work.isEmpty());
+        SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Work));
         MyViewContent = TMyViewContent();
         OvixConfig.SelMode = 0;
         View = std::make_unique<TfmView>();
@@ -122,6 +125,7 @@ protected:
     bool Show(int Index) { return Host.Show(*View, Browsed, Index); }
 
     QTemporaryDir Dir;
+    QString Work;
     QStringList Browsed, Boxes;
     TViewTestMain Host{Dir.path()};
     std::unique_ptr<TfmView> View;
@@ -226,9 +230,12 @@ TEST_F(ViewWeb, EditedPictureUploadsAsJpegFromWorkFolder)
     View->N66->trigger();
     View->N66->trigger();
     ASSERT_EQ(Uploads.size(), 3);
-    EXPECT_EQ(Uploads[1], Dir.filePath("work/a.jpg"));
+    EXPECT_EQ(Uploads[1], Work + "/a.jpg");
     EXPECT_TRUE(QFileInfo(Uploads[1]).size() > 0);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("/work/a_\\d{4}\\.jpg$")).match(Uploads[2]).hasMatch()) << Uploads[2].toStdString();
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(Work) + QStringLiteral("/a_\\d{4}\\.jpg$"))
+                    .match(Uploads[2])
+                    .hasMatch())
+        << Uploads[2].toStdString();
     EXPECT_TRUE(QFile::exists(Uploads[2]));
 }
 

@@ -151,18 +151,37 @@ double RotatePreviewZoom(QSize Shown, double Scale, QSize View)
     return std::min(F, Scale) * 100;
 }
 
+namespace {
+
+// The exact turns and flips (kinds 1 to 5) keep a 32-bit picture's alpha.
+void TurnBitmap(TBitmap &Bitmap, int Kind)
+{
+    const bool Alpha = Bitmap.PixelFormat() == pf32bit;
+    switch (Kind) {
+    case 1: Alpha ? RotateLeftBitmap32(Bitmap) : RotateLeftBitmap(Bitmap); break;
+    case 2: Alpha ? Rotate180Bitmap32(Bitmap) : Rotate180Bitmap(Bitmap); break;
+    case 3: Alpha ? RotateRightBitmap32(Bitmap) : RotateRightBitmap(Bitmap); break;
+    case 4: Alpha ? MirrorBitmap32(Bitmap) : MirrorBitmap(Bitmap); break;
+    case 5: Alpha ? FlipBitmap32(Bitmap) : FlipBitmap(Bitmap); break;
+    default: break;
+    }
+}
+
+} // namespace
+
 void ApplyFreeRotation(TBitmap &Bitmap, double Angle, TColor Fill, bool AutoCrop)
 {
     if (Angle < 0)
         Angle += 360;
-    Bitmap.SetPixelFormat(pf24bit);
     if (Angle == 270)
-        RotateLeftBitmap(Bitmap);
+        TurnBitmap(Bitmap, 1);
     else if (Angle == 90)
-        RotateRightBitmap(Bitmap);
+        TurnBitmap(Bitmap, 3);
     else if (Angle == 180)
-        Rotate180Bitmap(Bitmap);
+        TurnBitmap(Bitmap, 2);
     else {
+        // Turned corners take the fill colour: the picture becomes 24-bit.
+        Bitmap.SetPixelFormat(pf24bit);
         const int W = Bitmap.Width(), H = Bitmap.Height();
         TZyImageProc Proc;
         Proc.Rotate(Bitmap, Fill, 360 - Angle, 1);
@@ -412,19 +431,22 @@ TfmRotate *RotateDialog()
 
 bool RotatePicture(const QString &FileName, TBitmap &Bitmap, int, int Kind)
 {
-    switch (Kind) {
-    case 1: RotateLeftBitmap(Bitmap); return true;
-    case 2: Rotate180Bitmap(Bitmap); return true;
-    case 3: RotateRightBitmap(Bitmap); return true;
-    case 4: MirrorBitmap(Bitmap); return true;
-    case 5: FlipBitmap(Bitmap); return true;
-    default: break;
+    if (Kind >= 1 && Kind <= 5) {
+        TurnBitmap(Bitmap, Kind);
+        return true;
     }
     if (Bitmap.Empty())
         return false;
-    Bitmap.SetPixelFormat(pf24bit);
+    // The dialog previews a 24-bit picture; the caller's picture (its depth and
+    // alpha) changes only on OK.
+    TBitmap Copy;
+    const bool Plain = Bitmap.PixelFormat() == pf24bit;
+    if (!Plain) {
+        Copy.Assign(Bitmap);
+        Copy.SetPixelFormat(pf24bit);
+    }
     const QString Ini = AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini");
-    TfmRotate Dialog(Bitmap, Ini);
+    TfmRotate Dialog(Plain ? Bitmap : Copy, Ini);
     ApplySkin(&Dialog, true);
     Dialog.SetCaption(QStringLiteral("旋转图像 - ") + QFileInfo(FileName).fileName());
     if (!Dialog.Prepare(QSize(720, 440)))
