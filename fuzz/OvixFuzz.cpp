@@ -552,7 +552,8 @@ void UpdateList(const uint8_t *Data, size_t Size)
         if (Fields.isEmpty())
             continue;
         if (IsConfinedPath(Fields[0]))
-            Expect(!QDir::isAbsolutePath(Fields[0]) && !Fields[0].contains(QLatin1String("..")),
+            Expect(!QDir::isAbsolutePath(Fields[0]) &&
+                       !Fields[0].split(QLatin1Char('/')).contains(QLatin1String("..")),
                    "a confined path stays below the program folder");
         IsSha256Text(Fields.value(6));
     }

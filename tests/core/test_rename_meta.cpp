@@ -116,4 +116,3 @@ TEST(RenameTemplate, MetadataBecomesOneSafeNameComponent)
     EXPECT_EQ(Name, QStringLiteral("Can___on-____etc.jpg"));
     EXPECT_EQ(SafeNameComponent(QStringLiteral("a\\b/c\td...e")), QStringLiteral("a_b_cd_.e"));
 }
-
