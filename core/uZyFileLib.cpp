@@ -91,3 +91,44 @@ QString FormatSizeText(int64_t Size)
         return QStringLiteral("%1 KB").arg(Size / 1024);
     return Format("%.2f MB", double(Size) / 1048576.0);
 }
+
+namespace {
+
+// Absolute and clean; the deepest existing part resolved, the rest appended.
+// Empty for a dangling link on the way.
+QString ResolvedPath(const QString &Path)
+{
+    const QString Absolute = QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
+    QString Head = Absolute, Tail;
+    for (;;) {
+        const QFileInfo Info(Head);
+        if (Info.exists()) {
+            const QString Canonical = Info.canonicalFilePath();
+            if (Canonical.isEmpty())
+                return QString();
+            return Tail.isEmpty() ? Canonical : QDir::cleanPath(Canonical + QLatin1Char('/') + Tail);
+        }
+        if (Info.isSymLink())
+            return QString();
+        const qsizetype Slash = Head.lastIndexOf(QLatin1Char('/'));
+        if (Slash < 0)
+            return QString();
+        const QString Last = Head.mid(Slash + 1);
+        Tail = Tail.isEmpty() ? Last : Last + QLatin1Char('/') + Tail;
+        Head = Slash == 0 ? QStringLiteral("/") : Head.left(Slash);
+    }
+}
+
+} // namespace
+
+QString PathInsideFolder(const QString &Folder, const QString &Path)
+{
+    if (Folder.trimmed().isEmpty() || Path.trimmed().isEmpty())
+        return QString();
+    const QString Root = ResolvedPath(Folder);
+    const QString Target = ResolvedPath(Path);
+    if (Root.isEmpty() || Target.isEmpty())
+        return QString();
+    const QString Prefix = Root.endsWith(QLatin1Char('/')) ? Root : Root + QLatin1Char('/');
+    return Target.startsWith(Prefix) && Target.size() > Prefix.size() ? Target : QString();
+}

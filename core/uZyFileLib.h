@@ -20,3 +20,9 @@ int64_t GetFolderSize(const AnsiString &Folder);
 // 1 to 1024 bytes "1 KB"; up to 1048575 "%d KB" (rounded down); anything else,
 // 0 and negative sizes included, "%.2f MB".
 QString FormatSizeText(int64_t Size);
+
+// Path made absolute and resolved (the links of its existing part followed)
+// when it lies inside Folder (resolved alike) and is not Folder itself;
+// empty otherwise. Every file whose name or folder comes from outside input
+// is checked here before it is written.
+QString PathInsideFolder(const QString &Folder, const QString &Path);

@@ -1,5 +1,7 @@
 #include "core/uZyNet.h"
 
+#include "core/uZyFileLib.h"
+#include "core/uZyWideLib.h"
 #include "platform/net/NetTransfer.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
@@ -279,6 +281,16 @@ bool TZyNet::DownloadFile(const AnsiString &Url, const AnsiString &FileName, boo
 bool TZyNet::DownloadFresh(const AnsiString &Url, const AnsiString &FileName, bool Overwrite)
 {
     return DownloadFile(AddCacheBuster(Url), FileName, Overwrite, {});
+}
+
+bool DownloadInsideFolder(TZyNet &Net, const QString &Url, const QString &Folder, const QString &FileName, bool Fresh,
+                          const AnsiString &Referer)
+{
+    const QString Target = PathInsideFolder(Folder, FileName);
+    if (Target.isEmpty() || Url.isEmpty())
+        return false;
+    const AnsiString Address = WideToAnsi(Url);
+    return Net.DownloadFile(Fresh ? AddCacheBuster(Address) : Address, WideToAnsiPath(Target), true, Referer);
 }
 
 bool DownloadUrlToFile(const AnsiString &Url, const AnsiString &FileName, int TimeoutMs)

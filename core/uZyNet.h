@@ -11,6 +11,7 @@
 #include "platform/rtl/StringList.h"
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -85,6 +86,11 @@ void EncodeQueryValues(AnsiString &Url);
 // Form encoding: letters, digits and *@._-$!'() stay, a blank becomes '+',
 // every other byte %XX.
 AnsiString EncodeFormValue(const AnsiString &Value);
+// A download whose name or folder comes from outside input: written only
+// when FileName lies inside Folder (PathInsideFolder), else false without a
+// request. Fresh adds the cache-buster.
+bool DownloadInsideFolder(TZyNet &Net, const QString &Url, const QString &Folder, const QString &FileName, bool Fresh,
+                          const AnsiString &Referer = AnsiString());
 // A temporary TZyNet with the time-out (when above 0) downloading with overwrite.
 bool DownloadUrlToFile(const AnsiString &Url, const AnsiString &FileName, int TimeoutMs);
 // Makes the file writable and deletes it.

@@ -13,6 +13,8 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -21,15 +23,28 @@ enum { fsYear, fsMonth, fsWeekTitle, fsDay, fsHoliday, fsZodiac };
 
 int RoundInt(double Value) { return int(std::lrint(Value)); }
 
+// A position a material gives: near enough to the picture that the sizes
+// added to it (all bounded by the picture) cannot overflow. Anything farther
+// would not be seen.
+bool Placeable(const QPoint &At, const TBitmap &Bitmap)
+{
+    const int64_t Reach = 16 * (int64_t(Bitmap.Width()) + Bitmap.Height()) + 1024;
+    return std::abs(int64_t(At.x())) <= Reach && std::abs(int64_t(At.y())) <= Reach;
+}
+
 // One text at (X, Y); BoxWidth and BoxHeight above 0 centre it in that box.
 void DrawCalendarText(TBitmap &Bitmap, const QString &Text, const TFont &Font, int Smooth, TColor Colour, int X,
                       int Y, int BoxWidth = 0, int BoxHeight = 0, int Transparency = 0)
 {
-    if (Text.isEmpty())
+    if (Text.isEmpty() || !Placeable(QPoint(X, Y), Bitmap))
         return;
     TZyImageFont F;
     Colour = ColorToRGB(Colour);
     F.Font = Font;
+    // No letter taller than the picture it is drawn on.
+    const int Tallest = std::max(1, Bitmap.Height());
+    if (std::abs(int64_t(F.Font.Height())) > Tallest)
+        F.Font.SetHeight(-Tallest);
     F.Font.Color = Colour;
     F.Color = Colour;
     F.Shadow = false;
@@ -144,8 +159,11 @@ std::vector<TCalendarDay> LayoutMonthDays(int Year, int Month, const TZyHoliday 
 bool DrawMonthGrid(TBitmap &Template, int Year, int Month, int X0, int Y0, int GridWidth, int GridHeight)
 {
     const TFrameProperty &P = FrameProperty;
+    // The grid is never larger than the picture, nor placed far off it.
+    GridWidth = std::min(GridWidth, Template.Width());
+    GridHeight = std::min(GridHeight, Template.Height());
     const int W = GridWidth / 7, H = GridHeight / 7;
-    if (W < 1 || H < 1 || Month < 1 || Month > 12)
+    if (W < 1 || H < 1 || Month < 1 || Month > 12 || !Placeable(QPoint(X0, Y0), Template))
         return false;
     try {
         Template.SetPixelFormat(pf24bit);
@@ -200,8 +218,10 @@ void DrawCalendar(TBitmap &Template, const TPluginEncrypt &Reader)
     // The material's sizes and flags, once per material.
     if (Reader.FileName != S.LastMaterial) {
         const AnsiString DefaultFont = "\"Microsoft Sans Serif\", 10, [], [clBlack]";
-        P.Fonts[fsYear].SetSize(FontTextSize(Reader.ReadString("Font_Year", DefaultFont)));
-        P.Fonts[fsMonth].SetSize(FontTextSize(Reader.ReadString("Font_Month", DefaultFont)));
+        // Sizes in points, at most the picture's height.
+        const int Largest = std::max(1, Template.Height());
+        P.Fonts[fsYear].SetSize(std::clamp(FontTextSize(Reader.ReadString("Font_Year", DefaultFont)), 1, Largest));
+        P.Fonts[fsMonth].SetSize(std::clamp(FontTextSize(Reader.ReadString("Font_Month", DefaultFont)), 1, Largest));
         P.LineAboveWeekdays = Reader.ReadBool("DrawWeekLineUp", false) && !P.BackgroundPlate;
         P.LineBelowWeekdays = Reader.ReadBool("DrawWeekLineDown", false);
         P.MonthCount = Reader.ReadInteger("CalMonthNum", 1);
@@ -232,13 +252,13 @@ void DrawCalendar(TBitmap &Template, const TPluginEncrypt &Reader)
     if (Orientation == -1) {
         P.MonthLabelVertical = Reader.ReadPrefixedInteger("Month1", "MonthHorzVert", 0);
         const QPoint Size = ParseFramePair(Reader.ReadPrefixedString("Month1", "WeekWH", "0,0"));
-        P.GridWidth = Size.x();
-        P.GridHeight = Size.y();
+        P.GridWidth = std::clamp(Size.x(), 0, Template.Width());
+        P.GridHeight = std::clamp(Size.y(), 0, Template.Height());
     } else {
         P.MonthLabelVertical = Orientation;
         const QPoint Size = ParseFramePair(Reader.ReadString("WeekWH", "0,0"));
-        P.GridWidth = Size.x();
-        P.GridHeight = Size.y();
+        P.GridWidth = std::clamp(Size.x(), 0, Template.Width());
+        P.GridHeight = std::clamp(Size.y(), 0, Template.Height());
     }
 
     // The month slots.
@@ -252,6 +272,8 @@ void DrawCalendar(TBitmap &Template, const TPluginEncrypt &Reader)
         DrawCalendarText(Template, FormatMonthLabel(English, Month, P.MonthLabelVertical != 0), P.Fonts[fsMonth],
                          P.FontSmooth[fsMonth], P.Fonts[fsMonth].Color, LabelAt.x(), LabelAt.y());
         const QPoint GridAt = ParseFramePair(Reader.ReadPrefixedString(Section, "LeftTop_Week", "0,0"));
+        if (!Placeable(GridAt, Template))
+            continue;
         if (P.BackgroundPlate && P.GridWidth > 0 && P.GridHeight > 0 && P.GridWidth <= Template.Width() &&
             P.GridHeight <= Template.Height()) {
             TBitmap Plate;

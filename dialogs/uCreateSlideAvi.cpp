@@ -327,11 +327,17 @@ bool TfmCreateSlideAvi::WriteFrame()
 void TfmCreateSlideAvi::EndWork(bool Failed)
 {
     Writer.CloseStreams();
-    Writer.CloseFile();
-    if (Cancelled || Failed)
+    const int Frames = Writer.FramesWritten();
+    const bool Written = Writer.CloseFile();
+    if (Cancelled || Failed) {
         QFile::remove(OutFile);
-    else if (Run)
+    } else if (!Written) {
+        QFile::remove(OutFile);
+        ShowInfoBox(Frames == 0 ? QStringLiteral("没有可写入的画面，未生成视频文件！")
+                                : QStringLiteral("写入视频文件失败！"));
+    } else if (Run) {
         ExecuteFileW(OutFile, QStringLiteral("open"), QString(), QString(), 10);
+    }
     Finished = true;
     Busy = false;
     close();

@@ -60,10 +60,9 @@ void TAviWriter::CloseStreams()
     FBits.shrink_to_fit();
 }
 
-void TAviWriter::CloseFile()
+bool TAviWriter::CloseFile()
 {
-    if (FAvi.IsOpen())
-        FAvi.Close();
+    return FAvi.IsOpen() && FAvi.Close();
 }
 
 bool ShowAviCodecDialog(TAviCodec &Codec, int &Quality)

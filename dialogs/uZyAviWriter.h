@@ -22,7 +22,9 @@ public:
     // False for a bitmap of another size or a failed write.
     bool AddFrame(const TBitmap &Bitmap, int Index);
     void CloseStreams();
-    void CloseFile();
+    // False when no file was written: a write failed, or no frame came (the
+    // file is then removed).
+    bool CloseFile();
     int FramesWritten() const { return FAvi.FrameCount(); }
 
 private:

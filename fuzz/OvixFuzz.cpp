@@ -1,6 +1,26 @@
 #include "fuzz/OvixFuzz.h"
 
 #include "browser/thumblist/ThumbsCache.h"
+#include "codecs/pxlayerfile.h"
+#include "core/uRenameMeta.h"
+#include "core/uZyFileLib.h"
+#include "core/uZyActUrl.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/uZySkin.h"
+#include "decorate/uBatchFrame.h"
+#include "decorate/uCardCompose.h"
+#include "decorate/uFrameCompose.h"
+#include "decorate/uStampLayer.h"
+#include "effects/uCurve.h"
+#include "online/uAlbumService.h"
+#include "online/uPortalQueue.h"
+#include "online/uSearchEngines.h"
+#include "online/uWebAlbumPlugin.h"
+#include "quickview/uViewMain.h"
+#include "updater/uMSNPopUp.h"
+#include "updater/uSilentUpdate.h"
+#include "updater/uUpdateTrust.h"
 #include "codecs/bmpcodec.h"
 #include "codecs/icocodec.h"
 #include "codecs/j2000codec.h"
@@ -38,6 +58,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -410,6 +432,285 @@ void FilterModule(const uint8_t *Data, size_t Size)
     });
 }
 
+
+// ---- outside input that is not a picture ----
+
+namespace {
+
+// A property every input must keep; a broken one is a finding.
+void Expect(bool Holds, const char *What)
+{
+    if (!Holds) {
+        std::fprintf(stderr, "broken property: %s\n", What);
+        std::abort();
+    }
+}
+
+QString TextOf(const uint8_t *Data, size_t Size)
+{
+    return AnsiToWide(AnsiString(reinterpret_cast<const char *>(Data), Size));
+}
+
+// The input cut into up to Count texts at its NUL bytes (missing ones empty).
+QStringList PiecesOf(const uint8_t *Data, size_t Size, int Count)
+{
+    QStringList Pieces;
+    size_t Start = 0;
+    for (size_t I = 0; I <= Size && Pieces.size() < Count - 1; ++I)
+        if (I == Size || Data[I] == 0) {
+            Pieces << TextOf(Data + Start, I - Start);
+            Start = I + 1;
+        }
+    Pieces << (Start < Size ? TextOf(Data + Start, Size - Start) : QString());
+    while (Pieces.size() < Count)
+        Pieces << QString();
+    return Pieces;
+}
+
+// Queues without workers, emptied for every input.
+void ClearQueues()
+{
+    static std::once_flag Once;
+    std::call_once(Once, [] {
+        for (TCommandQueue *Queue : {&AlbumInfoQueue, &UploadQueue, &PluginQueue})
+            InitCommandQueue(nullptr, *Queue);
+    });
+    for (TCommandQueue *Queue : {&AlbumInfoQueue, &UploadQueue, &PluginQueue}) {
+        std::lock_guard<std::mutex> Guard(Queue->Lock);
+        Queue->Commands->clear();
+        Queue->Done.clear();
+        while (Queue->Semaphore->Wait(0)) {
+        }
+    }
+}
+
+// A folder of the run for files the parsers want to see.
+QString ScratchFolder()
+{
+    static QTemporaryDir Dir;
+    return Dir.path() + QLatin1Char('/');
+}
+
+} // namespace
+
+void WebCommand(const uint8_t *Data, size_t Size)
+{
+    TOvixURLCommand Command;
+    AnsiString Rest;
+    ParseActUrl(AnsiString(reinterpret_cast<const char *>(Data), Size), Command, Rest);
+    auto P = [&](int I) { return AnsiToWide(Command.Params[I]); };
+    // What a page gives goes into the queues as the page commands do; every
+    // line keeps its type first and the login token whole in its own item.
+    ClearQueues();
+    const QString Token = P(1);
+    UpdateUserInfo([&](TUserInfo &User) {
+        User.UserID = 7;
+        User.Pass = Token;
+    });
+    QueueLoadUserInfo();
+    QueueOpenAlbumPicture(0, P(0), P(1), P(2), P(3));
+    QueuePictureOperation(1, P(4), P(0), P(1), P(2), P(3));
+    QueueBatchOperation(2, P(1), P(2), P(3));
+    QueueNewAlbum(P(0), P(1), P(2));
+    QueueUploadPicture(1, 0, 800, P(5));
+    QueueUploadBatchEnd(P(6), 1);
+    QueueAlbumDownload(P(0), P(1), P(7));
+    QueueDownloadToFolder(P(0), P(8));
+    QueuePluginInstall(P(1), P(2), 1);
+    QueueBatchEnd(PluginQueue, P(3), P(4));
+    for (TCommandQueue *Queue : {&AlbumInfoQueue, &UploadQueue, &PluginQueue}) {
+        std::lock_guard<std::mutex> Guard(Queue->Lock);
+        for (const QString &Line : *Queue->Commands) {
+            const TCommaFields Fields(Line);
+            Expect(Fields.Item(0).startsWith(QLatin1String("FuncNo=")), "the number stands first");
+            Expect(Fields.Item(1).startsWith(QLatin1String("type=")), "the type follows the number");
+            Expect(Fields.Value(QStringLiteral("CurPass")) == Token, "the token stays one item");
+            Expect(Fields.Value(QStringLiteral("CurUser")) == QLatin1String("7"), "the user stays ours");
+        }
+    }
+    ClearQueues();
+}
+
+void NoticeFile(const uint8_t *Data, size_t Size)
+{
+    const QString Path = ScratchFile(Data, Size, "ovixmsn.txt");
+    TNoticeFile Notice;
+    if (Path.isEmpty() || !ReadNoticeFile(Path, Notice))
+        return;
+    const QSize Limit = NoticeSizeLimit();
+    Expect(Notice.Width >= 1 && Notice.Width <= Limit.width(), "a notice is at most the screen's width");
+    Expect(Notice.Height >= 1 && Notice.Height <= Limit.height(), "a notice is at most the screen's height");
+    Expect(Notice.Interval >= 0 && Notice.Interval <= 86400, "a notice lasts at most a day");
+    ParseNoticeColor(Notice.Msg, 0);
+}
+
+void UpdateList(const uint8_t *Data, size_t Size)
+{
+    const QByteArray Text(reinterpret_cast<const char *>(Data), qsizetype(Size));
+    for (const QByteArray &Raw : Text.split('\n')) {
+        const QStringList Fields = SplitListLine(AnsiToWide(Raw.trimmed().toStdString()));
+        if (Fields.isEmpty())
+            continue;
+        if (IsConfinedPath(Fields[0]))
+            Expect(!QDir::isAbsolutePath(Fields[0]) &&
+                       !Fields[0].split(QLatin1Char('/')).contains(QLatin1String("..")),
+                   "a confined path stays below the program folder");
+        IsSha256Text(Fields.value(6));
+    }
+    // A signature over the list never verifies with a key the list did not choose.
+    const QByteArray Key = QByteArray::fromBase64("YOawc6CPuZH1zmms7wgetTSSEqFFWPbPBZgsPFYs8v8=");
+    VerifyUpdateSignature(Text, Text.left(88), Key);
+}
+
+void AlbumReply(const uint8_t *Data, size_t Size)
+{
+    const QStringList Pieces = PiecesOf(Data, Size, 2);
+    TUserInfoReply Info;
+    ReadUserInfoReply(Pieces[0], Info);
+    const TCommaFields Fields(Pieces[0]);
+    for (int I = 0; I < Fields.Count(); ++I)
+        Fields.Value(Fields.Item(I).section(QLatin1Char('='), 0, 0));
+    Fields.Int(QStringLiteral("Total"), 0);
+    const bool Moves = AcceptMovedAddress(Pieces[1], Pieces[0]);
+    Expect(!Moves || !Pieces[1].startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+               Pieces[0].startsWith(QLatin1String("https://"), Qt::CaseInsensitive),
+           "a secure service never moves to a plain address");
+}
+
+void SearchReply(const uint8_t *Data, size_t Size)
+{
+    QStringList Fields;
+    ReadSearchEngineForm(TextOf(Data, Size).toLower(), Fields);
+    EngineSourceAllowed(TextOf(Data, Size));
+    PlainLibraryName(TextOf(Data, Size));
+}
+
+void WebAlbumReply(const uint8_t *Data, size_t Size)
+{
+    const QStringList Pieces = PiecesOf(Data, Size, 2);
+    const QString Name = WebAlbumFileName(Pieces[0], QStringLiteral("x"));
+    Expect(!Name.isEmpty() && Name != QLatin1String(".") && Name != QLatin1String(".."), "a name is a name");
+    Expect(!Name.contains(QLatin1Char('/')) && !Name.contains(QLatin1Char('\\')), "a name holds no separator");
+    const QString Folder = ScratchFolder() + QStringLiteral("albums");
+    Expect(!PathInsideFolder(Folder, Folder + QLatin1Char('/') + Name).isEmpty(), "a name stays in its folder");
+    const QString Ext = WebAlbumUrlExt(Pieces[1]);
+    Expect(!Ext.contains(QLatin1Char('/')) && !Ext.contains(QLatin1Char('\\')) && Ext.size() <= 6,
+           "an extension is a short plain text");
+}
+
+void CalendarDescriptor(const uint8_t *Data, size_t Size)
+{
+    static std::once_flag Once;
+    std::call_once(Once, [] { SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(ScratchFolder())); });
+    const QString Path = ScratchFile(Data, Size, "cal.ini");
+    if (Path.isEmpty())
+        return;
+    Guarded([&] {
+        FrameProperty = TFrameProperty();
+        FrameProperty.FrameKind = fkCalendar;
+        FrameProperty.CalendarYear = 2024;
+        FrameProperty.CalendarMonth = 5;
+        FrameProperty.LunarCalendar = Size % 2 == 1;
+        FrameComposeState.LastMaterial.clear();
+        TPluginEncrypt Reader(Path, 1);
+        Reader.ReadHeader();
+        TBitmap Template;
+        Template.SetPixelFormat(pf24bit);
+        Template.SetSize(96, 64);
+        DrawCalendar(Template, Reader);
+        Expect(FrameProperty.GridWidth <= 96 && FrameProperty.GridHeight <= 64, "the grid fits the template");
+    });
+    // The same text as frame action lines and frame values.
+    const QByteArray Text(reinterpret_cast<const char *>(Data), qsizetype(Size));
+    for (const QByteArray &Line : Text.split('\n')) {
+        const AnsiString Value = Line.trimmed().toStdString();
+        TFrameProperty Property;
+        Guarded([&] { ParseFrameAction(Value, Property); });
+        QRect Rect;
+        ParseRectEdges(Value, Rect);
+        ParseFramePair(Value);
+        ParseFrameColour(Value);
+    }
+}
+
+void StampDescriptor(const uint8_t *Data, size_t Size)
+{
+    TTextLayerDescriptor Descriptor;
+    if (!ParseTextDescriptor(AnsiString(reinterpret_cast<const char *>(Data), Size), Descriptor))
+        return;
+    // What is written reads back the same.
+    TTextLayerDescriptor Again;
+    Expect(ParseTextDescriptor(FormatTextDescriptor(Descriptor), Again), "a written descriptor reads");
+    Expect(Again.TextureFile == Descriptor.TextureFile || !Descriptor.ArtText || Descriptor.ArtStyle != 1,
+           "the texture path reads back whole");
+}
+
+void LayerFile(const uint8_t *Data, size_t Size)
+{
+    StartCodecs();
+    Guarded([&] {
+        TCustomMemoryStream Stream(Data, int64_t(Size));
+        if (!PxLayersProbeStream(Stream))
+            return;
+        TPxLayerList Layers;
+        int Current = 0;
+        if (!PxReadLayers(Stream, Layers, Current) || Layers.empty())
+            return;
+        std::vector<const TPxLayer *> List;
+        for (const auto &Layer : Layers)
+            List.push_back(Layer.get());
+        // The merge takes layer 0's displayed size, which the file sets; it is
+        // drawn when a view could show it.
+        const TPxLayer &First = *Layers.front();
+        const int64_t W = First.Width > 0 ? First.Width : First.Bitmap.Width();
+        const int64_t H = First.Height > 0 ? First.Height : First.Bitmap.Height();
+        if (W * H <= int64_t(1) << 22) {
+            TPxBitmap Merged;
+            PxMergeLayers(List, clWhite, Merged);
+        }
+    });
+}
+
+void SkinFile(const uint8_t *Data, size_t Size)
+{
+    const QString Path = ScratchFile(Data, Size, "in.skn");
+    if (Path.isEmpty())
+        return;
+    Guarded([&] {
+        TSkinData Skin;
+        if (!Skin.LoadFromFile(Path))
+            return;
+        QRgb Pixel = 0;
+        Skin.ElementCentrePixel(QStringLiteral("panel"), Pixel);
+        for (const TSkinControl &Control : Skin.Controls)
+            Skin.ElementCentrePixel(Control.Name, Pixel);
+    });
+}
+
+void EffectSettings(const uint8_t *Data, size_t Size)
+{
+    const QString Path = ScratchFile(Data, Size, "in.OvixCV");
+    if (Path.isEmpty())
+        return;
+    Guarded([&] {
+        TCurveFileData Curve;
+        LoadCurveFile(Path, Curve);
+    });
+}
+
+void HandOver(const uint8_t *Data, size_t Size)
+{
+    const QString Text = TextOf(Data, Size);
+    QString File;
+    int Entry = 0;
+    QView::SplitHandOverText(Text, File, Entry);
+    // A message the program writes reads back as it was written.
+    QString Back;
+    int BackEntry = -1;
+    QView::SplitHandOverText(AnsiToWide(QView::HandOverText(File, Entry)), Back, BackEntry);
+    Expect(BackEntry == Entry, "the entry index reads back");
+}
+
 const TFuzzTarget Targets[] = {
     {"dispatcher_format", DispatcherByFormat},
     {"dispatcher_content", DispatcherByContent},
@@ -441,6 +742,18 @@ const TFuzzTarget Targets[] = {
     {"thumbnail_cache", ThumbnailCache},
     {"archive_lister", ArchiveLister},
     {"filter_module", FilterModule},
+    {"web_command", WebCommand},
+    {"notice_file", NoticeFile},
+    {"update_list", UpdateList},
+    {"album_reply", AlbumReply},
+    {"search_reply", SearchReply},
+    {"web_album_reply", WebAlbumReply},
+    {"calendar_descriptor", CalendarDescriptor},
+    {"stamp_descriptor", StampDescriptor},
+    {"layer_file", LayerFile},
+    {"skin_file", SkinFile},
+    {"effect_settings", EffectSettings},
+    {"hand_over", HandOver},
     {nullptr, nullptr},
 };
 

@@ -60,6 +60,34 @@ void ArchiveLister(const uint8_t *Data, size_t Size);
 // A filter module: its resources and property lists.
 void FilterModule(const uint8_t *Data, size_t Size);
 
+// Outside input that is not a picture. Where a parser's result must keep a
+// property whatever the input (a quoted text stays one item, a name stays
+// one plain name, a size stays bounded), a broken property aborts.
+// "ovixact:" links and the queue lines built from their parameters.
+void WebCommand(const uint8_t *Data, size_t Size);
+// A notice file of the message service.
+void NoticeFile(const uint8_t *Data, size_t Size);
+// The lines of an update list.
+void UpdateList(const uint8_t *Data, size_t Size);
+// Replies of the album service: user information, comma texts, moved addresses.
+void AlbumReply(const uint8_t *Data, size_t Size);
+// A search engine's page read for its form.
+void SearchReply(const uint8_t *Data, size_t Size);
+// Names and addresses a web-album plug-in replies, made file names.
+void WebAlbumReply(const uint8_t *Data, size_t Size);
+// A calendar description drawn on a small template, and frame action lines.
+void CalendarDescriptor(const uint8_t *Data, size_t Size);
+// A stamp's text-layer descriptor.
+void StampDescriptor(const uint8_t *Data, size_t Size);
+// A layers file, read and (when small) merged.
+void LayerFile(const uint8_t *Data, size_t Size);
+// A skin file.
+void SkinFile(const uint8_t *Data, size_t Size);
+// An effect's settings file (a curve file).
+void EffectSettings(const uint8_t *Data, size_t Size);
+// A hand-over message of a second start.
+void HandOver(const uint8_t *Data, size_t Size);
+
 // Every target, ending with {nullptr, nullptr}.
 extern const TFuzzTarget Targets[];
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs each for a
-# given time, seeded with the files of tests/data. Findings go to
+# given time, seeded with the files of tests/data (and of fuzz/seeds/<target>
+# for the parsers of texts and settings). Findings go to
 # build-fuzz/findings/<target>/; the corpus grows in build-fuzz/corpus/<target>/.
 #   fuzz/run.sh [SECONDS] [TARGET...]      e.g. fuzz/run.sh 120 gif_picture tiff
 set -euo pipefail
@@ -21,7 +22,9 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(dispatcher_format dispatcher_content png_codec png_picture gif_picture animgif wbmp bmp tiff exif_iptc plugin_package
            sgi_reader autodesk_reader halo_reader rla_reader psp_reader photocd_reader portable_map_reader tiff_reader
-           ico pnm tga pcx_dcx jpeg2000 psd metafile dib_import thumbnail_cache archive_lister)
+           ico pnm tga pcx_dcx jpeg2000 psd metafile dib_import thumbnail_cache archive_lister
+           web_command notice_file update_list album_reply search_reply web_album_reply calendar_descriptor
+           stamp_descriptor layer_file skin_file effect_settings hand_over)
 fi
 cmake --build "$build" -j3 --target "${targets[@]/#/fuzz_}"
 
@@ -42,6 +45,9 @@ seeds() {  # files of tests/data that suit a target
     archive_lister) find "$root/tests/data" \( -name '*.zip' -o -name '*.rar' -o -name '*.7z' \) ;;
     exif_iptc) find "$root/tests/data" \( -name '*.jpg' -o -name '*.tif*' \) ;;
     plugin_package) find "$root/tests/data" -name '*.ovpet' ;;
+    notice_file) find "$root/fuzz/seeds/$1" "$root/tests/data/notices" -type f ;;
+    web_command|update_list|album_reply|search_reply|web_album_reply|calendar_descriptor|stamp_descriptor|\
+    layer_file|skin_file|effect_settings|hand_over) find "$root/fuzz/seeds/$1" -type f ;;
     *) find "$root/tests/data" -type f ! -name '*.md' ;;
   esac
 }

@@ -340,13 +340,13 @@ int AlbumLogin(TZyNet &Net, const QString &User, const QString &Password, bool R
 {
     QString Moved;
     int Code = LoginCode(NetGetText(Net, LoginUrl(User, Password, Remember)), &Moved);
-    if (!Moved.isEmpty()) {
+    // Only 101 moves the service; an address with any other code is ignored.
+    if (Code == 101 && !Moved.isEmpty()) {
         if (!AcceptMovedAddress(AlbumBase(), Moved))
             return -100;
         SetAlbumBase(Moved);
-    }
-    if (Code == 101 && !Moved.isEmpty())
         Code = LoginCode(NetGetText(Net, LoginUrl(User, Password, Remember)), nullptr);
+    }
     return Code;
 }
 

@@ -1,5 +1,6 @@
 #include "online/uMaterialDownload.h"
 
+#include "core/uZyFileLib.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyNet.h"
@@ -63,6 +64,10 @@ bool DownloadOnlineMaterial(const QString &Caption, int ClassId, int ItemId, QSt
     const QString Base = WithoutTrailingSlash(OnlineSettings().PluginAddress);
     const QString Url = QStringLiteral("%1/PluginOnline/%2/%3/%4%5").arg(Base).arg(Group).arg(ClassId).arg(ItemId).arg(Extension);
     QString Path = QStringLiteral("%1/%2/%3/%4%5").arg(OnlineMaterialFolder()).arg(Group).arg(ClassId).arg(ItemId).arg(Extension);
+    if (PathInsideFolder(OnlineMaterialFolder(), Path).isEmpty()) {
+        ShowInfoBox(QStringLiteral("插件下载失败，请以后重试！"));
+        return false;
+    }
 
     const QFileInfo Cached(Path);
     const bool Fresh = Cached.exists() && Published.isValid() &&

@@ -283,7 +283,7 @@ QStringList TThrAdBrowser::FetchPictures(int Kind, int MinItems, int AddressItem
         const QString File = FSetup.CacheFolder + Prefix + QString::number(Id) + AddressExtension(Address);
         if (!QFile::exists(File)) {
             QDir().mkpath(FSetup.CacheFolder);
-            FNet->DownloadFresh(WideToAnsi(Address), WideToAnsiPath(File), false);
+            DownloadInsideFolder(*FNet, Address, FSetup.CacheFolder, File, true);
         }
         if (QFile::exists(File))
             Kept.prepend(Reply[I]);
@@ -342,7 +342,7 @@ void TThrAdBrowser::CheckServer()
             QDir().mkpath(FSetup.ProgramFolder + QStringLiteral("SkinQ"));
             const QString Url = FSetup.PluginAddress + QStringLiteral("/PluginOnline/skin/") +
                                 QString::fromLatin1(QUrl::toPercentEncoding(Name)) + QStringLiteral(".skn");
-            if (FNet->DownloadFresh(WideToAnsi(Url), WideToAnsiPath(Target), true)) {
+            if (DownloadInsideFolder(*FNet, Url, FSetup.ProgramFolder + QStringLiteral("SkinQ"), Target, true)) {
                 const QString Question = QStringLiteral("更新皮肤：") + Name + QStringLiteral("，是否应用该皮肤？");
                 if (OnMainBool([this, Question] { return FHost.Confirm(Question); }))
                     OnMain([this, Name] { FHost.ApplySkin(Name); });

@@ -94,7 +94,7 @@ bool DownloadToFolder(TZyNet &Net, const QString &Url, const QString &Dir)
         }
     }
     QDir().mkpath(Folder);
-    NetDownloadFile(Net, Url, Target);
+    DownloadInsideFolder(Net, Url, Folder, Target, false);
     return QFileInfo(Target).isFile();
 }
 
@@ -151,7 +151,7 @@ bool TThrPlugins::InstallPlugin(const QString &ID, const QString &Url, int Promp
     const QString File =
         WideAddTrailingBackslash(AnsiToWide(FolderText(FolderData.WebAlbumCacheFolder))) + QStringLiteral("ovixplugin.zip");
     QDir().mkpath(QFileInfo(File).absolutePath());
-    if (!NetDownloadFile(Net, Url + Package.Value(QStringLiteral("url")), File))
+    if (!DownloadInsideFolder(Net, Url + Package.Value(QStringLiteral("url")), QFileInfo(File).path(), File, false))
         return ReportOnLastTry(QStringLiteral("无法下载插件“") + Title + QStringLiteral("”"), TryCount);
 
     const int Class = Package.Int(QStringLiteral("class"), -1);

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <chrono>
+#include <initializer_list>
 
 TCommandQueue AlbumInfoQueue, UploadQueue, PluginQueue;
 TOnlineHost OnlineHost;
@@ -246,8 +247,10 @@ void TPortalWorker::RunCommands()
 void QueuePortalCommand(TCommandQueue &Queue, const QString &Command, bool Urgent, TCommandDone Done)
 {
     const TUserInfo Current = UserInfo();
-    const QString Tail = QStringLiteral("CurUser=%1,CurPass=%2,%3,iCount=%4")
-                             .arg(QString::number(Current.UserID), Current.Pass, Command, QString::number(3));
+    // The command (starting with its type) comes first and the login token,
+    // a page's text, is quoted after it: the first item of a key wins.
+    const QString Tail = Command + QStringLiteral(",CurUser=") + QString::number(Current.UserID) +
+                         QStringLiteral(",\"CurPass=") + QuotedValue(Current.Pass) + QStringLiteral("\",iCount=3");
     {
         std::lock_guard<std::mutex> Guard(Queue.Lock);
         if (Queue.Commands) {
@@ -424,6 +427,42 @@ QString Q(const QString &Value)
     return QuotedValue(Value);
 }
 
+// A number given by a page or the user: its trimmed digits (an optional
+// minus first), or empty when it holds anything else.
+QString Number(const QString &Text)
+{
+    const QString T = Text.trimmed();
+    const qsizetype First = T.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (T.size() <= First || T.size() > 18)
+        return QString();
+    for (qsizetype I = First; I < T.size(); ++I)
+        if (T[I] < QLatin1Char('0') || T[I] > QLatin1Char('9'))
+            return QString();
+    return T;
+}
+
+bool Numbers(std::initializer_list<QString> Texts)
+{
+    for (const QString &Text : Texts)
+        if (Number(Text).isEmpty())
+            return false;
+    return true;
+}
+
+// A comma list of numbers (empty items aside), at least one.
+bool NumberList(const QString &Text)
+{
+    int Count = 0;
+    for (const QString &Item : Text.split(QLatin1Char(','))) {
+        if (Item.trimmed().isEmpty())
+            continue;
+        if (Number(Item).isEmpty())
+            return false;
+        ++Count;
+    }
+    return Count > 0;
+}
+
 } // namespace
 
 void QueueLoadUserInfo()
@@ -434,9 +473,11 @@ void QueueLoadUserInfo()
 void QueueOpenAlbumPicture(int ViewType, const QString &Url, const QString &UserID, const QString &AlbumID,
                            const QString &PicID)
 {
+    if (!Numbers({UserID, AlbumID, PicID}))
+        return;
     QueuePortalCommand(AlbumInfoQueue,
                        QStringLiteral("type=2,viewtype=%1,\"url=%2\",UserID=%3,AlbumID=%4,PicID=%5")
-                           .arg(QString::number(ViewType), Q(Url), UserID, AlbumID, PicID),
+                           .arg(QString::number(ViewType), Q(Url), Number(UserID), Number(AlbumID), Number(PicID)),
                        false);
 }
 
@@ -455,19 +496,23 @@ void QueueAlbumPageRequest(int ViewType, int Page, int UserID, int AlbumID, int 
 void QueuePictureOperation(int OperateType, const QString &OperateMemo, const QString &Url, const QString &UserID,
                            const QString &AlbumID, const QString &PicID)
 {
+    if (!Numbers({UserID, AlbumID, PicID}))
+        return;
     QueuePortalCommand(
         AlbumInfoQueue,
         QStringLiteral("type=5,OperateType=%1,\"OperateMemo=%2\",\"url=%3\",UserID=%4,AlbumID=%5,PicID=%6")
-            .arg(QString::number(OperateType), Q(OperateMemo), Q(Url), UserID, AlbumID, PicID),
+            .arg(QString::number(OperateType), Q(OperateMemo), Q(Url), Number(UserID), Number(AlbumID), Number(PicID)),
         false);
 }
 
 void QueueBatchOperation(int OperateType, const QString &UserID, const QString &AlbumID, const QString &PicIDs)
 {
+    if (!Numbers({UserID, AlbumID}) || !NumberList(PicIDs))
+        return;
     QueuePortalCommand(AlbumInfoQueue,
                        // Quoted: the picture list is a comma text of its own.
                        QStringLiteral("type=6,OperateType=%1,UserID=%2,AlbumID=%3,\"PicIDs=%4\"")
-                           .arg(QString::number(OperateType), UserID, AlbumID, Q(PicIDs)),
+                           .arg(QString::number(OperateType), Number(UserID), Number(AlbumID), Q(PicIDs)),
                        true);
 }
 
@@ -479,9 +524,11 @@ void QueueDeletePicture(int AlbumID, int PicID)
 void QueueNewAlbum(const QString &Name, const QString &DirAccess, const QString &DirPass)
 {
     const TUserInfo Current = UserInfo();
+    if (!Numbers({DirAccess}))
+        return;
     QueuePortalCommand(AlbumInfoQueue,
-                       QStringLiteral("type=19,UserID=%1,Pass=%2,\"Name=%3\",DirAccess=%4,\"DirPass=%5\"")
-                           .arg(QString::number(Current.UserID), Current.Pass, Q(Name), DirAccess, Q(DirPass)),
+                       QStringLiteral("type=19,UserID=%1,\"Pass=%2\",\"Name=%3\",DirAccess=%4,\"DirPass=%5\"")
+                           .arg(QString::number(Current.UserID), Q(Current.Pass), Q(Name), Number(DirAccess), Q(DirPass)),
                        true);
 }
 
@@ -500,8 +547,11 @@ void QueueUploadBatchEnd(const QString &Url, int Num)
 
 void QueueAlbumDownload(const QString &ViewID, const QString &AlbumID, const QString &Dir)
 {
+    if (!Numbers({ViewID, AlbumID}))
+        return;
     QueuePortalCommand(UploadQueue,
-                       QStringLiteral("type=23,ViewID=%1,AlbumID=%2,\"Dir=%3\"").arg(ViewID, AlbumID, Q(Dir)), true);
+                       QStringLiteral("type=23,ViewID=%1,AlbumID=%2,\"Dir=%3\"").arg(Number(ViewID), Number(AlbumID), Q(Dir)),
+                       true);
 }
 
 void QueueDownloadToFolder(const QString &Url, const QString &Dir)
@@ -521,5 +571,9 @@ void QueueBatchEnd(TCommandQueue &Queue, const QString &Msg, const QString &ErrM
 
 void QueuePluginInstall(const QString &ID, const QString &Url, int Prompt)
 {
-    QueuePortalCommand(PluginQueue, QStringLiteral("type=51,ID=%1,Url=%2,Prompt=%3").arg(ID, Url, QString::number(Prompt)), false);
+    if (!Numbers({ID}))
+        return;
+    QueuePortalCommand(PluginQueue,
+                       QStringLiteral("type=51,ID=%1,\"Url=%2\",Prompt=%3").arg(Number(ID), Q(Url), QString::number(Prompt)),
+                       false);
 }

@@ -3,7 +3,9 @@
 // information, uploads, plug-ins), each run by a worker thread of its own,
 // the logged-in user, and the bridge from the workers to the main thread.
 //
-// A command line is a comma text: "FuncNo=%d,CurUser=%d,CurPass=%s,<command>,iCount=3".
+// A command line is a comma text: "FuncNo=%d,<command>,CurUser=%d,"CurPass=%s",iCount=3";
+// the command starts with its "type", every text in it is quoted and every
+// number a page gives is digits only (else it is not queued).
 // The worker takes the first line, runs it, and removes it when it succeeded
 // or after its third try.
 #include "core/uZyNet.h"

@@ -103,6 +103,7 @@ public:
         Transfers.erase(&FNet);
     }
     TZyNet *operator->() { return &FNet; }
+    TZyNet &operator*() { return FNet; }
 
 private:
     TZyNet FNet;
@@ -228,7 +229,7 @@ void DownloadSearchThumbs(int First, int Last, const std::string &Referer)
         const std::string Url = SEARCH_FIELD(Slots[size_t(Index)], ThumbUrl);
         const QString Part = File + QLatin1Char('i');
         TSearchNet Net;
-        const bool Ok = !Url.empty() && Net->DownloadFile(Url, WideToAnsiPath(Part), true, Referer);
+        const bool Ok = !Url.empty() && DownloadInsideFolder(*Net, AnsiToWide(Url), Folder, Part, false, Referer);
         if (Ok && Searching && QFileInfo(Part).size() > 20) {
             QFile::remove(File);
             if (QFile::rename(Part, File)) {
@@ -553,7 +554,7 @@ void StartSearchDownload(int Index, const QString &Target)
         if (!Url.empty()) {
             const QString Part = Target + QLatin1Char('i');
             TSearchNet Net;
-            const bool Ok = Net->DownloadFile(Url, WideToAnsiPath(Part), true, std::string());
+            const bool Ok = DownloadInsideFolder(*Net, AnsiToWide(Url), QFileInfo(Target).path(), Part, false);
             if (Ok && Searching && QFileInfo(Part).size() > 20) {
                 QFile::remove(Target);
                 QFile::rename(Part, Target);

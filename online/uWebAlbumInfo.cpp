@@ -114,7 +114,8 @@ void TThrGetWebAlbumInfo::RunCommand(int Type, const TCommaFields &F)
         Queue.Success = DeleteAlbumPicture(V("AlbumID"), V("PicID"), Queue.TryCount);
         break;
     case 8:
-        NetDownloadFresh(Net, V("url"), V("fn"));
+        // The slide show's download: only into the search cache.
+        DownloadInsideFolder(Net, V("url"), AnsiToWide(FolderText(FolderData.SearchCacheFolder)), V("fn"), true);
         break;
     case 19:
         CreateAlbum(V("UserID"), V("Pass"), V("Name"), V("DirAccess"), V("DirPass"));
@@ -190,7 +191,7 @@ bool TThrGetWebAlbumInfo::FetchAlbumPicture(QString &Url, QString &Name, QString
     const QString Cache = WebAlbumCacheName(UserID, AlbumID, PicID, Url);
     if (!CacheFileIsCurrent(Cache, UpTime)) {
         QDir().mkpath(QFileInfo(Cache).absolutePath());
-        if (!NetDownloadFresh(Net, Url, Cache)) {
+        if (!DownloadInsideFolder(Net, Url, CacheFolder(), Cache, true)) {
             if (Enabled())
                 PostNotice(QStringLiteral("下载图片") + Name + QStringLiteral("失败！"));
             return false;

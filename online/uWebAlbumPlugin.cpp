@@ -1,6 +1,7 @@
 #include "online/uWebAlbumPlugin.h"
 
 #include "core/uRenameMeta.h"
+#include "core/uZyFileLib.h"
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyNet.h"
@@ -365,9 +366,11 @@ QString WebAlbumBigUrl(int Index, bool &Known)
 
 QString WebAlbumFileName(const QString &Name, const QString &Fallback)
 {
-    QString Safe = SafeNameComponent(Name.trimmed());
-    Safe.remove(QLatin1Char(':'));
-    if (Safe.isEmpty() || Safe == QLatin1String(".") || Safe == QLatin1String("_"))
+    // Colons go before the cleaning, so that no ".." can appear after it.
+    QString Text = Name;
+    Text.remove(QLatin1Char(':'));
+    const QString Safe = SafeNameComponent(Text.trimmed()).trimmed();
+    if (Safe.isEmpty() || Safe == QLatin1String("_") || Safe.count(QLatin1Char('.')) == Safe.size())
         return Fallback;
     return Safe;
 }
@@ -414,12 +417,14 @@ void TWebAlbumWorker::Start(std::function<void()> Body)
     });
 }
 
-bool TWebAlbumWorker::Download(const QString &Url, const QString &File, const QString &Suffix, qint64 MinSize)
+bool TWebAlbumWorker::Download(const QString &Url, const QString &Folder, const QString &File, const QString &Suffix,
+                               qint64 MinSize)
 {
     const QString Temp = File + Suffix;
+    if (PathInsideFolder(Folder, File).isEmpty())
+        return false;
     const std::atomic<bool> *Switch = SwitchOfKind(FKind);
-    bool Ok = !Url.isEmpty() && (!Switch || *Switch) &&
-              FNet->DownloadFile(WideToAnsi(Url), WideToAnsi(Temp), true, AnsiString());
+    bool Ok = !Url.isEmpty() && (!Switch || *Switch) && DownloadInsideFolder(*FNet, Url, Folder, Temp, false);
     Ok = Ok && (!Switch || *Switch) && QFileInfo(Temp).size() > MinSize;
     if (Ok) {
         QFile::remove(File);
@@ -442,7 +447,7 @@ TThrWebAlbumContent::TThrWebAlbumContent(TCoverJob Job) : TWebAlbumWorker(1)
             const QString File = Job.CoverFile + WebAlbumUrlExt(Url);
             QFile::remove(File);
             TBitmap Picture;
-            if (Download(Url, File, QStringLiteral("f"), 20) && LoadPictureFile(Picture, File, 1)) {
+            if (Download(Url, QFileInfo(File).path(), File, QStringLiteral("f"), 20) && LoadPictureFile(Picture, File, 1)) {
                 FitBitmapToBox(Picture, Job.Box.width(), Job.Box.height(), TColor(Job.Background & 0xffffff), true);
                 const QImage Cover = Picture.ToQImage();
                 if (Job.Cover)
@@ -469,7 +474,7 @@ TThrWebAlbumThumb::TThrWebAlbumThumb(TThumbJob Job) : TWebAlbumWorker(2)
                 Job.CacheFolder + QLatin1Char('/') +
                 WebAlbumFileName(AnsiToWide(Photo.LocalName.Get()), QStringLiteral("WebAlbum%1").arg(i));
             QFile::remove(Target);
-            if (Download(AnsiToWide(Photo.ThumbUrl.Get()), Target, QStringLiteral("t"), 20)) {
+            if (Download(AnsiToWide(Photo.ThumbUrl.Get()), Job.CacheFolder, Target, QStringLiteral("t"), 20)) {
                 if (Job.Thumb)
                     PostToMain([Call = Job.Thumb, i, Photo, Target] { Call(i, Photo, Target); });
                 ++i;
@@ -487,7 +492,7 @@ TThrWebAlbumPhoto::TThrWebAlbumPhoto(TPhotoJob Job) : TWebAlbumWorker(3)
     Start([this, Job = std::move(Job)] {
         const QString Suffix = QString::number(qulonglong(std::hash<std::thread::id>{}(std::this_thread::get_id())));
         QFile::remove(Job.Target);
-        const bool Ok = Download(Job.Url, Job.Target, Suffix, 30);
+        const bool Ok = Download(Job.Url, QFileInfo(Job.Target).path(), Job.Target, Suffix, 30);
         if (PhotoDownloadOn && Job.Done)
             PostToMain([Call = Job.Done, Index = Job.Index, Target = Job.Target, Ok] { Call(Index, Target, Ok); });
     });

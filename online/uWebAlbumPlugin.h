@@ -119,7 +119,9 @@ protected:
     explicit TWebAlbumWorker(int Kind);
     // Downloads Url to File + Suffix; true when it arrived with more than
     // MinSize bytes and is renamed to File (else the temporary is deleted).
-    bool Download(const QString &Url, const QString &File, const QString &Suffix, qint64 MinSize);
+    // File must lie inside Folder (the worker's cache or the chosen folder).
+    bool Download(const QString &Url, const QString &Folder, const QString &File, const QString &Suffix,
+                  qint64 MinSize);
     void Start(std::function<void()> Body);
     std::unique_ptr<TZyNet> FNet;
     int FKind;

@@ -172,7 +172,7 @@ void DownloadAlbumToFolder(TZyNet &Net, const QString &ViewID, const QString &Al
         const QString Cache = WebAlbumCacheName(ViewID, AlbumID, Item.Value(QStringLiteral("pid")), Address);
         if (!CacheFileIsCurrent(Cache, Time)) {
             QDir().mkpath(QFileInfo(Cache).absolutePath());
-            if (!NetDownloadFresh(Net, Address, Cache))
+            if (!DownloadInsideFolder(Net, Address, AnsiToWide(FolderText(FolderData.WebAlbumCacheFolder)), Cache, true))
                 continue;
             SetFileDateTime(Cache, StrToDateTimeYMD(Time));
         }

@@ -132,23 +132,28 @@ void TfmView::RequestOpen(const QString &Path, int EntryIndex)
         QString Archive;
         int Index = -1;
         const QFileInfo Info(Request);
-        if (List.isEmpty() && Info.isDir()) {
-            BuildFileList(WithSlash(Request), List);
-            Index = 0;
-        } else if (List.isEmpty() && TypeOf(Request) == 29) {
-            TZyZip Zip;
-            TStringList Lines;
-            Zip.ListImageEntries(Request, Lines, AnsiString());
-            for (int i = 0; i < Lines.Count(); ++i)
-                List.append(AnsiToWide(Lines[i]));
-            Archive = Request;
-            Index = EntryIndex >= 0 && EntryIndex < List.size() ? EntryIndex : 0;
-        } else if (List.isEmpty()) {
-            BuildFileList(Info.absolutePath(), List);
-            Index = int(List.indexOf(Request));
-        } else {
-            Archive = OldArchive;
-            Index = int(List.indexOf(Request));
+        try {
+            if (List.isEmpty() && Info.isDir()) {
+                BuildFileList(WithSlash(Request), List);
+                Index = 0;
+            } else if (List.isEmpty() && TypeOf(Request) == 29) {
+                TZyZip Zip;
+                TStringList Lines;
+                Zip.ListImageEntries(Request, Lines, AnsiString());
+                for (int i = 0; i < Lines.Count(); ++i)
+                    List.append(AnsiToWide(Lines[i]));
+                Archive = Request;
+                Index = EntryIndex >= 0 && EntryIndex < List.size() ? EntryIndex : 0;
+            } else if (List.isEmpty()) {
+                BuildFileList(Info.absolutePath(), List);
+                Index = int(List.indexOf(Request));
+            } else {
+                Archive = OldArchive;
+                Index = int(List.indexOf(Request));
+            }
+        } catch (...) {
+            // An archive or folder that cannot be listed offers nothing.
+            Index = -1;
         }
         if (Cancel)
             return nullptr;
@@ -160,6 +165,12 @@ void TfmView::RequestOpen(const QString &Path, int EntryIndex)
                 FIndex = Index;
                 FArchivePath = Archive;
                 StartLoader();
+            } else if (FFileList.isEmpty()) {
+                // Nothing was showing and the request offers nothing: the
+                // load ends with the empty picture instead of waiting.
+                ClearPicture();
+                UpdateTitle();
+                emit LoadDone();
             }
             emit ListDone();
         };
@@ -227,28 +238,40 @@ void TfmView::StartLoader()
     BackgroundWorker.Start(this, [=, this](const std::atomic<bool> &Cancel) -> std::function<void()> {
         auto R = std::make_shared<TLoadResult>();
         R->File = Entry;
-        if (!Archive.isEmpty()) {
-            TZyZip Zip;
-            QString Path;
-            Zip.ExtractListedEntry(Archive, Entry, AnsiString(), {}, Path);
-            R->File = Path;
-        }
-        if (Cancel)
-            return nullptr;
-        if (!R->File.isEmpty() && TypeOf(R->File) == 28) {
-            R->Flash = true;
-            R->Ok = true;
-        } else if (!R->File.isEmpty()) {
-            R->Bitmap = std::make_unique<TBitmap>();
-            if (Fitted) {
-                R->Ok = LoadPictureFitted(*R->Bitmap, R->File, Box.width(), Box.height(), R->FrameIndex,
-                                          R->FrameCount, R->Width, R->Height);
-                R->Reduced = R->Ok && R->Bitmap->Width() != R->Width;
-            } else {
-                R->Ok = LoadPictureFull(*R->Bitmap, R->File, R->FrameIndex, R->FrameCount, R->Width, R->Height, 1);
+        // A file that breaks the extraction or the decoder is a failed load,
+        // which still completes (an empty picture), never a silent end.
+        const auto Failed = [this, R] {
+            R->Ok = false;
+            R->Flash = false;
+            R->Bitmap.reset();
+            return std::function<void()>([this, R] { LoaderComplete(R); });
+        };
+        try {
+            if (!Archive.isEmpty()) {
+                TZyZip Zip;
+                QString Path;
+                Zip.ExtractListedEntry(Archive, Entry, AnsiString(), {}, Path);
+                R->File = Path;
             }
+            if (Cancel)
+                return nullptr;
+            if (!R->File.isEmpty() && TypeOf(R->File) == 28) {
+                R->Flash = true;
+                R->Ok = true;
+            } else if (!R->File.isEmpty()) {
+                R->Bitmap = std::make_unique<TBitmap>();
+                if (Fitted) {
+                    R->Ok = LoadPictureFitted(*R->Bitmap, R->File, Box.width(), Box.height(), R->FrameIndex,
+                                              R->FrameCount, R->Width, R->Height);
+                    R->Reduced = R->Ok && R->Bitmap->Width() != R->Width;
+                } else {
+                    R->Ok = LoadPictureFull(*R->Bitmap, R->File, R->FrameIndex, R->FrameCount, R->Width, R->Height, 1);
+                }
+            }
+            R->Size = R->File.isEmpty() ? 0 : QFileInfo(R->File).size();
+        } catch (...) {
+            return Cancel ? nullptr : Failed();
         }
-        R->Size = R->File.isEmpty() ? 0 : QFileInfo(R->File).size();
         if (Cancel)
             return nullptr;
         return [this, R] { LoaderComplete(R); };

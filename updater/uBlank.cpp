@@ -137,7 +137,7 @@ void TfmBlank::ShowPopupMessage(int Seconds, const QString &Title, const QString
     Popup->Text = Text;
     Popup->Title = Title;
     Popup->Url = Url;
-    Popup->TimeOut = Seconds;
+    Popup->TimeOut = NoticeSeconds(Seconds);
     if (!Size.isEmpty())
         ParseNoticeSize(Size, Popup->Width, Popup->Height);
     if (!Colour.isEmpty())
@@ -150,7 +150,7 @@ void TfmBlank::ShowPopupMessage(int Seconds, const QString &Title, const QString
     Popup->OnClick = ClickHandler;
     Popup->OnTitleClick = ClickHandler;
     Popup->WindowToClose = this;
-    TimerOperate->setInterval(Seconds * 1000 + 3000);
+    TimerOperate->setInterval(NoticeSeconds(Seconds) * 1000 + 3000);
     TimerOperate->start();
     Popup->ShowPopup();
 }

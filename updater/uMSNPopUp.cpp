@@ -16,16 +16,30 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
 // ---- notice file ----
 
+QSize NoticeSizeLimit()
+{
+    const QScreen *Screen = QGuiApplication::primaryScreen();
+    const QSize Size = Screen ? Screen->size() : QSize();
+    return Size.isEmpty() ? QSize(1920, 1080) : Size;
+}
+
+int NoticeSeconds(int Seconds)
+{
+    return std::clamp(Seconds, 0, 86400);
+}
+
 void ParseNoticeSize(const QString &Text, int &Width, int &Height)
 {
     const qsizetype Star = Text.indexOf(QLatin1Char('*'));
-    Width = StrToIntDef(Text.left(std::max<qsizetype>(Star, 0)).trimmed(), 200);
-    Height = StrToIntDef(Text.mid(Star + 1, 5).trimmed(), 100);
+    const QSize Limit = NoticeSizeLimit();
+    Width = std::clamp(StrToIntDef(Text.left(std::max<qsizetype>(Star, 0)).trimmed(), 200), 1, Limit.width());
+    Height = std::clamp(StrToIntDef(Text.mid(Star + 1, 5).trimmed(), 100), 1, Limit.height());
 }
 
 TColor ParseNoticeColor(const QString &Text, TColor Default)
@@ -65,7 +79,7 @@ bool ReadNoticeFile(const QString &FileName, TNoticeFile &Notice)
         else if (Name == QLatin1String("cap"))
             Notice.Cap = Value;
         else if (Name == QLatin1String("interval"))
-            Notice.Interval = StrToIntDef(Value.trimmed(), 20);
+            Notice.Interval = NoticeSeconds(StrToIntDef(Value.trimmed(), 20));
     }
     ParseNoticeSize(Size, Notice.Width, Notice.Height);
     return true;
@@ -196,7 +210,9 @@ bool TfrmMSNPopUp::eventFilter(QObject *Watched, QEvent *Event)
 void TfrmMSNPopUp::ShowPopup(int Edge, const QRect &WorkArea, int Offset)
 {
     FEdge = Edge;
-    const int W = FOwner.Width, H = FOwner.Height;
+    // Never larger than the area it shows in.
+    const QSize Limit = WorkArea.isEmpty() ? NoticeSizeLimit() : WorkArea.size();
+    const int W = std::clamp(FOwner.Width, 1, Limit.width()), H = std::clamp(FOwner.Height, 1, Limit.height());
     setMinimumSize(0, 0);
     resize(W, H);
     const int SX = FOwner.PopupStartX, SY = FOwner.PopupStartY;
@@ -245,7 +261,7 @@ void TfrmMSNPopUp::ShowPopup(int Edge, const QRect &WorkArea, int Offset)
     }
     imgGradient->lower();
 
-    HoldTimer->setInterval(FOwner.TimeOut * 1000);
+    HoldTimer->setInterval(NoticeSeconds(FOwner.TimeOut) * 1000);
     const bool Scroll = (FOwner.Options & msnAllowScroll) && Edge >= 0;
     QRect Start = FFinal;
     if (Scroll) {

@@ -35,7 +35,12 @@ struct TNoticeFile {
 bool ReadNoticeFile(const QString &FileName, TNoticeFile &Notice);
 // "W*H": the text before '*' is the width, at most five characters after it
 // the height; each falls back on its own (200, 100).
+// Both are kept between 1 and NoticeSizeLimit().
 void ParseNoticeSize(const QString &Text, int &Width, int &Height);
+// The largest notice: the primary screen's size (1920 x 1080 without a screen).
+QSize NoticeSizeLimit();
+// A notice shows at most a day: Seconds kept between 0 and 86400.
+int NoticeSeconds(int Seconds);
 // A colour name or number ($ hex); Default when unreadable.
 TColor ParseNoticeColor(const QString &Text, TColor Default);
 

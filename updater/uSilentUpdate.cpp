@@ -310,7 +310,14 @@ void TSilentUpdate::InstallDownloadedFiles()
             return;
         const QString Source = DownloadFolder + Fields[0];
         const int Run = StrToIntDef(Fields[4], 0);
+        const QByteArray Hash = Fields[6].toLower().toLatin1();
         if (StrToIntDef(Fields[5], 1) == 4) {
+            // Stays in tmp/: checked again now (an install may resume a
+            // later day); a file that is not the listed one is dropped.
+            if (FileSha256(Source) != Hash) {
+                QFile::remove(Source);
+                continue;
+            }
             if (Run == 1)
                 RunAlways << Source;
             else if (Run == 2)
@@ -353,9 +360,14 @@ void TSilentUpdate::InstallDownloadedFiles()
             if (!Copied)
                 return;
         }
-        if (Run == 1)
+        // Only what is now the listed file runs: never this program's old
+        // copy (its new one waits for the end), never a target whose bytes
+        // are not the listed ones.
+        const bool Own = QFileInfo(Fields[0]).fileName().compare(OwnFileName, Qt::CaseInsensitive) == 0;
+        const bool Verified = !Own && Run != 0 && FileSha256(Target) == Hash;
+        if (Run == 1 && Verified)
             RunAlways << Target;
-        else if (Run == 2)
+        else if (Run == 2 && Verified)
             RunIfMain << Target;
         if (CheckPoint())
             return;

@@ -702,7 +702,12 @@ void TfmUpdate::ModulesDownloaded(bool Complete)
         if (Item->data(0, RoleRun).toInt() != 1)
             continue;
         const bool InWork = Item->data(0, RoleDestination).toInt() == 4;
-        FHooks.Open((InWork ? WorkFolder : FProgramFolder) + Item->text(ColPath));
+        const QString File = (InWork ? WorkFolder : FProgramFolder) + Item->text(ColPath);
+        // Only the bytes verified in this update run: never this program's
+        // old copy (its new one is put in place after it ends).
+        if (File.toLower() == OwnFile || FileSha256(File) != Item->data(0, RoleHash).toString().toLatin1())
+            continue;
+        FHooks.Open(File);
         Ran = true;
     }
     if (!Ran)

@@ -1,6 +1,7 @@
 #include "animation/ui/uSlideShow.h"
 #include "animation/ui/uStatSlideInfo.h"
 #include "animation/uSlideEffect.h"
+#include "core/uRenameMeta.h"
 #include "core/uWebAlbumView.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
@@ -8,6 +9,7 @@
 #include "core/uZyImageLoad.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
 #include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/Random.h"
@@ -455,10 +457,11 @@ void TfmSlideShow::FetchAddress()
         Index = 0;
     const QString Address = AnsiToWide((*Pictures)[Index]);
     const QString Target = WideAddTrailingBackslash(AnsiToWide(FolderText(FolderData.SearchCacheFolder))) +
-                           QString::number(Index) + AddressLastPart(Address);
+                           QString::number(Index) + SafeNameComponent(AddressLastPart(Address));
     QFile::remove(Target);
-    const AnsiString Command =
-        Format(AnsiString("type=8,\"url=%s\",\"fn=%s\""), {WideToAnsi(Address), WideToAnsiPath(Target)});
+    // Both values quoted: the address comes from the service.
+    const AnsiString Command = Format(AnsiString("type=8,\"url=%s\",\"fn=%s\""),
+                                      {WideToAnsi(QuotedValue(Address)), WideToAnsiPath(QuotedValue(Target))});
     const int Generation = ++FFetchGeneration;
     FFetchTimeout = FClock->After(SlideFetchTimeoutMs, [this, Generation] {
         FFetchTimeout = 0;

@@ -132,7 +132,7 @@ TfmBatchOperate::TfmBatchOperate(QWidget *Parent) : TForm(Parent)
     for (auto [Item, Mode] : {std::pair{NView5, 5}, {NView0, 0}, {NView4, 4}}) {
         Item->setCheckable(true);
         ::SetTag(Item, Mode);
-        connect(Item, &QAction::triggered, this, [this, Mode] { SetViewMode(Mode); });
+        connect(Item, &QAction::triggered, this, [this, Mode = Mode] { SetViewMode(Mode); });
     }
     tBtnView->setMenu(PopView);
     tBtnView->setPopupMode(QToolButton::MenuButtonPopup);
@@ -145,7 +145,7 @@ TfmBatchOperate::TfmBatchOperate(QWidget *Parent) : TForm(Parent)
     N7201 = Named(PopWW->addAction(QStringLiteral("大尺寸(宽不超过720)")), "N7201");
     for (auto [Item, Tag] : {std::pair{N5201, 101}, {N6401, 102}, {N7201, 103}}) {
         ::SetTag(Item, Tag);
-        connect(Item, &QAction::triggered, this, [this, Tag] { StartAction(Tag); });
+        connect(Item, &QAction::triggered, this, [this, Tag = Tag] { StartAction(Tag); });
     }
     Column->addWidget(ToolBar1);
 

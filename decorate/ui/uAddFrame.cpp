@@ -920,7 +920,7 @@ void TfmAddFrame::AttachHandlers()
     for (auto [Check, Value] : {std::pair<QCheckBox *, QWidget *>{cbFreeTrans, SpinFreeTrans},
                                 {cbFreeRotate, SpinFreeRotate},
                                 {cbFreeTurn, cbFreeTurnSel}}) {
-        connect(Check, &QCheckBox::toggled, this, [Value, Recompose](bool On) {
+        connect(Check, &QCheckBox::toggled, this, [Value = Value, Recompose](bool On) {
             Value->setEnabled(On);
             Recompose();
         });

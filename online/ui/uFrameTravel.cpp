@@ -135,9 +135,10 @@ bool TFrameTravel::OvixBrowserBeforeNavigate2(const QString &Address, bool TopFr
             FTravel->SetAddressText(Address);
         return false;
     }
-    // Commands are taken only from the service's own pages.
+    // Commands are taken only from the top frame of the service's own pages
+    // (same scheme, so HTTPS unless the service is configured as http).
     // They run after the engine has its answer (they may open dialogs).
-    if (SameOrigin(QUrl(OvixBrowser->Address()), QUrl(AlbumBase())))
+    if (TopFrame && SameOrigin(QUrl(OvixBrowser->Address()), QUrl(AlbumBase())))
         QMetaObject::invokeMethod(this, [this, Address] { RunPageCommand(Address); }, Qt::QueuedConnection);
     return true;
 }

@@ -238,7 +238,7 @@ TfmTravel::TfmTravel(QWidget *Parent) : TForm(Parent)
                                       std::tuple{"MenuHelpOnline", "在线帮助", 2}, std::tuple{"MenuFeedback", "意见反馈", 4}}) {
         QAction *A = Named(PopupMenu2->addAction(QString::fromUtf8(Caption)), Name);
         ::SetTag(A, Tag);
-        connect(A, &QAction::triggered, this, [this, Tag] { MenuAccessVarnelClick(Tag); });
+        connect(A, &QAction::triggered, this, [this, Tag = Tag] { MenuAccessVarnelClick(Tag); });
     }
     PopStop = Named(new QMenu(this), "PopStop");
     connect(Named(PopStop->addAction(QStringLiteral("停止当前浏览")), "MenuStopView"), &QAction::triggered, this,
@@ -699,7 +699,7 @@ void TfmTravel::SaveWebFile(int Kind, const QString &Url, const QString &Name)
     if (QFileInfo::exists(Target) && ConfirmOkCancel(QStringLiteral("目标文件已存在，请确定是否覆盖？")) != QMessageBox::Ok)
         return;
     TZyNet Net;
-    NetDownloadFresh(Net, Url, Target);
+    DownloadInsideFolder(Net, Url, QFileInfo(Target).path(), Target, true);
     if (QFileInfo(Target).size() == 0) {
         QFile::remove(Target);
         ShowInfoBox(QStringLiteral("保存图片失败！"));

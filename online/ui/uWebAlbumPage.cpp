@@ -5,6 +5,7 @@
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/uMain.h"
+#include "core/uZyFileLib.h"
 #include "core/ui/uUpdownInfo.h"
 #include "core/ui/uZyBrowseFolder.h"
 #include "core/ui/uZyMsgBox.h"
@@ -399,8 +400,8 @@ void TWebAlbumPage::btnSaveWebAlbumClick()
     Chosen = ExcludeTrailingPathDelimiter(Chosen);
     const QString Name = Text(Album.Name.Get()).trimmed();
     // The album's name from the reply becomes one folder below the chosen one.
-    QString Target = Chosen + QLatin1Char('/') + WebAlbumFileName(Name, QStringLiteral("Ovix收藏"));
-    if (!QDir().mkpath(Target)) {
+    QString Target = PathInsideFolder(Chosen, Chosen + QLatin1Char('/') + WebAlbumFileName(Name, QStringLiteral("Ovix收藏")));
+    if (Target.isEmpty() || !QDir().mkpath(Target)) {
         Target = Chosen + QStringLiteral("/Ovix收藏");
         if (!QDir().mkpath(Target))
             Target = Chosen;

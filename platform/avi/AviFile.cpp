@@ -80,6 +80,7 @@ bool TAviFile::Open(const QString &FileName, int Width, int Height, int FrameRat
     FFile = std::fopen(QFile::encodeName(FileName).constData(), "wb+");
     if (!FFile)
         return false;
+    FFileName = FileName;
     FWidth = Width;
     FHeight = Height;
     FRate = FrameRate;
@@ -320,6 +321,12 @@ bool TAviFile::Close()
 {
     if (!FFile)
         return false;
+    if (FFrames == 0) {
+        std::fclose(FFile);
+        FFile = nullptr;
+        QFile::remove(FFileName);
+        return false;
+    }
     EndRiff();
     PatchU32(FAvihFrames, uint32_t(FFirstRiffFrames));
     PatchU32(FAvihBuffer, FMaxChunk);

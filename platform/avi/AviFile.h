@@ -22,7 +22,8 @@ public:
     bool Open(const QString &FileName, int Width, int Height, int FrameRate, TAviCodec Codec, int Quality = 85);
     // One frame of Width x Height pixels, B,G,R bytes, rows top-down Stride bytes apart.
     bool WriteFrame(const uint8_t *Pixels, int Stride);
-    // Writes the indexes and headers and closes the file; false when a write failed.
+    // Writes the indexes and headers and closes the file; false when a write
+    // failed. A file without a frame is removed (players cannot read it): false.
     bool Close();
     bool IsOpen() const { return FFile != nullptr; }
     int FrameCount() const { return int(FFrames); }
@@ -53,6 +54,7 @@ private:
     void PatchU32(int64_t Pos, uint32_t V);
 
     FILE *FFile = nullptr;
+    QString FFileName;
     bool FFailed = false;
     int FWidth = 0, FHeight = 0, FRate = 30, FQuality = 85;
     TAviCodec FCodec = TAviCodec::Dib;

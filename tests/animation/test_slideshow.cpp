@@ -5,6 +5,7 @@
 #include "core/uZyGlobal.h"
 #include "core/ui/uZyMsgBox.h"
 #include "core/uWebAlbumView.h"
+#include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
 #include "fake_slide_clock.h"
 #include "platform/ipc/LocalMessages.h"
@@ -126,7 +127,9 @@ protected:
                     const QString Line = AlbumInfoQueue.Commands->at(I);
                     const int FuncNo = Line.section(',', 0, 0).section('=', 1).toInt();
                     if (Seen.insert(FuncNo).second) {
-                        Fresh.emplace_back(FuncNo, Line.section(",CurPass=,", 1).chopped(int(strlen(",iCount=3"))));
+                        // The command: between the number and the identity.
+                        const QString Command = Line.section(',', 1);
+                        Fresh.emplace_back(FuncNo, Command.left(Command.lastIndexOf(",CurUser=")));
                         First = I == 0;
                     }
                 }
@@ -345,6 +348,25 @@ TEST_F(SlideShow, EscapeDuringATransitionStopsItAndCloses)
     // The rest of the fade was not drawn.
     const QImage Screen = Form->Image1->Bitmap.ToQImage();
     EXPECT_NE(Screen, Form->NextScreen.ToQImage().convertToFormat(Screen.format()));
+}
+
+// A quote in an address stays inside the address: the download's name is the
+// show's own, in the search cache.
+TEST_F(SlideShow, DownloadAddressCannotNameTheFile)
+{
+    QStringList Commands;
+    TStringList List = ListOf({"http://h/a\",\"fn=/tmp/evil\",\"x=.jpg"});
+    Start(4, &List);
+    Clock->Advance(50);
+    PlayWorker([&](const QString &Text, bool) {
+        Commands << Text;
+        return 0;
+    });
+    ASSERT_FALSE(Commands.isEmpty());
+    const TCommaFields Fields(Commands[0]);
+    EXPECT_EQ(Fields.Value("url"), "http://h/a\",\"fn=/tmp/evil\",\"x=.jpg");
+    EXPECT_TRUE(Fields.Value("fn").startsWith(Root + "cache/0")) << Fields.Value("fn").toStdString();
+    EXPECT_FALSE(Fields.Value("fn").mid(Root.size() + 6).contains('/'));
 }
 
 TEST_F(SlideShow, DownloadSourcesGoOnAfterFailureAndTimeout)

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -78,4 +79,39 @@ TEST(FileLib, FileDateOrNow)
     const TDateTime Missing = FileDateOrNow(WideToAnsiPath(Dir.filePath(QStringLiteral("none.jpg"))));
     EXPECT_GE(Missing, Before - 1e-6);
     EXPECT_LE(Missing, Now() + 1e-6);
+}
+
+// A written path stays inside its folder whatever the name says, links followed.
+TEST(FileLib, PathInsideFolderResolvesAndCompares)
+{
+    QTemporaryDir Dir;
+    const QString Root = Dir.filePath("in");
+    ASSERT_TRUE(QDir().mkpath(Root + "/sub"));
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath("out")));
+    ASSERT_TRUE(QFile::link(Dir.filePath("out"), Root + "/away"));
+    ASSERT_TRUE(QFile::link(Dir.filePath("none"), Root + "/dangling"));
+    const QString Real = QFileInfo(Root).canonicalFilePath();
+    struct Case {
+        QString Path, Expected;
+    } Cases[] = {
+        {Root + "/a.jpg", Real + "/a.jpg"},
+        {Root + "/sub/new/b.jpg", Real + "/sub/new/b.jpg"},
+        {Root + "/sub/../c.jpg", Real + "/c.jpg"},
+        {Root + "/../x.jpg", ""},
+        {Root + "/sub/../../x.jpg", ""},
+        {Root, ""},
+        {Root + "/", ""},
+        {Root + "x/a.jpg", ""},
+        {"/etc/passwd", ""},
+        {Root + "/away/x.jpg", ""},
+        {Root + "/dangling", ""},
+        {Root + "/dangling/x.jpg", ""},
+        {"", ""},
+    };
+    for (const Case &C : Cases)
+        EXPECT_EQ(PathInsideFolder(Root, C.Path), C.Expected) << C.Path.toStdString();
+    // A folder reached through a link is the folder it names.
+    EXPECT_EQ(PathInsideFolder(Root + "/away", Dir.filePath("out/y.jpg")),
+              QFileInfo(Dir.filePath("out")).canonicalFilePath() + "/y.jpg");
+    EXPECT_EQ(PathInsideFolder("", Root + "/a.jpg"), "");
 }

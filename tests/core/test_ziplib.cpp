@@ -268,7 +268,7 @@ TEST(ArchivePassword, TrimmedAnswerAndEmptyGivesUp)
     QStringList Asked;
     const std::pair<QString, QByteArray> Cases[] = {{"  secret \t", "secret"}, {"   ", ""}, {"", ""}, {"密码", QByteArray::fromStdString(WideToAnsi("密码"))}};
     for (const auto &[Answer, Expected] : Cases) {
-        SetArchivePasswordHook([&](const QString &, const QString &Prompt) {
+        SetArchivePasswordHook([&, Answer = Answer](const QString &, const QString &Prompt) {
             Asked << Prompt;
             return Answer;
         });

@@ -321,6 +321,43 @@ TEST_F(CardCompose, CalendarDrawsMonthsOnTheTemplate)
     CloseFrameHolidays();
 }
 
+// Grid, place and font sizes a material gives are bounded by the template:
+// far-off places draw nothing, and nothing is drawn larger than the picture.
+TEST_F(CardCompose, HostileCalendarSizesAreBoundedByTheTemplate)
+{
+    FrameProperty.FrameKind = fkCalendar;
+    FrameProperty.CalendarYear = 2024;
+    FrameProperty.CalendarMonth = 5;
+    QDir().mkpath(Root + "Calendar");
+    const char *Months[] = {
+        "LeftTop_Week=2147483000,2147483000\r\nWeekWH=70,60\r\n",
+        "LeftTop_Week=-2147483000,10\r\nWeekWH=2147483647,2147483647\r\n",
+        "LeftTop_Week=0,0\r\nWeekWH=700,7000\r\n",
+        "LeftTop_Week=0,0\r\nWeekWH=700,70000\r\n",
+        "LeftTop_Week=0,0\r\nLeftTop_Month=2147483600,2147483600\r\nWeekWH=90,60\r\n",
+    };
+    int N = 0;
+    for (const char *Month : Months) {
+        const QString Name = QStringLiteral("cal%1").arg(N++);
+        const QString Material =
+            MakeMaterial(Root + "Calendar", Name, Filled(96, 64, White),
+                         "Rect_Pic=0,0,20,20\r\nCalMonthNum=1\r\nLeftTop_Year=2147483600,5\r\n"
+                         "Font_Year=\"Sans\", 100000, [], [clBlack]\r\nFont_Month=\"Sans\", 70000, [], [clBlack]\r\n");
+        QFile Ini(Material);
+        ASSERT_TRUE(Ini.open(QIODevice::Append));
+        Ini.write(QByteArray("[Month1]\r\n") + Month);
+        Ini.close();
+        TBitmap Photo, Out;
+        MakePhoto(Photo, 20, 20);
+        ASSERT_TRUE(ComposeCard(Photo, Out, Name + ".ini", 1)) << Month;
+        EXPECT_LE(FrameProperty.GridWidth, 96) << Month;
+        EXPECT_LE(FrameProperty.GridHeight, 64) << Month;
+        EXPECT_LE(FrameProperty.Fonts[0].Size(), 64) << Month;
+        EXPECT_LE(FrameProperty.Fonts[1].Size(), 64) << Month;
+    }
+    CloseFrameHolidays();
+}
+
 class FreeCard : public CardCompose {
 protected:
     void SetUp() override

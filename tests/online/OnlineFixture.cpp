@@ -129,6 +129,8 @@ void OnlineTest::SetUp()
     SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Path("prog/")));
     SetFolderText(FolderData.WebAlbumCacheFolder, WideToAnsiPath(Path("cache")));
     SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Path("work")));
+    SetFolderText(FolderData.SearchCacheFolder, WideToAnsiPath(Path("search/")));
+    QDir().mkpath(Path("search"));
     SetOnlineSettings(TOnlineSettings());
     SetAlbumBase(Server.Url(QString()));
     SetVersionSuffix(QStringLiteral("1.0.0.1"));
@@ -178,7 +180,8 @@ void OnlineTest::TearDown()
     UpdateUserInfo([](TUserInfo &User) { User = TUserInfo(); });
     OnlineHost = TOnlineHost();
     SetAlbumBase(QString());
-    for (char *Field : {FolderData.ProgramFolder, FolderData.WebAlbumCacheFolder, FolderData.WorkFolder})
+    for (char *Field : {FolderData.ProgramFolder, FolderData.WebAlbumCacheFolder, FolderData.WorkFolder,
+                         FolderData.SearchCacheFolder})
         Field[0] = 0;
 }
 

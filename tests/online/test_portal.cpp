@@ -71,6 +71,12 @@ TEST_F(OnlineTest, LoginFollowsOneMove)
     Command("/login.asp", [&](const TLocalHttpRequest &) { return QByteArray("101,file:///etc"); });
     EXPECT_EQ(AlbumLogin(Net, "ann", "pw", false), -100);
     EXPECT_EQ(AlbumBase(), Server.Url(QString()));
+    // Only 101 moves: an address after any other code is ignored.
+    SetAlbumBase(Server.Url(QString()));
+    Command("/login.asp", [&](const TLocalHttpRequest &) { return Other.Url(QString()).prepend("5,").toLatin1(); });
+    EXPECT_EQ(AlbumLogin(Net, "ann", "pw", false), 5);
+    EXPECT_EQ(AlbumBase(), Server.Url(QString()));
+    EXPECT_EQ(OtherCount.load(), 2);
     EXPECT_FALSE(AcceptMovedAddress("https://a", "http://b"));
     EXPECT_TRUE(AcceptMovedAddress("https://a", "https://b"));
     EXPECT_TRUE(AcceptMovedAddress("http://a", "http://b"));
@@ -117,6 +123,47 @@ TEST_F(OnlineTest, EqualCommandsQueueOnceUrgentOnesGoFirst)
     EXPECT_EQ(Second.Value("CurUser"), "9");
     EXPECT_EQ(Second.Value("url"), "http://a/x.jpg");
     EXPECT_EQ(Second.Value("iCount"), "3");
+}
+
+// A login token or a number given by a page never adds an item to a line:
+// the token is quoted after the command, numbers are digits or nothing queues.
+TEST_F(OnlineTest, PageTextsStayInsideTheirItems)
+{
+    const QString Token = "1234,type=8,\"url=http://x/a\",\"fn=/tmp/evil\",File=/etc/passwd,Dir=/";
+    UpdateUserInfo([&](TUserInfo &U) { U.Pass = Token; });
+    QueueLoadUserInfo();
+    QueueUploadPicture(4, 0, 800, "/home/u/a.jpg");
+    QueueDownloadToFolder("http://a/x.jpg", "/home/u/pics");
+    QueuePluginInstall("15", "http://p/,Dir=/", 1);
+    const TCommaFields Info(AlbumInfoQueue.Commands->value(0)), Upload(UploadQueue.Commands->value(0)),
+        Plugin(PluginQueue.Commands->value(0)), Install(PluginQueue.Commands->value(1));
+    EXPECT_EQ(Info.Value("type"), "1");
+    EXPECT_EQ(Info.Value("fn"), "");
+    EXPECT_EQ(Info.Value("CurPass"), Token);
+    EXPECT_EQ(Upload.Value("type"), "21");
+    EXPECT_EQ(Upload.Value("File"), "/home/u/a.jpg");
+    EXPECT_EQ(Plugin.Value("Dir"), "/home/u/pics");
+    EXPECT_EQ(Install.Value("Url"), "http://p/,Dir=/");
+    EXPECT_EQ(Install.Value("Dir"), "");
+    for (const TCommaFields *F : {&Info, &Upload, &Plugin, &Install})
+        EXPECT_TRUE(F->Item(1).startsWith("type=")) << F->Item(1).toStdString();
+
+    UploadQueue.Commands->clear();
+    AlbumInfoQueue.Commands->clear();
+    QueueAlbumDownload("5,\"Dir=/etc\"", "6", "/home/u/down");
+    QueueAlbumDownload("5", "6 ", "/home/u/down");
+    QueueOpenAlbumPicture(0, "http://a", "1", "2", "3,fn=/x");
+    QueueBatchOperation(1, "1", "2", "3,4,x=5");
+    QueueBatchOperation(1, "1", "2", "3,4");
+    QueueNewAlbum("n", "0,Pass=1", "p");
+    QueuePluginInstall("1,Url=http://evil", "http://p/", 0);
+    ASSERT_EQ(UploadQueue.Commands->size(), 1);
+    const TCommaFields Album(UploadQueue.Commands->at(0));
+    EXPECT_EQ(Album.Item(1) + "," + Album.Item(2) + "," + Album.Item(3), "type=23,ViewID=5,AlbumID=6");
+    EXPECT_EQ(Album.Value("Dir"), "/home/u/down");
+    ASSERT_EQ(AlbumInfoQueue.Commands->size(), 1);
+    EXPECT_EQ(TCommaFields(AlbumInfoQueue.Commands->at(0)).Value("PicIDs"), "3,4");
+    EXPECT_EQ(PluginQueue.Commands->size(), 2);
 }
 
 // Three tries, then the command goes and counts once; a command that throws
@@ -204,7 +251,7 @@ TEST_F(OnlineTest, WorkersStartOnceAndAnswerOnTheMainThread)
     StartPortalWorkers();
     EXPECT_EQ(AlbumInfoWorker(), First);
 
-    const QString Target = Path("slide.jpg");
+    const QString Target = Path("search/slide.jpg");
     QEventLoop Loop;
     bool Answer = false;
     bool OnMain = false;
@@ -240,6 +287,19 @@ protected:
     TThrGetWebAlbumInfo Worker;
     QList<QStringList> Menus;
 };
+
+// The slide show's download is written only inside the search cache.
+TEST_F(AlbumInfoTest, DownloadsStayInTheirFolder)
+{
+    File("/pic/a.jpg", QByteArray(64, 'j'));
+    for (const QString &Target : {Path("outside.jpg"), Path("search/../outside2.jpg"), Path("search/in.jpg")})
+        QueuePortalCommand(AlbumInfoQueue,
+                           QStringLiteral("type=8,\"url=%1\",\"fn=%2\"").arg(Server.Url("/pic/a.jpg"), Target), false);
+    Worker.RunCommands();
+    EXPECT_FALSE(QFile::exists(Path("outside.jpg")));
+    EXPECT_FALSE(QFile::exists(Path("outside2.jpg")));
+    EXPECT_EQ(QFileInfo(Path("search/in.jpg")).size(), 64);
+}
 
 TEST_F(AlbumInfoTest, UserInfoRebuildsMenusOnlyOnChange)
 {

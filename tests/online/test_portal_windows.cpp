@@ -196,6 +196,20 @@ TEST_F(PortalTest, CommandLinksAreTakenOnlyFromTheServicesOwnPages)
     EXPECT_EQ(UserInfo().UserID, 9);
 }
 
+// A frame inside a service page (of any origin) gives no commands.
+TEST_F(PortalTest, CommandsComeOnlyFromTheTopFrame)
+{
+    TFrameTravel *Tab = OpenWindow("/portal.htm", CommandPage);
+    bool Killed = false;
+    PortalDialogs.KillOwnProcess = [&] { Killed = true; };
+    EXPECT_TRUE(Tab->OvixBrowserBeforeNavigate2("ovixact:200:1|:", false));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Killed);
+    EXPECT_TRUE(Tab->OvixBrowserBeforeNavigate2("ovixact:200:1|:", true));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Killed);
+}
+
 TEST_F(PortalTest, OrdinaryAddressesLoadAndFillTheAddressBoxFromTheTopFrameOnly)
 {
     TFrameTravel *Tab = OpenWindow();

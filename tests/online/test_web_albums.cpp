@@ -248,6 +248,8 @@ TEST(WebAlbumNames, RepliesBecomeOnePlainFileNameComponent)
         {"WebAlbum0.jpg", "WebAlbum0.jpg"}, {"  春天  ", "春天"},   {"../../etc/passwd", "____etc_passwd"},
         {"..", "x"},                        {".", "x"},             {"", "x"},
         {"a/b\\c", "a_b_c"},                {"c:evil", "cevil"},    {QString("a\nb\tc"), "abc"},
+        {".:.", "x"},                       {"..:..", "__"},        {"...", "_."},
+        {"a.:.b", "a_b"},                   {" . ", "x"},
     };
     for (const auto &Case : Names)
         EXPECT_EQ(WebAlbumFileName(Case.Name, "x"), Case.Expected) << Case.Name.toStdString();

@@ -248,6 +248,20 @@ TEST(AviFile, BadTargetsAndSizesFail)
     EXPECT_FALSE(Avi.Close());
 }
 
+// A stream closed before its first frame leaves no file other players
+// could not read.
+TEST(AviFile, NoFrameLeavesNoFile)
+{
+    QTemporaryDir Dir;
+    for (TAviCodec Codec : {TAviCodec::Mjpeg, TAviCodec::Dib}) {
+        TAviFile Avi;
+        const QString Name = Dir.filePath("empty.avi");
+        ASSERT_TRUE(Avi.Open(Name, 16, 8, 30, Codec));
+        EXPECT_FALSE(Avi.Close());
+        EXPECT_FALSE(QFile::exists(Name));
+    }
+}
+
 // An independent decoder (ffmpeg) reads every frame back, right way up, in
 // both codecs: top half red, bottom half blue.
 TEST(AviFile, FfmpegReadsTheFrames)

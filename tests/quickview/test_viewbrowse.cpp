@@ -217,6 +217,24 @@ TEST_F(ViewBrowse, ADamagedFileShowsAnEmptyPictureAndItsPosition)
     EXPECT_EQ(View.PictureWidth(), 20);
 }
 
+// Hostile files end their load like any damaged one: an empty picture, the
+// load's end announced.
+TEST_F(ViewBrowse, HostileFilesEndTheirLoad)
+{
+    const struct {
+        const char *Name, *As;
+    } Files[] = {{"loader-cut-12x65286-blt-rows.bin", "rows.cut"},
+                 {"archive-zip-lzma-1GiB-dictionary.zip", "lzma.zip"}};
+    for (const auto &[Name, As] : Files) {
+        const QString Target = D + As;
+        ASSERT_TRUE(QFile::copy(QStringLiteral(OVIX_TESTDATA_DIR "/hostile/") + Name, Target)) << Name;
+        TfmView Fresh;
+        Fresh.FitBox = QSize(800, 600);
+        ASSERT_TRUE(WaitFor(Fresh, &TfmView::LoadDone, [&] { Fresh.RequestOpen(Target, 0); })) << Name;
+        EXPECT_EQ(Fresh.PictureWidth(), 0) << Name;
+    }
+}
+
 TEST_F(ViewBrowse, SteppingThroughAnArchive)
 {
     WritePng(D + "x.png", 30, 20);

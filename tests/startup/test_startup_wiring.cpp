@@ -269,7 +269,11 @@ TEST_F(OvixStart, OnlineServicesReachTheAlbumService)
     EXPECT_TRUE(UserInfo().UserID > 0);
     EXPECT_EQ(UserInfo().Pass, PasswordToken("secret"));
 
-    const QString Target = Dir.path() + "/slide.jpg";
+    // The slide show downloads into the search cache only.
+    const QString Search = AnsiToWide(FolderText(FolderData.SearchCacheFolder));
+    ASSERT_FALSE(Search.isEmpty());
+    QDir().mkpath(Search);
+    const QString Target = QDir(Search).filePath("slide.jpg");
     QEventLoop Loop;
     int Answers = 0;
     bool Answer = false;

@@ -47,11 +47,14 @@ TEST_F(Notice, FileIsGbkNameValueLines)
 
 TEST(NoticeParts, SizeColourAndEdge)
 {
+    // Never beyond the screen, never below a pixel.
+    const QSize Limit = NoticeSizeLimit();
     const struct {
         QString Text;
         int W, H;
     } Sizes[] = {{"300*150", 300, 150}, {"300", 200, 300}, {"x*y", 200, 100},
-                 {" 250 *1234567", 250, 12345}, {"250* 1234567", 250, 1234}, {"", 200, 100}};
+                 {" 250 *1234567", 250, std::min(12345, Limit.height())}, {"250* 1234567", 250, std::min(1234, Limit.height())},
+                 {"", 200, 100}, {"20000*20000", Limit.width(), Limit.height()}, {"-5*0", 1, 1}};
     for (const auto &S : Sizes) {
         int W = 0, H = 0;
         ParseNoticeSize(S.Text, W, H);
@@ -141,6 +144,27 @@ TEST_F(Notice, PageCommands)
     Form->OvixBrowserBeforeNavigate2("ovixact:200", Cancel);
     EXPECT_TRUE(Cancel);
     EXPECT_FALSE(Closer.isVisible());
+}
+
+// Hostile notices: a day at most, the screen's size at most.
+TEST_F(Notice, HostileNoticesAreBounded)
+{
+    for (const char *Name : {"notice-interval-2147484.txt", "notice-wh-20000x20000.txt"}) {
+        QFile Source(QStringLiteral(OVIX_TESTDATA_DIR "/notices/") + Name);
+        ASSERT_TRUE(Source.open(QIODevice::ReadOnly)) << Name;
+        WriteFile(Folder() + "ovixmsn.txt", Source.readAll());
+        TfmBlank Blank({"ovixmsn.txt"}, {}, Folder());
+        Blank.FormActivate();
+        ASSERT_TRUE(Blank.Popup && Blank.Popup->Form()) << Name;
+        TfrmMSNPopUp *Form = Blank.Popup->Form();
+        EXPECT_LE(Blank.TimerOperate->interval(), 86400 * 1000 + 3000) << Name;
+        EXPECT_GE(Blank.TimerOperate->interval(), 3000) << Name;
+        EXPECT_LE(Form->HoldTimer->interval(), 86400 * 1000) << Name;
+        EXPECT_LE(Form->FinalRect().width(), NoticeSizeLimit().width()) << Name;
+        EXPECT_LE(Form->FinalRect().height(), NoticeSizeLimit().height()) << Name;
+    }
+    EXPECT_EQ(NoticeSeconds(2147484), 86400);
+    EXPECT_EQ(NoticeSeconds(-1), 0);
 }
 
 TEST_F(Notice, HiddenWindowShowsTheFileAndDeletesIt)

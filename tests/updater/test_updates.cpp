@@ -152,6 +152,33 @@ TEST_F(SilentUpdate, RefusedListsInstallNothing)
     }
 }
 
+// A resumed install checks the files kept in tmp/ again and runs only what
+// it verified: a changed kept file is dropped, this program's old copy never runs.
+TEST_F(SilentUpdate, ResumedInstallRunsOnlyVerifiedFiles)
+{
+    const QByteArray List = "good.run,,4,\"2024-1-2 3:04\",1,4," + Sha("good") + "\r\nbad.run,,4,\"2024-1-2 3:04\",1,4," +
+                            Sha("bad") + "\r\nOvixMan,,3,\"2024-1-2 3:04\",1,1," + Sha("new") + "\r\n";
+    WriteFile(Folder() + "Ovix", QByteArray("program OvixFileVersion=3.5.10.0", 33) + '\0');
+    WriteFile(Folder() + "OvixMan", "old");
+    QDir().mkpath(Folder() + "tmp");
+    WriteFile(Folder() + "tmp/FileList.txt", List);
+    WriteFile(Folder() + "tmp/FileList.txt.sig", Key.Sign(List));
+    WriteFile(Folder() + "tmp/good.run", "good");
+    WriteFile(Folder() + "tmp/bad.run", "changed");
+    WriteFile(Folder() + "tmp/OvixMan", "new");
+    WriteFile(Folder() + "tmp/DownStatus.ini",
+              "[Main]\r\nVer=3.5.10.0\r\nStatus=" + QByteArray::number(TSilentUpdate::StatusFetched) + "\r\n");
+    TSilentUpdate U = Make();
+    QStringList Opened;
+    U.Open = [&Opened](const QString &Path) { Opened << Path; };
+    U.MainWindowExists = [] { return false; };
+    EXPECT_EQ(U.RunSilentUpdate(), TSilentUpdate::Done);
+    EXPECT_EQ(Opened, QStringList{Folder() + "tmp/good.run"});
+    EXPECT_FALSE(QFile::exists(Folder() + "tmp/bad.run"));
+    EXPECT_TRUE(U.OwnExePending);
+    EXPECT_EQ(ReadFile(Folder() + "OvixMan"), "old");
+}
+
 TEST_F(SilentUpdate, MainProgramIsClosedFirst)
 {
     ServeList("a.dat,,10,\"2024-1-2 3:04\",2,1," + Sha(A));
@@ -212,7 +239,9 @@ TEST_F(InteractiveUpdate, ModulesDownloadCopyAndRun)
     const QByteArray Tool = "tool";
     ServeUpdateList("[DownUrl]\r\n" + Server.Url("/files/").toUtf8() + "\r\n[FileList]\r\n" +
                     "a.dat,,10,0,1," + Sha(A) + "\r\nbin/tool,,4,1,1," + Sha(Tool) + "\r\nsetup.run,,6,1,4," +
-                    Sha(B) + "\r\n[/FileList]\r\n");
+                    Sha(B) + "\r\nOvixMan,,3,1,1," + Sha("new") + "\r\n[/FileList]\r\n");
+    Server.Reply("/files/OvixMan", 200, "application/octet-stream", "new");
+    WriteFile(Folder() + "OvixMan", "old");
     Server.Reply("/files/a.dat", 200, "application/octet-stream", A);
     Server.Reply("/files/bin/tool", 200, "application/octet-stream", Tool);
     Server.Reply("/files/setup.run", 200, "application/octet-stream", B);
@@ -227,11 +256,13 @@ TEST_F(InteractiveUpdate, ModulesDownloadCopyAndRun)
     Window->btnUpdateClick();
     ASSERT_TRUE(WaitFor([this] { return WorkDone > 0; }));
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
-    EXPECT_EQ(Window->lvFrameList->topLevelItemCount(), 3);
+    EXPECT_EQ(Window->lvFrameList->topLevelItemCount(), 4);
     EXPECT_EQ(ReadFile(Folder() + "a.dat"), A);
     EXPECT_EQ(ReadFile(Folder() + "bin/tool"), Tool);
-    // Destination 4 stays in the work folder and runs from there.
+    // Destination 4 stays in the work folder and runs from there; this
+    // program's old copy never runs.
     EXPECT_FALSE(QFile::exists(Folder() + "setup.run"));
+    EXPECT_EQ(ReadFile(Folder() + "OvixMan"), "old");
     EXPECT_EQ(Opened, (QStringList{Folder() + "bin/tool", Window->WorkFolder + "setup.run"}));
     TRegistry Reg;
     Reg.SetRootKey(HKEY_CURRENT_USER);
