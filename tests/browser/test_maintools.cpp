@@ -1,5 +1,6 @@
 // The main window's tool and output menus, the restart after the cache moved,
 // and the rotating wallpaper of the tray.
+#include "browser/VirtualExplorerTree.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFrameImageView.h"
 #include "browser/uMain.h"
@@ -317,6 +318,36 @@ TEST_F(MainToolsFixture, TrayToggle)
     EXPECT_FALSE(Main->TimerActiveWallpaper->isActive());
     Main->PopupTrayPopup();
     EXPECT_EQ(Main->TrayActiveWallpaper->text(), QStringLiteral("启用活动壁纸"));
+}
+
+// The folder mover writes many files: the trees and the list do not follow
+// them while it runs, and follow again afterwards.
+TfmMain *MoverMain = nullptr;
+QStringList MoverNotify;
+void RecordMoverNotify()
+{
+    MoverNotify << QStringLiteral("%1%2%3")
+                       .arg(MoverMain->VET->ChangeNotify())
+                       .arg(MoverMain->VETFavorite->ChangeNotify())
+                       .arg(MoverMain->MyFileLB->ChangeNotify());
+}
+
+TEST_F(MainToolsFixture, FolderMoverRunsWithoutChangeNotification)
+{
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+    MoverMain = Main.get();
+    MoverNotify.clear();
+    FakeLibraryOnMoveFolder(&RecordMoverNotify);
+    const auto Reset = qScopeGuard([] {
+        FakeLibraryOnMoveFolder(nullptr);
+        MoverMain = nullptr;
+    });
+    for (const char *Name : {"MenuImport", "MenuMoveFavorite"})
+        Main->findChild<QAction *>(QString::fromLatin1(Name))->trigger();
+    EXPECT_EQ(MoverNotify, QStringList({"000", "000"}));
+    EXPECT_TRUE(Main->VET->ChangeNotify());
+    EXPECT_TRUE(Main->VETFavorite->ChangeNotify());
+    EXPECT_TRUE(Main->MyFileLB->ChangeNotify());
 }
 
 } // namespace
