@@ -185,11 +185,7 @@ void TfmMain::CreateFileCommands()
     ToolButton1 = AddButton(Bar, "ToolButton1", QStringLiteral("左旋"), 1);
     ToolButton6 = AddButton(Bar, "ToolButton6", QStringLiteral("右旋"), 3);
     // The order button: its menu sorts like "文件排序", its caption names the column.
-    btnOrder = Named(new QToolButton(Bar), "btnOrder");
-    btnOrder->setPopupMode(QToolButton::InstantPopup);
-    btnOrder->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    btnOrder->setAutoRaise(true);
-    PopOrder = Named(new QMenu(btnOrder), "PopOrder");
+    PopOrder = Named(new QMenu(this), "PopOrder");
     auto *Orders = new QActionGroup(this);
     for (QAction *Sort : {MenuSortFileName, N119, N120, N121}) {
         const int Tag = GetTag(Sort);
@@ -198,13 +194,17 @@ void TfmMain::CreateFileCommands()
         Orders->addAction(Item);
         connect(Item, &QAction::triggered, this, [this, Item] { MenuSortFileNameClick(Item); });
     }
-    btnOrder->setMenu(PopOrder);
     const QList<QAction *> SortItems = PopOrder->actions();
     const int Column = std::clamp(MyFileLB->SortColumn(), 0, int(SortItems.size()) - 1);
     SortItems[Column]->setChecked(true);
-    btnOrder->setText(SortItems[Column]->text());
     Bar->addSeparator();
-    Bar->addWidget(btnOrder);
+    QAction *Order = AddButton(Bar, "tBtnOrder", SortItems[Column]->text());
+    Order->setMenu(PopOrder);
+    connect(Order, &QAction::triggered, this,
+            [this] { PopOrder->popup(btnOrder->mapToGlobal(QPoint(0, btnOrder->height()))); });
+    btnOrder = qobject_cast<QToolButton *>(Bar->widgetForAction(Order));
+    btnOrder->setObjectName(QStringLiteral("btnOrder"));
+    btnOrder->setPopupMode(QToolButton::InstantPopup);
     PanelTools->setMinimumHeight(Bar->sizeHint().height() + 4);
     auto *Progress = Named(new QProgressBar(statusBar()), "rzStatusProgress");
     Progress->setRange(0, 100);
@@ -785,7 +785,7 @@ void TfmMain::MenuSortFileNameClick(QAction *Sender)
             if (GetTag(Item) == Tag)
                 Item->setChecked(true);
     if (Sender)
-        btnOrder->setText(Sender->text());
+        btnOrder->defaultAction()->setText(Sender->text());
     if (Tag != MyFileLB->SortColumn())
         MyFileLB->SetSortOrder(Tag, false);
     else
