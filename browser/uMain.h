@@ -254,6 +254,12 @@ public:
     QAction *MenuCut = nullptr, *MenuCopy = nullptr, *MenuPaste = nullptr, *fu1 = nullptr, *N129 = nullptr,
             *MenuDel = nullptr, *MenuRename = nullptr, *MenuSelAll = nullptr, *MenuSelInvert = nullptr;
     QAction *MenuSortFileName = nullptr, *N119 = nullptr, *N120 = nullptr, *N121 = nullptr;
+    // The order button and its menu (N1000 .. N1003).
+    QToolButton *btnOrder = nullptr;
+    QMenu *PopOrder = nullptr;
+    // File pop-up: album builders, upload of the selection, wallpaper items.
+    QMenu *NPopFileAlbum = nullptr, *NPopWallPaper = nullptr;
+    QAction *PopAddWebAlbum = nullptr;
     QAction *NAddToWebAlbumFavorite = nullptr, *MenuFavoriteManage = nullptr;
     QAction *ToolButton29 = nullptr, *ToolButton30 = nullptr, *ToolButton32 = nullptr, *ToolButton33 = nullptr,
             *ToolButton34 = nullptr, *tBtnDel = nullptr, *tBtnBatchRename = nullptr, *ToolButton1 = nullptr,

@@ -49,6 +49,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -182,6 +184,27 @@ void TfmMain::CreateFileCommands()
     tBtnBatchRename = AddButton(Bar, "tBtnBatchRename", QStringLiteral("更名"));
     ToolButton1 = AddButton(Bar, "ToolButton1", QStringLiteral("左旋"), 1);
     ToolButton6 = AddButton(Bar, "ToolButton6", QStringLiteral("右旋"), 3);
+    // The order button: its menu sorts like "文件排序", its caption names the column.
+    PopOrder = Named(new QMenu(this), "PopOrder");
+    auto *Orders = new QActionGroup(this);
+    for (QAction *Sort : {MenuSortFileName, N119, N120, N121}) {
+        const int Tag = GetTag(Sort);
+        QAction *Item = AddItem(PopOrder, QStringLiteral("N100%1").arg(Tag).toLatin1().constData(), Sort->text(), Tag);
+        Item->setCheckable(true);
+        Orders->addAction(Item);
+        connect(Item, &QAction::triggered, this, [this, Item] { MenuSortFileNameClick(Item); });
+    }
+    const QList<QAction *> SortItems = PopOrder->actions();
+    const int Column = std::clamp(MyFileLB->SortColumn(), 0, int(SortItems.size()) - 1);
+    SortItems[Column]->setChecked(true);
+    Bar->addSeparator();
+    QAction *Order = AddButton(Bar, "tBtnOrder", SortItems[Column]->text());
+    Order->setMenu(PopOrder);
+    connect(Order, &QAction::triggered, this,
+            [this] { PopOrder->popup(btnOrder->mapToGlobal(QPoint(0, btnOrder->height()))); });
+    btnOrder = qobject_cast<QToolButton *>(Bar->widgetForAction(Order));
+    btnOrder->setObjectName(QStringLiteral("btnOrder"));
+    btnOrder->setPopupMode(QToolButton::InstantPopup);
     PanelTools->setMinimumHeight(Bar->sizeHint().height() + 4);
     auto *Progress = Named(new QProgressBar(statusBar()), "rzStatusProgress");
     Progress->setRange(0, 100);
@@ -216,6 +239,9 @@ void TfmMain::CreateFileCommands()
     QMenu *PopNew = Named(PopupMenuFile->addMenu(QStringLiteral("新建")), "NPopNew");
     NPopImgNew = AddItem(PopNew, "NPopImgNew", QStringLiteral("文件夹"));
     NPopPicNew = AddItem(PopNew, "NPopPicNew", QStringLiteral("图片"));
+    // "上传照片": the selected files to the web album.
+    PopAddWebAlbum = AddItem(PopupMenuFile, "PopAddWebAlbum", QStringLiteral("上传照片"), 101);
+    connect(PopAddWebAlbum, &QAction::triggered, this, [this] { PopMoreWebAlbumFolderClick(PopAddWebAlbum); });
     MenuPopProperty = AddItem(PopupMenuFile, "MenuPopProperty", QStringLiteral("EXIF"));
     MenuPopProperty->setCheckable(true);
     MyFileLB->SetPopupMenu(PopupMenuFile);
@@ -351,6 +377,13 @@ void TfmMain::PopupMenuFilePopup()
     NPopPicNew->setEnabled(Folder);
     MenuPopProperty->setChecked(!PanelProperty->isHidden());
     NPopImgCopyToAlbum->setVisible(PageFolder->currentIndex() == 0);
+    // The album builders, the upload and the batch of the selection.
+    for (QAction *Item : {NPopFileAlbum ? NPopFileAlbum->menuAction() : nullptr, PopAddWebAlbum, N55})
+        if (Item)
+            Item->setEnabled(Open);
+    const bool OneFrame = PreviewHasOneFrame();
+    for (QAction *Item : NPopWallPaper ? NPopWallPaper->actions() : QList<QAction *>())
+        Item->setEnabled(OneFrame);
 }
 
 void TfmMain::PopupMenuFolderPopup()
@@ -747,9 +780,12 @@ void TfmMain::MenuBatchRenameClick()
 void TfmMain::MenuSortFileNameClick(QAction *Sender)
 {
     const int Tag = GetTag(Sender);
-    for (QAction *Item : N117->actions())
-        if (GetTag(Item) == Tag)
-            Item->setChecked(true);
+    for (QMenu *Menu : {N117, PopOrder})
+        for (QAction *Item : Menu->actions())
+            if (GetTag(Item) == Tag)
+                Item->setChecked(true);
+    if (Sender)
+        btnOrder->defaultAction()->setText(Sender->text());
     if (Tag != MyFileLB->SortColumn())
         MyFileLB->SetSortOrder(Tag, false);
     else

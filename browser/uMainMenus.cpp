@@ -162,7 +162,12 @@ void TfmMain::CreateToolMenus()
     MenuTool->insertAction(Before, Separator(MenuTool, "N28"));
     connect(MenuScanner, &QAction::triggered, this, [this] { MenuScannerClick(); });
     connect(MenuSendEmail, &QAction::triggered, this, [this] { MenuSendEmailClick(); });
-    for (QAction *A : {MenuWallCenter, MenuWallTile, MenuWallStretch})
+    // The same three in the file pop-up.
+    NPopWallPaper = Named(PopupMenuFile->addMenu(QStringLiteral("设为桌面壁纸")), "NPopWallPaper");
+    QAction *PopWalls[] = {Item(NPopWallPaper, "NPopWallCenter", "居中", 0), Item(NPopWallPaper, "NPopWallTile", "平铺", 1),
+                           Item(NPopWallPaper, "NPopWallStretch", "拉伸", 2)};
+    NPopWallPaper->addActions({PopWalls[0], PopWalls[1], PopWalls[2]});
+    for (QAction *A : {MenuWallCenter, MenuWallTile, MenuWallStretch, PopWalls[0], PopWalls[1], PopWalls[2]})
         connect(A, &QAction::triggered, this, [this, A] { NSetWallPaperCenterClick(A); });
     connect(MenuTool, &QMenu::aboutToShow, this, [this] { MenuToolsClick(); });
 
@@ -223,6 +228,7 @@ void TfmMain::CreateToolMenus()
 
     // File pop-up: album builders and the slide animation of the selection.
     QMenu *FileAlbums = Named(PopupMenuFile->addMenu(QStringLiteral("幻灯相册")), "NPopFileAlbum");
+    NPopFileAlbum = FileAlbums;
     for (int Kind = 0; Kind < 3; ++Kind) {
         QAction *A = Item(FileAlbums, QString(QStringLiteral("NPopFileAlbum%1").arg(Kind)).toLatin1().constData(),
                           AlbumCaptions[Kind], Kind);

@@ -10,6 +10,7 @@
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 
+#include <QScopeGuard>
 #include <QAction>
 #include <QKeySequence>
 #include <QStyle>
@@ -70,6 +71,9 @@ void TfmMain::CreateToolCommands()
 
 void TfmMain::MenuImportClick()
 {
+    // The mover writes many files: the trees and the list catch up afterwards.
+    DisableChangeNotify();
+    const auto On = qScopeGuard([this] { EnableChangeNotify(); });
     if (DllShowMoveFolder(1) && (PageFolder->currentIndex() == 2 || PageFolder->currentIndex() == 3))
         MenuRefreshClick(nullptr);
 }
@@ -79,6 +83,8 @@ void TfmMain::MenuMoveAlbumFolderClick(QObject *Sender)
     const int Tag = GetTag(Sender);
     if (Tag == 3 && ConfirmYesNo(QStringLiteral("迁移数据库和缓冲区将自动关闭所有Ovix，是否继续？")) != QMessageBox::Yes)
         return;
+    DisableChangeNotify();
+    const auto On = qScopeGuard([this] { EnableChangeNotify(); });
     if (!DllShowMoveFolder(Tag))
         return;
     if (Tag == 2)

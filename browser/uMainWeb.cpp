@@ -392,6 +392,8 @@ void TfmMain::SetGiftButtonVisible(bool Visible)
     FGiftVisible = Visible;
     if (BtnGift)
         BtnGift->setVisible(Visible);
+    if (fmView && fmView->BtnGift)
+        fmView->BtnGift->setVisible(Visible);
 }
 
 void TfmMain::urlTextAdClick()

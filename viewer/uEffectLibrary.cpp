@@ -94,9 +94,29 @@ bool AddEffectMenuItems(QMenu *Menu, const QString &Folder, const QString &FileN
         return Sub;
     };
     // The current parent: the menu itself or one of its top-level submenus;
-    // a top-level separator or effect item as parent takes nothing.
+    // a top-level separator as parent takes nothing. A "$" item is an effect
+    // of its own and the parent of the lines after it: it becomes a submenu
+    // (whose title runs the effect, and whose first item is the effect
+    // again) once a line goes into it.
     QMenu *Parent = Menu;
     bool ParentTakesItems = true;
+    QAction *EffectParent = nullptr;
+    auto IntoEffectParent = [&] {
+        if (!EffectParent)
+            return;
+        QMenu *Sub = new QMenu(EffectParent->text(), Menu);
+        Menu->insertMenu(EffectParent, Sub);
+        QAction *Title = Sub->menuAction();
+        Title->setProperty("Tag", EffectParent->property("Tag"));
+        Title->setProperty("Hint", EffectParent->property("Hint"));
+        if (OnItem)
+            OnItem(Title);
+        Menu->removeAction(EffectParent);
+        Sub->addAction(EffectParent);
+        Sub->addSeparator();
+        Parent = Sub;
+        EffectParent = nullptr;
+    };
     for (int I = 1; I < Lines.size(); ++I) {
         const QString &Line = Lines[I];
         if (Line.isEmpty())
@@ -104,6 +124,7 @@ bool AddEffectMenuItems(QMenu *Menu, const QString &Folder, const QString &FileN
         const QChar First = Line[0];
         const QString Rest = Line.mid(1);
         if (First == QLatin1Char('>')) {
+            EffectParent = nullptr;
             if (Rest == QStringLiteral("-")) {
                 Menu->addSeparator();
                 ParentTakesItems = false;
@@ -112,16 +133,20 @@ bool AddEffectMenuItems(QMenu *Menu, const QString &Folder, const QString &FileN
                 ParentTakesItems = true;
             }
         } else if (First == QLatin1Char('$')) {
-            Effect(Menu, Rest);
-            ParentTakesItems = false;
+            EffectParent = Effect(Menu, Rest);
+            ParentTakesItems = true;
         } else if (First == QLatin1Char('=')) {
+            EffectParent = nullptr;
             QAction *Existing = TopLevelItem(Menu, Rest);
             Parent = Existing ? Existing->menu() : NewTop(Rest);
             ParentTakesItems = true;
         } else if (First == QLatin1Char('-')) {
-            if (ParentTakesItems)
+            if (EffectParent)
+                IntoEffectParent();
+            else if (ParentTakesItems)
                 Parent->addSeparator();
         } else if (ParentTakesItems) {
+            IntoEffectParent();
             Effect(Parent, Line);
         }
     }

@@ -298,6 +298,7 @@ public:
     // repaint and undo step on OK, else the tool its closing control asked for.
     void CreateStampCommands();
     void MenuStampClick(int Tag);
+    QAction *MenuDoodle = nullptr;
     void ScrollViewBy(int Dx, int Dy);
 
     // ---- portrait retouch, colour focus, border extension (uViewRetouch.cpp) ----
@@ -426,6 +427,12 @@ public:
     bool ApplyQuickEffect(TBitmap &Bitmap, const QString &Parameter, int Number, bool Sample);
     // Tool command Number (400 and up); true only when it changed the bitmap.
     bool RunToolCommand(TBitmap &Bitmap, const QString &Parameter, int Number);
+    // The tool button or menu item that tool command Number presses, if any.
+    QObject *ToolCommandControl(int Number) const;
+    // Presses Control once the current click is done (or hands it to the
+    // test hook).
+    void PressToolControl(QObject *Control);
+    std::function<void(QObject *Control)> OnPressToolControl;
     QListWidget *VisibleQuickList() const;
     QTabWidget *RzPageControl[6] = {};
     std::unique_ptr<TZyCEffect> QuickEffect;
@@ -557,6 +564,8 @@ public:
     // 1 previous, 2 next, 3 last, any other asks for a page number.
     void AlbumPageCommand(int Tag);
     void MenuMyWebAlbumClick(QObject *Sender);
+    // "Ovix相册" and "定制礼品".
+    QAction *SpeedButton117 = nullptr, *BtnGift = nullptr;
     void bsSkinurlTextPanelClick(QObject *Sender);
     // Lays the frame panel out for the view mode (frame chooser and link tools).
     void LayoutPlayerPanel(bool Frames);

@@ -139,6 +139,10 @@ void TfmView::MenuAdjustClick()
 
 void TfmView::MenuDazzleClick()
 {
+    const bool Still = HasStillPicture();
+    for (QAction *Item : {MenuImageFrame->menuAction(), MenuGifDoodle, MenuDoodle, MenuConvertToTxt})
+        if (Item)
+            Item->setEnabled(Still);
     if (FirstOpening(MenuDazzle))
         BuildEffectMenu(MenuDazzle, QStringLiteral("Dazzle"), QStringLiteral("DAZ"));
 }

@@ -20,8 +20,6 @@ void TfmView::CreateGifCommands()
     NGifAbnormality = MenuDazzle->addAction(QStringLiteral("非主流闪图"));
     NGifAbnormality->setObjectName(QStringLiteral("NGifAbnormality"));
     connect(NGifAbnormality, &QAction::triggered, this, [this] { NGifAbnormalityClick(); });
-    // The doodles need a still picture.
-    connect(MenuDazzle, &QMenu::aboutToShow, this, [this] { MenuGifDoodle->setEnabled(HasStillPicture()); });
 }
 
 void TfmView::MenuGifWordClick()

@@ -302,6 +302,12 @@ void TfmView::LeaveFullScreen()
         setGeometry(ViewRect);
     ShowAdFrames();
     MyViewContent.FullScreen = false;
+    // Compare mode goes on beside the picture.
+    if (MenuCompareMode->isChecked() && FrameFlash1->isHidden() && (!Image1->isHidden() || !ImageGif->isHidden())) {
+        PanelOri->setFixedWidth(PanelView->width() / 2 + 1);
+        PanelOri->show();
+        LayoutComparePicture();
+    }
     if (SelectToolBeforeFullScreen)
         tBtnScrollClick(tBtnSel);
     ApplyZoom(MyViewContent.SizeMode, false, true, false, QString());

@@ -12,6 +12,7 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZyWaitWindow.h"
+#include "platform/forms/TForm.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/Random.h"
 #include "platform/rtl/StringList.h"
@@ -23,7 +24,12 @@
 #include "processing/effects/uFilter.h"
 #include "processing/effects/uZyCEffect.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -72,6 +78,34 @@ void ResizeTo(TBitmap &Bitmap, int Width, int Height)
     if (Width > 0 && Height > 0)
         ResizeGraphic(Bitmap, Width, Height, 1);
 }
+
+// Tool commands that press one of the window's tool buttons or menu items.
+struct TToolControl {
+    int Code;
+    const char *Control;
+};
+constexpr TToolControl ToolControls[] = {
+    // effect tool buttons
+    {412, "spBtn412"}, {413, "spBtn413"}, {415, "spBtn415"}, {416, "spBtn416"}, {417, "BtnLensFlare"},
+    {419, "spBtn419"}, {420, "spBtn420"}, {421, "btnRainDrop"}, {422, "BtnOilPaint"}, {423, "BtnBLG"},
+    {424, "BtnLTP"}, {471, "spBtn471"}, {472, "spBtn472"}, {600, "SpeedButton95"}, {601, "SpeedButton96"},
+    {602, "SpeedButton100"}, {603, "SpeedButton98"}, {604, "SpeedButton97"}, {605, "SpeedButton99"},
+    {606, "SpeedButton101"}, {607, "SpeedButton20"}, {617, "NLensDistortion"}, {711, "SpeedButton51"},
+    {914, "spBtn514"}, {915, "spBtn515"}, {916, "spBtn516"}, {917, "spBtn517"}, {918, "spBtn518"},
+    {919, "spBtn519"}, {922, "spBtn514"},
+    // menu commands
+    {608, "MenuPhotoArray"}, {609, "MenuPrint"}, {610, "N82"}, {611, "N47"}, {612, "MenuBatch"},
+    {613, "MenuCaptureScreen"}, {614, "NPluginManage"}, {615, "QQ1"}, {616, "MenuEmail"},
+    {700, "MenuAddCard"}, {701, "MenuAddCalendar"}, {702, "N10"}, {703, "MenuAddBigHead"}, {704, "MenuAddEdge"},
+    {705, "MenuAddFreeBack"}, {707, "MenuDoodle"}, {708, "MenuDrawPaint"}, {709, "MenuRecord"},
+    {710, "MenuConvertToTxt"}, {713, "SpeedButton117"}, {714, "tBtnUpload"}, {715, "MenuSlideGif"},
+    {716, "MenuGifDoodle"}, {717, "MenuGifWord"}, {718, "NGifAbnormality"},
+    {800, "N132"}, {801, "N99"}, {802, "N63"}, {803, "MenuColoration"}, {804, "N131"}, {805, "MenuDressing"},
+    {806, "N4"}, {807, "N81"}, {808, "N93"}, {809, "N95"}, {810, "N98"}, {811, "N88"}, {812, "MenuLabret"},
+    {813, "N137"},
+    {900, "MenuImageSize"}, {901, "MenuAdjustRGB"}, {902, "MenuRotateRandom"}, {909, "tBtnCrop"},
+    {910, "MenuRecomposit"}, {911, "NExtendBorder"}, {912, "tBtnText"}, {913, "tBtnWatermark"},
+};
 
 enum : int { ItemNumber = Qt::UserRole, ItemParameter = Qt::UserRole + 1 };
 
@@ -578,22 +612,52 @@ bool TfmView::RunToolCommand(TBitmap &Bitmap, const QString &Parameter, int Numb
     case 905: Rotate180Bitmap(Bitmap); return true;
     case 906: MirrorBitmap(Bitmap); return true;
     case 907: FlipBitmap(Bitmap); return true;
+    case 920:
+        ::SetTag(PopFastSetRatioWH, 1);
+        PopFastSetRatioWH->popup(QCursor::pos());
+        return false;
+    case 921:
+        PopupAutoExtend->popup(QCursor::pos());
+        return false;
     default:
         break;
     }
-    // Commands of the window's own menu items and tool buttons, where they
-    // exist in this window.
-    static const std::pair<int, const char *> Commands[] = {
-        {609, "MenuPrint"}, {616, "MenuEmail"}, {708, "MenuDrawPaint"}, {900, "MenuImageSize"},
-        {610, "N82"},       {611, "N47"},       {608, "MenuPhotoArray"}, {909, "MenuImageCrop"},
-        {700, "MenuAddCard"}, {701, "MenuAddCalendar"}, {702, "N10"}, {703, "MenuAddBigHead"},
-        {704, "MenuAddEdge"}, {705, "MenuAddFreeBack"},
-    };
-    for (const auto &[Code, Name] : Commands)
-        if (Code == Number)
-            if (auto *Action = findChild<QAction *>(QString::fromLatin1(Name)); Action && Action->isEnabled()) {
-                HideWaitMessage();
-                Action->trigger();
-            }
+    HideWaitMessage();
+    if (QObject *Control = ToolCommandControl(Number)) {
+        PressToolControl(Control);
+    } else if (Number == 805) {
+        // "彩妆": the stamp window's make-up mode has no control of its own here.
+        QTimer::singleShot(0, this, [this] { MenuStampClick(2); });
+    }
     return false;
+}
+
+QObject *TfmView::ToolCommandControl(int Number) const
+{
+    for (const TToolControl &T : ToolControls) {
+        if (T.Code != Number)
+            continue;
+        const QString Name = QString::fromLatin1(T.Control);
+        if (auto *Action = findChild<QAction *>(Name))
+            return Action;
+        return findChild<QAbstractButton *>(Name);
+    }
+    return nullptr;
+}
+
+void TfmView::PressToolControl(QObject *Control)
+{
+    if (OnPressToolControl) {
+        OnPressToolControl(Control);
+        return;
+    }
+    // After the click's own effect guard is released: the control's tool
+    // takes the guard itself. The tools check the picture themselves, so a
+    // menu item's enabled state (set when its menu last opened) is not asked.
+    QTimer::singleShot(0, this, [Target = QPointer<QObject>(Control)] {
+        if (auto *Action = qobject_cast<QAction *>(Target.data()))
+            emit Action->triggered(Action->isChecked());
+        else if (auto *Button = qobject_cast<QAbstractButton *>(Target.data()))
+            emit Button->clicked(Button->isChecked());
+    });
 }

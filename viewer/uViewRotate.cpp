@@ -430,6 +430,9 @@ void TfmView::MenuToolClick()
     if (MainForm)
         MainForm->BuildSkinMenu(MenuSkins, MenuDefSkin);
     N3->setEnabled(HasStillPicture());
+    // A text sketch of one picture: not of a multi-frame one.
+    if (MenuConvertToTxt)
+        MenuConvertToTxt->setEnabled(HasStillPicture());
 }
 
 void TfmView::MenuRecompositClick()

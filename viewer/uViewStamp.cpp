@@ -9,6 +9,7 @@
 #include "viewer/uUndoList.h"
 
 #include <QAction>
+#include <QMenu>
 
 void TfmView::CreateStampCommands()
 {
@@ -19,6 +20,14 @@ void TfmView::CreateStampCommands()
             ::SetTag(Button, Tag);
             connect(Button, &QAction::triggered, this, [this, Button] { MenuStampClick(GetTag(Button)); });
         }
+    // "趣味涂鸦" in the frame-and-fun menu, after the animated doodle.
+    MenuDoodle = new QAction(QStringLiteral("趣味涂鸦"), MenuDazzle);
+    MenuDoodle->setObjectName(QStringLiteral("MenuDoodle"));
+    ::SetTag(MenuDoodle, 1);
+    const QList<QAction *> Items = MenuDazzle->actions();
+    const qsizetype After = Items.indexOf(MenuGifDoodle);
+    MenuDazzle->insertAction(After >= 0 && After + 1 < Items.size() ? Items[After + 1] : nullptr, MenuDoodle);
+    connect(MenuDoodle, &QAction::triggered, this, [this] { MenuStampClick(GetTag(MenuDoodle)); });
 }
 
 namespace {

@@ -15,6 +15,8 @@
 #include "platform/forms/TimerPool.h"
 #include "viewer/uUndoList.h"
 
+#include <QAbstractButton>
+#include <QToolButton>
 #include <QAction>
 #include <QHash>
 #include <QLabel>
@@ -280,8 +282,15 @@ void TfmView::ShowNextAdText()
         return;
     const QString Caption = Line.left(Eq).trimmed();
     const QString Address = Line.mid(Eq + 1).trimmed();
-    if (!ViewHidden) {
-        bsSkinurlTextAd->setText(Caption);
-        bsSkinurlTextAd->setToolTip(Address);
-    }
+    // The window in front shows it: this one, or the main window.
+    QWidget *Label = bsSkinurlTextAd;
+    if (MainForm && (ViewHidden || MainForm->FrontForm == MainForm) && MainForm->urlTextAd)
+        Label = MainForm->urlTextAd;
+    else if (ViewHidden)
+        return;
+    if (auto *Text = qobject_cast<QLabel *>(Label))
+        Text->setText(Caption);
+    else if (auto *Button = qobject_cast<QAbstractButton *>(Label))
+        Button->setText(Caption);
+    Label->setToolTip(Address);
 }

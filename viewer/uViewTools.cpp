@@ -91,22 +91,40 @@ constexpr TRatioItem BorderRatios[] = {
 struct TToolButton {
     const char *Caption;
     int Tag;
+    const char *Name = nullptr;
 };
 // The effect tools of the repair page and of the style page.
 constexpr TToolButton RepairTools[] = {
-    {"自动白平衡", 8},  {"白平衡点点通", 32}, {"自动降噪", 15}, {"精细锐化", 43}, {"高斯模糊", 46},
-    {"去雾镜", 13},     {"曝光修复", 14},     {"Gamma修正", 28}, {"色彩平衡", 26}, {"通道混合", 27},
-    {"色阶", 24},       {"色调饱和度", 22},   {"曲线调节", 25},  {"直方图", 31},   {"均衡化", 30},
-    {"阈值", 29},       {"补光", 17},         {"减光", 18}};
+    {"自动白平衡", 8},
+    {"白平衡点点通", 32, "spBtn517"},
+    {"自动降噪", 15, "spBtn514"},
+    {"精细锐化", 43, "spBtn515"},
+    {"高斯模糊", 46, "spBtn516"},
+    {"去雾镜", 13, "spBtn518"},
+    {"曝光修复", 14, "spBtn519"},
+    {"Gamma修正", 28, "SpeedButton99"},
+    {"色彩平衡", 26, "SpeedButton98"},
+    {"通道混合", 27, "SpeedButton97"},
+    {"色阶", 24, "SpeedButton96"},
+    {"色调饱和度", 22, "SpeedButton95"},
+    {"曲线调节", 25, "SpeedButton100"},
+    {"直方图", 31, "SpeedButton20"},
+    {"均衡化", 30},
+    {"阈值", 29, "SpeedButton101"},
+    {"补光", 17},
+    {"减光", 18}};
 constexpr TToolButton StyleTools[] = {
-    {"光晕", 56},    {"水滴", 57},     {"柔光镜", 55},   {"IE黑白魔图", 88}, {"色调变换", 69}, {"运动模糊", 47},
-    {"抖动贴图", 61}, {"镜像", 68},     {"抽丝", 86},     {"雨丝效果", 50},   {"雨滴效果", 54}};
+    {"光晕", 56, "BtnLensFlare"},   {"水滴", 57, "btnRainDrop"},  {"柔光镜", 55, "spBtn472"},
+    {"IE黑白魔图", 88, "SpeedButton51"}, {"色调变换", 69, "spBtn471"}, {"运动模糊", 47, "spBtn416"},
+    {"抖动贴图", 61, "spBtn415"},   {"镜像", 68, "spBtn413"},     {"抽丝", 86, "spBtn412"},
+    {"雨丝效果", 50, "spBtn419"},   {"雨滴效果", 54, "spBtn420"}, {"油画", 58, "BtnOilPaint"},
+    {"玻璃砖", 59, "BtnBLG"},       {"立体派", 60, "BtnLTP"}};
 // The one-click pop-up's effects.
 constexpr TToolButton AutoEditItems[] = {
     {"自动补光", 0},   {"自动色阶", 23},   {"自动曝光", 33},  {"自动去雾", 16}, {"自动白平衡", 7},
     {"色调均化", 30},  {nullptr, 0},       {"经典怀旧", 4},   {"黑白照片", 19}, {"反转负冲", 11},
     {"反转片", 1171},  {"人像美容", 12},   {"增强效果一", 9}, {"增强效果二", 10}, {nullptr, 0},
-    {"变形校正(&M)", 103}};
+    {"变形校正(&M)", 103, "NLensDistortion"}};
 
 // Calls Handler on a widget's resize.
 class TResizeWatch : public QObject {
@@ -235,7 +253,7 @@ void TfmView::CreateToolCommands()
     PopupAutoEdit->addSeparator();
     for (const TToolButton &T : AutoEditItems) {
         if (T.Caption)
-            EffectItem(PopupAutoEdit, T.Caption, T.Tag);
+            EffectItem(PopupAutoEdit, T.Caption, T.Tag)->setObjectName(QString::fromLatin1(T.Name ? T.Name : ""));
         else
             PopupAutoEdit->addSeparator();
     }
@@ -293,6 +311,8 @@ void TfmView::CreateToolCommands()
             Button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             Button->setAutoRaise(true);
             ::SetTag(Button, T.Tag);
+            if (T.Name)
+                Button->setObjectName(QString::fromLatin1(T.Name));
             connect(Button, &QToolButton::clicked, this, [this, Button] { mxOutlookBarProHeaders1Buttons0Click(Button); });
             Grid->addWidget(Button, Index / 3, Index % 3);
             ++Index;

@@ -28,6 +28,7 @@
 #include "platform/rtl/StringList.h"
 
 #include <QAction>
+#include <QToolBar>
 #include <QBoxLayout>
 #include <QToolButton>
 #include <QScreen>
@@ -297,6 +298,18 @@ void TfmView::CreateWebCommands()
     }
     tBtnUpload->setToolTip(QStringLiteral("上传照片"));
 
+    // The portal buttons, acting for this window (Tag 200 and up); the gift
+    // button shows while the portal offers it (the main window's state).
+    SpeedButton117 = Named(new QAction(QStringLiteral("Ovix相册"), this), "SpeedButton117");
+    ::SetTag(SpeedButton117, 211);
+    BtnGift = Named(new QAction(QStringLiteral("定制礼品"), this), "BtnGift");
+    ::SetTag(BtnGift, 220);
+    BtnGift->setVisible(fmMain && fmMain->GiftButtonVisible());
+    bsSkinToolBar1->addSeparator();
+    bsSkinToolBar1->addActions({SpeedButton117, BtnGift});
+    for (QAction *Item : {SpeedButton117, BtnGift})
+        connect(Item, &QAction::triggered, this, [this, Item] { MenuMyWebAlbumClick(Item); });
+
     // Sharing into a messenger chat.
     QQ1 = Named(new QAction(QStringLiteral("分享到QQ"), MenuFile), "QQ1");
     QQ1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -437,7 +450,8 @@ void TfmView::BuildLinkCodeMenu()
     if (!PopLinkCodes->isEmpty())
         return;
     // A missing or empty file gives the default item.
-    for (const QString &Line : LoadLinkFormats(LinkCodeFile())) {
+    const QString Default = QStringLiteral("图片URL地址:http://..,图片URL地址:http://.., [地址]");
+    for (const QString &Line : LoadLinkFormats(LinkCodeFile(), Default)) {
         const qsizetype Comma = Line.indexOf(QLatin1Char(','));
         QAction *Item = PopLinkCodes->addAction(Line.left(Comma));
         Item->setProperty("Hint", Line.mid(Comma + 1).trimmed());

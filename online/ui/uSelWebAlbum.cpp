@@ -75,7 +75,7 @@ bool IsHttp(const QString &Address)
 
 } // namespace
 
-QStringList LoadLinkFormats(const QString &FileName)
+QStringList LoadLinkFormats(const QString &FileName, const QString &Default)
 {
     QStringList Formats;
     QFile File(FileName);
@@ -86,7 +86,7 @@ QStringList LoadLinkFormats(const QString &FileName)
                 Formats << Line.trimmed();
     }
     if (Formats.isEmpty())
-        Formats << QStringLiteral("图片URL地址:http://..,[地址]");
+        Formats << (Default.isEmpty() ? QStringLiteral("图片URL地址:http://..,[地址]") : Default);
     return Formats;
 }
 

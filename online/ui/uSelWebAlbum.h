@@ -33,8 +33,9 @@ void CopyTextToClipboard(QWidget *Owner, const QString &Text, const QString &Don
 void UploadPictureToWebAlbum(const QString &FileName, int Tag, QWidget *View);
 
 // The link formats of "Extend/EffLib/LinkCode.txt": "name,template" lines
-// (lines without a comma dropped); one default format when none is usable.
-QStringList LoadLinkFormats(const QString &FileName);
+// (lines without a comma dropped); Default (or the plain-address format)
+// when none is usable.
+QStringList LoadLinkFormats(const QString &FileName, const QString &Default = QString());
 // One link code: every "[标题]" and "[地址]" of the template replaced.
 QString MakeLinkCode(const QString &Template, const QString &Title, const QString &Address);
 

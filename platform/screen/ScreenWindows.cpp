@@ -1,4 +1,5 @@
 #include "platform/screen/ScreenWindows.h"
+#include "platform/screen/XcbDisplay.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -9,19 +10,29 @@
 #include <memory>
 #include <xcb/xcb.h>
 
-namespace {
-
-xcb_connection_t *Connection()
+xcb_connection_t *X11Connection()
 {
     auto *X11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return X11 ? X11->connection() : nullptr;
 }
 
-xcb_window_t RootWindow(xcb_connection_t *C)
+uint32_t X11RootWindow(xcb_connection_t *C)
 {
     const xcb_setup_t *Setup = xcb_get_setup(C);
     xcb_screen_iterator_t It = xcb_setup_roots_iterator(Setup);
     return It.rem > 0 ? It.data->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+namespace {
+
+xcb_connection_t *Connection()
+{
+    return X11Connection();
+}
+
+xcb_window_t RootWindow(xcb_connection_t *C)
+{
+    return X11RootWindow(C);
 }
 
 template <typename T>

@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -228,6 +229,17 @@ TEST_F(FileCommandFixture, SortingFlipsTheActiveColumnAndStartsOthersAscending)
     Main->MenuSortFileNameClick(Main->MenuSortFileName);
     EXPECT_EQ(Names(), (QStringList{"a.jpg", "b.tga", "c.bmp"}));
     EXPECT_TRUE(Main->MenuSortFileName->isChecked());
+    EXPECT_EQ(Main->btnOrder->text(), QStringLiteral("文件名称"));
+    // The order button's menu sorts the same way and names the column.
+    QAction *BySize = Main->PopOrder->findChild<QAction *>("N1001");
+    ASSERT_TRUE(BySize);
+    BySize->trigger();
+    EXPECT_EQ(Names(), (QStringList{"a.jpg", "c.bmp", "b.tga"}));
+    EXPECT_EQ(Main->btnOrder->text(), QStringLiteral("文件大小"));
+    EXPECT_TRUE(Main->N119->isChecked());
+    Main->MenuSortFileNameClick(Main->N121);
+    EXPECT_EQ(Main->btnOrder->text(), QStringLiteral("修改时间"));
+    EXPECT_TRUE(Main->PopOrder->findChild<QAction *>("N1003")->isChecked());
 }
 
 TEST_F(FileCommandFixture, NewPictureNamesAndLocatingAFile)

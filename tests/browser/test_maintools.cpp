@@ -1,5 +1,6 @@
 // The main window's tool and output menus, the restart after the cache moved,
 // and the rotating wallpaper of the tray.
+#include "browser/VirtualExplorerTree.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFrameImageView.h"
 #include "browser/uMain.h"
@@ -317,6 +318,59 @@ TEST_F(MainToolsFixture, TrayToggle)
     EXPECT_FALSE(Main->TimerActiveWallpaper->isActive());
     Main->PopupTrayPopup();
     EXPECT_EQ(Main->TrayActiveWallpaper->text(), QStringLiteral("启用活动壁纸"));
+}
+
+// The file pop-up's album builders, upload and batch follow the selection;
+// its wallpaper items want a previewed still picture.
+TEST_F(MainToolsFixture, FilePopupFollowsTheSelectionAndThePreview)
+{
+    ASSERT_TRUE(Main->NPopFileAlbum && Main->PopAddWebAlbum && Main->NPopWallPaper);
+    const QList<QAction *> BySelection{Main->NPopFileAlbum->menuAction(), Main->PopAddWebAlbum, Main->N55};
+    ASSERT_EQ(Main->NPopWallPaper->actions().size(), 3);
+    Main->MyFileLB->ClearSelection();
+    Main->PopupMenuFilePopup();
+    for (QAction *Item : BySelection + Main->NPopWallPaper->actions())
+        EXPECT_FALSE(Item->isEnabled()) << Item->text().toStdString();
+    Select({"a.bmp"});
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(Pics() + "/a.bmp"));
+    Main->PopupMenuFilePopup();
+    for (QAction *Item : BySelection + Main->NPopWallPaper->actions())
+        EXPECT_TRUE(Item->isEnabled()) << Item->text().toStdString();
+    // Centred, tiled, stretched: the styles of the Tool menu's items.
+    QList<int> Styles;
+    for (QAction *Item : Main->NPopWallPaper->actions())
+        Styles << GetTag(Item);
+    EXPECT_EQ(Styles, (QList<int>{GetTag(Main->MenuWallCenter), GetTag(Main->MenuWallTile), GetTag(Main->MenuWallStretch)}));
+}
+
+// The folder mover writes many files: the trees and the list do not follow
+// them while it runs, and follow again afterwards.
+TfmMain *MoverMain = nullptr;
+QStringList MoverNotify;
+void RecordMoverNotify()
+{
+    MoverNotify << QStringLiteral("%1%2%3")
+                       .arg(MoverMain->VET->ChangeNotify())
+                       .arg(MoverMain->VETFavorite->ChangeNotify())
+                       .arg(MoverMain->MyFileLB->ChangeNotify());
+}
+
+TEST_F(MainToolsFixture, FolderMoverRunsWithoutChangeNotification)
+{
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+    MoverMain = Main.get();
+    MoverNotify.clear();
+    FakeLibraryOnMoveFolder(&RecordMoverNotify);
+    const auto Reset = qScopeGuard([] {
+        FakeLibraryOnMoveFolder(nullptr);
+        MoverMain = nullptr;
+    });
+    for (const char *Name : {"MenuImport", "MenuMoveFavorite"})
+        Main->findChild<QAction *>(QString::fromLatin1(Name))->trigger();
+    EXPECT_EQ(MoverNotify, QStringList({"000", "000"}));
+    EXPECT_TRUE(Main->VET->ChangeNotify());
+    EXPECT_TRUE(Main->VETFavorite->ChangeNotify());
+    EXPECT_TRUE(Main->MyFileLB->ChangeNotify());
 }
 
 } // namespace

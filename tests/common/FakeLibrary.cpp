@@ -49,6 +49,12 @@ void FakeLibraryWallPaperAnswer(int Answer)
         Set(Answer);
 }
 
+void FakeLibraryOnMoveFolder(void (*Probe)())
+{
+    if (auto Set = Export<void (*)(void (*)())>("FakeSetMoveFolderProbe"))
+        Set(Probe);
+}
+
 QString FakeLibraryLog()
 {
     auto Log = Export<const char *(*)()>("FakeCallLog");

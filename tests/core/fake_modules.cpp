@@ -84,9 +84,16 @@ EXPORT int32_t FakeCallCount(const char *Name)
     }
     return Count;
 }
+static void (*MoveFolderProbe)() = nullptr;
+EXPORT void FakeSetMoveFolderProbe(void (*Probe)())
+{
+    MoveFolderProbe = Probe;
+}
 EXPORT int32_t ShowMoveFolder(int32_t Mode)
 {
     CallLog += "ShowMoveFolder " + std::to_string(Mode) + "\n";
+    if (MoveFolderProbe)
+        MoveFolderProbe();
     return Mode;
 }
 EXPORT void ShowPrintOutTable(void)

@@ -550,6 +550,13 @@ std::vector<TCommandCase> MenuBarFileCases()
         {"N120", suFolder, "order:sub,a.bmp,d.gif,c.jpg,b.png,e.tga"},
         {"N121", suFolder, "order:sub,d.gif,c.jpg,b.png"},
         {"N119", suFolder, "order:sub,e.tga,"},
+        // The order button's menu sorts as "文件排序" does.
+        {"N1002", suFolder, "order:sub,a.bmp,d.gif,c.jpg,b.png,e.tga",
+         [](TMainCommands &T) { T.Main->MyFileLB->SetSortOrder(0, false); }},
+        {"N1003", suFolder, "order:sub,d.gif,c.jpg,b.png", [](TMainCommands &T) { T.Main->MyFileLB->SetSortOrder(0, false); }},
+        {"N1001", suFolder, "order:sub,e.tga,", [](TMainCommands &T) { T.Main->MyFileLB->SetSortOrder(0, false); }},
+        {"N1000", suFolder, "order:sub,a.bmp,b.png,c.jpg,d.gif,e.tga",
+         [](TMainCommands &T) { T.Main->MyFileLB->SetSortOrder(1, false); }},
         // Another column sorts ascending, the same one again descending.
         {"MenuSortFileName", suFolder, "order:sub,a.bmp,b.png,c.jpg,d.gif,e.tga",
          [](TMainCommands &T) { T.Main->MyFileLB->SetSortOrder(1, false); }},
@@ -618,6 +625,7 @@ std::vector<TCommandCase> SettingsShareAndWebCases()
 {
     return {
         {"ToolButton4", suFolder, "menu:PopupMenu2"},
+        {"tBtnOrder", suFolder, "menu:PopOrder"},
         {"EXIF1", suPreview, "shown PanelProperty:yes"},
         {"bsSkinPanel2", suFolder, "left panel:hidden"},
         {"N7", suFolder, "left panel:shown"},
@@ -733,6 +741,9 @@ std::vector<TCommandCase> PopupCases()
         {"NSetWallPaperCenter", suPreview, "desktop:gsettings set org.gnome.desktop.background picture-options centered"},
         {"NSetWallPaperTile", suPreview, "desktop:gsettings set org.gnome.desktop.background picture-options wallpaper"},
         {"NSetWallPaperStretch", suPreview, "desktop:gsettings set org.gnome.desktop.background picture-options stretched"},
+        {"NPopWallCenter", suPreview, "desktop:gsettings set org.gnome.desktop.background picture-options centered"},
+        {"NPopWallTile", suPreview, "desktop:gsettings set org.gnome.desktop.background picture-options wallpaper"},
+        {"NPopWallStretch", suPreview, "desktop:gsettings set org.gnome.desktop.background picture-options stretched"},
         {"N25", suPreview, "desktop:"},
         {"MenuActiveWallPaper", suFolder, "lib:ShowActiveWallPaper"},
         {"NCloseHistogram", suPreview, "shown PanelHistogram:"},
@@ -768,6 +779,7 @@ const std::map<QString, QString> Excluded = {
     {"NTrayExit", "quits the program: OvixStart.ExitWithTheViewWindowInFront"},
     {"Ovix6", "needs the album service: OvixStart.AlbumMenuOpensTheSignedPortalPageAndLogoutForgetsTheLogin"},
     {"MenuUploadFolder", "asks for a login at the album service: OvixStart.OnlineServicesReachTheAlbumService"},
+    {"PopAddWebAlbum", "asks for a login at the album service: OvixStart.OnlineServicesReachTheAlbumService"},
     {"MenuDefSkin", "the default skin is in use already: OvixStart.SkinMenusOfBothWindowsListTheInstalledSkins switches skins"},
     {"NDefSkin", "the default skin is in use already: OvixStart.SkinMenusOfBothWindowsListTheInstalledSkins switches skins"},
     {"Ovix2", "needs the album service: OvixStart.AlbumMenuOpensTheSignedPortalPageAndLogoutForgetsTheLogin"},

@@ -742,6 +742,7 @@ std::vector<TRow> ViewCommands::ToolRows()
         {"tBtnWatermark", {}, Opens("fmAddStamp")},
         {"tBtnText", {}, Opens("fmAddStamp")},
         {"MenuDressing", {}, Opens("fmAddStamp")},
+        {"MenuDoodle", {}, Opens("fmAddStamp")},
         {"tBtnAddFrame", {}, Frame},
         {"N10", {}, Frame},
         {"MenuAddBigHead", {}, Frame},
@@ -1018,6 +1019,11 @@ TEST_F(ViewCommands, Keys)
 // its effect's dialog.
 bool IsListItem(QObject *Command, const QString &Key)
 {
+    // The effect tools of the tool pages and the one-click pop-up, also
+    // those named for the quick lists' tool codes.
+    for (const QObject *P = Command->parent(); P; P = P->parent())
+        if (P->objectName().startsWith("PanelTools") || P->objectName() == "PopupAutoEdit")
+            return true;
     // Effect-library items, built when their menu opens.
     if (Command->property("Hint").toString().contains(".so,") && Key != "MenuAdjustRGB" && Key != "MenuLastFilter")
         return true;
@@ -1076,6 +1082,7 @@ TEST_F(ViewCommands, EveryCommandIsCovered)
         {"MenuDefSkin", "skins: issue 80"},
         {"N141", "skins: issue 80"},
         {"MenuGetSkin", "skins: issue 80"},
+        {"SpeedButton117", "needs the album service, as the main window's tBtnOvixClan"},
     };
     QSet<QString> Covered;
     for (const auto &Rows : {FileRows(), EditRows(), ZoomRows(), NavigationRows(), RotateRows(), ToolRows(), PanelRows()})

@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QProcess>
@@ -137,6 +138,10 @@ TEST_F(ScreenCapture, DefaultsAndTheStoredSettings)
     EXPECT_EQ(W->cbCtrlKey->currentText(), "Ctrl");
     EXPECT_EQ(W->cbKey->currentText(), "P");
     EXPECT_EQ(W->EditTimer->text(), "3");
+    // Without a desktop-wide grab (here: offscreen, like Wayland) the window says
+    // where the hot key acts.
+    ASSERT_TRUE(W->lblHotKeyScope);
+    EXPECT_TRUE(W->lblHotKeyScope->text().contains(QStringLiteral("只在Ovix窗口处于前台时有效")));
     // Choosing the region source turns a repeated trigger back to single.
     W->SetTrigger(2);
     W->ApplyRadioRules();
@@ -309,6 +314,33 @@ TEST(ScreenCaptureX11, CaptureMatchesImportOfTheRootWindow)
     // The probe's pattern is on the screen, not an empty root.
     EXPECT_EQ(Ours.pixelColor(5, 5), QColor(255, 0, 0));
     EXPECT_EQ(Ours.pixelColor(105, 5), QColor(0, 0, 255));
+}
+
+// On an X screen the hot key is grabbed for the whole desktop: another client
+// cannot take it, a key another client holds is refused, and a key press
+// reaches it whoever has the focus.
+TEST(ScreenCaptureX11, HotKeyIsGrabbedForTheWholeDesktop)
+{
+    QProcess Server;
+    Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                          QStringLiteral("0"), QStringLiteral("320x240x24"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp")});
+    ASSERT_TRUE(Server.waitForStarted()) << "Xvfb is needed";
+    QByteArray Number;
+    while (!Number.contains('\n') && Server.waitForReadyRead(-1))
+        Number += Server.readAllStandardOutput();
+    ASSERT_FALSE(Number.trimmed().isEmpty());
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(Number.trimmed()));
+    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    Env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcess Probe;
+    Probe.setProcessEnvironment(Env);
+    Probe.start(QStringLiteral(OVIX_HOTKEY_PROBE), {});
+    ASSERT_TRUE(Probe.waitForFinished(-1));
+    Server.terminate();
+    Server.waitForFinished(-1);
+    EXPECT_EQ(Probe.exitCode(), 0) << Probe.readAllStandardError().toStdString();
 }
 
 } // namespace

@@ -244,7 +244,9 @@ TEST(EffectMenuText, Grammar)
     };
     const Case Cases[] = {
         {"EFF", "EFF\n>Blur\nSoft=1\nHard=2", true, "Blur[Soft,Hard]"},
-        {"EFF", "eff\n$Quick=7\nLost=8", true, "Quick"},
+        // A "$" item runs its effect and holds the lines after it.
+        {"EFF", "eff\n$Quick=7\nKept=8\n-\nMore=9", true, "Quick[Quick,-,Kept,-,More]"},
+        {"EFF", "EFF\n$Lone=1\n$Pair=2\n-\nX=3\n>B\nY=4", true, "Lone,Pair[Pair,-,X],B[Y]"},
         {"EFF", "EFF\n>A\nOne=1\n>-\nAfter=2\n>B\n-\nTwo=2", true, "A[One],-,B[-,Two]"},
         // Another key, or a plain item on the second line: nothing.
         {"EFF", "ADJ\n>Levels\nAuto=1", false, ""},

@@ -16,8 +16,13 @@
 #include "viewer/uUndoList.h"
 #include "decorate/ui/uAddFrame.h"
 #include "view_main.h"
+#include "viewer/uViewInstall.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QToolBar>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -358,6 +363,165 @@ TEST_F(ViewTools, OnlineEditOfTheDownloadedPicture)
     View->RunOnlineEdit(23);
     EXPECT_TRUE(Boxes.isEmpty());
     EXPECT_EQ(Shown().Width(), 40);
+}
+
+// ---- tool commands of the quick-effect lists ----
+
+// Every tool code presses the control it names: an effect tool button (its
+// library effect given) or a menu item or button (its stamp mode, where it
+// has one).
+TEST_F(ViewTools, EveryToolCodePressesItsControl)
+{
+    InstallViewToolCommands(Host.Main(*View), View.get());
+    View->CreateStampCommands();
+    struct Case {
+        int Code;
+        const char *Control;
+        int Effect, Tag;
+    };
+    const Case Cases[] = {
+        {412, "spBtn412", 70, -1},          {413, "spBtn413", 46, -1},       {415, "spBtn415", 33, -1},
+        {416, "spBtn416", 16, -1},          {417, "BtnLensFlare", 113, -1},  {419, "spBtn419", 14, -1},
+        {420, "spBtn420", 19, -1},          {421, "btnRainDrop", 115, -1},   {422, "BtnOilPaint", 49, -1},
+        {423, "BtnBLG", 110, -1},           {424, "BtnLTP", 116, -1},        {471, "spBtn471", 53, -1},
+        {472, "spBtn472", 37, -1},          {600, "SpeedButton95", 301, -1}, {601, "SpeedButton96", 307, -1},
+        {602, "SpeedButton100", 309, -1},   {603, "SpeedButton98", 306, -1}, {604, "SpeedButton97", 310, -1},
+        {605, "SpeedButton99", 311, -1},    {606, "SpeedButton101", 303, -1}, {607, "SpeedButton20", 305, -1},
+        {617, "NLensDistortion", 114, -1},  {711, "SpeedButton51", 202, -1}, {914, "spBtn514", 82, -1},
+        {915, "spBtn515", 3, -1},           {916, "spBtn516", 11, -1},       {917, "spBtn517", 225, -1},
+        {918, "spBtn518", 80, -1},          {919, "spBtn519", 81, -1},       {922, "spBtn514", 82, -1},
+        {608, "MenuPhotoArray", -1, -1},    {609, "MenuPrint", -1, -1},      {610, "N82", -1, -1},
+        {611, "N47", -1, -1},               {612, "MenuBatch", -1, -1},      {613, "MenuCaptureScreen", -1, -1},
+        {614, "NPluginManage", -1, -1},     {615, "QQ1", -1, -1},            {616, "MenuEmail", -1, -1},
+        {700, "MenuAddCard", -1, 4},        {701, "MenuAddCalendar", -1, 3}, {702, "N10", -1, 0},
+        {703, "MenuAddBigHead", -1, 2},     {704, "MenuAddEdge", -1, 1},     {705, "MenuAddFreeBack", -1, 7},
+        {707, "MenuDoodle", -1, 1},         {708, "MenuDrawPaint", -1, -1},  {709, "MenuRecord", -1, -1},
+        {710, "MenuConvertToTxt", -1, -1},  {713, "SpeedButton117", -1, 211}, {714, "tBtnUpload", -1, 101},
+        {715, "MenuSlideGif", -1, -1},      {716, "MenuGifDoodle", -1, -1},  {717, "MenuGifWord", -1, -1},
+        {718, "NGifAbnormality", -1, -1},   {800, "N132", -1, 4},            {801, "N99", -1, 2},
+        {802, "N63", -1, 3},                {803, "MenuColoration", -1, 0},  {804, "N131", -1, 1},
+        {806, "N4", -1, 0},                 {807, "N81", -1, 1},             {808, "N93", -1, 2},
+        {809, "N95", -1, 3},                {810, "N98", -1, 6},             {811, "N88", -1, 8},
+        {812, "MenuLabret", -1, -1},        {813, "N137", -1, 9},            {900, "MenuImageSize", -1, -1},
+        {901, "MenuAdjustRGB", -1, -1},     {902, "MenuRotateRandom", -1, -1}, {909, "tBtnCrop", -1, -1},
+        {910, "MenuRecomposit", -1, -1},    {911, "NExtendBorder", -1, -1},  {912, "tBtnText", -1, 10},
+        {913, "tBtnWatermark", -1, 0},
+    };
+    for (const Case &C : Cases) {
+        QObject *Control = View->ToolCommandControl(C.Code);
+        ASSERT_TRUE(Control) << C.Code;
+        EXPECT_EQ(Control->objectName(), QString::fromLatin1(C.Control)) << C.Code;
+        if (C.Effect >= 0)
+            EXPECT_EQ(EffectForToolTag(GetTag(Control)), C.Effect) << C.Code;
+        if (C.Tag >= 0)
+            EXPECT_EQ(GetTag(Control), C.Tag) << C.Code;
+    }
+    // Fixed transforms, pop-ups and unknown codes press nothing.
+    for (int Code : {400, 414, 515, 903, 907, 920, 921, 999})
+        EXPECT_FALSE(View->ToolCommandControl(Code)) << Code;
+
+    // The control is pressed after the click: the bitmap is not changed by
+    // the command itself.
+    QStringList Pressed;
+    View->OnPressToolControl = [&Pressed](QObject *Control) { Pressed << Control->objectName(); };
+    TBitmap Bitmap;
+    Blocks(Bitmap, 8, 8);
+    for (int Code : {707, 715, 716, 717, 718, 912, 913})
+        EXPECT_FALSE(View->RunToolCommand(Bitmap, QString(), Code)) << Code;
+    EXPECT_EQ(Pressed, (QStringList{"MenuDoodle", "MenuSlideGif", "MenuGifDoodle", "MenuGifWord", "NGifAbnormality",
+                                    "tBtnText", "tBtnWatermark"}));
+}
+
+// "光晕" and "水滴" of a list run their library effects once the click is over,
+// as one undo step.
+TEST_F(ViewTools, ListToolItemsRunTheirEffects)
+{
+    QDir().mkpath(Dir.filePath("Extend/Effect"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OVIX_FAKE_EFFECT_DIR "/EffGood.so"), Dir.filePath("Extend/Effect/OvixEff.so")));
+    QFile List(Dir.filePath("Extend/AutoEffList.ini"));
+    ASSERT_TRUE(List.open(QIODevice::WriteOnly));
+    List.write("[OtherStyle]\nItem0=光晕,417\nItem1=水滴,421\n");
+    List.close();
+    Show("a.bmp", 40, 30);
+    View->NotebookProperty->setCurrentIndex(5);
+    View->RzPageControl[5]->setCurrentIndex(2);
+    auto *Styles = View->findChild<QListWidget *>("lvOtherStyle");
+    ASSERT_TRUE(Styles);
+    ASSERT_EQ(Styles->count(), 2);
+    for (int Item = 0; Item < 2; ++Item) {
+        View->lvBaseToolsMouseDown(Styles, Styles->item(Item));
+        EXPECT_FALSE(EffectRunningFlag());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(View->UndoList.StepCount, Item + 1);
+    }
+    EXPECT_EQ(View->MenuAdjust->menuAction()->property("Hint").toString(), "Effect/OvixEff.so,115");
+}
+
+// "趣味涂鸦" and "字符素描" want a single picture.
+TEST_F(ViewTools, StillPictureItemsOfTheFunMenu)
+{
+    View->CreateStampCommands();
+    ASSERT_TRUE(View->MenuDoodle);
+    EXPECT_TRUE(View->MenuDazzle->actions().contains(View->MenuDoodle));
+    EXPECT_EQ(View->MenuDoodle->text(), QStringLiteral("趣味涂鸦"));
+    Show("a.bmp", 40, 30);
+    for (int Frames : {1, 2}) {
+        MyViewContent.ViewInfo.FrameCount = Frames;
+        View->MenuDazzleClick();
+        for (QAction *Item : {View->MenuDoodle, View->MenuGifDoodle, View->MenuConvertToTxt})
+            EXPECT_EQ(Item->isEnabled(), Frames == 1) << Item->text().toStdString() << Frames;
+        View->MenuToolClick();
+        EXPECT_EQ(View->MenuConvertToTxt->isEnabled(), Frames == 1);
+    }
+}
+
+// ---- compare panel, status text and portal buttons ----
+
+TEST_F(ViewTools, ComparePanelComesBackAfterFullScreen)
+{
+    Show("a.bmp", 40, 30);
+    View->MenuCompareModeClick(View->MenuCompareMode);
+    ASSERT_FALSE(View->PanelOri->isHidden());
+    View->MenuFullScreenClick();
+    EXPECT_TRUE(View->PanelOri->isHidden());
+    View->LeaveFullScreen();
+    EXPECT_FALSE(View->PanelOri->isHidden());
+    // Off stays off.
+    View->MenuCompareModeClick(View->MenuCompareMode);
+    View->MenuFullScreenClick();
+    View->LeaveFullScreen();
+    EXPECT_TRUE(View->PanelOri->isHidden());
+}
+
+// The rotating status text goes to the window in front: the main window's
+// while the view window is away.
+TEST_F(ViewTools, StatusTextGoesToTheWindowInFront)
+{
+    TfmMain &Main = Host.Main(*View);
+    View->ViewHidden = true;
+    Main.FrontForm = &Main;
+    View->SetAdTextLines({"新品 = http://a"});
+    View->ShowNextAdText();
+    EXPECT_EQ(Main.urlTextAd->text(), QStringLiteral("新品"));
+    EXPECT_EQ(Main.urlTextAd->toolTip(), "http://a");
+    EXPECT_TRUE(View->bsSkinurlTextAd->text().isEmpty());
+}
+
+TEST_F(ViewTools, PortalButtonsActForThisWindow)
+{
+    TfmMain &Main = Host.Main(*View);
+    EXPECT_EQ(View->SpeedButton117->text(), QStringLiteral("Ovix相册"));
+    EXPECT_EQ(GetTag(View->SpeedButton117), 211);
+    EXPECT_EQ(View->BtnGift->text(), QStringLiteral("定制礼品"));
+    EXPECT_EQ(GetTag(View->BtnGift), 220);
+    EXPECT_TRUE(View->bsSkinToolBar1->actions().contains(View->BtnGift));
+    // The gift button follows the portal's verdict with the main window's.
+    fmView = View.get();
+    const auto Gone = qScopeGuard([] { fmView = nullptr; });
+    Main.SetGiftButtonVisible(true);
+    EXPECT_TRUE(View->BtnGift->isVisible());
+    Main.SetGiftButtonVisible(false);
+    EXPECT_FALSE(View->BtnGift->isVisible());
 }
 
 } // namespace

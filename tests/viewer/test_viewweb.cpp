@@ -165,7 +165,8 @@ TEST_F(ViewWeb, LinkCodeMenuFromFileOrDefault)
     View->BuildLinkCodeMenu();
     ASSERT_EQ(View->PopLinkCodes->actions().size(), 1);
     EXPECT_EQ(View->PopLinkCodes->actions()[0]->text(), QStringLiteral("图片URL地址:http://.."));
-    EXPECT_EQ(View->PopLinkCodes->actions()[0]->property("Hint").toString(), QStringLiteral("[地址]"));
+    EXPECT_EQ(View->PopLinkCodes->actions()[0]->property("Hint").toString(),
+              QStringLiteral("图片URL地址:http://.., [地址]"));
 
     WriteLinkCodes("论坛,  [url=[地址]][标题][/url]  \r\nno comma here\r\nHTML,<img src=\"[地址]\" alt=\"[标题]\">\r\n");
     View->PopLinkCodes->clear();

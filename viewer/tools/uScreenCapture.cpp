@@ -13,6 +13,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
 #include "platform/forms/Named.h"
+#include "platform/screen/GlobalHotKey.h"
 #include "platform/screen/ScreenWindows.h"
 #include "viewer/tools/uScrCapSel.h"
 
@@ -201,6 +202,10 @@ TfmScreenCapture::TfmScreenCapture(QWidget *Parent) : TForm(Parent)
     setObjectName(QStringLiteral("fmScreenCapture"));
     SetCaption(QStringLiteral("屏捕设置"));
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    FGlobalKey = new TGlobalHotKey(this);
+    FGlobalKey->OnPressed = [this] {
+        QMetaObject::invokeMethod(this, [this] { SysHotkeysHotKey(true); }, Qt::QueuedConnection);
+    };
     auto *Client = new QWidget(this);
     setCentralWidget(Client);
     auto *Grid = new QGridLayout(Client);
@@ -244,6 +249,14 @@ TfmScreenCapture::TfmScreenCapture(QWidget *Parent) : TForm(Parent)
     Triggers->addWidget(ComboBox1, 2, 1);
     Triggers->addWidget(new QLabel(QStringLiteral("+"), rbHotKey), 2, 2);
     Triggers->addWidget(ComboBox2, 2, 3);
+    // Without a desktop-wide grab the keys reach only this program's windows.
+    if (!TGlobalHotKey::Available()) {
+        lblHotKeyScope = Named(new QLabel(QStringLiteral("此桌面(如Wayland)不支持全局热键：热键只在Ovix窗口处于前台时有效"),
+                                          rbHotKey),
+                               "lblHotKeyScope");
+        lblHotKeyScope->setWordWrap(true);
+        Triggers->addWidget(lblHotKeyScope, 3, 0, 1, 4);
+    }
 
     cbBeep = Named(new QCheckBox(QStringLiteral("成功后响铃提醒"), Client), "cbBeep");
     cbMouse = Named(new QCheckBox(QStringLiteral("捕捉鼠标"), Client), "cbMouse");
@@ -381,10 +394,16 @@ void TfmScreenCapture::Button1Click()
                  QDateTime::currentDateTime().toString(QStringLiteral("MMddhhmmss"));
     const int Trig = Trigger();
     if (Trig == 1) {
-        // Timed shots; Ctrl+P ends them.
+        // Timed shots; Ctrl+P ends them. A desktop that has the key taken
+        // leaves the tray to end them.
         HotKey = QKeySequence(Qt::CTRL | Qt::Key_P);
-        FHotKeyOn = true;
-        ShowInfoBox(QStringLiteral("结束定时捕捉请按 Ctrl+P ！"));
+        if (TGlobalHotKey::Available() && !FGlobalKey->Register(Qt::Key_P, Qt::ControlModifier)) {
+            FHotKeyOn = false;
+            ShowInfoBox(QStringLiteral("不能注册热键，要结束定时捕捉请双击任务托盘的Ovix图标！"));
+        } else {
+            FHotKeyOn = true;
+            ShowInfoBox(QStringLiteral("结束定时捕捉请按 Ctrl+P ！"));
+        }
         SetMainTrayHint(QStringLiteral("点击退出捕捉并恢复Ovix"));
         bool Number = false;
         int Seconds = EditTimer->text().trimmed().toInt(&Number);
@@ -403,6 +422,10 @@ void TfmScreenCapture::Button1Click()
         }
         const int ModItem = std::max(0, Mods->currentIndex());
         HotKey = QKeySequence(QKeyCombination(CaptureModifiers(ModItem), Qt::Key(Key)));
+        if (TGlobalHotKey::Available() && !FGlobalKey->Register(Key, CaptureModifiers(ModItem))) {
+            ShowInfoBox(QStringLiteral("不能注册热键，请选择其它热键！"));
+            return;
+        }
         FHotKeyOn = true;
         SetMainTrayHint(CaptureTrayHint(ModItem, Keys->currentIndex()));
     }
@@ -419,7 +442,7 @@ bool TfmScreenCapture::eventFilter(QObject *Watched, QEvent *Event)
 {
     // The hot key is an application shortcut: any window of the program
     // takes it, once per press (at its window, before the widgets).
-    if (FHotKeyOn && Event->type() == QEvent::KeyPress && Watched->isWindowType()) {
+    if (FHotKeyOn && !FGlobalKey->Registered() && Event->type() == QEvent::KeyPress && Watched->isWindowType()) {
         auto *Key = static_cast<QKeyEvent *>(Event);
         const Qt::KeyboardModifiers Mods =
             Key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
@@ -596,6 +619,7 @@ void TfmScreenCapture::PauseCapture()
     TimerPointer->stop();
     Armed = false;
     FHotKeyOn = false;
+    FGlobalKey->Unregister();
     qApp->removeEventFilter(this);
 }
 

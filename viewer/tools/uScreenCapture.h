@@ -1,7 +1,7 @@
 #pragma once
 // Screen capture: the settings window "屏捕设置" starts capture mode; while the
-// mode runs the window is hidden and a hot key (an application shortcut) or a
-// timer takes pictures of the active window, the screen, the screen less the
+// mode runs the window is hidden and a hot key (grabbed for the whole X11
+// desktop; elsewhere an application shortcut) or a timer takes pictures of the active window, the screen, the screen less the
 // panels, a dragged region or the window under the pointer, into numbered
 // files of the capture folder, the clipboard or a named file.
 //
@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class TGlobalHotKey;
 
 // ---- rules and names, without a window ----
 // The radio rules: the region source (3) makes the trigger single (0); a
@@ -92,6 +93,10 @@ public:
     QLineEdit *EditTimer = nullptr;
     QCheckBox *cbBeep = nullptr, *cbMouse = nullptr;
     QLabel *Label1 = nullptr;
+    // Shown where the desktop grants no global hot key (Wayland, offscreen).
+    QLabel *lblHotKeyScope = nullptr;
+    // The hot key of the whole desktop while capture mode waits (X11).
+    TGlobalHotKey *FGlobalKey = nullptr;
     QPushButton *Button1 = nullptr, *Button2 = nullptr;
     QTimer *Timer1 = nullptr, *TimerCapObject = nullptr, *TimerPointer = nullptr;
 
