@@ -185,7 +185,11 @@ void TfmMain::MenuCreateFileListClick()
         Out.write("\r\n", 2);
     }
     Out.close();
-    OpenWithDesktop(FileName);
+    if (!OpenWithDesktop(FileName)) {
+        // The list stays where it is for the user to open.
+        ShowInfoBox(QStringLiteral("没有找到打开文本文件的程序，图片列表已保存为：\r\n") + FileName);
+        return;
+    }
     PanelPromptBigImg->setToolTip(FileName);
     tpTimer->Enable(26);
 }
