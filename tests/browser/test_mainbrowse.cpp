@@ -142,8 +142,8 @@ TEST_F(BrowseFixture, FilterDecidesWhatTheListShowsAndCounts)
         int Files;
     } Cases[] = {
         {2, {"b.jpg"}, 1},                            // 查看常用格式
-        {1, {"b.jpg", "a.tga", "d.zip"}, 3},          // 所有支持格式
-        {0, {"sub", "b.jpg", "a.tga", "d.zip"}, 3},   // 查看完整目录
+        {1, {"a.tga", "b.jpg", "d.zip"}, 3},          // 所有支持格式
+        {0, {"sub", "a.tga", "b.jpg", "d.zip"}, 3},   // 查看完整目录
     };
     Create();
     for (const auto &C : Cases) {
@@ -171,8 +171,6 @@ TEST_F(BrowseFixture, FilesDroppedOnAFolderOfTheTreeGoIntoIt)
     WriteFile(Pics() + "/b.jpg");
     Create();
     Main->show();
-    ASSERT_TRUE(Main->MyFileLB->BrowseTo(Pics()));
-    ASSERT_TRUE(Names().contains("a.jpg"));
     ASSERT_TRUE(Main->VET->BrowseTo(Pics() + "/sub"));
     const QPoint OnSub = Main->VET->visualRect(Main->VET->currentIndex()).center();
     auto Drop = [&](const QStringList &Files, Qt::KeyboardModifiers Keys) {
@@ -186,11 +184,12 @@ TEST_F(BrowseFixture, FilesDroppedOnAFolderOfTheTreeGoIntoIt)
         QCoreApplication::sendEvent(Main->VET->viewport(), &Event);
         return Move.isAccepted() && Event.isAccepted();
     };
-    // Shift moves; the list follows.
+    // Shift moves; the list (now showing the folder) follows.
+    ASSERT_EQ(Main->MyFileLB->RootFolder(), Pics() + "/sub");
     EXPECT_TRUE(Drop({Pics() + "/a.jpg"}, Qt::ShiftModifier));
     EXPECT_TRUE(QFileInfo::exists(Pics() + "/sub/a.jpg"));
     EXPECT_FALSE(QFileInfo::exists(Pics() + "/a.jpg"));
-    EXPECT_FALSE(Names().contains("a.jpg"));
+    EXPECT_EQ(Names(), QStringList({"a.jpg"}));
     // Ctrl copies.
     EXPECT_TRUE(Drop({Pics() + "/b.jpg"}, Qt::ControlModifier));
     EXPECT_TRUE(QFileInfo::exists(Pics() + "/sub/b.jpg"));
