@@ -330,6 +330,13 @@ TEST(Wallpaper, CentredFitsAndTiledOrStretchedCoverTheScreen)
 
 TEST_F(ViewFolder, WallpaperIsWrittenToTheWindowsFolder)
 {
+    // Another desktop has no command for it: the user is told, the file is kept.
+    qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+    View->MenuSetWallPaperCenter->trigger();
+    EXPECT_TRUE(Told.value(0).startsWith(QStringLiteral("当前桌面不支持设置壁纸"))) << Told.value(0).toStdString();
+    Told.clear();
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    const auto Unset = qScopeGuard([] { qunsetenv("XDG_CURRENT_DESKTOP"); });
     View->MenuSetWallPaperCenter->trigger();
     const QString Wall = Dir.filePath(QStringLiteral("win/OvixWallPaper.bmp"));
     ASSERT_TRUE(QFileInfo::exists(Wall));
