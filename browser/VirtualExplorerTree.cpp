@@ -3,6 +3,8 @@
 #include "platform/files/ShellItems.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -54,6 +56,16 @@ TVirtualExplorerTree::TVirtualExplorerTree(QWidget *Parent, bool ShowFiles)
     connect(FModel, &QFileSystemModel::directoryLoaded, this, [this] {
         if (currentIndex().isValid())
             scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
+    // Renaming the selected folder (or one above it) moves the selection's
+    // path: the host hears of it as of a change of the selection.
+    connect(FModel, &QFileSystemModel::fileRenamed, this, [this] {
+        const QString Now = SelectedPath();
+        if (!Now.isEmpty() && Now != FShownPath) {
+            FShownPath = Now;
+            if (OnChange)
+                OnChange(this);
+        }
     });
     SetRootFolder(QStringLiteral("/"));
 }
@@ -151,6 +163,79 @@ void TVirtualExplorerTree::SetDragMove(bool On)
     setDefaultDropAction(Qt::MoveAction);
 }
 
+void TVirtualExplorerTree::SetAcceptFileDrops(bool On)
+{
+    FAcceptFileDrops = On;
+    setAcceptDrops(On);
+    setDropIndicatorShown(On);
+    setDragDropMode(On ? QAbstractItemView::DropOnly : QAbstractItemView::NoDragDrop);
+}
+
+QString TVirtualExplorerTree::FileDropFolderAt(const QPoint &Pos, const QStringList &Files) const
+{
+    const QModelIndex I = indexAt(Pos);
+    if (!I.isValid() || Files.isEmpty())
+        return QString();
+    const QString Folder = FModel->filePath(FProxy->mapToSource(I));
+    if (Folder.isEmpty() || !QFileInfo(Folder).isDir())
+        return QString();
+    for (const QString &File : Files) {
+        const QString Path = QFileInfo(File).absoluteFilePath();
+        if (Folder == Path || Folder.startsWith(Path + '/'))
+            return QString();
+    }
+    return Folder;
+}
+
+void TVirtualExplorerTree::dragEnterEvent(QDragEnterEvent *Event)
+{
+    if (!FAcceptFileDrops) {
+        QTreeView::dragEnterEvent(Event);
+        return;
+    }
+    if (FilesFromMimeData(Event->mimeData()).isEmpty()) {
+        Event->ignore();
+        return;
+    }
+    Event->acceptProposedAction();
+}
+
+void TVirtualExplorerTree::dragMoveEvent(QDragMoveEvent *Event)
+{
+    if (!FAcceptFileDrops) {
+        QTreeView::dragMoveEvent(Event);
+        return;
+    }
+    // Scrolls near the edges and opens folders held over, as the tree does.
+    QTreeView::dragMoveEvent(Event);
+    const QPoint Pos = Event->position().toPoint();
+    if (FileDropFolderAt(Pos, FilesFromMimeData(Event->mimeData())).isEmpty()) {
+        Event->ignore();
+        return;
+    }
+    Event->acceptProposedAction();
+}
+
+void TVirtualExplorerTree::dropEvent(QDropEvent *Event)
+{
+    if (!FAcceptFileDrops) {
+        QTreeView::dropEvent(Event);
+        return;
+    }
+    const QStringList Files = FilesFromMimeData(Event->mimeData());
+    const QString Folder = FileDropFolderAt(Event->position().toPoint(), Files);
+    if (Folder.isEmpty()) {
+        Event->ignore();
+        return;
+    }
+    const Qt::DropAction Action = FileDropAction(Files, Folder, Event->modifiers(), Event->proposedAction());
+    CopyItemsTo(Files, Folder, Action == Qt::MoveAction);
+    Event->setDropAction(Action);
+    Event->accept();
+    if (OnFilesDropped)
+        OnFilesDropped(this, Files, Folder, Action);
+}
+
 void TVirtualExplorerTree::DeleteSelected()
 {
     const QString Path = SelectedPath();
@@ -161,6 +246,7 @@ void TVirtualExplorerTree::DeleteSelected()
 void TVirtualExplorerTree::currentChanged(const QModelIndex &Current, const QModelIndex &Previous)
 {
     QTreeView::currentChanged(Current, Previous);
+    FShownPath = Current.isValid() ? FModel->filePath(FProxy->mapToSource(Current)) : QString();
     if (Current.isValid() && OnChange)
         OnChange(this);
 }

@@ -40,6 +40,13 @@ public:
     void SetDragMove(bool On);
     // The selected entry to the desktop's trash.
     void DeleteSelected();
+    // Files dropped from outside or from the file list onto a folder of the
+    // tree are moved or copied into it, as a drop onto a folder of the file
+    // list is; OnFilesDropped follows.
+    void SetAcceptFileDrops(bool On);
+    // The folder a drop of Files at Pos (viewport coordinates) would go to;
+    // empty when there is none (not a folder, one of the files, or below one).
+    QString FileDropFolderAt(const QPoint &Pos, const QStringList &Files) const;
 
     std::function<void(TVirtualExplorerTree *)> OnChange;
     std::function<void(TVirtualExplorerTree *)> OnClick;
@@ -47,15 +54,22 @@ public:
     std::function<void(TVirtualExplorerTree *, const QFileInfo &, bool &)> OnEnumFolder;
     // DoDefault false forbids the tree's own action for the key (Delete: to the trash).
     std::function<void(TVirtualExplorerTree *, int, bool &)> OnKeyAction;
+    std::function<void(TVirtualExplorerTree *, const QStringList &Files, const QString &Folder, Qt::DropAction)>
+        OnFilesDropped;
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
     void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dragMoveEvent(QDragMoveEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
 
 private:
     friend class TExplorerTreeFilter;
     QFileSystemModel *FModel;
     TExplorerTreeFilter *FProxy;
     QString FRoot;
+    bool FAcceptFileDrops = false;
+    QString FShownPath; // the current item's path when it became current
 };

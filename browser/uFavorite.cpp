@@ -212,7 +212,8 @@ void TfmAddtoFavorite::FormActivate()
     // The root itself is the first place to create in.
     Location = Favorites().GetRoot();
     EdCreatePos->setText(QFileInfo(Location).fileName());
-    BtnOK->setEnabled(false);
+    // The suggested name in the root is a valid choice as it stands.
+    EdInputNameChange();
 }
 
 void TfmAddtoFavorite::VETChange()

@@ -10,6 +10,7 @@
 #include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
+#include "core/uZyNet.h"
 #include "core/uZyWideLib.h"
 #include "core/uZyZipLib.h"
 #include "online/uSearchEngines.h"
@@ -234,6 +235,8 @@ void TfmMain::CreateControls()
 
     MyFileLB = Named(new TVirtualExplorerListviewEx(bsSkinSplitter1), "MyFileLB");
     MyFileLB->SetActive(false);
+    // Sorted by the name column, as the 文件排序 menu shows from the start.
+    MyFileLB->SetSortOrder(0, false);
     PanelProperty = NamedPanel("PanelProperty", bsSkinSplitter1);
     PanelProperty->setMinimumWidth(200);
     PanelProperty->hide();
@@ -522,5 +525,13 @@ void ShutDownOvix(TfmMain &Main, bool OtherInstanceRuns)
         } catch (...) {
         }
     }
-    SendUsageReport(ProgramFolder + QStringLiteral("OvixSetup.ini"), MessageServiceAddress(), GetServiceText);
+    // The exit waits for the report, so the whole request is bounded: a
+    // server that answers slowly (or trickles) does not hold the exit.
+    SendUsageReport(ProgramFolder + QStringLiteral("OvixSetup.ini"), MessageServiceAddress(),
+                    [](const QString &Url, int TimeoutMs) {
+                        TZyNet Net;
+                        Net.SetTimeouts(TimeoutMs);
+                        Net.SetTotalTimeout(TimeoutMs);
+                        return NetGetText(Net, Url);
+                    });
 }

@@ -151,6 +151,8 @@ public:
     void MenuHelpsClick() {}
 
     void ClearPreview();
+    // The previewed entry was rewritten or renamed: preview and status texts again.
+    void ReshowPreview();
     void SetStatusTexts(const QString &Name, const QString &Size, const QString &Dimensions, const QString &Date,
                         const QString &Ignored = QString());
     void SetStatusCount(int Count);

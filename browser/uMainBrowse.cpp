@@ -45,6 +45,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -236,6 +237,11 @@ void TfmMain::ConnectBrowseHandlers()
         VETKeyAction(Sender, Key, DoDefault);
     };
     VETFavorite->OnKeyAction = VET->OnKeyAction;
+    // Files dropped onto a folder of the tree go there; the list shows what left it.
+    VET->SetAcceptFileDrops(true);
+    VET->OnFilesDropped = [this](TVirtualExplorerTree *, const QStringList &, const QString &, Qt::DropAction) {
+        MenuRefreshClick(nullptr);
+    };
     VETFavorite->OnEnumFolder = [this](TVirtualExplorerTree *, const QFileInfo &Info, bool &Allow) {
         VETFavoriteEnumFolder(Info, Allow);
     };
@@ -301,6 +307,16 @@ void TfmMain::ConnectBrowseHandlers()
         return QProcess::startDetached(Program, Arguments);
     };
     OpenWithDesktop = [](const QString &FileName) {
+        // The opener is started and left alone: ask first whether the desktop
+        // has a program for this kind of file at all.
+        const QString Type = QMimeDatabase().mimeTypeForFile(FileName).name();
+        if (!QFileInfo(FileName).isDir() && !Type.isEmpty()) {
+            QProcess Query;
+            Query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), Type});
+            if (Query.waitForFinished(5000) && Query.exitStatus() == QProcess::NormalExit &&
+                Query.readAllStandardOutput().trimmed().isEmpty())
+                return false;
+        }
         return QDesktopServices::openUrl(QUrl::fromLocalFile(FileName));
     };
 }
@@ -625,8 +641,11 @@ void TfmMain::MenuFavoriteClick()
     const QList<QAction *> Items = MenuFavorite->actions();
     for (int i = 3; i < Items.size(); ++i) {
         MenuFavorite->removeAction(Items[i]);
-        delete Items[i]->menu();
-        delete Items[i];
+        // A group's item belongs to its submenu and goes with it.
+        if (QMenu *Sub = Items[i]->menu(); Sub && Sub->menuAction() == Items[i])
+            delete Sub;
+        else
+            delete Items[i];
     }
     BuildFavoritesMenu(MenuFavorite, AnsiToWide(FolderText(FolderData.FavoritesFolder)));
 }
@@ -807,6 +826,15 @@ void TfmMain::ClearPreview()
     HideHistogram();
     NotebookPropertyPageChanged();
     ShowNextAdPicture();
+}
+
+void TfmMain::ReshowPreview()
+{
+    TExplorerNode *Node = CurrentNode;
+    if (!Node || ViewWindowShown())
+        return;
+    CurrentNode = nullptr;
+    MyFileLBChange(MyFileLB, Node);
 }
 
 void TfmMain::SetStatusTexts(const QString &Name, const QString &Size, const QString &Dimensions,

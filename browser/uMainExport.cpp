@@ -188,5 +188,6 @@ void TfmMain::MenuCreateFileListClick()
         return;
     }
     Out.close();
-    OpenWithDesktop(FileName);
+    if (!OpenWithDesktop(FileName))
+        ShowInfoBox(QStringLiteral("没有找到打开文本文件的程序，图片列表已保存为：\n") + FileName);
 }

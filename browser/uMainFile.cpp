@@ -316,7 +316,11 @@ void TfmMain::CreateFileCommands()
 
     // In-place rename in the list: the clipboard keys go to the edit box.
     MyFileLB->OnEditing = [this](TCustomVirtualExplorerListviewEx *, TExplorerNode *, bool &) { MyFileLBEditing(); };
-    MyFileLB->OnEdited = [this](TCustomVirtualExplorerListviewEx *, TExplorerNode *) { MyFileLBEdited(); };
+    MyFileLB->OnEdited = [this](TCustomVirtualExplorerListviewEx *, TExplorerNode *Node) {
+        MyFileLBEdited();
+        if (Node && Node == CurrentNode)
+            ReshowPreview();
+    };
     MyFileLB->OnEditCancelled = [this](TCustomVirtualExplorerListviewEx *, TExplorerNode *) { MyFileLBEdited(); };
 
     SelectProgramFile = [this] {
@@ -939,4 +943,7 @@ void TfmMain::NRotate270Click(QObject *Sender)
     MyFileLB->SetChangeNotify(Notify);
     SaveQualityLevel = Quality;
     Gauge->hide();
+    // The preview, its size and EXIF show the turned file.
+    if (CurrentNode && Files.contains(CurrentNode->NS.FullPath))
+        ReshowPreview();
 }

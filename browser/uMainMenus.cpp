@@ -426,6 +426,9 @@ void TfmMain::MenuScannerClick()
         ShowInfoBox(QStringLiteral("扫描时出现错误，请以后重新尝试！"));
     } else if (Result == 0) {
         ShowInfoBox(QStringLiteral("请检查是否正确连接扫描仪设备！"));
+    } else if (Result == 2) {
+        // No source to choose from: the desktop's scanner service lists none.
+        ShowInfoBox(QStringLiteral("没有找到扫描仪，请检查是否正确连接扫描仪设备！"));
     } else if (Result == 1) {
         const QString Name = MakeFreePictureName(WideAddTrailingBackslash(VET->SelectedPath()), QStringLiteral("扫描图片"));
         SaveWithBigPicturePrompt(Name, &Scanned);

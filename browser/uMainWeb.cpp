@@ -41,10 +41,7 @@
 
 void TfmMain::MenuCommendClick(QObject *Sender)
 {
-    const QString Base = AlbumBase();
-    if (Base.isEmpty())
-        return;
-    OpenUrlInBrowser(WideToAnsi(QStringLiteral("%1/OvixFunc/OvixSoftSign.asp?t=%2").arg(Base).arg(GetTag(Sender))));
+    OpenSoftSignPage(GetTag(Sender));
 }
 
 int TfmMain::ToolbarWidthFor(int ScreenWidth, int AdWidth)

@@ -40,8 +40,11 @@ TPxRGB ToPxRGB(TColor Color)
 
 TZyScannerSource *CurrentScanner = nullptr;
 
+// The page is drawn as A4 at 96 dpi and printed on an A4 sheet (in points).
 constexpr int PdfPageWidth = 794;
 constexpr int PdfPageHeight = 1124;
+constexpr int PdfSheetWidth = 595;
+constexpr int PdfSheetHeight = 842;
 
 } // namespace
 
@@ -589,8 +592,8 @@ bool TZyImageProc::CreatePDF(const QStringList &Files, TZyProgressGauge *Progres
     };
     Step(0);
     TIOParamsVals &Params = FIO.Params();
-    Params.PdfPaperWidth = PdfPageWidth;
-    Params.PdfPaperHeight = PdfPageHeight;
+    Params.PdfPaperWidth = PdfSheetWidth;
+    Params.PdfPaperHeight = PdfSheetHeight;
     Params.PdfTitle = "Ovix PDF Creator";
     Params.PdfAuthor = "Ovix";
     bool Ok = true;

@@ -154,6 +154,7 @@ TZyNet::TAnswer TZyNet::Request(const AnsiString &Url, bool Post, const QByteArr
     Transfer.AcceptEncoding = FAcceptEncoding;
     Transfer.SystemProxy = true;
     Transfer.ConnectTimeoutMs = Transfer.IdleTimeoutMs = FTimeoutMs;
+    Transfer.TotalTimeoutMs = FTotalMs;
     Transfer.Abort = &FClose;
     Transfer.Post = Post;
     Transfer.PostBody = Body;

@@ -57,6 +57,8 @@ public:
 
     // Connect and idle time-outs of the requests (0: none).
     void SetTimeouts(int Milliseconds) { FTimeoutMs = Milliseconds; }
+    // The longest a whole request may take (0: no limit).
+    void SetTotalTimeout(int Milliseconds) { FTotalMs = Milliseconds; }
 
 private:
     struct TAnswer {
@@ -70,7 +72,7 @@ private:
     TProgressEvent FOnDownloadProgress, FOnUploadProgress;
     QList<QByteArray> FHeader;
     QByteArray FAcceptEncoding;
-    int FTimeoutMs = 0;
+    int FTimeoutMs = 0, FTotalMs = 0;
     std::atomic<bool> FClose{false};
 };
 

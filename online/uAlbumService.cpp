@@ -6,6 +6,8 @@
 #include "core/uZyActUrl.h"
 #include "core/uZyNet.h"
 #include "core/uZyWideLib.h"
+#include "core/uZyBaseLib.h"
+#include "core/ui/uZyMsgBox.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -277,6 +279,20 @@ QString GetServiceText(const QString &Url, int TimeoutMs)
     if (TimeoutMs > 0)
         Net.SetTimeouts(TimeoutMs);
     return NetGetText(Net, Url);
+}
+
+bool OpenSoftSignPage(int Tag)
+{
+    const QString Base = AlbumBase();
+    if (Base.isEmpty()) {
+        ShowInfoBox(QStringLiteral("还没有取得Ovix网站的地址，请检查网络连接后再试！"));
+        return false;
+    }
+    const QString Url = QStringLiteral("%1/OvixFunc/OvixSoftSign.asp?t=%2").arg(Base).arg(Tag);
+    if (OpenUrlInBrowser(WideToAnsi(Url)))
+        return true;
+    ShowInfoBox(QStringLiteral("无法打开网页浏览器，请在浏览器中访问：\r\n") + Url);
+    return false;
 }
 
 QString MessageServiceAddress()

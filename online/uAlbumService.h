@@ -39,6 +39,10 @@ QString VersionSuffix();
 void SetVersionSuffix(const QString &Version);
 // The message service's base address without a trailing '/'; empty: none configured.
 QString MessageServiceAddress();
+// Opens the site's page for the program's function Tag ("在线帮助" 6, "意见反馈"
+// 8, ...) in the browser. When the site's address is not known, or no browser
+// opens the page, the user is told why; false then.
+bool OpenSoftSignPage(int Tag);
 
 // A reply or command read as comma text; items "key=value" are found by
 // key, case-insensitively, a missing key giving "".

@@ -458,6 +458,8 @@ void TfmView::MenuScannerClick()
     } else {
         if (Result == 0)
             ShowInfoBox(QStringLiteral("请检查是否正确连接扫描仪设备！"));
+        else if (Result == 2)
+            ShowInfoBox(QStringLiteral("没有找到扫描仪，请检查是否正确连接扫描仪设备！"));
         else if (Result == -1)
             ShowInfoBox(QStringLiteral("扫描时出现错误，请以后重新尝试！"));
         MyViewContent.Modified = WasModified;

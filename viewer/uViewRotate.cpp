@@ -17,6 +17,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
 #include "online/ui/uWebAlbumPage.h"
+#include "platform/desktop/Wallpaper.h"
 #include "platform/forms/Named.h"
 #include "processing/effects/uEffFilter.h"
 #include "viewer/tools/uRecomposit.h"
@@ -354,8 +355,13 @@ bool TfmView::SetAsWallpaper(TBitmap &Graphic, TBitmap &Bitmap, int Style)
         if (!QFileInfo::exists(File))
             throw Exception(QStringLiteral("wallpaper not written"));
         // Recorded in any case; applied where the desktop offers a command.
-        SetUserWallpaper(true, File, File, Style);
-        return true;
+        if (SetUserWallpaper(true, File, File, Style))
+            return true;
+        if (CurrentDesktopKind() == TDesktopKind::Unknown)
+            ShowInfoBox(QStringLiteral("当前桌面不支持设置壁纸（只支持 GNOME 和 KDE Plasma），壁纸图片已保存为：\r\n") + File);
+        else
+            ShowInfoBox(QStringLiteral("桌面没有接受壁纸设置，壁纸图片已保存为：\r\n") + File);
+        return false;
     } catch (...) {
         ShowInfoBox(QStringLiteral("设置壁纸或Windows登录背景时出现错误：无法复制图片到系统目录！"));
         return false;

@@ -697,10 +697,7 @@ void TfmView::MenuSlideClick()
 
 void TfmView::MenuCommendClick(QObject *Sender)
 {
-    const QString Base = AlbumBase();
-    if (Base.isEmpty())
-        return;
-    OpenUrlInBrowser(WideToAnsi(QStringLiteral("%1/OvixFunc/OvixSoftSign.asp?t=%2").arg(Base).arg(GetTag(Sender))));
+    OpenSoftSignPage(GetTag(Sender));
 }
 
 void TfmView::MenuConvertToTxtClick()

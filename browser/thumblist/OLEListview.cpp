@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
-#include <sys/stat.h>
 
 // ---------------------------------------------------------------- owner data
 
@@ -707,20 +706,8 @@ void TOLEListview::dropEvent(QDropEvent *Event)
     const bool Ok = CanDropAt(Event->position().toPoint(), Event->modifiers(), Target);
     SetHover(-2);
     if (Ok && !Files.isEmpty()) {
-        Qt::DropAction Action = Event->proposedAction();
-        if (Event->modifiers() & Qt::ControlModifier)
-            Action = Qt::CopyAction;
-        else if (Event->modifiers() & Qt::ShiftModifier)
-            Action = Qt::MoveAction;
-        else if (Action != Qt::CopyAction) {
-            // Plain drops move within one file system and copy across.
-            struct stat A, B;
-            const QString Folder = FTree->RootFolder();
-            Action = (::stat(QFile::encodeName(Files.first()).constData(), &A) == 0 &&
-                      ::stat(QFile::encodeName(Folder).constData(), &B) == 0 && A.st_dev == B.st_dev)
-                         ? Qt::MoveAction
-                         : Qt::CopyAction;
-        }
+        const Qt::DropAction Action =
+            FileDropAction(Files, FTree->RootFolder(), Event->modifiers(), Event->proposedAction());
         DropFiles(Files, Target, Action);
         Event->setDropAction(Action);
         Event->accept();

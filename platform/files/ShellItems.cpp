@@ -264,6 +264,22 @@ int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Mo
     return Done;
 }
 
+Qt::DropAction FileDropAction(const QStringList &Files, const QString &TargetFolder,
+                              Qt::KeyboardModifiers Modifiers, Qt::DropAction Proposed)
+{
+    if (Modifiers & Qt::ControlModifier)
+        return Qt::CopyAction;
+    if (Modifiers & Qt::ShiftModifier)
+        return Qt::MoveAction;
+    if (Proposed == Qt::CopyAction || Files.isEmpty())
+        return Qt::CopyAction;
+    struct stat A, B;
+    return ::stat(QFile::encodeName(Files.first()).constData(), &A) == 0 &&
+                   ::stat(QFile::encodeName(TargetFolder).constData(), &B) == 0 && A.st_dev == B.st_dev
+               ? Qt::MoveAction
+               : Qt::CopyAction;
+}
+
 int TrashItems(const QStringList &Paths)
 {
     int Done = 0;

@@ -88,6 +88,11 @@ private:
 // would land on an existing name gets a free name "name (2).ext" instead, so
 // nothing is overwritten. Returns the number of items transferred.
 int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Move);
+// What a drop of Files onto TargetFolder does: Ctrl copies, Shift moves, a
+// proposed copy stays a copy; otherwise a drop moves within one file system
+// and copies across.
+Qt::DropAction FileDropAction(const QStringList &Files, const QString &TargetFolder,
+                              Qt::KeyboardModifiers Modifiers, Qt::DropAction Proposed);
 // Moves the items to the desktop's trash; returns how many went.
 int TrashItems(const QStringList &Paths);
 // The first "name (n).ext" in Folder that does not exist (n from 2), or Name itself.

@@ -1,13 +1,20 @@
 #include "platform/forms/TForm.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QObject>
 #include <QPushButton>
+#include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QVariant>
+#include <QWindow>
 
 void SetTag(QObject *Control, int Tag)
 {
@@ -39,9 +46,89 @@ Button *ShownButton(QWidget *Form, Test Wanted)
     return nullptr;
 }
 
+// Opens (in the handlers' sense) every menu on the way from the menu bar to
+// an item that Pressed triggers: Path holds the menus above Menu.
+bool PrepareMenusFor(QMenu *Menu, QList<QMenu *> &Path, const QKeySequence &Pressed, QSet<QMenu *> &Prepared)
+{
+    Path.append(Menu);
+    bool Found = false;
+    for (QAction *Item : Menu->actions()) {
+        if (QMenu *Sub = Item->menu(); Sub && !Path.contains(Sub)) {
+            Found = PrepareMenusFor(Sub, Path, Pressed, Prepared) || Found;
+            continue;
+        }
+        const QList<QKeySequence> Keys = Item->shortcuts();
+        if (std::none_of(Keys.begin(), Keys.end(),
+                         [&](const QKeySequence &K) { return K.matches(Pressed) == QKeySequence::ExactMatch; }))
+            continue;
+        for (QMenu *Above : Path)
+            if (!Prepared.contains(Above)) {
+                Prepared.insert(Above);
+                emit Above->aboutToShow();
+            }
+        Found = true;
+    }
+    Path.removeLast();
+    return Found;
+}
+
+// Menus set their items' state as they open. A key of an item is asked of
+// the form's menus before the key is dispatched (as a ShortcutOverride): the
+// menus on the item's way are prepared first, as if the user had opened them,
+// so the key acts on the state it would show.
+class TMenuKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease)
+            FLast = nullptr;
+        if (Event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto *Key = static_cast<QKeyEvent *>(Event);
+        // One press reaches the window and then the focus widget and its parents.
+        if (Key == FLast)
+            return false;
+        QWidget *Window = nullptr;
+        if (Watched->isWidgetType())
+            Window = static_cast<QWidget *>(Watched)->window();
+        else if (Watched->isWindowType())
+            for (QWidget *Top : QApplication::topLevelWidgets())
+                if (Top->windowHandle() == Watched)
+                    Window = Top;
+        auto *Form = qobject_cast<TForm *>(Window);
+        if (!Form || Key->key() == 0 || Key->key() == Qt::Key_unknown || Key->isAutoRepeat())
+            return false;
+        FLast = Key;
+        QMenuBar *Bar = Form->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!Bar)
+            return false;
+        const QKeySequence Pressed(QKeyCombination(Key->modifiers() & ~Qt::KeypadModifier, Qt::Key(Key->key())));
+        QSet<QMenu *> Prepared;
+        for (QAction *Top : Bar->actions())
+            if (QMenu *Menu = Top->menu()) {
+                QList<QMenu *> Path;
+                PrepareMenusFor(Menu, Path, Pressed, Prepared);
+            }
+        return false;
+    }
+
+private:
+    const QKeyEvent *FLast = nullptr;
+};
+
 } // namespace
 
-TForm::TForm(QWidget *Parent) : QMainWindow(Parent) {}
+TForm::TForm(QWidget *Parent) : QMainWindow(Parent)
+{
+    static QPointer<TMenuKeyFilter> Filter;
+    if (!Filter && qApp) {
+        Filter = new TMenuKeyFilter(qApp);
+        qApp->installEventFilter(Filter);
+    }
+}
 
 TForm::~TForm() = default;
 

@@ -139,6 +139,8 @@ TNetResult NetFetch(const TNetTransfer &Transfer)
         curl_easy_setopt(C, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(C, CURLOPT_LOW_SPEED_TIME, long((Transfer.IdleTimeoutMs + 999) / 1000));
     }
+    if (Transfer.TotalTimeoutMs > 0)
+        curl_easy_setopt(C, CURLOPT_TIMEOUT_MS, long(Transfer.TotalTimeoutMs));
     curl_easy_setopt(C, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(C, CURLOPT_WRITEDATA, &Ctx);
     curl_easy_setopt(C, CURLOPT_XFERINFOFUNCTION, CheckAbort);

@@ -37,6 +37,8 @@ struct TNetTransfer {
     // 0: none. Connect: reaching the server; idle: the longest stretch in
     // which no data moves (whole seconds, rounded up).
     int ConnectTimeoutMs = 0, IdleTimeoutMs = 0;
+    // 0: none. The whole transfer, however slowly data keeps coming.
+    int TotalTimeoutMs = 0;
     // With no ProxyAddress: use the environment's proxy settings (http_proxy ...).
     bool SystemProxy = false;
     // Bytes of the POST body sent so far, and its size.

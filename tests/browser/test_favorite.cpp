@@ -71,6 +71,9 @@ TEST_F(FavoriteFixture, AddDialogRefusesTakenNamesAndFoldersOfTheFavourites)
         TfmAddtoFavorite Form(Target);
         Form.FormActivate();
         EXPECT_EQ(Form.EdInputName->text(), "2024");
+        // The suggested name in the root can be taken as it is.
+        EXPECT_TRUE(Form.BtnOK->isEnabled());
+        Form.EdInputName->clear();
         EXPECT_FALSE(Form.BtnOK->isEnabled());
         Form.EdInputName->setText("相册");
         EXPECT_TRUE(Form.BtnOK->isEnabled());

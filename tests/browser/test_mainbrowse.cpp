@@ -11,12 +11,14 @@
 #include "view_support.h"
 #include "../core/test_picture_files.h"
 #include "core/uZyBaseLib.h"
+#include "core/uZyFileLib.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/classes/Registry.h"
+#include "platform/files/ShellItems.h"
 #include "platform/graphics/Bitmap.h"
 #include "viewer/uView.h"
 
@@ -25,6 +27,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -138,8 +142,8 @@ TEST_F(BrowseFixture, FilterDecidesWhatTheListShowsAndCounts)
         int Files;
     } Cases[] = {
         {2, {"b.jpg"}, 1},                            // 查看常用格式
-        {1, {"b.jpg", "a.tga", "d.zip"}, 3},          // 所有支持格式
-        {0, {"sub", "b.jpg", "a.tga", "d.zip"}, 3},   // 查看完整目录
+        {1, {"a.tga", "b.jpg", "d.zip"}, 3},          // 所有支持格式
+        {0, {"sub", "a.tga", "b.jpg", "d.zip"}, 3},   // 查看完整目录
     };
     Create();
     for (const auto &C : Cases) {
@@ -159,6 +163,90 @@ TEST_F(BrowseFixture, FilterDecidesWhatTheListShowsAndCounts)
     Main->MenuRefreshClick(Main->tBtnRefresh);
     EXPECT_EQ(MyViewContent.ListCount, 2);
     EXPECT_EQ(Main->Panel_0->text(), "2");
+}
+
+TEST_F(BrowseFixture, FilesDroppedOnAFolderOfTheTreeGoIntoIt)
+{
+    WriteFile(Pics() + "/a.jpg");
+    WriteFile(Pics() + "/b.jpg");
+    Create();
+    Main->show();
+    ASSERT_TRUE(Main->VET->BrowseTo(Pics() + "/sub"));
+    const QPoint OnSub = Main->VET->visualRect(Main->VET->currentIndex()).center();
+    auto Drop = [&](const QStringList &Files, Qt::KeyboardModifiers Keys) {
+        std::unique_ptr<QMimeData> Data(MakeFileMimeData(Files, false));
+        const Qt::DropActions Actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent Enter(OnSub, Actions, Data.get(), Qt::LeftButton, Keys);
+        QCoreApplication::sendEvent(Main->VET->viewport(), &Enter);
+        QDragMoveEvent Move(OnSub, Actions, Data.get(), Qt::LeftButton, Keys);
+        QCoreApplication::sendEvent(Main->VET->viewport(), &Move);
+        QDropEvent Event(OnSub, Actions, Data.get(), Qt::LeftButton, Keys);
+        QCoreApplication::sendEvent(Main->VET->viewport(), &Event);
+        return Move.isAccepted() && Event.isAccepted();
+    };
+    // Shift moves; the list (now showing the folder) follows.
+    ASSERT_EQ(Main->MyFileLB->RootFolder(), Pics() + "/sub");
+    EXPECT_TRUE(Drop({Pics() + "/a.jpg"}, Qt::ShiftModifier));
+    EXPECT_TRUE(QFileInfo::exists(Pics() + "/sub/a.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(Pics() + "/a.jpg"));
+    EXPECT_EQ(Names(), QStringList({"a.jpg"}));
+    // Ctrl copies.
+    EXPECT_TRUE(Drop({Pics() + "/b.jpg"}, Qt::ControlModifier));
+    EXPECT_TRUE(QFileInfo::exists(Pics() + "/sub/b.jpg"));
+    EXPECT_TRUE(QFileInfo::exists(Pics() + "/b.jpg"));
+    // A folder never goes into itself.
+    EXPECT_FALSE(Drop({Pics() + "/sub"}, Qt::NoModifier));
+    EXPECT_TRUE(QFileInfo(Pics() + "/sub").isDir());
+}
+
+TEST_F(BrowseFixture, PreviewAndStatusFollowATurnAndARenameOfTheShownFile)
+{
+    WriteBlocks(Pics() + "/wide.png", 40, 20);
+    Create();
+    MakeView();
+    Main->FrameImageView1->SetMaxViewWidth(510);
+    Main->FrameImageView1->SetMaxViewHeight(800);
+    Main->MyFileLB->SetSelected(Node("wide.png"), true);
+    Select("wide.png");
+    ASSERT_EQ(Main->Panel_3->text(), "40x20");
+    Main->NRotate270Click(Main->NRotate90);
+    EXPECT_EQ(Main->Panel_3->text(), "20x40");
+    EXPECT_EQ(Main->FrameImageView1->GetPictureWidth(), 20);
+    EXPECT_EQ(Main->Panel_2->text(), FormatSizeText(QFileInfo(Pics() + "/wide.png").size()));
+    // F2: the new name in the status bar and behind the preview.
+    ASSERT_TRUE(Main->MyFileLB->RenameNode(Node("wide.png"), "tall.png"));
+    EXPECT_EQ(Main->Panel_1->text(), "tall.png");
+    EXPECT_EQ(Main->FrameImageView1->FileName, Pics() + "/tall.png");
+}
+
+TEST_F(BrowseFixture, RenamingTheBrowsedFolderInTheTreeBrowsesItsNewName)
+{
+    Create();
+    ASSERT_TRUE(Main->VET->BrowseTo(Pics()));
+    Main->MenuDirAddClick();
+    ASSERT_EQ(Main->MyFileLB->RootFolder(), Pics() + "/新建文件夹");
+    // The in-place edit ends with the new name.
+    ASSERT_TRUE(Main->VET->model()->setData(Main->VET->currentIndex(), "旅行"));
+    EXPECT_EQ(Main->VET->SelectedPath(), Pics() + "/旅行");
+    EXPECT_EQ(Main->MyFileLB->RootFolder(), Pics() + "/旅行");
+    EXPECT_EQ(Main->VETComboBox->currentText(), Pics() + "/旅行");
+}
+
+TEST_F(BrowseFixture, FilesAreSortedByTheirNameAsTheMenuShows)
+{
+    for (const char *N : {"b.png", "a.png", "b.jpg", "a.jpg", "A2.gif"})
+        WriteFile(Pics() + "/" + N);
+    Create();
+    ASSERT_TRUE(Main->MyFileLB->BrowseTo(Pics()));
+    emit Main->N117->aboutToShow();
+    EXPECT_TRUE(Main->MenuSortFileName->isChecked());
+    // By the whole name, not grouped by extension; the first choice reverses it.
+    const QStringList ByName{"sub", "a.jpg", "a.png", "A2.gif", "b.jpg", "b.png"};
+    EXPECT_EQ(Names(), ByName);
+    Main->MenuSortFileName->trigger();
+    EXPECT_EQ(Names(), QStringList({"sub", "b.png", "b.jpg", "A2.gif", "a.png", "a.jpg"}));
+    Main->MenuSortFileName->trigger();
+    EXPECT_EQ(Names(), ByName);
 }
 
 TEST_F(BrowseFixture, HistoryRecordsFoldersOnceAndSkipsVirtualNames)
@@ -539,6 +627,25 @@ TEST_F(BrowseFixture, PagesShowTheirControlsAndTheFavouritesPageOpensMyPictures)
     Main->MenuFavoriteClick();
     ASSERT_FALSE(Main->MenuFavorite->actions().isEmpty());
     EXPECT_EQ(Main->MenuFavorite->actions().last()->text(), "图片");
+}
+
+TEST_F(BrowseFixture, FavouritesMenuWithAGroupFolderOpensAgainAndAgain)
+{
+    Create();
+    const QString Favorites = AnsiToWide(FolderText(FolderData.FavoritesFolder));
+    ASSERT_TRUE(QDir().mkpath(Favorites + "/组/内"));
+    ASSERT_TRUE(QFile::link(Pics(), Favorites + "/组/图片.lnk"));
+    const int Fixed = int(Main->MenuFavorite->actions().size());
+    for (int Opening = 0; Opening < 3; ++Opening) {
+        emit Main->MenuFavorite->aboutToShow();
+        const QList<QAction *> Items = Main->MenuFavorite->actions();
+        ASSERT_GT(Items.size(), Fixed) << Opening;
+        const auto Found = std::find_if(Items.begin(), Items.end(), [](QAction *A) { return A->text() == "组"; });
+        ASSERT_NE(Found, Items.end()) << Opening;
+        QMenu *Group = (*Found)->menu();
+        ASSERT_TRUE(Group) << Opening;
+        EXPECT_EQ(Group->actions().size(), 2); // the sub-folder, then the link
+    }
 }
 
 TEST(PreviewFrame, JpegScaleByTheBoxRatio)

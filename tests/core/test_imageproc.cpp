@@ -347,6 +347,9 @@ TEST(ViewOperations, PdfOfPictures)
                "-sOutputFile=" + Png, Pdf});
     QImage Page(Png);
     ASSERT_FALSE(Page.isNull());
+    // The page is an A4 sheet (595 x 842 points), drawn at 36 dpi.
+    EXPECT_NEAR(Page.width(), 298, 1);
+    EXPECT_NEAR(Page.height(), 421, 1);
     const QRgb Top = Page.pixel(Page.width() / 2, Page.height() / 4);
     const QRgb Bottom = Page.pixel(Page.width() / 2, Page.height() * 3 / 4);
     EXPECT_GT(qRed(Top), 200);

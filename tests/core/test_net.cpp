@@ -213,4 +213,20 @@ TEST(ZyNet, TimeoutAndCloseConnectionEndInFailure)
     Closer.join();
 }
 
+TEST(ZyNet, TotalTimeoutEndsATricklingAnswer)
+{
+    // Headers, then a byte now and then: never idle long enough to time out.
+    TLocalHttpServer Server;
+    Server.Route("/trickle", [](const TLocalHttpRequest &, const TLocalHttpSend &Send, const TLocalHttpWaitClose &) {
+        if (!Send("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\n"))
+            return;
+        for (int i = 0; i < 100 && Send("x"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    TZyNet Net;
+    Net.SetTimeouts(1000);
+    Net.SetTotalTimeout(1000);
+    EXPECT_EQ(Net.GetText(A(Server.Url("/trickle"))), "");
+}
+
 } // namespace

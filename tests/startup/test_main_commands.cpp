@@ -119,6 +119,14 @@ public:
     }
 };
 
+// The desktop's scanner service lists no scanner.
+class TNoScanner : public TZyScannerSource {
+public:
+    int Count() override { return 0; }
+    bool Choose() override { return false; }
+    bool Acquire(TPxBitmap &) override { return false; }
+};
+
 // The menus a user opens, top first, to reach an action.
 QList<QMenu *> MenuChain(QAction *Action)
 {
@@ -610,6 +618,15 @@ std::vector<TCommandCase> MenuBarToolCases()
         {"NCamRecord", suFolder, "dialog:我要录象"},
         {"MenuUpdate", suFolder, "run:OvixMan 0"},
         {"MenuAbout", suFolder, "lib:ShowAbout"},
+        // Last, as they change the desktop and the scanners: commands that
+        // cannot do their work say why.
+        {"MenuWallCenter", suPreview, "box:当前桌面不支持设置壁纸",
+         [](TMainCommands &) { qputenv("XDG_CURRENT_DESKTOP", "XFCE"); }},
+        {"MenuScanner", suFolder, "box:没有找到扫描仪，请检查是否正确连接扫描仪设备！",
+         [](TMainCommands &) {
+             static TNoScanner None;
+             SetZyScannerSource(&None);
+         }},
     };
 }
 
@@ -644,6 +661,9 @@ std::vector<TCommandCase> SettingsShareAndWebCases()
         {"bsSkinStatusPanel2", suFolder, "url:http://album.test/OvixFunc/OvixSoftSign.asp?t=19", AlbumService},
         {"bsSkinStatusPanel3", suFolder, "url:http://album.test/OvixFunc/OvixSoftSign.asp?t=6", AlbumService},
         {"bsSkinStatusPanel4", suFolder, "url:http://album.test/OvixFunc/OvixSoftSign.asp?t=4", AlbumService},
+        // Before the site's address is known.
+        {"MenuHelpOnline", suFolder, "box:还没有取得Ovix网站的地址，请检查网络连接后再试！",
+         [](TMainCommands &) { SetAlbumBase(QString()); }},
     };
 }
 

@@ -992,6 +992,11 @@ TEST_F(ViewCommands, Keys)
         {"Delete", Qt::Key_Delete, Qt::NoModifier, {}, Removes("pics/a.bmp")},
         {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier, {}, Removes("pics/a.bmp")},
         {"Shift+2", Qt::Key_2, Qt::ShiftModifier, {}, Edited(QSize(48, 64))},
+        // The key undoes without the 编辑 menu ever having been opened.
+        {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, [this] { MakeEdit(); }, [](const TOutcome &O) {
+             EXPECT_TRUE(O.PictureChanged);
+             EXPECT_FALSE(O.Modified);
+         }},
         {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, [this] {
              MakeEdit();
              View->SaveDialog = [this](const TBitmap *, const QString &, const QString &, const QString &,

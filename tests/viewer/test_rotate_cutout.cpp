@@ -29,6 +29,7 @@
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -397,6 +398,13 @@ TEST(Wallpaper, CentredFitsAndTiledOrStretchedCoverTheScreen)
 
 TEST_F(ViewFolder, WallpaperIsWrittenToTheWindowsFolder)
 {
+    // Another desktop has no command for it: the user is told, the file is kept.
+    qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+    View->MenuSetWallPaperCenter->trigger();
+    EXPECT_TRUE(Told.value(0).startsWith(QStringLiteral("当前桌面不支持设置壁纸"))) << Told.value(0).toStdString();
+    Told.clear();
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    const auto Unset = qScopeGuard([] { qunsetenv("XDG_CURRENT_DESKTOP"); });
     View->MenuSetWallPaperCenter->trigger();
     const QString Wall = Dir.filePath(QStringLiteral("win/OvixWallPaper.bmp"));
     ASSERT_TRUE(QFileInfo::exists(Wall));
@@ -717,6 +725,28 @@ TEST_F(EditorTest, BackgroundRemovalTurnsTheSelectionByModeAndArea)
             EXPECT_EQ(V->SelectionMask()->GetPixel(5, 5), 0) << Name;
             EXPECT_EQ(V->SelectionMask()->GetPixel(40, 30), 255) << Name;
         }
+    }
+}
+
+TEST_F(EditorTest, BackgroundDialogTakesEnterAndEsc)
+{
+    const auto Unhook = qScopeGuard([] { TForm::SetModalHook({}); });
+    for (const auto &[Key, Applied] : {std::pair{Qt::Key_Return, true}, std::pair{Qt::Key_Escape, false}}) {
+        TBitmap B;
+        B.SetPixelFormat(pf24bit);
+        B.SetSize(100, 80);
+        FillBitmap(B, TColor(0x808080));
+        Form->LoadPicture(B);
+        V->Select(40, 30, 60, 50);
+        // The key as the user presses it: at the focused option, passed up to the dialog.
+        TForm::SetModalHook([Key = Key](TForm &Dialog) {
+            QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier);
+            QCoreApplication::sendEvent(Dialog.findChild<QRadioButton *>(), &Press);
+            return int(mrNone);
+        });
+        EXPECT_EQ(ShowDelBackgroundDialog(*V), Applied) << Key;
+        // Cut away (the stored default): the picture shrinks to the selection.
+        EXPECT_EQ(P().Width() < 100, Applied) << Key;
     }
 }
 

@@ -30,6 +30,9 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QWindow>
+#include <QAction>
+#include <QMenuBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -198,6 +201,29 @@ TEST_F(ScreenCapture, RepeatedHotKeyNumbersTheFiles)
     EXPECT_TRUE(ScreenCaptureTrayClick());
     EXPECT_EQ(fmScreenCapture, nullptr);
     EXPECT_EQ(Main.TrayIcon->toolTip(), QStringLiteral("Ovix彩图坊"));
+}
+
+TEST_F(ScreenCapture, HotKeyIsNotAlsoAMenuCommand)
+{
+    // A window whose menu command has the default hot key (打印 on Ctrl+P).
+    TForm Other;
+    QAction *Print = Other.menuBar()->addMenu(QStringLiteral("文件"))->addAction(QStringLiteral("打印"));
+    Print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    int Printed = 0;
+    QObject::connect(Print, &QAction::triggered, [&Printed] { ++Printed; });
+    Other.show();
+    Other.activateWindow();
+    QCoreApplication::processEvents();
+    // Pressed at the window, as the desktop delivers keys.
+    QTest::keyClick(Other.windowHandle(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(Printed, 1);
+    // While capture mode waits for the key, the key captures and prints nothing.
+    Start(1, 0, 0);
+    QTest::keyClick(Other.windowHandle(), Qt::Key_P, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Printed, 1);
+    EXPECT_EQ(Captures().size(), 1);
+    EXPECT_EQ(fmScreenCapture, nullptr);
 }
 
 TEST_F(ScreenCapture, TimedShotsEndWithTheStopKey)

@@ -173,6 +173,8 @@ TfmDelBackground::TfmDelBackground(TPixKitView &View, QWidget *Parent) : TForm(P
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnCancel = new QPushButton(QStringLiteral("取消"), Central);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnOK->setDefault(true);
+    SetCancelButton(btnCancel);
     Buttons->addWidget(btnOK);
     Buttons->addWidget(btnCancel);
     Column->addLayout(Buttons);

@@ -1035,7 +1035,7 @@ void TfmRecomposit::BtnHelpClick()
 
 void TfmRecomposit::BtnHelpOnlineClick()
 {
-    OpenUrlInBrowser(WideToAnsi(QStringLiteral("%1/OvixFunc/OvixSoftSign.asp?t=3").arg(AlbumBase())));
+    OpenSoftSignPage(3);
 }
 
 void TfmRecomposit::BtnPreviewClick()

@@ -442,13 +442,23 @@ bool TfmScreenCapture::eventFilter(QObject *Watched, QEvent *Event)
 {
     // The hot key is an application shortcut: any window of the program
     // takes it, once per press (at its window, before the widgets).
-    if (FHotKeyOn && !FGlobalKey->Registered() && Event->type() == QEvent::KeyPress && Watched->isWindowType()) {
+    const QEvent::Type Type = Event->type();
+    if (FHotKeyOn && !FGlobalKey->Registered() && (Type == QEvent::KeyPress || Type == QEvent::ShortcutOverride) &&
+        !HotKey.isEmpty()) {
         auto *Key = static_cast<QKeyEvent *>(Event);
         const Qt::KeyboardModifiers Mods =
             Key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
-        if (!Key->isAutoRepeat() && !HotKey.isEmpty() && HotKey[0] == QKeyCombination(Mods, Qt::Key(Key->key()))) {
-            QMetaObject::invokeMethod(this, [this] { SysHotkeysHotKey(true); }, Qt::QueuedConnection);
-            return true;
+        if (HotKey[0] == QKeyCombination(Mods, Qt::Key(Key->key()))) {
+            // While capture mode runs the key is the capture's only: no menu
+            // command of the same key (打印 on Ctrl+P) runs with it.
+            if (Type == QEvent::ShortcutOverride) {
+                Event->accept();
+                return true;
+            }
+            if (Watched->isWindowType() && !Key->isAutoRepeat()) {
+                QMetaObject::invokeMethod(this, [this] { SysHotkeysHotKey(true); }, Qt::QueuedConnection);
+                return true;
+            }
         }
     }
     return TForm::eventFilter(Watched, Event);
