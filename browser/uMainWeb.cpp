@@ -1,6 +1,7 @@
 // The main window's web commands, the tool bar beside the news frame and the
 // ad pictures of the empty preview.
 #include "online/uAlbumService.h"
+#include "online/uServiceConfig.h"
 #include "online/ui/uCopyToQQ.h"
 #include "online/ui/uFrameAd.h"
 #include "online/ui/uSelWebAlbum.h"
@@ -41,10 +42,9 @@
 
 void TfmMain::MenuCommendClick(QObject *Sender)
 {
-    const QString Base = AlbumBase();
-    if (Base.isEmpty())
+    if (!RequireOnlineService(TOnlineService::osSite))
         return;
-    OpenUrlInBrowser(WideToAnsi(QStringLiteral("%1/OvixFunc/OvixSoftSign.asp?t=%2").arg(Base).arg(GetTag(Sender))));
+    OpenUrlInBrowser(WideToAnsi(QStringLiteral("%1/OvixFunc/OvixSoftSign.asp?t=%2").arg(AlbumBase()).arg(GetTag(Sender))));
 }
 
 int TfmMain::ToolbarWidthFor(int ScreenWidth, int AdWidth)

@@ -182,7 +182,9 @@ QString SetAlbumWidthUrl(int UserID, const QString &Pass, int AlbumID, const QSt
 
 QString LoginUrl(const QString &User, const QString &Password, bool Remember)
 {
-    return AlbumBase() + QStringLiteral("/login.asp?t=ovix&UserID=") + User + QStringLiteral("&password=") + Password +
+    // The account and password are query values: a '&' or '#' in them stays theirs.
+    return AlbumBase() + QStringLiteral("/login.asp?t=ovix&UserID=") + QString::fromLatin1(QUrl::toPercentEncoding(User)) +
+           QStringLiteral("&password=") + QString::fromLatin1(QUrl::toPercentEncoding(Password)) +
            (Remember ? QStringLiteral("&remember=1") : QString()) + QLatin1Char('&') + VersionSuffix();
 }
 

@@ -8,6 +8,7 @@
 #include "animation/ui/uGifSlide.h"
 #include "batch/ui/uBatchOperate.h"
 #include "online/uAlbumService.h"
+#include "online/uServiceConfig.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/uMain.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"
@@ -677,10 +678,9 @@ void TfmView::MenuSlideClick()
 
 void TfmView::MenuCommendClick(QObject *Sender)
 {
-    const QString Base = AlbumBase();
-    if (Base.isEmpty())
+    if (!RequireOnlineService(TOnlineService::osSite))
         return;
-    OpenUrlInBrowser(WideToAnsi(QStringLiteral("%1/OvixFunc/OvixSoftSign.asp?t=%2").arg(Base).arg(GetTag(Sender))));
+    OpenUrlInBrowser(WideToAnsi(QStringLiteral("%1/OvixFunc/OvixSoftSign.asp?t=%2").arg(AlbumBase()).arg(GetTag(Sender))));
 }
 
 void TfmView::MenuConvertToTxtClick()

@@ -5,6 +5,7 @@
 #include "animation/ui/uGifSetSize.h"
 #include "animation/ui/uGifView.h"
 #include "animation/ui/uGifWord.h"
+#include "core/uServiceConfig.h"
 #include "core/uZyActUrl.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
@@ -385,7 +386,7 @@ void TfmGifAbnormality::TestClick()
 void TfmGifAbnormality::OpenStorePage()
 {
     StoreAddress = StoreListAddress(8);
-    Browser->setToolTip(StoreAddress);
+    Browser->setToolTip(WithoutSecrets(StoreAddress));
     PageAddress = StorePageOrOffline(StoreAddress);
     OpenStorePlace(Browser, PageAddress,
                    [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate2(Page, Target); });

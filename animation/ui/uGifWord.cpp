@@ -6,6 +6,7 @@
 #include "animation/ui/uGifView.h"
 #include "animation/ui/uPreviewPic.h"
 #include "core/mhQuickIni.h"
+#include "core/uServiceConfig.h"
 #include "core/uZyActUrl.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
@@ -989,7 +990,7 @@ void TfmGifWord::SaveAnimation(int Tag)
 void TfmGifWord::OpenStorePage()
 {
     StoreAddress = MaterialStoreHost() + QStringLiteral("/PluginOnline/Diy.asp?t=w&") + MaterialStoreLoginQuery();
-    Browser->setToolTip(StoreAddress);
+    Browser->setToolTip(WithoutSecrets(StoreAddress));
     PageAddress = StorePageOrOffline(StoreAddress);
     OpenStorePlace(Browser, PageAddress,
                    [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate2(Page, Target); });

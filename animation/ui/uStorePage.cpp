@@ -2,6 +2,7 @@
 
 #include "core/uZyWideLib.h"
 #include "decorate/uFrameCatalogue.h"
+#include "online/uServiceConfig.h"
 #include "platform/web/WebView.h"
 
 #include <QMetaObject>
@@ -39,6 +40,12 @@ void OpenStorePlace(QWidget *Place, const QString &Url,
     auto *Page = qobject_cast<TWebView *>(Place);
     if (!Page)
         return;
+    // Without the store's address the place says what to configure.
+    if (!OnlineServiceConfigured(TOnlineService::osStore)) {
+        Page->OnBeforeNavigate = nullptr;
+        Page->setHtml(ServiceNotConfiguredHtml(TOnlineService::osStore));
+        return;
+    }
     Page->OnBeforeNavigate = [Page, BeforeNavigate](const QString &Address, bool) {
         // Command links are acted on after the engine has its answer (they call scripts).
         if (Address.startsWith(QLatin1String("ovixact:"))) {

@@ -129,7 +129,11 @@ void OnlineTest::SetUp()
     SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Path("prog/")));
     SetFolderText(FolderData.WebAlbumCacheFolder, WideToAnsiPath(Path("cache")));
     SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Path("work")));
-    SetOnlineSettings(TOnlineSettings());
+    // A configured local service: its address and the keys shared with it.
+    TOnlineSettings Settings;
+    Settings.PassKey = 3517;
+    Settings.PackageKey = 4729;
+    SetOnlineSettings(Settings);
     SetAlbumBase(Server.Url(QString()));
     SetVersionSuffix(QStringLiteral("1.0.0.1"));
     OnlineHost = TOnlineHost();

@@ -408,9 +408,15 @@ TEST_F(ViewWeb, PortalNumbersFromButtonsAndLabels)
         EXPECT_EQ(Owner, View->MainForm);
         Opened << Url;
     };
-    const auto Restore = qScopeGuard([] {
+    // A configured album service (its address is the fixture's).
+    const TOnlineSettings SavedSettings = OnlineSettings();
+    TOnlineSettings Settings = SavedSettings;
+    Settings.PassKey = 3517;
+    SetOnlineSettings(Settings);
+    const auto Restore = qScopeGuard([SavedSettings] {
         TravelWindowHook = {};
         StopPortalWorkers();
+        SetOnlineSettings(SavedSettings);
     });
     // The program's view window: deferred actions run on its timer.
     fmView = View.get();

@@ -1,6 +1,7 @@
 #include "viewer/tools/uRecomposit.h"
 
 #include "online/uAlbumService.h"
+#include "online/uServiceConfig.h"
 #include "browser/uMainStart.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
@@ -1035,6 +1036,8 @@ void TfmRecomposit::BtnHelpClick()
 
 void TfmRecomposit::BtnHelpOnlineClick()
 {
+    if (!RequireOnlineService(TOnlineService::osSite))
+        return;
     OpenUrlInBrowser(WideToAnsi(QStringLiteral("%1/OvixFunc/OvixSoftSign.asp?t=3").arg(AlbumBase())));
 }
 
