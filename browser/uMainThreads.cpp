@@ -2,6 +2,7 @@
 
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
+#include "online/uServiceConfig.h"
 #include "viewer/uView.h"
 #include "browser/uFileAssociation.h"
 #include "browser/uMain.h"
@@ -133,7 +134,7 @@ void RestoreRememberedLogin(TmhQuickIni &Setup, const std::function<QString(cons
                             const std::function<void(const QString &User, const QString &Password)> &SavePassword)
 {
     MigrateRememberedPassword(Setup, SavePassword);
-    if (!Setup.ReadBool("UserLogin", "Remember", false))
+    if (!Setup.ReadBool("UserLogin", "Remember", false) || !OnlineServiceConfigured(TOnlineService::osAlbum))
         return;
     const QString User = Text(Setup, "UserLogin", QStringLiteral("User"));
     if (User.size() <= 2)

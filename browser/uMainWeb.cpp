@@ -1,6 +1,7 @@
 // The main window's web commands, the tool bar beside the news frame and the
 // ad pictures of the empty preview.
 #include "online/uAlbumService.h"
+#include "online/uServiceConfig.h"
 #include "online/ui/uCopyToQQ.h"
 #include "online/ui/uFrameAd.h"
 #include "online/ui/uSelWebAlbum.h"

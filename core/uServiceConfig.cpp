@@ -130,3 +130,22 @@ QString ServiceNotConfiguredHtml(TOnlineService Service)
     return QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><p style=\"margin:2em\">%1</p></body></html>")
         .arg(ServiceNotConfiguredText(Service).toHtmlEscaped());
 }
+
+QString WithoutSecrets(const QString &Url)
+{
+    const qsizetype Query = Url.indexOf(QLatin1Char('?'));
+    if (Query < 0)
+        return Url;
+    const qsizetype Hash = Url.indexOf(QLatin1Char('#'), Query);
+    const QString Tail = Hash < 0 ? QString() : Url.mid(Hash);
+    const QStringList Items = Url.mid(Query + 1, Hash < 0 ? -1 : Hash - Query - 1).split(QLatin1Char('&'));
+    QStringList Kept;
+    for (const QString &Item : Items) {
+        const QString Key = Item.section(QLatin1Char('='), 0, 0);
+        if (Key.compare(QLatin1String("Pass"), Qt::CaseInsensitive) != 0 &&
+            Key.compare(QLatin1String("ap"), Qt::CaseInsensitive) != 0 &&
+            Key.compare(QLatin1String("password"), Qt::CaseInsensitive) != 0)
+            Kept << Item;
+    }
+    return Url.left(Query) + (Kept.isEmpty() ? QString() : QLatin1Char('?') + Kept.join(QLatin1Char('&'))) + Tail;
+}

@@ -47,5 +47,10 @@ bool IsServiceValueUsable(const QString &Key, const QString &Value);
 
 // "<service>未配置，无法使用。请在程序文件夹的 <file> 文件的 [<section>] 节中设置 <keys>。"
 QString ServiceNotConfiguredText(TOnlineService Service);
+// Url without the values of its query items "Pass", "ap" and "password" (any
+// case): the password token and album passwords never reach an address box,
+// the clipboard or the desktop's browser. Everything else stays as it was.
+QString WithoutSecrets(const QString &Url);
+
 // A small page with that message, for a pane that would show the service's page.
 QString ServiceNotConfiguredHtml(TOnlineService Service);

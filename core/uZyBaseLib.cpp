@@ -1,5 +1,6 @@
 #include "core/uZyBaseLib.h"
 
+#include "core/uServiceConfig.h"
 #include "core/uZyWideLib.h"
 #include "platform/rtl/Random.h"
 #include "platform/rtl/SysUtils.h"
@@ -512,7 +513,8 @@ int ExecuteFileW(const QString &File, const QString &Operation, const QString &P
 
 bool OpenUrlInBrowser(const AnsiString &Url)
 {
-    QString Address = AnsiToWide(Url).trimmed();
+    // Passwords and tokens never go into the browser's history.
+    QString Address = WithoutSecrets(AnsiToWide(Url).trimmed());
     // An address with a scheme of its own must be a web address; one without (a host
     // name, "host:port") is taken as http.
     static const QRegularExpression Scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(?![0-9])"));

@@ -229,7 +229,7 @@ struct TExifBasics {
     int Orientation = 0; // 0: the parameters could not be read
     int ExifWidth = 0, ExifHeight = 0;
     int Width = 0, Height = 0;
-    bool WebSaved = false; // the Software text holds a web address
+    bool WebSaved = false; // saved by the quick viewer (its Software text)
 };
 
 TExifBasics ReadExifBasics(const QString &FileName)
@@ -246,7 +246,7 @@ TExifBasics ReadExifBasics(const QString &FileName)
         B.ExifHeight = P.ExifPixelYDimension;
         B.Width = P.Width;
         B.Height = P.Height;
-        B.WebSaved = P.ExifSoftware.find("www.") != AnsiString::npos;
+        B.WebSaved = IsViewerSaved(P.ExifSoftware);
     } catch (...) {
         B.Orientation = 0;
     }
@@ -617,4 +617,9 @@ bool HasExifData(const QString &FileName)
     } catch (...) {
     }
     return false;
+}
+
+bool IsViewerSaved(const AnsiString &ExifSoftware)
+{
+    return ExifSoftware.find("www.") != AnsiString::npos || ExifSoftware == "OvixQView";
 }

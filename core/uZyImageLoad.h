@@ -26,10 +26,13 @@ extern thread_local int LoadedFullHeight;
 // LoadPictureWithAlpha, on this thread. LoadPictureFrame clears the flag.
 extern thread_local bool LastTransparent;
 extern thread_local TColor LastTransparentColor;
-// On: a JPEG whose EXIF Software text holds "www." is not turned by its EXIF
-// orientation (the quick viewer's saver writes its pixels upright with such a
-// text). Off by default; the quick viewer turns it on at start.
+// On: a JPEG saved by the quick viewer (IsViewerSaved) is not turned by its
+// EXIF orientation (the viewer's saver writes its pixels upright). Off by
+// default; the quick viewer turns it on at start.
 extern std::atomic<bool> ExifRotateSkipsWebSaved;
+// The quick viewer's EXIF Software text: "OvixQView", or a web address
+// ("www.") in pictures it saved earlier.
+bool IsViewerSaved(const AnsiString &ExifSoftware);
 
 // Scale: 1 full, 2 half, 3 quarter, 4 eighth (JPEG; camera RAW: 2 is half
 // size; other types ignore it). FrameIndex: frame or page to load. FrameCount:

@@ -4,8 +4,6 @@
 
 #include <QFileInfo>
 
-QString MailSignOffAddress = QStringLiteral("http://www.ovix.cn");
-
 namespace {
 
 QString FieldValue(const QStringList &Fields, const QString &Name)
@@ -49,7 +47,7 @@ int BuildMapiMessage(QWidget *ParentWindow, const QStringList &Fields)
 QString SignedMailBody(const QString &Body)
 {
     return Body + QStringLiteral("\r\n\r\n") + QString(40, QLatin1Char('-')) + QStringLiteral("\r\n") +
-           QStringLiteral("这是 Ovix 发送的邮件\r\n更好的体验请访问：") + MailSignOffAddress;
+           QStringLiteral("这是 Ovix 发送的邮件\r\n更好的体验请访问：Ovix");
 }
 
 void SendMailWithAttachment(const QString &To, const QString &Subject, const QString &Body,

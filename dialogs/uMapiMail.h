@@ -8,9 +8,6 @@
 
 class QWidget;
 
-// The address at the end of every mail's sign-off.
-extern QString MailSignOffAddress;
-
 // The message for the fields: empty values are left out; attachments are
 // numbered from 0 and end at the first missing number.
 TMapiMessage BuildMapiFields(const QStringList &Fields);

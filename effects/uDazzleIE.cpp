@@ -1,5 +1,6 @@
 #include "effects/uDazzleIE.h"
 
+#include "core/uServiceConfig.h"
 #include "core/uZyBaseLib.h"
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZySkin.h"
@@ -24,9 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The maker's community site, linked from the demonstration page.
-const char CommunityAddress[] = "http://www.ovix.cn";
 
 // Source fitted into W x H (never enlarged) into Dest; false when it has no size.
 bool FitInto(TBitmap &Source, TBitmap &Dest, int W, int H)
@@ -297,10 +295,18 @@ QString TfmDazIEConfig::DemoPageFile()
 
 QString TfmDazIEConfig::DemoPage(int Kind, const QString &PictureFile)
 {
+    // The community site is linked only where the host configured it.
+    const QString Folder = EffHostFolder();
+    const QString Community =
+        IsServiceConfigured(TOnlineService::osCommunity, Folder)
+            ? QStringLiteral("，欢迎访问<a href=\"%1\">Ovix部落</a>")
+                  .arg(ReadServiceValue(Folder, QStringLiteral("Ovix.ini"), QStringLiteral("WebAlbum"),
+                                        QStringLiteral("CommunityAddress"))
+                           .toHtmlEscaped())
+            : QString();
     return QStringLiteral("<html><body><center><h2>IE 趣味图片效果演示</h2>使用Ctrl+A全选网页后即可看到") +
-           (Kind == 1 ? QStringLiteral("隐藏图片") : QStringLiteral("彩色图片")) +
-           QStringLiteral("，欢迎访问<a href=\"%1\">Ovix部落</a><hr><img src=\"%2\"></center></body></html>")
-               .arg(QString::fromLatin1(CommunityAddress), PictureFile.toHtmlEscaped());
+           (Kind == 1 ? QStringLiteral("隐藏图片") : QStringLiteral("彩色图片")) + Community +
+           QStringLiteral("<hr><img src=\"%1\"></center></body></html>").arg(PictureFile.toHtmlEscaped());
 }
 
 void TfmDazIEConfig::BtnSaveClick()

@@ -1,4 +1,5 @@
 #include "online/uAlbumService.h"
+#include "online/uServiceConfig.h"
 
 #include <QUrl>
 
@@ -184,7 +185,9 @@ QString SetAlbumWidthUrl(int UserID, const QString &Pass, int AlbumID, const QSt
 
 QString LoginUrl(const QString &User, const QString &Password, bool Remember)
 {
-    return AlbumBase() + QStringLiteral("/login.asp?t=ovix&UserID=") + User + QStringLiteral("&password=") + Password +
+    // The account and password are query values: a '&' or '#' in them stays theirs.
+    return AlbumBase() + QStringLiteral("/login.asp?t=ovix&UserID=") + QString::fromLatin1(QUrl::toPercentEncoding(User)) +
+           QStringLiteral("&password=") + QString::fromLatin1(QUrl::toPercentEncoding(Password)) +
            (Remember ? QStringLiteral("&remember=1") : QString()) + QLatin1Char('&') + VersionSuffix();
 }
 
@@ -283,11 +286,9 @@ QString GetServiceText(const QString &Url, int TimeoutMs)
 
 bool OpenSoftSignPage(int Tag)
 {
-    const QString Base = AlbumBase();
-    if (Base.isEmpty()) {
-        ShowInfoBox(QStringLiteral("还没有取得Ovix网站的地址，请检查网络连接后再试！"));
+    if (!RequireOnlineService(TOnlineService::osSite))
         return false;
-    }
+    const QString Base = AlbumBase();
     const QString Url = QStringLiteral("%1/OvixFunc/OvixSoftSign.asp?t=%2").arg(Base).arg(Tag);
     if (OpenUrlInBrowser(WideToAnsi(Url)))
         return true;

@@ -19,10 +19,11 @@ struct TOnlineSettings {
     QString MessageAddress; // "MessageAddress": base address of the message service
     QString PluginAddress;    // "PluginAddress": base address of the material store
     QString CommunityAddress; // "CommunityAddress": base address of the community site
-    int32_t PassKey = 3517;    // "PassKey": scrambles the password token
-    int32_t PackageKey = 4729; // "PackageKey": scrambles package passwords
+    // Nothing is built in: 0 and empty mean not configured (uServiceConfig.h).
+    int32_t PassKey = 0;    // "PassKey": scrambles the password token
+    int32_t PackageKey = 0; // "PackageKey": scrambles package passwords
     // "PluginSignKey": base64 of the Ed25519 public key that signs code plug-ins.
-    QString PluginSignKey = QStringLiteral("YOawc6CPuZH1zmms7wgetTSSEqFFWPbPBZgsPFYs8v8=");
+    QString PluginSignKey;
 };
 TOnlineSettings OnlineSettings();
 // A service address trimmed, without trailing slashes.

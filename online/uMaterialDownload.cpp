@@ -9,6 +9,7 @@
 #include "core/ui/uUpdownInfo.h"
 #include "core/ui/uZyMsgBox.h"
 #include "online/uAlbumService.h"
+#include "online/uServiceConfig.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -73,6 +74,8 @@ bool DownloadOnlineMaterial(const QString &Caption, int ClassId, int ItemId, QSt
     const bool Fresh = Cached.exists() && Published.isValid() &&
                        std::llabs(Cached.lastModified().secsTo(Published)) <= 60;
     if (!Fresh) {
+        if (!RequireOnlineService(TOnlineService::osStore))
+            return false;
         QDir().mkpath(Cached.absolutePath());
         const int Result = RunDownloadDialog(Url, Path, 0, CenterY, CenterX,
                                              QStringLiteral("正在下载") + Caption + QStringLiteral("插件"));

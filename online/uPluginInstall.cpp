@@ -6,6 +6,7 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyZipLib.h"
 #include "online/uAlbumService.h"
+#include "online/uServiceConfig.h"
 #include "platform/archive/ArchiveReader.h"
 #include "platform/crypto/Signature.h"
 #include "platform/rtl/StringList.h"
@@ -137,6 +138,11 @@ void TThrPlugins::RunCommand(int Type, const TCommaFields &F)
 
 bool TThrPlugins::InstallPlugin(const QString &ID, const QString &Url, int Prompt, int TryCount)
 {
+    // Nothing is asked without the service's address and keys; the command is done.
+    if (!OnlineServiceConfigured(TOnlineService::osPackages)) {
+        PostNotice(ServiceNotConfiguredText(TOnlineService::osPackages));
+        return true;
+    }
     const TUserInfo Current = UserInfo();
     const QString Reply = NetGetText(Net, PluginPackageUrl(Current.UserID, Current.Pass, ID));
     if (Reply.isEmpty())
@@ -144,6 +150,11 @@ bool TThrPlugins::InstallPlugin(const QString &ID, const QString &Url, int Promp
     const TCommaFields Package(Reply);
     if (Package.Count() <= 3) {
         PostNotice(Reply);
+        return true;
+    }
+    if (IsCodePluginClass(Package.Int(QStringLiteral("class"), -1)) &&
+        !OnlineServiceConfigured(TOnlineService::osCodePlugins)) {
+        PostNotice(ServiceNotConfiguredText(TOnlineService::osCodePlugins));
         return true;
     }
     const QString Sub = Package.Value(QStringLiteral("sub"));

@@ -5,6 +5,7 @@
 #include "core/uZyNet.h"
 #include "core/uZyWideLib.h"
 #include "online/uAlbumService.h"
+#include "online/uServiceConfig.h"
 #include "platform/crypto/Signature.h"
 #include "platform/rtl/StringList.h"
 
@@ -174,6 +175,9 @@ bool SignatureValid(const QString &Library, const QString &SignatureFile)
 // valid signature.
 bool DownloadSignedLibrary(const QString &Url, const QString &Target)
 {
+    // Without the signing key no library could be trusted: none is fetched.
+    if (!OnlineServiceConfigured(TOnlineService::osCodePlugins))
+        return false;
     const QString Part = Target + QStringLiteral(".part"), Sig = Target + QStringLiteral(".sig.part");
     QFile::remove(Part);
     QFile::remove(Sig);

@@ -53,7 +53,7 @@ int OvixQViewMain(int argc, char **argv)
     RegisterGifPicture();
     RegisterPngPicture();
     // Pictures this viewer saves carry its web address and are stored upright.
-    SetExifSoftwareText(ViewerWebAddress);
+    SetExifSoftwareText(ViewerSoftwareName);
     ExifRotateSkipsWebSaved = true;
 
     TfmView View;

@@ -75,7 +75,7 @@ bool LoadPictureFull(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, 
     return true;
 }
 
-const char *const ViewerWebAddress = "www.ovix.cn";
+const char *const ViewerSoftwareName = "OvixQView";
 
 bool SaveViewerPicture(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
                        int BitDepthCode, int DpiX, int DpiY)

@@ -40,10 +40,10 @@ bool LoadPictureFull(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, 
 // or TIFF preview; Width and Height get the full size.
 bool LoadPictureFitted(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &FrameIndex,
                        int &FrameCount, int &Width, int &Height);
-// The program's saver (core/uZyImageSave.h); the viewer's JPEGs carry its web
-// address as their EXIF Software text (set at start, ViewerWebAddress), so its
-// loader knows them as stored upright.
-extern const char *const ViewerWebAddress;
+// The program's saver (core/uZyImageSave.h); the viewer's JPEGs carry the
+// program's name as their EXIF Software text (set at start, ViewerSoftwareName),
+// so its loader knows them as stored upright.
+extern const char *const ViewerSoftwareName;
 bool SaveViewerPicture(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
                        int BitDepthCode, int DpiX, int DpiY);
 // A JPEG's EXIF thumbnail fitted to the picture's proportions.

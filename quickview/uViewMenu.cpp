@@ -5,6 +5,7 @@
 #include "quickview/uThrMsg.h"
 
 #include "core/mhQuickIni.h"
+#include "core/uServiceConfig.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyMessageLib.h"
@@ -549,9 +550,16 @@ void TfmView::MenuUpdateClick() { StartProgram(ProgramFolder() + QStringLiteral(
 
 void TfmView::MenuWebClick()
 {
-    OpenUrlInBrowser(WideToAnsi(QStringLiteral("http://%1/OvixFunc/OvixSoftSign.asp?t=%2")
-                                    .arg(QString::fromLatin1(ViewerWebAddress))
-                                    .arg(GetTag(MenuWeb))));
+    // The site's pages live on the album service's host, read from Ovix.ini.
+    const QString Folder = ProgramFolder();
+    if (!IsServiceConfigured(TOnlineService::osSite, Folder)) {
+        ShowInfoBox(ServiceNotConfiguredText(TOnlineService::osSite));
+        return;
+    }
+    QString Base = ReadServiceValue(Folder, QStringLiteral("Ovix.ini"), QStringLiteral("WebAlbum"), QStringLiteral("Address"));
+    while (Base.endsWith(QLatin1Char('/')))
+        Base.chop(1);
+    OpenUrlInBrowser(WideToAnsi(QStringLiteral("%1/OvixFunc/OvixSoftSign.asp?t=%2").arg(Base).arg(GetTag(MenuWeb))));
 }
 
 void TfmView::MenuAboutClick()

@@ -1,5 +1,6 @@
 #include "updater/uManStart.h"
 
+#include "core/uServiceConfig.h"
 #include "platform/ipc/LocalMessages.h"
 #include "updater/uBlank.h"
 #include "updater/uManWait.h"
@@ -40,6 +41,11 @@ TManRun StartOvixMan(const QStringList &Args, const QString &ProgramFolder, std:
             break;
         }
         QApplication::setApplicationDisplayName(QStringLiteral("Ovix 智能升级"));
+        // Without an update host and key nothing is asked: the user is told what to set.
+        if (!IsServiceConfigured(TOnlineService::osUpdate, ProgramFolder)) {
+            ShowStopBox(ServiceNotConfiguredText(TOnlineService::osUpdate));
+            break;
+        }
         auto *Update = new TfmUpdate(ProgramFolder);
         Run.Update = Update;
         Update->FormCreate();
@@ -53,7 +59,8 @@ TManRun StartOvixMan(const QStringList &Args, const QString &ProgramFolder, std:
         break;
     }
     case TManCommand::Silent:
-        if (LocalWindowExists(UpdateWindowClass))
+        // A background update without a configured host ends quietly.
+        if (LocalWindowExists(UpdateWindowClass) || !IsServiceConfigured(TOnlineService::osUpdate, ProgramFolder))
             break;
         [[fallthrough]];
     case TManCommand::Hidden: {

@@ -345,6 +345,8 @@ void TfmUpdate::FormCreate()
 
 int TfmUpdate::ReadUpdateConfig()
 {
+    if (FSettings.Host.isEmpty())
+        return 1;
     const QString Page = AnsiToWide(FHooks.GetText(FSettings.Host + QStringLiteral("/Ovix/update/cnfg.htm")).toStdString());
     const QStringList Lines = Page.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     if (Page.isEmpty() || Lines.size() < 2)

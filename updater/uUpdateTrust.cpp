@@ -10,13 +10,11 @@
 #include <QUrl>
 
 
-const char *const DefaultUpdateHost = "https://update.ovix.cn";
-
 TUpdateSettings ReadUpdateSettings(const QString &ProgramFolder)
 {
     TmhQuickIni Ini(QDir(ProgramFolder).filePath(QStringLiteral("OvixSetup.ini")));
     TUpdateSettings Settings;
-    Settings.Host = AnsiToWide(Ini.ReadString("Update", "Host", DefaultUpdateHost)).trimmed();
+    Settings.Host = AnsiToWide(Ini.ReadString("Update", "Host", "")).trimmed();
     while (Settings.Host.endsWith(QLatin1Char('/')))
         Settings.Host.chop(1);
     Settings.PublicKey = QByteArray::fromStdString(Ini.ReadString("Update", "PublicKey", "")).trimmed();

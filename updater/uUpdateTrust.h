@@ -16,7 +16,8 @@ struct TUpdateSettings {
     QString Host;          // base address without a trailing '/'
     QByteArray PublicKey;  // base64
 };
-extern const char *const DefaultUpdateHost;
+// No host is built in: without [Update] Host and PublicKey nothing is asked
+// (IsServiceConfigured with osUpdate).
 TUpdateSettings ReadUpdateSettings(const QString &ProgramFolder);
 
 // https, or http to 127.0.0.1.

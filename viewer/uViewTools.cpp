@@ -8,6 +8,7 @@
 #include "animation/ui/uGifSlide.h"
 #include "batch/ui/uBatchOperate.h"
 #include "online/uAlbumService.h"
+#include "online/uServiceConfig.h"
 #include "browser/VirtualExplorerTree.h"
 #include "browser/uMain.h"
 #include "browser/thumblist/VirtualExplorerListviewEx.h"

@@ -14,6 +14,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
+#include "online/uServiceConfig.h"
 #include "online/uSearchEngines.h"
 #include "online/ui/uCopyToQQ.h"
 #include "online/ui/uFrameAd.h"
@@ -205,9 +206,10 @@ QString OriginalPageUrl(const QString &Base, const QString &Address)
 
 void OpenOriginalPage(const QString &Address)
 {
-    if (Address.isEmpty())
+    if (Address.isEmpty() || !RequireOnlineService(TOnlineService::osMessages))
         return;
-    OpenUrlInBrowser(WideToAnsi(OriginalPageUrl(MessageServiceAddress(), Address)));
+    // An album password ("ap=") stays in the program.
+    OpenUrlInBrowser(WideToAnsi(OriginalPageUrl(MessageServiceAddress(), WithoutSecrets(Address))));
 }
 
 // The online search result of the main window whose picture is the

@@ -8,6 +8,8 @@
 #include "animation/ui/uGifWord.h"
 #include "animation/ui/uPreviewPic.h"
 #include "core/mhQuickIni.h"
+#include "core/uServiceConfig.h"
+#include "online/uServiceConfig.h"
 #include "core/uZyActUrl.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
@@ -648,8 +650,12 @@ void TfmAddGifDoodle::ComposeClick(int Tag)
 
 void TfmAddGifDoodle::OpenStorePage()
 {
+    if (!OnlineServiceConfigured(TOnlineService::osStore)) {
+        ShowStorePlaceHtml(Browser, ServiceNotConfiguredHtml(TOnlineService::osStore));
+        return;
+    }
     StoreAddress = StoreListAddress(9);
-    Browser->setToolTip(StoreAddress);
+    Browser->setToolTip(WithoutSecrets(StoreAddress));
     PageAddress = StorePageOrOffline(StoreAddress);
     OpenStorePlace(Browser, PageAddress,
                    [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate2(Page, Target); });

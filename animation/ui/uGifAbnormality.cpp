@@ -5,6 +5,8 @@
 #include "animation/ui/uGifSetSize.h"
 #include "animation/ui/uGifView.h"
 #include "animation/ui/uGifWord.h"
+#include "core/uServiceConfig.h"
+#include "online/uServiceConfig.h"
 #include "core/uZyActUrl.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
@@ -384,8 +386,12 @@ void TfmGifAbnormality::TestClick()
 
 void TfmGifAbnormality::OpenStorePage()
 {
+    if (!OnlineServiceConfigured(TOnlineService::osStore)) {
+        ShowStorePlaceHtml(Browser, ServiceNotConfiguredHtml(TOnlineService::osStore));
+        return;
+    }
     StoreAddress = StoreListAddress(8);
-    Browser->setToolTip(StoreAddress);
+    Browser->setToolTip(WithoutSecrets(StoreAddress));
     PageAddress = StorePageOrOffline(StoreAddress);
     OpenStorePlace(Browser, PageAddress,
                    [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate2(Page, Target); });

@@ -7,6 +7,7 @@
 #include "animation/ui/uGifView.h"
 #include "animation/ui/uPreviewPic.h"
 #include "core/mhQuickIni.h"
+#include "core/uServiceConfig.h"
 #include "core/uZyActUrl.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
@@ -998,7 +999,7 @@ bool TfmGifWord::IsLocalEffectsPage(const QString &PageAddress)
 void TfmGifWord::OpenStorePage()
 {
     StoreAddress = MaterialStoreHost() + QStringLiteral("/PluginOnline/Diy.asp?t=w&") + MaterialStoreLoginQuery();
-    Browser->setToolTip(StoreAddress);
+    Browser->setToolTip(WithoutSecrets(StoreAddress));
     PageAddress = StorePageOrOffline(StoreAddress);
     // Without the store, the program's own effects page offers a few effects.
     if (PageAddress != StoreAddress && QFileInfo(LocalEffectsPage()).isFile())

@@ -185,7 +185,7 @@ bool LoadJpegForThumbnail(const QString &FileName, TBitmap &Bitmap, int &W, int 
         }
         Result = Result && HasPixels(Bitmap);
         if (Result && ExifRotate && ExifMatch &&
-            !QString::fromLatin1(P.ExifSoftware.c_str()).contains(QLatin1String("www."))) {
+            !IsViewerSaved(P.ExifSoftware)) {
             Bitmap.SetPixelFormat(pf24bit);
             switch (Orientation) {
             case 3: Rotate180Bitmap(Bitmap); break;

@@ -11,6 +11,7 @@
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
 #include "online/uSearchEngines.h"
+#include "online/uServiceConfig.h"
 #include "platform/forms/TimerPool.h"
 #include "platform/web/WebView.h"
 
@@ -97,8 +98,17 @@ TWebView *TOnlineSearchPage::Browser()
 
 void TOnlineSearchPage::OpenPage(const QString &Url)
 {
-    if (TWebView *View = Browser())
-        View->Navigate(Url);
+    TWebView *View = Browser();
+    if (!View)
+        return;
+    // The search page comes from the album service, the results from the
+    // engine's own address: without either the pane says what to configure.
+    for (TOnlineService Service : {TOnlineService::osAlbum, TOnlineService::osSearch})
+        if (!OnlineServiceConfigured(Service)) {
+            View->setHtml(ServiceNotConfiguredHtml(Service));
+            return;
+        }
+    View->Navigate(Url);
 }
 
 TSearchPageCalls TOnlineSearchPage::PageCalls()

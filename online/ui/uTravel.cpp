@@ -8,6 +8,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
+#include "online/uServiceConfig.h"
 #include "online/ui/uFrameTravel.h"
 #include "online/ui/uWebLogin.h"
 #include "browser/uMain.h"
@@ -462,7 +463,8 @@ QString TfmTravel::CurrentAddress() const
 
 void TfmTravel::SetAddressText(const QString &Text)
 {
-    EditAddr->setText(Text);
+    // The signed pages carry the password token: the box (and "复制地址") shows the address without it.
+    EditAddr->setText(WithoutSecrets(Text));
 }
 
 void TfmTravel::TabBarMouseUp()

@@ -12,6 +12,7 @@
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "online/uPortalQueue.h"
+#include "online/uServiceConfig.h"
 #include "online/uWebAlbumPlugin.h"
 #include "online/ui/uWebLogin.h"
 #include "platform/forms/Named.h"
@@ -124,7 +125,7 @@ void TWebAlbumPage::EditWebAlbumUserKeyDown(int Key)
 void TWebAlbumPage::btnWebAlbumViewClick()
 {
     const QString Typed = Main.EditWebAlbumUser->text().trimmed().left(40);
-    if (Typed.isEmpty())
+    if (Typed.isEmpty() || !RequireOnlineService(TOnlineService::osAlbum))
         return;
     CreateWebAlbumLists();
     WebAlbumSource.UserName.Set(WideToAnsi(Typed));

@@ -8,6 +8,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
+#include "online/uServiceConfig.h"
 #include "online/ui/uTravel.h"
 #include "browser/uMain.h"
 #include "viewer/uView.h"
@@ -87,6 +88,9 @@ void LogoutWebUser()
 
 bool EnsureLogin(QWidget *Owner)
 {
+    // Every function of the album service needs its address and key.
+    if (!RequireOnlineService(TOnlineService::osAlbum))
+        return false;
     StartPortalWorkers();
     if (FuncNeedsNoLogin(FuncNoInProgress.toInt())) {
         if (UserInfo().UserID == 0) {
@@ -187,6 +191,12 @@ TfmLogin::TfmLogin(QWidget *Parent) : TForm(Parent)
     BtnNewUser = Named(new QPushButton(QStringLiteral("新注册")), "BtnNewUser");
     BtnOK = Named(new QPushButton(QStringLiteral("登录(&O)")), "BtnOK");
     BtnCancel = Named(new QPushButton(QStringLiteral("取消(&C)")), "BtnCancel");
+    // A plain http service address was configured on purpose: the user is told.
+    lblClearText = Named(new QLabel(QStringLiteral("注意：相册服务地址是 http 地址，密码将以明文在网络上传送。")),
+                         "lblClearText");
+    lblClearText->setWordWrap(true);
+    lblClearText->setStyleSheet(QStringLiteral("color: #C00000;"));
+    lblClearText->setVisible(AlbumBase().startsWith(QLatin1String("http://"), Qt::CaseInsensitive));
     BtnOK->setDefault(true);
     SetCancelButton(BtnCancel);
     for (QPushButton *Link : {BtnGetPass, BtnNewUser})
@@ -209,6 +219,7 @@ TfmLogin::TfmLogin(QWidget *Parent) : TForm(Parent)
     Layout->addWidget(Label4);
     Layout->addWidget(Label3);
     Layout->addLayout(Grid);
+    Layout->addWidget(lblClearText);
     Layout->addStretch();
     Layout->addLayout(Buttons);
     resize(420, 260);

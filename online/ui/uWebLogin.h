@@ -48,6 +48,8 @@ public:
     void BtnGetPassClick();
 
     QLabel *Label3, *Label4, *Label1, *lblUserInfo, *Label2;
+    // Shown when the service address is plain http.
+    QLabel *lblClearText;
     QLineEdit *EditUser, *EditPass;
     QCheckBox *cbRemember;
     QPushButton *BtnGetPass, *BtnNewUser, *BtnOK, *BtnCancel;

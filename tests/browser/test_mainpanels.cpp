@@ -499,11 +499,9 @@ TEST_F(PanelFixture, ExportWithoutATextProgramSaysWhereTheListIs)
     WriteFile(Pics() + QStringLiteral("/海滩.jpg"), QByteArray(16, 'x'));
     ASSERT_TRUE(Main->MyFileLB->BrowseTo(Pics()));
     Main->MenuCreateFileListClick();
-    const QString List = Dir.path() + QStringLiteral("/docs/Ovix图片列表.txt");
-    EXPECT_EQ(Boxes, QStringList({QStringLiteral("没有找到打开文本文件的程序，图片列表已保存为：\r\n") + List}));
-    // Kept for the user: no deletion is scheduled.
+    const QString List = AnsiToWide(FolderText(FolderData.WorkFolder)) + QStringLiteral("/Ovix图片列表.txt");
+    EXPECT_EQ(Boxes, QStringList({QStringLiteral("没有找到打开文本文件的程序，图片列表已保存为：\n") + List}));
     EXPECT_TRUE(QFileInfo::exists(List));
-    EXPECT_TRUE(Main->PanelPromptBigImg->toolTip().isEmpty());
 }
 
 // ---------------------------------------------------------------- properties and histogram

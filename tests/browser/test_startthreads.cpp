@@ -117,6 +117,10 @@ TEST_F(QueueFixture, RememberedLogin)
     TLocalHttpServer Service;
     Service.Reply("/login.asp", 200, "text/plain", "7");
     SetAlbumBase(Service.Url(""));
+    const TOnlineSettings SavedSettings = OnlineSettings();
+    TOnlineSettings Settings = SavedSettings;
+    Settings.PassKey = 3517;
+    SetOnlineSettings(Settings);
     for (const Case &C : Cases) {
         QStringList Lookups;
         SetLoginState(0, QString());
@@ -142,6 +146,7 @@ TEST_F(QueueFixture, RememberedLogin)
     }
     SetLoginState(0, QString());
     SetAlbumBase(QString());
+    SetOnlineSettings(SavedSettings);
 }
 
 TEST_F(QueueFixture, OldPasswordTokenMovesToTheSecretStoreOnce)

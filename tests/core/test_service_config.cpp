@@ -89,3 +89,23 @@ TEST(ServiceConfig, MessageNamesFileSectionAndKeys)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ServiceConfig, SecretsLeaveAddressesAndNothingElseDoes)
+{
+    struct {
+        const char *Url, *Shown;
+    } Cases[] = {
+        {"https://s.example/OvixFunc/OvixSign.asp?Url=5&UserID=9&Pass=101202&remember=1",
+         "https://s.example/OvixFunc/OvixSign.asp?Url=5&UserID=9&remember=1"},
+        {"http://s.example/a.asp?ID=1&AP=x&pass=&PASSWORD=y#f", "http://s.example/a.asp?ID=1#f"},
+        {"http://s.example/a.asp?Pass=1", "http://s.example/a.asp"},
+        {"http://s.example/a.asp?Passage=1&map=2", "http://s.example/a.asp?Passage=1&map=2"},
+        {"http://s.example/a#Pass=1", "http://s.example/a#Pass=1"},
+    };
+    for (const auto &C : Cases)
+        EXPECT_EQ(WithoutSecrets(QString::fromLatin1(C.Url)), QString::fromLatin1(C.Shown)) << C.Url;
+}
+
+} // namespace

@@ -32,7 +32,8 @@ TEST(Mail, FlagsFollowTheParentWindow)
 TEST(Mail, SignedBodyStartsWithTheHyphenLine)
 {
     const QString Body = SignedMailBody(QString());
-    EXPECT_TRUE(Body.startsWith(QStringLiteral("\r\n\r\n") + QString(40, '-') + QStringLiteral("\r\n这是 Ovix 发送的邮件\r\n更好的体验请访问：")));
+    // The sign-off names the program, no web address.
+    EXPECT_EQ(Body, QStringLiteral("\r\n\r\n") + QString(40, '-') + QStringLiteral("\r\n这是 Ovix 发送的邮件\r\n更好的体验请访问：Ovix"));
 }
 
 TEST(Mail, ArgumentsKeepEveryValueOneArgument)

@@ -404,10 +404,17 @@ TEST_F(EffConfig, HiddenPictureDialogBuildsPreviewsAndSaves)
     EXPECT_EQ(SavedFilter, W("Portable 网络图形(*.png)|*.png|CompuServe GIF 图形(*.gif)|*.gif"));
     EXPECT_EQ(Form.ModalResult(), mrNone); // stays open for more
     EXPECT_TRUE(SamePixels(Source, Ref));
-    // The demonstration page names the saved file.
-    const QString Page = TfmDazIEConfig::DemoPage(1, QStringLiteral("/tmp/a\"b.png"));
-    EXPECT_TRUE(Page.startsWith(W("<html><body><center><h2>IE 趣味图片效果演示</h2>使用Ctrl+A全选网页后即可看到隐藏图片，欢迎访问")));
-    EXPECT_TRUE(Page.endsWith(QStringLiteral("<hr><img src=\"/tmp/a&quot;b.png\"></center></body></html>")));
+    // The demonstration page names the saved file; it links the community site
+    // only when the host configured one.
+    EXPECT_EQ(TfmDazIEConfig::DemoPage(1, QStringLiteral("/tmp/a\"b.png")),
+              W("<html><body><center><h2>IE 趣味图片效果演示</h2>使用Ctrl+A全选网页后即可看到隐藏图片"
+                "<hr><img src=\"/tmp/a&quot;b.png\"></center></body></html>"));
+    QFile Ini(EffHostFolder() + QStringLiteral("Ovix.ini"));
+    ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+    Ini.write("[WebAlbum]\r\nCommunityAddress=https://club.example/?a=1&b=2\r\n");
+    Ini.close();
+    EXPECT_TRUE(TfmDazIEConfig::DemoPage(2, QStringLiteral("x.png"))
+                    .contains(W("彩色图片，欢迎访问<a href=\"https://club.example/?a=1&amp;b=2\">Ovix部落</a><hr>")));
 }
 
 TEST_F(EffConfig, MagicPictureSavesAndCloses)

@@ -131,7 +131,11 @@ void OnlineTest::SetUp()
     SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Path("work")));
     SetFolderText(FolderData.SearchCacheFolder, WideToAnsiPath(Path("search/")));
     QDir().mkpath(Path("search"));
-    SetOnlineSettings(TOnlineSettings());
+    // A configured local service: its address and the keys shared with it.
+    TOnlineSettings Settings;
+    Settings.PassKey = 3517;
+    Settings.PackageKey = 4729;
+    SetOnlineSettings(Settings);
     SetAlbumBase(Server.Url(QString()));
     SetVersionSuffix(QStringLiteral("1.0.0.1"));
     OnlineHost = TOnlineHost();

@@ -43,7 +43,7 @@ protected:
     void SetUp() override
     {
         OnlineTest::SetUp();
-        TOnlineSettings Settings;
+        TOnlineSettings Settings = OnlineSettings();
         Settings.PluginAddress = Server.Url(QString()) + QLatin1Char('/');
         Settings.MessageAddress = Server.Url(QString());
         SetOnlineSettings(Settings);

@@ -31,6 +31,8 @@ TEST_F(OnlineTest, RequestsCarryTheirKeysInOrder)
                   B + "/OvixFunc?t=imgurl&vt=2&Page=0&UserID=3&AlbumID=4&PicID=5&OvixVer=V1.0.0.1"},
              Case{PluginReportUrl(9, "77", 2, "15"), B + "/OvixFunc?t=succplugin&UserID=9&Pass=77&ID=215&OvixVer=V1.0.0.1"},
              Case{LoginUrl("ann", "pw", true), B + "/login.asp?t=ovix&UserID=ann&password=pw&remember=1&OvixVer=V1.0.0.1"},
+             Case{LoginUrl("a&b", "p#w&remember=1", false),
+                  B + "/login.asp?t=ovix&UserID=a%26b&password=p%23w%26remember%3D1&OvixVer=V1.0.0.1"},
          })
         EXPECT_EQ(C.Url, C.Expected);
     // A quote inside a quoted field stays inside it.

@@ -11,11 +11,15 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "online/uMaterialDownload.h"
+#include "online/uServiceConfig.h"
 #include "online/ui/uFrameTravel.h"
+#include "online/ui/uOnlineSearch.h"
 #include "online/ui/uSelWebAlbum.h"
 #include "online/ui/uTravel.h"
 #include "online/ui/uWebLogin.h"
 #include "browser/uMain.h"
+#include "viewer/uView.h"
 #include "platform/classes/Registry.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/web/WebView.h"
@@ -223,12 +227,19 @@ TEST_F(PortalTest, OrdinaryAddressesLoadAndFillTheAddressBoxFromTheTopFrameOnly)
         {"http://example.org/frame", false, false, "unchanged"},
         {"ovixact:201:1|:", true, false, "unchanged"},
         {"ovixact:52", true, true, "unchanged"},
+        // The password token of a signed page and album passwords stay out of the box.
+        {"https://s.example/OvixFunc/OvixSign.asp?Url=5&UserID=9&Pass=101202&remember=1&OvixVer=V1", true, false,
+         "https://s.example/OvixFunc/OvixSign.asp?Url=5&UserID=9&remember=1&OvixVer=V1"},
+        {"http://s.example/albumpic_b.asp?ID=3&ap=secret#top", true, false, "http://s.example/albumpic_b.asp?ID=3#top"},
     };
     for (const Case &C : Cases) {
         Travel->EditAddr->setText("unchanged");
         EXPECT_EQ(Tab->OvixBrowserBeforeNavigate2(C.Address, C.Top), C.Cancelled) << C.Address.toStdString();
         EXPECT_EQ(Travel->EditAddr->text(), C.Box) << C.Address.toStdString();
     }
+    // "复制地址" copies what the box shows.
+    Travel->CopyAddressClick();
+    EXPECT_EQ(QApplication::clipboard()->text(), "http://s.example/albumpic_b.asp?ID=3#top");
 }
 
 TEST_F(PortalTest, TitlesAreShortenedForTabAndCaption)
@@ -450,6 +461,10 @@ TEST_F(PortalTest, LoginDialogChecksTheAccountAndOnlyUserNumbersLogIn)
     }
     EXPECT_EQ(UserInfo().Pass, PasswordToken("secret1"));
     EXPECT_TRUE(MainLogout()->isEnabled());
+    // The local service is plain http: the dialog says the password travels in clear.
+    EXPECT_FALSE(TfmLogin().lblClearText->isHidden());
+    SetAlbumBase("https://album.example");
+    EXPECT_TRUE(TfmLogin().lblClearText->isHidden());
 }
 
 TEST_F(PortalTest, SignedPagesAskForTheLoginOnlyWhereNeeded)
@@ -606,3 +621,65 @@ TEST_F(PortalTest, NewAlbumDialogNeedsANameAndAPasswordForSemiPublicAlbums)
 }
 
 } // namespace
+
+// ---- without a configured service
+
+TEST_F(PortalTest, WithoutTheServiceEveryEntryPointSaysWhatToConfigureAndAsksNothing)
+{
+    MainLogout();
+    SetOnlineSettings(TOnlineSettings());
+    SetAlbumBase(QString());
+    UpdateUserInfo([](TUserInfo &U) { U.UserID = 0; U.Pass.clear(); });
+    // A login dialog would be a fault: it is noted and cancelled.
+    bool DialogShown = false;
+    QTimer Closer;
+    QObject::connect(&Closer, &QTimer::timeout, [&DialogShown] {
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *Dialog = qobject_cast<TfmLogin *>(W); Dialog && Dialog->isVisible()) {
+                DialogShown = true;
+                Dialog->BtnCancel->click();
+            }
+    });
+    Closer.start(0);
+    const QString Album = ServiceNotConfiguredText(TOnlineService::osAlbum);
+    const QString Site = ServiceNotConfiguredText(TOnlineService::osSite);
+    struct Case {
+        const char *Name;
+        std::function<void()> Run;
+        QString Message;
+    } Cases[] = {
+        {"page without login", [] { EXPECT_FALSE(OpenSignedPortalPage(12, nullptr)); }, Album},
+        {"page with login", [] { EXPECT_FALSE(OpenSignedPortalPage(5, nullptr)); }, Album},
+        {"login", [] { EXPECT_FALSE(EnsureLogin(nullptr)); }, Album},
+        {"Ovix网站", [this] { MainWindow->Ovix2->trigger(); }, Album},
+        {"site link", [this] { MainWindow->MenuCommendClick(MainWindow->MenuFeedback); }, Site},
+        {"store material",
+         [] {
+             QString Local;
+             EXPECT_FALSE(DownloadOnlineMaterial("相框", 2000123, 45, Local, 0, 0, "", "", ".ovpet"));
+         },
+         ServiceNotConfiguredText(TOnlineService::osStore)},
+        {"original page", [] { OpenOriginalPage("https://a.example/p.jpg"); },
+         ServiceNotConfiguredText(TOnlineService::osMessages)},
+    };
+    for (const Case &C : Cases) {
+        Messages.clear();
+        C.Run();
+        EXPECT_EQ(Messages, QStringList{C.Message}) << C.Name;
+    }
+    EXPECT_FALSE(DialogShown);
+    EXPECT_TRUE(Opened.isEmpty());
+
+    // The search pane shows the message in place of a blank page.
+    InstallOnlineSearch(*MainWindow);
+    OpenSearchPage(QStringLiteral("/OvixFunc/OvixSign.asp?Url=16"));
+    TWebView *Pane = OnlineSearchPage->Browser();
+    QString Shown;
+    EXPECT_TRUE(WaitUntil([&] {
+        QVariant Text;
+        if (Pane->RunScript(QStringLiteral("document.body ? document.body.innerText : ''"), Text))
+            Shown = Text.toString().trimmed();
+        return Shown == Album;
+    })) << Shown.toStdString();
+    EXPECT_EQ(Server.RequestCount(), 0);
+}

@@ -8,6 +8,7 @@
 #include "core/uZyDateTimeLib.h"
 #include "core/uZyWideLib.h"
 #include "online/uPluginInstall.h"
+#include "online/uServiceConfig.h"
 #include "online/uWebAlbumInfo.h"
 #include "online/uWebUpload.h"
 #include "platform/graphics/Bitmap.h"
@@ -265,6 +266,27 @@ TEST_F(PluginTest, ShortReplyIsAMessage)
     EXPECT_EQ(TakeNotices(), QStringList{"请先登录"});
     EXPECT_EQ(Requests("/pk/1.zip").size(), 0);
     EXPECT_TRUE(Reports.isEmpty());
+}
+
+TEST_F(PluginTest, WithoutTheKeysNothingIsAskedOrInstalled)
+{
+    // No package key: not even the package is asked for.
+    Offer(MakeZip({{"a.ovpet", "frame"}}, "pw"), 1, "春");
+    TOnlineSettings Settings = OnlineSettings();
+    Settings.PackageKey = 0;
+    SetOnlineSettings(Settings);
+    Install();
+    EXPECT_EQ(TakeNotices(), QStringList{ServiceNotConfiguredText(TOnlineService::osPackages)});
+    EXPECT_TRUE(Requests("instplugin").isEmpty());
+    // An effect library without the signing key: the package is not fetched.
+    Settings.PackageKey = 4729;
+    SetOnlineSettings(Settings);
+    Offer(MakeZip({{"e.so", "code"}}), 11, "e", "c2ln");
+    Install();
+    EXPECT_EQ(TakeNotices(), QStringList{ServiceNotConfiguredText(TOnlineService::osCodePlugins)});
+    EXPECT_TRUE(Requests("/pk/1.zip").isEmpty());
+    EXPECT_TRUE(Reports.isEmpty());
+    EXPECT_TRUE(Written().isEmpty());
 }
 
 TEST_F(PluginTest, PackageInstallsAndIsReported)

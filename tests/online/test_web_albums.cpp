@@ -7,6 +7,7 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "online/uServiceConfig.h"
 #include "online/uWebAlbumPlugin.h"
 #include "online/ui/uWebAlbumPage.h"
 #include "platform/forms/TimerPool.h"
@@ -394,6 +395,14 @@ TEST_F(WebAlbumPageTest, MissingPluginIsReported)
     QFile::remove(Path("prog/Search/AlbumOvix.so"));
     Browse("ann");
     EXPECT_EQ(Boxes, QStringList({"初始化相册库文件失败！"}));
+    EXPECT_TRUE(SeenPaths().isEmpty());
+}
+
+TEST_F(WebAlbumPageTest, WithoutTheServiceNothingIsAskedAndTheUserIsTold)
+{
+    SetAlbumBase(QString());
+    Browse("ann");
+    EXPECT_EQ(Boxes, QStringList{ServiceNotConfiguredText(TOnlineService::osAlbum)});
     EXPECT_TRUE(SeenPaths().isEmpty());
 }
 

@@ -1,5 +1,6 @@
 // The embedded page view against pages served on 127.0.0.1: navigations
 // handed to the host, script calls, forms and page capture.
+#include "online/uAlbumService.h"
 #include "platform/web/WebView.h"
 #include "tests/common/LocalHttpServer.h"
 #include "tests/online/WebTestEnv.h"
@@ -101,12 +102,18 @@ TEST(StorePageView, CommandLinkReachesTheWindowWhichCallsThePageScript)
     Window.show();
     QStringList Seen;
     QString Preset;
+    // A configured store; the page itself is this test's.
+    const TOnlineSettings Saved = OnlineSettings();
+    TOnlineSettings Store = Saved;
+    Store.PluginAddress = Server.Url(QString());
+    SetOnlineSettings(Store);
     OpenStorePlace(Page, Server.Url("/store.htm"), [&](const QString &Shown, const QString &Target) {
         Seen << Shown + " " + Target;
         if (Target == "ovixact:130")
             CallStorePageScript(Page, "GetOperate", QString(), Preset);
         return Target.startsWith("ovixact:");
     });
+    SetOnlineSettings(Saved);
     auto *View = static_cast<TWebView *>(Page);
     ASSERT_TRUE(View->WaitLoaded(20000));
     QVariant R;

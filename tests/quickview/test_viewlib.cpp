@@ -137,8 +137,8 @@ TEST(ViewLib, PicturesSavedWithAWebAddressAreNotTurnedTwice)
         EXPECT_EQ(QSize(B.Width(), B.Height()), C.Expect) << C.Name << " " << C.Scale;
         EXPECT_EQ(QSize(W, H), C.Full) << C.Name << " " << C.Scale;
     }
-    // The viewer's own saves carry the web address.
-    SetExifSoftwareText(ViewerWebAddress);
+    // The viewer's own saves carry its name, no web address.
+    SetExifSoftwareText(ViewerSoftwareName);
     TBitmap B;
     B.SetPixelFormat(pf24bit);
     B.SetSize(40, 20);
@@ -147,7 +147,7 @@ TEST(ViewLib, PicturesSavedWithAWebAddressAreNotTurnedTwice)
     SetExifSoftwareText("Ovix");
     TPixKitIO IO;
     IO.ReadParamsFromFile(Out);
-    EXPECT_NE(IO.Params().ExifSoftware.find("www."), AnsiString::npos);
+    EXPECT_EQ(IO.Params().ExifSoftware, "OvixQView");
     TBitmap Again;
     int Index = 0, Count = 1, W = 0, H = 0;
     ASSERT_TRUE(LoadPictureFull(Again, Out, Index, Count, W, H, 1));

@@ -661,8 +661,8 @@ std::vector<TCommandCase> SettingsShareAndWebCases()
         {"bsSkinStatusPanel2", suFolder, "url:http://album.test/OvixFunc/OvixSoftSign.asp?t=19", AlbumService},
         {"bsSkinStatusPanel3", suFolder, "url:http://album.test/OvixFunc/OvixSoftSign.asp?t=6", AlbumService},
         {"bsSkinStatusPanel4", suFolder, "url:http://album.test/OvixFunc/OvixSoftSign.asp?t=4", AlbumService},
-        // Before the site's address is known.
-        {"MenuHelpOnline", suFolder, "box:还没有取得Ovix网站的地址，请检查网络连接后再试！",
+        // Without the site's address.
+        {"MenuHelpOnline", suFolder, "box:Ovix网站未配置",
          [](TMainCommands &) { SetAlbumBase(QString()); }},
     };
 }

@@ -299,6 +299,9 @@ TEST_F(OvixStart, OnlineServicesReachTheAlbumService)
 TEST_F(OvixStart, OnlineSearchPageFillsTheList)
 {
     TLocalHttpServer Service;
+    TOnlineSettings Settings = OnlineSettings();
+    Settings.PassKey = 3517;
+    SetOnlineSettings(Settings);
     SetAlbumBase(Service.Url(""));
     QDir().mkpath(Dir.path() + "/Search");
     ASSERT_TRUE(QFile::copy(OVIX_SEARCH_MODULE, Dir.path() + "/Search/Ovixgl.so"));

@@ -4,6 +4,7 @@
 
 #include "../common/LocalHttpServer.h"
 #include "core/mhQuickIni.h"
+#include "core/uServiceConfig.h"
 #include "core/uZyWideLib.h"
 #include "platform/classes/Registry.h"
 #include "updater/uBlank.h"
@@ -197,4 +198,21 @@ TEST_F(ManCommands, EveryFormDoesItsJob)
                                     TManCommand::IEStartPage, TManCommand::WaitWindow, TManCommand::InstallRecord,
                                     TManCommand::Silent})
         EXPECT_TRUE(Covered.count(Kind)) << "no row for form " << int(Kind);
+}
+
+TEST_F(ManCommands, WithoutAnUpdateHostNothingIsAsked)
+{
+    for (const QByteArray &Setup : {QByteArray("[Common]\r\nType=0\r\n"),
+                                    // A host without its signing key is not enough either.
+                                    "[Update]\r\nHost=" + Server.Url("").toUtf8() + "\r\n"}) {
+        WriteFile(Folder() + "OvixSetup.ini", Setup);
+        Boxes.clear();
+        EXPECT_FALSE(Start({"0"}).RunLoop);
+        EXPECT_EQ(Boxes, QStringList{ServiceNotConfiguredText(TOnlineService::osUpdate)});
+        const TManRun Silent = Start({"3", "3.6.0.0", "-", "-"});
+        EXPECT_FALSE(Silent.RunLoop);
+        EXPECT_TRUE(Silent.Blank.isNull());
+        EXPECT_EQ(Server.RequestCount(), 0);
+    }
+    QApplication::setApplicationDisplayName(QStringLiteral("Ovix"));
 }

@@ -416,9 +416,19 @@ TEST_F(ViewWeb, PortalNumbersFromButtonsAndLabels)
         EXPECT_EQ(Owner, View->MainForm);
         Opened << Url;
     };
-    const auto Restore = qScopeGuard([] {
+    // A configured album service.
+    const TOnlineSettings SavedSettings = OnlineSettings();
+    TOnlineSettings Settings = SavedSettings;
+    Settings.PassKey = 3517;
+    SetOnlineSettings(Settings);
+    const QString SavedBase = AlbumBase();
+    if (SavedBase.isEmpty())
+        SetAlbumBase(QStringLiteral("http://album.test"));
+    const auto Restore = qScopeGuard([SavedSettings, SavedBase] {
         TravelWindowHook = {};
         StopPortalWorkers();
+        SetOnlineSettings(SavedSettings);
+        SetAlbumBase(SavedBase);
     });
     // The program's view window: deferred actions run on its timer.
     fmView = View.get();

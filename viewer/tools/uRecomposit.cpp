@@ -1,6 +1,7 @@
 #include "viewer/tools/uRecomposit.h"
 
 #include "online/uAlbumService.h"
+#include "online/uServiceConfig.h"
 #include "browser/uMainStart.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"

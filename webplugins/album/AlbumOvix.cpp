@@ -14,7 +14,8 @@ namespace {
 // The library's state. The host calls from its main thread; the lock keeps a
 // stray second caller from tearing the texts.
 std::recursive_mutex StateLock;
-std::string BaseUrl = "http://www.ovix.cn";
+// The service's base address, given by the host; none is built in.
+std::string BaseUrl;
 TAlbumFetchFunc Fetch = nullptr;
 TAlbumSinkFunc AlbumSink = nullptr;
 TPhotoSinkFunc PhotoSink = nullptr;
@@ -41,7 +42,8 @@ std::string FileExtOf(const std::string &Name)
 
 std::string FetchText(const std::string &Url, int Kind)
 {
-    if (!Fetch)
+    // Without a base address the listing addresses have no host: nothing is asked.
+    if (!Fetch || (Url.rfind("http://", 0) != 0 && Url.rfind("https://", 0) != 0))
         return std::string();
     const char *Reply = Fetch(Url.c_str(), 0, Kind);
     return Reply ? std::string(Reply) : std::string();
@@ -90,6 +92,10 @@ __attribute__((visibility("default"))) const char *GetPhotoOriUrl(const char *ID
 {
     std::lock_guard<std::recursive_mutex> Guard(StateLock);
     const auto Text = [](const char *S) { return std::string(S ? S : ""); };
+    if (BaseUrl.empty()) {
+        OriUrlText.clear();
+        return OriUrlText.c_str();
+    }
     OriUrlText = BaseUrl + "/albumpic_b.asp?getovix=1&ID=" + Text(ID) + "&AlbumID=" + Text(AlbumID) +
                  "&PicID=" + Text(PicID) + "&ap=" + Text(ap);
     return OriUrlText.c_str();
