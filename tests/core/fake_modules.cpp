@@ -97,6 +97,10 @@ EXPORT void MyShowSlideSetup(void)
 {
     CallLog += "MyShowSlideSetup\n";
 }
+EXPORT void RunScreenSaver(void)
+{
+    CallLog += "RunScreenSaver\n";
+}
 EXPORT void ShowCreateSlideAvi(const char *JobFile)
 {
     CallLog += std::string("ShowCreateSlideAvi ") + JobFile + "\n";
