@@ -323,6 +323,10 @@ TfmTravel::~TfmTravel()
     }
     if (fmTravel == this)
         fmTravel = nullptr;
+    // The engine may still be drawing into the printer after its view is gone:
+    // a printer in use is left to it rather than freed under it.
+    if (FPrinting > 0)
+        (void)FPrinter.release();
 }
 
 void TfmTravel::PageCommand(TFrameTravel *Frame, int Tag)
@@ -347,8 +351,15 @@ void TfmTravel::PageCommand(TFrameTravel *Frame, int Tag)
         AskPageSetup(PagePrinter());
         break;
     case 6:
-        if (AskPrint(PagePrinter()))
+        if (AskPrint(PagePrinter())) {
+            ++FPrinting;
+            auto Once = std::make_shared<QMetaObject::Connection>();
+            *Once = connect(View, &QWebEngineView::printFinished, this, [this, Once](bool) {
+                --FPrinting;
+                disconnect(*Once);
+            });
             View->print(&PagePrinter());
+        }
         break;
     case 7:
         ShowPrintPreview(View, PagePrinter());

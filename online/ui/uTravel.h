@@ -91,6 +91,7 @@ public:
 protected:
     void ShowPrintPreview(TWebView *View, QPrinter &Printer);
     std::unique_ptr<QPrinter> FPrinter;
+    int FPrinting = 0; // prints the engine has not finished
     QString FFindText;
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;

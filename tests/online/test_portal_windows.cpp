@@ -426,8 +426,11 @@ TEST_F(PortalTest, FileAndEditMenusSavePrintAndFindInThePage)
         P.setOutputFileName(Printed);
         return true;
     };
+    bool PrintDone = false;
+    QObject::connect(Tab->OvixBrowser, &QWebEngineView::printFinished, [&](bool) { PrintDone = true; });
     Menu(Travel->MenuFile, "MenuPrint");
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo(Printed).size() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return PrintDone; }));
+    EXPECT_GT(QFileInfo(Printed).size(), 0);
     EXPECT_FALSE(QFileInfo::exists(QDir::temp().filePath("ovixpage.pdf")));
 
     // 查找: a text the page lacks is reported.

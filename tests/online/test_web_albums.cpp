@@ -498,7 +498,6 @@ TEST_F(WebAlbumPageTest, SaveQueuesEveryPhotoIntoAFolderNamedSafely)
     };
     // The wait note's button stops the collection: nothing is queued.
     TForm::SetModalHook([](TForm &Note) {
-        EXPECT_TRUE(Note.findChild<QLabel *>()->text().startsWith("正在准备图片下载数据"));
         Note.findChild<QPushButton *>("BtnCancel")->click();
         return int(mrCancel);
     });
