@@ -556,6 +556,12 @@ struct TBatchRunner::TRun {
             Finish(Q, TBatchOutcome::Unreadable);
             return;
         }
+        // A cut-short file would be saved with its missing part painted grey.
+        if (LastLoadCutShort) {
+            AddNote(Q, QStringLiteral("文件不完整，无法读取"));
+            Finish(Q, TBatchOutcome::Unreadable);
+            return;
+        }
         TSavePlan Plan;
         bool LastFailed = false;
         const int A = int(Lines.size());

@@ -1,4 +1,5 @@
 // The program Ovix: start-up, the message loop and shut-down.
+#include "platform/forms/QtTranslation.h"
 #include "viewer/uView.h"
 #include "browser/OvixServices.h"
 #include "browser/uFileAssociation.h"
@@ -58,6 +59,7 @@ int main(int argc, char **argv)
     // The embedded web view shares the GUI's GL contexts and knows the command links.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     InitWebEngine();
+    UseChineseSystemLocale();
     QApplication App(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ovix"));
     QApplication::setApplicationDisplayName(AppTitle);

@@ -433,7 +433,8 @@ public:
     // Clears the preview and the list; the entry count shows 0.
     void ClearFileList();
     // A result's cached thumbnail becomes an entry of the list (main thread).
-    void AddSearchResultToList(const QString &File);
+    // The cached thumbnail of result Index, shown with the result's title, size and dimensions.
+    void AddSearchResultToList(const QString &File, int Index);
 
     // ---- file-list export (uMainExport.cpp) ----
     void MenuCreateFileListClick();

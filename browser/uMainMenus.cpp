@@ -57,11 +57,6 @@ bool AlbumBuilderPresent()
            QFileInfo::exists(ProgramFolderFile(QStringLiteral("OvixAlbum.exe")));
 }
 
-bool ScreenSaverPresent()
-{
-    return QFileInfo::exists(WindowsFolderFile(QStringLiteral("OvixScr.scr")));
-}
-
 bool TfmMain::PreviewHasOneFrame() const
 {
     return FrameImageView1 && !FrameImageView1->FileName.isEmpty() && FrameImageView1->FrameCount == 1;
@@ -285,12 +280,21 @@ void TfmMain::CreateToolMenus()
 
 // ---- menus opening ----
 
+// The album program and album screen saver need the outside album program;
+// videos are OvixLib's own.
+static void ShowAlbumBuilders(QAction *Separator, QAction *const (&Builders)[3])
+{
+    const bool Album = AlbumBuilderPresent();
+    for (int Kind = 0; Kind < 2; ++Kind)
+        Builders[Kind]->setVisible(Album);
+    Builders[2]->setVisible(true);
+    Separator->setVisible(true);
+}
+
 void TfmMain::MenuSlideClick()
 {
-    const bool Album = AlbumBuilderPresent(), Saver = ScreenSaverPresent();
-    N89->setVisible(Album);
-    for (QAction *A : MenuFileToAlbum)
-        A->setVisible(Album);
+    const bool Saver = ScreenSaverPresent();
+    ShowAlbumBuilders(N89, MenuFileToAlbum);
     N24->setVisible(Saver);
     MenuConfigSaver->setVisible(Saver);
 }
@@ -315,10 +319,8 @@ void TfmMain::MenuToolsClick()
 
 void TfmMain::PopupCreateAlbumPopup()
 {
-    const bool Album = AlbumBuilderPresent(), Saver = ScreenSaverPresent();
-    N92->setVisible(Album);
-    for (QAction *A : PopupAlbum)
-        A->setVisible(Album);
+    const bool Saver = ScreenSaverPresent();
+    ShowAlbumBuilders(N92, PopupAlbum);
     N94->setVisible(Saver);
     N95->setVisible(Saver);
 }
@@ -371,9 +373,7 @@ void TfmMain::NTrayCreateExeClick(QObject *Sender)
 
 void TfmMain::MenuConfigSaverClick()
 {
-    const QString Saver = WindowsFolderFile(QStringLiteral("OvixScr.scr"));
-    if (QFileInfo::exists(Saver))
-        ExecuteFileW(Saver, QStringLiteral("open"), QStringLiteral("/I"), QString(), 10);
+    DllConfigScreenSaver(); // OvixLib's saver shows the folder "设为屏保文件夹" chose
 }
 
 void TfmMain::MenuScrFolderClick()

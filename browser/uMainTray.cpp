@@ -172,8 +172,12 @@ void TfmMain::ApplicationEvents1Restore(bool WithSender)
 
 void TfmMain::PopupTrayPopup()
 {
-    if (TrayCreateAlbum)
-        TrayCreateAlbum->menuAction()->setVisible(AlbumBuilderPresent());
+    if (TrayCreateAlbum) {
+        // The video builder needs no outside program.
+        const QList<QAction *> Kinds = TrayCreateAlbum->actions();
+        for (int Kind = 0; Kind < 2 && Kind < Kinds.size(); ++Kind)
+            Kinds[Kind]->setVisible(AlbumBuilderPresent());
+    }
     TrayActiveWallpaper->setText(TimerActiveWallpaper->isActive() ? QStringLiteral("关闭活动壁纸")
                                                                     : QStringLiteral("启用活动壁纸"));
 }

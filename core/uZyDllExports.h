@@ -49,6 +49,7 @@ typedef int32_t (*TSetFuncDegree)(const char *Caption, int32_t Min, int32_t Max,
 typedef void (*TShowPluginManage)(void);
 typedef void (*TShowCreateSlideAvi)(const char *ConfigIni);
 typedef void (*TMyShowSlideSetup)(void);
+typedef void (*TRunScreenSaver)(void);
 
 /* OvixFreeImg: reduces the bitmap's colours in place. */
 typedef int32_t (*TMyColorQuantize)(void *Bitmap);

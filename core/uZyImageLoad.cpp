@@ -16,11 +16,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+
+#include <jpeglib.h>
+// after jpeglib.h
+#include <jerror.h>
 
 thread_local int LoadedFullWidth = 0;
 thread_local int LoadedFullHeight = 0;
 thread_local bool LastTransparent = false;
+thread_local bool LastLoadCutShort = false;
 std::atomic<bool> ExifRotateSkipsWebSaved{false};
 thread_local TColor LastTransparentColor = 0;
 
@@ -99,6 +105,9 @@ bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, bo
         }
         if (IO.Aborting || Bitmap.Width() <= 0)
             return false;
+        // libjpeg warns "premature end" when the data stops before the last row.
+        LastLoadCutShort = Code == 3 && P.JpegWarningTotal > 0 &&
+                           (P.JpegWarningCode == JWRN_JPEG_EOF || P.JpegWarningCode == JWRN_HIT_MARKER);
         if (FrameIndex == 0) {
             switch (Code) {
             case 7: FrameCount = P.TiffImageCount; break;
@@ -295,6 +304,7 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
     LoadedFullWidth = 0;
     LoadedFullHeight = 0;
     LastTransparent = false;
+    LastLoadCutShort = false;
     const int Code = TypeCode(FileName);
     bool Ok = false;
     try {

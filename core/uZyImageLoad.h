@@ -26,6 +26,9 @@ extern thread_local int LoadedFullHeight;
 // LoadPictureWithAlpha, on this thread. LoadPictureFrame clears the flag.
 extern thread_local bool LastTransparent;
 extern thread_local TColor LastTransparentColor;
+// The last load of this thread met the end of a JPEG's data before its last
+// row: the missing part of the picture is filled in, not decoded.
+extern thread_local bool LastLoadCutShort;
 // On: a JPEG saved by the quick viewer (IsViewerSaved) is not turned by its
 // EXIF orientation (the viewer's saver writes its pixels upright). Off by
 // default; the quick viewer turns it on at start.

@@ -276,12 +276,6 @@ bool LoadMaterialPictures(TPluginEncrypt &Reader, TBitmap &Picture, TBitmap *Mas
     return true;
 }
 
-TColor PixelColour(TBitmap &Bitmap, int X, int Y)
-{
-    const uint8_t *P = Bitmap.ScanLine(Y) + X * 3;
-    return TColor(P[2]) | TColor(P[1]) << 8 | TColor(P[0]) << 16;
-}
-
 TFrameResizer &FrameResizer()
 {
     static TFrameResizer Resizer = [](TBitmap &Frame, int Width, int Height) { ResizeGraphic(Frame, Width, Height, 0); };
@@ -313,10 +307,7 @@ bool ComposeFrame(TBitmap &Picture, TBitmap &Target, const QString &Material)
     if (!DirectStretch)
         PlaceTiles(*Reader, FW, FH, Tiles);
 
-    const QPoint KeyPos = ParseFramePair(Reader->ReadString("TransColorPos", "-1,-1"));
-    const TColor Key = KeyPos.x() != -1 && QRect(0, 0, FW, FH).contains(KeyPos)
-                           ? PixelColour(Frame, KeyPos.x(), KeyPos.y())
-                           : ParseFrameColour(Reader->ReadString("Transparent", "255,255,255"));
+    const TColor Key = FrameHoleColour(*Reader, Frame);
     QRect Clear;
     if (ParseRectEdges(Reader->ReadString("ClearRect", ""), Clear))
         FillArea(Frame, Clear, Key);
@@ -516,31 +507,6 @@ bool ParseRectEdges(const AnsiString &Text, QRect &Rect)
     return true;
 }
 
-QPoint ParseFramePair(const AnsiString &Text)
-{
-    const size_t Comma = Text.find(',');
-    const AnsiString X = Text.substr(0, Comma);
-    const AnsiString Y = Comma == AnsiString::npos ? AnsiString() : Text.substr(Comma + 1);
-    return QPoint(StrToIntDef(Trim(X), 0), StrToIntDef(Trim(Y), 0));
-}
-
-TColor ParseFrameColour(const AnsiString &Text)
-{
-    std::vector<int> Parts;
-    size_t Start = 0;
-    for (;;) {
-        const size_t Comma = Text.find(',', Start);
-        Parts.push_back(std::clamp(StrToIntDef(Trim(Text.substr(Start, Comma - Start)), 0), 0, 255));
-        if (Comma == AnsiString::npos)
-            break;
-        Start = Comma + 1;
-    }
-    const int N = int(Parts.size());
-    const int Blue = Parts[N - 1];
-    const int Red = N >= 2 ? Parts[0] : 255;
-    const int Green = N >= 3 ? Parts[1] : 255;
-    return TColor(Red) | TColor(Green) << 8 | TColor(Blue) << 16;
-}
 
 QString FrameMaterialFolder(int32_t Kind)
 {

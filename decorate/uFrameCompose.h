@@ -14,6 +14,7 @@
 // target unchanged on failure. Main thread only: the record and the state are
 // program-wide.
 #include "core/GraphicsClassUnit.h"
+#include "decorate/uPluginEncrypt.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/AnsiString.h"
@@ -207,10 +208,7 @@ TFrameMessageHandler SetFrameMessageHandler(TFrameMessageHandler Handler);
 // and an empty rectangle, for an empty or bad text or when left = right or
 // top = bottom.
 bool ParseRectEdges(const AnsiString &Text, QRect &Rect);
-// "x,y" split at the first comma; a side that is not a number is 0.
-QPoint ParseFramePair(const AnsiString &Text);
-// "r,g,b": the last number is blue, components missing before it are 255.
-TColor ParseFrameColour(const AnsiString &Text);
+// ParseFramePair, ParseFrameColour and FrameHoleColour: decorate/uPluginEncrypt.h.
 
 // The material's file: Name itself when it exists, else Name under the material
 // folder (a folder below the program folder, such as "PhotoFrm/ImgFrm/");

@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QDir>
+#include <QRect>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
@@ -512,4 +513,49 @@ bool TPluginEncrypt::WritePackage()
         return false;
     }
     return true;
+}
+
+// ---- frame description values ----
+
+QPoint ParseFramePair(const AnsiString &Text)
+{
+    const size_t Comma = Text.find(',');
+    const AnsiString X = Text.substr(0, Comma);
+    const AnsiString Y = Comma == AnsiString::npos ? AnsiString() : Text.substr(Comma + 1);
+    return QPoint(StrToIntDef(Trim(X), 0), StrToIntDef(Trim(Y), 0));
+}
+
+TColor ParseFrameColour(const AnsiString &Text)
+{
+    std::vector<int> Parts;
+    size_t Start = 0;
+    for (;;) {
+        const size_t Comma = Text.find(',', Start);
+        Parts.push_back(std::clamp(StrToIntDef(Trim(Text.substr(Start, Comma - Start)), 0), 0, 255));
+        if (Comma == AnsiString::npos)
+            break;
+        Start = Comma + 1;
+    }
+    const int N = int(Parts.size());
+    const int Blue = Parts[N - 1];
+    const int Red = N >= 2 ? Parts[0] : 255;
+    const int Green = N >= 3 ? Parts[1] : 255;
+    return TColor(Red) | TColor(Green) << 8 | TColor(Blue) << 16;
+}
+
+namespace {
+TColor PixelAt(TBitmap &Bitmap, int X, int Y)
+{
+    const uint8_t *P = Bitmap.ScanLine(Y) + X * 3;
+    return TColor(P[2]) | TColor(P[1]) << 8 | TColor(P[0]) << 16;
+}
+} // namespace
+
+TColor FrameHoleColour(TPluginEncrypt &Reader, TBitmap &Frame)
+{
+    Frame.SetPixelFormat(pf24bit);
+    const QPoint KeyPos = ParseFramePair(Reader.ReadString("TransColorPos", "-1,-1"));
+    return KeyPos.x() != -1 && QRect(0, 0, Frame.Width(), Frame.Height()).contains(KeyPos)
+               ? PixelAt(Frame, KeyPos.x(), KeyPos.y())
+               : ParseFrameColour(Reader.ReadString("Transparent", "255,255,255"));
 }

@@ -23,8 +23,10 @@
 //
 // One object per file, used once, by one thread.
 #include "platform/classes/Streams.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/StringList.h"
+#include <QPoint>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -149,3 +151,13 @@ private:
 
     std::unique_ptr<TFileStream> FStream;
 };
+
+// Values of frame descriptions.
+// "x,y" split at the first comma; a side that is not a number is 0.
+QPoint ParseFramePair(const AnsiString &Text);
+// "r,g,b": the last number is blue, components missing before it are 255.
+TColor ParseFrameColour(const AnsiString &Text);
+
+// The colour a frame material marks its photo hole with: the pixel of Frame
+// (made pf24bit) at "TransColorPos" when that lies on it, else "Transparent".
+TColor FrameHoleColour(TPluginEncrypt &Reader, TBitmap &Frame);

@@ -335,8 +335,10 @@ void TfmCreateSlideAvi::EndWork(bool Failed)
         QFile::remove(OutFile);
         ShowInfoBox(Frames == 0 ? QStringLiteral("没有可写入的画面，未生成视频文件！")
                                 : QStringLiteral("写入视频文件失败！"));
-    } else if (Run) {
-        ExecuteFileW(OutFile, QStringLiteral("open"), QString(), QString(), 10);
+    } else if (!Run) {
+        ShowInfoBox(QStringLiteral("视频相册创建完成！\r\n文件位置：%1").arg(OutFile));
+    } else if (ExecuteFileW(OutFile, QStringLiteral("open"), QString(), QString(), 10) <= 32) {
+        ShowInfoBox(QStringLiteral("视频相册创建完成，但没有找到可以播放它的程序。\r\n文件位置：%1").arg(OutFile));
     }
     Finished = true;
     Busy = false;

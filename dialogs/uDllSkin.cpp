@@ -117,6 +117,7 @@ TFrameImageView::~TFrameImageView() = default;
 
 void TFrameImageView::Clear()
 {
+    Image1->SetTransparent(false);
     PictureWidth = 0;
     PictureHeight = 0;
     resize(0, height());

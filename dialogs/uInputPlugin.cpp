@@ -240,7 +240,6 @@ TfmInputPlugin::TfmInputPlugin() : TLibForm(QStringLiteral("fmInputPlugin"), QSt
     cbAutoNewFolder->setObjectName(QStringLiteral("cbAutoNewFolder"));
     EditFolder = new QLineEdit(Body);
     EditFolder->setObjectName(QStringLiteral("EditFolder"));
-    EditFolder->setReadOnly(true);
     EditFolder->installEventFilter(this);
     BtnSelFolder = NewButton(QStringLiteral("BtnSelFolder"), QStringLiteral(".."));
     BtnSelFolder->setFixedWidth(32);
@@ -307,6 +306,8 @@ void TfmInputPlugin::BtnSelFolderClick()
 
 void TfmInputPlugin::BtnOKClick()
 {
+    // The box may be typed in: the folder is taken without surrounding blanks.
+    EditFolder->setText(EditFolder->text().trimmed());
     const QString Folder = EditFolder->text();
     if (Folder.isEmpty()) {
         ShowInfoBox(QStringLiteral("请选择导入插件所在的源文件夹！"));

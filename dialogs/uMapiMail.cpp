@@ -1,5 +1,6 @@
 #include "dialogs/uMapiMail.h"
 
+#include "core/ui/uZyMsgBox.h"
 #include "dialogs/uLibState.h"
 
 #include <QFileInfo>
@@ -62,7 +63,19 @@ void SendMailWithAttachment(const QString &To, const QString &Subject, const QSt
         Fields << QStringLiteral("body=") + SignedMailBody(Body);
         if (!Attachment.isEmpty())
             Fields << QStringLiteral("attachment0=") + Attachment;
-        BuildMapiMessage(LibOwnerWindow(), Fields);
+        // The mail program shows its own window; without one the user is told.
+        switch (BuildMapiMessage(LibOwnerWindow(), Fields)) {
+        case MAPI_E_NOT_SUPPORTED:
+            ShowInfoBox(QStringLiteral("没有找到邮件程序，邮件没有发送。请先设好系统的邮件发送软件。\r\n要发送的文件：%1")
+                            .arg(Attachment));
+            break;
+        case MAPI_E_FAILURE:
+        case MAPI_E_ATTACHMENT_NOT_FOUND:
+            ShowInfoBox(QStringLiteral("邮件程序未能打开，邮件没有发送。\r\n要发送的文件：%1").arg(Attachment));
+            break;
+        default:
+            break;
+        }
     } catch (...) {
     }
 }

@@ -17,8 +17,8 @@ uint32_t MapiFlagsFor(const QWidget *ParentWindow);
 int BuildMapiMessage(QWidget *ParentWindow, const QStringList &Fields);
 // The body with the hyphen line and the two sign-off lines.
 QString SignedMailBody(const QString &Body);
-// Fills the fields and hands them over to the library's owner window; errors
-// are swallowed.
+// Fills the fields and hands them over to the library's owner window; a mail
+// program that is missing or fails is reported, other errors are swallowed.
 void SendMailWithAttachment(const QString &To, const QString &Subject, const QString &Body,
                             const QString &Attachment);
 // What the SendEmail export does: no recipient, the fixed subject, one attachment.

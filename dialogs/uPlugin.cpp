@@ -441,8 +441,15 @@ void TfmPlugin::PreviewItem(QTreeWidgetItem *Item)
         try {
             TPluginEncrypt Plugin(Path, 1);
             Plugin.Kind = CurrentTab;
-            if (Plugin.LoadPlugin(&FrameImageView1->Image1->Picture().Bitmap(), nullptr))
+            TBitmap &Picture = FrameImageView1->Image1->Picture().Bitmap();
+            if (Plugin.LoadPlugin(&Picture, nullptr)) {
+                // A frame's photo hole is drawn see-through, as it is on a photo.
+                const bool Frame = CurrentTab <= 1 && !Picture.Empty();
+                if (Frame)
+                    Picture.SetTransparentColor(FrameHoleColour(Plugin, Picture));
+                FrameImageView1->Image1->SetTransparent(Frame);
                 FrameImageView1->Refresh();
+            }
         } catch (const std::exception &) {
             FrameImageView1->Clear();
         }
@@ -608,8 +615,13 @@ void TfmPlugin::BtnDelClassClick()
 void TfmPlugin::BtnAddPluginClick()
 {
     int Index = cbFrameClass->currentRow();
-    if (Index < 0 || CurrentTab >= EffectTab)
+    if (CurrentTab >= EffectTab)
         return;
+    if (Index < 0) {
+        ShowInfoBox(cbFrameClass->count() == 0 ? QStringLiteral("请先用“新加”建立一个插件类型，再导入插件！")
+                                               : QStringLiteral("请先选择要导入插件的类型！"));
+        return;
+    }
     QStringList Types;
     for (int I = 0; I < cbFrameClass->count(); ++I)
         Types << cbFrameClass->item(I)->text();

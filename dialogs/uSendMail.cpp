@@ -125,8 +125,15 @@ void ApplySendMailChoice(const TfmSendMail &Form, int ScreenWidth, int ScreenHei
         return;
     Quality = Form.TrackBarJpegQuality->value();
     if (Form.rbFitScreen->isChecked()) {
-        Width = ScreenWidth;
-        Height = ScreenHeight;
+        // Into the screen with the picture's own aspect; a smaller picture stays.
+        if (Width > 0 && Height > 0 && (Width > ScreenWidth || Height > ScreenHeight)) {
+            const double Scale = std::min(double(ScreenWidth) / Width, double(ScreenHeight) / Height);
+            Width = std::max(1, int(std::lround(Width * Scale)));
+            Height = std::max(1, int(std::lround(Height * Scale)));
+        } else if (Width <= 0 || Height <= 0) {
+            Width = ScreenWidth;
+            Height = ScreenHeight;
+        }
     } else if (Form.rbScale->isChecked()) {
         bool Ok = false;
         int Percent = Form.EditJpegScale->text().trimmed().toInt(&Ok);

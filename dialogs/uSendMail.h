@@ -29,7 +29,7 @@ protected:
 };
 
 // The variables after OK with the form's choices; ScreenWidth and ScreenHeight
-// are the size "适应当前屏幕大小" takes.
+// bound what "适应当前屏幕大小" fits the picture into (keeping its aspect).
 void ApplySendMailChoice(const TfmSendMail &Form, int ScreenWidth, int ScreenHeight, bool &SendOriginal,
                          int &Quality, int &Width, int &Height, int &Counter);
 // True on OK (the variables then changed), false with them untouched.

@@ -37,9 +37,11 @@ int TAviWriter::BeginStream(const TBitmap &, int FrameRate)
     return 0;
 }
 
-bool TAviWriter::AddFrame(const TBitmap &Bitmap, int)
+bool TAviWriter::AddFrame(const TBitmap &Bitmap, int Index)
 {
-    if (!FAvi.IsOpen() || Bitmap.Width() != Width || Bitmap.Height() != Height)
+    // Frames go at their index: a written frame is never replaced, a gap
+    // before Index is held by empty frames.
+    if (!FAvi.IsOpen() || Bitmap.Width() != Width || Bitmap.Height() != Height || Index < FAvi.FrameCount())
         return false;
     const TBitmap *Source = &Bitmap;
     TBitmap Copy;
@@ -51,6 +53,9 @@ bool TAviWriter::AddFrame(const TBitmap &Bitmap, int)
     const size_t Row = size_t(Width) * 3;
     for (int Y = 0; Y < Height; ++Y)
         std::memcpy(FBits.data() + size_t(Y) * Row, Source->ScanLine(Y), Row);
+    while (FAvi.FrameCount() < Index)
+        if (!FAvi.WriteEmptyFrame())
+            return false;
     return FAvi.WriteFrame(FBits.data(), int(Row));
 }
 

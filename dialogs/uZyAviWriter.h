@@ -19,7 +19,8 @@ public:
     bool OpenFile(const QString &FileName);
     // 0 ready, 1 failed, 3 the compressor choice was cancelled.
     int BeginStream(const TBitmap &FirstFrame, int FrameRate);
-    // False for a bitmap of another size or a failed write.
+    // Writes Bitmap as frame Index (gaps become empty frames). False for a
+    // bitmap of another size, an index already written or a failed write.
     bool AddFrame(const TBitmap &Bitmap, int Index);
     void CloseStreams();
     // False when no file was written: a write failed, or no frame came (the

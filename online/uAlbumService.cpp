@@ -98,11 +98,39 @@ void SetVersionSuffix(const QString &Version)
 
 void TCommaFields::SetText(const QString &Text)
 {
-    TWideStringList List;
-    List.SetCommaText(Text);
+    // Items are split at commas only (times such as "2024-5-1 8:00:00" hold a
+    // blank); an item in double quotes may hold commas, "" in it is one quote.
     FItems.clear();
-    for (int I = 0; I < List.Count(); ++I)
-        FItems << List[I];
+    const qsizetype N = Text.indexOf(QChar(0)) < 0 ? Text.size() : Text.indexOf(QChar(0));
+    if (N == 0)
+        return;
+    QString Item;
+    for (qsizetype P = 0; P <= N;) {
+        if (P == N || Text[P] == QLatin1Char(',')) {
+            FItems << Item;
+            Item.clear();
+            ++P;
+            if (P > N)
+                break;
+            continue;
+        }
+        if (Text[P] == QLatin1Char('"')) {
+            for (++P; P < N; ++P) {
+                if (Text[P] == QLatin1Char('"')) {
+                    if (P + 1 < N && Text[P + 1] == QLatin1Char('"')) {
+                        Item += QLatin1Char('"');
+                        ++P;
+                        continue;
+                    }
+                    ++P;
+                    break;
+                }
+                Item += Text[P];
+            }
+            continue;
+        }
+        Item += Text[P++];
+    }
 }
 
 QString TCommaFields::Value(const QString &Key) const

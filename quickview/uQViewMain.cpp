@@ -1,5 +1,6 @@
 // The quick viewer's main block: hands the start file to a running viewer, or
 // starts the codecs, the wiring and a window of its own.
+#include "platform/forms/QtTranslation.h"
 #include "codecs/pxformats.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyGlobal.h"
@@ -22,6 +23,7 @@ using namespace QView;
 
 int OvixQViewMain(int argc, char **argv)
 {
+    UseChineseSystemLocale();
     QApplication App(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OvixQView"));
     InitGlobalPaths();

@@ -11,6 +11,7 @@
 #include "platform/ipc/LocalMessages.h"
 
 #include <QDragEnterEvent>
+#include <algorithm>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
@@ -41,9 +42,28 @@ void BringAppToFront(QWidget *Window)
 
 } // namespace
 
+namespace {
+// A name the ANSI code page cannot hold travels as UTF-8 behind this mark; a
+// handed-over path is absolute or empty, so no ANSI text starts with it.
+const char *const Utf8Mark = "utf8:";
+} // namespace
+
 AnsiString QView::HandOverText(const QString &File, int EntryIndex)
 {
-    return WideToAnsiPath(File) + "," + std::to_string(EntryIndex);
+    const AnsiString Index = "," + std::to_string(EntryIndex);
+    if (WideFitsAnsi(File))
+        return WideToAnsiPath(File) + Index;
+    const QByteArray Utf8 = File.toUtf8();
+    return Utf8Mark + AnsiString(Utf8.constData(), size_t(Utf8.size())) + Index;
+}
+
+QString QView::HandOverTextToWide(const QByteArray &Data)
+{
+    const qsizetype Nul = Data.indexOf('\0');
+    const QByteArray Text = Nul < 0 ? Data : Data.left(Nul);
+    if (Text.startsWith(Utf8Mark))
+        return QString::fromUtf8(Text.mid(qsizetype(qstrlen(Utf8Mark))));
+    return AnsiToWide(AnsiString(Text.constData(), size_t(Text.size())));
 }
 
 void QView::SplitHandOverText(const QString &Text, QString &File, int &EntryIndex)
@@ -58,6 +78,14 @@ void QView::SplitHandOverText(const QString &Text, QString &File, int &EntryInde
     bool Number = false;
     const int Value = Text.mid(Comma + 1, 10).trimmed().toInt(&Number);
     EntryIndex = Number ? Value : 0;
+}
+
+QPoint QView::PlaceOnScreen(const QRect &Window, const QRect &Desk)
+{
+    const int Keep = std::min(80, Window.width());
+    const int X = std::clamp(Window.left(), Desk.left() - Window.width() + Keep, Desk.right() + 1 - Keep);
+    const int Y = std::clamp(Window.top(), Desk.top(), std::max(Desk.top(), Desk.bottom() + 1 - 40));
+    return QPoint(X, Y);
 }
 
 QString QView::FolderOfPath(const QString &Path)
@@ -89,13 +117,15 @@ bool TfmView::ListenForHandOver()
 
 int TfmView::WMCopyData(const QByteArray &Data)
 {
-    const qsizetype Nul = Data.indexOf('\0');
-    const QString Text = AnsiToWide(AnsiString(Data.constData(), size_t(Nul < 0 ? Data.size() : Nul)));
+    const QString Text = HandOverTextToWide(Data);
     if (Text.isEmpty() || FModified)
         return 0;
     QString File;
     int Entry = 0;
     SplitHandOverText(Text, File, Entry);
+    // A picture that is not there is refused: the starting viewer then opens it itself.
+    if (!File.isEmpty() && TypeOf(File) != 0 && !QFileInfo::exists(File))
+        return 0;
     if (File.isEmpty()) {
         BringAppToFront(this);
         setFocus();

@@ -42,8 +42,13 @@ extern const QString ViewAppTitle; // "Ovix速览精灵"
 extern const QString ViewWindowClass; // "OvixQView"
 // "%s,%d": the start file (ANSI-safe) and the entry index.
 AnsiString HandOverText(const QString &File, int EntryIndex);
+// The received data (up to its NUL) as text: ANSI, or UTF-8 where HandOverText marked it.
+QString HandOverTextToWide(const QByteArray &Data);
 // Splits a hand-over text at its last comma (at most 10 digits after it).
 void SplitHandOverText(const QString &Text, QString &File, int &EntryIndex);
+// Where a window saved at Window (frame corner, size) opens on Desk: its top
+// edge on the desk, at least 80 pixels of its width inside it.
+QPoint PlaceOnScreen(const QRect &Window, const QRect &Desk);
 // The folder part of a path: up to its last '/', kept only for the root.
 QString FolderOfPath(const QString &Path);
 // The frame player's zone under a point: 0 the drag handle, 1 first, 2

@@ -330,7 +330,10 @@ void TfmView::ReadSettings()
         const int H = Ini.ReadInteger(A("QView"), A("Height"), height());
         const int T = Ini.ReadInteger(A("QView"), A("Top"), (Screen.height() - H) / 2);
         const int L = Ini.ReadInteger(A("QView"), A("Left"), (Screen.width() - W) / 2);
-        setGeometry(L, T, std::max(W, 200), std::max(H, 150));
+        // Left and Top are the frame's corner (as saved); the title bar stays reachable.
+        resize(std::max(W, 200), std::max(H, 150));
+        const QScreen *Desk = QGuiApplication::primaryScreen();
+        move(Desk ? PlaceOnScreen(QRect(QPoint(L, T), size()), Desk->availableGeometry()) : QPoint(L, T));
     }
     if (ClickAct == 0)
         ImageCC1->SetMoveStyle(ccmsZoomInView);
@@ -468,7 +471,7 @@ void TfmView::MenuSelProgramClick()
     const QString Program =
         AskOpenFile ? AskOpenFile(QStringLiteral("选择打开程序"), QString())
                     : QFileDialog::getOpenFileName(this, QStringLiteral("选择打开程序"), QString(),
-                                                   QStringLiteral("可执行程序(*.exe);;所有程序(*)"));
+                                                   QStringLiteral("所有程序(*)"));
     if (Program.isEmpty())
         return;
     if (!ExternalPrograms().contains(Program)) {

@@ -27,9 +27,25 @@ void EndLoopWith(TWindow *Window, TManRun &Run, std::function<QString()> NewCopy
 
 } // namespace
 
+QString OvixManHelpText()
+{
+    return QStringLiteral(
+        "OvixMan：Ovix 的升级与提示程序，由 Ovix 的其他程序启动。\n"
+        "用法：\n"
+        "  OvixMan 0|1|2              打开智能升级窗口\n"
+        "  OvixMan 3|4|5 版本 ...      后台静默升级\n"
+        "  OvixMan ovixmsn.txt        显示通知\n"
+        "  OvixMan 窗口类名 文字        显示等待窗口\n"
+        "  OvixMan --help             显示本说明\n");
+}
+
 TManRun StartOvixMan(const QStringList &Args, const QString &ProgramFolder, std::FILE *Input)
 {
     TManRun Run;
+    if (Args.size() == 1 && (Args[0] == QLatin1String("--help") || Args[0] == QLatin1String("-h"))) {
+        std::fputs(OvixManHelpText().toLocal8Bit().constData(), stdout);
+        return Run;
+    }
     Run.Command = ParseManCommand(Args);
     QApplication::setQuitOnLastWindowClosed(false);
     switch (Run.Command.Kind) {

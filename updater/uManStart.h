@@ -26,6 +26,8 @@ struct TManRun {
 
 // ProgramFolder with a trailing '/'; Input gives the silent updater's login.
 // The windows delete themselves when they close and then quit the loop.
+// The usage text "--help" (or "-h") prints; the program then ends.
+QString OvixManHelpText();
 TManRun StartOvixMan(const QStringList &Args, const QString &ProgramFolder, std::FILE *Input);
 // After the loop: a new copy of this program goes in place of ProgramFile.
 void FinishOvixMan(const TManRun &Run, const QString &ProgramFile);

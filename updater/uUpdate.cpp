@@ -3,6 +3,7 @@
 #include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyMessageLib.h"
+#include "core/ui/uZyMsgBox.h"
 #include "core/uZyNet.h"
 #include "core/uZyWideLib.h"
 #include "platform/archive/ArchiveReader.h"
@@ -13,6 +14,7 @@
 #include "updater/uSilentUpdate.h"
 
 #include <QDir>
+#include <QShortcut>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -232,6 +234,9 @@ TfmUpdate::TfmUpdate(const QString &ProgramFolder, THooks Hooks)
     connect(BtnStop2, &QPushButton::clicked, this, &TfmUpdate::BtnStopClick);
     for (QPushButton *Exit : {BtnExit, Button3, Button6})
         connect(Exit, &QPushButton::clicked, this, &TfmUpdate::BtnExitClick);
+    // Esc leaves the window as 退出 does (a running download is stopped first).
+    auto *Escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(Escape, &QShortcut::activated, this, &TfmUpdate::BtnExitClick);
     connect(BtnDownSetup, &QPushButton::clicked, this, &TfmUpdate::BtnDownSetupClick);
 
     resize(363, 297);
@@ -834,7 +839,9 @@ void TfmUpdate::BtnDown3Click()
 
 void TfmUpdate::BtnDownSetupClick()
 {
-    FHooks.OpenUrl(FSettings.Host + QStringLiteral("/Ovix/download.htm"));
+    const QString Page = FSettings.Host + QStringLiteral("/Ovix/download.htm");
+    if (!FHooks.OpenUrl(Page))
+        ShowInfoBox(QStringLiteral("无法打开网页浏览器，请手动访问下载页面：\r\n%1").arg(Page));
 }
 
 void TfmUpdate::BtnStopClick()

@@ -523,7 +523,7 @@ public:
     // fitted) is sized and placed again.
     void ScrollBoxViewResize();
     void MenuViewClick();
-    void MenuSlideClick();
+    void MenuSlideClick(QMenu *Menu);
     void MenuCommendClick(QObject *Sender);
     void MenuConvertToTxtClick();
     void MenuCreateExeClick(QObject *Sender);

@@ -347,16 +347,24 @@ void TfmView::CreateToolCommands()
     PopupMenu1->addSeparator();
     PopupMenu1->addAction(NCompareMode);
 
-    // ---- slide menu: the album programs ----
-    QAction *AlbumSeparator = MenuSlide->addSeparator();
-    AlbumSeparator->setObjectName(QStringLiteral("NAlbumSeparator"));
-    for (const auto &[Name, Caption, Tag] : {std::tuple{"MenuCreateExe", "合成相册程序", 0},
-                                             std::tuple{"MenuCreateScr", "合成相册屏保", 1},
-                                             std::tuple{"MenuCreateVideo", "合成视频相册", 2}}) {
-        QAction *A = Item(MenuSlide, Name, QString::fromUtf8(Caption), Tag);
-        connect(A, &QAction::triggered, this, [this, A] { MenuCreateExeClick(A); });
+    // ---- slide menu and the slide button's menu: the album programs, the screen saver ----
+    for (QMenu *Menu : {MenuSlide, PopSlidePlay}) {
+        const QString Suffix = Menu == MenuSlide ? QString() : QStringLiteral("1");
+        QAction *AlbumSeparator = Menu->addSeparator();
+        AlbumSeparator->setObjectName(QStringLiteral("NAlbumSeparator") + Suffix);
+        for (const auto &[Name, Caption, Tag] : {std::tuple{"MenuCreateExe", "合成相册程序", 0},
+                                                 std::tuple{"MenuCreateScr", "合成相册屏保", 1},
+                                                 std::tuple{"MenuCreateVideo", "合成视频相册", 2}}) {
+            const QByteArray Named = (QString::fromLatin1(Name) + Suffix).toLatin1();
+            QAction *A = Item(Menu, Named.constData(), QString::fromUtf8(Caption), Tag);
+            connect(A, &QAction::triggered, this, [this, A] { MenuCreateExeClick(A); });
+        }
+        Menu->addSeparator()->setObjectName(QStringLiteral("NSaverSeparator") + Suffix);
+        const QByteArray SaverName = (QStringLiteral("MenuConfigSaver") + Suffix).toLatin1();
+        QAction *Saver = Item(Menu, SaverName.constData(), QStringLiteral("Ovix屏保设置"), 0);
+        connect(Saver, &QAction::triggered, this, [] { DllConfigScreenSaver(); });
+        connect(Menu, &QMenu::aboutToShow, this, [this, Menu] { MenuSlideClick(Menu); });
     }
-    connect(MenuSlide, &QMenu::aboutToShow, this, [this] { MenuSlideClick(); });
 
     // ---- view menu ----
     MenuView->addSeparator();
@@ -684,15 +692,17 @@ void TfmView::MenuViewClick()
     MenuZoomIn->setChecked(Mode == 5 && !NFit_2->isChecked() && !NFit_3->isChecked());
 }
 
-void TfmView::MenuSlideClick()
+void TfmView::MenuSlideClick(QMenu *Menu)
 {
+    // Album programs and album screen savers need the outside album program; videos do not.
     const bool Album = QFileInfo::exists(ProgramFolderPath() + QStringLiteral("OvixAlbum"));
-    bool After = false;
-    for (QAction *A : MenuSlide->actions()) {
-        if (A->objectName() == QLatin1String("NAlbumSeparator"))
-            After = true;
-        if (After)
+    const bool Saver = ScreenSaverPresent();
+    for (QAction *A : Menu->actions()) {
+        const QString Name = A->objectName();
+        if (Name.startsWith(QLatin1String("MenuCreateExe")) || Name.startsWith(QLatin1String("MenuCreateScr")))
             A->setVisible(Album);
+        else if (Name.startsWith(QLatin1String("NSaverSeparator")) || Name.startsWith(QLatin1String("MenuConfigSaver")))
+            A->setVisible(Saver);
     }
 }
 

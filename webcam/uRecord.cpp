@@ -14,6 +14,7 @@
 #include "webcam/uRecordSave.h"
 
 #include <QButtonGroup>
+#include <QStandardItemModel>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -107,6 +108,10 @@ TfmRecord::TfmRecord(std::vector<TCameraDevice> VideoDevices, QStringList AudioD
     TimerSleep.setObjectName(QStringLiteral("TimerSleep"));
     connect(&Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
     connect(&TimerSleep, &QTimer::timeout, this, [this] { TimerSleepTimer(); });
+    TimerShotPreview.setObjectName(QStringLiteral("TimerShotPreview"));
+    TimerShotPreview.setSingleShot(true);
+    TimerShotPreview.setInterval(2000);
+    connect(&TimerShotPreview, &QTimer::timeout, this, [this] { HideShotPreview(); });
     connect(&FPreviewTimer, &QTimer::timeout, this, [this] { PreviewTick(); });
     FormCreate();
 }
@@ -276,7 +281,11 @@ void TfmRecord::BuildControls()
 
     connect(BtnRecord, &QPushButton::clicked, this, [this] { BtnCapMultiClick(); });
     connect(BtnCancelMulti, &QPushButton::clicked, this, [this] { BtnCancelMultiClick(); });
-    connect(BtnExit, &QPushButton::clicked, this, [this] { BtnExitClick(); });
+    // 退出 always closes; Escape and a click on the shot only put the live picture back.
+    connect(BtnExit, &QPushButton::clicked, this, [this] {
+        HideShotPreview();
+        BtnExitClick();
+    });
     connect(BtnEsc, &QPushButton::clicked, this, [this] { BtnExitClick(); });
     connect(BtnAdvance, &QPushButton::clicked, this, [this] { BtnAdvanceClick(); });
     connect(BtnSelPath, &QPushButton::clicked, this, [this] { BtnSelPathClick(); });
@@ -363,6 +372,8 @@ void TfmRecord::FormCreate()
     SetCameraType(std::clamp(Kind, 0, 4));
     rgCameraTypeClick(false);
     cbbSaveFormat->setCurrentIndex(std::clamp(Format, 0, std::max(0, cbbSaveFormat->count() - 1)));
+    if (CameraType() == 2)
+        OfferWritableVideoFormats();
     cbAddFrame->setChecked(AddFrame);
     cbFrameType->setCurrentIndex(std::clamp(FrameType, 0, FrameTypeCount - 1));
     SlideSpeed->setValue(std::clamp(Speed, 1, 5));
@@ -541,12 +552,25 @@ void TfmRecord::rgCameraTypeClick(bool BySender)
     if (!BySender) {
         if (Format >= 0 && Format < cbbSaveFormat->count())
             cbbSaveFormat->setCurrentIndex(Format);
+        if (Kind == 2)
+            OfferWritableVideoFormats();
         return;
     }
     if (Kind > 1 || Old > 1)
         cbbSaveFormat->setCurrentIndex(0);
+    if (Kind == 2)
+        OfferWritableVideoFormats();
     cbbSaveFormatSelect();
     cbAddFrameClick();
+}
+
+void TfmRecord::OfferWritableVideoFormats()
+{
+    if (auto *Model = qobject_cast<QStandardItemModel *>(cbbSaveFormat->model()))
+        if (QStandardItem *Asf = Model->item(0))
+            Asf->setEnabled(false);
+    if (cbbSaveFormat->currentIndex() <= 0 && cbbSaveFormat->count() > 1)
+        cbbSaveFormat->setCurrentIndex(1);
 }
 
 void TfmRecord::cbbSaveFormatSelect()
@@ -615,11 +639,17 @@ void TfmRecord::BtnNameFormatClick()
 void TfmRecord::BtnExitClick()
 {
     if (!PanelPreview->isHidden()) {
-        PanelPreview->hide();
-        PanelPreview->clear();
+        HideShotPreview();
         return;
     }
     close();
+}
+
+void TfmRecord::HideShotPreview()
+{
+    TimerShotPreview.stop();
+    PanelPreview->hide();
+    PanelPreview->clear();
 }
 
 // ---- Runs ----
@@ -670,6 +700,7 @@ void TfmRecord::BtnCapMultiClick()
     }
     if (Capturing)
         return;
+    HideShotPreview();
     Capturing = true;
     if (!CheckSaveFolder()) {
         Capturing = false;
@@ -687,7 +718,11 @@ void TfmRecord::BtnCapMultiClick()
         }
     }
     if (Kind == 2) {
-        StartVideoRecording();
+        // A recording that cannot start leaves the window ready for the next try.
+        if (!StartVideoRecording()) {
+            BtnCancelMultiClick();
+            return;
+        }
         Timer.start();
         return;
     }
@@ -700,14 +735,14 @@ void TfmRecord::BtnCapMultiClick()
     }
 }
 
-void TfmRecord::StartVideoRecording()
+bool TfmRecord::StartVideoRecording()
 {
     LabelStatus->setText(QStringLiteral("正在录像..."));
     LabelCapNum->setVisible(true);
     if (cbbSaveFormat->currentIndex() == 0) {
-        // No ASF writer on this platform: the run counts as started, Stop ends it.
+        // No ASF writer on this platform.
         ShowInfoBox(QStringLiteral("无法录制ASF视频：本系统没有ASF编码器，请选择AVI格式。"));
-        return;
+        return false;
     }
     FVideoName = NewFileName(VideoPrefix.isEmpty() ? QString() : VideoPrefix,
                              VideoPrefix.isEmpty() ? QStringLiteral("yyyyMMdd_HHmmss") : QStringLiteral("_yyyyMMdd_HHmmss"),
@@ -718,11 +753,12 @@ void TfmRecord::StartVideoRecording()
     FVideoRate = FSource ? std::max(1, FSource->FrameRate()) : 10;
     if (First.isNull() || !FAvi.Open(FVideoName, First.width(), First.height(), FVideoRate, TAviCodec::Mjpeg, 85)) {
         ShowInfoBox(QStringLiteral("无法创建视频文件：") + FVideoName);
-        return;
+        return false;
     }
     FAviSize = First.size();
     const QImage Bgr = First.convertToFormat(QImage::Format_BGR888);
     FAvi.WriteFrame(Bgr.constBits(), int(Bgr.bytesPerLine()));
+    return true;
 }
 
 void TfmRecord::TimerSleepTimer()
@@ -813,6 +849,7 @@ void TfmRecord::ShowShotPreview()
     PanelPreview->setPixmap(QPixmap::fromImage(Picture.scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     PanelPreview->show();
     PanelPreview->raise();
+    TimerShotPreview.start();
 }
 
 void TfmRecord::BtnCancelMultiClick()
@@ -827,6 +864,7 @@ void TfmRecord::BtnCancelMultiClick()
             ShowInfoBox(QStringLiteral("视频保存失败：") + FVideoName);
         StopGraph();
         StartPreview();
+        LabelStatus->setText(KindText(Kind));
     } else if (Kind == 3 || Kind == 4) {
         const QString Name = NewFileName(AnimationPrefix, QStringLiteral("yyyyMMdd HHmmss"), QStringLiteral(".gif"));
         const int Delay = GifDelay(SlideSpeed->value());

@@ -74,6 +74,7 @@ public:
     TFrameCameraAddFrm *FrameCameraAddFrm1;
     QLabel *PanelPreview;  // the shot preview (ImgPreview)
     QTimer Timer, TimerSleep;
+    QTimer TimerShotPreview;  // hides the shot preview, so the live picture comes back
     int TimerTag = 0;
 
     // Fields.
@@ -117,7 +118,11 @@ public:
     void StopGraph();
     void SelectDefaultVideoFormat();
     bool CheckSaveFolder();
-    void StartVideoRecording();
+    // False when the recording could not start (already reported).
+    bool StartVideoRecording();
+    // Video format list: ASF cannot be written here, so it is shown but not offered.
+    void OfferWritableVideoFormats();
+    void HideShotPreview();
     void TakeSnapshot();
     void ShowShotPreview();
     void ShowFramePreview();

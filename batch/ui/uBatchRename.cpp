@@ -742,47 +742,86 @@ void TfmBatchRename::BtnMoveClick(int Direction)
 
 bool TfmBatchRename::RenameListedFiles()
 {
+    // Two steps, so that a row may take the name another listed row gives up
+    // (0001..0005 renumbered to 0002..0006): every moving file first goes to a
+    // hidden name in its folder, then to its new name. A clash with a file
+    // outside the list is numbered; a failure puts the files not yet placed back.
     const QString Div = EditDiv->text();
     const int Len = SpinReDivLen->value();
-    for (int r = 0; r < RowCount(); ++r) {
+    struct TMove {
+        int Row;
+        QString Path, Parked;
+    };
+    std::vector<TMove> Moves;
+    int FailRow = -1;
+    Renamed = 0;
+    for (int r = 0; r < RowCount() && FailRow < 0; ++r) {
         const QString Path = RowPath(r);
-        const QString Folder = QFileInfo(Path).path() + QLatin1Char('/');
         const QString Name = NewName(r);
-        const QString Ext = NameExtension(r);
-        const QString Plain = SchemeName(r);
-        QString Target = Folder + Name;
-        auto Fail = [&] {
-            ShowInfoBox(QStringLiteral("更名文件 %1 出现错误\r\n将要更名为：%2").arg(Path, Target));
-            return false;
-        };
         // A name must stay in the file's folder.
-        if (Plain.isEmpty() || Name.isEmpty() || Name.contains(QLatin1Char('/')) || Name == QStringLiteral(".") ||
-            Name == QStringLiteral(".."))
-            return Fail();
-        if (Target.compare(Path, Qt::CaseInsensitive) == 0)
-            continue;
-        const QString Base = WithoutExtension(Plain, Ext);
-        for (int k = 1;; ++k) {
-            if (!QFileInfo::exists(Target) && !QFileInfo(Target).isSymLink()) {
-                if (RenameNoReplace(Path, Target))
-                    break;
-                if (!QFileInfo::exists(Target))
-                    return Fail();
-            }
-            if (k > 1000000)
-                return Fail();
-            Target = Folder + WithExtension(Base + Div + IntToZeroPadded(k, Len), Ext);
-            if (Target.compare(Path, Qt::CaseInsensitive) == 0)
-                break;
+        if (SchemeName(r).isEmpty() || Name.isEmpty() || Name.contains(QLatin1Char('/')) ||
+            Name == QStringLiteral(".") || Name == QStringLiteral(".."))
+            FailRow = r;
+        else if ((QFileInfo(Path).path() + QLatin1Char('/') + Name).compare(Path, Qt::CaseInsensitive) != 0)
+            Moves.push_back({r, Path, QString()});
+    }
+    auto Fail = [&](int Row, const QString &Target) {
+        ShowInfoBox(QStringLiteral("更名文件 %1 出现错误\r\n将要更名为：%2").arg(RowPath(Row), Target));
+        return false;
+    };
+    auto PutBack = [&](size_t From) {
+        for (size_t m = From; m < Moves.size(); ++m)
+            if (!Moves[m].Parked.isEmpty())
+                RenameNoReplace(Moves[m].Parked, Moves[m].Path);
+    };
+    for (size_t m = 0; m < Moves.size(); ++m) {
+        TMove &Move = Moves[m];
+        const QFileInfo Info(Move.Path);
+        for (int k = 0; Move.Parked.isEmpty() && k < 1000; ++k) {
+            const QString Parked = Info.path() + QStringLiteral("/.%1.%2.renaming").arg(Info.fileName()).arg(k);
+            if (!QFileInfo::exists(Parked) && !QFileInfo(Parked).isSymLink() && RenameNoReplace(Move.Path, Parked))
+                Move.Parked = Parked;
+        }
+        if (Move.Parked.isEmpty()) {
+            PutBack(0);
+            return Fail(Move.Row, Info.path() + QLatin1Char('/') + NewName(Move.Row));
         }
     }
-    return true;
+    for (size_t m = 0; m < Moves.size(); ++m) {
+        const TMove &Move = Moves[m];
+        const QString Folder = QFileInfo(Move.Path).path() + QLatin1Char('/');
+        const QString Ext = NameExtension(Move.Row);
+        const QString Base = WithoutExtension(SchemeName(Move.Row), Ext);
+        QString Target = Folder + NewName(Move.Row);
+        for (int k = 1;; ++k) {
+            if (!QFileInfo::exists(Target) && !QFileInfo(Target).isSymLink()) {
+                if (RenameNoReplace(Move.Parked, Target)) {
+                    Renamed += Target != Move.Path;
+                    break;
+                }
+                if (!QFileInfo::exists(Target)) {
+                    PutBack(m);
+                    return Fail(Move.Row, Target);
+                }
+            }
+            if (k > 1000000) {
+                PutBack(m);
+                return Fail(Move.Row, Target);
+            }
+            Target = Folder + WithExtension(Base + Div + IntToZeroPadded(k, Len), Ext);
+            // Numbering came back to the file's own name: it keeps it.
+            if (Target.compare(Move.Path, Qt::CaseInsensitive) == 0)
+                Target = Move.Path;
+        }
+    }
+    return FailRow < 0 || Fail(FailRow, QFileInfo(RowPath(FailRow)).path() + QLatin1Char('/') + NewName(FailRow));
 }
 
 void TfmBatchRename::BtnOKClick()
 {
     RecomputeNames();
-    RenameListedFiles();
+    if (RenameListedFiles())
+        ShowInfoBox(QStringLiteral("批量更名完成：已更名 %1 个文件。").arg(Renamed));
     if (rbSelfProj->isChecked()) {
         const QString T = cbTemplate->currentText();
         if (!T.isEmpty() && cbTemplate->findText(T, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {

@@ -92,7 +92,9 @@ public:
     void BtnMoveClick(int Direction);
     void BtnOKClick();
     // Renames the rows in order; false after a failure (already reported).
+    // Renamed counts the files that got a new name.
     bool RenameListedFiles();
+    int Renamed = 0;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;

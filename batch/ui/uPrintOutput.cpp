@@ -18,6 +18,7 @@
 #include "platform/forms/Named.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QCursor>
 #include <QEvent>
 #include <QFileInfo>
@@ -597,12 +598,16 @@ void TfmPrintOutput::ExportClick()
     std::vector<TPhotoLabRow> Rows;
     for (int I = 0; I < Count; ++I)
         Rows.push_back(Row(I));
-    ExportLabPhotos(Rows, Folder, [this](const QString &Text) {
+    const int Written = ExportLabPhotos(Rows, Folder, [this](const QString &Text) {
         PanelPrompt->setText(Text);
         PanelPrompt->repaint();
     });
     PanelPrompt->hide();
     Changed = false;
+    ShowInfoBox(QStringLiteral("已导出冲印照片 %1 张（共 %2 张），冲印说明见“Ovix Readme.txt”。\r\n导出路径：%3")
+                    .arg(Written)
+                    .arg(Count)
+                    .arg(QDir::toNativeSeparators(Folder)));
 }
 
 void ShowPrintOutputDialog(const QString &FileList)

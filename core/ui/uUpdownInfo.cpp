@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -151,6 +152,35 @@ int RunDownloadDialog(const QString &Url, const QString &LocalFile, int Mode, in
     Form.Timer1->start();
     Form.ShowModal();
     return Form.Result;
+}
+
+bool RunWithCancelNote(const QString &Text, const QString &ButtonCaption,
+                       const std::function<void(const std::atomic<bool> &Cancel)> &Work)
+{
+    TfmUpdownInfo Note(QApplication::activeWindow());
+    Note.setWindowModality(Qt::ApplicationModal);
+    Note.Mode = -1; // no transfer of its own: the button only asks the work to stop
+    Note.lblInfo->setText(Text);
+    Note.BtnCancel->setText(ButtonCaption);
+    Note.CentreOn(0, 0);
+    std::atomic<bool> Cancel{false}, Done{false};
+    QObject::disconnect(Note.BtnCancel, nullptr, &Note, nullptr);
+    QObject::connect(Note.BtnCancel, &QPushButton::clicked, &Note, [&Note, &Cancel] {
+        Cancel = true;
+        Note.BtnCancelClick();
+    });
+    std::thread Worker([&] {
+        Work(Cancel);
+        Done = true;
+        QMetaObject::invokeMethod(&Note, [&Note] { Note.BtnCancelClick(); }, Qt::QueuedConnection);
+    });
+    Note.ShowModal();
+    // The note went before the work ended (closed by the user): that is a cancel too.
+    if (!Done)
+        Cancel = true;
+    Worker.join();
+    QCoreApplication::removePostedEvents(&Note);
+    return !Cancel;
 }
 
 void ShowSharedWaitNote(const QString &Text, int CenterX, int CenterY)

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -51,6 +52,12 @@ private:
 // arrived, 2 when the user cancelled, -1 otherwise; only mode 0 transfers.
 int RunDownloadDialog(const QString &Url, const QString &LocalFile, int Mode, int CenterY, int CenterX,
                       const QString &Caption);
+
+// Runs Work on a thread of its own while a modal note shows Text with a button
+// (ButtonCaption) that sets the flag Work checks between its steps; closing
+// the note does the same. False when the user cancelled.
+bool RunWithCancelNote(const QString &Text, const QString &ButtonCaption,
+                       const std::function<void(const std::atomic<bool> &Cancel)> &Work);
 
 // The shared wait note: shown without blocking, once; a second call while it
 // is shown changes nothing. Close frees it.

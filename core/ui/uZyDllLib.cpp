@@ -2,6 +2,7 @@
 
 #include "core/MyZyImage.h"
 #include "core/mhQuickIni.h"
+#include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
 #include "core/uZyFileLib.h"
 #include "core/uZyGlobal.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <dlfcn.h>
 
@@ -333,6 +335,27 @@ void DllShowCreateSlideAvi(const AnsiString &ConfigIni)
 void DllShowSlideSetup()
 {
     CallVoid<TMyShowSlideSetup>(LibraryMissing, OvixLibName, "MyShowSlideSetup");
+}
+
+namespace {
+QString OutsideScreenSaver()
+{
+    return AnsiToWide(AddTrailingBackslash(FolderText(FolderData.WindowsFolder))) + QStringLiteral("OvixScr.scr");
+}
+} // namespace
+
+bool ScreenSaverPresent()
+{
+    return QFileInfo::exists(OutsideScreenSaver()) || QFile::exists(QFile::decodeName(ModulePath(OvixLibName)));
+}
+
+void DllConfigScreenSaver()
+{
+    const QString Saver = OutsideScreenSaver();
+    if (QFileInfo::exists(Saver))
+        ExecuteFileW(Saver, QStringLiteral("open"), QStringLiteral("/I"), QString(), 10);
+    else
+        CallVoid<TRunScreenSaver>(LibraryMissing, OvixLibName, "RunScreenSaver");
 }
 
 int ExternalColorQuantize(TBitmap *Bitmap)

@@ -61,6 +61,12 @@ int DllSetFuncDegree(const AnsiString &Caption, int Min, int Max, int Increment,
 void DllShowPluginManage();
 void DllShowCreateSlideAvi(const AnsiString &ConfigIni);
 void DllShowSlideSetup();
+// The screen saver is there: the outside saver "OvixScr.scr" in the Windows
+// folder, or OvixLib's own.
+bool ScreenSaverPresent();
+// "Ovix屏保设置": the outside saver with "/I" when it is there, otherwise
+// OvixLib's full-screen saver over its settings file (returns when it ends).
+void DllConfigScreenSaver();
 
 // Reduces the bitmap's colours through "dll/OvixFreeImg.so", loaded for this
 // call only; 0 (bitmap unchanged) when the module or its export is missing.

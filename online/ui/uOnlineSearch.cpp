@@ -51,8 +51,9 @@ TOnlineSearchPage::TOnlineSearchPage(TfmMain &Main) : QObject(&Main), FMain(Main
     // the page (a child of the main window) carries them to the main thread and
     // drops them with the window.
     TfmMain *Owner = &Main;
-    SearchWorkerHost.ListResult = [this, Owner](const QString &File, int) {
-        QMetaObject::invokeMethod(this, [Owner, File] { Owner->AddSearchResultToList(File); }, Qt::QueuedConnection);
+    SearchWorkerHost.ListResult = [this, Owner](const QString &File, int Index) {
+        QMetaObject::invokeMethod(
+            this, [Owner, File, Index] { Owner->AddSearchResultToList(File, Index); }, Qt::QueuedConnection);
     };
     SearchWorkerHost.PageDone = [this, Owner] {
         QMetaObject::invokeMethod(this, [Owner] { Owner->tpTimer->Enable(16); }, Qt::QueuedConnection);

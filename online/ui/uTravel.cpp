@@ -2,6 +2,7 @@
 
 #include "core/mhQuickIni.h"
 #include "core/uRenameMeta.h"
+#include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyNet.h"
 #include "core/uZyWideLib.h"
@@ -20,7 +21,17 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QPageSetupDialog>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineFindTextResult>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,8 +85,6 @@ QWebEnginePage::WebAction BrowserAction(int Tag)
     case 12: return QWebEnginePage::Copy;
     case 13: return QWebEnginePage::Paste;
     case 17: return QWebEnginePage::SelectAll;
-    case 3:
-    case 4: return QWebEnginePage::SavePage;
     default: return QWebEnginePage::NoWebAction;
     }
 }
@@ -84,6 +93,23 @@ QWebEnginePage::WebAction BrowserAction(int Tag)
 
 TfmTravel::TfmTravel(QWidget *Parent) : TForm(Parent)
 {
+    AskSavePage = [this](const QString &Proposed, QString &Filter) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("保存网页"), Proposed,
+                                            QStringLiteral("网页，全部(*.html);;网页，仅HTML(*.html)"), &Filter);
+    };
+    AskPrint = [this](QPrinter &Printer) {
+        QPrintDialog Dialog(&Printer, this);
+        Dialog.setWindowTitle(QStringLiteral("打印"));
+        return Dialog.exec() == QDialog::Accepted;
+    };
+    AskPageSetup = [this](QPrinter &Printer) {
+        QPageSetupDialog Dialog(&Printer, this);
+        Dialog.setWindowTitle(QStringLiteral("页面设置"));
+        Dialog.exec();
+    };
+    AskFindText = [this](const QString &Last) {
+        return QInputDialog::getText(this, QStringLiteral("查找"), QStringLiteral("查找内容："), QLineEdit::Normal, Last);
+    };
     setObjectName(QStringLiteral("fmTravel"));
     SetCaption(QStringLiteral("Ovix World"));
     setWindowModality(Qt::ApplicationModal);
@@ -158,10 +184,8 @@ TfmTravel::TfmTravel(QWidget *Parent) : TForm(Parent)
                 const QWebEnginePage::WebAction Action = BrowserAction(Tag);
                 if (Action != QWebEnginePage::NoWebAction && F->OvixBrowser->pageAction(Action)->isEnabled())
                     F->OvixBrowser->triggerPageAction(Action);
-                else if (Tag == 6 || Tag == 7)
-                    F->OvixBrowser->page()->printToPdf(QDir::temp().filePath(QStringLiteral("ovixpage.pdf")));
-                else if (Tag == 32)
-                    F->OvixBrowser->page()->findText(QString());
+                else
+                    PageCommand(F, Tag);
             }
         });
         return A;
@@ -300,6 +324,89 @@ TfmTravel::~TfmTravel()
     }
     if (fmTravel == this)
         fmTravel = nullptr;
+    // The engine may still be drawing into the printer after its view is gone:
+    // a printer in use is left to it rather than freed under it.
+    if (FPrinting > 0)
+        (void)FPrinter.release();
+}
+
+void TfmTravel::PageCommand(TFrameTravel *Frame, int Tag)
+{
+    TWebView *View = Frame->OvixBrowser;
+    switch (Tag) {
+    case 3:
+    case 4: { // the page with its pictures, or its HTML alone
+        QString Name = View->title().trimmed();
+        Name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
+        if (Name.isEmpty())
+            Name = QStringLiteral("网页");
+        QString Filter;
+        const QString File = AskSavePage(WideAddTrailingBackslash(AnsiToWide(FolderText(FolderData.DocumentsFolder))) + Name + QStringLiteral(".html"), Filter);
+        if (File.isEmpty())
+            return;
+        View->page()->save(File, Filter.contains(QStringLiteral("仅HTML")) ? QWebEngineDownloadRequest::SingleHtmlSaveFormat
+                                                                         : QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+        break;
+    }
+    case 8:
+        AskPageSetup(PagePrinter());
+        break;
+    case 6:
+        if (AskPrint(PagePrinter())) {
+            ++FPrinting;
+            auto Once = std::make_shared<QMetaObject::Connection>();
+            *Once = connect(View, &QWebEngineView::printFinished, this, [this, Once](bool) {
+                --FPrinting;
+                disconnect(*Once);
+            });
+            View->print(&PagePrinter());
+        }
+        break;
+    case 7:
+        ShowPrintPreview(View, PagePrinter());
+        break;
+    case 32: {
+        const QString Text = AskFindText(FFindText);
+        if (Text.isEmpty())
+            return;
+        FFindText = Text;
+        QPointer<TfmTravel> Self(this);
+        View->page()->findText(Text, {}, [Self, Text](const QWebEngineFindTextResult &Result) {
+            if (Self && Result.numberOfMatches() == 0)
+                ShowInfoBox(QStringLiteral("找不到“%1”。").arg(Text));
+        });
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+QPrinter &TfmTravel::PagePrinter()
+{
+    if (!FPrinter)
+        FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *FPrinter;
+}
+
+void TfmTravel::ShowPrintPreview(TWebView *View, QPrinter &Printer)
+{
+    // The engine prints asynchronously; the preview draws each page set at once.
+    QPrintPreviewDialog Preview(&Printer, this);
+    Preview.setWindowTitle(QStringLiteral("打印预览"));
+    connect(&Preview, &QPrintPreviewDialog::paintRequested, this, [View](QPrinter *Target) {
+        QEventLoop Wait;
+        bool Done = false;
+        const QMetaObject::Connection C = connect(View, &QWebEngineView::printFinished, &Wait, [&](bool) {
+            Done = true;
+            Wait.quit();
+        });
+        View->print(Target);
+        if (!Done)
+            Wait.exec();
+        disconnect(C);
+    });
+    Preview.exec();
 }
 
 QAction *TfmTravel::PictureItem(QMenu *Menu, const QString &Caption, int Tag, const char *Name)

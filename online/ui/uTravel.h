@@ -7,8 +7,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QLineEdit;
+class QPrinter;
+class TWebView;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
@@ -70,11 +73,26 @@ public:
     QAction *MenuCloseView, *MenuCapPic, *MenuExit, *MenuExitWithLogout, *MenuOpenImage, *MenuOperateCurr;
     // The file name the save dialogs propose.
     QString SaveFileName;
+    // The page commands of the file and edit menus: save (3, 4), page setup (8),
+    // print (6), print preview (7), find (32).
+    void PageCommand(TFrameTravel *Frame, int Tag);
+    // The printer of print and page setup, kept while the window lives.
+    QPrinter &PagePrinter();
+    // The dialogs of those commands (tests answer them): the file name (empty:
+    // cancelled) and the chosen filter, the print dialog's answer, the search text.
+    std::function<QString(const QString &Proposed, QString &Filter)> AskSavePage;
+    std::function<bool(QPrinter &Printer)> AskPrint;
+    std::function<void(QPrinter &Printer)> AskPageSetup;
+    std::function<QString(const QString &Last)> AskFindText;
     // The items of the view window's effect menu (from the third, visible
     // ones) as picture operations, their tags plus 25.
     void CopyEffectMenu(QMenu *Effects);
 
 protected:
+    void ShowPrintPreview(TWebView *View, QPrinter &Printer);
+    std::unique_ptr<QPrinter> FPrinter;
+    int FPrinting = 0; // prints the engine has not finished
+    QString FFindText;
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
 

@@ -407,15 +407,13 @@ void TWebAlbumPage::btnSaveWebAlbumClick()
         if (!QDir().mkpath(Target))
             Target = Chosen;
     }
+    // The addresses may have to be asked from the plug-in one by one: the user may stop that.
+    QStringList Urls;
+    if (!CollectPhotoUrls(QStringLiteral("正在准备图片下载数据，请稍候..."), QStringLiteral("返回(&C)"), Urls))
+        return;
     QueueBatchStart(PluginQueue);
-    ShowSharedWaitNote(QStringLiteral("正在准备图片下载数据，请稍候..."), 0, 0);
-    for (int i = 0; i < WebPhotoCount(); ++i) {
-        bool Known = true;
-        const QString Url = WebAlbumBigUrl(i, Known);
-        if (!Url.isEmpty())
-            QueueDownloadToFolder(Url, Target);
-    }
-    CloseSharedWaitNote();
+    for (const QString &Url : Urls)
+        QueueDownloadToFolder(Url, Target);
     QueueBatchEnd(PluginQueue, QStringLiteral("已成功下载相册“%1”中的图片到文件夹：%2").arg(Name, Target),
                   QStringLiteral("已完成%1的相册“%2”图片下载，下载失败数：")
                           .arg(Text(WebAlbumSource.Nick.Get()), Name) +
@@ -424,15 +422,22 @@ void TWebAlbumPage::btnSaveWebAlbumClick()
 
 bool TWebAlbumPage::CollectWebAlbumPhotoUrls(QStringList &List)
 {
-    ShowSharedWaitNote(QStringLiteral("正在准备幻灯片播放的图片数据，请稍候..."), 0, 0);
-    for (int i = 0; i < WebPhotoCount(); ++i) {
-        bool Known = true;
-        const QString Url = WebAlbumBigUrl(i, Known);
-        if (!Url.isEmpty())
-            List << Url;
-    }
-    CloseSharedWaitNote();
-    return true;
+    return CollectPhotoUrls(QStringLiteral("正在准备幻灯片播放的图片数据，请稍候..."), QStringLiteral("取消(&C)"), List);
+}
+
+bool TWebAlbumPage::CollectPhotoUrls(const QString &Text, const QString &Button, QStringList &List)
+{
+    QStringList Found;
+    const bool Done = RunWithCancelNote(Text, Button, [&Found](const std::atomic<bool> &Cancel) {
+        for (int i = 0; i < WebPhotoCount() && !Cancel; ++i) {
+            bool Known = true;
+            const QString Url = WebAlbumBigUrl(i, Known);
+            if (!Url.isEmpty())
+                Found << Url;
+        }
+    });
+    List << Found;
+    return Done;
 }
 
 // ---------------------------------------------------------------- start-up

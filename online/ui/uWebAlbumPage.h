@@ -43,6 +43,8 @@ public:
     int lvWebAlbumFolderItemGetImageIndex(int Index) const { return Index; }
     // The big-photo addresses for a slideshow; false when cancelled.
     bool CollectWebAlbumPhotoUrls(QStringList &List);
+    // The photos' full addresses, asked for behind a note whose button stops it; false when stopped.
+    bool CollectPhotoUrls(const QString &Text, const QString &Button, QStringList &List);
 
     // What the main window and the view window ask of a listed photo.
     bool GetWebAlbumPhotoFile(int Index, TWebAlbumPhotoItem &Photo, QString &CacheFile);

@@ -228,7 +228,7 @@ void TAviFile::EndRiff()
         PutU32(0);
         for (const TEntry &E : FRiffEntries) {
             PutU32(uint32_t(E.Offset - uint64_t(FMoviStart)));
-            PutU32(E.Size);
+            PutU32(E.Size ? E.Size : 0x80000000u);  // an empty frame is no key frame
         }
         FSuper.push_back({uint64_t(Ix), Size + 8, uint32_t(FRiffEntries.size())});
     }
@@ -241,7 +241,7 @@ void TAviFile::EndRiff()
         const char *Id = FCodec == TAviCodec::Mjpeg ? "00dc" : "00db";
         for (const TEntry &E : FFirstEntries) {
             PutTag(Id);
-            PutU32(KeyFrame);
+            PutU32(E.Size ? KeyFrame : 0);
             PutU32(uint32_t(E.Offset - 8 - uint64_t(FMoviStart + 8)));
             PutU32(E.Size);
         }
@@ -298,6 +298,18 @@ bool TAviFile::WriteFrame(const uint8_t *Pixels, int Stride)
     std::vector<uint8_t> Data;
     if (!EncodeFrame(Pixels, Stride, Data) || Data.size() > 0x7FFFFFF0u)
         return false;
+    return PutFrameChunk(Data);
+}
+
+bool TAviFile::WriteEmptyFrame()
+{
+    if (!FFile || FFailed)
+        return false;
+    return PutFrameChunk({});
+}
+
+bool TAviFile::PutFrameChunk(const std::vector<uint8_t> &Data)
+{
     const int64_t Chunk = 8 + int64_t(Data.size() + (Data.size() & 1));
     // Room for the chunk and the indexes that close this RIFF.
     const int64_t Closing = 32 + 8 * int64_t(FRiffEntries.size() + 1) +

@@ -22,6 +22,8 @@ public:
     bool Open(const QString &FileName, int Width, int Height, int FrameRate, TAviCodec Codec, int Quality = 85);
     // One frame of Width x Height pixels, B,G,R bytes, rows top-down Stride bytes apart.
     bool WriteFrame(const uint8_t *Pixels, int Stride);
+    // An empty frame chunk: players keep showing the frame before it.
+    bool WriteEmptyFrame();
     // Writes the indexes and headers and closes the file; false when a write
     // failed. A file without a frame is removed (players cannot read it): false.
     bool Close();
@@ -44,6 +46,7 @@ private:
     void BeginRiff(bool First);
     void EndRiff();
     bool EncodeFrame(const uint8_t *Pixels, int Stride, std::vector<uint8_t> &Out) const;
+    bool PutFrameChunk(const std::vector<uint8_t> &Data);
     void Put(const void *Data, size_t Size);
     void PutU16(uint16_t V);
     void PutU32(uint32_t V);

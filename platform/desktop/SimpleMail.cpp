@@ -35,7 +35,9 @@ int MAPISendMail(const TMapiMessage &Message, uint32_t)
     Process.start(MailProgram, MailProgramArguments(Message));
     // Like the compose dialog, the hand-over returns when the mail program is
     // done with it; the user's mail program is never cut short.
-    if (!Process.waitForStarted() || !Process.waitForFinished(-1))
+    if (!Process.waitForStarted())
+        return MAPI_E_NOT_SUPPORTED;
+    if (!Process.waitForFinished(-1))
         return MAPI_E_FAILURE;
     if (Process.exitStatus() != QProcess::NormalExit)
         return MAPI_E_FAILURE;
@@ -44,7 +46,9 @@ int MAPISendMail(const TMapiMessage &Message, uint32_t)
         return SUCCESS_SUCCESS;
     case 2: // a file does not exist
         return MAPI_E_ATTACHMENT_NOT_FOUND;
-    default: // bad arguments, no mail program, or the program failed
+    case 3: // no mail program to hand over to
+        return MAPI_E_NOT_SUPPORTED;
+    default: // bad arguments, or the program failed
         return MAPI_E_FAILURE;
     }
 }

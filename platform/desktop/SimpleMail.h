@@ -14,6 +14,7 @@ constexpr int SUCCESS_SUCCESS = 0;
 constexpr int MAPI_E_USER_ABORT = 1;
 constexpr int MAPI_E_FAILURE = 2;
 constexpr int MAPI_E_ATTACHMENT_NOT_FOUND = 11;
+constexpr int MAPI_E_NOT_SUPPORTED = 26;
 
 struct TMapiRecipient {
     int RecipClass = 1; // 1: "to"
@@ -41,6 +42,6 @@ extern QString MailProgram;
 QStringList MailProgramArguments(const TMapiMessage &Message);
 // Hands the message over and waits until the mail program is done with it. Flags are
 // kept for the caller's sake: the desktop always shows its compose window.
-// SUCCESS_SUCCESS, MAPI_E_ATTACHMENT_NOT_FOUND, or MAPI_E_FAILURE (no mail
-// program, or it failed).
+// SUCCESS_SUCCESS, MAPI_E_ATTACHMENT_NOT_FOUND, MAPI_E_NOT_SUPPORTED (no mail
+// program on this desktop) or MAPI_E_FAILURE (the mail program failed).
 int MAPISendMail(const TMapiMessage &Message, uint32_t Flags);

@@ -1,7 +1,9 @@
 #include "platform/forms/QtTranslation.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 #include <QVariant>
 
@@ -11,11 +13,61 @@ namespace {
 // so that every copy of this code in one process sees it.
 const char *const InstalledProperty = "ovixQtChineseTexts";
 
+// Texts Qt's zh_CN catalogue lacks: the type column of the file dialogs.
+class TMissingQtTexts : public QTranslator {
+public:
+    QString translate(const char *Context, const char *Source, const char *, int) const override
+    {
+        static const char *const Texts[][2] = {
+            {"Folder", "文件夹"},     {"File Folder", "文件夹"}, {"Drive", "驱动器"}, {"Alias", "别名"},
+            {"Shortcut", "快捷方式"}, {"Unknown", "未知"},       {"%1 File", "%1 文件"},
+        };
+        if (qstrcmp(Context, "QAbstractFileIconProvider") != 0)
+            return QString();
+        for (const auto &T : Texts)
+            if (qstrcmp(Source, T[0]) == 0)
+                return QString::fromUtf8(T[1]);
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+// The locale variable UseChineseSystemLocale replaced, to be put back.
+bool LocaleReplaced = false;
+bool LocaleWasSet = false;
+QByteArray LocaleWas;
+
 } // namespace
+
+void UseChineseSystemLocale()
+{
+    if (QCoreApplication::instance() || LocaleReplaced)
+        return;
+    QByteArray Name = qgetenv("LC_ALL");
+    if (Name.isEmpty())
+        Name = qgetenv("LANG");
+    if (Name.startsWith("zh_CN") || Name.startsWith("zh_SG"))
+        return;
+    LocaleWasSet = qEnvironmentVariableIsSet("LC_ALL");
+    LocaleWas = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    LocaleReplaced = true;
+}
 
 TQtChineseTexts::TQtChineseTexts()
 {
     QCoreApplication *App = QCoreApplication::instance();
+    if (App && LocaleReplaced) {
+        // Qt reads the system locale once: read it now, then give the variable back.
+        const QLocale System = QLocale::system();
+        (void)System.monthName(1);
+        (void)System.toString(QDate(2000, 1, 1), QLocale::ShortFormat);
+        if (LocaleWasSet)
+            qputenv("LC_ALL", LocaleWas);
+        else
+            qunsetenv("LC_ALL");
+        LocaleReplaced = false;
+    }
     if (!App || QtChineseTextsInstalled())
         return;
     auto Translator = std::make_unique<QTranslator>();
@@ -28,6 +80,8 @@ TQtChineseTexts::TQtChineseTexts()
     if (!QCoreApplication::installTranslator(Translator.get()))
         return;
     FTranslator = std::move(Translator);
+    FMissing = std::make_unique<TMissingQtTexts>();
+    QCoreApplication::installTranslator(FMissing.get());
     App->setProperty(InstalledProperty, true);
 }
 
@@ -37,6 +91,8 @@ TQtChineseTexts::~TQtChineseTexts()
         return;
     if (QCoreApplication *App = QCoreApplication::instance()) {
         QCoreApplication::removeTranslator(FTranslator.get());
+        if (FMissing)
+            QCoreApplication::removeTranslator(FMissing.get());
         App->setProperty(InstalledProperty, QVariant());
     }
 }

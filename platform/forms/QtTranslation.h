@@ -6,6 +6,12 @@
 
 class QTranslator;
 
+// Makes Qt's own number, date and size texts (the file dialogs' columns, month
+// names) Chinese: called first in main, before the application object. The
+// process's locale variables are put back once Qt has read them, so programs
+// started later see the user's own.
+void UseChineseSystemLocale();
+
 class TQtChineseTexts {
 public:
     // Installs Qt's zh_CN catalogue into the running application, unless one
@@ -21,7 +27,7 @@ public:
     bool Installed() const { return FTranslator != nullptr; }
 
 private:
-    std::unique_ptr<QTranslator> FTranslator;
+    std::unique_ptr<QTranslator> FTranslator, FMissing;
 };
 
 // True when Qt's Chinese texts are installed in the running application.

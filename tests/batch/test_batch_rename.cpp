@@ -2,6 +2,7 @@
 // never replaces a file.
 #include "batch/ui/uBatchRename.h"
 #include "core/mhQuickIni.h"
+#include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
@@ -178,6 +179,30 @@ TEST_F(Rename, RenamingNeverOverwrites)
     EXPECT_TRUE(Boxes.isEmpty());
 }
 
+TEST_F(Rename, ListedFilesMayTakeEachOthersNames)
+{
+    // Renumbering 0001..0005 to 0002..0006, and the reverse: what the list shows happens.
+    for (const int Start : {2, 1}) {
+        SCOPED_TRACE(Start);
+        TfmBatchRename Form;
+        Form.SetMode(2);
+        for (int I = 0; I < 5; ++I) {
+            const QString Name = IntToZeroPadded(I + 3 - Start, 4) + ".jpg";
+            Form.AddFile(QFileInfo::exists(Folder.path() + "/" + Name) ? Folder.path() + "/" + Name
+                                                                      : File(Name, QByteArray::number(I)));
+        }
+        Form.SpinIndex1->setValue(Start);
+        Form.SpinIndex2->setValue(4);
+        Form.RecomputeNames();
+        const QStringList Preview = Names(Form);
+        ASSERT_TRUE(Form.RenameListedFiles());
+        for (int I = 0; I < 5; ++I)
+            EXPECT_EQ(Read(Preview[I]), QByteArray::number(I));
+        EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 5);
+    }
+    EXPECT_TRUE(Boxes.isEmpty());
+}
+
 TEST_F(Rename, EmptyTemplateStopsAtTheFirstRow)
 {
     TfmBatchRename Form;
@@ -211,6 +236,7 @@ TEST_F(Rename, DialogRenamesAndRemembersTheTemplate)
     EXPECT_EQ(Template, "IMG_<序号>");
     EXPECT_EQ(Read("IMG_01.jpg"), "x");
     EXPECT_EQ(Read("IMG_02.jpg"), "x");
+    EXPECT_EQ(Boxes, QStringList{"批量更名完成：已更名 2 个文件。"});
     QFile T(Folder.path() + "/brTemplate.ovct");
     ASSERT_TRUE(T.open(QIODevice::ReadOnly));
     EXPECT_EQ(AnsiToWide(T.readAll().toStdString()), "IMG_<序号>\r\n");

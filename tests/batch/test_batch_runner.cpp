@@ -287,6 +287,27 @@ TEST_F(BatchRunner, DamagedPictureBlockedOutputAndCancelAreCountedAndSourcesStay
     EXPECT_EQ(R.Notes.size(), 2);
 }
 
+TEST_F(BatchRunner, CutShortJpegIsAFailureNotAGreyPicture)
+{
+    const QString Whole = InSrc(QStringLiteral("whole.jpg")), Cut = InSrc(QStringLiteral("cut.jpg"));
+    MakePicture(Whole, 64, 64, 1);
+    MakePicture(Cut, 64, 64, 2);
+    {
+        QFile F(Cut);
+        ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(F.resize(F.size() / 2));
+    }
+    Runner.Files = {Cut, Whole};
+    Runner.Actions = {QStringLiteral("t=2,Type=3")};
+    const TBatchReport R = Runner.Run();
+    EXPECT_EQ(R.Outcomes[0], TBatchOutcome::Unreadable);
+    EXPECT_EQ(R.Outcomes[1], TBatchOutcome::Saved);
+    EXPECT_FALSE(QFile::exists(InOut(QStringLiteral("cut.png"))));
+    EXPECT_TRUE(QFile::exists(InOut(QStringLiteral("whole.png"))));
+    EXPECT_TRUE(R.Summary().contains(QStringLiteral("成功 1 个"))) << qPrintable(R.Summary());
+    EXPECT_TRUE(R.Summary().contains(QStringLiteral("不完整"))) << qPrintable(R.Summary());
+}
+
 TEST_F(BatchRunner, ParallelRunEqualsSerialRun)
 {
     const QString Stamp = Dir.filePath(QStringLiteral("stamp.png"));

@@ -143,22 +143,32 @@ TEST_F(MainToolsFixture, RestartStartsOwnProgramWithoutArguments)
     EXPECT_EQ(Ended, 1);
 }
 
-// Album and screen-saver items show only when their programs are there.
+// The album program and album saver items need the outside album program; the
+// video builder is always there. The saver items show with the outside saver
+// or with OvixLib's own.
 TEST_F(MainToolsFixture, AlbumAndScreenSaverItemsFollowTheirPrograms)
 {
-    for (bool Present : {false, true}) {
-        if (Present) {
+    for (int Step = 0; Step < 3; ++Step) {
+        if (Step == 1) {
+            QDir().mkpath(Dir.path() + "/dll");
+            WriteFile(Dir.path() + "/dll/OvixLib.so");
+        }
+        if (Step == 2) {
             WriteFile(Dir.path() + "/OvixAlbum.exe");
             WriteFile(Dir.path() + "/win/OvixScr.scr");
         }
+        const bool Album = Step == 2, Saver = Step >= 1;
         Main->MenuSlideClick();
         Main->PopupCreateAlbumPopup();
         Main->PopupTrayPopup();
-        for (QAction *Item : {Main->MenuFileToAlbum[0], Main->MenuFileToAlbum[1], Main->MenuFileToAlbum[2],
-                              Main->PopupAlbum[0], Main->PopupAlbum[2], Main->TrayCreateAlbum->menuAction()})
-            EXPECT_EQ(Item->isVisible(), Present) << Item->objectName().toStdString();
+        const QList<QAction *> Tray = Main->TrayCreateAlbum->actions();
+        for (QAction *Item : {Main->MenuFileToAlbum[0], Main->MenuFileToAlbum[1], Main->PopupAlbum[0], Tray[1]})
+            EXPECT_EQ(Item->isVisible(), Album) << Item->objectName().toStdString();
+        for (QAction *Item : {Main->MenuFileToAlbum[2], Main->PopupAlbum[2], Tray[2], Main->N89, Main->N92,
+                              Main->TrayCreateAlbum->menuAction()})
+            EXPECT_TRUE(Item->isVisible()) << Item->objectName().toStdString();
         for (QAction *Item : {Main->MenuConfigSaver, Main->N95})
-            EXPECT_EQ(Item->isVisible(), Present) << Item->objectName().toStdString();
+            EXPECT_EQ(Item->isVisible(), Saver) << Item->objectName().toStdString();
     }
 }
 

@@ -104,6 +104,10 @@ EXPORT void MyShowSlideSetup(void)
 {
     CallLog += "MyShowSlideSetup\n";
 }
+EXPORT void RunScreenSaver(void)
+{
+    CallLog += "RunScreenSaver\n";
+}
 EXPORT void ShowCreateSlideAvi(const char *JobFile)
 {
     CallLog += std::string("ShowCreateSlideAvi ") + JobFile + "\n";

@@ -98,6 +98,9 @@ TEST_F(OvixLibExports, QtTextsComeAndGoWithTheModule)
     ASSERT_TRUE(LoadDllModule(QString(), OvixLibName));
     EXPECT_TRUE(QtChineseTextsInstalled());
     EXPECT_EQ(OkText(), "确定");
+    // Texts the Qt catalogue lacks: the type column of the file dialogs.
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), "文件夹");
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "%1 File"), "%1 文件");
     const QByteArray Path = QFile::encodeName(Program->filePath("dll/OvixLib.so"));
     FreeDllModule();
     if (void *Handle = dlopen(Path.constData(), RTLD_NOW | RTLD_NOLOAD)) {
@@ -106,6 +109,7 @@ TEST_F(OvixLibExports, QtTextsComeAndGoWithTheModule)
     }
     EXPECT_FALSE(QtChineseTextsInstalled());
     EXPECT_EQ(OkText(), "OK");
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), "Folder");
 }
 
 TEST_F(OvixLibExports, ProcFuncByNameFindsBareNamesCaseInsensitivelyAndEndsThem)

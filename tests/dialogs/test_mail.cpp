@@ -1,5 +1,8 @@
+#include "core/ui/uZyMsgBox.h"
 #include "dialogs/uMapiMail.h"
+#include "dialogs/uSendMail.h"
 
+#include <QRadioButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -52,6 +55,40 @@ TEST(Mail, MissingMailProgramIsAFailureNotACrash)
 {
     const QString Saved = MailProgram;
     MailProgram = QStringLiteral("/nonexistent/xdg-email");
-    EXPECT_EQ(MAPISendMail(TMapiMessage(), 3), MAPI_E_FAILURE);
+    EXPECT_EQ(MAPISendMail(TMapiMessage(), 3), MAPI_E_NOT_SUPPORTED);
+    // Every caller's mail goes through SendEmail: the user is told, with the file.
+    QStringList Boxes;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Boxes << Text;
+        return QMessageBox::Ok;
+    });
+    SendEmailFile(QStringLiteral("/tmp/OvixEmail1.jpg"));
+    SetMessageBoxHook({});
     MailProgram = Saved;
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("没有找到邮件程序"))) << qPrintable(Boxes[0]);
+    EXPECT_TRUE(Boxes[0].endsWith(QStringLiteral("/tmp/OvixEmail1.jpg")));
+}
+
+TEST(Mail, FitToScreenKeepsTheAspect)
+{
+    struct Case {
+        int W, H, WantW, WantH;
+    } Cases[] = {
+        {4000, 3000, 1600, 1200}, // 4:3 into 16:10
+        {3000, 4000, 900, 1200},
+        {1920, 600, 1920, 600},   // already inside
+        {800, 600, 800, 600},     // smaller pictures are not enlarged
+        {3840, 2400, 1920, 1200},
+    };
+    TfmSendMail Form;
+    Form.rbJpeg->setChecked(true);
+    Form.rbFitScreen->setChecked(true);
+    for (const Case &C : Cases) {
+        bool Original = true;
+        int Quality = 0, W = C.W, H = C.H, Counter = 0;
+        ApplySendMailChoice(Form, 1920, 1200, Original, Quality, W, H, Counter);
+        EXPECT_FALSE(Original);
+        EXPECT_EQ(QSize(W, H), QSize(C.WantW, C.WantH)) << C.W << "x" << C.H;
+    }
 }

@@ -4,6 +4,7 @@
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "decorate/uPluginEncrypt.h"
+#include "core/ui/MyZyImage.h"
 #include "dialogs/uDllSkin.h"
 #include "dialogs/uInputPlugin.h"
 #include "dialogs/uPlugin.h"
@@ -381,7 +382,24 @@ TEST_F(PluginManager, ListingPreviewAndLastTab)
         Form.lvFrameList->setCurrentItem(Form.lvFrameList->topLevelItem(1));
         EXPECT_EQ(Form.GroupPreview->title(), "预览 - 7 * 5");
         EXPECT_TRUE(Form.BtnEncryptPluginAll->isEnabled());
+        // Plain frames have no photo hole colour of their own: white, see-through.
+        EXPECT_TRUE(Form.FrameImageView1->Image1->Transparent());
+        EXPECT_EQ(Form.FrameImageView1->Image1->Picture().Bitmap().TransparentColor(), TColor(0xFFFFFF));
         Form.TabPluginType->setCurrentIndex(3);
+    }
+    {
+        // A frame whose hole is magenta shows the hole see-through.
+        const QString Hole = Program + "PhotoFrm/BigHead/01h/";
+        Picture(Hole + "h.png", 6, 6);
+        Text(Hole + "h.ini", Frame("hole", "h.png", "Transparent=255,0,255\r\n"));
+        TfmPlugin Form;
+        Form.TabPluginType->setCurrentIndex(1);
+        ASSERT_EQ(Captions(Form), QStringList{"hole"});
+        EXPECT_TRUE(Form.FrameImageView1->Image1->Transparent());
+        EXPECT_EQ(Form.FrameImageView1->Image1->Picture().Bitmap().TransparentColor(), TColor(0xFF00FF));
+        // Cards keep their pictures whole.
+        Form.TabPluginType->setCurrentIndex(3);
+        EXPECT_FALSE(Form.FrameImageView1->Image1->Transparent());
     }
     TmhQuickIni Ini(Program + "dll/OvixPlugin.ini");
     EXPECT_EQ(Ini.ReadInteger("Main", "Type", -1), 3);
@@ -448,6 +466,18 @@ TEST_F(PluginManager, PackingAType)
 
 TEST_F(PluginManager, ImportThroughTheManager)
 {
+    {
+        // No type to import into: the user is told, no dialog opens.
+        TfmPlugin Empty;
+        Empty.TabPluginType->setCurrentIndex(2);
+        Empty.AskImport = [](const QStringList &, const QString &, int &, bool &, bool &, QString &) {
+            ADD_FAILURE() << "no import dialog without a type";
+            return false;
+        };
+        Empty.BtnAddPluginClick();
+        EXPECT_EQ(Boxes, QStringList{"请先用“新加”建立一个插件类型，再导入插件！"});
+        Boxes.clear();
+    }
     QDir().mkpath(Program + "PhotoEdg/01old");
     Picture(Source + "p.png");
     Text(Source + "e.ini", Frame("edge", "p.png"));

@@ -170,7 +170,8 @@ TEST_F(SlidesIntoAvi, ThreePicturesBackwardGiveTheFramesAndLeaveNoJobFiles)
     EXPECT_EQ(Data.left(4), "RIFF");
     // Each frame once as a chunk and once in "idx1", plus the two index headers.
     EXPECT_EQ(Data.count("00db"), 2 * (1 + 2 * 80) + 2);
-    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+    // Not opened when done: the user is told where the video is.
+    EXPECT_EQ(Boxes, QStringList{"视频相册创建完成！\r\n文件位置：" + Job.OutFile}) << Boxes.join('\n').toStdString();
 }
 
 TEST_F(SlidesIntoAvi, CancelledCodecChoiceOrCancelLeaveNoFile)
@@ -213,7 +214,7 @@ TEST_F(SlidesIntoAvi, InvalidJobsShowNothingAndBadColourFails)
     EXPECT_FALSE(QFile::exists(Bad.JobFile));
 }
 
-TEST(LibAviWriter, FramesOfAnotherSizeAreRefused)
+TEST(LibAviWriter, FramesGoAtTheirIndexAndOfTheirSize)
 {
     QTemporaryDir Dir;
     TAviWriter W;
@@ -229,6 +230,14 @@ TEST(LibAviWriter, FramesOfAnotherSizeAreRefused)
     Frame.SetSize(9, 6);
     EXPECT_FALSE(W.AddFrame(Frame, 1));
     EXPECT_EQ(W.FramesWritten(), 1);
+    // Frame 4 after frame 0: samples 1 to 3 are held empty; a written index is not taken again.
+    Frame.SetSize(8, 6);
+    EXPECT_TRUE(W.AddFrame(Frame, 4));
+    EXPECT_EQ(W.FramesWritten(), 5);
+    EXPECT_FALSE(W.AddFrame(Frame, 2));
+    EXPECT_FALSE(W.AddFrame(Frame, -1));
+    EXPECT_TRUE(W.AddFrame(Frame, 5));
+    EXPECT_EQ(W.FramesWritten(), 6);
     W.CloseFile();
 }
 

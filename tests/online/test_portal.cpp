@@ -18,6 +18,21 @@
 
 namespace {
 
+TEST(CommaFields, ItemsAreSplitAtCommasOnly)
+{
+    const std::pair<QString, QStringList> Cases[] = {
+        {"1,相册 一,12,2024-1-1 8:05:00,2024-1-2 9:10:00,800",
+         {"1", "相册 一", "12", "2024-1-1 8:05:00", "2024-1-2 9:10:00", "800"}},
+        {"\"Pass=a,b\",t=1", {"Pass=a,b", "t=1"}},
+        {"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},
+        {"a,", {"a", ""}},
+        {"", {}},
+    };
+    for (const auto &[Text, Want] : Cases)
+        EXPECT_EQ(TCommaFields(Text).Items(), Want) << Text.toStdString();
+    EXPECT_EQ(TCommaFields("upTime=2024-1-1 8:05:00,Order=3").Value("uptime"), "2024-1-1 8:05:00");
+}
+
 TEST_F(OnlineTest, RequestsCarryTheirKeysInOrder)
 {
     const QString B = AlbumBase();

@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTimer>
@@ -414,6 +415,57 @@ TEST_F(PortalTest, PictureOperationsOnlyOnTheUsersOwnPictures)
     EXPECT_TRUE(Lines[1].contains("30") && Lines[1].contains("memo")) << Lines[1].toStdString();
 }
 
+TEST_F(PortalTest, FileAndEditMenusSavePrintAndFindInThePage)
+{
+    TFrameTravel *Tab = OpenWindow("/page.htm", "<html><head><title>相册 一</title></head>"
+                                                 "<body><p>hello album</p></body></html>");
+    auto Menu = [&](QMenu *From, const char *Name) {
+        QAction *A = From->findChild<QAction *>(QString::fromLatin1(Name));
+        EXPECT_NE(A, nullptr) << Name;
+        if (A)
+            A->trigger();
+    };
+    // 保存: the page goes to the file the user names, with its title as the proposal.
+    QString Proposed;
+    const QString Saved = Path("saved.html");
+    Travel->AskSavePage = [&](const QString &Name, QString &Filter) {
+        Proposed = Name;
+        Filter = QStringLiteral("网页，仅HTML(*.html)");
+        return Saved;
+    };
+    Menu(Travel->MenuFile, "MenuSave");
+    EXPECT_TRUE(Proposed.endsWith(QStringLiteral("相册 一.html"))) << Proposed.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo(Saved).size() > 0; }));
+    QFile Page(Saved);
+    ASSERT_TRUE(Page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(Page.readAll().contains("hello album"));
+
+    // 页面设置 and 打印 share one printer; 打印 prints through the chosen printer.
+    QPrinter *SetUpOn = nullptr;
+    Travel->AskPageSetup = [&](QPrinter &P) { SetUpOn = &P; };
+    Menu(Travel->MenuFile, "MenuPageSetup");
+    EXPECT_EQ(SetUpOn, &Travel->PagePrinter());
+    const QString Printed = Path("printed.pdf");
+    Travel->AskPrint = [&](QPrinter &P) {
+        P.setOutputFormat(QPrinter::PdfFormat);
+        P.setOutputFileName(Printed);
+        return true;
+    };
+    bool PrintDone = false;
+    QObject::connect(Tab->OvixBrowser, &QWebEngineView::printFinished, [&](bool) { PrintDone = true; });
+    Menu(Travel->MenuFile, "MenuPrint");
+    ASSERT_TRUE(WaitUntil([&] { return PrintDone; }));
+    EXPECT_GT(QFileInfo(Printed).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(QDir::temp().filePath("ovixpage.pdf")));
+
+    // 查找: a text the page lacks is reported.
+    Travel->AskFindText = [](const QString &) { return QStringLiteral("absent words"); };
+    Menu(Travel->MenuEdit, "MenuFind");
+    ASSERT_TRUE(WaitUntil([&] { return !Messages.isEmpty(); }));
+    EXPECT_EQ(Messages, QStringList{"找不到“absent words”。"});
+    (void)Tab;
+}
+
 TEST_F(PortalTest, CaptureWritesTheWholePage)
 {
     TFrameTravel *Tab = OpenWindow("/big.htm", "<html><body style='margin:0'>"
@@ -533,8 +585,16 @@ TEST_F(PortalTest, WizardPagesOfAlbumsAndItsWidthList)
     TfmSelWebAlbum Wizard;
     QStringList Lines;
     for (int I = 1; I <= 41; ++I)
-        Lines << QStringLiteral("%1,相册%1,3,2024-1-1,2024-1-2,%2").arg(I).arg(I == 1 ? 0 : 640);
+        Lines << QStringLiteral("%1,相册 %1,3,2024-1-1 8:05:00,2024-1-2 9:10:00,%2").arg(I).arg(I == 1 ? 0 : 640);
     Wizard.SetAlbumLines(Lines);
+    // Times and names hold blanks; the items are still split at commas only.
+    const QTreeWidgetItem *Second = Wizard.lvWebAlbum->topLevelItem(1);
+    EXPECT_EQ(Second->text(0), "相册 2");
+    EXPECT_EQ(Second->text(3), "2024-1-1 8:05:00");
+    EXPECT_EQ(Second->text(5), "2");
+    Wizard.lvWebAlbum->setCurrentItem(Wizard.lvWebAlbum->topLevelItem(1));
+    EXPECT_EQ(Wizard.SelectedAlbumWidth(), 640);
+    Wizard.lvWebAlbum->setCurrentItem(Wizard.lvWebAlbum->topLevelItem(0));
     EXPECT_EQ(Wizard.PageCount, 3);
     EXPECT_EQ(Wizard.lvWebAlbum->topLevelItemCount(), 20);
     EXPECT_EQ(Wizard.lvWebAlbum->topLevelItem(0)->text(2), "最大尺寸");

@@ -507,6 +507,19 @@ TEST_F(WebAlbumPageTest, SaveQueuesEveryPhotoIntoAFolderNamedSafely)
         Folder = Path("out");
         return true;
     };
+    // The wait note's button stops the collection: nothing is queued.
+    TForm::SetModalHook([](TForm &Note) {
+        Note.findChild<QPushButton *>("BtnCancel")->click();
+        return int(mrCancel);
+    });
+    Main->btnSaveWebAlbum->click();
+    {
+        std::lock_guard<std::mutex> Guard(PluginQueue.Lock);
+        EXPECT_TRUE(!PluginQueue.Commands || PluginQueue.Commands->isEmpty());
+    }
+    QStringList None;
+    EXPECT_FALSE(Page->CollectWebAlbumPhotoUrls(None));
+    TForm::SetModalHook({});
     Main->btnSaveWebAlbum->click();
     // The album's name from the reply names one folder inside the chosen one.
     const QStringList Made = QDir(Path("out")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);

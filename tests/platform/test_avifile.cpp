@@ -173,6 +173,34 @@ TEST(AviFile, UncompressedFramesAreBottomUpDibsWithBothIndexes)
     EXPECT_EQ(qsizetype(U64(R.Data, Ix->Data + 12) + U32(R.Data, Ix->Data + 24 + 8)), R.Find("00db", 1)->Data);
 }
 
+TEST(AviFile, EmptyFramesAreIndexedAsNoKeyFrames)
+{
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath("gap.avi");
+    TAviFile Avi;
+    ASSERT_TRUE(Avi.Open(Name, 4, 2, 10, TAviCodec::Dib));
+    const std::vector<uint8_t> Pic = Frame(4, 2, 9, 9, 9);
+    ASSERT_TRUE(Avi.WriteEmptyFrame());
+    ASSERT_TRUE(Avi.WriteFrame(Pic.data(), 12));
+    EXPECT_EQ(Avi.FrameCount(), 2);
+    ASSERT_TRUE(Avi.Close());
+
+    const TRead R = ReadAvi(Name);
+    ASSERT_EQ(R.Count("00db"), 2);
+    EXPECT_EQ(R.Find("00db", 0)->Size, 0u);
+    EXPECT_EQ(R.Find("00db", 1)->Size, 24u);
+    const TChunk *Idx1 = R.Find("idx1");
+    ASSERT_TRUE(Idx1 && Idx1->Size == 32u);
+    EXPECT_EQ(U32(R.Data, Idx1->Data + 4), 0u);
+    EXPECT_EQ(U32(R.Data, Idx1->Data + 12), 0u);
+    EXPECT_EQ(U32(R.Data, Idx1->Data + 16 + 4), 0x10u);
+    EXPECT_EQ(U32(R.Data, Idx1->Data + 16 + 12), 24u);
+    const TChunk *Ix = R.Find("ix00");
+    ASSERT_TRUE(Ix);
+    EXPECT_EQ(U32(R.Data, Ix->Data + 24 + 4), 0x80000000u);
+    EXPECT_EQ(U32(R.Data, Ix->Data + 24 + 12), 24u);
+}
+
 TEST(AviFile, MotionJpegFramesDecode)
 {
     QTemporaryDir Dir;

@@ -112,6 +112,22 @@ TEST(ViewHandOver, TextsAndFolders)
         EXPECT_EQ(Entry, C.Entry) << C.Text.toStdString();
     }
     EXPECT_EQ(HandOverText("/x/p.zip", 3), AnsiString("/x/p.zip,3"));
+    // A name the ANSI code page cannot hold goes over whole, as does an ANSI one.
+    for (const QString &Name : {QStringLiteral("/x/한국어 ☃.jpg"), QStringLiteral("/x/照片.jpg")}) {
+        const AnsiString Text = HandOverText(Name, 2);
+        QString File;
+        int Entry = -1;
+        SplitHandOverText(HandOverTextToWide(QByteArray(Text.c_str(), qsizetype(Text.size() + 1))), File, Entry);
+        EXPECT_EQ(File, Name);
+        EXPECT_EQ(Entry, 2);
+    }
+    EXPECT_EQ(HandOverText("/x/照片.jpg", 0), WideToAnsi("/x/照片.jpg,0"));
+    // A window saved above the screen or past its side comes back with its title bar reachable.
+    const QRect Desk(0, 0, 1920, 1040);
+    EXPECT_EQ(PlaceOnScreen(QRect(100, 200, 800, 600), Desk), QPoint(100, 200));
+    EXPECT_EQ(PlaceOnScreen(QRect(100, -60, 800, 600), Desk), QPoint(100, 0));
+    EXPECT_EQ(PlaceOnScreen(QRect(-2000, 2000, 800, 600), Desk), QPoint(-720, 1000));
+    EXPECT_EQ(PlaceOnScreen(QRect(3000, 10, 800, 600), Desk), QPoint(1840, 10));
     EXPECT_EQ(FolderOfPath("/pics/2008"), "/pics/");
     EXPECT_EQ(FolderOfPath("/pics/"), "/pics/");
     EXPECT_EQ(FolderOfPath("/p.jpg"), "/");
@@ -127,6 +143,9 @@ TEST_F(ViewOps, ReceiverOpensBrowsesAndRefuses)
     EXPECT_EQ(View->WMCopyData(QByteArray(",0\0", 3)), 1);
     EXPECT_EQ(Name(), "p1.png");
     EXPECT_EQ(View->WMCopyData(QByteArray()), 0);
+    // A picture that is not there is refused, so the second start shows it itself.
+    EXPECT_EQ(View->WMCopyData(WideToAnsiPath(D + "gone.png,0").c_str()), 0);
+    EXPECT_EQ(Name(), "p1.png");
     // A path of no known type browses its folder.
     ASSERT_TRUE(Loaded([&] { EXPECT_EQ(View->WMCopyData(WideToAnsiPath(D + "sub/2008").c_str()), 1); }));
     EXPECT_EQ(Name(), "only.png");

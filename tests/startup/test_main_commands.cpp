@@ -591,6 +591,9 @@ std::vector<TCommandCase> MenuBarToolCases()
         {"MenuFileToScr", suSelection, "form:"},
         {"MenuFileToAvi", suSelection, "form:"},
         {"MenuConfigSaver", suFolder, "run:win/OvixScr.scr /I"},
+        // Without the outside saver program OvixLib's own saver runs.
+        {"MenuConfigSaver", suFolder, "lib:RunScreenSaver",
+         [](TMainCommands &T) { QFile::remove(T.Dir.path() + "/win/OvixScr.scr"); }},
         {"N40", suPreview, "window:fmView"},
         {"MenuAddEdge", suPreview, "window:fmView"},
         {"MenuAddBigHead", suPreview, "window:fmView"},

@@ -371,6 +371,16 @@ TEST_F(OvixStart, OnlineSearchPageFillsTheList)
     EXPECT_EQ(Found.Title, "Tid1");
     EXPECT_EQ(GetSearchBigCacheName(1), "gbid2.png");
     EXPECT_TRUE(QFileInfo::exists(Dir.path() + "/cache/search/gsid1.jpg"));
+    // The list shows each result's title, size and dimensions, not its cache name.
+    QStringList Titles;
+    for (int I = 0; I < 2; ++I) {
+        const TNamespace &NS = Main->MyFileLB->GetChildByIndex(I)->NS;
+        Titles << NS.NameInFolder;
+        EXPECT_EQ(QSize(NS.HostPictureWidth, NS.HostPictureHeight), QSize(16, 12));
+        EXPECT_FALSE(NS.HostExtraText.isEmpty());
+    }
+    Titles.sort();
+    EXPECT_EQ(Titles, QStringList({"Tid1", "Tid2"}));
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
 
     // Choosing a result downloads its big picture for the preview; the

@@ -795,6 +795,11 @@ std::vector<TRow> ViewCommands::ToolRows()
         {"PlayFX1", {}, Slides},
         {"N28", {}, Called("MyShowSlideSetup")},
         {"PlaySettings1", {}, Called("MyShowSlideSetup")},
+        // Videos need no outside album program; the screen saver is the library's own.
+        {"MenuCreateVideo", {}, Opens("TfmAlbumExe")},
+        {"MenuCreateVideo1", {}, Opens("TfmAlbumExe")},
+        {"MenuConfigSaver", {}, Called("RunScreenSaver")},
+        {"MenuConfigSaver1", {}, Called("RunScreenSaver")},
         {"tBtnBatch", {}, Opens("TfmBatchOperate")},
         {"MenuBatch", {}, Opens("TfmBatchOperate")},
         {"MenuConvertToTxt", {}, Called("ShowBmpToTxt")},

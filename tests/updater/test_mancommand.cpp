@@ -62,12 +62,14 @@ using ManStart = UpdaterTest;
 
 TEST_F(ManStart, OneShotFormsWriteAndEnd)
 {
-    // Nothing and an unknown single text end at once.
-    for (const QStringList &Args : {QStringList{}, QStringList{"abc"}, QStringList{"ovixmsn.txt"}}) {
+    // Nothing, an unknown single text and the help request end at once.
+    for (const QStringList &Args : {QStringList{}, QStringList{"abc"}, QStringList{"ovixmsn.txt"},
+                                    QStringList{"--help"}, QStringList{"-h"}}) {
         const TManRun Run = StartOvixMan(Args, Folder(), nullptr);
         EXPECT_FALSE(Run.RunLoop) << Args.join(' ').toStdString();
     }
     EXPECT_FALSE(QFile::exists(Folder() + "OvixSetup.ini"));
+    EXPECT_TRUE(OvixManHelpText().contains("OvixMan 0|1|2"));
 
     // The same install record twice is written once.
     for (int Pass = 0; Pass < 2; ++Pass)

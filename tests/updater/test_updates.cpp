@@ -10,6 +10,7 @@
 #include "updater/uUpdate.h"
 #include "updater/uUpdateTrust.h"
 
+#include <QShortcut>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -369,6 +370,29 @@ TEST_F(InteractiveUpdate, ConfigurationPageChoosesThePage)
         EXPECT_FALSE(Boxes.isEmpty());
         EXPECT_TRUE(Window->BtnDownAndSetup->isHidden());
     }
+}
+
+TEST_F(InteractiveUpdate, EscClosesAndAMissingBrowserIsSaid)
+{
+    ServeConfig("3.6.0.0");
+    TfmUpdate::THooks Hooks;
+    Hooks.OpenUrl = [](const QString &) { return false; };
+    Hooks.MainWindowExists = [] { return false; };
+    TfmUpdate Window(Folder(), Hooks);
+    Window.FormCreate();
+    Boxes.clear();
+    Window.BtnDownSetupClick();
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith("无法打开网页浏览器，请手动访问下载页面：")) << Boxes[0].toStdString();
+    EXPECT_TRUE(Boxes[0].endsWith("/Ovix/download.htm"));
+    Window.show();
+    QShortcut *Escape = nullptr;
+    for (QShortcut *S : Window.findChildren<QShortcut *>())
+        if (S->key() == QKeySequence(Qt::Key_Escape))
+            Escape = S;
+    ASSERT_NE(Escape, nullptr);
+    emit Escape->activated();
+    EXPECT_FALSE(Window.isVisible());
 }
 
 TEST_F(InteractiveUpdate, InstallerRunsOnlyWhenItsHashIsListed)

@@ -94,8 +94,7 @@ TEST_F(RecordModule, CapturesFramedShotsIntoTheChosenFolder)
         ASSERT_NE(Record, nullptr);
         Record->click();
         Record->click();
-        W->findChild<QPushButton *>("BtnExit")->click(); // hides the shot preview
-        W->findChild<QPushButton *>("BtnExit")->click(); // closes
+        W->findChild<QPushButton *>("BtnExit")->click(); // closes, also over the shot preview
     };
     TModalDriver Driver({Shoot});
     ShowRecord(&HostLoad, &HostCommand);
@@ -128,8 +127,7 @@ TEST_F(RecordModule, ManualGifFramesGoThroughTheHostsLoader)
         Record->click();
         Record->click();
         W->findChild<QPushButton *>("BtnCancelMulti")->click();
-        W->findChild<QPushButton *>("BtnExit")->click(); // hides the animation's preview
-        W->findChild<QPushButton *>("BtnExit")->click();
+        W->findChild<QPushButton *>("BtnExit")->click(); // closes, also over the animation's preview
     };
     // A box of the module's own (a failure) is read and closed.
     QString ModuleBox;

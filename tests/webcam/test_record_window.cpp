@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStandardItemModel>
 
 using namespace recordtest;
 
@@ -26,6 +27,22 @@ TEST_F(RecordTest, ShotsOfTheSameSecondGetRunningNumbers)
     EXPECT_TRUE(F.PanelPreview->isVisibleTo(&F));
     F.BtnExitClick();
     EXPECT_FALSE(F.PanelPreview->isVisibleTo(&F)) << "a click on the preview hides it";
+    // The shot shows for a moment, then the live picture is back; a new run hides it at once.
+    F.BtnCapMultiClick();
+    EXPECT_TRUE(F.PanelPreview->isVisibleTo(&F));
+    ASSERT_TRUE(F.TimerShotPreview.isActive());
+    QMetaObject::invokeMethod(&F.TimerShotPreview, "timeout");
+    EXPECT_FALSE(F.PanelPreview->isVisibleTo(&F));
+    F.BtnCapMultiClick();
+    F.SetCameraType(1);
+    F.rgCameraTypeClick(true);
+    F.BtnCapMultiClick();
+    EXPECT_FALSE(F.PanelPreview->isVisibleTo(&F)) << "a series runs over the live picture";
+    F.BtnCancelMultiClick();
+    for (const QString &Name : FilesIn(Out))
+        QFile::remove(Out + "/" + Name);
+    F.SetCameraType(0);
+    F.rgCameraTypeClick(true);
     // BMP format and an empty prefix: the time stamp alone.
     F.PhotoPrefix.clear();
     F.cbbSaveFormat->setCurrentIndex(1);
@@ -139,6 +156,12 @@ TEST_F(RecordTest, KindsSwitchTheirFormatListsAndHints)
     };
     EXPECT_EQ(Items(), QStringList({"ASF", "AVI"}));
     EXPECT_EQ(F.LabelCapNum->text(), "0:0:0");
+    // ASF cannot be written here: it is listed but not offered, AVI is chosen.
+    EXPECT_EQ(F.cbbSaveFormat->currentIndex(), 1);
+    EXPECT_FALSE(qobject_cast<QStandardItemModel *>(F.cbbSaveFormat->model())->item(0)->isEnabled());
+    EXPECT_EQ(F.lblSize->text(), "AVI视频文件较大");
+    F.cbbSaveFormat->setCurrentIndex(0);
+    F.cbbSaveFormatSelect();
     EXPECT_EQ(F.lblSize->text(), "ASF只支持320*240");
     EXPECT_FALSE(F.VideoFormats->isEnabled());
     F.cbbSaveFormat->setCurrentIndex(1);
@@ -190,16 +213,19 @@ TEST_F(RecordTest, AviVideoIsWrittenAndAsfIsRefused)
     EXPECT_TRUE(Head.startsWith("RIFF") && Head.endsWith("AVI "));
     EXPECT_TRUE(Boxes.isEmpty());
 
-    // ASF: no writer on this platform; the run starts, says so and Stop ends it.
+    // ASF (from old settings): no writer on this platform; it says so and the window is idle again.
     F.cbbSaveFormat->setCurrentIndex(0);
     F.VideoPrefix = "录象";
     F.BtnCapMultiClick();
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(Boxes[0].contains("ASF"));
-    EXPECT_TRUE(F.Capturing);
-    F.BtnCancelMultiClick();
-    EXPECT_EQ(FilesIn(Out, "*.asf"), QStringList());
     EXPECT_FALSE(F.Capturing);
+    EXPECT_EQ(F.LabelStatus->text(), "录制视频");
+    EXPECT_TRUE(F.PanelSetting->isEnabled());
+    EXPECT_TRUE(F.BtnRecord->isEnabled());
+    EXPECT_FALSE(F.BtnCancelMulti->isEnabled());
+    EXPECT_EQ(FilesIn(Out, "*.asf"), QStringList());
+    EXPECT_TRUE(F.Source()->Active()) << "the live picture runs on";
 }
 
 TEST_F(RecordTest, SettingsAreReadAndWrittenInTheProgramFolder)
