@@ -198,13 +198,12 @@ void TfmMain::CreateFileCommands()
     const int Column = std::clamp(MyFileLB->SortColumn(), 0, int(SortItems.size()) - 1);
     SortItems[Column]->setChecked(true);
     Bar->addSeparator();
+    // The button pops its menu up without a nested loop, as the settings button does.
     QAction *Order = AddButton(Bar, "tBtnOrder", SortItems[Column]->text());
-    Order->setMenu(PopOrder);
     connect(Order, &QAction::triggered, this,
             [this] { PopOrder->popup(btnOrder->mapToGlobal(QPoint(0, btnOrder->height()))); });
     btnOrder = qobject_cast<QToolButton *>(Bar->widgetForAction(Order));
     btnOrder->setObjectName(QStringLiteral("btnOrder"));
-    btnOrder->setPopupMode(QToolButton::InstantPopup);
     PanelTools->setMinimumHeight(Bar->sizeHint().height() + 4);
     auto *Progress = Named(new QProgressBar(statusBar()), "rzStatusProgress");
     Progress->setRange(0, 100);

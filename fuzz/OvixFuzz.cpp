@@ -524,7 +524,7 @@ void WebCommand(const uint8_t *Data, size_t Size)
             const TCommaFields Fields(Line);
             Expect(Fields.Item(0).startsWith(QLatin1String("FuncNo=")), "the number stands first");
             Expect(Fields.Item(1).startsWith(QLatin1String("type=")), "the type follows the number");
-            Expect(Fields.Value(QStringLiteral("CurPass")) == Token, "the token stays one item");
+            Expect(Fields.Value(QStringLiteral("CurPass")) == QString(Token).remove(QChar(0)), "the token stays one item");
             Expect(Fields.Value(QStringLiteral("CurUser")) == QLatin1String("7"), "the user stays ours");
         }
     }
@@ -641,7 +641,9 @@ void StampDescriptor(const uint8_t *Data, size_t Size)
     // What is written reads back the same.
     TTextLayerDescriptor Again;
     Expect(ParseTextDescriptor(FormatTextDescriptor(Descriptor), Again), "a written descriptor reads");
-    Expect(Again.TextureFile == Descriptor.TextureFile || !Descriptor.ArtText || Descriptor.ArtStyle != 1,
+    // Bytes outside the code page cannot come back as they were; the rest of the path does.
+    Expect(Again.TextureFile == AnsiToWide(WideToAnsi(Descriptor.TextureFile)) || !Descriptor.ArtText ||
+               Descriptor.ArtStyle != 1,
            "the texture path reads back whole");
 }
 

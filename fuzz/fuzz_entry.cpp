@@ -7,7 +7,10 @@
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QGuiApplication App(*argc, *argv);
+    // Never destroyed: tearing Qt down in the exit handlers, after the other
+    // statics, can crash in its thread storage.
+    static QGuiApplication *App = new QGuiApplication(*argc, *argv);
+    (void)App;
     return 0;
 }
 

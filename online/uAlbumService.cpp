@@ -150,7 +150,9 @@ int TCommaFields::Int(const QString &Key, int Default) const
 
 QString QuotedValue(const QString &Value)
 {
+    // A NUL would end the line when it is read back: it cannot stand in an item.
     QString Text = Value;
+    Text.remove(QChar(0));
     return Text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
 }
 

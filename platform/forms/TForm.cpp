@@ -121,13 +121,28 @@ private:
 
 } // namespace
 
+namespace {
+
+// Each program and loaded module has its own copy of this unit: the first one
+// installs the filter, and a module that is unloaded takes its filter with it
+// (the filter's code goes with the module).
+struct TMenuKeyFilterHolder {
+    QPointer<TMenuKeyFilter> Filter;
+    ~TMenuKeyFilterHolder() { delete Filter.data(); }
+};
+
+const QString MenuKeyFilterName = QStringLiteral("OvixMenuKeyFilter");
+
+} // namespace
+
 TForm::TForm(QWidget *Parent) : QMainWindow(Parent)
 {
-    static QPointer<TMenuKeyFilter> Filter;
-    if (!Filter && qApp) {
-        Filter = new TMenuKeyFilter(qApp);
-        qApp->installEventFilter(Filter);
-    }
+    static TMenuKeyFilterHolder Holder;
+    if (Holder.Filter || !qApp || qApp->findChild<QObject *>(MenuKeyFilterName, Qt::FindDirectChildrenOnly))
+        return;
+    Holder.Filter = new TMenuKeyFilter(qApp);
+    Holder.Filter->setObjectName(MenuKeyFilterName);
+    qApp->installEventFilter(Holder.Filter);
 }
 
 TForm::~TForm() = default;

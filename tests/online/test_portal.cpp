@@ -181,6 +181,18 @@ TEST_F(OnlineTest, PageTextsStayInsideTheirItems)
     ASSERT_EQ(AlbumInfoQueue.Commands->size(), 1);
     EXPECT_EQ(TCommaFields(AlbumInfoQueue.Commands->at(0)).Value("PicIDs"), "3,4");
     EXPECT_EQ(PluginQueue.Commands->size(), 2);
+
+    // A NUL in a page's text would end the line where it is read: the items after it stay.
+    AlbumInfoQueue.Commands->clear();
+    UpdateUserInfo([&](TUserInfo &U) {
+        U.UserID = 7;
+        U.Pass = QString("12") + QChar(0) + "34";
+    });
+    QueueLoadUserInfo();
+    const TCommaFields Cut(AlbumInfoQueue.Commands->value(0));
+    EXPECT_EQ(Cut.Value("CurPass"), "1234");
+    EXPECT_EQ(Cut.Value("CurUser"), "7");
+    EXPECT_EQ(Cut.Value("iCount"), "3");
 }
 
 // Three tries, then the command goes and counts once; a command that throws

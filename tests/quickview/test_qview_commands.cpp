@@ -181,7 +181,7 @@ protected:
         QFile Ini(Prog + "Ovix.ini");
         ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
         Ini.write("[Common]\r\nAutoUpdate=0\r\nWheelAct=0\r\nDblAct=2\r\nClickAct=1\r\n"
-                  "[Browser]\r\nCycview=0\r\n[QView]\r\nMaxed=0\r\nWidth=800\r\nHeight=640\r\nSkin4=\r\n"
+                  "[Browser]\r\nCycview=0\r\n[WebAlbum]\r\nAddress=http://album.test\r\n[QView]\r\nMaxed=0\r\nWidth=800\r\nHeight=640\r\nSkin4=\r\n"
                   "[ShellOpen]\r\nCount=1\r\nFile1=" +
                   QFile::encodeName(D + "tools/viewer") + "\r\n");
     }

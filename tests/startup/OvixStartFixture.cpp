@@ -48,6 +48,12 @@ void OvixStart::SetUp()
     if (HasFatalFailure())
         return;
     InstallOvixServices();
+    // The keys the tests' album service shares with the program; each test
+    // sets the service's address where it needs one.
+    TOnlineSettings Settings = OnlineSettings();
+    Settings.PassKey = 3517;
+    Settings.PackageKey = 4729;
+    SetOnlineSettings(Settings);
     Main = std::make_unique<TfmMain>();
     Main->FormCreate();
     View = InstallOvixWindows(*Main);

@@ -180,6 +180,7 @@ TEST_F(OvixStart, AlbumMenuOpensTheSignedPortalPageAndLogoutForgetsTheLogin)
         Opened << Url;
     };
     const auto Restore = qScopeGuard([] { TravelWindowHook = {}; });
+    SetAlbumBase(QStringLiteral("http://album.test"));
     // The workers start logged out; the user logs in after.
     StartPortalWorkers();
     UpdateUserInfo([](TUserInfo &U) {
@@ -1142,7 +1143,9 @@ TEST(ManStart, JobsOpenTheirWindows)
     {
         QFile Ini(Folder + "OvixSetup.ini");
         ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
-        Ini.write("[Update]\r\nHost=" + Server.Url("").toUtf8() + "\r\n");
+        // A configured update service: its host and the key its lists are signed with.
+        Ini.write("[Update]\r\nHost=" + Server.Url("").toUtf8() +
+                  "\r\nPublicKey=" + QByteArray(32, '\x01').toBase64() + "\r\n");
     }
 
     TManRun Update = StartOvixMan({"0"}, Folder, nullptr);
@@ -1501,6 +1504,7 @@ TEST_F(OvixStart, MainWindowSettingsShareGiftAndAdTextAreWired)
         Opened << Url;
     };
     const auto RestoreTravel = qScopeGuard([] { TravelWindowHook = {}; });
+    SetAlbumBase(QStringLiteral("http://album.test"));
     Main->urlTextAd->setToolTip("12");
     Main->urlTextAd->click();
     ASSERT_EQ(Opened.size(), 1);

@@ -545,6 +545,8 @@ protected:
 // File menu and its buttons.
 std::vector<TRow> ViewCommands::FileRows()
 {
+    // The album service's address, for the commands that log in to it.
+    auto AlbumService = [] { SetAlbumBase(QStringLiteral("http://album.test")); };
     const QString Other = Pics + "/c.jpg";
     // The picture picker: c.jpg chosen in the shown picture's folder.
     auto PickOther = [this] {
@@ -629,8 +631,8 @@ std::vector<TRow> ViewCommands::FileRows()
         {"PDF1", {}, Opens("TfmCreatePDF")},
         {"N82", {}, Opens("TfmPrintOutput")},
         {"N47", {}, Called("ShowPrintOutTable")},
-        {"N66", {}, Opens("TfmLogin")},
-        {"tBtnUpload", {}, Opens("TfmLogin")},
+        {"N66", AlbumService, Opens("TfmLogin")},
+        {"tBtnUpload", AlbumService, Opens("TfmLogin")},
         {"QQ1", {}, Both(Says("已复制到QQ，到QQ对话框中按 Ctrl+V 就可以发送啦！"), Writes("/p2qq.jpg"))},
         {"QQ2", {}, Says("已复制到QQ，到QQ对话框中按 Ctrl+V 就可以发送啦！")},
         {"CopyToQQ", {}, Says("已复制到QQ，到QQ对话框中按 Ctrl+V 就可以发送啦！")},

@@ -367,7 +367,7 @@ TEST_F(ViewWeb, AlbumPagingQueuesPageRequests)
         std::lock_guard<std::mutex> Guard(AlbumInfoQueue.Lock);
         QStringList Requests;
         for (const QString &Line : *AlbumInfoQueue.Commands)
-            Requests << Line.section(QStringLiteral(",type=3,"), 1).section(QStringLiteral(",iCount"), 0, 0);
+            Requests << Line.section(QStringLiteral(",type=3,"), 1).section(QStringLiteral(",CurUser="), 0, 0);
         AlbumInfoQueue.Commands->clear();
         return Requests;
     };
