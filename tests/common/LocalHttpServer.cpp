@@ -27,6 +27,11 @@ TLocalHttpServer::~TLocalHttpServer()
 {
     FStop = true;
     ::shutdown(FListen, SHUT_RDWR);
+    {
+        std::lock_guard<std::mutex> L(FClientLock);
+        if (FClient >= 0)
+            ::shutdown(FClient, SHUT_RDWR);
+    }
     FThread.join();
     ::close(FListen);
 }
@@ -77,8 +82,17 @@ void TLocalHttpServer::Run()
         const int Client = ::accept(FListen, nullptr, nullptr);
         if (Client < 0)
             break;
-        Serve(Client);
-        ::close(Client);
+        {
+            std::lock_guard<std::mutex> L(FClientLock);
+            FClient = FStop ? -1 : Client;
+        }
+        if (!FStop)
+            Serve(Client);
+        {
+            std::lock_guard<std::mutex> L(FClientLock);
+            FClient = -1;
+            ::close(Client);
+        }
     }
 }
 

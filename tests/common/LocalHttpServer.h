@@ -53,6 +53,11 @@ private:
     int FListen = -1;
     int FPort = 0;
     std::atomic<bool> FStop{false};
+    // The connection being served; shut down at the end so a client that
+    // opened a connection and sent nothing (a browser's preconnect) cannot
+    // hold the server thread.
+    std::atomic<int> FClient{-1};
+    std::mutex FClientLock;
     mutable std::mutex FLock;
     std::map<QByteArray, TRoute> FRoutes;
     TLocalHttpRequest FLast;
