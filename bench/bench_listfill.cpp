@@ -6,8 +6,8 @@
 // reports the paint time of each step. Thumbnails stay pending throughout.
 // --make N first fills an empty FOLDER with N small files named like pictures.
 #include "bench/ovixbench.h"
-#include "browser/thumblist/OLEListview.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/OLEListview.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 // `djpeg -scale 1/4` on the same file (in-process timing against the whole
 // djpeg process, which only decodes).
 #include "bench/ovixbench.h"
-#include "browser/uFrameImageView.h"
+#include "controls/uFrameImageView.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

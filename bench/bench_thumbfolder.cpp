@@ -6,7 +6,7 @@
 // every item (reported per 100); then each cached thumbnail is decoded for
 // display, reported apart (painting decodes only the visible ones).
 #include "bench/ovixbench.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "browser/OvixServices.h"
 
 #include "animation/ui/uStatSlideInfo.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFavorite.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
-#include "browser/VirtualExplorerTree.h"
+#include "controls/VirtualExplorerTree.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"

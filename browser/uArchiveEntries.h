@@ -1,7 +1,7 @@
 #pragma once
 // The picture entries of zip and rar archives for the thumbnail worker, read
 // through the archive lister. Stateless: any worker thread may call it.
-#include "browser/thumblist/ThumbThread.h"
+#include "controls/thumblist/ThumbThread.h"
 
 class TZyArchiveEntrySource : public TArchiveEntrySource {
 public:

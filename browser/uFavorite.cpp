@@ -1,6 +1,6 @@
 #include "browser/uFavorite.h"
 
-#include "browser/VirtualExplorerTree.h"
+#include "controls/VirtualExplorerTree.h"
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
 #include "platform/files/ShellItems.h"

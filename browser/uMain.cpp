@@ -5,7 +5,7 @@
 #include "viewer/uView.h"
 #include "viewer/uViewInstall.h"
 #include "browser/uArchiveEntries.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uMainStart.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"

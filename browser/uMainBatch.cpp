@@ -1,8 +1,8 @@
 // The main window's batch commands: the batch window on the selected files,
 // on one task, or on every picture of the current folder (and its
 // sub-folders).
-#include "browser/VirtualExplorerTree.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/VirtualExplorerTree.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uMain.h"
 
 #include "batch/ui/uBatchOperate.h"

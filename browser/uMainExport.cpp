@@ -2,8 +2,8 @@
 // with the desktop's text program and removed again by timer 26.
 #include "browser/uMainExport.h"
 
-#include "browser/thumblist/ThumbsCache.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/ThumbsCache.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uFileAssociation.h"
 #include "browser/uMain.h"
 #include "core/uZyBaseLib.h"

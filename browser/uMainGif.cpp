@@ -4,7 +4,7 @@
 #include "animation/ui/uAlbumExe.h"
 #include "animation/ui/uGifAbnormality.h"
 #include "animation/ui/uGifWord.h"
-#include "browser/uFrameImageView.h"
+#include "controls/uFrameImageView.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"

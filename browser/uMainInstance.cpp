@@ -1,8 +1,8 @@
 // The main window as the program's mailbox: requests of other instances and programs,
 // dropped files and the end of the desktop session.
 #include "viewer/uView.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
-#include "browser/uFrameImageView.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/uFrameImageView.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
 #include "core/uZyConfig.h"

@@ -1,7 +1,7 @@
 // The settings applied to the main window: panel sizes, the left panel, the file-list
 // filter and view style, the EXIF panel.
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
-#include "browser/uFrameImageView.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/uFrameImageView.h"
 #include "browser/uMain.h"
 #include "core/uZyConfig.h"
 

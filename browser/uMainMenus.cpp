@@ -3,11 +3,11 @@
 // previewed picture or the current folder) to a tool of another part.
 #include "online/ui/uWebAlbumPage.h"
 #include "viewer/uView.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
-#include "browser/uFrameImageView.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/uFrameImageView.h"
 #include "browser/uMain.h"
 #include "browser/uSetup.h"
-#include "browser/VirtualExplorerTree.h"
+#include "controls/VirtualExplorerTree.h"
 
 #include "animation/uSlideConfig.h"
 #include "animation/ui/uAlbumExe.h"

@@ -1,6 +1,6 @@
 // The main file list as the online image search fills it.
 #include "browser/uMain.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "core/uZyConfig.h"
 #include "online/uSearchEngines.h"
 

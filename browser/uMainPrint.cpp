@@ -1,8 +1,8 @@
 // The main window's print commands: printing, the photo-lab export and its
 // size table, PDF creation and photo layouts on the current files.
-#include "browser/uFrameImageView.h"
+#include "controls/uFrameImageView.h"
 #include "browser/uMain.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 
 #include "batch/ui/uCreatePDF.h"
 #include "batch/ui/uPhotoArray.h"

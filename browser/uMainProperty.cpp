@@ -1,8 +1,8 @@
 // The panels beside the list: the property panel with the previewed file's facts
 // and metadata lines (EXIF, TIFF tags, camera RAW facts), and the histogram panel
 // under the preview with its one-line EXIF summary.
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
-#include "browser/uFrameImageView.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/uFrameImageView.h"
 #include "browser/uMain.h"
 #include "core/uZyConfig.h"
 #include "core/uZyFileType.h"

@@ -1,8 +1,8 @@
 // The local picture search of the search page: keywords, folders, types, dates
 // and sizes; the walk runs on the search component's worker, the results fill
 // the file list as they come. Settings live in "OvixSearch.ini".
-#include "browser/VirtualExplorerTree.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/VirtualExplorerTree.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uMain.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyFileType.h"

@@ -1,8 +1,8 @@
 // Skins of the main window: choosing and loading one, the skin menus, and the
 // colours of the controls the style sheet does not reach.
-#include "browser/VirtualExplorerTree.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
-#include "browser/uFrameImageView.h"
+#include "controls/VirtualExplorerTree.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/uFrameImageView.h"
 #include "browser/uMain.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyConfig.h"

@@ -3,7 +3,7 @@
 // folders, and the plug-in manager.
 #include "browser/uMain.h"
 #include "viewer/uView.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 
 #include "core/uZyGlobal.h"
 #include "core/uZyMessageLib.h"

@@ -9,7 +9,7 @@
 #include "online/uPortalQueue.h"
 #include "online/uNewsWorker.h"
 #include "viewer/uView.h"
-#include "browser/uFrameImageView.h"
+#include "controls/uFrameImageView.h"
 #include "browser/uMain.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"

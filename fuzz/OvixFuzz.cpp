@@ -1,6 +1,6 @@
 #include "fuzz/OvixFuzz.h"
 
-#include "browser/thumblist/ThumbsCache.h"
+#include "controls/thumblist/ThumbsCache.h"
 #include "codecs/pxlayerfile.h"
 #include "core/uRenameMeta.h"
 #include "core/uZyFileLib.h"

@@ -5,7 +5,7 @@
 #include "core/uZyZipLib.h"
 #include "quickview/uViewLib.h"
 #include "quickview/uViewMain.h"
-#include "browser/uFrmFlash.h"
+#include "controls/uFrmFlash.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -12,7 +12,7 @@
 #include "platform/files/ShellItems.h"
 #include "quickview/uMyZyShellList.h"
 #include "quickview/uViewLib.h"
-#include "browser/uFrmFlash.h"
+#include "controls/uFrmFlash.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "quickview/uViewMain.h"
 
 #include "quickview/uViewLib.h"
-#include "browser/uFrmFlash.h"
+#include "controls/uFrmFlash.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // the hand-over to a running viewer, its receiver, dropped files and the first
 // activation.
 #include "quickview/uViewMain.h"
-#include "browser/uFrmFlash.h"
+#include "controls/uFrmFlash.h"
 
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"

@@ -3,7 +3,7 @@
 
 #include "core/uZyGlobal.h"
 #include "quickview/uViewBanner.h"
-#include "browser/uFrmFlash.h"
+#include "controls/uFrmFlash.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "viewer/uView.h"
 
-#include "browser/VirtualExplorerTree.h"
+#include "controls/VirtualExplorerTree.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
 #include "core/uZyConfig.h"

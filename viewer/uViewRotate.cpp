@@ -3,7 +3,7 @@
 #include "viewer/uView.h"
 
 #include "animation/ui/uSlideShow.h"
-#include "browser/VirtualExplorerTree.h"
+#include "controls/VirtualExplorerTree.h"
 #include "browser/uMain.h"
 #include "core/uWebAlbumView.h"
 #include "core/uZyConfig.h"

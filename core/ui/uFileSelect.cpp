@@ -1,7 +1,7 @@
 #include "core/ui/uFileSelect.h"
 
-#include "browser/thumblist/OLEListview.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/OLEListview.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "core/mhQuickIni.h"
 #include "core/ui/uShellFolderTree.h"
 #include "core/ui/uZyMsgBox.h"

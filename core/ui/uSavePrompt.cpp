@@ -1,7 +1,7 @@
 #include "core/ui/uSavePrompt.h"
 
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
-#include "browser/uFrameImageView.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/uFrameImageView.h"
 #include "core/mhQuickIni.h"
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"

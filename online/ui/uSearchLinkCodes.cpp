@@ -2,8 +2,8 @@
 // search and album pages, and the preview caption's links.
 #include "online/ui/uOnlineSearch.h"
 
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
-#include "browser/uFrameImageView.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/uFrameImageView.h"
 #include "browser/uMain.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"

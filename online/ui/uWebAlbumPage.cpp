@@ -2,8 +2,8 @@
 
 #include "online/uAlbumService.h"
 #include "viewer/uView.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
-#include "browser/VirtualExplorerTree.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/VirtualExplorerTree.h"
 #include "browser/uMain.h"
 #include "core/uZyFileLib.h"
 #include "core/ui/uUpdownInfo.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Answers the program's own modal dialogs the GIF windows open: the save
 // dialog and the picture picker, run as a user would.
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"

@@ -1,6 +1,6 @@
 // The favourites: shortcuts as ".lnk" links in the favourites folder and the
 // dialogs that add, create and move them.
-#include "browser/VirtualExplorerTree.h"
+#include "controls/VirtualExplorerTree.h"
 #include "browser/uFavorite.h"
 #include "browser_support.h"
 #include "core/ui/uZyMsgBox.h"

@@ -1,6 +1,6 @@
 // The owner-data list view: type-ahead, keys, in-place rename, drag and drop.
-#include "browser/thumblist/OLEListview.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/OLEListview.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "browser_support.h"
 
 #include <QApplication>

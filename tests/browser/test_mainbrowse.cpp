@@ -1,10 +1,10 @@
 // The browsing core of the main window: pages, history, the list's filter,
 // the preview with its status texts, and opening files.
-#include "browser/VirtualExplorerTree.h"
-#include "browser/thumblist/OLEListview.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/VirtualExplorerTree.h"
+#include "controls/thumblist/OLEListview.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uArchiveEntries.h"
-#include "browser/uFrameImageView.h"
+#include "controls/uFrameImageView.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
 #include "browser_support.h"

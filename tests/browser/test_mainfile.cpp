@@ -1,7 +1,7 @@
 // The main window's file and folder commands: enabling by page, clipboard,
 // external programs, sorting, locating and the batch turn.
-#include "browser/VirtualExplorerTree.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/VirtualExplorerTree.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
 #include "browser_support.h"

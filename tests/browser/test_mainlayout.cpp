@@ -1,8 +1,8 @@
 // The main window's left panel (hidden, flown out, shown), the settings menu
 // under "设置", the messenger share of the preview and the gift button.
 #include "browser/uFileAssociation.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
-#include "browser/uFrameImageView.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/uFrameImageView.h"
 #include "browser/uMain.h"
 #include "browser_support.h"
 #include "core/uZyConfig.h"

@@ -1,8 +1,8 @@
 // The main window's local picture search, the file-list export and the
 // property, EXIF and histogram panels.
-#include "browser/VirtualExplorerTree.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
-#include "browser/uFrameImageView.h"
+#include "controls/VirtualExplorerTree.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/uFrameImageView.h"
 #include "browser/uLocalSearch.h"
 #include "browser/uMain.h"
 #include "browser/uMainExport.h"

@@ -1,6 +1,6 @@
 // Skins of the main window, the tool bar beside the news frame and the ad
 // pictures of the empty preview.
-#include "browser/uFrameImageView.h"
+#include "controls/uFrameImageView.h"
 #include "browser/uMain.h"
 #include "browser_support.h"
 #include "core/mhQuickIni.h"

@@ -1,8 +1,8 @@
 // The main window's tool and output menus, the restart after the cache moved,
 // and the rotating wallpaper of the tray.
-#include "browser/VirtualExplorerTree.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
-#include "browser/uFrameImageView.h"
+#include "controls/VirtualExplorerTree.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/uFrameImageView.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
 #include "browser_support.h"

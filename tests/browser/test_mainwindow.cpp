@@ -1,6 +1,6 @@
 // The main window: its requests from other programs, its settings and its timers.
-#include "browser/VirtualExplorerTree.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/VirtualExplorerTree.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
 #include "browser/uSetup.h"

@@ -1,7 +1,7 @@
 // Thumbnail cache: the cache file layout, hostile cache files, the central
 // index and its file names, validity of cached items and the decoded pictures.
-#include "browser/thumblist/ThumbsCache.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/ThumbsCache.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "browser_support.h"
 #include "platform/files/ShellItems.h"
 

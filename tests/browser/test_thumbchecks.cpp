@@ -1,7 +1,7 @@
 // Check boxes on the rows of the file list: given by the node-init event,
 // shown in both views, toggled by a click on the box in the thumbnail cell.
-#include "browser/thumblist/OLEListview.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/OLEListview.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "browser_support.h"
 
 #include <QApplication>

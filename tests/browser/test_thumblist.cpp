@@ -1,7 +1,7 @@
 // The thumbnail file list: node states, layout, options, selection between the
 // two views and a folder that changes while it is shown.
-#include "browser/thumblist/OLEListview.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/OLEListview.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "browser_support.h"
 
 #include <QBuffer>

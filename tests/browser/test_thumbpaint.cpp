@@ -1,7 +1,7 @@
 // Thumbnail cells: detail texts per list width, the painted cell (border,
 // selection fill, picture, detail strip) and the picture hint.
-#include "browser/thumblist/OLEListview.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/OLEListview.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "browser_support.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 // Thumbnail extraction: fitting, the EXIF thumbnail and its bars, turning by
 // EXIF, folder and archive mosaics and the desktop's own thumbnails.
-#include "browser/thumblist/ThumbThread.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/ThumbThread.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "browser_support.h"
 #include "codecs/pixkitio.h"
 #include "core/uZyGlobal.h"

@@ -5,7 +5,7 @@
 #include "core/ui/uRenameMeta.h"
 #include "core/ui/uSavePrompt.h"
 
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "core/uZyGlobal.h"
 #include "platform/graphics/Bitmap.h"
 

@@ -2,7 +2,7 @@
 // files, single mode, and the remembered root, folder and view.
 #include "core/ui/uFileSelect.h"
 
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "core/mhQuickIni.h"
 #include "core/ui/uShellFolderTree.h"
 #include "tests/core/dialog_support.h"

@@ -3,9 +3,9 @@
 // size estimate and the remembered settings.
 #include "core/ui/uSavePrompt.h"
 
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "core/mhQuickIni.h"
-#include "browser/uFrameImageView.h"
+#include "controls/uFrameImageView.h"
 #include "core/uZyConfig.h"
 #include "tests/core/dialog_support.h"
 

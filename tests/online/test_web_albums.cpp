@@ -1,7 +1,7 @@
 // Albums of other users: the album plug-in loaded from the program folder and
 // driven against a fake album service, its records, the cover, thumbnail and
 // photo workers, and the main window's web-album page.
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "browser/uMain.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"

@@ -1,6 +1,6 @@
 #include "qview_support.h"
 
-#include "browser/uFrmFlash.h"
+#include "controls/uFrmFlash.h"
 #include "quickview/uViewBanner.h"
 #include "quickview/uViewMain.h"
 #include "pictures/gif/GifPicture.h"

@@ -4,8 +4,8 @@
 #include "animation/ui/uGifWord.h"
 #include "animation/ui/uStorePage.h"
 #include "browser/OvixServices.h"
-#include "browser/uFrameImageView.h"
-#include "browser/uFrmFlash.h"
+#include "controls/uFrameImageView.h"
+#include "controls/uFrmFlash.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
 #include "browser/uSetup.h"
@@ -48,7 +48,7 @@
 #include <QSystemTrayIcon>
 #include "viewer/uUndoList.h"
 #include "decorate/ui/uAddStamp.h"
-#include "browser/VirtualExplorerTree.h"
+#include "controls/VirtualExplorerTree.h"
 #include "viewer/tools/uRecomposit.h"
 #include "platform/desktop/Wallpaper.h"
 #include "batch/ui/uBatchOperate.h"
@@ -58,7 +58,7 @@
 #include "tests/common/FakeLibrary.h"
 #include "tests/startup/OvixStartFixture.h"
 
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 
 #include <QAction>
 #include <QBuffer>

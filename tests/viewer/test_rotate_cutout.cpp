@@ -18,7 +18,7 @@
 #include "platform/desktop/Wallpaper.h"
 #include "processing/views/PixKitView.h"
 #include "viewer/uUndoList.h"
-#include "browser/VirtualExplorerTree.h"
+#include "controls/VirtualExplorerTree.h"
 #include "online/uWebAlbumPlugin.h"
 #include "online/ui/uWebAlbumPage.h"
 #include "view_main.h"

@@ -15,7 +15,7 @@
 #include "view_main.h"
 #include "tests/common/FakeLibrary.h"
 #include "core/ui/uFileSelect.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "view_main.h"
 
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"

@@ -1,6 +1,6 @@
 // Extension lists, the thumbnail options and the program-wide display size.
-#include "browser/thumblist/OLEListview.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/OLEListview.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 
 #include <QRegularExpression>
 

@@ -1,5 +1,5 @@
-#include "browser/thumblist/OLEListview.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/OLEListview.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

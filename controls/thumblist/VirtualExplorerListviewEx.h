@@ -3,8 +3,8 @@
 // with columns (the tree view) or through the owner-data list view in icon,
 // small-icon, list or thumbnail style. The control owns the entries (nodes),
 // the selection and the file operations; the list view only mirrors them.
-#include "browser/thumblist/ThumbThread.h"
-#include "browser/thumblist/ThumbsCache.h"
+#include "controls/thumblist/ThumbThread.h"
+#include "controls/thumblist/ThumbsCache.h"
 #include "platform/files/ShellItems.h"
 #include "platform/graphics/Graphics.h"
 

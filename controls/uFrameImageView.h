@@ -4,7 +4,7 @@
 // archive one click at a time, an animated GIF as an animation, or a movie
 // (through its movie frame). The owner places it in a panel and tells it the
 // panel's size.
-#include "browser/uFrmFlash.h"
+#include "controls/uFrmFlash.h"
 #include "platform/rtl/StringList.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "browser/VirtualExplorerTree.h"
+#include "controls/VirtualExplorerTree.h"
 
 #include "platform/files/ShellItems.h"
 

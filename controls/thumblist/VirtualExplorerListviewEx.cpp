@@ -1,5 +1,5 @@
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
-#include "browser/thumblist/OLEListview.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/OLEListview.h"
 
 #include <QApplication>
 #include <QBuffer>

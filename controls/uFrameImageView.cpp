@@ -1,4 +1,4 @@
-#include "browser/uFrameImageView.h"
+#include "controls/uFrameImageView.h"
 
 #include "codecs/JPEG_IO.h"
 #include "codecs/rawload.h"

@@ -2,9 +2,9 @@
 // or icon, small icon, border or focus mark, detail strip), the colours of
 // highlighted picture types in every style, the detail texts, and the large
 // picture hint over picture files.
-#include "browser/thumblist/OLEListview.h"
-#include "browser/thumblist/ThumbThread.h"
-#include "browser/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/thumblist/OLEListview.h"
+#include "controls/thumblist/ThumbThread.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "core/MyZyImage.h"
 #include "core/uZyFileType.h"
 #include "core/uZyImageLoad.h"

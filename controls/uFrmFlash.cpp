@@ -1,4 +1,4 @@
-#include "browser/uFrmFlash.h"
+#include "controls/uFrmFlash.h"
 
 #include "platform/forms/TForm.h"
 
