@@ -19,7 +19,7 @@
 #include "platform/forms/ControlWiring.h"
 #include "platform/forms/QtTranslation.h"
 #include "online/uAlbumService.h"
-#include "online/ui/uCopyToQQ.h"
+#include "online/uCopyToQQ.h"
 #include "online/uPortalQueue.h"
 #include "online/ui/uFrameTravel.h"
 #include "online/ui/uOnlineSearch.h"

@@ -14,6 +14,8 @@
 
 #include <mutex>
 
+const QString AlbumLoginSecretService = QStringLiteral("Ovix album service");
+
 namespace {
 
 std::mutex StateLock;
@@ -410,4 +412,23 @@ int ReadUserInfoReply(const QString &Reply, TUserInfoReply &Info)
         Info.Numbers[I] = StrToIntDef(Numbers.Item(I), Defaults.Numbers[I]);
     Info.AlbumText = Reply.mid(Bar + 1);
     return 1;
+}
+
+void MigrateRememberedPassword(TmhQuickIni &Setup,
+                               const std::function<void(const QString &User, const QString &Password)> &SavePassword)
+{
+    // A password kept in the settings file is a secret in the clear: it goes.
+    const AnsiString Token = Setup.ReadString("UserLogin", "Pass", "");
+    if (Token.empty())
+        return;
+    Setup.DeleteKey("UserLogin", "Pass");
+    QString Password;
+    try {
+        Password = AnsiToWide(TVSEAlbum::ReadCheckToken(Token));
+    } catch (const Exception &) {
+        return;
+    }
+    const QString User = AnsiToWide(Setup.ReadString("UserLogin", "User", ""));
+    if (!Password.isEmpty() && !User.isEmpty() && Setup.ReadBool("UserLogin", "Remember", false) && SavePassword)
+        SavePassword(User, Password);
 }

@@ -6,8 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 class TZyNet;
+class TmhQuickIni;
 
 // "Ovix.ini" [WebAlbum]: values shared with the service.
 struct TOnlineSettings {
@@ -128,3 +130,12 @@ struct TUserInfoReply {
 };
 // 0: no '|' (ignored), -1: fewer than seven numbers, 1: read.
 int ReadUserInfoReply(const QString &Reply, TUserInfoReply &Info);
+
+// An old password token in [UserLogin] Pass is read once: when it reads back and
+// the password is remembered, SavePassword gets it (for the secret store); the key
+// is removed in every case.
+void MigrateRememberedPassword(TmhQuickIni &Setup,
+                               const std::function<void(const QString &User, const QString &Password)> &SavePassword);
+
+// Service name of the remembered album-service password in the secret store.
+extern const QString AlbumLoginSecretService;

@@ -16,7 +16,7 @@
 #include "online/uPortalQueue.h"
 #include "online/uServiceConfig.h"
 #include "online/uSearchEngines.h"
-#include "online/ui/uCopyToQQ.h"
+#include "online/uCopyToQQ.h"
 #include "online/ui/uFrameAd.h"
 #include "online/ui/uOnlineSearch.h"
 #include "online/ui/uSelWebAlbum.h"

@@ -21,7 +21,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZySkin.h"
-#include "online/ui/uCopyToQQ.h"
+#include "online/uCopyToQQ.h"
 #include "decorate/uFrameCatalogue.h"
 #include "pictures/animgif/AnimGifImage.h"
 #include "pictures/gif/GifExtensions.h"

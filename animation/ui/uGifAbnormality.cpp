@@ -17,7 +17,7 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uFileSelect.h"
 #include "core/ui/uZySkin.h"
-#include "online/ui/uCopyToQQ.h"
+#include "online/uCopyToQQ.h"
 #include "decorate/uFrameCatalogue.h"
 #include "pictures/gif/GifPicture.h"
 #include "processing/effects/uEffFilter.h"

@@ -1,6 +1,5 @@
 #include "online/ui/uWebLogin.h"
 
-#include "browser/uMainThreads.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyNet.h"
