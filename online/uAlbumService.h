@@ -139,3 +139,15 @@ void MigrateRememberedPassword(TmhQuickIni &Setup,
 
 // Service name of the remembered album-service password in the secret store.
 extern const QString AlbumLoginSecretService;
+
+// The address of the big version of an album photo: the last part of the
+// path becomes "1" and its extension, for hosts of the album service
+// (DomainWord between dots); other addresses come back unchanged.
+QString MakeAlbumBigPhotoUrl(const QString &Address, const QString &DomainWord);
+// The domain word of the album service: [WebAlbum] "AlbumDomain", else the
+// name before the top-level domain of the service's base address.
+QString AlbumDomainWord();
+// The message service's page for a source page: "&" -> "-ic", then "#" -> "-id".
+QString OriginalPageUrl(const QString &Base, const QString &Address);
+// Opens that page in the browser; nothing for an empty address.
+void OpenOriginalPage(const QString &Address);
