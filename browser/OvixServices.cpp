@@ -19,7 +19,7 @@
 #include "platform/forms/ControlWiring.h"
 #include "platform/forms/QtTranslation.h"
 #include "online/uAlbumService.h"
-#include "online/ui/uCopyToQQ.h"
+#include "online/uCopyToQQ.h"
 #include "online/uPortalQueue.h"
 #include "online/ui/uFrameTravel.h"
 #include "online/ui/uOnlineSearch.h"
@@ -85,7 +85,7 @@ void InstallFavorites()
 // window's slideshow collects the shown album's photos from it.
 void InstallWebAlbumBrowser(TfmMain &Main)
 {
-    InstallWebAlbumPage(Main);
+    InstallWebAlbumPage(Main, Main.WebAlbumPageWidgets());
 }
 
 } // namespace
@@ -132,7 +132,7 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     InstallMainPanels(Main, View);
     InstallWebAlbumBrowser(Main);
     // The online image search page and its engines.
-    InstallOnlineSearch(Main);
+    InstallOnlineSearch(Main, Main.OnlineSearchWidgets());
     InstallFavorites();
     InstallSkins(Main, View);
     // View style, preview size and the movie frame's exit item, before the

@@ -11,11 +11,12 @@
 //   uMainProperty.cpp  the property panel (file facts and metadata), histogram
 //   uMainSearch.cpp    the local picture search page
 //   uMainExport.cpp    the file-list export
-//   uMainOnline.cpp    the list of the online image search
+//   uMainOnline.cpp    the list of the online image search; the online windows' host
 #include "browser/uMainSettings.h"
 #include "platform/forms/TForm.h"
 
 #include "browser/uLocalSearch.h"
+#include "online/ui/uOnlineHost.h"
 #include "core/ui/uZySkin.h"
 #include "platform/rtl/DateTime.h"
 
@@ -61,7 +62,7 @@ class QWidget;
 class TLMDTimerPool;
 class TVirtualExplorerListviewEx;
 
-class TfmMain : public TForm {
+class TfmMain : public TForm, public TPortalHost, public TOnlinePagesHost {
     Q_OBJECT
 public:
     explicit TfmMain(QWidget *Parent = nullptr);
@@ -155,15 +156,15 @@ public:
     void ReshowPreview();
     void SetStatusTexts(const QString &Name, const QString &Size, const QString &Dimensions, const QString &Date,
                         const QString &Ignored = QString());
-    void SetStatusCount(int Count);
+    void SetStatusCount(int Count) override;
     void SetStatusPosition(int Position, int Total);
     void ShowPictureInfo(const QString &EntryName, const QString &ArchiveName, int Width, int Height,
                          int EntrySize, int EntryDate);
-    void GetFileListNodeIndex(TExplorerNode *Node, int &Index, int &FileIndex) const;
-    QString GetFileListNodeName(TExplorerNode *Node) const;
+    void GetFileListNodeIndex(TExplorerNode *Node, int &Index, int &FileIndex) const override;
+    QString GetFileListNodeName(TExplorerNode *Node) const override;
     void CollectBrowsedFiles(QStringList &Files) const;
     void GetFileListFileIndex(const QString &Name, int &Index, int &FileIndex) const;
-    int FindSearchImageIndex(const QString &CacheFile) const;
+    int FindSearchImageIndex(const QString &CacheFile) const override;
     int GetWebAlbumPhotoIndex(const QString &CacheFile) const;
     void LinkTreeToList(TVirtualExplorerTree *Tree);
     void UnlinkAndClearFileList();
@@ -206,7 +207,7 @@ public:
     void NExplorerClick();
     void NQViewClick();
     void NAddToFavoriteClick(QObject *Sender);
-    void MenuFavoriteManageClick();
+    void MenuFavoriteManageClick() override;
     void MenuImgCropClick(QObject *Sender);
     void MenuImgCopyClick(QObject *Sender);
     void MenuImgPasteClick();
@@ -431,10 +432,28 @@ public:
 
     // ---- the list of the online image search (uMainOnline.cpp) ----
     // Clears the preview and the list; the entry count shows 0.
-    void ClearFileList();
+    void ClearFileList() override;
     // A result's cached thumbnail becomes an entry of the list (main thread).
     // The cached thumbnail of result Index, shown with the result's title, size and dimensions.
-    void AddSearchResultToList(const QString &File, int Index);
+    void AddSearchResultToList(const QString &File, int Index) override;
+
+    // ---- what the online pages and the album window ask (uMainOnline.cpp) ----
+    int FolderPage() const override;
+    QString PreviewFile() const override;
+    void EnableTimerItem(int Item) override;
+    void DisableTimerItem(int Item) override;
+    void AwaitPicture(const QString &File) override;
+    void PictureArrived(const QString &File, int ViewMode) override;
+    QMenu *ViewEffectMenu() override;
+    void HideProgramWindows(QWidget *Owner) override;
+    void SetLogoutEnabled(bool Enabled) override;
+    void RebuildWebAlbumMenu(const QStringList &Albums) override;
+    void ShowAlbumWindow(const QString &Url, QWidget *Owner) override;
+    // Tests see the album window's address here instead of the modal window.
+    std::function<void(const QString &Url, QWidget *Owner)> AskAlbumWindow;
+    // The controls the online pages drive.
+    TOnlineSearchWidgets OnlineSearchWidgets();
+    TWebAlbumPageWidgets WebAlbumPageWidgets();
 
     // ---- file-list export (uMainExport.cpp) ----
     void MenuCreateFileListClick();
@@ -491,7 +510,7 @@ public:
     void CopyToQQClick();
     // The news worker's verdict on the gift button; the portal window asks for it.
     void SetGiftButtonVisible(bool Visible);
-    bool GiftButtonVisible() const { return FGiftVisible; }
+    bool GiftButtonVisible() const override { return FGiftVisible; }
     // The status line's advertising text: the view window's command on it.
     void urlTextAdClick();
     // The OEM home page: none here.
@@ -527,7 +546,7 @@ public:
 
     // ---- timer pool ----
     void tpTimerTimer(TLMDTimerPool *Sender, int Ident, int Counter);
-    bool IsOnlinePage() const;
+    bool IsOnlinePage() const override;
 
     // Raised when a close went ahead (the program's message loop ends).
     std::function<void()> OnClosed;

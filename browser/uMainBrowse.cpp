@@ -203,7 +203,7 @@ void TfmMain::ConnectBrowseHandlers()
     MenuFile->insertActions(MenuExit, {Ovix6, MenuUploadSelected, MenuUploadFolder, MenuLogout});
     MenuFile->insertSeparator(MenuExit);
     connect(Ovix6, &QAction::triggered, this, [this] { MenuMyWebAlbumClick(Ovix6); });
-    connect(MenuLogout, &QAction::triggered, this, [] { LogoutWebUser(); });
+    connect(MenuLogout, &QAction::triggered, this, [this] { LogoutWebUser(*this); });
     for (QAction *Item : {MenuUploadSelected, MenuUploadFolder})
         connect(Item, &QAction::triggered, this, [this, Item] { PopMoreWebAlbumFolderClick(Item); });
     connect(BtnWebAlbumUpload, &QPushButton::clicked, this, [this] { PopMoreWebAlbumFolderClick(BtnWebAlbumUpload); });
@@ -1202,7 +1202,7 @@ void TfmMain::MenuMyWebAlbumClick(QObject *Sender)
 {
     const int FuncNo = GetTag(Sender) % 200;
     if ((FuncNo >= 0 && FuncNo <= 29) || FuncNo == 100 || FuncNo == 101)
-        OpenSignedPortalPage(FuncNo, this);
+        OpenSignedPortalPage(*this, FuncNo, this);
 }
 
 void TfmMain::PopMoreWebAlbumFolderClick(QObject *Sender)
@@ -1223,7 +1223,7 @@ void TfmMain::PopMoreWebAlbumFolderClick(QObject *Sender)
         return;
     }
     // Not logged in: the portal's signing page asks for the login.
-    if (UserInfo().UserID <= 0 && (OpenSignedPortalPage(Tag, this) || UserInfo().UserID <= 0))
+    if (UserInfo().UserID <= 0 && (OpenSignedPortalPage(*this, Tag, this) || UserInfo().UserID <= 0))
         return;
     int Album = 0, Width = 0;
     if (!ShowSelWebAlbumDialog(Files, Album, Width))

@@ -1,10 +1,17 @@
-// The main file list as the online image search fills it.
+// The main file list as the online image search fills it, and what the online
+// pages and the album window ask of the main and view windows.
 #include "browser/uMain.h"
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/uFrameImageView.h"
 #include "core/uZyConfig.h"
 #include "online/uSearchEngines.h"
+#include "online/ui/uTravel.h"
+#include "platform/forms/TimerPool.h"
+#include "viewer/uView.h"
 
+#include <QAction>
 #include <QFileInfo>
+#include <QTabWidget>
 
 void TfmMain::ClearFileList()
 {
@@ -44,4 +51,103 @@ void TfmMain::AddSearchResultToList(const QString &File, int Index)
     MyFileLB->AddCustomItem(NS);
     ++MyViewContent.ListCount;
     SetStatusCount(MyViewContent.ListCount);
+}
+
+// ---------------------------------------------------------------- the online windows' host
+
+int TfmMain::FolderPage() const
+{
+    return PageFolder->currentIndex();
+}
+
+QString TfmMain::PreviewFile() const
+{
+    return FrameImageView1->FileName;
+}
+
+void TfmMain::EnableTimerItem(int Item)
+{
+    tpTimer->Enable(Item);
+}
+
+void TfmMain::DisableTimerItem(int Item)
+{
+    tpTimer->Disable(Item);
+}
+
+void TfmMain::AwaitPicture(const QString &File)
+{
+    AwaitedFile = File;
+}
+
+void TfmMain::PictureArrived(const QString &File, int ViewMode)
+{
+    if (File != AwaitedFile)
+        return;
+    DownloadedFile = File;
+    tpTimer->Enable(fmView && fmView->ViewMode == ViewMode ? 13 : 12);
+}
+
+QMenu *TfmMain::ViewEffectMenu()
+{
+    if (!fmView)
+        return nullptr;
+    fmView->MenuEffectClick();
+    return fmView->MenuEffect;
+}
+
+void TfmMain::HideProgramWindows(QWidget *Owner)
+{
+    if (!Owner || (Owner != this && Owner != fmView))
+        return;
+    if (fmView)
+        fmView->hide();
+    Owner->hide();
+}
+
+void TfmMain::SetLogoutEnabled(bool Enabled)
+{
+    if (MenuLogout)
+        MenuLogout->setEnabled(Enabled);
+}
+
+void TfmMain::RebuildWebAlbumMenu(const QStringList &Albums)
+{
+    if (fmView)
+        fmView->RebuildWebAlbumMenu(Albums);
+}
+
+void TfmMain::ShowAlbumWindow(const QString &Url, QWidget *Owner)
+{
+    if (AskAlbumWindow)
+        AskAlbumWindow(Url, Owner);
+    else
+        ShowTravelWindow(*this, Url, Owner);
+}
+
+TOnlineSearchWidgets TfmMain::OnlineSearchWidgets()
+{
+    TOnlineSearchWidgets W;
+    W.Window = this;
+    W.BrowserPane = OvixBrowser;
+    W.FileMenu = PopupMenuFile;
+    W.PreviewMenu = PopupPreview;
+    W.OriginalPageCaption = lblSearchOriHTML;
+    W.FileList = MyFileLB;
+    return W;
+}
+
+TWebAlbumPageWidgets TfmMain::WebAlbumPageWidgets()
+{
+    TWebAlbumPageWidgets W;
+    W.Window = this;
+    W.btnWebAlbumView = btnWebAlbumView;
+    W.BtnReviewThumb = BtnReviewThumb;
+    W.btnSaveWebAlbum = btnSaveWebAlbum;
+    W.EditWebAlbumUser = EditWebAlbumUser;
+    W.lvWebAlbumFolder = lvWebAlbumFolder;
+    W.lblWebAlbumGroup = lblWebAlbumGroup;
+    W.VETFavorite = VETFavorite;
+    W.MyFileLB = MyFileLB;
+    return W;
 }

@@ -20,7 +20,6 @@
 #include <QPointer>
 
 QString VersionQuery;
-const QString AlbumLoginSecretService = QStringLiteral("Ovix album service");
 
 namespace {
 
@@ -109,25 +108,6 @@ void ProcessQueuedInstallers(TmhQuickIni &Setup, TDateTime Now)
     if (Queued > Before)
         Setup.WriteInteger("omdel", "n", Queued);
     Setup.EraseSection("oist");
-}
-
-void MigrateRememberedPassword(TmhQuickIni &Setup,
-                               const std::function<void(const QString &User, const QString &Password)> &SavePassword)
-{
-    // A password kept in the settings file is a secret in the clear: it goes.
-    const AnsiString Token = Setup.ReadString("UserLogin", "Pass", "");
-    if (Token.empty())
-        return;
-    Setup.DeleteKey("UserLogin", "Pass");
-    QString Password;
-    try {
-        Password = AnsiToWide(TVSEAlbum::ReadCheckToken(Token));
-    } catch (const Exception &) {
-        return;
-    }
-    const QString User = Text(Setup, "UserLogin", QStringLiteral("User"));
-    if (!Password.isEmpty() && !User.isEmpty() && Setup.ReadBool("UserLogin", "Remember", false) && SavePassword)
-        SavePassword(User, Password);
 }
 
 void RestoreRememberedLogin(TmhQuickIni &Setup, const std::function<QString(const QString &User)> &LookupPassword,

@@ -3,6 +3,7 @@
 // queues the updater left in "OvixSetup.ini"; TThrPSInit builds the Photoshop-filter
 // menu. Both count themselves in ThreadCount, which shut-down waits on, and free
 // themselves when done.
+#include "online/uAlbumService.h" // MigrateRememberedPassword
 #include "platform/rtl/DateTime.h"
 #include <QString>
 #include <QThread>
@@ -30,17 +31,9 @@ void ProcessQueuedInstallers(TmhQuickIni &Setup, TDateTime Now);
 // of 2 characters or less, passwords of 5 or less are not tried.
 void RestoreRememberedLogin(TmhQuickIni &Setup, const std::function<QString(const QString &User)> &LookupPassword,
                             const std::function<void(const QString &User, const QString &Password)> &SavePassword = {});
-// An old password token in [UserLogin] Pass is read once: when it reads back and
-// the password is remembered, SavePassword gets it (for the secret store); the key
-// is removed in every case.
-void MigrateRememberedPassword(TmhQuickIni &Setup,
-                               const std::function<void(const QString &User, const QString &Password)> &SavePassword);
 // The album service's address from the information page's reply: its first line when
 // that is an https address, else empty (the built-in address stays).
 QString AlbumAddressFromReply(const QString &Reply);
-
-// Service name of the remembered album-service password in the secret store.
-extern const QString AlbumLoginSecretService;
 
 class TThrAdInit : public QThread {
     Q_OBJECT

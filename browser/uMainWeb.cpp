@@ -2,7 +2,7 @@
 // ad pictures of the empty preview.
 #include "online/uAlbumService.h"
 #include "online/uServiceConfig.h"
-#include "online/ui/uCopyToQQ.h"
+#include "online/uCopyToQQ.h"
 #include "online/ui/uFrameAd.h"
 #include "online/ui/uSelWebAlbum.h"
 #include "online/ui/uTravel.h"

@@ -6,12 +6,15 @@
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
+#include "core/uServiceConfig.h"
 #include "core/uZyNet.h"
 #include "decorate/uFrameCompose.h"
 #include "decorate/uPluginEncrypt.h"
 #include "online/uAlbumService.h"
 #include "online/uMaterialDownload.h"
 #include "online/uPortalQueue.h"
+#include "online/uServiceConfig.h"
+#include "platform/web/StorePlace.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/SysUtils.h"
 #include "processing/effects/uEffFilter.h"
@@ -387,6 +390,36 @@ bool IsStorePage(const QString &PageAddress)
     return !Host.isEmpty() && Page.isValid() && Page.scheme() == Base.scheme() &&
            Page.host().compare(Base.host(), Qt::CaseInsensitive) == 0 && Page.port() == Base.port() &&
            Page.path().startsWith(Base.path());
+}
+
+QString OpenStorePage(QWidget *Place, const QString &StoreAddress,
+                      std::function<bool(const QString &Page, const QString &Target)> OnNavigate,
+                      const QString &LocalPage)
+{
+    if (LocalPage.isEmpty() && !OnlineServiceConfigured(TOnlineService::osStore)) {
+        ShowStorePlaceHtml(Place, ServiceNotConfiguredHtml(TOnlineService::osStore));
+        return QString();
+    }
+    Place->setToolTip(WithoutSecrets(StoreAddress));
+    QString Page = StorePageOrOffline(StoreAddress);
+    if (Page != StoreAddress && !LocalPage.isEmpty())
+        Page = LocalPage;
+    OpenStorePlace(Place, Page, std::move(OnNavigate));
+    return Page;
+}
+
+bool RunStorePageCommand(const QString &Page, const QString &Target,
+                         const std::function<void(const TOvixURLCommand &Command)> &Run, bool Trusted)
+{
+    TOvixURLCommand Command;
+    AnsiString Rest;
+    ParseActUrl(WideToAnsi(Target), Command, Rest);
+    if (Command.Command < 0 || Command.Command > 200)
+        return false;
+    // Commands are taken only from the store's own pages.
+    if (Trusted || IsStorePage(Page))
+        Run(Command);
+    return true;
 }
 
 namespace {

@@ -124,6 +124,24 @@ QString StorePageOrOffline(const QString &HomeAddress);
 bool IsStorePage(const QString &PageAddress);
 
 struct TOvixURLCommand;
+class QWidget;
+
+// The store's page at StoreAddress in Place (a store place, platform/web/StorePlace.h).
+// Without a configured store the place says what to set and nothing opens
+// (empty result), unless LocalPage, the program's own page, stands in. Otherwise
+// the place's tooltip shows StoreAddress without its secrets and the store's
+// page opens, or when the store does not answer LocalPage (when given) or the
+// offline page. OnNavigate sees every navigation (true cancels it). The result
+// is the address opened.
+QString OpenStorePage(QWidget *Place, const QString &StoreAddress,
+                      std::function<bool(const QString &Page, const QString &Target)> OnNavigate,
+                      const QString &LocalPage = QString());
+// A navigation from the shown Page to Target in a store place: a link that is
+// no page command (or one above 200) navigates (false). A command is cancelled
+// (true) and runs (Run) only when it comes from the store's own pages or
+// Trusted says Page may command too.
+bool RunStorePageCommand(const QString &Page, const QString &Target,
+                         const std::function<void(const TOvixURLCommand &Command)> &Run, bool Trusted = false);
 // Store command 100 of the GIF tools' and the stamp window's store pages:
 // downloads the material the page names (class and item numbers, then three
 // plain words) into File, the progress captioned Kind. False for a malformed

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "core/mhQuickIni.h"
+#include "core/uServiceConfig.h"
 #include "core/uZyActUrl.h"
 #include "core/uZyNet.h"
 #include "core/uZyWideLib.h"
@@ -13,6 +14,8 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <mutex>
+
+const QString AlbumLoginSecretService = QStringLiteral("Ovix album service");
 
 namespace {
 
@@ -410,4 +413,69 @@ int ReadUserInfoReply(const QString &Reply, TUserInfoReply &Info)
         Info.Numbers[I] = StrToIntDef(Numbers.Item(I), Defaults.Numbers[I]);
     Info.AlbumText = Reply.mid(Bar + 1);
     return 1;
+}
+
+void MigrateRememberedPassword(TmhQuickIni &Setup,
+                               const std::function<void(const QString &User, const QString &Password)> &SavePassword)
+{
+    // A password kept in the settings file is a secret in the clear: it goes.
+    const AnsiString Token = Setup.ReadString("UserLogin", "Pass", "");
+    if (Token.empty())
+        return;
+    Setup.DeleteKey("UserLogin", "Pass");
+    QString Password;
+    try {
+        Password = AnsiToWide(TVSEAlbum::ReadCheckToken(Token));
+    } catch (const Exception &) {
+        return;
+    }
+    const QString User = AnsiToWide(Setup.ReadString("UserLogin", "User", ""));
+    if (!Password.isEmpty() && !User.isEmpty() && Setup.ReadBool("UserLogin", "Remember", false) && SavePassword)
+        SavePassword(User, Password);
+}
+
+// The domain word of the album service: [WebAlbum] "AlbumDomain", else the
+// name before the top-level domain of the service's base address.
+QString AlbumDomainWord()
+{
+    const QString Configured = OnlineSettings().AlbumDomain.trimmed();
+    if (!Configured.isEmpty())
+        return Configured;
+    const QStringList Labels = QUrl(AlbumBase()).host().split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    return Labels.size() >= 2 ? Labels[Labels.size() - 2] : QString();
+}
+
+QString MakeAlbumBigPhotoUrl(const QString &Address, const QString &DomainWord)
+{
+    const qsizetype Slash = Address.lastIndexOf(QLatin1Char('/'));
+    if (Slash < 0 || DomainWord.isEmpty())
+        return Address;
+    // The host: between "//" (when present) and the next "/".
+    const qsizetype Scheme = Address.indexOf(QStringLiteral("//"));
+    const qsizetype HostStart = Scheme < 0 ? 0 : Scheme + 2;
+    qsizetype HostEnd = Address.indexOf(QLatin1Char('/'), HostStart);
+    if (HostEnd < 0)
+        HostEnd = Address.size();
+    const QString Host = QLatin1Char('.') + Address.mid(HostStart, HostEnd - HostStart).toLower() + QLatin1Char('.');
+    if (!Host.contains(QLatin1Char('.') + DomainWord.toLower() + QLatin1Char('.')) || Slash < HostEnd)
+        return Address;
+    const QString Last = Address.mid(Slash + 1);
+    const qsizetype Dot = Last.lastIndexOf(QLatin1Char('.'));
+    return Address.left(Slash + 1) + QLatin1Char('1') + (Dot < 0 ? QString() : Last.mid(Dot));
+}
+
+QString OriginalPageUrl(const QString &Base, const QString &Address)
+{
+    QString Page = Address;
+    Page.replace(QLatin1Char('&'), QStringLiteral("-ic"));
+    Page.replace(QLatin1Char('#'), QStringLiteral("-id"));
+    return QStringLiteral("%1/ViewOri.asp?u=%2").arg(Base, Page);
+}
+
+void OpenOriginalPage(const QString &Address)
+{
+    if (Address.isEmpty() || !RequireOnlineService(TOnlineService::osMessages))
+        return;
+    // An album password ("ap=") stays in the program.
+    OpenUrlInBrowser(WideToAnsi(OriginalPageUrl(MessageServiceAddress(), WithoutSecrets(Address))));
 }

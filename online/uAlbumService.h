@@ -6,8 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 class TZyNet;
+class TmhQuickIni;
 
 // "Ovix.ini" [WebAlbum]: values shared with the service.
 struct TOnlineSettings {
@@ -128,3 +130,24 @@ struct TUserInfoReply {
 };
 // 0: no '|' (ignored), -1: fewer than seven numbers, 1: read.
 int ReadUserInfoReply(const QString &Reply, TUserInfoReply &Info);
+
+// An old password token in [UserLogin] Pass is read once: when it reads back and
+// the password is remembered, SavePassword gets it (for the secret store); the key
+// is removed in every case.
+void MigrateRememberedPassword(TmhQuickIni &Setup,
+                               const std::function<void(const QString &User, const QString &Password)> &SavePassword);
+
+// Service name of the remembered album-service password in the secret store.
+extern const QString AlbumLoginSecretService;
+
+// The address of the big version of an album photo: the last part of the
+// path becomes "1" and its extension, for hosts of the album service
+// (DomainWord between dots); other addresses come back unchanged.
+QString MakeAlbumBigPhotoUrl(const QString &Address, const QString &DomainWord);
+// The domain word of the album service: [WebAlbum] "AlbumDomain", else the
+// name before the top-level domain of the service's base address.
+QString AlbumDomainWord();
+// The message service's page for a source page: "&" -> "-ic", then "#" -> "-id".
+QString OriginalPageUrl(const QString &Base, const QString &Address);
+// Opens that page in the browser; nothing for an empty address.
+void OpenOriginalPage(const QString &Address);

@@ -720,20 +720,8 @@ private:
     QSize FFullSize;
 };
 
-// The wallpaper size of a picture for the screen: fitted without enlarging
-// for the centre style (0), covering the screen for tile and stretch; false
-// when no size results.
-// The address of the big version of an album photo: the last part of the
-// path becomes "1" and its extension, for hosts of the album service
-// (DomainWord between dots); other addresses come back unchanged.
-QString MakeAlbumBigPhotoUrl(const QString &Address, const QString &DomainWord);
-// The domain word of the album service: [WebAlbum] "AlbumDomain", else the
-// name before the top-level domain of the service's base address.
-QString AlbumDomainWord();
-// The message service's page for a source page: "&" -> "-ic", then "#" -> "-id".
-QString OriginalPageUrl(const QString &Base, const QString &Address);
-// Opens that page in the browser; nothing for an empty address.
-void OpenOriginalPage(const QString &Address);
+// The source page of the online search result whose picture is FileName
+// (through the main window's list); the big picture's cache file of that result.
 void OpenSearchResultPage(const QString &FileName);
 QString GetSearchPictureFile(const QString &FileName);
 // The frame a player button leads to, -1 when nothing happens. Field: 0

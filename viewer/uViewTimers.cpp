@@ -158,7 +158,7 @@ void TfmView::TimerViewImgTimer()
         break;
     case 9:
         if (MainForm)
-            OpenSignedPortalPage(GetTag(this) % 60, MainForm);
+            OpenSignedPortalPage(*MainForm, GetTag(this) % 60, MainForm);
         break;
     case 10:
         if (ViewHidden && !ViewWebAlbum.LocalFile.isEmpty())

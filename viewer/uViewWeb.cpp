@@ -16,7 +16,7 @@
 #include "online/uPortalQueue.h"
 #include "online/uServiceConfig.h"
 #include "online/uSearchEngines.h"
-#include "online/ui/uCopyToQQ.h"
+#include "online/uCopyToQQ.h"
 #include "online/ui/uFrameAd.h"
 #include "online/ui/uOnlineSearch.h"
 #include "online/ui/uSelWebAlbum.h"
@@ -142,17 +142,6 @@ QString LinkCodeFile()
 
 } // namespace
 
-// The domain word of the album service: [WebAlbum] "AlbumDomain", else the
-// name before the top-level domain of the service's base address.
-QString AlbumDomainWord()
-{
-    const QString Configured = OnlineSettings().AlbumDomain.trimmed();
-    if (!Configured.isEmpty())
-        return Configured;
-    const QStringList Labels = QUrl(AlbumBase()).host().split(QLatin1Char('.'), Qt::SkipEmptyParts);
-    return Labels.size() >= 2 ? Labels[Labels.size() - 2] : QString();
-}
-
 int PlayerTargetFrame(int Field, int Index, int Count)
 {
     switch (Field) {
@@ -175,41 +164,6 @@ int StripFieldAt(const int (*Rects)[4], int Count, QPoint Pos)
         if (Pos.x() >= Rects[I][0] && Pos.x() < Rects[I][2] && Pos.y() >= Rects[I][1] && Pos.y() < Rects[I][3])
             return I;
     return -1;
-}
-
-QString MakeAlbumBigPhotoUrl(const QString &Address, const QString &DomainWord)
-{
-    const qsizetype Slash = Address.lastIndexOf(QLatin1Char('/'));
-    if (Slash < 0 || DomainWord.isEmpty())
-        return Address;
-    // The host: between "//" (when present) and the next "/".
-    const qsizetype Scheme = Address.indexOf(QStringLiteral("//"));
-    const qsizetype HostStart = Scheme < 0 ? 0 : Scheme + 2;
-    qsizetype HostEnd = Address.indexOf(QLatin1Char('/'), HostStart);
-    if (HostEnd < 0)
-        HostEnd = Address.size();
-    const QString Host = QLatin1Char('.') + Address.mid(HostStart, HostEnd - HostStart).toLower() + QLatin1Char('.');
-    if (!Host.contains(QLatin1Char('.') + DomainWord.toLower() + QLatin1Char('.')) || Slash < HostEnd)
-        return Address;
-    const QString Last = Address.mid(Slash + 1);
-    const qsizetype Dot = Last.lastIndexOf(QLatin1Char('.'));
-    return Address.left(Slash + 1) + QLatin1Char('1') + (Dot < 0 ? QString() : Last.mid(Dot));
-}
-
-QString OriginalPageUrl(const QString &Base, const QString &Address)
-{
-    QString Page = Address;
-    Page.replace(QLatin1Char('&'), QStringLiteral("-ic"));
-    Page.replace(QLatin1Char('#'), QStringLiteral("-id"));
-    return QStringLiteral("%1/ViewOri.asp?u=%2").arg(Base, Page);
-}
-
-void OpenOriginalPage(const QString &Address)
-{
-    if (Address.isEmpty() || !RequireOnlineService(TOnlineService::osMessages))
-        return;
-    // An album password ("ap=") stays in the program.
-    OpenUrlInBrowser(WideToAnsi(OriginalPageUrl(MessageServiceAddress(), WithoutSecrets(Address))));
 }
 
 // The online search result of the main window whose picture is the
@@ -532,8 +486,8 @@ void TfmView::tBtnUpload2AlbumClick(QObject *Sender)
     }
     if (UploadToAlbum)
         UploadToAlbum(File, GetTag(Sender));
-    else
-        UploadPictureToWebAlbum(File, GetTag(Sender), this);
+    else if (MainForm)
+        UploadPictureToWebAlbum(*MainForm, File, GetTag(Sender), this);
 }
 
 void TfmView::CopyToQQClick()
@@ -686,10 +640,12 @@ void TfmView::MenuMyWebAlbumClick(QObject *Sender)
     const int Function = Tag % 200;
     if ((Function >= 0 && Function <= 29) || Function == 100 || Function == 101) {
         // 200 and up belong to this window, the others to the main window.
+        if (!MainForm)
+            return;
         if (Tag >= 200)
-            OpenSignedPortalPage(Function, this);
-        else if (MainForm)
-            OpenSignedPortalPage(Function, MainForm);
+            OpenSignedPortalPage(*MainForm, Function, this);
+        else
+            OpenSignedPortalPage(*MainForm, Function, MainForm);
         return;
     }
     if (ViewMode == vmWebPage || ConfirmDiscardEdits(true) == 2)
@@ -699,7 +655,7 @@ void TfmView::MenuMyWebAlbumClick(QObject *Sender)
     tBtnReturnBrowModeClick(nullptr);
     PostViewAction(9, 100, [this, Function] {
         if (MainForm)
-            OpenSignedPortalPage(Function % 60, MainForm);
+            OpenSignedPortalPage(*MainForm, Function % 60, MainForm);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "animation/uGif.h"
 #include "animation/uGifDoodleCompose.h"
+#include "animation/ui/uGifWindow.h"
 #include "animation/ui/uStorePage.h"
 #include "animation/ui/uGifSetSize.h"
 #include "animation/ui/uGifView.h"
@@ -21,7 +22,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZySkin.h"
-#include "online/ui/uCopyToQQ.h"
+#include "online/uCopyToQQ.h"
 #include "decorate/uFrameCatalogue.h"
 #include "pictures/animgif/AnimGifImage.h"
 #include "pictures/gif/GifExtensions.h"
@@ -52,16 +53,6 @@ namespace {
 
 const char *const Section = "GifDoodle";
 
-QString ProgramFolder() { return AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder))); }
-
-QString WorkFolder()
-{
-    const QString Work = AnsiToWide(FolderText(FolderData.WorkFolder));
-    return Work.isEmpty() ? QDir::tempPath() + QLatin1Char('/') : WideAddTrailingBackslash(Work);
-}
-
-
-
 constexpr int FileRole = Qt::UserRole + 1;
 
 } // namespace
@@ -79,12 +70,7 @@ TfmAddGifDoodle::TfmAddGifDoodle(QWidget *Parent) : TForm(Parent)
     Root->setContentsMargins(0, 0, 0, 0);
     Root->setSpacing(0);
     auto Tool = [Client](const char *Name, const QString &Caption, const QString &Hint = QString()) {
-        auto *B = new QToolButton(Client);
-        B->setObjectName(QLatin1String(Name));
-        B->setText(Caption);
-        B->setToolTip(Hint.isEmpty() ? Caption : Hint);
-        B->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        return B;
+        return MakeGifTool(Client, Name, Caption, Hint);
     };
     auto Button = [Client](const char *Name, const QString &Caption, const QString &Hint = QString()) {
         auto *B = new QPushButton(Caption, Client);
@@ -99,14 +85,8 @@ TfmAddGifDoodle::TfmAddGifDoodle(QWidget *Parent) : TForm(Parent)
     // ---- picture ----
     auto *Left = new QVBoxLayout;
     Left->setContentsMargins(4, 4, 4, 4);
-    PanelImg = new QWidget(Client);
-    PanelImg->setObjectName(QStringLiteral("PanelImg"));
-    PanelImg->setAttribute(Qt::WA_StyledBackground);
+    PanelImg = MakeGifPicturePanel(Client, this);
     PanelImg->setFocusPolicy(Qt::ClickFocus);
-    TColor Base = clBtnFace, Lighter = clBtnFace, Contrast = clBlack;
-    GetSkinPanelColors(Base, Lighter, Contrast);
-    PanelImg->setStyleSheet(QStringLiteral("#PanelImg { background-color: %1; }").arg(TColorToQColor(Lighter).name()));
-    PanelImg->installEventFilter(this);
     ImageView = new QLabel(PanelImg);
     ImageView->setObjectName(QStringLiteral("ImageView"));
     ImageView->setScaledContents(true);
@@ -176,10 +156,8 @@ TfmAddGifDoodle::TfmAddGifDoodle(QWidget *Parent) : TForm(Parent)
     Root->addLayout(Columns, 1);
 
     // ---- status bar ----
-    auto *Status = new QWidget(Client);
-    Status->setObjectName(QStringLiteral("StatusBar"));
-    auto *Row = new QHBoxLayout(Status);
-    Row->setContentsMargins(2, 1, 2, 1);
+    QHBoxLayout *Row = nullptr;
+    QWidget *Status = MakeGifStatusBar(Client, Row);
     stPanel2 = new QLabel(Status);
     stPanel2->setObjectName(QStringLiteral("stPanel2"));
     Row->addWidget(stPanel2);
@@ -209,9 +187,7 @@ TfmAddGifDoodle::TfmAddGifDoodle(QWidget *Parent) : TForm(Parent)
     SetCancelButton(BtnCancel);
     setCentralWidget(Client);
 
-    PopAutoCrop = new QMenu(this);
-    PopAutoCrop->setObjectName(QStringLiteral("PopAutoCrop"));
-    FillCropMenu(PopAutoCrop, [this](int W, int H) { CropToSize(W, H); });
+    PopAutoCrop = MakeGifCropMenu(this, [this](int W, int H) { CropToSize(W, H); });
     PopPlace = new QMenu(this);
     PopPlace->setObjectName(QStringLiteral("PopPlace"));
     int Where = 0;
@@ -259,7 +235,7 @@ TfmAddGifDoodle::~TfmAddGifDoodle()
 
 void TfmAddGifDoodle::ReadSettings()
 {
-    TmhQuickIni Ini(ProgramFolder() + QStringLiteral("Ovix2.ini"));
+    TmhQuickIni Ini(GifProgramFolder() + QStringLiteral("Ovix2.ini"));
     const bool Local = Ini.ReadBool(Section, "Local", false);
     (Local ? tBtnLocal : tBtnOnline)->setChecked(true);
     const QString Dir = AnsiToWide(Ini.ReadString(Section, "Dir", ""));
@@ -270,7 +246,7 @@ void TfmAddGifDoodle::ReadSettings()
 
 void TfmAddGifDoodle::WriteSettings()
 {
-    TmhQuickIni Ini(ProgramFolder() + QStringLiteral("Ovix2.ini"));
+    TmhQuickIni Ini(GifProgramFolder() + QStringLiteral("Ovix2.ini"));
     Ini.WriteBool(Section, "Local", tBtnLocal->isChecked());
     Ini.WriteString(Section, "Dir", WideToAnsiPath(VET->SelectedPath()));
 }
@@ -602,7 +578,7 @@ void TfmAddGifDoodle::ComposeClick(int Tag)
             Target.isEmpty() || !ConfirmOverwrite(Target))
             return;
     } else {
-        Target = WorkFolder() + QStringLiteral("p2qq.gif");
+        Target = GifWorkFolder() + QStringLiteral("p2qq.gif");
     }
     std::vector<int> Counts;
     for (const TDoodleStickerView &S : Stickers)
@@ -650,43 +626,30 @@ void TfmAddGifDoodle::ComposeClick(int Tag)
 
 void TfmAddGifDoodle::OpenStorePage()
 {
-    if (!OnlineServiceConfigured(TOnlineService::osStore)) {
-        ShowStorePlaceHtml(Browser, ServiceNotConfiguredHtml(TOnlineService::osStore));
-        return;
-    }
-    StoreAddress = StoreListAddress(9);
-    Browser->setToolTip(WithoutSecrets(StoreAddress));
-    PageAddress = StorePageOrOffline(StoreAddress);
-    OpenStorePlace(Browser, PageAddress,
-                   [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate2(Page, Target); });
+    OpenStoreList(Browser, 9, StoreAddress, PageAddress,
+                  [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate2(Page, Target); });
 }
 
 bool TfmAddGifDoodle::BrowserBeforeNavigate2(const QString &Page, const QString &Target)
 {
     if (FDownloading || Browser->isHidden())
         return true;
-    TOvixURLCommand Command;
-    AnsiString Rest;
-    ParseActUrl(WideToAnsi(Target), Command, Rest);
-    if (Command.Command < 0 || Command.Command > 200)
-        return false;
-    if (!IsStorePage(Page))
-        return true;
-    const auto &P = Command.Params;
-    if (Command.Command == 100) {
-        FDownloading = true;
-        QString File;
-        const bool Ok = DownloadStoreMaterial(Command, QStringLiteral("动效"), File);
-        FDownloading = false;
-        if (Ok)
-            AddSticker(File);
-    } else if (Command.Command == 101) {
-        stPanel2->setText(QStringLiteral("%1：%2 个动效").arg(AnsiToWide(P[0]), AnsiToWide(P[1])));
-        UpdateHint();
-    } else if (Command.Command == 199) {
-        OpenStorePage();
-    }
-    return true;
+    return RunStorePageCommand(Page, Target, [this](const TOvixURLCommand &Command) {
+        const auto &P = Command.Params;
+        if (Command.Command == 100) {
+            FDownloading = true;
+            QString File;
+            const bool Ok = DownloadStoreMaterial(Command, QStringLiteral("动效"), File);
+            FDownloading = false;
+            if (Ok)
+                AddSticker(File);
+        } else if (Command.Command == 101) {
+            stPanel2->setText(QStringLiteral("%1：%2 个动效").arg(AnsiToWide(P[0]), AnsiToWide(P[1])));
+            UpdateHint();
+        } else if (Command.Command == 199) {
+            OpenStorePage();
+        }
+    });
 }
 
 // ---------------------------------------------------------------- entry
@@ -701,11 +664,7 @@ void ShowAddGifDoodleDialog(const TBitmap &Picture)
     Form.SourcePicture.Assign(Picture);
     Form.SourcePicture.SetPixelFormat(pf24bit);
     Form.MakeBasePicture(520);
-    if (const QScreen *Screen = Form.screen()) {
-        const QRect Area = Screen->availableGeometry();
-        Form.move(Area.left() + (Area.width() - Form.frameGeometry().width()) / 2,
-                  Area.top() + (Area.height() - Form.frameGeometry().height()) / 2);
-    }
+    CentreGifWindow(Form);
     Form.ShowModal();
     Form.WriteSettings();
 }

@@ -1,6 +1,7 @@
 #include "animation/ui/uGifAbnormality.h"
 
 #include "animation/uGif.h"
+#include "animation/ui/uGifWindow.h"
 #include "animation/ui/uStorePage.h"
 #include "animation/ui/uGifSetSize.h"
 #include "animation/ui/uGifView.h"
@@ -17,7 +18,7 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uFileSelect.h"
 #include "core/ui/uZySkin.h"
-#include "online/ui/uCopyToQQ.h"
+#include "online/uCopyToQQ.h"
 #include "decorate/uFrameCatalogue.h"
 #include "pictures/gif/GifPicture.h"
 #include "processing/effects/uEffFilter.h"
@@ -42,17 +43,7 @@
 
 namespace {
 
-QString ProgramFolder() { return AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder))); }
-
-QString WorkFolder()
-{
-    const QString Work = AnsiToWide(FolderText(FolderData.WorkFolder));
-    return Work.isEmpty() ? QDir::tempPath() + QLatin1Char('/') : WideAddTrailingBackslash(Work);
-}
-
 const QString NoStyle = QStringLiteral("请先选择闪图样式！");
-
-
 
 } // namespace
 
@@ -68,12 +59,7 @@ TfmGifAbnormality::TfmGifAbnormality(QWidget *Parent) : TForm(Parent)
     Columns->setSpacing(0);
 
     auto Tool = [Client](const char *Name, const QString &Caption, const QString &Hint = QString()) {
-        auto *B = new QToolButton(Client);
-        B->setObjectName(QLatin1String(Name));
-        B->setText(Caption);
-        B->setToolTip(Hint.isEmpty() ? Caption : Hint);
-        B->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        return B;
+        return MakeGifTool(Client, Name, Caption, Hint);
     };
     auto Button = [Client](const char *Name, const QString &Caption) {
         auto *B = new QPushButton(Caption, Client);
@@ -84,13 +70,7 @@ TfmGifAbnormality::TfmGifAbnormality(QWidget *Parent) : TForm(Parent)
     // ---- preview ----
     auto *Left = new QVBoxLayout;
     Left->setContentsMargins(4, 4, 4, 4);
-    PanelImg = new QWidget(Client);
-    PanelImg->setObjectName(QStringLiteral("PanelImg"));
-    PanelImg->setAttribute(Qt::WA_StyledBackground);
-    TColor Base = clBtnFace, Lighter = clBtnFace, Contrast = clBlack;
-    GetSkinPanelColors(Base, Lighter, Contrast);
-    PanelImg->setStyleSheet(QStringLiteral("#PanelImg { background-color: %1; }").arg(TColorToQColor(Lighter).name()));
-    PanelImg->installEventFilter(this);
+    PanelImg = MakeGifPicturePanel(Client, this);
     ImageView = new TGifView(PanelImg);
     ImageView->setObjectName(QStringLiteral("ImageView"));
     Left->addWidget(PanelImg, 1);
@@ -121,10 +101,8 @@ TfmGifAbnormality::TfmGifAbnormality(QWidget *Parent) : TForm(Parent)
     Root->addLayout(Columns, 1);
 
     // ---- status bar ----
-    auto *Status = new QWidget(Client);
-    Status->setObjectName(QStringLiteral("StatusBar"));
-    auto *Row = new QHBoxLayout(Status);
-    Row->setContentsMargins(2, 1, 2, 1);
+    QHBoxLayout *Row = nullptr;
+    QWidget *Status = MakeGifStatusBar(Client, Row);
     BtnQQ = Tool("BtnQQ", QStringLiteral("QQ分享"), QStringLiteral("分享到QQ"));
     BtnAutoCrop = Tool("BtnAutoCrop", QStringLiteral("裁剪"), QStringLiteral("按标准尺寸自动裁剪"));
     BtnBest = Tool("BtnBest", QStringLiteral("最佳"), QStringLiteral("最佳动画大小，不超过520*520"));
@@ -154,9 +132,7 @@ TfmGifAbnormality::TfmGifAbnormality(QWidget *Parent) : TForm(Parent)
     BtnTest->setFixedSize(0, 0);
     setCentralWidget(Client);
 
-    PopAutoCrop = new QMenu(this);
-    PopAutoCrop->setObjectName(QStringLiteral("PopAutoCrop"));
-    FillCropMenu(PopAutoCrop, [this](int W, int H) { CropToSize(W, H); });
+    PopAutoCrop = MakeGifCropMenu(this, [this](int W, int H) { CropToSize(W, H); });
 
     connect(BtnMaxSize, &QToolButton::clicked, this, [this] {
         MakeBasePicture(1200);
@@ -370,14 +346,14 @@ void TfmGifAbnormality::ShareClick()
         ShowEffectMessage(NoStyle);
         return;
     }
-    const QString File = WorkFolder() + QStringLiteral("p2qq.gif");
+    const QString File = GifWorkFolder() + QStringLiteral("p2qq.gif");
     if (Gif->SaveToWideFile(File))
         CopyFileToQQ(File);
 }
 
 void TfmGifAbnormality::TestClick()
 {
-    const QString File = ProgramFolder() + QStringLiteral("gif/test.txt");
+    const QString File = GifProgramFolder() + QStringLiteral("gif/test.txt");
     if (QFileInfo(File).isFile())
         LoadFlashStyleFile(File);
 }
@@ -386,44 +362,30 @@ void TfmGifAbnormality::TestClick()
 
 void TfmGifAbnormality::OpenStorePage()
 {
-    if (!OnlineServiceConfigured(TOnlineService::osStore)) {
-        ShowStorePlaceHtml(Browser, ServiceNotConfiguredHtml(TOnlineService::osStore));
-        return;
-    }
-    StoreAddress = StoreListAddress(8);
-    Browser->setToolTip(WithoutSecrets(StoreAddress));
-    PageAddress = StorePageOrOffline(StoreAddress);
-    OpenStorePlace(Browser, PageAddress,
-                   [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate2(Page, Target); });
+    OpenStoreList(Browser, 8, StoreAddress, PageAddress,
+                  [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate2(Page, Target); });
 }
 
 bool TfmGifAbnormality::BrowserBeforeNavigate2(const QString &Page, const QString &Target)
 {
     if (FDownloading)
         return true;
-    TOvixURLCommand Command;
-    AnsiString Rest;
-    ParseActUrl(WideToAnsi(Target), Command, Rest);
-    if (Command.Command < 0 || Command.Command > 200)
-        return false;
-    // Commands are taken only from the store's own pages.
-    if (!IsStorePage(Page))
-        return true;
-    const auto &P = Command.Params;
-    if (Command.Command == 100) {
-        FDownloading = true;
-        QString File;
-        const bool Ok = DownloadStoreMaterial(Command, QStringLiteral("非主流闪图"), File);
-        FDownloading = false;
-        if (Ok)
-            LoadFlashStyleFile(File);
-    } else if (Command.Command == 101) {
-        Panel_2->setText(QStringLiteral("%1：%2 个闪图样式").arg(AnsiToWide(P[0]), AnsiToWide(P[1])));
-    } else if (Command.Command == 199) {
-        OpenStorePage();
-    }
-    BtnQuick->setFocus();
-    return true;
+    return RunStorePageCommand(Page, Target, [this](const TOvixURLCommand &Command) {
+        const auto &P = Command.Params;
+        if (Command.Command == 100) {
+            FDownloading = true;
+            QString File;
+            const bool Ok = DownloadStoreMaterial(Command, QStringLiteral("非主流闪图"), File);
+            FDownloading = false;
+            if (Ok)
+                LoadFlashStyleFile(File);
+        } else if (Command.Command == 101) {
+            Panel_2->setText(QStringLiteral("%1：%2 个闪图样式").arg(AnsiToWide(P[0]), AnsiToWide(P[1])));
+        } else if (Command.Command == 199) {
+            OpenStorePage();
+        }
+        BtnQuick->setFocus();
+    });
 }
 
 bool TfmGifAbnormality::eventFilter(QObject *Watched, QEvent *Event)
@@ -447,10 +409,6 @@ void ShowGifAbnormalityDialog(const TBitmap &Picture)
     Form.MakeBasePicture(520);
     Form.RunFlashStyle();
     Form.ShowStatus();
-    if (const QScreen *Screen = Form.screen()) {
-        const QRect Area = Screen->availableGeometry();
-        Form.move(Area.left() + (Area.width() - Form.frameGeometry().width()) / 2,
-                  Area.top() + (Area.height() - Form.frameGeometry().height()) / 2);
-    }
+    CentreGifWindow(Form);
     Form.ShowModal();
 }

@@ -14,7 +14,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uFileSelect.h"
-#include "online/ui/uCopyToQQ.h"
+#include "online/uCopyToQQ.h"
 #include "pictures/gif/GifPicture.h"
 #include "platform/rtl/SysUtils.h"
 

@@ -2,6 +2,7 @@
 
 #include "animation/uGif.h"
 #include "animation/uGifDoodleCompose.h"
+#include "animation/ui/uGifWindow.h"
 #include "animation/ui/uStorePage.h"
 #include "animation/ui/uGifSetSize.h"
 #include "animation/ui/uGifView.h"
@@ -20,7 +21,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZySkin.h"
-#include "online/ui/uCopyToQQ.h"
+#include "online/uCopyToQQ.h"
 #include "decorate/uFrameCatalogue.h"
 #include "pictures/gif/GifPicture.h"
 #include "platform/rtl/StringList.h"
@@ -57,14 +58,6 @@ const char *const Section = "GifWord";
 const QString ExcludedFonts = QStringLiteral(
     "BookShelf Symbol 7|Estrangelo Edessa|Gautami|Latha|Mangal|Marlett|MS Reference Specialty|MV Boli|Raavi|Shruti|"
     "Symbol|System|Tunga|Webdings|Wingdings|Wingdings 2|Wingdings 3|宋体-PUA|");
-
-QString ProgramFolder() { return AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder))); }
-
-QString WorkFolder()
-{
-    const QString Work = AnsiToWide(FolderText(FolderData.WorkFolder));
-    return Work.isEmpty() ? QDir::tempPath() + QLatin1Char('/') : WideAddTrailingBackslash(Work);
-}
 
 int ToInt(const QString &Text, int Default)
 {
@@ -189,7 +182,7 @@ TfmGifWord::TfmGifWord(QWidget *Parent) : TForm(Parent)
     Clock->start();
     // Offset so that the first add is never within a second of "0".
     TickCount = [Clock] { return Clock->elapsed() + 100000; };
-    MaterialFolder = ProgramFolder() + QStringLiteral("PluginOnline");
+    MaterialFolder = GifProgramFolder() + QStringLiteral("PluginOnline");
     PreviewFile = MaterialFolder + QStringLiteral("/103/outfile.gif");
     QDir().mkpath(MaterialFolder + QStringLiteral("/103"));
 
@@ -203,12 +196,7 @@ TfmGifWord::TfmGifWord(QWidget *Parent) : TForm(Parent)
     Left->setContentsMargins(4, 4, 4, 4);
 
     auto Tool = [Client](const char *Name, const QString &Caption, const QString &Hint = QString()) {
-        auto *B = new QToolButton(Client);
-        B->setObjectName(QLatin1String(Name));
-        B->setText(Caption);
-        B->setToolTip(Hint.isEmpty() ? Caption : Hint);
-        B->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        return B;
+        return MakeGifTool(Client, Name, Caption, Hint);
     };
 
     // ---- tool bar ----
@@ -260,14 +248,8 @@ TfmGifWord::TfmGifWord(QWidget *Parent) : TForm(Parent)
     Left->addLayout(ToolBar);
 
     // ---- picture ----
-    PanelImg = new QWidget(Client);
-    PanelImg->setObjectName(QStringLiteral("PanelImg"));
-    PanelImg->setAttribute(Qt::WA_StyledBackground);
+    PanelImg = MakeGifPicturePanel(Client, this);
     PanelImg->setFocusPolicy(Qt::ClickFocus);
-    PanelImg->installEventFilter(this);
-    TColor Base = clBtnFace, Lighter = clBtnFace, Contrast = clBlack;
-    GetSkinPanelColors(Base, Lighter, Contrast);
-    PanelImg->setStyleSheet(QStringLiteral("#PanelImg { background-color: %1; }").arg(TColorToQColor(Lighter).name()));
     ImageView = new QLabel(PanelImg);
     ImageView->setObjectName(QStringLiteral("ImageView"));
     ImageView->setScaledContents(true);
@@ -302,10 +284,8 @@ TfmGifWord::TfmGifWord(QWidget *Parent) : TForm(Parent)
     Root->addLayout(Columns, 1);
 
     // ---- status bar ----
-    auto *Status = new QWidget(Client);
-    Status->setObjectName(QStringLiteral("StatusBar"));
-    auto *StatusRow = new QHBoxLayout(Status);
-    StatusRow->setContentsMargins(2, 1, 2, 1);
+    QHBoxLayout *StatusRow = nullptr;
+    QWidget *Status = MakeGifStatusBar(Client, StatusRow);
     tBtnQQ = Tool("tBtnQQ", QStringLiteral("QQ分享"), QStringLiteral("分享到QQ"));
     ::SetTag(tBtnQQ, 2);
     tBtnPlace = Tool("tBtnPlace", QStringLiteral("定位"), QStringLiteral("快速定位当前动效文字"));
@@ -335,9 +315,7 @@ TfmGifWord::TfmGifWord(QWidget *Parent) : TForm(Parent)
     setCentralWidget(Client);
 
     // ---- menus ----
-    PopAutoCrop = new QMenu(this);
-    PopAutoCrop->setObjectName(QStringLiteral("PopAutoCrop"));
-    FillCropMenu(PopAutoCrop, [this](int W, int H) { CropToSize(W, H); });
+    PopAutoCrop = MakeGifCropMenu(this, [this](int W, int H) { CropToSize(W, H); });
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     int Where = 0;
@@ -398,7 +376,7 @@ void TfmGifWord::FillFontList()
 
 void TfmGifWord::ReadSettings()
 {
-    TmhQuickIni Ini(ProgramFolder() + QStringLiteral("Ovix2.ini"));
+    TmhQuickIni Ini(GifProgramFolder() + QStringLiteral("Ovix2.ini"));
     FStyleGuard = true;
     const int Default = std::max(0, cbFontName->findText(QStringLiteral("宋体")));
     const int Index = Ini.ReadInteger(Section, "FontName", Default);
@@ -419,7 +397,7 @@ void TfmGifWord::ReadSettings()
 
 void TfmGifWord::WriteSettings()
 {
-    TmhQuickIni Ini(ProgramFolder() + QStringLiteral("Ovix2.ini"));
+    TmhQuickIni Ini(GifProgramFolder() + QStringLiteral("Ovix2.ini"));
     Ini.WriteInteger(Section, "FontName", cbFontName->currentIndex());
     Ini.WriteString(Section, "FontSize", WideToAnsi(cbFontSize->currentText()));
     Ini.WriteString(Section, "FontColor", ColorToString(FontColor));
@@ -966,7 +944,7 @@ void TfmGifWord::SaveAnimation(int Tag)
         if (!ConfirmOverwrite(Target))
             return;
     } else {
-        Target = WorkFolder() + QStringLiteral("p2qq") + Extension;
+        Target = GifWorkFolder() + QStringLiteral("p2qq") + Extension;
     }
     const bool Ok = ComposeAnimation(N, Target, Level);
     if (!Ok)
@@ -986,7 +964,7 @@ void TfmGifWord::SaveAnimation(int Tag)
 
 QString TfmGifWord::LocalEffectsPage()
 {
-    return ProgramFolder() + QStringLiteral("PluginOnline/GifWord.htm");
+    return GifProgramFolder() + QStringLiteral("PluginOnline/GifWord.htm");
 }
 
 bool TfmGifWord::IsLocalEffectsPage(const QString &PageAddress)
@@ -999,40 +977,33 @@ bool TfmGifWord::IsLocalEffectsPage(const QString &PageAddress)
 void TfmGifWord::OpenStorePage()
 {
     StoreAddress = MaterialStoreHost() + QStringLiteral("/PluginOnline/Diy.asp?t=w&") + MaterialStoreLoginQuery();
-    Browser->setToolTip(WithoutSecrets(StoreAddress));
-    PageAddress = StorePageOrOffline(StoreAddress);
     // Without the store, the program's own effects page offers a few effects.
-    if (PageAddress != StoreAddress && QFileInfo(LocalEffectsPage()).isFile())
-        PageAddress = LocalEffectsPage();
-    OpenStorePlace(Browser, PageAddress,
-                   [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate2(Page, Target); });
+    const QString Local = QFileInfo(LocalEffectsPage()).isFile() ? LocalEffectsPage() : QString();
+    PageAddress = ::OpenStorePage(
+        Browser, StoreAddress, [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate2(Page, Target); },
+        Local);
 }
 
 bool TfmGifWord::BrowserBeforeNavigate2(const QString &PageAddress, const QString &Target)
 {
     if (FRunningScript || Browser->isHidden())
         return true;
-    TOvixURLCommand Command;
-    AnsiString Rest;
-    ParseActUrl(WideToAnsi(Target), Command, Rest);
-    if (Command.Command < 0 || Command.Command > 200)
-        return false;
-    // Commands are taken only from the store's own pages and the program's effects page.
-    if (!IsStorePage(PageAddress) && !IsLocalEffectsPage(PageAddress))
-        return true;
-    if (Command.Command == 130) {
-        FRunningScript = true;
-        QString Line;
-        const bool Called = CallStorePageScript(Browser, QStringLiteral("GetOperate"), QString(), Line);
-        FRunningScript = false;
-        if (Called)
-            AddObjectFromPreset(Line, true);
-        else
-            ShowInfoBox(QStringLiteral("处理错误，请联系我们的客服！"));
-    } else if (Command.Command == 199) {
-        OpenStorePage();
-    }
-    return true;
+    // The program's effects page commands too.
+    const auto Run = [this](const TOvixURLCommand &Command) {
+        if (Command.Command == 130) {
+            FRunningScript = true;
+            QString Line;
+            const bool Called = CallStorePageScript(Browser, QStringLiteral("GetOperate"), QString(), Line);
+            FRunningScript = false;
+            if (Called)
+                AddObjectFromPreset(Line, true);
+            else
+                ShowInfoBox(QStringLiteral("处理错误，请联系我们的客服！"));
+        } else if (Command.Command == 199) {
+            OpenStorePage();
+        }
+    };
+    return RunStorePageCommand(PageAddress, Target, Run, IsLocalEffectsPage(PageAddress));
 }
 
 // ---------------------------------------------------------------- entry
@@ -1049,11 +1020,7 @@ bool ShowGifWordDialog(const TBitmap &Graphic)
     Form.SourcePicture.SetPixelFormat(pf24bit);
     Form.FitPicture(520, 520);
     Form.OpenStorePage();
-    if (const QScreen *Screen = Form.screen()) {
-        const QRect Area = Screen->availableGeometry();
-        Form.move(Area.left() + (Area.width() - Form.frameGeometry().width()) / 2,
-                  Area.top() + (Area.height() - Form.frameGeometry().height()) / 2);
-    }
+    CentreGifWindow(Form);
     Form.ShowModal();
     Form.WriteSettings();
     return false;

@@ -9,3 +9,7 @@
 
 // The store's material list of kind Kind for the logged-in user.
 QString StoreListAddress(int Kind);
+// Opens that list in Place (OpenStorePage); when it opened, StoreAddress gets
+// the list's address and PageAddress the page opened.
+void OpenStoreList(QWidget *Place, int Kind, QString &StoreAddress, QString &PageAddress,
+                   std::function<bool(const QString &Page, const QString &Target)> OnNavigate);

@@ -1539,40 +1539,30 @@ void TfmAddStamp::ShowDoodleSource(bool Local, bool ByUser)
     DoodleStoreServes();
     Browser = CreateStorePlace(TabOnlineDoodle);
     TabOnlineDoodle->layout()->addWidget(Browser);
-    // Without a store address the page says what to set.
-    if (!OnlineServiceConfigured(TOnlineService::osStore)) {
-        ShowStorePlaceHtml(Browser, ServiceNotConfiguredHtml(TOnlineService::osStore));
-        return;
-    }
-    OpenStorePlace(Browser, StorePage,
-                   [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate(Page, Target); });
+    // The store's page; without a store address the page says what to set.
+    OpenStorePage(Browser, StoreAddress,
+                  [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate(Page, Target); });
 }
 
 bool TfmAddStamp::BrowserBeforeNavigate(const QString &PageAddress, const QString &Target)
 {
     if (FStoreBusy)
         return true;
-    TOvixURLCommand Command;
-    AnsiString Rest;
-    ParseActUrl(WideToAnsi(Target), Command, Rest);
-    if (Command.Command < 0 || Command.Command > 200)
-        return false;
-    // Commands are taken only from the store's own pages.
-    if (!IsStorePage(PageAddress))
-        return true;
-    FStoreBusy = true;
-    if (Command.Command == 100) {
-        QString File;
-        if (DownloadStoreMaterial(Command, Caption(), File) && QFileInfo(File).isFile())
-            AddDoodle(File);
-    } else if (Command.Command == 101) {
-        sbStatus->setText(QStringLiteral("%1（共 %2 个）").arg(AnsiToWide(Command.Params[0]), AnsiToWide(Command.Params[1])));
-    } else if (Command.Command == 199) {
-        OpenStorePlace(Browser, StoreAddress,
-                       [this](const QString &Page, const QString &Link) { return BrowserBeforeNavigate(Page, Link); });
-    }
-    FStoreBusy = false;
-    return true;
+    return RunStorePageCommand(PageAddress, Target, [this](const TOvixURLCommand &Command) {
+        FStoreBusy = true;
+        if (Command.Command == 100) {
+            QString File;
+            if (DownloadStoreMaterial(Command, Caption(), File) && QFileInfo(File).isFile())
+                AddDoodle(File);
+        } else if (Command.Command == 101) {
+            sbStatus->setText(
+                QStringLiteral("%1（共 %2 个）").arg(AnsiToWide(Command.Params[0]), AnsiToWide(Command.Params[1])));
+        } else if (Command.Command == 199) {
+            OpenStorePlace(Browser, StoreAddress,
+                           [this](const QString &Page, const QString &Link) { return BrowserBeforeNavigate(Page, Link); });
+        }
+        FStoreBusy = false;
+    });
 }
 
 // ---- tool bar and menus ----

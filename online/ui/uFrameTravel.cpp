@@ -11,6 +11,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
+#include "online/ui/uOnlineHost.h"
 #include "online/ui/uSelWebAlbum.h"
 #include "online/ui/uTravel.h"
 #include "online/ui/uWebLogin.h"
@@ -75,7 +76,8 @@ int ToInt(const QString &Text, int Default)
 
 } // namespace
 
-TFrameTravel::TFrameTravel(TfmTravel *Travel, QWidget *Parent) : QWidget(Parent), FTravel(Travel)
+TFrameTravel::TFrameTravel(TfmTravel *Travel, TPortalHost &Host, QWidget *Parent)
+    : QWidget(Parent), FTravel(Travel), FHost(Host)
 {
     OvixBrowser = new TWebView(this);
     OvixBrowser->setObjectName(QStringLiteral("OvixBrowser"));
@@ -158,7 +160,7 @@ void TFrameTravel::RunPageCommand(const QString &Address)
         break;
     case 10:
         if (SetLoginState(ToInt(P(1), 0), P(2))) {
-            SetLogoutEnabled(UserInfo().UserID != 0);
+            FHost.SetLogoutEnabled(UserInfo().UserID != 0);
             if (OnSetLoginUser)
                 OnSetLoginUser(this, UserInfo().UserID, UserInfo().Pass);
         }
@@ -166,7 +168,7 @@ void TFrameTravel::RunPageCommand(const QString &Address)
             Navigate(Rest);
         break;
     case 11:
-        LogoutWebUser();
+        LogoutWebUser(FHost);
         break;
     case 12:
         if (FTravel)

@@ -11,6 +11,7 @@
 class QStatusBar;
 class TWebView;
 class TfmTravel;
+class TPortalHost;
 
 // The check of an album download (command 23): the album service computes the
 // same value for the pages it serves. Never 0.
@@ -36,7 +37,7 @@ extern int UploadMaxWidth;
 class TFrameTravel : public QWidget {
     Q_OBJECT
 public:
-    TFrameTravel(TfmTravel *Travel, QWidget *Parent);
+    TFrameTravel(TfmTravel *Travel, TPortalHost &Host, QWidget *Parent);
     ~TFrameTravel() override;
 
     void Navigate(const QString &Address);
@@ -68,5 +69,6 @@ public:
 
 private:
     TfmTravel *FTravel;
+    TPortalHost &FHost;
     int FTag = -1;
 };

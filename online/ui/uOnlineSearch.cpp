@@ -1,8 +1,6 @@
 #include "online/ui/uOnlineSearch.h"
 
 #include "animation/ui/uStatSlideInfo.h"
-#include "viewer/uView.h"
-#include "browser/uMain.h"
 #include "core/uRenameMeta.h"
 #include "core/uZyActUrl.h"
 #include "core/uZyConfig.h"
@@ -41,7 +39,8 @@ void SetSearchNextPageStatus(TWebView *Browser, bool Enabled)
     CallSearchPageFunc(Browser, Enabled ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("SetNextPageStatus"));
 }
 
-TOnlineSearchPage::TOnlineSearchPage(TfmMain &Main) : QObject(&Main), FMain(Main)
+TOnlineSearchPage::TOnlineSearchPage(TOnlinePagesHost &Host, const TOnlineSearchWidgets &Widgets)
+    : QObject(Widgets.Window), FHost(Host), FWidgets(Widgets)
 {
     PickSaveFolder = [](QString &Folder) {
         return SelectFolder(QString(), QStringLiteral("选择保存图片的文件夹："), Folder);
@@ -50,24 +49,18 @@ TOnlineSearchPage::TOnlineSearchPage(TfmMain &Main) : QObject(&Main), FMain(Main
     // The page owns the workers' reports: they come on the workers' threads, and
     // the page (a child of the main window) carries them to the main thread and
     // drops them with the window.
-    TfmMain *Owner = &Main;
+    TOnlinePagesHost *Owner = &Host;
     SearchWorkerHost.ListResult = [this, Owner](const QString &File, int Index) {
         QMetaObject::invokeMethod(
             this, [Owner, File, Index] { Owner->AddSearchResultToList(File, Index); }, Qt::QueuedConnection);
     };
     SearchWorkerHost.PageDone = [this, Owner] {
-        QMetaObject::invokeMethod(this, [Owner] { Owner->tpTimer->Enable(16); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [Owner] { Owner->EnableTimerItem(16); }, Qt::QueuedConnection);
     };
+    // The view window's online-search mode.
     SearchWorkerHost.DownloadDone = [this, Owner](const QString &Target) {
         QMetaObject::invokeMethod(
-            this,
-            [Owner, Target] {
-                if (Target != Owner->AwaitedFile)
-                    return;
-                Owner->DownloadedFile = Target;
-                Owner->tpTimer->Enable(fmView && fmView->ViewMode == 4 ? 13 : 12);
-            },
-            Qt::QueuedConnection);
+            this, [Owner, Target] { Owner->PictureArrived(Target, 4); }, Qt::QueuedConnection);
     };
 }
 
@@ -81,10 +74,10 @@ TOnlineSearchPage::~TOnlineSearchPage()
 
 TWebView *TOnlineSearchPage::Browser()
 {
-    if (!FBrowser && FMain.OvixBrowser) {
-        FBrowser = new TWebView(FMain.OvixBrowser);
+    if (!FBrowser && FWidgets.BrowserPane) {
+        FBrowser = new TWebView(FWidgets.BrowserPane);
         FBrowser->setObjectName(QStringLiteral("OvixBrowserView"));
-        FMain.OvixBrowser->layout()->addWidget(FBrowser);
+        FWidgets.BrowserPane->layout()->addWidget(FBrowser);
         FBrowser->OnBeforeNavigate = [this](const QString &Address, bool) {
             return OvixBrowserBeforeNavigate2(Address);
         };
@@ -149,7 +142,7 @@ bool TOnlineSearchPage::OvixBrowserBeforeNavigate2(const QString &Address)
 void TOnlineSearchPage::OvixBrowserDownloadComplete()
 {
     if (NavigationFlag)
-        FMain.tpTimer->Enable(11);
+        FHost.EnableTimerItem(11);
 }
 
 void TOnlineSearchPage::RunPageCommand(const TOvixURLCommand &Command)
@@ -169,7 +162,7 @@ void TOnlineSearchPage::RunPageCommand(const TOvixURLCommand &Command)
 
 void TOnlineSearchPage::SearchPageCommand(const TOvixURLCommand &Command)
 {
-    FMain.tpTimer->Disable(18);
+    FHost.DisableTimerItem(18);
     if (!SearchReady || (SearchWorkerCount > 0 && !Searching))
         return;
     auto Number = [&Command](int I) {
@@ -197,16 +190,16 @@ void TOnlineSearchPage::SearchPageCommand(const TOvixURLCommand &Command)
         SearchEntry.Page = qMax(1, Page);
     }
     Searching = false;
-    FMain.tpTimer->Enable(18);
+    FHost.EnableTimerItem(18);
 }
 
 void TOnlineSearchPage::StartOnlineSearch()
 {
     if (SearchWorkerCount > 0) {
-        FMain.tpTimer->Enable(18);
+        FHost.EnableTimerItem(18);
         return;
     }
-    FMain.ClearFileList();
+    FHost.ClearFileList();
     Searching = true;
     SetSearchPrevPageStatus(FBrowser, SearchEntry.Page > 1);
     CallSearchPageFunc(FBrowser, QStringLiteral("...当前搜索第 %1 页...").arg(SearchEntry.Page),
@@ -219,7 +212,7 @@ void TOnlineSearchPage::StartOnlineSearch()
 void TOnlineSearchPage::SearchPageDone()
 {
     const int Count = MyViewContent.ListCount;
-    FMain.SetStatusCount(Count);
+    FHost.SetStatusCount(Count);
     if (Count > 0)
         SetSearchNextPageStatus(FBrowser, SearchNextPageAvailable(SearchEntry.Page));
     else {
@@ -265,10 +258,10 @@ void TOnlineSearchPage::SaveSearchResults()
                   QStringLiteral("已完成搜索图片的下载，下载失败数：%d"));
 }
 
-void InstallOnlineSearch(TfmMain &Main)
+void InstallOnlineSearch(TOnlinePagesHost &Host, const TOnlineSearchWidgets &Widgets)
 {
     delete OnlineSearchPage;
-    OnlineSearchPage = new TOnlineSearchPage(Main);
+    OnlineSearchPage = new TOnlineSearchPage(Host, Widgets);
 }
 
 bool GetSearchResult(int Index, TSearchResultItem &Item)

@@ -3,6 +3,8 @@
 // browser, the page's commands (82 search or turn the page, 84 save the
 // results), the engine set-up when the page has loaded, and the result list
 // filled from the engines' workers.
+#include "online/ui/uOnlineHost.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -10,7 +12,6 @@
 
 class QAction;
 class QMenu;
-class TfmMain;
 class TWebView;
 struct TOvixURLCommand;
 struct TSearchPageCalls;
@@ -44,11 +45,12 @@ QList<TLinkCode> ReadLinkCodes(const QString &FileName);
 class TOnlineSearchPage : public QObject {
     Q_OBJECT
 public:
-    // Lives as long as the main window (its child).
-    explicit TOnlineSearchPage(TfmMain &Main);
+    // Lives as long as the main window (a child of Widgets.Window).
+    TOnlineSearchPage(TOnlinePagesHost &Host, const TOnlineSearchWidgets &Widgets);
     ~TOnlineSearchPage() override;
+    TOnlinePagesHost &Host() const { return FHost; }
 
-    // The embedded browser, made inside the main window's OvixBrowser on first use.
+    // The embedded browser, made inside the main window's browser pane on first use.
     TWebView *Browser();
     void OpenPage(const QString &Url);
     // The manager's view of the page.
@@ -93,10 +95,11 @@ private:
     QObject *FCaption = nullptr;
     bool FLinkCodesRead = false;
     QList<TLinkCode> FLinkCodes;
-    TfmMain &FMain;
+    TOnlinePagesHost &FHost;
+    const TOnlineSearchWidgets FWidgets;
     TWebView *FBrowser = nullptr;
 };
 extern TOnlineSearchPage *OnlineSearchPage;
 
 // Makes the search page on the main window (start-up).
-void InstallOnlineSearch(TfmMain &Main);
+void InstallOnlineSearch(TOnlinePagesHost &Host, const TOnlineSearchWidgets &Widgets);

@@ -3,15 +3,13 @@
 #include "online/ui/uOnlineSearch.h"
 
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
-#include "controls/uFrameImageView.h"
-#include "browser/uMain.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/ui/uZyMsgBox.h"
+#include "online/uAlbumService.h"
 #include "online/uSearchEngines.h"
 #include "online/ui/uSelWebAlbum.h"
 #include "online/ui/uWebAlbumPage.h"
-#include "viewer/uView.h"
 
 #include <QEvent>
 #include <QFile>
@@ -32,27 +30,27 @@ QList<TLinkCode> ReadLinkCodes(const QString &FileName)
 
 void TOnlineSearchPage::CreateLinkCodeControls()
 {
-    PopLinkCodes = new QMenu(&FMain);
+    PopLinkCodes = new QMenu(FWidgets.Window);
     PopLinkCodes->setObjectName(QStringLiteral("PopLinkCodes"));
-    if (FMain.PopupMenuFile) {
-        NGetShareUrl = FMain.PopupMenuFile->addMenu(QStringLiteral("获取外链代码"));
+    if (FWidgets.FileMenu) {
+        NGetShareUrl = FWidgets.FileMenu->addMenu(QStringLiteral("获取外链代码"));
         NGetShareUrl->setObjectName(QStringLiteral("NGetShareUrl"));
-        connect(FMain.PopupMenuFile, &QMenu::aboutToShow, this, [this] {
-            NGetShareUrl->menuAction()->setVisible(FMain.IsOnlinePage());
+        connect(FWidgets.FileMenu, &QMenu::aboutToShow, this, [this] {
+            NGetShareUrl->menuAction()->setVisible(FHost.IsOnlinePage());
             BuildLinkCodeMenu();
         });
     }
-    if (FMain.PopupPreview) {
-        NAccessOriHtml = FMain.PopupPreview->addAction(QStringLiteral("访问原图网页"));
+    if (FWidgets.PreviewMenu) {
+        NAccessOriHtml = FWidgets.PreviewMenu->addAction(QStringLiteral("访问原图网页"));
         NAccessOriHtml->setObjectName(QStringLiteral("NAccessOriHtml"));
         connect(NAccessOriHtml, &QAction::triggered, this, [this] { NAccessOriHtmlClick(); });
-        connect(FMain.PopupPreview, &QMenu::aboutToShow, this,
-                [this] { NAccessOriHtml->setVisible(FMain.IsOnlinePage()); });
+        connect(FWidgets.PreviewMenu, &QMenu::aboutToShow, this,
+                [this] { NAccessOriHtml->setVisible(FHost.IsOnlinePage()); });
         NAccessOriHtml->setVisible(false);
     }
-    FCaption = FMain.lblSearchOriHTML;
+    FCaption = FWidgets.OriginalPageCaption;
     if (FCaption) {
-        FMain.lblSearchOriHTML->setCursor(Qt::PointingHandCursor);
+        FWidgets.OriginalPageCaption->setCursor(Qt::PointingHandCursor);
         FCaption->installEventFilter(this);
     }
 }
@@ -91,11 +89,11 @@ void TOnlineSearchPage::BuildLinkCodeMenu()
 
 void TOnlineSearchPage::CopyPreviewLinkCode(const QString &Template)
 {
-    const QString File = FMain.FrameImageView1->FileName;
-    const int Page = FMain.PageFolder->currentIndex();
+    const QString File = FHost.PreviewFile();
+    const int Page = FHost.FolderPage();
     QString Text;
     if (Page == 1) {
-        const int Index = FMain.FindSearchImageIndex(File);
+        const int Index = FHost.FindSearchImageIndex(File);
         if (File.isEmpty() || Index < 0)
             return;
         ResolveSearchImageUrl(Index);
@@ -123,17 +121,17 @@ void TOnlineSearchPage::CopyPreviewLinkCode(const QString &Template)
         Text = MakeLinkCode(Template, Photo.Title, MakeAlbumBigPhotoUrl(Photo.PhotoUrl, AlbumDomainWord()));
     }
     if (!Text.isEmpty())
-        CopyTextToClipboard(&FMain, Text, QStringLiteral("已成功复制外链代码，在目的文本框使用 Ctrl+V 粘贴"));
+        CopyTextToClipboard(FWidgets.Window, Text, QStringLiteral("已成功复制外链代码，在目的文本框使用 Ctrl+V 粘贴"));
 }
 
 void TOnlineSearchPage::CopySelectedLinkCodes(const QString &Template)
 {
-    const int Page = FMain.PageFolder->currentIndex();
+    const int Page = FHost.FolderPage();
     QStringList Lines;
-    for (TExplorerNode *Node : FMain.MyFileLB->SelectedNodes()) {
+    for (TExplorerNode *Node : FWidgets.FileList->SelectedNodes()) {
         QString Title, Address;
         if (Page == 1) {
-            const int Index = FMain.FindSearchImageIndex(FMain.GetFileListNodeName(Node));
+            const int Index = FHost.FindSearchImageIndex(FHost.GetFileListNodeName(Node));
             TSearchImageItem Item;
             if (Index < 0 || !SearchImageItem(Index, Item) || SEARCH_FIELD(Item, RefererUrl).empty())
                 continue;
@@ -143,7 +141,7 @@ void TOnlineSearchPage::CopySelectedLinkCodes(const QString &Template)
             Address = AnsiToWide(SEARCH_FIELD(Item, ImageUrl));
         } else if (Page == 2) {
             int Entry = -1, FileIndex = -1;
-            FMain.GetFileListNodeIndex(Node, Entry, FileIndex);
+            FHost.GetFileListNodeIndex(Node, Entry, FileIndex);
             TWebAlbumPhotoItem Photo;
             QString CacheFile;
             if (!WebAlbumPage || !WebAlbumPage->GetWebAlbumPhotoFile(Entry, Photo, CacheFile))
@@ -163,16 +161,16 @@ void TOnlineSearchPage::CopySelectedLinkCodes(const QString &Template)
                                    "2、正在浏览的相册插件版本错误\r\n\r\n如果以后使用仍然存在此问题，请反馈给Ovix客服人员！"));
         return;
     }
-    CopyTextToClipboard(&FMain, Lines.join(QStringLiteral("\r\n")),
+    CopyTextToClipboard(FWidgets.Window, Lines.join(QStringLiteral("\r\n")),
                         QStringLiteral("已成功复制外链代码，在目的文本框使用 Ctrl+V 即可粘贴！"));
 }
 
 void TOnlineSearchPage::lblSearchOriHTMLMouseDown(int X)
 {
-    const int Page = FMain.PageFolder->currentIndex();
-    if ((Page != 1 && Page != 2) || FMain.FrameImageView1->FileName.isEmpty())
+    const int Page = FHost.FolderPage();
+    if ((Page != 1 && Page != 2) || FHost.PreviewFile().isEmpty())
         return;
-    QLabel *Label = FMain.lblSearchOriHTML;
+    QLabel *Label = FWidgets.OriginalPageCaption;
     const QString Caption = Label->text();
     // The width of the caption up to and including each "|".
     QList<int> Bars;
@@ -189,14 +187,18 @@ void TOnlineSearchPage::lblSearchOriHTMLMouseDown(int X)
 
 void TOnlineSearchPage::NAccessOriHtmlClick()
 {
-    const QString File = FMain.FrameImageView1->FileName;
+    const QString File = FHost.PreviewFile();
     if (File.isEmpty())
         return;
-    const int Page = FMain.PageFolder->currentIndex();
-    if (Page == 1)
-        OpenSearchResultPage(File);
+    const int Page = FHost.FolderPage();
+    if (Page == 1) {
+        const int Index = FHost.FindSearchImageIndex(File);
+        TSearchResultItem Item;
+        if (Index >= 0 && GetSearchResult(Index, Item))
+            OpenOriginalPage(Item.RefererUrl);
+    }
     else if (Page == 2)
-        OpenOriginalPage(FMain.lblSearchOriHTML->property("OriUrl").toString());
+        OpenOriginalPage(FWidgets.OriginalPageCaption->property("OriUrl").toString());
 }
 
 bool TOnlineSearchPage::eventFilter(QObject *Watched, QEvent *Event)

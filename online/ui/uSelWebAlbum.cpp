@@ -590,10 +590,10 @@ void CopyTextToClipboard(QWidget *, const QString &Text, const QString &DoneMess
         ShowInfoBox(DoneMessage);
 }
 
-void UploadPictureToWebAlbum(const QString &FileName, int Tag, QWidget *View)
+void UploadPictureToWebAlbum(TPortalHost &Host, const QString &FileName, int Tag, QWidget *View)
 {
     if (UserInfo().UserID == 0) {
-        if (OpenSignedPortalPage(Tag, View) || UserInfo().UserID == 0)
+        if (OpenSignedPortalPage(Host, Tag, View) || UserInfo().UserID == 0)
             return;
     }
     int Album = 0, Width = UploadMaxWidth;

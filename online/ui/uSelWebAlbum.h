@@ -11,6 +11,7 @@
 #include <memory>
 
 class QButtonGroup;
+class TPortalHost;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -30,7 +31,7 @@ bool ShowSelWebAlbumDialog(const QStringList &Files, int &AlbumID, int &MaxWidth
 bool ShowNewWebAlbumDialog(QString &Name, QString &Pass, int &Access);
 void CopyTextToClipboard(QWidget *Owner, const QString &Text, const QString &DoneMessage);
 // The view window's upload button: Tag is the sender's portal function number.
-void UploadPictureToWebAlbum(const QString &FileName, int Tag, QWidget *View);
+void UploadPictureToWebAlbum(TPortalHost &Host, const QString &FileName, int Tag, QWidget *View);
 
 // The link formats of "Extend/EffLib/LinkCode.txt": "name,template" lines
 // (lines without a comma dropped); Default (or the plain-address format)

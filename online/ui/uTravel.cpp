@@ -11,9 +11,8 @@
 #include "online/uPortalQueue.h"
 #include "online/uServiceConfig.h"
 #include "online/ui/uFrameTravel.h"
+#include "online/ui/uOnlineHost.h"
 #include "online/ui/uWebLogin.h"
-#include "browser/uMain.h"
-#include "viewer/uView.h"
 #include "platform/forms/Named.h"
 #include "platform/web/WebView.h"
 
@@ -46,7 +45,6 @@
 #include <QVBoxLayout>
 
 TfmTravel *fmTravel = nullptr;
-std::function<void(const QString &Url, QWidget *Owner)> TravelWindowHook;
 
 namespace {
 
@@ -91,7 +89,7 @@ QWebEnginePage::WebAction BrowserAction(int Tag)
 
 } // namespace
 
-TfmTravel::TfmTravel(QWidget *Parent) : TForm(Parent)
+TfmTravel::TfmTravel(TPortalHost &Host, QWidget *Parent) : TForm(Parent), FHost(Host)
 {
     AskSavePage = [this](const QString &Proposed, QString &Filter) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("保存网页"), Proposed,
@@ -207,7 +205,7 @@ TfmTravel::TfmTravel(QWidget *Parent) : TForm(Parent)
     MenuExitWithLogout = Named(MenuFile->addAction(QStringLiteral("退出注销登录")), "MenuExitWithLogout");
     connect(MenuExit, &QAction::triggered, this, &QWidget::close);
     connect(MenuExitWithLogout, &QAction::triggered, this, [this] {
-        LogoutWebUser();
+        LogoutWebUser(FHost);
         close();
     });
 
@@ -305,13 +303,11 @@ TfmTravel::TfmTravel(QWidget *Parent) : TForm(Parent)
     } catch (...) {
     }
     StartPortalWorkers();
-    bsSkinSpeedButton1->setVisible(fmMain && fmMain->GiftButtonVisible());
+    bsSkinSpeedButton1->setVisible(FHost.GiftButtonVisible());
     RebuildAlbumMenu(UserInfo().AlbumList);
     // The view window's effect menu, built.
-    if (fmView) {
-        fmView->MenuEffectClick();
-        CopyEffectMenu(fmView->MenuEffect);
-    }
+    if (QMenu *Effects = FHost.ViewEffectMenu())
+        CopyEffectMenu(Effects);
     resize(1000, 700);
 }
 
@@ -467,7 +463,7 @@ void TfmTravel::RebuildAlbumMenu(const QStringList &Albums)
 TFrameTravel *TfmTravel::NewTab(int Index)
 {
     ++FTabsMade;
-    auto *Tab = new TFrameTravel(this, Pages);
+    auto *Tab = new TFrameTravel(this, FHost, Pages);
     Tab->setObjectName(QStringLiteral("OvixBrow%1").arg(FTabsMade));
     const bool Inside = Index >= 0 && Index < TabCount();
     if (!Inside)
@@ -820,11 +816,8 @@ void TfmTravel::SaveWebFile(int Kind, const QString &Url, const QString &Name)
 // The program's windows step back while the album window stands in front.
 void TfmTravel::HideOwner()
 {
-    if (!OwnerWindow || (OwnerWindow != fmMain && OwnerWindow != fmView))
-        return;
-    if (fmView)
-        fmView->hide();
-    OwnerWindow->hide();
+    if (OwnerWindow)
+        FHost.HideProgramWindows(OwnerWindow);
 }
 
 void TfmTravel::showEvent(QShowEvent *Event)
@@ -849,20 +842,15 @@ void TfmTravel::closeEvent(QCloseEvent *Event)
     }
 }
 
-void ShowTravelWindow(const QString &Url, QWidget *Owner)
+void ShowTravelWindow(TPortalHost &Host, const QString &Home, QWidget *Owner)
 {
-    const QString Home = Url + (Url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + VersionSuffix();
-    if (TravelWindowHook) {
-        TravelWindowHook(Home, Owner);
-        return;
-    }
     if (fmTravel) {
         // One window: a second request loads into it.
         fmTravel->HomeAddress = Home;
         fmTravel->NavigateClick(5);
         return;
     }
-    TfmTravel Window;
+    TfmTravel Window(Host);
     Window.OwnerWindow = Owner;
     Window.HomeAddress = Home;
     Window.NavigateClick(5);

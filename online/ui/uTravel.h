@@ -19,11 +19,12 @@ class QTabBar;
 class QTimer;
 class QToolButton;
 class TFrameTravel;
+class TPortalHost;
 
 class TfmTravel : public TForm {
     Q_OBJECT
 public:
-    explicit TfmTravel(QWidget *Parent = nullptr);
+    explicit TfmTravel(TPortalHost &Host, QWidget *Parent = nullptr);
     ~TfmTravel() override;
 
     TFrameTravel *NewTab(int Index = -1);
@@ -55,6 +56,8 @@ public:
     // Grows (never shrinks) the window so that the page gets that size.
     void GrowBrowserTo(int Width, int Height);
     void TabBarMouseUp();
+
+    TPortalHost &Host() const { return FHost; }
 
     QString HomeAddress;
     QWidget *OwnerWindow = nullptr;
@@ -99,6 +102,7 @@ protected:
 private:
     QAction *PictureItem(QMenu *Menu, const QString &Caption, int Tag, const char *Name = nullptr);
     void HideOwner();
+    TPortalHost &FHost;
     int FTabsMade = 0;
     qint64 FLastMouseUp = 0;
     bool FActivated = false;
@@ -106,7 +110,6 @@ private:
 
 // The open album window (null when none).
 extern TfmTravel *fmTravel;
-// Creates, shows modally and frees the album window on Url (plus the version suffix).
-void ShowTravelWindow(const QString &Url, QWidget *Owner);
-// Tests see the address instead of a modal window.
-extern std::function<void(const QString &Url, QWidget *Owner)> TravelWindowHook;
+// Creates, shows modally and frees the album window on Home (the version suffix
+// included); with the window open, Home loads into it.
+void ShowTravelWindow(TPortalHost &Host, const QString &Home, QWidget *Owner);

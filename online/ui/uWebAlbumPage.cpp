@@ -1,10 +1,8 @@
 #include "online/ui/uWebAlbumPage.h"
 
 #include "online/uAlbumService.h"
-#include "viewer/uView.h"
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "controls/VirtualExplorerTree.h"
-#include "browser/uMain.h"
 #include "core/uZyFileLib.h"
 #include "core/ui/uUpdownInfo.h"
 #include "core/ui/uZyBrowseFolder.h"
@@ -53,7 +51,8 @@ QString SizeText(int Size)
 
 } // namespace
 
-TWebAlbumPage::TWebAlbumPage(TfmMain &AMain) : QObject(&AMain), Main(AMain)
+TWebAlbumPage::TWebAlbumPage(TOnlinePagesHost &AHost, const TWebAlbumPageWidgets &Widgets)
+    : QObject(Widgets.Window), FHost(AHost), FWidgets(Widgets)
 {
     PickSaveFolder = [](QString &Folder) {
         return SelectFolder(QString(), QStringLiteral("选择保存图片的文件夹："), Folder);
@@ -61,37 +60,37 @@ TWebAlbumPage::TWebAlbumPage(TfmMain &AMain) : QObject(&AMain), Main(AMain)
     AskPassword = [](bool OwnerLabels, const QString &Account, QString &Password) {
         AskAlbumPassword(OwnerLabels, Account, Password);
     };
-    connect(Main.btnWebAlbumView, &QPushButton::clicked, this, [this] { btnWebAlbumViewClick(); });
-    connect(Main.EditWebAlbumUser, &QLineEdit::returnPressed, this,
+    connect(FWidgets.btnWebAlbumView, &QPushButton::clicked, this, [this] { btnWebAlbumViewClick(); });
+    connect(FWidgets.EditWebAlbumUser, &QLineEdit::returnPressed, this,
             [this] { EditWebAlbumUserKeyDown(Qt::Key_Return); });
-    connect(Main.lvWebAlbumFolder, &QListWidget::itemSelectionChanged, this,
+    connect(FWidgets.lvWebAlbumFolder, &QListWidget::itemSelectionChanged, this,
             [this] { lvWebAlbumFolderItemSelectionChanged(); });
-    connect(Main.BtnReviewThumb, &QPushButton::clicked, this, [this] { BtnReviewThumbClick(); });
-    connect(Main.btnSaveWebAlbum, &QPushButton::clicked, this, [this] { btnSaveWebAlbumClick(); });
+    connect(FWidgets.BtnReviewThumb, &QPushButton::clicked, this, [this] { BtnReviewThumbClick(); });
+    connect(FWidgets.btnSaveWebAlbum, &QPushButton::clicked, this, [this] { btnSaveWebAlbumClick(); });
 
     // The favourites page's popup menu.
-    PopupFavorite = Named(new QMenu(Main.VETFavorite), "PopupFavorite");
+    PopupFavorite = Named(new QMenu(FWidgets.VETFavorite), "PopupFavorite");
     NFavoriteManage = Named(PopupFavorite->addAction(QStringLiteral("管理收藏夹")), "NFavoriteManage");
     NFavoriteDelete = Named(PopupFavorite->addAction(QStringLiteral("删除收藏")), "NFavoriteDelete");
     NFavoriteRename = Named(PopupFavorite->addAction(QStringLiteral("重命名")), "NFavoriteRename");
-    connect(NFavoriteManage, &QAction::triggered, this, [this] { Main.MenuFavoriteManageClick(); });
+    connect(NFavoriteManage, &QAction::triggered, this, [this] { FHost.MenuFavoriteManageClick(); });
     connect(NFavoriteDelete, &QAction::triggered, this, [this] { NFavoriteDeleteClick(); });
     connect(NFavoriteRename, &QAction::triggered, this, [this] { NFavoriteRenameClick(); });
-    Main.VETFavorite->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Main.VETFavorite, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &P) { PopupFavorite->popup(Main.VETFavorite->viewport()->mapToGlobal(P)); });
+    FWidgets.VETFavorite->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FWidgets.VETFavorite, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &P) { PopupFavorite->popup(FWidgets.VETFavorite->viewport()->mapToGlobal(P)); });
 }
 
 void TWebAlbumPage::NFavoriteDeleteClick()
 {
-    if (!Main.VETFavorite->SelectedPath().isEmpty())
-        Main.VETFavorite->DeleteSelected();
+    if (!FWidgets.VETFavorite->SelectedPath().isEmpty())
+        FWidgets.VETFavorite->DeleteSelected();
 }
 
 void TWebAlbumPage::NFavoriteRenameClick()
 {
-    if (!Main.VETFavorite->SelectedPath().isEmpty())
-        Main.VETFavorite->EditSelected();
+    if (!FWidgets.VETFavorite->SelectedPath().isEmpty())
+        FWidgets.VETFavorite->EditSelected();
 }
 
 TWebAlbumPage::~TWebAlbumPage()
@@ -105,13 +104,13 @@ TWebAlbumPage::~TWebAlbumPage()
 
 void TWebAlbumPage::ClearWebFileList()
 {
-    Main.ClearFileList();
+    FHost.ClearFileList();
 }
 
 void TWebAlbumPage::ShowEntryCount()
 {
-    MyViewContent.ListCount = Main.MyFileLB->RootChildCount();
-    Main.SetStatusCount(MyViewContent.ListCount);
+    MyViewContent.ListCount = FWidgets.MyFileLB->RootChildCount();
+    FHost.SetStatusCount(MyViewContent.ListCount);
 }
 
 // ---------------------------------------------------------------- browsing a user
@@ -124,7 +123,7 @@ void TWebAlbumPage::EditWebAlbumUserKeyDown(int Key)
 
 void TWebAlbumPage::btnWebAlbumViewClick()
 {
-    const QString Typed = Main.EditWebAlbumUser->text().trimmed().left(40);
+    const QString Typed = FWidgets.EditWebAlbumUser->text().trimmed().left(40);
     if (Typed.isEmpty() || !RequireOnlineService(TOnlineService::osAlbum))
         return;
     CreateWebAlbumLists();
@@ -155,10 +154,10 @@ void TWebAlbumPage::btnWebAlbumViewClick()
         WebAlbumSource.Nick.Set(WideToAnsi(WebAlbumUserName(true)));
 
     ++FCoverRun;
-    const QSignalBlocker Blocker(Main.lvWebAlbumFolder);
-    Main.lvWebAlbumFolder->clear();
+    const QSignalBlocker Blocker(FWidgets.lvWebAlbumFolder);
+    FWidgets.lvWebAlbumFolder->clear();
     FUserCaption = Typed;
-    Main.lblWebAlbumGroup->setText(lvWebAlbumFolderGroupGetCaption());
+    FWidgets.lblWebAlbumGroup->setText(lvWebAlbumFolderGroupGetCaption());
     // Selections are taken again once the new covers are in.
     PhotoListingOn = true;
     if (WebAlbumCount() == 0) {
@@ -168,16 +167,16 @@ void TWebAlbumPage::btnWebAlbumViewClick()
     }
     TCoverJob Job;
     Job.CoverFile = FolderOf(FolderData.WorkFolder) + QStringLiteral("/WebAlbumSmall");
-    Job.Box = Main.lvWebAlbumFolder->iconSize();
-    Job.Background = Main.lvWebAlbumFolder->palette().color(QPalette::Base).rgb();
+    Job.Box = FWidgets.lvWebAlbumFolder->iconSize();
+    Job.Background = FWidgets.lvWebAlbumFolder->palette().color(QPalette::Base).rgb();
     const int Run = FCoverRun;
     const QPointer<TWebAlbumPage> Self(this);
     Job.Cover = [this, Self, Run](int Index, const QImage &Cover) {
-        if (!Self || Run != FCoverRun || Index != Main.lvWebAlbumFolder->count())
+        if (!Self || Run != FCoverRun || Index != FWidgets.lvWebAlbumFolder->count())
             return;
         auto *Item = new QListWidgetItem(QIcon(QPixmap::fromImage(Cover)), lvWebAlbumFolderItemGetCaption(Index));
-        const QSignalBlocker Blocker(Main.lvWebAlbumFolder);
-        Main.lvWebAlbumFolder->addItem(Item);
+        const QSignalBlocker Blocker(FWidgets.lvWebAlbumFolder);
+        FWidgets.lvWebAlbumFolder->addItem(Item);
     };
     Job.Done = [this, Self, Run](int Failed) {
         if (!Self || Run != FCoverRun)
@@ -209,17 +208,17 @@ QString TWebAlbumPage::lvWebAlbumFolderItemGetCaption(int Index) const
 
 void TWebAlbumPage::lvWebAlbumFolderItemSelectionChanged()
 {
-    const QList<QListWidgetItem *> Selected = Main.lvWebAlbumFolder->selectedItems();
+    const QList<QListWidgetItem *> Selected = FWidgets.lvWebAlbumFolder->selectedItems();
     if (Selected.isEmpty())
         return;
-    const int Item = Main.lvWebAlbumFolder->row(Selected.first());
+    const int Item = FWidgets.lvWebAlbumFolder->row(Selected.first());
     if (Item < 0 || Item == FOpenItem || !PhotoListingOn)
         return;
     // The thumbnails of the open album stop before the next listing starts.
     StopThumbWorkers();
     ++FThumbRun;
     FOpenItem = FSelectedItem = Item;
-    Main.tpTimer->Enable(31);
+    FHost.EnableTimerItem(31);
 }
 
 void TWebAlbumPage::BtnReviewThumbClick()
@@ -320,7 +319,7 @@ void TWebAlbumPage::AddWebAlbumPhotoToList(const TWebAlbumPhoto &Photo, const QS
     NS.HostPictureWidth = Photo.Width;
     NS.HostPictureHeight = Photo.Height;
     NS.HostExtraText = SizeText(Photo.Size);
-    Main.MyFileLB->AddCustomItem(NS);
+    FWidgets.MyFileLB->AddCustomItem(NS);
     ShowEntryCount();
 }
 
@@ -355,7 +354,7 @@ bool TWebAlbumPage::GetWebAlbumPhotoFile(int Index, TWebAlbumPhotoItem &Item, QS
                                                                        : QString::number(Index);
     CacheFile = FolderOf(FolderData.WebAlbumCacheFolder) + QStringLiteral("/WebAlbumBig") +
                 WebAlbumFileName(Number, QString::number(Index)) + WebAlbumUrlExt(Url);
-    Main.AwaitedFile = CacheFile;
+    FHost.AwaitPicture(CacheFile);
     return true;
 }
 
@@ -377,11 +376,10 @@ void TWebAlbumPage::StartWebAlbumPhoto(int Index, const QString &Url, const QStr
     Job.Url = Url;
     Job.Target = CacheFile;
     const QPointer<TWebAlbumPage> Self(this);
+    // The view window's web-album mode.
     Job.Done = [this, Self](int, const QString &Target, bool) {
-        if (!Self || Target != Main.AwaitedFile)
-            return;
-        Main.DownloadedFile = Target;
-        Main.tpTimer->Enable(fmView && fmView->ViewMode == 5 ? 13 : 12);
+        if (Self)
+            FHost.PictureArrived(Target, 5);
     };
     StartPhotoWorker(std::move(Job));
 }
@@ -442,9 +440,9 @@ bool TWebAlbumPage::CollectPhotoUrls(const QString &Text, const QString &Button,
 
 // ---------------------------------------------------------------- start-up
 
-TWebAlbumPage *InstallWebAlbumPage(TfmMain &Main)
+TWebAlbumPage *InstallWebAlbumPage(TOnlinePagesHost &Host, const TWebAlbumPageWidgets &Widgets)
 {
-    WebAlbumPage = new TWebAlbumPage(Main);
+    WebAlbumPage = new TWebAlbumPage(Host, Widgets);
     return WebAlbumPage;
 }
 

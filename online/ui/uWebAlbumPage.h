@@ -5,6 +5,7 @@
 // drives the album plug-in and its workers (online/uWebAlbumPlugin.h).
 // Main thread only.
 #include "online/uWebAlbumRecords.h"
+#include "online/ui/uOnlineHost.h"
 
 #include <QObject>
 #include <QString>
@@ -13,7 +14,6 @@
 
 class QAction;
 class QMenu;
-class TfmMain;
 
 // One photo of a web album, as the main and view windows use it.
 struct TWebAlbumPhotoItem {
@@ -25,8 +25,10 @@ struct TWebAlbumPhotoItem {
 class TWebAlbumPage : public QObject {
     Q_OBJECT
 public:
-    explicit TWebAlbumPage(TfmMain &Main);
+    // A child of Widgets.Window.
+    TWebAlbumPage(TOnlinePagesHost &Host, const TWebAlbumPageWidgets &Widgets);
     ~TWebAlbumPage() override;
+    TOnlinePagesHost &Host() const { return FHost; }
 
     // "浏览" and Enter in the user box.
     void btnWebAlbumViewClick();
@@ -70,7 +72,8 @@ private:
     void AddWebAlbumPhotoToList(const TWebAlbumPhoto &Photo, const QString &File);
     void SharePasswordWithOwnerAlbums(const TWebAlbumFolder &Album);
     void ShowEntryCount();
-    TfmMain &Main;
+    TOnlinePagesHost &FHost;
+    const TWebAlbumPageWidgets FWidgets;
     QString FUserCaption;
     int FOpenItem = -1;
     int FSelectedItem = -1;
@@ -80,7 +83,7 @@ private:
 };
 
 // Makes the page on the main window (start-up).
-TWebAlbumPage *InstallWebAlbumPage(TfmMain &Main);
+TWebAlbumPage *InstallWebAlbumPage(TOnlinePagesHost &Host, const TWebAlbumPageWidgets &Widgets);
 extern TWebAlbumPage *WebAlbumPage;
 
 // The album workers' run flags: photo thumbnails and full-photo downloads.

@@ -1,6 +1,5 @@
 #include "online/ui/uWebLogin.h"
 
-#include "browser/uMainThreads.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyNet.h"
@@ -9,9 +8,8 @@
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
 #include "online/uServiceConfig.h"
+#include "online/ui/uOnlineHost.h"
 #include "online/ui/uTravel.h"
-#include "browser/uMain.h"
-#include "viewer/uView.h"
 #include "platform/forms/Named.h"
 #include "platform/secrets/SecretStore.h"
 
@@ -31,6 +29,12 @@ namespace {
 QString ReadText(TmhQuickIni &Ini, const char *Key)
 {
     return AnsiToWide(Ini.ReadString("UserLogin", Key, ""));
+}
+
+// The album window's address: Url with the version suffix.
+QString WithVersionSuffix(const QString &Url)
+{
+    return Url + (Url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + VersionSuffix();
 }
 
 void SavePassword(const QString &User, const QString &Password)
@@ -57,13 +61,7 @@ int WebLogin(const QString &User, const QString &Password, bool Remember)
     return AlbumLogin(Net, User, Password, Remember);
 }
 
-void SetLogoutEnabled(bool Enabled)
-{
-    if (fmMain && fmMain->MenuLogout)
-        fmMain->MenuLogout->setEnabled(Enabled);
-}
-
-void LogoutWebUser()
+void LogoutWebUser(TPortalHost &Host)
 {
     try {
         TmhQuickIni Setup(LoginSettingsFile());
@@ -78,15 +76,14 @@ void LogoutWebUser()
         Info.UserID = 0;
         Info.Pass.clear();
     });
-    SetLogoutEnabled(false);
+    Host.SetLogoutEnabled(false);
     // No albums: the album menus of the view and album windows go.
-    if (fmView)
-        fmView->RebuildWebAlbumMenu(QStringList());
+    Host.RebuildWebAlbumMenu(QStringList());
     if (fmTravel)
         fmTravel->RebuildAlbumMenu(QStringList());
 }
 
-bool EnsureLogin(QWidget *Owner)
+bool EnsureLogin(TPortalHost &Host, QWidget *Owner)
 {
     // Every function of the album service needs its address and key.
     if (!RequireOnlineService(TOnlineService::osAlbum))
@@ -101,14 +98,14 @@ bool EnsureLogin(QWidget *Owner)
     }
     if (UserInfo().UserID != 0)
         return true;
-    TfmLogin Dialog(Owner);
+    TfmLogin Dialog(Host, Owner);
     if (Dialog.Prefill()) {
         const QString Password = Dialog.EditPass->text();
         // Only user numbers log in: refusals and failures show the dialog.
         const int Code = WebLogin(Dialog.EditUser->text(), Password, Dialog.cbRemember->isChecked());
         if (Code > 0) {
             SetLoginState(Code, PasswordToken(Password));
-            SetLogoutEnabled(true);
+            Host.SetLogoutEnabled(true);
             RememberLogin = true;
             return true;
         }
@@ -130,14 +127,14 @@ bool EnsureLogin(QWidget *Owner)
         }
     }
     if (!Dialog.PendingPage.isEmpty())
-        ShowTravelWindow(Dialog.PendingPage, Owner);
+        Host.ShowAlbumWindow(WithVersionSuffix(Dialog.PendingPage), Owner);
     return Ok;
 }
 
-bool OpenSignedPortalPage(int FuncNo, QWidget *Owner)
+bool OpenSignedPortalPage(TPortalHost &Host, int FuncNo, QWidget *Owner)
 {
     FuncNoInProgress = QString::number(FuncNo);
-    if (!EnsureLogin(Owner))
+    if (!EnsureLogin(Host, Owner))
         return false;
     const QString RememberText = RememberLogin ? QStringLiteral("&remember=1") : QString();
     QString Extra;
@@ -148,7 +145,7 @@ bool OpenSignedPortalPage(int FuncNo, QWidget *Owner)
     const TUserInfo Info = UserInfo();
     if (FuncNo >= 100 && FuncNo <= 102 && Info.UserID != 0)
         return false;
-    ShowTravelWindow(SignedPageUrl(FuncNo, Info.UserID, Info.Pass, RememberText, Extra), Owner);
+    Host.ShowAlbumWindow(WithVersionSuffix(SignedPageUrl(FuncNo, Info.UserID, Info.Pass, RememberText, Extra)), Owner);
     return true;
 }
 
@@ -165,7 +162,7 @@ void AskAlbumPassword(bool OwnerLabels, const QString &Account, QString &Passwor
 
 // ---- the login dialog ----
 
-TfmLogin::TfmLogin(QWidget *Parent) : TForm(Parent)
+TfmLogin::TfmLogin(TPortalHost &Host, QWidget *Parent) : TForm(Parent), FHost(Host)
 {
     setObjectName(QStringLiteral("fmLogin"));
     SetCaption(QStringLiteral("用户登录"));
@@ -290,7 +287,7 @@ void TfmLogin::BtnOKClick()
         return;
     }
     SetLoginState(Code, PasswordToken(Password));
-    SetLogoutEnabled(true);
+    FHost.SetLogoutEnabled(true);
     RememberLogin = cbRemember->isChecked();
     SetModalResult(mrOk);
 }

@@ -12,9 +12,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-// The main window's "注销登录" follows the login (nothing without the main window).
-void SetLogoutEnabled(bool Enabled);
+class TPortalHost;
 
 // True after a login with "记住密码(&S)" checked or a remembered login.
 extern bool RememberLogin;
@@ -26,11 +24,11 @@ QString LoginSettingsFile();
 
 // Request 1: above 0 the user number, -100 network failure, -90 to 0 refused.
 int WebLogin(const QString &User, const QString &Password, bool Remember);
-void LogoutWebUser();
+void LogoutWebUser(TPortalHost &Host);
 // True when the request in progress may go on.
-bool EnsureLogin(QWidget *Owner);
+bool EnsureLogin(TPortalHost &Host, QWidget *Owner);
 // True when a page was opened.
-bool OpenSignedPortalPage(int FuncNo, QWidget *Owner);
+bool OpenSignedPortalPage(TPortalHost &Host, int FuncNo, QWidget *Owner);
 // Password is empty when the user cancels.
 void AskAlbumPassword(bool OwnerLabels, const QString &Account, QString &Password);
 // Function numbers that need no login.
@@ -39,7 +37,7 @@ bool FuncNeedsNoLogin(int FuncNo);
 class TfmLogin : public TForm {
     Q_OBJECT
 public:
-    explicit TfmLogin(QWidget *Parent = nullptr);
+    explicit TfmLogin(TPortalHost &Host, QWidget *Parent = nullptr);
     // Fills the account and, when remembered, the password; true when a
     // remembered password was filled in.
     bool Prefill();
@@ -55,6 +53,9 @@ public:
     QPushButton *BtnGetPass, *BtnNewUser, *BtnOK, *BtnCancel;
     // The address a link button asked for (opened after the dialog closed).
     QString PendingPage;
+
+private:
+    TPortalHost &FHost;
 
 protected:
     void showEvent(QShowEvent *Event) override;

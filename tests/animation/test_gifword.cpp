@@ -5,6 +5,7 @@
 #include "animation/uGif.h"
 #include "animation/ui/uGifView.h"
 #include "animation/ui/uGifWord.h"
+#include "core/uServiceConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageLoad.h"
 #include "core/ui/uZyMsgBox.h"
@@ -18,6 +19,8 @@
 
 #include <climits>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -678,6 +681,28 @@ TEST_F(GifWordWindow, ShippedEffectsPageWorksWithoutTheStore)
     Form->SaveAnimation(2);
     ASSERT_EQ(Shared.size(), 1);
     EXPECT_GT(FramesOf(Shared[0]), 1);
+}
+
+// Neither the store nor the program's own page: the place says what to set.
+TEST_F(GifWordWindow, WithoutStoreOrOwnPageThePlaceSaysWhatToSet)
+{
+    TOnlineSettings Settings = SavedSettings;
+    Settings.PluginAddress.clear();
+    SetOnlineSettings(Settings);
+    ASSERT_FALSE(QFileInfo::exists(Root + "PluginOnline/GifWord.htm"));
+    Form->OpenStorePage();
+    EXPECT_TRUE(Form->PageAddress.isEmpty());
+    auto *View = qobject_cast<TWebView *>(Form->Browser);
+    ASSERT_NE(View, nullptr);
+    QString Shown;
+    const QDeadlineTimer Limit(60000); // a bound for a broken build only
+    while (!Shown.contains(QStringLiteral("未配置")) && !Limit.hasExpired()) {
+        QVariant Text;
+        if (View->RunScript("document.body ? document.body.innerText : ''", Text, 5000))
+            Shown = Text.toString();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(Shown.trimmed(), ServiceNotConfiguredText(TOnlineService::osStore));
 }
 
 TEST_F(GifWordWindow, TextureTextDownloadsAndComposes)

@@ -7,7 +7,7 @@
 #include "core/ui/uUpdownInfo.h"
 #include "core/ui/uZyMsgBox.h"
 #include "online/uMaterialDownload.h"
-#include "online/ui/uCopyToQQ.h"
+#include "online/uCopyToQQ.h"
 #include "platform/graphics/Bitmap.h"
 
 #include <QApplication>

@@ -109,7 +109,6 @@ protected:
         UpdateUserInfo([](TUserInfo &User) { User.Started = true; });
         PortalDialogs = TPortalDialogs();
         PortalDialogs.SelectPictureFiles = [](bool, QStringList &) { return false; };
-        TravelWindowHook = [this](const QString &Url, QWidget *) { Opened << Url; };
         SetFolderText(FolderData.PicturesFolder, WideToAnsiPath(Path("pictures")));
     }
     void TearDown() override
@@ -120,7 +119,6 @@ protected:
             TRegistry::SetStoreFolder(QString());
         }
         SetMessageBoxHook({});
-        TravelWindowHook = {};
         PortalDialogs = TPortalDialogs();
         RememberLogin = false;
         FuncNoInProgress.clear();
@@ -129,7 +127,7 @@ protected:
     // The album window with one tab showing Path of the service.
     TFrameTravel *OpenWindow(const QByteArray &PagePath = {}, const QByteArray &Body = {})
     {
-        Travel = std::make_unique<TfmTravel>();
+        Travel = std::make_unique<TfmTravel>(Portal);
         Travel->resize(900, 600);
         Travel->show();
         TFrameTravel *Tab = Travel->NewTab(-1);
@@ -157,6 +155,7 @@ protected:
             OvixConfig.BrowseFolder = Dir.path();
             MainWindow = std::make_unique<TfmMain>();
             MainWindow->FormCreate();
+            MainWindow->AskAlbumWindow = [this](const QString &Url, QWidget *) { Opened << Url; };
             FolderData = Folders;
             OvixConfig = Config;
         }
@@ -166,6 +165,35 @@ protected:
     std::unique_ptr<TfmTravel> Travel;
     std::unique_ptr<TfmMain> MainWindow;
     QStringList Messages, Opened;
+
+    // The portal's host: the main window once the test made one; the album
+    // window's address is noted instead of the window opening.
+    class TTestPortal : public TPortalHost {
+    public:
+        explicit TTestPortal(PortalTest &Test) : T(Test) {}
+        bool GiftButtonVisible() const override { return T.MainWindow && T.MainWindow->GiftButtonVisible(); }
+        QMenu *ViewEffectMenu() override { return T.MainWindow ? T.MainWindow->ViewEffectMenu() : nullptr; }
+        void HideProgramWindows(QWidget *Owner) override
+        {
+            if (T.MainWindow)
+                T.MainWindow->HideProgramWindows(Owner);
+        }
+        void SetLogoutEnabled(bool Enabled) override
+        {
+            if (T.MainWindow)
+                T.MainWindow->SetLogoutEnabled(Enabled);
+        }
+        void RebuildWebAlbumMenu(const QStringList &Albums) override
+        {
+            if (T.MainWindow)
+                T.MainWindow->RebuildWebAlbumMenu(Albums);
+        }
+        void ShowAlbumWindow(const QString &Url, QWidget *) override { T.Opened << Url; }
+
+    private:
+        PortalTest &T;
+    };
+    TTestPortal Portal{*this};
 };
 
 const QByteArray CommandPage = "<html><head><title>portal</title></head><body>"
@@ -302,7 +330,7 @@ TEST_F(PortalTest, MaximisedWindowHidesTheMainWindowUntilItCloses)
     ASSERT_EQ(fmMain, MainWindow.get());
     MainWindow->show();
     for (const bool Maximised : {false, true}) {
-        Travel = std::make_unique<TfmTravel>();
+        Travel = std::make_unique<TfmTravel>(Portal);
         Travel->OwnerWindow = MainWindow.get();
         Travel->resize(900, 600);
         if (Maximised)
@@ -503,7 +531,7 @@ TEST_F(PortalTest, LoginDialogChecksTheAccountAndOnlyUserNumbersLogIn)
     for (const Case &C : Cases) {
         Messages.clear();
         Reply = C.Reply;
-        TfmLogin Dialog;
+        TfmLogin Dialog(Portal);
         Dialog.EditUser->setText(" " + C.User + " ");
         Dialog.EditPass->setText(C.Password);
         Dialog.BtnOKClick();
@@ -514,16 +542,16 @@ TEST_F(PortalTest, LoginDialogChecksTheAccountAndOnlyUserNumbersLogIn)
     EXPECT_EQ(UserInfo().Pass, PasswordToken("secret1"));
     EXPECT_TRUE(MainLogout()->isEnabled());
     // The local service is plain http: the dialog says the password travels in clear.
-    EXPECT_FALSE(TfmLogin().lblClearText->isHidden());
+    EXPECT_FALSE(TfmLogin(Portal).lblClearText->isHidden());
     SetAlbumBase("https://album.example");
-    EXPECT_TRUE(TfmLogin().lblClearText->isHidden());
+    EXPECT_TRUE(TfmLogin(Portal).lblClearText->isHidden());
 }
 
 TEST_F(PortalTest, SignedPagesAskForTheLoginOnlyWhereNeeded)
 {
     UpdateUserInfo([](TUserInfo &U) { U.UserID = 0; U.Pass.clear(); });
     // Function 12 needs no login: its page opens at once.
-    EXPECT_TRUE(OpenSignedPortalPage(12, nullptr));
+    EXPECT_TRUE(OpenSignedPortalPage(Portal, 12, nullptr));
     ASSERT_EQ(Opened.size(), 1);
     EXPECT_TRUE(Opened[0].startsWith(Server.Url("/OvixFunc/OvixSign.asp?Url=12&UserID=0&Pass=")));
     EXPECT_TRUE(Opened[0].endsWith("?OvixVer=V1.0.0.1") || Opened[0].endsWith("&OvixVer=V1.0.0.1")) << Opened[0].toStdString();
@@ -533,7 +561,7 @@ TEST_F(PortalTest, SignedPagesAskForTheLoginOnlyWhereNeeded)
         Asked = true;
         Dialog->BtnCancel->click();
     });
-    EXPECT_FALSE(OpenSignedPortalPage(5, nullptr));
+    EXPECT_FALSE(OpenSignedPortalPage(Portal, 5, nullptr));
     EXPECT_TRUE(Asked);
     EXPECT_EQ(Opened.size(), 1);
     // Function 101 asks for the login and, logged in, opens nothing.
@@ -543,15 +571,15 @@ TEST_F(PortalTest, SignedPagesAskForTheLoginOnlyWhereNeeded)
         Dialog->EditPass->setText("secret1");
         Dialog->BtnOK->click();
     });
-    EXPECT_FALSE(OpenSignedPortalPage(101, nullptr));
+    EXPECT_FALSE(OpenSignedPortalPage(Portal, 101, nullptr));
     EXPECT_EQ(UserInfo().UserID, 8);
     EXPECT_EQ(Opened.size(), 1);
     TmhQuickIni Setup(LoginSettingsFile());
     EXPECT_EQ(AnsiToWide(Setup.ReadString("UserLogin", "User", "")), "alice");
     EXPECT_EQ(Setup.ReadString("UserLogin", "Pass", ""), "");
     // Logged in: 101 opens nothing without asking, 5 opens its page with the login.
-    EXPECT_FALSE(OpenSignedPortalPage(101, nullptr));
-    EXPECT_TRUE(OpenSignedPortalPage(5, nullptr));
+    EXPECT_FALSE(OpenSignedPortalPage(Portal, 101, nullptr));
+    EXPECT_TRUE(OpenSignedPortalPage(Portal, 5, nullptr));
     ASSERT_EQ(Opened.size(), 2);
     EXPECT_TRUE(Opened[1].contains("Url=5&UserID=8&Pass=" + PasswordToken("secret1")));
 }
@@ -564,10 +592,10 @@ TEST_F(PortalTest, LogoutForgetsTheLoginAndTheRememberedPassword)
         Setup.WriteString("UserLogin", "Remember", "1");
     }
     MainLogout()->setEnabled(true);
-    Travel = std::make_unique<TfmTravel>();
+    Travel = std::make_unique<TfmTravel>(Portal);
     Travel->RebuildAlbumMenu({QStringLiteral("3,相册")});
     ASSERT_EQ(Travel->MenuMyWebAlbum->actions().size(), 1);
-    LogoutWebUser();
+    LogoutWebUser(Portal);
     EXPECT_EQ(UserInfo().UserID, 0);
     EXPECT_TRUE(UserInfo().Pass.isEmpty());
     EXPECT_FALSE(MainLogout()->isEnabled());
@@ -708,9 +736,9 @@ TEST_F(PortalTest, WithoutTheServiceEveryEntryPointSaysWhatToConfigureAndAsksNot
         std::function<void()> Run;
         QString Message;
     } Cases[] = {
-        {"page without login", [] { EXPECT_FALSE(OpenSignedPortalPage(12, nullptr)); }, Album},
-        {"page with login", [] { EXPECT_FALSE(OpenSignedPortalPage(5, nullptr)); }, Album},
-        {"login", [] { EXPECT_FALSE(EnsureLogin(nullptr)); }, Album},
+        {"page without login", [this] { EXPECT_FALSE(OpenSignedPortalPage(Portal, 12, nullptr)); }, Album},
+        {"page with login", [this] { EXPECT_FALSE(OpenSignedPortalPage(Portal, 5, nullptr)); }, Album},
+        {"login", [this] { EXPECT_FALSE(EnsureLogin(Portal, nullptr)); }, Album},
         {"Ovix网站", [this] { MainWindow->Ovix2->trigger(); }, Album},
         {"site link", [this] { MainWindow->MenuCommendClick(MainWindow->MenuFeedback); }, Site},
         {"store material",
@@ -731,7 +759,7 @@ TEST_F(PortalTest, WithoutTheServiceEveryEntryPointSaysWhatToConfigureAndAsksNot
     EXPECT_TRUE(Opened.isEmpty());
 
     // The search pane shows the message in place of a blank page.
-    InstallOnlineSearch(*MainWindow);
+    InstallOnlineSearch(*MainWindow, MainWindow->OnlineSearchWidgets());
     OpenSearchPage(QStringLiteral("/OvixFunc/OvixSign.asp?Url=16"));
     TWebView *Pane = OnlineSearchPage->Browser();
     QString Shown;

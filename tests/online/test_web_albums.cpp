@@ -300,7 +300,7 @@ protected:
         MyViewContent = TMyViewContent();
         Main = std::make_unique<TfmMain>();
         Main->FormCreate();
-        Page = InstallWebAlbumPage(*Main);
+        Page = InstallWebAlbumPage(*Main, Main->WebAlbumPageWidgets());
         Page->AskPassword = [this](bool Owner, const QString &Account, QString &Password) {
             Questions << QStringLiteral("%1:%2").arg(Owner).arg(Account);
             Password = Answer;

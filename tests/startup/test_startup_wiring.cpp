@@ -156,11 +156,14 @@ TEST_F(OvixStart, WindowsAndWorkersAreConnected)
     EXPECT_NE(EffectBusyHook.load(), nullptr);
     EXPECT_EQ(EffectImageCommand.load(), &HostImageCommand);
 
-    // The online image search and the web-album page live on the main window.
+    // The online image search and the web-album page live on the main window,
+    // which is their host.
     ASSERT_NE(OnlineSearchPage, nullptr);
     EXPECT_EQ(OnlineSearchPage->parent(), Main.get());
+    EXPECT_EQ(&OnlineSearchPage->Host(), static_cast<TOnlinePagesHost *>(Main.get()));
     ASSERT_NE(WebAlbumPage, nullptr);
     EXPECT_EQ(WebAlbumPage->parent(), Main.get());
+    EXPECT_EQ(&WebAlbumPage->Host(), static_cast<TOnlinePagesHost *>(Main.get()));
     // The news frame sits in the main window's ad panel.
     ASSERT_TRUE(Main->PanelAd);
     EXPECT_NE(Main->AdFrame(), nullptr);
@@ -175,11 +178,11 @@ TEST_F(OvixStart, WindowsAndWorkersAreConnected)
 TEST_F(OvixStart, AlbumMenuOpensTheSignedPortalPageAndLogoutForgetsTheLogin)
 {
     QStringList Opened;
-    TravelWindowHook = [&](const QString &Url, QWidget *Owner) {
+    Main->AskAlbumWindow = [&](const QString &Url, QWidget *Owner) {
         EXPECT_EQ(Owner, Main.get());
         Opened << Url;
     };
-    const auto Restore = qScopeGuard([] { TravelWindowHook = {}; });
+    const auto RestoreAlbumWindow = qScopeGuard([this] { Main->AskAlbumWindow = {}; });
     SetAlbumBase(QStringLiteral("http://album.test"));
     // The workers start logged out; the user logs in after.
     StartPortalWorkers();
@@ -1493,17 +1496,17 @@ TEST_F(OvixStart, MainWindowSettingsShareGiftAndAdTextAreWired)
     // The gift button's state reaches the portal window too.
     for (bool Visible : {true, false}) {
         Main->SetGiftButtonVisible(Visible);
-        TfmTravel Travel;
+        TfmTravel Travel(*Main);
         EXPECT_EQ(!Travel.bsSkinSpeedButton1->isHidden(), Visible);
     }
 
     // The status line's text runs the view window's command: a portal function.
     QStringList Opened;
-    TravelWindowHook = [&](const QString &Url, QWidget *Owner) {
+    Main->AskAlbumWindow = [&](const QString &Url, QWidget *Owner) {
         EXPECT_EQ(Owner, Main.get());
         Opened << Url;
     };
-    const auto RestoreTravel = qScopeGuard([] { TravelWindowHook = {}; });
+    const auto RestoreAlbumWindow = qScopeGuard([this] { Main->AskAlbumWindow = {}; });
     SetAlbumBase(QStringLiteral("http://album.test"));
     Main->urlTextAd->setToolTip("12");
     Main->urlTextAd->click();

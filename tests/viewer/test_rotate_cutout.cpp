@@ -459,7 +459,7 @@ TEST_F(ViewFolder, SlideShowFollowsTheModeAndThePage)
     View->N24->trigger();
     EXPECT_EQ(Calls.size(), 2u);
     EXPECT_TRUE(Told.isEmpty());
-    InstallWebAlbumPage(Main);
+    InstallWebAlbumPage(Main, Main.WebAlbumPageWidgets());
     CreateWebAlbumLists();
     for (const char *Url : {"http://a/1.jpg", "http://a/2.jpg"}) {
         TWebAlbumPhoto Photo{};

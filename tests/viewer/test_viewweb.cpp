@@ -412,7 +412,8 @@ TEST_F(ViewWeb, PortalNumbersFromButtonsAndLabels)
     ASSERT_TRUE(Show(0));
     // The portal page opens in the album window for the main window.
     QStringList Opened;
-    TravelWindowHook = [&](const QString &Url, QWidget *Owner) {
+    TfmMain &Main = Host.Main(*View);
+    Main.AskAlbumWindow = [&](const QString &Url, QWidget *Owner) {
         EXPECT_EQ(Owner, View->MainForm);
         Opened << Url;
     };
@@ -424,8 +425,8 @@ TEST_F(ViewWeb, PortalNumbersFromButtonsAndLabels)
     const QString SavedBase = AlbumBase();
     if (SavedBase.isEmpty())
         SetAlbumBase(QStringLiteral("http://album.test"));
-    const auto Restore = qScopeGuard([SavedSettings, SavedBase] {
-        TravelWindowHook = {};
+    const auto Restore = qScopeGuard([SavedSettings, SavedBase, &Main] {
+        Main.AskAlbumWindow = {};
         StopPortalWorkers();
         SetOnlineSettings(SavedSettings);
         SetAlbumBase(SavedBase);

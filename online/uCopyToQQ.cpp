@@ -1,4 +1,4 @@
-#include "online/ui/uCopyToQQ.h"
+#include "online/uCopyToQQ.h"
 
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
