@@ -28,9 +28,8 @@
 #include "online/ui/uWebLogin.h"
 #include "online/ui/uWebAlbumPage.h"
 #include "platform/graphics/Bitmap.h"
-#include "viewer/uEffectLibrary.h"
+#include "effects/uEffectLibrary.h"
 #include "viewer/uView.h"
-#include "viewer/uEffectLibrary.h"
 #include "viewer/uViewInstall.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 
 #include "browser/VirtualExplorerTree.h"
 #include "browser/uMain.h"
-#include "browser/uMainStart.h"
+#include "core/uZyAppState.h"
 #include "core/uZyConfig.h"
 #include "core/uZyFileType.h"
 #include "core/uZyWideLib.h"

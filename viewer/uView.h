@@ -19,9 +19,10 @@
 //   uViewTools.cpp   tool menus and buttons, right-hand panel, compare mode
 //   uViewWeb.cpp     frame player, link codes, uploads, web-album menu
 //   uViewCapture.cpp the screen-capture command
+#include "decorate/ui/uAddFrame.h"
 #include "platform/forms/TForm.h"
 #include "platform/rtl/StringList.h"
-#include "viewer/uEffectLibrary.h"
+#include "effects/uEffectLibrary.h"
 #include "viewer/uUndoList.h"
 
 #include <QElapsedTimer>
@@ -137,7 +138,7 @@ enum : int { vmBrowse = 0, vmNewPicture = 1, vmCache = 2, vmWebPage = 3, vmOnlin
 
 class TfmMain;
 
-class TfmView : public TForm {
+class TfmView : public TForm, public TAddFrameHost {
     Q_OBJECT
 public:
     explicit TfmView(QWidget *Parent = nullptr);
@@ -244,8 +245,11 @@ public:
     void MenuAddFrameClick(QObject *Sender);
     // A frame tool asked for before the window opened (PendingFrameKind 1 to 9).
     void RunFrameTool(int Pending);
-    // Repaint and undo step after the frame window changed the picture.
-    void StoreFrameStep(TBitmap &Picture);
+    // Repaint and undo step after the frame window changed the picture;
+    // its "返回" undoes them one by one.
+    void StoreFrameStep(TBitmap &Picture) override;
+    bool CanUndoFrameStep() const override;
+    void UndoFrameStep() override;
     QMenu *MenuImageFrame = nullptr;
     QAction *N10 = nullptr, *MenuAddBigHead = nullptr, *MenuAddEdge = nullptr, *MenuAddCalendar = nullptr,
             *MenuAddCard = nullptr, *MenuAddFreeBack = nullptr;

@@ -3,7 +3,6 @@
 #include "viewer/uView.h"
 #include "browser/uMain.h"
 #include "pictures/gif/GifPicture.h"
-#include "browser/uMainStart.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"

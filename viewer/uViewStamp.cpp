@@ -1,12 +1,13 @@
 #include "viewer/uView.h"
 
-#include "browser/uMainStart.h"
+#include "core/uZyAppState.h"
 #include "core/uZyConfig.h"
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyImageUI.h"
 #include "decorate/ui/uAddStamp.h"
 #include "platform/forms/TForm.h"
 #include "viewer/uUndoList.h"
+#include "viewer/tools/uRecomposit.h"
 
 #include <QAction>
 #include <QMenu>
@@ -32,7 +33,8 @@ void TfmView::CreateStampCommands()
 
 namespace {
 
-// The stamp window hides the view window while it works.
+// The stamp window hides the view window while it works and cuts its stamps
+// with the cut-out editor.
 class TViewStampHost : public TStampViewHost {
 public:
     explicit TViewStampHost(QWidget &View) : FView(View) {}
@@ -46,6 +48,12 @@ public:
         if (FHidden)
             FView.show();
         FHidden = false;
+    }
+    QString CutStamp(const QString &FileName, int Purpose) override
+    {
+        QString Result;
+        ShowCutStampDialog(FileName, Purpose, Result);
+        return Result;
     }
 
 private:

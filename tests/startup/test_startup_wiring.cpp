@@ -40,7 +40,7 @@
 #include "updater/uManStart.h"
 #include "updater/uManWait.h"
 #include "updater/uUpdate.h"
-#include "viewer/uEffectLibrary.h"
+#include "effects/uEffectLibrary.h"
 #include "browser/uMainThreads.h"
 #include "viewer/uView.h"
 #include "viewer/uViewInstall.h"
