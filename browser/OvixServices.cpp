@@ -128,6 +128,7 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     // The settings are read by now.
     SaveQualityLevel = OvixConfig.SaveQuality;
     TfmView *View = InstallViewWindow(Main);
+    InstallViewToolCommands(Main, View);
     InstallMainPanels(Main, View);
     InstallWebAlbumBrowser(Main);
     // The online image search page and its engines.

@@ -63,6 +63,13 @@ private:
 
 } // namespace
 
+TStampViewHost &TfmView::StampHost()
+{
+    if (!FStampHost)
+        FStampHost = std::make_shared<TViewStampHost>(*this);
+    return *FStampHost;
+}
+
 void TfmView::MenuStampClick(int Tag)
 {
     if (!HasStillPicture())
@@ -71,8 +78,7 @@ void TfmView::MenuStampClick(int Tag)
     SetUsageFlag(7);
     TBitmap &Picture = Image1->Picture().Bitmap();
     int ClosedBy = 0;
-    TViewStampHost Host(*this);
-    if (ShowAddStampDialog(Picture, MyViewContent.ViewInfo.FileName, Tag, 1, &ClosedBy, &Host)) {
+    if (ShowAddStampDialog(Picture, MyViewContent.ViewInfo.FileName, Tag, 1, &ClosedBy, &StampHost())) {
         RefreshZyImage(*Image1);
         PushUndoStep(UndoList, Picture, 0);
         return;

@@ -1,6 +1,6 @@
 #include "viewer/uView.h"
 
-#include "browser/uMain.h"
+#include "viewer/uViewHost.h"
 #include "core/uWebAlbumView.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
@@ -214,14 +214,14 @@ void OpenOriginalPage(const QString &Address)
 
 // The online search result of the main window whose picture is the
 // downloaded file; -1 for none.
-static int SearchImageIndex(const TfmMain *Main, const QString &CacheFile)
+static int SearchImageIndex(const TViewHost *Host, const QString &CacheFile)
 {
-    return Main ? Main->FindSearchImageIndex(CacheFile) : -1;
+    return Host ? Host->SearchResultIndex(CacheFile) : -1;
 }
 
 void OpenSearchResultPage(const QString &FileName)
 {
-    const int Index = SearchImageIndex(fmView ? fmView->MainForm : nullptr, FileName);
+    const int Index = SearchImageIndex(fmView ? fmView->Host : nullptr, FileName);
     TSearchResultItem Item;
     if (Index >= 0 && GetSearchResult(Index, Item))
         OpenOriginalPage(Item.RefererUrl);
@@ -229,7 +229,7 @@ void OpenSearchResultPage(const QString &FileName)
 
 QString GetSearchPictureFile(const QString &FileName)
 {
-    const int Index = SearchImageIndex(fmView ? fmView->MainForm : nullptr, FileName);
+    const int Index = SearchImageIndex(fmView ? fmView->Host : nullptr, FileName);
     if (Index < 0)
         return QString();
     return QFileInfo(FileName).absolutePath() + QLatin1Char('/') + GetSearchBigCacheName(Index);
@@ -306,7 +306,7 @@ void TfmView::CreateWebCommands()
     ::SetTag(SpeedButton117, 211);
     BtnGift = Named(new QAction(QStringLiteral("定制礼品"), this), "BtnGift");
     ::SetTag(BtnGift, 220);
-    BtnGift->setVisible(fmMain && fmMain->GiftButtonVisible());
+    BtnGift->setVisible(Host && Host->GiftOffered());
     bsSkinToolBar1->addSeparator();
     bsSkinToolBar1->addActions({SpeedButton117, BtnGift});
     for (QAction *Item : {SpeedButton117, BtnGift})
@@ -473,7 +473,7 @@ void TfmView::CopyLinkCode(QAction *Item)
         Code.replace(Address, MakeAlbumBigPhotoUrl(ViewWebAlbum.Url, AlbumDomainWord()));
         break;
     case vmOnlineSearch: {
-        const int Index = SearchImageIndex(MainForm, MyViewContent.ViewInfo.FileName);
+        const int Index = SearchImageIndex(Host, MyViewContent.ViewInfo.FileName);
         TSearchResultItem Result;
         if (Index < 0 || !GetSearchResult(Index, Result) || Result.RefererUrl.isEmpty())
             return;
@@ -579,8 +579,8 @@ void TfmView::MenuCopyToClick(QObject *Sender)
     if (WideFileExists(Shown))
         return;
     // Moved away: the next picture of the list takes its place.
-    if (ViewMode == vmBrowse && MainForm)
-        MainForm->MenuRefreshClick(nullptr);
+    if (ViewMode == vmBrowse && Host)
+        Host->RefreshList();
     MyViewContent.ViewInfo.FileName.clear();
     ClearShownPictures();
     LoadAndShowPicture(QString(), false);
@@ -688,8 +688,8 @@ void TfmView::MenuMyWebAlbumClick(QObject *Sender)
         // 200 and up belong to this window, the others to the main window.
         if (Tag >= 200)
             OpenSignedPortalPage(Function, this);
-        else if (MainForm)
-            OpenSignedPortalPage(Function, MainForm);
+        else if (Host)
+            Host->OpenPortalPage(Function);
         return;
     }
     if (ViewMode == vmWebPage || ConfirmDiscardEdits(true) == 2)
@@ -698,8 +698,8 @@ void TfmView::MenuMyWebAlbumClick(QObject *Sender)
     // Posted after the return: closing the window stops its timer.
     tBtnReturnBrowModeClick(nullptr);
     PostViewAction(9, 100, [this, Function] {
-        if (MainForm)
-            OpenSignedPortalPage(Function % 60, MainForm);
+        if (Host)
+            Host->OpenPortalPage(Function % 60);
     });
 }
 

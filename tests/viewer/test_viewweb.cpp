@@ -413,7 +413,7 @@ TEST_F(ViewWeb, PortalNumbersFromButtonsAndLabels)
     // The portal page opens in the album window for the main window.
     QStringList Opened;
     TravelWindowHook = [&](const QString &Url, QWidget *Owner) {
-        EXPECT_EQ(Owner, View->MainForm);
+        EXPECT_EQ(Owner, dynamic_cast<QWidget *>(View->Host));
         Opened << Url;
     };
     // A configured album service.
