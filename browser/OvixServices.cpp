@@ -28,9 +28,8 @@
 #include "online/ui/uWebLogin.h"
 #include "online/ui/uWebAlbumPage.h"
 #include "platform/graphics/Bitmap.h"
-#include "viewer/uEffectLibrary.h"
+#include "effects/uEffectLibrary.h"
 #include "viewer/uView.h"
-#include "viewer/uEffectLibrary.h"
 #include "viewer/uViewInstall.h"
 
 #include <QAction>
@@ -129,6 +128,7 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     // The settings are read by now.
     SaveQualityLevel = OvixConfig.SaveQuality;
     TfmView *View = InstallViewWindow(Main);
+    InstallViewToolCommands(Main, View);
     InstallMainPanels(Main, View);
     InstallWebAlbumBrowser(Main);
     // The online image search page and its engines.

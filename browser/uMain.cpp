@@ -157,7 +157,7 @@ void TfmMain::CreateMenus()
         connect(Item, &QAction::triggered, this, [this, Item] { ShowOptionsDialog(GetTag(Item)); });
     MenuCaptureScreen = AddItem(MenuTool, "MenuCaptureScreen", QStringLiteral("屏幕捕捉"));
     MenuCaptureScreen->setShortcut(QKeySequence(Qt::Key_F7));
-    connect(MenuCaptureScreen, &QAction::triggered, this, [] { ToggleScreenCapture(); });
+    connect(MenuCaptureScreen, &QAction::triggered, this, [this] { ToggleScreenCapture(*this); });
     MenuFavorite = Named(Bar->addMenu(QStringLiteral("收藏夹(&A)")), "MenuFavorite");
     MenuHelp = Named(Bar->addMenu(QStringLiteral("帮助(&H)")), "MenuHelp");
     MenuUpdate = AddItem(MenuHelp, "MenuUpdate", QStringLiteral("智能升级"));

@@ -14,6 +14,7 @@
 //   uMainOnline.cpp    the list of the online image search; the online windows' host
 #include "browser/uMainSettings.h"
 #include "platform/forms/TForm.h"
+#include "viewer/uViewHost.h"
 
 #include "browser/uLocalSearch.h"
 #include "online/ui/uOnlineHost.h"
@@ -44,6 +45,7 @@ class QStackedWidget;
 class QToolButton;
 class TBitmap;
 class TFrameAd;
+class TfmView;
 class TFrameImageView;
 class TVirtualExplorerTree;
 struct TExplorerNode;
@@ -62,11 +64,40 @@ class QWidget;
 class TLMDTimerPool;
 class TVirtualExplorerListviewEx;
 
-class TfmMain : public TForm, public TPortalHost, public TOnlinePagesHost {
+class TfmMain : public TForm, public TViewHost, public TPortalHost, public TOnlinePagesHost {
     Q_OBJECT
 public:
     explicit TfmMain(QWidget *Parent = nullptr);
     ~TfmMain() override;
+
+    // ---- what the view window asks of the main window (uMainViewHost.cpp) ----
+    void SetFrontWindow(QWidget *Window) override;
+    bool MainWindowInFront() const override;
+    void HideBehindView() override;
+    void ShowMainWindow() override;
+    void CloseMainWindow() override;
+    void PauseChangeNotify() override;
+    void ResumeChangeNotify() override;
+    QWidget *TextAdLink() const override;
+    QStringList BrowsedFiles() const override;
+    int BrowsePage() const override;
+    bool SearchesOnline() const override;
+    QString TreeFolder() const override;
+    QString ListFolder() const override;
+    TColor ListColor() const override;
+    void BrowseFolder(const QString &Folder) override;
+    void RefreshList() override;
+    void OpenDroppedFiles(const QStringList &Names) override;
+    int SearchResultIndex(const QString &CacheFile) const override;
+    void OpenPortalPage(int Function) override;
+    TPortalHost &Portal() override;
+    bool GiftOffered() const override;
+    void FillSkinMenu(QMenu *Menu, QAction *DefaultItem) override;
+    void UseDefaultSkin(QAction *Item) override;
+    void ShowActiveWallpaperSetup() override;
+    void SetTrayHint(const QString &Hint) override;
+    void SetTrayMenu(bool HasMenu) override;
+    void RefreshListAfterCapture() override;
 
     // ---- creation, close and clean-up ----
     void FormCreate();
@@ -231,7 +262,7 @@ public:
     void GetSelectedFiles(QStringList &Files) const;
     void GetSelectedFilesW(QStringList &Files) const;
     void GetCurrentFolder(QString &Folder) const;
-    void LocateFile(const QString &FileName);
+    void LocateFile(const QString &FileName) override;
     static QString MakeFreePictureName(const QString &Folder, const QString &Base);
     void SaveWithBigPicturePrompt(const QString &FileName, TBitmap *Bitmap);
     void DisableChangeNotify();
@@ -244,7 +275,7 @@ public:
     void SaveExternalPrograms();
     const QStringList &ExternalPrograms() const { return FExternalPrograms; }
     // "选择程序" on a file (the view window's command too).
-    void ChooseProgramFor(const QString &FileName);
+    void ChooseProgramFor(const QString &FileName) override;
     // The file the external commands work on: the previewed one, else the first selected.
     QString CommandFile() const;
     // Picks a program for "选择程序"; replaceable by tests. Empty when cancelled.
@@ -678,3 +709,7 @@ bool AlbumBuilderPresent();
 extern TColor SkinPanelColor;
 // The program's main window while it exists (single instance, workers).
 extern TfmMain *fmMain;
+
+// The view window's tool and help items that the main window serves (import,
+// record, external programs, options, about); start-up adds them.
+void InstallViewToolCommands(TfmMain &Main, TfmView *View);

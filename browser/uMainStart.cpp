@@ -14,22 +14,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
-QString StartPath;
-AnsiString AppVersion;
-std::atomic<int> ThreadCount{0};
-QString UsageFlags = QStringLiteral("00000000");
-bool ExitCommitted = false;
-
-const QString AppTitle = QStringLiteral("Ovix彩图坊");
 const QString LargeFontWarning = QStringLiteral(
     "你的Windows显示字体大小不是标准设置，这会导致Ovix部分显示异常\r\n\r\n"
     "建议在“显示》设置》高级”中设置显示字体为小字体");
-
-void SetUsageFlag(int Index)
-{
-    if (Index >= 1 && Index <= UsageFlags.size())
-        UsageFlags[Index - 1] = QLatin1Char('1');
-}
 
 bool IsInInternetCache(const QString &Path, bool WithSeparator)
 {

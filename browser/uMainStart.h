@@ -1,7 +1,8 @@
 #pragma once
-// Start-up and shut-down of Ovix apart from the windows: the program-wide state, the
-// command line, the run's work folder, the cache trimming and the usage report.
-// Main thread only, except ThreadCount.
+// Start-up and shut-down of Ovix apart from the windows: the command line, the run's
+// work folder, the cache trimming and the usage report. The program-wide state they
+// fill (start path, version, usage flags) is core's. Main thread only.
+#include "core/uZyAppState.h"
 #include "core/uZyNet.h" // ServiceOnline
 #include "platform/rtl/AnsiString.h"
 #include <QString>
@@ -12,22 +13,6 @@
 #include <optional>
 #include <QByteArray>
 #include <QList>
-
-// The file or folder named on the command line after its checks; empty when none.
-extern QString StartPath;
-// "a.b.c.d" of the program's own file version.
-extern AnsiString AppVersion;
-// Start-up threads at work; shut-down waits for 0.
-extern std::atomic<int> ThreadCount;
-// Eight "0"/"1" characters sent in the usage report.
-extern QString UsageFlags;
-// An exit from the tray menu or at the end of the session went ahead.
-extern bool ExitCommitted;
-
-extern const QString AppTitle;  // "Ovix彩图坊"
-
-// Character Index (1 to 8) of UsageFlags := "1".
-void SetUsageFlag(int Index);
 
 // Path lies in the Internet cache: it begins with the cache folder cut at its last '/'
 // (with that '/' when WithSeparator). No cache folder: nothing lies in it.

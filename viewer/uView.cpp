@@ -1,8 +1,8 @@
 #include "viewer/uView.h"
 
 #include "controls/VirtualExplorerTree.h"
-#include "browser/uMain.h"
-#include "browser/uMainStart.h"
+#include "viewer/uViewHost.h"
+#include "core/uZyAppState.h"
 #include "core/uZyConfig.h"
 #include "core/uZyFileType.h"
 #include "core/uZyWideLib.h"
@@ -586,12 +586,12 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
             LoadAndShowPicture(Name, Alone);
         }
         SetSelectionTool(OvixConfig.SelMode == 1);
-        if (MainForm)
-            MainForm->DisableChangeNotify();
+        if (Host)
+            Host->PauseChangeNotify();
         ResetUndoList(UndoList);
         MyViewContent.ViewInfo.LocalFileName.clear();
-        if (MainForm)
-            MainForm->FrontForm = this;
+        if (Host)
+            Host->SetFrontWindow(this);
         const int Zoom = MyViewContent.ZoomIndex;
         EnableZoomButtons(Zoom != 16, Zoom != 0);
         show();
@@ -613,68 +613,50 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
 void TfmView::AfterShow()
 {
     ViewHidden = false;
-    if (MainForm) {
-        MainForm->ClearPreview();
-        MainForm->hide();
-    }
+    if (Host)
+        Host->HideBehindView();
 }
 
 QStringList TfmView::BrowsedFiles() const
 {
-    QStringList Files;
-    if (MainForm)
-        MainForm->CollectBrowsedFiles(Files);
-    return Files;
+    return Host ? Host->BrowsedFiles() : QStringList();
 }
 
 int TfmView::MainPage() const
 {
-    return MainForm && MainForm->PageFolder ? MainForm->PageFolder->currentIndex() : 0;
+    return Host ? Host->BrowsePage() : 0;
 }
 
 bool TfmView::OnlineSearchPage() const
 {
-    return MainPage() == 1 && MainForm->IsOnlineSearch();
+    return MainPage() == 1 && Host->SearchesOnline();
 }
 
 void TfmView::BrowseFileFolder(const QString &FileName)
 {
-    if (!MainForm || !MainForm->PageFolder || !MainForm->VET)
-        return;
-    const QString Folder = QFileInfo(FileName).absolutePath();
-    if (MainPage() == 0 && QFileInfo(MainForm->VET->SelectedPath()).absoluteFilePath() == Folder)
-        return;
-    {
-        const QSignalBlocker Quiet(MainForm->PageFolder);
-        MainForm->PageFolder->setCurrentIndex(0);
-    }
-    OvixConfig.BrowseFolder = Folder;
-    MainForm->PageFolderChange(nullptr);
+    if (Host)
+        Host->BrowseFolder(QFileInfo(FileName).absolutePath());
 }
 
 void TfmView::ShowMainWindow()
 {
-    if (!MainForm)
-        return;
-    MainForm->FrontForm = MainForm;
-    MainForm->show();
-    MainForm->raise();
-    MainForm->activateWindow();
+    if (Host)
+        Host->ShowMainWindow();
 }
 
 // Closing the main window ends the program.
 void TfmView::CloseMainWindow()
 {
-    if (MainForm)
-        MainForm->close();
+    if (Host)
+        Host->CloseMainWindow();
 }
 
 // Pages 0 and 3 refresh the file list on the file's folder; the file is
 // located and selected.
 void TfmView::LocateInMainWindow(const QString &FileName)
 {
-    if (MainForm)
-        MainForm->LocateFile(FileName);
+    if (Host)
+        Host->LocateFile(FileName);
 }
 
 void TfmView::RunPendingFrameTool()
@@ -722,7 +704,7 @@ int TfmView::ConfirmDiscardEdits(bool ResetUndo)
         // window where it is, so the edits are not lost. Without a main window
         // an OK/Cancel box: OK goes on without saving.
         int Answer;
-        if (MainForm) {
+        if (Host) {
             Answer = SaveWithDialog(Text, true);
             const bool Saving = Answer == spSaveAs || Answer == spSaveCopy || Answer == spOverwrite;
             if (Saving && MyViewContent.Modified)
@@ -782,8 +764,8 @@ void TfmView::FormClose()
         ShowMainWindow();
         StartPath.clear();
         // The trees and the file list get their change notification back.
-        if (MainForm)
-            MainForm->EnableChangeNotify();
+        if (Host)
+            Host->ResumeChangeNotify();
     }
     OvixConfig.NavIndex = NotebookProperty->currentIndex();
     if (ScrollToolForced)
@@ -864,6 +846,6 @@ void TfmView::dropEvent(QDropEvent *Event)
             Names.append(Url.toLocalFile());
     Event->acceptProposedAction();
     // Dropped files go to the main window's drop handler.
-    if (MainForm)
-        MainForm->WMDropFiles(Names);
+    if (Host)
+        Host->OpenDroppedFiles(Names);
 }

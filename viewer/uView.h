@@ -19,9 +19,10 @@
 //   uViewTools.cpp   tool menus and buttons, right-hand panel, compare mode
 //   uViewWeb.cpp     frame player, link codes, uploads, web-album menu
 //   uViewCapture.cpp the screen-capture command
+#include "decorate/ui/uAddFrame.h"
 #include "platform/forms/TForm.h"
 #include "platform/rtl/StringList.h"
-#include "viewer/uEffectLibrary.h"
+#include "effects/uEffectLibrary.h"
 #include "viewer/uUndoList.h"
 
 #include <QElapsedTimer>
@@ -135,18 +136,19 @@ struct TSelectionOptions {
 // ViewMode: where the list comes from.
 enum : int { vmBrowse = 0, vmNewPicture = 1, vmCache = 2, vmWebPage = 3, vmOnlineSearch = 4, vmWebAlbum = 5 };
 
-class TfmMain;
+class TViewHost;
+class TStampViewHost;
 
-class TfmView : public TForm {
+class TfmView : public TForm, public TAddFrameHost {
     Q_OBJECT
 public:
     explicit TfmView(QWidget *Parent = nullptr);
     ~TfmView() override;
 
     // The program's main window, whose list, page and trees the window works
-    // with; none in programs and tests without one (then the list is the
-    // window's own and the main window's parts are left alone).
-    TfmMain *MainForm = nullptr;
+    // with (handed over by InstallViewWindow); none in tests without one
+    // (then the list is the window's own and the main window is left alone).
+    TViewHost *Host = nullptr;
 
     // ---- life cycle and modes ----
     void FormCreate();
@@ -244,8 +246,11 @@ public:
     void MenuAddFrameClick(QObject *Sender);
     // A frame tool asked for before the window opened (PendingFrameKind 1 to 9).
     void RunFrameTool(int Pending);
-    // Repaint and undo step after the frame window changed the picture.
-    void StoreFrameStep(TBitmap &Picture);
+    // Repaint and undo step after the frame window changed the picture;
+    // its "返回" undoes them one by one.
+    void StoreFrameStep(TBitmap &Picture) override;
+    bool CanUndoFrameStep() const override;
+    void UndoFrameStep() override;
     QMenu *MenuImageFrame = nullptr;
     QAction *N10 = nullptr, *MenuAddBigHead = nullptr, *MenuAddEdge = nullptr, *MenuAddCalendar = nullptr,
             *MenuAddCard = nullptr, *MenuAddFreeBack = nullptr;
@@ -275,6 +280,15 @@ public:
     // "抠图/去背景": the cut-out editor on the shown picture.
     void MenuRecompositClick();
     void ShowEditedPicture();
+    // An edit of the shown still picture, after a floating paste is placed;
+    // nothing while another effect runs.
+    void EditStillPicture(const std::function<void(TBitmap &Picture)> &Edit);
+    // An edit that may change the picture's size: when Edit gives true the
+    // selection goes, the picture shows with its new size and is an undo step.
+    void ReshapeStillPicture(const std::function<bool(TBitmap &Picture)> &Edit);
+    // "自动旋转": straightens Picture (Crop: to its inner rectangle), tells when
+    // it cannot or need not; an undo step when it turned.
+    void StraightenPicture(TBitmap &Picture, bool Crop);
     // Plays a slide show (modal); tests answer it.
     std::function<void(const QString &Folder, int Source, const QString &StartFile, TStringList *Files,
                        TColor Back)>
@@ -298,6 +312,9 @@ public:
     // repaint and undo step on OK, else the tool its closing control asked for.
     void CreateStampCommands();
     void MenuStampClick(int Tag);
+    // What this window is for the stamp windows it opens: it hides behind
+    // them and cuts their stamps with its cut-out editor.
+    TStampViewHost &StampHost();
     QAction *MenuDoodle = nullptr;
     void ScrollViewBy(int Dx, int Dy);
 
@@ -676,6 +693,7 @@ private:
     bool FPSTreeQuiet = false;
     QRect FNormalGeometry;
     bool FWasMaximized = false;
+    std::shared_ptr<TStampViewHost> FStampHost;
     bool LayerEvent(QObject *Watched, QEvent *Event);
     bool NavigationEvent(QObject *Watched, QEvent *Event);
     bool QuickListEvent(QObject *Watched, QEvent *Event);

@@ -1,8 +1,10 @@
 #include "viewer/uView.h"
 
 #include "viewer/tools/uScreenCapture.h"
+#include "viewer/uViewHost.h"
 
 void TfmView::MenuCaptureScreenClick()
 {
-    ToggleScreenCapture();
+    if (Host)
+        ToggleScreenCapture(*Host);
 }

@@ -2,7 +2,7 @@
 // effects on the shown picture.
 #include "viewer/uView.h"
 
-#include "browser/uMainStart.h"
+#include "core/uZyAppState.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/ui/MyZyImage.h"
@@ -11,7 +11,7 @@
 #include "core/ui/uZyWaitWindow.h"
 #include "platform/rtl/AnsiString.h"
 #include "processing/effects/uZyCEffect.h"
-#include "viewer/uEffectLibrary.h"
+#include "effects/uEffectLibrary.h"
 
 #include <QAction>
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "batch/ui/uPrintPreview.h"
-#include "browser/uMain.h"
+#include "viewer/uViewHost.h"
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uFileSelect.h"
 #include "core/ui/uSavePrompt.h"
@@ -226,8 +226,8 @@ void TfmView::CreateFileMenu()
     connect(MenuShellEdit, &QAction::triggered, this, [this] { MenuShellEditClick(); });
     connect(N54, &QAction::triggered, this,
             [this] {
-                if (MainForm)
-                    MainForm->ChooseProgramFor(MyViewContent.ViewInfo.FileName);
+                if (Host)
+                    Host->ChooseProgramFor(MyViewContent.ViewInfo.FileName);
             });
     connect(MenuEmail, &QAction::triggered, this, [this] { MenuEmailClick(); });
     connect(MenuPrint, &QAction::triggered, this, [this] { MenuPrintClick(); });
@@ -469,8 +469,8 @@ void TfmView::MenuScannerClick()
 
 void TfmView::RefreshMainList()
 {
-    if (MainForm && ViewMode == vmBrowse && MainPage() == 0)
-        MainForm->MenuRefreshClick(nullptr);
+    if (Host && ViewMode == vmBrowse && MainPage() == 0)
+        Host->RefreshList();
 }
 
 bool TfmView::SaveShownPicture(const QString &Source, const QString &Target, bool KeepExif, bool Refresh)

@@ -55,6 +55,10 @@ void TfmView::StoreFrameStep(TBitmap &Picture)
     PushUndoStep(UndoList, Picture, 0);
 }
 
+bool TfmView::CanUndoFrameStep() const { return HasUndoSteps(UndoList); }
+
+void TfmView::UndoFrameStep() { MenuUndoClick(); }
+
 void TfmView::MenuAddFrameClick(QObject *Sender)
 {
     if (!HasStillPicture())

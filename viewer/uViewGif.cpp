@@ -3,7 +3,7 @@
 #include "animation/ui/uAddGifDoodle.h"
 #include "animation/ui/uGifAbnormality.h"
 #include "animation/ui/uGifWord.h"
-#include "browser/uMain.h"
+#include "viewer/uViewHost.h"
 #include "core/ui/MyZyImage.h"
 
 #include <QAction>
@@ -29,8 +29,8 @@ void TfmView::MenuGifWordClick()
     CommitFloatingPaste();
     ShowGifWordDialog(Image1->Picture().Bitmap());
     // The window may have saved files into the browsed folder.
-    if (ViewMode == vmBrowse && MainForm)
-        MainForm->MenuRefreshClick(nullptr);
+    if (ViewMode == vmBrowse && Host)
+        Host->RefreshList();
 }
 
 void TfmView::MenuGifDoodleClick()
@@ -39,8 +39,8 @@ void TfmView::MenuGifDoodleClick()
         return;
     CommitFloatingPaste();
     ShowAddGifDoodleDialog(Image1->Picture().Bitmap());
-    if (ViewMode == vmBrowse && MainForm)
-        MainForm->MenuRefreshClick(nullptr);
+    if (ViewMode == vmBrowse && Host)
+        Host->RefreshList();
 }
 
 void TfmView::NGifAbnormalityClick()
@@ -49,6 +49,6 @@ void TfmView::NGifAbnormalityClick()
         return;
     CommitFloatingPaste();
     ShowGifAbnormalityDialog(Image1->Picture().Bitmap());
-    if (ViewMode == vmBrowse && MainForm)
-        MainForm->MenuRefreshClick(nullptr);
+    if (ViewMode == vmBrowse && Host)
+        Host->RefreshList();
 }

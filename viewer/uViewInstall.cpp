@@ -1,9 +1,7 @@
 #include "viewer/uViewInstall.h"
 
 #include "viewer/uView.h"
-#include "browser/uMain.h"
 #include "pictures/gif/GifPicture.h"
-#include "browser/uMainStart.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
@@ -14,7 +12,7 @@
 
 #include "core/uZyConfig.h"
 
-TfmView *InstallViewWindow(TfmMain &Main)
+TfmView *InstallViewWindow(TViewHost &Host)
 {
     // Animated GIFs reach the window through their picture class.
     RegisterGifPicture();
@@ -27,10 +25,9 @@ TfmView *InstallViewWindow(TfmMain &Main)
     View->CreateStampCommands();
 
     // The window works with the main window's list, page and trees.
-    View->MainForm = &Main;
+    View->Host = &Host;
     if (QAction *Batch = View->findChild<QAction *>(QStringLiteral("tBtnBatch")))
         QObject::connect(Batch, &QAction::triggered, View, [View] { View->tBtnBatchClick(0); });
-    InstallViewToolCommands(Main, View);
     return View;
 }
 

@@ -1,11 +1,9 @@
 #pragma once
-// Puts the view window into the program: makes it and fills its own calls
-// with the main window's services.
-class TfmMain;
+// Puts the view window into the program: makes it and hands it the main
+// window it works with.
+class TViewHost;
 class TfmView;
 
-TfmView *InstallViewWindow(TfmMain &Main);
-// The tool items the main window serves (InstallViewWindow runs it).
-void InstallViewToolCommands(TfmMain &Main, TfmView *View);
+TfmView *InstallViewWindow(TViewHost &Host);
 // Ends the view window and its hosts at shut-down (nothing without one).
 void FreeViewWindow();

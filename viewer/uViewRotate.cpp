@@ -4,7 +4,7 @@
 
 #include "animation/ui/uSlideShow.h"
 #include "controls/VirtualExplorerTree.h"
-#include "browser/uMain.h"
+#include "viewer/uViewHost.h"
 #include "core/uWebAlbumView.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
@@ -186,8 +186,8 @@ void TfmView::CreateRotateCommands()
     MenuDefSkin->setChecked(true);
     (new QActionGroup(MenuSkins))->addAction(MenuDefSkin);
     connect(MenuDefSkin, &QAction::triggered, this, [this] {
-        if (MainForm)
-            MainForm->MenuDefSkinClick(MenuDefSkin);
+        if (Host)
+            Host->UseDefaultSkin(MenuDefSkin);
     });
     MenuSkins->addSeparator();
     connect(MenuTool, &QMenu::aboutToShow, this, [this] { MenuToolClick(); });
@@ -269,7 +269,7 @@ void TfmView::ShowEditedPicture()
     ApplyZoom(MyViewContent.SizeMode, false, true, true, QString());
 }
 
-void TfmView::NRotate270Click(QObject *Sender)
+void TfmView::EditStillPicture(const std::function<void(TBitmap &Picture)> &Edit)
 {
     if (!HasStillPicture())
         return;
@@ -277,30 +277,41 @@ void TfmView::NRotate270Click(QObject *Sender)
     if (Guard.Busy)
         return;
     CommitFloatingPaste();
-    TBitmap &Picture = Image1->Picture().Bitmap();
-    if (!RotatePicture(MyViewContent.ViewInfo.FileName, Picture, int(clWhite), GetTag(Sender)))
-        return;
-    RemoveSelection();
-    ShowEditedPicture();
-    PushUndoStep(UndoList, Picture, 0);
+    Edit(Image1->Picture().Bitmap());
+}
+
+void TfmView::ReshapeStillPicture(const std::function<bool(TBitmap &Picture)> &Edit)
+{
+    EditStillPicture([this, &Edit](TBitmap &Picture) {
+        if (!Edit(Picture))
+            return;
+        RemoveSelection();
+        ShowEditedPicture();
+        PushUndoStep(UndoList, Picture, 0);
+    });
+}
+
+void TfmView::NRotate270Click(QObject *Sender)
+{
+    ReshapeStillPicture([this, Sender](TBitmap &Picture) {
+        return RotatePicture(MyViewContent.ViewInfo.FileName, Picture, int(clWhite), GetTag(Sender));
+    });
 }
 
 void TfmView::NRotateAutoClick(QObject *Sender)
 {
-    if (!HasStillPicture())
-        return;
-    const TEffectGuard Guard;
-    if (Guard.Busy)
-        return;
-    CommitFloatingPaste();
-    TBitmap &Picture = Image1->Picture().Bitmap();
+    EditStillPicture([this, Sender](TBitmap &Picture) { StraightenPicture(Picture, GetTag(Sender) == 1); });
+}
+
+void TfmView::StraightenPicture(TBitmap &Picture, bool Crop)
+{
     TStatusGauge Gauge(rzStatusProgress);
     int Result = -1;
     if (ImageProc) {
-        Result = ImageProc->AutoStraightenWithGauge(Picture, GetTag(Sender) == 1, &Gauge);
+        Result = ImageProc->AutoStraightenWithGauge(Picture, Crop, &Gauge);
     } else {
         TZyImageProc Proc;
-        Result = Proc.AutoStraightenWithGauge(Picture, GetTag(Sender) == 1, &Gauge);
+        Result = Proc.AutoStraightenWithGauge(Picture, Crop, &Gauge);
     }
     Gauge.Hide();
     if (Result == -1)
@@ -329,8 +340,8 @@ void TfmView::MenuCancelWallPaperClick(QObject *Sender)
 
 void TfmView::MenuActiveWallpaperClick()
 {
-    if (MainForm)
-        MainForm->MenuActiveWallPaperClick();
+    if (Host)
+        Host->ShowActiveWallpaperSetup();
 }
 
 bool TfmView::SetAsWallpaper(TBitmap &Graphic, TBitmap &Bitmap, int Style)
@@ -414,8 +425,8 @@ void TfmView::StartSlideShow(QObject *Sender, const QString &StartFile)
     }
     QString Folder;
     switch (MainPage()) {
-    case 0: Folder = MainForm && MainForm->VET ? MainForm->VET->SelectedPath() : QString(); break;
-    case 3: Folder = MainForm ? MainForm->GetFileListFolder() : QString(); break;
+    case 0: Folder = Host ? Host->TreeFolder() : QString(); break;
+    case 3: Folder = Host ? Host->ListFolder() : QString(); break;
     case 2: break;
     default: return;
     }
@@ -433,8 +444,8 @@ void TfmView::MenuSlideSetupClick()
 
 void TfmView::MenuToolClick()
 {
-    if (MainForm)
-        MainForm->BuildSkinMenu(MenuSkins, MenuDefSkin);
+    if (Host)
+        Host->FillSkinMenu(MenuSkins, MenuDefSkin);
     N3->setEnabled(HasStillPicture());
     // A text sketch of one picture: not of a multi-frame one.
     if (MenuConvertToTxt)
@@ -443,16 +454,5 @@ void TfmView::MenuToolClick()
 
 void TfmView::MenuRecompositClick()
 {
-    if (!HasStillPicture())
-        return;
-    const TEffectGuard Guard;
-    if (Guard.Busy)
-        return;
-    CommitFloatingPaste();
-    TBitmap &Picture = Image1->Picture().Bitmap();
-    if (!ShowRecompositDialog(Picture))
-        return;
-    RemoveSelection();
-    ShowEditedPicture();
-    PushUndoStep(UndoList, Picture, 0);
+    ReshapeStillPicture([](TBitmap &Picture) { return ShowRecompositDialog(Picture); });
 }

@@ -1,12 +1,13 @@
 #include "viewer/uView.h"
 
-#include "browser/uMainStart.h"
+#include "core/uZyAppState.h"
 #include "core/uZyConfig.h"
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyImageUI.h"
 #include "decorate/ui/uAddStamp.h"
 #include "platform/forms/TForm.h"
 #include "viewer/uUndoList.h"
+#include "viewer/tools/uRecomposit.h"
 
 #include <QAction>
 #include <QMenu>
@@ -32,7 +33,8 @@ void TfmView::CreateStampCommands()
 
 namespace {
 
-// The stamp window hides the view window while it works.
+// The stamp window hides the view window while it works and cuts its stamps
+// with the cut-out editor.
 class TViewStampHost : public TStampViewHost {
 public:
     explicit TViewStampHost(QWidget &View) : FView(View) {}
@@ -47,6 +49,12 @@ public:
             FView.show();
         FHidden = false;
     }
+    QString CutStamp(const QString &FileName, int Purpose) override
+    {
+        QString Result;
+        ShowCutStampDialog(FileName, Purpose, Result);
+        return Result;
+    }
 
 private:
     QWidget &FView;
@@ -54,6 +62,13 @@ private:
 };
 
 } // namespace
+
+TStampViewHost &TfmView::StampHost()
+{
+    if (!FStampHost)
+        FStampHost = std::make_shared<TViewStampHost>(*this);
+    return *FStampHost;
+}
 
 void TfmView::MenuStampClick(int Tag)
 {
@@ -63,8 +78,7 @@ void TfmView::MenuStampClick(int Tag)
     SetUsageFlag(7);
     TBitmap &Picture = Image1->Picture().Bitmap();
     int ClosedBy = 0;
-    TViewStampHost Host(*this);
-    if (ShowAddStampDialog(Picture, MyViewContent.ViewInfo.FileName, Tag, 1, &ClosedBy, &Host)) {
+    if (ShowAddStampDialog(Picture, MyViewContent.ViewInfo.FileName, Tag, 1, &ClosedBy, &StampHost())) {
         RefreshZyImage(*Image1);
         PushUndoStep(UndoList, Picture, 0);
         return;

@@ -3,7 +3,7 @@
 // crop to the selection, the rotating status advertising text).
 #include "viewer/uView.h"
 
-#include "browser/uMain.h"
+#include "viewer/uViewHost.h"
 #include "online/ui/uWebLogin.h"
 #include "core/uWebAlbumView.h"
 #include "core/uZyConfig.h"
@@ -157,8 +157,8 @@ void TfmView::TimerViewImgTimer()
         ShowAdFrames();
         break;
     case 9:
-        if (MainForm)
-            OpenSignedPortalPage(*MainForm, GetTag(this) % 60, MainForm);
+        if (Host)
+            Host->OpenPortalPage(GetTag(this) % 60);
         break;
     case 10:
         if (ViewHidden && !ViewWebAlbum.LocalFile.isEmpty())
@@ -284,8 +284,8 @@ void TfmView::ShowNextAdText()
     const QString Address = Line.mid(Eq + 1).trimmed();
     // The window in front shows it: this one, or the main window.
     QWidget *Label = bsSkinurlTextAd;
-    if (MainForm && (ViewHidden || MainForm->FrontForm == MainForm) && MainForm->urlTextAd)
-        Label = MainForm->urlTextAd;
+    if (Host && (ViewHidden || Host->MainWindowInFront()) && Host->TextAdLink())
+        Label = Host->TextAdLink();
     else if (ViewHidden)
         return;
     if (auto *Text = qobject_cast<QLabel *>(Label))

@@ -10,7 +10,7 @@
 #include "online/uAlbumService.h"
 #include "online/uServiceConfig.h"
 #include "controls/VirtualExplorerTree.h"
-#include "browser/uMain.h"
+#include "viewer/uViewHost.h"
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
@@ -493,67 +493,42 @@ void TfmView::mxOutlookBarProHeaders1Buttons0Click(QObject *Sender)
 
 void TfmView::N321Click(QObject *Sender)
 {
-    if (!HasStillPicture())
-        return;
-    const TEffectGuard Guard;
-    if (Guard.Busy)
-        return;
-    CommitFloatingPaste();
-    TBitmap &Picture = Image1->Picture().Bitmap();
-    if (!CropToRatioItem(Picture, Sender ? Sender->property("Hint").toString() : QString(), GetTag(Sender)))
-        return;
-    RemoveSelection();
-    ShowEditedPicture();
-    PushUndoStep(UndoList, Picture, 0);
+    const QString Hint = Sender ? Sender->property("Hint").toString() : QString();
+    const int Tag = GetTag(Sender);
+    ReshapeStillPicture([&Hint, Tag](TBitmap &Picture) { return CropToRatioItem(Picture, Hint, Tag); });
 }
 
 void TfmView::NAutoExtendClick(QObject *Sender)
 {
-    if (!HasStillPicture())
-        return;
-    const TEffectGuard Guard;
-    if (Guard.Busy)
-        return;
-    CommitFloatingPaste();
-    TBitmap &Picture = Image1->Picture().Bitmap();
-    QSize Ratio = RatioFromHint(Sender ? Sender->property("Hint").toString() : QString());
-    if (!Ratio.isValid())
-        Ratio = QSize(Picture.Width(), Picture.Height());
-    if (!ExtendToAspectRatio(Picture, Ratio.width(), Ratio.height()))
-        return;
-    RemoveSelection();
-    ShowEditedPicture();
-    PushUndoStep(UndoList, Picture, 0);
+    const QSize Hinted = RatioFromHint(Sender ? Sender->property("Hint").toString() : QString());
+    ReshapeStillPicture([Hinted](TBitmap &Picture) {
+        const QSize Ratio = Hinted.isValid() ? Hinted : QSize(Picture.Width(), Picture.Height());
+        return ExtendToAspectRatio(Picture, Ratio.width(), Ratio.height());
+    });
 }
 
 void TfmView::tBtnAutoEditClick()
 {
-    if (!HasStillPicture())
-        return;
-    const TEffectGuard Guard;
-    if (Guard.Busy)
-        return;
-    CommitFloatingPaste();
-    TBitmap &Picture = Image1->Picture().Bitmap();
-    ShowWaitMessageIfLarge(Picture, WideToAnsi(QStringLiteral("正在进行“一键智能色彩”处理，请稍候...")), 500000);
-    AutoRepairPhoto(Picture);
-    PushUndoStep(UndoList, Picture, 0);
-    Image1->InvalidateCache();
-    RefreshZyImage(*Image1);
-    HideWaitMessage();
+    EditStillPicture([this](TBitmap &Picture) {
+        ShowWaitMessageIfLarge(Picture, WideToAnsi(QStringLiteral("正在进行“一键智能色彩”处理，请稍候...")), 500000);
+        AutoRepairPhoto(Picture);
+        PushUndoStep(UndoList, Picture, 0);
+        Image1->InvalidateCache();
+        RefreshZyImage(*Image1);
+        HideWaitMessage();
+    });
 }
 
 void TfmView::tBtnBatchClick(int Task)
 {
-    if (!MainForm)
+    if (!Host)
         return;
-    const bool OnTree = MainPage() == 0 && MainForm->VET;
-    QString Folder = OnTree ? MainForm->VET->SelectedPath() : OvixConfig.BrowseFolder;
+    QString Folder = MainPage() == 0 ? Host->TreeFolder() : OvixConfig.BrowseFolder;
     QStringList Files;
     const QString Shown = MyViewContent.ViewInfo.FileName;
     if (!Shown.isEmpty() && IsPictureFile(WideToAnsiPath(Shown)))
         Files << Shown;
-    ShowBatchOperateDialog(this, MainForm->MyFileLB->Color(), Folder, Task, Files);
+    ShowBatchOperateDialog(this, Host->ListColor(), Folder, Task, Files);
     show();
 }
 

@@ -1,6 +1,6 @@
 #include "viewer/uView.h"
 
-#include "browser/uMain.h"
+#include "viewer/uViewHost.h"
 #include "core/uWebAlbumView.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
@@ -168,14 +168,14 @@ int StripFieldAt(const int (*Rects)[4], int Count, QPoint Pos)
 
 // The online search result of the main window whose picture is the
 // downloaded file; -1 for none.
-static int SearchImageIndex(const TfmMain *Main, const QString &CacheFile)
+static int SearchImageIndex(const TViewHost *Host, const QString &CacheFile)
 {
-    return Main ? Main->FindSearchImageIndex(CacheFile) : -1;
+    return Host ? Host->SearchResultIndex(CacheFile) : -1;
 }
 
 void OpenSearchResultPage(const QString &FileName)
 {
-    const int Index = SearchImageIndex(fmView ? fmView->MainForm : nullptr, FileName);
+    const int Index = SearchImageIndex(fmView ? fmView->Host : nullptr, FileName);
     TSearchResultItem Item;
     if (Index >= 0 && GetSearchResult(Index, Item))
         OpenOriginalPage(Item.RefererUrl);
@@ -183,7 +183,7 @@ void OpenSearchResultPage(const QString &FileName)
 
 QString GetSearchPictureFile(const QString &FileName)
 {
-    const int Index = SearchImageIndex(fmView ? fmView->MainForm : nullptr, FileName);
+    const int Index = SearchImageIndex(fmView ? fmView->Host : nullptr, FileName);
     if (Index < 0)
         return QString();
     return QFileInfo(FileName).absolutePath() + QLatin1Char('/') + GetSearchBigCacheName(Index);
@@ -260,7 +260,7 @@ void TfmView::CreateWebCommands()
     ::SetTag(SpeedButton117, 211);
     BtnGift = Named(new QAction(QStringLiteral("定制礼品"), this), "BtnGift");
     ::SetTag(BtnGift, 220);
-    BtnGift->setVisible(fmMain && fmMain->GiftButtonVisible());
+    BtnGift->setVisible(Host && Host->GiftOffered());
     bsSkinToolBar1->addSeparator();
     bsSkinToolBar1->addActions({SpeedButton117, BtnGift});
     for (QAction *Item : {SpeedButton117, BtnGift})
@@ -427,7 +427,7 @@ void TfmView::CopyLinkCode(QAction *Item)
         Code.replace(Address, MakeAlbumBigPhotoUrl(ViewWebAlbum.Url, AlbumDomainWord()));
         break;
     case vmOnlineSearch: {
-        const int Index = SearchImageIndex(MainForm, MyViewContent.ViewInfo.FileName);
+        const int Index = SearchImageIndex(Host, MyViewContent.ViewInfo.FileName);
         TSearchResultItem Result;
         if (Index < 0 || !GetSearchResult(Index, Result) || Result.RefererUrl.isEmpty())
             return;
@@ -486,8 +486,8 @@ void TfmView::tBtnUpload2AlbumClick(QObject *Sender)
     }
     if (UploadToAlbum)
         UploadToAlbum(File, GetTag(Sender));
-    else if (MainForm)
-        UploadPictureToWebAlbum(*MainForm, File, GetTag(Sender), this);
+    else if (Host)
+        UploadPictureToWebAlbum(Host->Portal(), File, GetTag(Sender), this);
 }
 
 void TfmView::CopyToQQClick()
@@ -533,8 +533,8 @@ void TfmView::MenuCopyToClick(QObject *Sender)
     if (WideFileExists(Shown))
         return;
     // Moved away: the next picture of the list takes its place.
-    if (ViewMode == vmBrowse && MainForm)
-        MainForm->MenuRefreshClick(nullptr);
+    if (ViewMode == vmBrowse && Host)
+        Host->RefreshList();
     MyViewContent.ViewInfo.FileName.clear();
     ClearShownPictures();
     LoadAndShowPicture(QString(), false);
@@ -640,12 +640,12 @@ void TfmView::MenuMyWebAlbumClick(QObject *Sender)
     const int Function = Tag % 200;
     if ((Function >= 0 && Function <= 29) || Function == 100 || Function == 101) {
         // 200 and up belong to this window, the others to the main window.
-        if (!MainForm)
+        if (!Host)
             return;
         if (Tag >= 200)
-            OpenSignedPortalPage(*MainForm, Function, this);
+            OpenSignedPortalPage(Host->Portal(), Function, this);
         else
-            OpenSignedPortalPage(*MainForm, Function, MainForm);
+            Host->OpenPortalPage(Function);
         return;
     }
     if (ViewMode == vmWebPage || ConfirmDiscardEdits(true) == 2)
@@ -654,8 +654,8 @@ void TfmView::MenuMyWebAlbumClick(QObject *Sender)
     // Posted after the return: closing the window stops its timer.
     tBtnReturnBrowModeClick(nullptr);
     PostViewAction(9, 100, [this, Function] {
-        if (MainForm)
-            OpenSignedPortalPage(*MainForm, Function % 60, MainForm);
+        if (Host)
+            Host->OpenPortalPage(Function % 60);
     });
 }
 

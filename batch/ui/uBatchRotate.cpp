@@ -7,8 +7,7 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZySkin.h"
-#include "viewer/uEffectLibrary.h"
-#include "viewer/uView.h"
+#include "effects/uEffectLibrary.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -133,12 +132,13 @@ void TfmBatchRotate::WBChange()
 
 void TfmBatchRotate::PanelWBSelClick()
 {
-    // The effect library of the program's view window picks the colour on the
-    // sample file; without a view window there is nothing to pick with.
-    if (!rbWB3->isChecked() || !fmView)
+    // The effect library's picker chooses the colour on the sample file; the
+    // library stays loaded for the rest of the run, as the view window's do.
+    if (!rbWB3->isChecked())
         return;
+    static TEffectLibraryCache *const Libraries = new TEffectLibraryCache;
     try {
-        const QString Text = ShowLibraryWhiteBalance(fmView->EffectLibraries,
+        const QString Text = ShowLibraryWhiteBalance(*Libraries,
                                                      AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder))) +
                                                          QStringLiteral("Extend/Effect/OvixEff.so"),
                                                      SampleFile);

@@ -20,9 +20,7 @@
 #include "platform/forms/Named.h"
 #include "platform/web/StorePlace.h"
 #include "online/uServiceConfig.h"
-#include "browser/uMainStart.h"
-#include "viewer/uUndoList.h"
-#include "viewer/uView.h"
+#include "core/uZyAppState.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -1475,9 +1473,9 @@ void TfmAddFrame::BtnOKClick()
 void TfmAddFrame::BtnReturnClick()
 {
     TFrameComposeState &S = FrameComposeState;
-    if (!Owner || !HasUndoSteps(Owner->UndoList) || FAppliedSteps < 1)
+    if (!Owner || !Owner->CanUndoFrameStep() || FAppliedSteps < 1)
         return;
-    Owner->MenuUndoClick();
+    Owner->UndoFrameStep();
     --FAppliedSteps;
     FChanged = FAppliedSteps > 0;
     S.Preview = true;
@@ -1684,7 +1682,7 @@ void TfmAddFrame::EnableFreeCardBorderColor(bool Enabled) { PanelFreeBorder->set
 
 // ---- opening ----
 
-bool ShowAddFrameDialog(TBitmap &Picture, int Kind, bool ChooseMode, bool AllowApply, bool KeepSize, TfmView *Owner)
+bool ShowAddFrameDialog(TBitmap &Picture, int Kind, bool ChooseMode, bool AllowApply, bool KeepSize, TAddFrameHost *Owner)
 {
     if (Picture.Height() <= 0)
         return false;

@@ -35,7 +35,18 @@ class TRectangle;
 class TmhQuickIni;
 class TfmAddFrame;
 class TfmFreeCardMove;
-class TfmView;
+
+// What the frame window needs of the view window whose picture it frames:
+// each apply is one of its undo steps, and "返回" takes the last one back.
+class TAddFrameHost {
+public:
+    virtual ~TAddFrameHost() = default;
+    // Picture (the view window's own) was composed: one undo step.
+    virtual void StoreFrameStep(TBitmap &Picture) = 0;
+    virtual bool CanUndoFrameStep() const = 0;
+    // Undoes the last step; the view window's picture is the one before it.
+    virtual void UndoFrameStep() = 0;
+};
 
 // The screen's size as the window's size rules see it (tests put their own).
 extern std::function<QSize()> FrameScreenSize;
@@ -67,8 +78,8 @@ public:
     ~TfmAddFrame() override;
 
     // The view window whose picture this is: each apply is one of its undo
-    // steps. Null: applies keep no undo steps.
-    TfmView *Owner = nullptr;
+    // steps. Null (choose mode of the batch action): applies keep no undo steps.
+    TAddFrameHost *Owner = nullptr;
 
     // ---- controls ----
     QToolBar *ToolBar = nullptr;
@@ -278,7 +289,7 @@ private:
 // mode the choice stored in FrameProperty). Owner: the view window whose
 // picture Picture is, or null.
 bool ShowAddFrameDialog(TBitmap &Picture, int Kind, bool ChooseMode, bool AllowApply, bool KeepSize,
-                        TfmView *Owner = nullptr);
+                        TAddFrameHost *Owner = nullptr);
 
 // The window a running ShowAddFrameDialog shows (tests drive it), else null.
 TfmAddFrame *ActiveFrameWindow();

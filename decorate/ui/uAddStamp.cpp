@@ -19,7 +19,6 @@
 #include "platform/web/StorePlace.h"
 #include "online/uServiceConfig.h"
 #include "core/uZyActUrl.h"
-#include "viewer/tools/uRecomposit.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -1455,8 +1454,8 @@ void TfmAddStamp::BtnCutStampClick()
 {
     const QString F = StampSelectOnePicture ? StampSelectOnePicture() : QString();
     QString Cut;
-    if (!F.isEmpty())
-        ShowCutStampDialog(F, Composer.IsDoodleMode() ? 1 : 0, Cut);
+    if (!F.isEmpty() && ViewHost)
+        Cut = ViewHost->CutStamp(F, Composer.IsDoodleMode() ? 1 : 0);
     if (Cut.isEmpty()) {
         ImageView->setFocus();
         return;

@@ -119,7 +119,8 @@ public:
     // or the error page when the service is not reachable).
     QString StoreAddress;
     QString StorePage;
-    // The view window that opened the window (not owned), or null.
+    // The view window that opened the window (not owned), or null: then
+    // nothing hides and "抠图获取" has no editor to cut with.
     TStampViewHost *ViewHost = nullptr;
 
     // ---- handlers ----
@@ -217,12 +218,16 @@ private:
 };
 
 // What the stamp window needs of the view window that opens it: the view
-// window hides while the stamp window works and shows again when it closes.
+// window hides while the stamp window works and shows again when it closes;
+// "抠图获取" cuts a stamp out of a picture with the view window's cut-out editor.
 class TStampViewHost {
 public:
     virtual ~TStampViewHost() = default;
     virtual void HideViewWindow() = 0;
     virtual void ShowViewWindow() = 0;
+    // The cut-out editor on FileName for a stamp (Purpose 0) or a doodle
+    // sticker (1): the file it saved, empty when cancelled.
+    virtual QString CutStamp(const QString &FileName, int Purpose) = 0;
 };
 
 // Opens the window modally on Picture. True on OK with the picture composed;

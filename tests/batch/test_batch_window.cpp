@@ -163,7 +163,7 @@ TEST_F(BatchFolder, RotateSizeLimitWhiteBalanceAndConvertLines)
     Balance.rbWB3->setChecked(true);
     EXPECT_TRUE(Balance.PanelWBSel->isEnabled());
     EXPECT_EQ(Balance.ActionLine(), "指定白平衡$#,t=56,WB=2,Clr=$001E8CB4");
-    // Without a view window there is no effect library to pick with.
+    // Without the effect library in the program folder there is nothing to pick with.
     Balance.PanelWBSelClick();
     EXPECT_EQ(Balance.WBColor(), TColor(0x001E8CB4));
 

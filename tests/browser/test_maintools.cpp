@@ -178,7 +178,7 @@ TEST_F(MainToolsFixture, FrameCommandsNeedOneFramePicture)
 {
     TfmView View;
     View.FormCreate();
-    View.MainForm = Main.get();
+    View.Host = Main.get();
     fmView = &View;
     const auto Gone = qScopeGuard([&View] {
         View.FormDestroy();

@@ -9,7 +9,7 @@ inline TfmView &MakeProgramView(std::unique_ptr<TfmView> &View, TfmMain &Main)
 {
     View = std::make_unique<TfmView>();
     View->FormCreate();
-    View->MainForm = &Main;
+    View->Host = &Main;
     fmView = View.get();
     return *View;
 }

@@ -252,6 +252,7 @@ TEST_F(StampWindow, ViewWindowHidesWhileTheWindowWorks)
         QStringList Calls;
         void HideViewWindow() override { Calls << "hide"; }
         void ShowViewWindow() override { Calls << "show"; }
+        QString CutStamp(const QString &, int) override { return QString(); }
     } Host;
     QStringList WhileOpen;
     QTimer::singleShot(0, [&] {
@@ -407,7 +408,19 @@ TEST_F(StampWindow, PickedStampsEnterTheList)
         Editor->tBtnOK->trigger();
         return int(mrNone);
     });
+    // The view window cuts with its cut-out editor.
+    struct TCutHost : TStampViewHost {
+        void HideViewWindow() override {}
+        void ShowViewWindow() override {}
+        QString CutStamp(const QString &FileName, int Purpose) override
+        {
+            QString Result;
+            ShowCutStampDialog(FileName, Purpose, Result);
+            return Result;
+        }
+    } Host;
     auto Form = Open(0);
+    Form->ViewHost = &Host;
     EXPECT_TRUE(Form->btnCutStamp->isEnabled());
     Form->BtnSelectStampClick();
     EXPECT_EQ(Form->Layers.Count(), 1);

@@ -1,6 +1,6 @@
-// The programs' own start-up wiring: every service table whose serving part
-// exists is connected, every command of the windows reaches a handler, and
-// the commands whose parts are still to come are listed here and disabled.
+// The programs' own start-up wiring: every service table is connected to the
+// part that serves it, the view window works with the program's main window as
+// its host, and every command of the windows reaches a handler.
 #include "animation/ui/uGifWord.h"
 #include "animation/ui/uStorePage.h"
 #include "browser/OvixServices.h"
@@ -40,7 +40,7 @@
 #include "updater/uManStart.h"
 #include "updater/uManWait.h"
 #include "updater/uUpdate.h"
-#include "viewer/uEffectLibrary.h"
+#include "effects/uEffectLibrary.h"
 #include "browser/uMainThreads.h"
 #include "viewer/uView.h"
 #include "viewer/uViewInstall.h"
@@ -150,7 +150,7 @@ TEST_F(OvixStart, WindowsAndWorkersAreConnected)
     EXPECT_FALSE(IsDefault(OnlineHost.SetEffectMenuHint, Workers.SetEffectMenuHint));
 
     // The view window works with the program's main window itself.
-    EXPECT_EQ(View->MainForm, Main.get());
+    EXPECT_EQ(View->Host, static_cast<TViewHost *>(Main.get()));
 
     // The effects report their work to the view window and send it their commands.
     EXPECT_NE(EffectBusyHook.load(), nullptr);
@@ -727,6 +727,7 @@ TEST_F(OvixStart, RotationWallpaperSlideShowAndCutOutAreReached)
     StampSelectOnePicture = [Picture] { return Picture; };
     {
         TfmAddStamp Stamps;
+        Stamps.ViewHost = &View->StampHost();
         Stamps.Setup(Shown, Picture, 0);
         Stamps.btnCutStamp->click();
         EXPECT_EQ(QFileInfo(Stamps.Composer.StampList.value(0)).fileName(), QStringLiteral("mark.png"));

@@ -25,6 +25,13 @@ protected:
     }
 };
 
+// No main window: no tray, no list.
+struct TNoMain : TCaptureHost {
+    void SetTrayHint(const QString &) override {}
+    void SetTrayMenu(bool) override {}
+    void RefreshListAfterCapture() override {}
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -46,7 +53,8 @@ int main(int argc, char **argv)
     QRect Unused;
     ActiveWindowRect(Unused);
 
-    TfmScreenCapture Capture;
+    TNoMain NoMain;
+    TfmScreenCapture Capture(NoMain);
     if (!Capture.CaptureScreen(QRect(), false) || !Capture.CaptureBitmap.ToQImage().save(QString::fromLocal8Bit(argv[1])))
         return 3;
     const int Import =

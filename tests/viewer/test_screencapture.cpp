@@ -112,7 +112,7 @@ protected:
     // Starts capture mode with whole-screen shots.
     TfmScreenCapture *Start(int Source, int Trigger, int Destination)
     {
-        StartScreenCapture();
+        StartScreenCapture(*Host);
         TfmScreenCapture *W = fmScreenCapture;
         EXPECT_NE(W, nullptr);
         W->SetSource(Source);
@@ -127,11 +127,18 @@ protected:
     QWidget Desktop;
     QStringList Boxes;
     int Beeps = 0;
+    // No main window: no tray, no list.
+    struct TNoMain : TCaptureHost {
+        void SetTrayHint(const QString &) override {}
+        void SetTrayMenu(bool) override {}
+        void RefreshListAfterCapture() override {}
+    } NoMain;
+    TCaptureHost *Host = &NoMain;
 };
 
 TEST_F(ScreenCapture, DefaultsAndTheStoredSettings)
 {
-    StartScreenCapture();
+    StartScreenCapture(*Host);
     TfmScreenCapture *W = fmScreenCapture;
     ASSERT_NE(W, nullptr);
     EXPECT_EQ(W->windowTitle(), QStringLiteral("屏捕设置"));
@@ -170,8 +177,9 @@ TEST_F(ScreenCapture, RepeatedHotKeyNumbersTheFiles)
 {
     // The main window's tray icon tells the hot key.
     TfmView View;
-    TViewTestMain Host(Dir.path());
-    TfmMain &Main = Host.Main(View);
+    TViewTestMain MainHost(Dir.path());
+    TfmMain &Main = MainHost.Main(View);
+    Host = &Main;
     TfmScreenCapture *W = Start(1, 2, 0);
     W->ComboBox1->setCurrentIndex(5);
     W->Button1Click(); // again with Ctrl+Shift

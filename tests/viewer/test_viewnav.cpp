@@ -12,7 +12,7 @@
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/rtl/AnsiString.h"
-#include "viewer/uEffectLibrary.h"
+#include "effects/uEffectLibrary.h"
 #include "view_main.h"
 
 #include <QAction>

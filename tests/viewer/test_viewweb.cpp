@@ -414,7 +414,7 @@ TEST_F(ViewWeb, PortalNumbersFromButtonsAndLabels)
     QStringList Opened;
     TfmMain &Main = Host.Main(*View);
     Main.AskAlbumWindow = [&](const QString &Url, QWidget *Owner) {
-        EXPECT_EQ(Owner, View->MainForm);
+        EXPECT_EQ(Owner, dynamic_cast<QWidget *>(View->Host));
         Opened << Url;
     };
     // A configured album service.

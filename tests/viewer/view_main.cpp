@@ -36,7 +36,7 @@ TfmMain &TViewTestMain::Main(TfmView &View)
         FolderData = Folders;
         OvixConfig = Config;
     }
-    View.MainForm = FMain.get();
+    View.Host = FMain.get();
     return *FMain;
 }
 

@@ -2,7 +2,7 @@
 
 #include "online/uAlbumService.h"
 #include "online/uServiceConfig.h"
-#include "browser/uMainStart.h"
+#include "core/uZyAppState.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"

@@ -2,7 +2,6 @@
 
 #include "viewer/uView.h"
 
-#include "browser/uMain.h"
 #include "codecs/JPEG_IO.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
@@ -44,30 +43,6 @@
 
 TfmScreenCapture *fmScreenCapture = nullptr;
 
-namespace {
-
-// The main window's tray icon: its hint, and whether it keeps its pop-up menu
-// (while capture runs a click on the icon ends it, so it has none).
-void SetMainTrayHint(const QString &Hint)
-{
-    if (fmMain && fmMain->TrayIcon)
-        fmMain->TrayIcon->setToolTip(Hint);
-}
-
-void SetMainTrayMenu(bool HasMenu)
-{
-    if (fmMain && fmMain->TrayIcon)
-        fmMain->TrayIcon->setContextMenu(HasMenu ? fmMain->PopupTray : nullptr);
-}
-
-// New captures show when the main window stands in front.
-void RefreshMainListAfterCapture()
-{
-    if (fmMain && (fmMain->FrontForm == fmMain || !fmMain->FrontForm))
-        fmMain->MenuRefreshClick(nullptr);
-}
-
-} // namespace
 
 // ---- rules and names
 
@@ -197,7 +172,7 @@ void DrawPointer(QImage &Picture, QPoint Tip)
 
 } // namespace
 
-TfmScreenCapture::TfmScreenCapture(QWidget *Parent) : TForm(Parent)
+TfmScreenCapture::TfmScreenCapture(TCaptureHost &Host, QWidget *Parent) : TForm(Parent), FHost(Host)
 {
     setObjectName(QStringLiteral("fmScreenCapture"));
     SetCaption(QStringLiteral("屏捕设置"));
@@ -308,8 +283,8 @@ TfmScreenCapture::~TfmScreenCapture()
     delete FOutline;
     if (fmScreenCapture == this) {
         fmScreenCapture = nullptr;
-        SetMainTrayMenu(true);
-        SetMainTrayHint(QStringLiteral("Ovix彩图坊"));
+        FHost.SetTrayMenu(true);
+        FHost.SetTrayHint(QStringLiteral("Ovix彩图坊"));
     }
 }
 
@@ -404,7 +379,7 @@ void TfmScreenCapture::Button1Click()
             FHotKeyOn = true;
             ShowInfoBox(QStringLiteral("结束定时捕捉请按 Ctrl+P ！"));
         }
-        SetMainTrayHint(QStringLiteral("点击退出捕捉并恢复Ovix"));
+        FHost.SetTrayHint(QStringLiteral("点击退出捕捉并恢复Ovix"));
         bool Number = false;
         int Seconds = EditTimer->text().trimmed().toInt(&Number);
         if (!Number)
@@ -427,7 +402,7 @@ void TfmScreenCapture::Button1Click()
             return;
         }
         FHotKeyOn = true;
-        SetMainTrayHint(CaptureTrayHint(ModItem, Keys->currentIndex()));
+        FHost.SetTrayHint(CaptureTrayHint(ModItem, Keys->currentIndex()));
     }
     qApp->installEventFilter(this);
     Running = true;
@@ -435,7 +410,7 @@ void TfmScreenCapture::Button1Click()
         TimerCapObject->start();
     move(-1000, y());
     hide();
-    SetMainTrayMenu(false);
+    FHost.SetTrayMenu(false);
 }
 
 bool TfmScreenCapture::eventFilter(QObject *Watched, QEvent *Event)
@@ -642,14 +617,14 @@ void TfmScreenCapture::StopCapture()
         WriteSettings();
     } catch (...) {
     }
-    RefreshMainListAfterCapture();
+    FHost.RefreshListAfterCapture();
     PauseCapture();
     Running = false;
     Repeat = false;
     if (fmScreenCapture == this) {
         fmScreenCapture = nullptr;
-        SetMainTrayMenu(true);
-        SetMainTrayHint(QStringLiteral("Ovix彩图坊"));
+        FHost.SetTrayMenu(true);
+        FHost.SetTrayHint(QStringLiteral("Ovix彩图坊"));
     }
     hide();
     // Freed after the event that ended the mode.
@@ -663,11 +638,11 @@ void TfmScreenCapture::closeEvent(QCloseEvent *Event)
         PostViewAction(2, 100, [] { StopScreenCapture(); });
 }
 
-void StartScreenCapture()
+void StartScreenCapture(TCaptureHost &Host)
 {
     if (fmScreenCapture)
         return;
-    auto *Window = new TfmScreenCapture;
+    auto *Window = new TfmScreenCapture(Host);
     ApplySkin(Window, true);
     Window->ApplyRadioRules();
     Window->adjustSize();
@@ -695,12 +670,12 @@ bool ScreenCaptureTrayClick()
     return true;
 }
 
-void ToggleScreenCapture()
+void ToggleScreenCapture(TCaptureHost &Host)
 {
     if (ScreenCaptureRunning())
         StopScreenCapture();
     else
-        StartScreenCapture();
+        StartScreenCapture(Host);
 }
 
 void CloseCaptureRegionPicker()

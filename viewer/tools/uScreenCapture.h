@@ -49,10 +49,22 @@ QString CaptureTargetName(const QString &FileName);
 // when the screen has panels, else the whole screen.
 QRect ScreenAreaWithoutPanels(const QRect &Screen, const QRect &Available);
 
+// What capture mode needs of the main window: its tray icon tells the hot key
+// (and a click on it ends the mode, so it has no menu meanwhile), and its list
+// shows the new captures.
+class TCaptureHost {
+public:
+    virtual ~TCaptureHost() = default;
+    virtual void SetTrayHint(const QString &Hint) = 0;
+    virtual void SetTrayMenu(bool HasMenu) = 0;
+    // Refreshes the list when the main window stands in front.
+    virtual void RefreshListAfterCapture() = 0;
+};
+
 class TfmScreenCapture : public TForm {
     Q_OBJECT
 public:
-    explicit TfmScreenCapture(QWidget *Parent = nullptr);
+    explicit TfmScreenCapture(TCaptureHost &Host, QWidget *Parent = nullptr);
     ~TfmScreenCapture() override;
 
     void FormCreate();
@@ -114,6 +126,7 @@ protected:
 private:
     void Flash(const QRect &Rect);
     QString IniFile() const;
+    TCaptureHost &FHost;
     bool FHotKeyOn = false;
     bool FStopping = false;
     QWidget *FOutline = nullptr;
@@ -122,12 +135,12 @@ private:
 // The settings window while capture mode is on, nullptr otherwise.
 extern TfmScreenCapture *fmScreenCapture;
 // Creates and shows the settings window (nothing when one exists).
-void StartScreenCapture();
+void StartScreenCapture(TCaptureHost &Host);
 // Ends capture mode when it is on.
 void StopScreenCapture();
 bool ScreenCaptureRunning();
 // Capture mode on, or off when it runs ("屏幕捕捉").
-void ToggleScreenCapture();
+void ToggleScreenCapture(TCaptureHost &Host);
 // The tray icon was clicked: while the settings window is hidden capture
 // mode ends and true comes back.
 bool ScreenCaptureTrayClick();

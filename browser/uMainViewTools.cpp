@@ -1,9 +1,7 @@
-// The view window's tool and help items served by the main window, and the
-// main window's calls into the view window's list and posted actions.
-#include "viewer/uViewInstall.h"
+// The view window's tool and help items served by the main window.
+#include "browser/uMain.h"
 
 #include "viewer/uView.h"
-#include "browser/uMain.h"
 #include "core/uZyConfig.h"
 #include "core/ui/uZyDllLib.h"
 #include "platform/forms/Named.h"

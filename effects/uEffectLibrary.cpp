@@ -1,4 +1,4 @@
-#include "viewer/uEffectLibrary.h"
+#include "effects/uEffectLibrary.h"
 
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"

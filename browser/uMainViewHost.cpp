@@ -1,0 +1,107 @@
+// The main window's side of the view window: hiding behind it, its list and
+// page, and the commands it serves for it.
+#include "browser/uMain.h"
+
+#include "controls/VirtualExplorerTree.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "core/uZyConfig.h"
+#include "online/ui/uWebLogin.h"
+
+#include <QFileInfo>
+#include <QSignalBlocker>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QToolButton>
+
+void TfmMain::SetFrontWindow(QWidget *Window) { FrontForm = Window; }
+
+bool TfmMain::MainWindowInFront() const { return FrontForm == this; }
+
+void TfmMain::HideBehindView()
+{
+    ClearPreview();
+    hide();
+}
+
+void TfmMain::ShowMainWindow()
+{
+    FrontForm = this;
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfmMain::CloseMainWindow() { close(); }
+
+void TfmMain::PauseChangeNotify() { DisableChangeNotify(); }
+
+void TfmMain::ResumeChangeNotify() { EnableChangeNotify(); }
+
+QWidget *TfmMain::TextAdLink() const { return urlTextAd; }
+
+QStringList TfmMain::BrowsedFiles() const
+{
+    QStringList Files;
+    CollectBrowsedFiles(Files);
+    return Files;
+}
+
+int TfmMain::BrowsePage() const { return PageFolder ? PageFolder->currentIndex() : 0; }
+
+bool TfmMain::SearchesOnline() const { return IsOnlineSearch(); }
+
+QString TfmMain::TreeFolder() const { return VET ? VET->SelectedPath() : QString(); }
+
+QString TfmMain::ListFolder() const { return GetFileListFolder(); }
+
+TColor TfmMain::ListColor() const { return MyFileLB->Color(); }
+
+void TfmMain::BrowseFolder(const QString &Folder)
+{
+    if (!PageFolder || !VET)
+        return;
+    if (BrowsePage() == 0 && QFileInfo(VET->SelectedPath()).absoluteFilePath() == Folder)
+        return;
+    {
+        const QSignalBlocker Quiet(PageFolder);
+        PageFolder->setCurrentIndex(0);
+    }
+    OvixConfig.BrowseFolder = Folder;
+    PageFolderChange(nullptr);
+}
+
+void TfmMain::RefreshList() { MenuRefreshClick(nullptr); }
+
+void TfmMain::OpenDroppedFiles(const QStringList &Names) { WMDropFiles(Names); }
+
+int TfmMain::SearchResultIndex(const QString &CacheFile) const { return FindSearchImageIndex(CacheFile); }
+
+void TfmMain::OpenPortalPage(int Function) { OpenSignedPortalPage(*this, Function, this); }
+TPortalHost &TfmMain::Portal() { return *this; }
+
+bool TfmMain::GiftOffered() const { return GiftButtonVisible(); }
+
+void TfmMain::FillSkinMenu(QMenu *Menu, QAction *DefaultItem) { BuildSkinMenu(Menu, DefaultItem); }
+
+void TfmMain::UseDefaultSkin(QAction *Item) { MenuDefSkinClick(Item); }
+
+void TfmMain::ShowActiveWallpaperSetup() { MenuActiveWallPaperClick(); }
+
+void TfmMain::SetTrayHint(const QString &Hint)
+{
+    if (TrayIcon)
+        TrayIcon->setToolTip(Hint);
+}
+
+void TfmMain::SetTrayMenu(bool HasMenu)
+{
+    if (TrayIcon)
+        TrayIcon->setContextMenu(HasMenu ? PopupTray : nullptr);
+}
+
+void TfmMain::RefreshListAfterCapture()
+{
+    // New captures show when the main window stands in front.
+    if (FrontForm == this || !FrontForm)
+        MenuRefreshClick(nullptr);
+}
