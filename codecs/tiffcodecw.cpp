@@ -452,11 +452,20 @@ void BuildRow(const TPxBitmap &B, int y, const TEncoder &E, int d, TIOParamsVals
         a = const_cast<TPxBitmap &>(B).AlphaChannel().ScanLine(y);
     uint8_t *o = Row.data();
     for (int x = 0; x < w; ++x) {
+        if (d == 4 && a) {
+            // Extra samples say associated alpha: the colours go out premultiplied.
+            const unsigned A = a[x];
+            *o++ = uint8_t((s[3 * x + 2] * A + 127) / 255);
+            *o++ = uint8_t((s[3 * x + 1] * A + 127) / 255);
+            *o++ = uint8_t((s[3 * x] * A + 127) / 255);
+            *o++ = uint8_t(A);
+            continue;
+        }
         *o++ = s[3 * x + 2];
         *o++ = s[3 * x + 1];
         *o++ = s[3 * x];
         if (d == 4)
-            *o++ = a ? a[x] : 255;
+            *o++ = 255;
     }
     if (E.Predictor == 2 && d == 3)
         for (int x = w - 1; x > 0; --x)

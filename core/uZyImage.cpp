@@ -99,6 +99,18 @@ void Rotate180Bitmap32(TBitmap &Bitmap) { HalfTurn(Bitmap, 4); }
 void FlipBitmap32(TBitmap &Bitmap) { Flip(Bitmap, 4); }
 void MirrorBitmap32(TBitmap &Bitmap) { Mirror(Bitmap, 4); }
 
+void WhitenTransparentPixels(TBitmap &Bitmap)
+{
+    if (Bitmap.PixelFormat() != pf32bit || Bitmap.AlphaFormat() != afDefined)
+        return;
+    for (int y = 0; y < Bitmap.Height(); ++y) {
+        uint8_t *p = Bitmap.ScanLine(y);
+        for (int x = 0; x < Bitmap.Width(); ++x, p += 4)
+            if (p[3] == 0)
+                p[0] = p[1] = p[2] = 255;
+    }
+}
+
 void ExtractAlphaMask(TBitmap &Bitmap, TBitmap &Mask)
 {
     Bitmap.SetPixelFormat(pf32bit);

@@ -76,6 +76,9 @@ void RotateRightBitmap32(TBitmap &Bitmap);
 void Rotate180Bitmap32(TBitmap &Bitmap);
 void FlipBitmap32(TBitmap &Bitmap);
 void MirrorBitmap32(TBitmap &Bitmap);
+// A 32-bit picture with straight alpha: its fully transparent pixels become
+// white, so dropping the alpha later leaves white there.
+void WhitenTransparentPixels(TBitmap &Bitmap);
 
 // ---- Alpha planes ----
 // Bitmap becomes 32-bit and Mask 24-bit of the same size; the red byte of

@@ -14,6 +14,8 @@
 #include "pictures/gif/GifPicture.h"
 #include "pictures/png/pngpicture.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -553,6 +555,108 @@ bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName)
         Ok = false;
     }
     return Ok;
+}
+
+bool PngHasTransparency(const QString &FileName)
+{
+    QFile F(FileName);
+    if (!F.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray Head = F.read(33);
+    if (Head.size() < 33 || !Head.startsWith("\x89PNG\r\n\x1a\n") || Head.mid(12, 4) != "IHDR")
+        return false;
+    const int ColorType = uint8_t(Head[25]);
+    if (ColorType == 4 || ColorType == 6)
+        return true;
+    // A tRNS chunk comes before the first IDAT.
+    for (int Chunks = 0; Chunks < 1000; ++Chunks) {
+        const QByteArray Chunk = F.read(8);
+        if (Chunk.size() < 8)
+            return false;
+        const quint32 Length = (quint32(uint8_t(Chunk[0])) << 24) | (quint32(uint8_t(Chunk[1])) << 16) |
+                               (quint32(uint8_t(Chunk[2])) << 8) | quint32(uint8_t(Chunk[3]));
+        const QByteArray Type = Chunk.mid(4, 4);
+        if (Type == "tRNS")
+            return true;
+        if (Type == "IDAT" || Type == "IEND" || !F.seek(F.pos() + qint64(Length) + 4))
+            return false;
+    }
+    return false;
+}
+
+namespace {
+
+// A cheap look at the file: may it hold an alpha channel?
+bool MayHoldAlpha(const QString &FileName, int Code)
+{
+    if (Code == 4)
+        return PngHasTransparency(FileName);
+    if (Code == 26)
+        return true; // icons are small: the read itself tells
+    try {
+        TPixKitIO IO;
+        IO.ReadParamsFromFile(FileName);
+        const TIOParamsVals &P = IO.Params();
+        return P.FileType != 0 && (P.SamplesPerPixel == 2 || P.SamplesPerPixel >= 4);
+    } catch (...) {
+        return false;
+    }
+}
+
+// Frame FrameIndex through the codec dispatcher, kept only when it has an
+// alpha channel.
+bool ReadFrameWithAlpha(TBitmap &Bitmap, const QString &FileName, int Code, int FrameIndex, int &FrameCount)
+{
+    try {
+        TPixKitIO IO;
+        TIOParamsVals &P = IO.Params();
+        P.SetImageIndexAll(FrameIndex);
+        int Directory = 0;
+        {
+            TWideFileStream Stream(FileName, ReadDenyNone);
+            if (Code == 26)
+                Directory = IcoReadImageCount(Stream);
+            IO.LoadFromStream(Stream);
+        }
+        const TPxBitmap &Picture = *IO.PxBitmap();
+        if (IO.Aborting || Picture.IsEmpty() || !Picture.HasAlphaChannel())
+            return false;
+        Picture.CopyToTBitmap(Bitmap);
+        if (Bitmap.PixelFormat() != pf32bit || !HasPicture(Bitmap))
+            return false;
+        Bitmap.SetAlphaFormat(afDefined);
+        // A picture flattened later shows white where it was transparent, as
+        // the 24-bit load does.
+        WhitenTransparentPixels(Bitmap);
+        if (FrameIndex == 0)
+            FrameCount = Code == 7 ? std::max(1, P.TiffImageCount) : Code == 26 ? std::max(1, Directory) : 1;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount,
+                               int Scale)
+{
+    const int Code = TypeCode(FileName);
+    const bool AlphaType = Code == 4 || Code == 5 || Code == 7 || Code == 21 || Code == 26;
+    if (AlphaType && Scale <= 1 && MayHoldAlpha(FileName, Code)) {
+        TBitmap Alpha;
+        int Count = FrameCount;
+        if (ReadFrameWithAlpha(Alpha, FileName, Code, FrameIndex, Count)) {
+            LastTransparent = false;
+            LastLoadCutShort = false;
+            Bitmap.Assign(Alpha);
+            FrameCount = Count;
+            LoadedFullWidth = Bitmap.Width();
+            LoadedFullHeight = Bitmap.Height();
+            return true;
+        }
+    }
+    return LoadPictureFrame(Bitmap, FileName, FrameIndex, FrameCount, Scale);
 }
 
 int GetGifFrameCount(const QString &FileName)

@@ -58,6 +58,15 @@ bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth
 // Bitmap, PNG and Photoshop files with their alpha channel (pf32bit when they
 // have one); other types as LoadPictureFile at full scale.
 bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName);
+// LoadPictureFrame that keeps an alpha channel: a PNG, TIFF, Photoshop, icon
+// or Targa picture that has one loads at full size as pf32bit with straight
+// alpha (afDefined), its frame count set as LoadPictureFrame sets it. Every
+// other picture loads as LoadPictureFrame loads it.
+bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount,
+                               int Scale);
+// A PNG file whose header or a chunk before its data gives it transparency
+// (an alpha channel or a transparent colour).
+bool PngHasTransparency(const QString &FileName);
 
 // ---- information ----
 

@@ -426,6 +426,9 @@ bool SaveWithImageLibrary(const TBitmap &Graphic, const QString &Target, int Cod
     P.BitsPerSample = D.Bits;
     P.SamplesPerPixel = D.Samples;
     P.IcoBitCount[0] = D.IconBits;
+    // An ordinary-depth icon of a picture with alpha keeps it.
+    if (Code == 26 && D.IconBits == 24 && Graphic.PixelFormat() == pf32bit && Graphic.AlphaFormat() != afIgnored)
+        P.IcoBitCount[0] = 32;
     if (Option != -1) {
         if (Option >= 0 && Option <= 5)
             P.TiffCompression = uint8_t(Option);

@@ -357,9 +357,19 @@ void TfrmViewBanner::StartThread(std::vector<TJob> Jobs)
             } catch (...) {
                 Thumb = QImage();
             }
-            std::lock_guard<std::mutex> Guard(FLock);
-            FResults.emplace_back(Job.Slot, Thumb);
+            {
+                std::lock_guard<std::mutex> Guard(FLock);
+                FResults.emplace_back(Job.Slot, Thumb);
+            }
+            // Each thumbnail shows when it is drawn; a repaint already pending is not doubled.
+            QTimer *Repaint = Timer2;
+            QMetaObject::invokeMethod(
+                Repaint,
+                [Repaint] {
+                    if (!Repaint->isActive())
+                        Repaint->start();
+                },
+                Qt::QueuedConnection);
         }
-        QMetaObject::invokeMethod(Timer2, qOverload<>(&QTimer::start), Qt::QueuedConnection);
     });
 }

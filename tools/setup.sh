@@ -36,6 +36,7 @@ PACKAGES=(
   ffmpeg
   lld
   qt6-webengine-dev
+  qt6-pdf-dev
   libqt6webenginecore6-bin
   qt6-multimedia-dev
 )

@@ -42,6 +42,13 @@ bool LoadStepFile(const TUndoList &Store, int N, TBitmap &Graphic)
     return true;
 }
 
+// The picture file as the view window loads it: an alpha channel stays.
+bool LoadSourcePicture(TBitmap &Graphic, const QString &FileName)
+{
+    int Index = 0, Count = 1;
+    return LoadPictureFrameKeepAlpha(Graphic, FileName, Index, Count, 1);
+}
+
 } // namespace
 
 QString UndoStepFileName(const TUndoList &Store, int N)
@@ -128,7 +135,7 @@ bool UndoStep(TUndoList &Store, TBitmap &Graphic)
     if (Store.StepCount == 1 && (Source.isEmpty() || !WideFileExists(Source)))
         return false;
     Store.LastAction = 0;
-    const bool Loaded = Store.StepCount == 1 ? LoadPictureFile(Graphic, Source, 1)
+    const bool Loaded = Store.StepCount == 1 ? LoadSourcePicture(Graphic, Source)
                                              : LoadStepFile(Store, Store.StepCount - 1, Graphic);
     if (!Loaded)
         return false;
@@ -160,7 +167,7 @@ bool RestoreOriginalPicture(TUndoList &Store, TBitmap &Graphic)
     const QString &FileName = MyViewContent.ViewInfo.FileName;
     if (!HasUndoSteps(Store) || FileName.isEmpty() || !WideFileExists(FileName))
         return false;
-    if (!LoadPictureFile(Graphic, FileName, 1))
+    if (!LoadSourcePicture(Graphic, FileName))
         return false;
     MyViewContent.Modified = false;
     Store.StepCount = 0;

@@ -70,41 +70,34 @@ bool SaveReported(const TBitmap &Picture, const QString &Target, int Option, con
     return SaveReported(Target, [&] { return SavePictureFile(Picture, Target, Option, ExifSource, 5, 0, 0); });
 }
 
-// A PNG file with an alpha channel or a transparent colour.
-bool PngHasTransparency(const QString &FileName)
+// Target types whose writer keeps a 32-bit picture's alpha.
+bool TypeKeepsAlpha(const QString &FileName)
 {
-    QFile F(FileName);
-    if (!F.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray Head = F.read(33);
-    if (Head.size() < 33 || !Head.startsWith("\x89PNG\r\n\x1a\n") || Head.mid(12, 4) != "IHDR")
-        return false;
-    const int ColorType = uint8_t(Head[25]);
-    if (ColorType == 4 || ColorType == 6)
-        return true;
-    // A tRNS chunk comes before the first IDAT.
-    for (int Chunks = 0; Chunks < 1000; ++Chunks) {
-        const QByteArray Chunk = F.read(8);
-        if (Chunk.size() < 8)
-            return false;
-        const quint32 Length = (quint32(uint8_t(Chunk[0])) << 24) | (quint32(uint8_t(Chunk[1])) << 16) |
-                               (quint32(uint8_t(Chunk[2])) << 8) | quint32(uint8_t(Chunk[3]));
-        const QByteArray Type = Chunk.mid(4, 4);
-        if (Type == "tRNS")
-            return true;
-        if (Type == "IDAT" || Type == "IEND" || !F.seek(F.pos() + qint64(Length) + 4))
-            return false;
-    }
-    return false;
+    const int Code = GetFileTypeCode(WideToAnsiPath(FileName));
+    return Code == 4 || Code == 5 || Code == 7 || Code == 26;
 }
 
-// The view window edits pictures without their transparency: saving one whose
-// file had it as a PNG asks first, and the answer Cancel keeps the edit unsaved.
+// The file's picture has transparency (an alpha channel or a transparent colour).
+bool FileHasTransparency(const QString &FileName)
+{
+    const int Code = GetFileTypeCode(WideToAnsiPath(FileName));
+    if (Code == 4)
+        return PngHasTransparency(FileName);
+    if (Code != 5 && Code != 7 && Code != 21 && Code != 26)
+        return false;
+    TBitmap Picture;
+    int Index = 0, Count = 1;
+    return LoadPictureFrameKeepAlpha(Picture, FileName, Index, Count, 1) && Picture.PixelFormat() == pf32bit;
+}
+
+// The view window keeps a picture's alpha through the edits that can; one
+// that flattened it asks before a save in a type that could have kept it,
+// and the answer Cancel keeps the edit unsaved.
 bool ConfirmTransparencyLoss(const TBitmap &Picture, const QString &Source, const QString &Target)
 {
     if (Picture.PixelFormat() == pf32bit && Picture.AlphaFormat() != afIgnored)
         return true;
-    if (GetFileTypeCode(WideToAnsiPath(Target)) != 4 || !PngHasTransparency(Source))
+    if (!TypeKeepsAlpha(Target) || !FileHasTransparency(Source))
         return true;
     return ConfirmOkCancel(QStringLiteral("原图的透明部分在编辑时不能保留，保存后将以白色填充。\r\n\r\n请确定是否继续保存？")) ==
            QMessageBox::Ok;
@@ -696,7 +689,16 @@ void TfmView::MenuImageSizeClick()
     }
     if (Code < 0 || Width <= 0 || Height <= 0 || (Width == Picture.Width() && Height == Picture.Height()))
         return;
-    ResizeGraphic(Picture, Width, Height, Code == 0 ? 11 : 0);
+    if (Picture.PixelFormat() == pf32bit && Picture.AlphaFormat() == afDefined) {
+        // Filtered on premultiplied pixels, so no colour bleeds from transparent ones.
+        const QImage Scaled = Picture.ToQImage()
+                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                  .scaled(Width, Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        Picture.FromQImage(Scaled.convertToFormat(QImage::Format_ARGB32));
+        WhitenTransparentPixels(Picture);
+    } else {
+        ResizeGraphic(Picture, Width, Height, Code == 0 ? 11 : 0);
+    }
     Image1->InvalidateCache();
     ApplyZoom(MyViewContent.SizeMode, false, true, true, QString());
     PushUndoStep(UndoList, Picture, 0);

@@ -203,7 +203,8 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
             FFullPending = false;
             Loaded = Type == FileTypeJpeg && LoadReducedFirst(Name, SourceWidth, SourceHeight);
             if (!Loaded) {
-                Loaded = LoadPictureFrame(Image1->Picture().Bitmap(), Name, Info.FrameIndex, Info.FrameCount, 1);
+                Loaded = LoadPictureFrameKeepAlpha(Image1->Picture().Bitmap(), Name, Info.FrameIndex,
+                                                   Info.FrameCount, 1);
                 if (Loaded) {
                     SourceWidth = LoadedFullWidth;
                     SourceHeight = LoadedFullHeight;

@@ -3,6 +3,8 @@
 // item showing its effect on a small tile of the shown picture.
 #include "viewer/uView.h"
 
+#include "viewer/tools/uRotate.h"
+
 #include "core/mhQuickIni.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
@@ -607,11 +609,12 @@ bool TfmView::RunToolCommand(TBitmap &Bitmap, const QString &Parameter, int Numb
         HideWaitMessage();
         ShowInfoBox(QStringLiteral("该图不需要进行旋转操作！"));
         return false;
-    case 903: RotateLeftBitmap(Bitmap); return true;
-    case 904: RotateRightBitmap(Bitmap); return true;
-    case 905: Rotate180Bitmap(Bitmap); return true;
-    case 906: MirrorBitmap(Bitmap); return true;
-    case 907: FlipBitmap(Bitmap); return true;
+    // The exact turns and flips keep a 32-bit picture's alpha.
+    case 903: return RotatePicture(QString(), Bitmap, 0, 1);
+    case 904: return RotatePicture(QString(), Bitmap, 0, 3);
+    case 905: return RotatePicture(QString(), Bitmap, 0, 2);
+    case 906: return RotatePicture(QString(), Bitmap, 0, 4);
+    case 907: return RotatePicture(QString(), Bitmap, 0, 5);
     case 920:
         ::SetTag(PopFastSetRatioWH, 1);
         PopFastSetRatioWH->popup(QCursor::pos());

@@ -592,7 +592,12 @@ void TfmView::MenuImageCropClick()
     if (SelectionOptions.Kind == skFixed)
         R = FixedSizeRect(R, SelectionOptions.FixedWidth, SelectionOptions.FixedHeight,
                           QSize(Picture.Width(), Picture.Height()));
-    Picture.FromQImage(Picture.ToQImage().copy(R).convertToFormat(QImage::Format_BGR888));
+    // A picture with alpha keeps it.
+    const bool Alpha = Picture.PixelFormat() == pf32bit && Picture.AlphaFormat() != afIgnored;
+    const QImage Part = Picture.ToQImage().copy(R);
+    Picture.FromQImage(Part.convertToFormat(Alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888));
+    if (Alpha)
+        Picture.SetAlphaFormat(afDefined);
     Image1->InvalidateCache();
     RemoveSelection();
     PushUndoStep(UndoList, Picture, 0);

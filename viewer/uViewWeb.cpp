@@ -341,7 +341,7 @@ void TfmView::ImagePlayerMouseDown(QPoint Pos)
     if (Index < 0)
         return;
     int Count = Info.FrameCount;
-    if (!LoadPictureFrame(Image1->Picture().Bitmap(), Info.FileName, Index, Count, 1))
+    if (!LoadPictureFrameKeepAlpha(Image1->Picture().Bitmap(), Info.FileName, Index, Count, 1))
         return;
     Image1->InvalidateCache();
     Info.FrameIndex = Index;

@@ -173,6 +173,12 @@ void TZyImage::Paint(const QRect &Exposed)
     // A graphic of another kind is drawn as it is; it is never replaced by a bitmap.
     TBitmap *bitmap = dynamic_cast<TBitmap *>(graphic);
     const int bw = bitmap ? bitmap->Width() : 0, bh = bitmap ? bitmap->Height() : 0;
+    // An opaque control shows a picture's transparent parts on white, as the
+    // picture flattened would show them.
+    if (bitmap && !FTransparent && bitmap->PixelFormat() == pf32bit && bitmap->AlphaFormat() != afIgnored) {
+        QPainter p(this);
+        p.fillRect(display.intersected(Exposed), Qt::white);
+    }
 
     switch (ZyPaintPath(FCenter, bitmap != nullptr, display, bw, bh)) {
     case TZyPaintPath::Graphic:

@@ -93,6 +93,8 @@ public:
 
 protected:
     void ShowPrintPreview(TWebView *View, QPrinter &Printer);
+    // The preview of a page rendered into Pdf (empty: rendering failed).
+    void OpenPrintPreview(const QByteArray &Pdf);
     std::unique_ptr<QPrinter> FPrinter;
     int FPrinting = 0; // prints the engine has not finished
     QString FFindText;

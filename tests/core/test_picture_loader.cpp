@@ -2,6 +2,7 @@
 // EXIF turns, GIF frames and transparency, cursor frame counts, misnamed
 // files, the thumbnail route and the per-thread side results.
 #include "core/uZyImageLoad.h"
+#include "core/uZyImageSave.h"
 
 #include "codecs/JPEG_IO.h"
 #include "codecs/pixkitio.h"
@@ -374,6 +375,54 @@ TEST_F(PictureLoader, AlphaSurvivesLoadPictureWithAlpha)
     ASSERT_TRUE(WritePicture(Plain, Path("p.tga")));
     for (const char *Name : {"p.png", "p.tga"}) {
         ASSERT_TRUE(LoadPictureWithAlpha(B, Path(Name))) << Name;
+        EXPECT_EQ(B.PixelFormat(), pf24bit) << Name;
+    }
+}
+
+// The view window's load keeps an alpha channel where the saver wrote one;
+// fully transparent pixels read white, and a picture without alpha loads as
+// LoadPictureFrame loads it.
+TEST_F(PictureLoader, KeepAlphaLoadsWhatTheSaverWrote)
+{
+    TBitmap Source;
+    AlphaRamp(Source, RGB(30, 20, 10), 80, 0); // alpha 0, 80, 160, 240
+    // ICO writes square icons of its own sizes: a 32 x 32 picture stays so.
+    TBitmap Icon;
+    Icon.SetPixelFormat(pf32bit);
+    Icon.SetSize(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            uint8_t *p = Icon.ScanLine(y) + x * 4;
+            p[0] = 10, p[1] = 20, p[2] = 30, p[3] = uint8_t(x < 16 ? 0 : 200);
+        }
+    Icon.SetAlphaFormat(afDefined);
+    for (const char *Name : {"k.png", "k.tif", "k.tga", "k.ico"}) {
+        const bool IsIcon = QByteArray(Name).endsWith(".ico");
+        const TBitmap &Written = IsIcon ? Icon : Source;
+        ASSERT_TRUE(SavePictureFile(Written, Path(Name), -1, QString(), 5, 0, 0)) << Name;
+        TBitmap B;
+        int Index = 0, Count = 0;
+        ASSERT_TRUE(LoadPictureFrameKeepAlpha(B, Path(Name), Index, Count, 1)) << Name;
+        ASSERT_EQ(B.PixelFormat(), pf32bit) << Name;
+        EXPECT_EQ(B.AlphaFormat(), afDefined) << Name;
+        EXPECT_EQ(Count, 1) << Name;
+        EXPECT_EQ(QSize(B.Width(), B.Height()), QSize(Written.Width(), Written.Height())) << Name;
+        const int Clear = 0, Seen = IsIcon ? 20 : 1;
+        const uint8_t *c = B.ScanLine(1) + Clear * 4, *s = B.ScanLine(1) + Seen * 4;
+        EXPECT_EQ(c[3], 0) << Name;
+        EXPECT_EQ(c[0] & c[1] & c[2], 255) << Name << ": clear pixels read white";
+        EXPECT_EQ(s[3], IsIcon ? 200 : 80) << Name;
+        // TIFF stores the colours premultiplied (associated alpha): 8-bit rounding.
+        EXPECT_NEAR(s[2], 30, 3) << Name;
+    }
+    TBitmap Plain;
+    Blocks(Plain, 8, 4);
+    ASSERT_TRUE(WritePicture(Plain, Path("p.png")));
+    ASSERT_TRUE(WritePicture(Plain, Path("p.tif")));
+    for (const char *Name : {"p.png", "p.tif"}) {
+        TBitmap B;
+        int Index = 0, Count = 0;
+        ASSERT_TRUE(LoadPictureFrameKeepAlpha(B, Path(Name), Index, Count, 1)) << Name;
         EXPECT_EQ(B.PixelFormat(), pf24bit) << Name;
     }
 }

@@ -24,6 +24,8 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/web/WebView.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -37,6 +39,10 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPdfDocument>
+#include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QTabBar>
@@ -485,6 +491,38 @@ TEST_F(PortalTest, FileAndEditMenusSavePrintAndFindInThePage)
     ASSERT_TRUE(WaitUntil([&] { return PrintDone; }));
     EXPECT_GT(QFileInfo(Printed).size(), 0);
     EXPECT_FALSE(QFileInfo::exists(QDir::temp().filePath("ovixpage.pdf")));
+
+    // 打印预览: the page is rendered first, then the preview opens on its pages.
+    Menu(Travel->MenuFile, "MenuPrintPreview");
+    QPointer<QPrintPreviewDialog> Preview;
+    ASSERT_TRUE(WaitUntil([&] {
+        Preview = Travel->findChild<QPrintPreviewDialog *>();
+        return Preview && Preview->isVisible();
+    }));
+    EXPECT_EQ(Preview->windowTitle(), QStringLiteral("打印预览"));
+    auto *Sheets = Preview->findChild<QPrintPreviewWidget *>();
+    ASSERT_TRUE(Sheets);
+    EXPECT_GE(Sheets->pageCount(), 1);
+    // Printed from the preview: the rendered pages on the paper of 页面设置.
+    const QString FromPreview = Path("preview.pdf");
+    {
+        QPrinter Target(QPrinter::HighResolution);
+        Target.setOutputFormat(QPrinter::PdfFormat);
+        Target.setOutputFileName(FromPreview);
+        Target.setPageLayout(Travel->PagePrinter().pageLayout());
+        emit Preview->paintRequested(&Target);
+    }
+    QPdfDocument Printout;
+    ASSERT_EQ(Printout.load(FromPreview), QPdfDocument::Error::None);
+    EXPECT_EQ(Printout.pageCount(), Sheets->pageCount());
+    const QSizeF Paper = Travel->PagePrinter().pageLayout().fullRect(QPageLayout::Point).size();
+    EXPECT_NEAR(Printout.pagePointSize(0).width(), Paper.width(), 2);
+    EXPECT_NEAR(Printout.pagePointSize(0).height(), Paper.height(), 2);
+    const QImage Sheet = Printout.render(0, QSize(200, 280));
+    EXPECT_TRUE(std::any_of(Sheet.bits(), Sheet.bits() + Sheet.sizeInBytes(), [](uchar B) { return B < 128; }))
+        << "the page's text is on the sheet";
+    Preview->close();
+    EXPECT_TRUE(Preview.isNull() || !Preview->isVisible());
 
     // 查找: a text the page lacks is reported.
     Travel->AskFindText = [](const QString &) { return QStringLiteral("absent words"); };

@@ -6,6 +6,7 @@
 #include "browser/uMainStart.h"
 #include "codecs/pxformats.h"
 #include "core/uZyBaseLib.h"
+#include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
@@ -42,6 +43,9 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QListWidget>
+#include <QTransform>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace picturefiles;
@@ -268,21 +272,142 @@ TEST_F(ViewEdit, FailedSaveKeepsTheFileAndTheEdit)
     EXPECT_EQ(ReadBytes(Target), QByteArray("keep"));
 }
 
-// The view window edits pictures without their transparency; saving a
-// transparent PNG's edit as a PNG says so first.
-TEST_F(ViewEdit, SavingATransparentPngAsksBeforeItsTransparencyIsLost)
+// A transparent picture: opaque red with a clear top row and a half-clear
+// left column, so turns, flips and crops can be told apart.
+QImage ClearPicture(int Width, int Height)
 {
-    const QString Png = Dir.filePath(QStringLiteral("clear.png"));
-    QImage Source(30, 20, QImage::Format_ARGB32);
+    QImage Source(Width, Height, QImage::Format_ARGB32);
     Source.fill(QColor(200, 10, 10, 255));
-    for (int x = 0; x < 30; ++x)
+    for (int x = 0; x < Width; ++x)
         Source.setPixelColor(x, 0, QColor(0, 0, 255, 0));
-    ASSERT_TRUE(Source.save(Png));
+    for (int y = 1; y < Height; ++y)
+        Source.setPixelColor(0, y, QColor(10, 200, 10, 128));
+    return Source;
+}
+
+// A PNG through Qt's writer and reader, a TIFF through the program's own.
+bool WriteClear(const QImage &Picture, const QString &File)
+{
+    if (File.endsWith(QLatin1String(".png")))
+        return Picture.save(File);
+    TBitmap B;
+    B.FromQImage(Picture);
+    B.SetAlphaFormat(afDefined);
+    return SavePictureFile(B, File, -1, QString(), 5, 0, 0);
+}
+
+QImage ReadClear(const QString &File)
+{
+    if (File.endsWith(QLatin1String(".png")))
+        return QImage(File).convertToFormat(QImage::Format_ARGB32);
+    TBitmap B;
+    int Index = 0, Count = 1;
+    if (!LoadPictureFrameKeepAlpha(B, File, Index, Count, 1))
+        return QImage();
+    return B.ToQImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The alpha of every pixel, row by row.
+QList<int> AlphaOf(const QImage &Picture)
+{
+    QList<int> Alpha;
+    for (int y = 0; y < Picture.height(); ++y)
+        for (int x = 0; x < Picture.width(); ++x)
+            Alpha.append(Picture.pixelColor(x, y).alpha());
+    return Alpha;
+}
+
+// A transparent picture keeps its alpha through the edits that can keep it,
+// and 覆盖保存 writes it back with it, nothing asked but the overwrite.
+TEST_F(ViewEdit, TransparentPicturesKeepTheirAlphaThroughEditsAndSave)
+{
+    struct Case {
+        const char *Name;
+        std::function<void(TfmView &)> Edit;
+        std::function<QImage(const QImage &)> Expected;
+    };
+    const QTransform Left = QTransform().rotate(-90), Right = QTransform().rotate(90);
+    const Case Cases[] = {
+        {"左旋", [](TfmView &V) { V.tBtnRotate_90->trigger(); }, [&](const QImage &I) { return I.transformed(Left); }},
+        {"右旋", [](TfmView &V) { V.tBtnRotate->trigger(); }, [&](const QImage &I) { return I.transformed(Right); }},
+        {"左右翻转", [](TfmView &V) { V.MenuRotateH->trigger(); },
+         [](const QImage &I) { return I.mirrored(true, false); }},
+        {"上下翻转", [](TfmView &V) { V.MenuRotateV->trigger(); },
+         [](const QImage &I) { return I.mirrored(false, true); }},
+        {"裁剪",
+         [](TfmView &V) {
+             V.CreateSelection({0, 0}, {20, 10});
+             V.MenuImageCropClick();
+         },
+         [](const QImage &I) { return I.copy(0, 0, 20, 10); }},
+        {"两次左旋后撤销一次",
+         [](TfmView &V) {
+             V.tBtnRotate_90->trigger();
+             V.tBtnRotate_90->trigger();
+             V.MenuUndoClick();
+         },
+         [&](const QImage &I) { return I.transformed(Left); }},
+        {"撤销到原图后重做",
+         [](TfmView &V) {
+             V.tBtnRotate->trigger();
+             V.MenuUndoClick();
+             V.MenuRedoClick();
+         },
+         [&](const QImage &I) { return I.transformed(Right); }},
+    };
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+    FakeLibraryAnswer(1);
+    OvixConfig.SelMode = 1;
+    MyViewContent.SizeMode = 1; // actual size: selection points are picture pixels
+    const QImage Source = ClearPicture(30, 20);
+    for (const char *Type : {"png", "tif"}) {
+        for (const Case &C : Cases) {
+            const QString File = Dir.filePath(QStringLiteral("clear.") + QLatin1String(Type));
+            ASSERT_TRUE(WriteClear(Source, File)) << Type;
+            Browsed = QStringList{File};
+            ASSERT_TRUE(Show(0)) << C.Name;
+            ASSERT_EQ(View->Image1->Picture().Bitmap().PixelFormat(), pf32bit) << Type << " " << C.Name;
+            C.Edit(*View);
+            ASSERT_TRUE(MyViewContent.Modified) << C.Name;
+            Boxes.clear();
+            View->MenuSaveClick();
+            EXPECT_TRUE(Boxes.isEmpty()) << C.Name << " " << Boxes.value(0).toStdString();
+            EXPECT_FALSE(MyViewContent.Modified) << C.Name;
+            const QImage Saved = ReadClear(File);
+            const QImage Expected = C.Expected(Source);
+            ASSERT_EQ(Saved.size(), Expected.size()) << Type << " " << C.Name;
+            EXPECT_EQ(AlphaOf(Saved), AlphaOf(Expected)) << Type << " " << C.Name;
+            // The visible colours are the picture's own.
+            const QPoint Opaque(Expected.width() / 2, Expected.height() / 2);
+            EXPECT_EQ(Saved.pixelColor(Opaque), Expected.pixelColor(Opaque)) << Type << " " << C.Name;
+        }
+    }
+}
+
+// An edit that works on 24 bits only flattens the picture: saving it in a
+// format that could keep the transparency asks first, and Cancel keeps the
+// edit unsaved. A format without transparency, chosen by the user, asks nothing.
+TEST_F(ViewEdit, SavingAFlattenedTransparentPictureAsks)
+{
+    QDir(Dir.path()).mkpath(QStringLiteral("Extend"));
+    WriteBytes(Dir.filePath(QStringLiteral("Extend/AutoEffList.ini")),
+               QString::fromUtf8("[Studio]\nw=40\nh=30\ncols=2\nItem0=\"反 色\",265\n").toUtf8());
+    const QString Png = Dir.filePath(QStringLiteral("clear.png"));
+    ASSERT_TRUE(ClearPicture(30, 20).save(Png));
     const QByteArray Original = ReadBytes(Png);
     Browsed = QStringList{Png};
     ASSERT_TRUE(Show(0));
-    View->tBtnRotate_90->trigger();
+    View->NotebookProperty->setCurrentIndex(4);
+    View->RzPageControl[4]->setCurrentIndex(0);
+    View->RzPageControl1Change();
+    auto *Studio = View->findChild<QListWidget *>(QStringLiteral("lvStudio"));
+    ASSERT_TRUE(Studio && Studio->count() == 1);
+    View->lvBaseToolsMouseDown(Studio, Studio->item(0));
     ASSERT_TRUE(MyViewContent.Modified);
+    // The clear row was white before the inversion, not black.
+    EXPECT_EQ(View->Image1->Picture().Bitmap().ToQImage().pixelColor(5, 0), QColor(0, 0, 0));
+    EXPECT_EQ(View->Image1->Picture().Bitmap().PixelFormat(), pf24bit);
+
     ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
     FakeLibraryAnswer(1);
     QMessageBox::StandardButton Answer = QMessageBox::Cancel;
@@ -290,24 +415,30 @@ TEST_F(ViewEdit, SavingATransparentPngAsksBeforeItsTransparencyIsLost)
         Boxes.append(Text);
         return Answer;
     });
+    Boxes.clear();
     View->MenuSaveClick();
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("原图的透明部分在编辑时不能保留"))) << Boxes[0].toStdString();
     EXPECT_EQ(ReadBytes(Png), Original);
     EXPECT_TRUE(MyViewContent.Modified);
+    // As a TIFF, which could keep it, the same question.
+    AnswerSave(spSaveAs, Dir.filePath(QStringLiteral("clear.tif")));
+    EXPECT_EQ(View->SaveWithDialog(QStringLiteral("x"), false), spSaveAs);
+    EXPECT_EQ(Boxes.size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(Dir.filePath(QStringLiteral("clear.tif"))));
     // As a JPEG there is nothing to ask.
     const QString Jpeg = Dir.filePath(QStringLiteral("clear.jpg"));
     AnswerSave(spSaveAs, Jpeg);
     EXPECT_EQ(View->SaveWithDialog(QStringLiteral("x"), false), spSaveAs);
-    EXPECT_EQ(Boxes.size(), 1);
+    EXPECT_EQ(Boxes.size(), 2);
     EXPECT_TRUE(QFileInfo::exists(Jpeg));
 
-    View->tBtnRotate_90->trigger();
     Answer = QMessageBox::Ok;
+    View->lvBaseToolsMouseDown(Studio, Studio->item(0));
     View->MenuSaveClick();
-    EXPECT_EQ(Boxes.size(), 2);
+    EXPECT_EQ(Boxes.size(), 3);
     EXPECT_FALSE(MyViewContent.Modified);
-    EXPECT_EQ(QImage(Png).size(), QSize(30, 20));
+    EXPECT_FALSE(QImage(Png).hasAlphaChannel());
 }
 
 // A picture that has its alpha channel keeps it in a PNG.
