@@ -35,8 +35,6 @@ namespace {
 // Opened for reading, sharing with every other reader and writer.
 constexpr uint16_t ReadDenyNone = 0x40;
 
-uint8_t TypeCode(const QString &FileName) { return GetFileTypeCode(WideToAnsiPath(FileName)); }
-
 bool IsRawCode(int Code) { return Code >= 13 && Code <= 16; }
 
 bool HasPicture(const TBitmap &Bitmap) { return Bitmap.Width() > 0 && Bitmap.Height() > 0; }
@@ -305,7 +303,7 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
     LoadedFullHeight = 0;
     LastTransparent = false;
     LastLoadCutShort = false;
-    const int Code = TypeCode(FileName);
+    const int Code = FileTypeCodeOf(FileName);
     bool Ok = false;
     try {
         Bitmap.Assign(nullptr);
@@ -384,7 +382,7 @@ int JpegScaleForBox(int Width, int Height, int BoxWidth, int BoxHeight)
 bool LoadPictureForBox(const QString &FileName, TBitmap &Bitmap, int BoxWidth, int BoxHeight)
 {
     int Scale = 1;
-    if (TypeCode(FileName) == 3) {
+    if (FileTypeCodeOf(FileName) == 3) {
         int W = 0, H = 0;
         if (IjlGetJpegSize(FileName, W, H))
             Scale = JpegScaleForBox(W, H, BoxWidth, BoxHeight);
@@ -395,7 +393,7 @@ bool LoadPictureForBox(const QString &FileName, TBitmap &Bitmap, int BoxWidth, i
 bool LoadPictureForBoxEx(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &Width,
                          int &Height)
 {
-    if (TypeCode(FileName) == 3) {
+    if (FileTypeCodeOf(FileName) == 3) {
         if (!IjlGetJpegSize(FileName, Width, Height))
             return false;
         return LoadPictureFile(Bitmap, FileName, JpegScaleForBox(Width, Height, BoxWidth, BoxHeight));
@@ -474,7 +472,7 @@ bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName, int &Width, int
 bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &FrameIndex,
                           int &FrameCount, int &Width, int &Height)
 {
-    const int Code = TypeCode(FileName);
+    const int Code = FileTypeCodeOf(FileName);
     if (Code == 3) {
         if (BoxWidth <= 160 && BoxHeight <= 160 && LoadExifThumbnail(Bitmap, FileName, Width, Height))
             return true;
@@ -519,7 +517,7 @@ bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth
 
 bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName)
 {
-    const int Code = TypeCode(FileName);
+    const int Code = FileTypeCodeOf(FileName);
     bool Ok = false;
     try {
         Bitmap.Assign(nullptr);
@@ -557,7 +555,7 @@ bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName)
 
 int GetGifFrameCount(const QString &FileName)
 {
-    if (TypeCode(FileName) != 2)
+    if (FileTypeCodeOf(FileName) != 2)
         return 0;
     try {
         TGifPicture Gif;
@@ -570,7 +568,7 @@ int GetGifFrameCount(const QString &FileName)
 
 bool GetPictureDimensions(const QString &FileName, int &Width, int &Height)
 {
-    const int Code = TypeCode(FileName);
+    const int Code = FileTypeCodeOf(FileName);
     if (Code == 3)
         return IjlGetJpegSize(FileName, Width, Height);
     if (Code == 28 || Code == 29)
@@ -586,7 +584,7 @@ bool IsFourChannelJpeg(const QString &FileName) { return IjlGetJpegColor(FileNam
 
 int GetJpegQuality(const QString &FileName)
 {
-    if (TypeCode(FileName) != 3)
+    if (FileTypeCodeOf(FileName) != 3)
         return 90;
     try {
         TPixKitIO IO;
@@ -601,7 +599,7 @@ void GetPictureMetadata(const QString &FileName, TStringList &Lines, AnsiString 
 {
     Lines.Clear();
     Summary.clear();
-    const int Code = TypeCode(FileName);
+    const int Code = FileTypeCodeOf(FileName);
     try {
         if (Code == 3) {
             GetJpegExifInfo(FileName, Lines, Summary);
@@ -618,7 +616,7 @@ void GetPictureMetadata(const QString &FileName, TStringList &Lines, AnsiString 
 
 bool HasExifData(const QString &FileName)
 {
-    const int Code = TypeCode(FileName);
+    const int Code = FileTypeCodeOf(FileName);
     try {
         if (Code == 3)
             return FileHasExif(FileName);

@@ -52,14 +52,6 @@ namespace {
 
 const char *const Section = "GifDoodle";
 
-QString ProgramFolder() { return AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder))); }
-
-QString WorkFolder()
-{
-    const QString Work = AnsiToWide(FolderText(FolderData.WorkFolder));
-    return Work.isEmpty() ? QDir::tempPath() + QLatin1Char('/') : WideAddTrailingBackslash(Work);
-}
-
 
 
 constexpr int FileRole = Qt::UserRole + 1;
@@ -259,7 +251,7 @@ TfmAddGifDoodle::~TfmAddGifDoodle()
 
 void TfmAddGifDoodle::ReadSettings()
 {
-    TmhQuickIni Ini(ProgramFolder() + QStringLiteral("Ovix2.ini"));
+    TmhQuickIni Ini(ProgramFolderWithSlash() + QStringLiteral("Ovix2.ini"));
     const bool Local = Ini.ReadBool(Section, "Local", false);
     (Local ? tBtnLocal : tBtnOnline)->setChecked(true);
     const QString Dir = AnsiToWide(Ini.ReadString(Section, "Dir", ""));
@@ -270,7 +262,7 @@ void TfmAddGifDoodle::ReadSettings()
 
 void TfmAddGifDoodle::WriteSettings()
 {
-    TmhQuickIni Ini(ProgramFolder() + QStringLiteral("Ovix2.ini"));
+    TmhQuickIni Ini(ProgramFolderWithSlash() + QStringLiteral("Ovix2.ini"));
     Ini.WriteBool(Section, "Local", tBtnLocal->isChecked());
     Ini.WriteString(Section, "Dir", WideToAnsiPath(VET->SelectedPath()));
 }
@@ -602,7 +594,7 @@ void TfmAddGifDoodle::ComposeClick(int Tag)
             Target.isEmpty() || !ConfirmOverwrite(Target))
             return;
     } else {
-        Target = WorkFolder() + QStringLiteral("p2qq.gif");
+        Target = WorkFolderWithSlash() + QStringLiteral("p2qq.gif");
     }
     std::vector<int> Counts;
     for (const TDoodleStickerView &S : Stickers)

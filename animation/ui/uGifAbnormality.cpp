@@ -42,14 +42,6 @@
 
 namespace {
 
-QString ProgramFolder() { return AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder))); }
-
-QString WorkFolder()
-{
-    const QString Work = AnsiToWide(FolderText(FolderData.WorkFolder));
-    return Work.isEmpty() ? QDir::tempPath() + QLatin1Char('/') : WideAddTrailingBackslash(Work);
-}
-
 const QString NoStyle = QStringLiteral("请先选择闪图样式！");
 
 
@@ -370,14 +362,14 @@ void TfmGifAbnormality::ShareClick()
         ShowEffectMessage(NoStyle);
         return;
     }
-    const QString File = WorkFolder() + QStringLiteral("p2qq.gif");
+    const QString File = WorkFolderWithSlash() + QStringLiteral("p2qq.gif");
     if (Gif->SaveToWideFile(File))
         CopyFileToQQ(File);
 }
 
 void TfmGifAbnormality::TestClick()
 {
-    const QString File = ProgramFolder() + QStringLiteral("gif/test.txt");
+    const QString File = ProgramFolderWithSlash() + QStringLiteral("gif/test.txt");
     if (QFileInfo(File).isFile())
         LoadFlashStyleFile(File);
 }
