@@ -25,6 +25,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/forms/Named.h"
 #include "viewer/tools/uScreenCapture.h"
+#include "browser/uMenuItems.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -54,13 +55,6 @@ namespace {
 QWidget *NamedPanel(const char *Name, QWidget *Parent)
 {
     return Named(new QWidget(Parent), Name);
-}
-
-QAction *AddItem(QMenu *Menu, const char *Name, const QString &Caption, int Tag = 0)
-{
-    QAction *Item = Named(Menu->addAction(Caption), Name);
-    SetTag(Item, Tag);
-    return Item;
 }
 
 QLabel *StatusPanel(const char *Name, int MinWidth, QWidget *Parent)

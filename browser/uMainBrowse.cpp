@@ -30,6 +30,7 @@
 #include "platform/classes/Registry.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/forms/Named.h"
+#include "browser/uMenuItems.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -59,13 +60,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QAction *AddItem(QMenu *Menu, const char *Name, const QString &Caption, int Tag = 0)
-{
-    QAction *Item = Named(Menu->addAction(Caption), Name);
-    ::SetTag(Item, Tag);
-    return Item;
-}
 
 QString MyPicturesFolder()
 {

@@ -30,6 +30,7 @@
 #include "platform/forms/TimerPool.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/forms/Named.h"
+#include "browser/uMenuItems.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -54,13 +55,6 @@
 
 namespace {
 
-QAction *AddItem(QMenu *Menu, const char *Name, const QString &Caption, int Tag = 0)
-{
-    QAction *Item = Named(Menu->addAction(Caption), Name);
-    ::SetTag(Item, Tag);
-    return Item;
-}
-
 QAction *AddButton(QToolBar *Bar, const char *Name, const QString &Caption, int Tag = 0)
 {
     QAction *Item = Named(Bar->addAction(Caption), Name);
@@ -71,11 +65,6 @@ QAction *AddButton(QToolBar *Bar, const char *Name, const QString &Caption, int 
 bool ClipboardHasFiles()
 {
     return !FilesFromMimeData(QApplication::clipboard()->mimeData()).isEmpty();
-}
-
-QString ProgramFolderPath()
-{
-    return AnsiToWide(FolderText(FolderData.ProgramFolder));
 }
 
 // The desktop's trash folder (the folder tree's Recycle Bin).

@@ -31,11 +31,6 @@
 
 namespace {
 
-QString ProgramFolderPath()
-{
-    return AnsiToWide(FolderText(FolderData.ProgramFolder));
-}
-
 QString DefaultRunFolder()
 {
     return GetSpecialFolderW(CSIDL_MYPICTURES);

@@ -1,126 +1,15 @@
 # Exceptions of the unity build (OVIX_UNITY_BUILD). The list is complete when a
 # configuration with -DOVIX_UNITY_BATCH_SIZE=0 (each target as one unit) compiles:
 # then any batching of the other units compiles too.
+#
+# Keep both lists empty: a unit keeps its own helpers in an anonymous namespace
+# under names no other unit of its target uses, a helper two units need lives once
+# in a header, a macro an outside header leaks is #undef'd after the include, and a
+# test unit keeps its helpers in a namespace of its own. Add an entry only for a
+# unit that cannot be batched at all, with a one-line reason.
 # Targets compiled unit by unit.
 set(OVIX_NO_UNITY_TARGETS
 )
-# Units compiled alone ("target:path"): their helper names clash with another unit's.
+# Units compiled alone ("target:path").
 set(OVIX_NO_UNITY_SOURCES
-  platform:platform/graphics/Metafile.cpp
-  platform:platform/rtl/StringList.cpp
-  processing:processing/imageproc/bilevelskew.cpp
-  processing:processing/imageproc/tone.cpp
-  processing:processing/imageproc/resamplekernels.cpp
-  platform_tests:tests/platform/test_graphic.cpp
-  processing:processing/imageproc/shearrotate.cpp
-  core:core/MyZyImage.cpp
-  codecs:codecs/pngcodec.cpp
-  effectlib:processing/effects/uEffFilterDistort.cpp
-  codecs:codecs/pcxcodec.cpp
-  codecs:codecs/pdfwriter.cpp
-  codecs:codecs/giflzw.cpp
-  codecs:codecs/psdcodec.cpp
-  effectlib_tests:tests/processing/test_effects_color.cpp
-  codecs:codecs/pxlayerfile.cpp
-  effectlib_tests:tests/processing/test_effects_art.cpp
-  pictures:pictures/png/pngpicture.cpp
-  pictures:pictures/gif/GifStream.cpp
-  processing_tests:tests/processing/test_view_layerfiles.cpp
-  processing_tests:tests/processing/test_imageproc_bilevel.cpp
-  pictures:pictures/png/pngcodec.cpp
-  pictures:pictures/gif/GifExtensions.cpp
-  pictures:pictures/wbmp/WBMPImage.cpp
-  pictures:pictures/gif/GifFrame.cpp
-  pictures:pictures/gif/GifFrameImport.cpp
-  coreimage:core/uZyImageSave.cpp
-  codecs_tests:tests/codecs/test_metafile.cpp
-  codecs_tests:tests/codecs/test_tga_pcx.cpp
-  codecs_tests:tests/codecs/test_png.cpp
-  pictures_tests:tests/pictures/test_exif_makernote.cpp
-  pictures_tests:tests/pictures/test_png_bitmap.cpp
-  pictures_tests:tests/pictures/test_gif_extensions.cpp
-  pictures_tests:tests/pictures/test_exif_tags.cpp
-  decorate:decorate/uCardCompose.cpp
-  paint:decorate/paint/vorDrawPixels.cpp
-  quickview:quickview/uViewBrowse.cpp
-  core_tests:tests/core/test_file_select.cpp
-  codecs_tests:tests/codecs/test_pnm.cpp
-  codecs_tests:tests/codecs/test_bmp.cpp
-  pictures_tests:tests/pictures/test_gif_frame.cpp
-  paint:decorate/paint/vorDrawEngine.cpp
-  decorate:decorate/uCalendarCompose.cpp
-  codecs_tests:tests/codecs/test_ico.cpp
-  codecs_tests:tests/codecs/test_jpeg.cpp
-  pictures_tests:tests/pictures/test_exif_reader.cpp
-  pictures_tests:tests/pictures/test_gif_image.cpp
-  paint:decorate/paint/vorDrawTools.cpp
-  decorate:decorate/uFreeCardCompose.cpp
-  codecs_tests:tests/codecs/test_jpeg_io.cpp
-  pictures_tests:tests/pictures/test_exif_iptc.cpp
-  pictures_tests:tests/pictures/test_png.cpp
-  decorate:decorate/uStampLayer.cpp
-  codecs_tests:tests/codecs/test_jpeg_transform.cpp
-  pictures_tests:tests/pictures/test_exif_text.cpp
-  pictures_tests:tests/pictures/test_png_read.cpp
-  codecs_tests:tests/codecs/test_jpegmarkers.cpp
-  animationui:animation/ui/uGifAbnormality.cpp
-  frameui:decorate/ui/uBatchFrameDialog.cpp
-  pictures_tests:tests/pictures/test_png_write.cpp
-  printui:batch/ui/uPhotoArray.cpp
-  animationui:animation/ui/uAddGifDoodle.cpp
-  printui:batch/ui/uPrintOutput.cpp
-  codecs_tests:tests/codecs/test_fax.cpp
-  batchwindow:batch/ui/uBatchCombine.cpp
-  pictures_tests:tests/pictures/test_wbmp.cpp
-  decorate_tests:tests/decorate/test_frame_compose.cpp
-  batchwindow:batch/ui/uBatchRename.cpp
-  animationui:animation/ui/uAlbumExe.cpp
-  codecs_tests:tests/codecs/test_tifflzw.cpp
-  decorate_tests:tests/decorate/test_batch_frame.cpp
-  codecs_tests:tests/codecs/test_j2k.cpp
-  dialogs:dialogs/uCreateSlideAvi.cpp
-  codecs_tests:tests/codecs/test_tiff_annot.cpp
-  animation_tests:tests/animation/test_gifstyles.cpp
-  decorate_tests:tests/decorate/test_card_compose.cpp
-  test_batch:tests/batch/test_batch_window.cpp
-  viewer:viewer/tools/uColorFocus.cpp
-  onlineui_tests:tests/online/test_portal_windows.cpp
-  viewer:viewer/tools/uRotate.cpp
-  codecs_tests:tests/codecs/test_psd.cpp
-  codecs_tests:tests/codecs/test_tiff_pixels.cpp
-  codecs_tests:tests/codecs/test_tiffdir.cpp
-  codecs_tests:tests/codecs/test_tiffwrite.cpp
-  dialogs:dialogs/uPlugin.cpp
-  decorate_tests:tests/decorate/test_frame_catalogue.cpp
-  decorate_tests:tests/decorate/test_frame_window.cpp
-  viewer:viewer/tools/uExtendBorder.cpp
-  viewer:viewer/tools/uDelBackground.cpp
-  codecs_tests:tests/codecs/test_jpegfile.cpp
-  effects:effects/uEffConfigRun.cpp
-  effects_tests:tests/effects/test_dialogs.cpp
-  effects_tests:tests/effects/test_curves_levels.cpp
-  effects_tests:tests/effects/test_effect_config.cpp
-  processing_tests:tests/processing/test_pixkitproc_crop.cpp
-  processing_tests:tests/processing/test_pixkitproc_geometry.cpp
-  processing_tests:tests/processing/test_imageproc_tone.cpp
-  processing:processing/imageproc/transitions.cpp
-  processing:processing/imageproc/autoenhance.cpp
-  codecs:codecs/bmpcodec.cpp
-  codecs:codecs/tiffpixels.cpp
-  codecs:codecs/tgacodec.cpp
-  codecs:codecs/icocodec.cpp
-  codecs:codecs/rawdecoder.cpp
-  pictures:pictures/png/pngdraw.cpp
-  processing_tests:tests/processing/test_imageproc_dib.cpp
-  animationui:animation/ui/uGifWord.cpp
-  quickview:quickview/uViewInstance.cpp
-  browsermain:browser/uMainBrowse.cpp
-  browsermain:browser/uMainFile.cpp
-  browsermain:browser/uSetup.cpp
-  effects:effects/uEffConfig.cpp
-  viewer:viewer/uViewPSFilter.cpp
-  viewer:viewer/uViewWeb.cpp
-  viewer:viewer/tools/uColoration.cpp
-  viewer:viewer/tools/uRecomposit.cpp
-  viewer_tests:tests/viewer/test_rotate_cutout.cpp
 )

@@ -2,6 +2,7 @@
 
 #include "codecs/neuralquant.h"
 #include "codecs/pixkitio.h"
+#include "codecs/pxcodecio.h"
 #include "codecs/pxformats.h"
 #include "processing/imageproc/pixkitproc_bilevel.h"
 
@@ -12,28 +13,6 @@
 #include <vector>
 
 namespace {
-
-uint16_t Get16(const uint8_t *p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
-
-uint32_t Get32(const uint8_t *p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void Set16(uint8_t *p, unsigned v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void Set32(uint8_t *p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
 
 int DpiOf(int32_t Ppm)
 {
@@ -154,8 +133,8 @@ void BmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, int64_t DataSize, bool 
                 Progress.Abort();
                 return;
             }
-            fileSize = Get32(fh + 2);
-            offset = Get32(fh + 10);
+            fileSize = PxGetLE32(fh + 2);
+            offset = PxGetLE32(fh + 10);
         }
         if (fileSize != 0 && DataSize < 1)
             DataSize = fileSize;
@@ -170,7 +149,7 @@ void BmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, int64_t DataSize, bool 
             return;
         }
         Stream.SetPosition(hdrStart);
-        const uint32_t hdrSize = Get32(hb);
+        const uint32_t hdrSize = PxGetLE32(hb);
         Params.ColorMap.clear();
 
         int64_t width, height;
@@ -185,9 +164,9 @@ void BmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, int64_t DataSize, bool 
                 return;
             }
             Params.BmpVersion = 2;
-            width = Get16(hb + 4);
-            height = Get16(hb + 6);
-            depth = Get16(hb + 10);
+            width = PxGetLE16(hb + 4);
+            height = PxGetLE16(hb + 6);
+            depth = PxGetLE16(hb + 10);
             Params.SetDpiX(PxDefaultDpi);
             Params.SetDpiY(PxDefaultDpi);
             if (depth <= 8) {
@@ -209,18 +188,18 @@ void BmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, int64_t DataSize, bool 
             }
             Stream.SetPosition(hdrStart + hdrSize);
             Params.BmpVersion = hdrSize == 40 ? 1 : hdrSize == 64 ? 3 : 0;
-            width = int32_t(Get32(hb + 4));
-            height = int32_t(Get32(hb + 8));
-            depth = Get16(hb + 14);
-            compression = Get32(hb + 16);
-            imageSize = Get32(hb + 20);
+            width = int32_t(PxGetLE32(hb + 4));
+            height = int32_t(PxGetLE32(hb + 8));
+            depth = PxGetLE16(hb + 14);
+            compression = PxGetLE32(hb + 16);
+            imageSize = PxGetLE32(hb + 20);
             if (height < 0) {
                 height = -height;
                 topDown = true;
             }
-            Params.SetDpiX(DpiOf(int32_t(Get32(hb + 24))));
-            Params.SetDpiY(DpiOf(int32_t(Get32(hb + 28))));
-            uint32_t used = Get32(hb + 32);
+            Params.SetDpiX(DpiOf(int32_t(PxGetLE32(hb + 24))));
+            Params.SetDpiY(DpiOf(int32_t(PxGetLE32(hb + 28))));
+            uint32_t used = PxGetLE32(hb + 32);
             if (used > 256)
                 used = 0;
             if (used == 0 && depth <= 8)
@@ -235,12 +214,12 @@ void BmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, int64_t DataSize, bool 
                 // Headers of 52 bytes and more (other than the OS/2 one) carry the masks.
                 if (hdrSize >= 52 && hdrSize != 64) {
                     for (int i = 0; i < 3; ++i)
-                        masks[i] = Get32(hb + 40 + 4 * i);
+                        masks[i] = PxGetLE32(hb + 40 + 4 * i);
                 } else {
                     uint8_t mb[12] = {};
                     shortData |= Stream.Read(mb, 12) != 12;
                     for (int i = 0; i < 3; ++i)
-                        masks[i] = Get32(mb + 4 * i);
+                        masks[i] = PxGetLE32(mb + 4 * i);
                 }
             }
         }
@@ -369,7 +348,7 @@ void BmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, int64_t DataSize, bool 
             }
             case 16:
                 for (int x = 0; x < w; ++x) {
-                    const uint32_t p = Get16(src + x * 2);
+                    const uint32_t p = PxGetLE16(src + x * 2);
                     dst[x * 3 + 2] = uint8_t(ShiftBy(p & masks[0], wr + wg + wb - 8));
                     dst[x * 3 + 1] = uint8_t(ShiftBy(p & masks[1], wg + wb - 8));
                     dst[x * 3] = uint8_t(ShiftBy(p & masks[2] & 0xFF, -(8 - wb)));
@@ -568,20 +547,20 @@ void BmpEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     const bool rle = !os2 && Params.BmpCompression == 1 && (depth == 4 || depth == 8);
     uint8_t ih[64] = {};
     const int ihSize = os2 ? 12 : Params.BmpVersion == 3 ? 64 : 40;
-    Set32(ih, uint32_t(ihSize));
+    PxPutLE32(ih, uint32_t(ihSize));
     if (os2) {
-        Set16(ih + 4, unsigned(w));
-        Set16(ih + 6, unsigned(h));
-        Set16(ih + 8, 1);
+        PxPutLE16(ih + 4, unsigned(w));
+        PxPutLE16(ih + 6, unsigned(h));
+        PxPutLE16(ih + 8, 1);
     } else {
-        Set32(ih + 4, uint32_t(w));
-        Set32(ih + 8, uint32_t(h));
-        Set16(ih + 12, 1);
-        Set32(ih + 16, rle ? (depth == 4 ? 2 : 1) : 0);
-        Set32(ih + 24, uint32_t(int32_t(std::nearbyint(Params.DpiX / 2.54 * 100))));
-        Set32(ih + 28, uint32_t(int32_t(std::nearbyint(Params.DpiY / 2.54 * 100))));
-        Set32(ih + 32, uint32_t(colours));
-        Set32(ih + 36, uint32_t(1) << (depth % 32));
+        PxPutLE32(ih + 4, uint32_t(w));
+        PxPutLE32(ih + 8, uint32_t(h));
+        PxPutLE16(ih + 12, 1);
+        PxPutLE32(ih + 16, rle ? (depth == 4 ? 2 : 1) : 0);
+        PxPutLE32(ih + 24, uint32_t(int32_t(std::nearbyint(Params.DpiX / 2.54 * 100))));
+        PxPutLE32(ih + 28, uint32_t(int32_t(std::nearbyint(Params.DpiY / 2.54 * 100))));
+        PxPutLE32(ih + 32, uint32_t(colours));
+        PxPutLE32(ih + 36, uint32_t(1) << (depth % 32));
     }
     Put(ih, ihSize);
     for (const TPxRGB &c : Table) {
@@ -645,13 +624,13 @@ void BmpEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     if (Progress.Aborted())
         return;
     const int64_t end = Stream.GetPosition();
-    Set32(fh + 2, uint32_t(end - start));
-    Set32(fh + 10, uint32_t(pixelStart - start));
+    PxPutLE32(fh + 2, uint32_t(end - start));
+    PxPutLE32(fh + 10, uint32_t(pixelStart - start));
     if (os2) {
-        Set16(ih + 10, unsigned(depth));
+        PxPutLE16(ih + 10, unsigned(depth));
     } else {
-        Set32(ih + 20, uint32_t(end - pixelStart));
-        Set16(ih + 14, unsigned(depth));
+        PxPutLE32(ih + 20, uint32_t(end - pixelStart));
+        PxPutLE16(ih + 14, unsigned(depth));
     }
     Stream.SetPosition(start);
     Put(fh, 14);
@@ -667,7 +646,7 @@ bool EmfProbeStream(TStream &Stream)
     uint8_t b[100] = {};
     const int64_t got = Stream.Read(b, 100);
     Stream.SetPosition(at);
-    return got >= 44 && Get32(b) == 1 && Get32(b + 40) == 0x464D4520;
+    return got >= 44 && PxGetLE32(b) == 1 && PxGetLE32(b + 40) == 0x464D4520;
 }
 
 bool WmfProbeStream(TStream &Stream)
@@ -678,10 +657,10 @@ bool WmfProbeStream(TStream &Stream)
     Stream.SetPosition(at);
     if (got < 18)
         return false;
-    const int h = Get32(b) == 0x9AC6CDD7 ? 22 : 0;
+    const int h = PxGetLE32(b) == 0x9AC6CDD7 ? 22 : 0;
     if (got < h + 18)
         return false;
-    return Get16(b + h) == 1 && Get16(b + h + 2) == 9 && Get16(b + h + 16) == 0;
+    return PxGetLE16(b + h) == 1 && PxGetLE16(b + h + 2) == 9 && PxGetLE16(b + h + 16) == 0;
 }
 
 // ---- Dispatcher routines ----

@@ -1,5 +1,7 @@
 #include "codecs/gifanim.h"
 
+#include "processing/imageproc/pixkitproc_helpers.h"
+
 #include "codecs/gifcodec.h"
 #include "codecs/giflzw.h"
 
@@ -7,11 +9,6 @@
 #include <cmath>
 
 namespace {
-
-TColor RGBToColor(const TPxRGB &C)
-{
-    return TColor(C.r | (C.g << 8) | (C.b << 16));
-}
 
 void FillRect(TPxBitmap &Canvas, int X, int Y, int W, int H, const TPxRGB &Colour, uint8_t Alpha)
 {
@@ -136,7 +133,7 @@ int ReadGifCore(TPxReadRequest &Request)
     // A file without any picture is no picture.
     if (N == 0)
         Progress.Abort();
-    Request.IO.SetBackground(RGBToColor(Params.GifFlagTranspColor ? Params.GifTranspColor : Params.GifBackground));
+    Request.IO.SetBackground(PxRGBToColor(Params.GifFlagTranspColor ? Params.GifTranspColor : Params.GifBackground));
     return N;
 }
 

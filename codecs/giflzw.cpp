@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int MaxBits = 12;
-constexpr int TableSize = 1 << MaxBits; // 4096 codes
+constexpr int GifTableSize = 1 << MaxBits; // 4096 codes
 
 // Walks the pixels of a frame in file order, with or without interlace.
 class TPixelWalk {
@@ -117,12 +117,12 @@ void GifLzwDecode(TStream &Stream, int Height, int Width, uint8_t *Output, bool 
 
 namespace {
 
-constexpr int HashSize = 5003;
-constexpr int HashShift = 4;
+constexpr int GifHashSize = 5003;
+constexpr int GifHashShift = 4;
 
-class TLzwEncoder {
+class TGifLzwEncoder {
 public:
-    TLzwEncoder(TStream &Stream, int InitBits) : FStream(Stream), FInitBits(InitBits)
+    TGifLzwEncoder(TStream &Stream, int InitBits) : FStream(Stream), FInitBits(InitBits)
     {
         FClearCode = 1 << (InitBits - 1);
         FEndCode = FClearCode + 1;
@@ -143,15 +143,15 @@ public:
             const int c = Input[Walk.Offset()];
             Walk.Next();
             const int32_t fcode = (int32_t(c) << MaxBits) + ent;
-            int i = (c << HashShift) ^ ent;
+            int i = (c << GifHashShift) ^ ent;
             bool hit = false;
             if (FHash[size_t(i)] == fcode) {
                 hit = true;
             } else if (FHash[size_t(i)] >= 0) {
-                const int disp = i == 0 ? 1 : HashSize - i;
+                const int disp = i == 0 ? 1 : GifHashSize - i;
                 do {
                     if ((i -= disp) < 0)
-                        i += HashSize;
+                        i += GifHashSize;
                     if (FHash[size_t(i)] == fcode) {
                         hit = true;
                         break;
@@ -164,7 +164,7 @@ public:
             }
             Output(ent);
             ent = c;
-            if (FFreeEnt < TableSize) {
+            if (FFreeEnt < GifTableSize) {
                 FCodes[size_t(i)] = uint16_t(FFreeEnt++);
                 FHash[size_t(i)] = fcode;
             } else {
@@ -206,7 +206,7 @@ private:
                 FClearPending = false;
             } else {
                 ++FBits;
-                FMaxCode = FBits == MaxBits ? TableSize : MaxCodeOf(FBits);
+                FMaxCode = FBits == MaxBits ? GifTableSize : MaxCodeOf(FBits);
             }
         }
         if (Code == FEndCode) {
@@ -244,8 +244,8 @@ private:
     int FClearCode, FEndCode, FFreeEnt;
     int FBits, FMaxCode;
     bool FClearPending = false;
-    std::vector<int32_t> FHash = std::vector<int32_t>(HashSize, -1);
-    std::vector<uint16_t> FCodes = std::vector<uint16_t>(HashSize, 0);
+    std::vector<int32_t> FHash = std::vector<int32_t>(GifHashSize, -1);
+    std::vector<uint16_t> FCodes = std::vector<uint16_t>(GifHashSize, 0);
     uint32_t FAccum = 0;
     int FCount = 0;
     uint8_t FPacket[256] = {};
@@ -259,7 +259,7 @@ void GifLzwEncode(TStream &Stream, int Height, int Width, int BitsPerPixel, cons
     const int b = std::clamp(BitsPerPixel, 2, 8);
     const uint8_t mcs = uint8_t(b);
     Stream.Write(&mcs, 1);
-    TLzwEncoder Encoder(Stream, b + 1);
+    TGifLzwEncoder Encoder(Stream, b + 1);
     TPixelWalk Walk(Width, Height, Interlaced);
     Encoder.Run(Input, Walk);
     Encoder.Finish();

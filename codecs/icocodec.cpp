@@ -44,7 +44,7 @@ int BitsForColors(int Colors)
     return (Colors & (Colors - 1)) == 0 ? hi : hi + 1;
 }
 
-int DpiOf(int32_t Ppm) { return Ppm < 1 ? PxDefaultDpi : int(std::nearbyint(Ppm / 100.0 * 2.54)); }
+int IcoDpiOf(int32_t Ppm) { return Ppm < 1 ? PxDefaultDpi : int(std::nearbyint(Ppm / 100.0 * 2.54)); }
 
 bool ProbeType(TStream &Stream, int Type)
 {
@@ -130,8 +130,8 @@ void DecodeImage(TStream &Stream, int64_t Start, const TEntry &E, const TImageRu
         return;
     }
     Stream.SetPosition(Start + E.Offset + infoSize);
-    Params.SetDpiX(DpiOf(int32_t(PxGetLE32(ih + 24))));
-    Params.SetDpiY(DpiOf(int32_t(PxGetLE32(ih + 28))));
+    Params.SetDpiX(IcoDpiOf(int32_t(PxGetLE32(ih + 24))));
+    Params.SetDpiY(IcoDpiOf(int32_t(PxGetLE32(ih + 28))));
 
     const int colors = Rules.Cursor && E.Colors == 255 ? 256 : E.Colors;
     int depth = hbits;

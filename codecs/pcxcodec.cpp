@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int HeaderSize = 128;
+constexpr int PcxHeaderSize = 128;
 
 // Decodes plane lines from the data after the header; a run's remainder is
 // carried into the next line.
@@ -133,8 +133,8 @@ void PcxDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
 {
     const int64_t start = Stream.GetPosition();
     DataSize = std::min(DataSize, Stream.GetSize() - start);
-    uint8_t H[HeaderSize];
-    if (DataSize < HeaderSize || Stream.Read(H, HeaderSize) < HeaderSize) {
+    uint8_t H[PcxHeaderSize];
+    if (DataSize < PcxHeaderSize || Stream.Read(H, PcxHeaderSize) < PcxHeaderSize) {
         Progress.Abort();
         return;
     }
@@ -153,7 +153,7 @@ void PcxDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     for (int i = 0; i < 16; ++i)
         Pal[size_t(i)] = TPxRGB{H[16 + i * 3 + 2], H[16 + i * 3 + 1], H[16 + i * 3]};
     if (planes == 1 && bits > 4) {
-        if (DataSize < HeaderSize + 768) {
+        if (DataSize < PcxHeaderSize + 768) {
             Progress.Abort();
             return;
         }
@@ -166,8 +166,8 @@ void PcxDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
         for (int i = 0; i < 256; ++i)
             Pal[size_t(i)] = TPxRGB{p[i * 3 + 2], p[i * 3 + 1], p[i * 3]};
     }
-    Stream.SetPosition(start + HeaderSize);
-    std::vector<uint8_t> Data(size_t(DataSize - HeaderSize));
+    Stream.SetPosition(start + PcxHeaderSize);
+    std::vector<uint8_t> Data(size_t(DataSize - PcxHeaderSize));
     Data.resize(size_t(std::max<int64_t>(0, Stream.Read(Data.data(), int64_t(Data.size())))));
 
     if (bits == 1 && planes > 1) // planes of 1 bit make one index
@@ -264,7 +264,7 @@ void PcxEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     const int raw = depth == 1 ? (w + 7) / 8 : depth == 4 ? (w + 1) / 2 : w;
     const int bpl = (raw + 1) / 2 * 2;
     const int planes = depth == 24 ? 3 : 1;
-    uint8_t H[HeaderSize] = {};
+    uint8_t H[PcxHeaderSize] = {};
     H[0] = 10;
     H[1] = uint8_t(Params.PcxVersion);
     H[2] = Params.PcxCompression ? 1 : 0;
@@ -280,7 +280,7 @@ void PcxEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     H[65] = uint8_t(planes);
     PxPutLE16(H + 66, unsigned(bpl));
     PxPutLE16(H + 68, depth == 24 ? 0 : 1);
-    Stream.WriteBuffer(H, HeaderSize);
+    Stream.WriteBuffer(H, PcxHeaderSize);
 
     std::vector<uint8_t> line(size_t(w) * 3 + 8), enc(size_t(bpl) * 2 + 2);
     for (int y = 0; y < h && !Progress.Aborted(); ++y) {

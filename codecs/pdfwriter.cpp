@@ -31,15 +31,6 @@ TPxPDFStreamObject *StreamOf(TMemoryStream &Data)
     return new TPxPDFStreamObject(Bytes(Data), Data.GetSize());
 }
 
-void RowProgress(TCodecProgress &Progress, int Row, int Height)
-{
-    const int p = int(Row * (100.0 / Height));
-    if (p != Progress.Val) {
-        Progress.Val = p;
-        Progress.Report(p);
-    }
-}
-
 // Feeds every row (as the callback makes it) to the LZW hook of the parameters.
 template <typename RowFn>
 void LzwRows(TMemoryStream &Out, TIOParamsVals &Params, int Height, int RowLength, TCodecProgress &Progress,
@@ -53,7 +44,7 @@ void LzwRows(TMemoryStream &Out, TIOParamsVals &Params, int Height, int RowLengt
     void *State = nullptr;
     for (int y = 0; y < Height; ++y) {
         Lzw(MakeRow(y), RowLength, &Out, &State);
-        RowProgress(Progress, y, Height);
+        Progress.ReportRow(y, Height);
     }
     Lzw(nullptr, RowLength, &Out, &State);
 }
@@ -88,7 +79,7 @@ TPxPDFStreamObject *MonoImage(const TPxBitmap &Bitmap, TIOParamsVals &Params, TC
                 CcittEncodeRowG4(Bitmap.ScanLine(y), w, Coded, 1, Progress, State);
             else
                 CcittEncodeRowG3Mr(Bitmap.ScanLine(y), w, Coded, 1, Progress, State);
-            RowProgress(Progress, y, h);
+            Progress.ReportRow(y, h);
         }
         if (G4)
             CcittEncodeRowG4(nullptr, w, Coded, 1, Progress, State);
@@ -161,7 +152,7 @@ TPxPDFStreamObject *ColourImage(const TPxBitmap &Bitmap, TIOParamsVals &Params, 
         for (int y = 0; y < h; ++y) {
             PxCopySwapRB(Row.data(), Bitmap.ScanLine(y), w);
             Data.insert(Data.end(), Row.begin(), Row.end());
-            RowProgress(Progress, y, h);
+            Progress.ReportRow(y, h);
         }
         Image = new TPxPDFStreamObject(Data.data(), int64_t(Data.size()));
     }

@@ -1,5 +1,7 @@
 #include "codecs/pngcodec.h"
 
+#include "processing/imageproc/pixkitproc_helpers.h"
+
 #include "codecs/pixkitio.h"
 #include "codecs/pngcodecw.h"
 #include "codecs/pnglibcall.h"
@@ -311,11 +313,6 @@ TPxRGB TColorBytes(TColor C)
     return TPxRGB{uint8_t((C >> 16) & 0xFF), uint8_t((C >> 8) & 0xFF), uint8_t(C & 0xFF)};
 }
 
-TColor RGBToColor(const TPxRGB &C)
-{
-    return TColor(C.r | (C.g << 8) | (C.b << 16));
-}
-
 } // namespace
 
 void RegisterPngCodec()
@@ -331,7 +328,7 @@ void RegisterPngCodec()
         if (Request.FromFile)
             Request.Params.PngBackground = TColorBytes(Request.IO.Background());
         PngReadStream(Request.Stream, Request.Bitmap, Request.Params, Request.Progress, false);
-        Request.IO.SetBackground(RGBToColor(Request.Params.PngBackground));
+        Request.IO.SetBackground(PxRGBToColor(Request.Params.PngBackground));
         return 0;
     };
     R.Write = [](TPxWriteRequest &Request) {

@@ -3,6 +3,7 @@
 
 #include "codecs/jpegcodec.h"
 #include "codecs/pixkitio.h"
+#include "codecs/pxcodecio.h"
 #include "codecs/pxformats.h"
 #include "processing/imageproc/resample.h"
 
@@ -68,7 +69,7 @@ public:
     const int64_t Size;
 };
 
-struct THeader {
+struct TPsdHeader {
     int Channels = 0;
     int Height = 0;
     int Width = 0;
@@ -76,24 +77,14 @@ struct THeader {
     int Mode = 0;
 };
 
-uint32_t Get32(const uint8_t *p)
+bool ParseHeader(const uint8_t *h, TPsdHeader &H)
 {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-uint16_t Get16(const uint8_t *p)
-{
-    return uint16_t(p[0] << 8 | p[1]);
-}
-
-bool ParseHeader(const uint8_t *h, THeader &H)
-{
-    if (std::memcmp(h, "8BPS", 4) != 0 || Get16(h + 4) != 1)
+    if (std::memcmp(h, "8BPS", 4) != 0 || PxGetBE16(h + 4) != 1)
         return false;
-    H.Channels = Get16(h + 12);
-    const uint32_t Height = Get32(h + 14), Width = Get32(h + 18);
-    H.Depth = Get16(h + 22);
-    H.Mode = Get16(h + 24);
+    H.Channels = PxGetBE16(h + 12);
+    const uint32_t Height = PxGetBE32(h + 14), Width = PxGetBE32(h + 18);
+    H.Depth = PxGetBE16(h + 22);
+    H.Mode = PxGetBE16(h + 24);
     if (H.Channels < 1 || H.Channels > 24 || H.Depth < 1 || H.Depth > 16 || H.Mode > 9)
         return false;
     if (Height > uint32_t(INT32_MAX) || Width > uint32_t(INT32_MAX))
@@ -200,7 +191,7 @@ void PutRow(TPxBitmap &B, int Mode, int Depth, int Channel, int y, const uint8_t
     case px16g: {
         auto *p = reinterpret_cast<uint16_t *>(d);
         for (int x = 0; x < w; ++x)
-            p[x] = Get16(Row + 2 * x);
+            p[x] = PxGetBE16(Row + 2 * x);
         break;
     }
     case px24RGB:
@@ -210,7 +201,7 @@ void PutRow(TPxBitmap &B, int Mode, int Depth, int Channel, int y, const uint8_t
     case px48RGB: {
         auto *p = reinterpret_cast<uint16_t *>(d);
         for (int x = 0; x < w; ++x)
-            p[3 * x + Channel] = Get16(Row + 2 * x);
+            p[3 * x + Channel] = PxGetBE16(Row + 2 * x);
         break;
     }
     case pxCMYK:
@@ -372,8 +363,8 @@ void ReadResources(TReader &R, int64_t DocStart, TIOParamsVals &Params, int &Tra
         switch (Id) {
         case 1005:
             if (d.size() >= 16) {
-                Params.SetDpiX(int(Get32(d.data()) >> 16));
-                Params.SetDpiY(int(Get32(d.data() + 8) >> 16));
+                Params.SetDpiX(int(PxGetBE32(d.data()) >> 16));
+                Params.SetDpiY(int(PxGetBE32(d.data() + 8) >> 16));
             }
             break;
         case 1028:
@@ -402,7 +393,7 @@ void ReadResources(TReader &R, int64_t DocStart, TIOParamsVals &Params, int &Tra
             break;
         case 1047:
             if (d.size() >= 2)
-                TransparentIndex = Get16(d.data());
+                TransparentIndex = PxGetBE16(d.data());
             break;
         case 1060:
             Params.XmpInfo.assign(d.begin(), d.end());
@@ -425,7 +416,7 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
 {
     const int64_t DocStart = R.Pos();
     uint8_t h[26];
-    THeader H;
+    TPsdHeader H;
     // A document without pixels has nothing to read (and its row buffers
     // would still be sized by the other side).
     if (R.Left() < 26 || (R.Read(h, 26), !ParseHeader(h, H)) || H.Width == 0 || H.Height == 0) {
@@ -625,7 +616,7 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
 
 // ---- Writing ----
 
-class TWriter {
+class TPsdWriter {
 public:
     std::vector<uint8_t> b;
     void U8(unsigned v) { b.push_back(uint8_t(v)); }
@@ -841,7 +832,7 @@ std::unique_ptr<TPxLayer> PrepareLayer(const TPxLayer &Source, const TDocFormat 
     return L;
 }
 
-void WriteResource(TWriter &W, int Id, const void *Data, size_t Size)
+void WriteResource(TPsdWriter &W, int Id, const void *Data, size_t Size)
 {
     if (W.b.size() & 1)
         W.U8(0);
@@ -852,11 +843,11 @@ void WriteResource(TWriter &W, int Id, const void *Data, size_t Size)
     W.Bytes(Data, Size);
 }
 
-void WriteResources(TWriter &W, TIOParamsVals &Params, bool TransparentIndex)
+void WriteResources(TPsdWriter &W, TIOParamsVals &Params, bool TransparentIndex)
 {
     const size_t At = W.Mark();
     {
-        TWriter R;
+        TPsdWriter R;
         R.U32(uint32_t(Params.DpiX) << 16);
         R.U16(1);
         R.U16(1);
@@ -878,7 +869,7 @@ void WriteResources(TWriter &W, TIOParamsVals &Params, bool TransparentIndex)
         JpegEncodeStream(Jpeg, *Thumb, Scratch, P);
         if (!Failed) {
             const uint32_t tw = uint32_t(Thumb->Width()), th = uint32_t(Thumb->Height());
-            TWriter R;
+            TPsdWriter R;
             R.U32(1);
             R.U32(tw);
             R.U32(th);
@@ -966,7 +957,7 @@ bool PsdProbeStream(TStream &Stream)
 {
     const int64_t At = Stream.GetPosition();
     uint8_t h[26];
-    THeader H;
+    TPsdHeader H;
     const bool Ok = Stream.Read(h, 26) == 26 && ParseHeader(h, H);
     Stream.SetPosition(At);
     return Ok;
@@ -1019,7 +1010,7 @@ void PsdEncodeStream(TStream &Stream, TIOParamsVals &Params, TCodecProgress &Pro
             return;
         }
 
-    TWriter W;
+    TPsdWriter W;
     W.Text("8BPS");
     W.U16(1);
     for (int i = 0; i < 6; ++i)

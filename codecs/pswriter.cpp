@@ -51,15 +51,6 @@ void PadTo4(TMemoryStream &Data)
 }
 
 // Progress in whole percent after row Row, reported when it changes.
-void RowProgress(TCodecProgress &Progress, int Row, int Height)
-{
-    const int p = int(Row * (100.0 / Height));
-    if (p != Progress.Val) {
-        Progress.Val = p;
-        Progress.Report(p);
-    }
-}
-
 } // namespace
 
 void PsFitToPaper(int Width, int Height, int PaperWidth, int PaperHeight, int &W, int &H)
@@ -226,7 +217,7 @@ int64_t PsEncodeImageData(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Par
                     CcittEncodeRowG4(Bitmap.ScanLine(y), w, Coded, 1, Progress, State);
                 else
                     CcittEncodeRowG3Mr(Bitmap.ScanLine(y), w, Coded, 1, Progress, State);
-                RowProgress(Progress, y, h);
+                Progress.ReportRow(y, h);
             }
             if (Params.PsCompression == 1)
                 CcittEncodeRowG4(nullptr, w, Coded, 1, Progress, State);
@@ -240,7 +231,7 @@ int64_t PsEncodeImageData(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Par
             for (int y = 0; y < h; ++y) {
                 const uint8_t *Row = Bitmap.ScanLine(y);
                 Rows.insert(Rows.end(), Row, Row + r);
-                RowProgress(Progress, y, h);
+                Progress.ReportRow(y, h);
             }
             std::vector<uint8_t> Packed;
             PsRunLengthEncode(Rows.data(), Rows.size(), Packed);
@@ -264,7 +255,7 @@ int64_t PsEncodeImageData(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Par
             PsRunLengthEncode(Channel.data(), Channel.size(), Packed);
             Text.WritePiece(Packed.data(), Packed.size());
         }
-        RowProgress(Progress, y, h);
+        Progress.ReportRow(y, h);
     }
     return Text.Characters();
 }

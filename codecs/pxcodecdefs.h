@@ -69,4 +69,13 @@ struct TCodecProgress {
         if (fnOnProgress)
             fnOnProgress(Sender, Percent);
     }
+    // Reports Row of Height as a whole percent when it differs from the last one.
+    void ReportRow(int Row, int Height)
+    {
+        const int p = int(Row * (100.0 / Height));
+        if (p != Val) {
+            Val = p;
+            Report(p);
+        }
+    }
 };

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the codecs that read and write files field by field (PNM,
-// WBMP, TGA, PCX, ICO): little-endian access, a buffered byte reader over a
+// WBMP, TGA, PCX, ICO, BMP, PSD, TIFF): little- and big-endian access, a buffered byte reader over a
 // TStream and a bitmap allocation that reports a refused size as a bad file.
 #include "codecs/pxcodecdefs.h"
 #include "platform/classes/Streams.h"
@@ -27,6 +27,18 @@ inline void PxPutLE32(uint8_t *p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = uint8_t(v >> (8 * i));
+}
+inline uint16_t PxGetBE16(const uint8_t *p) { return uint16_t(p[0] << 8 | p[1]); }
+inline uint32_t PxGetBE32(const uint8_t *p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+// The byte with its bits in the opposite order (fill order 2 of TIFF).
+inline uint8_t PxReverseBits(uint8_t b)
+{
+    b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 inline void PxAppendLE16(std::vector<uint8_t> &D, unsigned v)
 {

@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr char Signature[8] = {'P', 'X', 'L', 'A', 'Y', 'E', 'R', 'S'};
-constexpr uint32_t Version = 1;
-constexpr int HeaderSize = 20;
+constexpr char LayerFileSignature[8] = {'P', 'X', 'L', 'A', 'Y', 'E', 'R', 'S'};
+constexpr uint32_t LayerFileVersion = 1;
+constexpr int LayerFileHeaderSize = 20;
 // Fixed fields of a record before the name.
 constexpr int64_t RecordFixed = 4 * 2 + 3 + 4 * 4 + 4;
 
@@ -81,9 +81,9 @@ void PxCopyLayer(const TPxLayer &Source, TPxLayer &Dest)
 bool PxLayersProbeStream(TStream &Stream)
 {
     const int64_t Start = Stream.GetPosition();
-    uint8_t Head[HeaderSize];
-    const bool Match = Stream.Read(Head, HeaderSize) == HeaderSize &&
-                       std::memcmp(Head, Signature, sizeof Signature) == 0 && PxGetLE32(Head + 8) == Version;
+    uint8_t Head[LayerFileHeaderSize];
+    const bool Match = Stream.Read(Head, LayerFileHeaderSize) == LayerFileHeaderSize &&
+                       std::memcmp(Head, LayerFileSignature, sizeof LayerFileSignature) == 0 && PxGetLE32(Head + 8) == LayerFileVersion;
     Stream.SetPosition(Start);
     return Match;
 }
@@ -94,11 +94,11 @@ bool PxReadLayers(TStream &Stream, TPxLayerList &Layers, int &Current)
     Current = 0;
     const int64_t Start = Stream.GetPosition();
     int64_t Left = Stream.GetSize() - Start;
-    uint8_t Head[HeaderSize];
-    if (Left < HeaderSize || Stream.Read(Head, HeaderSize) != HeaderSize ||
-        std::memcmp(Head, Signature, sizeof Signature) != 0 || PxGetLE32(Head + 8) != Version)
+    uint8_t Head[LayerFileHeaderSize];
+    if (Left < LayerFileHeaderSize || Stream.Read(Head, LayerFileHeaderSize) != LayerFileHeaderSize ||
+        std::memcmp(Head, LayerFileSignature, sizeof LayerFileSignature) != 0 || PxGetLE32(Head + 8) != LayerFileVersion)
         return false;
-    Left -= HeaderSize;
+    Left -= LayerFileHeaderSize;
     const uint32_t Count = PxGetLE32(Head + 12);
     const uint32_t Wanted = PxGetLE32(Head + 16);
     // Each record takes at least its fixed fields: a count the stream
@@ -127,8 +127,8 @@ bool PxReadLayers(TStream &Stream, TPxLayerList &Layers, int &Current)
 
 void PxWriteLayers(TStream &Stream, const std::vector<const TPxLayer *> &Layers, int Current)
 {
-    std::vector<uint8_t> Head(Signature, Signature + sizeof Signature);
-    PxAppendLE32(Head, Version);
+    std::vector<uint8_t> Head(LayerFileSignature, LayerFileSignature + sizeof LayerFileSignature);
+    PxAppendLE32(Head, LayerFileVersion);
     PxAppendLE32(Head, uint32_t(Layers.size()));
     PxAppendLE32(Head, uint32_t(std::max(Current, 0)));
     Stream.WriteBuffer(Head.data(), int64_t(Head.size()));

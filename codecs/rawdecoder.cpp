@@ -1,5 +1,7 @@
 #include "codecs/rawdecoder.h"
 
+#include "codecs/pxcodecio.h"
+
 #include "codecs/rawobject.h"
 
 #include <libraw/libraw.h>
@@ -201,18 +203,6 @@ bool Put(TRawStdioTable *Stdio, const void *Data, size_t Length)
     return Length == 0 || Stdio->Write(Data, 1, int32_t(Length), Stdio->Output) == int32_t(Length);
 }
 
-void Put16(std::vector<uint8_t> &B, uint32_t V)
-{
-    B.push_back(uint8_t(V));
-    B.push_back(uint8_t(V >> 8));
-}
-
-void Put32(std::vector<uint8_t> &B, uint32_t V)
-{
-    Put16(B, V & 0xFFFF);
-    Put16(B, V >> 16);
-}
-
 // A bitmap preview (grey or RGB, 8 or 16 bits a sample) as a 24-bit BMP.
 bool WriteBmp(TRawStdioTable *Stdio, const libraw_thumbnail_t &T, bool Wide)
 {
@@ -224,16 +214,16 @@ bool WriteBmp(TRawStdioTable *Stdio, const libraw_thumbnail_t &T, bool Wide)
     std::vector<uint8_t> Head;
     Head.push_back('B');
     Head.push_back('M');
-    Put32(Head, 54 + Stride * uint32_t(H));
-    Put32(Head, 0);
-    Put32(Head, 54);
-    Put32(Head, 40);
-    Put32(Head, uint32_t(W));
-    Put32(Head, uint32_t(H));
-    Put16(Head, 1);
-    Put16(Head, 24);
+    PxAppendLE32(Head, 54 + Stride * uint32_t(H));
+    PxAppendLE32(Head, 0);
+    PxAppendLE32(Head, 54);
+    PxAppendLE32(Head, 40);
+    PxAppendLE32(Head, uint32_t(W));
+    PxAppendLE32(Head, uint32_t(H));
+    PxAppendLE16(Head, 1);
+    PxAppendLE16(Head, 24);
     for (int i = 0; i < 6; ++i)
-        Put32(Head, 0);
+        PxAppendLE32(Head, 0);
     if (!Put(Stdio, Head.data(), Head.size()))
         return false;
     std::vector<uint8_t> Row(Stride, 0);

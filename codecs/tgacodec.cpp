@@ -77,9 +77,9 @@ int UnitsPerRow(int Depth, int Width)
 
 // Hands out stored rows, decoding run-length packets that may run on into
 // the next row.
-class TRowSource {
+class TTgaRowSource {
 public:
-    TRowSource(TPxByteReader &R, int Depth, bool Rle) : FR(R), FUnit(UnitBytes(Depth)), FRle(Rle) {}
+    TTgaRowSource(TPxByteReader &R, int Depth, bool Rle) : FR(R), FUnit(UnitBytes(Depth)), FRle(Rle) {}
     // Fills Units units; false when the data ended (the rest is zero).
     bool Next(uint8_t *Out, int Units)
     {
@@ -322,7 +322,7 @@ void TgaDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     const int units = UnitsPerRow(H.Depth, w);
     std::vector<uint8_t> raw(size_t(units) * UnitBytes(H.Depth));
     std::vector<uint8_t> bgr(size_t(w) * 3), arow(size_t(w), 255);
-    TRowSource Source(R, H.Depth, H.ImageType >= 9);
+    TTgaRowSource Source(R, H.Depth, H.ImageType >= 9);
     for (int r = 0; r < h && !Progress.Aborted(); ++r) {
         const bool whole = Source.Next(raw.data(), units);
         const int y = topDown ? r : h - 1 - r;

@@ -3,6 +3,7 @@
 #include "codecs/jpegcodec.h"
 #include "codecs/jpegmarkers.h"
 #include "codecs/neuralquant.h"
+#include "codecs/pxcodecio.h"
 #include "codecs/tiffccitt.h"
 #include "codecs/tiffcodec.h"
 #include "codecs/tiffexiftags.h"
@@ -37,17 +38,6 @@ private:
     TStream &FOut;
     TCodecProgress &FProgress;
 };
-
-void Put16(std::vector<uint8_t> &b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t> &b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
 
 struct TRationalValue {
     int32_t Num = 0;
@@ -125,7 +115,7 @@ public:
         }
         std::vector<uint8_t> b;
         for (uint32_t x : v)
-            Put16(b, x);
+            PxAppendLE16(b, x);
         Add(Tag, 3, uint32_t(v.size()), Out(b));
     }
     void Longs(uint16_t Tag, const std::vector<uint32_t> &v)
@@ -136,15 +126,15 @@ public:
         }
         std::vector<uint8_t> b;
         for (uint32_t x : v)
-            Put32(b, x);
+            PxAppendLE32(b, x);
         Add(Tag, 4, uint32_t(v.size()), Out(b));
     }
     void Rationals(uint16_t Tag, const std::vector<TRationalValue> &v)
     {
         std::vector<uint8_t> b;
         for (const TRationalValue &r : v) {
-            Put32(b, uint32_t(r.Num));
-            Put32(b, uint32_t(r.Den));
+            PxAppendLE32(b, uint32_t(r.Num));
+            PxAppendLE32(b, uint32_t(r.Den));
         }
         Add(Tag, 5, uint32_t(v.size()), Out(b));
     }
@@ -179,8 +169,8 @@ public:
             return;
         std::vector<uint8_t> b;
         for (QChar c : s)
-            Put16(b, c.unicode());
-        Put16(b, 0);
+            PxAppendLE16(b, c.unicode());
+        PxAppendLE16(b, 0);
         Block(Tag, 1, b);
     }
     void Block(uint16_t Tag, uint16_t Type, const std::vector<uint8_t> &b)
@@ -199,14 +189,14 @@ public:
         std::stable_sort(Entries.begin(), Entries.end(),
                          [](const TEntry &a, const TEntry &b) { return a.Tag < b.Tag; });
         std::vector<uint8_t> b;
-        Put16(b, uint32_t(Entries.size()));
+        PxAppendLE16(b, uint32_t(Entries.size()));
         for (const TEntry &E : Entries) {
-            Put16(b, E.Tag);
-            Put16(b, E.Type);
-            Put32(b, E.Count);
+            PxAppendLE16(b, E.Tag);
+            PxAppendLE16(b, E.Type);
+            PxAppendLE32(b, E.Count);
             b.insert(b.end(), E.Value, E.Value + 4);
         }
-        Put32(b, Next);
+        PxAppendLE32(b, Next);
         return Out(b);
     }
 
@@ -260,7 +250,7 @@ void WriteMakerNote(TTagList &L, const TPxTagsHandler &Note)
     // Layout: count, entries, then each data block at an even offset.
     const uint32_t Start = L.Even();
     std::vector<uint8_t> b;
-    Put16(b, uint32_t(Items.size()));
+    PxAppendLE16(b, uint32_t(Items.size()));
     size_t DataAt = 2 + 12 * Items.size();
     std::vector<uint8_t> Data;
     for (TItem &It : Items) {
@@ -271,10 +261,10 @@ void WriteMakerNote(TTagList &L, const TPxTagsHandler &Note)
             Value = uint32_t(Start + DataAt + Data.size());
             Data.insert(Data.end(), It.Data.begin(), It.Data.end());
         }
-        Put16(b, It.Tag);
-        Put16(b, It.Type);
-        Put32(b, It.Count);
-        Put32(b, Value);
+        PxAppendLE16(b, It.Tag);
+        PxAppendLE16(b, It.Type);
+        PxAppendLE32(b, It.Count);
+        PxAppendLE32(b, Value);
     }
     b.insert(b.end(), Data.begin(), Data.end());
     L.Block(37500, 7, b);

@@ -1,5 +1,7 @@
 #include "codecs/tifflzw.h"
 
+#include "codecs/pxcodecio.h"
+
 #include "codecs/ioparams.h"
 
 #include <algorithm>
@@ -12,13 +14,6 @@ constexpr int CodeClear = 256;
 constexpr int CodeEnd = 257;
 constexpr int CodeFirst = 258;
 constexpr int TableSize = 4096;
-
-uint8_t ReverseBits(uint8_t b)
-{
-    b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-    b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
-    return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
-}
 
 // Strings are kept as a prefix code plus a last byte, so no entry needs an
 // allocation; a string is written backwards from its end.
@@ -58,7 +53,7 @@ struct TLzwDecoder {
     {
         if (i >= InputSize)
             return 0;
-        return FillOrder == 2 ? ReverseBits(Input[i]) : Input[i];
+        return FillOrder == 2 ? PxReverseBits(Input[i]) : Input[i];
     }
 
     // The next code, or -1 when the data is used up.

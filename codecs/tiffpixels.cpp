@@ -1,5 +1,7 @@
 #include "codecs/tiffpixels.h"
 
+#include "codecs/pxcodecio.h"
+
 #include "codecs/jpegcodec.h"
 #include "codecs/pxutils.h"
 #include "codecs/tiffccitt.h"
@@ -20,13 +22,6 @@ constexpr int MaxPlanes = 10;
 constexpr int ThumbnailLimit = 400;
 constexpr int64_t MaxRowBits = int64_t(1) << 31; // 256 MB a row
 constexpr int64_t MaxDeflateRatio = 1032;        // deflate never expands more
-
-uint8_t ReverseBits(uint8_t b)
-{
-    b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-    b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
-    return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
-}
 
 uint16_t Get16(const uint8_t *p, bool LittleEndian)
 {
@@ -114,7 +109,7 @@ public:
             std::memset(row + n, 0, size_t(FRowLen - n)); // the part beyond the block
             if (fill == 2 && FV.BitsPerSample == 1)
                 for (int i = 0; i < FRowLen; ++i)
-                    row[i] = ReverseBits(row[i]);
+                    row[i] = PxReverseBits(row[i]);
             FPos += FRowLen;
             break;
         }
@@ -163,7 +158,7 @@ public:
     }
 
 private:
-    uint8_t InByte(int64_t i) const { return FV.FillOrder == 2 ? ReverseBits(FData[i]) : FData[i]; }
+    uint8_t InByte(int64_t i) const { return FV.FillOrder == 2 ? PxReverseBits(FData[i]) : FData[i]; }
 
     void PackBitsRow(uint8_t *Row)
     {

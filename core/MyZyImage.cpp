@@ -11,13 +11,6 @@
 
 namespace {
 
-void Reformat(TBitmap &Dest, TPixelFormat Format, int Width, int Height)
-{
-    Dest.SetSize(0, 0);
-    Dest.SetPixelFormat(Format);
-    Dest.SetSize(Width, Height);
-}
-
 // Dest takes Source's format, palette and alpha format at Width x Height.
 void ReformatLike(TBitmap &Dest, const TBitmap &Source, int Width, int Height)
 {
@@ -137,7 +130,7 @@ void AreaResize(TBitmap &Dest, const TBitmap &Source, int Width, int Height)
     TBitmap source24, result24;
     source24.Assign(Source);
     source24.SetPixelFormat(pf24bit);
-    Reformat(result24, pf24bit, Width, Height);
+    ReformatBitmap(result24, pf24bit, Width, Height);
     AreaResample24or32(source24, result24, TPxSepPixels::Bgr24);
     if (f == pf15bit || f == pf16bit) {
         result24.SetPixelFormat(f);
@@ -154,7 +147,7 @@ void AreaResize(TBitmap &Dest, const TBitmap &Source, int Width, int Height)
 void BilinearResize(TBitmap &Dest, TBitmap &Source, int Width, int Height)
 {
     Source.SetPixelFormat(pf24bit);
-    Reformat(Dest, pf24bit, Width, Height);
+    ReformatBitmap(Dest, pf24bit, Width, Height);
     const int sw = Source.Width(), sh = Source.Height();
     // 64-bit: (sw - 1) x 32768 leaves 32 bits past 131072 pixels.
     const uint64_t xstep = uint64_t(sw - 1) * 32768 / uint64_t(Width);
@@ -204,7 +197,7 @@ void BoxResize(TBitmap &Dest, TBitmap &Source, int Width, int Height)
     const int64_t xscale = int64_t(sw) * 32768 / Width;
     const int64_t yscale = int64_t(sh) * 32768 / Height;
     Source.SetPixelFormat(pf24bit);
-    Reformat(Dest, pf24bit, Width, Height);
+    ReformatBitmap(Dest, pf24bit, Width, Height);
     std::vector<int> start(static_cast<size_t>(Width) + 1);
     for (int i = 0; i < Width; ++i)
         start[size_t(i)] = int((i * xscale) >> 15);

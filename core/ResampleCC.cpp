@@ -54,17 +54,14 @@ float MitchellFilter(float X)
     return 0.0f;
 }
 
+} // namespace
 
-// Dest becomes an all-zero Width x Height bitmap of the format, without
-// converting whatever it held before.
-void Reformat(TBitmap &Dest, TPixelFormat Format, int Width, int Height)
+void ReformatBitmap(TBitmap &Dest, TPixelFormat Format, int Width, int Height)
 {
     Dest.SetSize(0, 0);
     Dest.SetPixelFormat(Format);
     Dest.SetSize(Width, Height);
 }
-
-} // namespace
 
 const TResampleKernel ResampleKernelTable[ResampleKernelCount] = {
     {TriangleFilter, 1.0f}, {HermiteFilter, 1.0f}, {BSplineFilter, 2.0f},
@@ -119,7 +116,7 @@ void KernelResample(TBitmap &Source, TBitmap &Dest, int Width, int Height, int K
         src = &copy;
     }
     src->SetPixelFormat(pf24bit);
-    Reformat(Dest, pf24bit, Width, Height);
+    ReformatBitmap(Dest, pf24bit, Width, Height);
     if (src->Empty() || Dest.Empty())
         return;
     const int sw = src->Width(), sh = src->Height();
@@ -206,7 +203,7 @@ void BicubicResample(TBitmap &Source, TBitmap &Dest, int Width, int Height)
     }
     const int n = format == pf8bit ? 1 : 3;
     const int sw = src->Width(), sh = src->Height();
-    Reformat(Dest, format, Width, Height);
+    ReformatBitmap(Dest, format, Width, Height);
     if (format == pf8bit)
         Dest.SetPalette(src->Palette());
 

@@ -25,6 +25,10 @@ void BuildKernelContributors(int S, int D, int Kernel, TPxTapTable &Taps);
 // Dest becomes a Width x Height copy of Source filtered with the kernel
 // (limited to 0..4 first). Source and Dest are set to 24 bits per pixel
 // (Source in place). An empty source leaves Dest Width x Height and black.
+// Dest becomes an all-zero Width x Height bitmap of the format, without
+// converting whatever it held before.
+void ReformatBitmap(TBitmap &Dest, TPixelFormat Format, int Width, int Height);
+
 void KernelResample(TBitmap &Source, TBitmap &Dest, int Width, int Height, int Kernel);
 
 // Dest becomes a Width x Height copy of an 8-bit (indexes taken as values,

@@ -1,5 +1,7 @@
 #include "core/uZyFileType.h"
 
+#include "core/uZyWideLib.h"
+
 #include <string_view>
 
 namespace {
@@ -86,4 +88,9 @@ bool IsSavableFileType(const AnsiString &FileName)
 {
     const uint8_t Code = GetFileTypeCode(FileName);
     return (Code >= 1 && Code <= 7) || Code == 9 || Code == 24 || Code == 25 || Code == 26;
+}
+
+uint8_t FileTypeCodeOf(const QString &FileName)
+{
+    return GetFileTypeCode(WideToAnsiPath(FileName));
 }

@@ -3,6 +3,8 @@
 // The codes decide the loader route, the writer, what the browser lists and which
 // menus a picture enables. They are not the codec framework's format codes.
 #include "platform/rtl/AnsiString.h"
+
+#include <QString>
 #include <cstdint>
 
 // 0 unknown, 1 BMP, 2 GIF, 3 JPEG, 4 PNG, 5 TGA, 6 PCX, 7 TIFF/fax, 8 CUR,
@@ -13,6 +15,8 @@
 // The extension is the text from the last '.' after the last '/', '\' or ':',
 // lower-cased in A to Z only; callers with a wide name pass its plain ANSI form.
 uint8_t GetFileTypeCode(const AnsiString &FileName);
+// The code of a wide file name, through its plain ANSI form.
+uint8_t FileTypeCodeOf(const QString &FileName);
 
 // Any code but 0.
 bool IsKnownFileType(const AnsiString &FileName);

@@ -176,3 +176,19 @@ int CompareVersionText(const AnsiString &A, const AnsiString &B)
     }
     return 0;
 }
+
+QString ProgramFolderPath()
+{
+    return AnsiToWide(FolderText(FolderData.ProgramFolder));
+}
+
+QString ProgramFolderWithSlash()
+{
+    return AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder)));
+}
+
+QString WorkFolderWithSlash()
+{
+    const QString Work = AnsiToWide(FolderText(FolderData.WorkFolder));
+    return Work.isEmpty() ? QDir::tempPath() + QLatin1Char('/') : WideAddTrailingBackslash(Work);
+}

@@ -44,6 +44,12 @@ void InitGlobalPaths();
 // "Software\Varnel\Ovix", else ProgramFolder + "Cache") + "/OvixCache/Folder";
 // created when missing.
 AnsiString GetThumbCacheFolder();
+// The program folder as a wide path, as FolderData keeps it.
+QString ProgramFolderPath();
+// The program folder with a trailing slash.
+QString ProgramFolderWithSlash();
+// The work folder with a trailing slash; the system's temporary folder while none is set.
+QString WorkFolderWithSlash();
 // A path below CaptureFolder shown as "屏幕捕捉区/" + the rest (its separator kept);
 // any other path unchanged.
 QString GetCaptureDisplayPath(const QString &Path);

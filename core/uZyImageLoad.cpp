@@ -37,8 +37,6 @@ namespace {
 // Opened for reading, sharing with every other reader and writer.
 constexpr uint16_t ReadDenyNone = 0x40;
 
-uint8_t TypeCode(const QString &FileName) { return GetFileTypeCode(WideToAnsiPath(FileName)); }
-
 bool IsRawCode(int Code) { return Code >= 13 && Code <= 16; }
 
 bool HasPicture(const TBitmap &Bitmap) { return Bitmap.Width() > 0 && Bitmap.Height() > 0; }
@@ -307,7 +305,7 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
     LoadedFullHeight = 0;
     LastTransparent = false;
     LastLoadCutShort = false;
-    const int Code = TypeCode(FileName);
+    const int Code = FileTypeCodeOf(FileName);
     bool Ok = false;
     try {
         Bitmap.Assign(nullptr);
@@ -386,7 +384,7 @@ int JpegScaleForBox(int Width, int Height, int BoxWidth, int BoxHeight)
 bool LoadPictureForBox(const QString &FileName, TBitmap &Bitmap, int BoxWidth, int BoxHeight)
 {
     int Scale = 1;
-    if (TypeCode(FileName) == 3) {
+    if (FileTypeCodeOf(FileName) == 3) {
         int W = 0, H = 0;
         if (IjlGetJpegSize(FileName, W, H))
             Scale = JpegScaleForBox(W, H, BoxWidth, BoxHeight);
@@ -397,7 +395,7 @@ bool LoadPictureForBox(const QString &FileName, TBitmap &Bitmap, int BoxWidth, i
 bool LoadPictureForBoxEx(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &Width,
                          int &Height)
 {
-    if (TypeCode(FileName) == 3) {
+    if (FileTypeCodeOf(FileName) == 3) {
         if (!IjlGetJpegSize(FileName, Width, Height))
             return false;
         return LoadPictureFile(Bitmap, FileName, JpegScaleForBox(Width, Height, BoxWidth, BoxHeight));
@@ -476,7 +474,7 @@ bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName, int &Width, int
 bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &FrameIndex,
                           int &FrameCount, int &Width, int &Height)
 {
-    const int Code = TypeCode(FileName);
+    const int Code = FileTypeCodeOf(FileName);
     if (Code == 3) {
         if (BoxWidth <= 160 && BoxHeight <= 160 && LoadExifThumbnail(Bitmap, FileName, Width, Height))
             return true;
@@ -521,7 +519,7 @@ bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth
 
 bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName)
 {
-    const int Code = TypeCode(FileName);
+    const int Code = FileTypeCodeOf(FileName);
     bool Ok = false;
     try {
         Bitmap.Assign(nullptr);
@@ -661,7 +659,7 @@ bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &Fr
 
 int GetGifFrameCount(const QString &FileName)
 {
-    if (TypeCode(FileName) != 2)
+    if (FileTypeCodeOf(FileName) != 2)
         return 0;
     try {
         TGifPicture Gif;
@@ -674,7 +672,7 @@ int GetGifFrameCount(const QString &FileName)
 
 bool GetPictureDimensions(const QString &FileName, int &Width, int &Height)
 {
-    const int Code = TypeCode(FileName);
+    const int Code = FileTypeCodeOf(FileName);
     if (Code == 3)
         return IjlGetJpegSize(FileName, Width, Height);
     if (Code == 28 || Code == 29)
@@ -690,7 +688,7 @@ bool IsFourChannelJpeg(const QString &FileName) { return IjlGetJpegColor(FileNam
 
 int GetJpegQuality(const QString &FileName)
 {
-    if (TypeCode(FileName) != 3)
+    if (FileTypeCodeOf(FileName) != 3)
         return 90;
     try {
         TPixKitIO IO;
@@ -705,7 +703,7 @@ void GetPictureMetadata(const QString &FileName, TStringList &Lines, AnsiString 
 {
     Lines.Clear();
     Summary.clear();
-    const int Code = TypeCode(FileName);
+    const int Code = FileTypeCodeOf(FileName);
     try {
         if (Code == 3) {
             GetJpegExifInfo(FileName, Lines, Summary);
@@ -722,7 +720,7 @@ void GetPictureMetadata(const QString &FileName, TStringList &Lines, AnsiString 
 
 bool HasExifData(const QString &FileName)
 {
-    const int Code = TypeCode(FileName);
+    const int Code = FileTypeCodeOf(FileName);
     try {
         if (Code == 3)
             return FileHasExif(FileName);

@@ -65,8 +65,6 @@ void ShowSaveMessage(const QString &Text)
         qWarning().noquote() << Text;
 }
 
-uint8_t TypeCode(const QString &FileName) { return GetFileTypeCode(WideToAnsiPath(FileName)); }
-
 constexpr QFileDevice::Permissions DefaultPermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
@@ -364,7 +362,7 @@ bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option,
     TPixKitIO IO;
     TIOParamsVals &P = IO.Params();
     const bool FromSource = ReadSourceParams(IO, SourceFile);
-    const int SourceCode = TypeCode(SourceFile);
+    const int SourceCode = FileTypeCodeOf(SourceFile);
     if (!P.ExifHasData && SourceCode >= 13 && SourceCode <= 16 && QFileInfo(SourceFile).isFile())
         CopyRawInfoToExif(SourceFile, P);
     if (!FromSource)
@@ -544,7 +542,7 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
     SaveFailure.clear();
     if (!MakeTargetWritable(FileName))
         return false;
-    const int Code = TypeCode(FileName);
+    const int Code = FileTypeCodeOf(FileName);
     const bool Writable = Code == 1 || Code == 2 || Code == 3 || Code == 4 || Code == 5 || Code == 6 ||
                           Code == 7 || Code == 9 || Code == 10 || Code == 11 || Code == 12 || Code == 24 ||
                           Code == 25 || Code == 26;
@@ -644,7 +642,7 @@ bool SavePictureWithAlpha(const TBitmap &Bitmap, const QString &FileName, int Op
     const bool Existed = QFileInfo::exists(FileName);
     if (!MakeTargetWritable(FileName, &Old))
         return false;
-    const int Code = TypeCode(FileName);
+    const int Code = FileTypeCodeOf(FileName);
     bool Ok = false;
     if ((Code == 1 || Code == 4) && !Bitmap.Empty()) {
         TSafeTarget Target(FileName);
@@ -698,7 +696,7 @@ int QualityToSaveOption(int Code, int Quality)
 
 int QualityLevelToSetting(const QString &FileName, int Level)
 {
-    const int Code = TypeCode(FileName);
+    const int Code = FileTypeCodeOf(FileName);
     const bool InRange = Level >= 0 && Level <= 5;
     switch (Code) {
     case 3:

@@ -8,7 +8,7 @@
 
 namespace {
 
-AnsiString BoolText(bool Value) { return Value ? "-1" : "0"; }
+AnsiString FlagText(bool Value) { return Value ? "-1" : "0"; }
 
 AnsiString NumberText(int32_t Value) { return AnsiString(std::to_string(Value)); }
 
@@ -21,8 +21,8 @@ AnsiString FormatFrameAction(const TFrameProperty &Property)
     return "t=" + NumberText(FrameActionType) + "," + AnsiQuotedStr("Name=" + WideToAnsi(Property.FrameName), '"') +
            "," + AnsiQuotedStr("ini=" + WideToAnsi(Ini), '"') + ",frmType=" + NumberText(Property.FrameKind) +
            ",frmCls=" + NumberText(Property.ClassIndex) + ",FrmIdx=" + NumberText(Property.ItemIndex) +
-           ",KeepS=" + BoolText(Property.KeepSize) + ",KeepFrm=" + BoolText(Property.KeepFrameRatio) +
-           ",Trans=" + BoolText(Property.TransparentFrame) + ",Du=" + NumberText(Property.Transparency) +
+           ",KeepS=" + FlagText(Property.KeepSize) + ",KeepFrm=" + FlagText(Property.KeepFrameRatio) +
+           ",Trans=" + FlagText(Property.TransparentFrame) + ",Du=" + NumberText(Property.Transparency) +
            ",fClr=" + ColorToString(Property.FillColor) + ",Filter=" + NumberText(Property.FillMode);
 }
 

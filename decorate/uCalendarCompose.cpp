@@ -1,6 +1,7 @@
 // Calendar templates: zodiac sign, year, month labels, background plates and
 // month grids drawn with the program's text renderer.
 #include "decorate/uCardCompose.h"
+#include "platform/rtl/Rounding.h"
 
 #include "core/uZyBaseLib.h"
 #include "core/uZyDateTimeLib.h"
@@ -20,8 +21,6 @@
 namespace {
 
 enum { fsYear, fsMonth, fsWeekTitle, fsDay, fsHoliday, fsZodiac };
-
-int RoundInt(double Value) { return int(std::lrint(Value)); }
 
 // A position a material gives: near enough to the picture that the sizes
 // added to it (all bounded by the picture) cannot overflow. Anything farther
@@ -172,10 +171,10 @@ bool DrawMonthGrid(TBitmap &Template, int Year, int Month, int X0, int Y0, int G
         TFont SecondFont;
         int SecondTop = 0;
         if (P.LunarCalendar) {
-            const int Main = RoundInt(0.5 * H);
+            const int Main = RoundEven(0.5 * H);
             DayFont.SetHeight(-Main);
             SecondFont = DayFont;
-            SecondFont.SetHeight(-RoundInt(0.8 * H - Main));
+            SecondFont.SetHeight(-RoundEven(0.8 * H - Main));
             SecondTop = QFontMetrics(DayFont.ToQFont()).height() * 15 / 16;
         } else {
             DayFont.SetHeight(-(7 * H / 10));

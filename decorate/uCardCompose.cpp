@@ -1,6 +1,7 @@
 #include "decorate/uCardCompose.h"
 
 #include "core/uZyImage.h"
+#include "platform/rtl/Rounding.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageProc.h"
 #include "decorate/uPluginEncrypt.h"
@@ -16,13 +17,6 @@
 #include <string>
 
 namespace {
-
-const QString MissingMaterialText = QStringLiteral("该相框插件不存在，请选择其它相框！");
-const QString BrokenMaterialText = QStringLiteral("不能加载该相框，可能是相框图片已破坏！");
-// The fixed second colour of bordered masks: red 32, green 48, blue 48.
-constexpr TColor MaskBorderShade = 0x303020;
-
-int RoundInt(double Value) { return int(std::lrint(Value)); }
 
 // The source of pictures from 2 on, loaded once per file and preview box.
 struct TCardSourceCache {
@@ -96,8 +90,8 @@ bool LoadUserMask(TBitmap &Mask)
 
 QRect ScaleRect(const QRect &R, double SX, double SY)
 {
-    return Rect(RoundInt(R.left() * SX), RoundInt(R.top() * SY), RoundInt(RectRight(R) * SX),
-                RoundInt(RectBottom(R) * SY));
+    return Rect(RoundEven(R.left() * SX), RoundEven(R.top() * SY), RoundEven(RectRight(R) * SX),
+                RoundEven(RectBottom(R) * SY));
 }
 
 bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
@@ -178,8 +172,8 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
             Surface = QSize(W, H);
         }
         if (Surface.width() > 0 && Surface.height() > 0) {
-            OffsetX = RoundInt(OffsetX * double(Template.Width()) / Surface.width());
-            OffsetY = RoundInt(OffsetY * double(Template.Height()) / Surface.height());
+            OffsetX = RoundEven(OffsetX * double(Template.Width()) / Surface.width());
+            OffsetY = RoundEven(OffsetY * double(Template.Height()) / Surface.height());
         }
     }
 
@@ -299,7 +293,7 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
         Result.Canvas().Draw(Place.left(), Place.top(), Work);
     } else {
         if (P.PictureTransparencyOn && P.PictureTransparency >= 1 && P.PictureTransparency <= 100)
-            ShiftBrightness(Mask, RoundInt(P.PictureTransparency * 255.0 / 100.0));
+            ShiftBrightness(Mask, RoundEven(P.PictureTransparency * 255.0 / 100.0));
         int MaskX, MaskY;
         if (FitRect) {
             ResizeGraphic(Mask, Place.width(), Place.height(), 1);

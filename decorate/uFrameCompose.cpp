@@ -1,6 +1,7 @@
 #include "decorate/uFrameCompose.h"
 
 #include "core/uZyBaseLib.h"
+#include "platform/rtl/Rounding.h"
 #include "core/uZyConfig.h"
 #include "core/uZyDateTimeLib.h"
 #include "core/uZyGlobal.h"
@@ -27,12 +28,6 @@ const char *const TornEdgeFillModeNames[TornEdgeFillModeCount] = {
 };
 
 namespace {
-
-const QString MissingMaterialText = QStringLiteral("该相框插件不存在，请选择其它相框！");
-const QString BrokenMaterialText = QStringLiteral("不能加载该相框，可能是相框图片已破坏！");
-
-// Nearest integer, halves to the even neighbour.
-int RoundInt(double Value) { return int(std::lrint(Value)); }
 
 TFrameMessageHandler &MessageHandler()
 {
@@ -107,8 +102,8 @@ bool PlaceOnCanvas(TBitmap &Canvas, QRect &Place, bool RatioRule)
             const QPoint A = S.Placement->StartPoint, B = S.Placement->EndPoint;
             const double SX = double(Whole.width()) / Surface.width();
             const double SY = double(Whole.height()) / Surface.height();
-            Place = Rect(RoundInt(std::min(A.x(), B.x()) * SX), RoundInt(std::min(A.y(), B.y()) * SY),
-                         RoundInt(std::max(A.x(), B.x()) * SX), RoundInt(std::max(A.y(), B.y()) * SY));
+            Place = Rect(RoundEven(std::min(A.x(), B.x()) * SX), RoundEven(std::min(A.y(), B.y()) * SY),
+                         RoundEven(std::max(A.x(), B.x()) * SX), RoundEven(std::max(A.y(), B.y()) * SY));
         }
     }
     if (!Previewing()) {
@@ -123,9 +118,9 @@ bool PlaceOnCanvas(TBitmap &Canvas, QRect &Place, bool RatioRule)
         }
     } else if (RatioRule && FrameProperty.KeepFrameRatio && S.FrameRatio > 0) {
         if (Place.width() < Place.height() * S.FrameRatio)
-            Place.setHeight(RoundInt(Place.width() / S.FrameRatio));
+            Place.setHeight(RoundEven(Place.width() / S.FrameRatio));
         else
-            Place.setWidth(RoundInt(Place.height() * S.FrameRatio));
+            Place.setWidth(RoundEven(Place.height() * S.FrameRatio));
     }
     S.RememberedPlacement = Place;
     return !Place.isEmpty();
@@ -199,11 +194,11 @@ void DrawEdge(TTileDrawer &Drawer, const QRect &Tile, bool Horizontal, int First
     const int Gap = Last - First - 1;
     if (Gap <= 0 || TileLength <= 0 || Thickness <= 0)
         return;
-    const int N = Stretch ? 1 : std::max(1, RoundInt(double(Gap) / (double(TileLength) * D)));
+    const int N = Stretch ? 1 : std::max(1, RoundEven(double(Gap) / (double(TileLength) * D)));
     const double Step = double(Gap) / N;
     int Start = First;
     for (int I = 1; I <= N; ++I) {
-        const int End = I < N ? First + RoundInt(I * Step) : Last;
+        const int End = I < N ? First + RoundEven(I * Step) : Last;
         if (Horizontal)
             Drawer.Draw(Tile, QRect(Start, Across, End - Start, Thickness));
         else
@@ -235,7 +230,7 @@ void DrawNinePatch(TTileDrawer &Drawer, const QRect (&Tiles)[TileCount], const Q
 void RaiseMaskByTransparency(TBitmap &Mask)
 {
     if (FrameProperty.FrameIsTransparent())
-        AdjustRedChannel(Mask, RoundInt(FrameProperty.Transparency * 255.0 / 100.0));
+        AdjustRedChannel(Mask, RoundEven(FrameProperty.Transparency * 255.0 / 100.0));
 }
 
 // Opens and reads the material; false (with the message for a missing file)
@@ -323,7 +318,7 @@ bool ComposeFrame(TBitmap &Picture, TBitmap &Target, const QString &Material)
         Base = Reader->ReadInteger("MatchWidth", 800);
         ShowBestSize(Base, Base * 3 / 4);
     }
-    const int C = Base != 0 ? std::max(1, RoundInt(double(std::max(PW, PH)) / double(Base))) : 1;
+    const int C = Base != 0 ? std::max(1, RoundEven(double(std::max(PW, PH)) / double(Base))) : 1;
     if (TFrameComposeView *View = WindowView())
         View->SyncTransparentCheck(P.TransparentFrame);
 
@@ -346,7 +341,7 @@ bool ComposeFrame(TBitmap &Picture, TBitmap &Target, const QString &Material)
                 View->EnableKeepRatioCheck(false);
             P.KeepFrameRatio = false;
         }
-        int D = Base != 0 ? std::max(1, RoundInt(double(std::max(Place.width(), Place.height())) / double(Base))) : 1;
+        int D = Base != 0 ? std::max(1, RoundEven(double(std::max(Place.width(), Place.height())) / double(Base))) : 1;
         if (!SizeWithinLimit(int64_t(D) * FW, int64_t(D) * FH))
             return false;
         if (!Preview) {
@@ -424,7 +419,7 @@ bool ComposeEdge(TBitmap &Picture, TBitmap &Target, const QString &Material)
 
     const bool Negate = Reader->ReadBool("Negate", false);
     if (P.FrameIsTransparent())
-        ShiftOrInvertBrightness(Edge, RoundInt(P.Transparency * 255.0 / 100.0), Negate);
+        ShiftOrInvertBrightness(Edge, RoundEven(P.Transparency * 255.0 / 100.0), Negate);
     else if (Negate)
         InvertColors(Edge);
 
@@ -506,7 +501,6 @@ bool ParseRectEdges(const AnsiString &Text, QRect &Rect)
     Rect = ::Rect(std::min(L, R), std::min(T, B), std::max(L, R), std::max(T, B));
     return true;
 }
-
 
 QString FrameMaterialFolder(int32_t Kind)
 {

@@ -1,6 +1,7 @@
 #include "decorate/uFreeCardCompose.h"
 
 #include "core/uZyImage.h"
+#include "platform/rtl/Rounding.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageProc.h"
 #include "decorate/uPluginEncrypt.h"
@@ -13,10 +14,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr TColor MaskBorderShade = 0x303020;
-
-int RoundInt(double Value) { return int(std::lrint(Value)); }
 
 // What the last new choice loaded: the background and the piece as the
 // preview (or apply) uses them, and the piece's full size.
@@ -155,7 +152,7 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &File)
         DefaultWindow = QRect(0, 0, 2 * std::min(Full.width(), K.PieceFullSize.width()) / 3,
                               2 * std::min(Full.height(), K.PieceFullSize.height()) / 3);
         if (Scale < 1)
-            DefaultWindow = QRect(0, 0, RoundInt(DefaultWindow.width() * Scale), RoundInt(DefaultWindow.height() * Scale));
+            DefaultWindow = QRect(0, 0, RoundEven(DefaultWindow.width() * Scale), RoundEven(DefaultWindow.height() * Scale));
         if (FullSizeKnown) {
             K.Background.Assign(Background);
             K.Piece.Assign(Piece);
@@ -166,8 +163,8 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &File)
         int W = 0, H = 0;
         FitGraphicSize(Background, S.PreviewBox.width(), S.PreviewBox.height(), W, H);
         if (W > 0 && H > 0) {
-            OffsetX = RoundInt(OffsetX * double(Full.width()) / W);
-            OffsetY = RoundInt(OffsetY * double(Full.height()) / H);
+            OffsetX = RoundEven(OffsetX * double(Full.width()) / W);
+            OffsetY = RoundEven(OffsetY * double(Full.height()) / H);
         }
     }
     if (Preview)
@@ -182,8 +179,8 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &File)
         if (!Preview && Surface.width() > 0 && Surface.height() > 0) {
             const double SX = double(Background.Width()) / Surface.width();
             const double SY = double(Background.Height()) / Surface.height();
-            Window = Rect(RoundInt(Window.left() * SX), RoundInt(Window.top() * SY), RoundInt(RectRight(Window) * SX),
-                          RoundInt(RectBottom(Window) * SY));
+            Window = Rect(RoundEven(Window.left() * SX), RoundEven(Window.top() * SY), RoundEven(RectRight(Window) * SX),
+                          RoundEven(RectBottom(Window) * SY));
         }
     } else {
         int W = 0, H = 0;
@@ -198,14 +195,14 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &File)
     // The piece's size and place.
     QRect PictureRect = S.FreeCardPicture;
     if (S.FreeCardScaleX != 0 && S.FreeCardScaleY != 0) {
-        const int PW = RoundInt(Window.width() / S.FreeCardScaleX), PH = RoundInt(Window.height() / S.FreeCardScaleY);
+        const int PW = RoundEven(Window.width() / S.FreeCardScaleX), PH = RoundEven(Window.height() / S.FreeCardScaleY);
         if (PW < 1 || PH < 1 || int64_t(PW) * PH > PxMaxPixelCount)
             return false;
         ResizeGraphic(Piece, PW, PH, 1);
         const int Left = std::clamp(Window.left() + OffsetX, -PW, Background.Width());
         const int Top = std::clamp(Window.top() + OffsetY, -PH, Background.Height());
         Window.moveTo(Left, Top);
-        PictureRect = QRect(Left - RoundInt(PW * S.FreeCardShiftX), Top - RoundInt(PH * S.FreeCardShiftY), PW, PH);
+        PictureRect = QRect(Left - RoundEven(PW * S.FreeCardShiftX), Top - RoundEven(PH * S.FreeCardShiftY), PW, PH);
         if (Preview)
             S.FreeCardPicture = PictureRect;
     }
@@ -223,7 +220,7 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &File)
     if (!Chosen)
         DefaultMask(Mask, Piece.Width(), Piece.Height());
     int MaskX = Window.left() - PictureRect.left(), MaskY = Window.top() - PictureRect.top();
-    const int Lighten = C.TransparencyOn ? RoundInt(C.Transparency * 255.0 / 100.0) : 0;
+    const int Lighten = C.TransparencyOn ? RoundEven(C.Transparency * 255.0 / 100.0) : 0;
     auto Prepare = [&] {
         if (Lighten >= 1 && Lighten <= 255)
             ShiftBrightness(Mask, Lighten);

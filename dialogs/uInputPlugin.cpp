@@ -26,11 +26,6 @@
 
 namespace {
 
-QString PluginIni()
-{
-    return LibIniFile("dll/OvixPlugin.ini");
-}
-
 // Copies without replacing anything; the target's folder is made when missing.
 bool CopyNew(const QString &Source, const QString &Target)
 {
@@ -57,13 +52,6 @@ TPictureCopy Picture(const QString &SourceFolder, const QString &Target, const A
     if (P.Target.isEmpty())
         P.Source.clear();
     return P;
-}
-
-bool TwoDigitPrefix(const QString &Name)
-{
-    bool Ok = false;
-    Name.left(2).toInt(&Ok);
-    return Ok && Name.size() >= 2;
 }
 
 // The type folder for a source folder's name.
@@ -157,6 +145,18 @@ QStringList FilesWithExt(const QDir &Dir, const QString &Ext)
 }
 
 } // namespace
+
+QString PluginIni()
+{
+    return LibIniFile("dll/OvixPlugin.ini");
+}
+
+bool TwoDigitPrefix(const QString &Name)
+{
+    bool Ok = false;
+    Name.left(2).toInt(&Ok);
+    return Ok && Name.size() >= 2;
+}
 
 QString PathInside(const QString &Folder, const QString &Relative)
 {

@@ -31,6 +31,10 @@ void ImportPlugins(const QString &SourceFolder, TPluginImport &Context);
 // Path of a relative picture name (either separator) under Folder (trailing
 // '/'); empty for an empty name, an absolute name or one that leaves Folder.
 QString PathInside(const QString &Folder, const QString &Relative);
+// The plug-in list "dll/OvixPlugin.ini" of the library folder.
+QString PluginIni();
+// True when the name starts with two digits (a material category's folder name).
+bool TwoDigitPrefix(const QString &Name);
 
 class TfmInputPlugin : public TLibForm {
     Q_OBJECT

@@ -57,18 +57,6 @@ constexpr int PathRole = Qt::UserRole + 1;
 
 const QString ManagerCaption = QStringLiteral("Ovix插件管理");
 
-QString PluginIni()
-{
-    return LibIniFile("dll/OvixPlugin.ini");
-}
-
-bool TwoDigitPrefix(const QString &Name)
-{
-    bool Ok = false;
-    Name.left(2).toInt(&Ok);
-    return Ok && Name.size() >= 2;
-}
-
 bool IsPackage(const QString &Path)
 {
     return QFileInfo(Path).suffix().compare(QLatin1String("ovpet"), Qt::CaseInsensitive) == 0;

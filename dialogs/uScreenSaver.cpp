@@ -26,7 +26,7 @@ int ScreenWidth = 0, ScreenHeight = 0;
 // The last mouse position of this load of the library.
 QPoint LastMouse(-1, -1);
 
-void Fill(TBitmap &Bitmap, TColor Color)
+void FillSolid(TBitmap &Bitmap, TColor Color)
 {
     Bitmap.Canvas().Brush.Color = Color;
     Bitmap.Canvas().FillRect(QRect(0, 0, Bitmap.Width(), Bitmap.Height()));
@@ -136,7 +136,7 @@ void TMainForm::FormActivate()
     TBitmap &Screen = Image1->Bitmap;
     Screen.SetPixelFormat(pf24bit);
     Screen.SetSize(ScreenWidth, ScreenHeight);
-    Fill(Screen, Config().BackColor);
+    FillSolid(Screen, Config().BackColor);
     FrameColour = clWhite;
     Screen.Canvas().Font.Color = clWhite;
     Screen.Canvas().Font.Style = {fsBold};
@@ -309,12 +309,12 @@ void TMainForm::ShowPicture(TBitmap &Picture)
         } else {
             Canvas.SetSize(W + 2 * D, H + 2 * D);
         }
-        Fill(Canvas, FrameColour);
+        FillSolid(Canvas, FrameColour);
         Canvas.Canvas().Draw(D, D, Picture);
     }
     FFrame.SetPixelFormat(pf24bit);
     FFrame.SetSize(SW, SH);
-    Fill(FFrame, Config().BackColor);
+    FillSolid(FFrame, Config().BackColor);
     FFrame.Canvas().Draw((SW - Canvas.Width()) / 2, (SH - Canvas.Height()) / 2, Canvas);
     LastEffect = Effect;
     TBitmap &Screen = Image1->Bitmap;
@@ -380,7 +380,7 @@ void TMainForm::DrawCentred(const QString &Text, int Size, int Y)
 void TMainForm::DrawErrorScreen()
 {
     TBitmap &Screen = Image1->Bitmap;
-    Fill(Screen, Config().BackColor);
+    FillSolid(Screen, Config().BackColor);
     Screen.Canvas().Font.Color = clWhite;
     Screen.Canvas().Font.Style = {fsBold};
     const QString Line = QString(49, QLatin1Char('-'));

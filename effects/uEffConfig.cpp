@@ -26,12 +26,9 @@
 
 namespace {
 
-const char Section[] = "AdjustEff";
+using efftext::T;
 
-QString T(const char *Utf8)
-{
-    return QString::fromUtf8(Utf8);
-}
+const char Section[] = "AdjustEff";
 
 AnsiString Key(const char *Name, int Number = -1)
 {

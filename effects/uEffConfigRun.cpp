@@ -37,17 +37,8 @@
 
 namespace {
 
-QString T(const char *Utf8)
-{
-    return QString::fromUtf8(Utf8);
-}
-
-AnsiString Fmt(const char *Format, int A, int B = 0, int C = 0, int D = 0)
-{
-    char Buffer[96];
-    std::snprintf(Buffer, sizeof Buffer, Format, A, B, C, D);
-    return Buffer;
-}
+using efftext::T;
+using efftext::Fmt;
 
 // The effects whose value 0 still previews.
 bool PreviewsAtZero(int Effect)

@@ -22,6 +22,9 @@
 
 namespace {
 
+using efftext::T;
+using efftext::Fmt;
+
 // Thresholds of the wait message: the host's default (1000000 pixels) or 400000.
 constexpr const char *AnySize = "";
 constexpr const char *Large = "400000";
@@ -88,18 +91,6 @@ const TConfigRow ConfigRows[] = {
     {162, 162, "模糊度：", "旋转模糊", 0, 15, 90},
     {441, 441, "波纹", "波纹", 0, 30, 100},
 };
-
-QString T(const char *Utf8)
-{
-    return QString::fromUtf8(Utf8);
-}
-
-AnsiString Fmt(const char *Format, int A)
-{
-    char Buffer[64];
-    std::snprintf(Buffer, sizeof Buffer, Format, A);
-    return Buffer;
-}
 
 // round(V), kept within Low..High.
 int RoundedIn(double V, int Low, int High)

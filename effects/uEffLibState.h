@@ -7,6 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QString>
+#include <cstdio>
 
 class QWidget;
 
@@ -49,3 +50,18 @@ QString EffModuleFileName();
 const char *SetEffResultText(const AnsiString &Text);
 // Unload: handles back, result text and skin path cleared.
 void ClearEffLibState();
+
+// Text helpers of the effect windows: their source texts are UTF-8, and Fmt
+// formats up to four whole numbers into a short ANSI text.
+namespace efftext {
+
+inline QString T(const char *Utf8) { return QString::fromUtf8(Utf8); }
+
+inline AnsiString Fmt(const char *Format, int A, int B = 0, int C = 0, int D = 0)
+{
+    char Buffer[96];
+    std::snprintf(Buffer, sizeof Buffer, Format, A, B, C, D);
+    return Buffer;
+}
+
+} // namespace efftext

@@ -2,6 +2,7 @@
 
 #include "core/uZyBaseLib.h"
 #include "platform/files/ShellItems.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <QCollator>
 #include <QDir>
@@ -28,8 +29,6 @@ QCollator &NameCollator()
     return Collator;
 }
 
-QString WithSlash(const QString &Path) { return Path.endsWith(QLatin1Char('/')) ? Path : Path + QLatin1Char('/'); }
-
 } // namespace
 
 int ShellCompareNames(const QString &A, const QString &B)
@@ -43,14 +42,14 @@ int ShellCompareNames(const QString &A, const QString &B)
 
 QString BrowserCacheFolder()
 {
-    return WithSlash(QDir::cleanPath(GetSpecialFolderW(CSIDL_INTERNET_CACHE)));
+    return IncludeTrailingPathDelimiter(QDir::cleanPath(GetSpecialFolderW(CSIDL_INTERNET_CACHE)));
 }
 
 bool IsShellListPath(const QString &Path)
 {
     if (!Path.startsWith(QLatin1Char('/')))
         return false;
-    return WithSlash(QDir::cleanPath(Path)) != BrowserCacheFolder();
+    return IncludeTrailingPathDelimiter(QDir::cleanPath(Path)) != BrowserCacheFolder();
 }
 
 void TMyZyShellList::SetRoot(const QString &Path)

@@ -13,6 +13,7 @@
 #include "quickview/uMyZyShellList.h"
 #include "quickview/uViewLib.h"
 #include "controls/uFrmFlash.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -42,15 +43,11 @@ struct TfmView::TLoadResult {
 
 namespace {
 
-int TypeOf(const QString &FileName) { return GetFileTypeCode(WideToAnsiPath(FileName)); }
-
 bool IsListedPicture(const QString &FileName)
 {
-    const int Code = TypeOf(FileName);
+    const int Code = FileTypeCodeOf(FileName);
     return Code != 0 && Code != 29;
 }
-
-QString WithSlash(const QString &Path) { return Path.endsWith(QLatin1Char('/')) ? Path : Path + QLatin1Char('/'); }
 
 } // namespace
 
@@ -63,8 +60,8 @@ QString TfmView::FileSizeText(qint64 Size)
     return C.toString(Size / 1024) + QStringLiteral(" KB");
 }
 
-bool TfmView::IsFlashFile(const QString &FileName) const { return TypeOf(FileName) == 28; }
-bool TfmView::IsGifFile(const QString &FileName) const { return TypeOf(FileName) == 2; }
+bool TfmView::IsFlashFile(const QString &FileName) const { return FileTypeCodeOf(FileName) == 28; }
+bool TfmView::IsGifFile(const QString &FileName) const { return FileTypeCodeOf(FileName) == 2; }
 
 // ---- the list ----
 
@@ -100,7 +97,7 @@ void TfmView::RemoveListEntry(int Index)
 
 void TfmView::BrowseFolder(const QString &Folder)
 {
-    FRequest = WithSlash(QDir(Folder).absolutePath());
+    FRequest = IncludeTrailingPathDelimiter(QDir(Folder).absolutePath());
     const QString Request = FRequest;
     bgShowImage.Start(this, [this, Request](const std::atomic<bool> &Cancel) -> std::function<void()> {
         QStringList List;
@@ -134,9 +131,9 @@ void TfmView::RequestOpen(const QString &Path, int EntryIndex)
         const QFileInfo Info(Request);
         try {
             if (List.isEmpty() && Info.isDir()) {
-                BuildFileList(WithSlash(Request), List);
+                BuildFileList(IncludeTrailingPathDelimiter(Request), List);
                 Index = 0;
-            } else if (List.isEmpty() && TypeOf(Request) == 29) {
+            } else if (List.isEmpty() && FileTypeCodeOf(Request) == 29) {
                 TZyZip Zip;
                 TStringList Lines;
                 Zip.ListImageEntries(Request, Lines, AnsiString());
@@ -197,7 +194,7 @@ QString TfmView::EnsureExtractFolder()
     FExtractDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/OvixQView-XXXXXX"));
     if (!FExtractDir->isValid())
         return QString();
-    Folder = WithSlash(FExtractDir->path());
+    Folder = IncludeTrailingPathDelimiter(FExtractDir->path());
     SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Folder));
     return Folder;
 }
@@ -255,7 +252,7 @@ void TfmView::StartLoader()
             }
             if (Cancel)
                 return nullptr;
-            if (!R->File.isEmpty() && TypeOf(R->File) == 28) {
+            if (!R->File.isEmpty() && FileTypeCodeOf(R->File) == 28) {
                 R->Flash = true;
                 R->Ok = true;
             } else if (!R->File.isEmpty()) {
@@ -547,7 +544,7 @@ void TfmView::NotebookPropertyPageChanged()
     const QString Stamp = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     QStringList Lines = {
         QStringLiteral("文件名=") + Info.fileName(),
-        QStringLiteral("位置=") + WithSlash(Info.absolutePath()),
+        QStringLiteral("位置=") + IncludeTrailingPathDelimiter(Info.absolutePath()),
         QStringLiteral("类型=%1 文件").arg(Info.suffix().toUpper()),
         QStringLiteral("大小=%1 字节").arg(quint32(Info.size())),
         QStringLiteral("图像大小=%1x%2").arg(FPicWidth).arg(FPicHeight),

@@ -23,8 +23,6 @@ using namespace QView;
 
 namespace {
 
-int TypeOf(const QString &FileName) { return GetFileTypeCode(WideToAnsiPath(FileName)); }
-
 bool IsWritableType(int Code) { return (Code >= 1 && Code <= 7) || Code == 9 || Code == 24 || Code == 25 || Code == 26; }
 
 struct TSaveEntry {
@@ -60,7 +58,7 @@ QString SaveFilterText()
 int FilterIndexOf(const QString &FileName)
 {
     const QString Ext = QFileInfo(FileName).suffix().toLower();
-    switch (TypeOf(FileName)) {
+    switch (FileTypeCodeOf(FileName)) {
     case 1: return 1;
     case 3: return 2;
     case 2: return 3;
@@ -116,7 +114,7 @@ bool TfmView::WritePicture(const QString &Source, const QString &Target)
 {
     Q_UNUSED(Source);
     auto *B = dynamic_cast<TBitmap *>(ImageCC1->Picture().Graphic());
-    const int Code = TypeOf(Target);
+    const int Code = FileTypeCodeOf(Target);
     if (!B || !IsWritableType(Code))
         return false;
     bool Ok = false;
@@ -134,7 +132,7 @@ int TfmView::SaveQuestion()
 {
     if (!FModified)
         return 7;
-    const bool Writable = IsWritableType(TypeOf(FCurrentFile));
+    const bool Writable = IsWritableType(FileTypeCodeOf(FCurrentFile));
     const int Mode = Writable ? 1 : 2;
     const int Answer = PromptSave ? PromptSave(Mode)
                                   : CallPromptSave(WideToAnsi(ViewAppTitle),
@@ -188,7 +186,7 @@ void TfmView::MenuSaveClick()
 {
     if (!FModified)
         return;
-    if (!IsWritableType(TypeOf(FCurrentFile))) {
+    if (!IsWritableType(FileTypeCodeOf(FCurrentFile))) {
         MenuSaveAsClick();
         return;
     }
@@ -242,7 +240,7 @@ int TfmView::SaveAsDialog(QString &File)
     // The chosen entry fixes the extension.
     const QString Ext = QString::fromLatin1(SaveEntries[Index - 1].Ext);
     const bool Keep = Index >= 8 && Index <= 10 ? Name.toLower().endsWith(Ext)
-                                                : TypeOf(Name) == TypeOf(QStringLiteral("a") + Ext);
+                                                : FileTypeCodeOf(Name) == FileTypeCodeOf(QStringLiteral("a") + Ext);
     if (!Keep)
         Name = WithoutExtension(Name) + Ext;
     if (QFileInfo::exists(Name) &&
@@ -251,7 +249,7 @@ int TfmView::SaveAsDialog(QString &File)
         return 2;
     }
     SaveQuality = Level;
-    const int Code = TypeOf(Name);
+    const int Code = FileTypeCodeOf(Name);
     const bool SameExt = QFileInfo(Name).suffix().toLower() == QFileInfo(FCurrentFile).suffix().toLower();
     if (SameExt && (FFrameCount > 1 || !IsWritableType(Code))) {
         // Copied file to file; never over an existing file.
@@ -364,7 +362,7 @@ void TfmView::NRotate270Click(int Tag)
     auto *B = dynamic_cast<TBitmap *>(ImageCC1->Picture().Graphic());
     if (!B || FFrameCount != 1 || Tag < 1 || Tag > 5)
         return;
-    const bool Jpeg = TypeOf(FCurrentFile) == 3;
+    const bool Jpeg = FileTypeCodeOf(FCurrentFile) == 3;
     ImageCC1->BeginUpdate();
     if (FReduced && !Jpeg) {
         ReloadFullPicture();

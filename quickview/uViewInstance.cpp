@@ -24,8 +24,6 @@ const QString QView::ViewWindowClass = QStringLiteral("OvixQView");
 
 namespace {
 
-int TypeOf(const QString &FileName) { return GetFileTypeCode(WideToAnsiPath(FileName)); }
-
 // The exit message the updater posts to the suite's windows.
 constexpr int RemoteExit = 0x1401;
 
@@ -124,7 +122,7 @@ int TfmView::WMCopyData(const QByteArray &Data)
     int Entry = 0;
     SplitHandOverText(Text, File, Entry);
     // A picture that is not there is refused: the starting viewer then opens it itself.
-    if (!File.isEmpty() && TypeOf(File) != 0 && !QFileInfo::exists(File))
+    if (!File.isEmpty() && FileTypeCodeOf(File) != 0 && !QFileInfo::exists(File))
         return 0;
     if (File.isEmpty()) {
         BringAppToFront(this);
@@ -139,7 +137,7 @@ int TfmView::WMCopyData(const QByteArray &Data)
 
 void TfmView::OpenByPath(const QString &Path, int EntryIndex)
 {
-    if (TypeOf(Path) != 0) {
+    if (FileTypeCodeOf(Path) != 0) {
         if (FrameFlash1->isVisible()) {
             FrameFlash1->StopMovie(true);
             FrameFlash1->hide();
@@ -167,7 +165,7 @@ void TfmView::DropFiles(const QStringList &Names)
 {
     QString Chosen;
     for (const QString &Name : Names)
-        if (TypeOf(Name) != 0) {
+        if (FileTypeCodeOf(Name) != 0) {
             Chosen = Name;
             break;
         }

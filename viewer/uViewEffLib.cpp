@@ -23,11 +23,6 @@
 
 namespace {
 
-QString ProgramFolderText()
-{
-    return AnsiToWide(FolderText(FolderData.ProgramFolder));
-}
-
 // Shows that an effect goes on: the status bar's gauge steps and paints at
 // once (no event loop runs while the effect works).
 void ViewEffectBusy()
@@ -83,7 +78,7 @@ void TfmView::CreateEffectMenus()
 
 void TfmView::BuildEffectMenu(QMenu *Menu, const QString &Folder, const QString &Key)
 {
-    const QDir Dir(ProgramFolderText() + QStringLiteral("Extend/") + Folder);
+    const QDir Dir(ProgramFolderPath() + QStringLiteral("Extend/") + Folder);
     const QStringList Files = Dir.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Unsorted);
     for (const QString &File : Files) {
         void *Handle = EffectLibraries.Load(Dir.filePath(File));
@@ -177,7 +172,7 @@ void TfmView::RunEffectMenuItem(QAction *Item)
     QString Library;
     int Number = -1;
     const QString Hint = Item->property("Hint").toString();
-    SplitEffectHint(Hint, ProgramFolderText(), Library, Number);
+    SplitEffectHint(Hint, ProgramFolderPath(), Library, Number);
     const int Result = RunLibraryEffect(EffectLibraries, Library, Number, Work);
     HideWaitMessage();
     EndEffectBusy();

@@ -36,14 +36,9 @@ namespace {
 // The catalogue exists once it is filled.
 std::mutex CatalogueFill;
 
-QString ProgramFolderText()
-{
-    return AnsiToWide(FolderText(FolderData.ProgramFolder));
-}
-
 QString FilterListFile()
 {
-    return ProgramFolderText() + QStringLiteral("PSFilter/pscnfg.ini");
+    return ProgramFolderPath() + QStringLiteral("PSFilter/pscnfg.ini");
 }
 
 QString Key(int N)
@@ -71,7 +66,7 @@ void FillCatalogue()
     } catch (...) {
     }
     try {
-        List.ScanFolder(ProgramFolderText() + QStringLiteral("PSFilter"), true);
+        List.ScanFolder(ProgramFolderPath() + QStringLiteral("PSFilter"), true);
         List.Sort();
     } catch (...) {
     }
@@ -189,7 +184,7 @@ void TfmView::BuildPSFilterItems()
 {
     TPSFilterMenu Model;
     try {
-        BuildPSFilterMenu(Model, ProgramFolderText());
+        BuildPSFilterMenu(Model, ProgramFolderPath());
     } catch (...) {
     }
     MenuPSFilter->setProperty("Hint", QString::fromStdString(Model.Hint));

@@ -142,11 +142,6 @@ private:
     std::function<void()> FHandler;
 };
 
-QString ProgramFolderPath()
-{
-    return AnsiToWide(FolderText(FolderData.ProgramFolder));
-}
-
 } // namespace
 
 int EffectForToolTag(int Tag)

@@ -133,7 +133,7 @@ protected:
     }
 };
 
-constexpr uint8_t FileTypeGif = 2;
+constexpr uint8_t GifTypeCode = 2;
 
 QString LinkCodeFile()
 {
@@ -346,7 +346,7 @@ void TfmView::ImagePlayerMouseDown(QPoint Pos)
     Image1->InvalidateCache();
     Info.FrameIndex = Index;
     Info.FrameCount = Count;
-    const bool Gif = GetFileTypeCode(WideToAnsiPath(Info.FileName)) == FileTypeGif;
+    const bool Gif = GetFileTypeCode(WideToAnsiPath(Info.FileName)) == GifTypeCode;
     if (Count < 2 || Gif)
         PanelPlayer->hide();
     ApplyZoom(MyViewContent.SizeMode, true, false, true, QString());

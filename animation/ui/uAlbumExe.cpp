@@ -42,14 +42,6 @@
 
 namespace {
 
-QString ProgramFolder() { return AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder))); }
-
-QString WorkFolder()
-{
-    const QString Work = AnsiToWide(FolderText(FolderData.WorkFolder));
-    return Work.isEmpty() ? QDir::tempPath() + QLatin1Char('/') : WideAddTrailingBackslash(Work);
-}
-
 const QStringList ScreenSizes = {QStringLiteral("当前屏幕尺寸"), QStringLiteral("1440*900"), QStringLiteral("1280*1024"),
                                  QStringLiteral("1280*800"), QStringLiteral("1024*768"), QStringLiteral("800*600")};
 const QStringList VideoSizes = {QStringLiteral("1920 * 1080"), QStringLiteral("1280 * 720"), QStringLiteral("800 * 600"),
@@ -79,7 +71,7 @@ void HandOverAlbumJob(int Kind, const QString &JobFile)
         DllShowCreateSlideAvi(WideToAnsiPath(JobFile));
         return;
     }
-    const QString Folder = ProgramFolder();
+    const QString Folder = ProgramFolderWithSlash();
     for (const QString &Name : {QStringLiteral("OvixAlbum"), QStringLiteral("OvixAlbum.exe")}) {
         const QFileInfo Program(Folder + Name);
         if (Program.isFile() && Program.isExecutable() &&
@@ -363,7 +355,7 @@ void TfmAlbumExe::SetBackColor(TColor Color)
 
 void TfmAlbumExe::LoadSettings()
 {
-    TmhQuickIni Ini(ProgramFolder() + QStringLiteral("Ovix.ini"));
+    TmhQuickIni Ini(ProgramFolderWithSlash() + QStringLiteral("Ovix.ini"));
     const AnsiString S = SectionName();
     const int Preselected = cbImgSize->currentIndex();
     cbImgSize->setCurrentIndex(std::clamp(Ini.ReadInteger(S, "ImageSize", Preselected), 0, cbImgSize->count() - 1));
@@ -394,7 +386,7 @@ void TfmAlbumExe::LoadSettings()
 
 void TfmAlbumExe::SaveSettings()
 {
-    TmhQuickIni Ini(ProgramFolder() + QStringLiteral("Ovix.ini"));
+    TmhQuickIni Ini(ProgramFolderWithSlash() + QStringLiteral("Ovix.ini"));
     const AnsiString S = SectionName();
     Ini.WriteInteger(S, "ImageSize", cbImgSize->currentIndex());
     if (Kind != 2) {
@@ -626,7 +618,7 @@ void TfmAlbumExe::BtnTransferClick()
     }
     AnsiString Effects;
     GetCheckedEffects(clbSlideEffect, Effects);
-    WriteAlbumEffectConfig(ProgramFolder() + QStringLiteral("OvixAlbumCfg.ini"), Kind, udInterval->value(),
+    WriteAlbumEffectConfig(ProgramFolderWithSlash() + QStringLiteral("OvixAlbumCfg.ini"), Kind, udInterval->value(),
                            cbOrder->currentIndex(), BackColor, Effects);
     static const char *const Filters[] = {"可执行程序(*.exe)", "屏幕保护程序(*.scr)", "Video视频文件(*.avi)"};
     static const char *const Extensions[] = {".exe", ".scr", ".avi"};
@@ -684,7 +676,7 @@ void TfmAlbumExe::BuildStep()
             if (W != Picture.Width() || H != Picture.Height())
                 ResizeGraphic(Picture, W, H, 0);
             Picture.SetPixelFormat(pf24bit);
-            const QString Prepared = WorkFolder() + AlbumPreparedName(Row, FTotal);
+            const QString Prepared = WorkFolderWithSlash() + AlbumPreparedName(Row, FTotal);
             if (!SavePictureFile(Picture, Prepared, GetJpegQuality(File), QString(), 5, 0, 0)) {
                 ShowInfoBox(QStringLiteral("无法保存临时文件，请退出后重新尝试！"));
                 PanelPrompt->hide();
@@ -713,7 +705,7 @@ void TfmAlbumExe::FinishBuild()
     Job.Size = FSize;
     for (int I = 0; I < lvImageList->topLevelItemCount(); ++I)
         Job.Images << PreparedName(I);
-    const QString JobFile = ProgramFolder() + QStringLiteral("OvixAlbum.ini");
+    const QString JobFile = ProgramFolderWithSlash() + QStringLiteral("OvixAlbum.ini");
     WriteAlbumJob(JobFile, Job);
     if (AlbumBuildCancelled)
         return;

@@ -346,14 +346,14 @@ void TfmGifAbnormality::ShareClick()
         ShowEffectMessage(NoStyle);
         return;
     }
-    const QString File = GifWorkFolder() + QStringLiteral("p2qq.gif");
+    const QString File = WorkFolderWithSlash() + QStringLiteral("p2qq.gif");
     if (Gif->SaveToWideFile(File))
         CopyFileToQQ(File);
 }
 
 void TfmGifAbnormality::TestClick()
 {
-    const QString File = GifProgramFolder() + QStringLiteral("gif/test.txt");
+    const QString File = ProgramFolderWithSlash() + QStringLiteral("gif/test.txt");
     if (QFileInfo(File).isFile())
         LoadFlashStyleFile(File);
 }

@@ -54,12 +54,6 @@ QString ProgramIni()
     return AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini");
 }
 
-QString WorkFolder()
-{
-    const QString Work = AnsiToWide(FolderText(FolderData.WorkFolder));
-    return Work.isEmpty() ? QDir::tempPath() + QLatin1Char('/') : WideAddTrailingBackslash(Work);
-}
-
 QString ColorStyle(TColor Color)
 {
     const QColor C = TColorToQColor(Color);
@@ -624,7 +618,7 @@ void TfmGifSlide::BtnPreviewClick()
     Events.ShowFrame = [this](const TBitmap &Frame) { ShowStill(Frame, PreviewWidth, PreviewHeight); };
     Events.Quantize = [](TBitmap &Frame) { ExternalColorQuantize(&Frame); };
     int Failed = -1;
-    const TGifSlideResult Result = BuildGifSlide(Files, Settings, WorkFolder(), *Gif, Failed, Events);
+    const TGifSlideResult Result = BuildGifSlide(Files, Settings, WorkFolderWithSlash(), *Gif, Failed, Events);
     if (Result == gsLoadFailed) {
         ShowInfoBox(QStringLiteral("无法打开第 %1 张图片，请检查该图片是否正确！\r\n\r\n%2").arg(Failed + 1).arg(Files[Failed]));
         Building = false;
@@ -684,7 +678,7 @@ void TfmGifSlide::BtnSaveClick()
 
 void TfmGifSlide::tBtnCopyToQQClick()
 {
-    const QString Name = WorkFolder() + QStringLiteral("p2qq.gif");
+    const QString Name = WorkFolderWithSlash() + QStringLiteral("p2qq.gif");
     SaveTo(Name);
     if (StatusText() == QStringLiteral("保存成功"))
         CopyFileToQQ(Name);

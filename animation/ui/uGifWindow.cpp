@@ -16,17 +16,6 @@
 #include <QToolButton>
 #include <QWidget>
 
-QString GifProgramFolder()
-{
-    return AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder)));
-}
-
-QString GifWorkFolder()
-{
-    const QString Work = AnsiToWide(FolderText(FolderData.WorkFolder));
-    return Work.isEmpty() ? QDir::tempPath() + QLatin1Char('/') : WideAddTrailingBackslash(Work);
-}
-
 QToolButton *MakeGifTool(QWidget *Parent, const char *Name, const QString &Caption, const QString &Hint)
 {
     auto *B = new QToolButton(Parent);

@@ -1,6 +1,6 @@
 #pragma once
 // What the GIF windows (animated text, flashing styles, animated stickers)
-// build alike: their folders, tool buttons, picture panel and place on screen.
+// build alike: their tool buttons, picture panel and place on screen.
 #include <QString>
 #include <functional>
 
@@ -10,10 +10,6 @@ class QObject;
 class QToolButton;
 class QWidget;
 
-// The program folder and the work folder (the temporary folder when none is
-// set), each with a trailing separator.
-QString GifProgramFolder();
-QString GifWorkFolder();
 // A text-only tool button named Name; its tooltip is Hint, else Caption.
 QToolButton *MakeGifTool(QWidget *Parent, const char *Name, const QString &Caption, const QString &Hint = QString());
 // The panel the picture sits in ("PanelImg"), in the skin's lighter panel

@@ -54,19 +54,19 @@
 
 namespace {
 
-const char *const Section = "GifWord";
+const char *const WordSection = "GifWord";
 const QString ExcludedFonts = QStringLiteral(
     "BookShelf Symbol 7|Estrangelo Edessa|Gautami|Latha|Mangal|Marlett|MS Reference Specialty|MV Boli|Raavi|Shruti|"
     "Symbol|System|Tunga|Webdings|Wingdings|Wingdings 2|Wingdings 3|宋体-PUA|");
 
-int ToInt(const QString &Text, int Default)
+int IntOr(const QString &Text, int Default)
 {
     bool Ok = false;
     const int Value = Text.trimmed().toInt(&Ok);
     return Ok ? Value : Default;
 }
 
-QString ColorStyle(TColor Color)
+QString FontColorStyle(TColor Color)
 {
     return QStringLiteral("background-color: %1; border: 1px solid gray;").arg(TColorToQColor(Color).name());
 }
@@ -109,22 +109,22 @@ TGifWordPreset ParseGifWordPreset(const QString &Line)
     TWideStringList Items;
     Items.SetCommaText(Text);
     TGifWordPreset P;
-    P.Type = ToInt(Items.Values(QStringLiteral("Type")), -1);
+    P.Type = IntOr(Items.Values(QStringLiteral("Type")), -1);
     P.Words = Items.Values(QStringLiteral("w"));
     P.Words.replace(QStringLiteral("#13"), QStringLiteral("\r"));
     P.Words.replace(QStringLiteral("#10"), QStringLiteral("\n"));
     P.File = Items.Values(QStringLiteral("File"));
     P.Shadow = Items.Values(QStringLiteral("Shadow")) == QLatin1String("1");
-    P.ShadowX = ToInt(Items.Values(QStringLiteral("sx")), 0);
-    P.ShadowY = ToInt(Items.Values(QStringLiteral("sy")), 0);
-    P.FX = ToInt(Items.Values(QStringLiteral("FX")), 0);
-    P.Delay = ToInt(Items.Values(QStringLiteral("Delay")), 0);
-    P.ColorsInOrder = ToInt(Items.Values(QStringLiteral("ClrOrd")), 0) == 1;
+    P.ShadowX = IntOr(Items.Values(QStringLiteral("sx")), 0);
+    P.ShadowY = IntOr(Items.Values(QStringLiteral("sy")), 0);
+    P.FX = IntOr(Items.Values(QStringLiteral("FX")), 0);
+    P.Delay = IntOr(Items.Values(QStringLiteral("Delay")), 0);
+    P.ColorsInOrder = IntOr(Items.Values(QStringLiteral("ClrOrd")), 0) == 1;
     P.Colors = Items.Values(QStringLiteral("Colors"));
-    P.JumpSize = ToInt(Items.Values(QStringLiteral("JumpSize")), 0);
-    P.Frames = ToInt(Items.Values(QStringLiteral("Frames")), 0);
-    P.Style = ToInt(Items.Values(QStringLiteral("Style")), 0);
-    P.Shape = ToInt(Items.Values(QStringLiteral("Shape")), 0);
+    P.JumpSize = IntOr(Items.Values(QStringLiteral("JumpSize")), 0);
+    P.Frames = IntOr(Items.Values(QStringLiteral("Frames")), 0);
+    P.Style = IntOr(Items.Values(QStringLiteral("Style")), 0);
+    P.Shape = IntOr(Items.Values(QStringLiteral("Shape")), 0);
     return P;
 }
 
@@ -151,8 +151,8 @@ bool ParseCropCaption(const QString &Caption, int &Width, int &Height)
     const QStringList Parts = Caption.mid(Blank + 1).split(QLatin1Char('*'));
     if (Parts.size() != 2)
         return false;
-    Width = ToInt(Parts[0], 0);
-    Height = ToInt(Parts[1], 0);
+    Width = IntOr(Parts[0], 0);
+    Height = IntOr(Parts[1], 0);
     return true;
 }
 
@@ -182,7 +182,7 @@ TfmGifWord::TfmGifWord(QWidget *Parent) : TForm(Parent)
     Clock->start();
     // Offset so that the first add is never within a second of "0".
     TickCount = [Clock] { return Clock->elapsed() + 100000; };
-    MaterialFolder = GifProgramFolder() + QStringLiteral("PluginOnline");
+    MaterialFolder = ProgramFolderWithSlash() + QStringLiteral("PluginOnline");
     PreviewFile = MaterialFolder + QStringLiteral("/103/outfile.gif");
     QDir().mkpath(MaterialFolder + QStringLiteral("/103"));
 
@@ -376,41 +376,41 @@ void TfmGifWord::FillFontList()
 
 void TfmGifWord::ReadSettings()
 {
-    TmhQuickIni Ini(GifProgramFolder() + QStringLiteral("Ovix2.ini"));
+    TmhQuickIni Ini(ProgramFolderWithSlash() + QStringLiteral("Ovix2.ini"));
     FStyleGuard = true;
     const int Default = std::max(0, cbFontName->findText(QStringLiteral("宋体")));
-    const int Index = Ini.ReadInteger(Section, "FontName", Default);
+    const int Index = Ini.ReadInteger(WordSection, "FontName", Default);
     cbFontName->setCurrentIndex(Index >= 0 && Index < cbFontName->count() ? Index : Default);
-    cbFontSize->setEditText(Ansi(Ini.ReadString(Section, "FontSize", "36")));
-    SetFontColor(StringToColor(Ini.ReadString(Section, "FontColor", "clBlack")));
+    cbFontSize->setEditText(Ansi(Ini.ReadString(WordSection, "FontSize", "36")));
+    SetFontColor(StringToColor(Ini.ReadString(WordSection, "FontColor", "clBlack")));
     const std::pair<QToolButton *, const char *> Styles[] = {
         {tBtnBold, "FontBold"}, {tBtnItalic, "FontItalic"}, {tBtnUnderLine, "FontUnderLine"}, {tBtnStrikeOut, "FontStrike"}};
     for (const auto &[Button, Key] : Styles) {
         ::SetTag(Button, 0);
         Button->setChecked(false);
-        if (Ini.ReadBool(Section, Key, false))
+        if (Ini.ReadBool(WordSection, Key, false))
             StyleButtonClick(Button);
     }
-    SetAlignCode(Ini.ReadInteger(Section, "FontAlign", 0));
+    SetAlignCode(Ini.ReadInteger(WordSection, "FontAlign", 0));
     FStyleGuard = false;
 }
 
 void TfmGifWord::WriteSettings()
 {
-    TmhQuickIni Ini(GifProgramFolder() + QStringLiteral("Ovix2.ini"));
-    Ini.WriteInteger(Section, "FontName", cbFontName->currentIndex());
-    Ini.WriteString(Section, "FontSize", WideToAnsi(cbFontSize->currentText()));
-    Ini.WriteString(Section, "FontColor", ColorToString(FontColor));
-    Ini.WriteBool(Section, "FontBold", GetTag(tBtnBold) == 1);
-    Ini.WriteBool(Section, "FontItalic", GetTag(tBtnItalic) == 1);
-    Ini.WriteBool(Section, "FontUnderLine", GetTag(tBtnUnderLine) == 1);
-    Ini.WriteBool(Section, "FontStrike", GetTag(tBtnStrikeOut) == 1);
-    Ini.WriteInteger(Section, "FontAlign", AlignCode());
+    TmhQuickIni Ini(ProgramFolderWithSlash() + QStringLiteral("Ovix2.ini"));
+    Ini.WriteInteger(WordSection, "FontName", cbFontName->currentIndex());
+    Ini.WriteString(WordSection, "FontSize", WideToAnsi(cbFontSize->currentText()));
+    Ini.WriteString(WordSection, "FontColor", ColorToString(FontColor));
+    Ini.WriteBool(WordSection, "FontBold", GetTag(tBtnBold) == 1);
+    Ini.WriteBool(WordSection, "FontItalic", GetTag(tBtnItalic) == 1);
+    Ini.WriteBool(WordSection, "FontUnderLine", GetTag(tBtnUnderLine) == 1);
+    Ini.WriteBool(WordSection, "FontStrike", GetTag(tBtnStrikeOut) == 1);
+    Ini.WriteInteger(WordSection, "FontAlign", AlignCode());
 }
 
 void TfmGifWord::BuildWindowFont(TFont &Font) const
 {
-    const int Size = std::clamp(ToInt(cbFontSize->currentText(), 36), 8, 300);
+    const int Size = std::clamp(IntOr(cbFontSize->currentText(), 36), 8, 300);
     const int Code = 1000 * GetTag(tBtnBold) + 100 * GetTag(tBtnItalic) + 10 * GetTag(tBtnUnderLine) +
                      GetTag(tBtnStrikeOut);
     SetFontByStyleCode(Font, cbFontName->currentText(), Code, QStringLiteral("clBlack"), Size);
@@ -435,7 +435,7 @@ void TfmGifWord::SetAlignCode(int Code)
 void TfmGifWord::SetFontColor(TColor Color)
 {
     FontColor = Color;
-    PanelFontColor->setStyleSheet(ColorStyle(Color));
+    PanelFontColor->setStyleSheet(FontColorStyle(Color));
 }
 
 void TfmGifWord::StyleButtonClick(QToolButton *Button)
@@ -457,7 +457,7 @@ void TfmGifWord::FontSizeChange()
 {
     if (FStyleGuard)
         return;
-    if (ToInt(cbFontSize->currentText(), 0) > 7)
+    if (IntOr(cbFontSize->currentText(), 0) > 7)
         RerenderCurrentObject();
 }
 
@@ -944,7 +944,7 @@ void TfmGifWord::SaveAnimation(int Tag)
         if (!ConfirmOverwrite(Target))
             return;
     } else {
-        Target = GifWorkFolder() + QStringLiteral("p2qq") + Extension;
+        Target = WorkFolderWithSlash() + QStringLiteral("p2qq") + Extension;
     }
     const bool Ok = ComposeAnimation(N, Target, Level);
     if (!Ok)
@@ -964,7 +964,7 @@ void TfmGifWord::SaveAnimation(int Tag)
 
 QString TfmGifWord::LocalEffectsPage()
 {
-    return GifProgramFolder() + QStringLiteral("PluginOnline/GifWord.htm");
+    return ProgramFolderWithSlash() + QStringLiteral("PluginOnline/GifWord.htm");
 }
 
 bool TfmGifWord::IsLocalEffectsPage(const QString &PageAddress)

@@ -67,7 +67,7 @@ bool IsOutput(int Type)
     return Type == batConvert || Type == batSizeLimit;
 }
 
-int NumberOr(const QString &Text, int Default)
+int CombineNumberOr(const QString &Text, int Default)
 {
     bool Ok = false;
     const int V = Text.toInt(&Ok);
@@ -285,7 +285,7 @@ void TfmBatchCombine::SelectRow(int Index)
 int TfmBatchCombine::TypeOf(int Index) const
 {
     QTreeWidgetItem *Item = lvActList->topLevelItem(Index);
-    return Item ? NumberOr(Item->data(0, RoleType).toString(), -1) : -1;
+    return Item ? CombineNumberOr(Item->data(0, RoleType).toString(), -1) : -1;
 }
 
 bool TfmBatchCombine::IsOutputType(int Index) const
@@ -419,8 +419,8 @@ void TfmBatchCombine::ActionButtonClick(int Tag, const QString &Caption)
 void TfmBatchCombine::CropItemClick(const QString &Ratio)
 {
     const qsizetype Colon = Ratio.indexOf(QLatin1Char(':'));
-    const int W = NumberOr(Ratio.left(Colon).trimmed(), 10000);
-    const int H = NumberOr(Ratio.mid(Colon + 1, 6).trimmed(), 10000);
+    const int W = CombineNumberOr(Ratio.left(Colon).trimmed(), 10000);
+    const int H = CombineNumberOr(Ratio.mid(Colon + 1, 6).trimmed(), 10000);
     TCropAction A;
     A.W = W;
     A.H = H;

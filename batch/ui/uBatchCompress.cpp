@@ -50,7 +50,7 @@ QToolButton *MenuButton(QWidget *Parent, const char *Name, const QStringList &It
     return B;
 }
 
-int NumberOr(const QString &Text, int Default)
+int TrimmedNumberOr(const QString &Text, int Default)
 {
     bool Ok = false;
     const int V = Text.trimmed().toInt(&Ok);
@@ -229,13 +229,13 @@ QString TfmBatchCompress::ActionLine() const
     A.Size = SizeType();
     QString Line;
     if (A.Size == 0) {
-        A.A = NumberOr(EditMaxPixel->text(), 800);
+        A.A = TrimmedNumberOr(EditMaxPixel->text(), 800);
         A.B = cbMaxSide->currentIndex();
         Line = A.Format();
     } else if (A.Size == 1) {
         // The prefix is the edit's own text.
         Line = EditScale->text() + QStringLiteral("%") + QLatin1String(ActionPrefixEnd) +
-               QStringLiteral("t=1,Size=1,px=%1").arg(NumberOr(EditScale->text(), 100));
+               QStringLiteral("t=1,Size=1,px=%1").arg(TrimmedNumberOr(EditScale->text(), 100));
     } else {
         A.A = SpinWidth->value();
         A.B = SpinHeight->value();

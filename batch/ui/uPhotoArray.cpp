@@ -32,7 +32,7 @@
 
 namespace {
 
-const char *const Section = "Queue";
+const char *const QueueSection = "Queue";
 
 QString ProgramFolder()
 {
@@ -412,14 +412,14 @@ void TfmPhotoArray::ReadSettings(const QString &IniFile)
     bool Fit = true;
     try {
         TmhQuickIni Ini(IniFile);
-        Side = Ini.ReadInteger(Section, "bt", 0);
-        Dpi = Ini.ReadInteger(Section, "DPI", 300);
-        Crop = Ini.ReadInteger(Section, "Crop", 0);
-        BgColor = ColorOr(Ini.ReadString(Section, "BgColor", "clWhite"), clWhite);
-        Line = Ini.ReadInteger(Section, "DivideLine", 1);
-        DivideColor = ColorOr(Ini.ReadString(Section, "DivideColor", "clBtnFace"), clBtnFace);
-        Class = Ini.ReadInteger(Section, "Class", 0);
-        Fit = Ini.ReadBool(Section, "Fit", true);
+        Side = Ini.ReadInteger(QueueSection, "bt", 0);
+        Dpi = Ini.ReadInteger(QueueSection, "DPI", 300);
+        Crop = Ini.ReadInteger(QueueSection, "Crop", 0);
+        BgColor = ColorOr(Ini.ReadString(QueueSection, "BgColor", "clWhite"), clWhite);
+        Line = Ini.ReadInteger(QueueSection, "DivideLine", 1);
+        DivideColor = ColorOr(Ini.ReadString(QueueSection, "DivideColor", "clBtnFace"), clBtnFace);
+        Class = Ini.ReadInteger(QueueSection, "Class", 0);
+        Fit = Ini.ReadBool(QueueSection, "Fit", true);
     } catch (...) {
     }
     const QSignalBlocker A(cbBorderType), B(SpinDPI), C(cbbCrop), D(cbDivideLine), E(cbArrayClass);
@@ -437,14 +437,14 @@ void TfmPhotoArray::WriteSettings(const QString &IniFile)
 {
     try {
         TmhQuickIni Ini(IniFile);
-        Ini.WriteInteger(Section, "bt", cbBorderType->currentIndex());
-        Ini.WriteInteger(Section, "DPI", SpinDPI->value());
-        Ini.WriteInteger(Section, "Crop", cbbCrop->currentIndex());
-        Ini.WriteString(Section, "BgColor", ColorToString(BgColor));
-        Ini.WriteInteger(Section, "DivideLine", cbDivideLine->currentIndex());
-        Ini.WriteString(Section, "DivideColor", ColorToString(DivideColor));
-        Ini.WriteInteger(Section, "Class", cbArrayClass->currentIndex());
-        Ini.WriteBool(Section, "Fit", cbFitPic->isChecked());
+        Ini.WriteInteger(QueueSection, "bt", cbBorderType->currentIndex());
+        Ini.WriteInteger(QueueSection, "DPI", SpinDPI->value());
+        Ini.WriteInteger(QueueSection, "Crop", cbbCrop->currentIndex());
+        Ini.WriteString(QueueSection, "BgColor", ColorToString(BgColor));
+        Ini.WriteInteger(QueueSection, "DivideLine", cbDivideLine->currentIndex());
+        Ini.WriteString(QueueSection, "DivideColor", ColorToString(DivideColor));
+        Ini.WriteInteger(QueueSection, "Class", cbArrayClass->currentIndex());
+        Ini.WriteBool(QueueSection, "Fit", cbFitPic->isChecked());
     } catch (...) {
     }
 }

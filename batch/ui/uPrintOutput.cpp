@@ -39,7 +39,7 @@ TfmPrintOutput *fmPrintOutput = nullptr;
 
 namespace {
 
-const QString WindowCaption = QStringLiteral("照片冲印导出");
+const QString OutputCaption = QStringLiteral("照片冲印导出");
 constexpr int FillRole = Qt::UserRole + 1;
 
 void Swatch(QPushButton *Button, TColor Color)
@@ -52,7 +52,7 @@ void Swatch(QPushButton *Button, TColor Color)
 TfmPrintOutput::TfmPrintOutput(QWidget *Parent) : TForm(Parent)
 {
     setObjectName(QStringLiteral("fmPrintOutput"));
-    SetCaption(WindowCaption);
+    SetCaption(OutputCaption);
     resize(900, 640);
     auto *Client = new QWidget(this);
     setCentralWidget(Client);
@@ -237,9 +237,9 @@ void TfmPrintOutput::UpdateCaption()
 {
     QTreeWidgetItem *Item = Current();
     if (!Item)
-        SetCaption(WindowCaption + QStringLiteral(" - 共 %1 张").arg(lvFile->topLevelItemCount()));
+        SetCaption(OutputCaption + QStringLiteral(" - 共 %1 张").arg(lvFile->topLevelItemCount()));
     else
-        SetCaption(WindowCaption + QStringLiteral(" - 第 %1/%2 张")
+        SetCaption(OutputCaption + QStringLiteral(" - 第 %1/%2 张")
                                  .arg(lvFile->indexOfTopLevelItem(Item) + 1)
                                  .arg(lvFile->topLevelItemCount()));
 }

@@ -1,6 +1,7 @@
 #include "decorate/paint/vorDrawEngine.h"
 
 #include "decorate/paint/vorDrawPixels.h"
+#include "platform/rtl/Rounding.h"
 #include "decorate/paint/vorPaintFX.h"
 #include "platform/pixkit/PxBitmap.h"
 #include "processing/effects/uEffFilterBlur.h"
@@ -8,17 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-constexpr double Pi = 3.14159265358979323846;
-
-int Rnd(double V)
-{
-    return int(std::lrint(V));
-}
-
-} // namespace
+#include <numbers>
 
 // ---- tool tables ----------------------------------------------------------------
 
@@ -76,7 +67,7 @@ QPoint TvorDrawEngine::MapToPicture(int X, int Y)
 {
     const TBitmap &B = Bitmap();
     const int CW = std::max(1, FClientSize.width()), CH = std::max(1, FClientSize.height());
-    return QPoint(Rnd(double(X) * B.Width() / CW), Rnd(double(Y) * B.Height() / CH));
+    return QPoint(RoundEven(double(X) * B.Width() / CW), RoundEven(double(Y) * B.Height() / CH));
 }
 
 void TvorDrawEngine::SetShape(TMyShape Value)
@@ -476,28 +467,28 @@ void TvorDrawEngine::RubberLine(const QPoint &A, const QPoint &B)
 void TvorDrawEngine::DrawArrow(const QPoint &A, const QPoint &B)
 {
     const double Dist = std::hypot(double(B.x() - A.x()), double(B.y() - A.y()));
-    if (Rnd(Dist) < 16)
+    if (RoundEven(Dist) < 16)
         return;
     TCanvas &C = Canvas();
     C.MoveTo(A.x(), A.y());
     C.LineTo(B.x(), B.y());
     const int CW = std::max(1, FClientSize.width());
-    const int G = std::min(std::max(Rnd(double(Bitmap().Width()) * 12 / CW), 8), Rnd(Dist));
+    const int G = std::min(std::max(RoundEven(double(Bitmap().Width()) * 12 / CW), 8), RoundEven(Dist));
     const int DX = A.x() - B.x(), DY = A.y() - B.y();
     double Angle = 0;
     if (DX == 0)
         Angle = DY > 0 ? 270 : DY < 0 ? 90 : 0;
     else {
-        const double E = std::atan(std::abs(double(DY) / DX)) * 180 / Pi;
+        const double E = std::atan(std::abs(double(DY) / DX)) * 180 / std::numbers::pi;
         if (DX < 0)
             Angle = DY > 0 ? 180 + E : 180 - E;
         else
             Angle = DY > 0 ? 360 - E : E;
     }
     for (double Turn : {-30.0, 30.0}) {
-        const double T = (Angle + Turn) * Pi / 180;
+        const double T = (Angle + Turn) * std::numbers::pi / 180;
         C.MoveTo(B.x(), B.y());
-        C.LineTo(B.x() + Rnd(G * std::cos(T)), B.y() - Rnd(G * std::sin(T)));
+        C.LineTo(B.x() + RoundEven(G * std::cos(T)), B.y() - RoundEven(G * std::sin(T)));
     }
 }
 
@@ -540,8 +531,8 @@ QPoint TvorDrawEngine::Rotate(const QPoint &Q, const QPoint &C, double Degrees) 
     else if (DX < 0 && DX > -0.001)
         DX = -0.001;
     const double DY = Q.y() - C.y(), R = std::sqrt(DX * DX + DY * DY), A = std::atan2(DY, DX);
-    const double T = Degrees * Pi / 180;
-    return QPoint(Rnd(C.x() + R * std::cos(A + T)), Rnd(C.y() + R * std::sin(A + T)));
+    const double T = Degrees * std::numbers::pi / 180;
+    return QPoint(RoundEven(C.x() + R * std::cos(A + T)), RoundEven(C.y() + R * std::sin(A + T)));
 }
 
 QPoint TvorDrawEngine::Scale(const QPoint &Q, const QPoint &C, double Factor) const
@@ -550,7 +541,7 @@ QPoint TvorDrawEngine::Scale(const QPoint &Q, const QPoint &C, double Factor) co
     if (DX >= 0 && DX < 0.001)
         DX = 0.001;
     const double DY = Q.y() - C.y(), R = std::sqrt(DX * DX + DY * DY), A = std::atan2(DY, DX);
-    return QPoint(Rnd(C.x() + R * Factor * std::cos(A)), Rnd(C.y() + R * Factor * std::sin(A)));
+    return QPoint(RoundEven(C.x() + R * Factor * std::cos(A)), RoundEven(C.y() + R * Factor * std::sin(A)));
 }
 
 void TvorDrawEngine::DrawStars(const QPoint &P)
@@ -608,8 +599,8 @@ void TvorDrawEngine::EffectCircle(Qt::KeyboardModifiers Shift, const QPoint &P)
     if (DX == 0)
         DX = 0.01;
     const double DY = P.y() - FAnchor.y();
-    const int Amount = Rnd(std::atan2(DY, DX) * 100 / Pi);
-    const int R = std::max(Rnd(std::hypot(DX, DY)), 10);
+    const int Amount = RoundEven(std::atan2(DY, DX) * 100 / std::numbers::pi);
+    const int R = std::max(RoundEven(std::hypot(DX, DY)), 10);
     CircleStep(FAnchor.x(), FAnchor.y(), R, Amount, FShape == tsContrastbrush);
 }
 

@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
-namespace {
-
 void Make24(TBitmap &Bitmap)
 {
     if (Bitmap.PixelFormat() != pf24bit)
         Bitmap.SetPixelFormat(pf24bit);
 }
-
-} // namespace
 
 void FillBitmap(TBitmap &Bitmap, TColor Colour)
 {

@@ -6,6 +6,8 @@
 #include <QRect>
 #include <functional>
 
+// The bitmap in pf24bit (converted when it has another format).
+void Make24(TBitmap &Bitmap);
 // Every pixel of a 24-bit bitmap := Colour.
 void FillBitmap(TBitmap &Bitmap, TColor Colour);
 // Source's pixels over Dest's where both have them (the backup drawn over the picture).

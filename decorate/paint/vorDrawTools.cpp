@@ -5,6 +5,7 @@
 // textures, the border wave line) work on the picture's own area, which is
 // what the canvas holds at any zoom.
 #include "decorate/paint/vorDrawEngine.h"
+#include "platform/rtl/Rounding.h"
 
 #include "core/MyZyImage.h"
 #include "decorate/paint/vorDrawPixels.h"
@@ -13,15 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
-
-constexpr double Pi = 3.14159265358979323846;
-
-int Rnd(double V)
-{
-    return int(std::lrint(V));
-}
 
 TColor Mix(TColor A, TColor B, int P)
 {
@@ -74,7 +69,7 @@ void GradientLine(TBitmap &B, int Y, int X0, int X1, TColor First, TColor Second
         return;
     const int N = X1 - X0;
     for (int K = 0; X0 + K <= X1; ++K) {
-        auto Ch = [&](int A, int C) { return Rnd(A + double(K + 1) * (C - A) / N); };
+        auto Ch = [&](int A, int C) { return RoundEven(A + double(K + 1) * (C - A) / N); };
         PutPixel(B, X0 + K, Y, Ch(GetRValue(First), GetRValue(Second)), Ch(GetGValue(First), GetGValue(Second)),
                  Ch(GetBValue(First), GetBValue(Second)));
     }
@@ -95,7 +90,7 @@ void GradientColumn(TBitmap &B, int X, int Y0, int Y1, TColor First, TColor Seco
         return;
     const int N = Y1 - Y0;
     for (int K = 0; Y0 + K <= Y1; ++K) {
-        auto Ch = [&](int A, int C) { return Rnd(A + double(K + 1) * (C - A) / N); };
+        auto Ch = [&](int A, int C) { return RoundEven(A + double(K + 1) * (C - A) / N); };
         PutPixel(B, X, Y0 + K, Ch(GetRValue(First), GetRValue(Second)), Ch(GetGValue(First), GetGValue(Second)),
                  Ch(GetBValue(First), GetBValue(Second)));
     }
@@ -113,7 +108,7 @@ void GradientEllipse(TBitmap &B, const QRect &Box, TColor First, TColor Second)
         if (V * V > 1)
             continue;
         const double Half = RX * std::sqrt(1 - V * V);
-        GradientLine(B, Y, Rnd(CX - Half), Rnd(CX + Half) - 1, First, Second);
+        GradientLine(B, Y, RoundEven(CX - Half), RoundEven(CX + Half) - 1, First, Second);
     }
 }
 
@@ -621,7 +616,7 @@ bool TvorDrawEngine::MoreRelease(Qt::KeyboardModifiers Shift, const QPoint &P)
         for (int I = 0; I < std::max(0, Spirals) * 36; ++I) {
             Q = Rotate(Q, FSpiralAnchor100, FSpiralAngleStep * 10.0);
             Q = Scale(Q, FSpiralAnchor100, FSpiralFactor);
-            C.LineTo(Rnd(Q.x() / 100.0), Rnd(Q.y() / 100.0));
+            C.LineTo(RoundEven(Q.x() / 100.0), RoundEven(Q.y() / 100.0));
         }
         return true;
     }
@@ -633,8 +628,8 @@ bool TvorDrawEngine::MoreRelease(Qt::KeyboardModifiers Shift, const QPoint &P)
             return true;
         }
         const QPoint Cn(W / 2, H / 2);
-        const int F = Rnd(std::hypot(double(FAnchor.x() - Cn.x()), double(FAnchor.y() - Cn.y())));
-        const int G = Rnd(std::hypot(double(FAnchor.x() - P.x()), double(FAnchor.y() - P.y())));
+        const int F = RoundEven(std::hypot(double(FAnchor.x() - Cn.x()), double(FAnchor.y() - Cn.y())));
+        const int G = RoundEven(std::hypot(double(FAnchor.x() - P.x()), double(FAnchor.y() - P.y())));
         if (W / 2 < F + G) {
             if (OnMessage)
                 OnMessage(QStringLiteral("sum of radi to large"));
@@ -648,9 +643,9 @@ bool TvorDrawEngine::MoreRelease(Qt::KeyboardModifiers Shift, const QPoint &P)
         C.MoveTo(Cn.x() + F + G, Cn.y());
         double A = 0, Bt = 0;
         for (int I = 0; I < FSpiroSteps * 36; ++I) {
-            Bt += 10 * Pi / 180;
-            A += double(G) / F * 10 * Pi / 180;
-            C.LineTo(Rnd(Cn.x() + F * std::cos(A) + G * std::cos(Bt)), Rnd(Cn.y() + F * std::sin(A) + G * std::sin(Bt)));
+            Bt += 10 * std::numbers::pi / 180;
+            A += double(G) / F * 10 * std::numbers::pi / 180;
+            C.LineTo(RoundEven(Cn.x() + F * std::cos(A) + G * std::cos(Bt)), RoundEven(Cn.y() + F * std::sin(A) + G * std::sin(Bt)));
         }
         return true;
     }
@@ -823,13 +818,13 @@ void TvorDrawEngine::ColourBrushStep(const QPoint &P)
             case tsHalfredbrush: Px[2] = uint8_t(Rd * 9 / 10); break;
             case tsDarkerbrush:
                 for (int K = 0; K < 3; ++K)
-                    Px[K] = uint8_t(Rnd(Px[K] * 10 / 11.0));
+                    Px[K] = uint8_t(RoundEven(Px[K] * 10 / 11.0));
                 break;
             case tsLighterbrush:
                 for (int K = 0; K < 3; ++K)
-                    Px[K] = TvorPaintFX::ClampByte(Rnd(Px[K] * 11 / 10.0));
+                    Px[K] = TvorPaintFX::ClampByte(RoundEven(Px[K] * 11 / 10.0));
                 break;
-            case tsGraybrush: Px[0] = Px[1] = Px[2] = uint8_t(Rnd((Bl + G + Rd) / 3.0)); break;
+            case tsGraybrush: Px[0] = Px[1] = Px[2] = uint8_t(RoundEven((Bl + G + Rd) / 3.0)); break;
             case tsRollmixbrush:
                 Px[0] = uint8_t(G);
                 Px[1] = uint8_t(Rd);
@@ -838,7 +833,7 @@ void TvorDrawEngine::ColourBrushStep(const QPoint &P)
             case tsSmoothbrush:
                 if (X > Square.left() && X < Square.right() && Y > Square.top() && Y < Square.bottom())
                     for (int K = 0; K < 3; ++K)
-                        Px[K] = uint8_t(Rnd((Src.ScanLine(Y - 1)[X * 3 + K] + Src.ScanLine(Y + 1)[X * 3 + K] +
+                        Px[K] = uint8_t(RoundEven((Src.ScanLine(Y - 1)[X * 3 + K] + Src.ScanLine(Y + 1)[X * 3 + K] +
                                              Src.ScanLine(Y)[(X - 1) * 3 + K] + Src.ScanLine(Y)[(X + 1) * 3 + K]) /
                                             4.0));
                 break;
@@ -868,8 +863,8 @@ void TvorDrawEngine::RegionBrushStep(Qt::KeyboardModifiers Shift, const QPoint &
     if (DX == 0)
         DX = 0.01;
     const double DY = P.y() - FAnchor.y();
-    const int D = std::max(Rnd(std::hypot(DX, DY)), 10);
-    const double A = std::atan2(DY, DX), Deg = A * 180 / Pi;
+    const int D = std::max(RoundEven(std::hypot(DX, DY)), 10);
+    const double A = std::atan2(DY, DX), Deg = A * 180 / std::numbers::pi;
     const int X = FAnchor.x(), Y = FAnchor.y();
     switch (FShape) {
     case tsMbHor: case tsMbTop: case tsMbBottom: case tsMbDiamond: case tsMbWaste: case tsMbRound: case tsMbRound2: {
@@ -880,12 +875,12 @@ void TvorDrawEngine::RegionBrushStep(Qt::KeyboardModifiers Shift, const QPoint &
         for (const auto &K : Kinds)
             if (K.first == FShape)
                 Kind = K.second;
-        const int Amount = Rnd(Deg);
+        const int Amount = RoundEven(Deg);
         LensTypeStep(X, Y, D, [Kind, Amount](TBitmap &R, TBitmap &L) { TvorPaintFX::StretchRows(R, L, Kind, Amount); });
         break;
     }
     case tsMbSplitRound: case tsMbSplitWaste: {
-        const int Kind = FShape == tsMbSplitRound ? 14 : 15, Amount = Rnd(Deg);
+        const int Kind = FShape == tsMbSplitRound ? 14 : 15, Amount = RoundEven(Deg);
         LensTypeStep(X, Y, D, [Kind, Amount](TBitmap &R, TBitmap &L) { TvorPaintFX::SqueezeHalves(R, L, Kind, Amount); });
         break;
     }
@@ -898,12 +893,12 @@ void TvorDrawEngine::RegionBrushStep(Qt::KeyboardModifiers Shift, const QPoint &
         });
         break;
     case tsTwistbrush: {
-        const int Amount = Rnd(std::abs(A * 25 / Pi) + 1);
+        const int Amount = RoundEven(std::abs(A * 25 / std::numbers::pi) + 1);
         LensTypeStep(X, Y, D, [Amount](TBitmap &R, TBitmap &L) { TvorPaintFX::TwistMap(R, L, Amount); });
         break;
     }
     case tsRimplebrush: {
-        const double S = std::max(1.0, A * 10 / Pi + 1);
+        const double S = std::max(1.0, A * 10 / std::numbers::pi + 1);
         LensTypeStep(X, Y, D, [S](TBitmap &R, TBitmap &L) {
             const int W = R.Width(), H = R.Height(), B = W / 2;
             if (B == 0)
@@ -911,11 +906,11 @@ void TvorDrawEngine::RegionBrushStep(Qt::KeyboardModifiers Shift, const QPoint &
             for (int Y = 0; Y < H; ++Y)
                 for (int X = 0; X < W; ++X) {
                     const double Dist = std::hypot(double(X - B), double(B - Y));
-                    const double D2 = Dist + (B / S) * std::sin(S * (Dist / B) * 2 * Pi);
+                    const double D2 = Dist + (B / S) * std::sin(S * (Dist / B) * 2 * std::numbers::pi);
                     if (D2 <= 0 || D2 >= B)
                         continue;
                     const double T = std::atan2(double(B - Y), double(X - B));
-                    const int Row = H / 2 + Rnd(D2 * std::sin(T)), Col = B + Rnd(D2 * std::cos(T));
+                    const int Row = H / 2 + RoundEven(D2 * std::sin(T)), Col = B + RoundEven(D2 * std::cos(T));
                     if (Row < 0 || Row >= H || Col < 0 || Col >= W)
                         continue;
                     std::copy_n(R.ScanLine(Y) + X * 3, 3, L.ScanLine(Row) + Col * 3);
@@ -924,7 +919,7 @@ void TvorDrawEngine::RegionBrushStep(Qt::KeyboardModifiers Shift, const QPoint &
         break;
     }
     case tsFisheyefixbrush: {
-        const double S = std::clamp(A / Pi * 0.5 + 0.5, 0.55, 0.99);
+        const double S = std::clamp(A / std::numbers::pi * 0.5 + 0.5, 0.55, 0.99);
         LensStep(X, Y, S, D);
         break;
     }
@@ -940,7 +935,7 @@ void TvorDrawEngine::BandStep(int Kind, double Angle, int R)
         return;
     const int X = std::clamp(FAnchor.x(), R, std::max(R, FWork.Width() - R - 1));
     const int Y = std::clamp(FAnchor.y(), R, std::max(R, FWork.Height() - R - 1));
-    const int E = std::clamp(Rnd(std::max(std::abs(Angle), 1.0) * R / 180), std::min(5, R), R);
+    const int E = std::clamp(RoundEven(std::max(std::abs(Angle), 1.0) * R / 180), std::min(5, R), R);
     const QRect Strip = (Kind == 1 || Kind == 3) ? QRect(X - E, Y - R, 2 * E, 2 * R) : QRect(X - R, Y - E, 2 * R, 2 * E);
     TBitmap Part, Square;
     CopyRegion(FWork, Strip, Part);
@@ -966,8 +961,8 @@ void TvorDrawEngine::TextureFill(const QPoint &P)
     const bool Lines = FShape == tsTexlines || FShape == tsBlurlines;
     const int Least = Lines ? 1 : 3;
     const int CW = std::max(std::abs(P.x() - FAnchor.x()), Least), CH = std::max(std::abs(P.y() - FAnchor.y()), Least);
-    const int M = std::max(1, Rnd(std::hypot(double(P.x() - FAnchor.x()), double(P.y() - FAnchor.y()))));
-    const int MH = std::max(1, Rnd(double(CH) / CW * M));
+    const int M = std::max(1, RoundEven(std::hypot(double(P.x() - FAnchor.x()), double(P.y() - FAnchor.y()))));
+    const int MH = std::max(1, RoundEven(double(CH) / CW * M));
     const TColor Pen = C.Pen.Color, Brush = C.Brush.Color;
     const TBrushStyle BrushStyle = C.Brush.Style;
     const TColor Light = Lighter(Pen), Dark = Darker(Pen);
@@ -1100,7 +1095,7 @@ void TvorDrawEngine::GradientFigure(Qt::KeyboardModifiers Shift, const QPoint &P
             return;
         const double CX = Wide ? Box.left() + Along : Box.left() + Box.width() / 2.0;
         const double CY = Wide ? Box.top() + Box.height() / 2.0 : Box.top() + Along;
-        GradientEllipse(FWork, QRect(Rnd(CX - Radius), Rnd(CY - Radius), Rnd(2 * Radius), Rnd(2 * Radius)), First, Second);
+        GradientEllipse(FWork, QRect(RoundEven(CX - Radius), RoundEven(CY - Radius), RoundEven(2 * Radius), RoundEven(2 * Radius)), First, Second);
     };
     switch (FShape) {
     case tsIntersphere:
@@ -1114,10 +1109,10 @@ void TvorDrawEngine::GradientFigure(Qt::KeyboardModifiers Shift, const QPoint &P
     }
     case tsRisingwavesphere: case tsWavesphere: {
         const double Q = Half * 4 / 5;
-        const double Shift2 = (FShape == tsWavesphere || !Wide) ? -Pi / 2 : 0;
+        const double Shift2 = (FShape == tsWavesphere || !Wide) ? -std::numbers::pi / 2 : 0;
         for (int I = 0; I < N; ++I) {
             const double Pos = Q + Cell * I;
-            Circle(Pos, std::abs(Rnd(Q * std::sin(Pos * Pi / L + Shift2))));
+            Circle(Pos, std::abs(RoundEven(Q * std::sin(Pos * std::numbers::pi / L + Shift2))));
         }
         break;
     }

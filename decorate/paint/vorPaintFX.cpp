@@ -1,23 +1,14 @@
 #include "decorate/paint/vorPaintFX.h"
 
+#include "decorate/paint/vorDrawPixels.h"
+#include "platform/rtl/Rounding.h"
+
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
-
-constexpr double Pi = 3.14159265358979323846;
-
-int Rnd(double V)
-{
-    return int(std::lrint(V));
-}
-
-void Make24(TBitmap &Bitmap)
-{
-    if (Bitmap.PixelFormat() != pf24bit)
-        Bitmap.SetPixelFormat(pf24bit);
-}
 
 // One axis of the wrapping bilinear sample: the two indexes and their weights.
 struct TAxis {
@@ -57,7 +48,7 @@ void SampleWrap(const TBitmap &Source, double SX, double SY, uint8_t *Out)
     for (int C = 0; C < 3; ++C) {
         const double V = X.W0 * Y.W0 * R0[X.I0 * 3 + C] + X.W1 * Y.W0 * R0[X.I1 * 3 + C] +
                          X.W0 * Y.W1 * R1[X.I0 * 3 + C] + X.W1 * Y.W1 * R1[X.I1 * 3 + C];
-        Out[C] = TvorPaintFX::ClampByte(Rnd(V));
+        Out[C] = TvorPaintFX::ClampByte(RoundEven(V));
     }
 }
 
@@ -126,7 +117,7 @@ double TvorPaintFX::PolarAngle(float Y, float X)
     if (X > 0)
         return std::atan(double(Y) / X);
     if (X < 0)
-        return std::atan(double(Y) / X) + Pi;
+        return std::atan(double(Y) / X) + std::numbers::pi;
     return Y > 0 ? double(1.5707964f) : double(-1.5707964f);
 }
 
@@ -203,7 +194,7 @@ void TvorPaintFX::TwistMap(TBitmap &Source, TBitmap &Dest, int Amount)
             const double DX = X - CX, DY = Y - CY, Rad = std::sqrt(DX * DX + DY * DY);
             double SX = CX, SY = CY;
             if (Rad != 0) {
-                const double T = PolarAngle(float(DY), float(DX)) - Rad / Amount + Pi / 2;
+                const double T = PolarAngle(float(DY), float(DX)) - Rad / Amount + std::numbers::pi / 2;
                 SX = CX + Rad * std::cos(T);
                 SY = CY + Rad * std::sin(T);
             }
@@ -219,7 +210,7 @@ void TvorPaintFX::RotateBilinear(TBitmap &Source, TBitmap &Dest, double Angle, i
     const int SW = Source.Width(), SH = Source.Height();
     if (SW == 0 || SH == 0)
         return;
-    const double T = -Angle * Pi / 180, CosT = std::cos(T), SinT = std::sin(T);
+    const double T = -Angle * std::numbers::pi / 180, CosT = std::cos(T), SinT = std::sin(T);
     const int OX = (Dest.Width() - SW) / 2, OY = (Dest.Height() - SH) / 2;
     for (int J = 0; J < Dest.Height(); ++J) {
         uint8_t *D = Dest.ScanLine(J);
@@ -227,7 +218,7 @@ void TvorPaintFX::RotateBilinear(TBitmap &Source, TBitmap &Dest, double Angle, i
             const double U = 2.0 * I - 2.0 * CenterX + 1, V = 2.0 * J - 2.0 * CenterY + 1;
             const double X = (CosT * U - SinT * V - 1) / 2 + CenterX - OX;
             const double Y = (SinT * U + CosT * V - 1) / 2 + CenterY - OY;
-            const int X0 = Rnd(X), Y0 = Rnd(Y);
+            const int X0 = RoundEven(X), Y0 = RoundEven(Y);
             if (X0 < 0 || Y0 < 0 || X0 >= SW || Y0 >= SH)
                 continue;
             const int X1 = ClampRange(X0 + 1, 0, SW - 1), Y1 = ClampRange(Y0 + 1, 0, SH - 1);
@@ -236,7 +227,7 @@ void TvorPaintFX::RotateBilinear(TBitmap &Source, TBitmap &Dest, double Angle, i
             for (int C = 0; C < 3; ++C) {
                 const double Top = R0[X0 * 3 + C] + FX * (R0[X1 * 3 + C] - R0[X0 * 3 + C]);
                 const double Bottom = R1[X0 * 3 + C] + FX * (R1[X1 * 3 + C] - R1[X0 * 3 + C]);
-                D[I * 3 + C] = ClampByte(Rnd(Top + FY * (Bottom - Top)));
+                D[I * 3 + C] = ClampByte(RoundEven(Top + FY * (Bottom - Top)));
             }
         }
     }
@@ -255,18 +246,18 @@ void TvorPaintFX::StretchRows(TBitmap &Source, TBitmap &Dest, int Kind, int Amou
         int Left = 0, Right = W;
         switch (Kind) {
         case 7: Left = A; Right = W - A; break;
-        case 8: Left = Rnd(double(A) * (H - Y - 1) / H); Right = W - Left; break;
-        case 9: Left = Rnd(double(A) * Y / H); Right = W - Left; break;
-        case 10: Left = Rnd(A * std::abs(std::cos(RowRatio(Y, H) * Pi))); Right = W - Left; break;
-        case 11: Left = Rnd(A * std::abs(std::sin(RowRatio(Y, H) * Pi))); Right = W - Left; break;
+        case 8: Left = RoundEven(double(A) * (H - Y - 1) / H); Right = W - Left; break;
+        case 9: Left = RoundEven(double(A) * Y / H); Right = W - Left; break;
+        case 10: Left = RoundEven(A * std::abs(std::cos(RowRatio(Y, H) * std::numbers::pi))); Right = W - Left; break;
+        case 11: Left = RoundEven(A * std::abs(std::sin(RowRatio(Y, H) * std::numbers::pi))); Right = W - Left; break;
         case 12: {
-            const int E = Rnd(A * std::abs(std::sin(RowRatio(Y, H) * Pi)));
+            const int E = RoundEven(A * std::abs(std::sin(RowRatio(Y, H) * std::numbers::pi)));
             Left = C - E;
             Right = C + E;
             break;
         }
         case 13: {
-            const int E = Rnd(std::abs(std::sin(RowRatio(Y, H) * 2 * Pi)) * A);
+            const int E = RoundEven(std::abs(std::sin(RowRatio(Y, H) * 2 * std::numbers::pi)) * A);
             Left = C - E;
             Right = C + E;
             break;
@@ -294,8 +285,8 @@ void TvorPaintFX::SqueezeHalves(TBitmap &Source, TBitmap &Dest, int Kind, int Am
         const uint8_t *S = Source.ScanLine(Y);
         std::copy_n(S, LeftRow.size(), LeftRow.begin());
         std::copy_n(S + Half * 3, RightRow.size(), RightRow.begin());
-        const double Wave = Kind == 14 ? std::abs(std::sin(RowRatio(Y, H) * Pi)) : std::abs(std::cos(RowRatio(Y, H) * Pi));
-        const int C = Rnd(A * Wave);
+        const double Wave = Kind == 14 ? std::abs(std::sin(RowRatio(Y, H) * std::numbers::pi)) : std::abs(std::cos(RowRatio(Y, H) * std::numbers::pi));
+        const int C = RoundEven(A * Wave);
         uint8_t *D = Dest.ScanLine(Y);
         StretchSpan(LeftRow.data(), Half, D, W, 0, C);
         StretchSpan(RightRow.data(), W - Half, D, W, W - C - 1, W - 1);

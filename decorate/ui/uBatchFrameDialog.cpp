@@ -13,7 +13,7 @@
 
 namespace {
 
-const char *const Section = "BatchFrame";
+const char *const BatchFrameSection = "BatchFrame";
 
 QString ProgramFolder() { return AnsiToWide(AddTrailingBackslash(FolderText(FolderData.ProgramFolder))); }
 QString Ovix2IniFile() { return ProgramFolder() + QStringLiteral("Ovix2.ini"); }
@@ -23,23 +23,23 @@ QString Ovix2IniFile() { return ProgramFolder() + QStringLiteral("Ovix2.ini"); }
 void ReadBatchFrameChoice(TmhQuickIni &Ini)
 {
     TFrameProperty &P = FrameProperty;
-    const QString File = AnsiToWide(Ini.ReadString(Section, "FrameIniFile", "")).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const int Kind = Ini.ReadInteger(Section, "FrameType", fkBigHeadFrame);
+    const QString File = AnsiToWide(Ini.ReadString(BatchFrameSection, "FrameIniFile", "")).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const int Kind = Ini.ReadInteger(BatchFrameSection, "FrameType", fkBigHeadFrame);
     if (!File.isEmpty() && QFileInfo(ProgramFolder() + FrameMaterialFolder(Kind) + File).isFile()) {
         P.FrameFile = File;
         P.FrameKind = Kind;
-        P.FrameName = AnsiToWide(Ini.ReadString(Section, "FrameName", "")).left(TFrameProperty::FrameNameMax);
-        P.ClassIndex = Ini.ReadInteger(Section, "FrameClassIndex", 0);
-        P.ItemIndex = Ini.ReadInteger(Section, "FrameIndex", 0);
-        P.KeepSize = Ini.ReadBool(Section, "KeepSize", true);
-        P.TransparentFrame = Ini.ReadBool(Section, "Transfer", false);
-        P.Transparency = Ini.ReadInteger(Section, "TransferDegree", 50);
+        P.FrameName = AnsiToWide(Ini.ReadString(BatchFrameSection, "FrameName", "")).left(TFrameProperty::FrameNameMax);
+        P.ClassIndex = Ini.ReadInteger(BatchFrameSection, "FrameClassIndex", 0);
+        P.ItemIndex = Ini.ReadInteger(BatchFrameSection, "FrameIndex", 0);
+        P.KeepSize = Ini.ReadBool(BatchFrameSection, "KeepSize", true);
+        P.TransparentFrame = Ini.ReadBool(BatchFrameSection, "Transfer", false);
+        P.Transparency = Ini.ReadInteger(BatchFrameSection, "TransferDegree", 50);
         try {
-            P.FillColor = StringToColor(Ini.ReadString(Section, "FillColor", "clWhite"));
+            P.FillColor = StringToColor(Ini.ReadString(BatchFrameSection, "FillColor", "clWhite"));
         } catch (...) {
             P.FillColor = clWhite;
         }
-        P.FillMode = Ini.ReadInteger(Section, "FillFilter", 0);
+        P.FillMode = Ini.ReadInteger(BatchFrameSection, "FillFilter", 0);
         return;
     }
     P.FrameFile.clear();
@@ -57,17 +57,17 @@ void ReadBatchFrameChoice(TmhQuickIni &Ini)
 void WriteBatchFrameChoice(TmhQuickIni &Ini)
 {
     const TFrameProperty &P = FrameProperty;
-    Ini.WriteString(Section, "FrameName", WideToAnsi(P.FrameName));
+    Ini.WriteString(BatchFrameSection, "FrameName", WideToAnsi(P.FrameName));
     // The whole relative path: a shortened one names no frame.
-    Ini.WriteString(Section, "FrameIniFile", WideToAnsi(P.FrameFile));
-    Ini.WriteInteger(Section, "FrameClassIndex", P.ClassIndex);
-    Ini.WriteInteger(Section, "FrameIndex", P.ItemIndex);
-    Ini.WriteBool(Section, "KeepSize", P.KeepSize);
-    Ini.WriteBool(Section, "Transfer", P.TransparentFrame);
-    Ini.WriteInteger(Section, "TransferDegree", P.Transparency);
-    Ini.WriteInteger(Section, "FrameType", P.FrameKind);
-    Ini.WriteString(Section, "FillColor", ColorToString(P.FillColor));
-    Ini.WriteInteger(Section, "FillFilter", P.FillMode);
+    Ini.WriteString(BatchFrameSection, "FrameIniFile", WideToAnsi(P.FrameFile));
+    Ini.WriteInteger(BatchFrameSection, "FrameClassIndex", P.ClassIndex);
+    Ini.WriteInteger(BatchFrameSection, "FrameIndex", P.ItemIndex);
+    Ini.WriteBool(BatchFrameSection, "KeepSize", P.KeepSize);
+    Ini.WriteBool(BatchFrameSection, "Transfer", P.TransparentFrame);
+    Ini.WriteInteger(BatchFrameSection, "TransferDegree", P.Transparency);
+    Ini.WriteInteger(BatchFrameSection, "FrameType", P.FrameKind);
+    Ini.WriteString(BatchFrameSection, "FillColor", ColorToString(P.FillColor));
+    Ini.WriteInteger(BatchFrameSection, "FillFilter", P.FillMode);
 }
 
 bool ShowBatchFrameDialog(const QString &SampleFile, AnsiString &Action)

@@ -1,4 +1,6 @@
 #include "pictures/animgif/AnimGifImage.h"
+
+#include "processing/imageproc/pixkitproc_clipboard.h"
 #include "pictures/gif/GifColorReduction.h"
 #include "pictures/gif/GifLZW.h"
 #include "codecs/giflzwdecoder.h"
@@ -12,7 +14,6 @@ namespace AnimGif {
 
 namespace {
 
-const char *const PngMimeType = "image/png";
 const char *const UnknownVersionText = "Unknown GIF version";
 const char *const EncodingErrorText = "GIF image encoding error";
 const char *const WrongColorCountText = "Wrong number of colors; must be a power of 2";
@@ -1158,14 +1159,14 @@ void TAnimGifImage::SaveToClipboardFormat(QMimeData &Data)
     QBuffer Buffer(&Png);
     Buffer.open(QIODevice::WriteOnly);
     First.ToQImage().save(&Buffer, "PNG");
-    Data.setData(QString::fromLatin1(PngMimeType), Png);
+    Data.setData(PxPngMimeType, Png);
 }
 
 void TAnimGifImage::LoadFromClipboardFormat(const QMimeData &Data)
 {
     QImage Image;
-    if (Data.hasFormat(QString::fromLatin1(PngMimeType)))
-        Image = QImage::fromData(Data.data(QString::fromLatin1(PngMimeType)), "PNG");
+    if (Data.hasFormat(PxPngMimeType))
+        Image = QImage::fromData(Data.data(PxPngMimeType), "PNG");
     else if (Data.hasImage())
         Image = qvariant_cast<QImage>(Data.imageData());
     if (Image.isNull())

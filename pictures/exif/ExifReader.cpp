@@ -63,28 +63,31 @@ constexpr int64_t TiffBufferSize = 256000;
 
 // ---- tEndInd ----
 
+uint32_t ReadOrdered(const AnsiString &Raw, int64_t Position, int Size, bool BigEndian)
+{
+    uint32_t V = 0;
+    for (int k = 0; k < Size; ++k) {
+        const uint32_t B = uint8_t(Raw[size_t(Position - 1 + k)]);
+        if (BigEndian)
+            V = V << 8 | B;
+        else
+            V |= B << (8 * k);
+    }
+    return V;
+}
+
 uint16_t tEndInd::GetWord(int64_t Position) const
 {
     if (Position < 1 || Position + 1 > int64_t(Data.size()))
         return 0;
-    const uint16_t B0 = uint8_t(Data[size_t(Position - 1)]);
-    const uint16_t B1 = uint8_t(Data[size_t(Position)]);
-    return BigEndian ? uint16_t(B0 << 8 | B1) : uint16_t(B1 << 8 | B0);
+    return uint16_t(ReadOrdered(Data, Position, 2, BigEndian));
 }
 
 int32_t tEndInd::GetLong(int64_t Position) const
 {
     if (Position < 1 || Position + 3 > int64_t(Data.size()))
         return 0;
-    uint32_t V = 0;
-    for (int k = 0; k < 4; ++k) {
-        const uint32_t B = uint8_t(Data[size_t(Position - 1 + k)]);
-        if (BigEndian)
-            V = V << 8 | B;
-        else
-            V |= B << (8 * k);
-    }
-    return int32_t(V);
+    return int32_t(ReadOrdered(Data, Position, 4, BigEndian));
 }
 
 // ---- TimgData ----

@@ -26,6 +26,10 @@ class TIPTCdata;
 struct TMakerLayout;
 
 // A byte block read in one byte order. Positions are 1-based.
+// The Size-byte unsigned value whose first byte is at the 1-based Position of Raw,
+// in Motorola order when BigEndian; the caller has checked that it lies inside Raw.
+uint32_t ReadOrdered(const AnsiString &Raw, int64_t Position, int Size, bool BigEndian);
+
 class tEndInd {
 public:
     bool BigEndian = false; // "MM" order

@@ -5,11 +5,6 @@
 
 namespace {
 
-QString Text(const char *Message)
-{
-    return QString::fromLatin1(Message);
-}
-
 template <class T>
 TGIFExtension *CreateExtension(TGIFFrameBase *Frame)
 {
@@ -64,7 +59,7 @@ void SkipExact(TStream &Stream, int64_t Count)
     if (Count <= 0)
         return;
     if (BytesLeft(Stream) < Count)
-        RaiseGifError(Text(GifText::PrematureEnd));
+        RaiseGifError(GifMessage(GifText::PrematureEnd));
     Stream.Seek(Count, TSeekOrigin::soCurrent);
 }
 
@@ -156,9 +151,9 @@ void TGIFExtension::ReadStart(TStream &Stream) const
     uint8_t Start[2];
     ReadExact(Stream, Start, 2);
     if (Start[0] != 0x21)
-        RaiseGifError(Text(GifText::InvalidExtIntroducer));
+        RaiseGifError(GifMessage(GifText::InvalidExtIntroducer));
     if (Start[1] != BlockLabel())
-        RaiseGifError(Text(GifText::ExtLabelMismatch));
+        RaiseGifError(GifMessage(GifText::ExtLabelMismatch));
 }
 
 // ---- TGIFGraphicControlExtension ----
@@ -189,7 +184,7 @@ void TGIFGraphicControlExtension::LoadFromStream(TStream &Stream)
 {
     ReadStart(Stream);
     if (Stream.Read(FBlock.data(), int64_t(FBlock.size())) < int64_t(FBlock.size())) {
-        ReportWarning(1, Text(GifText::PrematureEnd));
+        ReportWarning(1, GifMessage(GifText::PrematureEnd));
         return;
     }
     if (HasTransparencyFlag() && OwnerFrame)
@@ -208,7 +203,7 @@ void TGIFGraphicControlExtension::SetTransparentIndexChecked(uint8_t Index)
     if (OwnerFrame) {
         TGIFColorMap &Table = OwnerFrame->ActiveTable();
         if (Table.EntryCount() > 0 && Index >= Table.EntryCount()) {
-            ReportWarning(1, Text(GifText::InvalidColorIndex));
+            ReportWarning(1, GifMessage(GifText::InvalidColorIndex));
             Index = 0;
         }
     }
@@ -220,14 +215,14 @@ void TGIFGraphicControlExtension::SetTransparentIndexChecked(uint8_t Index)
 TColor TGIFGraphicControlExtension::TransparentRGB()
 {
     if (!OwnerFrame)
-        RaiseGifError(Text(GifText::TableEmpty));
+        RaiseGifError(GifMessage(GifText::TableEmpty));
     return OwnerFrame->ActiveTable().ColorAt(TransparentIndex());
 }
 
 void TGIFGraphicControlExtension::SetTransparentRGB(TColor Color)
 {
     if (!OwnerFrame)
-        RaiseGifError(Text(GifText::TableEmpty));
+        RaiseGifError(GifMessage(GifText::TableEmpty));
     FBlock[4] = uint8_t(OwnerFrame->ActiveTable().AddColorOnce(Color));
     OwnerFrame->TransparentIndexChanged();
 }
@@ -308,7 +303,7 @@ void TGIFApplicationExtension::LoadFromStream(TStream &Stream)
         // The 11th byte stays 0; the stream stands at the first data sub-block.
         ReadExact(Stream, Id.data(), 10);
     } else if (Size < 11) {
-        RaiseGifError(Text(GifText::AppExtBlockSize));
+        RaiseGifError(GifMessage(GifText::AppExtBlockSize));
     } else {
         ReadExact(Stream, Id.data(), 11);
         SkipExact(Stream, Size - 11);
@@ -366,7 +361,7 @@ void TGIFAppExtNSLoop::ReadSubBlocks(TStream &Stream)
         switch (Id & 7) {
         case 1: {
             if (Size < 3)
-                RaiseGifError(Text(GifText::InvalidData));
+                RaiseGifError(GifMessage(GifText::InvalidData));
             uint8_t Bytes[2];
             ReadExact(Stream, Bytes, 2);
             LoopCount = uint16_t(Bytes[0] | (Bytes[1] << 8));
@@ -375,7 +370,7 @@ void TGIFAppExtNSLoop::ReadSubBlocks(TStream &Stream)
         }
         case 2: {
             if (Size < 5)
-                RaiseGifError(Text(GifText::InvalidData));
+                RaiseGifError(GifMessage(GifText::InvalidData));
             uint8_t Bytes[4];
             ReadExact(Stream, Bytes, 4);
             BufferHint = uint32_t(Bytes[0]) | (uint32_t(Bytes[1]) << 8) | (uint32_t(Bytes[2]) << 16) |
@@ -399,12 +394,12 @@ void TGIFExtensionList::LoadFromStream(TStream &Stream, TGIFFrameBase *Parent)
         return;
     while (Byte != 0x2C && Byte != 0x3B) {
         if (Byte != 0x21) {
-            ReportWarning(1, Text(GifText::InvalidExtIntroducer));
+            ReportWarning(1, GifMessage(GifText::InvalidExtIntroducer));
             break;
         }
         const TGIFExtensionClass *Class = TGIFExtension::ClassForStream(Stream);
         if (!Class)
-            RaiseGifError(Text(GifText::UnknownExtension));
+            RaiseGifError(GifMessage(GifText::UnknownExtension));
         Stream.Seek(-1, TSeekOrigin::soCurrent);
         TGIFExtension *Extension = Class->Create(Parent);
         try {

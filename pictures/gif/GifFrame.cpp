@@ -4,15 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-QString Text(const char *Message)
-{
-    return QString::fromLatin1(Message);
-}
-
-} // namespace
-
 // ---- TGIFSubImageList ----
 
 TGIFSubImage *TGIFSubImageList::FrameAt(int Index) const
@@ -46,7 +37,7 @@ void TGIFSubImage::AllocIndexData()
 {
     const int64_t Count = int64_t(FrameWidth()) * FrameHeight();
     if (Count > GIFMaxPixelCount)
-        RaiseGifError(Text(GifText::InvalidDimensions));
+        RaiseGifError(GifMessage(GifText::InvalidDimensions));
     FreeIndexData();
     if (Count > 0) {
         if (FImage)
@@ -97,7 +88,7 @@ void TGIFSubImage::SetFrameBounds(int Left, int Top, int Width, int Height)
     const bool SizeChanged = Width != FrameWidth() || Height != FrameHeight();
     // Refused before anything changes, so a failed call leaves the frame whole.
     if (SizeChanged && int64_t(Width) * Height > GIFMaxPixelCount)
-        RaiseGifError(Text(GifText::InvalidDimensions));
+        RaiseGifError(GifMessage(GifText::InvalidDimensions));
 
     SetWord(1, Left);
     SetWord(3, Top);
@@ -116,14 +107,14 @@ void TGIFSubImage::SetFrameBounds(int Left, int Top, int Width, int Height)
     int ScreenWidth = FImage->Width(), ScreenHeight = FImage->Height();
     if (ScreenWidth < Left + Width) {
         if (ScreenWidth > 0) {
-            ReportWarning(1, Text(GifText::ScreenWidthTooSmall));
+            ReportWarning(1, GifMessage(GifText::ScreenWidthTooSmall));
             Warned = true;
         }
         ScreenWidth = Left + Width;
     }
     if (ScreenHeight < Top + Height) {
         if (ScreenHeight > 0) {
-            ReportWarning(1, Text(GifText::ScreenHeightTooSmall));
+            ReportWarning(1, GifMessage(GifText::ScreenHeightTooSmall));
             Warned = true;
         }
         ScreenHeight = Top + Height;
@@ -131,20 +122,20 @@ void TGIFSubImage::SetFrameBounds(int Left, int Top, int Width, int Height)
     if (ScreenWidth != FImage->Width() || ScreenHeight != FImage->Height())
         FImage->SetScreenSize(ScreenWidth, ScreenHeight);
     if (Warned)
-        ReportWarning(1, Text(GifText::ExceedsScreen));
+        ReportWarning(1, GifMessage(GifText::ExceedsScreen));
 }
 
 uint8_t TGIFSubImage::PixelIndex(int X, int Y)
 {
     if (X < 0 || X >= FrameWidth())
-        RaiseGifError(Text(GifText::InvalidPixelCoordinates));
+        RaiseGifError(GifMessage(GifText::InvalidPixelCoordinates));
     return IndexRow(Y)[X];
 }
 
 uint8_t *TGIFSubImage::IndexRow(int Y)
 {
     if (Y < 0 || Y >= FrameHeight())
-        RaiseGifError(Text(GifText::InvalidPixelCoordinates));
+        RaiseGifError(GifMessage(GifText::InvalidPixelCoordinates));
     EnsureIndexData();
     return FIndexData.data() + size_t(Y) * size_t(FrameWidth());
 }
@@ -154,7 +145,7 @@ void TGIFSubImage::EnsureIndexData()
     if (FIndexData.empty())
         AllocIndexData();
     if (FIndexData.empty())
-        RaiseGifError(Text(GifText::ImageEmpty));
+        RaiseGifError(GifMessage(GifText::ImageEmpty));
 }
 
 void TGIFSubImage::SetInterlaced(bool Value)
@@ -201,7 +192,7 @@ void TGIFSubImage::LoadFromStream(TStream &Stream)
     if (FrameWidth() == 0 || FrameHeight() == 0) {
         SetWord(5, FImage ? FImage->Width() : 0);
         SetWord(7, FImage ? FImage->Height() : 0);
-        ReportWarning(1, Text(GifText::ExceedsScreen));
+        ReportWarning(1, GifMessage(GifText::ExceedsScreen));
     }
     if (FDescriptor[9] & 0x80)
         FLocalTable.ReadTable(Stream, 2 << (FDescriptor[9] & 7));

@@ -11,16 +11,6 @@ namespace {
 const QString ConvertingText = QStringLiteral("Converting...");
 const QString RenderingText = QStringLiteral("Rendering...");
 
-QString Text(const char *Message)
-{
-    return QString::fromLatin1(Message);
-}
-
-int PercentOf(int64_t A, int64_t B)
-{
-    return int(MulDivRound(A, 100, B));
-}
-
 bool MaskBit(const uint8_t *Row, int X)
 {
     return Row[X >> 3] & (0x80 >> (X & 7));
@@ -183,7 +173,7 @@ void TGIFSubImage::AssignBitmap(const TBitmap &Source)
         // The reduction reads the source and leaves it as it was.
         Cached = ReduceBitmapColors(const_cast<TBitmap &>(Source), Reduction, Dither, Bits, nullptr);
         if (!Cached || Cached->Empty())
-            RaiseGifError(Text(GifText::InvalidReduction));
+            RaiseGifError(GifMessage(GifText::InvalidReduction));
     }
 
     AllocIndexData();
@@ -236,7 +226,7 @@ void TGIFSubImage::ImportRows(TBitmap &Bitmap)
 
     for (int Y = 0; Y < H; ++Y) {
         if (Y % 32 == 0)
-            ReportProgress(psRunning, PercentOf(Y, H), false, ConvertingText);
+            ReportProgress(psRunning, GifPercentOf(Y, H), false, ConvertingText);
         const uint8_t *Src = Reader.RowAddress(Y);
         uint8_t *Dst = IndexRow(Y);
         switch (Format) {
@@ -333,7 +323,7 @@ std::unique_ptr<TBitmap> TGIFSubImage::Render(bool Dithered)
 
     if (IsEmpty()) {
         if (int64_t(W) * H > GIFMaxPixelCount)
-            RaiseGifError(Text(GifText::InvalidDimensions));
+            RaiseGifError(GifMessage(GifText::InvalidDimensions));
         Bitmap->SetPixelFormat(pf8bit);
         if (Palette)
             Bitmap->SetPalette(*Palette);
@@ -358,7 +348,7 @@ std::unique_ptr<TBitmap> TGIFSubImage::Render(bool Dithered)
     if (!Dithered) {
         for (int Y = 0; Y < H; ++Y) {
             if (Y % 32 == 0)
-                ReportProgress(psRunning, PercentOf(Y, H), false, RenderingText);
+                ReportProgress(psRunning, GifPercentOf(Y, H), false, RenderingText);
             const uint8_t *Src = IndexRow(Y);
             std::memcpy(Writer.RowAddress(Y), Src, size_t(W));
             if (BuildMask)
@@ -378,7 +368,7 @@ std::unique_ptr<TBitmap> TGIFSubImage::Render(bool Dithered)
         }
         for (int Y = 0; Y < H; ++Y) {
             if (Y % 32 == 0)
-                ReportProgress(psRunning, PercentOf(Y, H), false, RenderingText);
+                ReportProgress(psRunning, GifPercentOf(Y, H), false, RenderingText);
             const uint8_t *Src = IndexRow(Y);
             uint8_t *Dst = Writer.RowAddress(Y);
             if (BuildMask)

@@ -52,7 +52,12 @@ inline const char *const UnsupportedClass = "Object type not supported for opera
 inline const char *const NoColorTable = "No global or local color table defined";
 inline const char *const UnsupportedClipboardFormat = "Unsupported clipboard format";
 inline const char *const InvalidReduction = "Invalid reduction method";
+inline const QString Loading = QStringLiteral("Loading...");
+inline const QString Saving = QStringLiteral("Saving...");
 } // namespace GifText
+
+// A message text of the GIF classes as a QString.
+inline QString GifMessage(const char *Message) { return QString::fromLatin1(Message); }
 
 // Warning sink of the GIF classes: severity and message. Senders are bound by
 // whoever builds the handler.
@@ -74,6 +79,8 @@ constexpr int64_t GIFMaxImagePixelCount = 4 * GIFMaxPixelCount;
 // A * B / C with a 64-bit intermediate, rounded to the nearest integer with
 // halves away from zero (the platform's multiply-divide); 0 when C is 0.
 int64_t MulDivRound(int64_t A, int64_t B, int64_t C);
+// A of B in whole per cent, rounded.
+inline int GifPercentOf(int64_t A, int64_t B) { return int(MulDivRound(A, 100, B)); }
 
 // ((Count * Bits + Alignment - 1) rounded down to a multiple of Alignment) / 8.
 int AlignedRowBytes(int Count, int Bits, int Alignment);

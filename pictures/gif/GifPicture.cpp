@@ -1,4 +1,6 @@
 #include "pictures/gif/GifPicture.h"
+
+#include "processing/imageproc/pixkitproc_clipboard.h"
 #include "pictures/gif/GifExtensions.h"
 #include <QBuffer>
 #include <QCoreApplication>
@@ -15,23 +17,10 @@ const char *const GIFClipboardMimeType = "application/x-ovix-gif";
 
 namespace {
 
-const char *const PngMimeType = "image/png";
-const QString LoadingText = QStringLiteral("Loading...");
-const QString SavingText = QStringLiteral("Saving...");
 const QString CopyingText = QStringLiteral("Copying...");
 const QString OptimizingText = QStringLiteral("Optimizing...");
 
 std::atomic<bool> PaletteDisplay{false};
-
-QString Text(const char *Message)
-{
-    return QString::fromLatin1(Message);
-}
-
-int PercentOf(int64_t A, int64_t B)
-{
-    return int(MulDivRound(A, 100, B));
-}
 
 uint8_t Percent(int Value)
 {
@@ -139,7 +128,7 @@ void TGifPicture::ChargePixels(int64_t Count)
         return;
     FLoadedPixels += Count;
     if (FLoadedPixels > GIFMaxImagePixelCount)
-        RaiseGifError(Text(GifText::InvalidDimensions));
+        RaiseGifError(GifMessage(GifText::InvalidDimensions));
 }
 
 void TGifPicture::ClearImage()
@@ -161,7 +150,7 @@ void TGifPicture::SetWidth(int Value)
     for (int I = 0; I < FFrameList->ItemCount(); ++I) {
         TGIFSubImage *Frame = FrameAt(I);
         if (Frame->FrameLeft() + Frame->FrameWidth() > Value)
-            RaiseGifError(Text(GifText::ScreenWidthTooSmall));
+            RaiseGifError(GifMessage(GifText::ScreenWidthTooSmall));
     }
     if (Value != Width())
         SetScreenSize(Value, Height());
@@ -172,7 +161,7 @@ void TGifPicture::SetHeight(int Value)
     for (int I = 0; I < FFrameList->ItemCount(); ++I) {
         TGIFSubImage *Frame = FrameAt(I);
         if (Frame->FrameTop() + Frame->FrameHeight() > Value)
-            RaiseGifError(Text(GifText::ScreenHeightTooSmall));
+            RaiseGifError(GifMessage(GifText::ScreenHeightTooSmall));
     }
     if (Value != Height())
         SetScreenSize(Width(), Value);
@@ -215,7 +204,7 @@ void TGifPicture::SetAnimateOption(bool On)
 TPaletteHandle TGifPicture::Palette()
 {
     if (FInPaletteQuery)
-        RaiseGifError(Text(GifText::NoColorTable));
+        RaiseGifError(GifMessage(GifText::NoColorTable));
     FInPaletteQuery = true;
     struct TReset {
         bool &Flag;
@@ -281,7 +270,7 @@ int TGifPicture::AddFrame(const TGraphic &Source)
 int TGifPicture::AddFrame(TGIFSubImage *Frame)
 {
     if (!Frame || Frame->Image() != this)
-        RaiseGifError(Text(GifText::UnsupportedClass));
+        RaiseGifError(GifMessage(GifText::UnsupportedClass));
     const int Index = FFrameList->AppendItem(Frame);
     DropCompositeBitmap();
     Changed();
@@ -297,7 +286,7 @@ TBitmap *TGifPicture::CompositeBitmap()
     if (FCachedBitmap)
         return FCachedBitmap.get();
     if (int64_t(Width()) * Height() > GIFMaxPixelCount)
-        RaiseGifError(Text(GifText::InvalidDimensions));
+        RaiseGifError(GifMessage(GifText::InvalidDimensions));
     auto Bitmap = std::make_shared<TBitmap>();
     TPaletteHandle Palette;
     TGIFSubImage *First = FrameAt(0);
@@ -323,7 +312,7 @@ TBitmap &TGifPicture::NewCompositeBitmap()
     if (FCachedBitmap)
         return *FCachedBitmap;
     if (int64_t(Width()) * Height() > GIFMaxPixelCount)
-        RaiseGifError(Text(GifText::InvalidDimensions));
+        RaiseGifError(GifMessage(GifText::InvalidDimensions));
     TPaletteHandle Palette = this->Palette();
     auto Bitmap = std::make_shared<TBitmap>();
     Bitmap->SetPixelFormat(pf24bit);
@@ -353,8 +342,8 @@ void TGifPicture::DropCompositeBitmap()
 
 void TGifPicture::LoadFromStream(TStream &Stream)
 {
-    ReportProgress(this, psStarting, 0, false, LoadingText);
-    TProgressEnd End([this](int P) { ReportProgress(this, psEnding, P, true, LoadingText); });
+    ReportProgress(this, psStarting, 0, false, GifText::Loading);
+    TProgressEnd End([this](int P) { ReportProgress(this, psEnding, P, true, GifText::Loading); });
     ClearImage();
     const int64_t Start = Stream.GetPosition();
     FLoading = true;
@@ -372,10 +361,10 @@ void TGifPicture::LoadFromStream(TStream &Stream)
 
 void TGifPicture::SaveToStream(TStream &Stream)
 {
-    ReportProgress(this, psStarting, 0, false, SavingText);
-    TProgressEnd End([this](int P) { ReportProgress(this, psEnding, P, true, SavingText); });
+    ReportProgress(this, psStarting, 0, false, GifText::Saving);
+    TProgressEnd End([this](int P) { ReportProgress(this, psEnding, P, true, GifText::Saving); });
     if (Empty())
-        RaiseGifError(Text(GifText::UnsupportedVersion));
+        RaiseGifError(GifMessage(GifText::UnsupportedVersion));
     WriteGIFStream(Stream);
     End.Done();
 }
@@ -450,7 +439,7 @@ void TGifPicture::AssignImage(const TGifPicture &Source)
                 throw;
             }
             AddFrame(Frame);
-            ReportProgress(this, psRunning, PercentOf(I + 1, Count), false, CopyingText);
+            ReportProgress(this, psRunning, GifPercentOf(I + 1, Count), false, CopyingText);
         }
         int W = Width(), H = Height();
         for (int I = 0; I < FFrameList->ItemCount(); ++I) {
@@ -495,7 +484,7 @@ void TGifPicture::SaveToClipboardFormat(QMimeData &Data)
         QBuffer Buffer(&Png);
         Buffer.open(QIODevice::WriteOnly);
         Composite->ToQImage().save(&Buffer, "PNG");
-        Data.setData(QString::fromLatin1(PngMimeType), Png);
+        Data.setData(PxPngMimeType, Png);
     }
     TMemoryStream Stream;
     SaveToStream(Stream);
@@ -513,12 +502,12 @@ void TGifPicture::LoadFromClipboardFormat(const QMimeData &Data)
         return;
     }
     QImage Image;
-    if (Data.hasFormat(QString::fromLatin1(PngMimeType)))
-        Image = QImage::fromData(Data.data(QString::fromLatin1(PngMimeType)), "PNG");
+    if (Data.hasFormat(PxPngMimeType))
+        Image = QImage::fromData(Data.data(PxPngMimeType), "PNG");
     else if (Data.hasImage())
         Image = qvariant_cast<QImage>(Data.imageData());
     if (Image.isNull())
-        RaiseGifError(Text(GifText::UnsupportedClipboardFormat));
+        RaiseGifError(GifMessage(GifText::UnsupportedClipboardFormat));
     TBitmap Bitmap;
     Bitmap.FromQImage(Image);
     Assign(Bitmap);
@@ -703,7 +692,7 @@ void TGifPicture::OptimizeFrames(uint8_t Options, TPaletteReduction Reduction)
     int64_t Steps = 0;
     auto Tick = [&](int64_t Count) {
         Steps += Count;
-        ReportProgress(this, psRunning, PercentOf(Steps, Total), false, OptimizingText);
+        ReportProgress(this, psRunning, GifPercentOf(Steps, Total), false, OptimizingText);
     };
     ReportProgress(this, psStarting, 0, false, OptimizingText);
     TProgressEnd End([this](int P) { ReportProgress(this, psEnding, P, true, OptimizingText); });
@@ -812,7 +801,7 @@ void TGifPicture::OptimizeFrames(uint8_t Options, TPaletteReduction Reduction)
         }
         Tick(1);
     } else if ((Options & ooReduceColors) && Reduction == prCustomPalette) {
-        RaiseGifError(Text(GifText::InvalidReduction));
+        RaiseGifError(GifMessage(GifText::InvalidReduction));
     }
 
     End.Done();

@@ -5,15 +5,8 @@
 
 namespace {
 
-const QString LoadingText = QStringLiteral("Loading...");
-const QString SavingText = QStringLiteral("Saving...");
 
-QString Text(const char *Message)
-{
-    return QString::fromLatin1(Message);
-}
-
-int PercentOf(int64_t A, int64_t B)
+int StreamPercentOf(int64_t A, int64_t B)
 {
     // The platform's multiply-divide: rounded to the nearest integer.
     if (B <= 0)
@@ -162,7 +155,7 @@ int TGIFColorMap::FindColor(TColor Color) const
 int TGIFColorMap::AddColor(TColor Color)
 {
     if (FCount >= 256)
-        RaiseGifError(Text(GifText::TableOverflow));
+        RaiseGifError(GifMessage(GifText::TableOverflow));
     Reserve(FCount + 1);
     FEntries[size_t(FCount)] = {uint8_t(GetRValue(Color)), uint8_t(GetGValue(Color)), uint8_t(GetBValue(Color))};
     int Index = FCount++;
@@ -180,7 +173,7 @@ int TGIFColorMap::AddColorOnce(TColor Color)
 void TGIFColorMap::DeleteColor(int Index)
 {
     if (Index < 0 || Index >= FCount)
-        RaiseGifError(Text(GifText::InvalidColorIndex));
+        RaiseGifError(GifMessage(GifText::InvalidColorIndex));
     FEntries.erase(FEntries.begin() + Index);
     FEntries.push_back({0, 0, 0});
     --FCount;
@@ -191,9 +184,9 @@ void TGIFColorMap::DeleteColor(int Index)
 TColor TGIFColorMap::ColorAt(int Index)
 {
     if (Index < 0 || Index >= FCount) {
-        ReportWarning(1, Text(GifText::InvalidColorIndex));
+        ReportWarning(1, GifMessage(GifText::InvalidColorIndex));
         if (FCount == 0)
-            RaiseGifError(Text(GifText::TableEmpty));
+            RaiseGifError(GifMessage(GifText::TableEmpty));
         Index = 0;
     }
     const auto &E = FEntries[size_t(Index)];
@@ -480,7 +473,7 @@ void TGIFHeader::SaveToStream(TStream &Stream)
 {
     int Version = OwnerImage ? OwnerImage->RequiredVersion() : RequiredVersion();
     if (Version == gvNone)
-        RaiseGifError(Text(GifText::UnsupportedVersion));
+        RaiseGifError(GifMessage(GifText::UnsupportedVersion));
     Stream.WriteBuffer(Version == gv89a ? "GIF89a" : "GIF87a", 6);
     PreparePacked();
     Stream.WriteBuffer(FDescriptor, sizeof(FDescriptor));
@@ -501,7 +494,7 @@ void TGIFHeader::LoadFromStream(TStream &Stream)
         Stream.SetPosition(Start + 4);
         ReadExact(Stream, Signature, 6);
         if (!IsSignature(Signature))
-            RaiseGifError(Text(GifText::InvalidSignature));
+            RaiseGifError(GifMessage(GifText::InvalidSignature));
     }
     ReadExact(Stream, FDescriptor, sizeof(FDescriptor));
     if (FDescriptor[4] & 0x80)
@@ -521,7 +514,7 @@ void TGIFTrailer::LoadFromStream(TStream &Stream)
 {
     uint8_t Byte;
     if (GetByte(Stream, Byte) && Byte != 0x3B)
-        ReportWarning(1, Text(GifText::InvalidTrailer));
+        ReportWarning(1, GifMessage(GifText::InvalidTrailer));
 }
 
 // ---- TGifPictureList ----
@@ -537,7 +530,7 @@ void TGifPictureList::SaveToStream(TStream &Stream)
     for (int I = 0; I < Count; ++I) {
         FItems[size_t(I)]->SaveToStream(Stream);
         if (OwnerImage)
-            OwnerImage->ReportProgress(this, psRunning, PercentOf(I + 1, Count), false, SavingText);
+            OwnerImage->ReportProgress(this, psRunning, StreamPercentOf(I + 1, Count), false, GifText::Saving);
     }
 }
 
@@ -555,7 +548,7 @@ void TGifPictureList::LoadFromStream(TStream &Stream, TGIFImageBase *Parent)
     while (Byte != 0x3B) {
         Stream.Seek(-1, TSeekOrigin::soCurrent);
         if (Byte != 0x21 && Byte != 0x2C) {
-            ReportWarning(1, Text(GifText::UnknownBlockType));
+            ReportWarning(1, GifMessage(GifText::UnknownBlockType));
             return;
         }
         TGIFFrameBase *Frame = Parent->NewFrame();
@@ -566,8 +559,8 @@ void TGifPictureList::LoadFromStream(TStream &Stream, TGIFImageBase *Parent)
             throw;
         }
         AppendItem(Frame);
-        Parent->ReportProgress(this, psRunning, PercentOf(Stream.GetPosition(), Stream.GetSize()), false,
-                               LoadingText);
+        Parent->ReportProgress(this, psRunning, StreamPercentOf(Stream.GetPosition(), Stream.GetSize()), false,
+                               GifText::Loading);
         if (!NextBlockByte())
             return;
     }

@@ -124,7 +124,7 @@ struct TChunkIDAT::TDecoder {
     void CheckCrc()
     {
         uint8_t Bytes[4];
-        if (!ReadExact(Stream, Bytes, 4)) {
+        if (!TryReadExact(Stream, Bytes, 4)) {
             StreamEnded = true;
             return;
         }
@@ -141,7 +141,7 @@ struct TChunkIDAT::TDecoder {
             if (Position >= Chunk.EndPos) {
                 CheckCrc();
                 uint8_t Head[8];
-                if (StreamEnded || !ReadExact(Stream, Head, 8)) {
+                if (StreamEnded || !TryReadExact(Stream, Head, 8)) {
                     StreamEnded = true;
                     return false;
                 }

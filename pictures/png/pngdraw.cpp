@@ -13,7 +13,6 @@ using namespace pngprivate;
 
 namespace {
 
-const char *const PngMimeType = "image/png";
 
 inline int StoredSample(const uint8_t *Row, int X, int Bits)
 {
@@ -398,15 +397,15 @@ void TPngPicture::SaveToClipboardFormat(QMimeData &Data) const
     Encoded.AssignBitmapHandle(Bitmap, false, clBlack);
     TMemoryStream Stream;
     Encoded.SaveToStream(Stream);
-    Data.setData(QString::fromLatin1(PngMimeType),
+    Data.setData(PxPngMimeType,
                  QByteArray(static_cast<const char *>(Stream.Memory()), int(Stream.GetSize())));
 }
 
 void TPngPicture::LoadFromClipboardFormat(const QMimeData &Data)
 {
     TBitmap Bitmap;
-    if (Data.hasFormat(QString::fromLatin1(PngMimeType))) {
-        const QByteArray Bytes = Data.data(QString::fromLatin1(PngMimeType));
+    if (Data.hasFormat(PxPngMimeType)) {
+        const QByteArray Bytes = Data.data(PxPngMimeType);
         TCustomMemoryStream Stream(Bytes.constData(), Bytes.size());
         TPngPicture Decoded;
         Decoded.LoadFromStream(Stream);

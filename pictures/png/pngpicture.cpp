@@ -64,7 +64,7 @@ uint32_t UpdateCrc(uint32_t Crc, const uint8_t *Buffer, size_t Length)
 
 namespace pngprivate {
 
-bool ReadExact(TStream &Stream, void *Buffer, int64_t Count)
+bool TryReadExact(TStream &Stream, void *Buffer, int64_t Count)
 {
     auto *P = static_cast<uint8_t *>(Buffer);
     while (Count > 0) {
@@ -176,7 +176,7 @@ bool TChunk::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t Size
     SetName(ChunkName);
     ResizeData(Size);
     uint8_t CrcBytes[4];
-    if (!ReadExact(Stream, FData.data(), Size) || !ReadExact(Stream, CrcBytes, 4))
+    if (!TryReadExact(Stream, FData.data(), Size) || !TryReadExact(Stream, CrcBytes, 4))
         Raise<EPngUnexpectedEnd>(pngtexts::EPngUnexpectedEndText);
     uint32_t Crc = UpdateCrc(0xFFFFFFFFu, reinterpret_cast<const uint8_t *>(FName), 4);
     Crc = UpdateCrc(Crc, FData.data(), size_t(Size)) ^ 0xFFFFFFFFu;
@@ -352,14 +352,14 @@ void TPngPicture::LoadFromStream(TStream &Stream)
     ClearContent();
 
     uint8_t Signature[8];
-    if (!ReadExact(Stream, Signature, 8) || std::memcmp(Signature, PngSignature, 8) != 0)
+    if (!TryReadExact(Stream, Signature, 8) || std::memcmp(Signature, PngSignature, 8) != 0)
         Raise<EPNGInvalidFileHeader>(pngtexts::EPNGInvalidFileHeaderText);
 
     bool HasIDAT = false;
     bool First = true;
     for (;;) {
         uint8_t Head[8];
-        if (!ReadExact(Stream, Head, 8))
+        if (!TryReadExact(Stream, Head, 8))
             Raise<EPngUnexpectedEnd>(pngtexts::EPngUnexpectedEndText);
         const uint32_t Length = ReadBE32(Head);
         char Name[4];

@@ -30,7 +30,7 @@ inline void WriteBE16(uint8_t *P, uint16_t V)
 }
 
 // Reads exactly Count bytes; false when the stream ends first.
-bool ReadExact(TStream &Stream, void *Buffer, int64_t Count);
+bool TryReadExact(TStream &Stream, void *Buffer, int64_t Count);
 // Bytes left between the position and the end of the stream (0 when past the end).
 int64_t Remaining(TStream &Stream);
 

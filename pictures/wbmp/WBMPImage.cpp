@@ -1,5 +1,7 @@
 #include "pictures/wbmp/WBMPImage.h"
 
+#include "processing/imageproc/pixkitproc_clipboard.h"
+
 #include "platform/pixkit/PxBitmap.h"
 #include "pictures/png/pngpicture.h"
 
@@ -14,7 +16,6 @@ const char *const WBMPClipboardMimeType = "application/x-ovix-wbmp";
 
 namespace {
 
-const char *const PngMimeType = "image/png";
 
 [[noreturn]] void RaiseInvalid()
 {
@@ -209,7 +210,7 @@ void TWBMPImage::SaveToClipboardFormat(QMimeData &Data)
     Png.AssignBitmapHandle(Decoded(), false, clBlack);
     TMemoryStream PngStream;
     Png.SaveToStream(PngStream);
-    Data.setData(QString::fromLatin1(PngMimeType),
+    Data.setData(PxPngMimeType,
                  QByteArray(static_cast<const char *>(PngStream.Memory()), int(PngStream.GetSize())));
 
     TMemoryStream Stream;
@@ -228,8 +229,8 @@ void TWBMPImage::LoadFromClipboardFormat(const QMimeData &Data)
         return;
     }
     TBitmap Bitmap;
-    if (Data.hasFormat(QString::fromLatin1(PngMimeType))) {
-        const QByteArray Bytes = Data.data(QString::fromLatin1(PngMimeType));
+    if (Data.hasFormat(PxPngMimeType)) {
+        const QByteArray Bytes = Data.data(PxPngMimeType);
         TCustomMemoryStream Stream(Bytes.constData(), Bytes.size());
         TPngPicture Png;
         Png.LoadFromStream(Stream);

@@ -12,6 +12,15 @@
 #include <libwmf/gd/gd.h>
 #include <libwmf/svg.h>
 #include <emf2svg.h>
+// The library's type macros would rename members such as U8() and U32() in units
+// compiled after this one.
+#undef U8
+#undef U16
+#undef U32
+#undef S16
+#undef S32
+#undef U16_2_S16
+#undef U16_2_S32
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,7 @@
 #include "platform/rtl/StringList.h"
 
+#include "platform/rtl/CodeUnits.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -8,33 +10,10 @@
 
 namespace {
 
-// ---- Access to both string kinds ----
-
-inline int Len(const AnsiString &S) { return int(S.size()); }
-inline int Len(const QString &S) { return int(S.size()); }
-inline unsigned Code(const AnsiString &S, int I) { return uint8_t(S[size_t(I)]); }
-inline unsigned Code(const QString &S, int I) { return S[I].unicode(); }
-inline unsigned Code(char C) { return uint8_t(C); }
-inline unsigned Code(QChar C) { return C.unicode(); }
-inline AnsiString Mid(const AnsiString &S, int From, int N = -1)
-{
-    if (From >= Len(S))
-        return {};
-    return N < 0 ? S.substr(size_t(From)) : S.substr(size_t(From), size_t(N));
-}
-inline QString Mid(const QString &S, int From, int N = -1) { return S.mid(From, N); }
-
-// Bytes in the GBK character at I: lead bytes 0x81..0xFE take a trail byte
-// 0x40..0xFE with it, so a delimiter byte inside a Chinese character is no delimiter.
-inline int CharLen(const AnsiString &S, int I)
-{
-    const unsigned C = Code(S, I);
-    if (C < 0x81 || C > 0xFE || I + 1 >= Len(S))
-        return 1;
-    const unsigned T = Code(S, I + 1);
-    return T >= 0x40 && T <= 0xFE && T != 0x7F ? 2 : 1;
-}
-inline int CharLen(const QString &, int) { return 1; }
+using CodeUnits::CharLen;
+using CodeUnits::Code;
+using CodeUnits::Len;
+using CodeUnits::Mid;
 
 template <class S>
 S LineBreak();

@@ -1,5 +1,7 @@
 #include "platform/rtl/SysUtils.h"
 
+#include "platform/rtl/CodeUnits.h"
+
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>
@@ -29,34 +31,12 @@ void Exception::SetMessage(const QString &message)
 
 namespace {
 
-// ---- Access to the two string kinds by code unit ----
-//
-// An AnsiString is handled byte by byte. GBK trail bytes are 0x40..0xFE, so the
-// ASCII characters the helpers look for below 0x40 ('%', '.', '/', digits, blanks)
-// never match inside a double-byte character; letters and the higher ASCII
-// characters need the lead-byte test below.
-
-inline int Len(const QString &S) { return int(S.size()); }
-inline int Len(const AnsiString &S) { return int(S.size()); }
-inline unsigned Code(const QString &S, int I) { return S[I].unicode(); }
-inline unsigned Code(const AnsiString &S, int I) { return uint8_t(S[size_t(I)]); }
-inline QString Mid(const QString &S, int From, int N = -1) { return S.mid(From, N); }
-inline AnsiString Mid(const AnsiString &S, int From, int N = -1)
-{
-    if (From >= Len(S))
-        return {};
-    return N < 0 ? S.substr(size_t(From)) : S.substr(size_t(From), size_t(N));
-}
-
-inline bool IsGbkLead(unsigned C) { return C >= 0x81 && C <= 0xFE; }
-inline bool IsGbkTrail(unsigned C) { return C >= 0x40 && C <= 0xFE && C != 0x7F; }
-
-// Length in bytes of the GBK character at I.
-inline int CharLen(const AnsiString &S, int I)
-{
-    return IsGbkLead(Code(S, I)) && I + 1 < Len(S) && IsGbkTrail(Code(S, I + 1)) ? 2 : 1;
-}
-inline int CharLen(const QString &, int) { return 1; }
+using CodeUnits::CharLen;
+using CodeUnits::Code;
+using CodeUnits::IsGbkLead;
+using CodeUnits::IsGbkTrail;
+using CodeUnits::Len;
+using CodeUnits::Mid;
 
 inline void SetCode(QString &S, int I, unsigned C) { S[I] = QChar(char16_t(C)); }
 inline void SetCode(AnsiString &S, int I, unsigned C) { S[size_t(I)] = char(C); }

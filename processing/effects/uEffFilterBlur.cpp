@@ -245,13 +245,6 @@ const uint8_t *MedianSample(const uint8_t *const (&Samples)[Count])
     return Samples[0];
 }
 
-void CopyPixel(uint8_t *Dst, const uint8_t *Src)
-{
-    Dst[0] = Src[0];
-    Dst[1] = Src[1];
-    Dst[2] = Src[2];
-}
-
 // Mean of the samples gathered into per-channel sums.
 struct TPixelSum {
     int B = 0, G = 0, R = 0, N = 0;
@@ -654,11 +647,11 @@ void MedianFilter3x3(TBitmap &Bitmap, bool CrossOnly)
                 const int l = 3 * (x > 0 ? x - 1 : x), c = 3 * x, r = 3 * (x < w - 1 ? x + 1 : x);
                 if (CrossOnly) {
                     const uint8_t *const samples[5] = {up + c, mid + l, mid + c, mid + r, down + c};
-                    CopyPixel(out + c, MedianSample(samples));
+                    EffCopyPixel(out + c, MedianSample(samples));
                 } else {
                     const uint8_t *const samples[9] = {up + l,  up + c,   up + r,   mid + l, mid + c,
                                                        mid + r, down + l, down + c, down + r};
-                    CopyPixel(out + c, MedianSample(samples));
+                    EffCopyPixel(out + c, MedianSample(samples));
                 }
             }
         }
@@ -683,13 +676,13 @@ void MedianFilter5x5(TBitmap &Bitmap, bool Sparse)
                     const uint8_t *const samples[9] = {s[y] + c - 6, s[y] + c - 3, s[y] + c,
                                                        s[y] + c + 3, s[y] + c + 6, s[y - 2] + c,
                                                        s[y - 1] + c, s[y + 1] + c, s[y + 2] + c};
-                    CopyPixel(out + c, MedianSample(samples));
+                    EffCopyPixel(out + c, MedianSample(samples));
                 } else {
                     const uint8_t *samples[25];
                     for (int j = 0; j < 5; ++j)
                         for (int i = 0; i < 5; ++i)
                             samples[5 * j + i] = s[y - 2 + j] + c + 3 * (i - 2);
-                    CopyPixel(out + c, MedianSample(samples));
+                    EffCopyPixel(out + c, MedianSample(samples));
                 }
             }
         }

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 // Trunc toward zero of a value kept within +-1e9 first (NaN counts 0).
 int TruncSafe(double V)
 {
@@ -100,10 +98,10 @@ void RemapWrapped(TBitmap &Bitmap, F Map, const std::function<void(int)> &OnDone
 double PolarAngle(double X, double Y)
 {
     if (X == 0)
-        return Y > 0 ? Pi / 2 : -Pi / 2;
+        return Y > 0 ? std::numbers::pi / 2 : -std::numbers::pi / 2;
     double a = std::atan(Y / X);
     if (X < 0)
-        a += Pi;
+        a += std::numbers::pi;
     return a;
 }
 
@@ -128,13 +126,6 @@ void RemapRadial(TBitmap &Bitmap, double Cx, double Cy, double R, F Dist, const 
         OnDone);
 }
 
-void CopyPixel(uint8_t *D, const uint8_t *S)
-{
-    D[0] = S[0];
-    D[1] = S[1];
-    D[2] = S[2];
-}
-
 // A W x H region of Source at (Sx, Sy) into Dest at (Dx, Dy); both 24-bit,
 // the region inside both.
 void CopyRegion(TBitmap &Source, int Sx, int Sy, int W, int H, TBitmap &Dest, int Dx, int Dy)
@@ -143,7 +134,7 @@ void CopyRegion(TBitmap &Source, int Sx, int Sy, int W, int H, TBitmap &Dest, in
         std::copy_n(Source.ScanLine(Sy + y) + Sx * 3, W * 3, Dest.ScanLine(Dy + y) + Dx * 3);
 }
 
-void NewBitmap24(TBitmap &B, int W, int H)
+void SizeBitmap24(TBitmap &B, int W, int H)
 {
     B.SetPixelFormat(pf24bit);
     B.SetSize(W, H);
@@ -164,7 +155,7 @@ void MirrorRipple(TBitmap &Bitmap, int Amount, Next NextOffset)
         int o = 0;
         bool rising = true;
         for (int x = 0; x < W; ++x) {
-            CopyPixel(Bitmap.ScanLine(n + o) + x * 3, Bitmap.ScanLine(k) + x * 3);
+            EffCopyPixel(Bitmap.ScanLine(n + o) + x * 3, Bitmap.ScanLine(k) + x * 3);
             o = NextOffset(o, rising);
         }
     }
@@ -204,7 +195,7 @@ void ApplySwirl(TBitmap &Bitmap, int Strength)
                 sy = float(cy);
                 return;
             }
-            const double phi = PolarAngle(dx, dy) - r / s + Pi / 2;
+            const double phi = PolarAngle(dx, dy) - r / s + std::numbers::pi / 2;
             sx = float(cx + r * std::cos(phi));
             sy = float(cy + r * std::sin(phi));
         });
@@ -261,7 +252,7 @@ void ApplyWave(TBitmap &Bitmap, TEffectProgress *Bar, double PeriodX, double Per
             int e = WrapIndex(RoundSafe(Amplitude * std::sin(x / PeriodX)), H);
             for (int k = 0; k < H; ++k) {
                 const int f = WrapIndex(int64_t(x) + q[size_t(k)], W);
-                CopyPixel(d[k] + x * 3, s[e] + f * 3);
+                EffCopyPixel(d[k] + x * 3, s[e] + f * 3);
                 if (++e == H)
                     e = 0;
             }
@@ -291,7 +282,7 @@ void ApplyFrostedGlass(TBitmap &Bitmap, int Amount, TEffectProgress *Bar)
                 const int b = Random(d);
                 const int sy = ClampValue(int(int64_t(y) + b - Random(2 * b)), 0, H - 1);
                 const int sx = ClampValue(int(int64_t(x) + b - Random(2 * b)), 0, W - 1);
-                CopyPixel(p, s[sy] + sx * 3);
+                EffCopyPixel(p, s[sy] + sx * 3);
             }
             progress.Done(y + 1);
         }
@@ -316,7 +307,7 @@ void ApplyElevationMap(TBitmap &Bitmap, int Amount)
             for (int x = 0; x < W; ++x, p += 3) {
                 const int64_t t = y - ((k * (p[0] + p[1] + p[2])) >> 16);
                 if (t >= 0 && t < H)
-                    CopyPixel(d[int(t)] + x * 3, p);
+                    EffCopyPixel(d[int(t)] + x * 3, p);
             }
         }
     } catch (...) {
@@ -336,10 +327,10 @@ bool JitterRowsHorizontally(TBitmap &Bitmap, int Shift)
         uint8_t *row = Bitmap.ScanLine(y);
         if (y % 2 == 1) {
             for (int x = W - 1; x >= Shift; --x)
-                CopyPixel(row + x * 3, row + (x - Shift) * 3);
+                EffCopyPixel(row + x * 3, row + (x - Shift) * 3);
         } else {
             for (int x = Shift; x < W; ++x)
-                CopyPixel(row + (x - Shift) * 3, row + x * 3);
+                EffCopyPixel(row + (x - Shift) * 3, row + x * 3);
         }
     }
     return true;
@@ -355,10 +346,10 @@ bool JitterColumnsVertically(TBitmap &Bitmap, int Shift)
     const int W = Bitmap.Width(), H = Bitmap.Height();
     for (int r = Shift; r < H; ++r)
         for (int x = 0; x < W; x += 2)
-            CopyPixel(Bitmap.ScanLine(r - Shift) + x * 3, Bitmap.ScanLine(r) + x * 3);
+            EffCopyPixel(Bitmap.ScanLine(r - Shift) + x * 3, Bitmap.ScanLine(r) + x * 3);
     for (int r = H - Shift - 1; r >= 0; --r)
         for (int x = 1; x < W; x += 2)
-            CopyPixel(Bitmap.ScanLine(r + Shift) + x * 3, Bitmap.ScanLine(r) + x * 3);
+            EffCopyPixel(Bitmap.ScanLine(r + Shift) + x * 3, Bitmap.ScanLine(r) + x * 3);
     return true;
 }
 
@@ -375,10 +366,10 @@ void Pixelate(TBitmap &Bitmap, int CellWidth, int CellHeight, TEffectProgress *B
             const int sx = int(std::min<int64_t>(f + CellWidth / 2 + (CellWidth & 1), W - 1));
             const int right = int(std::min<int64_t>(f + CellWidth, W));
             uint8_t sample[3];
-            CopyPixel(sample, rows[sy] + sx * 3);
+            EffCopyPixel(sample, rows[sy] + sx * 3);
             for (int y = int(d); y < end; ++y)
                 for (int x = int(f); x < right; ++x)
-                    CopyPixel(rows[y] + x * 3, sample);
+                    EffCopyPixel(rows[y] + x * 3, sample);
         }
         if (Bar)
             Bar->StepIt();
@@ -400,7 +391,7 @@ void MirrorAboutColumn(TBitmap &Bitmap, int Column)
         for (int a = from; a <= to; ++a) {
             const int s = 2 * Column - a - p;
             if (s >= 0 && s < W)
-                CopyPixel(row + a * 3, row + s * 3);
+                EffCopyPixel(row + a * 3, row + s * 3);
         }
     }
 }
@@ -483,7 +474,7 @@ void ApplyMirrorRipple(TBitmap &Bitmap, int Type, int Orientation, int CentreX, 
         const int g = std::min(CentreY, H - CentreY - 1);
         const bool flag = CentreY <= H / 2;
         const int top = flag ? 0 : 2 * CentreY - H + 1;
-        NewBitmap24(strip, W, 2 * g + 1);
+        SizeBitmap24(strip, W, 2 * g + 1);
         CopyRegion(Bitmap, 0, top, W, 2 * g + 1, strip, 0, 0);
         if (flag)
             FlipBitmapVertical(strip);
@@ -495,7 +486,7 @@ void ApplyMirrorRipple(TBitmap &Bitmap, int Type, int Orientation, int CentreX, 
         const int g = std::min(CentreX, W - CentreX - 1);
         const bool flag = CentreX <= W / 2;
         const int left = flag ? 0 : 2 * CentreX - W + 1;
-        NewBitmap24(strip, 2 * g + 1, H);
+        SizeBitmap24(strip, 2 * g + 1, H);
         CopyRegion(Bitmap, left, 0, 2 * g + 1, H, strip, 0, 0);
         if (flag)
             RotateBitmapLeft90(strip);
@@ -540,7 +531,7 @@ void ApplyRippleInEllipse(TBitmap &Bitmap, int CentreX, int CentreY, int WidthPc
         const int left = CentreX - w / 2, top = CentreY - h / 2;
         // The region, with the parts outside the picture left black.
         TBitmap region;
-        NewBitmap24(region, w, h);
+        SizeBitmap24(region, w, h);
         const int x0 = std::max(left, 0), y0 = std::max(top, 0);
         const int x1 = std::min(left + w, W), y1 = std::min(top + h, H);
         CopyRegion(Bitmap, x0, y0, x1 - x0, y1 - y0, region, x0 - left, y0 - top);
@@ -552,7 +543,7 @@ void ApplyRippleInEllipse(TBitmap &Bitmap, int CentreX, int CentreY, int WidthPc
         // Soft elliptic mask, drawn small, blurred and stretched.
         TBitmap mask;
         const int mw = h < w ? 40 * w / h : 40, mh = h < w ? 40 : 40 * h / w;
-        NewBitmap24(mask, mw, mh);
+        SizeBitmap24(mask, mw, mh);
         TCanvas &canvas = mask.Canvas();
         canvas.Brush.Color = clBlack;
         canvas.FillRect(QRect(0, 0, mw, mh));

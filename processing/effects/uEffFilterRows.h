@@ -21,6 +21,14 @@ struct TEffRows {
 // B must not be empty.
 TEffRows EffRows(TBitmap &B);
 
+// Copies one three-byte pixel.
+inline void EffCopyPixel(uint8_t *Dst, const uint8_t *Src)
+{
+    Dst[0] = Src[0];
+    Dst[1] = Src[1];
+    Dst[2] = Src[2];
+}
+
 // True for a non-empty pf24bit bitmap: the precondition of most effects.
 bool EffIs24(const TBitmap &B);
 // True for a non-empty pf8bit bitmap.

@@ -22,8 +22,6 @@ void PumpMessagesIfBusy()
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 // Progress by units (rows, drops, cells) plus the busy call after each unit.
 class TUnitTicker {
 public:
@@ -378,9 +376,9 @@ void TZyCEffect::GlassTiles(TBitmap &Bitmap, int TileSize, int Angle, int Curvat
     FWork = std::make_unique<TBitmap>();
     CopyBitmap24(Bitmap, *FWork);
     const int W = Bitmap.Width(), H = Bitmap.Height();
-    const float theta = float(std::clamp(Angle, -45, 45) * Pi / 180);
+    const float theta = float(std::clamp(Angle, -45, 45) * std::numbers::pi / 180);
     const float sn = std::sin(theta), cs = std::cos(theta);
-    const float f = float(Pi) / float(std::max(TileSize, 1));
+    const float f = float(std::numbers::pi) / float(std::max(TileSize, 1));
     const float c = Curvature == 0 ? 1.0f : float(Curvature);
     const float k = (c < 0 ? -1.0f : 1.0f) * c * c / 10;
     float ox[14], oy[14];
@@ -724,7 +722,7 @@ void TZyCEffect::Cubism(TBitmap &Bitmap, int CellSize, double SizeFactor)
         const double cy = double(a) * row + e - Random() * 2 * e;
         const double hx = (Random() * (a + e) - a / 8.0) * SizeFactor / 2;
         const double hy = SizeFactor * (Random() * (a + e) - a / 8.0) / 2;
-        const double phi = Random() * 2 * Pi;
+        const double phi = Random() * 2 * std::numbers::pi;
         const double sn = std::sin(phi), cs = std::cos(phi);
         const double qx[4] = {-hx, hx, hx, -hx}, qy[4] = {-hy, -hy, hy, hy};
         double vx[4], vy[4];
@@ -755,7 +753,7 @@ void TZyCEffect::BeginBrushSession(const TPxBitmap &Source)
         FSource->SetPixelFormat(px24RGB);
     FFalloff.resize(500);
     for (int i = 0; i < 500; ++i)
-        FFalloff[size_t(i)] = float(std::pow((std::cos(Pi * std::sqrt(i / 500.0)) + 1) / 2, 0.7));
+        FFalloff[size_t(i)] = float(std::pow((std::cos(std::numbers::pi * std::sqrt(i / 500.0)) + 1) / 2, 0.7));
     FField.assign(size_t(FBrushWidth) * FBrushHeight, TVec());
 }
 

@@ -1,4 +1,5 @@
 #include "processing/imageproc/autoenhance.h"
+#include "platform/rtl/Rounding.h"
 
 #include "processing/imageproc/pixkitproc_geometry.h"
 #include "processing/imageproc/pixkitproc_helpers.h"
@@ -9,8 +10,6 @@
 #include <numbers>
 
 namespace {
-
-int Round(double X) { return int(std::nearbyint(X)); }
 
 // Trunc limited to a byte; NaN gives 0.
 uint8_t TruncByte(double V)
@@ -111,7 +110,7 @@ void PxAutoEnhanceACE(TPxBitmap &Bitmap, int WorkWidth, int SlopeAngle, int Limi
             for (int c = 0; c < 3; ++c) {
                 const double f = mx[c] == mn[c] ? 255 : 255 / double(mx[c] - mn[c]);
                 const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(c);
-                e[3 * x + c] = PxClampByte(Round(f * (value[i] - mn[c])));
+                e[3 * x + c] = PxClampByte(RoundEven(f * (value[i] - mn[c])));
             }
     }
     PxMapThroughReduced(reduced, enhanced, Bitmap, Window, OnProgress, Sender, 50, 50, Path);
@@ -158,7 +157,7 @@ void PxMapThroughReduced(const TPxBitmap &Reduced, const TPxBitmap &ReducedEnhan
                         }
                     }
                     p[3 * x + c] =
-                        PxClampByte(Round(double(hiE - loE) * (v - loV) / std::max(1, hiV - loV) + loE));
+                        PxClampByte(RoundEven(double(hiE - loE) * (v - loV) / std::max(1, hiV - loV) + loE));
                 }
             }
         },

@@ -97,7 +97,7 @@ private:
     uint8_t FPaletteGrey[256] = {};
 };
 
-void Bands(TPxPath Path, int Count, int Cost, const std::function<void(int, int)> &Body,
+void SkewBands(TPxPath Path, int Count, int Cost, const std::function<void(int, int)> &Body,
            const std::function<void(int)> &OnDone = {})
 {
     if (Path == TPxPath::Reference) {
@@ -156,7 +156,7 @@ void PxLuminanceHistogram(const TPxBitmap &Bitmap, TPxLuminanceHistogram &Hist, 
     const bool bits = Bitmap.PixelFormat() == px1g;
     const TGreyRows grey(Bitmap);
     std::mutex lock;
-    Bands(Path, h, w, [&](int y0, int y1) {
+    SkewBands(Path, h, w, [&](int y0, int y1) {
         int64_t local[256] = {};
         std::vector<uint8_t> row(static_cast<size_t>(w));
         for (int y = y0; y < y1; ++y) {
@@ -202,7 +202,7 @@ void PxConvertToBilevel(const TPxBitmap &Source, TPxBitmap &Dest, int Threshold,
     const TGreyRows grey(Source);
     Progress.Per = 100.0 / (h + 0.5);
     int reported = 0;
-    Bands(
+    SkewBands(
         Path, h, w,
         [&](int y0, int y1) {
             std::vector<uint8_t> row(static_cast<size_t>(w));

@@ -200,7 +200,7 @@ public:
     void CropRect(const QRect &Rect);
     // Cuts away the fully transparent border, without an undo step.
     void CropToOpaqueArea();
-    // The attached view's resolution, else PxDefaultDpi().
+    // The attached view's resolution, else PxDefaultViewDpi().
     int GetDpiX() const;
     int GetDpiY() const;
 

@@ -14,8 +14,8 @@ std::atomic<int> DefaultDpi{300};
 
 } // namespace
 
-int PxDefaultDpi() { return DefaultDpi.load(); }
-void PxSetDefaultDpi(int Dpi) { DefaultDpi.store(Dpi); }
+int PxDefaultViewDpi() { return DefaultDpi.load(); }
+void PxSetDefaultViewDpi(int Dpi) { DefaultDpi.store(Dpi); }
 
 void PxFillRect(TPxBitmap &Bitmap, int X1, int Y1, int X2, int Y2, const TPxRGB &Color,
                 const TPxProgressEvent &OnProgress, void *Sender)
@@ -179,5 +179,5 @@ void TPixKitProc::CropToOpaqueArea()
     AutoUndo = keep;
 }
 
-int TPixKitProc::GetDpiX() const { return FView ? FView->DpiX() : PxDefaultDpi(); }
-int TPixKitProc::GetDpiY() const { return FView ? FView->DpiY() : PxDefaultDpi(); }
+int TPixKitProc::GetDpiX() const { return FView ? FView->DpiX() : PxDefaultViewDpi(); }
+int TPixKitProc::GetDpiY() const { return FView ? FView->DpiY() : PxDefaultViewDpi(); }

@@ -6,8 +6,8 @@
 #include <QRect>
 
 // Resolution reported when no view is attached (both directions).
-int PxDefaultDpi();
-void PxSetDefaultDpi(int Dpi);
+int PxDefaultViewDpi();
+void PxSetDefaultViewDpi(int Dpi);
 
 // Fills columns X1..X2-1 of rows Y1..Y2-1 (limited to the bitmap): px24RGB
 // pixels take Color (progress after each row), px1g pixels bit 1 when the

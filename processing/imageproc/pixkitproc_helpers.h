@@ -41,6 +41,8 @@ constexpr TColor PxRGBToTColor(uint32_t Packed)
 {
     return TColor((Packed & 0xFF00FF00u) | ((Packed >> 16) & 0xFFu) | ((Packed & 0xFFu) << 16));
 }
+// A pixel's colour as a TColor.
+constexpr TColor PxRGBToColor(const TPxRGB &C) { return TColor(C.r | (C.g << 8) | (C.b << 16)); }
 // System colours are resolved first.
 TPxRGB PxTColorToRGB(TColor Color);
 uint32_t PxTColorToRGBA(TColor Color, uint8_t Alpha);

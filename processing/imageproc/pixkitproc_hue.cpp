@@ -1,4 +1,5 @@
 #include "processing/imageproc/pixkitproc_hue.h"
+#include "platform/rtl/Rounding.h"
 
 #include "processing/imageproc/pixkitproc.h"
 #include "processing/imageproc/pixkitproc_helpers.h"
@@ -12,11 +13,6 @@
 #include <vector>
 
 namespace {
-
-inline int Round(double X)
-{
-    return int(std::nearbyint(X)); // halves to even under the default rounding mode
-}
 
 // Reduces the rectangle to the bitmap; false when it is empty or the bitmap is
 // not 24-bit.
@@ -97,16 +93,16 @@ inline int Clamp99(int64_t V)
     return int(std::clamp<int64_t>(V, 0, 99));
 }
 
-// Byte -> Round(v / 255 x 99) and 0..99 -> Round(v / 99 x 255).
+// Byte -> RoundEven(v / 255 x 99) and 0..99 -> RoundEven(v / 99 x 255).
 struct THsvScales {
     uint8_t To99[256];
     uint8_t From99[100];
     THsvScales()
     {
         for (int i = 0; i < 256; ++i)
-            To99[i] = uint8_t(Round(i / 255.0 * 99));
+            To99[i] = uint8_t(RoundEven(i / 255.0 * 99));
         for (int i = 0; i < 100; ++i)
-            From99[i] = uint8_t(Round(i / 99.0 * 255));
+            From99[i] = uint8_t(RoundEven(i / 99.0 * 255));
     }
 };
 
@@ -343,9 +339,9 @@ void PxHSLToRGB(TPxRGB &Color, double H, double S, double L)
         g = PxHueToRGB(m1, m2, H);
         b = PxHueToRGB(m1, m2, H - 1.0 / 3);
     }
-    Color.r = PxClampByte(Round(r * 255));
-    Color.g = PxClampByte(Round(g * 255));
-    Color.b = PxClampByte(Round(b * 255));
+    Color.r = PxClampByte(RoundEven(r * 255));
+    Color.g = PxClampByte(RoundEven(g * 255));
+    Color.b = PxClampByte(RoundEven(b * 255));
 }
 
 void PxRGBToHSV(const TPxRGB &Color, int &H, int &S, int &V)
@@ -678,8 +674,8 @@ void PxHistEqualize(TPxBitmap &Bitmap, int X1, int Y1, const TPxRGB &LoThresh, c
     for (int c = 0; c < 3; ++c) {
         const double d = 255 - lo[c] == 0 ? 1 : 255 - lo[c];
         for (int i = 0; i < 256; ++i) {
-            const uint8_t t1 = PxClampByte(Round((i - lo[c]) / d * 255));
-            t[c][i] = PxClampByte(Round(double(t1) / up[c] * 255));
+            const uint8_t t1 = PxClampByte(RoundEven((i - lo[c]) / d * 255));
+            t[c][i] = PxClampByte(RoundEven(double(t1) / up[c] * 255));
         }
     }
     MapChannels(Bitmap, X1, Y1, X2, Y2, t[0], t[1], t[2], OnProgress, Sender);

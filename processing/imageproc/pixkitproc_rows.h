@@ -11,6 +11,7 @@
 #include "platform/pixkit/PxBitmap.h"
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 
 // What the row conversion needs of a colour quantizer: the palette index of a
@@ -21,6 +22,22 @@ public:
     virtual ~TPxColorIndexer() = default;
     virtual int ColorIndex(uint32_t Color) = 0;
 };
+
+// Pointers to the rows of B, top first.
+inline std::vector<uint8_t *> PxRowPointers(TPxBitmap &B)
+{
+    std::vector<uint8_t *> Rows(size_t(B.Height()));
+    for (int y = 0; y < B.Height(); ++y)
+        Rows[size_t(y)] = B.ScanLine(y);
+    return Rows;
+}
+
+// Gives Bitmap the format at its present size when it has another one.
+inline void PxEnsureFormat(TPxBitmap &Bitmap, TPxPixelFormat Format)
+{
+    if (Bitmap.PixelFormat() != Format)
+        Bitmap.Allocate(Bitmap.Width(), Bitmap.Height(), Format);
+}
 
 bool PxGetBit(const uint8_t *Row, int N);
 void PxSetBit(uint8_t *Row, int N, bool Value);

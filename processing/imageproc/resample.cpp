@@ -1,4 +1,5 @@
 #include "processing/imageproc/resample.h"
+#include "processing/imageproc/pixkitproc_rows.h"
 
 #include "processing/imageproc/resamplekernels.h"
 #include "platform/rtl/Rounding.h"
@@ -17,27 +18,12 @@ double Sinc3Product(double t)
 }
 
 
-std::vector<const uint8_t *> RowsOf(const TPxBitmap &B)
+std::vector<const uint8_t *> PxRowPointers(const TPxBitmap &B)
 {
     std::vector<const uint8_t *> rows(size_t(B.Height()));
     for (int y = 0; y < B.Height(); ++y)
         rows[size_t(y)] = B.ScanLine(y);
     return rows;
-}
-
-std::vector<uint8_t *> RowsOf(TPxBitmap &B)
-{
-    std::vector<uint8_t *> rows(size_t(B.Height()));
-    for (int y = 0; y < B.Height(); ++y)
-        rows[size_t(y)] = B.ScanLine(y);
-    return rows;
-}
-
-// Gives Bitmap the format at its present size when it has another one.
-void EnsureFormat(TPxBitmap &Bitmap, TPxPixelFormat Format)
-{
-    if (Bitmap.PixelFormat() != Format)
-        Bitmap.Allocate(Bitmap.Width(), Bitmap.Height(), Format);
 }
 
 bool HasKernel(TResampleFilter F) { return F >= rfTriangle && F <= rfLinear; }
@@ -47,8 +33,8 @@ void TwoPass(const TPxBitmap &Source, TPxBitmap &Destination, TPxSepPixels Kind,
              const TPxTapTable &H, const TPxTapTable &V, void *Sender, const TPxProgressEvent &OnProgress)
 {
     const int sh = Source.Height(), dh = Destination.Height();
-    auto src = RowsOf(Source);
-    auto dst = RowsOf(Destination);
+    auto src = PxRowPointers(Source);
+    auto dst = PxRowPointers(Destination);
     TPxSeparableJob job;
     job.SrcKind = Kind;
     job.SrcWidth = Source.Width();
@@ -240,7 +226,7 @@ void PxResampleBitmap(const TPxBitmap &Source, TPxBitmap &Destination, TResample
     }
     if (!HasKernel(Filter) || TooSmall(Source, Destination))
         return;
-    EnsureFormat(Destination, px24RGB);
+    PxEnsureFormat(Destination, px24RGB);
     TPxTapTable h, v;
     PxBuildContributors(Source.Width(), Destination.Width(), Filter, h);
     PxBuildContributors(Source.Height(), Destination.Height(), Filter, v);
@@ -264,7 +250,7 @@ void PxResampleGray(const TPxBitmap &Source, TPxBitmap &Destination, TResampleFi
     }
     if (!HasKernel(Filter) || TooSmall(Source, Destination))
         return;
-    EnsureFormat(Destination, px8g);
+    PxEnsureFormat(Destination, px8g);
     TPxTapTable h, v;
     PxBuildContributors(Source.Width(), Destination.Width(), Filter, h);
     PxBuildContributors(Source.Height(), Destination.Height(), Filter, v);
@@ -290,7 +276,7 @@ void PxResampleBilevel(const TPxBitmap &Source, TPxBitmap &Destination, TResampl
     }
     if (!HasKernel(Filter) || TooSmall(Source, Destination))
         return;
-    EnsureFormat(Destination, px24RGB);
+    PxEnsureFormat(Destination, px24RGB);
     TPxTapTable h, v;
     PxBuildBilevelContributors(Source.Width(), Destination.Width(), Filter, h);
     PxBuildBilevelContributors(Source.Height(), Destination.Height(), Filter, v);

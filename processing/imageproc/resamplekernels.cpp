@@ -1,4 +1,5 @@
 #include "processing/imageproc/resamplekernels.h"
+#include "processing/imageproc/pixkitproc_rows.h"
 
 #include "processing/imageproc/rowbands.h"
 
@@ -8,12 +9,6 @@
 #include <vector>
 
 namespace {
-
-void EnsureFormat(TPxBitmap &Bitmap, TPxPixelFormat Format)
-{
-    if (Bitmap.PixelFormat() != Format)
-        Bitmap.Allocate(Bitmap.Width(), Bitmap.Height(), Format);
-}
 
 bool Sized(const TPxBitmap &Source, const TPxBitmap &Destination)
 {
@@ -37,7 +32,7 @@ void PxStretchLinear24(const TPxBitmap &Source, TPxBitmap &Destination, void *, 
 {
     if (!Sized(Source, Destination) || Source.PixelFormat() != px24RGB)
         return;
-    EnsureFormat(Destination, px24RGB);
+    PxEnsureFormat(Destination, px24RGB);
     const int sw = Source.Width(), sh = Source.Height();
     const int dw = Destination.Width(), dh = Destination.Height();
     // 64-bit steps: (width - 1) shl 15 leaves 32 bits past 65536 pixels.
@@ -108,7 +103,7 @@ template <class THit>
 void Project(const TPxBitmap &Source, TPxBitmap &Destination, bool WhiteWins, const TPxProgressEvent &OnProgress,
              void *Sender, THit Hit)
 {
-    EnsureFormat(Destination, px1g);
+    PxEnsureFormat(Destination, px1g);
     const int sw = Source.Width(), sh = Source.Height();
     const int dw = Destination.Width(), dh = Destination.Height();
     std::vector<int> xs(static_cast<size_t>(dw));
@@ -176,7 +171,7 @@ void PxBilevelToGrayBox(const TPxBitmap &Source, int X1, int Y1, int X2, int Y2,
 {
     if (!Sized(Source, Destination) || Source.PixelFormat() != px1g)
         return;
-    EnsureFormat(Destination, px24RGB);
+    PxEnsureFormat(Destination, px24RGB);
     const int sw = Source.Width(), sh = Source.Height();
     const int dw = Destination.Width(), dh = Destination.Height();
     const double rx = double(X2 - X1 + 1) / dw, ry = double(Y2 - Y1 + 1) / dh;
@@ -219,7 +214,7 @@ void PxBilevelToGrayLinear(const TPxBitmap &Source, TPxBitmap &Destination, void
         PxBilevelToGrayBox(Source, 0, 0, sw - 1, sh - 1, Destination);
         return;
     }
-    EnsureFormat(Destination, px24RGB);
+    PxEnsureFormat(Destination, px24RGB);
     const double p = 100.0 / (sh + dh + 0.5);
     std::vector<uint8_t> work(size_t(dw) * size_t(sh));
     std::vector<int> c0(static_cast<size_t>(dw)), c1(static_cast<size_t>(dw)), f(static_cast<size_t>(dw));
@@ -270,7 +265,7 @@ void PxResampleGrayLinear(const TPxBitmap &Source, TPxBitmap &Destination, void 
         Destination.Assign(Source);
         return;
     }
-    EnsureFormat(Destination, px8g);
+    PxEnsureFormat(Destination, px8g);
     const double p = 100.0 / (sh + dh + 0.5);
     std::vector<uint8_t> work(size_t(dw) * size_t(sh));
 
@@ -381,7 +376,7 @@ template <class T>
 void AreaResample(const TPxBitmap &Source, TPxBitmap &Destination, int N, double MaxValue, bool Cubic,
                   const TPxProgressEvent &OnProgress, void *Sender)
 {
-    EnsureFormat(Destination, Source.PixelFormat());
+    PxEnsureFormat(Destination, Source.PixelFormat());
     const int sw = Source.Width(), sh = Source.Height();
     const int dw = Destination.Width(), dh = Destination.Height();
     const double gx = double(sw) / dw, gy = double(sh) / dh;

@@ -1,4 +1,5 @@
 #include "processing/imageproc/shearrotate.h"
+#include "platform/rtl/Rounding.h"
 
 #include "processing/imageproc/pixkitproc_rows.h"
 #include "processing/imageproc/rotatekernels.h"
@@ -9,8 +10,6 @@
 #include <vector>
 
 namespace {
-
-int Round(double X) { return int(std::nearbyint(X)); }
 
 void CheckPixels(int64_t W, int64_t H)
 {
@@ -38,12 +37,12 @@ void ShearRotate(const TPxBitmap &T, TPxBitmap &Picture, const uint8_t *Bk, doub
     const double phi = G * M_PI / 180;
     const double s = std::fabs(std::sin(phi / 2) / std::cos(phi / 2));
     const double r = std::fabs(std::sin(phi));
-    const int W1 = Round(H * s + W + 1);
-    const int off2 = Round((W1 - W) * r);
-    const int H2raw = Round(r * W1 + H + 1);
-    const int off3 = Round(s * (H2raw - H - off2));
+    const int W1 = RoundEven(H * s + W + 1);
+    const int off2 = RoundEven((W1 - W) * r);
+    const int H2raw = RoundEven(r * W1 + H + 1);
+    const int off3 = RoundEven(s * (H2raw - H - off2));
     const int H2 = H2raw - 2 * off2;
-    const int W3 = Round(s * H2 + W1 + 1 - 2 * off3);
+    const int W3 = RoundEven(s * H2 + W1 + 1 - 2 * off3);
     CheckPixels(W1, H);
     CheckPixels(W1, H2);
     CheckPixels(W3, H2);
@@ -68,7 +67,7 @@ void ShearRotate(const TPxBitmap &T, TPxBitmap &Picture, const uint8_t *Bk, doub
         for (int x = 0; x < W1; ++x)
             std::memcpy(at1(x, y), Bk, B);
         const double d = phi > 0 ? s * y : s * (H - y);
-        const int k = Round(d);
+        const int k = RoundEven(d);
         const int f = int((d - k) * 4096);
         const uint8_t *row = T.ScanLine(y);
         for (int x = 0; x < W; ++x)
@@ -83,8 +82,8 @@ void ShearRotate(const TPxBitmap &T, TPxBitmap &Picture, const uint8_t *Bk, doub
         for (int y = 0; y < H2; ++y)
             std::memcpy(at2(x, y), Bk, B);
         const double d = phi > 0 ? r * (W1 - x) : r * x;
-        const int k = Round(d) - off2;
-        const int f = Round((d - Round(d)) * 4096);
+        const int k = RoundEven(d) - off2;
+        const int f = RoundEven((d - RoundEven(d)) * 4096);
         uint8_t prev[B];
         std::memcpy(prev, Bk, B);
         for (int y = 0; y < H; ++y) {
@@ -108,8 +107,8 @@ void ShearRotate(const TPxBitmap &T, TPxBitmap &Picture, const uint8_t *Bk, doub
         for (int x = 0; x < W3; ++x)
             std::memcpy(out + x * B, Bk, B);
         const double d = phi > 0 ? s * y : s * (H2 - y);
-        const int k = Round(d) - off3;
-        const int f = Round((d - Round(d)) * 4096);
+        const int k = RoundEven(d) - off3;
+        const int f = RoundEven((d - RoundEven(d)) * 4096);
         uint8_t prev[B];
         std::memcpy(prev, Bk, B);
         for (int x = 0; x < W1; ++x) {

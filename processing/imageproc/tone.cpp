@@ -1,4 +1,5 @@
 #include "processing/imageproc/tone.h"
+#include "platform/rtl/Rounding.h"
 
 #include "processing/imageproc/pixkitproc_helpers.h"
 #include "processing/imageproc/pixkitproc_hue.h"
@@ -8,8 +9,6 @@
 #include <vector>
 
 namespace {
-
-int Round(double X) { return int(std::nearbyint(X)); }
 
 // Index of the channel bit of byte c (blue, green, red order) in a channel set.
 constexpr int ChannelBit24[3] = {4, 2, 1};
@@ -23,7 +22,7 @@ void PxGammaCorrect24(TPxBitmap &Bitmap, int Channels, void *Sender, double Gamm
         return;
     uint8_t t[256];
     for (int i = 0; i < 256; ++i)
-        t[i] = PxClampByte(Round(std::pow(i / 255.0, 1 / Gamma) * 255));
+        t[i] = PxClampByte(RoundEven(std::pow(i / 255.0, 1 / Gamma) * 255));
     bool on[3];
     for (int c = 0; c < 3; ++c)
         on[c] = (Channels & 7) == 7 || (Channels & ChannelBit24[c]);
@@ -47,7 +46,7 @@ void PxGammaCorrect48(TPxBitmap &Bitmap, int Channels, void *Sender, double Gamm
         return;
     std::vector<uint16_t> t(65536);
     for (int i = 0; i < 65536; ++i)
-        t[size_t(i)] = uint16_t(std::clamp(Round(std::pow(i / 65535.0, 1 / Gamma) * 65535), 0, 65535));
+        t[size_t(i)] = uint16_t(std::clamp(RoundEven(std::pow(i / 65535.0, 1 / Gamma) * 65535), 0, 65535));
     // Words red, green, blue.
     bool on[3];
     for (int c = 0; c < 3; ++c)
@@ -78,14 +77,14 @@ void PxAdjustTint(TPxBitmap &Bitmap, int Amount, void *Sender, const TPxProgress
             uint8_t *p = Bitmap.ScanLine(y);
             for (int x = 0; x < w; ++x, p += 3) {
                 const int b = p[0], g = p[1], r = p[2];
-                const int yy = Round((30 * r + 59 * g + 11 * b) / 100.0);
-                const int cr = Round((70 * r - 59 * g - 11 * b) / 100.0);
-                const int cb = Round((-30 * r - 59 * g + 89 * b) / 100.0);
-                const int cb2 = Round((cb * double(cs) - cr * double(sn)) / 256);
-                const int cr2 = Round((cb * double(sn) + cr * double(cs)) / 256);
+                const int yy = RoundEven((30 * r + 59 * g + 11 * b) / 100.0);
+                const int cr = RoundEven((70 * r - 59 * g - 11 * b) / 100.0);
+                const int cb = RoundEven((-30 * r - 59 * g + 89 * b) / 100.0);
+                const int cb2 = RoundEven((cb * double(cs) - cr * double(sn)) / 256);
+                const int cr2 = RoundEven((cb * double(sn) + cr * double(cs)) / 256);
                 p[2] = PxClampByte(yy + cr2);
                 p[0] = PxClampByte(yy + cb2);
-                p[1] = PxClampByte(yy + Round((-51 * cr2 - 19 * cb2) / 100.0));
+                p[1] = PxClampByte(yy + RoundEven((-51 * cr2 - 19 * cb2) / 100.0));
             }
         },
         Path);
@@ -198,9 +197,9 @@ void PxRemoveRedEyes(TPxBitmap &Bitmap, int X1, int Y1, int X2, int Y2, const TP
                 if (rr > 0.7) {
                     const double m = std::max(0.0, 1.775 - (0.75 * rr + 0.25));
                     const double o = m * m;
-                    p[2] = PxClampByte(Round(r * o));
-                    p[0] = PxClampByte(Round(b * (1 - (1 - o) / 2)));
-                    p[1] = PxClampByte(Round(g * (1 - (1 - o) / 4)));
+                    p[2] = PxClampByte(RoundEven(r * o));
+                    p[0] = PxClampByte(RoundEven(b * (1 - (1 - o) / 2)));
+                    p[1] = PxClampByte(RoundEven(g * (1 - (1 - o) / 4)));
                 }
             }
         },

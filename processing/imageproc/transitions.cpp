@@ -1,4 +1,5 @@
 #include "processing/imageproc/transitions.h"
+#include "processing/imageproc/pixkitproc_rows.h"
 
 #include "platform/rtl/Random.h"
 #include "processing/imageproc/pixkitproc_helpers.h"
@@ -15,14 +16,6 @@ uint32_t SystemMilliseconds()
 {
     using namespace std::chrono;
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-std::vector<uint8_t *> RowsOf(TPxBitmap &B)
-{
-    std::vector<uint8_t *> rows(size_t(B.Height()));
-    for (int y = 0; y < B.Height(); ++y)
-        rows[size_t(y)] = B.ScanLine(y);
-    return rows;
 }
 
 // Round to nearest, halves to even.
@@ -77,9 +70,9 @@ void TPxTransitionEffects::ShrinkShots()
 
 void TPxTransitionEffects::CacheRows()
 {
-    FSourceRows = RowsOf(FSource);
-    FTargetRows = RowsOf(FTarget);
-    FFrameRows = RowsOf(FFrame);
+    FSourceRows = PxRowPointers(FSource);
+    FTargetRows = PxRowPointers(FTarget);
+    FFrameRows = PxRowPointers(FFrame);
 }
 
 TPxRGB TPxTransitionEffects::Background() const

@@ -19,6 +19,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+namespace animation_test_albumexe {
+
 namespace {
 
 class AlbumBuilder : public ::testing::Test {
@@ -251,3 +253,5 @@ TEST_F(AlbumBuilder, RowsMoveByTagAndDelete)
     EXPECT_FALSE(Asked);
     EXPECT_EQ(Messages, QStringList{"请至少选择一张图片！"});
 }
+
+} // namespace animation_test_albumexe

@@ -35,6 +35,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+namespace animation_test_gifslide {
+
 namespace {
 
 QString RunTool(const QString &Program, const QStringList &Args)
@@ -340,3 +342,5 @@ TEST_F(GifSlide, SettingsRoundTrip)
     EXPECT_EQ(Ini.ReadInteger("GifSlide", "IntervalFrm", 0), 2);
     EXPECT_EQ(Ini.ReadInteger("GifSlide", "GifWidth", 0), 320);
 }
+
+} // namespace animation_test_gifslide

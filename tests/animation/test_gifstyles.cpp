@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+namespace animation_test_gifstyles {
+
 namespace {
 
 void Solid(TBitmap &B, int W, int H, TColor C)
@@ -494,3 +496,5 @@ TEST(GifDoodle, StickerCoveringThePictureKeysTheTopLeftPixel)
     EXPECT_EQ(Out.FrameAt(1)->TransparentColor, PixelAt(Second, 0, 0));
     EXPECT_EQ(Out.FrameAt(1)->Disposal, 3);
 }
+
+} // namespace animation_test_gifstyles

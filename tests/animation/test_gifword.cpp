@@ -34,6 +34,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+namespace animation_test_gifword {
+
 namespace {
 
 TFont TestFont(int Size = 24)
@@ -761,3 +763,5 @@ TEST_F(GifWordWindow, ObjectsLetThePictureShowThrough)
     EXPECT_EQ(QColor(Shot.pixel(1, 1)), QColor(Qt::red));
     EXPECT_EQ(QColor(Shot.pixel(10, 10)), QColor(Qt::black));
 }
+
+} // namespace animation_test_gifword

@@ -22,6 +22,8 @@
 #include <set>
 #include <thread>
 
+namespace animation_test_slideshow {
+
 namespace {
 
 class SlideShow : public ::testing::Test {
@@ -501,3 +503,5 @@ TEST_F(SlideShow, OtherProgramsPauseAndResumeByMessage)
     EXPECT_EQ(Shown(), "b.bmp");
     EXPECT_EQ(Send("1"), 0);
 }
+
+} // namespace animation_test_slideshow

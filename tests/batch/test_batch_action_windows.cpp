@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+namespace batch_test_batch_action_windows {
+
 namespace {
 
 struct ActionWindows : ::testing::Test {
@@ -214,3 +216,5 @@ TEST_F(ActionWindows, TextDialogWritesOnOkOnly)
     TmhQuickIni I(Ini());
     EXPECT_EQ(I.ReadString("BatchWord", "Template", ""), "Ovix");
 }
+
+} // namespace batch_test_batch_action_windows

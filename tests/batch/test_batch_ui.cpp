@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace batch_test_batch_ui {
+
 using Batch::TfmExistPrompt;
 
 namespace {
@@ -130,3 +132,5 @@ TEST(BatchAdvance, CancelKeepsTheRecordAndOkTakesTheControls)
     EXPECT_TRUE(ShowBatchAdvanceDialog(Info));
     EXPECT_EQ(Info.SaveQuality, 0);
 }
+
+} // namespace batch_test_batch_ui

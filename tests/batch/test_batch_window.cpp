@@ -37,6 +37,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+namespace batch_test_batch_window {
+
 namespace {
 
 struct BatchFolder : ::testing::Test {
@@ -507,3 +509,5 @@ TEST_F(BatchFolder, WholeRunFromTheWindow)
     TmhQuickIni I(Ini());
     EXPECT_EQ(AnsiToWide(I.ReadString("Batch", "SaveTo", "")), Out);
 }
+
+} // namespace batch_test_batch_window

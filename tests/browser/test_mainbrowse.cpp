@@ -41,6 +41,8 @@
 #include <QTableWidget>
 #include <QTreeView>
 
+namespace browser_test_mainbrowse {
+
 namespace {
 
 using picturefiles::Blocks;
@@ -794,3 +796,5 @@ TEST_F(BrowseFixture, SavingBackAsksForANameWhenTheTypeCannotBeWritten)
 }
 
 } // namespace
+
+} // namespace browser_test_mainbrowse

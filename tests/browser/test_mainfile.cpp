@@ -30,6 +30,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+namespace browser_test_mainfile {
+
 namespace {
 
 struct FileCommandFixture : ::testing::Test {
@@ -307,3 +309,5 @@ TEST_F(FileCommandFixture, BatchTurnSkipsMultiFrameFilesAndTurnsStills)
 }
 
 } // namespace
+
+} // namespace browser_test_mainfile

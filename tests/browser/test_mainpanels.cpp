@@ -37,6 +37,8 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+namespace browser_test_mainpanels {
+
 namespace {
 
 QString Text(const AnsiString &A)
@@ -619,3 +621,5 @@ TEST_F(PanelFixture, HistogramFollowsItsSettingAndKeepsTheSummary)
 }
 
 } // namespace
+
+} // namespace browser_test_mainpanels

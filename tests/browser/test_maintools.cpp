@@ -26,6 +26,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+namespace browser_test_maintools {
+
 namespace {
 
 struct MainToolsFixture : ::testing::Test {
@@ -384,3 +386,5 @@ TEST_F(MainToolsFixture, FolderMoverRunsWithoutChangeNotification)
 }
 
 } // namespace
+
+} // namespace browser_test_maintools

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace browser_test_shellitems {
+
 namespace {
 
 QStringList Names(const std::vector<TNamespace> &Items)
@@ -106,3 +108,5 @@ TEST(ShellItems, FileDragDataCarriesUrisAndTheCutMark)
     Plain.setUrls({QUrl::fromLocalFile("/tmp/x.gif"), QUrl("http://example.com/y.gif")});
     EXPECT_EQ(FilesFromMimeData(&Plain), QStringList{"/tmp/x.gif"});
 }
+
+} // namespace browser_test_shellitems

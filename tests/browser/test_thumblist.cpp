@@ -11,6 +11,8 @@
 #include <mutex>
 #include <gtest/gtest.h>
 
+namespace browser_test_thumblist {
+
 namespace {
 
 // Worker that makes a plain 40 x 30 picture for every name without "bad".
@@ -374,3 +376,5 @@ TEST_F(ThumbList, FolderChangesWhileShownKeepSelectionAndThumbnails)
     EXPECT_EQ(Node("zz.png"), A);
     EXPECT_EQ(A->Thumb.State, 0);
 }
+
+} // namespace browser_test_thumblist

@@ -8,6 +8,8 @@
 #include <QStyleOptionViewItem>
 #include <gtest/gtest.h>
 
+namespace browser_test_thumbpaint {
+
 namespace {
 
 qint64 LocalMs(int Y, int Mo, int D, int H, int Mi) { return QDateTime(QDate(Y, Mo, D), QTime(H, Mi, 9)).toMSecsSinceEpoch(); }
@@ -181,3 +183,5 @@ TEST_F(ThumbPaint, PictureHintsShowTheFramedPictureOnlyOverPictures)
     List.ThumbsOptions().SetDetailedHints(false);
     EXPECT_FALSE(List.DoPictureHint(Pos("pic.png"), QPoint(10, 10)));
 }
+
+} // namespace browser_test_thumbpaint

@@ -14,6 +14,8 @@
 #include <zlib.h>
 #include <gtest/gtest.h>
 
+namespace browser_test_thumbworker {
+
 using namespace picturefiles;
 
 namespace {
@@ -320,3 +322,5 @@ TEST_F(ThumbWorker, DesktopThumbnailsAreUsedOnlyForTheFileAsItIs)
     ASSERT_FALSE(T.isNull());
     EXPECT_EQ(T.size(), QSize(128, 96));
 }
+
+} // namespace browser_test_thumbworker

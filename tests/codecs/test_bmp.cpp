@@ -2,6 +2,7 @@
 // and header, bit fields, alpha, RLE decoding, ImageMagick in both
 // directions, metafile signatures, truncated and garbage files.
 #include "codecs/bmpcodec.h"
+#include "codecs/pxcodecio.h"
 #include "codecs/pixkitio.h"
 #include "codecs/pxformats.h"
 
@@ -42,7 +43,7 @@ std::vector<uint8_t> WriteBmp(TPxBitmap &B, TIOParamsVals &P, bool WriteAlpha = 
     TProgressFix F;
     BmpEncodeStream(S, B, P, WriteAlpha, F.P);
     EXPECT_FALSE(F.Aborted());
-    return Bytes(S);
+    return StreamBytes(S);
 }
 
 std::vector<uint8_t> Rle(bool Four, const std::vector<uint8_t> &Px)
@@ -54,12 +55,6 @@ std::vector<uint8_t> Rle(bool Four, const std::vector<uint8_t> &Px)
     return Out;
 }
 
-void Put32(std::vector<uint8_t> &D, uint32_t V)
-{
-    for (int i = 0; i < 4; ++i)
-        D.push_back(uint8_t(V >> (8 * i)));
-}
-
 // A bitmap file of a 40-byte header with the given fields, colour table,
 // masks and pixel bytes.
 std::vector<uint8_t> Craft(int W, int H, int Depth, int Compression, const std::vector<uint32_t> &Table,
@@ -67,24 +62,24 @@ std::vector<uint8_t> Craft(int W, int H, int Depth, int Compression, const std::
 {
     std::vector<uint8_t> D = {'B', 'M'};
     const uint32_t off = 14 + 40 + uint32_t(Table.size() * 4 + Masks.size() * 4);
-    Put32(D, off + uint32_t(Pixels.size()));
-    Put32(D, 0);
-    Put32(D, off);
-    Put32(D, 40);
-    Put32(D, uint32_t(W));
-    Put32(D, uint32_t(H));
+    PxAppendLE32(D, off + uint32_t(Pixels.size()));
+    PxAppendLE32(D, 0);
+    PxAppendLE32(D, off);
+    PxAppendLE32(D, 40);
+    PxAppendLE32(D, uint32_t(W));
+    PxAppendLE32(D, uint32_t(H));
     D.push_back(1), D.push_back(0);
     D.push_back(uint8_t(Depth)), D.push_back(0);
-    Put32(D, uint32_t(Compression));
-    Put32(D, uint32_t(Pixels.size()));
-    Put32(D, 2835);
-    Put32(D, 2835);
-    Put32(D, uint32_t(Table.size()));
-    Put32(D, 0);
+    PxAppendLE32(D, uint32_t(Compression));
+    PxAppendLE32(D, uint32_t(Pixels.size()));
+    PxAppendLE32(D, 2835);
+    PxAppendLE32(D, 2835);
+    PxAppendLE32(D, uint32_t(Table.size()));
+    PxAppendLE32(D, 0);
     for (uint32_t c : Table)
-        Put32(D, c);
+        PxAppendLE32(D, c);
     for (uint32_t m : Masks)
-        Put32(D, m);
+        PxAppendLE32(D, m);
     D.insert(D.end(), Pixels.begin(), Pixels.end());
     return D;
 }
@@ -348,7 +343,7 @@ TEST(Bmp, DispatcherAndBareDib)
     EXPECT_EQ(IO.Params().Width, 9);
 
     // A bare DIB: the info header first.
-    std::vector<uint8_t> D = Bytes(S);
+    std::vector<uint8_t> D = StreamBytes(S);
     D.erase(D.begin(), D.begin() + 14);
     TIOParamsVals P;
     auto R = ReadBmp(D, P, false, true);

@@ -112,22 +112,6 @@ std::vector<uint8_t> Make(int W, int H, int DpiX, int DpiY, bool Alpha, uint8_t 
     return d;
 }
 
-void WriteFile(const QString &Name, const std::vector<uint8_t> &Data)
-{
-    QFile f(Name);
-    f.open(QIODevice::WriteOnly);
-    f.write(reinterpret_cast<const char *>(Data.data()), qint64(Data.size()));
-}
-
-std::vector<uint8_t> ReadFile(const QString &Name)
-{
-    QFile f(Name);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray b = f.readAll();
-    return std::vector<uint8_t>(b.begin(), b.end());
-}
-
 CodecGuard::CodecGuard(int Code, TPxFormatSet WriteFormats, unsigned Skips) : FCode(Code)
 {
     FHad = PxFindCodec(Code, FOld);

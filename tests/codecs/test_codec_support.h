@@ -3,6 +3,7 @@
 // height, horizontal and vertical resolution (16-bit little-endian each), a
 // flag byte (1: alpha follows), the B,G,R rows, then the alpha rows.
 #include "codecs/pixkitio.h"
+#include "tests/common/TestFiles.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -19,8 +20,8 @@ extern std::function<void(TPxWriteRequest &)> BeforeWrite;
 extern TPxPixelFormat LastWriteFormat;
 
 std::vector<uint8_t> Make(int W, int H, int DpiX, int DpiY, bool Alpha = false, uint8_t Seed = 0);
-void WriteFile(const QString &Name, const std::vector<uint8_t> &Data);
-std::vector<uint8_t> ReadFile(const QString &Name);
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 // The pixel value Make puts at (x, y), channel c.
 uint8_t Pixel(int X, int Y, int C, uint8_t Seed = 0);
 

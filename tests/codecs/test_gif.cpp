@@ -19,16 +19,16 @@ struct GifFix : testing::Test {
     void SetUp() override { InstallGifLzwCodec(); }
 };
 
-struct TRead {
+struct TGifRead {
     TPxBitmap Bitmap;
     std::unique_ptr<TPxMask> Mask;
     int Frames = 0;
     bool Aborted = false;
 };
 
-std::unique_ptr<TRead> Read(const std::vector<uint8_t> &Data, TIOParamsVals &P, bool ParamsOnly = false)
+std::unique_ptr<TGifRead> ReadGif(const std::vector<uint8_t> &Data, TIOParamsVals &P, bool ParamsOnly = false)
 {
-    auto R = std::make_unique<TRead>();
+    auto R = std::make_unique<TGifRead>();
     TMemoryStream S;
     Load(S, Data);
     TProgressFix F;
@@ -44,7 +44,7 @@ std::vector<uint8_t> Write(TPxBitmap &B, TIOParamsVals &P, bool *Aborted = nullp
     GifWriteStream(S, B, P, F.P);
     if (Aborted)
         *Aborted = F.Aborted();
-    return Bytes(S);
+    return StreamBytes(S);
 }
 
 } // namespace
@@ -66,7 +66,7 @@ TEST_F(GifFix, RoundTripsEveryDepth)
             const std::vector<uint8_t> Data = Write(B, W, &Aborted);
             ASSERT_FALSE(Aborted);
             TIOParamsVals P;
-            auto R = Read(Data, P);
+            auto R = ReadGif(Data, P);
             ASSERT_FALSE(R->Aborted);
             EXPECT_EQ(R->Frames, 1);
             EXPECT_EQ(P.GifImageCount, 1);
@@ -96,7 +96,7 @@ TEST_F(GifFix, NativePaletteAndQuantizedPictures)
     const std::vector<uint8_t> Data = Write(B, W);
     TIOParamsVals P;
     P.NativePixelFormat = true;
-    auto R = Read(Data, P);
+    auto R = ReadGif(Data, P);
     ASSERT_FALSE(R->Aborted);
     ASSERT_EQ(R->Bitmap.PixelFormat(), px8p);
     EXPECT_EQ(R->Bitmap.PaletteLength(), 256);
@@ -125,7 +125,7 @@ TEST_F(GifFix, AlphaBecomesTheReservedTransparentEntry)
         const std::vector<uint8_t> Data = Write(B, W);
         EXPECT_TRUE(W.GifFlagTranspColor);
         TIOParamsVals P;
-        auto R = Read(Data, P);
+        auto R = ReadGif(Data, P);
         ASSERT_FALSE(R->Aborted);
         ASSERT_NE(R->Mask, nullptr);
         EXPECT_TRUE(P.GifFlagTranspColor);
@@ -156,7 +156,7 @@ TEST_F(GifFix, FramesCommentsAndGraphicControl)
 
     TIOParamsVals P;
     P.GifImageIndex = 2;
-    auto R = Read(Data, P);
+    auto R = ReadGif(Data, P);
     ASSERT_FALSE(R->Aborted);
     EXPECT_EQ(R->Frames, 5);
     EXPECT_EQ(P.GifImageCount, 5);
@@ -182,7 +182,7 @@ TEST_F(GifFix, FramesCommentsAndGraphicControl)
     // Parameters only: the bitmap is left alone.
     TIOParamsVals Q;
     Q.GifImageIndex = 4;
-    auto O = Read(Data, Q, true);
+    auto O = ReadGif(Data, Q, true);
     EXPECT_FALSE(O->Aborted);
     EXPECT_TRUE(O->Bitmap.IsEmpty());
     EXPECT_EQ(Q.GifXPos, 4);
@@ -201,7 +201,7 @@ TEST_F(GifFix, TwoColourFrames)
         TGifBuilder G(9, 2, T);
         G.Frame(0, 0, 9, 2, Idx, 1);
         TIOParamsVals P;
-        auto R = Read(G.Finish(), P);
+        auto R = ReadGif(G.Finish(), P);
         ASSERT_FALSE(R->Aborted);
         EXPECT_EQ(R->Bitmap.PixelFormat(), Reversed ? px24RGB : px1g);
         if (!Reversed) {
@@ -215,7 +215,7 @@ TEST_F(GifFix, TwoColourFrames)
     G.Control(0, 0, 1);
     G.Frame(0, 0, 2, 2, {0, 0, 0, 0}, 1);
     TIOParamsVals P;
-    auto R = Read(G.Finish(), P);
+    auto R = ReadGif(G.Finish(), P);
     EXPECT_TRUE(P.GifFlagTranspColor);
     EXPECT_EQ(R->Mask, nullptr);
 }
@@ -234,7 +234,7 @@ TEST_F(GifFix, WriterHeaderAndComments)
     EXPECT_EQ(D[10], 0x80 | (3 << 4) | 3);
     EXPECT_EQ(D.back(), ';');
     TIOParamsVals P;
-    auto R = Read(D, P);
+    auto R = ReadGif(D, P);
     ASSERT_FALSE(R->Aborted);
     ASSERT_EQ(P.GifComments.Count(), 3);
     EXPECT_EQ(P.GifComments[0] + P.GifComments[1], std::string(300, 'x'));
@@ -279,7 +279,7 @@ TEST_F(GifFix, ImageMagickReadsOurFilesAndWeReadIts)
     WritePam(In, B, true);
     ASSERT_TRUE(RunConvert({In, Out}, nullptr, Err)) << Err.toStdString();
     TIOParamsVals P;
-    auto R = Read(ReadFileBytes(Out), P);
+    auto R = ReadGif(ReadFileBytes(Out), P);
     ASSERT_FALSE(R->Aborted);
     ASSERT_NE(R->Mask, nullptr);
     R->Mask->CopyToAlphaChannel(R->Bitmap);
@@ -299,7 +299,7 @@ TEST_F(GifFix, TruncatedAndGarbageFiles)
     for (size_t n = 0; n < Good.size(); n += (n < 800 ? 1 : 37)) {
         std::vector<uint8_t> Cut(Good.begin(), Good.begin() + int64_t(n));
         TIOParamsVals P;
-        auto R = Read(Cut, P);
+        auto R = ReadGif(Cut, P);
         // Cut before the image data's terminator: a damaged file, or no
         // frame at all when the cut falls between two blocks.
         if (n + 5 <= Good.size()) {
@@ -308,10 +308,10 @@ TEST_F(GifFix, TruncatedAndGarbageFiles)
     }
     // Not a GIF; a frame larger than the data that is left near the end.
     TIOParamsVals P;
-    EXPECT_TRUE(Read({'G', 'I', 'X', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0}, P)->Aborted);
+    EXPECT_TRUE(ReadGif({'G', 'I', 'X', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0}, P)->Aborted);
     std::vector<uint8_t> Huge = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
                                  ',', 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 2, 0x4C, 0x01, 0, ';'};
-    EXPECT_TRUE(Read(Huge, P)->Aborted);
+    EXPECT_TRUE(ReadGif(Huge, P)->Aborted);
     // Random bytes after a valid header.
     std::mt19937 Rng(11);
     for (int t = 0; t < 100; ++t) {
@@ -319,6 +319,6 @@ TEST_F(GifFix, TruncatedAndGarbageFiles)
         for (int k = 0; k < 200; ++k)
             G.push_back(uint8_t(t % 2 && k < 10 ? ",!"[k % 2] : Rng()));
         TIOParamsVals Q;
-        Read(G, Q);
+        ReadGif(G, Q);
     }
 }

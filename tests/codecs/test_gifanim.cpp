@@ -44,7 +44,7 @@ struct Loaded {
     TRgba Pixels;
 };
 
-Loaded Load(TPixKitIO &IO, const std::vector<uint8_t> &Data, int Index)
+Loaded LoadFrame(TPixKitIO &IO, const std::vector<uint8_t> &Data, int Index)
 {
     TMemoryStream S;
     paltest::Load(S, Data);
@@ -73,7 +73,7 @@ TEST_F(GifAnimFix, EachDisposalOfTheMiddleFrame)
     for (int Disposal : {0, 1, 2, 3}) {
         SCOPED_TRACE(Disposal);
         TPixKitIO IO;
-        const Loaded L = Load(IO, Animation(Disposal), 2);
+        const Loaded L = LoadFrame(IO, Animation(Disposal), 2);
         ASSERT_FALSE(L.Aborted);
         EXPECT_EQ(L.Frames, 3);
         ASSERT_EQ(L.Pixels.W, 8);
@@ -102,14 +102,14 @@ TEST_F(GifAnimFix, IndexesAndFirstFrames)
 {
     TPixKitIO IO;
     // Past the end: all three frames composed, the index kept.
-    Loaded L = Load(IO, Animation(1), 5);
+    Loaded L = LoadFrame(IO, Animation(1), 5);
     EXPECT_FALSE(L.Aborted);
     EXPECT_EQ(L.Frames, 3);
     EXPECT_EQ(IO.Params().GifImageIndex, 5);
     EXPECT_EQ(RGBAt(L.Pixels, 5, 3), Black);
 
     // Frame 0 smaller than the screen: the rest is background with alpha 0.
-    L = Load(IO, Animation(1, true), 0);
+    L = LoadFrame(IO, Animation(1, true), 0);
     ASSERT_EQ(L.Pixels.W, 8);
     EXPECT_EQ(RGBAt(L.Pixels, 0, 0), Green);
     EXPECT_EQ(L.Pixels.At(0, 0)[3], 0);
@@ -120,7 +120,7 @@ TEST_F(GifAnimFix, IndexesAndFirstFrames)
     // A single frame is given as stored: its own size, no background fill.
     TGifBuilder G(8, 6, Global, 2);
     G.Frame(1, 1, 3, 2, Solid(3, 2, 3), 2);
-    L = Load(IO, G.Finish(), 0);
+    L = LoadFrame(IO, G.Finish(), 0);
     EXPECT_EQ(L.Frames, 1);
     EXPECT_EQ(L.Pixels.W, 3);
     EXPECT_EQ(L.Pixels.H, 2);
@@ -137,7 +137,7 @@ TEST_F(GifAnimFix, DamagedLaterFrameKeepsTheLastComposition)
     G.Data.insert(G.Data.end(), {',', 4, 0, 3, 0, 2, 0, 2, 0, 0, 11, 1, 0, 0});
     const std::vector<uint8_t> D = G.Finish();
     TPixKitIO IO;
-    const Loaded L = Load(IO, D, 2);
+    const Loaded L = LoadFrame(IO, D, 2);
     EXPECT_TRUE(L.Aborted);
     ASSERT_EQ(L.Pixels.W, 8);
     EXPECT_EQ(RGBAt(L.Pixels, 2, 1), Blue); // frames 0 and 1
@@ -154,7 +154,7 @@ TEST_F(GifAnimFix, MatchesImageMagickCoalesce)
     ASSERT_EQ(Frames.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         TPixKitIO IO;
-        const Loaded L = Load(IO, Animation(1), i);
+        const Loaded L = LoadFrame(IO, Animation(1), i);
         EXPECT_EQ(MaxDiff(L.Pixels, Frames[size_t(i)]), 0) << i;
     }
 }

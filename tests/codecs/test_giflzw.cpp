@@ -17,7 +17,7 @@ std::vector<uint8_t> Encode(int W, int H, int Bits, const std::vector<uint8_t> &
 {
     TMemoryStream S;
     GifLzwEncode(S, H, W, Bits, In.data(), Interlaced);
-    return Bytes(S);
+    return StreamBytes(S);
 }
 
 // Writes codes of growing size the way a decoder expects them.

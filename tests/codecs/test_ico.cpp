@@ -2,6 +2,7 @@
 // palettes and AND masks of 1-bit and palette images, 32-bit alpha against
 // the AND mask, cursors, ImageMagick in both directions, damaged files.
 #include "codecs/icocodec.h"
+#include "codecs/pxcodecio.h"
 #include "codecs/pixkitio.h"
 #include "codecs/pxformats.h"
 
@@ -13,13 +14,6 @@
 using namespace paltest;
 
 namespace {
-
-void Put16(std::vector<uint8_t> &D, unsigned V) { D.push_back(uint8_t(V)), D.push_back(uint8_t(V >> 8)); }
-void Put32(std::vector<uint8_t> &D, uint32_t V)
-{
-    for (int i = 0; i < 4; ++i)
-        D.push_back(uint8_t(V >> (8 * i)));
-}
 
 struct TImageSpec {
     int EntryW, EntryH, Colors, Word4, Word6;
@@ -33,19 +27,19 @@ struct TImageSpec {
 std::vector<uint8_t> MakeFile(int Type, const std::vector<TImageSpec> &Images)
 {
     std::vector<uint8_t> D;
-    Put16(D, 0), Put16(D, unsigned(Type)), Put16(D, unsigned(Images.size()));
+    PxAppendLE16(D, 0), PxAppendLE16(D, unsigned(Type)), PxAppendLE16(D, unsigned(Images.size()));
     uint32_t off = uint32_t(6 + 16 * Images.size());
     std::vector<std::vector<uint8_t>> Data;
     for (const TImageSpec &I : Images) {
         std::vector<uint8_t> B;
-        Put32(B, 40), Put32(B, uint32_t(I.W)), Put32(B, uint32_t(I.H * 2)), Put16(B, 1), Put16(B, unsigned(I.Depth));
+        PxAppendLE32(B, 40), PxAppendLE32(B, uint32_t(I.W)), PxAppendLE32(B, uint32_t(I.H * 2)), PxAppendLE16(B, 1), PxAppendLE16(B, unsigned(I.Depth));
         B.insert(B.end(), 24, 0);
         for (uint32_t c : I.Table)
-            Put32(B, c);
+            PxAppendLE32(B, c);
         B.insert(B.end(), I.ColourRows.begin(), I.ColourRows.end());
         B.insert(B.end(), I.MaskRows.begin(), I.MaskRows.end());
         D.push_back(uint8_t(I.EntryW)), D.push_back(uint8_t(I.EntryH)), D.push_back(uint8_t(I.Colors)), D.push_back(0);
-        Put16(D, unsigned(I.Word4)), Put16(D, unsigned(I.Word6)), Put32(D, uint32_t(B.size())), Put32(D, off);
+        PxAppendLE16(D, unsigned(I.Word4)), PxAppendLE16(D, unsigned(I.Word6)), PxAppendLE32(D, uint32_t(B.size())), PxAppendLE32(D, off);
         off += uint32_t(B.size());
         Data.push_back(B);
     }
@@ -62,16 +56,16 @@ TImageSpec OneBit(std::vector<uint32_t> Table, uint8_t Top, uint8_t Bottom, uint
                       {AndBottom, 0, 0, 0, AndTop, 0, 0, 0}};
 }
 
-struct TRead {
+struct TIcoRead {
     TPxBitmap B;
     std::unique_ptr<TPxMask> Mask;
     bool Aborted = false;
 };
 
-std::unique_ptr<TRead> Read(const std::vector<uint8_t> &D, TIOParamsVals &P, bool Cursor = false,
+std::unique_ptr<TIcoRead> ReadIco(const std::vector<uint8_t> &D, TIOParamsVals &P, bool Cursor = false,
                             bool IgnoreAlpha = false)
 {
-    auto R = std::make_unique<TRead>();
+    auto R = std::make_unique<TIcoRead>();
     TMemoryStream S;
     Load(S, D);
     TProgressFix F;
@@ -93,7 +87,7 @@ std::vector<uint8_t> Write(TPxBitmap &B, TIOParamsVals &P, const std::vector<int
         *Aborted = F.Aborted();
     else
         EXPECT_FALSE(F.Aborted());
-    return Bytes(S);
+    return StreamBytes(S);
 }
 
 uint32_t At32(const std::vector<uint8_t> &D, size_t I)
@@ -139,7 +133,7 @@ TEST(Ico, WriterDirectoryAndEveryDepthRoundTrip)
         TIOParamsVals W;
         D = Write(B, W, {Bits}, {{20, 20}});
         TIOParamsVals Q;
-        auto R = Read(D, Q);
+        auto R = ReadIco(D, Q);
         ASSERT_FALSE(R->Aborted);
         ASSERT_EQ(R->B.Width(), 20);
         const size_t img = At32(D, 6 + 12);
@@ -166,7 +160,7 @@ TEST(Ico, WriterDirectoryAndEveryDepthRoundTrip)
     EXPECT_EQ(D[6 + 2], 255);
     EXPECT_EQ(D[6 + 6], 0);
     TIOParamsVals Q;
-    Read(D, Q);
+    ReadIco(D, Q);
     EXPECT_EQ(Q.BitsPerSample, 8);
     EXPECT_EQ(Q.SamplesPerPixel, 1);
     EXPECT_EQ(Q.ColorMapCount(), 256);
@@ -198,7 +192,7 @@ TEST(Ico, DirectoryListingAndLargeEntryIndex)
     std::vector<uint8_t> D = Write(B, P, {32, 8, 4}, {{16, 16}, {32, 32}, {48, 48}});
     TIOParamsVals Q;
     Q.IcoImageIndex = 1;
-    auto R = Read(D, Q);
+    auto R = ReadIco(D, Q);
     EXPECT_EQ(R->B.Width(), 32);
     EXPECT_EQ(Q.IcoSizes[0], (TIcoSize{16, 16}));
     EXPECT_EQ(Q.IcoSizes[1], (TIcoSize{32, 32}));
@@ -211,14 +205,14 @@ TEST(Ico, DirectoryListingAndLargeEntryIndex)
     // A 256-pixel entry first reads that entry, not the last one.
     D = Write(B, P, {32, 32}, {{256, 256}, {16, 16}});
     Q.IcoImageIndex = 0;
-    R = Read(D, Q);
+    R = ReadIco(D, Q);
     ASSERT_FALSE(R->Aborted);
     EXPECT_EQ(R->B.Width(), 256);
     EXPECT_EQ(Q.IcoSizes[0], (TIcoSize{16, 16}));
     // An index outside the directory changes nothing.
     Q.IcoImageIndex = 2;
     Q.Width = 77;
-    R = Read(D, Q);
+    R = ReadIco(D, Q);
     EXPECT_FALSE(R->Aborted);
     EXPECT_TRUE(R->B.IsEmpty());
     EXPECT_EQ(Q.Width, 77);
@@ -247,7 +241,7 @@ TEST(Ico, OneBitPalettesMasksAndBackground)
         SCOPED_TRACE(C.Name);
         TIOParamsVals P;
         P.IcoBackground = C.Background;
-        auto R = Read(MakeFile(1, {OneBit(C.Table, 0x80, 0x00, 0x40, 0x00)}), P);
+        auto R = ReadIco(MakeFile(1, {OneBit(C.Table, 0x80, 0x00, 0x40, 0x00)}), P);
         ASSERT_FALSE(R->Aborted);
         ASSERT_EQ(R->B.PixelFormat(), C.Format);
         EXPECT_EQ(R->B.GetPixelRGB(0, 0), C.Top0);
@@ -266,16 +260,16 @@ TEST(Ico, ThirtyTwoBitAlphaAgainstTheAndMask)
         return MakeFile(1, {TImageSpec{2, 1, 0, 1, 32, 2, 1, 32, {}, {1, 2, 3, A0, 4, 5, 6, A1}, {0x40, 0, 0, 0}}});
     };
     TIOParamsVals P;
-    auto R = Read(make(0, 0), P);
+    auto R = ReadIco(make(0, 0), P);
     ASSERT_NE(R->Mask, nullptr);
     EXPECT_EQ(R->Mask->GetPixel(0, 0), 255);
     EXPECT_EQ(R->Mask->GetPixel(1, 0), 0);
     EXPECT_EQ(R->B.GetPixelRGB(1, 0), (TPxRGB{4, 5, 6}));
-    R = Read(make(9, 255), P);
+    R = ReadIco(make(9, 255), P);
     ASSERT_NE(R->Mask, nullptr);
     EXPECT_EQ(R->Mask->GetPixel(0, 0), 9);
     EXPECT_EQ(R->Mask->GetPixel(1, 0), 255);
-    R = Read(make(9, 255), P, false, true);
+    R = ReadIco(make(9, 255), P, false, true);
     EXPECT_EQ(R->Mask, nullptr);
 }
 
@@ -287,7 +281,7 @@ TEST(Ico, CursorsHotSpotAndMask)
     J.Word4 = 9;
     TIOParamsVals P;
     P.CurImageIndex = 1;
-    auto R = Read(MakeFile(2, {I, J}), P, true);
+    auto R = ReadIco(MakeFile(2, {I, J}), P, true);
     ASSERT_FALSE(R->Aborted);
     EXPECT_EQ(P.CurXHotSpot, 9);
     EXPECT_EQ(P.CurYHotSpot, 7);
@@ -299,13 +293,13 @@ TEST(Ico, CursorsHotSpotAndMask)
     E.Table[3] = 0xABCDEF;
     P.CurImageIndex = 0;
     P.CurBackground = TPxRGB{7, 8, 9};
-    R = Read(MakeFile(2, {E}), P, true);
+    R = ReadIco(MakeFile(2, {E}), P, true);
     ASSERT_FALSE(R->Aborted);
     EXPECT_EQ(P.ColorMapCount(), 256);
     EXPECT_EQ(R->B.GetPixelRGB(0, 0), (TPxRGB{7, 8, 9}));
     // 24-bit cursors are not decoded.
     TImageSpec T{1, 1, 0, 0, 0, 1, 1, 24, {}, {1, 2, 3, 0}, {0, 0, 0, 0}};
-    EXPECT_TRUE(Read(MakeFile(2, {T}), P, true)->Aborted);
+    EXPECT_TRUE(ReadIco(MakeFile(2, {T}), P, true)->Aborted);
 }
 
 TEST(Ico, ProbesDamagedFilesAndBitmapHandOver)
@@ -329,14 +323,14 @@ TEST(Ico, ProbesDamagedFilesAndBitmapHandOver)
     for (size_t Cut : {size_t(3), size_t(10), size_t(30), size_t(60), D.size() - 40}) {
         SCOPED_TRACE(Cut);
         TIOParamsVals Q;
-        EXPECT_TRUE(Read(std::vector<uint8_t>(D.begin(), D.begin() + int64_t(Cut)), Q)->Aborted);
+        EXPECT_TRUE(ReadIco(std::vector<uint8_t>(D.begin(), D.begin() + int64_t(Cut)), Q)->Aborted);
     }
     std::vector<uint8_t> Huge = D;
     const size_t img = At32(D, 18);
     Huge[6] = 0, Huge[7] = 0;
     Huge[img + 4] = 0xFF, Huge[img + 5] = 0xFF, Huge[img + 6] = 0xFF, Huge[img + 7] = 0x7F;
     TIOParamsVals Q;
-    EXPECT_TRUE(Read(Huge, Q)->Aborted);
+    EXPECT_TRUE(ReadIco(Huge, Q)->Aborted);
 
     // A bitmap file with an icon's name.
     TPixKitIO IO;
@@ -345,7 +339,7 @@ TEST(Ico, ProbesDamagedFilesAndBitmapHandOver)
     TMemoryStream Bmp;
     IO.WriteBmpStream(Bmp);
     TIOParamsVals R;
-    auto Got = Read(Bytes(Bmp), R);
+    auto Got = ReadIco(StreamBytes(Bmp), R);
     ASSERT_FALSE(Got->Aborted);
     EXPECT_EQ(Got->B.GetPixelRGB(2, 1), (TPxRGB{10, 20, 30}));
 }

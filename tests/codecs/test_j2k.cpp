@@ -20,14 +20,14 @@ using namespace paltest;
 
 namespace {
 
-struct TRead {
+struct TJ2kRead {
     TPxBitmap B;
     bool Aborted = false;
 };
 
-std::unique_ptr<TRead> ReadJ2k(const std::vector<uint8_t> &D, TIOParamsVals &P)
+std::unique_ptr<TJ2kRead> ReadJ2k(const std::vector<uint8_t> &D, TIOParamsVals &P)
 {
-    auto R = std::make_unique<TRead>();
+    auto R = std::make_unique<TJ2kRead>();
     TMemoryStream S;
     Load(S, D);
     TProgressFix F;
@@ -42,7 +42,7 @@ std::vector<uint8_t> WriteJ2k(TPxBitmap &B, TIOParamsVals &P, int Format)
     TProgressFix F;
     J2kWriteStream(S, B, P, Format, F.P);
     EXPECT_FALSE(F.Aborted());
-    return Bytes(S);
+    return StreamBytes(S);
 }
 
 // A smooth colour picture with some texture, as photographs are.

@@ -1,6 +1,7 @@
 // The JPEG marker walker: segments, stand-alone markers, scan data with stuffed
 // bytes and restart markers, fill bytes, and cut or bad length fields.
 #include "codecs/jpegmarkers.h"
+#include "tests/codecs/test_palette_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void Load(TMemoryStream &S, const Bytes &B)
-{
-    S.WriteBuffer(B.data(), int64_t(B.size()));
-    S.SetPosition(0);
-}
+using paltest::Load;
 
 } // namespace
 

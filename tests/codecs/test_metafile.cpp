@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Bytes {
+struct TRecordBytes {
     QByteArray Data;
     void U16(int v) { Data.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
     void U32(uint32_t v)
@@ -25,7 +25,7 @@ struct Bytes {
 // PenWidth (none for 0).
 QByteArray MakeWmf(int W, int H, int Left, int Top, int Right, int Bottom, uint32_t Colour, int PenWidth = 0)
 {
-    Bytes Records;
+    TRecordBytes Records;
     auto Record = [&](int Function, std::initializer_list<int> Words) {
         Records.U32(uint32_t(3 + Words.size()));
         Records.U16(Function);
@@ -40,7 +40,7 @@ QByteArray MakeWmf(int W, int H, int Left, int Top, int Right, int Bottom, uint3
     Record(0x012D, {1});                                                        // SELECTOBJECT
     Record(0x041B, {Bottom, Right, Top, Left});                                 // RECTANGLE
     Record(0x0000, {});                                                         // EOF
-    Bytes Out;
+    TRecordBytes Out;
     // placeable header
     Out.U32(0x9AC6CDD7u);
     Out.U16(0);
@@ -67,8 +67,8 @@ QByteArray MakeWmf(int W, int H, int Left, int Top, int Right, int Bottom, uint3
 // An EMF of W x H pixels (frame at 96 DPI) with one solid rectangle.
 QByteArray MakeEmf(int W, int H, int Left, int Top, int Right, int Bottom, uint32_t Colour)
 {
-    Bytes Body;
-    auto Rect4 = [](Bytes &To, int l, int t, int r, int b) {
+    TRecordBytes Body;
+    auto Rect4 = [](TRecordBytes &To, int l, int t, int r, int b) {
         To.U32(uint32_t(l));
         To.U32(uint32_t(t));
         To.U32(uint32_t(r));
@@ -80,7 +80,7 @@ QByteArray MakeEmf(int W, int H, int Left, int Top, int Right, int Bottom, uint3
     Body.U32(43); Body.U32(24); Rect4(Body, Left, Top, Right, Bottom);                       // RECTANGLE
     Body.U32(14); Body.U32(20); Body.U32(0); Body.U32(16); Body.U32(20);               // EOF
     const int HeaderSize = 108;
-    Bytes Out;
+    TRecordBytes Out;
     Out.U32(1);
     Out.U32(HeaderSize);
     Rect4(Out, 0, 0, W - 1, H - 1);                                                    // bounds

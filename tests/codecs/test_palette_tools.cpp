@@ -3,6 +3,7 @@
 #include "codecs/giflzw.h"
 
 #include <QFile>
+#include <random>
 #include <QProcess>
 #include <algorithm>
 #include <cstdlib>
@@ -171,7 +172,7 @@ int MaxDiff(const TRgba &A, const TRgba &B, bool CompareAlpha)
     return m;
 }
 
-std::vector<uint8_t> Bytes(TMemoryStream &S)
+std::vector<uint8_t> StreamBytes(TMemoryStream &S)
 {
     const uint8_t *p = static_cast<const uint8_t *>(S.Memory());
     return std::vector<uint8_t>(p, p + S.GetSize());
@@ -200,6 +201,16 @@ void WriteFileBytes(const QString &Name, const std::vector<uint8_t> &Data)
     if (f.open(QIODevice::WriteOnly))
         f.write(reinterpret_cast<const char *>(Data.data()), qint64(Data.size()));
 }
+
+void RandomPicture(TPxBitmap &B, int W, int H, unsigned Seed, int Levels)
+{
+    std::mt19937 Rng(Seed);
+    B.Allocate(W, H, px24RGB);
+    for (int y = 0; y < H; ++y)
+        for (int i = 0; i < W * 3; ++i)
+            B.ScanLine(y)[i] = uint8_t(Rng() % Levels * (255 / std::max(1, Levels - 1)));
+}
+
 
 void FillCycle(TPxBitmap &B, int W, int H, const std::vector<TPxRGB> &Colours)
 {
@@ -306,7 +317,7 @@ void TGifBuilder::Frame(int X, int Y, int W, int H, const std::vector<uint8_t> &
         PutTable(Data, *Local, lbits);
     TMemoryStream S;
     GifLzwEncode(S, H, W, Bits, Index.data(), Interlaced);
-    const std::vector<uint8_t> L = Bytes(S);
+    const std::vector<uint8_t> L = StreamBytes(S);
     Data.insert(Data.end(), L.begin(), L.end());
 }
 

@@ -47,7 +47,7 @@ void WritePam(const QString &File, const TPxBitmap &B, bool WithAlpha);
 int MaxDiff(const TRgba &A, const TRgba &B, bool CompareAlpha = true);
 
 // Memory stream helpers.
-std::vector<uint8_t> Bytes(TMemoryStream &S);
+std::vector<uint8_t> StreamBytes(TMemoryStream &S);
 void Load(TMemoryStream &S, const std::vector<uint8_t> &Data);
 std::vector<uint8_t> ReadFileBytes(const QString &Name);
 void WriteFileBytes(const QString &Name, const std::vector<uint8_t> &Data);
@@ -62,6 +62,8 @@ struct TProgressFix {
 
 // Pictures: a px24RGB picture whose pixel (x, y) is Colours[(x + y * w) % n].
 void FillCycle(TPxBitmap &B, int W, int H, const std::vector<TPxRGB> &Colours);
+// A px24RGB picture of random samples from Seed, each one of Levels evenly spread levels.
+void RandomPicture(TPxBitmap &B, int W, int H, unsigned Seed, int Levels = 256);
 // n distinct colours (blue, green, red), deterministic.
 std::vector<TPxRGB> DistinctColours(int N);
 

@@ -131,7 +131,7 @@ void QpdfCheck(const QString &File)
 
 void Save(TMemoryStream &S, const QString &File)
 {
-    WriteFileBytes(File, Bytes(S));
+    WriteFileBytes(File, StreamBytes(S));
 }
 
 } // namespace

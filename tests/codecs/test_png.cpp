@@ -50,7 +50,7 @@ std::vector<uint8_t> WritePng(TPxBitmap &B, TIOParamsVals &P, bool WithAlpha = f
     TProgressFix F;
     PngWriteStream(S, B, P, M.get(), F.P);
     EXPECT_FALSE(F.Aborted());
-    return Bytes(S);
+    return StreamBytes(S);
 }
 
 int IhdrDepth(const std::vector<uint8_t> &D) { return D.size() > 25 ? D[24] : -1; }

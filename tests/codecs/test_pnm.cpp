@@ -47,7 +47,7 @@ std::vector<uint8_t> EncodePnm(TPxBitmap &B, TIOParamsVals &P)
     TProgressFix F;
     PnmEncodeStream(S, B, P, F.P);
     EXPECT_FALSE(F.Aborted());
-    return Bytes(S);
+    return StreamBytes(S);
 }
 
 std::vector<uint8_t> Binary(const std::string &Head, const std::vector<unsigned> &Samples, bool Wide)
@@ -62,15 +62,6 @@ std::vector<uint8_t> Binary(const std::string &Head, const std::vector<unsigned>
 }
 
 TPxRGB Px(const TPxBitmap &B, int X, int Y) { return B.GetPixelRGB(X, Y); }
-
-void RandomPicture(TPxBitmap &B, int W, int H, unsigned Seed)
-{
-    std::mt19937 Rng(Seed);
-    B.Allocate(W, H, px24RGB);
-    for (int y = 0; y < H; ++y)
-        for (int i = 0; i < W * 3; ++i)
-            B.ScanLine(y)[i] = uint8_t(Rng());
-}
 
 } // namespace
 
@@ -328,7 +319,7 @@ TEST(Wbmp, HeaderRoundTripLargeSidesAndImageMagick)
     TProgressFix F;
     S.Clear();
     WbmpEncodeStream(S, B, P, F.P);
-    std::vector<uint8_t> D = Bytes(S);
+    std::vector<uint8_t> D = StreamBytes(S);
     ASSERT_GE(D.size(), 5u);
     EXPECT_EQ(std::vector<uint8_t>(D.begin(), D.begin() + 5), (std::vector<uint8_t>{0, 0, 0x81, 0x48, 0x64}));
     EXPECT_EQ(D.size(), 5u + 25u * 100u);
@@ -359,7 +350,7 @@ TEST(Wbmp, HeaderRoundTripLargeSidesAndImageMagick)
         TMemoryStream S2;
         WbmpEncodeStream(S2, Big, P, F.P);
         EXPECT_EQ(Big.PixelFormat(), Format);
-        const std::vector<uint8_t> D2 = Bytes(S2);
+        const std::vector<uint8_t> D2 = StreamBytes(S2);
         ASSERT_GE(D2.size(), 6u);
         EXPECT_EQ(std::vector<uint8_t>(D2.begin(), D2.begin() + 6), (std::vector<uint8_t>{0, 0, 0x83, 0x7E, 0x82, 0x2C}));
         const QString BigFile = Dir.filePath("big.wbmp");
@@ -472,7 +463,7 @@ TEST(RasterFormats, WrittenFilesAreDetectedByContent)
         IO.SaveToStream(S, Code);
         ASSERT_FALSE(IO.Aborting);
         const QString F = Dir.filePath(QString("picture%1.bin").arg(Code));
-        WriteFileBytes(F, Bytes(S));
+        WriteFileBytes(F, StreamBytes(S));
         TPixKitIO In;
         In.LoadFromFileByContent(F);
         ASSERT_FALSE(In.Aborting);
@@ -514,7 +505,7 @@ TEST(RasterFormats, DamagedFilesNeverCrash)
             TMemoryStream Out;
             IO.SaveToStream(Out, Code);
             ASSERT_FALSE(IO.Aborting);
-            const std::vector<uint8_t> Good = Bytes(Out);
+            const std::vector<uint8_t> Good = StreamBytes(Out);
             for (int Round = 0; Round < 150; ++Round) {
                 std::vector<uint8_t> D = Good;
                 for (int k = 0, n = 1 + int(Rng() % 6); k < n; ++k) {

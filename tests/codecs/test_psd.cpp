@@ -181,7 +181,7 @@ TEST(Psd, ImageMagickReadsOurs)
         PsdEncodeStream(S, P, F.P, B, {});
         ASSERT_FALSE(F.Aborted());
         const QString File = Dir.filePath(QStringLiteral("o%1.psd").arg(int(f)));
-        WriteFileBytes(File, Bytes(S));
+        WriteFileBytes(File, StreamBytes(S));
         if (f != px8p) {
             TRgba Im;
             QString Error;
@@ -193,7 +193,7 @@ TEST(Psd, ImageMagickReadsOurs)
         // And back here, the same pixels and resolution.
         TDoc D;
         D.Params.NativePixelFormat = true;
-        ReadPsd(Bytes(S), D, false);
+        ReadPsd(StreamBytes(S), D, false);
         ASSERT_FALSE(D.Aborted);
         EXPECT_EQ(D.Merged.PixelFormat(), f);
         EXPECT_EQ(MaxDiff(FromBitmap(B), FromBitmap(D.Merged), false), 0);
@@ -228,7 +228,7 @@ TEST(Psd, WrittenLayoutAndResourcesRoundTrip)
     TMemoryStream S;
     PsdEncodeStream(S, P, F.P, B, Layers);
     ASSERT_FALSE(F.Aborted());
-    const std::vector<uint8_t> Out = Bytes(S);
+    const std::vector<uint8_t> Out = StreamBytes(S);
     EXPECT_EQ(std::vector<uint8_t>(Out.begin() + 6, Out.begin() + 12), std::vector<uint8_t>(6, 0));
     // Extra data: no mask, no ranges, the name and its padding of 1s.
     const std::string t(Out.begin(), Out.end());
@@ -459,7 +459,7 @@ TEST(Psd, DamagedFilesAbort)
         Two.back()->PosX = i * 5;
     }
     PsdEncodeStream(S, P, F.P, B, Two);
-    const std::vector<uint8_t> Good = Bytes(S);
+    const std::vector<uint8_t> Good = StreamBytes(S);
     for (size_t Cut : {size_t(0), size_t(10), size_t(30), Good.size() / 3, Good.size() / 2, Good.size() - 1}) {
         TDoc D;
         ReadPsd(std::vector<uint8_t>(Good.begin(), Good.begin() + long(Cut)), D, false);

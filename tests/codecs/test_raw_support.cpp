@@ -268,22 +268,6 @@ std::vector<uint8_t> MakeDng(const TDngSpec &Spec)
     return B;
 }
 
-void WriteFile(const QString &Name, const std::vector<uint8_t> &Data)
-{
-    QFile F(Name);
-    if (F.open(QIODevice::WriteOnly))
-        F.write(reinterpret_cast<const char *>(Data.data()), qint64(Data.size()));
-}
-
-std::vector<uint8_t> ReadFile(const QString &Name)
-{
-    QFile F(Name);
-    if (!F.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray A = F.readAll();
-    return std::vector<uint8_t>(A.begin(), A.end());
-}
-
 bool ReadPpm(const QString &Name, int &Width, int &Height, std::vector<uint8_t> &Rgb)
 {
     const std::vector<uint8_t> D = ReadFile(Name);

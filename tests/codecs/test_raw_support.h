@@ -5,6 +5,8 @@
 // the first directory (the raw frame sits in a sub-directory). The camera's
 // colour space is linear sRGB with neutral white balance, so decoders agree
 // on colour.
+#include "tests/common/TestFiles.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -37,8 +39,8 @@ std::vector<uint8_t> MakeDng(const TDngSpec &Spec);
 // The embedded preview of MakeDng (a JPEG of PreviewWidth x PreviewHeight).
 std::vector<uint8_t> MakePreviewJpeg(int Width, int Height);
 
-void WriteFile(const QString &Name, const std::vector<uint8_t> &Data);
-std::vector<uint8_t> ReadFile(const QString &Name);
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 // A PPM (P6, 8-bit) read into width, height and R,G,B bytes; false when it is not one.
 bool ReadPpm(const QString &Name, int &Width, int &Height, std::vector<uint8_t> &Rgb);

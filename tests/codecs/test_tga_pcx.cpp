@@ -19,24 +19,15 @@ using namespace paltest;
 
 namespace {
 
-void RandomPicture(TPxBitmap &B, int W, int H, unsigned Seed, int Levels = 256)
-{
-    std::mt19937 Rng(Seed);
-    B.Allocate(W, H, px24RGB);
-    for (int y = 0; y < H; ++y)
-        for (int i = 0; i < W * 3; ++i)
-            B.ScanLine(y)[i] = uint8_t(Rng() % Levels * (255 / std::max(1, Levels - 1)));
-}
-
-struct TRead {
+struct TTgaRead {
     TPxBitmap B;
     std::unique_ptr<TPxMask> Mask;
     bool Aborted = false;
 };
 
-std::unique_ptr<TRead> ReadTga(const std::vector<uint8_t> &D, TIOParamsVals &P, bool IgnoreAlpha = false)
+std::unique_ptr<TTgaRead> ReadTga(const std::vector<uint8_t> &D, TIOParamsVals &P, bool IgnoreAlpha = false)
 {
-    auto R = std::make_unique<TRead>();
+    auto R = std::make_unique<TTgaRead>();
     TMemoryStream S;
     Load(S, D);
     TProgressFix F;
@@ -53,7 +44,7 @@ std::vector<uint8_t> WriteTga(TPxBitmap &B, TIOParamsVals &P, const TPxMask *Mas
     TProgressFix F;
     TgaEncodeStream(S, B, P, Mask, F.P);
     EXPECT_FALSE(F.Aborted());
-    return Bytes(S);
+    return StreamBytes(S);
 }
 
 std::vector<uint8_t> TgaHeader(int MapType, int Type, int First, int MapLen, int Entry, int W, int H, int Depth,
@@ -68,9 +59,9 @@ std::vector<uint8_t> TgaHeader(int MapType, int Type, int First, int MapLen, int
     return D;
 }
 
-std::unique_ptr<TRead> ReadPcx(const std::vector<uint8_t> &D, TIOParamsVals &P)
+std::unique_ptr<TTgaRead> ReadPcx(const std::vector<uint8_t> &D, TIOParamsVals &P)
 {
-    auto R = std::make_unique<TRead>();
+    auto R = std::make_unique<TTgaRead>();
     TMemoryStream S;
     Load(S, D);
     TProgressFix F;
@@ -85,7 +76,7 @@ std::vector<uint8_t> WritePcx(TPxBitmap &B, TIOParamsVals &P)
     TProgressFix F;
     PcxEncodeStream(S, B, P, F.P);
     EXPECT_FALSE(F.Aborted());
-    return Bytes(S);
+    return StreamBytes(S);
 }
 
 std::vector<uint8_t> PcxHeader(int Bits, int Planes, int W, int H, int Bpl, bool Rle = true)
@@ -670,7 +661,7 @@ TEST(Dcx, PagesAreInsertedAppendedAndRefused)
     QTemporaryDir Dir;
     QString Err;
     const QString OursFile = Dir.filePath("ours.dcx");
-    WriteFileBytes(OursFile, Bytes(S));
+    WriteFileBytes(OursFile, StreamBytes(S));
     std::vector<TRgba> Im;
     ASSERT_TRUE(ImDecodeAll(OursFile, Im, Err)) << Err.toStdString();
     ASSERT_EQ(Im.size(), 4u);

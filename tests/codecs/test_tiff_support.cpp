@@ -6,22 +6,6 @@
 
 namespace tifftest {
 
-Bytes ReadFile(const QString &Name)
-{
-    QFile f(Name);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray a = f.readAll();
-    return Bytes(a.begin(), a.end());
-}
-
-void WriteFile(const QString &Name, const Bytes &Data)
-{
-    QFile f(Name);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(reinterpret_cast<const char *>(Data.data()), qint64(Data.size()));
-}
-
 int64_t TDir::Get(int Tag, int64_t Default, size_t Index) const
 {
     auto it = Values.find(Tag);

@@ -3,6 +3,7 @@
 // pixel decoder's reading state, a writer of plain uncompressed TIFF files
 // for the libtiff command-line tools, and those tools as oracles.
 #include "codecs/tiffpixels.h"
+#include "tests/common/TestFiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,8 @@ namespace tifftest {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadFile(const QString &Name);
-void WriteFile(const QString &Name, const Bytes &Data);
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 // One directory: every tag's values as integers (SHORT, LONG, BYTE; the
 // numerator for RATIONAL) and its raw bytes in file order.

@@ -125,14 +125,14 @@ struct TBuild {
     }
 };
 
-struct TRead {
+struct TDirRead {
     TPxBitmap Bitmap;
     TIOParamsVals Params;
     int Pages = -1;
     bool Aborted = false;
 };
 
-void Read(const Bytes &File, TRead &R, bool ParamsOnly = false, int Index = 0)
+void Read(const Bytes &File, TDirRead &R, bool ParamsOnly = false, int Index = 0)
 {
     TMemoryStream M;
     if (!File.empty())
@@ -165,7 +165,7 @@ TEST(TiffDir, ChainsCountPagesAndCutLoops)
         SCOPED_TRACE(c.File);
         const Bytes File = tifftest::ReadFile(Data + c.File);
         ASSERT_FALSE(File.empty());
-        TRead R;
+        TDirRead R;
         Read(File, R, true);
         EXPECT_GE(R.Pages, 1);
         if (c.Pages > 0) {
@@ -173,7 +173,7 @@ TEST(TiffDir, ChainsCountPagesAndCutLoops)
         }
         // Every page the count names can be read; the one after it cannot.
         for (int i = 0; i <= R.Pages && i < 8; ++i) {
-            TRead P;
+            TDirRead P;
             Read(File, P, true, i);
             EXPECT_EQ(P.Pages, R.Pages);
             EXPECT_FALSE(P.Aborted);
@@ -209,7 +209,7 @@ TEST(TiffDir, ByteOrdersAndInlineValues)
         Xp.push_back(0);
         Extra.push_back(TBuild::Raw(40091, 1, Xp, 12));
         const Bytes File = T.Make({T.Grey(Extra)});
-        TRead R;
+        TDirRead R;
         Read(File, R);
         EXPECT_FALSE(R.Aborted);
         EXPECT_EQ(R.Pages, 1);
@@ -238,13 +238,13 @@ TEST(TiffDir, SamplesPhotometricAndColourMap)
         for (auto &E : D)
             if (E.Tag == 258)
                 E = T.Shorts(258, {8, 8, 16});
-        TRead R;
+        TDirRead R;
         Read(T.Make({D}), R, true);
         EXPECT_TRUE(R.Aborted);
         for (auto &E : D)
             if (E.Tag == 258)
                 E = T.Shorts(258, {8, 8, 8});
-        TRead R2;
+        TDirRead R2;
         Read(T.Make({D}), R2, true);
         EXPECT_FALSE(R2.Aborted);
         EXPECT_EQ(R2.Params.BitsPerSample, 8);
@@ -253,7 +253,7 @@ TEST(TiffDir, SamplesPhotometricAndColourMap)
         // One bit, one sample, no photometric: WhiteIsZero.
         std::vector<TBuild::TEnt> D = {T.Longs(256, {8}), T.Longs(257, {2}), T.Longs(273, {8}),
                                        T.Longs(279, {2})};
-        TRead R;
+        TDirRead R;
         Read(T.Make({D}), R, true);
         EXPECT_FALSE(R.Aborted);
         EXPECT_EQ(R.Params.TiffPhotometInterpret, 0);
@@ -268,7 +268,7 @@ TEST(TiffDir, SamplesPhotometricAndColourMap)
             if (E.Tag == 262)
                 E = T.Shorts(262, {3});
         }
-        TRead R;
+        TDirRead R;
         Read(T.Make({D}), R, true);
         ASSERT_EQ(R.Params.ColorMapCount(), 4);
         EXPECT_EQ(R.Params.ColorMap[0].r, Top < 256 ? 10 : 0);
@@ -282,7 +282,7 @@ TEST(TiffDir, SamplesPhotometricAndColourMap)
 TEST(TiffDir, SampleFormatsItCannotShowAreRefused)
 {
     for (const char *Name : {"test_float64_predictor2_le_lzw.tif", "test_float64_predictor2_be_lzw.tif"}) {
-        TRead R, P;
+        TDirRead R, P;
         Read(tifftest::ReadFile(QString(OVIX_TESTDATA_DIR "/tiff/") + Name), R);
         EXPECT_TRUE(R.Aborted) << Name;
         Read(tifftest::ReadFile(QString(OVIX_TESTDATA_DIR "/tiff/") + Name), P, true);
@@ -304,7 +304,7 @@ TEST(TiffDir, SampleFormatsItCannotShowAreRefused)
         for (auto &E : D)
             if (E.Tag == 258)
                 E = T.Shorts(258, {C.Bits});
-        TRead R;
+        TDirRead R;
         Read(T.Make({D}, Bytes(16 * C.Bits / 8, 0x55)), R);
         EXPECT_EQ(R.Aborted, C.Refused) << C.Name;
     }
@@ -313,7 +313,7 @@ TEST(TiffDir, SampleFormatsItCannotShowAreRefused)
 TEST(TiffDir, ExifAndGpsDirectories)
 {
     const Bytes File = tifftest::ReadFile(Data + "custom_dir_EXIF_GPS.tiff");
-    TRead R;
+    TDirRead R;
     Read(File, R, true);
     EXPECT_FALSE(R.Aborted);
     EXPECT_TRUE(R.Params.ExifHasData);
@@ -360,7 +360,7 @@ TEST(TiffDir, ExifAndGpsDirectories)
             for (int k = 0; k < 4; ++k)
                 e[8 + k] = uint8_t(v >> (8 * k));
     }
-    TRead R2;
+    TDirRead R2;
     Read(F, R2, true);
     EXPECT_TRUE(R2.Params.ExifHasData);
     EXPECT_EQ(R2.Params.ExifUserCommentCode, AnsiString("ASCII\0\0\0", 8));
@@ -378,7 +378,7 @@ TEST(TiffDir, DamagedFilesAbortWithoutCrashing)
         // First-directory offset 0: no pages, no abort.
         Bytes F = File;
         std::fill(F.begin() + 4, F.begin() + 8, 0);
-        TRead R;
+        TDirRead R;
         Read(F, R);
         EXPECT_FALSE(R.Aborted);
         EXPECT_EQ(R.Pages, 0);
@@ -388,7 +388,7 @@ TEST(TiffDir, DamagedFilesAbortWithoutCrashing)
         // Not a TIFF header.
         Bytes F = File;
         F[0] = 'X';
-        TRead R;
+        TDirRead R;
         Read(F, R);
         EXPECT_TRUE(R.Aborted);
     }
@@ -400,7 +400,7 @@ TEST(TiffDir, DamagedFilesAbortWithoutCrashing)
     for (size_t Len : {size_t(5), size_t(9), size_t(Dir + 1), size_t(Dir + 20), File.size() - 10}) {
         SCOPED_TRACE(Len);
         Bytes F(File.begin(), File.begin() + long(std::min(Len, File.size())));
-        TRead R;
+        TDirRead R;
         Read(F, R);
         if (Len < File.size() - 10 || Dir > Len) {
             EXPECT_TRUE(R.Aborted || R.Pages == 0);
@@ -426,7 +426,7 @@ TEST(TiffDir, CorruptedFilesNeverCrash)
                                              : F.size() - 1 - Next() % std::min<size_t>(F.size(), 600);
                 F[At] = uint8_t(Next());
             }
-            TRead R;
+            TDirRead R;
             Read(F, R, false, int(Next() % 3));
         }
     }

@@ -31,7 +31,7 @@ bool LibtiffAccepts(const QString &File, QString *Info = nullptr)
     return true;
 }
 
-void Gradient(TPxBitmap &B, int W, int H)
+void GradientPicture(TPxBitmap &B, int W, int H)
 {
     B.Allocate(W, H, px24RGB);
     for (int y = 0; y < H; ++y) {
@@ -73,7 +73,7 @@ int Insert(Bytes &File, const TPxBitmap &B, TIOParamsVals &P, bool &Aborted)
 }
 
 // Reads page Index through the dispatcher.
-bool Load(const QString &Name, int Index, TPixKitIO &IO)
+bool LoadPage(const QString &Name, int Index, TPixKitIO &IO)
 {
     IO.Params().TiffImageIndex = Index;
     IO.LoadFromFileAs(Name, fcTiff);
@@ -97,7 +97,7 @@ TEST(TiffWrite, EveryCompressionRoundTrips)
 {
     QTemporaryDir Tmp;
     TPxBitmap Rgb;
-    Gradient(Rgb, 61, 37);
+    GradientPicture(Rgb, 61, 37);
     TPxBitmap Bilevel(61, 37, px1g);
     for (int y = 0; y < 37; ++y)
         for (int x = 0; x < 61; ++x)
@@ -140,7 +140,7 @@ TEST(TiffWrite, EveryCompressionRoundTrips)
         EXPECT_EQ(D.Get(259, 0), c.TiffValue);
 
         TPixKitIO IO;
-        ASSERT_TRUE(Load(Name, 0, IO));
+        ASSERT_TRUE(LoadPage(Name, 0, IO));
         const TPxBitmap &Got = *IO.PxBitmap();
         ASSERT_EQ(Got.Width(), 61);
         ASSERT_EQ(Got.Height(), 37);
@@ -192,13 +192,13 @@ TEST(TiffWrite, PaletteGreyAlphaAndParameterAdjustments)
         tifftest::WriteFile(Tmp.filePath("p.tif"), File);
         EXPECT_TRUE(LibtiffAccepts(Tmp.filePath("p.tif")));
         TPixKitIO IO;
-        ASSERT_TRUE(Load(Tmp.filePath("p.tif"), 0, IO));
+        ASSERT_TRUE(LoadPage(Tmp.filePath("p.tif"), 0, IO));
         EXPECT_EQ(MaxDiff(*IO.PxBitmap(), Four), 0);
     }
     {
         // Partly transparent alpha, uncompressed: four samples and extra samples 1.
         TPxBitmap A;
-        Gradient(A, 16, 16);
+        GradientPicture(A, 16, 16);
         TPxBitmap &Alpha = A.AlphaChannel();
         for (int y = 0; y < 16; ++y)
             std::memset(Alpha.ScanLine(y), y * 16, 16);
@@ -222,7 +222,7 @@ TEST(TiffWrite, PaletteGreyAlphaAndParameterAdjustments)
     {
         // LZW on RGB writes predictor 2; without any encoder plain data.
         TPxBitmap B;
-        Gradient(B, 8, 8);
+        GradientPicture(B, 8, 8);
         TIOParamsVals P;
         P.TiffCompression = 5;
         tifftest::TDir D;
@@ -268,7 +268,7 @@ TEST(TiffWrite, PagesInsertIntoExistingFiles)
     QTemporaryDir Tmp;
     TPxBitmap Pages[4];
     for (int i = 0; i < 4; ++i)
-        Gradient(Pages[i], 10 + i, 5 + i);
+        GradientPicture(Pages[i], 10 + i, 5 + i);
     TIOParamsVals P;
     Bytes File = Encode(&Pages[0], P);
     bool Aborted = false;
@@ -286,7 +286,7 @@ TEST(TiffWrite, PagesInsertIntoExistingFiles)
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         TPixKitIO IO;
-        ASSERT_TRUE(Load(Name, i, IO));
+        ASSERT_TRUE(LoadPage(Name, i, IO));
         EXPECT_EQ(IO.Params().ImageCount, 4);
         EXPECT_EQ(MaxDiff(*IO.PxBitmap(), Pages[Order[i]]), 0);
     }
@@ -296,7 +296,7 @@ TEST(TiffWrite, PagesInsertIntoExistingFiles)
     ASSERT_TRUE(tifftest::Tool("tiffcp", {"-c", "lzw", Name, Copy}));
     for (int i = 0; i < 4; ++i) {
         TPixKitIO IO;
-        ASSERT_TRUE(Load(Copy, i, IO));
+        ASSERT_TRUE(LoadPage(Copy, i, IO));
         EXPECT_EQ(IO.Params().TiffCompression, 5);
         EXPECT_EQ(MaxDiff(*IO.PxBitmap(), Pages[Order[i]]), 0);
     }
@@ -329,7 +329,7 @@ TEST(TiffWrite, ExifGpsAndTextTagsTravel)
 {
     QTemporaryDir Tmp;
     TPxBitmap B;
-    Gradient(B, 12, 9);
+    GradientPicture(B, 12, 9);
     TIOParamsVals P;
     P.ExifHasData = true;
     P.ExifMake = "Maker";
@@ -371,7 +371,7 @@ TEST(TiffWrite, ExifGpsAndTextTagsTravel)
     EXPECT_EQ(D.Raw[305].size(), 3u);  // inline, no terminator
 
     TPixKitIO IO;
-    ASSERT_TRUE(Load(Name, 0, IO));
+    ASSERT_TRUE(LoadPage(Name, 0, IO));
     const TIOParamsVals &R = IO.Params();
     EXPECT_TRUE(R.ExifHasData);
     EXPECT_EQ(R.ExifMake, "Maker");
@@ -432,7 +432,7 @@ TEST(TiffWrite, ExifGpsAndTextTagsTravel)
 TEST(TiffWrite, StreamsWithHeaderAndAtAnOffset)
 {
     TPxBitmap B;
-    Gradient(B, 9, 7);
+    GradientPicture(B, 9, 7);
     for (bool Headers : {false, true}) {
         SCOPED_TRACE(Headers);
         TMemoryStream M;
@@ -485,7 +485,7 @@ TEST(TiffWrite, PackBitsRunsAndShortWrites)
         }
     } S;
     TPxBitmap B;
-    Gradient(B, 40, 40);
+    GradientPicture(B, 40, 40);
     TIOParamsVals P;
     std::atomic<bool> Abort{false};
     TCodecProgress Progress;

@@ -11,11 +11,21 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
+
+// The names a file list shows, in order.
+template <class TList> QStringList Listed(TList *List)
+{
+    QStringList Names;
+    for (int i = 0; i < List->RootChildCount(); ++i)
+        Names << List->GetChildByIndex(i)->NS.NameInFolder;
+    return Names;
+}
 
 struct TAsked {
     QMessageBox::Icon Icon;

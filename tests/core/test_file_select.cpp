@@ -16,14 +16,6 @@
 
 namespace {
 
-QStringList Listed(TVirtualExplorerListviewEx *List)
-{
-    QStringList Names;
-    for (int i = 0; i < List->RootChildCount(); ++i)
-        Names << List->GetChildByIndex(i)->NS.NameInFolder;
-    return Names;
-}
-
 QString Pictures(const ProgramFolderScope &Program, int Count)
 {
     QDir().mkpath(Program.Path("pics"));

@@ -36,14 +36,6 @@ std::unique_ptr<TfmSavePrompt> Page1(const QString &CurrentFile, const QString &
     return Form;
 }
 
-QStringList Listed(TVirtualExplorerListviewEx *List)
-{
-    QStringList Names;
-    for (int i = 0; i < List->RootChildCount(); ++i)
-        Names << List->GetChildByIndex(i)->NS.NameInFolder;
-    return Names;
-}
-
 // A key pressed in Target; unhandled keys travel up to the form.
 void PressKey(QWidget *Target, int Key)
 {

@@ -24,6 +24,21 @@ constexpr QRgb Red = 0xFF0000, Green = 0x00FF00, DarkGreen = 0x006400, Blue = 0x
                Cyan = 0x00FFFF, Orange = 0xFF8000, Grey = 0x808080, Black = 0x000000, White = 0xFFFFFF,
                Key = 0xFF00FF, Maroon = 0x800000, Photo = 0x0A141E;
 
+// The file's bytes; nothing when it cannot be read.
+inline QByteArray FileBytes(const QString &Name)
+{
+    QFile F(Name);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+// A picture of one colour.
+inline QImage Filled(int W, int H, QRgb Colour)
+{
+    QImage I(W, H, QImage::Format_RGB32);
+    I.fill(Colour);
+    return I;
+}
+
 inline QRgb PixelAt(const TBitmap &Bitmap, int X, int Y) { return Bitmap.ToQImage().pixel(X, Y) & 0xFFFFFF; }
 
 // Colours equal up to Tolerance per channel (the blends round down by one).

@@ -11,16 +11,6 @@
 
 using namespace frametest;
 
-namespace {
-
-QByteArray FileBytes(const QString &File)
-{
-    QFile F(File);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
-}
-
-} // namespace
-
 TEST(FrameActionText, WrittenInFieldOrderAndReadBack)
 {
     TFrameProperty P;

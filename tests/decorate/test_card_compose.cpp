@@ -27,13 +27,6 @@ public:
     int BorderColour = -1;
 };
 
-QImage Filled(int W, int H, QRgb Colour)
-{
-    QImage I(W, H, QImage::Format_RGB32);
-    I.fill(Colour);
-    return I;
-}
-
 class CardCompose : public FrameTest {
 protected:
     void SetUp() override

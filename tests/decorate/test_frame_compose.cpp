@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace decorate_test_frame_compose {
+
 using namespace frametest;
 
 namespace {
@@ -421,3 +423,5 @@ TEST_F(TornEdge, MaterialNumbersBeyondAnyPictureFailQuietly)
     EXPECT_TRUE(NearColour(PixelAt(B, 0, 0), Photo));
     EXPECT_TRUE(Messages.isEmpty());
 }
+
+} // namespace decorate_test_frame_compose

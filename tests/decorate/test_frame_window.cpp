@@ -39,22 +39,11 @@
 
 #include <vector>
 
+namespace decorate_test_frame_window {
+
 using namespace frametest;
 
 namespace {
-
-QImage Filled(int W, int H, QRgb Colour)
-{
-    QImage I(W, H, QImage::Format_RGB32);
-    I.fill(Colour);
-    return I;
-}
-
-QByteArray FileBytes(const QString &Name)
-{
-    QFile F(Name);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
-}
 
 // Catches what would open in the web browser.
 class UrlCatcher : public QObject {
@@ -521,5 +510,7 @@ TEST_F(FrameWindow, OpensOnLocalMaterialWhenTheStoreCannotServe)
     EXPECT_EQ(Shown.trimmed(), ServiceNotConfiguredText(TOnlineService::osStore));
     SetOnlineSettings(Saved);
 }
+
+} // namespace decorate_test_frame_window
 
 #include "test_frame_window.moc"

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace decorate_test_plugin_package {
+
 namespace {
 
 QByteArray ReadBytes(const QString &File)
@@ -540,3 +542,5 @@ TEST_F(PluginDescription, PicturesLoadFromFilesAndMissingOnesRaise)
 }
 
 } // namespace
+
+} // namespace decorate_test_plugin_package

@@ -30,6 +30,8 @@
 
 #include <dlfcn.h>
 
+namespace dialogs_test_exports {
+
 namespace {
 
 class OvixLibExports : public ::testing::Test {
@@ -609,3 +611,5 @@ TEST_F(OvixLibExports, MissingModuleGivesTheWrappersDefaults)
     EXPECT_EQ(Shown.size(), 4); // each call tries to load the module again
     EXPECT_EQ(Shown.value(0), QStringLiteral("无法加载库组件，请检查是否正常安装Ovix！"));
 }
+
+} // namespace dialogs_test_exports

@@ -18,6 +18,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+namespace dialogs_test_move_album {
+
 namespace {
 
 void Write(const QString &File, const QByteArray &Bytes)
@@ -314,3 +316,5 @@ TEST_F(FolderMove, WithoutAnAlbumFolderNothingMoves)
 }
 
 } // namespace
+
+} // namespace dialogs_test_move_album

@@ -27,6 +27,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+namespace dialogs_test_plugin_manager {
+
 namespace {
 
 class PluginFolders : public ::testing::Test {
@@ -527,3 +529,5 @@ TEST_F(PluginManager, EffectLibrariesByMenuKind)
 }
 
 } // namespace
+
+} // namespace dialogs_test_plugin_manager

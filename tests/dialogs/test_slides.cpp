@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace dialogs_test_slides {
+
 namespace {
 
 class LibSlides : public ::testing::Test {
@@ -350,3 +352,5 @@ TEST_F(ScreenSaver, EmptyFolderShowsTheSettingsErrorScreen)
 }
 
 } // namespace
+
+} // namespace dialogs_test_slides

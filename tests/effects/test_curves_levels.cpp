@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace effects_test_curves_levels {
+
 namespace {
 
 QStringList Commands;
@@ -346,3 +348,5 @@ TEST_F(CurvesLevels, LevelFilesRoundTripAndRefuseCurves)
     EXPECT_EQ(Text, QString::fromUtf8("选择文件不是合法的Ovix曲线数据文件！"));
     EXPECT_EQ(Form.ReadLevels().OutBlack, 30);
 }
+
+} // namespace effects_test_curves_levels

@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace effects_test_dialogs {
+
 namespace {
 
 QStringList Commands;
@@ -459,3 +461,5 @@ TEST_F(EffDialogs, HuePreviewFollowsTheSlidersAfterAnEarlierDialog)
     EXPECT_FALSE(SamePixels(Form.ImageAfterChange->Picture().Bitmap(), Before));
     EXPECT_EQ(Form.lblHValue->text(), QStringLiteral("+40"));
 }
+
+} // namespace effects_test_dialogs

@@ -31,6 +31,8 @@
 
 #include <cstring>
 
+namespace effects_test_effect_config {
+
 namespace {
 
 QStringList Commands;
@@ -434,3 +436,5 @@ TEST_F(EffConfig, MagicPictureSavesAndCloses)
     EXPECT_EQ(Saves, 1);
     EXPECT_TRUE(SamePixels(Source, Ref));
 }
+
+} // namespace effects_test_effect_config

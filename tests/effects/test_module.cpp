@@ -22,6 +22,8 @@
 #include <dlfcn.h>
 #include <stdexcept>
 
+namespace effects_test_module {
+
 namespace {
 
 // What the host's callbacks saw and how they answer.
@@ -355,3 +357,5 @@ TEST_F(OvixEffModule, WhiteBalancePickerGivesTheClickedColourAsText)
         EXPECT_STREQ(MyShowWhiteBalance(File("pick.bmp").toLocal8Bit().constData()), "");
     }
 }
+
+} // namespace effects_test_module

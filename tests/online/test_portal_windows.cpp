@@ -50,6 +50,8 @@
 #include <QTreeWidget>
 #include <memory>
 
+namespace online_test_portal_windows {
+
 static TWebTestEnv WebEnv;
 
 namespace {
@@ -809,3 +811,5 @@ TEST_F(PortalTest, WithoutTheServiceEveryEntryPointSaysWhatToConfigureAndAsksNot
     })) << Shown.toStdString();
     EXPECT_EQ(Server.RequestCount(), 0);
 }
+
+} // namespace online_test_portal_windows

@@ -1,5 +1,6 @@
 // The embedded page view against pages served on 127.0.0.1: navigations
 // handed to the host, script calls, forms and page capture.
+#include "animation/ui/uStorePage.h"
 #include "online/uAlbumService.h"
 #include "platform/web/WebView.h"
 #include "tests/common/LocalHttpServer.h"
@@ -9,6 +10,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+namespace online_test_webview {
 
 static TWebTestEnv WebEnv;
 
@@ -84,8 +87,6 @@ TEST(WebView, ScriptCallsFormsAndCapture)
 
 } // namespace
 
-#include "animation/ui/uStorePage.h"
-
 namespace {
 
 TEST(StorePageView, CommandLinkReachesTheWindowWhichCallsThePageScript)
@@ -133,3 +134,5 @@ TEST(StorePageView, CommandLinkReachesTheWindowWhichCallsThePageScript)
 }
 
 } // namespace
+
+} // namespace online_test_webview

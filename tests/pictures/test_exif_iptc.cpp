@@ -70,11 +70,11 @@ TEST(Iptc, KeywordsWithBlanksStayWhole)
 TEST(Iptc, WithoutMarkerOrDatasets)
 {
     // No "Photoshop 3.0": the search for the first dataset starts at position 13.
-    Bytes Bare = Bytes(13, 'x') + Bytes("\x1C\x02\x05\x00\x03" "abc", 8);
+    ExifBytes Bare = ExifBytes(13, 'x') + ExifBytes("\x1C\x02\x05\x00\x03" "abc", 8);
     TIPTCdata Iptc(nullptr);
     Iptc.Parse(Bare);
     EXPECT_EQ(Iptc.GetValue("ObjectName", ""), "abc");
-    Iptc.Parse(Bytes(11, 'x') + Bytes("\x1C\x02\x05\x00\x03" "abc", 8)); // marker before position 13
+    Iptc.Parse(ExifBytes(11, 'x') + ExifBytes("\x1C\x02\x05\x00\x03" "abc", 8)); // marker before position 13
     EXPECT_FALSE(Iptc.HasData());
     Iptc.Parse("Photoshop 3.0\0 no datasets \x1C\x03");
     EXPECT_FALSE(Iptc.HasData());
@@ -82,7 +82,7 @@ TEST(Iptc, WithoutMarkerOrDatasets)
     EXPECT_FALSE(Iptc.HasData());
 
     // A length past the end takes what is there.
-    Iptc.Parse(Bytes("Photoshop 3.0\0\x1C\x02\x05\x10\x00" "abcdef", 25));
+    Iptc.Parse(ExifBytes("Photoshop 3.0\0\x1C\x02\x05\x10\x00" "abcdef", 25));
     EXPECT_EQ(Iptc.GetValue("ObjectName", ""), "abcdef");
 }
 

@@ -9,7 +9,6 @@ using namespace exiftest;
 
 namespace {
 
-const auto R = [](uint32_t N, uint32_t D) { return std::make_pair(N, D); };
 
 // Reads a JPEG whose EXIF directory holds the maker note (and the Exif entries).
 std::unique_ptr<TimgData> ReadCamera(const TWriter &W, const std::string &Make, const std::string &Model,
@@ -41,7 +40,7 @@ int MakerCount(const TImageInfo &Info)
 
 // A maker note of a prefix and a directory whose offsets count from the EXIF
 // block's TIFF header.
-TEntry TiffRelativeNote(const TWriter &W, const Bytes &Prefix, const TDir &Dir)
+TEntry TiffRelativeNote(const TWriter &W, const ExifBytes &Prefix, const TDir &Dir)
 {
     return MakerNoteEntry(
         [W, Prefix, Dir](uint32_t Offset) { return Prefix + W.Layout(Dir, Offset + uint32_t(Prefix.size())); });
@@ -53,7 +52,7 @@ TEST(MakerNote, EachMakerFindsItsTable)
 {
     struct TCase {
         const char *Make;
-        Bytes Prefix;
+        ExifBytes Prefix;
         uint16_t ShortTag;
         const char *ShortText; // the value 2 through the row's value list
         uint16_t TextTag;
@@ -61,12 +60,12 @@ TEST(MakerNote, EachMakerFindsItsTable)
     } Cases[] = {
         {"Canon", "", 8, "2", 6, "ImageType"},
         {"NIKON CORPORATION", "", 4, "2", 130, "Adapter"},
-        {"NIKON", Bytes("Nikon\0\x01\0", 8), 4, "Monochrome", 8, "Focus"},
-        {"OLYMPUS OPTICAL CO.,LTD", Bytes("OLYMP\0\x01\0", 8), 513, "HQ", 519, "Firmware"},
+        {"NIKON", ExifBytes("Nikon\0\x01\0", 8), 4, "Monochrome", 8, "Focus"},
+        {"OLYMPUS OPTICAL CO.,LTD", ExifBytes("OLYMP\0\x01\0", 8), 513, "HQ", 519, "Firmware"},
         {"CASIO", "", 2, "Normal", 6, "ObjectDistance"},
-        {"CASIO COMPUTER CO.,LTD.", Bytes("QVC\0\0\0", 6), 8, "Super Fine", 12294, "TimeZone"},
-        {"SEIKO EPSON CORP.", Bytes("SEIKO\0\x01\0", 8), 513, "2", 522, "Comments"},
-        {"SANYO Electric Co.,Ltd.", Bytes("SANYO\0\x01\0", 8), 514, "2", 513, "JpegQuality"},
+        {"CASIO COMPUTER CO.,LTD.", ExifBytes("QVC\0\0\0", 6), 8, "Super Fine", 12294, "TimeZone"},
+        {"SEIKO EPSON CORP.", ExifBytes("SEIKO\0\x01\0", 8), 513, "2", 522, "Comments"},
+        {"SANYO Electric Co.,Ltd.", ExifBytes("SANYO\0\x01\0", 8), 514, "2", 513, "JpegQuality"},
         {"Minolta Co., Ltd.", "", 60001, nullptr, 3584, "PIMdata"},
     };
     for (bool BigEndian : {false, true}) {
@@ -82,7 +81,7 @@ TEST(MakerNote, EachMakerFindsItsTable)
             ASSERT_NE(Text, nullptr);
             EXPECT_EQ(Text->Name, C.Name);
             EXPECT_EQ(Text->DisplayText, "\"a long text value\"");
-            EXPECT_EQ(Text->RawBytes, Bytes("a long text value\0", 18));
+            EXPECT_EQ(Text->RawBytes, ExifBytes("a long text value\0", 18));
             if (C.ShortText) {
                 const TTagEntry *Short = MakerTag(Info, C.ShortTag);
                 ASSERT_NE(Short, nullptr);
@@ -144,7 +143,7 @@ TEST(MakerNote, NikonWithItsOwnTiffHeader)
     // The older notes: "Nikon" and a directory at byte 8, with or without a version.
     const TDir Old{{W.Short(3, {3}), W.Short(6, {5}), W.Ascii(8, "AF-S focus")}};
     for (bool WithVersion : {true, false}) {
-        std::vector<TEntry> Exif{TiffRelativeNote(W, Bytes("Nikon\0\x01\0", 8), Old)};
+        std::vector<TEntry> Exif{TiffRelativeNote(W, ExifBytes("Nikon\0\x01\0", 8), Old)};
         if (WithVersion)
             Exif.insert(Exif.begin(), W.Undefined(36864, "0210"));
         auto OldReader = ReadCamera(W, "NIKON", "E990", Exif);
@@ -182,7 +181,7 @@ TEST(MakerNote, OlympusValuesOutsideTheNoteComeFromTheBlock)
         // Firmware points at the Make text ("OLYMPUS") which the block holds at
         // TIFF offset 8 + 2 + 12 * 3 + 4 = 50.
         TDir Dir{{W.Raw(519, 2, 8, W.U32(50)), W.Short(513, {3})}};
-        return Bytes("OLYMP\0\x01\0", 8) + W.Layout(Dir, Offset + 8);
+        return ExifBytes("OLYMP\0\x01\0", 8) + W.Layout(Dir, Offset + 8);
     });
     auto Reader = ReadCamera(W, "OLYMPUS", "C5050Z", {Note});
     const TImageInfo &Info = *Reader->ExifInfo;
@@ -195,7 +194,7 @@ TEST(MakerNote, ShortOrDamagedNotesStayInside)
     const TWriter W(false);
     // A directory that claims 100 entries in a note of two.
     auto Claim = MakerNoteEntry([W](uint32_t Offset) {
-        Bytes B = W.Layout(TDir{{W.Ascii(9, "Jane Roe"), W.Short(8, {7})}}, Offset);
+        ExifBytes B = W.Layout(TDir{{W.Ascii(9, "Jane Roe"), W.Short(8, {7})}}, Offset);
         B.replace(0, 2, W.U16(100));
         return B;
     });

@@ -16,7 +16,6 @@ using namespace exiftest;
 
 namespace {
 
-const auto R = [](uint32_t N, uint32_t D) { return std::make_pair(N, D); };
 
 // A Canon-like picture: main, EXIF, interoperability and GPS directories and a
 // maker note with the owner's name.
@@ -39,7 +38,7 @@ TDir CanonDir(const TWriter &W)
             W.Short(37385, {16}),
             W.Rational(37386, {R(50, 1)}),
             MakerNoteEntry([BE, Maker](uint32_t Offset) { return CanonMakerNote(BE, Maker, Offset); }),
-            W.Undefined(37510, Bytes("ASCII\0\0\0Nice day", 16)),
+            W.Undefined(37510, ExifBytes("ASCII\0\0\0Nice day", 16)),
             W.Undefined(40960, "0100"),
             W.Short(40961, {1}),
             W.Long(40962, 3000),
@@ -177,13 +176,13 @@ TEST_F(ExifReaderFiles, AgreesWithExifTool)
 TEST_F(ExifReaderFiles, SegmentRules)
 {
     const TWriter W(false);
-    const Bytes Exif = ExifSegment(W.Tiff(CameraDir(W, "Canon", "X", {W.Short(37385, {1})})));
-    const Bytes Com = CommentSegment("hello");
-    const Bytes App2 = Segment(0xE2, "ICC_PROFILE");
-    const Bytes Xmp = Segment(0xE1, Bytes("http://ns.adobe.com/xap/1.0/\0<x/>", 33));
+    const ExifBytes Exif = ExifSegment(W.Tiff(CameraDir(W, "Canon", "X", {W.Short(37385, {1})})));
+    const ExifBytes Com = CommentSegment("hello");
+    const ExifBytes App2 = Segment(0xE2, "ICC_PROFILE");
+    const ExifBytes Xmp = Segment(0xE1, ExifBytes("http://ns.adobe.com/xap/1.0/\0<x/>", 33));
     struct TCase {
         const char *What;
-        std::vector<Bytes> Segments;
+        std::vector<ExifBytes> Segments;
         bool Result;
         bool HasExif;
     } Cases[] = {
@@ -216,7 +215,7 @@ TEST_F(ExifReaderFiles, SegmentRules)
     EXPECT_EQ(Reader.Sections[0].Size, int(Exif.size()) - 2);
 
     // The last comment wins; a later IPTC segment is counted but unused.
-    const Bytes Iptc1 = IptcSegment({{2, 5, "first"}}), Iptc2 = IptcSegment({{2, 5, "second"}});
+    const ExifBytes Iptc1 = IptcSegment({{2, 5, "first"}}), Iptc2 = IptcSegment({{2, 5, "second"}});
     ASSERT_TRUE(Reader.ProcessFile(WriteFile(Dir, "c.jpg", Jpeg({Com, CommentSegment("last"), Iptc1, Iptc2}))));
     EXPECT_EQ(Reader.CommentSection->Data.substr(2), "last");
     EXPECT_EQ(Reader.IptcSection, &Reader.Sections[2]);
@@ -228,7 +227,7 @@ TEST_F(ExifReaderFiles, SegmentRules)
 TEST_F(ExifReaderFiles, RefusesWhatItCannotRead)
 {
     const TWriter W(false);
-    const Bytes Good = Jpeg({ExifSegment(W.Tiff(CameraDir(W, "Canon", "X", {})))});
+    const ExifBytes Good = Jpeg({ExifSegment(W.Tiff(CameraDir(W, "Canon", "X", {})))});
     TimgData Reader;
     EXPECT_FALSE(Reader.ProcessFile(Dir.filePath("missing.jpg")));
     EXPECT_FALSE(Reader.ProcessFile(WriteFile(Dir, "good.png", Good)));
@@ -242,7 +241,7 @@ TEST_F(ExifReaderFiles, RefusesWhatItCannotRead)
     EXPECT_FALSE(Reader.HasExif() && !Reader.ExifInfo);
 
     // A bad byte-order mark: the segment counts, its entries do not.
-    Bytes BadOrder = ExifSegment(W.Tiff(CameraDir(W, "Canon", "X", {})));
+    ExifBytes BadOrder = ExifSegment(W.Tiff(CameraDir(W, "Canon", "X", {})));
     BadOrder.replace(10, 2, "XX");
     ASSERT_TRUE(Reader.ProcessFile(WriteFile(Dir, "order.jpg", Jpeg({BadOrder}))));
     EXPECT_TRUE(Reader.HasExif());
@@ -254,7 +253,7 @@ TEST_F(ExifReaderFiles, ReadsTiffFiles)
 {
     for (bool BigEndian : {false, true}) {
         const TWriter W(BigEndian);
-        const Bytes Tiff = W.Tiff(CanonDir(W));
+        const ExifBytes Tiff = W.Tiff(CanonDir(W));
         TimgData Reader;
         for (const char *Name : {"a.tif", "a.TIFF", "a.nef"}) {
             SCOPED_TRACE(Name);
@@ -273,8 +272,8 @@ TEST_F(ExifReaderFiles, ReadsTiffFiles)
 
     // The first directory is where the header says, not always right after it.
     const TWriter W(false);
-    const Bytes Dir0 = W.Layout(CameraDir(W, "Nikon", "D70", {W.Short(34855, {200})}), 16);
-    const Bytes Moved = Bytes("II*\0", 4) + W.U32(16) + Bytes(8, 'x') + Dir0;
+    const ExifBytes Dir0 = W.Layout(CameraDir(W, "Nikon", "D70", {W.Short(34855, {200})}), 16);
+    const ExifBytes Moved = ExifBytes("II*\0", 4) + W.U32(16) + ExifBytes(8, 'x') + Dir0;
     TimgData Reader;
     ASSERT_TRUE(Reader.ProcessFile(WriteFile(Dir, "moved.tif", Moved)));
     EXPECT_EQ(Reader.ExifInfo->CameraMake, "Nikon");
@@ -313,7 +312,7 @@ TEST(ExifReaderHostile, DirectoriesThatPointToThemselvesAreWalkedOnce)
     // The same through a JPEG file.
     QTemporaryDir Dir;
     TimgData Reader;
-    const Bytes Tiff = W.Tiff(TDir{{W.Ascii(271, "Canon"), W.Ascii(272, "X"), W.Long(34665, 8)}});
+    const ExifBytes Tiff = W.Tiff(TDir{{W.Ascii(271, "Canon"), W.Ascii(272, "X"), W.Long(34665, 8)}});
     ASSERT_TRUE(Reader.ProcessFile(WriteFile(Dir, "self.jpg", Jpeg({ExifSegment(Tiff)}))));
     EXPECT_EQ(Reader.ExifInfo->TagCount(), 3);
 }
@@ -346,10 +345,10 @@ TEST(ExifReaderHostile, DirectoryTooLongForTheBlockIsSkipped)
 {
     const TWriter W(false);
     TimgData Owner;
-    Bytes Tiff = W.Tiff(TDir{{W.Ascii(271, "Canon"), W.SubDir(34665, MakeDir({W.Short(34855, {100})}))}});
+    ExifBytes Tiff = W.Tiff(TDir{{W.Ascii(271, "Canon"), W.SubDir(34665, MakeDir({W.Short(34855, {100})}))}});
     // Let the EXIF directory claim 0xFFFF entries.
-    const size_t Sub = Tiff.find(Bytes("\x01\x00\x27\x88", 4));
-    ASSERT_NE(Sub, Bytes::npos);
+    const size_t Sub = Tiff.find(ExifBytes("\x01\x00\x27\x88", 4));
+    ASSERT_NE(Sub, ExifBytes::npos);
     Tiff.replace(Sub, 2, "\xFF\xFF");
     auto Info = std::make_unique<TImageInfo>(&Owner, 255);
     Info->Data = Tiff;
@@ -386,7 +385,7 @@ TEST(ExifReaderHostile, EveryTruncationOfAFileIsSafe)
 {
     QTemporaryDir Dir;
     const TWriter W(false);
-    const Bytes Full = Jpeg({ExifSegment(W.Tiff(CanonDir(W))), IptcSegment({{2, 25, "a"}, {2, 120, "caption"}})});
+    const ExifBytes Full = Jpeg({ExifSegment(W.Tiff(CanonDir(W))), IptcSegment({{2, 25, "a"}, {2, 120, "caption"}})});
     TimgData Whole;
     ASSERT_TRUE(Whole.ProcessFile(WriteFile(Dir, "whole.jpg", Full)));
     const int FullCount = Whole.ExifInfo->TagCount();
@@ -409,9 +408,9 @@ TEST(ExifReaderHostile, DamagedBytesNeverCrash)
     std::mt19937 Random(20240611);
     for (bool BigEndian : {false, true}) {
         const TWriter W(BigEndian);
-        const Bytes Full = Jpeg({ExifSegment(W.Tiff(CanonDir(W))), IptcSegment({{2, 25, "a"}, {2, 5, "b"}})});
+        const ExifBytes Full = Jpeg({ExifSegment(W.Tiff(CanonDir(W))), IptcSegment({{2, 25, "a"}, {2, 5, "b"}})});
         for (int Round = 0; Round < 300; ++Round) {
-            Bytes Damaged = Full;
+            ExifBytes Damaged = Full;
             const int Flips = 1 + int(Random() % 8);
             for (int k = 0; k < Flips; ++k)
                 Damaged[Random() % Damaged.size()] = char(Random());

@@ -15,17 +15,17 @@ std::shared_ptr<TDir> MakeDir(std::vector<TEntry> Entries)
     return Dir;
 }
 
-Bytes TWriter::U16(uint16_t V) const
+ExifBytes TWriter::U16(uint16_t V) const
 {
-    Bytes B(2, '\0');
+    ExifBytes B(2, '\0');
     B[BigEndian ? 0 : 1] = char(V >> 8);
     B[BigEndian ? 1 : 0] = char(V & 0xFF);
     return B;
 }
 
-Bytes TWriter::U32(uint32_t V) const
+ExifBytes TWriter::U32(uint32_t V) const
 {
-    Bytes B(4, '\0');
+    ExifBytes B(4, '\0');
     for (int k = 0; k < 4; ++k)
         B[size_t(BigEndian ? 3 - k : k)] = char((V >> (8 * k)) & 0xFF);
     return B;
@@ -33,7 +33,7 @@ Bytes TWriter::U32(uint32_t V) const
 
 TEntry TWriter::Byte(uint16_t Tag, const std::vector<uint8_t> &Values) const
 {
-    return Raw(Tag, 1, uint32_t(Values.size()), Bytes(Values.begin(), Values.end()));
+    return Raw(Tag, 1, uint32_t(Values.size()), ExifBytes(Values.begin(), Values.end()));
 }
 
 TEntry TWriter::Ascii(uint16_t Tag, const std::string &Text) const
@@ -43,7 +43,7 @@ TEntry TWriter::Ascii(uint16_t Tag, const std::string &Text) const
 
 TEntry TWriter::Short(uint16_t Tag, const std::vector<uint16_t> &Values) const
 {
-    Bytes B;
+    ExifBytes B;
     for (uint16_t V : Values)
         B += U16(V);
     return Raw(Tag, 3, uint32_t(Values.size()), B);
@@ -56,7 +56,7 @@ TEntry TWriter::Long(uint16_t Tag, uint32_t Value) const
 
 TEntry TWriter::Rational(uint16_t Tag, const std::vector<std::pair<uint32_t, uint32_t>> &Values) const
 {
-    Bytes B;
+    ExifBytes B;
     for (const auto &[N, D] : Values)
         B += U32(N) + U32(D);
     return Raw(Tag, 5, uint32_t(Values.size()), B);
@@ -67,19 +67,19 @@ TEntry TWriter::SRational(uint16_t Tag, int32_t Numerator, int32_t Denominator) 
     return Raw(Tag, 10, 1, U32(uint32_t(Numerator)) + U32(uint32_t(Denominator)));
 }
 
-TEntry TWriter::Undefined(uint16_t Tag, const Bytes &Value) const
+TEntry TWriter::Undefined(uint16_t Tag, const ExifBytes &Value) const
 {
     return Raw(Tag, 7, uint32_t(Value.size()), Value);
 }
 
 TEntry TWriter::SubDir(uint16_t Tag, std::shared_ptr<TDir> Dir) const
 {
-    TEntry E = Raw(Tag, 4, 1, Bytes(4, '\0'));
+    TEntry E = Raw(Tag, 4, 1, ExifBytes(4, '\0'));
     E.Sub = std::move(Dir);
     return E;
 }
 
-TEntry TWriter::Raw(uint16_t Tag, uint16_t Format, uint32_t Count, const Bytes &Value) const
+TEntry TWriter::Raw(uint16_t Tag, uint16_t Format, uint32_t Count, const ExifBytes &Value) const
 {
     TEntry E;
     E.Tag = Tag;
@@ -89,10 +89,10 @@ TEntry TWriter::Raw(uint16_t Tag, uint16_t Format, uint32_t Count, const Bytes &
     return E;
 }
 
-Bytes TWriter::Layout(const TDir &Dir, uint32_t Start) const
+ExifBytes TWriter::Layout(const TDir &Dir, uint32_t Start) const
 {
     const size_t N = Dir.Entries.size();
-    Bytes Out(2 + 12 * N + 4, '\0');
+    ExifBytes Out(2 + 12 * N + 4, '\0');
     Out.replace(0, 2, U16(uint16_t(N)));
     auto Align = [&Out] {
         if (Out.size() % 2)
@@ -101,7 +101,7 @@ Bytes TWriter::Layout(const TDir &Dir, uint32_t Start) const
     };
     for (size_t i = 0; i < N; ++i) {
         const TEntry &E = Dir.Entries[i];
-        Bytes Field;
+        ExifBytes Field;
         uint32_t Count = E.Count;
         if (E.Sub) {
             const uint32_t At = Start + Align();
@@ -111,7 +111,7 @@ Bytes TWriter::Layout(const TDir &Dir, uint32_t Start) const
             Field = U32(Start);
         } else if (E.ValueAt) {
             const uint32_t At = Start + Align();
-            const Bytes Value = E.ValueAt(At);
+            const ExifBytes Value = E.ValueAt(At);
             Out += Value;
             Field = U32(At);
             Count = uint32_t(Value.size());
@@ -123,18 +123,18 @@ Bytes TWriter::Layout(const TDir &Dir, uint32_t Start) const
             Field = E.Value;
             Field.resize(4, '\0');
         }
-        const Bytes Item = U16(E.Tag) + U16(E.Format) + U32(Count) + Field;
+        const ExifBytes Item = U16(E.Tag) + U16(E.Format) + U32(Count) + Field;
         Out.replace(2 + 12 * i, 12, Item);
     }
     return Out;
 }
 
-Bytes TWriter::Tiff(const TDir &Dir) const
+ExifBytes TWriter::Tiff(const TDir &Dir) const
 {
-    return (BigEndian ? Bytes("MM\0*", 4) : Bytes("II*\0", 4)) + U32(8) + Layout(Dir, 8);
+    return (BigEndian ? ExifBytes("MM\0*", 4) : ExifBytes("II*\0", 4)) + U32(8) + Layout(Dir, 8);
 }
 
-TEntry MakerNoteEntry(std::function<Bytes(uint32_t Offset)> ValueAt)
+TEntry MakerNoteEntry(std::function<ExifBytes(uint32_t Offset)> ValueAt)
 {
     TEntry E;
     E.Tag = 37500;
@@ -155,10 +155,10 @@ TDir CameraDir(const TWriter &W, const std::string &Make, const std::string &Mod
     return Dir;
 }
 
-Bytes Segment(uint8_t Marker, const Bytes &Payload)
+ExifBytes Segment(uint8_t Marker, const ExifBytes &Payload)
 {
     const size_t L = Payload.size() + 2;
-    Bytes B;
+    ExifBytes B;
     B += char(0xFF);
     B += char(Marker);
     B += char(L >> 8);
@@ -166,65 +166,65 @@ Bytes Segment(uint8_t Marker, const Bytes &Payload)
     return B + Payload;
 }
 
-Bytes ExifSegment(const Bytes &Tiff)
+ExifBytes ExifSegment(const ExifBytes &Tiff)
 {
-    return Segment(0xE1, Bytes("Exif\0\0", 6) + Tiff);
+    return Segment(0xE1, ExifBytes("Exif\0\0", 6) + Tiff);
 }
 
-Bytes JfifSegment()
+ExifBytes JfifSegment()
 {
-    return Segment(0xE0, Bytes("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14));
+    return Segment(0xE0, ExifBytes("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14));
 }
 
-Bytes CommentSegment(const std::string &Text)
+ExifBytes CommentSegment(const std::string &Text)
 {
     return Segment(0xFE, Text);
 }
 
-Bytes IptcSegment(const std::vector<std::tuple<int, int, std::string>> &Datasets)
+ExifBytes IptcSegment(const std::vector<std::tuple<int, int, std::string>> &Datasets)
 {
     const TWriter M(true);
-    Bytes Iptc;
+    ExifBytes Iptc;
     for (const auto &[Record, Dataset, Text] : Datasets)
-        Iptc += Bytes("\x1C", 1) + char(Record) + char(Dataset) + M.U16(uint16_t(Text.size())) + Text;
-    Bytes Payload = Bytes("Photoshop 3.0\0", 14) + "8BIM" + M.U16(0x0404) + Bytes(2, '\0') +
+        Iptc += ExifBytes("\x1C", 1) + char(Record) + char(Dataset) + M.U16(uint16_t(Text.size())) + Text;
+    ExifBytes Payload = ExifBytes("Photoshop 3.0\0", 14) + "8BIM" + M.U16(0x0404) + ExifBytes(2, '\0') +
                     M.U32(uint32_t(Iptc.size())) + Iptc;
     if (Iptc.size() % 2)
         Payload += '\0';
     return Segment(0xED, Payload);
 }
 
-Bytes Jpeg(const std::vector<Bytes> &Segments)
+ExifBytes Jpeg(const std::vector<ExifBytes> &Segments)
 {
-    Bytes B("\xFF\xD8", 2);
-    for (const Bytes &S : Segments)
+    ExifBytes B("\xFF\xD8", 2);
+    for (const ExifBytes &S : Segments)
         B += S;
     // Start of scan for one component, then a few bytes of "data".
-    B += Segment(0xDA, Bytes("\x01\x01\x00\x00\x3F\x00", 6));
-    B += Bytes("\x12\x34\x56\x78", 4);
-    B += Bytes("\xFF\xD9", 2);
+    B += Segment(0xDA, ExifBytes("\x01\x01\x00\x00\x3F\x00", 6));
+    B += ExifBytes("\x12\x34\x56\x78", 4);
+    B += ExifBytes("\xFF\xD9", 2);
     return B;
 }
 
-Bytes CanonMakerNote(bool BigEndian, const TDir &Dir, uint32_t Offset)
+ExifBytes CanonMakerNote(bool BigEndian, const TDir &Dir, uint32_t Offset)
 {
     // A bare directory whose offsets count from the EXIF TIFF header.
     return TWriter(BigEndian).Layout(Dir, Offset);
 }
 
-Bytes NikonType3MakerNote(const TDir &Dir)
+ExifBytes NikonType3MakerNote(const TDir &Dir)
 {
     const TWriter M(true);
-    return Bytes("Nikon\0\x02\x10\0\0", 10) + Bytes("MM\0*", 4) + M.U32(8) + M.Layout(Dir, 8);
+    return ExifBytes("Nikon\0\x02\x10\0\0", 10) + ExifBytes("MM\0*", 4) + M.U32(8) + M.Layout(Dir, 8);
 }
 
-Bytes FujifilmMakerNote(const TDir &Dir)
+ExifBytes FujifilmMakerNote(const TDir &Dir)
 {
     const TWriter I(false);
-    return Bytes("FUJIFILM", 8) + I.U32(12) + I.Layout(Dir, 12);
+    return ExifBytes("FUJIFILM", 8) + I.U32(12) + I.Layout(Dir, 12);
 }
 
-QString WriteFile(const QTemporaryDir &Dir, const QString &Name, const Bytes &Data)
+QString WriteFile(const QTemporaryDir &Dir, const QString &Name, const ExifBytes &Data)
 {
     const QString Path = Dir.filePath(Name);
     QFile F(Path);

@@ -69,8 +69,8 @@ std::vector<TTextCase> TextCases(const TWriter &W)
         {"flash fired, auto mode", false, W.Short(37385, {25}), "开, 自动模式"},
         {"flash fired, red-eye", false, W.Short(37385, {65}), "开, 去红眼"},
         {"flash auto and red-eye", false, W.Short(37385, {89}), "开, 自动模式, 去红眼"},
-        {"components", false, W.Undefined(37121, Bytes("\x01\x02\x03\x00", 4)), "YCbCr"},
-        {"user comment", false, W.Undefined(37510, Bytes("ASCII\0\0\0Hello there ", 20)), "Hello there"},
+        {"components", false, W.Undefined(37121, ExifBytes("\x01\x02\x03\x00", 4)), "YCbCr"},
+        {"user comment", false, W.Undefined(37510, ExifBytes("ASCII\0\0\0Hello there ", 20)), "Hello there"},
         {"XP title", false, W.Byte(40091, {'T', 0, 'i', 0, 0x2D, 0x4E, 0, 0}), "Ti中"},
         {"light source 0 is empty", false, W.Short(37384, {0}), ""},
         {"light source daylight", false, W.Short(37384, {1}), "日光"},
@@ -81,11 +81,11 @@ std::vector<TTextCase> TextCases(const TWriter &W)
         {"sensing method", false, W.Short(41495, {2}), "OneChipColorArea"},
         {"35 mm focal length", false, W.Short(41989, {28}), "28.00 mm"},
         {"ASCII", false, W.Ascii(271, "Canon"), "Canon"},
-        {"ASCII padded with zero bytes", false, W.Raw(271, 2, 8, Bytes("Canon\0\0\0", 8)), "Canon"},
+        {"ASCII padded with zero bytes", false, W.Raw(271, 2, 8, ExifBytes("Canon\0\0\0", 8)), "Canon"},
         {"ASCII control characters", false, W.Ascii(270, "a\tb"), "a.b"},
         {"ASCII cut at 50 characters", false, W.Ascii(270, std::string(60, 'x')), QString(50, u'x')},
         {"undefined in quotes", false, W.Undefined(36864, "0220"), "\"0220\""},
-        {"double", false, W.Raw(33434, 12, 1, Bytes(8, '\0')), "-9999.99秒"},
+        {"double", false, W.Raw(33434, 12, 1, ExifBytes(8, '\0')), "-9999.99秒"},
         {"signed short read unsigned", false, W.Raw(41992, 8, 1, W.U16(0xFFFF)), ""},
         {"GPS latitude, seconds given", true, W.Rational(2, {R(12, 1), R(34, 1), R(5678, 100)}),
          "12 Degrees 34 Minutes 57 Seconds"},
@@ -160,21 +160,21 @@ TEST(ExifTags, EntriesWithoutARowAreNotKept)
 
 TEST(ExifTags, FormatValueShowsAtMost128Components)
 {
-    Bytes Raw;
+    ExifBytes Raw;
     for (int i = 0; i < 130; ++i)
-        Raw += Bytes("\x07\x00", 2);
+        Raw += ExifBytes("\x07\x00", 2);
     const QString Text = FormatTagValue(Raw, 3, QString(), QString(), false);
     EXPECT_EQ(Text.count(u','), 127);
     EXPECT_TRUE(Text.startsWith("7, 7"));
     EXPECT_EQ(FormatTagValue("abc", 0, QString(), "F%0.1f", false), "0");
     EXPECT_EQ(FormatTagValue("", 5, QString(), QString(), false), "");
     // A NaN in a float value never reaches a number format.
-    EXPECT_EQ(FormatTagValue(Bytes("\x00\x00\xC0\x7F", 4), 11, QString(), "F%0.1f", false), "F0.0");
-    EXPECT_EQ(FormatTagValue(Bytes("\x00\x00\x20\x40", 4), 11, QString(), "F%0.1f", false), "F2.5");
-    EXPECT_DOUBLE_EQ(GetTagValueNumber(Bytes("\x01\x02\x03\x04\x05", 5), 1, true), double(0x02030405));
-    EXPECT_DOUBLE_EQ(GetTagValueNumber(Bytes("\x01\x02\x03\x04\x05", 5), 1, false), double(0x04030201));
-    EXPECT_DOUBLE_EQ(GetTagValueNumber(Bytes("\xFF\xFF\xFF\xFF\x02\x00\x00\x00", 8), 10, false), -0.5);
-    EXPECT_DOUBLE_EQ(GetTagValueNumber(Bytes("\x01\x00\x00\x00\x00\x00\x00\x00", 8), 5, false), 0.0);
+    EXPECT_EQ(FormatTagValue(ExifBytes("\x00\x00\xC0\x7F", 4), 11, QString(), "F%0.1f", false), "F0.0");
+    EXPECT_EQ(FormatTagValue(ExifBytes("\x00\x00\x20\x40", 4), 11, QString(), "F%0.1f", false), "F2.5");
+    EXPECT_DOUBLE_EQ(GetTagValueNumber(ExifBytes("\x01\x02\x03\x04\x05", 5), 1, true), double(0x02030405));
+    EXPECT_DOUBLE_EQ(GetTagValueNumber(ExifBytes("\x01\x02\x03\x04\x05", 5), 1, false), double(0x04030201));
+    EXPECT_DOUBLE_EQ(GetTagValueNumber(ExifBytes("\xFF\xFF\xFF\xFF\x02\x00\x00\x00", 8), 10, false), -0.5);
+    EXPECT_DOUBLE_EQ(GetTagValueNumber(ExifBytes("\x01\x00\x00\x00\x00\x00\x00\x00", 8), 5, false), 0.0);
 }
 
 TEST(ExifTags, TextRules)

@@ -12,7 +12,6 @@ using namespace exiftest;
 
 namespace {
 
-const auto R = [](uint32_t N, uint32_t D) { return std::make_pair(N, D); };
 
 QStringList Lines(const TStringList &List)
 {
@@ -189,7 +188,7 @@ TEST(ExifText, OwnerRowOnlyFromTheOwnerName)
         {"Nikon auto-flash mode", "NIKON",
          {W.Undefined(36864, "0220"), MakerNoteEntry([Nikon](uint32_t) { return NikonType3MakerNote(Nikon); })}},
         {"Casio image size", "CASIO",
-         {MakerNoteEntry([W, Casio](uint32_t Offset) { return Bytes("QVC\0\0\0", 6) + W.Layout(Casio, Offset + 6); })}},
+         {MakerNoteEntry([W, Casio](uint32_t Offset) { return ExifBytes("QVC\0\0\0", 6) + W.Layout(Casio, Offset + 6); })}},
         {"GPS status alone", "Canon", {}},
     };
     for (TCase &C : Cases) {

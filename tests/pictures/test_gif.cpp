@@ -6,13 +6,8 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> Values)
-{
-    std::string S;
-    for (int V : Values)
-        S += char(V);
-    return S;
-}
+using giftest::ByteString;
+using giftest::ExpectGifError;
 
 std::string Write(TTestImage &Image)
 {
@@ -26,16 +21,6 @@ void Read(TTestImage &Image, const std::string &Data)
     TMemoryStream In;
     LoadBytes(In, Data);
     Image.ReadGIFStream(In);
-}
-
-void ExpectGifError(const std::function<void()> &Action, const char *Text)
-{
-    try {
-        Action();
-        ADD_FAILURE() << "no exception, expected " << Text;
-    } catch (const GIFException &E) {
-        EXPECT_EQ(E.Message(), QString::fromLatin1(Text));
-    }
 }
 
 void FillPattern(TTestFrame &Frame, int Colors)
@@ -71,7 +56,7 @@ TEST(GifStream, PlainStreamIs87aAndReadsBackByteForByte)
     // Header: version, screen, packed byte (global table of 5 colours written as
     // 8 triples, size field 2, resolution from the largest table: 20 colours, 5 bits).
     ASSERT_GT(Data.size(), 37u);
-    EXPECT_EQ(Data.substr(0, 13), std::string("GIF87a") + Bytes({12, 0, 9, 0, 0x80 | 0x40 | 2, 0, 0}));
+    EXPECT_EQ(Data.substr(0, 13), std::string("GIF87a") + ByteString({12, 0, 9, 0, 0x80 | 0x40 | 2, 0, 0}));
     EXPECT_EQ(Data.substr(13 + 15, 9), std::string(9, '\0'));
     EXPECT_EQ(Data[37], ',');
     EXPECT_EQ(Data.back(), ';');
@@ -113,7 +98,7 @@ TEST(GifStream, ExtensionsMake89aAndStayInFileOrder)
 
     const std::string Data = Write(Image);
     EXPECT_EQ(Data.substr(0, 6), "GIF89a");
-    const std::string TailBytes = Bytes({0x21, 0xFE, 3}) + "end" + Bytes({0, 0x3B});
+    const std::string TailBytes = ByteString({0x21, 0xFE, 3}) + "end" + ByteString({0, 0x3B});
     EXPECT_EQ(Data.substr(Data.size() - TailBytes.size()), TailBytes);
 
     TTestImage Back;

@@ -2,6 +2,7 @@
 // blocks, frame decoding (bit depths, interlace, damaged data), writing, and
 // hostile files.
 #include "pictures/animgif/AnimGifImage.h"
+#include "test_gif_support.h"
 #include "pictures/gif/GifLZW.h"
 #include <QImage>
 #include <QMimeData>
@@ -10,6 +11,8 @@
 #include <random>
 
 namespace {
+
+using giftest::At;
 
 // A GIF file put together block by block.
 class TGifBytes {
@@ -128,11 +131,6 @@ std::string Save(TAnimGifImage &Gif)
     TMemoryStream Stream;
     Gif.SaveToStream(Stream);
     return std::string(static_cast<const char *>(Stream.Memory()), size_t(Stream.GetSize()));
-}
-
-TColor At(TBitmap &B, int X, int Y)
-{
-    return QRgbToTColor(B.ToQImage().pixel(X, Y));
 }
 
 void ExpectMessage(const std::function<void()> &Action, const QString &Text)

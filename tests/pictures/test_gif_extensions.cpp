@@ -5,13 +5,8 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> Values)
-{
-    std::string S;
-    for (int V : Values)
-        S += char(V);
-    return S;
-}
+using giftest::ByteString;
+using giftest::ExpectGifError;
 
 // Reads the blocks in front of an image into Frame; returns the warnings.
 QStringList ReadExtensions(TTestImage &Image, TTestFrame &Frame, const std::string &Data, int64_t *EndPos = nullptr)
@@ -38,17 +33,7 @@ T *BlockAt(TTestFrame &Frame, int Index)
     return dynamic_cast<T *>(Frame.Extensions.ExtensionAt(Index));
 }
 
-void ExpectGifError(const std::function<void()> &Action, const char *Text)
-{
-    try {
-        Action();
-        ADD_FAILURE() << "no exception, expected " << Text;
-    } catch (const GIFException &E) {
-        EXPECT_EQ(E.Message(), QString::fromLatin1(Text));
-    }
-}
-
-const std::string NetscapeLoop = Bytes({0x21, 0xFF, 11}) + "NETSCAPE2.0" + Bytes({3, 1, 5, 0, 0});
+const std::string NetscapeLoop = ByteString({0x21, 0xFF, 11}) + "NETSCAPE2.0" + ByteString({3, 1, 5, 0, 0});
 
 } // namespace
 
@@ -56,11 +41,11 @@ TEST(GifExtensions, BlocksReadBackByteForByte)
 {
     // Graphic control with size 5 and a non-zero terminator, plain text, a
     // comment, the looping block with a buffer hint, unknown application data.
-    const std::string Blocks = Bytes({0x21, 0xF9, 5, 0x0F, 0x34, 0x12, 7, 9}) +
-                               Bytes({0x21, 0x01, 12, 1, 0, 2, 0, 30, 0, 40, 0, 8, 16, 1, 0, 5}) + "Hello" +
-                               Bytes({0}) + Bytes({0x21, 0xFE, 3}) + "abc" + Bytes({2}) + "de" + Bytes({0}) +
-                               Bytes({0x21, 0xFF, 11}) + "NETSCAPE2.0" + Bytes({3, 1, 0x10, 0x27, 5, 2, 1, 2, 3, 4, 0}) +
-                               Bytes({0x21, 0xFF, 11}) + "XMP DataXMP" + Bytes({2, 'h', 'i', 1, 0, 0});
+    const std::string Blocks = ByteString({0x21, 0xF9, 5, 0x0F, 0x34, 0x12, 7, 9}) +
+                               ByteString({0x21, 0x01, 12, 1, 0, 2, 0, 30, 0, 40, 0, 8, 16, 1, 0, 5}) + "Hello" +
+                               ByteString({0}) + ByteString({0x21, 0xFE, 3}) + "abc" + ByteString({2}) + "de" + ByteString({0}) +
+                               ByteString({0x21, 0xFF, 11}) + "NETSCAPE2.0" + ByteString({3, 1, 0x10, 0x27, 5, 2, 1, 2, 3, 4, 0}) +
+                               ByteString({0x21, 0xFF, 11}) + "XMP DataXMP" + ByteString({2, 'h', 'i', 1, 0, 0});
     TTestImage Image;
     TTestFrame Frame(&Image);
     int64_t End = 0;
@@ -110,16 +95,16 @@ TEST(GifExtensions, ApplicationBlockSizesAndIdentifications)
         int LoopCount;
     };
     const TCase Cases[] = {
-        {"other application's looping block", Bytes({0x21, 0xFF, 11}) + "ANIMEXTS1.0" + Bytes({3, 1, 2, 0, 0}),
-         Bytes({0x21, 0xFF, 11}) + "ANIMEXTS1.0" + Bytes({3, 1, 2, 0, 0}), true, 2},
-        {"unknown sub-block identifier skipped", Bytes({0x21, 0xFF, 11}) + "NETSCAPE2.0" + Bytes({4, 3, 9, 9, 9, 0}),
-         Bytes({0x21, 0xFF, 11}) + "NETSCAPE2.0" + Bytes({3, 1, 0, 0, 0}), true, 0},
-        {"long looping sub-block", Bytes({0x21, 0xFF, 11}) + "NETSCAPE2.0" + Bytes({5, 1, 4, 0, 8, 8, 0}),
-         Bytes({0x21, 0xFF, 11}) + "NETSCAPE2.0" + Bytes({3, 1, 4, 0, 0}), true, 4},
-        {"size 10 written back with 11", Bytes({0x21, 0xFF, 10}) + "ABCDEFGH12" + Bytes({1, 'x', 0}),
-         Bytes({0x21, 0xFF, 11}) + "ABCDEFGH12" + Bytes({0, 1, 'x', 0}), false, 0},
-        {"size 12 keeps 11 bytes", Bytes({0x21, 0xFF, 12}) + "NETSCAPE2.0!" + Bytes({3, 1, 7, 0, 0}),
-         Bytes({0x21, 0xFF, 11}) + "NETSCAPE2.0" + Bytes({3, 1, 7, 0, 0}), false, 0},
+        {"other application's looping block", ByteString({0x21, 0xFF, 11}) + "ANIMEXTS1.0" + ByteString({3, 1, 2, 0, 0}),
+         ByteString({0x21, 0xFF, 11}) + "ANIMEXTS1.0" + ByteString({3, 1, 2, 0, 0}), true, 2},
+        {"unknown sub-block identifier skipped", ByteString({0x21, 0xFF, 11}) + "NETSCAPE2.0" + ByteString({4, 3, 9, 9, 9, 0}),
+         ByteString({0x21, 0xFF, 11}) + "NETSCAPE2.0" + ByteString({3, 1, 0, 0, 0}), true, 0},
+        {"long looping sub-block", ByteString({0x21, 0xFF, 11}) + "NETSCAPE2.0" + ByteString({5, 1, 4, 0, 8, 8, 0}),
+         ByteString({0x21, 0xFF, 11}) + "NETSCAPE2.0" + ByteString({3, 1, 4, 0, 0}), true, 4},
+        {"size 10 written back with 11", ByteString({0x21, 0xFF, 10}) + "ABCDEFGH12" + ByteString({1, 'x', 0}),
+         ByteString({0x21, 0xFF, 11}) + "ABCDEFGH12" + ByteString({0, 1, 'x', 0}), false, 0},
+        {"size 12 keeps 11 bytes", ByteString({0x21, 0xFF, 12}) + "NETSCAPE2.0!" + ByteString({3, 1, 7, 0, 0}),
+         ByteString({0x21, 0xFF, 11}) + "NETSCAPE2.0" + ByteString({3, 1, 7, 0, 0}), false, 0},
     };
     for (const TCase &C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -151,8 +136,8 @@ TEST(GifExtensions, NewBlocksWriteTheirDefaults)
     Control->SetDisposalMethod(2);
     auto *Text = new TGIFTextExtension(&Frame);
     Frame.Extensions.AppendItem(Text);
-    EXPECT_EQ(WriteExtensions(Frame), NetscapeLoop + Bytes({0x21, 0xF9, 4, 0x08, 50, 0, 0, 0}) +
-                                          Bytes({0x21, 0x01, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(WriteExtensions(Frame), NetscapeLoop + ByteString({0x21, 0xF9, 4, 0x08, 50, 0, 0, 0}) +
+                                          ByteString({0x21, 0x01, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(GifExtensions, CommentLinesLongerThanABlockComeBackSplit)
@@ -178,7 +163,7 @@ TEST(GifExtensions, CommentLinesLongerThanABlockComeBackSplit)
 
     // A line ends at a zero byte inside its block; the end of the stream ends the list.
     TTestFrame Cut(&Image);
-    ReadExtensions(Image, Cut, Bytes({0x21, 0xFE, 4, 'a', 0, 'b', 'c', 2, 'x', 'y'}));
+    ReadExtensions(Image, Cut, ByteString({0x21, 0xFE, 4, 'a', 0, 'b', 'c', 2, 'x', 'y'}));
     auto *CutComment = BlockAt<TGIFCommentExtension>(Cut, 0);
     ASSERT_TRUE(CutComment);
     ASSERT_EQ(CutComment->CommentLines.Count(), 2);
@@ -239,22 +224,22 @@ TEST(GifExtensions, DamagedBlocks)
         int Blocks;          // blocks read when no exception
     };
     const TCase Cases[] = {
-        {"unknown label", Bytes({0x21, 0x77, 0}), "Unknown extension type", nullptr, 0},
-        {"stray byte ends the list", Bytes({0x21, 0xFE, 0, 0x99}), nullptr, "Invalid extension introducer", 1},
-        {"short control block", Bytes({0x21, 0xF9, 4, 1, 0}), nullptr, "Premature end of data", 1},
-        {"application size 9", Bytes({0x21, 0xFF, 9}) + "123456789" + Bytes({0}),
+        {"unknown label", ByteString({0x21, 0x77, 0}), "Unknown extension type", nullptr, 0},
+        {"stray byte ends the list", ByteString({0x21, 0xFE, 0, 0x99}), nullptr, "Invalid extension introducer", 1},
+        {"short control block", ByteString({0x21, 0xF9, 4, 1, 0}), nullptr, "Premature end of data", 1},
+        {"application size 9", ByteString({0x21, 0xFF, 9}) + "123456789" + ByteString({0}),
          "Unsupported Application Extension block size", nullptr, 0},
-        {"looping sub-block too short", Bytes({0x21, 0xFF, 11}) + "NETSCAPE2.0" + Bytes({2, 1, 0, 0}),
+        {"looping sub-block too short", ByteString({0x21, 0xFF, 11}) + "NETSCAPE2.0" + ByteString({2, 1, 0, 0}),
          "Invalid GIF data", nullptr, 0},
-        {"buffer sub-block too short", Bytes({0x21, 0xFF, 11}) + "NETSCAPE2.0" + Bytes({4, 2, 0, 0, 0, 0}),
+        {"buffer sub-block too short", ByteString({0x21, 0xFF, 11}) + "NETSCAPE2.0" + ByteString({4, 2, 0, 0, 0, 0}),
          "Invalid GIF data", nullptr, 0},
-        {"identification cut short", Bytes({0x21, 0xFF, 11}) + "NETSC", "Premature end of data", nullptr, 0},
-        {"text header cut short", Bytes({0x21, 0x01, 12, 0, 0}), "Premature end of data", nullptr, 0},
-        {"data sub-block cut short", Bytes({0x21, 0xFF, 11}) + "XMP DataXMP" + Bytes({9, 1, 2}),
+        {"identification cut short", ByteString({0x21, 0xFF, 11}) + "NETSC", "Premature end of data", nullptr, 0},
+        {"text header cut short", ByteString({0x21, 0x01, 12, 0, 0}), "Premature end of data", nullptr, 0},
+        {"data sub-block cut short", ByteString({0x21, 0xFF, 11}) + "XMP DataXMP" + ByteString({9, 1, 2}),
          "Premature end of data", nullptr, 0},
-        {"looping sub-block surplus cut short", Bytes({0x21, 0xFF, 11}) + "NETSCAPE2.0" + Bytes({9, 1, 2, 0}),
+        {"looping sub-block surplus cut short", ByteString({0x21, 0xFF, 11}) + "NETSCAPE2.0" + ByteString({9, 1, 2, 0}),
          "Premature end of data", nullptr, 0},
-        {"comment sub-block cut short", Bytes({0x21, 0xFE, 10, 'a'}), "Premature end of data", nullptr, 0},
+        {"comment sub-block cut short", ByteString({0x21, 0xFE, 10, 'a'}), "Premature end of data", nullptr, 0},
     };
     for (const TCase &C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -275,7 +260,7 @@ TEST(GifExtensions, DamagedBlocks)
     // A short control block keeps the bytes that came and leaves the frame's flag alone.
     TTestImage Image;
     TTestFrame Frame(&Image);
-    ReadExtensions(Image, Frame, Bytes({0x21, 0xF9, 4, 1}));
+    ReadExtensions(Image, Frame, ByteString({0x21, 0xF9, 4, 1}));
     auto *Control = BlockAt<TGIFGraphicControlExtension>(Frame, 0);
     ASSERT_TRUE(Control);
     EXPECT_TRUE(Control->HasTransparencyFlag());
@@ -283,11 +268,11 @@ TEST(GifExtensions, DamagedBlocks)
 
     // An instance checks introducer and label itself.
     TMemoryStream In;
-    LoadBytes(In, Bytes({0x21, 0xFE, 0}));
+    LoadBytes(In, ByteString({0x21, 0xFE, 0}));
     TGIFGraphicControlExtension Wrong(&Frame);
     ExpectGifError([&] { Wrong.LoadFromStream(In); },
                    "Internal error: Extension Instance does not match Extension Label");
-    LoadBytes(In, Bytes({0x2C, 0xF9, 0}));
+    LoadBytes(In, ByteString({0x2C, 0xF9, 0}));
     ExpectGifError([&] { Wrong.LoadFromStream(In); }, "Invalid extension introducer");
 }
 
@@ -298,15 +283,15 @@ TEST(GifExtensions, ClassChoiceLeavesTheStreamWhereItWas)
         const TGIFExtensionClass *Class;
     };
     const TCase Cases[] = {
-        {Bytes({0xF9, 4, 0, 0, 0, 0, 0}), &TGIFGraphicControlExtension::ClassInfo},
-        {Bytes({0x01, 12}), &TGIFTextExtension::ClassInfo},
-        {Bytes({0xFE, 0}), &TGIFCommentExtension::ClassInfo},
-        {Bytes({0xFF, 11}) + "NETSCAPE2.0", &TGIFAppExtNSLoop::ClassInfo},
-        {Bytes({0xFF, 11}) + "SOMEBODY1.0", &TGIFUnknownAppExtension::ClassInfo},
-        {Bytes({0xFF, 10}) + "0123456789", &TGIFUnknownAppExtension::ClassInfo},
-        {Bytes({0xFF, 10}) + "0123", nullptr},
-        {Bytes({0xFF, 3}) + "abc", &TGIFUnknownAppExtension::ClassInfo},
-        {Bytes({0x55}), nullptr},
+        {ByteString({0xF9, 4, 0, 0, 0, 0, 0}), &TGIFGraphicControlExtension::ClassInfo},
+        {ByteString({0x01, 12}), &TGIFTextExtension::ClassInfo},
+        {ByteString({0xFE, 0}), &TGIFCommentExtension::ClassInfo},
+        {ByteString({0xFF, 11}) + "NETSCAPE2.0", &TGIFAppExtNSLoop::ClassInfo},
+        {ByteString({0xFF, 11}) + "SOMEBODY1.0", &TGIFUnknownAppExtension::ClassInfo},
+        {ByteString({0xFF, 10}) + "0123456789", &TGIFUnknownAppExtension::ClassInfo},
+        {ByteString({0xFF, 10}) + "0123", nullptr},
+        {ByteString({0xFF, 3}) + "abc", &TGIFUnknownAppExtension::ClassInfo},
+        {ByteString({0x55}), nullptr},
         {std::string(), nullptr},
     };
     for (const TCase &C : Cases) {

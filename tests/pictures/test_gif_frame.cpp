@@ -2,6 +2,7 @@
 // the two frame optimisations, making frames from bitmaps, rendering (plain,
 // dithered, with masks) and drawing (scaled, tiled, transparent).
 #include "pictures/gif/GifFrameImport.h"
+#include "test_gif_support.h"
 #include "pictures/gif/GifPicture.h"
 #include <QImage>
 #include <QStringList>
@@ -10,15 +11,9 @@
 
 namespace {
 
-void ExpectGifError(const std::function<void()> &Action, const char *Text)
-{
-    try {
-        Action();
-        ADD_FAILURE() << "no exception, expected " << Text;
-    } catch (const GIFException &E) {
-        EXPECT_EQ(E.Message(), QString::fromLatin1(Text));
-    }
-}
+using giftest::At;
+using giftest::Canvas24;
+using giftest::ExpectGifError;
 
 // A frame of the image with a local table and pixels from Pixel(x, y).
 TGIFSubImage &AddIndexedFrame(TGifPicture &Gif, const QRect &Bounds, const std::vector<TColor> &Colors,
@@ -41,22 +36,6 @@ void MakeTransparent(TGIFSubImage &Frame, int Index)
     Frame.ExtensionList().AppendItem(Block);
     Block->SetTransparencyFlag(true);
     Block->SetTransparentIndexChecked(uint8_t(Index));
-}
-
-std::unique_ptr<TBitmap> Canvas24(int W, int H, TColor Fill)
-{
-    auto B = std::make_unique<TBitmap>();
-    B->SetPixelFormat(pf24bit);
-    B->SetSize(W, H);
-    B->Canvas().Brush.Color = Fill;
-    B->Canvas().FillRect(QRect(0, 0, W, H));
-    B->Canvas().FreeContext();
-    return B;
-}
-
-TColor At(TBitmap &B, int X, int Y)
-{
-    return QRgbToTColor(B.ToQImage().pixel(X, Y));
 }
 
 std::unique_ptr<TBitmap> Bitmap24(int W, int H, const std::function<TColor(int, int)> &Color)

@@ -2,6 +2,7 @@
 // half-written), assignment, still drawing, MIME data, frame optimisation,
 // registration, and hostile or truncated files.
 #include "pictures/gif/GifPicture.h"
+#include "test_gif_support.h"
 #include "tests/common/AllocWatch.h"
 #include <QDir>
 #include <QFile>
@@ -16,15 +17,10 @@
 
 namespace {
 
-void ExpectGifError(const std::function<void()> &Action, const char *Text)
-{
-    try {
-        Action();
-        ADD_FAILURE() << "no exception, expected " << Text;
-    } catch (const GIFException &E) {
-        EXPECT_EQ(E.Message(), QString::fromLatin1(Text));
-    }
-}
+using giftest::At;
+using giftest::Canvas24;
+using giftest::ExpectGifError;
+using giftest::WriteBytes;
 
 TGIFSubImage &AddFrame(TGifPicture &Gif, const QRect &Bounds, const std::function<int(int, int)> &Pixel,
                        int Delay = -1)
@@ -57,7 +53,7 @@ std::unique_ptr<TGifPicture> Animation()
     return Gif;
 }
 
-std::string Bytes(TGifPicture &Gif)
+std::string PictureBytes(TGifPicture &Gif)
 {
     TMemoryStream Stream;
     Gif.SaveToStream(Stream);
@@ -74,30 +70,6 @@ QByteArray FileBytes(const QString &Name)
 {
     QFile F(Name);
     return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
-}
-
-void WriteFile(const QString &Name, const QByteArray &Data)
-{
-    QFile F(Name);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-    F.write(Data);
-}
-
-std::unique_ptr<TBitmap> Canvas24(int W, int H, TColor Fill)
-{
-    auto B = std::make_unique<TBitmap>();
-    B->SetPixelFormat(pf24bit);
-    B->SetSize(W, H);
-    B->Canvas().Brush.Color = Fill;
-    B->Canvas().FillRect(QRect(0, 0, W, H));
-    B->Canvas().FreeContext();
-    return B;
-}
-
-TColor At(TBitmap &B, int X, int Y)
-{
-    B.Canvas().FreeContext();
-    return QRgbToTColor(B.ToQImage().pixel(X, Y));
 }
 
 } // namespace
@@ -118,14 +90,14 @@ TEST(GifImage, Defaults)
     EXPECT_FALSE(Gif.DitherActive()); // no palette display here
     EXPECT_EQ(Gif.CompositeBitmap(), nullptr);
     EXPECT_TRUE(Gif.Equals(Gif));
-    ExpectGifError([&] { Bytes(Gif); }, GifText::UnsupportedVersion);
+    ExpectGifError([&] { PictureBytes(Gif); }, GifText::UnsupportedVersion);
 }
 
 TEST(GifImage, LoadsGrowTheScreenAndSavesReadBack)
 {
     auto Source = Animation();
     Source->Header().SetScreenWidth(2); // frames reach beyond the screen as written
-    const std::string Data = Bytes(*Source);
+    const std::string Data = PictureBytes(*Source);
     ASSERT_EQ(Data.substr(0, 6), "GIF89a");
     ASSERT_EQ(uint8_t(Data[6]), 2);
 
@@ -164,7 +136,7 @@ TEST(GifImage, SaveToWideFileNeverHarmsTheTarget)
     ASSERT_TRUE(Dir.isValid());
     const QString Target = Dir.filePath(QStringLiteral("动画.gif"));
     const QByteArray Original("an existing file");
-    WriteFile(Target, Original);
+    WriteBytes(Target, Original);
 
     auto Gif = Animation();
     EXPECT_FALSE(Gif->SaveToWideFile(Dir.filePath("missing/folder/x.gif")));
@@ -212,7 +184,7 @@ TEST(GifImage, AssignmentCopiesFramesAndSettings)
     ASSERT_EQ(Copy.Frames().ItemCount(), 2);
     EXPECT_NE(Copy.FrameAt(0), Source->FrameAt(0));
     EXPECT_EQ(Copy.FrameAt(0)->Image(), &Copy);
-    EXPECT_EQ(Bytes(Copy), Bytes(*Source));
+    EXPECT_EQ(PictureBytes(Copy), PictureBytes(*Source));
 
     // A bitmap becomes the single frame; the image converts back to a bitmap.
     auto Bitmap = Canvas24(3, 2, clBlue);
@@ -318,7 +290,7 @@ TEST(GifImage, OptimisingMergesAndCropsRepeatedFrames)
     Only.ExtensionList().AppendItem(Comment);
     Single.OptimizeFrames(ooCleanup, prNone);
     EXPECT_EQ(Only.ExtensionList().ItemCount(), 0);
-    EXPECT_EQ(Bytes(Single).substr(0, 6), "GIF87a");
+    EXPECT_EQ(PictureBytes(Single).substr(0, 6), "GIF87a");
 }
 
 TEST(GifImage, RegisteredForGifFiles)
@@ -340,11 +312,11 @@ TEST(GifImage, RegisteredForGifFiles)
 TEST(GifImage, HostileAndTruncatedFilesNeverCrash)
 {
     auto Source = Animation();
-    const std::string Data = Bytes(*Source);
-    auto Exercise = [](const std::string &Bytes) {
+    const std::string Data = PictureBytes(*Source);
+    auto Exercise = [](const std::string &PictureBytes) {
         TGifPicture Gif;
         try {
-            Load(Gif, Bytes);
+            Load(Gif, PictureBytes);
         } catch (const Exception &) {
         }
         try {
@@ -382,7 +354,6 @@ TEST(GifImage, HostileAndTruncatedFilesNeverCrash)
     TGifPicture Gif;
     ExpectGifError([&] { Load(Gif, Huge); }, GifText::InvalidDimensions);
 }
-
 
 // A 2048 x 2048 frame drawn onto a 16 x 16 target: the drawing converts what
 // reaches the target, never a 32-bit copy of the whole frame (the frame's

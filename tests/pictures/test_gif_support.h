@@ -6,9 +6,19 @@
 #include "pictures/gif/GifExtensions.h"
 #include "pictures/gif/GifLZW.h"
 #include "pictures/gif/GifStream.h"
+#include "platform/graphics/Bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,3 +152,55 @@ inline void LoadBytes(TMemoryStream &Stream, const std::string &Bytes)
     Stream.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
     Stream.SetPosition(0);
 }
+
+// Helpers the GIF tests share.
+namespace giftest {
+
+// The bytes as a string.
+inline std::string ByteString(std::initializer_list<int> Values)
+{
+    std::string S;
+    for (int V : Values)
+        S += char(V);
+    return S;
+}
+
+// Action must throw a GIFException with the message Text.
+inline void ExpectGifError(const std::function<void()> &Action, const char *Text)
+{
+    try {
+        Action();
+        ADD_FAILURE() << "no exception, expected " << Text;
+    } catch (const GIFException &E) {
+        EXPECT_EQ(E.Message(), QString::fromLatin1(Text));
+    }
+}
+
+// Writes Data as the whole file.
+inline void WriteBytes(const QString &Name, const QByteArray &Data)
+{
+    QFile F(Name);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write(Data);
+}
+
+// A pf24bit bitmap filled with Fill.
+inline std::unique_ptr<TBitmap> Canvas24(int W, int H, TColor Fill)
+{
+    auto B = std::make_unique<TBitmap>();
+    B->SetPixelFormat(pf24bit);
+    B->SetSize(W, H);
+    B->Canvas().Brush.Color = Fill;
+    B->Canvas().FillRect(QRect(0, 0, W, H));
+    B->Canvas().FreeContext();
+    return B;
+}
+
+// The colour of a pixel, after any painting still pending on the canvas.
+inline TColor At(TBitmap &B, int X, int Y)
+{
+    B.Canvas().FreeContext();
+    return QRgbToTColor(B.ToQImage().pixel(X, Y));
+}
+
+} // namespace giftest

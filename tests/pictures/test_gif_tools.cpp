@@ -12,6 +12,8 @@
 
 namespace {
 
+using giftest::WriteBytes;
+
 QString Tool(const char *Name)
 {
     QString Path = QStandardPaths::findExecutable(QString::fromLatin1(Name));
@@ -41,18 +43,11 @@ QByteArray RunTool(const char *Name, const QStringList &Args, const QByteArray &
     return P.readAllStandardOutput();
 }
 
-QByteArray ReadFile(const QString &Name)
+QByteArray ReadBytes(const QString &Name)
 {
     QFile F(Name);
     EXPECT_TRUE(F.open(QIODevice::ReadOnly)) << Name.toStdString();
     return F.readAll();
-}
-
-void WriteFile(const QString &Name, const QByteArray &Data)
-{
-    QFile F(Name);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-    F.write(Data);
 }
 
 std::string ToStd(const QByteArray &A)
@@ -101,7 +96,7 @@ QByteArray MagickRgb(const QString &File, int Frame = 0)
 QByteArray GiflibRgb(const QString &File, const QString &Out)
 {
     RunTool("gif2rgb", {"-1", "-o", Out, File});
-    return ReadFile(Out);
+    return ReadBytes(Out);
 }
 
 QByteArray CubeColours(int W, int H, unsigned Seed)
@@ -121,16 +116,16 @@ TEST(GifTools, ImageMagickFilesDecodeToTheSamePixels)
     QTemporaryDir Dir;
     const int W = 41, H = 29;
     const QByteArray Known = CubeColours(W, H, 3);
-    WriteFile(Dir.filePath("cube.ppm"), Ppm(W, H, Known));
+    WriteBytes(Dir.filePath("cube.ppm"), Ppm(W, H, Known));
     std::mt19937 Rng(8);
     QByteArray Many;
     for (int I = 0; I < W * H * 3; ++I)
         Many += char(Rng());
-    WriteFile(Dir.filePath("many.ppm"), Ppm(W, H, Many));
+    WriteBytes(Dir.filePath("many.ppm"), Ppm(W, H, Many));
     QByteArray Two;
     for (int I = 0; I < W * H; ++I)
         Two += QByteArray(3, char(I % 7 < 3 ? 0 : 255));
-    WriteFile(Dir.filePath("two.ppm"), Ppm(W, H, Two));
+    WriteBytes(Dir.filePath("two.ppm"), Ppm(W, H, Two));
 
     struct TCase {
         const char *Source;
@@ -152,7 +147,7 @@ TEST(GifTools, ImageMagickFilesDecodeToTheSamePixels)
         SCOPED_TRACE(C.Source + (" " + C.Options.join(' ')).toStdString());
         RunTool("convert", QStringList{Dir.filePath(C.Source)} + C.Options + QStringList{Gif});
         TTestImage Image;
-        ReadGif(Image, ReadFile(Gif));
+        ReadGif(Image, ReadBytes(Gif));
         EXPECT_TRUE(Image.Warnings.isEmpty()) << Image.Warnings.join('|').toStdString();
         ASSERT_EQ(Image.Frames().ItemCount(), 1);
         TTestFrame &Frame = Image.Frame(0);
@@ -167,7 +162,7 @@ TEST(GifTools, ImageMagickFilesDecodeToTheSamePixels)
         for (uint8_t Kind : {0, 1}) {
             Image.EncodingKind = Kind;
             const QString Back = Dir.filePath(QString("back%1-%2.gif").arg(N).arg(Kind));
-            WriteFile(Back, WriteGif(Image));
+            WriteBytes(Back, WriteGif(Image));
             EXPECT_TRUE(MagickRgb(Back) == Rgb) << "encoding kind " << int(Kind);
         }
     }
@@ -177,14 +172,14 @@ TEST(GifTools, ImageMagickAnimationKeepsLoopCommentAndFrames)
 {
     QTemporaryDir Dir;
     const int W = 20, H = 16;
-    WriteFile(Dir.filePath("a.ppm"), Ppm(W, H, CubeColours(W, H, 1)));
-    WriteFile(Dir.filePath("b.ppm"), Ppm(W, H, CubeColours(W, H, 2)));
+    WriteBytes(Dir.filePath("a.ppm"), Ppm(W, H, CubeColours(W, H, 1)));
+    WriteBytes(Dir.filePath("b.ppm"), Ppm(W, H, CubeColours(W, H, 2)));
     const QString Gif = Dir.filePath("anim.gif");
     const QString Comment(300, 'k');
     RunTool("convert", {"-delay", "7", "-comment", Comment, Dir.filePath("a.ppm"), Dir.filePath("b.ppm"), "-loop", "0", Gif});
 
     TTestImage Image;
-    ReadGif(Image, ReadFile(Gif));
+    ReadGif(Image, ReadBytes(Gif));
     ASSERT_EQ(Image.Frames().ItemCount(), 2);
     bool Looping = false;
     for (int F = 0; F < 2; ++F) {
@@ -208,10 +203,10 @@ TEST(GifTools, ImageMagickAnimationKeepsLoopCommentAndFrames)
 
     // Written back, the stream reads back to the same blocks and pixels.
     const QString Back = Dir.filePath("back.gif");
-    WriteFile(Back, WriteGif(Image));
+    WriteBytes(Back, WriteGif(Image));
     EXPECT_TRUE(MagickRgb(Back, 1) == FrameRgb(Image.Frame(1)));
     TTestImage Again;
-    ReadGif(Again, ReadFile(Back));
+    ReadGif(Again, ReadBytes(Back));
     EXPECT_TRUE(WriteGif(Again) == WriteGif(Image));
 }
 
@@ -243,11 +238,11 @@ TEST(GifTools, GiflibFilesDecodeToTheSameIndexes)
             Script += "\n";
         }
         const QString Gif = Dir.filePath(QString("gb%1.gif").arg(Bits));
-        WriteFile(Gif, RunTool("gifbuild", {}, Script));
+        WriteBytes(Gif, RunTool("gifbuild", {}, Script));
         SCOPED_TRACE(testing::Message() << "colours " << Colors);
 
         TTestImage Image;
-        ReadGif(Image, ReadFile(Gif));
+        ReadGif(Image, ReadBytes(Gif));
         EXPECT_TRUE(Image.Warnings.isEmpty()) << Image.Warnings.join('|').toStdString();
         ASSERT_EQ(Image.Frames().ItemCount(), 1);
         TTestFrame &Frame = Image.Frame(0);
@@ -267,7 +262,7 @@ TEST(GifTools, GiflibFilesDecodeToTheSameIndexes)
         for (uint8_t Kind : {0, 1}) {
             Image.EncodingKind = Kind;
             const QString Back = Dir.filePath(QString("gbback%1-%2.gif").arg(Bits).arg(Kind));
-            WriteFile(Back, WriteGif(Image));
+            WriteBytes(Back, WriteGif(Image));
             EXPECT_TRUE(GiflibRgb(Back, Dir.filePath("back.rgb")) == Expected) << "encoding kind " << int(Kind);
         }
     }
@@ -276,12 +271,12 @@ TEST(GifTools, GiflibFilesDecodeToTheSameIndexes)
     QByteArray Rgb;
     for (int I = 0; I < 30 * 20 * 3; ++I)
         Rgb += char(Rng());
-    WriteFile(Dir.filePath("in.rgb"), Rgb);
+    WriteBytes(Dir.filePath("in.rgb"), Rgb);
     for (int Bits : {2, 5, 8}) {
         const QString Gif = Dir.filePath(QString("q%1.gif").arg(Bits));
-        WriteFile(Gif, RunTool("gif2rgb", {"-1", "-c", QString::number(Bits), "-s", "30", "20", Dir.filePath("in.rgb")}));
+        WriteBytes(Gif, RunTool("gif2rgb", {"-1", "-c", QString::number(Bits), "-s", "30", "20", Dir.filePath("in.rgb")}));
         TTestImage Image;
-        ReadGif(Image, ReadFile(Gif));
+        ReadGif(Image, ReadBytes(Gif));
         ASSERT_EQ(Image.Frames().ItemCount(), 1);
         EXPECT_TRUE(FrameRgb(Image.Frame(0)) == GiflibRgb(Gif, Dir.filePath("q.rgb"))) << Bits;
     }
@@ -322,7 +317,7 @@ TEST(GifTools, OurFilesDecodeInBothTools)
                     SCOPED_TRACE(testing::Message() << "bits " << Bits << " size " << Shape.W << " interlaced "
                                                     << Interlaced << " kind " << int(Kind));
                     const QString Gif = Dir.filePath("ours.gif");
-                    WriteFile(Gif, WriteGif(Image));
+                    WriteBytes(Gif, WriteGif(Image));
                     const QByteArray Expected = FrameRgb(Frame);
                     EXPECT_TRUE(MagickRgb(Gif) == Expected);
                     EXPECT_TRUE(GiflibRgb(Gif, Dir.filePath("ours.rgb")) == Expected);

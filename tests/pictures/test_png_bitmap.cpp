@@ -13,14 +13,6 @@ using namespace pngtest;
 
 namespace {
 
-std::vector<std::string> ChunkNames(const Bytes &File)
-{
-    std::vector<std::string> Names;
-    for (const TFileChunk &C : SplitChunks(File))
-        Names.push_back(C.Name);
-    return Names;
-}
-
 Bytes ChunkData(const Bytes &File, const std::string &Name)
 {
     for (const TFileChunk &C : SplitChunks(File))

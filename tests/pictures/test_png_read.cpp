@@ -1,6 +1,7 @@
 // Reading PNG files: every colour type and depth against libpng, the public test files,
 // gamma, transparency, texts, chunk handling and damaged or hostile files.
 #include "test_png_support.h"
+#include "tests/common/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -20,14 +21,7 @@ struct TFormat {
 const TFormat AllFormats[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
                               {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
 
-Bytes ReadFile(const QString &Path)
-{
-    QFile F(Path);
-    if (!F.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray Data = F.readAll();
-    return Bytes(Data.begin(), Data.end());
-}
+using testfiles::ReadFile;
 
 // Replaces the data of the first chunk called Name (CRC recomputed by JoinChunks).
 Bytes WithChunk(const Bytes &File, const std::string &Name, const Bytes &Data)

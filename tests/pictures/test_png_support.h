@@ -57,6 +57,14 @@ struct TFileChunk {
     Bytes Data;
 };
 std::vector<TFileChunk> SplitChunks(const Bytes &File);
+// The chunk names of a PNG file, in file order.
+inline std::vector<std::string> ChunkNames(const Bytes &File)
+{
+    std::vector<std::string> Names;
+    for (const TFileChunk &C : SplitChunks(File))
+        Names.push_back(C.Name);
+    return Names;
+}
 // Signature, chunks and CRCs computed by zlib.
 Bytes JoinChunks(const std::vector<TFileChunk> &Chunks);
 

@@ -23,14 +23,6 @@ std::vector<int> RowFilters(const Bytes &File, int Height, int RowBytes)
     return Filters;
 }
 
-std::vector<std::string> ChunkNames(const Bytes &File)
-{
-    std::vector<std::string> Names;
-    for (const TFileChunk &C : SplitChunks(File))
-        Names.push_back(C.Name);
-    return Names;
-}
-
 } // namespace
 
 // Load a libpng file, save it, and libpng reads back the samples it wrote: every colour type

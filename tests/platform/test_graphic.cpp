@@ -79,14 +79,14 @@ public:
     std::unique_ptr<TGraphic> NewInstance() const override { return std::make_unique<TOtherGraphic>(); }
 };
 
-void WriteFile(const QString &Name, const QByteArray &Data)
+void WriteBytes(const QString &Name, const QByteArray &Data)
 {
     QFile F(Name);
     ASSERT_TRUE(F.open(QIODevice::WriteOnly));
     F.write(Data);
 }
 
-QByteArray ReadFile(const QString &Name)
+QByteArray ReadBytes(const QString &Name)
 {
     QFile F(Name);
     return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
@@ -114,7 +114,7 @@ protected:
 TEST_F(GraphicTest, LoadPicksTheClassByExtension)
 {
     const QString File = Path("photo.TGX");  // letter case of the extension is ignored
-    WriteFile(File, QByteArray("TGX\x05\x03\x02", 6));
+    WriteBytes(File, QByteArray("TGX\x05\x03\x02", 6));
     TPicture P;
     int Changes = 0;
     std::vector<TProgressStage> Stages;
@@ -157,8 +157,8 @@ TEST_F(GraphicTest, UnknownExtensionAndFailedLoads)
 
     // A failed load keeps the picture that was there.
     TPicture P;
-    WriteFile(Path("good.tgx"), QByteArray("TGX\x02\x02\x00", 6));
-    WriteFile(Path("bad.tgx"), QByteArray("NOPE"));
+    WriteBytes(Path("good.tgx"), QByteArray("TGX\x02\x02\x00", 6));
+    WriteBytes(Path("bad.tgx"), QByteArray("NOPE"));
     P.LoadFromFile(Path("good.tgx"));
     TGraphic *Old = P.Graphic();
     EXPECT_THROW(P.LoadFromFile(Path("bad.tgx")), EInvalidGraphic);
@@ -313,17 +313,17 @@ TEST_F(GraphicTest, ModifiedFlag)
 TEST_F(GraphicTest, FailedSaveKeepsTheOldFile)
 {
     const QString File = Path("keep.tgx");
-    WriteFile(File, QByteArray("ORIGINAL"));
+    WriteBytes(File, QByteArray("ORIGINAL"));
     TTestGraphic G;
     G.FW = 1;
     G.FH = 1;
     G.FailMidway = true;
     EXPECT_THROW(G.SaveToFile(File), EWriteError);
-    EXPECT_EQ(ReadFile(File), QByteArray("ORIGINAL"));
+    EXPECT_EQ(ReadBytes(File), QByteArray("ORIGINAL"));
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.tgx")});
 
     G.FailMidway = false;
     G.SaveToFile(File);
-    EXPECT_EQ(ReadFile(File), QByteArray("TGX\x01\x01\x00", 6));
+    EXPECT_EQ(ReadBytes(File), QByteArray("TGX\x01\x01\x00", 6));
     EXPECT_THROW(G.SaveToFile(Path("no/such/folder/x.tgx")), EFCreateError);
 }

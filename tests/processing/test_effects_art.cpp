@@ -7,12 +7,6 @@
 
 #include <set>
 
-namespace {
-
-TRgb Grey3(int V) { return {V, V, V}; }
-
-} // namespace
-
 TEST(ArtEffects, RefusedParametersLeaveThePicture)
 {
     TBitmap b, orig, texture, small;

@@ -9,14 +9,6 @@
 
 namespace {
 
-TRgb OnePixel(TRgb C, const std::function<void(TBitmap &)> &Effect)
-{
-    TBitmap b;
-    MakeFlat(b, 1, 1, C);
-    Effect(b);
-    return GetRgb(b, 0, 0);
-}
-
 struct PixelCase {
     const char *Name;
     std::function<void(TBitmap &)> Effect;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -94,4 +95,16 @@ inline std::vector<int> GreyValues(const TBitmap &B)
         for (int x = 0; x < B.Width(); ++x)
             out.push_back(GetRgb(B, x, y)[0]);
     return out;
+}
+
+// A grey colour.
+inline TRgb Grey3(int V) { return {V, V, V}; }
+
+// The colour a 1 x 1 picture of C takes under Effect.
+inline TRgb OnePixel(TRgb C, const std::function<void(TBitmap &)> &Effect)
+{
+    TBitmap b;
+    MakeFlat(b, 1, 1, C);
+    Effect(b);
+    return GetRgb(b, 0, 0);
 }

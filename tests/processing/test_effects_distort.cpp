@@ -9,8 +9,6 @@
 
 namespace {
 
-TRgb Grey3(int V) { return {V, V, V}; }
-
 // A host that records its command and inverts the region it gets.
 QByteArray LastCommand;
 int32_t InvertingHost(TGraphic *Graphic, const char *Command)

@@ -5,18 +5,6 @@
 
 #include <vector>
 
-namespace {
-
-TRgb OnePixel(TRgb C, const std::function<void(TBitmap &)> &Effect)
-{
-    TBitmap b;
-    MakeFlat(b, 1, 1, C);
-    Effect(b);
-    return GetRgb(b, 0, 0);
-}
-
-} // namespace
-
 TEST(EffectLevels, BrightContrastTable)
 {
     struct Case {

@@ -20,7 +20,7 @@ using namespace pxtest;
 namespace {
 
 // Random bytes in any format (floats spread over -0.2 .. 1.2).
-void FillRandom(TPxBitmap &B, int W, int H, TPxPixelFormat F, uint32_t Seed)
+void FillRandomLevels(TPxBitmap &B, int W, int H, TPxPixelFormat F, uint32_t Seed)
 {
     FillRandomFormat(B, W, H, F, Seed, [](uint32_t R) { return float(int(R % 1400) - 200) / 1000.0f; });
 }
@@ -72,7 +72,7 @@ int ExpectedGrey(const TPxBitmap &B, int X, int Y)
     }
 }
 
-bool White(const TPxBitmap &B, int X, int Y) { return PxGetBit(B.ScanLine(Y), X); }
+bool IsWhiteBit(const TPxBitmap &B, int X, int Y) { return PxGetBit(B.ScanLine(Y), X); }
 
 // A 1-bit page: white with black bars across its width (text lines) sloping
 // by Angle degrees (positive: falling to the right on screen).
@@ -96,14 +96,14 @@ TEST(LuminanceHistogram, EveryFormatCountsGreyLevels)
 {
     for (TPxPixelFormat f : AllFormats) {
         TPxBitmap b;
-        FillRandom(b, 37, 5, f, 100 + f);
+        FillRandomLevels(b, 37, 5, f, 100 + f);
         TPxLuminanceHistogram hist;
         hist.fill(77);
         PxLuminanceHistogram(b, hist);
         TPxLuminanceHistogram want{};
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 37; ++x)
-                ++want[size_t(f == px1g ? (White(b, x, y) ? 1 : 0) : ExpectedGrey(b, x, y))];
+                ++want[size_t(f == px1g ? (IsWhiteBit(b, x, y) ? 1 : 0) : ExpectedGrey(b, x, y))];
         EXPECT_EQ(hist, want) << int(f);
     }
     // A 1-bit picture counts at 0 and 1 only.
@@ -122,14 +122,14 @@ TEST(ConvertToBilevel, EveryFormatAgainstItsGreyLevels)
         if (f == px1g)
             continue;
         TPxBitmap b;
-        FillRandom(b, 29, 6, f, 7 + f);
+        FillRandomLevels(b, 29, 6, f, 7 + f);
         for (int threshold : {0, 100, 128, 256}) {
             TPxBitmap out(29, 6, px1g);
             TPxProgressRec p;
             PxConvertToBilevel(b, out, threshold, p);
             for (int y = 0; y < 6; ++y)
                 for (int x = 0; x < 29; ++x)
-                    ASSERT_EQ(White(out, x, y), ExpectedGrey(b, x, y) >= threshold)
+                    ASSERT_EQ(IsWhiteBit(out, x, y), ExpectedGrey(b, x, y) >= threshold)
                         << int(f) << " threshold " << threshold << " at " << x << "," << y;
         }
     }
@@ -161,8 +161,8 @@ TEST(ConvertToBilevel, ThresholdTable)
         TPxBitmap out(20, 4, px1g);
         TPxProgressRec p;
         PxConvertToBilevel(b, out, c.Threshold, p);
-        EXPECT_EQ(White(out, 0, 0), c.LeftWhite) << c.Threshold << " " << int(c.Left);
-        EXPECT_EQ(White(out, 19, 3), c.RightWhite) << c.Threshold << " " << int(c.Right);
+        EXPECT_EQ(IsWhiteBit(out, 0, 0), c.LeftWhite) << c.Threshold << " " << int(c.Left);
+        EXPECT_EQ(IsWhiteBit(out, 19, 3), c.RightWhite) << c.Threshold << " " << int(c.Right);
     }
 }
 
@@ -178,7 +178,7 @@ TEST(ConvertToBilevel, MaximumEntropySplitsTwoSpreadModes)
     TPxProgressRec p;
     PxConvertToBilevel(b, out, PxThresholdMaxEntropy, p);
     for (int x = 0; x < 42; ++x)
-        EXPECT_EQ(White(out, x, 0), x >= 21) << x;
+        EXPECT_EQ(IsWhiteBit(out, x, 0), x >= 21) << x;
 }
 
 TEST(ConvertToBilevel, ProgressCopyAndDestinationSize)
@@ -213,7 +213,7 @@ TEST(ConvertToBilevel, FastPathsMatchReference)
 {
     for (TPxPixelFormat f : AllFormats) {
         TPxBitmap b;
-        FillRandom(b, 403, 211, f, 55 + f);
+        FillRandomLevels(b, 403, 211, f, 55 + f);
         TPxLuminanceHistogram h1, h2;
         PxLuminanceHistogram(b, h1, TPxPath::Fast);
         PxLuminanceHistogram(b, h2, TPxPath::Reference);

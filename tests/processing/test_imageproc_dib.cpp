@@ -1,5 +1,6 @@
 // Packed DIB import and export, and the component's clipboard exchange.
 #include "codecs/pxformats.h"
+#include "tests/common/PxTestColors.h"
 #include "processing/imageproc/dibimport.h"
 #include "processing/imageproc/pixkitproc.h"
 #include "processing/imageproc/pixkitproc_clipboard.h"
@@ -91,7 +92,11 @@ int Import(const std::vector<uint8_t> &Dib, TPxBitmap &Out)
     return PxCopyDIBToBitmap(Dib.data(), int64_t(Dib.size()), Out);
 }
 
-const TPxRGB Red{0, 0, 255}, Green{0, 255, 0}, Blue{255, 0, 0}, White{255, 255, 255}, Black{0, 0, 0};
+using PxTestColors::Black;
+using PxTestColors::Blue;
+using PxTestColors::Green;
+using PxTestColors::Red;
+using PxTestColors::White;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Convolution filters and filter files, bump mapping, Gaussian blur and soft
 // shadows, the dialog parameter record.
 #include "platform/classes/Streams.h"
+#include "tests/common/PxTestColors.h"
 #include "platform/rtl/SysUtils.h"
 #include "processing/imageproc/convolution.h"
 #include "processing/imageproc/gaussblur.h"
@@ -17,7 +18,7 @@ using namespace pxtest;
 
 namespace {
 
-TPxRGB Grey(int V) { return TPxRGB{uint8_t(V), uint8_t(V), uint8_t(V)}; }
+using PxTestColors::Grey;
 
 // 3 x 3 black picture with a grey 90 centre.
 void Dot(TPxBitmap &B)

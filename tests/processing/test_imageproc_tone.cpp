@@ -1,5 +1,6 @@
 // Colour and tone operations, neighbourhood filters and automatic enhancement.
 #include "processing/imageproc/autoenhance.h"
+#include "tests/common/PxTestColors.h"
 #include "processing/imageproc/neighbourhood.h"
 #include "processing/imageproc/pixkitproc.h"
 #include "processing/imageproc/pixkitproc_helpers.h"
@@ -14,7 +15,7 @@ using namespace pxtest;
 
 namespace {
 
-TPxRGB Grey(int V) { return TPxRGB{uint8_t(V), uint8_t(V), uint8_t(V)}; }
+using PxTestColors::Grey;
 
 // One pixel through a worker.
 template <class F> TPxRGB One(const TPxRGB &C, F Worker)

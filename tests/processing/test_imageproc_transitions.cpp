@@ -2,6 +2,7 @@
 // random dots and boxes, pan and zoom, the ticking with a stepped clock, and
 // the image view showing the frames.
 #include "platform/rtl/Random.h"
+#include "tests/common/PxTestColors.h"
 #include "processing/imageproc/transitions.h"
 #include "processing/views/PixKitView.h"
 #include "test_pixkitproc_support.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr int W = 16, H = 8;
 constexpr TColor BackColour = 0x204060; // red 0x60, green 0x40, blue 0x20
 const TPxRGB B{0x20, 0x40, 0x60};
-const TPxRGB Red{0, 0, 255};
+using PxTestColors::Red;
 
 // Source and target say where each pixel came from: red and green carry the
 // position, blue which picture.

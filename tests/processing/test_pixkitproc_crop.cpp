@@ -1,5 +1,6 @@
 // Fill, crop, crop to the opaque area, rounded transparent corners, resolution.
 #include "processing/imageproc/pixkitproc.h"
+#include "tests/common/PxTestColors.h"
 #include "processing/imageproc/pixkitproc_crop.h"
 #include "test_pixkitproc_support.h"
 
@@ -23,7 +24,8 @@ protected:
     int Finished = 0;
 };
 
-const TPxRGB Red{0, 0, 255}, Green{0, 255, 0};
+using PxTestColors::Green;
+using PxTestColors::Red;
 
 } // namespace
 

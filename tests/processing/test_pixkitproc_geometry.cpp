@@ -2,6 +2,7 @@
 // dispatch, crop to the selection, clear, previews hand-over) and the shear and
 // nearest-sample rotations against the plain rotation formula.
 #include "processing/imageproc/pixkitproc.h"
+#include "tests/common/PxTestColors.h"
 #include "processing/imageproc/pixkitproc_formatconv.h"
 #include "processing/imageproc/pixkitproc_geometry.h"
 #include "processing/imageproc/rotatekernels.h"
@@ -33,7 +34,10 @@ protected:
     int Finished = 0;
 };
 
-const TPxRGB Red{0, 0, 255}, Green{0, 255, 0}, Blue{255, 0, 0}, White{255, 255, 255};
+using PxTestColors::Blue;
+using PxTestColors::Green;
+using PxTestColors::Red;
+using PxTestColors::White;
 
 } // namespace
 

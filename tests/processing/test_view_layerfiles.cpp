@@ -9,7 +9,7 @@
 
 namespace {
 
-TPxRGB At(const TPxBitmap &B, int X, int Y)
+TPxRGB PixelAt(const TPxBitmap &B, int X, int Y)
 {
     return B.GetPixelRGB(X, Y);
 }
@@ -74,7 +74,7 @@ TEST_F(ViewLayerFiles, LayersFileReplacesTheViewsLayers)
     EXPECT_EQ(Red.PosX, 4);
     EXPECT_EQ(Red.PosY, 3);
     EXPECT_EQ(Red.Transparency, 128);
-    EXPECT_EQ(At(Red.Bitmap, 2, 1), (TPxRGB{0, 0, 255}));
+    EXPECT_EQ(PixelAt(Red.Bitmap, 2, 1), (TPxRGB{0, 0, 255}));
     EXPECT_FALSE(Target.Layers(2).Visible);
     EXPECT_EQ(Target.Layers(0).Bitmap.Width(), 8);
     EXPECT_NE(Target.LayerId(0), Target.LayerId(1));
@@ -85,8 +85,8 @@ TEST_F(ViewLayerFiles, LayersFileReplacesTheViewsLayers)
     ASSERT_FALSE(Lone.Aborting);
     const TPxBitmap &M = *Lone.PxBitmap();
     ASSERT_EQ(M.Width(), 8);
-    EXPECT_EQ(At(M, 0, 0), (TPxRGB{255, 0, 0}));  // the hidden green layer is left out
-    const TPxRGB Mixed = At(M, 5, 4);              // half red over blue
+    EXPECT_EQ(PixelAt(M, 0, 0), (TPxRGB{255, 0, 0}));  // the hidden green layer is left out
+    const TPxRGB Mixed = PixelAt(M, 5, 4);              // half red over blue
     EXPECT_NEAR(Mixed.r, 128, 2);
     EXPECT_NEAR(Mixed.b, 127, 2);
 }
@@ -107,8 +107,8 @@ TEST_F(ViewLayerFiles, PsdLayersGoToTheViewWhenAsked)
         TPixKitIO Lone;
         Lone.LoadFromFile(Path("doc.psd"));
         ASSERT_FALSE(Lone.Aborting);
-        EXPECT_EQ(At(*Lone.PxBitmap(), 0, 0), (TPxRGB{0, 255, 0}));
-        EXPECT_EQ(At(*Lone.PxBitmap(), 7, 0), (TPxRGB{255, 0, 0}));
+        EXPECT_EQ(PixelAt(*Lone.PxBitmap(), 0, 0), (TPxRGB{0, 255, 0}));
+        EXPECT_EQ(PixelAt(*Lone.PxBitmap(), 7, 0), (TPxRGB{255, 0, 0}));
     }
 
     struct Case {
@@ -130,14 +130,14 @@ TEST_F(ViewLayerFiles, PsdLayersGoToTheViewWhenAsked)
             continue;
         const int First = C.Replace ? 0 : 1;
         if (!C.Replace)
-            EXPECT_EQ(At(Target.Layers(0).Bitmap, 0, 0), (TPxRGB{9, 9, 9}));
+            EXPECT_EQ(PixelAt(Target.Layers(0).Bitmap, 0, 0), (TPxRGB{9, 9, 9}));
         EXPECT_EQ(Target.Layers(First).Bitmap.Width(), 8);
         const TPxLayer &Red = Target.Layers(First + 1);
         EXPECT_EQ(Red.PosX, 4);
         EXPECT_EQ(Red.PosY, 3);
         EXPECT_EQ(Red.Bitmap.Width(), 3);
-        EXPECT_EQ(At(Red.Bitmap, 0, 0), (TPxRGB{0, 0, 255}));
-        EXPECT_EQ(At(Target.Layers(First + 2).Bitmap, 1, 1), (TPxRGB{0, 255, 0}));
+        EXPECT_EQ(PixelAt(Red.Bitmap, 0, 0), (TPxRGB{0, 0, 255}));
+        EXPECT_EQ(PixelAt(Target.Layers(First + 2).Bitmap, 1, 1), (TPxRGB{0, 255, 0}));
     }
 }
 

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace quickview_test_viewbrowse {
+
 using QView::TfmView;
 
 namespace {
@@ -359,3 +361,5 @@ TEST_F(ViewBrowse, NoButtonTakesTheKeyboardFocus)
     for (QAbstractButton *B : View.findChildren<QAbstractButton *>())
         EXPECT_FALSE(B->focusPolicy() & Qt::TabFocus) << B->objectName().toStdString() << " " << B->text().toStdString();
 }
+
+} // namespace quickview_test_viewbrowse

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace quickview_test_viewops {
+
 using namespace QView;
 
 namespace {
@@ -506,3 +508,5 @@ TEST_F(ViewOps, BannerMovesDrawnThumbnailsAndJumps)
     B.BtnOpenClick(GetTag(B.lblPic[5]));
     EXPECT_EQ(View->CurrentIndex(), 10);
 }
+
+} // namespace quickview_test_viewops

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+namespace readers_test_rla_psp {
+
 using namespace readertest;
 
 namespace {
@@ -462,3 +464,5 @@ TEST(PspReader, RefusedAndDamagedFiles)
         ExpectSafeOnDamage(TPspWriter(ColourFile(PatternSamples(19, 7, 4, 8, 3), Compression, true)).Make(),
                            LoadUnlessHuge<TPSPGraphic>, 5, Seed++);
 }
+
+} // namespace readers_test_rla_psp

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace readers_test_tiff {
+
 using namespace readertest;
 
 namespace {
@@ -726,3 +728,5 @@ TEST(TiffReader, DamagedFilesEndInPictureOrError)
         ExpectSafeOnDamage(F, LoadUnlessHuge<TTIFFGraphic>, std::max<size_t>(1, F.size() / 97), Seed++);
     SetReaderWarningHandler(nullptr);
 }
+
+} // namespace readers_test_tiff

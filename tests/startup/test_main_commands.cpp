@@ -57,6 +57,7 @@
 #include <map>
 #include <set>
 
+namespace startup_test_main_commands {
 
 namespace {
 
@@ -970,5 +971,7 @@ TEST_F(OvixStart, MainWindowTakesItsSkinAlongWhenItGoes)
     Main.reset();
     EXPECT_EQ(GetSkinData(), nullptr);
 }
+
+} // namespace startup_test_main_commands
 
 #include "test_main_commands.moc"

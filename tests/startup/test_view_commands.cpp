@@ -58,6 +58,8 @@
 
 #include <dlfcn.h>
 
+namespace startup_test_view_commands {
+
 namespace {
 
 struct TSig {
@@ -1127,5 +1129,7 @@ TEST_F(ViewCommands, EveryCommandIsCovered)
 }
 
 }  // namespace
+
+} // namespace startup_test_view_commands
 
 #include "test_view_commands.moc"

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <set>
 
+namespace updater_test_man_commands {
+
 namespace {
 
 class ManCommands : public UpdaterTest {
@@ -216,3 +218,5 @@ TEST_F(ManCommands, WithoutAnUpdateHostNothingIsAsked)
     }
     QApplication::setApplicationDisplayName(QStringLiteral("Ovix"));
 }
+
+} // namespace updater_test_man_commands

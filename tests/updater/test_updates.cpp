@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+namespace updater_test_updates {
+
 namespace {
 
 QByteArray Sha(const QByteArray &Data)
@@ -443,3 +445,5 @@ TEST_F(SilentUpdate, HiddenWindowRunsThePassAndCloses)
 }
 
 } // namespace
+
+} // namespace updater_test_updates

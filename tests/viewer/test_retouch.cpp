@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace viewer_test_retouch {
+
 namespace {
 
 void Flat(TBitmap &B, int W, int H, uint8_t Blue, uint8_t Green, uint8_t Red)
@@ -504,3 +506,5 @@ TEST_F(ToolFolder, ViewWindowItemsOpenTheTools)
     }
     View->FormDestroy();
 }
+
+} // namespace viewer_test_retouch

@@ -41,6 +41,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace viewer_test_rotate_cutout {
+
 namespace {
 
 // Every pixel distinct, so a turn or flip shows exactly where each went.
@@ -852,3 +854,5 @@ TEST_F(Folder, ClosingAnEditedPictureAsksFirst)
     EXPECT_EQ(LoadRecompositSettings(Dir.filePath(QStringLiteral("Ovix2.ini"))).SelType, 0);
     EXPECT_TRUE(QFileInfo::exists(Dir.filePath(QStringLiteral("Ovix2.ini"))));
 }
+
+} // namespace viewer_test_rotate_cutout

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace viewer_test_undolist {
+
 using namespace picturefiles;
 
 namespace {
@@ -226,3 +228,5 @@ TEST_F(UndoStore, FailedWriteStillMarksModifiedAndTellsOnce)
 }
 
 } // namespace
+
+} // namespace viewer_test_undolist

@@ -126,19 +126,20 @@ X
 # ---- calendars
 K="$D/Calendar/01简约"
 mkdir -p "$K"
-$IM -size 480x640 xc:'#ffffff' -fill '#dfe7fd' -draw 'rectangle 0,0 479,360' -fill '#cddafd' \
-    -draw 'rectangle 20,20 459,340' -fill '#8093f1' -draw 'rectangle 0,360 479,366' -strip -colors 16 \
-    PNG8:"$K/month.png"
-ini "$K/month.ini" <<'X'
-[Title]
-Name=单月台历
-Author=Ovix
-Version=1.0
-[Main]
-File=month.png
-Rect_Pic=20,20,460,341
-FitRect=0
-CalMonthNum=1
+# calendar NAME SIZE PAPER BAND PANEL RULE BAND_RECT PANEL_RECT RULE_RECT TITLE PIC_RECT MONTHS
+# draws NAME.png (paper, a band, the photo panel on it and a rule below) and writes
+# NAME.ini; the lines after CalMonthNum (fonts and places) come on standard input.
+calendar() {
+    $IM -size "$2" xc:"$3" -fill "$4" -draw "rectangle $7" -fill "$5" -draw "rectangle $8" \
+        -fill "$6" -draw "rectangle $9" -strip -colors 16 PNG8:"$K/$1.png"
+    {
+        printf '[Title]\nName=%s\nAuthor=Ovix\nVersion=1.0\n[Main]\nFile=%s.png\nRect_Pic=%s\nFitRect=0\nCalMonthNum=%s\n' \
+            "${10}" "$1" "${11}" "${12}"
+        cat
+    } | ini "$K/$1.ini"
+}
+calendar month 480x640 '#ffffff' '#dfe7fd' '#cddafd' '#8093f1' '0,0 479,360' '20,20 459,340' '0,360 479,366' \
+    单月台历 20,20,460,341 1 <<'X'
 Font_Year="Microsoft Sans Serif", 26, [], [clBlack]
 Font_Month="Microsoft Sans Serif", 22, [], [clBlack]
 LeftTop_Year=360,378
@@ -150,19 +151,8 @@ LeftTop_Shengxiao=300,378
 LeftTop_Month=24,378
 LeftTop_Week=22,408
 X
-$IM -size 640x480 xc:'#fffdf7' -fill '#f6e7cb' -draw 'rectangle 0,0 639,230' -fill '#e9d3a6' \
-    -draw 'rectangle 170,14 469,216' -fill '#c9a66b' -draw 'rectangle 0,230 639,234' -strip -colors 16 \
-    PNG8:"$K/twin.png"
-ini "$K/twin.ini" <<'X'
-[Title]
-Name=双月挂历
-Author=Ovix
-Version=1.0
-[Main]
-File=twin.png
-Rect_Pic=170,14,470,217
-FitRect=0
-CalMonthNum=2
+calendar twin 640x480 '#fffdf7' '#f6e7cb' '#e9d3a6' '#c9a66b' '0,0 639,230' '170,14 469,216' '0,230 639,234' \
+    双月挂历 170,14,470,217 2 <<'X'
 Font_Year="Microsoft Sans Serif", 24, [], [clBlack]
 Font_Month="Microsoft Sans Serif", 18, [], [clBlack]
 LeftTop_Year=20,20

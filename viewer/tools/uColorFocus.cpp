@@ -21,7 +21,7 @@
 namespace {
 
 const char *const TypeCaptions[4] = {"彩色棒", "背景虚化", "黑白背景虚化", "局部马赛克"};
-const AnsiString Section = "ClrFocus";
+const AnsiString FocusSection = "ClrFocus";
 
 } // namespace
 
@@ -30,8 +30,8 @@ TColorFocusSettings LoadColorFocusSettings(const QString &IniFile)
     TColorFocusSettings S;
     try {
         TmhQuickIni Ini(IniFile);
-        S.Radius = std::clamp(Ini.ReadInteger(Section, "Radius", 20), 1, 100);
-        S.Blur = std::clamp(Ini.ReadInteger(Section, "Blur", 5), 1, 10);
+        S.Radius = std::clamp(Ini.ReadInteger(FocusSection, "Radius", 20), 1, 100);
+        S.Blur = std::clamp(Ini.ReadInteger(FocusSection, "Blur", 5), 1, 10);
     } catch (...) {
     }
     return S;
@@ -41,8 +41,8 @@ void SaveColorFocusSettings(const QString &IniFile, const TColorFocusSettings &S
 {
     try {
         TmhQuickIni Ini(IniFile);
-        Ini.WriteInteger(Section, "Radius", S.Radius);
-        Ini.WriteInteger(Section, "Blur", S.Blur);
+        Ini.WriteInteger(FocusSection, "Radius", S.Radius);
+        Ini.WriteInteger(FocusSection, "Blur", S.Blur);
     } catch (...) {
     }
 }

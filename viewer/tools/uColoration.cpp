@@ -34,7 +34,7 @@
 
 namespace {
 
-const AnsiString Section = "Clration";
+const AnsiString ColorationSection = "Clration";
 
 struct TModeRow {
     int Mode, Page;
@@ -45,7 +45,7 @@ const TModeRow ModeRows[] = {
     {2, 2, "磨皮笔", "磨皮力度"},  {3, 3, "美白笔", "美白力度"},        {4, 4, "祛斑笔", "祛斑力度"},
     {6, 6, "放大笔", "放大力度"},  {8, 8, "还原笔", ""},                {9, 9, "瘦脸塑身笔", "瘦脸塑身力度"},
 };
-const char *const PageNames[10] = {"变色笔", "去红眼", "磨皮祛痘", "皮肤美白", "祛斑祛痘",
+const char *const ToolPageNames[10] = {"变色笔", "去红眼", "磨皮祛痘", "皮肤美白", "祛斑祛痘",
                                    "色调变色笔", "眼睛变大", "", "还原笔", "瘦脸塑体"};
 const TColor HairColors[] = {clBlack, 0x9E7C3B, 0x25B7ED, 0x61999C, 0xCC0182, 0x34287B, 0x9D52D5, 0x294F8F,
                              clSilver, clRed};
@@ -57,12 +57,6 @@ const TModeRow &RowOf(int Mode)
         if (R.Mode == Mode)
             return R;
     return ModeRows[0];
-}
-
-QColor ToQColor(TColor Color)
-{
-    const TColor C = ColorToRGB(Color);
-    return QColor(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
 }
 
 AnsiString Key(const char *Word, int Mode) { return AnsiString(Word) + std::to_string(ColorationSuffix(Mode)); }
@@ -110,16 +104,16 @@ TColorationSettings LoadColorationSettings(const QString &IniFile, int Mode)
     S.Blur = Suffix == 0 ? 6 : Mode == 6 ? 20 : 3;
     try {
         TmhQuickIni Ini(IniFile);
-        S.Radius = std::clamp(Ini.ReadInteger(Section, Key("Radius", Mode), 20), 1, 100);
-        S.Blur = Mode == 6 ? std::clamp(Ini.ReadInteger(Section, Key("Blur", Mode), S.Blur), -100, 100)
-                           : std::clamp(Ini.ReadInteger(Section, Key("Blur", Mode), S.Blur), 1, 10);
+        S.Radius = std::clamp(Ini.ReadInteger(ColorationSection, Key("Radius", Mode), 20), 1, 100);
+        S.Blur = Mode == 6 ? std::clamp(Ini.ReadInteger(ColorationSection, Key("Blur", Mode), S.Blur), -100, 100)
+                           : std::clamp(Ini.ReadInteger(ColorationSection, Key("Blur", Mode), S.Blur), 1, 10);
         try {
-            S.Color = StringToColor(Ini.ReadString(Section, Key("Color", Mode), "$00506476"));
+            S.Color = StringToColor(Ini.ReadString(ColorationSection, Key("Color", Mode), "$00506476"));
         } catch (...) {
         }
-        S.HSL = std::clamp(Ini.ReadInteger(Section, Key("HSL", Mode), 0), -180, 180);
-        S.HSLIdx = Ini.ReadInteger(Section, "HSLIdx", 0) == 5 ? 5 : 0;
-        S.SmoothWhite = Ini.ReadBool(Section, "bSmoothWhite", true);
+        S.HSL = std::clamp(Ini.ReadInteger(ColorationSection, Key("HSL", Mode), 0), -180, 180);
+        S.HSLIdx = Ini.ReadInteger(ColorationSection, "HSLIdx", 0) == 5 ? 5 : 0;
+        S.SmoothWhite = Ini.ReadBool(ColorationSection, "bSmoothWhite", true);
     } catch (...) {
     }
     return S;
@@ -129,13 +123,13 @@ void SaveColorationSettings(const QString &IniFile, int Mode, int Page, const TC
 {
     try {
         TmhQuickIni Ini(IniFile);
-        Ini.WriteInteger(Section, Key("Radius", Mode), S.Radius);
-        Ini.WriteInteger(Section, Key("Blur", Mode), S.Blur);
-        Ini.WriteString(Section, Key("Color", Mode), ColorToString(S.Color));
-        Ini.WriteInteger(Section, Key("HSL", Mode), S.HSL);
+        Ini.WriteInteger(ColorationSection, Key("Radius", Mode), S.Radius);
+        Ini.WriteInteger(ColorationSection, Key("Blur", Mode), S.Blur);
+        Ini.WriteString(ColorationSection, Key("Color", Mode), ColorToString(S.Color));
+        Ini.WriteInteger(ColorationSection, Key("HSL", Mode), S.HSL);
         if (Page == 0 || Page == 5)
-            Ini.WriteInteger(Section, "HSLIdx", Page);
-        Ini.WriteBool(Section, "bSmoothWhite", S.SmoothWhite);
+            Ini.WriteInteger(ColorationSection, "HSLIdx", Page);
+        Ini.WriteBool(ColorationSection, "bSmoothWhite", S.SmoothWhite);
     } catch (...) {
     }
 }
@@ -161,7 +155,7 @@ TfmColoration::TfmColoration(TBitmap &Source, int Mode, const TColorationSetting
     for (int i = 0; i < 10; ++i) {
         Pages[i] = new QWidget(Notebook1);
         Pages[i]->setObjectName(QStringLiteral("TabSheet%1").arg(i));
-        Pages[i]->setWindowTitle(QString::fromUtf8(PageNames[i]));
+        Pages[i]->setWindowTitle(QString::fromUtf8(ToolPageNames[i]));
         Notebook1->addWidget(Pages[i]);
     }
     FTools->insertWidget(6, Notebook1);
@@ -173,7 +167,7 @@ TfmColoration::TfmColoration(TBitmap &Source, int Mode, const TColorationSetting
             auto *B = new QToolButton(Panel);
             B->setObjectName(QStringLiteral("PanelClr%1").arg(i));
             B->setFixedSize(24, 24);
-            B->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;").arg(ToQColor(Colors[i]).name()));
+            B->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;").arg(TColorToQColor(Colors[i]).name()));
             const TColor C = Colors[i];
             connect(B, &QToolButton::clicked, this, [this, C] { PanelClr0Click(C); });
             Grid->addWidget(B, i / 5, i % 5);
@@ -470,7 +464,7 @@ void TfmColoration::tbBlurChanged()
 void TfmColoration::SetColor(TColor Color)
 {
     FColor = Color;
-    PanelColor->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;").arg(ToQColor(Color).name()));
+    PanelColor->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;").arg(TColorToQColor(Color).name()));
 }
 
 void TfmColoration::Button1Click()

@@ -22,14 +22,8 @@
 
 namespace {
 
-const AnsiString Section = "FreeCrop";
-QPointer<TfmDelBackground> Running;
-
-QColor ToQColor(TColor Color)
-{
-    const TColor C = ColorToRGB(Color);
-    return QColor(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
-}
+const AnsiString DelBackSection = "FreeCrop";
+QPointer<TfmDelBackground> RunningDelBackground;
 
 } // namespace
 
@@ -38,16 +32,16 @@ TDelBackgroundSettings LoadDelBackgroundSettings(const QString &IniFile)
     TDelBackgroundSettings S;
     try {
         TmhQuickIni Ini(IniFile);
-        S.Mode = std::clamp(Ini.ReadInteger(Section, "DelBgMode", 0), 0, 2);
-        S.Zone = std::clamp(Ini.ReadInteger(Section, "DelBgZone", 1), 0, 1);
-        S.Feather = Ini.ReadInteger(Section, "DelBgCbF", 1) != 0;
-        S.FeatherRadius = std::clamp(Ini.ReadInteger(Section, "DelBgFeather", 5), 0, 255);
+        S.Mode = std::clamp(Ini.ReadInteger(DelBackSection, "DelBgMode", 0), 0, 2);
+        S.Zone = std::clamp(Ini.ReadInteger(DelBackSection, "DelBgZone", 1), 0, 1);
+        S.Feather = Ini.ReadInteger(DelBackSection, "DelBgCbF", 1) != 0;
+        S.FeatherRadius = std::clamp(Ini.ReadInteger(DelBackSection, "DelBgFeather", 5), 0, 255);
         try {
-            S.FillColor = StringToColor(Ini.ReadString(Section, "DelBgFillClr", "clWhite"));
+            S.FillColor = StringToColor(Ini.ReadString(DelBackSection, "DelBgFillClr", "clWhite"));
         } catch (...) {
         }
-        S.Blur = std::clamp(Ini.ReadInteger(Section, "DelBgBlur", 5), 0, 255);
-        S.ColorBlur = Ini.ReadInteger(Section, "FeatherClr", 1) != 0;
+        S.Blur = std::clamp(Ini.ReadInteger(DelBackSection, "DelBgBlur", 5), 0, 255);
+        S.ColorBlur = Ini.ReadInteger(DelBackSection, "FeatherClr", 1) != 0;
     } catch (...) {
     }
     return S;
@@ -57,13 +51,13 @@ void SaveDelBackgroundSettings(const QString &IniFile, const TDelBackgroundSetti
 {
     try {
         TmhQuickIni Ini(IniFile);
-        Ini.WriteInteger(Section, "DelBgMode", S.Mode);
-        Ini.WriteInteger(Section, "DelBgZone", S.Zone);
-        Ini.WriteInteger(Section, "DelBgCbF", S.Feather ? 1 : 0);
-        Ini.WriteInteger(Section, "DelBgFeather", S.FeatherRadius);
-        Ini.WriteString(Section, "DelBgFillClr", ColorToString(S.FillColor));
-        Ini.WriteInteger(Section, "DelBgBlur", S.Blur);
-        Ini.WriteInteger(Section, "FeatherClr", S.ColorBlur ? 1 : 0);
+        Ini.WriteInteger(DelBackSection, "DelBgMode", S.Mode);
+        Ini.WriteInteger(DelBackSection, "DelBgZone", S.Zone);
+        Ini.WriteInteger(DelBackSection, "DelBgCbF", S.Feather ? 1 : 0);
+        Ini.WriteInteger(DelBackSection, "DelBgFeather", S.FeatherRadius);
+        Ini.WriteString(DelBackSection, "DelBgFillClr", ColorToString(S.FillColor));
+        Ini.WriteInteger(DelBackSection, "DelBgBlur", S.Blur);
+        Ini.WriteInteger(DelBackSection, "FeatherClr", S.ColorBlur ? 1 : 0);
     } catch (...) {
     }
 }
@@ -245,7 +239,7 @@ void TfmDelBackground::TrackFeatherChange()
 void TfmDelBackground::SetFillColor(TColor Color)
 {
     FFill = Color;
-    PanelFillColor->setStyleSheet(QStringLiteral("background: %1;").arg(ToQColor(Color).name()));
+    PanelFillColor->setStyleSheet(QStringLiteral("background: %1;").arg(TColorToQColor(Color).name()));
 }
 
 void TfmDelBackground::PanelFillColorClick()
@@ -263,7 +257,7 @@ void TfmDelBackground::btnOKClick()
 
 TfmDelBackground *DelBackgroundDialog()
 {
-    return Running.data();
+    return RunningDelBackground.data();
 }
 
 bool ShowDelBackgroundDialog(TPixKitView &View)
@@ -272,9 +266,9 @@ bool ShowDelBackgroundDialog(TPixKitView &View)
     TfmDelBackground Dialog(View);
     ApplySkin(&Dialog, true);
     Dialog.SetSettings(LoadDelBackgroundSettings(IniFile));
-    Running = &Dialog;
+    RunningDelBackground = &Dialog;
     const bool Ok = Dialog.ShowModal() == mrOk;
-    Running = nullptr;
+    RunningDelBackground = nullptr;
     if (Ok)
         SaveDelBackgroundSettings(IniFile, Dialog.Settings());
     return Ok;

@@ -24,12 +24,6 @@
 
 namespace {
 
-QColor ToQColor(TColor Color)
-{
-    const TColor C = ColorToRGB(Color);
-    return QColor(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
-}
-
 QSpinBox *Spin(QWidget *Parent, const char *Name, int Min, int Max, int Step)
 {
     auto *S = new QSpinBox(Parent);
@@ -138,7 +132,7 @@ TfmExtendBorder::TfmExtendBorder(TBitmap &Graphic, QWidget *Parent) : TForm(Pare
     TColor Base = clGray, Light = clGray, Contrast = clGray;
     GetSkinPanelColors(Base, Light, Contrast);
     QPalette Pal = PanelPreview->palette();
-    Pal.setColor(QPalette::Window, ToQColor(Light));
+    Pal.setColor(QPalette::Window, TColorToQColor(Light));
     PanelPreview->setPalette(Pal);
     ImagePreview = new QLabel(PanelPreview);
     ImagePreview->setObjectName(QStringLiteral("ImagePreview"));
@@ -165,7 +159,7 @@ TfmExtendBorder::TfmExtendBorder(TBitmap &Graphic, QWidget *Parent) : TForm(Pare
 void TfmExtendBorder::SetPanelColor(QPushButton *Panel, TColor Color)
 {
     (Panel == PanelColor ? FFillClr : FShadowClr) = Color;
-    const QColor C = ToQColor(Color);
+    const QColor C = TColorToQColor(Color);
     Panel->setStyleSheet(QStringLiteral("background-color: %1; color: %2;")
                              .arg(C.name(), C.lightness() > 128 ? QStringLiteral("black") : QStringLiteral("white")));
 }

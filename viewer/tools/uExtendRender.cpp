@@ -11,12 +11,12 @@
 
 namespace {
 
-const AnsiString Section = "Extend";
+const AnsiString ExtendSection = "Extend";
 
 TColor ReadColor(TmhQuickIni &Ini, const AnsiString &Key, const AnsiString &Default, TColor Fallback)
 {
     try {
-        return StringToColor(Ini.ReadString(Section, Key, Default));
+        return StringToColor(Ini.ReadString(ExtendSection, Key, Default));
     } catch (...) {
         return Fallback;
     }
@@ -31,20 +31,20 @@ TExtendSettings LoadExtendSettings(const QString &IniFile)
     TExtendSettings S;
     try {
         TmhQuickIni Ini(IniFile);
-        S.Unit = Ini.ReadInteger(Section, "Unit", 0) == 1 ? 1 : 0;
-        S.KeepSame = Ini.ReadBool(Section, "KeepSame", false);
-        S.Up = std::clamp(Ini.ReadInteger(Section, "UpB", 100), 0, 2000);
-        S.Down = std::clamp(Ini.ReadInteger(Section, "UpD", 100), 0, 2000);
-        S.Left = std::clamp(Ini.ReadInteger(Section, "UpL", 0), 0, 2000);
-        S.Right = std::clamp(Ini.ReadInteger(Section, "UpR", 0), 0, 2000);
-        S.FillColor = Ini.ReadBool(Section, "bFillClr", true);
+        S.Unit = Ini.ReadInteger(ExtendSection, "Unit", 0) == 1 ? 1 : 0;
+        S.KeepSame = Ini.ReadBool(ExtendSection, "KeepSame", false);
+        S.Up = std::clamp(Ini.ReadInteger(ExtendSection, "UpB", 100), 0, 2000);
+        S.Down = std::clamp(Ini.ReadInteger(ExtendSection, "UpD", 100), 0, 2000);
+        S.Left = std::clamp(Ini.ReadInteger(ExtendSection, "UpL", 0), 0, 2000);
+        S.Right = std::clamp(Ini.ReadInteger(ExtendSection, "UpR", 0), 0, 2000);
+        S.FillColor = Ini.ReadBool(ExtendSection, "bFillClr", true);
         S.FillClr = ReadColor(Ini, "FillClr", "clWhite", clWhite);
-        S.FillImg = AnsiToWide(Ini.ReadString(Section, "FillImg", ""));
-        S.Shadow = Ini.ReadBool(Section, "Shadow", false);
+        S.FillImg = AnsiToWide(Ini.ReadString(ExtendSection, "FillImg", ""));
+        S.Shadow = Ini.ReadBool(ExtendSection, "Shadow", false);
         S.ShadowClr = ReadColor(Ini, "ShadowClr", "clBlack", clBlack);
-        S.Radius = std::clamp(Ini.ReadInteger(Section, "Radius", 5), 1, 100);
-        S.OfsX = std::clamp(Ini.ReadInteger(Section, "OfsX", 5), -100, 100);
-        S.OfsY = std::clamp(Ini.ReadInteger(Section, "OfsY", 5), -100, 100);
+        S.Radius = std::clamp(Ini.ReadInteger(ExtendSection, "Radius", 5), 1, 100);
+        S.OfsX = std::clamp(Ini.ReadInteger(ExtendSection, "OfsX", 5), -100, 100);
+        S.OfsY = std::clamp(Ini.ReadInteger(ExtendSection, "OfsY", 5), -100, 100);
     } catch (...) {
     }
     return S;
@@ -54,20 +54,20 @@ void SaveExtendSettings(const QString &IniFile, const TExtendSettings &S)
 {
     try {
         TmhQuickIni Ini(IniFile);
-        Ini.WriteInteger(Section, "Unit", S.Unit);
-        Ini.WriteBool(Section, "KeepSame", S.KeepSame);
-        Ini.WriteInteger(Section, "UpB", S.Up);
-        Ini.WriteInteger(Section, "UpD", S.Down);
-        Ini.WriteInteger(Section, "UpL", S.Left);
-        Ini.WriteInteger(Section, "UpR", S.Right);
-        Ini.WriteBool(Section, "bFillClr", S.FillColor);
-        Ini.WriteString(Section, "FillClr", ColorToString(S.FillClr));
-        Ini.WriteString(Section, "FillImg", WideToAnsi(S.FillImg));
-        Ini.WriteBool(Section, "Shadow", S.Shadow);
-        Ini.WriteString(Section, "ShadowClr", ColorToString(S.ShadowClr));
-        Ini.WriteInteger(Section, "Radius", S.Radius);
-        Ini.WriteInteger(Section, "OfsX", S.OfsX);
-        Ini.WriteInteger(Section, "OfsY", S.OfsY);
+        Ini.WriteInteger(ExtendSection, "Unit", S.Unit);
+        Ini.WriteBool(ExtendSection, "KeepSame", S.KeepSame);
+        Ini.WriteInteger(ExtendSection, "UpB", S.Up);
+        Ini.WriteInteger(ExtendSection, "UpD", S.Down);
+        Ini.WriteInteger(ExtendSection, "UpL", S.Left);
+        Ini.WriteInteger(ExtendSection, "UpR", S.Right);
+        Ini.WriteBool(ExtendSection, "bFillClr", S.FillColor);
+        Ini.WriteString(ExtendSection, "FillClr", ColorToString(S.FillClr));
+        Ini.WriteString(ExtendSection, "FillImg", WideToAnsi(S.FillImg));
+        Ini.WriteBool(ExtendSection, "Shadow", S.Shadow);
+        Ini.WriteString(ExtendSection, "ShadowClr", ColorToString(S.ShadowClr));
+        Ini.WriteInteger(ExtendSection, "Radius", S.Radius);
+        Ini.WriteInteger(ExtendSection, "OfsX", S.OfsX);
+        Ini.WriteInteger(ExtendSection, "OfsY", S.OfsY);
     } catch (...) {
     }
 }

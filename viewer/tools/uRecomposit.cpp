@@ -50,8 +50,8 @@
 
 namespace {
 
-const AnsiString Section = "FreeCrop";
-QPointer<TfmRecomposit> Running;
+const AnsiString RecompositSection = "FreeCrop";
+QPointer<TfmRecomposit> RunningRecomposit;
 
 constexpr int ZoomPercents[] = {10, 20, 30, 50, 80, 100, 150, 200, 300, 400, 500, 800, 1000};
 constexpr int ZoomCount = 14;  // "最佳显示" and the thirteen percents
@@ -75,16 +75,10 @@ const char *const HintText =
     "3、确定选区后，使用去背景或裁剪完成抠图\r\n4、按Shift连续增加选区，矩形选取按Alt保持比例更改选区\r\n"
     "5、移动选区：在选区内按左键移动\r\n6、保存水印或涂鸦时，将自动转换图片不超过 2048*2048";
 
-QColor ToQColor(TColor Color)
-{
-    const TColor C = ColorToRGB(Color);
-    return QColor(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
-}
-
 TColor ReadColor(TmhQuickIni &Ini, const char *Key, TColor Fallback)
 {
     try {
-        return StringToColor(Ini.ReadString(Section, Key, "clWhite"));
+        return StringToColor(Ini.ReadString(RecompositSection, Key, "clWhite"));
     } catch (...) {
         return Fallback;
     }
@@ -114,16 +108,16 @@ TRecompositSettings LoadRecompositSettings(const QString &IniFile)
     TRecompositSettings S;
     try {
         TmhQuickIni Ini(IniFile);
-        S.MagicMode = Ini.ReadInteger(Section, "MagicMode", 1) == 0 ? 0 : 1;
-        S.Tolerance = std::clamp(Ini.ReadInteger(Section, "Tolerance", 30), 0, 255);
+        S.MagicMode = Ini.ReadInteger(RecompositSection, "MagicMode", 1) == 0 ? 0 : 1;
+        S.Tolerance = std::clamp(Ini.ReadInteger(RecompositSection, "Tolerance", 30), 0, 255);
         S.BgColor = ReadColor(Ini, "bgColor", clWhite);
-        S.Blur = std::clamp(Ini.ReadInteger(Section, "Blur", 2), 0, 250);
-        S.Sharpen = std::clamp(Ini.ReadInteger(Section, "Sharpen", 10), 0, 100);
+        S.Blur = std::clamp(Ini.ReadInteger(RecompositSection, "Blur", 2), 0, 250);
+        S.Sharpen = std::clamp(Ini.ReadInteger(RecompositSection, "Sharpen", 10), 0, 100);
         S.FillColor = ReadColor(Ini, "FillColor", clWhite);
-        S.RectType = std::clamp(Ini.ReadInteger(Section, "RectType", 0), 0, 2);
-        S.RatioW = std::clamp(Ini.ReadInteger(Section, "RatioW", 4), 1, 9999);
-        S.RatioH = std::clamp(Ini.ReadInteger(Section, "RatioH", 3), 1, 9999);
-        S.SelType = std::clamp(Ini.ReadInteger(Section, "SelType", 0), 0, 3);
+        S.RectType = std::clamp(Ini.ReadInteger(RecompositSection, "RectType", 0), 0, 2);
+        S.RatioW = std::clamp(Ini.ReadInteger(RecompositSection, "RatioW", 4), 1, 9999);
+        S.RatioH = std::clamp(Ini.ReadInteger(RecompositSection, "RatioH", 3), 1, 9999);
+        S.SelType = std::clamp(Ini.ReadInteger(RecompositSection, "SelType", 0), 0, 3);
     } catch (...) {
     }
     return S;
@@ -133,16 +127,16 @@ void SaveRecompositSettings(const QString &IniFile, const TRecompositSettings &S
 {
     try {
         TmhQuickIni Ini(IniFile);
-        Ini.WriteInteger(Section, "MagicMode", S.MagicMode);
-        Ini.WriteInteger(Section, "Tolerance", S.Tolerance);
-        Ini.WriteString(Section, "bgColor", ColorToString(S.BgColor));
-        Ini.WriteInteger(Section, "Blur", S.Blur);
-        Ini.WriteInteger(Section, "Sharpen", S.Sharpen);
-        Ini.WriteString(Section, "FillColor", ColorToString(S.FillColor));
-        Ini.WriteInteger(Section, "RectType", S.RectType);
-        Ini.WriteInteger(Section, "RatioW", S.RatioW);
-        Ini.WriteInteger(Section, "RatioH", S.RatioH);
-        Ini.WriteInteger(Section, "SelType", S.SelType >= 1 && S.SelType <= 3 ? S.SelType : 0);
+        Ini.WriteInteger(RecompositSection, "MagicMode", S.MagicMode);
+        Ini.WriteInteger(RecompositSection, "Tolerance", S.Tolerance);
+        Ini.WriteString(RecompositSection, "bgColor", ColorToString(S.BgColor));
+        Ini.WriteInteger(RecompositSection, "Blur", S.Blur);
+        Ini.WriteInteger(RecompositSection, "Sharpen", S.Sharpen);
+        Ini.WriteString(RecompositSection, "FillColor", ColorToString(S.FillColor));
+        Ini.WriteInteger(RecompositSection, "RectType", S.RectType);
+        Ini.WriteInteger(RecompositSection, "RatioW", S.RatioW);
+        Ini.WriteInteger(RecompositSection, "RatioH", S.RatioH);
+        Ini.WriteInteger(RecompositSection, "SelType", S.SelType >= 1 && S.SelType <= 3 ? S.SelType : 0);
     } catch (...) {
     }
 }
@@ -588,7 +582,7 @@ void TfmRecomposit::FormCreate(const QString &IniFile)
     PixKitView1->MagicWandTolerance = Settings.Tolerance;
     PixKitView1->MagicWandMode = Settings.MagicMode == 1 ? 1 : 2;
     PixKitView1->SetBackground(Settings.BgColor);
-    PanelBgColor->setStyleSheet(QStringLiteral("background: %1;").arg(ToQColor(Settings.BgColor).name()));
+    PanelBgColor->setStyleSheet(QStringLiteral("background: %1;").arg(TColorToQColor(Settings.BgColor).name()));
     TPixKitProc &Proc = PixKitView1->Proc();
     Proc.SetUndoLimit(50);
     Proc.AutoUndo = true;
@@ -1026,7 +1020,7 @@ void TfmRecomposit::PanelBgColorClick()
         return;
     Settings.BgColor = Chosen;
     PixKitView1->SetBackground(Chosen);
-    PanelBgColor->setStyleSheet(QStringLiteral("background: %1;").arg(ToQColor(Chosen).name()));
+    PanelBgColor->setStyleSheet(QStringLiteral("background: %1;").arg(TColorToQColor(Chosen).name()));
 }
 
 void TfmRecomposit::BtnHelpClick()
@@ -1274,7 +1268,7 @@ void TfmRecomposit::RunCutOutFilter(int Number)
 
 TfmRecomposit *RecompositDialog()
 {
-    return Running.data();
+    return RunningRecomposit.data();
 }
 
 bool ShowRecompositDialog(TBitmap &Bitmap)
@@ -1290,9 +1284,9 @@ bool ShowRecompositDialog(TBitmap &Bitmap)
     Form.PixKitView1->WheelZoom = true;
     Form.LoadPicture(Bitmap);
     Form.setWindowState(Qt::WindowMaximized);
-    Running = &Form;
+    RunningRecomposit = &Form;
     const int Result = Form.ShowModal();
-    Running = nullptr;
+    RunningRecomposit = nullptr;
     if (Result == mrOk)
         FlattenViewToBitmap(*Form.PixKitView1, Bitmap, Form.Settings.BgColor);
     Form.FormDestroy();
@@ -1319,9 +1313,9 @@ void ShowCutStampDialog(const QString &FileName, int Purpose, QString &ResultFil
     Form.tBtnSave->setVisible(false);
     ::SetTag(Form.tBtnOK, Form.Purpose());
     Form.setWindowState(Qt::WindowMaximized);
-    Running = &Form;
+    RunningRecomposit = &Form;
     const int Result = Form.ShowModal();
-    Running = nullptr;
+    RunningRecomposit = nullptr;
     Form.FormDestroy();
     if (Result == mrYes)
         ResultFile = AnsiToWide(WideToAnsiPath(Form.SavedFile));

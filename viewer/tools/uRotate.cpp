@@ -34,12 +34,6 @@ namespace {
 const AnsiString Section = "Rotate";
 QPointer<TfmRotate> Running;
 
-QColor ToQColor(TColor Color)
-{
-    const TColor C = ColorToRGB(Color);
-    return QColor(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
-}
-
 } // namespace
 
 // The preview: the turned preview bitmap at its zoom, centred, with the guide
@@ -56,7 +50,7 @@ public:
     {
         FImage = Bitmap.ToQImage();
         FScale = Scale;
-        FBack = ToQColor(Back);
+        FBack = TColorToQColor(Back);
         update();
     }
     double Zoom() const { return RotatePreviewZoom(FImage.size(), FScale, size()); }
@@ -362,7 +356,7 @@ void TfmRotate::BtnAutoAngleClick()
 void TfmRotate::SetFillColor(TColor Color)
 {
     FFill = Color;
-    PanelColor->setStyleSheet(QStringLiteral("background: %1;").arg(ToQColor(Color).name()));
+    PanelColor->setStyleSheet(QStringLiteral("background: %1;").arg(TColorToQColor(Color).name()));
     SpinAngleChange();
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+// Whole-file reading and writing for the tests.
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace testfiles {
+
+// The file's bytes; nothing when it cannot be read.
+inline std::vector<uint8_t> ReadFile(const QString &Name)
+{
+    QFile F(Name);
+    if (!F.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray A = F.readAll();
+    return std::vector<uint8_t>(A.begin(), A.end());
+}
+
+// Writes Data as the whole file (nothing when it cannot be opened).
+inline void WriteFile(const QString &Name, const std::vector<uint8_t> &Data)
+{
+    QFile F(Name);
+    if (F.open(QIODevice::WriteOnly))
+        F.write(reinterpret_cast<const char *>(Data.data()), qint64(Data.size()));
+}
+
+} // namespace testfiles
