@@ -582,6 +582,18 @@ bool PngHasTransparency(const QString &FileName)
     return false;
 }
 
+bool FileHasDeepSamples(const QString &FileName)
+{
+    try {
+        TPixKitIO IO;
+        IO.ReadParamsFromFile(FileName);
+        const TIOParamsVals &P = IO.Params();
+        return P.FileType != 0 && P.BitsPerSample > 8;
+    } catch (...) {
+        return false;
+    }
+}
+
 namespace {
 
 // A cheap look at the file: may it hold an alpha channel?
@@ -639,7 +651,7 @@ bool ReadFrameWithAlpha(TBitmap &Bitmap, const QString &FileName, int Code, int 
 bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount,
                                int Scale)
 {
-    const int Code = TypeCode(FileName);
+    const int Code = FileTypeCodeOf(FileName);
     const bool AlphaType = Code == 4 || Code == 5 || Code == 7 || Code == 21 || Code == 26;
     if (AlphaType && Scale <= 1 && MayHoldAlpha(FileName, Code)) {
         TBitmap Alpha;

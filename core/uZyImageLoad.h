@@ -67,6 +67,9 @@ bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &Fr
 // A PNG file whose header or a chunk before its data gives it transparency
 // (an alpha channel or a transparent colour).
 bool PngHasTransparency(const QString &FileName);
+// A picture file with more than 8 bits a sample (a 16-bit PNG, TIFF, PNM or
+// Photoshop picture); pictures load with 8 bits a sample.
+bool FileHasDeepSamples(const QString &FileName);
 
 // ---- information ----
 

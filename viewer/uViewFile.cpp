@@ -103,6 +103,29 @@ bool ConfirmTransparencyLoss(const TBitmap &Picture, const QString &Source, cons
            QMessageBox::Ok;
 }
 
+// Types whose writer stores 16 bits a sample.
+bool TypeKeepsDeepSamples(const QString &FileName)
+{
+    const int Code = GetFileTypeCode(WideToAnsiPath(FileName));
+    return Code == 4 || Code == 7 || Code == 9;
+}
+
+// The view window edits with 8 bits a sample: saving a deeper picture in a
+// type that could keep its depth asks first.
+bool ConfirmDepthLoss(const QString &Source, const QString &Target)
+{
+    if (!TypeKeepsDeepSamples(Target) || !FileHasDeepSamples(Source))
+        return true;
+    return ConfirmOkCancel(QStringLiteral("原图每个颜色通道为16位，编辑后只能以8位保存。\r\n\r\n请确定是否继续保存？")) ==
+           QMessageBox::Ok;
+}
+
+// What a save would lose, asked before it: transparency, then depth.
+bool ConfirmSaveLosses(const TBitmap &Picture, const QString &Source, const QString &Target)
+{
+    return ConfirmTransparencyLoss(Picture, Source, Target) && ConfirmDepthLoss(Source, Target);
+}
+
 QString FolderOf(const QString &FileName)
 {
     return QFileInfo(FileName).absolutePath();
@@ -470,7 +493,7 @@ bool TfmView::SaveShownPicture(const QString &Source, const QString &Target, boo
 {
     CommitFloatingPaste();
     const TBitmap &Picture = Image1->Picture().Bitmap();
-    if (!ConfirmTransparencyLoss(Picture, Source, Target))
+    if (!ConfirmSaveLosses(Picture, Source, Target))
         return false;
     const QString ExifSource = KeepExif ? Source : QString();
     if (!SaveReported(Target, [&] { return SavePictureAtQualityLevel(Picture, Target, ExifSource); }))
@@ -543,7 +566,7 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
             return Result;
         const bool Still = HasStillPicture();
         if (MyViewContent.Modified || Still) {
-            if (!ConfirmTransparencyLoss(Picture, Shown, Chosen))
+            if (!ConfirmSaveLosses(Picture, Shown, Chosen))
                 return Result;
             if (!SaveReported(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), ExifSource))
                 return Result;

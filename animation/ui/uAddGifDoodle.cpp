@@ -53,6 +53,190 @@ namespace {
 
 const char *const Section = "GifDoodle";
 
+
+
+constexpr int FileRole = Qt::UserRole + 1;
+
+} // namespace
+
+TfmAddGifDoodle::TfmAddGifDoodle(QWidget *Parent) : TForm(Parent)
+{
+    setObjectName(QStringLiteral("fmAddGifDoodle"));
+    SetCaption(QStringLiteral("动画涂鸦"));
+    auto Clock = std::make_shared<QElapsedTimer>();
+    Clock->start();
+    TickCount = [Clock] { return Clock->elapsed() + 100000; };
+
+    auto *Client = new QWidget(this);
+    auto *Root = new QVBoxLayout(Client);
+    Root->setContentsMargins(0, 0, 0, 0);
+    Root->setSpacing(0);
+    auto Tool = [Client](const char *Name, const QString &Caption, const QString &Hint = QString()) {
+        return MakeGifTool(Client, Name, Caption, Hint);
+    };
+    auto Button = [Client](const char *Name, const QString &Caption, const QString &Hint = QString()) {
+        auto *B = new QPushButton(Caption, Client);
+        B->setObjectName(QLatin1String(Name));
+        if (!Hint.isEmpty())
+            B->setToolTip(Hint);
+        return B;
+    };
+
+    auto *Columns = new QHBoxLayout;
+    Columns->setSpacing(0);
+    // ---- picture ----
+    auto *Left = new QVBoxLayout;
+    Left->setContentsMargins(4, 4, 4, 4);
+    PanelImg = MakeGifPicturePanel(Client, this);
+    PanelImg->setFocusPolicy(Qt::ClickFocus);
+    ImageView = new QLabel(PanelImg);
+    ImageView->setObjectName(QStringLiteral("ImageView"));
+    ImageView->setScaledContents(true);
+    Left->addWidget(PanelImg, 1);
+    auto *Buttons = new QHBoxLayout;
+    lblDoodleSize = new QLabel(QStringLiteral("100%"), Client);
+    lblDoodleSize->setObjectName(QStringLiteral("lblDoodleSize"));
+    lblDoodleSize->setMinimumWidth(40);
+    cbDoodleSize = new QSlider(Qt::Horizontal, Client);
+    cbDoodleSize->setObjectName(QStringLiteral("cbDoodleSize"));
+    cbDoodleSize->setRange(10, 300);
+    cbDoodleSize->setSingleStep(30);
+    cbDoodleSize->setPageStep(30);
+    cbDoodleSize->setValue(100);
+    cbDoodleSize->setFixedWidth(180);
+    Buttons->addWidget(new QLabel(QStringLiteral("大小"), Client));
+    Buttons->addWidget(cbDoodleSize);
+    Buttons->addWidget(lblDoodleSize);
+    Buttons->addStretch();
+    BtnPreview = Button("BtnPreview", QStringLiteral("预览"));
+    BtnDelete = Button("BtnDelete", QStringLiteral("删除"), QStringLiteral("删除选中内容"));
+    BtnSave = Button("BtnSave", QStringLiteral("保存"));
+    BtnClose = Button("BtnClose", QStringLiteral("返回"));
+    for (QPushButton *B : {BtnPreview, BtnDelete, BtnSave, BtnClose})
+        Buttons->addWidget(B);
+    Left->addLayout(Buttons);
+    Columns->addLayout(Left, 1);
+
+    // ---- material ----
+    auto *Material = new QVBoxLayout;
+    Material->setContentsMargins(0, 4, 4, 4);
+    auto *Sources = new QHBoxLayout;
+    tBtnLocal = Tool("tBtnLocal", QStringLiteral("本地素材"), QStringLiteral("使用本地动画素材"));
+    tBtnOnline = Tool("tBtnOnline", QStringLiteral("在线素材"), QStringLiteral("使用在线动画素材"));
+    for (QToolButton *B : {tBtnLocal, tBtnOnline}) {
+        B->setCheckable(true);
+        B->setAutoExclusive(true);
+        Sources->addWidget(B);
+    }
+    Sources->addStretch();
+    Material->addLayout(Sources);
+    PanelLocal = new QWidget(Client);
+    PanelLocal->setObjectName(QStringLiteral("PanelLocal"));
+    auto *LocalLayout = new QVBoxLayout(PanelLocal);
+    LocalLayout->setContentsMargins(0, 0, 0, 0);
+    VET = new TShellFolderTree(PanelLocal);
+    VET->setObjectName(QStringLiteral("VET"));
+    // The whole file system, as the desktop root reaches every drive.
+    VET->SetRootCustom(QDir::rootPath());
+    LocalLayout->addWidget(VET, 1);
+    MyFileLB = new QListWidget(PanelLocal);
+    MyFileLB->setObjectName(QStringLiteral("MyFileLB"));
+    MyFileLB->setViewMode(QListView::IconMode);
+    MyFileLB->setIconSize(QSize(72, 54));
+    MyFileLB->setGridSize(QSize(84, 66));
+    MyFileLB->setResizeMode(QListView::Adjust);
+    MyFileLB->setMovement(QListView::Static);
+    MyFileLB->setStyleSheet(QStringLiteral("QListWidget::item { border: 1px dotted rgb(224, 224, 224); }"));
+    LocalLayout->addWidget(MyFileLB, 2);
+    Material->addWidget(PanelLocal, 1);
+    Browser = CreateStorePlace(Client);
+    Material->addWidget(Browser, 1);
+    auto *MaterialBox = new QWidget(Client);
+    MaterialBox->setFixedWidth(320);
+    MaterialBox->setLayout(Material);
+    Columns->addWidget(MaterialBox);
+    Root->addLayout(Columns, 1);
+
+    // ---- status bar ----
+    QHBoxLayout *Row = nullptr;
+    QWidget *Status = MakeGifStatusBar(Client, Row);
+    stPanel2 = new QLabel(Status);
+    stPanel2->setObjectName(QStringLiteral("stPanel2"));
+    Row->addWidget(stPanel2);
+    tBtnCrop = Tool("tBtnCrop", QStringLiteral("裁剪"), QStringLiteral("按标准尺寸自动裁剪"));
+    tBtnBest = Tool("tBtnBest", QStringLiteral("最佳"), QStringLiteral("最佳动画大小，不超过520*520"));
+    tBtnSetSize = Tool("tBtnSetSize", QStringLiteral("调整大小"), QStringLiteral("调整动画大小"));
+    tBtnMax = Tool("tBtnMax", QStringLiteral("最大"), QStringLiteral("最大动画大小，不超过1200*1200"));
+    for (QToolButton *B : {tBtnCrop, tBtnBest, tBtnSetSize, tBtnMax})
+        Row->addWidget(B);
+    stPanel1 = new QLabel(Status);
+    stPanel1->setObjectName(QStringLiteral("stPanel1"));
+    stPanel1->setMinimumWidth(240);
+    Row->addWidget(stPanel1, 1);
+    tBtnPlace = Tool("tBtnPlace", QStringLiteral("定位"), QStringLiteral("快速定位"));
+    tBtnQQ = Tool("tBtnQQ", QStringLiteral("QQ分享"), QStringLiteral("分享到QQ"));
+    Row->addWidget(tBtnPlace);
+    Row->addWidget(tBtnQQ);
+    Gauge = new QProgressBar(Status);
+    Gauge->setObjectName(QStringLiteral("Gauge"));
+    Gauge->setTextVisible(false);
+    Gauge->hide();
+    Row->addWidget(Gauge, 1);
+    Root->addWidget(Status);
+
+    BtnCancel = Button("BtnCancel", QStringLiteral("取消"));
+    BtnCancel->setFixedSize(0, 0);
+    SetCancelButton(BtnCancel);
+    setCentralWidget(Client);
+
+    PopAutoCrop = MakeGifCropMenu(this, [this](int W, int H) { CropToSize(W, H); });
+    PopPlace = new QMenu(this);
+    PopPlace->setObjectName(QStringLiteral("PopPlace"));
+    int Where = 0;
+    for (const char *Caption : {"居中", "左上角", "左下角", "右上角", "右下角"}) {
+        QAction *Item = PopPlace->addAction(QString::fromUtf8(Caption));
+        connect(Item, &QAction::triggered, this, [this, Where] { PlaceSticker(Where); });
+        ++Where;
+    }
+
+    connect(tBtnLocal, &QToolButton::clicked, this, [this] { ShowMaterialSource(true); });
+    connect(tBtnOnline, &QToolButton::clicked, this, [this] { ShowMaterialSource(false); });
+    VET->OnChange = [this](TShellFolderTree *) { FillMaterialList(VET->SelectedPath()); };
+    connect(MyFileLB, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *Item) { AddSticker(Item->data(FileRole).toString()); });
+    connect(BtnPreview, &QPushButton::clicked, this, [this] { ComposeClick(-1); });
+    connect(BtnSave, &QPushButton::clicked, this, [this] { ComposeClick(0); });
+    connect(tBtnQQ, &QToolButton::clicked, this, [this] { ComposeClick(2); });
+    connect(BtnDelete, &QPushButton::clicked, this, [this] { DeleteSticker(); });
+    connect(BtnClose, &QPushButton::clicked, this, [this] { close(); });
+    connect(BtnCancel, &QPushButton::clicked, this, [this] { close(); });
+    connect(tBtnBest, &QToolButton::clicked, this, [this] { MakeBasePicture(520); });
+    connect(tBtnMax, &QToolButton::clicked, this, [this] { MakeBasePicture(1200); });
+    connect(tBtnSetSize, &QToolButton::clicked, this, [this] { SetSizeClick(); });
+    connect(tBtnCrop, &QToolButton::clicked, this,
+            [this, Status] { PopAutoCrop->popup(Status->mapToGlobal(QPoint(tBtnCrop->x(), 0))); });
+    connect(tBtnPlace, &QToolButton::clicked, this,
+            [this, Status] { PopPlace->popup(Status->mapToGlobal(QPoint(tBtnPlace->x(), 0))); });
+    connect(cbDoodleSize, &QSlider::valueChanged, this,
+            [this](int Value) { lblDoodleSize->setText(QStringLiteral("%1%").arg(Value)); });
+    connect(cbDoodleSize, &QSlider::sliderReleased, this, [this] { DoodleSizeChanged(); });
+    connect(cbDoodleSize, &QSlider::actionTriggered, this, [this](int Action) {
+        if (Action != QAbstractSlider::SliderMove)
+            QMetaObject::invokeMethod(this, [this] { DoodleSizeChanged(); }, Qt::QueuedConnection);
+    });
+    resize(960, 620);
+}
+
+TfmAddGifDoodle::~TfmAddGifDoodle()
+{
+    for (TDoodleStickerView &S : Stickers)
+        S.Control->StopAnimation();
+}
+
+// ---- settings and material ----
+
+void TfmAddGifDoodle::ReadSettings()
+{
     TmhQuickIni Ini(ProgramFolderWithSlash() + QStringLiteral("Ovix2.ini"));
     const bool Local = Ini.ReadBool(Section, "Local", false);
     (Local ? tBtnLocal : tBtnOnline)->setChecked(true);

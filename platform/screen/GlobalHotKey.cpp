@@ -133,9 +133,10 @@ void TGlobalHotKey::Unregister()
     }
     if (FKeyCode != 0) {
         if (xcb_connection_t *C = X11Connection()) {
+            // Checked: when this returns the server has let the key go, so
+            // another client may grab it at once.
             for (uint16_t Lock : LockMasks)
-                xcb_ungrab_key(C, FKeyCode, FRoot, uint16_t(FMask | Lock));
-            xcb_flush(C);
+                std::free(xcb_request_check(C, xcb_ungrab_key_checked(C, FKeyCode, FRoot, uint16_t(FMask | Lock))));
         }
     }
     FKeyCode = 0;

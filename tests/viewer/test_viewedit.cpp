@@ -441,6 +441,50 @@ TEST_F(ViewEdit, SavingAFlattenedTransparentPictureAsks)
     EXPECT_FALSE(QImage(Png).hasAlphaChannel());
 }
 
+// A 16-bit picture is edited with 8 bits a sample: saving it in a type that
+// keeps 16 bits asks first, and Cancel keeps the file and the edit. A JPEG,
+// chosen by the user, asks nothing.
+TEST_F(ViewEdit, SavingASixteenBitPictureAsks)
+{
+    QImage Deep(30, 20, QImage::Format_RGBX64);
+    Deep.fill(QColor(10, 200, 30));
+    const QString Png = Dir.filePath(QStringLiteral("deep.png"));
+    ASSERT_TRUE(Deep.save(Png));
+    ASSERT_TRUE(FileHasDeepSamples(Png));
+    ASSERT_FALSE(FileHasDeepSamples(Dir.filePath(QStringLiteral("missing.png"))));
+    const QByteArray Original = ReadBytes(Png);
+    Browsed = QStringList{Png};
+    ASSERT_TRUE(Show(0));
+    View->tBtnRotate->trigger();
+    ASSERT_TRUE(MyViewContent.Modified);
+
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+    FakeLibraryAnswer(1);
+    QMessageBox::StandardButton Answer = QMessageBox::Cancel;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Boxes.append(Text);
+        return Answer;
+    });
+    Boxes.clear();
+    View->MenuSaveClick();
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("原图每个颜色通道为16位"))) << Boxes[0].toStdString();
+    EXPECT_EQ(ReadBytes(Png), Original);
+    EXPECT_TRUE(MyViewContent.Modified);
+    const QString Jpeg = Dir.filePath(QStringLiteral("deep.jpg"));
+    AnswerSave(spSaveAs, Jpeg);
+    EXPECT_EQ(View->SaveWithDialog(QStringLiteral("x"), false), spSaveAs);
+    EXPECT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(Jpeg));
+
+    Answer = QMessageBox::Ok;
+    View->tBtnRotate->trigger();
+    View->MenuSaveClick();
+    EXPECT_EQ(Boxes.size(), 2);
+    EXPECT_FALSE(MyViewContent.Modified);
+    EXPECT_EQ(QImage(Png).size(), QSize(30, 20));
+}
+
 // A picture that has its alpha channel keeps it in a PNG.
 TEST(PictureSaver, PngKeepsTheBitmapsAlpha)
 {
