@@ -97,10 +97,10 @@ TfmMain::~TfmMain()
     // The windows made later must not paint with this window's skin.
     if (GetSkinData() == &bsSD)
         SetSkinData(nullptr);
-    if (fmMain == this) {
+    // The workers reach no window of this one from here on.
+    DisconnectPortalWorkers();
+    if (fmMain == this)
         fmMain = nullptr;
-        DisconnectPortalWorkers();
-    }
 }
 
 void TfmMain::CreateMenus()

@@ -18,6 +18,7 @@
 
 #include "browser/uLocalSearch.h"
 #include "online/ui/uOnlineHost.h"
+#include "online/uPortalWorkerHost.h"
 #include "core/ui/uZySkin.h"
 #include "platform/rtl/DateTime.h"
 
@@ -64,7 +65,11 @@ class QWidget;
 class TLMDTimerPool;
 class TVirtualExplorerListviewEx;
 
-class TfmMain : public TForm, public TViewHost, public TPortalHost, public TOnlinePagesHost {
+class TfmMain : public TForm,
+                public TViewHost,
+                public TPortalHost,
+                public TOnlinePagesHost,
+                public TPortalWorkerHost {
     Q_OBJECT
 public:
     explicit TfmMain(QWidget *Parent = nullptr);
@@ -531,10 +536,19 @@ public:
     // The frame's "Main" section with the server work; nothing without a message service.
     void LoadAdSection();
     TFrameAd *AdFrame() const;
-    // The portal workers' notification hook: their calls into the view,
-    // album and upload windows; set when the window is made, cleared when it goes.
+    // The portal workers' host: their calls into the view, album and upload
+    // windows (uMainWeb.cpp). Attached when the window is made, detached when it goes.
     void ConnectPortalWorkers();
     void DisconnectPortalWorkers();
+    void RunOnMain(std::function<void()> Call) override;
+    void Notice(const QString &Text) override;
+    bool ViewWindowExists() const override;
+    void PostViewWindowAction(int Action) override;
+    void SetEffectMenuHint(const QString &Hint) override;
+    void RebuildWebAlbumMenus(const QStringList &Albums) override;
+    QString AlbumWindowAddress() const override;
+    void RefreshAlbumPage() override;
+    void RefreshUploadWizard() override;
     // The portal album buttons ("相册", "Ovix网站", "定制礼品"): the album command, then the list refreshed.
     void PortalAlbumButtonClick(QObject *Sender);
     // The previewed picture (its animation for a file of several frames) to the messenger.

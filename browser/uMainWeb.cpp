@@ -23,6 +23,7 @@
 #include "platform/forms/Named.h"
 #include "platform/graphics/Graphic.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -188,43 +189,68 @@ void TfmMain::LoadAdSection()
 
 void TfmMain::ConnectPortalWorkers()
 {
-    // The album workers' actions run through the view window's posted actions.
-    OnlineHost.ViewWindowExists = [] { return fmView != nullptr; };
-    OnlineHost.PostViewAction = [](int Action) {
-        if (fmView)
-            fmView->PostTimerAction(Action, 50);
-    };
-    OnlineHost.SetEffectMenuHint = [](const QString &Hint) {
-        if (fmView)
-            fmView->MenuEffect->menuAction()->setProperty("Hint", Hint);
-    };
-    OnlineHost.RebuildWebAlbumMenus = [](const QStringList &Albums) {
-        if (fmView)
-            fmView->RebuildWebAlbumMenu(Albums);
-        if (fmTravel)
-            fmTravel->RebuildAlbumMenu(Albums);
-    };
-    OnlineHost.AlbumWindowAddress = [] { return fmTravel ? fmTravel->CurrentAddress() : QString(); };
-    OnlineHost.RefreshAlbumPage = [] {
-        if (fmTravel)
-            fmTravel->NavigateClick(4);
-    };
-    OnlineHost.RefreshUploadWizard = [] {
-        if (fmSelWebAlbum)
-            fmSelWebAlbum->RefreshTimer->start();
-    };
+    AttachPortalWorkerHost(*this);
 }
 
 void TfmMain::DisconnectPortalWorkers()
 {
-    const TOnlineHost Idle;
-    OnlineHost.ViewWindowExists = Idle.ViewWindowExists;
-    OnlineHost.PostViewAction = Idle.PostViewAction;
-    OnlineHost.SetEffectMenuHint = Idle.SetEffectMenuHint;
-    OnlineHost.RebuildWebAlbumMenus = Idle.RebuildWebAlbumMenus;
-    OnlineHost.AlbumWindowAddress = Idle.AlbumWindowAddress;
-    OnlineHost.RefreshAlbumPage = Idle.RefreshAlbumPage;
-    OnlineHost.RefreshUploadWizard = Idle.RefreshUploadWizard;
+    DetachPortalWorkerHost(*this);
+}
+
+void TfmMain::RunOnMain(std::function<void()> Call)
+{
+    // Through the application: a call already posted still runs when this
+    // window has gone; the workers' own calls check for their host then.
+    if (QCoreApplication *App = QCoreApplication::instance())
+        QMetaObject::invokeMethod(App, std::move(Call), Qt::QueuedConnection);
+}
+
+void TfmMain::Notice(const QString &Text)
+{
+    ShowNoticeBox(Text);
+}
+
+bool TfmMain::ViewWindowExists() const
+{
+    return fmView != nullptr;
+}
+
+void TfmMain::PostViewWindowAction(int Action)
+{
+    // The album workers' actions run through the view window's posted actions.
+    if (fmView)
+        fmView->PostTimerAction(Action, 50);
+}
+
+void TfmMain::SetEffectMenuHint(const QString &Hint)
+{
+    if (fmView)
+        fmView->MenuEffect->menuAction()->setProperty("Hint", Hint);
+}
+
+void TfmMain::RebuildWebAlbumMenus(const QStringList &Albums)
+{
+    if (fmView)
+        fmView->RebuildWebAlbumMenu(Albums);
+    if (fmTravel)
+        fmTravel->RebuildAlbumMenu(Albums);
+}
+
+QString TfmMain::AlbumWindowAddress() const
+{
+    return fmTravel ? fmTravel->CurrentAddress() : QString();
+}
+
+void TfmMain::RefreshAlbumPage()
+{
+    if (fmTravel)
+        fmTravel->NavigateClick(4);
+}
+
+void TfmMain::RefreshUploadWizard()
+{
+    if (fmSelWebAlbum)
+        fmSelWebAlbum->RefreshTimer->start();
 }
 
 void TfmMain::CreateWebControls()

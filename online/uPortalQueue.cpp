@@ -1,6 +1,5 @@
 #include "online/uPortalQueue.h"
 
-#include "core/ui/uZyMsgBox.h"
 #include "online/uAlbumService.h"
 #include "online/uPluginInstall.h"
 #include "online/uWebAlbumInfo.h"
@@ -12,7 +11,6 @@
 #include <initializer_list>
 
 TCommandQueue AlbumInfoQueue, UploadQueue, PluginQueue;
-TOnlineHost OnlineHost;
 
 namespace {
 
@@ -27,11 +25,16 @@ std::atomic<int> FuncCounter{0};
 std::mutex WorkersLock;
 std::unique_ptr<TPortalWorker> InfoWorker, UpWorker, PlugWorker;
 
+// The attached host. Held while posting through it, so that it cannot leave
+// in between; recursive for a host that runs the call at once.
+std::recursive_mutex AttachedHostLock;
+TPortalWorkerHost *AttachedHost = nullptr;
+
 void CallDone(std::vector<TCommandDone> Calls, bool Ok)
 {
     for (TCommandDone &Call : Calls)
         if (Call)
-            OnlineHost.RunOnMain([Call = std::move(Call), Ok] { Call(Ok); });
+            PostToMainThread([Call = std::move(Call), Ok] { Call(Ok); });
 }
 
 // Drops every line and answers their completion calls with false. Under the lock.
@@ -121,18 +124,49 @@ void UpdateUserInfo(const std::function<void(TUserInfo &)> &Change)
 
 // ---- host ----
 
-TOnlineHost::TOnlineHost()
+void AttachPortalWorkerHost(TPortalWorkerHost &NewHost)
 {
-    RunOnMain = [](std::function<void()> Call) {
-        if (QCoreApplication *App = QCoreApplication::instance())
-            QMetaObject::invokeMethod(App, std::move(Call), Qt::QueuedConnection);
-    };
-    Notice = [](const QString &Text) { ShowNoticeBox(Text); };
+    std::lock_guard<std::recursive_mutex> Guard(AttachedHostLock);
+    AttachedHost = &NewHost;
+}
+
+void DetachPortalWorkerHost(const TPortalWorkerHost &OldHost)
+{
+    std::lock_guard<std::recursive_mutex> Guard(AttachedHostLock);
+    if (AttachedHost == &OldHost)
+        AttachedHost = nullptr;
+}
+
+TPortalWorkerHost *PortalWorkerHost()
+{
+    std::lock_guard<std::recursive_mutex> Guard(AttachedHostLock);
+    return AttachedHost;
+}
+
+void PostToMainThread(std::function<void()> Call)
+{
+    std::lock_guard<std::recursive_mutex> Guard(AttachedHostLock);
+    if (AttachedHost)
+        AttachedHost->RunOnMain(std::move(Call));
+    else if (QCoreApplication *App = QCoreApplication::instance())
+        QMetaObject::invokeMethod(App, std::move(Call), Qt::QueuedConnection);
+}
+
+void PostToPortalHost(std::function<void(TPortalWorkerHost &)> Call)
+{
+    std::lock_guard<std::recursive_mutex> Guard(AttachedHostLock);
+    if (!AttachedHost)
+        return;
+    AttachedHost->RunOnMain([Call = std::move(Call)] {
+        // The host of the moment: one that left meanwhile is not called.
+        if (TPortalWorkerHost *Current = PortalWorkerHost())
+            Call(*Current);
+    });
 }
 
 void PostNotice(const QString &Text)
 {
-    OnlineHost.RunOnMain([Text] { OnlineHost.Notice(Text); });
+    PostToPortalHost([Text](TPortalWorkerHost &Target) { Target.Notice(Text); });
 }
 
 bool ReportOnLastTry(const QString &Msg, int TryCount)
@@ -273,7 +307,7 @@ void QueuePortalCommand(TCommandQueue &Queue, const QString &Command, bool Urgen
             }
         } else if (Done) {
             // No worker: the request fails at once.
-            OnlineHost.RunOnMain([Done = std::move(Done)] { Done(false); });
+            PostToMainThread([Done = std::move(Done)] { Done(false); });
         }
     }
     if (Queue.Semaphore)

@@ -9,6 +9,7 @@
 // The worker takes the first line, runs it, and removes it when it succeeded
 // or after its third try.
 #include "core/uZyNet.h"
+#include "online/uPortalWorkerHost.h"
 
 #include <QString>
 #include <QStringList>
@@ -72,33 +73,20 @@ struct TUserInfo {
 TUserInfo UserInfo();
 void UpdateUserInfo(const std::function<void(TUserInfo &)> &Change);
 
-// The main-thread bridge of the workers and their owner's notification hook:
-// the main window sets the window entries when it is made (a program without
-// it keeps the idle ones). Every entry is called on the main thread unless
-// said otherwise; tests replace them to observe the workers.
-struct TOnlineHost {
-    // Runs the call on the main thread, later (any thread may call).
-    std::function<void(std::function<void()>)> RunOnMain;
-    // A notice to the user (main thread).
-    std::function<void(const QString &Text)> Notice;
-    // The view window.
-    std::function<bool()> ViewWindowExists = [] { return false; };
-    // Posts a view action (10 open hidden, 11 reload, 1000 close, an operation
-    // number, +200/+300 batch codes).
-    std::function<void(int Action)> PostViewAction = [](int) {};
-    std::function<void(const QString &Hint)> SetEffectMenuHint = [](const QString &) {};
-    // Rebuilds the "我的网店相册" menus of the view and album windows from the
-    // album lines.
-    std::function<void(const QStringList &Albums)> RebuildWebAlbumMenus = [](const QStringList &) {};
-    // The album window: the address of its current tab (empty when closed)
-    // and the refresh of that page.
-    std::function<QString()> AlbumWindowAddress = [] { return QString(); };
-    std::function<void()> RefreshAlbumPage = [] {};
-    // The upload wizard reloads its album list when it is open.
-    std::function<void()> RefreshUploadWizard = [] {};
-    TOnlineHost();
-};
-extern TOnlineHost OnlineHost;
+// The workers' host: the main window from when it is made until it goes.
+// While none is attached, what the workers send the windows is dropped.
+void AttachPortalWorkerHost(TPortalWorkerHost &Host);
+// Nothing when another host is attached. Waits for a post in progress, so
+// nothing reaches Host afterwards.
+void DetachPortalWorkerHost(const TPortalWorkerHost &Host);
+TPortalWorkerHost *PortalWorkerHost();
+// Runs Call on the main thread later (any thread may call): through the host
+// while one is attached, else through the application. For work of the
+// workers' own, such as a caller's completion.
+void PostToMainThread(std::function<void()> Call);
+// Runs Call with the host on the main thread (any thread may call); dropped
+// when no host is attached then or when Call's turn comes.
+void PostToPortalHost(std::function<void(TPortalWorkerHost &Host)> Call);
 // A notice from any thread: shown on the main thread.
 void PostNotice(const QString &Text);
 // Shows Msg only when TryCount is above 3; false.

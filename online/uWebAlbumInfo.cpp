@@ -26,19 +26,19 @@ QString CacheFolder()
 // Changes of the shown picture reach the record on the main thread.
 void SetViewRecord(TViewWebAlbum Record)
 {
-    OnlineHost.RunOnMain([Record] { ViewWebAlbum = Record; });
+    PostToMainThread([Record] { ViewWebAlbum = Record; });
 }
 
 void ClearLocalFile()
 {
-    OnlineHost.RunOnMain([] { ViewWebAlbum.LocalFile.clear(); });
+    PostToMainThread([] { ViewWebAlbum.LocalFile.clear(); });
 }
 
 void PostViewAction(int Action)
 {
-    OnlineHost.RunOnMain([Action] {
-        if (OnlineHost.ViewWindowExists())
-            OnlineHost.PostViewAction(Action);
+    PostToPortalHost([Action](TPortalWorkerHost &Host) {
+        if (Host.ViewWindowExists())
+            Host.PostViewWindowAction(Action);
     });
 }
 
@@ -90,11 +90,11 @@ void TThrGetWebAlbumInfo::RunCommand(int Type, const TCommaFields &F)
         if (FetchAlbumPicture(Url, Name, UpTime, Order, Total, V("UserID"), V("AlbumID"), V("PicID"))) {
             const QString Memo = V("OperateMemo");
             const int Operation = F.Int(QStringLiteral("OperateType"), 0);
-            OnlineHost.RunOnMain([Memo, Operation] {
-                if (!OnlineHost.ViewWindowExists())
+            PostToPortalHost([Memo, Operation](TPortalWorkerHost &Host) {
+                if (!Host.ViewWindowExists())
                     return;
-                OnlineHost.SetEffectMenuHint(Memo);
-                OnlineHost.PostViewAction(Operation);
+                Host.SetEffectMenuHint(Memo);
+                Host.PostViewWindowAction(Operation);
             });
         }
         break;
@@ -167,7 +167,7 @@ void TThrGetWebAlbumInfo::LoadUserInfo()
         if (Comma >= 0 && StrToIntDef(Line.left(Comma), 0) > 0)
             Shown << Line;
     }
-    OnlineHost.RunOnMain([Shown] { OnlineHost.RebuildWebAlbumMenus(Shown); });
+    PostToPortalHost([Shown](TPortalWorkerHost &Host) { Host.RebuildWebAlbumMenus(Shown); });
 }
 
 bool TThrGetWebAlbumInfo::FetchAlbumPicture(QString &Url, QString &Name, QString &UpTime, QString &Order,
@@ -276,7 +276,7 @@ void TThrGetWebAlbumInfo::CreateAlbum(const QString &UserID, const QString &Pass
         return;
     const QString Reply = NetPostForm(Net, AlbumAddUrl(Page, UserID, Pass, Name, DirAccess, DirPass));
     if (Reply == QLatin1String("1"))
-        OnlineHost.RunOnMain([] { OnlineHost.RefreshUploadWizard(); });
+        PostToPortalHost([](TPortalWorkerHost &Host) { Host.RefreshUploadWizard(); });
     else if (!Reply.isEmpty())
         PostNotice(QStringLiteral("创建相册目录错误：") + Reply);
     else

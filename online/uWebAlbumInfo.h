@@ -1,7 +1,7 @@
 #pragma once
 // The album-information worker: user information and album menus, pictures
 // of the album service fetched into the web-album cache, deletions and new
-// albums. Windows are reached through OnlineHost on the main thread.
+// albums. Windows are reached through the workers' host on the main thread.
 #include "online/uPortalQueue.h"
 
 // The cache file of a web picture: "<cache>/<user>-<album>-<picture>-<tail of Url>".

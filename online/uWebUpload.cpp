@@ -210,19 +210,17 @@ void TThrUploadWebAlbumInfo::RunCommand(int Type, const TCommaFields &F)
         const int Num = F.Int(QStringLiteral("Num"), 0);
         const int Failed = std::min(Queue.FailCount, std::max(Num, 0));
         Queue.FailCount = 0;
-        OnlineHost.RunOnMain([Url, Num, Failed] {
-            const QString Shown = OnlineHost.AlbumWindowAddress();
+        PostToPortalHost([Url, Num, Failed](TPortalWorkerHost &Host) {
+            const QString Shown = Host.AlbumWindowAddress();
             const bool Refresh = !Url.isEmpty() && !Shown.isEmpty() && Shown.toLower() == Url.toLower();
             if (Refresh)
-                OnlineHost.RefreshAlbumPage();
+                Host.RefreshAlbumPage();
             // Failures are always reported; a page refreshed needs no other report.
             if (Failed > 0)
-                OnlineHost.Notice(QStringLiteral("完成 %1 张图片的上传：成功-%2，失败-%3")
-                                      .arg(Num)
-                                      .arg(Num - Failed)
-                                      .arg(Failed));
+                Host.Notice(
+                    QStringLiteral("完成 %1 张图片的上传：成功-%2，失败-%3").arg(Num).arg(Num - Failed).arg(Failed));
             else if (Num > 0 && !Refresh)
-                OnlineHost.Notice(QStringLiteral("完成 %1 张图片的上传！").arg(Num));
+                Host.Notice(QStringLiteral("完成 %1 张图片的上传！").arg(Num));
         });
         break;
     }

@@ -1,10 +1,14 @@
 #include "tests/online/OnlineFixture.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMetaObject>
 #include <QUrlQuery>
 #include <zlib.h>
 
@@ -122,6 +126,14 @@ QByteArray MakeZip(const QList<std::pair<QByteArray, QByteArray>> &Entries, cons
     return Out;
 }
 
+void TTestWorkerHost::RunOnMain(std::function<void()> Call)
+{
+    if (!Posting)
+        Call();
+    else if (QCoreApplication *App = QCoreApplication::instance())
+        QMetaObject::invokeMethod(App, std::move(Call), Qt::QueuedConnection);
+}
+
 void OnlineTest::SetUp()
 {
     ASSERT_TRUE(Dir.isValid());
@@ -138,11 +150,7 @@ void OnlineTest::SetUp()
     SetOnlineSettings(Settings);
     SetAlbumBase(Server.Url(QString()));
     SetVersionSuffix(QStringLiteral("1.0.0.1"));
-    OnlineHost = TOnlineHost();
-    OnlineHost.RunOnMain = [](std::function<void()> Call) { Call(); };
-    OnlineHost.Notice = [this](const QString &Text) { Notices << Text; };
-    OnlineHost.ViewWindowExists = [] { return true; };
-    OnlineHost.PostViewAction = [this](int Action) { ViewActions << Action; };
+    AttachPortalWorkerHost(WorkerHost);
     for (TCommandQueue *Queue : {&AlbumInfoQueue, &UploadQueue, &PluginQueue})
         InitCommandQueue(nullptr, *Queue);
     UpdateUserInfo([](TUserInfo &User) {
@@ -182,7 +190,7 @@ void OnlineTest::TearDown()
         Queue->Done.clear();
     }
     UpdateUserInfo([](TUserInfo &User) { User = TUserInfo(); });
-    OnlineHost = TOnlineHost();
+    DetachPortalWorkerHost(WorkerHost);
     SetAlbumBase(QString());
     for (char *Field : {FolderData.ProgramFolder, FolderData.WebAlbumCacheFolder, FolderData.WorkFolder,
                          FolderData.SearchCacheFolder})

@@ -22,6 +22,33 @@ QString QueryValue(const QByteArray &Path, const QString &Key);
 // encrypted the traditional way.
 QByteArray MakeZip(const QList<std::pair<QByteArray, QByteArray>> &Entries, const QByteArray &Password = {});
 
+// The workers' host of these tests: calls for the main thread run at once
+// (through the application with Posting), and what reaches the windows is noted.
+class TTestWorkerHost : public TPortalWorkerHost {
+public:
+    TTestWorkerHost(QStringList &Notices, QList<int> &ViewActions) : FNotices(Notices), FViewActions(ViewActions) {}
+    void RunOnMain(std::function<void()> Call) override;
+    void Notice(const QString &Text) override { FNotices << Text; }
+    bool ViewWindowExists() const override { return true; }
+    void PostViewWindowAction(int Action) override { FViewActions << Action; }
+    void SetEffectMenuHint(const QString &Hint) override { EffectHints << Hint; }
+    void RebuildWebAlbumMenus(const QStringList &Albums) override { Menus << Albums; }
+    QString AlbumWindowAddress() const override { return AlbumAddress; }
+    void RefreshAlbumPage() override { ++AlbumRefreshes; }
+    void RefreshUploadWizard() override { ++WizardRefreshes; }
+
+    bool Posting = false;
+    QStringList EffectHints;
+    QList<QStringList> Menus;
+    QString AlbumAddress;
+    int AlbumRefreshes = 0;
+    int WizardRefreshes = 0;
+
+private:
+    QStringList &FNotices;
+    QList<int> &FViewActions;
+};
+
 class OnlineTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -40,6 +67,7 @@ protected:
     TLocalHttpServer Server;
     QStringList Notices;
     QList<int> ViewActions;
+    TTestWorkerHost WorkerHost{Notices, ViewActions};
 
 private:
     mutable std::mutex FLock;

@@ -268,11 +268,32 @@ TEST_F(OnlineTest, CancellingAbortsAHangingRequest)
     EXPECT_TRUE(Notices.isEmpty());
 }
 
+// A host that has left is called by nothing, not even by what was posted
+// before; a caller's completion still comes, on the main thread.
+TEST_F(OnlineTest, DetachedHostIsNoLongerCalled)
+{
+    WorkerHost.Posting = true;
+    PostNotice(QStringLiteral("posted before"));
+    bool Answered = false, Answer = true;
+    QueuePortalCommand(PluginQueue, "type=5", false, [&](bool Ok) {
+        Answered = true;
+        Answer = Ok;
+    });
+    DetachPortalWorkerHost(WorkerHost);
+    EXPECT_EQ(PortalWorkerHost(), nullptr);
+    PostNotice(QStringLiteral("posted after"));
+    StopPortalWorkers();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Notices.isEmpty());
+    EXPECT_TRUE(Answered);
+    EXPECT_FALSE(Answer);
+}
+
 // The real workers: started once, a command reaches its thread and the
 // answer comes back on the main thread; the stop waits for all three.
 TEST_F(OnlineTest, WorkersStartOnceAndAnswerOnTheMainThread)
 {
-    OnlineHost = TOnlineHost();
+    WorkerHost.Posting = true;
     UpdateUserInfo([](TUserInfo &User) { User = TUserInfo(); });
     File("/pic/a.jpg", QByteArray(64, 'j'));
     StartPortalWorkers();
@@ -310,11 +331,10 @@ protected:
     void SetUp() override
     {
         OnlineTest::SetUp();
-        OnlineHost.RebuildWebAlbumMenus = [this](const QStringList &Albums) { Menus << Albums; };
         Worker.RetryDelayMs = 0;
     }
     TThrGetWebAlbumInfo Worker;
-    QList<QStringList> Menus;
+    QList<QStringList> &Menus = WorkerHost.Menus;
 };
 
 // The slide show's download is written only inside the search cache.
@@ -447,11 +467,9 @@ TEST_F(AlbumInfoTest, NewAlbum)
     Command("getindexname", [](const TLocalHttpRequest &) { return QByteArray("addalbum.asp"); });
     QByteArray Reply = "1";
     Command("/OvixFunc/addalbum.asp", [&](const TLocalHttpRequest &) { return Reply; });
-    int Refreshed = 0;
-    OnlineHost.RefreshUploadWizard = [&] { ++Refreshed; };
     QueueNewAlbum("旅行", "1", "pw");
     Worker.RunCommands();
-    EXPECT_EQ(Refreshed, 1);
+    EXPECT_EQ(WorkerHost.WizardRefreshes, 1);
     EXPECT_TRUE(Server.LastRequest().Body.contains("t=albumadd"));
     Reply = "名称重复 %s%n";
     QueueNewAlbum("旅行2", "1", "pw");

@@ -131,13 +131,11 @@ TEST_F(UploadTest, UnreachableServiceIsTriedThreeTimes)
 
 TEST_F(UploadTest, BatchEndRefreshesTheAlbumPageShown)
 {
-    int Refreshed = 0;
-    OnlineHost.AlbumWindowAddress = [] { return QStringLiteral("http://host/Album.asp?id=1"); };
-    OnlineHost.RefreshAlbumPage = [&] { ++Refreshed; };
+    WorkerHost.AlbumAddress = QStringLiteral("http://host/Album.asp?id=1");
     QueueUploadBatchEnd("HTTP://HOST/album.asp?id=1", 2);
     QueueUploadBatchEnd("http://host/other.asp", 2);
     Worker.RunCommands();
-    EXPECT_EQ(Refreshed, 1);
+    EXPECT_EQ(WorkerHost.AlbumRefreshes, 1);
     EXPECT_EQ(TakeNotices(), QStringList{"完成 2 张图片的上传！"});
 }
 

@@ -123,13 +123,6 @@ QStringList CheckCommands(const QWidget *Window, const QString &Program)
     return Faults;
 }
 
-// An entry of a service table still holds the table's own default.
-template <typename Fn>
-bool IsDefault(const Fn &Entry, const Fn &Default)
-{
-    return !Entry || Entry.target_type() == Default.target_type();
-}
-
 bool ModuleLoaded(const QString &Path)
 {
     void *Handle = dlopen(QFile::encodeName(Path).constData(), RTLD_NOW | RTLD_NOLOAD);
@@ -143,11 +136,9 @@ TEST_F(OvixStart, WindowsAndWorkersAreConnected)
 {
     // The main window's calls reach the program's view window.
     EXPECT_EQ(fmView, View);
-    // The album workers post their actions to the view window.
-    const TOnlineHost Workers;
-    EXPECT_FALSE(IsDefault(OnlineHost.ViewWindowExists, Workers.ViewWindowExists));
-    EXPECT_FALSE(IsDefault(OnlineHost.PostViewAction, Workers.PostViewAction));
-    EXPECT_FALSE(IsDefault(OnlineHost.SetEffectMenuHint, Workers.SetEffectMenuHint));
+    // The album workers post their actions to the view window, and reach the
+    // album window and the upload wizard, through the program's main window.
+    EXPECT_EQ(PortalWorkerHost(), static_cast<TPortalWorkerHost *>(Main.get()));
 
     // The view window works with the program's main window itself.
     EXPECT_EQ(View->Host, static_cast<TViewHost *>(Main.get()));
@@ -168,11 +159,6 @@ TEST_F(OvixStart, WindowsAndWorkersAreConnected)
     ASSERT_TRUE(Main->PanelAd);
     EXPECT_NE(Main->AdFrame(), nullptr);
     EXPECT_EQ(Main->PanelAd->findChild<QWidget *>(QStringLiteral("FrameAd")), Main->AdFrame());
-    const TOnlineHost PortalHost;
-    EXPECT_FALSE(IsDefault(OnlineHost.AlbumWindowAddress, PortalHost.AlbumWindowAddress));
-    EXPECT_FALSE(IsDefault(OnlineHost.RefreshAlbumPage, PortalHost.RefreshAlbumPage));
-    EXPECT_FALSE(IsDefault(OnlineHost.RefreshUploadWizard, PortalHost.RefreshUploadWizard));
-    EXPECT_FALSE(IsDefault(OnlineHost.RebuildWebAlbumMenus, PortalHost.RebuildWebAlbumMenus));
 }
 
 TEST_F(OvixStart, AlbumMenuOpensTheSignedPortalPageAndLogoutForgetsTheLogin)
@@ -1107,7 +1093,8 @@ TEST_F(OvixStart, ScreenCaptureAndWebCommandsAreWired)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // The portal's album lines reach the view window's web-album menu.
-    OnlineHost.RebuildWebAlbumMenus({QStringLiteral("7,相册")});
+    ASSERT_EQ(PortalWorkerHost(), static_cast<TPortalWorkerHost *>(Main.get()));
+    PortalWorkerHost()->RebuildWebAlbumMenus({QStringLiteral("7,相册")});
     EXPECT_TRUE(View->MenuWebAlbum->menuAction()->isVisible());
 }
 
