@@ -25,7 +25,33 @@ TSearchEntry SearchEntry;
 bool SearchReady = false;
 std::atomic<bool> Searching{false};
 std::atomic<int> SearchWorkerCount{0};
-TSearchWorkerHost SearchWorkerHost;
+namespace {
+
+std::mutex SearchHostLock;
+TSearchWorkerHost *SearchHost = nullptr;
+
+// Reports to the attached page, if any.
+template <class Report> void ReportToSearchHost(Report &&Call)
+{
+    std::lock_guard<std::mutex> Guard(SearchHostLock);
+    if (SearchHost)
+        Call(*SearchHost);
+}
+
+} // namespace
+
+void AttachSearchWorkerHost(TSearchWorkerHost &Host)
+{
+    std::lock_guard<std::mutex> Guard(SearchHostLock);
+    SearchHost = &Host;
+}
+
+void DetachSearchWorkerHost(TSearchWorkerHost &Host)
+{
+    std::lock_guard<std::mutex> Guard(SearchHostLock);
+    if (SearchHost == &Host)
+        SearchHost = nullptr;
+}
 std::function<bool(const QString &Url, const QString &FileName)> EngineDownload = [](const QString &Url,
                                                                                       const QString &FileName) {
     return DownloadUrlToFile(WideToAnsi(Url), WideToAnsiPath(FileName), 60000);
@@ -227,7 +253,7 @@ void DownloadSearchThumbs(int First, int Last, const std::string &Referer)
             continue;
         const QString File = Folder + QLatin1Char('/') + Name;
         if (QFileInfo::exists(File)) {
-            SearchWorkerHost.ListResult(File, Index);
+            ReportToSearchHost([&](TSearchWorkerHost &H) { H.ListResult(File, Index); });
             continue;
         }
         const std::string Url = SEARCH_FIELD(Slots[size_t(Index)], ThumbUrl);
@@ -237,7 +263,7 @@ void DownloadSearchThumbs(int First, int Last, const std::string &Referer)
         if (Ok && Searching && QFileInfo(Part).size() > 20) {
             QFile::remove(File);
             if (QFile::rename(Part, File)) {
-                SearchWorkerHost.ListResult(File, Index);
+                ReportToSearchHost([&](TSearchWorkerHost &H) { H.ListResult(File, Index); });
                 continue;
             }
         }
@@ -265,7 +291,7 @@ void SearchContent(const TSearchEngine Engine, int First, int Last, const TPageR
         }
     }
     if (--SearchWorkerCount == 0 && Searching)
-        SearchWorkerHost.PageDone();
+        ReportToSearchHost([](TSearchWorkerHost &H) { H.PageDone(); });
 }
 
 } // namespace
@@ -565,7 +591,7 @@ void StartSearchDownload(int Index, const QString &Target)
             } else
                 QFile::remove(Part);
         }
-        SearchWorkerHost.DownloadDone(Target);
+        ReportToSearchHost([&](TSearchWorkerHost &H) { H.DownloadDone(Target); });
     });
 }
 

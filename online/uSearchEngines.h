@@ -89,18 +89,24 @@ void FreeSearchSlots();
 QString SearchCacheFolder();
 
 // ---- workers ----
-// The owner's notification hook: the search page that owns the workers sets
-// it when it is made and clears it when it goes (this library serves programs
-// without that window). Each call comes from a worker thread.
-struct TSearchWorkerHost {
+// What the workers report to the search page that owns them. The page
+// attaches itself when it is made and detaches when it goes; a report made
+// while none is attached is dropped. Each call comes from a worker thread.
+class TSearchWorkerHost {
+public:
     // A thumbnail is in the cache: list it.
-    std::function<void(const QString &File, int Index)> ListResult = [](const QString &, int) {};
+    virtual void ListResult(const QString &File, int Index) = 0;
     // The last worker of a page ended while the search still runs.
-    std::function<void()> PageDone = [] {};
+    virtual void PageDone() = 0;
     // A big picture's download ended (Target may be missing when it failed).
-    std::function<void(const QString &Target)> DownloadDone = [](const QString &) {};
+    virtual void DownloadDone(const QString &Target) = 0;
+
+protected:
+    ~TSearchWorkerHost() = default;
 };
-extern TSearchWorkerHost SearchWorkerHost;
+void AttachSearchWorkerHost(TSearchWorkerHost &Host);
+// Waits for a report in progress; Host is not called after it returns.
+void DetachSearchWorkerHost(TSearchWorkerHost &Host);
 
 // One content worker per listed engine for the current page.
 void StartSearchWorkers();

@@ -49,25 +49,33 @@ TOnlineSearchPage::TOnlineSearchPage(TOnlinePagesHost &Host, const TOnlineSearch
     // The page owns the workers' reports: they come on the workers' threads, and
     // the page (a child of the main window) carries them to the main thread and
     // drops them with the window.
-    TOnlinePagesHost *Owner = &Host;
-    SearchWorkerHost.ListResult = [this, Owner](const QString &File, int Index) {
-        QMetaObject::invokeMethod(
-            this, [Owner, File, Index] { Owner->AddSearchResultToList(File, Index); }, Qt::QueuedConnection);
-    };
-    SearchWorkerHost.PageDone = [this, Owner] {
-        QMetaObject::invokeMethod(this, [Owner] { Owner->EnableTimerItem(16); }, Qt::QueuedConnection);
-    };
-    // The view window's online-search mode.
-    SearchWorkerHost.DownloadDone = [this, Owner](const QString &Target) {
-        QMetaObject::invokeMethod(
-            this, [Owner, Target] { Owner->PictureArrived(Target, 4); }, Qt::QueuedConnection);
-    };
+    AttachSearchWorkerHost(*this);
+}
+
+void TOnlineSearchPage::ListResult(const QString &File, int Index)
+{
+    TOnlinePagesHost *Owner = &FHost;
+    QMetaObject::invokeMethod(
+        this, [Owner, File, Index] { Owner->AddSearchResultToList(File, Index); }, Qt::QueuedConnection);
+}
+
+void TOnlineSearchPage::PageDone()
+{
+    TOnlinePagesHost *Owner = &FHost;
+    QMetaObject::invokeMethod(this, [Owner] { Owner->EnableTimerItem(16); }, Qt::QueuedConnection);
+}
+
+// The view window's online-search mode.
+void TOnlineSearchPage::DownloadDone(const QString &Target)
+{
+    TOnlinePagesHost *Owner = &FHost;
+    QMetaObject::invokeMethod(this, [Owner, Target] { Owner->PictureArrived(Target, 4); }, Qt::QueuedConnection);
 }
 
 TOnlineSearchPage::~TOnlineSearchPage()
 {
     FreeSearchEngines();
-    SearchWorkerHost = TSearchWorkerHost();
+    DetachSearchWorkerHost(*this);
     if (OnlineSearchPage == this)
         OnlineSearchPage = nullptr;
 }

@@ -4,6 +4,7 @@
 // results), the engine set-up when the page has loaded, and the result list
 // filled from the engines' workers.
 #include "online/ui/uOnlineHost.h"
+#include "online/uSearchEngines.h"
 
 #include <QList>
 #include <QObject>
@@ -42,7 +43,7 @@ struct TLinkCode {
 // The templates in file order; the single built-in one when the file gives none.
 QList<TLinkCode> ReadLinkCodes(const QString &FileName);
 
-class TOnlineSearchPage : public QObject {
+class TOnlineSearchPage : public QObject, private TSearchWorkerHost {
     Q_OBJECT
 public:
     // Lives as long as the main window (a child of Widgets.Window).
@@ -90,6 +91,10 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    // The workers' reports, carried to the main thread.
+    void ListResult(const QString &File, int Index) override;
+    void PageDone() override;
+    void DownloadDone(const QString &Target) override;
     void CreateLinkCodeControls();
     QList<TLinkCode> LinkCodes();
     QObject *FCaption = nullptr;

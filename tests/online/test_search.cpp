@@ -25,7 +25,7 @@ QByteArray Item(const QByteArray &Id, const QByteArray &ImageUrl, const QByteArr
            Thumb + "\",\"\"]";
 }
 
-class SearchTest : public OnlineTest {
+class SearchTest : public OnlineTest, public TSearchWorkerHost {
 protected:
     void SetUp() override
     {
@@ -51,20 +51,24 @@ protected:
             Script << Function + "(" + Argument + ")";
             return true;
         };
-        SearchWorkerHost.ListResult = [this](const QString &File, int) {
-            std::lock_guard<std::mutex> Guard(Lock);
-            Listed << File;
-        };
-        SearchWorkerHost.PageDone = [this] {
-            std::lock_guard<std::mutex> Guard(Lock);
-            Done = true;
-            Ended.notify_all();
-        };
+        AttachSearchWorkerHost(*this);
     }
+    void ListResult(const QString &File, int) override
+    {
+        std::lock_guard<std::mutex> Guard(Lock);
+        Listed << File;
+    }
+    void PageDone() override
+    {
+        std::lock_guard<std::mutex> Guard(Lock);
+        Done = true;
+        Ended.notify_all();
+    }
+    void DownloadDone(const QString &) override {}
     void TearDown() override
     {
         FreeSearchEngines();
-        SearchWorkerHost = TSearchWorkerHost();
+        DetachSearchWorkerHost(*this);
         SearchEntry = TSearchEntry();
         EngineDownload = SavedDownload;
         FolderData.SearchCacheFolder[0] = 0;
