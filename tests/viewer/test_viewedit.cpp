@@ -116,6 +116,18 @@ protected:
             return Result;
         };
     }
+    // The save's questions get Answer as it stands when asked; the dialogs
+    // library's overwrite question gets OK.
+    void AnswerQuestions(const QMessageBox::StandardButton &Answer)
+    {
+        ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+        FakeLibraryAnswer(1);
+        SetMessageBoxHook([this, &Answer](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Boxes.append(Text);
+            return Answer;
+        });
+        Boxes.clear();
+    }
     // The main window's list shows Browsed; the window opens on Index.
     bool Show(int Index) { return Host.Show(*View, Browsed, Index); }
     // The main window's browsed files.
@@ -408,14 +420,8 @@ TEST_F(ViewEdit, SavingAFlattenedTransparentPictureAsks)
     EXPECT_EQ(View->Image1->Picture().Bitmap().ToQImage().pixelColor(5, 0), QColor(0, 0, 0));
     EXPECT_EQ(View->Image1->Picture().Bitmap().PixelFormat(), pf24bit);
 
-    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
-    FakeLibraryAnswer(1);
     QMessageBox::StandardButton Answer = QMessageBox::Cancel;
-    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
-        Boxes.append(Text);
-        return Answer;
-    });
-    Boxes.clear();
+    AnswerQuestions(Answer);
     View->MenuSaveClick();
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("原图的透明部分在编辑时不能保留"))) << Boxes[0].toStdString();
@@ -458,14 +464,8 @@ TEST_F(ViewEdit, SavingASixteenBitPictureAsks)
     View->tBtnRotate->trigger();
     ASSERT_TRUE(MyViewContent.Modified);
 
-    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
-    FakeLibraryAnswer(1);
     QMessageBox::StandardButton Answer = QMessageBox::Cancel;
-    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
-        Boxes.append(Text);
-        return Answer;
-    });
-    Boxes.clear();
+    AnswerQuestions(Answer);
     View->MenuSaveClick();
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("原图每个颜色通道为16位"))) << Boxes[0].toStdString();
