@@ -411,12 +411,19 @@ void TBitmap::SetPixelFormat(TPixelFormat Value)
     const TRowAccess From{FPixelFormat, &FPalette};
     const TRowAccess To{Value, &NewPalette};
     const bool From32 = PixelFormatBits(FPixelFormat) == 32;
+    // A picture whose alpha counts loses it as it is shown: over white.
+    const bool OverWhite = From32 && FAlphaFormat == afDefined;
     TNearest Nearest(NewPalette);
     for (int Y = 0; Y < FHeight; ++Y) {
         const uint8_t *Src = FBits.data() + int64_t(Y) * FStride;
         uint8_t *Dst = NewBits.data() + int64_t(Y) * NewStride;
         for (int X = 0; X < FWidth; ++X) {
             QRgb C = From.Get(Src, X);
+            if (OverWhite && qAlpha(C) != 255) {
+                const int A = qAlpha(C), Rest = 255 * (255 - A);
+                C = qRgb((qRed(C) * A + Rest + 127) / 255, (qGreen(C) * A + Rest + 127) / 255,
+                         (qBlue(C) * A + Rest + 127) / 255);
+            }
             if (IsIndexed(Value)) {
                 To.SetIndex(Dst, X, unsigned(Nearest.Find(C)));
             } else {

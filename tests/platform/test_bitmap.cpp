@@ -221,6 +221,31 @@ TEST(BitmapTest, ConversionTo32BitStartsAlphaAtZero)
     EXPECT_EQ(Row(B, 0, 4), (std::vector<uint8_t>{9, 0, 0, 0}));
 }
 
+// A picture whose alpha counts is flattened as it is shown, over white; one
+// whose alpha byte is unused keeps its colours.
+TEST(BitmapTest, ConversionFrom32BitFlattensDefinedAlphaOverWhite)
+{
+    struct Case {
+        TAlphaFormat Alpha;
+        std::vector<uint8_t> Bgra, Expected;
+    };
+    const Case Cases[] = {
+        {afDefined, {0, 0, 255, 128}, {127, 127, 255}},
+        {afDefined, {10, 20, 30, 0}, {255, 255, 255}},
+        {afDefined, {10, 20, 30, 255}, {10, 20, 30}},
+        {afIgnored, {0, 0, 255, 128}, {0, 0, 255}},
+    };
+    for (const Case &C : Cases) {
+        TBitmap B;
+        B.SetPixelFormat(pf32bit);
+        B.SetSize(1, 1);
+        std::copy(C.Bgra.begin(), C.Bgra.end(), B.ScanLine(0));
+        B.SetAlphaFormat(C.Alpha);
+        B.SetPixelFormat(pf24bit);
+        EXPECT_EQ(Row(B, 0, 3), C.Expected) << int(C.Alpha) << " alpha " << int(C.Bgra[3]);
+    }
+}
+
 TEST(BitmapTest, SetSizeKeepsTopLeftAndZeroesNewArea)
 {
     for (TPixelFormat F : {pf1bit, pf4bit, pf8bit, pf24bit, pf32bit}) {
