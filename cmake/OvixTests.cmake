@@ -16,6 +16,11 @@ function(ovix_add_test name)
   cmake_parse_arguments(T "" "ASAN" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:ovix_test_common>)
   ovix_warnings(${name})
+  # A unit's fixtures sit in an anonymous namespace; in a unity batch GCC sees
+  # the unit as an included file and warns for every test derived from them.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest Qt6::Widgets)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
