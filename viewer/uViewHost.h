@@ -4,7 +4,7 @@
 // and the commands it serves for the view window. The main window implements
 // it and hands it over when the view window is made. Main thread only.
 #include "platform/graphics/Graphics.h"
-#include "viewer/tools/uScreenCapture.h"
+#include "viewer/tools/uCaptureHost.h"
 
 #include <QString>
 #include <QStringList>

@@ -7,6 +7,7 @@
 //
 // The active window and the window under the pointer are known on an X11
 // desktop only (platform/screen); elsewhere those sources are disabled.
+#include "viewer/tools/uCaptureHost.h"
 #include "platform/forms/TForm.h"
 #include "platform/graphics/Bitmap.h"
 
@@ -48,18 +49,6 @@ QString CaptureTargetName(const QString &FileName);
 // The area of the screen without the desktop's panels: the available area
 // when the screen has panels, else the whole screen.
 QRect ScreenAreaWithoutPanels(const QRect &Screen, const QRect &Available);
-
-// What capture mode needs of the main window: its tray icon tells the hot key
-// (and a click on it ends the mode, so it has no menu meanwhile), and its list
-// shows the new captures.
-class TCaptureHost {
-public:
-    virtual ~TCaptureHost() = default;
-    virtual void SetTrayHint(const QString &Hint) = 0;
-    virtual void SetTrayMenu(bool HasMenu) = 0;
-    // Refreshes the list when the main window stands in front.
-    virtual void RefreshListAfterCapture() = 0;
-};
 
 class TfmScreenCapture : public TForm {
     Q_OBJECT
