@@ -229,6 +229,20 @@ TEST_F(WebAlbumTest, PhotoListingFillsRecordsUntilAMalformedEntry)
     EXPECT_EQ(WebAlbumPhotoOriUrl("ann01", "12", "p1", "s3cret"),
               AlbumBase() + "/albumpic_b.asp?getovix=1&ID=ann01&AlbumID=12&PicID=p1&ap=s3cret");
 
+    // Values are quoted: a password or a listed user cannot add a field.
+    TWebAlbumFolder Odd{};
+    Odd.AlbumID.Set("12");
+    Odd.User.Set("ann&Pass=x");
+    Odd.Password.Set("a&b c");
+    AlbumSink(&Odd);
+    WebAlbumSource.AlbumIndex = 1;
+    FreePhotoRecords();
+    ListWebAlbumPhotos();
+    WebAlbumSource.AlbumIndex = 0;
+    EXPECT_EQ(SeenPaths().last(), QStringLiteral("/OvixFunc/ListThumb.asp?aID=12&user=ann%26Pass%3Dx&Pass=a%26b+c"));
+    EXPECT_EQ(WebAlbumPhotoOriUrl("ann01", "12", "p1", "s&ap=1"),
+              AlbumBase() + "/albumpic_b.asp?getovix=1&ID=ann01&AlbumID=12&PicID=p1&ap=s%26ap%3D1");
+
     // Blanks around "=" stay part of key and value in a photo listing.
     PhotoReply = QStringLiteral("UrlHead=x\r\nPhotoID[0] = p1;\r\nPhotoInfo[p1]=[a,1,1x1,b,c];\r\n");
     FreePhotoRecords();

@@ -5,6 +5,7 @@
 #include "online/uWebAlbumRecords.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
+#include "webplugins/uSearchHead.h"
 
 #include <mutex>
 #include <string>
@@ -91,7 +92,8 @@ __attribute__((visibility("default"))) const char *GetPhotoOriUrl(const char *ID
                                                                   const char *PicID, const char *ap)
 {
     std::lock_guard<std::recursive_mutex> Guard(StateLock);
-    const auto Text = [](const char *S) { return std::string(S ? S : ""); };
+    // Every value is quoted: none may add or change a field of the query.
+    const auto Text = [](const char *S) { return UrlEncodeQuery(S ? S : ""); };
     if (BaseUrl.empty()) {
         OriUrlText.clear();
         return OriUrlText.c_str();
@@ -113,7 +115,7 @@ __attribute__((visibility("default"))) void AnalyseWebAlbumFolder(TWebAlbumSourc
     std::lock_guard<std::recursive_mutex> Guard(StateLock);
     if (!Source)
         return;
-    std::string Reply = FetchText(BaseUrl + "/OvixFunc/ListFolder.asp?vID=" + Source->UserName.Get(), 1);
+    std::string Reply = FetchText(BaseUrl + "/OvixFunc/ListFolder.asp?vID=" + UrlEncodeQuery(Source->UserName.Get()), 1);
     Reply = ReplaceAll(Reply, " =", "=");
     Reply = ReplaceAll(Reply, "= ", "=");
     TLines Lines;
@@ -154,8 +156,9 @@ __attribute__((visibility("default"))) void AnalyseWebAlbumPhoto(TWebAlbumSource
     const TWebAlbumFolder *Album = Source->Albums[Source->AlbumIndex];
     if (!Album)
         return;
-    const std::string Reply = FetchText(BaseUrl + "/OvixFunc/ListThumb.asp?aID=" + Album->AlbumID.Get() +
-                                            "&user=" + Album->User.Get() + "&Pass=" + Album->Password.Get(),
+    const std::string Reply = FetchText(BaseUrl + "/OvixFunc/ListThumb.asp?aID=" + UrlEncodeQuery(Album->AlbumID.Get()) +
+                                            "&user=" + UrlEncodeQuery(Album->User.Get()) +
+                                            "&Pass=" + UrlEncodeQuery(Album->Password.Get()),
                                         2);
     TLines Lines;
     Lines.SetText(Reply);
