@@ -482,6 +482,44 @@ TEST_F(ViewNav, QuickListsComeFromTheDataFilesAndRunAsOneStep)
     EXPECT_FALSE(EffectRunningFlag());
 }
 
+// The shipped Lomo presets: their vignette masks darken the corners and
+// leave the middle nearly as it was.
+TEST_F(ViewNav, ShippedLomoPresetsDarkenTheCorners)
+{
+    QDir().mkpath(Dir.filePath("Extend/DefPic"));
+    for (const char *Mask : {"Lomo.jpg", "YellowLomo.jpg"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(OVIX_SOURCE_DIR "/viewer/data/Extend/DefPic/") + Mask,
+                                Dir.filePath(QStringLiteral("Extend/DefPic/") + Mask)));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OVIX_SOURCE_DIR "/viewer/data/Extend/AutoEffList.ini"),
+                            Dir.filePath("Extend/AutoEffList.ini")));
+    Browsed << Picture("a.bmp", 80, 60);
+    ASSERT_TRUE(Show(0, QString()));
+    View->NotebookProperty->setCurrentIndex(4);
+    View->RzPageControl[4]->setCurrentIndex(1);
+    View->RzPageControl1Change();
+    auto *Lomo = View->findChild<QListWidget *>("lvLomo");
+    ASSERT_TRUE(Lomo);
+    for (int Code : {263, 273}) {
+        int Row = -1;
+        for (int i = 0; i < Lomo->count(); ++i)
+            if (Lomo->item(i)->data(Qt::UserRole).toInt() == Code)
+                Row = i;
+        ASSERT_GE(Row, 0) << Code;
+        TBitmap White;
+        White.SetPixelFormat(pf24bit);
+        White.SetSize(80, 60);
+        White.Canvas().Brush.Color = clWhite;
+        White.Canvas().FillRect(QRect(0, 0, 80, 60));
+        View->Image1->Picture().Bitmap().Assign(White);
+        View->lvBaseToolsMouseDown(Lomo, Lomo->item(Row));
+        TBitmap &After = View->Image1->Picture().Bitmap();
+        const uint8_t *Corner = After.ScanLine(0);
+        const uint8_t *Middle = After.ScanLine(30) + 40 * 3;
+        EXPECT_LT(Corner[1], 150) << Code;
+        EXPECT_GT(Middle[1], 200) << Code;
+    }
+}
+
 TEST_F(ViewNav, TexturesReplaceEachOtherAndStackOnOtherEdits)
 {
     TBitmap Texture;

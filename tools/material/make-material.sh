@@ -165,3 +165,11 @@ LeftTop_Week=18,272
 LeftTop_Month=328,244
 LeftTop_Week=326,272
 X
+
+# ---- vignette masks of the view window's Lomo presets (multiplied over the picture)
+V=viewer/data/Extend/DefPic
+mkdir -p "$V"
+$IM -size 566x566 radial-gradient:'#ffffff'-'#000000' -gravity center -crop 400x400+0+0 +repage \
+    -gamma 1.8 -resize 400x300\! -strip -quality 85 "$V/Lomo.jpg"
+$IM -size 566x566 radial-gradient:'#ffffff'-'#000000' -gravity center -crop 400x400+0+0 +repage \
+    -gamma 1.6 -resize 400x300\! +level-colors '#3c2c08','#fff8e8' -strip -quality 85 "$V/YellowLomo.jpg"
