@@ -4,9 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-# Configured once; later builds re-run CMake themselves when a CMakeLists.txt changes.
+# Units are compiled in batches, as the test build compiles them. Configured once; later builds
+# re-run CMake themselves when a CMakeLists.txt changes.
 if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVIX_TESTS=OFF -DOVIX_BENCH=OFF
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVIX_TESTS=OFF -DOVIX_BENCH=OFF -DOVIX_UNITY_BUILD=ON
 fi
 cmake --build build --target deliverables
 exec build/bin/Ovix "$@"

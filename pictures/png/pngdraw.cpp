@@ -1,6 +1,7 @@
 // Drawing, bitmap exchange, clipboard, pixel access and resizing of TPngPicture.
 #include "pictures/png/pngpicture.h"
 #include "pictures/png/pngprivate.h"
+#include "processing/imageproc/pixkitproc_clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
