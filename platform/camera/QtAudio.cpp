@@ -88,22 +88,18 @@ public:
     {
         if (!FSource)
             return {};
-        if (FSource->error() != QAudio::NoError && FSource->error() != QAudio::UnderrunError) {
-            FError = QStringLiteral("音频设备已断开");
-            Stop();
-            return {};
-        }
         if (FInput)
             FPending += FInput->readAll();
-        if (!QMediaDevices::audioInputs().contains(FDevice)) {
-            FError = QStringLiteral("音频设备已断开");
-            Stop();
-            return {};
-        }
         // Whole frames only; a split frame waits for its rest.
         const qsizetype Whole = FPending.size() / FBytesPerFrame * FBytesPerFrame;
         QByteArray Out = FPending.left(Whole);
         FPending.remove(0, Whole);
+        const QAudio::Error Error = FSource->error();
+        if ((Error != QAudio::NoError && Error != QAudio::UnderrunError) ||
+            !QMediaDevices::audioInputs().contains(FDevice)) {
+            FError = QStringLiteral("音频设备已断开");
+            Stop();
+        }
         return Out;
     }
     QString ErrorString() const override { return FError; }
