@@ -6,6 +6,7 @@
 // without sound. Main thread only.
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>

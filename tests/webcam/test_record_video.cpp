@@ -92,6 +92,7 @@ TEST_F(RecordTest, VideosCarryPictureAndSoundInTheChosenFormats)
         {0, 0, "20240506_070809-00001.asf", "wmv2", 320, 240, "wmav2", 44100, 2},
         {1, 0, "20240506_070809-00001.avi", "mjpeg", 640, 480, "pcm_s16le", 44100, 2},
         {1, 2, "20240506_070809-00002.avi", "mjpeg", 640, 480, "pcm_u8", 8000, 1},
+        {0, 2, "20240506_070809-00002.asf", "wmv2", 320, 240, "wmav2", 8000, 1},
     };
     TfmRecord &F = Open(2);
     F.VideoPrefix.clear();
