@@ -39,6 +39,7 @@ PACKAGES=(
   qt6-pdf-dev
   libqt6webenginecore6-bin
   qt6-multimedia-dev
+  libavformat-dev libavcodec-dev libavutil-dev
 )
 
 # One query for all of them: a start with everything present stays quick.

@@ -14,7 +14,6 @@
 #include "webcam/uRecordSave.h"
 
 #include <QButtonGroup>
-#include <QStandardItemModel>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -42,6 +41,12 @@ const char *const KindTexts[] = {"手动单拍", "定时连拍", "录制视频",
 const char *const FrameTypeTexts[] = {"简洁相框", "大头贴", "多彩毛边"};
 constexpr int MaxGifFrames = 15;
 constexpr int VideoWidth = 420, VideoHeight = 315;
+
+// A device's format description without its leading "kind:" part.
+QString StripFormatText(const QString &Text)
+{
+    return Text.section(QLatin1Char(':'), -1).trimmed();
+}
 
 QString KindText(int Kind)
 {
@@ -95,15 +100,16 @@ void TVideoWindow::paintEvent(QPaintEvent *)
         Painter.drawImage(rect(), FFrame);
 }
 
-TfmRecord::TfmRecord(std::vector<TCameraDevice> VideoDevices, QStringList AudioDevices)
-    : FVideoDevices(std::move(VideoDevices))
+TfmRecord::TfmRecord(std::vector<TCameraDevice> VideoDevices, std::vector<TAudioDevice> AudioDevices)
+    : FVideoDevices(std::move(VideoDevices)), FAudioDevices(std::move(AudioDevices))
 {
     setObjectName(QStringLiteral("fmRecord"));
     SetCaption(QStringLiteral("我要录象"));
     BuildControls();
     for (const TCameraDevice &Device : FVideoDevices)
         VideoCapFilters->addItem(Device.Name);
-    AudioCapFilters->addItems(AudioDevices);
+    for (const TAudioDevice &Device : FAudioDevices)
+        AudioCapFilters->addItem(Device.Name);
     Timer.setObjectName(QStringLiteral("Timer"));
     TimerSleep.setObjectName(QStringLiteral("TimerSleep"));
     connect(&Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
@@ -121,8 +127,8 @@ TfmRecord::~TfmRecord()
     FPreviewTimer.stop();
     Timer.stop();
     TimerSleep.stop();
-    if (FAvi.IsOpen())
-        FAvi.Close();
+    if (FWriter.IsOpen())
+        FWriter.Close();
     if (!FDestroyed)
         FormDestroy();
     StopGraph();
@@ -372,8 +378,6 @@ void TfmRecord::FormCreate()
     SetCameraType(std::clamp(Kind, 0, 4));
     rgCameraTypeClick(false);
     cbbSaveFormat->setCurrentIndex(std::clamp(Format, 0, std::max(0, cbbSaveFormat->count() - 1)));
-    if (CameraType() == 2)
-        OfferWritableVideoFormats();
     cbAddFrame->setChecked(AddFrame);
     cbFrameType->setCurrentIndex(std::clamp(FrameType, 0, FrameTypeCount - 1));
     SlideSpeed->setValue(std::clamp(Speed, 1, 5));
@@ -453,7 +457,7 @@ void TfmRecord::VideoCapFiltersSelect(bool BySender)
     FFormatEventsOff = true;
     VideoFormats->clear();
     for (const QString &Text : FSource->Formats())
-        VideoFormats->addItem(Text.section(QLatin1Char(':'), -1).trimmed());
+        VideoFormats->addItem(StripFormatText(Text));
     FFormatEventsOff = false;
     SelectDefaultVideoFormat();
     if (BySender)
@@ -484,16 +488,41 @@ void TfmRecord::VideoFormatsSelect()
 
 void TfmRecord::AudioCapFiltersSelect()
 {
-    // Sound is not recorded: the list only shows what the machine offers.
+    const int Index = AudioCapFilters->currentIndex();
+    if (Index < 0 || Index >= int(FAudioDevices.size()) || !FAudioDevices[size_t(Index)].Open)
+        return;
+    if (FAudio)
+        FAudio->Stop();
+    FAudio = FAudioDevices[size_t(Index)].Open();
     AudioFormats->clear();
     InputLines->clear();
+    if (!FAudio)
+        return;
+    for (const TAudioFormat &Format : FAudio->Formats())
+        AudioFormats->addItem(StripFormatText(Format.Description()));
+    AudioFormats->setCurrentIndex(AudioFormats->count() > 0 ? 0 : -1);
+    const std::vector<TAudioInputLine> Lines = FAudio->InputLines();
+    for (const TAudioInputLine &Line : Lines)
+        InputLines->addItem(Line.Name);
+    InputLines->setCurrentIndex(ChooseInputLine(Lines));
+}
+
+void TfmRecord::ApplyStreamFormats()
+{
+    if (FAudio) {
+        if (AudioFormats->currentIndex() >= 0)
+            FAudio->SelectFormat(AudioFormats->currentIndex());
+        FAudio->SelectLine(InputLines->currentIndex());
+    }
+    if (FSource && VideoFormats->currentIndex() >= 0)
+        FSource->SelectFormat(VideoFormats->currentIndex());
 }
 
 void TfmRecord::StartPreview()
 {
     if (!FSource)
         return;
-    FSource->SelectFormat(VideoFormats->currentIndex());
+    ApplyStreamFormats();
     FSource->Start();
     FPreviewTimer.start(1000 / std::max(1, FSource->FrameRate()));
 }
@@ -503,6 +532,8 @@ void TfmRecord::StopGraph()
     FPreviewTimer.stop();
     if (FSource)
         FSource->Stop();
+    if (FAudio)
+        FAudio->Stop();
 }
 
 void TfmRecord::PreviewTick()
@@ -513,11 +544,17 @@ void TfmRecord::PreviewTick()
     if (Frame.isNull())
         return;
     VideoWindow->SetFrame(Frame);
-    if (FAvi.IsOpen()) {
-        const QImage Bgr = Frame.convertToFormat(QImage::Format_BGR888);
-        if (Bgr.width() == FAviSize.width() && Bgr.height() == FAviSize.height())
-            FAvi.WriteFrame(Bgr.constBits(), int(Bgr.bytesPerLine()));
-    }
+    if (!FWriter.IsOpen())
+        return;
+    bool Written = FWriter.WriteFrame(Frame, FSource->LatestFrameTime() - FRecordStart);
+    if (Written && FAudio)
+        Written = FWriter.WriteSound(FAudio->Read());
+    if (!Written)
+        FRecordProblem = QStringLiteral("视频保存失败（%1），录像已停止：").arg(FWriter.ErrorString()) + FVideoName;
+    else if (FAudio && !FAudio->ErrorString().isEmpty())
+        FRecordProblem = QStringLiteral("录像已停止（%1），已录下的部分保存在：").arg(FAudio->ErrorString()) + FVideoName;
+    if (!FRecordProblem.isEmpty())
+        BtnCancelMultiClick();
 }
 
 // ---- Settings ----
@@ -552,25 +589,12 @@ void TfmRecord::rgCameraTypeClick(bool BySender)
     if (!BySender) {
         if (Format >= 0 && Format < cbbSaveFormat->count())
             cbbSaveFormat->setCurrentIndex(Format);
-        if (Kind == 2)
-            OfferWritableVideoFormats();
         return;
     }
     if (Kind > 1 || Old > 1)
         cbbSaveFormat->setCurrentIndex(0);
-    if (Kind == 2)
-        OfferWritableVideoFormats();
     cbbSaveFormatSelect();
     cbAddFrameClick();
-}
-
-void TfmRecord::OfferWritableVideoFormats()
-{
-    if (auto *Model = qobject_cast<QStandardItemModel *>(cbbSaveFormat->model()))
-        if (QStandardItem *Asf = Model->item(0))
-            Asf->setEnabled(false);
-    if (cbbSaveFormat->currentIndex() <= 0 && cbbSaveFormat->count() > 1)
-        cbbSaveFormat->setCurrentIndex(1);
 }
 
 void TfmRecord::cbbSaveFormatSelect()
@@ -739,26 +763,72 @@ bool TfmRecord::StartVideoRecording()
 {
     LabelStatus->setText(QStringLiteral("正在录像..."));
     LabelCapNum->setVisible(true);
-    if (cbbSaveFormat->currentIndex() == 0) {
-        // No ASF writer on this platform.
-        ShowInfoBox(QStringLiteral("无法录制ASF视频：本系统没有ASF编码器，请选择AVI格式。"));
+    const bool Asf = cbbSaveFormat->currentIndex() == 0;
+    const QString Name = NewFileName(VideoPrefix,
+                                     VideoPrefix.isEmpty() ? QStringLiteral("yyyyMMdd_HHmmss") : QStringLiteral("_yyyyMMdd_HHmmss"),
+                                     Asf ? QStringLiteral(".asf") : QStringLiteral(".avi"));
+    return Asf ? StartAsfCapture(Name) : StartAviCapture(Name);
+}
+
+bool TfmRecord::StartAviCapture(const QString &FileName)
+{
+    return StartCapture(FileName, TCaptureContainer::Avi);
+}
+
+bool TfmRecord::StartAsfCapture(const QString &FileName)
+{
+    return StartCapture(FileName, TCaptureContainer::Asf);
+}
+
+bool TfmRecord::StartCapture(const QString &FileName, TCaptureContainer Container)
+{
+    FVideoName = FileName;
+    FRecordProblem.clear();
+    ApplyStreamFormats();
+    // The sound goes into the file with the picture: without a microphone there is no recording.
+    if (!FAudio) {
+        ShowInfoBox(QStringLiteral("无法录制视频：没有找到音频输入设备（麦克风）。"));
         return false;
     }
-    FVideoName = NewFileName(VideoPrefix.isEmpty() ? QString() : VideoPrefix,
-                             VideoPrefix.isEmpty() ? QStringLiteral("yyyyMMdd_HHmmss") : QStringLiteral("_yyyyMMdd_HHmmss"),
-                             QStringLiteral(".avi"));
     if (!FSource || !FSource->Active())
         StartPreview();
-    QImage First = FSource ? FSource->LatestFrame() : QImage();
-    FVideoRate = FSource ? std::max(1, FSource->FrameRate()) : 10;
-    if (First.isNull() || !FAvi.Open(FVideoName, First.width(), First.height(), FVideoRate, TAviCodec::Mjpeg, 85)) {
-        ShowInfoBox(QStringLiteral("无法创建视频文件：") + FVideoName);
+    const QImage First = FSource ? FSource->LatestFrame() : QImage();
+    if (First.isNull()) {
+        ShowInfoBox(QStringLiteral("无法录制视频：摄像头没有送出画面。"));
         return false;
     }
-    FAviSize = First.size();
-    const QImage Bgr = First.convertToFormat(QImage::Format_BGR888);
-    FAvi.WriteFrame(Bgr.constBits(), int(Bgr.bytesPerLine()));
+    const TAudioFormat Sound = FAudio->Format();
+    if (!FWriter.Open(FileName, Container, First.size(), FSource->FrameRate(), &Sound)) {
+        ShowInfoBox(QStringLiteral("无法创建视频文件（%1）：").arg(FWriter.ErrorString()) + FileName);
+        return false;
+    }
+    if (!FAudio->Start()) {
+        FWriter.Close();
+        QFile::remove(FileName);
+        ShowInfoBox(QStringLiteral("无法录制视频：音频设备无法录音（%1）。").arg(FAudio->ErrorString()));
+        return false;
+    }
+    FRecordStart = FSource->LatestFrameTime();
+    if (!FWriter.WriteFrame(First, 0)) {
+        FAudio->Stop();
+        FWriter.Close();
+        QFile::remove(FileName);
+        ShowInfoBox(QStringLiteral("无法创建视频文件（%1）：").arg(FWriter.ErrorString()) + FileName);
+        return false;
+    }
     return true;
+}
+
+void TfmRecord::EndVideoRecording()
+{
+    if (FAudio)
+        FAudio->Stop();
+    QString Problem = FRecordProblem;
+    FRecordProblem.clear();
+    if (FWriter.IsOpen() && !FWriter.Close() && Problem.isEmpty())
+        Problem = QStringLiteral("视频保存失败（%1）：").arg(FWriter.ErrorString()) + FVideoName;
+    if (!Problem.isEmpty())
+        ShowInfoBox(Problem);
 }
 
 void TfmRecord::TimerSleepTimer()
@@ -791,8 +861,8 @@ void TfmRecord::TimerTimer()
         return;
     const int Kind = CameraType();
     if (Kind == 2) {
-        if (FAvi.IsOpen()) {
-            const int64_t Ms = int64_t(FAvi.FrameCount()) * 1000 / FVideoRate;
+        if (FWriter.IsOpen()) {
+            const int64_t Ms = FWriter.PositionMs();
             LabelCapNum->setText(QStringLiteral("%1:%2:%3").arg(Ms / 3600000).arg(Ms / 60000 % 60).arg(Ms / 1000 % 60));
         }
     } else if (Kind == 1 || Kind == 3 || Kind == 4) {
@@ -860,8 +930,7 @@ void TfmRecord::BtnCancelMultiClick()
     Capturing = false;
     const int Kind = CameraType();
     if (Kind == 2) {
-        if (FAvi.IsOpen() && !FAvi.Close())
-            ShowInfoBox(QStringLiteral("视频保存失败：") + FVideoName);
+        EndVideoRecording();
         StopGraph();
         StartPreview();
         LabelStatus->setText(KindText(Kind));
@@ -1014,10 +1083,11 @@ void ShowRecordWindow()
         ShowInfoBox(QStringLiteral("没有安装摄像头，或摄像头存在问题无法调用！"));
         return;
     }
-    const QStringList Audio = CameraProvider().AudioDevices ? CameraProvider().AudioDevices() : QStringList();
+    std::vector<TAudioDevice> Audio =
+        CameraProvider().AudioDevices ? CameraProvider().AudioDevices() : std::vector<TAudioDevice>();
     std::unique_ptr<TfmRecord> Form;
     try {
-        Form = std::make_unique<TfmRecord>(std::move(Devices), Audio);
+        Form = std::make_unique<TfmRecord>(std::move(Devices), std::move(Audio));
         Form->VideoCapFilters->setCurrentIndex(0);
         Form->VideoCapFiltersSelect(false);
         if (Form->AudioCapFilters->count() > 0)

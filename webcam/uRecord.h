@@ -1,10 +1,10 @@
 #pragma once
 // The capture window: live camera picture; single photos, timed photo series,
-// videos (AVI, Motion JPEG) and animated GIFs from timed or manual frames,
+// videos with sound (ASF or AVI) and animated GIFs from timed or manual frames,
 // into a folder the user chooses; photos and GIF frames may get a frame or a
 // torn edge. Settings in "Ovix.ini" [Record] of the program folder.
 // Single-threaded, on the host's main thread.
-#include "platform/avi/AviFile.h"
+#include "platform/camera/CaptureWriter.h"
 #include "platform/camera/FrameSource.h"
 #include "platform/forms/TForm.h"
 #include "platform/graphics/Bitmap.h"
@@ -48,8 +48,8 @@ private:
 class TfmRecord : public TForm {
     Q_OBJECT
 public:
-    // Devices: the video devices found by ShowRecordWindow (the first is used).
-    explicit TfmRecord(std::vector<TCameraDevice> VideoDevices = {}, QStringList AudioDevices = {});
+    // Devices: the video and audio input devices found by ShowRecordWindow.
+    explicit TfmRecord(std::vector<TCameraDevice> VideoDevices = {}, std::vector<TAudioDevice> AudioDevices = {});
     ~TfmRecord() override;
 
     // Controls.
@@ -116,12 +116,14 @@ public:
     // Steps.
     void StartPreview();
     void StopGraph();
+    // The chosen sound format and input line, and the chosen picture format, to the devices.
+    void ApplyStreamFormats();
     void SelectDefaultVideoFormat();
     bool CheckSaveFolder();
     // False when the recording could not start (already reported).
     bool StartVideoRecording();
-    // Video format list: ASF cannot be written here, so it is shown but not offered.
-    void OfferWritableVideoFormats();
+    bool StartAviCapture(const QString &FileName);
+    bool StartAsfCapture(const QString &FileName);
     void HideShotPreview();
     void TakeSnapshot();
     void ShowShotPreview();
@@ -136,7 +138,9 @@ public:
     // The clock used for names (tests fix it).
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
     TFrameSource *Source() const { return FSource.get(); }
-    bool Recording() const { return FAvi.IsOpen(); }
+    TAudioSource *AudioSource() const { return FAudio.get(); }
+    bool Recording() const { return FWriter.IsOpen(); }
+    QString VideoFileName() const { return FVideoName; }
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -150,14 +154,19 @@ private:
     void SetRunControls(bool Running);
     QString IniFileName() const;
     int ShotCount() const;
+    bool StartCapture(const QString &FileName, TCaptureContainer Container);
+    // Closes the recording; a failure (or Problem, when given) is shown.
+    void EndVideoRecording();
 
     std::vector<TCameraDevice> FVideoDevices;
+    std::vector<TAudioDevice> FAudioDevices;
     std::unique_ptr<TFrameSource> FSource;
+    std::unique_ptr<TAudioSource> FAudio;
     QTimer FPreviewTimer;
-    TAviFile FAvi;
+    TCaptureWriter FWriter;
     QString FVideoName;
-    int FVideoRate = 10;
-    QSize FAviSize;
+    int64_t FRecordStart = 0;  // capture time of the recording's first frame
+    QString FRecordProblem;    // why a recording stopped by itself
     bool FFormatEventsOff = false;
     bool FFrameEventsOff = false;
     QPoint FDragOffset;

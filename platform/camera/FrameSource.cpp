@@ -5,7 +5,7 @@
 
 #ifdef OVIX_HAVE_QT_MULTIMEDIA
 std::vector<TCameraDevice> QtVideoDevices();
-QStringList QtAudioDevices();
+std::vector<TAudioDevice> QtAudioDevices();
 #endif
 
 namespace {
@@ -22,7 +22,7 @@ TCameraProvider DefaultProvider()
 #ifdef OVIX_HAVE_QT_MULTIMEDIA
     return {&QtVideoDevices, &QtAudioDevices};
 #else
-    return {[] { return std::vector<TCameraDevice>(); }, [] { return QStringList(); }};
+    return {[] { return std::vector<TCameraDevice>(); }, [] { return std::vector<TAudioDevice>(); }};
 #endif
 }
 
@@ -43,7 +43,7 @@ void SetCameraProvider(const TCameraProvider &Provider)
 {
     ProviderSlot() = Provider.VideoDevices ? Provider : DefaultProvider();
     if (!ProviderSlot().AudioDevices)
-        ProviderSlot().AudioDevices = [] { return QStringList(); };
+        ProviderSlot().AudioDevices = [] { return std::vector<TAudioDevice>(); };
 }
 
 QStringList TSyntheticCamera::Formats() const
@@ -94,6 +94,11 @@ QImage TSyntheticCamera::LatestFrame()
     return Image;
 }
 
+int64_t TSyntheticCamera::LatestFrameTime() const
+{
+    return FFrame > 0 ? int64_t(FFrame - 1) * 1000000 / FrameRate() : 0;
+}
+
 TCameraProvider SyntheticCameraProvider()
 {
     TCameraProvider Provider;
@@ -101,6 +106,9 @@ TCameraProvider SyntheticCameraProvider()
         return std::vector<TCameraDevice>{
             {QStringLiteral("Ovix 虚拟摄像头"), [] { return std::make_unique<TSyntheticCamera>(); }}};
     };
-    Provider.AudioDevices = [] { return QStringList(); };
+    Provider.AudioDevices = [] {
+        return std::vector<TAudioDevice>{
+            {QStringLiteral("Ovix 虚拟麦克风"), [] { return std::make_unique<TSyntheticMicrophone>(); }}};
+    };
     return Provider;
 }

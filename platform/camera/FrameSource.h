@@ -5,6 +5,8 @@
 // variable OVIX_CAMERA=synthetic (or SetCameraProvider) puts a synthetic
 // camera in their place, so the window runs where no camera exists.
 // Main thread only.
+#include "platform/camera/AudioSource.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -25,6 +27,9 @@ public:
     virtual bool Active() const = 0;
     // The newest frame, 24-bit; null when none has arrived yet.
     virtual QImage LatestFrame() = 0;
+    // When the frame LatestFrame returned was captured, in microseconds on
+    // the source's own steady clock.
+    virtual int64_t LatestFrameTime() const = 0;
     // Frames per second of the chosen format (for recordings).
     virtual int FrameRate() const { return 15; }
     // Called on each new frame while active (may be unset).
@@ -39,7 +44,7 @@ struct TCameraDevice {
 // What the machine offers; the provider can be replaced (tests).
 struct TCameraProvider {
     std::function<std::vector<TCameraDevice>()> VideoDevices;
-    std::function<QStringList()> AudioDevices;
+    std::function<std::vector<TAudioDevice>()> AudioDevices;
 };
 TCameraProvider &CameraProvider();
 // Replaces the provider; an empty one restores the default.
@@ -47,7 +52,8 @@ void SetCameraProvider(const TCameraProvider &Provider);
 
 // A camera that draws a moving test picture: a colour ramp with a frame
 // counter bar. Each LatestFrame call draws the next frame, so tests need no
-// timer. Formats: "640 x 480" and "320 x 240".
+// timer; frame n is stamped n / FrameRate seconds. Formats: "640 x 480" and
+// "320 x 240".
 class TSyntheticCamera : public TFrameSource {
 public:
     QStringList Formats() const override;
@@ -56,6 +62,7 @@ public:
     void Stop() override;
     bool Active() const override { return FActive; }
     QImage LatestFrame() override;
+    int64_t LatestFrameTime() const override;
     int FrameRate() const override { return 10; }
     QSize Size() const;
     int Frames() const { return FFrame; }
@@ -66,5 +73,6 @@ private:
     bool FActive = false;
 };
 
-// The synthetic provider: one video device "Ovix 虚拟摄像头", no audio.
+// The synthetic provider: one video device "Ovix 虚拟摄像头" and one
+// synthetic microphone "Ovix 虚拟麦克风".
 TCameraProvider SyntheticCameraProvider();

@@ -11,6 +11,8 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <chrono>
+
 namespace {
 
 class TQtCamera : public TFrameSource {
@@ -20,6 +22,9 @@ public:
         FSession.setVideoSink(&FSink);
         QObject::connect(&FSink, &QVideoSink::videoFrameChanged, &FSink, [this](const QVideoFrame &Frame) {
             FFrame = Frame;
+            FFrameTime = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
             if (OnFrame)
                 OnFrame();
         });
@@ -63,6 +68,7 @@ public:
             return {};
         return FFrame.toImage().convertToFormat(QImage::Format_RGB888);
     }
+    int64_t LatestFrameTime() const override { return FFrameTime; }
     int FrameRate() const override
     {
         const auto Formats = FDevice.videoFormats();
@@ -78,6 +84,7 @@ private:
     QVideoSink FSink;
     std::unique_ptr<QCamera> FCamera;
     QVideoFrame FFrame;
+    int64_t FFrameTime = 0;
 };
 
 } // namespace
@@ -88,12 +95,4 @@ std::vector<TCameraDevice> QtVideoDevices()
     for (const QCameraDevice &Device : QMediaDevices::videoInputs())
         Devices.push_back({Device.description(), [Device] { return std::make_unique<TQtCamera>(Device); }});
     return Devices;
-}
-
-QStringList QtAudioDevices()
-{
-    QStringList Names;
-    for (const QAudioDevice &Device : QMediaDevices::audioInputs())
-        Names << Device.description();
-    return Names;
 }

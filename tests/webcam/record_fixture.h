@@ -91,10 +91,12 @@ protected:
     // The window as ShowRecordWindow prepares it, on kind Kind, saving to Out.
     TfmRecord &Open(int Kind)
     {
-        Form = std::make_unique<TfmRecord>(CameraProvider().VideoDevices());
+        Form = std::make_unique<TfmRecord>(CameraProvider().VideoDevices(), CameraProvider().AudioDevices());
         Form->Now = [] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); };
         Form->VideoCapFilters->setCurrentIndex(0);
         Form->VideoCapFiltersSelect(false);
+        Form->AudioCapFilters->setCurrentIndex(Form->AudioCapFilters->count() > 0 ? 0 : -1);
+        Form->AudioCapFiltersSelect();
         Form->StartPreview();
         Form->Timer.setInterval(1000); // past the window's first tick
         Form->EditSaveDir->setText(Out);

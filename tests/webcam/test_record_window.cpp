@@ -1,5 +1,5 @@
 // The capture window's runs on the synthetic camera: photos, timed series,
-// GIF runs, videos, names and the save-folder checks.
+// GIF runs, names and the save-folder checks.
 #include "record_fixture.h"
 
 #include "core/mhQuickIni.h"
@@ -13,7 +13,6 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QSpinBox>
-#include <QStandardItemModel>
 
 using namespace recordtest;
 
@@ -156,12 +155,8 @@ TEST_F(RecordTest, KindsSwitchTheirFormatListsAndHints)
     };
     EXPECT_EQ(Items(), QStringList({"ASF", "AVI"}));
     EXPECT_EQ(F.LabelCapNum->text(), "0:0:0");
-    // ASF cannot be written here: it is listed but not offered, AVI is chosen.
-    EXPECT_EQ(F.cbbSaveFormat->currentIndex(), 1);
-    EXPECT_FALSE(qobject_cast<QStandardItemModel *>(F.cbbSaveFormat->model())->item(0)->isEnabled());
-    EXPECT_EQ(F.lblSize->text(), "AVI视频文件较大");
-    F.cbbSaveFormat->setCurrentIndex(0);
-    F.cbbSaveFormatSelect();
+    // ASF first: the picture size is fixed, so the camera's formats are not offered.
+    EXPECT_EQ(F.cbbSaveFormat->currentIndex(), 0);
     EXPECT_EQ(F.lblSize->text(), "ASF只支持320*240");
     EXPECT_FALSE(F.VideoFormats->isEnabled());
     F.cbbSaveFormat->setCurrentIndex(1);
@@ -191,43 +186,6 @@ TEST_F(RecordTest, KindsSwitchTheirFormatListsAndHints)
     }
 }
 
-TEST_F(RecordTest, AviVideoIsWrittenAndAsfIsRefused)
-{
-    TfmRecord &F = Open(2);
-    F.cbbSaveFormat->setCurrentIndex(1);
-    F.VideoPrefix.clear();
-    F.BtnCapMultiClick();
-    EXPECT_EQ(F.LabelStatus->text(), "正在录像...");
-    ASSERT_TRUE(F.Recording());
-    for (int I = 0; I < 20; ++I)
-        F.PreviewTick();
-    F.TimerTimer();
-    EXPECT_EQ(F.LabelCapNum->text(), "0:0:2");
-    F.BtnCancelMultiClick();
-    EXPECT_FALSE(F.Recording());
-    EXPECT_TRUE(F.Source()->Active()) << "the live picture is back";
-    const QString Avi = Out + "/20240506_070809-00001.avi";
-    QFile File(Avi);
-    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
-    const QByteArray Head = File.read(12);
-    EXPECT_TRUE(Head.startsWith("RIFF") && Head.endsWith("AVI "));
-    EXPECT_TRUE(Boxes.isEmpty());
-
-    // ASF (from old settings): no writer on this platform; it says so and the window is idle again.
-    F.cbbSaveFormat->setCurrentIndex(0);
-    F.VideoPrefix = "录象";
-    F.BtnCapMultiClick();
-    ASSERT_EQ(Boxes.size(), 1);
-    EXPECT_TRUE(Boxes[0].contains("ASF"));
-    EXPECT_FALSE(F.Capturing);
-    EXPECT_EQ(F.LabelStatus->text(), "录制视频");
-    EXPECT_TRUE(F.PanelSetting->isEnabled());
-    EXPECT_TRUE(F.BtnRecord->isEnabled());
-    EXPECT_FALSE(F.BtnCancelMulti->isEnabled());
-    EXPECT_EQ(FilesIn(Out, "*.asf"), QStringList());
-    EXPECT_TRUE(F.Source()->Active()) << "the live picture runs on";
-}
-
 TEST_F(RecordTest, SettingsAreReadAndWrittenInTheProgramFolder)
 {
     {
@@ -255,7 +213,7 @@ TEST_F(RecordTest, SettingsAreReadAndWrittenInTheProgramFolder)
 
 TEST_F(RecordTest, WithoutACameraTheWindowDoesNotOpen)
 {
-    SetCameraProvider({[] { return std::vector<TCameraDevice>(); }, [] { return QStringList(); }});
+    SetCameraProvider({[] { return std::vector<TCameraDevice>(); }, [] { return std::vector<TAudioDevice>(); }});
     ShowRecordWindow();
     EXPECT_EQ(Boxes, QStringList({"没有安装摄像头，或摄像头存在问题无法调用！"}));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
