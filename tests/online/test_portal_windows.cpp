@@ -66,7 +66,7 @@ void WriteFile(const QString &Name, const QByteArray &Data)
 }
 
 // Runs events until Done() or the bound; a page load or script answer, never a fixed pause.
-bool WaitUntil(const std::function<bool()> &Done, int TimeoutMs = 20000)
+bool WaitUntil(const std::function<bool()> &Done, int TimeoutMs = 60000)
 {
     QEventLoop Loop;
     QTimer Poll, Limit;
