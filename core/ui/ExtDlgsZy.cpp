@@ -1,6 +1,7 @@
 #include "core/ui/ExtDlgsZy.h"
 
 #include "core/ui/MyZyImage.h"
+#include "core/ui/uFileSelect.h"
 #include "core/uZyImageLoad.h"
 
 #include <QDialog>
@@ -120,6 +121,17 @@ void TOpenZyPictureDialog::DoShow()
 {
     FLastFile.clear();
     ClearPreview();
+}
+
+QStringList OpenPictureFiles(QWidget *Parent, const QString &Title, const QString &StartFolder)
+{
+    TOpenZyPictureDialog Dialog(Parent);
+    Dialog.setWindowTitle(Title);
+    Dialog.SetFilter(OpenPictureFilter);
+    Dialog.SetAllowMultiSelect(true);
+    if (!StartFolder.isEmpty() && QFileInfo(StartFolder).isDir())
+        Dialog.setDirectory(StartFolder);
+    return Dialog.Execute() ? Dialog.Files() : QStringList();
 }
 
 bool TOpenZyPictureDialog::Execute()

@@ -60,6 +60,11 @@ private:
     QString FLastFile;
 };
 
+// The dialog as the forms that add pictures open it: Title, several files,
+// the program's all-pictures filter, starting in StartFolder (empty: the
+// last folder). The chosen files; none when cancelled.
+QStringList OpenPictureFiles(QWidget *Parent, const QString &Title, const QString &StartFolder = QString());
+
 // Client size of the preview window: the picture plus the frame plus 10 in
 // each direction, at most three quarters of the screen.
 QSize PreviewClientSize(QSize Picture, int Frame, QSize Screen);
