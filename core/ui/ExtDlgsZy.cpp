@@ -5,12 +5,14 @@
 #include "core/uZyImageLoad.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QToolButton>
 #include <QToolTip>
@@ -129,9 +131,23 @@ QStringList OpenPictureFiles(QWidget *Parent, const QString &Title, const QStrin
     Dialog.setWindowTitle(Title);
     Dialog.SetFilter(OpenPictureFilter);
     Dialog.SetAllowMultiSelect(true);
-    if (!StartFolder.isEmpty() && QFileInfo(StartFolder).isDir())
-        Dialog.setDirectory(StartFolder);
-    return Dialog.Execute() ? Dialog.Files() : QStringList();
+    // Without a folder of its own it starts where it was last left, at first
+    // in the user's pictures folder.
+    static QString LastFolder;
+    QString Folder = StartFolder;
+    if (Folder.isEmpty() || !QFileInfo(Folder).isDir())
+        Folder = LastFolder;
+    if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) {
+        Folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (!QFileInfo(Folder).isDir())
+            Folder = QDir::homePath();
+    }
+    Dialog.setDirectory(Folder);
+    if (!Dialog.Execute())
+        return {};
+    const QStringList Files = Dialog.Files();
+    LastFolder = QFileInfo(Files.first()).absolutePath();
+    return Files;
 }
 
 bool TOpenZyPictureDialog::Execute()

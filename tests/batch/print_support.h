@@ -34,7 +34,7 @@ inline void MakeSolidPicture(const QString &Name, int W, int H, uint8_t B, uint8
 // How the picture open dialog came up, answered by AnswerPictureOpenDialog.
 struct TSeenOpenDialog {
     bool Shown = false;
-    QString Title, FirstFilter;
+    QString Title, FirstFilter, Folder;
     bool Multi = false;
 };
 
@@ -50,6 +50,7 @@ inline void AnswerPictureOpenDialog(TSeenOpenDialog &Seen, const QString &Folder
         Seen.Title = Dialog->windowTitle();
         Seen.Multi = Dialog->fileMode() == QFileDialog::ExistingFiles;
         Seen.FirstFilter = Dialog->nameFilters().value(0);
+        Seen.Folder = Dialog->directory().absolutePath();
         if (Names.isEmpty()) {
             Dialog->reject();
             return;

@@ -205,6 +205,11 @@ TEST(PhotoLab, AddPhotosThroughThePictureOpenDialog)
     EXPECT_EQ(Seen.FirstFilter, QStringLiteral("所有图片 (*.*)"));
     ASSERT_EQ(Form.lvFile->topLevelItemCount(), 2);
     EXPECT_EQ(Form.lvFile->currentItem(), Form.lvFile->topLevelItem(0));
+    // The next time it starts in the folder of the last choice.
+    AnswerPictureOpenDialog(Seen, QString(), {});
+    Form.tBtnAddFile->trigger();
+    EXPECT_EQ(Seen.Folder, QDir(Dir.path()).absolutePath());
+    EXPECT_EQ(Form.lvFile->topLevelItemCount(), 2);
 }
 
 TEST(PhotoArray, SheetSizes)
