@@ -654,6 +654,7 @@ public:
     QAction *NTrayOpen = nullptr, *NTrayAbout = nullptr, *NTrayExit = nullptr;
     QAction *MenuImport = nullptr, *MenuMoveFavorite = nullptr, *MenuMoveDbCache = nullptr, *NPluginManage = nullptr;
     QAction *BtnCamera = nullptr, *NCamRecord = nullptr, *NTrayCamRecord = nullptr;
+    QAction *NPopPrint = nullptr;  // 打印 in the file pop-up
     QAction *MenuPrint = nullptr, *MenuPrintOutput = nullptr, *MenuPrintTable = nullptr, *CreatePDF = nullptr,
             *MenuPhotoArray = nullptr, *ToolButton3 = nullptr;
     QAction *tBtnBatch = nullptr, *N37 = nullptr, *N55 = nullptr;

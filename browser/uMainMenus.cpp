@@ -165,6 +165,10 @@ void TfmMain::CreateToolMenus()
     for (QAction *A : {MenuWallCenter, MenuWallTile, MenuWallStretch, PopWalls[0], PopWalls[1], PopWalls[2]})
         connect(A, &QAction::triggered, this, [this, A] { NSetWallPaperCenterClick(A); });
     connect(MenuTool, &QMenu::aboutToShow, this, [this] { MenuToolsClick(); });
+    // 打印 of the file menu in the file pop-up too.
+    NPopPrint = Item(PopupMenuFile, "NPopPrint", "打印", 0);
+    PopupMenuFile->addAction(NPopPrint);
+    connect(NPopPrint, &QAction::triggered, this, [this] { MenuPrintClick(); });
 
     // The slideshow button's menu.
     PopupCreateAlbum = Named(new QMenu(this), "PopupCreateAlbum");

@@ -8,6 +8,7 @@
 #include "core/ui/uZySkin.h"
 #include "platform/graphics/Bitmap.h"
 
+#include <QActionGroup>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -281,6 +282,19 @@ TfmCrop::TfmCrop(const QImage &Picture, const TCropSettings &Start, QWidget *Par
     for (const char *Item : {"10", "20", "30", "50", "80", "100", "150", "200", "300", "400", "500", "800", "1000"})
         cbbZoom->addItem(QString::fromLatin1(Item));
     cbbZoom->hide();
+    // The zoom-out button's arrow offers every zoom of the list.
+    PopupZoom = new QMenu(this);
+    PopupZoom->setObjectName(QStringLiteral("PopupZoom"));
+    auto *ZoomGroup = new QActionGroup(PopupZoom);
+    for (int I = 0; I < cbbZoom->count(); ++I) {
+        QAction *Item = PopupZoom->addAction(I == 0 ? QStringLiteral("适应屏幕") : cbbZoom->itemText(I) + QLatin1Char('%'));
+        Item->setCheckable(true);
+        ZoomGroup->addAction(Item);
+        connect(Item, &QAction::triggered, this, [this, I] { NFitClick(I); });
+    }
+    PopupZoom->actions().first()->setChecked(true);
+    tBtnZoomOut->setMenu(PopupZoom);
+    tBtnZoomOut->setPopupMode(QToolButton::MenuButtonPopup);
     Tools->addStretch(1);
     Column->addLayout(Tools);
 
@@ -471,9 +485,22 @@ void TfmCrop::BtnExchWHClick()
     SpinWChange(BtnExchWH);
 }
 
+void TfmCrop::NFitClick(int Index)
+{
+    if (Index < 0 || Index >= cbbZoom->count())
+        return;
+    if (cbbZoom->currentIndex() == Index)
+        cbbZoomChange();
+    else
+        cbbZoom->setCurrentIndex(Index);  // applies it
+}
+
 void TfmCrop::cbbZoomChange()
 {
     const int Index = cbbZoom->currentIndex();
+    const QList<QAction *> Items = PopupZoom->actions();
+    if (Index >= 0 && Index < Items.size())
+        Items[Index]->setChecked(true);
     const QImage &Picture = PixKitView1->Image();
     if (Index <= 0) {
         const bool Smaller = Picture.width() < PixKitView1->width() && Picture.height() < PixKitView1->height();

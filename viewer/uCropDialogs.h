@@ -85,6 +85,8 @@ public:
     QSpinBox *SpinW, *SpinH;
     QComboBox *cbbZoom;
     QMenu *PopFastSetRatioWH, *PopFastSetFixWH;
+    // On the zoom-out button: one item per cbbZoom item, the current checked.
+    QMenu *PopupZoom;
 
     TCropSettings Settings;
     // The cropped picture after OK.
@@ -95,6 +97,8 @@ public:
     void tBtnOKClick();
     void BtnExchWHClick();
     void cbbZoomChange();
+    // A PopupZoom item: selects the list item of its index and applies it.
+    void NFitClick(int Index);
     void ZoomStep(int Step);
     void FixPresetClick(const QString &Text);
     void RatioPresetClick(const QString &Hint);

@@ -491,8 +491,10 @@ bool TfmView::HasStillPicture() const
 void TfmView::SetSelectionTool(bool On)
 {
     OvixConfig.SelMode = On ? 1 : 0;
-    if (!On)
+    if (!On) {
         HasSelection = false;
+        Selection.reset();
+    }
     PaintBox1->setCursor(On ? Qt::CrossCursor : Qt::OpenHandCursor);
     // The layer lies over the picture and takes the mouse while selecting.
     PaintBox1->setAttribute(Qt::WA_TransparentForMouseEvents, !On);
@@ -755,6 +757,7 @@ void TfmView::FormClose()
         CloseMainWindow();
     } else {
         HasSelection = false;
+        Selection.reset();
         ClearShownPictures();
         FrameFlash1->hide();
         const QString &Local = MyViewContent.ViewInfo.LocalFileName;

@@ -19,6 +19,7 @@
 //   uViewTools.cpp   tool menus and buttons, right-hand panel, compare mode
 //   uViewWeb.cpp     frame player, link codes, uploads, web-album menu
 //   uViewCapture.cpp the screen-capture command
+#include "core/ui/GraphicsClassUnit.h"
 #include "decorate/ui/uAddFrame.h"
 #include "platform/forms/TForm.h"
 #include "platform/rtl/StringList.h"
@@ -125,13 +126,8 @@ QSize RatioFromHint(const QString &Hint);
 // nothing had to be cut.
 bool CropToRatioItem(TBitmap &Picture, const QString &Hint, int Tag);
 
-// Selection kinds.
-enum : int { skFree = 0, skRatio = 1, skFixed = 2 };
-struct TSelectionOptions {
-    int Kind = skFree;
-    double Ratio = 4.0 / 3.0;  // width / height
-    int FixedWidth = 0, FixedHeight = 0;  // picture pixels
-};
+// Selection kinds (SelectionOptions::Mode).
+enum : uint32_t { skFree = 0, skRatio = 1, skFixed = 2 };
 
 // ViewMode: where the list comes from.
 enum : int { vmBrowse = 0, vmNewPicture = 1, vmCache = 2, vmWebPage = 3, vmOnlineSearch = 4, vmWebAlbum = 5 };
@@ -204,8 +200,11 @@ public:
     // ---- selection tool (the selection itself is kept here for the zoom) ----
     // SelMode 1: selection tool on, else the scroll tool.
     void SetSelectionTool(bool On);
+    // The selection's state as the commands and the zoom read it; the
+    // rectangle on the layer (Selection) follows it.
     bool HasSelection = false;
     QPoint SelStart, SelEnd;  // corners in Image1's display pixels
+    std::unique_ptr<TRectangle> Selection;
 
     // ---- selection, panning and paste (uViewSelect.cpp) ----
     // Sender: tBtnScroll / MenuScrollTool (scroll), tBtnSel / MenuSelTool
@@ -335,7 +334,7 @@ public:
     void LblMoveImageMouseDown(Qt::MouseButton Button, QPoint Pos, QPoint ScreenPos);
     void LblMoveImageMouseMove(QPoint Pos, QPoint ScreenPos);
     void LblMoveImageMouseUp(QPoint Pos);
-    TSelectionOptions SelectionOptions;
+    ::SelectionOptions SelectionOptions;
     int MouseState = 0;  // 0 idle, 1 drawing, 2 moving, 3 resizing
     bool PanActive = false;
     QPoint PanLast;
@@ -699,6 +698,11 @@ private:
     bool QuickListEvent(QObject *Watched, QEvent *Event);
     void LayoutQuickEffectList(QListWidget *List, bool ForWidth);
     void PaintSelection();
+    // Brings the rectangle on the layer into agreement with HasSelection,
+    // SelStart and SelEnd (changed by loading, zoom or the tool switch).
+    void SyncSelection();
+    // SelStart and SelEnd take the rectangle's corners.
+    void TakeSelectionCorners();
     void RefreshMainList();
     // The main window's browsed files (full names, list order) and its page:
     // 0 folders, 1 search, 2 web album, 3 favourites.
@@ -716,7 +720,6 @@ private:
     QPoint FPressPos;
     qint64 FPressTick = 0;
     QString FSavedStatus;
-    int FHandle = -1;  // handle taken while resizing
     QRect FPasteRect;  // floating picture, box pixels
     void CreateControls();
     void CreateMenus();

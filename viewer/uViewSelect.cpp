@@ -28,21 +28,10 @@
 
 namespace {
 
-constexpr int HandleSize = 6;
-
 // Corners to a rectangle whose far corner lies just outside it.
 QRect Normalized(QPoint A, QPoint B)
 {
     return QRect(std::min(A.x(), B.x()), std::min(A.y(), B.y()), std::abs(A.x() - B.x()), std::abs(A.y() - B.y()));
-}
-
-// Handle centres: corners 0 to 3 clockwise from the top left, edge middles 4 to 7 (top, right, bottom, left).
-QPoint HandleCentre(const QRect &R, int Index)
-{
-    const int L = R.left(), T = R.top(), Rt = R.left() + R.width(), B = R.top() + R.height();
-    const int Mx = (L + Rt) / 2, My = (T + B) / 2;
-    const QPoint Points[8] = {{L, T}, {Rt, T}, {Rt, B}, {L, B}, {Mx, T}, {Rt, My}, {Mx, B}, {L, My}};
-    return Points[Index];
 }
 
 qint64 MonotonicMs()
@@ -186,7 +175,7 @@ void TfmView::tBtnScrollClick(QObject *Sender)
         PaintBox1->setGeometry(QRect(QPoint(0, 0), ScrollBoxContent->size()));
     } else {
         SetSelectionTool(true);
-        SelectionOptions.Kind = skFree;
+        SelectionOptions.Mode = skFree;
     }
 }
 
@@ -194,32 +183,52 @@ void TfmView::CreateSelection(QPoint Start, QPoint End)
 {
     RemoveSelection();
     const QSize Layer = PaintBox1->size();
-    if (SelectionOptions.Kind == skRatio && SelectionOptions.Ratio > 0) {
-        // Trimmed to the ratio within the drawn rectangle.
-        const int W = std::abs(End.x() - Start.x()), H = std::abs(End.y() - Start.y());
-        int NewW = W, NewH = int(std::lround(W / SelectionOptions.Ratio));
-        if (NewH > H) {
-            NewH = H;
-            NewW = int(std::lround(H * SelectionOptions.Ratio));
-        }
-        End = Start + QPoint(End.x() >= Start.x() ? NewW : -NewW, End.y() >= Start.y() ? NewH : -NewH);
-    }
     End.setX(std::clamp(End.x(), 0, Layer.width()));
     End.setY(std::clamp(End.y(), 0, Layer.height()));
-    SelStart = Start;
-    SelEnd = End;
+    // The rectangle trims a ratio selection to its ratio.
+    Selection = std::make_unique<TRectangle>(Start, End, PaintBox1, SelectionOptions);
+    Selection->Select();
     HasSelection = true;
+    TakeSelectionCorners();
     PaintBox1->update();
 }
 
 void TfmView::RemoveSelection()
 {
+    Selection.reset();
     if (!HasSelection)
         return;
     HasSelection = false;
     PaintBox1->update();
-    SelectionOptions.Kind = skFree;
+    SelectionOptions.Mode = skFree;
     MenuSelFrmNormal->setChecked(true);
+}
+
+void TfmView::TakeSelectionCorners()
+{
+    if (!Selection)
+        return;
+    SelStart = Selection->StartPoint;
+    SelEnd = Selection->EndPoint;
+}
+
+void TfmView::SyncSelection()
+{
+    if (!HasSelection) {
+        Selection.reset();
+        return;
+    }
+    const QPoint Start(std::min(SelStart.x(), SelEnd.x()), std::min(SelStart.y(), SelEnd.y()));
+    const QPoint End(std::max(SelStart.x(), SelEnd.x()), std::max(SelStart.y(), SelEnd.y()));
+    if (!Selection || Selection->Options().Mode != SelectionOptions.Mode) {
+        Selection = std::make_unique<TRectangle>(Start, End, PaintBox1, SelectionOptions);
+        Selection->Select();
+    } else if (Selection->StartPoint != Start || Selection->EndPoint != End) {
+        // Scaled by the zoom: the body keeps the ratio, centred.
+        Selection->ActiveHandle = 8;
+        Selection->SetCorners(Start, End, PaintBox1->rect());
+    }
+    TakeSelectionCorners();
 }
 
 bool TfmView::GetSelectionRect(QRect &Rect) const
@@ -247,24 +256,21 @@ void TfmView::ScrollViewBy(int Dx, int Dy)
 
 void TfmView::PaintSelection()
 {
-    // The rubber band while drawing, the selection afterwards.
-    if (!HasSelection && MouseState != 1)
+    // The rubber band while drawing: a dotted line that inverts what lies
+    // under it, so it shows on any picture.
+    if (MouseState == 1 && !HasSelection) {
+        QPainter Painter(PaintBox1);
+        Painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+        QPen Pen(QColor(255, 128, 64));
+        Pen.setStyle(Qt::DotLine);
+        Painter.setPen(Pen);
+        Painter.drawRect(Normalized(SelStart, SelEnd));
         return;
-    QPainter Painter(PaintBox1);
-    const QRect R = Normalized(SelStart, SelEnd);
-    QPen Pen(QColor(255, 128, 64));
-    Pen.setStyle(Qt::DashLine);
-    Painter.setPen(QPen(Qt::white));
-    Painter.drawRect(R);
-    Painter.setPen(Pen);
-    Painter.drawRect(R);
-    if (!HasSelection || SelectionOptions.Kind == skFixed)
-        return;
-    Painter.setPen(QPen(Qt::black));
-    Painter.setBrush(Qt::white);
-    for (int I = 0; I < 8; ++I) {
-        const QPoint C = HandleCentre(R, I);
-        Painter.drawRect(C.x() - HandleSize / 2, C.y() - HandleSize / 2, HandleSize, HandleSize);
+    }
+    SyncSelection();
+    if (Selection) {
+        TCanvas Canvas(PaintBox1);
+        Selection->Refresh(Canvas);
     }
 }
 
@@ -277,22 +283,21 @@ void TfmView::LblMoveImageMouseDown(Qt::MouseButton Button, QPoint Pos, QPoint S
     if (OvixConfig.SelMode == 1) {
         FPressPos = Pos;
         MouseState = 1;
-        FHandle = -1;
-        if (HasSelection) {
+        SyncSelection();
+        if (Selection) {
             // Handles resize, the inside moves, outside starts a new selection.
-            const QRect R = Normalized(SelStart, SelEnd);
             const QSize Picture(Image1->Picture().Width(), Image1->Picture().Height());
             const QRect P = SelectionToPicture(SelStart, SelEnd, PaintBox1->size(), Picture);
             ShowSelectionSize(P.width(), P.height());
-            for (int I = 0; I < 8 && SelectionOptions.Kind != skFixed; ++I)
-                if ((HandleCentre(R, I) - Pos).manhattanLength() <= HandleSize)
-                    FHandle = I;
-            if (FHandle >= 0)
+            if (Selection->SelectHandleAt(Pos)) {
                 MouseState = 3;
-            else if (R.contains(Pos))
+                Selection->DragWithin(PaintBox1->rect(), Pos);
+                TakeSelectionCorners();
+            } else if (Selection->ContainsPoint(Pos)) {
                 MouseState = 2;
-            else
+            } else {
                 RemoveSelection();
+            }
         }
         if (MouseState == 1) {
             SelStart = SelEnd = Pos;
@@ -340,62 +345,36 @@ void TfmView::LblMoveImageMouseMove(QPoint Pos, QPoint ScreenPos)
             break;
         }
         case 2: {
-            QPoint Delta = Pos - FPressPos;
-            QRect R = Normalized(SelStart, SelEnd);
-            if (SelectionOptions.Kind != skFree) {
-                const QRect Layer(QPoint(0, 0), PaintBox1->size());
-                Delta.setX(std::clamp(Delta.x(), -R.left(), Layer.width() - (R.left() + R.width())));
-                Delta.setY(std::clamp(Delta.y(), -R.top(), Layer.height() - (R.top() + R.height())));
-            }
-            R.translate(Delta);
-            AutoScroll(R, Delta.x() < 0 ? -1 : Delta.x() > 0 ? 1 : 0, Delta.y() < 0 ? -1 : Delta.y() > 0 ? 1 : 0);
-            SelStart = R.topLeft();
-            SelEnd = R.topLeft() + QPoint(R.width(), R.height());
+            SyncSelection();
+            if (!Selection)
+                break;
+            // Ratio and fixed-size selections stay on the layer.
+            const QPoint Delta = Pos - FPressPos;
+            Selection->MoveWithin(PaintBox1->rect(), Delta.x(), Delta.y());
+            TakeSelectionCorners();
+            AutoScroll(Normalized(SelStart, SelEnd), Delta.x() < 0 ? -1 : Delta.x() > 0 ? 1 : 0,
+                       Delta.y() < 0 ? -1 : Delta.y() > 0 ? 1 : 0);
             FPressPos = Pos;
             PaintBox1->update();
             break;
         }
         case 3: {
+            SyncSelection();
+            if (!Selection)
+                break;
             AutoScroll(QRect(Pos, QSize(1, 1)), -1, -1);
-            QRect R = Normalized(SelStart, SelEnd);
-            int L = R.left(), T = R.top(), Rt = R.left() + R.width(), B = R.top() + R.height();
-            const int X = std::clamp(Pos.x(), 0, PaintBox1->width()), Y = std::clamp(Pos.y(), 0, PaintBox1->height());
-            if (FHandle == 0 || FHandle == 3 || FHandle == 7)
-                L = X;
-            if (FHandle == 1 || FHandle == 2 || FHandle == 5)
-                Rt = X;
-            if (FHandle == 0 || FHandle == 1 || FHandle == 4)
-                T = Y;
-            if (FHandle == 2 || FHandle == 3 || FHandle == 6)
-                B = Y;
-            if (SelectionOptions.Kind == skRatio && SelectionOptions.Ratio > 0) {
-                const int H = int(std::lround(std::abs(Rt - L) / SelectionOptions.Ratio));
-                if (FHandle == 0 || FHandle == 1 || FHandle == 4)
-                    T = B - H;
-                else
-                    B = T + H;
-            }
-            SelStart = QPoint(L, T);
-            SelEnd = QPoint(Rt, B);
-            const QRect P = SelectionToPicture(SelStart, SelEnd, PaintBox1->size(), Picture);
-            ShowSelectionSize(P.width(), P.height());
+            const QPoint P(std::clamp(Pos.x(), 0, PaintBox1->width()), std::clamp(Pos.y(), 0, PaintBox1->height()));
+            Selection->DragWithin(PaintBox1->rect(), P);
+            TakeSelectionCorners();
+            const QRect R = SelectionToPicture(SelStart, SelEnd, PaintBox1->size(), Picture);
+            ShowSelectionSize(R.width(), R.height());
             PaintBox1->update();
             break;
         }
         default:
-            if (HasSelection) {
-                const QRect R = Normalized(SelStart, SelEnd);
-                int Handle = -1;
-                for (int I = 0; I < 8 && SelectionOptions.Kind != skFixed; ++I)
-                    if ((HandleCentre(R, I) - Pos).manhattanLength() <= HandleSize)
-                        Handle = I;
-                static const Qt::CursorShape Shapes[8] = {Qt::SizeFDiagCursor, Qt::SizeBDiagCursor,
-                                                          Qt::SizeFDiagCursor, Qt::SizeBDiagCursor,
-                                                          Qt::SizeVerCursor,   Qt::SizeHorCursor,
-                                                          Qt::SizeVerCursor,   Qt::SizeHorCursor};
-                PaintBox1->setCursor(Handle >= 0          ? Shapes[Handle]
-                                     : R.contains(Pos) ? Qt::SizeAllCursor
-                                                       : Qt::CrossCursor);
+            SyncSelection();
+            if (Selection) {
+                PaintBox1->setCursor(Selection->CursorAt(Pos));
             } else if (Picture.width() > 0 && PaintBox1->width() > 0 && PaintBox1->height() > 0) {
                 const int X = std::clamp(int(std::lround(double(Pos.x()) * Picture.width() / PaintBox1->width())), 0,
                                          Picture.width() - 1);
@@ -451,9 +430,7 @@ void TfmView::LblMoveImageMouseUp(QPoint Pos)
         }
         PaintBox1->update();
     } else if (MouseState == 2 || MouseState == 3) {
-        const QRect R = Normalized(SelStart, SelEnd);
-        SelStart = R.topLeft();
-        SelEnd = R.topLeft() + QPoint(R.width(), R.height());
+        TakeSelectionCorners();
         PaintBox1->update();
     }
     MouseState = 0;
@@ -543,7 +520,7 @@ void TfmView::MenuSelFrmNormalClick(QObject *Sender)
     if (!HasStillPicture())
         return;
     const TPicture &Picture = Image1->Picture();
-    int Kind = SelectionOptions.Kind, W = Picture.Width(), H = Picture.Height();
+    int Kind = int(SelectionOptions.Mode), W = Picture.Width(), H = Picture.Height();
     const bool SizeItem = GetTag(Sender) == 2;
     if (SizeItem && !ShowSelectionSizeDialog(Kind, W, H))
         return;
@@ -554,7 +531,7 @@ void TfmView::MenuSelFrmNormalClick(QObject *Sender)
         return;
     RemoveSelection();
     MenuSelFrmSize->setChecked(true);
-    SelectionOptions.Kind = Kind;
+    SelectionOptions.Mode = uint32_t(Kind);
     if (Kind == skRatio) {
         SelectionOptions.Ratio = H > 0 ? double(W) / H : 1.0;
         CreateSelection(QPoint(0, 0), QPoint(PaintBox1->width(), PaintBox1->height()));
@@ -565,7 +542,6 @@ void TfmView::MenuSelFrmNormalClick(QObject *Sender)
         CreateSelection(QPoint(0, 0), QPoint(int(std::lround(SelectionOptions.FixedWidth * S)),
                                              int(std::lround(SelectionOptions.FixedHeight * S))));
     }
-    SelectionOptions.Kind = Kind;
 }
 
 void TfmView::MenuSelAllClick()
@@ -589,7 +565,7 @@ void TfmView::MenuImageCropClick()
     TBitmap &Picture = Image1->Picture().Bitmap();
     QRect R;
     GetSelectionRect(R);
-    if (SelectionOptions.Kind == skFixed)
+    if (SelectionOptions.Mode == skFixed)
         R = FixedSizeRect(R, SelectionOptions.FixedWidth, SelectionOptions.FixedHeight,
                           QSize(Picture.Width(), Picture.Height()));
     // A picture with alpha keeps it.
@@ -653,7 +629,7 @@ void TfmView::MenuImagePasteClick()
 {
     if (!HasStillPicture() || !ImageProc)
         return;
-    QPoint Place = HasSelection ? Normalized(SelStart, SelEnd).topLeft()
+    QPoint Place = HasSelection ? QPoint(std::min(SelStart.x(), SelEnd.x()), std::min(SelStart.y(), SelEnd.y()))
                                 : QPoint(std::max(Image1->x(), 0), std::max(Image1->y(), 0));
     ImagePaste->Clear();
     if (!ClipboardHasPicture())

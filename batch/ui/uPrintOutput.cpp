@@ -7,7 +7,7 @@
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
 #include "core/ui/MyZyImage.h"
-#include "core/ui/uFileSelect.h"
+#include "core/ui/ExtDlgsZy.h"
 #include "core/ui/uZyBrowseFolder.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyImageUI.h"
@@ -141,14 +141,7 @@ TfmPrintOutput::TfmPrintOutput(QWidget *Parent) : TForm(Parent)
     PanelPrompt->hide();
     Column->addWidget(PanelPrompt);
 
-    ChooseFiles = [] {
-        TStringList Files;
-        QStringList Names;
-        if (SelectPictureFiles(QString(), OpenPictureFilter, true, Files, 2))
-            for (int I = 0; I < Files.Count(); ++I)
-                Names << AnsiToWide(Files[I]).trimmed();
-        return Names;
-    };
+    ChooseFiles = [this] { return OpenPictureFiles(this, QStringLiteral("选择图片文件")); };
     ChooseFolder = [](const QString &Start, const QString &Prompt, QString &Folder) {
         return SelectFolder(Start, Prompt, Folder);
     };

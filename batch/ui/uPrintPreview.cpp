@@ -5,7 +5,7 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
-#include "core/ui/uFileSelect.h"
+#include "core/ui/ExtDlgsZy.h"
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
 #include "platform/print/Printer.h"
@@ -84,14 +84,7 @@ TfmPrintPreview::TfmPrintPreview(QWidget *Parent) : TForm(Parent)
     SetCaption(WindowCaption);
     resize(980, 720);
     CreateControls();
-    ChooseFiles = [this] {
-        TStringList Files;
-        QStringList Names;
-        if (SelectPictureFiles(OpenFolder, OpenPictureFilter, true, Files, 2))
-            for (int I = 0; I < Files.Count(); ++I)
-                Names << AnsiToWide(Files[I]).trimmed();
-        return Names;
-    };
+    ChooseFiles = [this] { return OpenPictureFiles(this, QStringLiteral("选择图片文件"), OpenFolder); };
 }
 
 TfmPrintPreview::~TfmPrintPreview()

@@ -1,15 +1,18 @@
 #include "core/ui/ExtDlgsZy.h"
 
 #include "core/ui/MyZyImage.h"
+#include "core/ui/uFileSelect.h"
 #include "core/uZyImageLoad.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QToolButton>
 #include <QToolTip>
@@ -120,6 +123,31 @@ void TOpenZyPictureDialog::DoShow()
 {
     FLastFile.clear();
     ClearPreview();
+}
+
+QStringList OpenPictureFiles(QWidget *Parent, const QString &Title, const QString &StartFolder)
+{
+    TOpenZyPictureDialog Dialog(Parent);
+    Dialog.setWindowTitle(Title);
+    Dialog.SetFilter(OpenPictureFilter);
+    Dialog.SetAllowMultiSelect(true);
+    // Without a folder of its own it starts where it was last left, at first
+    // in the user's pictures folder.
+    static QString LastFolder;
+    QString Folder = StartFolder;
+    if (Folder.isEmpty() || !QFileInfo(Folder).isDir())
+        Folder = LastFolder;
+    if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) {
+        Folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (!QFileInfo(Folder).isDir())
+            Folder = QDir::homePath();
+    }
+    Dialog.setDirectory(Folder);
+    if (!Dialog.Execute())
+        return {};
+    const QStringList Files = Dialog.Files();
+    LastFolder = QFileInfo(Files.first()).absolutePath();
+    return Files;
 }
 
 bool TOpenZyPictureDialog::Execute()

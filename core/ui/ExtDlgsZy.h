@@ -60,6 +60,12 @@ private:
     QString FLastFile;
 };
 
+// The dialog as the forms that add pictures open it: Title, several files,
+// the program's all-pictures filter, starting in StartFolder (empty: where
+// the last one was left, at first the user's pictures folder). The chosen
+// files; none when cancelled.
+QStringList OpenPictureFiles(QWidget *Parent, const QString &Title, const QString &StartFolder = QString());
+
 // Client size of the preview window: the picture plus the frame plus 10 in
 // each direction, at most three quarters of the screen.
 QSize PreviewClientSize(QSize Picture, int Frame, QSize Screen);

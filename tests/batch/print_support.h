@@ -2,10 +2,14 @@
 // Helpers of the print tests: pictures on disk, PDF checks through qpdf and
 // Ghostscript, and the message boxes answered in place of the user.
 #include "core/uZyImageSave.h"
+#include "core/ui/ExtDlgsZy.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/graphics/Bitmap.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -25,6 +29,40 @@ inline void MakeSolidPicture(const QString &Name, int W, int H, uint8_t B, uint8
             P[2] = R;
         }
     ASSERT_TRUE(SavePictureFile(Bmp, Name, Name.endsWith(QStringLiteral(".jpg")) ? 95 : 6, QString(), 5, 0, 0));
+}
+
+// How the picture open dialog came up, answered by AnswerPictureOpenDialog.
+struct TSeenOpenDialog {
+    bool Shown = false;
+    QString Title, FirstFilter, Folder;
+    bool Multi = false;
+};
+
+// Answers the next picture open dialog by choosing Names in Folder (none:
+// cancels).
+inline void AnswerPictureOpenDialog(TSeenOpenDialog &Seen, const QString &Folder, const QStringList &Names)
+{
+    QTimer::singleShot(0, [&Seen, Folder, Names] {
+        auto *Dialog = qobject_cast<TOpenZyPictureDialog *>(QApplication::activeModalWidget());
+        if (!Dialog)
+            return;
+        Seen.Shown = true;
+        Seen.Title = Dialog->windowTitle();
+        Seen.Multi = Dialog->fileMode() == QFileDialog::ExistingFiles;
+        Seen.FirstFilter = Dialog->nameFilters().value(0);
+        Seen.Folder = Dialog->directory().absolutePath();
+        if (Names.isEmpty()) {
+            Dialog->reject();
+            return;
+        }
+        Dialog->setDirectory(Folder);
+        QStringList Quoted;
+        for (const QString &Name : Names)
+            Quoted << QLatin1Char('"') + Name + QLatin1Char('"');
+        if (auto *Edit = Dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            Edit->setText(Quoted.join(QLatin1Char(' ')));
+        static_cast<QDialog *>(Dialog)->accept();  // reads the typed names
+    });
 }
 
 inline int PdfPageCount(const QString &File)

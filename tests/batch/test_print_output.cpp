@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -186,6 +187,29 @@ TEST(PhotoLab, WindowRowsAndOffsets)
     Form.DeleteClick();
     Form.ExportClick();
     EXPECT_EQ(Boxes.Texts.last(), QStringLiteral("请选择要导出的冲印照片！"));
+}
+
+// 加照片 opens the picture open dialog; every chosen file becomes a row.
+TEST(PhotoLab, AddPhotosThroughThePictureOpenDialog)
+{
+    QTemporaryDir Dir;
+    MakeSolidPicture(Dir.filePath(QStringLiteral("a.png")), 40, 30, 0, 0, 255);
+    MakeSolidPicture(Dir.filePath(QStringLiteral("b.png")), 40, 30, 0, 255, 0);
+    TfmPrintOutput Form;
+    TSeenOpenDialog Seen;
+    AnswerPictureOpenDialog(Seen, Dir.path(), {QStringLiteral("a.png"), QStringLiteral("b.png")});
+    Form.tBtnAddFile->trigger();
+    ASSERT_TRUE(Seen.Shown);
+    EXPECT_EQ(Seen.Title, QStringLiteral("选择图片文件"));
+    EXPECT_TRUE(Seen.Multi);
+    EXPECT_EQ(Seen.FirstFilter, QStringLiteral("所有图片 (*.*)"));
+    ASSERT_EQ(Form.lvFile->topLevelItemCount(), 2);
+    EXPECT_EQ(Form.lvFile->currentItem(), Form.lvFile->topLevelItem(0));
+    // The next time it starts in the folder of the last choice.
+    AnswerPictureOpenDialog(Seen, QString(), {});
+    Form.tBtnAddFile->trigger();
+    EXPECT_EQ(Seen.Folder, QDir(Dir.path()).absolutePath());
+    EXPECT_EQ(Form.lvFile->topLevelItemCount(), 2);
 }
 
 TEST(PhotoArray, SheetSizes)

@@ -289,6 +289,26 @@ protected:
     std::unique_ptr<TfmPrintPreview> Form;
 };
 
+// 添加 opens the picture open dialog and adds what is chosen there.
+TEST_F(PrintWindow, AddOpensThePictureOpenDialog)
+{
+    MakeSolidPicture(Dir.filePath(QStringLiteral("a.png")), 60, 40, 0, 0, 255);
+    MakeSolidPicture(Dir.filePath(QStringLiteral("b.png")), 60, 40, 0, 255, 0);
+    Form->OpenFolder = Dir.path();
+    TSeenOpenDialog Seen;
+    AnswerPictureOpenDialog(Seen, Dir.path(), {QStringLiteral("a.png"), QStringLiteral("b.png")});
+    Form->BtnAdd->click();
+    ASSERT_TRUE(Seen.Shown);
+    EXPECT_EQ(Seen.Title, QStringLiteral("选择图片文件"));
+    EXPECT_TRUE(Seen.Multi);
+    EXPECT_EQ(Seen.FirstFilter, QStringLiteral("所有图片 (*.*)"));
+    EXPECT_EQ(Form->PictureFiles(), (QStringList{Dir.filePath(QStringLiteral("a.png")), Dir.filePath(QStringLiteral("b.png"))}));
+    // Cancelled: nothing changes.
+    AnswerPictureOpenDialog(Seen, Dir.path(), {});
+    Form->BtnAdd->click();
+    EXPECT_EQ(Form->PictureFiles().size(), 2);
+}
+
 TEST_F(PrintWindow, BuildsWhenActivatedAndPrintsTheCurrentPageInTheSameCell)
 {
     AddPictures(5, 5);

@@ -713,8 +713,8 @@ std::vector<TRow> ViewCommands::EditRows()
         {"tBtnScroll", SelectTool, ToolOff},
         {"MenuSelFrmNormal", [this] {
              View->tBtnSel->trigger();
-             View->SelectionOptions.Kind = skFixed;
-         }, [this](const TOutcome &) { EXPECT_EQ(View->SelectionOptions.Kind, skFree); }},
+             View->SelectionOptions.Mode = skFixed;
+         }, [this](const TOutcome &) { EXPECT_EQ(View->SelectionOptions.Mode, skFree); }},
         {"MenuSelFrmSize", SelectTool, Opens("TfmSetSelSize")},
         {"NExtendBorder", {}, Opens("TfmExtendBorder")},
         // The offscreen screen is smaller than the cut-out editor needs.

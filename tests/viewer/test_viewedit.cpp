@@ -40,8 +40,10 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTimer>
 #include <QListWidget>
 #include <QTransform>
@@ -740,6 +742,91 @@ TEST_F(ViewEdit, SelectionStateMachine)
     EXPECT_EQ(View->SelEnd, QPoint(70, 60));
 }
 
+// The selection tool drives the shared selection rectangle: its handles, its
+// ratio and fixed-size rules, its cursor and its marching-ants outline.
+TEST_F(ViewEdit, SelectionIsTheSharedRectangle)
+{
+    Browsed = QStringList{Picture("big.bmp", 400, 200)};
+    OvixConfig.SelMode = 1;
+    MyViewContent.SizeMode = 1;  // layer pixels are picture pixels
+    ASSERT_TRUE(Show(0));
+    ASSERT_EQ(View->PaintBox1->size(), QSize(400, 200));
+    auto Drag = [this](QPoint From, QPoint To) {
+        View->LblMoveImageMouseDown(Qt::LeftButton, From, {});
+        const int State = View->MouseState;
+        View->LblMoveImageMouseMove(To, {});
+        View->LblMoveImageMouseUp(To);
+        return State;
+    };
+    auto Fresh = [this](uint32_t Mode, double Ratio, QPoint A, QPoint B) {
+        View->RemoveSelection();
+        View->SelectionOptions.Mode = Mode;
+        View->SelectionOptions.Ratio = Ratio;
+        View->CreateSelection(A, B);
+        ASSERT_TRUE(View->Selection);
+        EXPECT_EQ(View->Selection->Options().Mode, Mode);
+    };
+
+    // Free: the cursor tells handle, body and outside apart; the top-left
+    // handle dragged past the bottom-right corner swaps the corners.
+    Fresh(skFree, 0, {10, 10}, {110, 60});
+    View->LblMoveImageMouseMove({110, 60}, {});
+    EXPECT_EQ(View->PaintBox1->cursor().shape(), Qt::SizeFDiagCursor);
+    View->LblMoveImageMouseMove({60, 10}, {});
+    EXPECT_EQ(View->PaintBox1->cursor().shape(), Qt::SizeVerCursor);
+    View->LblMoveImageMouseMove({60, 35}, {});
+    EXPECT_EQ(View->PaintBox1->cursor().shape(), Qt::SizeAllCursor);
+    View->LblMoveImageMouseMove({300, 150}, {});
+    EXPECT_EQ(View->PaintBox1->cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(Drag({10, 10}, {150, 100}), 3);
+    EXPECT_EQ(View->SelStart, QPoint(110, 60));
+    EXPECT_EQ(View->SelEnd, QPoint(150, 100));
+    // It may leave the layer when moved; commands clip it.
+    EXPECT_EQ(Drag({120, 70}, {0, 70}), 2);
+    EXPECT_EQ(View->SelStart, QPoint(-10, 60));
+    QRect Rect;
+    View->GetSelectionRect(Rect);
+    EXPECT_EQ(Rect, QRect(0, 60, 30, 40));
+
+    // Ratio 2: the right handle widens to 200 and the bottom follows to 100;
+    // moved past the left edge it stops at 0 with its size kept.
+    Fresh(skRatio, 2.0, {0, 0}, {100, 50});
+    EXPECT_EQ(Drag({100, 25}, {200, 25}), 3);
+    EXPECT_EQ(View->SelEnd, QPoint(200, 100));
+    EXPECT_EQ(Drag({50, 50}, {-100, 80}), 2);
+    EXPECT_EQ(View->SelStart, QPoint(0, 30));
+    EXPECT_EQ(View->SelEnd, QPoint(200, 130));
+
+    // Fixed size: no handles, a press on the corner moves it.
+    Fresh(skFixed, 0, {50, 50}, {150, 100});
+    View->LblMoveImageMouseMove({149, 99}, {});
+    EXPECT_EQ(View->PaintBox1->cursor().shape(), Qt::SizeAllCursor);
+    EXPECT_EQ(Drag({149, 99}, {500, 99}), 2);
+    EXPECT_EQ(View->SelStart, QPoint(300, 50));
+    EXPECT_EQ(View->SelEnd, QPoint(400, 100));
+
+    // The outline: solid orange when made, then marching ants every 300 ms.
+    Fresh(skFree, 0, {20, 20}, {120, 80});
+    EXPECT_EQ(View->Selection->OutlineTimer().interval(), 300);
+    EXPECT_TRUE(View->Selection->OutlineTimer().isActive());
+    const QImage First = View->PaintBox1->grab().toImage();
+    EXPECT_EQ(First.pixelColor(20, 50), QColor(255, 128, 64));
+    const QImage Ants = View->PaintBox1->grab().toImage();
+    QSet<QRgb> Colours;
+    for (int Y = 21; Y < 79; ++Y)
+        Colours.insert(Ants.pixel(20, Y) | 0xFF000000u);
+    EXPECT_EQ(Colours, (QSet<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)}));
+
+    // A zoom scales the rectangle with the selection.
+    View->SelStart = QPoint(40, 20);
+    View->SelEnd = QPoint(80, 60);
+    View->PaintBox1->grab();
+    EXPECT_EQ(View->Selection->Bounds, (TEdgeRect{40, 20, 80, 60}));
+    // Switching to the scroll tool drops it.
+    View->tBtnScrollClick(View->tBtnScroll);
+    EXPECT_FALSE(View->Selection);
+}
+
 TEST_F(ViewEdit, DrawingPastTheLeftEdgeScrollsTheBox)
 {
     Browsed = QStringList{Picture("wide.bmp", 3000, 300)};
@@ -777,7 +864,7 @@ TEST_F(ViewEdit, CropFillAndFloatingPaste)
 
     // A fixed-size crop is exact even from a narrower selection.
     View->RemoveSelection();
-    View->SelectionOptions.Kind = skFixed;
+    View->SelectionOptions.Mode = skFixed;
     View->SelectionOptions.FixedWidth = 120;
     View->SelectionOptions.FixedHeight = 50;
     View->CreateSelection({350, 10}, {399, 40});
@@ -887,6 +974,46 @@ TEST_F(ViewEdit, CropDialogWays)
         if (!A->isSeparator() && !A->menu() && A->isVisible())
             ++Shown;
     EXPECT_EQ(Shown, 3);  // 128, 320 x 240 and 640 x 480
+}
+
+// The zoom-out button's pop-up mirrors the zoom list and checks the zoom in use.
+TEST_F(ViewEdit, CropDialogZoomPopup)
+{
+    QImage Picture(640, 480, QImage::Format_RGB32);
+    Picture.fill(Qt::red);
+    TCropSettings S;
+    ClampCropSettings(S, 640, 480);
+    TfmCrop Dialog(Picture, S);
+    Dialog.resize(760, 560);
+    ASSERT_EQ(Dialog.tBtnZoomOut->menu(), Dialog.PopupZoom);
+    const QList<QAction *> Items = Dialog.PopupZoom->actions();
+    ASSERT_EQ(Items.size(), Dialog.cbbZoom->count());
+    EXPECT_EQ(Items.first()->text(), QStringLiteral("适应屏幕"));
+    EXPECT_EQ(Items[1]->text(), QStringLiteral("10%"));
+    EXPECT_EQ(Items.last()->text(), QStringLiteral("1000%"));
+    auto Checked = [&] {
+        QStringList Texts;
+        for (QAction *A : Items)
+            if (A->isChecked())
+                Texts << A->text();
+        return Texts;
+    };
+    EXPECT_EQ(Checked(), QStringList{QStringLiteral("适应屏幕")});
+
+    Items[8]->trigger();  // 200%
+    EXPECT_EQ(Dialog.cbbZoom->currentIndex(), 8);
+    EXPECT_DOUBLE_EQ(Dialog.PixKitView1->Scale(), 2.0);
+    EXPECT_EQ(Checked(), QStringList{QStringLiteral("200%")});
+    // The buttons move the check with the zoom.
+    Dialog.ZoomStep(1);
+    EXPECT_EQ(Checked(), QStringList{QStringLiteral("300%")});
+    Dialog.ZoomStep(-1);
+    Dialog.ZoomStep(-1);
+    EXPECT_EQ(Checked(), QStringList{QStringLiteral("150%")});
+    Items[0]->trigger();
+    EXPECT_EQ(Dialog.cbbZoom->currentIndex(), 0);
+    EXPECT_EQ(Checked(), QStringList{QStringLiteral("适应屏幕")});
+    EXPECT_LT(Dialog.PixKitView1->Scale(), 1.5);
 }
 
 // Enter crops (the default button) and Esc cancels, from any control of the dialogs.
