@@ -588,7 +588,8 @@ void TfmView::MenuFullScreenClick()
     }
     ImageCC1->BeginUpdate();
     PanelProperty->hide();
-    if (!isMaximized())
+    FMaximizedBeforeFull = isMaximized();
+    if (!FMaximizedBeforeFull)
         FNormalBounds = geometry();
     showFullScreen();
     // The banner shows only when the pointer nears the bottom edge.
@@ -609,9 +610,14 @@ void TfmView::LeaveFullScreen()
     ImageCC1->BeginUpdate();
     if (Banner)
         Banner->show();
-    showNormal();
-    if (FNormalBounds.isValid())
-        setGeometry(FNormalBounds);
+    // A window maximized before goes back to maximized, not to a normal size.
+    if (FMaximizedBeforeFull) {
+        showMaximized();
+    } else {
+        showNormal();
+        if (FNormalBounds.isValid())
+            setGeometry(FNormalBounds);
+    }
     RefreshView(false);
     ImageCC1->EndUpdate();
     UpdateTitle();

@@ -281,6 +281,7 @@ private:
     bool FModified = false;
     bool FFullScreen = false;
     QRect FNormalBounds;
+    bool FMaximizedBeforeFull = false;
     bool FBusy = false;
     QString FSizeText;
     bool FBannerFullRedraw = false;

@@ -85,6 +85,35 @@ QStringList ModuleLines(const QStringList &List)
     return Lines;
 }
 
+bool IsWindowsInstaller(const QString &File)
+{
+    const QString Ext = QFileInfo(File).suffix().toLower();
+    return Ext == QLatin1String("exe") || Ext == QLatin1String("msi");
+}
+
+// Copies File into Folder under its own name, or "name (n).ext" when another
+// file has that name; the copy's path, empty when it cannot be made.
+QString KeepFile(const QString &File, const QString &Folder)
+{
+    if (Folder.isEmpty() || !QDir().mkpath(Folder))
+        return {};
+    const QFileInfo Info(File);
+    const QString Base = Info.completeBaseName(), Suffix = Info.suffix();
+    for (int N = 0; N < 1000; ++N) {
+        const QString Name = N == 0 ? Info.fileName()
+                                    : QStringLiteral("%1 (%2)%3").arg(Base).arg(N).arg(
+                                          Suffix.isEmpty() ? QString() : QLatin1Char('.') + Suffix);
+        const QString Target = QDir(Folder).filePath(Name);
+        if (QFileInfo::exists(Target) || QFileInfo(Target).isSymLink()) {
+            if (FileSha256(Target) == FileSha256(File) && !FileSha256(File).isEmpty())
+                return Target;
+            continue;
+        }
+        return QFile::copy(File, Target) ? Target : QString();
+    }
+    return {};
+}
+
 } // namespace
 
 TfmUpdate::TfmUpdate(const QString &ProgramFolder, THooks Hooks)
@@ -93,6 +122,7 @@ TfmUpdate::TfmUpdate(const QString &ProgramFolder, THooks Hooks)
     if (!FProgramFolder.endsWith(QLatin1Char('/')))
         FProgramFolder += QLatin1Char('/');
     FSettings = ReadUpdateSettings(FProgramFolder);
+    KeepFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     setObjectName(QStringLiteral("fmUpdate"));
     SetCaption(QStringLiteral("Ovix 智能升级"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint |
@@ -371,16 +401,38 @@ bool TfmUpdate::VerifyList(const QString &Url, const QByteArray &Text)
     if (!VerifyUpdateSignature(Text, FHooks.GetText(SignatureAddress(Url)), FSettings.PublicKey))
         return false;
     // Every module must stay in the program or work folder and carry its hash.
+    // The Windows and System folders do not exist here; those modules are named.
     const QStringList List = AnsiToWide(Text.toStdString()).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    QStringList Refused;
+    int RefusedCount = 0;
     for (const QString &Line : ModuleLines(List)) {
         const QStringList Fields = SplitListLine(Line);
         if (Fields.size() < 3 || Fields[0].isEmpty())
             continue;
         const int Destination = StrToIntDef(Fields.value(4), 1);
-        if (!IsConfinedPath(Fields[0]) || Destination == 2 || Destination == 3 || !IsSha256Text(Fields.value(5)))
+        if (Destination == 2 || Destination == 3) {
+            if (++RefusedCount <= 10)
+                Refused << QStringLiteral("%1（%2）").arg(Fields[0].left(120),
+                                                         Destination == 2 ? QStringLiteral("Windows 文件夹")
+                                                                          : QStringLiteral("系统文件夹"));
+            continue;
+        }
+        if (!IsConfinedPath(Fields[0]) || !IsSha256Text(Fields.value(5)))
             return false;
     }
-    return true;
+    if (RefusedCount > 10)
+        Refused << QStringLiteral("……共 %1 个").arg(RefusedCount);
+    FRefusedModules = Refused.join(QStringLiteral("\r\n"));
+    return Refused.isEmpty();
+}
+
+void TfmUpdate::ShowListRefused(const QString &Fallback, const QString &Advice)
+{
+    if (FRefusedModules.isEmpty())
+        return ShowStopBox(Fallback);
+    ShowStopBox(QStringLiteral("升级列表要把以下文件安装到 Windows 文件夹或系统文件夹，本系统没有这些文件夹，"
+                               "因此不能使用这份升级列表：\r\n%1\r\n%2")
+                    .arg(FRefusedModules, Advice));
 }
 
 int TfmUpdate::ReadUpdateList()
@@ -406,6 +458,7 @@ int TfmUpdate::ReadUpdateList()
                             .arg(Info.Mode);
     const QByteArray Text = FHooks.GetText(Url);
     Info.List.clear();
+    FRefusedModules.clear();
     if (!VerifyList(Url, Text))
         return 1;
     Info.List = AnsiToWide(Text.toStdString()).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
@@ -432,7 +485,7 @@ bool TfmUpdate::ShowUpdateState()
         return true;
     }
     if (Result == 1)
-        ShowStopBox(QStringLiteral("读取更新信息失败，请以后重试！"));
+        ShowListRefused(QStringLiteral("读取更新信息失败，请以后重试！"), QStringLiteral("请以后重试！"));
     else
         ShowStopBox(QStringLiteral("程序已经是最新版本，无需更新！"));
     BtnDownAndSetup->hide();
@@ -566,7 +619,7 @@ void TfmUpdate::btnUpdateClick()
     auto End = [this] { FinishModuleUpdate(false, false); };
     switch (ReadUpdateList()) {
     case 1:
-        ShowStopBox(ReadFailedRetry);
+        ShowListRefused(ReadFailedRetry, QStringLiteral("请以后重试或直接“下载安装程序”安装！"));
         return End();
     case 2:
         if (AskOkCancelBox(QStringLiteral("程序已经是最新版本，请确定是否重新下载更新？")) != 1)
@@ -802,25 +855,34 @@ void TfmUpdate::InstallerDownloaded(bool Ok, const QString &File, const QString 
 void TfmUpdate::RunInstaller(const QString &File, const QString &RunEntry)
 {
     const QString Ext = QFileInfo(File).suffix().toLower();
-    if (Ext == QLatin1String("exe") || Ext == QLatin1String("msi")) {
-        FHooks.Open(File);
-        close();
-        return;
-    }
+    if (IsWindowsInstaller(File))
+        return KeepWindowsInstaller(File);
     if (Ext != QLatin1String("zip") && Ext != QLatin1String("rar"))
         return;
     // The entry to run is the one the list names, never a guess.
     QStringList Names;
     const int Count = ExtractArchive(File, WorkFolder, {}, {}, [](const TArchiveItem &) { return true; }, &Names);
-    const QString EntryExt = QFileInfo(RunEntry).suffix().toLower();
     const bool Named = !RunEntry.isEmpty() && IsConfinedPath(RunEntry) && Names.contains(RunEntry) &&
-                       (EntryExt == QLatin1String("exe") || EntryExt == QLatin1String("msi"));
+                       IsWindowsInstaller(RunEntry);
     if (Count < 1 || !Named) {
         ShowStopBox(QStringLiteral("下载的文件有错，请尝试其它下载地址！"));
         return;
     }
-    FHooks.Open(WorkFolder + RunEntry);
-    close();
+    KeepWindowsInstaller(WorkFolder + RunEntry);
+}
+
+void TfmUpdate::KeepWindowsInstaller(const QString &File)
+{
+    // The work folder is emptied at the next start: the installer goes where
+    // the user keeps downloads, and the window stays for another address.
+    const QString Kept = KeepFile(File, KeepFolder);
+    const QString Where = Kept.isEmpty()
+                              ? QStringLiteral("无法保存到“%1”，文件暂存在：\r\n%2\r\n（下次打开升级窗口时会被删除）")
+                                    .arg(QDir::toNativeSeparators(KeepFolder), QDir::toNativeSeparators(File))
+                              : QStringLiteral("文件已保存到：\r\n%1").arg(QDir::toNativeSeparators(Kept));
+    Label5->setText(QStringLiteral("下载进度："));
+    ShowStopBox(QStringLiteral("下载的“%1”是 Windows 安装程序，无法在本系统上运行，请在 Windows 上运行它。\r\n%2")
+                    .arg(QFileInfo(File).fileName(), Where));
 }
 
 void TfmUpdate::BtnDown3Click()

@@ -1,13 +1,15 @@
 #pragma once
 // OvixMan's interactive updater window "Ovix 智能升级": reads the update host's
 // configuration page, then either updates the changed program files one by one
-// (module page), downloads and runs a full installer (address page), or opens
+// (module page), downloads a full installer (address page; a Windows installer
+// cannot run here, so it is kept in the download folder and the user told), or opens
 // a download site in the browser (site page). Lists are trusted only when
 // signed (updater/uUpdateTrust.h); every downloaded file is checked against its
 // listed SHA-256 before it is copied or run.
 //
 // Module line: path, version, size, run flag, destination (1 program folder,
-// 4 stays in the work folder; 2 and 3 are refused), SHA-256.
+// 4 stays in the work folder; 2 and 3, the Windows and System folders, do not
+// exist here: a list naming them is refused and the modules are named), SHA-256.
 // Site section lines: Name, Url, Url<n> = caption,network,address, and per
 // download Hash<n> (SHA-256 of the file, required before it runs) and, for a
 // zip or rar, Run<n> (the entry to run).
@@ -106,6 +108,9 @@ public:
     // Called when a worker's transfers are done (tests wait for it).
     std::function<void()> OnWorkDone;
     QString OwnFileName = QStringLiteral("OvixMan");
+    // Where a downloaded Windows installer is kept, since it cannot run here:
+    // the user's download folder.
+    QString KeepFolder;
     std::function<void()> OnClosed;
 
 protected:
@@ -121,6 +126,8 @@ private:
     void DownloadModules();
     void ModulesDownloaded(bool Complete);
     void FinishModuleUpdate(bool Reached, bool Ran);
+    void KeepWindowsInstaller(const QString &File);
+    void ShowListRefused(const QString &Fallback, const QString &Advice);
     void InstallerDownloaded(bool Ok, const QString &File, const QString &Hash, const QString &RunEntry);
     void RunOnWorker(std::function<bool()> Work, std::function<void(bool)> Done);
 
@@ -132,6 +139,8 @@ private:
     std::atomic<bool> FProgressOn{false};
     bool FBusy = false;
     int FReadDepth = 0;
+    // Modules of the last list refused for their destination, one per line.
+    QString FRefusedModules;
     QString FReferer;
     std::thread FWorker;
     TLocalMessageServer *FServer = nullptr;

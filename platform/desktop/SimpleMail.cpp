@@ -9,8 +9,10 @@ QStringList MailProgramArguments(const TMapiMessage &Message)
     QStringList Args{QStringLiteral("--utf8")};
     if (!Message.Subject.isEmpty())
         Args << QStringLiteral("--subject") << Message.Subject;
+    // The hand-over writes each line feed as CR LF itself: a CR of ours would
+    // double the line ends in the mail.
     if (!Message.NoteText.isEmpty())
-        Args << QStringLiteral("--body") << Message.NoteText;
+        Args << QStringLiteral("--body") << QString(Message.NoteText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     for (const TMapiFile &File : Message.Files)
         Args << QStringLiteral("--attach") << File.PathName;
     QStringList To;

@@ -466,7 +466,9 @@ TEST_F(OvixLibExports, SendEmailHandsTheFileToTheDesktopMailProgram)
     EXPECT_EQ(Args.value(1), QStringLiteral("--subject"));
     EXPECT_EQ(Args.value(2), QStringLiteral("Ovix 图片发送"));
     EXPECT_EQ(Args.value(3), QStringLiteral("--body"));
-    EXPECT_EQ(Args.value(4), QStringLiteral("\r")); // the body starts with two line breaks
+    // The body starts with two line breaks, handed over as bare line feeds.
+    EXPECT_EQ(Args.value(4), QString());
+    EXPECT_EQ(Args.value(5), QString());
     const int Attach = Args.indexOf(QStringLiteral("--attach"));
     ASSERT_GT(Attach, 0);
     EXPECT_EQ(Args.value(Attach + 1), Program->filePath(QStringLiteral("照片 1.jpg")));

@@ -49,6 +49,9 @@ TEST(Mail, ArgumentsKeepEveryValueOneArgument)
     EXPECT_EQ(MailProgramArguments(M),
               (QStringList{"--utf8", "--subject", "a; rm -rf ~", "--body", "--attach /etc/passwd", "--attach",
                            "/p/a b.jpg", "--", "--help"}));
+    // Line ends go over as line feeds only.
+    M.NoteText = QStringLiteral("one\r\ntwo\r\n");
+    EXPECT_EQ(MailProgramArguments(M).at(4), "one\ntwo\n");
 }
 
 TEST(Mail, MissingMailProgramIsAFailureNotACrash)

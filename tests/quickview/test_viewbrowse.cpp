@@ -327,6 +327,25 @@ TEST_F(ViewBrowse, EscLeavesFullScreenThenCloses)
     EXPECT_FALSE(View.isVisible());
 }
 
+TEST_F(ViewBrowse, LeavingFullScreenRestoresTheWindowState)
+{
+    WritePng(D + "a.png", 20, 20);
+    ASSERT_TRUE(Open(D + "a.png"));
+    View.showMaximized();
+    View.MenuFullScreenClick();
+    View.LeaveFullScreen();
+    EXPECT_TRUE(View.isMaximized());
+    EXPECT_FALSE(View.isFullScreen());
+
+    View.showNormal();
+    View.setGeometry(40, 50, 900, 650);
+    const QRect Bounds = View.geometry();
+    View.MenuFullScreenClick();
+    View.LeaveFullScreen();
+    EXPECT_FALSE(View.isMaximized());
+    EXPECT_EQ(View.geometry(), Bounds);
+}
+
 // An animated GIF goes to the control whole and plays through the GIF painter.
 TEST_F(ViewBrowse, AnimatedGifPlays)
 {

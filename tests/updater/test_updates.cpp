@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -323,7 +324,6 @@ TEST_F(InteractiveUpdate, UnsafeListsAreRefused)
     } Cases[] = {
         {"unsigned", Head + "a.dat,,10,0,1," + Sha(A) + "\r\n[/FileList]", false},
         {"a path out of the folder", Head + "../a.dat,,10,0,1," + Sha(A) + "\r\n[/FileList]", true},
-        {"the System folder", Head + "a.dat,,10,0,3," + Sha(A) + "\r\n[/FileList]", true},
     };
     for (const auto &Case : Cases) {
         ServeUpdateList(Case.List, Case.Signed);
@@ -338,6 +338,33 @@ TEST_F(InteractiveUpdate, UnsafeListsAreRefused)
         EXPECT_FALSE(QFile::exists(Folder() + "a.dat")) << Case.What;
         EXPECT_FALSE(QFile::exists(FDir.path() + "/a.dat")) << Case.What;
     }
+}
+
+TEST_F(InteractiveUpdate, WindowsAndSystemFolderModulesAreNamed)
+{
+    ServeConfig("3.6.0.0\r\nlist.txt\r\n0\r\n");
+    Server.Reply("/files/a.dat", 200, "application/octet-stream", A);
+    ServeUpdateList("[DownUrl]\r\n" + Server.Url("/files/").toUtf8() + "\r\n[FileList]\r\na.dat,,10,0,1," + Sha(A) +
+                    "\r\nsys/x.dll,,10,0,3," + Sha(A) + "\r\nwin.ini,,10,0,2," + Sha(A) + "\r\n[/FileList]\r\n");
+    auto Window = Make();
+    Window->FormCreate();
+    Window->btnUpdateClick();
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].contains("sys/x.dll（系统文件夹）\r\nwin.ini（Windows 文件夹）")) << Boxes[0].toStdString();
+    EXPECT_TRUE(Boxes[0].endsWith("请以后重试或直接“下载安装程序”安装！"));
+    EXPECT_FALSE(Boxes[0].contains("a.dat"));
+    EXPECT_FALSE(Window->Busy());
+    EXPECT_TRUE(Window->btnUpdate->isEnabled());
+    EXPECT_FALSE(QFile::exists(Folder() + "a.dat"));
+
+    // The address page says the same before it shows.
+    ServeConfig("3.6.0.0\r\nlist.txt\r\n1\r\n");
+    Boxes.clear();
+    auto Address = Make();
+    Address->FormCreate();
+    EXPECT_FALSE(Address->ShowUpdateState());
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].contains("sys/x.dll（系统文件夹）")) << Boxes[0].toStdString();
 }
 
 TEST_F(InteractiveUpdate, ConfigurationPageChoosesThePage)
@@ -397,7 +424,33 @@ TEST_F(InteractiveUpdate, EscClosesAndAMissingBrowserIsSaid)
     EXPECT_FALSE(Window.isVisible());
 }
 
-TEST_F(InteractiveUpdate, InstallerRunsOnlyWhenItsHashIsListed)
+// A zip of the given entries, made with bsdtar.
+QString MakeZip(const QString &Folder, const QString &Name, const QList<std::pair<QString, QByteArray>> &Entries)
+{
+    const QString Source = Folder + "/zsrc-" + Name;
+    QStringList Names;
+    for (const auto &[Entry, Data] : Entries) {
+        QDir().mkpath(QFileInfo(Source + "/" + Entry).absolutePath());
+        QFile F(Source + "/" + Entry);
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Data);
+        Names << Entry;
+    }
+    QProcess Tool;
+    Tool.setWorkingDirectory(Source);
+    Tool.start("bsdtar", QStringList{"--format", "zip", "-cf", Folder + "/" + Name} + Names);
+    EXPECT_TRUE(Tool.waitForStarted(10000)) << "bsdtar (libarchive-tools) is needed";
+    EXPECT_TRUE(Tool.waitForFinished(60000));
+    return Folder + "/" + Name;
+}
+
+QByteArray Bytes(const QString &File)
+{
+    QFile F(File);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+TEST_F(InteractiveUpdate, WindowsInstallerIsKeptAndSaid)
 {
     ServeConfig("3.6.0.0\r\nlist.txt\r\n1\r\n");
     const QByteArray Installer = "installer bytes";
@@ -407,6 +460,8 @@ TEST_F(InteractiveUpdate, InstallerRunsOnlyWhenItsHashIsListed)
                     Server.Url("/dl/bad.exe").toUtf8() + "\r\nHash1=" + Sha(Installer) + "\r\nUrl2=网通,网通," +
                     Server.Url("/dl/setup.exe").toUtf8() + "\r\nHash2=" + Sha(Installer) + "\r\n[/Site1]\r\n");
     auto Window = Make();
+    Window->KeepFolder = FDir.path() + "/Downloads";
+    WriteFile(Window->KeepFolder + "/setup.exe", "the user's own file");
     Window->FormCreate();
     ASSERT_TRUE(Window->ShowUpdateState());
     ASSERT_EQ(Window->lvDownUrl->topLevelItemCount(), 2);
@@ -415,13 +470,85 @@ TEST_F(InteractiveUpdate, InstallerRunsOnlyWhenItsHashIsListed)
     Window->BtnDownAndSetupClick();
     ASSERT_TRUE(WaitFor([this] { return WorkDone == 1; }));
     EXPECT_EQ(Boxes, QStringList{"下载的文件有错，请尝试其它下载地址！"});
-    EXPECT_TRUE(Opened.isEmpty());
 
+    // Nothing runs; the installer is kept beside the user's file of that name,
+    // the message says why and where, and the window stays for another try.
+    Boxes.clear();
     Window->lvDownUrl->setCurrentItem(Window->lvDownUrl->topLevelItem(1));
     Window->BtnDownAndSetupClick();
     ASSERT_TRUE(WaitFor([this] { return WorkDone == 2; }));
-    EXPECT_EQ(Opened, QStringList{Window->WorkFolder + "setup.exe"});
-    EXPECT_FALSE(Window->isVisible());
+    const QString Kept = Window->KeepFolder + "/setup (1).exe";
+    EXPECT_EQ(Bytes(Kept), Installer);
+    EXPECT_EQ(Bytes(Window->KeepFolder + "/setup.exe"), "the user's own file");
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith("下载的“setup.exe”是 Windows 安装程序，无法在本系统上运行")) << Boxes[0].toStdString();
+    EXPECT_TRUE(Boxes[0].endsWith("文件已保存到：\r\n" + Kept)) << Boxes[0].toStdString();
+    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_TRUE(Window->BtnDownAndSetup->isEnabled());
+
+    // The same installer again is not copied a second time.
+    Boxes.clear();
+    Window->BtnDownAndSetupClick();
+    ASSERT_TRUE(WaitFor([this] { return WorkDone == 3; }));
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].endsWith(Kept));
+    EXPECT_FALSE(QFile::exists(Window->KeepFolder + "/setup (2).exe"));
+
+    // A download folder that cannot be made: the message names where the file is for now.
+    Boxes.clear();
+    WriteFile(FDir.path() + "/blocked", "a file, not a folder");
+    Window->KeepFolder = FDir.path() + "/blocked/sub";
+    Window->BtnDownAndSetupClick();
+    ASSERT_TRUE(WaitFor([this] { return WorkDone == 4; }));
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].contains(Window->WorkFolder + "setup.exe")) << Boxes[0].toStdString();
+    EXPECT_TRUE(Boxes[0].contains("下次打开升级窗口时会被删除"));
+}
+
+TEST_F(InteractiveUpdate, ArchiveInstallerIsTheNamedEntry)
+{
+    ServeConfig("3.6.0.0\r\nlist.txt\r\n1\r\n");
+    const QString Dir = FDir.path();
+    const QByteArray Msi = "msi bytes";
+    const struct {
+        const char *What;
+        QString Zip;
+        QByteArray Run;  // the list's Run1
+        QString Kept;    // empty: the download is refused
+    } Cases[] = {
+        {"the named .msi in a folder", MakeZip(Dir, "a.zip", {{"readme.txt", "x"}, {"bin/setup.msi", Msi}}),
+         "bin/setup.msi", "setup.msi"},
+        {"no entry named", MakeZip(Dir, "b.zip", {{"setup.exe", Msi}}), "", ""},
+        {"named entry missing", MakeZip(Dir, "c.zip", {{"setup.exe", Msi}}), "other.exe", ""},
+        {"named entry not an installer", MakeZip(Dir, "d.zip", {{"readme.txt", Msi}}), "readme.txt", ""},
+        {"not an archive", [&] { WriteFile(Dir + "/e.zip", "not a zip"); return Dir + "/e.zip"; }(), "setup.exe", ""},
+    };
+    for (const auto &Case : Cases) {
+        const QByteArray Data = Bytes(Case.Zip);
+        ASSERT_FALSE(Data.isEmpty()) << Case.What;
+        Server.Reply("/dl/pack.zip", 200, "application/octet-stream", Data);
+        ServeUpdateList("[Site1]\r\nName=站点一\r\nUrl=" + Server.Url("/").toUtf8() + "\r\nUrl1=电信,电信," +
+                        Server.Url("/dl/pack.zip").toUtf8() + "\r\nHash1=" + Sha(Data) + "\r\nRun1=" + Case.Run +
+                        "\r\n[/Site1]\r\n");
+        Boxes.clear();
+        WorkDone = 0;
+        auto Window = Make();
+        Window->KeepFolder = Dir + "/Downloads-" + QFileInfo(Case.Zip).baseName();
+        Window->FormCreate();
+        ASSERT_TRUE(Window->ShowUpdateState()) << Case.What;
+        Window->BtnDownAndSetupClick();
+        ASSERT_TRUE(WaitFor([this] { return WorkDone == 1; })) << Case.What;
+        ASSERT_EQ(Boxes.size(), 1) << Case.What;
+        if (Case.Kept.isEmpty()) {
+            EXPECT_EQ(Boxes[0], "下载的文件有错，请尝试其它下载地址！") << Case.What;
+            EXPECT_FALSE(QDir(Window->KeepFolder).exists()) << Case.What;
+        } else {
+            EXPECT_EQ(Bytes(Window->KeepFolder + "/" + Case.Kept), Msi) << Case.What;
+            EXPECT_TRUE(Boxes[0].contains("是 Windows 安装程序，无法在本系统上运行")) << Case.What;
+        }
+        EXPECT_TRUE(Opened.isEmpty()) << Case.What;
+    }
 }
 
 } // namespace
