@@ -51,7 +51,8 @@ void TMaterialThumbView::Cancel()
 {
     FPending.clear();
     for (auto &[Id, Load] : FLoads)
-        Load->IO->WaitForWorkers(true);
+        if (Load->IO)
+            Load->IO->WaitForWorkers(true);
     FLoads.clear();
 }
 
