@@ -3,6 +3,7 @@
 #include "viewer/uView.h"
 
 #include "../core/test_picture_files.h"
+#include "animation/ui/uAlbumExe.h"
 #include "codecs/pxformats.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
@@ -480,6 +481,35 @@ TEST_F(ViewNav, QuickListsComeFromTheDataFilesAndRunAsOneStep)
     EXPECT_EQ(Picture.ScanLine(0)[0], 255 - Before);
     EXPECT_TRUE(HasUndoSteps(View->UndoList));
     EXPECT_FALSE(EffectRunningFlag());
+}
+
+// The album program and album saver items show when the outside album
+// program is in the program folder under either of its names, as in the main window.
+TEST_F(ViewNav, AlbumItemsFollowTheAlbumProgramUnderEitherName)
+{
+    QList<QAction *> Album;
+    for (QAction *A : View->findChildren<QAction *>())
+        if (A->objectName().startsWith("MenuCreateExe") || A->objectName().startsWith("MenuCreateScr"))
+            Album << A;
+    ASSERT_FALSE(Album.isEmpty());
+    QMenu *Menu = nullptr;
+    for (QObject *O : Album[0]->associatedObjects())
+        if (!Menu)
+            Menu = qobject_cast<QMenu *>(O);
+    ASSERT_NE(Menu, nullptr);
+    for (const QString Name : {QString(), QString("OvixAlbum"), QString("OvixAlbum.exe")}) {
+        SCOPED_TRACE(Name.toStdString());
+        QFile::remove(Dir.filePath("OvixAlbum"));
+        QFile::remove(Dir.filePath("OvixAlbum.exe"));
+        if (!Name.isEmpty()) {
+            QFile F(Dir.filePath(Name));
+            ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(AlbumBuilderPresent(), !Name.isEmpty());
+        View->MenuSlideClick(Menu);
+        for (QAction *A : Album)
+            EXPECT_EQ(A->isVisible(), !Name.isEmpty()) << A->objectName().toStdString();
+    }
 }
 
 TEST_F(ViewNav, TexturesReplaceEachOtherAndStackOnOtherEdits)
