@@ -492,11 +492,13 @@ TEST_F(ViewNav, AlbumItemsFollowTheAlbumProgramUnderEitherName)
         if (A->objectName().startsWith("MenuCreateExe") || A->objectName().startsWith("MenuCreateScr"))
             Album << A;
     ASSERT_FALSE(Album.isEmpty());
-    QMenu *Menu = nullptr;
-    for (QObject *O : Album[0]->associatedObjects())
-        if (!Menu)
-            Menu = qobject_cast<QMenu *>(O);
-    ASSERT_NE(Menu, nullptr);
+    // The slide menu and the slide button's menu each hold a set.
+    QList<QMenu *> Menus;
+    for (QAction *A : Album)
+        for (QObject *O : A->associatedObjects())
+            if (auto *M = qobject_cast<QMenu *>(O); M && !Menus.contains(M))
+                Menus << M;
+    ASSERT_FALSE(Menus.isEmpty());
     for (const QString Name : {QString(), QString("OvixAlbum"), QString("OvixAlbum.exe")}) {
         SCOPED_TRACE(Name.toStdString());
         QFile::remove(Dir.filePath("OvixAlbum"));
@@ -506,7 +508,8 @@ TEST_F(ViewNav, AlbumItemsFollowTheAlbumProgramUnderEitherName)
             ASSERT_TRUE(F.open(QIODevice::WriteOnly));
         }
         EXPECT_EQ(AlbumBuilderPresent(), !Name.isEmpty());
-        View->MenuSlideClick(Menu);
+        for (QMenu *M : Menus)
+            View->MenuSlideClick(M);
         for (QAction *A : Album)
             EXPECT_EQ(A->isVisible(), !Name.isEmpty()) << A->objectName().toStdString();
     }
