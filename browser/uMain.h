@@ -717,8 +717,6 @@ void ShutDownOvix(TfmMain &Main, bool OtherInstanceRuns);
 // The wallpaper style that puts back the desktop's earlier tile flag and style:
 // 1 and 1 tile, 0 and 2 stretch, anything else centre.
 int OldWallpaperStyle(int Tile, int Style);
-// The album program is in the program folder.
-bool AlbumBuilderPresent();
 
 // The skin's panel colour (program-wide).
 extern TColor SkinPanelColor;

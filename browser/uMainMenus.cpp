@@ -38,24 +38,12 @@
 
 namespace {
 
-QString ProgramFolderFile(const QString &Name)
-{
-    return AnsiToWide(FolderText(FolderData.ProgramFolder)) + Name;
-}
-
 QString WindowsFolderFile(const QString &Name)
 {
     return AnsiToWide(AddTrailingBackslash(FolderText(FolderData.WindowsFolder))) + Name;
 }
 
 } // namespace
-
-bool AlbumBuilderPresent()
-{
-    // The album program under its own name or the name it has elsewhere.
-    return QFileInfo::exists(ProgramFolderFile(QStringLiteral("OvixAlbum"))) ||
-           QFileInfo::exists(ProgramFolderFile(QStringLiteral("OvixAlbum.exe")));
-}
 
 bool TfmMain::PreviewHasOneFrame() const
 {

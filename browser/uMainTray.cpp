@@ -3,6 +3,7 @@
 // tray.
 #include "browser/uMain.h"
 
+#include "animation/ui/uAlbumExe.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"

@@ -86,16 +86,7 @@ bool ItemThumbnail(TPluginEncrypt &Reader, const QString &File, QSize Box, int M
     } catch (const std::exception &) {
         return false;
     }
-    int W = 0, H = 0;
-    if (!FitGraphicSize(Picture, Box.width(), Box.height(), W, H) || W < 1 || H < 1)
-        return false;
-    Picture.SetPixelFormat(pf24bit);
-    SafeSmoothResize(Picture, Thumb, W, H, Mode);
-    if (Thumb.Empty())
-        return false;
-    // A cache that cannot be written is made again next time.
-    SavePictureFile(Thumb, Cache, Quality, QString(), 5, 0, 0);
-    return true;
+    return FinishThumbnail(Picture, File, Box, Mode, Quality, Thumb);
 }
 
 // The reader of File as Type with its header read; null when unreadable or of
@@ -174,9 +165,9 @@ TCatalogueClasses ListMaskClasses(int Remembered)
     return Classes;
 }
 
-std::vector<TCatalogueItem> ListFrameItems(int Kind, const QString &ClassFolder, QSize Thumb)
+std::vector<TCatalogueEntry> ListFrameEntries(int Kind, const QString &ClassFolder)
 {
-    std::vector<TCatalogueItem> Items;
+    std::vector<TCatalogueEntry> Entries;
     const QString Folder = CatalogueFolder(Kind) + ClassFolder + QLatin1Char('/');
     const int Type = MaterialType(Kind);
     const QStringList Packages = FilesOf(Folder, QStringLiteral("ovpet"));
@@ -190,19 +181,65 @@ std::vector<TCatalogueItem> ListFrameItems(int Kind, const QString &ClassFolder,
         Passes.emplace_back(&Descriptions, Type);
     }
     for (const auto &[Files, PassType] : Passes)
-        for (const QString &File : *Files) {
-            auto Reader = OpenItem(File, PassType);
-            if (!Reader)
-                continue;
-            TBitmap Picture;
-            if (!ItemThumbnail(*Reader, File, Thumb, 0, 80, Picture))
-                continue;
-            TCatalogueItem Item;
-            Item.FileName = File;
-            Item.Thumbnail = Picture.ToQImage();
-            Items.push_back(std::move(Item));
-        }
+        for (const QString &File : *Files)
+            if (OpenItem(File, PassType))
+                Entries.push_back({File, PassType});
+    return Entries;
+}
+
+std::vector<TCatalogueItem> ListFrameItems(int Kind, const QString &ClassFolder, QSize Thumb)
+{
+    std::vector<TCatalogueItem> Items;
+    for (const TCatalogueEntry &Entry : ListFrameEntries(Kind, ClassFolder)) {
+        auto Reader = OpenItem(Entry.FileName, Entry.Type);
+        if (!Reader)
+            continue;
+        TBitmap Picture;
+        if (!ItemThumbnail(*Reader, Entry.FileName, Thumb, 0, 80, Picture))
+            continue;
+        TCatalogueItem Item;
+        Item.FileName = Entry.FileName;
+        Item.Thumbnail = Picture.ToQImage();
+        Items.push_back(std::move(Item));
+    }
     return Items;
+}
+
+bool ItemThumbnailSource(const TCatalogueEntry &Entry, bool UseCache, TThumbnailSource &Source)
+{
+    Source = TThumbnailSource();
+    const QString Cache = ThumbnailFileOf(Entry.FileName);
+    if (UseCache && QFileInfo(Cache).isFile()) {
+        Source.File = Cache;
+        Source.Cached = true;
+        return true;
+    }
+    auto Reader = OpenItem(Entry.FileName, Entry.Type);
+    if (!Reader)
+        return false;
+    if (!Reader->IsPackage()) {
+        Source.File = Reader->MainFile;
+        return !Source.File.isEmpty() && QFileInfo(Source.File).isFile();
+    }
+    try {
+        return Reader->PictureBytes(1, Source.Bytes);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool FinishThumbnail(TBitmap &Picture, const QString &Item, QSize Box, int Mode, int Quality, TBitmap &Thumb)
+{
+    int W = 0, H = 0;
+    if (Picture.Empty() || !FitGraphicSize(Picture, Box.width(), Box.height(), W, H) || W < 1 || H < 1)
+        return false;
+    Picture.SetPixelFormat(pf24bit);
+    SafeSmoothResize(Picture, Thumb, W, H, Mode);
+    if (Thumb.Empty())
+        return false;
+    // A cache that cannot be written is made again next time.
+    SavePictureFile(Thumb, ThumbnailFileOf(Item), Quality, QString(), 5, 0, 0);
+    return true;
 }
 
 void TMaskCatalogue::List(const QString &ClassName, int Remembered)

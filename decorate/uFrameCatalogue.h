@@ -6,7 +6,10 @@
 // Main thread only.
 #include "platform/rtl/AnsiString.h"
 
+class TBitmap;
+
 #include <QImage>
+#include <cstdint>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -44,6 +47,30 @@ struct TCatalogueItem {
 // come from the "_vs.jpg" beside each item, made and saved when missing;
 // unreadable items are skipped.
 std::vector<TCatalogueItem> ListFrameItems(int Kind, const QString &ClassFolder, QSize Thumb = FrameThumbSize);
+// An item of a class and the material type it was read as.
+struct TCatalogueEntry {
+    QString FileName;
+    int Type = 0;
+};
+// The items ListFrameItems lists, by their headers alone (no pictures read).
+std::vector<TCatalogueEntry> ListFrameEntries(int Kind, const QString &ClassFolder);
+
+// What an item's thumbnail is decoded from: a picture file (the item's cached
+// "_vs.jpg", shown as it is, or a description's main picture) or the bytes of
+// a package's main picture.
+struct TThumbnailSource {
+    QString File;
+    std::vector<uint8_t> Bytes;
+    bool Cached = false;
+};
+// False when the item can no longer be read. Without UseCache the "_vs.jpg"
+// is passed over (it exists but did not load).
+bool ItemThumbnailSource(const TCatalogueEntry &Entry, bool UseCache, TThumbnailSource &Source);
+// Makes the thumbnail of Item out of its decoded main picture: fitted into Box
+// (never enlarged), resized (Mode as SmoothResize) and cached as its "_vs.jpg"
+// with JPEG Quality. False for an empty picture.
+bool FinishThumbnail(TBitmap &Picture, const QString &Item, QSize Box, int Mode, int Quality, TBitmap &Thumb);
+
 // "%d 个相框".
 QString FrameItemCountText(int Count);
 // The thumbnail file of an item: its name with the extension replaced by "_vs.jpg".

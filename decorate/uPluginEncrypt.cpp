@@ -143,13 +143,7 @@ void WriteText(TStream &Out, const AnsiString &Text)
 void PreparePictureIO(TPixKitIO &IO, TBitmap &Bitmap, int HeightHint, int WidthHint)
 {
     IO.AttachVclBitmap(&Bitmap);
-    TIOParamsVals &P = IO.Params();
-    P.JpegDctMethod = 1; // fast integer transform
-    if (WidthHint > 0) {
-        P.JpegScale = 0;
-        P.Width = WidthHint;
-        P.Height = HeightHint;
-    }
+    SetPictureSizeHint(IO.Params(), HeightHint, WidthHint);
 }
 
 // Package pictures: any decoding failure leaves the bitmap empty.
@@ -203,6 +197,16 @@ int32_t LastFileMaskIndex(const TStringList &Lines)
 }
 
 } // namespace
+
+void SetPictureSizeHint(TIOParamsVals &Params, int HeightHint, int WidthHint)
+{
+    Params.JpegDctMethod = 1; // fast integer transform
+    if (WidthHint > 0) {
+        Params.JpegScale = 0;
+        Params.Width = WidthHint;
+        Params.Height = HeightHint;
+    }
+}
 
 AnsiString UnscramblePluginValue(const AnsiString &Text, int32_t Key)
 {
@@ -354,6 +358,19 @@ bool TPluginEncrypt::ReadEntry(AnsiString &EntryName, std::vector<uint8_t> *Byte
     return R.ReadCount(SizeOffset, R.Left(), Count) && R.ReadBytes(Count, Bytes);
 }
 
+bool TPluginEncrypt::PictureBytes(int Entry, std::vector<uint8_t> &Bytes)
+{
+    Bytes.clear();
+    if (!FStream || Entry < 1 || DataPosition < 0)
+        return false;
+    FStream->SetPosition(DataPosition);
+    AnsiString EntryName;
+    for (int I = 1; I < Entry; ++I)
+        if (!ReadEntry(EntryName, nullptr))
+            return false;
+    return ReadEntry(EntryName, &Bytes) && !EntryName.empty();
+}
+
 bool TPluginEncrypt::LoadPicture(TBitmap *Bitmap, int Entry, int HeightHint, int WidthHint)
 {
     if (Bitmap)
@@ -364,15 +381,8 @@ bool TPluginEncrypt::LoadPicture(TBitmap *Bitmap, int Entry, int HeightHint, int
             DecodeFile(*Bitmap, File, HeightHint, WidthHint);
         return true;
     }
-    if (Entry < 1 || DataPosition < 0)
-        return false;
-    FStream->SetPosition(DataPosition);
-    AnsiString EntryName;
-    for (int I = 1; I < Entry; ++I)
-        if (!ReadEntry(EntryName, nullptr))
-            return false;
     std::vector<uint8_t> Bytes;
-    if (!ReadEntry(EntryName, &Bytes) || EntryName.empty())
+    if (!PictureBytes(Entry, Bytes))
         return false;
     if (Bitmap)
         DecodeBytes(*Bitmap, Bytes, HeightHint, WidthHint);

@@ -32,6 +32,8 @@
 #include <memory>
 #include <vector>
 
+class TIOParamsVals;
+
 class TBitmap;
 
 // Material kinds (the header's type).
@@ -100,6 +102,9 @@ public:
     // entry 1 loads MainFile, any other the mask file when known; true, and the
     // picture reader's exception when a file cannot be opened.
     bool LoadPicture(TBitmap *Bitmap, int Entry, int HeightHint = 0, int WidthHint = 0);
+    // The undecoded bytes of a package's picture entry Entry; false for a
+    // description, an empty entry, an entry past the end or a damaged file.
+    bool PictureBytes(int Entry, std::vector<uint8_t> &Bytes);
     // The main picture and, when Mask is given and MaskFile is known, the mask. In a
     // package it reads on from where ReadHeader stopped (MaskFile is empty after a
     // package header, so package masks come through LoadPicture). False only when an
@@ -151,6 +156,10 @@ private:
 
     std::unique_ptr<TFileStream> FStream;
 };
+
+// Asks the picture reader for a picture reduced towards WidthHint x HeightHint
+// (nothing for a WidthHint of 0 or less), decoded with the fast transform.
+void SetPictureSizeHint(TIOParamsVals &Params, int HeightHint, int WidthHint);
 
 // Values of frame descriptions.
 // "x,y" split at the first comma; a side that is not a number is 0.

@@ -665,7 +665,7 @@ void TfmView::MenuViewClick()
 void TfmView::MenuSlideClick(QMenu *Menu)
 {
     // Album programs and album screen savers need the outside album program; videos do not.
-    const bool Album = QFileInfo::exists(ProgramFolderPath() + QStringLiteral("OvixAlbum"));
+    const bool Album = AlbumBuilderPresent();
     const bool Saver = ScreenSaverPresent();
     for (QAction *A : Menu->actions()) {
         const QString Name = A->objectName();

@@ -72,7 +72,7 @@ void HandOverAlbumJob(int Kind, const QString &JobFile)
         return;
     }
     const QString Folder = ProgramFolderWithSlash();
-    for (const QString &Name : {QStringLiteral("OvixAlbum"), QStringLiteral("OvixAlbum.exe")}) {
+    for (const QString &Name : AlbumBuilderNames()) {
         const QFileInfo Program(Folder + Name);
         if (Program.isFile() && Program.isExecutable() &&
             ExecuteFileW(Program.absoluteFilePath(), QString(), QStringLiteral("OvixAlbum.ini"), Folder, 1) == SE_SUCCESS)
@@ -82,6 +82,20 @@ void HandOverAlbumJob(int Kind, const QString &JobFile)
 }
 
 } // namespace
+
+QStringList AlbumBuilderNames()
+{
+    return {QStringLiteral("OvixAlbum"), QStringLiteral("OvixAlbum.exe")};
+}
+
+bool AlbumBuilderPresent()
+{
+    const QString Folder = ProgramFolderWithSlash();
+    for (const QString &Name : AlbumBuilderNames())
+        if (QFileInfo(Folder + Name).isFile())
+            return true;
+    return false;
+}
 
 // ---------------------------------------------------------------- transfer files
 

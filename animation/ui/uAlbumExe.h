@@ -125,3 +125,8 @@ private:
 // Opens the builder for Kind (0 album program, 1 screen saver, 2 video) on
 // the files (one name per line; may be empty).
 void ShowAlbumExeDialog(int Kind, const QString &FileList);
+// The outside album program ("OvixAlbum", or "OvixAlbum.exe" as it is named
+// elsewhere) in the program folder: the file names in the order they are
+// tried, and whether one of them is there.
+QStringList AlbumBuilderNames();
+bool AlbumBuilderPresent();

@@ -657,7 +657,7 @@ void TfmBatchOperate::StartRun()
     FRunner->OnProgress = [this](const TBatchProgress &P) {
         QMetaObject::invokeMethod(this, [this, P] {
             Progress->setValue(P.Percent);
-            lblProgress->setText(QStringLiteral("%1%").arg(P.Percent));
+            lblProgress->setText(QStringLiteral("整体进度：%1%").arg(P.Percent));
             lblCurrFile->setText(P.FileName);
             lblCurrOperate->setText(P.Operation);
         }, Qt::QueuedConnection);
@@ -669,8 +669,10 @@ void TfmBatchOperate::StartRun()
         return Answer;
     };
     SetPicking(false);
+    Label1->setText(QStringLiteral("批量处理操作：%1 个   处理图片数：%2 个").arg(ActionLines.size()).arg(ToDo.size()));
+    lblCurrOperate->setText(QStringLiteral("当前正在进行：批量处理"));
     Progress->setValue(0);
-    lblProgress->setText(QStringLiteral("0%"));
+    lblProgress->setText(QStringLiteral("整体进度：0%"));
     TBatchRunner *Runner = FRunner.get();
     FThread = std::thread([this, Runner] {
         const TBatchReport Report = Runner->Run();
@@ -685,7 +687,7 @@ void TfmBatchOperate::RunDone(const TBatchReport &Report)
     FRunner.reset();
     LastReport = Report;
     Progress->setValue(100);
-    lblProgress->setText(QStringLiteral("100%"));
+    lblProgress->setText(QStringLiteral("整体进度：100%"));
     if (ShowMessage)
         ShowMessage(Report.Summary());
     emit RunFinished();

@@ -569,17 +569,14 @@ void TfmAddFrame::BuildControls()
     Switch->addWidget(BtnWeb);
     R->addLayout(Switch);
     NotebookRight = Named(new QStackedWidget(PanelRight), "NotebookRight");
-    auto CataloguePage = [this](QComboBox *&Classes, QListWidget *&Items, const char *ClassName, const char *ListName) {
+    auto CataloguePage = [this](QComboBox *&Classes, TMaterialThumbView *&Items, const char *ClassName,
+                                const char *ListName) {
         auto *Page = new QWidget;
         auto *L = new QVBoxLayout(Page);
         L->setContentsMargins(0, 0, 0, 0);
         Classes = Named(new QComboBox(Page), ClassName);
-        Items = Named(new QListWidget(Page), ListName);
-        Items->setViewMode(QListView::IconMode);
-        Items->setIconSize(FrameThumbSize);
-        Items->setResizeMode(QListView::Adjust);
-        Items->setMovement(QListView::Static);
-        Items->setSpacing(4);
+        Items = Named(new TMaterialThumbView(FrameThumbSize, Page), ListName);
+        Items->OnItemDropped = [this, Items](int, bool WasCurrent) { ItemDropped(Items, WasCurrent); };
         L->addWidget(Classes);
         L->addWidget(Items, 1);
         NotebookRight->addWidget(Page);
@@ -1082,7 +1079,7 @@ void TfmAddFrame::SwitchKind(int Kind)
 }
 
 QComboBox *TfmAddFrame::ClassCombo() const { return SettingsPage() == 0 ? cbFrameClass : cbCardClass; }
-QListWidget *TfmAddFrame::ItemList() const { return SettingsPage() == 0 ? lvFrames : lvCards; }
+TMaterialThumbView *TfmAddFrame::ItemList() const { return SettingsPage() == 0 ? lvFrames : lvCards; }
 
 void TfmAddFrame::ListClasses()
 {
@@ -1102,29 +1099,34 @@ void TfmAddFrame::ClassSelect(bool ByUser)
 {
     const int K = std::clamp(FKind, 0, 4);
     QComboBox *Combo = ClassCombo();
-    QListWidget *List = ItemList();
+    TMaterialThumbView *List = ItemList();
     const int Class = Combo->currentIndex();
-    FItems.clear();
     {
         const QSignalBlocker Quiet(List);
-        List->clear();
+        std::vector<TCatalogueEntry> Entries;
         if (Class >= 0 && Class < FClasses.Folders.size())
-            FItems = ListFrameItems(K, FClasses.Folders[Class]);
-        for (const TCatalogueItem &Item : FItems) {
-            auto *Row = new QListWidgetItem(QIcon(QPixmap::fromImage(Item.Thumbnail)), QString(), List);
-            Row->setToolTip(QFileInfo(Item.FileName).completeBaseName());
-            Row->setSizeHint(FrameThumbSize + QSize(8, 8));
-        }
-        stPanel2->setText(FrameItemCountText(int(FItems.size())));
+            Entries = ListFrameEntries(K, FClasses.Folders[Class]);
+        List->SetItems(Entries);
+        stPanel2->setText(FrameItemCountText(List->count()));
         int Item = 0;
-        if (!ByUser && FItemIndex[K] >= 0 && FItemIndex[K] < int(FItems.size()))
+        if (!ByUser && FItemIndex[K] >= 0 && FItemIndex[K] < List->count())
             Item = FItemIndex[K];
-        if (!FItems.empty())
+        if (List->count() > 0)
             List->setCurrentRow(Item);
     }
     if (Class >= 0)
         FClassIndex[K] = Class;
     ItemSelect(ByUser);
+}
+
+void TfmAddFrame::ItemDropped(TMaterialThumbView *List, bool WasCurrent)
+{
+    if (List != ItemList())
+        return;
+    stPanel2->setText(FrameItemCountText(List->count()));
+    // The item shown could not be read: the one now in its place is shown.
+    if (WasCurrent && FActivated)
+        ItemSelect(false);
 }
 
 void TfmAddFrame::ItemSelect(bool ByUser)
@@ -1135,8 +1137,8 @@ void TfmAddFrame::ItemSelect(bool ByUser)
     if (!FLocal && !FChooseMode) {
         if (!FOnlineMaterial.isEmpty())
             S.CurrentMaterial = FOnlineMaterial;
-    } else if (Row >= 0 && Row < int(FItems.size())) {
-        const QString File = FItems[size_t(Row)].FileName;
+    } else if (Row >= 0 && Row < ItemList()->count()) {
+        const QString File = ItemList()->FileName(Row);
         if (File != S.CurrentMaterial) {
             S.CurrentMaterial = File;
             S.MaterialChanged = true;

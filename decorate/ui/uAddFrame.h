@@ -8,6 +8,7 @@
 // without composing. Main thread only.
 #include "decorate/uFrameCatalogue.h"
 #include "decorate/uFrameCompose.h"
+#include "decorate/ui/uMaterialThumbView.h"
 #include "platform/forms/TForm.h"
 #include "platform/graphics/Bitmap.h"
 
@@ -129,7 +130,8 @@ public:
     QPushButton *BtnLocal = nullptr, *BtnWeb = nullptr;
     QStackedWidget *NotebookRight = nullptr;
     QComboBox *cbFrameClass = nullptr, *cbCardClass = nullptr;
-    QListWidget *lvFrames = nullptr, *lvCards = nullptr;
+    // Material items, their thumbnails loading in the background.
+    TMaterialThumbView *lvFrames = nullptr, *lvCards = nullptr;
     QWidget *StorePage = nullptr;  // the store's page view, made when first shown
     // status bar
     QLabel *stPanel0 = nullptr, *stPanel1 = nullptr, *stPanel2 = nullptr;
@@ -150,6 +152,8 @@ public:
     void BtnResetPosClick();
     void ClassSelect(bool ByUser);
     void ItemSelect(bool ByUser);
+    // An item of List left it (its picture could not be read).
+    void ItemDropped(TMaterialThumbView *List, bool WasCurrent);
     void MaskClassSelect(bool Free);
     void MaskSelect(bool Free);
     void SelectPictureClick();
@@ -224,7 +228,7 @@ private:
     void ListClasses();
     void ListMasks(bool Free, int ClassIndex, int MaskIndex);
     QComboBox *ClassCombo() const;
-    QListWidget *ItemList() const;
+    TMaterialThumbView *ItemList() const;
     bool ComposeInto(TBitmap &Source, TBitmap &Target);
     void CreatePlacement();
     void UpdateHints();
@@ -266,7 +270,6 @@ private:
     int FCalMaskClass = 0, FCalMaskFile = 0;
     int FFreeMaskClass = 0, FFreeMaskFile = 0;
     TCatalogueClasses FClasses;
-    std::vector<TCatalogueItem> FItems;
     TMaskCatalogue FMasks, FFreeMasks;
     TCardControls FCardControls;
     QStringList FCardHistory;

@@ -2,6 +2,7 @@
 // and the batch window: the lines they produce, the placement rules of
 // schemes, the to-do list across folders and a whole run from the window.
 #include "batch/uBatchAction.h"
+#include "batch/uBatchRunner.h"
 #include "batch/ui/uBatchCombine.h"
 #include "batch/ui/uBatchCompress.h"
 #include "batch/ui/uBatchConvert.h"
@@ -294,6 +295,70 @@ TEST_F(BatchFolder, CombinedSchemeOkAndLastRun)
     EXPECT_FALSE(Last[1].Ticked);
 }
 
+// The schemes supplied in the program folder are listed as the system's, the
+// default one fills the combined window, and each one runs on a picture.
+TEST_F(BatchFolder, SuppliedSchemesListOpenAndRun)
+{
+    const QString Shipped = QStringLiteral(OVIX_SOURCE_DIR "/batch/data/Batch/");
+    const QStringList Files = QDir(Shipped).entryList({"*.ovcbat"}, QDir::Files, QDir::Name);
+    ASSERT_GE(Files.size(), 3);
+    ASSERT_TRUE(Files.contains("缺省方案.ovcbat"));
+    QDir().mkpath(TfmBatchCombine::SchemeFolder());
+    for (const QString &F : Files)
+        ASSERT_TRUE(QFile::copy(Shipped + F, TfmBatchCombine::SchemeFolder() + F));
+
+    const QStringList Listed = ListSchemes(TfmBatchCombine::SchemeFolder());
+    EXPECT_EQ(Listed.size(), Files.size());
+    for (const QString &Entry : Listed)
+        EXPECT_TRUE(Entry.endsWith("/系统")) << Entry.toStdString();
+    EXPECT_TRUE(Listed.contains("缺省方案/系统"));
+    TfmBatchOperate W;
+    W.ApplyTask(0);
+    QStringList Menu;
+    for (QAction *A : W.PopProject->actions())
+        Menu << A->text();
+    EXPECT_TRUE(Menu.contains("缺省方案/系统")) << Menu.join(' ').toStdString();
+
+    // No last run yet: the combined window opens on the default scheme.
+    QStringList Rows;
+    QTimer::singleShot(0, [&] {
+        auto *F = static_cast<TfmBatchCombine *>(OpenWindow<TfmBatchCombine>());
+        ASSERT_NE(F, nullptr);
+        for (int i = 0; i < F->RowCount(); ++i)
+            Rows << (F->Row(i).Ticked ? "1 " : "0 ") + F->Row(i).Caption;
+        F->btnCancel->click();
+    });
+    EXPECT_EQ(ShowBatchCombineDialog(QString()), QString());
+    QStringList Expected;
+    for (const TBatchSchemeRow &R : LoadSchemeRows(TfmBatchCombine::SchemeFolder() + "缺省方案.ovcbat"))
+        Expected << (R.Ticked ? "1 " : "0 ") + R.Caption;
+    EXPECT_FALSE(Expected.isEmpty());
+    EXPECT_EQ(Rows, Expected);
+
+    // Every row is one the runner knows, and every scheme makes a picture.
+    const QString Source = Picture("in/photo.png", 160, 120);
+    for (const QString &F : Files) {
+        SCOPED_TRACE(F.toStdString());
+        const QString File = TfmBatchCombine::SchemeFolder() + F;
+        const QList<TBatchSchemeRow> SchemeRows = LoadSchemeRows(File);
+        QFile Raw(File);
+        ASSERT_TRUE(Raw.open(QIODevice::ReadOnly));
+        ASSERT_EQ(SchemeRows.size(), int(Raw.readAll().count("\r\n"))) << "every line a valid row";
+        TBatchRunner Runner;
+        Runner.SetActionText(LoadSchemeActions(File));
+        for (const TBatchSchemeRow &R : SchemeRows)
+            EXPECT_TRUE(R.Action.startsWith("t=" + R.TypeText)) << R.Action.toStdString();
+        EXPECT_EQ(TBatchRunner::CheckActions(Runner.Actions), QString());
+        const QString Out = Folder.path() + "/out/" + QFileInfo(F).completeBaseName();
+        QDir().mkpath(Out);
+        Runner.Info.SaveToSelf = 0;
+        Runner.Info.SaveTo = Out;
+        Runner.Files = {Source};
+        const TBatchReport Report = Runner.Run();
+        EXPECT_EQ(Report.Saved, 1) << Report.Notes.join(' ').toStdString();
+    }
+}
+
 TEST_F(BatchFolder, SchemeNamesStayInTheSchemeFolder)
 {
     Combine C;
@@ -475,7 +540,7 @@ TEST_F(BatchFolder, WholeRunFromTheWindow)
     Bad.write("not a picture");
     Bad.close();
     Files << Bad.fileName();
-    QString Report;
+    QString Report, EndProgress;
     bool Ran = false;
     QTimer::singleShot(0, [&] {
         auto *W = static_cast<TfmBatchOperate *>(OpenWindow<TfmBatchOperate>());
@@ -489,10 +554,15 @@ TEST_F(BatchFolder, WholeRunFromTheWindow)
         QEventLoop Loop;
         QObject::connect(W, &TfmBatchOperate::RunFinished, &Loop, [&] {
             Ran = true;
+            EndProgress = W->lblProgress->text();
             Loop.quit();
         });
         QTimer::singleShot(120000, &Loop, &QEventLoop::quit);  // a bound, not a wait
         W->tBtn1->click();
+        // Two actions, three pictures.
+        EXPECT_EQ(W->Label1->text(), "批量处理操作：2 个   处理图片数：3 个");
+        EXPECT_EQ(W->lblProgress->text(), "整体进度：0%");
+        EXPECT_EQ(W->lblCurrOperate->text(), "当前正在进行：批量处理");
         EXPECT_TRUE(W->PanelProgress->isVisibleTo(W));
         EXPECT_FALSE(W->ToolBar1->isEnabled());
         if (!Ran)
@@ -501,6 +571,7 @@ TEST_F(BatchFolder, WholeRunFromTheWindow)
     QString Start = Folder.path() + "/in";
     EXPECT_TRUE(ShowBatchOperateDialog(nullptr, clWhite, Start, 0, Files));
     EXPECT_TRUE(Ran);
+    EXPECT_EQ(EndProgress, "整体进度：100%");
     EXPECT_EQ(QImage(Out + "/a.bmp").size(), QSize(32, 24));
     EXPECT_EQ(QImage(Out + "/b.bmp").size(), QSize(16, 16));
     EXPECT_TRUE(Report.startsWith("批量处理完成：成功 2 个，略过 0 个，失败 1 个")) << Report.toStdString();

@@ -107,6 +107,26 @@ TEST_F(StampWindow, ModesSetCaptionPageAndShortcut)
 
 // With no text kept, mode 10 starts with the placeholder text; OK asks for a
 // text and keeps the window open, a typed text composes.
+// The art-text textures shipped in the program folder fill the texture list.
+TEST_F(StampWindow, ShippedTexturesFillTheTextureList)
+{
+    const QString Shipped = QStringLiteral(OVIX_SOURCE_DIR "/viewer/data/Extend/TextureWord/");
+    const QString Target = Folder.path() + "/Extend/TextureWord/";
+    QDir().mkpath(Target);
+    const QStringList Files = QDir(Shipped).entryList({"*.jpg"}, QDir::Files, QDir::Name);
+    ASSERT_GE(Files.size(), 3);
+    for (const QString &F : Files)
+        ASSERT_TRUE(QFile::copy(Shipped + F, Target + F));
+    auto Form = Open(10);
+    Form->FillTextureList();
+    ASSERT_EQ(Form->lvTexture->count(), Files.size());
+    for (int I = 0; I < Files.size(); ++I) {
+        EXPECT_EQ(Form->lvTexture->item(I)->text(), QFileInfo(Files[I]).completeBaseName());
+        EXPECT_FALSE(Form->lvTexture->item(I)->icon().isNull()) << Files[I].toStdString();
+    }
+    EXPECT_EQ(Form->lvTexture->currentRow(), 0);
+}
+
 TEST_F(StampWindow, TextModeStartsWithANewTextAndNeedsOneForOk)
 {
     auto Form = Open(10);

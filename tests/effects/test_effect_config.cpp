@@ -4,6 +4,7 @@
 #include "tests/dialogs/ModalDriver.h"
 
 #include "core/mhQuickIni.h"
+#include "core/uZyImageLoad.h"
 #include "core/ui/MyZyImage.h"
 #include "effects/uDazzleIE.h"
 #include "effects/uEffBitmapLib.h"
@@ -52,10 +53,18 @@ int32_t HostCommand(TGraphic *Graphic, const char *Text)
     return -1;
 }
 
+QString LoadAsked;       // the last file the library asked the host to load
+QString TextureStandIn;  // loaded in place of the woven-tape texture when set
+
 int32_t HostLoad(TGraphic *Graphic, const char *FileName)
 {
+    LoadAsked = AnsiToWide(AnsiString(FileName));
+    const bool Texture = LoadAsked.endsWith(QStringLiteral("/EffLib/interTexture.gif"));
     try {
-        Graphic->LoadFromFile(AnsiToWide(AnsiString(FileName)));
+        // The program's host reads every picture type, GIF included.
+        if (Texture && !TextureStandIn.isEmpty())
+            return LoadPictureFile(*static_cast<TBitmap *>(Graphic), TextureStandIn, 1) ? -1 : 0;
+        Graphic->LoadFromFile(LoadAsked);
         return -1;
     } catch (...) {
         return 0;
@@ -305,6 +314,29 @@ TEST_F(EffConfig, InterweaveWithoutItsTextureDoesNotOpen)
     EXPECT_EQ(ExecuteEffect(&B, 45), 0);
     EXPECT_EQ(Text, W("无法打开库文件，请检查是否正常安装Ovix！"));
     EXPECT_TRUE(SamePixels(B, Ref));
+}
+
+// The texture the program ships: the tapes cover the picture in the tape
+// colour between them and let it show along them.
+TEST_F(EffConfig, InterweaveDrawsTapesWithTheShippedTexture)
+{
+    TextureStandIn = QStringLiteral(OVIX_SOURCE_DIR "/effects/data/EffLib/interTexture.gif");
+    auto B = Uniform(400, 300, 250, 250, 250);
+    TModalDriver Driver({Click("BtnOK")});
+    const int Result = ExecuteEffect(&B, 45);
+    TextureStandIn.clear();
+    EXPECT_NE(Result, 0);
+    EXPECT_TRUE(LoadAsked.endsWith("/EffLib/interTexture.gif")) << LoadAsked.toStdString();
+    int Shown = 0, Covered = 0;
+    for (int Y = 0; Y < B.Height(); ++Y)
+        for (int X = 0; X < B.Width(); ++X) {
+            const int V = At(B, X, Y).r;
+            Shown += V > 200;
+            Covered += V < 60;
+        }
+    const int All = B.Width() * B.Height();
+    EXPECT_GT(Shown, All / 3);
+    EXPECT_GT(Covered, All / 20);
 }
 
 TEST(HiddenPicture, EmbedsCentredAndFillsTheRest)

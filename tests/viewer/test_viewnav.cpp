@@ -3,6 +3,7 @@
 #include "viewer/uView.h"
 
 #include "../core/test_picture_files.h"
+#include "animation/ui/uAlbumExe.h"
 #include "codecs/pxformats.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
@@ -517,6 +518,38 @@ TEST_F(ViewNav, ShippedLomoPresetsDarkenTheCorners)
         const uint8_t *Middle = After.ScanLine(30) + 40 * 3;
         EXPECT_LT(Corner[1], 150) << Code;
         EXPECT_GT(Middle[1], 200) << Code;
+    }
+}
+
+// The album program and album saver items show when the outside album
+// program is in the program folder under either of its names, as in the main window.
+TEST_F(ViewNav, AlbumItemsFollowTheAlbumProgramUnderEitherName)
+{
+    QList<QAction *> Album;
+    for (QAction *A : View->findChildren<QAction *>())
+        if (A->objectName().startsWith("MenuCreateExe") || A->objectName().startsWith("MenuCreateScr"))
+            Album << A;
+    ASSERT_FALSE(Album.isEmpty());
+    // The slide menu and the slide button's menu each hold a set.
+    QList<QMenu *> Menus;
+    for (QAction *A : Album)
+        for (QObject *O : A->associatedObjects())
+            if (auto *M = qobject_cast<QMenu *>(O); M && !Menus.contains(M))
+                Menus << M;
+    ASSERT_FALSE(Menus.isEmpty());
+    for (const QString Name : {QString(), QString("OvixAlbum"), QString("OvixAlbum.exe")}) {
+        SCOPED_TRACE(Name.toStdString());
+        QFile::remove(Dir.filePath("OvixAlbum"));
+        QFile::remove(Dir.filePath("OvixAlbum.exe"));
+        if (!Name.isEmpty()) {
+            QFile F(Dir.filePath(Name));
+            ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(AlbumBuilderPresent(), !Name.isEmpty());
+        for (QMenu *M : Menus)
+            View->MenuSlideClick(M);
+        for (QAction *A : Album)
+            EXPECT_EQ(A->isVisible(), !Name.isEmpty()) << A->objectName().toStdString();
     }
 }
 
