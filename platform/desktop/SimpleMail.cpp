@@ -9,8 +9,12 @@ QStringList MailProgramArguments(const TMapiMessage &Message)
     QStringList Args{QStringLiteral("--utf8")};
     if (!Message.Subject.isEmpty())
         Args << QStringLiteral("--subject") << Message.Subject;
-    if (!Message.NoteText.isEmpty())
-        Args << QStringLiteral("--body") << Message.NoteText;
+    // The mail program gets plain line ends: it writes each one as CR LF
+    // itself, so a CR of ours would double it.
+    if (!Message.NoteText.isEmpty()) {
+        QString Body = Message.NoteText;
+        Args << QStringLiteral("--body") << Body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    }
     for (const TMapiFile &File : Message.Files)
         Args << QStringLiteral("--attach") << File.PathName;
     QStringList To;

@@ -477,7 +477,10 @@ TEST_F(OvixLibExports, SendEmailHandsTheFileToTheDesktopMailProgram)
     EXPECT_EQ(Args.value(1), QStringLiteral("--subject"));
     EXPECT_EQ(Args.value(2), QStringLiteral("Ovix 图片发送"));
     EXPECT_EQ(Args.value(3), QStringLiteral("--body"));
-    EXPECT_EQ(Args.value(4), QStringLiteral("\r")); // the body starts with two line breaks
+    // The body starts with two plain line breaks (the mail program writes CR LF).
+    EXPECT_EQ(Args.value(4), QString());
+    EXPECT_EQ(Args.value(5), QString());
+    EXPECT_EQ(Args.value(6), QString(40, '-'));
     const int Attach = Args.indexOf(QStringLiteral("--attach"));
     ASSERT_GT(Attach, 0);
     EXPECT_EQ(Args.value(Attach + 1), Program->filePath(QStringLiteral("照片 1.jpg")));

@@ -51,6 +51,16 @@ TEST(Mail, ArgumentsKeepEveryValueOneArgument)
                            "/p/a b.jpg", "--", "--help"}));
 }
 
+TEST(Mail, BodyLinesEndPlainForTheMailProgram)
+{
+    TMapiMessage M;
+    M.NoteText = SignedMailBody(QString());
+    const QStringList Args = MailProgramArguments(M);
+    ASSERT_EQ(Args.size(), 3);
+    EXPECT_EQ(Args[2],
+              QStringLiteral("\n\n") + QString(40, '-') + QStringLiteral("\n这是 Ovix 发送的邮件\n更好的体验请访问：Ovix"));
+}
+
 TEST(Mail, MissingMailProgramIsAFailureNotACrash)
 {
     const QString Saved = MailProgram;
