@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QSortFilterProxyModel>
 
+#include <functional>
+
 class TExplorerTreeFilter : public QSortFilterProxyModel {
 public:
     explicit TExplorerTreeFilter(TVirtualExplorerTree *Tree) : QSortFilterProxyModel(Tree), FTree(Tree) {}
@@ -42,6 +44,7 @@ TVirtualExplorerTree::TVirtualExplorerTree(QWidget *Parent, bool ShowFiles)
         Filters |= QDir::Files | QDir::System;
     FModel->setFilter(Filters);
     FModel->setReadOnly(true);
+    AttachModel();
     FProxy->setSourceModel(FModel);
     FProxy->setSortCaseSensitivity(Qt::CaseInsensitive);
     setModel(FProxy);
@@ -51,6 +54,11 @@ TVirtualExplorerTree::TVirtualExplorerTree(QWidget *Parent, bool ShowFiles)
     setSortingEnabled(true);
     sortByColumn(0, Qt::AscendingOrder);
     setUniformRowHeights(true);
+    SetRootFolder(QStringLiteral("/"));
+}
+
+void TVirtualExplorerTree::AttachModel()
+{
     // Folders are read in the background: the selected item is brought into
     // view again once its parents have been read.
     connect(FModel, &QFileSystemModel::directoryLoaded, this, [this] {
@@ -67,7 +75,39 @@ TVirtualExplorerTree::TVirtualExplorerTree(QWidget *Parent, bool ShowFiles)
                 OnChange(this);
         }
     });
-    SetRootFolder(QStringLiteral("/"));
+}
+
+void TVirtualExplorerTree::ReloadModel()
+{
+    // The folders as shown: the expanded ones and the selection come back.
+    const QString Selected = SelectedPath();
+    QStringList Expanded;
+    std::function<void(const QModelIndex &)> Collect = [&](const QModelIndex &Parent) {
+        for (int Row = 0; Row < FProxy->rowCount(Parent); ++Row) {
+            const QModelIndex I = FProxy->index(Row, 0, Parent);
+            if (isExpanded(I)) {
+                Expanded << FModel->filePath(FProxy->mapToSource(I));
+                Collect(I);
+            }
+        }
+    };
+    Collect(rootIndex());
+    auto *Fresh = new QFileSystemModel(this);
+    Fresh->setFilter(FModel->filter());
+    Fresh->setReadOnly(FModel->isReadOnly());
+    Fresh->setOptions(FModel->options());
+    QFileSystemModel *Old = FModel;
+    FModel = Fresh;
+    AttachModel();
+    FQuiet = true;
+    FProxy->setSourceModel(FModel);
+    delete Old;
+    SetRootFolder(FRoot);
+    for (const QString &Path : Expanded)
+        expand(FProxy->mapFromSource(FModel->index(Path)));
+    if (!Selected.isEmpty())
+        BrowseTo(Selected);
+    FQuiet = false;
 }
 
 TVirtualExplorerTree::~TVirtualExplorerTree() = default;
@@ -134,7 +174,13 @@ void TVirtualExplorerTree::SetShowHidden(bool Show)
 
 void TVirtualExplorerTree::SetChangeNotify(bool On)
 {
+    if (On == ChangeNotify())
+        return;
     FModel->setOption(QFileSystemModel::DontWatchForChanges, !On);
+    // Watching again leaves the folders read before unwatched: the tree reads
+    // them afresh, so what changed during the pause shows and later changes too.
+    if (On)
+        ReloadModel();
 }
 
 bool TVirtualExplorerTree::ChangeNotify() const
@@ -247,7 +293,7 @@ void TVirtualExplorerTree::currentChanged(const QModelIndex &Current, const QMod
 {
     QTreeView::currentChanged(Current, Previous);
     FShownPath = Current.isValid() ? FModel->filePath(FProxy->mapToSource(Current)) : QString();
-    if (Current.isValid() && OnChange)
+    if (Current.isValid() && OnChange && !FQuiet)
         OnChange(this);
 }
 

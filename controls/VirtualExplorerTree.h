@@ -67,9 +67,15 @@ protected:
 
 private:
     friend class TExplorerTreeFilter;
+    // Connects the file model's signals to the tree.
+    void AttachModel();
+    // A fresh file model over the same root, with the expanded folders and
+    // the selection as they were (no OnChange).
+    void ReloadModel();
     QFileSystemModel *FModel;
     TExplorerTreeFilter *FProxy;
     QString FRoot;
     bool FAcceptFileDrops = false;
     QString FShownPath; // the current item's path when it became current
+    bool FQuiet = false; // a reload restores the selection without OnChange
 };

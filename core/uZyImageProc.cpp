@@ -165,12 +165,15 @@ bool TZyImageProc::CopyToClipboard(const TBitmap &Graphic)
 
 bool TZyImageProc::PasteFromClipboard(TBitmap &Graphic)
 {
-    bool Ok = true;
+    bool Ok = false;
     try {
-        FProc.PasteFromClipboard();
-        CopyBack(Graphic);
-        // The clipboard afterwards holds the picture in both formats.
-        FProc.CopyToClipboard(true);
+        // Nothing readable leaves the picture and the clipboard as they were.
+        Ok = FProc.PasteFromClipboard();
+        if (Ok) {
+            CopyBack(Graphic);
+            // The clipboard afterwards holds the picture in both formats.
+            FProc.CopyToClipboard(true);
+        }
     } catch (const std::exception &) {
         Ok = false;
     }

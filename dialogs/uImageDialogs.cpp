@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -34,6 +35,10 @@ bool DropNonDigit(QEvent *Event)
     auto *Key = static_cast<QKeyEvent *>(Event);
     const QString T = Key->text();
     if (T.size() == 1 && T[0].isDigit())
+        return false;
+    // Select all, copy, cut, paste and undo keep working; the edit's
+    // validator refuses a paste that is not a number.
+    if (Key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
         return false;
     switch (Key->key()) {
     case Qt::Key_Backspace:
@@ -71,6 +76,7 @@ TfmNewImgSet::TfmNewImgSet() : TLibForm(QStringLiteral("fmNewImgSet"), QStringLi
         E = new QLineEdit(Body);
         E->setObjectName(QString::fromLatin1(Name));
         E->setMaxLength(4);
+        E->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), E));
         E->installEventFilter(this);
     };
     Edit(EditW, "EditW");

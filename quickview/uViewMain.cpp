@@ -327,6 +327,9 @@ TfmView::~TfmView()
 {
     bgShowImage.CancelAndWait();
     BackgroundWorker.CancelAndWait();
+    // The banner's thread extracts archive entries into the extraction folder:
+    // it ends before the folder is removed, or it would make the folder again.
+    Banner->WaitForThumbnails();
     // The extraction folder this window made goes with it.
     if (FExtractDir)
         SetFolderText(FolderData.WorkFolder, AnsiString());

@@ -232,6 +232,10 @@ void TOnlineSearchPage::SearchPageDone()
 
 void TOnlineSearchPage::InitEngines()
 {
+    // Without the services the pane already says what to configure.
+    for (TOnlineService Service : {TOnlineService::osAlbum, TOnlineService::osSearch})
+        if (!OnlineServiceConfigured(Service))
+            return;
     if (!InitSearchEngines(PageCalls()))
         ShowInfoBox(QStringLiteral("没有可供使用的搜图组件，请检查Ovix版本或与客服人员联系！"));
 }

@@ -208,9 +208,10 @@ public:
     // The picture as a DIB (image/bmp) and, with CopyRaw, in the bitmap's raw
     // form with its alpha channel. True when the DIB was placed.
     bool CopyToClipboard(bool CopyRaw);
-    // The first of raw form, PNG, DIB and metafile that reads replaces the
-    // picture; nothing when none does.
-    void PasteFromClipboard();
+    // The first of raw form, PNG, DIB, metafile and a picture placed by this
+    // program that reads replaces the picture; false and nothing changed when
+    // none does.
+    bool PasteFromClipboard();
     // The selection's box (Background outside a free selection).
     bool SelCopyToClip(bool CopyRaw);
     // SelCopyToClip, then the selection is cleared to Background.

@@ -5,7 +5,9 @@
 #include "processing/imageproc/pixkitproc_bilevel.h"
 #include "processing/imageproc/pixkitproc_rows.h"
 
+#include <QBuffer>
 #include <QClipboard>
+#include <QImage>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <algorithm>
@@ -213,14 +215,14 @@ bool TPixKitProc::CopyToClipboard(bool CopyRaw)
     return true;
 }
 
-void TPixKitProc::PasteFromClipboard()
+bool TPixKitProc::PasteFromClipboard()
 {
     if (!ValidateBitmap(PxAnyFormat))
-        return;
+        return false;
     QClipboard *clipboard = Clipboard();
     const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr;
     if (!data)
-        return;
+        return false;
     // The first format present that reads; a block that does not read gives
     // way to the next one.
     TPxBitmap picture;
@@ -233,12 +235,23 @@ void TPixKitProc::PasteFromClipboard()
     if (!found && data->hasFormat(PxEmfMimeType))
         if (TPxBufferImporter emf = Importer(false))
             found = emf(data->data(PxEmfMimeType), picture) && !picture.IsEmpty();
+    // A picture this program placed itself is held as an image object only
+    // (other programs see it as PNG); it is read through the PNG reader.
+    if (!found && data->hasImage())
+        if (TPxBufferImporter png = Importer(true)) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            if (qvariant_cast<QImage>(data->imageData()).save(&buffer, "PNG"))
+                found = png(bytes, picture) && !picture.IsEmpty();
+        }
     if (!found)
-        return;
+        return false;
     if (AutoUndo)
         SaveUndoCaptioned("PasteFromClipboard", ieuImage);
     FWork->Assign(picture);
     RefreshTarget();
+    return true;
 }
 
 // The selection box's DIB (and raw form with CopyRaw) on the clipboard.

@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QDropEvent>
@@ -629,6 +630,34 @@ TEST_F(BrowseFixture, PagesShowTheirControlsAndTheFavouritesPageOpensMyPictures)
     Main->MenuFavoriteClick();
     ASSERT_FALSE(Main->MenuFavorite->actions().isEmpty());
     EXPECT_EQ(Main->MenuFavorite->actions().last()->text(), "图片");
+}
+
+// The view window pauses the change notification; afterwards the trees
+// follow the disk again: a favourite added then shows without a restart.
+TEST_F(BrowseFixture, TreesFollowTheDiskAgainAfterAPause)
+{
+    Create();
+    const QString Favorites = AnsiToWide(FolderText(FolderData.FavoritesFolder));
+    ASSERT_TRUE(QFile::link(Pics(), Favorites + "/a.lnk"));
+    Main->show();
+    Main->PageFolder->setCurrentIndex(3);
+    TVirtualExplorerTree *Tree = Main->VETFavorite;
+    const auto Rows = [Tree] { return Tree->model()->rowCount(Tree->rootIndex()); };
+    const auto WaitFor = [](const std::function<bool()> &Done) {
+        const QDeadlineTimer Limit(20000); // a bound for a broken build only
+        while (!Done() && !Limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return Done();
+    };
+    ASSERT_TRUE(WaitFor([&] { return Rows() == 1; }));
+    ASSERT_TRUE(Tree->BrowseTo(Favorites + "/a.lnk"));
+    Main->PauseChangeNotify();
+    ASSERT_TRUE(QFile::link(Pics(), Favorites + "/b.lnk"));
+    Main->EnableChangeNotify();
+    EXPECT_TRUE(WaitFor([&] { return Rows() == 2; }));
+    EXPECT_EQ(Tree->SelectedPath(), Favorites + "/a.lnk");
+    ASSERT_TRUE(QFile::link(Pics(), Favorites + "/c.lnk"));
+    EXPECT_TRUE(WaitFor([&] { return Rows() == 3; }));
 }
 
 TEST_F(BrowseFixture, FavouritesMenuWithAGroupFolderOpensAgainAndAgain)

@@ -1,11 +1,15 @@
 #include "core/uZyImage.h"
 #include "core/uZyImageProc.h"
+#include "codecs/pxformats.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
@@ -38,6 +42,36 @@ QString RunTool(const QString &Program, const QStringList &Args)
 }
 
 } // namespace
+
+// A picture this program put on the clipboard (an image object, as the QQ share
+// leaves it) pastes at its own size; a clipboard without a picture is a
+// failure that leaves the bitmap and the clipboard alone.
+TEST(ViewOperations, PasteFromClipboard)
+{
+    PxCodecStartup();
+    QClipboard *Clipboard = QGuiApplication::clipboard();
+    TZyImageProc Proc;
+    TBitmap Pasted;
+    QImage Image(3, 2, QImage::Format_ARGB32);
+    Image.fill(QColor(255, 0, 0));
+    Clipboard->setImage(Image);
+    ASSERT_TRUE(Proc.PasteFromClipboard(Pasted));
+    ASSERT_EQ(Pasted.Width(), 3);
+    ASSERT_EQ(Pasted.Height(), 2);
+    EXPECT_EQ(QColor::fromRgb(Pasted.ToQImage().pixel(1, 1)), QColor(255, 0, 0));
+
+    for (const char *Type : {"text/plain", "image/png"}) {
+        auto *Data = new QMimeData;
+        Data->setData(QString::fromLatin1(Type), QByteArray("not a picture"));
+        Clipboard->setMimeData(Data);
+        MakeFilled(Pasted, 5, 4, 0, 255, 0);
+        EXPECT_FALSE(Proc.PasteFromClipboard(Pasted)) << Type;
+        EXPECT_EQ(Pasted.Width(), 5) << Type;
+        EXPECT_EQ(Pixel(Pasted, 0, 0)[1], 255) << Type;
+        EXPECT_EQ(Clipboard->mimeData()->data(QString::fromLatin1(Type)), QByteArray("not a picture")) << Type;
+    }
+    Clipboard->clear();
+}
 
 TEST(ViewOperations, InnerRectangleLiesInsideTheTurnedPicture)
 {

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -305,6 +306,16 @@ TEST_F(OvixLibExports, NewImgSetOffersTheStoredSizeAndRefusesAnEmptyHeight)
                                  Offered = Find<QLineEdit>(Form, "EditW")->text() + 'x' +
                                            Find<QLineEdit>(Form, "EditH")->text();
                                  Find<QLineEdit>(Form, "EditH")->clear();
+                                 // Ctrl+A selects what is offered; letters are dropped.
+                                 auto *Edit = Find<QLineEdit>(Form, "EditW");
+                                 const auto Press = [Edit](int Key, Qt::KeyboardModifiers Mods, const QString &Text) {
+                                     QKeyEvent Event(QEvent::KeyPress, Key, Mods, Text);
+                                     QCoreApplication::sendEvent(Edit, &Event);
+                                 };
+                                 Press(Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+                                 Press(Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+                                 Press(Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                                 Press(Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
                              },
                              "BtnOK"),
                          ::Message(&Message),
@@ -312,7 +323,7 @@ TEST_F(OvixLibExports, NewImgSetOffersTheStoredSizeAndRefusesAnEmptyHeight)
     EXPECT_TRUE(DllShowNewImgSet(W, H, Color));
     EXPECT_EQ(Offered, QStringLiteral("640x480"));
     EXPECT_EQ(Message, QStringLiteral("请输入正确的图片宽度和高度！"));
-    EXPECT_EQ(W, 640);
+    EXPECT_EQ(W, 72);
     EXPECT_EQ(H, 50);
     EXPECT_EQ(Color, 0x0000FFu);
     EXPECT_EQ(TmhQuickIni(Ini("Ovix.ini")).ReadInteger("NewImage", "Height", 0), 50);
@@ -466,9 +477,10 @@ TEST_F(OvixLibExports, SendEmailHandsTheFileToTheDesktopMailProgram)
     EXPECT_EQ(Args.value(1), QStringLiteral("--subject"));
     EXPECT_EQ(Args.value(2), QStringLiteral("Ovix 图片发送"));
     EXPECT_EQ(Args.value(3), QStringLiteral("--body"));
-    // The body starts with two line breaks, handed over as bare line feeds.
+    // The body starts with two plain line breaks (the mail program writes CR LF).
     EXPECT_EQ(Args.value(4), QString());
     EXPECT_EQ(Args.value(5), QString());
+    EXPECT_EQ(Args.value(6), QString(40, '-'));
     const int Attach = Args.indexOf(QStringLiteral("--attach"));
     ASSERT_GT(Attach, 0);
     EXPECT_EQ(Args.value(Attach + 1), Program->filePath(QStringLiteral("照片 1.jpg")));

@@ -54,6 +54,16 @@ TEST(Mail, ArgumentsKeepEveryValueOneArgument)
     EXPECT_EQ(MailProgramArguments(M).at(4), "one\ntwo\n");
 }
 
+TEST(Mail, BodyLinesEndPlainForTheMailProgram)
+{
+    TMapiMessage M;
+    M.NoteText = SignedMailBody(QString());
+    const QStringList Args = MailProgramArguments(M);
+    ASSERT_EQ(Args.size(), 3);
+    EXPECT_EQ(Args[2],
+              QStringLiteral("\n\n") + QString(40, '-') + QStringLiteral("\n这是 Ovix 发送的邮件\n更好的体验请访问：Ovix"));
+}
+
 TEST(Mail, MissingMailProgramIsAFailureNotACrash)
 {
     const QString Saved = MailProgram;

@@ -501,7 +501,7 @@ TEST_F(Clipboard, HostileBlocksChangeNothing)
     };
     for (const auto &blocks : cases) {
         SetClipboard(blocks);
-        Proc.PasteFromClipboard();
+        EXPECT_FALSE(Proc.PasteFromClipboard());
         Proc.SelPasteFromClipStretch(true);
         ASSERT_EQ(Picture.Width(), 4);
         ASSERT_EQ(Pixel24(Picture, 0, 0), Green);

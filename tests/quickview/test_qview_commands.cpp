@@ -315,7 +315,13 @@ protected:
             Trigger(Row.Command);
             Row.Check();
             Commands.insert(Row.Command);
+            const QString Extracted = AnsiToWide(FolderText(FolderData.WorkFolder));
             View.reset();
+            // The archive folder the window made goes with it, and no late
+            // thumbnail makes it again.
+            if (Extracted.startsWith(QDir::tempPath() + "/OvixQView-")) {
+                EXPECT_FALSE(QFileInfo::exists(Extracted)) << Extracted.toStdString();
+            }
         }
     }
     QTemporaryDir Dir;

@@ -11,6 +11,7 @@
 #include "browser/uSetup.h"
 #include "codecs/pxformats.h"
 #include "core/mhQuickIni.h"
+#include "core/uServiceConfig.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageSave.h"
@@ -281,6 +282,28 @@ TEST_F(OvixStart, OnlineServicesReachTheAlbumService)
     EXPECT_EQ(QFileInfo(Target).size(), 48);
     StopPortalWorkers();
     EXPECT_FALSE(PortalWorkersRunning());
+}
+
+// Without the service the search pane says what to configure, once: the
+// page's engines are not looked for, so no box blames a missing component.
+TEST_F(OvixStart, OnlineSearchPageWithoutAServiceSaysWhatIsMissing)
+{
+    Main->show();
+    Main->rgSearchTypeWeb->setChecked(true);
+    Main->PageFolder->setCurrentIndex(1);
+    auto *Browser = Main->OvixBrowser->findChild<TWebView *>();
+    ASSERT_NE(Browser, nullptr);
+    const QDeadlineTimer Limit(120000); // a bound for a broken build only
+    QString Text;
+    while (!Text.contains(ServiceNotConfiguredText(TOnlineService::osAlbum)) && !Limit.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QVariant Result;
+        if (!Browser->Busy() && Browser->RunScript("document.body ? document.body.innerText : ''", Result))
+            Text = Result.toString();
+    }
+    ASSERT_TRUE(Text.contains(ServiceNotConfiguredText(TOnlineService::osAlbum))) << Text.toStdString();
+    OnlineSearchPage->InitEngines();
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
 }
 
 // The online search page as the running program opens it: the page from the
