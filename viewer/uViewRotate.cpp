@@ -385,8 +385,14 @@ void TfmView::PopMenuSlideClick(QObject *Sender)
         return;
     // The name in its ANSI-safe form.
     QString StartFile = AnsiToWide(WideToAnsiPath(MyViewContent.ViewInfo.FileName));
-    if (ViewMode == vmWebAlbum)
-        StartFile = ViewWebAlbum.Url;
+    if (ViewMode == vmWebAlbum) {
+        // The shown album photo's address (the page reports a photo it cannot resolve).
+        TWebAlbumPhotoItem Photo;
+        QString Cache;
+        if (!Host || !Host->ResolveWebAlbumEntry(MyViewContent.FileIndex, Photo, Cache))
+            return;
+        StartFile = Photo.PhotoUrl;
+    }
     StartSlideShow(Sender, StartFile);
 }
 
