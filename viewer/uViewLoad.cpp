@@ -226,7 +226,7 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
             }
             const QString Folder = SearchCacheFolder() + QLatin1Char('/');
             const QString Big = Folder + BigName;
-            OnlineTitle = Item.Title;
+            OnlineTitle = Item.Title.trimmed();
             if (WideFileExists(Big)) {
                 Host->AwaitSearchPicture(Result, Big, Item.Title, false);
                 Name = Big;
@@ -249,7 +249,7 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
                 EndLoad();
                 return;
             }
-            OnlineTitle = Photo.Title;
+            OnlineTitle = Photo.Title.trimmed();
             if (Direct) {
                 Name = Big;
                 NameText = Photo.Title;
