@@ -386,12 +386,11 @@ void TfmView::PopMenuSlideClick(QObject *Sender)
     // The name in its ANSI-safe form.
     QString StartFile = AnsiToWide(WideToAnsiPath(MyViewContent.ViewInfo.FileName));
     if (ViewMode == vmWebAlbum) {
-        // The shown album photo's address (the page reports a photo it cannot resolve).
+        // The shown album photo's address; none without one.
         TWebAlbumPhotoItem Photo;
         QString Cache;
-        if (!Host || !Host->ResolveWebAlbumEntry(MyViewContent.FileIndex, Photo, Cache))
-            return;
-        StartFile = Photo.PhotoUrl;
+        const bool Shown = Host && Host->ResolveWebAlbumEntry(MyViewContent.FileIndex, Photo, Cache);
+        StartFile = Shown ? Photo.PhotoUrl : QString();
     }
     StartSlideShow(Sender, StartFile);
 }
