@@ -432,7 +432,9 @@ void TfmView::UpdateStatusTexts(bool ShowName, const QString &NameText, bool Sho
 
 bool TfmView::ShowWaitFile(const QString &Wait)
 {
+    // The wait picture alone fills the box: no picture sizes the scroll area.
     const QSize Box = ViewBoxSize();
+    ScrollBoxContent->resize(Box);
     GifMovie = new QMovie(Wait, QByteArray(), ImageGif);
     if (GifMovie->isValid()) {
         GifMovie->jumpToFrame(0);

@@ -332,6 +332,7 @@ TEST_F(ViewWeb, SearchResultShowsTheWaitPictureThenItsBigPicture)
     EXPECT_TRUE(View->Image1->isHidden());
     EXPECT_FALSE(View->ImageGif->isHidden());
     EXPECT_EQ(View->ImageGif->size(), QSize(48, 48));
+    EXPECT_TRUE(QRect(QPoint(), View->ScrollBoxContent->size()).contains(View->ImageGif->geometry()));
     EXPECT_EQ(MyViewContent.ViewInfo.FrameCount, 0);
     EXPECT_EQ(Main.AwaitedFile, Big);
     EXPECT_EQ(View->Panel_1->text(), QStringLiteral("海边"));
