@@ -94,6 +94,10 @@ public:
     void RefreshList() override;
     void OpenDroppedFiles(const QStringList &Names) override;
     int SearchResultIndex(const QString &CacheFile) const override;
+    void AwaitSearchPicture(int Result, const QString &CacheFile, const QString &Title, bool Download) override;
+    bool ResolveWebAlbumEntry(int Index, TWebAlbumPhotoItem &Photo, QString &CacheFile) override;
+    void StartWebAlbumPhoto(int Index, const TWebAlbumPhotoItem &Photo, const QString &CacheFile) override;
+    bool UploadToAlbumWindow(int AlbumID, int PicID, const QString &File) override;
     void OpenPortalPage(int Function) override;
     TPortalHost &Portal() override;
     bool GiftOffered() const override;

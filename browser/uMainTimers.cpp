@@ -36,13 +36,14 @@ void TfmMain::tpTimerTimer(TLMDTimerPool *Sender, int Ident, int Counter)
         break;
     case 13:
         // The view window shows the online list: it paces the switch, then shows
-        // the awaited picture (on the search page only when it is the download).
+        // the awaited picture (on the search page only when it is the download)
+        // without starting another download.
         if (IsOnlinePage() && fmView) {
             const auto ShowAwaited = [this] {
                 if (!IsOnlinePage() || !fmView)
                     return;
                 if (PageFolder->currentIndex() == 2 || DownloadedFile == AwaitedFile)
-                    fmView->LoadAndShowPicture(AwaitedFile, false);
+                    fmView->LoadAndShowPicture(AwaitedFile, true);
             };
             const int Delay = fmView->PaceImageSwitch();
             if (Delay <= 0)

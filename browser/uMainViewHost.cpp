@@ -5,6 +5,9 @@
 #include "controls/VirtualExplorerTree.h"
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "core/uZyConfig.h"
+#include "online/uSearchEngines.h"
+#include "online/ui/uTravel.h"
+#include "online/ui/uWebAlbumPage.h"
 #include "online/ui/uWebLogin.h"
 
 #include <QFileInfo>
@@ -75,6 +78,36 @@ void TfmMain::RefreshList() { MenuRefreshClick(nullptr); }
 void TfmMain::OpenDroppedFiles(const QStringList &Names) { WMDropFiles(Names); }
 
 int TfmMain::SearchResultIndex(const QString &CacheFile) const { return FindSearchImageIndex(CacheFile); }
+
+void TfmMain::AwaitSearchPicture(int Result, const QString &CacheFile, const QString &Title, bool Download)
+{
+    AwaitedFile = CacheFile;
+    if (!Download)
+        return;
+    PreviewTitle = Title;
+    StartSearchDownload(Result, CacheFile);
+}
+
+bool TfmMain::ResolveWebAlbumEntry(int Index, TWebAlbumPhotoItem &Photo, QString &CacheFile)
+{
+    return Index >= 0 && WebAlbumPage && WebAlbumPage->GetWebAlbumPhotoFile(Index, Photo, CacheFile);
+}
+
+void TfmMain::StartWebAlbumPhoto(int Index, const TWebAlbumPhotoItem &Photo, const QString &CacheFile)
+{
+    if (!WebAlbumPage)
+        return;
+    PreviewTitle = Photo.Title;
+    WebAlbumPage->StartWebAlbumPhoto(Index, Photo.PhotoUrl, CacheFile);
+}
+
+bool TfmMain::UploadToAlbumWindow(int AlbumID, int PicID, const QString &File)
+{
+    if (!fmTravel || fmTravel->isHidden() || !fmTravel->ActiveFrame())
+        return false;
+    fmTravel->UploadEditedPicture(AlbumID, PicID, File);
+    return true;
+}
 
 void TfmMain::OpenPortalPage(int Function) { OpenSignedPortalPage(*this, Function, this); }
 TPortalHost &TfmMain::Portal() { return *this; }

@@ -409,6 +409,8 @@ void TfmView::CreateControls()
     for (int I = 0; I < 8; ++I) {
         *Panels[I] = new QLabel(Status);
         (*Panels[I])->setObjectName(QStringLiteral("Panel_%1").arg(I));
+        // Names from the services and files are shown as written.
+        (*Panels[I])->setTextFormat(Qt::PlainText);
         if (Widths[I] > 0)
             (*Panels[I])->setMinimumWidth(Widths[I]);
         if (I == 6)

@@ -167,9 +167,15 @@ public:
     void UpdateStatusTexts(bool ShowName, const QString &NameText, bool ShowSize);
     bool ReadFileInfo(const QString &FileName);
     void ShowWaitPicture();
+    bool ShowWaitFile(const QString &Wait);
     // Milliseconds the caller waits before showing a downloaded picture (0: at once).
     int PaceImageSwitch();
     void ClearShownPictures();
+    // The title of the shown search result or web-album photo (online modes).
+    QString OnlineTitle;
+    // A search result's or web-album photo's big picture is being downloaded;
+    // the wait picture stands in for it.
+    bool WaitingForDownload() const { return FWaiting; }
     // A large JPEG shown fitted is first decoded reduced to cover the box; the
     // full picture follows from a worker. Until it arrives the picture cannot
     // be edited or zoomed.
@@ -352,6 +358,8 @@ public:
     void MenuSaveClick();
     void MenuSaveAsClick(QObject *Sender);
     int SaveWithDialog(const QString &Caption, bool Leaving);
+    // The shown web picture belongs to an album of the logged-in user.
+    bool OwnWebAlbumPicture() const;
     // Tag 0: to the trash; 1: for good.
     void MenuFileDelDirectClick(int Tag);
     void MenuPrintClick();
@@ -736,6 +744,7 @@ private:
     mutable std::mutex FPostLock;
     int FPostedCode = 0;
     std::function<void()> FPostedRun;
+    bool FWaiting = false;
     int FPoolCode = 0;
     int FLoadGeneration = 0;
     QSize FFullSize;

@@ -2,6 +2,7 @@
 // print, mail, image size, shell verbs, file attributes and the wheel.
 #include "viewer/uView.h"
 
+#include "core/uWebAlbumView.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
 #include "core/uZyFileType.h"
@@ -18,6 +19,7 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "online/uPortalQueue.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -519,7 +521,17 @@ void TfmView::MenuSaveClick()
     if (!MyViewContent.Modified)
         return;
     const QString Name = MyViewContent.ViewInfo.FileName;
-    // Web pictures have no album owner here: they are saved under a name.
+    // A picture of the user's own web album is saved in place and goes up
+    // over the album's picture.
+    if (OwnWebAlbumPicture() && IsSavable(Name)) {
+        if (!SaveShownPicture(Name, Name, OvixConfig.SaveExif, true))
+            return;
+        AfterSaveShowPosition();
+        if (!Host || !Host->UploadToAlbumWindow(ViewWebAlbum.AlbumID, ViewWebAlbum.PicID, Name))
+            QueueUploadPicture(ViewWebAlbum.AlbumID, ViewWebAlbum.PicID, 0, Name);
+        return;
+    }
+    // Other web pictures and search results are saved under a name.
     if (ViewMode >= vmWebPage || !IsSavable(Name)) {
         MenuSaveAsClick(MenuSave);
         return;
@@ -543,7 +555,8 @@ void TfmView::MenuSaveAsClick(QObject *Sender)
 int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
 {
     const QString Reference = FileList.isEmpty() ? QString() : FolderOf(FileList.first()).toLower();
-    const int Kind = ViewMode == vmWebPage || ViewMode == vmOnlineSearch || ViewMode == vmWebAlbum ? 2 : 0;
+    const bool OwnAlbum = OwnWebAlbumPicture();
+    const int Kind = OwnAlbum ? 1 : ViewMode == vmWebPage || ViewMode == vmOnlineSearch || ViewMode == vmWebAlbum ? 2 : 0;
     TImageViewInfo &Info = MyViewContent.ViewInfo;
     const QString Shown = Info.FileName;
     // A new picture has a name but no file yet; it counts as a picture.
@@ -611,13 +624,32 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
         Panel_0->setText(QStringLiteral("%1/%2").arg(MyViewContent.FileIndex + 1).arg(FileList.size()));
         AfterSaveShowPosition();
     }
+    // Saved over the user's own album picture: it goes up in its place.
+    if (Result == spOverwrite && OwnAlbum)
+        QueueUploadPicture(ViewWebAlbum.AlbumID, ViewWebAlbum.PicID, 0, Info.FileName);
     return Result;
+}
+
+bool TfmView::OwnWebAlbumPicture() const
+{
+    // Only a logged-in user owns albums.
+    const int User = UserInfo().UserID;
+    return ViewMode == vmWebPage && User != 0 && ViewWebAlbum.UserID == User;
 }
 
 void TfmView::MenuFileDelDirectClick(int Tag)
 {
     TImageViewInfo &Info = MyViewContent.ViewInfo;
     const QString Name = Info.FileName;
+    if (Tag == 1 && ViewMode == vmWebPage) {
+        // The user's own album picture is deleted online; the window stays as it is.
+        if (!OwnWebAlbumPicture() ||
+            ConfirmOkCancel(QStringLiteral("即将彻底删除图片：%1\r\n\r\n请确定是否继续？").arg(ViewWebAlbum.Name)) !=
+                QMessageBox::Ok)
+            return;
+        QueueDeletePicture(ViewWebAlbum.AlbumID, ViewWebAlbum.PicID);
+        return;
+    }
     if (Name.isEmpty() || ViewMode >= vmWebPage)
         return;
     if (Tag == 1) {

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class TPortalHost;
+struct TWebAlbumPhotoItem;
 class QAction;
 class QMenu;
 class QWidget;
@@ -58,6 +59,21 @@ public:
     virtual void OpenDroppedFiles(const QStringList &Names) = 0;
     // The online search result whose picture is the downloaded file; -1 for none.
     virtual int SearchResultIndex(const QString &CacheFile) const = 0;
+
+    // ---- the online lists' big pictures (search results and web-album photos) ----
+    // The view window waits for the search result's big picture CacheFile
+    // (Title names it meanwhile); with Download it is fetched, and the finished
+    // download comes back through the main window's timer pool.
+    virtual void AwaitSearchPicture(int Result, const QString &CacheFile, const QString &Title, bool Download) = 0;
+    // The web-album page's photo Index: its record and its big photo's cache
+    // file, now awaited. False when it cannot be had (the page told the user).
+    virtual bool ResolveWebAlbumEntry(int Index, TWebAlbumPhotoItem &Photo, QString &CacheFile) = 0;
+    // Downloads the photo Index to CacheFile; the finished download comes back
+    // through the main window's timer pool.
+    virtual void StartWebAlbumPhoto(int Index, const TWebAlbumPhotoItem &Photo, const QString &CacheFile) = 0;
+    // The open album window, on a tab, replaces the picture PicID of album
+    // AlbumID with File; false when no album window stands open on a tab.
+    virtual bool UploadToAlbumWindow(int AlbumID, int PicID, const QString &File) = 0;
 
     // ---- commands the main window serves ----
     // "打开方式": the program to open FileName with.

@@ -1,7 +1,13 @@
 // Loading and showing a picture in the view window, and its status texts.
 #include "viewer/uView.h"
 #include "online/uNewsWorker.h"
+#include "online/uSearchEngines.h"
+#include "online/ui/uOnlineSearch.h"
+#include "online/ui/uWebAlbumPage.h"
+#include "viewer/uViewHost.h"
 
+#include "core/uWebAlbumView.h"
+#include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
 #include "core/uZyFileLib.h"
 #include "core/uZyFileType.h"
@@ -21,6 +27,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <thread>
 
 namespace {
@@ -28,6 +35,13 @@ namespace {
 constexpr uint8_t FileTypeGif = 2;
 constexpr uint8_t FileTypeJpeg = 3;
 constexpr uint8_t FileTypeFlash = 28;
+
+// A hint that shows Text as written, markup and all.
+QString PlainHint(const QString &Text)
+{
+    return Qt::mightBeRichText(Text) ? QStringLiteral("<p style='white-space:pre'>%1</p>").arg(Text.toHtmlEscaped())
+                                     : Text;
+}
 
 } // namespace
 
@@ -160,6 +174,27 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
         MyViewContent.FileIndex = std::clamp(MyViewContent.FileIndex, 0, std::max(0, int(FileList.size()) - 1));
     };
     ClampIndex();
+    // The end of every path: nothing to undo, the property page follows.
+    auto EndLoad = [this] {
+        tBtnUndo->setEnabled(false);
+        tBtnRedo->setEnabled(false);
+        tBtnRestore->setEnabled(false);
+        if (!MyViewContent.FullScreen)
+            PanelOri->hide();
+        NotebookPropertyPageChanged();
+    };
+    // The wait picture stands in while Big downloads; nothing can be edited.
+    auto AwaitDownload = [this, &Info](const QString &Big) {
+        ShowWaitPicture();
+        FWaiting = true;
+        Info.FileName = Big;
+        Info.FrameCount = 0;
+        MyViewContent.FileSizeText.clear();
+        MyViewContent.FileDateText.clear();
+        Panel_3->clear();
+        UpdateStatusTexts(true, QString(), false);
+    };
+    FWaiting = false;
 
     QString Name = FileName;
     QString NameText;
@@ -179,6 +214,54 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
             }
             DeleteFileFromList(MyViewContent.FileIndex);
             ClampIndex();
+        }
+        if (ViewMode == vmOnlineSearch && !Name.isEmpty()) {
+            // The list holds the small pictures; the result's big one is shown.
+            const int Result = Host ? Host->SearchResultIndex(Name) : -1;
+            TSearchResultItem Item;
+            const QString BigName = Result < 0 ? QString() : GetSearchBigCacheName(Result);
+            if (BigName.isEmpty() || !GetSearchResult(Result, Item)) {
+                EndLoad();
+                return;
+            }
+            const QString Folder = SearchCacheFolder() + QLatin1Char('/');
+            const QString Big = Folder + BigName;
+            OnlineTitle = Item.Title.trimmed();
+            if (WideFileExists(Big)) {
+                Host->AwaitSearchPicture(Result, Big, Item.Title, false);
+                Name = Big;
+                NameText = Item.Title;
+            } else if (!Direct) {
+                AwaitDownload(Big);
+                Host->AwaitSearchPicture(Result, Big, Item.Title, true);
+                EndLoad();
+                return;
+            } else {
+                // The download failed: the small picture stands in.
+                NameText = Item.Title;
+                const QString Thumb = GetSearchThumbCacheName(Result);
+                Name = Thumb.isEmpty() ? Name : Folder + Thumb;
+            }
+        } else if (ViewMode == vmWebAlbum) {
+            TWebAlbumPhotoItem Photo;
+            QString Big;
+            if (Name.isEmpty() || !Host || !Host->ResolveWebAlbumEntry(MyViewContent.FileIndex, Photo, Big)) {
+                EndLoad();
+                return;
+            }
+            OnlineTitle = Photo.Title.trimmed();
+            if (Direct) {
+                Name = Big;
+                NameText = Photo.Title;
+            } else {
+                // The photo's page may carry the album's password: kept for the
+                // command, never shown as a hint.
+                NAccessOriHtml->setProperty("OriUrl", WebAlbumPhotoOriUrl(Photo));
+                AwaitDownload(Big);
+                Host->StartWebAlbumPhoto(MyViewContent.FileIndex, Photo, Big);
+                EndLoad();
+                return;
+            }
         }
     }
 
@@ -285,13 +368,8 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
         ApplyZoom(MyViewContent.SizeMode, true, false, false, NameText);
     }
 
-    tBtnUndo->setEnabled(false);
-    tBtnRedo->setEnabled(false);
-    tBtnRestore->setEnabled(false);
     // Compare mode ends with a new picture.
-    if (!MyViewContent.FullScreen)
-        PanelOri->hide();
-    NotebookPropertyPageChanged();
+    EndLoad();
     // The visible quick-effect list shows samples of the new picture.
     RzPageControl1Change();
 }
@@ -299,26 +377,44 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
 void TfmView::UpdateStatusTexts(bool ShowName, const QString &NameText, bool ShowSize)
 {
     const TImageViewInfo &Info = MyViewContent.ViewInfo;
-    Panel_0->setText(FileList.isEmpty()
-                         ? QStringLiteral("0/0")
-                         : QStringLiteral("%1/%2").arg(MyViewContent.FileIndex + 1).arg(FileList.size()));
+    if (ViewMode == vmWebPage && ViewWebAlbum.Total > 0)
+        Panel_0->setText(QStringLiteral("%1/%2").arg(ViewWebAlbum.Order).arg(ViewWebAlbum.Total));
+    else
+        Panel_0->setText(FileList.isEmpty()
+                             ? QStringLiteral("0/0")
+                             : QStringLiteral("%1/%2").arg(MyViewContent.FileIndex + 1).arg(FileList.size()));
+    const bool Online = ViewMode == vmOnlineSearch || ViewMode == vmWebAlbum;
+    // Names from the album and search services are shown as written.
+    const QString ServiceName = ViewMode == vmWebPage ? ViewWebAlbum.Name : OnlineTitle;
     if (ShowName) {
-        if (!NameText.isEmpty()) {
+        if (ViewMode == vmWebPage || Online) {
+            Panel_1->setText(ServiceName);
+            Panel_1->setToolTip(PlainHint(ServiceName));
+        } else if (!NameText.isEmpty()) {
             Panel_1->setText(NameText);
-            Panel_1->setToolTip(NameText);
+            Panel_1->setToolTip(PlainHint(NameText));
         } else {
             Panel_1->setText(QFileInfo(Info.FileName).fileName());
-            Panel_1->setToolTip(Info.FileName);
+            Panel_1->setToolTip(PlainHint(Info.FileName));
         }
     }
-    const bool Online = ViewMode == vmOnlineSearch || ViewMode == vmWebAlbum;
     Panel_4->setText(Online ? QString() : MyViewContent.FileDateText);
-    QString Line = GetCaptureDisplayPath(Info.FileName);
-    if (!PanelPlayer->isHidden()) {
-        Line += QStringLiteral(" - 第%1/%2帧").arg(Info.FrameIndex + 1).arg(Info.FrameCount);
-        ImagePlayer->setToolTip(QStringLiteral("这是多帧图像，单击选择图像帧，当前显示第%1/%2帧")
-                                   .arg(Info.FrameIndex + 1)
-                                   .arg(Info.FrameCount));
+    QString Line;
+    if (ViewMode == vmWebPage)
+        Line = QStringLiteral("用户ID：%1，相册ID：%2，图片名称：%3")
+                   .arg(ViewWebAlbum.UserID)
+                   .arg(ViewWebAlbum.AlbumID)
+                   .arg(ServiceName);
+    else if (Online)
+        Line = QStringLiteral("图片名称：%1").arg(ServiceName);
+    else {
+        Line = GetCaptureDisplayPath(Info.FileName);
+        if (!PanelPlayer->isHidden()) {
+            Line += QStringLiteral(" - 第%1/%2帧").arg(Info.FrameIndex + 1).arg(Info.FrameCount);
+            ImagePlayer->setToolTip(QStringLiteral("这是多帧图像，单击选择图像帧，当前显示第%1/%2帧")
+                                       .arg(Info.FrameIndex + 1)
+                                       .arg(Info.FrameCount));
+        }
     }
     Panel_7->setText(Line);
     Panel_2->setText(MyViewContent.FileSizeText);
@@ -334,31 +430,45 @@ void TfmView::UpdateStatusTexts(bool ShowName, const QString &NameText, bool Sho
         Panel_5->clear();
 }
 
-void TfmView::ShowWaitPicture()
+bool TfmView::ShowWaitFile(const QString &Wait)
 {
-    ClearShownPictures();
-    // The service's loading-time pictures in turn, else "download.gif".
-    const QString Wait = GetAdWaitPictureFile(AnsiToWide(FolderText(FolderData.ProgramFolder)));
+    // The wait picture alone fills the box: no picture sizes the scroll area.
+    const QSize Box = ViewBoxSize();
+    ScrollBoxContent->resize(Box);
     GifMovie = new QMovie(Wait, QByteArray(), ImageGif);
     if (GifMovie->isValid()) {
         GifMovie->jumpToFrame(0);
         const QSize Size = GifMovie->currentImage().size();
-        const QSize Box = ViewBoxSize();
         ImageGif->setMovie(GifMovie);
         ImageGif->setGeometry((Box.width() - Size.width()) / 2, (Box.height() - Size.height()) / 2, Size.width(),
                               Size.height());
         GifMovie->start();
         ImageGif->show();
-    } else if (const QPixmap Still(Wait); !Still.isNull()) {
-        // A still picture from the service's list.
-        delete GifMovie;
-        GifMovie = nullptr;
-        const QSize Box = ViewBoxSize();
-        ImageGif->setPixmap(Still);
-        ImageGif->setGeometry((Box.width() - Still.width()) / 2, (Box.height() - Still.height()) / 2, Still.width(),
-                              Still.height());
-        ImageGif->show();
+        return true;
     }
+    delete GifMovie;
+    GifMovie = nullptr;
+    // A still picture from the service's list.
+    const QPixmap Still(Wait);
+    if (Still.isNull())
+        return false;
+    ImageGif->setPixmap(Still);
+    ImageGif->setGeometry((Box.width() - Still.width()) / 2, (Box.height() - Still.height()) / 2, Still.width(),
+                          Still.height());
+    ImageGif->show();
+    return true;
+}
+
+void TfmView::ShowWaitPicture()
+{
+    ClearShownPictures();
+    // The service's loading-time pictures in turn; the program's own
+    // "download.gif" while none of them has arrived.
+    const QString Program = WideAddTrailingBackslash(AnsiToWide(FolderText(FolderData.ProgramFolder)));
+    const QString Wait = GetAdWaitPictureFile(Program);
+    const QString Own = Program + QStringLiteral("download.gif");
+    if (!ShowWaitFile(Wait) && Wait != Own)
+        ShowWaitFile(Own);
     FrameFlash1->hide();
     PanelPlayer->hide();
     Image1->hide();

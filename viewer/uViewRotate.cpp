@@ -385,8 +385,13 @@ void TfmView::PopMenuSlideClick(QObject *Sender)
         return;
     // The name in its ANSI-safe form.
     QString StartFile = AnsiToWide(WideToAnsiPath(MyViewContent.ViewInfo.FileName));
-    if (ViewMode == vmWebAlbum)
-        StartFile = ViewWebAlbum.Url;
+    if (ViewMode == vmWebAlbum) {
+        // The shown album photo's address; none without one.
+        TWebAlbumPhotoItem Photo;
+        QString Cache;
+        const bool Shown = Host && Host->ResolveWebAlbumEntry(MyViewContent.FileIndex, Photo, Cache);
+        StartFile = Shown ? Photo.PhotoUrl : QString();
+    }
     StartSlideShow(Sender, StartFile);
 }
 

@@ -458,6 +458,11 @@ void TfmView::NAccessOriHtmlClick()
         OpenSearchResultPage(MyViewContent.ViewInfo.FileName);
     } else if (ViewMode == vmWebAlbum) {
         // The photo's page may carry the album's password: it is opened, never shown.
+        const QString Kept = NAccessOriHtml->property("OriUrl").toString();
+        if (!Kept.isEmpty()) {
+            OpenOriginalPage(Kept);
+            return;
+        }
         TWebAlbumPhotoItem Photo;
         QString Cache;
         if (WebAlbumPage && WebAlbumPage->GetWebAlbumPhotoFile(MyViewContent.FileIndex, Photo, Cache))

@@ -398,6 +398,27 @@ TEST_F(PortalTest, UploadFromAPageQueuesWhatTheWizardChose)
 
 // ---- the album window
 
+// The view window hands an edited album picture to the open album window,
+// which uploads it and shows its page again; without the window it cannot.
+TEST_F(PortalTest, EditedAlbumPictureGoesToTheOpenAlbumWindow)
+{
+    MainLogout();
+    EXPECT_FALSE(MainWindow->UploadToAlbumWindow(12, 34, "/p/a.jpg"));
+    OpenWindow("/portal.htm", CommandPage);
+    ASSERT_TRUE(MainWindow->UploadToAlbumWindow(12, 34, "/p/a.jpg"));
+    const QStringList Lines = QueueLines(UploadQueue);
+    ASSERT_EQ(Lines.size(), 2);
+    const TCommaFields Upload(Lines[0]), Refresh(Lines[1]);
+    EXPECT_EQ(Upload.Value("type"), "21");
+    EXPECT_EQ(Upload.Value("AlbumID"), "12");
+    EXPECT_EQ(Upload.Value("PicID"), "34");
+    EXPECT_EQ(Upload.Value("File"), "/p/a.jpg");
+    EXPECT_EQ(Refresh.Value("type"), "22");
+    EXPECT_TRUE(Refresh.Value("URL").endsWith("/portal.htm"));
+    Travel->hide();
+    EXPECT_FALSE(MainWindow->UploadToAlbumWindow(12, 34, "/p/a.jpg"));
+}
+
 TEST_F(PortalTest, TabsCloseButNeverTheLastOneAndPagesNeverTheFirst)
 {
     OpenWindow();

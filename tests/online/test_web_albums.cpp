@@ -7,11 +7,14 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "core/uWebAlbumView.h"
 #include "online/uServiceConfig.h"
 #include "online/uWebAlbumPlugin.h"
 #include "online/ui/uWebAlbumPage.h"
 #include "platform/forms/TimerPool.h"
 #include "tests/online/OnlineFixture.h"
+#include "core/ui/MyZyImage.h"
+#include "viewer/uView.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -23,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 namespace {
@@ -551,3 +555,61 @@ TEST_F(WebAlbumPageTest, SaveQueuesEveryPhotoIntoAFolderNamedSafely)
     EXPECT_TRUE(Page->CollectWebAlbumPhotoUrls(Urls));
     EXPECT_EQ(Urls, QStringList({Url("/b/p1.jpg"), Url("/b/p3.png")}));
 }
+
+namespace {
+
+// The view window opened on the album page waits for the photo's big picture,
+// then shows it; its slide show starts at the shown photo's address.
+TEST_F(WebAlbumPageTest, ViewWindowShowsThePhotoAfterItsDownload)
+{
+    ServeAnn();
+    Browse("ann");
+    ASSERT_TRUE(WaitFor([&] { return CoversDone; }));
+    Select(0);
+    ASSERT_TRUE(WaitFor([&] { return ThumbsDone; }));
+    auto View = std::make_unique<TfmView>();
+    View->FormCreate();
+    View->resize(800, 600);
+    View->Host = Main.get();
+    fmView = View.get();
+    const auto Gone = qScopeGuard([&] {
+        fmView = nullptr;
+        View->FormDestroy();
+    });
+
+    ASSERT_TRUE(View->ShowViewWindow(0, QString()));
+    EXPECT_EQ(View->ViewMode, vmWebAlbum);
+    EXPECT_TRUE(View->WaitingForDownload());
+    EXPECT_TRUE(View->Image1->isHidden());
+    EXPECT_EQ(View->Panel_1->text(), QStringLiteral("日落"));
+    EXPECT_EQ(View->Panel_7->text(), QStringLiteral("图片名称：日落"));
+    const QString Big = AnsiToWide(FolderText(FolderData.WebAlbumCacheFolder)) + "/WebAlbumBig0.jpg";
+    EXPECT_EQ(Main->AwaitedFile, Big);
+    ASSERT_TRUE(WaitFor([&] { return MyViewContent.ViewInfo.FileName == Big && !View->WaitingForDownload(); }));
+    EXPECT_FALSE(View->Image1->isHidden());
+    EXPECT_EQ(View->Image1->Picture().Width(), 40);
+    EXPECT_EQ(View->Panel_7->text(), QStringLiteral("图片名称：日落"));
+
+    // The second photo: its title while it downloads.
+    View->tBtnNextImage->trigger();
+    EXPECT_TRUE(View->WaitingForDownload());
+    EXPECT_EQ(View->Panel_7->text(), QStringLiteral("图片名称：标题很长很长很长很长很长很长"));
+
+    // A stale address of the portal's album view does not lead the slide show.
+    ViewWebAlbum.Url = QStringLiteral("http://stale.test/x.jpg");
+    MyViewContent.FileIndex = 0;
+    QString Start;
+    int Source = -1;
+    View->PlaySlides = [&](const QString &, int S, const QString &StartFile, TStringList *, TColor) {
+        Source = S;
+        Start = StartFile;
+    };
+    QAction Slide;
+    Slide.setProperty("Tag", 0);
+    View->PopMenuSlideClick(&Slide);
+    EXPECT_EQ(Source, 4);
+    EXPECT_EQ(Start, Url("/b/p1.jpg"));
+    ViewWebAlbum = TViewWebAlbum();
+}
+
+} // namespace

@@ -121,7 +121,9 @@ TEST_F(ViewWindow, IndexChoosesModeAndList)
     } const Cases[] = {
         {1, 0, false, vmBrowse, 3, "b.bmp"},
         {7, 3, false, vmBrowse, 3, "c.bmp"},  // beyond the list: the last entry
-        {0, 1, true, vmOnlineSearch, 3, "a.bmp"},
+        // The online lists hold no search result or album photo here: the
+        // previous picture stays.
+        {0, 1, true, vmOnlineSearch, 3, "c.bmp"},
         {0, 1, false, vmBrowse, 3, "a.bmp"},
         {0, 2, false, vmWebAlbum, 3, "a.bmp"},
         {-1, 0, false, vmCache, 1, "b.bmp"},

@@ -10,15 +10,22 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
+#include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyMsgBox.h"
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
+#include "online/uSearchEngines.h"
+#include "online/ui/uOnlineSearch.h"
 #include "online/ui/uTravel.h"
 #include "tests/common/FakeSearchEngine.h"
 #include "view_main.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QMovie>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -273,45 +280,195 @@ TEST_F(ViewWeb, MoveShowsTheNextPictureCopyKeepsIt)
     EXPECT_EQ(View->FileList.size(), 1);
 }
 
-// A finished download reaches the view window while it shows an online list:
-// always on the web-album page, on the search page only for the awaited file.
-TEST_F(ViewWeb, FinishedDownloadsShowInTheOnlineList)
+// Runs queued calls and the main window's timer pool until Done holds; the
+// bound is only a safety net for a broken build.
+template <typename F>
+bool WaitFor(F Done)
 {
-    Browsed << Picture(QStringLiteral("a.bmp")) << Picture(QStringLiteral("b.bmp"));
-    ASSERT_TRUE(Show(0));
+    const QDeadlineTimer Bound(60000);
+    while (!Done() && !Bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return Done();
+}
+
+QByteArray PngBytes(int Width, int Height)
+{
+    QImage Image(Width, Height, QImage::Format_RGB32);
+    Image.fill(Qt::darkCyan);
+    QByteArray Data;
+    QBuffer Buffer(&Data);
+    Buffer.open(QIODevice::WriteOnly);
+    Image.save(&Buffer, "PNG");
+    return Data;
+}
+
+// An online search result opens with the wait picture while its big picture
+// downloads, then shows the download; a failed download shows the small one.
+TEST_F(ViewWeb, SearchResultShowsTheWaitPictureThenItsBigPicture)
+{
+    ASSERT_TRUE(QFile::copy(OVIX_WAIT_PICTURE, Dir.filePath("download.gif")));
     fmView = View.get();
     const auto Gone = qScopeGuard([] { fmView = nullptr; });
     TfmMain &Main = Host.Main(*View);
-    Main.AwaitedFile = Browsed[1];
-    // Long after the last load: the view window does not hold the switch back.
-    const auto Tick = [&] {
-        View->LastLoadTick.invalidate();
-        Main.tpTimerTimer(nullptr, 13, 0);
-    };
-
-    // Off the online pages the tick is dropped.
-    Host.SetPage(*View, 0);
-    View->ViewMode = vmWebAlbum;
-    MyViewContent.FileIndex = 1;
-    Tick();
-    EXPECT_EQ(Shown(), "a.bmp");
-
-    Host.SetPage(*View, 2);
-    Tick();
-    EXPECT_EQ(Shown(), "b.bmp");
-
-    // The search page's switch to the web empties the list; the results fill it.
+    // The search page carries the finished downloads to the main window.
+    InstallOnlineSearch(Main, Main.OnlineSearchWidgets());
+    const auto NoPage = qScopeGuard([] { delete OnlineSearchPage; });
+    TFakeSearchEngine Engine(Dir.path());
+    Engine.Server.Reply("/big/pic.png", 200, "image/png", PngBytes(64, 48));
+    const QByteArray Title = QByteArray::fromStdString(WideToAnsi(QStringLiteral("海边")));
+    ASSERT_TRUE(Engine.Search({{"pic", Engine.Server.Url("/big/pic.png").toLatin1(), Title, "http://ref.test/a"},
+                               {"gone", Engine.Server.Url("/big/gone.png").toLatin1(), "T2", "http://ref.test/b"}}));
+    const QString Cache = SearchCacheFolder() + "/";
+    for (int I = 0; I < 2; ++I)
+        Browsed << Cache + GetSearchThumbCacheName(I);
+    Searching = true;
+    const auto Stop = qScopeGuard([] { StopSearchWorkers(); });
     Host.SetPage(*View, 1, true);
-    View->FileList = Browsed;
-    View->ViewMode = vmOnlineSearch;
-    MyViewContent.FileIndex = 0;
-    Main.AwaitedFile = Browsed[0];
-    Main.DownloadedFile = Browsed[1];
-    Tick();
-    EXPECT_EQ(Shown(), "b.bmp");
-    Main.DownloadedFile = Browsed[0];
-    Tick();
-    EXPECT_EQ(Shown(), "a.bmp");
+
+    ASSERT_TRUE(Show(0));
+    const QString Big = Cache + GetSearchBigCacheName(0);
+    EXPECT_EQ(View->ViewMode, vmOnlineSearch);
+    EXPECT_TRUE(View->WaitingForDownload());
+    EXPECT_TRUE(View->Image1->isHidden());
+    EXPECT_FALSE(View->ImageGif->isHidden());
+    EXPECT_EQ(View->ImageGif->size(), QSize(48, 48));
+    EXPECT_TRUE(QRect(QPoint(), View->ScrollBoxContent->size()).contains(View->ImageGif->geometry()));
+    EXPECT_EQ(MyViewContent.ViewInfo.FrameCount, 0);
+    EXPECT_EQ(Main.AwaitedFile, Big);
+    EXPECT_EQ(View->Panel_1->text(), QStringLiteral("海边"));
+    EXPECT_EQ(View->Panel_7->text(), QStringLiteral("图片名称：海边"));
+    // The service's texts are shown as written.
+    EXPECT_EQ(View->Panel_7->textFormat(), Qt::PlainText);
+
+    ASSERT_TRUE(WaitFor([&] { return MyViewContent.ViewInfo.FileName == Big && !View->WaitingForDownload(); }));
+    EXPECT_FALSE(View->Image1->isHidden());
+    EXPECT_EQ(View->Image1->Picture().Width(), 64);
+    EXPECT_EQ(View->Panel_3->text(), "64x48");
+    EXPECT_EQ(View->Panel_0->text(), "1/2");
+    EXPECT_EQ(View->Panel_7->text(), QStringLiteral("图片名称：海边"));
+    EXPECT_TRUE(View->Panel_4->text().isEmpty());
+
+    // The next result's picture is missing on the server: once the download
+    // has ended the small picture stands in, and no new download starts.
+    View->tBtnNextImage->trigger();
+    EXPECT_TRUE(View->WaitingForDownload());
+    EXPECT_EQ(View->Panel_1->text(), "T2");
+    ASSERT_TRUE(WaitFor([&] { return !View->WaitingForDownload(); }));
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Browsed[1]);
+    EXPECT_EQ(View->Panel_7->text(), QStringLiteral("图片名称：T2"));
+
+    // Back to the first: its big picture is there, no wait.
+    View->tBtnPreImage->trigger();
+    EXPECT_FALSE(View->WaitingForDownload());
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Big);
+    EXPECT_EQ(Main.AwaitedFile, Big);
+}
+
+// Without a service's wait picture the program's own one shows, centred.
+TEST_F(ViewWeb, WaitPictureFallsBackToTheProgramsOwn)
+{
+    ASSERT_TRUE(QFile::copy(OVIX_WAIT_PICTURE, Dir.filePath("download.gif")));
+    Browsed << Picture(QStringLiteral("a.bmp"));
+    ASSERT_TRUE(Show(0));
+    View->ShowWaitPicture();
+    EXPECT_TRUE(View->Image1->isHidden());
+    ASSERT_FALSE(View->ImageGif->isHidden());
+    const QSize Box = View->ViewBoxSize();
+    EXPECT_EQ(View->ImageGif->geometry(), QRect((Box.width() - 48) / 2, (Box.height() - 48) / 2, 48, 48));
+    ASSERT_NE(View->ImageGif->movie(), nullptr);
+    EXPECT_GT(View->ImageGif->movie()->frameCount(), 1);
+}
+
+// A picture of the portal's album view: its texts, and the save and delete
+// commands for the logged-in user's own album and for other users' albums.
+TEST_F(ViewWeb, AlbumPictureSavesAndDeletesOnlineForItsOwner)
+{
+    Browsed << Picture(QStringLiteral("a.bmp"));
+    ASSERT_TRUE(Show(0));
+    const QString Shown = Picture(QStringLiteral("album.png"), 40, 30);
+    ViewWebAlbum.UserID = 7;
+    ViewWebAlbum.AlbumID = 12;
+    ViewWebAlbum.PicID = 34;
+    ViewWebAlbum.Name = QStringLiteral("海边");
+    ViewWebAlbum.Order = 2;
+    ViewWebAlbum.Total = 5;
+    ViewWebAlbum.LocalFile = Shown;
+    const TUserInfo Saved = UserInfo();
+    const auto Restore = qScopeGuard([Saved] { UpdateUserInfo([Saved](TUserInfo &U) { U = Saved; }); });
+    UpdateUserInfo([](TUserInfo &U) { U.UserID = 7; });
+    InitCommandQueue(nullptr, UploadQueue);
+    InitCommandQueue(nullptr, AlbumInfoQueue);
+    const auto Queued = [](TCommandQueue &Queue) {
+        std::lock_guard<std::mutex> Guard(Queue.Lock);
+        QStringList Lines;
+        for (const QString &Line : *Queue.Commands) {
+            const TCommaFields Fields(Line);
+            Lines << QStringLiteral("%1:%2:%3:%4")
+                         .arg(Fields.Value("type"), Fields.Value("AlbumID"), Fields.Value("PicID"), Fields.Value("File"));
+        }
+        Queue.Commands->clear();
+        return Lines;
+    };
+    ASSERT_TRUE(View->ShowViewWindow(-3, Shown));
+    EXPECT_EQ(View->ViewMode, vmWebPage);
+    EXPECT_EQ(View->Panel_0->text(), "2/5");
+    EXPECT_EQ(View->Panel_1->text(), QStringLiteral("海边"));
+    EXPECT_EQ(View->Panel_7->text(), QStringLiteral("用户ID：7，相册ID：12，图片名称：海边"));
+
+    // An edit saved over the own album's picture: in place without asking, then up.
+    QStringList Dialogs;
+    View->SaveDialog = [&](const TBitmap *, const QString &, const QString &, const QString &, const QString &, bool,
+                           bool, int Mode, QString &, int &, bool &) {
+        Dialogs << QString::number(Mode);
+        return int(spOverwrite);
+    };
+    const auto Edit = [&] {
+        View->Image1->Picture().Bitmap().SetSize(20, 10);
+        PushUndoStep(View->UndoList, View->Image1->Picture().Bitmap(), 0);
+        MyViewContent.Modified = true;
+    };
+    Edit();
+    View->MenuSaveClick();
+    EXPECT_TRUE(Dialogs.isEmpty());
+    EXPECT_EQ(QImage(Shown).size(), QSize(20, 10));
+    EXPECT_FALSE(MyViewContent.Modified);
+    EXPECT_EQ(Queued(UploadQueue), QStringList{"21:12:34:" + Shown});
+
+    // Save as with the answer "save over": kind 1, queued over the album picture.
+    Edit();
+    View->MenuSaveAsClick(nullptr);
+    EXPECT_EQ(Dialogs, QStringList{"1"});
+    EXPECT_EQ(Queued(UploadQueue), QStringList{"21:12:34:" + Shown});
+
+    // Delete asks with the picture's name; cancelled nothing, confirmed queued.
+    QMessageBox::StandardButton Reply = QMessageBox::Cancel;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Boxes << Text;
+        return Reply;
+    });
+    View->MenuFileDelDirect->trigger();
+    EXPECT_EQ(Boxes.last(), QStringLiteral("即将彻底删除图片：海边\r\n\r\n请确定是否继续？"));
+    EXPECT_TRUE(Queued(AlbumInfoQueue).isEmpty());
+    Reply = QMessageBox::Ok;
+    View->MenuFileDelDirect->trigger();
+    EXPECT_EQ(Queued(AlbumInfoQueue), QStringList{"7:12:34:"});
+    EXPECT_TRUE(QFile::exists(Shown));
+
+    // Another user's album (or nobody logged in): save as with kind 2, no
+    // upload, no delete.
+    for (int User : {8, 0}) {
+        UpdateUserInfo([User](TUserInfo &U) { U.UserID = User; });
+        ViewWebAlbum.UserID = User == 0 ? 0 : 7;
+        Dialogs.clear();
+        Boxes.clear();
+        Edit();
+        View->MenuSaveClick();
+        EXPECT_EQ(Dialogs, QStringList{"2"}) << User;
+        View->MenuFileDelDirect->trigger();
+        EXPECT_TRUE(Boxes.isEmpty()) << User;
+        EXPECT_TRUE(Queued(UploadQueue).isEmpty()) << User;
+        EXPECT_TRUE(Queued(AlbumInfoQueue).isEmpty()) << User;
+    }
 }
 
 TEST_F(ViewWeb, WebAlbumMenuSwitchesToAnAlbumAndBack)
