@@ -94,7 +94,7 @@ AnsiString FileVersionTextW(const QString &FileName)
 
 } // namespace
 
-AnsiString ProgramFolderOf(const QString &ExeName)
+AnsiString AnsiProgramFolder(const QString &ExeName)
 {
     return ExtractFilePath(WideToAnsiPath(ExeName));
 }
@@ -105,7 +105,7 @@ void InitGlobalPaths()
     SetShortDateFormat(QStringLiteral("yyyy-mm-dd"));
 
     SetFolderText(FolderData.WindowsFolder, AddTrailingBackslash(GetWindowsDir()));
-    SetFolderText(FolderData.ProgramFolder, ProgramFolderOf(WideParamStr(0)));
+    SetFolderText(FolderData.ProgramFolder, AnsiProgramFolder(WideParamStr(0)));
 
     const AnsiString Documents = WideToAnsiPath(GetSpecialFolderW(CSIDL_PERSONAL));
     SetFolderText(FolderData.DesktopFolder, WideToAnsiPath(GetSpecialFolderW(CSIDL_DESKTOPDIRECTORY)));

@@ -42,7 +42,7 @@ bool SetFolderText(char (&Field)[N], const AnsiString &Path)
 void InitGlobalPaths();
 // The ANSI folder (trailing '/') of the program file ExeName, reaching it even when
 // GBK lacks characters of its path.
-AnsiString ProgramFolderOf(const QString &ExeName);
+AnsiString AnsiProgramFolder(const QString &ExeName);
 // The thumbnail-cache folder: the cache root (registry value "dbCache" of
 // "Software\Varnel\Ovix", else ProgramFolder + "Cache") + "/OvixCache/Folder";
 // created when missing.

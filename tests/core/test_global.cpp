@@ -97,7 +97,7 @@ TEST(Global, ProgramFolderOutsideGbk)
         Module.close();
         QFile(Folder + QStringLiteral("dll/OvixLib.so")).copy(Folder + QStringLiteral("Ovix"));
 
-        const AnsiString Program = ProgramFolderOf(Folder + QStringLiteral("Ovix"));
+        const AnsiString Program = AnsiProgramFolder(Folder + QStringLiteral("Ovix"));
         EXPECT_EQ(Program.back(), '/');
         QFile Reached(AnsiToWide(Program + "dll/OvixLib.so"));
         ASSERT_TRUE(Reached.open(QIODevice::ReadOnly)) << Name.toStdString();
