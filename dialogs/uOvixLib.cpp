@@ -56,7 +56,11 @@ void LibSlideShow(TStringList &Files, const QString &StartFile)
 // it is loaded, removed when it is unloaded.
 struct TLibPictureClasses {
     TLibPictureClasses() { RegisterPictureClasses(TRareReaderSet::Viewer); }
-    ~TLibPictureClasses() { UnregisterPictureClasses(); }
+    ~TLibPictureClasses()
+    {
+        UnregisterPictureClasses();
+        TPicture::ReleaseFileFormats();
+    }
 } LibPictureClasses;
 
 } // namespace

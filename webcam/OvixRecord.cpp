@@ -5,6 +5,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "platform/forms/QtTranslation.h"
 #include "core/uZyPictureClasses.h"
+#include "platform/graphics/Graphic.h"
 #include "readers/TIFFJPEGDecoder.h"
 #include "webcam/uRawBinding.h"
 #include "webcam/uRecord.h"
@@ -34,6 +35,7 @@ struct TRecordLifetime {
         RestoreRecordAppHandle();
         SetReaderWarningHandler(nullptr);
         UnregisterPictureClasses();
+        TPicture::ReleaseFileFormats();
         FreeRawLibrary();
     }
 } RecordLifetime;
