@@ -15,7 +15,6 @@
 #include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/Random.h"
 #include "processing/effects/ui/uEffFilterUI.h"
-#include "readers/RareFormats.h"
 
 #include "platform/web/WebView.h"
 
@@ -99,7 +98,6 @@ int main(int argc, char **argv)
         CheckLargeFonts(ProgramFile("OvixSetup.ini"), Screen->logicalDotsPerInch(), ShowEffectMessage);
 
     PxCodecStartup();
-    RegisterRareGraphics(TRareReaderSet::Viewer);
 
     auto *Main = new TfmMain;
     Main->FormCreate();

@@ -11,6 +11,7 @@
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyNet.h"
+#include "core/uZyPictureClasses.h"
 #include "core/uZyWideLib.h"
 #include "core/uZyImageSave.h"
 #include "core/ui/uUpdownInfo.h"
@@ -119,6 +120,7 @@ void InstallSkins(TfmMain &Main, TfmView *View)
 void InstallOvixServices()
 {
     InstallQtTexts();
+    RegisterPictureClasses(TRareReaderSet::Viewer);
     InstallSaving();
     InstallOnlineServices();
 }

@@ -7,8 +7,9 @@
 class TfmMain;
 class TfmView;
 
-// Step 1, before any window: Qt's Chinese texts, the picture saver and the
-// online services (album service settings, the portal's queues).
+// Step 1, before any window: Qt's Chinese texts, the picture classes, the
+// picture saver and the online services (album service settings, the portal's
+// queues).
 void InstallOvixServices();
 // Step 2, once the main window is created: makes the view window and connects
 // it with the main window and applies the view settings to the main window.

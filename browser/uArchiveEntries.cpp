@@ -26,7 +26,7 @@ QStringList TZyArchiveEntrySource::ListPictureEntries(const QString &Archive, in
 bool TZyArchiveEntrySource::ReadEntry(const QString &Archive, const QString &Entry, QByteArray &Data,
                                       qint64 MaxBytes)
 {
-    return ReadArchiveEntry(Archive, Entry, Data, MaxBytes);
+    return ReadListedArchiveEntry(Archive, Entry, Data, MaxBytes);
 }
 
 TZyArchiveEntrySource &ProgramArchiveEntries()

@@ -58,6 +58,18 @@ struct TRawImageStore {
     char TempName[1000]{};
 };
 
+// What the decoder offers the white-balance callback before it processes the
+// picture: the camera's as-shot multipliers (red, green, blue, second green)
+// and its daylight ones. A callback that returns non-zero has put its own
+// multipliers into Multipliers, and the decoder uses them; 0 keeps the camera's.
+struct TRawWhiteBalance {
+    float Multipliers[4];
+    float Daylight[4];
+    int32_t Colors;
+    int32_t Reserved;
+};
+static_assert(sizeof(TRawWhiteBalance) == 40);
+
 struct TRawCallbackTable;
 using TRawProgressProc = void (*)(TRawCallbackTable *Table, int32_t Stage, int32_t Total, int32_t Current,
                                   int32_t UserValue, const char *Text);

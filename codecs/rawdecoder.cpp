@@ -7,6 +7,7 @@
 #include <libraw/libraw.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -316,6 +317,26 @@ int32_t Decode(TRawStdioTable *Stdio, TRawCallbackTable *Cb, TRawOptions *Option
         return Fail(Error, Rc);
     if (R->error_count() > 0)
         return Fail(Error, LIBRAW_DATA_ERROR);
+    // The host may choose the white balance; by default the camera's stays.
+    if (Cb->WhiteBalance) {
+        TRawWhiteBalance Balance{};
+        for (int c = 0; c < 4; ++c) {
+            Balance.Multipliers[c] = R->imgdata.color.cam_mul[c];
+            Balance.Daylight[c] = R->imgdata.color.pre_mul[c];
+        }
+        Balance.Colors = R->imgdata.idata.colors;
+        if (Cb->WhiteBalance(Cb, &Balance, P.use_camera_wb) != 0) {
+            bool Usable = true;
+            for (int c = 0; c < 3; ++c)
+                Usable = Usable && std::isfinite(Balance.Multipliers[c]) && Balance.Multipliers[c] > 0;
+            if (Usable) {
+                // The camera's balance would take precedence over the host's.
+                P.use_camera_wb = 0;
+                for (int c = 0; c < 4; ++c)
+                    P.user_mul[c] = std::isfinite(Balance.Multipliers[c]) ? std::max(0.0f, Balance.Multipliers[c]) : 0;
+            }
+        }
+    }
     if (int Rc = R->dcraw_process(); Rc != LIBRAW_SUCCESS)
         return Fail(Error, Rc);
     if (!R->imgdata.image)

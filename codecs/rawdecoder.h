@@ -8,7 +8,8 @@
 // the table's output stream: a JPEG preview as it is stored (kind 1), bitmap
 // previews as 24-bit BMP data (kind 2 from 8-bit, kind 3 from 16-bit
 // samples). Full decodes go through LibRaw's 16-bit linear processing and the
-// host callbacks: green balance before white balance, then size reduction
+// host callbacks: the host's choice of white balance (the camera's unless it
+// gives multipliers), green balance before white balance, then size reduction
 // where LibRaw could not halve, the per-colour histogram of the whole picture
 // (its white point taken as LibRaw's auto-brightness takes it) and the tone
 // curve, and finally the rows of the caller's 24-bit bitmap in the chosen

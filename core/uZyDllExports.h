@@ -51,9 +51,6 @@ typedef void (*TShowCreateSlideAvi)(const char *ConfigIni);
 typedef void (*TMyShowSlideSetup)(void);
 typedef void (*TRunScreenSaver)(void);
 
-/* OvixFreeImg: reduces the bitmap's colours in place. */
-typedef int32_t (*TMyColorQuantize)(void *Bitmap);
-
 #ifdef __cplusplus
 }
 #endif

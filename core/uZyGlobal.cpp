@@ -94,20 +94,25 @@ AnsiString FileVersionTextW(const QString &FileName)
 
 } // namespace
 
+AnsiString AnsiProgramFolder(const QString &ExeName)
+{
+    return ExtractFilePath(WideToAnsiPath(ExeName));
+}
+
 void InitGlobalPaths()
 {
     SetDateSeparator(QLatin1Char('-'));
     SetShortDateFormat(QStringLiteral("yyyy-mm-dd"));
 
     SetFolderText(FolderData.WindowsFolder, AddTrailingBackslash(GetWindowsDir()));
-    SetFolderText(FolderData.ProgramFolder, ExtractFilePath(WideToAnsiPath(WideParamStr(0))));
+    SetFolderText(FolderData.ProgramFolder, AnsiProgramFolder(WideParamStr(0)));
 
-    const AnsiString Documents = WideToAnsi(GetSpecialFolderW(CSIDL_PERSONAL));
-    SetFolderText(FolderData.DesktopFolder, WideToAnsi(GetSpecialFolderW(CSIDL_DESKTOPDIRECTORY)));
+    const AnsiString Documents = WideToAnsiPath(GetSpecialFolderW(CSIDL_PERSONAL));
+    SetFolderText(FolderData.DesktopFolder, WideToAnsiPath(GetSpecialFolderW(CSIDL_DESKTOPDIRECTORY)));
     SetFolderText(FolderData.DocumentsFolder, Documents);
-    SetFolderText(FolderData.BrowserCacheFolder, WideToAnsi(GetSpecialFolderW(CSIDL_INTERNET_CACHE)));
+    SetFolderText(FolderData.BrowserCacheFolder, WideToAnsiPath(GetSpecialFolderW(CSIDL_INTERNET_CACHE)));
     // My Pictures is the user's pictures folder, not a folder made up under documents.
-    SetFolderText(FolderData.PicturesFolder, WideToAnsi(GetSpecialFolderW(CSIDL_MYPICTURES)));
+    SetFolderText(FolderData.PicturesFolder, WideToAnsiPath(GetSpecialFolderW(CSIDL_MYPICTURES)));
 }
 
 AnsiString GetThumbCacheFolder()

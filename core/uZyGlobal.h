@@ -40,6 +40,9 @@ bool SetFolderText(char (&Field)[N], const AnsiString &Path)
 
 // Sets the date format ('-', "yyyy-mm-dd") and the first folders of FolderData.
 void InitGlobalPaths();
+// The ANSI folder (trailing '/') of the program file ExeName, reaching it even when
+// GBK lacks characters of its path.
+AnsiString AnsiProgramFolder(const QString &ExeName);
 // The thumbnail-cache folder: the cache root (registry value "dbCache" of
 // "Software\Varnel\Ovix", else ProgramFolder + "Cache") + "/OvixCache/Folder";
 // created when missing.

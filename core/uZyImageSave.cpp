@@ -99,9 +99,9 @@ bool MakeTargetWritable(const QString &FileName, QFileDevice::Permissions *Old =
 // target that is not committed is removed.
 class TSafeTarget {
 public:
-    explicit TSafeTarget(const QString &Target) : FTarget(Target)
+    explicit TSafeTarget(const QString &Target) : FTarget(Resolved(Target))
     {
-        const QFileInfo Info(Target);
+        const QFileInfo Info(FTarget);
         const QString Suffix = Info.suffix();
         QTemporaryFile Temp(Info.absolutePath() + QStringLiteral("/.") + Info.completeBaseName() +
                             QStringLiteral(".XXXXXX") + (Suffix.isEmpty() ? QString() : QStringLiteral(".") + Suffix));
@@ -118,6 +118,14 @@ public:
     }
     TSafeTarget(const TSafeTarget &) = delete;
     TSafeTarget &operator=(const TSafeTarget &) = delete;
+
+    // Through a link (a name alias among them) the file it points at is replaced, not
+    // the link.
+    static QString Resolved(const QString &Target)
+    {
+        const QFileInfo Info(Target);
+        return Info.isSymLink() && Info.exists() ? Info.canonicalFilePath() : Target;
+    }
 
     bool Ready() const { return !FTemp.isEmpty(); }
     const QString &Name() const { return FTemp; }

@@ -1,9 +1,16 @@
 #include "core/uZyWideLib.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +49,103 @@ bool FindFirstEntry(const QString &Name, QFileInfo &Found)
     return Found.exists();
 }
 
+// An existing real folder owned by this user that no one else can write to.
+bool IsPrivateFolder(const QString &Folder)
+{
+    struct stat Info{};
+    if (lstat(QFile::encodeName(Folder).constData(), &Info) != 0)
+        return false;
+    return S_ISDIR(Info.st_mode) && Info.st_uid == geteuid() && (Info.st_mode & 022) == 0;
+}
+
+// Removes the links whose file or folder is gone.
+void PruneAliases(const QString &Folder)
+{
+    const QFileInfoList Entries =
+        QDir(Folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo &Entry : Entries) {
+        const QByteArray Name = QFile::encodeName(Entry.absoluteFilePath());
+        struct stat Link{}, Target{};
+        if (lstat(Name.constData(), &Link) != 0 || !S_ISLNK(Link.st_mode))
+            continue;
+        if (stat(Name.constData(), &Target) != 0)
+            ::unlink(Name.constData());
+    }
+}
+
+// The folder of alias links: a private per-user folder whose path survives GBK, or ""
+// when there is none.
+QString AliasFolder()
+{
+    static std::mutex Lock;
+    static QSet<QString> Pruned;
+    QStringList Candidates;
+    const QString Cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!Cache.isEmpty())
+        Candidates << Cache + QStringLiteral("/Varnel/Names");
+    Candidates << QDir::tempPath() + QStringLiteral("/ovix-names-") + QString::number(geteuid());
+    for (const QString &Folder : Candidates) {
+        if (!WideFitsAnsi(Folder))
+            continue;
+        QDir().mkpath(QFileInfo(Folder).absolutePath());
+        ::mkdir(QFile::encodeName(Folder).constData(), 0700);
+        if (!IsPrivateFolder(Folder))
+            continue;
+        const std::lock_guard<std::mutex> Guard(Lock);
+        if (!Pruned.contains(Folder)) {
+            Pruned.insert(Folder);
+            PruneAliases(Folder);
+        }
+        return Folder;
+    }
+    return QString();
+}
+
+// The alias link for the absolute path Target: the same link for the same path every
+// time (created or mended when needed), "" when none can be made. A file's alias keeps
+// an ASCII extension so that the format is still known by it.
+QString AliasOf(const QString &Target, bool IsFolder)
+{
+    const QString Folder = AliasFolder();
+    if (Folder.isEmpty())
+        return QString();
+    const QByteArray TargetBytes = QFile::encodeName(Target);
+    QString Name = QString::fromLatin1(QCryptographicHash::hash(TargetBytes, QCryptographicHash::Sha1).toHex().left(16));
+    if (!IsFolder) {
+        const QString Ext = WideExtractFileExt(Target);
+        bool Plain = Ext.size() <= 10;
+        for (const QChar C : Ext)
+            Plain = Plain && (C.isLetterOrNumber() || C == QLatin1Char('.') || C == QLatin1Char('_')) && C.unicode() < 128;
+        if (Plain)
+            Name += Ext;
+    }
+    const QString Link = Folder + QLatin1Char('/') + Name;
+    const QByteArray LinkBytes = QFile::encodeName(Link);
+    char Current[4096];
+    const ssize_t Length = readlink(LinkBytes.constData(), Current, sizeof Current);
+    if (Length >= 0 && QByteArray(Current, Length) == TargetBytes)
+        return Link;
+    // Made beside the alias and renamed over it, so another thread or program sees either
+    // the old link or the new one.
+    static std::atomic<unsigned> Counter{0};
+    const QByteArray Temp =
+        LinkBytes + '+' + QByteArray::number(getpid()) + '-' + QByteArray::number(Counter.fetch_add(1));
+    ::unlink(Temp.constData());
+    if (::symlink(TargetBytes.constData(), Temp.constData()) != 0)
+        return QString();
+    if (::rename(Temp.constData(), LinkBytes.constData()) != 0) {
+        ::unlink(Temp.constData());
+        return QString();
+    }
+    return Link;
+}
+
+bool PathExists(const QString &Path)
+{
+    struct stat Info{};
+    return stat(QFile::encodeName(Path).constData(), &Info) == 0;
+}
+
 } // namespace
 
 TWideFileStream::TWideFileStream(const QString &FileName, uint16_t Mode)
@@ -59,9 +163,24 @@ TWideFileStream::~TWideFileStream()
 
 AnsiString WideToAnsiPath(const QString &FileName)
 {
-    // A name that survives GBK converts exactly; there is no short form to try for the
-    // others, so they get the plain (lossy) conversion, as a name without a short form.
-    return WideToAnsi(FileName);
+    if (FileName.isEmpty() || WideFitsAnsi(FileName) || FileName.contains(QChar(0)))
+        return WideToAnsi(FileName);
+    const QString Path = QDir::cleanPath(QFileInfo(FileName).absoluteFilePath());
+    const QString Slash = FileName.endsWith(QLatin1Char('/')) && Path != QLatin1String("/") ? QStringLiteral("/") : QString();
+    const qsizetype Cut = Path.lastIndexOf(QLatin1Char('/'));
+    const QString Folder = Path.left(Cut), Name = Path.mid(Cut + 1);
+    QString Alias;
+    if (WideFitsAnsi(Name) && !Folder.isEmpty()) {
+        // Only the folders need an alias; the name itself stays readable. This also
+        // serves a file about to be created in such a folder.
+        if (QFileInfo(Folder).isDir())
+            if (const QString FolderAlias = AliasOf(Folder, true); !FolderAlias.isEmpty())
+                Alias = FolderAlias + QLatin1Char('/') + Name;
+    } else if (PathExists(Path)) {
+        Alias = AliasOf(Path, QFileInfo(Path).isDir());
+    }
+    // No alias (a missing file, nowhere to keep links): the lossy conversion.
+    return Alias.isEmpty() ? WideToAnsi(FileName) : WideToAnsi(Alias + Slash);
 }
 
 QString WideParamStr(int Index)

@@ -22,10 +22,14 @@ public:
     ~TWideFileStream() override;
 };
 
-// An ANSI (GBK) name for a platform or codec interface that takes byte names. A name
-// whose characters all exist in GBK converts exactly. Linux has no short names to fall
-// back on, so any other name gives the lossy conversion ('?' for what GBK lacks); code
-// that opens files itself keeps the wide name for such names.
+// An ANSI (GBK) name that reaches the same file, for interfaces that take byte names. A
+// name whose characters all exist in GBK converts exactly. For any other name of an
+// existing file or folder the result goes through an alias: a symbolic link with an
+// ASCII name in a private per-user folder (XDG cache "Varnel/Names", else the temporary
+// folder), one per path, stable and reused; links whose target is gone are removed once
+// per run. When only the folders need it, the folder gets the alias and the file keeps
+// its own name (so a file about to be created there is reached too). A missing file
+// with such a name, or no place for links, gives the lossy conversion ('?').
 AnsiString WideToAnsiPath(const QString &FileName);
 
 // Index 0 or less: the full name of the running program. Otherwise the command-line

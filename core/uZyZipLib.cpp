@@ -4,8 +4,10 @@
 #include "core/uZyGlobal.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -37,6 +39,38 @@ bool IsSameFileStamp(const QString &FileName, uint32_t DosDateTime, int64_t Size
            DateTimeToDosStamp(Info.lastModified().toSecsSinceEpoch()) == DosDateTime;
 }
 
+QString ArchiveEntryAnsiName(const QString &Name)
+{
+    if (WideFitsAnsi(Name))
+        return Name;
+    QStringList Steps = Name.split(QLatin1Char('/'));
+    for (QString &Step : Steps) {
+        if (WideFitsAnsi(Step))
+            continue;
+        const QByteArray Hash = QCryptographicHash::hash(Step.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+        QString Plain;
+        for (const QChar C : Step)
+            Plain += WideFitsAnsi(QString(C)) ? C : QLatin1Char('_');
+        const qsizetype Dot = Plain.lastIndexOf(QLatin1Char('.'));
+        const qsizetype At = Dot > 0 ? Dot : Plain.size();
+        Step = Plain.left(At) + QLatin1Char('~') + QString::fromLatin1(Hash) + Plain.mid(At);
+    }
+    return Steps.join(QLatin1Char('/'));
+}
+
+bool ReadListedArchiveEntry(const QString &Archive, const QString &Listed, QByteArray &Data, int64_t MaxBytes)
+{
+    if (ReadArchiveEntry(Archive, Listed, Data, MaxBytes))
+        return true;
+    QString Stored;
+    ListArchive(Archive, [&](const TArchiveItem &Item) {
+        if (Item.Name != Listed && ArchiveEntryAnsiName(Item.Name) == Listed)
+            Stored = Item.Name;
+        return Stored.isEmpty();
+    });
+    return !Stored.isEmpty() && ReadArchiveEntry(Archive, Stored, Data, MaxBytes);
+}
+
 TZyZip::TZyZip() = default;
 TZyZip::~TZyZip() = default;
 
@@ -44,7 +78,8 @@ bool TZyZip::ReadEntry(const TArchiveItem &Item)
 {
     const uint8_t Code = GetFileTypeCode(WideToAnsi(Item.Name));
     if (Item.Regular && Code != 0 && Code != 29) {
-        FTarget->Add(Format(AnsiString("%d,%d,\"%s\""), {Item.Size, int64_t(DateTimeToDosStamp(Item.MTime)), WideToAnsi(Item.Name)}));
+        FTarget->Add(Format(AnsiString("%d,%d,\"%s\""),
+                            {Item.Size, int64_t(DateTimeToDosStamp(Item.MTime)), WideToAnsi(ArchiveEntryAnsiName(Item.Name))}));
         --FRemaining;
     }
     return FRemaining >= 1;
@@ -97,13 +132,16 @@ bool TZyZip::ExtractFiles(const QString &Archive, const QString &FileSpecs, cons
         else
             Names << Clean;
     }
+    // An entry is asked for by its name or by the name its listing line gives.
     auto Select = [&](const TArchiveItem &Item) {
-        if (Names.contains(Item.Name, Qt::CaseInsensitive))
-            return true;
-        const QString Leaf = QFileInfo(Item.Name).fileName();
-        for (const QRegularExpression &Mask : Masks)
-            if (Mask.match(Item.Name).hasMatch() || Mask.match(Leaf).hasMatch())
+        for (const QString &Name : {Item.Name, ArchiveEntryAnsiName(Item.Name)}) {
+            if (Names.contains(Name, Qt::CaseInsensitive))
                 return true;
+            const QString Leaf = QFileInfo(Name).fileName();
+            for (const QRegularExpression &Mask : Masks)
+                if (Mask.match(Name).hasMatch() || Mask.match(Leaf).hasMatch())
+                    return true;
+        }
         return false;
     };
     TArchivePasswordEvent Ask;
@@ -115,7 +153,22 @@ bool TZyZip::ExtractFiles(const QString &Archive, const QString &FileSpecs, cons
                 FRarPassword = Typed.toStdString();
             return true;
         };
-    const int Count = ExtractArchive(Archive, DestDir, QByteArray::fromStdString(Use), Ask, Select);
+    QStringList Extracted;
+    const int Count = ExtractArchive(Archive, DestDir, QByteArray::fromStdString(Use), Ask, Select, &Extracted);
+    // An entry whose name GBK cannot hold is kept under its listed name, where the
+    // listing's users look for it.
+    const QDir Dest(DestDir);
+    for (const QString &Name : Extracted) {
+        const QString Listed = ArchiveEntryAnsiName(Name);
+        if (Listed == Name)
+            continue;
+        const QString From = Dest.filePath(Name), To = Dest.filePath(Listed);
+        QDir().mkpath(QFileInfo(To).absolutePath());
+        QFile::remove(To);
+        QFile::rename(From, To);
+        for (QString Folder = QFileInfo(From).absolutePath(); Folder != Dest.absolutePath() && Dest.rmdir(Folder);)
+            Folder = QFileInfo(Folder).absolutePath();
+    }
     if (Count <= 0) {
         FZipPassword.clear();
         FRarPassword.clear();

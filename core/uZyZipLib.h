@@ -4,7 +4,8 @@
 // already extracted there) and unpacking whole zip files.
 //
 // Listing line: "%d,%d,\"%s\"": uncompressed size, packed DOS date-time (local
-// time), the entry's name as stored. A picture entry is one whose name has a
+// time), the entry's name as stored. A name that GBK cannot hold is listed by an
+// ASCII stand-in (ArchiveEntryAnsiName) and extracted under it. A picture entry is one whose name has a
 // file-type code other than 0 and 29 (archives).
 //
 // Entries with absolute names or a ".." step, links and folders are never
@@ -25,6 +26,14 @@ uint32_t DateTimeToDosStamp(int64_t UnixTime);
 // True when FileName is an existing file (not a folder) whose last-write time
 // as a local DOS date-time is DosDateTime and whose size is Size (not negative).
 bool IsSameFileStamp(const QString &FileName, uint32_t DosDateTime, int64_t Size);
+
+// The entry name as listed: the name itself when GBK holds it; otherwise each path step
+// GBK cannot hold becomes its GBK characters ('_' for the others) with "~" and 8 hex
+// digits of a hash of the step before the extension, e.g. "Gr__e~1a2b3c4d.jpg".
+QString ArchiveEntryAnsiName(const QString &Name);
+
+// ReadArchiveEntry for a name as a listing line gives it.
+bool ReadListedArchiveEntry(const QString &Archive, const QString &Listed, QByteArray &Data, int64_t MaxBytes);
 
 class TZyZip {
 public:

@@ -4,6 +4,7 @@
 // window, so unloading it leaves the host as it was.
 #include "animation/ui/uSlideShow.h"
 #include "core/uZyDllExports.h"
+#include "core/uZyPictureClasses.h"
 #include "dialogs/uAbout.h"
 #include "dialogs/uActiveWallPaper.h"
 #include "dialogs/uBmpToTxt.h"
@@ -50,6 +51,17 @@ void LibSlideShow(TStringList &Files, const QString &StartFile)
     AnsiString LastFile;
     PlaySlideShow(QString(), 1, StartFile, LastFile, false, &Files, clBlack, QString(), Style);
 }
+
+// The module's own picture classes (its registry is its own): registered when
+// it is loaded, removed when it is unloaded.
+struct TLibPictureClasses {
+    TLibPictureClasses() { RegisterPictureClasses(TRareReaderSet::Viewer); }
+    ~TLibPictureClasses()
+    {
+        UnregisterPictureClasses();
+        TPicture::ReleaseFileFormats();
+    }
+} LibPictureClasses;
 
 } // namespace
 

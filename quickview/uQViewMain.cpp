@@ -7,13 +7,11 @@
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
 #include "core/uZyMessageLib.h"
+#include "core/uZyPictureClasses.h"
 #include "core/uZyWideLib.h"
-#include "pictures/gif/GifPicture.h"
-#include "pictures/png/pngpicture.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewLib.h"
 #include "quickview/uViewMain.h"
-#include "readers/RareFormats.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -51,9 +49,6 @@ int OvixQViewMain(int argc, char **argv)
 
     InstallQViewServices();
     PxCodecStartup();
-    RegisterRareGraphics(TRareReaderSet::Viewer);
-    RegisterGifPicture();
-    RegisterPngPicture();
     // Pictures this viewer saves carry its web address and are stored upright.
     SetExifSoftwareText(ViewerSoftwareName);
     ExifRotateSkipsWebSaved = true;
@@ -70,5 +65,6 @@ int OvixQViewMain(int argc, char **argv)
     QTimer::singleShot(0, &View, [&View] { View.FormActivate(); });
     App.exec();
     View.SaveSettings();
+    UnregisterPictureClasses();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "quickview/uQViewServices.h"
 
+#include "core/uZyPictureClasses.h"
 #include "platform/forms/ControlWiring.h"
 #include "platform/forms/QtTranslation.h"
 #include "quickview/uViewMain.h"
@@ -7,6 +8,7 @@
 void InstallQViewServices()
 {
     static TQtChineseTexts Texts;
+    RegisterPictureClasses(TRareReaderSet::Viewer);
 }
 
 void InstallQViewWindow(QView::TfmView &View)

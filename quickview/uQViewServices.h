@@ -6,7 +6,7 @@ namespace QView {
 class TfmView;
 }
 
-// Step 1, before the window: Qt's Chinese texts.
+// Step 1, before the window: Qt's Chinese texts and the picture classes.
 void InstallQViewServices();
 // Step 2, once the window is made: a command without a handler is shown
 // disabled.

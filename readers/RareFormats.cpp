@@ -13,6 +13,9 @@ int StartCount = 0;
 
 }  // namespace
 
+// The platform has no icon, metafile or JPEG picture classes to register again
+// for ico, wmf, emf, jfif, jpg, jpe and jpeg: those files go to the codec
+// framework, so the table has no rows for them.
 const std::vector<TRareFormatRow> &RareFormatTable()
 {
     static const std::vector<TRareFormatRow> Table = {

@@ -4,11 +4,8 @@
 // and UnregisterRareGraphics as often at the end; the last one removes what
 // the first added.
 #include "readers/RareGraphic.h"
+#include "readers/RareReaderSet.h"
 #include <vector>
-
-// Which readers a deliverable carries: the capture plug-in has the full set,
-// the other programs leave out the TIFF and portable-map readers.
-enum class TRareReaderSet { Viewer, Full };
 
 struct TRareFormatRow {
     const char *Extension;

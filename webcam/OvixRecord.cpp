@@ -4,7 +4,8 @@
 #include "core/uZyWindowFolder.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/forms/QtTranslation.h"
-#include "readers/RareFormats.h"
+#include "core/uZyPictureClasses.h"
+#include "platform/graphics/Graphic.h"
 #include "readers/TIFFJPEGDecoder.h"
 #include "webcam/uRawBinding.h"
 #include "webcam/uRecord.h"
@@ -17,13 +18,13 @@
 
 namespace {
 
-// Start-up: the full reader set registered, the readers' warnings shown as
+// Start-up: the picture classes with the full reader set registered, the readers' warnings shown as
 // boxes, the RAW binding's entry points empty. Unload: the host's handle
 // given back, the readers unregistered, the RAW decoder freed.
 struct TRecordLifetime {
     TRecordLifetime()
     {
-        RegisterRareGraphics(TRareReaderSet::Full);
+        RegisterPictureClasses(TRareReaderSet::Full);
         SetReaderWarningHandler([](const QString &Caption, const QString &Text) {
             ShowInfoBox(Caption.isEmpty() ? Text : Caption + QStringLiteral("：") + Text);
         });
@@ -33,7 +34,8 @@ struct TRecordLifetime {
     {
         RestoreRecordAppHandle();
         SetReaderWarningHandler(nullptr);
-        UnregisterRareGraphics();
+        UnregisterPictureClasses();
+        TPicture::ReleaseFileFormats();
         FreeRawLibrary();
     }
 } RecordLifetime;

@@ -9,12 +9,16 @@
 #include "core/uZyImageSave.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/classes/Registry.h"
+#include "codecs/neuralquant.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/pixkit/PxBitmap.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstring>
 #include <dlfcn.h>
 
 const char *const OvixLibName = "OvixLib.so";
@@ -360,14 +364,37 @@ void DllConfigScreenSaver()
 
 int ExternalColorQuantize(TBitmap *Bitmap)
 {
-    void *Handle = dlopen(ModulePath("OvixFreeImg.so").constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!Handle)
+    if (!Bitmap || Bitmap->Empty())
         return 0;
-    int Result = 0;
-    if (const auto Quantize = reinterpret_cast<TMyColorQuantize>(dlsym(Handle, "MyColorQuantize")))
-        Result = Guarded(0, [&] { return int(Quantize(static_cast<void *>(Bitmap))); });
-    dlclose(Handle);
-    return Result;
+    if (Bitmap->PixelFormat() == pfDevice)
+        Bitmap->SetPixelFormat(pf32bit);
+    // The indexed formats hold 256 colours at most already.
+    const TPixelFormat Format = Bitmap->PixelFormat();
+    if (Format != pf24bit && Format != pf32bit)
+        return 0;
+    const int W = Bitmap->Width(), H = Bitmap->Height(), Step = Format == pf24bit ? 3 : 4;
+    return Guarded(0, [&] {
+        TPxBitmap Work;
+        Work.Allocate(W, H, px24RGB);
+        for (int y = 0; y < H; ++y) {
+            const uint8_t *Src = Bitmap->ScanLine(y);
+            uint8_t *Dst = Work.ScanLine(y);
+            for (int x = 0; x < W; ++x)
+                std::memcpy(Dst + x * 3, Src + x * Step, 3);
+        }
+        std::vector<TPxRGB> Palette(256);
+        TPxQuantizer Quantizer(Work, Palette.data(), 256);
+        // Every pixel takes its palette colour; alpha stays as it is.
+        for (int y = 0; y < H; ++y) {
+            uint8_t *Row = Bitmap->ScanLine(y);
+            for (int x = 0; x < W; ++x) {
+                uint8_t *P = Row + x * Step;
+                const TPxRGB &C = Palette[size_t(std::max(0, Quantizer.NearestIndex(TPxRGB{P[0], P[1], P[2]})))];
+                P[0] = C.b, P[1] = C.g, P[2] = C.r;
+            }
+        }
+        return Quantizer.ColorCount();
+    });
 }
 
 int DllPromptSave(const AnsiString &Caption, const AnsiString &Text, int Mode)

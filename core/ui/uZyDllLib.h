@@ -68,8 +68,9 @@ bool ScreenSaverPresent();
 // OvixLib's full-screen saver over its settings file (returns when it ends).
 void DllConfigScreenSaver();
 
-// Reduces the bitmap's colours through "dll/OvixFreeImg.so", loaded for this
-// call only; 0 (bitmap unchanged) when the module or its export is missing.
+// Reduces the colours of a 24- or 32-bit bitmap in place to a palette of at most
+// 256 (TPxQuantizer), keeping its pixel format and alpha. The number of palette
+// colours, or 0 when nothing was done (empty or indexed bitmap, out of memory).
 int ExternalColorQuantize(TBitmap *Bitmap);
 
 // The save question's action code; 2 when the module is missing.

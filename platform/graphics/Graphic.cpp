@@ -51,16 +51,20 @@ struct TFormatRegistry {
     std::vector<TFormatEntry> Entries;  // registration order; later entries win
 };
 
-// Created once and never destroyed, so modules may unregister during shutdown.
+// Created on first use and not destroyed at exit, so modules may unregister during
+// shutdown; a module about to be unloaded frees it (ReleaseFileFormats).
+std::mutex RegistryLock;
+TFormatRegistry *RegistryInstance = nullptr;
+
 TFormatRegistry &Registry()
 {
-    static TFormatRegistry *R = [] {
-        auto *Reg = new TFormatRegistry;
-        Reg->Entries.push_back({QStringLiteral("bmp"), QStringLiteral("Bitmaps"), typeid(TBitmap),
-                                [] { return std::make_unique<TBitmap>(); }});
-        return Reg;
-    }();
-    return *R;
+    const std::lock_guard<std::mutex> Guard(RegistryLock);
+    if (!RegistryInstance) {
+        RegistryInstance = new TFormatRegistry;
+        RegistryInstance->Entries.push_back({QStringLiteral("bmp"), QStringLiteral("Bitmaps"), typeid(TBitmap),
+                                             [] { return std::make_unique<TBitmap>(); }});
+    }
+    return *RegistryInstance;
 }
 
 QString NormalExtension(const QString &Extension)
@@ -69,6 +73,13 @@ QString NormalExtension(const QString &Extension)
 }
 
 }  // namespace
+
+void TPicture::ReleaseFileFormats()
+{
+    const std::lock_guard<std::mutex> Guard(RegistryLock);
+    delete RegistryInstance;
+    RegistryInstance = nullptr;
+}
 
 // ---- TGraphic -----------------------------------------------------------------
 

@@ -147,6 +147,9 @@ public:
     static void UnregisterFileFormat(std::type_index ClassKey) { UnregisterGraphicClass(ClassKey); }
     // Removes the registrations of one extension.
     static void UnregisterFileFormat(const QString &Extension);
+    // Frees the registry (the next use starts it afresh, "bmp" only): for a module
+    // about to be unloaded, with none of its pictures loading.
+    static void ReleaseFileFormats();
     // True when ClassKey is registered for Extension (shadowed or not).
     static bool IsFileFormatRegistered(const QString &Extension, std::type_index ClassKey);
     // Removes the registration of ClassKey for Extension only.

@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace animation_test_gifword {
@@ -487,6 +488,35 @@ protected:
 };
 
 } // namespace
+
+TEST_F(GifWordWindow, OpenedFromTheProgramItsFramesPassTheColourQuantizer)
+{
+    GifFrameQuantizer = nullptr;
+    TBitmap Picture;
+    White(Picture, 120, 90);
+    TForm::SetModalHook([](TForm &) { return int(mrCancel); });
+    ShowGifWordDialog(Picture);
+    TForm::SetModalHook(nullptr);
+    ASSERT_TRUE(GifFrameQuantizer);
+    // A frame of 4096 colours comes out with a palette's worth.
+    TBitmap Frame;
+    Frame.SetPixelFormat(pf24bit);
+    Frame.SetSize(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t *P = Frame.ScanLine(y) + x * 3;
+            P[0] = uint8_t(x * 4), P[1] = uint8_t(y * 4), P[2] = uint8_t(255 - x * 2);
+        }
+    GifFrameQuantizer(Frame);
+    QSet<QRgb> Colours;
+    const QImage Image = Frame.ToQImage();
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            Colours.insert(Image.pixel(x, y));
+    EXPECT_LE(Colours.size(), 256);
+    EXPECT_GT(Colours.size(), 64);
+    GifFrameQuantizer = nullptr;
+}
 
 TEST_F(GifWordWindow, AddsFromThePageAtMostOncePerSecond)
 {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfenv>
 #include <string>
 
@@ -240,6 +241,89 @@ TEST(RawObject, TheDecoderReadsInformationAndPreviewsOfDngFiles)
     const auto *P = static_cast<const uint8_t *>(M.Memory());
     EXPECT_EQ(std::vector<uint8_t>(P, P + M.GetSize()),
               MakePreviewJpeg(Spec.PreviewWidth, Spec.PreviewHeight));
+}
+
+namespace {
+
+// The host's white-balance answer for the decode below.
+struct TBalanceAnswer {
+    int Calls = 0;
+    int32_t Result = 0;
+    float Red = 1;
+    TRawWhiteBalance Offered{};
+} Balance;
+
+int32_t AnswerBalance(TRawCallbackTable *, void *Record, int32_t)
+{
+    ++Balance.Calls;
+    auto *B = static_cast<TRawWhiteBalance *>(Record);
+    Balance.Offered = *B;
+    if (Balance.Result)
+        B->Multipliers[0] = B->Multipliers[1] * Balance.Red, B->Multipliers[2] = B->Multipliers[1];
+    return Balance.Result;
+}
+
+// Mean of each colour of a full decode of the file, R, G, B; the callback table as
+// the program fills it, with the white-balance entry replaced when Replace is set.
+std::array<double, 3> DecodeMeans(const QString &Name, bool Replace)
+{
+    Session S(Name.toStdString());
+    EXPECT_EQ(S.ReadInfo("a.dng", 0), 0);
+    TRawOptions O;
+    S.Raw.InitOptions(O);
+    O.SetFloat(TRawOptions::Brightness, 1.0f);
+    O.SetInt(TRawOptions::Orientation, 0);
+    TRawCallbackTable Cb;
+    S.Raw.InitCallbackTable(Cb, 0);
+    if (Replace)
+        Cb.WhiteBalance = AnswerBalance;
+    int32_t W = S.W2, H = S.H2;
+    std::vector<uint8_t> Pixels(size_t(W) * size_t(H) * 3);
+    std::vector<uint8_t *> Rows(static_cast<size_t>(H));
+    for (int y = 0; y < H; ++y)
+        Rows[size_t(y)] = Pixels.data() + size_t(y) * size_t(W) * 3;
+    S.InFile->SetPosition(0);
+    S.Raw.ClearContext(S.Context);
+    EXPECT_EQ(S.Raw.Decode(S.Stdio, S.Context, S.Info, Cb, "a.dng", "", O, Rows.data(), W, H, S.T1, S.T2, S.T3), 0);
+    std::array<double, 3> Means{};
+    for (size_t i = 0; i < Pixels.size(); ++i)
+        Means[2 - i % 3] += Pixels[i] / (Pixels.size() / 3.0);
+    return Means;
+}
+
+} // namespace
+
+TEST(RawObject, TheHostChoosesTheWhiteBalance)
+{
+    QTemporaryDir Dir;
+    TDngSpec Spec;
+    Spec.Preview = false;
+    Spec.Dim = true;
+    const QString Name = Dir.filePath(QStringLiteral("a.dng"));
+    WriteFile(Name, MakeDng(Spec));
+
+    // The program's callback keeps the camera's balance: the same picture as a
+    // callback that declines.
+    const std::array<double, 3> Camera = DecodeMeans(Name, false);
+    Balance = {};
+    EXPECT_EQ(DecodeMeans(Name, true), Camera);
+    EXPECT_EQ(Balance.Calls, 1);
+    EXPECT_EQ(Balance.Offered.Colors, 3);
+    EXPECT_GT(Balance.Offered.Multipliers[1], 0) << "the camera's multipliers are offered";
+    EXPECT_GT(Balance.Offered.Daylight[1], 0);
+    // Multipliers of its own: twice the red gives a redder picture (the white point
+    // then follows the red, so the levels are compared as shares).
+    Balance = {};
+    Balance.Result = 1;
+    Balance.Red = 2;
+    const std::array<double, 3> Redder = DecodeMeans(Name, true);
+    EXPECT_GT(Redder[0] / Redder[1], Camera[0] / Camera[1] * 1.3);
+    EXPECT_NEAR(Redder[2] / Redder[1], Camera[2] / Camera[1], 0.15);
+    // Unusable multipliers are ignored.
+    Balance = {};
+    Balance.Result = 1;
+    Balance.Red = -1;
+    EXPECT_EQ(DecodeMeans(Name, true), Camera);
 }
 
 TEST(RawObject, DamagedFilesGiveMinusOne)

@@ -16,6 +16,10 @@ int main(int argc, char **argv)
     QTemporaryDir Config;
     if (Config.isValid())
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(Config.path()));
+    // So do the cache's name aliases.
+    QTemporaryDir Cache;
+    if (Cache.isValid() && qEnvironmentVariableIsEmpty("XDG_CACHE_HOME"))
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(Cache.path()));
     // The programs' local message sockets live in the runtime folder: test
     // programs running side by side must not see each other's windows there.
     QTemporaryDir Runtime;

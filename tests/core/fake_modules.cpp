@@ -1,5 +1,4 @@
-// Stand-ins for the shared modules in the wrapper tests, built twice: as
-// "OvixLib.so" (OVIX_FAKE_OVIXLIB) and as "OvixFreeImg.so".
+// Stand-in for the shared module "OvixLib.so" in the wrapper tests.
 #include "core/uZyDllExports.h"
 
 #include <cstring>
@@ -199,13 +198,6 @@ EXPORT int32_t FakeSlideShowCount(void)
 EXPORT const char *FakeSlideShowStart(void)
 {
     return SlideStart.c_str();
-}
-
-#else
-
-EXPORT int32_t MyColorQuantize(void *Bitmap)
-{
-    return Bitmap ? 42 : -1;
 }
 
 #endif

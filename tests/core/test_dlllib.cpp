@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <cstring>
+#include <set>
 
 namespace {
 
@@ -184,13 +186,72 @@ TEST_F(DllLib, ResizeDialogAsksTheHostForFileSizes)
     OvixConfig = {};
 }
 
-TEST_F(DllLib, ColorQuantizerIsLoadedForOneCallOnly)
+// Distinct B,G,R colours of a 24- or 32-bit bitmap.
+int ColourCount(TBitmap &B)
 {
-    Install("OvixFreeImg.so");
-    TBitmap Picture;
-    EXPECT_EQ(ExternalColorQuantize(&Picture), 42);
-    EXPECT_EQ(Loaded("OvixFreeImg.so", nullptr), "");
-    EXPECT_TRUE(FShown.isEmpty());
+    const int Step = B.PixelFormat() == pf24bit ? 3 : 4;
+    std::set<uint32_t> Colours;
+    for (int y = 0; y < B.Height(); ++y)
+        for (int x = 0; x < B.Width(); ++x) {
+            const uint8_t *P = B.ScanLine(y) + x * Step;
+            Colours.insert(uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16);
+        }
+    return int(Colours.size());
+}
+
+TEST(ColorQuantize, ReducesInPlaceToAPaletteKeepingFormatAndAlpha)
+{
+    for (const TPixelFormat Format : {pf24bit, pf32bit}) {
+        // 64 x 64 smooth colours: 4096 of them.
+        TBitmap B, Original;
+        B.SetPixelFormat(Format);
+        B.SetSize(64, 64);
+        const int Step = Format == pf24bit ? 3 : 4;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                uint8_t *P = B.ScanLine(y) + x * Step;
+                P[0] = uint8_t(x * 4), P[1] = uint8_t(y * 4), P[2] = uint8_t((x + y) * 2);
+                if (Step == 4)
+                    P[3] = uint8_t(x + y);
+            }
+        Original.Assign(B);
+        ASSERT_EQ(ColourCount(B), 4096);
+        const int Result = ExternalColorQuantize(&B);
+        EXPECT_GT(Result, 0);
+        EXPECT_LE(Result, 256);
+        EXPECT_EQ(B.PixelFormat(), Format);
+        EXPECT_LE(ColourCount(B), 256);
+        EXPECT_GT(ColourCount(B), 64) << "a palette, not a few flat colours";
+        double Error = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                for (int c = 0; c < Step; ++c) {
+                    const int Was = Original.ScanLine(y)[x * Step + c], Now = B.ScanLine(y)[x * Step + c];
+                    if (c == 3) {
+                        ASSERT_EQ(Now, Was) << "alpha kept";
+                    }
+                    Error += std::abs(Now - Was);
+                }
+        EXPECT_LT(Error / (64 * 64 * 3), 10.0) << "close to the picture";
+    }
+    // Few colours stay exactly as they are; empty and indexed bitmaps are left alone.
+    TBitmap Few;
+    Few.SetPixelFormat(pf24bit);
+    Few.SetSize(10, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            std::memcpy(Few.ScanLine(y) + x * 3, x < 5 ? "\x00\x00\xff" : "\x10\x80\x20", 3);
+    TBitmap Copy;
+    Copy.Assign(Few);
+    EXPECT_GT(ExternalColorQuantize(&Few), 0);
+    EXPECT_EQ(Few.ToQImage(), Copy.ToQImage());
+    TBitmap Empty, Indexed;
+    EXPECT_EQ(ExternalColorQuantize(&Empty), 0);
+    EXPECT_EQ(ExternalColorQuantize(nullptr), 0);
+    Indexed.SetPixelFormat(pf8bit);
+    Indexed.SetSize(4, 4);
+    EXPECT_EQ(ExternalColorQuantize(&Indexed), 0);
+    EXPECT_EQ(Indexed.PixelFormat(), pf8bit);
 }
 
 } // namespace

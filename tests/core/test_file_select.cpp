@@ -141,6 +141,47 @@ TEST(FileSelect, SingleModeHidesChecksAndDoubleClickAccepts)
     EXPECT_EQ(AnsiToWide(Files[0]), Folder + QStringLiteral("/p1.jpg"));
 }
 
+TEST(FileSelect, ChosenNamesOutsideGbkReachTheFiles)
+{
+    ProgramFolderScope Program;
+    const QByteArray SavedCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(Program.Path("cache")));
+    const QString Folder = Program.Path("Größe 사진");
+    QDir().mkpath(Folder);
+    const QStringList Names = {"a.jpg", "春天.jpg", "Größe.jpg", "niño.png", "사진.jpg", "€.png",
+                               QString::fromUtf16(u"\U0001F600.jpg")};
+    for (const QString &Name : Names)
+        Program.Picture(QStringLiteral("Größe 사진/") + Name);
+    TfmFileSelect Form;
+    Form.Setup(Folder, OpenPictureFilter, true, 2);
+    Form.tBtnSelAll->click();
+    TStringList Files;
+    ASSERT_TRUE(Form.Finish(mrOk, Files));
+    ASSERT_EQ(Files.Count(), Names.size());
+    QStringList Reached;
+    for (int I = 0; I < Files.Count(); ++I) {
+        // Opened as the windows open a chosen file: by the wide form of the name.
+        QFile Chosen(AnsiToWide(Files[I]));
+        ASSERT_TRUE(Chosen.open(QIODevice::ReadOnly)) << Files[I];
+        const QByteArray Data = Chosen.readAll();
+        for (const QString &Name : Names) {
+            QFile Original(Folder + QLatin1Char('/') + Name);
+            Original.open(QIODevice::ReadOnly);
+            if (QFileInfo(Chosen).canonicalFilePath() == QFileInfo(Original).canonicalFilePath() &&
+                Original.readAll() == Data)
+                Reached << Name;
+        }
+    }
+    Reached.sort();
+    QStringList Expected = Names;
+    Expected.sort();
+    EXPECT_EQ(Reached, Expected);
+    if (SavedCache.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", SavedCache);
+}
+
 TEST(FileSelect, RememberedRootFolderAndView)
 {
     ProgramFolderScope Program;

@@ -83,6 +83,32 @@ TEST(Global, InitGlobalPaths)
 
 // My Pictures, My Documents and the desktop are the user's XDG folders; one that is
 // unset or missing is the home folder.
+TEST(Global, ProgramFolderOutsideGbk)
+{
+    QTemporaryDir Dir, Cache;
+    const QByteArray SavedCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(Cache.path()));
+    for (const QString &Name : {QStringLiteral("程序"), QStringLiteral("Größe €"), QStringLiteral("사진")}) {
+        const QString Folder = Dir.filePath(Name + QStringLiteral("/bin/"));
+        QDir().mkpath(Folder + QStringLiteral("dll"));
+        QFile Module(Folder + QStringLiteral("dll/OvixLib.so"));
+        ASSERT_TRUE(Module.open(QIODevice::WriteOnly));
+        Module.write(Name.toUtf8());
+        Module.close();
+        QFile(Folder + QStringLiteral("dll/OvixLib.so")).copy(Folder + QStringLiteral("Ovix"));
+
+        const AnsiString Program = AnsiProgramFolder(Folder + QStringLiteral("Ovix"));
+        EXPECT_EQ(Program.back(), '/');
+        QFile Reached(AnsiToWide(Program + "dll/OvixLib.so"));
+        ASSERT_TRUE(Reached.open(QIODevice::ReadOnly)) << Name.toStdString();
+        EXPECT_EQ(Reached.readAll(), Name.toUtf8());
+    }
+    if (SavedCache.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", SavedCache);
+}
+
 TEST(Global, SpecialFoldersAreTheUserFoldersOrHome)
 {
     QTemporaryDir Home;

@@ -328,6 +328,18 @@ TEST_F(PictureSaver, FailedWritesLeaveTheOldFileByteForByte)
     sigaction(SIGXFSZ, &Old, nullptr);
 }
 
+TEST_F(PictureSaver, SavingThroughALinkReplacesTheFileItPointsAt)
+{
+    // As through the alias of a name GBK cannot hold.
+    TBitmap Source;
+    Blocks(Source, 16, 8);
+    WriteBytes(Path("Größe.png"), "old");
+    ASSERT_TRUE(QFile::link(Path("Größe.png"), Path("alias.png")));
+    ASSERT_TRUE(SavePictureFile(Source, Path("alias.png"), -1, QString(), 5, 0, 0));
+    EXPECT_TRUE(QFileInfo(Path("alias.png")).isSymLink());
+    EXPECT_EQ(QImage(Path("Größe.png")).size(), QSize(16, 8));
+}
+
 TEST_F(PictureSaver, ReadOnlyTargetsAreMadeWritableAndReplaced)
 {
     TBitmap Source;

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 void WriteFile(const QString &Name, const QByteArray &Data)
@@ -66,18 +68,116 @@ TEST(WideFileStream, LockedFileCannotBeOpened)
     EXPECT_THROW(TWideFileStream(Name, fmOpenRead | fmShareDenyWrite), ERangeError);
 }
 
-TEST(WideLib, WideToAnsiPath)
+namespace {
+
+// Alias links go to a cache folder of the test's own.
+class WideToAnsiPathTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FSavedCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(FCache.path()));
+    }
+    void TearDown() override
+    {
+        if (FSavedCache.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", FSavedCache);
+    }
+    static QByteArray ReadBack(const AnsiString &Name)
+    {
+        QFile F(AnsiToWide(Name));
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+    }
+    QString Aliases() const { return FCache.path() + QStringLiteral("/Varnel/Names"); }
+
+    QTemporaryDir FCache, FDir;
+    QByteArray FSavedCache;
+};
+
+} // namespace
+
+TEST_F(WideToAnsiPathTest, EveryNameReachesTheSameFile)
 {
-    EXPECT_EQ(WideToAnsiPath(QStringLiteral("/tmp/a b/c.jpg")), "/tmp/a b/c.jpg");
-    // GBK names convert exactly.
-    const QString Chinese = QStringLiteral("/tmp/照片/春天.jpg");
-    EXPECT_EQ(AnsiToWide(WideToAnsiPath(Chinese)), Chinese);
-    EXPECT_EQ(WideToAnsiPath(Chinese), WideToAnsi(Chinese));
-    // Without short names to fall back on, other names are converted lossily.
-    const QString Emoji = QStringLiteral("/tmp/a\U0001F600.jpg");
-    const AnsiString Lossy = WideToAnsiPath(Emoji);
-    EXPECT_NE(AnsiToWide(Lossy), Emoji);
-    EXPECT_NE(Lossy.find('?'), AnsiString::npos);
+    struct Case {
+        const char16_t *Folder, *Name;
+        bool Exact; // GBK holds the whole path
+    };
+    const Case Cases[] = {
+        {u"plain", u"a b.jpg", true},
+        {u"照片", u"春天.jpg", true},
+        {u"Fotos", u"Größe.jpg", false},
+        {u"niños", u"niño.png", false},
+        {u"사진", u"사진.jpg", false},
+        {u"€", u"€.png", true}, // code page 936 holds the euro sign (0x80)
+        {u"smile\U0001F600", u"\U0001F600.gif", false},
+        {u"Größe", u"春天.jpg", false}, // only the folder needs an alias
+        {u"照片", u"niño.png", false},
+    };
+    for (const Case &C : Cases) {
+        const QString Folder = FDir.filePath(QString::fromUtf16(C.Folder));
+        const QString File = Folder + QLatin1Char('/') + QString::fromUtf16(C.Name);
+        const QByteArray Data = File.toUtf8();
+        QDir().mkpath(Folder);
+        WriteFile(File, Data);
+        SCOPED_TRACE(File.toStdString());
+
+        const AnsiString Ansi = WideToAnsiPath(File);
+        EXPECT_EQ(AnsiToWide(Ansi) == File, C.Exact);
+        EXPECT_EQ(AnsiToWide(Ansi), AnsiToWide(WideToAnsi(AnsiToWide(Ansi)))) << "the name survives GBK";
+        EXPECT_EQ(ReadBack(Ansi), Data);
+        EXPECT_EQ(WideToAnsiPath(File), Ansi) << "stable";
+        // The folder, with or without its slash, and a file about to be created in it.
+        const AnsiString AnsiFolder = WideToAnsiPath(Folder + QLatin1Char('/'));
+        EXPECT_TRUE(QFileInfo(AnsiToWide(AnsiFolder)).isDir());
+        EXPECT_EQ(AnsiFolder.back(), '/');
+        const AnsiString New = WideToAnsiPath(Folder + QStringLiteral("/new.txt"));
+        WriteFile(AnsiToWide(New), "n");
+        EXPECT_TRUE(QFileInfo::exists(Folder + QStringLiteral("/new.txt")));
+        // A file whose own name GBK lacks keeps its extension in the alias.
+        EXPECT_TRUE(AnsiToWide(Ansi).endsWith(WideExtractFileExt(File)));
+        if (WideFitsAnsi(QString::fromUtf16(C.Name))) {
+            EXPECT_TRUE(AnsiToWide(Ansi).endsWith(QString::fromUtf16(C.Name))) << "the long name is kept";
+        }
+    }
+    // A missing file with such a name has no alias: the lossy conversion.
+    const QString Missing = FDir.filePath(QStringLiteral("Fotos/nö.jpg"));
+    EXPECT_EQ(WideToAnsiPath(Missing), WideToAnsi(Missing));
+    EXPECT_NE(WideToAnsiPath(Missing).find('?'), AnsiString::npos);
+}
+
+TEST_F(WideToAnsiPathTest, StaleAliasesArePrunedAndMovedOnesMended)
+{
+    // A link left by an earlier run whose file is gone.
+    ASSERT_TRUE(QDir().mkpath(Aliases()));
+    QFile::setPermissions(Aliases(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString Stale = Aliases() + QStringLiteral("/0123456789abcdef.jpg");
+    ASSERT_TRUE(QFile::link(FDir.filePath(QStringLiteral("gone.jpg")), Stale));
+
+    const QString File = FDir.filePath(QStringLiteral("ß.jpg"));
+    WriteFile(File, "one");
+    const AnsiString Ansi = WideToAnsiPath(File);
+    EXPECT_FALSE(QFileInfo(Stale).isSymLink());
+    EXPECT_EQ(ReadBack(Ansi), "one");
+    // An alias that points elsewhere (changed by hand) is set right.
+    QFile::remove(AnsiToWide(Ansi));
+    ASSERT_TRUE(QFile::link(FDir.filePath(QStringLiteral("other")), AnsiToWide(Ansi)));
+    EXPECT_EQ(WideToAnsiPath(File), Ansi);
+    EXPECT_EQ(ReadBack(Ansi), "one");
+}
+
+TEST_F(WideToAnsiPathTest, AliasesAvoidAFolderOthersCanWrite)
+{
+    // The cache folder is somebody else's to write to: it is not used; the temporary
+    // folder's private one is.
+    ASSERT_TRUE(QDir().mkpath(Aliases()));
+    ASSERT_EQ(::chmod(QFile::encodeName(Aliases()).constData(), 0777), 0);
+    const QString File = FDir.filePath(QStringLiteral("ñ.png"));
+    WriteFile(File, "x");
+    const QString Alias = AnsiToWide(WideToAnsiPath(File));
+    EXPECT_FALSE(Alias.startsWith(Aliases()));
+    EXPECT_EQ(ReadBack(WideToAnsi(Alias)), "x");
 }
 
 TEST(WideLib, ExistenceAndAge)

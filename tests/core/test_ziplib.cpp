@@ -1,6 +1,7 @@
 // Listing and extracting the pictures in archives made here with bsdtar,
 // including hostile entries (absolute names, "../" names, symbolic links).
 #include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
 #include "core/uZyZipLib.h"
 #include "core/ui/uZyArchivePassword.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -110,6 +112,47 @@ TEST_F(ZyZip, ListsPictureEntriesOnly)
     EXPECT_FALSE(Zip.ListImageEntries(Out("cut.zip"), List, ""));
     EXPECT_EQ(List.Count(), 0);
     EXPECT_FALSE(Zip.ListImageEntries(Out("none.zip"), List, ""));
+}
+
+TEST_F(ZyZip, EntriesOutsideGbkListShowAndExtract)
+{
+    const QStringList Names = {"a.jpg", "照片/春天.jpg", "Größe.jpg", "niño.png", "사진/사진.jpg", "€.png",
+                               QString::fromUtf16(u"\U0001F600.gif"), "Größe/ß.jpg"};
+    QDir().mkpath(Src("照片")), QDir().mkpath(Src("사진")), QDir().mkpath(Src("Größe"));
+    for (const QString &Name : Names)
+        Put(Name, Name.toUtf8());
+    Tar(QStringList{"--format", "zip", "-cf", Out("wide.zip")} + Names);
+
+    TZyZip Zip;
+    TStringList List;
+    ASSERT_TRUE(Zip.ListImageEntries(Out("wide.zip"), List, ""));
+    ASSERT_EQ(List.Count(), Names.size());
+    QStringList Listed;
+    for (int I = 0; I < List.Count(); ++I) {
+        const QString Line = AnsiToWide(List[I]);
+        TWideStringList Parts;
+        Parts.SetCommaText(Line);
+        ASSERT_EQ(Parts.Count(), 3);
+        const QString Entry = Parts[2];
+        Listed << Entry;
+        SCOPED_TRACE(Names[I].toStdString() + " listed as " + Entry.toStdString());
+        EXPECT_EQ(AnsiToWide(WideToAnsi(Entry)), Entry) << "GBK holds the listed name";
+        EXPECT_EQ(WideExtractFileExt(Entry), WideExtractFileExt(Names[I]));
+        EXPECT_EQ(Entry == Names[I], WideFitsAnsi(Names[I]));
+        // Shown from the archive, and extracted (twice: the second time reuses the file).
+        QByteArray Data;
+        EXPECT_TRUE(ReadListedArchiveEntry(Out("wide.zip"), Entry, Data, 1000));
+        EXPECT_EQ(Data, Names[I].toUtf8());
+        for (int Round = 0; Round < 2; ++Round) {
+            QString Path;
+            Zip.ExtractListedEntry(Out("wide.zip"), Line, "", {}, Path);
+            EXPECT_EQ(Path, QDir(Work()).filePath(Entry));
+            EXPECT_EQ(Read(Path), Names[I].toUtf8());
+        }
+    }
+    EXPECT_EQ(QSet<QString>(Listed.begin(), Listed.end()).size(), Names.size()) << "distinct names stay distinct";
+    // Only the listed names are left in the work folder.
+    EXPECT_FALSE(QFileInfo::exists(QDir(Work()).filePath("Größe")));
 }
 
 TEST_F(ZyZip, ExtractedEntryIsReusedWhileUnchanged)

@@ -1,6 +1,7 @@
 // Every export of OvixLib.so through the core's wrappers: the module is linked
 // into a temporary program folder's "dll/" and loaded once by the first wrapper.
 #include "ModalDriver.h"
+#include "tests/common/RarePictures.h"
 
 #include "core/mhQuickIni.h"
 #include "core/uZyGlobal.h"
@@ -11,6 +12,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QPointer>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -536,6 +539,44 @@ TEST_F(OvixLibExports, SlideShowAndScreenSaverOpenTheirWindows)
         EXPECT_TRUE(Driver.Done());
     }
     EXPECT_EQ(Opened, (QStringList{"TfmSlideShow", "TMainForm"}));
+}
+
+// The module registers the picture classes when it is loaded: its slideshow
+// plays SGI and WBMP pictures (which only they open) instead of dropping them.
+TEST_F(OvixLibExports, SlideShowPlaysPicturesOnlyThePictureClassesOpen)
+{
+    const QString Sgi = Program->filePath("show.sgi"), Wbmp = Program->filePath("show.wbmp");
+    rarepictures::WriteSgi(Sgi, 64, 48, 200, 100, 50);
+    rarepictures::WriteWbmp(Wbmp, 64, 48);
+    for (const QString &Picture : {Sgi, Wbmp}) {
+        SCOPED_TRACE(Picture.toStdString());
+        TStringList Files;
+        Files.Add(A(Picture));
+        bool Shown = false;
+        QString Dropped;
+        // The show runs until its picture is on the screen (a dropped picture
+        // ends it with a message instead).
+        TModalDriver Driver({[&Shown](QWidget *Show) {
+                                 QPointer<QWidget> Window(Show);
+                                 const QDeadlineTimer Deadline(60000);
+                                 while (!Shown && Window && Window->isVisible() && !Deadline.hasExpired()) {
+                                     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                                     if (!Window || QApplication::activeModalWidget() != Window)
+                                         continue;
+                                     const QImage Shot = Window->grab().toImage();
+                                     for (int y = 0; y < Shot.height() && !Shown; y += 2)
+                                         for (int x = 0; x < Shot.width() && !Shown; x += 2)
+                                             Shown = qRed(Shot.pixel(x, y)) > 100;
+                                 }
+                                 if (Window)
+                                     Window->close();
+                             },
+                             Message(&Dropped)});
+        DllMySlideShow(Files, A(Picture));
+        EXPECT_TRUE(Shown);
+        EXPECT_EQ(Dropped, QString());
+        EXPECT_EQ(Files.Count(), 1) << "the picture stays in the list";
+    }
 }
 
 // The slideshow settings dialog behind MyShowSlideSetup.

@@ -58,6 +58,7 @@
 #include "tests/common/LocalHttpServer.h"
 #include "tests/common/FakeLibrary.h"
 #include "tests/startup/OvixStartFixture.h"
+#include "tests/common/RarePictures.h"
 
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 
@@ -106,6 +107,10 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
 
 // The running program carries the suite's version, as Ovix does.
 OVIX_FILE_VERSION(OVIX_SUITE_VERSION)
@@ -1060,6 +1065,62 @@ TEST_F(OvixStart, EveryCommandReachesAHandler)
 }
 
 // OvixQView as main() starts it.
+// A program's start-up wiring registers the picture classes: a WBMP and an SGI
+// picture load through them. Each check runs in a process of its own, where
+// nothing but that program's wiring has registered classes.
+void ExpectPictureClasses(const std::function<void()> &StartUp, const std::function<bool(const QString &)> &Shows)
+{
+    QTemporaryDir Pictures;
+    const QString Sgi = Pictures.filePath("a.sgi"), Wbmp = Pictures.filePath("b.wbmp");
+    rarepictures::WriteSgi(Sgi, 6, 4, 200, 100, 50);
+    rarepictures::WriteWbmp(Wbmp, 10, 3);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int Code = rarepictures::LoadedClass(Sgi).isEmpty() && rarepictures::LoadedClass(Wbmp).isEmpty() ? 0 : 1;
+            StartUp();
+            if (!rarepictures::LoadedClass(Sgi).contains("TSGIGraphic"))
+                Code |= 2;
+            if (!rarepictures::LoadedClass(Wbmp).contains("TWBMPImage"))
+                Code |= 4;
+            if (Shows && (!Shows(Sgi) || !Shows(Wbmp)))
+                Code |= 8;
+            std::fflush(nullptr);
+            _exit(Code);
+        },
+        testing::ExitedWithCode(0), "")
+        << "1: classes known before the wiring, 2: SGI, 4: WBMP, 8: not shown";
+}
+
+TEST(PictureClasses, OvixQViewRegistersThemAtStart)
+{
+    ExpectPictureClasses([] { InstallQViewServices(); }, nullptr);
+}
+
+TEST(PictureClasses, OvixRegistersThemAtStartAndItsViewWindowShowsThem)
+{
+    // Ovix as the fixture starts it, inside the check's own process.
+    struct TStart : OvixStart {
+        void TestBody() override {}
+        TfmView *Run()
+        {
+            SetUpTestSuite();
+            SetUp();
+            return View;
+        }
+    };
+    std::unique_ptr<TStart> Start;
+    TfmView *View = nullptr;
+    ExpectPictureClasses(
+        [&] {
+            Start = std::make_unique<TStart>();
+            View = Start->Run();
+        },
+        [&](const QString &File) {
+            return View && View->ShowViewWindow(-1, File) && View->Image1->Picture().Bitmap().Width() > 0;
+        });
+}
+
 TEST(QViewStart, CommandsAndWaitNote)
 {
     InstallQViewServices();
