@@ -1000,6 +1000,15 @@ QStringList TfmMain::QViewArguments(const QString &Archive, int Entry)
 void TfmMain::FileLBDblClick()
 {
     const int Page = PageFolder->currentIndex();
+    // Back from the view window the preview is empty while its picture is
+    // still selected: show it again so the picture opens.
+    if (FrameImageView1->FileName.isEmpty() && !ViewWindowShown()) {
+        const std::vector<TExplorerNode *> Selected = MyFileLB->SelectedNodes();
+        if (!Selected.empty() && Selected.front() && !Selected.front()->NS.Folder) {
+            CurrentNode = nullptr;
+            MyFileLBChange(nullptr, Selected.front());
+        }
+    }
     if (!FrameImageView1->FileName.isEmpty()) {
         if (ViewActionPending(3))
             StopViewAction(3);

@@ -512,6 +512,13 @@ TEST_F(BrowseFixture, DoubleClickAndEnterOpenTheViewWindowAtTheKeptFilesPlace)
     EXPECT_EQ(View->FileList.value(MyViewContent.FileIndex), Pics() + "/a.jpg");
     EXPECT_EQ(MyViewContent.ViewInfo.FileName, Pics() + "/a.jpg");
     View->tBtnReturnBrowModeClick(nullptr);
+    // The picture still selected opens again when the preview has let it go.
+    Main->ClearPreview();
+    ASSERT_TRUE(Main->FrameImageView1->FileName.isEmpty());
+    Main->FileLBDblClick();
+    EXPECT_FALSE(View->ViewHidden);
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Pics() + "/a.jpg");
+    View->tBtnReturnBrowModeClick(nullptr);
 
     // Backspace is the list's own except on the web-album page; Delete needs a selection.
     DoDefault = true;
