@@ -29,6 +29,8 @@ QMessageBox::StandardButton ShowBox(QMessageBox::Icon Icon, const QString &Text,
     if (Answer)
         return Answer(Icon, Text, Buttons);
     QMessageBox Box(Icon, QGuiApplication::applicationDisplayName(), Text, Buttons, QApplication::activeWindow());
+    // Texts carry names from files and services: never read them as markup.
+    Box.setTextFormat(Qt::PlainText);
     Box.setWindowModality(Qt::ApplicationModal);
     Box.setDefaultButton(Default);
     const int Result = Box.exec();
