@@ -650,7 +650,8 @@ void TfmView::MenuFileDelDirectClick(int Tag)
         QueueDeletePicture(ViewWebAlbum.AlbumID, ViewWebAlbum.PicID);
         return;
     }
-    if (Name.isEmpty() || ViewMode >= vmWebPage)
+    // Online pictures leave only for good: the shown file is the cached copy.
+    if (Name.isEmpty() || (ViewMode >= vmWebPage && Tag == 0))
         return;
     if (Tag == 1) {
         if (ConfirmOkCancel(QStringLiteral("即将彻底删除图片：%1\r\n\r\n请确定是否继续？").arg(Name)) != QMessageBox::Ok)

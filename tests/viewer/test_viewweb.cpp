@@ -362,6 +362,13 @@ TEST_F(ViewWeb, SearchResultShowsTheWaitPictureThenItsBigPicture)
     EXPECT_FALSE(View->WaitingForDownload());
     EXPECT_EQ(MyViewContent.ViewInfo.FileName, Big);
     EXPECT_EQ(Main.AwaitedFile, Big);
+
+    // 彻底删除 asks with the file's name and deletes the big picture it shows.
+    Boxes.clear();
+    View->MenuFileDelDirectClick(1);
+    EXPECT_EQ(Boxes.value(0), QStringLiteral("即将彻底删除图片：%1\r\n\r\n请确定是否继续？").arg(Big));
+    EXPECT_FALSE(QFileInfo::exists(Big));
+    ASSERT_TRUE(WaitFor([&] { return !View->WaitingForDownload(); }));
 }
 
 // Without a service's wait picture the program's own one shows, centred.
