@@ -7,6 +7,7 @@
 #include "core/uZyFileLib.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageSave.h"
+#include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/classes/Registry.h"
 #include "codecs/neuralquant.h"
@@ -117,8 +118,8 @@ void RereadOwnFolder()
         Folder = Program + QStringLiteral("OvixFav/");
     if (!Folder.endsWith(QLatin1Char('/')))
         Folder += QLatin1Char('/');
-    SetFolderText(FolderData.FavoritesFolder, WideToAnsi(Folder + QStringLiteral("收藏夹")));
-    SetFolderText(FolderData.CaptureFolder, WideToAnsi(Folder + QStringLiteral("屏幕捕捉")));
+    SetFolderText(FolderData.FavoritesFolder, WideToAnsiPath(Folder + QStringLiteral("收藏夹")));
+    SetFolderText(FolderData.CaptureFolder, WideToAnsiPath(Folder + QStringLiteral("屏幕捕捉")));
 }
 
 void RereadActiveWallPaper()
