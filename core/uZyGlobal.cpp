@@ -87,8 +87,15 @@ AnsiString FileVersionTextW(const QString &FileName)
         return AnsiString();
     // Programs and modules are read whole; anything larger is not one of ours.
     constexpr qint64 MaxModuleSize = qint64(512) << 20;
-    if (File.size() > MaxModuleSize)
+    const qint64 Size = File.size();
+    if (Size <= 0 || Size > MaxModuleSize)
         return AnsiString();
+    // Mapped, not copied: a program with debug information is hundreds of megabytes.
+    if (uchar *Mapped = File.map(0, Size)) {
+        const AnsiString Version = FindVersionMark(QByteArray::fromRawData(reinterpret_cast<const char *>(Mapped), Size));
+        File.unmap(Mapped);
+        return Version;
+    }
     return FindVersionMark(File.readAll());
 }
 
@@ -149,7 +156,9 @@ AnsiString GetFileVersionText(const AnsiString &ModuleFileName)
 AnsiString GetAppVersionText()
 {
     // By the wide name, which reaches the program even where GBK lacks its characters.
-    return FileVersionTextW(WideParamStr(0));
+    // The running program's file does not change under it: read it once.
+    static const AnsiString Version = FileVersionTextW(WideParamStr(0));
+    return Version;
 }
 
 double VersionTextToFloat(const AnsiString &Text)
