@@ -79,13 +79,49 @@ bool MakeCanvas(TBitmap &Canvas, TBitmap &Picture, int64_t Width, int64_t Height
 }
 
 // Margins left/top and right/bottom in material pixels; none with keep size.
-void ReadMargins(const TPluginEncrypt &Reader, QPoint &LeftTop, QPoint &RightBottom)
+// A margin lies on the frame picture (FW x FH): one longer than the picture's
+// side is a broken material, and false.
+bool ReadMargins(const TPluginEncrypt &Reader, int FW, int FH, QPoint &LeftTop, QPoint &RightBottom)
 {
     LeftTop = RightBottom = QPoint(0, 0);
     if (FrameProperty.KeepSize)
-        return;
+        return true;
     LeftTop = ParseFramePair(Reader.ReadString("LeftTop", "0,0"));
     RightBottom = ParseFramePair(Reader.ReadString("RightBottom", "0,0"));
+    auto Within = [](int Margin, int Side) { return Margin >= -Side && Margin <= Side; };
+    return Within(LeftTop.x(), FW) && Within(RightBottom.x(), FW) && Within(LeftTop.y(), FH) &&
+           Within(RightBottom.y(), FH);
+}
+
+// The picture size a material's frame is drawn for ("MatchWidth"): 0 (or
+// less) scales nothing; other values are held to sizes a photo has, so that a
+// tiny value cannot blow the frame up by the photo's size.
+constexpr int MatchWidthMin = 16, MatchWidthMax = 16384;
+int SaneMatchWidth(int MatchWidth)
+{
+    return MatchWidth <= 0 ? 0 : std::clamp(MatchWidth, MatchWidthMin, MatchWidthMax);
+}
+
+// Scaled margins add at most this many times the photo's own size to the
+// canvas, and a scaled frame picture is at most this many times its placement.
+constexpr int64_t GrowthLimit = 2;
+
+// The largest scale at which the margins (sums SumX, SumY) stay within the
+// growth limit of a PW x PH photo; a huge number when there are no margins.
+double MarginScaleLimit(int PW, int PH, int64_t SumX, int64_t SumY)
+{
+    double Limit = 1e9;
+    if (SumX > 0)
+        Limit = std::min(Limit, double(GrowthLimit * PW) / double(SumX));
+    if (SumY > 0)
+        Limit = std::min(Limit, double(GrowthLimit * PH) / double(SumY));
+    return Limit;
+}
+
+// A whole-number scale of the frame, at least 1, at most Limit.
+int BoundWholeScale(int Scale, double Limit)
+{
+    return int(std::max<int64_t>(1, std::min<int64_t>(Scale, int64_t(std::floor(std::min(Limit, 1e9))))));
 }
 
 // The placement on the canvas: the user's rectangle mapped from the preview, or
@@ -309,16 +345,18 @@ bool ComposeFrame(TBitmap &Picture, TBitmap &Target, const QString &Material)
 
     const int PW = Picture.Width(), PH = Picture.Height();
     QPoint LT, RB;
-    ReadMargins(*Reader, LT, RB);
+    if (!ReadMargins(*Reader, FW, FH, LT, RB))
+        return false;
     int64_t Base;
     if (DirectStretch) {
         Base = int64_t(FW) - LT.x() - RB.x();
         ShowBestSize(Base, int64_t(FH) - LT.y() - RB.y());
     } else {
-        Base = Reader->ReadInteger("MatchWidth", 800);
+        Base = SaneMatchWidth(Reader->ReadInteger("MatchWidth", 800));
         ShowBestSize(Base, Base * 3 / 4);
     }
-    const int C = Base != 0 ? std::max(1, RoundEven(double(std::max(PW, PH)) / double(Base))) : 1;
+    const int C = BoundWholeScale(Base != 0 ? RoundEven(double(std::max(PW, PH)) / double(Base)) : 1,
+                                  MarginScaleLimit(PW, PH, int64_t(LT.x()) + RB.x(), int64_t(LT.y()) + RB.y()));
     if (TFrameComposeView *View = WindowView())
         View->SyncTransparentCheck(P.TransparentFrame);
 
@@ -341,7 +379,9 @@ bool ComposeFrame(TBitmap &Picture, TBitmap &Target, const QString &Material)
                 View->EnableKeepRatioCheck(false);
             P.KeepFrameRatio = false;
         }
-        int D = Base != 0 ? std::max(1, RoundEven(double(std::max(Place.width(), Place.height())) / double(Base))) : 1;
+        const int PlaceSide = std::max(Place.width(), Place.height());
+        int D = BoundWholeScale(Base != 0 ? RoundEven(double(PlaceSide) / double(Base)) : 1,
+                                double(GrowthLimit * PlaceSide) / std::max(FW, FH));
         if (!SizeWithinLimit(int64_t(D) * FW, int64_t(D) * FH))
             return false;
         if (!Preview) {
@@ -398,13 +438,15 @@ bool ComposeEdge(TBitmap &Picture, TBitmap &Target, const QString &Material)
         return false;
 
     const int PW = Picture.Width(), PH = Picture.Height();
-    const int MatchWidth = Reader->ReadInteger("MatchWidth", 800);
+    const int MatchWidth = SaneMatchWidth(Reader->ReadInteger("MatchWidth", 800));
     double Scale = MatchWidth != 0 ? double(std::max(PW, PH)) / MatchWidth : 1.0;
     if (Scale == 0)
         Scale = 1.0;
     ShowBestSize(MatchWidth, int64_t(MatchWidth) * 3 / 4);
     QPoint LT, RB;
-    ReadMargins(*Reader, LT, RB);
+    if (!ReadMargins(*Reader, Edge.Width(), Edge.Height(), LT, RB))
+        return false;
+    Scale = std::min(Scale, MarginScaleLimit(PW, PH, int64_t(LT.x()) + RB.x(), int64_t(LT.y()) + RB.y()));
 
     const int OffsetX = S.Batch ? 0 : S.OffsetX, OffsetY = S.Batch ? 0 : S.OffsetY;
     const double AddW = std::nearbyint((double(LT.x()) + RB.x()) * Scale);

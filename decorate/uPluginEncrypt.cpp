@@ -569,3 +569,23 @@ TColor FrameHoleColour(TPluginEncrypt &Reader, TBitmap &Frame)
                ? PixelAt(Frame, KeyPos.x(), KeyPos.y())
                : ParseFrameColour(Reader.ReadString("Transparent", "255,255,255"));
 }
+
+void ClearFrameHole(TBitmap &Frame, TColor Hole, TColor Behind)
+{
+    Frame.SetPixelFormat(pf32bit);
+    Frame.SetAlphaFormat(afDefined);
+    const uint8_t HB = uint8_t(Hole >> 16), HG = uint8_t(Hole >> 8), HR = uint8_t(Hole);
+    const uint8_t BB = uint8_t(Behind >> 16), BG = uint8_t(Behind >> 8), BR = uint8_t(Behind);
+    for (int Y = 0; Y < Frame.Height(); ++Y) {
+        uint8_t *P = Frame.ScanLine(Y);
+        for (int X = 0; X < Frame.Width(); ++X, P += 4) {
+            const bool InHole = P[0] == HB && P[1] == HG && P[2] == HR;
+            if (InHole) {
+                P[0] = BB;
+                P[1] = BG;
+                P[2] = BR;
+            }
+            P[3] = InHole ? 0 : 255;
+        }
+    }
+}

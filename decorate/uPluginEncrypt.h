@@ -170,3 +170,7 @@ TColor ParseFrameColour(const AnsiString &Text);
 // The colour a frame material marks its photo hole with: the pixel of Frame
 // (made pf24bit) at "TransColorPos" when that lies on it, else "Transparent".
 TColor FrameHoleColour(TPluginEncrypt &Reader, TBitmap &Frame);
+// Frame made 32-bit (afDefined) with its hole see-through: pixels of the Hole
+// colour get alpha 0 and the colour Behind (what shows there, so a smoothed
+// copy brings no hole colour back); every other pixel is opaque.
+void ClearFrameHole(TBitmap &Frame, TColor Hole, TColor Behind);

@@ -433,8 +433,12 @@ void TfmPlugin::PreviewItem(QTreeWidgetItem *Item)
             if (Plugin.LoadPlugin(&Picture, nullptr)) {
                 // A frame's photo hole is drawn see-through, as it is on a photo.
                 const bool Frame = CurrentTab <= 1 && !Picture.Empty();
-                if (Frame)
-                    Picture.SetTransparentColor(FrameHoleColour(Plugin, Picture));
+                if (Frame) {
+                    const TColor Hole = FrameHoleColour(Plugin, Picture);
+                    const QColor Behind = PanelPreview->palette().color(QPalette::Window);
+                    ClearFrameHole(Picture, Hole, TColor(Behind.red() | Behind.green() << 8 | Behind.blue() << 16));
+                    Picture.SetTransparentColor(Hole);
+                }
                 FrameImageView1->Image1->SetTransparent(Frame);
                 FrameImageView1->Refresh();
             }

@@ -54,6 +54,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -633,6 +634,68 @@ void CalendarDescriptor(const uint8_t *Data, size_t Size)
     }
 }
 
+void FrameDescriptor(const uint8_t *Data, size_t Size)
+{
+    // The description lies in a folder of its own beside a 96 x 64 frame picture
+    // and a 64 x 48 mask, as a material folder holds them.
+    static const QString Folder = ScratchFolder() + QStringLiteral("frame/");
+    static std::once_flag Once;
+    std::call_once(Once, [] {
+        QDir().mkpath(Folder);
+        QImage Main(96, 64, QImage::Format_RGB32);
+        Main.fill(QColor(255, 0, 255));
+        QPainter(&Main).fillRect(QRect(0, 0, 96, 8), Qt::darkBlue);
+        QImage Mask(64, 48, QImage::Format_RGB32);
+        Mask.fill(Qt::white);
+        Main.save(Folder + QStringLiteral("main.bmp"), "BMP");
+        Mask.save(Folder + QStringLiteral("mask.bmp"), "BMP");
+        SetFrameMessageHandler([](const QString &) {});
+    });
+    const QString Path = Folder + QStringLiteral("frame.ini");
+    {
+        QFile File(Path);
+        if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        File.write(reinterpret_cast<const char *>(Data), qint64(Size));
+    }
+    // Only the folder's own pictures: a description naming another file is
+    // read, not composed.
+    for (int32_t Type : {0, 2}) {
+        TPluginEncrypt Reader(Path, 1);
+        Reader.Kind = Type;
+        bool Read = false;
+        Guarded([&] { Read = Reader.ReadHeader(); });
+        if (!Read || QFileInfo(Reader.MainFile).fileName() != QLatin1String("main.bmp"))
+            return;
+    }
+    // An 80 x 60 photo framed, big-head framed and edged, in the preview and
+    // applied: the result grows by at most twice the photo or the frame picture.
+    constexpr int PW = 80, PH = 60;
+    const QSize Box(320, 240);
+    for (const int Kind : {int(fkPhotoFrame), int(fkBigHeadFrame), int(fkTornEdge)})
+        for (const bool Preview : {true, false})
+            Guarded([&] {
+                FrameProperty = TFrameProperty();
+                FrameProperty.FrameKind = Kind;
+                ResetFramePlacement();
+                FrameComposeState.Batch = false;
+                FrameComposeState.View = nullptr;
+                FrameComposeState.Preview = Preview;
+                FrameComposeState.PreviewBox = Box;
+                TBitmap Photo, Target;
+                Photo.SetPixelFormat(pf24bit);
+                Photo.SetSize(PW, PH);
+                const bool Made = Kind == fkTornEdge ? ComposeTornEdge(Photo, Target, Path)
+                                                     : ComposePhotoFrame(Photo, Target, Path);
+                if (!Made)
+                    return;
+                const QSize Limit = Preview ? Box : QSize(PW + 2 * 96 + 1, PH + 2 * 64 + 1);
+                Expect(Target.Width() <= Limit.width() && Target.Height() <= Limit.height(),
+                       "a framed photo grows by at most twice the photo or the frame");
+            });
+    FrameComposeState.Preview = false;
+}
+
 void StampDescriptor(const uint8_t *Data, size_t Size)
 {
     TTextLayerDescriptor Descriptor;
@@ -751,6 +814,7 @@ const TFuzzTarget Targets[] = {
     {"search_reply", SearchReply},
     {"web_album_reply", WebAlbumReply},
     {"calendar_descriptor", CalendarDescriptor},
+    {"frame_descriptor", FrameDescriptor},
     {"stamp_descriptor", StampDescriptor},
     {"layer_file", LayerFile},
     {"skin_file", SkinFile},

@@ -77,6 +77,8 @@ void SearchReply(const uint8_t *Data, size_t Size);
 void WebAlbumReply(const uint8_t *Data, size_t Size);
 // A calendar description drawn on a small template, and frame action lines.
 void CalendarDescriptor(const uint8_t *Data, size_t Size);
+// A photo-frame or torn-edge description composed around a small photo.
+void FrameDescriptor(const uint8_t *Data, size_t Size);
 // A stamp's text-layer descriptor.
 void StampDescriptor(const uint8_t *Data, size_t Size);
 // A layers file, read and (when small) merged.

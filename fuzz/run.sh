@@ -23,7 +23,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   targets=(dispatcher_format dispatcher_content png_codec png_picture gif_picture animgif wbmp bmp tiff exif_iptc plugin_package
            sgi_reader autodesk_reader halo_reader rla_reader psp_reader photocd_reader portable_map_reader tiff_reader
            ico pnm tga pcx_dcx jpeg2000 psd metafile dib_import thumbnail_cache archive_lister
-           web_command notice_file update_list album_reply search_reply web_album_reply calendar_descriptor
+           web_command notice_file update_list album_reply search_reply web_album_reply calendar_descriptor frame_descriptor
            stamp_descriptor layer_file skin_file effect_settings hand_over)
 fi
 cmake --build "$build" -j3 --target "${targets[@]/#/fuzz_}"
@@ -46,6 +46,7 @@ seeds() {  # files of tests/data that suit a target
     exif_iptc) find "$root/tests/data" \( -name '*.jpg' -o -name '*.tif*' \) ;;
     plugin_package) find "$root/tests/data" -name '*.ovpet' ;;
     notice_file) find "$root/fuzz/seeds/$1" "$root/tests/data/notices" -type f ;;
+    frame_descriptor) find "$root/fuzz/seeds/$1" "$root/tests/data/hostile" -type f -name '*.ini' ;;
     web_command|update_list|album_reply|search_reply|web_album_reply|calendar_descriptor|stamp_descriptor|\
     layer_file|skin_file|effect_settings|hand_over) find "$root/fuzz/seeds/$1" -type f ;;
     *) find "$root/tests/data" -type f ! -name '*.md' ;;

@@ -7,6 +7,7 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/GraphicsClassUnit.h"
 #include "core/ui/uZyMsgBox.h"
+#include "core/uZyDateTimeLib.h"
 #include "decorate/uBatchFrame.h"
 #include "decorate/ui/uAddFrame.h"
 #include "decorate/ui/uBatchFrameDialog.h"
@@ -352,42 +353,238 @@ TEST_F(FrameWindow, CtrlArrowMovesThePlacementByOnePixel)
     EXPECT_NE(F->PreviewPicture().ToQImage(), Preview);
 }
 
-// The material shipped in the program folder: every kind of the window lists
-// at least two items offline and makes a picture with each of them.
-TEST_F(FrameWindow, ShippedMaterialMakesAPictureOfEveryKind)
-{
-    const QString Shipped = QStringLiteral(OVIX_TESTDATA_DIR "/../../decorate/data/");
-    for (const char *Folder : {"PhotoFrm", "PhotoEdg", "Card", "Calendar", "CalMask"}) {
-        QDirIterator It(Shipped + Folder, QDir::Files, QDirIterator::Subdirectories);
-        while (It.hasNext()) {
-            const QString File = It.next();
-            const QString Copy = Root + QDir(Shipped).relativeFilePath(File);
-            QDir().mkpath(QFileInfo(Copy).path());
-            ASSERT_TRUE(QFile::copy(File, Copy)) << File.toStdString();
+// The material shipped in the program folder, made through the window on a
+// green photo: what each result must hold.
+class ShippedMaterial : public FrameWindow {
+protected:
+    static constexpr QRgb Green = 0x20B040;
+    void SetUp() override
+    {
+        FrameWindow::SetUp();
+        for (const char *Folder : {"PhotoFrm", "PhotoEdg", "Card", "Calendar", "CalMask"}) {
+            QDirIterator It(ShippedFolder() + Folder, QDir::Files, QDirIterator::Subdirectories);
+            while (It.hasNext()) {
+                const QString File = It.next();
+                const QString Copy = Root + QDir(ShippedFolder()).relativeFilePath(File);
+                QDir().mkpath(QFileInfo(Copy).path());
+                ASSERT_TRUE(QFile::copy(File, Copy)) << File.toStdString();
+            }
         }
+        // A month whose 1st is a Friday and that needs six week rows.
+        WriteText(Ini(), "[AddFrame]\r\nLocal=1\r\nCalYear=2026\r\nCalMonth=5\r\n");
     }
-    for (const int Kind : {fkPhotoFrame, fkTornEdge, fkBigHeadFrame, fkCard, fkCalendar}) {
-        SCOPED_TRACE(Kind);
-        MakePhoto(Photo, 320, 240);
+    static QString ShippedFolder() { return QStringLiteral(OVIX_TESTDATA_DIR "/../../decorate/data/"); }
+
+    // A window of Kind on a new green 320 x 240 photo with item Row chosen.
+    std::unique_ptr<TfmAddFrame> OpenOn(int Kind, int Row)
+    {
+        MakePhoto(Photo, 320, 240, Green);
         auto F = Open(Kind);
         QListWidget *Items = Kind <= fkBigHeadFrame ? F->lvFrames : F->lvCards;
-        ASSERT_GE(Items->count(), 2);
+        EXPECT_GE(Items->count(), 2);
         EXPECT_EQ(F->stPanel2->text(), QString("%1 个相框").arg(Items->count()));
-        if (Kind == fkCard || Kind == fkCalendar) {
-            EXPECT_GE(F->lvMask->count(), 2);
-        }
-        for (int Row = 0; Row < Items->count(); ++Row) {
-            SCOPED_TRACE(Items->item(Row)->text().toStdString());
-            const QImage Before = Photo.ToQImage();
+        if (Row < Items->count()) {
             Items->setCurrentRow(Row);
             F->ItemSelect(true);
-            const int Steps = F->AppliedSteps();
-            F->BtnApplyClick();
-            EXPECT_EQ(F->AppliedSteps(), Steps + 1);
-            EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
-            EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
-            EXPECT_NE(Photo.ToQImage(), Before) << "nothing made";
         }
+        return F;
+    }
+    int ItemCount(int Kind)
+    {
+        auto F = Open(Kind);
+        return (Kind <= fkBigHeadFrame ? F->lvFrames : F->lvCards)->count();
+    }
+    // The material's own picture, as the template of a card or calendar.
+    static QImage MaterialPicture(const QString &Ini)
+    {
+        TPluginEncrypt Reader(Ini, 1);
+        Reader.Kind = pkCard;
+        EXPECT_TRUE(Reader.ReadHeader());
+        return QImage(Reader.MainFile).convertToFormat(QImage::Format_RGB32);
+    }
+    // Pixels left in the frame's hole colour.
+    static int KeyPixels(const QImage &I)
+    {
+        int N = 0;
+        for (int Y = 0; Y < I.height(); ++Y)
+            for (int X = 0; X < I.width(); ++X) {
+                const QRgb C = I.pixel(X, Y);
+                N += qRed(C) > 200 && qGreen(C) < 80 && qBlue(C) > 200;
+            }
+        return N;
+    }
+    // Pixels of Area that differ clearly from the template.
+    static int InkIn(const QImage &Made, const QImage &Template, const QRect &Area)
+    {
+        int N = 0;
+        for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+            for (int X = Area.left(); X <= Area.right(); ++X)
+                N += !NearColour(Made.pixel(X, Y) & 0xFFFFFF, Template.pixel(X, Y) & 0xFFFFFF, 40);
+        return N;
+    }
+    void ExpectFramed(const QImage &I, const char *Stage)
+    {
+        SCOPED_TRACE(Stage);
+        ASSERT_FALSE(I.isNull());
+        EXPECT_TRUE(NearColour(I.pixel(I.width() / 2, I.height() / 2) & 0xFFFFFF, Green, 6)) << "photo in the hole";
+        EXPECT_EQ(KeyPixels(I), 0) << "hole colour left";
+        for (const QPoint P : {QPoint(1, 1), QPoint(I.width() - 2, I.height() - 2), QPoint(I.width() / 2, 1)})
+            EXPECT_FALSE(NearColour(I.pixel(P) & 0xFFFFFF, Green, 40)) << "no frame at " << P.x() << "," << P.y();
+    }
+};
+
+// Photo frames and big-head frames: the photo shows through the hole in the
+// preview and after an apply, the frame lies around it, no hole colour is left.
+TEST_F(ShippedMaterial, FramesShowThePhotoThroughTheirHole)
+{
+    for (const int Kind : {fkPhotoFrame, fkBigHeadFrame})
+        for (int Row = 0; Row < ItemCount(Kind); ++Row) {
+            SCOPED_TRACE(Kind * 10 + Row);
+            auto F = OpenOn(Kind, Row);
+            ExpectFramed(F->PreviewPicture().ToQImage(), "preview");
+            F->BtnApplyClick();
+            const QImage Made = Photo.ToQImage();
+            ExpectFramed(Made, "applied");
+            if (Kind == fkPhotoFrame)
+                EXPECT_TRUE(Made.width() > 320 && Made.height() > 240) << "the frame lies around the photo";
+            else
+                EXPECT_EQ(Made.size(), QSize(320, 240)) << "a big-head frame covers the photo";
+            EXPECT_TRUE(Boxes.isEmpty() && Messages.isEmpty()) << (Boxes + Messages).join('|').toStdString();
+        }
+}
+
+// Torn edges: the photo keeps its middle, the fill takes its border.
+TEST_F(ShippedMaterial, TornEdgesFillAroundThePhoto)
+{
+    for (int Row = 0; Row < ItemCount(fkTornEdge); ++Row) {
+        SCOPED_TRACE(Row);
+        auto F = OpenOn(fkTornEdge, Row);
+        ExpectFramed(F->PreviewPicture().ToQImage(), "preview");
+        F->BtnApplyClick();
+        const QImage Made = Photo.ToQImage();
+        ExpectFramed(Made, "applied");
+        EXPECT_TRUE(NearColour(Made.pixel(1, 1) & 0xFFFFFF, White)) << "the fill colour";
+        EXPECT_TRUE(Boxes.isEmpty() && Messages.isEmpty()) << (Boxes + Messages).join('|').toStdString();
+    }
+}
+
+// Cards, through the window: the photo fills its window (through the card's
+// own mask, or the chosen mask where the card has none), the template stays
+// outside it.
+TEST_F(ShippedMaterial, CardsPlaceThePhotoInTheirWindow)
+{
+    struct Case {
+        const char *Name;
+        QRect Window;     // Rect_Pic
+        QPoint Outside;   // a template pixel away from the first window
+    };
+    const Case Cases[] = {
+        {"balloon.ini", QRect(QPoint(34, 54), QPoint(305, 305)), QPoint(400, 15)},
+        {"pair.ini", QRect(QPoint(28, 52), QPoint(224, 308)), QPoint(354, 180)},
+    };
+    for (int Row = 0; Row < ItemCount(fkCard); ++Row) {
+        auto F = OpenOn(fkCard, Row);
+        const QString Ini = F->lvCards->FileName(Row);
+        const Case *C = nullptr;
+        for (const Case &K : Cases)
+            if (Ini.endsWith(K.Name))
+                C = &K;
+        ASSERT_TRUE(C) << Ini.toStdString();
+        SCOPED_TRACE(C->Name);
+        F->BtnApplyClick();
+        const QImage Template = MaterialPicture(Ini);
+        const QImage I = Photo.ToQImage();
+        ASSERT_EQ(I.size(), Template.size());
+        EXPECT_TRUE(NearColour(I.pixel(C->Window.center()) & 0xFFFFFF, Green)) << "photo in the window";
+        for (const QPoint P : {C->Window.topLeft() + QPoint(2, 2), C->Outside})
+            EXPECT_TRUE(NearColour(I.pixel(P) & 0xFFFFFF, Template.pixel(P) & 0xFFFFFF))
+                << "template at " << P.x() << "," << P.y();
+        EXPECT_TRUE(Boxes.isEmpty() && Messages.isEmpty()) << (Boxes + Messages).join('|').toStdString();
+    }
+}
+
+// Each shipped mask shapes the photo of a card without a mask of its own:
+// the middle of the window shows the photo, its corner the template.
+TEST_F(ShippedMaterial, MasksShapeThePhoto)
+{
+    auto F = OpenOn(fkCard, 99);
+    int Pair = -1;
+    for (int Row = 0; Row < F->lvCards->count(); ++Row)
+        if (F->lvCards->FileName(Row).endsWith("pair.ini"))
+            Pair = Row;
+    ASSERT_GE(Pair, 0);
+    F->lvCards->setCurrentRow(Pair);
+    F->ItemSelect(true);
+    ASSERT_GE(F->lvMask->count(), 2);
+    const QRect Window(QPoint(28, 52), QPoint(224, 308));
+    for (int Mask = 0; Mask < F->lvMask->count(); ++Mask) {
+        SCOPED_TRACE(F->lvMask->item(Mask)->text().toStdString());
+        F->lvMask->setCurrentRow(Mask);
+        F->MaskSelect(false);
+        const QImage I = F->PreviewPicture().ToQImage();
+        ASSERT_FALSE(I.isNull());
+        const double Scale = double(I.width()) / 480;
+        auto At = [&](QPoint P) { return I.pixel(QPoint(int(P.x() * Scale), int(P.y() * Scale))) & 0xFFFFFF; };
+        EXPECT_TRUE(NearColour(At(Window.center()), Green, 6)) << "photo in the mask";
+        EXPECT_FALSE(NearColour(At(Window.topLeft() + QPoint(3, 3)), Green, 40)) << "the mask's corner keeps the card";
+    }
+    EXPECT_TRUE(Boxes.isEmpty() && Messages.isEmpty()) << (Boxes + Messages).join('|').toStdString();
+}
+
+// Calendars: the photo in its window and, in every month slot, each day of
+// the month drawn in its cell of the grid, no cell after the last day drawn
+// on, and the whole grid inside the picture.
+TEST_F(ShippedMaterial, CalendarsDrawTheirMonthsDays)
+{
+    struct Slot {
+        QPoint Grid;
+        int Month;
+    };
+    struct Case {
+        const char *Name;
+        QRect Window;
+        QSize GridSize;
+        std::vector<Slot> Slots;
+    };
+    // May 2026 chosen: the single month shows May, the two-month one May and June.
+    const Case Cases[] = {
+        {"month.ini", QRect(QPoint(20, 20), QPoint(459, 340)), QSize(434, 224), {{QPoint(22, 408), 5}}},
+        {"twin.ini", QRect(QPoint(170, 14), QPoint(469, 216)), QSize(294, 196),
+         {{QPoint(18, 272), 5}, {QPoint(326, 272), 6}}},
+    };
+    for (int Row = 0; Row < ItemCount(fkCalendar); ++Row) {
+        auto F = OpenOn(fkCalendar, Row);
+        const QString Ini = F->lvCards->FileName(Row);
+        const Case *C = nullptr;
+        for (const Case &K : Cases)
+            if (Ini.endsWith(K.Name))
+                C = &K;
+        ASSERT_TRUE(C) << Ini.toStdString();
+        SCOPED_TRACE(C->Name);
+        F->BtnApplyClick();
+        const QImage Template = MaterialPicture(Ini);
+        const QImage I = Photo.ToQImage();
+        ASSERT_EQ(I.size(), Template.size());
+        EXPECT_TRUE(NearColour(I.pixel(C->Window.center()) & 0xFFFFFF, Green)) << "photo in the window";
+        const int W = C->GridSize.width() / 7, H = C->GridSize.height() / 7;
+        for (const Slot &S : C->Slots) {
+            SCOPED_TRACE(S.Month);
+            ASSERT_TRUE(QRect(QPoint(0, 0), I.size()).contains(QRect(S.Grid, C->GridSize)));
+            int First = 0, Days = 0;
+            GetMonthLayout(2026, S.Month, First, Days);
+            for (int Cell = 0; Cell < 42; ++Cell) {
+                // The cell less its edges, where the background plate's border may run.
+                const QRect Area =
+                    QRect(S.Grid.x() + Cell % 7 * W, S.Grid.y() + (Cell / 7 + 1) * H, W, H).adjusted(3, 3, -3, -3);
+                const int Day = Cell - First + 1;
+                if (Day >= 1 && Day <= Days) {
+                    EXPECT_GE(InkIn(I, Template, Area), 6) << "day " << Day << " not drawn";
+                } else if (Day > Days) {
+                    EXPECT_EQ(InkIn(I, Template, Area), 0) << "cell " << Cell << " after the last day";
+                }
+            }
+        }
+        EXPECT_TRUE(Boxes.isEmpty() && Messages.isEmpty()) << (Boxes + Messages).join('|').toStdString();
     }
 }
 

@@ -291,6 +291,45 @@ TEST_F(PluginFolders, ImportDialogKeepsItsSettings)
     EXPECT_TRUE(Ini.ReadBool("Input", "bFolder", false));
 }
 
+// The suite's own material folders import on their own tabs, every item,
+// and frames not on the other frame tab.
+TEST_F(PluginFolders, ShippedMaterialImports)
+{
+    const QString Shipped = QStringLiteral(OVIX_SOURCE_DIR "/decorate/data/");
+    struct Case {
+        int Tab;
+        const char *Folder;
+        int Items;
+    };
+    const Case Cases[] = {
+        {0, "PhotoFrm/ImgFrm/01简洁", 2}, {1, "PhotoFrm/BigHead/01趣味", 2}, {2, "PhotoEdg/01撕边", 2},
+        {3, "Card/01祝福", 2},            {4, "Calendar/01简约", 2},          {5, "CalMask/基本形状", 2},
+        {1, "PhotoFrm/ImgFrm/01简洁", 0}, {0, "PhotoFrm/BigHead/01趣味", 0}, {3, "Calendar/01简约", 0},
+    };
+    for (const Case &C : Cases) {
+        const QString Folder = Shipped + QString::fromUtf8(C.Folder);
+        SCOPED_TRACE(Folder.toStdString() + " on tab " + std::to_string(C.Tab));
+        TPluginImport Context = Import(C.Tab, false, true, QStringLiteral("t%1").arg(C.Tab));
+        const QString Target = Context.TabFolder + Context.TypeFolderName + "/";
+        QDir(Target).removeRecursively();
+        ImportPlugins(Folder, Context);
+        EXPECT_EQ(Context.Count, C.Items);
+        if (C.Items == 0)
+            continue;
+        // Every picture a description names came along.
+        for (const QString &Ini : QDir(Folder).entryList({"*.ini"}, QDir::Files)) {
+            EXPECT_TRUE(QFile::exists(Target + Ini)) << Ini.toStdString();
+            TmhQuickIni Desc(Folder + "/" + Ini);
+            for (const char *Key : {"File", "MaskFile", "FileMask"}) {
+                const AnsiString Named = Desc.ReadString(C.Tab == 5 ? "Mask" : "Main", Key, "");
+                if (!Named.empty()) {
+                    EXPECT_TRUE(QFile::exists(Target + AnsiToWide(Named))) << Key;
+                }
+            }
+        }
+    }
+}
+
 // ---- the manager ----
 
 class PluginManager : public PluginFolders {
@@ -407,6 +446,45 @@ TEST_F(PluginManager, ListingPreviewAndLastTab)
     EXPECT_EQ(Ini.ReadInteger("Main", "Type", -1), 3);
     TfmPlugin Again;
     EXPECT_EQ(Again.CurrentTab, 3);
+}
+
+// The shipped big-head frames preview with their hole see-through: the
+// shown preview holds no hole colour, only the frame.
+TEST_F(PluginManager, ShippedFramesPreviewWithTheHoleSeeThrough)
+{
+    const QString Shipped = QStringLiteral(OVIX_SOURCE_DIR "/decorate/data/");
+    for (const char *Folder : {"PhotoFrm/BigHead/01趣味", "PhotoFrm/ImgFrm/01简洁"}) {
+        const QString From = Shipped + QString::fromUtf8(Folder);
+        const QString To = Program + QString::fromUtf8(Folder) + "/";
+        QDir().mkpath(To);
+        for (const QString &F : QDir(From).entryList(QDir::Files)) {
+            if (!F.endsWith("_vs.jpg")) {
+                ASSERT_TRUE(QFile::copy(From + "/" + F, To + F));
+            }
+        }
+    }
+    TfmPlugin Form;
+    Form.resize(700, 500);
+    Form.show();
+    for (const int Tab : {0, 1}) {
+        Form.TabPluginType->setCurrentIndex(Tab);
+        ASSERT_EQ(Form.lvFrameList->topLevelItemCount(), 2) << Tab;
+        for (int I = 0; I < 2; ++I) {
+            SCOPED_TRACE(Form.lvFrameList->topLevelItem(I)->text(0).toStdString());
+            Form.lvFrameList->setCurrentItem(Form.lvFrameList->topLevelItem(I));
+            const QImage Shown = Form.FrameImageView1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(Shown.isNull());
+            int Key = 0, Frame = 0;
+            for (int Y = 0; Y < Shown.height(); ++Y)
+                for (int X = 0; X < Shown.width(); ++X) {
+                    const QRgb C = Shown.pixel(X, Y);
+                    Key += qRed(C) > 200 && qGreen(C) < 80 && qBlue(C) > 200;
+                    Frame += C != Shown.pixel(Shown.width() / 2, Shown.height() / 2);
+                }
+            EXPECT_EQ(Key, 0) << "hole colour shown";
+            EXPECT_GT(Frame, Shown.width() * Shown.height() / 10) << "no frame shown";
+        }
+    }
 }
 
 TEST_F(PluginManager, DeletingKeepsPicturesStillInUse)

@@ -9,41 +9,35 @@ IM="convert"
 # Description files keep their names in the ANSI code page (GBK).
 ini() { iconv -f UTF-8 -t GBK > "$1"; }
 
-# ---- big-head frames: a whole picture stretched over the photo, magenta shows the photo
+# ---- big-head frames: a whole picture stretched over the photo. The photo shows
+# through the hole, drawn in exact magenta without smoothing (TransColorPos names a
+# pixel inside it, so the hole colour is read from the picture itself; the preview
+# keys it out). The mask (white shows the photo) covers the hole and fades out over
+# the rim around it, so the applied frame gets a smooth edge and no magenta seam.
 B="$D/PhotoFrm/BigHead/01趣味"
 mkdir -p "$B"
-$IM -size 300x400 xc:'#f7c6d9' \
+$IM -size 300x400 xc:'#f7c6d9' +antialias \
     -fill '#e26d9b' -draw 'circle 40,40 40,62' -draw 'circle 260,60 260,76' -draw 'circle 60,360 60,380' \
-    -draw 'circle 250,350 250,372' -fill '#ff00ff' -draw 'ellipse 150,190 105,140 0,360' \
-    -stroke '#c2185b' -strokewidth 6 -fill none -draw 'ellipse 150,190 108,143 0,360' \
-    -strip -colors 16 PNG8:"$B/pink.png"
-$IM -size 400x300 xc:'#b3d9f2' \
+    -draw 'circle 250,350 250,372' -fill '#c2185b' -draw 'ellipse 150,190 111,146 0,360' \
+    -fill '#ff00ff' -draw 'ellipse 150,190 105,140 0,360' \
+    -strip PNG8:"$B/pink.png"
+$IM -size 400x300 xc:'#b3d9f2' +antialias \
     -fill '#ffffff' -draw 'ellipse 70,50 50,22 0,360' -draw 'ellipse 330,260 60,24 0,360' \
+    -fill '#1f6fa8' -draw 'roundrectangle 102,32 298,268 36,36' \
     -fill '#ff00ff' -draw 'roundrectangle 110,40 290,260 30,30' \
-    -stroke '#1f6fa8' -strokewidth 8 -fill none -draw 'roundrectangle 106,36 294,264 34,34' \
-    -strip -colors 16 PNG8:"$B/sky.png"
-ini "$B/pink.ini" <<'X'
-[Title]
-Name=粉色气泡
-Author=Ovix
-Version=1.0
-[Main]
-File=pink.png
-DirectStretch=1
-Transparent=255,0,255
-BlurAmount=1
-X
-ini "$B/sky.ini" <<'X'
-[Title]
-Name=蓝天白云
-Author=Ovix
-Version=1.0
-[Main]
-File=sky.png
-DirectStretch=1
-Transparent=255,0,255
-BlurAmount=1
-X
+    -strip PNG8:"$B/sky.png"
+$IM -size 300x400 xc:black -fill white -draw 'ellipse 150,190 108,143 0,360' -strip -type grayscale "$B/pink_m.png"
+$IM -size 400x300 xc:black -fill white -draw 'roundrectangle 106,36 294,264 33,33' -strip -type grayscale \
+    "$B/sky_m.png"
+frame_ini() {  # NAME TITLE HOLE_PIXEL [MASK]
+    {
+        printf '[Title]\nName=%s\nAuthor=Ovix\nVersion=1.0\n[Main]\nFile=%s.png\n' "$2" "$1"
+        [ -z "${4:-}" ] || printf 'MaskFile=%s\n' "$4"
+        printf 'DirectStretch=1\nTransparent=255,0,255\nTransColorPos=%s\nBlurAmount=1\n' "$3"
+    } | ini "$B/$1.ini"
+}
+frame_ini pink 粉色气泡 150,190 pink_m.png
+frame_ini sky 蓝天白云 200,150 sky_m.png
 
 # ---- torn edges: white keeps the photo, black takes the fill
 E="$D/PhotoEdg/01撕边"
@@ -129,6 +123,9 @@ mkdir -p "$K"
 # calendar NAME SIZE PAPER BAND PANEL RULE BAND_RECT PANEL_RECT RULE_RECT TITLE PIC_RECT MONTHS
 # draws NAME.png (paper, a band, the photo panel on it and a rule below) and writes
 # NAME.ini; the lines after CalMonthNum (fonts and places) come on standard input.
+# MonthHorzVert in [Main] makes the composer take WeekWH from [Main] too; the
+# import tells calendars from cards by YearHorzVert. No template has room for the
+# zodiac sign (the user's style draws it 180 points high), so none places it.
 calendar() {
     $IM -size "$2" xc:"$3" -fill "$4" -draw "rectangle $7" -fill "$5" -draw "rectangle $8" \
         -fill "$6" -draw "rectangle $9" -strip -colors 16 PNG8:"$K/$1.png"
@@ -142,13 +139,13 @@ calendar month 480x640 '#ffffff' '#dfe7fd' '#cddafd' '#8093f1' '0,0 479,360' '20
     单月台历 20,20,460,341 1 <<'X'
 Font_Year="Microsoft Sans Serif", 26, [], [clBlack]
 Font_Month="Microsoft Sans Serif", 22, [], [clBlack]
-LeftTop_Year=360,378
+LeftTop_Year=360,370
+YearHorzVert=0
 DrawWeekLineDown=1
+MonthHorzVert=0
 WeekWH=434,224
-Shengxiao=1
-LeftTop_Shengxiao=300,378
 [Month1]
-LeftTop_Month=24,378
+LeftTop_Month=24,372
 LeftTop_Week=22,408
 X
 calendar twin 640x480 '#fffdf7' '#f6e7cb' '#e9d3a6' '#c9a66b' '0,0 639,230' '170,14 469,216' '0,230 639,234' \
@@ -157,6 +154,7 @@ Font_Year="Microsoft Sans Serif", 24, [], [clBlack]
 Font_Month="Microsoft Sans Serif", 18, [], [clBlack]
 LeftTop_Year=20,20
 YearHorzVert=1
+MonthHorzVert=0
 WeekWH=294,196
 [Month1]
 LeftTop_Month=20,244
