@@ -133,8 +133,9 @@ public:
     bool ComposeAnimation(int N, const QString &Target, int QualityLevel);
 
     // Store page; without the store, the program's own effects page
-    // "PluginOnline/GifWord.htm" when it is there.
+    // "PluginOnline/GifWord.htm" when it is there (uStorePage.h).
     void OpenStorePage();
+    // That page's file; empty when it is missing.
     static QString LocalEffectsPage();
     static bool IsLocalEffectsPage(const QString &PageAddress);
     // Every navigation of the page; true cancels it.

@@ -5,6 +5,7 @@
 #include "animation/uGif.h"
 #include "animation/ui/uGifView.h"
 #include "animation/ui/uGifWord.h"
+#include "animation/ui/uStorePage.h"
 #include "core/uServiceConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageLoad.h"
@@ -690,7 +691,7 @@ TEST_F(GifWordWindow, ShippedEffectsPageWorksWithoutTheStore)
     Settings.PluginAddress.clear();
     SetOnlineSettings(Settings);
     Form->OpenStorePage();
-    EXPECT_EQ(Form->PageAddress, Root + "PluginOnline/GifWord.htm");
+    EXPECT_TRUE(IsOwnMaterialPage(Form->PageAddress, Root + "PluginOnline/GifWord.htm")) << Form->PageAddress.toStdString();
     auto *View = qobject_cast<TWebView *>(Form->Browser);
     ASSERT_NE(View, nullptr);
     ASSERT_TRUE(View->WaitLoaded(20000));
