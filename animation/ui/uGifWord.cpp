@@ -988,14 +988,17 @@ bool TfmGifWord::BrowserBeforeNavigate2(const QString &PageAddress, const QStrin
     // The program's effects page commands too.
     const auto Run = [this](const TOvixURLCommand &Command) {
         if (Command.Command == 130) {
+            // The engine answers only once this command has returned: the
+            // preset comes later, and navigations wait for it.
             FRunningScript = true;
-            QString Line;
-            const bool Called = CallStorePageScript(Browser, QStringLiteral("GetOperate"), QString(), Line);
-            FRunningScript = false;
-            if (Called)
-                AddObjectFromPreset(Line, true);
-            else
-                ShowInfoBox(QStringLiteral("处理错误，请联系我们的客服！"));
+            CallStorePageScriptLater(Browser, QStringLiteral("GetOperate"), QString(),
+                                     [this](bool Called, const QString &Line) {
+                                         FRunningScript = false;
+                                         if (Called)
+                                             AddObjectFromPreset(Line, true);
+                                         else
+                                             ShowInfoBox(QStringLiteral("处理错误，请联系我们的客服！"));
+                                     });
         } else if (Command.Command == 199) {
             OpenStorePage();
         }

@@ -138,8 +138,11 @@ public:
     // That page's file; empty when it is missing.
     static QString LocalEffectsPage();
     static bool IsLocalEffectsPage(const QString &PageAddress);
-    // Every navigation of the page; true cancels it.
+    // Every navigation of the page; true cancels it. Command 130 asks the
+    // page for its preset and adds the object when the answer comes.
     bool BrowserBeforeNavigate2(const QString &PageAddress, const QString &Target);
+    // A page script call is under way (navigations are cancelled).
+    bool ScriptRunning() const { return FRunningScript; }
 
     // Tool bar.
     void StyleButtonClick(QToolButton *Button);
