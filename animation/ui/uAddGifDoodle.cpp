@@ -136,8 +136,9 @@ TfmAddGifDoodle::TfmAddGifDoodle(QWidget *Parent) : TForm(Parent)
     LocalLayout->setContentsMargins(0, 0, 0, 0);
     VET = new TShellFolderTree(PanelLocal);
     VET->setObjectName(QStringLiteral("VET"));
-    // The whole file system, as the desktop root reaches every drive.
-    VET->SetRootCustom(QDir::rootPath());
+    // The stickers' own folder: the shipped ones and those installed from the store.
+    QDir().mkpath(LocalMaterialFolder());
+    VET->SetRootCustom(LocalMaterialFolder());
     LocalLayout->addWidget(VET, 1);
     MyFileLB = new QListWidget(PanelLocal);
     MyFileLB->setObjectName(QStringLiteral("MyFileLB"));
@@ -240,10 +241,19 @@ void TfmAddGifDoodle::ReadSettings()
     TmhQuickIni Ini(ProgramFolderWithSlash() + QStringLiteral("Ovix2.ini"));
     const bool Local = Ini.ReadBool(Section, "Local", false);
     (Local ? tBtnLocal : tBtnOnline)->setChecked(true);
+    // The folder of the last time, else the first kind of sticker (the list follows the tree).
     const QString Dir = AnsiToWide(Ini.ReadString(Section, "Dir", ""));
-    if (!Dir.isEmpty() && VET->SelectPath(Dir))
-        FillMaterialList(Dir);
+    if (Dir.isEmpty() || !VET->SelectPath(Dir)) {
+        const QString Root = LocalMaterialFolder();
+        const QStringList Kinds = QDir(Root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        VET->SelectPath(Kinds.isEmpty() ? Root : Root + QLatin1Char('/') + Kinds.first());
+    }
     ShowMaterialSource(Local);
+}
+
+QString TfmAddGifDoodle::LocalMaterialFolder()
+{
+    return ProgramFolderWithSlash() + QStringLiteral("gif/Effect");
 }
 
 void TfmAddGifDoodle::WriteSettings()

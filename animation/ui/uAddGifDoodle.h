@@ -73,8 +73,12 @@ public:
     // Milliseconds of a steady clock; tests put their own here.
     std::function<qint64()> TickCount;
 
+    // The local tree shows LocalMaterialFolder; the last folder chosen there
+    // opens again, else its first sub-folder.
     void ReadSettings();
     void WriteSettings();
+    // "gif/Effect" of the program folder: the stickers shipped and installed.
+    static QString LocalMaterialFolder();
     void ShowMaterialSource(bool Local);
     void FillMaterialList(const QString &Folder);
 

@@ -10,6 +10,7 @@
 #include "online/uServiceConfig.h"
 #include "core/uZyActUrl.h"
 #include "core/uZyBaseLib.h"
+#include "core/uZyFileLib.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
 #include "core/uZyWideLib.h"
@@ -360,32 +361,56 @@ void TfmGifAbnormality::TestClick()
 
 // ---- store page ----
 
+QString TfmGifAbnormality::LocalStylesPage()
+{
+    return OwnMaterialPage(QStringLiteral("GifStyle.htm"));
+}
+
+QString TfmGifAbnormality::ShippedStyleFile(const QString &Name)
+{
+    // The name comes from a page: it stays inside the styles' folder.
+    const QString Folder = ProgramFolderWithSlash() + QStringLiteral("gif/frm");
+    const QString File = PathInsideFolder(Folder, Folder + QLatin1Char('/') + Name);
+    return !File.isEmpty() && QFileInfo(File).isFile() ? File : QString();
+}
+
 void TfmGifAbnormality::OpenStorePage()
 {
-    OpenStoreList(Browser, 8, StoreAddress, PageAddress,
-                  [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate2(Page, Target); });
+    OpenStoreList(
+        Browser, 8, StoreAddress, PageAddress,
+        [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate2(Page, Target); },
+        OwnMaterialPageAddress(LocalStylesPage()));
 }
 
 bool TfmGifAbnormality::BrowserBeforeNavigate2(const QString &Page, const QString &Target)
 {
     if (FDownloading)
         return true;
-    return RunStorePageCommand(Page, Target, [this](const TOvixURLCommand &Command) {
-        const auto &P = Command.Params;
-        if (Command.Command == 100) {
-            FDownloading = true;
-            QString File;
-            const bool Ok = DownloadStoreMaterial(Command, QStringLiteral("非主流闪图"), File);
-            FDownloading = false;
-            if (Ok)
-                LoadFlashStyleFile(File);
-        } else if (Command.Command == 101) {
-            Panel_2->setText(QStringLiteral("%1：%2 个闪图样式").arg(AnsiToWide(P[0]), AnsiToWide(P[1])));
-        } else if (Command.Command == 199) {
-            OpenStorePage();
-        }
-        BtnQuick->setFocus();
-    });
+    // The program's own page lists the styles shipped with the program.
+    const bool Own = IsOwnMaterialPage(Page, LocalStylesPage());
+    return RunStorePageCommand(
+        Page, Target,
+        [this, Own](const TOvixURLCommand &Command) {
+            const auto &P = Command.Params;
+            if (Command.Command == 100) {
+                FDownloading = true;
+                QString File;
+                const bool Ok = DownloadStoreMaterial(Command, QStringLiteral("非主流闪图"), File);
+                FDownloading = false;
+                if (Ok)
+                    LoadFlashStyleFile(File);
+            } else if (Command.Command == 101) {
+                Panel_2->setText(QStringLiteral("%1：%2 个闪图样式").arg(AnsiToWide(P[0]), AnsiToWide(P[1])));
+            } else if (Command.Command == 102 && Own) {
+                const QString File = ShippedStyleFile(AnsiToWide(P[0]));
+                if (!File.isEmpty())
+                    LoadFlashStyleFile(File);
+            } else if (Command.Command == 199) {
+                OpenStorePage();
+            }
+            BtnQuick->setFocus();
+        },
+        Own);
 }
 
 bool TfmGifAbnormality::eventFilter(QObject *Watched, QEvent *Event)

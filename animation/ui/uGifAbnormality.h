@@ -62,7 +62,13 @@ public:
     void ShareClick();
     void TestClick();
 
+    // The store's styles; without the store, the program's own page
+    // "PluginOnline/GifStyle.htm" of the styles shipped in "gif/frm", whose
+    // command 102 (parameter: the style file under "gif/frm") loads one.
     void OpenStorePage();
+    static QString LocalStylesPage();
+    // The shipped style file Name under "gif/frm"; empty when it is not there.
+    static QString ShippedStyleFile(const QString &Name);
     // Every navigation of the store page; true cancels it.
     bool BrowserBeforeNavigate2(const QString &PageAddress, const QString &Target);
 

@@ -964,24 +964,21 @@ void TfmGifWord::SaveAnimation(int Tag)
 
 QString TfmGifWord::LocalEffectsPage()
 {
-    return ProgramFolderWithSlash() + QStringLiteral("PluginOnline/GifWord.htm");
+    return OwnMaterialPage(QStringLiteral("GifWord.htm"));
 }
 
 bool TfmGifWord::IsLocalEffectsPage(const QString &PageAddress)
 {
-    const QUrl Url(PageAddress);
-    const QString File = Url.isLocalFile() ? Url.toLocalFile() : PageAddress;
-    return !File.isEmpty() && QFileInfo(File).absoluteFilePath() == QFileInfo(LocalEffectsPage()).absoluteFilePath();
+    return IsOwnMaterialPage(PageAddress, LocalEffectsPage());
 }
 
 void TfmGifWord::OpenStorePage()
 {
     StoreAddress = MaterialStoreHost() + QStringLiteral("/PluginOnline/Diy.asp?t=w&") + MaterialStoreLoginQuery();
     // Without the store, the program's own effects page offers a few effects.
-    const QString Local = QFileInfo(LocalEffectsPage()).isFile() ? LocalEffectsPage() : QString();
     PageAddress = ::OpenStorePage(
         Browser, StoreAddress, [this](const QString &Page, const QString &Target) { return BrowserBeforeNavigate2(Page, Target); },
-        Local);
+        OwnMaterialPageAddress(LocalEffectsPage()));
 }
 
 bool TfmGifWord::BrowserBeforeNavigate2(const QString &PageAddress, const QString &Target)
@@ -991,14 +988,17 @@ bool TfmGifWord::BrowserBeforeNavigate2(const QString &PageAddress, const QStrin
     // The program's effects page commands too.
     const auto Run = [this](const TOvixURLCommand &Command) {
         if (Command.Command == 130) {
+            // The engine answers only once this command has returned: the
+            // preset comes later, and navigations wait for it.
             FRunningScript = true;
-            QString Line;
-            const bool Called = CallStorePageScript(Browser, QStringLiteral("GetOperate"), QString(), Line);
-            FRunningScript = false;
-            if (Called)
-                AddObjectFromPreset(Line, true);
-            else
-                ShowInfoBox(QStringLiteral("处理错误，请联系我们的客服！"));
+            CallStorePageScriptLater(Browser, QStringLiteral("GetOperate"), QString(),
+                                     [this](bool Called, const QString &Line) {
+                                         FRunningScript = false;
+                                         if (Called)
+                                             AddObjectFromPreset(Line, true);
+                                         else
+                                             ShowInfoBox(QStringLiteral("处理错误，请联系我们的客服！"));
+                                     });
         } else if (Command.Command == 199) {
             OpenStorePage();
         }

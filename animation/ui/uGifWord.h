@@ -133,12 +133,16 @@ public:
     bool ComposeAnimation(int N, const QString &Target, int QualityLevel);
 
     // Store page; without the store, the program's own effects page
-    // "PluginOnline/GifWord.htm" when it is there.
+    // "PluginOnline/GifWord.htm" when it is there (uStorePage.h).
     void OpenStorePage();
+    // That page's file; empty when it is missing.
     static QString LocalEffectsPage();
     static bool IsLocalEffectsPage(const QString &PageAddress);
-    // Every navigation of the page; true cancels it.
+    // Every navigation of the page; true cancels it. Command 130 asks the
+    // page for its preset and adds the object when the answer comes.
     bool BrowserBeforeNavigate2(const QString &PageAddress, const QString &Target);
+    // A page script call is under way (navigations are cancelled).
+    bool ScriptRunning() const { return FRunningScript; }
 
     // Tool bar.
     void StyleButtonClick(QToolButton *Button);

@@ -44,3 +44,14 @@ bool CallStorePageScript(QWidget *Place, const QString &Function, const QString 
     auto *Page = qobject_cast<TWebView *>(Place);
     return Page && Page->CallScript(Function, Argument, Result);
 }
+
+void CallStorePageScriptLater(QWidget *Place, const QString &Function, const QString &Argument,
+                              std::function<void(bool Ok, const QString &Result)> Done)
+{
+    auto *Page = qobject_cast<TWebView *>(Place);
+    if (!Page) {
+        Done(false, QString());
+        return;
+    }
+    Page->CallScriptLater(Function, Argument, std::move(Done));
+}

@@ -18,3 +18,8 @@ void OpenStorePlace(QWidget *Place, const QString &Url,
 void ShowStorePlaceHtml(QWidget *Place, const QString &Html);
 // Calls a script function of the page shown in Place; false when it cannot be called.
 bool CallStorePageScript(QWidget *Place, const QString &Function, const QString &Argument, QString &Result);
+// The same without waiting (a page command calls the page while the engine is
+// still busy with its link): Done gets the answer when it comes, (false, "")
+// when it cannot be called; never after Place is gone.
+void CallStorePageScriptLater(QWidget *Place, const QString &Function, const QString &Argument,
+                              std::function<void(bool Ok, const QString &Result)> Done);

@@ -169,12 +169,46 @@ bool TWebView::RunScript(const QString &Script, QVariant &Result, int TimeoutMs)
     return true;
 }
 
+namespace {
+
+QString CallScriptText(const QString &Function, const QString &Argument)
+{
+    return QStringLiteral("(function(){var f=window[%1];if(typeof f!=='function')return null;"
+                          "var r=f(%2);return r===undefined||r===null?'':String(r);})()")
+        .arg(JsText(Function), JsText(Argument));
+}
+
+} // namespace
+
+void TWebView::CallScriptLater(const QString &Function, const QString &Argument,
+                               std::function<void(bool Ok, const QString &Result)> Done, int TimeoutMs)
+{
+    if (TimeoutMs < 0)
+        TimeoutMs = ScriptWaitMs();
+    // Whichever comes first, the answer or the time-out, answers; the other is dropped.
+    struct TCall {
+        std::function<void(bool, const QString &)> Done;
+        bool Answered = false;
+    };
+    auto Call = std::make_shared<TCall>();
+    Call->Done = std::move(Done);
+    QPointer<TWebView> Self(this);
+    auto Answer = [Call, Self](bool Ok, const QString &Result) {
+        if (Call->Answered || !Self)
+            return;
+        Call->Answered = true;
+        Call->Done(Ok, Result);
+    };
+    page()->runJavaScript(CallScriptText(Function, Argument), [Answer](const QVariant &Value) {
+        const bool Ok = Value.isValid() && !Value.isNull();
+        Answer(Ok, Ok ? Value.toString() : QString());
+    });
+    QTimer::singleShot(TimeoutMs, this, [Answer] { Answer(false, QString()); });
+}
+
 bool TWebView::CallScript(const QString &Function, const QString &Argument, QString &Result, int TimeoutMs)
 {
-    const QString Name = JsText(Function);
-    const QString Script = QStringLiteral("(function(){var f=window[%1];if(typeof f!=='function')return null;"
-                                         "var r=f(%2);return r===undefined||r===null?'':String(r);})()")
-                               .arg(Name, JsText(Argument));
+    const QString Script = CallScriptText(Function, Argument);
     QVariant Value;
     if (!RunScript(Script, Value, TimeoutMs) || !Value.isValid() || Value.isNull())
         return false;

@@ -62,6 +62,12 @@ public:
     // Calls the page's global function with one text argument; false when
     // there is no such function or no answer in time. Result: its answer as text.
     bool CallScript(const QString &Function, const QString &Argument, QString &Result, int TimeoutMs = -1);
+    // Calls the page's global function with one text argument without
+    // waiting: Done gets (true, its answer as text) once the engine has it, or
+    // (false, "") when there is no such function or no answer within the time.
+    // Done runs once, on this thread, and never after this view is gone.
+    void CallScriptLater(const QString &Function, const QString &Argument,
+                         std::function<void(bool Ok, const QString &Result)> Done, int TimeoutMs = -1);
     // The elements of the form named FormName as "name=value" lines (names
     // in lower case); false when there is no such form.
     bool ReadForm(const QString &FormName, QStringList &Lines, int TimeoutMs = -1);

@@ -5,6 +5,7 @@
 #include "animation/uGif.h"
 #include "animation/ui/uGifView.h"
 #include "animation/ui/uGifWord.h"
+#include "animation/ui/uStorePage.h"
 #include "core/uServiceConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageLoad.h"
@@ -470,6 +471,14 @@ protected:
         SetOnlineSettings(SavedSettings);
         ResetStoreOnlineAnswer();
     }
+    // Until the page has answered the window's script call (bounded for a broken build only).
+    void AwaitPage()
+    {
+        const QDeadlineTimer Limit(60000);
+        while (Form->ScriptRunning() && !Limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(Form->ScriptRunning());
+    }
     int FramesOf(const QString &File)
     {
         TGifPicture Gif;
@@ -668,6 +677,7 @@ TEST_F(GifWordWindow, PageCommandsFromTheStoreOnly)
     EXPECT_TRUE(Form->Objects.empty());
     // The store's command takes the page script's preset.
     EXPECT_TRUE(Form->BrowserBeforeNavigate2(Page, "ovixact:130"));
+    AwaitPage();
     EXPECT_EQ(Form->Objects.size(), 1u);
     EXPECT_TRUE(Messages.isEmpty());
     // Without the script function: the error, nothing added.
@@ -675,6 +685,7 @@ TEST_F(GifWordWindow, PageCommandsFromTheStoreOnly)
     ASSERT_TRUE(View->RunScript("window.GetOperate = undefined; 1", Done, 20000));
     Now += 2000;
     EXPECT_TRUE(Form->BrowserBeforeNavigate2(Page, "ovixact:130"));
+    AwaitPage();
     EXPECT_EQ(Messages, QStringList{"处理错误，请联系我们的客服！"});
     EXPECT_EQ(Form->Objects.size(), 1u);
 }
@@ -690,13 +701,14 @@ TEST_F(GifWordWindow, ShippedEffectsPageWorksWithoutTheStore)
     Settings.PluginAddress.clear();
     SetOnlineSettings(Settings);
     Form->OpenStorePage();
-    EXPECT_EQ(Form->PageAddress, Root + "PluginOnline/GifWord.htm");
+    EXPECT_TRUE(IsOwnMaterialPage(Form->PageAddress, Root + "PluginOnline/GifWord.htm")) << Form->PageAddress.toStdString();
     auto *View = qobject_cast<TWebView *>(Form->Browser);
     ASSERT_NE(View, nullptr);
     ASSERT_TRUE(View->WaitLoaded(20000));
     const QString Page = View->Address();
     // Nothing picked yet: nothing added, no error.
     EXPECT_TRUE(Form->BrowserBeforeNavigate2(Page, "ovixact:130"));
+    AwaitPage();
     EXPECT_TRUE(Form->Objects.empty());
     // Another local page is no source of commands.
     QVariant Done;
@@ -706,6 +718,7 @@ TEST_F(GifWordWindow, ShippedEffectsPageWorksWithoutTheStore)
     for (const char *Pick : {"Pick(0); 1", "Pick(1); 1"}) {
         ASSERT_TRUE(View->RunScript(Pick, Done, 20000));
         EXPECT_TRUE(Form->BrowserBeforeNavigate2(Page, "ovixact:130"));
+        AwaitPage();
         Now += 2000;
     }
     ASSERT_EQ(Form->Objects.size(), 2u);

@@ -8,6 +8,8 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <QDeadlineTimer>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -72,6 +74,17 @@ TEST(WebView, ScriptCallsFormsAndCapture)
     ASSERT_TRUE(View.CallScript("Echo", "中文\"'", Result));
     EXPECT_EQ(Result, "<中文\"'>");
     EXPECT_FALSE(View.CallScript("NoSuchFunction", "", Result));
+    // Without waiting: each call answers once, when the engine has its answer.
+    QStringList Later;
+    for (const char *Function : {"Echo", "NoSuchFunction"})
+        View.CallScriptLater(Function, "x", [&Later](bool Ok, const QString &Answer) {
+            Later << QString::number(Ok) + Answer;
+        }, 20000);
+    EXPECT_TRUE(Later.isEmpty());
+    const QDeadlineTimer Limit(30000);
+    while (Later.size() < 2 && !Limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(Later, QStringList({"1<x>", "0"}));
     QStringList Lines;
     ASSERT_TRUE(View.ReadForm("ovixact", Lines));
     EXPECT_EQ(Lines, QStringList({"viewid=5", "surl=http://x/1.jpg"}));
