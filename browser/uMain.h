@@ -194,6 +194,8 @@ public:
     void ClearPreview();
     // The previewed entry was rewritten or renamed: preview and status texts again.
     void ReshowPreview();
+    // The selected picture's preview again, when the preview let it go.
+    void PreviewSelectedAgain();
     void SetStatusTexts(const QString &Name, const QString &Size, const QString &Dimensions, const QString &Date,
                         const QString &Ignored = QString());
     void SetStatusCount(int Count) override;

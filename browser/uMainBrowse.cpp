@@ -421,7 +421,10 @@ void TfmMain::PageFolderChange(QObject *Sender)
                 VET->BrowseTo(OvixConfig.BrowseFolder);
             }
         } else {
-            BrowseList(VET->SelectedPath());
+            // The desktop start: the tree's own folder, which is the desktop until the user picks another.
+            const QString Own = VET->SelectedPath().isEmpty() ? OvixConfig.BrowseFolder : VET->SelectedPath();
+            BrowseList(Own);
+            VET->BrowseTo(Own);
             StartNavigation = true;
         }
         break;
@@ -822,6 +825,21 @@ void TfmMain::ClearPreview()
     ShowNextAdPicture();
 }
 
+void TfmMain::PreviewSelectedAgain()
+{
+    if (!FrameImageView1->FileName.isEmpty() || ViewWindowShown())
+        return;
+    TExplorerNode *Node = MyFileLB->FocusedNode();
+    if (!Node || !MyFileLB->Selected(Node)) {
+        const std::vector<TExplorerNode *> Selected = MyFileLB->SelectedNodes();
+        Node = Selected.empty() ? nullptr : Selected.front();
+    }
+    if (Node && !Node->NS.Folder) {
+        CurrentNode = nullptr;
+        MyFileLBChange(nullptr, Node);
+    }
+}
+
 void TfmMain::ReshowPreview()
 {
     TExplorerNode *Node = CurrentNode;
@@ -1000,15 +1018,8 @@ QStringList TfmMain::QViewArguments(const QString &Archive, int Entry)
 void TfmMain::FileLBDblClick()
 {
     const int Page = PageFolder->currentIndex();
-    // Back from the view window the preview is empty while its picture is
-    // still selected: show it again so the picture opens.
-    if (FrameImageView1->FileName.isEmpty() && !ViewWindowShown()) {
-        const std::vector<TExplorerNode *> Selected = MyFileLB->SelectedNodes();
-        if (!Selected.empty() && Selected.front() && !Selected.front()->NS.Folder) {
-            CurrentNode = nullptr;
-            MyFileLBChange(nullptr, Selected.front());
-        }
-    }
+    // A preview let go while its picture is still selected: shown again so the picture opens.
+    PreviewSelectedAgain();
     if (!FrameImageView1->FileName.isEmpty()) {
         if (ViewActionPending(3))
             StopViewAction(3);

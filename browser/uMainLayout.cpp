@@ -7,6 +7,8 @@
 
 #include "platform/forms/Named.h"
 
+#include "controls/VirtualExplorerTree.h"
+
 #include <QAction>
 #include <QHideEvent>
 #include <QMenuBar>
@@ -22,6 +24,8 @@ void TfmMain::ApplyLayoutSettings()
     auto *LeftSplit = static_cast<QSplitter *>(PanelLeft);
     LeftSplit->setSizes({qMax(1, height() - OvixConfig.PreviewHeight), OvixConfig.PreviewHeight});
     MenuLeftDirClick(nullptr);
+    // Hidden entries in the tree and the list alike, as the options dialog sets them.
+    VET->SetShowHidden(OvixConfig.BrowHideFile);
     MyFileLB->EnumOptions().HiddenFiles = OvixConfig.BrowHideFile;
     MyFileLB->ThumbsOptions().SetDetailedHints(BrowseOptions.BrowVPreviewHint);
     MyFileLB->ThumbsOptions().SetShowSmallIcon(BrowseOptions.BrowFileType);

@@ -32,6 +32,9 @@ void TfmMain::ShowMainWindow()
     show();
     raise();
     activateWindow();
+    // The preview went behind the view window: the selected picture's comes back,
+    // and with it the commands that work on it.
+    PreviewSelectedAgain();
 }
 
 void TfmMain::CloseMainWindow() { close(); }

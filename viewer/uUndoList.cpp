@@ -12,6 +12,12 @@
 
 namespace {
 
+void PictureChanged(const TUndoList &Store)
+{
+    if (Store.OnPictureChanged)
+        Store.OnPictureChanged();
+}
+
 void Enable(QAction *Button, bool Value)
 {
     if (Button)
@@ -115,6 +121,7 @@ void PushUndoStep(TUndoList &Store, TBitmap &Graphic, int Action)
             Store.WriteFailureReported = true;
             ShowInfoBox(QStringLiteral("无法写入撤销文件，此次修改将不能撤销。"));
         }
+        PictureChanged(Store);
         return;
     }
     const int N = Store.StepCount + 1;
@@ -125,6 +132,7 @@ void PushUndoStep(TUndoList &Store, TBitmap &Graphic, int Action)
     Enable(Store.RestoreButton, true);
     Enable(Store.RedoButton, false);
     Store.LastAction = Action;
+    PictureChanged(Store);
 }
 
 bool UndoStep(TUndoList &Store, TBitmap &Graphic)
@@ -145,6 +153,7 @@ bool UndoStep(TUndoList &Store, TBitmap &Graphic)
     Enable(Store.UndoButton, HasUndoSteps(Store));
     Enable(Store.RestoreButton, HasUndoSteps(Store));
     Enable(Store.RedoButton, true);
+    PictureChanged(Store);
     return true;
 }
 
@@ -159,6 +168,7 @@ bool RedoStep(TUndoList &Store, TBitmap &Graphic)
     Enable(Store.UndoButton, true);
     Enable(Store.RestoreButton, true);
     Enable(Store.RedoButton, HasRedoSteps(Store));
+    PictureChanged(Store);
     return true;
 }
 
@@ -174,5 +184,6 @@ bool RestoreOriginalPicture(TUndoList &Store, TBitmap &Graphic)
     Enable(Store.UndoButton, false);
     Enable(Store.RestoreButton, false);
     Enable(Store.RedoButton, true);
+    PictureChanged(Store);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "platform/graphics/Bitmap.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -28,6 +29,8 @@ public:
     // The alpha format of each written step (index = step number): the
     // bitmap file keeps the alpha bytes but not how they are meant.
     std::vector<TAlphaFormat> StepAlpha;
+    // The shown picture changed: an edit was stored, or a step or the original loaded back.
+    std::function<void()> OnPictureChanged;
 };
 
 // Empties the store for a newly shown picture (no file is deleted).

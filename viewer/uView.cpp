@@ -432,6 +432,7 @@ void TfmView::CreateControls()
     UndoList.UndoButton = tBtnUndo;
     UndoList.RedoButton = tBtnRedo;
     UndoList.RestoreButton = tBtnRestore;
+    UndoList.OnPictureChanged = [this] { QuickListPictureChanged(); };
     tBtnUndo->setEnabled(false);
     tBtnRedo->setEnabled(false);
     tBtnRestore->setEnabled(false);

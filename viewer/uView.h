@@ -461,6 +461,14 @@ public:
     QTabWidget *RzPageControl[6] = {};
     std::unique_ptr<TZyCEffect> QuickEffect;
     int QuickPanelKey = 0;
+    // The shown picture's version (a load, an edit, undo, redo, 原图) and the one
+    // the visible list's samples were made from.
+    int PictureVersion = 0;
+    int QuickPanelVersion = -1;
+    // The shown picture changed: the visible list's samples are made again,
+    // unless a list's own command is running (it rebuilds once at its end).
+    void QuickListPictureChanged();
+    bool QuickCommandRunning = false;
 
     // ---- filter plug-ins (uViewPSFilter.cpp) ----
     // Builds the menu and the tree unless the menu is built.

@@ -167,6 +167,8 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
         }
     } CompareAfterLoad{this};
     HasSelection = false;
+    // The quick lists' samples belong to the picture shown before.
+    ++PictureVersion;
     TImageViewInfo &Info = MyViewContent.ViewInfo;
     if (!Direct && FileList.isEmpty())
         return;

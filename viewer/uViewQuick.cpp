@@ -181,12 +181,25 @@ void TfmView::RzPageControl1Change()
     const int Tab = RzPageControl[Page]->currentIndex();
     const int Key = Page * 10 + Tab;
     const bool Always = Page >= 4 || (Page == 1 && Tab == 0);
-    if (Always || List->count() == 0 || QuickPanelKey != Key) {
+    // Samples of an earlier picture (or of the picture before an edit) are made again.
+    if (Always || List->count() == 0 || QuickPanelKey != Key || QuickPanelVersion != PictureVersion) {
         for (const TQuickList &L : QuickLists)
             if (L.Page == Page && L.Tab == Tab)
                 BuildQuickEffectPanel(QString::fromLatin1(L.Section), List, L.WithUser);
     }
     QuickPanelKey = Page <= 3 ? Key : 0;
+    QuickPanelVersion = PictureVersion;
+}
+
+void TfmView::QuickListPictureChanged()
+{
+    ++PictureVersion;
+    if (QuickCommandRunning)
+        return;
+    // The rebuilt list keeps the newest step's tool code (a texture replaces a texture).
+    const int LastAction = UndoList.LastAction;
+    RzPageControl1Change();
+    UndoList.LastAction = LastAction;
 }
 
 void TfmView::BuildQuickEffectPanel(const QString &Section, QListWidget *List, bool WithUserList)
@@ -217,6 +230,8 @@ void TfmView::BuildQuickEffectPanel(const QString &Section, QListWidget *List, b
             Have = !Img.isEmpty() && LoadExtendPicture(Source, QStringLiteral("DefPic/") + Img);
         }
         if (!Have || Source.Empty()) {
+            // No picture to show the effects on: no samples of an earlier one either.
+            List->clear();
             LayoutQuickEffectList(List, false);
             return;
         }
@@ -354,6 +369,8 @@ void TfmView::lvBaseToolsMouseDown(QListWidget *List, QListWidgetItem *Item)
     const bool Menu = Number == 920 || Number == 921;
     const int Tag = List->property("Tag").toInt();
     std::unique_ptr<TBitmap> Copy;
+    bool Done = false;
+    QuickCommandRunning = true;
     try {
         QuickEffect = std::make_unique<TZyCEffect>();
         TBitmap &Picture = Image1->Picture().Bitmap();
@@ -369,7 +386,6 @@ void TfmView::lvBaseToolsMouseDown(QListWidget *List, QListWidgetItem *Item)
             Copy->Canvas().CopyRect(QRect(0, 0, Area.width(), Area.height()), Picture.Canvas(), Area);
         }
         TBitmap &Work = Copy ? *Copy : Picture;
-        bool Done;
         if (Number >= 400)
             Done = RunToolCommand(Work, Parameter, Number);
         else {
@@ -382,16 +398,24 @@ void TfmView::lvBaseToolsMouseDown(QListWidget *List, QListWidgetItem *Item)
             if (Copy)
                 Picture.Canvas().CopyRect(Area, Copy->Canvas(), QRect(0, 0, Area.width(), Area.height()));
             Image1->InvalidateCache();
-            ApplyZoom(MyViewContent.SizeMode, false, true, false, QString());
+            // A turn changes the size: the status bar shows the new one.
+            ApplyZoom(MyViewContent.SizeMode, false, true, true, QString());
             PushUndoStep(UndoList, Picture, Tag);
         }
     } catch (...) {
     }
+    QuickCommandRunning = false;
     List->clearSelection();
     if (!Menu && Wait)
         HideWaitMessage();
     EndEffectBusy();
     Running = false;
+    // The samples show the edited picture (the clicked list may be made anew).
+    if (Done) {
+        const int LastAction = UndoList.LastAction;
+        RzPageControl1Change();
+        UndoList.LastAction = LastAction;
+    }
 }
 
 bool TfmView::ApplyQuickEffect(TBitmap &Bitmap, const QString &Parameter, int Number, bool Sample)

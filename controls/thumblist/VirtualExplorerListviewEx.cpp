@@ -1,5 +1,6 @@
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "controls/thumblist/OLEListview.h"
+#include "core/ui/uZyMsgBox.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -1166,10 +1168,35 @@ bool TCustomVirtualExplorerListviewEx::RenameNode(TExplorerNode *Node, const QSt
 {
     if (!Node || (FOptions & (toReadOnly | toVETReadOnly)))
         return false;
-    const QString Typed = NewName.trimmed();
+    QString Typed = NewName.trimmed();
+    const QString OldName = Node->NS.NameInFolder;
+    if (Typed.isEmpty() || Typed == OldName)
+        return Typed == OldName;
     const QString OldExt = Node->NS.Extension();
-    if (!Node->NS.SetNameOf(Typed))
+    if (!Node->NS.Folder) {
+        // A name typed without an extension keeps the file's own, so the picture stays a picture.
+        const int OldDot = OldName.lastIndexOf('.');
+        if (!Typed.contains('.') && OldDot > 0)
+            Typed += OldName.mid(OldDot);
+        // ".jpg" alone (or any leading dot) would make a hidden file that leaves the list.
+        if (Typed.startsWith('.') && !OldName.startsWith('.')) {
+            ShowInfoBox(QStringLiteral("文件名不能为空，也不能以“.”开头。"));
+            return false;
+        }
+    }
+    if (Typed.contains('/') || Typed == "." || Typed == "..") {
+        ShowInfoBox(QStringLiteral("文件名不能包含“/”，也不能是“.”或“..”。"));
         return false;
+    }
+    const QString Target = QFileInfo(Node->NS.FullPath).absolutePath() + '/' + Typed;
+    if (Target != Node->NS.FullPath && (QFileInfo::exists(Target) || QFileInfo(Target).isSymLink())) {
+        ShowInfoBox(QStringLiteral("无法重命名：此文件夹中已有名为“%1”的文件或文件夹。").arg(Typed));
+        return false;
+    }
+    if (!Node->NS.SetNameOf(Typed)) {
+        ShowInfoBox(QStringLiteral("无法将“%1”重命名为“%2”。").arg(OldName, Typed));
+        return false;
+    }
     // A new extension means another kind of picture: make the thumbnail again.
     const int Dot = Typed.lastIndexOf('.');
     const QString TypedExt = Dot < 0 ? QString() : Typed.mid(Dot).toLower();
@@ -1181,12 +1208,27 @@ bool TCustomVirtualExplorerListviewEx::RenameNode(TExplorerNode *Node, const QSt
     return true;
 }
 
+// The caption editor preselects a file's name without its extension, as file managers do.
+static void SelectNameWithoutExtension(QWidget *Editor, const TExplorerNode *Node)
+{
+    auto *Line = qobject_cast<QLineEdit *>(Editor);
+    if (!Line || !Node)
+        return;
+    const int Dot = Node->NS.Folder ? -1 : Line->text().lastIndexOf('.');
+    if (Dot > 0)
+        Line->setSelection(0, Dot);
+    else
+        Line->selectAll();
+}
+
 void TCustomVirtualExplorerListviewEx::EditFocused()
 {
     if (FOptions & (toReadOnly | toVETReadOnly))
         return;
     if (FViewStyle == vsxReport) {
-        FTree->edit(FTree->currentIndex());
+        const QModelIndex Index = FTree->currentIndex().siblingAtColumn(0);
+        FTree->edit(Index);
+        SelectNameWithoutExtension(FTree->indexWidget(Index), GetChildByIndex(Index.row()));
         return;
     }
     TExplorerNode *Node = FocusedNode();
@@ -1195,5 +1237,7 @@ void TCustomVirtualExplorerListviewEx::EditFocused()
     if (!Node)
         return;
     FListView->setFocus();
-    FListView->edit(FListView->OwnerData()->index(IndexOfNode(Node)));
+    const QModelIndex Index = FListView->OwnerData()->index(IndexOfNode(Node));
+    FListView->edit(Index);
+    SelectNameWithoutExtension(FListView->indexWidget(Index), Node);
 }

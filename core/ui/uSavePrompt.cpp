@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -536,24 +537,13 @@ int TfmSavePrompt::Finish(int ModalResult, QString &FileName, int &Quality, bool
         case 5:
             Result = FOfferDontSave ? spCancel : spDontSave;
             break;
-        case mrOk: {
-            FileName = TypedTarget();
+        case mrOk:
+            // The name and the overwrite question were settled while the dialog was open.
+            FileName = FinalTarget();
             Quality = bsSliderQuality->value();
             KeepExif = rbSaveExif->isChecked();
             Result = spSaveAs;
-            const QString Ext = StandardFilter() ? ChosenExtension()
-                                                 : MaskExtension(FMasks.value(bsFilter->currentIndex()));
-            if (!Ext.isEmpty()) {
-                const qsizetype Slash = FileName.lastIndexOf(QLatin1Char('/'));
-                const QString Named = FileName.left(Slash + 1) + WideChangeFileExt(FileName.mid(Slash + 1), Ext);
-                if (TypeCode(Named) != TypeCode(FileName))
-                    FileName = Named;
-            }
-            // The question names the whole target, and says so when it is not the shown picture.
-            if (StandardFilter() && !ConfirmOverwrite(FileName, FCurrentFile))
-                Result = spCancel;
             break;
-        }
         default:
             Result = ModalResult;
             break;
@@ -572,6 +562,32 @@ int TfmSavePrompt::Finish(int ModalResult, QString &FileName, int &Quality, bool
 QString TfmSavePrompt::FolderPath() const
 {
     return MyFileLB->RootFolder();
+}
+
+QString TfmSavePrompt::FinalTarget() const
+{
+    QString FileName = TypedTarget();
+    const QString Ext = StandardFilter() ? ChosenExtension() : MaskExtension(FMasks.value(bsFilter->currentIndex()));
+    if (!Ext.isEmpty()) {
+        const qsizetype Slash = FileName.lastIndexOf(QLatin1Char('/'));
+        const QString Named = FileName.left(Slash + 1) + WideChangeFileExt(FileName.mid(Slash + 1), Ext);
+        if (TypeCode(Named) != TypeCode(FileName))
+            FileName = Named;
+    }
+    return FileName;
+}
+
+int TfmSavePrompt::FormatOfName(const QString &FileName) const
+{
+    const QString Name = WideExtractFileName(FileName);
+    const QString Ext = WideExtractFileExt(Name).toLower();
+    if (!StandardFilter() || Ext.isEmpty())
+        return -1;
+    for (int Index = 0; Index < FMasks.size(); ++Index)
+        if (FMasks[Index].split(QLatin1Char(';')).contains(QLatin1Char('*') + Ext) &&
+            TypeCode(Name) == TypeCode(WideChangeFileExt(Name, IndexExtension(Index))))
+            return Index;
+    return -1;
 }
 
 QString TfmSavePrompt::TypedTarget() const
@@ -687,6 +703,18 @@ void TfmSavePrompt::bsBtnOKClick()
     if (QFileInfo(Target).isDir()) {
         MyFileLB->BrowseTo(Target);
         bsFileName->setText(WideExtractFileName(FCurrentFile));
+        bsFileName->setFocus();
+        return;
+    }
+    // A typed extension of a format the dialog writes chooses that format; the name stays as typed.
+    const int Typed = FormatOfName(Target);
+    if (Typed >= 0 && Typed != bsFilter->currentIndex()) {
+        const QSignalBlocker Quiet(bsFilter);
+        bsFilter->setCurrentIndex(Typed);
+        MyFileLB->RebuildRootNamespace();
+    }
+    // Declining to replace an existing file returns to the dialog with the name kept.
+    if (StandardFilter() && !ConfirmOverwrite(FinalTarget(), FCurrentFile)) {
         bsFileName->setFocus();
         return;
     }

@@ -104,6 +104,10 @@ public:
     QString FolderPath() const;
     // The typed name as a full path: a typed full path as it is, else in FolderPath.
     QString TypedTarget() const;
+    // The file the dialog saves to: the typed target named by the chosen format.
+    QString FinalTarget() const;
+    // The standard filter's item whose format the name's extension belongs to; -1 when none.
+    int FormatOfName(const QString &FileName) const;
     bool Page1Shown() const;
     QString RememberedFolder() const { return FRememberedFolder; }
     QString PreviewedFile() const { return FPreviewed; }

@@ -2,6 +2,7 @@
 #include "controls/thumblist/OLEListview.h"
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "browser_support.h"
+#include "core/ui/uZyMsgBox.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -97,6 +98,11 @@ TEST_F(ListView, EnterOpensFoldersThroughTheExecuteStep)
 
 TEST_F(ListView, RenameInPlaceKeepsTheThumbnailOnlyForTheSameType)
 {
+    QStringList Told;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Told << Text;
+        return QMessageBox::Ok;
+    });
     TExplorerNode *Apple = List.GetChildByIndex(2);
     Apple->Thumb = {0, false, 2};
     ASSERT_TRUE(View->OwnerData()->setData(View->model()->index(2, 0), "zapple.jpg", Qt::EditRole));
@@ -106,15 +112,31 @@ TEST_F(ListView, RenameInPlaceKeepsTheThumbnailOnlyForTheSameType)
 
     ASSERT_TRUE(List.RenameNode(Apple, "zapple.png"));
     EXPECT_EQ(Apple->Thumb.State, 0);
+    EXPECT_TRUE(Told.isEmpty());
 
-    // Refused: an existing name, or a read-only list.
-    EXPECT_FALSE(List.RenameNode(Apple, "berry.png"));
-    EXPECT_TRUE(QFile::exists(Dir.filePath("zapple.png")));
+    // A name without an extension keeps the file's own; refusals say why and leave the file.
+    ASSERT_TRUE(List.RenameNode(Apple, "quince"));
+    EXPECT_EQ(Apple->NS.NameInFolder, "quince.png");
+    struct Refusal {
+        const char *Typed, *Said;
+    } Refusals[] = {
+        {"berry.png", "berry.png"}, {"berry", "berry.png"}, {".png", "“.”"},
+        {".quince.png", "“.”"},     {"a/b.png", "“/”"},
+    };
+    for (const Refusal &R : Refusals) {
+        Told.clear();
+        EXPECT_FALSE(List.RenameNode(Apple, R.Typed)) << R.Typed;
+        ASSERT_EQ(Told.size(), 1) << R.Typed;
+        EXPECT_TRUE(Told[0].contains(QString::fromUtf8(R.Said))) << Told[0].toStdString();
+        EXPECT_TRUE(QFile::exists(Dir.filePath("quince.png"))) << R.Typed;
+    }
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
     List.SetOptions(List.Options() | toVETReadOnly);
     EXPECT_FALSE(List.RenameNode(Apple, "other.png"));
+    SetMessageBoxHook({});
 }
 
-TEST_F(ListView, F2EditsTheCaptionAndEnterRenamesTheFile)
+TEST_F(ListView, F2PreselectsTheNameWithoutItsExtensionAndEnterRenamesTheFile)
 {
     List.show();
     View->selectionModel()->setCurrentIndex(View->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
@@ -125,21 +147,42 @@ TEST_F(ListView, F2EditsTheCaptionAndEnterRenamesTheFile)
     auto *Editor = View->viewport()->findChild<QLineEdit *>();
     ASSERT_NE(Editor, nullptr);
     EXPECT_EQ(Editor->text(), "cherry.gif");
-    Editor->setText("plum.gif");
+    EXPECT_EQ(Editor->selectedText(), "cherry");
+    // Typing replaces only the selected name.
+    for (QChar C : QStringLiteral("plum")) {
+        QKeyEvent Key(QEvent::KeyPress, 0, Qt::NoModifier, QString(C));
+        QApplication::sendEvent(Editor, &Key);
+    }
+    EXPECT_EQ(Editor->text(), "plum.gif");
     QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(Editor, &Enter); // committed by a queued call
     EXPECT_TRUE(WaitFor([&] { return QFile::exists(Dir.filePath("plum.gif")); }));
     EXPECT_EQ(Edited, 1);
     ASSERT_TRUE(WaitFor([&] { return View->viewport()->findChild<QLineEdit *>() == nullptr; }));
 
-    View->selectionModel()->setCurrentIndex(View->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    // A folder's whole name is selected.
+    View->selectionModel()->setCurrentIndex(View->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
     Press(Qt::Key_F2);
     Editor = View->viewport()->findChild<QLineEdit *>();
     ASSERT_NE(Editor, nullptr);
+    EXPECT_EQ(Editor->selectedText(), "folder");
     QKeyEvent Escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(Editor, &Escape);
     EXPECT_TRUE(WaitFor([&] { return Cancelled == 1; }));
     EXPECT_EQ(Edited, 1);
+
+    // The details view preselects the same way.
+    ASSERT_TRUE(WaitFor([&] { return View->viewport()->findChild<QLineEdit *>() == nullptr; }));
+    List.SetViewStyle(vsxReport);
+    for (int i = 0; i < List.RootChildCount(); ++i)
+        if (Name(i) == "berry.png")
+            List.SetFocusedNode(List.GetChildByIndex(i));
+    List.EditFocused();
+    Editor = List.findChild<QLineEdit *>();
+    ASSERT_NE(Editor, nullptr);
+    EXPECT_EQ(Editor->selectedText(), "berry");
+    QApplication::sendEvent(Editor, &Escape);
+    EXPECT_TRUE(WaitFor([&] { return List.findChild<QLineEdit *>() == nullptr; }));
 }
 
 TEST_F(ListView, CopyAndPasteGoThroughTheDesktopClipboard)

@@ -498,8 +498,14 @@ TEST_F(BrowseFixture, DoubleClickAndEnterOpenTheViewWindowAtTheKeptFilesPlace)
     EXPECT_EQ(View->FileList.size(), 3);
     EXPECT_EQ(View->FileList.value(MyViewContent.FileIndex), Pics() + "/c.png");
     EXPECT_EQ(MyViewContent.ViewInfo.FileName, Pics() + "/c.png");
+    EXPECT_TRUE(Main->FrameImageView1->FileName.isEmpty()); // let go behind the view window
     View->tBtnReturnBrowModeClick(nullptr);
     ASSERT_TRUE(View->ViewHidden);
+    // Back: the picture's preview and the commands on it, without another click.
+    EXPECT_EQ(Main->FrameImageView1->FileName, Pics() + "/c.png");
+    emit Main->MenuCoolZone->aboutToShow();
+    for (QAction *Item : {Main->MenuImageFrame->menuAction(), Main->N67, Main->MenuConvertToTxt})
+        EXPECT_TRUE(Item->isEnabled()) << Item->text().toStdString();
 
     // Back in the main window, which selected the shown picture; the user picks another.
     bool DoDefault = true;

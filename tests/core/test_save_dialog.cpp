@@ -280,15 +280,18 @@ TEST(SaveDialog, AcceptNamesTheFileByTheChosenFormat)
     const QString Folder = Program.Path("out");
     QDir().mkpath(Folder);
     OvixConfig.SaveQuality = 4;
+    // A typed extension of a format the standard filter writes chooses that format.
     const struct {
         const char *Filter; // empty: the standard one
         int Item;
         const char *Typed, *Saved;
+        int Chosen;
     } Cases[] = {
-        {"", 1, "b.jpeg", "b.jpeg"}, {"", 1, "b.png", "b.jpg"},     {"", 1, "b", "b.jpg"},
-        {"", 6, "  c.jpg ", "c.png"}, {"", 8, "d.ppm", "d.ppm"},     {"", 3, "e.TIF", "e.TIF"},
-        {"GIF动画|*.gif", 0, "f", "f.gif"}, {"GIF动画|*.gif", 0, "f.png", "f.gif"},
-        {"所有|*.*", 0, "g.png", "g.png"},
+        {"", 1, "b.jpeg", "b.jpeg", 1}, {"", 1, "b.png", "b.png", 6},       {"", 1, "b", "b.jpg", 1},
+        {"", 6, "  c.jpg ", "c.jpg", 1}, {"", 8, "d.ppm", "d.ppm", 9},      {"", 1, "e.TIF", "e.TIF", 3},
+        {"", 6, "x.JPEG", "x.JPEG", 1},  {"", 1, "h.txt", "h.jpg", 1},      {"", 0, "i.tiff", "i.tiff", 3},
+        {"GIF动画|*.gif", 0, "f", "f.gif", 0}, {"GIF动画|*.gif", 0, "f.png", "f.gif", 0},
+        {"所有|*.*", 0, "g.png", "g.png", 0},
     };
     for (const auto &C : Cases) {
         TmhQuickIni(Program.Path("OvixSetup.ini")).WriteString("SavePrompt", "Path", WideToAnsi(Folder));
@@ -303,6 +306,7 @@ TEST(SaveDialog, AcceptNamesTheFileByTheChosenFormat)
         bool KeepExif = false;
         EXPECT_EQ(Form->Finish(Form->ModalResult(), FileName, Quality, KeepExif), spSaveAs) << C.Typed;
         EXPECT_EQ(FileName, Folder + '/' + QString::fromUtf8(C.Saved)) << C.Typed;
+        EXPECT_EQ(Form->bsFilter->currentIndex(), C.Chosen) << C.Typed;
         EXPECT_EQ(Quality, 4);
     }
 }
@@ -320,7 +324,8 @@ TEST(SaveDialog, TypedPathsAndFoldersGoWhereTheUserMeant)
         QString Typed, Saved;
     } Cases[] = {
         {2, Out + "/slide1.gif", Out + "/slide1.gif"},
-        {2, Out + "/slide1.png", Out + "/slide1.gif"},
+        {2, Out + "/slide1.png", Out + "/slide1.png"},
+        {2, Out + "/slide1.bak", Out + "/slide1.gif"},
         {6, "  " + Out + "/../out/a  ", Out + "/a.png"},
         {1, "sub/b.jpg", Start + "/sub/b.jpg"},
     };
@@ -409,20 +414,37 @@ TEST(SaveDialog, EmptyNameAndExistingFile)
         ASSERT_EQ(Hook.Asked.size(), 1u);
         EXPECT_EQ(Hook.Asked[0].Text, QStringLiteral("请输入保存的文件名称！"));
     }
-    for (QMessageBox::StandardButton Answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
-        HookScope Hook(Answer);
+    // The question comes while the dialog is open: declined, the dialog stays with the name
+    // as typed; agreed, it closes to save. Typed with its extension or without, on another type.
+    const struct {
+        const char *Typed;
+        int Item;
+    } Existing[] = {{"b", 1}, {"b.jpg", 6}};
+    for (const auto &C : Existing) {
+        QMessageBox::StandardButton Answer = QMessageBox::Cancel;
+        QStringList Asked;
+        SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Asked << Text;
+            return Answer;
+        });
         auto Form = Page1(QString());
-        Form->bsFilter->setCurrentIndex(1);
-        Form->bsFileName->setText(QStringLiteral("b.png"));
+        Form->bsFilter->setCurrentIndex(C.Item);
+        Form->bsFileName->setText(QString::fromUtf8(C.Typed));
         Form->bsBtnOK->click();
+        ASSERT_EQ(Asked.size(), 1) << C.Typed;
+        EXPECT_EQ(Asked[0], QStringLiteral("该文件已存在，请确定是否覆盖？\r\n") + Folder + "/b.jpg");
+        EXPECT_EQ(Form->ModalResult(), mrNone);
+        EXPECT_EQ(Form->bsFileName->text(), QString::fromUtf8(C.Typed));
+        Answer = QMessageBox::Ok;
+        Form->bsBtnOK->click();
+        ASSERT_EQ(Form->ModalResult(), mrOk);
         QString FileName;
         int Quality = 0;
         bool KeepExif = false;
-        const int Result = Form->Finish(Form->ModalResult(), FileName, Quality, KeepExif);
-        ASSERT_EQ(Hook.Asked.size(), 1u);
-        EXPECT_EQ(Hook.Asked[0].Text, QStringLiteral("该文件已存在，请确定是否覆盖？\r\n") + Folder + "/b.jpg");
-        EXPECT_EQ(Result, Answer == QMessageBox::Ok ? spSaveAs : spCancel);
+        EXPECT_EQ(Form->Finish(Form->ModalResult(), FileName, Quality, KeepExif), spSaveAs);
         EXPECT_EQ(FileName, Folder + QStringLiteral("/b.jpg"));
+        EXPECT_EQ(Asked.size(), 2); // once per click, not again on closing
+        SetMessageBoxHook({});
     }
     // A caller's own filter: the caller asks itself.
     HookScope Hook(QMessageBox::Cancel);
@@ -539,10 +561,13 @@ TEST(SaveDialog, SelectionPreviewsPicturesAndDoubleClickSaves)
     Form->MyFileLBEdited();
     EXPECT_TRUE(Form->bsBtnOK->isDefault());
 
+    // A double click on a picture saves over it once the user agrees.
+    HookScope Hook(QMessageBox::Ok);
     Form->MyFileLB->SetFocusedNode(A);
     Form->MyFileLB->SetSelected(A, true);
     Form->bsSkinFileListView1DblClick();
     EXPECT_EQ(Form->ModalResult(), mrOk);
+    EXPECT_EQ(Hook.Asked.size(), 1u);
 }
 
 TEST(SaveDialog, QualityWordsAndSizeEstimate)

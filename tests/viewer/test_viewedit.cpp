@@ -558,8 +558,16 @@ TEST_F(ViewEdit, DeleteForGoodShowsTheNextPicture)
     ASSERT_FALSE(Boxes.isEmpty());
     EXPECT_TRUE(Boxes.first().startsWith(QStringLiteral("即将彻底删除图片：")));
     EXPECT_EQ(MyViewContent.ViewInfo.FileName, Browsed[1]);
-    // The main window's list was read again.
+    // The main window's list was read again; the position counts what is left.
     EXPECT_EQ(MainList(), Browsed.mid(1));
+    EXPECT_EQ(View->Panel_0->text(), "1/2");
+    // The last picture deleted: the one before it, at the new end.
+    View->MenuLastPage->trigger();
+    ASSERT_EQ(MyViewContent.ViewInfo.FileName, Browsed[2]);
+    EXPECT_EQ(View->Panel_0->text(), "2/2");
+    View->MenuFileDelDirectClick(1);
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Browsed[1]);
+    EXPECT_EQ(View->Panel_0->text(), "1/1");
 }
 
 TEST_F(ViewEdit, PrintWithEditsPrintsTheFileAndKeepsModified)

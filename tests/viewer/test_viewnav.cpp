@@ -483,6 +483,51 @@ TEST_F(ViewNav, QuickListsComeFromTheDataFilesAndRunAsOneStep)
     EXPECT_FALSE(EffectRunningFlag());
 }
 
+// The samples show the picture as it is now: after the panel's own turn (whose new
+// size the status bar shows), after 原图, on the next picture, and none for a file
+// that cannot be read.
+TEST_F(ViewNav, QuickListSamplesFollowTheShownPicture)
+{
+    WriteText("Extend/AutoEffList.ini", "[BaseTools]\nw=40\nh=30\nItem0=反色,265\nItem1=向左旋转,903\n");
+    Browsed << Picture("a.bmp", 80, 60) << Picture("b.bmp", 30, 90) << Dir.filePath("bad.jpg");
+    {
+        QFile Bad(Browsed.last());
+        ASSERT_TRUE(Bad.open(QIODevice::WriteOnly));
+        Bad.write(QByteArray("\xff\xd8 not a picture"));
+    }
+    ASSERT_TRUE(Show(0, QString()));
+    View->NotebookProperty->setCurrentIndex(1);
+    View->RzPageControl[1]->setCurrentIndex(1);
+    auto *Tools = View->findChild<QListWidget *>("lvBaseTools");
+    ASSERT_TRUE(Tools);
+    ASSERT_EQ(Tools->count(), 2);
+    const auto Sample = [&] { return Tools->count() ? Tools->item(0)->icon().pixmap(40, 30).toImage() : QImage(); };
+    const QImage First = Sample();
+    ASSERT_FALSE(First.isNull());
+    EXPECT_EQ(View->Panel_3->text(), "80x60");
+
+    View->lvBaseToolsMouseDown(Tools, Tools->item(1));
+    EXPECT_EQ(View->Image1->Picture().Width(), 60);
+    EXPECT_EQ(View->Panel_3->text(), "60x80");
+    ASSERT_EQ(Tools->count(), 2);
+    EXPECT_NE(Sample(), First);
+
+    View->tBtnRestore->trigger();
+    EXPECT_EQ(View->Panel_3->text(), "80x60");
+    EXPECT_EQ(Sample(), First);
+    View->tBtnRedo->trigger();
+    EXPECT_NE(Sample(), First);
+
+    MyViewContent.Modified = false;
+    View->tBtnFirstImageClick(View->MenuNextImage);
+    ASSERT_EQ(Shown(), "b.bmp");
+    EXPECT_NE(Sample(), First);
+    EXPECT_EQ(Tools->count(), 2);
+    View->tBtnFirstImageClick(View->MenuNextImage);
+    ASSERT_EQ(Shown(), "bad.jpg");
+    EXPECT_EQ(Tools->count(), 0);
+}
+
 // The shipped Lomo presets: their vignette masks darken the corners and
 // leave the middle nearly as it was.
 TEST_F(ViewNav, ShippedLomoPresetsDarkenTheCorners)

@@ -1,0 +1,91 @@
+// The options of one run as the next start of Ovix reads them: the start folder
+// and hidden entries.
+#include "tests/startup/OvixStartFixture.h"
+#include "tests/browser/browser_support.h"
+
+#include "browser/uMainSettings.h"
+#include "controls/VirtualExplorerTree.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+namespace {
+
+struct TStartChoice {
+    int Type;          // 默认启动文件夹: last, desktop, favourite, fixed
+    const char *Opens; // the folder the window shows
+    bool Hidden;       // 显示隐藏文件
+    int Page;          // the left page shown
+};
+
+class NextStart : public OvixStart, public ::testing::WithParamInterface<TStartChoice> {
+protected:
+    QString Folder(const char *Name) const { return Dir.path() + '/' + Name; }
+    void BeforeServices() override
+    {
+        for (const char *Name : {"desk", "last", "fav", "fixed"}) {
+            for (const char *Sub : {"/.secret", "/shown"})
+                ASSERT_TRUE(QDir().mkpath(Folder(Name) + Sub));
+            QFile Picture(Folder(Name) + "/.h.bmp");
+            ASSERT_TRUE(Picture.open(QIODevice::WriteOnly));
+        }
+        SetFolderText(FolderData.DesktopFolder, WideToAnsiPath(Folder("desk")));
+        // What the options dialog and the last shut-down left in the settings file.
+        QFile Ini(Dir.path() + "/Ovix.ini");
+        ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+        Ini.write(QStringLiteral("[Browser]\nBrowRunFolderType=%1\nBrowRunFolder=%2\nBrowRunFavorite=%3\n"
+                                 "BrowRunFolderSet=%4\nBrowHideFile=%5\n")
+                      .arg(GetParam().Type)
+                      .arg(Folder("last"), Folder("fav"), Folder("fixed"))
+                      .arg(int(GetParam().Hidden))
+                      .toLocal8Bit());
+        Ini.close();
+        ReadMainSettings(Ini.fileName());
+    }
+    void TearDown() override
+    {
+        OvixStart::TearDown();
+        FolderData.DesktopFolder[0] = 0;
+    }
+};
+
+} // namespace
+
+TEST_P(NextStart, OpensTheChosenFolderAndShowsHiddenEntriesAsSet)
+{
+    const TStartChoice &C = GetParam();
+    const QString Opens = Folder(C.Opens);
+    EXPECT_EQ(Main->PageFolder->currentIndex(), C.Page);
+    EXPECT_EQ(Main->MyFileLB->RootFolder(), Opens);
+    bool HiddenListed = false;
+    for (int i = 0; i < Main->MyFileLB->RootChildCount(); ++i)
+        HiddenListed |= Main->MyFileLB->GetChildByIndex(i)->NS.NameInFolder == ".h.bmp";
+    EXPECT_EQ(HiddenListed, C.Hidden);
+    if (C.Page == 0) {
+        EXPECT_EQ(Main->VETComboBox->currentText(), Opens);
+        EXPECT_EQ(Main->VET->SelectedPath(), Opens);
+    }
+    // The folder tree follows the same setting as the list.
+    ASSERT_TRUE(Main->VET->BrowseTo(Opens));
+    const QModelIndex At = Main->VET->currentIndex();
+    const QAbstractItemModel *Tree = Main->VET->model();
+    const auto Shown = [&] {
+        QStringList Names;
+        for (int Row = 0; Row < Tree->rowCount(At); ++Row)
+            Names << Tree->index(Row, 0, At).data().toString();
+        return Names;
+    };
+    ASSERT_TRUE(WaitFor([&] { return Shown().contains("shown"); }));
+    EXPECT_EQ(Shown().contains(".secret"), C.Hidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachChoice, NextStart,
+                         ::testing::Values(TStartChoice{0, "last", true, 0}, TStartChoice{1, "desk", false, 0},
+                                           TStartChoice{1, "desk", true, 0}, TStartChoice{2, "fav", false, 3},
+                                           TStartChoice{3, "fixed", true, 0}));
