@@ -152,6 +152,8 @@ bool ShowAviCodecDialog(TAviCodec &Codec, int &Quality, QWidget *Owner)
     Buttons->addWidget(Ok);
     Buttons->addWidget(Cancel);
     Layout->addLayout(Buttons);
+    // Wide enough for its caption.
+    Form.setMinimumWidth(300);
     if (Owner && Owner->isVisible()) {
         // Beside the progress window, which must stay in sight.
         Form.adjustSize();

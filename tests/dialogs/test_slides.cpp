@@ -15,6 +15,7 @@
 #include "dialogs/uSlideSetup.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -344,14 +345,29 @@ TEST_F(ScreenSaver, ModesFollowTheSettings)
     }
 }
 
-TEST_F(ScreenSaver, SmallMovementsKeepItRunning)
+TEST_F(ScreenSaver, MovementsFromWhereTheCursorWasEndIt)
 {
     Settings(true, false);
+    // One move of 5 pixels from where the cursor stood when the saver came up ends it.
+    {
+        auto Form = Start();
+        Form->MouseMoved(QCursor::pos() + QPoint(3, 2));
+        EXPECT_EQ(ScreenSaverConfig.Slide.PlayState.load(), 0);
+    }
+    // The event of the window coming up under the cursor does not.
+    {
+        auto Form = Start();
+        Form->MouseMoved(QCursor::pos());
+        EXPECT_EQ(ScreenSaverConfig.Slide.PlayState.load(), 2);
+        Form->EndSaver();
+    }
+    // Small steps are recorded one by one and keep it running.
     auto Form = Start();
-    Form->MouseMoved(QPoint(100, 100));
-    Form->MouseMoved(QPoint(104, 100));
+    const QPoint At = QCursor::pos();
+    Form->MouseMoved(At + QPoint(4, 0));
+    Form->MouseMoved(At + QPoint(4, 4));
     EXPECT_EQ(ScreenSaverConfig.Slide.PlayState.load(), 2);
-    Form->MouseMoved(QPoint(107, 102));
+    Form->MouseMoved(At + QPoint(7, 6));
     EXPECT_EQ(ScreenSaverConfig.Slide.PlayState.load(), 0);
 }
 
