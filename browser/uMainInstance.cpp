@@ -7,6 +7,7 @@
 #include "browser/uMainStart.h"
 #include "core/uZyConfig.h"
 #include "core/uZyFileType.h"
+#include "core/uZyMessageLib.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyDllLib.h"
 #include "platform/ipc/LocalMessages.h"
@@ -39,8 +40,8 @@ int AnswerAmpersand(const QString &Text)
 
 int TfmMain::WMCopyData(const QByteArray &Data)
 {
-    const qsizetype Nul = Data.indexOf('\0');
-    const QString Text = AnsiToWide(AnsiString(Data.constData(), size_t(Nul < 0 ? Data.size() : Nul)));
+    // ANSI, or a name outside the code page as UTF-8 behind its mark.
+    const QString Text = CopyDataTextToWide(Data);
     if (Tag() == -1 || Text.isEmpty() || DllLoaded() || IsOtherFormOpen())
         return 0;
     switch (Text[0].unicode()) {

@@ -15,6 +15,13 @@ QString FindWindowByClass(const QString &ClassName);
 // other than 1.
 bool SendCopyDataString(const QString &Window, const AnsiString &Text);
 
+// A path as a text for another program's receiver: its ANSI form when the code
+// page holds every character, else "utf8:" and its UTF-8 bytes. A path is
+// absolute or empty, so no ANSI text starts with the mark.
+AnsiString PathToCopyDataText(const QString &Path);
+// A received text up to its first NUL: ANSI, or UTF-8 behind the mark.
+QString CopyDataTextToWide(const QByteArray &Data);
+
 // Ends the process (it cannot catch the signal). False when it does not exist,
 // belongs to another user, or cannot be ended.
 bool KillProcess(pid_t ProcessId);

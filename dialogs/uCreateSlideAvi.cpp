@@ -86,6 +86,8 @@ TfmCreateSlideAvi::TfmCreateSlideAvi(const QString &Job)
     connect(Timer1, &QTimer::timeout, this, &TfmCreateSlideAvi::Timer1Timer);
     ApplySkin(true);
     Randomize();
+    // The compressor choice opens beside this window, which shows the progress.
+    Writer.ParentWindow = this;
 }
 
 TfmCreateSlideAvi::~TfmCreateSlideAvi()

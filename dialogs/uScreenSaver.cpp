@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -125,6 +126,9 @@ void TMainForm::FormActivate()
     Busy = false;
     PostToSlideShow(WM_SLIDEPAUSE);
     setCursor(Qt::BlankCursor);
+    // Movements count from where the cursor is now: the event a window gets
+    // when it appears under the cursor does not end it, a single real move does.
+    LastMouse = QCursor::pos();
 
     ScreenWidth = 800;
     ScreenHeight = 600;

@@ -125,14 +125,12 @@ void ApplySendMailChoice(const TfmSendMail &Form, int ScreenWidth, int ScreenHei
         return;
     Quality = Form.TrackBarJpegQuality->value();
     if (Form.rbFitScreen->isChecked()) {
-        // Into the screen with the picture's own aspect; a smaller picture stays.
+        // Into the screen with the picture's own aspect; a smaller picture stays,
+        // and so does an unknown size (the screen's shape would stretch it).
         if (Width > 0 && Height > 0 && (Width > ScreenWidth || Height > ScreenHeight)) {
             const double Scale = std::min(double(ScreenWidth) / Width, double(ScreenHeight) / Height);
             Width = std::max(1, int(std::lround(Width * Scale)));
             Height = std::max(1, int(std::lround(Height * Scale)));
-        } else if (Width <= 0 || Height <= 0) {
-            Width = ScreenWidth;
-            Height = ScreenHeight;
         }
     } else if (Form.rbScale->isChecked()) {
         bool Ok = false;

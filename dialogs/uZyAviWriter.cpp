@@ -2,6 +2,9 @@
 #include "dialogs/uLibForm.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 #include <cstring>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +12,13 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+namespace {
+
+// Width of a window frame's side, as a window manager may draw it.
+constexpr int FrameAllowance = 5;
+
+} // namespace
 
 bool TAviWriter::OpenFile(const QString &FileName)
 {
@@ -26,7 +36,7 @@ int TAviWriter::BeginStream(const TBitmap &, int FrameRate)
         return 1;
     TAviCodec Chosen = Codec;
     int Q = Quality;
-    const bool Ok = ChooseCodec ? ChooseCodec(Chosen, Q) : ShowAviCodecDialog(Chosen, Q);
+    const bool Ok = ChooseCodec ? ChooseCodec(Chosen, Q) : ShowAviCodecDialog(Chosen, Q, ParentWindow);
     if (!Ok)
         return 3;
     Codec = Chosen;
@@ -70,9 +80,44 @@ bool TAviWriter::CloseFile()
     return FAvi.IsOpen() && FAvi.Close();
 }
 
-bool ShowAviCodecDialog(TAviCodec &Codec, int &Quality)
+QPoint PlaceBesideWindow(const QRect &Owner, const QSize &Size, const QRect &Area)
+{
+    constexpr int Gap = 8;
+    auto ClampX = [&](int X) { return std::clamp(X, Area.left(), std::max(Area.left(), Area.right() + 1 - Size.width())); };
+    auto ClampY = [&](int Y) { return std::clamp(Y, Area.top(), std::max(Area.top(), Area.bottom() + 1 - Size.height())); };
+    const QPoint Sides[] = {
+        {Owner.right() + 1 + Gap, ClampY(Owner.top())},
+        {Owner.left() - Gap - Size.width(), ClampY(Owner.top())},
+        {ClampX(Owner.left()), Owner.bottom() + 1 + Gap},
+        {ClampX(Owner.left()), Owner.top() - Gap - Size.height()},
+    };
+    for (const QPoint &P : Sides) {
+        const QRect R(P, Size);
+        if (Area.contains(R) && !R.intersects(Owner))
+            return P;
+    }
+    const QPoint Corners[] = {{ClampX(Area.left()), ClampY(Area.top())},
+                              {ClampX(Area.right()), ClampY(Area.top())},
+                              {ClampX(Area.left()), ClampY(Area.bottom())},
+                              {ClampX(Area.right()), ClampY(Area.bottom())}};
+    QPoint Best = Corners[0];
+    int BestOverlap = -1;
+    for (const QPoint &P : Corners) {
+        const QRect Common = QRect(P, Size).intersected(Owner);
+        const int Overlap = Common.isEmpty() ? 0 : Common.width() * Common.height();
+        if (BestOverlap < 0 || Overlap < BestOverlap) {
+            Best = P;
+            BestOverlap = Overlap;
+        }
+    }
+    return Best;
+}
+
+bool ShowAviCodecDialog(TAviCodec &Codec, int &Quality, QWidget *Owner)
 {
     TLibForm Form(QStringLiteral("fmAviCodec"), QStringLiteral("视频压缩"));
+    if (Owner)
+        Form.setParent(Owner->window(), Form.windowFlags());
     QWidget *Body = Form.centralWidget();
     auto *Mjpeg = new QRadioButton(QStringLiteral("Motion JPEG（压缩）"), Body);
     Mjpeg->setObjectName(QStringLiteral("rbMjpeg"));
@@ -107,6 +152,18 @@ bool ShowAviCodecDialog(TAviCodec &Codec, int &Quality)
     Buttons->addWidget(Ok);
     Buttons->addWidget(Cancel);
     Layout->addLayout(Buttons);
+    // Wide enough for its caption.
+    Form.setMinimumWidth(300);
+    if (Owner && Owner->isVisible()) {
+        // Beside the progress window, which must stay in sight.
+        Form.adjustSize();
+        const QWidget *Top = Owner->window();
+        const QScreen *Screen = Top->screen() ? Top->screen() : QGuiApplication::primaryScreen();
+        const QRect Area = Screen ? Screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        // The frame is not known before the window is shown: leave room for a title bar.
+        const QSize Frame = Form.size() + QSize(2 * FrameAllowance, 6 * FrameAllowance);
+        Form.move(PlaceBesideWindow(Top->frameGeometry(), Frame, Area));
+    }
     if (Form.ShowModal() != mrOk)
         return false;
     Codec = Dib->isChecked() ? TAviCodec::Dib : TAviCodec::Mjpeg;

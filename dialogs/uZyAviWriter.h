@@ -5,8 +5,12 @@
 #include "platform/avi/AviFile.h"
 #include "platform/graphics/Bitmap.h"
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <functional>
+
+class QWidget;
 
 class TAviWriter {
 public:
@@ -15,6 +19,8 @@ public:
     int Quality = 75;
     // Asks for the compressor; false when the user cancels. Default: the choice dialog.
     std::function<bool(TAviCodec &Codec, int &Quality)> ChooseCodec;
+    // The window the choice dialog belongs to; it opens beside it, never over it.
+    QWidget *ParentWindow = nullptr;
 
     bool OpenFile(const QString &FileName);
     // 0 ready, 1 failed, 3 the compressor choice was cancelled.
@@ -34,5 +40,9 @@ private:
     std::vector<uint8_t> FBits;
 };
 
-// The compressor choice dialog; false when cancelled.
-bool ShowAviCodecDialog(TAviCodec &Codec, int &Quality);
+// The compressor choice dialog, beside Owner when given; false when cancelled.
+bool ShowAviCodecDialog(TAviCodec &Codec, int &Quality, QWidget *Owner = nullptr);
+// Where a window of Size goes beside Owner inside Area without covering it:
+// right of it, else left, below, above; when no side has room, the corner of
+// Area farthest from Owner.
+QPoint PlaceBesideWindow(const QRect &Owner, const QSize &Size, const QRect &Area);

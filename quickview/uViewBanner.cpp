@@ -242,8 +242,11 @@ void TfrmViewBanner::DrawCurrent()
         return;
     }
     TGraphic *G = FView->ImageCC1->Picture().Graphic();
-    if (!G || G->Width() <= 0 || G->Height() <= 0)
+    if (!G || G->Width() <= 0 || G->Height() <= 0) {
+        // Nothing shown (the list emptied, a picture that did not load): no thumbnail stays behind.
+        ClearSlot(3);
         return;
+    }
     if (auto *B = dynamic_cast<TBitmap *>(G)) {
         DrawThumb(B->ToQImage(), 3);
     } else {

@@ -277,11 +277,17 @@ int TfmView::SaveAsDialog(QString &File)
 void TfmView::RemoveShownFile()
 {
     RemoveListEntry(FIndex);
+    // The neighbours move up into the shown slot: the banner is drawn anew
+    // once the next picture has loaded.
+    FBannerFullRedraw = true;
     if (FFileList.isEmpty()) {
         FCurrentFile.clear();
         ClearPicture();
         ImageCC1->update();
         UpdateTitle();
+        if (RedrawBanner)
+            RedrawBanner(0, true);
+        FBannerFullRedraw = false;
     } else {
         FIndex = std::min(FIndex, int(FFileList.size()) - 1);
         RestartLoader();
@@ -304,8 +310,6 @@ void TfmView::MenuFileDelDirectClick(int Tag)
     if (Deleted && !QFileInfo::exists(FCurrentFile)) {
         FModified = false;
         RemoveShownFile();
-        if (Banner && !FFileList.isEmpty())
-            Banner->RefreshCurrent();
     } else if (QFileInfo::exists(FCurrentFile)) {
         ShowInfoBox(QStringLiteral("删除该文件时出现错误，请以后删除！"));
     }

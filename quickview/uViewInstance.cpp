@@ -40,29 +40,12 @@ void BringAppToFront(QWidget *Window)
 
 } // namespace
 
-namespace {
-// A name the ANSI code page cannot hold travels as UTF-8 behind this mark; a
-// handed-over path is absolute or empty, so no ANSI text starts with it.
-const char *const Utf8Mark = "utf8:";
-} // namespace
-
 AnsiString QView::HandOverText(const QString &File, int EntryIndex)
 {
-    const AnsiString Index = "," + std::to_string(EntryIndex);
-    if (WideFitsAnsi(File))
-        return WideToAnsiPath(File) + Index;
-    const QByteArray Utf8 = File.toUtf8();
-    return Utf8Mark + AnsiString(Utf8.constData(), size_t(Utf8.size())) + Index;
+    return PathToCopyDataText(File) + "," + std::to_string(EntryIndex);
 }
 
-QString QView::HandOverTextToWide(const QByteArray &Data)
-{
-    const qsizetype Nul = Data.indexOf('\0');
-    const QByteArray Text = Nul < 0 ? Data : Data.left(Nul);
-    if (Text.startsWith(Utf8Mark))
-        return QString::fromUtf8(Text.mid(qsizetype(qstrlen(Utf8Mark))));
-    return AnsiToWide(AnsiString(Text.constData(), size_t(Text.size())));
-}
+QString QView::HandOverTextToWide(const QByteArray &Data) { return CopyDataTextToWide(Data); }
 
 void QView::SplitHandOverText(const QString &Text, QString &File, int &EntryIndex)
 {

@@ -515,10 +515,19 @@ void TfmView::BtnViewMenuClick()
 
 void TfmView::HandToMainProgram(const QString &Path)
 {
-    bool Taken = false;
-    if (!FindWindowByClass(QStringLiteral("OvixMain")).isEmpty())
-        Taken = SendCopyDataString(QStringLiteral("OvixMain"), WideToAnsiPath(Path));
-    if (!Taken)
+    // A running main program gets every name, whole; a new one starts only
+    // when none runs, so two main windows never open side by side.
+    const QString Main = QStringLiteral("OvixMain");
+    bool Start = FindWindowByClass(Main).isEmpty();
+    if (!Start && !SendCopyDataString(Main, PathToCopyDataText(Path))) {
+        Start = FindWindowByClass(Main).isEmpty(); // it ended meanwhile
+        if (!Start) {
+            // It runs but refuses (a dialog open, edits not saved): the viewer stays.
+            ShowInfoBox(QStringLiteral("Ovix正忙（有打开的对话框或未保存的编辑），请处理后再试！"));
+            return;
+        }
+    }
+    if (Start)
         StartProgram(ProgramFolder() + QStringLiteral("Ovix"), {Path});
     close();
 }

@@ -23,5 +23,5 @@ int main(int argc, char **argv)
     if (Run.RunLoop)
         App.exec();
     FinishOvixMan(Run, QCoreApplication::applicationFilePath());
-    return 0;
+    return Run.ExitCode;
 }

@@ -119,6 +119,12 @@ void TfmBlank::FormActivate()
         TNoticeFile Notice;
         if (QFile::exists(File) && ReadNoticeFile(File, Notice)) {
             FNoticeFile = File;
+            // A notice with neither title nor text has nothing to show: it is
+            // used up (the file goes with the window) and the process ends.
+            if (Notice.Cap.isEmpty() && Notice.Msg.isEmpty()) {
+                FEndAtOnce = true;
+                return;
+            }
             ShowPopupMessage(Notice.Interval, Notice.Cap, Notice.Msg, Notice.IsPage() ? QStringLiteral("1") : Notice.Url,
                              AnsiToWide(ColorToString(Notice.BgColor)),
                              QStringLiteral("%1*%2").arg(Notice.Width).arg(Notice.Height), [this] { PopupClick(); });

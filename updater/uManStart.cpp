@@ -33,13 +33,22 @@ QString OvixManHelpText()
         "OvixMan：Ovix 的升级与提示程序，由 Ovix 的其他程序启动。\n"
         "用法：\n"
         "  OvixMan 0|1|2              打开智能升级窗口\n"
-        "  OvixMan 3|4|5 版本 ...      后台静默升级\n"
+        "  OvixMan 3|4|5 版本 - -      后台静默升级（用户名和密码各一行，从标准输入读取）\n"
         "  OvixMan ovixmsn.txt        显示通知\n"
         "  OvixMan 窗口类名 文字        显示等待窗口\n"
         "  OvixMan --help             显示本说明\n");
 }
 
-TManRun StartOvixMan(const QStringList &Args, const QString &ProgramFolder, std::FILE *Input)
+QString OvixManRefusalText(const TManCommand &Command)
+{
+    if (Command.Refusal == TManCommand::LoginOnCommandLine)
+        return QStringLiteral("OvixMan：the login is read from standard input（用户名一行，密码一行），"
+                              "命令行中请以 - - 代替用户名和密码。\n");
+    return (Command.Args.isEmpty() ? QString() : QStringLiteral("OvixMan：无法识别的命令行。\n")) +
+           OvixManHelpText();
+}
+
+TManRun StartOvixMan(const QStringList &Args, const QString &ProgramFolder, std::FILE *Input, std::FILE *Errors)
 {
     TManRun Run;
     if (Args.size() == 1 && (Args[0] == QLatin1String("--help") || Args[0] == QLatin1String("-h"))) {
@@ -49,7 +58,12 @@ TManRun StartOvixMan(const QStringList &Args, const QString &ProgramFolder, std:
     Run.Command = ParseManCommand(Args);
     QApplication::setQuitOnLastWindowClosed(false);
     switch (Run.Command.Kind) {
-    case TManCommand::End:
+    case TManCommand::Refused:
+        if (Errors) {
+            std::fputs(OvixManRefusalText(Run.Command).toLocal8Bit().constData(), Errors);
+            std::fflush(Errors);
+        }
+        Run.ExitCode = 2;
         break;
     case TManCommand::Interactive: {
         if (LocalWindowExists(AutoUpdateWindowClass)) {

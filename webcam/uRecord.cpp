@@ -223,7 +223,7 @@ void TfmRecord::BuildControls()
     Setting->addWidget(rgCameraType);
     auto *PathRow = new QHBoxLayout;
     EditSaveDir = Named(new QLineEdit(PanelSetting), "EditSaveDir");
-    EditSaveDir->setReadOnly(true);
+    // Typed into or chosen with the folder picker (button or double click).
     EditSaveDir->installEventFilter(this);
     BtnSelPath = Named(new QPushButton(QStringLiteral("选择存放路径"), PanelSetting), "BtnSelPath");
     PathRow->addWidget(EditSaveDir, 1);
@@ -341,7 +341,7 @@ void TfmRecord::SetCameraType(int Kind)
 
 QString TfmRecord::SaveFolder() const
 {
-    return EditSaveDir->text();
+    return EditSaveDir->text().trimmed();
 }
 
 void TfmRecord::FormCreate()

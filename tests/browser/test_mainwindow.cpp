@@ -10,6 +10,7 @@
 #include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
+#include "core/uZyMessageLib.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/MyZyImage.h"
@@ -223,6 +224,16 @@ TEST_F(MainWindowFixture, PathsBrowseOrOpen)
     EXPECT_EQ(OvixConfig.BrowseFolder, Folder);
     EXPECT_EQ(Main->FrontForm, View.get());
     EXPECT_TRUE(View->isVisible());
+
+    // A name outside GBK comes whole, as UTF-8 behind its mark, and opens under its own name.
+    const QString Foreign = Folder + QStringLiteral("/한국어 ☃.jpg");
+    ASSERT_TRUE(QFile::copy(Picture, Foreign));
+    View->close();
+    const AnsiString Text = PathToCopyDataText(Foreign);
+    ASSERT_EQ(Text.rfind("utf8:", 0), 0u);
+    EXPECT_EQ(Main->WMCopyData(QByteArray(Text.c_str(), qsizetype(Text.size() + 1))), 1);
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Foreign);
+    EXPECT_EQ(MyViewContent.ViewInfo.FrameCount, 1);
 }
 
 TEST_F(MainWindowFixture, PathsThatDoNotLoadOpenAnEmptyViewAndKeepTheProgram)

@@ -93,6 +93,7 @@ TEST(Mail, FitToScreenKeepsTheAspect)
         {1920, 600, 1920, 600},   // already inside
         {800, 600, 800, 600},     // smaller pictures are not enlarged
         {3840, 2400, 1920, 1200},
+        {0, 0, 0, 0},             // unknown: the host keeps the picture as it is
     };
     TfmSendMail Form;
     Form.rbJpeg->setChecked(true);

@@ -15,6 +15,7 @@
 #include "dialogs/uSlideSetup.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -216,6 +217,44 @@ TEST_F(SlidesIntoAvi, InvalidJobsShowNothingAndBadColourFails)
     EXPECT_FALSE(QFile::exists(Bad.JobFile));
 }
 
+TEST_F(SlidesIntoAvi, CodecChoiceOpensBesideTheProgressWindow)
+{
+    const TJob Job = MakeJob(0, {Picture("a.bmp", 10, 10)});
+    TfmCreateSlideAvi Form(Job.JobFile);
+    Form.ReadJob();
+    Form.move(40, 30);
+    Form.show();
+    Form.Timer1->stop(); // the codec choice is asked here, not by the work
+    QRect Codec;
+    TModalDriver Driver({[&](QWidget *W) {
+        Codec = W->geometry();
+        Click("BtnCancel")(W);
+    }});
+    ASSERT_TRUE(Form.Writer.OpenFile(Job.OutFile));
+    EXPECT_EQ(Form.Writer.BeginStream(Form.Image1->Bitmap, 30), 3);
+    ASSERT_TRUE(Driver.Done());
+    EXPECT_FALSE(Codec.intersects(Form.frameGeometry())) << Codec.x() << "," << Codec.y();
+    Form.Finished = true;
+}
+
+TEST(LibAviWriter, CodecDialogPlaceBesideTheOwner)
+{
+    const QRect Area(0, 0, 1280, 1000);
+    struct Case {
+        QRect Owner;
+        QPoint Want;
+    } Cases[] = {
+        {QRect(400, 300, 400, 400), QPoint(808, 300)},   // right
+        {QRect(800, 300, 400, 400), QPoint(492, 300)},   // no room right: left
+        {QRect(100, 100, 1100, 400), QPoint(100, 508)},  // wide: below
+        {QRect(100, 500, 1100, 450), QPoint(100, 192)},  // wide and low: above
+        {QRect(400, 800, 400, 400), QPoint(808, 700)},   // kept inside the area's bottom
+        {QRect(0, 0, 1280, 1000), QPoint(0, 0)},         // no room anywhere: a corner
+    };
+    for (const Case &C : Cases)
+        EXPECT_EQ(PlaceBesideWindow(C.Owner, QSize(300, 300), Area), C.Want) << C.Owner.x() << "," << C.Owner.y();
+}
+
 TEST(LibAviWriter, FramesGoAtTheirIndexAndOfTheirSize)
 {
     QTemporaryDir Dir;
@@ -306,14 +345,29 @@ TEST_F(ScreenSaver, ModesFollowTheSettings)
     }
 }
 
-TEST_F(ScreenSaver, SmallMovementsKeepItRunning)
+TEST_F(ScreenSaver, MovementsFromWhereTheCursorWasEndIt)
 {
     Settings(true, false);
+    // One move of 5 pixels from where the cursor stood when the saver came up ends it.
+    {
+        auto Form = Start();
+        Form->MouseMoved(QCursor::pos() + QPoint(3, 2));
+        EXPECT_EQ(ScreenSaverConfig.Slide.PlayState.load(), 0);
+    }
+    // The event of the window coming up under the cursor does not.
+    {
+        auto Form = Start();
+        Form->MouseMoved(QCursor::pos());
+        EXPECT_EQ(ScreenSaverConfig.Slide.PlayState.load(), 2);
+        Form->EndSaver();
+    }
+    // Small steps are recorded one by one and keep it running.
     auto Form = Start();
-    Form->MouseMoved(QPoint(100, 100));
-    Form->MouseMoved(QPoint(104, 100));
+    const QPoint At = QCursor::pos();
+    Form->MouseMoved(At + QPoint(4, 0));
+    Form->MouseMoved(At + QPoint(4, 4));
     EXPECT_EQ(ScreenSaverConfig.Slide.PlayState.load(), 2);
-    Form->MouseMoved(QPoint(107, 102));
+    Form->MouseMoved(At + QPoint(7, 6));
     EXPECT_EQ(ScreenSaverConfig.Slide.PlayState.load(), 0);
 }
 

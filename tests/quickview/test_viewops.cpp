@@ -5,6 +5,7 @@
 
 #include "core/mhQuickIni.h"
 #include "core/uZyGlobal.h"
+#include "core/uZyMessageLib.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/ipc/LocalMessages.h"
@@ -20,8 +21,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -194,6 +197,78 @@ TEST_F(ViewOps, SecondStartHandsOverThroughTheSocket)
     qputenv("XDG_RUNTIME_DIR", OldRuntime);
 }
 
+// A running main program: its mailbox answers from its own thread, as the
+// other process would, while the viewer waits for the answer.
+class TRunningMainProgram : public QThread {
+public:
+    ~TRunningMainProgram() override
+    {
+        quit();
+        wait();
+    }
+    std::atomic<int> Answer{1};
+    std::atomic<bool> Ready{false};
+    QStringList Received() const
+    {
+        QMutexLocker Guard(&FLock);
+        return FReceived;
+    }
+
+protected:
+    void run() override
+    {
+        TLocalMessageServer Mailbox;
+        Mailbox.OnMessage = [this](const QByteArray &Text) {
+            QMutexLocker Guard(&FLock);
+            FReceived << CopyDataTextToWide(Text);
+            return Answer.load();
+        };
+        Ready = Mailbox.Listen("OvixMain");
+        exec();
+    }
+
+private:
+    mutable QMutex FLock;
+    QStringList FReceived;
+};
+
+TEST_F(ViewOps, EditHandsEveryNameToTheRunningMainProgram)
+{
+    // Neither name has a GBK form.
+    const QString Picture = D + QStringLiteral("한국어 ☃.png");
+    const QString Folder = D + QStringLiteral("사진/");
+    QDir().mkpath(Folder);
+    WritePng(Picture, 12, 10);
+    WritePng(Folder + "a.png", 12, 10);
+
+    // None runs: one is started with the name.
+    ASSERT_TRUE(Open(Picture));
+    View->tBtnEditClick();
+    EXPECT_EQ(Started, QList<QStringList>{QStringList({"Ovix", Picture})});
+    EXPECT_FALSE(View->isVisible());
+
+    TRunningMainProgram Main;
+    Main.start();
+    ASSERT_TRUE(WaitUntil([&] { return Main.Ready.load(); }, 5000));
+    // One runs: it gets the name whole and no second one starts.
+    View->show();
+    ASSERT_TRUE(Open(Picture));
+    View->tBtnEditClick();
+    View->show();
+    ASSERT_TRUE(Loaded([&] { View->OpenByPath(Folder + "a.png"); }));
+    View->tBtnOvixClick();
+    EXPECT_EQ(Main.Received(), QStringList({Picture, Folder}));
+    EXPECT_EQ(Started.size(), 1);
+    EXPECT_FALSE(View->isVisible());
+    // It refuses (busy): still no second one; the viewer stays and says why.
+    Main.Answer = 0;
+    View->show();
+    View->tBtnEditClick();
+    EXPECT_EQ(Started.size(), 1);
+    EXPECT_TRUE(View->isVisible());
+    EXPECT_EQ(Boxes.size(), 1);
+}
+
 TEST_F(ViewOps, DropOpensTheFirstKnownFile)
 {
     Pictures(2);
@@ -307,10 +382,14 @@ TEST_F(ViewOps, DeleteCopyAndMove)
     };
     View->MenuCopyToClick(0);
     EXPECT_EQ(ReadBytes(D + "to/only.png"), ReadBytes(D + "only.png"));
+    View->Banner->WaitForThumbnails();
+    ASSERT_NE(View->Banner->Bar().pixelColor(TfrmViewBanner::SlotRect(3).center()), QColor(Qt::white));
     View->MenuFileDelDirectClick(1);
     EXPECT_FALSE(QFileInfo::exists(D + "only.png"));
     EXPECT_TRUE(View->FileList().isEmpty());
     EXPECT_TRUE(View->Caption().contains("0/0")) << View->Caption().toStdString();
+    // The banner keeps no thumbnail of the deleted picture.
+    EXPECT_EQ(View->Banner->Bar().pixelColor(TfrmViewBanner::SlotRect(3).center()), QColor(Qt::white));
 }
 
 // ---- keyboard and mouse ----
@@ -507,6 +586,31 @@ TEST_F(ViewOps, BannerMovesDrawnThumbnailsAndJumps)
     ASSERT_TRUE(Loaded([&] { View->tBtnFirstImageClick(1); }));
     B.BtnOpenClick(GetTag(B.lblPic[5]));
     EXPECT_EQ(View->CurrentIndex(), 10);
+}
+
+TEST_F(ViewOps, BannerAfterDeleteShowsTheNeighboursInTheirPlaces)
+{
+    Pictures(8);
+    TfrmViewBanner &B = *View->Banner;
+    // The picture each slot shows, told by its blue (200 - 10 i); -1 for an empty (white) slot.
+    auto Slots = [&] {
+        B.WaitForThumbnails();
+        QList<int> Shown;
+        for (int k = 0; k < 7; ++k) {
+            const QColor C = B.Bar().pixelColor(TfrmViewBanner::SlotRect(k).center());
+            Shown << (C == QColor(Qt::white) ? -1 : (200 - C.blue() + 5) / 10);
+        }
+        return Shown;
+    };
+    ASSERT_TRUE(Open(D + "p3.png"));
+    EXPECT_EQ(Slots(), QList<int>({0, 1, 2, 3, 4, 5, 6}));
+    ASSERT_TRUE(Loaded([&] { View->MenuFileDelDirectClick(1); }));
+    ASSERT_EQ(Name(), "p4.png");
+    EXPECT_EQ(Slots(), QList<int>({0, 1, 2, 4, 5, 6, 7}));
+    ASSERT_TRUE(Loaded([&] { View->tBtnFirstImageClick(2); }));
+    EXPECT_EQ(Slots(), QList<int>({1, 2, 4, 5, 6, 7, -1}));
+    ASSERT_TRUE(Loaded([&] { View->tBtnFirstImageClick(1); }));
+    EXPECT_EQ(Slots(), QList<int>({0, 1, 2, 4, 5, 6, 7}));
 }
 
 } // namespace quickview_test_viewops

@@ -34,12 +34,19 @@ protected:
         WriteFile(Folder() + "Ovix", QByteArray("program OvixFileVersion=3.5.0.0", 32) + '\0');
     }
     // Runs the start-up as main() does; the login comes on the input stream.
+    // What it wrote on standard error lands in Errors.
     TManRun Start(const QStringList &Args, const QByteArray &Input = "ftpuser\nftppass\n")
     {
         QByteArray Text = Input;
         std::FILE *In = fmemopen(Text.data(), size_t(Text.size()), "r");
-        TManRun Run = StartOvixMan(Args, Folder(), In);
+        char *Written = nullptr;
+        size_t Size = 0;
+        std::FILE *Err = open_memstream(&Written, &Size);
+        TManRun Run = StartOvixMan(Args, Folder(), In, Err);
+        std::fclose(Err);
         std::fclose(In);
+        Errors = QString::fromUtf8(Written, qsizetype(Size));
+        std::free(Written);
         return Run;
     }
     // Lets the job's window run until it has closed.
@@ -58,6 +65,7 @@ protected:
 
     TLocalHttpServer Server;
     TTestSigner Key;
+    QString Errors;
 };
 
 struct TFormRow {
@@ -85,20 +93,39 @@ TEST_F(ManCommands, EveryFormDoesItsJob)
         // The popup deletes its file when it closes.
         EXPECT_FALSE(QFile::exists(Folder() + Args[0]));
     };
-    auto EndsAtOnce = [this](const QStringList &Args) {
-        const QStringList Before = FolderEntries();
-        const int Requests = Server.RequestCount();
-        const TManRun Run = Start(Args);
-        EXPECT_FALSE(Run.RunLoop);
-        EXPECT_TRUE(Run.Update.isNull() && Run.Blank.isNull() && Run.Wait.isNull());
-        EXPECT_EQ(FolderEntries(), Before);
-        EXPECT_EQ(Server.RequestCount(), Requests);
+    // A refused line does nothing, says why and ends with a failure status.
+    auto Refused = [this](const QString &Why) {
+        return [this, Why](const QStringList &Args) {
+            const QStringList Before = FolderEntries();
+            const int Requests = Server.RequestCount();
+            const TManRun Run = Start(Args);
+            EXPECT_FALSE(Run.RunLoop);
+            EXPECT_TRUE(Run.Update.isNull() && Run.Blank.isNull() && Run.Wait.isNull());
+            EXPECT_EQ(FolderEntries(), Before);
+            EXPECT_EQ(Server.RequestCount(), Requests);
+            EXPECT_EQ(Run.ExitCode, 2);
+            EXPECT_TRUE(Errors.contains(Why)) << Errors.toStdString();
+        };
     };
+    const QString Usage = QStringLiteral("OvixMan 0|1|2");
 
     const TFormRow Rows[] = {
-        {"no arguments", {}, TManCommand::End, EndsAtOnce},
-        {"unknown single text", {"abc"}, TManCommand::Hidden, EndsAtOnce},
-        {"four arguments, not 3/4/5 first", {"x", "3.6.0.0", "-", "-"}, TManCommand::End, EndsAtOnce},
+        {"no arguments", {}, TManCommand::Refused, Refused(Usage)},
+        {"unknown single text", {"abc"}, TManCommand::Refused, Refused(Usage)},
+        {"four arguments, not 3/4/5 first", {"x", "3.6.0.0", "-", "-"}, TManCommand::Refused, Refused(Usage)},
+        {"silent form without a version", {"3", "x", "y", "z"}, TManCommand::Refused, Refused(Usage)},
+        {"login on the command line", {"3", "3.9.0.0", "user", "pass"}, TManCommand::Refused,
+         Refused("the login is read from standard input")},
+        {"notice file without entries", {"ovixmsn.txt"}, TManCommand::Hidden,
+         [this](const QStringList &Args) {
+             WriteFile(Folder() + Args[0], "no entries here\r\n\r\n");
+             const TManRun Run = Start(Args);
+             EXPECT_FALSE(Run.RunLoop);
+             EXPECT_TRUE(Run.Blank.isNull());
+             EXPECT_EQ(Run.ExitCode, 0);
+             EXPECT_TRUE(Errors.isEmpty());
+             EXPECT_FALSE(QFile::exists(Folder() + Args[0]));
+         }},
         {"notice file", {"ovixmsn.txt"}, TManCommand::Hidden, NoticeRow},
         {"viewer's notice file", {"ovixmsnv.txt"}, TManCommand::Hidden, NoticeRow},
         {"interactive updater", {"0"}, TManCommand::Interactive,
@@ -146,6 +173,7 @@ TEST_F(ManCommands, EveryFormDoesItsJob)
              TManRun Run = Start(Args);
              ASSERT_TRUE(Run.RunLoop);
              ASSERT_TRUE(Run.Blank);
+             EXPECT_TRUE(Errors.isEmpty());
              // The pass installs the file and pops up its success note.
              ASSERT_TRUE(WaitFor([&] { return !Run.Blank || Run.Blank->Popup; }));
              EXPECT_EQ(ReadFile(Folder() + "a.dat"), Data);
@@ -196,7 +224,7 @@ TEST_F(ManCommands, EveryFormDoesItsJob)
         Row.Check(Row.Args);
     }
     // A new form of the command line shows up here until it has a row.
-    for (TManCommand::TKind Kind : {TManCommand::End, TManCommand::Interactive, TManCommand::Hidden,
+    for (TManCommand::TKind Kind : {TManCommand::Refused, TManCommand::Interactive, TManCommand::Hidden,
                                     TManCommand::IEStartPage, TManCommand::WaitWindow, TManCommand::InstallRecord,
                                     TManCommand::Silent})
         EXPECT_TRUE(Covered.count(Kind)) << "no row for form " << int(Kind);
@@ -214,6 +242,9 @@ TEST_F(ManCommands, WithoutAnUpdateHostNothingIsAsked)
         const TManRun Silent = Start({"3", "3.6.0.0", "-", "-"});
         EXPECT_FALSE(Silent.RunLoop);
         EXPECT_TRUE(Silent.Blank.isNull());
+        // Background updates stay silent.
+        EXPECT_EQ(Silent.ExitCode, 0);
+        EXPECT_TRUE(Errors.isEmpty());
         EXPECT_EQ(Server.RequestCount(), 0);
     }
     QApplication::setApplicationDisplayName(QStringLiteral("Ovix"));

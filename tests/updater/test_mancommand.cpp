@@ -18,17 +18,19 @@ struct TCommandCase {
     QStringList Args;
     TManCommand::TKind Kind;
     bool ToolWindow;
+    TManCommand::TRefusal Refusal = TManCommand::NotAForm;
 };
 
 TEST(ManCommand, FormsByArgumentCount)
 {
     const TCommandCase Cases[] = {
-        {{}, TManCommand::End, true},
+        {{}, TManCommand::Refused, true},
         {{"0"}, TManCommand::Interactive, false},
         {{"2"}, TManCommand::Interactive, false},
         {{"3"}, TManCommand::Hidden, true},
-        {{"abc"}, TManCommand::Hidden, true},
+        {{"abc"}, TManCommand::Refused, true},
         {{"ovixmsn.txt"}, TManCommand::Hidden, true},
+        {{"OVIXMSN.TXT"}, TManCommand::Refused, true},
         {{"IE", "http://a.cn/"}, TManCommand::IEStartPage, true},
         {{"ie", "text"}, TManCommand::WaitWindow, true},
         {{"OvixP42", "请稍候"}, TManCommand::WaitWindow, true},
@@ -36,15 +38,20 @@ TEST(ManCommand, FormsByArgumentCount)
         {{"OvixP42", "正在", "处理"}, TManCommand::InstallRecord, true},
         {{"3", "3.5.10", "-", "-"}, TManCommand::Silent, true},
         {{"5", "3.5.10", "-", "-", "extra"}, TManCommand::Silent, true},
-        // A login on the command line is refused.
-        {{"3", "3.5.10", "user", "secret"}, TManCommand::End, true},
-        {{"6", "3.5.10", "-", "-"}, TManCommand::End, true},
-        {{"x", "3.5.10", "-", "-"}, TManCommand::End, true},
+        // A login on the command line is refused, with its own reason.
+        {{"3", "3.5.10", "user", "secret"}, TManCommand::Refused, true, TManCommand::LoginOnCommandLine},
+        {{"4", "3.9.0.0", "-", "secret"}, TManCommand::Refused, true, TManCommand::LoginOnCommandLine},
+        {{"3", "x", "y", "z"}, TManCommand::Refused, true},
+        {{"6", "3.5.10", "-", "-"}, TManCommand::Refused, true},
+        {{"x", "3.5.10", "-", "-"}, TManCommand::Refused, true},
     };
     for (const TCommandCase &Case : Cases) {
         const TManCommand Command = ParseManCommand(Case.Args);
         EXPECT_EQ(Command.Kind, Case.Kind) << Case.Args.join(' ').toStdString();
         EXPECT_EQ(Command.ToolWindow, Case.ToolWindow) << Case.Args.join(' ').toStdString();
+        if (Case.Kind == TManCommand::Refused) {
+            EXPECT_EQ(Command.Refusal, Case.Refusal) << Case.Args.join(' ').toStdString();
+        }
     }
 }
 
@@ -62,10 +69,10 @@ using ManStart = UpdaterTest;
 
 TEST_F(ManStart, OneShotFormsWriteAndEnd)
 {
-    // Nothing, an unknown single text and the help request end at once.
+    // Nothing, an unknown single text, a missing notice and the help request end at once.
     for (const QStringList &Args : {QStringList{}, QStringList{"abc"}, QStringList{"ovixmsn.txt"},
                                     QStringList{"--help"}, QStringList{"-h"}}) {
-        const TManRun Run = StartOvixMan(Args, Folder(), nullptr);
+        const TManRun Run = StartOvixMan(Args, Folder(), nullptr, nullptr);
         EXPECT_FALSE(Run.RunLoop) << Args.join(' ').toStdString();
     }
     EXPECT_FALSE(QFile::exists(Folder() + "OvixSetup.ini"));

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 
 using namespace recordtest;
 
@@ -61,8 +62,9 @@ TEST_F(RecordTest, SaveFolderIsCheckedBeforeAnyRunStarts)
     EXPECT_TRUE(F.EditSaveDir->text().isEmpty());
     EXPECT_FALSE(F.Capturing);
     EXPECT_TRUE(F.PanelSetting->isEnabled());
-    // After choosing a folder the next start works.
-    F.EditSaveDir->setText(Out);
+    // A folder typed into the box serves the next start (blanks around it do not count).
+    QTest::keyClicks(F.EditSaveDir, " " + Out + " ");
+    EXPECT_EQ(F.SaveFolder(), Out);
     F.BtnCapMultiClick();
     EXPECT_TRUE(F.Capturing);
     EXPECT_EQ(FilesIn(Out).size(), 1) << "a timed series shoots at once";
