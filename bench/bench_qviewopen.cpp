@@ -67,4 +67,4 @@ int RunQViewOpen(const QStringList &ArgsIn)
 
 } // namespace
 
-OVIXBENCH_GUI_COMMAND("qviewopen", "FILE [--repeat N] [--out FILE.ppm]", RunQViewOpen);
+OVIXBENCH_COMMAND("qviewopen", "FILE [--repeat N] [--out FILE.ppm]", RunQViewOpen);
