@@ -101,4 +101,4 @@ int RunListFill(const QStringList &ArgsIn)
 
 } // namespace
 
-OVIXBENCH_GUI_COMMAND("listfill", "FOLDER [--make N] [--repeat N] [--size S]", RunListFill);
+OVIXBENCH_COMMAND("listfill", "FOLDER [--make N] [--repeat N] [--size S]", RunListFill);

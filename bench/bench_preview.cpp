@@ -68,4 +68,4 @@ int RunPreview(const QStringList &ArgsIn)
 
 } // namespace
 
-OVIXBENCH_GUI_COMMAND("preview", "FILE [--panel WxH] [--repeat N]", RunPreview);
+OVIXBENCH_COMMAND("preview", "FILE [--panel WxH] [--repeat N]", RunPreview);

@@ -9,16 +9,16 @@
 #include <QTimer>
 #include <cstdio>
 
-using QView::TfmView;
-
 namespace {
 
+using QViewWindow = QView::TfmView; // the view window's TfmView shares the unity unit
+
 // Runs Start and waits (at most a minute) for the window's next completed load.
-bool WaitLoad(TfmView &View, const std::function<void()> &Start)
+bool WaitLoad(QViewWindow &View, const std::function<void()> &Start)
 {
     QEventLoop Loop;
     bool Done = false;
-    auto C = QObject::connect(&View, &TfmView::LoadDone, &Loop, [&] {
+    auto C = QObject::connect(&View, &QViewWindow::LoadDone, &Loop, [&] {
         Done = true;
         Loop.quit();
     });
@@ -40,7 +40,7 @@ int RunQViewOpen(const QStringList &ArgsIn)
         return 2;
     }
     PxCodecStartup();
-    TfmView View;
+    QViewWindow View;
     View.FitBox = QSize(1920, 1080 - 80);
     View.setWindowFlags(Qt::FramelessWindowHint);
     View.resize(1920, 1080);
@@ -67,4 +67,4 @@ int RunQViewOpen(const QStringList &ArgsIn)
 
 } // namespace
 
-OVIXBENCH_GUI_COMMAND("qviewopen", "FILE [--repeat N] [--out FILE.ppm]", RunQViewOpen);
+OVIXBENCH_COMMAND("qviewopen", "FILE [--repeat N] [--out FILE.ppm]", RunQViewOpen);

@@ -97,4 +97,4 @@ int RunThumbFolder(const QStringList &ArgsIn)
 
 } // namespace
 
-OVIXBENCH_GUI_COMMAND("thumbfolder", "FOLDER [--cold-only] [--repeat N]", RunThumbFolder);
+OVIXBENCH_COMMAND("thumbfolder", "FOLDER [--cold-only] [--repeat N]", RunThumbFolder);

@@ -64,6 +64,6 @@ int RunViewOpen(const QStringList &ArgsIn)
     return Shown ? 0 : 1;
 }
 
-OVIXBENCH_GUI_COMMAND("viewopen", "FILE [--repeat N] [--out PNG]", RunViewOpen);
+OVIXBENCH_COMMAND("viewopen", "FILE [--repeat N] [--out PNG]", RunViewOpen);
 
 } // namespace

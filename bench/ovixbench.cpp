@@ -1,14 +1,16 @@
 // Times the suite's own operations on files named on the command line.
 #include "bench/ovixbench.h"
 
-#include <QCoreApplication>
+#include "codecs/pxformats.h"
+#include "core/uZyGlobal.h"
+
+#include <QGuiApplication>
 #ifndef OVIXBENCH_NO_GUI
+#include "platform/forms/QtTranslation.h"
 #include <QApplication>
 #endif
-#include <memory>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 namespace ovixbench {
 
@@ -54,17 +56,20 @@ static void Usage()
 
 int main(int argc, char **argv)
 {
-    bool gui = false;
-    for (const auto &c : ovixbench::Commands())
-        gui = gui || (argc > 1 && c.Gui && std::strcmp(argv[1], c.Name) == 0);
-    if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // Every command runs as the programs run: a GUI application (offscreen
+    // when no platform is named: text in metafiles needs the font database),
+    // the program's paths and the codecs registered.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #ifdef OVIXBENCH_NO_GUI
-    std::unique_ptr<QCoreApplication> appHolder(new QCoreApplication(argc, argv));
+    QGuiApplication app(argc, argv);
 #else
-    std::unique_ptr<QCoreApplication> appHolder(gui ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
+    UseChineseSystemLocale();
+    QApplication app(argc, argv);
 #endif
-    QCoreApplication &app = *appHolder;
+    QCoreApplication::setApplicationName(QStringLiteral("Ovix"));
+    InitGlobalPaths();
+    PxCodecStartup();
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         Usage();

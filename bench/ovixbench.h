@@ -13,15 +13,14 @@ struct Command {
     const char *Name;
     const char *Usage;
     std::function<int(const QStringList &args)> Run;
-    bool Gui = false; // needs a QApplication (widgets, offscreen when no display)
 };
 
 std::vector<Command> &Commands();
 
 struct Registrar {
-    Registrar(const char *name, const char *usage, std::function<int(const QStringList &)> run, bool gui = false)
+    Registrar(const char *name, const char *usage, std::function<int(const QStringList &)> run)
     {
-        Commands().push_back({name, usage, std::move(run), gui});
+        Commands().push_back({name, usage, std::move(run)});
     }
 };
 
@@ -37,5 +36,3 @@ QString TakeOption(QStringList &args, const QString &name, const QString &def = 
 #define OVIXBENCH_CONCAT(a, b) OVIXBENCH_CONCAT2(a, b)
 #define OVIXBENCH_COMMAND(name, usage, fn) \
     static ::ovixbench::Registrar OVIXBENCH_CONCAT(ovixbenchReg_, __LINE__)(name, usage, fn)
-#define OVIXBENCH_GUI_COMMAND(name, usage, fn) \
-    static ::ovixbench::Registrar OVIXBENCH_CONCAT(ovixbenchReg_, __LINE__)(name, usage, fn, true)

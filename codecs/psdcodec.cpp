@@ -315,6 +315,32 @@ TLayerRecord ReadLayerRecord(TReader &R, int64_t End)
     return L;
 }
 
+// Whether the channel data at the reader's position is raw or packed (kinds
+// 0 and 1), or too short to say. The position is left where it was.
+bool ChannelKindDecodable(TReader &R, uint32_t Length)
+{
+    if (Length < 2)
+        return true;
+    const int64_t Start = R.Pos();
+    const int Kind = R.U16();
+    R.Seek(Start);
+    return Kind == 0 || Kind == 1;
+}
+
+// Whether the colour and transparency channels of the layer whose channel
+// data starts at the reader's position can all be decoded.
+bool LayerKindsDecodable(TReader &R, const TLayerRecord &Rec)
+{
+    const int64_t Start = R.Pos();
+    bool Ok = true;
+    for (const auto &[Id, Length] : Rec.Channels) {
+        Ok = Ok && (Id == -2 || ChannelKindDecodable(R, Length));
+        R.Skip(Length);
+    }
+    R.Seek(Start);
+    return Ok;
+}
+
 // Decodes one layer channel at the reader's position into the bitmap.
 void ReadLayerChannel(TReader &R, TPxBitmap &B, int Mode, int Depth, int Channel, uint32_t Length)
 {
@@ -480,6 +506,14 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
                     throw EPsdData();
                 for (int i = 0; i < Count; ++i) {
                     const TLayerRecord &Rec = Records[size_t(i)];
+                    // A layer whose pixels come in a kind this reader does not
+                    // decode is left out (the merged picture still shows it).
+                    if (!LayerKindsDecodable(R, Rec)) {
+                        for (const auto &Channel : Rec.Channels)
+                            R.Skip(Channel.second);
+                        ReportPercent(Progress, int(double(i) / Count * 100));
+                        continue;
+                    }
                     auto L = std::make_unique<TPxLayer>();
                     L->PosX = int(std::clamp<int64_t>(Rec.Left, INT32_MIN, INT32_MAX));
                     L->PosY = int(std::clamp<int64_t>(Rec.Top, INT32_MIN, INT32_MAX));
@@ -504,7 +538,9 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
                         L->Bitmap.Palette() = Palette;
                     std::unique_ptr<TPxLayer> Mask;
                     for (const auto &[Id, Length] : Rec.Channels) {
-                        if (Id == -2) {
+                        if (Id == -2 && !ChannelKindDecodable(R, Length)) {
+                            R.Skip(Length); // a mask this reader cannot decode: none
+                        } else if (Id == -2) {
                             if (!Mask) {
                                 Mask = std::make_unique<TPxLayer>();
                                 Mask->IsMask = true;

@@ -234,34 +234,6 @@ bool LoadThroughPng(TBitmap &Bitmap, const QString &FileName)
     }
 }
 
-struct TExifBasics {
-    int Orientation = 0; // 0: the parameters could not be read
-    int ExifWidth = 0, ExifHeight = 0;
-    int Width = 0, Height = 0;
-    bool WebSaved = false; // saved by the quick viewer (its Software text)
-};
-
-TExifBasics ReadExifBasics(const QString &FileName)
-{
-    TExifBasics B;
-    try {
-        TPixKitIO IO;
-        IO.ReadParamsFromFile(FileName);
-        const TIOParamsVals &P = IO.Params();
-        if (P.FileType == 0)
-            return B;
-        B.Orientation = P.ExifHasData ? P.ExifOrientation : 1;
-        B.ExifWidth = P.ExifPixelXDimension;
-        B.ExifHeight = P.ExifPixelYDimension;
-        B.Width = P.Width;
-        B.Height = P.Height;
-        B.WebSaved = IsViewerSaved(P.ExifSoftware);
-    } catch (...) {
-        B.Orientation = 0;
-    }
-    return B;
-}
-
 bool LoadJpegRoute(TBitmap &Bitmap, const QString &FileName, int Scale, int FrameIndex, int &FrameCount)
 {
     const int FastScale = std::max(Scale - 1, 0);
@@ -273,13 +245,17 @@ bool LoadJpegRoute(TBitmap &Bitmap, const QString &FileName, int Scale, int Fram
     }
     if (!Ok || !ExifRotate)
         return Ok;
-    const TExifBasics B = ReadExifBasics(FileName);
-    if (B.ExifWidth != B.Width || B.ExifHeight != B.Height)
-        return Ok; // the pixels were turned by other software
-    if (B.WebSaved && ExifRotateSkipsWebSaved)
-        return Ok; // written upright by the quick viewer's saver
+    int Turn = 0;
     try {
-        switch (B.Orientation) {
+        TPixKitIO IO;
+        IO.ReadParamsFromFile(FileName);
+        if (IO.Params().FileType != 0)
+            Turn = ExifLoadTurn(IO.Params());
+    } catch (...) {
+        Turn = 0;
+    }
+    try {
+        switch (Turn) {
         case 3: Bitmap.SetPixelFormat(pf24bit); Rotate180Bitmap(Bitmap); break;
         case 6: Bitmap.SetPixelFormat(pf24bit); RotateRightBitmap(Bitmap); break;
         case 8: Bitmap.SetPixelFormat(pf24bit); RotateLeftBitmap(Bitmap); break;
@@ -669,6 +645,18 @@ bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &Fr
     return LoadPictureFrame(Bitmap, FileName, FrameIndex, FrameCount, Scale);
 }
 
+bool FileHasTransparency(const QString &FileName)
+{
+    const int Code = FileTypeCodeOf(FileName);
+    if (Code == 4)
+        return PngHasTransparency(FileName);
+    if (Code != 5 && Code != 7 && Code != 21 && Code != 26)
+        return false;
+    TBitmap Picture;
+    int Index = 0, Count = 1;
+    return LoadPictureFrameKeepAlpha(Picture, FileName, Index, Count, 1) && Picture.PixelFormat() == pf32bit;
+}
+
 int GetGifFrameCount(const QString &FileName)
 {
     if (FileTypeCodeOf(FileName) != 2)
@@ -746,4 +734,23 @@ bool HasExifData(const QString &FileName)
 bool IsViewerSaved(const AnsiString &ExifSoftware)
 {
     return ExifSoftware.find("www.") != AnsiString::npos || ExifSoftware == "OvixQView";
+}
+
+bool ExifSizeAllowsTurn(int ExifWidth, int ExifHeight, int Width, int Height)
+{
+    return (ExifWidth <= 0 || ExifWidth == Width) && (ExifHeight <= 0 || ExifHeight == Height);
+}
+
+int ExifLoadTurn(const TIOParamsVals &P)
+{
+    if (!ExifRotate || !P.ExifHasData)
+        return 0;
+    const int Orientation = P.ExifOrientation;
+    if (Orientation != 3 && Orientation != 6 && Orientation != 8)
+        return 0;
+    if (!ExifSizeAllowsTurn(P.ExifPixelXDimension, P.ExifPixelYDimension, P.Width, P.Height))
+        return 0;
+    if (ExifRotateSkipsWebSaved && IsViewerSaved(P.ExifSoftware))
+        return 0; // written upright by the quick viewer's saver
+    return Orientation;
 }

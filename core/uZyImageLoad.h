@@ -18,6 +18,8 @@
 #include <atomic>
 #include <QString>
 
+class TIOParamsVals;
+
 // Full size of the picture of this thread's last LoadPictureFrame: the RAW
 // output size for camera RAW, otherwise the loaded bitmap's size.
 extern thread_local int LoadedFullWidth;
@@ -36,6 +38,15 @@ extern std::atomic<bool> ExifRotateSkipsWebSaved;
 // The quick viewer's EXIF Software text: "OvixQView", or a web address
 // ("www.") in pictures it saved earlier.
 bool IsViewerSaved(const AnsiString &ExifSoftware);
+// An EXIF pixel size lets a JPEG be turned by its orientation unless it is
+// given and differs from the picture's size: software that turned the pixels
+// leaves the old size behind. A size field that is absent (0) says nothing.
+bool ExifSizeAllowsTurn(int ExifWidth, int ExifHeight, int Width, int Height);
+// The EXIF orientation (3, 6 or 8) by which LoadPictureFrame turns a JPEG
+// with these parameters (read from the file) upright, or 0 when it leaves
+// the pixels as they are stored (ExifRotate off, no turning orientation, an
+// EXIF size that no longer matches, a viewer-saved file the viewer skips).
+int ExifLoadTurn(const TIOParamsVals &Params);
 
 // Scale: 1 full, 2 half, 3 quarter, 4 eighth (JPEG; camera RAW: 2 is half
 // size; other types ignore it). FrameIndex: frame or page to load. FrameCount:
@@ -67,6 +78,9 @@ bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &Fr
 // A PNG file whose header or a chunk before its data gives it transparency
 // (an alpha channel or a transparent colour).
 bool PngHasTransparency(const QString &FileName);
+// The file's picture has transparency (an alpha channel or a transparent
+// colour): a PNG by its header, a TGA, TIFF, PSD or icon by a load that keeps alpha.
+bool FileHasTransparency(const QString &FileName);
 // A picture file with more than 8 bits a sample (a 16-bit PNG, TIFF, PNM or
 // Photoshop picture); pictures load with 8 bits a sample.
 bool FileHasDeepSamples(const QString &FileName);

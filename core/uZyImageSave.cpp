@@ -6,6 +6,7 @@
 #include "core/MyZyImage.h"
 #include "core/uZyFileLib.h"
 #include "core/uZyFileType.h"
+#include "core/uZyImageLoad.h"
 #include "core/uZyWideLib.h"
 #include "pictures/gif/GifPicture.h"
 #include "pictures/png/pngpicture.h"
@@ -371,6 +372,12 @@ bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option,
     TIOParamsVals &P = IO.Params();
     const bool FromSource = ReadSourceParams(IO, SourceFile);
     const int SourceCode = FileTypeCodeOf(SourceFile);
+    // A JPEG source that the loader leaves as stored (not turned upright by
+    // its EXIF orientation) keeps its orientation, and an EXIF size that no
+    // longer matches its pixels stays so.
+    const bool KeepOrientation = FromSource && SourceCode == 3 && P.ExifHasData && ExifLoadTurn(P) == 0;
+    const bool KeepExifSize =
+        KeepOrientation && !ExifSizeAllowsTurn(P.ExifPixelXDimension, P.ExifPixelYDimension, P.Width, P.Height);
     if (!P.ExifHasData && SourceCode >= 13 && SourceCode <= 16 && QFileInfo(SourceFile).isFile())
         CopyRawInfoToExif(SourceFile, P);
     if (!FromSource)
@@ -384,13 +391,17 @@ bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option,
     IO.PxBitmap()->RemoveAlphaChannel();
     if (P.ExifHasData) {
         P.ExifSoftware = ExifSoftwareText();
-        // The pixels are saved as they are shown: no turn at the next load.
-        P.SetOrientation(1);
-        UprightXmp(P.XmpInfo);
+        if (!KeepOrientation) {
+            // The pixels were turned upright: no turn at the next load.
+            P.SetOrientation(1);
+            UprightXmp(P.XmpInfo);
+        }
         P.Width = Graphic.Width();
         P.Height = Graphic.Height();
-        P.ExifPixelXDimension = Graphic.Width();
-        P.ExifPixelYDimension = Graphic.Height();
+        if (!KeepExifSize) {
+            P.ExifPixelXDimension = Graphic.Width();
+            P.ExifPixelYDimension = Graphic.Height();
+        }
         if (P.ExifThumbnail()) {
             std::unique_ptr<TPxBitmap> Px;
             try {
@@ -542,6 +553,12 @@ bool SaveGraphicToFile(TGraphic &Graphic, const QString &FileName)
 QString LastSaveFailure()
 {
     return SaveFailure;
+}
+
+bool SaveTypeKeepsAlpha(const QString &FileName)
+{
+    const int Code = FileTypeCodeOf(FileName);
+    return Code == 4 || Code == 5 || Code == 7 || Code == 26;
 }
 
 bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,

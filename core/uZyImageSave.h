@@ -35,12 +35,16 @@ AnsiString ExifSoftwareText();
 // palette, 2 quantized, other optimised), PNG compression, TIFF compression
 // (0 to 5 as is, 6 PackBits), JPEG 2000 rate in per cent; -1 none.
 // SourceFile: parameters and metadata to start from (JPEG quality and EXIF;
-// every parameter for the codec formats). BitDepth 0 to 5 (5 ordinary 24-bit)
+// every parameter for the codec formats). A JPEG keeps a source's EXIF block
+// with orientation 1 when the loader turns the source upright (ExifLoadTurn),
+// and with the source's orientation otherwise. BitDepth 0 to 5 (5 ordinary 24-bit)
 // for BMP and the codec formats. DpiX, DpiY: 0 or less keeps what the
 // parameters say. A BMP target that cannot be created raises the stream's
 // exception; every other failure gives false.
 bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
                      int BitDepth, int DpiX, int DpiY);
+// Target types whose writer keeps a 32-bit picture's alpha (PNG, TGA, TIFF, icon).
+bool SaveTypeKeepsAlpha(const QString &FileName);
 // Why this thread's last SavePictureFile returned false (or raised), in words
 // for the user; empty after a success and after a failure the saver already
 // reported itself (a target whose write protection could not be lifted).

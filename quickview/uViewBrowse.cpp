@@ -333,6 +333,7 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
     ImageCC1->update();
     UpdateTitle();
     FModified = false;
+    FTurnTags.clear();
     NotebookPropertyPageChanged();
     if (RedrawBanner)
         RedrawBanner(FIndex, FBannerFullRedraw);
@@ -362,6 +363,7 @@ void TfmView::ReloadFullPicture()
     if (LoadPictureFull(*B, FCurrentFile, Index, Count, W, H, 1)) {
         ImageCC1->SetBitmap(std::move(B));
         FReduced = false;
+        FTurnTags.clear();
     }
 }
 
@@ -521,6 +523,7 @@ void TfmView::tBtnFrmFirstClick(int Tag)
         FPicWidth = W;
         FPicHeight = H;
         FReduced = false;
+        FTurnTags.clear();
         ImageCC1->SetBitmap(std::move(B));
         ImageCC1->SetSrcImgWidth(W);
         ImageCC1->EndUpdate();

@@ -7,6 +7,8 @@
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
+#include "core/uZyImageLoad.h"
+#include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyBrowseFolder.h"
 #include "core/ui/uZyMsgBox.h"
@@ -110,21 +112,48 @@ QString QView::CopyNameFor(const QString &FileName)
     return Name;
 }
 
+bool TfmView::ReadTurnedWithAlpha(const QString &Source, TBitmap &Picture) const
+{
+    int Index = FFrameIndex, Count = 1;
+    if (!LoadPictureFrameKeepAlpha(Picture, Source, Index, Count, 1) || Picture.PixelFormat() != pf32bit ||
+        Picture.AlphaFormat() == afIgnored)
+        return false;
+    for (const int Tag : FTurnTags) {
+        switch (Tag) {
+        case 1: RotateLeftBitmap32(Picture); break;
+        case 2: Rotate180Bitmap32(Picture); break;
+        case 3: RotateRightBitmap32(Picture); break;
+        case 4: MirrorBitmap32(Picture); break;
+        default: FlipBitmap32(Picture); break;
+        }
+    }
+    return true;
+}
+
 bool TfmView::WritePicture(const QString &Source, const QString &Target)
 {
-    Q_UNUSED(Source);
     auto *B = dynamic_cast<TBitmap *>(ImageCC1->Picture().Graphic());
     const int Code = FileTypeCodeOf(Target);
     if (!B || !IsWritableType(Code))
         return false;
     bool Ok = false;
     try {
-        Ok = SaveViewerPicture(*B, Target, SaveOptionOf(Code, SaveQuality), FCurrentFile, 5, 0, 0);
+        // The picture is shown flat: a type that keeps alpha gets the source's
+        // transparency back, the file read with its alpha and turned as shown.
+        TBitmap WithAlpha;
+        const TBitmap *Picture = B;
+        if (SaveTypeKeepsAlpha(Target) && FileHasTransparency(Source) && ReadTurnedWithAlpha(Source, WithAlpha) &&
+            WithAlpha.Width() == B->Width() && WithAlpha.Height() == B->Height())
+            Picture = &WithAlpha;
+        Ok = SaveViewerPicture(*Picture, Target, SaveOptionOf(Code, SaveQuality), Source, 5, 0, 0);
     } catch (...) {
         Ok = false;
     }
-    if (Ok)
+    if (Ok) {
         FModified = false;
+        if (Target == FCurrentFile)
+            FTurnTags.clear(); // the file now holds the picture as shown
+    }
     return Ok;
 }
 
@@ -162,7 +191,7 @@ int TfmView::SaveQuestion()
         const bool Moved = QFile::rename(Shown, Backup);
         if (!Moved && ConfirmOkCancel(QStringLiteral("无法为原图做备份，请确定是否直接覆盖保存？")) != QMessageBox::Ok)
             return 2;
-        Saved = WritePicture(Shown, Shown);
+        Saved = WritePicture(Moved ? Backup : Shown, Shown);
         if (Moved) {
             if (Saved)
                 ShellDeleteFile(Backup, true);
@@ -260,6 +289,7 @@ int TfmView::SaveAsDialog(QString &File)
     } else if (IsWritableType(Code)) {
         if (WritePicture(FCurrentFile, Name)) {
             FCurrentFile = Name;
+            FTurnTags.clear();
             File = Name;
             SetCaption(ViewAppTitle + QStringLiteral(" - ") + QFileInfo(Name).fileName());
             FFrameIndex = 0;
@@ -374,6 +404,7 @@ void TfmView::NRotate270Click(int Tag)
         FReduced = false;
     }
     if (B) {
+        FTurnTags.append(Tag);
         switch (Tag) {
         case 1: RotateLeftBitmap(*B); break;
         case 2: Rotate180Bitmap(*B); break;
@@ -392,6 +423,8 @@ void TfmView::NRotate270Click(int Tag)
     if (FArchivePath.isEmpty()) {
         if (!Jpeg || !LosslessJpegTurn(FCurrentFile, Tag))
             FModified = true;
+        else
+            FTurnTags.clear(); // turned in the file itself
     }
     if (Banner)
         Banner->RefreshCurrent();

@@ -108,7 +108,7 @@ bool LoadPictureFitted(TBitmap &Bitmap, const QString &FileName, int BoxWidth, i
             Height = HH;
             // Turned by its EXIF orientation: report the size as shown.
             const bool LoadedWide = Bitmap.Width() > Bitmap.Height(), HeaderWide = HW > HH;
-            if (LoadedWide != HeaderWide && Bitmap.Height() < HW && Bitmap.Width() < HH)
+            if (LoadedWide != HeaderWide && Bitmap.Height() <= HW && Bitmap.Width() <= HH)
                 std::swap(Width, Height);
         }
         return true;

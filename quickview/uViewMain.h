@@ -152,6 +152,9 @@ public:
     // ---- file operations ----
     int SaveAsDialog(QString &File);
     bool WritePicture(const QString &Source, const QString &Target);
+    // The picture of Source with its alpha, turned as FTurnTags say; false
+    // when the file has no alpha.
+    bool ReadTurnedWithAlpha(const QString &Source, TBitmap &Picture) const;
     void MenuSaveClick();
     void MenuSaveAsClick();
     void MenuFileDelDirectClick(int Tag);
@@ -279,6 +282,10 @@ private:
     bool FReduced = false;
     int FFrameIndex = 0, FFrameCount = 1;
     bool FModified = false;
+    // The turns and flips (NRotate270Click tags) of the shown picture since
+    // it was read from FCurrentFile: a save that keeps alpha repeats them on
+    // the file's picture read with its alpha.
+    QList<int> FTurnTags;
     bool FFullScreen = false;
     QRect FNormalBounds;
     bool FMaximizedBeforeFull = false;

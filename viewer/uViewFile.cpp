@@ -72,26 +72,6 @@ bool SaveReported(const TBitmap &Picture, const QString &Target, int Option, con
     return SaveReported(Target, [&] { return SavePictureFile(Picture, Target, Option, ExifSource, 5, 0, 0); });
 }
 
-// Target types whose writer keeps a 32-bit picture's alpha.
-bool TypeKeepsAlpha(const QString &FileName)
-{
-    const int Code = GetFileTypeCode(WideToAnsiPath(FileName));
-    return Code == 4 || Code == 5 || Code == 7 || Code == 26;
-}
-
-// The file's picture has transparency (an alpha channel or a transparent colour).
-bool FileHasTransparency(const QString &FileName)
-{
-    const int Code = GetFileTypeCode(WideToAnsiPath(FileName));
-    if (Code == 4)
-        return PngHasTransparency(FileName);
-    if (Code != 5 && Code != 7 && Code != 21 && Code != 26)
-        return false;
-    TBitmap Picture;
-    int Index = 0, Count = 1;
-    return LoadPictureFrameKeepAlpha(Picture, FileName, Index, Count, 1) && Picture.PixelFormat() == pf32bit;
-}
-
 // The view window keeps a picture's alpha through the edits that can; one
 // that flattened it asks before a save in a type that could have kept it,
 // and the answer Cancel keeps the edit unsaved.
@@ -99,7 +79,7 @@ bool ConfirmTransparencyLoss(const TBitmap &Picture, const QString &Source, cons
 {
     if (Picture.PixelFormat() == pf32bit && Picture.AlphaFormat() != afIgnored)
         return true;
-    if (!TypeKeepsAlpha(Target) || !FileHasTransparency(Source))
+    if (!SaveTypeKeepsAlpha(Target) || !FileHasTransparency(Source))
         return true;
     return ConfirmOkCancel(QStringLiteral("原图的透明部分在编辑时不能保留，保存后将以白色填充。\r\n\r\n请确定是否继续保存？")) ==
            QMessageBox::Ok;

@@ -184,8 +184,10 @@ bool LoadJpegForThumbnail(const QString &FileName, TBitmap &Bitmap, int &W, int 
                 Bitmap.Assign(nullptr);
         }
         Result = Result && HasPixels(Bitmap);
-        if (Result && ExifRotate && ExifMatch &&
-            !IsViewerSaved(P.ExifSoftware)) {
+        // Turned as the loader turns it; a file without EXIF pixel sizes too.
+        const bool TurnFits = P.ExifHasData && (W >= 160 || H >= 120) &&
+                              ExifSizeAllowsTurn(P.ExifPixelXDimension, P.ExifPixelYDimension, W, H);
+        if (Result && ExifRotate && TurnFits && !IsViewerSaved(P.ExifSoftware)) {
             Bitmap.SetPixelFormat(pf24bit);
             switch (Orientation) {
             case 3: Rotate180Bitmap(Bitmap); break;

@@ -6,12 +6,14 @@
 #include "batch/uBatchFrameStep.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
+#include "tests/common/ExifToolRun.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -442,6 +444,66 @@ TEST_F(BatchRunner, LosslessRotationInPlace)
     ASSERT_EQ(R.Saved, 1);
     EXPECT_EQ(R.Outputs[0], A);
     EXPECT_EQ(PictureSize(A), QSize(32, 64));
+}
+
+// The supplied scheme 网络分享 (width 800, auto contrast, at most 200 KB) on
+// portrait photos tagged by exiftool: the results are stored upright with
+// orientation 1, read back by Qt (which ignores the tag) and exiftool; a photo
+// whose pixels other software turned already (stale EXIF size) stays as it
+// is, with its orientation and size tags.
+TEST_F(BatchRunner, NetworkShareSchemeStoresPortraitPhotosUpright)
+{
+    const QString Actions =
+        LoadSchemeActions(QStringLiteral(OVIX_SOURCE_DIR "/batch/data/Batch/网络分享.ovcbat"));
+    ASSERT_FALSE(Actions.isEmpty());
+    // Stored landscape, blue with a red top-left corner.
+    TBitmap Stored;
+    Stored.SetPixelFormat(pf24bit);
+    Stored.SetSize(1200, 900);
+    for (int y = 0; y < 900; ++y)
+        for (int x = 0; x < 1200; ++x) {
+            uint8_t *P = Stored.ScanLine(y) + x * 3;
+            const bool Red = x < 300 && y < 225;
+            P[0] = Red ? 20 : 200;
+            P[1] = 30;
+            P[2] = Red ? 220 : 40;
+        }
+    struct Case {
+        const char *Name;
+        int Orientation, ExifWidth, ExifHeight;
+        QPoint Red; // where the red corner is stored in the result (800 wide)
+        int Tag;    // orientation of the result
+    };
+    const Case Cases[] = {
+        {"o6.jpg", 6, 0, 0, {790, 10}, 1},          {"o6size.jpg", 6, 1200, 900, {790, 10}, 1},
+        {"o8.jpg", 8, 0, 0, {10, 1056}, 1},         {"o8size.jpg", 8, 1200, 900, {10, 1056}, 1},
+        {"o3.jpg", 3, 0, 0, {790, 590}, 1},         {"o6stale.jpg", 6, 900, 1200, {10, 10}, 6},
+    };
+    Runner.Files.clear();
+    for (const Case &C : Cases) {
+        const QString Name = InSrc(QString::fromLatin1(C.Name));
+        ASSERT_TRUE(SavePictureFile(Stored, Name, 92, QString(), 5, 0, 0));
+        exiftoolrun::Tag(Name, C.Orientation, C.ExifWidth, C.ExifHeight);
+        Runner.Files << Name;
+    }
+    Runner.Actions = Actions.split(QStringLiteral("\r\n"));
+    const TBatchReport R = Runner.Run();
+    ASSERT_EQ(R.Saved, int(std::size(Cases)));
+    for (size_t i = 0; i < std::size(Cases); ++i) {
+        const Case &C = Cases[i];
+        SCOPED_TRACE(C.Name);
+        const QImage Out(R.Outputs[int(i)]);
+        ASSERT_FALSE(Out.isNull());
+        const bool Sideways = C.Orientation != 3 && C.Tag == 1;
+        EXPECT_EQ(Out.size(), Sideways ? QSize(800, 1067) : QSize(800, 600));
+        const QColor Corner = Out.pixelColor(C.Red);
+        EXPECT_TRUE(Corner.red() > 150 && Corner.blue() < 100) << Corner.name().toStdString();
+        const QJsonObject Tags = exiftoolrun::Read(R.Outputs[int(i)]);
+        EXPECT_EQ(Tags.value("Orientation").toInt(), C.Tag);
+        EXPECT_LE(QFileInfo(R.Outputs[int(i)]).size(), 200 * 1024);
+        if (C.Tag != 1)
+            EXPECT_EQ(Tags.value("ExifImageWidth").toInt(), C.ExifWidth);
+    }
 }
 
 TEST_F(BatchRunner, FrameStepRunsOneAtATimeAndReportsMissingMaterial)

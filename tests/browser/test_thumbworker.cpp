@@ -6,6 +6,8 @@
 #include "codecs/pixkitio.h"
 #include "core/uZyGlobal.h"
 #include "tests/core/test_picture_files.h"
+#include "tests/common/ExifToolRun.h"
+#include "core/uZyImageSave.h"
 
 #include <QCryptographicHash>
 #include <QBuffer>
@@ -178,6 +180,30 @@ TEST_F(ThumbWorker, JpegsUseTheirExifThumbnailOrAScaledDecode)
         EXPECT_EQ(W, C.W) << C.Name << C.Rotate;
         // Turned clockwise, the red top-left block lands top right.
         EXPECT_TRUE(IsRed(At(Out, C.Size == QSize(90, 120) ? Out.width() - 3 : 3, 3))) << C.Name << C.Rotate;
+    }
+}
+
+// Portrait photos tagged by exiftool, without an EXIF thumbnail: turned
+// when their EXIF size is absent or matches, left when it is stale.
+TEST_F(ThumbWorker, PortraitPhotosWithoutExifSizesAreTurned)
+{
+    TBitmap Picture;
+    Blocks(Picture, 640, 480);
+    const struct {
+        const char *Name;
+        int ExifWidth, ExifHeight;
+        bool Turned;
+    } Cases[] = {{"none.jpg", 0, 0, true}, {"match.jpg", 640, 480, true}, {"stale.jpg", 480, 640, false}};
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_TRUE(SavePictureFile(Picture, P(C.Name), 90, QString(), 5, 0, 0));
+        exiftoolrun::Tag(P(C.Name), 6, C.ExifWidth, C.ExifHeight);
+        QImage Out;
+        int W, H;
+        ASSERT_TRUE(Extract(C.Name, Out, W, H));
+        EXPECT_EQ(Out.size(), C.Turned ? QSize(90, 120) : QSize(160, 120));
+        EXPECT_EQ(W, C.Turned ? 480 : 640);
+        EXPECT_TRUE(IsRed(At(Out, C.Turned ? Out.width() - 3 : 3, 3)));
     }
 }
 

@@ -395,6 +395,34 @@ TEST(Psd, SixteenBitPackedDocumentsOfImageMagick)
     }
 }
 
+// ImageMagick's 16-bit document with its single layer's channels deflated
+// (kind 2, which this reader does not decode): the merged picture is read,
+// with or without LoadLayers, and the layer is left out.
+TEST(Psd, LayerOfAnUndecodedKindLeavesTheMergedPicture)
+{
+    const QString File = QStringLiteral(OVIX_TESTDATA_DIR "/psd/rgb16-layer-zip.psd");
+    const std::vector<uint8_t> Data = ReadFileBytes(File);
+    ASSERT_FALSE(Data.empty());
+    TRgba Im;
+    QString Error;
+    ASSERT_TRUE(ImDecode(File + QStringLiteral("[0]"), Im, Error, {"-colorspace", "sRGB"})) << Error.toStdString();
+    for (const bool LoadLayers : {false, true}) {
+        SCOPED_TRACE(LoadLayers);
+        TDoc D;
+        ReadPsd(Data, D, LoadLayers);
+        ASSERT_FALSE(D.Aborted);
+        EXPECT_TRUE(D.Layers.empty());
+        const int Diff = MaxDiff(FromBitmap(D.Merged), Im, true);
+        EXPECT_TRUE(Diff >= 0 && Diff <= 1) << Diff;
+    }
+    TPixKitIO IO;
+    IO.Params().PsdLoadLayers = true;
+    IO.LoadFromFile(File);
+    ASSERT_FALSE(IO.Aborting);
+    const int Diff = MaxDiff(FromBitmap(*IO.PxBitmap()), Im, true);
+    EXPECT_TRUE(Diff >= 0 && Diff <= 1) << Diff;
+}
+
 // A user mask in a 16-bit document keeps the high byte of each sample.
 TEST(Psd, SixteenBitLayerMask)
 {

@@ -13,6 +13,7 @@
 #include "readers/RareFormats.h"
 #include "../codecs/test_raw_support.h"
 #include "test_picture_files.h"
+#include "tests/common/ExifToolRun.h"
 
 #include <QColor>
 #include <QFile>
@@ -236,6 +237,75 @@ TEST_F(PictureLoader, JpegTurnsByExifOnlyWhenTheSizesMatch)
         const uint8_t *p = B.ScanLine(y) + x * 3;
         EXPECT_GT(p[2], 200) << C.Name;
         EXPECT_LT(p[1], 60) << C.Name;
+    }
+}
+
+namespace {
+
+// The corner of a Blocks() picture where its red top-left block is: 0 top
+// left, 1 top right, 2 bottom right, 3 bottom left; -1 none.
+int RedCorner(const TBitmap &B)
+{
+    const int W = B.Width(), H = B.Height();
+    const QPoint Corners[] = {{3, 3}, {W - 4, 3}, {W - 4, H - 4}, {3, H - 4}};
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t *p = B.ScanLine(Corners[i].y()) + Corners[i].x() * 3;
+        if (p[2] > 200 && p[1] < 60 && p[0] < 60)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+// Portrait photos tagged by exiftool: turned upright unless an EXIF pixel
+// size is given that no longer matches (other software turned the pixels);
+// saved with that source, orientation 1 only when they were turned, the
+// source's orientation (and its stale size) otherwise, so the copy shows
+// as the source did.
+TEST_F(PictureLoader, PortraitPhotosTurnUnlessTheirExifSizeIsStale)
+{
+    TBitmap Source;
+    Blocks(Source, 64, 32);
+    struct Case {
+        const char *Name;
+        int Orientation, ExifWidth, ExifHeight;
+        bool Rotate;
+        int Corner; // where the red block shows; 0 unturned
+    };
+    const Case Cases[] = {
+        {"o6none.jpg", 6, 0, 0, true, 1},  {"o8none.jpg", 8, 0, 0, true, 3},
+        {"o3none.jpg", 3, 0, 0, true, 2},  {"o6match.jpg", 6, 64, 32, true, 1},
+        {"o8match.jpg", 8, 64, 32, true, 3}, {"o6stale.jpg", 6, 32, 64, true, 0},
+        {"o3stale.jpg", 3, 60, 30, true, 0}, {"o6off.jpg", 6, 0, 0, false, 0},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_TRUE(SavePictureFile(Source, Path(C.Name), 95, QString(), 5, 0, 0));
+        exiftoolrun::Tag(Path(C.Name), C.Orientation, C.ExifWidth, C.ExifHeight);
+        ExifRotate = C.Rotate;
+        const bool Sideways = C.Corner == 1 || C.Corner == 3;
+        const QSize Shown = Sideways ? QSize(32, 64) : QSize(64, 32);
+        TBitmap B;
+        ASSERT_TRUE(LoadPictureFile(B, Path(C.Name), 1));
+        EXPECT_EQ(QSize(B.Width(), B.Height()), Shown);
+        EXPECT_EQ(RedCorner(B), C.Corner);
+        TBitmap Thumb;
+        int Frame = 0, Count = 1, W = 0, H = 0;
+        ASSERT_TRUE(LoadThumbnailPicture(Thumb, Path(C.Name), 160, 120, Frame, Count, W, H));
+        EXPECT_EQ(RedCorner(Thumb), C.Corner);
+
+        const QString Copy = Path("copy.jpg");
+        ASSERT_TRUE(SavePictureFile(B, Copy, 90, Path(C.Name), 5, 0, 0));
+        const QJsonObject Tags = exiftoolrun::Read(Copy);
+        EXPECT_EQ(Tags.value("Orientation").toInt(), C.Corner == 0 ? C.Orientation : 1);
+        const bool Stale = C.ExifWidth > 0 && C.Corner == 0 && C.Rotate;
+        EXPECT_EQ(Tags.value("ExifImageWidth").toInt(), Stale ? C.ExifWidth : Shown.width());
+        EXPECT_EQ(Tags.value("ExifImageHeight").toInt(), Stale ? C.ExifHeight : Shown.height());
+        TBitmap Again;
+        ASSERT_TRUE(LoadPictureFile(Again, Copy, 1));
+        EXPECT_EQ(QSize(Again.Width(), Again.Height()), Shown);
+        EXPECT_EQ(RedCorner(Again), C.Corner);
     }
 }
 

@@ -136,6 +136,13 @@ TEST(ViewLib, PicturesSavedWithAWebAddressAreNotTurnedTwice)
         ASSERT_TRUE(LoadPictureFull(B, Dir.path() + "/" + C.Name, Index, Count, W, H, C.Scale)) << C.Name;
         EXPECT_EQ(QSize(B.Width(), B.Height()), C.Expect) << C.Name << " " << C.Scale;
         EXPECT_EQ(QSize(W, H), C.Full) << C.Name << " " << C.Scale;
+        // Fitted into a box that needs no reduction: the size as shown too.
+        Index = 0;
+        Count = 1;
+        if (C.Scale == 1) {
+            ASSERT_TRUE(LoadPictureFitted(B, Dir.path() + "/" + C.Name, 800, 600, Index, Count, W, H)) << C.Name;
+            EXPECT_EQ(QSize(W, H), C.Full) << C.Name << " fitted";
+        }
     }
     // The viewer's own saves carry its name, no web address.
     SetExifSoftwareText(ViewerSoftwareName);

@@ -19,6 +19,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMutex>
@@ -324,6 +325,57 @@ TEST_F(ViewOps, SaveQuestionCopiesAndKeepsTheOriginalWhenAWriteFails)
     Answer = 2;
     View->tBtnFirstImageClick(0);
     EXPECT_EQ(Name(), "p1.png");
+}
+
+// A PNG with alpha, shown flat, turned and flipped and then saved as a copy,
+// over itself (through its backup) or as a TGA: every file keeps the
+// transparency where the turns put it.
+TEST_F(ViewOps, TurnedPngWithAlphaKeepsItThroughEverySave)
+{
+    // 31 x 20: the left 10 columns transparent, a red dot at the top right.
+    QImage Source(31, 20, QImage::Format_ARGB32);
+    Source.fill(QColor(30, 90, 200, 255));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 10; ++x)
+            Source.setPixelColor(x, y, QColor(0, 0, 0, 0));
+    Source.setPixelColor(30, 0, QColor(255, 0, 0));
+    ASSERT_TRUE(Source.save(D + "a.png"));
+    ASSERT_TRUE(Source.save(D + "b.png"));
+    ASSERT_TRUE(Open(D + "a.png"));
+    int Answer = 20;
+    View->PromptSave = [&](int) { return Answer; };
+    // Turned clockwise the transparent columns become the top 10 rows and the
+    // red dot the bottom right pixel; flipped top to bottom, the bottom rows
+    // and the top right pixel.
+    View->NRotate270Click(3);
+    View->NRotate270Click(5);
+    auto Expect = [](const QString &File) {
+        SCOPED_TRACE(File.toStdString());
+        QImage Saved(File);
+        ASSERT_FALSE(Saved.isNull());
+        ASSERT_TRUE(Saved.hasAlphaChannel());
+        ASSERT_EQ(Saved.size(), QSize(20, 31));
+        EXPECT_EQ(Saved.pixelColor(5, 2).alpha(), 255);
+        EXPECT_EQ(Saved.pixelColor(5, 20).alpha(), 255);
+        EXPECT_EQ(Saved.pixelColor(5, 21).alpha(), 0);
+        EXPECT_EQ(Saved.pixelColor(5, 30).alpha(), 0);
+        EXPECT_EQ(Saved.pixelColor(19, 0), QColor(255, 0, 0));
+    };
+    EXPECT_EQ(View->AskSaveChanges(), 20);
+    Expect(D + "a_副本.png");
+    // Turned once more and back: the copy is made from the file and all four turns.
+    View->NRotate270Click(1);
+    View->NRotate270Click(3);
+    EXPECT_EQ(View->AskSaveChanges(), 20);
+    Expect(D + "a_副本1.png");
+
+    ASSERT_TRUE(Open(D + "b.png"));
+    View->NRotate270Click(3);
+    View->NRotate270Click(5);
+    Answer = 1;
+    EXPECT_EQ(View->AskSaveChanges(), 1);
+    EXPECT_FALSE(QFileInfo::exists(D + "~b.png"));
+    Expect(D + "b.png");
 }
 
 TEST_F(ViewOps, TurningAJpegWritesTheFileAtOnce)
