@@ -1,8 +1,10 @@
 #include "animation/ui/uGifView.h"
+#include "pictures/gif/GifExtensions.h"
 #include "pictures/gif/GifPicture.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 TGifView::TGifView(QWidget *Parent) : QWidget(Parent), FShown(std::make_shared<TBitmap>()) {}
 
@@ -29,6 +31,8 @@ void TGifView::SetGif(std::unique_ptr<TGifPicture> Gif)
         if (TBitmap *First = FGif->CompositeBitmap())
             FShown->Assign(*First);
         FShown->SetPixelFormat(pf24bit);
+        if (!FShown->Empty())
+            std::copy_n(FShown->ScanLine(0), 3, FGround);
         StartAnimation();
     }
     update();
@@ -54,6 +58,17 @@ void TGifView::StartAnimation()
     if (!FGif || FGif->Empty() || FPainter || FGif->Frames().ItemCount() < 2)
         return;
     FGif->OnFramePaint = [this](TGIFPainter *) { update(); };
+    // Frames that restore to the background restore to what the view holds
+    // when the painter starts: a plain ground then, not an earlier frame.
+    bool Restores = false;
+    for (int I = 0; I < FGif->Frames().ItemCount(); ++I)
+        if (TGIFGraphicControlExtension *Block = FGif->FrameAt(I)->ControlBlock())
+            Restores = Restores || Block->DisposalMethod() == 2;
+    for (int Y = 0; Restores && Y < FShown->Height(); ++Y) {
+        uint8_t *Row = FShown->ScanLine(Y);
+        for (int X = 0; X < FShown->Width(); ++X)
+            std::copy_n(FGround, 3, Row + X * 3);
+    }
     try {
         FPainter = FGif->StartPainter(&FPainter, FShown->Canvas(), GIFDefaultPaintOptions,
                                       QRect(0, 0, FShown->Width(), FShown->Height()), FShown);

@@ -49,4 +49,7 @@ private:
     std::shared_ptr<TBitmap> FShown;
     TGIFPainter *FPainter = nullptr;
     bool FCornerTransparent = false;
+    // The first frame's top-left colour (B, G, R): the plain ground a new
+    // painter starts from.
+    uint8_t FGround[3] = {255, 255, 255};
 };

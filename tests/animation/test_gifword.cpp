@@ -786,6 +786,34 @@ TEST_F(GifWordWindow, TextureTextDownloadsAndComposes)
     EXPECT_EQ(FramesOf(Shared[0]), 2);
 }
 
+// A playing object whose frames restore to the background shows each frame
+// alone: a later, smaller frame leaves no trace of the larger first one.
+TEST_F(GifWordWindow, PlayingObjectsShowNoEarlierFrame)
+{
+    auto Gif = NewQuantizedGif();
+    for (const QRect &Red : {QRect(2, 2, 16, 16), QRect(8, 8, 4, 4)}) {
+        TBitmap F;
+        White(F, 20, 20);
+        F.Canvas().Brush.Color = clRed;
+        F.Canvas().FillRect(Red);
+        F.SetPixelFormat(pf24bit);
+        AppendGifFrame(F, *Gif, 2, clWhite, true, 2);
+    }
+    TGifView View;
+    View.resize(20, 20);
+    View.SetGif(std::move(Gif));
+    const auto RedAt = [&View](int X, int Y) { return QColor(View.grab().toImage().pixel(X, Y)) == QColor(Qt::red); };
+    // Bounded for a broken build only: the frames change every 20 ms.
+    const QDeadlineTimer Limit(20000);
+    while (!RedAt(3, 3) && !Limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(RedAt(3, 3));
+    while ((RedAt(3, 3) || !RedAt(9, 9)) && !Limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(RedAt(3, 3));
+    EXPECT_TRUE(RedAt(9, 9));
+}
+
 // Objects show the picture below them where their background colour is.
 TEST_F(GifWordWindow, ObjectsLetThePictureShowThrough)
 {
