@@ -73,11 +73,15 @@ TEST_P(NextStart, OpensTheChosenFolderAndShowsHiddenEntriesAsSet)
     }
     // The folder tree follows the same setting as the list.
     ASSERT_TRUE(Main->VET->BrowseTo(Opens));
-    const QModelIndex At = Main->VET->currentIndex();
-    const QAbstractItemModel *Tree = Main->VET->model();
+    // The tree's model may be made anew while it loads: its index is looked up each time.
     const auto Shown = [&] {
+        if (Main->VET->SelectedPath() != Opens)
+            Main->VET->BrowseTo(Opens);
+        QAbstractItemModel *Tree = Main->VET->model();
+        const QModelIndex At = Main->VET->currentIndex();
+        Main->VET->expand(At);
         QStringList Names;
-        for (int Row = 0; Row < Tree->rowCount(At); ++Row)
+        for (int Row = 0; At.isValid() && Row < Tree->rowCount(At); ++Row)
             Names << Tree->index(Row, 0, At).data().toString();
         return Names;
     };
