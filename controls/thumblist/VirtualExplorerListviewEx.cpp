@@ -1,11 +1,12 @@
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "controls/thumblist/OLEListview.h"
+#include "core/uHandOverReport.h"
+#include "platform/desktop/HandOver.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QImageReader>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QHeaderView>
@@ -1080,7 +1081,7 @@ void TCustomVirtualExplorerListviewEx::ShellExecuteNode(TExplorerNode *Node)
         if (Node->NS.Folder)
             BrowseTo(Node->NS.FullPath);
         else
-            QDesktopServices::openUrl(QUrl::fromLocalFile(Node->NS.FullPath));
+            OpenWithDesktopOpener(Node->NS.FullPath, TellHandOverOutcome);
     } catch (...) {
     }
 }
