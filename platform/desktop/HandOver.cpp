@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QUrl>
 
 QString DesktopOpener = QStringLiteral("xdg-open");
@@ -13,6 +14,14 @@ TOpenerStarter &OpenerStarter()
 {
     static TOpenerStarter Value;
     return Value;
+}
+
+// The programs still running: a program may outlive this one, which then
+// leaves it running (never killed by a QProcess destructor).
+QSet<QProcess *> &Running()
+{
+    static QSet<QProcess *> Processes;
+    return Processes;
 }
 
 QString ProgramName(const QString &Program)
@@ -33,8 +42,7 @@ bool Run(const QString &Program, const QStringList &Arguments, const QString &Wo
         if (Outcome)
             Outcome(Failure);
     };
-    // Owned by nobody: it lives as long as the program runs and goes when it
-    // ends. A program still running when this one quits is left running.
+    // Kept in Running() as long as the program runs; it goes when it ends.
     auto *Process = new QProcess;
     Process->setProgram(Program);
     Process->setArguments(Arguments);
@@ -51,8 +59,10 @@ bool Run(const QString &Program, const QStringList &Arguments, const QString &Wo
         return false;
     }
     const QString Name = ProgramName(Program);
+    Running().insert(Process);
     QObject::connect(Process, &QProcess::finished, Process,
                      [Process, Tell, ExitText, Name](int ExitCode, QProcess::ExitStatus Status) {
+                         Running().remove(Process);
                          Process->deleteLater();
                          if (Status != QProcess::NormalExit) {
                              Tell(QStringLiteral("程序“%1”意外终止。").arg(Name));
