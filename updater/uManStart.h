@@ -2,6 +2,7 @@
 // OvixMan's start-up: the job its command line asks for, and what runs after
 // the job's window has closed. main() and the tests go through here.
 #include "updater/uManCommand.h"
+#include "updater/uUpdateTrust.h"
 
 #include <QPointer>
 #include <QString>
@@ -20,8 +21,9 @@ struct TManRun {
     QPointer<TfmMan> Wait;
     // The message loop runs (a job's window is up).
     bool RunLoop = false;
-    // Filled when the job's window closes: the new copy of this program to put in place.
-    std::shared_ptr<QString> OwnNewCopy = std::make_shared<QString>();
+    // Filled when the job's window closes: the new copy of this program to put
+    // in place, with the hash it must have then.
+    std::shared_ptr<TVerifiedFile> OwnNewCopy = std::make_shared<TVerifiedFile>();
 };
 
 // ProgramFolder with a trailing '/'; Input gives the silent updater's login.
