@@ -100,6 +100,7 @@ public:
     bool UploadToAlbumWindow(int AlbumID, int PicID, const QString &File) override;
     void OpenPortalPage(int Function) override;
     TPortalHost &Portal() override;
+    TAdHost &NewsHost() override;
     bool GiftOffered() const override;
     void FillSkinMenu(QMenu *Menu, QAction *DefaultItem) override;
     void UseDefaultSkin(QAction *Item) override;
@@ -491,6 +492,8 @@ public:
     void SetLogoutEnabled(bool Enabled) override;
     void RebuildWebAlbumMenu(const QStringList &Albums) override;
     void ShowAlbumWindow(const QString &Url, QWidget *Owner) override;
+    QWidget *SetProgramFrontWindow(QWidget *Window) override;
+    void SetProgramMinimized(QWidget *Window, bool Minimized) override;
     // Tests see the album window's address here instead of the modal window.
     std::function<void(const QString &Url, QWidget *Owner)> AskAlbumWindow;
     // The controls the online pages drive.
@@ -610,6 +613,8 @@ public:
     bool StartNavigation = true;
     bool ListReady = false;
     QWidget *FrontForm = nullptr;
+    // The windows minimised with the front window, restored with it.
+    QList<QPointer<QWidget>> MinimizedWithFront;
     TExplorerNode *CurrentNode = nullptr;
     QString PreviewTitle;
     QString AwaitedFile;
@@ -711,6 +716,7 @@ private:
     QSet<QString> FSearchListed;
     bool FGiftVisible = false;
     QPointer<TFrameAd> FAdFrame;
+    QObject *FNewsHost = nullptr;
     bool FLeftFlown = false;
 };
 

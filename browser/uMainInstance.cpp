@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 // "&" + two fields each ended by ",", then a number: 2 for an integer of 0 or more.
@@ -167,12 +169,37 @@ void TfmMain::NTrayOpenClick()
         ApplicationEvents1Restore(false);
     }
     QWidget *Front = FrontForm ? FrontForm : this;
+    // Back in the state it had before (a maximised window stays maximised).
     if (Front->isMinimized())
-        Front->showNormal();
-    else
-        Front->show();
+        Front->setWindowState(Front->windowState() & ~Qt::WindowMinimized);
+    Front->show();
     Front->raise();
     Front->activateWindow();
+}
+
+QWidget *TfmMain::SetProgramFrontWindow(QWidget *Window)
+{
+    QWidget *Was = FrontForm;
+    FrontForm = Window;
+    return Was;
+}
+
+void TfmMain::SetProgramMinimized(QWidget *Window, bool Minimized)
+{
+    if (Minimized) {
+        for (QWidget *Other : {static_cast<QWidget *>(this), static_cast<QWidget *>(fmView)})
+            if (Other && Other != Window && Other->isVisible() && !Other->isMinimized()) {
+                MinimizedWithFront << Other;
+                Other->showMinimized();
+            }
+        ApplicationEvents1Minimize();
+        return;
+    }
+    const QList<QPointer<QWidget>> Others = std::exchange(MinimizedWithFront, {});
+    for (const QPointer<QWidget> &Other : Others)
+        if (Other && Other->isMinimized())
+            Other->setWindowState(Other->windowState() & ~Qt::WindowMinimized);
+    ApplicationEvents1Restore(false);
 }
 
 void TfmMain::NTrayExitClick()

@@ -11,6 +11,7 @@
 #include "viewer/uView.h"
 #include "controls/uFrameImageView.h"
 #include "browser/uMain.h"
+#include "core/uOvixManStart.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/uZyBaseLib.h"
@@ -134,6 +135,59 @@ private:
 
 } // namespace
 
+namespace {
+
+// The program's side of the news frames' workers.
+class TMainNewsHost : public QObject, public TAdHost {
+public:
+    explicit TMainNewsHost(TfmMain *Main) : QObject(Main), FMain(Main) {}
+
+    void SetGiftButtonVisible(bool Visible) override
+    {
+        FMain->SetGiftButtonVisible(Visible);
+        if (fmTravel)
+            fmTravel->bsSkinSpeedButton1->setVisible(Visible);
+    }
+    void ShowNextAdPicture() override { FMain->ShowNextAdPicture(); }
+    bool Confirm(const QString &Text) override { return ConfirmOkCancel(Text) == QMessageBox::Ok; }
+    void ApplySkin(const QString &Name) override { FMain->ChooseSkin(Name); }
+    void CloseProgram() override
+    {
+        if (fmView)
+            fmView->PostPoolTimerAction(71);
+    }
+    bool ViewWindowExists() const override { return fmView != nullptr; }
+    void RefreshStatusLine() override
+    {
+        if (fmView)
+            fmView->SetAdTextLines(AdStatusList());
+    }
+    bool StartMan(const QStringList &Arguments) override { return StartOvixMan(ProgramFolder(), Arguments); }
+    bool StartSilent(const QString &Version, const QString &User, const QString &Password) override
+    {
+        return StartOvixManSilent(ProgramFolder(), 3, Version, User, Password);
+    }
+    void UpdateFound(const QString &Version) override
+    {
+        UpdateConfig.UpdateHandled = true;
+        UpdateConfig.UpdatePromptVer = Version;
+    }
+
+private:
+    static QString ProgramFolder() { return AnsiToWide(FolderText(FolderData.ProgramFolder)); }
+    TfmMain *FMain;
+};
+
+} // namespace
+
+TAdHost &TfmMain::NewsHost()
+{
+    // A child made after the panels: the frames and their workers go first.
+    if (!FNewsHost)
+        FNewsHost = new TMainNewsHost(this);
+    return *static_cast<TMainNewsHost *>(FNewsHost);
+}
+
 TFrameAd *TfmMain::AdFrame() const
 {
     return FAdFrame;
@@ -146,35 +200,13 @@ void TfmMain::CreateAdFrame()
     if (!PanelAd || FAdFrame)
         return;
     const TAdWorkerSetup Setup = ProgramAdWorkerSetup();
-    TAdHost Host;
-    Host.ShowNextAdPicture = [this] { ShowNextAdPicture(); };
-    Host.Confirm = [](const QString &Text) { return ConfirmOkCancel(Text) == QMessageBox::Ok; };
-    Host.ApplySkin = [this](const QString &Name) { ChooseSkin(Name); };
-    Host.CloseProgram = [] {
-        if (fmView)
-            fmView->PostPoolTimerAction(71);
-    };
-    Host.ViewWindowExists = [] { return fmView != nullptr; };
-    Host.RefreshStatusLine = [] {
-        if (fmView)
-            fmView->SetAdTextLines(AdStatusList());
-    };
-    Host.SetGiftButtonVisible = [this](bool Visible) {
-        SetGiftButtonVisible(Visible);
-        if (fmTravel)
-            fmTravel->bsSkinSpeedButton1->setVisible(Visible);
-    };
-    Host.UpdateFound = [](const QString &Version) {
-        UpdateConfig.UpdateHandled = true;
-        UpdateConfig.UpdatePromptVer = Version;
-    };
     if (!Setup.MessageAddress.isEmpty())
         PanelAd->hide();
     if (!PanelAd->layout()) {
         auto *Layout = new QVBoxLayout(PanelAd);
         Layout->setContentsMargins(0, 0, 0, 0);
     }
-    FAdFrame = ::CreateAdFrame(PanelAd, 2, Setup, std::move(Host));
+    FAdFrame = ::CreateAdFrame(PanelAd, 2, Setup, NewsHost());
     PanelAd->layout()->addWidget(FAdFrame);
     // The tool bar takes what the frame leaves of the row.
     FAdFrame->installEventFilter(new TAdFrameWatch(FAdFrame, this));

@@ -224,8 +224,9 @@ void TfmCreateSlideAvi::NextPicture()
     QFile::remove(Name);
     Pictures.Delete(Pos);
     if (!Ok || Loaded.Empty()) {
+        // A failed run is only a failure: no partial video stays.
         ShowInfoBox(QStringLiteral("加载图片时出现错误，请以后重试！"));
-        EndWork(false);
+        EndWork(true);
         return;
     }
     PrepareFrame(Loaded);

@@ -85,15 +85,9 @@ bool IsPlainName(const QString &Name)
 
 } // namespace
 
-TThrAdBrowser::TThrAdBrowser(const TAdWorkerSetup &Setup, TAdHost Host)
-    : FSetup(Setup), FHost(std::move(Host)), FNet(std::make_unique<TZyNet>())
+TThrAdBrowser::TThrAdBrowser(const TAdWorkerSetup &Setup, TAdHost &Host)
+    : FSetup(Setup), FHost(Host), FNet(std::make_unique<TZyNet>())
 {
-    if (!FHost.StartMan)
-        FHost.StartMan = [this](const QStringList &Arguments) { return StartOvixMan(FSetup.ProgramFolder, Arguments); };
-    if (!FHost.StartSilent)
-        FHost.StartSilent = [this](const QString &Version, const QString &User, const QString &Password) {
-            return StartOvixManSilent(FSetup.ProgramFolder, 3, Version, User, Password);
-        };
 }
 
 TThrAdBrowser::~TThrAdBrowser() { Terminate(); }
@@ -179,7 +173,10 @@ bool TThrAdBrowser::Round()
         if (ReadAdConfig()) {
             ConfigLoaded = true;
             const TAdFrameSettings Copy = Settings;
-            OnMain([this, Copy] { FHost.ConfigLoaded(Copy); });
+            OnMain([this, Copy] {
+                if (OnConfigLoaded)
+                    OnConfigLoaded(Copy);
+            });
         }
         (void)FWake.try_acquire_for(std::chrono::milliseconds(10));
     }

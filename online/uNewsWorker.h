@@ -36,31 +36,35 @@ struct TAdFrameSettings {
     QString PageUrl;
 };
 
-// The owner's notification hook: the window that makes the frame sets the
-// calls into its windows; the worker runs each on the main thread.
-struct TAdHost {
-    std::function<void(bool Visible)> SetGiftButtonVisible = [](bool) {};
-    std::function<void()> ShowNextAdPicture = [] {};
-    std::function<bool(const QString &Text)> Confirm = [](const QString &) { return false; };
+// What the worker asks of the program's windows. The main window implements
+// it and hands it to its own frame and, through the view window's host, to
+// the view window's frames. The worker makes the window calls on the main
+// thread; StartMan and StartSilent run on the worker's thread.
+class TAdHost {
+public:
+    virtual void SetGiftButtonVisible(bool Visible) = 0;
+    virtual void ShowNextAdPicture() = 0;
+    virtual bool Confirm(const QString &Text) = 0;
     // Ovix.ini [Browser] "Skin2", the skin loaded and the colours re-applied.
-    std::function<void(const QString &Name)> ApplySkin = [](const QString &) {};
+    virtual void ApplySkin(const QString &Name) = 0;
     // Closes the program (after a mandatory update was offered).
-    std::function<void()> CloseProgram = [] {};
-    std::function<bool()> ViewWindowExists = [] { return false; };
+    virtual void CloseProgram() = 0;
+    virtual bool ViewWindowExists() const = 0;
     // The view window's text line refilled from AdStatusList.
-    std::function<void()> RefreshStatusLine = [] {};
-    // The configuration of the frame was read (ShowFrame: it is to be shown).
-    std::function<void(const TAdFrameSettings &Settings)> ConfigLoaded = [](const TAdFrameSettings &) {};
+    virtual void RefreshStatusLine() = 0;
     // OvixMan with an argument list; the silent update with its login.
-    std::function<bool(const QStringList &Arguments)> StartMan;
-    std::function<bool(const QString &Version, const QString &User, const QString &Password)> StartSilent;
+    virtual bool StartMan(const QStringList &Arguments) = 0;
+    virtual bool StartSilent(const QString &Version, const QString &User, const QString &Password) = 0;
     // The update found: its version is remembered.
-    std::function<void(const QString &Version)> UpdateFound = [](const QString &) {};
+    virtual void UpdateFound(const QString &Version) = 0;
+
+protected:
+    ~TAdHost() = default;
 };
 
 class TThrAdBrowser {
 public:
-    TThrAdBrowser(const TAdWorkerSetup &Setup, TAdHost Host);
+    TThrAdBrowser(const TAdWorkerSetup &Setup, TAdHost &Host);
     ~TThrAdBrowser();
 
     // Stores the frame's section and starts the loop on a thread of lowest priority.
@@ -78,6 +82,9 @@ public:
     bool ServerWork = false, ShowFrame = true;
     bool ConfigLoaded = false;
     TAdFrameSettings Settings;
+    // The frame's own: its configuration was read (main thread).
+    std::function<void(const TAdFrameSettings &Settings)> OnConfigLoaded;
+    TAdHost &Host() const { return FHost; }
     // The new version waiting for the question, its notes, and whether it is mandatory.
     QString NewVersion, UpdateNotes;
     bool Mandatory = false, AskFlag = true, UpdateHandled = false;
@@ -90,7 +97,7 @@ private:
     QStringList FetchPictures(int Kind, int MinItems, int AddressItem, const QString &Prefix);
 
     TAdWorkerSetup FSetup;
-    TAdHost FHost;
+    TAdHost &FHost;
     std::unique_ptr<TZyNet> FNet;
     std::counting_semaphore<10> FWake{0};
     std::atomic<bool> FTerminated{false};

@@ -15,11 +15,11 @@ namespace {
 
 // The window goes when it closes, and the loop with it.
 template <typename TWindow>
-void EndLoopWith(TWindow *Window, TManRun &Run, std::function<QString()> NewCopy)
+void EndLoopWith(TWindow *Window, TManRun &Run, std::function<TVerifiedFile()> NewCopy)
 {
     Window->setAttribute(Qt::WA_DeleteOnClose);
     Window->OnClosed = [Slot = Run.OwnNewCopy, NewCopy] {
-        *Slot = NewCopy ? NewCopy() : QString();
+        *Slot = NewCopy ? NewCopy() : TVerifiedFile();
         // Queued: the loop ends once it runs; other windows are left alone.
         QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     };
@@ -104,7 +104,9 @@ TManRun StartOvixMan(const QStringList &Args, const QString &ProgramFolder, std:
             break;
         }
         EndLoopWith(Blank, Run, [Blank, ProgramFolder] {
-            return Blank->OwnExePending() ? Blank->Update()->DownloadFolder + Blank->Update()->OwnFileName : QString();
+            const TSilentUpdate *U = Blank->Update();
+            return Blank->OwnExePending() ? TVerifiedFile{U->DownloadFolder + U->OwnFileName, U->OwnExeHash}
+                                          : TVerifiedFile();
         });
         QObject::connect(qApp, &QGuiApplication::commitDataRequest, Blank, [Blank](QSessionManager &) {
             Blank->QueryEndSession();
@@ -133,7 +135,7 @@ TManRun StartOvixMan(const QStringList &Args, const QString &ProgramFolder, std:
 
 void FinishOvixMan(const TManRun &Run, const QString &ProgramFile)
 {
-    const QString NewCopy = *Run.OwnNewCopy;
-    if (!NewCopy.isEmpty() && QFile::exists(NewCopy))
+    const TVerifiedFile NewCopy = *Run.OwnNewCopy;
+    if (!NewCopy.File.isEmpty() && QFile::exists(NewCopy.File))
         ReplaceOwnExe(NewCopy, ProgramFile);
 }

@@ -2,6 +2,7 @@
 // OvixMan's start-up: the job its command line asks for, and what runs after
 // the job's window has closed. main() and the tests go through here.
 #include "updater/uManCommand.h"
+#include "updater/uUpdateTrust.h"
 
 #include <QPointer>
 #include <QString>
@@ -22,8 +23,9 @@ struct TManRun {
     bool RunLoop = false;
     // The program's exit status: 2 for a refused command line.
     int ExitCode = 0;
-    // Filled when the job's window closes: the new copy of this program to put in place.
-    std::shared_ptr<QString> OwnNewCopy = std::make_shared<QString>();
+    // Filled when the job's window closes: the new copy of this program to put
+    // in place, with the hash it must have then.
+    std::shared_ptr<TVerifiedFile> OwnNewCopy = std::make_shared<TVerifiedFile>();
 };
 
 // ProgramFolder with a trailing '/'; Input gives the silent updater's login.

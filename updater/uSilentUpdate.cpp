@@ -44,19 +44,12 @@ QStringList SplitListLine(const QString &Line)
     return Fields;
 }
 
-bool ReplaceOwnExe(const QString &NewCopy, const QString &ProgramFile)
+bool ReplaceOwnExe(const TVerifiedFile &NewCopy, const QString &ProgramFile)
 {
-    const QString Beside = ProgramFile + QStringLiteral(".new");
-    QFile::remove(Beside);
-    if (!QFile::copy(NewCopy, Beside))
+    if (!PutVerifiedCopy(NewCopy.File, ProgramFile, NewCopy.Hash,
+                         QFile::permissions(ProgramFile) | QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner))
         return false;
-    QFile::setPermissions(Beside, QFile::permissions(ProgramFile) | QFile::ExeOwner | QFile::ReadOwner |
-                                      QFile::WriteOwner);
-    if (std::rename(QFile::encodeName(Beside).constData(), QFile::encodeName(ProgramFile).constData()) != 0) {
-        QFile::remove(Beside);
-        return false;
-    }
-    QFile::remove(NewCopy);
+    QFile::remove(NewCopy.File);
     return true;
 }
 
@@ -257,18 +250,8 @@ bool TSilentUpdate::CopyIfNewer(const QString &Source, const QString &Target, co
         GetFileSize64(Target) == Size)
         return true;
     // Only the listed bytes are put in place; the target is replaced whole.
-    if (FileSha256(Source) != Hash.toLower().toLatin1())
-        return false;
-    const QString Temp = Target + QStringLiteral(".ovixnew");
-    QFile::remove(Temp);
-    if (!QFile::copy(Source, Temp))
-        return false;
-    QFile::setPermissions(Temp, QFile::permissions(Source) | QFile::ReadOwner | QFile::WriteOwner);
-    if (std::rename(QFile::encodeName(Temp).constData(), QFile::encodeName(Target).constData()) != 0) {
-        QFile::remove(Temp);
-        return false;
-    }
-    return true;
+    return PutVerifiedCopy(Source, Target, Hash.toLatin1(),
+                           QFile::permissions(Source) | QFile::ReadOwner | QFile::WriteOwner);
 }
 
 bool TSilentUpdate::CloseMainProgram()
@@ -304,7 +287,9 @@ void TSilentUpdate::InstallDownloadedFiles()
     QList<QStringList> Lines;
     if (!LoadVerifiedList(Lines))
         return;
-    QStringList RunAlways, RunIfMain;
+    // Each file is checked again right before it runs: later lines may wait a
+    // minute for the main program, and the files stay where others may write.
+    QList<TVerifiedFile> RunAlways, RunIfMain;
     for (const QStringList &Fields : Lines) {
         if (CheckPoint() || Fields.size() < 7)
             return;
@@ -319,9 +304,9 @@ void TSilentUpdate::InstallDownloadedFiles()
                 continue;
             }
             if (Run == 1)
-                RunAlways << Source;
+                RunAlways << TVerifiedFile{Source, Hash};
             else if (Run == 2)
-                RunIfMain << Source;
+                RunIfMain << TVerifiedFile{Source, Hash};
             continue;
         }
         const QString Target = TargetOf(Fields);
@@ -349,8 +334,9 @@ void TSilentUpdate::InstallDownloadedFiles()
                 Nap(100);
                 if (Name.compare(OwnFileName, Qt::CaseInsensitive) == 0) {
                     // Put in place after this program has ended; only the listed bytes.
-                    Copied = FileSha256(Source) == Fields[6].toLower().toLatin1();
+                    Copied = FileSha256(Source) == Hash;
                     OwnExePending = Copied;
+                    OwnExeHash = Hash;
                 } else {
                     Copied = CopyIfNewer(Source, Target, Fields[1], Size, Fields[6]);
                 }
@@ -360,15 +346,12 @@ void TSilentUpdate::InstallDownloadedFiles()
             if (!Copied)
                 return;
         }
-        // Only what is now the listed file runs: never this program's old
-        // copy (its new one waits for the end), never a target whose bytes
-        // are not the listed ones.
+        // Never this program's old copy (its new one waits for the end).
         const bool Own = QFileInfo(Fields[0]).fileName().compare(OwnFileName, Qt::CaseInsensitive) == 0;
-        const bool Verified = !Own && Run != 0 && FileSha256(Target) == Hash;
-        if (Run == 1 && Verified)
-            RunAlways << Target;
-        else if (Run == 2 && Verified)
-            RunIfMain << Target;
+        if (Run == 1 && !Own)
+            RunAlways << TVerifiedFile{Target, Hash};
+        else if (Run == 2 && !Own)
+            RunIfMain << TVerifiedFile{Target, Hash};
         if (CheckPoint())
             return;
     }
@@ -376,18 +359,16 @@ void TSilentUpdate::InstallDownloadedFiles()
     WriteStatus();
     if (ShowSuccess)
         ShowSuccess(OfferedVersion);
-    for (const QString &File : RunAlways) {
+    for (const TVerifiedFile &Entry : RunAlways) {
         if (CheckPoint())
             return;
-        if (Open)
-            Open(File);
+        OpenVerified(Entry, Open);
     }
     if (CheckPoint())
         return;
     if (MainWasRunning)
-        for (const QString &File : RunIfMain)
-            if (Open)
-                Open(File);
+        for (const TVerifiedFile &Entry : RunIfMain)
+            OpenVerified(Entry, Open);
     ClearTmpFolder(DownloadFolder);
 }
 

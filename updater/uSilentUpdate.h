@@ -42,6 +42,8 @@ public:
     int Status = StatusStart;
     // Set when a new copy of this program waits in the download folder.
     bool OwnExePending = false;
+    // The hash the pending copy must have when it is put in place.
+    QByteArray OwnExeHash;
     // Set at log-off or shutdown: every loop ends at its next check point.
     std::atomic<bool> Stop{false};
 
@@ -86,6 +88,6 @@ private:
 
 // Splits a list line as comma text (commas, blanks outside double quotes).
 QStringList SplitListLine(const QString &Line);
-// Puts the new copy of this program in place: written beside the program and
-// renamed over it. True when done.
-bool ReplaceOwnExe(const QString &NewCopy, const QString &ProgramFile);
+// Puts the new copy of this program in place: written beside the program,
+// checked against its hash there and renamed over it. True when done.
+bool ReplaceOwnExe(const TVerifiedFile &NewCopy, const QString &ProgramFile);

@@ -736,21 +736,17 @@ void TfmUpdate::ModulesDownloaded(bool Complete)
         if (Item->data(0, RoleDestination).toInt() == 4)
             continue;
         const QString Target = FProgramFolder + Item->text(ColPath);
+        const QByteArray Hash = Item->data(0, RoleHash).toString().toLatin1();
         if (Target.toLower() == OwnFile) {
             Info.SelfUpdated = true;
+            FOwnNewHash = Hash;
             continue;
         }
         QDir().mkpath(QFileInfo(Target).absolutePath());
         const QString Source = WorkFolder + Item->text(ColPath);
-        const QString Temp = Target + QStringLiteral(".ovixnew");
-        QFile::remove(Temp);
-        bool Ok = QFile::copy(Source, Temp);
-        if (Ok) {
-            QFile::setPermissions(Temp, QFile::permissions(Source) | QFile::ReadOwner | QFile::WriteOwner);
-            Ok = std::rename(QFile::encodeName(Temp).constData(), QFile::encodeName(Target).constData()) == 0;
-        }
-        if (!Ok) {
-            QFile::remove(Temp);
+        // Only the listed bytes land, checked in the copy itself.
+        if (!PutVerifiedCopy(Source, Target, Hash,
+                             QFile::permissions(Source) | QFile::ReadOwner | QFile::WriteOwner)) {
             ShowStopBox(QStringLiteral("安装错误无法拷贝更新程序，请确保退出 Ovix 后重新更新！"));
             return FinishModuleUpdate(false, false);
         }
@@ -763,12 +759,13 @@ void TfmUpdate::ModulesDownloaded(bool Complete)
             continue;
         const bool InWork = Item->data(0, RoleDestination).toInt() == 4;
         const QString File = (InWork ? WorkFolder : FProgramFolder) + Item->text(ColPath);
-        // Only the bytes verified in this update run: never this program's
-        // old copy (its new one is put in place after it ends).
-        if (File.toLower() == OwnFile || FileSha256(File) != Item->data(0, RoleHash).toString().toLatin1())
+        // Never this program's old copy (its new one is put in place after it
+        // ends); the others only while their bytes are the listed ones.
+        if (File.toLower() == OwnFile)
             continue;
-        FHooks.Open(File);
-        Ran = true;
+        if (OpenVerified({File, Item->data(0, RoleHash).toString().toLatin1()},
+                         [this](const QString &Path) { FHooks.Open(Path); }))
+            Ran = true;
     }
     if (!Ran)
         SetStatus(QStringLiteral("升级完成"), false);
@@ -790,9 +787,9 @@ void TfmUpdate::FinishModuleUpdate(bool Reached, bool Ran)
         close();
 }
 
-QString TfmUpdate::OwnNewCopy() const
+TVerifiedFile TfmUpdate::OwnNewCopy() const
 {
-    return Info.SelfUpdated ? WorkFolder + OwnFileName : QString();
+    return Info.SelfUpdated ? TVerifiedFile{WorkFolder + OwnFileName, FOwnNewHash} : TVerifiedFile();
 }
 
 void TfmUpdate::DownloadProgress(int64_t Done, int64_t Total)

@@ -104,7 +104,7 @@ public:
     // Set while a transfer runs on the worker.
     bool Busy() const { return FBusy; }
     // The new copy of this program left by a completed update; empty when none.
-    QString OwnNewCopy() const;
+    TVerifiedFile OwnNewCopy() const;
     // Called when a worker's transfers are done (tests wait for it).
     std::function<void()> OnWorkDone;
     QString OwnFileName = QStringLiteral("OvixMan");
@@ -142,6 +142,7 @@ private:
     // Modules of the last list refused for their destination, one per line.
     QString FRefusedModules;
     QString FReferer;
+    QByteArray FOwnNewHash;
     std::thread FWorker;
     TLocalMessageServer *FServer = nullptr;
 };

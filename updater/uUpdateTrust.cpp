@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include <cstdio>
+
 
 TUpdateSettings ReadUpdateSettings(const QString &ProgramFolder)
 {
@@ -76,5 +78,32 @@ bool IsConfinedPath(const QString &Path)
     for (const QString &Step : Path.split(QLatin1Char('/')))
         if (Step.isEmpty() || Step == QLatin1String("..") || Step == QLatin1String("."))
             return false;
+    return true;
+}
+
+bool PutVerifiedCopy(const QString &Source, const QString &Target, const QByteArray &Hash,
+                     QFile::Permissions Permissions)
+{
+    if (!IsSha256Text(QString::fromLatin1(Hash)))
+        return false;
+    const QString Temp = Target + QStringLiteral(".ovixnew");
+    QFile::remove(Temp);
+    bool Ok = QFile::copy(Source, Temp);
+    if (Ok) {
+        QFile::setPermissions(Temp, Permissions);
+        // The copy, not the source, is checked: the source may change under us.
+        Ok = FileSha256(Temp) == Hash.toLower() &&
+             std::rename(QFile::encodeName(Temp).constData(), QFile::encodeName(Target).constData()) == 0;
+    }
+    if (!Ok)
+        QFile::remove(Temp);
+    return Ok;
+}
+
+bool OpenVerified(const TVerifiedFile &Entry, const std::function<void(const QString &File)> &Open)
+{
+    if (!Open || Entry.Hash.isEmpty() || FileSha256(Entry.File) != Entry.Hash.toLower())
+        return false;
+    Open(Entry.File);
     return true;
 }

@@ -10,7 +10,9 @@
 // setting "OvixSetup.ini" [Update] PublicKey (base64 of the 32-byte key); the
 // update host is [Update] Host.
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <functional>
 
 struct TUpdateSettings {
     QString Host;          // base address without a trailing '/'
@@ -34,3 +36,19 @@ bool IsSha256Text(const QString &Text);
 // A relative path of '/'-separated names with no ".." or "." step, no '\',
 // no ':' and nothing empty.
 bool IsConfinedPath(const QString &Path);
+
+// Puts Source's bytes in place of Target: copied to a file beside Target, given
+// Permissions, checked against Hash (lower-case hex SHA-256) there and only then
+// renamed over Target, so what lands is what was checked. True when done.
+bool PutVerifiedCopy(const QString &Source, const QString &Target, const QByteArray &Hash,
+                     QFile::Permissions Permissions);
+
+// A file the updater hands to the shell, with the hash its bytes must have
+// when it is handed over.
+struct TVerifiedFile {
+    QString File;
+    QByteArray Hash;
+};
+// Opens File only when its bytes are still the listed ones, checked right
+// before it is opened. True when Open was called.
+bool OpenVerified(const TVerifiedFile &Entry, const std::function<void(const QString &File)> &Open);

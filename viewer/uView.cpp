@@ -85,7 +85,7 @@ const char *const PageButtonCaptions[7] = {"EXIF", "照片修复", "相框娱乐
 
 } // namespace
 
-TfmView::TfmView(QWidget *Parent) : TForm(Parent)
+TfmView::TfmView(TViewHost *Host_, QWidget *Parent) : TForm(Parent), Host(Host_)
 {
     setObjectName(QStringLiteral("fmView"));
     SetCaption(QStringLiteral("Ovix彩图坊"));

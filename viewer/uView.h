@@ -138,7 +138,9 @@ class TStampViewHost;
 class TfmView : public TForm, public TAddFrameHost {
     Q_OBJECT
 public:
-    explicit TfmView(QWidget *Parent = nullptr);
+    // Host: the main window's side, handed in as the window is made (null in
+    // tests that need no main window).
+    explicit TfmView(TViewHost *Host = nullptr, QWidget *Parent = nullptr);
     ~TfmView() override;
 
     // The program's main window, whose list, page and trees the window works

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class TAdHost;
 class TPortalHost;
 struct TWebAlbumPhotoItem;
 class QAction;
@@ -82,6 +83,8 @@ public:
     virtual void OpenPortalPage(int Function) = 0;
     // The login and album services the view window's own online commands use.
     virtual TPortalHost &Portal() = 0;
+    // What the news frames' workers ask of the program.
+    virtual TAdHost &NewsHost() = 0;
     // The portal offers the gift button.
     virtual bool GiftOffered() const = 0;
     // The skin menu: the installed skins after DefaultItem, the stored one checked.

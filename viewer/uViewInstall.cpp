@@ -19,13 +19,12 @@ TfmView *InstallViewWindow(TViewHost &Host)
     // The program-wide work object of the clipboard, scanner and straightening commands.
     static TZyImageProc WorkProc;
     ImageProc = &WorkProc;
-    auto *View = new TfmView;
+    // The window works with the main window's list, page and trees.
+    auto *View = new TfmView(&Host);
     fmView = View;
     View->FormCreate();
     View->CreateStampCommands();
 
-    // The window works with the main window's list, page and trees.
-    View->Host = &Host;
     if (QAction *Batch = View->findChild<QAction *>(QStringLiteral("tBtnBatch")))
         QObject::connect(Batch, &QAction::triggered, View, [View] { View->tBtnBatchClick(0); });
     return View;

@@ -697,8 +697,11 @@ QSize AdScreen(const TfmView &View)
 void TfmView::ShowAdFrames()
 {
     const QSize Screen = AdScreen(*this);
+    // The frames' workers talk to the program through the main window.
+    if (!Host)
+        return;
     if (!AdFrame && Screen.width() > 1020 && IsAdSwitchOn(QStringLiteral("View"))) {
-        AdFrame = CreateAdFrame(PanelAd, 2, ProgramAdWorkerSetup(), TAdHost());
+        AdFrame = CreateAdFrame(PanelAd, 2, ProgramAdWorkerSetup(), Host->NewsHost());
         PanelAd->layout()->addWidget(AdFrame);
         AdFrame->OnResize = [this] { AdFrameResize(); };
         AdFrame->LoadSection(QStringLiteral("View"), false, true);
@@ -708,7 +711,7 @@ void TfmView::ShowAdFrames()
             auto *Column = new QVBoxLayout(PanelAdR);
             Column->setContentsMargins(0, 0, 0, 0);
         }
-        AdFrameRight = CreateAdFrame(PanelAdR, 3, ProgramAdWorkerSetup(), TAdHost());
+        AdFrameRight = CreateAdFrame(PanelAdR, 3, ProgramAdWorkerSetup(), Host->NewsHost());
         PanelAdR->layout()->addWidget(AdFrameRight);
         AdFrameRight->OnResize = [this] { AdFrameRightResize(); };
         AdFrameRight->LoadSection(QStringLiteral("ViewR"), false, true);

@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 
-TFrameAd::TFrameAd(QWidget *Parent, int Position_, const TAdWorkerSetup &Setup, TAdHost Host)
+TFrameAd::TFrameAd(QWidget *Parent, int Position_, const TAdWorkerSetup &Setup, TAdHost &Host)
     : QWidget(Parent), Position(Position_)
 {
     setObjectName(QStringLiteral("FrameAd"));
@@ -30,8 +30,8 @@ TFrameAd::TFrameAd(QWidget *Parent, int Position_, const TAdWorkerSetup &Setup, 
         if (!HostName.isEmpty() && !Domains.contains(HostName))
             Domains << HostName;
     }
-    Host.ConfigLoaded = [this](const TAdFrameSettings &Settings) { ConfigLoaded(Settings); };
-    FWorker = std::make_unique<TThrAdBrowser>(Setup, std::move(Host));
+    FWorker = std::make_unique<TThrAdBrowser>(Setup, Host);
+    FWorker->OnConfigLoaded = [this](const TAdFrameSettings &Settings) { ConfigLoaded(Settings); };
     ShowFrame = Setup.InstallType < 2;
     Dock(Position);
 }
@@ -169,9 +169,9 @@ void TFrameAd::resizeEvent(QResizeEvent *Event)
         OnResize();
 }
 
-TFrameAd *CreateAdFrame(QWidget *Parent, int Position, const TAdWorkerSetup &Setup, TAdHost Host)
+TFrameAd *CreateAdFrame(QWidget *Parent, int Position, const TAdWorkerSetup &Setup, TAdHost &Host)
 {
-    auto *Frame = new TFrameAd(Parent, Position, Setup, std::move(Host));
+    auto *Frame = new TFrameAd(Parent, Position, Setup, Host);
     Frame->hide();
     if (Parent) {
         if (Position < 0 || Position > 3)

@@ -14,7 +14,7 @@ class TWebView;
 class TFrameAd : public QWidget {
 public:
     // Position: 0 left, 1 top, 2 right, 3 bottom, other values fill Parent.
-    TFrameAd(QWidget *Parent, int Position, const TAdWorkerSetup &Setup, TAdHost Host);
+    TFrameAd(QWidget *Parent, int Position, const TAdWorkerSetup &Setup, TAdHost &Host);
     ~TFrameAd() override;
 
     void LoadSection(const QString &Section, bool ServerWork, bool ControlParent);
@@ -50,7 +50,7 @@ private:
 };
 
 // The frame made hidden in Parent, docked by Position.
-TFrameAd *CreateAdFrame(QWidget *Parent, int Position, const TAdWorkerSetup &Setup, TAdHost Host);
+TFrameAd *CreateAdFrame(QWidget *Parent, int Position, const TAdWorkerSetup &Setup, TAdHost &Host);
 // The running program's installation and services as the worker needs them
 // (program and cache folders, "Ovix.ini" [WebAlbum] addresses, version,
 // "OvixSetup.ini" [Common] Type and ID, the screen, the update settings).

@@ -32,6 +32,12 @@ public:
     virtual void RebuildWebAlbumMenu(const QStringList &Albums) = 0;
     // Shows the album window on Url (with the version suffix) for Owner.
     virtual void ShowAlbumWindow(const QString &Url, QWidget *Owner) = 0;
+    // Window becomes the program's front window, the one the tray's "打开" and a
+    // second start bring back; returns the one it replaces (null: the main window).
+    virtual QWidget *SetProgramFrontWindow(QWidget *Window) = 0;
+    // The front window Window was minimised (or restored): the program follows,
+    // its other windows with it.
+    virtual void SetProgramMinimized(QWidget *Window, bool Minimized) = 0;
 
 protected:
     ~TPortalHost() = default;

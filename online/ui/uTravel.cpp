@@ -315,6 +315,7 @@ TfmTravel::TfmTravel(TPortalHost &Host, QWidget *Parent) : TForm(Parent), FHost(
 
 TfmTravel::~TfmTravel()
 {
+    GiveBackFront();
     try {
         TmhQuickIni Setup(LoginSettingsFile());
         Setup.WriteString("SetupSaveWeb", "SaveSelFileName", WideToAnsi(SaveFileName));
@@ -885,6 +886,9 @@ void TfmTravel::showEvent(QShowEvent *Event)
     TForm::showEvent(Event);
     if (!FActivated) {
         FActivated = true;
+        // The tray's "打开" and a second start bring this window back now.
+        FPreviousFront = FHost.SetProgramFrontWindow(this);
+        FFront = true;
         // Maximised or minimised, the window stands in for the program's own.
         if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
             HideOwner();
@@ -896,10 +900,31 @@ void TfmTravel::closeEvent(QCloseEvent *Event)
     TForm::closeEvent(Event);
     if (Event->isAccepted()) {
         BtnCancel->setFocus();
+        GiveBackFront();
         // The owner comes back.
         if (OwnerWindow)
             OwnerWindow->show();
     }
+}
+
+void TfmTravel::GiveBackFront()
+{
+    if (!FFront)
+        return;
+    FFront = false;
+    FHost.SetProgramFrontWindow(FPreviousFront);
+}
+
+void TfmTravel::changeEvent(QEvent *Event)
+{
+    TForm::changeEvent(Event);
+    if (Event->type() != QEvent::WindowStateChange || !FFront)
+        return;
+    // Minimising this window minimises the program, and restoring it restores it.
+    const bool Was = static_cast<QWindowStateChangeEvent *>(Event)->oldState() & Qt::WindowMinimized;
+    const bool Now = windowState() & Qt::WindowMinimized;
+    if (Was != Now)
+        FHost.SetProgramMinimized(this, Now);
 }
 
 void ShowTravelWindow(TPortalHost &Host, const QString &Home, QWidget *Owner)

@@ -4,6 +4,7 @@
 // capture, saving files of the web and the portal's links.
 #include "platform/forms/TForm.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -100,6 +101,7 @@ protected:
     QString FFindText;
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
 
 private:
     QAction *PictureItem(QMenu *Menu, const QString &Caption, int Tag, const char *Name = nullptr);
@@ -108,6 +110,10 @@ private:
     int FTabsMade = 0;
     qint64 FLastMouseUp = 0;
     bool FActivated = false;
+    // The program's front window before this one took its place.
+    QPointer<QWidget> FPreviousFront;
+    bool FFront = false;
+    void GiveBackFront();
 };
 
 // The open album window (null when none).

@@ -174,13 +174,23 @@ TEST_F(MainToolsFixture, AlbumAndScreenSaverItemsFollowTheirPrograms)
     }
 }
 
+// The view window is made with its host: the gift button follows the
+// portal's offer from the start.
+TEST_F(MainToolsFixture, ViewWindowShowsTheOfferedGiftButtonFromTheStart)
+{
+    for (const bool Offered : {true, false}) {
+        Main->SetGiftButtonVisible(Offered);
+        TfmView View(Main.get());
+        EXPECT_EQ(View.BtnGift->isVisible(), Offered) << Offered;
+    }
+}
+
 // Frame tools need a single-frame picture in the preview; the view window
 // then opens with the kind Tag + 2.
 TEST_F(MainToolsFixture, FrameCommandsNeedOneFramePicture)
 {
-    TfmView View;
+    TfmView View(Main.get());
     View.FormCreate();
-    View.Host = Main.get();
     fmView = &View;
     const auto Gone = qScopeGuard([&View] {
         View.FormDestroy();

@@ -200,6 +200,27 @@ TEST_F(SlidesIntoAvi, CancelledCodecChoiceOrCancelLeaveNoFile)
     EXPECT_FALSE(QFile::exists(Again.OutFile));
 }
 
+// A picture that cannot be loaded ends the run as a failure: it says only
+// that, and no partial video stays.
+TEST_F(SlidesIntoAvi, PictureThatFailsToLoadLeavesNoVideo)
+{
+    const QString Broken = Dir.path() + "/broken.bmp";
+    {
+        QFile File(Broken);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write("BM not a bitmap at all");
+    }
+    const TJob Job = MakeJob(0, {Picture("a.bmp", 10, 10), Broken});
+    {
+        TfmCreateSlideAvi Form(Job.JobFile);
+        Form.ReadJob();
+        Work(Form);
+        EXPECT_EQ(Form.FrameCount, 1);
+    }
+    EXPECT_EQ(Boxes, QStringList{"加载图片时出现错误，请以后重试！"}) << Boxes.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(Job.OutFile));
+}
+
 TEST_F(SlidesIntoAvi, InvalidJobsShowNothingAndBadColourFails)
 {
     // No output file named: nothing shown, the job files still go.

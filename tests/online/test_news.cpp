@@ -46,32 +46,47 @@ protected:
         Setup.InstallType = 1;
         Setup.InstallID = 42;
         Setup.UpdatePromptVer = PromptVer;
-        TAdHost Host;
-        Host.SetGiftButtonVisible = [this](bool Visible) { Gift = Visible ? 1 : 0; };
-        Host.ShowNextAdPicture = [this] { ++PictureShows; };
-        Host.Confirm = [this](const QString &Text) {
-            Questions << Text;
-            return Answer;
-        };
-        Host.ApplySkin = [this](const QString &Name) { Skins << Name; };
-        Host.CloseProgram = [this] { Closed = true; };
-        Host.ConfigLoaded = [this](const TAdFrameSettings &S) { Loaded << S; };
-        Host.StartMan = [this](const QStringList &Args) {
-            Started << Args.join('|');
-            return true;
-        };
-        Host.StartSilent = [this](const QString &V, const QString &U, const QString &P) {
-            Started << QStringLiteral("silent|%1|%2|%3").arg(V, U, P);
-            return true;
-        };
         auto W = std::make_unique<TThrAdBrowser>(Setup, Host);
+        W->OnConfigLoaded = [this](const TAdFrameSettings &S) { Loaded << S; };
         W->Section = Section;
         W->ServerWork = true;
         return W;
     }
 
+    // The program's side, noted.
+    class TTestAdHost : public TAdHost {
+    public:
+        explicit TTestAdHost(NewsWorkerTest &Test) : T(Test) {}
+        void SetGiftButtonVisible(bool Visible) override { T.Gift = Visible ? 1 : 0; }
+        void ShowNextAdPicture() override { ++T.PictureShows; }
+        bool Confirm(const QString &Text) override
+        {
+            T.Questions << Text;
+            return T.Answer;
+        }
+        void ApplySkin(const QString &Name) override { T.Skins << Name; }
+        void CloseProgram() override { T.Closed = true; }
+        bool ViewWindowExists() const override { return false; }
+        void RefreshStatusLine() override {}
+        bool StartMan(const QStringList &Args) override
+        {
+            T.Started << Args.join('|');
+            return true;
+        }
+        bool StartSilent(const QString &V, const QString &U, const QString &P) override
+        {
+            T.Started << QStringLiteral("silent|%1|%2|%3").arg(V, U, P);
+            return true;
+        }
+        void UpdateFound(const QString &) override {}
+
+    private:
+        NewsWorkerTest &T;
+    };
+
     QTemporaryDir Dir;
     QString Folder;
+    TTestAdHost Host{*this};
     TLocalHttpServer Server;
     QByteArray Config, SectionReply;
     QMap<QString, QByteArray> Lists;

@@ -45,6 +45,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -197,6 +198,15 @@ protected:
                 T.MainWindow->RebuildWebAlbumMenu(Albums);
         }
         void ShowAlbumWindow(const QString &Url, QWidget *) override { T.Opened << Url; }
+        QWidget *SetProgramFrontWindow(QWidget *Window) override
+        {
+            return T.MainWindow ? T.MainWindow->SetProgramFrontWindow(Window) : nullptr;
+        }
+        void SetProgramMinimized(QWidget *Window, bool Minimized) override
+        {
+            if (T.MainWindow)
+                T.MainWindow->SetProgramMinimized(Window, Minimized);
+        }
 
     private:
         PortalTest &T;
@@ -349,6 +359,47 @@ TEST_F(PortalTest, MaximisedWindowHidesTheMainWindowUntilItCloses)
         Travel->close();
         EXPECT_TRUE(MainWindow->isVisible()) << Maximised;
     }
+}
+
+// The album window stands for the program while it is open: the tray's "打开"
+// (also what a second start does) brings it back instead of the hidden main
+// window, and minimising it minimises the program.
+TEST_F(PortalTest, AlbumWindowIsTheProgramsFrontWindowWhileOpen)
+{
+    MainLogout();
+    MainWindow->show();
+    Travel = std::make_unique<TfmTravel>(Portal);
+    Travel->OwnerWindow = MainWindow.get();
+    Travel->showMaximized();
+    EXPECT_EQ(MainWindow->FrontForm, Travel.get());
+    Travel->hide();
+    MainWindow->NTrayOpenClick();
+    EXPECT_TRUE(Travel->isVisible());
+    EXPECT_FALSE(MainWindow->isVisible());
+
+    // Minimised, it takes the program with it; "打开" brings it back maximised.
+    Travel->showMinimized();
+    EXPECT_EQ(GetTag(MainWindow->TrayIcon), 1);
+    MainWindow->NTrayOpenClick();
+    EXPECT_FALSE(Travel->isMinimized());
+    EXPECT_TRUE(Travel->isMaximized());
+    EXPECT_EQ(GetTag(MainWindow->TrayIcon), 0);
+    Travel->close();
+    EXPECT_EQ(MainWindow->FrontForm, MainWindow.get());
+    EXPECT_TRUE(MainWindow->isVisible());
+
+    // In its normal state beside the main window, both go down and come back.
+    Travel = std::make_unique<TfmTravel>(Portal);
+    Travel->OwnerWindow = MainWindow.get();
+    Travel->resize(900, 600);
+    Travel->show();
+    Travel->showMinimized();
+    EXPECT_TRUE(MainWindow->isMinimized());
+    Travel->showNormal();
+    EXPECT_FALSE(MainWindow->isMinimized());
+    // Freed without a close, it still gives the front back.
+    Travel.reset();
+    EXPECT_EQ(MainWindow->FrontForm, MainWindow.get());
 }
 
 TEST_F(PortalTest, GrowingTheWindowForAPageNeverShrinksIt)

@@ -567,10 +567,9 @@ TEST_F(WebAlbumPageTest, ViewWindowShowsThePhotoAfterItsDownload)
     ASSERT_TRUE(WaitFor([&] { return CoversDone; }));
     Select(0);
     ASSERT_TRUE(WaitFor([&] { return ThumbsDone; }));
-    auto View = std::make_unique<TfmView>();
+    auto View = std::make_unique<TfmView>(Main.get());
     View->FormCreate();
     View->resize(800, 600);
-    View->Host = Main.get();
     fmView = View.get();
     const auto Gone = qScopeGuard([&] {
         fmView = nullptr;

@@ -1525,7 +1525,7 @@ TEST_F(OvixStart, ViewWindowMakesItsNewsFramesWhenTheServiceSwitchesThemOn)
     });
     // The main window's worker reads the service's configuration first.
     {
-        TThrAdBrowser First(ProgramAdWorkerSetup(), TAdHost());
+        TThrAdBrowser First(ProgramAdWorkerSetup(), Main->NewsHost());
         First.Section = "Main";
         First.Round();
     }
@@ -1557,6 +1557,9 @@ TEST_F(OvixStart, ViewWindowMakesItsNewsFramesWhenTheServiceSwitchesThemOn)
     ASSERT_TRUE(View->AdFrameRight);
     EXPECT_EQ(View->AdFrame->parentWidget(), View->PanelAd);
     EXPECT_EQ(View->AdFrameRight->parentWidget(), View->PanelAdR);
+    // Their workers talk to the program through the main window.
+    EXPECT_EQ(&View->AdFrame->Worker()->Host(), &Main->NewsHost());
+    EXPECT_EQ(&View->AdFrameRight->Worker()->Host(), &Main->NewsHost());
     EXPECT_EQ(View->AdFrame->SectionName, "View");
     EXPECT_EQ(View->AdFrameRight->SectionName, "ViewR");
     const QDeadlineTimer Bound(30000); // a safety net only

@@ -113,9 +113,15 @@ TEST_F(SilentUpdate, SignedListInstallsIntoTheProgramFolder)
     EXPECT_FALSE(QFile::exists(Folder() + "tmp/a.dat"));
     ASSERT_EQ(ReadFile(Folder() + "tmp/OvixMan"), "new");
     WriteFile(Folder() + "OvixMan", "old program");
-    EXPECT_TRUE(ReplaceOwnExe(Folder() + "tmp/OvixMan", Folder() + "OvixMan"));
+    // Changed while this program ran on: refused; the listed bytes go in place.
+    WriteFile(Folder() + "tmp/OvixMan", "evil");
+    EXPECT_FALSE(ReplaceOwnExe({Folder() + "tmp/OvixMan", U.OwnExeHash}, Folder() + "OvixMan"));
+    EXPECT_EQ(ReadFile(Folder() + "OvixMan"), "old program");
+    WriteFile(Folder() + "tmp/OvixMan", "new");
+    EXPECT_TRUE(ReplaceOwnExe({Folder() + "tmp/OvixMan", U.OwnExeHash}, Folder() + "OvixMan"));
     EXPECT_EQ(ReadFile(Folder() + "OvixMan"), "new");
     EXPECT_FALSE(QFile::exists(Folder() + "tmp/OvixMan"));
+    EXPECT_FALSE(QFile::exists(Folder() + "OvixMan.ovixnew"));
 
     // The same offer again: nothing is fetched.
     const int Requests = Server.RequestCount();
@@ -181,6 +187,32 @@ TEST_F(SilentUpdate, ResumedInstallRunsOnlyVerifiedFiles)
     EXPECT_FALSE(QFile::exists(Folder() + "tmp/bad.run"));
     EXPECT_TRUE(U.OwnExePending);
     EXPECT_EQ(ReadFile(Folder() + "OvixMan"), "old");
+}
+
+// The files to run are checked again when they run, not when their line was
+// read: a later line ends a program and waits, and meanwhile the kept file in
+// tmp/ and the installed one in the program folder are swapped.
+TEST_F(SilentUpdate, FilesChangedBeforeTheyRunAreNotRun)
+{
+    const QByteArray List = "kept.run,,4,\"2024-1-2 3:04\",1,4," + Sha("kept") + "\r\nput.run,,3,\"2024-1-2 3:04\",1,1," +
+                            Sha("put") + "\r\nhelper,,6,\"2024-1-2 3:04\",1,1," + Sha("helper") + "\r\n";
+    ServeList(List);
+    Serve("kept.run", "kept");
+    Serve("put.run", "put");
+    Serve("helper", "helper");
+    TSilentUpdate U = Make();
+    QStringList Opened;
+    U.Open = [&Opened](const QString &Path) { Opened << Path; };
+    U.MainWindowExists = [] { return false; };
+    U.Sleep = [](int) {};
+    U.KillByName = [this](const QString &Name) {
+        if (Name != "helper")
+            return;
+        WriteFile(Folder() + "tmp/kept.run", "swapped");
+        WriteFile(Folder() + "put.run", "swapped");
+    };
+    EXPECT_EQ(U.RunSilentUpdate(), TSilentUpdate::Done);
+    EXPECT_EQ(Opened, QStringList{Folder() + "helper"});
 }
 
 TEST_F(SilentUpdate, MainProgramIsClosedFirst)
@@ -273,6 +305,35 @@ TEST_F(InteractiveUpdate, ModulesDownloadCopyAndRun)
     ASSERT_TRUE(Reg.OpenKeyReadOnly("Software\\Varnel\\Ovix"));
     EXPECT_EQ(Reg.ReadString("Version"), "3.6.0.0");
     EXPECT_FALSE(Window->isVisible());
+}
+
+// A module changed in the work folder after its download was checked is not
+// installed, and the install says it failed.
+TEST_F(InteractiveUpdate, ModuleChangedAfterItsCheckIsNotInstalled)
+{
+    ServeConfig("3.6.0.0\r\nlist.txt\r\n0\r\n");
+    ServeUpdateList("[DownUrl]\r\n" + Server.Url("/files/").toUtf8() + "\r\n[FileList]\r\n" + "a.dat,,10,0,1," +
+                    Sha(A) + "\r\nb.dat,,6,0,1," + Sha(B) + "\r\n[/FileList]\r\n");
+    TfmUpdate::THooks Hooks;
+    Hooks.Download = [this](const QString &Url, const QString &File, const QString &) {
+        if (Url.endsWith("/a.dat")) {
+            WriteFile(File, A);
+        } else {
+            WriteFile(File, B);
+            WriteFile(QFileInfo(File).path() + "/a.dat", "swapped!!!");
+        }
+        return true;
+    };
+    Hooks.Open = [](const QString &) { return true; };
+    Hooks.MainWindowExists = [] { return false; };
+    TfmUpdate Window(Folder(), Hooks);
+    Window.OnWorkDone = [this] { ++WorkDone; };
+    Window.FormCreate();
+    Window.btnUpdateClick();
+    ASSERT_TRUE(WaitFor([this] { return WorkDone > 0; }));
+    EXPECT_EQ(Boxes, QStringList{"安装错误无法拷贝更新程序，请确保退出 Ovix 后重新更新！"});
+    EXPECT_FALSE(QFile::exists(Folder() + "a.dat"));
+    EXPECT_FALSE(QFile::exists(Folder() + "a.dat.ovixnew"));
 }
 
 TEST_F(InteractiveUpdate, MainProgramIsAskedToCloseFirst)
