@@ -41,6 +41,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -193,6 +194,16 @@ void TfmMain::CreateFileCommands()
             [this] { PopOrder->popup(btnOrder->mapToGlobal(QPoint(0, btnOrder->height()))); });
     btnOrder = qobject_cast<QToolButton *>(Bar->widgetForAction(Order));
     btnOrder->setObjectName(QStringLiteral("btnOrder"));
+    // A click on the details header sorts too: the two menus and the button follow the list.
+    connect(MyFileLB->Tree()->header(), &QHeaderView::sectionClicked, this, [this] {
+        const int Column = MyFileLB->SortColumn();
+        const QList<QAction *> Items = PopOrder->actions();
+        if (Column < 0 || Column >= Items.size())
+            return;
+        Items[Column]->setChecked(true);
+        N117->actions().value(Column)->setChecked(true);
+        btnOrder->defaultAction()->setText(Items[Column]->text());
+    });
     PanelTools->setMinimumHeight(Bar->sizeHint().height() + 4);
     auto *Progress = Named(new QProgressBar(statusBar()), "rzStatusProgress");
     Progress->setRange(0, 100);

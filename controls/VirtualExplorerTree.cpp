@@ -293,7 +293,20 @@ void TVirtualExplorerTree::currentChanged(const QModelIndex &Current, const QMod
 {
     QTreeView::currentChanged(Current, Previous);
     FShownPath = Current.isValid() ? FModel->filePath(FProxy->mapToSource(Current)) : QString();
-    if (Current.isValid() && OnChange && !FQuiet)
+    // A mouse press makes the item current before it selects it: the host hears
+    // of the change once the item is selected and SelectedPath names it.
+    FChangePending = Current.isValid() && !selectionModel()->isSelected(Current);
+    if (Current.isValid() && OnChange && !FQuiet && !FChangePending)
+        OnChange(this);
+}
+
+void TVirtualExplorerTree::selectionChanged(const QItemSelection &Selected, const QItemSelection &Deselected)
+{
+    QTreeView::selectionChanged(Selected, Deselected);
+    if (!FChangePending || !selectionModel()->isSelected(currentIndex()))
+        return;
+    FChangePending = false;
+    if (OnChange && !FQuiet)
         OnChange(this);
 }
 

@@ -60,6 +60,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
     void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
+    void selectionChanged(const QItemSelection &Selected, const QItemSelection &Deselected) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
     void dragEnterEvent(QDragEnterEvent *Event) override;
     void dragMoveEvent(QDragMoveEvent *Event) override;
@@ -78,4 +79,5 @@ private:
     bool FAcceptFileDrops = false;
     QString FShownPath; // the current item's path when it became current
     bool FQuiet = false; // a reload restores the selection without OnChange
+    bool FChangePending = false; // current but not yet selected (a mouse press)
 };

@@ -12,6 +12,7 @@
 #include <QFileIconProvider>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QLocale>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -124,6 +125,19 @@ TCustomVirtualExplorerListviewEx::TCustomVirtualExplorerListviewEx(QWidget *Pare
     FTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FTree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     FTree->header()->resizeSection(0, 260);
+    // The details view pops up the owner's menu as the thumbnail view does.
+    FTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FTree, &QWidget::customContextMenuRequested, this, [this](const QPoint &At) {
+        if (FPopupMenu && !(Options() & toVETReadOnly))
+            FPopupMenu->popup(FTree->viewport()->mapToGlobal(At));
+    });
+    // The details header sorts: the active column again reverses, another column sorts ascending.
+    FTree->header()->setSectionsClickable(true);
+    FTree->header()->setSortIndicatorShown(true);
+    connect(FTree->header(), &QHeaderView::sectionClicked, this, [this](int Column) {
+        if (Column >= 0 && Column < 4)
+            SetSortOrder(Column, Column == FSortColumn && !FEnumOptions.Descending);
+    });
     FListView = new TOLEListview(this, this);
     FListView->setObjectName(QStringLiteral("ListView"));
     Layout->addWidget(FTree);
@@ -1095,6 +1109,8 @@ void TCustomVirtualExplorerListviewEx::SetSortOrder(int Column, bool Descending)
     FSortColumn = Column;
     FEnumOptions.Sort = Column >= 0 && Column < 4 ? Sorts[Column] : TFolderSort::ByType;
     FEnumOptions.Descending = Descending;
+    FTree->header()->setSortIndicator(Column >= 0 && Column < 4 ? Column : -1,
+                                      Descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     if (!FRoot.isEmpty())
         RebuildRootNamespace();
 }

@@ -235,6 +235,46 @@ TEST_F(BrowseFixture, RenamingTheBrowsedFolderInTheTreeBrowsesItsNewName)
     EXPECT_EQ(Main->VETComboBox->currentText(), Pics() + "/旅行");
 }
 
+// A mouse press makes a tree item current before it selects it: the list still follows the click.
+TEST_F(BrowseFixture, AClickedFolderOfTheTreeIsBrowsed)
+{
+    QDir().mkpath(Pics() + "/other");
+    WriteBlocks(Pics() + "/other/x.png", 8, 8);
+    Create();
+    Main->show();
+    ASSERT_TRUE(Main->VET->BrowseTo(Pics()));
+    ASSERT_EQ(Main->MyFileLB->RootFolder(), Pics());
+    TVirtualExplorerTree *Tree = Main->VET;
+    for (const QString &Name : {QStringLiteral("other"), QStringLiteral("sub")}) {
+        const QString Folder = Pics() + "/" + Name;
+        QModelIndex Index;
+        // The tree reads folders in the background.
+        ASSERT_TRUE(WaitFor([&] {
+            Tree->expand(Tree->currentIndex());
+            for (int Row = 0; Row < Tree->model()->rowCount(Tree->currentIndex()); ++Row) {
+                const QModelIndex I = Tree->model()->index(Row, 0, Tree->currentIndex());
+                if (I.data().toString() == Name)
+                    Index = I;
+            }
+            return Index.isValid();
+        })) << Name.toStdString();
+        Tree->scrollTo(Index);
+        const QPoint At = Tree->visualRect(Index).center();
+        for (QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent Event(Type, QPointF(At), QPointF(Tree->viewport()->mapToGlobal(At)), Qt::LeftButton,
+                              Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(Tree->viewport(), &Event);
+        }
+        EXPECT_EQ(Tree->SelectedPath(), Folder);
+        EXPECT_EQ(Main->MyFileLB->RootFolder(), Folder);
+        EXPECT_EQ(Main->VETComboBox->currentText(), Folder);
+        EXPECT_EQ(OvixConfig.BrowseFolder, Folder);
+        // Back up to the pictures for the next click.
+        ASSERT_TRUE(Tree->BrowseTo(Pics()));
+        ASSERT_EQ(Main->MyFileLB->RootFolder(), Pics());
+    }
+}
+
 TEST_F(BrowseFixture, FilesAreSortedByTheirNameAsTheMenuShows)
 {
     for (const char *N : {"b.png", "a.png", "b.jpg", "a.jpg", "A2.gif"})

@@ -24,6 +24,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -242,6 +245,54 @@ TEST_F(FileCommandFixture, SortingFlipsTheActiveColumnAndStartsOthersAscending)
     Main->MenuSortFileNameClick(Main->N121);
     EXPECT_EQ(Main->btnOrder->text(), QStringLiteral("修改时间"));
     EXPECT_TRUE(Main->PopOrder->findChild<QAction *>("N1003")->isChecked());
+}
+
+// The details view's header sorts as the menus do, and the menus and the button follow it.
+TEST_F(FileCommandFixture, DetailsHeaderClicksSortAndTheMenusFollow)
+{
+    Main->MyFileLB->SetViewStyle(vsxReport);
+    Main->resize(1000, 700);
+    Main->show();
+    QHeaderView *Header = Main->MyFileLB->Tree()->header();
+    const auto ClickHeader = [Header](int Column) {
+        const QPoint At(Header->sectionViewportPosition(Column) + Header->sectionSize(Column) / 2,
+                        Header->height() / 2);
+        for (QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent Event(Type, QPointF(At), QPointF(Header->viewport()->mapToGlobal(At)), Qt::LeftButton,
+                              Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(Header->viewport(), &Event);
+        }
+    };
+    struct Step {
+        int Column;
+        QStringList Order;
+        const char *Caption;
+    };
+    const Step Steps[] = {
+        {1, {"a.jpg", "c.bmp", "b.tga"}, "文件大小"}, // another column: ascending
+        {1, {"b.tga", "c.bmp", "a.jpg"}, "文件大小"}, // the same column again: reversed
+        {0, {"a.jpg", "b.tga", "c.bmp"}, "文件名称"},
+        {0, {"c.bmp", "b.tga", "a.jpg"}, "文件名称"},
+    };
+    for (const Step &S : Steps) {
+        ClickHeader(S.Column);
+        EXPECT_EQ(Names(), S.Order) << S.Column;
+        EXPECT_EQ(Main->MyFileLB->SortColumn(), S.Column);
+        EXPECT_EQ(Header->sortIndicatorSection(), S.Column);
+        EXPECT_EQ(Main->btnOrder->text(), QString::fromUtf8(S.Caption));
+        EXPECT_TRUE(Main->PopOrder->actions().at(S.Column)->isChecked());
+        EXPECT_TRUE(Main->N117->actions().at(S.Column)->isChecked());
+    }
+    // The menu goes on from the header's state: the name column again flips it back.
+    Main->MenuSortFileNameClick(Main->MenuSortFileName);
+    EXPECT_EQ(Names(), (QStringList{"a.jpg", "b.tga", "c.bmp"}));
+    EXPECT_EQ(Header->sortIndicatorOrder(), Qt::AscendingOrder);
+    // A right-click in the details view pops up the file menu, as in the thumbnail view.
+    QWidget *Rows = Main->MyFileLB->Tree()->viewport();
+    QContextMenuEvent Menu(QContextMenuEvent::Mouse, QPoint(20, 5), Rows->mapToGlobal(QPoint(20, 5)));
+    QCoreApplication::sendEvent(Rows, &Menu);
+    EXPECT_TRUE(Main->PopupMenuFile->isVisible());
+    Main->PopupMenuFile->hide();
 }
 
 TEST_F(FileCommandFixture, NewPictureNamesAndLocatingAFile)
