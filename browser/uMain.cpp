@@ -26,7 +26,6 @@
 #include "platform/forms/Named.h"
 #include "viewer/tools/uScreenCapture.h"
 #include "browser/uMenuItems.h"
-#include "core/uProgramFolderValues.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -277,7 +276,7 @@ void TfmMain::ReadUserFolders()
             return Registry.ValueExists(Name) ? Registry.ReadInteger(Name) : Default;
         };
         const auto ReadText = [&](const QString &Name, const QString &Default) {
-            const QString Value = ReadProgramFolderValue(Registry, Name);
+            const QString Value = Registry.ValueExists(Name) ? Registry.ReadString(Name) : QString();
             return Value.isEmpty() ? Default : Value;
         };
         tbThumbSize->setValue(ReadInt(QStringLiteral("ThumbSize"), 120));
@@ -445,7 +444,7 @@ void TfmMain::WriteMainSettings()
         TRegistry Registry;
         Registry.SetRootKey(HKEY_CURRENT_USER);
         if (Registry.OpenKey(QStringLiteral("Software\\Varnel\\Ovix"), true))
-            WriteProgramFolderValue(Registry, QStringLiteral("dbCache"), CacheFolder);
+            Registry.WriteString(QStringLiteral("dbCache"), CacheFolder);
     } catch (const Exception &) {
     }
     ::WriteMainSettings(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini"),

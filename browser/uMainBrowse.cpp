@@ -27,8 +27,6 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
-#include "core/uHandOverReport.h"
-#include "platform/desktop/HandOver.h"
 #include "platform/classes/Registry.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/forms/Named.h"
@@ -37,6 +35,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
@@ -47,6 +46,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -297,10 +298,20 @@ void TfmMain::ConnectBrowseHandlers()
     connect(MenuActiveWallPaper, &QAction::triggered, this, [this] { MenuActiveWallPaperClick(); });
 
     StartProgram = [](const QString &Program, const QStringList &Arguments) {
-        return RunHandOver(Program, Arguments, QString(), TellHandOverOutcome);
+        return QProcess::startDetached(Program, Arguments);
     };
     OpenWithDesktop = [](const QString &FileName) {
-        return OpenWithDesktopOpener(FileName, TellHandOverOutcome);
+        // The opener is started and left alone: ask first whether the desktop
+        // has a program for this kind of file at all.
+        const QString Type = QMimeDatabase().mimeTypeForFile(FileName).name();
+        if (!QFileInfo(FileName).isDir() && !Type.isEmpty()) {
+            QProcess Query;
+            Query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), Type});
+            if (Query.waitForFinished(5000) && Query.exitStatus() == QProcess::NormalExit &&
+                Query.readAllStandardOutput().trimmed().isEmpty())
+                return false;
+        }
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(FileName));
     };
 }
 

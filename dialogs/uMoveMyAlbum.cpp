@@ -12,7 +12,6 @@
 #include "dialogs/uLibState.h"
 #include "platform/classes/Registry.h"
 #include "platform/rtl/SysUtils.h"
-#include "core/uProgramFolderValues.h"
 
 #include <QDir>
 #include <QEvent>
@@ -72,7 +71,7 @@ void WriteRegistry(const QString &Name, const QString &Value)
         TRegistry Registry;
         Registry.SetRootKey(HKEY_CURRENT_USER);
         if (Registry.OpenKey(QStringLiteral("Software\\Varnel\\Ovix"), true))
-            WriteProgramFolderValue(Registry, Name, Value);
+            Registry.WriteString(Name, Value);
     } catch (...) {
         // the move is done; a registry failure is ignored
     }

@@ -2,8 +2,6 @@
 #include "quickview/uViewMain.h"
 
 #include "core/uZyGlobal.h"
-#include "core/uHandOverReport.h"
-#include "platform/desktop/HandOver.h"
 #include "quickview/uViewBanner.h"
 #include "controls/uFrmFlash.h"
 
@@ -18,6 +16,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
 #include <QToolTip>
 #include <algorithm>
 #include <QPushButton>
@@ -317,7 +316,7 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
         Banner->RedrawThumbnails(Index);
     };
     StartProgram = [](const QString &Program, const QStringList &Arguments) {
-        return RunHandOver(Program, Arguments, QString(), TellHandOverOutcome);
+        return QProcess::startDetached(Program, Arguments);
     };
     connect(FrameFlash1->NExit, &QAction::triggered, this, [this] { Image1DblClick(1); });
     BuildMenus();

@@ -74,11 +74,9 @@ void HandOverAlbumJob(int Kind, const QString &JobFile)
     const QString Folder = ProgramFolderWithSlash();
     for (const QString &Name : AlbumBuilderNames()) {
         const QFileInfo Program(Folder + Name);
-        // A program that is there but fails is told by the hand-over.
-        if (Program.isFile() && Program.isExecutable()) {
-            ExecuteFileW(Program.absoluteFilePath(), QString(), QStringLiteral("OvixAlbum.ini"), Folder, 1);
+        if (Program.isFile() && Program.isExecutable() &&
+            ExecuteFileW(Program.absoluteFilePath(), QString(), QStringLiteral("OvixAlbum.ini"), Folder, 1) == SE_SUCCESS)
             return;
-        }
     }
     ShowInfoBox(QStringLiteral("无法启动相册合成程序 OvixAlbum，相册数据已保存在 OvixAlbum.ini 中。"));
 }

@@ -26,7 +26,6 @@
 #include "pictures/gif/GifPicture.h"
 #include "platform/rtl/StringList.h"
 #include "processing/effects/uEffFilter.h"
-#include "platform/graphics/FontNames.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -34,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -366,7 +366,7 @@ void TfmGifWord::FillFontList()
 {
     FStyleGuard = true;
     cbFontName->clear();
-    for (const QString &Family : ScreenFontNames()) {
+    for (const QString &Family : QFontDatabase::families()) {
         if (Family.startsWith(QLatin1Char('@')) || ExcludedFonts.contains(Family + QLatin1Char('|')))
             continue;
         cbFontName->addItem(Family);

@@ -104,16 +104,12 @@ void TOnlineSearchPage::OpenPage(const QString &Url)
     if (!View)
         return;
     // The search page comes from the album service, the results from the
-    // engine's own address: without either the pane says what to configure,
-    // for each one missing.
-    QList<TOnlineService> Missing;
+    // engine's own address: without either the pane says what to configure.
     for (TOnlineService Service : {TOnlineService::osAlbum, TOnlineService::osSearch})
-        if (!OnlineServiceConfigured(Service))
-            Missing << Service;
-    if (!Missing.isEmpty()) {
-        View->setHtml(ServicesNotConfiguredHtml(Missing));
-        return;
-    }
+        if (!OnlineServiceConfigured(Service)) {
+            View->setHtml(ServiceNotConfiguredHtml(Service));
+            return;
+        }
     View->Navigate(Url);
 }
 

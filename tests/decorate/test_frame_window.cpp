@@ -19,7 +19,6 @@
 #include "tests/viewer/view_main.h"
 #include "viewer/uUndoList.h"
 #include "viewer/uView.h"
-#include "tests/common/StandInProgram.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDesktopServices>
 #include <QDirIterator>
 #include <QGroupBox>
 #include <QLabel>
@@ -47,7 +47,23 @@ using namespace frametest;
 namespace {
 
 // Catches what would open in the web browser.
-using UrlCatcher = TOpenerCatcher;
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher()
+    {
+        for (const char *Scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(Scheme), this, "Open");
+    }
+    ~UrlCatcher() override
+    {
+        for (const char *Scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(Scheme));
+    }
+    QList<QUrl> Opened;
+public slots:
+    void Open(const QUrl &Url) { Opened.append(Url); }
+};
 
 class FrameWindow : public FrameTest {
 protected:
@@ -694,3 +710,4 @@ TEST_F(FrameWindow, OpensOnLocalMaterialWhenTheStoreCannotServe)
 
 } // namespace decorate_test_frame_window
 
+#include "test_frame_window.moc"

@@ -23,7 +23,6 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/pixkit/PxBitmap.h"
 #include "viewer/tools/uScreenCapture.h"
-#include "tests/common/StandInProgram.h"
 
 #include <QAbstractButton>
 #include <QSplitter>
@@ -34,6 +33,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -81,7 +81,13 @@ struct TCommandCase {
 };
 
 // Opens web and file addresses in a test instead of the desktop.
-using TUrlCatcher = TOpenerCatcher;
+class TUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QStringList Urls;
+public slots:
+    void Open(const QUrl &Url) { Urls << Url.toString(); }
+};
 
 QString LibraryCallLog(const QString &Module)
 {
@@ -195,6 +201,8 @@ public:
         ASSERT_TRUE(QFile::link(OVIX_RECORD_MODULE, Dir.path() + "/dll/OvixRecord.so"));
         qputenv("OVIX_CAMERA", "synthetic");
         SetZyScannerSource(&Scanner);
+        for (const char *Scheme : {"http", "https", "file"})
+            QDesktopServices::setUrlHandler(Scheme, &Catcher, "Open");
         TForm::SetModalHook([this](TForm &Form) {
             Seen << "form:" + (Form.objectName().isEmpty() ? QString(Form.metaObject()->className()) : Form.objectName());
             return int(mrCancel);
@@ -208,6 +216,8 @@ public:
     void TearDown() override
     {
         StopScreenCapture();
+        for (const char *Scheme : {"http", "https", "file"})
+            QDesktopServices::unsetUrlHandler(Scheme);
         qunsetenv("XDG_CURRENT_DESKTOP");
         qunsetenv("OVIX_CAMERA");
         SetZyScannerSource(nullptr);
@@ -965,3 +975,4 @@ TEST_F(OvixStart, MainWindowTakesItsSkinAlongWhenItGoes)
 
 } // namespace startup_test_main_commands
 
+#include "test_main_commands.moc"
