@@ -121,6 +121,16 @@ protected:
     std::function<QSize()> SavedScreen;
 };
 
+// The row of a table of shipped items whose Name ends the description's path.
+template <typename TCase, size_t N>
+const TCase *CaseOfMaterial(const TCase (&Cases)[N], const QString &Ini)
+{
+    for (const TCase &K : Cases)
+        if (Ini.endsWith(K.Name))
+            return &K;
+    return nullptr;
+}
+
 } // namespace
 
 // Each apply moves a multi-picture card to its next picture and is an undo
@@ -485,10 +495,7 @@ TEST_F(ShippedMaterial, CardsPlaceThePhotoInTheirWindow)
     for (int Row = 0; Row < ItemCount(fkCard); ++Row) {
         auto F = OpenOn(fkCard, Row);
         const QString Ini = F->lvCards->FileName(Row);
-        const Case *C = nullptr;
-        for (const Case &K : Cases)
-            if (Ini.endsWith(K.Name))
-                C = &K;
+        const Case *C = CaseOfMaterial(Cases, Ini);
         ASSERT_TRUE(C) << Ini.toStdString();
         SCOPED_TRACE(C->Name);
         F->BtnApplyClick();
@@ -555,10 +562,7 @@ TEST_F(ShippedMaterial, CalendarsDrawTheirMonthsDays)
     for (int Row = 0; Row < ItemCount(fkCalendar); ++Row) {
         auto F = OpenOn(fkCalendar, Row);
         const QString Ini = F->lvCards->FileName(Row);
-        const Case *C = nullptr;
-        for (const Case &K : Cases)
-            if (Ini.endsWith(K.Name))
-                C = &K;
+        const Case *C = CaseOfMaterial(Cases, Ini);
         ASSERT_TRUE(C) << Ini.toStdString();
         SCOPED_TRACE(C->Name);
         F->BtnApplyClick();
