@@ -26,6 +26,7 @@
 #include "platform/forms/Named.h"
 #include "viewer/tools/uScreenCapture.h"
 #include "browser/uMenuItems.h"
+#include "core/uProgramFolderValues.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -276,7 +277,7 @@ void TfmMain::ReadUserFolders()
             return Registry.ValueExists(Name) ? Registry.ReadInteger(Name) : Default;
         };
         const auto ReadText = [&](const QString &Name, const QString &Default) {
-            const QString Value = Registry.ValueExists(Name) ? Registry.ReadString(Name) : QString();
+            const QString Value = ReadProgramFolderValue(Registry, Name);
             return Value.isEmpty() ? Default : Value;
         };
         tbThumbSize->setValue(ReadInt(QStringLiteral("ThumbSize"), 120));
@@ -444,7 +445,7 @@ void TfmMain::WriteMainSettings()
         TRegistry Registry;
         Registry.SetRootKey(HKEY_CURRENT_USER);
         if (Registry.OpenKey(QStringLiteral("Software\\Varnel\\Ovix"), true))
-            Registry.WriteString(QStringLiteral("dbCache"), CacheFolder);
+            WriteProgramFolderValue(Registry, QStringLiteral("dbCache"), CacheFolder);
     } catch (const Exception &) {
     }
     ::WriteMainSettings(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini"),

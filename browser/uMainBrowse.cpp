@@ -27,6 +27,8 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "core/uHandOverReport.h"
+#include "platform/desktop/HandOver.h"
 #include "platform/classes/Registry.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/forms/Named.h"
@@ -35,7 +37,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
@@ -46,8 +47,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QMimeDatabase>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -298,20 +297,10 @@ void TfmMain::ConnectBrowseHandlers()
     connect(MenuActiveWallPaper, &QAction::triggered, this, [this] { MenuActiveWallPaperClick(); });
 
     StartProgram = [](const QString &Program, const QStringList &Arguments) {
-        return QProcess::startDetached(Program, Arguments);
+        return RunHandOver(Program, Arguments, QString(), TellHandOverOutcome);
     };
     OpenWithDesktop = [](const QString &FileName) {
-        // The opener is started and left alone: ask first whether the desktop
-        // has a program for this kind of file at all.
-        const QString Type = QMimeDatabase().mimeTypeForFile(FileName).name();
-        if (!QFileInfo(FileName).isDir() && !Type.isEmpty()) {
-            QProcess Query;
-            Query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), Type});
-            if (Query.waitForFinished(5000) && Query.exitStatus() == QProcess::NormalExit &&
-                Query.readAllStandardOutput().trimmed().isEmpty())
-                return false;
-        }
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(FileName));
+        return OpenWithDesktopOpener(FileName, TellHandOverOutcome);
     };
 }
 

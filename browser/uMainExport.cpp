@@ -188,6 +188,6 @@ void TfmMain::MenuCreateFileListClick()
         return;
     }
     Out.close();
-    if (!OpenWithDesktop(FileName))
-        ShowInfoBox(QStringLiteral("没有找到打开文本文件的程序，图片列表已保存为：\n") + FileName);
+    // A failure of the text program is told by the hand-over, with the file's place.
+    OpenWithDesktop(FileName);
 }

@@ -125,10 +125,29 @@ QString ServiceNotConfiguredText(TOnlineService Service)
         .arg(Needs.Name, Needs.File, Needs.Section, Keys);
 }
 
+namespace {
+
+QString NotConfiguredPage(const QStringList &Texts)
+{
+    QString Body;
+    for (const QString &Text : Texts)
+        Body += QStringLiteral("<p style=\"margin:2em\">%1</p>").arg(Text.toHtmlEscaped());
+    return QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>%1</body></html>").arg(Body);
+}
+
+} // namespace
+
 QString ServiceNotConfiguredHtml(TOnlineService Service)
 {
-    return QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><p style=\"margin:2em\">%1</p></body></html>")
-        .arg(ServiceNotConfiguredText(Service).toHtmlEscaped());
+    return NotConfiguredPage({ServiceNotConfiguredText(Service)});
+}
+
+QString ServicesNotConfiguredHtml(const QList<TOnlineService> &Missing)
+{
+    QStringList Texts;
+    for (TOnlineService Service : Missing)
+        Texts << ServiceNotConfiguredText(Service);
+    return NotConfiguredPage(Texts);
 }
 
 QString WithoutSecrets(const QString &Url)

@@ -54,3 +54,6 @@ QString WithoutSecrets(const QString &Url);
 
 // A small page with that message, for a pane that would show the service's page.
 QString ServiceNotConfiguredHtml(TOnlineService Service);
+// The page for a pane that needs several services: the message of each one
+// listed, a paragraph each.
+QString ServicesNotConfiguredHtml(const QList<TOnlineService> &Missing);

@@ -1,11 +1,12 @@
 #include "core/uZyBaseLib.h"
 
+#include "core/uHandOverReport.h"
 #include "core/uServiceConfig.h"
 #include "core/uZyWideLib.h"
 #include "platform/rtl/Random.h"
+#include "platform/desktop/HandOver.h"
 #include "platform/rtl/SysUtils.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -476,6 +477,42 @@ QString GetCopyFileName(const QString &FileName)
 
 // ---- starting programs and addresses ----
 
+namespace {
+
+std::mutex &HandOverLock()
+{
+    static std::mutex Lock;
+    return Lock;
+}
+
+THandOverReport &HandOverReport()
+{
+    static THandOverReport Report;
+    return Report;
+}
+
+} // namespace
+
+void TellHandOverOutcome(const QString &Failure)
+{
+    if (Failure.isEmpty())
+        return;
+    THandOverReport Report;
+    {
+        std::lock_guard<std::mutex> Guard(HandOverLock());
+        Report = HandOverReport();
+    }
+    if (Report)
+        Report(Failure);
+}
+
+THandOverReport SetHandOverReport(THandOverReport Report)
+{
+    std::lock_guard<std::mutex> Guard(HandOverLock());
+    std::swap(HandOverReport(), Report);
+    return Report;
+}
+
 int ExecuteFileW(const QString &File, const QString &Operation, const QString &Parameters,
                  const QString &Directory, int ShowCmd)
 {
@@ -497,18 +534,18 @@ int ExecuteFileW(const QString &File, const QString &Operation, const QString &P
         const QString S = Url.scheme().toLower();
         if (!Url.isValid() || Url.host().isEmpty() || (S != QLatin1String("http") && S != QLatin1String("https")))
             return SE_ERR_ACCESSDENIED;
-        return QDesktopServices::openUrl(Url) ? SE_SUCCESS : SE_ERR_NOASSOC;
+        return OpenWithDesktopOpener(Url.toString(QUrl::FullyEncoded), TellHandOverOutcome) ? SE_SUCCESS : SE_ERR_NOASSOC;
     }
     if (!Info.exists())
         return SE_ERR_FNF;
 
     if (Info.isFile() && Info.isExecutable()) {
         const QString WorkDir = Directory.isEmpty() ? Info.absolutePath() : Directory;
-        return QProcess::startDetached(Info.absoluteFilePath(), QProcess::splitCommand(Parameters), WorkDir)
+        return RunHandOver(Info.absoluteFilePath(), QProcess::splitCommand(Parameters), WorkDir, TellHandOverOutcome)
                    ? SE_SUCCESS
                    : SE_ERR_ACCESSDENIED;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(Info.absoluteFilePath())) ? SE_SUCCESS : SE_ERR_NOASSOC;
+    return OpenWithDesktopOpener(Info.absoluteFilePath(), TellHandOverOutcome) ? SE_SUCCESS : SE_ERR_NOASSOC;
 }
 
 bool OpenUrlInBrowser(const AnsiString &Url)
@@ -525,7 +562,7 @@ bool OpenUrlInBrowser(const AnsiString &Url)
     const QString S = Target.scheme().toLower();
     if (!Target.isValid() || Target.host().isEmpty() || (S != QLatin1String("http") && S != QLatin1String("https")))
         return false;
-    return QDesktopServices::openUrl(Target);
+    return OpenWithDesktopOpener(Target.toString(QUrl::FullyEncoded), TellHandOverOutcome);
 }
 
 // ---- file operations ----

@@ -1,5 +1,6 @@
 #include "core/uZyGlobal.h"
 
+#include "core/uProgramFolderValues.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyWideLib.h"
 #include "platform/classes/Registry.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QStringList>
 #include <algorithm>
@@ -122,6 +124,62 @@ void InitGlobalPaths()
     SetFolderText(FolderData.PicturesFolder, WideToAnsiPath(GetSpecialFolderW(CSIDL_MYPICTURES)));
 }
 
+namespace {
+
+QString ThisProgramFolder()
+{
+    return WideAddTrailingBackslash(AnsiToWide(FolderText(FolderData.ProgramFolder)));
+}
+
+QString BaseValueName(const QString &Name)
+{
+    return Name + QStringLiteral("Base");
+}
+
+} // namespace
+
+QString FollowProgramFolder(const QString &Stored, const QString &Base)
+{
+    const QString Own = ThisProgramFolder();
+    if (Stored.isEmpty() || Own == QStringLiteral("/"))
+        return Stored;
+    const QString Path = QDir::fromNativeSeparators(Stored);
+    QString From = Base.isEmpty() ? QString() : WideAddTrailingBackslash(QDir::fromNativeSeparators(Base));
+    if (From.isEmpty()) {
+        // Written before the program folder was recorded: the nearest folder
+        // above the value that holds a copy of the program is its program folder.
+        for (QDir Up(QFileInfo(Path).absolutePath()); !Up.isRoot(); Up.setPath(QFileInfo(Up.path()).path())) {
+            if (QFileInfo(Up.filePath(QStringLiteral("Ovix"))).isFile()) {
+                From = WideAddTrailingBackslash(Up.absolutePath());
+                break;
+            }
+        }
+    }
+    if (From.isEmpty() || From == Own || !(Path + QLatin1Char('/')).startsWith(From))
+        return Stored;
+    return Own + Path.mid(From.size());
+}
+
+QString ReadProgramFolderValue(TRegistry &Registry, const QString &Name)
+{
+    if (!Registry.ValueExists(Name))
+        return QString();
+    const QString Stored = Registry.ReadString(Name);
+    const QString Base =
+        Registry.ValueExists(BaseValueName(Name)) ? Registry.ReadString(BaseValueName(Name)) : QString();
+    return FollowProgramFolder(Stored, Base);
+}
+
+void WriteProgramFolderValue(TRegistry &Registry, const QString &Name, const QString &Folder)
+{
+    Registry.WriteString(Name, Folder);
+    const QString Own = ThisProgramFolder();
+    if ((QDir::fromNativeSeparators(Folder) + QLatin1Char('/')).startsWith(Own))
+        Registry.WriteString(BaseValueName(Name), Own);
+    else if (Registry.ValueExists(BaseValueName(Name)))
+        Registry.DeleteValue(BaseValueName(Name));
+}
+
 AnsiString GetThumbCacheFolder()
 {
     QString Root = AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Cache");
@@ -129,7 +187,7 @@ AnsiString GetThumbCacheFolder()
         TRegistry Registry;
         Registry.SetRootKey(HKEY_CURRENT_USER);
         if (Registry.OpenKeyReadOnly(QStringLiteral("Software\\Varnel\\Ovix"))) {
-            const QString Moved = Registry.ReadString(QStringLiteral("dbCache"));
+            const QString Moved = ReadProgramFolderValue(Registry, QStringLiteral("dbCache"));
             if (!Moved.isEmpty())
                 Root = Moved;
         }

@@ -340,8 +340,9 @@ void TfmCreateSlideAvi::EndWork(bool Failed)
                                 : QStringLiteral("写入视频文件失败！"));
     } else if (!Run) {
         ShowInfoBox(QStringLiteral("视频相册创建完成！\r\n文件位置：%1").arg(OutFile));
-    } else if (ExecuteFileW(OutFile, QStringLiteral("open"), QString(), QString(), 10) <= 32) {
-        ShowInfoBox(QStringLiteral("视频相册创建完成，但没有找到可以播放它的程序。\r\n文件位置：%1").arg(OutFile));
+    } else {
+        // A player that fails is told by the hand-over, with the file's place.
+        ExecuteFileW(OutFile, QStringLiteral("open"), QString(), QString(), 10);
     }
     Finished = true;
     Busy = false;

@@ -40,9 +40,9 @@ uint32_t MapiFlagsFor(const QWidget *ParentWindow)
     return ParentWindow ? (MAPI_LOGON_UI | MAPI_NEW_SESSION | MAPI_DIALOG) : (MAPI_LOGON_UI | MAPI_NEW_SESSION);
 }
 
-int BuildMapiMessage(QWidget *ParentWindow, const QStringList &Fields)
+int BuildMapiMessage(QWidget *ParentWindow, const QStringList &Fields, TMapiMailDone Done)
 {
-    return MAPISendMail(BuildMapiFields(Fields), MapiFlagsFor(ParentWindow));
+    return MAPISendMail(BuildMapiFields(Fields), MapiFlagsFor(ParentWindow), std::move(Done));
 }
 
 QString SignedMailBody(const QString &Body)
@@ -63,19 +63,23 @@ void SendMailWithAttachment(const QString &To, const QString &Subject, const QSt
         Fields << QStringLiteral("body=") + SignedMailBody(Body);
         if (!Attachment.isEmpty())
             Fields << QStringLiteral("attachment0=") + Attachment;
-        // The mail program shows its own window; without one the user is told.
-        switch (BuildMapiMessage(LibOwnerWindow(), Fields)) {
-        case MAPI_E_NOT_SUPPORTED:
-            ShowInfoBox(QStringLiteral("没有找到邮件程序，邮件没有发送。请先设好系统的邮件发送软件。\r\n要发送的文件：%1")
-                            .arg(Attachment));
-            break;
-        case MAPI_E_FAILURE:
-        case MAPI_E_ATTACHMENT_NOT_FOUND:
-            ShowInfoBox(QStringLiteral("邮件程序未能打开，邮件没有发送。\r\n要发送的文件：%1").arg(Attachment));
-            break;
-        default:
-            break;
-        }
+        // The mail program shows its own window; without one, or when it
+        // fails (later, as it ends), the user is told.
+        const auto Tell = [Attachment](int Result) {
+            switch (Result) {
+            case MAPI_E_NOT_SUPPORTED:
+                ShowInfoBox(QStringLiteral("没有找到邮件程序，邮件没有发送。请先设好系统的邮件发送软件。\r\n要发送的文件：%1")
+                                .arg(Attachment));
+                break;
+            case MAPI_E_FAILURE:
+            case MAPI_E_ATTACHMENT_NOT_FOUND:
+                ShowInfoBox(QStringLiteral("邮件程序未能打开，邮件没有发送。\r\n要发送的文件：%1").arg(Attachment));
+                break;
+            default:
+                break;
+            }
+        };
+        Tell(BuildMapiMessage(LibOwnerWindow(), Fields, Tell));
     } catch (...) {
     }
 }

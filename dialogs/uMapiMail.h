@@ -13,8 +13,9 @@ class QWidget;
 TMapiMessage BuildMapiFields(const QStringList &Fields);
 // Flags 11 (log-on, new session, compose dialog) with a parent window, else 3.
 uint32_t MapiFlagsFor(const QWidget *ParentWindow);
-// Hands the message over; the mail program's result code.
-int BuildMapiMessage(QWidget *ParentWindow, const QStringList &Fields);
+// Hands the message over: MAPI_E_NOT_SUPPORTED when no mail program starts,
+// else SUCCESS_SUCCESS with the program's outcome for Done when it ends.
+int BuildMapiMessage(QWidget *ParentWindow, const QStringList &Fields, TMapiMailDone Done = {});
 // The body with the hyphen line and the two sign-off lines.
 QString SignedMailBody(const QString &Body);
 // Fills the fields and hands them over to the library's owner window; a mail

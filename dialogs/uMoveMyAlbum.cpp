@@ -12,6 +12,7 @@
 #include "dialogs/uLibState.h"
 #include "platform/classes/Registry.h"
 #include "platform/rtl/SysUtils.h"
+#include "core/uProgramFolderValues.h"
 
 #include <QDir>
 #include <QEvent>
@@ -71,7 +72,7 @@ void WriteRegistry(const QString &Name, const QString &Value)
         TRegistry Registry;
         Registry.SetRootKey(HKEY_CURRENT_USER);
         if (Registry.OpenKey(QStringLiteral("Software\\Varnel\\Ovix"), true))
-            Registry.WriteString(Name, Value);
+            WriteProgramFolderValue(Registry, Name, Value);
     } catch (...) {
         // the move is done; a registry failure is ignored
     }

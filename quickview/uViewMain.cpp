@@ -2,6 +2,8 @@
 #include "quickview/uViewMain.h"
 
 #include "core/uZyGlobal.h"
+#include "core/uHandOverReport.h"
+#include "platform/desktop/HandOver.h"
 #include "quickview/uViewBanner.h"
 #include "controls/uFrmFlash.h"
 
@@ -16,7 +18,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProcess>
 #include <QToolTip>
 #include <algorithm>
 #include <QPushButton>
@@ -316,7 +317,7 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
         Banner->RedrawThumbnails(Index);
     };
     StartProgram = [](const QString &Program, const QStringList &Arguments) {
-        return QProcess::startDetached(Program, Arguments);
+        return RunHandOver(Program, Arguments, QString(), TellHandOverOutcome);
     };
     connect(FrameFlash1->NExit, &QAction::triggered, this, [this] { Image1DblClick(1); });
     BuildMenus();

@@ -74,9 +74,11 @@ void HandOverAlbumJob(int Kind, const QString &JobFile)
     const QString Folder = ProgramFolderWithSlash();
     for (const QString &Name : AlbumBuilderNames()) {
         const QFileInfo Program(Folder + Name);
-        if (Program.isFile() && Program.isExecutable() &&
-            ExecuteFileW(Program.absoluteFilePath(), QString(), QStringLiteral("OvixAlbum.ini"), Folder, 1) == SE_SUCCESS)
+        // A program that is there but fails is told by the hand-over.
+        if (Program.isFile() && Program.isExecutable()) {
+            ExecuteFileW(Program.absoluteFilePath(), QString(), QStringLiteral("OvixAlbum.ini"), Folder, 1);
             return;
+        }
     }
     ShowInfoBox(QStringLiteral("无法启动相册合成程序 OvixAlbum，相册数据已保存在 OvixAlbum.ini 中。"));
 }

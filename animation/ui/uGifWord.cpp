@@ -26,6 +26,7 @@
 #include "pictures/gif/GifPicture.h"
 #include "platform/rtl/StringList.h"
 #include "processing/effects/uEffFilter.h"
+#include "platform/graphics/FontNames.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -33,7 +34,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -366,7 +366,7 @@ void TfmGifWord::FillFontList()
 {
     FStyleGuard = true;
     cbFontName->clear();
-    for (const QString &Family : QFontDatabase::families()) {
+    for (const QString &Family : ScreenFontNames()) {
         if (Family.startsWith(QLatin1Char('@')) || ExcludedFonts.contains(Family + QLatin1Char('|')))
             continue;
         cbFontName->addItem(Family);

@@ -8,6 +8,7 @@
 #include "core/ui/uZySkin.h"
 #include "platform/forms/TForm.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/graphics/FontNames.h"
 
 #include <QBoxLayout>
 #include <QFileInfo>
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -115,7 +115,7 @@ void MakeSamplePreview(TBitmap &Sample, QSize Box, TBitmap &Preview)
 
 QStringList BatchFontList()
 {
-    return FilterScreenFonts(QFontDatabase::families());
+    return FilterScreenFonts(ScreenFontNames());
 }
 
 QString BatchActionIniFile()

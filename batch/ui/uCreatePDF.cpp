@@ -146,8 +146,8 @@ TfmCreatePDF::TfmCreatePDF(QWidget *Parent) : TForm(Parent)
                                             QStringLiteral("PDF 文档(*.pdf)"));
     };
     OpenDocument = [](const QString &FileName) {
-        if (ExecuteFileW(FileName, QStringLiteral("open"), QString(), QString(), 1) <= 32)
-            ShowInfoBox(QStringLiteral("PDF 文件已创建，但没有找到可以打开它的程序。\r\n文件位置：%1").arg(FileName));
+        // A failure of the desktop's program is told by the hand-over, with the file's place.
+        ExecuteFileW(FileName, QStringLiteral("open"), QString(), QString(), 1);
     };
 
     connect(tBtnAdd, &QToolButton::clicked, this, [this] { AddFilesClick(); });

@@ -1,12 +1,13 @@
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "controls/thumblist/OLEListview.h"
+#include "core/uHandOverReport.h"
 #include "core/ui/uZyMsgBox.h"
+#include "platform/desktop/HandOver.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QImageReader>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QHeaderView>
@@ -1096,7 +1097,7 @@ void TCustomVirtualExplorerListviewEx::ShellExecuteNode(TExplorerNode *Node)
         if (Node->NS.Folder)
             BrowseTo(Node->NS.FullPath);
         else
-            QDesktopServices::openUrl(QUrl::fromLocalFile(Node->NS.FullPath));
+            OpenWithDesktopOpener(Node->NS.FullPath, TellHandOverOutcome);
     } catch (...) {
     }
 }

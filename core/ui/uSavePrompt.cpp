@@ -1,4 +1,5 @@
 #include "core/ui/uSavePrompt.h"
+#include "core/ui/uSavePromptFolder.h"
 
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "controls/uFrameImageView.h"
@@ -830,4 +831,17 @@ int ShowSavePictureDialog(const TBitmap *Graphic, const QString &Caption, const 
     Form->MyFileLB->ThumbsOptions().RestoreThumbSize();
     delete Form;
     return Result;
+}
+
+void RememberFailedSaveFolder(const QString &Target)
+{
+    if (Target.isEmpty())
+        return;
+    QDir Folder(QFileInfo(Target).absolutePath());
+    while (!Folder.exists() && Folder.cdUp()) {
+    }
+    if (!Folder.exists())
+        return;
+    TmhQuickIni Ini(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("OvixSetup.ini"));
+    Ini.WriteString("SavePrompt", "Path", WideToAnsiPath(Folder.absolutePath()));
 }

@@ -2,11 +2,15 @@
 
 #include "core/uZyBaseLib.h"
 #include "core/uZyWideLib.h"
+#include "core/uHandOverReport.h"
+#include "platform/forms/CaptionWidth.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QSpacerItem>
 #include <mutex>
 
 namespace {
@@ -33,6 +37,10 @@ QMessageBox::StandardButton ShowBox(QMessageBox::Icon Icon, const QString &Text,
     Box.setTextFormat(Qt::PlainText);
     Box.setWindowModality(Qt::ApplicationModal);
     Box.setDefaultButton(Default);
+    // As wide as its caption needs: the title bar cuts a longer one to "O…".
+    if (auto *Grid = qobject_cast<QGridLayout *>(Box.layout()))
+        Grid->addItem(new QSpacerItem(CaptionWidth(&Box), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      Grid->rowCount(), 0, 1, Grid->columnCount());
     const int Result = Box.exec();
     return QMessageBox::StandardButton(Result);
 }
@@ -40,6 +48,7 @@ QMessageBox::StandardButton ShowBox(QMessageBox::Icon Icon, const QString &Text,
 // The file operations of the core library ask through these boxes.
 [[maybe_unused]] const bool ShellQuestionInstalled = [] {
     SetShellQuestion([](const QString &Text) { return ConfirmOkCancel(Text) == QMessageBox::Ok; });
+    SetHandOverReport([](const QString &Text) { ShowInfoBox(Text); });
     return true;
 }();
 

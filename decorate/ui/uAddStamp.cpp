@@ -19,6 +19,7 @@
 #include "platform/web/StorePlace.h"
 #include "online/uServiceConfig.h"
 #include "core/uZyActUrl.h"
+#include "platform/graphics/FontNames.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -26,7 +27,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -170,7 +170,7 @@ TfmAddStamp::TfmAddStamp(QWidget *Parent) : TForm(Parent), Composer(Layers)
     TColor Panel, Light, Contrast;
     GetSkinPanelColors(Panel, Light, Contrast);
     Layers.Background = Panel;
-    Composer.FontList = FilterScreenFonts(QFontDatabase::families());
+    Composer.FontList = FilterScreenFonts(ScreenFontNames());
     cbFontName->addItems(Composer.FontList);
     resize(1000, 680);
 }

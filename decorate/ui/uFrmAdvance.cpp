@@ -7,13 +7,13 @@
 #include "decorate/uFrameCompose.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/graphics/FontNames.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -346,7 +346,7 @@ void TfmFrmAdvance::Open(bool ZodiacAllowed)
     }
     cbShengxiao->setEnabled(ZodiacAllowed);
     cbFontName->clear();
-    cbFontName->addItems(QFontDatabase::families());
+    cbFontName->addItems(ScreenFontNames());
     (P.CalendarLanguage == 1 ? rbCalTypeEn : rbCalTypeCn)->setChecked(true);
     cbCalLunar->setChecked(P.LunarCalendar);
     cbShengxiao->setChecked(P.ZodiacSign);

@@ -104,12 +104,16 @@ void TOnlineSearchPage::OpenPage(const QString &Url)
     if (!View)
         return;
     // The search page comes from the album service, the results from the
-    // engine's own address: without either the pane says what to configure.
+    // engine's own address: without either the pane says what to configure,
+    // for each one missing.
+    QList<TOnlineService> Missing;
     for (TOnlineService Service : {TOnlineService::osAlbum, TOnlineService::osSearch})
-        if (!OnlineServiceConfigured(Service)) {
-            View->setHtml(ServiceNotConfiguredHtml(Service));
-            return;
-        }
+        if (!OnlineServiceConfigured(Service))
+            Missing << Service;
+    if (!Missing.isEmpty()) {
+        View->setHtml(ServicesNotConfiguredHtml(Missing));
+        return;
+    }
     View->Navigate(Url);
 }
 

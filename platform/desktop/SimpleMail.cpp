@@ -1,6 +1,8 @@
 #include "platform/desktop/SimpleMail.h"
 
-#include <QProcess>
+#include "platform/desktop/HandOver.h"
+
+#include <memory>
 
 QString MailProgram = QStringLiteral("xdg-email");
 
@@ -29,28 +31,36 @@ QStringList MailProgramArguments(const TMapiMessage &Message)
     return Args;
 }
 
-int MAPISendMail(const TMapiMessage &Message, uint32_t)
+int MAPISendMail(const TMapiMessage &Message, uint32_t, TMapiMailDone Done)
 {
-    QProcess Process;
-    Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    Process.setStandardOutputFile(QProcess::nullDevice());
-    Process.start(MailProgram, MailProgramArguments(Message));
-    // Like the compose dialog, the hand-over returns when the mail program is
-    // done with it; the user's mail program is never cut short.
-    if (!Process.waitForStarted())
+    // The program's own exit code says what went wrong; the start failure is
+    // the return value, not an outcome.
+    auto Code = std::make_shared<int>(SUCCESS_SUCCESS);
+    auto Started = std::make_shared<bool>(false);
+    const auto ExitText = [Code](int ExitCode) {
+        switch (ExitCode) {
+        case 2: // a file does not exist
+            *Code = MAPI_E_ATTACHMENT_NOT_FOUND;
+            break;
+        case 3: // no mail program to hand over to
+            *Code = MAPI_E_NOT_SUPPORTED;
+            break;
+        default: // bad arguments, or the program failed
+            *Code = MAPI_E_FAILURE;
+            break;
+        }
+        return QString();
+    };
+    const auto Outcome = [Code, Started, Done](const QString &Failure) {
+        if (!*Started || !Done)
+            return;
+        if (Failure.isEmpty())
+            Done(SUCCESS_SUCCESS);
+        else
+            Done(*Code == SUCCESS_SUCCESS ? MAPI_E_FAILURE : *Code); // a crash has no code
+    };
+    if (!RunHandOver(MailProgram, MailProgramArguments(Message), QString(), Outcome, ExitText))
         return MAPI_E_NOT_SUPPORTED;
-    if (!Process.waitForFinished(-1))
-        return MAPI_E_FAILURE;
-    if (Process.exitStatus() != QProcess::NormalExit)
-        return MAPI_E_FAILURE;
-    switch (Process.exitCode()) {
-    case 0:
-        return SUCCESS_SUCCESS;
-    case 2: // a file does not exist
-        return MAPI_E_ATTACHMENT_NOT_FOUND;
-    case 3: // no mail program to hand over to
-        return MAPI_E_NOT_SUPPORTED;
-    default: // bad arguments, or the program failed
-        return MAPI_E_FAILURE;
-    }
+    *Started = true;
+    return SUCCESS_SUCCESS;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 constexpr uint32_t MAPI_LOGON_UI = 0x1;
 constexpr uint32_t MAPI_NEW_SESSION = 0x2;
@@ -40,8 +41,12 @@ extern QString MailProgram;
 
 // The mail program's arguments for the message (no shell involved).
 QStringList MailProgramArguments(const TMapiMessage &Message);
-// Hands the message over and waits until the mail program is done with it. Flags are
-// kept for the caller's sake: the desktop always shows its compose window.
-// SUCCESS_SUCCESS, MAPI_E_ATTACHMENT_NOT_FOUND, MAPI_E_NOT_SUPPORTED (no mail
-// program on this desktop) or MAPI_E_FAILURE (the mail program failed).
-int MAPISendMail(const TMapiMessage &Message, uint32_t Flags);
+// The outcome of a hand-over that started: SUCCESS_SUCCESS,
+// MAPI_E_ATTACHMENT_NOT_FOUND, MAPI_E_NOT_SUPPORTED (no mail program on this
+// desktop) or MAPI_E_FAILURE (the mail program failed).
+using TMapiMailDone = std::function<void(int Result)>;
+// Hands the message over; the caller's handler does not wait for the mail
+// program. Flags are kept for the caller's sake: the desktop always shows its
+// compose window. MAPI_E_NOT_SUPPORTED when the mail program cannot start,
+// else SUCCESS_SUCCESS, and Done gets the outcome when the program ends.
+int MAPISendMail(const TMapiMessage &Message, uint32_t Flags, TMapiMailDone Done = {});

@@ -1,10 +1,13 @@
 #include "platform/forms/TForm.h"
+#include "platform/forms/CaptionWidth.h"
 
 #include <algorithm>
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -173,14 +176,37 @@ void TForm::SetModalHook(TModalHook Hook)
     ModalHook() = std::move(Hook);
 }
 
+int CaptionWidth(const QWidget *Window)
+{
+    QString Shown = Window->windowTitle();
+    const QString Program = QGuiApplication::applicationDisplayName();
+    if (!Program.isEmpty() && Shown != Program)
+        Shown += (Shown.isEmpty() ? QString() : QStringLiteral(" \u2014 ")) + Program;
+    // The bar's font is the desktop's: a bold one a little larger than ours is assumed.
+    QFont Font = QApplication::font();
+    Font.setBold(true);
+    if (Font.pointSizeF() > 0)
+        Font.setPointSizeF(Font.pointSizeF() * 1.1);
+    return QFontMetrics(Font).horizontalAdvance(Shown) + 140;
+}
+
 namespace {
 
 // A modal form that nobody has placed opens centred over the window it
-// interrupts (or the screen), kept on that screen.
+// interrupts (or the screen), kept on that screen, at its laid-out size and
+// wide enough for its caption.
 void PlaceModalForm(QWidget *Form)
 {
     if (Form->isVisible() || Form->testAttribute(Qt::WA_Moved))
         return;
+    // Placed by its real size: a form never resized takes its layout's size
+    // only as it is shown.
+    Form->ensurePolished();
+    if (!Form->testAttribute(Qt::WA_Resized))
+        Form->adjustSize();
+    const int Wanted = qMin(CaptionWidth(Form), Form->maximumWidth());
+    if (Form->width() < Wanted)
+        Form->resize(Wanted, Form->height());
     QWidget *Over = Form->parentWidget() ? Form->parentWidget()->window() : QApplication::activeWindow();
     if (Over == Form || (Over && !Over->isVisible()))
         Over = nullptr;

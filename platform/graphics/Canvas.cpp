@@ -1,7 +1,9 @@
 #include "platform/graphics/Canvas.h"
 
+#include "platform/graphics/FontNames.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/rtl/SysUtils.h"
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLineF>
 #include <QPen>
@@ -859,4 +861,18 @@ void TCanvas::SetPixels(int X, int Y, TColor Color)
 {
     SetPixelColor(X, Y, Color);
     Changed();
+}
+
+QStringList ScreenFontNames()
+{
+    QStringList Names;
+    for (QString Family : QFontDatabase::families()) {
+        const qsizetype Foundry = Family.lastIndexOf(QStringLiteral(" ["));
+        if (Foundry > 0 && Family.endsWith(QLatin1Char(']')))
+            Family.truncate(Foundry);
+        Names << Family;
+    }
+    Names.sort(Qt::CaseInsensitive);
+    Names.removeDuplicates();
+    return Names;
 }

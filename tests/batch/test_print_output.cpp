@@ -9,7 +9,12 @@
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageProc.h"
 #include "core/uZyWideLib.h"
+#include "platform/desktop/HandOver.h"
 #include "print_support.h"
+#include "tests/common/StandInProgram.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <QDir>
 #include <QFile>
@@ -377,6 +382,29 @@ TEST(CreatePDF, ListsMovesAndWrites)
     TfmCreatePDF Empty;
     Empty.OKClick();
     EXPECT_EQ(Boxes.Texts.last(), QStringLiteral("请至少选择一张图片！"));
+}
+
+// "创建成功后打开浏览" with no program for PDF files on the desktop: the user is told.
+TEST(CreatePDF, AViewerThatFailsIsTold)
+{
+    QTemporaryDir Dir;
+    const QString Picture = Dir.filePath(QStringLiteral("1.png"));
+    MakeSolidPicture(Picture, 20, 10, 0, 0, 200);
+    const QString Saved = DesktopOpener;
+    DesktopOpener = WriteStandInProgram(Dir.path(), QStringLiteral("opener"), QStringLiteral("exit 4"));
+    TBoxRecorder Boxes;
+    TfmCreatePDF Form;
+    Form.AddFileList(Picture);
+    Form.cbPreview->setChecked(true);
+    Form.ChooseTarget = [&] { return Dir.filePath(QStringLiteral("相册.pdf")); };
+    Form.OKClick();
+    QElapsedTimer Waited;
+    Waited.start();
+    while (Boxes.Texts.isEmpty() && Waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    DesktopOpener = Saved;
+    EXPECT_EQ(PdfPageCount(Dir.filePath(QStringLiteral("相册.pdf"))), 1);
+    EXPECT_EQ(Boxes.Texts, QStringList{DesktopOpenerExitText(Dir.filePath(QStringLiteral("相册.pdf")), 4)});
 }
 
 // Pages keep the detail of large photos (up to 4 pixels per point), small

@@ -16,9 +16,11 @@
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/classes/Registry.h"
+#include "platform/desktop/HandOver.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/AnsiString.h"
 #include "tests/common/FakeLibrary.h"
+#include "tests/common/StandInProgram.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -182,6 +184,8 @@ struct PanelFixture : ::testing::Test {
     std::unique_ptr<TfmMain> Main;
     QStringList Boxes;
     QStringList Opened;
+    // The window's own hand-over to the desktop, which the fixture replaces.
+    std::function<bool(const QString &)> DesktopOpenWith;
 
     QString Pics() const { return Dir.path() + "/pics"; }
     void SetUp() override
@@ -203,6 +207,7 @@ struct PanelFixture : ::testing::Test {
         FakeLibraryAnswer(1);
         Main = std::make_unique<TfmMain>();
         Main->FormCreate();
+        DesktopOpenWith = Main->OpenWithDesktop;
         Main->OpenWithDesktop = [this](const QString &F) {
             Opened << F;
             return true;
@@ -495,14 +500,20 @@ TEST_F(PanelFixture, ExportWritesUtf8IntoTheWorkFolderAndKeepsIt)
     EXPECT_TRUE(All.endsWith('\n'));
 }
 
-TEST_F(PanelFixture, ExportWithoutATextProgramSaysWhereTheListIs)
+TEST_F(PanelFixture, ExportTellsWhenTheTextProgramFails)
 {
-    Main->OpenWithDesktop = [](const QString &) { return false; };
+    // The desktop's opener has no program for text files (it exits 3).
+    const QString Saved = DesktopOpener;
+    DesktopOpener = WriteStandInProgram(Dir.path(), QStringLiteral("opener"), QStringLiteral("exit 3"));
+    Main->OpenWithDesktop = DesktopOpenWith;
     WriteFile(Pics() + QStringLiteral("/海滩.jpg"), QByteArray(16, 'x'));
     ASSERT_TRUE(Main->MyFileLB->BrowseTo(Pics()));
     Main->MenuCreateFileListClick();
     const QString List = AnsiToWide(FolderText(FolderData.WorkFolder)) + QStringLiteral("/Ovix图片列表.txt");
-    EXPECT_EQ(Boxes, QStringList({QStringLiteral("没有找到打开文本文件的程序，图片列表已保存为：\n") + List}));
+    EXPECT_TRUE(WaitFor([this] { return !Boxes.isEmpty(); }, 20000));
+    DesktopOpener = Saved;
+    EXPECT_EQ(Boxes, QStringList{DesktopOpenerExitText(List, 3)});
+    EXPECT_TRUE(Boxes.value(0).contains(List));
     EXPECT_TRUE(QFileInfo::exists(List));
 }
 

@@ -116,6 +116,63 @@ TEST_F(MainWindowFixture, CreationFillsTheFoldersAndTheHistory)
         EXPECT_TRUE(Main->findChild<QObject *>(Name)) << Name;
 }
 
+// Two copies of the program in two folders share the user's settings: the
+// folders inside a program folder follow the copy that runs; a folder the user
+// moved elsewhere stays where it is.
+TEST_F(MainWindowFixture, FoldersInsideTheProgramFolderFollowTheRunningCopy)
+{
+    const QString First = Dir.path() + "/first/", Second = Dir.path() + "/second/";
+    for (const QString &Copy : {First, Second}) {
+        QDir().mkpath(Copy);
+        WriteFile(Copy + "Ovix");
+    }
+    const auto RunCopy = [&](const QString &Copy) {
+        Main.reset();
+        SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Copy));
+        Main = std::make_unique<TfmMain>();
+        Main->FormCreate();
+        Main->WriteMainSettings();
+    };
+    const auto Stored = [](const char *Name) {
+        TRegistry Registry;
+        Registry.SetRootKey(HKEY_CURRENT_USER);
+        Registry.OpenKeyReadOnly("Software\\Varnel\\Ovix");
+        return Registry.ReadString(Name);
+    };
+    RunCopy(First);
+    EXPECT_EQ(Stored("dbCache"), First + "Cache");
+    RunCopy(Second);
+    // Mail attachments and undo files go into the work folder.
+    EXPECT_TRUE(AnsiToWide(FolderText(FolderData.WorkFolder)).startsWith(Second + "Cache/OvixWork/"));
+    EXPECT_EQ(AnsiToWide(GetThumbCacheFolder()), Second + "Cache/OvixCache/Folder");
+    EXPECT_EQ(Stored("dbCache"), Second + "Cache");
+
+    // Settings written before the program folder was recorded name the first copy's cache.
+    {
+        TRegistry Registry;
+        Registry.SetRootKey(HKEY_CURRENT_USER);
+        ASSERT_TRUE(Registry.OpenKey("Software\\Varnel\\Ovix", true));
+        Registry.WriteString("dbCache", First + "Cache");
+        Registry.DeleteValue("dbCacheBase");
+    }
+    RunCopy(Second);
+    EXPECT_TRUE(AnsiToWide(FolderText(FolderData.WorkFolder)).startsWith(Second + "Cache/OvixWork/"));
+
+    // A cache moved out of every program folder is kept by each copy.
+    const QString Moved = Dir.path() + "/缓存";
+    {
+        TRegistry Registry;
+        Registry.SetRootKey(HKEY_CURRENT_USER);
+        ASSERT_TRUE(Registry.OpenKey("Software\\Varnel\\Ovix", true));
+        Registry.WriteString("dbCache", Moved);
+    }
+    RunCopy(First);
+    EXPECT_TRUE(AnsiToWide(FolderText(FolderData.WorkFolder)).startsWith(Moved + "/OvixWork/"));
+    EXPECT_EQ(Stored("dbCache"), Moved);
+    RunCopy(Second);
+    EXPECT_TRUE(AnsiToWide(FolderText(FolderData.WorkFolder)).startsWith(Moved + "/OvixWork/"));
+}
+
 TEST_F(MainWindowFixture, ShutDownRemovesWorkFolders)
 {
     const QString Work = AnsiToWide(FolderText(FolderData.WorkFolder));

@@ -3,8 +3,8 @@
 
 #include "core/uZyWideLib.h"
 #include "platform/rtl/Random.h"
+#include "tests/common/StandInProgram.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,23 +30,7 @@ QByteArray ReadFile(const QString &Name)
 }
 
 // Records what would have been handed to the desktop.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher()
-    {
-        for (const char *Scheme : {"http", "https", "file", "ftp", "javascript"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(Scheme), this, "Open");
-    }
-    ~UrlCatcher() override
-    {
-        for (const char *Scheme : {"http", "https", "file", "ftp", "javascript"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(Scheme));
-    }
-    QList<QUrl> Opened;
-public slots:
-    void Open(const QUrl &Url) { Opened.append(Url); }
-};
+using UrlCatcher = TOpenerCatcher;
 
 // Answers the file operations' questions and records them.
 struct QuestionScope {
@@ -413,4 +397,3 @@ TEST(BaseLib, ScramblerKeepsLengthAndLineBytes)
     EXPECT_EQ(UnscrambleText("99999999-abc", 0), "");
 }
 
-#include "test_baselib.moc"

@@ -6,6 +6,8 @@
 #include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
+#include "platform/forms/CaptionWidth.h"
+#include "platform/forms/TForm.h"
 #include "tests/core/dialog_support.h"
 
 #include <QAbstractButton>
@@ -14,6 +16,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QVBoxLayout>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -72,6 +77,50 @@ TEST(MsgBox, RealBoxIsModalAndCaptioned)
     EXPECT_EQ(ConfirmOkCancel(QStringLiteral("真的吗？")), QMessageBox::Cancel);
     EXPECT_EQ(Text, QStringLiteral("真的吗？"));
     EXPECT_TRUE(Caption.startsWith(QStringLiteral("Ovix彩图坊")) || Caption.contains(QStringLiteral("Ovix彩图坊")));
+}
+
+// A modal form never resized is placed by the size its layout gives it (not
+// with its corner at the owner's centre), wide enough for its caption.
+TEST(FormPlacement, LaidOutFormOpensCentredAndShowsItsCaption)
+{
+    QWidget Owner;
+    Owner.setGeometry(200, 150, 900, 700);
+    Owner.show();
+    QRect Seen;
+    TForm::SetModalHook([&](TForm &Shown) {
+        Seen = Shown.geometry();
+        return int(mrOk);
+    });
+    TForm Form(&Owner);
+    Form.SetCaption(QStringLiteral("视频压缩"));
+    auto *Body = new QWidget(&Form);
+    auto *Lay = new QVBoxLayout(Body);
+    auto *Label = new QLabel(QStringLiteral("压缩程序："), Body);
+    Label->setFixedSize(60, 40);
+    Lay->addWidget(Label);
+    Form.setCentralWidget(Body);
+    Form.ShowModal();
+    TForm::SetModalHook({});
+    EXPECT_EQ(Seen.size(), Form.size());
+    EXPECT_GE(Seen.width(), CaptionWidth(&Form));
+    EXPECT_LT(Seen.height(), 200);
+    EXPECT_LE((Seen.center() - Owner.frameGeometry().center()).manhattanLength(), 4) << Seen.x() << "," << Seen.y();
+}
+
+// A short text does not make a box too narrow for its caption in the title bar.
+TEST(MsgBox, RealBoxIsWideEnoughForItsCaption)
+{
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Ovix彩图坊 图片浏览与编辑"));
+    int Width = 0, Needed = 0;
+    WhenModal([&](QWidget *W) {
+        Width = W->width();
+        Needed = CaptionWidth(W);
+        static_cast<QMessageBox *>(W)->button(QMessageBox::Ok)->click();
+    });
+    ShowInfoBox(QStringLiteral("好"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Ovix彩图坊"));
+    EXPECT_GT(Needed, 140);
+    EXPECT_GE(Width, Needed);
 }
 
 TEST(BrowseFolder, MoveRectIntoScreen)

@@ -19,6 +19,7 @@
 #include "tests/viewer/view_main.h"
 #include "viewer/uUndoList.h"
 #include "viewer/uView.h"
+#include "tests/common/StandInProgram.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +28,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
-#include <QDesktopServices>
 #include <QDirIterator>
 #include <QGroupBox>
 #include <QLabel>
@@ -47,23 +47,7 @@ using namespace frametest;
 namespace {
 
 // Catches what would open in the web browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher()
-    {
-        for (const char *Scheme : {"http", "https"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(Scheme), this, "Open");
-    }
-    ~UrlCatcher() override
-    {
-        for (const char *Scheme : {"http", "https"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(Scheme));
-    }
-    QList<QUrl> Opened;
-public slots:
-    void Open(const QUrl &Url) { Opened.append(Url); }
-};
+using UrlCatcher = TOpenerCatcher;
 
 class FrameWindow : public FrameTest {
 protected:
@@ -714,4 +698,3 @@ TEST_F(FrameWindow, OpensOnLocalMaterialWhenTheStoreCannotServe)
 
 } // namespace decorate_test_frame_window
 
-#include "test_frame_window.moc"

@@ -12,7 +12,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPointer>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -473,7 +476,16 @@ TEST_F(OvixLibExports, SendEmailHandsTheFileToTheDesktopMailProgram)
     qputenv("PATH", QFile::encodeName(Bin) + ':' + OldPath);
     DllSendEmail(A(Program->filePath(QStringLiteral("照片 1.jpg"))));
     qputenv("PATH", OldPath);
+    // The hand-over does not wait for the mail program: it is done when the log is whole.
     QFile Read(Log);
+    QElapsedTimer Waited;
+    Waited.start();
+    while (!(QFileInfo(Log).size() > 0 && Read.open(QIODevice::ReadOnly) && Read.readAll().endsWith(".jpg\n")) &&
+           Waited.elapsed() < 20000) {
+        Read.close();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    Read.close();
     ASSERT_TRUE(Read.open(QIODevice::ReadOnly));
     const QStringList Args = QString::fromUtf8(Read.readAll()).split('\n');
     EXPECT_EQ(Args.value(0), QStringLiteral("--utf8"));

@@ -1,6 +1,11 @@
 #include "core/ui/uZyMsgBox.h"
 #include "dialogs/uMapiMail.h"
 #include "dialogs/uSendMail.h"
+#include "tests/common/StandInProgram.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <QRadioButton>
 #include <QWidget>
@@ -81,6 +86,30 @@ TEST(Mail, MissingMailProgramIsAFailureNotACrash)
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("没有找到邮件程序"))) << qPrintable(Boxes[0]);
     EXPECT_TRUE(Boxes[0].endsWith(QStringLiteral("/tmp/OvixEmail1.jpg")));
+}
+
+// A mail program that starts and then fails (xdg-email: 3, no mail program
+// set) is told when it ends, with the file.
+TEST(Mail, FailingMailProgramIsTold)
+{
+    QTemporaryDir Dir;
+    const QString Saved = MailProgram;
+    MailProgram = WriteStandInProgram(Dir.path(), QStringLiteral("xdg-email"), QStringLiteral("exit 3"));
+    QStringList Boxes;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Boxes << Text;
+        return QMessageBox::Ok;
+    });
+    SendEmailFile(QStringLiteral("/tmp/OvixEmail2.jpg"));
+    QElapsedTimer Waited;
+    Waited.start();
+    while (Boxes.isEmpty() && Waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    SetMessageBoxHook({});
+    MailProgram = Saved;
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("没有找到邮件程序"))) << qPrintable(Boxes[0]);
+    EXPECT_TRUE(Boxes[0].endsWith(QStringLiteral("/tmp/OvixEmail2.jpg")));
 }
 
 TEST(Mail, FitToScreenKeepsTheAspect)

@@ -1,5 +1,9 @@
 // TCanvas: drawing checked on the pixels of 24-bit bitmaps.
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/FontNames.h"
+
+#include <QFontDatabase>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -377,4 +381,19 @@ TEST(CanvasOnImageTest, PaintsOnAnImageItDoesNotOwn)
     }
     EXPECT_EQ(Img.pixel(1, 1), qRgb(255, 0, 0));
     EXPECT_EQ(Img.pixel(2, 2), qRgb(0, 0, 0));
+}
+
+// The font lists show family names alone, each once: "C059", never "C059 [UKWN]".
+TEST(Canvas, ScreenFontNamesAreFamilyNames)
+{
+    const QStringList Names = ScreenFontNames();
+    ASSERT_FALSE(Names.isEmpty());
+    EXPECT_EQ(Names.size(), QSet<QString>(Names.begin(), Names.end()).size());
+    for (const QString &Name : Names)
+        EXPECT_FALSE(Name.endsWith(QLatin1Char(']'))) << Name.toStdString();
+    // Every installed family is offered under its name, and the name finds it.
+    for (const QString &Family : QFontDatabase::families()) {
+        const QString Name = Family.section(QStringLiteral(" ["), 0, 0);
+        EXPECT_TRUE(Names.contains(Name)) << Family.toStdString();
+    }
 }

@@ -15,10 +15,10 @@
 #include "quickview/uViewBanner.h"
 #include "quickview/uViewLib.h"
 #include "quickview/uViewMain.h"
+#include "tests/common/StandInProgram.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -45,15 +45,7 @@ namespace {
 } // namespace
 
 // Records the addresses handed to the web browser.
-class QViewUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QViewUrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open"); }
-    ~QViewUrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
-    QList<QUrl> Opened;
-public slots:
-    void Open(const QUrl &Url) { Opened.append(Url); }
-};
+using QViewUrlCatcher = TOpenerCatcher;
 
 namespace {
 
@@ -717,4 +709,3 @@ TEST_F(QViewCommands, Keys)
     });
 }
 
-#include "test_qview_commands.moc"

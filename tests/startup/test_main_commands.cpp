@@ -23,6 +23,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/pixkit/PxBitmap.h"
 #include "viewer/tools/uScreenCapture.h"
+#include "tests/common/StandInProgram.h"
 
 #include <QAbstractButton>
 #include <QSplitter>
@@ -33,7 +34,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -81,13 +81,7 @@ struct TCommandCase {
 };
 
 // Opens web and file addresses in a test instead of the desktop.
-class TUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QStringList Urls;
-public slots:
-    void Open(const QUrl &Url) { Urls << Url.toString(); }
-};
+using TUrlCatcher = TOpenerCatcher;
 
 QString LibraryCallLog(const QString &Module)
 {
@@ -201,8 +195,6 @@ public:
         ASSERT_TRUE(QFile::link(OVIX_RECORD_MODULE, Dir.path() + "/dll/OvixRecord.so"));
         qputenv("OVIX_CAMERA", "synthetic");
         SetZyScannerSource(&Scanner);
-        for (const char *Scheme : {"http", "https", "file"})
-            QDesktopServices::setUrlHandler(Scheme, &Catcher, "Open");
         TForm::SetModalHook([this](TForm &Form) {
             Seen << "form:" + (Form.objectName().isEmpty() ? QString(Form.metaObject()->className()) : Form.objectName());
             return int(mrCancel);
@@ -216,8 +208,6 @@ public:
     void TearDown() override
     {
         StopScreenCapture();
-        for (const char *Scheme : {"http", "https", "file"})
-            QDesktopServices::unsetUrlHandler(Scheme);
         qunsetenv("XDG_CURRENT_DESKTOP");
         qunsetenv("OVIX_CAMERA");
         SetZyScannerSource(nullptr);
@@ -975,4 +965,3 @@ TEST_F(OvixStart, MainWindowTakesItsSkinAlongWhenItGoes)
 
 } // namespace startup_test_main_commands
 
-#include "test_main_commands.moc"

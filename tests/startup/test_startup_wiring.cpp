@@ -289,24 +289,31 @@ TEST_F(OvixStart, OnlineServicesReachTheAlbumService)
     EXPECT_FALSE(PortalWorkersRunning());
 }
 
-// Without the service the search pane says what to configure, once: the
-// page's engines are not looked for, so no box blames a missing component.
+// Without the services the search pane says what to configure, the album
+// service's keys and the search library's own: the page's engines are not
+// looked for, so no box blames a missing component. The tab opens on it as the
+// user clicks it.
 TEST_F(OvixStart, OnlineSearchPageWithoutAServiceSaysWhatIsMissing)
 {
     Main->show();
-    Main->rgSearchTypeWeb->setChecked(true);
     Main->PageFolder->setCurrentIndex(1);
+    ASSERT_TRUE(Main->rgSearchTypeWeb->isChecked());
     auto *Browser = Main->OvixBrowser->findChild<TWebView *>();
     ASSERT_NE(Browser, nullptr);
     const QDeadlineTimer Limit(120000); // a bound for a broken build only
     QString Text;
-    while (!Text.contains(ServiceNotConfiguredText(TOnlineService::osAlbum)) && !Limit.hasExpired()) {
+    const auto Told = [&Text] {
+        return Text.contains(ServiceNotConfiguredText(TOnlineService::osAlbum)) &&
+               Text.contains(ServiceNotConfiguredText(TOnlineService::osSearch));
+    };
+    while (!Told() && !Limit.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QVariant Result;
         if (!Browser->Busy() && Browser->RunScript("document.body ? document.body.innerText : ''", Result))
             Text = Result.toString();
     }
-    ASSERT_TRUE(Text.contains(ServiceNotConfiguredText(TOnlineService::osAlbum))) << Text.toStdString();
+    ASSERT_TRUE(Told()) << Text.toStdString();
+    EXPECT_TRUE(Text.contains("Search/Ovixgl.ini")) << Text.toStdString();
     OnlineSearchPage->InitEngines();
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
 }
@@ -606,6 +613,83 @@ TEST_F(OvixStart, CameraCommandsOpenTheCaptureWindow)
     EXPECT_TRUE(Boxes.isEmpty());
 }
 
+// A long run: the camera (F6), then from the view window the calendar, card,
+// big-head and animated-text windows with 确定 and Ctrl+Z, then back to the
+// browser. The list, its refresh and the batch tools follow the tree after it.
+TEST_F(OvixStart, ListFollowsTheTreeAfterALongRun)
+{
+    ASSERT_TRUE(QFile::link(OVIX_RECORD_MODULE, Dir.path() + "/dll/OvixRecord.so"));
+    qputenv("OVIX_CAMERA", "synthetic");
+    const auto Restore = qScopeGuard([] { qunsetenv("OVIX_CAMERA"); });
+    const QString First = Dir.path() + "/first", Second = Dir.path() + "/second";
+    for (const QString &Folder : {First, Second})
+        QDir().mkpath(Folder);
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(64, 48);
+    for (const QString &File : {First + "/a.bmp", First + "/b.bmp", Second + "/c.bmp"})
+        ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
+    const auto Listed = [this] {
+        QStringList Files;
+        Main->CollectBrowsedFiles(Files);
+        for (QString &F : Files)
+            F = QFileInfo(F).fileName();
+        return Files;
+    };
+    Main->show();
+    ASSERT_TRUE(Main->VET->BrowseTo(First));
+    ASSERT_EQ(Listed(), QStringList({"a.bmp", "b.bmp"}));
+
+    // The camera window opens and is closed.
+    QTimer::singleShot(0, [] {
+        if (QWidget *Form = QApplication::activeModalWidget())
+            Form->close();
+    });
+    Main->NCamRecord->trigger();
+
+    // The view window on a picture of the list; each frame window and the
+    // animated-text window with 确定, each undone with Ctrl+Z.
+    ASSERT_TRUE(View->ShowViewWindow(-1, First + "/a.bmp"));
+    const auto Saved = FrameScreenSize;
+    FrameScreenSize = [] { return QSize(1280, 1024); };
+    FrameWindowShown = [](TfmAddFrame &Window) { Window.BtnOK->trigger(); };
+    QAction *Undo = View->MenuUndo;
+    ASSERT_EQ(Undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    for (const char *Name : {"MenuAddCalendar", "MenuAddCard", "MenuAddBigHead"}) {
+        View->findChild<QAction *>(Name)->trigger();
+        Undo->trigger();
+    }
+    FrameWindowShown = {};
+    FrameScreenSize = Saved;
+    // The animated text is saved (its save dialog answered with a name in the
+    // first folder), previewed, and the window left.
+    const QString Gif = First + "/动感.gif";
+    QStringList Modals;
+    TForm::SetModalHook([&](TForm &Form) {
+        Modals << Form.metaObject()->className();
+        if (auto *Word = qobject_cast<TfmGifWord *>(&Form)) {
+            Word->BtnSave->click();
+            Word->BtnClose->click();
+        } else if (auto *Save = qobject_cast<TfmSavePrompt *>(&Form)) {
+            Save->bsFileName->setText(Gif);
+            return int(mrOk);
+        }
+        return int(mrCancel);
+    });
+    View->findChild<QAction *>("MenuGifWord")->trigger();
+    TForm::SetModalHook({});
+    EXPECT_TRUE(Modals.contains("TfmSavePrompt")) << Modals.join(',').toStdString();
+    Undo->trigger();
+    View->tBtnReturnBrowModeClick(nullptr);
+    ASSERT_TRUE(Main->isVisible());
+
+    ASSERT_TRUE(Main->VET->BrowseTo(Second));
+    EXPECT_EQ(Main->VETComboBox->currentText(), Second);
+    EXPECT_EQ(Listed(), QStringList{"c.bmp"});
+    Main->MenuRefresh->trigger();
+    EXPECT_EQ(Listed(), QStringList{"c.bmp"});
+}
+
 // Qt's own buttons speak Chinese.
 TEST_F(OvixStart, QtTextsAreChinese)
 {
@@ -641,6 +725,37 @@ TEST_F(OvixStart, UnsavedEditsAskWithTheSaveDialog)
         EXPECT_EQ(Asked.value(0), "图像已修改，请确定是否继续当前操作？");
         Asked.clear();
         ResetUndoList(View->UndoList);
+    }
+}
+
+// A 另存为 that fails: the next save dialog opens where that save was, or in
+// the nearest folder of it that exists.
+TEST_F(OvixStart, SaveDialogOpensWhereTheFailedSaveWas)
+{
+    ShowEditedPicture(spSaveAs);
+    const QString Other = Dir.path() + "/其他";
+    QDir().mkpath(Other);
+    QDir().mkpath(Dir.path() + "/出错/a.jpg"); // a folder where the file would go
+    for (const auto &[Target, Opens] : {std::pair{Dir.path() + "/出错/a.jpg", Dir.path() + "/出错"},
+                                        std::pair{Dir.path() + "/不存在/子/b.jpg", Dir.path()}}) {
+        {
+            // The last good save was elsewhere.
+            TmhQuickIni Ini(Dir.path() + "/OvixSetup.ini");
+            Ini.WriteString("SavePrompt", "Path", WideToAnsiPath(Other));
+        }
+        View->SaveDialog = [Target = Target](const TBitmap *, const QString &, const QString &, const QString &,
+                                             const QString &, bool, bool, int, QString &FileName, int &, bool &) {
+            FileName = Target;
+            return int(spSaveAs);
+        };
+        Boxes.clear();
+        View->MenuSaveAsClick(View);
+        EXPECT_TRUE(MyViewContent.Modified);
+        ASSERT_EQ(Boxes.size(), 1);
+        EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("保存失败："))) << qPrintable(Boxes[0]);
+        TfmSavePrompt Next;
+        Next.Setup(nullptr, QString(), QStringLiteral("保存"), QStringLiteral("JPEG|*.jpg"), QString(), false, false, 1);
+        EXPECT_EQ(QDir::cleanPath(Next.RememberedFolder()), Opens) << qPrintable(Target);
     }
 }
 

@@ -42,9 +42,9 @@
 #include <QTimer>
 #include <QCoreApplication>
 #include "platform/graphics/Bitmap.h"
+#include "tests/common/StandInProgram.h"
 #include <QClipboard>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -138,13 +138,7 @@ struct TOutcome {
 };
 
 // Records the addresses handed to the desktop.
-class TUrlProbe : public QObject {
-    Q_OBJECT
-public:
-    QStringList Urls;
-public slots:
-    void Open(const QUrl &Url) { Urls << Url.toString(); }
-};
+using TUrlProbe = TOpenerCatcher;
 
 
 // The view window's commands: menu items, pop-up items, tool-bar items and
@@ -317,8 +311,6 @@ protected:
             Desktop << Program + " " + Arguments.join(" ");
             return true;
         });
-        for (const char *Scheme : {"file", "http", "https", "mailto"})
-            QDesktopServices::setUrlHandler(Scheme, &Urls, "Open");
         // The program's effect library, a stand-in updater and a desktop whose
         // wallpaper commands are recorded.
         QDir().mkpath(Dir.path() + "/Extend/Effect");
@@ -351,8 +343,6 @@ protected:
         else
             qputenv("XDG_DATA_HOME", SavedDataHome);
         SetDesktopCommandRunner({});
-        for (const char *Scheme : {"file", "http", "https", "mailto"})
-            QDesktopServices::unsetUrlHandler(Scheme);
         OvixStart::TearDown();
     }
 
@@ -1132,4 +1122,3 @@ TEST_F(ViewCommands, EveryCommandIsCovered)
 
 } // namespace startup_test_view_commands
 
-#include "test_view_commands.moc"

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
@@ -171,6 +172,24 @@ TEST_F(ScreenCapture, DefaultsAndTheStoredSettings)
     EXPECT_TRUE(Text.contains("Destination =1")) << Text.toStdString();
     EXPECT_TRUE(Text.contains("TimerInterval=3"));
     EXPECT_TRUE(Text.contains("Source=3"));
+}
+
+// Esc on the settings window is 取消: capture mode ends, the window goes.
+TEST_F(ScreenCapture, EscapeCancelsTheSettingsWindow)
+{
+    StartScreenCapture(*Host);
+    TfmScreenCapture *W = fmScreenCapture;
+    ASSERT_NE(W, nullptr);
+    W->show();
+    W->cbKey->setFocus();
+    QKeyEvent Esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(W->cbKey, &Esc);
+    QElapsedTimer Waited;
+    Waited.start();
+    while (fmScreenCapture && Waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(fmScreenCapture, nullptr);
+    EXPECT_TRUE(QFile::exists(Dir.filePath("Ovix.ini"))); // the settings were kept
 }
 
 TEST_F(ScreenCapture, RepeatedHotKeyNumbersTheFiles)

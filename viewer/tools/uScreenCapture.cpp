@@ -241,6 +241,7 @@ TfmScreenCapture::TfmScreenCapture(TCaptureHost &Host, QWidget *Parent) : TForm(
     Button1 = Named(new QPushButton(QStringLiteral("开始捕捉"), Client), "Button1");
     Button1->setDefault(true);
     Button2 = Named(new QPushButton(QStringLiteral("取消(&C)"), Client), "Button2");
+    SetCancelButton(Button2); // Esc
 
     Grid->addWidget(rbSource, 0, 0, 2, 1);
     Grid->addWidget(rbDest, 0, 1);
