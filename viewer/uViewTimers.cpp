@@ -31,12 +31,13 @@ namespace {
 // single-shot timer (main thread).
 QTimer *OwnActionTimer(int Action, bool Make)
 {
-    static QHash<int, QTimer *> Timers;
-    QTimer *Timer = Timers.value(Action);
+    // Never destroyed, so a timer still waiting as the program ends stays reachable.
+    static auto *Timers = new QHash<int, QTimer *>;
+    QTimer *Timer = Timers->value(Action);
     if (!Timer && Make) {
         Timer = new QTimer;
         Timer->setSingleShot(true);
-        Timers.insert(Action, Timer);
+        Timers->insert(Action, Timer);
     }
     return Timer;
 }

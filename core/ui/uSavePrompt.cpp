@@ -837,11 +837,14 @@ void RememberFailedSaveFolder(const QString &Target)
 {
     if (Target.isEmpty())
         return;
-    QDir Folder(QFileInfo(Target).absolutePath());
-    while (!Folder.exists() && Folder.cdUp()) {
+    // QDir::cdUp() refuses a parent that does not exist: walk the path instead.
+    QString Folder = QDir::cleanPath(QFileInfo(Target).absolutePath());
+    while (!QFileInfo(Folder).isDir()) {
+        const QString Parent = QFileInfo(Folder).path();
+        if (Parent == Folder)
+            return;
+        Folder = Parent;
     }
-    if (!Folder.exists())
-        return;
     TmhQuickIni Ini(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("OvixSetup.ini"));
-    Ini.WriteString("SavePrompt", "Path", WideToAnsiPath(Folder.absolutePath()));
+    Ini.WriteString("SavePrompt", "Path", WideToAnsiPath(Folder));
 }

@@ -20,8 +20,9 @@ TOpenerStarter &OpenerStarter()
 // leaves it running (never killed by a QProcess destructor).
 QSet<QProcess *> &Running()
 {
-    static QSet<QProcess *> Processes;
-    return Processes;
+    // Never destroyed: it outlives the objects that leave it as they are deleted.
+    static auto *Processes = new QSet<QProcess *>;
+    return *Processes;
 }
 
 QString ProgramName(const QString &Program)
@@ -42,7 +43,6 @@ bool Run(const QString &Program, const QStringList &Arguments, const QString &Wo
         if (Outcome)
             Outcome(Failure);
     };
-    // Kept in Running() as long as the program runs; it goes when it ends.
     auto *Process = new QProcess;
     Process->setProgram(Program);
     Process->setArguments(Arguments);
@@ -59,10 +59,12 @@ bool Run(const QString &Program, const QStringList &Arguments, const QString &Wo
         return false;
     }
     const QString Name = ProgramName(Program);
+    // Listed until it is really deleted, so one whose deletion is still pending
+    // when the program ends stays reachable.
     Running().insert(Process);
+    QObject::connect(Process, &QObject::destroyed, [Process] { Running().remove(Process); });
     QObject::connect(Process, &QProcess::finished, Process,
                      [Process, Tell, ExitText, Name](int ExitCode, QProcess::ExitStatus Status) {
-                         Running().remove(Process);
                          Process->deleteLater();
                          if (Status != QProcess::NormalExit) {
                              Tell(QStringLiteral("程序“%1”意外终止。").arg(Name));

@@ -9,6 +9,7 @@
 #include "browser/uMainStart.h"
 #include "browser_support.h"
 #include "view_support.h"
+#include "tests/common/TreeClick.h"
 #include "../core/test_picture_files.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyFileLib.h"
@@ -247,24 +248,7 @@ TEST_F(BrowseFixture, AClickedFolderOfTheTreeIsBrowsed)
     TVirtualExplorerTree *Tree = Main->VET;
     for (const QString &Name : {QStringLiteral("other"), QStringLiteral("sub")}) {
         const QString Folder = Pics() + "/" + Name;
-        QModelIndex Index;
-        // The tree reads folders in the background.
-        ASSERT_TRUE(WaitFor([&] {
-            Tree->expand(Tree->currentIndex());
-            for (int Row = 0; Row < Tree->model()->rowCount(Tree->currentIndex()); ++Row) {
-                const QModelIndex I = Tree->model()->index(Row, 0, Tree->currentIndex());
-                if (I.data().toString() == Name)
-                    Index = I;
-            }
-            return Index.isValid();
-        })) << Name.toStdString();
-        Tree->scrollTo(Index);
-        const QPoint At = Tree->visualRect(Index).center();
-        for (QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent Event(Type, QPointF(At), QPointF(Tree->viewport()->mapToGlobal(At)), Qt::LeftButton,
-                              Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(Tree->viewport(), &Event);
-        }
+        ASSERT_TRUE(ClickTreeFolder(Tree, Name)) << Name.toStdString();
         EXPECT_EQ(Tree->SelectedPath(), Folder);
         EXPECT_EQ(Main->MyFileLB->RootFolder(), Folder);
         EXPECT_EQ(Main->VETComboBox->currentText(), Folder);

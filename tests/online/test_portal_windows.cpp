@@ -870,7 +870,8 @@ TEST_F(PortalTest, WithoutTheServiceEveryEntryPointSaysWhatToConfigureAndAsksNot
     EXPECT_FALSE(DialogShown);
     EXPECT_TRUE(Opened.isEmpty());
 
-    // The search pane shows the message in place of a blank page.
+    // The search pane shows the message of each service it lacks in place of a blank page.
+    const QString Search = ServiceNotConfiguredText(TOnlineService::osSearch);
     InstallOnlineSearch(*MainWindow, MainWindow->OnlineSearchWidgets());
     OpenSearchPage(QStringLiteral("/OvixFunc/OvixSign.asp?Url=16"));
     TWebView *Pane = OnlineSearchPage->Browser();
@@ -879,7 +880,7 @@ TEST_F(PortalTest, WithoutTheServiceEveryEntryPointSaysWhatToConfigureAndAsksNot
         QVariant Text;
         if (Pane->RunScript(QStringLiteral("document.body ? document.body.innerText : ''"), Text))
             Shown = Text.toString().trimmed();
-        return Shown == Album;
+        return Shown.startsWith(Album) && Shown.endsWith(Search);
     })) << Shown.toStdString();
     EXPECT_EQ(Server.RequestCount(), 0);
 }

@@ -59,6 +59,7 @@
 #include "tests/common/FakeLibrary.h"
 #include "tests/startup/OvixStartFixture.h"
 #include "tests/common/RarePictures.h"
+#include "tests/common/TreeClick.h"
 
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 
@@ -66,6 +67,7 @@
 #include <QBuffer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QDirIterator>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QClipboard>
@@ -647,12 +649,39 @@ TEST_F(OvixStart, ListFollowsTheTreeAfterALongRun)
     });
     Main->NCamRecord->trigger();
 
-    // The view window on a picture of the list; each frame window and the
-    // animated-text window with 确定, each undone with Ctrl+Z.
+    // The view window on a picture of the list; each frame window with its
+    // first shipped item and 确定, then the animated-text window, each undone
+    // with Ctrl+Z.
+    const QString Shipped = QStringLiteral(OVIX_TESTDATA_DIR "/../../decorate/data/");
+    for (const char *Folder : {"PhotoFrm/BigHead", "Card", "Calendar"}) {
+        QDirIterator It(Shipped + Folder, QDir::Files, QDirIterator::Subdirectories);
+        while (It.hasNext()) {
+            const QString File = It.next();
+            const QString Copy = Dir.path() + "/" + QDir(Shipped).relativeFilePath(File);
+            QDir().mkpath(QFileInfo(Copy).path());
+            ASSERT_TRUE(QFile::copy(File, Copy)) << File.toStdString();
+        }
+    }
+    {
+        TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
+        Ini.WriteInteger("AddFrame", "Local", 1);
+    }
     ASSERT_TRUE(View->ShowViewWindow(-1, First + "/a.bmp"));
     const auto Saved = FrameScreenSize;
     FrameScreenSize = [] { return QSize(1280, 1024); };
-    FrameWindowShown = [](TfmAddFrame &Window) { Window.BtnOK->trigger(); };
+    QList<int> Applied;
+    FrameWindowShown = [&](TfmAddFrame &Window) {
+        QListWidget *Items = Window.Kind() <= fkBigHeadFrame ? Window.lvFrames : Window.lvCards;
+        if (Items->count() > 0) {
+            Items->setCurrentRow(0);
+            Window.ItemSelect(true);
+            Window.BtnOK->trigger();
+        }
+        if (Window.isVisible()) // nothing to apply: leave without one
+            Window.BtnExit->trigger();
+        else
+            Applied << Window.Kind();
+    };
     QAction *Undo = View->MenuUndo;
     ASSERT_EQ(Undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
     for (const char *Name : {"MenuAddCalendar", "MenuAddCard", "MenuAddBigHead"}) {
@@ -661,6 +690,7 @@ TEST_F(OvixStart, ListFollowsTheTreeAfterALongRun)
     }
     FrameWindowShown = {};
     FrameScreenSize = Saved;
+    EXPECT_EQ(Applied, QList<int>({fkCalendar, fkCard, fkBigHeadFrame}));
     // The animated text is saved (its save dialog answered with a name in the
     // first folder), previewed, and the window left.
     const QString Gif = First + "/动感.gif";
@@ -668,6 +698,7 @@ TEST_F(OvixStart, ListFollowsTheTreeAfterALongRun)
     TForm::SetModalHook([&](TForm &Form) {
         Modals << Form.metaObject()->className();
         if (auto *Word = qobject_cast<TfmGifWord *>(&Form)) {
+            EXPECT_TRUE(Word->AddObjectFromPreset(QStringLiteral("Type=5,w=金石,Shape=1,Style=0"), true));
             Word->BtnSave->click();
             Word->BtnClose->click();
         } else if (auto *Save = qobject_cast<TfmSavePrompt *>(&Form)) {
@@ -683,8 +714,11 @@ TEST_F(OvixStart, ListFollowsTheTreeAfterALongRun)
     View->tBtnReturnBrowModeClick(nullptr);
     ASSERT_TRUE(Main->isVisible());
 
-    ASSERT_TRUE(Main->VET->BrowseTo(Second));
+    // The user clicks the other folder in the tree.
+    ASSERT_TRUE(Main->VET->BrowseTo(Dir.path()));
+    ASSERT_TRUE(ClickTreeFolder(Main->VET, QStringLiteral("second")));
     EXPECT_EQ(Main->VETComboBox->currentText(), Second);
+    EXPECT_EQ(Main->MyFileLB->RootFolder(), Second);
     EXPECT_EQ(Listed(), QStringList{"c.bmp"});
     Main->MenuRefresh->trigger();
     EXPECT_EQ(Listed(), QStringList{"c.bmp"});
@@ -752,7 +786,7 @@ TEST_F(OvixStart, SaveDialogOpensWhereTheFailedSaveWas)
         View->MenuSaveAsClick(View);
         EXPECT_TRUE(MyViewContent.Modified);
         ASSERT_EQ(Boxes.size(), 1);
-        EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("保存失败："))) << qPrintable(Boxes[0]);
+        EXPECT_TRUE(Boxes[0].contains(Target)) << qPrintable(Boxes[0]);
         TfmSavePrompt Next;
         Next.Setup(nullptr, QString(), QStringLiteral("保存"), QStringLiteral("JPEG|*.jpg"), QString(), false, false, 1);
         EXPECT_EQ(QDir::cleanPath(Next.RememberedFolder()), Opens) << qPrintable(Target);
