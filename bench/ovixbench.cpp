@@ -64,7 +64,7 @@ int main(int argc, char **argv)
 #ifdef OVIXBENCH_NO_GUI
     QGuiApplication app(argc, argv);
 #else
-    UseChineseSystemLocale();
+    UseChineseSystemLocale(nullptr);
     QApplication app(argc, argv);
 #endif
     QCoreApplication::setApplicationName(QStringLiteral("Ovix"));

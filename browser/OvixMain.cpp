@@ -55,10 +55,10 @@ QList<TWindowSend> RunningMainWindows()
 
 int main(int argc, char **argv)
 {
+    UseChineseSystemLocale(argv);
     // The embedded web view shares the GUI's GL contexts and knows the command links.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     InitWebEngine();
-    UseChineseSystemLocale();
     QApplication App(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ovix"));
     QApplication::setApplicationDisplayName(AppTitle);

@@ -21,7 +21,7 @@ using namespace QView;
 
 int OvixQViewMain(int argc, char **argv)
 {
-    UseChineseSystemLocale();
+    UseChineseSystemLocale(argv);
     QApplication App(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OvixQView"));
     InitGlobalPaths();

@@ -12,7 +12,7 @@ OVIX_FILE_VERSION(OVIX_SUITE_VERSION)
 
 int main(int argc, char **argv)
 {
-    UseChineseSystemLocale();
+    UseChineseSystemLocale(argv);
     QApplication App(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OvixMan"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ovix"));

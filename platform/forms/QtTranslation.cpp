@@ -7,6 +7,8 @@
 #include <QTranslator>
 #include <QVariant>
 
+#include <unistd.h>
+
 namespace {
 
 // Set on the application by whichever program or module installed the texts,
@@ -36,13 +38,24 @@ public:
 bool LocaleReplaced = false;
 bool LocaleWasSet = false;
 QByteArray LocaleWas;
+const char *const UserLocaleVariable = "OVIX_USER_LC_ALL";
 
 } // namespace
 
-void UseChineseSystemLocale()
+void UseChineseSystemLocale(char **Argv)
 {
     if (QCoreApplication::instance() || LocaleReplaced)
         return;
+    // Set by the run below for the program it starts again: the user's own
+    // LC_ALL, or "-" when there was none.
+    const QByteArray Handed = qgetenv(UserLocaleVariable);
+    if (!Handed.isEmpty()) {
+        qunsetenv(UserLocaleVariable);
+        LocaleWasSet = Handed != "-";
+        LocaleWas = LocaleWasSet ? Handed : QByteArray();
+        LocaleReplaced = true;
+        return;
+    }
     QByteArray Name = qgetenv("LC_ALL");
     if (Name.isEmpty())
         Name = qgetenv("LANG");
@@ -52,6 +65,14 @@ void UseChineseSystemLocale()
     LocaleWas = qgetenv("LC_ALL");
     qputenv("LC_ALL", "zh_CN.UTF-8");
     LocaleReplaced = true;
+    // Qt reads the system locale once, and the libraries' own start-up may
+    // have read it before main: then the program starts again with the
+    // variable set from the beginning.
+    if (Argv && QLocale::system().language() != QLocale::Chinese) {
+        qputenv(UserLocaleVariable, LocaleWasSet ? LocaleWas : QByteArray("-"));
+        execv("/proc/self/exe", Argv);
+        qunsetenv(UserLocaleVariable); // not started again: Qt's texts stay as they are
+    }
 }
 
 TQtChineseTexts::TQtChineseTexts()

@@ -7,10 +7,12 @@
 class QTranslator;
 
 // Makes Qt's own number, date and size texts (the file dialogs' columns, month
-// names) Chinese: called first in main, before the application object. The
-// process's locale variables are put back once Qt has read them, so programs
-// started later see the user's own.
-void UseChineseSystemLocale();
+// names) Chinese: called first in main, before the application object, with
+// main's argv. Where Qt has read the system locale already, the program is
+// started again in place with the locale set. The process's locale variables
+// are put back once Qt has read them, so programs started later see the
+// user's own.
+void UseChineseSystemLocale(char **Argv);
 
 class TQtChineseTexts {
 public:
