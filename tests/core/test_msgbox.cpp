@@ -79,34 +79,6 @@ TEST(MsgBox, RealBoxIsModalAndCaptioned)
     EXPECT_TRUE(Caption.startsWith(QStringLiteral("Ovix彩图坊")) || Caption.contains(QStringLiteral("Ovix彩图坊")));
 }
 
-// A modal form never resized is placed by the size its layout gives it (not
-// with its corner at the owner's centre), wide enough for its caption.
-TEST(FormPlacement, LaidOutFormOpensCentredAndShowsItsCaption)
-{
-    QWidget Owner;
-    Owner.setGeometry(200, 150, 900, 700);
-    Owner.show();
-    QRect Seen;
-    TForm::SetModalHook([&](TForm &Shown) {
-        Seen = Shown.geometry();
-        return int(mrOk);
-    });
-    TForm Form(&Owner);
-    Form.SetCaption(QStringLiteral("视频压缩"));
-    auto *Body = new QWidget(&Form);
-    auto *Lay = new QVBoxLayout(Body);
-    auto *Label = new QLabel(QStringLiteral("压缩程序："), Body);
-    Label->setFixedSize(60, 40);
-    Lay->addWidget(Label);
-    Form.setCentralWidget(Body);
-    Form.ShowModal();
-    TForm::SetModalHook({});
-    EXPECT_EQ(Seen.size(), Form.size());
-    EXPECT_GE(Seen.width(), CaptionWidth(&Form));
-    EXPECT_LT(Seen.height(), 200);
-    EXPECT_LE((Seen.center() - Owner.frameGeometry().center()).manhattanLength(), 4) << Seen.x() << "," << Seen.y();
-}
-
 // A short text does not make a box too narrow for its caption in the title bar.
 TEST(MsgBox, RealBoxIsWideEnoughForItsCaption)
 {

@@ -8,11 +8,13 @@
 #include "controls/uFrameImageView.h"
 #include "core/uZyConfig.h"
 #include "tests/core/dialog_support.h"
+#include "platform/forms/CaptionWidth.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -122,6 +124,24 @@ TEST(FormPlacement, ModalFormOpensCentredOverItsOwner)
         Form.ShowModal();
         const QRect Desk = Form.screen()->availableGeometry();
         EXPECT_TRUE(Desk.contains(Seen)) << Seen.x() << "," << Seen.y();
+        Owner.move(200, 150);
+    }
+    {
+        // Never resized: placed by the size its layout gives it (not with its
+        // corner at the owner's centre), wide enough for its caption.
+        TForm Form(&Owner);
+        Form.SetCaption(QStringLiteral("视频压缩"));
+        auto *Body = new QWidget(&Form);
+        auto *Lay = new QVBoxLayout(Body);
+        auto *Label = new QLabel(QStringLiteral("压缩程序："), Body);
+        Label->setFixedSize(60, 40);
+        Lay->addWidget(Label);
+        Form.setCentralWidget(Body);
+        Form.ShowModal();
+        EXPECT_EQ(Seen.size(), Form.size());
+        EXPECT_GE(Seen.width(), CaptionWidth(&Form));
+        EXPECT_LT(Seen.height(), 200);
+        EXPECT_LE((Seen.center() - Owner.frameGeometry().center()).manhattanLength(), 4) << Seen.x() << "," << Seen.y();
     }
     TForm Placed(&Owner);
     Placed.setGeometry(10, 20, 300, 200);
