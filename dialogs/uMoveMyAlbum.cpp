@@ -428,7 +428,7 @@ void TfmMoveMyAlbum::BtnOKClick()
     };
     // A target that cannot take the move: said, and the window stays for another choice.
     auto RefuseTarget = [this] {
-        ShowInfoBox(QStringLiteral("迁移的目标文件夹不能是当前位置、它的上一级文件夹或它里面的文件夹，请选择其它目标文件夹！"));
+        ShowInfoBox(QStringLiteral("迁移的目标文件夹不能是当前位置或它里面的文件夹，请选择其它目标文件夹！"));
         EditTarget->setFocus();
     };
     QStringList Sources;
