@@ -422,14 +422,27 @@ void TfmMoveMyAlbum::BtnOKClick()
 {
     if (FWorking)
         return;
+    // Nothing to move: said, and the window closes.
+    auto NothingToMove = [this](const QString &Text) {
+        ShowInfoBox(Text);
+        SetModalResult(mrCancel);
+    };
+    // A target that cannot take the move: said, and the window stays for another choice.
+    auto RefuseTarget = [this] {
+        ShowInfoBox(QStringLiteral("迁移的目标文件夹不能是当前位置或它里面的文件夹，请选择其它目标文件夹！"));
+        EditTarget->setFocus();
+    };
     QStringList Sources;
     QString Target;
     switch (Mode) {
     case 0:
         // Without an album folder there is nothing to move, never the current folder.
-        if (AlbumFolder.isEmpty() || QDir::cleanPath(AlbumFolder) == QLatin1String("/") ||
-            SamePath(AlbumFolder, EditTarget->text())) {
-            SetModalResult(mrCancel);
+        if (AlbumFolder.isEmpty() || QDir::cleanPath(AlbumFolder) == QLatin1String("/")) {
+            NothingToMove(QStringLiteral("没有找到我的相册文件夹，无法迁移！"));
+            return;
+        }
+        if (SamePath(AlbumFolder, EditTarget->text())) {
+            RefuseTarget();
             return;
         }
         Sources << AlbumFolder;
@@ -459,15 +472,19 @@ void TfmMoveMyAlbum::BtnOKClick()
     }
     case 2:
         if (CurrentLocation.isEmpty()) {
-            SetModalResult(mrCancel);
+            NothingToMove(QStringLiteral("没有找到Ovix收藏夹所在的文件夹，无法迁移！"));
             return;
         }
         Sources << CurrentLocation;
         Target = EditTarget->text();
         break;
     case 3:
-        if (CurrentLocation.isEmpty() || SamePath(EditTarget->text(), CurrentLocation)) {
-            SetModalResult(mrCancel);
+        if (CurrentLocation.isEmpty()) {
+            NothingToMove(QStringLiteral("没有找到数据库和缓冲区所在的文件夹，无法迁移！"));
+            return;
+        }
+        if (SamePath(EditTarget->text(), CurrentLocation)) {
+            RefuseTarget();
             return;
         }
         Target = EditTarget->text();
@@ -476,12 +493,15 @@ void TfmMoveMyAlbum::BtnOKClick()
         return;
     }
     if (Target.isEmpty()) {
-        SetModalResult(mrCancel);
+        ShowInfoBox(Mode == 1 ? QStringLiteral("请选择导入图像的存放路径！") : QStringLiteral("请选择迁移的目标文件夹！"));
         return;
     }
     for (const QString &Source : Sources)
         if (TargetInSource(Source, Target)) {
-            SetModalResult(mrCancel);
+            if (Mode == 1)
+                ShowInfoBox(QStringLiteral("导入图像的存放路径不能在导入的设备上，请重新选择！"));
+            else
+                RefuseTarget();
             return;
         }
     StartWork(Sources, Target);

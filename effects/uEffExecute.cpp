@@ -106,13 +106,14 @@ int32_t RunDirectEffect(TBitmap &B, int Id, bool &Handled)
     auto Wait = [&B](const char *Text, const char *Threshold = AnySize) { SendWaitText(B, Threshold, T(Text)); };
     auto Command = [&B](const AnsiString &Text) { return HostImageCommand(B, Text); };
     switch (Id) {
+    // The host halves the strength: at least 2, so a small picture is sharpened too.
     case 1:
         Wait("正在进行“轻微锐化”处理，请稍候...");
-        Command(Fmt("6,%d", RoundedIn(double(W) * H * 10 / 400000, 1, 30)));
+        Command(Fmt("6,%d", RoundedIn(double(W) * H * 10 / 400000, 2, 30)));
         return -1;
     case 2:
         Wait("正在进行“加强锐化”处理，请稍候...");
-        Command(Fmt("6,%d", RoundedIn(double(W) * H * 20 / 400000, 1, 60)));
+        Command(Fmt("6,%d", RoundedIn(double(W) * H * 20 / 400000, 2, 60)));
         return -1;
     case 5:
         Wait("正在进行“自动锐化”处理，请稍候...");

@@ -721,6 +721,18 @@ void TOLEListview::dropEvent(QDropEvent *Event)
 
 // ---------------------------------------------------------------- item painting
 
+bool TRenameItemDelegate::eventFilter(QObject *Object, QEvent *Event)
+{
+    auto *Editor = qobject_cast<QWidget *>(Object);
+    // A window loses its mapping first when it hides or goes away; the focus
+    // leaves the editor after that.
+    if (Editor && Event->type() == QEvent::FocusOut && !Editor->window()->testAttribute(Qt::WA_Mapped)) {
+        emit closeEditor(Editor, NoHint);
+        return false;
+    }
+    return QStyledItemDelegate::eventFilter(Object, Event);
+}
+
 void TListItemDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const
 {
     if (FTree->ListView()->Updating)

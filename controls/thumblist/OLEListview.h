@@ -135,7 +135,19 @@ private:
 };
 
 // Paints list items: thumbnail cells through the control's cell painter.
-class TListItemDelegate : public QStyledItemDelegate {
+// The rename editor's delegate of both views. An editor whose window is being
+// hidden or destroyed is closed without a commit: a commit from there would
+// rename through a control and a host that may be half gone.
+class TRenameItemDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    bool eventFilter(QObject *Object, QEvent *Event) override;
+};
+
+class TListItemDelegate : public TRenameItemDelegate {
     Q_OBJECT
 public:
     explicit TListItemDelegate(TCustomVirtualExplorerListviewEx *Tree) : FTree(Tree) {}

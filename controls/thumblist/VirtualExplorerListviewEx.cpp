@@ -120,6 +120,7 @@ TCustomVirtualExplorerListviewEx::TCustomVirtualExplorerListviewEx(QWidget *Pare
     FTree = new QTreeView(this);
     FTree->setObjectName(QStringLiteral("Tree"));
     FTree->setModel(FTreeModel);
+    FTree->setItemDelegate(new TRenameItemDelegate(FTree));
     FTree->setRootIsDecorated(false);
     FTree->setUniformRowHeights(true);
     FTree->setSelectionMode(QAbstractItemView::ExtendedSelection);

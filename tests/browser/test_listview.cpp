@@ -185,6 +185,51 @@ TEST_F(ListView, F2PreselectsTheNameWithoutItsExtensionAndEnterRenamesTheFile)
     EXPECT_TRUE(WaitFor([&] { return List.findChild<QLineEdit *>() == nullptr; }));
 }
 
+// The rename editor commits when the focus moves on inside its window; one
+// still open when the window goes away is dropped: nothing is renamed and no
+// handler of the half-destroyed window runs.
+TEST(ListViewTeardown, AnOpenRenameEditorIsDroppedWithItsWindow)
+{
+    for (const TViewStyleEx Style : {vsxReport, vsxThumbs}) {
+        SCOPED_TRACE(int(Style));
+        QTemporaryDir Dir;
+        WriteFile(Dir.filePath("berry.png"));
+        auto *Window = new QWidget;
+        auto *Other = new QLineEdit(Window);
+        auto *List = new TVirtualExplorerListviewEx(Window);
+        Window->resize(600, 400);
+        List->setGeometry(0, 30, 600, 370);
+        List->SetViewStyle(Style);
+        ASSERT_TRUE(List->BrowseTo(Dir.path()));
+        Window->show();
+        Window->activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == Window; }));
+        int Edited = 0, Cancelled = 0;
+        List->OnEdited = [&](TCustomVirtualExplorerListviewEx *, TExplorerNode *) { ++Edited; };
+        List->OnEditCancelled = [&](TCustomVirtualExplorerListviewEx *, TExplorerNode *) { ++Cancelled; };
+        auto Edit = [&](const QString &Typed) {
+            List->SetFocusedNode(List->GetChildByIndex(0));
+            List->EditFocused();
+            auto *Editor = List->findChild<QLineEdit *>();
+            if (!Editor)
+                return false;
+            Editor->setFocus();
+            Editor->setText(Typed);
+            return true;
+        };
+        ASSERT_TRUE(Edit("plum.png"));
+        Other->setFocus();
+        EXPECT_TRUE(WaitFor([&] { return QFile::exists(Dir.filePath("plum.png")); }));
+        ASSERT_TRUE(WaitFor([&] { return List->findChild<QLineEdit *>() == nullptr; }));
+        ASSERT_TRUE(Edit("quince.png"));
+        delete Window;
+        EXPECT_EQ(Edited, 1);
+        EXPECT_EQ(Cancelled, 0);
+        EXPECT_TRUE(QFile::exists(Dir.filePath("plum.png")));
+        EXPECT_FALSE(QFile::exists(Dir.filePath("quince.png")));
+    }
+}
+
 TEST_F(ListView, CopyAndPasteGoThroughTheDesktopClipboard)
 {
     QDir(Dir.path()).mkdir("target");

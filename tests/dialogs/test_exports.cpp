@@ -508,10 +508,12 @@ TEST_F(OvixLibExports, PluginManagerAndFolderMover)
     EXPECT_FALSE(DllShowMoveFolder(4)); // no such mode: no window
     QString Caption;
     {
-        // No album folder: OK closes without moving anything.
-        TModalDriver Driver({Then([&](QWidget *W) { Caption = W->windowTitle(); }, "BtnOK")});
+        // No album folder: OK says so and closes without moving anything.
+        QString Said;
+        TModalDriver Driver({Then([&](QWidget *W) { Caption = W->windowTitle(); }, "BtnOK"), Message(&Said)});
         EXPECT_FALSE(DllShowMoveFolder(0));
         EXPECT_TRUE(Driver.Done());
+        EXPECT_EQ(Said, QStringLiteral("没有找到我的相册文件夹，无法迁移！"));
     }
     EXPECT_EQ(Caption, QStringLiteral("迁移我的相册"));
     {

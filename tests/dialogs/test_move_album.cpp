@@ -263,14 +263,26 @@ TEST_F(FolderMove, UserFolderMoveAndItsRefusals)
     Write(Data + "收藏夹/x.lnk", "x");
     SetFolderText(FolderData.FavoritesFolder, WideToAnsiPath(Data + "收藏夹"));
     {
-        // Into a folder inside the current one: the window closes, nothing moves.
+        // The current folder itself (as the window opens), a folder inside it
+        // or no folder: the window says why and stays for another choice;
+        // nothing moves.
         TfmMoveMyAlbum Form(2);
         EXPECT_EQ(Form.EditCurrent->text(), Data);
-        Form.EditTarget->setText(Data + "sub/");
-        Form.BtnOKClick();
-        EXPECT_EQ(Form.ModalResult(), mrCancel);
-        EXPECT_FALSE(Form.Working());
+        EXPECT_EQ(Form.EditTarget->text(), Data);
+        for (const QString &Target : {Data, Data + "sub/", QString()}) {
+            SCOPED_TRACE(Target.toStdString());
+            Boxes.clear();
+            Form.EditTarget->setText(Target);
+            Form.BtnOKClick();
+            EXPECT_EQ(Form.ModalResult(), mrNone);
+            EXPECT_FALSE(Form.Working());
+            ASSERT_EQ(Boxes.size(), 1);
+            EXPECT_TRUE(Boxes[0].contains(Target.isEmpty() ? "请选择迁移的目标文件夹" : "迁移的目标文件夹不能是当前位置"))
+                << Boxes[0].toStdString();
+        }
+        EXPECT_EQ(Files(Data), QStringList{"收藏夹/x.lnk"});
     }
+    Boxes.clear();
     {
         TfmMoveMyAlbum Form(2);
         Form.EditTarget->setText(Root + "moved/");
@@ -280,6 +292,15 @@ TEST_F(FolderMove, UserFolderMoveAndItsRefusals)
     EXPECT_FALSE(QDir(Data).exists());
     EXPECT_EQ(Registry("OvixFolder"), Root + "moved/");
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+
+    // Without a favourites folder there is nothing to move: said, and the window closes.
+    SetFolderText(FolderData.FavoritesFolder, "");
+    TfmMoveMyAlbum Empty(2);
+    Empty.EditTarget->setText(Root + "again/");
+    Empty.BtnOKClick();
+    EXPECT_EQ(Empty.ModalResult(), mrCancel);
+    EXPECT_EQ(Boxes, QStringList{"没有找到Ovix收藏夹所在的文件夹，无法迁移！"});
+    EXPECT_FALSE(QDir(Root + "again").exists());
 }
 
 TEST_F(FolderMove, CacheMoveDropsTheOldCache)
@@ -292,7 +313,9 @@ TEST_F(FolderMove, CacheMoveDropsTheOldCache)
         TfmMoveMyAlbum Same(3);
         EXPECT_EQ(Same.EditCurrent->text(), Cache);
         Same.BtnOKClick();
-        EXPECT_EQ(Same.ModalResult(), mrCancel);
+        EXPECT_EQ(Same.ModalResult(), mrNone);
+        EXPECT_EQ(Boxes.size(), 1);
+        Boxes.clear();
     }
     TfmMoveMyAlbum Form(3);
     Form.EditTarget->setText(Root + "Newcache/");
@@ -312,6 +335,7 @@ TEST_F(FolderMove, WithoutAnAlbumFolderNothingMoves)
     Form.EditTarget->setText(Root + "x/");
     Form.BtnOKClick();
     EXPECT_EQ(Form.ModalResult(), mrCancel);
+    EXPECT_EQ(Boxes, QStringList{"没有找到我的相册文件夹，无法迁移！"});
     EXPECT_FALSE(QDir(Root + "x").exists());
 }
 

@@ -200,8 +200,9 @@ TEST_F(OvixEffModule, SharpeningStrengthFollowsThePictureSize)
     const struct {
         int Id, W, H;
         const char *Command;
-    } Cases[] = {{1, 2000, 1500, "6,30"}, {1, 400, 300, "6,3"}, {1, 10, 10, "6,1"},
-                 {2, 2000, 1500, "6,60"}, {2, 400, 300, "6,6"}, {5, 40, 30, "106"}};
+    } Cases[] = {{1, 2000, 1500, "6,30"}, {1, 400, 300, "6,3"}, {1, 10, 10, "6,2"},
+                 {2, 2000, 1500, "6,60"}, {2, 400, 300, "6,6"}, {2, 160, 120, "6,2"},
+                 {5, 40, 30, "106"}};
     for (const auto &Case : Cases) {
         Log.Commands.clear();
         auto B = Uniform(Case.W, Case.H, 1, 2, 3);

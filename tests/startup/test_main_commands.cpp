@@ -47,6 +47,7 @@
 #include <QShortcutEvent>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QToolBar>
 #include <QUrl>
 // qt_sendShortcutOverrideEvent: Qt's own entry for shortcut keys.
@@ -197,6 +198,13 @@ public:
         SetZyScannerSource(&Scanner);
         TForm::SetModalHook([this](TForm &Form) {
             Seen << "form:" + (Form.objectName().isEmpty() ? QString(Form.metaObject()->className()) : Form.objectName());
+            // The pictures a GIF window was opened with, by name.
+            if (auto *List = Form.findChild<QTreeWidget *>("lvImageList")) {
+                QStringList Names;
+                for (int I = 0; I < List->topLevelItemCount(); ++I)
+                    Names << QFileInfo(List->topLevelItem(I)->text(0)).fileName();
+                Seen << "list:" + Names.join(',');
+            }
             return int(mrCancel);
         });
         SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
@@ -593,7 +601,7 @@ std::vector<TCommandCase> MenuBarToolCases()
         {"MenuAddCard", suPreview, "window:fmView"},
         {"N67", suPreview, "window:fmView"},
         {"MenuConvertToTxt", suPreview, "lib:ShowBmpToTxt"},
-        {"MenuSlideGif", suSelection, "form:"},
+        {"MenuSlideGif", suSelection, "list:a.bmp,b.png"},
         {"NGifDoodle", suPreview, "form:fmAddGifDoodle"},
         {"NGifAbnormality", suPreview, "form:"},
         {"NGifWord", suPreview, "form:fmGifWord"},
@@ -691,7 +699,7 @@ std::vector<TCommandCase> ToolBarCases()
         {"N95", suFolder, "run:win/OvixScr.scr /I"},
         {"tBtnAddFrame", suPreview, "window:fmView"},
         {"tBtnGifSlide", suPreview, "menu:PopGif"},
-        {"MenuItem25", suSelection, "form:"},
+        {"MenuItem25", suSelection, "list:a.bmp,b.png"},
         {"NPopGif1", suPreview, "form:fmAddGifDoodle"},
         {"NPopGif2", suPreview, "form:"},
         {"NPopGif3", suPreview, "form:fmGifWord"},
@@ -732,7 +740,7 @@ std::vector<TCommandCase> PopupCases()
         {"NPopFileAlbum0", suSelection, "form:"},
         {"NPopFileAlbum1", suSelection, "form:"},
         {"NPopFileAlbum2", suSelection, "form:"},
-        {"NSlideGif", suSelection, "form:"},
+        {"NSlideGif", suSelection, "list:a.bmp,b.png"},
         {"N55", suSelection, "form:"},
         {"NExplorer", suFolder, "url:file:"},
         {"NSearchFolder", suFolder, "page:1"},
@@ -777,7 +785,7 @@ std::vector<TCommandCase> TrayCases()
         {"NTrayCreateExe0", suFolder, "form:"},
         {"NTrayCreateExe1", suFolder, "form:"},
         {"NTrayCreateExe2", suFolder, "form:"},
-        {"NTraySlideGif", suSelection, "form:"},
+        {"NTraySlideGif", suSelection, "list:a.bmp,b.png"},
         {"NTrayGif1", suPreview, "form:fmAddGifDoodle"},
         {"NTrayGif2", suPreview, "form:"},
         {"NTrayGif3", suPreview, "form:fmGifWord"},

@@ -30,12 +30,14 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QToolBar>
 #include <QTabBar>
 #include <QStackedWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QAbstractButton>
 #include <QSet>
 #include <QThread>
@@ -299,7 +301,21 @@ protected:
         QObject::connect(&Closer, &QTimer::timeout, [this] {
             if (QWidget *W = QApplication::activeModalWidget()) {
                 Modals << W->metaObject()->className();
-                W->close();
+                // The effect dialogs are confirmed where a test asks for it.
+                QPushButton *Ok = nullptr;
+                for (QPushButton *B : W->findChildren<QPushButton *>())
+                    if (B->text().startsWith(QStringLiteral("确定")) && B->isVisible() && B->isEnabled())
+                        Ok = B;
+                if (auto *Box = qobject_cast<QMessageBox *>(W))
+                    Modals << "says:" + Box->text();
+                // Each dialog is confirmed once (a click from its own loop);
+                // one that stays after that is closed.
+                if (ConfirmDialogs && Ok && !Confirmed.contains(W)) {
+                    Confirmed.insert(W);
+                    QTimer::singleShot(0, Ok, &QPushButton::click);
+                } else {
+                    W->close();
+                }
             }
             if (QWidget *W = QApplication::activePopupWidget()) {
                 Modals << "popup:" + W->objectName();
@@ -424,6 +440,7 @@ protected:
         TOutcome O;
         Boxes.clear();
         Modals.clear();
+        Confirmed.clear();
         Urls.Urls.clear();
         const TSig Before = Signature(View->Image1->Picture().Bitmap());
         O.IndexBefore = MyViewContent.FileIndex;
@@ -530,6 +547,8 @@ protected:
     QTimer Closer;
 
     std::function<int(TForm &)> ModalAnswer;
+    bool ConfirmDialogs = false;
+    QSet<QObject *> Confirmed;
 };
 
 
@@ -1018,6 +1037,53 @@ TEST_F(ViewCommands, Keys)
     }
 }
 
+// Delete on the first, a middle and the last of 21 pictures: the view window
+// shows the picture that took its place, and the status counts 20.
+TEST_F(ViewCommands, DeleteCountsThePicturesLeft)
+{
+    const QString Folder = Dir.path() + "/many";
+    QDir().mkpath(Folder);
+    QStringList Names;
+    for (int I = 0; I < 21; ++I) {
+        TBitmap P;
+        P.SetPixelFormat(pf24bit);
+        P.SetSize(16 + I, 12);
+        Names << QString("p%1.bmp").arg(I, 2, 10, QChar('0'));
+        ASSERT_TRUE(SavePictureFile(P, Folder + "/" + Names.last(), 0, QString(), 5, 0, 0));
+    }
+    ASSERT_TRUE(Main->MyFileLB->BrowseTo(Folder));
+    struct TCase {
+        int Index;
+        const char *Status, *Next;
+    } Cases[] = {{0, "1/20", "p01.bmp"}, {10, "11/20", "p11.bmp"}, {20, "20/20", "p19.bmp"}};
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Index);
+        const QString Victim = Folder + "/" + Names[C.Index];
+        ASSERT_TRUE(Main->FrameImageView1->ShowFile(Victim));
+        Main->FileLBDblClick();
+        ASSERT_TRUE(View->isVisible());
+        ASSERT_EQ(MyViewContent.ViewInfo.FileName, Victim);
+        EXPECT_EQ(View->Panel_0->text(), QString("%1/21").arg(C.Index + 1));
+        const TOutcome O = Run(nullptr, Qt::Key_Delete);
+        SCOPED_TRACE("outcome: " + O.Text().toStdString());
+        EXPECT_TRUE(O.Removed.contains("many/" + Names[C.Index]));
+        EXPECT_EQ(QFileInfo(MyViewContent.ViewInfo.FileName).fileName(), C.Next);
+        EXPECT_EQ(View->Panel_0->text(), C.Status);
+        // The folder watcher's later refresh keeps the count.
+        for (int I = 0; I < 20; ++I)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(View->Panel_0->text(), C.Status);
+        // The next round starts from 21 pictures again.
+        QFile::remove(Dir.path() + "/data/Trash/files/" + Names[C.Index]);
+        TBitmap P;
+        P.SetPixelFormat(pf24bit);
+        P.SetSize(16 + C.Index, 12);
+        ASSERT_TRUE(SavePictureFile(P, Victim, 0, QString(), 5, 0, 0));
+        View->close();
+        Main->MenuRefreshClick(nullptr);
+    }
+}
+
 // Items built from lists: ratio crops and borders, and the effect items of the
 // one-click pop-up and the tool pages. Each one edits the picture or opens
 // its effect's dialog.
@@ -1074,6 +1140,74 @@ TEST_F(ViewCommands, ListItems)
             // An effect that leaves the gradient as it is still records its step.
             EXPECT_TRUE(O.Modified || !O.Modals.isEmpty());
         }
+    }
+}
+
+// Every item of the 图像特效 menu, its dialog confirmed as it opens, on a
+// picture with detail: it changes the picture, or it is one whose defaults
+// leave the picture as it is.
+TEST_F(ViewCommands, EffectMenuItemsChangeThePicture)
+{
+    // The library's own material lies beside its folder, as in the program folder.
+    QDir().mkpath(Dir.path() + "/Extend/EffLib");
+    ASSERT_TRUE(QFile::copy(QString(OVIX_SOURCE_DIR) + "/effects/data/EffLib/interTexture.gif",
+                            Dir.path() + "/Extend/EffLib/interTexture.gif"));
+    const QString Folder = Dir.path() + "/fx";
+    QDir().mkpath(Folder);
+    TBitmap P;
+    P.SetPixelFormat(pf24bit);
+    P.SetSize(160, 120);
+    uint32_t Seed = 7;
+    for (int Y = 0; Y < 120; ++Y)
+        for (int X = 0; X < 160; ++X) {
+            uint8_t *Px = P.ScanLine(Y) + X * 3;
+            Seed = Seed * 1103515245 + 12345;
+            const int Noise = int(Seed >> 27);
+            Px[0] = uint8_t(X + Noise);
+            Px[1] = uint8_t(Y * 2 + Noise);
+            Px[2] = uint8_t(((X / 16 + Y / 16) % 2) * 160 + Noise);
+        }
+    ASSERT_TRUE(SavePictureFile(P, Folder + "/detail.bmp", 0, QString(), 5, 0, 0));
+    ASSERT_TRUE(Main->MyFileLB->BrowseTo(Folder));
+    auto Open = [&] {
+        View->DiscardEdits();
+        ASSERT_TRUE(Main->FrameImageView1->ShowFile(Folder + "/detail.bmp"));
+        Main->FileLBDblClick();
+        ASSERT_EQ(MyViewContent.ViewInfo.FileName, Folder + "/detail.bmp");
+    };
+    Open();
+    emit View->MenuEffect->aboutToShow();
+    QStringList Keys;
+    for (QObject *C : ViewCommandList(View))
+        if (C != View->MenuLastFilter && C->property("Hint").toString().contains(".so,"))
+            for (QObject *Up = C->parent(); Up; Up = Up->parent())
+                if (Up == View->MenuEffect) {
+                    Keys << CommandKey(C);
+                    break;
+                }
+    ASSERT_GE(Keys.size(), 70);
+    // Their defaults change nothing, or they ask for a point or a picture first.
+    const QSet<QString> Neutral = {"照片处理/白平衡点点通", "色彩调整/色阶", "色彩调整/曲线调节",
+                                   "色彩调整/色彩平衡", "色彩调整/色调/饱和度", "色彩调整/查看直方图",
+                                   "颜色通道/色调变换", "颜色通道/红色通道", "颜色通道/绿色通道",
+                                   "颜色通道/蓝色通道", "颜色通道/黄色通道", "颜色通道/紫色通道",
+                                   "其它特效/透明合并"};
+    ConfirmDialogs = true;
+    for (const QString &Key : Keys) {
+        SCOPED_TRACE(qPrintable(Key));
+        Open();
+        if (HasFatalFailure())
+            return;
+        const TOutcome O = Run(Key);
+        SCOPED_TRACE("outcome: " + O.Text().toStdString());
+        EXPECT_TRUE(View->isVisible());
+        if (Neutral.contains(Key)) {
+            EXPECT_FALSE(O.PictureChanged);
+            continue;
+        }
+        EXPECT_TRUE(O.PictureChanged && O.Modified);
+        EXPECT_EQ(O.Picture, QSize(160, 120));
+        EXPECT_FALSE(O.Modals.join(' ').contains("says:"));
     }
 }
 
