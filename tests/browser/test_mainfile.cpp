@@ -133,6 +133,7 @@ TEST_F(FileCommandFixture, EditMenuFollowsThePageAndTheSelection)
     // Nothing selected: nothing to cut; paste needs files on the clipboard.
     ShowPage(0);
     Main->MyFileLB->ClearSelection();
+    QApplication::clipboard()->clear(); // what earlier tests left there
     Main->MenuEditClick();
     EXPECT_FALSE(Main->MenuCut->isEnabled());
     EXPECT_FALSE(Main->MenuPaste->isEnabled());
