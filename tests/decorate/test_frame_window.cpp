@@ -435,6 +435,12 @@ TEST_F(ShippedMaterial, FramesShowThePhotoThroughTheirHole)
         for (int Row = 0; Row < ItemCount(Kind); ++Row) {
             SCOPED_TRACE(Kind * 10 + Row);
             auto F = OpenOn(Kind, Row);
+            // The list's thumbnail shows the frame without its hole colour.
+            while (F->lvFrames->Loading())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            const QImage Thumb = F->lvFrames->item(Row)->icon().pixmap(QSize(96, 96)).toImage();
+            EXPECT_FALSE(Thumb.isNull());
+            EXPECT_EQ(KeyPixels(Thumb), 0) << "hole colour in the thumbnail";
             ExpectFramed(F->PreviewPicture().ToQImage(), "preview");
             F->BtnApplyClick();
             const QImage Made = Photo.ToQImage();

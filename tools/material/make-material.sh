@@ -38,6 +38,11 @@ frame_ini() {  # NAME TITLE HOLE_PIXEL [MASK]
 }
 frame_ini pink 粉色气泡 150,190 pink_m.png
 frame_ini sky 蓝天白云 200,150 sky_m.png
+# The list's thumbnails, with the hole in grey as the other frames' (one made from
+# the picture would show the magenta).
+for N in pink sky; do
+    $IM "$B/$N.png" -fill '#c8c8c8' -opaque '#ff00ff' -thumbnail 76x76 -strip -quality 85 "$B/${N}_vs.jpg"
+done
 
 # ---- torn edges: white keeps the photo, black takes the fill
 E="$D/PhotoEdg/01撕边"
