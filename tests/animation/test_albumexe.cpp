@@ -9,6 +9,8 @@
 #include "pictures/gif/GifPicture.h"
 #include "tests/common/FakeLibrary.h"
 
+#include "program_folder_test.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -23,28 +25,20 @@ namespace animation_test_albumexe {
 
 namespace {
 
-class AlbumBuilder : public ::testing::Test {
+class AlbumBuilder : public giftest::ProgramFolderTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Dir.isValid());
-        Root = Dir.path() + "/";
-        Saved = FolderData;
-        SetFolderText(FolderData.ProgramFolder, WideToAnsi(Root));
-        QDir().mkpath(Root + "work");
-        SetFolderText(FolderData.WorkFolder, WideToAnsi(Root + "work/"));
-        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
-            Messages << Text;
-            return QMessageBox::Ok;
-        });
+        ProgramFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // The video builder of the shared library notes its jobs.
         ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
     }
     void TearDown() override
     {
         FreeDllModule();
-        SetMessageBoxHook(nullptr);
-        FolderData = Saved;
+        ProgramFolderTest::TearDown();
     }
     // The jobs the video builder was given.
     QStringList VideoJobs() const
@@ -67,10 +61,6 @@ protected:
         TmhQuickIni Ini(Root + "OvixAlbum.ini");
         return AnsiToWide(Ini.ReadString(Section, Key, ""));
     }
-    QTemporaryDir Dir;
-    QString Root;
-    TWindowFolder Saved;
-    QStringList Messages;
 };
 
 } // namespace

@@ -20,6 +20,8 @@
 #include "platform/rtl/Random.h"
 #include "platform/web/WebView.h"
 
+#include "program_folder_test.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -138,23 +140,15 @@ QString PageText(TWebView *View)
 }
 
 // A program folder holding the shipped GIF material, no store configured.
-class ShippedGifMaterial : public ::testing::Test {
+class ShippedGifMaterial : public giftest::ProgramFolderTest {
 protected:
     static void SetUpTestSuite() { RegisterGifPicture(); }
     void SetUp() override
     {
-        ASSERT_TRUE(Dir.isValid());
-        Root = Dir.path() + "/";
-        Saved = FolderData;
-        SetFolderText(FolderData.ProgramFolder, WideToAnsi(Root));
-        QDir().mkpath(Root + "work");
-        SetFolderText(FolderData.WorkFolder, WideToAnsi(Root + "work/"));
+        ProgramFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         CopyTree(Shipped, Dir.path());
-        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
-            if (Text != QStringLiteral("已复制到QQ，到QQ对话框中按 Ctrl+V 就可以发送啦！"))
-                Messages << Text;
-            return QMessageBox::Ok;
-        });
         SavedSettings = OnlineSettings();
         TOnlineSettings Settings = SavedSettings;
         Settings.PluginAddress.clear();
@@ -165,10 +159,14 @@ protected:
     }
     void TearDown() override
     {
-        SetMessageBoxHook(nullptr);
-        FolderData = Saved;
+        ProgramFolderTest::TearDown();
         SetOnlineSettings(SavedSettings);
         ResetStoreOnlineAnswer();
+    }
+    void Noted(const QString &Text) override
+    {
+        if (Text != giftest::ShareNotice)
+            Messages << Text;
     }
     // Waits for the page and checks that it says the store is not configured.
     TWebView *LoadedOwnPage(QWidget *Browser)
@@ -183,11 +181,7 @@ protected:
         return View;
     }
 
-    QTemporaryDir Dir;
-    QString Root;
-    TWindowFolder Saved;
     TOnlineSettings SavedSettings;
-    QStringList Messages;
 };
 
 } // namespace

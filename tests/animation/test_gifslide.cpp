@@ -15,6 +15,8 @@
 
 #include "modal_dialogs.h"
 
+#include "program_folder_test.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QClipboard>
@@ -57,27 +59,13 @@ std::vector<int> Numbers(const QString &Text, const QString &Pattern)
     return Out;
 }
 
-class GifSlide : public ::testing::Test {
+class GifSlide : public giftest::ProgramFolderTest {
 protected:
     static void SetUpTestSuite() { RegisterGifPicture(); }
     void SetUp() override
     {
-        ASSERT_TRUE(Dir.isValid());
-        Root = Dir.path() + "/";
-        Saved = FolderData;
-        SetFolderText(FolderData.ProgramFolder, WideToAnsi(Root));
-        QDir().mkpath(Root + "work");
-        SetFolderText(FolderData.WorkFolder, WideToAnsi(Root + "work/"));
-        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
-            Messages << Text;
-            return QMessageBox::Ok;
-        });
+        ProgramFolderTest::SetUp();
         SetRandSeed(11);
-    }
-    void TearDown() override
-    {
-        SetMessageBoxHook(nullptr);
-        FolderData = Saved;
     }
     QString Picture(const QString &Name, int W, int H, QColor Color)
     {
@@ -87,11 +75,6 @@ protected:
         EXPECT_TRUE(Img.save(Path));
         return Path;
     }
-
-    QTemporaryDir Dir;
-    QString Root;
-    TWindowFolder Saved{};
-    QStringList Messages;
 };
 
 int FrameDelay(TGifPicture &Gif, int Index)

@@ -20,6 +20,8 @@
 
 #include "modal_dialogs.h"
 
+#include "program_folder_test.h"
+
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -87,38 +89,19 @@ TFlashStyle StyleOf(const QString &Text)
     return S;
 }
 
-class GifTools : public ::testing::Test {
+class GifTools : public giftest::ProgramFolderTest {
 protected:
     static void SetUpTestSuite() { RegisterGifPicture(); }
     void SetUp() override
     {
-        ASSERT_TRUE(Dir.isValid());
-        Root = Dir.path() + "/";
-        Saved = FolderData;
-        SetFolderText(FolderData.ProgramFolder, WideToAnsi(Root));
-        QDir().mkpath(Root + "work");
-        SetFolderText(FolderData.WorkFolder, WideToAnsi(Root + "work/"));
-        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
-            // A share leaves the file on the clipboard.
-            if (Text == QStringLiteral("已复制到QQ，到QQ对话框中按 Ctrl+V 就可以发送啦！"))
-                Messages << "shared " + QGuiApplication::clipboard()->mimeData()->urls().value(0).toLocalFile();
-            else
-                Messages << Text;
-            return Answer;
-        });
+        ProgramFolderTest::SetUp();
         GifFrameQuantizer = nullptr;
         SetRandSeed(7);
     }
-    void TearDown() override
+    void Noted(const QString &Text) override
     {
-        SetMessageBoxHook(nullptr);
-        FolderData = Saved;
+        Messages << (Text == giftest::ShareNotice ? "shared " + SharedFile() : Text);
     }
-    QTemporaryDir Dir;
-    QString Root;
-    TWindowFolder Saved;
-    QStringList Messages;
-    QMessageBox::StandardButton Answer = QMessageBox::Ok;
 };
 
 } // namespace

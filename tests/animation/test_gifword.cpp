@@ -18,6 +18,8 @@
 #include "../common/LocalHttpServer.h"
 #include "online/uAlbumService.h"
 
+#include "program_folder_test.h"
+
 #include <climits>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -436,25 +438,14 @@ namespace {
 const QString SealPreset = "Type=5,w=金石,Shape=1,Style=0";
 const QString FlyPreset = "Type=2,w=AB,Delay=10,ClrOrd=1,FX=0";
 
-class GifWordWindow : public ::testing::Test {
+class GifWordWindow : public giftest::ProgramFolderTest {
 protected:
     static void SetUpTestSuite() { RegisterGifPicture(); }
     void SetUp() override
     {
-        ASSERT_TRUE(Dir.isValid());
-        Root = Dir.path() + "/";
-        Saved = FolderData;
-        SetFolderText(FolderData.ProgramFolder, WideToAnsi(Root));
-        QDir().mkpath(Root + "work");
-        SetFolderText(FolderData.WorkFolder, WideToAnsi(Root + "work/"));
-        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
-            // A share leaves the file on the clipboard.
-            if (Text == QStringLiteral("已复制到QQ，到QQ对话框中按 Ctrl+V 就可以发送啦！"))
-                Shared << QGuiApplication::clipboard()->mimeData()->urls().value(0).toLocalFile();
-            else
-                Messages << Text;
-            return Answer;
-        });
+        ProgramFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         SavedSettings = OnlineSettings();
         Form = std::make_unique<TfmGifWord>();
         Form->TickCount = [this] { return Now; };
@@ -466,10 +457,17 @@ protected:
     void TearDown() override
     {
         Form.reset();
-        SetMessageBoxHook(nullptr);
-        FolderData = Saved;
+        ProgramFolderTest::TearDown();
         SetOnlineSettings(SavedSettings);
         ResetStoreOnlineAnswer();
+    }
+    // A share leaves the file on the clipboard.
+    void Noted(const QString &Text) override
+    {
+        if (Text == giftest::ShareNotice)
+            Shared << SharedFile();
+        else
+            Messages << Text;
     }
     // Until the page has answered the window's script call (bounded for a broken build only).
     void AwaitPage()
@@ -486,13 +484,9 @@ protected:
         return Gif.Frames().ItemCount();
     }
 
-    QTemporaryDir Dir;
-    QString Root;
-    TWindowFolder Saved;
     TOnlineSettings SavedSettings;
     std::unique_ptr<TfmGifWord> Form;
-    QStringList Messages, Shared;
-    QMessageBox::StandardButton Answer = QMessageBox::Ok;
+    QStringList Shared;
     qint64 Now = 100000;
 };
 
