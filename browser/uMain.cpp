@@ -282,10 +282,13 @@ void TfmMain::ReadUserFolders()
         };
         tbThumbSize->setValue(ReadInt(QStringLiteral("ThumbSize"), 120));
         CacheFolder = ReadText(QStringLiteral("dbCache"), CacheFolder);
-        UserFolder = ReadText(QStringLiteral("OvixFolder"),
-                              AnsiToWide(FolderText(FolderData.DocumentsFolder)) + QStringLiteral("/Ovix/"));
-        if (!WideDirectoryExists(UserFolder))
-            UserFolder = ReadText(QStringLiteral("OvixFolder"), ProgramFolder + QStringLiteral("OvixFav/"));
+        // A stored folder is used as it is; the documents default only where it exists.
+        UserFolder = ReadProgramFolderValue(Registry, QStringLiteral("OvixFolder"));
+        if (UserFolder.isEmpty()) {
+            UserFolder = AnsiToWide(FolderText(FolderData.DocumentsFolder)) + QStringLiteral("/Ovix/");
+            if (!WideDirectoryExists(UserFolder))
+                UserFolder = ProgramFolder + QStringLiteral("OvixFav/");
+        }
     } catch (const Exception &) {
         tbThumbSize->setValue(120);
         UserFolder = ProgramFolder + QStringLiteral("OvixFav/");

@@ -279,7 +279,8 @@ public:
     void SaveWithBigPicturePrompt(const QString &FileName, TBitmap *Bitmap);
     void DisableChangeNotify();
     void EnableChangeNotify();
-    void ApplyShowHiddenFiles(bool Show);
+    // Hidden entries in the tree and the list; Refresh reads the list's folder again.
+    void ApplyShowHiddenFiles(bool Show, bool Refresh = true);
     // The user's external programs, newest first (at most 5).
     void LoadExternalPrograms();
     void AddExternalProgram(const QString &File, bool TestDuplicates);

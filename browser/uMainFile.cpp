@@ -879,11 +879,12 @@ void TfmMain::EnableChangeNotify()
     MyFileLB->SetChangeNotify(true);
 }
 
-void TfmMain::ApplyShowHiddenFiles(bool Show)
+void TfmMain::ApplyShowHiddenFiles(bool Show, bool Refresh)
 {
     VET->SetShowHidden(Show);
     MyFileLB->EnumOptions().HiddenFiles = Show;
-    MyFileLB->RefreshFolder();
+    if (Refresh)
+        MyFileLB->RefreshFolder();
 }
 
 // ---- batch turn ----

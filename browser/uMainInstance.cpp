@@ -186,20 +186,29 @@ QWidget *TfmMain::SetProgramFrontWindow(QWidget *Window)
 
 void TfmMain::SetProgramMinimized(QWidget *Window, bool Minimized)
 {
+    // The main window's own state watcher tells the program when the main
+    // window itself is minimised or restored here.
     if (Minimized) {
+        bool MainToo = false;
         for (QWidget *Other : {static_cast<QWidget *>(this), static_cast<QWidget *>(fmView)})
             if (Other && Other != Window && Other->isVisible() && !Other->isMinimized()) {
                 MinimizedWithFront << Other;
                 Other->showMinimized();
+                MainToo |= Other == this;
             }
-        ApplicationEvents1Minimize();
+        if (!MainToo)
+            ApplicationEvents1Minimize();
         return;
     }
+    bool MainToo = false;
     const QList<QPointer<QWidget>> Others = std::exchange(MinimizedWithFront, {});
     for (const QPointer<QWidget> &Other : Others)
-        if (Other && Other->isMinimized())
+        if (Other && Other->isMinimized()) {
             Other->setWindowState(Other->windowState() & ~Qt::WindowMinimized);
-    ApplicationEvents1Restore(false);
+            MainToo |= Other == this;
+        }
+    if (!MainToo)
+        ApplicationEvents1Restore(false);
 }
 
 void TfmMain::NTrayExitClick()

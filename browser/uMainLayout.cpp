@@ -25,8 +25,7 @@ void TfmMain::ApplyLayoutSettings()
     LeftSplit->setSizes({qMax(1, height() - OvixConfig.PreviewHeight), OvixConfig.PreviewHeight});
     MenuLeftDirClick(nullptr);
     // Hidden entries in the tree and the list alike, as the options dialog sets them.
-    VET->SetShowHidden(OvixConfig.BrowHideFile);
-    MyFileLB->EnumOptions().HiddenFiles = OvixConfig.BrowHideFile;
+    ApplyShowHiddenFiles(OvixConfig.BrowHideFile, false);
     MyFileLB->ThumbsOptions().SetDetailedHints(BrowseOptions.BrowVPreviewHint);
     MyFileLB->ThumbsOptions().SetShowSmallIcon(BrowseOptions.BrowFileType);
     QAction *Filter = OvixConfig.DirThumb == 1   ? MenuViewDirSupported

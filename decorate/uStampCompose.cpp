@@ -11,7 +11,7 @@
 #include "processing/imageproc/pixkitproc_helpers.h"
 #include "processing/imageproc/resample.h"
 #include "processing/imageproc/rotatekernels.h"
-#include "platform/graphics/FontNames.h"
+#include <QFontDatabase>
 
 #include <QPainter>
 #include <QTransform>
@@ -415,7 +415,7 @@ bool RenderStampTextMask(const TStampTextRender &T, TPxBitmap &Mask, int &Size)
     R.Outline = D.Hollow;
     R.Spray = std::clamp(int(D.SprayStrength), 0, 100);
     // Columns turn the line only with a vertical-writing variant of the font.
-    R.Angle = D.Vertical() && ScreenFontNames().contains(QLatin1Char('@') + T.FontFamily) ? -90 : 0;
+    R.Angle = D.Vertical() && QFontDatabase::hasFamily(QLatin1Char('@') + T.FontFamily) ? -90 : 0;
     if (R.Angle)
         R.Font.setFamily(QLatin1Char('@') + T.FontFamily);
 

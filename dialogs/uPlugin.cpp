@@ -436,7 +436,7 @@ void TfmPlugin::PreviewItem(QTreeWidgetItem *Item)
                 if (Frame) {
                     const TColor Hole = FrameHoleColour(Plugin, Picture);
                     const QColor Behind = PanelPreview->palette().color(QPalette::Window);
-                    ClearFrameHole(Picture, Hole, TColor(Behind.red() | Behind.green() << 8 | Behind.blue() << 16));
+                    ClearFrameHole(Picture, Hole, QRgbToTColor(Behind.rgb()));
                     Picture.SetTransparentColor(Hole);
                 }
                 FrameImageView1->Image1->SetTransparent(Frame);

@@ -46,7 +46,7 @@ seeds() {  # files of tests/data that suit a target
     exif_iptc) find "$root/tests/data" \( -name '*.jpg' -o -name '*.tif*' \) ;;
     plugin_package) find "$root/tests/data" -name '*.ovpet' ;;
     notice_file) find "$root/fuzz/seeds/$1" "$root/tests/data/notices" -type f ;;
-    frame_descriptor) find "$root/fuzz/seeds/$1" "$root/tests/data/hostile" -type f -name '*.ini' ;;
+    frame_descriptor) find "$root/fuzz/seeds/$1" -type f; find "$root/tests/data/hostile" -type f -name '*.ini' ;;
     web_command|update_list|album_reply|search_reply|web_album_reply|calendar_descriptor|stamp_descriptor|\
     layer_file|skin_file|effect_settings|hand_over) find "$root/fuzz/seeds/$1" -type f ;;
     *) find "$root/tests/data" -type f ! -name '*.md' ;;

@@ -114,6 +114,9 @@ QString QView::CopyNameFor(const QString &FileName)
 
 bool TfmView::ReadTurnedWithAlpha(const QString &Source, TBitmap &Picture) const
 {
+    // A PNG tells from its chunks whether it has alpha: one without is not decoded.
+    if (FileTypeCodeOf(Source) == 4 && !FileHasTransparency(Source))
+        return false;
     int Index = FFrameIndex, Count = 1;
     if (!LoadPictureFrameKeepAlpha(Picture, Source, Index, Count, 1) || Picture.PixelFormat() != pf32bit ||
         Picture.AlphaFormat() == afIgnored)
@@ -142,7 +145,7 @@ bool TfmView::WritePicture(const QString &Source, const QString &Target)
         // transparency back, the file read with its alpha and turned as shown.
         TBitmap WithAlpha;
         const TBitmap *Picture = B;
-        if (SaveTypeKeepsAlpha(Target) && FileHasTransparency(Source) && ReadTurnedWithAlpha(Source, WithAlpha) &&
+        if (SaveTypeKeepsAlpha(Target) && ReadTurnedWithAlpha(Source, WithAlpha) &&
             WithAlpha.Width() == B->Width() && WithAlpha.Height() == B->Height())
             Picture = &WithAlpha;
         Ok = SaveViewerPicture(*Picture, Target, SaveOptionOf(Code, SaveQuality), Source, 5, 0, 0);

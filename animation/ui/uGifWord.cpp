@@ -27,6 +27,7 @@
 #include "platform/rtl/StringList.h"
 #include "processing/effects/uEffFilter.h"
 #include "platform/graphics/FontNames.h"
+#include "decorate/uStampLayer.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -55,9 +56,6 @@
 namespace {
 
 const char *const WordSection = "GifWord";
-const QString ExcludedFonts = QStringLiteral(
-    "BookShelf Symbol 7|Estrangelo Edessa|Gautami|Latha|Mangal|Marlett|MS Reference Specialty|MV Boli|Raavi|Shruti|"
-    "Symbol|System|Tunga|Webdings|Wingdings|Wingdings 2|Wingdings 3|宋体-PUA|");
 
 int IntOr(const QString &Text, int Default)
 {
@@ -366,11 +364,7 @@ void TfmGifWord::FillFontList()
 {
     FStyleGuard = true;
     cbFontName->clear();
-    for (const QString &Family : ScreenFontNames()) {
-        if (Family.startsWith(QLatin1Char('@')) || ExcludedFonts.contains(Family + QLatin1Char('|')))
-            continue;
-        cbFontName->addItem(Family);
-    }
+    cbFontName->addItems(FilterScreenFonts(ScreenFontNames()));
     FStyleGuard = false;
 }
 

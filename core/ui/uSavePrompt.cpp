@@ -452,10 +452,15 @@ void TfmSavePrompt::PreselectFormat()
     bsFilter->setCurrentIndex(Index);
 }
 
-QString TfmSavePrompt::SettingsFile() const
+namespace {
+
+// The dialog's settings: the folder it opens in, its view and size.
+QString SettingsFile()
 {
     return AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("OvixSetup.ini");
 }
+
+} // namespace
 
 void TfmSavePrompt::LoadSettings(int Mode)
 {
@@ -845,6 +850,6 @@ void RememberFailedSaveFolder(const QString &Target)
             return;
         Folder = Parent;
     }
-    TmhQuickIni Ini(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("OvixSetup.ini"));
+    TmhQuickIni Ini(SettingsFile());
     Ini.WriteString("SavePrompt", "Path", WideToAnsiPath(Folder));
 }

@@ -126,7 +126,6 @@ private:
     void SaveSettings(const QString &Saved);
     void PreparePage1();
     void SetChangeEventsAttached(bool Value);
-    QString SettingsFile() const;
 
     QString FCurrentFile;
     const TBitmap *FGraphic = nullptr;
