@@ -22,6 +22,7 @@
 
 #include "program_folder_test.h"
 
+#include "tests/common/TestFiles.h"
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -43,17 +44,6 @@ namespace animation_test_gifmaterial {
 namespace {
 
 const QString Shipped = QStringLiteral(OVIX_TESTDATA_DIR "/../../animation/data");
-
-void CopyTree(const QString &From, const QString &To)
-{
-    QDirIterator It(From, QDir::Files, QDirIterator::Subdirectories);
-    while (It.hasNext()) {
-        const QString File = It.next();
-        const QString Target = To + File.mid(From.size());
-        QDir().mkpath(QFileInfo(Target).absolutePath());
-        ASSERT_TRUE(QFile::copy(File, Target)) << Target.toStdString();
-    }
-}
 
 // A photo of two colours, left and right half.
 void Photo(TBitmap &B, int W, int H, QColor Left, QColor Right)
@@ -148,7 +138,7 @@ protected:
         ProgramFolderTest::SetUp();
         if (HasFatalFailure())
             return;
-        CopyTree(Shipped, Dir.path());
+        ASSERT_TRUE(testfiles::CopyTree(Shipped, Dir.path()));
         SavedSettings = OnlineSettings();
         TOnlineSettings Settings = SavedSettings;
         Settings.PluginAddress.clear();

@@ -4,6 +4,7 @@
 #include "browser_support.h"
 #include "core/ui/uZyMsgBox.h"
 
+#include <QScopeGuard>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -103,6 +104,7 @@ TEST_F(ListView, RenameInPlaceKeepsTheThumbnailOnlyForTheSameType)
         Told << Text;
         return QMessageBox::Ok;
     });
+    const auto Unhook = qScopeGuard([] { SetMessageBoxHook({}); }); // also after a failed ASSERT
     TExplorerNode *Apple = List.GetChildByIndex(2);
     Apple->Thumb = {0, false, 2};
     ASSERT_TRUE(View->OwnerData()->setData(View->model()->index(2, 0), "zapple.jpg", Qt::EditRole));
@@ -133,7 +135,6 @@ TEST_F(ListView, RenameInPlaceKeepsTheThumbnailOnlyForTheSameType)
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
     List.SetOptions(List.Options() | toVETReadOnly);
     EXPECT_FALSE(List.RenameNode(Apple, "other.png"));
-    SetMessageBoxHook({});
 }
 
 TEST_F(ListView, F2PreselectsTheNameWithoutItsExtensionAndEnterRenamesTheFile)

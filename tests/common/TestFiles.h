@@ -1,6 +1,9 @@
 #pragma once
 // Whole-file reading and writing for the tests.
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <cstdint>
@@ -24,6 +27,21 @@ inline void WriteFile(const QString &Name, const std::vector<uint8_t> &Data)
     QFile F(Name);
     if (F.open(QIODevice::WriteOnly))
         F.write(reinterpret_cast<const char *>(Data.data()), qint64(Data.size()));
+}
+
+// Copies every file below the folder From to the same place below To; false
+// when one cannot be copied.
+inline bool CopyTree(const QString &From, const QString &To)
+{
+    QDirIterator It(From, QDir::Files, QDirIterator::Subdirectories);
+    while (It.hasNext()) {
+        const QString File = It.next();
+        const QString Target = To + QLatin1Char('/') + QDir(From).relativeFilePath(File);
+        QDir().mkpath(QFileInfo(Target).absolutePath());
+        if (!QFile::copy(File, Target))
+            return false;
+    }
+    return true;
 }
 
 } // namespace testfiles

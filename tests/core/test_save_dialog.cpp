@@ -10,6 +10,7 @@
 #include "tests/core/dialog_support.h"
 #include "platform/forms/CaptionWidth.h"
 
+#include <QScopeGuard>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -447,6 +448,7 @@ TEST(SaveDialog, EmptyNameAndExistingFile)
             Asked << Text;
             return Answer;
         });
+        const auto Unhook = qScopeGuard([] { SetMessageBoxHook({}); }); // also after a failed ASSERT
         auto Form = Page1(QString());
         Form->bsFilter->setCurrentIndex(C.Item);
         Form->bsFileName->setText(QString::fromUtf8(C.Typed));
@@ -464,7 +466,6 @@ TEST(SaveDialog, EmptyNameAndExistingFile)
         EXPECT_EQ(Form->Finish(Form->ModalResult(), FileName, Quality, KeepExif), spSaveAs);
         EXPECT_EQ(FileName, Folder + QStringLiteral("/b.jpg"));
         EXPECT_EQ(Asked.size(), 2); // once per click, not again on closing
-        SetMessageBoxHook({});
     }
     // A caller's own filter: the caller asks itself.
     HookScope Hook(QMessageBox::Cancel);

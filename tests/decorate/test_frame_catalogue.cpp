@@ -7,6 +7,7 @@
 #include "online/uPortalQueue.h"
 #include "tests/common/LocalHttpServer.h"
 
+#include "tests/common/TestFiles.h"
 #include <QDirIterator>
 #include <gtest/gtest.h>
 
@@ -242,13 +243,7 @@ TEST_F(Catalogue, StorePageCommands)
 TEST_F(Catalogue, ShippedMaterialListsAndFrames)
 {
     const QString Shipped = QStringLiteral(OVIX_TESTDATA_DIR "/../../decorate/data/");
-    QDirIterator It(Shipped + "PhotoFrm", QDir::Files, QDirIterator::Subdirectories);
-    while (It.hasNext()) {
-        const QString File = It.next();
-        const QString Copy = Root + QDir(Shipped).relativeFilePath(File);
-        QDir().mkpath(QFileInfo(Copy).path());
-        ASSERT_TRUE(QFile::copy(File, Copy)) << File.toStdString();
-    }
+    ASSERT_TRUE(testfiles::CopyTree(Shipped + "PhotoFrm", Root + "PhotoFrm"));
     const TCatalogueClasses C = ListFrameClasses(fkPhotoFrame, 0);
     ASSERT_EQ(C.Captions, QStringList({"简洁"}));
     const auto Items = ListFrameItems(fkPhotoFrame, C.Folders[0]);

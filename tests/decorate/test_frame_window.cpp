@@ -21,6 +21,7 @@
 #include "viewer/uView.h"
 #include "tests/common/StandInProgram.h"
 
+#include "tests/common/TestFiles.h"
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -355,15 +356,8 @@ protected:
     void SetUp() override
     {
         FrameWindow::SetUp();
-        for (const char *Folder : {"PhotoFrm", "PhotoEdg", "Card", "Calendar", "CalMask"}) {
-            QDirIterator It(ShippedFolder() + Folder, QDir::Files, QDirIterator::Subdirectories);
-            while (It.hasNext()) {
-                const QString File = It.next();
-                const QString Copy = Root + QDir(ShippedFolder()).relativeFilePath(File);
-                QDir().mkpath(QFileInfo(Copy).path());
-                ASSERT_TRUE(QFile::copy(File, Copy)) << File.toStdString();
-            }
-        }
+        for (const QString Folder : {"PhotoFrm", "PhotoEdg", "Card", "Calendar", "CalMask"})
+            ASSERT_TRUE(testfiles::CopyTree(ShippedFolder() + Folder, Root + Folder)) << Folder.toStdString();
         // A month whose 1st is a Friday and that needs six week rows.
         WriteText(Ini(), "[AddFrame]\r\nLocal=1\r\nCalYear=2026\r\nCalMonth=5\r\n");
     }
@@ -436,8 +430,9 @@ TEST_F(ShippedMaterial, FramesShowThePhotoThroughTheirHole)
             SCOPED_TRACE(Kind * 10 + Row);
             auto F = OpenOn(Kind, Row);
             // The list's thumbnail shows the frame without its hole colour.
-            while (F->lvFrames->Loading())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            const QDeadlineTimer Limit(30000); // a bound for a broken build only
+            while (F->lvFrames->Loading() && !Limit.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             const QImage Thumb = F->lvFrames->item(Row)->icon().pixmap(QSize(96, 96)).toImage();
             EXPECT_FALSE(Thumb.isNull());
             EXPECT_EQ(KeyPixels(Thumb), 0) << "hole colour in the thumbnail";

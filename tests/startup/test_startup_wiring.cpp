@@ -46,6 +46,7 @@
 #include "viewer/uView.h"
 #include "viewer/uViewInstall.h"
 #include "viewer/tools/uScreenCapture.h"
+#include "tests/common/TestFiles.h"
 #include <QSystemTrayIcon>
 #include "viewer/uUndoList.h"
 #include "decorate/ui/uAddStamp.h"
@@ -653,15 +654,8 @@ TEST_F(OvixStart, ListFollowsTheTreeAfterALongRun)
     // first shipped item and 确定, then the animated-text window, each undone
     // with Ctrl+Z.
     const QString Shipped = QStringLiteral(OVIX_TESTDATA_DIR "/../../decorate/data/");
-    for (const char *Folder : {"PhotoFrm/BigHead", "Card", "Calendar"}) {
-        QDirIterator It(Shipped + Folder, QDir::Files, QDirIterator::Subdirectories);
-        while (It.hasNext()) {
-            const QString File = It.next();
-            const QString Copy = Dir.path() + "/" + QDir(Shipped).relativeFilePath(File);
-            QDir().mkpath(QFileInfo(Copy).path());
-            ASSERT_TRUE(QFile::copy(File, Copy)) << File.toStdString();
-        }
-    }
+    for (const QString Folder : {"PhotoFrm/BigHead", "Card", "Calendar"})
+        ASSERT_TRUE(testfiles::CopyTree(Shipped + Folder, Dir.path() + "/" + Folder)) << Folder.toStdString();
     {
         TmhQuickIni Ini(Dir.path() + "/Ovix.ini");
         Ini.WriteInteger("AddFrame", "Local", 1);

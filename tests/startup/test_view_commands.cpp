@@ -1069,7 +1069,8 @@ TEST_F(ViewCommands, DeleteCountsThePicturesLeft)
         EXPECT_TRUE(O.Removed.contains("many/" + Names[C.Index]));
         EXPECT_EQ(QFileInfo(MyViewContent.ViewInfo.FileName).fileName(), C.Next);
         EXPECT_EQ(View->Panel_0->text(), C.Status);
-        // The folder watcher's later refresh keeps the count.
+        // The list read again, as the folder watcher has it read, keeps the count.
+        Main->MyFileLB->RefreshFolder();
         for (int I = 0; I < 20; ++I)
             QCoreApplication::processEvents();
         EXPECT_EQ(View->Panel_0->text(), C.Status);
