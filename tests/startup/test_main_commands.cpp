@@ -408,7 +408,8 @@ public:
             Action->trigger();
 
         QStringList Found;
-        const QDeadlineTimer Bound(3000);
+        // Generous: a loaded machine may take seconds to show a window; a row ends as soon as its result is seen.
+        const QDeadlineTimer Bound(15000);
         do {
             Settle();
             Found = Seen;
