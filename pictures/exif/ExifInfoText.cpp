@@ -190,7 +190,8 @@ bool BuildTiffRows(const QString &FileName, const TExifRowWriter &Write, QString
     // Any bias but none: a negative compensation is shown too.
     if (P.ExifExposureBiasValue != 0)
         Row("曝光补偿", ExposureBiasText(P.ExifExposureBiasValue));
-    if (P.ExifTagHeld(37381))
+    // No row for a maximum aperture the file does not state.
+    if (P.ExifTagHeld(37381) || P.ExifMaxApertureValue != 0)
         Row("最大光圈", MaxApertureText(P.ExifMaxApertureValue));
     Row("闪光灯", FlashText(P.ExifFlash));
     Row("白平衡", WhiteBalanceText(P.ExifWhiteBalance));
