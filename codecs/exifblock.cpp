@@ -69,6 +69,9 @@ std::vector<uint8_t> ExifBlockSave(TIOParamsVals &Params)
         TIOParamsVals Temp;
         Temp.SetImageIndexAll(1);
         Temp.TiffCompression = 6;
+        // The thumbnail's directory states the picture's resolution, never 0.
+        Temp.SetDpiX(Params.DpiX >= 2 ? Params.DpiX : PxDefaultDpi);
+        Temp.SetDpiY(Params.DpiY >= 2 ? Params.DpiY : PxDefaultDpi);
         M.SetPosition(0);
         TiffEncodeImage(M, true, Thumb, Progress, Temp);
     }

@@ -17,6 +17,7 @@
 #include "platform/rtl/StringList.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -131,6 +132,16 @@ struct TIOExifFields {
     AnsiString ExifGpsDestDistanceRef;
     double ExifGpsDestDistance = 0;
     AnsiString ExifGpsDateStamp;
+    // Tags the file held in its EXIF and GPS directories, and of the main
+    // directory's colour tags (318, 319, 529, 531, 532), sorted. A field is
+    // written when its tag is listed here or the program set it away from its
+    // cleared value, so a saved block states no fact its source did not.
+    std::vector<uint16_t> ExifTagsHeld;
+    int ExifISOSpeedCount = 0; // values the file's ISO tag (34855) held
+    bool ExifTagHeld(int Tag) const
+    {
+        return std::binary_search(ExifTagsHeld.begin(), ExifTagsHeld.end(), uint16_t(Tag));
+    }
 };
 
 // The plain fields of the record, in the order of their groups; Assign copies

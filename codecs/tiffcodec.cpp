@@ -319,9 +319,20 @@ void LoadMakerNote(TTiffDir &D, TPxTagsHandler &Note)
     Note.SetData(Out.data(), int64_t(Out.size()));
 }
 
+// Lists the tags of D in P.ExifTagsHeld (kept sorted), all of them or those in Only.
+void NoteHeldTags(const TTiffDir &D, TIOParamsVals &P, std::initializer_list<uint16_t> Only = {})
+{
+    for (const TTiffEntry &E : D.Entries)
+        if (Only.size() == 0 || std::find(Only.begin(), Only.end(), E.Tag) != Only.end())
+            P.ExifTagsHeld.push_back(E.Tag);
+    std::sort(P.ExifTagsHeld.begin(), P.ExifTagsHeld.end());
+    P.ExifTagsHeld.erase(std::unique(P.ExifTagsHeld.begin(), P.ExifTagsHeld.end()), P.ExifTagsHeld.end());
+}
+
 void ReadExifDir(TTiffDir &X, TIOParamsVals &P)
 {
     using namespace tiffexif;
+    NoteHeldTags(X, P);
     for (const TRational &r : ExifRationals)
         P.*r.Field = X.Rational(r.Tag);
     for (const TShort &s : ExifShorts)
@@ -331,6 +342,8 @@ void ReadExifDir(TTiffDir &X, TIOParamsVals &P)
     P.ExifDigitalZoomRatio = X.Rational(41988);
     P.SetExifISOSpeed(0, int(X.Element(34855, 0)));
     P.SetExifISOSpeed(1, int(X.Element(34855, 1)));
+    const TTiffEntry *Iso = X.Find(34855);
+    P.ExifISOSpeedCount = Iso ? int(std::min<uint32_t>(Iso->Count, 2)) : 0;
     P.ExifExifVersion = X.Text(36864, true);
     P.ExifFlashPixVersion = X.Text(40960, true);
     const AnsiString Comment = X.Text(37510);
@@ -342,6 +355,7 @@ void ReadExifDir(TTiffDir &X, TIOParamsVals &P)
 void ReadGpsDir(TTiffDir &G, TIOParamsVals &P)
 {
     using namespace tiffexif;
+    NoteHeldTags(G, P);
     P.ExifGpsVersionID.clear();
     if (const TTiffEntry *E = G.Find(0)) {
         const std::vector<uint8_t> v = G.Bytes(*E, std::min<int64_t>(E->Count, 4));
@@ -473,6 +487,7 @@ void FillParams(TTiffDir &D, TTIFFVars &V, TIOParamsVals &P)
     for (int i = 0; i < 3; ++i)
         P.ExifYCbCrCoefficients[size_t(i)] = D.Rational(529, i);
     P.ExifYCbCrPositioning = int(D.Int(531, 0));
+    NoteHeldTags(D, P, {318, 319, 529, 531, 532});
     P.ColorMap = V.ColorMap;
 
     const double f = V.ResolutionUnit == 3 ? 2.54 : 1.0;
@@ -628,6 +643,8 @@ void TiffDecodeImage(TPxBitmap &Bitmap, TStream &Stream, int &PageCount, bool Th
         }
     }
     bool Ok = true;
+    Params.ExifTagsHeld.clear();
+    Params.ExifISOSpeedCount = 0;
     if (const int64_t ExifAt = D.Int(34665, 0); ExifAt > 0) {
         TTiffDir X(Stream, LE, Base);
         if (X.LoadAt(ExifAt)) {

@@ -270,22 +270,42 @@ void WriteMakerNote(TTagList &L, const TPxTagsHandler &Note)
     L.Block(37500, 7, b);
 }
 
+// A field goes out when the source held its tag or the program set it away
+// from its cleared value and from the zero a read gives for a missing tag:
+// a saved block states nothing the source did not.
+template <class T> bool Wanted(const TIOParamsVals &P, int Tag, T TIOExifFields::*Field)
+{
+    static const TIOExifFields Cleared;
+    return P.ExifTagHeld(Tag) || (P.*Field != Cleared.*Field && P.*Field != T{});
+}
+
 uint32_t WriteExifDirectory(TStream &S, int64_t Base, const TIOParamsVals &P)
 {
     using namespace tiffexif;
     TTagList L(S, Base);
     for (const TRational &r : ExifRationals)
-        L.Rational(r.Tag, P.*r.Field);
+        if (Wanted(P, r.Tag, r.Field))
+            L.Rational(r.Tag, P.*r.Field);
     for (const TShort &s : ExifShorts)
-        if (!s.OnlyWhenSet || P.*s.Field != -1)
+        if (Wanted(P, s.Tag, s.Field) && (!s.OnlyWhenSet || P.*s.Field != -1))
             L.Short(s.Tag, uint32_t(P.*s.Field));
-    L.Shorts(34855, {uint32_t(P.GetExifISOSpeed(0)), uint32_t(P.GetExifISOSpeed(1))});
-    L.InlineOrText(36864, P.ExifExifVersion);
+    if (Wanted(P, 34855, &TIOExifFields::ExifISOSpeedRatings)) {
+        // As many values as the source had; one unless a second was set.
+        const int Count = P.ExifTagHeld(34855) && P.ExifISOSpeedCount > 0 ? P.ExifISOSpeedCount
+                          : P.GetExifISOSpeed(1) != 0                      ? 2
+                                                                           : 1;
+        std::vector<uint32_t> Iso{uint32_t(P.GetExifISOSpeed(0))};
+        if (Count > 1)
+            Iso.push_back(uint32_t(P.GetExifISOSpeed(1)));
+        L.Shorts(34855, Iso);
+    }
+    if (Wanted(P, 36864, &TIOExifFields::ExifExifVersion))
+        L.InlineOrText(36864, P.ExifExifVersion);
     for (const TText &t : ExifTexts)
         L.Text(t.Tag, P.*t.Field);
     if (!P.ExifFlashPixVersion.empty())
         L.InlineOrText(40960, P.ExifFlashPixVersion);
-    if (P.ExifDigitalZoomRatio != -1.0)
+    if (P.ExifDigitalZoomRatio != -1.0 && Wanted(P, 41988, &TIOExifFields::ExifDigitalZoomRatio))
         L.Rational(41988, P.ExifDigitalZoomRatio);
     if (!(P.ExifUserCommentCode + P.ExifUserComment).empty()) {
         const AnsiString c = P.ExifUserCommentCode + P.ExifUserComment;
@@ -311,12 +331,16 @@ uint32_t WriteGpsDirectory(TStream &S, int64_t Base, const TIOParamsVals &P)
     }
     L.AddInline(0, 1, 4, v, 4);
     for (const TText &t : GpsRefs)
-        L.InlineOrText(t.Tag, P.*t.Field);
+        if (Wanted(P, t.Tag, t.Field))
+            L.InlineOrText(t.Tag, P.*t.Field);
     for (const TRational3 &r : GpsRationals3)
-        L.Rationals(r.Tag, P.*r.Field);
-    L.Add(5, 1, 1, uint32_t(std::atoi(P.ExifGpsAltitudeRef.c_str())) & 0xFF);
+        if (Wanted(P, r.Tag, r.Field))
+            L.Rationals(r.Tag, P.*r.Field);
+    if (Wanted(P, 5, &TIOExifFields::ExifGpsAltitudeRef))
+        L.Add(5, 1, 1, uint32_t(std::atoi(P.ExifGpsAltitudeRef.c_str())) & 0xFF);
     for (const TRational &r : GpsRationals)
-        L.Rational(r.Tag, P.*r.Field);
+        if (Wanted(P, r.Tag, r.Field))
+            L.Rational(r.Tag, P.*r.Field);
     for (const TText &t : GpsTexts)
         L.Text(t.Tag, P.*t.Field);
     return L.WriteDirectory(0);
@@ -343,11 +367,16 @@ void WriteExifMainTags(TTagList &L, TStream &S, int64_t Base, const TIOParamsVal
     L.Text(271, P.ExifMake);
     L.Text(272, P.ExifModel);
     L.Text(306, P.ExifDateTime);
-    L.Rationals(318, P.ExifWhitePoint);
-    L.Short(531, uint32_t(P.ExifYCbCrPositioning));
-    L.Rationals(319, P.ExifPrimaryChromaticities);
-    L.Rationals(529, P.ExifYCbCrCoefficients);
-    L.Rationals(532, P.ExifReferenceBlackWhite);
+    if (Wanted(P, 318, &TIOExifFields::ExifWhitePoint))
+        L.Rationals(318, P.ExifWhitePoint);
+    if (Wanted(P, 531, &TIOExifFields::ExifYCbCrPositioning))
+        L.Short(531, uint32_t(P.ExifYCbCrPositioning));
+    if (Wanted(P, 319, &TIOExifFields::ExifPrimaryChromaticities))
+        L.Rationals(319, P.ExifPrimaryChromaticities);
+    if (Wanted(P, 529, &TIOExifFields::ExifYCbCrCoefficients))
+        L.Rationals(529, P.ExifYCbCrCoefficients);
+    if (Wanted(P, 532, &TIOExifFields::ExifReferenceBlackWhite))
+        L.Rationals(532, P.ExifReferenceBlackWhite);
     L.Text(33432, P.ExifCopyright);
     L.Long(34665, WriteExifDirectory(S, Base, P));
     if (!P.ExifGpsVersionID.empty())

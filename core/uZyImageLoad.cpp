@@ -39,6 +39,9 @@ constexpr uint16_t ReadDenyNone = 0x40;
 
 bool IsRawCode(int Code) { return Code >= 13 && Code <= 16; }
 
+// The EXIF turn (3, 6, 8) this thread's last LoadPictureFrame gave a JPEG; 0 none.
+thread_local int LastExifTurn = 0;
+
 bool HasPicture(const TBitmap &Bitmap) { return Bitmap.Width() > 0 && Bitmap.Height() > 0; }
 
 // Cursor images that load, counted from image 1 on; the directory bounds the
@@ -264,6 +267,7 @@ bool LoadJpegRoute(TBitmap &Bitmap, const QString &FileName, int Scale, int Fram
     } catch (...) {
         return false;
     }
+    LastExifTurn = Turn;
     return Ok;
 }
 
@@ -281,6 +285,7 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
     LoadedFullHeight = 0;
     LastTransparent = false;
     LastLoadCutShort = false;
+    LastExifTurn = 0;
     const int Code = FileTypeCodeOf(FileName);
     bool Ok = false;
     try {
@@ -374,7 +379,11 @@ bool LoadPictureForBoxEx(TBitmap &Bitmap, const QString &FileName, int BoxWidth,
     if (FileTypeCodeOf(FileName) == 3) {
         if (!IjlGetJpegSize(FileName, Width, Height))
             return false;
-        return LoadPictureFile(Bitmap, FileName, JpegScaleForBox(Width, Height, BoxWidth, BoxHeight));
+        const bool Ok = LoadPictureFile(Bitmap, FileName, JpegScaleForBox(Width, Height, BoxWidth, BoxHeight));
+        // The full size as shown: a quarter turn swaps the header's sides.
+        if (Ok && (LastExifTurn == 6 || LastExifTurn == 8))
+            std::swap(Width, Height);
+        return Ok;
     }
     const bool Ok = LoadPictureFile(Bitmap, FileName, 1);
     ReadPictureSize(Bitmap, Width, Height);
@@ -670,6 +679,26 @@ int GetGifFrameCount(const QString &FileName)
     }
 }
 
+bool GetShownPictureDimensions(const QString &FileName, int &Width, int &Height)
+{
+    if (!GetPictureDimensions(FileName, Width, Height))
+        return false;
+    if (FileTypeCodeOf(FileName) == 3) {
+        int Turn = 0;
+        try {
+            TPixKitIO IO;
+            IO.ReadParamsFromFile(FileName);
+            if (IO.Params().FileType != 0)
+                Turn = ExifLoadTurn(IO.Params());
+        } catch (...) {
+            Turn = 0;
+        }
+        if (Turn == 6 || Turn == 8)
+            std::swap(Width, Height);
+    }
+    return true;
+}
+
 bool GetPictureDimensions(const QString &FileName, int &Width, int &Height)
 {
     const int Code = FileTypeCodeOf(FileName);
@@ -738,7 +767,16 @@ bool IsViewerSaved(const AnsiString &ExifSoftware)
 
 bool ExifSizeAllowsTurn(int ExifWidth, int ExifHeight, int Width, int Height)
 {
-    return (ExifWidth <= 0 || ExifWidth == Width) && (ExifHeight <= 0 || ExifHeight == Height);
+    return !ExifSizeSaysTurned(ExifWidth, ExifHeight, Width, Height);
+}
+
+bool ExifSizeSaysTurned(int ExifWidth, int ExifHeight, int Width, int Height)
+{
+    if (ExifWidth <= 0 || ExifHeight <= 0 || Width == Height)
+        return false;
+    // Only the shape counts: a program that scaled the photo left the old
+    // size with the same shape; one that turned the pixels left it crosswise.
+    return (ExifWidth > ExifHeight && Width < Height) || (ExifWidth < ExifHeight && Width > Height);
 }
 
 int ExifLoadTurn(const TIOParamsVals &P)

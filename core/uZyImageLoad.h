@@ -38,9 +38,12 @@ extern std::atomic<bool> ExifRotateSkipsWebSaved;
 // The quick viewer's EXIF Software text: "OvixQView", or a web address
 // ("www.") in pictures it saved earlier.
 bool IsViewerSaved(const AnsiString &ExifSoftware);
-// An EXIF pixel size lets a JPEG be turned by its orientation unless it is
-// given and differs from the picture's size: software that turned the pixels
-// leaves the old size behind. A size field that is absent (0) says nothing.
+// An EXIF pixel size says the stored pixels were already turned upright when
+// it has the shape of the stored picture turned (landscape against portrait):
+// software that turned the pixels leaves the old size behind. A size with the
+// stored shape (a scaled copy), a square picture or an absent size (0) says
+// nothing, and the picture is turned by its orientation.
+bool ExifSizeSaysTurned(int ExifWidth, int ExifHeight, int Width, int Height);
 bool ExifSizeAllowsTurn(int ExifWidth, int ExifHeight, int Width, int Height);
 // The EXIF orientation (3, 6 or 8) by which LoadPictureFrame turns a JPEG
 // with these parameters (read from the file) upright, or 0 when it leaves
@@ -58,8 +61,9 @@ bool LoadPictureFile(TBitmap &Bitmap, const QString &FileName, int Scale);
 // Frame 0; a JPEG decoded at the strongest reduction that still covers the box
 // (full size when its header cannot be read).
 bool LoadPictureForBox(const QString &FileName, TBitmap &Bitmap, int BoxWidth, int BoxHeight);
-// The same, giving the picture's full size (a JPEG's from its header; false
-// without loading when that header cannot be read).
+// The same, giving the picture's full size as loaded (a JPEG's from its
+// header, sides swapped by a quarter EXIF turn; false without loading when
+// that header cannot be read).
 bool LoadPictureForBoxEx(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &Width,
                          int &Height);
 // The cheapest picture good enough for a thumbnail of the box (the EXIF
@@ -92,6 +96,9 @@ int GetGifFrameCount(const QString &FileName);
 // A JPEG's from its header; false for Flash movies and archives; other types
 // by loading frame 0.
 bool GetPictureDimensions(const QString &FileName, int &Width, int &Height);
+// The same as LoadPictureFrame shows the picture: a JPEG that its EXIF
+// orientation turns a quarter gives its sides swapped.
+bool GetShownPictureDimensions(const QString &FileName, int &Width, int &Height);
 // A four-channel (YCCK or CMYK) JPEG.
 bool IsFourChannelJpeg(const QString &FileName);
 // The estimated quality of a JPEG; 90 for other types and on any error.

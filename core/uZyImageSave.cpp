@@ -372,12 +372,18 @@ bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option,
     TIOParamsVals &P = IO.Params();
     const bool FromSource = ReadSourceParams(IO, SourceFile);
     const int SourceCode = FileTypeCodeOf(SourceFile);
-    // A JPEG source that the loader leaves as stored (not turned upright by
-    // its EXIF orientation) keeps its orientation, and an EXIF size that no
-    // longer matches its pixels stays so.
-    const bool KeepOrientation = FromSource && SourceCode == 3 && P.ExifHasData && ExifLoadTurn(P) == 0;
-    const bool KeepExifSize =
-        KeepOrientation && !ExifSizeAllowsTurn(P.ExifPixelXDimension, P.ExifPixelYDimension, P.Width, P.Height);
+    // The orientation written follows the pixels written. The program shows
+    // a JPEG source upright when the loader turns it or judges its pixels
+    // already turned (an EXIF size crosswise to them): those pixels are saved
+    // with orientation 1. A source shown as stored keeps its orientation,
+    // unless its pixels now lie crosswise to the stored picture: turned by
+    // hand, and shown and written as they are.
+    const bool ShownUpright =
+        ExifLoadTurn(P) != 0 || ExifSizeSaysTurned(P.ExifPixelXDimension, P.ExifPixelYDimension, P.Width, P.Height);
+    const bool TurnedByHand = (Graphic.Width() > Graphic.Height() && P.Width < P.Height) ||
+                              (Graphic.Width() < Graphic.Height() && P.Width > P.Height);
+    const bool KeepOrientation =
+        FromSource && SourceCode == 3 && P.ExifHasData && !ShownUpright && !TurnedByHand;
     if (!P.ExifHasData && SourceCode >= 13 && SourceCode <= 16 && QFileInfo(SourceFile).isFile())
         CopyRawInfoToExif(SourceFile, P);
     if (!FromSource)
@@ -398,10 +404,11 @@ bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option,
         }
         P.Width = Graphic.Width();
         P.Height = Graphic.Height();
-        if (!KeepExifSize) {
+        // A size the source stated becomes the size written.
+        if (P.ExifPixelXDimension != 0 || P.ExifTagHeld(40962))
             P.ExifPixelXDimension = Graphic.Width();
+        if (P.ExifPixelYDimension != 0 || P.ExifTagHeld(40963))
             P.ExifPixelYDimension = Graphic.Height();
-        }
         if (P.ExifThumbnail()) {
             std::unique_ptr<TPxBitmap> Px;
             try {

@@ -36,8 +36,10 @@ AnsiString ExifSoftwareText();
 // (0 to 5 as is, 6 PackBits), JPEG 2000 rate in per cent; -1 none.
 // SourceFile: parameters and metadata to start from (JPEG quality and EXIF;
 // every parameter for the codec formats). A JPEG keeps a source's EXIF block
-// with orientation 1 when the loader turns the source upright (ExifLoadTurn),
-// and with the source's orientation otherwise. BitDepth 0 to 5 (5 ordinary 24-bit)
+// with the orientation of the pixels written: 1 when the loader shows the
+// source upright (ExifLoadTurn, or pixels already turned by another program)
+// or the pixels lie crosswise to the stored ones (turned by hand), the
+// source's orientation otherwise. BitDepth 0 to 5 (5 ordinary 24-bit)
 // for BMP and the codec formats. DpiX, DpiY: 0 or less keeps what the
 // parameters say. A BMP target that cannot be created raises the stream's
 // exception; every other failure gives false.

@@ -2,7 +2,6 @@
 
 #include "animation/uSlideConfig.h"
 #include "batch/uPrintLayout.h"
-#include "codecs/JPEG_IO.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
@@ -240,13 +239,9 @@ void TfmPrintOutput::UpdateCaption()
 bool TfmPrintOutput::AddPicture(const QString &FileName)
 {
     int W = 0, H = 0;
-    if (!IjlGetJpegSize(FileName, W, H)) {
-        TBitmap Picture;
-        if (LoadPictureFile(Picture, FileName, 1)) {
-            W = Picture.Width();
-            H = Picture.Height();
-        }
-    }
+    // The size as the picture is shown and exported: a tagged portrait upright.
+    if (!GetShownPictureDimensions(FileName, W, H))
+        W = H = 0;
     if (W <= 0 || H <= 0 || int64_t(W) * H <= 0)
         return false;
     const QPoint Cut = DefaultCutOffset(W, H);

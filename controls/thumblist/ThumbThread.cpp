@@ -184,12 +184,11 @@ bool LoadJpegForThumbnail(const QString &FileName, TBitmap &Bitmap, int &W, int 
                 Bitmap.Assign(nullptr);
         }
         Result = Result && HasPixels(Bitmap);
-        // Turned as the loader turns it; a file without EXIF pixel sizes too.
-        const bool TurnFits = P.ExifHasData && (W >= 160 || H >= 120) &&
-                              ExifSizeAllowsTurn(P.ExifPixelXDimension, P.ExifPixelYDimension, W, H);
-        if (Result && ExifRotate && TurnFits && !IsViewerSaved(P.ExifSoftware)) {
+        // Turned as the view window's loader turns it, small pictures too.
+        const int Turn = IsViewerSaved(P.ExifSoftware) ? 0 : ExifLoadTurn(P);
+        if (Result && Turn != 0) {
             Bitmap.SetPixelFormat(pf24bit);
-            switch (Orientation) {
+            switch (Turn) {
             case 3: Rotate180Bitmap(Bitmap); break;
             case 6: RotateRightBitmap(Bitmap); std::swap(W, H); break;
             case 8: RotateLeftBitmap(Bitmap); std::swap(W, H); break;

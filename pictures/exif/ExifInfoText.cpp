@@ -190,7 +190,9 @@ bool BuildTiffRows(const QString &FileName, const TExifRowWriter &Write, QString
     // Any bias but none: a negative compensation is shown too.
     if (P.ExifExposureBiasValue != 0)
         Row("曝光补偿", ExposureBiasText(P.ExifExposureBiasValue));
-    Row("最大光圈", MaxApertureText(P.ExifMaxApertureValue));
+    // No row for a maximum aperture the file does not state.
+    if (P.ExifTagHeld(37381) || P.ExifMaxApertureValue != 0)
+        Row("最大光圈", MaxApertureText(P.ExifMaxApertureValue));
     Row("闪光灯", FlashText(P.ExifFlash));
     Row("白平衡", WhiteBalanceText(P.ExifWhiteBalance));
     Row("测光模式", MeteringModeText(P.ExifMeteringMode));
@@ -381,7 +383,13 @@ bool GetExifDateTime(const QString &FileName, TDateTime &Value)
     const TIOParamsVals &P = IO.Params();
     if (!P.ExifHasData)
         return false;
-    QString Text = Trim(AnsiToWide(P.ExifDateTime));
+    // The file's date-time, else when it was taken, else when it was digitized.
+    QString Text;
+    for (const AnsiString *Field : {&P.ExifDateTime, &P.ExifDateTimeOriginal, &P.ExifDateTimeDigitized}) {
+        Text = Trim(AnsiToWide(*Field));
+        if (Text.size() > 10)
+            break;
+    }
     if (Text.size() <= 10)
         return false;
     for (qsizetype i = 0; i < 8; ++i)

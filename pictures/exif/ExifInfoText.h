@@ -42,8 +42,9 @@ QString ExifDateChinese(const QString &DateTime);     // 2008年05月06日
 // ---- Files ----
 // Whether the image library's parameter read of the file finds EXIF data.
 bool FileHasExif(const QString &FileName);
-// The EXIF date-time (tag 306) of the file; false when it has none of more than
-// 10 characters. A text that is no valid date gives the current time.
+// The EXIF date-time of the file: tag 306, else 36867, else 36868, the first
+// of more than 10 characters; false when it has none. A text that is no valid
+// date gives the current time.
 bool GetExifDateTime(const QString &FileName, TDateTime &Value);
 
 // Receives one labelled row; rows with an empty value are never passed.

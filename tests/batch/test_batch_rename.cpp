@@ -7,6 +7,8 @@
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
+#include "core/uZyImageSave.h"
+#include "tests/common/ExifToolRun.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -94,6 +96,46 @@ TEST_F(Rename, SimpleSchemeNames)
     Form.DateFormatItems[1]->setChecked(true);
     Form.RecomputeNames();
     EXPECT_EQ(Form.NewName(2), QFileInfo(Folder.path() + "/p.png").lastModified().toString("yyyy-MM-dd") + ".png");
+}
+
+// 按日期 > EXIF日期: a photo's own date-time (306), else when it was taken
+// (36867), else when it was digitized (36868, exiftool's CreateDate); the file
+// time only without any.
+TEST_F(Rename, ExifDateNamesTakeTheFirstDateThePhotoHolds)
+{
+    const struct {
+        const char *Name;
+        QStringList Tags;
+        const char *Expected;
+    } Cases[] = {
+        {"taken.jpg", {"-DateTimeOriginal=2021:03:04 05:06:07"}, "2021-03-04-050607.jpg"},
+        {"digitized.jpg", {"-CreateDate=2020:01:02 03:04:05"}, "2020-01-02-030405.jpg"},
+        {"all.jpg",
+         {"-ModifyDate=2019:08:09 10:11:12", "-DateTimeOriginal=2021:03:04 05:06:07",
+          "-CreateDate=2020:01:02 03:04:05"},
+         "2019-08-09-101112.jpg"},
+        {"none.jpg", {"-Make=Maker"}, nullptr},
+    };
+    TfmBatchRename Form;
+    TBitmap Photo;
+    Photo.SetPixelFormat(pf24bit);
+    Photo.SetSize(16, 16);
+    for (const auto &C : Cases) {
+        const QString Path = Folder.path() + "/" + C.Name;
+        ASSERT_TRUE(SavePictureFile(Photo, Path, 90, QString(), 5, 0, 0));
+        exiftoolrun::Run(QStringList{"-overwrite_original"} + C.Tags + QStringList{Path});
+        ASSERT_TRUE(Form.AddFile(Path));
+    }
+    Form.SetMode(1);
+    Form.DateSelItems[0]->setChecked(true);
+    Form.DateFormatItems[0]->setChecked(true);
+    Form.RecomputeNames();
+    for (int i = 0; i < int(std::size(Cases)); ++i) {
+        const QString Path = Folder.path() + "/" + Cases[i].Name;
+        const QString Expected = Cases[i].Expected ? QString::fromLatin1(Cases[i].Expected)
+                                                   : QFileInfo(Path).lastModified().toString("yyyy-MM-dd-HHmmss") + ".jpg";
+        EXPECT_EQ(Form.NewName(i), Expected) << Cases[i].Name;
+    }
 }
 
 TEST_F(Rename, TemplateNames)

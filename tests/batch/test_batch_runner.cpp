@@ -448,9 +448,10 @@ TEST_F(BatchRunner, LosslessRotationInPlace)
 
 // The supplied scheme 网络分享 (width 800, auto contrast, at most 200 KB) on
 // portrait photos tagged by exiftool: the results are stored upright with
-// orientation 1, read back by Qt (which ignores the tag) and exiftool; a photo
-// whose pixels other software turned already (stale EXIF size) stays as it
-// is, with its orientation and size tags.
+// orientation 1, read back by Qt (which ignores the tag) and exiftool. A
+// photo only scaled by other software (EXIF size of the stored shape) is
+// turned; one whose pixels other software turned already (EXIF size
+// crosswise) stays as it is, and says orientation 1 as well.
 TEST_F(BatchRunner, NetworkShareSchemeStoresPortraitPhotosUpright)
 {
     const QString Actions =
@@ -471,13 +472,14 @@ TEST_F(BatchRunner, NetworkShareSchemeStoresPortraitPhotosUpright)
     struct Case {
         const char *Name;
         int Orientation, ExifWidth, ExifHeight;
-        QPoint Red; // where the red corner is stored in the result (800 wide)
-        int Tag;    // orientation of the result
+        QPoint Red;    // where the red corner is stored in the result (800 wide)
+        bool Sideways; // the result is stored portrait
     };
     const Case Cases[] = {
-        {"o6.jpg", 6, 0, 0, {790, 10}, 1},          {"o6size.jpg", 6, 1200, 900, {790, 10}, 1},
-        {"o8.jpg", 8, 0, 0, {10, 1056}, 1},         {"o8size.jpg", 8, 1200, 900, {10, 1056}, 1},
-        {"o3.jpg", 3, 0, 0, {790, 590}, 1},         {"o6stale.jpg", 6, 900, 1200, {10, 10}, 6},
+        {"o6.jpg", 6, 0, 0, {790, 10}, true},          {"o6size.jpg", 6, 1200, 900, {790, 10}, true},
+        {"o8.jpg", 8, 0, 0, {10, 1056}, true},         {"o8size.jpg", 8, 1200, 900, {10, 1056}, true},
+        {"o3.jpg", 3, 0, 0, {790, 590}, false},        {"o6turned.jpg", 6, 900, 1200, {10, 10}, false},
+        {"o6scaled.jpg", 6, 4000, 3000, {790, 10}, true},
     };
     Runner.Files.clear();
     for (const Case &C : Cases) {
@@ -494,16 +496,41 @@ TEST_F(BatchRunner, NetworkShareSchemeStoresPortraitPhotosUpright)
         SCOPED_TRACE(C.Name);
         const QImage Out(R.Outputs[int(i)]);
         ASSERT_FALSE(Out.isNull());
-        const bool Sideways = C.Orientation != 3 && C.Tag == 1;
-        EXPECT_EQ(Out.size(), Sideways ? QSize(800, 1067) : QSize(800, 600));
+        EXPECT_EQ(Out.size(), C.Sideways ? QSize(800, 1067) : QSize(800, 600));
         const QColor Corner = Out.pixelColor(C.Red);
         EXPECT_TRUE(Corner.red() > 150 && Corner.blue() < 100) << Corner.name().toStdString();
         const QJsonObject Tags = exiftoolrun::Read(R.Outputs[int(i)]);
-        EXPECT_EQ(Tags.value("Orientation").toInt(), C.Tag);
+        EXPECT_EQ(Tags.value("Orientation").toInt(), 1);
         EXPECT_LE(QFileInfo(R.Outputs[int(i)]).size(), 200 * 1024);
-        if (C.Tag != 1)
-            EXPECT_EQ(Tags.value("ExifImageWidth").toInt(), C.ExifWidth);
+        // A size the photo stated is the size written.
+        if (C.ExifWidth > 0)
+            EXPECT_EQ(QSize(Tags.value("ExifImageWidth").toInt(), Tags.value("ExifImageHeight").toInt()), Out.size());
     }
+}
+
+// 网络分享 on a photo with seven camera fields gives exactly those fields back.
+TEST_F(BatchRunner, NetworkShareSchemeKeepsExactlyTheCameraFields)
+{
+    TBitmap Photo;
+    Photo.SetPixelFormat(pf24bit);
+    Photo.SetSize(1200, 900);
+    for (int y = 0; y < 900; ++y)
+        for (int x = 0; x < 1200; ++x) {
+            uint8_t *P = Photo.ScanLine(y) + x * 3;
+            P[0] = uint8_t(x / 5);
+            P[1] = uint8_t(y / 4);
+            P[2] = 90;
+        }
+    const QString Name = InSrc(QStringLiteral("camera.jpg"));
+    ASSERT_TRUE(SavePictureFile(Photo, Name, 92, QString(), 5, 0, 0));
+    exiftoolrun::TagCamera(Name);
+    const QJsonObject Source = exiftoolrun::ReadGrouped(Name);
+    Runner.Files = {Name};
+    Runner.Actions = LoadSchemeActions(QStringLiteral(OVIX_SOURCE_DIR "/batch/data/Batch/网络分享.ovcbat"))
+                         .split(QStringLiteral("\r\n"));
+    const TBatchReport R = Runner.Run();
+    ASSERT_EQ(R.Saved, 1);
+    exiftoolrun::ExpectCameraFieldsOnly(Source, R.Outputs[0]);
 }
 
 TEST_F(BatchRunner, FrameStepRunsOneAtATimeAndReportsMissingMaterial)

@@ -12,6 +12,7 @@
 #include "platform/desktop/HandOver.h"
 #include "print_support.h"
 #include "tests/common/StandInProgram.h"
+#include "tests/common/ExifToolRun.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -192,6 +193,30 @@ TEST(PhotoLab, WindowRowsAndOffsets)
     Form.DeleteClick();
     Form.ExportClick();
     EXPECT_EQ(Boxes.Texts.last(), QStringLiteral("请选择要导出的冲印照片！"));
+}
+
+// A portrait photo stored landscape with orientation 6 is listed, framed and
+// exported upright: its row reads as an upright picture's would.
+TEST(PhotoLab, TaggedPortraitRowsGiveTheShownSize)
+{
+    QTemporaryDir Dir;
+    const QString Tagged = Dir.filePath(QStringLiteral("tagged.jpg")), Upright = Dir.filePath(QStringLiteral("up.png"));
+    MakeSolidPicture(Tagged, 400, 200, 0, 0, 255);
+    exiftoolrun::Tag(Tagged, 6, 400, 200);
+    MakeSolidPicture(Upright, 200, 400, 0, 0, 255);
+    TfmPrintOutput Form;
+    Form.PanelImg->resize(480, 360);
+    Form.WorkBox = QSize(476, 356);
+    ASSERT_TRUE(Form.AddPicture(Tagged));
+    ASSERT_TRUE(Form.AddPicture(Upright));
+    QTreeWidgetItem *Row = Form.lvFile->topLevelItem(0), *Ref = Form.lvFile->topLevelItem(1);
+    EXPECT_EQ(Row->text(TfmPrintOutput::colSize), QStringLiteral("200*400"));
+    EXPECT_EQ(Row->text(TfmPrintOutput::colPosition), Ref->text(TfmPrintOutput::colPosition));
+    Form.lvFile->setCurrentItem(Row);
+    Form.AlignClick(2);
+    Form.lvFile->setCurrentItem(Ref);
+    Form.AlignClick(2);
+    EXPECT_EQ(Row->text(TfmPrintOutput::colPosition), Ref->text(TfmPrintOutput::colPosition));
 }
 
 // 加照片 opens the picture open dialog; every chosen file becomes a row.

@@ -7,6 +7,7 @@
 #include "core/uZyGlobal.h"
 #include "tests/core/test_picture_files.h"
 #include "tests/common/ExifToolRun.h"
+#include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
 
 #include <QCryptographicHash>
@@ -183,27 +184,38 @@ TEST_F(ThumbWorker, JpegsUseTheirExifThumbnailOrAScaledDecode)
     }
 }
 
-// Portrait photos tagged by exiftool, without an EXIF thumbnail: turned
-// when their EXIF size is absent or matches, left when it is stale.
+// Portrait photos tagged by exiftool, without an EXIF thumbnail, turned as
+// the view window turns them: when their EXIF size is absent or has the
+// stored shape (a scaled copy), small photos too; left when the size lies
+// crosswise (pixels turned by other software).
 TEST_F(ThumbWorker, PortraitPhotosWithoutExifSizesAreTurned)
 {
-    TBitmap Picture;
-    Blocks(Picture, 640, 480);
     const struct {
         const char *Name;
-        int ExifWidth, ExifHeight;
+        int Width, Height, ExifWidth, ExifHeight;
         bool Turned;
-    } Cases[] = {{"none.jpg", 0, 0, true}, {"match.jpg", 640, 480, true}, {"stale.jpg", 480, 640, false}};
+        QSize Thumb;
+    } Cases[] = {
+        {"none.jpg", 640, 480, 0, 0, true, {90, 120}},      {"match.jpg", 640, 480, 640, 480, true, {90, 120}},
+        {"stale.jpg", 640, 480, 480, 640, false, {160, 120}}, {"scaled.jpg", 640, 480, 4000, 3000, true, {90, 120}},
+        {"small.jpg", 120, 90, 120, 90, true, {90, 120}},   {"smallnone.jpg", 100, 60, 0, 0, true, {60, 100}},
+    };
     for (const auto &C : Cases) {
         SCOPED_TRACE(C.Name);
+        TBitmap Picture;
+        Blocks(Picture, C.Width, C.Height);
         ASSERT_TRUE(SavePictureFile(Picture, P(C.Name), 90, QString(), 5, 0, 0));
         exiftoolrun::Tag(P(C.Name), 6, C.ExifWidth, C.ExifHeight);
         QImage Out;
         int W, H;
         ASSERT_TRUE(Extract(C.Name, Out, W, H));
-        EXPECT_EQ(Out.size(), C.Turned ? QSize(90, 120) : QSize(160, 120));
-        EXPECT_EQ(W, C.Turned ? 480 : 640);
+        EXPECT_EQ(Out.size(), C.Thumb);
+        EXPECT_EQ(W, C.Turned ? C.Height : C.Width);
         EXPECT_TRUE(IsRed(At(Out, C.Turned ? Out.width() - 3 : 3, 3)));
+        // The view window's loader shows the same way up.
+        TBitmap Shown;
+        ASSERT_TRUE(LoadPictureFile(Shown, P(C.Name), 1));
+        EXPECT_EQ(Shown.Width(), W);
     }
 }
 

@@ -45,4 +45,56 @@ inline QJsonObject Read(const QString &File)
     return Doc.isArray() && !Doc.array().isEmpty() ? Doc.array().first().toObject() : QJsonObject();
 }
 
+// The file's tags as numbers with their directory ("ExifIFD:FNumber",
+// "IFD1:XResolution"); empty when unreadable.
+inline QJsonObject ReadGrouped(const QString &File)
+{
+    const QJsonDocument Doc = QJsonDocument::fromJson(
+        Run({QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-G1"), File}));
+    return Doc.isArray() && !Doc.array().isEmpty() ? Doc.array().first().toObject() : QJsonObject();
+}
+
+// A photo as a camera tags it, with these seven fields only: make, model,
+// when taken, 1/250 s, F5.6, ISO 200 and 35 mm; with a thumbnail directory
+// when Thumbnail names a JPEG.
+inline void TagCamera(const QString &File, const QString &Thumbnail = QString())
+{
+    QStringList Args{QStringLiteral("-overwrite_original"), QStringLiteral("-Make=Maker"),
+                     QStringLiteral("-Model=Model X"), QStringLiteral("-DateTimeOriginal=2024:05:06 10:20:30"),
+                     QStringLiteral("-ExposureTime=1/250"), QStringLiteral("-FNumber=5.6"),
+                     QStringLiteral("-ISO=200"), QStringLiteral("-FocalLength=35")};
+    if (!Thumbnail.isEmpty())
+        Args << QStringLiteral("-ThumbnailImage<=") + Thumbnail;
+    Run(Args << File);
+}
+
+// Result, saved from a photo tagged by TagCamera, holds the seven camera
+// fields with their values and no EXIF, GPS or main-directory field that the
+// source lacked (beyond software and orientation); a thumbnail directory
+// states a resolution.
+inline void ExpectCameraFieldsOnly(const QJsonObject &Source, const QString &Result)
+{
+    const QJsonObject Out = ReadGrouped(Result);
+    ASSERT_FALSE(Out.isEmpty());
+    const QStringList Camera{"IFD0:Make", "IFD0:Model", "ExifIFD:DateTimeOriginal", "ExifIFD:ExposureTime",
+                             "ExifIFD:FNumber", "ExifIFD:ISO", "ExifIFD:FocalLength"};
+    for (const QString &Key : Camera)
+        EXPECT_EQ(Out.value(Key), Source.value(Key)) << Key.toStdString();
+    EXPECT_EQ(Out.value("ExifIFD:ISO").toVariant().toString(), QStringLiteral("200")) << "one ISO value";
+    for (auto It = Out.begin(); It != Out.end(); ++It) {
+        const QString Key = It.key();
+        // Software and orientation are the saver's; the subfile type marks the
+        // directory as the main picture's.
+        if (Key == "IFD0:Software" || Key == "IFD0:Orientation" || Key == "IFD0:SubfileType")
+            continue;
+        if (Key.startsWith("ExifIFD:") || Key.startsWith("IFD0:") || Key.startsWith("GPS:"))
+            EXPECT_TRUE(Source.contains(Key)) << "invented: " << Key.toStdString() << " = "
+                                              << It.value().toVariant().toString().toStdString();
+    }
+    if (Out.contains("IFD1:Compression")) {
+        EXPECT_GT(Out.value("IFD1:XResolution").toDouble(), 0);
+        EXPECT_GT(Out.value("IFD1:YResolution").toDouble(), 0);
+    }
+}
+
 } // namespace exiftoolrun

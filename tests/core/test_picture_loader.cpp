@@ -206,7 +206,7 @@ TEST_F(PictureLoader, IconDcxAndTiffReportTheirPages)
     EXPECT_EQ(B.Width(), 48);
 }
 
-TEST_F(PictureLoader, JpegTurnsByExifOnlyWhenTheSizesMatch)
+TEST_F(PictureLoader, JpegTurnsByExifUnlessItsSizeLiesCrosswise)
 {
     TBitmap Source;
     Blocks(Source, 64, 32);
@@ -219,8 +219,8 @@ TEST_F(PictureLoader, JpegTurnsByExifOnlyWhenTheSizesMatch)
     };
     const Case Cases[] = {
         {"o1.jpg", 1, 64, true, 64, 32},  {"o3.jpg", 3, 64, true, 64, 32}, {"o6.jpg", 6, 64, true, 32, 64},
-        {"o8.jpg", 8, 64, true, 32, 64},  {"o6moved.jpg", 6, 65, true, 64, 32},
-        {"o6off.jpg", 6, 64, false, 64, 32},
+        {"o8.jpg", 8, 64, true, 32, 64},  {"o6scaled.jpg", 6, 65, true, 32, 64},
+        {"o6turned.jpg", 6, 16, true, 64, 32}, {"o6off.jpg", 6, 64, false, 64, 32},
     };
     for (const Case &C : Cases) {
         ASSERT_TRUE(WriteJpegWithExif(Source, Path(C.Name), C.Orientation, C.ExifWidth, 32, 0, 0)) << C.Name;
@@ -259,11 +259,13 @@ int RedCorner(const TBitmap &B)
 } // namespace
 
 // Portrait photos tagged by exiftool: turned upright unless an EXIF pixel
-// size is given that no longer matches (other software turned the pixels);
-// saved with that source, orientation 1 only when they were turned, the
-// source's orientation (and its stale size) otherwise, so the copy shows
-// as the source did.
-TEST_F(PictureLoader, PortraitPhotosTurnUnlessTheirExifSizeIsStale)
+// size lies crosswise to the stored picture (other software turned the
+// pixels); a size of the stored shape (a scaled copy) still turns. Saved with
+// that source, orientation 1 for pixels shown upright (turned, or already
+// turned), the source's own for pixels left as stored (turning off), and a
+// size the source stated becomes the size written; the copy shows as the
+// source did.
+TEST_F(PictureLoader, PortraitPhotosTurnUnlessTheirExifSizeLiesCrosswise)
 {
     TBitmap Source;
     Blocks(Source, 64, 32);
@@ -277,7 +279,8 @@ TEST_F(PictureLoader, PortraitPhotosTurnUnlessTheirExifSizeIsStale)
         {"o6none.jpg", 6, 0, 0, true, 1},  {"o8none.jpg", 8, 0, 0, true, 3},
         {"o3none.jpg", 3, 0, 0, true, 2},  {"o6match.jpg", 6, 64, 32, true, 1},
         {"o8match.jpg", 8, 64, 32, true, 3}, {"o6stale.jpg", 6, 32, 64, true, 0},
-        {"o3stale.jpg", 3, 60, 30, true, 0}, {"o6off.jpg", 6, 0, 0, false, 0},
+        {"o3scaled.jpg", 3, 60, 30, true, 2}, {"o6scaled.jpg", 6, 640, 320, true, 1},
+        {"o6off.jpg", 6, 0, 0, false, 0},
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -298,10 +301,9 @@ TEST_F(PictureLoader, PortraitPhotosTurnUnlessTheirExifSizeIsStale)
         const QString Copy = Path("copy.jpg");
         ASSERT_TRUE(SavePictureFile(B, Copy, 90, Path(C.Name), 5, 0, 0));
         const QJsonObject Tags = exiftoolrun::Read(Copy);
-        EXPECT_EQ(Tags.value("Orientation").toInt(), C.Corner == 0 ? C.Orientation : 1);
-        const bool Stale = C.ExifWidth > 0 && C.Corner == 0 && C.Rotate;
-        EXPECT_EQ(Tags.value("ExifImageWidth").toInt(), Stale ? C.ExifWidth : Shown.width());
-        EXPECT_EQ(Tags.value("ExifImageHeight").toInt(), Stale ? C.ExifHeight : Shown.height());
+        EXPECT_EQ(Tags.value("Orientation").toInt(), C.Rotate ? 1 : C.Orientation);
+        EXPECT_EQ(Tags.value("ExifImageWidth").toInt(), C.ExifWidth > 0 ? Shown.width() : 0);
+        EXPECT_EQ(Tags.value("ExifImageHeight").toInt(), C.ExifWidth > 0 ? Shown.height() : 0);
         TBitmap Again;
         ASSERT_TRUE(LoadPictureFile(Again, Copy, 1));
         EXPECT_EQ(QSize(Again.Width(), Again.Height()), Shown);

@@ -5,12 +5,15 @@
 
 #include "../codecs/test_raw_support.h"
 #include "codecs/pixkitio.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyFileLib.h"
 #include "pictures/gif/GifPicture.h"
 #include "pictures/png/pngpicture.h"
 #include "platform/graphics/Metafile.h"
 #include "test_picture_files.h"
+#include "tests/common/ExifToolRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -221,6 +224,111 @@ TEST_F(PictureSaver, JpegKeepsTheSourceExifUprightWithANewThumbnail)
     ASSERT_TRUE(LoadPictureFile(Again, Path("out.jpg"), 1));
     EXPECT_EQ(Again.Width(), 200);
     EXPECT_FALSE(RemoveJpegExif(Path("missing.jpg")));
+}
+
+// A photo with seven camera fields, turned and saved over itself (覆盖保存):
+// exactly those fields come back, nothing beside them, ISO as one value, a
+// thumbnail directory with a resolution, and the EXIF page shows no row for
+// a field the photo lacks.
+TEST_F(PictureSaver, JpegKeepsExactlyTheCameraFieldsItsSourceHeld)
+{
+    TBitmap Picture, Thumb;
+    Blocks(Picture, 320, 240);
+    Blocks(Thumb, 160, 120);
+    ASSERT_TRUE(SavePictureFile(Picture, Path("photo.jpg"), 90, QString(), 5, 0, 0));
+    ASSERT_TRUE(SavePictureFile(Thumb, Path("thumb.jpg"), 90, QString(), 5, 0, 0));
+    exiftoolrun::TagCamera(Path("photo.jpg"), Path("thumb.jpg"));
+    const QJsonObject Source = exiftoolrun::ReadGrouped(Path("photo.jpg"));
+    ASSERT_EQ(Source.value("ExifIFD:FNumber").toDouble(), 5.6);
+
+    TBitmap Shown;
+    ASSERT_TRUE(LoadPictureFile(Shown, Path("photo.jpg"), 1));
+    RotateRightBitmap(Shown);
+    ASSERT_TRUE(SavePictureAtQualityLevel(Shown, Path("photo.jpg"), Path("photo.jpg")));
+    exiftoolrun::ExpectCameraFieldsOnly(Source, Path("photo.jpg"));
+    EXPECT_EQ(exiftoolrun::ReadGrouped(Path("photo.jpg")).value("IFD0:Orientation").toInt(), 1);
+
+    TStringList Lines;
+    AnsiString Summary;
+    GetPictureMetadata(Path("photo.jpg"), Lines, Summary);
+    QStringList Rows;
+    for (int i = 0; i < Lines.Count(); ++i)
+        Rows << AnsiToWide(Lines[i]);
+    EXPECT_TRUE(Rows.contains(QStringLiteral("ISO=200"))) << Rows.join('|').toStdString();
+    EXPECT_TRUE(Rows.contains(QStringLiteral("光圈=F5.6"))) << Rows.join('|').toStdString();
+    for (const char *Absent : {"最大光圈", "曝光补偿", "闪光灯", "白平衡", "测光模式", "光源"})
+        EXPECT_FALSE(Rows.join('|').contains(QString::fromUtf8(Absent) + "=")) << Absent;
+
+    // Saved again from that copy: still the same fields.
+    ASSERT_TRUE(SavePictureFile(Shown, Path("again.jpg"), 80, Path("photo.jpg"), 5, 0, 0));
+    exiftoolrun::ExpectCameraFieldsOnly(Source, Path("again.jpg"));
+
+    // Zero values a photo states are facts too, and stay.
+    ASSERT_TRUE(SavePictureFile(Picture, Path("zero.jpg"), 90, QString(), 5, 0, 0));
+    exiftoolrun::TagCamera(Path("zero.jpg"));
+    exiftoolrun::Run({"-overwrite_original", "-n", "-LightSource=0", "-ExposureCompensation=0", "-MeteringMode=0",
+                      Path("zero.jpg")});
+    ASSERT_TRUE(SavePictureFile(Picture, Path("zero2.jpg"), 90, Path("zero.jpg"), 5, 0, 0));
+    const QJsonObject Zero = exiftoolrun::ReadGrouped(Path("zero2.jpg"));
+    for (const char *Key : {"ExifIFD:LightSource", "ExifIFD:ExposureCompensation", "ExifIFD:MeteringMode"})
+        EXPECT_EQ(Zero.value(Key).toVariant().toString(), QStringLiteral("0")) << Key;
+}
+
+// The orientation written follows the pixels written: 1 for pixels the
+// program showed upright (turned by the loader, or already turned by another
+// program, whose EXIF size lies crosswise), 1 for pixels turned by hand,
+// the source's own for pixels saved as stored. A tag-1 copy shows what the
+// user saw.
+TEST_F(PictureSaver, SavedOrientationFollowsThePixelsWritten)
+{
+    struct Case {
+        const char *Name;
+        int W, H, ExifW, ExifH;
+        bool Rotate; // ExifRotate
+        bool TurnByHand;
+        QSize Shown;
+        int Tag;
+    };
+    const Case Cases[] = {
+        {"camera.jpg", 300, 200, 300, 200, true, false, {200, 300}, 1},
+        {"scaled.jpg", 300, 200, 1500, 1000, true, false, {200, 300}, 1},
+        {"turned.jpg", 200, 300, 300, 200, true, false, {200, 300}, 1},
+        {"nosize.jpg", 300, 200, 0, 0, true, false, {200, 300}, 1},
+        {"off.jpg", 300, 200, 300, 200, false, false, {300, 200}, 6},
+        {"offturned.jpg", 300, 200, 300, 200, false, true, {200, 300}, 1},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TBitmap Stored;
+        Blocks(Stored, C.W, C.H);
+        ASSERT_TRUE(SavePictureFile(Stored, Path(C.Name), 92, QString(), 5, 0, 0));
+        exiftoolrun::Tag(Path(C.Name), 6, C.ExifW, C.ExifH);
+        struct Restore {
+            ~Restore() { ExifRotate = true; }
+        } RotateBack;
+        ExifRotate = C.Rotate; // as the view menu set it, for the load and the save
+        TBitmap Shown;
+        ASSERT_TRUE(LoadPictureFile(Shown, Path(C.Name), 1));
+        if (C.TurnByHand)
+            RotateRightBitmap(Shown);
+        ASSERT_EQ(QSize(Shown.Width(), Shown.Height()), C.Shown);
+        const QString Out = Path(C.Name) + ".out.jpg";
+        ASSERT_TRUE(SavePictureFile(Shown, Out, 92, Path(C.Name), 5, 0, 0));
+        ExifRotate = true;
+        EXPECT_EQ(exiftoolrun::Read(Out).value("Orientation").toInt(), C.Tag);
+        const QImage Written(Out); // Qt leaves the tag alone: the stored pixels
+        EXPECT_EQ(Written.size(), C.Shown);
+        if (C.Tag == 1) {
+            TBitmap Again;
+            ASSERT_TRUE(LoadPictureFile(Again, Out, 1));
+            ASSERT_EQ(QSize(Again.Width(), Again.Height()), C.Shown);
+            for (const QPoint &At : {QPoint(5, 5), QPoint(C.Shown.width() - 6, 5)}) {
+                const QColor A = Shown.ToQImage().pixelColor(At), B = Again.ToQImage().pixelColor(At);
+                EXPECT_LT(std::abs(A.red() - B.red()) + std::abs(A.green() - B.green()) + std::abs(A.blue() - B.blue()),
+                          40);
+            }
+        }
+    }
 }
 
 TEST_F(PictureSaver, JpegFromACameraRawSourceCarriesItsShootingInformation)

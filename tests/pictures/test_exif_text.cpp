@@ -355,6 +355,7 @@ TEST_F(ExifParams, TiffRowsLeftOutOrMissing)
     EXPECT_FALSE(Rows.contains("曝光补偿"));
     EXPECT_FALSE(Rows.contains("对焦距离"));
     EXPECT_FALSE(Rows.contains("光源")); // light source 0 has no text
+    EXPECT_FALSE(Rows.contains("最大光圈")); // not "F0.0" for a field the file lacks
     EXPECT_TRUE(Rows.contains("压缩率"));
     EXPECT_EQ(Summary, "M\r\nF0.0\r\n0 秒\r\nISO 0");
 
