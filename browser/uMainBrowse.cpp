@@ -149,7 +149,8 @@ void TfmMain::CreateBrowseControls()
     auto *FavoriteLayout = new QVBoxLayout(TabFavorite);
     FavoriteLayout->setContentsMargins(0, 0, 0, 0);
     VETSystem = Named(new QListWidget(TabFavorite), "VETSystem");
-    VETSystem->addItems({QStringLiteral("Windows图片收藏"), QStringLiteral("屏幕捕捉")});
+    // The first item is the desktop's picture folder (XDG pictures).
+    VETSystem->addItems({QStringLiteral("图片收藏"), QStringLiteral("屏幕捕捉")});
     VETSystem->setFixedHeight(VETSystem->sizeHintForRow(0) * 2 + 6);
     VETFavorite = Named(new TVirtualExplorerTree(TabFavorite, true), "VETFavorite");
     FavoriteLayout->addWidget(VETSystem);
@@ -243,9 +244,21 @@ void TfmMain::ConnectBrowseHandlers()
     connect(VETSystem, &QListWidget::itemClicked, this, [this] { VETSystemClick(VETSystem); });
     connect(MenuFavorite, &QMenu::aboutToShow, this, [this] { MenuFavoriteClick(); });
     connect(VETComboBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        // The combo box hands Enter to its line a second time: a typed address counts once.
+        QLineEdit *Line = VETComboBox->lineEdit();
+        if (!Line->isModified())
+            return;
+        Line->setModified(false);
         const QString Path = VETComboBox->currentText().trimmed();
-        if (QFileInfo(Path).isDir() && PageFolder->currentIndex() == 0)
-            VET->BrowseTo(Path);
+        if (PageFolder->currentIndex() != 0 || Path.isEmpty())
+            return;
+        const QFileInfo Typed(Path);
+        if (Typed.isDir())
+            VET->BrowseTo(Typed.absoluteFilePath());
+        else if (Typed.exists()) // a file: its folder, with the file selected
+            LocateFile(Typed.absoluteFilePath());
+        else
+            ShowInfoBox(QStringLiteral("找不到“%1”，请检查输入的路径是否正确！").arg(Path));
     });
 
     MyFileLB->OnEnumFolder = [this](TCustomVirtualExplorerListviewEx *, const TNamespace &NS, bool &Allow) {
@@ -476,6 +489,9 @@ void TfmMain::PageFolderChange(QObject *Sender)
 
     lblSearchOriHTML->setVisible(IsOnlinePage());
     VETComboBox->setVisible(Page == 0);
+    // The list may keep the folder another page showed: no change is reported then.
+    if (Page == 0)
+        VETComboBox->setEditText(MyFileLB->RootFolder());
     UpdateToolButtons();
     MyFileLB->ThumbsOptions().SetDetailedHints(BrowseOptions.BrowVPreviewHint && IsLocalFilePage());
 }
@@ -1044,8 +1060,12 @@ void TfmMain::FileLBDblClick()
     if (Selected.empty() || !Selected.front())
         return;
     const TNamespace &NS = Selected.front()->NS;
-    if (!NS.Folder && !IsKnownFileType(WideToAnsiPath(NS.FullPath)))
+    if (NS.Folder)
+        return;
+    if (!IsKnownFileType(WideToAnsiPath(NS.FullPath)))
         OpenWithDesktop(NS.FullPath);
+    else // a picture the preview could not decode
+        ShowInfoBox(QStringLiteral("无法打开指定的图片文件！\r\n\r\n") + NS.FullPath);
 }
 
 void TfmMain::MyFileLBKeyAction(int Key, bool &DoDefault)

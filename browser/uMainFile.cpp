@@ -686,16 +686,22 @@ void TfmMain::tBtnCopyToClick(QObject *Sender)
     if (IsOnlinePage() || MyFileLB->SelectedNodes().empty())
         return;
     const bool Move = GetTag(Sender) == 1;
-    QString Folder;
-    if (!SelectFolder(QString(), QStringLiteral("选择%1到：").arg(Move ? QStringLiteral("移动") : QStringLiteral("复制")),
-                      Folder))
-        return;
+    const QString Verb = Move ? QStringLiteral("移动") : QStringLiteral("复制");
     QStringList Files;
     GetSelectedFiles(Files);
+    // Folders are not among the files handed over.
+    if (Files.isEmpty()) {
+        ShowInfoBox(QStringLiteral("选中的文件夹不能%1，请选择要%1的图片文件！").arg(Verb));
+        return;
+    }
+    QString Folder;
+    if (!SelectFolder(QString(), QStringLiteral("选择%1到：").arg(Verb), Folder))
+        return;
     TStringList List;
     for (const QString &File : Files)
         List.Add(WideToAnsiPath(File));
-    ShellCopyFiles(List, Folder, Move, false);
+    if (!ShellCopyFiles(List, Folder, Move, false))
+        ShowInfoBox(QStringLiteral("有文件未能%1到“%2”！").arg(Verb, Folder));
     if (Move)
         MenuRefreshClick(MenuRefresh);
 }

@@ -425,8 +425,10 @@ void TfmMain::PortalAlbumButtonClick(QObject *Sender)
 
 void TfmMain::CopyToQQClick()
 {
-    if (!PreviewHasFile() || !IsPictureFile(WideToAnsiPath(FrameImageView1->FileName)))
+    if (!PreviewHasFile() || !IsPictureFile(WideToAnsiPath(FrameImageView1->FileName))) {
+        ShowInfoBox(QStringLiteral("请先选择要分享到QQ的图片！"));
         return;
+    }
     try {
         if (FrameImageView1->FrameCount >= 2 && FrameImageView1->Animating()) {
             TGifPicture Gif;

@@ -1,5 +1,6 @@
 #include "controls/VirtualExplorerTree.h"
 
+#include "core/ui/uZyMsgBox.h"
 #include "platform/files/ShellItems.h"
 
 #include <QDir>
@@ -285,8 +286,9 @@ void TVirtualExplorerTree::dropEvent(QDropEvent *Event)
 void TVirtualExplorerTree::DeleteSelected()
 {
     const QString Path = SelectedPath();
-    if (!Path.isEmpty())
-        TrashItems({Path});
+    if (Path.isEmpty() || TrashItems({Path}) == 1 || !QFileInfo(Path).exists())
+        return;
+    ShowInfoBox(QStringLiteral("删除该文件夹时出现错误，请以后删除！\r\n\r\n") + Path);
 }
 
 void TVirtualExplorerTree::currentChanged(const QModelIndex &Current, const QModelIndex &Previous)
@@ -327,9 +329,7 @@ void TVirtualExplorerTree::keyPressEvent(QKeyEvent *Event)
     if (!DoDefault)
         return;
     if (Event->key() == Qt::Key_Delete) {
-        const QString Path = SelectedPath();
-        if (!Path.isEmpty())
-            TrashItems({Path});
+        DeleteSelected();
         return;
     }
     QTreeView::keyPressEvent(Event);

@@ -5,6 +5,7 @@
 #include "core/uZyWideLib.h"
 #include "platform/rtl/Random.h"
 #include "platform/desktop/HandOver.h"
+#include "platform/files/ShellItems.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QDir>
@@ -610,19 +611,20 @@ bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Mo
     }
 }
 
-bool ShellDeleteFile(const QString &Name, bool Silent)
+bool ShellDeleteFile(const QString &Name, bool Silent, bool *Refused)
 {
+    if (Refused)
+        *Refused = false;
     const QFileInfo Info(Name);
     if (Name.isEmpty() || (!Info.exists() && !Info.isSymLink()))
         return false;
-    if (!Silent && !Ask(QStringLiteral("确实要把“%1”放入回收站吗？").arg(Info.fileName())))
+    if (!Silent && !Ask(QStringLiteral("确实要把“%1”放入回收站吗？").arg(Info.fileName()))) {
+        if (Refused)
+            *Refused = true;
         return false;
+    }
     MakeWritable(Info);
-    // The trash lives under the user's data folder, which must exist.
-    const QString Data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!Data.isEmpty())
-        QDir().mkpath(Data);
-    return QFile::moveToTrash(Name);
+    return MoveToTrash(Name);
 }
 
 bool ForceDeleteFile(const QString &Name)

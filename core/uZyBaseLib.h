@@ -110,8 +110,9 @@ TShellQuestion SetShellQuestion(TShellQuestion Question);
 // the file's own folder gets the name of GetCopyFileName. True when every entry went.
 bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Move, bool Silent);
 // Makes the entry writable and moves it (file or folder) to the desktop's trash; when
-// not silent the user is asked first. True on success.
-bool ShellDeleteFile(const QString &Name, bool Silent);
+// not silent the user is asked first. True on success; Refused (when given) tells a
+// "no" from the user apart from a failure.
+bool ShellDeleteFile(const QString &Name, bool Silent, bool *Refused = nullptr);
 // Makes the file writable and deletes it for good.
 bool ForceDeleteFile(const QString &Name);
 // Deletes everything under Folder (ending in '/'), entries made writable first, then

@@ -90,6 +90,8 @@ void TFolderMover::Reset()
     FoundFile = false;
     Remembered = -1;
     UserCancelled = false;
+    Copied = 0;
+    Skipped = 0;
 }
 
 void TFolderMover::CountFolderSize(const QString &Folder)
@@ -127,6 +129,7 @@ bool TFolderMover::CopyOneFile(const QString &Source, const QString &Target)
     switch (Answer) {
     case 2:
     case 3:
+        ++Skipped;
         return true;
     case 4:
     case 5:
@@ -184,6 +187,7 @@ bool TFolderMover::CopyFolderTree(const QString &Source, const QString &Target, 
                     OnMessage(QStringLiteral("无法迁移文件：") + Source + Name + QStringLiteral(" ，请检查该文件！"));
                 return false;
             }
+            ++Copied;
         }
         AddDone(Size);
         if (MoveFiles)
@@ -579,7 +583,25 @@ void TfmMoveMyAlbum::WorkDone(bool Result, const QStringList &Sources, const QSt
         if (Mode == 3)
             WriteRegistry(QStringLiteral("dbCache"), Target);
     }
+    // A finished work says what it did; a failed one has said why, a cancelled one nothing.
+    if (Result && !Mover.Cancelled)
+        ShowInfoBox(DoneText(Mode, Mover.Copied - Mover.Skipped, Mover.Skipped, Target));
     SetModalResult(mrOk);
+}
+
+QString TfmMoveMyAlbum::DoneText(int Mode, int Copied, int Skipped, const QString &Target)
+{
+    QString Text;
+    if (Mode == 1)
+        Text = Copied + Skipped == 0 ? QStringLiteral("导入完成：所选设备上没有找到图像文件。")
+                                     : QStringLiteral("导入完成：已导入 %1 个图像文件到：\r\n%2").arg(Copied).arg(Target);
+    else if (Mode == 3) // the cache is not copied: it starts empty at its new place
+        Text = QStringLiteral("迁移完成：数据库和缓冲区的新位置是：\r\n%1\r\nOvix将自动重新启动。").arg(Target);
+    else
+        Text = QStringLiteral("迁移完成：已迁移 %1 个文件到：\r\n%2").arg(Copied).arg(Target);
+    if (Skipped > 0)
+        Text += QStringLiteral("\r\n（%1 个同名文件已跳过）").arg(Skipped);
+    return Text;
 }
 
 bool ShowMoveFolderDialog(int Mode)

@@ -30,6 +30,8 @@ public:
     bool FoundFile = false;
     int Remembered = -1;
     bool UserCancelled = false; // cancel answered in the overwrite prompt
+    int Copied = 0;  // files handled, skipped ones included
+    int Skipped = 0; // files left out in the overwrite prompt
 
     // The overwrite prompt: source, target -> answer.
     std::function<int(const QString &Source, const QString &Target)> AskOverwrite;
@@ -98,6 +100,8 @@ protected:
 private:
     void StartWork(const QStringList &Sources, const QString &Target);
     void WorkDone(bool Result, const QStringList &Sources, const QString &Target);
+    // What a finished work tells the user.
+    static QString DoneText(int Mode, int Copied, int Skipped, const QString &Target);
     bool FWorking = false;
     bool FShown = false;
     std::thread FWorker;

@@ -642,8 +642,18 @@ void TfmView::MenuFileDelDirectClick(int Tag)
             return;
         if (!ForceDeleteFile(Name))
             ShowInfoBox(QStringLiteral("删除该文件时出现错误，请以后删除！"));
-    } else if (!ShellDeleteFile(Name, false)) {
-        return;
+    } else {
+        bool Refused = false;
+        if (!ShellDeleteFile(Name, false, &Refused)) {
+            if (Refused)
+                return;
+            // The trash refused it (a read-only folder, say): the picture stays.
+            if (QFileInfo::exists(Name)) {
+                ShowInfoBox(QStringLiteral("删除该文件时出现错误，请以后删除！"));
+                activateWindow();
+                return;
+            }
+        }
     }
     if (!QFileInfo::exists(Name)) {
         RefreshMainList();

@@ -534,7 +534,8 @@ void TfmView::MenuCopyToClick(QObject *Sender)
     LastFolder = Folder;
     TStringList Files;
     Files.Add(WideToAnsiPath(Shown));
-    ShellCopyFiles(Files, Folder, Move, false);
+    if (!ShellCopyFiles(Files, Folder, Move, false))
+        ShowInfoBox(QStringLiteral("有文件未能%1到“%2”！").arg(Verb, Folder));
     if (WideFileExists(Shown))
         return;
     // Moved away: the next picture of the list takes its place.

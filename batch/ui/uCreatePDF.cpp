@@ -141,8 +141,8 @@ TfmCreatePDF::TfmCreatePDF(QWidget *Parent) : TForm(Parent)
     ChooseFolder = [](QString &Folder) {
         return SelectFolder(QString(), QStringLiteral("选择要添加的文件夹："), Folder);
     };
-    ChooseTarget = [this] {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("创建PDF文档"), QString(),
+    ChooseTarget = [this](const QString &Folder) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("创建PDF文档"), Folder,
                                             QStringLiteral("PDF 文档(*.pdf)"));
     };
     OpenDocument = [](const QString &FileName) {
@@ -325,7 +325,7 @@ void TfmCreatePDF::OKClick()
         ShowInfoBox(QStringLiteral("请至少选择一张图片！"));
         return;
     }
-    QString Target = ChooseTarget();
+    QString Target = ChooseTarget(QFileInfo(Files().value(0)).absolutePath());
     if (Target.isEmpty())
         return;
     const QFileInfo Info(Target);

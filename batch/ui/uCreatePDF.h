@@ -44,7 +44,8 @@ public:
     // dialog and the shell's open verb.
     std::function<QStringList()> ChooseFiles;
     std::function<bool(QString &Folder)> ChooseFolder;
-    std::function<QString()> ChooseTarget;
+    // Asked with the folder of the first picture, where the dialog opens.
+    std::function<QString(const QString &Folder)> ChooseTarget;
     std::function<void(const QString &FileName)> OpenDocument;
 
     QStringList Files() const;

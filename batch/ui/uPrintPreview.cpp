@@ -574,7 +574,8 @@ bool TfmPrintPreview::ReadPaperFromPrinter()
     PrintPreview1->SetPaperWidth(W);
     PrintPreview1->SetPaperHeight(H);
     const QString Name = Device.PrinterName();
-    const QString Paper = QStringLiteral("纸张大小：%1 * %2mm").arg(W / 10).arg(H / 10);
+    // Rounded: a driver's page a pixel short of A4 (2099.7 tenths) still reads 210 mm.
+    const QString Paper = QStringLiteral("纸张大小：%1 * %2mm").arg(qRound(W / 10.0)).arg(qRound(H / 10.0));
     if (StatusPanel[1]->text() != Name || StatusPanel[2]->text() != Paper)
         PaperChanged = true;
     StatusPanel[1]->setText(Name);

@@ -289,10 +289,12 @@ void TSyncListView::keyboardSearch(const QString &Search)
 
 bool TSyncListView::CanEdit(int Index)
 {
-    if (FEntered || (FTree->Options() & (toVETReadOnly | toReadOnly)) || FModel->ReadOnly) {
-        FEntered = false;
+    // The entered flag keeps the click that moves into the list from starting
+    // an edit. Clicks never edit here (only F2, the menu and rename do), so a
+    // deliberate edit right after that click goes ahead; the flag is spent.
+    FEntered = false;
+    if ((FTree->Options() & (toVETReadOnly | toReadOnly)) || FModel->ReadOnly)
         return false;
-    }
     bool Allow = true;
     if (FTree->OnEditing)
         FTree->OnEditing(FTree, FTree->GetChildByIndex(Index), Allow);
@@ -372,7 +374,8 @@ void TSyncListView::HandleKey(int Key, Qt::KeyboardModifiers Mods)
     } else if (Ctrl && Key == Qt::Key_X) {
         FTree->CutToClipboard();
     } else if (Key == Qt::Key_Delete) {
-        FTree->DeleteSelection();
+        // Shift+Delete deletes for good, as in the view window.
+        FTree->DeleteSelection(Shift);
     } else if (Ctrl && Key == Qt::Key_A) {
         FTree->SelectAll();
     } else if (Key == Qt::Key_F2) {
@@ -508,6 +511,12 @@ void TSyncListView::contextMenuEvent(QContextMenuEvent *Event)
 {
     if (FTree->Options() & toVETReadOnly)
         return;
+    // A click beside the thumbnails lets go of the selection, as list views do:
+    // the menu then offers nothing for a file.
+    if (Event->reason() == QContextMenuEvent::Mouse && !indexAt(Event->pos()).isValid()) {
+        clearSelection();
+        FTree->SyncSelection(false);
+    }
     if (FTree->PopupMenu()) {
         FTree->PopupMenu()->popup(Event->globalPos());
         return;

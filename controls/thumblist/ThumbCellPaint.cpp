@@ -80,7 +80,8 @@ QString SizePart(qint64 Size, int Width)
             return QStringLiteral(" %1K").arg(Size / 1024);
         if (Width <= 110)
             return QStringLiteral("  %1KB").arg(Size / 1024);
-        return Ideographic + QStringLiteral("%1 KB").arg(qint64(std::nearbyint(double(Size) / 1024)));
+        // Whole kilobytes as the status bar counts them, so both show the same number.
+        return Ideographic + QStringLiteral("%1 KB").arg(Size / 1024);
     }
     const double M = double(Size) / 1048576;
     if (Width <= 90)

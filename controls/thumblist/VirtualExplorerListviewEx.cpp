@@ -1,6 +1,8 @@
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "controls/thumblist/OLEListview.h"
 #include "core/uHandOverReport.h"
+#include "core/uZyBaseLib.h"
+#include "core/uZyFileLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/desktop/HandOver.h"
 
@@ -63,7 +65,8 @@ QVariant TExplorerTreeModel::data(const QModelIndex &Index, int Role) const
         case 0:
             return Role == Qt::EditRole ? NS.NameInFolder : FOwner->NodeCaption(Node);
         case 1:
-            return NS.Folder ? QString() : QLocale().formattedDataSize(NS.Size);
+            // The status bar's size text: one unit style in every view.
+            return NS.Folder ? QString() : FormatSizeText(NS.Size);
         case 2:
             return NS.Folder ? QStringLiteral("文件夹") : NS.Extension().mid(1).toUpper();
         case 3:
@@ -129,8 +132,12 @@ TCustomVirtualExplorerListviewEx::TCustomVirtualExplorerListviewEx(QWidget *Pare
     // The details view pops up the owner's menu as the thumbnail view does.
     FTree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FTree, &QWidget::customContextMenuRequested, this, [this](const QPoint &At) {
-        if (FPopupMenu && !(Options() & toVETReadOnly))
-            FPopupMenu->popup(FTree->viewport()->mapToGlobal(At));
+        if (!FPopupMenu || (Options() & toVETReadOnly))
+            return;
+        // A click beside the entries lets go of the selection: the menu is the folder's, not a file's.
+        if (!FTree->indexAt(At).isValid())
+            FTree->clearSelection();
+        FPopupMenu->popup(FTree->viewport()->mapToGlobal(At));
     });
     // The details header sorts: the active column again reverses, another column sorts ascending.
     FTree->header()->setSectionsClickable(true);
@@ -1161,7 +1168,13 @@ void TCustomVirtualExplorerListviewEx::PasteFromClipboard()
     const QStringList Files = FilesFromMimeData(QApplication::clipboard()->mimeData(), &Cut);
     if (Files.isEmpty())
         return;
-    CopyItemsTo(Files, FRoot, Cut);
+    // Cut files pasted back into their own folder stay where they are.
+    const QString Here = QDir(FRoot).absolutePath();
+    const qsizetype Expected = std::count_if(Files.begin(), Files.end(), [&](const QString &F) {
+        return !Cut || QFileInfo(F).absolutePath() != Here;
+    });
+    if (CopyItemsTo(Files, FRoot, Cut) < Expected)
+        ShowInfoBox(QStringLiteral("有文件未能粘贴到“%1”！").arg(FRoot));
     if (Cut) {
         QApplication::clipboard()->clear();
         FCutPaths.clear();
@@ -1169,7 +1182,31 @@ void TCustomVirtualExplorerListviewEx::PasteFromClipboard()
     RefreshFolder();
 }
 
-void TCustomVirtualExplorerListviewEx::DeleteSelection()
+// The question before a delete of the selection; the trash question for one
+// entry is the one of the core's delete.
+static bool ConfirmDeleteSelection(const QStringList &Paths, bool Permanently)
+{
+    QString Text;
+    if (!Permanently)
+        Text = QStringLiteral("确实要把这 %1 项放入回收站吗？").arg(Paths.size());
+    else if (Paths.size() > 1)
+        Text = QStringLiteral("即将彻底删除选中的 %1 项，删除后无法恢复！\r\n\r\n请确定是否继续？").arg(Paths.size());
+    else if (QFileInfo(Paths.first()).isDir() && !QFileInfo(Paths.first()).isSymLink())
+        Text = QStringLiteral("即将彻底删除文件夹：%1\r\n（包括其中的全部文件）\r\n\r\n请确定是否继续？").arg(Paths.first());
+    else
+        Text = QStringLiteral("即将彻底删除图片：%1\r\n\r\n请确定是否继续？").arg(Paths.first());
+    return ConfirmOkCancel(Text) == QMessageBox::Ok;
+}
+
+static bool DeleteForGood(const QString &Path)
+{
+    const QFileInfo Info(Path);
+    if (Info.isDir() && !Info.isSymLink())
+        return DeleteFolderTree(Path + QLatin1Char('/'));
+    return ForceDeleteFile(Path);
+}
+
+void TCustomVirtualExplorerListviewEx::DeleteSelection(bool Permanently)
 {
     if (FOptions & toVETReadOnly)
         return;
@@ -1178,8 +1215,29 @@ void TCustomVirtualExplorerListviewEx::DeleteSelection()
     const QStringList Paths = SelectedPaths();
     if (Paths.isEmpty())
         return;
-    TrashItems(Paths);
+    bool Asked = false;
+    if (Permanently || Paths.size() > 1) {
+        if (!ConfirmDeleteSelection(Paths, Permanently))
+            return;
+        Asked = true;
+    }
+    QStringList Failed;
+    for (const QString &P : Paths) {
+        bool Refused = false;
+        const bool Gone = Permanently ? DeleteForGood(P) : ShellDeleteFile(P, Asked, &Refused);
+        if (Refused)
+            return;
+        if (!Gone && (QFileInfo::exists(P) || QFileInfo(P).isSymLink()))
+            Failed << QFileInfo(P).fileName();
+    }
     RefreshFolder();
+    if (!Failed.isEmpty()) {
+        constexpr int Shown = 10;
+        QString Names = QStringList(Failed.mid(0, Shown)).join(QStringLiteral("\r\n"));
+        if (Failed.size() > Shown)
+            Names += QStringLiteral("\r\n……");
+        ShowInfoBox(QStringLiteral("删除该文件时出现错误，请以后删除！\r\n\r\n") + Names);
+    }
 }
 
 bool TCustomVirtualExplorerListviewEx::RenameNode(TExplorerNode *Node, const QString &NewName)

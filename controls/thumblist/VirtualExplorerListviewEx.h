@@ -328,7 +328,9 @@ public:
     void CopyToClipboard();
     void CutToClipboard();
     void PasteFromClipboard();
-    void DeleteSelection();
+    // Asks first; moves the selection to the trash, or with Permanently deletes it
+    // for good, and says which entries stayed.
+    void DeleteSelection(bool Permanently = false);
     // In-place rename of a node; resets the thumbnail when the extension
     // changes. False when the file system refuses.
     bool RenameNode(TExplorerNode *Node, const QString &NewName);

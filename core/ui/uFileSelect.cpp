@@ -370,8 +370,12 @@ void TfmFileSelect::Setup(const QString &StartFolder, const QString &Filter, boo
             Folder = QDir::cleanPath(ProgramFolder());
     }
     MyFileLB->SetActive(true);
-    // Below one of the roots the tree shows it; elsewhere the list alone does.
-    VET->SelectPath(Folder);
+    // Below the desktop the tree shows it there; elsewhere among the drives, so
+    // that the tree never names another folder than the list shows.
+    if (!VET->SelectPath(Folder) && QFileInfo(Folder).isDir()) {
+        VET->SetRootMyComputer();
+        VET->SelectPath(Folder);
+    }
     if (MyFileLB->RootFolder() != QDir::cleanPath(Folder))
         MyFileLB->BrowseTo(Folder);
     UpdateSelectMemo();

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -280,12 +281,42 @@ Qt::DropAction FileDropAction(const QStringList &Files, const QString &TargetFol
                : Qt::CopyAction;
 }
 
-int TrashItems(const QStringList &Paths)
+namespace {
+TTrashMove &TrashStandIn()
+{
+    static TTrashMove StandIn;
+    return StandIn;
+}
+} // namespace
+
+TTrashMove SetTrashMove(TTrashMove Move)
+{
+    std::swap(TrashStandIn(), Move);
+    return Move;
+}
+
+bool MoveToTrash(const QString &Path)
+{
+    if (Path.isEmpty())
+        return false;
+    if (const TTrashMove &StandIn = TrashStandIn())
+        return StandIn(Path);
+    // The trash lives under the user's data folder, which must exist.
+    const QString Data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!Data.isEmpty())
+        QDir().mkpath(Data);
+    return QFile::moveToTrash(Path);
+}
+
+int TrashItems(const QStringList &Paths, QStringList *Failed)
 {
     int Done = 0;
-    for (const QString &P : Paths)
-        if (QFile::moveToTrash(P))
+    for (const QString &P : Paths) {
+        if (MoveToTrash(P))
             ++Done;
+        else if (Failed)
+            *Failed << P;
+    }
     return Done;
 }
 

@@ -93,8 +93,15 @@ int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Mo
 // and copies across.
 Qt::DropAction FileDropAction(const QStringList &Files, const QString &TargetFolder,
                               Qt::KeyboardModifiers Modifiers, Qt::DropAction Proposed);
-// Moves the items to the desktop's trash; returns how many went.
-int TrashItems(const QStringList &Paths);
+// Moves one file or folder to the desktop's trash; true when it went.
+bool MoveToTrash(const QString &Path);
+// Stands in for the trash move in tests (true = moved); an empty one restores the
+// desktop's trash. Returns the one it replaces. Main thread only.
+using TTrashMove = std::function<bool(const QString &Path)>;
+TTrashMove SetTrashMove(TTrashMove Move);
+// Moves the items to the desktop's trash; returns how many went and lists in
+// Failed (when given) those that stayed.
+int TrashItems(const QStringList &Paths, QStringList *Failed = nullptr);
 // The first "name (n).ext" in Folder that does not exist (n from 2), or Name itself.
 QString FreeNameIn(const QString &Folder, const QString &Name);
 

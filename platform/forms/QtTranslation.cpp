@@ -1,6 +1,11 @@
 #include "platform/forms/QtTranslation.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QDate>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -33,6 +38,37 @@ public:
     }
     bool isEmpty() const override { return false; }
 };
+
+// Qt's own file dialogs size their date column for short dates: the Chinese
+// date and time ("2026/12/28 23:59") is cut. Widened each time one is shown.
+const char *const ColumnsProperty = "ovixFileDialogColumns";
+
+class TFileDialogColumns : public QObject {
+public:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Show)
+            if (auto *Dialog = qobject_cast<QFileDialog *>(Watched))
+                WidenDateColumn(*Dialog);
+        return false;
+    }
+};
+
+} // namespace
+
+void WidenDateColumn(QFileDialog &Dialog)
+{
+    auto *Tree = Dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!Tree || Tree->header()->count() < 4)
+        return;
+    const QString Sample =
+        QLocale::system().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 59)), QLocale::ShortFormat);
+    const int Needed = Tree->fontMetrics().horizontalAdvance(Sample + QStringLiteral("MM"));
+    if (Tree->header()->sectionSize(3) < Needed)
+        Tree->header()->resizeSection(3, Needed);
+}
+
+namespace {
 
 // The locale variable UseChineseSystemLocale replaced, to be put back.
 bool LocaleReplaced = false;
@@ -78,6 +114,11 @@ void UseChineseSystemLocale(char **Argv)
 TQtChineseTexts::TQtChineseTexts()
 {
     QCoreApplication *App = QCoreApplication::instance();
+    if (qobject_cast<QApplication *>(App) && !App->property(ColumnsProperty).toBool()) {
+        FColumns = std::make_unique<TFileDialogColumns>();
+        App->installEventFilter(FColumns.get());
+        App->setProperty(ColumnsProperty, true);
+    }
     if (App && LocaleReplaced) {
         // Qt reads the system locale once: read it now, then give the variable back.
         const QLocale System = QLocale::system();
@@ -108,6 +149,10 @@ TQtChineseTexts::TQtChineseTexts()
 
 TQtChineseTexts::~TQtChineseTexts()
 {
+    if (FColumns)
+        if (QCoreApplication *App = QCoreApplication::instance())
+            App->setProperty(ColumnsProperty, QVariant());
+    FColumns.reset();
     if (!FTranslator)
         return;
     if (QCoreApplication *App = QCoreApplication::instance()) {

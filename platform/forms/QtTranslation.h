@@ -4,6 +4,8 @@
 // loaded into a program that has it already installs nothing.
 #include <memory>
 
+class QFileDialog;
+class QObject;
 class QTranslator;
 
 // Makes Qt's own number, date and size texts (the file dialogs' columns, month
@@ -17,7 +19,8 @@ void UseChineseSystemLocale(char **Argv);
 class TQtChineseTexts {
 public:
     // Installs Qt's zh_CN catalogue into the running application, unless one
-    // is installed already; nothing without an application.
+    // is installed already; nothing without an application. In a widgets
+    // application the file dialogs' date column is widened when they show.
     TQtChineseTexts();
     // Takes its catalogue out of the application again (a module that is
     // unloaded must not leave its translator behind).
@@ -30,7 +33,12 @@ public:
 
 private:
     std::unique_ptr<QTranslator> FTranslator, FMissing;
+    std::unique_ptr<QObject> FColumns;
 };
+
+// Widens the date column of one of Qt's own file dialogs to the locale's
+// short date and time.
+void WidenDateColumn(QFileDialog &Dialog);
 
 // True when Qt's Chinese texts are installed in the running application.
 bool QtChineseTextsInstalled();

@@ -385,8 +385,14 @@ TEST(CreatePDF, ListsMovesAndWrites)
 
     QString Opened;
     Form.OpenDocument = [&](const QString &Name) { Opened = Name; };
-    Form.ChooseTarget = [&] { return Dir.filePath(QStringLiteral("album.txt")); };
+    QString Proposed;
+    Form.ChooseTarget = [&](const QString &Folder) {
+        Proposed = Folder;
+        return Dir.filePath(QStringLiteral("album.txt"));
+    };
     Form.OKClick();
+    // The dialog opens in the pictures' folder, not the program's.
+    EXPECT_EQ(Proposed, QFileInfo(Files[0]).absolutePath());
     const QString Pdf = Dir.filePath(QStringLiteral("album.pdf"));
     EXPECT_EQ(Opened, Pdf);
     EXPECT_EQ(Form.ModalResult(), mrOk);
@@ -396,7 +402,7 @@ TEST(CreatePDF, ListsMovesAndWrites)
     // The existing file: Cancel keeps it and writes nothing.
     TfmCreatePDF Again;
     Again.AddFileList(Files[0]);
-    Again.ChooseTarget = [&] { return Dir.filePath(QStringLiteral("album")); };
+    Again.ChooseTarget = [&](const QString &) { return Dir.filePath(QStringLiteral("album")); };
     const qint64 Size = QFileInfo(Pdf).size();
     TBoxRecorder Boxes(QMessageBox::Cancel);
     Again.OKClick();
@@ -421,7 +427,7 @@ TEST(CreatePDF, AViewerThatFailsIsTold)
     TfmCreatePDF Form;
     Form.AddFileList(Picture);
     Form.cbPreview->setChecked(true);
-    Form.ChooseTarget = [&] { return Dir.filePath(QStringLiteral("相册.pdf")); };
+    Form.ChooseTarget = [&](const QString &) { return Dir.filePath(QStringLiteral("相册.pdf")); };
     Form.OKClick();
     QElapsedTimer Waited;
     Waited.start();

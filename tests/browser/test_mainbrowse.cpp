@@ -30,6 +30,7 @@
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QDropEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -433,6 +434,7 @@ TEST_F(BrowseFixture, PreviewLeavesWithItsFileAndItsFolder)
     Select("a.jpg");
     ASSERT_EQ(Main->Panel_1->text(), "a.jpg");
     Main->VETComboBox->setEditText(Pics() + "/sub");
+    Main->VETComboBox->lineEdit()->setModified(true); // as typing leaves it
     emit Main->VETComboBox->lineEdit()->returnPressed();
     ASSERT_EQ(Main->MyFileLB->RootFolder(), Pics() + "/sub");
     EXPECT_TRUE(Cleared());
@@ -610,6 +612,12 @@ TEST_F(BrowseFixture, WithoutAPreviewOnlyUnknownTypesGoToTheDesktop)
     // Unknown types are listed only when a host filter admits them.
     Main->MyFileLB->OnEnumFolder = nullptr;
     Main->MyFileLB->RebuildRootNamespace();
+    QStringList Said;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Said << Text;
+        return QMessageBox::Ok;
+    });
+    const auto Unhook = qScopeGuard([] { SetMessageBoxHook({}); });
     for (const QString Name : {"broken.jpg", "notes.xyz"}) {
         Select(Name);
         Main->MyFileLB->SetSelected(Node(Name), true);
@@ -619,6 +627,8 @@ TEST_F(BrowseFixture, WithoutAPreviewOnlyUnknownTypesGoToTheDesktop)
         Main->MyFileLB->ClearSelection();
     }
     EXPECT_EQ(DesktopOpened, QStringList{Pics() + "/notes.xyz"});
+    // The picture that does not decode is not opened, and the user is told.
+    EXPECT_EQ(Said, QStringList{"无法打开指定的图片文件！\r\n\r\n" + Pics() + "/broken.jpg"});
     EXPECT_TRUE(View->ViewHidden);
 }
 

@@ -79,6 +79,7 @@ TEST_F(ThumbPaint, DetailTextsBySizeAndListWidth)
         {80, 2345678, " 2.2M"},        {80, 512, " 1K"},          {80, 200000, " 195K"},
         {100, 2345678, "  2.2MB"},     {100, 512, "  1KB"},       {100, 200000, "  195KB"},
         {120, qint64(4) << 30, I + "4096.00 MB"}, // the whole 64-bit size
+        {120, 14000, I + "13 KB"}, // as the status bar counts it (13.7 KB)
     };
     TExplorerNode N;
     N.NS.FullPath = Dir.filePath("x.jpg");

@@ -191,8 +191,10 @@ TEST(FileSelect, RememberedRootFolderAndView)
     {
         TfmFileSelect Form;
         Form.Setup(QString(), OpenPictureFilter, true, 2);
-        // No remembered folder: the program folder.
+        // No remembered folder: the program folder, in the list and in the
+        // tree, which shows the drives when the folder is off the desktop.
         EXPECT_EQ(Form.MyFileLB->RootFolder(), Program.Dir.path());
+        EXPECT_EQ(Form.VET->SelectedPath(), Program.Dir.path());
         Form.tBtnDesktopClick(2);
         ASSERT_TRUE(Form.VET->SelectPath(Folder));
         EXPECT_EQ(Form.MyFileLB->RootFolder(), Folder);
@@ -221,11 +223,15 @@ TEST(FileSelect, RememberedRootFolderAndView)
         EXPECT_EQ(Form.width(), 700);
     }
     {
-        // A start folder wins and the remembered root is not applied.
+        // A start folder wins and the remembered root is not applied: the
+        // desktop, unless the folder lies elsewhere.
+        TfmFileSelect OnDesktop;
+        OnDesktop.Setup(Program.Path("desktop"), OpenPictureFilter, true, 2);
+        EXPECT_EQ(OnDesktop.VET->RootKind(), TShellFolderTree::rkDesktop);
         TfmFileSelect Form;
         Form.Setup(Other, OpenPictureFilter, true, 2);
         EXPECT_EQ(Form.MyFileLB->RootFolder(), Other);
-        EXPECT_EQ(Form.VET->RootKind(), TShellFolderTree::rkDesktop);
+        EXPECT_EQ(Form.VET->SelectedPath(), Other);
     }
     {
         // A remembered folder that is gone is ignored.

@@ -229,8 +229,11 @@ TEST_F(FolderMove, DeviceImportTakesPicturesIntoOneFolder)
     Write(Root + "Photos/a.jpg", "old");
     Form.EditSavePath->setText(Root + "Photos");
     Form.AskOverwrite = [](const QString &, const QString &) { return 2; };
+    Boxes.clear();
     RunOk(Form);
     EXPECT_EQ(Form.ModalResult(), mrOk);
+    // The end is said, with what was left out.
+    EXPECT_EQ(Boxes, QStringList{"导入完成：已导入 1 个图像文件到：\r\n" + Root + "Photos\r\n（1 个同名文件已跳过）"});
     EXPECT_EQ(Files(Root + "Photos"), (QStringList{"a.jpg", "b.png"}));
     EXPECT_EQ(Read(Root + "Photos/a.jpg"), "old");
     EXPECT_EQ(Files(Card).size(), 3); // an import never removes anything
@@ -291,7 +294,8 @@ TEST_F(FolderMove, UserFolderMoveAndItsRefusals)
     EXPECT_EQ(Files(Root + "moved"), QStringList{"收藏夹/x.lnk"});
     EXPECT_FALSE(QDir(Data).exists());
     EXPECT_EQ(Registry("OvixFolder"), Root + "moved/");
-    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+    EXPECT_EQ(Boxes, QStringList{"迁移完成：已迁移 1 个文件到：\r\n" + Root + "moved/"});
+    Boxes.clear();
 
     // Without a favourites folder there is nothing to move: said, and the window closes.
     SetFolderText(FolderData.FavoritesFolder, "");
@@ -324,6 +328,7 @@ TEST_F(FolderMove, CacheMoveDropsTheOldCache)
     EXPECT_EQ(Files(Cache), QStringList{"keep.txt"});
     EXPECT_FALSE(QDir(Root + "Newcache").exists());
     EXPECT_EQ(Registry("dbCache"), Root + "Newcache/");
+    EXPECT_EQ(Boxes, QStringList{"迁移完成：数据库和缓冲区的新位置是：\r\n" + Root + "Newcache/\r\nOvix将自动重新启动。"});
 }
 
 TEST_F(FolderMove, WithoutAnAlbumFolderNothingMoves)

@@ -1,8 +1,15 @@
 // The programs' locale set-up: Qt reads the Chinese locale (file dialog dates,
 // month names) whatever the user's locale, even where Qt's libraries read the
 // locale before main, and programs started later get the user's LC_ALL back.
+#include "platform/forms/QtTranslation.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLocale>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace platform_test_locale {
@@ -37,6 +44,23 @@ TEST(ChineseLocale, QtReadsItAndStartedProgramsGetTheUsersLocale)
         EXPECT_EQ(Probe.exitCode(), 0);
         EXPECT_EQ(Probe.readAllStandardOutput().trimmed(), QByteArray(C.Printed)) << (C.LcAll ? C.LcAll : C.Lang);
     }
+}
+
+// Qt's own file dialogs show the whole date and time in their detail view.
+TEST(ChineseLocale, FileDialogsShowTheWholeDate)
+{
+    const TQtChineseTexts Texts;
+    QFileDialog Dialog(nullptr, QStringLiteral("选择"));
+    Dialog.setOption(QFileDialog::DontUseNativeDialog);
+    Dialog.setViewMode(QFileDialog::Detail);
+    auto *Tree = Dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(Tree, nullptr);
+    Tree->header()->resizeSection(3, 40);
+    Dialog.show();
+    const QString Date =
+        QLocale::system().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 59)), QLocale::ShortFormat);
+    EXPECT_GT(Tree->header()->sectionSize(3), Tree->fontMetrics().horizontalAdvance(Date));
+    Dialog.hide();
 }
 
 } // namespace platform_test_locale

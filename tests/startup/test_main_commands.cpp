@@ -19,6 +19,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
 #include "platform/desktop/Wallpaper.h"
+#include "platform/files/ShellItems.h"
 #include "platform/forms/ControlWiring.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/pixkit/PxBitmap.h"
@@ -31,6 +32,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -44,6 +46,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QShortcutEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -517,6 +520,13 @@ void NewFileUnnoticed(TMainCommands &T)
     QFile::copy(T.Pics + "/a.bmp", T.Pics + "/f.bmp");
 }
 
+// The folder "sub" alone selected.
+void SelectSubFolder(TMainCommands &T)
+{
+    T.Main->MyFileLB->SetSelected(T.Node("sub"), true);
+    T.Main->MyFileLB->SyncSelection(true);
+}
+
 // 文件, 编辑, 查看 and 收藏夹 of the menu bar.
 std::vector<TCommandCase> MenuBarFileCases()
 {
@@ -540,8 +550,16 @@ std::vector<TCommandCase> MenuBarFileCases()
         {"MenuCopy", suPreview, "clip:a.bmp"},
         {"MenuPaste", suFolder, "file:pics/other.png",
          ClipboardHoldsAFile},
+        // A copied file that has gone since: said.
+        {"MenuPaste", suFolder, "box:有文件未能粘贴到",
+         [](TMainCommands &T) {
+             ClipboardHoldsAFile(T);
+             QFile::remove(T.Dir.path() + "/empty/other.png");
+         }},
         {"fu1", suPreview, "dialog:选择复制到："},
         {"N129", suPreview, "dialog:选择移动到："},
+        // Only a folder selected: said before a target is asked for.
+        {"fu1", suFolder, "box:选中的文件夹不能复制，请选择要复制的图片文件！", SelectSubFolder},
         {"MenuDel", suPreview, "gone:pics/a.bmp"},
         {"MenuRename", suPreview, "editing:yes"},
         {"MenuRename", suSelection, "form:"},
@@ -657,6 +675,8 @@ std::vector<TCommandCase> SettingsShareAndWebCases()
         {"QQ2", suPreview, "box:已复制到QQ"},
         {"CopyToQQ", suPreview, "box:已复制到QQ"},
         {"ImgQQ", suPreview, "box:已复制到QQ"},
+        // Nothing to share: said.
+        {"QQ1", suFolder, "box:请先选择要分享到QQ的图片！"},
         {"MenuHelpOnline", suFolder, "url:http://album.test/OvixFunc/OvixSoftSign.asp?t=6", AlbumService},
         {"MenuFeedback", suFolder, "url:http://album.test/OvixFunc/OvixSoftSign.asp?t=8", AlbumService},
         {"N72", suFolder, "url:http://album.test/OvixFunc/OvixSoftSign.asp?t=11", AlbumService},
@@ -961,6 +981,166 @@ TEST_F(TMainCommands, ShortcutKeysReachTheirCommands)
         WithKeys.removeAll(Name);
     }
     EXPECT_TRUE(WithKeys.isEmpty()) << "keys not in the table: " << WithKeys.join(", ").toStdString();
+}
+
+// Delete in the list asks before anything goes and says which files the trash
+// kept (a read-only folder); Shift+Delete deletes for good after its own question.
+TEST_F(TMainCommands, ListDeleteAsksAndSaysWhatStayed)
+{
+    QStringList Trashed;
+    bool Refuse = false;
+    const TTrashMove Previous = SetTrashMove([&](const QString &Path) {
+        if (Refuse)
+            return false;
+        Trashed << QFileInfo(Path).fileName();
+        return QFile::remove(Path);
+    });
+    QMessageBox::StandardButton Answer = QMessageBox::Ok;
+    QStringList Said;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Said << Text;
+        return Answer;
+    });
+    const auto Restore = qScopeGuard([&] {
+        SetTrashMove(Previous);
+        SetMessageBoxHook({});
+    });
+    const QString Trash = QStringLiteral("确实要把“a.bmp”放入回收站吗？");
+    const QString ForGood = QStringLiteral("即将彻底删除图片：%1/a.bmp\r\n\r\n请确定是否继续？").arg(Pics);
+    const struct {
+        const char *Name;
+        TSetUp SetUp;
+        Qt::KeyboardModifiers Keys;
+        QMessageBox::StandardButton Answer;
+        bool Refuse;
+        QStringList Said, Trashed, Gone;
+    } Cases[] = {
+        {"no to the question", suPreview, Qt::NoModifier, QMessageBox::Cancel, false, {Trash}, {}, {}},
+        {"trash refuses", suPreview, Qt::NoModifier, QMessageBox::Ok, true,
+         {Trash, QStringLiteral("删除该文件时出现错误，请以后删除！\r\n\r\na.bmp")}, {}, {}},
+        {"trashed", suPreview, Qt::NoModifier, QMessageBox::Ok, false, {Trash}, {"a.bmp"}, {"a.bmp"}},
+        {"two, one question", suSelection, Qt::NoModifier, QMessageBox::Ok, false,
+         {QStringLiteral("确实要把这 2 项放入回收站吗？")}, {"a.bmp", "b.png"}, {"a.bmp", "b.png"}},
+        {"for good, no", suPreview, Qt::ShiftModifier, QMessageBox::Cancel, false, {ForGood}, {}, {}},
+        {"for good", suPreview, Qt::ShiftModifier, QMessageBox::Ok, false, {ForGood}, {}, {"a.bmp"}},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Prepare(C.SetUp);
+        Said.clear();
+        Trashed.clear();
+        Answer = C.Answer;
+        Refuse = C.Refuse;
+        QTest::keyClick(Main->MyFileLB->VisibleControl(), Qt::Key_Delete, C.Keys);
+        Settle();
+        EXPECT_EQ(Said, C.Said);
+        EXPECT_EQ(Trashed, C.Trashed);
+        QStringList Gone;
+        for (const QString &Name : {QString("a.bmp"), QString("b.png")})
+            if (!QFileInfo::exists(Pics + "/" + Name))
+                Gone << Name;
+        EXPECT_EQ(Gone, C.Gone);
+        // The list shows what is left.
+        for (const QString &Name : {QString("a.bmp"), QString("b.png")})
+            EXPECT_EQ(Node(Name) != nullptr, !Gone.contains(Name)) << qPrintable(Name);
+    }
+
+    // The folder tree's delete says the same when the trash keeps the folder.
+    Prepare(suFolder);
+    ASSERT_TRUE(Main->VET->BrowseTo(Pics + "/sub"));
+    Settle();
+    Said.clear();
+    Answer = QMessageBox::Ok;
+    Refuse = true;
+    Main->NPopDirDel->trigger();
+    Settle();
+    ASSERT_FALSE(Said.isEmpty());
+    EXPECT_EQ(Said.last(), "删除该文件夹时出现错误，请以后删除！\r\n\r\n" + Pics + "/sub");
+    EXPECT_TRUE(QFileInfo(Pics + "/sub").isDir());
+}
+
+// Commands that cannot do what was asked say why: a double click on a picture
+// that does not decode, an address that does not exist.
+TEST_F(TMainCommands, DeadEndsSayWhy)
+{
+    Prepare(suFolder);
+    QStringList Said;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Said << Text;
+        return QMessageBox::Ok;
+    });
+    const auto Restore = qScopeGuard([] { SetMessageBoxHook({}); });
+    {
+        QFile Broken(Pics + "/broken.jpg");
+        ASSERT_TRUE(Broken.open(QIODevice::WriteOnly));
+        for (int I = 0; I < 4096; ++I)
+            Broken.putChar(char((I * 7919 + 13) % 251));
+    }
+    Main->MenuRefreshClick(nullptr);
+    Settle();
+    QAbstractItemView *List = Main->MyFileLB->ListView();
+    int Row = -1;
+    for (int I = 0; I < Main->MyFileLB->RootChildCount(); ++I)
+        if (Main->MyFileLB->GetChildByIndex(I)->NS.NameInFolder == "broken.jpg")
+            Row = I;
+    ASSERT_GE(Row, 0);
+    List->doItemsLayout();
+    const QPoint At = List->visualRect(List->model()->index(Row, 0)).center();
+    ASSERT_EQ(List->indexAt(At).row(), Row);
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, Qt::NoModifier, At);
+    QTest::mouseDClick(List->viewport(), Qt::LeftButton, Qt::NoModifier, At);
+    Settle();
+    EXPECT_EQ(Said, QStringList{"无法打开指定的图片文件！\r\n\r\n" + Pics + "/broken.jpg"});
+    EXPECT_FALSE(View->isVisible());
+
+    // Typed addresses: one that does not exist is said and the list stays; a
+    // file opens its folder with the file selected.
+    Said.clear();
+    Main->VETComboBox->lineEdit()->clear();
+    QTest::keyClicks(Main->VETComboBox->lineEdit(), Dir.path() + "/nowhere");
+    QTest::keyClick(Main->VETComboBox->lineEdit(), Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Said, QStringList{"找不到“" + Dir.path() + "/nowhere”，请检查输入的路径是否正确！"});
+    EXPECT_EQ(Main->MyFileLB->RootFolder(), Pics);
+    Browse(Dir.path() + "/empty");
+    Main->VETComboBox->lineEdit()->clear();
+    QTest::keyClicks(Main->VETComboBox->lineEdit(), Pics + "/c.jpg");
+    QTest::keyClick(Main->VETComboBox->lineEdit(), Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Main->MyFileLB->RootFolder(), Pics);
+    EXPECT_EQ(Main->MyFileLB->SelectedPaths(), QStringList{Pics + "/c.jpg"});
+
+    // From the address box back into the list: the click lands on the picture
+    // that is already selected, and F2 edits its name at once.
+    Said.clear();
+    QFocusEvent Into(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(List, &Into);
+    QTest::keyClick(List, Qt::Key_F2);
+    EXPECT_TRUE(Editing(List));
+    for (QLineEdit *Editor : List->viewport()->findChildren<QLineEdit *>())
+        QTest::keyClick(Editor, Qt::Key_Escape);
+    EXPECT_TRUE(Said.isEmpty()) << Said.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Pics + "/c.jpg"));
+}
+
+// A right click beside the thumbnails lets go of the selected picture: the
+// file menu then offers nothing for it.
+TEST_F(TMainCommands, RightClickBesideTheThumbnailsLetsGoOfTheSelection)
+{
+    Prepare(suPreview);
+    QAbstractItemView *List = Main->MyFileLB->ListView();
+    const QPoint Empty(List->viewport()->width() - 3, List->viewport()->height() - 3);
+    ASSERT_FALSE(List->indexAt(Empty).isValid());
+    QContextMenuEvent Event(QContextMenuEvent::Mouse, Empty, List->viewport()->mapToGlobal(Empty));
+    QApplication::sendEvent(List->viewport(), &Event);
+    Settle();
+    QWidget *Popup = QApplication::activePopupWidget();
+    ASSERT_NE(Popup, nullptr);
+    EXPECT_EQ(Popup->objectName(), "PopupMenuFile");
+    EXPECT_TRUE(Main->MyFileLB->SelectedPaths().isEmpty());
+    EXPECT_FALSE(Main->NPopImgOpen->isEnabled());
+    EXPECT_FALSE(Main->NPopImgDel->isEnabled());
+    Popup->close();
 }
 
 // The main window lends the program its skin; once it is gone, windows opened

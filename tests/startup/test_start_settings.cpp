@@ -70,6 +70,11 @@ TEST_P(NextStart, OpensTheChosenFolderAndShowsHiddenEntriesAsSet)
     if (C.Page == 0) {
         EXPECT_EQ(Main->VETComboBox->currentText(), Opens);
         EXPECT_EQ(Main->VET->SelectedPath(), Opens);
+    } else {
+        // The 文件夹 tab, first opened after a start elsewhere, names the folder it shows.
+        Main->PageFolder->setCurrentIndex(0);
+        EXPECT_FALSE(Main->MyFileLB->RootFolder().isEmpty());
+        EXPECT_EQ(Main->VETComboBox->currentText(), Main->MyFileLB->RootFolder());
     }
     // The folder tree follows the same setting as the list.
     ASSERT_TRUE(Main->VET->BrowseTo(Opens));

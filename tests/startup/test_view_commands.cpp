@@ -20,6 +20,7 @@
 #include "platform/classes/Registry.h"
 #include "platform/forms/ControlWiring.h"
 #include "platform/desktop/Wallpaper.h"
+#include "platform/files/ShellItems.h"
 #include "viewer/uView.h"
 #include "viewer/uUndoList.h"
 #include "core/ui/uFileSelect.h"
@@ -39,6 +40,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QAbstractButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
@@ -638,6 +640,13 @@ std::vector<TRow> ViewCommands::FileRows()
          }},
         {"MenuCopyTo", ToSub, Both(Writes("pics/sub/a.bmp"), [](const TOutcome &O) { EXPECT_FALSE(O.Removed.contains("pics/a.bmp")); })},
         {"MenuMoveTo", ToSub, Both(Writes("pics/sub/a.bmp"), Removes("pics/a.bmp"))},
+        // A target that takes nothing (here a file in place of the folder): said.
+        {"MenuCopyTo", [this] {
+             View->PickFolder = [this](const QString &, QString &Folder) {
+                 Folder = Pics + "/b.png";
+                 return true;
+             };
+         }, Says("有文件未能复制到“" + Pics + "/b.png”！")},
         {"MenuPhotoArray", {}, Says("没有可供使用的排版类型，请检查是否正确安装Ovix！")},
         {"PDF1", {}, Opens("TfmCreatePDF")},
         {"N82", {}, Opens("TfmPrintOutput")},
@@ -1083,6 +1092,29 @@ TEST_F(ViewCommands, DeleteCountsThePicturesLeft)
         View->close();
         Main->MenuRefreshClick(nullptr);
     }
+}
+
+// A trash that keeps the picture (a read-only folder): Delete says so and the
+// picture stays shown; a "no" to the question says nothing more.
+TEST_F(ViewCommands, DeleteThatTheTrashRefusesIsSaid)
+{
+    OpenBrowsedPicture();
+    const TTrashMove Previous = SetTrashMove([](const QString &) { return false; });
+    const auto Restore = qScopeGuard([&] { SetTrashMove(Previous); });
+    const TOutcome O = Run(nullptr, Qt::Key_Delete);
+    SCOPED_TRACE("outcome: " + O.Text().toStdString());
+    EXPECT_EQ(O.Boxes, (QStringList{"确实要把“a.bmp”放入回收站吗？", "删除该文件时出现错误，请以后删除！"}));
+    EXPECT_TRUE(O.Removed.isEmpty());
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Pics + "/a.bmp");
+    EXPECT_EQ(View->Image1->Picture().Bitmap().Width(), 64);
+
+    SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Boxes << Text;
+        return QMessageBox::Cancel;
+    });
+    const TOutcome No = Run(nullptr, Qt::Key_Delete);
+    EXPECT_EQ(No.Boxes, QStringList{"确实要把“a.bmp”放入回收站吗？"});
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Pics + "/a.bmp");
 }
 
 // Items built from lists: ratio crops and borders, and the effect items of the
