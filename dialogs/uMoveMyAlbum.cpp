@@ -174,13 +174,16 @@ bool TFolderMover::CopyFolderTree(const QString &Source, const QString &Target, 
         const QString Name = Entry.fileName();
         if (Entry.isDir() && !Entry.isSymLink()) {
             const QString Sub = KeepTree ? Target + Name + QLatin1Char('/') : Target;
+            const int SkippedBefore = Skipped;
             if (!CopyFolderTree(Source + Name + QLatin1Char('/'), Sub, KeepTree, MoveFiles, PicturesOnly))
                 return false;
-            if (MoveFiles)
+            // A folder that still holds a skipped file stays with it.
+            if (MoveFiles && Skipped == SkippedBefore)
                 DeleteFolderWithFiles(Source + Name + QLatin1Char('/'), false);
             continue;
         }
         const uint64_t Size = uint64_t(std::max<qint64>(Entry.size(), 0));
+        const int SkippedBefore = Skipped;
         if (!PicturesOnly || IsKnownFileType(WideToAnsi(Name))) {
             if (!CopyOneFile(Entry.filePath(), Target + Name)) {
                 if (!UserCancelled && OnMessage)
@@ -190,7 +193,8 @@ bool TFolderMover::CopyFolderTree(const QString &Source, const QString &Target, 
             ++Copied;
         }
         AddDone(Size);
-        if (MoveFiles)
+        // A file left out at the overwrite prompt is not moved, so its source stays.
+        if (MoveFiles && Skipped == SkippedBefore)
             ForceDeleteFile(Entry.filePath());
     }
     return !Cancelled;
@@ -569,8 +573,9 @@ void TfmMoveMyAlbum::WorkDone(bool Result, const QStringList &Sources, const QSt
         if (Mode == 3)
             for (const char *Sub : {"OvixCache", "OvixUpdate", "OvixWork"})
                 Remove << CurrentLocation + QString::fromLatin1(Sub);
+        // Sources that still hold skipped files are kept.
         for (const QString &Folder : Remove)
-            if (QFileInfo(Folder).isDir())
+            if (QFileInfo(Folder).isDir() && (Mover.Skipped == 0 || !Sources.contains(Folder)))
                 DeleteFolderWithFiles(Slash(Folder), true);
         if (Mode == 0) {
             AlbumFolder = Slash(Target) + QStringLiteral("我的相册");

@@ -167,6 +167,26 @@ TEST_F(FolderMove, OverwriteAnswers)
     }
 }
 
+// A move leaves a file the user skipped at the overwrite prompt where it was,
+// with the folders that hold it; the rest moves.
+TEST_F(FolderMove, MoveKeepsSkippedSources)
+{
+    const QString Source = Root + "src/", Target = Root + "dst/";
+    Write(Source + "sub/a.jpg", "new a");
+    Write(Source + "sub/b.jpg", "new b");
+    Write(Source + "c.jpg", "new c");
+    Write(Target + "sub/a.jpg", "old a");
+    TFolderMover Mover;
+    Mover.AskOverwrite = [](const QString &, const QString &) { return 2; };
+    ASSERT_TRUE(Mover.CopyFolderTree(Source, Target, true, true, false));
+    EXPECT_EQ(Mover.Skipped, 1);
+    EXPECT_EQ(Read(Source + "sub/a.jpg"), "new a");
+    EXPECT_EQ(Read(Target + "sub/a.jpg"), "old a");
+    EXPECT_EQ(Read(Target + "sub/b.jpg"), "new b");
+    EXPECT_EQ(Read(Target + "c.jpg"), "new c");
+    EXPECT_EQ(Files(Source), QStringList{"sub/a.jpg"});
+}
+
 TEST_F(FolderMove, DriveKinds)
 {
     constexpr int64_t Mb = 1024 * 1024;
