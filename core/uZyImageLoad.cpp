@@ -237,6 +237,18 @@ bool LoadThroughPng(TBitmap &Bitmap, const QString &FileName)
     }
 }
 
+// The turn a JPEG file's EXIF asks for on load; 0 when it holds none or cannot be read.
+int ExifLoadTurnOfFile(const QString &FileName)
+{
+    try {
+        TPixKitIO IO;
+        IO.ReadParamsFromFile(FileName);
+        return IO.Params().FileType != 0 ? ExifLoadTurn(IO.Params()) : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 bool LoadJpegRoute(TBitmap &Bitmap, const QString &FileName, int Scale, int FrameIndex, int &FrameCount)
 {
     const int FastScale = std::max(Scale - 1, 0);
@@ -248,15 +260,7 @@ bool LoadJpegRoute(TBitmap &Bitmap, const QString &FileName, int Scale, int Fram
     }
     if (!Ok || !ExifRotate)
         return Ok;
-    int Turn = 0;
-    try {
-        TPixKitIO IO;
-        IO.ReadParamsFromFile(FileName);
-        if (IO.Params().FileType != 0)
-            Turn = ExifLoadTurn(IO.Params());
-    } catch (...) {
-        Turn = 0;
-    }
+    const int Turn = ExifLoadTurnOfFile(FileName);
     try {
         switch (Turn) {
         case 3: Bitmap.SetPixelFormat(pf24bit); Rotate180Bitmap(Bitmap); break;
@@ -684,15 +688,7 @@ bool GetShownPictureDimensions(const QString &FileName, int &Width, int &Height)
     if (!GetPictureDimensions(FileName, Width, Height))
         return false;
     if (FileTypeCodeOf(FileName) == 3) {
-        int Turn = 0;
-        try {
-            TPixKitIO IO;
-            IO.ReadParamsFromFile(FileName);
-            if (IO.Params().FileType != 0)
-                Turn = ExifLoadTurn(IO.Params());
-        } catch (...) {
-            Turn = 0;
-        }
+        const int Turn = ExifLoadTurnOfFile(FileName);
         if (Turn == 6 || Turn == 8)
             std::swap(Width, Height);
     }
