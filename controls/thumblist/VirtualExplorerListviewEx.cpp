@@ -1308,7 +1308,7 @@ static void SelectNameWithoutExtension(QWidget *Editor, const TExplorerNode *Nod
 
 bool TCustomVirtualExplorerListviewEx::eventFilter(QObject *Watched, QEvent *Event)
 {
-    // While a name is edited the keys go to the editor, not here.
+    // F2 edits through EditFocused, which selects the name without its extension.
     if (Watched == FTree && Event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_F2 &&
         static_cast<QKeyEvent *>(Event)->modifiers() == Qt::NoModifier) {
         EditFocused();
