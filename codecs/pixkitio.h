@@ -311,10 +311,12 @@ public:
     // collection is finished first); AddPDFPage adds the target (converted
     // to 24 bits in place unless 1-bit or 24-bit) with the Params of the
     // moment; EndPDFFile writes the file, replacing an existing one only once
-    // the document is complete. The destructor finishes an open collection.
+    // the document is complete. CancelPDFFile drops an open collection and
+    // leaves the target as it was. The destructor finishes an open collection.
     TPdfDocument *BeginPDFFile(const QString &FileName);
     void AddPDFPage();
     void EndPDFFile();
+    void CancelPDFFile();
     TPdfDocument *PdfDocument() const { return FPdfDocument.get(); }
 
     // ---- Protocol steps (also used by the codec units) ----

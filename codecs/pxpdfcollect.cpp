@@ -56,3 +56,10 @@ void TPixKitIO::EndPDFFile()
         throw EFCreateError(
             QStringLiteral("Cannot create file \"%1\". %2").arg(File->fileName(), File->errorString()));
 }
+
+void TPixKitIO::CancelPDFFile()
+{
+    // An unfinished save file is discarded when it is closed without a commit.
+    FPdfDocument.reset();
+    FPdfStream.reset();
+}

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <stdexcept>
 
@@ -585,7 +586,7 @@ void TZyImageProc::Rotate(TBitmap &Bitmap, TColor Background, double Angle, int 
 
 // ---- PDF from pictures ----
 
-bool TZyImageProc::CreatePDF(const QStringList &Files, TZyProgressGauge *Progress)
+bool TZyImageProc::CreatePDF(const QStringList &Files, TZyProgressGauge *Progress, QStringList *Unreadable)
 {
     if (Files.size() < 2)
         return false;
@@ -608,46 +609,57 @@ bool TZyImageProc::CreatePDF(const QStringList &Files, TZyProgressGauge *Progres
             TBitmap Picture;
             int X = 0, Y = 0, W = 0, H = 0;
         };
-        // Loads picture I fitted to the page; false when it cannot be loaded.
-        auto LoadFitted = [&](int I, TPlaced &P) {
-            return LoadPictureFile(P.Picture, Files[I], 1) &&
-                   FitGraphicSize(P.Picture, PdfPageWidth, PdfPageHeight, P.W, P.H);
+        // The next picture that loads, fitted to the page; the ones that do
+        // not load are named and get no page. Null after the last.
+        int Next = 1;
+        auto LoadNext = [&]() -> std::unique_ptr<TPlaced> {
+            while (Next < Files.size()) {
+                const int I = Next++;
+                auto P = std::make_unique<TPlaced>();
+                if (LoadPictureFile(P->Picture, Files[I], 1) && !P->Picture.Empty() &&
+                    FitGraphicSize(P->Picture, PdfPageWidth, PdfPageHeight, P->W, P->H))
+                    return P;
+                if (Unreadable)
+                    *Unreadable << Files[I];
+            }
+            return nullptr;
         };
         // Limits a picture lower than 800 to half the page.
         auto HalfPage = [&](TPlaced &P) {
             P.H = std::min(P.H, Half);
             P.W = int(std::nearbyint(double(P.Picture.Width()) * P.H / P.Picture.Height()));
         };
-        for (int I = 1; I < Files.size(); ++I) {
-            TPlaced Placed[2];
-            int Count = 0;
-            if (LoadFitted(I, Placed[0])) {
-                TPlaced &First = Placed[0];
-                Count = 1;
-                if (First.H < 800) {
-                    HalfPage(First);
-                    First.X = (PdfPageWidth - First.W) / 2;
-                    First.Y = (Half - First.H) / 2;
-                    TPlaced &Next = Placed[1];
-                    if (I + 1 < Files.size() && LoadFitted(I + 1, Next) && Next.H < 800) {
-                        ++I;
-                        HalfPage(Next);
-                        Next.X = (PdfPageWidth - Next.W) / 2;
-                        Next.Y = PdfPageHeight - Next.H - (Half - Next.H) / 2;
-                        Count = 2;
-                    }
-                } else {
-                    First.X = (PdfPageWidth - First.W) / 2;
-                    First.Y = (PdfPageHeight - First.H) / 2;
+        int Pages = 0;
+        std::unique_ptr<TPlaced> Pending = LoadNext();
+        while (Pending) {
+            std::unique_ptr<TPlaced> Placed[2] = {std::move(Pending), nullptr};
+            TPlaced &First = *Placed[0];
+            if (First.H < 800) {
+                HalfPage(First);
+                First.X = (PdfPageWidth - First.W) / 2;
+                First.Y = (Half - First.H) / 2;
+                Pending = LoadNext();
+                // The next picture shares the page when it is low enough too.
+                if (Pending && Pending->H < 800) {
+                    Placed[1] = std::move(Pending);
+                    TPlaced &Second = *Placed[1];
+                    HalfPage(Second);
+                    Second.X = (PdfPageWidth - Second.W) / 2;
+                    Second.Y = PdfPageHeight - Second.H - (Half - Second.H) / 2;
+                    Pending = LoadNext();
                 }
+            } else {
+                First.X = (PdfPageWidth - First.W) / 2;
+                First.Y = (PdfPageHeight - First.H) / 2;
+                Pending = LoadNext();
             }
             // The page picture has as many pixels per point as its pictures can fill, up to 4 (288 per
             // inch): a 12-megapixel photo keeps its detail instead of becoming 794 pixels wide. Powers of
             // two keep the page exactly proportional to the paper.
             double Need = 1;
-            for (int K = 0; K < Count; ++K)
-                if (Placed[K].W > 0)
-                    Need = std::max(Need, double(Placed[K].Picture.Width()) / Placed[K].W);
+            for (const auto &P : Placed)
+                if (P && P->W > 0)
+                    Need = std::max(Need, double(P->Picture.Width()) / P->W);
             const int Scale = Need > 2 ? 4 : Need > 1 ? 2 : 1;
             TBitmap Page;
             Page.SetPixelFormat(pf24bit);
@@ -656,25 +668,33 @@ bool TZyImageProc::CreatePDF(const QStringList &Files, TZyProgressGauge *Progres
             C.Brush.Color = clWhite;
             C.Brush.Style = bsSolid;
             C.FillRect(QRect(0, 0, Page.Width(), Page.Height()));
-            for (int K = 0; K < Count; ++K) {
-                TPlaced &P = Placed[K];
-                if (P.W < 1 || P.H < 1)
+            for (const auto &P : Placed) {
+                if (!P || P->W < 1 || P->H < 1)
                     continue;
-                ResizeGraphic(P.Picture, P.W * Scale, P.H * Scale, 0);
-                C.Draw(P.X * Scale, P.Y * Scale, P.Picture);
+                ResizeGraphic(P->Picture, P->W * Scale, P->H * Scale, 0);
+                C.Draw(P->X * Scale, P->Y * Scale, P->Picture);
             }
             C.FreeContext();
             try {
                 FView.CopyFromTBitmap(Page);
                 Params.PdfCompression = 4;
                 FIO.AddPDFPage();
+                ++Pages;
             } catch (const std::exception &) {
                 // the page is skipped
             }
-            Step(int(100LL * I / Files.size()));
+            // The pictures handled so far, the one waiting included.
+            Step(int(100LL * (Next - 1 - (Pending ? 1 : 0)) / Files.size()));
         }
-        FIO.EndPDFFile();
+        // Without a page there is no document: the target is left as it was.
+        if (Pages > 0) {
+            FIO.EndPDFFile();
+        } else {
+            FIO.CancelPDFFile();
+            Ok = false;
+        }
     } catch (const std::exception &) {
+        FIO.CancelPDFFile();
         Ok = false;
     }
     ClearView();

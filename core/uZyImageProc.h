@@ -115,9 +115,11 @@ public:
     void AdjustTint(TBitmap &Graphic, int Amount);
     void Wave(TBitmap &Graphic, int Amplitude, int WaveLength, int Phase, bool Reflective);
     // Files[0] is the PDF to write, the rest the pictures; two pictures that
-    // fit under 800 pixels high share a page. False when the file could not
-    // be written (fewer than two entries: nothing to do, false).
-    bool CreatePDF(const QStringList &Files, TZyProgressGauge *Progress);
+    // fit under 800 pixels high share a page. A picture that cannot be read
+    // gets no page and is added to Unreadable (when given). False when the
+    // file could not be written or no picture could be read (no file then;
+    // fewer than two entries: nothing to do, false).
+    bool CreatePDF(const QStringList &Files, TZyProgressGauge *Progress, QStringList *Unreadable = nullptr);
     // Kind 1, 2 enhancements, 3, 4 white balance, 6 Sobel, 7 edges, else Wallis.
     bool AutoEnhance(TBitmap &Graphic, int Kind);
     // Quality 2 bilinear, else bicubic; Dest takes the turned Source.

@@ -102,19 +102,20 @@ int SaneMatchWidth(int MatchWidth)
     return MatchWidth <= 0 ? 0 : std::clamp(MatchWidth, MatchWidthMin, MatchWidthMax);
 }
 
-// Scaled margins add at most this many times the photo's own size to the
-// canvas, and a scaled frame picture is at most this many times its placement.
-constexpr int64_t GrowthLimit = 2;
+// Scaled margins add at most the photo's own size to the canvas (twice that
+// for a stretched frame, whose hole may be a small part of it), so that the
+// canvas, and with it the cost of a material, follows the photo.
+constexpr int64_t MarginGrowth = 1, StretchedMarginGrowth = 2;
 
-// The largest scale at which the margins (sums SumX, SumY) stay within the
-// growth limit of a PW x PH photo; a huge number when there are no margins.
-double MarginScaleLimit(int PW, int PH, int64_t SumX, int64_t SumY)
+// The largest scale at which the margins (sums SumX, SumY) add at most Growth
+// times a PW x PH photo; a huge number when there are no margins.
+double MarginScaleLimit(int PW, int PH, int64_t SumX, int64_t SumY, int64_t Growth)
 {
     double Limit = 1e9;
     if (SumX > 0)
-        Limit = std::min(Limit, double(GrowthLimit * PW) / double(SumX));
+        Limit = std::min(Limit, double(Growth * PW) / double(SumX));
     if (SumY > 0)
-        Limit = std::min(Limit, double(GrowthLimit * PH) / double(SumY));
+        Limit = std::min(Limit, double(Growth * PH) / double(SumY));
     return Limit;
 }
 
@@ -356,7 +357,8 @@ bool ComposeFrame(TBitmap &Picture, TBitmap &Target, const QString &Material)
         ShowBestSize(Base, Base * 3 / 4);
     }
     const int C = BoundWholeScale(Base != 0 ? RoundEven(double(std::max(PW, PH)) / double(Base)) : 1,
-                                  MarginScaleLimit(PW, PH, int64_t(LT.x()) + RB.x(), int64_t(LT.y()) + RB.y()));
+                                  MarginScaleLimit(PW, PH, int64_t(LT.x()) + RB.x(), int64_t(LT.y()) + RB.y(),
+                                                   DirectStretch ? StretchedMarginGrowth : MarginGrowth));
     if (TFrameComposeView *View = WindowView())
         View->SyncTransparentCheck(P.TransparentFrame);
 
@@ -379,9 +381,10 @@ bool ComposeFrame(TBitmap &Picture, TBitmap &Target, const QString &Material)
                 View->EnableKeepRatioCheck(false);
             P.KeepFrameRatio = false;
         }
+        // The scaled frame picture is held to about its placement's long side.
         const int PlaceSide = std::max(Place.width(), Place.height());
         int D = BoundWholeScale(Base != 0 ? RoundEven(double(PlaceSide) / double(Base)) : 1,
-                                double(GrowthLimit * PlaceSide) / std::max(FW, FH));
+                                RoundEven(double(PlaceSide) / std::max(FW, FH)));
         if (!SizeWithinLimit(int64_t(D) * FW, int64_t(D) * FH))
             return false;
         if (!Preview) {
@@ -446,7 +449,7 @@ bool ComposeEdge(TBitmap &Picture, TBitmap &Target, const QString &Material)
     QPoint LT, RB;
     if (!ReadMargins(*Reader, Edge.Width(), Edge.Height(), LT, RB))
         return false;
-    Scale = std::min(Scale, MarginScaleLimit(PW, PH, int64_t(LT.x()) + RB.x(), int64_t(LT.y()) + RB.y()));
+    Scale = std::min(Scale, MarginScaleLimit(PW, PH, int64_t(LT.x()) + RB.x(), int64_t(LT.y()) + RB.y(), MarginGrowth));
 
     const int OffsetX = S.Batch ? 0 : S.OffsetX, OffsetY = S.Batch ? 0 : S.OffsetY;
     const double AddW = std::nearbyint((double(LT.x()) + RB.x()) * Scale);

@@ -613,6 +613,11 @@ bool TfmGifWord::AddObjectFromPreset(const QString &Line, bool Forced)
     } catch (...) {
         return false;
     }
+    // After a save or share, the next effect from the page starts again from the picture.
+    if (Forced && FStartAfresh) {
+        RemoveAllObjects();
+        FStartAfresh = false;
+    }
     StopAllObjects();
     auto *Control = new TGifView(PanelImg);
     try {
@@ -691,6 +696,15 @@ void TfmGifWord::DeleteObject()
         CurrentObject = Objects[std::min(Index, Objects.size() - 1)].Control;
         CurrentObject->StartAnimation();
     }
+}
+
+void TfmGifWord::RemoveAllObjects()
+{
+    for (TListGifs &Object : Objects)
+        delete Object.Control;
+    Objects.clear();
+    CurrentObject = nullptr;
+    UpdateSizePanel();
 }
 
 void TfmGifWord::PlaceCurrentObject(int Where)
@@ -944,6 +958,8 @@ void TfmGifWord::SaveAnimation(int Tag)
     if (!Ok)
         ShowInfoBox(QStringLiteral("保存动画GIF时出现错误，请检查动效图片并重试！"));
     StartAllObjects();
+    if (Ok && Tag != -1)
+        FStartAfresh = true;
     if (Ok) {
         if (Tag == 2)
             CopyFileToQQ(Target);

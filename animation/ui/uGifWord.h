@@ -122,6 +122,7 @@ public:
     bool AddObjectFromPreset(const QString &Line, bool Forced);
     void RerenderCurrentObject();
     void DeleteObject();
+    void RemoveAllObjects();
     void PlaceCurrentObject(int Where);
     void SelectObject(TGifView *Control);
     void StopAllObjects();
@@ -164,6 +165,9 @@ private:
     QPoint FLastCursor;
     bool FRunningScript = false;
     bool FBrowserVisible = true;
+    // The objects were saved or shared: the next effect added from the page
+    // replaces them.
+    bool FStartAfresh = false;
 };
 
 // Opens the window modally on the picture; false (nothing shown) for an

@@ -54,6 +54,22 @@ private:
     QProgressBar *FBar;
 };
 
+// The message after a PDF run: the pictures left out (the first ten), and
+// "未创建PDF文件！" when no file was written.
+QString UnwrittenPicturesText(const QStringList &Unreadable, bool Written)
+{
+    QString Text;
+    if (!Unreadable.isEmpty()) {
+        constexpr int Shown = 10;
+        Text = QStringLiteral("以下图片无法读取，未放入PDF文件：\r\n") + Unreadable.mid(0, Shown).join(QStringLiteral("\r\n"));
+        if (Unreadable.size() > Shown)
+            Text += QStringLiteral("\r\n……");
+    }
+    if (!Written)
+        Text += (Text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n")) + QStringLiteral("未创建PDF文件！");
+    return Text;
+}
+
 } // namespace
 
 TfmCreatePDF::TfmCreatePDF(QWidget *Parent) : TForm(Parent)
@@ -347,8 +363,18 @@ void TfmCreatePDF::OKClick()
         Proc = Local.get();
     }
     TBarGauge Gauge(ProgressBar1);
-    const bool Written = Proc->CreatePDF(List, &Gauge);
-    if (Written && cbPreview->isChecked() && QFileInfo::exists(Target))
+    QStringList Unreadable;
+    const bool Written = Proc->CreatePDF(List, &Gauge, &Unreadable);
+    if (!Unreadable.isEmpty() || !Written)
+        ShowInfoBox(UnwrittenPicturesText(Unreadable, Written));
+    if (!Written) {
+        // Nothing was made: the list stays for another try.
+        PanelPrompt->hide();
+        tbSelType->setEnabled(true);
+        PanelList->setEnabled(true);
+        return;
+    }
+    if (cbPreview->isChecked() && QFileInfo::exists(Target))
         OpenDocument(Target);
     SetModalResult(mrOk);
 }

@@ -3,6 +3,7 @@
 #include "core/uHandOverReport.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyFileLib.h"
+#include "core/uZyFileType.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/desktop/HandOver.h"
 
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QLocale>
@@ -127,7 +129,8 @@ TCustomVirtualExplorerListviewEx::TCustomVirtualExplorerListviewEx(QWidget *Pare
     FTree->setRootIsDecorated(false);
     FTree->setUniformRowHeights(true);
     FTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FTree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    FTree->setEditTriggers(QAbstractItemView::SelectedClicked);
+    FTree->installEventFilter(this);
     FTree->header()->resizeSection(0, 260);
     // The details view pops up the owner's menu as the thumbnail view does.
     FTree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -1250,10 +1253,16 @@ bool TCustomVirtualExplorerListviewEx::RenameNode(TExplorerNode *Node, const QSt
         return Typed == OldName;
     const QString OldExt = Node->NS.Extension();
     if (!Node->NS.Folder) {
-        // A name typed without an extension keeps the file's own, so the picture stays a picture.
+        // A picture keeps its own extension unless the typed name ends in one the suite reads
+        // ("holiday.2024" becomes "holiday.2024.jpg"), so that it stays a picture in the list.
+        // Other files keep theirs when the typed name has none.
         const int OldDot = OldName.lastIndexOf('.');
-        if (!Typed.contains('.') && OldDot > 0)
+        const bool Keep = FileTypeCodeOf(OldName) != 0 ? FileTypeCodeOf(Typed) == 0 : !Typed.contains('.');
+        if (Keep && OldDot > 0) {
+            while (Typed.endsWith('.'))
+                Typed.chop(1);
             Typed += OldName.mid(OldDot);
+        }
         // ".jpg" alone (or any leading dot) would make a hidden file that leaves the list.
         if (Typed.startsWith('.') && !OldName.startsWith('.')) {
             ShowInfoBox(QStringLiteral("文件名不能为空，也不能以“.”开头。"));
@@ -1295,6 +1304,17 @@ static void SelectNameWithoutExtension(QWidget *Editor, const TExplorerNode *Nod
         Line->setSelection(0, Dot);
     else
         Line->selectAll();
+}
+
+bool TCustomVirtualExplorerListviewEx::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // F2 edits through EditFocused, which selects the name without its extension.
+    if (Watched == FTree && Event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_F2 &&
+        static_cast<QKeyEvent *>(Event)->modifiers() == Qt::NoModifier) {
+        EditFocused();
+        return true;
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 void TCustomVirtualExplorerListviewEx::EditFocused()

@@ -391,6 +391,8 @@ signals:
 
 protected:
     void focusInEvent(QFocusEvent *Event) override;
+    // F2 in the details view edits through EditFocused, as in the list view.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     friend class TExplorerTreeModel;

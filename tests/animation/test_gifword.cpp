@@ -9,6 +9,7 @@
 #include "core/uServiceConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageLoad.h"
+#include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyMsgBox.h"
 #include "decorate/uFrameCatalogue.h"
 #include "pictures/gif/GifExtensions.h"
@@ -615,6 +616,92 @@ TEST_F(GifWordWindow, SavesJpegForStillAndGifForMovingObjects)
     EXPECT_EQ(FramesOf(Shared[1]), 3);
     for (const TListGifs &Object : Form->Objects)
         EXPECT_TRUE(Object.Control->Animating() || Object.Control->Gif()->Frames().ItemCount() < 2);
+}
+
+// Jumping text, saved; a round seal, saved; colour-cycling text, saved: each
+// file holds its own effect over the picture and nothing of the ones before.
+TEST_F(GifWordWindow, EachSavedEffectStartsFromThePicture)
+{
+    const QRgb Picture = qRgb(120, 200, 120);
+    Form->SourcePicture.SetSize(400, 300);
+    for (int Y = 0; Y < 300; ++Y)
+        for (int X = 0; X < 400; ++X) {
+            uint8_t *P = Form->SourcePicture.ScanLine(Y) + X * 3;
+            P[0] = uint8_t(qBlue(Picture)), P[1] = uint8_t(qGreen(Picture)), P[2] = uint8_t(qRed(Picture));
+        }
+    // Laid out as the user sees it, so that objects have their places on the picture.
+    Form->show();
+    QCoreApplication::processEvents();
+    Form->FitPicture(520, 520);
+    // The save dialog answered with Target; the preview afterwards closed.
+    QString Target;
+    TForm::SetModalHook([&Target](TForm &F) {
+        auto *Prompt = qobject_cast<TfmSavePrompt *>(&F);
+        if (!Prompt)
+            return int(mrCancel);
+        Prompt->bsFileName->setText(Target);
+        Prompt->bsBtnOKClick();
+        return Prompt->ModalResult();
+    });
+    // The object's place on the picture.
+    const auto Area = [this](const TListGifs &Object) {
+        const double K = double(Form->ViewPicture.Width()) / Form->ImageView->width();
+        const QRect C = Object.Control->geometry().translated(-Form->ImageView->pos());
+        return QRect(int(C.x() * K), int(C.y() * K), int(C.width() * K), int(C.height() * K)) &
+               QRect(0, 0, 400, 300);
+    };
+    // Pixels clearly off the picture's colour.
+    const auto Inked = [&Picture](const QImage &I, const QRect &R) {
+        int N = 0;
+        for (int Y = R.top(); Y <= R.bottom(); ++Y)
+            for (int X = R.left(); X <= R.right(); ++X) {
+                const QRgb C = I.pixel(X, Y);
+                N += std::abs(qRed(C) - qRed(Picture)) + std::abs(qGreen(C) - qGreen(Picture)) +
+                         std::abs(qBlue(C) - qBlue(Picture)) > 60;
+            }
+        return N;
+    };
+    const struct {
+        QString Preset, File;
+        int Where;
+    } Steps[] = {
+        {"Type=3,w=AB,Delay=10,JumpSize=6", "jump.gif", 1},
+        {"Type=5,w=金石,Shape=1,Style=0", "seal.jpg", 4},
+        {"Type=4,w=AB,Delay=5,Frames=3,Colors=clRed|clBlue", "cycle.gif", 0},
+    };
+    std::vector<QRect> Earlier;
+    for (const auto &Step : Steps) {
+        SCOPED_TRACE(Step.File.toStdString());
+        Now += 2000;
+        ASSERT_TRUE(Form->AddObjectFromPreset(Step.Preset, true));
+        ASSERT_EQ(Form->Objects.size(), 1u);
+        Form->PlaceCurrentObject(Step.Where);
+        const QRect Own = Area(Form->Objects[0]);
+        Target = Root + Step.File;
+        Form->SaveAnimation(0);
+        // The first frame carries the whole picture.
+        TBitmap Saved;
+        ASSERT_TRUE(LoadPictureFile(Saved, Target, 1));
+        const QImage Made = Saved.ToQImage();
+        ASSERT_EQ(Made.size(), QSize(400, 300));
+        EXPECT_GT(Inked(Made, Own), 20) << "its own effect at " << Own.x() << "," << Own.y() << " " << Own.width()
+                                        << "x" << Own.height();
+        for (const QRect &R : Earlier) {
+            ASSERT_FALSE(R.intersects(Own));
+            EXPECT_EQ(Inked(Made, R), 0) << "an earlier effect at " << R.x() << "," << R.y();
+        }
+        Earlier.push_back(Own);
+    }
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
+    // A preview is not a save: the next effect joins the objects.
+    Now += 2000;
+    ASSERT_TRUE(Form->AddObjectFromPreset(FlyPreset, true));
+    ASSERT_EQ(Form->Objects.size(), 1u);
+    Form->SaveAnimation(-1);
+    Now += 2000;
+    ASSERT_TRUE(Form->AddObjectFromPreset(SealPreset, true));
+    EXPECT_EQ(Form->Objects.size(), 2u);
+    TForm::SetModalHook(nullptr);
 }
 
 TEST_F(GifWordWindow, TooManyFramesAsksFirst)

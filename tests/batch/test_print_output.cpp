@@ -438,6 +438,82 @@ TEST(CreatePDF, AViewerThatFailsIsTold)
     EXPECT_EQ(Boxes.Texts, QStringList{DesktopOpenerExitText(Dir.filePath(QStringLiteral("相册.pdf")), 4)});
 }
 
+// Files that do not decode get no page and are named afterwards; a picture
+// after one still shares its page with the one before. Nothing readable: no
+// file, the target as it was, and the list stays.
+TEST(CreatePDF, UnreadablePicturesAreLeftOutAndNamed)
+{
+    QTemporaryDir Dir;
+    const QString TallRed = Dir.filePath("tall-red.png"), TallBlue = Dir.filePath("tall-blue.png"),
+                  SmallRed = Dir.filePath("small-red.png"), SmallBlue = Dir.filePath("small-blue.png");
+    MakeSolidPicture(TallRed, 300, 1000, 0, 0, 220);
+    MakeSolidPicture(TallBlue, 300, 1000, 220, 0, 0);
+    MakeSolidPicture(SmallRed, 200, 150, 0, 0, 220);
+    MakeSolidPicture(SmallBlue, 200, 150, 220, 0, 0);
+    QByteArray Noise(4000, '\0');
+    for (int I = 0; I < Noise.size(); ++I)
+        Noise[I] = char((I * 7919 + 13) % 251);
+    const QString Random = WriteFile(Dir.filePath("random.jpg"), Noise);
+    const QString Layers = WriteFile(Dir.filePath("layers.psd"), QByteArray("8BPS\0\1\0\0\0\0\0\0\0\3") + Noise);
+    const auto Colour = [](const QImage &Page, double X, double Y) {
+        const QColor C = Page.pixelColor(int(Page.width() * X), int(Page.height() * Y));
+        return C.red() > 180 && C.blue() < 90 ? 'r' : C.blue() > 180 && C.red() < 90 ? 'b' : C.red() > 240 && C.blue() > 240 ? 'w' : '?';
+    };
+    const struct {
+        QStringList Pictures;
+        QStringList Left;
+        // Per page: the colour at the middle of the upper and of the lower half.
+        QStringList Pages;
+    } Cases[] = {
+        {{TallRed, Random, Layers, TallBlue}, {Random, Layers}, {"rr", "bb"}},
+        {{SmallRed, Random, SmallBlue}, {Random}, {"rb"}},
+    };
+    int N = 0;
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(N);
+        TfmCreatePDF Form;
+        Form.AddFileList(C.Pictures.join('\n'));
+        ASSERT_EQ(Form.Files(), C.Pictures);
+        const QString Pdf = Dir.filePath(QStringLiteral("made%1.pdf").arg(N++));
+        Form.ChooseTarget = [&](const QString &) { return Pdf; };
+        QString Opened;
+        Form.OpenDocument = [&](const QString &Name) { Opened = Name; };
+        Form.cbPreview->setChecked(true);
+        TBoxRecorder Boxes;
+        Form.OKClick();
+        EXPECT_EQ(Boxes.Texts, QStringList{QStringLiteral("以下图片无法读取，未放入PDF文件：\r\n") + C.Left.join("\r\n")});
+        EXPECT_EQ(Form.ModalResult(), mrOk);
+        EXPECT_EQ(Opened, Pdf);
+        ASSERT_EQ(PdfPageCount(Pdf), C.Pages.size());
+        for (int Page = 0; Page < C.Pages.size(); ++Page) {
+            const QImage Shown = RenderPdfPage(Pdf, Page + 1, Dir.filePath("page.png"));
+            ASSERT_FALSE(Shown.isNull());
+            EXPECT_EQ(QString(QChar(Colour(Shown, 0.5, 0.25))) + QChar(Colour(Shown, 0.5, 0.75)), C.Pages[Page])
+                << "page " << Page + 1;
+        }
+    }
+
+    const QString Kept = WriteFile(Dir.filePath("kept.pdf"), "the earlier document");
+    TfmCreatePDF Form;
+    Form.AddFileList(Random + '\n' + Layers);
+    Form.ChooseTarget = [&](const QString &) { return Kept; };
+    bool Opened = false;
+    Form.OpenDocument = [&](const QString &) { Opened = true; };
+    TBoxRecorder Boxes(QMessageBox::Ok);
+    Form.OKClick();
+    EXPECT_EQ(Boxes.Texts, (QStringList{QStringLiteral("该文件已存在，请确定是否覆盖？"),
+                                        QStringLiteral("以下图片无法读取，未放入PDF文件：\r\n") + Random + "\r\n" + Layers +
+                                            QStringLiteral("\r\n\r\n未创建PDF文件！")}));
+    QFile Old(Kept);
+    ASSERT_TRUE(Old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Old.readAll(), QByteArray("the earlier document"));
+    EXPECT_EQ(QDir(Dir.path()).entryList({"*.pdf"}), (QStringList{"kept.pdf", "made0.pdf", "made1.pdf"}));
+    EXPECT_FALSE(Opened);
+    EXPECT_NE(Form.ModalResult(), mrOk);
+    EXPECT_TRUE(Form.PanelPrompt->isHidden());
+    EXPECT_EQ(Form.Files().size(), 2);
+}
+
 // Pages keep the detail of large photos (up to 4 pixels per point), small
 // pictures stay at one; a picture too tall for half a page gets a page alone.
 TEST(CreatePDF, PagesKeepThePicturesDetail)

@@ -137,6 +137,56 @@ TEST_F(ListView, RenameInPlaceKeepsTheThumbnailOnlyForTheSameType)
     EXPECT_FALSE(List.RenameNode(Apple, "other.png"));
 }
 
+// A picture renamed to a name that does not end in an extension the suite
+// reads keeps its own and stays in the list; F2 in the details view
+// preselects the name without its extension too.
+TEST_F(ListView, RenameInPlaceKeepsThePicturesExtension)
+{
+    const auto Unhook = qScopeGuard([] { SetMessageBoxHook({}); });
+    QStringList Told;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Told << Text;
+        return QMessageBox::Ok;
+    });
+    const int Count = List.RootChildCount();
+    TExplorerNode *Apple = List.GetChildByIndex(2);
+    ASSERT_EQ(Apple->NS.NameInFolder, "apple.jpg");
+    const struct {
+        const char *Typed, *Made;
+    } Cases[] = {
+        {"holiday.2024", "holiday.2024.jpg"}, {"v1.5 final", "v1.5 final.jpg"}, {"trip.", "trip.jpg"},
+        {"plain", "plain.jpg"},               {"shot.PNG", "shot.PNG"},         {"again.tif", "again.tif"},
+    };
+    for (const auto &C : Cases) {
+        ASSERT_TRUE(List.RenameNode(Apple, C.Typed)) << C.Typed;
+        EXPECT_EQ(Apple->NS.NameInFolder, C.Made);
+        EXPECT_TRUE(QFile::exists(Dir.filePath(C.Made))) << C.Made;
+        EXPECT_EQ(List.RootChildCount(), Count);
+        EXPECT_EQ(List.GetChildByIndex(List.IndexOfNode(Apple)), Apple);
+    }
+    EXPECT_TRUE(Told.isEmpty()) << Told.join('|').toStdString();
+
+    List.show();
+    List.SetViewStyle(vsxReport);
+    TExplorerNode *Berry = nullptr;
+    for (int i = 0; i < List.RootChildCount(); ++i)
+        if (Name(i) == "berry.png")
+            Berry = List.GetChildByIndex(i);
+    ASSERT_NE(Berry, nullptr);
+    List.SetFocusedNode(Berry);
+    QKeyEvent F2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QApplication::sendEvent(List.Tree(), &F2);
+    auto *Editor = List.Tree()->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(Editor, nullptr);
+    EXPECT_EQ(Editor->selectedText(), "berry");
+    Editor->setText("holiday.2025");
+    QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(Editor, &Enter);
+    EXPECT_TRUE(WaitFor([&] { return QFile::exists(Dir.filePath("holiday.2025.png")); }));
+    EXPECT_EQ(Berry->NS.NameInFolder, "holiday.2025.png");
+    EXPECT_EQ(List.RootChildCount(), Count);
+}
+
 TEST_F(ListView, F2PreselectsTheNameWithoutItsExtensionAndEnterRenamesTheFile)
 {
     List.show();

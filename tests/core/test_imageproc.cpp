@@ -352,7 +352,7 @@ TEST(ViewOperations, PdfOfPictures)
     };
     const QString Pdf = Dir.filePath("album.pdf");
     // Two landscape pictures share page 1; the tall one gets page 2; the
-    // missing file gives a blank page 3.
+    // missing file gets no page and is named.
     const QStringList Files = {Pdf,
                                Save("a.bmp", 600, 400, 0, 0, 255),
                                Save("b.bmp", 900, 500, 255, 0, 0),
@@ -363,11 +363,13 @@ TEST(ViewOperations, PdfOfPictures)
         void SetPosition(int P) override { Last = P; }
     } Bar;
     TZyImageProc Proc;
-    ASSERT_TRUE(Proc.CreatePDF(Files, &Bar));
+    QStringList Unreadable;
+    ASSERT_TRUE(Proc.CreatePDF(Files, &Bar, &Unreadable));
     EXPECT_EQ(Bar.Last, 100);
+    EXPECT_EQ(Unreadable, QStringList{Files.last()});
     ASSERT_TRUE(QFile::exists(Pdf));
     RunTool("qpdf", {"--check", Pdf});
-    EXPECT_EQ(RunTool("qpdf", {"--show-npages", Pdf}), "3");
+    EXPECT_EQ(RunTool("qpdf", {"--show-npages", Pdf}), "2");
     const QString Qdf = Dir.filePath("album.qdf");
     RunTool("qpdf", {"--qdf", "--object-streams=disable", Pdf, Qdf});
     QFile QdfFile(Qdf);

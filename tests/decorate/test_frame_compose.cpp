@@ -1,5 +1,6 @@
 // Photo frames and torn edges on small pictures: corners, edges, tiles, modes.
 #include "decorate/uFrameCompose.h"
+#include "core/uZyImage.h"
 #include "frame_fixtures.h"
 
 #include <QFile>
@@ -422,6 +423,63 @@ TEST_F(TornEdge, MaterialNumbersBeyondAnyPictureFailQuietly)
     EXPECT_EQ(B.Width(), 20);
     EXPECT_TRUE(NearColour(PixelAt(B, 0, 0), Photo));
     EXPECT_TRUE(Messages.isEmpty());
+}
+
+// Descriptions from the hostile set (MatchWidth 16, margins as large as the
+// frame picture) around a photo: the margins add at most the photo's own size
+// and the frame picture is scaled to about its placement, whatever the
+// numbers ask for.
+TEST_F(FrameCompose, HostileScalesStayInProportionToThePhoto)
+{
+    const QString Folder = Root + "hostile/";
+    QDir().mkpath(Folder);
+    QImage Main(96, 64, QImage::Format_RGB32);
+    Main.fill(Blue);
+    FillImage(Main, QRect(8, 8, 80, 48), Key);
+    ASSERT_TRUE(Main.save(Folder + "main.bmp", "BMP"));
+    ASSERT_TRUE(Filled(64, 48, White).save(Folder + "mask.bmp", "BMP"));
+    QSize Scaled;
+    const TFrameResizer Kept = SetFrameResizer([&Scaled](TBitmap &Frame, int W, int H) {
+        Scaled = Scaled.expandedTo(QSize(W, H));
+        ResizeGraphic(Frame, W, H, 0);
+    });
+    const struct {
+        const char *File;
+        bool Edge;
+        QSize Made;
+    } Cases[] = {
+        // 600 / 192 and 400 / 128 allow a margin scale of 3 (3.125 for the real factor of the edge).
+        {"frame-max-scale.ini", false, {600 + 3 * 192, 400 + 3 * 128}},
+        {"frame-max-scale-mask.ini", false, {600 + 3 * 192, 400 + 3 * 128}},
+        {"tornedge-max-scale.ini", true, {1200, 800}},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.File);
+        const QString Ini = Folder + C.File;
+        QFile::remove(Ini);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(OVIX_TESTDATA_DIR "/hostile/") + C.File, Ini));
+        FrameProperty.FrameKind = C.Edge ? fkTornEdge : fkPhotoFrame;
+        Scaled = QSize();
+        TBitmap B;
+        MakePhoto(B, 600, 400);
+        ASSERT_TRUE(C.Edge ? ComposeTornEdge(B, B, Ini) : ComposePhotoFrame(B, B, Ini));
+        ASSERT_EQ(QSize(B.Width(), B.Height()), C.Made);
+        EXPECT_LE(B.Width(), 2 * 600);
+        EXPECT_LE(B.Height(), 2 * 400);
+        // The photo in the middle, the margins around it.
+        const QPoint At((C.Made.width() - 600) / 2, (C.Made.height() - 400) / 2);
+        EXPECT_TRUE(NearColour(PixelAt(B, At.x() + 300, At.y() + 200), Photo));
+        EXPECT_TRUE(NearColour(PixelAt(B, At.x() + 1, At.y() + 1), Photo));
+        EXPECT_FALSE(NearColour(PixelAt(B, At.x() - 2, At.y() - 2), Photo, 20));
+        EXPECT_FALSE(NearColour(PixelAt(B, B.Width() - 2, B.Height() - 2), Photo, 20));
+        if (!C.Edge) {
+            ASSERT_TRUE(Scaled.isValid());
+            EXPECT_LE(Scaled.width(), B.Width()) << Scaled.width() << "x" << Scaled.height();
+            EXPECT_LE(Scaled.height(), B.Height()) << Scaled.width() << "x" << Scaled.height();
+        }
+    }
+    SetFrameResizer(Kept);
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
 }
 
 } // namespace decorate_test_frame_compose

@@ -440,10 +440,95 @@ TEST_F(ShippedMaterial, FramesShowThePhotoThroughTheirHole)
             F->BtnApplyClick();
             const QImage Made = Photo.ToQImage();
             ExpectFramed(Made, "applied");
-            if (Kind == fkPhotoFrame)
-                EXPECT_TRUE(Made.width() > 320 && Made.height() > 240) << "the frame lies around the photo";
-            else
-                EXPECT_EQ(Made.size(), QSize(320, 240)) << "a big-head frame covers the photo";
+            EXPECT_TRUE(Made.width() > 320 && Made.height() > 240) << "the frame lies around the photo";
+            EXPECT_TRUE(Boxes.isEmpty() && Messages.isEmpty()) << (Boxes + Messages).join('|').toStdString();
+        }
+}
+
+// Big-head frames on photos of their own proportion (the landscape sky on 4:3,
+// the portrait pink on 3:4): the result has the frame's proportion, the frame
+// lies where its picture puts it, the hole shows only photo, and a big face
+// (the photo's middle, 10% to 90% of its height) shows whole in the hole.
+TEST_F(ShippedMaterial, BigHeadFramesKeepTheirShapeOnTheirProportion)
+{
+    constexpr QRgb Face = 0xE03020;
+    // Per channel within Tolerance.
+    const auto Near = [](QRgb A, QRgb B, int Tolerance) {
+        return std::abs(qRed(A) - qRed(B)) <= Tolerance && std::abs(qGreen(A) - qGreen(B)) <= Tolerance &&
+               std::abs(qBlue(A) - qBlue(B)) <= Tolerance;
+    };
+    const struct {
+        const char *Name;
+        std::vector<QSize> Photos;
+    } Cases[] = {
+        {"sky.ini", {{640, 480}, {1200, 900}, {1600, 1200}}},
+        {"pink.ini", {{480, 640}, {900, 1200}, {1200, 1600}}},
+    };
+    for (int Row = 0; Row < ItemCount(fkBigHeadFrame); ++Row)
+        for (int Size = 0; Size < 3; ++Size) {
+            auto F = Open(fkBigHeadFrame);
+            const QString Ini = F->lvFrames->FileName(Row);
+            const auto *C = CaseOfMaterial(Cases, Ini);
+            ASSERT_TRUE(C) << Ini.toStdString();
+            const QSize P = C->Photos[Size];
+            SCOPED_TRACE(QString("%1 %2x%3").arg(C->Name).arg(P.width()).arg(P.height()).toStdString());
+            F.reset();
+            QImage Shot(P, QImage::Format_RGB32);
+            Shot.fill(Green);
+            {
+                QPainter Paint(&Shot);
+                Paint.setPen(Qt::NoPen);
+                Paint.setBrush(QColor(Face));
+                Paint.drawEllipse(QRectF(P.width() * 0.3, P.height() * 0.1, P.width() * 0.4, P.height() * 0.8));
+            }
+            int FacePixels = 0;
+            for (int Y = 0; Y < P.height(); ++Y)
+                for (int X = 0; X < P.width(); ++X)
+                    FacePixels += Shot.pixel(X, Y) == QColor(Face).rgb();
+            Photo.FromQImage(Shot);
+            Photo.SetPixelFormat(pf24bit);
+            F = Open(fkBigHeadFrame);
+            F->lvFrames->setCurrentRow(Row);
+            F->ItemSelect(true);
+            F->BtnApplyClick();
+            const QImage Made = Photo.ToQImage();
+            TPluginEncrypt Reader(Ini, 1);
+            Reader.Kind = pkBigHeadFrame;
+            ASSERT_TRUE(Reader.ReadHeader());
+            const QImage Frame = QImage(Reader.MainFile).convertToFormat(QImage::Format_RGB32);
+            const QImage Mask = QImage(Reader.MaskFile).convertToFormat(QImage::Format_Grayscale8);
+            // The frame's proportion, to the pixel.
+            EXPECT_LE(std::abs(Made.width() * Frame.height() - Made.height() * Frame.width()),
+                      std::max(Frame.width(), Frame.height()))
+                << Made.width() << "x" << Made.height();
+            // Every few frame pixels: the frame's colour where its mask covers, photo in the hole.
+            int Wrong = 0, Checked = 0;
+            for (int Y = 4; Y < Frame.height() - 4; Y += 6)
+                for (int X = 4; X < Frame.width() - 4; X += 6) {
+                    int Lo = 255, Hi = 0;
+                    bool Flat = true;
+                    for (int DY = -3; DY <= 3; ++DY)
+                        for (int DX = -3; DX <= 3; ++DX) {
+                            const int M = qGray(Mask.pixel(X + DX, Y + DY));
+                            Lo = std::min(Lo, M), Hi = std::max(Hi, M);
+                            Flat = Flat && Near(Frame.pixel(X + DX, Y + DY), Frame.pixel(X, Y), 8);
+                        }
+                    if (Lo != Hi || (Hi == 0 && !Flat))
+                        continue;  // the hole's edge, or an edge of the frame's drawing
+                    const QRgb Out =
+                        Made.pixel(int((X + 0.5) * Made.width() / Frame.width()), int((Y + 0.5) * Made.height() / Frame.height())) &
+                        0xFFFFFF;
+                    ++Checked;
+                    const bool Right = Hi == 0 ? Near(Out, Frame.pixel(X, Y), 24) : Near(Out, Green, 6) || Near(Out, Face, 6);
+                    Wrong += !Right;
+                }
+            EXPECT_GT(Checked, 1000);
+            EXPECT_EQ(Wrong, 0);
+            int Shown = 0;
+            for (int Y = 0; Y < Made.height(); ++Y)
+                for (int X = 0; X < Made.width(); ++X)
+                    Shown += Near(Made.pixel(X, Y), Face, 6);
+            EXPECT_GE(Shown, FacePixels - FacePixels / 100) << "the face under the frame";
             EXPECT_TRUE(Boxes.isEmpty() && Messages.isEmpty()) << (Boxes + Messages).join('|').toStdString();
         }
 }
