@@ -126,7 +126,8 @@ private:
     void DownloadModules();
     void ModulesDownloaded(bool Complete);
     void FinishModuleUpdate(bool Reached, bool Ran);
-    void KeepWindowsInstaller(const QString &File);
+    // Keeps a downloaded file that is not run here and says where it is.
+    void KeepDownload(const QString &File, bool Installer);
     void ShowListRefused(const QString &Fallback, const QString &Advice);
     void InstallerDownloaded(bool Ok, const QString &File, const QString &Hash, const QString &RunEntry);
     void RunOnWorker(std::function<bool()> Work, std::function<void(bool)> Done);
