@@ -299,7 +299,9 @@ TfmUpdate::TfmUpdate(const QString &ProgramFolder, THooks Hooks)
     if (!FHooks.Open)
         FHooks.Open = [](const QString &File) { return ShellExecuteAnsi(File, QStringLiteral("open"), {}, {}, 10); };
     if (!FHooks.OpenUrl)
-        FHooks.OpenUrl = [](const QString &Url) { return OpenUrlInBrowser(WideToAnsi(Url)); };
+        FHooks.OpenUrl = [](const QString &Url, std::function<void(const QString &)> Outcome) {
+            return OpenUrlInBrowser(WideToAnsi(Url), std::move(Outcome));
+        };
     if (!FHooks.MainWindowExists)
         FHooks.MainWindowExists = [] { return LocalWindowExists(MainWindowClass); };
     if (!FHooks.PostToMainWindow)
@@ -896,19 +898,46 @@ void TfmUpdate::BtnDown3Click()
         ShowStopBox(QStringLiteral("该下载站没有下载页面，请选择其它下载站点！"));
         return;
     }
-    // The window stays when the page cannot be opened, with the address to visit by hand.
-    if (!FHooks.OpenUrl(Url)) {
-        ShowInfoBox(QStringLiteral("无法打开网页浏览器，请手动访问下载页面：\r\n%1").arg(Url));
-        return;
-    }
-    close();
+    // The window goes at once; the program ends when the browser has the page
+    // (or after a while, with a browser that keeps its opener waiting), and
+    // the window comes back with the address when no browser took it.
+    hide();
+    QPointer<TfmUpdate> Self(this);
+    QTimer::singleShot(15000, this, [Self] {
+        if (Self && !Self->isVisible())
+            Self->close();
+    });
+    OpenPage(Url, [Self] {
+        if (Self)
+            Self->close();
+    });
 }
 
 void TfmUpdate::BtnDownSetupClick()
 {
-    const QString Page = FSettings.Host + QStringLiteral("/Ovix/download.htm");
-    if (!FHooks.OpenUrl(Page))
-        ShowInfoBox(QStringLiteral("无法打开网页浏览器，请手动访问下载页面：\r\n%1").arg(Page));
+    OpenPage(FSettings.Host + QStringLiteral("/Ovix/download.htm"), {});
+}
+
+void TfmUpdate::OpenPage(const QString &Url, std::function<void()> Opened)
+{
+    auto Told = std::make_shared<bool>(false);
+    QPointer<TfmUpdate> Self(this);
+    auto Outcome = [Self, Url, Told, Opened](const QString &Failure) {
+        if (*Told)
+            return;
+        *Told = true;
+        if (!Self)
+            return;
+        if (Failure.isEmpty()) {
+            if (Opened)
+                Opened();
+            return;
+        }
+        Self->show();
+        ShowInfoBox(QStringLiteral("无法打开网页浏览器，请手动访问下载页面：\r\n%1").arg(Url));
+    };
+    if (!FHooks.OpenUrl(Url, Outcome))
+        Outcome(QStringLiteral("not opened"));
 }
 
 void TfmUpdate::BtnStopClick()

@@ -466,7 +466,7 @@ TEST_F(InteractiveUpdate, EscClosesAndAMissingBrowserIsSaid)
 {
     ServeConfig("3.6.0.0");
     TfmUpdate::THooks Hooks;
-    Hooks.OpenUrl = [](const QString &) { return false; };
+    Hooks.OpenUrl = [](const QString &, std::function<void(const QString &)>) { return false; };
     Hooks.MainWindowExists = [] { return false; };
     TfmUpdate Window(Folder(), Hooks);
     Window.FormCreate();
@@ -576,11 +576,13 @@ TEST_F(InteractiveUpdate, SitePageAndOtherDownloadsAnswer)
                     "[Site2]\r\nName=站点二\r\nUrl=https://b.example/dl.htm\r\n[/Site2]\r\n");
     {
         QStringList Urls;
-        bool Browser = false;
+        std::function<void(const QString &)> Later;
         TfmUpdate::THooks Hooks;
-        Hooks.OpenUrl = [&](const QString &Url) {
+        // The desktop's opener starts, and tells later whether a browser took the page.
+        Hooks.OpenUrl = [&](const QString &Url, std::function<void(const QString &)> Outcome) {
             Urls << Url;
-            return Browser;
+            Later = std::move(Outcome);
+            return true;
         };
         Hooks.MainWindowExists = [] { return false; };
         TfmUpdate Window(Folder(), Hooks);
@@ -593,15 +595,23 @@ TEST_F(InteractiveUpdate, SitePageAndOtherDownloadsAnswer)
         Window.BtnDown3Click();
         EXPECT_EQ(Boxes, QStringList{"该下载站没有下载页面，请选择其它下载站点！"});
         EXPECT_TRUE(Urls.isEmpty());
+        // No browser took the page: the window comes back with the address.
         Window.lbDownSite3->setCurrentRow(1);
         Window.BtnDown3Click();
+        EXPECT_FALSE(Window.isVisible());
+        ASSERT_TRUE(Later);
+        Later(QStringLiteral("无法打开"));
         ASSERT_EQ(Boxes.size(), 2);
         EXPECT_EQ(Boxes[1], "无法打开网页浏览器，请手动访问下载页面：\r\nhttps://b.example/dl.htm");
         EXPECT_TRUE(Window.isVisible());
-        Browser = true;
+        // A browser took it: the window closes.
+        bool Closed = false;
+        Window.OnClosed = [&Closed] { Closed = true; };
         Window.BtnDown3Click();
+        Later(QString());
+        EXPECT_TRUE(Closed);
         EXPECT_EQ(Urls, QStringList({"https://b.example/dl.htm", "https://b.example/dl.htm"}));
-        EXPECT_FALSE(Window.isVisible());
+        EXPECT_EQ(Boxes.size(), 2);
     }
 
     ServeConfig("3.6.0.0\r\nlist.txt\r\n1\r\n");
