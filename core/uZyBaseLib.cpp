@@ -551,6 +551,11 @@ int ExecuteFileW(const QString &File, const QString &Operation, const QString &P
 
 bool OpenUrlInBrowser(const AnsiString &Url)
 {
+    return OpenUrlInBrowser(Url, TellHandOverOutcome);
+}
+
+bool OpenUrlInBrowser(const AnsiString &Url, std::function<void(const QString &Failure)> Outcome)
+{
     // Passwords and tokens never go into the browser's history.
     QString Address = WithoutSecrets(AnsiToWide(Url).trimmed());
     // An address with a scheme of its own must be a web address; one without (a host
@@ -563,7 +568,7 @@ bool OpenUrlInBrowser(const AnsiString &Url)
     const QString S = Target.scheme().toLower();
     if (!Target.isValid() || Target.host().isEmpty() || (S != QLatin1String("http") && S != QLatin1String("https")))
         return false;
-    return OpenWithDesktopOpener(Target.toString(QUrl::FullyEncoded), TellHandOverOutcome);
+    return OpenWithDesktopOpener(Target.toString(QUrl::FullyEncoded), std::move(Outcome));
 }
 
 // ---- file operations ----

@@ -95,6 +95,10 @@ int ExecuteFileW(const QString &File, const QString &Operation, const QString &P
 // other schemes (file:, javascript:, ...) are refused. False when refused or when
 // nothing could open it.
 bool OpenUrlInBrowser(const AnsiString &Url);
+// The same; Outcome is told once whether the browser took the page (empty) or
+// what failed, possibly later (see platform/desktop/HandOver.h). A refused
+// address answers false and tells nothing.
+bool OpenUrlInBrowser(const AnsiString &Url, std::function<void(const QString &Failure)> Outcome);
 
 // ---- file operations ----
 

@@ -77,7 +77,6 @@ void PostToSlideShow(int Message)
 TMainForm::TMainForm() : TForm(nullptr), FClock(SlideClock)
 {
     setObjectName(QStringLiteral("MainForm"));
-    SetCaption(QStringLiteral("MainForm"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     Image1 = new TSlideImage(this);
     setCentralWidget(Image1);
@@ -92,6 +91,8 @@ TMainForm::TMainForm() : TForm(nullptr), FClock(SlideClock)
     Timer->OnTimer = [this] { TimerTimer(); };
     FFirstTick = true;
     Initialised = LoadScreenSaverSettings();
+    // The window is named as the saver's settings name it, in task lists too.
+    SetCaption(ScreenSaverConfig.Title.isEmpty() ? QStringLiteral("Ovix 屏幕保护程序") : ScreenSaverConfig.Title);
     Busy = false;
 }
 
@@ -391,10 +392,12 @@ void TMainForm::DrawErrorScreen()
     DrawCentred(ScreenSaverConfig.Title, 20, 15);
     DrawCentred(Line, 20, 50);
     DrawCentred(ScreenSaverConfig.Author, 12, 100);
-    DrawCentred(QStringLiteral("电子邮件：") + ScreenSaverConfig.AuthorEmail, 12, 130);
+    if (!ScreenSaverConfig.AuthorEmail.trimmed().isEmpty())
+        DrawCentred(QStringLiteral("电子邮件：") + ScreenSaverConfig.AuthorEmail, 12, 130);
     DrawCentred(Line, 20, 160);
     DrawCentred(QStringLiteral("你的屏幕保护设置有错，无可浏览图片"), 15, 210);
-    DrawCentred(QStringLiteral("请进入Ovix选项设置或Windows “显示 -- 属性”进行设置！"), 15, 250);
+    // The saver's folder is chosen in the main window's folder menu only.
+    DrawCentred(QStringLiteral("请在Ovix文件夹的右键菜单中选择“设为屏保文件夹”进行设置！"), 15, 250);
     Image1->update();
 }
 

@@ -5,9 +5,14 @@
 #include "platform/forms/QtTranslation.h"
 #include "quickview/uViewMain.h"
 
+#include <QGuiApplication>
+
 void InstallQViewServices()
 {
     static TQtChineseTexts Texts;
+    // The application title: boxes and dialogs are captioned with it, and the
+    // desktop shows it with the window's title.
+    QGuiApplication::setApplicationDisplayName(QView::ViewAppTitle);
     RegisterPictureClasses(TRareReaderSet::Viewer);
 }
 

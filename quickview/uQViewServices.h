@@ -6,7 +6,8 @@ namespace QView {
 class TfmView;
 }
 
-// Step 1, before the window: Qt's Chinese texts and the picture classes.
+// Step 1, before the window: the application title, Qt's Chinese texts and the
+// picture classes.
 void InstallQViewServices();
 // Step 2, once the window is made: a command without a handler is shown
 // disabled.

@@ -7,6 +7,7 @@
 
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
+#include "core/uZyImageLoad.h"
 #include "core/uZyWideLib.h"
 #include "core/uZyZipLib.h"
 #include "platform/files/ShellItems.h"
@@ -17,6 +18,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QGridLayout>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -38,6 +40,7 @@ struct TfmView::TLoadResult {
     int Width = 0, Height = 0;
     int FrameIndex = 0, FrameCount = 1;
     bool Reduced = false;
+    bool CutShort = false; // the file ended before the picture did
     qint64 Size = 0;
 };
 
@@ -264,6 +267,7 @@ void TfmView::StartLoader()
                 } else {
                     R->Ok = LoadPictureFull(*R->Bitmap, R->File, R->FrameIndex, R->FrameCount, R->Width, R->Height, 1);
                 }
+                R->CutShort = R->Ok && LastLoadCutShort;
             }
             R->Size = R->File.isEmpty() ? 0 : QFileInfo(R->File).size();
         } catch (...) {
@@ -298,6 +302,10 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
     FFrameIndex = R->FrameIndex;
     FFrameCount = std::max(R->FrameCount, 1);
     FSizeText = FileSizeText(R->Size);
+    ShowLoadNote(R->Ok || R->File.isEmpty() ? QString() : QStringLiteral("无法显示该图片：文件已损坏，或不是能识别的图片格式。"),
+                 true);
+    if (R->CutShort)
+        ShowLoadNote(QStringLiteral("该图片文件不完整，只显示了能读出的部分。"), false);
     if (!R->Ok) {
         ImageCC1->Clear();
         FPicWidth = FPicHeight = 0;
@@ -347,8 +355,17 @@ void TfmView::RestartLoader()
     StartLoader();
 }
 
+void TfmView::ShowLoadNote(const QString &Text, bool Centred)
+{
+    LblNote->setText(Text);
+    if (auto *Area = qobject_cast<QGridLayout *>(ScrollBoxView->layout()))
+        Area->setAlignment(LblNote, Centred ? Qt::AlignCenter : Qt::AlignHCenter | Qt::AlignTop);
+    LblNote->setVisible(!Text.isEmpty());
+}
+
 void TfmView::ClearPicture()
 {
+    ShowLoadNote(QString(), true);
     ImageCC1->Clear();
     FPicWidth = FPicHeight = 0;
     FReduced = false;
@@ -479,6 +496,8 @@ void TfmView::RefreshView(bool DoTitle)
 
 void TfmView::UpdateTitle()
 {
+    // The desktop shows the program's name (the application title) with every
+    // window title, so the caption starts at the position.
     const QString Position = FFileList.isEmpty() ? QStringLiteral("0/0")
                                                   : QStringLiteral("%1/%2").arg(FIndex + 1).arg(FFileList.size());
     const QString Name = QFileInfo(FCurrentFile).fileName();
@@ -486,15 +505,11 @@ void TfmView::UpdateTitle()
     if (FrameFlash1->isVisible()) {
         if (GridExif->rowCount() > 6 && GridExif->item(4, 1))
             GridExif->item(4, 1)->setText(QStringLiteral("0x0"));
-        Title = QStringLiteral("%1 - %2  %3  %4").arg(ViewAppTitle, Position, Name, FSizeText);
+        Title = QStringLiteral("%1  %2  %3").arg(Position, Name, FSizeText);
     } else {
         if (GridExif->rowCount() > 6 && GridExif->item(4, 1))
             GridExif->item(4, 1)->setText(QStringLiteral("%1x%2").arg(FPicWidth).arg(FPicHeight));
-        Title = QStringLiteral("%1 - %2  %3  %4x%5  %6")
-                    .arg(ViewAppTitle, Position, Name)
-                    .arg(FPicWidth)
-                    .arg(FPicHeight)
-                    .arg(FSizeText);
+        Title = QStringLiteral("%1  %2  %3x%4  %5").arg(Position, Name).arg(FPicWidth).arg(FPicHeight).arg(FSizeText);
         if (FPicWidth > 0)
             Title += QStringLiteral("  %1%").arg(std::lround(ImageCC1->GetZoom() * 100));
         if (ImagePlayer->isVisibleTo(ScrollBoxView))

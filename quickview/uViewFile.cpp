@@ -294,9 +294,13 @@ int TfmView::SaveAsDialog(QString &File)
             FCurrentFile = Name;
             FTurnTags.clear();
             File = Name;
-            SetCaption(ViewAppTitle + QStringLiteral(" - ") + QFileInfo(Name).fileName());
+            // The title names the new file with the list position and the new size.
             FFrameIndex = 0;
             FFrameCount = 1;
+            ImagePlayer->hide();
+            FSizeText = FileSizeText(QFileInfo(Name).size());
+            UpdateTitle();
+            NotebookPropertyPageChanged();
         } else {
             ShowInfoBox(QStringLiteral("另存失败！"));
         }

@@ -247,6 +247,13 @@ TfmView::TfmView(QWidget *Parent) : TForm(Parent)
     ImagePlayer->setFixedSize(99, 22);
     ImagePlayer->hide();
     new TOverlayPlacer(ScrollBoxView, ImageLeft, ImageRight, ImagePlayer);
+    LblNote = new QLabel(ScrollBoxView);
+    LblNote->setObjectName(QStringLiteral("LblNote"));
+    LblNote->setStyleSheet(QStringLiteral("QLabel { color: white; background-color: rgba(0, 0, 0, 160); "
+                                          "padding: 8px 16px; border-radius: 4px; }"));
+    LblNote->setAttribute(Qt::WA_TransparentForMouseEvents);
+    LblNote->hide();
+    Area->addWidget(LblNote, 0, 0, Qt::AlignCenter);
 
     PanelImageHide = new QWidget(this);
     PanelImageHide->setObjectName(QStringLiteral("PanelImageHide"));

@@ -92,6 +92,8 @@ public:
     QLabel *ImageLeft;
     QLabel *ImageRight;
     QWidget *ImagePlayer;
+    // Says over the picture area when a picture could not be shown, or only in part.
+    QLabel *LblNote;
     QWidget *PanelImageHide;
     QTimer *Timer1;
     TfrmViewBanner *Banner;
@@ -205,6 +207,8 @@ public:
     void BuildFileList(const QString &Folder, QStringList &List) const;
     void RemoveListEntry(int Index);
     void ClearPicture();
+    // Text over the picture area (centred, or at its top over a picture); empty hides it.
+    void ShowLoadNote(const QString &Text, bool Centred);
     void ReloadFullPicture();
     // Frames: 0 first, 1 previous, 2 next, 3 last.
     void tBtnFrmFirstClick(int Tag);

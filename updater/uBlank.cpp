@@ -4,6 +4,7 @@
 #include "core/uZyMessageLib.h"
 #include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/SysUtils.h"
+#include "updater/uManCommand.h"
 #include "updater/uSilentUpdate.h"
 
 #include <QCloseEvent>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <future>
+#include <memory>
 
 const QString UpdateWindowClass = QStringLiteral("OvixUpdate");
 
@@ -165,8 +167,26 @@ void TfmBlank::PopupClick()
 {
     if (!Popup || Popup->Url.isEmpty())
         return;
-    OpenUrlInBrowser(WideToAnsi(Popup->Url));
-    close();
+    // The manager ends with this window: it stays (hidden, for a bounded while)
+    // until the browser has the page, and says so when none took it.
+    const QString Url = Popup->Url;
+    FPageOpening = true;
+    QPointer<TfmBlank> Self(this);
+    auto Told = std::make_shared<bool>(false);
+    auto Done = [Self, Url, Told](const QString &Failure) {
+        if (*Told)
+            return;
+        *Told = true;
+        if (!Self)
+            return;
+        Self->FPageOpening = false;
+        if (!Failure.isEmpty())
+            ShowStopBox(QStringLiteral("无法打开网页浏览器，请手动访问：\r\n%1").arg(Url));
+        Self->close();
+    };
+    QTimer::singleShot(15000, this, [Done] { Done(QString()); });
+    if (!OpenUrlInBrowser(WideToAnsi(Url), Done))
+        Done(QStringLiteral("not opened"));
 }
 
 void TfmBlank::TimerOperateTimer()
@@ -231,6 +251,11 @@ void TfmBlank::closeEvent(QCloseEvent *Event)
     if (FPassRunning) {
         FUpdate->Stop = true;
         Event->ignore();
+        return;
+    }
+    if (FPageOpening) {
+        Event->ignore();
+        hide();
         return;
     }
     TForm::closeEvent(Event);

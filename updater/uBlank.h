@@ -57,6 +57,7 @@ private:
     TUpdateLogin FLogin;
     QString FProgramFolder, FNoticeFile;
     bool FActivated = false, FEndAtOnce = false, FPassRunning = false;
+    bool FPageOpening = false; // a clicked notice's page is on its way to the browser
     std::unique_ptr<TSilentUpdate> FUpdate;
     std::thread FWorker;
     QTimer *FRetry = nullptr;

@@ -42,7 +42,7 @@ QString OvixManHelpText()
 QString OvixManRefusalText(const TManCommand &Command)
 {
     if (Command.Refusal == TManCommand::LoginOnCommandLine)
-        return QStringLiteral("OvixMan：the login is read from standard input（用户名一行，密码一行），"
+        return QStringLiteral("OvixMan：用户名和密码须从标准输入读取（用户名一行，密码一行），"
                               "命令行中请以 - - 代替用户名和密码。\n");
     return (Command.Args.isEmpty() ? QString() : QStringLiteral("OvixMan：无法识别的命令行。\n")) +
            OvixManHelpText();

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -69,6 +70,9 @@ TfmMan::TfmMan(const QString &ClassName, const QString &Text) : TForm(nullptr)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TfmMan::Timer1Timer);
+
+    // Esc puts the note away as the caller's "#" does; its next text shows it again.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &TfmMan::HideWindow);
 
     FServer = new TLocalMessageServer(this);
     FServer->OnMessage = [this](const QByteArray &Data) { return WMCopyData(Data); };

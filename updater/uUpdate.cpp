@@ -299,7 +299,9 @@ TfmUpdate::TfmUpdate(const QString &ProgramFolder, THooks Hooks)
     if (!FHooks.Open)
         FHooks.Open = [](const QString &File) { return ShellExecuteAnsi(File, QStringLiteral("open"), {}, {}, 10); };
     if (!FHooks.OpenUrl)
-        FHooks.OpenUrl = [](const QString &Url) { return OpenUrlInBrowser(WideToAnsi(Url)); };
+        FHooks.OpenUrl = [](const QString &Url, std::function<void(const QString &)> Outcome) {
+            return OpenUrlInBrowser(WideToAnsi(Url), std::move(Outcome));
+        };
     if (!FHooks.MainWindowExists)
         FHooks.MainWindowExists = [] { return LocalWindowExists(MainWindowClass); };
     if (!FHooks.PostToMainWindow)
@@ -853,9 +855,9 @@ void TfmUpdate::RunInstaller(const QString &File, const QString &RunEntry)
 {
     const QString Ext = QFileInfo(File).suffix().toLower();
     if (IsWindowsInstaller(File))
-        return KeepWindowsInstaller(File);
+        return KeepDownload(File, true);
     if (Ext != QLatin1String("zip") && Ext != QLatin1String("rar"))
-        return;
+        return KeepDownload(File, false);
     // The entry to run is the one the list names, never a guess.
     QStringList Names;
     const int Count = ExtractArchive(File, WorkFolder, {}, {}, [](const TArchiveItem &) { return true; }, &Names);
@@ -865,12 +867,12 @@ void TfmUpdate::RunInstaller(const QString &File, const QString &RunEntry)
         ShowStopBox(QStringLiteral("下载的文件有错，请尝试其它下载地址！"));
         return;
     }
-    KeepWindowsInstaller(WorkFolder + RunEntry);
+    KeepDownload(WorkFolder + RunEntry, true);
 }
 
-void TfmUpdate::KeepWindowsInstaller(const QString &File)
+void TfmUpdate::KeepDownload(const QString &File, bool Installer)
 {
-    // The work folder is emptied at the next start: the installer goes where
+    // The work folder is emptied at the next start: the download goes where
     // the user keeps downloads, and the window stays for another address.
     const QString Kept = KeepFile(File, KeepFolder);
     const QString Where = Kept.isEmpty()
@@ -878,8 +880,10 @@ void TfmUpdate::KeepWindowsInstaller(const QString &File)
                                     .arg(QDir::toNativeSeparators(KeepFolder), QDir::toNativeSeparators(File))
                               : QStringLiteral("文件已保存到：\r\n%1").arg(QDir::toNativeSeparators(Kept));
     Label5->setText(QStringLiteral("下载进度："));
-    ShowStopBox(QStringLiteral("下载的“%1”是 Windows 安装程序，无法在本系统上运行，请在 Windows 上运行它。\r\n%2")
-                    .arg(QFileInfo(File).fileName(), Where));
+    const QString Name = QFileInfo(File).fileName();
+    ShowStopBox((Installer ? QStringLiteral("下载的“%1”是 Windows 安装程序，无法在本系统上运行，请在 Windows 上运行它。\r\n%2")
+                           : QStringLiteral("下载的“%1”不是安装程序，没有运行，请手动安装。\r\n%2"))
+                    .arg(Name, Where));
 }
 
 void TfmUpdate::BtnDown3Click()
@@ -890,17 +894,50 @@ void TfmUpdate::BtnDown3Click()
         return;
     }
     const QString Url = SiteValue(Site, QStringLiteral("Url"));
-    if (!Url.isEmpty()) {
-        FHooks.OpenUrl(Url);
-        close();
+    if (Url.isEmpty()) {
+        ShowStopBox(QStringLiteral("该下载站没有下载页面，请选择其它下载站点！"));
+        return;
     }
+    // The window goes at once; the program ends when the browser has the page
+    // (or after a while, with a browser that keeps its opener waiting), and
+    // the window comes back with the address when no browser took it.
+    hide();
+    QPointer<TfmUpdate> Self(this);
+    QTimer::singleShot(15000, this, [Self] {
+        if (Self && !Self->isVisible())
+            Self->close();
+    });
+    OpenPage(Url, [Self] {
+        if (Self)
+            Self->close();
+    });
 }
 
 void TfmUpdate::BtnDownSetupClick()
 {
-    const QString Page = FSettings.Host + QStringLiteral("/Ovix/download.htm");
-    if (!FHooks.OpenUrl(Page))
-        ShowInfoBox(QStringLiteral("无法打开网页浏览器，请手动访问下载页面：\r\n%1").arg(Page));
+    OpenPage(FSettings.Host + QStringLiteral("/Ovix/download.htm"), {});
+}
+
+void TfmUpdate::OpenPage(const QString &Url, std::function<void()> Opened)
+{
+    auto Told = std::make_shared<bool>(false);
+    QPointer<TfmUpdate> Self(this);
+    auto Outcome = [Self, Url, Told, Opened](const QString &Failure) {
+        if (*Told)
+            return;
+        *Told = true;
+        if (!Self)
+            return;
+        if (Failure.isEmpty()) {
+            if (Opened)
+                Opened();
+            return;
+        }
+        Self->show();
+        ShowInfoBox(QStringLiteral("无法打开网页浏览器，请手动访问下载页面：\r\n%1").arg(Url));
+    };
+    if (!FHooks.OpenUrl(Url, Outcome))
+        Outcome(QStringLiteral("not opened"));
 }
 
 void TfmUpdate::BtnStopClick()

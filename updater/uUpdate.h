@@ -57,7 +57,9 @@ public:
         std::function<QByteArray(const QString &Url)> GetText;  // trimmed body, empty on failure
         std::function<bool(const QString &Url, const QString &File, const QString &Referer)> Download;
         std::function<bool(const QString &File)> Open;
-        std::function<bool(const QString &Url)> OpenUrl;
+        // Opens a page in the browser; Outcome is told once, empty when the
+        // browser took it (possibly later); false when it could not start.
+        std::function<bool(const QString &Url, std::function<void(const QString &Failure)> Outcome)> OpenUrl;
         std::function<bool()> MainWindowExists;
         std::function<void(int Msg)> PostToMainWindow;
         std::function<void(int Ms)> Sleep;
@@ -126,7 +128,11 @@ private:
     void DownloadModules();
     void ModulesDownloaded(bool Complete);
     void FinishModuleUpdate(bool Reached, bool Ran);
-    void KeepWindowsInstaller(const QString &File);
+    // Keeps a downloaded file that is not run here and says where it is.
+    void KeepDownload(const QString &File, bool Installer);
+    // Opens a page of the update host in the browser; Opened runs once the
+    // browser took it, a failure names the page to visit by hand.
+    void OpenPage(const QString &Url, std::function<void()> Opened);
     void ShowListRefused(const QString &Fallback, const QString &Advice);
     void InstallerDownloaded(bool Ok, const QString &File, const QString &Hash, const QString &RunEntry);
     void RunOnWorker(std::function<bool()> Work, std::function<void(bool)> Done);

@@ -200,8 +200,14 @@ TfmAddGifDoodle::TfmAddGifDoodle(QWidget *Parent) : TForm(Parent)
         ++Where;
     }
 
-    connect(tBtnLocal, &QToolButton::clicked, this, [this] { ShowMaterialSource(true); });
-    connect(tBtnOnline, &QToolButton::clicked, this, [this] { ShowMaterialSource(false); });
+    connect(tBtnLocal, &QToolButton::clicked, this, [this] {
+        FLocalChosen = true;
+        ShowMaterialSource(true);
+    });
+    connect(tBtnOnline, &QToolButton::clicked, this, [this] {
+        FLocalChosen = false;
+        ShowMaterialSource(false);
+    });
     VET->OnChange = [this](TShellFolderTree *) { FillMaterialList(VET->SelectedPath()); };
     connect(MyFileLB, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *Item) { AddSticker(Item->data(FileRole).toString()); });
@@ -239,7 +245,10 @@ TfmAddGifDoodle::~TfmAddGifDoodle()
 void TfmAddGifDoodle::ReadSettings()
 {
     TmhQuickIni Ini(ProgramFolderWithSlash() + QStringLiteral("Ovix2.ini"));
-    const bool Local = Ini.ReadBool(Section, "Local", false);
+    FLocalChosen = Ini.ReadBool(Section, "Local", false);
+    // Without a configured store the window opens on the local stickers; the
+    // remembered choice stays for when one is set.
+    const bool Local = FLocalChosen || !OnlineServiceConfigured(TOnlineService::osStore);
     (Local ? tBtnLocal : tBtnOnline)->setChecked(true);
     // The folder of the last time, else the first kind of sticker (the list follows the tree).
     const QString Dir = AnsiToWide(Ini.ReadString(Section, "Dir", ""));
@@ -259,7 +268,7 @@ QString TfmAddGifDoodle::LocalMaterialFolder()
 void TfmAddGifDoodle::WriteSettings()
 {
     TmhQuickIni Ini(ProgramFolderWithSlash() + QStringLiteral("Ovix2.ini"));
-    Ini.WriteBool(Section, "Local", tBtnLocal->isChecked());
+    Ini.WriteBool(Section, "Local", FLocalChosen);
     Ini.WriteString(Section, "Dir", WideToAnsiPath(VET->SelectedPath()));
 }
 

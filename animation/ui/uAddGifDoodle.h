@@ -117,6 +117,7 @@ private:
     void UpdateHint();
     bool FDragging = false;
     bool FDownloading = false;
+    bool FLocalChosen = false; // the user's last choice of material, written back
     QPoint FDragOffset;
 };
 

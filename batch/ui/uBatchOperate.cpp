@@ -20,6 +20,7 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyBrowseFolder.h"
+#include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
 #include "decorate/ui/uBatchFrameDialog.h"
 #include "processing/effects/ui/uEffFilterUI.h"
@@ -624,15 +625,36 @@ void TfmBatchOperate::StartAction(int Tag, const QString &SchemeEntry)
     }
     const QString Sample = ToDo.first();
     QString Text;
-    if (Tag == 51)
+    if (Tag == 51) {
+        if (!ConfirmScheme(SchemeEntry))
+            return;
         Text = LoadSchemeActions(TfmBatchCombine::SchemeFolder() + SchemeEntryToFileName(SchemeEntry));
-    else if (GetActionText)
+    } else if (GetActionText)
         Text = GetActionText(Tag, Sample);
     // Display texts go line by line: a "$#," inside a value stays.
     ActionLines = SplitActionList(EscapeActionMinus(Text.trimmed()));
     if (ActionLines.isEmpty())
         return;
     StartRun();
+}
+
+bool TfmBatchOperate::ConfirmScheme(const QString &SchemeEntry)
+{
+    // A scheme from the menu runs on the user's pictures at once: its steps are
+    // shown first.
+    const QString Name = SchemeEntry.section(QLatin1Char('/'), 0, 0);
+    QStringList Steps;
+    for (const TBatchSchemeRow &Row : LoadSchemeRows(TfmBatchCombine::SchemeFolder() + SchemeEntryToFileName(SchemeEntry)))
+        if (Row.Ticked)
+            Steps << QStringLiteral("%1. %2").arg(Steps.size() + 1).arg(Row.Caption);
+    if (Steps.isEmpty()) {
+        ShowMessage(QStringLiteral("方案“%1”中没有可执行的动作！").arg(Name));
+        return false;
+    }
+    return ConfirmOkCancel(QStringLiteral("即将按方案“%1”处理 %2 张图片，依次执行：\r\n%3\r\n\r\n请确定是否开始处理？")
+                               .arg(Name)
+                               .arg(ToDo.size())
+                               .arg(Steps.join(QStringLiteral("\r\n")))) == QMessageBox::Ok;
 }
 
 void TfmBatchOperate::SetPicking(bool Picking)

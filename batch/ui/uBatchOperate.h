@@ -103,6 +103,8 @@ public:
     void rbPathClick();
     void btnSelPathClick();
     void StartAction(int Tag, const QString &SchemeEntry = QString());
+    // Shows the ticked steps of a menu scheme and asks before they run.
+    bool ConfirmScheme(const QString &SchemeEntry);
     void tBtnAdvanceClick();
     void tBtnRenameClick();
     void BtnStopClick();

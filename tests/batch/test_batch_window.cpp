@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QEventLoop>
 #include <QGroupBox>
@@ -471,6 +472,58 @@ TEST_F(BatchFolder, TasksCheckTheirInputFirst)
     EXPECT_EQ(Asked, 1);
     EXPECT_FALSE(W.Running());
     EXPECT_TRUE(W.ToolBar1->isEnabled());
+}
+
+// A scheme chosen from the "组合处理" menu shows its ticked steps and runs
+// only when the user agrees; a scheme without one says so.
+TEST_F(BatchFolder, MenuSchemeShowsItsStepsAndAsksFirst)
+{
+    Scheme("两步.ovcbatu", {"1/缩放 (长边20)/1/t=1,Size=0,px=20/0", "0/自动锐化/31/t=31", "1/黑白照片/37/t=37"});
+    Scheme("空.ovcbatu", {"0/自动锐化/31/t=31"});
+    const QString Out = Folder.path() + "/out";
+    QDir().mkpath(Out);
+    TfmBatchOperate W;
+    W.ApplyTask(0);
+    W.AddToDo({Picture("in/a.png", 64, 48)});
+    W.rbFreePath->setChecked(true);
+    W.EditDesPath->setText(Out);
+    QStringList Messages;
+    W.ShowMessage = [&](const QString &Text) { Messages << Text; };
+    QMessageBox::StandardButton Answer = QMessageBox::Cancel;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Boxes << Text;
+        return Answer;
+    });
+    auto Item = [&W](const QString &Entry) {
+        for (QAction *A : W.PopProject->actions())
+            if (A->text() == Entry)
+                return A;
+        return static_cast<QAction *>(nullptr);
+    };
+    ASSERT_NE(Item("两步/用户"), nullptr);
+    ASSERT_NE(Item("空/用户"), nullptr);
+
+    Item("空/用户")->trigger();
+    EXPECT_EQ(Messages, QStringList{"方案“空”中没有可执行的动作！"});
+    EXPECT_TRUE(Boxes.isEmpty());
+
+    Item("两步/用户")->trigger();
+    EXPECT_EQ(Boxes, QStringList{"即将按方案“两步”处理 1 张图片，依次执行：\r\n1. 缩放 (长边20)\r\n2. 黑白照片"
+                                 "\r\n\r\n请确定是否开始处理？"});
+    EXPECT_FALSE(W.Running());
+    EXPECT_TRUE(W.ToolBar1->isEnabled());
+    EXPECT_FALSE(QFile::exists(Out + "/a.png"));
+
+    Answer = QMessageBox::Ok;
+    QEventLoop Loop;
+    QObject::connect(&W, &TfmBatchOperate::RunFinished, &Loop, &QEventLoop::quit);
+    QTimer::singleShot(120000, &Loop, &QEventLoop::quit); // a bound, not a wait
+    Item("两步/用户")->trigger();
+    ASSERT_TRUE(W.Running());
+    Loop.exec();
+    const QImage Result(Out + "/a.png");
+    ASSERT_EQ(Result.size(), QSize(20, 15));
+    EXPECT_TRUE(Result.allGray());
 }
 
 TEST_F(BatchFolder, TaskShowsItsOwnButton)

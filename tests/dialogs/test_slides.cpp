@@ -412,18 +412,33 @@ TEST_F(ScreenSaver, SecondRunContinuesAtTheLastPicture)
 
 TEST_F(ScreenSaver, EmptyFolderShowsTheSettingsErrorScreen)
 {
-    Settings(true, false);
-    auto Form = Start();
-    Clock->Advance(200);
-    EXPECT_TRUE(Form->CurrentFile.empty());
-    // White text drawn on black.
-    const TBitmap &Screen = Form->Image1->Bitmap;
-    bool White = false;
-    for (int Y = 15; Y < 60 && !White; ++Y)
-        for (int X = 0; X < Screen.Width() && !White; ++X)
-            White = Screen.ScanLine(Y)[X * 3] == 255;
-    EXPECT_TRUE(White);
-    EXPECT_EQ(ScreenSaverConfig.Slide.PlayState.load(), 2);
+    // White text drawn on black between two rows.
+    auto WhiteIn = [](const TBitmap &Screen, int From, int To) {
+        for (int Y = From; Y < To; ++Y)
+            for (int X = 0; X < Screen.Width(); ++X)
+                if (Screen.ScanLine(Y)[X * 3] == 255)
+                    return true;
+        return false;
+    };
+    // The e-mail line is drawn only when the settings hold an address.
+    for (const char *Email : {"a@b.c", ""}) {
+        SCOPED_TRACE(Email);
+        Settings(true, false);
+        {
+            TmhQuickIni Ini(ScreenSaverIniName());
+            Ini.WriteString("ScreenSaver", "AuthorEmail", Email);
+        }
+        auto Form = Start();
+        EXPECT_EQ(Form->Caption(), QStringLiteral("Ovix 屏幕保护程序"));
+        Clock->Advance(200);
+        EXPECT_TRUE(Form->CurrentFile.empty());
+        const TBitmap &Screen = Form->Image1->Bitmap;
+        EXPECT_TRUE(WhiteIn(Screen, 15, 60));
+        EXPECT_EQ(WhiteIn(Screen, 128, 150), *Email != 0);
+        EXPECT_TRUE(WhiteIn(Screen, 250, 275)); // the advice
+        EXPECT_EQ(ScreenSaverConfig.Slide.PlayState.load(), 2);
+        Form->EndSaver();
+    }
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -438,6 +439,10 @@ TEST_F(QViewCommands, EveryCommandOnAFolder)
          [this] {
              EXPECT_EQ(FileSize(D + "dest/saved.png"), QSize(64, 48));
              EXPECT_EQ(View->CurrentFile(), D + "dest/saved.png");
+             // The title keeps the list position and gives the new file's size.
+             const QString Size = TfmView::FileSizeText(QFileInfo(D + "dest/saved.png").size());
+             EXPECT_TRUE(View->Caption().startsWith("2/4  saved.png  64x48  " + Size + "  "))
+                 << View->Caption().toStdString();
          }},
         {"MenuCopyTo", "pics/b.png", {}, Copied},
         {"MenuCopyTo2", "pics/b.png", {}, Copied},
@@ -640,6 +645,26 @@ TEST_F(QViewCommands, ArchiveCommands)
         {"MenuFileDelDirect", Zip, {},
          [this] { EXPECT_TRUE(QFile::exists(D + "pics.zip")); }},
     });
+}
+
+// Boxes carry the window's name, as the desktop shows it with the title.
+TEST_F(QViewCommands, BoxesAreCaptionedWithTheViewerName)
+{
+    MakeFiles();
+    StartWindow("pics.zip");
+    ASSERT_FALSE(HasFatalFailure());
+    SetMessageBoxHook({});
+    QString Caption, Text;
+    QTimer::singleShot(0, [&] {
+        if (auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            Caption = Box->windowTitle();
+            Text = Box->text();
+            Box->done(QMessageBox::Ok);
+        }
+    });
+    Trigger("MenuEdit");
+    EXPECT_EQ(Text, QStringLiteral("正在浏览压缩文件中图片，无法进行编辑处理！"));
+    EXPECT_EQ(Caption, QStringLiteral("Ovix速览精灵"));
 }
 
 TEST_F(QViewCommands, Keys)

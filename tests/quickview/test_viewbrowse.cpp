@@ -92,7 +92,7 @@ TEST_F(ViewBrowse, OpensAFileInItsFolderInFileManagerOrder)
     EXPECT_EQ(View.CurrentIndex(), 1);
     EXPECT_EQ(Name(), "a10.png");
     EXPECT_EQ(View.PictureWidth(), 40);
-    EXPECT_EQ(View.Caption(), QStringLiteral("Ovix速览精灵 - 2/3  a10.png  40x30  1 KB  100%"));
+    EXPECT_EQ(View.Caption(), QStringLiteral("2/3  a10.png  40x30  1 KB  100%"));
 }
 
 // No movie player here: a movie shows the movie frame, which names it and
@@ -201,22 +201,42 @@ TEST_F(ViewBrowse, AVanishedFileIsSkippedAndTheBannerRedrawnWhole)
     EXPECT_TRUE(View.FileList().isEmpty());
     EXPECT_EQ(View.ImageCC1->Picture().Graphic(), nullptr);
     EXPECT_FALSE(View.ImageCC1->Locked());
-    EXPECT_TRUE(View.Caption().startsWith(QStringLiteral("Ovix速览精灵 - 0/0")));
+    EXPECT_TRUE(View.Caption().startsWith(QStringLiteral("0/0  ")));
 }
 
-TEST_F(ViewBrowse, ADamagedFileShowsAnEmptyPictureAndItsPosition)
+// A file that does not decode shows an empty picture, its position and a
+// note; a JPEG cut short shows what could be read, with a note at the top.
+TEST_F(ViewBrowse, DamagedFilesShowTheirPositionAndANote)
 {
     WritePng(D + "a.png", 20, 20);
     QFile F(D + "b.jpg");
     ASSERT_TRUE(F.open(QIODevice::WriteOnly));
     F.write("\xFF\xD8\xFF\xDB broken");
     F.close();
+    TBitmap Sharp;
+    picturefiles::Blocks(Sharp, 256, 192);
+    ASSERT_TRUE(picturefiles::WritePicture(Sharp, D + "c.jpg"));
+    QFile Cut(D + "c.jpg");
+    ASSERT_TRUE(Cut.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(Cut.resize(Cut.size() * 2 / 3));
+    Cut.close();
+
     ASSERT_TRUE(Open(D + "b.jpg"));
     EXPECT_EQ(View.ImageCC1->Picture().Graphic(), nullptr);
     EXPECT_EQ(View.PictureWidth(), 0);
-    EXPECT_EQ(View.Caption(), QStringLiteral("Ovix速览精灵 - 2/2  b.jpg  0x0  1 KB"));
+    EXPECT_EQ(View.Caption(), QStringLiteral("2/3  b.jpg  0x0  1 KB"));
+    EXPECT_TRUE(View.LblNote->isVisibleTo(&View));
+    EXPECT_TRUE(View.LblNote->text().startsWith(QStringLiteral("无法显示该图片"))) << View.LblNote->text().toStdString();
+
+    ASSERT_TRUE(Page(2));
+    EXPECT_EQ(Name(), "c.jpg");
+    EXPECT_EQ(View.PictureWidth(), 256);
+    EXPECT_TRUE(View.LblNote->isVisibleTo(&View));
+    EXPECT_TRUE(View.LblNote->text().contains(QStringLiteral("不完整"))) << View.LblNote->text().toStdString();
+
     ASSERT_TRUE(Page(0));
     EXPECT_EQ(View.PictureWidth(), 20);
+    EXPECT_FALSE(View.LblNote->isVisibleTo(&View));
 }
 
 // Hostile files end their load like any damaged one: an empty picture, the

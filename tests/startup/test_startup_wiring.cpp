@@ -1,6 +1,7 @@
 // The programs' own start-up wiring: every service table is connected to the
 // part that serves it, the view window works with the program's main window as
 // its host, and every command of the windows reaches a handler.
+#include "animation/ui/uAddGifDoodle.h"
 #include "animation/ui/uGifWord.h"
 #include "animation/ui/uStorePage.h"
 #include "browser/OvixServices.h"
@@ -26,6 +27,7 @@
 #include "platform/forms/ControlWiring.h"
 #include "platform/forms/QtTranslation.h"
 #include "online/uAlbumService.h"
+#include "online/uServiceConfig.h"
 #include "online/uPortalQueue.h"
 #include "online/ui/uTravel.h"
 #include "online/ui/uFrameAd.h"
@@ -1105,6 +1107,40 @@ TEST_F(OvixStart, GifToolsAndAlbumBuilderOpenFromTheirCommands)
         EXPECT_TRUE(Main->MenuSlide->actions().contains(Item));
         EXPECT_EQ(Opened([Item] { Item->trigger(); }), "fmAlbumExe") << Item->text().toStdString();
     }
+}
+
+// Without a configured material store the animated doodles open on the
+// local stickers; the remembered choice of the online ones is kept for later.
+TEST_F(OvixStart, AnimatedDoodlesOpenOnLocalStickersWithoutAStore)
+{
+    ASSERT_FALSE(OnlineServiceConfigured(TOnlineService::osStore));
+    {
+        TmhQuickIni Ini(Dir.path() + "/Ovix2.ini");
+        Ini.WriteBool("GifDoodle", "Local", false);
+    }
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(64, 48);
+    const QString File = Dir.path() + "/b.bmp";
+    ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(File));
+    bool Opened = false, Local = false, LocalShown = false, StoreShown = true;
+    QTimer::singleShot(0, [&] {
+        if (auto *Form = qobject_cast<TfmAddGifDoodle *>(QApplication::activeModalWidget())) {
+            Opened = true;
+            Local = Form->tBtnLocal->isChecked();
+            LocalShown = Form->PanelLocal->isVisible();
+            StoreShown = Form->Browser->isVisible();
+            Form->close();
+        }
+    });
+    Main->NGifDoodle->trigger();
+    ASSERT_TRUE(Opened);
+    EXPECT_TRUE(Local);
+    EXPECT_TRUE(LocalShown);
+    EXPECT_FALSE(StoreShown);
+    TmhQuickIni Ini(Dir.path() + "/Ovix2.ini");
+    EXPECT_FALSE(Ini.ReadBool("GifDoodle", "Local", true));
 }
 
 // The main window's slideshow, frame and animation commands reach the view

@@ -17,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLabel>
+#include <QShortcut>
 #include <set>
 
 namespace updater_test_man_commands {
@@ -115,7 +116,7 @@ TEST_F(ManCommands, EveryFormDoesItsJob)
         {"four arguments, not 3/4/5 first", {"x", "3.6.0.0", "-", "-"}, TManCommand::Refused, Refused(Usage)},
         {"silent form without a version", {"3", "x", "y", "z"}, TManCommand::Refused, Refused(Usage)},
         {"login on the command line", {"3", "3.9.0.0", "user", "pass"}, TManCommand::Refused,
-         Refused("the login is read from standard input")},
+         Refused(QStringLiteral("OvixMan：用户名和密码须从标准输入读取"))},
         {"notice file without entries", {"ovixmsn.txt"}, TManCommand::Hidden,
          [this](const QStringList &Args) {
              WriteFile(Folder() + Args[0], "no entries here\r\n\r\n");
@@ -125,6 +126,17 @@ TEST_F(ManCommands, EveryFormDoesItsJob)
              EXPECT_EQ(Run.ExitCode, 0);
              EXPECT_TRUE(Errors.isEmpty());
              EXPECT_FALSE(QFile::exists(Folder() + Args[0]));
+         }},
+        // A notice that is gone by the time OvixMan starts ends it quietly.
+        {"missing notice file", {"ovixmsnv.txt"}, TManCommand::Hidden,
+         [this](const QStringList &Args) {
+             QFile::remove(Folder() + Args[0]);
+             const TManRun Run = Start(Args);
+             EXPECT_FALSE(Run.RunLoop);
+             EXPECT_TRUE(Run.Blank.isNull());
+             EXPECT_EQ(Run.ExitCode, 0);
+             EXPECT_TRUE(Errors.isEmpty());
+             EXPECT_TRUE(Boxes.isEmpty());
          }},
         {"notice file", {"ovixmsn.txt"}, TManCommand::Hidden, NoticeRow},
         {"viewer's notice file", {"ovixmsnv.txt"}, TManCommand::Hidden, NoticeRow},
@@ -201,6 +213,18 @@ TEST_F(ManCommands, EveryFormDoesItsJob)
              EXPECT_EQ(Run.Wait->ClassName(), "OvixP515");
              EXPECT_EQ(Run.Wait->Label1->text(), QStringLiteral("正在处理"));
              EXPECT_TRUE(Run.Wait->isVisible());
+             // Esc hides the note until the caller's next text.
+             QShortcut *Escape = nullptr;
+             for (QShortcut *S : Run.Wait->findChildren<QShortcut *>())
+                 if (S->key() == QKeySequence(Qt::Key_Escape))
+                     Escape = S;
+             ASSERT_NE(Escape, nullptr);
+             emit Escape->activated();
+             EXPECT_FALSE(Run.Wait->isVisible());
+             EXPECT_FALSE(Run.Wait->Animating());
+             EXPECT_EQ(Run.Wait->WMCopyData(QByteArray::fromStdString(WideToAnsi(QStringLiteral("仍在处理")))), 1);
+             EXPECT_TRUE(Run.Wait->isVisible());
+             EXPECT_EQ(Run.Wait->Label1->text(), QStringLiteral("仍在处理"));
              EXPECT_EQ(Run.Wait->WMCopyData("$"), 1);
              EXPECT_TRUE(Ends(Run));
          }},

@@ -1,6 +1,7 @@
 // The notice file and the popup that shows it.
 #include "updater_support.h"
 
+#include "platform/desktop/HandOver.h"
 #include "platform/rtl/AnsiString.h"
 #include "updater/uBlank.h"
 #include "updater/uMSNPopUp.h"
@@ -197,6 +198,37 @@ TEST_F(Notice, HiddenWindowShowsTheFileAndDeletesIt)
     Other.FormActivate();
     EXPECT_TRUE(Other.EndAtOnce());
     EXPECT_TRUE(QFile::exists(Folder() + "OVIXMSN.TXT"));
+}
+
+// A clicked notice address goes to the browser; when none takes it the
+// address is named before the manager ends.
+TEST_F(Notice, AClickedAddressNoBrowserTakesIsNamed)
+{
+    const QString File = Folder() + "ovixmsn.txt";
+    for (const bool Started : {false, true}) {
+        SCOPED_TRACE(Started);
+        WriteFile(File, "Type=0\nCap=a\nMsg=b\nUrl=http://www.example.com/n\nInterval=5\n");
+        QStringList Opened;
+        SetDesktopOpenerStarter([&](const QString &Address) {
+            Opened << Address;
+            return Started;
+        });
+        Boxes.clear();
+        TfmBlank Blank({"ovixmsn.txt"}, {}, Folder());
+        bool Closed = false;
+        Blank.OnClosed = [&Closed] { Closed = true; };
+        Blank.FormActivate();
+        ASSERT_TRUE(Blank.Popup && Blank.Popup->Form());
+        Blank.show();
+        Blank.Popup->Form()->lblTextClick();
+        EXPECT_EQ(Opened, QStringList{"http://www.example.com/n"});
+        EXPECT_TRUE(Closed);
+        if (Started)
+            EXPECT_TRUE(Boxes.isEmpty());
+        else
+            EXPECT_EQ(Boxes, QStringList{"无法打开网页浏览器，请手动访问：\r\nhttp://www.example.com/n"});
+    }
+    SetDesktopOpenerStarter({});
 }
 
 } // namespace

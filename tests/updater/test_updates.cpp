@@ -466,7 +466,7 @@ TEST_F(InteractiveUpdate, EscClosesAndAMissingBrowserIsSaid)
 {
     ServeConfig("3.6.0.0");
     TfmUpdate::THooks Hooks;
-    Hooks.OpenUrl = [](const QString &) { return false; };
+    Hooks.OpenUrl = [](const QString &, std::function<void(const QString &)>) { return false; };
     Hooks.MainWindowExists = [] { return false; };
     TfmUpdate Window(Folder(), Hooks);
     Window.FormCreate();
@@ -565,6 +565,73 @@ TEST_F(InteractiveUpdate, WindowsInstallerIsKeptAndSaid)
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(Boxes[0].contains(Window->WorkFolder + "setup.exe")) << Boxes[0].toStdString();
     EXPECT_TRUE(Boxes[0].contains("下次打开升级窗口时会被删除"));
+}
+
+// The site page says what stops it and stays; a download that is no
+// installer is kept like one and named.
+TEST_F(InteractiveUpdate, SitePageAndOtherDownloadsAnswer)
+{
+    ServeConfig("3.6.0.0\r\nlist.txt\r\n2\r\n");
+    ServeUpdateList("[Site1]\r\nName=站点一\r\n[/Site1]\r\n"
+                    "[Site2]\r\nName=站点二\r\nUrl=https://b.example/dl.htm\r\n[/Site2]\r\n");
+    {
+        QStringList Urls;
+        std::function<void(const QString &)> Later;
+        TfmUpdate::THooks Hooks;
+        // The desktop's opener starts, and tells later whether a browser took the page.
+        Hooks.OpenUrl = [&](const QString &Url, std::function<void(const QString &)> Outcome) {
+            Urls << Url;
+            Later = std::move(Outcome);
+            return true;
+        };
+        Hooks.MainWindowExists = [] { return false; };
+        TfmUpdate Window(Folder(), Hooks);
+        Window.FormCreate();
+        ASSERT_TRUE(Window.ShowUpdateState());
+        ASSERT_EQ(Window.lbDownSite3->count(), 2);
+        Window.show();
+        Boxes.clear();
+        Window.lbDownSite3->setCurrentRow(0);
+        Window.BtnDown3Click();
+        EXPECT_EQ(Boxes, QStringList{"该下载站没有下载页面，请选择其它下载站点！"});
+        EXPECT_TRUE(Urls.isEmpty());
+        // No browser took the page: the window comes back with the address.
+        Window.lbDownSite3->setCurrentRow(1);
+        Window.BtnDown3Click();
+        EXPECT_FALSE(Window.isVisible());
+        ASSERT_TRUE(Later);
+        Later(QStringLiteral("无法打开"));
+        ASSERT_EQ(Boxes.size(), 2);
+        EXPECT_EQ(Boxes[1], "无法打开网页浏览器，请手动访问下载页面：\r\nhttps://b.example/dl.htm");
+        EXPECT_TRUE(Window.isVisible());
+        // A browser took it: the window closes.
+        bool Closed = false;
+        Window.OnClosed = [&Closed] { Closed = true; };
+        Window.BtnDown3Click();
+        Later(QString());
+        EXPECT_TRUE(Closed);
+        EXPECT_EQ(Urls, QStringList({"https://b.example/dl.htm", "https://b.example/dl.htm"}));
+        EXPECT_EQ(Boxes.size(), 2);
+    }
+
+    ServeConfig("3.6.0.0\r\nlist.txt\r\n1\r\n");
+    const QByteArray Pack = "packed program";
+    Server.Reply("/dl/Ovix-3.6.tar.gz", 200, "application/octet-stream", Pack);
+    ServeUpdateList("[Site1]\r\nName=站点一\r\nUrl=" + Server.Url("/").toUtf8() + "\r\nUrl1=电信,电信," +
+                    Server.Url("/dl/Ovix-3.6.tar.gz").toUtf8() + "\r\nHash1=" + Sha(Pack) + "\r\n[/Site1]\r\n");
+    auto Window = Make();
+    Window->KeepFolder = FDir.path() + "/Downloads";
+    Window->FormCreate();
+    ASSERT_TRUE(Window->ShowUpdateState());
+    Boxes.clear();
+    Window->BtnDownAndSetupClick();
+    ASSERT_TRUE(WaitFor([this] { return WorkDone == 1; }));
+    const QString Kept = Window->KeepFolder + "/Ovix-3.6.tar.gz";
+    EXPECT_EQ(Bytes(Kept), Pack);
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith("下载的“Ovix-3.6.tar.gz”不是安装程序")) << Boxes[0].toStdString();
+    EXPECT_TRUE(Boxes[0].endsWith("文件已保存到：\r\n" + Kept)) << Boxes[0].toStdString();
+    EXPECT_TRUE(Opened.isEmpty());
 }
 
 TEST_F(InteractiveUpdate, ArchiveInstallerIsTheNamedEntry)
