@@ -18,12 +18,40 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
+#include <QSlider>
 
 using namespace QView;
 
 namespace {
+
+// A "保存质量：" row under the save dialog's file type: a slider over the
+// levels 0 to 5 with the level's name beside it.
+QSlider *AddQualityRow(QFileDialog &Dialog, int Level)
+{
+    static const char *const Names[] = {"差", "一般", "较好", "好", "很好", "最佳"};
+    auto *Slider = new QSlider(Qt::Horizontal, &Dialog);
+    Slider->setObjectName(QStringLiteral("SlideSaveQuality"));
+    Slider->setRange(0, 5);
+    Slider->setPageStep(1);
+    Slider->setTickPosition(QSlider::TicksBelow);
+    Slider->setValue(Level >= 0 && Level <= 5 ? Level : 3);
+    auto *Name = new QLabel(&Dialog);
+    Name->setObjectName(QStringLiteral("lblSaveQuality"));
+    const auto Show = [Name](int Value) { Name->setText(QString::fromUtf8(Names[Value])); };
+    Show(Slider->value());
+    QObject::connect(Slider, &QSlider::valueChanged, Name, Show);
+    if (auto *Grid = qobject_cast<QGridLayout *>(Dialog.layout())) {
+        const int Row = Grid->rowCount();
+        Grid->addWidget(new QLabel(QStringLiteral("保存质量："), &Dialog), Row, 0);
+        Grid->addWidget(Slider, Row, 1);
+        Grid->addWidget(Name, Row, 2);
+    }
+    return Slider;
+}
 
 bool IsWritableType(int Code) { return (Code >= 1 && Code <= 7) || Code == 9 || Code == 24 || Code == 25 || Code == 26; }
 
@@ -50,9 +78,16 @@ const TSaveEntry SaveEntries[] = {
 
 QString SaveFilterText()
 {
+    // Each entry is shown as written; the dialog filters by the masks in the
+    // trailing group, which it wants separated by spaces.
     QStringList Entries;
-    for (const TSaveEntry &E : SaveEntries)
-        Entries << QString::fromUtf8(E.Text);
+    for (const TSaveEntry &E : SaveEntries) {
+        const QString Text = QString::fromUtf8(E.Text);
+        const qsizetype Open = Text.lastIndexOf(QLatin1Char('('));
+        QString Masks = Text.mid(Open + 1);
+        Masks.chop(1);
+        Entries << Text + QStringLiteral(" (") + Masks.replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
+    }
     return Entries.join(QStringLiteral(";;"));
 }
 
@@ -252,15 +287,25 @@ int TfmView::SaveAsDialog(QString &File)
         Chosen = AskSaveName(Name, Index, Level);
     } else {
         QFileDialog Dialog(this, QStringLiteral("将图片另存为"), Name, SaveFilterText());
+        Dialog.setObjectName(QStringLiteral("SavePictureDialog"));
+        Dialog.setOption(QFileDialog::DontUseNativeDialog);
         Dialog.setAcceptMode(QFileDialog::AcceptSave);
         Dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        Dialog.setOption(QFileDialog::HideNameFilterDetails);
         const QStringList Filters = SaveFilterText().split(QStringLiteral(";;"));
         Dialog.selectNameFilter(Filters.value(Index - 1));
         Dialog.selectFile(Name);
+        QSlider *Quality = AddQualityRow(Dialog, Level);
         Chosen = Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty();
         if (Chosen) {
             Name = Dialog.selectedFiles().first();
-            Index = int(Filters.indexOf(Dialog.selectedNameFilter())) + 1;
+            // The chosen entry, whether the dialog names it with or without its masks.
+            const QString Entry = Dialog.selectedNameFilter();
+            Index = 0;
+            for (int i = 0; i < int(Filters.size()) && Index == 0; ++i)
+                if (Entry == Filters[i] || Entry == QString::fromUtf8(SaveEntries[i].Text))
+                    Index = i + 1;
+            Level = Quality->value();
         }
     }
     if (!Chosen || Index < 1 || Index > 13) {

@@ -15,15 +15,19 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMutex>
 #include <QProcess>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -415,6 +419,57 @@ TEST_F(ViewOps, SaveAsFixesTheExtensionAndQuality)
     EXPECT_EQ(SaveOptionOf(4, 0), 9);
     EXPECT_EQ(SaveOptionOf(7, 9), 5);
     EXPECT_EQ(SaveOptionOf(1, 2), 2);
+}
+
+// The luminance DC step of a JPEG's first quantisation table.
+int FirstQuantStep(const QByteArray &Jpeg)
+{
+    const int At = int(Jpeg.indexOf(QByteArray("\xFF\xDB", 2)));
+    return At < 0 || At + 5 >= Jpeg.size() ? -1 : quint8(Jpeg[At + 5]);
+}
+
+// The real save dialog lists the pictures of the chosen type and shows the
+// level under it; the level moved there sets the quality of this save only.
+TEST_F(ViewOps, SaveDialogShowsTheQualityLevel)
+{
+    WriteJpeg(D + "a.jpg", 40, 30);
+    ASSERT_TRUE(Open(D + "a.jpg"));
+    View->SaveQuality = 3;
+    const struct {
+        const char *Name;
+        int Level;
+        int Step;
+    } Rows[] = {{"low.jpg", 0, 16}, {"best.jpg", 5, 1}};
+    for (const auto &R : Rows) {
+        SCOPED_TRACE(R.Name);
+        int Shown = -1;
+        QString Label;
+        QStringList Masks;
+        QTimer Poll;
+        QObject::connect(&Poll, &QTimer::timeout, [&] {
+            auto *Dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!Dialog)
+                return;
+            Poll.stop();
+            if (auto *Model = Dialog->findChild<QFileSystemModel *>())
+                Masks = Model->nameFilters();
+            auto *Slider = Dialog->findChild<QSlider *>(QStringLiteral("SlideSaveQuality"));
+            if (Slider) {
+                Shown = Slider->value();
+                Slider->setValue(R.Level);
+                Label = Dialog->findChild<QLabel *>(QStringLiteral("lblSaveQuality"))->text();
+            }
+            Dialog->selectFile(D + R.Name);
+            QMetaObject::invokeMethod(Dialog, "accept");
+        });
+        Poll.start(20);
+        View->MenuSaveAsClick();
+        EXPECT_EQ(Shown, 3);
+        EXPECT_TRUE(Masks.contains(QStringLiteral("*.jpeg"))) << Masks.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(Label, R.Level == 0 ? QStringLiteral("差") : QStringLiteral("最佳"));
+        EXPECT_EQ(FirstQuantStep(ReadBytes(D + R.Name)), R.Step);
+        EXPECT_EQ(View->SaveQuality, 3);
+    }
 }
 
 TEST_F(ViewOps, DeleteCopyAndMove)
