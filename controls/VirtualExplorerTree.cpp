@@ -17,6 +17,19 @@ class TExplorerTreeFilter : public QSortFilterProxyModel {
 public:
     explicit TExplorerTreeFilter(TVirtualExplorerTree *Tree) : QSortFilterProxyModel(Tree), FTree(Tree) {}
 
+    // Shortcut files show without their ".lnk", as the desktop shows them.
+    QVariant data(const QModelIndex &Index, int Role) const override
+    {
+        QVariant Value = QSortFilterProxyModel::data(Index, Role);
+        if (Role != Qt::DisplayRole || Index.column() != 0)
+            return Value;
+        const QString Name = Value.toString();
+        if (Name.size() > 4 && Name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive) &&
+            !FTree->FModel->isDir(mapToSource(Index)))
+            return Name.left(Name.size() - 4);
+        return Value;
+    }
+
 protected:
     bool filterAcceptsRow(int Row, const QModelIndex &Parent) const override
     {

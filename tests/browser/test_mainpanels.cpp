@@ -472,6 +472,30 @@ TEST(FileListExport, TotalsHeaderAndColumnWidths)
     EXPECT_EQ(L.value(11).left(13), "longer       ");
 }
 
+// Korean and emoji take two columns, umlauts one: the extension column lines up.
+TEST(FileListExport, ColumnsLineUpAfterNamesOutsideGbk)
+{
+    struct Case {
+        QString Name;
+        int Columns;
+    } Cases[] = {{"a", 1}, {QStringLiteral("사진"), 4}, {QStringLiteral("Größe"), 5},
+                 {QStringLiteral("\U0001F338flower"), 8}, {QStringLiteral("Ünïcödé"), 7}};
+    QList<TFileListEntry> Entries;
+    for (const Case &C : Cases) {
+        TFileListEntry E;
+        E.Name = C.Name + ".jpg";
+        E.FullPath = "/p/" + E.Name;
+        E.Size = 1;
+        Entries << E;
+    }
+    const QStringList L = BuildFileListLines(TFileListHead(), Entries);
+    for (const Case &C : Cases) {
+        const QString Row = C.Name + QString(8 + 3 - C.Columns, ' ') + ".jpg";
+        EXPECT_TRUE(std::any_of(L.begin(), L.end(), [&](const QString &Line) { return Line.startsWith(Row); }))
+            << C.Name.toStdString() << "\n" << L.join('\n').toStdString();
+    }
+}
+
 TEST_F(PanelFixture, ExportWritesUtf8IntoTheWorkFolderAndKeepsIt)
 {
     Main->MyFileLB->Clear();
