@@ -24,9 +24,11 @@ public:
         if (Role != Qt::DisplayRole || Index.column() != 0)
             return Value;
         const QString Name = Value.toString();
-        if (Name.size() > 4 && Name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive) &&
-            !FTree->FModel->isDir(mapToSource(Index)))
-            return Name.left(Name.size() - 4);
+        if (Name.size() > 4 && Name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)) {
+            const QFileInfo Info = FTree->FModel->fileInfo(mapToSource(Index));
+            if (Info.isSymLink() || !Info.isDir())
+                return Name.left(Name.size() - 4);
+        }
         return Value;
     }
 
