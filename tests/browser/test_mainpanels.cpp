@@ -394,6 +394,16 @@ TEST_F(PanelFixture, SearchSettingsStoreSixFoldersCheckedFirst)
     EXPECT_EQ(Text(Ini.ReadString("Common", "Dir_0", "")).section(',', 0, 0), "true");
     EXPECT_EQ(Text(Ini.ReadString("Common", "Dir_4", "")).section(',', 0, 0), "false");
     EXPECT_EQ(Ini.ReadString("Common", "Date1", ""), "2019-3-4 0:0:0");
+
+    // A folder GBK cannot hold comes back as itself.
+    const QString Korean = Pics() + QStringLiteral("/검색 Größe");
+    QDir().mkpath(Korean);
+    Main->clbSearchFolder->clear();
+    Main->AddSearchFolder(Korean);
+    Main->SaveSearchSettings();
+    Main->LoadSearchSettings(false);
+    ASSERT_EQ(Main->clbSearchFolder->count(), 1);
+    EXPECT_EQ(Main->clbSearchFolder->item(0)->text(), Korean);
 }
 
 TEST_F(PanelFixture, SearchAFolderFromTheTree)
