@@ -160,6 +160,10 @@ AnsiString WideToAnsiPath(const QString &FileName)
 {
     if (FileName.isEmpty() || WideFitsAnsi(FileName) || FileName.contains(QChar(0)))
         return WideToAnsi(FileName);
+    // A bare name that names nothing here (a name being typed, a type check) needs
+    // no link: it would point into whatever the current folder is.
+    if (QFileInfo(FileName).isRelative() && !PathExists(FileName))
+        return WideToAnsi(FileName);
     const QString Path = QDir::cleanPath(QFileInfo(FileName).absoluteFilePath());
     const QString Slash = FileName.endsWith(QLatin1Char('/')) && Path != QLatin1String("/") ? QStringLiteral("/") : QString();
     const qsizetype Cut = Path.lastIndexOf(QLatin1Char('/'));

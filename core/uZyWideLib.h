@@ -30,8 +30,8 @@ public:
 // need it, the folder gets the alias and the file keeps its own name. A file still to
 // be made gets an alias to its future name, so that writing through the alias makes
 // the real file. AnsiToWide of an alias path gives the real path back. Aliases whose
-// target is gone are removed once a day old. With no place for links the result is
-// the lossy conversion ('?').
+// target is gone are removed once a day old. With no place for links, or for a
+// relative name that names nothing, the result is the lossy conversion ('?').
 AnsiString WideToAnsiPath(const QString &FileName);
 
 // A path as settings and messages to the other programs keep it: the real path (an

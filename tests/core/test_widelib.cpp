@@ -160,6 +160,10 @@ TEST_F(WideToAnsiPathTest, EveryNameReachesTheSameFile)
         EXPECT_TRUE(Made.isFile() && !Made.isSymLink());
         EXPECT_FALSE(QFileInfo::exists(AnsiToWideRaw(WideToAnsi(Missing))));
     }
+    // A bare name being typed names no file here: no link for it.
+    const QStringList Before = QDir(Aliases()).entryList(QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(WideToAnsiPath(QStringLiteral("Kopie-Größe.jpg")), WideToAnsi(QStringLiteral("Kopie-Größe.jpg")));
+    EXPECT_EQ(QDir(Aliases()).entryList(QDir::System | QDir::NoDotAndDotDot), Before);
 }
 
 TEST_F(WideToAnsiPathTest, OnlyTheProgramsOwnAliasesConvertBack)
