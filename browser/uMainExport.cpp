@@ -25,11 +25,42 @@
 
 namespace {
 
-// Columns are counted as the text's GBK bytes: a Chinese character takes two
-// columns of a fixed-width font, as it takes two bytes there.
-int Bytes(const QString &Text)
+// Columns a character takes in a fixed-width font: two for the wide East Asian
+// characters (Chinese, kana, Hangul, full-width forms, emoji), none for combining
+// marks and joiners, one for the rest.
+int CharColumns(char32_t C)
 {
-    return int(WideToAnsi(Text).size());
+    static const char32_t Wide[][2] = {
+        {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x23E9, 0x23EC},   {0x23F0, 0x23F0},
+        {0x23F3, 0x23F3},   {0x25FD, 0x25FE},   {0x2614, 0x2615},   {0x2648, 0x2653},   {0x267F, 0x267F},
+        {0x2693, 0x2693},   {0x26A1, 0x26A1},   {0x26AA, 0x26AB},   {0x26BD, 0x26BE},   {0x26C4, 0x26C5},
+        {0x26CE, 0x26CE},   {0x26D4, 0x26D4},   {0x26EA, 0x26EA},   {0x26F2, 0x26F5},   {0x26FA, 0x26FD},
+        {0x2705, 0x2705},   {0x270A, 0x270B},   {0x2728, 0x2728},   {0x274C, 0x274C},   {0x2753, 0x2755},
+        {0x2757, 0x2757},   {0x2795, 0x2797},   {0x27B0, 0x27B0},   {0x27BF, 0x27BF},   {0x2B1B, 0x2B1C},
+        {0x2B50, 0x2B50},   {0x2B55, 0x2B55},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
+        {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},
+        {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x16FE0, 0x18CFF},
+        {0x1B000, 0x1B2FF}, {0x1F004, 0x1F004}, {0x1F0CF, 0x1F0CF}, {0x1F18E, 0x1F18E}, {0x1F191, 0x1F19A},
+        {0x1F200, 0x1F2FF}, {0x1F300, 0x1F64F}, {0x1F680, 0x1F6FF}, {0x1F7E0, 0x1F7EB}, {0x1F90C, 0x1F9FF},
+        {0x1FA70, 0x1FAFF}, {0x20000, 0x3FFFD},
+    };
+    for (const auto &R : Wide)
+        if (C >= R[0] && C <= R[1])
+            return 2;
+    const QChar::Category Kind = QChar::category(C);
+    if (Kind == QChar::Mark_NonSpacing || Kind == QChar::Mark_Enclosing || C == 0x200B || C == 0x200D ||
+        (C >= 0xFE00 && C <= 0xFE0F))
+        return 0;
+    return 1;
+}
+
+// Columns a text takes in a fixed-width font.
+int Columns(const QString &Text)
+{
+    int N = 0;
+    for (const char32_t C : Text.toUcs4())
+        N += CharColumns(C);
+    return N;
 }
 
 QString Pad(int N)
@@ -40,7 +71,7 @@ QString Pad(int N)
 // Text followed by its column's padding up to Width columns.
 QString Cell(const QString &Text, int Width)
 {
-    return Text + Pad(Width - Bytes(Text));
+    return Text + Pad(Width - Columns(Text));
 }
 
 // The name as its row shows it: bracketed for folders, without extension for files.
@@ -87,7 +118,7 @@ QStringList BuildFileListLines(const TFileListHead &Head, const QList<TFileListE
         E.Folder ? ++Folders : ++Files;
         if (!E.Folder)
             Total += E.Size;
-        L = std::max(L, Bytes(RowName(E)));
+        L = std::max(L, Columns(RowName(E)));
     }
     QStringList Lines;
     if (Head.SearchPage) {

@@ -602,7 +602,7 @@ void TfmMain::SaveExternalPrograms()
     const int Count = int(FExternalPrograms.size());
     Ini.WriteInteger("ShellOpen", "Count", Count);
     for (int i = 0; i < Count; ++i)
-        Ini.WriteString("ShellOpen", WideToAnsi(QStringLiteral("File%1").arg(Count - i)), WideToAnsi(FExternalPrograms[i]));
+        Ini.WriteString("ShellOpen", WideToAnsi(QStringLiteral("File%1").arg(Count - i)), PathToStoredText(FExternalPrograms[i]));
 }
 
 void TfmMain::NExplorerClick()

@@ -309,13 +309,14 @@ void TfmMain::LoadSearchSettings(bool LocalOnly)
     clbSearchFolder->clear();
     const int Count = Ini.ReadInteger(S, "DirCount", 0);
     for (int i = 0; i < Count; ++i) {
-        const QString Value = AnsiToWide(Ini.ReadString(S, WideToAnsi(QStringLiteral("Dir_%1").arg(i)), ""));
-        const qsizetype Comma = Value.indexOf(QLatin1Char(','));
-        if (Comma < 1)
+        // "true," or "false," and the folder (in UTF-8 behind its mark when GBK cannot hold it).
+        const AnsiString Value = Ini.ReadString(S, WideToAnsi(QStringLiteral("Dir_%1").arg(i)), "");
+        const size_t Comma = Value.find(',');
+        if (Comma == AnsiString::npos || Comma < 1)
             continue;
-        const QString Folder = Value.mid(Comma + 1);
+        const QString Folder = StoredTextToPath(Value.substr(Comma + 1));
         if (QFileInfo(Folder).isDir())
-            CheckItem(clbSearchFolder, Folder, TextToBool(Value.left(Comma)));
+            CheckItem(clbSearchFolder, Folder, TextToBool(AnsiToWide(Value.substr(0, Comma))));
     }
     cbSearchSubFolder->setChecked(Ini.ReadBool(S, "bSub", false));
     cbSearchFileType->setChecked(Ini.ReadBool(S, "bFileType", false));
@@ -382,7 +383,9 @@ void TfmMain::SaveSearchSettings()
                                   clbSearchFolder->item(i)->text();
         Ini.WriteInteger(S, "DirCount", int(Stored.size()));
         for (int i = 0; i < Stored.size(); ++i)
-            Ini.WriteString(S, WideToAnsi(QStringLiteral("Dir_%1").arg(i)), WideToAnsi(Stored[i]));
+            Ini.WriteString(S, WideToAnsi(QStringLiteral("Dir_%1").arg(i)),
+                            WideToAnsi(Stored[i].left(Stored[i].indexOf(QLatin1Char(',')) + 1)) +
+                                PathToStoredText(Stored[i].mid(Stored[i].indexOf(QLatin1Char(',')) + 1)));
         Ini.WriteBool(S, "bSub", cbSearchSubFolder->isChecked());
         Ini.WriteBool(S, "bFileType", cbSearchFileType->isChecked());
         for (int i = 0; i < clbSearchFileType->count(); ++i)

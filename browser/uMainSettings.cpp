@@ -132,7 +132,7 @@ void WriteOptionSettings(TmhQuickIni &Ini)
     Ini.WriteBool("Common", "ExifRotate", ExifRotate);
     Ini.WriteBool("Common", "AutoUpdate", UpdateConfig.AutoUpdate);
     Ini.WriteInteger("Browser", "BrowRunFolderType", C.BrowRunFolderType);
-    WriteText(Ini, "Browser", "BrowRunFolderSet", C.BrowRunFolderSet);
+    Ini.WriteString("Browser", "BrowRunFolderSet", PathToStoredText(C.BrowRunFolderSet));
     Ini.WriteBool("Browser", "BrowVPreviewHint", BrowseOptions.BrowVPreviewHint);
     Ini.WriteBool("Browser", "BrowHideFile", C.BrowHideFile);
     Ini.WriteBool("Save", "SaveExif", C.SaveExif);
@@ -152,7 +152,7 @@ void WriteMainSettings(const QString &IniFile, const TMainWindowState &State)
     Ini.WriteString("Common", "ViewRect", State.ViewBounds.isEmpty() ? AnsiString() : RectToText(State.ViewBounds));
 
     Ini.WriteInteger("Browser", "DirThumb", State.DirThumb);
-    WriteText(Ini, "Browser", "BrowRunFavorite", C.BrowRunFavorite);
+    Ini.WriteString("Browser", "BrowRunFavorite", PathToStoredText(C.BrowRunFavorite));
     Ini.WriteBool("Browser", "BrowFileType", State.ListSmallIcons);
     Ini.WriteBool("Browser", "BrowHist", BrowseOptions.BrowHist);
     Ini.WriteBool("Browser", "LeftDir", BrowseOptions.LeftDir);
@@ -165,7 +165,7 @@ void WriteMainSettings(const QString &IniFile, const TMainWindowState &State)
                             C.BrowseFolder.startsWith(QLatin1String("//")) ||
                             (!Cache.isEmpty() && C.BrowseFolder.startsWith(Cache)) ||
                             (State.FolderPageActive && !State.TreeHasSelection);
-    Ini.WriteString("Browser", "BrowRunFolder", Unstorable ? AnsiString() : WideToAnsiPath(C.BrowseFolder));
+    Ini.WriteString("Browser", "BrowRunFolder", Unstorable ? AnsiString() : PathToStoredText(C.BrowseFolder));
 
     Ini.WriteBool("Browser", "HideNav", State.HideNavButton);
     Ini.WriteInteger("Browser", "NavIndex", C.NavIndex);

@@ -4,6 +4,7 @@
 #include "core/uZyBaseLib.h"
 #include "core/uZyFileLib.h"
 #include "core/uZyGlobal.h"
+#include "core/uZyMessageLib.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyDllLib.h"
 #include "platform/rtl/DateTime.h"
@@ -20,15 +21,15 @@ const QString LargeFontWarning = QStringLiteral(
 
 bool IsInInternetCache(const QString &Path, bool WithSeparator)
 {
-    const QString Cache = AnsiToWide(FolderText(FolderData.BrowserCacheFolder));
-    const qsizetype Slash = Cache.lastIndexOf(QLatin1Char('/'));
-    if (Cache.isEmpty() || Slash < 0)
+    // Only the cache folder itself and what lies in it: the folder around it holds
+    // the program's other caches and its aliases, which are no web pictures.
+    QString Cache = QDir::cleanPath(AnsiToWide(FolderText(FolderData.BrowserCacheFolder)));
+    if (Cache.isEmpty() || Cache == QLatin1String("/") || !Cache.startsWith(QLatin1Char('/')))
         return false;
-    const QString Cut = Cache.left(WithSeparator ? Slash + 1 : Slash);
-    // A cut text of "" or "/" would take in every path.
-    if (Cut.isEmpty() || Cut == QLatin1String("/"))
-        return false;
-    return Path.startsWith(Cut, Qt::CaseSensitive);
+    const QString Real = QDir::cleanPath(AliasRealPath(Path));
+    if (!WithSeparator && Real == Cache)
+        return true;
+    return Real.startsWith(Cache + QLatin1Char('/'), Qt::CaseSensitive);
 }
 
 QString ExtractFolderWithSeparator(const QString &FileName)
@@ -41,8 +42,9 @@ TStartCommand ParseCommandLine(const QStringList &Args)
     TStartCommand Result;
     Result.ArgCount = int(Args.size());
     if (Args.size() == 1) {
-        // Linux has no short 8.3 names to expand; a relative name is made absolute.
-        QString Path = Args[0];
+        // Linux has no short 8.3 names to expand; a relative name is made absolute,
+        // an alias of the program's stands for its real path.
+        QString Path = AliasRealPath(Args[0]);
         if (!Path.isEmpty() && QFileInfo(Path).isRelative())
             Path = QFileInfo(Path).absoluteFilePath();
         Result.StartPath = Path;
@@ -149,7 +151,8 @@ bool CheckLargeFonts(const QString &SetupIni, double DotsPerInch, const std::fun
 bool HandOverToRunningInstance(const QString &StartPath, int ArgCount, const QList<TWindowSend> &Windows)
 {
     if (!StartPath.isEmpty()) {
-        const AnsiString Path = WideToAnsiPath(StartPath);
+        // The real name, in UTF-8 where the code page cannot hold it.
+        const AnsiString Path = PathToCopyDataText(StartPath);
         const QByteArray Text(Path.data(), qsizetype(Path.size()));
         for (const TWindowSend &Send : Windows)
             if (Send(Text) == 1)

@@ -14,8 +14,9 @@
 #include <QByteArray>
 #include <QList>
 
-// Path lies in the Internet cache: it begins with the cache folder cut at its last '/'
-// (with that '/' when WithSeparator). No cache folder: nothing lies in it.
+// Path lies in the Internet cache: it lies inside the cache folder, or (without
+// WithSeparator) is that folder. An alias path counts by its real path. No cache
+// folder: nothing lies in it.
 bool IsInInternetCache(const QString &Path, bool WithSeparator);
 // The folder of a file: the text up to and including its last '/'.
 QString ExtractFolderWithSeparator(const QString &FileName);

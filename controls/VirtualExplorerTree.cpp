@@ -17,6 +17,21 @@ class TExplorerTreeFilter : public QSortFilterProxyModel {
 public:
     explicit TExplorerTreeFilter(TVirtualExplorerTree *Tree) : QSortFilterProxyModel(Tree), FTree(Tree) {}
 
+    // Shortcut files show without their ".lnk", as the desktop shows them.
+    QVariant data(const QModelIndex &Index, int Role) const override
+    {
+        QVariant Value = QSortFilterProxyModel::data(Index, Role);
+        if (Role != Qt::DisplayRole || Index.column() != 0)
+            return Value;
+        const QString Name = Value.toString();
+        if (Name.size() > 4 && Name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)) {
+            const QFileInfo Info = FTree->FModel->fileInfo(mapToSource(Index));
+            if (Info.isSymLink() || !Info.isDir())
+                return Name.left(Name.size() - 4);
+        }
+        return Value;
+    }
+
 protected:
     bool filterAcceptsRow(int Row, const QModelIndex &Parent) const override
     {

@@ -15,6 +15,22 @@
 
 namespace {
 
+// A path value as the file keeps it: an alias of this program (uZyWideLib.h) is
+// stored as the real path it stands for, in "utf8:" form when GBK cannot hold it.
+AnsiString AnsiToStored(const AnsiString &Value)
+{
+    if (Value.empty() || Value[0] != '/')
+        return Value;
+    const QString Real = AnsiToWide(Value);
+    return Real == AnsiToWideRaw(Value) ? Value : PathToStoredText(Real);
+}
+
+// A stored "utf8:" path as a byte name that reaches it; any other value as it is.
+AnsiString StoredToAnsi(const AnsiString &Value)
+{
+    return IsUtf8PathText(Value) ? WideToAnsiPath(StoredTextToPath(Value)) : Value;
+}
+
 void *IndexToObject(int Index) { return reinterpret_cast<void *>(intptr_t(Index)); }
 int ObjectToIndex(void *Object) { return int(reinterpret_cast<intptr_t>(Object)); }
 
@@ -197,7 +213,7 @@ AnsiString TmhQuickIni::ReadString(const AnsiString &Section, const AnsiString &
     for (int I = Header + 1; I < FLines.Count() && !IsSectionLine(FLines[I]); ++I) {
         if (GetLineKey(FLines[I]) == Ident) {
             const AnsiString Value = GetLineValue(FLines[I]);
-            return Value.empty() ? Default : Value;
+            return Value.empty() ? Default : StoredToAnsi(Value);
         }
     }
     return Default;
@@ -242,16 +258,22 @@ void TmhQuickIni::ReadSection(const AnsiString &Section, TStringList &Strings)
     const int Header = FindSection(Section);
     if (Header < 0)
         return;
-    for (int I = Header + 1; I < FLines.Count() && !IsSectionLine(FLines[I]); ++I)
-        if (!FLines[I].empty())
+    for (int I = Header + 1; I < FLines.Count() && !IsSectionLine(FLines[I]); ++I) {
+        if (FLines[I].empty())
+            continue;
+        const AnsiString Value = GetLineValue(FLines[I]);
+        if (IsUtf8PathText(Value))
+            Strings.Add(GetLineKey(FLines[I]) + "=" + StoredToAnsi(Value));
+        else
             Strings.Add(FLines[I]);
+    }
 }
 
 void TmhQuickIni::WriteString(const AnsiString &Section, const AnsiString &Ident, const AnsiString &Value)
 {
     const AnsiString Sec = OneLine(Section);
     const AnsiString Key = OneLine(Ident);
-    const AnsiString Line = Key + "=" + OneLine(Value);
+    const AnsiString Line = Key + "=" + OneLine(AnsiToStored(Value));
     const int Header = FindSection(Sec);
     if (Header < 0) {
         const AnsiString HeaderLine = "[" + Sec + "]";

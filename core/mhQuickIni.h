@@ -15,6 +15,10 @@
 // reported. A file that is not writable is left alone. Freeing an object that only
 // read leaves the file untouched.
 //
+// Paths GBK cannot hold: a value written as one of the program's aliases
+// (WideToAnsiPath) is stored as the real path, in "utf8:" form when GBK cannot hold it;
+// reading such a value gives a byte name that reaches the real path again.
+//
 // Not thread-safe: one object belongs to one thread. Objects on the same file do not
 // see each other's changes; the one destroyed last decides the file's content.
 #include "platform/rtl/AnsiString.h"

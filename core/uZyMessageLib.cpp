@@ -25,27 +25,16 @@ bool SendCopyDataString(const QString &Window, const AnsiString &Text)
     return Answer && *Answer == 1;
 }
 
-namespace {
-
-const char *const Utf8Mark = "utf8:";
-
-} // namespace
-
 AnsiString PathToCopyDataText(const QString &Path)
 {
-    if (WideFitsAnsi(Path))
-        return WideToAnsiPath(Path);
-    const QByteArray Utf8 = Path.toUtf8();
-    return Utf8Mark + AnsiString(Utf8.constData(), size_t(Utf8.size()));
+    return PathToStoredText(Path);
 }
 
 QString CopyDataTextToWide(const QByteArray &Data)
 {
     const qsizetype Nul = Data.indexOf('\0');
     const QByteArray Text = Nul < 0 ? Data : Data.left(Nul);
-    if (Text.startsWith(Utf8Mark))
-        return QString::fromUtf8(Text.mid(qsizetype(qstrlen(Utf8Mark))));
-    return AnsiToWide(AnsiString(Text.constData(), size_t(Text.size())));
+    return StoredTextToPath(AnsiString(Text.constData(), size_t(Text.size())));
 }
 
 namespace {

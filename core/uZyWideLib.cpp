@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,26 +51,19 @@ bool FindFirstEntry(const QString &Name, QFileInfo &Found)
     return Found.exists();
 }
 
-// An existing real folder owned by this user that no one else can write to.
-bool IsPrivateFolder(const QString &Folder)
-{
-    struct stat Info{};
-    if (lstat(QFile::encodeName(Folder).constData(), &Info) != 0)
-        return false;
-    return S_ISDIR(Info.st_mode) && Info.st_uid == geteuid() && (Info.st_mode & 022) == 0;
-}
-
-// Removes the links whose file or folder is gone.
+// Removes the links whose file or folder is gone, once they are a day old: a younger
+// one may stand for a file about to be made.
 void PruneAliases(const QString &Folder)
 {
     const QFileInfoList Entries =
         QDir(Folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
+    const time_t DayAgo = time(nullptr) - 24 * 60 * 60;
     for (const QFileInfo &Entry : Entries) {
         const QByteArray Name = QFile::encodeName(Entry.absoluteFilePath());
         struct stat Link{}, Target{};
         if (lstat(Name.constData(), &Link) != 0 || !S_ISLNK(Link.st_mode))
             continue;
-        if (stat(Name.constData(), &Target) != 0)
+        if (stat(Name.constData(), &Target) != 0 && Link.st_mtime < DayAgo)
             ::unlink(Name.constData());
     }
 }
@@ -79,17 +74,12 @@ QString AliasFolder()
 {
     static std::mutex Lock;
     static QSet<QString> Pruned;
-    QStringList Candidates;
-    const QString Cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (!Cache.isEmpty())
-        Candidates << Cache + QStringLiteral("/Varnel/Names");
-    Candidates << QDir::tempPath() + QStringLiteral("/ovix-names-") + QString::number(geteuid());
-    for (const QString &Folder : Candidates) {
+    for (const QString &Folder : AliasFolderCandidates()) {
         if (!WideFitsAnsi(Folder))
             continue;
         QDir().mkpath(QFileInfo(Folder).absolutePath());
         ::mkdir(QFile::encodeName(Folder).constData(), 0700);
-        if (!IsPrivateFolder(Folder))
+        if (!IsPrivateAliasFolder(Folder))
             continue;
         const std::lock_guard<std::mutex> Guard(Lock);
         if (!Pruned.contains(Folder)) {
@@ -123,8 +113,13 @@ QString AliasOf(const QString &Target, bool IsFolder)
     const QByteArray LinkBytes = QFile::encodeName(Link);
     char Current[4096];
     const ssize_t Length = readlink(LinkBytes.constData(), Current, sizeof Current);
-    if (Length >= 0 && QByteArray(Current, Length) == TargetBytes)
+    if (Length >= 0 && QByteArray(Current, Length) == TargetBytes) {
+        // An alias of a file still to be made is young again while it is in use.
+        struct stat Info{};
+        if (stat(LinkBytes.constData(), &Info) != 0)
+            utimensat(AT_FDCWD, LinkBytes.constData(), nullptr, AT_SYMLINK_NOFOLLOW);
         return Link;
+    }
     // Made beside the alias and renamed over it, so another thread or program sees either
     // the old link or the new one.
     static std::atomic<unsigned> Counter{0};
@@ -165,22 +160,53 @@ AnsiString WideToAnsiPath(const QString &FileName)
 {
     if (FileName.isEmpty() || WideFitsAnsi(FileName) || FileName.contains(QChar(0)))
         return WideToAnsi(FileName);
+    // A bare name that names nothing here (a name being typed, a type check) needs
+    // no link: it would point into whatever the current folder is.
+    if (QFileInfo(FileName).isRelative() && !PathExists(FileName))
+        return WideToAnsi(FileName);
     const QString Path = QDir::cleanPath(QFileInfo(FileName).absoluteFilePath());
     const QString Slash = FileName.endsWith(QLatin1Char('/')) && Path != QLatin1String("/") ? QStringLiteral("/") : QString();
     const qsizetype Cut = Path.lastIndexOf(QLatin1Char('/'));
     const QString Folder = Path.left(Cut), Name = Path.mid(Cut + 1);
     QString Alias;
-    if (WideFitsAnsi(Name) && !Folder.isEmpty()) {
+    if (WideFitsAnsi(Name) && !Folder.isEmpty() && QFileInfo(Folder).isDir()) {
         // Only the folders need an alias; the name itself stays readable. This also
         // serves a file about to be created in such a folder.
-        if (QFileInfo(Folder).isDir())
-            if (const QString FolderAlias = AliasOf(Folder, true); !FolderAlias.isEmpty())
-                Alias = FolderAlias + QLatin1Char('/') + Name;
-    } else if (PathExists(Path)) {
-        Alias = AliasOf(Path, QFileInfo(Path).isDir());
+        if (const QString FolderAlias = AliasOf(Folder, true); !FolderAlias.isEmpty())
+            Alias = FolderAlias + QLatin1Char('/') + Name;
+    } else {
+        // A file still to be made gets its alias too: what is written through it
+        // lands under the real name.
+        Alias = AliasOf(Path, PathExists(Path) && QFileInfo(Path).isDir());
     }
-    // No alias (a missing file, nowhere to keep links): the lossy conversion.
+    // Nowhere to keep links: the lossy conversion.
     return Alias.isEmpty() ? WideToAnsi(FileName) : WideToAnsi(Alias + Slash);
+}
+
+namespace {
+const char Utf8Mark[] = "utf8:";
+}
+
+AnsiString PathToStoredText(const QString &Path)
+{
+    // The real name is kept, never an alias.
+    const QString Real = AliasRealPath(Path);
+    if (WideFitsAnsi(Real))
+        return WideToAnsi(Real);
+    const QByteArray Utf8 = Real.toUtf8();
+    return Utf8Mark + AnsiString(Utf8.constData(), size_t(Utf8.size()));
+}
+
+bool IsUtf8PathText(const AnsiString &Text)
+{
+    return Text.compare(0, sizeof Utf8Mark - 1, Utf8Mark) == 0;
+}
+
+QString StoredTextToPath(const AnsiString &Text)
+{
+    if (IsUtf8PathText(Text))
+        return QString::fromUtf8(Text.data() + sizeof Utf8Mark - 1, qsizetype(Text.size() - (sizeof Utf8Mark - 1)));
+    return AnsiToWide(Text);
 }
 
 QString WideParamStr(int Index)

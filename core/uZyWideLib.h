@@ -6,6 +6,7 @@
 // a folder name never counts as an extension.
 #include "platform/classes/Streams.h"
 #include "platform/rtl/AnsiString.h"
+#include "platform/rtl/PathAlias.h"
 #include "platform/rtl/SysUtils.h"
 #include <QChar>
 #include <QString>
@@ -23,14 +24,26 @@ public:
 };
 
 // An ANSI (GBK) name that reaches the same file, for interfaces that take byte names. A
-// name whose characters all exist in GBK converts exactly. For any other name of an
-// existing file or folder the result goes through an alias: a symbolic link with an
-// ASCII name in a private per-user folder (XDG cache "Varnel/Names", else the temporary
-// folder), one per path, stable and reused; links whose target is gone are removed once
-// per run. When only the folders need it, the folder gets the alias and the file keeps
-// its own name (so a file about to be created there is reached too). A missing file
-// with such a name, or no place for links, gives the lossy conversion ('?').
+// name whose characters all exist in GBK converts exactly. Any other name goes through
+// an alias: a symbolic link with an ASCII name in a private per-user folder
+// (platform/rtl/PathAlias.h), one per path, stable and reused. When only the folders
+// need it, the folder gets the alias and the file keeps its own name. A file still to
+// be made gets an alias to its future name, so that writing through the alias makes
+// the real file. AnsiToWide of an alias path gives the real path back. Aliases whose
+// target is gone are removed once a day old. With no place for links, or for a
+// relative name that names nothing, the result is the lossy conversion ('?').
 AnsiString WideToAnsiPath(const QString &FileName);
+
+// A path as settings and messages to the other programs keep it: the real path (an
+// alias is replaced by what it stands for), in GBK when GBK holds every character,
+// else "utf8:" and its UTF-8 bytes. A path is absolute or
+// empty, so no ANSI path starts with the mark.
+AnsiString PathToStoredText(const QString &Path);
+// The path a stored text names: UTF-8 behind the mark, else the ANSI text converted
+// (an alias path gives its real path).
+QString StoredTextToPath(const AnsiString &Text);
+// True when Text is "utf8:" followed by a path.
+bool IsUtf8PathText(const AnsiString &Text);
 
 // Index 0 or less: the full name of the running program. Otherwise the command-line
 // argument of that index as the process received it; past the last one, "".

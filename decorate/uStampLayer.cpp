@@ -1,4 +1,5 @@
 #include "decorate/uStampLayer.h"
+#include "core/uZyWideLib.h"
 
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
@@ -154,7 +155,7 @@ QStringList LoadStampList(const QString &FileName)
         return R;
     }
     for (int I = 0; I < Lines.Count() && R.size() < StampListMax; ++I) {
-        QString Path = AnsiToWide(Lines[I]);
+        QString Path = StoredTextToPath(Lines[I]);
         Path.replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (!Path.isEmpty() && QFileInfo(Path).isFile())
             R << Path;
@@ -165,8 +166,9 @@ QStringList LoadStampList(const QString &FileName)
 bool SaveStampList(const QString &FileName, const QStringList &List)
 {
     TStringList Lines;
+    // Names GBK cannot hold are kept in UTF-8 behind their mark.
     for (const QString &Path : List)
-        Lines.Add(WideToAnsi(Path));
+        Lines.Add(PathToStoredText(Path));
     try {
         Lines.SaveToFile(FileName);
     } catch (const std::exception &) {

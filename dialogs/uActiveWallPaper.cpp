@@ -139,7 +139,7 @@ bool ShowActiveWallPaperDialog()
     if (Form.ShowModal() != mrOk)
         return false;
     TmhQuickIni Ini(LibIniFile("Ovix.ini"));
-    Ini.WriteString("ActiveWall", "AciveFolder", WideToAnsi(Form.EditFolder->text()));
+    Ini.WriteString("ActiveWall", "AciveFolder", PathToStoredText(Form.EditFolder->text()));
     Ini.WriteInteger("ActiveWall", "Interval", Form.Interval->value());
     Ini.WriteInteger("ActiveWall", "ViewType", Form.cbbViewType->currentIndex());
     Ini.WriteBool("ActiveWall", "RestoreOldWP", Form.cbRestoreOldWP->isChecked());

@@ -348,7 +348,7 @@ bool ShowInputPluginDialog(const QStringList &TypeList, const QString &TabCaptio
     OnlyThisFolder = Form.rbThisFolder->isChecked();
     TmhQuickIni Ini(PluginIni());
     Ini.WriteBool("Input", "AutoNewFolder", AutoNewFolder);
-    Ini.WriteString("Input", "SourcePath", WideToAnsi(Form.EditFolder->text()));
+    Ini.WriteString("Input", "SourcePath", PathToStoredText(Form.EditFolder->text()));
     Ini.WriteBool("Input", "bFolder", OnlyThisFolder);
     return true;
 }

@@ -625,7 +625,7 @@ bool ShowMoveFolderDialog(int Mode)
     if (Mode == 1) {
         TmhQuickIni Ini(LibIniFile("Ovix.ini"));
         Ini.WriteInteger("ImportImage", "SrcDeviceIndex", Form.DeviceKind);
-        Ini.WriteString("ImportImage", "SavePath", WideToAnsi(Form.EditSavePath->text()));
+        Ini.WriteString("ImportImage", "SavePath", PathToStoredText(Form.EditSavePath->text()));
     }
     return Ok;
 }

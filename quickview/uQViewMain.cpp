@@ -26,7 +26,8 @@ int OvixQViewMain(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("OvixQView"));
     InitGlobalPaths();
     const QStringList Args = App.arguments().mid(1);
-    const QString Start = Args.value(0);
+    // An alias of Ovix's for a name outside the code page stands for the real file.
+    const QString Start = AliasRealPath(Args.value(0));
     int Entry = 0;
     if (!Start.isEmpty()) {
         bool Number = false;

@@ -366,7 +366,7 @@ void TfmView::SaveSettings()
             Ini.WriteInteger(A("ShellOpen"), A("Count"), Count);
             for (int k = 1; k <= Count; ++k)
                 Ini.WriteString(A("ShellOpen"), WideToAnsi(QStringLiteral("File%1").arg(Count - k + 1)),
-                                WideToAnsiPath(Programs[k - 1]));
+                                PathToStoredText(Programs[k - 1]));
         }
     }
     FreeArchiveAccess();

@@ -1,6 +1,7 @@
 // The view window's filter plug-in menu "PS滤镜", its tree on the right-hand
 // panel, filter runs on the shown picture and imports of filter files.
 #include "viewer/uView.h"
+#include "core/uZyWideLib.h"
 
 #include "core/mhQuickIni.h"
 #include "core/uZyConfig.h"
@@ -343,7 +344,7 @@ void TfmView::MenuInportPSFilterClick()
                 ++Imported;
             } else if (CheckPSFilterFile(File)) {
                 ++Imported;
-                Ini.WriteString("Filters", WideToAnsi(Key(Known + J + 1)), WideToAnsi(File));
+                Ini.WriteString("Filters", WideToAnsi(Key(Known + J + 1)), PathToStoredText(File));
             } else {
                 ShowInfoBox(QStringLiteral("滤镜") + QFileInfo(File).fileName() + QStringLiteral("导入失败！"));
             }

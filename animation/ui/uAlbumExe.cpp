@@ -134,7 +134,7 @@ void WriteAlbumJob(const QString &FileName, const TAlbumJob &Job)
     Ini.WriteInteger("Common", "Type", Job.Kind);
     Ini.WriteBool("Common", "Run", Job.Run);
     Ini.WriteBool("Common", "DefSaver", Job.DefSaver);
-    Ini.WriteString("Common", "OutFile", WideToAnsiPath(Job.OutFile));
+    Ini.WriteString("Common", "OutFile", PathToStoredText(Job.OutFile));
     // Songs and pictures of an earlier job must not stay behind.
     Ini.EraseSection("Music");
     Ini.EraseSection("Image");

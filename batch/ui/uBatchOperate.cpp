@@ -425,7 +425,7 @@ void TfmBatchOperate::ReadSettings(TmhQuickIni &Ini)
 
 void TfmBatchOperate::WriteSettings(TmhQuickIni &Ini)
 {
-    Ini.WriteString("Batch", "SaveTo", WideToAnsiPath(EditDesPath->text()));
+    Ini.WriteString("Batch", "SaveTo", PathToStoredText(EditDesPath->text()));
     Ini.WriteBool("Batch", "SaveToSelf", rbOriPath->isChecked());
     Ini.WriteInteger("Batch", "CompressFunc1", Info.CompressFunc);
     Ini.WriteInteger("Batch", "SaveQuality", Info.SaveQuality);

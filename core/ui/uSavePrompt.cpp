@@ -467,7 +467,7 @@ void TfmSavePrompt::LoadSettings(int Mode)
     TmhQuickIni Ini(SettingsFile());
     FRememberedFolder = AnsiToWide(Ini.ReadString("SavePrompt", "Path", AnsiString()));
     if (!WideDirectoryExists(FRememberedFolder) && Mode != 1 && !FCurrentFile.isEmpty())
-        FRememberedFolder = QFileInfo(AnsiToWide(WideToAnsiPath(FCurrentFile))).absolutePath();
+        FRememberedFolder = QFileInfo(AliasRealPath(FCurrentFile)).absolutePath();
     const int VType = Ini.ReadInteger("SavePrompt", "VType", 3);
     MyFileLB->SetViewStyle(VType >= 0 && VType <= 4 ? TViewStyleEx(VType) : vsxReport);
     resize(Ini.ReadInteger("SavePrompt", "w", width()), Ini.ReadInteger("SavePrompt", "h", height()));
@@ -480,7 +480,7 @@ void TfmSavePrompt::SaveSettings(const QString &Saved)
         // Only a folder a picture was saved into is remembered: a dialog
         // closed without saving leaves the next one starting where it would.
         if (!Saved.isEmpty())
-            Ini.WriteString("SavePrompt", "Path", WideToAnsiPath(QFileInfo(Saved).absolutePath()));
+            Ini.WriteString("SavePrompt", "Path", PathToStoredText(QFileInfo(Saved).absolutePath()));
         const int V = int(MyFileLB->ViewStyle());
         Ini.WriteInteger("SavePrompt", "VType", V == 0 || V == 1 || V == 2 || V == 4 ? V : 3);
     }
@@ -851,5 +851,5 @@ void RememberFailedSaveFolder(const QString &Target)
         Folder = Parent;
     }
     TmhQuickIni Ini(SettingsFile());
-    Ini.WriteString("SavePrompt", "Path", WideToAnsiPath(Folder));
+    Ini.WriteString("SavePrompt", "Path", PathToStoredText(Folder));
 }

@@ -79,11 +79,11 @@ bool SelectFolder(const QString &StartFolder, const QString &Caption, QString &F
     if (!Dlg.Execute() || Dlg.FFolderName.isEmpty())
         return false;
 
-    // The wide name is kept for our own use; the settings file holds GBK bytes.
+    // The settings file holds the real folder: GBK bytes, or UTF-8 behind its mark.
     Folder = Dlg.FFolderName;
     try {
         TmhQuickIni Ini(IniName);
-        Ini.WriteString("SelPath", "LastSel", WideToAnsiPath(Folder));
+        Ini.WriteString("SelPath", "LastSel", PathToStoredText(Folder));
     } catch (const Exception &) {
     }
     return true;

@@ -1,4 +1,5 @@
 #include "decorate/ui/uAddStamp.h"
+#include "core/uZyWideLib.h"
 
 #include "core/BlendModes.h"
 #include "core/mhQuickIni.h"
@@ -816,7 +817,7 @@ void TfmAddStamp::WriteSettings(TmhQuickIni &Ini)
         Composer.TextRecord.PictureWidth = W;
         WriteRememberedLayer(Ini, false, Composer.PictureRecord);
         WriteRememberedLayer(Ini, true, Composer.TextRecord);
-        Ini.WriteString("AddStamp", "lsFn", WideToAnsi(Composer.lsFn));
+        Ini.WriteString("AddStamp", "lsFn", PathToStoredText(Composer.lsFn));
         Ini.WriteBool("AddStamp", "AutoWEff", cbAutoWEff->isChecked());
         Ini.WriteBool("AddStamp", "AutoLoad", cbAutoLoad->isChecked());
         Ini.WriteInteger("AddStamp", "StampImage", Composer.StampIndex);

@@ -318,7 +318,7 @@ TfmTravel::~TfmTravel()
     GiveBackFront();
     try {
         TmhQuickIni Setup(LoginSettingsFile());
-        Setup.WriteString("SetupSaveWeb", "SaveSelFileName", WideToAnsi(SaveFileName));
+        Setup.WriteString("SetupSaveWeb", "SaveSelFileName", PathToStoredText(SaveFileName));
     } catch (...) {
     }
     if (fmTravel == this)

@@ -1,4 +1,5 @@
 #include "platform/rtl/AnsiString.h"
+#include "platform/rtl/PathAlias.h"
 
 #include <QtEndian>
 #include <cerrno>
@@ -70,6 +71,15 @@ bool IsAscii(const QString &Text)
 } // namespace
 
 QString AnsiToWide(const AnsiString &Text)
+{
+    // Aliases live in ".../Names/" or ".../ovix-names-<uid>/".
+    if (!Text.empty() && Text[0] == '/' &&
+        (Text.find("/Names/") != AnsiString::npos || Text.find("/ovix-names-") != AnsiString::npos))
+        return AliasRealPath(AnsiToWideRaw(Text));
+    return AnsiToWideRaw(Text);
+}
+
+QString AnsiToWideRaw(const AnsiString &Text)
 {
     if (IsAscii(Text))
         return QString::fromLatin1(Text.data(), qsizetype(Text.size()));
@@ -148,5 +158,5 @@ bool WideFitsAnsi(const QString &Text)
 {
     if (IsAscii(Text))
         return true;
-    return AnsiToWide(WideToAnsi(Text)) == Text;
+    return AnsiToWideRaw(WideToAnsi(Text)) == Text;
 }

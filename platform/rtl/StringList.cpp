@@ -123,7 +123,7 @@ QString Decode(const QByteArray &Bytes, TEncoding Encoding)
     }
     switch (Encoding) {
     case TEncoding::Default:
-        return AnsiToWide(AnsiString(Data.data(), size_t(Data.size())));
+        return AnsiToWideRaw(AnsiString(Data.data(), size_t(Data.size())));
     case TEncoding::UTF8:
         return QString::fromUtf8(Data);
     case TEncoding::Unicode: {

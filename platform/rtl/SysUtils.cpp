@@ -71,7 +71,7 @@ AnsiString Ascii<AnsiString>(const std::string &A)
 
 // The text as UTF-16.
 inline QString AsWide(const QString &S) { return S; }
-inline QString AsWide(const AnsiString &S) { return AnsiToWide(S); }
+inline QString AsWide(const AnsiString &S) { return AnsiToWideRaw(S); }
 // Bytes of an ANSI text seen as code units 0..255, for the parsers of ASCII syntax.
 QString AsLatin1(const AnsiString &S) { return QString::fromLatin1(S.data(), qsizetype(S.size())); }
 
@@ -886,7 +886,7 @@ S AsciiCase(const S &Str, bool Upper)
 // other case GBK lacks; bytes that are no valid GBK get the ASCII rule only.
 AnsiString AnsiCase(const AnsiString &S, bool Upper)
 {
-    const QString Wide = AnsiToWide(S);
+    const QString Wide = AnsiToWideRaw(S);
     if (WideToAnsi(Wide) != S)
         return AsciiCase(S, Upper);
     QString Out = Wide;
@@ -1210,7 +1210,7 @@ int StrToInt(const AnsiString &S)
 {
     int V;
     if (!TryStrToInt(S, V))
-        InvalidInteger(AnsiToWide(S));
+        InvalidInteger(AnsiToWideRaw(S));
     return V;
 }
 
@@ -1248,7 +1248,7 @@ int64_t StrToInt64(const AnsiString &S)
 {
     int64_t V;
     if (!TryStrToInt64(S, V))
-        InvalidInteger(AnsiToWide(S));
+        InvalidInteger(AnsiToWideRaw(S));
     return V;
 }
 
@@ -1292,7 +1292,7 @@ double StrToFloat(const AnsiString &S)
 {
     double V;
     if (!TryStrToFloat(S, V))
-        InvalidFloat(AnsiToWide(S));
+        InvalidFloat(AnsiToWideRaw(S));
     return V;
 }
 
@@ -1360,7 +1360,7 @@ int AnsiCompareStr(const AnsiString &S1, const AnsiString &S2)
 {
     if (S1 == S2)
         return 0;
-    const int R = LocaleCompare(AnsiToWide(S1), AnsiToWide(S2), true);
+    const int R = LocaleCompare(AnsiToWideRaw(S1), AnsiToWideRaw(S2), true);
     // Distinct byte strings that read as the same text (invalid bytes) still differ.
     return R != 0 ? R : CompareOrdinal(S1, S2, false);
 }
@@ -1374,7 +1374,7 @@ int AnsiCompareText(const AnsiString &S1, const AnsiString &S2)
 {
     if (S1 == S2)
         return 0;
-    return LocaleCompare(AnsiToWide(S1), AnsiToWide(S2), false);
+    return LocaleCompare(AnsiToWideRaw(S1), AnsiToWideRaw(S2), false);
 }
 
 // ---- Searching and replacing ----
@@ -1420,8 +1420,8 @@ AnsiString StringReplace(const AnsiString &S, const AnsiString &OldPattern,
         return S;
     if (Flags & rfIgnoreCase) {
         // Valid GBK text is matched by the full case rules, in UTF-16.
-        const QString WideS = AnsiToWide(S), WideOld = AnsiToWide(OldPattern),
-                      WideNew = AnsiToWide(NewPattern);
+        const QString WideS = AnsiToWideRaw(S), WideOld = AnsiToWideRaw(OldPattern),
+                      WideNew = AnsiToWideRaw(NewPattern);
         if (WideToAnsi(WideS) == S && WideToAnsi(WideOld) == OldPattern && WideToAnsi(WideNew) == NewPattern)
             return WideToAnsi(StringReplace(WideS, WideOld, WideNew, Flags));
     }

@@ -670,6 +670,7 @@ TEST_F(BrowseFixture, PagesShowTheirControlsAndTheFavouritesPageOpensMyPictures)
     ASSERT_TRUE(QFile::link(Pics(), Favorites + "/图片.lnk"));
     Main->VETFavorite->SetRootFolder(Favorites);
     ASSERT_TRUE(Main->VETFavorite->BrowseTo(Favorites + "/图片.lnk"));
+    EXPECT_EQ(Main->VETFavorite->currentIndex().data().toString(), "图片") << "shown without its .lnk";
     Main->VETFavoriteClick();
     EXPECT_EQ(Main->MyFileLB->RootFolder(), Pics());
     EXPECT_EQ(OvixConfig.BrowRunFavorite, Favorites + "/图片.lnk");

@@ -394,6 +394,16 @@ TEST_F(PanelFixture, SearchSettingsStoreSixFoldersCheckedFirst)
     EXPECT_EQ(Text(Ini.ReadString("Common", "Dir_0", "")).section(',', 0, 0), "true");
     EXPECT_EQ(Text(Ini.ReadString("Common", "Dir_4", "")).section(',', 0, 0), "false");
     EXPECT_EQ(Ini.ReadString("Common", "Date1", ""), "2019-3-4 0:0:0");
+
+    // A folder GBK cannot hold comes back as itself.
+    const QString Korean = Pics() + QStringLiteral("/검색 Größe");
+    QDir().mkpath(Korean);
+    Main->clbSearchFolder->clear();
+    Main->AddSearchFolder(Korean);
+    Main->SaveSearchSettings();
+    Main->LoadSearchSettings(false);
+    ASSERT_EQ(Main->clbSearchFolder->count(), 1);
+    EXPECT_EQ(Main->clbSearchFolder->item(0)->text(), Korean);
 }
 
 TEST_F(PanelFixture, SearchAFolderFromTheTree)
@@ -470,6 +480,30 @@ TEST(FileListExport, TotalsHeaderAndColumnWidths)
     EXPECT_EQ(L.value(10), QStringLiteral("[风景照片]   ") + QString(9 + 13, ' ') + QStringLiteral("文件夹") +
                                QString(13 + 13, ' ') + "2024-01-01 00:00:00");
     EXPECT_EQ(L.value(11).left(13), "longer       ");
+}
+
+// Korean and emoji take two columns, umlauts one: the extension column lines up.
+TEST(FileListExport, ColumnsLineUpAfterNamesOutsideGbk)
+{
+    struct Case {
+        QString Name;
+        int Columns;
+    } Cases[] = {{"a", 1}, {QStringLiteral("사진"), 4}, {QStringLiteral("Größe"), 5},
+                 {QStringLiteral("\U0001F338flower"), 8}, {QStringLiteral("Ünïcödé"), 7}};
+    QList<TFileListEntry> Entries;
+    for (const Case &C : Cases) {
+        TFileListEntry E;
+        E.Name = C.Name + ".jpg";
+        E.FullPath = "/p/" + E.Name;
+        E.Size = 1;
+        Entries << E;
+    }
+    const QStringList L = BuildFileListLines(TFileListHead(), Entries);
+    for (const Case &C : Cases) {
+        const QString Row = C.Name + QString(8 + 3 - C.Columns, ' ') + ".jpg";
+        EXPECT_TRUE(std::any_of(L.begin(), L.end(), [&](const QString &Line) { return Line.startsWith(Row); }))
+            << C.Name.toStdString() << "\n" << L.join('\n').toStdString();
+    }
 }
 
 TEST_F(PanelFixture, ExportWritesUtf8IntoTheWorkFolderAndKeepsIt)

@@ -71,12 +71,16 @@ TEST_F(StartFixture, CommandLineTable)
     EXPECT_EQ(ParseCommandLine({Missing}).Argument, Missing);
 }
 
-TEST_F(StartFixture, InternetCacheTestCutsAtTheCacheFolder)
+TEST_F(StartFixture, InternetCacheTestTakesOnlyTheCacheFolder)
 {
-    // Everything below the folder that holds the cache counts as cached.
-    EXPECT_TRUE(IsInInternetCache(Dir.path() + "/web/other.jpg", true));
-    EXPECT_TRUE(IsInInternetCache(Dir.path() + "/web", false));
-    EXPECT_FALSE(IsInInternetCache(Dir.path() + "/web", true));
+    // The cache folder and what lies in it; not its neighbours in the folder around it.
+    EXPECT_TRUE(IsInInternetCache(CachedPicture, true));
+    EXPECT_TRUE(IsInInternetCache(CachedPicture, false));
+    EXPECT_TRUE(IsInInternetCache(Cache, false));
+    EXPECT_FALSE(IsInInternetCache(Cache, true));
+    EXPECT_FALSE(IsInInternetCache(Dir.path() + "/web/other.jpg", true));
+    EXPECT_FALSE(IsInInternetCache(Dir.path() + "/web/Names/4a6a6adc1f901b99.jpg", false));
+    EXPECT_FALSE(IsInInternetCache(Cache + "Old/b.jpg", false));
     EXPECT_FALSE(IsInInternetCache(Picture, true));
     SetFolderText(FolderData.BrowserCacheFolder, AnsiString());
     EXPECT_FALSE(IsInInternetCache(Picture, false));

@@ -163,6 +163,9 @@ TEST(FileSelect, ChosenNamesOutsideGbkReachTheFiles)
         // Opened as the windows open a chosen file: by the wide form of the name.
         QFile Chosen(AnsiToWide(Files[I]));
         ASSERT_TRUE(Chosen.open(QIODevice::ReadOnly)) << Files[I];
+        // The name the windows show is the real one.
+        EXPECT_TRUE(Names.contains(QFileInfo(Chosen).fileName())) << Files[I];
+        EXPECT_EQ(QFileInfo(Chosen).absolutePath(), Folder) << Files[I];
         const QByteArray Data = Chosen.readAll();
         for (const QString &Name : Names) {
             QFile Original(Folder + QLatin1Char('/') + Name);

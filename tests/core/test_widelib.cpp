@@ -1,5 +1,6 @@
 // File stream and wide name helpers.
 #include "core/uZyWideLib.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -124,60 +127,127 @@ TEST_F(WideToAnsiPathTest, EveryNameReachesTheSameFile)
         SCOPED_TRACE(File.toStdString());
 
         const AnsiString Ansi = WideToAnsiPath(File);
-        EXPECT_EQ(AnsiToWide(Ansi) == File, C.Exact);
-        EXPECT_EQ(AnsiToWide(Ansi), AnsiToWide(WideToAnsi(AnsiToWide(Ansi)))) << "the name survives GBK";
+        const QString Alias = AnsiToWideRaw(Ansi);
+        EXPECT_EQ(Alias == File, C.Exact);
+        EXPECT_EQ(Alias, AnsiToWideRaw(WideToAnsi(Alias))) << "the name survives GBK";
+        EXPECT_EQ(AnsiToWide(Ansi), File) << "converted back it is the real path";
         EXPECT_EQ(ReadBack(Ansi), Data);
         EXPECT_EQ(WideToAnsiPath(File), Ansi) << "stable";
         // The folder, with or without its slash, and a file about to be created in it.
         const AnsiString AnsiFolder = WideToAnsiPath(Folder + QLatin1Char('/'));
-        EXPECT_TRUE(QFileInfo(AnsiToWide(AnsiFolder)).isDir());
+        EXPECT_EQ(AnsiToWide(AnsiFolder), Folder + QLatin1Char('/'));
         EXPECT_EQ(AnsiFolder.back(), '/');
         const AnsiString New = WideToAnsiPath(Folder + QStringLiteral("/new.txt"));
-        WriteFile(AnsiToWide(New), "n");
-        EXPECT_TRUE(QFileInfo::exists(Folder + QStringLiteral("/new.txt")));
+        WriteFile(AnsiToWideRaw(New), "n");
+        EXPECT_TRUE(QFileInfo(Folder + QStringLiteral("/new.txt")).isFile());
         // A file whose own name GBK lacks keeps its extension in the alias.
-        EXPECT_TRUE(AnsiToWide(Ansi).endsWith(WideExtractFileExt(File)));
+        EXPECT_TRUE(Alias.endsWith(WideExtractFileExt(File)));
         if (WideFitsAnsi(QString::fromUtf16(C.Name))) {
-            EXPECT_TRUE(AnsiToWide(Ansi).endsWith(QString::fromUtf16(C.Name))) << "the long name is kept";
+            EXPECT_TRUE(Alias.endsWith(QString::fromUtf16(C.Name))) << "the long name is kept";
         }
     }
-    // A missing file with such a name has no alias: the lossy conversion.
-    const QString Missing = FDir.filePath(QStringLiteral("Fotos/nö.jpg"));
-    EXPECT_EQ(WideToAnsiPath(Missing), WideToAnsi(Missing));
-    EXPECT_NE(WideToAnsiPath(Missing).find('?'), AnsiString::npos);
+    // A file still to be made, in an existing folder and in one still to be made:
+    // writing through the alias makes the real file, not a file among the aliases.
+    for (const QString &Missing : {FDir.filePath(QStringLiteral("Fotos/nö.jpg")),
+                                   FDir.filePath(QStringLiteral("Ausgabe_ö/video_ö.avi"))}) {
+        SCOPED_TRACE(Missing.toStdString());
+        const AnsiString Ansi = WideToAnsiPath(Missing);
+        EXPECT_EQ(Ansi.find('?'), AnsiString::npos);
+        EXPECT_EQ(AnsiToWide(Ansi), Missing);
+        QDir().mkpath(QFileInfo(Missing).absolutePath());
+        WriteFile(AnsiToWideRaw(Ansi), "new");
+        QFileInfo Made(Missing);
+        EXPECT_TRUE(Made.isFile() && !Made.isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(AnsiToWideRaw(WideToAnsi(Missing))));
+    }
+    // A bare name being typed names no file here: no link for it.
+    const QStringList Before = QDir(Aliases()).entryList(QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(WideToAnsiPath(QStringLiteral("Kopie-Größe.jpg")), WideToAnsi(QStringLiteral("Kopie-Größe.jpg")));
+    EXPECT_EQ(QDir(Aliases()).entryList(QDir::System | QDir::NoDotAndDotDot), Before);
+}
+
+TEST_F(WideToAnsiPathTest, OnlyTheProgramsOwnAliasesConvertBack)
+{
+    const QString File = FDir.filePath(QStringLiteral("사진.jpg"));
+    WriteFile(File, "k");
+    const QString Alias = AnsiToWideRaw(WideToAnsiPath(File));
+    ASSERT_TRUE(Alias.startsWith(Aliases() + QLatin1Char('/')));
+    // A link of the same look elsewhere, and texts that merely look like paths there.
+    const QString Elsewhere = FDir.filePath(QStringLiteral("Names"));
+    QDir().mkpath(Elsewhere);
+    const QString Foreign = Elsewhere + QStringLiteral("/0123456789abcdef.jpg");
+    ASSERT_TRUE(QFile::link(File, Foreign));
+    const QString NotAnAlias = Aliases() + QStringLiteral("/notes.txt");
+    ASSERT_TRUE(QFile::link(File, NotAnAlias));
+    for (const QString &Text : {Foreign, NotAnAlias, Aliases() + QStringLiteral("/0123456789abcdef.png"),
+                                QStringLiteral("Names/") + QFileInfo(Alias).fileName()}) {
+        EXPECT_EQ(AnsiToWide(WideToAnsi(Text)), Text);
+    }
+    EXPECT_EQ(AliasRealPath(Alias), File);
+    // Case mapping and replacing work on the alias's own characters.
+    EXPECT_EQ(AnsiLowerCase(WideToAnsi(Alias)), WideToAnsi(Alias.toLower()));
+    EXPECT_TRUE(WideFitsAnsi(Alias));
 }
 
 TEST_F(WideToAnsiPathTest, StaleAliasesArePrunedAndMovedOnesMended)
 {
-    // A link left by an earlier run whose file is gone.
+    // Links left by earlier runs whose files are gone: one two days old, one that may
+    // stand for a file about to be made.
     ASSERT_TRUE(QDir().mkpath(Aliases()));
     QFile::setPermissions(Aliases(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString Stale = Aliases() + QStringLiteral("/0123456789abcdef.jpg");
+    const QString Young = Aliases() + QStringLiteral("/fedcba9876543210.jpg");
     ASSERT_TRUE(QFile::link(FDir.filePath(QStringLiteral("gone.jpg")), Stale));
+    ASSERT_TRUE(QFile::link(FDir.filePath(QStringLiteral("soon.jpg")), Young));
+    const timespec TwoDaysAgo[2] = {{time(nullptr) - 2 * 86400, 0}, {time(nullptr) - 2 * 86400, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(Stale).constData(), TwoDaysAgo, AT_SYMLINK_NOFOLLOW), 0);
 
     const QString File = FDir.filePath(QStringLiteral("ß.jpg"));
     WriteFile(File, "one");
     const AnsiString Ansi = WideToAnsiPath(File);
     EXPECT_FALSE(QFileInfo(Stale).isSymLink());
+    EXPECT_TRUE(QFileInfo(Young).isSymLink());
     EXPECT_EQ(ReadBack(Ansi), "one");
     // An alias that points elsewhere (changed by hand) is set right.
-    QFile::remove(AnsiToWide(Ansi));
-    ASSERT_TRUE(QFile::link(FDir.filePath(QStringLiteral("other")), AnsiToWide(Ansi)));
+    const QString Alias = AnsiToWideRaw(Ansi);
+    ASSERT_TRUE(QFile::remove(Alias));
+    ASSERT_TRUE(QFile::link(FDir.filePath(QStringLiteral("other")), Alias));
     EXPECT_EQ(WideToAnsiPath(File), Ansi);
     EXPECT_EQ(ReadBack(Ansi), "one");
+    EXPECT_TRUE(QFileInfo(File).isFile());
 }
 
 TEST_F(WideToAnsiPathTest, AliasesAvoidAFolderOthersCanWrite)
 {
     // The cache folder is somebody else's to write to: it is not used; the temporary
-    // folder's private one is.
+    // folder's private one is. Links in it are not followed back either.
     ASSERT_TRUE(QDir().mkpath(Aliases()));
     ASSERT_EQ(::chmod(QFile::encodeName(Aliases()).constData(), 0777), 0);
     const QString File = FDir.filePath(QStringLiteral("ñ.png"));
     WriteFile(File, "x");
-    const QString Alias = AnsiToWide(WideToAnsiPath(File));
+    const QString Alias = AnsiToWideRaw(WideToAnsiPath(File));
     EXPECT_FALSE(Alias.startsWith(Aliases()));
     EXPECT_EQ(ReadBack(WideToAnsi(Alias)), "x");
+    EXPECT_EQ(AnsiToWide(WideToAnsi(Alias)), File);
+    const QString Planted = Aliases() + QStringLiteral("/0123456789abcdef.png");
+    ASSERT_TRUE(QFile::link(File, Planted));
+    EXPECT_EQ(AnsiToWide(WideToAnsi(Planted)), Planted);
+}
+
+// Settings and messages keep real paths: GBK where it holds them, else UTF-8.
+TEST_F(WideToAnsiPathTest, StoredPathsAreRealPaths)
+{
+    const QString Korean = FDir.filePath(QStringLiteral("사진.jpg"));
+    WriteFile(Korean, "k");
+    const QString Chinese = FDir.filePath(QStringLiteral("春天.jpg"));
+    EXPECT_EQ(PathToStoredText(Chinese), WideToAnsi(Chinese));
+    for (const QString &Path : {Korean, AnsiToWideRaw(WideToAnsiPath(Korean))}) {
+        const AnsiString Stored = PathToStoredText(Path);
+        EXPECT_EQ(Stored, "utf8:" + Korean.toUtf8().toStdString());
+        EXPECT_EQ(StoredTextToPath(Stored), Korean);
+    }
+    EXPECT_EQ(StoredTextToPath(WideToAnsi(Chinese)), Chinese);
+    EXPECT_EQ(StoredTextToPath(WideToAnsiPath(Korean)), Korean);
 }
 
 TEST(WideLib, ExistenceAndAge)

@@ -189,6 +189,12 @@ TEST(StampList, AddsNewPathsFirstAndWritesCrLf)
     Lines.SaveToFile(File);
     EXPECT_EQ(LoadStampList(File), QStringList{Real});
 
+    // Stamps whose names GBK cannot hold come back under their own names.
+    const QStringList Outside = {Touch(QDir(Dir.path()), QStringLiteral("Größe.png")),
+                                 Touch(QDir(Dir.path()), QStringLiteral("사진.png"))};
+    ASSERT_TRUE(SaveStampList(File, Outside));
+    EXPECT_EQ(LoadStampList(File), Outside);
+
     EXPECT_EQ(StampMaskFileName(QStringLiteral("/m/star.png")), QStringLiteral("/m/star_mask.jpg"));
     EXPECT_EQ(StampMaskFileName(QStringLiteral("/m.d/star")), QStringLiteral("/m.d/star_mask.jpg"));
 }

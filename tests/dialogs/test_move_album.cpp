@@ -263,12 +263,16 @@ TEST_F(FolderMove, DeviceImportTakesPicturesIntoOneFolder)
 // there, also when the window is cancelled.
 TEST_F(FolderMove, ImportSettingsSurviveCancel)
 {
+    // A save folder GBK cannot hold is shown and kept as itself.
+    const QString Save = Root + QStringLiteral("사진 Größe");
+    QDir().mkpath(Save);
     {
         TmhQuickIni Ini(Root + "program/Ovix.ini");
         Ini.WriteInteger("ImportImage", "SrcDeviceIndex", 1);
-        Ini.WriteString("ImportImage", "SavePath", WideToAnsi(Root + "Photos"));
+        Ini.WriteString("ImportImage", "SavePath", PathToStoredText(Save));
     }
-    TModalDriver Driver({[](QWidget *W) {
+    TModalDriver Driver({[Save](QWidget *W) {
+        EXPECT_EQ(Find<QLineEdit>(W, "EditSavePath")->text(), Save);
         EXPECT_TRUE(Find<QRadioButton>(W, "rbSrc1")->isChecked());
         Find<QRadioButton>(W, "rbSrc2")->click();
         Click("BtnCancel")(W);
@@ -277,7 +281,8 @@ TEST_F(FolderMove, ImportSettingsSurviveCancel)
     EXPECT_TRUE(Driver.Done());
     TmhQuickIni Ini(Root + "program/Ovix.ini");
     EXPECT_EQ(Ini.ReadInteger("ImportImage", "SrcDeviceIndex", -1), 2);
-    EXPECT_EQ(AnsiToWide(Ini.ReadString("ImportImage", "SavePath", "")), Root + "Photos");
+    EXPECT_EQ(AnsiToWide(Ini.ReadString("ImportImage", "SavePath", "")), Save);
+    EXPECT_TRUE(Read(Root + "program/Ovix.ini").contains("SavePath=utf8:" + Save.toUtf8()));
 }
 
 TEST_F(FolderMove, UserFolderMoveAndItsRefusals)

@@ -499,6 +499,36 @@ TEST_F(ViewOps, DeleteCopyAndMove)
     EXPECT_EQ(View->Banner->Bar().pixelColor(TfrmViewBanner::SlotRect(3).center()), QColor(Qt::white));
 }
 
+// Names GBK cannot hold, in a folder named so: copy and move keep the real
+// names, whatever path form the picture was handed over in.
+TEST_F(ViewOps, RealNamesQuickViewerCopyAndMoveTo)
+{
+    const QString From = D + QStringLiteral("사진첩/"), To = D + QStringLiteral("Größe Ordner/");
+    QDir().mkpath(From);
+    QDir().mkpath(To);
+    View->PromptSave = [](int) { return 7; };
+    View->AskFolder = [&](const QString &, QString &Folder) {
+        Folder = To;
+        return true;
+    };
+    for (const QString &Name : {QStringLiteral("사진.png"), QStringLiteral("Größe.png"), QStringLiteral("\U0001F338flower.png")}) {
+        SCOPED_TRACE(Name.toStdString());
+        WritePng(From + Name, 20, 10);
+        const QByteArray Data = ReadBytes(From + Name);
+        ASSERT_TRUE(Open(AnsiToWide(WideToAnsiPath(From + Name))));
+        View->MenuCopyToClick(0);
+        EXPECT_EQ(ReadBytes(To + Name), Data);
+        EXPECT_FALSE(QFileInfo(To + Name).isSymLink());
+        QFile::remove(To + Name);
+        ASSERT_TRUE(Open(From + Name));
+        View->MenuCopyToClick(1);
+        EXPECT_EQ(ReadBytes(To + Name), Data);
+        EXPECT_FALSE(QFileInfo::exists(From + Name));
+    }
+    EXPECT_EQ(QDir(To).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 3);
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+}
+
 // ---- keyboard and mouse ----
 
 TEST_F(ViewOps, KeysAndTheWheel)

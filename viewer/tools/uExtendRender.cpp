@@ -62,7 +62,7 @@ void SaveExtendSettings(const QString &IniFile, const TExtendSettings &S)
         Ini.WriteInteger(ExtendSection, "UpR", S.Right);
         Ini.WriteBool(ExtendSection, "bFillClr", S.FillColor);
         Ini.WriteString(ExtendSection, "FillClr", ColorToString(S.FillClr));
-        Ini.WriteString(ExtendSection, "FillImg", WideToAnsi(S.FillImg));
+        Ini.WriteString(ExtendSection, "FillImg", PathToStoredText(S.FillImg));
         Ini.WriteBool(ExtendSection, "Shadow", S.Shadow);
         Ini.WriteString(ExtendSection, "ShadowClr", ColorToString(S.ShadowClr));
         Ini.WriteInteger(ExtendSection, "Radius", S.Radius);

@@ -1,0 +1,415 @@
+// Names GBK cannot hold (Korean, German umlauts, an emoji, a folder named so):
+// every file command acts on the user's own file under its own name, whatever
+// path form the windows hand it, and no alias path reaches a folder of the user
+// or a settings file.
+#include "tests/startup/OvixStartFixture.h"
+
+#include "animation/ui/uAlbumExe.h"
+#include "batch/uBatchRunner.h"
+#include "batch/ui/uBatchOperate.h"
+#include "browser/uMainStart.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/VirtualExplorerTree.h"
+#include "core/mhQuickIni.h"
+#include "core/uZyBaseLib.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImageSave.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/uSavePrompt.h"
+#include "platform/files/ShellItems.h"
+#include "platform/forms/TForm.h"
+#include "core/uZyImageLoad.h"
+#include "core/ui/uZyDllLib.h"
+#include "tests/common/FakeLibrary.h"
+#include "tests/core/dialog_support.h"
+#include "viewer/uUndoList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace startup_test_real_names {
+
+namespace {
+
+// The names of the table: Korean, German with umlauts, an emoji.
+const QStringList Names = {QStringLiteral("사진.jpg"), QStringLiteral("Größe.png"),
+                           QStringLiteral("\U0001F338flower.jpg")};
+
+QByteArray Bytes(const QString &Path)
+{
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+void Settle()
+{
+    for (int Round = 0; Round < 3; ++Round)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class RealNames : public OvixStart {
+protected:
+    void BeforeServices() override
+    {
+        // The aliases and the trash live in the test's own folders.
+        FSavedCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(Dir.path() + "/cache"));
+        Src = Dir.path() + QStringLiteral("/home/사진첩");
+        Dst = Dir.path() + QStringLiteral("/home/Größe Ordner");
+        QDir().mkpath(Src);
+        QDir().mkpath(Dst);
+        int Shade = 0;
+        for (const QString &Name : Names) {
+            TBitmap Picture;
+            Picture.SetPixelFormat(pf24bit);
+            Picture.SetSize(12, 8);
+            Picture.Canvas().Brush.Color = TColor(0x102030 * ++Shade);
+            Picture.Canvas().FillRect(QRect(0, 0, 12, 8));
+            ASSERT_TRUE(SavePictureFile(Picture, Src + "/" + Name, 0, QString(), 5, 0, 0));
+            Original[Name] = Bytes(Src + "/" + Name);
+        }
+        SetTrashMove([this](const QString &Path) {
+            Trashed << Path;
+            return QFile::remove(Path);
+        });
+    }
+    void TearDown() override
+    {
+        SetTrashMove({});
+        TForm::SetModalHook({});
+        OvixStart::TearDown();
+        if (FSavedCache.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", FSavedCache);
+    }
+
+    // A path as the windows hand it to the file routines.
+    static QString Handed(const QString &Path) { return AnsiToWide(WideToAnsiPath(Path)); }
+    QString Aliases() const { return Dir.path() + "/cache/Varnel/Names"; }
+
+    void ExpectRealFile(const QString &Folder, const QString &Name, const QByteArray &Data)
+    {
+        const QFileInfo Info(Folder + "/" + Name);
+        EXPECT_TRUE(Info.isFile() && !Info.isSymLink()) << Info.filePath().toStdString();
+        EXPECT_EQ(Bytes(Info.filePath()), Data) << Info.filePath().toStdString();
+    }
+    // No link, no alias-looking name in the user's folders.
+    void ExpectNoLinks()
+    {
+        QDirIterator It(Dir.path() + "/home", QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (It.hasNext()) {
+            const QFileInfo Info(It.next());
+            EXPECT_FALSE(Info.isSymLink()) << Info.filePath().toStdString();
+            EXPECT_FALSE(QFileInfo(Aliases() + "/" + Info.fileName()).isSymLink()) << Info.filePath().toStdString();
+        }
+    }
+    // No settings file names an alias or a lossy '?' form of a path.
+    void ExpectNoAliasInSettings()
+    {
+        QDirIterator It(Dir.path(), QDir::Files, QDirIterator::Subdirectories);
+        int Checked = 0;
+        while (It.hasNext()) {
+            const QString Path = It.next();
+            if (Path.startsWith(Dir.path() + "/cache/") || Path.startsWith(Dir.path() + "/home/") ||
+                !(Path.endsWith(".ini") || Path.startsWith(Dir.path() + "/registry")))
+                continue;
+            ++Checked;
+            const QByteArray Text = Bytes(Path);
+            EXPECT_FALSE(Text.contains("Varnel/Names") || Text.contains("ovix-names-")) << Path.toStdString();
+            EXPECT_FALSE(Text.contains(QByteArray::fromStdString(WideToAnsi(Src)))) << Path.toStdString();
+            EXPECT_FALSE(Text.contains(QByteArray::fromStdString(WideToAnsi(Dst)))) << Path.toStdString();
+        }
+        EXPECT_GT(Checked, 0);
+    }
+    // The next folder dialog chooses Folder.
+    static void ChooseFolder(const QString &Folder)
+    {
+        WhenModal([Folder](QWidget *W) {
+            auto *Box = qobject_cast<QFileDialog *>(W);
+            ASSERT_NE(Box, nullptr);
+            Box->setDirectory(QFileInfo(Folder).absolutePath());
+            Box->selectFile(Folder);
+            static_cast<QDialog *>(Box)->accept();
+        });
+    }
+    void SelectInList(const QString &Name)
+    {
+        TVirtualExplorerListviewEx *List = Main->MyFileLB;
+        List->ClearSelection();
+        for (int I = 0; I < List->RootChildCount(); ++I)
+            if (List->GetChildByIndex(I)->NS.NameInFolder == Name)
+                List->SetSelected(List->GetChildByIndex(I), true);
+        List->SyncSelection(true);
+        Settle();
+    }
+    void Trigger(const char *Name)
+    {
+        auto *Action = Main->findChild<QAction *>(Name);
+        ASSERT_NE(Action, nullptr) << Name;
+        Action->trigger();
+        Settle();
+    }
+    // The stored text of a setting as the file holds it.
+    QByteArray Stored(const QString &IniName, const char *Key)
+    {
+        for (const QByteArray &Line : Bytes(Dir.path() + "/" + IniName).split('\n'))
+            if (Line.startsWith(QByteArray(Key) + "="))
+                return Line.mid(qsizetype(qstrlen(Key)) + 1).trimmed();
+        return QByteArray();
+    }
+
+    QString Src, Dst;
+    std::map<QString, QByteArray> Original;
+    QStringList Trashed;
+    QByteArray FSavedCache;
+};
+
+} // namespace
+
+TEST_F(RealNames, CopyMoveAndTrash)
+{
+    Main->show();
+    Main->PageFolder->setCurrentIndex(0);
+    ASSERT_TRUE(Main->VET->BrowseTo(Src));
+    Settle();
+    const QString MovedTo = Dst + QStringLiteral("/Ünïcödé");
+    QDir().mkpath(MovedTo);
+    for (const QString &Name : Names) {
+        SCOPED_TRACE(Name.toStdString());
+        // 复制到 and 移至, as the main window runs them.
+        SelectInList(Name);
+        ChooseFolder(Dst);
+        Trigger("fu1");
+        ExpectRealFile(Dst, Name, Original[Name]);
+        ExpectRealFile(Src, Name, Original[Name]);
+        Main->MenuRefreshClick(nullptr);
+        Settle();
+        SelectInList(Name);
+        ChooseFolder(MovedTo);
+        Trigger("N129");
+        ExpectRealFile(MovedTo, Name, Original[Name]);
+        EXPECT_FALSE(QFileInfo::exists(Src + "/" + Name));
+        Main->MenuRefreshClick(nullptr);
+        Settle();
+        // To the trash, handed over as the windows hand names.
+        EXPECT_TRUE(ShellDeleteFile(Handed(Dst + "/" + Name), true));
+        EXPECT_EQ(Trashed.value(Trashed.size() - 1), Dst + "/" + Name);
+        EXPECT_FALSE(QFileInfo::exists(Dst + "/" + Name));
+    }
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+    ExpectNoLinks();
+    // The folder dialog remembers the real folder.
+    EXPECT_EQ(Stored("Ovix2.ini", "LastSel"), "utf8:" + MovedTo.toUtf8());
+    Main->close();
+    ExpectNoAliasInSettings();
+}
+
+TEST_F(RealNames, RenameInTheFileList)
+{
+    Main->show();
+    Main->PageFolder->setCurrentIndex(0);
+    ASSERT_TRUE(Main->VET->BrowseTo(Src));
+    Settle();
+    TVirtualExplorerListviewEx *List = Main->MyFileLB;
+    for (const QString &Name : Names) {
+        SCOPED_TRACE(Name.toStdString());
+        TExplorerNode *Node = nullptr;
+        for (int I = 0; I < List->RootChildCount(); ++I)
+            if (List->GetChildByIndex(I)->NS.NameInFolder == Name)
+                Node = List->GetChildByIndex(I);
+        ASSERT_NE(Node, nullptr);
+        const QString NewName = QStringLiteral("Ärger ") + Name;
+        ASSERT_TRUE(List->RenameNode(Node, NewName));
+        ExpectRealFile(Src, NewName, Original[Name]);
+        EXPECT_FALSE(QFileInfo::exists(Src + "/" + Name));
+        Settle();
+    }
+    ExpectNoLinks();
+}
+
+TEST_F(RealNames, SaveOverSaveAsAndTheRememberedFolder)
+{
+    for (const QString &Name : Names) {
+        SCOPED_TRACE(Name.toStdString());
+        ASSERT_TRUE(View->ShowViewWindow(-1, Handed(Src + "/" + Name)));
+        EXPECT_EQ(MyViewContent.ViewInfo.FileName, Src + "/" + Name);
+        // Save as, through the program's own save dialog: it opens in the
+        // picture's folder and writes the name typed.
+        TBitmap &Shown = View->Image1->Picture().Bitmap();
+        Shown.Canvas().Brush.Color = clWhite;
+        Shown.Canvas().FillRect(QRect(0, 0, 2, 2));
+        PushUndoStep(View->UndoList, Shown, 0);
+        View->SaveDialog = nullptr;
+        const QString Typed = QStringLiteral("Kopie ") + Name;
+        QString OpenedIn;
+        TForm::SetModalHook([&](TForm &Form) {
+            auto *Dialog = qobject_cast<TfmSavePrompt *>(&Form);
+            if (!Dialog)
+                return int(mrCancel);
+            OpenedIn = Dialog->FolderPath();
+            Dialog->bsFileName->setText(Typed);
+            Dialog->bsBtnOK->click();
+            return int(mrCancel);
+        });
+        View->MenuSaveAsClick(View->MenuSave);
+        TForm::SetModalHook({});
+        EXPECT_EQ(OpenedIn, Src);
+        const QFileInfo Saved(Src + "/" + Typed);
+        ASSERT_TRUE(Saved.isFile() && !Saved.isSymLink());
+        TBitmap Back;
+        ASSERT_TRUE(LoadPictureFile(Back, Saved.filePath(), 1));
+        EXPECT_EQ(Back.Canvas().Pixels(0, 0) & 0xF0F0F0, TColor(0xF0F0F0));
+        // Saved over: the file itself is replaced, not a link to it.
+        ASSERT_TRUE(View->ShowViewWindow(-1, Handed(Src + "/" + Name)));
+        TBitmap &Again = View->Image1->Picture().Bitmap();
+        Again.Canvas().Brush.Color = clBlack;
+        Again.Canvas().FillRect(QRect(0, 0, 2, 2));
+        PushUndoStep(View->UndoList, Again, 0);
+        FakeLibraryAnswer(1);
+        View->MenuSaveClick();
+        FakeLibraryAnswer(0);
+        const QFileInfo Over(Src + "/" + Name);
+        EXPECT_TRUE(Over.isFile() && !Over.isSymLink());
+        EXPECT_NE(Bytes(Over.filePath()), Original[Name]);
+        EXPECT_FALSE(MyViewContent.Modified);
+    }
+    // The remembered folder is the real one, and the next dialog opens there.
+    EXPECT_EQ(Stored("OvixSetup.ini", "Path"), "utf8:" + Src.toUtf8());
+    {
+        TfmSavePrompt Again;
+        Again.Setup(nullptr, QString(), QString(), SavePictureFilter, QString(), false, false, 1);
+        EXPECT_EQ(Again.FolderPath(), Src);
+    }
+    ExpectNoLinks();
+    ExpectNoAliasInSettings();
+}
+
+TEST_F(RealNames, BatchConvertAndItsOutputFolder)
+{
+    // The output folder box, stored and read back as the batch window does.
+    {
+        TfmBatchOperate Form;
+        Form.EditDesPath->setText(Dst);
+        Form.rbFreePath->setChecked(true);
+        TmhQuickIni Ini(Dir.path() + "/Ovix2.ini");
+        Form.WriteSettings(Ini);
+    }
+    EXPECT_EQ(Stored("Ovix2.ini", "SaveTo"), "utf8:" + Dst.toUtf8());
+    TfmBatchOperate Form;
+    {
+        TmhQuickIni Ini(Dir.path() + "/Ovix2.ini");
+        Form.ReadSettings(Ini);
+    }
+    EXPECT_EQ(Form.EditDesPath->text(), Dst);
+
+    TBatchRunner Runner;
+    Runner.Threads = 1;
+    Runner.Info.SaveToSelf = 0;
+    Runner.Info.SaveTo = Form.EditDesPath->text();
+    for (const QString &Name : Names)
+        Runner.Files << Handed(Src + "/" + Name);
+    Runner.Actions = {QStringLiteral("t=38")};
+    const TBatchReport Report = Runner.Run();
+    EXPECT_EQ(Report.Saved, int(Names.size()));
+    for (int I = 0; I < Names.size(); ++I) {
+        SCOPED_TRACE(Names[I].toStdString());
+        const QString Stem = QFileInfo(Names[I]).completeBaseName();
+        EXPECT_EQ(QFileInfo(Report.Outputs.value(I)).absolutePath(), Dst);
+        EXPECT_TRUE(QFileInfo(Report.Outputs.value(I)).fileName().startsWith(Stem));
+        const QFileInfo Out(Report.Outputs.value(I));
+        EXPECT_TRUE(Out.isFile() && !Out.isSymLink());
+        TBitmap Back;
+        EXPECT_TRUE(LoadPictureFile(Back, Out.filePath(), 1));
+        EXPECT_EQ(Back.Width(), 12);
+    }
+    ExpectNoLinks();
+    ExpectNoAliasInSettings();
+}
+
+TEST_F(RealNames, VideoOutputNameAndMailAttachment)
+{
+    // The video album's job names the real output file and real pictures.
+    const QString Out = Dst + QStringLiteral("/Ausgabe_ö/video_ö.avi");
+    QDir().mkpath(QFileInfo(Out).absolutePath());
+    TAlbumJob Job;
+    Job.Kind = 2;
+    Job.OutFile = Out;
+    Job.Size = QSize(64, 48);
+    for (const QString &Name : Names)
+        Job.Images << Src + "/" + Name;
+    const QString JobFile = Dir.path() + "/OvixAlbum.ini";
+    WriteAlbumJob(JobFile, Job);
+    {
+        TmhQuickIni Ini(JobFile);
+        EXPECT_EQ(AnsiToWide(Ini.ReadString("Common", "OutFile", "")), Out);
+        for (int I = 0; I < Names.size(); ++I)
+            EXPECT_EQ(AnsiToWide(Ini.ReadString("Image", Format(AnsiString("Img%d"), {I + 1}), "")),
+                      Src + "/" + Names[I]);
+    }
+    EXPECT_EQ(Stored("OvixAlbum.ini", "OutFile"), "utf8:" + Out.toUtf8());
+    // Writing through the name the video writer is handed makes the real file.
+    {
+        QFile Video(AnsiToWideRaw(WideToAnsiPath(Out)));
+        ASSERT_TRUE(Video.open(QIODevice::WriteOnly));
+        Video.write("RIFF");
+    }
+    ExpectRealFile(QFileInfo(Out).absolutePath(), QFileInfo(Out).fileName(), "RIFF");
+
+    // 发送邮件 of the original, as both windows hand it to the library: the
+    // library reads its ANSI argument as every ANSI path is read.
+    for (const QString &Name : Names) {
+        SCOPED_TRACE(Name.toStdString());
+        DllSendEmail(WideToAnsiPath(Src + "/" + Name));
+        QString Attached;
+        for (const QString &Line : FakeLibraryLog().split('\n'))
+            if (Line.startsWith("SendEmail "))
+                Attached = Line.mid(10);
+        const QString Real = AnsiToWide(WideToAnsi(Attached));
+        EXPECT_EQ(Real, Src + "/" + Name);
+        EXPECT_EQ(QFileInfo(Real).fileName(), Name);
+    }
+    ExpectNoLinks();
+    ExpectNoAliasInSettings();
+}
+
+TEST_F(RealNames, SecondStartHandsTheRealNameOver)
+{
+    Main->show();
+    for (const QString &Name : Names) {
+        SCOPED_TRACE(Name.toStdString());
+        const QString File = Src + "/" + Name;
+        QList<QByteArray> Sent;
+        const TWindowSend Window = [&](const QByteArray &Text) -> std::optional<int> {
+            Sent << Text;
+            return Main->WMCopyData(Text);
+        };
+        // From the command line, or an alias path another part handed on.
+        for (const QString &Given : {File, AnsiToWideRaw(WideToAnsiPath(File))}) {
+            Sent.clear();
+            const TStartCommand Command = ParseCommandLine({Given});
+            EXPECT_EQ(Command.StartPath, File);
+            EXPECT_TRUE(HandOverToRunningInstance(Command.StartPath, Command.ArgCount, {Window}));
+            ASSERT_EQ(Sent.size(), 1);
+            EXPECT_EQ(Sent[0], "utf8:" + File.toUtf8());
+            Settle();
+            EXPECT_EQ(MyViewContent.ViewInfo.FileName, File);
+            View->close();
+            Settle();
+        }
+    }
+    // A picture in the folder beside the browser cache is no web picture.
+    const QString Cache = AnsiToWide(FolderText(FolderData.BrowserCacheFolder));
+    if (!Cache.isEmpty())
+        EXPECT_FALSE(IsInInternetCache(QFileInfo(Cache).absolutePath() + "/Names/0123456789abcdef.jpg", false));
+    ExpectNoLinks();
+}
+
+} // namespace startup_test_real_names
