@@ -87,6 +87,17 @@ QString OvixStart::ShowSmallPicture()
     return File;
 }
 
+QString OvixStart::PreviewPicture()
+{
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(64, 48);
+    const QString File = Dir.path() + "/b.bmp";
+    EXPECT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
+    EXPECT_TRUE(Main->FrameImageView1->ShowFile(File));
+    return File;
+}
+
 void OvixStart::ShowEditedPicture(int Result)
 {
     ShowSmallPicture();

@@ -20,6 +20,8 @@ protected:
     virtual void BeforeServices() {}
     // A 40 x 30 picture pics/a.bmp shown in the view window; its path.
     QString ShowSmallPicture();
+    // A 64 x 48 picture b.bmp previewed in the main window; its path.
+    QString PreviewPicture();
     // The view window on screen with an edited picture; the save dialog answers Result.
     void ShowEditedPicture(int Result);
 

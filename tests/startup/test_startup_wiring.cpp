@@ -1036,12 +1036,8 @@ TEST_F(OvixStart, AnimatedTextOpensFromTheViewWindow)
 // The main window's "动效文字" opens it on the previewed picture.
 TEST_F(OvixStart, AnimatedTextOpensFromTheMainWindow)
 {
-    TBitmap Picture;
-    Picture.SetPixelFormat(pf24bit);
-    Picture.SetSize(64, 48);
-    const QString File = Dir.path() + "/b.bmp";
-    ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
-    ASSERT_TRUE(Main->FrameImageView1->ShowFile(File));
+    const QString File = PreviewPicture();
+    ASSERT_FALSE(HasFailure());
     ASSERT_NE(Main->NGifWord, nullptr);
     EXPECT_TRUE(Main->MenuCoolZone->actions().contains(Main->NGifWord));
     QSize Shown;
@@ -1061,12 +1057,8 @@ TEST_F(OvixStart, AnimatedTextOpensFromTheMainWindow)
 TEST_F(OvixStart, GifToolsAndAlbumBuilderOpenFromTheirCommands)
 {
     ShowEditedPicture(0);
-    TBitmap Picture;
-    Picture.SetPixelFormat(pf24bit);
-    Picture.SetSize(64, 48);
-    const QString File = Dir.path() + "/b.bmp";
-    ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
-    ASSERT_TRUE(Main->FrameImageView1->ShowFile(File));
+    const QString File = PreviewPicture();
+    ASSERT_FALSE(HasFailure());
     // The caption of the modal window each command opened, which is closed again.
     auto Opened = [](const std::function<void()> &Command) {
         QString Caption;
@@ -1118,12 +1110,8 @@ TEST_F(OvixStart, AnimatedDoodlesOpenOnLocalStickersWithoutAStore)
         TmhQuickIni Ini(Dir.path() + "/Ovix2.ini");
         Ini.WriteBool("GifDoodle", "Local", false);
     }
-    TBitmap Picture;
-    Picture.SetPixelFormat(pf24bit);
-    Picture.SetSize(64, 48);
-    const QString File = Dir.path() + "/b.bmp";
-    ASSERT_TRUE(SavePictureFile(Picture, File, 0, QString(), 5, 0, 0));
-    ASSERT_TRUE(Main->FrameImageView1->ShowFile(File));
+    const QString File = PreviewPicture();
+    ASSERT_FALSE(HasFailure());
     bool Opened = false, Local = false, LocalShown = false, StoreShown = true;
     QTimer::singleShot(0, [&] {
         if (auto *Form = qobject_cast<TfmAddGifDoodle *>(QApplication::activeModalWidget())) {
