@@ -157,6 +157,7 @@ void TfmBlank::ShowPopupMessage(int Seconds, const QString &Title, const QString
     Popup->PopupStartY = 1;
     Popup->OnClick = ClickHandler;
     Popup->OnTitleClick = ClickHandler;
+    Popup->OpenPage = [this](const QString &Url) { OpenPage(Url); };
     Popup->WindowToClose = this;
     TimerOperate->setInterval(NoticeSeconds(Seconds) * 1000 + 3000);
     TimerOperate->start();
@@ -165,12 +166,16 @@ void TfmBlank::ShowPopupMessage(int Seconds, const QString &Title, const QString
 
 void TfmBlank::PopupClick()
 {
-    if (!Popup || Popup->Url.isEmpty())
-        return;
-    // The manager ends with this window: it stays (hidden, for a bounded while)
-    // until the browser has the page, and says so when none took it.
-    const QString Url = Popup->Url;
-    FPageOpening = true;
+    if (Popup && !Popup->Url.isEmpty())
+        OpenPage(Popup->Url);
+}
+
+void TfmBlank::OpenPage(const QString &Url)
+{
+    // The manager ends with this window: a close asked for meanwhile waits
+    // (hidden, for a bounded while) until the browser has the page, and a page
+    // no browser took is named.
+    ++FPagesOpening;
     QPointer<TfmBlank> Self(this);
     auto Told = std::make_shared<bool>(false);
     auto Done = [Self, Url, Told](const QString &Failure) {
@@ -179,10 +184,11 @@ void TfmBlank::PopupClick()
         *Told = true;
         if (!Self)
             return;
-        Self->FPageOpening = false;
+        --Self->FPagesOpening;
         if (!Failure.isEmpty())
             ShowStopBox(QStringLiteral("无法打开网页浏览器，请手动访问：\r\n%1").arg(Url));
-        Self->close();
+        if (Self->FCloseWanted && Self->FPagesOpening == 0)
+            Self->close();
     };
     QTimer::singleShot(15000, this, [Done] { Done(QString()); });
     if (!OpenUrlInBrowser(WideToAnsi(Url), Done))
@@ -253,7 +259,8 @@ void TfmBlank::closeEvent(QCloseEvent *Event)
         Event->ignore();
         return;
     }
-    if (FPageOpening) {
+    if (FPagesOpening > 0) {
+        FCloseWanted = true;
         Event->ignore();
         hide();
         return;

@@ -34,6 +34,8 @@ public:
     void ShowPopupMessage(int Seconds, const QString &Title, const QString &Text, const QString &Url,
                           const QString &Colour, const QString &Size, std::function<void()> ClickHandler);
     void PopupClick();
+    // Hands Url to the browser; the manager stays until the browser has it.
+    void OpenPage(const QString &Url);
     // Log-off or shutdown: every loop ends at its next check point.
     void QueryEndSession();
 
@@ -57,7 +59,8 @@ private:
     TUpdateLogin FLogin;
     QString FProgramFolder, FNoticeFile;
     bool FActivated = false, FEndAtOnce = false, FPassRunning = false;
-    bool FPageOpening = false; // a clicked notice's page is on its way to the browser
+    int FPagesOpening = 0; // pages on their way to the browser
+    bool FCloseWanted = false; // closing waits for them
     std::unique_ptr<TSilentUpdate> FUpdate;
     std::thread FWorker;
     QTimer *FRetry = nullptr;

@@ -338,11 +338,13 @@ void TfrmMSNPopUp::OvixBrowserBeforeNavigate2(const QString &Url, bool &Cancel)
     Cancel = true;
     switch (Command.Command) {
     case 197:
-        OpenUrlInBrowser(Rest);
-        break;
     case 198:
-        OpenUrlInBrowser(Rest);
-        ClosePopup();
+        if (FOwner.OpenPage)
+            FOwner.OpenPage(AnsiToWide(Rest));
+        else
+            OpenUrlInBrowser(Rest);
+        if (Command.Command == 198)
+            ClosePopup();
         break;
     case 200:
         ClosePopup();

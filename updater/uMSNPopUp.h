@@ -123,6 +123,9 @@ public:
     int PopupMarge = 2;
     int PopupStartX = 16, PopupStartY = 2;
     std::function<void()> OnClick, OnTitleClick;
+    // Opens the addresses of the page commands; without it they go to the
+    // browser directly.
+    std::function<void(const QString &Url)> OpenPage;
     // Closed when the popup closes.
     QPointer<QWidget> WindowToClose;
 

@@ -516,6 +516,7 @@ void TfmBatchCombine::BtnOKClick()
             SetModalResult(mrOk);
             return;
         }
+    ShowInfoBox(RowCount() == 0 ? QStringLiteral("还没有设置批量处理动作！") : QStringLiteral("请勾选需要执行的动作！"));
 }
 
 QString TfmBatchCombine::ResultText() const

@@ -819,6 +819,11 @@ bool TfmBatchRename::RenameListedFiles()
 
 void TfmBatchRename::BtnOKClick()
 {
+    // Nothing to rename: the window stays for "添加".
+    if (RowCount() == 0) {
+        ShowInfoBox(QStringLiteral("请选择准备处理的图片！"));
+        return;
+    }
     RecomputeNames();
     if (RenameListedFiles())
         ShowInfoBox(QStringLiteral("批量更名完成：已更名 %1 个文件。").arg(Renamed));

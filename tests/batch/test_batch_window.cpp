@@ -283,14 +283,17 @@ TEST_F(BatchFolder, CombinedSchemeOkAndLastRun)
         ASSERT_NE(F, nullptr);
         Shape = QString::number(F->RowCount()) + (F->Row(0).Ticked ? "+" : "-");
         F->SetTicked(0, false);
-        F->BtnOKClick();  // nothing ticked: stays
+        F->BtnOKClick();  // nothing ticked: says so and stays
         F->BtnDeleteAllClick();
+        F->BtnOKClick();
+        EXPECT_TRUE(F->isVisible());
         F->AddAction("缩放", "1", true, "t=1,Size=1,px=50");
         F->AddAction("自动锐化", "31", false, "t=31");
         F->BtnOKClick();
     });
     EXPECT_EQ(ShowBatchCombineDialog(QString()), "t=1,Size=1,px=50");
     EXPECT_EQ(Shape, "1+");
+    EXPECT_EQ(Boxes, QStringList({"请勾选需要执行的动作！", "还没有设置批量处理动作！"}));
     const QList<TBatchSchemeRow> Last = LoadSchemeRows(TfmBatchCombine::SchemeFolder() + "上次处理方案.ovcbath");
     ASSERT_EQ(Last.size(), 2);
     EXPECT_FALSE(Last[1].Ticked);

@@ -1475,6 +1475,29 @@ TEST_F(OvixStart, BatchCommandsOpenTheBatchWindowAndRename)
     }
 }
 
+// The main window's rename with nothing selected: "开始更名" asks for pictures
+// and the window stays for "添加".
+TEST_F(OvixStart, BatchRenameWithoutPicturesAsksForThem)
+{
+    QAction *Command = Main->findChild<QAction *>("tBtnBatchRename");
+    ASSERT_NE(Command, nullptr);
+    bool Shown = false, Stayed = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *F = dynamic_cast<TfmBatchRename *>(W); F && F->isVisible()) {
+                Shown = F->RowCount() == 0;
+                F->BtnOK->click();
+                Stayed = F->isVisible();
+                F->BtnCancel->click();
+            }
+    });
+    Command->trigger();
+    EXPECT_TRUE(Shown);
+    EXPECT_TRUE(Stayed);
+    EXPECT_EQ(Boxes, QStringList{"请选择准备处理的图片！"});
+    EXPECT_FALSE(QFile::exists(Dir.path() + "/brTemplate.ovct"));
+}
+
 // The "网店相册" page as the start-up makes it on the main window: "浏览" lists
 // another user's albums through the program folder's album plug-in.
 TEST_F(OvixStart, WebAlbumPageBrowsesThroughTheProgramsAlbumPlugin)

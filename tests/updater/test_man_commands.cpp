@@ -7,6 +7,8 @@
 #include "core/uServiceConfig.h"
 #include "core/uZyWideLib.h"
 #include "platform/classes/Registry.h"
+#include "platform/desktop/HandOver.h"
+#include "tests/common/StandInProgram.h"
 #include "updater/uBlank.h"
 #include "updater/uMSNPopUp.h"
 #include "updater/uManStart.h"
@@ -252,6 +254,35 @@ TEST_F(ManCommands, EveryFormDoesItsJob)
                                     TManCommand::IEStartPage, TManCommand::WaitWindow, TManCommand::InstallRecord,
                                     TManCommand::Silent})
         EXPECT_TRUE(Covered.count(Kind)) << "no row for form " << int(Kind);
+}
+
+// The notice page's links hand their address to the browser, 197 keeping the
+// popup and 198 closing it: an address no browser took is named, and the
+// manager ends only once the browser has answered.
+TEST_F(ManCommands, NoticePageLinksNameAnAddressNoBrowserTook)
+{
+    const QString Saved = DesktopOpener;
+    DesktopOpener = WriteStandInProgram(FDir.path(), QStringLiteral("opener"), QStringLiteral("sleep 0.3; exit 3"));
+    WriteFile(Folder() + "ovixmsn.txt", "Type=2\nCap=a\nMsg=about:blank\nInterval=60\n");
+    TManRun Run = Start({"ovixmsn.txt"});
+    ASSERT_TRUE(Run.RunLoop);
+    ASSERT_TRUE(Run.Blank && Run.Blank->Popup && Run.Blank->Popup->Form());
+    TfrmMSNPopUp *Form = Run.Blank->Popup->Form();
+    const QString Named = QStringLiteral("无法打开网页浏览器，请手动访问：\r\n%1");
+
+    bool Cancel = false;
+    Form->OvixBrowserBeforeNavigate2("ovixact:197:|:http://www.example.com/a", Cancel);
+    EXPECT_TRUE(Cancel);
+    EXPECT_TRUE(WaitFor([this] { return !Boxes.isEmpty(); }));
+    EXPECT_EQ(Boxes, QStringList{Named.arg("http://www.example.com/a")});
+    ASSERT_FALSE(Run.Blank.isNull());
+    EXPECT_EQ(Run.Blank->Popup->Form(), Form);
+
+    Form->OvixBrowserBeforeNavigate2("ovixact:198:|:http://www.example.com/b", Cancel);
+    EXPECT_TRUE(Ends(Run));
+    EXPECT_EQ(Boxes, (QStringList{Named.arg("http://www.example.com/a"), Named.arg("http://www.example.com/b")}));
+    EXPECT_FALSE(QFile::exists(Folder() + "ovixmsn.txt"));
+    DesktopOpener = Saved;
 }
 
 TEST_F(ManCommands, WithoutAnUpdateHostNothingIsAsked)
