@@ -135,10 +135,13 @@ TfrmMSNPopUp::TfrmMSNPopUp(TMSNPopUp &Owner, bool Page) : TForm(nullptr), FOwner
     OvixBrowser->setOpenLinks(false);
     OvixBrowser->setFrameShape(QFrame::NoFrame);
     connect(OvixBrowser, &QTextBrowser::anchorClicked, this, [this](const QUrl &Url) {
+        // Command links as the page wrote them ("|" stays "|").
+        const QString Address =
+            Url.scheme() == QLatin1String("ovixact") ? QUrl::fromPercentEncoding(Url.toEncoded()) : Url.toString();
         bool Cancel = false;
-        OvixBrowserBeforeNavigate2(Url.toString(), Cancel);
+        OvixBrowserBeforeNavigate2(Address, Cancel);
         if (!Cancel)
-            LoadPage(Url.toString());
+            LoadPage(Address);
     });
 
     pnlBorder = new QFrame(Client);

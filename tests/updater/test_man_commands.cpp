@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QShortcut>
+#include <QTextBrowser>
+#include <QUrl>
 #include <set>
 
 namespace updater_test_man_commands {
@@ -270,15 +272,14 @@ TEST_F(ManCommands, NoticePageLinksNameAnAddressNoBrowserTook)
     TfrmMSNPopUp *Form = Run.Blank->Popup->Form();
     const QString Named = QStringLiteral("无法打开网页浏览器，请手动访问：\r\n%1");
 
-    bool Cancel = false;
-    Form->OvixBrowserBeforeNavigate2("ovixact:197:|:http://www.example.com/a", Cancel);
-    EXPECT_TRUE(Cancel);
+    // Clicked on the page, as the user does.
+    emit Form->OvixBrowser->anchorClicked(QUrl("ovixact:197:|:http://www.example.com/a"));
     EXPECT_TRUE(WaitFor([this] { return !Boxes.isEmpty(); }));
     EXPECT_EQ(Boxes, QStringList{Named.arg("http://www.example.com/a")});
     ASSERT_FALSE(Run.Blank.isNull());
     EXPECT_EQ(Run.Blank->Popup->Form(), Form);
 
-    Form->OvixBrowserBeforeNavigate2("ovixact:198:|:http://www.example.com/b", Cancel);
+    emit Form->OvixBrowser->anchorClicked(QUrl("ovixact:198:|:http://www.example.com/b"));
     EXPECT_TRUE(Ends(Run));
     EXPECT_EQ(Boxes, (QStringList{Named.arg("http://www.example.com/a"), Named.arg("http://www.example.com/b")}));
     EXPECT_FALSE(QFile::exists(Folder() + "ovixmsn.txt"));
