@@ -482,7 +482,10 @@ void TfmBatchCombine::BtnSaveClick()
     if (QFileInfo::exists(File) && ConfirmYesNo(QStringLiteral("该方案已存在，请确定是否覆盖？")) != QMessageBox::Yes)
         return;
     QDir().mkpath(SchemeFolder());
-    SaveScheme(File);
+    if (!SaveScheme(File)) {
+        ShowInfoBox(QStringLiteral("保存方案“%1”时出现错误，请检查文件夹 %2 是否可写！").arg(Name, SchemeFolder()));
+        return;
+    }
     ListICB->addItem(Name + QStringLiteral("/用户"));
 }
 
@@ -504,9 +507,9 @@ void TfmBatchCombine::LoadScheme(const QString &FileName)
     Modified = false;
 }
 
-void TfmBatchCombine::SaveScheme(const QString &FileName)
+bool TfmBatchCombine::SaveScheme(const QString &FileName)
 {
-    SaveSchemeRows(FileName, Rows());
+    return SaveSchemeRows(FileName, Rows());
 }
 
 void TfmBatchCombine::BtnOKClick()

@@ -67,7 +67,8 @@ public:
     void BtnSaveClick();
     void SchemeEntryClick(const QString &Entry);
     void LoadScheme(const QString &FileName);
-    void SaveScheme(const QString &FileName);
+    // False when the file could not be written.
+    bool SaveScheme(const QString &FileName);
     void BtnOKClick();
     // The ticked rows' actions, each followed by CR LF, trimmed.
     QString ResultText() const;

@@ -387,6 +387,16 @@ TEST_F(BatchFolder, SchemeNamesStayInTheSchemeFolder)
     EXPECT_EQ(Boxes.last(), "该方案已存在，请确定是否覆盖？");
     EXPECT_EQ(C.ListICB->count(), 2);
     EXPECT_EQ(C.ListICB->item(0)->text(), "我的/用户");
+
+    // A scheme that cannot be written is said and not listed.
+    ASSERT_TRUE(QDir().mkpath(TfmBatchCombine::SchemeFolder() + "占用.ovcbatu"));
+    C.AskSchemeName = [](QString &Out) {
+        Out = "占用";
+        return true;
+    };
+    C.BtnSaveClick();
+    EXPECT_EQ(Boxes.last(), "保存方案“占用”时出现错误，请检查文件夹 " + TfmBatchCombine::SchemeFolder() + " 是否可写！");
+    EXPECT_EQ(C.ListICB->count(), 2);
 }
 
 // ---------------------------------------------------------------- the batch window
