@@ -384,7 +384,7 @@ void TfmView::CompactFilterList()
             return;
         Ini.WriteInteger("Filters", "Num", int(Kept.size()));
         for (int I = 0; I < Kept.size(); ++I)
-            Ini.WriteString("Filters", WideToAnsi(Key(I + 1)), WideToAnsi(Kept[I]));
+            Ini.WriteString("Filters", WideToAnsi(Key(I + 1)), PathToStoredText(Kept[I]));
     } catch (...) {
     }
 }

@@ -4,6 +4,7 @@
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
 #include "core/ui/GraphicsClassUnit.h"
 #include "core/ui/uFileSelect.h"
 #include "core/ui/uZyImageUI.h"
@@ -659,7 +660,7 @@ void TfmAddFrame::ReadSettings(TmhQuickIni &Ini)
     FCardHistory.clear();
     const int Count = Ini.ReadInteger("Sect", "CardNewFCount", 0);
     for (int I = 1; I <= Count && I <= 1000; ++I) {
-        const QString File = W(Ini.ReadString(Section, A(QStringLiteral("CardNewFile%1").arg(I)), ""));
+        const QString File = StoredTextToPath(Ini.ReadString(Section, A(QStringLiteral("CardNewFile%1").arg(I)), ""));
         if (!File.isEmpty() && QFileInfo(File).isFile() && !FCardHistory.contains(File))
             FCardHistory << File;
     }
@@ -690,7 +691,7 @@ void TfmAddFrame::ReadSettings(TmhQuickIni &Ini)
     P.PlateOpacity = Ini.ReadInteger(Section, "bgTransparency", 50);
     S.Card.Flip = std::clamp(Ini.ReadInteger(Section, "CardTurn", 0), 0, 2);
     S.Card.Effect = std::clamp(Ini.ReadInteger(Section, "CardEff", 0), 0, 6);
-    FFreeCardFile = W(Ini.ReadString(Section, "FreeCardFile", ""));
+    FFreeCardFile = StoredTextToPath(Ini.ReadString(Section, "FreeCardFile", ""));
     if (!FFreeCardFile.isEmpty() && !QFileInfo(FFreeCardFile).isFile())
         FFreeCardFile.clear();
     TFreeCardChoices &F = S.FreeCard;
@@ -726,7 +727,7 @@ void TfmAddFrame::WriteSettings(TmhQuickIni &Ini)
     }
     const int Count = std::min<int>(HistoryMax, int(FCardHistory.size()));
     for (int I = 0; I < Count; ++I)
-        Ini.WriteString(Section, A(QStringLiteral("CardNewFile%1").arg(I + 1)), A(FCardHistory[I]));
+        Ini.WriteString(Section, A(QStringLiteral("CardNewFile%1").arg(I + 1)), PathToStoredText(FCardHistory[I]));
     Ini.WriteInteger("Sect", "CardNewFCount", Count);
     Ini.WriteBool(Section, "CalTransparency", P.PictureTransparencyOn);
     Ini.WriteInteger(Section, "CalTransparencyDegree", P.PictureTransparency);
@@ -779,7 +780,7 @@ void TfmAddFrame::StoreFreeCardFile()
 {
     try {
         TmhQuickIni Ini(OvixIniFile());
-        Ini.WriteString(Section, "FreeCardFile", A(FFreeCardFile));
+        Ini.WriteString(Section, "FreeCardFile", PathToStoredText(FFreeCardFile));
     } catch (...) {
     }
 }

@@ -227,6 +227,44 @@ TEST_F(FrameWindow, SettingsAreWrittenOnlyAfterOkOrApply)
     EXPECT_EQ(Read.ReadString("AddFrame", "UseMaskFree", "none"), AnsiString("none"));
 }
 
+// Card pictures and the free card's picture named outside GBK come back
+// as themselves after the window is closed and opened again.
+TEST_F(FrameWindow, RememberedPicturesKeepNamesOutsideTheCodePage)
+{
+    MakeCard(1);
+    const QString Folder = Root + QStringLiteral("사진첩");
+    QDir().mkpath(Folder);
+    const QStringList Files = {Folder + QStringLiteral("/사진.png"), Folder + QStringLiteral("/Größe.png"),
+                               Folder + QStringLiteral("/\U0001F338flower.png")};
+    for (const QString &File : Files)
+        ASSERT_TRUE(Filled(4, 4, Blue).save(File, "PNG"));
+    {
+        auto F = Open(fkCard);
+        for (const QString &File : Files) {
+            Chosen = {File};
+            F->SelectPictureClick();
+        }
+        F->BtnApplyClick();
+        F->BtnCancel->trigger();
+    }
+    const QByteArray Stored = FileBytes(Ini());
+    EXPECT_TRUE(Stored.contains("CardNewFile1=utf8:" + Files[2].toUtf8())) << Stored.toStdString();
+    EXPECT_FALSE(Stored.contains('?')) << Stored.toStdString();
+    {
+        auto F = Open(fkCard);
+        EXPECT_EQ(F->CardHistory(), (QStringList{Files[2], Files[1], Files[0]}));
+        F->BtnCancel->trigger();
+    }
+    // The free card's picture, as the window stores and reads it.
+    {
+        TmhQuickIni Seed(Ini());
+        Seed.WriteString("AddFrame", "FreeCardFile", PathToStoredText(Files[1]));
+    }
+    auto F = Open(fkCard);
+    EXPECT_EQ(F->FreeCardFile(), Files[1]);
+    F->BtnCancel->trigger();
+}
+
 TEST_F(FrameWindow, OpeningRules)
 {
     // A picture without height opens nothing.

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -257,6 +258,50 @@ TEST_F(FolderMove, DeviceImportTakesPicturesIntoOneFolder)
     EXPECT_EQ(Files(Root + "Photos"), (QStringList{"a.jpg", "b.png"}));
     EXPECT_EQ(Read(Root + "Photos/a.jpg"), "old");
     EXPECT_EQ(Files(Card).size(), 3); // an import never removes anything
+}
+
+// Names GBK cannot hold, on the device and in the chosen save folder: the
+// pictures arrive as themselves, the box and the setting name the real folder.
+TEST_F(FolderMove, DeviceImportKeepsNamesOutsideTheCodePage)
+{
+    const QString Card = Root + "card/";
+    const QStringList Names = {QStringLiteral("DCIM/사진첩/사진.jpg"), QStringLiteral("DCIM/Größe.png"),
+                               QStringLiteral("\U0001F338flower.jpg")};
+    for (const QString &Name : Names)
+        Write(Card + Name, Name.toUtf8());
+    TVolumeInfo Device;
+    Device.RootPath = Card;
+    Device.VolumeName = "CARD";
+    Device.DriveType = dtRemovable;
+    Device.TotalSize = 64 << 20;
+    Device.TotalFree = 32 << 20;
+    SetVolumeSource([=] { return QList<TVolumeInfo>{Device}; });
+    const QString Save = Root + QStringLiteral("Größe Ordner/사진첩");
+    QDir().mkpath(Save);
+
+    TModalDriver Driver({[Save](QWidget *W) {
+        auto *Box = qobject_cast<QFileDialog *>(W);
+        ASSERT_NE(Box, nullptr);
+        Box->setDirectory(Save);
+        static_cast<QDialog *>(Box)->accept();
+    }});
+    TfmMoveMyAlbum Form(1);
+    Form.rbSrcClick();
+    Form.lvDrives->setCurrentItem(Form.lvDrives->topLevelItem(0));
+    Form.BtnSelPathClick();
+    EXPECT_TRUE(Driver.Done());
+    EXPECT_EQ(Form.EditSavePath->text(), Save) << Form.EditSavePath->text().toStdString();
+    RunOk(Form);
+    EXPECT_EQ(Boxes, QStringList{"导入完成：已导入 3 个图像文件到：\r\n" + Save});
+    EXPECT_EQ(Files(Save), (QStringList{QStringLiteral("Größe.png"), QStringLiteral("사진.jpg"),
+                                        QStringLiteral("\U0001F338flower.jpg")}));
+    for (const QString &Name : Names) {
+        const QFileInfo Info(Save + "/" + QFileInfo(Name).fileName());
+        EXPECT_FALSE(Info.isSymLink()) << Info.filePath().toStdString();
+        EXPECT_EQ(Read(Info.filePath()), Name.toUtf8());
+    }
+    // The folder dialog remembers the real folder.
+    EXPECT_TRUE(Read(Root + "program/Ovix2.ini").contains("LastSel=utf8:" + Save.toUtf8()));
 }
 
 // The import's device kind and save folder come from [ImportImage] and go back

@@ -5,6 +5,12 @@
 #include "tests/startup/OvixStartFixture.h"
 
 #include "animation/ui/uAlbumExe.h"
+#include "animation/ui/uGifSlide.h"
+#include "batch/ui/uPrintOutput.h"
+#include "core/ui/uFileSelect.h"
+#include "core/ui/uShellFolderTree.h"
+#include "decorate/ui/uAddFrame.h"
+#include "decorate/ui/uAddStamp.h"
 #include "batch/uBatchRunner.h"
 #include "batch/ui/uBatchOperate.h"
 #include "browser/uMainStart.h"
@@ -30,6 +36,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -410,6 +420,211 @@ TEST_F(RealNames, SecondStartHandsTheRealNameOver)
     if (!Cache.isEmpty())
         EXPECT_FALSE(IsInInternetCache(QFileInfo(Cache).absolutePath() + "/Names/0123456789abcdef.jpg", false));
     ExpectNoLinks();
+}
+
+TEST_F(RealNames, DropsOntoTheListAndTheFolderTree)
+{
+    Main->show();
+    Main->PageFolder->setCurrentIndex(0);
+    const QString MovedTo = Dst + QStringLiteral("/Ünïcödé");
+    QDir().mkpath(MovedTo);
+    // Ctrl copies onto the free space of the list showing the target; Shift moves
+    // onto the tree's folder.
+    auto Drop = [](QWidget *Onto, QPoint At, const QStringList &Files, Qt::KeyboardModifiers Keys) {
+        std::unique_ptr<QMimeData> Data(MakeFileMimeData(Files, false));
+        const Qt::DropActions Actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent Enter(At, Actions, Data.get(), Qt::LeftButton, Keys);
+        QCoreApplication::sendEvent(Onto, &Enter);
+        QDragMoveEvent Move(At, Actions, Data.get(), Qt::LeftButton, Keys);
+        QCoreApplication::sendEvent(Onto, &Move);
+        QDropEvent Event(At, Actions, Data.get(), Qt::LeftButton, Keys);
+        QCoreApplication::sendEvent(Onto, &Event);
+        return Event.isAccepted();
+    };
+    for (const QString &Name : Names) {
+        SCOPED_TRACE(Name.toStdString());
+        ASSERT_TRUE(Main->VET->BrowseTo(Dst));
+        Settle();
+        ASSERT_EQ(Main->MyFileLB->RootFolder(), Dst);
+        QWidget *List = Main->MyFileLB->ListView()->viewport();
+        EXPECT_TRUE(Drop(List, QPoint(List->width() - 3, List->height() - 3), {Src + "/" + Name}, Qt::ControlModifier));
+        ExpectRealFile(Dst, Name, Original[Name]);
+        ExpectRealFile(Src, Name, Original[Name]);
+        ASSERT_TRUE(Main->VET->BrowseTo(MovedTo));
+        Settle();
+        const QPoint OnFolder = Main->VET->visualRect(Main->VET->currentIndex()).center();
+        EXPECT_TRUE(Drop(Main->VET->viewport(), OnFolder, {Dst + "/" + Name}, Qt::ShiftModifier));
+        ExpectRealFile(MovedTo, Name, Original[Name]);
+        EXPECT_FALSE(QFileInfo::exists(Dst + "/" + Name));
+    }
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+    ExpectNoLinks();
+    Main->close();
+    ExpectNoAliasInSettings();
+}
+
+TEST_F(RealNames, SlideAnimationListsAndSavesRealNames)
+{
+    TfmGifSlide Slide;
+    QString Memo;
+    TForm::SetModalHook([&](TForm &Form) {
+        auto *Select = qobject_cast<TfmFileSelect *>(&Form);
+        if (!Select)
+            return int(mrCancel);
+        Select->VET->SelectPath(Src);
+        Select->MyFileLB->BrowseTo(Src);
+        for (int I = 0; I < Select->MyFileLB->RootChildCount(); ++I)
+            Select->MyFileLB->GetChildByIndex(I)->Checked = true;
+        if (auto *Text = Select->findChild<QPlainTextEdit *>(QStringLiteral("MemoSelect")))
+            Memo = Text->toPlainText();
+        return int(mrOk);
+    });
+    Slide.tBtnAddClick();
+    TForm::SetModalHook({});
+    EXPECT_FALSE(Memo.contains(QStringLiteral("Names/"))) << Memo.toStdString();
+    QStringList Listed;
+    for (int I = 0; I < Slide.lvImageList->topLevelItemCount(); ++I)
+        for (int Col = 0; Col < Slide.lvImageList->columnCount(); ++Col)
+            Listed << Slide.lvImageList->topLevelItem(I)->text(Col);
+    for (const QString &Name : Names)
+        EXPECT_TRUE(Listed.contains(Src + "/" + Name)) << Listed.join('|').toStdString();
+    EXPECT_FALSE(Listed.join('|').contains(QStringLiteral("Names/"))) << Listed.join('|').toStdString();
+
+    // Saved under the typed name in the folder outside GBK.
+    const QString Out = Dst + QStringLiteral("/동영상 Größe.gif");
+    TForm::SetModalHook([&](TForm &Form) {
+        auto *Dialog = qobject_cast<TfmSavePrompt *>(&Form);
+        if (!Dialog)
+            return int(mrCancel);
+        Dialog->bsFileName->setText(Out);
+        Dialog->bsBtnOK->click();
+        return int(mrCancel);
+    });
+    Slide.BtnSaveClick();
+    TForm::SetModalHook({});
+    const QFileInfo Saved(Out);
+    ASSERT_TRUE(Saved.isFile() && !Saved.isSymLink());
+    EXPECT_TRUE(Bytes(Out).startsWith("GIF8"));
+    ExpectNoLinks();
+    ExpectNoAliasInSettings();
+}
+
+TEST_F(RealNames, FramesAndStampsThenSaveAndSaveAs)
+{
+    for (const QString &Name : Names) {
+        SCOPED_TRACE(Name.toStdString());
+        ASSERT_TRUE(View->ShowViewWindow(-1, Handed(Src + "/" + Name)));
+        // A frame, then a stamp, each taken with OK.
+        QString StampFile;
+        auto TakeOK = [&](TForm &Form) {
+            if (auto *Frame = qobject_cast<TfmAddFrame *>(&Form)) {
+                Frame->BtnOKClick();
+                return Frame->ModalResult();
+            }
+            if (auto *Stamp = dynamic_cast<TfmAddStamp *>(&Form)) {
+                StampFile = Stamp->Composer.PictureFile;
+                Stamp->BtnOKClick();
+                return Stamp->ModalResult();
+            }
+            return int(mrCancel);
+        };
+        TForm::SetModalHook(TakeOK);
+        View->MenuAddFrameClick(View->findChild<QAction *>(QStringLiteral("tBtnAddFrame")));
+        View->MenuStampClick(0);
+        TForm::SetModalHook({});
+        EXPECT_EQ(StampFile, Src + "/" + Name);
+        EXPECT_EQ(MyViewContent.ViewInfo.FileName, Src + "/" + Name);
+        TBitmap &Shown = View->Image1->Picture().Bitmap();
+        Shown.Canvas().Brush.Color = clWhite;
+        Shown.Canvas().FillRect(QRect(0, 0, 2, 2));
+        PushUndoStep(View->UndoList, Shown, 0);
+        // Save as into the other folder outside GBK, under the shown name.
+        QString OpenedIn;
+        TForm::SetModalHook([&](TForm &Form) {
+            auto *Dialog = qobject_cast<TfmSavePrompt *>(&Form);
+            if (!Dialog)
+                return int(mrCancel);
+            OpenedIn = Dialog->FolderPath();
+            EXPECT_TRUE(Dialog->bsFileName->text().startsWith(QFileInfo(Name).completeBaseName()))
+                << Dialog->bsFileName->text().toStdString();
+            Dialog->bsFileName->setText(Dst + "/" + Name);
+            Dialog->bsBtnOK->click();
+            return int(mrCancel);
+        });
+        View->SaveDialog = nullptr;
+        View->MenuSaveAsClick(View->MenuSave);
+        TForm::SetModalHook({});
+        EXPECT_FALSE(OpenedIn.contains(QStringLiteral("Names"))) << OpenedIn.toStdString();
+        const QFileInfo Saved(Dst + "/" + Name);
+        ASSERT_TRUE(Saved.isFile() && !Saved.isSymLink());
+        TBitmap Back;
+        ASSERT_TRUE(LoadPictureFile(Back, Saved.filePath(), 1));
+        EXPECT_EQ(Back.Canvas().Pixels(0, 0) & 0xF0F0F0, TColor(0xF0F0F0));
+        // Saved over the original after another stamp.
+        ASSERT_TRUE(View->ShowViewWindow(-1, Handed(Src + "/" + Name)));
+        TForm::SetModalHook(TakeOK);
+        View->MenuStampClick(0);
+        TForm::SetModalHook({});
+        TBitmap &Again = View->Image1->Picture().Bitmap();
+        Again.Canvas().Brush.Color = clBlack;
+        Again.Canvas().FillRect(QRect(0, 0, 2, 2));
+        PushUndoStep(View->UndoList, Again, 0);
+        FakeLibraryAnswer(1);
+        View->MenuSaveClick();
+        FakeLibraryAnswer(0);
+        ExpectRealFile(Src, Name, Bytes(Src + "/" + Name));
+        EXPECT_NE(Bytes(Src + "/" + Name), Original[Name]);
+    }
+    ExpectNoLinks();
+    ExpectNoAliasInSettings();
+}
+
+TEST_F(RealNames, PhotoLabExportNamesItsFolder)
+{
+    Main->show();
+    Main->PageFolder->setCurrentIndex(0);
+    ASSERT_TRUE(Main->VET->BrowseTo(Src));
+    Settle();
+    Main->MyFileLB->ClearSelection();
+    for (int I = 0; I < Main->MyFileLB->RootChildCount(); ++I)
+        Main->MyFileLB->SetSelected(Main->MyFileLB->GetChildByIndex(I), true);
+    Main->MyFileLB->SyncSelection(true);
+    Settle();
+    QStringList Listed;
+    TForm::SetModalHook([&](TForm &Form) {
+        auto *Lab = qobject_cast<TfmPrintOutput *>(&Form);
+        if (!Lab)
+            return int(mrCancel);
+        for (int I = 0; I < Lab->lvFile->topLevelItemCount(); ++I)
+            Listed << Lab->lvFile->topLevelItem(I)->text(TfmPrintOutput::colFile);
+        Lab->ChooseFolder = [this](const QString &, const QString &, QString &Folder) {
+            Folder = Dst;
+            return true;
+        };
+        Lab->ExportClick();
+        return int(mrCancel);
+    });
+    Main->MenuPrintOutputClick();
+    TForm::SetModalHook({});
+    QStringList Expected;
+    for (const QString &Name : Names)
+        Expected << Src + "/" + Name;
+    Expected.sort();
+    Listed.sort();
+    EXPECT_EQ(Listed, Expected);
+    ASSERT_FALSE(Boxes.isEmpty());
+    EXPECT_TRUE(Boxes.last().endsWith(QStringLiteral("导出路径：") + Dst)) << Boxes.last().toStdString();
+    EXPECT_FALSE(Boxes.join('\n').contains(QStringLiteral("Names"))) << Boxes.join('\n').toStdString();
+    for (int N = 1; N <= Names.size(); ++N) {
+        const QString Out = Dst + QStringLiteral("/冲印照片%1.jpg").arg(N, 3, 10, QLatin1Char('0'));
+        const QFileInfo Info(Out);
+        EXPECT_TRUE(Info.isFile() && !Info.isSymLink()) << Out.toStdString();
+        EXPECT_TRUE(Bytes(Out).startsWith("\xFF\xD8"));
+    }
+    EXPECT_TRUE(Bytes(Dst + "/Ovix Readme.txt").contains("冲印照片001.jpg"));
+    ExpectNoLinks();
+    Main->close();
+    ExpectNoAliasInSettings();
 }
 
 } // namespace startup_test_real_names

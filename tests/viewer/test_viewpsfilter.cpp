@@ -163,6 +163,29 @@ TEST_F(ViewPSFilter, ImportsKeepGapsAndCompact)
     EXPECT_EQ(Ini.ReadString("Filters", "f_1", ""), WideToAnsi(Good));
 }
 
+// A filter in a folder GBK cannot hold stays listed, under its real path,
+// when the list drops a filter that is gone.
+TEST_F(ViewPSFilter, CompactKeepsFiltersNamedOutsideTheCodePage)
+{
+    const QString Kept = Dir.path() + QStringLiteral("/Größe Filter/사진.8bf");
+    InstallFilter(Kept);
+    const QString List = Dir.path() + "/PSFilter/pscnfg.ini";
+    QDir().mkpath(QFileInfo(List).absolutePath());
+    {
+        TmhQuickIni Ini(List);
+        Ini.WriteString("Filters", "f_1", WideToAnsi(Dir.path() + "/gone.8bf"));
+        Ini.WriteString("Filters", "f_2", PathToStoredText(Kept));
+        Ini.WriteInteger("Filters", "Num", 2);
+    }
+    View->CompactFilterList();
+    TmhQuickIni Ini(List);
+    EXPECT_EQ(Ini.ReadInteger("Filters", "Num", 0), 1);
+    EXPECT_EQ(AnsiToWide(Ini.ReadString("Filters", "f_1", "")), Kept);
+    QFile Text(List);
+    ASSERT_TRUE(Text.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(Text.readAll().contains("f_1=utf8:" + Kept.toUtf8()));
+}
+
 TEST_F(ViewPSFilter, EscapeCancelsTheRun)
 {
     const QString Module = Dir.path() + "/PSFilter/TestFilter.8bf";
