@@ -34,6 +34,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QSet>

@@ -14,6 +14,7 @@
 #include "tests/common/StandInProgram.h"
 #include "tests/common/ExifToolRun.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 

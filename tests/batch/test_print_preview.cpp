@@ -6,6 +6,7 @@
 #include "platform/print/Printer.h"
 #include "print_support.h"
 
+#include <QPushButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>

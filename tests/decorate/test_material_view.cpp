@@ -5,6 +5,7 @@
 #include "decorate/ui/uAddFrame.h"
 #include "frame_fixtures.h"
 
+#include <QLabel>
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>

@@ -3,6 +3,7 @@
 #include "browser/OvixServices.h"
 #include "browser/uMainStart.h"
 #include "codecs/pxformats.h"
+#include "controls/uFrameImageView.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageSave.h"

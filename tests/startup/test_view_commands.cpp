@@ -25,6 +25,7 @@
 #include "viewer/uUndoList.h"
 #include "core/ui/uFileSelect.h"
 
+#include <QLabel>
 #include <QAction>
 #include <QApplication>
 #include <QDir>

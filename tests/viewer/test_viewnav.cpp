@@ -16,6 +16,7 @@
 #include "effects/uEffectLibrary.h"
 #include "view_main.h"
 
+#include <QLabel>
 #include <QAction>
 #include <QDir>
 #include <QFile>
