@@ -1235,7 +1235,9 @@ TEST_F(OvixStart, EveryCommandReachesAHandler)
 // A program's start-up wiring registers the picture classes: a WBMP and an SGI
 // picture load through them. Each check runs in a process of its own, where
 // nothing but that program's wiring has registered classes.
-void ExpectPictureClasses(const std::function<void()> &StartUp, const std::function<bool(const QString &)> &Shows)
+// The check's process ends with _exit, so it removes its folders itself (BeforeExit).
+void ExpectPictureClasses(const std::function<void()> &StartUp, const std::function<bool(const QString &)> &Shows,
+                          const std::function<void()> &BeforeExit = {})
 {
     QTemporaryDir Pictures;
     const QString Sgi = Pictures.filePath("a.sgi"), Wbmp = Pictures.filePath("b.wbmp");
@@ -1252,6 +1254,9 @@ void ExpectPictureClasses(const std::function<void()> &StartUp, const std::funct
                 Code |= 4;
             if (Shows && (!Shows(Sgi) || !Shows(Wbmp)))
                 Code |= 8;
+            if (BeforeExit)
+                BeforeExit();
+            Pictures.remove();
             std::fflush(nullptr);
             _exit(Code);
         },
@@ -1275,6 +1280,7 @@ TEST(PictureClasses, OvixRegistersThemAtStartAndItsViewWindowShowsThem)
             SetUp();
             return View;
         }
+        void RemoveFolder() { Dir.remove(); }
     };
     std::unique_ptr<TStart> Start;
     TfmView *View = nullptr;
@@ -1285,6 +1291,10 @@ TEST(PictureClasses, OvixRegistersThemAtStartAndItsViewWindowShowsThem)
         },
         [&](const QString &File) {
             return View && View->ShowViewWindow(-1, File) && View->Image1->Picture().Bitmap().Width() > 0;
+        },
+        [&] {
+            if (Start)
+                Start->RemoveFolder();
         });
 }
 
