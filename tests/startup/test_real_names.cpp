@@ -106,6 +106,35 @@ protected:
     // A path as the windows hand it to the file routines.
     static QString Handed(const QString &Path) { return AnsiToWide(WideToAnsiPath(Path)); }
     QString Aliases() const { return Dir.path() + "/cache/Varnel/Names"; }
+    // An edit of the view window's picture: a 2 x 2 corner in Color, undoable.
+    void MarkShownPicture(TColor Color)
+    {
+        TBitmap &Shown = View->Image1->Picture().Bitmap();
+        Shown.Canvas().Brush.Color = Color;
+        Shown.Canvas().FillRect(QRect(0, 0, 2, 2));
+        PushUndoStep(View->UndoList, Shown, 0);
+    }
+    // Save as through the program's own save dialog, typing Typed; the folder
+    // it opened in, and the name it proposed (Proposed).
+    QString SaveAsTyping(const QString &Typed, QString *Proposed = nullptr)
+    {
+        QString OpenedIn;
+        View->SaveDialog = nullptr;
+        TForm::SetModalHook([&](TForm &Form) {
+            auto *Dialog = qobject_cast<TfmSavePrompt *>(&Form);
+            if (!Dialog)
+                return int(mrCancel);
+            OpenedIn = Dialog->FolderPath();
+            if (Proposed)
+                *Proposed = Dialog->bsFileName->text();
+            Dialog->bsFileName->setText(Typed);
+            Dialog->bsBtnOK->click();
+            return int(mrCancel);
+        });
+        View->MenuSaveAsClick(View->MenuSave);
+        TForm::SetModalHook({});
+        return OpenedIn;
+    }
 
     void ExpectRealFile(const QString &Folder, const QString &Name, const QByteArray &Data)
     {
@@ -256,25 +285,9 @@ TEST_F(RealNames, SaveOverSaveAsAndTheRememberedFolder)
         EXPECT_EQ(MyViewContent.ViewInfo.FileName, Src + "/" + Name);
         // Save as, through the program's own save dialog: it opens in the
         // picture's folder and writes the name typed.
-        TBitmap &Shown = View->Image1->Picture().Bitmap();
-        Shown.Canvas().Brush.Color = clWhite;
-        Shown.Canvas().FillRect(QRect(0, 0, 2, 2));
-        PushUndoStep(View->UndoList, Shown, 0);
-        View->SaveDialog = nullptr;
+        MarkShownPicture(clWhite);
         const QString Typed = QStringLiteral("Kopie ") + Name;
-        QString OpenedIn;
-        TForm::SetModalHook([&](TForm &Form) {
-            auto *Dialog = qobject_cast<TfmSavePrompt *>(&Form);
-            if (!Dialog)
-                return int(mrCancel);
-            OpenedIn = Dialog->FolderPath();
-            Dialog->bsFileName->setText(Typed);
-            Dialog->bsBtnOK->click();
-            return int(mrCancel);
-        });
-        View->MenuSaveAsClick(View->MenuSave);
-        TForm::SetModalHook({});
-        EXPECT_EQ(OpenedIn, Src);
+        EXPECT_EQ(SaveAsTyping(Typed), Src);
         const QFileInfo Saved(Src + "/" + Typed);
         ASSERT_TRUE(Saved.isFile() && !Saved.isSymLink());
         TBitmap Back;
@@ -282,10 +295,7 @@ TEST_F(RealNames, SaveOverSaveAsAndTheRememberedFolder)
         EXPECT_EQ(Back.Canvas().Pixels(0, 0) & 0xF0F0F0, TColor(0xF0F0F0));
         // Saved over: the file itself is replaced, not a link to it.
         ASSERT_TRUE(View->ShowViewWindow(-1, Handed(Src + "/" + Name)));
-        TBitmap &Again = View->Image1->Picture().Bitmap();
-        Again.Canvas().Brush.Color = clBlack;
-        Again.Canvas().FillRect(QRect(0, 0, 2, 2));
-        PushUndoStep(View->UndoList, Again, 0);
+        MarkShownPicture(clBlack);
         FakeLibraryAnswer(1);
         View->MenuSaveClick();
         FakeLibraryAnswer(0);
@@ -537,26 +547,11 @@ TEST_F(RealNames, FramesAndStampsThenSaveAndSaveAs)
         TForm::SetModalHook({});
         EXPECT_EQ(StampFile, Src + "/" + Name);
         EXPECT_EQ(MyViewContent.ViewInfo.FileName, Src + "/" + Name);
-        TBitmap &Shown = View->Image1->Picture().Bitmap();
-        Shown.Canvas().Brush.Color = clWhite;
-        Shown.Canvas().FillRect(QRect(0, 0, 2, 2));
-        PushUndoStep(View->UndoList, Shown, 0);
+        MarkShownPicture(clWhite);
         // Save as into the other folder outside GBK, under the shown name.
-        QString OpenedIn;
-        TForm::SetModalHook([&](TForm &Form) {
-            auto *Dialog = qobject_cast<TfmSavePrompt *>(&Form);
-            if (!Dialog)
-                return int(mrCancel);
-            OpenedIn = Dialog->FolderPath();
-            EXPECT_TRUE(Dialog->bsFileName->text().startsWith(QFileInfo(Name).completeBaseName()))
-                << Dialog->bsFileName->text().toStdString();
-            Dialog->bsFileName->setText(Dst + "/" + Name);
-            Dialog->bsBtnOK->click();
-            return int(mrCancel);
-        });
-        View->SaveDialog = nullptr;
-        View->MenuSaveAsClick(View->MenuSave);
-        TForm::SetModalHook({});
+        QString Proposed;
+        const QString OpenedIn = SaveAsTyping(Dst + "/" + Name, &Proposed);
+        EXPECT_TRUE(Proposed.startsWith(QFileInfo(Name).completeBaseName())) << Proposed.toStdString();
         EXPECT_FALSE(OpenedIn.contains(QStringLiteral("Names"))) << OpenedIn.toStdString();
         const QFileInfo Saved(Dst + "/" + Name);
         ASSERT_TRUE(Saved.isFile() && !Saved.isSymLink());
@@ -568,10 +563,7 @@ TEST_F(RealNames, FramesAndStampsThenSaveAndSaveAs)
         TForm::SetModalHook(TakeOK);
         View->MenuStampClick(0);
         TForm::SetModalHook({});
-        TBitmap &Again = View->Image1->Picture().Bitmap();
-        Again.Canvas().Brush.Color = clBlack;
-        Again.Canvas().FillRect(QRect(0, 0, 2, 2));
-        PushUndoStep(View->UndoList, Again, 0);
+        MarkShownPicture(clBlack);
         FakeLibraryAnswer(1);
         View->MenuSaveClick();
         FakeLibraryAnswer(0);
