@@ -116,8 +116,7 @@ struct TSavePlan {
     int Quality = 85;
     int LimitKB = 0, MinQuality = 0;
     bool Exif = false;
-    int Transform = 0;   // lossless transform code
-    int RotateType = 0;  // pixel fallback of the lossless path
+    int RotateType = 0;  // turn kind of the lossless path
 };
 
 struct TSlot {
@@ -334,10 +333,8 @@ struct TBatchRunner::TRun {
             TRotateAction A;
             A.Parse(Line);
             if (Last && A.UnLoss == 1 && A.Type >= 0 && A.Type <= 4 && IsJpegName(Source) && IsJpegName(Base)) {
-                static const int Codes[] = {jtRotate270, jtRotate180, jtRotate90, jtMirrorH, jtMirrorV};
                 Plan.Kind = TSavePlan::Lossless;
                 Plan.BaseTarget = Base;
-                Plan.Transform = Codes[A.Type];
                 Plan.RotateType = A.Type;
                 return true;
             }
@@ -481,26 +478,6 @@ struct TBatchRunner::TRun {
                                Info.SaveExif ? Source : QString(), 5, 0, 0);
     }
 
-    // A lossless transform into Target, through a temporary file when Target
-    // is not the source.
-    static bool LosslessTransform(const QString &Source, const QString &Target, int Transform, int Q)
-    {
-        if (FileKey(Source) == FileKey(Target))
-            return JpegLosslessTransformInPlace(Source, Transform, false, true, QRect(), jcmAll);
-        const QString Temp = ExtractFilePath(Target) +
-                             QStringLiteral(".ovixbatch-%1-%2.tmp").arg(qint64(::getpid())).arg(Q);
-        QFile::remove(Temp);
-        if (!JpegLosslessTransformFile(Source, Temp, Transform, false, true, QRect(), jcmAll, false)) {
-            QFile::remove(Temp);
-            return false;
-        }
-        if (std::rename(QFile::encodeName(Temp).constData(), QFile::encodeName(Target).constData()) != 0) {
-            QFile::remove(Temp);
-            return false;
-        }
-        return true;
-    }
-
     bool Save(TBitmap &Picture, int Q, const TSavePlan &Plan, const QString &Target)
     {
         const QString &Source = Files.at(Q);
@@ -522,11 +499,17 @@ struct TBatchRunner::TRun {
                                                 QualityLevelToSetting(Target, Info.SaveQuality),
                                                 Info.SaveExif ? WideToAnsi(Source) : AnsiString(), 5, 72, 72,
                                                 Plan.LimitKB, Plan.MinQuality, Info.CompressFunc != 0);
-            case TSavePlan::Lossless:
-                if (LosslessTransform(Source, Target, Plan.Transform, Q))
-                    return true;
-                RotatePixels(Picture, Plan.RotateType, KeepsAlpha(Picture, Target, true));
-                return SaveCommon(Picture, Source, Target);
+            case TSavePlan::Lossless: {
+                // The file turned as shown; where a lossless turn would lose
+                // pixels it is re-encoded at its own quality, and said so.
+                bool Reencoded = false;
+                const bool Ok = TurnPictureFile(Source, Target, Plan.RotateType + 1, &Reencoded);
+                if (Ok && Reencoded)
+                    AddNote(Q, QStringLiteral("无法无损旋转，已按原质量重新压缩"));
+                if (!Ok && !LastSaveFailure().isEmpty())
+                    AddNote(Q, LastSaveFailure());
+                return Ok;
+            }
             case TSavePlan::None:
                 break;
             }

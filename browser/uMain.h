@@ -276,7 +276,7 @@ public:
     void GetCurrentFolder(QString &Folder) const;
     void LocateFile(const QString &FileName) override;
     static QString MakeFreePictureName(const QString &Folder, const QString &Base);
-    void SaveWithBigPicturePrompt(const QString &FileName, TBitmap *Bitmap);
+    bool SaveWithBigPicturePrompt(const QString &FileName, TBitmap *Bitmap);
     void DisableChangeNotify();
     void EnableChangeNotify();
     // Hidden entries in the tree and the list; Refresh reads the list's folder again.

@@ -77,18 +77,6 @@ bool IsRecycleFolder(const QString &Path)
                                QStringLiteral("/Trash/files"));
 }
 
-// The lossless JPEG transform of a batch turn kind.
-int TurnTransform(int Tag)
-{
-    switch (Tag) {
-    case 2: return jtRotate180;
-    case 3: return jtRotate90;
-    case 4: return jtMirrorH;
-    case 5: return jtMirrorV;
-    default: return jtRotate270;
-    }
-}
-
 void TurnBitmap(TBitmap &Bitmap, int Tag)
 {
     switch (Tag) {
@@ -856,7 +844,7 @@ void TfmMain::LocateFile(const QString &FileName)
     }
 }
 
-void TfmMain::SaveWithBigPicturePrompt(const QString &FileName, TBitmap *Bitmap)
+bool TfmMain::SaveWithBigPicturePrompt(const QString &FileName, TBitmap *Bitmap)
 {
     const qint64 Pixels = qint64(FrameImageView1->GetPictureWidth()) * FrameImageView1->GetPictureHeight();
     const bool Big = Pixels > (GetFileTypeCode(WideToAnsiPath(FileName)) == 3 ? 15000000 : 6000000);
@@ -864,11 +852,12 @@ void TfmMain::SaveWithBigPicturePrompt(const QString &FileName, TBitmap *Bitmap)
         PanelPromptBigImg->show();
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    SaveEditedPicture(FileName, Bitmap);
+    const bool Saved = SaveEditedPicture(FileName, Bitmap);
     if (Big) {
         QApplication::restoreOverrideCursor();
         PanelPromptBigImg->hide();
     }
+    return Saved;
 }
 
 void TfmMain::DisableChangeNotify()
@@ -920,18 +909,28 @@ void TfmMain::NRotate270Click(QObject *Sender)
     const int Quality = SaveQualityLevel;
     if (Quality < 3)
         SaveQualityLevel = 3;
+    QStringList Failed;
+    const auto Fail = [&Failed](const QString &File, const QString &Why) {
+        Failed << QFileInfo(File).fileName() + QStringLiteral("：") +
+                      (Why.isEmpty() ? QStringLiteral("无法保存") : Why);
+    };
     for (const QString &File : Files) {
         if (!IsPictureFile(WideToAnsiPath(File)))
             continue;
         try {
-            if (GetFileTypeCode(WideToAnsiPath(File)) == 3 &&
-                JpegLosslessTransformInPlace(File, TurnTransform(Tag), false, false, QRect(), jcmAll)) {
+            if (GetFileTypeCode(WideToAnsiPath(File)) == 3) {
+                // Turned as shown, losslessly where no pixel is lost.
+                if (TurnPictureFile(File, File, Tag))
+                    MyFileLB->ThumbsOptions().CacheOptions().RefreshThumbnail(File);
+                else
+                    Fail(File, LastSaveFailure());
                 Step(3);
                 continue;
             }
             TBitmap Bitmap;
             int Frame = 0, Frames = 0;
             if (!LoadPictureFrame(Bitmap, File, Frame, Frames, 0) || Frames > 1) {
+                Fail(File, Frames > 1 ? QStringLiteral("多帧图片不能旋转") : QStringLiteral("无法读取图片文件"));
                 Step(3);
                 continue;
             }
@@ -940,9 +939,11 @@ void TfmMain::NRotate270Click(QObject *Sender)
             Step(1);
             if (File == FrameImageView1->FileName)
                 Panel_3->setText(QStringLiteral("%1x%2").arg(Bitmap.Width()).arg(Bitmap.Height()));
-            SaveWithBigPicturePrompt(File, &Bitmap);
+            if (!SaveWithBigPicturePrompt(File, &Bitmap) && !LastSaveFailure().isEmpty())
+                Fail(File, LastSaveFailure());
             Step(1);
         } catch (...) {
+            Fail(File, QString());
         }
     }
     MenuRefreshClick(nullptr);
@@ -952,4 +953,6 @@ void TfmMain::NRotate270Click(QObject *Sender)
     // The preview, its size and EXIF show the turned file.
     if (CurrentNode && Files.contains(CurrentNode->NS.FullPath))
         ReshowPreview();
+    if (!Failed.isEmpty())
+        ShowInfoBox(QStringLiteral("以下图片未能旋转，原图未改变：\r\n\r\n") + Failed.join(QStringLiteral("\r\n")));
 }

@@ -85,7 +85,7 @@ enum : int { jcmNone = 0, jcmComments = 1, jcmAll = 2 };
 
 // Rewrites the JPEG found at Source's position into Dest with the transform
 // applied to its coefficients. Edge blocks a transform cannot move are
-// trimmed. CropRect (inclusive, used by jtCrop) is clipped to the picture;
+// trimmed (JpegTransformIsPerfect tells beforehand). CropRect (inclusive, used by jtCrop) is clipped to the picture;
 // the copy starts at the block holding its top-left corner and covers the
 // crop plus that corner's offset, rounded up to whole blocks within the
 // whole blocks of the picture (none left: the whole extent). ToGrey keeps the
@@ -96,6 +96,10 @@ enum : int { jcmNone = 0, jcmComments = 1, jcmAll = 2 };
 // written so far, or nothing with UpdateExif (built in memory first).
 void JpegTransformStream(TStream &Source, TStream &Dest, TCodecProgress &Progress, bool UpdateExif,
                          const QRect &CropRect, int CopyMarkers, bool ToGrey, int Transform);
+// True when the transform moves every pixel of the JPEG at Source's position
+// (no partial edge block would be trimmed); false for an unreadable header.
+// The position is the same afterwards.
+bool JpegTransformIsPerfect(TStream &Source, int Transform, bool ToGrey);
 
 // Registers the JPEG read and write routines with the dispatcher and the
 // probe with detection (framework start-up).

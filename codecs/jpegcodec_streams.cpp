@@ -21,6 +21,7 @@ struct TTransformPlan {
     bool Transpose = false;
     bool MirrorX = false, MirrorY = false; // in output axes
     bool Grey = false;                     // only the first component is written
+    bool Perfect = true;                   // no edge blocks are trimmed
     int Components = 0;
     JDIMENSION OutWidth = 0, OutHeight = 0;
     // Per output component: blocks, mirrored blocks (0: none), crop offsets
@@ -61,6 +62,7 @@ bool PlanTransform(j_decompress_ptr Src, int Transform, bool ToGrey, const QRect
     const JDIMENSION DimX = P.Transpose ? H : W, DimY = P.Transpose ? W : H;
     const JDIMENSION OutUnitX = P.Transpose ? UnitY : UnitX, OutUnitY = P.Transpose ? UnitX : UnitY;
     const JDIMENSION WholeX = DimX / OutUnitX, WholeY = DimY / OutUnitY;
+    P.Perfect = (!P.MirrorX || DimX % OutUnitX == 0 || WholeX == 0) && (!P.MirrorY || DimY % OutUnitY == 0 || WholeY == 0);
 
     // Mirrored axes lose their partial edge units; an axis shorter than one
     // unit is left as it is.
@@ -126,6 +128,12 @@ void AdjustParameters(j_decompress_ptr Src, j_compress_ptr Dst, const TTransform
     }
     Dst->image_width = P.OutWidth;
     Dst->image_height = P.OutHeight;
+    // The library's standard Huffman tables fit high qualities badly (a
+    // quality-97 photo grows by half): the tables are made for the data, and
+    // a progressive source stays progressive.
+    Dst->optimize_coding = TRUE;
+    if (Src->progressive_mode)
+        jpeg_simple_progression(Dst);
     for (int c = 0; c < P.Components; ++c) {
         Dst->comp_info[c].h_samp_factor = P.Samp[c][0];
         Dst->comp_info[c].v_samp_factor = P.Samp[c][1];
@@ -328,4 +336,29 @@ void JpegTransformStream(TStream &Source, TStream &Dest, TCodecProgress &Progres
     // The EXIF block gets orientation 1 and a thumbnail of the new picture.
     if (!Progress.Aborted() && UpdateExif)
         JpegRefreshExif(Memory, Dest, Progress);
+}
+
+bool JpegTransformIsPerfect(TStream &Source, int Transform, bool ToGrey)
+{
+    const int64_t Start = JpegFindStart(Source);
+    if (Start < 0)
+        return false;
+    const int64_t Position = Source.GetPosition();
+    Source.SetPosition(Start);
+    std::atomic<bool> Abort{false};
+    auto D = std::make_unique<TJpegDecoder>(&Abort);
+    const j_decompress_ptr Src = &D->Info;
+    bool Ok = D->Create();
+    if (Ok) {
+        JpegStreamSource(Src, D->Src, Source);
+        Ok = JpegCall(D->Err, [Src] {
+            jpeg_read_header(Src, TRUE);
+            JpegCheckFrame(Src);
+        });
+    }
+    TTransformPlan Plan;
+    Ok = Ok && PlanTransform(Src, Transform, ToGrey || Src->num_components == 1, QRect(), Plan) && Plan.Perfect;
+    D.reset();
+    Source.SetPosition(Position);
+    return Ok;
 }

@@ -73,6 +73,105 @@ bool JpegReadExifMarker(TIOParamsVals &Params)
 
 bool JpegReplaceExif(TStream &Source, TStream &Dest, TIOParamsVals &Params, TCodecProgress &Progress)
 {
+    std::vector<uint8_t> b = BuildBlock(Params);
+    if (b.size() > 65533)
+        b.clear(); // too long even without its thumbnail: none is written
+    return JpegReplaceExifBlock(Source, Dest, b, Progress);
+}
+
+std::vector<uint8_t> ExifOrientationBlock(int Orientation, const TIOParamsVals &Source)
+{
+    // The source block's IFD0 entries that a JPEG's IFD0 must hold, copied
+    // as they stand: resolutions (RATIONAL), unit and YCbCr positioning
+    // (SHORT). Read within the block's bounds only.
+    const std::vector<uint8_t> *Old = nullptr;
+    for (int i = 0; i < Source.JpegMarkers.Count() && !Old; ++i) {
+        const std::vector<uint8_t> &d = Source.JpegMarkers.MarkerData(i);
+        if (Source.JpegMarkers.MarkerType(i) == 0xE1 && IsExifPayload(d) && d.size() >= 14)
+            Old = &d;
+    }
+    bool Motorola = false;
+    struct TEntry {
+        uint16_t Tag, Type;
+        uint8_t Value[8]; // SHORT: the 4 value bytes; RATIONAL: the 8 data bytes
+    };
+    std::vector<TEntry> Kept;
+    if (Old && ((*Old)[6] == 'M' || (*Old)[6] == 'I')) {
+        const uint8_t *t = Old->data() + 6;
+        const size_t n = Old->size() - 6;
+        Motorola = t[0] == 'M';
+        const auto U16 = [&](size_t o) { return Motorola ? uint16_t(t[o] << 8 | t[o + 1]) : uint16_t(t[o] | t[o + 1] << 8); };
+        const auto U32 = [&](size_t o) {
+            return Motorola ? uint32_t(t[o]) << 24 | uint32_t(t[o + 1]) << 16 | uint32_t(t[o + 2]) << 8 | t[o + 3]
+                            : uint32_t(t[o + 3]) << 24 | uint32_t(t[o + 2]) << 16 | uint32_t(t[o + 1]) << 8 | t[o];
+        };
+        const size_t Ifd = U32(4);
+        if (Ifd + 2 <= n) {
+            const size_t Count = U16(Ifd);
+            for (size_t e = 0; e < Count && Ifd + 2 + 12 * (e + 1) <= n; ++e) {
+                const size_t At = Ifd + 2 + 12 * e;
+                const uint16_t Tag = U16(At), Type = U16(At + 2);
+                if (U32(At + 4) != 1)
+                    continue;
+                TEntry E{Tag, Type, {}};
+                if ((Tag == 296 || Tag == 531) && Type == 3) {
+                    std::memcpy(E.Value, t + At + 8, 4);
+                } else if ((Tag == 282 || Tag == 283) && Type == 5) {
+                    const size_t Data = U32(At + 8);
+                    if (Data > n || n - Data < 8)
+                        continue;
+                    std::memcpy(E.Value, t + Data, 8);
+                } else {
+                    continue;
+                }
+                Kept.push_back(E);
+            }
+        }
+    }
+    const uint8_t o0 = uint8_t(Motorola ? Orientation >> 8 : Orientation);
+    const uint8_t o1 = uint8_t(Motorola ? Orientation : Orientation >> 8);
+    Kept.push_back(TEntry{274, 3, {o0, o1, 0, 0}});
+    std::sort(Kept.begin(), Kept.end(), [](const TEntry &a, const TEntry &b) { return a.Tag < b.Tag; });
+
+    std::vector<uint8_t> b = {'E', 'x', 'i', 'f', 0, 0};
+    const auto Put16 = [&](uint32_t v) {
+        if (Motorola)
+            b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)});
+        else
+            b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)});
+    };
+    const auto Put32 = [&](uint32_t v) {
+        if (Motorola)
+            b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+        else
+            b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    };
+    b.insert(b.end(), {uint8_t(Motorola ? 'M' : 'I'), uint8_t(Motorola ? 'M' : 'I')});
+    Put16(42);
+    Put32(8);
+    Put16(uint32_t(Kept.size()));
+    uint32_t Data = uint32_t(8 + 2 + 12 * Kept.size() + 4);
+    for (const TEntry &E : Kept) {
+        Put16(E.Tag);
+        Put16(E.Type);
+        Put32(1);
+        if (E.Type == 5) {
+            Put32(Data);
+            Data += 8;
+        } else {
+            b.insert(b.end(), E.Value, E.Value + 4);
+        }
+    }
+    Put32(0); // no next directory
+    for (const TEntry &E : Kept)
+        if (E.Type == 5)
+            b.insert(b.end(), E.Value, E.Value + 8);
+    return b;
+}
+
+bool JpegReplaceExifBlock(TStream &Source, TStream &Dest, const std::vector<uint8_t> &Block,
+                          TCodecProgress &Progress)
+{
     const int64_t Total = std::max<int64_t>(Source.GetSize() - Source.GetPosition(), 1);
     TJpegMarkerReader In(Source);
     TByteWriter Out(Dest);
@@ -80,12 +179,14 @@ bool JpegReplaceExif(TStream &Source, TStream &Dest, TIOParamsVals &Params, TCod
     In.OnPassed = [&Out](const uint8_t *Bytes, size_t Count) { Out.Put(Bytes, Count); };
     bool Written = false, Stopped = false;
     int LastPercent = -1;
+    const std::vector<uint8_t> &b = Block;
+    if (b.size() > 65533)
+        return false;
     auto WriteBlock = [&] {
         if (Written)
             return;
         Written = true;
-        const std::vector<uint8_t> b = BuildBlock(Params);
-        if (b.empty() || b.size() > 65533)
+        if (b.empty())
             return;
         const size_t L = b.size() + 2;
         const uint8_t h[4] = {0xFF, 0xE1, uint8_t(L >> 8), uint8_t(L)};
@@ -132,7 +233,8 @@ bool JpegReplaceExif(TStream &Source, TStream &Dest, TIOParamsVals &Params, TCod
     if (!Stopped && In.Truncated())
         Stopped = true;
     const bool Flushed = Out.Flush();
-    return !Stopped && Flushed && Written;
+    // Dropping the block needs no APP0 or APP1 to follow.
+    return !Stopped && Flushed && (Written || b.empty());
 }
 
 void JpegRefreshExif(TStream &Memory, TStream &Dest, TCodecProgress &Progress)
@@ -142,8 +244,14 @@ void JpegRefreshExif(TStream &Memory, TStream &Dest, TCodecProgress &Progress)
         IO.Params().JpegScale = 4; // one eighth: enough for the 160-pixel thumbnail
         Memory.SetPosition(0);
         IO.LoadFromStreamAs(Memory, fcJpeg);
-        IO.Params().SetOrientation(1);
-        IO.Params().MakeExifThumbnail();
+        TIOParamsVals &P = IO.Params();
+        P.SetOrientation(1);
+        // A size the block stated becomes the new picture's.
+        if (P.ExifPixelXDimension != 0 || P.ExifTagHeld(40962))
+            P.ExifPixelXDimension = P.OriginalWidth;
+        if (P.ExifPixelYDimension != 0 || P.ExifTagHeld(40963))
+            P.ExifPixelYDimension = P.OriginalHeight;
+        P.MakeExifThumbnail();
         Memory.SetPosition(0);
         if (IO.Aborting || !JpegReplaceExif(Memory, Dest, IO.Params(), Progress))
             Progress.Abort();

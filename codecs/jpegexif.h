@@ -6,6 +6,9 @@
 #include "codecs/pxcodecdefs.h"
 #include "platform/classes/Streams.h"
 
+#include <cstdint>
+#include <vector>
+
 // Reads the first EXIF APP1 of Params.JpegMarkers into the EXIF fields and
 // the thumbnail. False when there is none.
 bool JpegReadExifMarker(TIOParamsVals &Params);
@@ -16,9 +19,17 @@ bool JpegReadExifMarker(TIOParamsVals &Params);
 // copy reached the end; an unexpected marker, a bad segment length or a
 // short write stop the copy (Dest holds what was copied) and give false.
 bool JpegReplaceExif(TStream &Source, TStream &Dest, TIOParamsVals &Params, TCodecProgress &Progress);
+// The same with the block's bytes ("Exif\0\0" and the TIFF structure); an
+// empty block drops the old one and writes none.
+bool JpegReplaceExifBlock(TStream &Source, TStream &Dest, const std::vector<uint8_t> &Block,
+                          TCodecProgress &Progress);
+// An EXIF block whose IFD0 holds the orientation and, copied as they stand
+// from Source's EXIF marker (JpegMarkers), the resolutions, their unit and
+// the YCbCr positioning that a JPEG's IFD0 should hold; nothing else.
+std::vector<uint8_t> ExifOrientationBlock(int Orientation, const TIOParamsVals &Source);
 
 // After a lossless transform (Memory holds the new JPEG from position 0):
-// loads it at 1/8 scale, sets the orientation to 1, rebuilds the EXIF
-// thumbnail and copies it to Dest through JpegReplaceExif. A failure sets
+// loads it at 1/8 scale, sets the orientation to 1 and a stated EXIF size
+// to the new picture's, rebuilds the EXIF thumbnail and copies it to Dest through JpegReplaceExif. A failure sets
 // the abort flag.
 void JpegRefreshExif(TStream &Memory, TStream &Dest, TCodecProgress &Progress);

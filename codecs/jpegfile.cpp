@@ -102,61 +102,52 @@ bool RewriteJpegMarkers(TPixKitIO &IO, const QString &FileName)
     return Result;
 }
 
-bool JpegLosslessTransformFile(const QString &Source, const QString &Dest, int Transform, bool SameFile,
-                               bool UseExifOrientation, const QRect &CropRect, int CopyMarkers, bool ToGrey)
+bool JpegLosslessTransformToStream(const QString &Source, TStream &Dest, int Transform, bool UseExifOrientation,
+                                   const QRect &CropRect, int CopyMarkers, bool ToGrey)
 {
-    bool UpdateExif = false;
-    if (UseExifOrientation) {
-        TPixKitIO IO;
-        IO.ReadParamsFromFile(Source);
-        if (IO.Params().ExifHasData) {
-            UpdateExif = true;
-            Transform = JpegCombineOrientation(Transform, IO.Params().ExifOrientation);
-            if (Transform == jtNone) {
-                // The rotation undoes the stored orientation: only the markers change.
-                IO.Params().SetOrientation(1);
-                QString Target = Source;
-                if (!SameFile) {
-                    if (WideFileExistsByFind(Dest) || !QFile::copy(Source, Dest))
-                        return false;
-                    Target = Dest;
+    try {
+        TMemoryStream In;
+        {
+            TWideFileStream F(Source, fmOpenRead | fmShareDenyWrite);
+            In.LoadFromStream(F);
+        }
+        In.SetPosition(0);
+        bool UpdateExif = false;
+        if (UseExifOrientation) {
+            TPixKitIO IO;
+            IO.ReadParamsFromStream(In);
+            In.SetPosition(0);
+            if (IO.Params().ExifHasData) {
+                UpdateExif = true;
+                Transform = JpegCombineOrientation(Transform, IO.Params().ExifOrientation);
+                if (Transform == jtNone) {
+                    // The rotation undoes the stored orientation: only the markers change.
+                    IO.Params().SetOrientation(1);
+                    return RewriteJpegMarkersStream(IO, In, Dest);
                 }
-                return RewriteJpegMarkers(IO, Target);
             }
         }
-    }
-    try {
-        TWideFileStream In(Source, fmOpenRead | fmShareDenyWrite);
-        if (WideFileExistsByFind(Dest))
-            return false;
-        TWideFileStream Out(Dest, fmCreate);
-        return JpegTransformStreams(In, Out, Transform, UpdateExif, CropRect, CopyMarkers, ToGrey);
+        return JpegTransformStreams(In, Dest, Transform, UpdateExif, CropRect, CopyMarkers, ToGrey);
     } catch (...) {
         return false;
     }
 }
 
-bool JpegLosslessTransformInPlace(const QString &FileName, int Transform, bool ToGrey, bool UseExifOrientation,
-                                  const QRect &CropRect, int CopyMarkers)
+bool JpegLosslessTransformFile(const QString &Source, const QString &Dest, int Transform, bool /*SameFile*/,
+                               bool UseExifOrientation, const QRect &CropRect, int CopyMarkers, bool ToGrey)
 {
-    QString Temp;
-    for (int i = 0;; ++i) {
-        Temp = FileName + QString::number(i);
-        if (!WideFileExistsByFind(Temp))
-            break;
-    }
-    const bool Result =
-        JpegLosslessTransformFile(FileName, Temp, Transform, true, UseExifOrientation, CropRect, CopyMarkers, ToGrey);
-    if (!WideFileExistsByFind(Temp))
-        return Result;
-    if (!Result) {
-        QFile::remove(Temp);
+    if (WideFileExistsByFind(Dest))
         return false;
-    }
-    // rename(2) replaces the original in one step; it is never deleted first.
-    if (std::rename(QFile::encodeName(Temp).constData(), QFile::encodeName(FileName).constData()) != 0) {
-        QFile::remove(Temp);
+    TMemoryStream Out;
+    if (!JpegLosslessTransformToStream(Source, Out, Transform, UseExifOrientation, CropRect, CopyMarkers, ToGrey))
         return false;
+    try {
+        TWideFileStream F(Dest, fmCreate);
+        const int64_t n = Out.GetSize();
+        if (F.Write(Out.Memory(), n) == n)
+            return true;
+    } catch (...) {
     }
-    return true;
+    QFile::remove(Dest);
+    return false;
 }

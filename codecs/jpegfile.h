@@ -14,11 +14,13 @@ class TPixKitIO;
 // UseExifOrientation: the transform is combined with the file's EXIF
 // orientation; a rotation that undoes it only rewrites the markers with
 // orientation 1. SameFile: Dest will replace Source afterwards. Dest must
-// not exist.
+// not exist; a failed transform leaves none. (The in-place transform replaces
+// the file through the saver's temporary file: core/uZyImageSave.h.)
 bool JpegLosslessTransformFile(const QString &Source, const QString &Dest, int Transform, bool SameFile,
                                bool UseExifOrientation, const QRect &CropRect, int CopyMarkers, bool ToGrey);
-bool JpegLosslessTransformInPlace(const QString &FileName, int Transform, bool ToGrey, bool UseExifOrientation,
-                                  const QRect &CropRect, int CopyMarkers);
+// The same into a stream; Dest holds a whole JPEG only when true.
+bool JpegLosslessTransformToStream(const QString &Source, TStream &Dest, int Transform, bool UseExifOrientation,
+                                   const QRect &CropRect, int CopyMarkers, bool ToGrey);
 // The transform between two streams with a private abort flag; true when it
 // did not abort.
 bool JpegTransformStreams(TStream &Source, TStream &Dest, int Transform, bool UpdateExif, const QRect &CropRect,

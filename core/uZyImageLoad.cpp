@@ -29,7 +29,6 @@ thread_local int LoadedFullWidth = 0;
 thread_local int LoadedFullHeight = 0;
 thread_local bool LastTransparent = false;
 thread_local bool LastLoadCutShort = false;
-std::atomic<bool> ExifRotateSkipsWebSaved{false};
 thread_local TColor LastTransparentColor = 0;
 
 namespace {
@@ -784,7 +783,7 @@ int ExifLoadTurn(const TIOParamsVals &P)
         return 0;
     if (!ExifSizeAllowsTurn(P.ExifPixelXDimension, P.ExifPixelYDimension, P.Width, P.Height))
         return 0;
-    if (ExifRotateSkipsWebSaved && IsViewerSaved(P.ExifSoftware))
+    if (IsViewerSaved(P.ExifSoftware))
         return 0; // written upright by the quick viewer's saver
     return Orientation;
 }

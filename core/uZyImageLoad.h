@@ -31,10 +31,6 @@ extern thread_local TColor LastTransparentColor;
 // The last load of this thread met the end of a JPEG's data before its last
 // row: the missing part of the picture is filled in, not decoded.
 extern thread_local bool LastLoadCutShort;
-// On: a JPEG saved by the quick viewer (IsViewerSaved) is not turned by its
-// EXIF orientation (the viewer's saver writes its pixels upright). Off by
-// default; the quick viewer turns it on at start.
-extern std::atomic<bool> ExifRotateSkipsWebSaved;
 // The quick viewer's EXIF Software text: "OvixQView", or a web address
 // ("www.") in pictures it saved earlier.
 bool IsViewerSaved(const AnsiString &ExifSoftware);
@@ -48,7 +44,8 @@ bool ExifSizeAllowsTurn(int ExifWidth, int ExifHeight, int Width, int Height);
 // The EXIF orientation (3, 6 or 8) by which LoadPictureFrame turns a JPEG
 // with these parameters (read from the file) upright, or 0 when it leaves
 // the pixels as they are stored (ExifRotate off, no turning orientation, an
-// EXIF size that no longer matches, a viewer-saved file the viewer skips).
+// EXIF size that no longer matches, a file the quick viewer saved: its
+// saver writes the pixels upright, and every program shows it so).
 int ExifLoadTurn(const TIOParamsVals &Params);
 
 // Scale: 1 full, 2 half, 3 quarter, 4 eighth (JPEG; camera RAW: 2 is half

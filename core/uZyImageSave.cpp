@@ -1,9 +1,12 @@
 #include "core/uZyImageSave.h"
 
+#include "codecs/jpegcodec.h"
+#include "codecs/jpegexif.h"
 #include "codecs/jpegfile.h"
 #include "codecs/pixkitio.h"
 #include "codecs/rawload.h"
 #include "core/MyZyImage.h"
+#include "core/uZyImage.h"
 #include "core/uZyFileLib.h"
 #include "core/uZyFileType.h"
 #include "core/uZyImageLoad.h"
@@ -21,6 +24,9 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -366,26 +372,44 @@ bool ReadSourceParams(TPixKitIO &IO, const QString &SourceFile)
     return IO.Params().FileType != 0;
 }
 
-bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option, const QString &SourceFile)
+// The EXIF orientation and sizes follow the pixels written. The program
+// shows a JPEG source upright when the loader turns it or judges its pixels
+// already turned (an EXIF size crosswise to them): those pixels are written
+// with orientation 1. A JPEG written from a source shown as stored keeps the
+// source's orientation, unless the caller turned the pixels (PixelsTurned)
+// or they are the stored picture with its sides swapped (a quarter turn; a
+// crop never gives that shape). Other formats carry pixels that every
+// reader shows as they are: orientation 1.
+void FollowWrittenPixels(TIOParamsVals &P, const TBitmap &Graphic, bool JpegFromJpeg, bool PixelsTurned)
+{
+    if (!P.ExifHasData)
+        return;
+    const bool ShownUpright =
+        ExifLoadTurn(P) != 0 || ExifSizeSaysTurned(P.ExifPixelXDimension, P.ExifPixelYDimension, P.Width, P.Height);
+    const bool Swapped = P.Width != P.Height && Graphic.Width() == P.Height && Graphic.Height() == P.Width;
+    if (!JpegFromJpeg || ShownUpright || PixelsTurned || Swapped) {
+        P.SetOrientation(1);
+        UprightXmp(P.XmpInfo);
+    }
+    P.Width = Graphic.Width();
+    P.Height = Graphic.Height();
+    // A size the source stated becomes the size written.
+    if (P.ExifPixelXDimension != 0 || P.ExifTagHeld(40962))
+        P.ExifPixelXDimension = Graphic.Width();
+    if (P.ExifPixelYDimension != 0 || P.ExifTagHeld(40963))
+        P.ExifPixelYDimension = Graphic.Height();
+}
+
+bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option, const QString &SourceFile,
+                      bool PixelsTurned)
 {
     TPixKitIO IO;
     TIOParamsVals &P = IO.Params();
     const bool FromSource = ReadSourceParams(IO, SourceFile);
     const int SourceCode = FileTypeCodeOf(SourceFile);
-    // The orientation written follows the pixels written. The program shows
-    // a JPEG source upright when the loader turns it or judges its pixels
-    // already turned (an EXIF size crosswise to them): those pixels are saved
-    // with orientation 1. A source shown as stored keeps its orientation,
-    // unless its pixels now lie crosswise to the stored picture: turned by
-    // hand, and shown and written as they are.
-    const bool ShownUpright =
-        ExifLoadTurn(P) != 0 || ExifSizeSaysTurned(P.ExifPixelXDimension, P.ExifPixelYDimension, P.Width, P.Height);
-    const bool TurnedByHand = (Graphic.Width() > Graphic.Height() && P.Width < P.Height) ||
-                              (Graphic.Width() < Graphic.Height() && P.Width > P.Height);
-    const bool KeepOrientation =
-        FromSource && SourceCode == 3 && P.ExifHasData && !ShownUpright && !TurnedByHand;
     if (!P.ExifHasData && SourceCode >= 13 && SourceCode <= 16 && QFileInfo(SourceFile).isFile())
         CopyRawInfoToExif(SourceFile, P);
+    FollowWrittenPixels(P, Graphic, FromSource && SourceCode == 3, PixelsTurned);
     if (!FromSource)
         P.JpegQuality = 85;
     if (Option > 0)
@@ -397,18 +421,6 @@ bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option,
     IO.PxBitmap()->RemoveAlphaChannel();
     if (P.ExifHasData) {
         P.ExifSoftware = ExifSoftwareText();
-        if (!KeepOrientation) {
-            // The pixels were turned upright: no turn at the next load.
-            P.SetOrientation(1);
-            UprightXmp(P.XmpInfo);
-        }
-        P.Width = Graphic.Width();
-        P.Height = Graphic.Height();
-        // A size the source stated becomes the size written.
-        if (P.ExifPixelXDimension != 0 || P.ExifTagHeld(40962))
-            P.ExifPixelXDimension = Graphic.Width();
-        if (P.ExifPixelYDimension != 0 || P.ExifTagHeld(40963))
-            P.ExifPixelYDimension = Graphic.Height();
         if (P.ExifThumbnail()) {
             std::unique_ptr<TPxBitmap> Px;
             try {
@@ -437,6 +449,8 @@ bool SaveWithImageLibrary(const TBitmap &Graphic, const QString &Target, int Cod
     TPixKitIO IO;
     TIOParamsVals &P = IO.Params();
     const bool FromSource = ReadSourceParams(IO, SourceFile);
+    if (FromSource)
+        FollowWrittenPixels(P, Graphic, false, false);
     IO.PxBitmap()->CopyFromTBitmap(Graphic);
     if (DpiX > 0)
         P.SetDpiX(DpiX);
@@ -569,7 +583,7 @@ bool SaveTypeKeepsAlpha(const QString &FileName)
 }
 
 bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
-                     int BitDepth, int DpiX, int DpiY)
+                     int BitDepth, int DpiX, int DpiY, bool PixelsTurned)
 {
     SaveFailure.clear();
     if (!MakeTargetWritable(FileName))
@@ -604,7 +618,7 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
         try {
             switch (Code) {
             case 2: Ok = SaveGif(Graphic, Target.Name(), Option); break;
-            case 3: Ok = SaveJpegWithExif(Graphic, Target.Name(), Option, SourceFile); break;
+            case 3: Ok = SaveJpegWithExif(Graphic, Target.Name(), Option, SourceFile, PixelsTurned); break;
             case 4: Ok = SavePng(Graphic, Target.Name(), Option); break;
             case 24:
             case 25: Ok = WriteBytesTo(Target.Name(), DrawToMetafile(Graphic, Code == 25)); break;
@@ -751,12 +765,215 @@ int QualityLevelToSetting(const QString &FileName, int Level)
     }
 }
 
-bool RemoveJpegExif(const QString &FileName)
+namespace {
+
+// Why a write into the folder of FileName failed, from the error it met.
+QString WriteFailureText(int Error)
+{
+    if (Error == ENOSPC || Error == EDQUOT)
+        return QString::fromUtf8("磁盘空间不足");
+    if (Error == EFBIG)
+        return QString::fromUtf8("文件超出了允许写入的大小");
+    if (Error == EACCES || Error == EPERM || Error == EROFS)
+        return QString::fromUtf8("没有写入权限");
+    return QString::fromUtf8("写入文件时出错：") + QString::fromLocal8Bit(std::strerror(Error));
+}
+
+// Data over FileName through the saver's temporary file; false with
+// SaveFailure set.
+bool ReplaceWithData(const QString &FileName, TMemoryStream &Data)
+{
+    if (!MakeTargetWritable(FileName))
+        return false;
+    TSafeTarget Target(FileName);
+    if (!Target.Ready()) {
+        SaveFailure = QFileInfo(QFileInfo(FileName).absolutePath()).isDir()
+                          ? QString::fromUtf8("无法在目标文件夹中写入文件，请检查文件夹的写入权限")
+                          : QString::fromUtf8("目标文件夹不存在");
+        return false;
+    }
+    std::FILE *F = std::fopen(QFile::encodeName(Target.Name()).constData(), "wb");
+    if (!F) {
+        SaveFailure = WriteFailureText(errno);
+        return false;
+    }
+    const size_t n = size_t(Data.GetSize());
+    errno = 0;
+    bool Ok = std::fwrite(Data.Memory(), 1, n, F) == n && std::fflush(F) == 0 && ::fsync(::fileno(F)) == 0;
+    const int Error = errno;
+    Ok = std::fclose(F) == 0 && Ok;
+    if (!Ok) {
+        SaveFailure = WriteFailureText(Error ? Error : errno);
+        return false;
+    }
+    if (!Target.Commit()) {
+        SaveFailure = QString::fromUtf8("无法替换目标文件");
+        return false;
+    }
+    return true;
+}
+
+bool ReadWholeFile(const QString &FileName, TMemoryStream &Data)
 {
     try {
-        TPixKitIO IO;
-        return RewriteJpegMarkers(IO, FileName);
+        TWideFileStream F(FileName, fmOpenRead | fmShareDenyWrite);
+        Data.LoadFromStream(F);
+        Data.SetPosition(0);
+        return true;
     } catch (...) {
         return false;
     }
+}
+
+// The lossless transform of a turn kind (1 left, 2 half, 3 right, 4 mirror
+// left-right, 5 mirror top-bottom).
+int TurnKindTransform(int Kind)
+{
+    switch (Kind) {
+    case 2: return jtRotate180;
+    case 3: return jtRotate90;
+    case 4: return jtMirrorH;
+    case 5: return jtMirrorV;
+    default: return jtRotate270;
+    }
+}
+
+void TurnBitmapByKind(TBitmap &Bitmap, int Kind)
+{
+    switch (Kind) {
+    case 2: Rotate180Bitmap(Bitmap); break;
+    case 3: RotateRightBitmap(Bitmap); break;
+    case 4: MirrorBitmap(Bitmap); break;
+    case 5: FlipBitmap(Bitmap); break;
+    default: RotateLeftBitmap(Bitmap); break;
+    }
+}
+
+// The lossless turn of the JPEG in Source (read whole) as the program shows
+// it: 1 done into Out, 0 not possible without losing pixels (edge blocks, a
+// coding the transform cannot carry), -1 an unreadable file.
+int LosslessTurnToStream(TMemoryStream &Source, int Kind, TMemoryStream &Out)
+{
+    TPixKitIO IO;
+    IO.ReadParamsFromStream(Source);
+    Source.SetPosition(0);
+    if (IO.Params().FileType == 0)
+        return -1;
+    const TIOParamsVals &P = IO.Params();
+    const int Shown = ExifLoadTurn(P);
+    const int Transform = Shown ? JpegCombineOrientation(TurnKindTransform(Kind), Shown) : TurnKindTransform(Kind);
+    const bool Exif = P.ExifHasData;
+    std::atomic<bool> Abort{false};
+    TCodecProgress Progress;
+    Progress.Aborting = &Abort;
+    if (Transform == jtNone) {
+        // The turn undoes the shown orientation: the stored pixels are the
+        // result, only the EXIF block changes.
+        if (!Exif)
+            return 0;
+        JpegRefreshExif(Source, Out, Progress);
+        return Abort ? 0 : 1;
+    }
+    if (!JpegTransformIsPerfect(Source, Transform, false))
+        return 0;
+    return JpegTransformStreams(Source, Out, Transform, Exif, QRect(), jcmAll, false) ? 1 : 0;
+}
+
+} // namespace
+
+bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, bool *Reencoded)
+{
+    SaveFailure.clear();
+    if (Reencoded)
+        *Reencoded = false;
+    if (!QFileInfo(Source).isFile()) {
+        SaveFailure = QString::fromUtf8("找不到图片文件");
+        return false;
+    }
+    if (FileTypeCodeOf(Source) == 3 && FileTypeCodeOf(Target) == 3) {
+        TMemoryStream In, Out;
+        if (!ReadWholeFile(Source, In)) {
+            SaveFailure = QString::fromUtf8("无法读取图片文件");
+            return false;
+        }
+        const int Lossless = LosslessTurnToStream(In, Kind, Out);
+        if (Lossless < 0) {
+            SaveFailure = QString::fromUtf8("无法读取图片文件");
+            return false;
+        }
+        if (Lossless > 0)
+            return ReplaceWithData(Target, Out);
+    }
+    // The pixel path: the picture as shown, turned, saved with the source's
+    // metadata and (for a JPEG) its quality.
+    TBitmap Picture;
+    int Frame = 0, Frames = 0;
+    if (!LoadPictureFrame(Picture, Source, Frame, Frames, 1)) {
+        SaveFailure = QString::fromUtf8("无法读取图片文件");
+        return false;
+    }
+    if (LastLoadCutShort) {
+        SaveFailure = QString::fromUtf8("图片文件不完整");
+        return false;
+    }
+    if (Frames > 1) {
+        SaveFailure = QString::fromUtf8("多帧图片不能旋转");
+        return false;
+    }
+    Picture.SetPixelFormat(pf24bit);
+    TurnBitmapByKind(Picture, Kind);
+    const int Option = FileTypeCodeOf(Target) == 3 && FileTypeCodeOf(Source) == 3
+                           ? GetJpegQuality(Source)
+                           : QualityLevelToSetting(Target, SaveQualityLevel);
+    if (!SavePictureFile(Picture, Target, Option, Source, 5, 0, 0, true))
+        return false;
+    if (Reencoded)
+        *Reencoded = true;
+    return true;
+}
+
+bool JpegLosslessTransformInPlace(const QString &FileName, int Transform, bool ToGrey, bool UseExifOrientation,
+                                  const QRect &CropRect, int CopyMarkers)
+{
+    SaveFailure.clear();
+    TMemoryStream Out;
+    if (!JpegLosslessTransformToStream(FileName, Out, Transform, UseExifOrientation, CropRect, CopyMarkers, ToGrey)) {
+        SaveFailure = QString::fromUtf8("无法读取图片文件");
+        return false;
+    }
+    return ReplaceWithData(FileName, Out);
+}
+
+bool RemoveJpegExif(const QString &FileName)
+{
+    SaveFailure.clear();
+    TMemoryStream In, Out;
+    if (!ReadWholeFile(FileName, In)) {
+        SaveFailure = QString::fromUtf8("无法读取图片文件");
+        return false;
+    }
+    TPixKitIO IO;
+    IO.ReadParamsFromStream(In);
+    In.SetPosition(0);
+    if (IO.Params().FileType == 0) {
+        SaveFailure = QString::fromUtf8("无法读取图片文件");
+        return false;
+    }
+    // The picture shows as before: the orientation by which the program
+    // turns it stays, alone.
+    const int Shown = ExifLoadTurn(IO.Params());
+    std::atomic<bool> Abort{false};
+    TCodecProgress Progress;
+    Progress.Aborting = &Abort;
+    bool Ok = false;
+    try {
+        Ok = JpegReplaceExifBlock(In, Out, Shown ? ExifOrientationBlock(Shown, IO.Params()) : std::vector<uint8_t>(), Progress);
+    } catch (...) {
+        Ok = false;
+    }
+    if (!Ok) {
+        SaveFailure = QString::fromUtf8("图片文件已损坏，无法改写");
+        return false;
+    }
+    return ReplaceWithData(FileName, Out);
 }

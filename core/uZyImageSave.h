@@ -12,6 +12,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/AnsiString.h"
 
+#include <QRect>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -35,16 +36,18 @@ AnsiString ExifSoftwareText();
 // palette, 2 quantized, other optimised), PNG compression, TIFF compression
 // (0 to 5 as is, 6 PackBits), JPEG 2000 rate in per cent; -1 none.
 // SourceFile: parameters and metadata to start from (JPEG quality and EXIF;
-// every parameter for the codec formats). A JPEG keeps a source's EXIF block
-// with the orientation of the pixels written: 1 when the loader shows the
-// source upright (ExifLoadTurn, or pixels already turned by another program)
-// or the pixels lie crosswise to the stored ones (turned by hand), the
-// source's orientation otherwise. BitDepth 0 to 5 (5 ordinary 24-bit)
-// for BMP and the codec formats. DpiX, DpiY: 0 or less keeps what the
-// parameters say. A BMP target that cannot be created raises the stream's
-// exception; every other failure gives false.
+// every parameter for the codec formats). The EXIF orientation and sizes
+// written follow the pixels written: a JPEG from a JPEG source keeps the
+// source's orientation only when the source was shown as stored (ExifLoadTurn
+// 0, pixels not already turned by another program) and the pixels were not
+// turned since: PixelsTurned says the caller turned or mirrored them, and
+// the stored picture with its sides swapped counts as turned. Every other
+// save writes orientation 1. BitDepth 0 to 5 (5 ordinary 24-bit) for BMP and
+// the codec formats. DpiX, DpiY: 0 or less keeps what the parameters say. A
+// BMP target that cannot be created raises the stream's exception; every
+// other failure gives false.
 bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
-                     int BitDepth, int DpiX, int DpiY);
+                     int BitDepth, int DpiX, int DpiY, bool PixelsTurned = false);
 // Target types whose writer keeps a 32-bit picture's alpha (PNG, TGA, TIFF, icon).
 bool SaveTypeKeepsAlpha(const QString &FileName);
 // Why this thread's last SavePictureFile returned false (or raised), in words
@@ -73,5 +76,23 @@ int QualityToSaveOption(int Code, int Quality);
 // Quality level 0 to 5 to the option of the file's type.
 int QualityLevelToSetting(const QString &FileName, int Level);
 
-// Drops a JPEG's EXIF block without re-encoding the pixels.
+// Drops a JPEG's EXIF block without re-encoding the pixels. The picture shows
+// as before: when the loader turns it by its orientation (ExifLoadTurn), a
+// block with that orientation alone is written. False (LastSaveFailure says
+// why) leaves the file as it was.
 bool RemoveJpegExif(const QString &FileName);
+
+// Turns the picture in Source as the program shows it and writes Target
+// (the same file or another). Kind: 1 left, 2 half turn, 3 right, 4 mirror
+// left-right, 5 mirror top-bottom. A JPEG is turned losslessly when the
+// transform keeps every pixel (no partial edge block), with orientation 1,
+// the new EXIF size and a new EXIF thumbnail; otherwise the picture is
+// loaded, turned and saved with the source's EXIF and (JPEG) its quality,
+// and *Reencoded says so. False (LastSaveFailure says why) leaves Target as
+// it was.
+bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, bool *Reencoded = nullptr);
+
+// The lossless JPEG transform of jpegfile.h in place, through the saver's
+// temporary file.
+bool JpegLosslessTransformInPlace(const QString &FileName, int Transform, bool ToGrey, bool UseExifOrientation,
+                                  const QRect &CropRect, int CopyMarkers);

@@ -52,7 +52,6 @@ int OvixQViewMain(int argc, char **argv)
     PxCodecStartup();
     // Pictures this viewer saves carry its web address and are stored upright.
     SetExifSoftwareText(ViewerSoftwareName);
-    ExifRotateSkipsWebSaved = true;
 
     TfmView View;
     InstallQViewWindow(View);

@@ -181,15 +181,9 @@ void ResizeBitmapInPlace(TBitmap &Bitmap, int Width, int Height, int Mode)
 
 bool LosslessJpegTurn(const QString &FileName, int Kind)
 {
-    int Transform = 8;
-    switch (Kind) {
-    case 2: Transform = 7; break;
-    case 3: Transform = 6; break;
-    case 4: Transform = 2; break;
-    case 5: Transform = 3; break;
-    default: break;
-    }
-    return JpegLosslessTransformInPlace(FileName, Transform, false, false, QRect(), jcmAll);
+    // The program's one turn of a file: the picture as shown, lossless where
+    // no pixel is lost, else re-encoded at the file's quality.
+    return TurnPictureFile(FileName, FileName, Kind);
 }
 
 QString GetFileVersionTextW(const QString &FileName)

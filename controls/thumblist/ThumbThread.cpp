@@ -185,7 +185,7 @@ bool LoadJpegForThumbnail(const QString &FileName, TBitmap &Bitmap, int &W, int 
         }
         Result = Result && HasPixels(Bitmap);
         // Turned as the view window's loader turns it, small pictures too.
-        const int Turn = IsViewerSaved(P.ExifSoftware) ? 0 : ExifLoadTurn(P);
+        const int Turn = ExifLoadTurn(P);
         if (Result && Turn != 0) {
             Bitmap.SetPixelFormat(pf24bit);
             switch (Turn) {

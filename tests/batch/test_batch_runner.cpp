@@ -4,6 +4,7 @@
 
 #include "batch/uBatchAction.h"
 #include "batch/uBatchFrameStep.h"
+#include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
 #include "tests/common/ExifToolRun.h"
@@ -444,6 +445,64 @@ TEST_F(BatchRunner, LosslessRotationInPlace)
     ASSERT_EQ(R.Saved, 1);
     EXPECT_EQ(R.Outputs[0], A);
     EXPECT_EQ(PictureSize(A), QSize(32, 64));
+}
+
+// 左旋 with "JPEG图片使用无损旋转算法" turns each photo as the program shows
+// it: one whose pixels another program already turned (tag 6, EXIF size
+// crosswise) is not turned upside down. A size that is not whole blocks is
+// re-encoded at its own quality (not the batch's), and the report names it;
+// the lossless ones say nothing. Into another folder the sources stay.
+TEST_F(BatchRunner, LosslessRotationTurnsThePictureAsShownAndNamesReencodedFiles)
+{
+    struct Case {
+        const char *Name;
+        int W, H, Orientation, ExifW, ExifH;
+        bool Reencoded;
+    };
+    const Case Cases[] = {
+        {"upright.jpg", 240, 320, 6, 320, 240, false}, // pixels already turned
+        {"tag6.jpg", 320, 240, 6, 320, 240, false},
+        {"odd.jpg", 400, 300, 8, 400, 300, true},      // shown 300x400: left is a half turn of 400x300
+    };
+    Runner.Files.clear();
+    QList<QSize> Shown;
+    QList<QByteArray> Digests;
+    for (const Case &C : Cases) {
+        const QString Name = InSrc(QString::fromLatin1(C.Name));
+        TBitmap B;
+        Pattern(B, C.W, C.H, 1);
+        ASSERT_TRUE(SavePictureFile(B, Name, 97, QString(), 5, 0, 0));
+        exiftoolrun::Tag(Name, C.Orientation, C.ExifW, C.ExifH);
+        Shown << PictureSize(Name);
+        Digests << Digest(Name);
+        Runner.Files << Name;
+    }
+    Runner.Info.SaveQuality = 0; // quality 50 for a re-encoded save of the batch's own
+    Runner.SetActionText(QStringLiteral("左旋90°$#,t=3,Type=0,UnLoss=1"));
+    const TBatchReport R = Runner.Run();
+    ASSERT_EQ(R.Saved, int(std::size(Cases)));
+    for (size_t i = 0; i < std::size(Cases); ++i) {
+        const Case &C = Cases[i];
+        SCOPED_TRACE(C.Name);
+        const QString Out = R.Outputs[int(i)];
+        EXPECT_EQ(Digest(Runner.Files[int(i)]), Digests[int(i)]);
+        EXPECT_EQ(PictureSize(Out), QSize(Shown[int(i)].height(), Shown[int(i)].width()));
+        // The shown top-left corner (pattern: dark) is now at the bottom left.
+        TBitmap Before, After;
+        ASSERT_TRUE(LoadPictureFile(Before, Runner.Files[int(i)], 1));
+        ASSERT_TRUE(LoadPictureFile(After, Out, 1));
+        RotateLeftBitmap(Before);
+        const QImage A = Before.ToQImage(), B = After.ToQImage();
+        for (const QPoint &P : {QPoint(4, 4), QPoint(A.width() - 5, 4), QPoint(4, A.height() - 5)}) {
+            const QColor a = A.pixelColor(P), b = B.pixelColor(P);
+            EXPECT_LT(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()),
+                      30);
+        }
+        EXPECT_EQ(exiftoolrun::Read(Out).value("Orientation").toInt(), 1);
+        EXPECT_NEAR(GetJpegQuality(Out), 97, 2);
+        const bool Named = R.Notes.join('|').contains(QString::fromLatin1(C.Name) + QStringLiteral("：无法无损旋转"));
+        EXPECT_EQ(Named, C.Reencoded) << R.Notes.join('|').toStdString();
+    }
 }
 
 // The supplied scheme 网络分享 (width 800, auto contrast, at most 200 KB) on

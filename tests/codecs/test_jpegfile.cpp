@@ -179,41 +179,39 @@ TEST(JpegFile, OrientationTable)
     }
 }
 
-TEST(JpegFile, InPlaceTransformAndFailuresLeaveTheOriginal)
+TEST(JpegFile, FileTransformAndFailuresLeaveNoResult)
 {
     QTemporaryDir Tmp;
     const QString Name = Tmp.filePath("a.jpg");
     tifftest::WriteFile(Name, MakeJpeg(0));
-    // A file named like the first temporary name is left alone.
-    tifftest::WriteFile(Name + "0", Bytes{1, 2, 3});
-    ASSERT_TRUE(JpegLosslessTransformInPlace(Name, jtRotate90, false, true, QRect(), jcmAll));
+    const QString Out = Tmp.filePath("a2.jpg");
+    ASSERT_TRUE(JpegLosslessTransformFile(Name, Out, jtRotate90, false, true, QRect(), jcmAll, false));
     int w = 0, h = 0;
-    ASSERT_TRUE(IjlGetJpegSize(Name, w, h));
+    ASSERT_TRUE(IjlGetJpegSize(Out, w, h));
     EXPECT_EQ(w, 48);
     EXPECT_EQ(h, 64);
-    EXPECT_EQ(tifftest::ReadFile(Name + "0"), (Bytes{1, 2, 3}));
-    EXPECT_FALSE(QFile::exists(Name + "1"));
-    EXPECT_EQ(FindExif(Segments(tifftest::ReadFile(Name))), nullptr); // no EXIF was built
+    EXPECT_EQ(FindExif(Segments(tifftest::ReadFile(Out))), nullptr); // no EXIF was built
+    // An existing target is not overwritten.
+    EXPECT_FALSE(JpegLosslessTransformFile(Name, Out, jtRotate90, false, true, QRect(), jcmAll, false));
 
-    // A damaged JPEG: the transform fails and the file stays byte for byte.
+    // A damaged JPEG: the transform fails and leaves no target.
     Bytes Broken = MakeJpeg(0);
     Broken.resize(Broken.size() / 3);
+    Broken[Broken.size() / 2] ^= 0xFF;
     const QString Bad = Tmp.filePath("b.jpg");
     tifftest::WriteFile(Bad, Broken);
-    Broken[Broken.size() / 2] ^= 0xFF;
-    tifftest::WriteFile(Bad, Broken);
-    const bool r = JpegLosslessTransformInPlace(Bad, jtRotate180, false, true, QRect(), jcmAll);
-    if (!r) {
+    if (!JpegLosslessTransformFile(Bad, Tmp.filePath("b2.jpg"), jtRotate180, false, true, QRect(), jcmAll, false)) {
         EXPECT_EQ(tifftest::ReadFile(Bad), Broken);
+        EXPECT_FALSE(QFile::exists(Tmp.filePath("b2.jpg")));
     }
-    EXPECT_FALSE(QFile::exists(Bad + "0"));
 
     const QString NotJpeg = Tmp.filePath("c.jpg");
     const Bytes Junk = {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g', 0xFF, 0x02};
     tifftest::WriteFile(NotJpeg, Junk);
-    EXPECT_FALSE(JpegLosslessTransformInPlace(NotJpeg, jtRotate90, false, false, QRect(), jcmAll));
+    EXPECT_FALSE(JpegLosslessTransformFile(NotJpeg, Tmp.filePath("c2.jpg"), jtRotate90, false, false, QRect(), jcmAll,
+                                           false));
     EXPECT_EQ(tifftest::ReadFile(NotJpeg), Junk);
-    EXPECT_FALSE(QFile::exists(NotJpeg + "0"));
+    EXPECT_FALSE(QFile::exists(Tmp.filePath("c2.jpg")));
 
     // A marker rewrite that stops on a bad marker leaves the file as it was.
     const Bytes Odd = {0xFF, 0xD8, 0xFF, 0x05, 0, 0, 0xFF, 0xD9};
@@ -252,13 +250,14 @@ TEST(JpegFile, UndoingTheStoredOrientationOnlyRewritesMarkers)
     const Bytes J = MakeJpeg(6);
     tifftest::WriteFile(Name, J);
     ASSERT_TRUE(ReaderLoadsExif(Name)) << "the JPEG reader lost the EXIF block";
-    ASSERT_TRUE(JpegLosslessTransformInPlace(Name, jtRotate270, false, true, QRect(), jcmAll));
-    const Bytes After = tifftest::ReadFile(Name);
+    const QString Turned = Tmp.filePath("o2.jpg");
+    ASSERT_TRUE(JpegLosslessTransformFile(Name, Turned, jtRotate270, false, true, QRect(), jcmAll, false));
+    const Bytes After = tifftest::ReadFile(Turned);
     // Same pixels: the scan data is unchanged, only the EXIF block differs.
     const Bytes Tail(J.end() - 200, J.end());
     EXPECT_TRUE(std::equal(Tail.begin(), Tail.end(), After.end() - 200));
     TPixKitIO IO;
-    IO.ReadParamsFromFile(Name);
+    IO.ReadParamsFromFile(Turned);
     EXPECT_EQ(IO.Params().ExifOrientation, 1);
 
     // Mirroring a photo with orientation 6 transposes it.

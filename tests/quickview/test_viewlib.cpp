@@ -120,8 +120,6 @@ TEST(ViewLib, PicturesSavedWithAWebAddressAreNotTurnedTwice)
     };
     Write("web.jpg", "www.example.com");
     Write("camera.jpg", "Camera 1.0");
-    const bool Saved = ExifRotateSkipsWebSaved;
-    ExifRotateSkipsWebSaved = true;
     struct Case {
         const char *Name;
         int Scale;
@@ -159,5 +157,4 @@ TEST(ViewLib, PicturesSavedWithAWebAddressAreNotTurnedTwice)
     int Index = 0, Count = 1, W = 0, H = 0;
     ASSERT_TRUE(LoadPictureFull(Again, Out, Index, Count, W, H, 1));
     EXPECT_EQ(QSize(Again.Width(), Again.Height()), QSize(40, 20));
-    ExifRotateSkipsWebSaved = Saved;
 }

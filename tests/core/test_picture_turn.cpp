@@ -1,0 +1,328 @@
+// Turning picture files as the program shows them (browser, quick viewer and
+// batch share TurnPictureFile), and the EXIF clear that keeps how a picture
+// shows. Results are read back: pixels against the picture shown before,
+// EXIF tags through exiftool, sizes, file sizes.
+#include "core/uZyImageSave.h"
+
+#include "codecs/pixkitio.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImage.h"
+#include "core/uZyImageLoad.h"
+#include "test_picture_files.h"
+#include "tests/common/ExifToolRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+
+using namespace picturefiles;
+
+namespace pictureturn {
+
+class PictureTurn : public ::testing::Test {
+protected:
+    QString Path(const QString &Name) const { return Dir.filePath(Name); }
+    QStringList Files() const
+    {
+        return QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    QTemporaryDir Dir;
+};
+
+// Mean absolute difference per channel of two pictures of one size (255
+// when the sizes differ).
+double MeanDifference(const TBitmap &A, const TBitmap &B)
+{
+    if (A.Width() != B.Width() || A.Height() != B.Height())
+        return 255;
+    TBitmap a, b;
+    a.Assign(A);
+    b.Assign(B);
+    a.SetPixelFormat(pf24bit);
+    b.SetPixelFormat(pf24bit);
+    double Sum = 0;
+    for (int y = 0; y < a.Height(); ++y) {
+        const uint8_t *p = a.ScanLine(y), *q = b.ScanLine(y);
+        for (int i = 0; i < a.Width() * 3; ++i)
+            Sum += std::abs(int(p[i]) - int(q[i]));
+    }
+    return Sum / (double(a.Width()) * a.Height() * 3);
+}
+
+void TurnByKind(TBitmap &B, int Kind)
+{
+    switch (Kind) {
+    case 2: Rotate180Bitmap(B); break;
+    case 3: RotateRightBitmap(B); break;
+    case 4: MirrorBitmap(B); break;
+    case 5: FlipBitmap(B); break;
+    default: RotateLeftBitmap(B); break;
+    }
+}
+
+// A photo whose stored pixels are the block grid at W x H, saved at Quality
+// and tagged by exiftool (orientation, EXIF size when ExifW > 0, a make).
+void MakePhoto(const QString &File, int W, int H, int Quality, int Orientation, int ExifW, int ExifH,
+               bool Camera420 = false)
+{
+    TBitmap Stored;
+    Blocks(Stored, W, H);
+    // A gradient over the grid, so that every row and column differs.
+    for (int y = 0; y < H; ++y) {
+        uint8_t *p = Stored.ScanLine(y);
+        for (int x = 0; x < W; ++x)
+            p[3 * x + 1] = uint8_t((p[3 * x + 1] / 2) + (x * 127 / W));
+    }
+    ASSERT_TRUE(SavePictureFile(Stored, File, Quality, QString(), 5, 0, 0));
+    if (Camera420) // chroma halved both ways, as cameras store it: 16 x 16 blocks
+        ASSERT_EQ(QProcess::execute("convert", {File, "-sampling-factor", "2x2", "-quality", QString::number(Quality),
+                                                File}),
+                  0);
+    exiftoolrun::Tag(File, Orientation, ExifW, ExifH);
+    exiftoolrun::Run({"-overwrite_original", "-Make=Maker", File});
+}
+
+// ImageMagick's size of the picture turned by its orientation.
+QSize AutoOrientedSize(const QString &File)
+{
+    QProcess P;
+    P.start("convert", {File, "-auto-orient", "-format", "%w %h", "info:"});
+    P.waitForFinished(60000);
+    const QStringList Parts = QString::fromLatin1(P.readAllStandardOutput()).split(' ');
+    return Parts.size() == 2 ? QSize(Parts[0].toInt(), Parts[1].toInt()) : QSize();
+}
+
+void Shown(TBitmap &B, const QString &File)
+{
+    EXPECT_TRUE(LoadPictureFile(B, File, 1)) << File.toStdString();
+}
+
+} // namespace pictureturn
+
+using namespace pictureturn;
+
+// Every turn starts from the picture as shown (the loader's own judgement of
+// the orientation) and gives that picture turned: in this program, in
+// ImageMagick's auto-orient and by its tags (orientation 1, the EXIF size of
+// the new pixels, a thumbnail lying as they do). Sizes that are whole blocks
+// turn losslessly.
+TEST_F(PictureTurn, TurnsThePictureAsShown)
+{
+    struct Case {
+        const char *Name;
+        int W, H, Orientation, ExifW, ExifH;
+        int Kind;
+    };
+    const Case Cases[] = {
+        {"tag6.jpg", 320, 240, 6, 320, 240, 1},       // portrait turned left
+        {"tag6r.jpg", 320, 240, 6, 320, 240, 3},      // turned right
+        {"tag8.jpg", 320, 240, 8, 0, 0, 3},           // no EXIF size
+        {"tag3.jpg", 320, 240, 3, 320, 240, 3},       // 右旋 on a tag-3 photo
+        {"tag6h.jpg", 320, 240, 6, 320, 240, 2},      // half turn
+        {"tag6m.jpg", 320, 240, 6, 320, 240, 4},      // mirror
+        {"turned.jpg", 240, 320, 6, 320, 240, 1},     // pixels already turned by another program
+        {"undo.jpg", 320, 240, 6, 320, 240, 1},       // left undoes nothing ...
+        {"undo8.jpg", 320, 240, 8, 320, 240, 3},      // ... right undoes tag 8: markers only
+        {"plain.jpg", 320, 240, 1, 320, 240, 3},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const QString F = Path(C.Name);
+        MakePhoto(F, C.W, C.H, 92, C.Orientation, C.ExifW, C.ExifH);
+        TBitmap Expected;
+        Shown(Expected, F);
+        TurnByKind(Expected, C.Kind);
+        bool Reencoded = true;
+        ASSERT_TRUE(TurnPictureFile(F, F, C.Kind, &Reencoded)) << LastSaveFailure().toStdString();
+        EXPECT_FALSE(Reencoded);
+        TBitmap After;
+        Shown(After, F);
+        EXPECT_LT(MeanDifference(After, Expected), 3.0);
+        const QSize Size(Expected.Width(), Expected.Height());
+        EXPECT_EQ(AutoOrientedSize(F), Size);
+        const QJsonObject Tags = exiftoolrun::ReadGrouped(F);
+        EXPECT_EQ(Tags.value("IFD0:Orientation").toInt(), 1);
+        EXPECT_EQ(Tags.value("IFD0:Make").toString(), "Maker");
+        if (C.ExifW > 0) {
+            EXPECT_EQ(Tags.value("ExifIFD:ExifImageWidth").toInt(), Size.width());
+            EXPECT_EQ(Tags.value("ExifIFD:ExifImageHeight").toInt(), Size.height());
+        }
+        TPixKitIO IO;
+        IO.ReadParamsFromFile(F);
+        ASSERT_NE(IO.Params().ExifThumbnail(), nullptr);
+        const TPxBitmap &Thumb = *IO.Params().ExifThumbnail();
+        EXPECT_EQ(Thumb.Width() > Thumb.Height(), Size.width() > Size.height());
+    }
+}
+
+// Sizes that are not whole blocks would lose edge pixels in a lossless turn:
+// those files go the pixel path, keep every pixel and the source's quality,
+// and say they were re-encoded. The directions that need no edge block stay
+// lossless.
+TEST_F(PictureTurn, PartialEdgeBlocksTakeThePixelPathAtTheSourcesQuality)
+{
+    struct Case {
+        int W, H, Orientation, Kind;
+        bool Reencoded;
+    };
+    const Case Cases[] = {
+        {400, 300, 1, 3, true},   // right: the 300 side would lose 12 lines
+        {400, 300, 1, 1, false},  // left: the mirrored side is 400, whole blocks
+        {400, 300, 1, 2, true},
+        {1920, 1080, 1, 3, true}, // 1080 is not a multiple of 16 (a camera's 4:2:0)
+        {1920, 1080, 1, 1, false},
+        {400, 300, 6, 1, false},  // shown 300x400; left gives the stored pixels: markers only
+        {400, 300, 6, 3, true},   // right gives them turned half: not whole blocks
+    };
+    int n = 0;
+    for (const Case &C : Cases) {
+        const QString F = Path(QStringLiteral("p%1.jpg").arg(n++));
+        SCOPED_TRACE(F.toStdString());
+        MakePhoto(F, C.W, C.H, 97, C.Orientation, C.W, C.H, C.W == 1920);
+        TBitmap Expected;
+        Shown(Expected, F);
+        TurnByKind(Expected, C.Kind);
+        const int Quality = GetJpegQuality(F);
+        bool Reencoded = false;
+        ASSERT_TRUE(TurnPictureFile(F, F, C.Kind, &Reencoded)) << LastSaveFailure().toStdString();
+        TBitmap After;
+        Shown(After, F);
+        ASSERT_EQ(QSize(After.Width(), After.Height()), QSize(Expected.Width(), Expected.Height()));
+        EXPECT_LT(MeanDifference(After, Expected), 3.0);
+        EXPECT_EQ(AutoOrientedSize(F), QSize(Expected.Width(), Expected.Height()));
+        EXPECT_EQ(exiftoolrun::ReadGrouped(F).value("IFD0:Orientation").toInt(), 1);
+        EXPECT_EQ(Reencoded, C.Reencoded);
+        EXPECT_NEAR(GetJpegQuality(F), Quality, 2);
+    }
+}
+
+// A lossless turn keeps the file near its size: the transform codes with
+// tables made for the data and keeps a progressive file progressive (the
+// standard tables grow a noisy quality-100 photo by a quarter and more). No
+// temporary file is left beside it.
+TEST_F(PictureTurn, LosslessTurnKeepsTheFileSize)
+{
+    for (const char *Interlace : {"none", "JPEG"}) {
+        SCOPED_TRACE(Interlace);
+        const QString F = Path("q100.jpg");
+        ASSERT_EQ(QProcess::execute("convert", {"-size", "512x384", "plasma:fractal", "-attenuate", "1.0", "+noise",
+                                                "Gaussian", "-quality", "100", "-sampling-factor", "1x1",
+                                                "-interlace", Interlace, F}),
+                  0);
+        const QString Process = exiftoolrun::Read(F).value("EncodingProcess").toVariant().toString();
+        const qint64 Before = QFileInfo(F).size();
+        bool Reencoded = true;
+        ASSERT_TRUE(TurnPictureFile(F, F, 3, &Reencoded));
+        EXPECT_FALSE(Reencoded);
+        const qint64 After = QFileInfo(F).size();
+        EXPECT_LT(After, Before * 105 / 100);
+        EXPECT_GT(After, Before * 90 / 100);
+        EXPECT_EQ(exiftoolrun::Read(F).value("EncodingProcess").toVariant().toString(), Process);
+        EXPECT_EQ(Files(), QStringList{"q100.jpg"});
+        QFile::remove(F);
+    }
+}
+
+// A failed write leaves the picture byte for byte, no temporary file, and
+// says why; a file that cannot be read says so.
+TEST_F(PictureTurn, FailuresSayWhyAndLeaveTheFile)
+{
+    const QString F = Path("big.jpg");
+    MakePhoto(F, 640, 480, 97, 6, 640, 480);
+    const QByteArray Original = ReadBytes(F);
+    struct sigaction Ignore {}, Old{};
+    Ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &Ignore, &Old);
+    rlimit Saved{};
+    getrlimit(RLIMIT_FSIZE, &Saved);
+    for (int Kind : {1, 3}) {
+        rlimit Small = Saved;
+        Small.rlim_cur = 8 * 1024;
+        setrlimit(RLIMIT_FSIZE, &Small);
+        const bool Ok = TurnPictureFile(F, F, Kind);
+        const QString Why = LastSaveFailure();
+        setrlimit(RLIMIT_FSIZE, &Saved);
+        EXPECT_FALSE(Ok);
+        EXPECT_FALSE(Why.isEmpty());
+        EXPECT_EQ(ReadBytes(F), Original);
+        EXPECT_EQ(Files(), QStringList{"big.jpg"});
+        // The EXIF clear likewise.
+        setrlimit(RLIMIT_FSIZE, &Small);
+        const bool Cleared = RemoveJpegExif(F);
+        const QString ClearWhy = LastSaveFailure();
+        setrlimit(RLIMIT_FSIZE, &Saved);
+        EXPECT_FALSE(Cleared);
+        EXPECT_EQ(ClearWhy, QString::fromUtf8("文件超出了允许写入的大小"));
+        EXPECT_EQ(ReadBytes(F), Original);
+    }
+    sigaction(SIGXFSZ, &Old, nullptr);
+
+    WriteBytes(Path("junk.jpg"), "not a picture");
+    EXPECT_FALSE(TurnPictureFile(Path("junk.jpg"), Path("junk.jpg"), 1));
+    EXPECT_FALSE(LastSaveFailure().isEmpty());
+    EXPECT_EQ(ReadBytes(Path("junk.jpg")), QByteArray("not a picture"));
+    EXPECT_FALSE(TurnPictureFile(Path("none.jpg"), Path("none.jpg"), 1));
+    EXPECT_EQ(LastSaveFailure(), QString::fromUtf8("找不到图片文件"));
+}
+
+// EXIF 清除: the picture shows as before. A photo the loader turns keeps its
+// orientation alone (no invented resolution or other tag); one shown as
+// stored loses the whole block.
+TEST_F(PictureTurn, ExifClearKeepsHowThePictureShows)
+{
+    struct Case {
+        const char *Name;
+        int W, H, Orientation, ExifW, ExifH;
+        int Kept; // orientation left, 0 none
+    };
+    const Case Cases[] = {
+        {"c6.jpg", 320, 240, 6, 320, 240, 6},
+        {"c8.jpg", 320, 240, 8, 0, 0, 8},
+        {"c3.jpg", 320, 240, 3, 320, 240, 3},
+        {"cturned.jpg", 240, 320, 6, 320, 240, 0},
+        {"c1.jpg", 320, 240, 1, 320, 240, 0},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const QString F = Path(C.Name);
+        MakePhoto(F, C.W, C.H, 90, C.Orientation, C.ExifW, C.ExifH);
+        TBitmap Before, Now;
+        Shown(Before, F);
+        const QSize ShownSize = AutoOrientedSize(F);
+        const QJsonObject Old = exiftoolrun::ReadGrouped(F);
+        ASSERT_TRUE(RemoveJpegExif(F)) << LastSaveFailure().toStdString();
+        Shown(Now, F);
+        EXPECT_LT(MeanDifference(Now, Before), 0.5);
+        const QJsonObject Tags = exiftoolrun::ReadGrouped(F);
+        QStringList Exif;
+        for (const QString &Key : Tags.keys())
+            if (Key.startsWith("IFD") || Key.startsWith("ExifIFD"))
+                Exif << Key;
+        if (C.Kept) {
+            // The orientation, and of the source's own IFD0 only what a JPEG's must hold.
+            QStringList Expected{"IFD0:Orientation"};
+            for (const char *Key : {"IFD0:XResolution", "IFD0:YResolution", "IFD0:ResolutionUnit",
+                                    "IFD0:YCbCrPositioning"})
+                if (Old.contains(Key)) {
+                    Expected << Key;
+                    EXPECT_EQ(Tags.value(Key), Old.value(Key)) << Key;
+                }
+            Exif.sort();
+            Expected.sort();
+            EXPECT_EQ(Exif, Expected);
+            EXPECT_EQ(Tags.value("IFD0:Orientation").toInt(), C.Kept);
+            EXPECT_FALSE(exiftoolrun::Run({"-validate", "-warning", "-a", F}).contains("Warning"));
+        } else {
+            EXPECT_EQ(Exif, QStringList());
+        }
+        if (C.Name != std::string("cturned.jpg")) // another program's turn: ImageMagick turned it again before
+            EXPECT_EQ(AutoOrientedSize(F), ShownSize);
+    }
+}
