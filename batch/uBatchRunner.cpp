@@ -794,6 +794,8 @@ TBatchReport TBatchRunner::Run()
                 Decision.Plan = Slot.Plan;
                 // The prompt may take its time: the workers go on meanwhile.
                 Lock.unlock();
+                // The status line names the picture a clash question will name.
+                Progress(std::min(RoundEven(Reported * 100.0 / N), 99), Next);
                 Run.DecideName(Next, Decision);
                 Lock.lock();
                 Slot.Target = Decision.Target;

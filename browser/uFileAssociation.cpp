@@ -246,6 +246,22 @@ bool WriteDesktopEntry(const QString &ProgramFile, const QString &MimeType, cons
     return Entry.Save(FileName);
 }
 
+// Takes the type off a desktop entry of ours in the user's folder: a desktop
+// that finds no default of its own then no longer falls back on the entry.
+void RemoveEntryType(const QString &DesktopId, const QString &MimeType)
+{
+    const QString FileName = XdgAssoc::ApplicationsFolder() + QLatin1Char('/') + DesktopId;
+    TKeyFile Entry;
+    if (DesktopId.isEmpty() || DesktopId.contains(QLatin1Char('/')) || !Entry.Load(FileName))
+        return;
+    const QString Main = QStringLiteral("Desktop Entry");
+    QStringList Types = IdList(Entry.Value(Main, QStringLiteral("MimeType")));
+    if (Types.removeAll(MimeType) == 0)
+        return;
+    Entry.SetValue(Main, QStringLiteral("MimeType"), JoinIds(Types));
+    Entry.Save(FileName);
+}
+
 // The program of a desktop entry's Exec line; empty when it has none.
 QString DesktopProgram(const QString &DesktopId, QStringList *Arguments = nullptr, TKeyFile *Out = nullptr)
 {
@@ -383,6 +399,14 @@ QString XdgAssoc::FindDesktopFile(const QString &DesktopId)
 
 QString XdgAssoc::QuoteExecArgument(const QString &Argument)
 {
+    // Quoted only when it must be: simpler desktop tools take the first word
+    // of the line as it stands.
+    static const QString Reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`=%");
+    bool Plain = !Argument.isEmpty();
+    for (QChar C : Argument)
+        Plain = Plain && !Reserved.contains(C);
+    if (Plain)
+        return Argument;
     QString Out = QStringLiteral("\"");
     for (QChar C : Argument) {
         if (C == QLatin1Char('"') || C == QLatin1Char('`') || C == QLatin1Char('$') || C == QLatin1Char('\\'))
@@ -540,6 +564,9 @@ bool TdcFileAssociation::UnAssociate(const QString &Extension, bool Notify, cons
         XdgAssoc::SetAddedAssociation(Mime, Owner, false);
         if (!XdgAssoc::SetDefaultApplication(Mime, OldApp))
             return false;
+        // Neither entry of ours offers the type any longer: what the desktop had answers again.
+        RemoveEntryType(Owner, Mime);
+        RemoveEntryType(XdgAssoc::DesktopIdOf(Program), Mime);
         Registry.DeleteKey(OwnFileTypeKey(Ext));
     } catch (const Exception &) {
         return false;

@@ -30,7 +30,7 @@ bool SetAddedAssociation(const QString &MimeType, const QString &DesktopId, bool
 QStringList AddedAssociations(const QString &MimeType);
 // The desktop entry file of an id (user's first, then the system's); empty when missing.
 QString FindDesktopFile(const QString &DesktopId);
-// One Exec argument quoted for a desktop entry (before the value escaping).
+// One Exec argument for a desktop entry, quoted when it holds a reserved character (before the value escaping).
 QString QuoteExecArgument(const QString &Argument);
 // The arguments of an Exec value as written in the file (value escapes and quotes undone).
 QStringList SplitExecValue(const QString &Value);

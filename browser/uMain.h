@@ -349,6 +349,8 @@ public:
     void MenuSlideGifClick();
     void MenuScannerClick();
     void MenuSendEmailClick();
+    // Several selected files in one mail, pictures prepared as the mail dialog chooses.
+    void SendSelectionByEmail(const QStringList &Files);
     bool PreviewHasOneFrame() const;
     bool PreviewHasFile() const;
     QAction *MenuAutoView = nullptr, *MenuAutoSlide = nullptr, *MenuSlideSetup = nullptr, *N89 = nullptr,

@@ -18,6 +18,7 @@
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
+#include "core/uZyImageLoad.h"
 #include "core/uZyImageProc.h"
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
@@ -433,6 +434,12 @@ void TfmMain::MenuSendEmailClick()
     if (!PreviewHasFile())
         return;
     const QString Name = FrameImageView1->FileName;
+    QStringList Selected;
+    GetSelectedFilesW(Selected);
+    if (Selected.size() > 1) {
+        SendSelectionByEmail(Selected);
+        return;
+    }
     if (!IsPictureFile(WideToAnsiPath(Name))) {
         DllSendEmail(WideToAnsiPath(Name));
         return;
@@ -462,6 +469,69 @@ void TfmMain::MenuSendEmailClick()
         DllSendEmail(WideToAnsiPath(Mail));
     } catch (...) {
     }
+}
+
+void TfmMain::SendSelectionByEmail(const QStringList &Files)
+{
+    const QString Shown = FrameImageView1->FileName;
+    QList<int> Pictures;  // indexes in Files
+    QList<QSize> Sizes;
+    for (int I = 0; I < Files.size(); ++I) {
+        if (!IsPictureFile(WideToAnsiPath(Files[I])))
+            continue;
+        int Width = 0, Height = 0;
+        if (Files[I] == Shown) {
+            Width = FrameImageView1->GetPictureWidth();
+            Height = FrameImageView1->GetPictureHeight();
+        } else if (!GetPictureDimensions(Files[I], Width, Height)) {
+            Width = Height = 0;
+        }
+        Pictures << I;
+        Sizes << QSize(Width, Height);
+    }
+    QList<AnsiString> Attachments;
+    QStringList Failed;
+    try {
+        static int MailCounter = 0;
+        bool SendOriginal = false;
+        int Quality = 80;
+        if (!Pictures.isEmpty() && !DllShowSendEmailSizes(SendOriginal, Quality, Sizes, MailCounter))
+            return;
+        const QString Work = WideAddTrailingBackslash(AnsiToWide(FolderText(FolderData.WorkFolder)));
+        for (int I = 0; I < Files.size(); ++I) {
+            const int K = int(Pictures.indexOf(I));
+            if (K < 0 || SendOriginal) {
+                Attachments << WideToAnsiPath(Files[I]);
+                continue;
+            }
+            TBitmap Picture;
+            bool Loaded = true;
+            if (Files[I] == Shown)
+                FrameImageView1->GetBitmap(Picture);
+            else
+                Loaded = LoadPictureFile(Picture, Files[I], 1);
+            Loaded = Loaded && !Picture.Empty();
+            const QSize Size = Sizes[K];
+            if (Loaded && Size.width() > 0 && Size.height() > 0 &&
+                (Size.width() != Picture.Width() || Size.height() != Picture.Height()))
+                ResizeGraphic(Picture, Size.width(), Size.height(), 0);
+            const QString Mail = Work + QStringLiteral("OvixEmail%1_%2.jpg").arg(MailCounter).arg(K + 1);
+            if (Loaded && SavePictureFile(Picture, Mail, Quality, QString(), 5, 0, 0))
+                Attachments << WideToAnsiPath(Mail);
+            else
+                Failed << QFileInfo(Files[I]).fileName();
+        }
+    } catch (...) {
+        return;
+    }
+    if (Attachments.isEmpty()) {
+        ShowInfoBox(QStringLiteral("保存转换图片失败，已取消发送！\r\n%1").arg(Failed.join(QStringLiteral("\r\n"))));
+        return;
+    }
+    // The rest still goes; the user learns which pictures are missing.
+    if (!Failed.isEmpty())
+        ShowInfoBox(QStringLiteral("以下图片未能转换，没有附加到邮件中：\r\n%1").arg(Failed.join(QStringLiteral("\r\n"))));
+    DllSendEmailFiles(Attachments);
 }
 
 void TfmMain::ShowOptionsDialog(int Page)

@@ -305,6 +305,28 @@ int DepthOf(int Code, const TIOParamsVals &P)
     }
 }
 
+// The picture at the entry's size with its own proportions: scaled to fit,
+// centred, the border transparent (Bordered set when there is one).
+std::unique_ptr<TPxBitmap> FitInto(const TPxBitmap &Src, int W, int H, bool &Bordered)
+{
+    const int64_t sw = Src.Width(), sh = Src.Height();
+    // Scale by the tighter side; the other side rounds, at least one pixel.
+    int fw = W, fh = H;
+    if (sw * H > sh * W)
+        fh = int(std::max<int64_t>(1, (sh * W + sw / 2) / sw));
+    else if (sw * H < sh * W)
+        fw = int(std::max<int64_t>(1, (sw * H + sh / 2) / sh));
+    std::unique_ptr<TPxBitmap> Img = ResampleTo(Src, fw, fh);
+    Bordered = fw != W || fh != H;
+    if (Bordered) {
+        Img->AlphaChannel();
+        Img->Resize(W, H, TPxRGB{0, 0, 0}, 0, 1, 1);
+        Img->Full = false;
+        Img->AlphaChannel().Full = false;
+    }
+    return Img;
+}
+
 } // namespace
 
 bool IcoProbeStream(TStream &Stream) { return ProbeType(Stream, 1); }
@@ -409,9 +431,14 @@ void IcoEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
         Progress.Report(int(k * factor));
         if (Progress.Aborted())
             break;
-        const int depth = DepthOf(k < int(BitCounts.size()) ? BitCounts[size_t(k)] : 0, Params);
+        int depth = DepthOf(k < int(BitCounts.size()) ? BitCounts[size_t(k)] : 0, Params);
         const int w = Sizes[size_t(k)].Width, h = Sizes[size_t(k)].Height;
-        std::unique_ptr<TPxBitmap> Img = ResampleTo(Bitmap, w, h);
+        bool Bordered = false;
+        std::unique_ptr<TPxBitmap> Img = FitInto(Bitmap, w, h, Bordered);
+        // A 24-bit entry has no transparency of its own: the border around a
+        // picture of another shape needs the alpha channel.
+        if (depth == 24 && Bordered)
+            depth = 32;
         if (depth == 1 && Img->PixelFormat() != px1g)
             Img->SetPixelFormat(px1g);
         else if (depth != 1 && Img->PixelFormat() != px24RGB)

@@ -44,6 +44,12 @@ typedef const char *(*TShowSelPathClass)(const char *Caption, const char *Prompt
                                          const char *FileName, const char *ListText);
 typedef int32_t (*TShowActiveWallPaper)(void);
 typedef void (*TSendEmail)(const char *Attachment);
+/* Several pictures in one mail: Count (width, height) pairs in Sizes, changed in place. */
+typedef int32_t (*TShowSendEmailSizes)(int32_t *SendOriginal, int32_t *Quality, int32_t *Sizes, int32_t Count,
+                                       int32_t *Counter);
+typedef void (*TSendEmailFiles)(const char *const *Attachments, int32_t Count);
+/* The picture the last MySlideShow showed last; "" when none. */
+typedef const char *(*TSlideShowLastFile)(void);
 typedef void (*TShowBmpToTxt)(void *Bitmap);
 typedef int32_t (*TSetFuncDegree)(const char *Caption, int32_t Min, int32_t Max, int32_t Increment, int32_t Value);
 typedef void (*TShowPluginManage)(void);

@@ -461,8 +461,13 @@ bool SaveWithImageLibrary(const TBitmap &Graphic, const QString &Target, int Cod
     };
     static const Depth Depths[] = {{1, 1, 1}, {2, 1, 2}, {4, 1, 4}, {8, 1, 8}, {8, 2, 24}, {8, 3, 24}};
     const Depth &D = Depths[BitDepth >= 0 && BitDepth <= 4 ? BitDepth : 5];
-    P.BitsPerSample = D.Bits;
-    P.SamplesPerPixel = D.Samples;
+    // A portable bitmap is always bilevel and a grey map always grey, whatever depth is asked.
+    const QString Suffix = QFileInfo(Target).suffix().toLower();
+    const Depth &PnmDepth = Code == 9 && Suffix == QLatin1String("pbm")   ? Depths[0]
+                            : Code == 9 && Suffix == QLatin1String("pgm") ? Depths[3]
+                                                                          : D;
+    P.BitsPerSample = PnmDepth.Bits;
+    P.SamplesPerPixel = PnmDepth.Samples;
     P.IcoBitCount[0] = D.IconBits;
     // An ordinary-depth icon of a picture with alpha keeps it.
     if (Code == 26 && D.IconBits == 24 && Graphic.PixelFormat() == pf32bit && Graphic.AlphaFormat() != afIgnored)

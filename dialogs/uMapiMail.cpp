@@ -54,6 +54,12 @@ QString SignedMailBody(const QString &Body)
 void SendMailWithAttachment(const QString &To, const QString &Subject, const QString &Body,
                             const QString &Attachment)
 {
+    SendMailWithAttachments(To, Subject, Body, Attachment.isEmpty() ? QStringList() : QStringList{Attachment});
+}
+
+void SendMailWithAttachments(const QString &To, const QString &Subject, const QString &Body,
+                             const QStringList &Attachments)
+{
     try {
         QStringList Fields;
         if (!To.isEmpty())
@@ -61,8 +67,11 @@ void SendMailWithAttachment(const QString &To, const QString &Subject, const QSt
         if (!Subject.isEmpty())
             Fields << QStringLiteral("subject=") + Subject;
         Fields << QStringLiteral("body=") + SignedMailBody(Body);
-        if (!Attachment.isEmpty())
-            Fields << QStringLiteral("attachment0=") + Attachment;
+        int Number = 0;
+        for (const QString &Attachment : Attachments)
+            if (!Attachment.isEmpty())
+                Fields << QStringLiteral("attachment%1=").arg(Number++) + Attachment;
+        const QString Attachment = Attachments.join(QStringLiteral("\r\n"));
         // The mail program shows its own window; without one, or when it
         // fails (later, as it ends), the user is told.
         const auto Tell = [Attachment](int Result) {
@@ -87,4 +96,9 @@ void SendMailWithAttachment(const QString &To, const QString &Subject, const QSt
 void SendEmailFile(const QString &Attachment)
 {
     SendMailWithAttachment(QString(), QStringLiteral("Ovix 图片发送"), QString(), Attachment);
+}
+
+void SendEmailFiles(const QStringList &Attachments)
+{
+    SendMailWithAttachments(QString(), QStringLiteral("Ovix 图片发送"), QString(), Attachments);
 }

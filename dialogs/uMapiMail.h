@@ -22,5 +22,9 @@ QString SignedMailBody(const QString &Body);
 // program that is missing or fails is reported, other errors are swallowed.
 void SendMailWithAttachment(const QString &To, const QString &Subject, const QString &Body,
                             const QString &Attachment);
+void SendMailWithAttachments(const QString &To, const QString &Subject, const QString &Body,
+                             const QStringList &Attachments);
 // What the SendEmail export does: no recipient, the fixed subject, one attachment.
 void SendEmailFile(const QString &Attachment);
+// The same with every file attached to one mail.
+void SendEmailFiles(const QStringList &Attachments);

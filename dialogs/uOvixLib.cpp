@@ -41,6 +41,9 @@ QString W(const char *Text)
 
 // The library's show: the host's list in its order, pictures only shrunk,
 // steps of 3 percent, no transition switch.
+// The picture the last show showed last, for the host to stay on.
+AnsiString LastShownFile;
+
 void LibSlideShow(TStringList &Files, const QString &StartFile)
 {
     TSlideShowStyle Style;
@@ -48,8 +51,7 @@ void LibSlideShow(TStringList &Files, const QString &StartFile)
     Style.FitDownOnly = true;
     Style.KeepListOrder = true;
     Style.EffectSwitch = false;
-    AnsiString LastFile;
-    PlaySlideShow(QString(), 1, StartFile, LastFile, false, &Files, clBlack, QString(), Style);
+    PlaySlideShow(QString(), 1, StartFile, LastShownFile, false, &Files, clBlack, QString(), Style);
 }
 
 // The module's own picture classes (its registry is its own): registered when
@@ -99,6 +101,11 @@ OVIXLIB_EXPORT void MySlideShow(void *Files, const char *StartFile)
         LibSlideShow(*static_cast<TStringList *>(Files), W(StartFile));
 }
 
+OVIXLIB_EXPORT const char *SlideShowLastFile(void)
+{
+    return SetResultText(LastShownFile);
+}
+
 OVIXLIB_EXPORT void RunScreenSaver(void)
 {
     RunScreenSaverWindow();
@@ -128,6 +135,15 @@ OVIXLIB_EXPORT void ShowBmpToTxt(void *Bitmap)
 OVIXLIB_EXPORT void SendEmail(const char *Attachment)
 {
     SendEmailFile(W(Attachment));
+}
+
+OVIXLIB_EXPORT void SendEmailFiles(const char *const *Attachments, int32_t Count)
+{
+    QStringList Files;
+    for (int32_t I = 0; Attachments && I < Count; ++I)
+        if (Attachments[I])
+            Files << W(Attachments[I]);
+    SendEmailFiles(Files);
 }
 
 OVIXLIB_EXPORT const char *ShowCapNameFormat(const char *Prefix, const char *Extension)
@@ -191,6 +207,28 @@ OVIXLIB_EXPORT int32_t ShowSendEmail(int32_t *SendOriginal, int32_t *Quality, in
     *Quality = Q;
     *Width = Wd;
     *Height = H;
+    *Counter = N;
+    return 1;
+}
+
+OVIXLIB_EXPORT int32_t ShowSendEmailSizes(int32_t *SendOriginal, int32_t *Quality, int32_t *Sizes, int32_t Count,
+                                          int32_t *Counter)
+{
+    if (!SendOriginal || !Quality || !Counter || Count < 0 || (Count > 0 && !Sizes))
+        return 0;
+    bool Original = *SendOriginal != 0;
+    int Q = *Quality, N = *Counter;
+    QList<QSize> List;
+    for (int32_t I = 0; I < Count; ++I)
+        List << QSize(Sizes[I * 2], Sizes[I * 2 + 1]);
+    if (!ShowSendMailDialogForSizes(Original, Q, List, N))
+        return 0;
+    *SendOriginal = Original ? 1 : 0;
+    *Quality = Q;
+    for (int32_t I = 0; I < Count; ++I) {
+        Sizes[I * 2] = List[I].width();
+        Sizes[I * 2 + 1] = List[I].height();
+    }
     *Counter = N;
     return 1;
 }

@@ -142,6 +142,26 @@ void ApplySendMailChoice(const TfmSendMail &Form, int ScreenWidth, int ScreenHei
     }
 }
 
+bool ShowSendMailDialogForSizes(bool &SendOriginal, int &Quality, QList<QSize> &Sizes, int &Counter)
+{
+    TfmSendMail Form;
+    if (Form.ShowModal() != mrOk)
+        return false;
+    const QScreen *Screen = QGuiApplication::primaryScreen();
+    const QSize Size = Screen ? Screen->geometry().size() : QSize(1024, 768);
+    const int Before = Counter;
+    for (QSize &Picture : Sizes) {
+        int Width = Picture.width(), Height = Picture.height(), Count = Before;
+        ApplySendMailChoice(Form, Size.width(), Size.height(), SendOriginal, Quality, Width, Height, Count);
+        Picture = QSize(Width, Height);
+    }
+    // One mail, one count.
+    Counter = Before + 1;
+    if (Sizes.isEmpty())
+        SendOriginal = Form.rbOriImg->isChecked();
+    return true;
+}
+
 bool ShowSendMailDialog(bool &SendOriginal, int &Quality, int &Width, int &Height, int &Counter)
 {
     TfmSendMail Form;

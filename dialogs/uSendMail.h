@@ -1,6 +1,8 @@
 #pragma once
 // The mail options: send the picture as it is, or as a JPEG of a chosen
 // quality and size.
+#include <QList>
+#include <QSize>
 #include "dialogs/uLibForm.h"
 
 class QLabel;
@@ -34,3 +36,5 @@ void ApplySendMailChoice(const TfmSendMail &Form, int ScreenWidth, int ScreenHei
                          int &Quality, int &Width, int &Height, int &Counter);
 // True on OK (the variables then changed), false with them untouched.
 bool ShowSendMailDialog(bool &SendOriginal, int &Quality, int &Width, int &Height, int &Counter);
+// The same for several pictures: the one choice applied to each size.
+bool ShowSendMailDialogForSizes(bool &SendOriginal, int &Quality, QList<QSize> &Sizes, int &Counter);

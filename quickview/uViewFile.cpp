@@ -409,9 +409,12 @@ void TfmView::MenuCopyToClick(int Tag)
     if (FCurrentFile.isEmpty() || (Tag == 1 && !FArchivePath.isEmpty()))
         return;
     const QString Caption = QStringLiteral("选择%1到：").arg(Word);
-    QString Folder;
-    const bool Chosen = AskFolder ? AskFolder(Caption, Folder)
-                                  : SelectFolder(QFileInfo(FCurrentFile).absolutePath(), Caption, Folder);
+    // The last folder chosen; else the picture's own, for a picture in an archive
+    // the archive's (never the temporary folder it was unpacked to).
+    QString Folder = LastSelectedFolder();
+    if (Folder.isEmpty() || !QFileInfo(Folder).isDir())
+        Folder = QFileInfo(FArchivePath.isEmpty() ? FCurrentFile : FArchivePath).absolutePath();
+    const bool Chosen = AskFolder ? AskFolder(Caption, Folder) : SelectFolder(Folder, Caption, Folder);
     if (!Chosen || Folder.isEmpty())
         return;
     const QString Target = QDir(Folder).absoluteFilePath(QFileInfo(FCurrentFile).fileName());

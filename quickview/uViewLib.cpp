@@ -44,12 +44,20 @@ void CallShowAbout(int Reserved, const AnsiString &TitleSuffix, const AnsiString
     DllShowAbout(Reserved, TitleSuffix, Version);
 }
 
-void CallMySlideShow(const QStringList &Files, const QString &StartFile)
+int CallMySlideShow(const QStringList &Files, const QString &StartFile)
 {
     TStringList List;
     for (const QString &F : Files)
         List.Add(WideToAnsiPath(F));
     DllMySlideShow(List, WideToAnsiPath(StartFile));
+    // The show may have dropped entries from its list: found again by name.
+    const AnsiString Last = DllSlideShowLastFile();
+    if (Last.empty())
+        return -1;
+    for (int I = 0; I < Files.size(); ++I)
+        if (WideToAnsiPath(Files[I]) == Last)
+            return I;
+    return -1;
 }
 
 bool LoadPictureFull(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount, int &Width,

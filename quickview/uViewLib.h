@@ -25,8 +25,8 @@ void CallPromptWheelAct(int &WheelAct, int &DblAct, int &ClickAct);
 int CallShowPrompt(const AnsiString &Caption, const AnsiString &Text, int PromptId, int Kind);
 // No message when the module is missing.
 void CallShowAbout(int Reserved, const AnsiString &TitleSuffix, const AnsiString &Version);
-// The names become ANSI-safe paths first.
-void CallMySlideShow(const QStringList &Files, const QString &StartFile);
+// The slideshow over Files (as ANSI-safe paths); the index in Files of the picture it showed last, -1 when none.
+int CallMySlideShow(const QStringList &Files, const QString &StartFile);
 
 // ---- pictures ----
 

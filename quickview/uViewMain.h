@@ -186,6 +186,7 @@ public:
     std::function<QString(const QString &Title, const QString &Filter)> AskOpenFile;
     // The save dialog: in Name and filter Index (1..13), Level; false when cancelled.
     std::function<bool(QString &Name, int &Index, int &Level)> AskSaveName;
+    // The folder picker: Folder comes in as the folder offered, holds the choice on true.
     std::function<bool(const QString &Caption, QString &Folder)> AskFolder;
     // OvixLib's save prompt (mode 1 writable, 2 not); unset, the library's.
     std::function<int(int Mode)> PromptSave;

@@ -505,7 +505,15 @@ void TfmView::MenuOpenClick()
     Timer1->start();
 }
 
-void TfmView::PopMenuSlideClick() { CallMySlideShow(FFileList, FCurrentFile); }
+void TfmView::PopMenuSlideClick()
+{
+    // The viewer stays on the picture the show ended on.
+    const int Last = CallMySlideShow(FFileList, FCurrentFile);
+    if (Last >= 0 && Last < FFileList.size() && Last != FIndex) {
+        FIndex = Last;
+        RestartLoader();
+    }
+}
 
 void TfmView::BtnViewMenuClick()
 {

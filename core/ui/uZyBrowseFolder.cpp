@@ -61,17 +61,20 @@ bool TBrowseFolderDlg::Execute()
     return true;
 }
 
+QString LastSelectedFolder()
+{
+    try {
+        TmhQuickIni Ini(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix2.ini"));
+        return AnsiToWide(Ini.ReadString("SelPath", "LastSel", AnsiString()));
+    } catch (const Exception &) {
+        return QString();
+    }
+}
+
 bool SelectFolder(const QString &StartFolder, const QString &Caption, QString &Folder)
 {
     const QString IniName = AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix2.ini");
-    QString Start = StartFolder;
-    if (Start.isEmpty()) {
-        try {
-            TmhQuickIni Ini(IniName);
-            Start = AnsiToWide(Ini.ReadString("SelPath", "LastSel", AnsiString()));
-        } catch (const Exception &) {
-        }
-    }
+    const QString Start = StartFolder.isEmpty() ? LastSelectedFolder() : StartFolder;
 
     TBrowseFolderDlg Dlg(qApp);
     Dlg.FDialogText = WideToAnsi(Caption);

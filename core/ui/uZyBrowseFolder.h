@@ -32,6 +32,8 @@ private:
     QFileDialog *FDialog = nullptr;
 };
 
+// The folder last chosen in the browser; empty when none was.
+QString LastSelectedFolder();
 // Shows the browser at StartFolder (or the remembered LastSel when empty) with Caption.
 // True when a folder was chosen: Folder holds it and LastSel is updated. A cancelled
 // dialog changes neither.

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
+#include <vector>
 
 const char *const OvixLibName = "OvixLib.so";
 const char *const OvixRecordName = "OvixRecord.so";
@@ -316,6 +317,33 @@ void DllSendEmail(const AnsiString &Attachment)
     CallVoid<TSendEmail>(LibraryMissing, OvixLibName, "SendEmail", C(Attachment));
 }
 
+bool DllShowSendEmailSizes(bool &SendOriginal, int &Quality, QList<QSize> &Sizes, int &Counter)
+{
+    int32_t Original = SendOriginal, Q = Quality, N = Counter;
+    std::vector<int32_t> Pairs;
+    for (const QSize &Size : Sizes)
+        Pairs.insert(Pairs.end(), {int32_t(Size.width()), int32_t(Size.height())});
+    const bool Result = CallResult<TShowSendEmailSizes>(0, LibraryMissing, OvixLibName, "ShowSendEmailSizes", &Original,
+                                                        &Q, Pairs.data(), int32_t(Sizes.size()), &N) != 0;
+    if (!Result)
+        return false;
+    SendOriginal = Original != 0;
+    Quality = Q;
+    for (int I = 0; I < Sizes.size(); ++I)
+        Sizes[I] = QSize(Pairs[size_t(I) * 2], Pairs[size_t(I) * 2 + 1]);
+    Counter = N;
+    return true;
+}
+
+void DllSendEmailFiles(const QList<AnsiString> &Attachments)
+{
+    std::vector<const char *> Names;
+    for (const AnsiString &Name : Attachments)
+        Names.push_back(Name.c_str());
+    CallVoid<TSendEmailFiles>(LibraryMissing, OvixLibName, "SendEmailFiles", static_cast<const char *const *>(Names.data()),
+                              int32_t(Names.size()));
+}
+
 void DllShowBmpToTxt(TBitmap *Bitmap)
 {
     CallVoid<TShowBmpToTxt>(LibraryMissing, OvixLibName, "ShowBmpToTxt", static_cast<void *>(Bitmap));
@@ -402,6 +430,20 @@ int DllPromptSave(const AnsiString &Caption, const AnsiString &Text, int Mode)
 {
     using TPromptSave = int32_t (*)(const char *Caption, const char *Text, int32_t Mode);
     return CallResult<TPromptSave>(2, LibraryMissing, OvixLibName, "PromptSave", C(Caption), C(Text), int32_t(Mode));
+}
+
+AnsiString DllSlideShowLastFile()
+{
+    // A library without the export leaves the host where it was, silently.
+    if (!LoadDllModule(LibraryMissing, OvixLibName))
+        return {};
+    const auto F = reinterpret_cast<TSlideShowLastFile>(dlsym(HandleOf(OvixLibName), "SlideShowLastFile"));
+    if (!F)
+        return {};
+    return Guarded(AnsiString(), [&] {
+        const char *Last = F();
+        return Last ? AnsiString(Last) : AnsiString();
+    });
 }
 
 void DllMySlideShow(TStringList &Files, const AnsiString &StartFile)

@@ -8,6 +8,8 @@
 #include "core/uZyDllExports.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/StringList.h"
+#include <QList>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -55,6 +57,10 @@ AnsiString DllShowSelPathClass(const AnsiString &Caption, const AnsiString &Prom
 // On true the rotating-wallpaper settings are read again from "Ovix.ini".
 bool DllShowActiveWallPaper();
 void DllSendEmail(const AnsiString &Attachment);
+// One mail options dialog for several pictures: each size becomes the chosen one.
+bool DllShowSendEmailSizes(bool &SendOriginal, int &Quality, QList<QSize> &Sizes, int &Counter);
+// One mail with every file attached (ANSI paths).
+void DllSendEmailFiles(const QList<AnsiString> &Attachments);
 void DllShowBmpToTxt(TBitmap *Bitmap);
 // -2000 when the module is missing (callers take only results above 0).
 int DllSetFuncDegree(const AnsiString &Caption, int Min, int Max, int Increment, int Value);
@@ -77,3 +83,5 @@ int ExternalColorQuantize(TBitmap *Bitmap);
 int DllPromptSave(const AnsiString &Caption, const AnsiString &Text, int Mode);
 // The slideshow over the listed pictures (ANSI paths; the module may change the list).
 void DllMySlideShow(TStringList &Files, const AnsiString &StartFile);
+// The picture that slideshow showed last (ANSI path); empty when none.
+AnsiString DllSlideShowLastFile();

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -630,4 +631,98 @@ TEST_F(BatchRunner, FrameStepRunsOneAtATimeAndReportsMissingMaterial)
     EXPECT_TRUE(R.Notes.isEmpty());
     EXPECT_EQ(PictureSize(R.Outputs[5]), QSize(90, 20));
     EXPECT_EQ(Most.load(), 1);
+}
+
+namespace {
+
+// What a program writes to its standard output; empty when it fails.
+QByteArray ToolOutput(const QString &Program, const QStringList &Args)
+{
+    QProcess P;
+    P.start(Program, Args);
+    if (!P.waitForFinished(60000) || P.exitStatus() != QProcess::NormalExit || P.exitCode() != 0)
+        return QByteArray();
+    return P.readAllStandardOutput();
+}
+
+} // namespace
+
+// Converting to the portable formats writes each format's own kind of picture,
+// and an icon keeps the picture's shape, as other programs read them.
+TEST_F(BatchRunner, ConvertWritesBitmapsGreymapsAndIconsOfTheRightShape)
+{
+    // Left half red, right half white, 60 x 30.
+    TBitmap Bmp;
+    Bmp.SetPixelFormat(pf24bit);
+    Bmp.SetSize(60, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x) {
+            uint8_t *P = Bmp.ScanLine(y) + x * 3;
+            P[0] = P[1] = x < 30 ? 0 : 255;
+            P[2] = 255;
+        }
+    const QString A = InSrc(QStringLiteral("a.png"));
+    ASSERT_TRUE(SavePictureFile(Bmp, A, 6, QString(), 5, 0, 0));
+    const struct {
+        int Type;
+        const char *Name;
+        const char *Kind;          // pnmfile's words
+        const char *Left, *Right;  // the plain form's first and last sample of a row ("grey": a mid value)
+    } Cases[] = {
+        {7, "a.pbm", "PBM raw, 60 by 30", "1", "0"},
+        {8, "a.pgm", "PGM raw, 60 by 30  maxval 255", "grey", "255"},
+        {9, "a.ppm", "PPM raw, 60 by 30  maxval 255", "255", "255"},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Runner.Files = {A};
+        Runner.Actions = {QStringLiteral("t=2,Type=%1").arg(C.Type)};
+        const TBatchReport R = Runner.Run();
+        ASSERT_EQ(R.Saved, 1);
+        const QString Out = InOut(QString::fromLatin1(C.Name));
+        ASSERT_EQ(R.Outputs[0], Out);
+        EXPECT_EQ(ToolOutput(QStringLiteral("pnmfile"), {Out}).trimmed(), QByteArray(Out.toUtf8() + ":\t" + C.Kind));
+        // The first row of the plain form: samples separated by blanks.
+        const QList<QByteArray> Lines = ToolOutput(QStringLiteral("pnmtoplainpnm"), {Out}).split('\n');
+        ASSERT_GT(Lines.size(), 3);
+        // Plain PBM digits may run together without blanks.
+        const QByteArray Body = Lines.mid(C.Type == 7 ? 2 : 3).join(' ').simplified();
+        QList<QByteArray> Row;
+        if (C.Type == 7) {
+            for (char D : Body)
+                if (D != ' ')
+                    Row << QByteArray(1, D);
+        } else {
+            Row = Body.split(' ');
+        }
+        const int PerPixel = C.Type == 9 ? 3 : 1;
+        ASSERT_GE(Row.size(), 60 * PerPixel);
+        // Red becomes a dark grey, neither black nor white.
+        if (QByteArray(C.Left) == "grey")
+            EXPECT_TRUE(Row[0].toInt() > 30 && Row[0].toInt() < 100) << Row[0].toStdString();
+        else
+            EXPECT_EQ(Row[0], C.Left);
+        EXPECT_EQ(Row[60 * PerPixel - 1], C.Right);
+    }
+
+    // The icon is square; the wide picture sits in its middle, the rest transparent.
+    Runner.Files = {A};
+    Runner.Actions = {QStringLiteral("t=2,Type=10")};
+    ASSERT_EQ(Runner.Run().Saved, 1);
+    const QString Ico = InOut(QStringLiteral("a.ico"));
+    EXPECT_EQ(ToolOutput(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), Ico}),
+              QByteArray("24 24"));
+    const QByteArray Rgba =
+        ToolOutput(QStringLiteral("convert"), {Ico, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
+    ASSERT_EQ(Rgba.size(), 24 * 24 * 4);
+    auto Pixel = [&](int X, int Y) {
+        const auto *P = reinterpret_cast<const uint8_t *>(Rgba.constData()) + (Y * 24 + X) * 4;
+        return QColor(P[0], P[1], P[2], P[3]);
+    };
+    for (int Y : {0, 5, 18, 23})
+        EXPECT_EQ(Pixel(12, Y).alpha(), 0) << Y;
+    for (int Y : {6, 12, 17}) {
+        EXPECT_EQ(Pixel(2, Y), QColor(255, 0, 0)) << Y;
+        EXPECT_EQ(Pixel(21, Y), QColor(255, 255, 255)) << Y;
+    }
 }

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -645,6 +646,45 @@ TEST_F(BatchFolder, WholeRunFromTheWindow)
     EXPECT_EQ(Files.size(), 3);
     TmhQuickIni I(Ini());
     EXPECT_EQ(AnsiToWide(I.ReadString("Batch", "SaveTo", "")), Out);
+}
+
+// The clash question comes while the status line names the picture it is about.
+TEST_F(BatchFolder, ClashQuestionAndStatusLineNameTheSamePicture)
+{
+    const QString Out = Folder.path() + "/out";
+    QDir().mkpath(Out);
+    QStringList Files = {Picture("in/cam1.png", 32, 24), Picture("in/pic.png", 32, 24)};
+    QFile::copy(Files[1], Out + "/pic.bmp");
+    QStringList Asked;
+    bool Ran = false;
+    QTimer::singleShot(0, [&] {
+        auto *W = static_cast<TfmBatchOperate *>(OpenWindow<TfmBatchOperate>());
+        ASSERT_NE(W, nullptr);
+        W->ShowMessage = [](const QString &) {};
+        W->GetActionText = [](int Tag, const QString &) {
+            return Tag == 1 ? QStringLiteral("BMP$#,t=2,Type=0") : QString();
+        };
+        W->AskExist = [&](const QString &, const QString &Target, bool) {
+            Asked << QFileInfo(Target).fileName() + " | " + W->lblCurrFile->text();
+            return int(eaSkip);
+        };
+        W->Info.OverSaveType = 1;
+        W->rbFreePath->setChecked(true);
+        W->EditDesPath->setText(Out);
+        QEventLoop Loop;
+        QObject::connect(W, &TfmBatchOperate::RunFinished, &Loop, [&] {
+            Ran = true;
+            Loop.quit();
+        });
+        QTimer::singleShot(120000, &Loop, &QEventLoop::quit);  // a bound, not a wait
+        W->tBtn1->click();
+        if (!Ran)
+            Loop.exec();
+    });
+    QString Start = Folder.path() + "/in";
+    ShowBatchOperateDialog(nullptr, clWhite, Start, 0, Files);
+    EXPECT_TRUE(Ran);
+    EXPECT_EQ(Asked, QStringList{"pic.bmp | 当前正在处理：pic.png"});
 }
 
 } // namespace batch_test_batch_window

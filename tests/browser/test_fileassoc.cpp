@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QSlider>
 #include <QRadioButton>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -218,6 +220,75 @@ TEST_F(AssocFixture, SetupOkMovesTickedRowsAndReleasesUntickedOnes)
     EXPECT_TRUE(IsAssociatedWith(Component, Ovix(), ".png"));
     EXPECT_FALSE(IsAssociatedWith(Component, QView(), ".gif"));
     EXPECT_FALSE(IsAssociatedWith(Component, Ovix(), ".gif"));
+}
+
+// 全选 + 确定, then 全不选 + 确定: the desktop answers as before, read back as
+// the desktop's own tool reads its tables.
+TEST_F(AssocFixture, UntickingGivesTheTypesBackToWhatTheDesktopHad)
+{
+    // An installed viewer lists JPEG and PNG (no default chosen); the user chose another PNG viewer.
+    const QString System = Dir.path() + "/system";
+    QDir().mkpath(System + "/applications");
+    WriteFile(System + "/applications/viewer.desktop",
+              "[Desktop Entry]\nType=Application\nName=Viewer\nExec=sh %f\nMimeType=image/jpeg;image/png;\n");
+    // The desktop's MIME database stays the system's.
+    for (const QString &Shared : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        if (QFileInfo::exists(Shared + "/mime/mime.cache")) {
+            QFile::link(Shared + "/mime", System + "/mime");
+            break;
+        }
+    const QByteArray SavedDataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(System));
+    // The desktop's tool takes a chosen program only when its command exists.
+    QDir().mkpath(XdgAssoc::ApplicationsFolder());
+    WriteFile(XdgAssoc::ApplicationsFolder() + "/pngview.desktop",
+              "[Desktop Entry]\nType=Application\nName=PngView\nExec=sh %f\n");
+    ASSERT_TRUE(XdgAssoc::SetDefaultApplication("image/png", "pngview.desktop"));
+    auto Query = [&](const QString &Type) {
+        QProcessEnvironment Env;
+        Env.insert("PATH", qEnvironmentVariable("PATH"));
+        Env.insert("HOME", Dir.path());
+        for (const char *Name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
+            Env.insert(Name, qEnvironmentVariable(Name));
+        QProcess P;
+        P.setProcessEnvironment(Env);
+        P.start("xdg-mime", {"query", "default", Type});
+        P.waitForFinished(60000);
+        return QString::fromUtf8(P.readAllStandardOutput()).trimmed();
+    };
+    EXPECT_EQ(Query("image/jpeg"), "viewer.desktop");
+    EXPECT_EQ(Query("image/png"), "pngview.desktop");
+
+    RunSetup(1, " ", [](TfmSetup &Form) {
+        Form.rbOvixView->setChecked(true);
+        Form.BtnSelAll->click();
+        Form.BtnOK->click();
+    });
+    const QString Own = XdgAssoc::DesktopIdOf(Ovix());
+    EXPECT_EQ(Query("image/jpeg"), Own);
+    EXPECT_EQ(Query("image/png"), Own);
+
+    RunSetup(1, " ", [](TfmSetup &Form) {
+        Form.BtnSelNone->click();
+        Form.BtnOK->click();
+    });
+    EXPECT_EQ(Query("image/jpeg"), "viewer.desktop");
+    EXPECT_EQ(Query("image/png"), "pngview.desktop");
+    // The user's table chooses only what the user had chosen; our entry offers neither type.
+    auto Text = [](const QString &Name) {
+        QFile F(Name);
+        return F.open(QIODevice::ReadOnly) ? QString::fromUtf8(F.readAll()) : QString();
+    };
+    const QString Chosen = Text(XdgAssoc::MimeAppsFile());
+    EXPECT_TRUE(Chosen.contains("image/png=pngview.desktop;")) << Chosen.toStdString();
+    EXPECT_FALSE(Chosen.contains("image/jpeg=")) << Chosen.toStdString();
+    const QString Entry = Text(XdgAssoc::ApplicationsFolder() + "/" + Own);
+    EXPECT_FALSE(Entry.contains("image/jpeg")) << Entry.toStdString();
+    EXPECT_FALSE(Entry.contains("image/png")) << Entry.toStdString();
+    if (SavedDataDirs.isEmpty())
+        qunsetenv("XDG_DATA_DIRS");
+    else
+        qputenv("XDG_DATA_DIRS", SavedDataDirs);
 }
 
 TEST_F(AssocFixture, RawIsSharedByTwoRows)

@@ -157,6 +157,22 @@ EXPORT void SendEmail(const char *Attachment)
 {
     CallLog += std::string("SendEmail ") + Attachment + "\n";
 }
+// Halves every size, as a choice of 50 %.
+EXPORT int32_t ShowSendEmailSizes(int32_t *SendOriginal, int32_t *, int32_t *Sizes, int32_t Count, int32_t *)
+{
+    CallLog += "ShowSendEmailSizes " + std::to_string(Count) + "\n";
+    *SendOriginal = 0;
+    for (int32_t I = 0; I < Count * 2; ++I)
+        Sizes[I] /= 2;
+    return 1;
+}
+// One line for the mail, then one per attachment.
+EXPORT void SendEmailFiles(const char *const *Attachments, int32_t Count)
+{
+    CallLog += "SendEmailFiles " + std::to_string(Count) + "\n";
+    for (int32_t I = 0; I < Count; ++I)
+        CallLog += std::string("Attachment ") + Attachments[I] + "\n";
+}
 EXPORT void PromptWheelAct(int32_t *WheelAct, int32_t *DblAct, int32_t *ClickAct)
 {
     *WheelAct = 1;
@@ -174,7 +190,7 @@ EXPORT int32_t ShowImageSize(TOvixEstimateResizedSize Estimate, void *Graphic, c
 }
 
 // The about box and the slideshow: the last call's texts and the number of calls.
-static std::string AboutVersion, SlideStart;
+static std::string AboutVersion, SlideStart, SlideLast;
 static int AboutCount = 0, SlideCount = 0;
 EXPORT void ShowAbout(int32_t, const char *, const char *Version)
 {
@@ -186,6 +202,15 @@ EXPORT void MySlideShow(void *, const char *StartFile)
 {
     ++SlideCount;
     SlideStart = StartFile ? StartFile : "";
+}
+// What the show reports as shown last; set by the tests.
+EXPORT const char *SlideShowLastFile(void)
+{
+    return SlideLast.c_str();
+}
+EXPORT void FakeSetSlideShowLast(const char *File)
+{
+    SlideLast = File ? File : "";
 }
 EXPORT int32_t FakeAboutCount(void)
 {

@@ -15,6 +15,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QPointer>
 #include <QDir>
@@ -400,6 +402,76 @@ TEST_F(OvixLibExports, SendEmailOptionsScaleTheSizeOrLeaveEverythingOnCancel)
     TModalDriver Driver({Click("BtnCancel")});
     EXPECT_FALSE(DllShowSendEmail(Original, Quality, W, H, Counter));
     EXPECT_EQ(Quality + W + H + Counter, 10);
+}
+
+// Several pictures, one dialog: the choice made once sizes each picture by its
+// own shape (50 %, or fitted into the screen when larger than it).
+TEST_F(OvixLibExports, SendEmailOptionsForSeveralPicturesSizeEachPicture)
+{
+    const QSize Screen = QGuiApplication::primaryScreen()->geometry().size();
+    // Twice the screen's width, as high as the screen: it fits at half size.
+    const QSize Big(Screen.width() * 2, Screen.height());
+    const QSize Small(40, 100);
+    struct Case {
+        const char *Choice;
+        QList<QSize> Expected;
+    } Cases[] = {{"rbScale", {{20, 50}, {Screen.width(), (Screen.height() + 1) / 2}}},
+                 {"rbFitScreen", {Small, {Screen.width(), (Screen.height() + 1) / 2}}},
+                 {"rbKeepSize", {Small, Big}}};
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Choice);
+        bool Original = true;
+        int Quality = 0, Counter = 4;
+        QList<QSize> Sizes = {Small, Big};
+        TModalDriver Driver({Then(
+            [&](QWidget *Form) {
+                Find<QRadioButton>(Form, C.Choice)->setChecked(true);
+                Find<QLineEdit>(Form, "EditJpegScale")->setText("50");
+            },
+            "BtnOK")});
+        EXPECT_TRUE(DllShowSendEmailSizes(Original, Quality, Sizes, Counter));
+        EXPECT_FALSE(Original);
+        EXPECT_EQ(Quality, 85);
+        EXPECT_EQ(Sizes, C.Expected);
+        EXPECT_EQ(Counter, 5);
+    }
+}
+
+// One mail carries every attachment handed over, in order.
+TEST_F(OvixLibExports, SendEmailFilesAttachesEveryFileToOneMail)
+{
+    const QString Bin = Program->filePath(QStringLiteral("bin"));
+    QDir().mkpath(Bin);
+    const QString Log = Program->filePath(QStringLiteral("mail.log"));
+    QFile Script(Bin + QStringLiteral("/xdg-email"));
+    ASSERT_TRUE(Script.open(QIODevice::WriteOnly));
+    Script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.part'; mv '%1.part' '%1'\n")
+                     .arg(Log)
+                     .toUtf8());
+    Script.close();
+    Script.setPermissions(Script.permissions() | QFileDevice::ExeOwner);
+    const QByteArray OldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(Bin) + ':' + OldPath);
+    const QStringList Names = {QStringLiteral("照片 1.jpg"), QStringLiteral("b.png"), QStringLiteral("c d.jpg")};
+    QList<AnsiString> Files;
+    for (const QString &Name : Names)
+        Files << A(Program->filePath(Name));
+    DllSendEmailFiles(Files);
+    qputenv("PATH", OldPath);
+    // The hand-over does not wait for the mail program: it is done when the log is there.
+    QElapsedTimer Waited;
+    Waited.start();
+    while (!QFileInfo::exists(Log) && Waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QFile Read(Log);
+    ASSERT_TRUE(Read.open(QIODevice::ReadOnly));
+    const QStringList Args = QString::fromUtf8(Read.readAll()).split('\n');
+    QStringList Attached;
+    for (int I = 0; I + 1 < Args.size(); ++I)
+        if (Args[I] == QStringLiteral("--attach"))
+            Attached << Args[I + 1];
+    EXPECT_EQ(Attached, (QStringList{Program->filePath(Names[0]), Program->filePath(Names[1]), Program->filePath(Names[2])}));
+    EXPECT_EQ(Args.count(QStringLiteral("--subject")), 1);
 }
 
 TEST_F(OvixLibExports, WheelActStoresTheChoices)

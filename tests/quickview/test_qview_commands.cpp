@@ -196,6 +196,7 @@ protected:
         };
         View->AskFolder = [this](const QString &Caption, QString &Folder) {
             Asked << Caption;
+            Offered << QDir::cleanPath(Folder);
             Folder = D + "dest";
             return true;
         };
@@ -321,6 +322,7 @@ protected:
     QString D, Prog;
     std::unique_ptr<TfmView> View;
     QStringList Boxes, Asked, Modal;
+    QStringList Offered;  // the folders the folder picker was opened at
     QList<QStringList> Started, Desktop;
     std::set<QString> Commands;
 };
@@ -645,6 +647,56 @@ TEST_F(QViewCommands, ArchiveCommands)
         {"MenuFileDelDirect", Zip, {},
          [this] { EXPECT_TRUE(QFile::exists(D + "pics.zip")); }},
     });
+}
+
+// After the slideshow (left with Esc) the viewer shows the picture the show
+// showed last; a show that reports none leaves it where it was.
+TEST_F(QViewCommands, SlideShowLeavesTheViewerOnItsLastPicture)
+{
+    MakeFiles();
+    StartWindow("pics/b.png");
+    ASSERT_FALSE(HasFatalFailure());
+    void *Module = FakeModule();
+    ASSERT_NE(Module, nullptr);
+    auto SetLast = reinterpret_cast<void (*)(const char *)>(dlsym(Module, "FakeSetSlideShowLast"));
+    ASSERT_NE(SetLast, nullptr);
+    for (const auto &[Last, Shown] : {std::pair{D + "pics/d.jpg", QStringLiteral("d.jpg")},
+                                      {QString(), QStringLiteral("d.jpg")},
+                                      {D + "other/o.png", QStringLiteral("d.jpg")},
+                                      {D + "pics/a.jpg", QStringLiteral("a.jpg")}}) {
+        SCOPED_TRACE(Last.toStdString());
+        SetLast(WideToAnsiPath(Last).c_str());
+        Trigger("SpeedButton14");
+        EXPECT_TRUE(Shows(Shown)) << Name().toStdString();
+    }
+    SetLast("");
+    dlclose(Module);
+}
+
+// A picture copied out of an archive is offered the folder last chosen, else
+// the archive's own folder; never the folder it was unpacked to.
+TEST_F(QViewCommands, CopyOutOfAnArchiveOffersTheUsersFolder)
+{
+    MakeFiles();
+    auto LastChosen = [this](const QString &Folder) {
+        QFile Ini(Prog + "Ovix2.ini");
+        ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+        Ini.write("[SelPath]\r\nLastSel=" + QFile::encodeName(Folder) + "\r\n");
+    };
+    QFile::remove(Prog + "Ovix2.ini");
+    StartWindow("pics.zip");
+    ASSERT_FALSE(HasFatalFailure());
+    const QString Zips = QDir::cleanPath(D);
+    for (const auto &[Last, Expected] : {std::pair{QString(), Zips}, {D + "other", D + "other"}, {D + "gone", Zips}}) {
+        SCOPED_TRACE(Last.toStdString());
+        if (!Last.isEmpty())
+            LastChosen(Last);
+        QFile::remove(D + "dest/z1.png");
+        Offered.clear();
+        Trigger("MenuCopyTo");
+        EXPECT_EQ(Offered, QStringList{QDir::cleanPath(Expected)});
+        EXPECT_EQ(ReadBytes(D + "dest/z1.png"), ReadBytes(D + "other/z1.png"));
+    }
 }
 
 // Boxes carry the window's name, as the desktop shows it with the title.

@@ -24,6 +24,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/pixkit/PxBitmap.h"
 #include "viewer/tools/uScreenCapture.h"
+#include "tests/common/FakeLibrary.h"
 #include "tests/common/StandInProgram.h"
 
 #include <QAbstractButton>
@@ -40,6 +41,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImageReader>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
@@ -1121,6 +1123,50 @@ TEST_F(TMainCommands, DeadEndsSayWhy)
         QTest::keyClick(Editor, Qt::Key_Escape);
     EXPECT_TRUE(Said.isEmpty()) << Said.join('\n').toStdString();
     EXPECT_TRUE(QFileInfo::exists(Pics + "/c.jpg"));
+}
+
+// 发送邮件 with several pictures selected: one mail with each picture prepared
+// as chosen (the stand-in library halves every size); a picture that cannot
+// be prepared is named and the rest still go.
+TEST_F(TMainCommands, MailAttachesEverySelectedPicture)
+{
+    Prepare(suSelection);
+    {
+        TBitmap Wide;
+        Wide.SetPixelFormat(pf24bit);
+        Wide.SetSize(80, 40);
+        ASSERT_TRUE(SavePictureFile(Wide, Pics + "/wide.png", 0, QString(), 5, 0, 0));
+    }
+    Main->MenuRefreshClick(nullptr);
+    Settle();
+    for (const char *Name : {"a.bmp", "b.png", "e.tga", "wide.png"}) {
+        ASSERT_NE(Node(Name), nullptr) << Name;
+        Main->MyFileLB->SetSelected(Node(Name), true);
+    }
+    Main->MyFileLB->SyncSelection(true);
+    Main->MyFileLBChange(Main->MyFileLB, Node("a.bmp"));
+    Settle();
+    ASSERT_EQ(Main->FrameImageView1->FileName, Pics + "/a.bmp");
+    QStringList Said;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Said << Text;
+        return QMessageBox::Ok;
+    });
+    const auto Restore = qScopeGuard([] { SetMessageBoxHook({}); });
+    const int Before = int(FakeLibraryLog().size());
+    Main->findChild<QAction *>("MenuSendEmail")->trigger();
+    const QStringList Log = FakeLibraryLog().mid(Before).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(Log.value(0), "ShowSendEmailSizes 4");
+    ASSERT_EQ(Log.value(1), "SendEmailFiles 3");
+    const QSize Expected[] = {{32, 24}, {32, 24}, {40, 20}};
+    for (int I = 0; I < 3; ++I) {
+        ASSERT_TRUE(Log.value(2 + I).startsWith("Attachment ")) << Log.join('\n').toStdString();
+        const QString File = AnsiToWide(WideToAnsi(Log[2 + I].mid(11)));
+        QImageReader Reader(File);
+        EXPECT_EQ(Reader.format(), "jpeg") << File.toStdString();
+        EXPECT_EQ(Reader.size(), Expected[I]) << File.toStdString();
+    }
+    EXPECT_EQ(Said, QStringList{"以下图片未能转换，没有附加到邮件中：\r\ne.tga"});
 }
 
 // A right click beside the thumbnails lets go of the selected picture: the
