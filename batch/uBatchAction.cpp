@@ -1,6 +1,7 @@
 #include "batch/uBatchAction.h"
 
 #include "core/uZyBaseLib.h"
+#include "core/uZyWideLib.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -495,9 +496,11 @@ QList<TBatchSchemeRow> LoadSchemeRows(const QString &FileName)
     if (!F.open(QIODevice::ReadOnly))
         return Rows;
     const QByteArray Bytes = F.readAll();
-    QString Text = AnsiToWide(Bytes.toStdString());
-    Text.replace(CrLf, QStringLiteral("\n"));
-    for (const QString &Line : Text.split(QLatin1Char('\n'))) {
+    for (QByteArray Stored : Bytes.split('\n')) {
+        if (Stored.endsWith('\r'))
+            Stored.chop(1);
+        // A line GBK cannot hold is kept in UTF-8 behind its mark.
+        const QString Line = StoredTextToPath(Stored.toStdString());
         TBatchSchemeRow Row;
         if (ParseSchemeLine(Line, Row))
             Rows.append(Row);
@@ -509,10 +512,9 @@ bool SaveSchemeRows(const QString &FileName, const QList<TBatchSchemeRow> &Rows)
 {
     if (Rows.isEmpty())
         return false;
-    QString Text;
+    AnsiString Bytes;
     for (const TBatchSchemeRow &Row : Rows)
-        Text += FormatSchemeLine(Row) + CrLf;
-    const AnsiString Bytes = WideToAnsi(Text);
+        Bytes += PathToStoredText(FormatSchemeLine(Row)) + "\r\n";
     QSaveFile F(FileName);
     if (!F.open(QIODevice::WriteOnly))
         return false;

@@ -9,7 +9,8 @@
 // escaped to "~." before they are split.
 //
 // Scheme files ("Batch/*.ovcbat", "*.ovcbatu", "上次处理方案.ovcbath") are GBK
-// text, one row per line: ticked/caption/type/action.
+// text, one row per line: ticked/caption/type/action. A row GBK cannot hold (a
+// text or name in another script) is kept in the stored form of core/uZyWideLib.h.
 //
 // Everything here is plain data: thread-safe as long as each object belongs
 // to one thread.

@@ -31,7 +31,7 @@ bool ComposeFrame(TBitmap &Picture, const TBatchActionLine &Action, QString &Mes
 
 void ReadFrameLine(const TBatchActionLine &Action, TFrameProperty &Property)
 {
-    ReadFrameAction([&](const AnsiString &Key) { return WideToAnsi(Action.Value(AnsiToWide(Key))); }, Property);
+    ReadFrameAction([&](const AnsiString &Key) { return Action.Value(AnsiToWide(Key)); }, Property);
 }
 
 void SetBatchFrameHandler(TBatchFrameHandler Handler)

@@ -12,6 +12,7 @@
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageProc.h"
 #include "core/uZyImageSave.h"
+#include "core/uZyWideLib.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/SysUtils.h"
 #include "processing/effects/uEffFilter.h"
@@ -487,17 +488,17 @@ struct TBatchRunner::TRun {
                 return SaveCommon(Picture, Source, Target);
             case TSavePlan::Resize:
                 if (IsJpegName(Target) && Plan.LimitKB > 0)
-                    return SavePictureWithSizeLimit(Picture, WideToAnsi(Target), Plan.Quality,
-                                                    Plan.Exif ? WideToAnsi(Source) : AnsiString(), 5, 72, 72,
+                    return SavePictureWithSizeLimit(Picture, WideToAnsiPath(Target), Plan.Quality,
+                                                    Plan.Exif ? WideToAnsiPath(Source) : AnsiString(), 5, 72, 72,
                                                     Plan.LimitKB, Plan.MinQuality, Info.CompressFunc != 0);
                 if (KeepsAlpha(Picture, Target, true))
                     return SaveWithAlpha(Picture, Target, QualityToFormatSetting(WideToAnsi(Target), Plan.Quality));
                 return SavePictureFile(Picture, Target, QualityToFormatSetting(WideToAnsi(Target), Plan.Quality),
                                        Plan.Exif ? Source : QString(), 5, 0, 0);
             case TSavePlan::Limited:
-                return SavePictureWithSizeLimit(Picture, WideToAnsi(Target),
+                return SavePictureWithSizeLimit(Picture, WideToAnsiPath(Target),
                                                 QualityLevelToSetting(Target, Info.SaveQuality),
-                                                Info.SaveExif ? WideToAnsi(Source) : AnsiString(), 5, 72, 72,
+                                                Info.SaveExif ? WideToAnsiPath(Source) : AnsiString(), 5, 72, 72,
                                                 Plan.LimitKB, Plan.MinQuality, Info.CompressFunc != 0);
             case TSavePlan::Lossless: {
                 // The file turned as shown; where a lossless turn would lose

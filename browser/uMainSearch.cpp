@@ -305,7 +305,7 @@ void TfmMain::LoadSearchSettings(bool LocalOnly)
         else
             rgSearchTypeWeb->setChecked(true);
     }
-    EditSearchFilename->setText(AnsiToWide(Ini.ReadString(S, "Filename", "")));
+    EditSearchFilename->setText(Ini.ReadWideString(S, "Filename", QString()));
     clbSearchFolder->clear();
     const int Count = Ini.ReadInteger(S, "DirCount", 0);
     for (int i = 0; i < Count; ++i) {
@@ -373,7 +373,7 @@ void TfmMain::SaveSearchSettings()
         TmhQuickIni Ini(SearchIniName());
         const AnsiString S = "Common";
         Ini.WriteInteger(S, "SearchType", rgSearchTypeWeb->isChecked() ? 0 : 1);
-        Ini.WriteString(S, "Filename", WideToAnsi(EditSearchFilename->text()));
+        Ini.WriteWideString(S, "Filename", EditSearchFilename->text());
         // Checked folders first, then the others, at most 6.
         QStringList Stored;
         for (bool Checked : {true, false})
@@ -505,7 +505,8 @@ TSearchStep TfmMain::CurrentSearchStep() const
         Step.DateFrom = From.toMSecsSinceEpoch();
         Step.DateTo = To.toMSecsSinceEpoch();
     }
-    Step.Content = WideToAnsi(EditFileContent->text()).c_str();
+    Step.Content = WideFitsAnsi(EditFileContent->text()) ? QByteArray::fromStdString(WideToAnsi(EditFileContent->text()))
+                                                         : EditFileContent->text().toUtf8();
     return Step;
 }
 

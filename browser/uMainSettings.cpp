@@ -15,12 +15,12 @@ namespace {
 
 QString ReadText(TmhQuickIni &Ini, const char *Section, const char *Key, const QString &Default)
 {
-    return AnsiToWide(Ini.ReadString(Section, Key, WideToAnsi(Default)));
+    return Ini.ReadWideString(Section, Key, Default);
 }
 
 void WriteText(TmhQuickIni &Ini, const char *Section, const char *Key, const QString &Value)
 {
-    Ini.WriteString(Section, Key, WideToAnsi(Value));
+    Ini.WriteWideString(Section, Key, Value);
 }
 
 // "yyyy-m-d" into a date; false for an empty or unreadable text.

@@ -118,7 +118,7 @@ void TfmMain::ChooseSkin(const QString &Name)
 {
     {
         TmhQuickIni Ini(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini"));
-        Ini.WriteString("Browser", "Skin2", WideToAnsi(Name));
+        Ini.WriteWideString("Browser", "Skin2", Name);
     }
     LoadSkin(Name);
     ApplyColorScheme();

@@ -25,7 +25,7 @@ namespace {
 
 QString Text(TmhQuickIni &Ini, const char *Section, const QString &Key, const char *Default = "")
 {
-    return AnsiToWide(Ini.ReadString(Section, WideToAnsi(Key), Default));
+    return Ini.ReadWideString(Section, WideToAnsi(Key), AnsiToWide(Default));
 }
 
 // A name inside the temporary folder: no separators, not "." or "..".
@@ -103,7 +103,7 @@ void ProcessQueuedInstallers(TmhQuickIni &Setup, TDateTime Now)
         if (OldSystemsOnly || Ask)
             Setup.WriteString("omist", WideToAnsi(Id), WideToAnsi(FormatDateTime(QStringLiteral("yyyy-m-d h:n:s"), Now)));
         ++Queued;
-        Setup.WriteString("omdel", WideToAnsi(QStringLiteral("i%1").arg(Queued)), WideToAnsi(File));
+        Setup.WriteWideString("omdel", WideToAnsi(QStringLiteral("i%1").arg(Queued)), File);
     }
     if (Queued > Before)
         Setup.WriteInteger("omdel", "n", Queued);

@@ -202,21 +202,37 @@ void TmhQuickIni::ShiftSections(int From, int Delta)
     }
 }
 
+bool TmhQuickIni::FindValue(const AnsiString &Section, const AnsiString &Ident, AnsiString &Value) const
+{
+    if (FLines.Count() == 0)
+        return false;
+    const int Header = FindSection(Section);
+    if (Header < 0)
+        return false;
+    for (int I = Header + 1; I < FLines.Count() && !IsSectionLine(FLines[I]); ++I) {
+        if (GetLineKey(FLines[I]) == Ident) {
+            Value = GetLineValue(FLines[I]);
+            return true;
+        }
+    }
+    return false;
+}
+
 AnsiString TmhQuickIni::ReadString(const AnsiString &Section, const AnsiString &Ident,
                                    const AnsiString &Default)
 {
-    if (FLines.Count() == 0)
+    AnsiString Value;
+    if (!FindValue(Section, Ident, Value) || Value.empty())
         return Default;
-    const int Header = FindSection(Section);
-    if (Header < 0)
+    return StoredToAnsi(Value);
+}
+
+QString TmhQuickIni::ReadWideString(const AnsiString &Section, const AnsiString &Ident, const QString &Default)
+{
+    AnsiString Value;
+    if (!FindValue(Section, Ident, Value) || Value.empty())
         return Default;
-    for (int I = Header + 1; I < FLines.Count() && !IsSectionLine(FLines[I]); ++I) {
-        if (GetLineKey(FLines[I]) == Ident) {
-            const AnsiString Value = GetLineValue(FLines[I]);
-            return Value.empty() ? Default : StoredToAnsi(Value);
-        }
-    }
-    return Default;
+    return StoredTextToPath(Value);
 }
 
 int32_t TmhQuickIni::ReadInteger(const AnsiString &Section, const AnsiString &Ident, int32_t Default)
@@ -271,9 +287,19 @@ void TmhQuickIni::ReadSection(const AnsiString &Section, TStringList &Strings)
 
 void TmhQuickIni::WriteString(const AnsiString &Section, const AnsiString &Ident, const AnsiString &Value)
 {
+    WriteLine(Section, Ident, AnsiToStored(Value));
+}
+
+void TmhQuickIni::WriteWideString(const AnsiString &Section, const AnsiString &Ident, const QString &Value)
+{
+    WriteLine(Section, Ident, PathToStoredText(Value));
+}
+
+void TmhQuickIni::WriteLine(const AnsiString &Section, const AnsiString &Ident, const AnsiString &Stored)
+{
     const AnsiString Sec = OneLine(Section);
     const AnsiString Key = OneLine(Ident);
-    const AnsiString Line = Key + "=" + OneLine(AnsiToStored(Value));
+    const AnsiString Line = Key + "=" + OneLine(Stored);
     const int Header = FindSection(Sec);
     if (Header < 0) {
         const AnsiString HeaderLine = "[" + Sec + "]";

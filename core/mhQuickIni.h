@@ -15,9 +15,14 @@
 // reported. A file that is not writable is left alone. Freeing an object that only
 // read leaves the file untouched.
 //
-// Paths GBK cannot hold: a value written as one of the program's aliases
-// (WideToAnsiPath) is stored as the real path, in "utf8:" form when GBK cannot hold it;
-// reading such a value gives a byte name that reaches the real path again.
+// Text in any script: ReadWideString and WriteWideString take the text as typed and
+// give it back exactly. It is kept in the stored form of core/uZyWideLib.h: GBK bytes
+// whenever GBK holds it (so what the other programs read stays as it was), else
+// "utf8:" and its UTF-8 bytes. Callers hand these their text and never convert it.
+// The byte interface stays for texts that are GBK already: a value written as one of
+// the program's aliases (WideToAnsiPath) is stored as the real path, a value already
+// in stored form (PathToStoredText) as it is; reading a "utf8:" value as bytes gives a
+// byte name that reaches the real path again.
 //
 // Not thread-safe: one object belongs to one thread. Objects on the same file do not
 // see each other's changes; the one destroyed last decides the file's content.
@@ -39,6 +44,9 @@ public:
     // The first line of the section with key Ident decides: its value, or Default when
     // that value is empty or there is no such line.
     AnsiString ReadString(const AnsiString &Section, const AnsiString &Ident, const AnsiString &Default);
+    // The text as written by WriteWideString (or any stored-form value); Default when the
+    // value is empty or missing.
+    QString ReadWideString(const AnsiString &Section, const AnsiString &Ident, const QString &Default);
     // Decimal, or hex after "$" or "0x"; an empty or invalid text gives Default.
     int32_t ReadInteger(const AnsiString &Section, const AnsiString &Ident, int32_t Default);
     // An integer value, non-zero meaning true; texts like "true" give Default.
@@ -54,6 +62,8 @@ public:
     // exists. Line breaks and NUL bytes in the texts become blanks, so a value can never
     // split into further lines of the file.
     void WriteString(const AnsiString &Section, const AnsiString &Ident, const AnsiString &Value);
+    // The text in its stored form, so that ReadWideString gives it back as it was.
+    void WriteWideString(const AnsiString &Section, const AnsiString &Ident, const QString &Value);
     void WriteInteger(const AnsiString &Section, const AnsiString &Ident, int32_t Value);
     // "1" or "0".
     void WriteBool(const AnsiString &Section, const AnsiString &Ident, bool Value);
@@ -72,6 +82,9 @@ public:
 
 private:
     void LoadFromFile();
+    // The value as the file holds it; false when the key is missing.
+    bool FindValue(const AnsiString &Section, const AnsiString &Ident, AnsiString &Value) const;
+    void WriteLine(const AnsiString &Section, const AnsiString &Ident, const AnsiString &Stored);
     void WriteBack();
     // Line index of the section's header, or -1.
     int FindSection(const AnsiString &Section) const;

@@ -5,11 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QStandardPaths>
 
 #include <atomic>
-#include <mutex>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,29 +49,10 @@ bool FindFirstEntry(const QString &Name, QFileInfo &Found)
     return Found.exists();
 }
 
-// Removes the links whose file or folder is gone, once they are a day old: a younger
-// one may stand for a file about to be made.
-void PruneAliases(const QString &Folder)
-{
-    const QFileInfoList Entries =
-        QDir(Folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
-    const time_t DayAgo = time(nullptr) - 24 * 60 * 60;
-    for (const QFileInfo &Entry : Entries) {
-        const QByteArray Name = QFile::encodeName(Entry.absoluteFilePath());
-        struct stat Link{}, Target{};
-        if (lstat(Name.constData(), &Link) != 0 || !S_ISLNK(Link.st_mode))
-            continue;
-        if (stat(Name.constData(), &Target) != 0 && Link.st_mtime < DayAgo)
-            ::unlink(Name.constData());
-    }
-}
-
-// The folder of alias links: a private per-user folder whose path survives GBK, or ""
-// when there is none.
+// The folder of this program's alias links: its run folder in a private per-user
+// folder whose path survives GBK, or "" when there is none.
 QString AliasFolder()
 {
-    static std::mutex Lock;
-    static QSet<QString> Pruned;
     for (const QString &Folder : AliasFolderCandidates()) {
         if (!WideFitsAnsi(Folder))
             continue;
@@ -81,12 +60,8 @@ QString AliasFolder()
         ::mkdir(QFile::encodeName(Folder).constData(), 0700);
         if (!IsPrivateAliasFolder(Folder))
             continue;
-        const std::lock_guard<std::mutex> Guard(Lock);
-        if (!Pruned.contains(Folder)) {
-            Pruned.insert(Folder);
-            PruneAliases(Folder);
-        }
-        return Folder;
+        if (const QString Run = AliasRunFolder(Folder); !Run.isEmpty())
+            return Run;
     }
     return QString();
 }
@@ -113,15 +88,10 @@ QString AliasOf(const QString &Target, bool IsFolder)
     const QByteArray LinkBytes = QFile::encodeName(Link);
     char Current[4096];
     const ssize_t Length = readlink(LinkBytes.constData(), Current, sizeof Current);
-    if (Length >= 0 && QByteArray(Current, Length) == TargetBytes) {
-        // An alias of a file still to be made is young again while it is in use.
-        struct stat Info{};
-        if (stat(LinkBytes.constData(), &Info) != 0)
-            utimensat(AT_FDCWD, LinkBytes.constData(), nullptr, AT_SYMLINK_NOFOLLOW);
+    if (Length >= 0 && QByteArray(Current, Length) == TargetBytes)
         return Link;
-    }
-    // Made beside the alias and renamed over it, so another thread or program sees either
-    // the old link or the new one.
+    // Made beside the alias and renamed over it, so another thread sees either the old
+    // link or the new one.
     static std::atomic<unsigned> Counter{0};
     const QByteArray Temp =
         LinkBytes + '+' + QByteArray::number(getpid()) + '-' + QByteArray::number(Counter.fetch_add(1));
@@ -187,11 +157,11 @@ namespace {
 const char Utf8Mark[] = "utf8:";
 }
 
-AnsiString PathToStoredText(const QString &Path)
+AnsiString PathToStoredText(const QString &Text)
 {
     // The real name is kept, never an alias.
-    const QString Real = AliasRealPath(Path);
-    if (WideFitsAnsi(Real))
+    const QString Real = AliasRealPath(Text);
+    if (WideFitsAnsi(Real) && !Real.startsWith(QLatin1String(Utf8Mark)))
         return WideToAnsi(Real);
     const QByteArray Utf8 = Real.toUtf8();
     return Utf8Mark + AnsiString(Utf8.constData(), size_t(Utf8.size()));

@@ -25,24 +25,26 @@ public:
 
 // An ANSI (GBK) name that reaches the same file, for interfaces that take byte names. A
 // name whose characters all exist in GBK converts exactly. Any other name goes through
-// an alias: a symbolic link with an ASCII name in a private per-user folder
-// (platform/rtl/PathAlias.h), one per path, stable and reused. When only the folders
-// need it, the folder gets the alias and the file keeps its own name. A file still to
-// be made gets an alias to its future name, so that writing through the alias makes
-// the real file. AnsiToWide of an alias path gives the real path back. Aliases whose
-// target is gone are removed once a day old. With no place for links, or for a
-// relative name that names nothing, the result is the lossy conversion ('?').
+// an alias: a symbolic link with an ASCII name in this program's run folder of a
+// private per-user folder (platform/rtl/PathAlias.h), one per path, stable and reused
+// while the program runs and removed with the run folder when it ends. When only the
+// folders need it, the folder gets the alias and the file keeps its own name. A file
+// still to be made gets an alias to its future name, so that writing through the alias
+// makes the real file. AnsiToWide of an alias path gives the real path back. With no
+// place for links, or for a relative name that names nothing, the result is the lossy
+// conversion ('?').
 AnsiString WideToAnsiPath(const QString &FileName);
 
-// A path as settings and messages to the other programs keep it: the real path (an
-// alias is replaced by what it stands for), in GBK when GBK holds every character,
-// else "utf8:" and its UTF-8 bytes. A path is absolute or
-// empty, so no ANSI path starts with the mark.
-AnsiString PathToStoredText(const QString &Path);
-// The path a stored text names: UTF-8 behind the mark, else the ANSI text converted
-// (an alias path gives its real path).
+// Any text (a path, a typed text, a name) as settings, stored lists and messages to the
+// other programs keep it, so that it comes back exactly: GBK bytes when GBK holds every
+// character, else "utf8:" and its UTF-8 bytes. A text that itself begins with "utf8:"
+// is kept in the UTF-8 form too, so the mark is never mistaken. A path through one of
+// the program's aliases is kept as the real path.
+AnsiString PathToStoredText(const QString &Text);
+// The text a stored text holds: UTF-8 behind the mark, else the GBK text converted (an
+// alias path gives its real path).
 QString StoredTextToPath(const AnsiString &Text);
-// True when Text is "utf8:" followed by a path.
+// True when Text is in the UTF-8 form ("utf8:" and the text).
 bool IsUtf8PathText(const AnsiString &Text);
 
 // Index 0 or less: the full name of the running program. Otherwise the command-line

@@ -1,6 +1,7 @@
 #include "decorate/uBatchFrame.h"
 
 #include "core/uZyBaseLib.h"
+#include "core/uZyWideLib.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -18,20 +19,22 @@ AnsiString FormatFrameAction(const TFrameProperty &Property)
 {
     QString Ini = Property.FrameFile;
     Ini.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return "t=" + NumberText(FrameActionType) + "," + AnsiQuotedStr("Name=" + WideToAnsi(Property.FrameName), '"') +
-           "," + AnsiQuotedStr("ini=" + WideToAnsi(Ini), '"') + ",frmType=" + NumberText(Property.FrameKind) +
-           ",frmCls=" + NumberText(Property.ClassIndex) + ",FrmIdx=" + NumberText(Property.ItemIndex) +
-           ",KeepS=" + FlagText(Property.KeepSize) + ",KeepFrm=" + FlagText(Property.KeepFrameRatio) +
-           ",Trans=" + FlagText(Property.TransparentFrame) + ",Du=" + NumberText(Property.Transparency) +
-           ",fClr=" + ColorToString(Property.FillColor) + ",Filter=" + NumberText(Property.FillMode);
+    const QString Names = AnsiQuotedStr(QStringLiteral("Name=") + Property.FrameName, QLatin1Char('"')) + ',' +
+                          AnsiQuotedStr(QStringLiteral("ini=") + Ini, QLatin1Char('"'));
+    const AnsiString Rest = ",frmType=" + NumberText(Property.FrameKind) +
+                            ",frmCls=" + NumberText(Property.ClassIndex) + ",FrmIdx=" + NumberText(Property.ItemIndex) +
+                            ",KeepS=" + FlagText(Property.KeepSize) + ",KeepFrm=" + FlagText(Property.KeepFrameRatio) +
+                            ",Trans=" + FlagText(Property.TransparentFrame) + ",Du=" + NumberText(Property.Transparency) +
+                            ",fClr=" + ColorToString(Property.FillColor) + ",Filter=" + NumberText(Property.FillMode);
+    return PathToStoredText(QStringLiteral("t=%1,").arg(FrameActionType) + Names + AnsiToWide(Rest));
 }
 
 void ReadFrameAction(const TActionValue &Value, TFrameProperty &Property)
 {
-    auto Number = [&](const char *Key) { return StrToIntDef(Trim(Value(Key)), 0); };
-    Property.FrameName = AnsiToWide(Value("Name")).left(TFrameProperty::FrameNameMax);
+    auto Number = [&](const char *Key) { return StrToIntDef(Trim(WideToAnsi(Value(Key))), 0); };
+    Property.FrameName = Value("Name").left(TFrameProperty::FrameNameMax);
     // The whole relative path: a shortened one names no frame.
-    Property.FrameFile = AnsiToWide(Value("ini")).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    Property.FrameFile = Value("ini").replace(QLatin1Char('\\'), QLatin1Char('/'));
     Property.FrameKind = Number("frmType");
     Property.ClassIndex = Number("frmCls");
     Property.ItemIndex = Number("frmIdx");
@@ -40,7 +43,7 @@ void ReadFrameAction(const TActionValue &Value, TFrameProperty &Property)
     Property.TransparentFrame = Number("Trans") != 0;
     Property.Transparency = Number("Du");
     try {
-        Property.FillColor = StringToColor(Trim(Value("fClr")));
+        Property.FillColor = StringToColor(Trim(WideToAnsi(Value("fClr"))));
     } catch (const std::exception &) {
         Property.FillColor = clWhite;
     }
@@ -49,11 +52,18 @@ void ReadFrameAction(const TActionValue &Value, TFrameProperty &Property)
 
 bool ParseFrameAction(const AnsiString &Line, TFrameProperty &Property)
 {
+    // A line in stored form: its items are UTF-8 behind the mark.
+    const bool Utf8 = IsUtf8PathText(Line);
     TStringList Items;
-    Items.SetCommaText(Line);
+    Items.SetCommaText(Utf8 ? Line.substr(5) : Line);
     if (StrToIntDef(Trim(Items.Values("t")), -1) != FrameActionType)
         return false;
-    ReadFrameAction([&](const AnsiString &Key) { return Items.Values(Key); }, Property);
+    ReadFrameAction(
+        [&](const AnsiString &Key) {
+            const AnsiString V = Items.Values(Key);
+            return Utf8 ? QString::fromUtf8(V.data(), qsizetype(V.size())) : AnsiToWide(V);
+        },
+        Property);
     return true;
 }
 

@@ -22,19 +22,21 @@
 
 inline constexpr int FrameActionType = 6;
 
-// The type 6 action line for the frame choice in Property (no display prefix).
+// The type 6 action line for the frame choice in Property (no display prefix), in
+// the stored form of core/uZyWideLib.h (PathToStoredText): GBK bytes when GBK holds
+// the names, else "utf8:" and the line in UTF-8; StoredTextToPath gives the line.
 AnsiString FormatFrameAction(const TFrameProperty &Property);
 
 // The value of an action item by its key (letter case ignored), "" when the
-// action has none. A runner that escapes minus signs hands back text values with
-// the escapes undone.
-using TActionValue = std::function<AnsiString(const AnsiString &Key)>;
+// action has none, as the text the user chose. A runner that escapes minus signs
+// hands back text values with the escapes undone.
+using TActionValue = std::function<QString(const AnsiString &Key)>;
 // Fills the frame choice of Property from an action's items: Name (cut to 30
 // characters), ini (kept whole, backslashes read as separators), frmType,
 // frmCls, frmIdx, KeepS, KeepFrm and Trans (any non-zero number is true), Du,
 // fClr (white when it is no colour text) and Filter. Other fields stay.
 void ReadFrameAction(const TActionValue &Value, TFrameProperty &Property);
-// The same from one action line as FormatFrameAction writes it; false, with
+// The same from one action line as FormatFrameAction writes it (either form); false, with
 // Property unchanged, when its "t" is not 6.
 bool ParseFrameAction(const AnsiString &Line, TFrameProperty &Property);
 

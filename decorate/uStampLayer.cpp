@@ -106,7 +106,7 @@ AnsiString FormatTextDescriptor(const TTextLayerDescriptor &D)
     R += BoolText(D.Hollow) + "," + BoolText(D.ArtText) + ",";
     R += std::to_string(D.ArtStyle) + "," + std::to_string(D.GradientDirection) + ",";
     R += ColorToString(D.GradientStart) + "," + ColorToString(D.GradientEnd) + ",";
-    R += Quoted(Texture ? WideToAnsi(D.TextureFile) : AnsiString()) + ",";
+    R += Quoted(Texture ? PathToStoredText(D.TextureFile) : AnsiString()) + ",";
     R += std::to_string(Spray ? D.SprayStrength : 0);
     return R;
 }
@@ -131,7 +131,7 @@ bool ParseTextDescriptor(const AnsiString &Text, TTextLayerDescriptor &D)
     D.GradientDirection = IntField(Fields[10], 0);
     D.GradientStart = ColorField(Fields[11], Def.GradientStart);
     D.GradientEnd = ColorField(Fields[12], Def.GradientEnd);
-    D.TextureFile = AnsiToWide(Fields[13]);
+    D.TextureFile = StoredTextToPath(Fields[13]);
     D.SprayStrength = IntField(Fields[14], 0);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "core/mhQuickIni.h"
 #include "core/uZyFileType.h"
+#include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "dialogs/uLibState.h"
 
@@ -323,16 +324,16 @@ void TfmImageSize::BtnEvaluateClick()
     if (St.EstimateFunc) {
         const QString Work = LibWorkFolder();
         const QString Folder = Work.endsWith(QLatin1Char('/')) ? Work : Work + QLatin1Char('/');
-        const AnsiString Src = WideToAnsi(St.FileName);
+        const AnsiString Src = WideToAnsiPath(St.FileName);
         const int Kind = cbbConvertType->currentIndex();
         const uint8_t Type = GetFileTypeCode(Src);
         if (IsSavableFileType(Src) && Type != GetFileTypeCode("a.jpg")) {
             const QString Ext = St.FileName.mid(St.FileName.lastIndexOf(QLatin1Char('.')));
-            const AnsiString Dest = WideToAnsi(Folder + QStringLiteral("~fsEvaluate") + Ext);
+            const AnsiString Dest = WideToAnsiPath(Folder + QStringLiteral("~fsEvaluate") + Ext);
             Text += QStringLiteral("原格式文件大小：") +
                     FormatEstimateSize(St.EstimateFunc(St.Graphic, Dest.c_str(), Src.c_str(), W, H, Kind));
         }
-        const AnsiString Jpeg = WideToAnsi(Folder + QStringLiteral("~fsEvaluate.jpg"));
+        const AnsiString Jpeg = WideToAnsiPath(Folder + QStringLiteral("~fsEvaluate.jpg"));
         Text += QStringLiteral("Jpeg 文件大小：") +
                 FormatEstimateSize(St.EstimateFunc(St.Graphic, Jpeg.c_str(), Src.c_str(), W, H, Kind));
     }

@@ -5,6 +5,7 @@
 #include "animation/ui/uSlideShow.h"
 #include "core/uZyDllExports.h"
 #include "core/uZyPictureClasses.h"
+#include "core/uZyWideLib.h"
 #include "dialogs/uAbout.h"
 #include "dialogs/uActiveWallPaper.h"
 #include "dialogs/uBmpToTxt.h"
@@ -148,7 +149,8 @@ OVIXLIB_EXPORT void SendEmailFiles(const char *const *Attachments, int32_t Count
 
 OVIXLIB_EXPORT const char *ShowCapNameFormat(const char *Prefix, const char *Extension)
 {
-    return SetResultText(WideToAnsi(ShowCapNameFormatDialog(W(Prefix), W(Extension))));
+    // The prefix in stored form both ways, so a prefix in any script comes back whole.
+    return SetResultText(PathToStoredText(ShowCapNameFormatDialog(StoredTextToPath(Prefix ? Prefix : ""), W(Extension))));
 }
 
 OVIXLIB_EXPORT int32_t ShowActiveWallPaper(void)
@@ -160,7 +162,7 @@ OVIXLIB_EXPORT const char *ShowSelPathClass(const char *Caption, const char *Pro
                                             const char *FileName, const char *ExtList)
 {
     return SetResultText(
-        WideToAnsi(ShowSelPathClassDialog(W(Caption), W(Prompt), W(Folder), W(FileName), W(ExtList))));
+        WideToAnsiPath(ShowSelPathClassDialog(W(Caption), W(Prompt), W(Folder), W(FileName), W(ExtList))));
 }
 
 OVIXLIB_EXPORT void ShowCropPreview(void *Bitmap)

@@ -1,5 +1,6 @@
 #include "effects/uEffLibState.h"
 
+#include "core/uZyWideLib.h"
 #include "dialogs/uLibState.h"
 #include "effects/uEffSkin.h"
 #include "platform/graphics/Bitmap.h"
@@ -54,7 +55,7 @@ bool HostLoadImage(TBitmap &Bitmap, const QString &FileName)
 {
     if (!State().LoadImage)
         throw EEffNoHost(QStringLiteral("no picture loader"));
-    const AnsiString Name = WideToAnsi(FileName);
+    const AnsiString Name = WideToAnsiPath(FileName);
     if (State().LoadImage(&Bitmap, Name.c_str()) == 0 || Bitmap.Empty())
         return false;
     if (Bitmap.PixelFormat() != pf24bit)
@@ -67,7 +68,7 @@ bool HostFileDialog(QString &Text, TGraphic *Graphic)
     if (!State().FileDialog)
         throw EEffNoHost(QStringLiteral("no file dialog"));
     std::vector<char> Buffer(EffFileBufferSize, '\0');
-    const AnsiString In = WideToAnsi(Text);
+    const AnsiString In = WideToAnsiPath(Text);
     std::memcpy(Buffer.data(), In.data(), std::min(In.size(), size_t(EffFileBufferSize - 1)));
     const bool Ok = State().FileDialog(Buffer.data(), Graphic) != 0;
     // A host that filled the whole buffer still leaves us a terminated text.

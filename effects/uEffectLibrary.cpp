@@ -242,7 +242,7 @@ namespace {
 // Copies Name with its terminator into the library's buffer; false when it does not fit.
 bool CopyToBuffer(char *Buffer, const QString &Name)
 {
-    const AnsiString Bytes = WideToAnsi(Name);
+    const AnsiString Bytes = WideToAnsiPath(Name);
     if (Bytes.size() + 1 > size_t(EffFileBufferSize))
         return false;
     std::memcpy(Buffer, Bytes.c_str(), Bytes.size() + 1);
@@ -274,7 +274,7 @@ extern "C" int32_t HostFileDialog(char *Buffer, TGraphic *Graphic)
             return 0;
         if (Name.isEmpty() || !ConfirmOverwrite(Name) || !IsSavableFileType(WideToAnsiPath(Name)))
             return 0;
-        if (WideToAnsi(Name).size() + 1 > size_t(EffFileBufferSize))
+        if (WideToAnsiPath(Name).size() + 1 > size_t(EffFileBufferSize))
             return 0;
         const int Previous = SaveQualityLevel.exchange(Quality);
         const bool Saved = SavePictureAtQualityLevel(*Bitmap, Name, QString());

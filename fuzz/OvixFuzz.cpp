@@ -704,8 +704,8 @@ void StampDescriptor(const uint8_t *Data, size_t Size)
     // What is written reads back the same.
     TTextLayerDescriptor Again;
     Expect(ParseTextDescriptor(FormatTextDescriptor(Descriptor), Again), "a written descriptor reads");
-    // Bytes outside the code page cannot come back as they were; the rest of the path does.
-    Expect(Again.TextureFile == AnsiToWide(WideToAnsi(Descriptor.TextureFile)) || !Descriptor.ArtText ||
+    // The texture path comes back whole, in any script.
+    Expect(Again.TextureFile == StoredTextToPath(PathToStoredText(Descriptor.TextureFile)) || !Descriptor.ArtText ||
                Descriptor.ArtStyle != 1,
            "the texture path reads back whole");
 }

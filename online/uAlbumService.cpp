@@ -429,7 +429,7 @@ void MigrateRememberedPassword(TmhQuickIni &Setup,
     } catch (const Exception &) {
         return;
     }
-    const QString User = AnsiToWide(Setup.ReadString("UserLogin", "User", ""));
+    const QString User = Setup.ReadWideString("UserLogin", "User", QString());
     if (!Password.isEmpty() && !User.isEmpty() && Setup.ReadBool("UserLogin", "Remember", false) && SavePassword)
         SavePassword(User, Password);
 }

@@ -320,7 +320,7 @@ void TfmView::ReadSettings()
     const bool Exif = Ini.ReadBool(A("QView"), A("ViewExif"), false);
     Maxed = Ini.ReadBool(A("QView"), A("Maxed"), true);
     FStartOnTop = Ini.ReadBool(A("QView"), A("bTop"), false);
-    SkinName = AnsiToWide(Ini.ReadString(A("QView"), A("Skin4"), WideToAnsi(QStringLiteral("黑色静怡"))));
+    SkinName = Ini.ReadWideString(A("QView"), A("Skin4"), QStringLiteral("黑色静怡"));
     SaveQuality = Ini.ReadInteger(A("Save"), A("SaveQuality"), 3);
     if (!Maxed) {
         QSize Screen(1024, 768);
@@ -405,7 +405,7 @@ void TfmView::MenuSkinClick(const QString &Name)
 {
     SkinName = Name;
     TmhQuickIni Ini(IniFileName());
-    Ini.WriteString(A("QView"), A("Skin4"), WideToAnsi(Name));
+    Ini.WriteWideString(A("QView"), A("Skin4"), Name);
     LoadSkin();
 }
 

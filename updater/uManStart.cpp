@@ -1,6 +1,7 @@
 #include "updater/uManStart.h"
 
 #include "core/uServiceConfig.h"
+#include "core/uZyWideLib.h"
 #include "platform/ipc/LocalMessages.h"
 #include "updater/uBlank.h"
 #include "updater/uManWait.h"
@@ -127,7 +128,7 @@ TManRun StartOvixMan(const QStringList &Args, const QString &ProgramFolder, std:
         break;
     }
     case TManCommand::InstallRecord:
-        AddInstallRecord(ProgramFolder, WideToAnsi(Args[0]), WideToAnsi(Args[1]), WideToAnsi(Args[2]));
+        AddInstallRecord(ProgramFolder, WideToAnsi(Args[0]), PathToStoredText(Args[1]), WideToAnsi(Args[2]));
         break;
     }
     return Run;

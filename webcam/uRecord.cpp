@@ -351,7 +351,7 @@ void TfmRecord::FormCreate()
     bool Advance = false, AddFrame = false;
     try {
         TmhQuickIni Ini(IniFileName());
-        EditSaveDir->setText(AnsiToWide(Ini.ReadString("Record", "SavePath", "")));
+        EditSaveDir->setText(Ini.ReadWideString("Record", "SavePath", QString()));
         Kind = Ini.ReadInteger("Record", "CameraType", 0);
         Format = Ini.ReadInteger("Record", "SaveFormat", 0);
         // A prefix emptied in the file stays empty; only a missing key takes the default.
@@ -361,7 +361,7 @@ void TfmRecord::FormCreate()
             const AnsiString Name = AnsiString(Key) + "=";
             for (int I = 0; I < Keys.Count(); ++I)
                 if (Keys[I].rfind(Name, 0) == 0)
-                    return AnsiToWide(Keys[I].substr(Name.size()));
+                    return Ini.ReadWideString("Record", Key, QString());
             return Default;
         };
         PhotoPrefix = Prefix("Prefix0", QStringLiteral("照片"));
@@ -396,12 +396,12 @@ void TfmRecord::FormDestroy()
     FDestroyed = true;
     try {
         TmhQuickIni Ini(IniFileName());
-        Ini.WriteString("Record", "SavePath", WideToAnsiPath(SaveFolder()));
+        Ini.WriteWideString("Record", "SavePath", SaveFolder());
         Ini.WriteInteger("Record", "CameraType", CameraType());
         Ini.WriteInteger("Record", "SaveFormat", cbbSaveFormat->currentIndex());
-        Ini.WriteString("Record", "Prefix0", WideToAnsi(PhotoPrefix));
-        Ini.WriteString("Record", "Prefix1", WideToAnsi(VideoPrefix));
-        Ini.WriteString("Record", "Prefix2", WideToAnsi(AnimationPrefix));
+        Ini.WriteWideString("Record", "Prefix0", PhotoPrefix);
+        Ini.WriteWideString("Record", "Prefix1", VideoPrefix);
+        Ini.WriteWideString("Record", "Prefix2", AnimationPrefix);
         Ini.WriteBool("Record", "Advance", !GroupDelay->isHidden());
         Ini.WriteBool("Record", "AddFrm", cbAddFrame->isChecked());
         Ini.WriteInteger("Record", "FrmType", cbFrameType->currentIndex());

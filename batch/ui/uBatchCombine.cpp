@@ -8,6 +8,7 @@
 #include "batch/ui/uBatchWord.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
 #include "decorate/ui/uBatchFrameDialog.h"
@@ -96,7 +97,7 @@ QString DefaultActionLine(int Number, const QString &SampleFile)
     case 6: {
         AnsiString Line;
         ShowBatchFrameDialog(SampleFile, Line);
-        return AnsiToWide(Line);
+        return StoredTextToPath(Line);
     }
     case 7: return ShowBatchPageDialog(1, SampleFile, QStringLiteral("JPEG限制大小"));
     case 56: return ShowBatchPageDialog(3, SampleFile, QStringLiteral("白平衡"));

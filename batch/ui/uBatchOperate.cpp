@@ -66,7 +66,7 @@ QString DefaultActionText(int Tag, const QString &Sample)
     case 6: {
         AnsiString Line;
         ShowBatchFrameDialog(Sample, Line);
-        return AnsiToWide(Line);
+        return StoredTextToPath(Line);
     }
     case 101:
     case 102:

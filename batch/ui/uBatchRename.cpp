@@ -359,15 +359,15 @@ void TfmBatchRename::ReadSettings(TmhQuickIni &Ini)
     EditNumBegin->setText(QString::number(Ini.ReadInteger("BatRename", "NumBegin", 1)));
     EditNumLength->setText(QString::number(Ini.ReadInteger("BatRename", "NumLength", 4)));
     SetMode(Ini.ReadInteger("BatRename", "Mode", 0));
-    EditAddText1->setText(AnsiToWide(Ini.ReadString("BatRename", "AddText1", "")));
-    EditAddText2->setText(AnsiToWide(Ini.ReadString("BatRename", "AddText2", "")));
+    EditAddText1->setText(Ini.ReadWideString("BatRename", "AddText1", QString()));
+    EditAddText2->setText(Ini.ReadWideString("BatRename", "AddText2", QString()));
     Check(DateFormatItems, Ini.ReadInteger("BatRename", "DateF", 0));
     Check(DateSelItems, Ini.ReadInteger("BatRename", "DateType", 0));
     SpinIndex1->setValue(Ini.ReadInteger("BatRename", "ModeIdx1", 1));
     SpinIndex2->setValue(Ini.ReadInteger("BatRename", "ModeIdx2", 4));
-    EditReplace1->setText(AnsiToWide(Ini.ReadString("BatRename", "Replace1", "")));
-    EditReplace2->setText(AnsiToWide(Ini.ReadString("BatRename", "Replace2", "")));
-    EditDiv->setText(AnsiToWide(Ini.ReadString("BatRename", "ReDiv", "_")));
+    EditReplace1->setText(Ini.ReadWideString("BatRename", "Replace1", QString()));
+    EditReplace2->setText(Ini.ReadWideString("BatRename", "Replace2", QString()));
+    EditDiv->setText(Ini.ReadWideString("BatRename", "ReDiv", QStringLiteral("_")));
     SpinReDivLen->setValue(Ini.ReadInteger("BatRename", "ReDivLen", 4));
     (Ini.ReadInteger("BatRename", "ProjMode", 0) == 1 ? rbSelfProj : rbEasyProj)->setChecked(true);
     ShowModeGroup();
@@ -380,15 +380,15 @@ void TfmBatchRename::WriteSettings(TmhQuickIni &Ini)
     Ini.WriteInteger("BatRename", "NumBegin", NumberOr(EditNumBegin->text(), 1));
     Ini.WriteInteger("BatRename", "NumLength", NumberOr(EditNumLength->text(), 4));
     Ini.WriteInteger("BatRename", "Mode", Mode());
-    Ini.WriteString("BatRename", "AddText1", WideToAnsi(EditAddText1->text()));
-    Ini.WriteString("BatRename", "AddText2", WideToAnsi(EditAddText2->text()));
+    Ini.WriteWideString("BatRename", "AddText1", EditAddText1->text());
+    Ini.WriteWideString("BatRename", "AddText2", EditAddText2->text());
     Ini.WriteInteger("BatRename", "DateF", DateFormat());
     Ini.WriteInteger("BatRename", "DateType", DateSource());
     Ini.WriteInteger("BatRename", "ModeIdx1", SpinIndex1->value());
     Ini.WriteInteger("BatRename", "ModeIdx2", SpinIndex2->value());
-    Ini.WriteString("BatRename", "Replace1", WideToAnsi(EditReplace1->text()));
-    Ini.WriteString("BatRename", "Replace2", WideToAnsi(EditReplace2->text()));
-    Ini.WriteString("BatRename", "ReDiv", WideToAnsi(EditDiv->text()));
+    Ini.WriteWideString("BatRename", "Replace1", EditReplace1->text());
+    Ini.WriteWideString("BatRename", "Replace2", EditReplace2->text());
+    Ini.WriteWideString("BatRename", "ReDiv", EditDiv->text());
     Ini.WriteInteger("BatRename", "ReDivLen", SpinReDivLen->value());
     Ini.WriteInteger("BatRename", "ProjMode", rbSelfProj->isChecked() ? 1 : 0);
 }
@@ -410,7 +410,7 @@ void TfmBatchRename::LoadTemplates()
         if (Line.endsWith('\r'))
             Line.chop(1);
         if (!Line.isEmpty() && List.size() < MaxTemplates)
-            List << AnsiToWide(Line.toStdString());
+            List << StoredTextToPath(Line.toStdString());
     }
     FLoading = true;
     const QString Text = cbTemplate->currentText();
@@ -431,7 +431,7 @@ bool TfmBatchRename::SaveTemplates() const
 {
     QByteArray Data;
     for (const QString &T : Templates()) {
-        const AnsiString A = WideToAnsi(T);
+        const AnsiString A = PathToStoredText(T);
         Data.append(A.data(), qsizetype(A.size()));
         Data.append("\r\n");
     }

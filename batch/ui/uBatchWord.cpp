@@ -220,7 +220,7 @@ int TfmBatchWord::DefaultFontIndex() const
 void TfmBatchWord::ReadSettings(TmhQuickIni &Ini)
 {
     try {
-        MemoTemplate->setPlainText(DecodeActionLineBreaks(AnsiToWide(Ini.ReadString("BatchWord", "Template", ""))));
+        MemoTemplate->setPlainText(DecodeActionLineBreaks(Ini.ReadWideString("BatchWord", "Template", QString())));
         const int Cell = std::clamp(ReadInt(Ini, "TextPosition", 8), 0, 8);
         ImgPos->SetCell(Cell);
         lblPos->setText(PositionCellCaption(Cell));
@@ -257,8 +257,8 @@ void TfmBatchWord::ReadSettings(TmhQuickIni &Ini)
 
 void TfmBatchWord::WriteSettings(TmhQuickIni &Ini)
 {
-    Ini.WriteString("BatchWord", "Template",
-                    WideToAnsi(EncodeActionLineBreaks(GetMemoText(MemoTemplate->toPlainText().split('\n')))));
+    Ini.WriteWideString("BatchWord", "Template",
+                        EncodeActionLineBreaks(GetMemoText(MemoTemplate->toPlainText().split('\n'))));
     Ini.WriteInteger("BatchWord", "TextPosition", ImgPos->Cell());
     Ini.WriteInteger("BatchWord", "OffsetX", SpinOffsetX->value());
     Ini.WriteInteger("BatchWord", "OffsetY", SpinOffsetY->value());

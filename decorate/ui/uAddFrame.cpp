@@ -660,7 +660,7 @@ void TfmAddFrame::ReadSettings(TmhQuickIni &Ini)
     FCardHistory.clear();
     const int Count = Ini.ReadInteger("Sect", "CardNewFCount", 0);
     for (int I = 1; I <= Count && I <= 1000; ++I) {
-        const QString File = StoredTextToPath(Ini.ReadString(Section, A(QStringLiteral("CardNewFile%1").arg(I)), ""));
+        const QString File = Ini.ReadWideString(Section, A(QStringLiteral("CardNewFile%1").arg(I)), QString());
         if (!File.isEmpty() && QFileInfo(File).isFile() && !FCardHistory.contains(File))
             FCardHistory << File;
     }
@@ -691,7 +691,7 @@ void TfmAddFrame::ReadSettings(TmhQuickIni &Ini)
     P.PlateOpacity = Ini.ReadInteger(Section, "bgTransparency", 50);
     S.Card.Flip = std::clamp(Ini.ReadInteger(Section, "CardTurn", 0), 0, 2);
     S.Card.Effect = std::clamp(Ini.ReadInteger(Section, "CardEff", 0), 0, 6);
-    FFreeCardFile = StoredTextToPath(Ini.ReadString(Section, "FreeCardFile", ""));
+    FFreeCardFile = Ini.ReadWideString(Section, "FreeCardFile", QString());
     if (!FFreeCardFile.isEmpty() && !QFileInfo(FFreeCardFile).isFile())
         FFreeCardFile.clear();
     TFreeCardChoices &F = S.FreeCard;

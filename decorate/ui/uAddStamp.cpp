@@ -752,7 +752,7 @@ void TfmAddStamp::ReadSettings(TmhQuickIni &Ini)
     if (!Doodle) {
         ReadRememberedLayer(Ini, false, Composer.PictureRecord);
         ReadRememberedLayer(Ini, true, Composer.TextRecord);
-        Composer.lsFn = AnsiToWide(Ini.ReadString("AddStamp", "lsFn", ""));
+        Composer.lsFn = Ini.ReadWideString("AddStamp", "lsFn", QString());
         const bool AutoWEff = Ini.ReadBool("AddStamp", "AutoWEff", true);
         cbAutoWEff->setChecked(AutoWEff);
         if (!AutoWEff)
@@ -798,7 +798,7 @@ void TfmAddStamp::ReadSettings(TmhQuickIni &Ini)
     const int N = Ini.ReadInteger("AddWord", "seWLCount", 0);
     FCustomTextures.clear();
     for (int I = 1; I <= N; ++I) {
-        const QString F = AnsiToWide(Ini.ReadString("AddWord", AnsiString("seWL") + std::to_string(I), ""));
+        const QString F = Ini.ReadWideString("AddWord", AnsiString("seWL") + std::to_string(I), QString());
         if (!F.isEmpty())
             FCustomTextures << F;
     }
@@ -817,7 +817,7 @@ void TfmAddStamp::WriteSettings(TmhQuickIni &Ini)
         Composer.TextRecord.PictureWidth = W;
         WriteRememberedLayer(Ini, false, Composer.PictureRecord);
         WriteRememberedLayer(Ini, true, Composer.TextRecord);
-        Ini.WriteString("AddStamp", "lsFn", PathToStoredText(Composer.lsFn));
+        Ini.WriteWideString("AddStamp", "lsFn", Composer.lsFn);
         Ini.WriteBool("AddStamp", "AutoWEff", cbAutoWEff->isChecked());
         Ini.WriteBool("AddStamp", "AutoLoad", cbAutoLoad->isChecked());
         Ini.WriteInteger("AddStamp", "StampImage", Composer.StampIndex);
@@ -856,7 +856,7 @@ void TfmAddStamp::WriteSettings(TmhQuickIni &Ini)
                 Custom << F;
     }
     for (int I = 0; I < Custom.size(); ++I)
-        Ini.WriteString("AddWord", AnsiString("seWL") + std::to_string(I + 1), WideToAnsi(Custom[I]));
+        Ini.WriteWideString("AddWord", AnsiString("seWL") + std::to_string(I + 1), Custom[I]);
     Ini.WriteInteger("AddWord", "seWLCount", int(Custom.size()));
 }
 

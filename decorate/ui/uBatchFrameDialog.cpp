@@ -23,12 +23,12 @@ QString Ovix2IniFile() { return ProgramFolder() + QStringLiteral("Ovix2.ini"); }
 void ReadBatchFrameChoice(TmhQuickIni &Ini)
 {
     TFrameProperty &P = FrameProperty;
-    const QString File = AnsiToWide(Ini.ReadString(BatchFrameSection, "FrameIniFile", "")).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString File = Ini.ReadWideString(BatchFrameSection, "FrameIniFile", QString()).replace(QLatin1Char('\\'), QLatin1Char('/'));
     const int Kind = Ini.ReadInteger(BatchFrameSection, "FrameType", fkBigHeadFrame);
     if (!File.isEmpty() && QFileInfo(ProgramFolder() + FrameMaterialFolder(Kind) + File).isFile()) {
         P.FrameFile = File;
         P.FrameKind = Kind;
-        P.FrameName = AnsiToWide(Ini.ReadString(BatchFrameSection, "FrameName", "")).left(TFrameProperty::FrameNameMax);
+        P.FrameName = Ini.ReadWideString(BatchFrameSection, "FrameName", QString()).left(TFrameProperty::FrameNameMax);
         P.ClassIndex = Ini.ReadInteger(BatchFrameSection, "FrameClassIndex", 0);
         P.ItemIndex = Ini.ReadInteger(BatchFrameSection, "FrameIndex", 0);
         P.KeepSize = Ini.ReadBool(BatchFrameSection, "KeepSize", true);
@@ -57,9 +57,9 @@ void ReadBatchFrameChoice(TmhQuickIni &Ini)
 void WriteBatchFrameChoice(TmhQuickIni &Ini)
 {
     const TFrameProperty &P = FrameProperty;
-    Ini.WriteString(BatchFrameSection, "FrameName", WideToAnsi(P.FrameName));
+    Ini.WriteWideString(BatchFrameSection, "FrameName", P.FrameName);
     // The whole relative path: a shortened one names no frame.
-    Ini.WriteString(BatchFrameSection, "FrameIniFile", WideToAnsi(P.FrameFile));
+    Ini.WriteWideString(BatchFrameSection, "FrameIniFile", P.FrameFile);
     Ini.WriteInteger(BatchFrameSection, "FrameClassIndex", P.ClassIndex);
     Ini.WriteInteger(BatchFrameSection, "FrameIndex", P.ItemIndex);
     Ini.WriteBool(BatchFrameSection, "KeepSize", P.KeepSize);

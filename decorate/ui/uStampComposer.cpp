@@ -3,6 +3,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZyWaitWindow.h"
 #include "core/uRenameMeta.h"
+#include "core/uZyWideLib.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -224,7 +225,7 @@ void TStampComposer::RebuildLayer()
     if (!LoadStampPicture(B, L->Source))
         return;
     bool Loaded = false;
-    if (L->MaskOrDescriptor.empty() || !ApplyStampMask(B, AnsiToWide(L->MaskOrDescriptor), Loaded))
+    if (L->MaskOrDescriptor.empty() || !ApplyStampMask(B, StoredTextToPath(L->MaskOrDescriptor), Loaded))
         EnsureStampAlpha(B);
     const int Flip = Look.Flip ? Look.FlipDirection + 1 : 0;
     ChangeStampFlip(B, 0, Flip);
@@ -362,7 +363,7 @@ bool TStampComposer::AddPictureLayer(const QString &File, const QString &MaskFil
             if (!B.HasAlphaChannel() && !Mask.isEmpty()) {
                 ApplyStampMask(B, Mask, Loaded);
                 if (Loaded)
-                    L.MaskOrDescriptor = WideToAnsi(Mask);
+                    L.MaskOrDescriptor = PathToStoredText(Mask);
             }
             EnsureStampAlpha(B);
             L.Bitmap.Assign(B);

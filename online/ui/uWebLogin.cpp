@@ -115,7 +115,7 @@ bool EnsureLogin(TPortalHost &Host, QWidget *Owner)
         try {
             TmhQuickIni Setup(LoginSettingsFile());
             const QString User = Dialog.EditUser->text().trimmed();
-            Setup.WriteString("UserLogin", "User", WideToAnsi(User));
+            Setup.WriteWideString("UserLogin", "User", User);
             Setup.WriteString("UserLogin", "Remember", Dialog.cbRemember->isChecked() ? "1" : "0");
             // The password itself goes to the secret store, never to the file.
             Setup.WriteString("UserLogin", "Pass", "");

@@ -2,10 +2,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 QStringList AliasFolderCandidates()
 {
@@ -27,16 +38,23 @@ bool IsPrivateAliasFolder(const QString &Folder)
 
 namespace {
 
-// An alias's own name: 16 lower-case hex digits, then perhaps an ASCII extension.
-bool IsAliasName(const QString &Name)
+bool IsHexDigits(const QString &Text, qsizetype From, qsizetype Count)
 {
-    if (Name.size() < 16)
+    if (Text.size() < From + Count)
         return false;
-    for (qsizetype I = 0; I < 16; ++I) {
-        const char16_t C = Name[I].unicode();
+    for (qsizetype I = From; I < From + Count; ++I) {
+        const char16_t C = Text[I].unicode();
         if (!((C >= '0' && C <= '9') || (C >= 'a' && C <= 'f')))
             return false;
     }
+    return true;
+}
+
+// An alias's own name: 16 lower-case hex digits, then perhaps an ASCII extension.
+bool IsAliasName(const QString &Name)
+{
+    if (!IsHexDigits(Name, 0, 16))
+        return false;
     if (Name.size() == 16)
         return true;
     if (Name[16] != QLatin1Char('.'))
@@ -47,7 +65,133 @@ bool IsAliasName(const QString &Name)
     return true;
 }
 
+// A program's run folder: "run-" and 16 hex digits; "tmp-" while it is being made.
+bool IsRunFolderName(const QString &Name, const char *Prefix = "run-")
+{
+    return Name.size() == 20 && Name.startsWith(QLatin1String(Prefix)) && IsHexDigits(Name, 4, 16);
+}
+
+const char LockName[] = "/.lock";
+
+// Removes what lies directly in Folder (links, the lock file), then Folder itself.
+void RemoveRunFolder(const std::string &Folder)
+{
+    if (DIR *D = ::opendir(Folder.c_str())) {
+        while (const dirent *Entry = ::readdir(D))
+            if (std::strcmp(Entry->d_name, ".") != 0 && std::strcmp(Entry->d_name, "..") != 0)
+                ::unlinkat(::dirfd(D), Entry->d_name, 0);
+        ::closedir(D);
+    }
+    ::rmdir(Folder.c_str());
+}
+
+// The run folders this program made, each with the descriptor that holds its lock;
+// removed when the program ends.
+struct TRunFolders {
+    std::mutex Lock;
+    std::map<QString, QString> ByBase;
+    std::vector<std::pair<std::string, int>> Made;
+    ~TRunFolders()
+    {
+        for (const auto &[Folder, Fd] : Made) {
+            RemoveRunFolder(Folder);
+            ::close(Fd);
+        }
+    }
+};
+
+TRunFolders &RunFolders()
+{
+    static TRunFolders Folders;
+    return Folders;
+}
+
+// Makes a new run folder in Base and takes its lock; "" when that fails. The folder
+// is made under a "tmp-" name and renamed once locked, so every "run-" folder is
+// locked from the moment it can be seen.
+QString MakeRunFolder(const QString &Base, int &LockFd)
+{
+    for (int Try = 0; Try < 8; ++Try) {
+        const QString Id = QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+        const std::string Temp = QFile::encodeName(Base + QStringLiteral("/tmp-") + Id).toStdString();
+        const QString Final = Base + QStringLiteral("/run-") + Id;
+        if (::mkdir(Temp.c_str(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return QString();
+        }
+        const int Fd = ::open((Temp + LockName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (Fd >= 0 && ::flock(Fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::rename(Temp.c_str(), QFile::encodeName(Final).constData()) == 0) {
+            LockFd = Fd;
+            return Final;
+        }
+        if (Fd >= 0)
+            ::close(Fd);
+        RemoveRunFolder(Temp);
+    }
+    return QString();
+}
+
 } // namespace
+
+void PruneAliasFolder(const QString &Base)
+{
+    const QByteArray BaseBytes = QFile::encodeName(Base);
+    DIR *D = ::opendir(BaseBytes.constData());
+    if (!D)
+        return;
+    std::vector<std::string> Names;
+    while (const dirent *Entry = ::readdir(D))
+        Names.emplace_back(Entry->d_name);
+    ::closedir(D);
+    const time_t HourAgo = time(nullptr) - 60 * 60;
+    for (const std::string &Name : Names) {
+        const QString Wide = QFile::decodeName(QByteArray::fromStdString(Name));
+        const std::string Path = BaseBytes.toStdString() + "/" + Name;
+        struct stat Info{};
+        if (::lstat(Path.c_str(), &Info) != 0)
+            continue;
+        if (S_ISLNK(Info.st_mode) && IsAliasName(Wide)) {
+            // The older layout: links kept for every name ever seen.
+            ::unlink(Path.c_str());
+            continue;
+        }
+        if (!S_ISDIR(Info.st_mode) || !(IsRunFolderName(Wide) || IsRunFolderName(Wide, "tmp-")))
+            continue;
+        const int Fd = ::open((Path + LockName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (Fd < 0) {
+            // No lock file: a folder half made or half removed; left alone for a while.
+            if (Info.st_mtime < HourAgo)
+                RemoveRunFolder(Path);
+            continue;
+        }
+        // A free lock: the program that made the folder has ended.
+        if (::flock(Fd, LOCK_EX | LOCK_NB) == 0)
+            RemoveRunFolder(Path);
+        ::close(Fd);
+    }
+}
+
+QString AliasRunFolder(const QString &Base)
+{
+    TRunFolders &Runs = RunFolders();
+    const std::lock_guard<std::mutex> Guard(Runs.Lock);
+    const auto Known = Runs.ByBase.find(Base);
+    if (Known != Runs.ByBase.end()) {
+        struct stat Info{};
+        if (::lstat(QFile::encodeName(Known->second).constData(), &Info) == 0 && S_ISDIR(Info.st_mode))
+            return Known->second;
+    }
+    PruneAliasFolder(Base);
+    int Fd = -1;
+    const QString Folder = MakeRunFolder(Base, Fd);
+    if (Folder.isEmpty())
+        return QString();
+    Runs.ByBase[Base] = Folder;
+    Runs.Made.emplace_back(QFile::encodeName(Folder).toStdString(), Fd);
+    return Folder;
+}
 
 QString AliasRealPath(const QString &Path)
 {
@@ -56,11 +200,17 @@ QString AliasRealPath(const QString &Path)
     for (const QString &Folder : AliasFolderCandidates()) {
         if (Path.size() <= Folder.size() + 1 || !Path.startsWith(Folder) || Path[Folder.size()] != QLatin1Char('/'))
             continue;
-        const qsizetype Start = Folder.size() + 1;
+        // Folder/run-<id>/<alias>[/rest]
+        const qsizetype RunStart = Folder.size() + 1;
+        const qsizetype RunEnd = Path.indexOf(QLatin1Char('/'), RunStart);
+        if (RunEnd < 0 || !IsRunFolderName(Path.mid(RunStart, RunEnd - RunStart)))
+            return Path;
+        const qsizetype Start = RunEnd + 1;
         qsizetype End = Path.indexOf(QLatin1Char('/'), Start);
         if (End < 0)
             End = Path.size();
-        if (!IsAliasName(Path.mid(Start, End - Start)) || !IsPrivateAliasFolder(Folder))
+        if (!IsAliasName(Path.mid(Start, End - Start)) || !IsPrivateAliasFolder(Folder) ||
+            !IsPrivateAliasFolder(Path.left(RunEnd)))
             return Path;
         char Target[4096];
         const ssize_t Length = readlink(QFile::encodeName(Path.left(End)).constData(), Target, sizeof Target);

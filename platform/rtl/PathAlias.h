@@ -1,8 +1,12 @@
 #pragma once
 // Aliases: ASCII-named symbolic links that stand for paths GBK cannot hold wherever a
 // byte name is needed (made by WideToAnsiPath, core/uZyWideLib.h). They live in one
-// private folder per user. An alias is the program's own name for a path: converting
-// one back to UTF-16 (AnsiToWide) gives the real path again.
+// private folder per user, in a folder of each running program's own ("run-" and 16
+// hex digits) that lasts as long as the program: it is removed when the program ends,
+// and by the next program that starts when it ended without cleaning up. So the links
+// tell nothing of the user's file names after the run, and no program ever removes a
+// link another running program still writes through. An alias is the program's own
+// name for a path: converting one back to UTF-16 (AnsiToWide) gives the real path again.
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +17,18 @@ QStringList AliasFolderCandidates();
 // True when Folder is a real folder of this user that no one else can write to.
 bool IsPrivateAliasFolder(const QString &Folder);
 
+// This program's own folder inside the private alias folder Base, made and locked on
+// the first call for Base (which also prunes what ended programs left there) and
+// removed with its links when the program ends; "" when it cannot be made.
+// Thread-safe.
+QString AliasRunFolder(const QString &Base);
+
+// Removes from Base every run folder whose program no longer runs (its lock is free)
+// and every link of the older layout that kept links directly in Base. A running
+// program's folder is never touched.
+void PruneAliasFolder(const QString &Base);
+
 // The real path behind an alias path (an alias itself, or a name below a folder's
 // alias); any other path comes back unchanged. Only links named as aliases are, inside
-// a private alias folder, are followed.
+// a program's run folder of a private alias folder, are followed.
 QString AliasRealPath(const QString &Path);

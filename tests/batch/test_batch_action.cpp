@@ -234,6 +234,32 @@ TEST(BatchScheme, TickedRowsAndFileFormat)
     EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("empty.ovcbatu"))));
 }
 
+// A row with a text GBK cannot hold (a typed watermark text, a frame named so) comes
+// back whole; the other rows keep their GBK bytes.
+TEST(BatchScheme, RowsInAnyScriptComeBackWhole)
+{
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(QStringLiteral("s.ovcbatu"));
+    QList<TBatchSchemeRow> Rows;
+    for (const QString &Line : {QStringLiteral("1/底片效果/38/t=38"),
+                                QStringLiteral("1/여행_🌸/4/t=4,\"Word=여행_🌸 Größe\""),
+                                QStringLiteral("1/相框/6/t=6,\"Name=프레임\",\"ini=사진틀/f.ovpet\",frmType=0")}) {
+        TBatchSchemeRow Row;
+        ASSERT_TRUE(ParseSchemeLine(Line, Row));
+        Rows << Row;
+    }
+    ASSERT_TRUE(SaveSchemeRows(Name, Rows));
+    const QList<QByteArray> Lines = ReadBytes(Name).split('\n');
+    EXPECT_EQ(Lines.value(0), Gbk(QStringLiteral("1/底片效果/38/t=38\r")));
+    EXPECT_TRUE(Lines.value(1).startsWith("utf8:1/"));
+    const QList<TBatchSchemeRow> Back = LoadSchemeRows(Name);
+    ASSERT_EQ(Back.size(), 3);
+    for (int I = 0; I < 3; ++I) {
+        EXPECT_EQ(Back[I].Caption, Rows[I].Caption);
+        EXPECT_EQ(Back[I].Action, Rows[I].Action);
+    }
+}
+
 TEST(BatchScheme, Listing)
 {
     QTemporaryDir Dir;

@@ -5,6 +5,7 @@
 #include "core/mhQuickIni.h"
 #include "core/uZyActUrl.h"
 #include "core/uZyBaseLib.h"
+#include "core/uZyWideLib.h"
 #include "online/uAlbumService.h"
 #include "online/uPortalQueue.h"
 #include "tests/common/LocalHttpServer.h"
@@ -100,6 +101,31 @@ TEST_F(QueueFixture, QueuedInstallersAreNeverRunButQueuedForDeletion)
     EXPECT_EQ(Read("omdel", "i1"), "q.exe");
     // Never seen before: the default date lies far back, so its time is stored.
     EXPECT_EQ(Read("omist", "q"), "2026-3-10 12:0:0");
+}
+
+// Installers whose names GBK cannot hold are queued and deleted by their own names.
+TEST_F(QueueFixture, InstallersNamedInAnyScriptAreDeleted)
+{
+    const TDateTime Now = EncodeDate(2026, 3, 10) + EncodeTime(12, 0, 0, 0);
+    const QStringList Names = {QStringLiteral("설치_한글.exe"), QStringLiteral("Größe.exe"), QStringLiteral("🌸.exe"),
+                               QStringLiteral("安装.exe")};
+    Setup->WriteInteger("oist", "n", int(Names.size()));
+    for (int I = 0; I < Names.size(); ++I) {
+        WriteFile(Temp + "/" + Names[I]);
+        // As the manager records them.
+        Setup->WriteString("oist", "id" + std::to_string(I + 1), "p" + std::to_string(I + 1));
+        Setup->WriteString("oist", "e" + std::to_string(I + 1), PathToStoredText(Names[I]));
+    }
+    ProcessQueuedInstallers(*Setup, Now);
+    // GBK names stay GBK bytes in the file.
+    EXPECT_EQ(Read("omdel", "i4"), WideToAnsi(QStringLiteral("安装.exe")));
+    // The next start deletes them.
+    Setup.reset();
+    Setup = std::make_unique<TmhQuickIni>(Dir.path() + "/OvixSetup.ini");
+    ProcessQueuedDeletions(*Setup, Temp, [](const QString &F) { return ForceDeleteFile(F); });
+    for (const QString &Name : Names)
+        EXPECT_FALSE(QFile::exists(Temp + "/" + Name)) << Name.toStdString();
+    EXPECT_EQ(Read("omdel", "n"), "<none>");
 }
 
 TEST_F(QueueFixture, RememberedLogin)

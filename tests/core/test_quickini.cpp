@@ -260,3 +260,44 @@ TEST_F(QuickIni, LockedFileFailsTheConstructor)
     TWideFileStream Holder(Name(), fmOpenReadWrite | fmShareExclusive);
     EXPECT_THROW(TmhQuickIni Ini(Name()), ERangeError);
 }
+
+// Text in any script goes in and comes out as typed; what GBK holds stays GBK bytes,
+// and a text that itself begins with the mark is not taken for one.
+TEST_F(QuickIni, WideTextsComeBackAsTyped)
+{
+    struct Case {
+        const char *Text;  // UTF-8
+        QByteArray Stored; // the bytes after "k="
+    };
+    const Case Cases[] = {
+        {"여행_", QByteArray("utf8:") + "여행_"},
+        {"Größe Ordner", QByteArray("utf8:") + "Größe Ordner"},
+        {"批量_🌸_한글", QByteArray("utf8:") + "批量_🌸_한글"},
+        {"照片_", Gbk("照片_")},
+        {"plain", "plain"},
+        {"utf8:abc", "utf8:utf8:abc"},
+        {"utf8:여행", "utf8:utf8:여행"},
+        {"utf8:", "utf8:utf8:"},
+    };
+    for (const Case &C : Cases) {
+        const QString Text = QString::fromUtf8(C.Text);
+        SCOPED_TRACE(C.Text);
+        {
+            TmhQuickIni Ini(Name());
+            Ini.WriteWideString("T", "k", Text);
+        }
+        EXPECT_EQ(Read(), "[T]\r\nk=" + C.Stored + "\r\n");
+        TmhQuickIni Ini(Name());
+        EXPECT_EQ(Ini.ReadWideString("T", "k", QStringLiteral("default")), Text);
+        // Byte readers get what GBK holds exactly, as before.
+        if (WideFitsAnsi(Text) && !Text.startsWith(QLatin1String("utf8:"))) {
+            EXPECT_EQ(Ini.ReadString("T", "k", ""), WideToAnsi(Text));
+        }
+    }
+    // Missing and empty values give the default; a GBK file written by others reads.
+    Write(Gbk("[T]\r\nk=\r\ng=春天\r\n"));
+    TmhQuickIni Ini(Name());
+    EXPECT_EQ(Ini.ReadWideString("T", "k", QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(Ini.ReadWideString("T", "none", QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(Ini.ReadWideString("T", "g", QString()), QStringLiteral("春天"));
+}

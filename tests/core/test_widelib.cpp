@@ -1,17 +1,21 @@
 // File stream and wide name helpers.
 #include "core/uZyWideLib.h"
+#include "platform/rtl/PathAlias.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -189,24 +193,11 @@ TEST_F(WideToAnsiPathTest, OnlyTheProgramsOwnAliasesConvertBack)
     EXPECT_TRUE(WideFitsAnsi(Alias));
 }
 
-TEST_F(WideToAnsiPathTest, StaleAliasesArePrunedAndMovedOnesMended)
+TEST_F(WideToAnsiPathTest, MovedAliasesAreMended)
 {
-    // Links left by earlier runs whose files are gone: one two days old, one that may
-    // stand for a file about to be made.
-    ASSERT_TRUE(QDir().mkpath(Aliases()));
-    QFile::setPermissions(Aliases(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString Stale = Aliases() + QStringLiteral("/0123456789abcdef.jpg");
-    const QString Young = Aliases() + QStringLiteral("/fedcba9876543210.jpg");
-    ASSERT_TRUE(QFile::link(FDir.filePath(QStringLiteral("gone.jpg")), Stale));
-    ASSERT_TRUE(QFile::link(FDir.filePath(QStringLiteral("soon.jpg")), Young));
-    const timespec TwoDaysAgo[2] = {{time(nullptr) - 2 * 86400, 0}, {time(nullptr) - 2 * 86400, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(Stale).constData(), TwoDaysAgo, AT_SYMLINK_NOFOLLOW), 0);
-
     const QString File = FDir.filePath(QStringLiteral("ß.jpg"));
     WriteFile(File, "one");
     const AnsiString Ansi = WideToAnsiPath(File);
-    EXPECT_FALSE(QFileInfo(Stale).isSymLink());
-    EXPECT_TRUE(QFileInfo(Young).isSymLink());
     EXPECT_EQ(ReadBack(Ansi), "one");
     // An alias that points elsewhere (changed by hand) is set right.
     const QString Alias = AnsiToWideRaw(Ansi);
@@ -215,6 +206,105 @@ TEST_F(WideToAnsiPathTest, StaleAliasesArePrunedAndMovedOnesMended)
     EXPECT_EQ(WideToAnsiPath(File), Ansi);
     EXPECT_EQ(ReadBack(Ansi), "one");
     EXPECT_TRUE(QFileInfo(File).isFile());
+}
+
+// Aliases last only as long as the program that made them: what ended programs left
+// is removed when the next one starts, and a running program's links are never touched,
+// so a file written through one of them always lands under its real name.
+TEST_F(WideToAnsiPathTest, AliasesLiveOnlyWhileTheirProgramRuns)
+{
+    ASSERT_TRUE(QDir().mkpath(Aliases()));
+    ASSERT_EQ(::chmod(QFile::encodeName(Aliases()).constData(), 0700), 0);
+    auto Link = [](const QString &Target, const QString &Name) { EXPECT_TRUE(QFile::link(Target, Name)); };
+    auto Age = [](const QString &Name) {
+        const timespec TwoDaysAgo[2] = {{time(nullptr) - 2 * 86400, 0}, {time(nullptr) - 2 * 86400, 0}};
+        EXPECT_EQ(utimensat(AT_FDCWD, QFile::encodeName(Name).constData(), TwoDaysAgo, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    // The older layout: one link per name ever seen, kept for good.
+    const QString Kept = FDir.filePath(QStringLiteral("사진.jpg"));
+    WriteFile(Kept, "k");
+    Link(Kept, Aliases() + QStringLiteral("/0123456789abcdef.jpg"));
+    Link(FDir.filePath(QStringLiteral("gone.jpg")), Aliases() + QStringLiteral("/fedcba9876543210.jpg"));
+    // A program that ended without cleaning up: its lock is free.
+    const QString Ended = Aliases() + QStringLiteral("/run-00000000000000aa");
+    ASSERT_TRUE(QDir().mkpath(Ended));
+    WriteFile(Ended + QStringLiteral("/.lock"), "");
+    Link(Kept, Ended + QStringLiteral("/1111111111111111.jpg"));
+    // Another program still running: it holds its lock, and its alias of a file still
+    // to be made is two days old.
+    const QString Running = Aliases() + QStringLiteral("/run-00000000000000bb");
+    ASSERT_TRUE(QDir().mkpath(Running));
+    const int Lock = ::open(QFile::encodeName(Running + QStringLiteral("/.lock")).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(Lock, 0);
+    ASSERT_EQ(::flock(Lock, LOCK_EX | LOCK_NB), 0);
+    const QString Soon = FDir.filePath(QStringLiteral("soon_ö.jpg"));
+    const QString SoonAlias = Running + QStringLiteral("/2222222222222222.jpg");
+    Link(Soon, SoonAlias);
+    Age(SoonAlias);
+
+    // This program starts: its first alias makes its own run folder.
+    const QString Own = AnsiToWideRaw(WideToAnsiPath(Kept));
+    EXPECT_EQ(QFileInfo(QFileInfo(Own).absolutePath()).fileName().left(4), QStringLiteral("run-"));
+    EXPECT_EQ(QFileInfo(Own).absolutePath().section(QLatin1Char('/'), 0, -2), Aliases());
+    EXPECT_EQ(AnsiToWide(WideToAnsi(Own)), Kept);
+    QStringList Left = QDir(Aliases()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    Left.removeAll(QFileInfo(QFileInfo(Own).absolutePath()).fileName());
+    EXPECT_EQ(Left, QStringList{QStringLiteral("run-00000000000000bb")});
+
+    // A third program starting now prunes too: neither running program loses a link.
+    PruneAliasFolder(Aliases());
+    EXPECT_TRUE(QFileInfo(Own).isSymLink());
+    ASSERT_TRUE(QFileInfo(SoonAlias).isSymLink());
+    WriteFile(SoonAlias, "new");
+    EXPECT_TRUE(QFileInfo(Soon).isFile() && !QFileInfo(Soon).isSymLink());
+    EXPECT_TRUE(QFileInfo(SoonAlias).isSymLink()) << "nothing is made among the aliases";
+    EXPECT_EQ(AnsiToWide(WideToAnsi(SoonAlias)), Soon);
+
+    // Once that program has ended, the next start removes its folder.
+    ::close(Lock);
+    PruneAliasFolder(Aliases());
+    EXPECT_FALSE(QFileInfo::exists(Running));
+    EXPECT_TRUE(QFileInfo(Own).isSymLink());
+}
+
+// A program run of its own: its aliases go when it ends.
+TEST_F(WideToAnsiPathTest, AProgramTakesItsAliasesWithIt)
+{
+    const QString File = FDir.filePath(QStringLiteral("여행_🌸.jpg"));
+    WriteFile(File, "x");
+    QProcess Child;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("XDG_CACHE_HOME"), FCache.path());
+    Env.insert(QStringLiteral("OVIX_ALIAS_CHILD_FILE"), File);
+    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    Child.setProcessEnvironment(Env);
+    Child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=WideToAnsiPathChild.DISABLED_MakesAnAlias")});
+    ASSERT_TRUE(Child.waitForFinished(120000));
+    const QString Out = QString::fromUtf8(Child.readAllStandardOutput());
+    ASSERT_EQ(Child.exitCode(), 0) << Out.toStdString();
+    const qsizetype At = Out.indexOf(QStringLiteral("ALIAS="));
+    ASSERT_GE(At, 0) << Out.toStdString();
+    const QString Alias = Out.mid(At + 6).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(Alias.startsWith(Aliases() + QStringLiteral("/run-"))) << Alias.toStdString();
+    EXPECT_FALSE(QFileInfo(Alias).isSymLink());
+    EXPECT_EQ(QDir(Aliases()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_TRUE(QFileInfo(File).isFile());
+}
+
+TEST(WideToAnsiPathChild, DISABLED_MakesAnAlias)
+{
+    const QString File = qEnvironmentVariable("OVIX_ALIAS_CHILD_FILE");
+    if (File.isEmpty())
+        GTEST_SKIP();
+    const QString Alias = AnsiToWideRaw(WideToAnsiPath(File));
+    ASSERT_TRUE(QFileInfo(Alias).isSymLink());
+    ASSERT_EQ(AnsiToWide(WideToAnsi(Alias)), File);
+    printf("ALIAS=%s\n", Alias.toUtf8().constData());
+    fflush(stdout);
 }
 
 TEST_F(WideToAnsiPathTest, AliasesAvoidAFolderOthersCanWrite)

@@ -4,6 +4,9 @@
 
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
+#include "core/mhQuickIni.h"
+#include "core/uZyWideLib.h"
+#include "decorate/ui/uBatchFrameDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -243,4 +246,45 @@ TEST_F(BatchFrame, MissingFrameIsReportedForEachPictureAndLeavesThemAlone)
     EXPECT_EQ(Messages, QStringList(3, QStringLiteral("该相框插件不存在，请选择其它相框！")));
     EXPECT_TRUE(QDir(Out).entryList(QDir::Files).isEmpty());
     ExpectSourcesUnchanged();
+}
+
+// A frame whose class folder and name GBK cannot hold: the choice comes back after
+// a restart, and the batch frames every picture with it.
+TEST_F(BatchFrame, AFrameNamedInAnyScriptFramesTheBatch)
+{
+    const QString File = QStringLiteral("사진틀 Größe 🌸/프레임 🌸.ovpet");
+    const QString Package = Root + "PhotoFrm/ImgFrm/" + File;
+    QDir().mkpath(QFileInfo(Package).path());
+    ASSERT_TRUE(QFile::copy(Root + "PhotoFrm/ImgFrm/" + FrameFile, Package));
+    TFrameProperty P;
+    P.FrameName = QStringLiteral("한글 프레임 🌸");
+    P.FrameFile = File;
+    P.FrameKind = fkPhotoFrame;
+    FrameProperty = P;
+    {
+        TmhQuickIni Ini(Root + "Ovix2.ini");
+        WriteBatchFrameChoice(Ini);
+    }
+    FrameProperty = TFrameProperty();
+    {
+        TmhQuickIni Ini(Root + "Ovix2.ini");
+        ReadBatchFrameChoice(Ini);
+    }
+    EXPECT_EQ(FrameProperty.FrameName, P.FrameName);
+    EXPECT_EQ(FrameProperty.FrameFile, File);
+    // The action line, in its stored form, names the same frame.
+    const AnsiString Line = FormatFrameAction(FrameProperty);
+    EXPECT_TRUE(StoredTextToPath(Line).contains(QStringLiteral("\"ini=") + File + "\""));
+    FrameProperty = TFrameProperty();
+    ASSERT_EQ(RunFolder(Line), 3);
+    EXPECT_EQ(FrameProperty.FrameName, P.FrameName);
+    EXPECT_TRUE(Messages.isEmpty());
+    TBitmap A;
+    Output(A, "a.png");
+    EXPECT_EQ(QSize(A.Width(), A.Height()), QSize(26, 20));
+    ExpectSourcesUnchanged();
+    // A frame whose names GBK holds keeps its line in GBK, as before.
+    P.FrameName = QStringLiteral("金色");
+    P.FrameFile = QStringLiteral("07古典/gold.ovpet");
+    EXPECT_FALSE(IsUtf8PathText(FormatFrameAction(P)));
 }

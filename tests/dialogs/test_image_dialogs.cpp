@@ -2,7 +2,9 @@
 #include "dialogs/uImageSize.h"
 #include "dialogs/uPromptSave.h"
 
+#include "core/ui/uZyMsgBox.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/AnsiString.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 TEST(ImageDialogs, EstimateSizesAreFormatted)
@@ -164,4 +167,39 @@ TEST(ImageDialogs, SavePromptModeZeroHidesTheCopyRow)
     Plain.cbKeepOri->setChecked(true);
     Plain.BtnOverwriteClick();
     EXPECT_EQ(Plain.Answer, 6);
+}
+
+namespace {
+QStringList EstimatedFrom;
+int32_t RecordEstimate(void *, const char *, const char *SrcFile, int32_t, int32_t, int32_t)
+{
+    EstimatedFrom << AnsiToWide(SrcFile ? SrcFile : "");
+    return 2048;
+}
+} // namespace
+
+// The estimate is handed a name that reaches the picture, whatever script it is named
+// in, so its EXIF is counted.
+TEST_F(ImageSizeForm, EstimateReachesAPictureNamedInAnyScript)
+{
+    QTemporaryDir Dir;
+    SetMessageBoxHook([](QMessageBox::Icon, const QString &, QMessageBox::StandardButtons) { return QMessageBox::Ok; });
+    for (const QString &Name : {QStringLiteral("사진 Größe 🌸.jpg"), QStringLiteral("照片.bmp")}) {
+        SCOPED_TRACE(Name.toStdString());
+        const QString File = Dir.filePath(Name);
+        {
+            QFile F(File);
+            ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+            F.write("x");
+        }
+        Open(64, 48);
+        ImageSizeState.FileName = File;
+        ImageSizeState.EstimateFunc = &RecordEstimate;
+        EstimatedFrom.clear();
+        Form->BtnEvaluateClick();
+        ASSERT_FALSE(EstimatedFrom.isEmpty());
+        for (const QString &Source : EstimatedFrom)
+            EXPECT_EQ(Source, File);
+    }
+    SetMessageBoxHook({});
 }

@@ -236,3 +236,37 @@ TEST_F(RecordTest, SavingOverAReadOnlyPictureReplacesItAndKeepsItReadOnly)
     EXPECT_EQ(QFile::permissions(File) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
               ReadOnly);
 }
+
+// Name prefixes and the save folder typed in any script come back after a restart,
+// and the next shot is named with them.
+TEST_F(RecordTest, PrefixesAndFolderInAnyScriptComeBack)
+{
+    const QString Folder = Root + QStringLiteral("사진첩 Größe");
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    for (const QString &Prefix : {QStringLiteral("여행_"), QStringLiteral("Größe_"), QStringLiteral("🌸_")}) {
+        SCOPED_TRACE(Prefix.toStdString());
+        for (const QString &Name : FilesIn(Folder))
+            QFile::remove(Folder + "/" + Name);
+        {
+            TfmRecord &F = Open(0);
+            F.PhotoPrefix = Prefix;
+            F.VideoPrefix = Prefix + "v";
+            F.AnimationPrefix = Prefix + "a";
+            F.EditSaveDir->setText(Folder);
+            Form.reset();
+        }
+        {
+            auto Again = std::make_unique<TfmRecord>(CameraProvider().VideoDevices());
+            EXPECT_EQ(Again->PhotoPrefix, Prefix);
+            EXPECT_EQ(Again->VideoPrefix, Prefix + "v");
+            EXPECT_EQ(Again->AnimationPrefix, Prefix + "a");
+            EXPECT_EQ(Again->SaveFolder(), Folder);
+        }
+        TfmRecord &F = Open(0);
+        F.EditSaveDir->setText(Folder);
+        F.BtnCapMultiClick();
+        EXPECT_EQ(FilesIn(Folder), QStringList({Prefix + "20240506 070809-00001.jpg"}));
+        Form.reset();
+    }
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+}
