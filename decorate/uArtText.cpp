@@ -4,6 +4,8 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QStringList>
+#include <QTextBoundaryFinder>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -20,14 +22,72 @@ int TArtTextRenderer::Size() const
     return Font.pixelSize() > 0 ? Font.pixelSize() : int(std::lround(Font.pointSizeF()));
 }
 
+namespace {
+
+// The line's characters as the reader sees them (a base letter with its marks).
+QStringList Characters(const QString &Line)
+{
+    QStringList Out;
+    QTextBoundaryFinder F(QTextBoundaryFinder::Grapheme, Line);
+    int From = 0;
+    while (F.toNextBoundary() > 0) {
+        Out << Line.mid(From, F.position() - From);
+        From = F.position();
+    }
+    return Out;
+}
+
+// Column width and height of a stacked line: the widest character, one font
+// height per character.
+QSizeF StackedSize(const QFontMetricsF &M, const QString &Line)
+{
+    double W = 0;
+    const QStringList Chars = Characters(Line);
+    for (const QString &C : Chars)
+        W = std::max(W, M.horizontalAdvance(C));
+    return QSizeF(W, M.height() * Chars.size());
+}
+
+} // namespace
+
 QSize TArtTextRenderer::MeasureLine(const QString &Line) const
 {
     const QFontMetricsF M(Font);
+    if (Stacked) {
+        const QSizeF S = StackedSize(M, Line);
+        return QSize(int(std::ceil(S.width())), int(std::ceil(S.height())));
+    }
     const QSize S(int(std::ceil(M.horizontalAdvance(Line))), int(std::ceil(M.height())));
     return Angle == 0 ? S : S.transposed();
 }
 
 namespace {
+
+// The stacked line as a path at Scale times the font size: each character
+// upright and centred in the column; the underline runs down the column's
+// right side, the strike-out down its middle.
+QPainterPath StackedPath(const QFont &Base, const QString &Line, int Scale)
+{
+    QFont F = Base;
+    F.setPixelSize(std::max(1, Base.pixelSize() * Scale));
+    F.setUnderline(false);
+    F.setStrikeOut(false);
+    const QFontMetricsF M(F);
+    const QSizeF Column = StackedSize(M, Line);
+    QPainterPath Path;
+    Path.setFillRule(Qt::WindingFill);
+    double Y = 0;
+    for (const QString &C : Characters(Line)) {
+        Path.addText((Column.width() - M.horizontalAdvance(C)) / 2, Y + M.ascent(), F, C);
+        Y += M.height();
+    }
+    const double Thick = std::max(1.0, M.lineWidth());
+    if (Base.underline())
+        Path.addRect(Column.width() - Thick, 0, Thick, Column.height());
+    if (Base.strikeOut())
+        Path.addRect((Column.width() - Thick) / 2, 0, Thick, Column.height());
+    return Path;
+}
 
 // The line as a path at Scale times the font size, its box's top-left at 0, 0.
 QPainterPath LinePath(const QFont &Base, const QString &Line, int Scale, int Angle)
@@ -78,7 +138,8 @@ void TArtTextRenderer::DrawLine(TPxBitmap &Canvas, int X, int Y, const QString &
     {
         QPainter P(&Big);
         P.setRenderHint(QPainter::Antialiasing, true);
-        const QPainterPath Path = LinePath(Font, Line, Ss, Angle).translated(PadX * Ss, PadY * Ss);
+        const QPainterPath Path =
+            (Stacked ? StackedPath(Font, Line, Ss) : LinePath(Font, Line, Ss, Angle)).translated(PadX * Ss, PadY * Ss);
         if (Outline)
             P.strokePath(Path, QPen(Qt::black, Ss));
         else

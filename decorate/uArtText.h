@@ -18,6 +18,9 @@ public:
     QFont Font;
     // 0, or -90 for a vertical-writing font whose lines run downwards.
     int Angle = 0;
+    // A line written downwards with any font: its characters stand upright,
+    // one below the other, centred in a column.
+    bool Stacked = false;
     // Drawn at 2, 3 or 4 times the size and reduced.
     int Supersample = 2;
     bool Outline = false;

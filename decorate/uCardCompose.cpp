@@ -116,7 +116,15 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
     // The template, and the source of this picture.
     const bool Changed = S.MaterialChanged || !Preview || S.WorkingTemplate.Empty() || S.TemplateFullSize.isEmpty();
     TBitmap Source;
-    if (N >= 2) {
+    if (N >= 2 && S.Card.PictureFile.trimmed().isEmpty() && S.Card.OriginalPicture &&
+        !S.Card.OriginalPicture->Empty()) {
+        // No picture chosen for this number: the window's own picture.
+        if (Preview)
+            MakeFramePreviewCopy(*S.Card.OriginalPicture, Source, S.PreviewBox);
+        else
+            Source.Assign(*S.Card.OriginalPicture);
+        Source.SetPixelFormat(pf24bit);
+    } else if (N >= 2) {
         if (!LoadChosenPicture(S.Card.PictureFile, Preview, Source)) {
             ShowFrameMessage(QStringLiteral("请选择要合成的第 %1 张图片！").arg(N));
             return false;
@@ -184,7 +192,8 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
         Controls.PictureGroupEnabled = PicNum > 1;
         Controls.PictureGroupCaption = PicNum < 2 ? QStringLiteral("单图卡片不需要另选图片")
                                                   : QStringLiteral("多图卡片另选图片 - %1/%2 张").arg(N).arg(PicNum);
-        Controls.OkEnabled = !Controls.PictureGroupEnabled || N == PicNum;
+        // OK places the pictures still to come and finishes the card.
+        Controls.OkEnabled = true;
     }
 
     // This picture's keys.
@@ -265,6 +274,8 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
         S.OffsetX = Left - Place.left();
         S.OffsetY = Top - Place.top();
     }
+    // The material's window on the template: a covering picture stays inside it.
+    const QRect Slot = Window;
     Window.translate(Left - Place.left(), Top - Place.top());
     Place.moveTo(Left, Top);
 
@@ -289,7 +300,12 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
     // Drawing; the rotated picture is centred on the placement.
     const int WorkLeft = Place.left() - (Work.Width() - Place.width()) / 2;
     const int WorkTop = Place.top() - (Work.Height() - Place.height()) / 2;
-    if (Mask.Empty()) {
+    if (Mask.Empty() && !FitRect) {
+        // Without a mask the parts outside the window are cut off as a mask would.
+        const QRect Visible = Slot.intersected(QRect(Place.left(), Place.top(), Work.Width(), Work.Height()));
+        if (!Visible.isEmpty())
+            Result.Canvas().CopyRect(Visible, Work.Canvas(), Visible.translated(-Place.left(), -Place.top()));
+    } else if (Mask.Empty()) {
         Result.Canvas().Draw(Place.left(), Place.top(), Work);
     } else {
         if (P.PictureTransparencyOn && P.PictureTransparency >= 1 && P.PictureTransparency <= 100)

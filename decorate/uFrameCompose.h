@@ -133,6 +133,9 @@ struct TCardChoices {
     // The window's full picture (not owned; cards and free cards), the composer's
     // picture when null.
     const TBitmap *CurrentPicture = nullptr;
+    // The picture the window opened on (not owned): numbers from 2 take it
+    // when no picture is chosen for them ("使用原图").
+    const TBitmap *OriginalPicture = nullptr;
     int Angle = 0;               // -360 to 360
     int Flip = 0;                // 0 none, 1 left-right, 2 top-bottom
     int Effect = 0;              // 0 to 6

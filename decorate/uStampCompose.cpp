@@ -414,15 +414,22 @@ bool RenderStampTextMask(const TStampTextRender &T, TPxBitmap &Mask, int &Size)
     R.Font.setStrikeOut(D.StrikeOut);
     R.Outline = D.Hollow;
     R.Spray = std::clamp(int(D.SprayStrength), 0, 100);
-    // Columns turn the line only with a vertical-writing variant of the font.
-    R.Angle = D.Vertical() && QFontDatabase::hasFamily(QLatin1Char('@') + T.FontFamily) ? -90 : 0;
-    if (R.Angle)
-        R.Font.setFamily(QLatin1Char('@') + T.FontFamily);
+    // Columns: a vertical-writing variant of the font turns the line; any
+    // other font stacks its characters.
+    if (D.Vertical()) {
+        if (QFontDatabase::hasFamily(QLatin1Char('@') + T.FontFamily)) {
+            R.Angle = -90;
+            R.Font.setFamily(QLatin1Char('@') + T.FontFamily);
+        } else {
+            R.Stacked = true;
+        }
+    }
 
     Size = T.NewText ? 150 : std::max(1, T.RenderSize);
     {
         TArtTextRenderer M = R;
         M.Angle = 0;
+        M.Stacked = false;
         M.SetSize(Size);
         const int Tw = M.MeasureLine(QStringLiteral("请输入文本")).width();
         int S = Tw > 0 ? T.PictureWidth * Size / Tw : Size;

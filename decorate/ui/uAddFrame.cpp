@@ -346,6 +346,7 @@ TfmAddFrame::~TfmAddFrame()
         ActiveWindow = nullptr;
     FrameComposeState.Placement.reset();
     FrameComposeState.Card.CurrentPicture = nullptr;
+    FrameComposeState.Card.OriginalPicture = nullptr;
     if (FrameComposeState.View == this)
         FrameComposeState.View = nullptr;
     // Settings after OK or any apply, never in choose mode.
@@ -1395,16 +1396,24 @@ bool TfmAddFrame::ComposeFull()
     return Done;
 }
 
-void TfmAddFrame::BtnApplyClick()
+void TfmAddFrame::KeepOriginalForCard()
+{
+    TFrameComposeState &S = FrameComposeState;
+    if (FKind == fkCard && S.Card.PictureNumber <= 1) {
+        FOriginal.Assign(FPicture);
+        S.Card.OriginalPicture = &FOriginal;
+    }
+}
+
+bool TfmAddFrame::ApplyStep()
 {
     TFrameComposeState &S = FrameComposeState;
     const int OffsetX = S.OffsetX, OffsetY = S.OffsetY;
-    if (!PrepareCompose())
-        return;
+    KeepOriginalForCard();
     if (!ComposeFull()) {
         S.OffsetX = OffsetX;
         S.OffsetY = OffsetY;
-        return;
+        return false;
     }
     FChanged = true;
     FEverApplied = true;
@@ -1419,6 +1428,14 @@ void TfmAddFrame::BtnApplyClick()
         const int Count = std::max(1, FCardControls.PicNum);
         S.Card.PictureNumber = S.Card.PictureNumber >= Count ? 1 : S.Card.PictureNumber + 1;
     }
+    return true;
+}
+
+void TfmAddFrame::BtnApplyClick()
+{
+    TFrameComposeState &S = FrameComposeState;
+    if (!PrepareCompose() || !ApplyStep())
+        return;
     if (!FLocal && FKind <= fkCard) {
         S.CurrentMaterial = FOnlineMaterial;
         ComposePreview(true);
@@ -1460,6 +1477,16 @@ void TfmAddFrame::BtnOKClick()
         close();
         return;
     }
+    // A card with pictures still to place: each is placed as by apply (its
+    // chosen picture, or the window's own), then the last one below.
+    while (FKind == fkCard && S.Card.PictureNumber < FCardControls.PicNum) {
+        if (!ApplyStep()) {
+            SwitchKind(FKind);
+            return;
+        }
+        TakeControlValues();
+    }
+    KeepOriginalForCard();
     if (!ComposeFull()) {
         S.OffsetX = OffsetX;
         S.OffsetY = OffsetY;

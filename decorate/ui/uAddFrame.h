@@ -244,9 +244,16 @@ private:
     bool PrepareCompose();
     // The kind's composer onto the picture itself.
     bool ComposeFull();
+    // One apply step (picture kept as an undo step, the card's next picture);
+    // false when the composition failed (it said why).
+    bool ApplyStep();
+    // Before a card's first picture is placed: the picture the window opened
+    // on, for the later pictures that have none chosen.
+    void KeepOriginalForCard();
     bool IsFramePage() const { return FKind <= fkBigHeadFrame; }
 
     TBitmap &FPicture;
+    TBitmap FOriginal;
     TBitmap FWork;
     TBitmap FPreview;
     int FKind = fkCard;

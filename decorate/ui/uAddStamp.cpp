@@ -623,7 +623,7 @@ void TfmAddStamp::ConnectHandlers()
             MemoWord->setPlainText(T.left(MaxTypedText));
             MemoWord->moveCursor(QTextCursor::End);
         }
-        TextControlsChanged();
+        TextControlsChanged(true);
     });
     connect(cbFontName, &QComboBox::currentIndexChanged, this, [this] { TextControlsChanged(); });
     for (QToolButton *B : {btnBold, btnItalic, btnUnderline, btnStrikeOut, btnHollow})
@@ -1084,6 +1084,7 @@ void TfmAddStamp::ShowLayerInControls()
     SetPanelColor(PanelBorderColor, K.BorderColor);
     cbGlow->setChecked(K.Glow);
     seBorderWidth->setValue(K.BorderWidth);
+    FFillingLayer = L->IsText() && Composer.TypedText.trimmed().isEmpty();
     if (L->IsText()) {
         const TTextLayerDescriptor &D = Composer.TextSettings;
         const QSignalBlocker C1(MemoWord), C2(cbFontName), C3(btnBold), C4(btnItalic), C5(btnUnderline),
@@ -1194,17 +1195,22 @@ void TfmAddStamp::TakeTextSettings()
 
 // ---- text page ----
 
-void TfmAddStamp::TextControlsChanged()
+void TfmAddStamp::TextControlsChanged(bool FromBox)
 {
     if (!Ready || FUpdating)
         return;
     TStampLayer *L = Layers.CurrentStamp();
     if (!L || !L->IsText())
         return;
+    // Typing a new text leaves a written layer alone: it is a draft for
+    // "添加新的文字" or "修改".
+    if (FromBox && !FFillingLayer)
+        return;
+    const QString Own = StampTypedText(L->Source);
     Layers.LockPaint();
     TakeLook();
     TakeTextSettings();
-    Composer.TypedText = MemoWord->toPlainText();
+    Composer.TypedText = FFillingLayer ? MemoWord->toPlainText() : Own;
     Composer.StoreText(ssEdit);
     if (TStampLayer *C = Layers.CurrentStamp()) {
         C->LastWidth = C->DisplayWidth();
@@ -1216,6 +1222,11 @@ void TfmAddStamp::TextControlsChanged()
 void TfmAddStamp::BtnAddTextClick()
 {
     const bool Focused = btnAddText->hasFocus() || btnInsertExif->hasFocus();
+    // A text typed in the box that is not the current layer's own is the new
+    // text; otherwise the new text starts as the placeholder.
+    const TStampLayer *Shown = Layers.CurrentStamp();
+    const QString Typed = MemoWord->toPlainText().trimmed();
+    const bool Draft = !Typed.isEmpty() && !(Shown && Shown->IsText() && StampTypedText(Shown->Source) == Typed);
     // The topmost text gives the new one its size.
     for (int I = Layers.Count() - 1; I >= 1; --I) {
         const TStampLayer &T = Layers.Layer(I);
@@ -1228,8 +1239,10 @@ void TfmAddStamp::BtnAddTextClick()
         R.PictureWidth = P.width();
         R.ScaleX = T.Bitmap.Width() > 0 ? double(T.DisplayWidth()) / T.Bitmap.Width() : 1;
         R.ScaleY = T.Bitmap.Height() > 0 ? double(T.DisplayHeight()) / T.Bitmap.Height() : 1;
-        const QSignalBlocker B(MemoWord);
-        MemoWord->clear();
+        if (!Draft) {
+            const QSignalBlocker B(MemoWord);
+            MemoWord->clear();
+        }
         break;
     }
     TakeLook();
@@ -1239,6 +1252,7 @@ void TfmAddStamp::BtnAddTextClick()
     Composer.LastBitmapWidth = Composer.LastBitmapHeight = 0;
     Composer.StoreText(ssAddText);
     TStampLayer *L = Layers.CurrentStamp();
+    FFillingLayer = L && L->IsText() && StampTypedText(L->Source).isEmpty();
     if (L) {
         const QSignalBlocker B(cbFontSize);
         cbFontSize->setCurrentText(QString::number(Composer.FontSizeBox));
@@ -1252,9 +1266,19 @@ void TfmAddStamp::BtnAddTextClick()
 void TfmAddStamp::BtnEditClick()
 {
     TStampLayer *L = Layers.CurrentStamp();
-    if (!L || !L->IsText())
+    if (!L || !L->IsText() || !Ready)
         return;
-    TextControlsChanged();
+    // The box's text becomes the layer's.
+    Layers.LockPaint();
+    TakeLook();
+    TakeTextSettings();
+    Composer.TypedText = MemoWord->toPlainText();
+    Composer.StoreText(ssEdit);
+    if (TStampLayer *C = Layers.CurrentStamp()) {
+        C->LastWidth = C->DisplayWidth();
+        C->LastHeight = C->DisplayHeight();
+    }
+    Layers.UnlockPaint();
 }
 
 void TfmAddStamp::BtnInsertExifClick()

@@ -137,7 +137,10 @@ public:
     void EnableLayerControls();
     void BtnAddTextClick();
     void BtnEditClick();
-    void TextControlsChanged();
+    // A style control changed (FromBox: the text box): the current text is
+    // redrawn. The box writes the text only of a layer that is getting its
+    // first text; a written layer keeps its text until "修改".
+    void TextControlsChanged(bool FromBox = false);
     void BtnInsertExifClick();
     void StampListClick(int Index);
     void BtnSelectStampClick();
@@ -207,6 +210,8 @@ private:
     bool FArrowKeys = false;
     bool FActivated = false;
     bool FUpdating = false;
+    // The text box is writing the current layer's first text (a placeholder).
+    bool FFillingLayer = false;
     bool FDoodleLocal = false;
     bool FStoreOnline = false;
     bool FStoreBusy = false;

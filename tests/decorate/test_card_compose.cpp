@@ -60,11 +60,13 @@ TEST_F(CardCompose, PlacesThePictureByFitRectAndCentre)
     struct Case {
         const char *Lines;
         QRect Place;
+        QRect Drawn;
     } Cases[] = {
-        {"", QRect(15, 12, 10, 5)},                       // fitted, never enlarged, centred
-        {"CenterH=2\r\nCenterV=0\r\n", QRect(20, 5, 10, 5)},  // touches the right and top edges
-        {"CenterH=0\r\nCenterV=2\r\n", QRect(10, 20, 10, 5)},
-        {"FitRect=0\r\n", QRect(0, 5, 40, 20)},           // covers the window, centred
+        {"", QRect(15, 12, 10, 5), QRect(15, 12, 10, 5)},  // fitted, never enlarged, centred
+        {"CenterH=2\r\nCenterV=0\r\n", QRect(20, 5, 10, 5), QRect(20, 5, 10, 5)},  // touches the right and top edges
+        {"CenterH=0\r\nCenterV=2\r\n", QRect(10, 20, 10, 5), QRect(10, 20, 10, 5)},
+        // covers the window, centred, and is cut to it
+        {"FitRect=0\r\n", QRect(0, 5, 40, 20), QRect(10, 5, 20, 20)},
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Lines);
@@ -76,7 +78,7 @@ TEST_F(CardCompose, PlacesThePictureByFitRectAndCentre)
         ASSERT_EQ(Out.Width(), 40);
         ASSERT_EQ(Out.Height(), 30);
         EXPECT_EQ(FrameComposeState.RememberedPlacement, C.Place);
-        const QRect P = C.Place;
+        const QRect P = C.Drawn;
         EXPECT_TRUE(NearColour(PixelAt(Out, P.left(), P.top()), frametest::Photo));
         EXPECT_TRUE(NearColour(PixelAt(Out, P.right(), P.bottom()), frametest::Photo));
         if (P.left() > 0) {
@@ -161,7 +163,8 @@ TEST_F(CardCompose, EffectParametersAreReadAbove200)
     }
 }
 
-TEST_F(CardCompose, MultiPictureCardsEnableOkOnTheLastPicture)
+// OK stays enabled on every picture: it places the ones still to come.
+TEST_F(CardCompose, MultiPictureCardsKeepOkEnabled)
 {
     CardView View;
     FrameComposeState.View = &View;
@@ -177,7 +180,7 @@ TEST_F(CardCompose, MultiPictureCardsEnableOkOnTheLastPicture)
         EXPECT_EQ(View.Controls.PicNum, 3);
         EXPECT_TRUE(View.Controls.PictureGroupEnabled);
         EXPECT_EQ(View.Controls.PictureGroupCaption, QStringLiteral("多图卡片另选图片 - %1/3 张").arg(N));
-        EXPECT_EQ(View.Controls.OkEnabled, N == 3);
+        EXPECT_TRUE(View.Controls.OkEnabled);
     }
     EXPECT_EQ(View.Status, "合成图片：40*30");
 

@@ -141,7 +141,7 @@ TEST_F(FrameWindow, MultiPictureCardStepsWithApplyAndUndo)
         ASSERT_EQ(F->Kind(), fkCard);
         EXPECT_EQ(F->PictureNumber(), 1);
         EXPECT_EQ(F->CardGroupCaption(), "多图卡片另选图片 - 1/3 张");
-        EXPECT_FALSE(F->BtnOK->isEnabled());
+        EXPECT_TRUE(F->BtnOK->isEnabled());
         Chosen = {Root + "second.png"};
         F->SelectPictureClick();
         EXPECT_EQ(F->CardHistory(), QStringList{Root + "second.png"});
@@ -822,3 +822,123 @@ TEST_F(FrameWindow, OpensOnLocalMaterialWhenTheStoreCannotServe)
 
 } // namespace decorate_test_frame_window
 
+
+namespace decorate_test_frame_window {
+
+namespace {
+
+// The box of pixels near Colour inside Area.
+QRect ColourBox(const QImage &I, QRgb Colour, const QRect &Area)
+{
+    QRect Box;
+    for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+        for (int X = Area.left(); X <= Area.right(); ++X)
+            if (NearColour(I.pixel(X, Y) & 0xFFFFFF, Colour, 40))
+                Box |= QRect(X, Y, 1, 1);
+    return Box;
+}
+
+// A 4:3 picture of Back with a centred square of Square, a quarter of its width.
+QImage SquareOn(int W, int H, QRgb Back, QRgb Square)
+{
+    QImage I(W, H, QImage::Format_RGB32);
+    I.fill(Back);
+    const int S = W * 3 / 8;
+    for (int Y = (H - S) / 2; Y < (H + S) / 2; ++Y)
+        for (int X = (W - S) / 2; X < (W + S) / 2; ++X)
+            I.setPixel(X, Y, Square);
+    return I;
+}
+
+} // namespace
+
+// The two-photo card: each photo covers its slot with its proportions kept
+// (a square stays square) and nothing of it lies outside the slot; OK at
+// "1/2" finishes the card, the second slot taking the chosen picture or, with
+// "使用原图", the photo itself; a chosen picture that is gone is named.
+TEST_F(ShippedMaterial, TwoPhotoCardKeepsEachPhotoInItsSlot)
+{
+    constexpr QRgb Blue = 0x0000FF, Yellow = 0xFFFF00, RedSquare = 0xFF0000;
+    const QRect Slots[2] = {QRect(QPoint(28, 52), QPoint(224, 308)), QRect(QPoint(256, 52), QPoint(452, 308))};
+    // No masks to choose: the card's own windows alone shape the photos.
+    ASSERT_TRUE(QDir(Root + "CalMask").removeRecursively());
+    ASSERT_TRUE(SquareOn(400, 300, Blue, Yellow).save(Root + "second.png"));
+    struct Case {
+        const char *Name;
+        bool ChooseSecond;  // "选择图片" after the first apply, else "使用原图"
+        QRgb SecondBack, SecondSquare;
+    };
+    const Case Cases[] = {{"chosen picture", true, Blue, Yellow}, {"the photo itself", false, Green, RedSquare}};
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        FrameComposeState.Card = TCardChoices();
+        const QImage Original = SquareOn(320, 240, Green, RedSquare);
+        Photo.FromQImage(Original);
+        Photo.SetPixelFormat(pf24bit);
+        auto F = Open(fkCard);
+        int Pair = -1;
+        for (int Row = 0; Row < F->lvCards->count(); ++Row)
+            if (F->lvCards->FileName(Row).endsWith("pair.ini"))
+                Pair = Row;
+        ASSERT_GE(Pair, 0);
+        F->lvMask->setCurrentRow(-1);
+        F->MaskSelect(false);
+        F->lvCards->setCurrentRow(Pair);
+        F->ItemSelect(true);
+        const QImage Template = MaterialPicture(F->lvCards->FileName(Pair));
+        if (C.ChooseSecond) {
+            F->BtnApplyClick();
+            ASSERT_EQ(F->PictureNumber(), 2);
+            Chosen = {Root + "second.png"};
+            F->SelectPictureClick();
+        } else {
+            F->UseOriginalClick();
+        }
+        EXPECT_EQ(F->CardGroupCaption(), QStringLiteral("多图卡片另选图片 - %1/2 张").arg(C.ChooseSecond ? 2 : 1));
+        ASSERT_TRUE(F->BtnOK->isEnabled());
+        F->BtnOKClick();
+        EXPECT_EQ(F->ModalResult(), mrOk);
+        EXPECT_TRUE(Boxes.isEmpty() && Messages.isEmpty()) << (Boxes + Messages).join('|').toStdString();
+
+        const QImage Card = Photo.ToQImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(Card.size(), Template.size());
+        const QRgb Backs[2] = {Green, C.SecondBack}, Squares[2] = {RedSquare, C.SecondSquare};
+        for (int S = 0; S < 2; ++S) {
+            SCOPED_TRACE(S + 1);
+            // The photo covers its slot ...
+            for (const QPoint P : {Slots[S].topLeft() + QPoint(2, 2), Slots[S].bottomRight() - QPoint(2, 2)})
+                EXPECT_TRUE(NearColour(Card.pixel(P) & 0xFFFFFF, Backs[S], 40)) << P.x() << "," << P.y();
+            // ... at its own proportions: the square scaled by 257 / 240 (or / 300).
+            const QRect Square = ColourBox(Card, Squares[S], Slots[S]);
+            EXPECT_NEAR(Square.width(), Square.height(), 2);
+            EXPECT_NEAR(Square.width(), 129, 3);
+            EXPECT_NEAR(Square.center().x(), Slots[S].center().x(), 2);
+        }
+        // Outside the slots the card is the template.
+        int Spilled = 0;
+        for (int Y = 0; Y < Card.height(); ++Y)
+            for (int X = 0; X < Card.width(); ++X)
+                if (!Slots[0].contains(X, Y) && !Slots[1].contains(X, Y))
+                    Spilled += !NearColour(Card.pixel(X, Y) & 0xFFFFFF, Template.pixel(X, Y) & 0xFFFFFF, 40);
+        EXPECT_EQ(Spilled, 0);
+    }
+
+    // A chosen picture that is gone: OK names the picture it needs and stays.
+    FrameComposeState.Card = TCardChoices();
+    MakePhoto(Photo, 320, 240, Green);
+    auto F = Open(fkCard);
+    for (int Row = 0; Row < F->lvCards->count(); ++Row)
+        if (F->lvCards->FileName(Row).endsWith("pair.ini"))
+            F->lvCards->setCurrentRow(Row);
+    F->ItemSelect(true);
+    ASSERT_TRUE(SquareOn(400, 300, Blue, Yellow).save(Root + "gone.png"));
+    Chosen = {Root + "gone.png"};
+    F->SelectPictureClick();
+    ASSERT_TRUE(QFile::remove(Root + "gone.png"));
+    Messages.clear();
+    F->BtnOKClick();
+    EXPECT_NE(F->ModalResult(), mrOk);
+    EXPECT_TRUE((Boxes + Messages).contains("请选择要合成的第 2 张图片！")) << (Boxes + Messages).join('|').toStdString();
+}
+
+} // namespace decorate_test_frame_window

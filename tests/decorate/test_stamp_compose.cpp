@@ -322,6 +322,58 @@ TEST(StampTextRender, ColumnsFromTheRight)
     EXPECT_GT(L3, 2 * R3);
 }
 
+// Vertical alignments write a one-line text downwards with an ordinary font:
+// its characters stand one below the other, each upright (a horizontal
+// stroke stays horizontal), first character on top.
+TEST(StampTextRender, ColumnsStackTheCharactersOfAnyFont)
+{
+    for (const QString &Family : {QApplication::font().family(), QStringLiteral("WenQuanYi Micro Hei")})
+        for (const int Alignment : {3, 4}) {
+            SCOPED_TRACE(Family.toStdString() + " " + std::to_string(Alignment));
+            TStampTextRender T;
+            T.Lines = {QStringLiteral("一一一")};
+            T.Descriptor.Alignment = Alignment;
+            T.FontFamily = Family;
+            T.NewText = true;
+            T.PictureWidth = 800;
+            TPxBitmap Mask;
+            int Size = 0;
+            ASSERT_TRUE(RenderStampTextMask(T, Mask, Size));
+            // The ink's box, and the bands of rows that carry ink.
+            int L = Mask.Width(), R = -1, Top = Mask.Height(), Bottom = -1, Bands = 0;
+            bool InBand = false;
+            for (int y = 0; y < Mask.Height(); ++y) {
+                bool Ink = false;
+                for (int x = 0; x < Mask.Width(); ++x)
+                    if (Px(Mask, x, y).r < 128) {
+                        Ink = true;
+                        L = std::min(L, x);
+                        R = std::max(R, x);
+                        Top = std::min(Top, y);
+                        Bottom = std::max(Bottom, y);
+                    }
+                Bands += Ink && !InBand;
+                InBand = Ink;
+            }
+            ASSERT_GE(R, 0) << "no ink";
+            EXPECT_GT(Bottom - Top, 2 * (R - L)) << "a column, not a row";
+            EXPECT_EQ(Bands, 3) << "three strokes, one below the other";
+            // Each stroke is a horizontal bar: much wider than it is high.
+            int BandTop = -1;
+            for (int y = Top; y <= Bottom + 1; ++y) {
+                bool Ink = false;
+                for (int x = L; x <= R && y <= Bottom; ++x)
+                    Ink = Ink || Px(Mask, x, y).r < 128;
+                if (Ink && BandTop < 0)
+                    BandTop = y;
+                if (!Ink && BandTop >= 0) {
+                    EXPECT_GT(R - L, 3 * (y - BandTop)) << "stroke at row " << BandTop;
+                    BandTop = -1;
+                }
+            }
+        }
+}
+
 TEST(StampTextRender, GradientRamps)
 {
     TPxBitmap B(4, 2, px24RGB);

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFocusEvent>
@@ -143,6 +144,61 @@ TEST_F(StampWindow, TextModeStartsWithANewTextAndNeedsOneForOk)
     Form->BtnOKClick();
     EXPECT_EQ(Form->ModalResult(), mrOk);
     EXPECT_EQ(Form->Result().Width(), 400);
+}
+
+// Text typed while a written text is selected is a new text: changing the
+// font restyles the selected layer and keeps its text, "添加新的文字" adds the
+// typed text, "修改" puts it on the selected layer. A placeholder takes what
+// is typed as it is typed.
+TEST_F(StampWindow, TypedTextIsANewTextUntilEdit)
+{
+    auto Form = Open(10);
+    Form->FirstActivate();
+    ASSERT_EQ(Form->Layers.Count(), 2);
+    auto Text = [&](int I) { return StampTypedText(Form->Layers.Layer(I).Source); };
+    Form->MemoWord->setPlainText("AB");
+    Form->MemoWord->setPlainText("ABC");
+    ASSERT_EQ(Text(1), "ABC");
+    // The written text selected again, as a click on the picture and on it does.
+    for (int I : {0, 1}) {
+        Form->Layers.SetCurrent(I);
+        Form->LayerClicked();
+    }
+
+    Form->MemoWord->setPlainText("XYZ");
+    EXPECT_EQ(Text(1), "ABC");
+    ASSERT_GE(Form->cbFontName->count(), 2);
+    const AnsiString Look = Form->Layers.Layer(1).MaskOrDescriptor;
+    Form->cbFontName->setCurrentIndex((Form->cbFontName->currentIndex() + 1) % Form->cbFontName->count());
+    EXPECT_EQ(Text(1), "ABC");
+    EXPECT_NE(Form->Layers.Layer(1).MaskOrDescriptor, Look) << "the new font is on the layer";
+
+    Form->BtnAddTextClick();
+    ASSERT_EQ(Form->Layers.Count(), 3);
+    EXPECT_EQ(Text(1), "ABC");
+    EXPECT_EQ(Text(2), "XYZ");
+    EXPECT_EQ(StampDrawnText(Form->Layers.Layer(2).Source), "XYZ");
+
+    // The box holding the selected layer's own text: a placeholder to type into.
+    Form->BtnAddTextClick();
+    ASSERT_EQ(Form->Layers.Count(), 4);
+    EXPECT_EQ(StampDrawnText(Form->Layers.Layer(3).Source), StampTextPlaceholder);
+    EXPECT_TRUE(Form->MemoWord->toPlainText().isEmpty());
+    Form->MemoWord->setPlainText("Q");
+    Form->MemoWord->setPlainText("QR");
+    EXPECT_EQ(Text(3), "QR");
+
+    // Selecting ABC shows its text; a changed text waits for "修改".
+    Form->Layers.SetCurrent(1);
+    Form->LayerClicked();
+    ASSERT_EQ(Text(Form->Layers.Current()), "ABC");
+    EXPECT_EQ(Form->MemoWord->toPlainText(), "ABC");
+    Form->MemoWord->setPlainText("ABD");
+    EXPECT_EQ(Text(Form->Layers.Current()), "ABC");
+    Form->BtnEditClick();
+    EXPECT_EQ(Text(Form->Layers.Current()), "ABD");
+    EXPECT_EQ(StampDrawnText(Form->Layers.Layer(Form->Layers.Current()).Source), "ABD");
+    EXPECT_EQ(Form->Layers.Count(), 4);
 }
 
 // A text kept from last time comes back as the new text layer.
