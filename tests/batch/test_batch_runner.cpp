@@ -386,6 +386,39 @@ TEST_F(BatchRunner, SequenceNumberCountsPerPicture)
     }
 }
 
+// Half-transparent red converted to JPEG, alone or after a resize: the JPEG
+// holds the pink the windows show on white.
+TEST_F(BatchRunner, JpegOfHalfTransparentPixelsHoldsThemAsShownOnWhite)
+{
+    TBitmap Half;
+    Half.SetPixelFormat(pf32bit);
+    Half.SetSize(40, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            uint8_t *P = Half.ScanLine(y) + x * 4;
+            P[0] = y < 20 ? 0 : 255, P[1] = 0, P[2] = 255, P[3] = 128; // red, and magenta below
+        }
+    Half.SetAlphaFormat(afDefined);
+    const QString A = InSrc(QStringLiteral("half.png"));
+    ASSERT_TRUE(SavePictureWithAlpha(Half, A, 6));
+    for (const QStringList &Actions : {QStringList{"t=2,Type=1"}, QStringList{"t=1,Size=1,px=50", "t=2,Type=1"}}) {
+        SCOPED_TRACE(Actions.join('|').toStdString());
+        Runner.Files = {A};
+        Runner.Actions = Actions;
+        const TBatchReport R = Runner.Run();
+        ASSERT_EQ(R.Saved, 1);
+        ASSERT_TRUE(R.Outputs[0].endsWith(".jpg"));
+        TBitmap Back;
+        ASSERT_TRUE(LoadPictureFile(Back, R.Outputs[0], 1));
+        Back.SetPixelFormat(pf24bit);
+        const uint8_t *P = Back.ScanLine(5) + 10 * 3;
+        EXPECT_GT(P[2], 240);
+        EXPECT_NEAR(P[1], 127, 10) << "pink, not red";
+        EXPECT_NEAR(P[0], 127, 10);
+    }
+    QFile::remove(A);
+}
+
 TEST_F(BatchRunner, AlphaRunsAndActionsThatSaveNothing)
 {
     // A PNG with transparency through resize and convert to PNG stays 32-bit.

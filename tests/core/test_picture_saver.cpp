@@ -516,6 +516,45 @@ TEST_F(PictureSaver, AlphaIsKeptForPngAndBmpOnly)
         << std::hex << int(QFile::permissions(Path("a.png")));
 }
 
+// Half-transparent red shows pink on the white the windows show behind it;
+// a type without alpha holds that pink, straight or premultiplied alpha.
+TEST_F(PictureSaver, TypesWithoutAlphaHoldThePictureAsShownOnWhite)
+{
+    for (const TAlphaFormat Format : {afDefined, afPremultiplied}) {
+        TBitmap Source;
+        Source.SetPixelFormat(pf32bit);
+        Source.SetSize(16, 16);
+        for (int y = 0; y < 16; ++y) {
+            uint8_t *p = Source.ScanLine(y);
+            for (int x = 0; x < 16; ++x, p += 4) {
+                p[0] = 0, p[1] = 0, p[2] = 255, p[3] = x < 8 ? 128 : 255;
+            }
+        }
+        Source.SetAlphaFormat(Format); // premultiplies the straight pixels
+        for (const char *Name : {"t.jpg", "t.bmp", "t.gif", "t.pcx"}) {
+            ASSERT_TRUE(SavePictureFile(Source, Path(Name), 95, QString(), 5, 0, 0)) << Name;
+            TBitmap B;
+            ASSERT_TRUE(LoadPictureFile(B, Path(Name), 1)) << Name;
+            B.SetPixelFormat(pf24bit);
+            const int Tolerance = QByteArray(Name).endsWith("jpg") ? 6 : QByteArray(Name).endsWith("gif") ? 10 : 1;
+            const uint8_t *Pink = B.ScanLine(8) + 3 * 3, *Red = B.ScanLine(8) + 12 * 3;
+            EXPECT_NEAR(Pink[2], 255, Tolerance) << Name << " " << int(Format);
+            EXPECT_NEAR(Pink[1], 127, Tolerance) << Name << " " << int(Format);
+            EXPECT_NEAR(Pink[0], 127, Tolerance) << Name << " " << int(Format);
+            EXPECT_NEAR(Red[2], 255, Tolerance) << Name;
+            EXPECT_NEAR(Red[1], 0, Tolerance) << Name;
+        }
+        // Loaded flat (as the batch and the printers load), a PNG with that
+        // alpha shows the same pink.
+        ASSERT_TRUE(SavePictureWithAlpha(Source, Path("t.png"), -1));
+        TBitmap Flat;
+        ASSERT_TRUE(LoadPictureFile(Flat, Path("t.png"), 1));
+        ASSERT_EQ(Flat.PixelFormat(), pf24bit);
+        EXPECT_NEAR(Flat.ScanLine(8)[3 * 3 + 1], 127, 1) << int(Format);
+        EXPECT_NEAR(Flat.ScanLine(8)[12 * 3 + 1], 0, 1);
+    }
+}
+
 TEST_F(PictureSaver, QualityLevelAndGraphicWriter)
 {
     TBitmap Source;
