@@ -566,6 +566,26 @@ TEST_F(BatchRunner, NetworkShareSchemeKeepsExactlyTheCameraFields)
     exiftoolrun::ExpectCameraFieldsOnly(Source, R.Outputs[0]);
 }
 
+// 网络分享 on camera photos of both byte orders, with maker notes, an
+// interoperability directory and GPS: their EXIF comes back whole.
+TEST_F(BatchRunner, NetworkShareSchemeKeepsCameraExifWhole)
+{
+    Runner.Files.clear();
+    for (const char *Name : {"camera-le.jpg", "camera-be.jpg"}) {
+        const QString Copy = InSrc(QString::fromLatin1(Name));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(OVIX_TESTDATA_DIR "/exif/") + Name, Copy));
+        Runner.Files << Copy;
+    }
+    Runner.Actions = LoadSchemeActions(QStringLiteral(OVIX_SOURCE_DIR "/batch/data/Batch/网络分享.ovcbat"))
+                         .split(QStringLiteral("\r\n"));
+    const TBatchReport R = Runner.Run();
+    ASSERT_EQ(R.Saved, 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(R.Outputs[i].toStdString());
+        exiftoolrun::ExpectExifWhole(Runner.Files[i], R.Outputs[i]);
+    }
+}
+
 TEST_F(BatchRunner, FrameStepRunsOneAtATimeAndReportsMissingMaterial)
 {
     QStringList Files;

@@ -353,32 +353,6 @@ TEST_F(PictureSaver, JpegFromACameraRawSourceCarriesItsShootingInformation)
     EXPECT_EQ(P->ExifSoftware, "Ovix");
 }
 
-namespace {
-
-// exiftool's tags of a file by directory (-a -G1 -n), without those of the
-// file system, the JFIF header and exiftool itself.
-QJsonObject ExifTags(const QString &File)
-{
-    QJsonObject Tags = exiftoolrun::ReadGrouped(File);
-    for (const QString &Key : Tags.keys())
-        if (Key.startsWith("System:") || Key.startsWith("File:") || Key.startsWith("ExifTool:") ||
-            Key.startsWith("JFIF:") || Key.startsWith("Composite:") || Key == "SourceFile")
-            Tags.remove(Key);
-    return Tags;
-}
-
-// exiftool -validate's warnings.
-QStringList ValidateWarnings(const QString &File)
-{
-    const QString Text = QString::fromUtf8(exiftoolrun::Run({"-validate", "-warning", "-a", "-s3", File}));
-    QStringList Lines = Text.split('\n', Qt::SkipEmptyParts);
-    if (!Lines.isEmpty())
-        Lines.removeFirst(); // the counts
-    return Lines;
-}
-
-} // namespace
-
 // 另存为 and 覆盖保存 of camera photos (a Canon-like one little-endian with a
 // maker note whose offsets count from the TIFF header, an interoperability
 // directory, signed values, a 1/4608 exposure and a -2/6 bias; a phone's
@@ -389,7 +363,6 @@ QStringList ValidateWarnings(const QString &File)
 // source did not have.
 TEST_F(PictureSaver, JpegKeepsItsSourceExifWholeAndWellFormed)
 {
-    const QStringList Changes{"IFD0:Software", "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight"};
     for (const char *Name : {"camera-le.jpg", "camera-be.jpg"}) {
         SCOPED_TRACE(Name);
         const QString Source = QStringLiteral(OVIX_TESTDATA_DIR "/exif/") + Name;
@@ -404,30 +377,12 @@ TEST_F(PictureSaver, JpegKeepsItsSourceExifWholeAndWellFormed)
         ASSERT_TRUE(SavePictureFile(Smaller, Saved, 90, Source, 5, 0, 0));
         QFile::copy(Saved, Again);
         ASSERT_TRUE(SavePictureFile(Smaller, Again, 90, Again, 5, 0, 0));
-        const QJsonObject Before = ExifTags(Source);
-        ASSERT_TRUE(Before.contains("IFD0:Make"));
-        const QStringList SourceWarnings = ValidateWarnings(Source);
         for (const QString &Out : {Saved, Again}) {
             SCOPED_TRACE(Out.toStdString());
-            const QJsonObject After = ExifTags(Out);
-            for (auto It = Before.begin(); It != Before.end(); ++It) {
-                if (Changes.contains(It.key()) || It.key().startsWith("IFD1:"))
-                    continue;
-                EXPECT_EQ(After.value(It.key()).toVariant().toString().toStdString(),
-                          It.value().toVariant().toString().toStdString())
-                    << It.key().toStdString();
-            }
-            for (auto It = After.begin(); It != After.end(); ++It)
-                EXPECT_TRUE(Before.contains(It.key()) || Changes.contains(It.key()) || It.key().startsWith("IFD1:"))
-                    << "added: " << It.key().toStdString();
+            exiftoolrun::ExpectExifWhole(Source, Out);
+            const QJsonObject After = exiftoolrun::ExifTags(Out);
             EXPECT_EQ(After.value("ExifIFD:ExifImageWidth").toInt(), 32);
             EXPECT_EQ(After.value("ExifIFD:ExifImageHeight").toInt(), 24);
-            EXPECT_EQ(After.value("IFD0:Software").toString(), QStringLiteral("Ovix"));
-            EXPECT_EQ(After.value("IFD1:Compression").toInt(), 6);
-            EXPECT_GT(After.value("IFD1:ThumbnailLength").toInt(), 0);
-            for (const QString &W : ValidateWarnings(Out))
-                EXPECT_TRUE(SourceWarnings.contains(W)) << W.toStdString();
-            EXPECT_EQ(exiftoolrun::Run({"-b", "-MakerNotes", Out}), exiftoolrun::Run({"-b", "-MakerNotes", Source}));
         }
     }
 }
@@ -442,14 +397,14 @@ TEST_F(PictureSaver, TiffBuildsWellFormedExifFromTheFields)
     TBitmap Picture;
     ASSERT_TRUE(LoadPictureFile(Picture, Source, 1));
     ASSERT_TRUE(SavePictureFile(Picture, Path("camera.tif"), -1, Source, 5, 0, 0));
-    const QJsonObject Tags = ExifTags(Path("camera.tif"));
+    const QJsonObject Tags = exiftoolrun::ExifTags(Path("camera.tif"));
     EXPECT_DOUBLE_EQ(Tags.value("ExifIFD:BrightnessValue").toDouble(), -0.25);
     EXPECT_EQ(Tags.value("ExifIFD:ExifVersion").toString(), QStringLiteral("0221"));
     EXPECT_NEAR(Tags.value("GPS:GPSLatitude").toDouble(), 48.85, 1e-6);
     EXPECT_EQ(Tags.value("GPS:GPSLatitudeRef").toString(), QStringLiteral("N"));
     EXPECT_NEAR(Tags.value("GPS:GPSImgDirection").toDouble(), 210.5, 1e-6);
     EXPECT_EQ(Tags.value("IFD0:ResolutionUnit").toInt(), 2);
-    for (const QString &W : ValidateWarnings(Path("camera.tif")))
+    for (const QString &W : exiftoolrun::ValidateWarnings(Path("camera.tif")))
         EXPECT_FALSE(W.contains("format") || W.contains("count")) << W.toStdString();
 }
 
