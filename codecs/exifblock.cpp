@@ -1,6 +1,8 @@
 // EXIF blocks of JPEG files.
 #include "codecs/exifblock.h"
 
+#include "codecs/exifcarry.h"
+#include "codecs/pxmetalists.h"
 #include "codecs/tiffcodec.h"
 #include "codecs/tiffpixels.h"
 #include "processing/imageproc/pixkitproc_rows.h"
@@ -23,31 +25,45 @@ void ExifFieldsCopy(const TIOParamsVals &Source, TIOParamsVals &Destination)
     Destination.SetExifYResolution(Source.ExifYResolution);
 }
 
+namespace {
+
+// The EXIF fields of a block's TIFF stream, as a load reads them.
+void ReadFields(TMemoryStream &M, TIOParamsVals &Params, TCodecProgress &Progress)
+{
+    // No owner: the directories' resolutions must not reach the owner's view.
+    TIOParamsVals Temp;
+    auto Bitmap = std::make_unique<TPxBitmap>();
+    std::unique_ptr<TPxMask> Mask;
+    int Pages = 0;
+    M.SetPosition(0);
+    TiffDecodeImage(*Bitmap, M, Pages, false, true, true, Mask, true, Progress, Temp);
+    ExifFieldsCopy(Temp, Params);
+}
+
+} // namespace
+
 bool ExifBlockLoad(const uint8_t *Data, int64_t Size, TIOParamsVals &Params)
 {
     if (!ExifBlockCheck(Data, Size))
         return false;
-    // No owner: the directories' resolutions must not reach the owner's view.
-    TIOParamsVals Temp;
     TMemoryStream M;
     if (Size > 6)
         M.WriteBuffer(Data + 6, Size - 6);
-    M.SetPosition(0);
     std::atomic<bool> Abort{false};
     TCodecProgress Progress;
     Progress.Aborting = &Abort;
-
-    auto Thumb = std::make_unique<TPxBitmap>();
-    std::unique_ptr<TPxMask> Mask;
-    int Pages = 0;
-    TiffDecodeImage(*Thumb, M, Pages, false, true, true, Mask, true, Progress, Temp);
-    ExifFieldsCopy(Temp, Params);
+    ReadFields(M, Params, Progress);
     Params.ExifHasData = true;
+    if (Size > 6)
+        Params.ExifSourceBlock.assign(Data + 6, Data + Size);
 
+    TIOParamsVals Temp;
     Temp.SetImageIndexAll(1);
     M.SetPosition(0);
     Abort = false;
-    Mask.reset();
+    auto Thumb = std::make_unique<TPxBitmap>();
+    std::unique_ptr<TPxMask> Mask;
+    int Pages = 0;
     TiffDecodeImage(*Thumb, M, Pages, true, true, true, Mask, false, Progress, Temp);
     if (Abort || Thumb->IsEmpty())
         Thumb->FreeImage();
@@ -59,26 +75,36 @@ bool ExifBlockLoad(const uint8_t *Data, int64_t Size, TIOParamsVals &Params)
 
 std::vector<uint8_t> ExifBlockSave(TIOParamsVals &Params)
 {
-    TMemoryStream M;
     std::atomic<bool> Abort{false};
     TCodecProgress Progress;
     Progress.Aborting = &Abort;
-    TiffEncodeImage(M, false, nullptr, Progress, Params);
-    const TPxBitmap *Thumb = Params.ExifThumbnail();
-    if (!Abort && Thumb && Thumb->Width() && Thumb->Height() && Thumb->Rowlen() && Thumb->BitCount()) {
-        TIOParamsVals Temp;
-        Temp.SetImageIndexAll(1);
-        Temp.TiffCompression = 6;
-        // The thumbnail's directory states the picture's resolution, never 0.
-        Temp.SetDpiX(Params.DpiX >= 2 ? Params.DpiX : PxDefaultDpi);
-        Temp.SetDpiY(Params.DpiY >= 2 ? Params.DpiY : PxDefaultDpi);
-        M.SetPosition(0);
-        TiffEncodeImage(M, true, Thumb, Progress, Temp);
+    std::vector<uint8_t> Tiff;
+    // Over the block the fields came from, when there is one.
+    if (!Params.ExifSourceBlock.empty()) {
+        TMemoryStream Source;
+        Source.WriteBuffer(Params.ExifSourceBlock.data(), int64_t(Params.ExifSourceBlock.size()));
+        TIOParamsVals Read;
+        ReadFields(Source, Read, Progress);
+        Abort = false;
+        Tiff = ExifCarryStream(Params, Read);
     }
-    const size_t Size = size_t(M.GetSize());
-    std::vector<uint8_t> Block(6 + Size, 0);
+    if (Tiff.empty()) {
+        TMemoryStream M;
+        TiffEncodeImage(M, false, nullptr, Progress, Params);
+        if (!Abort && M.GetSize() > 0)
+            Tiff.assign(static_cast<const uint8_t *>(M.Memory()), static_cast<const uint8_t *>(M.Memory()) + M.GetSize());
+    }
+    // The thumbnail goes when the block would not fit a JPEG segment with it.
+    const TPxBitmap *Thumb = Params.ExifThumbnail();
+    if (!Tiff.empty() && Thumb && Thumb->Width() && Thumb->Height() && Thumb->Rowlen() && Thumb->BitCount()) {
+        std::vector<uint8_t> With = Tiff;
+        if (ExifAppendThumbnail(With, *Thumb, Params.DpiX, Params.DpiY) &&
+            6 + With.size() <= size_t(TPxMarkerList::MaxMarkerLength))
+            Tiff = std::move(With);
+    }
+    std::vector<uint8_t> Block(6 + Tiff.size(), 0);
     std::memcpy(Block.data(), "Exif", 4);
-    if (Size)
-        std::memcpy(Block.data() + 6, M.Memory(), Size);
+    if (!Tiff.empty())
+        std::memcpy(Block.data() + 6, Tiff.data(), Tiff.size());
     return Block;
 }

@@ -68,6 +68,7 @@ int ReadGifCore(TPxReadRequest &Request)
     Quiet.Aborting = Progress.Aborting;
     TCodecProgress &FrameProgress = Wanted < 1 ? Progress : Quiet;
     const bool Report = bool(Progress.fnOnProgress);
+    const double Decodable = GifDecodablePixels(std::max<int64_t>(0, Stream.GetSize() - Start));
 
     std::unique_ptr<TPxBitmap> Canvas;
     int PrevAction = 0, PrevW = 0, PrevH = 0, PrevX = 0, PrevY = 0;
@@ -81,8 +82,16 @@ int ReadGifCore(TPxReadRequest &Request)
         GifReadStream(Stream, *Frame, N, false, Mask, false, FrameProgress, Params);
         const TPxPixelFormat Format = Frame->PixelFormat();
         Request.IO.CheckDpi();
-        const int WantW = std::max(Params.GifWinWidth, Frame->Width());
-        const int WantH = std::max(Params.GifWinHeight, Frame->Height());
+        int WantW = std::max(Params.GifWinWidth, Frame->Width());
+        int WantH = std::max(Params.GifWinHeight, Frame->Height());
+        // The screen size is only declared: a canvas beyond what the file's
+        // data could fill shrinks to the frames, and is refused beyond that.
+        if (double(WantW) * WantH > std::max(double(PxSmallPictureCount), Decodable)) {
+            WantW = std::max(Frame->Width(), Canvas ? Canvas->Width() : 1);
+            WantH = std::max(Frame->Height(), Canvas ? Canvas->Height() : 1);
+            if (N > 1 && double(WantW) * WantH > std::max(double(PxSmallPictureCount), Decodable))
+                Progress.Abort();
+        }
         if (Mask && !Progress.Aborted())
             Mask->CopyToAlphaChannel(*Frame);
 

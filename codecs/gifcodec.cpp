@@ -115,11 +115,9 @@ void ReadFrame(TStream &Stream, TPxBitmap &Bitmap, bool NoMask, std::unique_ptr<
             SkipSubBlocks(Stream, Size);
     } else {
         const int64_t pixels = int64_t(w) * h;
-        // Codes take 3 bits at least, and the string of the k-th code after a
-        // clear holds at most k + 1 pixels: a frame larger than the data left
-        // can describe is refused before anything is allocated for it.
-        const double codes = double(std::max<int64_t>(0, Size - Stream.GetPosition())) * 8 / 3 + 1;
-        const double decodable = std::min(codes * (codes + 1) / 2, codes * 4096.0);
+        // A frame larger than the data left can describe is refused before
+        // anything is allocated for it.
+        const double decodable = GifDecodablePixels(std::max<int64_t>(0, Size - Stream.GetPosition()));
         if (pixels > PxMaxPixelCount || double(pixels) > decodable) {
             Progress.Abort();
             return;
@@ -351,6 +349,12 @@ void Put16(std::vector<uint8_t> &Out, int V)
 }
 
 } // namespace
+
+double GifDecodablePixels(int64_t DataBytes)
+{
+    const double codes = double(DataBytes) * 8 / 3 + 1;
+    return std::min(codes * (codes + 1) / 2, codes * 4096.0);
+}
 
 void GifWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TCodecProgress &Progress)
 {

@@ -22,6 +22,11 @@
 void GifReadStream(TStream &Stream, TPxBitmap &Bitmap, int &FrameCount, bool NoMask, std::unique_ptr<TPxMask> &Mask,
                    bool ParamsOnly, TCodecProgress &Progress, TIOParamsVals &Params);
 
+// The most pixels LZW data of DataBytes bytes can describe: codes take 3 bits
+// at least, and the string of the k-th code after a clear holds at most k + 1
+// pixels.
+double GifDecodablePixels(int64_t DataBytes);
+
 // Writes Bitmap as a single-frame GIF of Params.BitsPerSample bits (1..8). An
 // alpha channel reserves the last table entry for transparency: pixels whose
 // alpha is not 255 become fully transparent.

@@ -142,6 +142,17 @@ struct TIOExifFields {
     {
         return std::binary_search(ExifTagsHeld.begin(), ExifTagsHeld.end(), uint16_t(Tag));
     }
+    // The same for the GPS directory, whose tag numbers are its own.
+    std::vector<uint16_t> ExifGpsTagsHeld;
+    bool ExifGpsTagHeld(int Tag) const
+    {
+        return std::binary_search(ExifGpsTagsHeld.begin(), ExifGpsTagsHeld.end(), uint16_t(Tag));
+    }
+    // The TIFF stream of the EXIF block the fields were read from (a JPEG's
+    // APP1 after "Exif" and two zero bytes). A saved block carries it over
+    // with only the fields that changed rewritten, so tags, maker notes and
+    // directories the fields do not describe stay as they were.
+    std::vector<uint8_t> ExifSourceBlock;
 };
 
 // The plain fields of the record, in the order of their groups; Assign copies

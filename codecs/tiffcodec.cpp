@@ -319,20 +319,20 @@ void LoadMakerNote(TTiffDir &D, TPxTagsHandler &Note)
     Note.SetData(Out.data(), int64_t(Out.size()));
 }
 
-// Lists the tags of D in P.ExifTagsHeld (kept sorted), all of them or those in Only.
-void NoteHeldTags(const TTiffDir &D, TIOParamsVals &P, std::initializer_list<uint16_t> Only = {})
+// Lists the tags of D in Held (kept sorted), all of them or those in Only.
+void NoteHeldTags(const TTiffDir &D, std::vector<uint16_t> &Held, std::initializer_list<uint16_t> Only = {})
 {
     for (const TTiffEntry &E : D.Entries)
         if (Only.size() == 0 || std::find(Only.begin(), Only.end(), E.Tag) != Only.end())
-            P.ExifTagsHeld.push_back(E.Tag);
-    std::sort(P.ExifTagsHeld.begin(), P.ExifTagsHeld.end());
-    P.ExifTagsHeld.erase(std::unique(P.ExifTagsHeld.begin(), P.ExifTagsHeld.end()), P.ExifTagsHeld.end());
+            Held.push_back(E.Tag);
+    std::sort(Held.begin(), Held.end());
+    Held.erase(std::unique(Held.begin(), Held.end()), Held.end());
 }
 
 void ReadExifDir(TTiffDir &X, TIOParamsVals &P)
 {
     using namespace tiffexif;
-    NoteHeldTags(X, P);
+    NoteHeldTags(X, P.ExifTagsHeld);
     for (const TRational &r : ExifRationals)
         P.*r.Field = X.Rational(r.Tag);
     for (const TShort &s : ExifShorts)
@@ -355,7 +355,7 @@ void ReadExifDir(TTiffDir &X, TIOParamsVals &P)
 void ReadGpsDir(TTiffDir &G, TIOParamsVals &P)
 {
     using namespace tiffexif;
-    NoteHeldTags(G, P);
+    NoteHeldTags(G, P.ExifGpsTagsHeld);
     P.ExifGpsVersionID.clear();
     if (const TTiffEntry *E = G.Find(0)) {
         const std::vector<uint8_t> v = G.Bytes(*E, std::min<int64_t>(E->Count, 4));
@@ -487,7 +487,7 @@ void FillParams(TTiffDir &D, TTIFFVars &V, TIOParamsVals &P)
     for (int i = 0; i < 3; ++i)
         P.ExifYCbCrCoefficients[size_t(i)] = D.Rational(529, i);
     P.ExifYCbCrPositioning = int(D.Int(531, 0));
-    NoteHeldTags(D, P, {318, 319, 529, 531, 532});
+    NoteHeldTags(D, P.ExifTagsHeld, {318, 319, 529, 531, 532});
     P.ColorMap = V.ColorMap;
 
     const double f = V.ResolutionUnit == 3 ? 2.54 : 1.0;
@@ -644,6 +644,7 @@ void TiffDecodeImage(TPxBitmap &Bitmap, TStream &Stream, int &PageCount, bool Th
     }
     bool Ok = true;
     Params.ExifTagsHeld.clear();
+    Params.ExifGpsTagsHeld.clear();
     Params.ExifISOSpeedCount = 0;
     if (const int64_t ExifAt = D.Int(34665, 0); ExifAt > 0) {
         TTiffDir X(Stream, LE, Base);

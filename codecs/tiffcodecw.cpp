@@ -39,24 +39,8 @@ private:
     TCodecProgress &FProgress;
 };
 
-struct TRationalValue {
-    int32_t Num = 0;
-    int32_t Den = 1;
-};
-
-// EXIF and GPS doubles: the denominator starts at 1,000,000 and shrinks by
-// tens until the numerator fits.
-TRationalValue RationalOf(double v)
-{
-    int64_t Den = 1000000;
-    if (!std::isfinite(v) || v > 2147483640.0)
-        return {0, 0};
-    while (Den > 0 && std::fabs(v * double(Den)) > 2147483640.0)
-        Den /= 10;
-    if (Den == 0)
-        return {0, 0};
-    return {int32_t(std::llround(v * double(Den))), int32_t(Den)};
-}
+using tiffexif::RationalOf;
+using tiffexif::TRationalValue;
 
 // The tag list of one directory. Values that do not fit into an entry are
 // written at once, each at an even position; offsets count from Base.
@@ -129,16 +113,17 @@ public:
             PxAppendLE32(b, x);
         Add(Tag, 4, uint32_t(v.size()), Out(b));
     }
-    void Rationals(uint16_t Tag, const std::vector<TRationalValue> &v)
+    void Rationals(uint16_t Tag, const std::vector<TRationalValue> &v, uint16_t Type = 5)
     {
         std::vector<uint8_t> b;
         for (const TRationalValue &r : v) {
             PxAppendLE32(b, uint32_t(r.Num));
             PxAppendLE32(b, uint32_t(r.Den));
         }
-        Add(Tag, 5, uint32_t(v.size()), Out(b));
+        Add(Tag, Type, uint32_t(v.size()), Out(b));
     }
-    void Rational(uint16_t Tag, double v) { Rationals(Tag, {RationalOf(v)}); }
+    // Type 10 for the signed ones.
+    void Rational(uint16_t Tag, double v, uint16_t Type = 5) { Rationals(Tag, {RationalOf(v)}, Type); }
     template <size_t N> void Rationals(uint16_t Tag, const std::array<double, N> &v)
     {
         std::vector<TRationalValue> r;
@@ -146,22 +131,21 @@ public:
             r.push_back(RationalOf(x));
         Rationals(Tag, r);
     }
-    // Texts of more than 4 characters are stored with a terminating zero.
+    // Texts with their terminating zero, inline when that fits; none when empty.
     void Text(uint16_t Tag, const AnsiString &s)
     {
         if (s.empty())
             return;
-        InlineOrText(Tag, s);
-    }
-    void InlineOrText(uint16_t Tag, const AnsiString &s)
-    {
-        if (s.size() <= 4) {
-            AddInline(Tag, 2, uint32_t(s.size()), reinterpret_cast<const uint8_t *>(s.data()), s.size());
-            return;
-        }
         std::vector<uint8_t> b(s.begin(), s.end());
         b.push_back(0);
-        Add(Tag, 2, uint32_t(b.size()), Out(b));
+        Block(Tag, 2, b);
+    }
+    // Four version characters ("0230") as UNDEFINED bytes.
+    void Version(uint16_t Tag, const AnsiString &s)
+    {
+        std::vector<uint8_t> b(s.begin(), s.begin() + long(std::min<size_t>(s.size(), 4)));
+        b.resize(4, '0');
+        Block(Tag, 7, b);
     }
     void Wide(uint16_t Tag, const QString &s)
     {
@@ -273,10 +257,10 @@ void WriteMakerNote(TTagList &L, const TPxTagsHandler &Note)
 // A field goes out when the source held its tag or the program set it away
 // from its cleared value and from the zero a read gives for a missing tag:
 // a saved block states nothing the source did not.
-template <class T> bool Wanted(const TIOParamsVals &P, int Tag, T TIOExifFields::*Field)
+template <class T> bool Wanted(const TIOParamsVals &P, int Tag, T TIOExifFields::*Field, bool Gps = false)
 {
     static const TIOExifFields Cleared;
-    return P.ExifTagHeld(Tag) || (P.*Field != Cleared.*Field && P.*Field != T{});
+    return (Gps ? P.ExifGpsTagHeld(Tag) : P.ExifTagHeld(Tag)) || (P.*Field != Cleared.*Field && P.*Field != T{});
 }
 
 uint32_t WriteExifDirectory(TStream &S, int64_t Base, const TIOParamsVals &P)
@@ -285,10 +269,14 @@ uint32_t WriteExifDirectory(TStream &S, int64_t Base, const TIOParamsVals &P)
     TTagList L(S, Base);
     for (const TRational &r : ExifRationals)
         if (Wanted(P, r.Tag, r.Field))
-            L.Rational(r.Tag, P.*r.Field);
+            L.Rational(r.Tag, P.*r.Field, SignedRational(r.Tag) ? 10 : 5);
     for (const TShort &s : ExifShorts)
-        if (Wanted(P, s.Tag, s.Field) && (!s.OnlyWhenSet || P.*s.Field != -1))
-            L.Short(s.Tag, uint32_t(P.*s.Field));
+        if (Wanted(P, s.Tag, s.Field) && (!s.OnlyWhenSet || P.*s.Field != -1)) {
+            if (UndefinedByte(s.Tag))
+                L.Add(s.Tag, 7, 1, uint32_t(P.*s.Field) & 0xFF);
+            else
+                L.Short(s.Tag, uint32_t(P.*s.Field));
+        }
     if (Wanted(P, 34855, &TIOExifFields::ExifISOSpeedRatings)) {
         // As many values as the source had; one unless a second was set.
         const int Count = P.ExifTagHeld(34855) && P.ExifISOSpeedCount > 0 ? P.ExifISOSpeedCount
@@ -299,12 +287,12 @@ uint32_t WriteExifDirectory(TStream &S, int64_t Base, const TIOParamsVals &P)
             Iso.push_back(uint32_t(P.GetExifISOSpeed(1)));
         L.Shorts(34855, Iso);
     }
-    if (Wanted(P, 36864, &TIOExifFields::ExifExifVersion))
-        L.InlineOrText(36864, P.ExifExifVersion);
+    // The directory states the version it follows, the source's or 2.30.
+    L.Version(36864, P.ExifExifVersion.empty() ? AnsiString("0230") : P.ExifExifVersion);
     for (const TText &t : ExifTexts)
         L.Text(t.Tag, P.*t.Field);
     if (!P.ExifFlashPixVersion.empty())
-        L.InlineOrText(40960, P.ExifFlashPixVersion);
+        L.Version(40960, P.ExifFlashPixVersion);
     if (P.ExifDigitalZoomRatio != -1.0 && Wanted(P, 41988, &TIOExifFields::ExifDigitalZoomRatio))
         L.Rational(41988, P.ExifDigitalZoomRatio);
     if (!(P.ExifUserCommentCode + P.ExifUserComment).empty()) {
@@ -329,17 +317,18 @@ uint32_t WriteGpsDirectory(TStream &S, int64_t Base, const TIOParamsVals &P)
             p = q + 1;
         }
     }
-    L.AddInline(0, 1, 4, v, 4);
+    if (!P.ExifGpsVersionID.empty())
+        L.AddInline(0, 1, 4, v, 4);
     for (const TText &t : GpsRefs)
-        if (Wanted(P, t.Tag, t.Field))
-            L.InlineOrText(t.Tag, P.*t.Field);
+        if (Wanted(P, t.Tag, t.Field, true))
+            L.Text(t.Tag, P.*t.Field);
     for (const TRational3 &r : GpsRationals3)
-        if (Wanted(P, r.Tag, r.Field))
+        if (Wanted(P, r.Tag, r.Field, true))
             L.Rationals(r.Tag, P.*r.Field);
-    if (Wanted(P, 5, &TIOExifFields::ExifGpsAltitudeRef))
+    if (Wanted(P, 5, &TIOExifFields::ExifGpsAltitudeRef, true))
         L.Add(5, 1, 1, uint32_t(std::atoi(P.ExifGpsAltitudeRef.c_str())) & 0xFF);
     for (const TRational &r : GpsRationals)
-        if (Wanted(P, r.Tag, r.Field))
+        if (Wanted(P, r.Tag, r.Field, true))
             L.Rational(r.Tag, P.*r.Field);
     for (const TText &t : GpsTexts)
         L.Text(t.Tag, P.*t.Field);
@@ -354,7 +343,8 @@ void WriteExifMainTags(TTagList &L, TStream &S, int64_t Base, const TIOParamsVal
     if (P.ExifYResolution != 0)
         L.Rationals(283, {{int32_t(std::trunc(P.ExifYResolution)), 1}});
     L.Short(274, uint32_t(P.TiffOrientation));
-    L.Short(296, 2);
+    // Resolutions are read per inch; a file without a unit keeps none.
+    L.Short(296, P.ExifResolutionUnit == 1 ? 1 : 2);
     L.Text(305, P.ExifSoftware);
     if (P.ExifRating >= 0)
         L.Short(18246, uint32_t(P.ExifRating));
@@ -379,7 +369,7 @@ void WriteExifMainTags(TTagList &L, TStream &S, int64_t Base, const TIOParamsVal
         L.Rationals(532, P.ExifReferenceBlackWhite);
     L.Text(33432, P.ExifCopyright);
     L.Long(34665, WriteExifDirectory(S, Base, P));
-    if (!P.ExifGpsVersionID.empty())
+    if (!P.ExifGpsVersionID.empty() || !P.ExifGpsTagsHeld.empty())
         L.Long(34853, WriteGpsDirectory(S, Base, P));
 }
 
@@ -1082,7 +1072,8 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
         Tags.Rationals(286, {{int32_t(std::lround(P.TiffXPos * 10000.0)), 10000}});
     if (P.TiffYPos != 0)
         Tags.Rationals(287, {{int32_t(std::lround(P.TiffYPos * 10000.0)), 10000}});
-    Tags.Long(254, 0);
+    if (W)
+        Tags.Long(254, 0);
     if (P.TiffPageNumber >= 0 || P.TiffPageCount >= 0)
         Tags.Shorts(297, {uint32_t(P.TiffPageNumber), uint32_t(P.TiffPageCount)});
     if (const std::vector<uint8_t> Iptc = P.IptcInfo.SaveToStandardBuffer(); !Iptc.empty())

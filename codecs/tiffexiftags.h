@@ -4,11 +4,36 @@
 #include "codecs/ioparams.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace tiffexif {
 
 using F = TIOExifFields;
+
+// Shutter speed, brightness and exposure bias are signed (SRATIONAL).
+inline constexpr bool SignedRational(uint16_t Tag) { return Tag == 37377 || Tag == 37379 || Tag == 37380; }
+// File source and scene type are one UNDEFINED byte; the version tags four.
+inline constexpr bool UndefinedByte(uint16_t Tag) { return Tag == 41728 || Tag == 41729; }
+
+struct TRationalValue {
+    int32_t Num = 0;
+    int32_t Den = 1;
+};
+
+// EXIF and GPS doubles: the denominator starts at 1,000,000 and shrinks by
+// tens until the numerator fits.
+inline TRationalValue RationalOf(double v)
+{
+    int64_t Den = 1000000;
+    if (!std::isfinite(v) || std::fabs(v) > 2147483640.0)
+        return {0, 0};
+    while (Den > 0 && std::fabs(v * double(Den)) > 2147483640.0)
+        Den /= 10;
+    if (Den == 0)
+        return {0, 0};
+    return {int32_t(std::llround(v * double(Den))), int32_t(Den)};
+}
 
 struct TRational {
     uint16_t Tag;

@@ -837,6 +837,34 @@ TPxPixelFormat ChoosePixelFormat(const TTIFFVars &V, const TIOParamsVals &Params
     return px24RGB;
 }
 
+// The bytes of the strips or tiles that lie in the stream (a missing count
+// runs to its end), and the pixels they could give at most: raw samples at
+// their size, a fax code bit a whole row, other codings 4096 pixels a bit.
+bool DataCanFill(const TTIFFVars &V, TStream &Stream, int64_t Base)
+{
+    const bool Tiled = V.TileWidth > 0 || V.TileLength > 0;
+    const std::vector<int64_t> &Offsets = Tiled ? V.TileOffsets : V.StripOffsets;
+    const std::vector<int64_t> &Counts = Tiled ? V.TileByteCounts : V.StripByteCounts;
+    const int64_t Size = Stream.GetSize();
+    int64_t Held = 0;
+    for (size_t i = 0; i < Offsets.size(); ++i) {
+        const int64_t At = Offsets[i] + Base;
+        if (Offsets[i] < 0 || At >= Size)
+            continue;
+        const int64_t Count = i < Counts.size() && Counts[i] > 0 ? Counts[i] : Size - At;
+        Held += std::min(Count, Size - At);
+    }
+    const int64_t Bits = int64_t(std::max(V.BitsPerSample, 1)) * std::max(V.SamplesPerPixel, 1);
+    int64_t Most;
+    if (V.Compression == tcNone)
+        Most = Held * 8 / Bits;
+    else if (V.Compression >= 2 && V.Compression <= 4)
+        Most = Held * 8 * std::max(V.ImageWidth, 1);
+    else
+        Most = Held * 8 * 4096;
+    return Held > 0 && PxDataCanFill(int64_t(V.ImageWidth) * V.ImageHeight, Most);
+}
+
 } // namespace
 
 bool TiffCheckPixels(TTIFFVars &Vars, bool ThumbnailMode, TCodecProgress &Progress, TIOParamsVals &Params)
@@ -867,7 +895,11 @@ void TiffDecodePixels(TTIFFVars &Vars, TPxBitmap &Bitmap, TStream &Stream, int64
         return;
     }
     const int w = Vars.ImageWidth, h = Vars.ImageHeight, s = Vars.SamplesPerPixel;
-    if (w <= 0 || h <= 0)
+    // A JPEG in interchange format (an EXIF thumbnail) states its own size.
+    const bool OldJpeg =
+        (Vars.Compression == tcOJpeg || (Vars.JpegIFOffset != 0 && Vars.Compression != tcLzw)) && Vars.JpegProc < 2;
+    const bool Interchange = OldJpeg && Vars.JpegIFOffset != 0 && Vars.StripByteCounts.empty();
+    if ((w <= 0 || h <= 0) && !Interchange)
         return;
 
     if (!Vars.IgnoreAlpha) {
@@ -900,12 +932,15 @@ void TiffDecodePixels(TTIFFVars &Vars, TPxBitmap &Bitmap, TStream &Stream, int64
         return;
     }
 
-    if ((Vars.Compression == tcOJpeg || (Vars.JpegIFOffset != 0 && Vars.Compression != tcLzw)) &&
-        Vars.JpegProc < 2) {
+    if (OldJpeg) {
         DecodeOldJpeg(Vars, Bitmap, Stream, Base, Progress);
     } else {
         if (!SupportedCompression(Vars.Compression)) {
             Progress.Abort(); // a compression this reader does not know
+            return;
+        }
+        if (!DataCanFill(Vars, Stream, Base)) {
+            Progress.Abort(); // strips or tiles that do not hold the picture declared
             return;
         }
         const TPxPixelFormat fmt = ChoosePixelFormat(Vars, Params);

@@ -5,6 +5,7 @@
 #include "platform/classes/Registry.h"
 #include "platform/classes/Streams.h"
 #include "platform/desktop/Wallpaper.h"
+#include "platform/pixkit/PxBitmap.h"
 #include "processing/effects/uEffFilter.h"
 #include "processing/effects/uEffFilterBlur.h"
 
@@ -109,6 +110,16 @@ void WhitenTransparentPixels(TBitmap &Bitmap)
             if (p[3] == 0)
                 p[0] = p[1] = p[2] = 255;
     }
+}
+
+void BlendOverWhite(TBitmap &Bitmap)
+{
+    if (Bitmap.PixelFormat() != pf32bit || Bitmap.AlphaFormat() == afIgnored || Bitmap.Empty())
+        return;
+    TPxBitmap Px;
+    Px.CopyFromTBitmap(Bitmap);
+    Px.RemoveAlphaChannel(true, TPxRGB{255, 255, 255});
+    Px.CopyToTBitmap(Bitmap);
 }
 
 void ExtractAlphaMask(TBitmap &Bitmap, TBitmap &Mask)

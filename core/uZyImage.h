@@ -79,6 +79,9 @@ void MirrorBitmap32(TBitmap &Bitmap);
 // A 32-bit picture with straight alpha: its fully transparent pixels become
 // white, so dropping the alpha later leaves white there.
 void WhitenTransparentPixels(TBitmap &Bitmap);
+// A 32-bit picture with alpha becomes 24-bit as the windows show it: over
+// white. Other pictures stay as they are.
+void BlendOverWhite(TBitmap &Bitmap);
 
 // ---- Alpha planes ----
 // Bitmap becomes 32-bit and Mask 24-bit of the same size; the red byte of

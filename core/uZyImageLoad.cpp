@@ -331,6 +331,7 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
             break;
         }
         if (Ok && HasPicture(Bitmap)) {
+            BlendOverWhite(Bitmap);
             Bitmap.SetPixelFormat(pf24bit);
             if (LoadedFullWidth == 0) {
                 LoadedFullWidth = Bitmap.Width();

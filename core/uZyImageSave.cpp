@@ -8,6 +8,7 @@
 #include "core/MyZyImage.h"
 #include "core/uZyImage.h"
 #include "core/uZyFileLib.h"
+#include "core/uZyImage.h"
 #include "core/uZyFileType.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyWideLib.h"
@@ -617,18 +618,28 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
     bool Ok = false;
     // Also the reason when a writer raises.
     SaveFailure = QString::fromUtf8("写入图片数据时出错，该图片可能太大或不能以这种格式保存");
+    // A type without alpha gets the picture as the windows show it: its
+    // transparent parts over white.
+    TBitmap Flat;
+    const bool Blend = !SaveTypeKeepsAlpha(FileName) && Graphic.PixelFormat() == pf32bit &&
+                       Graphic.AlphaFormat() != afIgnored;
+    if (Blend) {
+        Flat.Assign(Graphic);
+        BlendOverWhite(Flat);
+    }
+    const TBitmap &Picture = Blend ? Flat : Graphic;
     if (Code == 1) {
-        Ok = SaveBmp(Graphic, Target.Name(), BitDepth); // a file that cannot be created raises
+        Ok = SaveBmp(Picture, Target.Name(), BitDepth); // a file that cannot be created raises
     } else {
         try {
             switch (Code) {
-            case 2: Ok = SaveGif(Graphic, Target.Name(), Option); break;
-            case 3: Ok = SaveJpegWithExif(Graphic, Target.Name(), Option, SourceFile, PixelsTurned); break;
-            case 4: Ok = SavePng(Graphic, Target.Name(), Option); break;
+            case 2: Ok = SaveGif(Picture, Target.Name(), Option); break;
+            case 3: Ok = SaveJpegWithExif(Picture, Target.Name(), Option, SourceFile, PixelsTurned); break;
+            case 4: Ok = SavePng(Picture, Target.Name(), Option); break;
             case 24:
-            case 25: Ok = WriteBytesTo(Target.Name(), DrawToMetafile(Graphic, Code == 25)); break;
+            case 25: Ok = WriteBytesTo(Target.Name(), DrawToMetafile(Picture, Code == 25)); break;
             default:
-                Ok = SaveWithImageLibrary(Graphic, Target.Name(), Code, Option, SourceFile, BitDepth, DpiX, DpiY);
+                Ok = SaveWithImageLibrary(Picture, Target.Name(), Code, Option, SourceFile, BitDepth, DpiX, DpiY);
             }
         } catch (...) {
             Ok = false;

@@ -363,12 +363,26 @@ bool ComposeFrame(TBitmap &Picture, TBitmap &Target, const QString &Material)
         View->SyncTransparentCheck(P.TransparentFrame);
 
     const int OffsetX = S.Batch ? 0 : S.OffsetX, OffsetY = S.Batch ? 0 : S.OffsetY;
-    const int64_t MarginX = int64_t(C) * LT.x(), MarginY = int64_t(C) * LT.y();
+    int64_t MarginX = int64_t(C) * LT.x(), MarginY = int64_t(C) * LT.y();
+    int64_t CanvasW = int64_t(C) * (int64_t(LT.x()) + RB.x()) + PW, CanvasH = int64_t(C) * (int64_t(LT.y()) + RB.y()) + PH;
+    // A stretched frame keeps its proportions on a photo of any shape: it is
+    // scaled until its hole lies within the photo, and the photo is centred
+    // on the hole; what lies beyond the hole is the frame's.
+    const int HoleW = FW - LT.x() - RB.x(), HoleH = FH - LT.y() - RB.y();
+    if (DirectStretch && !P.KeepSize && HoleW > 0 && HoleH > 0) {
+        const double Scale =
+            std::min({double(PW) / HoleW, double(PH) / HoleH,
+                      MarginScaleLimit(PW, PH, int64_t(LT.x()) + RB.x(), int64_t(LT.y()) + RB.y(),
+                                       StretchedMarginGrowth)});
+        CanvasW = std::llround(FW * Scale);
+        CanvasH = std::llround(FH * Scale);
+        MarginX = std::llround(LT.x() * Scale + (HoleW * Scale - PW) / 2);
+        MarginY = std::llround(LT.y() * Scale + (HoleH * Scale - PH) / 2);
+    }
     if (std::abs(MarginX) > PxMaxPixelCount || std::abs(MarginY) > PxMaxPixelCount)
         return false;
     TBitmap Canvas;
-    if (!MakeCanvas(Canvas, Picture, int64_t(C) * (int64_t(LT.x()) + RB.x()) + PW,
-                    int64_t(C) * (int64_t(LT.y()) + RB.y()) + PH, int(MarginX + OffsetX), int(MarginY + OffsetY)))
+    if (!MakeCanvas(Canvas, Picture, CanvasW, CanvasH, int(MarginX + OffsetX), int(MarginY + OffsetY)))
         return false;
     const int PX = int(MarginX) + OffsetX, PY = int(MarginY) + OffsetY;
     QRect Place;

@@ -383,9 +383,9 @@ bool GetExifDateTime(const QString &FileName, TDateTime &Value)
     const TIOParamsVals &P = IO.Params();
     if (!P.ExifHasData)
         return false;
-    // The file's date-time, else when it was taken, else when it was digitized.
+    // When it was taken, else when it was digitized, else the file's date-time.
     QString Text;
-    for (const AnsiString *Field : {&P.ExifDateTime, &P.ExifDateTimeOriginal, &P.ExifDateTimeDigitized}) {
+    for (const AnsiString *Field : {&P.ExifDateTimeOriginal, &P.ExifDateTimeDigitized, &P.ExifDateTime}) {
         Text = Trim(AnsiToWide(*Field));
         if (Text.size() > 10)
             break;

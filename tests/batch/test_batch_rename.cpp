@@ -98,9 +98,9 @@ TEST_F(Rename, SimpleSchemeNames)
     EXPECT_EQ(Form.NewName(2), QFileInfo(Folder.path() + "/p.png").lastModified().toString("yyyy-MM-dd") + ".png");
 }
 
-// 按日期 > EXIF日期: a photo's own date-time (306), else when it was taken
-// (36867), else when it was digitized (36868, exiftool's CreateDate); the file
-// time only without any.
+// 按日期 > EXIF日期: when the photo was taken (36867), else when it was
+// digitized (36868, exiftool's CreateDate), else its own date-time (306); the
+// file time only without any.
 TEST_F(Rename, ExifDateNamesTakeTheFirstDateThePhotoHolds)
 {
     const struct {
@@ -111,9 +111,12 @@ TEST_F(Rename, ExifDateNamesTakeTheFirstDateThePhotoHolds)
         {"taken.jpg", {"-DateTimeOriginal=2021:03:04 05:06:07"}, "2021-03-04-050607.jpg"},
         {"digitized.jpg", {"-CreateDate=2020:01:02 03:04:05"}, "2020-01-02-030405.jpg"},
         {"all.jpg",
-         {"-ModifyDate=2019:08:09 10:11:12", "-DateTimeOriginal=2021:03:04 05:06:07",
+         {"-ModifyDate=2019:08:09 10:11:12", "-DateTimeOriginal=2022:07:08 09:10:11",
           "-CreateDate=2020:01:02 03:04:05"},
-         "2019-08-09-101112.jpg"},
+         "2022-07-08-091011.jpg"},
+        {"modified-digitized.jpg", {"-ModifyDate=2019:08:09 10:11:12", "-CreateDate=2018:02:03 04:05:06"},
+         "2018-02-03-040506.jpg"},
+        {"modified.jpg", {"-ModifyDate=2017:08:09 10:11:12"}, "2017-08-09-101112.jpg"},
         {"none.jpg", {"-Make=Maker"}, nullptr},
     };
     TfmBatchRename Form;

@@ -388,6 +388,39 @@ TEST_F(BatchRunner, SequenceNumberCountsPerPicture)
     }
 }
 
+// Half-transparent red converted to JPEG, alone or after a resize: the JPEG
+// holds the pink the windows show on white.
+TEST_F(BatchRunner, JpegOfHalfTransparentPixelsHoldsThemAsShownOnWhite)
+{
+    TBitmap Half;
+    Half.SetPixelFormat(pf32bit);
+    Half.SetSize(40, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            uint8_t *P = Half.ScanLine(y) + x * 4;
+            P[0] = y < 20 ? 0 : 255, P[1] = 0, P[2] = 255, P[3] = 128; // red, and magenta below
+        }
+    Half.SetAlphaFormat(afDefined);
+    const QString A = InSrc(QStringLiteral("half.png"));
+    ASSERT_TRUE(SavePictureWithAlpha(Half, A, 6));
+    for (const QStringList &Actions : {QStringList{"t=2,Type=1"}, QStringList{"t=1,Size=1,px=50", "t=2,Type=1"}}) {
+        SCOPED_TRACE(Actions.join('|').toStdString());
+        Runner.Files = {A};
+        Runner.Actions = Actions;
+        const TBatchReport R = Runner.Run();
+        ASSERT_EQ(R.Saved, 1);
+        ASSERT_TRUE(R.Outputs[0].endsWith(".jpg"));
+        TBitmap Back;
+        ASSERT_TRUE(LoadPictureFile(Back, R.Outputs[0], 1));
+        Back.SetPixelFormat(pf24bit);
+        const uint8_t *P = Back.ScanLine(5) + 10 * 3;
+        EXPECT_GT(P[2], 240);
+        EXPECT_NEAR(P[1], 127, 10) << "pink, not red";
+        EXPECT_NEAR(P[0], 127, 10);
+    }
+    QFile::remove(A);
+}
+
 TEST_F(BatchRunner, AlphaRunsAndActionsThatSaveNothing)
 {
     // A PNG with transparency through resize and convert to PNG stays 32-bit.
@@ -591,6 +624,26 @@ TEST_F(BatchRunner, NetworkShareSchemeKeepsExactlyTheCameraFields)
     const TBatchReport R = Runner.Run();
     ASSERT_EQ(R.Saved, 1);
     exiftoolrun::ExpectCameraFieldsOnly(Source, R.Outputs[0]);
+}
+
+// 网络分享 on camera photos of both byte orders, with maker notes, an
+// interoperability directory and GPS: their EXIF comes back whole.
+TEST_F(BatchRunner, NetworkShareSchemeKeepsCameraExifWhole)
+{
+    Runner.Files.clear();
+    for (const char *Name : {"camera-le.jpg", "camera-be.jpg"}) {
+        const QString Copy = InSrc(QString::fromLatin1(Name));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(OVIX_TESTDATA_DIR "/exif/") + Name, Copy));
+        Runner.Files << Copy;
+    }
+    Runner.Actions = LoadSchemeActions(QStringLiteral(OVIX_SOURCE_DIR "/batch/data/Batch/网络分享.ovcbat"))
+                         .split(QStringLiteral("\r\n"));
+    const TBatchReport R = Runner.Run();
+    ASSERT_EQ(R.Saved, 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(R.Outputs[i].toStdString());
+        exiftoolrun::ExpectExifWhole(Runner.Files[i], R.Outputs[i]);
+    }
 }
 
 TEST_F(BatchRunner, FrameStepRunsOneAtATimeAndReportsMissingMaterial)

@@ -5,6 +5,7 @@
 
 #include "test_palette_tools.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -157,4 +158,34 @@ TEST_F(GifAnimFix, MatchesImageMagickCoalesce)
         const Loaded L = LoadFrame(IO, Animation(1), i);
         EXPECT_EQ(MaxDiff(L.Pixels, Frames[size_t(i)]), 0) << i;
     }
+}
+
+// The logical screen is only declared: two 1 x 600 frames in a few hundred
+// bytes under a 9000-pixel-wide screen compose on a canvas the size of the
+// frames, not 9000 x 600; the frames show as they are.
+TEST_F(GifAnimFix, CanvasBeyondTheDataShrinksToTheFrames)
+{
+    TGifBuilder G(9000, 1, Global, 2);
+    G.Control(1, 10);
+    G.Frame(0, 0, 1, 600, Solid(1, 600, 1), 2);
+    G.Control(1, 10);
+    G.Frame(0, 0, 1, 600, Solid(1, 600, 3), 2);
+    const std::vector<uint8_t> D = G.Finish();
+    ASSERT_LT(D.size(), 1000u);
+    for (int Index : {0, 1}) {
+        TPixKitIO IO;
+        const Loaded L = LoadFrame(IO, D, Index);
+        EXPECT_FALSE(L.Aborted);
+        EXPECT_EQ(L.Frames, 2);
+        ASSERT_EQ(L.Pixels.W, 1) << Index;
+        ASSERT_EQ(L.Pixels.H, 600);
+        EXPECT_EQ(RGBAt(L.Pixels, 0, 599), Index == 0 ? Red : Blue);
+    }
+    // The replay set's file: a 65456 x 2304 screen over 1 x 2304 frames.
+    QFile F(QStringLiteral(OVIX_TESTDATA_DIR "/hostile/gif-65456x2304-screen-from-small-frames.gif"));
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    const QByteArray Bytes = F.readAll();
+    TPixKitIO IO;
+    const Loaded L = LoadFrame(IO, std::vector<uint8_t>(Bytes.begin(), Bytes.end()), 1);
+    EXPECT_LE(int64_t(L.Pixels.W) * L.Pixels.H, int64_t(1) << 20);
 }

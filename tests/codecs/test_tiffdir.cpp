@@ -476,3 +476,48 @@ TEST(TiffDir, StreamTestsAndCameraRaw)
     EXPECT_EQ(c.g, Rgba[p + 1]);
     EXPECT_EQ(c.b, Rgba[p + 2]);
 }
+
+// Tags alone do not make a picture: strips that hold none or only a sliver of
+// the declared pixels are refused before the picture is allocated; a short
+// file whose strips hold a fair part keeps the rows it has.
+TEST(TiffDir, DeclaredPixelsWithoutTheirDataAreRefused)
+{
+    using tifftest::MakeTiff;
+    struct Case {
+        const char *Name;
+        Bytes File;
+        bool Refused;
+    };
+    Bytes BeyondEnd = MakeTiff(3000, 2000, 3, 8, 2, Bytes(16, 0x80), 1, {{273, 4, {0x7FFFFF00u}}});
+    Bytes NoCount = MakeTiff(3000, 2000, 1, 8, 1, Bytes(16, 0x80), 1, {{279, 4, {0}}, {273, 4, {0x7FFFFF00u}}});
+    const Case Cases[] = {
+        {"strip beyond the file", BeyondEnd, true},
+        {"strip without count beyond the file", NoCount, true},
+        {"16 raw bytes for 6 megapixels", MakeTiff(3000, 2000, 1, 8, 1, Bytes(16, 0x80)), true},
+        {"16 LZW bytes for 36 megapixels", MakeTiff(6000, 6000, 1, 8, 1, Bytes(16, 0x80), 5), true},
+        {"tiles beyond the file",
+         MakeTiff(4096, 4096, 1, 8, 1, Bytes(16, 0x80), 1,
+                  {{322, 4, {256}}, {323, 4, {256}}, {324, 4, {0x7FFFFF00u}}, {325, 4, {65536}}}),
+         true},
+        {"half the rows of a small picture", MakeTiff(64, 64, 1, 8, 1, Bytes(64 * 32, 0x80)), false},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TDirRead R;
+        Read(C.File, R);
+        EXPECT_EQ(R.Aborted, C.Refused);
+        if (C.Refused) {
+            EXPECT_TRUE(R.Bitmap.IsEmpty()) << R.Bitmap.Width() << "x" << R.Bitmap.Height();
+        } else {
+            EXPECT_EQ(R.Bitmap.Width(), 64);
+        }
+    }
+    // The replay set's file: 14000 x 15500 declared in 122 bytes.
+    const Bytes Hostile =
+        tifftest::ReadFile(QStringLiteral(OVIX_TESTDATA_DIR "/hostile/tiff-14000x15500-strips-beyond-file.tif"));
+    ASSERT_FALSE(Hostile.empty());
+    TDirRead R;
+    Read(Hostile, R);
+    EXPECT_TRUE(R.Aborted);
+    EXPECT_TRUE(R.Bitmap.IsEmpty());
+}

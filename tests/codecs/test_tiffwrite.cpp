@@ -368,7 +368,7 @@ TEST(TiffWrite, ExifGpsAndTextTagsTravel)
     ASSERT_TRUE(tifftest::ReadDir(File, 0, D));
     ASSERT_TRUE(D.Raw.count(270));
     EXPECT_EQ(D.Raw[270].size(), 17u); // 16 characters and a zero
-    EXPECT_EQ(D.Raw[305].size(), 3u);  // inline, no terminator
+    EXPECT_EQ(D.Raw[305].size(), 4u);  // inline with its zero
 
     TPixKitIO IO;
     ASSERT_TRUE(LoadPage(Name, 0, IO));
@@ -419,14 +419,35 @@ TEST(TiffWrite, ExifGpsAndTextTagsTravel)
     EXPECT_EQ(Den, 1000000u);
     Rational(33437, Num, Den);
     EXPECT_EQ(Den, 100000u);
+    Rational(37380, Num, Den);
+    EXPECT_EQ(int32_t(Num), -700000) << "a signed bias";
 
-    // Tags only: the EXIF directory and the main directory, no image tags.
+    // Types and counts as EXIF states them: signed rationals, versions and
+    // file source UNDEFINED, references and short texts with their zero.
+    auto TypeCount = [&](int64_t DirAt, int Tag) {
+        const uint32_t n = File[size_t(DirAt)] | File[size_t(DirAt) + 1] << 8;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t *q = &File[size_t(DirAt) + 2 + 12 * i];
+            if ((q[0] | q[1] << 8) == Tag)
+                return std::make_pair(int(q[2] | q[3] << 8), int(q[4] | q[5] << 8));
+        }
+        return std::make_pair(0, 0);
+    };
+    EXPECT_EQ(TypeCount(ExifAt, 37380), std::make_pair(10, 1));
+    EXPECT_EQ(TypeCount(ExifAt, 36864), std::make_pair(7, 4));
+    const int64_t GpsAt = D.Get(34853, 0);
+    ASSERT_GT(GpsAt, 0);
+    EXPECT_EQ(TypeCount(GpsAt, 1), std::make_pair(2, 2));
+
+    // Tags only: the EXIF directory and the main directory, no image tags,
+    // no subfile type.
     const Bytes TagsOnly = Encode(nullptr, P);
     tifftest::TDir T;
     ASSERT_TRUE(tifftest::ReadDir(TagsOnly, 0, T));
     EXPECT_TRUE(T.Has(34665));
     EXPECT_FALSE(T.Has(256));
     EXPECT_FALSE(T.Has(273));
+    EXPECT_FALSE(T.Has(254));
 }
 
 TEST(TiffWrite, StreamsWithHeaderAndAtAnOffset)

@@ -97,4 +97,54 @@ inline void ExpectCameraFieldsOnly(const QJsonObject &Source, const QString &Res
     }
 }
 
+// exiftool's tags of a file by directory (-a -G1 -n), without those of the
+// file system, the JFIF header and exiftool itself.
+inline QJsonObject ExifTags(const QString &File)
+{
+    QJsonObject Tags = ReadGrouped(File);
+    for (const QString &Key : Tags.keys())
+        if (Key.startsWith("System:") || Key.startsWith("File:") || Key.startsWith("ExifTool:") ||
+            Key.startsWith("JFIF:") || Key.startsWith("Composite:") || Key == "SourceFile")
+            Tags.remove(Key);
+    return Tags;
+}
+
+// exiftool -validate's warnings.
+inline QStringList ValidateWarnings(const QString &File)
+{
+    const QString Text = QString::fromUtf8(Run({"-validate", "-warning", "-a", "-s3", File}));
+    QStringList Lines = Text.split('\n', Qt::SkipEmptyParts);
+    if (!Lines.isEmpty())
+        Lines.removeFirst(); // the counts
+    return Lines;
+}
+
+// Result, saved from the camera photo Source, holds every EXIF tag of it
+// with its value and nothing more, but for what a save changes (software,
+// EXIF size, thumbnail directory); its maker note is Source's byte for
+// byte; -validate finds nothing in it that it did not find in Source.
+inline void ExpectExifWhole(const QString &Source, const QString &Result)
+{
+    const QStringList Changes{"IFD0:Software", "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight"};
+    const QJsonObject Before = ExifTags(Source), After = ExifTags(Result);
+    ASSERT_TRUE(Before.contains("IFD0:Make"));
+    for (auto It = Before.begin(); It != Before.end(); ++It) {
+        if (Changes.contains(It.key()) || It.key().startsWith("IFD1:"))
+            continue;
+        EXPECT_EQ(After.value(It.key()).toVariant().toString().toStdString(),
+                  It.value().toVariant().toString().toStdString())
+            << It.key().toStdString();
+    }
+    for (auto It = After.begin(); It != After.end(); ++It)
+        EXPECT_TRUE(Before.contains(It.key()) || Changes.contains(It.key()) || It.key().startsWith("IFD1:"))
+            << "added: " << It.key().toStdString();
+    EXPECT_EQ(After.value("IFD0:Software").toString(), QStringLiteral("Ovix"));
+    EXPECT_EQ(After.value("IFD1:Compression").toInt(), 6);
+    EXPECT_GT(After.value("IFD1:ThumbnailLength").toInt(), 0);
+    const QStringList SourceWarnings = ValidateWarnings(Source);
+    for (const QString &W : ValidateWarnings(Result))
+        EXPECT_TRUE(SourceWarnings.contains(W)) << W.toStdString();
+    EXPECT_EQ(Run({"-b", "-MakerNotes", Result}), Run({"-b", "-MakerNotes", Source}));
+}
+
 } // namespace exiftoolrun

@@ -353,6 +353,61 @@ TEST_F(PictureSaver, JpegFromACameraRawSourceCarriesItsShootingInformation)
     EXPECT_EQ(P->ExifSoftware, "Ovix");
 }
 
+// 另存为 and 覆盖保存 of camera photos (a Canon-like one little-endian with a
+// maker note whose offsets count from the TIFF header, an interoperability
+// directory, signed values, a 1/4608 exposure and a -2/6 bias; a phone's
+// big-endian one with its own maker note and a GPS directory without a
+// version): the saved EXIF holds every tag of the source with its value and
+// nothing more, but for what the save itself changes (software, size,
+// thumbnail), the maker note byte for byte, and -validate finds nothing the
+// source did not have.
+TEST_F(PictureSaver, JpegKeepsItsSourceExifWholeAndWellFormed)
+{
+    for (const char *Name : {"camera-le.jpg", "camera-be.jpg"}) {
+        SCOPED_TRACE(Name);
+        const QString Source = QStringLiteral(OVIX_TESTDATA_DIR "/exif/") + Name;
+        TBitmap Picture;
+        ASSERT_TRUE(LoadPictureFile(Picture, Source, 1));
+        // 另存为 at another size, then 覆盖保存 of that file.
+        TBitmap Smaller;
+        Smaller.Assign(Picture);
+        ResizeGraphic(Smaller, 32, 24, 11);
+        ASSERT_EQ(Smaller.Width(), 32);
+        const QString Saved = Path(Name), Again = Path((QByteArray("again-") + Name).constData());
+        ASSERT_TRUE(SavePictureFile(Smaller, Saved, 90, Source, 5, 0, 0));
+        QFile::copy(Saved, Again);
+        ASSERT_TRUE(SavePictureFile(Smaller, Again, 90, Again, 5, 0, 0));
+        for (const QString &Out : {Saved, Again}) {
+            SCOPED_TRACE(Out.toStdString());
+            exiftoolrun::ExpectExifWhole(Source, Out);
+            const QJsonObject After = exiftoolrun::ExifTags(Out);
+            EXPECT_EQ(After.value("ExifIFD:ExifImageWidth").toInt(), 32);
+            EXPECT_EQ(After.value("ExifIFD:ExifImageHeight").toInt(), 24);
+        }
+    }
+}
+
+// A TIFF saved from a camera photo builds its EXIF from the fields: signed
+// values stay signed, versions and file source UNDEFINED, GPS references
+// with their zero, a GPS directory without a version kept, and -validate
+// finds no tag of a wrong format or count.
+TEST_F(PictureSaver, TiffBuildsWellFormedExifFromTheFields)
+{
+    const QString Source = QStringLiteral(OVIX_TESTDATA_DIR "/exif/camera-be.jpg");
+    TBitmap Picture;
+    ASSERT_TRUE(LoadPictureFile(Picture, Source, 1));
+    ASSERT_TRUE(SavePictureFile(Picture, Path("camera.tif"), -1, Source, 5, 0, 0));
+    const QJsonObject Tags = exiftoolrun::ExifTags(Path("camera.tif"));
+    EXPECT_DOUBLE_EQ(Tags.value("ExifIFD:BrightnessValue").toDouble(), -0.25);
+    EXPECT_EQ(Tags.value("ExifIFD:ExifVersion").toString(), QStringLiteral("0221"));
+    EXPECT_NEAR(Tags.value("GPS:GPSLatitude").toDouble(), 48.85, 1e-6);
+    EXPECT_EQ(Tags.value("GPS:GPSLatitudeRef").toString(), QStringLiteral("N"));
+    EXPECT_NEAR(Tags.value("GPS:GPSImgDirection").toDouble(), 210.5, 1e-6);
+    EXPECT_EQ(Tags.value("IFD0:ResolutionUnit").toInt(), 2);
+    for (const QString &W : exiftoolrun::ValidateWarnings(Path("camera.tif")))
+        EXPECT_FALSE(W.contains("format") || W.contains("count")) << W.toStdString();
+}
+
 TEST_F(PictureSaver, BmpDepthsConvertACopy)
 {
     TBitmap Source;
@@ -514,6 +569,45 @@ TEST_F(PictureSaver, AlphaIsKeptForPngAndBmpOnly)
     ASSERT_TRUE(SavePictureWithAlpha(Source, Path("a.png"), 9));
     EXPECT_EQ(int(QFile::permissions(Path("a.png")) & QFileDevice::WriteOwner), 0)
         << std::hex << int(QFile::permissions(Path("a.png")));
+}
+
+// Half-transparent red shows pink on the white the windows show behind it;
+// a type without alpha holds that pink, straight or premultiplied alpha.
+TEST_F(PictureSaver, TypesWithoutAlphaHoldThePictureAsShownOnWhite)
+{
+    for (const TAlphaFormat Format : {afDefined, afPremultiplied}) {
+        TBitmap Source;
+        Source.SetPixelFormat(pf32bit);
+        Source.SetSize(16, 16);
+        for (int y = 0; y < 16; ++y) {
+            uint8_t *p = Source.ScanLine(y);
+            for (int x = 0; x < 16; ++x, p += 4) {
+                p[0] = 0, p[1] = 0, p[2] = 255, p[3] = x < 8 ? 128 : 255;
+            }
+        }
+        Source.SetAlphaFormat(Format); // premultiplies the straight pixels
+        for (const char *Name : {"t.jpg", "t.bmp", "t.gif", "t.pcx"}) {
+            ASSERT_TRUE(SavePictureFile(Source, Path(Name), 95, QString(), 5, 0, 0)) << Name;
+            TBitmap B;
+            ASSERT_TRUE(LoadPictureFile(B, Path(Name), 1)) << Name;
+            B.SetPixelFormat(pf24bit);
+            const int Tolerance = QByteArray(Name).endsWith("jpg") ? 6 : QByteArray(Name).endsWith("gif") ? 10 : 1;
+            const uint8_t *Pink = B.ScanLine(8) + 3 * 3, *Red = B.ScanLine(8) + 12 * 3;
+            EXPECT_NEAR(Pink[2], 255, Tolerance) << Name << " " << int(Format);
+            EXPECT_NEAR(Pink[1], 127, Tolerance) << Name << " " << int(Format);
+            EXPECT_NEAR(Pink[0], 127, Tolerance) << Name << " " << int(Format);
+            EXPECT_NEAR(Red[2], 255, Tolerance) << Name;
+            EXPECT_NEAR(Red[1], 0, Tolerance) << Name;
+        }
+        // Loaded flat (as the batch and the printers load), a PNG with that
+        // alpha shows the same pink.
+        ASSERT_TRUE(SavePictureWithAlpha(Source, Path("t.png"), -1));
+        TBitmap Flat;
+        ASSERT_TRUE(LoadPictureFile(Flat, Path("t.png"), 1));
+        ASSERT_EQ(Flat.PixelFormat(), pf24bit);
+        EXPECT_NEAR(Flat.ScanLine(8)[3 * 3 + 1], 127, 1) << int(Format);
+        EXPECT_NEAR(Flat.ScanLine(8)[12 * 3 + 1], 0, 1);
+    }
 }
 
 TEST_F(PictureSaver, QualityLevelAndGraphicWriter)

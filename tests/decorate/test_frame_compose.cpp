@@ -272,8 +272,9 @@ TEST_F(FrameCompose, PlacementRectangleCropsOnApplyAndKeepsTheRatioInPreview)
     EXPECT_TRUE(NearColour(PixelAt(B, 12, 9), Black));
     EXPECT_TRUE(NearColour(PixelAt(B, 6, 5), Photo));
 
-    // Preview of a square stretched frame: base 6, c = 3, canvas 38 x 32; the
-    // rectangle covers it and its width is cut to 32.
+    // Preview of a square stretched frame on a 20 x 14 photo: its 6 x 6 hole
+    // scaled to lie within the photo (14 / 6), so the canvas is 28 x 28; the
+    // rectangle covers it and keeps it square.
     FrameComposeState.Placement->StartPoint = QPoint(0, 0);
     FrameComposeState.Placement->EndPoint = QPoint(26, 20);
     FrameComposeState.Preview = true;
@@ -282,7 +283,7 @@ TEST_F(FrameCompose, PlacementRectangleCropsOnApplyAndKeepsTheRatioInPreview)
     TBitmap Work, Shown;
     MakePhoto(Work, 20, 14);
     ASSERT_TRUE(ComposePhotoFrame(Work, Shown, Frame("DirectStretch=1\r\nMatchWidth=0\r\n")));
-    EXPECT_EQ(FrameComposeState.RememberedPlacement, QRect(0, 0, 32, 32));
+    EXPECT_EQ(FrameComposeState.RememberedPlacement, QRect(0, 0, 28, 28));
 }
 
 TEST_F(FrameCompose, UnusableMaterialIsReportedAndTheTargetKept)

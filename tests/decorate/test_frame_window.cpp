@@ -484,10 +484,12 @@ TEST_F(ShippedMaterial, FramesShowThePhotoThroughTheirHole)
 }
 
 // Big-head frames on photos of their own proportion (the landscape sky on 4:3,
-// the portrait pink on 3:4): the result has the frame's proportion, the frame
-// lies where its picture puts it, the hole shows only photo, and a big face
-// (the photo's middle, 10% to 90% of its height) shows whole in the hole.
-TEST_F(ShippedMaterial, BigHeadFramesKeepTheirShapeOnTheirProportion)
+// the portrait pink on 3:4) and of the other one: the result has the frame's
+// proportion, the frame lies where its picture puts it, the hole shows only
+// photo (centred on the hole, what lies beyond it under the frame), and a big
+// face (the photo's middle, 10% to 90% of its height) shows whole in the hole
+// on its own proportion, its middle on the other.
+TEST_F(ShippedMaterial, BigHeadFramesKeepTheirShapeOnEitherProportion)
 {
     constexpr QRgb Face = 0xE03020;
     // Per channel within Tolerance.
@@ -499,11 +501,11 @@ TEST_F(ShippedMaterial, BigHeadFramesKeepTheirShapeOnTheirProportion)
         const char *Name;
         std::vector<QSize> Photos;
     } Cases[] = {
-        {"sky.ini", {{640, 480}, {1200, 900}, {1600, 1200}}},
-        {"pink.ini", {{480, 640}, {900, 1200}, {1200, 1600}}},
+        {"sky.ini", {{640, 480}, {1200, 900}, {1600, 1200}, {480, 640}, {900, 1200}}},
+        {"pink.ini", {{480, 640}, {900, 1200}, {1200, 1600}, {640, 480}, {1200, 900}}},
     };
     for (int Row = 0; Row < ItemCount(fkBigHeadFrame); ++Row)
-        for (int Size = 0; Size < 3; ++Size) {
+        for (int Size = 0; Size < 5; ++Size) {
             auto F = Open(fkBigHeadFrame);
             const QString Ini = F->lvFrames->FileName(Row);
             const auto *C = CaseOfMaterial(Cases, Ini);
@@ -566,7 +568,13 @@ TEST_F(ShippedMaterial, BigHeadFramesKeepTheirShapeOnTheirProportion)
             for (int Y = 0; Y < Made.height(); ++Y)
                 for (int X = 0; X < Made.width(); ++X)
                     Shown += Near(Made.pixel(X, Y), Face, 6);
-            EXPECT_GE(Shown, FacePixels - FacePixels / 100) << "the face under the frame";
+            const bool OwnProportion = (P.width() > P.height()) == (Frame.width() > Frame.height());
+            if (OwnProportion) {
+                EXPECT_GE(Shown, FacePixels - FacePixels / 100) << "the face under the frame";
+            } else {
+                EXPECT_GE(Shown, FacePixels / 2) << "the face's middle under the frame";
+            }
+            EXPECT_TRUE(Near(Made.pixel(Made.width() / 2, Made.height() / 2), Face, 6)) << "the face in the hole";
             EXPECT_TRUE(Boxes.isEmpty() && Messages.isEmpty()) << (Boxes + Messages).join('|').toStdString();
         }
 }

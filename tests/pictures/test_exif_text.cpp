@@ -256,6 +256,7 @@ void ReadExifTestFile(TStream &Stream, TPxBitmap &, TIOParamsVals &P, bool, TCod
     P.ExifModel = Value("Model");
     P.ExifDateTime = Value("DateTime");
     P.ExifDateTimeOriginal = Value("DateTimeOriginal");
+    P.ExifDateTimeDigitized = Value("DateTimeDigitized");
     P.ExifOrientation = Integer("Orientation", 1);
     P.ExifExposureTime = Number("ExposureTime");
     P.ExifFNumber = Number("FNumber");
@@ -379,9 +380,16 @@ TEST_F(ExifParams, FileHelpers)
 
     const QChar Separator = DateSeparator();
     TDateTime Value = 0;
+    // When taken (36867), else digitized (36868), else the file's date-time (306).
     ASSERT_TRUE(GetExifDateTime(Write("full", FullFields), Value));
-    EXPECT_NEAR(Value, EncodeDate(2008, 5, 7) + EncodeTime(11, 0, 0, 0), 1e-9);
+    EXPECT_NEAR(Value, EncodeDate(2008, 5, 6) + EncodeTime(10, 20, 30, 0), 1e-9);
     EXPECT_EQ(DateSeparator(), Separator); // the program-wide settings are left alone
+    ASSERT_TRUE(GetExifDateTime(Write("digitized", "HasExif=1\nDateTime=2008:05:07 11:00:00\n"
+                                                   "DateTimeDigitized=2007:01:02 03:04:05\n"),
+                                Value));
+    EXPECT_NEAR(Value, EncodeDate(2007, 1, 2) + EncodeTime(3, 4, 5, 0), 1e-9);
+    ASSERT_TRUE(GetExifDateTime(Write("modified", "HasExif=1\nDateTime=2008:05:07 11:00:00\n"), Value));
+    EXPECT_NEAR(Value, EncodeDate(2008, 5, 7) + EncodeTime(11, 0, 0, 0), 1e-9);
 
     EXPECT_FALSE(GetExifDateTime(Write("short", "HasExif=1\nDateTime=2008:05:07\n"), Value));
     EXPECT_FALSE(GetExifDateTime(Write("noexif", "HasExif=0\nDateTime=2008:05:07 11:00:00\n"), Value));
