@@ -165,6 +165,8 @@ public:
     void rgSearchTypeWebClick();
     void rgAlbumViewClick();
     void VETChange(TVirtualExplorerTree *Sender);
+    // Enter in the address box with Path typed there.
+    void AddressEntered(const QString &Path);
     void tBtnBackClick(QObject *Sender);
     void VETKeyAction(TVirtualExplorerTree *Sender, int Key, bool &DoDefault);
     void PrepareFavorites();

@@ -41,6 +41,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -243,23 +244,10 @@ void TfmMain::ConnectBrowseHandlers()
     VETFavorite->OnClick = [this](TVirtualExplorerTree *) { VETFavoriteClick(); };
     connect(VETSystem, &QListWidget::itemClicked, this, [this] { VETSystemClick(VETSystem); });
     connect(MenuFavorite, &QMenu::aboutToShow, this, [this] { MenuFavoriteClick(); });
-    connect(VETComboBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        // The combo box hands Enter to its line a second time: a typed address counts once.
-        QLineEdit *Line = VETComboBox->lineEdit();
-        if (!Line->isModified())
-            return;
-        Line->setModified(false);
-        const QString Path = VETComboBox->currentText().trimmed();
-        if (PageFolder->currentIndex() != 0 || Path.isEmpty())
-            return;
-        const QFileInfo Typed(Path);
-        if (Typed.isDir())
-            VET->BrowseTo(Typed.absoluteFilePath());
-        else if (Typed.exists()) // a file: its folder, with the file selected
-            LocateFile(Typed.absoluteFilePath());
-        else
-            ShowInfoBox(QStringLiteral("找不到“%1”，请检查输入的路径是否正确！").arg(Path));
-    });
+    // Each Enter in the address box goes there, also to an address typed before
+    // (the box's completion marks the text unchanged, and the box passes the key
+    // on to its line a second time): the key is taken where it arrives.
+    VETComboBox->lineEdit()->installEventFilter(this);
 
     MyFileLB->OnEnumFolder = [this](TCustomVirtualExplorerListviewEx *, const TNamespace &NS, bool &Allow) {
         MyFileLBEnumFolder(NS, Allow);
@@ -321,6 +309,11 @@ bool TfmMain::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (LeftPanelEvent(Watched, Event))
         return true;
+    if (VETComboBox && Watched == VETComboBox->lineEdit() && Event->type() == QEvent::KeyPress) {
+        const int Key = static_cast<QKeyEvent *>(Event)->key();
+        if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+            AddressEntered(VETComboBox->currentText().trimmed());
+    }
     const bool Preview = Watched == PanelView || Watched == pbBack || Watched == FrameImageView1 ||
                          (FrameImageView1 && Watched == FrameImageView1->Image2);
     if (Preview) {
@@ -345,6 +338,29 @@ bool TfmMain::eventFilter(QObject *Watched, QEvent *Event)
         }
     }
     return TForm::eventFilter(Watched, Event);
+}
+
+// A folder typed into the address box is browsed; a file opens its folder with
+// the file selected and previewed.
+void TfmMain::AddressEntered(const QString &Path)
+{
+    if (PageFolder->currentIndex() != 0 || Path.isEmpty())
+        return;
+    const QFileInfo Typed(Path);
+    if (Typed.isDir()) {
+        VET->BrowseTo(Typed.absoluteFilePath());
+        return;
+    }
+    if (!Typed.exists()) {
+        ShowInfoBox(QStringLiteral("找不到“%1”，请检查输入的路径是否正确！").arg(Path));
+        return;
+    }
+    LocateFile(Typed.absoluteFilePath());
+    const auto Selected = MyFileLB->SelectedNodes();
+    if (Selected.size() == 1) {
+        CurrentNode = nullptr;
+        MyFileLBChange(MyFileLB, Selected.front());
+    }
 }
 
 // ---------------------------------------------------------------- pages
@@ -588,6 +604,8 @@ void TfmMain::PrepareFavorites()
         QDir().mkpath(AnsiToWide(FolderText(FolderData.CaptureFolder)));
         const QString Favorites = AnsiToWide(FolderText(FolderData.FavoritesFolder));
         QDir().mkpath(Favorites);
+        // Adding to the favourites goes to the same place as the tree shows, also after a move.
+        ::Favorites().SetRoot(Favorites);
         VETFavorite->SetRootFolder(Favorites);
     } catch (...) {
     }

@@ -688,8 +688,12 @@ void TfmMain::tBtnCopyToClick(QObject *Sender)
     TStringList List;
     for (const QString &File : Files)
         List.Add(WideToAnsiPath(File));
-    if (!ShellCopyFiles(List, Folder, Move, false))
-        ShowInfoBox(QStringLiteral("有文件未能%1到“%2”！").arg(Verb, Folder));
+    QStringList Stayed;
+    if (!ShellCopyFiles(List, Folder, Move, false, &Stayed)) {
+        for (QString &Name : Stayed)
+            Name = QFileInfo(Name).fileName();
+        ShowInfoBox(QStringLiteral("有文件未能%1到“%2”！\r\n\r\n").arg(Verb, Folder) + NamesForMessage(Stayed));
+    }
     if (Move)
         MenuRefreshClick(MenuRefresh);
 }

@@ -580,18 +580,32 @@ TShellQuestion SetShellQuestion(TShellQuestion Question)
     return Question;
 }
 
-bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Move, bool Silent)
+bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Move, bool Silent,
+                    QStringList *Stayed)
 {
+    const auto Keep = [&](int From) {
+        if (Stayed)
+            for (int I = From; I < Files.Count(); ++I)
+                *Stayed << AnsiToWide(Files[I]);
+    };
+    int At = 0;
     try {
         const QFileInfo Dest(DestFolder);
-        if (!Dest.isDir())
+        if (!Dest.isDir()) {
+            Keep(0);
             return false;
+        }
         const QString DestPath = Dest.absoluteFilePath();
         bool Ok = true;
-        for (int I = 0; I < Files.Count(); ++I) {
-            const QFileInfo Source(AnsiToWide(Files[I]));
+        const auto Failed = [&] {
+            Ok = false;
+            if (Stayed)
+                *Stayed << AnsiToWide(Files[At]);
+        };
+        for (; At < Files.Count(); ++At) {
+            const QFileInfo Source(AnsiToWide(Files[At]));
             if (!Source.exists() && !Source.isSymLink()) {
-                Ok = false;
+                Failed();
                 continue;
             }
             QString Target = DestPath + QLatin1Char('/') + Source.fileName();
@@ -600,18 +614,20 @@ bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Mo
                     continue;
                 Target = GetCopyFileName(Source.absoluteFilePath());
                 if (QFileInfo::exists(Target)) {
-                    Ok = false;
+                    Failed();
                     continue;
                 }
             } else if (Source.isDir() && !Source.isSymLink() &&
                        (DestPath + QLatin1Char('/')).startsWith(Source.absoluteFilePath() + QLatin1Char('/'))) {
-                Ok = false; // a folder into itself
+                Failed(); // a folder into itself
                 continue;
             }
-            Ok = (Move ? MoveEntry(Source, Target, Silent) : CopyEntry(Source, Target, Silent)) && Ok;
+            if (!(Move ? MoveEntry(Source, Target, Silent) : CopyEntry(Source, Target, Silent)))
+                Failed();
         }
         return Ok;
     } catch (...) {
+        Keep(At);
         return false;
     }
 }

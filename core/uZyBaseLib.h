@@ -111,8 +111,10 @@ TShellQuestion SetShellQuestion(TShellQuestion Question);
 // Copies (or with Move, moves) the listed files and folders into DestFolder. An
 // existing target is replaced silently with Silent, otherwise only when the user
 // agrees; a replaced target is swapped in only after the copy is complete. A copy into
-// the file's own folder gets the name of GetCopyFileName. True when every entry went.
-bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Move, bool Silent);
+// the file's own folder gets the name of GetCopyFileName. True when every entry went;
+// Stayed (when given) receives the paths of those that did not.
+bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Move, bool Silent,
+                    QStringList *Stayed = nullptr);
 // Makes the entry writable and moves it (file or folder) to the desktop's trash; when
 // not silent the user is asked first. True on success; Refused (when given) tells a
 // "no" from the user apart from a failure.

@@ -208,7 +208,7 @@ bool DeleteFolderWithFiles(const QString &Folder, bool ShowErrors)
     return QDir().rmdir(Path);
 }
 
-bool BackupExistingFile(const QString &FileName)
+bool BackupExistingFile(const QString &FileName, QString *BackupName)
 {
     const int Slash = FileName.lastIndexOf(QLatin1Char('/'));
     const int Dot = FileName.lastIndexOf(QLatin1Char('.'));
@@ -219,5 +219,7 @@ bool BackupExistingFile(const QString &FileName)
     QString Name = Stem + Ext;
     for (int N = 1; QFileInfo::exists(Name); ++N)
         Name = Stem + QString::number(N) + Ext;
+    if (BackupName)
+        *BackupName = Name;
     return QFile::rename(FileName, Name);
 }

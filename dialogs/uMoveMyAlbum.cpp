@@ -30,7 +30,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace {
@@ -78,9 +80,78 @@ void WriteRegistry(const QString &Name, const QString &Value)
     }
 }
 
+// The first folder below Sources (only the entries Only names, when given)
+// whose files cannot be removed; empty when there is none.
+QString LockedFolder(const QStringList &Sources, const QStringList &Only)
+{
+    std::function<QString(const QString &, bool)> Walk = [&](const QString &Folder, bool Top) -> QString {
+        const QFileInfo Info(Folder);
+        if (!Info.isDir() || Info.isSymLink())
+            return QString();
+        // The user folder itself gives up nothing but the own data's folders.
+        if (!(Top && !Only.isEmpty()) && !Info.isWritable())
+            return QDir::cleanPath(Folder);
+        const QStringList Names = Top && !Only.isEmpty() ? Only
+                                                          : QDir(Folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot |
+                                                                                   QDir::Hidden | QDir::System);
+        for (const QString &Name : Names)
+            if (const QString Found = Walk(Slash(Folder) + Name, false); !Found.isEmpty())
+                return Found;
+        return QString();
+    };
+    for (const QString &Source : Sources)
+        if (const QString Found = Walk(Source, true); !Found.isEmpty())
+            return Found;
+    return QString();
+}
+
 } // namespace
 
 // ---- the copy walk ----
+
+namespace {
+
+bool Present(const QString &Path)
+{
+    const QFileInfo Info(Path);
+    return Info.exists() || Info.isSymLink();
+}
+
+// A link counts as itself, never as what it points at.
+uint64_t EntrySize(const QFileInfo &Entry)
+{
+    return Entry.isSymLink() ? 0 : uint64_t(std::max<qint64>(Entry.size(), 0));
+}
+
+// rename(2): replaces an existing file in one step; a link is renamed as itself.
+bool RenameEntry(const QString &From, const QString &To)
+{
+    std::error_code Error;
+    std::filesystem::rename(QFile::encodeName(From).toStdString(), QFile::encodeName(To).toStdString(), Error);
+    return !Error;
+}
+
+// A file is copied; a link becomes a link to the same place.
+bool CopyEntryTo(const QString &Source, const QString &Target)
+{
+    const QFileInfo Info(Source);
+    if (Info.isSymLink())
+        return QFile::link(Info.symLinkTarget(), Target);
+    return QFile::copy(Source, Target);
+}
+
+// A free hidden name beside File for its old version while a move can still be undone.
+QString AsideName(const QString &File)
+{
+    const QFileInfo Info(File);
+    const QString Stem = Info.absolutePath() + QStringLiteral("/.") + Info.fileName() + QStringLiteral(".ovix-old");
+    QString Name = Stem;
+    for (int N = 1; Present(Name); ++N)
+        Name = Stem + QString::number(N);
+    return Name;
+}
+
+} // namespace
 
 void TFolderMover::Reset()
 {
@@ -92,6 +163,7 @@ void TFolderMover::Reset()
     UserCancelled = false;
     Copied = 0;
     Skipped = 0;
+    Journal = TJournal();
 }
 
 void TFolderMover::CountFolderSize(const QString &Folder)
@@ -104,7 +176,7 @@ void TFolderMover::CountFolderSize(const QString &Folder)
         if (Entry.isDir() && !Entry.isSymLink()) {
             CountFolderSize(Entry.filePath());
         } else {
-            TotalSize += uint64_t(std::max<qint64>(Entry.size(), 0));
+            TotalSize += EntrySize(Entry);
             FoundFile = true;
         }
     }
@@ -117,10 +189,32 @@ void TFolderMover::AddDone(uint64_t Size)
         OnProgress(int(std::min<uint64_t>(DoneSize * 100 / TotalSize, 100)));
 }
 
+bool TFolderMover::MakeFolder(const QString &Folder)
+{
+    QStringList Missing;
+    for (QString At = QDir::cleanPath(Folder); !At.isEmpty() && !Present(At);) {
+        Missing.prepend(At);
+        const QString Up = QFileInfo(At).path();
+        if (Up == At)
+            break;
+        At = Up;
+    }
+    if (!QDir().mkpath(Folder))
+        return false;
+    if (FJournaled)
+        Journal.Folders << Missing;
+    return true;
+}
+
 bool TFolderMover::CopyOneFile(const QString &Source, const QString &Target)
 {
-    if (!QFileInfo::exists(Target) && !QFileInfo(Target).isSymLink())
-        return QFile::copy(Source, Target);
+    if (!Present(Target)) {
+        if (!CopyEntryTo(Source, Target))
+            return false;
+        if (FJournaled)
+            Journal.Made << Target;
+        return true;
+    }
     int Answer = Remembered;
     if (Answer != 1 && Answer != 3 && Answer != 5 && Answer != 6) {
         Answer = AskOverwrite ? AskOverwrite(Source, Target) : 6;
@@ -132,25 +226,51 @@ bool TFolderMover::CopyOneFile(const QString &Source, const QString &Target)
         ++Skipped;
         return true;
     case 4:
-    case 5:
-        if (!BackupExistingFile(Target))
+    case 5: {
+        QString Backup;
+        if (!BackupExistingFile(Target, &Backup))
             return false;
-        return QFile::copy(Source, Target);
+        if (!CopyEntryTo(Source, Target)) {
+            QFile::remove(Target);
+            RenameEntry(Backup, Target);
+            return false;
+        }
+        if (FJournaled)
+            Journal.BackedUp << qMakePair(Target, Backup);
+        return true;
+    }
     case 0:
     case 1: {
         if (!QFileInfo(Target).isFile())
             return false;
-        QFile(Target).setPermissions(QFile(Target).permissions() | QFileDevice::WriteOwner);
+        if (!QFileInfo(Target).isSymLink())
+            QFile(Target).setPermissions(QFile(Target).permissions() | QFileDevice::WriteOwner);
         // Copied beside the target first, so a failed copy keeps the old file.
         const QString Part = Target + QStringLiteral(".ovixpart");
         QFile::remove(Part);
-        if (!QFile::copy(Source, Part))
-            return false;
-        std::error_code Error;
-        std::filesystem::rename(QFile::encodeName(Part).toStdString(), QFile::encodeName(Target).toStdString(), Error);
-        if (Error)
+        if (!CopyEntryTo(Source, Part)) {
             QFile::remove(Part);
-        return !Error;
+            return false;
+        }
+        if (!FJournaled) {
+            if (RenameEntry(Part, Target))
+                return true;
+            QFile::remove(Part);
+            return false;
+        }
+        // A move that fails later puts the old file back.
+        const QString Aside = AsideName(Target);
+        if (!RenameEntry(Target, Aside)) {
+            QFile::remove(Part);
+            return false;
+        }
+        if (!RenameEntry(Part, Target)) {
+            RenameEntry(Aside, Target);
+            QFile::remove(Part);
+            return false;
+        }
+        Journal.Replaced << qMakePair(Target, Aside);
+        return true;
     }
     default:
         UserCancelled = true;
@@ -159,11 +279,15 @@ bool TFolderMover::CopyOneFile(const QString &Source, const QString &Target)
 }
 
 bool TFolderMover::CopyFolderTree(const QString &Source, const QString &Target, bool KeepTree, bool MoveFiles,
-                                  bool PicturesOnly)
+                                  bool PicturesOnly, const QStringList &Only)
 {
-    const QFileInfoList Entries =
+    FJournaled = MoveFiles;
+    QFileInfoList Entries =
         QDir(Source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    if (!Entries.isEmpty() && !QDir().mkpath(Target)) {
+    if (!Only.isEmpty())
+        Entries.removeIf([&](const QFileInfo &Entry) { return !Only.contains(Entry.fileName()); });
+    // A move keeps empty folders too.
+    if ((!Entries.isEmpty() || MoveFiles) && !MakeFolder(Target)) {
         if (OnMessage)
             OnMessage(QStringLiteral("无法迁移文件：") + Source + QStringLiteral(" ，请检查该文件！"));
         return false;
@@ -174,17 +298,13 @@ bool TFolderMover::CopyFolderTree(const QString &Source, const QString &Target, 
         const QString Name = Entry.fileName();
         if (Entry.isDir() && !Entry.isSymLink()) {
             const QString Sub = KeepTree ? Target + Name + QLatin1Char('/') : Target;
-            const int SkippedBefore = Skipped;
             if (!CopyFolderTree(Source + Name + QLatin1Char('/'), Sub, KeepTree, MoveFiles, PicturesOnly))
                 return false;
-            // A folder that still holds a skipped file stays with it.
-            if (MoveFiles && Skipped == SkippedBefore)
-                DeleteFolderWithFiles(Source + Name + QLatin1Char('/'), false);
             continue;
         }
-        const uint64_t Size = uint64_t(std::max<qint64>(Entry.size(), 0));
         const int SkippedBefore = Skipped;
-        if (!PicturesOnly || IsKnownFileType(WideToAnsi(Name))) {
+        const bool Taken = !PicturesOnly || IsKnownFileType(WideToAnsi(Name));
+        if (Taken) {
             if (!CopyOneFile(Entry.filePath(), Target + Name)) {
                 if (!UserCancelled && OnMessage)
                     OnMessage(QStringLiteral("无法迁移文件：") + Source + Name + QStringLiteral(" ，请检查该文件！"));
@@ -192,12 +312,70 @@ bool TFolderMover::CopyFolderTree(const QString &Source, const QString &Target, 
             }
             ++Copied;
         }
-        AddDone(Size);
+        AddDone(EntrySize(Entry));
         // A file left out at the overwrite prompt is not moved, so its source stays.
-        if (MoveFiles && Skipped == SkippedBefore)
-            ForceDeleteFile(Entry.filePath());
+        if (MoveFiles && Taken && Skipped == SkippedBefore)
+            Journal.Sources << Entry.filePath();
     }
+    if (MoveFiles)
+        Journal.SourceFolders << Source;
     return !Cancelled;
+}
+
+void TFolderMover::FinishMove(QStringList &Stayed)
+{
+    for (const QString &File : std::as_const(Journal.Sources))
+        if (!ForceDeleteFile(File) && Present(File))
+            Stayed << File;
+    // A folder that still holds something (a skipped file, what was not moved) stays.
+    for (const QString &Folder : std::as_const(Journal.SourceFolders))
+        QDir().rmdir(Folder);
+    for (const auto &[File, Aside] : std::as_const(Journal.Replaced))
+        ForceDeleteFile(Aside);
+    Journal = TJournal();
+}
+
+void TFolderMover::UndoMove(QStringList &Left)
+{
+    for (auto It = Journal.Made.crbegin(); It != Journal.Made.crend(); ++It)
+        if (!ForceDeleteFile(*It) && Present(*It))
+            Left << *It;
+    // The files the move replaced come back under their own names.
+    QList<QPair<QString, QString>> Back = Journal.Replaced + Journal.BackedUp;
+    for (auto It = Back.crbegin(); It != Back.crend(); ++It) {
+        const auto &[File, Old] = *It;
+        ForceDeleteFile(File);
+        if (!RenameEntry(Old, File)) {
+            Left << QStringLiteral("%1（原来的%2）").arg(Old, File);
+            if (Present(File))
+                Left << File;
+        }
+    }
+    for (auto It = Journal.Folders.crbegin(); It != Journal.Folders.crend(); ++It)
+        QDir().rmdir(*It);
+    Journal = TJournal();
+}
+
+QStringList OwnDataNames()
+{
+    return {QStringLiteral("收藏夹"), QStringLiteral("屏幕捕捉")};
+}
+
+QString OwnDataFolderIn(const QString &Chosen, const QString &Current)
+{
+    const QStringList Own = OwnDataNames();
+    const auto HoldsOnlyOwn = [&](const QString &Folder) {
+        const QFileInfoList Entries =
+            QDir(Folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        return std::all_of(Entries.begin(), Entries.end(), [&](const QFileInfo &Entry) {
+            return Own.contains(Entry.fileName()) && Entry.isDir() && !Entry.isSymLink();
+        });
+    };
+    const QString Base = Slash(Chosen);
+    QString Into = Base;
+    for (int N = 1; Present(Into) && (!QFileInfo(Into).isDir() || !HoldsOnlyOwn(Into)); ++N)
+        Into = Base + (N == 1 ? QStringLiteral("Ovix/") : QStringLiteral("Ovix (%1)/").arg(N));
+    return SamePath(Into, Current) ? QString() : Into;
 }
 
 bool DriveMatchesKind(const TVolumeInfo &V, int DeviceKind)
@@ -512,6 +690,16 @@ void TfmMoveMyAlbum::BtnOKClick()
                 RefuseTarget();
             return;
         }
+    if (Mode == 2) {
+        // The program's data never mixes with the user's files: a folder of its own.
+        const QString Into = OwnDataFolderIn(Target, CurrentLocation);
+        if (Into.isEmpty()) {
+            ShowInfoBox(QStringLiteral("Ovix收藏夹已经在“%1”中，请选择其它目标文件夹！").arg(CurrentLocation));
+            EditTarget->setFocus();
+            return;
+        }
+        Target = Into;
+    }
     StartWork(Sources, Target);
 }
 
@@ -534,9 +722,6 @@ void TfmMoveMyAlbum::StartWork(const QStringList &Sources, const QString &Target
         QMetaObject::invokeMethod(this, [&] { Answer = AskOverwrite(Source, TargetFile); }, Qt::BlockingQueuedConnection);
         return Answer;
     };
-    Mover.OnMessage = [this](const QString &Text) {
-        QMetaObject::invokeMethod(this, [&] { ShowInfoBox(Text); }, Qt::BlockingQueuedConnection);
-    };
     Mover.OnProgress = [this](int Percent) {
         QMetaObject::invokeMethod(this, [this, Percent] { ProgressBar1->setValue(Percent); }, Qt::QueuedConnection);
     };
@@ -544,53 +729,96 @@ void TfmMoveMyAlbum::StartWork(const QStringList &Sources, const QString &Target
     const int M = Mode;
     const QString Status = QStringLiteral("正在") + Word + QStringLiteral("，完成后将自动返回，请稍候...");
     FWorker = std::thread([this, Sources, Target, M, Status] {
-        for (const QString &Source : Sources)
-            Mover.CountFolderSize(Source);
+        const bool Move = M == 0 || M == 2;
+        // The user folder holds the program's own data among what else is there.
+        const QStringList Only = M == 2 ? OwnDataNames() : QStringList();
+        // What went wrong is said once, when the work is over.
+        QString Said;
+        Mover.OnMessage = [&Said](const QString &Text) { Said += Text; };
+        for (const QString &Source : Sources) {
+            if (Only.isEmpty())
+                Mover.CountFolderSize(Source);
+            for (const QString &Name : Only)
+                if (!QFileInfo(Slash(Source) + Name).isSymLink())
+                    Mover.CountFolderSize(Slash(Source) + Name);
+        }
         QMetaObject::invokeMethod(this, [this, Status] { lblStatus->setText(Status); }, Qt::QueuedConnection);
         bool Result = true;
-        if (Mover.FoundFile) {
+        // A folder that does not let its files go is said before anything is copied.
+        const QString Locked = Move ? LockedFolder(Sources, Only) : QString();
+        if (!Locked.isEmpty()) {
+            Said = QStringLiteral("无法迁移文件夹：%1 ，其中的文件不能删除，请检查该文件夹！\r\n\r\n没有迁移任何文件。").arg(Locked);
+            Result = false;
+        } else {
             if (Mover.TotalSize == 0)
                 Mover.TotalSize = 1;
             const QString Into = Slash(Target) + (M == 0 ? QStringLiteral("我的相册/") : QString());
             for (const QString &Source : Sources) {
-                Result = Mover.CopyFolderTree(Slash(Source), Into, M != 1, M != 1, M == 1);
+                Result = Mover.CopyFolderTree(Slash(Source), Into, M != 1, Move, M == 1, Only);
                 if (!Result)
                     break;
             }
         }
-        QMetaObject::invokeMethod(this, [this, Result, Sources, Target] { WorkDone(Result, Sources, Target); },
+        if (Move && Locked.isEmpty()) {
+            QStringList Names;
+            if (Result) {
+                Mover.FinishMove(Names);
+                if (!Names.isEmpty())
+                    Said = QStringLiteral("以下文件已复制到新位置，但未能从原来的位置删除：\r\n") +
+                           Names.join(QStringLiteral("\r\n"));
+            } else {
+                Mover.UndoMove(Names);
+                // A cancel at the overwrite prompt stops silently when all went back.
+                if (!Mover.UserCancelled || !Names.isEmpty()) {
+                    if (!Said.isEmpty())
+                        Said += QStringLiteral("\r\n\r\n");
+                    Said += QStringLiteral("迁移没有完成，原来的文件都还在：\r\n") +
+                            Sources.join(QStringLiteral("\r\n"));
+                    if (!Names.isEmpty())
+                        Said += QStringLiteral("\r\n\r\n以下文件留在了新位置：\r\n") +
+                                Names.join(QStringLiteral("\r\n"));
+                }
+            }
+        }
+        QMetaObject::invokeMethod(this, [this, Result, Sources, Target, Said] { WorkDone(Result, Sources, Target, Said); },
                                   Qt::QueuedConnection);
     });
 }
 
-void TfmMoveMyAlbum::WorkDone(bool Result, const QStringList &Sources, const QString &Target)
+void TfmMoveMyAlbum::WorkDone(bool Result, const QStringList &Sources, const QString &Target, const QString &Said)
 {
     if (FWorker.joinable())
         FWorker.join();
     FWorking = false;
     if (Result && Mode != 1) {
-        QStringList Remove = Sources;
+        // Moves removed what they moved; the cache starts empty at its new place.
         if (Mode == 3)
             for (const char *Sub : {"OvixCache", "OvixUpdate", "OvixWork"})
-                Remove << CurrentLocation + QString::fromLatin1(Sub);
-        // Sources that still hold skipped files are kept.
-        for (const QString &Folder : Remove)
-            if (QFileInfo(Folder).isDir() && (Mover.Skipped == 0 || !Sources.contains(Folder)))
-                DeleteFolderWithFiles(Slash(Folder), true);
+                if (QFileInfo(CurrentLocation + QString::fromLatin1(Sub)).isDir())
+                    DeleteFolderWithFiles(Slash(CurrentLocation + QString::fromLatin1(Sub)), true);
         if (Mode == 0) {
             AlbumFolder = Slash(Target) + QStringLiteral("我的相册");
             SetFolderText(FolderData.AlbumFolder, WideToAnsiPath(AlbumFolder));
         }
         if (!AlbumFolder.isEmpty())
             WriteRegistry(QStringLiteral("AlbumFolder"), AlbumFolder);
-        if (Mode == 2)
+        if (Mode == 2) {
             WriteRegistry(QStringLiteral("OvixFolder"), Slash(Target));
+            // A later move in this run starts from the new place.
+            SetFolderText(FolderData.FavoritesFolder, WideToAnsiPath(Slash(Target) + QStringLiteral("收藏夹")));
+            SetFolderText(FolderData.CaptureFolder, WideToAnsiPath(Slash(Target) + QStringLiteral("屏幕捕捉")));
+        }
         if (Mode == 3)
             WriteRegistry(QStringLiteral("dbCache"), Target);
     }
-    // A finished work says what it did; a failed one has said why, a cancelled one nothing.
+    Q_UNUSED(Sources);
+    // A finished work says what it did and what stayed; a failed one why and
+    // where the files are; a cancelled one nothing.
     if (Result && !Mover.Cancelled)
-        ShowInfoBox(DoneText(Mode, Mover.Copied - Mover.Skipped, Mover.Skipped, Target));
+        ShowInfoBox(DoneText(Mode, Mover.Copied - Mover.Skipped, Mover.Skipped, Target) +
+                    (Said.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + Said));
+    else if (!Result && !Said.isEmpty() && !Mover.Cancelled)
+        ShowInfoBox(Said);
     SetModalResult(mrOk);
 }
 

@@ -6,6 +6,9 @@
 #include "dialogs/uLibForm.h"
 #include "platform/desktop/Drives.h"
 
+#include <QPair>
+#include <QStringList>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -22,8 +25,20 @@ class QTreeWidget;
 // prompt's remembered answer (0 overwrite, 1 overwrite all, 2 skip, 3 skip all,
 // 4 back up, 5 back up all, 6 cancel). Runs on any one thread; the callbacks
 // run on that thread.
+// A move walk (MoveFiles) removes nothing: it notes what it made and what moved,
+// and FinishMove then removes the moved sources, or UndoMove takes the new
+// place back to what it was.
 class TFolderMover {
 public:
+    struct TJournal {
+        QStringList Made;          // files and links the walk made at the new place
+        QStringList Folders;       // folders it made there, outer first
+        QList<QPair<QString, QString>> Replaced; // a replaced file, its old one put aside
+        QList<QPair<QString, QString>> BackedUp; // a replaced file, the backup of its old one
+        QStringList Sources;       // files and links that moved
+        QStringList SourceFolders; // folders walked, inner first
+    };
+    TJournal Journal;
     std::atomic<bool> Cancelled{false};
     uint64_t TotalSize = 0;
     uint64_t DoneSize = 0;
@@ -43,15 +58,33 @@ public:
     void Reset();
     // Adds the sizes of every file below Folder.
     void CountFolderSize(const QString &Folder);
-    // Source and Target end in '/'. False when a copy failed or the prompt was cancelled.
+    // Source and Target end in '/'. False when a copy failed or the prompt was
+    // cancelled. Only, when given, names the entries of Source that are walked.
     bool CopyFolderTree(const QString &Source, const QString &Target, bool KeepTree, bool MoveFiles,
-                        bool PicturesOnly);
-    // One copy with the overwrite prompt; an existing target is replaced only whole.
+                        bool PicturesOnly, const QStringList &Only = {});
+    // One copy with the overwrite prompt; an existing target is replaced only
+    // whole; a link is copied as a link.
     bool CopyOneFile(const QString &Source, const QString &Target);
+    // After a move walk that succeeded: removes the moved files and the folders
+    // they leave empty. Stayed lists the files that could not be removed.
+    void FinishMove(QStringList &Stayed);
+    // After a move walk that failed: removes what it made, puts replaced files
+    // back. Left lists, one a line, what stays at the new place and where.
+    void UndoMove(QStringList &Left);
 
 private:
     void AddDone(uint64_t Size);
+    bool MakeFolder(const QString &Folder);
+    bool FJournaled = false;
 };
+
+// The folders of the program's own data in its user folder.
+QStringList OwnDataNames();
+// Where a move of the user folder into Chosen puts it: Chosen itself when it is
+// missing, empty or holds only the program's own data, else its own folder
+// "Ovix" in it (or "Ovix (2)", ... when that holds other things). Empty when
+// that is Current, the folder that holds the data now.
+QString OwnDataFolderIn(const QString &Chosen, const QString &Current);
 
 // True when a volume belongs to a device kind (0 removable disk, 1 CD, 2 network drive).
 bool DriveMatchesKind(const TVolumeInfo &Volume, int DeviceKind);
@@ -99,7 +132,7 @@ protected:
 
 private:
     void StartWork(const QStringList &Sources, const QString &Target);
-    void WorkDone(bool Result, const QStringList &Sources, const QString &Target);
+    void WorkDone(bool Result, const QStringList &Sources, const QString &Target, const QString &Said);
     // What a finished work tells the user.
     static QString DoneText(int Mode, int Copied, int Skipped, const QString &Target);
     bool FWorking = false;

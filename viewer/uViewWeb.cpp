@@ -535,7 +535,7 @@ void TfmView::MenuCopyToClick(QObject *Sender)
     TStringList Files;
     Files.Add(WideToAnsiPath(Shown));
     if (!ShellCopyFiles(Files, Folder, Move, false))
-        ShowInfoBox(QStringLiteral("有文件未能%1到“%2”！").arg(Verb, Folder));
+        ShowInfoBox(QStringLiteral("有文件未能%1到“%2”！\r\n\r\n").arg(Verb, Folder) + QFileInfo(Shown).fileName());
     if (WideFileExists(Shown))
         return;
     // Moved away: the next picture of the list takes its place.

@@ -1171,13 +1171,14 @@ void TCustomVirtualExplorerListviewEx::PasteFromClipboard()
     const QStringList Files = FilesFromMimeData(QApplication::clipboard()->mimeData(), &Cut);
     if (Files.isEmpty())
         return;
-    // Cut files pasted back into their own folder stay where they are.
-    const QString Here = QDir(FRoot).absolutePath();
-    const qsizetype Expected = std::count_if(Files.begin(), Files.end(), [&](const QString &F) {
-        return !Cut || QFileInfo(F).absolutePath() != Here;
-    });
-    if (CopyItemsTo(Files, FRoot, Cut) < Expected)
-        ShowInfoBox(QStringLiteral("有文件未能粘贴到“%1”！").arg(FRoot));
+    // Cut files pasted back into their own folder stay where they are, unsaid.
+    QStringList Stayed;
+    CopyItemsTo(Files, FRoot, Cut, &Stayed);
+    if (!Stayed.isEmpty()) {
+        for (QString &Name : Stayed)
+            Name = QFileInfo(Name).fileName();
+        ShowInfoBox(QStringLiteral("有文件未能粘贴到“%1”！\r\n\r\n").arg(FRoot) + NamesForMessage(Stayed));
+    }
     if (Cut) {
         QApplication::clipboard()->clear();
         FCutPaths.clear();
@@ -1234,13 +1235,8 @@ void TCustomVirtualExplorerListviewEx::DeleteSelection(bool Permanently)
             Failed << QFileInfo(P).fileName();
     }
     RefreshFolder();
-    if (!Failed.isEmpty()) {
-        constexpr int Shown = 10;
-        QString Names = QStringList(Failed.mid(0, Shown)).join(QStringLiteral("\r\n"));
-        if (Failed.size() > Shown)
-            Names += QStringLiteral("\r\n……");
-        ShowInfoBox(QStringLiteral("删除该文件时出现错误，请以后删除！\r\n\r\n") + Names);
-    }
+    if (!Failed.isEmpty())
+        ShowInfoBox(QStringLiteral("删除该文件时出现错误，请以后删除！\r\n\r\n") + NamesForMessage(Failed));
 }
 
 bool TCustomVirtualExplorerListviewEx::RenameNode(TExplorerNode *Node, const QString &NewName)

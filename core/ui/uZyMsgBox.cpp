@@ -71,6 +71,15 @@ void ShowInfoBox(const QString &Text)
     ShowBox(QMessageBox::Information, Text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+QString NamesForMessage(const QStringList &Names)
+{
+    constexpr int Shown = 10;
+    QString Text = Names.mid(0, Shown).join(QStringLiteral("\r\n"));
+    if (Names.size() > Shown)
+        Text += QStringLiteral("\r\n……");
+    return Text;
+}
+
 void ShowPlainBox(const QString &Text)
 {
     ShowBox(QMessageBox::NoIcon, Text, QMessageBox::Ok, QMessageBox::Ok);

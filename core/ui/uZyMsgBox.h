@@ -4,6 +4,7 @@
 // SetMessageBoxHook instead of showing them.
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // Answers a box in place of the user: the icon, the text and the buttons offered;
@@ -16,6 +17,8 @@ TMessageBoxHook MessageBoxHook();
 
 // Information icon, OK.
 void ShowInfoBox(const QString &Text);
+// Names for a message, one a line: the first ten, then "……" when there are more.
+QString NamesForMessage(const QStringList &Names);
 // No icon, OK.
 void ShowPlainBox(const QString &Text);
 // The same box under the name the portal uses.

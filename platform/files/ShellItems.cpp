@@ -234,18 +234,19 @@ bool CopyTree(const QString &Source, const QString &Target)
 
 } // namespace
 
-int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Move)
+int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Move, QStringList *Stayed)
 {
     const QString Target = QDir(TargetFolder).absolutePath();
     int Done = 0;
     for (const QString &Source : Sources) {
         const QFileInfo Info(Source);
-        if (!Info.exists() && !Info.isSymLink())
-            continue;
         const QString From = Info.absoluteFilePath();
         // A folder never goes into itself or below itself.
-        if (Info.isDir() && (Target == From || Target.startsWith(From + '/')))
+        if ((!Info.exists() && !Info.isSymLink()) || (Info.isDir() && (Target == From || Target.startsWith(From + '/')))) {
+            if (Stayed)
+                *Stayed << Source;
             continue;
+        }
         if (Move && Info.absolutePath() == Target)
             continue; // already there
         const QString To = Target + '/' + FreeNameIn(Target, Info.fileName());
@@ -261,6 +262,8 @@ int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Mo
         }
         if (Ok)
             ++Done;
+        else if (Stayed)
+            *Stayed << Source;
     }
     return Done;
 }

@@ -109,26 +109,42 @@ TEST_F(FolderMove, MoveKeepsTheTreeAndRemovesTheSource)
     EXPECT_TRUE(Mover.FoundFile);
     EXPECT_EQ(Mover.TotalSize, 602u);
     ASSERT_TRUE(Mover.CopyFolderTree(Source, Other.path() + "/new/", true, true, false));
+    // Nothing goes before the whole walk succeeded.
+    EXPECT_EQ(Files(Source).size(), 3);
+    QStringList Stayed;
+    Mover.FinishMove(Stayed);
+    EXPECT_TRUE(Stayed.isEmpty());
     EXPECT_EQ(Files(Other.path() + "/new"), (QStringList{".hidden", "屏幕捕捉/2026/b.jpg", "收藏夹/a.lnk"}));
     EXPECT_EQ(Read(Other.path() + "/new/屏幕捕捉/2026/b.jpg"), QByteArray(600, 'b'));
-    EXPECT_TRUE(Files(Source).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(Source));
     EXPECT_EQ(Progress.last(), 100);
 }
 
-// A copy that fails stops the walk with one message and keeps the source.
+// A copy that fails stops the walk with one message; undone, the new place is
+// as it was (a replaced file back, no copies, no new folders) and every source stays.
 TEST_F(FolderMove, FailedCopyKeepsTheSource)
 {
     const QString Source = Root + "src/";
     Write(Source + "a.jpg", "a");
     Write(Source + "b.jpg", "b");
-    Write(Root + "dst/b.jpg/inside", "a folder where the file should go");
+    Write(Source + "new/c.jpg", "c");
+    Write(Source + "z.jpg", "z");
+    Write(Root + "dst/a.jpg", "old a");
+    Write(Root + "dst/z.jpg/inside", "a folder where the file should go");
     TFolderMover Mover;
     QStringList Messages;
     Mover.OnMessage = [&](const QString &Text) { Messages << Text; };
-    Mover.AskOverwrite = [](const QString &, const QString &) { return 0; };
+    Mover.AskOverwrite = [](const QString &, const QString &) { return 1; };
     EXPECT_FALSE(Mover.CopyFolderTree(Source, Root + "dst/", true, true, false));
-    EXPECT_EQ(Messages, QStringList{"无法迁移文件：" + Source + "b.jpg ，请检查该文件！"});
-    EXPECT_EQ(Read(Source + "b.jpg"), "b");
+    EXPECT_EQ(Messages, QStringList{"无法迁移文件：" + Source + "z.jpg ，请检查该文件！"});
+    EXPECT_EQ(Read(Root + "dst/a.jpg"), "a");
+    QStringList Left;
+    Mover.UndoMove(Left);
+    EXPECT_TRUE(Left.isEmpty()) << Left.join('\n').toStdString();
+    EXPECT_EQ(Files(Root + "dst"), (QStringList{"a.jpg", "z.jpg/inside"}));
+    EXPECT_EQ(Read(Root + "dst/a.jpg"), "old a");
+    EXPECT_FALSE(QFileInfo::exists(Root + "dst/new"));
+    EXPECT_EQ(Files(Source), (QStringList{"a.jpg", "b.jpg", "new/c.jpg", "z.jpg"}));
 }
 
 // The overwrite prompt: its answers, remembered "all" answers, backups.
@@ -180,6 +196,9 @@ TEST_F(FolderMove, MoveKeepsSkippedSources)
     TFolderMover Mover;
     Mover.AskOverwrite = [](const QString &, const QString &) { return 2; };
     ASSERT_TRUE(Mover.CopyFolderTree(Source, Target, true, true, false));
+    QStringList Stayed;
+    Mover.FinishMove(Stayed);
+    EXPECT_TRUE(Stayed.isEmpty());
     EXPECT_EQ(Mover.Skipped, 1);
     EXPECT_EQ(Read(Source + "sub/a.jpg"), "new a");
     EXPECT_EQ(Read(Target + "sub/a.jpg"), "old a");
@@ -375,6 +394,103 @@ TEST_F(FolderMove, UserFolderMoveAndItsRefusals)
     EXPECT_EQ(Empty.ModalResult(), mrCancel);
     EXPECT_EQ(Boxes, QStringList{"没有找到Ovix收藏夹所在的文件夹，无法迁移！"});
     EXPECT_FALSE(QDir(Root + "again").exists());
+}
+
+// The user folder's move takes only the program's own data (favourites with
+// their links as links, empty groups, screen captures), into a folder of its
+// own where the chosen one holds other things; the user's files stay, also
+// when an earlier move made a folder of the user the user folder.
+TEST_F(FolderMove, UserFolderMoveTakesOnlyItsOwnData)
+{
+    const QString Docs = Root + "Documents/", Downloads = Root + "Downloads/", Work = Root + "work";
+    Write(Docs + "notes.txt", "notes");
+    Write(Docs + "work/report.doc", "report");
+    Write(Downloads + "x.zip", "zip");
+    Write(Work + "/p.jpg", "p");
+    const QString Data = Root + "Ovix/";
+    const auto MakeData = [&](const QString &At) {
+        QDir().mkpath(At + "收藏夹/empty group");
+        QDir().mkpath(At + "收藏夹/group");
+        ASSERT_TRUE(QFile::link(Work, At + "收藏夹/work.lnk"));
+        ASSERT_TRUE(QFile::link(Work + "/p.jpg", At + "收藏夹/group/p.lnk"));
+        Write(At + "屏幕捕捉/屏捕001.jpg", "capture");
+    };
+    const auto CheckData = [&](const QString &At) {
+        EXPECT_TRUE(QFileInfo(At + "收藏夹/empty group").isDir());
+        EXPECT_EQ(QFileInfo(At + "收藏夹/work.lnk").symLinkTarget(), Work);
+        EXPECT_EQ(QFileInfo(At + "收藏夹/group/p.lnk").symLinkTarget(), Work + "/p.jpg");
+        EXPECT_EQ(Read(At + "屏幕捕捉/屏捕001.jpg"), "capture");
+    };
+    const auto Move = [&](const QString &Chosen) {
+        TfmMoveMyAlbum Form(2);
+        Form.EditTarget->setText(Chosen);
+        RunOk(Form);
+        EXPECT_EQ(Form.ModalResult(), mrOk);
+    };
+    MakeData(Data);
+    SetFolderText(FolderData.FavoritesFolder, WideToAnsiPath(Data + "收藏夹"));
+    Move(Docs);
+    EXPECT_EQ(Registry("OvixFolder"), Docs + "Ovix/");
+    EXPECT_EQ(Boxes, QStringList{"迁移完成：已迁移 3 个文件到：\r\n" + Docs + "Ovix/"});
+    CheckData(Docs + "Ovix/");
+    EXPECT_FALSE(QFileInfo::exists(Data));
+    EXPECT_EQ(Read(Work + "/p.jpg"), "p");
+
+    // On to Downloads: Documents keeps the user's files.
+    Boxes.clear();
+    SetFolderText(FolderData.FavoritesFolder, WideToAnsiPath(Docs + "Ovix/收藏夹"));
+    Move(Downloads);
+    EXPECT_EQ(Registry("OvixFolder"), Downloads + "Ovix/");
+    CheckData(Downloads + "Ovix/");
+    EXPECT_EQ(Files(Docs), (QStringList{"notes.txt", "work/report.doc"}));
+    EXPECT_FALSE(QFileInfo::exists(Docs + "Ovix"));
+
+    // A user folder that is a folder of the user's (so an earlier move left it):
+    // only the own data leaves it; an empty chosen folder takes the data itself.
+    MakeData(Docs);
+    SetFolderText(FolderData.FavoritesFolder, WideToAnsiPath(Docs + "收藏夹"));
+    QDir().mkpath(Root + "Empty");
+    Move(Root + "Empty/");
+    EXPECT_EQ(Registry("OvixFolder"), Root + "Empty/");
+    CheckData(Root + "Empty/");
+    EXPECT_EQ(Files(Docs), (QStringList{"notes.txt", "work/report.doc"}));
+    EXPECT_EQ(Read(Docs + "notes.txt"), "notes");
+
+    // Into the folder that holds it: said, nothing moves.
+    Boxes.clear();
+    SetFolderText(FolderData.FavoritesFolder, WideToAnsiPath(Downloads + "Ovix/收藏夹"));
+    {
+        TfmMoveMyAlbum Form(2);
+        Form.EditTarget->setText(Downloads);
+        Form.BtnOKClick();
+        EXPECT_FALSE(Form.Working());
+        EXPECT_EQ(Form.ModalResult(), mrNone);
+    }
+    EXPECT_EQ(Boxes, QStringList{"Ovix收藏夹已经在“" + Downloads + "Ovix/”中，请选择其它目标文件夹！"});
+    CheckData(Downloads + "Ovix/");
+}
+
+// A move that fails half-way puts the new place back as it was and says where
+// the files are; nothing is recorded.
+TEST_F(FolderMove, FailedUserFolderMovePutsBackWhatMoved)
+{
+    const QString Data = Root + "Ovix/", Into = Root + "Target/";
+    Write(Data + "收藏夹/a.lnk", "new a");
+    Write(Data + "收藏夹/b.jpg", "b");
+    Write(Data + "屏幕捕捉/屏捕001.jpg", "capture");
+    Write(Into + "收藏夹/a.lnk", "old a");
+    Write(Into + "收藏夹/b.jpg/inside", "a folder where the file should go");
+    SetFolderText(FolderData.FavoritesFolder, WideToAnsiPath(Data + "收藏夹"));
+    TfmMoveMyAlbum Form(2);
+    Form.AskOverwrite = [](const QString &, const QString &) { return 1; };
+    Form.EditTarget->setText(Into);
+    RunOk(Form);
+    EXPECT_EQ(Boxes, QStringList{"无法迁移文件：" + Data + "收藏夹/b.jpg ，请检查该文件！\r\n\r\n"
+                                 "迁移没有完成，原来的文件都还在：\r\n" + Data});
+    EXPECT_EQ(Files(Data), (QStringList{"屏幕捕捉/屏捕001.jpg", "收藏夹/a.lnk", "收藏夹/b.jpg"}));
+    EXPECT_EQ(Files(Into), (QStringList{"收藏夹/a.lnk", "收藏夹/b.jpg/inside"}));
+    EXPECT_EQ(Read(Into + "收藏夹/a.lnk"), "old a");
+    EXPECT_TRUE(Registry("OvixFolder").isEmpty());
 }
 
 TEST_F(FolderMove, CacheMoveDropsTheOldCache)

@@ -41,6 +41,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QImageReader>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -1167,6 +1168,88 @@ TEST_F(TMainCommands, MailAttachesEverySelectedPicture)
         EXPECT_EQ(Reader.size(), Expected[I]) << File.toStdString();
     }
     EXPECT_EQ(Said, QStringList{"以下图片未能转换，没有附加到邮件中：\r\ne.tga"});
+}
+
+// An address typed into the box goes there on every Enter, also when it was
+// typed before (the box completes it from its history); a file's address
+// selects the file and shows it in the preview and the status bar.
+TEST_F(TMainCommands, TypedAddressesGoThereEveryTime)
+{
+    Prepare(suFolder);
+    QLineEdit *Line = Main->VETComboBox->lineEdit();
+    const auto Type = [&](const QString &Address) {
+        Line->clear();
+        QTest::keyClicks(Line, Address);
+        QTest::keyClick(Line, Qt::Key_Return);
+        Settle();
+    };
+    for (int Round = 1; Round <= 3; ++Round) {
+        SCOPED_TRACE(Round);
+        Browse(Dir.path() + "/empty");
+        Type(Pics + "/sub");
+        EXPECT_EQ(Main->MyFileLB->RootFolder(), Pics + "/sub");
+        EXPECT_EQ(Main->VET->SelectedPath(), Pics + "/sub");
+    }
+    for (int Round = 1; Round <= 2; ++Round) {
+        SCOPED_TRACE(Round);
+        Browse(Dir.path() + "/empty");
+        Main->ClearPreview();
+        Type(Pics + "/b.png");
+        EXPECT_EQ(Main->MyFileLB->RootFolder(), Pics);
+        EXPECT_EQ(Main->MyFileLB->SelectedPaths(), QStringList{Pics + "/b.png"});
+        EXPECT_EQ(Main->FrameImageView1->FileName, Pics + "/b.png");
+        EXPECT_EQ(Main->Panel_3->text(), "64x48");
+        EXPECT_FALSE(Main->Panel_0->text().isEmpty());
+    }
+}
+
+// Copy-to, move-to and paste that leave files behind name them.
+TEST_F(TMainCommands, FailedCopyToAndPasteNameTheFiles)
+{
+    QStringList Said;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Said << Text;
+        return QMessageBox::Ok;
+    });
+    const QString Into = Dir.path() + "/into";
+    QTimer Pick;
+    QObject::connect(&Pick, &QTimer::timeout, [&] {
+        if (auto *Box = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            Box->selectFile(Into);
+            Box->QDialog::accept();
+        }
+    });
+    Pick.start(5);
+    const auto Restore = qScopeGuard([] { SetMessageBoxHook({}); });
+    for (const auto &[Command, Verb] : {std::pair{"fu1", "复制"}, std::pair{"N129", "移动"}}) {
+        SCOPED_TRACE(Command);
+        Prepare(suSelection);
+        QDir(Into).removeRecursively();
+        // A folder where a.bmp should land keeps a.bmp out; b.png goes.
+        ASSERT_TRUE(QDir().mkpath(Into + "/a.bmp"));
+        Said.clear();
+        Main->findChild<QAction *>(Command)->trigger();
+        Settle();
+        EXPECT_EQ(Said, QStringList{QStringLiteral("有文件未能%1到“%2”！\r\n\r\na.bmp").arg(Verb, Into)})
+            << Said.join('|').toStdString();
+        EXPECT_TRUE(QFileInfo(Into + "/b.png").isFile());
+        EXPECT_TRUE(QFileInfo(Pics + "/a.bmp").isFile());
+    }
+    Pick.stop();
+
+    // Paste: of two copied files one has gone since.
+    Prepare(suFolder);
+    auto *Data = new QMimeData;
+    Data->setUrls({QUrl::fromLocalFile(Into + "/b.png"), QUrl::fromLocalFile(Into + "/gone.png")});
+    QApplication::clipboard()->setMimeData(Data);
+    Browse(Dir.path() + "/empty");
+    Said.clear();
+    Main->MenuPaste->trigger();
+    Settle();
+    EXPECT_EQ(Said, QStringList{"有文件未能粘贴到“" + Dir.path() + "/empty”！\r\n\r\ngone.png"})
+        << Said.join('|').toStdString();
+    EXPECT_TRUE(QFileInfo(Dir.path() + "/empty/b.png").isFile());
+    QFile::remove(Dir.path() + "/empty/b.png");
 }
 
 // A right click beside the thumbnails lets go of the selected picture: the
