@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -38,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <functional>
 
 namespace dialogs_test_exports {
 
@@ -663,6 +665,53 @@ TEST_F(OvixLibExports, SlideShowPlaysPicturesOnlyThePictureClassesOpen)
         EXPECT_EQ(Dropped, QString());
         EXPECT_EQ(Files.Count(), 1) << "the picture stays in the list";
     }
+}
+
+// The show stepped on by the user and left with Esc tells the host which
+// picture it showed last.
+TEST_F(OvixLibExports, SlideShowTellsWhichPictureItShowedLast)
+{
+    TStringList Files;
+    for (const auto &[Name, Colour] : {std::pair{"first.bmp", Qt::red}, {"second.bmp", Qt::green}}) {
+        QImage Image(16, 12, QImage::Format_RGB32);
+        Image.fill(Colour);
+        ASSERT_TRUE(Image.save(Program->filePath(Name), "BMP"));
+        Files.Add(A(Program->filePath(Name)));
+    }
+    bool Stepped = false;
+    TModalDriver Driver({[&Stepped](QWidget *Show) {
+        QPointer<QWidget> Window(Show);
+        auto Centre = [&Window] {
+            const QImage Shot = Window->grab().toImage();
+            return Shot.pixelColor(Shot.width() / 2, Shot.height() / 2);
+        };
+        // Bounded: the transitions run on the show's own timer.
+        auto Until = [&Window](const std::function<bool()> &Done) {
+            const QDeadlineTimer Deadline(60000);
+            while (Window && !Deadline.hasExpired()) {
+                if (QApplication::activeModalWidget() == Window && Done())
+                    return true;
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+            return false;
+        };
+        auto Press = [&Window](int Key) {
+            QKeyEvent Down(QEvent::KeyPress, Key, Qt::NoModifier);
+            QCoreApplication::sendEvent(Window, &Down);
+        };
+        if (Until([&] { return Centre().red() > 200 && Centre().green() < 50; })) {
+            Press(Qt::Key_Pause);
+            Press(Qt::Key_Down);
+            Stepped = Until([&] { return Centre().green() > 200 && Centre().red() < 50; });
+        }
+        if (Window)
+            Press(Qt::Key_Escape);
+    }});
+    const AnsiString First = Files[0], Second = Files[1];
+    DllMySlideShow(Files, First);
+    EXPECT_TRUE(Driver.Done());
+    EXPECT_TRUE(Stepped);
+    EXPECT_EQ(DllSlideShowLastFile(), Second);
 }
 
 // The slideshow settings dialog behind MyShowSlideSetup.
