@@ -278,6 +278,9 @@ TEST_F(WideToAnsiPathTest, AProgramTakesItsAliasesWithIt)
     Env.insert(QStringLiteral("XDG_CACHE_HOME"), FCache.path());
     Env.insert(QStringLiteral("OVIX_ALIAS_CHILD_FILE"), File);
     Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The child runs its one test whatever shard this run is.
+    for (const char *Name : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
+        Env.remove(QString::fromLatin1(Name));
     Child.setProcessEnvironment(Env);
     Child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_also_run_disabled_tests"),
