@@ -12,6 +12,7 @@
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageProc.h"
 #include "core/uZyImageSave.h"
+#include "platform/files/TempFiles.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/SysUtils.h"
 #include "processing/effects/uEffFilter.h"
@@ -731,6 +732,8 @@ QString TBatchReport::Summary() const
 
 TBatchReport TBatchRunner::Run()
 {
+    // What a killed earlier run left beside the pictures.
+    RemoveLeftTempFiles();
     TBatchReport Report;
     Report.Total = int(Files.size());
     Report.Error = CheckActions(Actions);

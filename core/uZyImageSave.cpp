@@ -10,6 +10,7 @@
 #include "core/uZyWideLib.h"
 #include "pictures/gif/GifPicture.h"
 #include "pictures/png/pngpicture.h"
+#include "platform/files/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "processing/effects/uEffFilter.h"
 
@@ -21,6 +22,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -95,27 +97,21 @@ bool MakeTargetWritable(const QString &FileName, QFileDevice::Permissions *Old =
     return false;
 }
 
-// A temporary file beside the target with the target's extension (the
-// writers choose the format by it). Commit renames it over the target; a
-// target that is not committed is removed.
+// A hidden temporary file beside the target with the target's extension (the
+// writers choose the format by it), noted until it is gone (TempFiles.h).
+// Commit renames it over the target; a target that is not committed is removed.
 class TSafeTarget {
 public:
     explicit TSafeTarget(const QString &Target) : FTarget(Resolved(Target))
     {
-        const QFileInfo Info(FTarget);
-        const QString Suffix = Info.suffix();
-        QTemporaryFile Temp(Info.absolutePath() + QStringLiteral("/.") + Info.completeBaseName() +
-                            QStringLiteral(".XXXXXX") + (Suffix.isEmpty() ? QString() : QStringLiteral(".") + Suffix));
-        Temp.setAutoRemove(false);
-        if (Temp.open()) {
-            FTemp = Temp.fileName();
-            Temp.close();
-        }
+        FTemp = CreateHiddenTempFile(FTarget, QFileInfo(FTarget).suffix());
     }
     ~TSafeTarget()
     {
-        if (!FTemp.isEmpty())
+        if (!FTemp.isEmpty()) {
             QFile::remove(FTemp);
+            ForgetTempFile(FTemp);
+        }
     }
     TSafeTarget(const TSafeTarget &) = delete;
     TSafeTarget &operator=(const TSafeTarget &) = delete;
@@ -143,6 +139,7 @@ public:
         QFile::setPermissions(FTemp, Perms);
         if (std::rename(QFile::encodeName(FTemp).constData(), QFile::encodeName(FTarget).constData()) != 0)
             return false;
+        ForgetTempFile(FTemp);
         FTemp.clear();
         return true;
     }
@@ -598,6 +595,7 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
     bool Ok = false;
     // Also the reason when a writer raises.
     SaveFailure = QString::fromUtf8("写入图片数据时出错，该图片可能太大或不能以这种格式保存");
+    errno = 0;
     if (Code == 1) {
         Ok = SaveBmp(Graphic, Target.Name(), BitDepth); // a file that cannot be created raises
     } else {
@@ -615,8 +613,13 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
             Ok = false;
         }
     }
-    if (!Ok)
+    if (!Ok) {
+        // A disk that is full (or will not take the file) is said as such.
+        const int Error = errno;
+        if (Error == ENOSPC || Error == EDQUOT || Error == EFBIG || Error == EIO || Error == EROFS)
+            SaveFailure = FileErrorText(Error);
         return false;
+    }
     if (!Target.Commit()) {
         SaveFailure = QString::fromUtf8("无法替换目标文件");
         return false;
