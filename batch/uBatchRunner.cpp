@@ -13,6 +13,7 @@
 #include "core/uZyImageProc.h"
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
+#include "platform/files/TempFiles.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/SysUtils.h"
 #include "processing/effects/uEffFilter.h"
@@ -715,6 +716,8 @@ QString TBatchReport::Summary() const
 
 TBatchReport TBatchRunner::Run()
 {
+    // What a killed earlier run left beside the pictures.
+    RemoveLeftTempFiles();
     TBatchReport Report;
     Report.Total = int(Files.size());
     Report.Error = CheckActions(Actions);

@@ -12,6 +12,7 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "platform/files/TempFiles.h"
 #include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/Random.h"
 #include "processing/effects/ui/uEffFilterUI.h"
@@ -87,10 +88,14 @@ int main(int argc, char **argv)
     if (!Command.BrowseFolder.isEmpty())
         OvixConfig.BrowseFolder = Command.BrowseFolder;
 
-    ReadMainSettings(ProgramFile("Ovix.ini"));
+    const QString SettingsFailure = ReadMainSettings(ProgramFile("Ovix.ini"));
 
     if (HandOverToRunningInstance(StartPath, Command.ArgCount, RunningMainWindows()))
         EndProcess();
+    // What earlier runs' kills left beside the pictures.
+    RemoveLeftTempFiles();
+    if (!SettingsFailure.isEmpty())
+        ShowInfoBox(SettingsFailure);
 
     Randomize();
     AppVersion = GetAppVersionText();

@@ -451,8 +451,11 @@ void TfmMain::WriteMainSettings()
             WriteProgramFolderValue(Registry, QStringLiteral("dbCache"), CacheFolder);
     } catch (const Exception &) {
     }
-    ::WriteMainSettings(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini"),
-                        CurrentWindowState());
+    const QString Failure = ::WriteMainSettings(AnsiToWide(FolderText(FolderData.ProgramFolder)) +
+                                                    QStringLiteral("Ovix.ini"),
+                                                CurrentWindowState());
+    if (!Failure.isEmpty())
+        ShowInfoBox(Failure);
 }
 
 void TfmMain::FormCloseQuery(bool &CanClose)

@@ -61,10 +61,16 @@ int TfmMain::WMCopyData(const QByteArray &Data)
         break;
     }
 
-    // A path. Unsaved edits are never replaced from outside.
-    if (ViewWindowShown() && HasUndoSteps(fmView->UndoList))
-        return 0;
+    // A path. The view window with unsaved edits takes it after its own save
+    // question (the edits are never replaced unasked); the answer goes back first.
     const QString Path = Text;
+    if (ViewWindowShown() && HasUndoSteps(fmView->UndoList)) {
+        QTimer::singleShot(0, this, [Path] {
+            if (fmView && ViewWindowShown())
+                fmView->OpenPictureFile(Path, -99);
+        });
+        return 1;
+    }
     const bool IsFolder = WideDirectoryExists(Path);
     if (!IsFolder && IsInInternetCache(Path, false))
         return 0;

@@ -48,7 +48,7 @@ QString YmdText(TDateTime Value)
 
 } // namespace
 
-void ReadMainSettings(const QString &IniFile)
+QString ReadMainSettings(const QString &IniFile)
 {
     TmhQuickIni Ini(IniFile);
 
@@ -123,6 +123,9 @@ void ReadMainSettings(const QString &IniFile)
 
     ActiveWallPaper.Actived = Ini.ReadBool("ActiveWall", "Actived", false);
     ActiveWallPaper.RestoreOldWP = Ini.ReadBool("ActiveWall", "RestoreOldWP", false);
+    if (!Ini.UpdateFile() || !Ini.CheckWritable())
+        return SettingsWriteFailureText(Ini, true);
+    return QString();
 }
 
 void WriteOptionSettings(TmhQuickIni &Ini)
@@ -141,7 +144,7 @@ void WriteOptionSettings(TmhQuickIni &Ini)
     Ini.WriteInteger("Save", "SaveSearchCacheSize", C.SaveSearchCacheSize);
 }
 
-void WriteMainSettings(const QString &IniFile, const TMainWindowState &State)
+QString WriteMainSettings(const QString &IniFile, const TMainWindowState &State)
 {
     TmhQuickIni Ini(IniFile);
     const TOvixConfig &C = OvixConfig;
@@ -181,4 +184,5 @@ void WriteMainSettings(const QString &IniFile, const TMainWindowState &State)
     Ini.WriteInteger("Browser", "ImgSizeType", MyViewContent.SizeMode);
 
     Ini.WriteInteger("Edit", "SelMode", C.SelMode);
+    return Ini.UpdateFile() ? QString() : SettingsWriteFailureText(Ini, false);
 }

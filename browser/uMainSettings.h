@@ -8,8 +8,9 @@ class TmhQuickIni;
 
 // Reads every record from the file (once at start, before any window exists). The
 // picture-association check runs when [db] FileAssDate lies more than 10 days from
-// today; today's date is then stored.
-void ReadMainSettings(const QString &IniFile);
+// today; today's date is then stored. Returns the message for a settings file
+// that cannot be written (read-only or full folder), else an empty text.
+QString ReadMainSettings(const QString &IniFile);
 
 // What the writer takes from the windows rather than from the records.
 struct TMainWindowState {
@@ -26,7 +27,8 @@ struct TMainWindowState {
     bool PropertyPanelVisible = false;
 };
 // Stores the records and the window state. SizeMode is written as 0 unless it is 1
-// to 4 (and set to 0 too).
-void WriteMainSettings(const QString &IniFile, const TMainWindowState &State);
+// to 4 (and set to 0 too). Returns the message when the file could not be
+// written (the old file stays), else an empty text.
+QString WriteMainSettings(const QString &IniFile, const TMainWindowState &State);
 // The settings of the options dialog, also written when it closes with OK.
 void WriteOptionSettings(TmhQuickIni &Ini);

@@ -7,6 +7,7 @@
 #include "core/uZyMessageLib.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyDllLib.h"
+#include "core/ui/uZyMsgBox.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Random.h"
 #include "platform/rtl/SysUtils.h"
@@ -154,9 +155,19 @@ bool HandOverToRunningInstance(const QString &StartPath, int ArgCount, const QLi
         // The real name, in UTF-8 where the code page cannot hold it.
         const AnsiString Path = PathToCopyDataText(StartPath);
         const QByteArray Text(Path.data(), qsizetype(Path.size()));
-        for (const TWindowSend &Send : Windows)
-            if (Send(Text) == 1)
+        bool Answered = false;
+        for (const TWindowSend &Send : Windows) {
+            const std::optional<int> Answer = Send(Text);
+            if (Answer == 1)
                 return true;
+            Answered = Answered || Answer.has_value();
+        }
+        // A running Ovix that cannot take the picture now (a dialog of its own is
+        // open): a second one on the same pictures is not started.
+        if (Answered) {
+            ShowInfoBox(QStringLiteral("Ovix正忙，无法打开：%1\r\n\r\n请关闭Ovix中打开的对话框后再试。").arg(StartPath));
+            return true;
+        }
         return false;
     }
     if (ArgCount >= 2)

@@ -1,11 +1,11 @@
 #include "core/mhQuickIni.h"
 
 #include "core/uZyWideLib.h"
+#include "platform/files/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -44,11 +44,12 @@ AnsiString OneLine(const AnsiString &Text)
     return Result;
 }
 
-// Writes Data to a new file beside Target and renames it over Target only when every
-// byte reached the disk. Mode and owner of an existing Target are kept; a symbolic link
-// keeps pointing at the replaced file. (QSaveFile cannot be used here: it reports a
-// short write, as on a full disk, as success.)
-bool ReplaceFileContents(const QString &Target, const QByteArray &Data)
+// Writes Data to a new hidden file beside Target and renames it over Target only when
+// every byte reached the disk. Mode and owner of an existing Target are kept; a symbolic
+// link keeps pointing at the replaced file. (QSaveFile cannot be used here: it reports a
+// short write, as on a full disk, as success.) On failure Error holds errno. Without
+// Replace the written file is removed again: a trial of whether Target could be replaced.
+bool ReplaceFileContents(const QString &Target, const QByteArray &Data, int &Error, bool Replace = true)
 {
     QString Path = Target;
     const QFileInfo Info(Target);
@@ -58,20 +59,20 @@ bool ReplaceFileContents(const QString &Target, const QByteArray &Data)
 
     struct stat Old;
     const bool Existed = ::stat(Final.constData(), &Old) == 0;
-    QByteArray Temp;
-    int Fd = -1;
-    for (int Try = 0; Try < 16 && Fd < 0; ++Try) {
-        Temp = Final + "." + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
-        do
-            Fd = ::open(Temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        while (Fd < 0 && errno == EINTR);
-        if (Fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (Fd < 0)
+    const QString TempName = CreateHiddenTempFile(Path, QStringLiteral("tmp"));
+    if (TempName.isEmpty()) {
+        Error = errno;
         return false;
-
-    bool Ok = true;
+    }
+    const QByteArray Temp = QFile::encodeName(TempName);
+    int Fd = -1;
+    do
+        Fd = ::open(Temp.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    while (Fd < 0 && errno == EINTR);
+    Error = 0;
+    bool Ok = Fd >= 0;
+    if (!Ok)
+        Error = errno;
     const char *P = Data.constData();
     qsizetype Left = Data.size();
     while (Ok && Left > 0) {
@@ -82,6 +83,8 @@ bool ReplaceFileContents(const QString &Target, const QByteArray &Data)
         if (Ok) {
             P += N;
             Left -= N;
+        } else {
+            Error = N < 0 ? errno : ENOSPC;
         }
     }
     if (Ok && Existed) {
@@ -90,11 +93,21 @@ bool ReplaceFileContents(const QString &Target, const QByteArray &Data)
         }
         Ok = ::fchmod(Fd, Old.st_mode & 07777) == 0;
     }
-    Ok = Ok && ::fsync(Fd) == 0;
-    Ok = ::close(Fd) == 0 && Ok;
-    Ok = Ok && ::rename(Temp.constData(), Final.constData()) == 0;
-    if (!Ok)
+    const auto Step = [&](bool Done) {
+        if (Ok && !Done) {
+            Ok = false;
+            Error = errno;
+        }
+    };
+    if (Ok)
+        Step(::fsync(Fd) == 0);
+    if (Fd >= 0)
+        Step(::close(Fd) == 0);
+    if (Ok && Replace)
+        Step(::rename(Temp.constData(), Final.constData()) == 0);
+    if (!Ok || !Replace)
         ::unlink(Temp.constData());
+    ForgetTempFile(TempName);
     return Ok;
 }
 
@@ -151,22 +164,49 @@ void TmhQuickIni::LoadFromFile()
     }
 }
 
-void TmhQuickIni::WriteBack()
+bool TmhQuickIni::WriteBack(bool Replace)
 {
-    // Whatever goes wrong here is swallowed; the old file stays as it was.
+    // Nothing raises from here; a failure keeps the old file as it was.
+    FWriteError.clear();
     try {
         const QFileInfo Info(FFileName);
-        if (Info.exists() && !Info.isWritable())
-            return;
+        if (Info.exists() && !Info.isWritable()) {
+            // A read-only file is not replaced; why (a read-only disk ...) comes from access().
+            const bool Denied = ::access(QFile::encodeName(FFileName).constData(), W_OK) != 0;
+            FWriteError = FileErrorText(Denied && errno != 0 ? errno : EACCES);
+            return false;
+        }
         QByteArray Data;
         for (int I = 0; I < FLines.Count(); ++I) {
             const AnsiString &Line = FLines[I];
             Data.append(Line.data(), qsizetype(Line.size()));
             Data.append("\r\n", 2);
         }
-        ReplaceFileContents(FFileName, Data);
+        int Error = 0;
+        if (!ReplaceFileContents(FFileName, Data, Error, Replace)) {
+            FWriteError = FileErrorText(Error);
+            return false;
+        }
     } catch (...) {
+        FWriteError = FileErrorText(EIO);
+        return false;
     }
+    return true;
+}
+
+bool TmhQuickIni::CheckWritable()
+{
+    return WriteBack(false);
+}
+
+bool TmhQuickIni::UpdateFile()
+{
+    if (!FModified)
+        return true;
+    if (!WriteBack())
+        return false;
+    FModified = false;
+    return true;
 }
 
 bool TmhQuickIni::IsSectionLine(const AnsiString &Line)
@@ -379,4 +419,10 @@ void TmhQuickIni::EraseSection(const AnsiString &Section)
     FSections.Delete(Entry);
     ShiftSections(End, -Removed);
     SetModified();
+}
+
+QString SettingsWriteFailureText(const TmhQuickIni &Ini, bool AtStart)
+{
+    return (AtStart ? QStringLiteral("设置文件无法保存，本次更改的选项将不能保留：") : QStringLiteral("保存设置失败："))
+           + Ini.WriteError() + QStringLiteral("\r\n\r\n出错文件：") + Ini.FileName();
 }

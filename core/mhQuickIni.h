@@ -79,13 +79,21 @@ public:
 
     const QString &FileName() const { return FFileName; }
     bool Modified() const { return FModified; }
+    // Writes the changes now (the destructor does it otherwise, silently). False when
+    // the file could not be replaced; the old file then stays as it was and
+    // WriteError says why.
+    bool UpdateFile();
+    // Writes the settings to a new file beside this one and removes it again: false, with
+    // WriteError, when the file could not be replaced (a read-only or full folder).
+    bool CheckWritable();
+    const QString &WriteError() const { return FWriteError; }
 
 private:
     void LoadFromFile();
     // The value as the file holds it; false when the key is missing.
     bool FindValue(const AnsiString &Section, const AnsiString &Ident, AnsiString &Value) const;
     void WriteLine(const AnsiString &Section, const AnsiString &Ident, const AnsiString &Stored);
-    void WriteBack();
+    bool WriteBack(bool Replace = true);
     // Line index of the section's header, or -1.
     int FindSection(const AnsiString &Section) const;
     static bool IsSectionLine(const AnsiString &Line);
@@ -101,4 +109,9 @@ private:
     // the entry's object.
     TStringList FSections;
     bool FModified = false;
+    QString FWriteError;
 };
+
+// The message for settings that cannot be kept: at a program's start (changes of
+// options will be lost) or when they failed to be written at its end.
+QString SettingsWriteFailureText(const TmhQuickIni &Ini, bool AtStart);

@@ -14,6 +14,7 @@
 #include "core/uZyWideLib.h"
 #include "pictures/gif/GifPicture.h"
 #include "pictures/png/pngpicture.h"
+#include "platform/files/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "processing/effects/uEffFilter.h"
 
@@ -102,27 +103,21 @@ bool MakeTargetWritable(const QString &FileName, QFileDevice::Permissions *Old =
     return false;
 }
 
-// A temporary file beside the target with the target's extension (the
-// writers choose the format by it). Commit renames it over the target; a
-// target that is not committed is removed.
+// A hidden temporary file beside the target with the target's extension (the
+// writers choose the format by it), noted until it is gone (TempFiles.h).
+// Commit renames it over the target; a target that is not committed is removed.
 class TSafeTarget {
 public:
     explicit TSafeTarget(const QString &Target) : FTarget(Resolved(Target))
     {
-        const QFileInfo Info(FTarget);
-        const QString Suffix = Info.suffix();
-        QTemporaryFile Temp(Info.absolutePath() + QStringLiteral("/.") + Info.completeBaseName() +
-                            QStringLiteral(".XXXXXX") + (Suffix.isEmpty() ? QString() : QStringLiteral(".") + Suffix));
-        Temp.setAutoRemove(false);
-        if (Temp.open()) {
-            FTemp = Temp.fileName();
-            Temp.close();
-        }
+        FTemp = CreateHiddenTempFile(FTarget, QFileInfo(FTarget).suffix());
     }
     ~TSafeTarget()
     {
-        if (!FTemp.isEmpty())
+        if (!FTemp.isEmpty()) {
             QFile::remove(FTemp);
+            ForgetTempFile(FTemp);
+        }
     }
     TSafeTarget(const TSafeTarget &) = delete;
     TSafeTarget &operator=(const TSafeTarget &) = delete;
@@ -150,6 +145,7 @@ public:
         QFile::setPermissions(FTemp, Perms);
         if (std::rename(QFile::encodeName(FTemp).constData(), QFile::encodeName(FTarget).constData()) != 0)
             return false;
+        ForgetTempFile(FTemp);
         FTemp.clear();
         return true;
     }
@@ -628,6 +624,7 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
         BlendOverWhite(Flat);
     }
     const TBitmap &Picture = Blend ? Flat : Graphic;
+    errno = 0;
     if (Code == 1) {
         Ok = SaveBmp(Picture, Target.Name(), BitDepth); // a file that cannot be created raises
     } else {
@@ -645,8 +642,13 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
             Ok = false;
         }
     }
-    if (!Ok)
+    if (!Ok) {
+        // A disk that is full (or will not take the file) is said as such.
+        const int Error = errno;
+        if (Error == ENOSPC || Error == EDQUOT || Error == EFBIG || Error == EIO || Error == EROFS)
+            SaveFailure = FileErrorText(Error);
         return false;
+    }
     if (!Target.Commit()) {
         SaveFailure = QString::fromUtf8("无法替换目标文件");
         return false;

@@ -37,6 +37,12 @@ QString Path(const AnsiString &Text)
 
 } // namespace
 
+QString TfmCreateSlideAvi::WithReason(const QString &Text) const
+{
+    const QString Reason = Writer.ErrorText();
+    return Reason.isEmpty() ? Text : Text + QStringLiteral("\r\n\r\n原因：") + Reason + QStringLiteral("\r\n文件：") + OutFile;
+}
+
 TAviPreview::TAviPreview(QWidget *Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("Image1"));
@@ -92,12 +98,11 @@ TfmCreateSlideAvi::TfmCreateSlideAvi(const QString &Job)
 
 TfmCreateSlideAvi::~TfmCreateSlideAvi()
 {
-    Writer.CloseFile();
+    // An unfinished video never takes the place of the file.
+    Writer.DiscardFile();
     if (!EffectFile.isEmpty())
         QFile::remove(EffectFile);
     QFile::remove(JobFile);
-    if (!OutFile.isEmpty() && QFileInfo(OutFile).isFile() && WideFileSize(OutFile) == 0)
-        QFile::remove(OutFile);
 }
 
 void TfmCreateSlideAvi::ReadJob()
@@ -168,12 +173,11 @@ void TfmCreateSlideAvi::Timer1Timer()
         return;
     Busy = true;
     Timer1->stop();
-    QFile::remove(OutFile);
     Writer.Width = MaxW;
     Writer.Height = MaxH;
     FrameCount = 0;
     if (!Writer.OpenFile(OutFile)) {
-        ShowInfoBox(QStringLiteral("创建目标视频文件失败！"));
+        ShowInfoBox(WithReason(QStringLiteral("创建目标视频文件失败！")));
         Finished = true;
         close();
         return;
@@ -183,8 +187,9 @@ void TfmCreateSlideAvi::Timer1Timer()
         // A cancelled compressor choice ends the job without a file.
         if (Begun == 1)
             ShowInfoBox(QStringLiteral("初始化视频编码失败！"));
+        else if (Begun == 2)
+            ShowInfoBox(WithReason(QStringLiteral("创建目标视频文件失败！")));
         Writer.CloseFile();
-        QFile::remove(OutFile);
         Finished = true;
         close();
         return;
@@ -319,7 +324,7 @@ bool TfmCreateSlideAvi::WriteFrame()
     if (Image1->Bitmap.PixelFormat() != pf24bit)
         Image1->Bitmap.SetPixelFormat(pf24bit);
     if (!Writer.AddFrame(Image1->Bitmap, FrameCount)) {
-        ShowInfoBox(QStringLiteral("写入视频文件失败！"));
+        ShowInfoBox(WithReason(QStringLiteral("写入视频文件失败！")));
         EndWork(true);
         return false;
     }
@@ -331,13 +336,14 @@ void TfmCreateSlideAvi::EndWork(bool Failed)
 {
     Writer.CloseStreams();
     const int Frames = Writer.FramesWritten();
-    const bool Written = Writer.CloseFile();
+    // Closing puts a complete file in the place of an older one; anything
+    // less leaves that one as it was.
+    const bool Written = !Cancelled && !Failed && Writer.CloseFile();
     if (Cancelled || Failed) {
-        QFile::remove(OutFile);
+        Writer.DiscardFile();
     } else if (!Written) {
-        QFile::remove(OutFile);
         ShowInfoBox(Frames == 0 ? QStringLiteral("没有可写入的画面，未生成视频文件！")
-                                : QStringLiteral("写入视频文件失败！"));
+                                : WithReason(QStringLiteral("写入视频文件失败！")));
     } else if (!Run) {
         ShowInfoBox(QStringLiteral("视频相册创建完成！\r\n文件位置：%1").arg(OutFile));
     } else {

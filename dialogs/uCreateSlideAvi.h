@@ -69,6 +69,8 @@ private:
     bool WriteFrame();
     void Schedule(void (TfmCreateSlideAvi::*Step)());
     void EndWork(bool Failed);
+    // Text, and why the video file failed when that is known.
+    QString WithReason(const QString &Text) const;
 
     TBitmap FCurrent;  // the picture's frame
     TBitmap FCopy;     // the previous frame for transition 43

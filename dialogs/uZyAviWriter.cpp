@@ -1,10 +1,12 @@
 #include "dialogs/uZyAviWriter.h"
 #include "dialogs/uLibForm.h"
+#include "platform/files/TempFiles.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,12 +24,24 @@ constexpr int FrameAllowance = 5;
 
 bool TAviWriter::OpenFile(const QString &FileName)
 {
-    QFile Probe(FileName);
-    if (!Probe.open(QIODevice::WriteOnly))
+    // A trial file beside the target tells whether the folder takes one; an
+    // existing video stays untouched until the new one is complete.
+    FError = 0;
+    const QString Probe = CreateHiddenTempFile(FileName, QString());
+    if (Probe.isEmpty()) {
+        FError = errno ? errno : EIO;
         return false;
-    Probe.close();
+    }
+    QFile::remove(Probe);
+    ForgetTempFile(Probe);
     FFileName = FileName;
     return true;
+}
+
+QString TAviWriter::ErrorText() const
+{
+    const int Error = FError ? FError : FAvi.Error();
+    return Error ? FileErrorText(Error) : QString();
 }
 
 int TAviWriter::BeginStream(const TBitmap &, int FrameRate)
@@ -42,7 +56,7 @@ int TAviWriter::BeginStream(const TBitmap &, int FrameRate)
     Codec = Chosen;
     Quality = std::clamp(Q, 1, 100);
     if (!FAvi.Open(FFileName, Width, Height, FrameRate, Codec, Quality))
-        return 1;
+        return 2;
     FBits.assign(size_t(Width) * size_t(Height) * 3, 0);
     return 0;
 }
@@ -78,6 +92,11 @@ void TAviWriter::CloseStreams()
 bool TAviWriter::CloseFile()
 {
     return FAvi.IsOpen() && FAvi.Close();
+}
+
+void TAviWriter::DiscardFile()
+{
+    FAvi.Discard();
 }
 
 QPoint PlaceBesideWindow(const QRect &Owner, const QSize &Size, const QRect &Area)

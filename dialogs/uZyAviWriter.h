@@ -22,8 +22,11 @@ public:
     // The window the choice dialog belongs to; it opens beside it, never over it.
     QWidget *ParentWindow = nullptr;
 
+    // Takes the target's name; an existing file there is replaced only when
+    // CloseFile completes the new one. False when its folder takes no file.
     bool OpenFile(const QString &FileName);
-    // 0 ready, 1 failed, 3 the compressor choice was cancelled.
+    // 0 ready, 1 failed, 2 the file could not be written, 3 the compressor
+    // choice was cancelled.
     int BeginStream(const TBitmap &FirstFrame, int FrameRate);
     // Writes Bitmap as frame Index (gaps become empty frames). False for a
     // bitmap of another size, an index already written or a failed write.
@@ -32,11 +35,16 @@ public:
     // False when no file was written: a write failed, or no frame came (the
     // file is then removed).
     bool CloseFile();
+    // Drops an unfinished file; the target stays as it was.
+    void DiscardFile();
     int FramesWritten() const { return FAvi.FrameCount(); }
+    // Why creating or writing the file failed (a full disk ...); empty when unknown.
+    QString ErrorText() const;
 
 private:
     TAviFile FAvi;
     QString FFileName;
+    int FError = 0;
     std::vector<uint8_t> FBits;
 };
 

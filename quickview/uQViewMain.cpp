@@ -9,6 +9,8 @@
 #include "core/uZyMessageLib.h"
 #include "core/uZyPictureClasses.h"
 #include "core/uZyWideLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "platform/files/TempFiles.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewLib.h"
 #include "quickview/uViewMain.h"
@@ -53,6 +55,8 @@ int OvixQViewMain(int argc, char **argv)
     // Pictures this viewer saves carry its web address and are stored upright.
     SetExifSoftwareText(ViewerSoftwareName);
 
+    // What earlier runs' kills left beside the pictures.
+    RemoveLeftTempFiles();
     TfmView View;
     InstallQViewWindow(View);
     View.StartFile = Start;
@@ -62,7 +66,11 @@ int OvixQViewMain(int argc, char **argv)
         View.showMaximized();
     else
         View.show();
-    QTimer::singleShot(0, &View, [&View] { View.FormActivate(); });
+    QTimer::singleShot(0, &View, [&View] {
+        View.FormActivate();
+        if (!View.SettingsFailure.isEmpty())
+            ShowInfoBox(View.SettingsFailure);
+    });
     App.exec();
     View.SaveSettings();
     UnregisterPictureClasses();

@@ -299,6 +299,7 @@ void TfmView::ShowAnimatedGif(const QString &FileName)
 void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
 {
     FCurrentFile = R->File.isEmpty() ? FFileList.value(FIndex) : R->File;
+    FLoadedStamp = TFileStamp::Of(FCurrentFile);
     FFrameIndex = R->FrameIndex;
     FFrameCount = std::max(R->FrameCount, 1);
     FSizeText = FileSizeText(R->Size);

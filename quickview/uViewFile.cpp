@@ -12,6 +12,8 @@
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyBrowseFolder.h"
 #include "core/ui/uZyMsgBox.h"
+#include "platform/files/ShellItems.h"
+#include "platform/files/TempFiles.h"
 #include "quickview/uViewLib.h"
 
 #include <QDir>
@@ -23,6 +25,8 @@
 #include <QLabel>
 #include <QScreen>
 #include <QSlider>
+
+#include <unistd.h>
 
 using namespace QView;
 
@@ -51,6 +55,14 @@ QSlider *AddQualityRow(QFileDialog &Dialog, int Level)
         Grid->addWidget(Name, Row, 2);
     }
     return Slider;
+}
+
+// A failed save says why, when the saver knows.
+void ShowSaveFailure(const QString &Target)
+{
+    const QString Reason = LastSaveFailure();
+    ShowInfoBox(Reason.isEmpty() ? QStringLiteral("保存失败！")
+                                 : QStringLiteral("保存失败：") + Reason + QStringLiteral("\r\n\r\n出错文件：") + Target);
 }
 
 bool IsWritableType(int Code) { return (Code >= 1 && Code <= 7) || Code == 9 || Code == 24 || Code == 25 || Code == 26; }
@@ -189,10 +201,17 @@ bool TfmView::WritePicture(const QString &Source, const QString &Target)
     }
     if (Ok) {
         FModified = false;
-        if (Target == FCurrentFile)
+        if (Target == FCurrentFile) {
             FTurnTags.clear(); // the file now holds the picture as shown
+            FLoadedStamp = TFileStamp::Of(Target);
+        }
     }
     return Ok;
+}
+
+bool TfmView::KeepsOutsideChange(const QString &File)
+{
+    return File == FCurrentFile && !ConfirmOverwriteChanged(File, FLoadedStamp);
 }
 
 int TfmView::SaveQuestion()
@@ -217,28 +236,49 @@ int TfmView::SaveQuestion()
     }
     const QFileInfo Info(Shown);
     bool Saved = false;
+    QString Target = Shown;
     if (Answer == 20) {
-        Saved = WritePicture(Shown, CopyNameFor(Shown));
+        Target = CopyNameFor(Shown);
+        Saved = WritePicture(Shown, Target);
+    } else if (KeepsOutsideChange(Shown)) {
+        return 2;
     } else if (Answer == 6) {
         Saved = WritePicture(Shown, Shown);
     } else {
-        // The original goes to a "~" backup, which reaches the trash only once the
-        // new file is written; a failed write puts it back.
-        const QString Backup = Info.absolutePath() + QStringLiteral("/~") + Info.fileName();
-        QFile::remove(Backup);
-        const bool Moved = QFile::rename(Shown, Backup);
-        if (!Moved && ConfirmOkCancel(QStringLiteral("无法为原图做备份，请确定是否直接覆盖保存？")) != QMessageBox::Ok)
-            return 2;
-        Saved = WritePicture(Moved ? Backup : Shown, Shown);
-        if (Moved) {
-            if (Saved)
-                ShellDeleteFile(Backup, true);
-            else
-                QFile::rename(Backup, Shown);
+        // The new file replaces the original in one rename (the saver writes it
+        // beside it); the original goes to the trash from a hidden folder that
+        // holds a second link to it. No other file is touched, and the picture's
+        // name is there at every moment.
+        const QString Keep = CreateHiddenTempFolder(Shown);
+        QString Old;
+        if (!Keep.isEmpty()) {
+            Old = Keep + QLatin1Char('/') + Info.fileName();
+            const QString Real = Info.isSymLink() ? Info.canonicalFilePath() : Shown;
+            if (::link(QFile::encodeName(Real).constData(), QFile::encodeName(Old).constData()) != 0 &&
+                !QFile::copy(Real, Old))
+                Old.clear();
         }
+        const auto DropKeep = [&Keep] {
+            if (!Keep.isEmpty()) {
+                QDir(Keep).removeRecursively();
+                ForgetTempFile(Keep);
+            }
+        };
+        if (Old.isEmpty() &&
+            ConfirmOkCancel(QStringLiteral("无法为原图做备份，请确定是否直接覆盖保存？")) != QMessageBox::Ok) {
+            DropKeep();
+            return 2;
+        }
+        Saved = WritePicture(Shown, Shown);
+        if (Saved && !Old.isEmpty())
+            MoveToTrashAs(Old, Info.absoluteFilePath());
+        DropKeep();
     }
-    if (!Saved)
-        ShowInfoBox(QStringLiteral("保存失败！"));
+    if (!Saved) {
+        // The window stays with the edit; the message says why.
+        ShowSaveFailure(Target);
+        return 2;
+    }
     // The list again from the file's folder, at the file.
     QStringList List;
     BuildFileList(Info.absolutePath() + QLatin1Char('/'), List);
@@ -260,8 +300,11 @@ void TfmView::MenuSaveClick()
     if (CallShowPrompt(WideToAnsi(QStringLiteral("Ovix保存提示")),
                        WideToAnsi(QStringLiteral("警示：选择确定将保存覆盖原图，并无法恢复！")), 1, 1) != 1)
         return;
-    if (!WritePicture(FCurrentFile, FCurrentFile))
-        ShowInfoBox(QStringLiteral("保存失败！"));
+    if (KeepsOutsideChange(FCurrentFile))
+        return;
+    if (!WritePicture(FCurrentFile, FCurrentFile)) {
+        ShowSaveFailure(FCurrentFile);
+    }
     if (Banner)
         Banner->RefreshCurrent();
 }

@@ -5,6 +5,7 @@
 // the loader decodes the current picture; each hands its result back to the
 // window's thread as one queued completion, and starting either cancels and
 // waits for the running one first.
+#include "platform/files/FileStamp.h"
 #include "platform/forms/TForm.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/AnsiString.h"
@@ -119,7 +120,10 @@ public:
     QString IniFileName() const;
     QString ProgramFolder() const;
     void ReadSettings();
+    // Says so when the settings cannot be written (the message at the end too).
     void SaveSettings();
+    // Set by ReadSettings when the settings file cannot be replaced: said at start.
+    QString SettingsFailure;
     void LoadSkin();
 
     // ---- start-up and the outside (hand-over, drops) ----
@@ -166,6 +170,9 @@ public:
     void MenuClickSetWallPaper(int Tag);
     void MenuCancelWallPaperClick();
     int SaveQuestion();
+    // True when File changed on disk since it was read here and the user keeps
+    // that change rather than saving over it.
+    bool KeepsOutsideChange(const QString &File);
 
     // ---- keyboard and mouse ----
     void FormKeyDown(int Key, Qt::KeyboardModifiers Shift);
@@ -281,6 +288,8 @@ private:
     QStringList FFileList;
     int FIndex = 0;
     QString FCurrentFile;
+    // FCurrentFile as it was when read or last saved here.
+    TFileStamp FLoadedStamp;
     QString FArchivePath;
     QString FRequest;
     int FPicWidth = 0, FPicHeight = 0;

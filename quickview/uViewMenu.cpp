@@ -344,6 +344,7 @@ void TfmView::ReadSettings()
     // The message thread asks about versions other than the one asked about last.
     if (Ini.ReadBool(A("Common"), A("AutoUpdate"), true))
         StartMessageThread(ProgramFolder(), AnsiToWide(Ini.ReadString(A("Common"), A("UpdatePromptVer"), A(""))));
+    SettingsFailure = Ini.CheckWritable() ? QString() : SettingsWriteFailureText(Ini, true);
 }
 
 void TfmView::SaveSettings()
@@ -368,6 +369,8 @@ void TfmView::SaveSettings()
                 Ini.WriteString(A("ShellOpen"), WideToAnsi(QStringLiteral("File%1").arg(Count - k + 1)),
                                 PathToStoredText(Programs[k - 1]));
         }
+        if (!Ini.UpdateFile())
+            ShowInfoBox(SettingsWriteFailureText(Ini, false));
     }
     FreeArchiveAccess();
 }

@@ -21,6 +21,7 @@
 //   uViewCapture.cpp the screen-capture command
 #include "core/ui/GraphicsClassUnit.h"
 #include "decorate/ui/uAddFrame.h"
+#include "platform/files/FileStamp.h"
 #include "platform/forms/TForm.h"
 #include "platform/rtl/StringList.h"
 #include "effects/uEffectLibrary.h"
@@ -757,6 +758,8 @@ private:
     bool FWaiting = false;
     int FPoolCode = 0;
     int FLoadGeneration = 0;
+    // The shown file as it was when read or last saved here.
+    TFileStamp FLoadedStamp;
     QSize FFullSize;
 };
 

@@ -484,8 +484,12 @@ bool TfmView::SaveShownPicture(const QString &Source, const QString &Target, boo
     if (!ConfirmSaveLosses(Picture, Source, Target))
         return false;
     const QString ExifSource = KeepExif ? Source : QString();
+    if (Target == MyViewContent.ViewInfo.FileName && !ConfirmOverwriteChanged(Target, FLoadedStamp))
+        return false;
     if (!SaveReported(Target, [&] { return SavePictureAtQualityLevel(Picture, Target, ExifSource); }))
         return false;
+    if (Target == MyViewContent.ViewInfo.FileName)
+        FLoadedStamp = TFileStamp::Of(Target);
     DiscardEdits();
     ImagePaste->Clear();
     if (Refresh)

@@ -273,6 +273,7 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
     uint8_t Type = 0;
     if (!Name.isEmpty()) {
         Info.FileName = Name;
+        FLoadedStamp = TFileStamp::Of(Name);
         Type = GetFileTypeCode(WideToAnsiPath(Name));
         if (Type == FileTypeFlash) {
             // Movies cannot play here: the frame says so in place of the picture.

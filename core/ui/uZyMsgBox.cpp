@@ -124,3 +124,11 @@ bool ConfirmOverwrite(const QString &FileName, const QString &ShownFile)
         return true;
     return ConfirmOkCancel(OverwriteQuestion(FileName, ShownFile)) == QMessageBox::Ok;
 }
+
+bool ConfirmOverwriteChanged(const QString &FileName, const TFileStamp &Loaded)
+{
+    if (Loaded.Empty() || TFileStamp::Of(FileName) == Loaded)
+        return true;
+    return ConfirmOkCancel(QStringLiteral("该图片在打开后已被其他程序修改：%1\r\n\r\n覆盖保存将丢失那些修改，请确定是否继续？")
+                               .arg(FileName)) == QMessageBox::Ok;
+}

@@ -2,6 +2,8 @@
 // The program's message boxes: application-modal, captioned with the application's
 // display name. A test (or any host without a user) answers them through
 // SetMessageBoxHook instead of showing them.
+#include "platform/files/FileStamp.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -34,3 +36,7 @@ QMessageBox::StandardButton ConfirmYesNo(const QString &Text);
 bool ConfirmOverwrite(const QString &FileName, const QString &ShownFile = QString());
 // The text of that question.
 QString OverwriteQuestion(const QString &FileName, const QString &ShownFile = QString());
+// Before saving over FileName, read when it had the stamp Loaded: true when the
+// file is as it was read (or no stamp was taken), or when the user agrees to save
+// over the change another program made since (OK and Cancel).
+bool ConfirmOverwriteChanged(const QString &FileName, const TFileStamp &Loaded);

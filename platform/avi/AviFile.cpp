@@ -1,10 +1,16 @@
 #include "platform/avi/AviFile.h"
 
+#include "platform/files/TempFiles.h"
+
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <jpeglib.h>
 #include <setjmp.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,8 +31,33 @@ void JpegFail(j_common_ptr Info)
 
 TAviFile::~TAviFile()
 {
-    if (FFile)
+    // A file never closed is abandoned: the target stays as it was.
+    Discard();
+}
+
+void TAviFile::Discard()
+{
+    if (FFile) {
         std::fclose(FFile);
+        FFile = nullptr;
+    }
+    DropTemp();
+}
+
+void TAviFile::Fail()
+{
+    if (!FFailed && FError == 0)
+        FError = errno ? errno : EIO;
+    FFailed = true;
+}
+
+void TAviFile::DropTemp()
+{
+    if (FTemp.isEmpty())
+        return;
+    QFile::remove(FTemp);
+    ForgetTempFile(FTemp);
+    FTemp.clear();
 }
 
 int64_t TAviFile::Tell() const
@@ -37,13 +68,13 @@ int64_t TAviFile::Tell() const
 void TAviFile::Seek(int64_t Pos)
 {
     if (fseeko(FFile, off_t(Pos), SEEK_SET) != 0)
-        FFailed = true;
+        Fail();
 }
 
 void TAviFile::Put(const void *Data, size_t Size)
 {
     if (Size && std::fwrite(Data, 1, Size, FFile) != Size)
-        FFailed = true;
+        Fail();
 }
 
 void TAviFile::PutU16(uint16_t V)
@@ -74,13 +105,27 @@ void TAviFile::PatchU32(int64_t Pos, uint32_t V)
 
 bool TAviFile::Open(const QString &FileName, int Width, int Height, int FrameRate, TAviCodec Codec, int Quality)
 {
-    Close();
-    if (Width <= 0 || Height <= 0 || FrameRate <= 0)
+    Discard();
+    FError = 0;
+    if (Width <= 0 || Height <= 0 || FrameRate <= 0) {
+        FError = EINVAL;
         return false;
-    FFile = std::fopen(QFile::encodeName(FileName).constData(), "wb+");
-    if (!FFile)
+    }
+    // Written beside the target under a hidden name; Close puts it in place.
+    const QFileInfo Target(FileName);
+    const QString Real = Target.isSymLink() && Target.exists() ? Target.canonicalFilePath() : FileName;
+    FTemp = CreateHiddenTempFile(Real, QFileInfo(Real).suffix());
+    if (FTemp.isEmpty()) {
+        FError = errno ? errno : EIO;
         return false;
-    FFileName = FileName;
+    }
+    FFile = std::fopen(QFile::encodeName(FTemp).constData(), "wb+");
+    if (!FFile) {
+        FError = errno ? errno : EIO;
+        DropTemp();
+        return false;
+    }
+    FFileName = Real;
     FWidth = Width;
     FHeight = Height;
     FRate = FrameRate;
@@ -97,6 +142,7 @@ bool TAviFile::Open(const QString &FileName, int Width, int Height, int FrameRat
     if (!WriteHeaders()) {
         std::fclose(FFile);
         FFile = nullptr;
+        DropTemp();
         return false;
     }
     return true;
@@ -336,7 +382,7 @@ bool TAviFile::Close()
     if (FFrames == 0) {
         std::fclose(FFile);
         FFile = nullptr;
-        QFile::remove(FFileName);
+        DropTemp();
         return false;
     }
     EndRiff();
@@ -352,8 +398,25 @@ bool TAviFile::Close()
         PutU32(E.Size);
         PutU32(E.Frames);
     }
-    const bool Ok = !FFailed && std::fflush(FFile) == 0;
-    const bool Closed = std::fclose(FFile) == 0;
+    if (!FFailed && (std::fflush(FFile) != 0 || ::fsync(fileno(FFile)) != 0))
+        Fail();
+    if (std::fclose(FFile) != 0)
+        Fail();
     FFile = nullptr;
-    return Ok && Closed;
+    // Only a complete file replaces the target, keeping the mode of the one it replaces.
+    if (!FFailed) {
+        constexpr auto UserBits = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+        QFile::setPermissions(FTemp, QFileInfo::exists(FFileName)
+                                         ? QFile::permissions(FFileName) & ~UserBits
+                                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                               QFileDevice::ReadOther);
+        if (std::rename(QFile::encodeName(FTemp).constData(), QFile::encodeName(FFileName).constData()) != 0)
+            Fail();
+        else {
+            ForgetTempFile(FTemp);
+            FTemp.clear();
+        }
+    }
+    DropTemp();
+    return !FFailed;
 }

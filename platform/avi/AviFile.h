@@ -17,16 +17,23 @@ public:
     TAviFile(const TAviFile &) = delete;
     TAviFile &operator=(const TAviFile &) = delete;
 
-    // Creates (replaces) FileName. False when it cannot be created or the
-    // size is not positive.
+    // Starts a file that replaces FileName (through a link: the file it points
+    // at) once Close succeeds; until then it is written under a hidden name
+    // beside it and FileName stays as it was. False when it cannot be created
+    // or the size is not positive.
     bool Open(const QString &FileName, int Width, int Height, int FrameRate, TAviCodec Codec, int Quality = 85);
     // One frame of Width x Height pixels, B,G,R bytes, rows top-down Stride bytes apart.
     bool WriteFrame(const uint8_t *Pixels, int Stride);
     // An empty frame chunk: players keep showing the frame before it.
     bool WriteEmptyFrame();
-    // Writes the indexes and headers and closes the file; false when a write
-    // failed. A file without a frame is removed (players cannot read it): false.
+    // Writes the indexes and headers, closes the file and puts it in the place
+    // of FileName; false when a write failed (FileName is then untouched). A
+    // file without a frame is dropped (players cannot read it): false.
     bool Close();
+    // Drops the file being written; FileName stays as it was.
+    void Discard();
+    // errno of the first failure of Open, a write or Close; 0 when none.
+    int Error() const { return FError; }
     bool IsOpen() const { return FFile != nullptr; }
     int FrameCount() const { return int(FFrames); }
 
@@ -43,6 +50,8 @@ private:
         uint32_t Size, Frames;
     };
     bool WriteHeaders();
+    void Fail();
+    void DropTemp();
     void BeginRiff(bool First);
     void EndRiff();
     bool EncodeFrame(const uint8_t *Pixels, int Stride, std::vector<uint8_t> &Out) const;
@@ -58,7 +67,9 @@ private:
 
     FILE *FFile = nullptr;
     QString FFileName;
+    QString FTemp; // the file being written
     bool FFailed = false;
+    int FError = 0;
     int FWidth = 0, FHeight = 0, FRate = 30, FQuality = 85;
     TAviCodec FCodec = TAviCodec::Dib;
     int64_t FFrames = 0;

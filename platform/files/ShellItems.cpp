@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMimeData>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -309,6 +310,39 @@ bool MoveToTrash(const QString &Path)
     if (!Data.isEmpty())
         QDir().mkpath(Data);
     return QFile::moveToTrash(Path);
+}
+
+bool MoveToTrashAs(const QString &Path, const QString &OriginalPath)
+{
+    if (Path.isEmpty())
+        return false;
+    if (const TTrashMove &StandIn = TrashStandIn())
+        return StandIn(Path);
+    const QString Data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!Data.isEmpty())
+        QDir().mkpath(Data);
+    QString InTrash;
+    if (!QFile::moveToTrash(Path, &InTrash))
+        return false;
+    // The entry's information file sits in "info" beside "files": its Path line
+    // names where a restore puts the file.
+    const QFileInfo Entry(InTrash);
+    const QString Info = QFileInfo(Entry.absolutePath()).absolutePath() + QStringLiteral("/info/") +
+                         Entry.fileName() + QStringLiteral(".trashinfo");
+    QFile In(Info);
+    if (!In.open(QIODevice::ReadOnly))
+        return true;
+    QList<QByteArray> Lines = In.readAll().split('\n');
+    In.close();
+    for (QByteArray &Line : Lines)
+        if (Line.startsWith("Path="))
+            Line = "Path=" + QFile::encodeName(QFileInfo(OriginalPath).absoluteFilePath()).toPercentEncoding("/");
+    QSaveFile Out(Info);
+    if (Out.open(QIODevice::WriteOnly)) {
+        Out.write(Lines.join('\n'));
+        Out.commit();
+    }
+    return true;
 }
 
 int TrashItems(const QStringList &Paths, QStringList *Failed)

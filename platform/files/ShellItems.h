@@ -96,6 +96,10 @@ Qt::DropAction FileDropAction(const QStringList &Files, const QString &TargetFol
                               Qt::KeyboardModifiers Modifiers, Qt::DropAction Proposed);
 // Moves one file or folder to the desktop's trash; true when it went.
 bool MoveToTrash(const QString &Path);
+// Moves Path to the trash as if it had been OriginalPath (same file name): the
+// trash restores it there. For a file held under another name while its
+// original name already holds its replacement.
+bool MoveToTrashAs(const QString &Path, const QString &OriginalPath);
 // Stands in for the trash move in tests (true = moved); an empty one restores the
 // desktop's trash. Returns the one it replaces. Main thread only.
 using TTrashMove = std::function<bool(const QString &Path)>;

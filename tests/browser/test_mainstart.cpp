@@ -5,6 +5,7 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyDllLib.h"
+#include "core/ui/uZyMsgBox.h"
 #include "tests/common/FakeLibrary.h"
 
 #include <gtest/gtest.h>
@@ -114,8 +115,20 @@ TEST(HandOver, SenderExchange)
         EXPECT_TRUE(HandOverToRunningInstance(Path, 1, {A.Sender(), B.Sender()}));
         EXPECT_EQ(A.Received, QList<QByteArray>{Path.toUtf8()});
         EXPECT_EQ(B.Received, QList<QByteArray>{Path.toUtf8()});
+        // Windows that answer but cannot take it now: no second instance, the
+        // user is told; none reached at all: this one starts.
+        QStringList Boxes;
+        SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Boxes << Text;
+            return QMessageBox::Ok;
+        });
         FakeWindow C;
-        EXPECT_FALSE(HandOverToRunningInstance(Path, 1, {C.Sender()}));
+        EXPECT_TRUE(HandOverToRunningInstance(Path, 1, {C.Sender()}));
+        EXPECT_EQ(Boxes, QStringList{"Ovix正忙，无法打开：" + Path + "\r\n\r\n请关闭Ovix中打开的对话框后再试。"});
+        const TWindowSend Gone = [](const QByteArray &) -> std::optional<int> { return std::nullopt; };
+        EXPECT_FALSE(HandOverToRunningInstance(Path, 1, {Gone}));
+        EXPECT_EQ(Boxes.size(), 1);
+        SetMessageBoxHook({});
     }
     {
         // No path: "@", the question, then "!".

@@ -11,6 +11,7 @@
 #include "core/uZyFileLib.h"
 #include "pictures/gif/GifPicture.h"
 #include "pictures/png/pngpicture.h"
+#include "platform/files/TempFiles.h"
 #include "platform/graphics/Metafile.h"
 #include "test_picture_files.h"
 #include "tests/common/ExifToolRun.h"
@@ -23,6 +24,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace picturefiles;
 
@@ -489,6 +492,45 @@ TEST_F(PictureSaver, FailedWritesLeaveTheOldFileByteForByte)
         QFile::remove(Path(Name));
     }
     sigaction(SIGXFSZ, &Old, nullptr);
+}
+
+// A save killed part-way (a child process ended by its file size limit while
+// writing) leaves the original and one hidden file; the next start's clean-up
+// removes that file, never one a running process still writes.
+TEST_F(PictureSaver, KilledSaveLeavesTheOriginalAndTheNextStartRemovesItsTempFile)
+{
+    TBitmap Big;
+    Noise(Big, 400, 300);
+    const QByteArray Original("the user's original picture");
+    WriteBytes(Path("k.png"), Original);
+    const QString Mine = CreateHiddenTempFile(Path("mine.png"), "png");
+    ASSERT_FALSE(Mine.isEmpty());
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        signal(SIGXFSZ, SIG_DFL);
+        rlimit Small{};
+        getrlimit(RLIMIT_FSIZE, &Small);
+        Small.rlim_cur = 64 * 1024;
+        setrlimit(RLIMIT_FSIZE, &Small);
+        SavePictureFile(Big, Path("k.png"), 1, QString(), 5, 0, 0);
+        _exit(0);
+    }
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFSIGNALED(Status));
+    EXPECT_EQ(WTERMSIG(Status), SIGXFSZ);
+    EXPECT_EQ(ReadBytes(Path("k.png")), Original);
+    const QStringList Left = Others({"k.png", QFileInfo(Mine).fileName()});
+    ASSERT_EQ(Left.size(), 1);
+    EXPECT_TRUE(Left[0].startsWith(".k.")) << Left[0].toStdString();
+    EXPECT_GE(QFileInfo(Dir.filePath(Left[0])).size(), 1);
+
+    EXPECT_GE(RemoveLeftTempFiles(), 1);
+    EXPECT_EQ(Others({"k.png"}), QStringList{QFileInfo(Mine).fileName()});
+    EXPECT_EQ(ReadBytes(Path("k.png")), Original);
+    QFile::remove(Mine);
+    ForgetTempFile(Mine);
 }
 
 TEST_F(PictureSaver, SavingThroughALinkReplacesTheFileItPointsAt)

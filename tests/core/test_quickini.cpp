@@ -3,6 +3,8 @@
 
 #include "core/uZyWideLib.h"
 
+#include "tests/common/FileSizeLimit.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -252,6 +254,34 @@ TEST_F(QuickIni, FailedWriteKeepsTheOldFile)
     sigaction(SIGXFSZ, &OldAction, nullptr);
     EXPECT_EQ(Read(), Original);
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Ovix.ini")});
+}
+
+// A settings file that cannot be replaced (a full disk here) is told with the
+// reason, before any change (the trial) and when the changes are written; the
+// old file stays and no temporary file is left.
+TEST_F(QuickIni, FailedWriteSaysWhyAndKeepsTheOldFile)
+{
+    const QByteArray Original("[A]\r\na=1\r\n" + QByteArray(100, ';') + "\r\n");
+    Write(Original);
+    TmhQuickIni Ini(Name());
+    EXPECT_TRUE(Ini.CheckWritable());
+    EXPECT_TRUE(Ini.UpdateFile());
+    Ini.WriteString("A", "long", std::string(500, 'x'));
+    {
+        TFileSizeLimit Full(64);
+        EXPECT_FALSE(Ini.CheckWritable());
+        EXPECT_EQ(Ini.WriteError(), QStringLiteral("文件超出了允许的大小"));
+        EXPECT_FALSE(Ini.UpdateFile());
+        EXPECT_EQ(Ini.WriteError(), QStringLiteral("文件超出了允许的大小"));
+        EXPECT_TRUE(Ini.Modified());
+        EXPECT_EQ(SettingsWriteFailureText(Ini, false),
+                  QStringLiteral("保存设置失败：文件超出了允许的大小\r\n\r\n出错文件：") + Name());
+    }
+    EXPECT_EQ(Read(), Original);
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Ovix.ini")});
+    EXPECT_TRUE(Ini.UpdateFile());
+    EXPECT_TRUE(Read().contains(QByteArray(500, 'x')));
+    EXPECT_TRUE(Ini.WriteError().isEmpty());
 }
 
 TEST_F(QuickIni, LockedFileFailsTheConstructor)

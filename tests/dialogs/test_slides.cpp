@@ -13,6 +13,7 @@
 #include "dialogs/uCreateSlideAvi.h"
 #include "dialogs/uScreenSaver.h"
 #include "dialogs/uSlideSetup.h"
+#include "tests/common/FileSizeLimit.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -219,6 +220,66 @@ TEST_F(SlidesIntoAvi, PictureThatFailsToLoadLeavesNoVideo)
     }
     EXPECT_EQ(Boxes, QStringList{"加载图片时出现错误，请以后重试！"}) << Boxes.join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(Job.OutFile));
+}
+
+// Over an existing video: a write that fails (a full disk) or a cancel leaves
+// the old video as it was and nothing beside it; the message says why; a run
+// that completes replaces it.
+TEST_F(SlidesIntoAvi, OldVideoStaysUntilTheNewOneIsComplete)
+{
+    const QByteArray Old = "RIFF the user's older video";
+    // The videos and the hidden files of the folder (pictures not yet taken stay).
+    const auto Others = [&] {
+        QStringList Names;
+        for (const QString &Name : QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
+            if (Name.startsWith('.') || Name.endsWith(".avi"))
+                Names << Name;
+        return Names;
+    };
+    for (const bool Cancel : {false, true}) {
+        SCOPED_TRACE(Cancel ? "cancelled" : "full disk");
+        Boxes.clear();
+        const TJob Job = MakeJob(0, {Picture("a.bmp", 10, 10), Picture("b.bmp", 10, 10)});
+        {
+            QFile File(Job.OutFile);
+            ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+            File.write(Old);
+        }
+        {
+            TfmCreateSlideAvi Form(Job.JobFile);
+            Form.ReadJob();
+            if (Cancel) {
+                Form.Writer.ChooseCodec = [](TAviCodec &, int &) { return true; };
+                Form.Timer1Timer();
+                PumpUntil([&] { return Form.FrameCount >= 10; });
+                Form.BtnCancelClick();
+                PumpUntil([&] { return Form.Finished; });
+            } else {
+                TFileSizeLimit Full(20000);
+                Work(Form);
+            }
+        }
+        QFile Out(Job.OutFile);
+        ASSERT_TRUE(Out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(Out.readAll(), Old);
+        EXPECT_EQ(Others(), QStringList{"out.avi"});
+        if (Cancel)
+            EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+        else
+            EXPECT_EQ(Boxes, QStringList{"写入视频文件失败！\r\n\r\n原因：文件超出了允许的大小\r\n文件：" + Job.OutFile})
+                << Boxes.join('\n').toStdString();
+    }
+    const TJob Job = MakeJob(0, {Picture("c.bmp", 10, 10)});
+    {
+        TfmCreateSlideAvi Form(Job.JobFile);
+        Form.ReadJob();
+        Work(Form);
+    }
+    QFile Out(Job.OutFile);
+    ASSERT_TRUE(Out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Out.read(4), "RIFF");
+    EXPECT_GT(Out.size(), 1000);
+    EXPECT_EQ(Others(), QStringList{"out.avi"});
 }
 
 TEST_F(SlidesIntoAvi, InvalidJobsShowNothingAndBadColourFails)

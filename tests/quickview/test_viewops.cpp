@@ -12,6 +12,7 @@
 #include "quickview/uViewBanner.h"
 #include "quickview/uViewLib.h"
 #include "quickview/uViewMain.h"
+#include "tests/common/FileSizeLimit.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -38,6 +39,13 @@ namespace quickview_test_viewops {
 using namespace QView;
 
 namespace {
+
+void WriteBytes(const QString &FileName, const QByteArray &Bytes)
+{
+    QFile File(FileName);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write(Bytes);
+}
 
 class ViewOps : public ::testing::Test {
 protected:
@@ -304,15 +312,18 @@ TEST_F(ViewOps, SaveQuestionCopiesAndKeepsTheOriginalWhenAWriteFails)
     EXPECT_EQ(ReadBytes(D + "p0.png"), Original);
     EXPECT_EQ(Name(), "p0.png");
 
-    // Answer 1 whose write fails: the original comes back, no backup is left.
+    // Answer 1 whose write fails: the original stays, nothing is left beside
+    // it, and the question ends as cancelled with the reason said.
     Answer = 1;
     View->NRotate270Click(3);
     View->ImageCC1->SetBitmap(std::make_unique<TBitmap>());
-    EXPECT_EQ(View->AskSaveChanges(), 1);
+    EXPECT_EQ(View->AskSaveChanges(), 2);
     EXPECT_EQ(ReadBytes(D + "p0.png"), Original);
-    EXPECT_FALSE(QFileInfo::exists(D + "~p0.png"));
+    EXPECT_EQ(QDir(D).entryList(QDir::Files | QDir::Hidden | QDir::AllDirs | QDir::NoDotAndDotDot),
+              (QStringList{"p0.png", "p0_副本.png", "p0_副本1.png", "p1.png", "prog"}));
     EXPECT_TRUE(View->Modified());
-    EXPECT_TRUE(Boxes.contains(QStringLiteral("保存失败！")));
+    EXPECT_TRUE(Boxes.contains(QStringLiteral("保存失败：没有可保存的图像\r\n\r\n出错文件：") + D + "p0.png"))
+        << Boxes.join('\n').toStdString();
 
     // Answer 1 that writes: the turned picture replaces the file, the backup is gone.
     ASSERT_TRUE(Open(D + "p1.png"));
@@ -329,6 +340,80 @@ TEST_F(ViewOps, SaveQuestionCopiesAndKeepsTheOriginalWhenAWriteFails)
     Answer = 2;
     View->tBtnFirstImageClick(0);
     EXPECT_EQ(Name(), "p1.png");
+}
+
+// 覆盖原图 with the original to the trash: the turned picture takes the name in
+// one step, the original goes to the trash under its own name and place, and a
+// user's file named like the old backup ("~p1.png") is left alone.
+TEST_F(ViewOps, OverwriteSendsTheOriginalToTheTrashAndTouchesNoOtherFile)
+{
+    Pictures(2);
+    const QByteArray Own("the user's own picture named with a tilde");
+    WriteBytes(D + "~p1.png", Own);
+    const QByteArray Original = ReadBytes(D + "p1.png");
+    ASSERT_TRUE(Open(D + "p1.png"));
+    View->PromptSave = [](int) { return 1; };
+    View->NRotate270Click(3);
+    EXPECT_EQ(View->AskSaveChanges(), 1);
+    EXPECT_FALSE(View->Modified());
+    EXPECT_EQ(ReadBytes(D + "~p1.png"), Own);
+    EXPECT_EQ(QImage(D + "p1.png").size(), QSize(20, 31));
+    EXPECT_EQ(QDir(D).entryList(QDir::Files | QDir::Hidden | QDir::AllDirs | QDir::NoDotAndDotDot),
+              (QStringList{"data", "p0.png", "p1.png", "prog", "~p1.png"}));
+    EXPECT_EQ(ReadBytes(D + "data/Trash/files/p1.png"), Original);
+    const QByteArray Info = ReadBytes(D + "data/Trash/info/p1.png.trashinfo");
+    EXPECT_TRUE(Info.contains("\nPath=" + QFile::encodeName(D + "p1.png").toPercentEncoding("/") + "\n"))
+        << Info.toStdString();
+}
+
+// A save at close that fails on a full disk keeps the window and the edit and
+// says why; the original stays byte for byte.
+TEST_F(ViewOps, FailedSaveAtCloseKeepsTheWindowAndTheEdit)
+{
+    Pictures(1);
+    const QByteArray Original = ReadBytes(D + "p0.png");
+    ASSERT_TRUE(Open(D + "p0.png"));
+    for (const int Answer : {1, 6}) {
+        SCOPED_TRACE(Answer);
+        Boxes.clear();
+        View->PromptSave = [Answer](int) { return Answer; };
+        View->NRotate270Click(3);
+        {
+            TFileSizeLimit Full(16);
+            View->close();
+        }
+        EXPECT_TRUE(View->isVisible());
+        EXPECT_TRUE(View->Modified());
+        EXPECT_EQ(ReadBytes(D + "p0.png"), Original);
+        EXPECT_EQ(QDir(D).entryList(QDir::Files | QDir::Hidden | QDir::AllDirs | QDir::NoDotAndDotDot),
+                  (QStringList{"p0.png", "prog"}));
+        EXPECT_EQ(Boxes, QStringList{QStringLiteral("保存失败：文件超出了允许的大小\r\n\r\n出错文件：") + D + "p0.png"});
+    }
+}
+
+// A file another program changed since it was opened here is not saved over
+// unasked: cancelled, the change stays and so does the edit.
+TEST_F(ViewOps, SavingOverAFileChangedOnDiskAsksFirst)
+{
+    Pictures(2);
+    ASSERT_TRUE(Open(D + "p0.png"));
+    View->PromptSave = [](int) { return 6; };
+    View->NRotate270Click(3);
+    const QByteArray Outside = ReadBytes(D + "p1.png");
+    WriteBytes(D + "p0.png", Outside);
+    BoxAnswer = QMessageBox::Cancel;
+    EXPECT_EQ(View->AskSaveChanges(), 2);
+    EXPECT_EQ(ReadBytes(D + "p0.png"), Outside);
+    EXPECT_TRUE(View->Modified());
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("该图片在打开后已被其他程序修改："))) << Boxes[0].toStdString();
+    // Agreed: saved over; the next save asks no more.
+    BoxAnswer = QMessageBox::Ok;
+    EXPECT_EQ(View->AskSaveChanges(), 6);
+    EXPECT_EQ(QImage(D + "p0.png").size(), QSize(20, 30));
+    View->NRotate270Click(3);
+    EXPECT_EQ(View->AskSaveChanges(), 6);
+    EXPECT_EQ(Boxes.size(), 2);
 }
 
 // A PNG with alpha, shown flat, turned and flipped and then saved as a copy,

@@ -1,0 +1,28 @@
+#pragma once
+// Temporary files that a save makes beside its target, and what is left of them
+// when the process was killed.
+//
+// A temporary name is hidden (".name.XXXXXX"). While it exists it is noted in
+// this process's journal, a file under the user's cache folder that the process
+// holds locked for as long as it lives. RemoveLeftTempFiles, called at each
+// program's start and before a batch run, takes the journals of processes that
+// ended (their lock is free) and removes the names still noted there; the
+// journals of running processes are left alone. Thread-safe.
+#include <QString>
+
+// Creates a new empty hidden file beside Target: "." + Target's complete base
+// name + "." + six random characters, then "." + Suffix when Suffix is not
+// empty. Returns its path, noted in the journal, or an empty string (errno set).
+QString CreateHiddenTempFile(const QString &Target, const QString &Suffix);
+// Creates a new hidden folder beside Target the same way (no suffix).
+QString CreateHiddenTempFolder(const QString &Target);
+// Notes Path (a file or folder this process made) as temporary, or forgets it
+// once it was renamed away or removed.
+void NoteTempFile(const QString &Path);
+void ForgetTempFile(const QString &Path);
+// Removes the temporary files and folders of ended processes; returns how many
+// went. Only hidden names are ever removed.
+int RemoveLeftTempFiles();
+
+// The reason of a failed file operation for a message, from errno.
+QString FileErrorText(int Errno);
