@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QtDebug>
 
@@ -629,8 +630,14 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
             Ok = false;
         }
     }
-    if (!Ok)
+    if (!Ok) {
+        // A writer that met a full disk: its half-written file still holds
+        // what was left.
+        const QStorageInfo Disk(QFileInfo(FileName).absolutePath());
+        if (Disk.isValid() && Disk.bytesAvailable() >= 0 && Disk.bytesAvailable() < 1024 * 1024)
+            SaveFailure = QString::fromUtf8("磁盘空间不足");
         return false;
+    }
     if (!Target.Commit()) {
         SaveFailure = QString::fromUtf8("无法替换目标文件");
         return false;
@@ -955,8 +962,9 @@ bool RemoveJpegExif(const QString &FileName)
     TPixKitIO IO;
     IO.ReadParamsFromStream(In);
     In.SetPosition(0);
-    if (IO.Params().FileType == 0) {
-        SaveFailure = QString::fromUtf8("无法读取图片文件");
+    if (IO.Params().FileType != fcJpeg) {
+        SaveFailure = IO.Params().FileType == 0 ? QString::fromUtf8("无法读取图片文件")
+                                                : QString::fromUtf8("不是JPEG图片");
         return false;
     }
     // The picture shows as before: the orientation by which the program
