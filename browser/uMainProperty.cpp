@@ -251,7 +251,7 @@ void TfmMain::tBtnDelExifClick()
     if (RemoveJpegExif(Name)) {
         NotebookPropertyPageChanged();
         ShowInfoBox(QStringLiteral("已成功清除当前图片的EXIF信息！"));
-    } else {
+    } else if (GetFileTypeCode(WideToAnsiPath(Name)) == 3) {
         ShowInfoBox(QStringLiteral("清除EXIF信息失败：") + LastSaveFailure() +
                     QStringLiteral("\r\n\r\n图片未改变：") + Name);
     }

@@ -177,7 +177,7 @@ bool JpegReplaceExifBlock(TStream &Source, TStream &Dest, const std::vector<uint
     TByteWriter Out(Dest);
     // Scan data, stuffed bytes and fill bytes are copied as they stand.
     In.OnPassed = [&Out](const uint8_t *Bytes, size_t Count) { Out.Put(Bytes, Count); };
-    bool Written = false, Stopped = false;
+    bool Written = false, Stopped = false, Started = false;
     int LastPercent = -1;
     const std::vector<uint8_t> &b = Block;
     if (b.size() > 65533)
@@ -209,6 +209,7 @@ bool JpegReplaceExifBlock(TStream &Source, TStream &Dest, const std::vector<uint
                 Stopped = true;
                 break;
             }
+            Started = Started || c == 0xD8;
             const uint8_t Head[2] = {0xFF, c};
             Out.Put(Head, 2);
             continue;
@@ -234,7 +235,7 @@ bool JpegReplaceExifBlock(TStream &Source, TStream &Dest, const std::vector<uint
         Stopped = true;
     const bool Flushed = Out.Flush();
     // Dropping the block needs no APP0 or APP1 to follow.
-    return !Stopped && Flushed && (Written || b.empty());
+    return !Stopped && Flushed && Started && (Written || b.empty());
 }
 
 void JpegRefreshExif(TStream &Memory, TStream &Dest, TCodecProgress &Progress)

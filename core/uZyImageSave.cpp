@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QtDebug>
 
@@ -645,8 +646,14 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
     if (!Ok) {
         // A disk that is full (or will not take the file) is said as such.
         const int Error = errno;
-        if (Error == ENOSPC || Error == EDQUOT || Error == EFBIG || Error == EIO || Error == EROFS)
+        if (Error == ENOSPC || Error == EDQUOT || Error == EFBIG || Error == EIO || Error == EROFS) {
             SaveFailure = FileErrorText(Error);
+        } else {
+            // A writer that met a full disk without saying so.
+            const QStorageInfo Disk(QFileInfo(FileName).absolutePath());
+            if (Disk.isValid() && Disk.bytesAvailable() >= 0 && Disk.bytesAvailable() < 1024 * 1024)
+                SaveFailure = QString::fromUtf8("磁盘空间不足");
+        }
         return false;
     }
     if (!Target.Commit()) {
@@ -973,8 +980,9 @@ bool RemoveJpegExif(const QString &FileName)
     TPixKitIO IO;
     IO.ReadParamsFromStream(In);
     In.SetPosition(0);
-    if (IO.Params().FileType == 0) {
-        SaveFailure = QString::fromUtf8("无法读取图片文件");
+    if (IO.Params().FileType != fcJpeg) {
+        SaveFailure = IO.Params().FileType == 0 ? QString::fromUtf8("无法读取图片文件")
+                                                : QString::fromUtf8("不是JPEG图片");
         return false;
     }
     // The picture shows as before: the orientation by which the program

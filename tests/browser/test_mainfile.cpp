@@ -17,6 +17,7 @@
 #include "online/uSearchEngines.h"
 #include "platform/graphics/Bitmap.h"
 #include "pictures/gif/GifPicture.h"
+#include "tests/common/ExifToolRun.h"
 #include "tests/common/FakeSearchEngine.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,9 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace browser_test_mainfile {
 
@@ -328,6 +332,56 @@ QByteArray TwoFrameGif()
     QByteArray Gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff", 19);
     const QByteArray Frame("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00", 15);
     return Gif + Frame + Frame + QByteArray(1, '\x3b');
+}
+
+// 右旋 on a photo tagged 8 turns the picture as shown (not the stored
+// pixels): the result is the shown picture turned right, orientation 1. On a
+// disk that takes no more, nothing changes and the box says why.
+TEST_F(FileCommandFixture, ToolBarTurnTurnsThePhotoAsShownAndSaysWhyItFailed)
+{
+    TBitmap Stored;
+    Stored.SetPixelFormat(pf24bit);
+    Stored.SetSize(64, 48);
+    Stored.Canvas().Brush.Color = clBlue;
+    Stored.Canvas().FillRect(QRect(0, 0, 64, 48));
+    Stored.Canvas().Brush.Color = clRed;
+    Stored.Canvas().FillRect(QRect(0, 0, 16, 16)); // stored top left
+    const QString Photo = Pics() + "/tag8.jpg";
+    ASSERT_TRUE(SavePictureFile(Stored, Photo, 95, QString(), 5, 0, 0));
+    exiftoolrun::Tag(Photo, 8, 64, 48);
+    TBitmap Shown;
+    ASSERT_TRUE(LoadPictureFile(Shown, Photo, 1));
+    ASSERT_EQ(Shown.Width(), 48); // the red corner shows at the bottom left
+    Main->MyFileLB->RefreshFolder();
+    Select({"tag8.jpg"});
+    Main->NRotate270Click(Main->ToolButton6);
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+    TBitmap Turned;
+    ASSERT_TRUE(LoadPictureFile(Turned, Photo, 1));
+    ASSERT_EQ(QSize(Turned.Width(), Turned.Height()), QSize(64, 48));
+    const QColor Corner = Turned.ToQImage().pixelColor(4, 4); // shown bottom left, turned right
+    EXPECT_TRUE(Corner.red() > 200 && Corner.blue() < 60) << Corner.name().toStdString();
+    EXPECT_EQ(exiftoolrun::Read(Photo).value("Orientation").toInt(), 1);
+
+    QFile F(Photo);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    const QByteArray Before = F.readAll();
+    F.close();
+    struct sigaction Ignore {}, Old{};
+    Ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &Ignore, &Old);
+    rlimit Saved{};
+    getrlimit(RLIMIT_FSIZE, &Saved);
+    rlimit Small = Saved;
+    Small.rlim_cur = 512;
+    setrlimit(RLIMIT_FSIZE, &Small);
+    Main->NRotate270Click(Main->ToolButton6);
+    setrlimit(RLIMIT_FSIZE, &Saved);
+    sigaction(SIGXFSZ, &Old, nullptr);
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].contains("tag8.jpg：文件超出了允许写入的大小")) << Boxes[0].toStdString();
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    EXPECT_EQ(F.readAll(), Before);
 }
 
 TEST_F(FileCommandFixture, BatchTurnSkipsMultiFrameFilesAndTurnsStills)

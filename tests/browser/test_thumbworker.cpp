@@ -187,7 +187,8 @@ TEST_F(ThumbWorker, JpegsUseTheirExifThumbnailOrAScaledDecode)
 // Portrait photos tagged by exiftool, without an EXIF thumbnail, turned as
 // the view window turns them: when their EXIF size is absent or has the
 // stored shape (a scaled copy), small photos too; left when the size lies
-// crosswise (pixels turned by other software).
+// crosswise (pixels turned by other software) or the quick viewer saved the
+// photo (its saver wrote the pixels upright): list and view window agree.
 TEST_F(ThumbWorker, PortraitPhotosWithoutExifSizesAreTurned)
 {
     const struct {
@@ -195,7 +196,10 @@ TEST_F(ThumbWorker, PortraitPhotosWithoutExifSizesAreTurned)
         int Width, Height, ExifWidth, ExifHeight;
         bool Turned;
         QSize Thumb;
+        const char *Software = nullptr;
     } Cases[] = {
+        {"viewer.jpg", 640, 480, 640, 480, false, {160, 120}, "OvixQView"},
+        {"web.jpg", 640, 480, 640, 480, false, {160, 120}, "www.example.com"},
         {"none.jpg", 640, 480, 0, 0, true, {90, 120}},      {"match.jpg", 640, 480, 640, 480, true, {90, 120}},
         {"stale.jpg", 640, 480, 480, 640, false, {160, 120}}, {"scaled.jpg", 640, 480, 4000, 3000, true, {90, 120}},
         {"small.jpg", 120, 90, 120, 90, true, {90, 120}},   {"smallnone.jpg", 100, 60, 0, 0, true, {60, 100}},
@@ -206,6 +210,8 @@ TEST_F(ThumbWorker, PortraitPhotosWithoutExifSizesAreTurned)
         Blocks(Picture, C.Width, C.Height);
         ASSERT_TRUE(SavePictureFile(Picture, P(C.Name), 90, QString(), 5, 0, 0));
         exiftoolrun::Tag(P(C.Name), 6, C.ExifWidth, C.ExifHeight);
+        if (C.Software)
+            exiftoolrun::Run({"-overwrite_original", QStringLiteral("-Software=") + C.Software, P(C.Name)});
         QImage Out;
         int W, H;
         ASSERT_TRUE(Extract(C.Name, Out, W, H));

@@ -334,6 +334,49 @@ TEST_F(PictureSaver, SavedOrientationFollowsThePixelsWritten)
     }
 }
 
+// The tag and sizes follow the pixels in every format that carries EXIF: a
+// TIFF of an upright-shown photo says orientation 1 and the written size. A
+// photo shown as stored (EXIF turning off) and cropped to the other shape was
+// not turned: it keeps its tag, with the new size; turned by half (same
+// shape), it was: orientation 1.
+TEST_F(PictureSaver, OrientationFollowsTheTurnsAppliedInEveryFormat)
+{
+    TBitmap Stored;
+    Blocks(Stored, 300, 200);
+    ASSERT_TRUE(SavePictureFile(Stored, Path("src.jpg"), 92, QString(), 5, 0, 0));
+    exiftoolrun::Tag(Path("src.jpg"), 6, 300, 200);
+    TBitmap Shown;
+    ASSERT_TRUE(LoadPictureFile(Shown, Path("src.jpg"), 1));
+    ASSERT_EQ(Shown.Width(), 200);
+    ASSERT_TRUE(SavePictureFile(Shown, Path("up.tif"), -1, Path("src.jpg"), 5, 0, 0));
+    QJsonObject Tags = exiftoolrun::Read(Path("up.tif"));
+    EXPECT_EQ(Tags.value("Orientation").toInt(), 1);
+    EXPECT_EQ(Tags.value("ExifImageWidth").toInt(), 200);
+    EXPECT_EQ(Tags.value("ExifImageHeight").toInt(), 300);
+    TBitmap Again;
+    ASSERT_TRUE(LoadPictureFile(Again, Path("up.tif"), 1));
+    EXPECT_EQ(QSize(Again.Width(), Again.Height()), QSize(200, 300));
+
+    struct Restore {
+        ~Restore() { ExifRotate = true; }
+    } RotateBack;
+    ExifRotate = false;
+    TBitmap AsStored, Crop;
+    ASSERT_TRUE(LoadPictureFile(AsStored, Path("src.jpg"), 1));
+    ASSERT_EQ(AsStored.Width(), 300);
+    Crop.SetPixelFormat(pf24bit);
+    Crop.SetSize(150, 190);
+    Crop.Canvas().CopyRect(QRect(0, 0, 150, 190), AsStored.Canvas(), QRect(10, 5, 150, 190));
+    ASSERT_TRUE(SavePictureFile(Crop, Path("crop.jpg"), 92, Path("src.jpg"), 5, 0, 0));
+    Tags = exiftoolrun::Read(Path("crop.jpg"));
+    EXPECT_EQ(Tags.value("Orientation").toInt(), 6);
+    EXPECT_EQ(Tags.value("ExifImageWidth").toInt(), 150);
+    EXPECT_EQ(Tags.value("ExifImageHeight").toInt(), 190);
+    Rotate180Bitmap(AsStored);
+    ASSERT_TRUE(SavePictureFile(AsStored, Path("half.jpg"), 92, Path("src.jpg"), 5, 0, 0, true));
+    EXPECT_EQ(exiftoolrun::Read(Path("half.jpg")).value("Orientation").toInt(), 1);
+}
+
 TEST_F(PictureSaver, JpegFromACameraRawSourceCarriesItsShootingInformation)
 {
     rawtest::TDngSpec Dng;

@@ -50,6 +50,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace picturefiles;
 
 namespace {
@@ -618,8 +621,28 @@ TEST_F(ViewEdit, MetadataPageAndExifRemoval)
     const qint64 WithExif = QFileInfo(Jpeg).size();
     ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
     FakeLibraryAnswer(1);
+    // A write that fails (the file may grow no further than 1 KB) says why
+    // and leaves the photo.
+    {
+        const QByteArray Original = ReadBytes(Jpeg);
+        struct sigaction Ignore {}, Old{};
+        Ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &Ignore, &Old);
+        rlimit Saved{};
+        getrlimit(RLIMIT_FSIZE, &Saved);
+        rlimit Small = Saved;
+        Small.rlim_cur = 256;
+        setrlimit(RLIMIT_FSIZE, &Small);
+        View->bsSkintBtnDelExifClick();
+        setrlimit(RLIMIT_FSIZE, &Saved);
+        sigaction(SIGXFSZ, &Old, nullptr);
+        ASSERT_FALSE(Boxes.isEmpty());
+        EXPECT_TRUE(Boxes.last().startsWith(QStringLiteral("清除EXIF信息失败：文件超出了允许写入的大小")))
+            << Boxes.last().toStdString();
+        EXPECT_EQ(ReadBytes(Jpeg), Original);
+    }
     View->bsSkintBtnDelExifClick();
-    EXPECT_EQ(FakeLibraryPromptCount(), 1);
+    EXPECT_EQ(FakeLibraryPromptCount(), 2);
     EXPECT_EQ(Boxes.last(), QStringLiteral("已成功清除当前图片的EXIF信息！"));
     EXPECT_LT(QFileInfo(Jpeg).size(), WithExif);
 
@@ -628,7 +651,7 @@ TEST_F(ViewEdit, MetadataPageAndExifRemoval)
     MyViewContent.FileIndex = 1;
     View->LoadAndShowPicture(QString(), false);
     View->bsSkintBtnDelExifClick();
-    EXPECT_EQ(FakeLibraryPromptCount(), 1);
+    EXPECT_EQ(FakeLibraryPromptCount(), 2);
     EXPECT_FALSE(RemoveJpegExif(Png));
     EXPECT_EQ(ReadBytes(Png), Before);
 
