@@ -353,6 +353,7 @@ void TfmMain::FormCreate()
         if (!Own.GetCentralFolder().isEmpty())
             Lent.SetCentralFolder(Own.GetCentralFolder());
         DialogList.SetColor(fmMain->MyFileLB->Color());
+        DialogList.Colors = fmMain->MyFileLB->Colors;
     });
 
     ApplyLayoutSettings();

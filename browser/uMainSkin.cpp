@@ -71,7 +71,7 @@ void TfmMain::LoadSkin(const QString &Name)
     if (!bsSD.LoadFromFile(File))
         return;
     SetSkinData(&bsSD);
-    qApp->setStyleSheet(bsSD.StyleSheet);
+    ApplyApplicationSkin(bsSD);
 }
 
 void TfmMain::BuildSkinMenu(QMenu *Menu, QAction *DefaultItem)
@@ -167,6 +167,8 @@ void TfmMain::ApplyColorScheme()
     GetSkinPanelColors(SkinPanelColor, OvixConfig.ThumbBackColor, OvixConfig.ThumbLineColor);
     const TColor Text = OvixConfig.TextColor;
     if (MyFileLB) {
+        // Kept as the list's colour too: lists that borrow it (the save dialog's) match.
+        MyFileLB->SetColor(SkinPanelColor);
         MyFileLB->Colors.CompressedTextColor = Text;
         MyFileLB->Colors.FolderTextColor = Text;
         MyFileLB->Colors.FileTextColor = Text;

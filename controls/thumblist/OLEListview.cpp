@@ -752,16 +752,47 @@ void TListItemDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Opt
     }
     QStyleOptionViewItem O = Option;
     TExplorerNode *N = FTree->GetChildByIndex(Index.row());
+    QColor Back;
     if (N && !(Option.state & QStyle::State_Selected)) {
-        const QColor Back = FTree->ItemHighlightColor(N);
+        Back = FTree->ItemHighlightColor(N);
         if (Back.isValid())
             Painter->fillRect(Option.rect, Back);
         O.palette.setColor(QPalette::Text, FTree->ItemTextColor(N));
     }
     if (N && (N->NS.Ghosted() || FTree->IsCutMarked(N)))
         Painter->setOpacity(0.5);
-    QStyledItemDelegate::paint(Painter, O, Index);
+    if (Back.isValid())
+        PaintInColour(Painter, O, Index, O.palette.color(QPalette::Text));
+    else
+        QStyledItemDelegate::paint(Painter, O, Index);
     Painter->setOpacity(1.0);
+}
+
+void TRenameItemDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const
+{
+    const QVariant Back = Index.data(Qt::BackgroundRole), Fore = Index.data(Qt::ForegroundRole);
+    if (!(Option.state & QStyle::State_Selected) && Back.canConvert<QColor>() && Fore.canConvert<QColor>())
+        PaintInColour(Painter, Option, Index, Fore.value<QColor>());
+    else
+        QStyledItemDelegate::paint(Painter, Option, Index);
+}
+
+void TRenameItemDelegate::PaintInColour(QPainter *Painter, const QStyleOptionViewItem &Option,
+                                        const QModelIndex &Index, const QColor &Text) const
+{
+    QStyleOptionViewItem V = Option;
+    initStyleOption(&V, Index);
+    const QWidget *W = V.widget;
+    QStyle *Style = W ? W->style() : QApplication::style();
+    const QRect TextRect = Style->subElementRect(QStyle::SE_ItemViewItemText, &V, W).adjusted(2, 0, -2, 0);
+    const QString Caption = V.text;
+    V.text.clear();
+    Style->drawControl(QStyle::CE_ItemViewItem, &V, Painter, W);
+    Painter->save();
+    Painter->setFont(V.font);
+    Painter->setPen(Text);
+    Painter->drawText(TextRect, int(V.displayAlignment), V.fontMetrics.elidedText(Caption, V.textElideMode, TextRect.width()));
+    Painter->restore();
 }
 
 bool TListItemDelegate::editorEvent(QEvent *Event, QAbstractItemModel *Model, const QStyleOptionViewItem &Option,

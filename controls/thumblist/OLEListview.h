@@ -142,9 +142,16 @@ class TRenameItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    // An item on its own highlight (background and foreground roles) keeps
+    // its own caption colour.
+    void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
 
 protected:
     bool eventFilter(QObject *Object, QEvent *Event) override;
+    // The item as the style draws it, its caption drawn here in Text: a
+    // skin's style sheet would give every caption the sheet's colour.
+    void PaintInColour(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index,
+                       const QColor &Text) const;
 };
 
 class TListItemDelegate : public TRenameItemDelegate {

@@ -16,6 +16,7 @@
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <cmath>
+#include <cstdlib>
 
 // A hint window that shows a bitmap instead of text.
 class TBitmapHint : public QWidget {
@@ -168,11 +169,18 @@ QColor TCustomVirtualExplorerListviewEx::ItemHighlightColor(const TExplorerNode 
 
 QColor TCustomVirtualExplorerListviewEx::ItemTextColor(const TExplorerNode *Node) const
 {
+    QColor Text;
     if (FOptions & toNoUseVETColorsProp)
-        return palette().color(QPalette::Text);
-    if (GetFileTypeCode(WideToAnsiPath(Node->NS.FullPath)) == 29)
-        return Colour(Colors.CompressedTextColor);
-    return Colour(Node->NS.Folder ? Colors.FolderTextColor : Colors.FileTextColor);
+        Text = palette().color(QPalette::Text);
+    else if (GetFileTypeCode(WideToAnsiPath(Node->NS.FullPath)) == 29)
+        Text = Colour(Colors.CompressedTextColor);
+    else
+        Text = Colour(Node->NS.Folder ? Colors.FolderTextColor : Colors.FileTextColor);
+    // On an item's highlight a caption too close to it turns black or white.
+    const QColor Back = ItemHighlightColor(Node);
+    if (Back.isValid() && std::abs(qGray(Text.rgb()) - qGray(Back.rgb())) < 96)
+        Text = qGray(Back.rgb()) >= 128 ? QColor(Qt::black) : QColor(Qt::white);
+    return Text;
 }
 
 // ---------------------------------------------------------------- detail texts

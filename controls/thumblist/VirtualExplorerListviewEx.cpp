@@ -82,6 +82,8 @@ QVariant TExplorerTreeModel::data(const QModelIndex &Index, int Role) const
         const QColor Back = FOwner->ItemHighlightColor(Node);
         if (Back.isValid())
             return Back;
+    } else if (Role == Qt::ForegroundRole && FOwner->ItemHighlightColor(Node).isValid()) {
+        return FOwner->ItemTextColor(Node);
     }
     return QVariant();
 }

@@ -1,15 +1,56 @@
 #include "core/ui/uZySkin.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPalette>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 
 namespace {
 TSkinData *ProgramSkin = nullptr;
+
+QColor Mix(const QColor &A, const QColor &B)
+{
+    return QColor((A.red() + B.red()) / 2, (A.green() + B.green()) / 2, (A.blue() + B.blue()) / 2);
+}
+
+// A whole palette from the roles a skin names: the bevel shades follow its
+// button and window colours, disabled text lies halfway to its background.
+QPalette SkinPalette(const std::vector<std::pair<QPalette::ColorRole, QColor>> &Colours)
+{
+    QPalette Standard = QApplication::style() ? QApplication::style()->standardPalette() : QPalette();
+    auto Given = [&](QPalette::ColorRole Role, const QColor &Otherwise) {
+        for (const auto &[R, C] : Colours)
+            if (R == Role)
+                return C;
+        return Otherwise;
+    };
+    const QColor Window = Given(QPalette::Window, Standard.color(QPalette::Window));
+    const QColor Button = Given(QPalette::Button, Window);
+    QPalette P(Button, Window);
+    const QColor WindowText = Given(QPalette::WindowText, Standard.color(QPalette::WindowText));
+    const QColor Base = Given(QPalette::Base, Standard.color(QPalette::Base));
+    const QColor Text = Given(QPalette::Text, WindowText);
+    const QColor ButtonText = Given(QPalette::ButtonText, WindowText);
+    P.setColor(QPalette::WindowText, WindowText);
+    P.setColor(QPalette::Base, Base);
+    P.setColor(QPalette::AlternateBase, Mix(Base, Window));
+    P.setColor(QPalette::Text, Text);
+    P.setColor(QPalette::ButtonText, ButtonText);
+    P.setColor(QPalette::ToolTipBase, Base);
+    P.setColor(QPalette::ToolTipText, Text);
+    P.setColor(QPalette::PlaceholderText, Mix(Text, Base));
+    P.setColor(QPalette::Highlight, Given(QPalette::Highlight, Standard.color(QPalette::Highlight)));
+    P.setColor(QPalette::HighlightedText, Given(QPalette::HighlightedText, Standard.color(QPalette::HighlightedText)));
+    P.setColor(QPalette::Disabled, QPalette::WindowText, Mix(WindowText, Window));
+    P.setColor(QPalette::Disabled, QPalette::Text, Mix(Text, Base));
+    P.setColor(QPalette::Disabled, QPalette::ButtonText, Mix(ButtonText, Button));
+    return P;
+}
 } // namespace
 
 TColor SkinLabelColor = clBlack;
@@ -49,6 +90,13 @@ bool TSkinData::LoadFromFile(const QString &SkinFile)
     const QDir Folder = QFileInfo(SkinFile).absoluteDir();
     QString Sheet, PanelName;
     QColor CheckText;
+    // Palette roles by their header key.
+    static const std::pair<const char *, QPalette::ColorRole> Roles[] = {
+        {"Window", QPalette::Window},       {"WindowText", QPalette::WindowText},
+        {"Base", QPalette::Base},           {"Text", QPalette::Text},
+        {"Button", QPalette::Button},       {"ButtonText", QPalette::ButtonText},
+        {"Highlight", QPalette::Highlight}, {"HighlightedText", QPalette::HighlightedText}};
+    std::vector<std::pair<QPalette::ColorRole, QColor>> Colours;
     bool InStyle = false;
     for (int i = 1; i < Lines.size(); ++i) {
         const QString Line = Lines[i];
@@ -69,6 +117,10 @@ bool TSkinData::LoadFromFile(const QString &SkinFile)
             PanelName = Value;
         else if (Key.compare(QLatin1String("CheckBoxText"), Qt::CaseInsensitive) == 0)
             CheckText = QColor::fromString(Value);
+        else
+            for (const auto &[Name, Role] : Roles)
+                if (Key.compare(QLatin1String(Name), Qt::CaseInsensitive) == 0 && QColor::fromString(Value).isValid())
+                    Colours.emplace_back(Role, QColor::fromString(Value));
     }
     if (Sheet.trimmed().isEmpty() && PanelName.isEmpty())
         return false;
@@ -86,6 +138,8 @@ bool TSkinData::LoadFromFile(const QString &SkinFile)
     MainPicture = QImage();
     Controls = std::move(NewControls);
     CheckBoxText = CheckText;
+    HasPalette = !Colours.empty();
+    Palette = SkinPalette(Colours);
     FileName = SkinFile;
     return true;
 }
@@ -98,6 +152,14 @@ void SetSkinData(TSkinData *SkinData)
 TSkinData *GetSkinData()
 {
     return ProgramSkin;
+}
+
+void ApplyApplicationSkin(const TSkinData &SkinData)
+{
+    if (!qApp)
+        return;
+    QApplication::setPalette(SkinData.HasPalette ? SkinData.Palette : QApplication::style()->standardPalette());
+    qApp->setStyleSheet(SkinData.StyleSheet);
 }
 
 void ApplySkin(QWidget *SkinForm, bool RecolourLabels)

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QImage>
+#include <QPalette>
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -33,6 +34,11 @@ struct TSkinData {
     std::vector<TSkinControl> Controls;
     // The text colour the skin gives check boxes (invalid: not set).
     QColor CheckBoxText;
+    // The colours controls without a style-sheet rule paint with (the header
+    // keys Window, WindowText, Base, Text, Button, ButtonText, Highlight,
+    // HighlightedText); false: the style's own palette.
+    bool HasPalette = false;
+    QPalette Palette;
     // The skin file last loaded (empty: none).
     QString FileName;
     // The element of that name, nullptr when the skin has none.
@@ -48,6 +54,9 @@ struct TSkinData {
 
 // The program-wide skin (none at start; the pointer is not owned).
 void SetSkinData(TSkinData *SkinData);
+// Makes the skin the application's look: its style sheet and its palette (the
+// style's standard palette for a skin without one).
+void ApplyApplicationSkin(const TSkinData &SkinData);
 TSkinData *GetSkinData();
 // The program-wide label colour, set by the main window from the skin.
 extern TColor SkinLabelColor;
