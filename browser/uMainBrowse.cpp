@@ -309,10 +309,16 @@ bool TfmMain::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (LeftPanelEvent(Watched, Event))
         return true;
-    if (VETComboBox && Watched == VETComboBox->lineEdit() && Event->type() == QEvent::KeyPress) {
+    if (VETComboBox && Watched == VETComboBox->lineEdit() &&
+        (Event->type() == QEvent::KeyPress || Event->type() == QEvent::ShortcutOverride)) {
         const int Key = static_cast<QKeyEvent *>(Event)->key();
-        if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
-            AddressEntered(VETComboBox->currentText().trimmed());
+        if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+            // Enter here belongs to the box, not to the window's Enter command.
+            if (Event->type() == QEvent::ShortcutOverride)
+                Event->accept();
+            else
+                AddressEntered(VETComboBox->currentText().trimmed());
+        }
     }
     const bool Preview = Watched == PanelView || Watched == pbBack || Watched == FrameImageView1 ||
                          (FrameImageView1 && Watched == FrameImageView1->Image2);

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QLineEdit>
@@ -40,6 +41,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTableWidget>
 #include <QTreeView>
@@ -434,8 +436,8 @@ TEST_F(BrowseFixture, PreviewLeavesWithItsFileAndItsFolder)
     Select("a.jpg");
     ASSERT_EQ(Main->Panel_1->text(), "a.jpg");
     Main->VETComboBox->setEditText(Pics() + "/sub");
-    Main->VETComboBox->lineEdit()->setModified(true); // as typing leaves it
-    emit Main->VETComboBox->lineEdit()->returnPressed();
+    QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(Main->VETComboBox->lineEdit(), &Enter);
     ASSERT_EQ(Main->MyFileLB->RootFolder(), Pics() + "/sub");
     EXPECT_TRUE(Cleared());
 
