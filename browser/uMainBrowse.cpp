@@ -259,6 +259,12 @@ void TfmMain::ConnectBrowseHandlers()
     MyFileLB->OnChange = [this](TCustomVirtualExplorerListviewEx *Sender, TExplorerNode *Node) {
         if (!Node || MyFileLB->Selected(Node))
             MyFileLBChange(Sender, Node);
+        // A selection let go of entirely (a click beside the entries) takes the
+        // previewed picture with it, so no command acts on it unseen.
+        if (!Node && (CurrentNode || PreviewHasFile()) && MyFileLB->SelectedNodes().empty() && !ViewWindowShown()) {
+            ClearPreview();
+            SetStatusCount(MyViewContent.ListCount);
+        }
     };
     MyFileLB->OnDblClick = [this](TCustomVirtualExplorerListviewEx *) { FileLBDblClick(); };
     MyFileLB->OnKeyAction = [this](TCustomVirtualExplorerListviewEx *, int &Key, Qt::KeyboardModifiers,

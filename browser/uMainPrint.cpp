@@ -56,8 +56,10 @@ QStringList TfmMain::PrintCommandFiles() const
 void TfmMain::MenuPrintClick()
 {
     const QStringList Files = PrintCommandFiles();
-    if (Files.isEmpty())
+    if (Files.isEmpty()) {
+        ShowInfoBox(QStringLiteral("请先选择要打印的图片！"));
         return;
+    }
     ShowPrintPreviewDialog(Files);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
+#include "core/uZyImageSave.h"
 #include "core/uZyScannerSane.h"
 #include "processing/effects/uEffFilter.h"
 #include "processing/effects/uEffFilterBlur.h"
@@ -332,17 +333,19 @@ double TZyImageProc::DetectSkewAngle()
         PxConvertRectToGray(FView, 0, 0, FView.Width(), FView.Height());
         // The detector searches +-15 degrees and answers -90 when it finds no
         // line; that is no skew, not a quarter turn.
-        auto Detect = [this] {
-            const double A = FProc.DetectSkewAngle(300, 30, 0.1, true);
-            return std::abs(A) > 15 ? 0.0 : A;
-        };
-        double Angle = Detect();
-        if (std::abs(Angle) < 0.101) {
-            // Lines near vertical: measure the picture turned by 90 degrees.
+        const auto NoLine = [](double A) { return std::abs(A) > 15; };
+        // Measured 300 pixels wide, one pixel across is about 0.2 degrees: level
+        // lines come out up to that far off, and a smaller skew is none.
+        constexpr double Straight = 0.3;
+        double Angle = FProc.DetectSkewAngle(300, 30, 0.1, true);
+        if (NoLine(Angle)) {
+            // No line across: lines near vertical, measured on the picture turned
+            // by 90 degrees. Level lines (a picture measured straight) are not
+            // measured again: its upright lines may lean by perspective.
             RotateView(90, PxRotateBilinear, FProc.GetBackground());
-            Angle = Detect();
+            Angle = FProc.DetectSkewAngle(300, 30, 0.1, true);
         }
-        return Angle;
+        return NoLine(Angle) || std::abs(Angle) < Straight ? 0.0 : Angle;
     } catch (const std::exception &) {
         return 0;
     }
@@ -586,7 +589,8 @@ void TZyImageProc::Rotate(TBitmap &Bitmap, TColor Background, double Angle, int 
 
 // ---- PDF from pictures ----
 
-bool TZyImageProc::CreatePDF(const QStringList &Files, TZyProgressGauge *Progress, QStringList *Unreadable)
+bool TZyImageProc::CreatePDF(const QStringList &Files, TZyProgressGauge *Progress, QStringList *Unreadable,
+                             QString *Failure)
 {
     if (Files.size() < 2)
         return false;
@@ -601,8 +605,10 @@ bool TZyImageProc::CreatePDF(const QStringList &Files, TZyProgressGauge *Progres
     Params.PdfTitle = "Ovix PDF Creator";
     Params.PdfAuthor = "Ovix";
     bool Ok = true;
+    bool Begun = false;
     try {
         FIO.BeginPDFFile(Files[0]);
+        Begun = true;
         constexpr int Half = PdfPageHeight / 2;
         // A picture placed on the page in page units (the paper's points).
         struct TPlaced {
@@ -616,11 +622,13 @@ bool TZyImageProc::CreatePDF(const QStringList &Files, TZyProgressGauge *Progres
             while (Next < Files.size()) {
                 const int I = Next++;
                 auto P = std::make_unique<TPlaced>();
-                if (LoadPictureFile(P->Picture, Files[I], 1) && !P->Picture.Empty() &&
-                    FitGraphicSize(P->Picture, PdfPageWidth, PdfPageHeight, P->W, P->H))
+                const bool Read = LoadPictureFile(P->Picture, Files[I], 1) && !P->Picture.Empty();
+                // A cut-short JPEG would be a page of mostly grey: left out and named.
+                const bool CutShort = Read && LastLoadCutShort;
+                if (Read && !CutShort && FitGraphicSize(P->Picture, PdfPageWidth, PdfPageHeight, P->W, P->H))
                     return P;
                 if (Unreadable)
-                    *Unreadable << Files[I];
+                    *Unreadable << (CutShort ? Files[I] + QStringLiteral("（文件不完整）") : Files[I]);
             }
             return nullptr;
         };
@@ -696,6 +704,9 @@ bool TZyImageProc::CreatePDF(const QStringList &Files, TZyProgressGauge *Progres
     } catch (const std::exception &) {
         FIO.CancelPDFFile();
         Ok = false;
+        if (Failure)
+            *Failure = Begun ? QStringLiteral("写入PDF文件时出错，请检查磁盘空间和文件夹的写入权限")
+                             : TargetFolderFailure(Files[0]);
     }
     ClearView();
     Step(100);

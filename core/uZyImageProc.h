@@ -96,7 +96,8 @@ public:
     void RemoveRedEyes(TBitmap &Graphic);
     // Bright pixels inside the ellipse move toward RefColor, red ones lose red.
     void ReduceRedEyeInEllipse(TBitmap &Bitmap, const QRect &Rect, TColor RefColor);
-    // Skew of the picture on the work bitmap in degrees; 0 on failure.
+    // Skew of the picture on the work bitmap in degrees; 0 on failure and for
+    // a picture straight within what the measurement can tell (0.3 degrees).
     double DetectSkewAngle();
     // Crops a turned picture to its inner rectangle (Width x Height before
     // the turn); nothing when that rectangle touches the left or top edge.
@@ -115,11 +116,14 @@ public:
     void AdjustTint(TBitmap &Graphic, int Amount);
     void Wave(TBitmap &Graphic, int Amplitude, int WaveLength, int Phase, bool Reflective);
     // Files[0] is the PDF to write, the rest the pictures; two pictures that
-    // fit under 800 pixels high share a page. A picture that cannot be read
-    // gets no page and is added to Unreadable (when given). False when the
-    // file could not be written or no picture could be read (no file then;
-    // fewer than two entries: nothing to do, false).
-    bool CreatePDF(const QStringList &Files, TZyProgressGauge *Progress, QStringList *Unreadable = nullptr);
+    // fit under 800 pixels high share a page. A picture that cannot be read,
+    // or a JPEG whose data stops short, gets no page and is added to
+    // Unreadable (when given; a cut-short one with "（文件不完整）" after its
+    // name). False when the file could not be written (Failure, when given,
+    // says why) or no picture could be read (no file then; fewer than two
+    // entries: nothing to do, false).
+    bool CreatePDF(const QStringList &Files, TZyProgressGauge *Progress, QStringList *Unreadable = nullptr,
+                   QString *Failure = nullptr);
     // Kind 1, 2 enhancements, 3, 4 white balance, 6 Sobel, 7 edges, else Wallis.
     bool AutoEnhance(TBitmap &Graphic, int Kind);
     // Quality 2 bilinear, else bicubic; Dest takes the turned Source.

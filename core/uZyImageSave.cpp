@@ -579,6 +579,13 @@ QString LastSaveFailure()
     return SaveFailure;
 }
 
+QString TargetFolderFailure(const QString &FileName)
+{
+    return QFileInfo(QFileInfo(FileName).absolutePath()).isDir()
+               ? QString::fromUtf8("无法在目标文件夹中写入文件，请检查文件夹的写入权限")
+               : QString::fromUtf8("目标文件夹不存在");
+}
+
 bool SaveTypeKeepsAlpha(const QString &FileName)
 {
     const int Code = FileTypeCodeOf(FileName);
@@ -605,9 +612,7 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
     }
     TSafeTarget Target(FileName);
     if (!Target.Ready()) {
-        SaveFailure = QFileInfo(QFileInfo(FileName).absolutePath()).isDir()
-                          ? QString::fromUtf8("无法在目标文件夹中写入文件，请检查文件夹的写入权限")
-                          : QString::fromUtf8("目标文件夹不存在");
+        SaveFailure = TargetFolderFailure(FileName);
         if (Code == 1)
             throw ERangeError(QStringLiteral("Cannot create file %1").arg(FileName));
         return false;

@@ -54,6 +54,9 @@ bool SaveTypeKeepsAlpha(const QString &FileName);
 // for the user; empty after a success and after a failure the saver already
 // reported itself (a target whose write protection could not be lifted).
 QString LastSaveFailure();
+// Why no file could be made at FileName as far as its folder tells, in words
+// for the user: the folder is missing, or it takes no new file.
+QString TargetFolderFailure(const QString &FileName);
 // SavePictureFile at the program-wide quality level, 24-bit, no resolution.
 bool SavePictureAtQualityLevel(const TBitmap &Graphic, const QString &FileName, const QString &SourceFile);
 // Saves, then lowers the quality by 5 down to MinQuality and shrinks the

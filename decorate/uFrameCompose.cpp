@@ -80,7 +80,7 @@ bool MakeCanvas(TBitmap &Canvas, TBitmap &Picture, int64_t Width, int64_t Height
 
 // Margins left/top and right/bottom in material pixels; none with keep size.
 // A margin lies on the frame picture (FW x FH): one longer than the picture's
-// side is a broken material, and false.
+// side is a broken material: said, and false.
 bool ReadMargins(const TPluginEncrypt &Reader, int FW, int FH, QPoint &LeftTop, QPoint &RightBottom)
 {
     LeftTop = RightBottom = QPoint(0, 0);
@@ -89,8 +89,11 @@ bool ReadMargins(const TPluginEncrypt &Reader, int FW, int FH, QPoint &LeftTop, 
     LeftTop = ParseFramePair(Reader.ReadString("LeftTop", "0,0"));
     RightBottom = ParseFramePair(Reader.ReadString("RightBottom", "0,0"));
     auto Within = [](int Margin, int Side) { return Margin >= -Side && Margin <= Side; };
-    return Within(LeftTop.x(), FW) && Within(RightBottom.x(), FW) && Within(LeftTop.y(), FH) &&
-           Within(RightBottom.y(), FH);
+    if (Within(LeftTop.x(), FW) && Within(RightBottom.x(), FW) && Within(LeftTop.y(), FH) &&
+        Within(RightBottom.y(), FH))
+        return true;
+    ShowFrameMessage(BadMarginsText);
+    return false;
 }
 
 // The picture size a material's frame is drawn for ("MatchWidth"): 0 (or

@@ -252,6 +252,8 @@ void ShowFrameMessage(const QString &Text);
 // The messages of a material that is missing or does not load.
 inline const QString MissingMaterialText = QStringLiteral("该相框插件不存在，请选择其它相框！");
 inline const QString BrokenMaterialText = QStringLiteral("不能加载该相框，可能是相框图片已破坏！");
+// Margins reaching beyond the material's own picture.
+inline const QString BadMarginsText = QStringLiteral("该相框的边距设置有误，不能使用该相框，请选择其它相框！");
 // The fixed second colour of bordered masks: red 32, green 48, blue 48.
 constexpr TColor MaskBorderShade = 0x303020;
 // Dest becomes the Rect of Source (clipped to it) in Source's pixel format.

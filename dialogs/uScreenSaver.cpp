@@ -29,6 +29,8 @@ QPoint LastMouse(-1, -1);
 
 void FillSolid(TBitmap &Bitmap, TColor Color)
 {
+    // Texts leave the brush clear; a fill covers what was drawn before.
+    Bitmap.Canvas().Brush.Style = bsSolid;
     Bitmap.Canvas().Brush.Color = Color;
     Bitmap.Canvas().FillRect(QRect(0, 0, Bitmap.Width(), Bitmap.Height()));
 }

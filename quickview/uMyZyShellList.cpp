@@ -4,39 +4,58 @@
 #include "platform/files/ShellItems.h"
 #include "platform/rtl/SysUtils.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QStandardPaths>
 #include <algorithm>
 
 namespace {
 
-// The user's locale; the C locale has no collation rules (and no numeric
-// mode), so it sorts as English does.
-QCollator &NameCollator()
+bool IsDigit(QChar C)
 {
-    thread_local QString Name;
-    thread_local QCollator Collator;
-    QLocale Locale;
-    if (Locale.language() == QLocale::C)
-        Locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    if (Locale.name() != Name) {
-        Name = Locale.name();
-        Collator = QCollator(Locale);
-        Collator.setNumericMode(true);
-        Collator.setCaseSensitivity(Qt::CaseInsensitive);
-    }
-    return Collator;
+    return C >= QLatin1Char('0') && C <= QLatin1Char('9');
+}
+
+// The end of the digit run starting at From.
+qsizetype DigitRunEnd(const QString &S, qsizetype From)
+{
+    while (From < S.size() && IsDigit(S[From]))
+        ++From;
+    return From;
 }
 
 } // namespace
 
 int ShellCompareNames(const QString &A, const QString &B)
 {
-    const int R = NameCollator().compare(A, B);
-    if (R != 0)
-        return R;
-    // Names equal to the collator (case only) still get a fixed order.
+    // Character by character with case folded, as Ovix's list compares names
+    // (so names outside ASCII follow the ASCII ones); digit runs by value.
+    qsizetype I = 0, J = 0;
+    while (I < A.size() && J < B.size()) {
+        if (IsDigit(A[I]) && IsDigit(B[J])) {
+            const qsizetype IEnd = DigitRunEnd(A, I), JEnd = DigitRunEnd(B, J);
+            qsizetype IFrom = I, JFrom = J;
+            while (IFrom < IEnd - 1 && A[IFrom] == QLatin1Char('0'))
+                ++IFrom;
+            while (JFrom < JEnd - 1 && B[JFrom] == QLatin1Char('0'))
+                ++JFrom;
+            if (IEnd - IFrom != JEnd - JFrom)
+                return IEnd - IFrom < JEnd - JFrom ? -1 : 1;
+            const int Digits = QStringView(A).mid(IFrom, IEnd - IFrom).compare(QStringView(B).mid(JFrom, JEnd - JFrom));
+            if (Digits != 0)
+                return Digits < 0 ? -1 : 1;
+            I = IEnd;
+            J = JEnd;
+            continue;
+        }
+        const char16_t X = A[I].toCaseFolded().unicode(), Y = B[J].toCaseFolded().unicode();
+        if (X != Y)
+            return X < Y ? -1 : 1;
+        ++I;
+        ++J;
+    }
+    if (A.size() - I != B.size() - J)
+        return A.size() - I < B.size() - J ? -1 : 1;
+    // Names equal but for case or leading zeros still get a fixed order.
     return A.compare(B);
 }
 

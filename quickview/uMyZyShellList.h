@@ -1,7 +1,7 @@
 #pragma once
-// The pictures of a folder in the order the desktop's file managers show it:
-// sub-folders first, then natural name order (digit runs by value, letter
-// case ignored, the user's locale for other scripts).
+// The pictures of a folder in the order Ovix's file list shows them:
+// sub-folders first, then by name with letter case ignored, names outside
+// ASCII after the ASCII ones; digit runs count by value.
 //
 // Main thread or one worker at a time per instance.
 #include <QString>

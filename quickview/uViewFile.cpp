@@ -312,7 +312,28 @@ void TfmView::MenuSaveClick()
 void TfmView::MenuSaveAsClick()
 {
     QString File = FCurrentFile;
+    const QString Before = FCurrentFile;
     SaveAsDialog(File);
+    // The window now shows the saved file. Saved beside the listed pictures,
+    // the list is read again and stands at it, so that a move or delete takes
+    // that file and leaves the original listed; saved elsewhere, the list and
+    // its position stay.
+    const QString ListFolder = QFileInfo(FFileList.value(FIndex)).absolutePath();
+    if (FCurrentFile != Before && FArchivePath.isEmpty() && QFileInfo(FCurrentFile).absolutePath() == ListFolder) {
+        QStringList List;
+        BuildFileList(QFileInfo(FCurrentFile).absolutePath() + QLatin1Char('/'), List);
+        const int Index = int(List.indexOf(QFileInfo(FCurrentFile).absoluteFilePath()));
+        if (Index >= 0) {
+            FFileList = List;
+            FIndex = Index;
+            FBannerFullRedraw = true;
+            if (RedrawBanner) {
+                RedrawBanner(FIndex, true);
+                FBannerFullRedraw = false;
+            }
+            UpdateTitle();
+        }
+    }
 }
 
 int TfmView::SaveAsDialog(QString &File)
@@ -401,6 +422,14 @@ int TfmView::SaveAsDialog(QString &File)
 
 void TfmView::RemoveShownFile()
 {
+    // A file saved elsewhere is shown in place of its list entry, which
+    // stays: the entry is shown again.
+    if (FArchivePath.isEmpty() && FIndex >= 0 && FIndex < FFileList.size() &&
+        QFileInfo(FFileList[FIndex]).absoluteFilePath() != QFileInfo(FCurrentFile).absoluteFilePath()) {
+        FBannerFullRedraw = true;
+        RestartLoader();
+        return;
+    }
     RemoveListEntry(FIndex);
     // The neighbours move up into the shown slot: the banner is drawn anew
     // once the next picture has loaded.

@@ -371,7 +371,7 @@ void TfmUpdate::SetUpWorkFolder()
 void TfmUpdate::FormCreate()
 {
     if (ReadUpdateConfig() != 0)
-        ShowStopBox(QStringLiteral("读取更新信息失败！"));
+        ShowStopBox(HostRefused() ? RefusedHostText() : QStringLiteral("读取更新信息失败！"));
     Info.List.clear();
     Info.SelfUpdated = false;
     SetStatus(QStringLiteral("欢迎使用 Ovix 智能升级！"), false);
@@ -380,9 +380,21 @@ void TfmUpdate::FormCreate()
     lblCurVer->setText(CurrentVersion);
 }
 
+bool TfmUpdate::HostRefused() const
+{
+    return !FSettings.Host.isEmpty() && !IsUpdateAddressAllowed(FSettings.Host + QStringLiteral("/Ovix/update/"));
+}
+
+QString TfmUpdate::RefusedHostText() const
+{
+    return QStringLiteral("不使用更新地址“%1”：更新只从 https 地址下载（http 地址只限本机 127.0.0.1），"
+                          "请在 OvixSetup.ini 的 [Update] Host 中设置 https 地址！")
+        .arg(FSettings.Host);
+}
+
 int TfmUpdate::ReadUpdateConfig()
 {
-    if (FSettings.Host.isEmpty())
+    if (FSettings.Host.isEmpty() || HostRefused())
         return 1;
     const QString Page = AnsiToWide(FHooks.GetText(FSettings.Host + QStringLiteral("/Ovix/update/cnfg.htm")).toStdString());
     const QStringList Lines = Page.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
@@ -431,7 +443,7 @@ bool TfmUpdate::VerifyList(const QString &Url, const QByteArray &Text)
 void TfmUpdate::ShowListRefused(const QString &Fallback, const QString &Advice)
 {
     if (FRefusedModules.isEmpty())
-        return ShowStopBox(Fallback);
+        return ShowStopBox(HostRefused() ? RefusedHostText() : Fallback);
     ShowStopBox(QStringLiteral("升级列表要把以下文件安装到 Windows 文件夹或系统文件夹，本系统没有这些文件夹，"
                                "因此不能使用这份升级列表：\r\n%1\r\n%2")
                     .arg(FRefusedModules, Advice));

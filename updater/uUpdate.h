@@ -147,6 +147,10 @@ private:
     int FReadDepth = 0;
     // Modules of the last list refused for their destination, one per line.
     QString FRefusedModules;
+    // The update host is no address updates are taken from (plain http
+    // elsewhere than 127.0.0.1), and the text that says so.
+    bool HostRefused() const;
+    QString RefusedHostText() const;
     QString FReferer;
     QByteArray FOwnNewHash;
     std::thread FWorker;

@@ -567,6 +567,7 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
     case spSaveAs: {
         if (Chosen.isEmpty())
             return Result;
+        const bool Edited = MyViewContent.Modified;
         const bool Still = HasStillPicture();
         if (MyViewContent.Modified || Still) {
             if (!ConfirmSaveLosses(Picture, Shown, Chosen))
@@ -588,7 +589,8 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
             }
         }
         RefreshMainList();
-        if (!QFileInfo::exists(Shown))
+        // The edit now lives in the chosen file: the window names that file.
+        if (!QFileInfo::exists(Shown) || (Edited && ViewMode < vmWebPage))
             Info.FileName = Chosen;
         break;
     }
@@ -615,6 +617,9 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
         Panel_0->setText(QStringLiteral("%1/%2").arg(MyViewContent.FileIndex + 1).arg(FileList.size()));
         AfterSaveShowPosition();
     }
+    // Saved under another name: the status bar names the new file and its size.
+    if (Info.FileName != Shown && ReadFileInfo(Info.FileName))
+        UpdateStatusTexts(true, QString(), false);
     // Saved over the user's own album picture: it goes up in its place.
     if (Result == spOverwrite && OwnAlbum)
         QueueUploadPicture(ViewWebAlbum.AlbumID, ViewWebAlbum.PicID, 0, Info.FileName);

@@ -281,6 +281,8 @@ void TfmView::MenuLastPSFilterClick()
 {
     if (MenuLastPSFilter->isEnabled())
         RunPSFilterItem(MenuLastPSFilter);
+    else
+        ShowInfoBox(QStringLiteral("还没有使用过滤镜，请先在滤镜列表中选择要使用的滤镜！"));
 }
 
 void TfmView::ShowFilterProgress(void *Host, int Done, int Total)

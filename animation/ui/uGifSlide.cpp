@@ -663,6 +663,15 @@ void TfmGifSlide::SaveTo(const QString &FileName)
 
 void TfmGifSlide::BtnSaveClick()
 {
+    // What the animation needs is asked for before a name is.
+    if (ListedFiles().size() < 2) {
+        ShowInfoBox(QStringLiteral("请至少选择两张图片！"));
+        return;
+    }
+    if (EffectsOn && CurrentSettings().Transitions.empty()) {
+        ShowInfoBox(QStringLiteral("启用特效后，请至少选择一个幻灯片效果！"));
+        return;
+    }
     QString Name;
     int Quality = 0;
     bool KeepExif = false;

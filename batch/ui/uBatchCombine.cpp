@@ -495,7 +495,15 @@ void TfmBatchCombine::SchemeEntryClick(const QString &Entry)
     if (RowCount() > 0 && Modified &&
         ConfirmYesNo(QStringLiteral("当前动作已更改，是否继续打开选择方案？")) != QMessageBox::Yes)
         return;
-    LoadScheme(SchemeFolder() + SchemeEntryToFileName(Entry));
+    const QString File = SchemeFolder() + SchemeEntryToFileName(Entry);
+    // A scheme deleted meanwhile: said, taken off the list, the steps kept.
+    if (!QFileInfo::exists(File)) {
+        ShowInfoBox(QStringLiteral("方案“%1”的文件已不存在！").arg(Entry.section(QLatin1Char('/'), 0, 0)));
+        // The list whose entry was clicked is filled again once the click is over.
+        QMetaObject::invokeMethod(this, [this] { FillSchemeList(); }, Qt::QueuedConnection);
+        return;
+    }
+    LoadScheme(File);
 }
 
 void TfmBatchCombine::LoadScheme(const QString &FileName)

@@ -619,9 +619,16 @@ void TfmBatchOperate::StartAction(int Tag, const QString &SchemeEntry)
         ShowMessage(QStringLiteral("请选择准备处理的图片！"));
         return;
     }
-    if (rbFreePath->isChecked() && (EditDesPath->text().trimmed().isEmpty() || !QFileInfo(EditDesPath->text().trimmed()).isDir())) {
-        ShowMessage(QStringLiteral("请选择需要保存的指定文件夹！"));
-        return;
+    if (rbFreePath->isChecked()) {
+        const QString Folder = EditDesPath->text().trimmed();
+        if (Folder.isEmpty()) {
+            ShowMessage(QStringLiteral("请选择需要保存的指定文件夹！"));
+            return;
+        }
+        if (!QFileInfo(Folder).isDir()) {
+            ShowMessage(QStringLiteral("指定的文件夹“%1”不存在，请选择需要保存的指定文件夹！").arg(Folder));
+            return;
+        }
     }
     const QString Sample = ToDo.first();
     QString Text;
@@ -643,6 +650,12 @@ bool TfmBatchOperate::ConfirmScheme(const QString &SchemeEntry)
     // A scheme from the menu runs on the user's pictures at once: its steps are
     // shown first.
     const QString Name = SchemeEntry.section(QLatin1Char('/'), 0, 0);
+    if (!QFileInfo::exists(TfmBatchCombine::SchemeFolder() + SchemeEntryToFileName(SchemeEntry))) {
+        ShowMessage(QStringLiteral("方案“%1”的文件已不存在！").arg(Name));
+        // The menu whose item ran this is rebuilt once it has finished.
+        QMetaObject::invokeMethod(this, [this] { BuildSchemeMenu(); }, Qt::QueuedConnection);
+        return false;
+    }
     QStringList Steps;
     for (const TBatchSchemeRow &Row : LoadSchemeRows(TfmBatchCombine::SchemeFolder() + SchemeEntryToFileName(SchemeEntry)))
         if (Row.Ticked)

@@ -55,8 +55,9 @@ private:
 };
 
 // The message after a PDF run: the pictures left out (the first ten), and
-// "未创建PDF文件！" when no file was written.
-QString UnwrittenPicturesText(const QStringList &Unreadable, bool Written)
+// "未创建PDF文件！" when no file was written, with the reason a write failed.
+QString UnwrittenPicturesText(const QStringList &Unreadable, bool Written, const QString &Failure,
+                              const QString &Target)
 {
     QString Text;
     if (!Unreadable.isEmpty()) {
@@ -65,8 +66,11 @@ QString UnwrittenPicturesText(const QStringList &Unreadable, bool Written)
         if (Unreadable.size() > Shown)
             Text += QStringLiteral("\r\n……");
     }
-    if (!Written)
+    if (!Written) {
         Text += (Text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n")) + QStringLiteral("未创建PDF文件！");
+        if (!Failure.isEmpty())
+            Text += QStringLiteral("\r\n") + Failure + QStringLiteral("\r\n\r\n出错文件：") + Target;
+    }
     return Text;
 }
 
@@ -364,9 +368,10 @@ void TfmCreatePDF::OKClick()
     }
     TBarGauge Gauge(ProgressBar1);
     QStringList Unreadable;
-    const bool Written = Proc->CreatePDF(List, &Gauge, &Unreadable);
+    QString Failure;
+    const bool Written = Proc->CreatePDF(List, &Gauge, &Unreadable, &Failure);
     if (!Unreadable.isEmpty() || !Written)
-        ShowInfoBox(UnwrittenPicturesText(Unreadable, Written));
+        ShowInfoBox(UnwrittenPicturesText(Unreadable, Written, Failure, Target));
     if (!Written) {
         // Nothing was made: the list stays for another try.
         PanelPrompt->hide();

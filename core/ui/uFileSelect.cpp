@@ -481,7 +481,14 @@ void TfmFileSelect::MyFileLBThumbsDrawBefore(QPainter *Canvas, const QRect &Imag
 void TfmFileSelect::tBtnDesktopClick(int Number)
 {
     if (Number == 2) {
+        // The list follows: the first volume (the root file system).
         VET->SetRootMyComputer();
+        if (VET->topLevelItemCount() > 0) {
+            const QString First = TShellFolderTree::PathOf(VET->topLevelItem(0));
+            VET->SelectPath(First);
+            if (MyFileLB->Active() && MyFileLB->RootFolder() != First)
+                MyFileLB->BrowseTo(First);
+        }
         return;
     }
     // The desktop, also for the network neighbourhood, which has no equivalent.

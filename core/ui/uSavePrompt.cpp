@@ -33,6 +33,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTemporaryFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -454,6 +455,21 @@ void TfmSavePrompt::PreselectFormat()
 
 namespace {
 
+// The folder the save dialog opened in before the last save was chosen.
+QString &PreviousSaveFolder()
+{
+    static QString Folder;
+    return Folder;
+}
+
+// A new file can be made in Folder (a probe, so that a folder refusing even
+// an administrator is found).
+bool FolderTakesFiles(const QString &Folder)
+{
+    QTemporaryFile Probe(QDir(Folder).filePath(QStringLiteral(".ovix-probe-XXXXXX")));
+    return Probe.open();
+}
+
 // The dialog's settings: the folder it opens in, its view and size.
 QString SettingsFile()
 {
@@ -479,8 +495,10 @@ void TfmSavePrompt::SaveSettings(const QString &Saved)
     if (Page1Shown()) {
         // Only a folder a picture was saved into is remembered: a dialog
         // closed without saving leaves the next one starting where it would.
-        if (!Saved.isEmpty())
+        if (!Saved.isEmpty()) {
+            PreviousSaveFolder() = AnsiToWide(Ini.ReadString("SavePrompt", "Path", AnsiString()));
             Ini.WriteString("SavePrompt", "Path", PathToStoredText(QFileInfo(Saved).absolutePath()));
+        }
         const int V = int(MyFileLB->ViewStyle());
         Ini.WriteInteger("SavePrompt", "VType", V == 0 || V == 1 || V == 2 || V == 4 ? V : 3);
     }
@@ -717,7 +735,10 @@ void TfmSavePrompt::bsBtnOKClick()
     if (Typed >= 0 && Typed != bsFilter->currentIndex()) {
         const QSignalBlocker Quiet(bsFilter);
         bsFilter->setCurrentIndex(Typed);
+        // The list of that type may focus a file of it; the typed name stays.
+        const QString Kept = bsFileName->text();
         MyFileLB->RebuildRootNamespace();
+        bsFileName->setText(Kept);
     }
     // Declining to replace an existing file returns to the dialog with the name kept.
     if (StandardFilter() && !ConfirmOverwrite(FinalTarget(), FCurrentFile)) {
@@ -849,6 +870,21 @@ void RememberFailedSaveFolder(const QString &Target)
         if (Parent == Folder)
             return;
         Folder = Parent;
+    }
+    // A folder that refused the file would refuse the next try too: the dialog
+    // opens where it opened before, else in the documents or home folder
+    // (nothing remembered: beside the shown picture).
+    if (!FolderTakesFiles(Folder)) {
+        QString Instead;
+        for (const QString &Other : {PreviousSaveFolder(), AnsiToWide(FolderText(FolderData.DocumentsFolder)),
+                                     QDir::homePath()}) {
+            const QString Clean = Other.isEmpty() ? QString() : QDir::cleanPath(Other);
+            if (!Clean.isEmpty() && Clean != Folder && QFileInfo(Clean).isDir() && FolderTakesFiles(Clean)) {
+                Instead = Clean;
+                break;
+            }
+        }
+        Folder = Instead;
     }
     TmhQuickIni Ini(SettingsFile());
     Ini.WriteString("SavePrompt", "Path", PathToStoredText(Folder));

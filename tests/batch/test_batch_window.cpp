@@ -479,7 +479,9 @@ TEST_F(BatchFolder, TasksCheckTheirInputFirst)
     W.rbFreePath->setChecked(true);
     W.EditDesPath->setText(Folder.path() + "/none");
     W.StartAction(2);
-    EXPECT_EQ(Messages, QStringList({"请选择准备处理的图片！", "请选择需要保存的指定文件夹！"}));
+    EXPECT_EQ(Messages, QStringList({QStringLiteral("请选择准备处理的图片！"),
+                                     QStringLiteral("指定的文件夹“%1”不存在，请选择需要保存的指定文件夹！")
+                                         .arg(Folder.path() + "/none")}));
     EXPECT_EQ(Asked, 0);
     W.rbOriPath->setChecked(true);
     W.StartAction(2);  // cancelled action window: still picking

@@ -245,6 +245,22 @@ TEST(FileSelect, RememberedRootFolderAndView)
     }
 }
 
+// "我的电脑" shows the volumes in the tree and the list follows it there,
+// away from the desktop.
+TEST(FileSelect, MyComputerTakesTheListAlong)
+{
+    ProgramFolderScope Program;
+    TfmFileSelect Form;
+    Form.Setup(QString(), OpenPictureFilter, false, 2);
+    Form.tBtnDesktopClick(1);
+    ASSERT_EQ(Form.MyFileLB->RootFolder(), Program.Path("desktop"));
+    Form.tBtnDesktopClick(2);
+    EXPECT_EQ(Form.VET->RootKind(), TShellFolderTree::rkMyComputer);
+    ASSERT_FALSE(Form.VET->SelectedPath().isEmpty());
+    EXPECT_EQ(Form.MyFileLB->RootFolder(), Form.VET->SelectedPath());
+    EXPECT_EQ(Form.VET->SelectedPath(), TShellFolderTree::PathOf(Form.VET->topLevelItem(0)));
+}
+
 TEST(FileSelect, TreeRootsAndRenaming)
 {
     ProgramFolderScope Program;

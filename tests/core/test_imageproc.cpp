@@ -161,6 +161,41 @@ TEST(ViewOperations, AutoStraightenTurnsASkewedPage)
     EXPECT_EQ(Blank.Height(), 200);
 }
 
+// A straight picture stays as it is: level lines of text, and a photo-like
+// picture of level and upright edges, are neither turned nor given edges.
+TEST(ViewOperations, AutoStraightenLeavesAStraightPicture)
+{
+    TBitmap Text, Blocks;
+    MakeFilled(Text, 600, 400, 255, 255, 255);
+    {
+        TCanvas &C = Text.Canvas();
+        C.Pen.Color = clBlack;
+        C.Pen.Width = 3;
+        for (int Y = 40; Y < 360; Y += 30) {
+            C.MoveTo(40, Y);
+            C.LineTo(560, Y);
+        }
+        C.FreeContext();
+    }
+    MakeFilled(Blocks, 640, 480, 200, 220, 240);
+    {
+        TCanvas &C = Blocks.Canvas();
+        C.Brush.Style = bsSolid;
+        const TColor Colours[] = {clNavy, clMaroon, clGreen, clOlive};
+        for (int I = 0; I < 4; ++I) {
+            C.Brush.Color = Colours[I];
+            C.FillRect(QRect(60 + I * 140, 80 + (I % 2) * 60, 90, 250 - (I % 2) * 60));
+        }
+        C.FreeContext();
+    }
+    for (TBitmap *Picture : {&Text, &Blocks}) {
+        const QImage Before = Picture->ToQImage();
+        TZyImageProc Proc;
+        EXPECT_EQ(Proc.AutoStraighten(*Picture, false), 0) << Before.width();
+        EXPECT_EQ(Picture->ToQImage(), Before) << Before.width();
+    }
+}
+
 TEST(ViewOperations, RedEyeInEllipse)
 {
     TBitmap B;

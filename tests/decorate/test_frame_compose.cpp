@@ -413,7 +413,7 @@ TEST_F(TornEdge, MarginsScaleByARealFactor)
     EXPECT_EQ(B.Height(), 8);
 }
 
-TEST_F(TornEdge, MaterialNumbersBeyondAnyPictureFailQuietly)
+TEST_F(TornEdge, MaterialMarginsBeyondItsPictureAreRefusedAndSaid)
 {
     // Margins from a downloaded package that no canvas could hold.
     const std::string Huge = "LeftTop=2000000000,2000000000\r\nRightBottom=2000000000,-5\r\n";
@@ -423,7 +423,7 @@ TEST_F(TornEdge, MaterialNumbersBeyondAnyPictureFailQuietly)
     EXPECT_FALSE(ComposePhotoFrame(B, B, MakeMaterial(Root + "src", "frame", NinePatchImage(), NinePatchLines(Huge))));
     EXPECT_EQ(B.Width(), 20);
     EXPECT_TRUE(NearColour(PixelAt(B, 0, 0), Photo));
-    EXPECT_TRUE(Messages.isEmpty());
+    EXPECT_EQ(Messages, (QStringList{BadMarginsText, BadMarginsText}));
 }
 
 // Descriptions from the hostile set (MatchWidth 16, margins as large as the

@@ -489,7 +489,12 @@ TEST_F(ScreenSaver, EmptyFolderShowsTheSettingsErrorScreen)
             TmhQuickIni Ini(ScreenSaverIniName());
             Ini.WriteString("ScreenSaver", "AuthorEmail", Email);
         }
-        auto Form = Start();
+        // A window tall enough that the search note lies below the advice.
+        SlideCancelled.store(false);
+        auto Form = std::make_unique<TMainForm>();
+        Form->resize(800, 700);
+        Form->FormActivate();
+        PumpUntil([&] { return Form->Timer->Enabled(); });
         EXPECT_EQ(Form->Caption(), QStringLiteral("Ovix 屏幕保护程序"));
         Clock->Advance(200);
         EXPECT_TRUE(Form->CurrentFile.empty());
@@ -497,6 +502,11 @@ TEST_F(ScreenSaver, EmptyFolderShowsTheSettingsErrorScreen)
         EXPECT_TRUE(WhiteIn(Screen, 15, 60));
         EXPECT_EQ(WhiteIn(Screen, 128, 150), *Email != 0);
         EXPECT_TRUE(WhiteIn(Screen, 250, 275)); // the advice
+        // The note of the folder search is gone under the advice.
+        const int Note = (Form->height() - 50) / 2;
+        ASSERT_GE(Note, 275);
+        ASSERT_LE(Note + 26, Screen.Height());
+        EXPECT_FALSE(WhiteIn(Screen, Note, Note + 26));
         EXPECT_EQ(ScreenSaverConfig.Slide.PlayState.load(), 2);
         Form->EndSaver();
     }

@@ -327,6 +327,51 @@ protected:
     std::set<QString> Commands;
 };
 
+// Save as, then move to: the move takes the saved file and the original stays
+// in the list; the saved file is listed where Ovix lists it (names outside
+// ASCII after the others).
+TEST_F(QViewCommands, SaveAsThenMoveKeepsTheListRight)
+{
+    MakeFiles();
+    StartWindow("pics/a.jpg");
+    if (HasFatalFailure())
+        return;
+    View->AskSaveName = [this](QString &Name, int &Index, int &) {
+        Name = D + QStringLiteral("pics/甲.png");
+        Index = 7;
+        return true;
+    };
+    View->MenuSaveAsClick();
+    ASSERT_TRUE(QFile::exists(D + QStringLiteral("pics/甲.png")));
+    const auto Names = [this] {
+        QStringList List;
+        for (const QString &File : View->FileList())
+            List << QFileInfo(File).fileName();
+        return List;
+    };
+    EXPECT_EQ(Names(), (QStringList{"a.jpg", "b.png", "c.png", "d.jpg", QStringLiteral("甲.png")}));
+    EXPECT_EQ(Name(), QStringLiteral("甲.png"));
+    View->MenuCopyToClick(1);
+    EXPECT_TRUE(QFile::exists(D + QStringLiteral("dest/甲.png")));
+    EXPECT_TRUE(QFile::exists(D + "pics/a.jpg"));
+    EXPECT_EQ(Names(), (QStringList{"a.jpg", "b.png", "c.png", "d.jpg"}));
+    // Saved elsewhere, then moved: the list and the shown entry stay.
+    ASSERT_TRUE(Shows("d.jpg"));
+    View->AskSaveName = [this](QString &Name, int &Index, int &) {
+        Name = D + QStringLiteral("other/乙.png");
+        Index = 7;
+        return true;
+    };
+    View->MenuSaveAsClick();
+    EXPECT_EQ(Name(), QStringLiteral("乙.png"));
+    View->MenuCopyToClick(1);
+    EXPECT_TRUE(QFile::exists(D + QStringLiteral("dest/乙.png")));
+    EXPECT_EQ(Names(), (QStringList{"a.jpg", "b.png", "c.png", "d.jpg"}));
+    EXPECT_TRUE(Shows("d.jpg"));
+    EXPECT_TRUE(QFile::exists(D + "pics/d.jpg"));
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+}
+
 } // namespace
 
 TEST_F(QViewCommands, EveryCommandOnAFolder)

@@ -1,5 +1,7 @@
 #include "quickview/uMyZyShellList.h"
 
+#include "platform/files/ShellItems.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -43,15 +45,32 @@ TEST(ShellList, NaturalCaseInsensitiveOrder)
     }
 }
 
-TEST(ShellList, ChineseNamesFollowTheLocale)
+// Names outside ASCII come where Ovix's file list puts them: after the ASCII
+// names, by character, whatever the locale.
+TEST(ShellList, NamesOutsideAsciiAsOvixListsThem)
 {
+    QTemporaryDir Dir;
+    const QString D = Dir.path() + "/";
+    const QStringList Files{QStringLiteral("北京.jpg"), QStringLiteral("上海.jpg"), QStringLiteral("Émile.jpg"),
+                            QStringLiteral("zebra.jpg"), QStringLiteral("Apple.jpg"), QStringLiteral("동물.jpg"),
+                            QStringLiteral("_x.jpg")};
+    for (const QString &N : Files)
+        Touch(D + N);
     const QLocale Old;
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    // Pinyin order: bei, shang, zhong (code points would put 北 last).
-    EXPECT_LT(ShellCompareNames(QStringLiteral("北京.jpg"), QStringLiteral("上海.jpg")), 0);
-    EXPECT_LT(ShellCompareNames(QStringLiteral("上海.jpg"), QStringLiteral("中国.jpg")), 0);
-    EXPECT_LT(ShellCompareNames(QStringLiteral("照片2.jpg"), QStringLiteral("照片10.jpg")), 0);
+    TMyZyShellList L;
+    L.SetObjectTypes(otNonFolders);
+    L.SetRoot(D);
     QLocale::setDefault(Old);
+    TEnumOptions Options;
+    Options.Folders = false;
+    Options.Sort = TFolderSort::ByName;
+    QStringList Ovix;
+    for (const TNamespace &N : EnumerateFolder(D, Options))
+        Ovix << N.NameInFolder;
+    EXPECT_EQ(Names(L), Ovix);
+    EXPECT_EQ(Names(L).first(), QStringLiteral("_x.jpg"));
+    EXPECT_EQ(Names(L).mid(1, 2), (QStringList{QStringLiteral("Apple.jpg"), QStringLiteral("zebra.jpg")}));
 }
 
 TEST(ShellList, FoldersFirstHiddenOnRequestAndRefillOnlyOnChange)

@@ -306,4 +306,24 @@ TEST_F(ManCommands, WithoutAnUpdateHostNothingIsAsked)
     QApplication::setApplicationDisplayName(QStringLiteral("Ovix"));
 }
 
+// An update host the download policy refuses (plain http elsewhere than
+// 127.0.0.1) is named as refused, not as a read to try again later.
+TEST_F(ManCommands, RefusedUpdateHostIsSaidToBeRefused)
+{
+    WriteFile(Folder() + "OvixSetup.ini",
+              "[Update]\r\nHost=http://updates.example\r\nPublicKey=" + Key.PublicKey() + "\r\n");
+    Boxes.clear();
+    TManRun Run = Start({"0"});
+    ASSERT_FALSE(Boxes.isEmpty());
+    EXPECT_TRUE(Boxes[0].contains(QStringLiteral("http://updates.example"))) << Boxes[0].toStdString();
+    EXPECT_TRUE(Boxes[0].contains(QStringLiteral("https"))) << Boxes[0].toStdString();
+    EXPECT_FALSE(Boxes.join('\n').contains(QStringLiteral("重试"))) << Boxes.join('\n').toStdString();
+    EXPECT_EQ(Server.RequestCount(), 0);
+    if (Run.Update) {
+        Run.Update->close();
+        EXPECT_TRUE(Ends(Run));
+    }
+    QApplication::setApplicationDisplayName(QStringLiteral("Ovix"));
+}
+
 } // namespace updater_test_man_commands

@@ -443,6 +443,9 @@ TEST_F(ViewEdit, SavingAFlattenedTransparentPictureAsks)
     EXPECT_EQ(View->SaveWithDialog(QStringLiteral("x"), false), spSaveAs);
     EXPECT_EQ(Boxes.size(), 2);
     EXPECT_TRUE(QFileInfo::exists(Jpeg));
+    // The window now names the saved file; the original is shown again.
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Jpeg);
+    ASSERT_TRUE(Show(0));
 
     Answer = QMessageBox::Ok;
     View->lvBaseToolsMouseDown(Studio, Studio->item(0));
@@ -481,13 +484,16 @@ TEST_F(ViewEdit, SavingASixteenBitPictureAsks)
     EXPECT_EQ(View->SaveWithDialog(QStringLiteral("x"), false), spSaveAs);
     EXPECT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(Jpeg));
+    // The window now names the saved file; the original is shown again.
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Jpeg);
+    ASSERT_TRUE(Show(0));
 
     Answer = QMessageBox::Ok;
     View->tBtnRotate->trigger();
     View->MenuSaveClick();
     EXPECT_EQ(Boxes.size(), 2);
     EXPECT_FALSE(MyViewContent.Modified);
-    EXPECT_EQ(QImage(Png).size(), QSize(30, 20));
+    EXPECT_EQ(QImage(Png).size(), QSize(20, 30)); // one quarter turn of the original
 }
 
 // A picture that has its alpha channel keeps it in a PNG.
