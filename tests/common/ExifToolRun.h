@@ -87,9 +87,10 @@ inline void ExpectCameraFieldsOnly(const QJsonObject &Source, const QString &Res
         // directory as the main picture's.
         if (Key == "IFD0:Software" || Key == "IFD0:Orientation" || Key == "IFD0:SubfileType")
             continue;
-        if (Key.startsWith("ExifIFD:") || Key.startsWith("IFD0:") || Key.startsWith("GPS:"))
+        if (Key.startsWith("ExifIFD:") || Key.startsWith("IFD0:") || Key.startsWith("GPS:")) {
             EXPECT_TRUE(Source.contains(Key)) << "invented: " << Key.toStdString() << " = "
                                               << It.value().toVariant().toString().toStdString();
+        }
     }
     if (Out.contains("IFD1:Compression")) {
         EXPECT_GT(Out.value("IFD1:XResolution").toDouble(), 0);

@@ -129,8 +129,9 @@ TEST_F(ViewLayerFiles, PsdLayersGoToTheViewWhenAsked)
         if (!C.Load)
             continue;
         const int First = C.Replace ? 0 : 1;
-        if (!C.Replace)
+        if (!C.Replace) {
             EXPECT_EQ(PixelAt(Target.Layers(0).Bitmap, 0, 0), (TPxRGB{9, 9, 9}));
+        }
         EXPECT_EQ(Target.Layers(First).Bitmap.Width(), 8);
         const TPxLayer &Red = Target.Layers(First + 1);
         EXPECT_EQ(Red.PosX, 4);
