@@ -953,11 +953,11 @@ std::vector<TRow> ViewCommands::RotateRows()
         {"NRotateV", {}, Edited(QSize(64, 48))},
         {"MenuRotateRandom", {}, Opens("TfmRotate")},
         {"NRotateRandom", {}, Opens("TfmRotate")},
-        // Straightening the gradient turns it a little; with cropping the inner rectangle is kept.
-        {"MenuRotateAuto", {}, Edited(QSize(67, 53))},
-        {"NRotateAuto", {}, Edited(QSize(67, 53))},
-        {"N97", {}, Edited(QSize(58, 42))},
-        {"N96", {}, Edited(QSize(58, 42))},
+        // The gradient is straight: straightening leaves it as it is and says so.
+        {"MenuRotateAuto", {}, Says(QStringLiteral("该图不需要进行旋转操作！"))},
+        {"NRotateAuto", {}, Says(QStringLiteral("该图不需要进行旋转操作！"))},
+        {"N97", {}, Says(QStringLiteral("该图不需要进行旋转操作！"))},
+        {"N96", {}, Says(QStringLiteral("该图不需要进行旋转操作！"))},
     };
 }
 
