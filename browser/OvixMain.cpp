@@ -34,6 +34,8 @@ const QString MainWindowClass = QStringLiteral("OvixMain");
 
 [[noreturn]] void EndProcess()
 {
+    // No destructor runs past this point: this run's alias links go now.
+    RemoveAliasRunFolders();
     std::fflush(nullptr);
     std::_Exit(0);
 }

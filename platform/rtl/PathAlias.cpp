@@ -91,13 +91,17 @@ struct TRunFolders {
     std::mutex Lock;
     std::map<QString, QString> ByBase;
     std::vector<std::pair<std::string, int>> Made;
-    ~TRunFolders()
+    // Caller holds Lock, or no other thread runs any more.
+    void RemoveAll()
     {
         for (const auto &[Folder, Fd] : Made) {
             RemoveRunFolder(Folder);
             ::close(Fd);
         }
+        Made.clear();
+        ByBase.clear();
     }
+    ~TRunFolders() { RemoveAll(); }
 };
 
 TRunFolders &RunFolders()
@@ -171,6 +175,13 @@ void PruneAliasFolder(const QString &Base)
             RemoveRunFolder(Path);
         ::close(Fd);
     }
+}
+
+void RemoveAliasRunFolders()
+{
+    TRunFolders &Runs = RunFolders();
+    const std::lock_guard<std::mutex> Guard(Runs.Lock);
+    Runs.RemoveAll();
 }
 
 QString AliasRunFolder(const QString &Base)

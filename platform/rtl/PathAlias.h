@@ -23,6 +23,10 @@ bool IsPrivateAliasFolder(const QString &Folder);
 // Thread-safe.
 QString AliasRunFolder(const QString &Base);
 
+// Removes this program's run folders with their links now; for a program that ends
+// without running static destructors (which do the same otherwise). Thread-safe.
+void RemoveAliasRunFolders();
+
 // Removes from Base every run folder whose program no longer runs (its lock is free)
 // and every link of the older layout that kept links directly in Base. A running
 // program's folder is never touched.
