@@ -77,17 +77,6 @@ bool IsRecycleFolder(const QString &Path)
                                QStringLiteral("/Trash/files"));
 }
 
-void TurnBitmap(TBitmap &Bitmap, int Tag)
-{
-    switch (Tag) {
-    case 2: Rotate180Bitmap(Bitmap); break;
-    case 3: RotateRightBitmap(Bitmap); break;
-    case 4: MirrorBitmap(Bitmap); break;
-    case 5: FlipBitmap(Bitmap); break;
-    default: RotateLeftBitmap(Bitmap); break;
-    }
-}
-
 } // namespace
 
 void TfmMain::CreateFileCommands()
@@ -939,7 +928,7 @@ void TfmMain::NRotate270Click(QObject *Sender)
                 continue;
             }
             Step(1);
-            TurnBitmap(Bitmap, Tag);
+            TurnBitmapByKind(Bitmap, Tag);
             Step(1);
             if (File == FrameImageView1->FileName)
                 Panel_3->setText(QStringLiteral("%1x%2").arg(Bitmap.Width()).arg(Bitmap.Height()));

@@ -868,16 +868,6 @@ int TurnKindTransform(int Kind)
     }
 }
 
-void TurnBitmapByKind(TBitmap &Bitmap, int Kind)
-{
-    switch (Kind) {
-    case 2: Rotate180Bitmap(Bitmap); break;
-    case 3: RotateRightBitmap(Bitmap); break;
-    case 4: MirrorBitmap(Bitmap); break;
-    case 5: FlipBitmap(Bitmap); break;
-    default: RotateLeftBitmap(Bitmap); break;
-    }
-}
 
 // The lossless turn of the JPEG in Source (read whole) as the program shows
 // it: 1 done into Out, 0 not possible without losing pixels (edge blocks, a
@@ -910,6 +900,17 @@ int LosslessTurnToStream(TMemoryStream &Source, int Kind, TMemoryStream &Out)
 }
 
 } // namespace
+
+void TurnBitmapByKind(TBitmap &Bitmap, int Kind)
+{
+    switch (Kind) {
+    case 2: Rotate180Bitmap(Bitmap); break;
+    case 3: RotateRightBitmap(Bitmap); break;
+    case 4: MirrorBitmap(Bitmap); break;
+    case 5: FlipBitmap(Bitmap); break;
+    default: RotateLeftBitmap(Bitmap); break;
+    }
+}
 
 bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, bool *Reencoded)
 {

@@ -85,6 +85,10 @@ int QualityLevelToSetting(const QString &FileName, int Level);
 // why) leaves the file as it was.
 bool RemoveJpegExif(const QString &FileName);
 
+// Turns pixels by a turn kind (1 left, 2 half, 3 right, 4 mirror left-right,
+// 5 mirror top-bottom).
+void TurnBitmapByKind(TBitmap &Bitmap, int Kind);
+
 // Turns the picture in Source as the program shows it and writes Target
 // (the same file or another). Kind: 1 left, 2 half turn, 3 right, 4 mirror
 // left-right, 5 mirror top-bottom. A JPEG is turned losslessly when the

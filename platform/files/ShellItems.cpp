@@ -299,17 +299,22 @@ TTrashMove SetTrashMove(TTrashMove Move)
     return Move;
 }
 
+// The trash lives under the user's data folder, which must exist.
+static bool MoveIntoTrash(const QString &Path, QString *InTrash)
+{
+    const QString Data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!Data.isEmpty())
+        QDir().mkpath(Data);
+    return QFile::moveToTrash(Path, InTrash);
+}
+
 bool MoveToTrash(const QString &Path)
 {
     if (Path.isEmpty())
         return false;
     if (const TTrashMove &StandIn = TrashStandIn())
         return StandIn(Path);
-    // The trash lives under the user's data folder, which must exist.
-    const QString Data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!Data.isEmpty())
-        QDir().mkpath(Data);
-    return QFile::moveToTrash(Path);
+    return MoveIntoTrash(Path, nullptr);
 }
 
 bool MoveToTrashAs(const QString &Path, const QString &OriginalPath)
@@ -318,11 +323,8 @@ bool MoveToTrashAs(const QString &Path, const QString &OriginalPath)
         return false;
     if (const TTrashMove &StandIn = TrashStandIn())
         return StandIn(Path);
-    const QString Data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!Data.isEmpty())
-        QDir().mkpath(Data);
     QString InTrash;
-    if (!QFile::moveToTrash(Path, &InTrash))
+    if (!MoveIntoTrash(Path, &InTrash))
         return false;
     // The entry's information file sits in "info" beside "files": its Path line
     // names where a restore puts the file.
