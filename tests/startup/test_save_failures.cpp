@@ -6,6 +6,7 @@
 #include "browser/uMainStart.h"
 #include "core/uZyConfig.h"
 #include "core/uZyImageSave.h"
+#include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyMsgBox.h"
 #include "tests/common/FakeLibrary.h"
 #include "tests/common/FileSizeLimit.h"
