@@ -528,7 +528,13 @@ void TGifPicture::Draw(TCanvas &ACanvas, const QRect &Rect)
     const int Count = FFrameList->ItemCount();
     const bool Transparent = FPaintOptions & pbTransparent;
     const bool Tile = FPaintOptions & pbTile;
-    if (Count == 1 || !(FPaintOptions & pbAnimate)) {
+    // A declared screen far beyond what the frames cover is not composed at
+    // its own size: the drawing then costs the target's size, as a still.
+    int64_t FramePixels = 0;
+    for (int I = 0; I < Count; ++I)
+        FramePixels += int64_t(FrameAt(I)->FrameWidth()) * FrameAt(I)->FrameHeight();
+    const bool ScreenBeyondFrames = !PxDataCanFill(int64_t(Width()) * Height(), FramePixels * 16);
+    if (Count == 1 || !(FPaintOptions & pbAnimate) || ScreenBeyondFrames) {
         const int Index = StillFrame >= 0 && StillFrame < Count ? StillFrame : 0;
         FrameAt(Index)->DrawFrame(ACanvas, Rect, Transparent, Tile);
         return;

@@ -596,8 +596,9 @@ TEST_F(BatchRunner, NetworkShareSchemeStoresPortraitPhotosUpright)
         EXPECT_EQ(Tags.value("Orientation").toInt(), 1);
         EXPECT_LE(QFileInfo(R.Outputs[int(i)]).size(), 200 * 1024);
         // A size the photo stated is the size written.
-        if (C.ExifWidth > 0)
+        if (C.ExifWidth > 0) {
             EXPECT_EQ(QSize(Tags.value("ExifImageWidth").toInt(), Tags.value("ExifImageHeight").toInt()), Out.size());
+        }
     }
 }
 

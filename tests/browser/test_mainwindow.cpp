@@ -223,7 +223,8 @@ TEST_F(MainWindowFixture, RefusalsWhileBusy)
     // No save dialog of a test may wait for a user.
     View->SaveDialog = [](const TBitmap *, const QString &, const QString &, const QString &, const QString &, bool,
                           bool, int, QString &, int &, bool &) { return int(spCancel); };
-    EXPECT_EQ(Send(Picture), 0);
+    // The picture is taken; the view window's own save question comes first.
+    EXPECT_EQ(Send(Picture), 1);
     EXPECT_EQ(Send("@"), 1);
     ResetUndoList(View->UndoList);
     MyViewContent.Modified = false;

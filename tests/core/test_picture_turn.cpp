@@ -81,10 +81,11 @@ void MakePhoto(const QString &File, int W, int H, int Quality, int Orientation, 
             p[3 * x + 1] = uint8_t((p[3 * x + 1] / 2) + (x * 127 / W));
     }
     ASSERT_TRUE(SavePictureFile(Stored, File, Quality, QString(), 5, 0, 0));
-    if (Camera420) // chroma halved both ways, as cameras store it: 16 x 16 blocks
+    if (Camera420) { // chroma halved both ways, as cameras store it: 16 x 16 blocks
         ASSERT_EQ(QProcess::execute("convert", {File, "-sampling-factor", "2x2", "-quality", QString::number(Quality),
                                                 File}),
                   0);
+    }
     exiftoolrun::Tag(File, Orientation, ExifW, ExifH);
     exiftoolrun::Run({"-overwrite_original", "-Make=Maker", File});
 }
@@ -322,7 +323,8 @@ TEST_F(PictureTurn, ExifClearKeepsHowThePictureShows)
         } else {
             EXPECT_EQ(Exif, QStringList());
         }
-        if (C.Name != std::string("cturned.jpg")) // another program's turn: ImageMagick turned it again before
+        if (C.Name != std::string("cturned.jpg")) { // another program's turn: ImageMagick turned it again before
             EXPECT_EQ(AutoOrientedSize(F), ShownSize);
+        }
     }
 }

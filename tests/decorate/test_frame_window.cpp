@@ -478,7 +478,12 @@ TEST_F(ShippedMaterial, FramesShowThePhotoThroughTheirHole)
             F->BtnApplyClick();
             const QImage Made = Photo.ToQImage();
             ExpectFramed(Made, "applied");
-            EXPECT_TRUE(Made.width() > 320 && Made.height() > 240) << "the frame lies around the photo";
+            // A big-head frame of the other proportion keeps its own shape with
+            // the photo fitted into its hole (checked on its own below).
+            if (Kind == fkPhotoFrame) {
+                EXPECT_TRUE(Made.width() > 320 && Made.height() > 240)
+                    << "the frame lies around the photo: " << Made.width() << "x" << Made.height();
+            }
             EXPECT_TRUE(Boxes.isEmpty() && Messages.isEmpty()) << (Boxes + Messages).join('|').toStdString();
         }
 }

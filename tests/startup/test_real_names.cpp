@@ -430,8 +430,9 @@ TEST_F(RealNames, SecondStartHandsTheRealNameOver)
     }
     // A picture in the folder beside the browser cache is no web picture.
     const QString Cache = AnsiToWide(FolderText(FolderData.BrowserCacheFolder));
-    if (!Cache.isEmpty())
+    if (!Cache.isEmpty()) {
         EXPECT_FALSE(IsInInternetCache(QFileInfo(Cache).absolutePath() + "/Names/0123456789abcdef.jpg", false));
+    }
     ExpectNoLinks();
 }
 

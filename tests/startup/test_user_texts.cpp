@@ -299,9 +299,10 @@ TEST_F(UserTexts, EverySchemeIntoAFolderOutsideGbk)
             TBitmap Back;
             EXPECT_TRUE(LoadPictureFile(Back, Out.filePath(), 1)) << Out.filePath().toStdString();
         }
-        if (Scheme == QStringLiteral("网络分享.ovcbat"))
+        if (Scheme == QStringLiteral("网络分享.ovcbat")) {
             for (const QString &Out : Report.Outputs)
                 EXPECT_TRUE(Bytes(Out).startsWith("\xFF\xD8")) << Out.toStdString();
+        }
     }
 }
 

@@ -410,8 +410,9 @@ TEST_F(ViewNav, LibraryItemsRunOnTheSelectionOnlyWithDeviceD)
     EXPECT_TRUE(InsideChanged);
     for (int Y = 0; Y < 40; ++Y)
         for (int X = 0; X < 60; ++X)
-            if (X >= 30 || Y >= 20)
+            if (X >= 30 || Y >= 20) {
                 ASSERT_TRUE(Same(X, Y)) << X << "," << Y;
+            }
     EXPECT_FALSE(DllLoaded());
     // The last effect repeats from the menu's first item.
     EXPECT_TRUE(View->MenuLastFilter->isEnabled());
@@ -583,7 +584,7 @@ TEST_F(ViewNav, AlbumItemsFollowTheAlbumProgramUnderEitherName)
             if (auto *M = qobject_cast<QMenu *>(O); M && !Menus.contains(M))
                 Menus << M;
     ASSERT_FALSE(Menus.isEmpty());
-    for (const QString Name : {QString(), QString("OvixAlbum"), QString("OvixAlbum.exe")}) {
+    for (const QString &Name : {QString(), QString("OvixAlbum"), QString("OvixAlbum.exe")}) {
         SCOPED_TRACE(Name.toStdString());
         QFile::remove(Dir.filePath("OvixAlbum"));
         QFile::remove(Dir.filePath("OvixAlbum.exe"));

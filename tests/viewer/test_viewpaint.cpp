@@ -61,8 +61,9 @@ TEST(ViewPaint, BrushButtonAndMenuOpenThePaintWindow)
             EXPECT_TRUE(Opened);
             const QImage Shown = View->Image1->Picture().Bitmap().ToQImage();
             EXPECT_EQ(Shown.pixelColor(30, 20) == QColor(Qt::red), Ok);
-            if (!Ok)
+            if (!Ok) {
                 EXPECT_EQ(HasUndoSteps(View->UndoList), Before);
+            }
         }
         EXPECT_TRUE(MyViewContent.Modified);
         EXPECT_TRUE(HasUndoSteps(View->UndoList));

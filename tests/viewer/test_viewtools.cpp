@@ -411,10 +411,12 @@ TEST_F(ViewTools, EveryToolCodePressesItsControl)
         QObject *Control = View->ToolCommandControl(C.Code);
         ASSERT_TRUE(Control) << C.Code;
         EXPECT_EQ(Control->objectName(), QString::fromLatin1(C.Control)) << C.Code;
-        if (C.Effect >= 0)
+        if (C.Effect >= 0) {
             EXPECT_EQ(EffectForToolTag(GetTag(Control)), C.Effect) << C.Code;
-        if (C.Tag >= 0)
+        }
+        if (C.Tag >= 0) {
             EXPECT_EQ(GetTag(Control), C.Tag) << C.Code;
+        }
     }
     // Fixed transforms, pop-ups and unknown codes press nothing.
     for (int Code : {400, 414, 515, 903, 907, 920, 921, 999})
