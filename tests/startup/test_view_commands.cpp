@@ -647,7 +647,7 @@ std::vector<TRow> ViewCommands::FileRows()
                  Folder = Pics + "/b.png";
                  return true;
              };
-         }, Says("有文件未能复制到“" + Pics + "/b.png”！")},
+         }, Says("有文件未能复制到“" + Pics + "/b.png”！\r\n\r\na.bmp")},
         {"MenuPhotoArray", {}, Says("没有可供使用的排版类型，请检查是否正确安装Ovix！")},
         {"PDF1", {}, Opens("TfmCreatePDF")},
         {"N82", {}, Opens("TfmPrintOutput")},
