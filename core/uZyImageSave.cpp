@@ -903,12 +903,14 @@ int LosslessTurnToStream(TMemoryStream &Source, int Kind, TMemoryStream &Out)
 
 void TurnBitmapByKind(TBitmap &Bitmap, int Kind)
 {
+    // A picture with alpha turns with it.
+    const bool Alpha = Bitmap.PixelFormat() == pf32bit;
     switch (Kind) {
-    case 2: Rotate180Bitmap(Bitmap); break;
-    case 3: RotateRightBitmap(Bitmap); break;
-    case 4: MirrorBitmap(Bitmap); break;
-    case 5: FlipBitmap(Bitmap); break;
-    default: RotateLeftBitmap(Bitmap); break;
+    case 2: Alpha ? Rotate180Bitmap32(Bitmap) : Rotate180Bitmap(Bitmap); break;
+    case 3: Alpha ? RotateRightBitmap32(Bitmap) : RotateRightBitmap(Bitmap); break;
+    case 4: Alpha ? MirrorBitmap32(Bitmap) : MirrorBitmap(Bitmap); break;
+    case 5: Alpha ? FlipBitmap32(Bitmap) : FlipBitmap(Bitmap); break;
+    default: Alpha ? RotateLeftBitmap32(Bitmap) : RotateLeftBitmap(Bitmap); break;
     }
 }
 

@@ -35,6 +35,7 @@
 #include <QToolButton>
 
 #include <csignal>
+#include <cstdlib>
 #include <sys/resource.h>
 
 namespace browser_test_mainfile {
@@ -382,6 +383,34 @@ TEST_F(FileCommandFixture, ToolBarTurnTurnsThePhotoAsShownAndSaysWhyItFailed)
     EXPECT_TRUE(Boxes[0].contains("tag8.jpg：文件超出了允许写入的大小")) << Boxes[0].toStdString();
     ASSERT_TRUE(F.open(QIODevice::ReadOnly));
     EXPECT_EQ(F.readAll(), Before);
+}
+
+// A picture with partial transparency keeps it through a turn in place.
+TEST_F(FileCommandFixture, ToolBarTurnKeepsTransparency)
+{
+    QImage Source(40, 20, QImage::Format_ARGB32);
+    Source.fill(qRgba(0, 0, 255, 255));
+    for (int Y = 0; Y < 20; ++Y)
+        for (int X = 0; X < 20; ++X)
+            Source.setPixel(X, Y, qRgba(255, 0, 0, 128));
+    const QString File = Pics() + "/half.png";
+    ASSERT_TRUE(Source.save(File));
+    Main->MyFileLB->RefreshFolder();
+    Select({"half.png"});
+    Main->NRotate270Click(Main->ToolButton6);
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+    const QImage Turned(File);
+    ASSERT_EQ(Turned.size(), QSize(20, 40));
+    ASSERT_TRUE(Turned.hasAlphaChannel());
+    int Half = 0, Opaque = 0;
+    for (int Y = 0; Y < 40; ++Y)
+        for (int X = 0; X < 20; ++X) {
+            const int A = qAlpha(Turned.pixel(X, Y));
+            Half += std::abs(A - 128) <= 2;
+            Opaque += A == 255;
+        }
+    EXPECT_EQ(Half, 400);
+    EXPECT_EQ(Opaque, 400);
 }
 
 TEST_F(FileCommandFixture, BatchTurnSkipsMultiFrameFilesAndTurnsStills)
