@@ -55,9 +55,12 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -245,9 +248,19 @@ void TfmMain::ConnectBrowseHandlers()
     connect(VETSystem, &QListWidget::itemClicked, this, [this] { VETSystemClick(VETSystem); });
     connect(MenuFavorite, &QMenu::aboutToShow, this, [this] { MenuFavoriteClick(); });
     // Each Enter in the address box goes there, also to an address typed before
-    // (the box's completion marks the text unchanged, and the box passes the key
-    // on to its line a second time): the key is taken where it arrives.
+    // (the box's completion marks the text unchanged). The box passes one key to
+    // its line a second time: what one key asks is done once, after it.
     VETComboBox->lineEdit()->installEventFilter(this);
+    auto Pending = std::make_shared<bool>(false);
+    connect(VETComboBox->lineEdit(), &QLineEdit::returnPressed, this, [this, Pending] {
+        if (*Pending)
+            return;
+        *Pending = true;
+        QTimer::singleShot(0, this, [this, Pending] {
+            *Pending = false;
+            AddressEntered(VETComboBox->currentText().trimmed());
+        });
+    });
 
     MyFileLB->OnEnumFolder = [this](TCustomVirtualExplorerListviewEx *, const TNamespace &NS, bool &Allow) {
         MyFileLBEnumFolder(NS, Allow);
@@ -315,16 +328,11 @@ bool TfmMain::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (LeftPanelEvent(Watched, Event))
         return true;
-    if (VETComboBox && Watched == VETComboBox->lineEdit() &&
-        (Event->type() == QEvent::KeyPress || Event->type() == QEvent::ShortcutOverride)) {
+    // Enter in the address box belongs to the box, not to the window's Enter command.
+    if (VETComboBox && Watched == VETComboBox->lineEdit() && Event->type() == QEvent::ShortcutOverride) {
         const int Key = static_cast<QKeyEvent *>(Event)->key();
-        if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
-            // Enter here belongs to the box, not to the window's Enter command.
-            if (Event->type() == QEvent::ShortcutOverride)
-                Event->accept();
-            else
-                AddressEntered(VETComboBox->currentText().trimmed());
-        }
+        if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+            Event->accept();
     }
     const bool Preview = Watched == PanelView || Watched == pbBack || Watched == FrameImageView1 ||
                          (FrameImageView1 && Watched == FrameImageView1->Image2);
