@@ -249,17 +249,15 @@ void TfmMain::ConnectBrowseHandlers()
     connect(MenuFavorite, &QMenu::aboutToShow, this, [this] { MenuFavoriteClick(); });
     // Each Enter in the address box goes there, also to an address typed before
     // (the box's completion marks the text unchanged). The box passes one key to
-    // its line a second time: what one key asks is done once, after it.
+    // its line a second time, at once: one key is taken once.
     VETComboBox->lineEdit()->installEventFilter(this);
-    auto Pending = std::make_shared<bool>(false);
-    connect(VETComboBox->lineEdit(), &QLineEdit::returnPressed, this, [this, Pending] {
-        if (*Pending)
+    auto Taken = std::make_shared<bool>(false);
+    connect(VETComboBox->lineEdit(), &QLineEdit::returnPressed, this, [this, Taken] {
+        if (*Taken)
             return;
-        *Pending = true;
-        QTimer::singleShot(0, this, [this, Pending] {
-            *Pending = false;
-            AddressEntered(VETComboBox->currentText().trimmed());
-        });
+        *Taken = true;
+        AddressEntered(VETComboBox->currentText().trimmed());
+        QTimer::singleShot(0, this, [Taken] { *Taken = false; });
     });
 
     MyFileLB->OnEnumFolder = [this](TCustomVirtualExplorerListviewEx *, const TNamespace &NS, bool &Allow) {
