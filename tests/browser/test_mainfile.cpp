@@ -19,6 +19,7 @@
 #include "pictures/gif/GifPicture.h"
 #include "tests/common/ExifToolRun.h"
 #include "tests/common/FakeSearchEngine.h"
+#include "tests/common/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include <csignal>
 #include <cstdlib>
-#include <sys/resource.h>
 
 namespace browser_test_mainfile {
 
@@ -368,17 +367,10 @@ TEST_F(FileCommandFixture, ToolBarTurnTurnsThePhotoAsShownAndSaysWhyItFailed)
     ASSERT_TRUE(F.open(QIODevice::ReadOnly));
     const QByteArray Before = F.readAll();
     F.close();
-    struct sigaction Ignore {}, Old{};
-    Ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &Ignore, &Old);
-    rlimit Saved{};
-    getrlimit(RLIMIT_FSIZE, &Saved);
-    rlimit Small = Saved;
-    Small.rlim_cur = 512;
-    setrlimit(RLIMIT_FSIZE, &Small);
-    Main->NRotate270Click(Main->ToolButton6);
-    setrlimit(RLIMIT_FSIZE, &Saved);
-    sigaction(SIGXFSZ, &Old, nullptr);
+    {
+        const TFileSizeLimit Full(512);
+        Main->NRotate270Click(Main->ToolButton6);
+    }
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(Boxes[0].contains("tag8.jpg：文件超出了允许写入的大小")) << Boxes[0].toStdString();
     ASSERT_TRUE(F.open(QIODevice::ReadOnly));

@@ -17,6 +17,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "pictures/gif/GifPicture.h"
 #include "tests/common/FakeLibrary.h"
+#include "tests/common/FileSizeLimit.h"
 #include "viewer/uCropDialogs.h"
 #include "batch/ui/uPrintPreview.h"
 #include "platform/print/Printer.h"
@@ -49,9 +50,6 @@
 #include <QTransform>
 #include <functional>
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace picturefiles;
 
@@ -631,17 +629,10 @@ TEST_F(ViewEdit, MetadataPageAndExifRemoval)
     // and leaves the photo.
     {
         const QByteArray Original = ReadBytes(Jpeg);
-        struct sigaction Ignore {}, Old{};
-        Ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &Ignore, &Old);
-        rlimit Saved{};
-        getrlimit(RLIMIT_FSIZE, &Saved);
-        rlimit Small = Saved;
-        Small.rlim_cur = 256;
-        setrlimit(RLIMIT_FSIZE, &Small);
-        View->bsSkintBtnDelExifClick();
-        setrlimit(RLIMIT_FSIZE, &Saved);
-        sigaction(SIGXFSZ, &Old, nullptr);
+        {
+            const TFileSizeLimit Full(256);
+            View->bsSkintBtnDelExifClick();
+        }
         ASSERT_FALSE(Boxes.isEmpty());
         EXPECT_TRUE(Boxes.last().startsWith(QStringLiteral("清除EXIF信息失败：文件超出了允许写入的大小")))
             << Boxes.last().toStdString();
