@@ -2,7 +2,8 @@ include(GoogleTest)
 
 # The shared test main and allocation watch, compiled once for every test program.
 add_library(ovix_test_common OBJECT ${CMAKE_SOURCE_DIR}/tests/common/test_main.cpp
-                                    ${CMAKE_SOURCE_DIR}/tests/common/AllocWatch.cpp)
+                                    ${CMAKE_SOURCE_DIR}/tests/common/AllocWatch.cpp
+                                    ${CMAKE_SOURCE_DIR}/tests/common/HangWatch.cpp)
 ovix_warnings(ovix_test_common)
 target_link_libraries(ovix_test_common PUBLIC GTest::gtest Qt6::Widgets)
 

@@ -1,4 +1,6 @@
 // Shared main of every test executable: a QApplication (offscreen in CI) and GoogleTest.
+#include "tests/common/HangWatch.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -31,5 +33,8 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    StartHangWatch();
+    const int Result = RUN_ALL_TESTS();
+    HangWatchExiting();
+    return Result;
 }

@@ -1,0 +1,133 @@
+#include "tests/common/HangWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <execinfo.h>
+#include <mutex>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define OVIX_HANG_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OVIX_HANG_SANITIZER 1
+#endif
+#endif
+#ifdef OVIX_HANG_SANITIZER
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+struct THangState {
+    std::mutex Lock;
+    std::string What; // the running case, "the exit", or empty between cases
+    TClock::time_point Since;
+    pthread_t Main{};
+    int LimitS = 240;
+};
+
+// Never destroyed: the watching thread outlives main().
+THangState &HangState()
+{
+    static auto *Value = new THangState;
+    return *Value;
+}
+
+std::atomic<bool> StackPrinted{false};
+
+// A signal nothing else in the test programs uses.
+int StackSignal()
+{
+    return SIGRTMIN + 5;
+}
+
+void PrintStack(int)
+{
+#ifdef OVIX_HANG_SANITIZER
+    __sanitizer_print_stack_trace();
+#else
+    void *Frames[64];
+    const int Count = backtrace(Frames, 64);
+    backtrace_symbols_fd(Frames, Count, STDERR_FILENO);
+#endif
+    StackPrinted = true;
+}
+
+void WatchForHangs()
+{
+    THangState &W = HangState();
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::string What;
+        long Seconds = 0;
+        {
+            std::lock_guard<std::mutex> Guard(W.Lock);
+            if (W.What.empty())
+                continue;
+            Seconds = long(std::chrono::duration_cast<std::chrono::seconds>(TClock::now() - W.Since).count());
+            if (Seconds < W.LimitS)
+                continue;
+            What = W.What;
+        }
+        std::fprintf(stderr, "\n[  HUNG    ] %s: still running after %ld s; the main thread stands here:\n", What.c_str(),
+                     Seconds);
+        std::fflush(stderr);
+        pthread_kill(W.Main, StackSignal());
+        for (int I = 0; I < 50 && !StackPrinted; ++I)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::fflush(stderr);
+        // The runner's time-out ends the program.
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+}
+
+class THangListener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &Info) override
+    {
+        std::lock_guard<std::mutex> Guard(HangState().Lock);
+        HangState().What = std::string(Info.test_suite_name()) + "." + Info.name();
+        HangState().Since = TClock::now();
+    }
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        std::lock_guard<std::mutex> Guard(HangState().Lock);
+        HangState().What.clear();
+    }
+};
+
+} // namespace
+
+void StartHangWatch()
+{
+    THangState &W = HangState();
+    W.Main = pthread_self();
+    if (const char *Limit = std::getenv("OVIX_TEST_CASE_LIMIT_S"); Limit && std::atoi(Limit) > 0)
+        W.LimitS = std::atoi(Limit);
+    struct sigaction Action;
+    std::memset(&Action, 0, sizeof Action);
+    Action.sa_handler = PrintStack;
+    sigemptyset(&Action.sa_mask);
+    sigaction(StackSignal(), &Action, nullptr);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new THangListener);
+    std::thread(WatchForHangs).detach();
+}
+
+void HangWatchExiting()
+{
+    std::lock_guard<std::mutex> Guard(HangState().Lock);
+    HangState().What = "the exit after the tests";
+    HangState().Since = TClock::now();
+}
