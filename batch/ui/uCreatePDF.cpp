@@ -60,12 +60,8 @@ QString UnwrittenPicturesText(const QStringList &Unreadable, bool Written, const
                               const QString &Target)
 {
     QString Text;
-    if (!Unreadable.isEmpty()) {
-        constexpr int Shown = 10;
-        Text = QStringLiteral("以下图片无法读取，未放入PDF文件：\r\n") + Unreadable.mid(0, Shown).join(QStringLiteral("\r\n"));
-        if (Unreadable.size() > Shown)
-            Text += QStringLiteral("\r\n……");
-    }
+    if (!Unreadable.isEmpty())
+        Text = QStringLiteral("以下图片无法读取，未放入PDF文件：\r\n") + NamesForMessage(Unreadable);
     if (!Written) {
         Text += (Text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n")) + QStringLiteral("未创建PDF文件！");
         if (!Failure.isEmpty())

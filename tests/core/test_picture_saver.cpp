@@ -15,7 +15,7 @@
 #include "platform/graphics/Metafile.h"
 #include "test_picture_files.h"
 #include "tests/common/ExifToolRun.h"
-
+#include "tests/common/FileSizeLimit.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -512,29 +512,22 @@ TEST_F(PictureSaver, FailedWritesLeaveTheOldFileByteForByte)
     TBitmap Big;
     Noise(Big, 400, 300);
     const QByteArray Original("the user's original picture");
-    struct sigaction Ignore {}, Old{};
-    Ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &Ignore, &Old);
-    rlimit Saved{};
-    getrlimit(RLIMIT_FSIZE, &Saved);
     for (const char *Name : {"f.bmp", "f.png", "f.jpg", "f.tif", "f.tga", "f.gif", "f.pcx", "f.emf"}) {
         WriteBytes(Path(Name), Original);
-        rlimit Small = Saved;
-        Small.rlim_cur = 64 * 1024;
-        setrlimit(RLIMIT_FSIZE, &Small);
         bool Ok = true;
-        try {
-            Ok = SavePictureFile(Big, Path(Name), 100, QString(), 5, 0, 0);
-        } catch (...) {
-            Ok = false;
+        {
+            const TFileSizeLimit Full(64 * 1024);
+            try {
+                Ok = SavePictureFile(Big, Path(Name), 100, QString(), 5, 0, 0);
+            } catch (...) {
+                Ok = false;
+            }
         }
-        setrlimit(RLIMIT_FSIZE, &Saved);
         EXPECT_FALSE(Ok) << Name;
         EXPECT_EQ(ReadBytes(Path(Name)), Original) << Name;
         EXPECT_EQ(Others(QStringList() << QString::fromUtf8(Name)), QStringList()) << Name;
         QFile::remove(Path(Name));
     }
-    sigaction(SIGXFSZ, &Old, nullptr);
 }
 
 // A save killed part-way (a child process ended by its file size limit while

@@ -2,7 +2,6 @@
 #include "core/mhQuickIni.h"
 
 #include "core/uZyWideLib.h"
-
 #include "tests/common/FileSizeLimit.h"
 
 #include <QDateTime>
@@ -10,9 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -237,21 +234,12 @@ TEST_F(QuickIni, FailedWriteKeepsTheOldFile)
 {
     const QByteArray Original("[A]\r\na=1\r\n");
     Write(Original);
-    // A file-size limit makes the write fail part-way, as a full disk would.
-    struct sigaction Ignore = {}, OldAction = {};
-    Ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &Ignore, &OldAction);
-    rlimit OldLimit;
-    getrlimit(RLIMIT_FSIZE, &OldLimit);
-    rlimit Small = OldLimit;
-    Small.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &Small);
     {
+        // The write fails part-way, as on a full disk.
+        const TFileSizeLimit Full(64);
         TmhQuickIni Ini(Name());
         Ini.WriteString("A", "long", std::string(500, 'x'));
     }
-    setrlimit(RLIMIT_FSIZE, &OldLimit);
-    sigaction(SIGXFSZ, &OldAction, nullptr);
     EXPECT_EQ(Read(), Original);
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Ovix.ini")});
 }
