@@ -2,6 +2,7 @@
 
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
+#include "core/uZyWideLib.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -99,7 +100,8 @@ TZyHoliday::TZyHoliday(const QString &AFileName) : FileName(AFileName)
             const AnsiString N = std::to_string(M);
             LunarHolidays.Add(Ini.ReadString("Holiday", "Chn" + N, ""));
             SolarHolidays.Add(Ini.ReadString("Holiday", "En" + N, ""));
-            SpecialDays.Add(Ini.ReadString("Spec", "Day" + N, ""));
+            // The user's memos, in any script: kept in stored form.
+            SpecialDays.Add(PathToStoredText(Ini.ReadWideString("Spec", "Day" + N, QString())));
         }
         ColorName = Ini.ReadString("Spec", "SpecColor", "clNavy");
     } catch (const std::exception &) {
@@ -125,7 +127,7 @@ TZyHoliday::~TZyHoliday()
     try {
         TmhQuickIni Ini(FileName);
         for (int I = 0; I < SpecialDays.Count(); ++I)
-            Ini.WriteString("Spec", "Day" + std::to_string(I + 1), SpecialDays[I]);
+            Ini.WriteWideString("Spec", "Day" + std::to_string(I + 1), StoredTextToPath(SpecialDays[I]));
         Ini.WriteString("Spec", "SpecColor", ColorToString(SpecColor));
     } catch (const std::exception &) {
     }
@@ -133,18 +135,22 @@ TZyHoliday::~TZyHoliday()
 
 QString FindHolidayEntry(const AnsiString &Value, const AnsiString &Key)
 {
-    const size_t P = Value.find(Key);
-    if (Key.size() < 2 || P == AnsiString::npos)
+    if (Key.size() < 2)
+        return {};
+    // Searched as text: a memo typed in any script is kept in the "utf8:" form,
+    // and a GBK character's second byte may be a '|'.
+    const QString Text = StoredTextToPath(Value);
+    const qsizetype P = Text.indexOf(QString::fromLatin1(Key.data(), qsizetype(Key.size())));
+    if (P < 0)
         return {};
     // From after the key's '|' and first character.
-    const AnsiString Rest = Value.substr(P + 2);
-    const size_t Colon = Rest.find(':');
-    if (Colon == AnsiString::npos)
+    const qsizetype Colon = Text.indexOf(QLatin1Char(':'), P + 2);
+    if (Colon < 0)
         return {};
-    const size_t Bar = Rest.find('|', Colon + 1);
-    if (Bar == AnsiString::npos)
+    const qsizetype Bar = Text.indexOf(QLatin1Char('|'), Colon + 1);
+    if (Bar < 0)
         return {};
-    return AnsiToWide(Rest.substr(Colon + 1, Bar - Colon - 1));
+    return Text.mid(Colon + 1, Bar - Colon - 1);
 }
 
 namespace {

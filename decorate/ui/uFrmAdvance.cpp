@@ -1,6 +1,7 @@
 #include "decorate/ui/uFrmAdvance.h"
 
 #include "core/uZyDateTimeLib.h"
+#include "core/uZyWideLib.h"
 #include "core/ui/uZyImageUI.h"
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
@@ -94,7 +95,7 @@ std::vector<TSpecialDay> ReadSpecialDays(const TZyHoliday &Holidays)
 {
     std::vector<TSpecialDay> Days;
     for (int M = 0; M < Holidays.SpecialDays.Count(); ++M)
-        for (const QString &Entry : AnsiToWide(Holidays.SpecialDays[M]).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        for (const QString &Entry : StoredTextToPath(Holidays.SpecialDays[M]).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
             TSpecialDay Day;
             const qsizetype Comma = Entry.indexOf(QLatin1Char(','));
             const qsizetype Colon = Entry.indexOf(QLatin1Char(':'), Comma + 1);
@@ -123,7 +124,7 @@ void WriteSpecialDays(TZyHoliday &Holidays, const std::vector<TSpecialDay> &Days
     }
     Holidays.SpecialDays.Clear();
     for (const QString &Text : Months)
-        Holidays.SpecialDays.Add(WideToAnsi(Text));
+        Holidays.SpecialDays.Add(PathToStoredText(Text));
 }
 
 TfmFrmAdvance::TfmFrmAdvance(QWidget *Parent) : TForm(Parent)

@@ -59,6 +59,9 @@ TEST_F(CalendarSettings, SpecialDaysAreStoredByMonthAndReadBack)
         F.BtnAddClick();
         Enter(F, 0, QDate(2008, 10, 1), true, "国庆");
         F.BtnAddClick();
+        // A memo GBK cannot hold comes back as typed.
+        Enter(F, 0, QDate(2030, 3, 1), false, "생일 🎂");
+        F.BtnAddClick();
         F.Store();
         const TZyHoliday &H = FrameHolidays();
         EXPECT_EQ(AnsiToWide(H.SpecialDays[7]), "|8-15,1:中秋|");
@@ -68,13 +71,20 @@ TEST_F(CalendarSettings, SpecialDaysAreStoredByMonthAndReadBack)
     CloseFrameHolidays();  // written to Calendar/cal.cnfg, as the frame window does on closing
     TfmFrmAdvance Again;
     Again.Open(true);
-    const std::vector<TSpecialDay> Expected{{1, "8-15", "中秋", false}, {0, "2008-10-1", "国庆", true}};
+    const std::vector<TSpecialDay> Expected{
+        {0, "3-1", "생일 🎂", false}, {1, "8-15", "中秋", false}, {0, "2008-10-1", "国庆", true}};
     EXPECT_EQ(Again.SpecialDays(), Expected);
+    // As the calendar draws it.
+    QString Drawn;
+    FrameHolidays().GetSolarSpecialDay(2031, 3, 1, Drawn);
+    EXPECT_EQ(Drawn, "생일 🎂");
+    FrameHolidays().GetLunarSpecialDay(2031, 8, 15, Drawn);
+    EXPECT_EQ(Drawn, "中秋");
     // The first item is selected and shown in the editor.
-    EXPECT_EQ(Again.cbSpecType->currentIndex(), 1);
+    EXPECT_EQ(Again.cbSpecType->currentIndex(), 0);
     EXPECT_TRUE(Again.rbSpecYear->isChecked());
-    EXPECT_EQ(Again.dtSpecDate->date(), QDate(QDate::currentDate().year(), 8, 15));
-    EXPECT_EQ(Again.EditSpecMemo->text(), "中秋");
+    EXPECT_EQ(Again.dtSpecDate->date(), QDate(QDate::currentDate().year(), 3, 1));
+    EXPECT_EQ(Again.EditSpecMemo->text(), "생일 🎂");
 }
 
 TEST_F(CalendarSettings, BadDescriptionsAreRefused)
