@@ -39,9 +39,9 @@ bool LoadScreenSaverSettings()
         TmhQuickIni Ini(ScreenSaverIniName());
         const AnsiString S = "ScreenSaver";
         TScreenSaverConfig &C = ScreenSaverConfig;
-        C.Title = AnsiToWide(Ini.ReadString(S, "Title", WideToAnsi(QStringLiteral("Ovix 屏幕保护程序"))));
-        C.Author = AnsiToWide(Ini.ReadString(S, "Author", WideToAnsi(QStringLiteral("Ovix"))));
-        C.AuthorEmail = AnsiToWide(Ini.ReadString(S, "AuthorEmail", ""));
+        C.Title = Ini.ReadWideString(S, "Title", QStringLiteral("Ovix 屏幕保护程序"));
+        C.Author = Ini.ReadWideString(S, "Author", QStringLiteral("Ovix"));
+        C.AuthorEmail = Ini.ReadWideString(S, "AuthorEmail", QString());
         ReadSlideConfig(Ini, S, C.Slide);
         C.ViewFolder = AnsiToWide(Ini.ReadString(S, "ViewFolder", WideToAnsiPath(MyPictures)));
         C.ViewFolder = WideAddTrailingBackslash(C.ViewFolder.isEmpty() ? LibProgramFolder() : C.ViewFolder);

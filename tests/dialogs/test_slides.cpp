@@ -512,6 +512,20 @@ TEST_F(ScreenSaver, EmptyFolderShowsTheSettingsErrorScreen)
     }
 }
 
+// The title and author come back as the user typed them, in any script.
+TEST_F(ScreenSaver, TitleAndAuthorInAnyScript)
+{
+    Settings(true, false);
+    {
+        TmhQuickIni Ini(ScreenSaverIniName());
+        Ini.WriteWideString("ScreenSaver", "Title", QStringLiteral("여름 사진 🌊"));
+        Ini.WriteWideString("ScreenSaver", "Author", QStringLiteral("Jürgen 李"));
+    }
+    ASSERT_TRUE(LoadScreenSaverSettings());
+    EXPECT_EQ(ScreenSaverConfig.Title, QStringLiteral("여름 사진 🌊"));
+    EXPECT_EQ(ScreenSaverConfig.Author, QStringLiteral("Jürgen 李"));
+}
+
 } // namespace
 
 } // namespace dialogs_test_slides
