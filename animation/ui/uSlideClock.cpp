@@ -1,6 +1,7 @@
 #include "animation/ui/uSlideClock.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <map>
@@ -10,6 +11,14 @@ namespace {
 
 class TSystemSlideClock : public TSlideClock {
 public:
+    // The timers run code of this module: none may outlive it (the module can be
+    // unloaded while a slide show waits). Those the application already freed are gone.
+    ~TSystemSlideClock() override
+    {
+        for (auto &[Id, Timer] : FTimers)
+            delete Timer.data();
+    }
+
     int64_t NowMs() override
     {
         using namespace std::chrono;
@@ -39,8 +48,10 @@ public:
         auto It = FTimers.find(Id);
         if (It == FTimers.end())
             return;
-        It->second->stop();
-        It->second->deleteLater();
+        if (It->second) {
+            It->second->stop();
+            It->second->deleteLater();
+        }
         FTimers.erase(It);
     }
 
@@ -54,7 +65,7 @@ public:
 
 private:
     int FLastId = 0;
-    std::map<int, QTimer *> FTimers;
+    std::map<int, QPointer<QTimer>> FTimers;
 };
 
 } // namespace
