@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,8 @@
 #include <mutex>
 #include <pthread.h>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 #include <thread>
 #include <unistd.h>
 
@@ -94,6 +98,75 @@ void WatchForHangs()
     }
 }
 
+// The processes besides this one that hold the write end of Fd's pipe: a runner
+// waits for the pipe to close, so one of them left running keeps it waiting.
+std::vector<std::string> PipeHolders(int Fd)
+{
+    struct stat Own {};
+    if (fstat(Fd, &Own) != 0 || !S_ISFIFO(Own.st_mode))
+        return {};
+    const std::string Pipe = "pipe:[" + std::to_string(Own.st_ino) + "]";
+    std::vector<std::string> Holders;
+    DIR *Proc = opendir("/proc");
+    if (!Proc)
+        return {};
+    while (const dirent *Entry = readdir(Proc)) {
+        const int Pid = std::atoi(Entry->d_name);
+        if (Pid <= 0 || Pid == getpid())
+            continue;
+        const std::string Base = std::string("/proc/") + Entry->d_name;
+        DIR *Fds = opendir((Base + "/fd").c_str());
+        if (!Fds)
+            continue;
+        bool Holds = false;
+        while (const dirent *F = readdir(Fds)) {
+            char Target[64] = {};
+            const std::string Link = Base + "/fd/" + F->d_name;
+            if (readlink(Link.c_str(), Target, sizeof Target - 1) <= 0 || Pipe != Target)
+                continue;
+            // Only a writing end keeps the pipe open for the reader.
+            FILE *Info = std::fopen((Base + "/fdinfo/" + F->d_name).c_str(), "r");
+            char Line[128];
+            while (Info && std::fgets(Line, sizeof Line, Info))
+                if (std::strncmp(Line, "flags:", 6) == 0 && (std::strtol(Line + 6, nullptr, 8) & O_ACCMODE) != O_RDONLY)
+                    Holds = true;
+            if (Info)
+                std::fclose(Info);
+        }
+        closedir(Fds);
+        if (!Holds)
+            continue;
+        std::string Command;
+        if (FILE *Cmd = std::fopen((Base + "/cmdline").c_str(), "r")) {
+            int C;
+            while ((C = std::fgetc(Cmd)) != EOF && Command.size() < 200)
+                Command += C ? char(C) : ' ';
+            std::fclose(Cmd);
+        }
+        Holders.push_back(std::to_string(Pid) + " " + Command);
+    }
+    closedir(Proc);
+    return Holders;
+}
+
+// At exit: names the programs this one started that still hold its output
+// (after a short grace for those ending with it).
+void ReportPipeHolders()
+{
+    std::vector<std::string> Holders;
+    for (int Round = 0; Round < 20; ++Round) {
+        Holders = PipeHolders(STDERR_FILENO);
+        for (const std::string &H : PipeHolders(STDOUT_FILENO))
+            Holders.push_back(H);
+        if (Holders.empty())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (const std::string &H : Holders)
+        std::fprintf(stderr, "[  HELD    ] the test's output is still held open by process %s\n", H.c_str());
+    std::fflush(stderr);
+}
+
 class THangListener : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo &Info) override
     {
@@ -123,6 +196,7 @@ void StartHangWatch()
     sigaction(StackSignal(), &Action, nullptr);
     ::testing::UnitTest::GetInstance()->listeners().Append(new THangListener);
     std::thread(WatchForHangs).detach();
+    std::atexit(ReportPipeHolders);
 }
 
 void HangWatchExiting()

@@ -10,6 +10,7 @@
 #include "platform/forms/TForm.h"
 #include "tests/core/dialog_support.h"
 
+#include "tests/common/FileDialogPick.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -142,8 +143,7 @@ TEST(BrowseFolder, SelectFolderRemembersTheChoice)
         auto *Box = qobject_cast<QFileDialog *>(W);
         ASSERT_NE(Box, nullptr);
         Title = Box->windowTitle();
-        Box->setDirectory(Dir.path());
-        Box->selectFile(Pick);
+        TypeIntoFileDialog(Box, Pick);
         static_cast<QDialog *>(Box)->accept();
     });
     EXPECT_TRUE(SelectFolder(QString(), QStringLiteral("选择复制到："), Folder));

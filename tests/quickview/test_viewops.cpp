@@ -14,6 +14,7 @@
 #include "quickview/uViewMain.h"
 #include "tests/common/ExifToolRun.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/FileDialogPick.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -582,7 +583,7 @@ TEST_F(ViewOps, SaveDialogShowsTheQualityLevel)
                 Slider->setValue(R.Level);
                 Label = Dialog->findChild<QLabel *>(QStringLiteral("lblSaveQuality"))->text();
             }
-            Dialog->selectFile(D + R.Name);
+            TypeIntoFileDialog(Dialog, D + R.Name);
             QMetaObject::invokeMethod(Dialog, "accept");
         });
         Poll.start(20);

@@ -26,6 +26,7 @@
 #include "viewer/tools/uScreenCapture.h"
 #include "tests/common/FakeLibrary.h"
 #include "tests/common/StandInProgram.h"
+#include "tests/common/FileDialogPick.h"
 
 #include <QAbstractButton>
 #include <QSplitter>
@@ -1215,7 +1216,7 @@ TEST_F(TMainCommands, FailedCopyToAndPasteNameTheFiles)
     QTimer Pick;
     QObject::connect(&Pick, &QTimer::timeout, [&] {
         if (auto *Box = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            Box->selectFile(Into);
+            TypeIntoFileDialog(Box, Into);
             Box->QDialog::accept();
         }
     });

@@ -30,6 +30,7 @@
 #include "core/uZyImageLoad.h"
 #include "core/ui/uZyDllLib.h"
 #include "tests/common/FakeLibrary.h"
+#include "tests/common/FileDialogPick.h"
 #include "tests/core/dialog_support.h"
 #include "viewer/uUndoList.h"
 
@@ -177,8 +178,7 @@ protected:
         WhenModal([Folder](QWidget *W) {
             auto *Box = qobject_cast<QFileDialog *>(W);
             ASSERT_NE(Box, nullptr);
-            Box->setDirectory(QFileInfo(Folder).absolutePath());
-            Box->selectFile(Folder);
+            TypeIntoFileDialog(Box, Folder);
             static_cast<QDialog *>(Box)->accept();
         });
     }
