@@ -276,9 +276,9 @@ void EditMain(TDir &D, const TIOParamsVals &P, const TIOParamsVals &S)
     for (const tiffexif::TText &t : Texts)
         if (Changed(P, S, t.Field))
             D.Ascii(t.Tag, P.*t.Field);
-    // The orientation is the save's: always stated.
-    if (P.TiffOrientation != S.TiffOrientation || !D.Find(274))
-        D.Int(274, P.TiffOrientation);
+    // The orientation is the save's: always stated, whatever the source's
+    // directory held (its fields may not have read it).
+    D.Int(274, P.TiffOrientation);
     // Resolutions are read per inch.
     const bool XChanged = Changed(P, S, &F::ExifXResolution), YChanged = Changed(P, S, &F::ExifYResolution);
     if (XChanged)
@@ -350,9 +350,6 @@ void EditExif(TDir &D, const TIOParamsVals &P, const TIOParamsVals &S)
     // A maker note is carried as it stands; one the program emptied goes.
     if (P.ExifMakerNote.Data().empty() && !S.ExifMakerNote.Data().empty())
         D.Remove(37500);
-    // A directory of its version: one without gets the version it now follows.
-    if (!D.Find(36864))
-        D.Bytes(36864, 7, VersionBytes("0230"));
 }
 
 void EditGps(TDir &D, const TIOParamsVals &P, const TIOParamsVals &S)
@@ -404,11 +401,16 @@ std::vector<uint8_t> ExifCarryStream(const TIOParamsVals &Params, const TIOParam
     O.LE = B[0] == 'I';
     TSource Src(B, O);
     TDir Main(O), Exif(O), Gps(O);
-    if (!Src.Read(O.U32(&B[4]), Main))
+    const uint32_t MainAt = O.U32(&B[4]);
+    if (!Src.Read(MainAt, Main))
         return {};
-    if (const TEntry *E = Main.Find(34665); E && E->Count == 1)
-        Src.Read(O.U32(E->Field), Exif);
-    if (const TEntry *E = Main.Find(34853); E && E->Count == 1)
+    // A pointer back to the first directory names no directory of its own.
+    bool HadExif = false;
+    uint32_t ExifAt = 0;
+    if (const TEntry *E = Main.Find(34665); E && E->Count == 1 && (ExifAt = O.U32(E->Field)) != MainAt)
+        HadExif = Src.Read(ExifAt, Exif);
+    if (const TEntry *E = Main.Find(34853); E && E->Count == 1 && O.U32(E->Field) != MainAt &&
+                                           O.U32(E->Field) != ExifAt)
         Src.Read(O.U32(E->Field), Gps);
     // The interoperability directory stays where it is.
     if (const TEntry *E = Exif.Find(40965); E && !(E->Count == 1 && Src.Keep(O.U32(E->Field))))
@@ -419,12 +421,24 @@ std::vector<uint8_t> ExifCarryStream(const TIOParamsVals &Params, const TIOParam
     EditMain(Main, Params, Source);
     EditExif(Exif, Params, Source);
     EditGps(Gps, Params, Source);
+    if (!HadExif) {
+        // No EXIF directory is made for the picture's size alone; one made
+        // for fields the program set states the version it follows.
+        Exif.Remove(40962);
+        Exif.Remove(40963);
+        if (!Exif.Entries.empty() && !Exif.Find(36864))
+            Exif.Bytes(36864, 7, VersionBytes("0230"));
+    } else if (!Exif.Find(36864)) {
+        // A directory of its version: one without gets the version it now follows.
+        Exif.Bytes(36864, 7, VersionBytes("0230"));
+    }
 
     std::vector<uint8_t> Out(B.begin(), B.begin() + long(Src.End));
     // The offsets of the directories that follow are 32-bit.
     if (Out.size() > 0xFFFF0000u)
         return {};
-    Main.Long(34665, WriteDir(Out, O, Exif, 0));
+    if (!Exif.Entries.empty())
+        Main.Long(34665, WriteDir(Out, O, Exif, 0));
     if (!Gps.Entries.empty())
         Main.Long(34853, WriteDir(Out, O, Gps, 0));
     O.Set32(Out, 4, WriteDir(Out, O, Main, 0));

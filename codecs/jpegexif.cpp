@@ -45,6 +45,16 @@ private:
 
 bool IsExifPayload(const std::vector<uint8_t> &d) { return d.size() >= 4 && std::memcmp(d.data(), "Exif", 4) == 0; }
 
+constexpr char XmpPacketSignature[] = "http://ns.adobe.com/xap/1.0/"; // and its zero byte
+
+bool IsXmpPayload(const std::vector<uint8_t> &d)
+{
+    return d.size() >= sizeof XmpPacketSignature &&
+           std::memcmp(d.data(), XmpPacketSignature, sizeof XmpPacketSignature) == 0;
+}
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 // The block, without the thumbnail when the segment would be too long.
 std::vector<uint8_t> BuildBlock(TIOParamsVals &Params)
 {
@@ -71,12 +81,51 @@ bool JpegReadExifMarker(TIOParamsVals &Params)
     return false;
 }
 
-bool JpegReplaceExif(TStream &Source, TStream &Dest, TIOParamsVals &Params, TCodecProgress &Progress)
+bool JpegReplaceExif(TStream &Source, TStream &Dest, TIOParamsVals &Params, TCodecProgress &Progress,
+                     bool UprightXmp)
 {
     std::vector<uint8_t> b = BuildBlock(Params);
     if (b.size() > 65533)
         b.clear(); // too long even without its thumbnail: none is written
-    return JpegReplaceExifBlock(Source, Dest, b, Progress);
+    return JpegReplaceExifBlock(Source, Dest, b, Progress, UprightXmp);
+}
+
+bool XmpUprightOrientation(std::string &Packet)
+{
+    static const std::string Name = "tiff:Orientation";
+    bool Changed = false;
+    for (size_t At = Packet.find(Name); At != std::string::npos; At = Packet.find(Name, At + 1)) {
+        size_t p = At + Name.size();
+        const auto Skip = [&] {
+            while (p < Packet.size() && IsXmlSpace(Packet[p]))
+                ++p;
+        };
+        if (At > 0 && Packet[At - 1] == '<') {
+            // <tiff:Orientation>6</tiff:Orientation>
+            if (p >= Packet.size() || Packet[p] != '>')
+                continue;
+            ++p;
+            Skip();
+        } else {
+            // tiff:Orientation="6"
+            Skip();
+            if (p >= Packet.size() || Packet[p] != '=')
+                continue;
+            ++p;
+            Skip();
+            if (p >= Packet.size() || (Packet[p] != '"' && Packet[p] != '\''))
+                continue;
+            ++p;
+        }
+        size_t End = p;
+        while (End < Packet.size() && Packet[End] >= '0' && Packet[End] <= '9')
+            ++End;
+        if (End == p || (End == p + 1 && Packet[p] == '1'))
+            continue;
+        Packet.replace(p, End - p, "1");
+        Changed = true;
+    }
+    return Changed;
 }
 
 std::vector<uint8_t> ExifOrientationBlock(int Orientation, const TIOParamsVals &Source)
@@ -111,7 +160,9 @@ std::vector<uint8_t> ExifOrientationBlock(int Orientation, const TIOParamsVals &
             for (size_t e = 0; e < Count && Ifd + 2 + 12 * (e + 1) <= n; ++e) {
                 const size_t At = Ifd + 2 + 12 * e;
                 const uint16_t Tag = U16(At), Type = U16(At + 2);
-                if (U32(At + 4) != 1)
+                // A tag once, as the directory first states it.
+                if (U32(At + 4) != 1 ||
+                    std::any_of(Kept.begin(), Kept.end(), [Tag](const TEntry &K) { return K.Tag == Tag; }))
                     continue;
                 TEntry E{Tag, Type, {}};
                 if ((Tag == 296 || Tag == 531) && Type == 3) {
@@ -170,7 +221,7 @@ std::vector<uint8_t> ExifOrientationBlock(int Orientation, const TIOParamsVals &
 }
 
 bool JpegReplaceExifBlock(TStream &Source, TStream &Dest, const std::vector<uint8_t> &Block,
-                          TCodecProgress &Progress)
+                          TCodecProgress &Progress, bool UprightXmp)
 {
     const int64_t Total = std::max<int64_t>(Source.GetSize() - Source.GetPosition(), 1);
     TJpegMarkerReader In(Source);
@@ -218,6 +269,13 @@ bool JpegReplaceExifBlock(TStream &Source, TStream &Dest, const std::vector<uint
             Stopped = true;
             break;
         }
+        if (UprightXmp && c == 0xE1 && IsXmpPayload(Payload)) {
+            std::string Packet(Payload.begin() + sizeof XmpPacketSignature, Payload.end());
+            if (XmpUprightOrientation(Packet) && sizeof XmpPacketSignature + Packet.size() <= 65533) {
+                Payload.resize(sizeof XmpPacketSignature);
+                Payload.insert(Payload.end(), Packet.begin(), Packet.end());
+            }
+        }
         if (!(c == 0xE1 && IsExifPayload(Payload))) {
             const size_t L = Payload.size() + 2;
             const uint8_t Head[4] = {0xFF, c, uint8_t(L >> 8), uint8_t(L)};
@@ -241,11 +299,18 @@ bool JpegReplaceExifBlock(TStream &Source, TStream &Dest, const std::vector<uint
 void JpegRefreshExif(TStream &Memory, TStream &Dest, TCodecProgress &Progress)
 {
     try {
+        // The resolutions as the block states them: a load shows a stated
+        // resolution below 2 dpi as the default one.
+        TPixKitIO Stated;
+        Memory.SetPosition(0);
+        Stated.ReadParamsFromStream(Memory);
         TPixKitIO IO;
         IO.Params().JpegScale = 4; // one eighth: enough for the 160-pixel thumbnail
         Memory.SetPosition(0);
         IO.LoadFromStreamAs(Memory, fcJpeg);
         TIOParamsVals &P = IO.Params();
+        P.ExifXResolution = Stated.Params().ExifXResolution;
+        P.ExifYResolution = Stated.Params().ExifYResolution;
         P.SetOrientation(1);
         // A size the block stated becomes the new picture's.
         if (P.ExifPixelXDimension != 0 || P.ExifTagHeld(40962))
@@ -254,7 +319,7 @@ void JpegRefreshExif(TStream &Memory, TStream &Dest, TCodecProgress &Progress)
             P.ExifPixelYDimension = P.OriginalHeight;
         P.MakeExifThumbnail();
         Memory.SetPosition(0);
-        if (IO.Aborting || !JpegReplaceExif(Memory, Dest, IO.Params(), Progress))
+        if (IO.Aborting || !JpegReplaceExif(Memory, Dest, IO.Params(), Progress, true))
             Progress.Abort();
     } catch (...) {
         Progress.Abort();

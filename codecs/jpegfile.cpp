@@ -66,13 +66,13 @@ bool JpegTransformStreams(TStream &Source, TStream &Dest, int Transform, bool Up
     return !Abort;
 }
 
-bool RewriteJpegMarkersStream(TPixKitIO &IO, TStream &Source, TStream &Dest)
+bool RewriteJpegMarkersStream(TPixKitIO &IO, TStream &Source, TStream &Dest, bool UprightXmp)
 {
     std::atomic<bool> Abort{false};
     TCodecProgress Progress;
     Progress.Aborting = &Abort;
     try {
-        return JpegReplaceExif(Source, Dest, IO.Params(), Progress);
+        return JpegReplaceExif(Source, Dest, IO.Params(), Progress, UprightXmp);
     } catch (...) {
         return false;
     }
@@ -123,7 +123,7 @@ bool JpegLosslessTransformToStream(const QString &Source, TStream &Dest, int Tra
                 if (Transform == jtNone) {
                     // The rotation undoes the stored orientation: only the markers change.
                     IO.Params().SetOrientation(1);
-                    return RewriteJpegMarkersStream(IO, In, Dest);
+                    return RewriteJpegMarkersStream(IO, In, Dest, true);
                 }
             }
         }

@@ -31,8 +31,9 @@ int JpegCombineOrientation(int Requested, int Orientation);
 // Rewrites the file's JPEG with the markers built from IO's Params (its EXIF
 // block); runs IO's finish event. The file is replaced only on success.
 bool RewriteJpegMarkers(TPixKitIO &IO, const QString &FileName);
-// The same between two streams, without progress.
-bool RewriteJpegMarkersStream(TPixKitIO &IO, TStream &Source, TStream &Dest);
+// The same between two streams, without progress; with UprightXmp the XMP
+// packet's orientation goes to 1 as well.
+bool RewriteJpegMarkersStream(TPixKitIO &IO, TStream &Source, TStream &Dest, bool UprightXmp = false);
 
 // True when the name exists (file or folder).
 bool WideFileExistsByFind(const QString &FileName);

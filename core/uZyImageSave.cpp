@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QtDebug>
@@ -342,25 +341,6 @@ void CopyRawInfoToExif(const QString &SourceFile, TIOParamsVals &P)
     }
 }
 
-// XMP may repeat the orientation; it goes to 1 with the EXIF one.
-void UprightXmp(AnsiString &Xmp)
-{
-    if (Xmp.find("Orientation") == AnsiString::npos)
-        return;
-    static const QRegularExpression Value(
-        QStringLiteral("(tiff:Orientation\\s*=\\s*[\"']|<tiff:Orientation>\\s*)([0-9]+)"));
-    const QString Text = QString::fromUtf8(Xmp.c_str());
-    QString Out;
-    qsizetype Last = 0;
-    for (QRegularExpressionMatchIterator It = Value.globalMatch(Text); It.hasNext();) {
-        const QRegularExpressionMatch M = It.next();
-        Out += Text.mid(Last, M.capturedStart(2) - Last) + QLatin1Char('1');
-        Last = M.capturedEnd(2);
-    }
-    Out += Text.mid(Last);
-    Xmp = Out.toUtf8().toStdString();
-}
-
 // The parameters of an existing source file; true when they were read.
 bool ReadSourceParams(TPixKitIO &IO, const QString &SourceFile)
 {
@@ -387,7 +367,8 @@ void FollowWrittenPixels(TIOParamsVals &P, const TBitmap &Graphic, bool JpegFrom
     const bool Swapped = P.Width != P.Height && Graphic.Width() == P.Height && Graphic.Height() == P.Width;
     if (!JpegFromJpeg || ShownUpright || PixelsTurned || Swapped) {
         P.SetOrientation(1);
-        UprightXmp(P.XmpInfo);
+        // XMP may repeat the orientation; it goes to 1 with the EXIF one.
+        XmpUprightOrientation(P.XmpInfo);
     }
     P.Width = Graphic.Width();
     P.Height = Graphic.Height();
@@ -669,10 +650,11 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
     return true;
 }
 
-bool SavePictureAtQualityLevel(const TBitmap &Graphic, const QString &FileName, const QString &SourceFile)
+bool SavePictureAtQualityLevel(const TBitmap &Graphic, const QString &FileName, const QString &SourceFile,
+                               bool PixelsTurned)
 {
     return SavePictureFile(Graphic, FileName, QualityLevelToSetting(FileName, SaveQualityLevel), SourceFile, 5, 0,
-                           0);
+                           0, PixelsTurned);
 }
 
 bool SavePictureWithSizeLimit(const TBitmap &Bitmap, const AnsiString &FileName, int Quality,

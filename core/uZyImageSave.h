@@ -58,7 +58,8 @@ QString LastSaveFailure();
 // for the user: the folder is missing, or it takes no new file.
 QString TargetFolderFailure(const QString &FileName);
 // SavePictureFile at the program-wide quality level, 24-bit, no resolution.
-bool SavePictureAtQualityLevel(const TBitmap &Graphic, const QString &FileName, const QString &SourceFile);
+bool SavePictureAtQualityLevel(const TBitmap &Graphic, const QString &FileName, const QString &SourceFile,
+                               bool PixelsTurned = false);
 // Saves, then lowers the quality by 5 down to MinQuality and shrinks the
 // picture (at most five times) while the file is larger than LimitKB; true
 // when the last save succeeded, limit reached or not.

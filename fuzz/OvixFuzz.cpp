@@ -22,6 +22,8 @@
 #include "updater/uSilentUpdate.h"
 #include "updater/uUpdateTrust.h"
 #include "codecs/bmpcodec.h"
+#include "codecs/exifblock.h"
+#include "codecs/jpegexif.h"
 #include "codecs/icocodec.h"
 #include "codecs/j2000codec.h"
 #include "codecs/pcxcodec.h"
@@ -776,6 +778,104 @@ void HandOver(const uint8_t *Data, size_t Size)
     Expect(BackEntry == Entry, "the entry index reads back");
 }
 
+namespace {
+
+// The payload of the first EXIF APP1 of a JPEG datastream; empty when none.
+std::vector<uint8_t> FirstExifSegment(const uint8_t *Data, size_t Size)
+{
+    size_t p = 2;
+    while (p + 4 <= Size && Data[p] == 0xFF) {
+        const uint8_t Code = Data[p + 1];
+        if (Code == 0xD8 || Code == 0x01 || (Code >= 0xD0 && Code <= 0xD7)) {
+            p += 2;
+            continue;
+        }
+        if (Code == 0xDA || Code == 0xD9)
+            break;
+        const size_t Length = size_t(Data[p + 2]) << 8 | Data[p + 3];
+        if (Length < 2 || p + 2 + Length > Size)
+            break;
+        if (Code == 0xE1 && Length >= 8 && std::memcmp(Data + p + 4, "Exif\0", 5) == 0)
+            return std::vector<uint8_t>(Data + p + 4, Data + p + 2 + Length);
+        p += 2 + Length;
+    }
+    return {};
+}
+
+// An orientation block: IFD0 at 8 with sorted tags, each once, and the
+// orientation among them; nothing past its entries but their rationals.
+void ExpectOrientationBlock(const std::vector<uint8_t> &b, int Orientation)
+{
+    Expect(b.size() >= 6 + 8 + 2 + 12 + 4 && std::memcmp(b.data(), "Exif\0\0", 6) == 0, "an EXIF block");
+    const uint8_t *t = b.data() + 6;
+    const bool Motorola = t[0] == 'M';
+    const auto U16 = [&](size_t o) {
+        return Motorola ? unsigned(t[o] << 8 | t[o + 1]) : unsigned(t[o] | t[o + 1] << 8);
+    };
+    const size_t Count = U16(8);
+    Expect(Count >= 1 && Count <= 5, "at most the five IFD0 tags");
+    Expect(b.size() <= 6 + 8 + 2 + 12 * Count + 4 + 16, "no more than their values");
+    bool Found = false;
+    for (size_t e = 0; e < Count; ++e) {
+        const unsigned Tag = U16(10 + 12 * e);
+        Expect(e == 0 || Tag > U16(10 + 12 * (e - 1)), "tags sorted, each once");
+        if (Tag == 274)
+            Found = U16(10 + 12 * e + 8) == unsigned(Orientation);
+    }
+    Expect(Found, "the orientation stated");
+}
+
+} // namespace
+
+void ExifBlocks(const uint8_t *Data, size_t Size)
+{
+    const bool Jpeg = Size >= 2 && Data[0] == 0xFF && Data[1] == 0xD8;
+    std::vector<uint8_t> Block;
+    if (Jpeg)
+        Block = FirstExifSegment(Data, Size);
+    else if (Size >= 6 && std::memcmp(Data, "Exif\0\0", 6) == 0)
+        Block.assign(Data, Data + std::min<size_t>(Size, TPxMarkerList::MaxMarkerLength));
+    else {
+        Block = {'E', 'x', 'i', 'f', 0, 0};
+        Block.insert(Block.end(), Data, Data + std::min<size_t>(Size, TPxMarkerList::MaxMarkerLength - 6));
+    }
+    if (!Block.empty()) {
+        // The EXIF clear's block, from the source block's IFD0.
+        Guarded([&] {
+            TIOParamsVals Source;
+            Source.JpegMarkers.AddMarker(0xE1, Block.data(), int(Block.size()));
+            ExpectOrientationBlock(ExifOrientationBlock(6, Source), 6);
+        });
+        // A save's block carried over from the source's, as a turn changes it.
+        Guarded([&] {
+            TIOParamsVals Params;
+            if (!ExifBlockLoad(Block.data(), int64_t(Block.size()), Params))
+                return;
+            Params.SetOrientation(1);
+            Params.ExifPixelXDimension = 48;
+            Params.ExifPixelYDimension = 64;
+            Params.ExifSoftware = "Ovix";
+            const std::vector<uint8_t> Saved = ExifBlockSave(Params);
+            TIOParamsVals Back;
+            if (Saved.size() > 6 && ExifBlockLoad(Saved.data(), int64_t(Saved.size()), Back))
+                Expect(Back.TiffOrientation == 1, "the saved orientation reads back");
+        });
+    }
+    // The XMP packet's orientation set upright, once for all.
+    std::string Packet(reinterpret_cast<const char *>(Data), Size);
+    XmpUprightOrientation(Packet);
+    Expect(!XmpUprightOrientation(Packet), "one pass sets every orientation");
+    if (Jpeg) {
+        // The datastream copied with its EXIF block replaced and its XMP upright.
+        Guarded([&] {
+            TCustomMemoryStream In(Data, int64_t(Size));
+            TMemoryStream Out;
+            TProgress P;
+            JpegReplaceExifBlock(In, Out, Block, P.Progress, true);
+        });
+    }
+}
+
 const TFuzzTarget Targets[] = {
     {"dispatcher_format", DispatcherByFormat},
     {"dispatcher_content", DispatcherByContent},
@@ -787,6 +887,7 @@ const TFuzzTarget Targets[] = {
     {"bmp", Bmp},
     {"tiff", Tiff},
     {"exif_iptc", ExifIptc},
+    {"exif_blocks", ExifBlocks},
     {"plugin_package", PluginPackage},
     {"sgi_reader", SgiReader},
     {"autodesk_reader", AutodeskReader},

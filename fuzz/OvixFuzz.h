@@ -30,6 +30,12 @@ void Wbmp(const uint8_t *Data, size_t Size);
 void Bmp(const uint8_t *Data, size_t Size);
 void Tiff(const uint8_t *Data, size_t Size);
 void ExifIptc(const uint8_t *Data, size_t Size);
+// EXIF blocks as saves, turns and the EXIF clear rewrite them: the input is
+// a block's TIFF stream (or a JPEG, whose first EXIF block is taken), read
+// for the clear's orientation block, carried over with changed fields and
+// read back; the JPEG's markers copied with the block replaced and the XMP
+// orientation set upright.
+void ExifBlocks(const uint8_t *Data, size_t Size);
 // Material package reader: header, values, every picture entry.
 void PluginPackage(const uint8_t *Data, size_t Size);
 

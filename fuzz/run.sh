@@ -20,7 +20,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVIX_F
   -DOVIX_TESTS=OFF -DOVIX_BENCH=OFF -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(dispatcher_format dispatcher_content png_codec png_picture gif_picture animgif wbmp bmp tiff exif_iptc plugin_package
+  targets=(dispatcher_format dispatcher_content png_codec png_picture gif_picture animgif wbmp bmp tiff exif_iptc exif_blocks
+           plugin_package
            sgi_reader autodesk_reader halo_reader rla_reader psp_reader photocd_reader portable_map_reader tiff_reader
            ico pnm tga pcx_dcx jpeg2000 psd metafile dib_import thumbnail_cache archive_lister
            web_command notice_file update_list album_reply search_reply web_album_reply calendar_descriptor frame_descriptor
@@ -44,6 +45,7 @@ seeds() {  # files of tests/data that suit a target
     dib_import) find "$root/tests/data" \( -name '*.bmp' -o -name '*.dib' \) ;;
     archive_lister) find "$root/tests/data" \( -name '*.zip' -o -name '*.rar' -o -name '*.7z' \) ;;
     exif_iptc) find "$root/tests/data" \( -name '*.jpg' -o -name '*.tif*' \) ;;
+    exif_blocks) find "$root/fuzz/seeds/$1" -type f; find "$root/tests/data" -name '*.jpg' ;;
     plugin_package) find "$root/tests/data" -name '*.ovpet' ;;
     notice_file) find "$root/fuzz/seeds/$1" "$root/tests/data/notices" -type f ;;
     frame_descriptor) find "$root/fuzz/seeds/$1" -type f; find "$root/tests/data/hostile" -type f -name '*.ini' ;;

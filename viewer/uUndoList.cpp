@@ -57,6 +57,32 @@ bool LoadSourcePicture(TBitmap &Graphic, const QString &FileName)
 
 } // namespace
 
+int AddPictureTurn(int Turn, int Kind)
+{
+    int Quarters = Turn & 3;
+    bool Mirrored = (Turn & 4) != 0;
+    switch (Kind) {
+    case 1: Quarters += 3; break;
+    case 2: Quarters += 2; break;
+    case 3: Quarters += 1; break;
+    // A mirror after quarter turns q equals the mirror first, then -q; a
+    // top-bottom mirror is the left-right one turned half.
+    case 4: Quarters = -Quarters; Mirrored = !Mirrored; break;
+    case 5: Quarters = 2 - Quarters; Mirrored = !Mirrored; break;
+    default: break;
+    }
+    return (Quarters & 3) | (Mirrored ? 4 : 0);
+}
+
+namespace {
+
+int StepTurnOf(const TUndoList &Store, int N)
+{
+    return N > 0 && N < int(Store.StepTurn.size()) ? Store.StepTurn[size_t(N)] : 0;
+}
+
+} // namespace
+
 QString UndoStepFileName(const TUndoList &Store, int N)
 {
     return Store.Prefix + QString::number(N) + QStringLiteral(".bmp");
@@ -73,6 +99,8 @@ void ResetUndoList(TUndoList &Store)
     Store.StepCount = 0;
     Store.WriteFailureReported = false;
     Store.StepAlpha.clear();
+    Store.Turn = 0;
+    Store.StepTurn.clear();
 }
 
 bool HasUndoSteps(const TUndoList &Store)
@@ -127,6 +155,8 @@ void PushUndoStep(TUndoList &Store, TBitmap &Graphic, int Action)
     const int N = Store.StepCount + 1;
     Store.StepCount = N;
     Store.RedoLimit = N + 1;
+    Store.StepTurn.resize(size_t(N) + 1, 0);
+    Store.StepTurn[size_t(N)] = Store.Turn;
     MyViewContent.Modified = true;
     Enable(Store.UndoButton, true);
     Enable(Store.RestoreButton, true);
@@ -150,6 +180,7 @@ bool UndoStep(TUndoList &Store, TBitmap &Graphic)
     if (Store.StepCount == 1)
         MyViewContent.Modified = false;
     --Store.StepCount;
+    Store.Turn = StepTurnOf(Store, Store.StepCount);
     Enable(Store.UndoButton, HasUndoSteps(Store));
     Enable(Store.RestoreButton, HasUndoSteps(Store));
     Enable(Store.RedoButton, true);
@@ -165,6 +196,7 @@ bool RedoStep(TUndoList &Store, TBitmap &Graphic)
         return false;
     MyViewContent.Modified = true;
     ++Store.StepCount;
+    Store.Turn = StepTurnOf(Store, Store.StepCount);
     Enable(Store.UndoButton, true);
     Enable(Store.RestoreButton, true);
     Enable(Store.RedoButton, HasRedoSteps(Store));
@@ -181,6 +213,7 @@ bool RestoreOriginalPicture(TUndoList &Store, TBitmap &Graphic)
         return false;
     MyViewContent.Modified = false;
     Store.StepCount = 0;
+    Store.Turn = 0;
     Enable(Store.UndoButton, false);
     Enable(Store.RestoreButton, false);
     Enable(Store.RedoButton, true);

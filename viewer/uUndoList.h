@@ -31,7 +31,17 @@ public:
     std::vector<TAlphaFormat> StepAlpha;
     // The shown picture changed: an edit was stored, or a step or the original loaded back.
     std::function<void()> OnPictureChanged;
+    // The exact turns and flips the shown picture holds against the file as
+    // loaded (0 none; see AddPictureTurn), and what each step held: a save
+    // writes the orientation of turned pixels as upright.
+    int Turn = 0;
+    std::vector<int> StepTurn;
 };
+
+// Turn after the turn kind Kind (1 left, 2 half, 3 right, 4 mirror
+// left-right, 5 mirror top-bottom; others none) is applied to a picture that
+// holds Turn. Quarter turns in the low two bits, a mirror in bit 2.
+int AddPictureTurn(int Turn, int Kind);
 
 // Empties the store for a newly shown picture (no file is deleted).
 void ResetUndoList(TUndoList &Store);

@@ -70,9 +70,12 @@ bool SaveReported(const QString &Target, const std::function<bool()> &Save)
     return Saved;
 }
 
-bool SaveReported(const TBitmap &Picture, const QString &Target, int Option, const QString &ExifSource)
+// PixelsTurned: the picture holds turns or flips since it was loaded.
+bool SaveReported(const TBitmap &Picture, const QString &Target, int Option, const QString &ExifSource,
+                  bool PixelsTurned)
 {
-    return SaveReported(Target, [&] { return SavePictureFile(Picture, Target, Option, ExifSource, 5, 0, 0); });
+    return SaveReported(Target,
+                        [&] { return SavePictureFile(Picture, Target, Option, ExifSource, 5, 0, 0, PixelsTurned); });
 }
 
 // The view window keeps a picture's alpha through the edits that can; one
@@ -486,7 +489,8 @@ bool TfmView::SaveShownPicture(const QString &Source, const QString &Target, boo
     const QString ExifSource = KeepExif ? Source : QString();
     if (Target == MyViewContent.ViewInfo.FileName && !ConfirmOverwriteChanged(Target, FLoadedStamp))
         return false;
-    if (!SaveReported(Target, [&] { return SavePictureAtQualityLevel(Picture, Target, ExifSource); }))
+    if (!SaveReported(Target,
+                      [&] { return SavePictureAtQualityLevel(Picture, Target, ExifSource, UndoList.Turn != 0); }))
         return false;
     if (Target == MyViewContent.ViewInfo.FileName)
         FLoadedStamp = TFileStamp::Of(Target);
@@ -563,6 +567,7 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
     const int Result = SaveDialog(&Picture, Caption, QString(), WritableFilter(), Shown, Leaving,
                                              Leaving, Kind, Chosen, Quality, KeepExif);
     const QString ExifSource = KeepExif ? Shown : QString();
+    const bool Turned = UndoList.Turn != 0;
     switch (Result) {
     case spSaveAs: {
         if (Chosen.isEmpty())
@@ -572,7 +577,7 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
         if (MyViewContent.Modified || Still) {
             if (!ConfirmSaveLosses(Picture, Shown, Chosen))
                 return Result;
-            if (!SaveReported(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), ExifSource))
+            if (!SaveReported(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), ExifSource, Turned))
                 return Result;
         } else {
             // An unmodified multi-frame picture: its own bytes when the type stays.
@@ -584,7 +589,7 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
                     ShowInfoBox(QStringLiteral("另存失败：无法覆盖目标文件"));
                     return Result;
                 }
-            } else if (!SaveReported(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), ExifSource)) {
+            } else if (!SaveReported(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), ExifSource, Turned)) {
                 return Result;
             }
         }

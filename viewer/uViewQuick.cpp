@@ -634,11 +634,18 @@ bool TfmView::RunToolCommand(TBitmap &Bitmap, const QString &Parameter, int Numb
         ShowInfoBox(QStringLiteral("该图不需要进行旋转操作！"));
         return false;
     // The exact turns and flips keep a 32-bit picture's alpha.
-    case 903: return RotatePicture(QString(), Bitmap, 0, 1);
-    case 904: return RotatePicture(QString(), Bitmap, 0, 3);
-    case 905: return RotatePicture(QString(), Bitmap, 0, 2);
-    case 906: return RotatePicture(QString(), Bitmap, 0, 4);
-    case 907: return RotatePicture(QString(), Bitmap, 0, 5);
+    case 903:
+    case 904:
+    case 905:
+    case 906:
+    case 907: {
+        static const int Kinds[] = {1, 3, 2, 4, 5};
+        const int Kind = Kinds[Number - 903];
+        if (!RotatePicture(QString(), Bitmap, 0, Kind))
+            return false;
+        UndoList.Turn = AddPictureTurn(UndoList.Turn, Kind);
+        return true;
+    }
     case 920:
         ::SetTag(PopFastSetRatioWH, 1);
         PopFastSetRatioWH->popup(QCursor::pos());

@@ -294,7 +294,11 @@ void TfmView::ReshapeStillPicture(const std::function<bool(TBitmap &Picture)> &E
 void TfmView::NRotate270Click(QObject *Sender)
 {
     ReshapeStillPicture([this, Sender](TBitmap &Picture) {
-        return RotatePicture(MyViewContent.ViewInfo.FileName, Picture, int(clWhite), GetTag(Sender));
+        int Turned = 0;
+        if (!RotatePicture(MyViewContent.ViewInfo.FileName, Picture, int(clWhite), GetTag(Sender), &Turned))
+            return false;
+        UndoList.Turn = AddPictureTurn(UndoList.Turn, Turned);
+        return true;
     });
 }
 

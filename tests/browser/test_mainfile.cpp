@@ -377,6 +377,31 @@ TEST_F(FileCommandFixture, ToolBarTurnTurnsThePhotoAsShownAndSaysWhyItFailed)
     EXPECT_EQ(F.readAll(), Before);
 }
 
+// 右旋 on a photo whose EXIF is an IFD0 alone (orientation 6 and a make, as
+// exiftool writes them into a bare JPEG): the shown picture turned right,
+// orientation 1, every other tag as it was, no EXIF directory added, and
+// nothing for -validate that the photo did not have.
+TEST_F(FileCommandFixture, ToolBarTurnAddsNoExifDirectory)
+{
+    const QString Photo = Pics() + "/cam.jpg", Source = Pics() + "/cam-source.jpeg";
+    ASSERT_EQ(QProcess::execute("convert", {"-size", "300x200", "xc:blue", "-fill", "red", "-draw",
+                                            "rectangle 0,0 60,60", Photo}),
+              0);
+    exiftoolrun::Run({"-overwrite_original", "-Orientation=6", "-n", "-Make=Maker", Photo});
+    ASSERT_TRUE(QFile::copy(Photo, Source));
+    Main->MyFileLB->RefreshFolder();
+    Select({"cam.jpg"});
+    Main->NRotate270Click(Main->ToolButton6);
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+    TBitmap Turned;
+    ASSERT_TRUE(LoadPictureFile(Turned, Photo, 1));
+    ASSERT_EQ(QSize(Turned.Width(), Turned.Height()), QSize(300, 200));
+    // Stored top left is shown top right; turned right, it lies bottom right.
+    const QColor Corner = Turned.ToQImage().pixelColor(290, 190);
+    EXPECT_TRUE(Corner.red() > 200 && Corner.blue() < 60) << Corner.name().toStdString();
+    exiftoolrun::ExpectOnlyTurnChanges(Source, Photo);
+}
+
 // A picture with partial transparency keeps it through a turn in place.
 TEST_F(FileCommandFixture, ToolBarTurnKeepsTransparency)
 {

@@ -148,4 +148,37 @@ inline void ExpectExifWhole(const QString &Source, const QString &Result)
     EXPECT_EQ(Run({"-b", "-MakerNotes", Result}), Run({"-b", "-MakerNotes", Source}));
 }
 
+// Result, a turn of Source (or a save of it turned), holds Source's EXIF and
+// XMP tags with their values but for what a turn changes: the orientation
+// (now 1, in EXIF and XMP), the software, a stated EXIF size and the
+// thumbnail directory. No tag or directory is added beside those (an IFD0
+// without EXIF directory gets none); -validate finds nothing in Result that
+// it did not find in Source.
+inline void ExpectOnlyTurnChanges(const QString &Source, const QString &Result)
+{
+    const QStringList Changes{"IFD0:Orientation", "XMP-tiff:Orientation", "IFD0:Software", "ExifIFD:ExifImageWidth",
+                              "ExifIFD:ExifImageHeight"};
+    const QJsonObject Before = ExifTags(Source), After = ExifTags(Result);
+    ASSERT_FALSE(After.isEmpty());
+    for (auto It = Before.begin(); It != Before.end(); ++It) {
+        if (It.key().startsWith("IFD1:"))
+            continue;
+        if (It.key().endsWith(":Orientation")) {
+            EXPECT_EQ(After.value(It.key()).toInt(), 1) << It.key().toStdString();
+        } else if (!Changes.contains(It.key())) {
+            EXPECT_EQ(After.value(It.key()).toVariant().toString().toStdString(),
+                      It.value().toVariant().toString().toStdString())
+                << It.key().toStdString();
+        } else {
+            EXPECT_TRUE(After.contains(It.key())) << It.key().toStdString();
+        }
+    }
+    for (auto It = After.begin(); It != After.end(); ++It)
+        EXPECT_TRUE(Before.contains(It.key()) || It.key() == "IFD0:Software" || It.key().startsWith("IFD1:"))
+            << "added: " << It.key().toStdString();
+    const QStringList SourceWarnings = ValidateWarnings(Source);
+    for (const QString &W : ValidateWarnings(Result))
+        EXPECT_TRUE(SourceWarnings.contains(W)) << W.toStdString();
+}
+
 } // namespace exiftoolrun

@@ -328,3 +328,89 @@ TEST_F(PictureTurn, ExifClearKeepsHowThePictureShows)
         }
     }
 }
+
+// A photo whose EXIF is an IFD0 alone (no EXIF directory, as exiftool writes
+// an orientation and a make into a bare JPEG): a turn, lossless or through
+// the pixels, and a save of the shown picture turned (the view window's)
+// write orientation 1 and add no EXIF directory for the new size: every other
+// tag stays as it was and -validate finds nothing new.
+TEST_F(PictureTurn, PhotoWithoutExifDirectoryGetsNoneFromATurn)
+{
+    struct Case {
+        int W, H, Kind;
+        bool Reencoded;
+    };
+    const Case Cases[] = {
+        {300, 200, 3, true},  // shown 200x300, turned right: partial blocks, the pixel path
+        {320, 240, 3, false}, // lossless
+        {300, 200, 1, false}, // left undoes the tag: markers only
+    };
+    int n = 0;
+    for (const Case &C : Cases) {
+        const QString Source = Path(QStringLiteral("src%1.jpg").arg(n)), F = Path(QStringLiteral("t%1.jpg").arg(n));
+        ++n;
+        SCOPED_TRACE(F.toStdString());
+        ASSERT_EQ(QProcess::execute("convert", {"-size", QStringLiteral("%1x%2").arg(C.W).arg(C.H), "xc:blue", "-fill",
+                                                "red", "-draw", "rectangle 0,0 60,60", Source}),
+                  0);
+        exiftoolrun::Run({"-overwrite_original", "-Orientation=6", "-n", "-Make=Maker", Source});
+        ASSERT_FALSE(exiftoolrun::ReadGrouped(Source).contains("ExifIFD:ExifVersion"));
+        ASSERT_TRUE(QFile::copy(Source, F));
+        TBitmap Expected;
+        Shown(Expected, Source);
+        TurnByKind(Expected, C.Kind);
+        bool Reencoded = !C.Reencoded;
+        ASSERT_TRUE(TurnPictureFile(F, F, C.Kind, &Reencoded)) << LastSaveFailure().toStdString();
+        EXPECT_EQ(Reencoded, C.Reencoded);
+        TBitmap After;
+        Shown(After, F);
+        EXPECT_LT(MeanDifference(After, Expected), 3.0);
+        exiftoolrun::ExpectOnlyTurnChanges(Source, F);
+
+        // The view window's save of the shown picture turned.
+        const QString Saved = Path(QStringLiteral("v%1.jpg").arg(n));
+        ASSERT_TRUE(SavePictureFile(Expected, Saved, 90, Source, 5, 0, 0, true)) << LastSaveFailure().toStdString();
+        exiftoolrun::ExpectOnlyTurnChanges(Source, Saved);
+        Shown(After, Saved);
+        EXPECT_LT(MeanDifference(After, Expected), 3.0);
+    }
+}
+
+// A photo whose XMP repeats the orientation: every turn sets it to 1 with the
+// EXIF one, and the packet keeps every other byte.
+TEST_F(PictureTurn, TurnSetsTheXmpOrientationUpright)
+{
+    struct Case {
+        int W, H, Kind;
+    };
+    const Case Cases[] = {
+        {320, 240, 3}, // lossless
+        {320, 240, 1}, // markers only
+        {300, 200, 3}, // the pixel path
+    };
+    int n = 0;
+    for (const Case &C : Cases) {
+        const QString Source = Path(QStringLiteral("x%1.jpg").arg(n)), F = Path(QStringLiteral("xt%1.jpg").arg(n));
+        ++n;
+        SCOPED_TRACE(F.toStdString());
+        MakePhoto(Source, C.W, C.H, 92, 6, C.W, C.H);
+        exiftoolrun::Run({"-overwrite_original", "-n", "-XMP-tiff:Orientation=6", "-XMP-dc:Title=Turned", Source});
+        const QByteArray Packet = exiftoolrun::Run({"-b", "-XMP", Source});
+        ASSERT_TRUE(Packet.contains("<tiff:Orientation>6</tiff:Orientation>")) << Packet.toStdString();
+        ASSERT_TRUE(QFile::copy(Source, F));
+        TBitmap Expected;
+        Shown(Expected, Source);
+        TurnByKind(Expected, C.Kind);
+        ASSERT_TRUE(TurnPictureFile(F, F, C.Kind)) << LastSaveFailure().toStdString();
+        TBitmap After;
+        Shown(After, F);
+        EXPECT_LT(MeanDifference(After, Expected), 3.0);
+        const QJsonObject Tags = exiftoolrun::ReadGrouped(F);
+        EXPECT_EQ(Tags.value("IFD0:Orientation").toInt(), 1);
+        EXPECT_EQ(Tags.value("XMP-tiff:Orientation").toInt(), 1);
+        EXPECT_EQ(Tags.value("XMP-dc:Title").toString(), QStringLiteral("Turned"));
+        QByteArray Upright = Packet;
+        Upright.replace("<tiff:Orientation>6</tiff:Orientation>", "<tiff:Orientation>1</tiff:Orientation>");
+        EXPECT_EQ(exiftoolrun::Run({"-b", "-XMP", F}), Upright);
+    }
+}

@@ -176,42 +176,49 @@ TEST_F(ViewOps, ReceiverOpensBrowsesAndRefuses)
     EXPECT_EQ(Name(), "only.png");
 }
 
-// The viewer's turn of a photo tagged 6 (with its EXIF size) writes the
-// picture as it was shown, turned: reopened, it shows as the viewer showed it
-// after the turn, with orientation 1. Its size is not whole blocks: every
-// line is kept (re-encoded) and the file stays near its size.
-TEST_F(ViewOps, TurnOfATaggedPhotoStaysWhenReopened)
+// The viewer's turn of a photo tagged 6 (with its EXIF size, or as an IFD0
+// alone) writes the picture as it was shown, turned: reopened, it shows as
+// the viewer showed it after the turn, with orientation 1 and no other tag
+// changed (an IFD0 alone gets no EXIF directory). Its size is not whole
+// blocks: every line is kept (re-encoded) and the file stays near its size.
+class ViewOpsTurn : public ViewOps, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ViewOpsTurn, TurnOfATaggedPhotoStaysWhenReopened)
 {
-    for (const QSize Stored : {QSize(400, 300)}) {
-        SCOPED_TRACE(Stored.width());
-        const QString Photo = D + QStringLiteral("cam%1.jpg").arg(Stored.width());
-        QImage Picture(Stored, QImage::Format_RGB32);
-        Picture.fill(Qt::blue);
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 48; ++x)
-                Picture.setPixelColor(x, y, Qt::red); // stored top left
-        ASSERT_TRUE(Picture.save(Photo, "JPEG", 95));
-        exiftoolrun::Tag(Photo, 6, Stored.width(), Stored.height());
-        const qint64 Size = QFileInfo(Photo).size();
-        ASSERT_TRUE(Open(Photo));
-        View->NRotate270Click(3);
-        EXPECT_FALSE(View->Modified()) << "turned in the file itself";
-        const QImage Shown = static_cast<TBitmap *>(View->ImageCC1->Picture().Graphic())->ToQImage();
-        TBitmap Again;
-        int Index = 0, Count = 1, W = 0, H = 0;
-        ASSERT_TRUE(LoadPictureFull(Again, Photo, Index, Count, W, H, 1));
-        const QImage Reopened = Again.ToQImage();
-        ASSERT_EQ(Reopened.size(), Stored); // shown portrait, turned right: landscape again
-        ASSERT_EQ(Shown.size(), Stored);
-        // The red corner: top right when shown, bottom right after the turn.
-        for (const QImage &I : {Shown, Reopened}) {
-            const QColor C = I.pixelColor(Stored.width() - 10, Stored.height() - 10);
-            EXPECT_TRUE(C.red() > 200 && C.blue() < 60) << C.name().toStdString();
-        }
-        EXPECT_EQ(exiftoolrun::Read(Photo).value("Orientation").toInt(), 1);
-        EXPECT_LT(QFileInfo(Photo).size(), Size * 130 / 100 + 2048); // and a new EXIF thumbnail
+    const bool ExifSize = GetParam();
+    const QSize Stored(400, 300);
+    const QString Photo = D + QStringLiteral("cam.jpg");
+    QImage Picture(Stored, QImage::Format_RGB32);
+    Picture.fill(Qt::blue);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            Picture.setPixelColor(x, y, Qt::red); // stored top left
+    ASSERT_TRUE(Picture.save(Photo, "JPEG", 95));
+    exiftoolrun::Tag(Photo, 6, ExifSize ? Stored.width() : 0, Stored.height());
+    const QString Source = Dir.path() + QStringLiteral("/source.jpeg");
+    ASSERT_TRUE(QFile::copy(Photo, Source));
+    const qint64 Size = QFileInfo(Photo).size();
+    ASSERT_TRUE(Open(Photo));
+    View->NRotate270Click(3);
+    EXPECT_FALSE(View->Modified()) << "turned in the file itself";
+    const QImage Shown = static_cast<TBitmap *>(View->ImageCC1->Picture().Graphic())->ToQImage();
+    TBitmap Again;
+    int Index = 0, Count = 1, W = 0, H = 0;
+    ASSERT_TRUE(LoadPictureFull(Again, Photo, Index, Count, W, H, 1));
+    const QImage Reopened = Again.ToQImage();
+    ASSERT_EQ(Reopened.size(), Stored); // shown portrait, turned right: landscape again
+    ASSERT_EQ(Shown.size(), Stored);
+    // The red corner: top right when shown, bottom right after the turn.
+    for (const QImage &I : {Shown, Reopened}) {
+        const QColor C = I.pixelColor(Stored.width() - 10, Stored.height() - 10);
+        EXPECT_TRUE(C.red() > 200 && C.blue() < 60) << C.name().toStdString();
     }
+    EXPECT_EQ(exiftoolrun::Read(Photo).value("Orientation").toInt(), 1);
+    EXPECT_LT(QFileInfo(Photo).size(), Size * 130 / 100 + 2048); // and a new EXIF thumbnail
+    exiftoolrun::ExpectOnlyTurnChanges(Source, Photo);
 }
+
+INSTANTIATE_TEST_SUITE_P(ExifSize, ViewOpsTurn, ::testing::Bool());
 
 // The real program started a second time hands the archive and index over and ends.
 TEST_F(ViewOps, SecondStartHandsOverThroughTheSocket)

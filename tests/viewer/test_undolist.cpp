@@ -7,11 +7,13 @@
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageLoad.h"
+#include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
 
 #include <QAction>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -225,6 +227,48 @@ TEST_F(UndoStore, FailedWriteStillMarksModifiedAndTellsOnce)
     ResetUndoList(Store);
     Push(40);
     EXPECT_EQ(Told, 2);
+}
+
+// The turn a picture holds after any turns and flips: two series with the
+// same turn give the same pixels, and only series that give the picture
+// back hold none.
+TEST(PictureTurn, SeriesOfTurnsAndFlipsComposeAsThePixelsDo)
+{
+    TBitmap Start;
+    Start.SetPixelFormat(pf24bit);
+    Start.SetSize(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            std::memset(Start.ScanLine(y) + 3 * x, 40 * (3 * y + x) + 10, 3);
+    const auto Bytes = [](const TBitmap &B) {
+        QByteArray Out = QByteArray::number(B.Width()) + "x" + QByteArray::number(B.Height());
+        for (int y = 0; y < B.Height(); ++y)
+            Out += QByteArray(reinterpret_cast<const char *>(B.ScanLine(y)), B.Width() * 3);
+        return Out;
+    };
+    QMap<int, QByteArray> ByTurn;
+    for (int a = 0; a <= 5; ++a)
+        for (int b = 0; b <= 5; ++b)
+            for (int c = 0; c <= 5; ++c) {
+                TBitmap B;
+                B.Assign(Start);
+                int Turn = 0;
+                for (int Kind : {a, b, c})
+                    if (Kind) {
+                        TurnBitmapByKind(B, Kind);
+                        Turn = AddPictureTurn(Turn, Kind);
+                    }
+                ASSERT_GE(Turn, 0);
+                ASSERT_LE(Turn, 7);
+                const QByteArray Pixels = Bytes(B);
+                EXPECT_EQ(Turn == 0, Pixels == Bytes(Start)) << a << b << c;
+                if (ByTurn.contains(Turn)) {
+                    EXPECT_EQ(ByTurn[Turn], Pixels) << a << b << c;
+                } else {
+                    ByTurn[Turn] = Pixels;
+                }
+            }
+    EXPECT_EQ(ByTurn.size(), 8);
 }
 
 } // namespace

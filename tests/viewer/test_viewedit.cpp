@@ -16,6 +16,7 @@
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "pictures/gif/GifPicture.h"
+#include "tests/common/ExifToolRun.h"
 #include "tests/common/FakeLibrary.h"
 #include "tests/common/FileSizeLimit.h"
 #include "viewer/uCropDialogs.h"
@@ -605,6 +606,85 @@ TEST_F(ViewEdit, PrintWithEditsPrintsTheFileAndKeepsModified)
     EXPECT_TRUE(PrintPictureFiles(Printer, {Browsed[0], Dir.filePath(QStringLiteral("none.bmp")), Browsed[1]}));
     EXPECT_TRUE(ReadBytes(Pdf).startsWith("%PDF"));
     EXPECT_FALSE(PrintPictureFiles(Printer, {Dir.filePath(QStringLiteral("none.bmp"))}));
+}
+
+// A photo tagged 6 shown as stored (EXIF turning off): turned in the window
+// and then cut to another size, it is saved with orientation 1, so every
+// reader shows the pixels as the window did; turns that cancel out, or were
+// undone, keep the tag. The EXIF size is the size written.
+TEST_F(ViewEdit, TurnsBeforeOtherEditsSaveTheOrientationOfThePixels)
+{
+    struct Case {
+        const char *Name;
+        std::function<void(TfmView &)> Turn;
+        int Orientation;
+    };
+    const Case Cases[] = {
+        {"右旋", [](TfmView &V) { V.tBtnRotate->trigger(); }, 1},
+        {"左右翻转", [](TfmView &V) { V.MenuRotateH->trigger(); }, 1},
+        {"左旋再右旋",
+         [](TfmView &V) {
+             V.tBtnRotate_90->trigger();
+             V.tBtnRotate->trigger();
+         },
+         6},
+        {"右旋后撤销",
+         [](TfmView &V) {
+             V.tBtnRotate->trigger();
+             V.MenuUndoClick();
+         },
+         6},
+        {"右旋撤销又重做",
+         [](TfmView &V) {
+             V.tBtnRotate->trigger();
+             V.MenuUndoClick();
+             V.MenuRedoClick();
+         },
+         1},
+    };
+    const bool SavedRotate = ExifRotate.load();
+    ExifRotate = false;
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+    FakeLibraryAnswer(1);
+    OvixConfig.SelMode = 1;
+    MyViewContent.SizeMode = 1; // actual size: selection points are picture pixels
+    TBitmap Stored;
+    Blocks(Stored, 64, 48);
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const QString File = Dir.filePath(QStringLiteral("tag6.jpg"));
+        ASSERT_TRUE(WriteJpegWithExif(Stored, File, 6, 64, 48, 0, 0));
+        Browsed = QStringList{File};
+        ASSERT_TRUE(Show(0));
+        C.Turn(*View);
+        // Cut to a size that is not the picture's turned.
+        const TBitmap &Shown = View->Image1->Picture().Bitmap();
+        const QSize Cut(Shown.Width() - 8, Shown.Height() - 4);
+        View->CreateSelection({0, 0}, {Cut.width(), Cut.height()});
+        View->MenuImageCropClick();
+        ASSERT_EQ(QSize(Shown.Width(), Shown.Height()), Cut);
+        TBitmap Expected;
+        Expected.Assign(Shown);
+        Boxes.clear();
+        View->MenuSaveClick();
+        EXPECT_TRUE(Boxes.isEmpty()) << Boxes.value(0).toStdString();
+        EXPECT_FALSE(MyViewContent.Modified);
+        const QJsonObject Tags = exiftoolrun::ReadGrouped(File);
+        EXPECT_EQ(Tags.value("IFD0:Orientation").toInt(), C.Orientation);
+        EXPECT_EQ(Tags.value("ExifIFD:ExifImageWidth").toInt(), Cut.width());
+        EXPECT_EQ(Tags.value("ExifIFD:ExifImageHeight").toInt(), Cut.height());
+        // The stored pixels are the window's.
+        TBitmap Written;
+        ASSERT_TRUE(LoadPictureFile(Written, File, 1));
+        ASSERT_EQ(QSize(Written.Width(), Written.Height()), Cut);
+        const QImage A = Written.ToQImage(), B = Expected.ToQImage();
+        for (const QPoint P : {QPoint(2, 2), QPoint(Cut.width() - 3, 2), QPoint(2, Cut.height() - 3)}) {
+            const QColor a = A.pixelColor(P), b = B.pixelColor(P);
+            EXPECT_LT(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 40)
+                << P.x() << "," << P.y();
+        }
+    }
+    ExifRotate = SavedRotate;
 }
 
 TEST_F(ViewEdit, MetadataPageAndExifRemoval)

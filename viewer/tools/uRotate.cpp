@@ -5,6 +5,7 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
 #include "core/uZyImageProc.h"
+#include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyImageUI.h"
 #include "core/ui/uZySkin.h"
@@ -145,34 +146,17 @@ double RotatePreviewZoom(QSize Shown, double Scale, QSize View)
     return std::min(F, Scale) * 100;
 }
 
-namespace {
-
-// The exact turns and flips (kinds 1 to 5) keep a 32-bit picture's alpha.
-void TurnBitmap(TBitmap &Bitmap, int Kind)
-{
-    const bool Alpha = Bitmap.PixelFormat() == pf32bit;
-    switch (Kind) {
-    case 1: Alpha ? RotateLeftBitmap32(Bitmap) : RotateLeftBitmap(Bitmap); break;
-    case 2: Alpha ? Rotate180Bitmap32(Bitmap) : Rotate180Bitmap(Bitmap); break;
-    case 3: Alpha ? RotateRightBitmap32(Bitmap) : RotateRightBitmap(Bitmap); break;
-    case 4: Alpha ? MirrorBitmap32(Bitmap) : MirrorBitmap(Bitmap); break;
-    case 5: Alpha ? FlipBitmap32(Bitmap) : FlipBitmap(Bitmap); break;
-    default: break;
-    }
-}
-
-} // namespace
-
 void ApplyFreeRotation(TBitmap &Bitmap, double Angle, TColor Fill, bool AutoCrop)
 {
     if (Angle < 0)
         Angle += 360;
+    // The exact turns keep a 32-bit picture's alpha.
     if (Angle == 270)
-        TurnBitmap(Bitmap, 1);
+        TurnBitmapByKind(Bitmap, 1);
     else if (Angle == 90)
-        TurnBitmap(Bitmap, 3);
+        TurnBitmapByKind(Bitmap, 3);
     else if (Angle == 180)
-        TurnBitmap(Bitmap, 2);
+        TurnBitmapByKind(Bitmap, 2);
     else {
         // Turned corners take the fill colour: the picture becomes 24-bit.
         Bitmap.SetPixelFormat(pf24bit);
@@ -423,10 +407,14 @@ TfmRotate *RotateDialog()
     return Running.data();
 }
 
-bool RotatePicture(const QString &FileName, TBitmap &Bitmap, int, int Kind)
+bool RotatePicture(const QString &FileName, TBitmap &Bitmap, int, int Kind, int *Turned)
 {
+    if (Turned)
+        *Turned = 0;
     if (Kind >= 1 && Kind <= 5) {
-        TurnBitmap(Bitmap, Kind);
+        TurnBitmapByKind(Bitmap, Kind);
+        if (Turned)
+            *Turned = Kind;
         return true;
     }
     if (Bitmap.Empty())
@@ -451,12 +439,15 @@ bool RotatePicture(const QString &FileName, TBitmap &Bitmap, int, int Kind)
     if (!Ok)
         return false;
     ShowWaitMessageIfLarge(Bitmap, WideToAnsi(QStringLiteral("正在进行“旋转”处理，请稍候...")), 800000);
+    const double Angle = Dialog.Angle() < 0 ? Dialog.Angle() + 360 : Dialog.Angle();
     try {
-        ApplyFreeRotation(Bitmap, Dialog.Angle(), Dialog.FillColor(), Dialog.AutoCrop());
+        ApplyFreeRotation(Bitmap, Angle, Dialog.FillColor(), Dialog.AutoCrop());
     } catch (...) {
         HideWaitMessage();
         return false;
     }
     HideWaitMessage();
+    if (Turned)
+        *Turned = Angle == 270 ? 1 : Angle == 90 ? 3 : Angle == 180 ? 2 : 0;
     return true;
 }

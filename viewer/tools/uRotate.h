@@ -84,7 +84,8 @@ private:
 
 // Kind 1 left, 2 half, 3 right turn, 4 mirror, 5 flip; any other kind opens
 // the free-angle dialog (caption with FileName's name). True when the bitmap
-// was changed.
-bool RotatePicture(const QString &FileName, TBitmap &Bitmap, int Reserved, int Kind);
+// was changed; Turned (when given) then says which exact turn or flip (1 to
+// 5) the bitmap took, 0 for another angle.
+bool RotatePicture(const QString &FileName, TBitmap &Bitmap, int Reserved, int Kind, int *Turned = nullptr);
 // The free-angle dialog while RotatePicture shows it (tests drive it), else null.
 TfmRotate *RotateDialog();
