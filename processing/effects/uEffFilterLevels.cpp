@@ -263,6 +263,12 @@ bool AutoLevels(TBitmap &Bitmap)
         return true;
     TEffHistograms h;
     EffHistograms(EffRows(Bitmap), h, false);
+    // One grey level (a flat picture): nothing to stretch.
+    int levels = 0;
+    for (int i = 0; i < 256 && levels < 2; ++i)
+        levels += h.Grey[i] > 0;
+    if (levels < 2)
+        return true;
     const uint64_t n = uint64_t(Bitmap.Width()) * uint64_t(Bitmap.Height());
     const uint64_t t = uint64_t(EffRound64(double(n) / 400.0));
     int low = 0, high = 255;
@@ -281,6 +287,11 @@ bool AutoLevels(TBitmap &Bitmap)
             break;
         }
         sum += h.Grey[i];
+    }
+    // A narrow range is widened around its middle: the gain stays bounded.
+    if (high - low < AutoLevelsMinSpread) {
+        low = std::clamp((low + high) / 2 - AutoLevelsMinSpread / 2, 0, 255 - AutoLevelsMinSpread);
+        high = low + AutoLevelsMinSpread;
     }
     return AdjustLevelsGray(Bitmap, uint8_t(low), uint8_t((low + high) >> 1), uint8_t(high), 0, 255);
 }
