@@ -3,6 +3,8 @@
 #include "batch/ui/Preview.h"
 #include "batch/ui/uPrintPreview.h"
 #include "batch/uPrintLayout.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
 #include "platform/print/Printer.h"
 #include "print_support.h"
 
@@ -462,6 +464,10 @@ TEST(PrintDialog, NoPrinterPrintsIntoAPdfFile)
         ASSERT_TRUE(Old.open(QIODevice::WriteOnly));
         Old.write("old");
     }
+    // The window keeps its settings in the program's folder.
+    const TWindowFolder SavedFolders = FolderData;
+    QDir().mkpath(Dir.filePath(QStringLiteral("prog")));
+    SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.filePath(QStringLiteral("prog/"))));
     TBoxRecorder Boxes;
     QString Proposed, Status, PrinterName;
     bool Shown = false;
@@ -487,6 +493,7 @@ TEST(PrintDialog, NoPrinterPrintsIntoAPdfFile)
     });
     ShowPrintPreviewDialog({Picture});
     TForm::SetModalHook({});
+    FolderData = SavedFolders;
     EXPECT_TRUE(Shown);
     EXPECT_TRUE(Boxes.Texts.isEmpty()) << qPrintable(Boxes.Texts.join('|'));
     EXPECT_EQ(PrinterName, QStringLiteral("PDF"));
