@@ -35,7 +35,8 @@ constexpr int AutoLevelsMinSpread = 64;
 // bound with no such level is left unwritten.
 void GetHistogramBounds(TBitmap &Bitmap, int &Low, int &High);
 // Per-channel levels from the channel bounds: Amount > 0 brighter, < 0
-// darker, 0 nothing.
+// darker, 0 nothing. Like the next one it leaves a picture of one colour as
+// it is and widens a channel narrower than AutoLevelsMinSpread levels.
 void AutoColorLevels(TBitmap &Bitmap, int Amount);
 // Stretches each channel towards 0..255 by Strength per cent (at most 100).
 void AutoColorBalance(TBitmap &Bitmap, int Strength);

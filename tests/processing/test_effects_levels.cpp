@@ -157,6 +157,44 @@ TEST(EffectLevels, AutoLevelsKeepsSmoothPicturesSmooth)
         }
 }
 
+// The colour corrections on a flat picture and on a smooth one whose channels
+// span few levels (a calm sky): the flat one stays, the smooth one keeps its
+// order in every channel with no black, white or torn bands.
+TEST(EffectLevels, AutoColorCorrectionsKeepSmoothPicturesSmooth)
+{
+    const std::pair<const char *, std::function<void(TBitmap &)>> Corrections[] = {
+        {"balance 100", [](TBitmap &B) { AutoColorBalance(B, 100); }},
+        {"balance 60", [](TBitmap &B) { AutoColorBalance(B, 60); }},
+        {"levels 25", [](TBitmap &B) { AutoColorLevels(B, 25); }},
+        {"levels -25", [](TBitmap &B) { AutoColorLevels(B, -25); }},
+    };
+    for (const auto &[Name, Correct] : Corrections) {
+        SCOPED_TRACE(Name);
+        TBitmap flat;
+        MakeFlat(flat, 16, 16, {200, 60, 20});
+        Correct(flat);
+        EXPECT_EQ(GetRgb(flat, 5, 5), (TRgb{200, 60, 20}));
+
+        // Red constant, green over 8 levels, blue over 16, across 128 columns.
+        TBitmap sky;
+        MakeFlat(sky, 128, 4, {32, 64, 128});
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 128; ++x)
+                SetRgb(sky, x, y, {32, 64 + x / 16, 128 + x / 8});
+        Correct(sky);
+        for (int c = 0; c < 3; ++c)
+            for (int x = 1; x < 128; ++x) {
+                const int V = GetRgb(sky, x, 2)[size_t(c)], Before = GetRgb(sky, x - 1, 2)[size_t(c)];
+                EXPECT_GE(V, Before) << "channel " << c << " column " << x;
+                EXPECT_LE(V - Before, 8) << "channel " << c << " column " << x;
+            }
+        for (int c = 1; c < 3; ++c) {
+            EXPECT_GT(GetRgb(sky, 0, 2)[size_t(c)], 0) << "channel " << c;
+            EXPECT_LT(GetRgb(sky, 127, 2)[size_t(c)], 255) << "channel " << c;
+        }
+    }
+}
+
 TEST(EffectLevels, HistogramBounds)
 {
     TBitmap b;  // 1024 pixels: counts above 2 count
