@@ -209,6 +209,14 @@ void TZyImageProc::AutoLevels(TBitmap &Graphic)
     } catch (const std::exception &) {
         return;
     }
+    // One dominant level: nothing to stretch. A narrow range is widened
+    // around its middle, so the stretch stays about four times at most.
+    if (Dark >= Bright)
+        return;
+    if (Bright - Dark < AutoLevelsMinSpread) {
+        Dark = std::clamp((Dark + Bright) / 2 - AutoLevelsMinSpread / 2, 0, 255 - AutoLevelsMinSpread);
+        Bright = Dark + AutoLevelsMinSpread;
+    }
     RunWrapped(Graphic, [&] {
         const uint8_t D = uint8_t(Dark), B = uint8_t(Bright);
         FProc.HistEqualize(TPxRGB{D, D, D}, TPxRGB{B, B, B});

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -154,6 +156,16 @@ void TMainForm::FormActivate()
     const QString Folder = ScreenSaverConfig.ViewFolder;
     const bool Recursive = Config().ShowSubFolder;
     QPointer<TMainForm> Self(this);
+    if (Folder.isEmpty()) {
+        // No folder chosen: nothing to search; the first step says so.
+        QMetaObject::invokeMethod(
+            this, [Self] {
+                if (Self)
+                    Self->CollectDone(TStringList());
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     FCollector = std::thread([Self, Folder, Recursive] {
         TStringList Found;
         AddFolderPictures(Folder, Found, Recursive, {},
@@ -398,9 +410,25 @@ void TMainForm::DrawErrorScreen()
         DrawCentred(QStringLiteral("电子邮件：") + ScreenSaverConfig.AuthorEmail, 12, 130);
     DrawCentred(Line, 20, 160);
     DrawCentred(QStringLiteral("你的屏幕保护设置有错，无可浏览图片"), 15, 210);
+    DrawCentred(MissingPicturesText(), 15, 250);
     // The saver's folder is chosen in the main window's folder menu only.
-    DrawCentred(QStringLiteral("请在Ovix文件夹的右键菜单中选择“设为屏保文件夹”进行设置！"), 15, 250);
+    DrawCentred(QStringLiteral("请在Ovix文件夹的右键菜单中选择“设为屏保文件夹”进行设置！"), 15, 290);
     Image1->update();
+}
+
+QString TMainForm::MissingPicturesText() const
+{
+    const QString Folder = ScreenSaverConfig.ViewFolder;
+    if (Folder.isEmpty())
+        return QStringLiteral("还没有设置屏保文件夹");
+    // A long path keeps its start and its end on the screen.
+    QFont Font = Image1->Bitmap.Canvas().Font.ToQFont();
+    Font.setPixelSize(20);
+    const QString Shown = QFontMetrics(Font).elidedText(QDir::toNativeSeparators(Folder), Qt::ElideMiddle,
+                                                        std::max(200, ScreenWidth - 400));
+    if (!QFileInfo(Folder).isDir())
+        return QStringLiteral("屏保文件夹“%1”不存在").arg(Shown);
+    return QStringLiteral("屏保文件夹“%1”中没有可浏览的图片").arg(Shown);
 }
 
 void TMainForm::EndSaver()

@@ -44,6 +44,9 @@ public:
     // Min pixel count of the big-picture filter.
     int MinPixelCount() const;
     bool Collecting() const { return FCollector.joinable(); }
+    // What the error screen says is missing: no folder chosen, the folder
+    // gone, or no picture in it.
+    QString MissingPicturesText() const;
 
 protected:
     void showEvent(QShowEvent *Event) override;

@@ -33,9 +33,11 @@ QString ScreenSaverIniName()
 bool LoadScreenSaverSettings()
 {
     try {
+        // The user's pictures folder when there is one; never the program's
+        // own folder, whose pictures are the program's materials.
         QString MyPictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         if (MyPictures.isEmpty() || !QFileInfo(MyPictures).isDir())
-            MyPictures = WideAddTrailingBackslash(LibProgramFolder());
+            MyPictures.clear();
         TmhQuickIni Ini(ScreenSaverIniName());
         const AnsiString S = "ScreenSaver";
         TScreenSaverConfig &C = ScreenSaverConfig;
@@ -44,7 +46,8 @@ bool LoadScreenSaverSettings()
         C.AuthorEmail = Ini.ReadWideString(S, "AuthorEmail", QString());
         ReadSlideConfig(Ini, S, C.Slide);
         C.ViewFolder = AnsiToWide(Ini.ReadString(S, "ViewFolder", WideToAnsiPath(MyPictures)));
-        C.ViewFolder = WideAddTrailingBackslash(C.ViewFolder.isEmpty() ? LibProgramFolder() : C.ViewFolder);
+        // Empty: no folder chosen; the saver says so.
+        C.ViewFolder = C.ViewFolder.trimmed().isEmpty() ? QString() : WideAddTrailingBackslash(C.ViewFolder);
         C.ViewDirect = Ini.ReadBool(S, "ViewDirect", false);
         C.ViewSlide = Ini.ReadBool(S, "ViewSlide", true);
         return true;

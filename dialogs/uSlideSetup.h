@@ -21,7 +21,7 @@ struct TScreenSaverConfig {
     QString Title = QStringLiteral("Ovix 屏幕保护程序");
     QString Author;
     QString AuthorEmail;
-    QString ViewFolder;  // with a trailing '/'
+    QString ViewFolder;  // with a trailing '/'; empty when none is chosen
     bool ViewDirect = false;
     bool ViewSlide = true;
 };

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -85,6 +86,10 @@ TfmPrintPreview::TfmPrintPreview(QWidget *Parent) : TForm(Parent)
     resize(980, 720);
     CreateControls();
     ChooseFiles = [this] { return OpenPictureFiles(this, QStringLiteral("选择图片文件"), OpenFolder); };
+    ChoosePdfFile = [this](const QString &Proposed) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("打印到PDF文件"), Proposed,
+                                            QStringLiteral("PDF 文档(*.pdf)"));
+    };
 }
 
 TfmPrintPreview::~TfmPrintPreview()
@@ -774,7 +779,10 @@ bool TfmPrintPreview::BuildPages(bool ToPrinter, int From, int To)
         SetCaption(WindowCaption);
         if (!Ended)
             throw Exception(QStringLiteral("print job"));
-        StatusPanel[3]->setText(QStringLiteral("打印完成"));
+        // Into a PDF file: which one.
+        const QString Pdf = Device.PdfFileName();
+        StatusPanel[3]->setText(Pdf.isEmpty() ? QStringLiteral("打印完成")
+                                              : QStringLiteral("打印完成：") + QFileInfo(Pdf).fileName());
     } else {
         RecordPage();
         PrintPreview1->EndDoc();
@@ -805,6 +813,20 @@ void TfmPrintPreview::tBtnPrintClick()
         To = std::min(To, Count);
     }
     TPrinter &Device = Printer();
+    if (Device.NeedsPdfFileName()) {
+        // No printer installed: the pages go into a PDF file the user names.
+        const QStringList Files = PictureFiles();
+        const QString Proposed = Files.isEmpty() ? QString()
+                                                 : QFileInfo(Files.first()).absolutePath() + QLatin1Char('/') +
+                                                       QFileInfo(Files.first()).completeBaseName() +
+                                                       QStringLiteral(".pdf");
+        QString Name = ChoosePdfFile ? ChoosePdfFile(Proposed) : QString();
+        if (Name.isEmpty())
+            return;
+        if (QFileInfo(Name).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+            Name += QStringLiteral(".pdf");
+        Device.SetPdfFileName(Name);
+    }
     Device.Title = PrintPreview1->PrintJobTitle;
     Device.Copies = SpinPrintCopys->value();
     Busy = true;
@@ -913,10 +935,7 @@ void TfmPrintPreview::WriteSettings(const QString &IniFile)
 
 void ShowPrintPreviewDialog(const QStringList &Files)
 {
-    if (Printer().Printers().isEmpty()) {
-        ShowInfoBox(QStringLiteral("没有找到可用的打印机，请先安装打印机！"));
-        return;
-    }
+    // Without an installed printer the PDF printer stands in.
     TfmPrintPreview Form;
     fmPrintPreview = &Form;
     ApplySkin(&Form, false);

@@ -76,6 +76,9 @@ public:
     // starting in OpenFolder.
     std::function<QStringList()> ChooseFiles;
     QString OpenFolder;
+    // The PDF file to print into when no printer is installed (a save
+    // dialog proposing Proposed); empty when cancelled.
+    std::function<QString(const QString &Proposed)> ChoosePdfFile;
 
     // ---- handlers ----
     // False when the file is already listed or gives no thumbnail.

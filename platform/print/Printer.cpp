@@ -1,9 +1,14 @@
 #include "platform/print/Printer.h"
 
+#include "platform/files/TempFiles.h"
+
+#include <QFile>
 #include <QPageLayout>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <cstdio>
 
 TPrinter::TPrinter() = default;
 
@@ -19,23 +24,51 @@ TPrinter &Printer()
     return Instance;
 }
 
+namespace {
+
+// A PDF writer on A4 with the given resolution and margins.
+std::unique_ptr<QPrinter> PdfDevice(const QString &FileName, int Resolution, double MarginMm)
+{
+    auto Device = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    Device->setOutputFormat(QPrinter::PdfFormat);
+    Device->setOutputFileName(FileName);
+    Device->setResolution(Resolution);
+    Device->setPageSize(QPageSize(QPageSize::A4));
+    Device->setPageMargins(QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm), QPageLayout::Millimeter);
+    Device->setColorMode(QPrinter::Color);
+    return Device;
+}
+
+// The PDF printer's photo resolution and margins.
+constexpr int PdfResolution = 300;
+constexpr double PdfMarginMm = 5;
+
+} // namespace
+
+bool TPrinter::PdfStandsIn() const
+{
+    if (!FFileOutput.isEmpty())
+        return false;
+    if (FDevice)
+        return FPdfStandIn;
+    return QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
 QPrinter *TPrinter::Device() const
 {
     if (FDevice)
         return FDevice.get();
     if (!FFileOutput.isEmpty()) {
-        FDevice = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
-        FDevice->setOutputFormat(QPrinter::PdfFormat);
-        FDevice->setOutputFileName(FFileOutput);
-        FDevice->setResolution(FFileResolution);
-        FDevice->setPageSize(QPageSize(QPageSize::A4));
-        FDevice->setPageMargins(QMarginsF(FFileMargin, FFileMargin, FFileMargin, FFileMargin),
-                                QPageLayout::Millimeter);
+        FDevice = PdfDevice(FFileOutput, FFileResolution, FFileMargin);
         return FDevice.get();
     }
     const QList<QPrinterInfo> Installed = QPrinterInfo::availablePrinters();
-    if (Installed.isEmpty())
-        return nullptr;
+    if (Installed.isEmpty()) {
+        // The file is named before the job starts.
+        FDevice = PdfDevice(QString(), PdfResolution, PdfMarginMm);
+        FPdfStandIn = true;
+        return FDevice.get();
+    }
     QPrinterInfo Chosen = QPrinterInfo::defaultPrinter();
     if (Chosen.isNull())
         Chosen = Installed.first();
@@ -50,7 +83,7 @@ QPrinter *TPrinter::Device() const
 
 QStringList TPrinter::Printers() const
 {
-    if (!FFileOutput.isEmpty())
+    if (!FFileOutput.isEmpty() || PdfStandsIn())
         return {QStringLiteral("PDF")};
     return QPrinterInfo::availablePrinterNames();
 }
@@ -60,7 +93,7 @@ int TPrinter::PrinterIndex() const
     QPrinter *D = Device();
     if (!D)
         return -1;
-    if (!FFileOutput.isEmpty())
+    if (!FFileOutput.isEmpty() || FPdfStandIn)
         return 0;
     return std::max(0, int(Printers().indexOf(D->printerName())));
 }
@@ -70,7 +103,18 @@ QString TPrinter::PrinterName() const
     QPrinter *D = Device();
     if (!D)
         return QString();
-    return FFileOutput.isEmpty() ? D->printerName() : QStringLiteral("PDF");
+    return FFileOutput.isEmpty() && !FPdfStandIn ? D->printerName() : QStringLiteral("PDF");
+}
+
+bool TPrinter::NeedsPdfFileName() const
+{
+    return PdfStandsIn();
+}
+
+void TPrinter::SetPdfFileName(const QString &FileName)
+{
+    if (PdfStandsIn() && !Printing())
+        FPdfTarget = FileName;
 }
 
 TPrinterOrientation TPrinter::Orientation() const
@@ -138,13 +182,32 @@ bool TPrinter::BeginDoc()
     QPrinter *D = Device();
     if (!D || FPainter)
         return false;
+    if (FPdfStandIn) {
+        if (FPdfTarget.isEmpty())
+            return false;
+        FPdfPartial = CreateHiddenTempFile(FPdfTarget, QStringLiteral("pdf"));
+        if (FPdfPartial.isEmpty())
+            return false;
+        D->setOutputFileName(FPdfPartial);
+    }
     D->setDocName(Title);
     D->setCopyCount(std::max(1, Copies));
     auto Painter = std::make_unique<QPainter>();
-    if (!Painter->begin(D))
+    if (!Painter->begin(D)) {
+        DropPartialPdf();
         return false;
+    }
     FPainter = std::move(Painter);
     return true;
+}
+
+void TPrinter::DropPartialPdf()
+{
+    if (FPdfPartial.isEmpty())
+        return;
+    QFile::remove(FPdfPartial);
+    ForgetTempFile(FPdfPartial);
+    FPdfPartial.clear();
 }
 
 bool TPrinter::NewPage()
@@ -156,8 +219,20 @@ bool TPrinter::EndDoc()
 {
     if (!FPainter)
         return false;
-    const bool Ok = FPainter->end();
+    const bool Aborted = this->Aborted();
+    bool Ok = FPainter->end();
     FPainter.reset();
+    if (!FPdfPartial.isEmpty()) {
+        // The finished job takes the chosen name; a failed one leaves it as it was.
+        if (Ok && !Aborted && std::rename(QFile::encodeName(FPdfPartial).constData(),
+                                          QFile::encodeName(FPdfTarget).constData()) == 0) {
+            ForgetTempFile(FPdfPartial);
+            FPdfPartial.clear();
+        } else {
+            Ok = false;
+            DropPartialPdf();
+        }
+    }
     return Ok;
 }
 
@@ -173,6 +248,11 @@ bool TPrinter::ExecuteSetup(QWidget *Parent)
         return false;
     if (SetupHook)
         return SetupHook(*D);
+    if (FPdfStandIn) {
+        // No printer to choose: the paper and its orientation.
+        QPageSetupDialog Dialog(D, Parent);
+        return Dialog.exec() == QDialog::Accepted;
+    }
     QPrintDialog Dialog(D, Parent);
     Dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     Dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
@@ -184,6 +264,8 @@ void TPrinter::SetFileOutput(const QString &FileName, int Resolution, double Mar
     if (FPainter)
         EndDoc();
     FDevice.reset();
+    FPdfStandIn = false;
+    FPdfTarget.clear();
     FFileOutput = FileName;
     FFileResolution = Resolution;
     FFileMargin = MarginMm;

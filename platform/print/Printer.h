@@ -4,9 +4,10 @@
 // capabilities (pixels per inch, physical sheet, printing offset, printable
 // page) and runs a job page by page through a painter on the printable page.
 //
-// Without an installed printer Printers() is empty and the capabilities are 0.
-// A file output (SetFileOutput) stands for one printer named "PDF" that writes
-// its jobs into that PDF file; tests print through it.
+// Without an installed printer the PDF printer stands in: one printer named
+// "PDF" that writes a job into the PDF file named by SetPdfFileName (asked of
+// the user before printing). A file output (SetFileOutput) stands for that
+// printer with its file already chosen; tests print through it.
 //
 // Main thread only.
 #include <QPainter>
@@ -27,7 +28,8 @@ public:
     TPrinter(const TPrinter &) = delete;
     TPrinter &operator=(const TPrinter &) = delete;
 
-    // Names of the installed printers; the file output's "PDF" when one is set.
+    // Names of the installed printers; "PDF" for the file output or when
+    // none is installed.
     QStringList Printers() const;
     // -1 without a printer.
     int PrinterIndex() const;
@@ -64,6 +66,14 @@ public:
     // Replaces the dialog (tests): it gets the device and answers for the user.
     std::function<bool(QPrinter &Device)> SetupHook;
 
+    // True when the chosen printer is the PDF printer that stands in for a
+    // missing one and has no file yet: SetPdfFileName before BeginDoc.
+    bool NeedsPdfFileName() const;
+    // The PDF file of the next job of the PDF printer. The job is written
+    // beside it and renamed over it when it ended well.
+    void SetPdfFileName(const QString &FileName);
+    QString PdfFileName() const { return FPdfTarget; }
+
     // Jobs go into FileName as PDF at Resolution pixels per inch, with a
     // printable page inset by MarginMm on every side; empty: the installed
     // printers again.
@@ -71,7 +81,12 @@ public:
 
 private:
     QPrinter *Device() const;
+    // No installed printer and no file output: the PDF printer stands in.
+    bool PdfStandsIn() const;
+    void DropPartialPdf();
     mutable std::unique_ptr<QPrinter> FDevice;
+    mutable bool FPdfStandIn = false;
+    QString FPdfTarget, FPdfPartial;
     std::unique_ptr<QPainter> FPainter;
     QString FFileOutput;
     int FFileResolution = 150;

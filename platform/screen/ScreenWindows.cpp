@@ -74,23 +74,47 @@ bool ScreenWindowsAvailable()
     return Connection() != nullptr;
 }
 
+namespace {
+
+// The window manager's active window; none without a window manager.
+xcb_window_t NetActiveWindow(xcb_connection_t *C, xcb_window_t Root)
+{
+    static const char Name[] = "_NET_ACTIVE_WINDOW";
+    TReply<xcb_intern_atom_reply_t> Atom(xcb_intern_atom_reply(C, xcb_intern_atom(C, 1, sizeof Name - 1, Name), nullptr),
+                                         &std::free);
+    if (!Atom || Atom->atom == XCB_ATOM_NONE)
+        return XCB_WINDOW_NONE;
+    TReply<xcb_get_property_reply_t> Property(
+        xcb_get_property_reply(C, xcb_get_property(C, 0, Root, Atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr),
+        &std::free);
+    if (!Property || xcb_get_property_value_length(Property.get()) < int(sizeof(xcb_window_t)))
+        return XCB_WINDOW_NONE;
+    return *static_cast<const xcb_window_t *>(xcb_get_property_value(Property.get()));
+}
+
+// The window holding the keyboard focus; none when the focus follows the
+// pointer or is nowhere.
+xcb_window_t FocusWindow(xcb_connection_t *C)
+{
+    TReply<xcb_get_input_focus_reply_t> Focus(xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr),
+                                              &std::free);
+    if (!Focus || Focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return XCB_WINDOW_NONE;
+    return Focus->focus;
+}
+
+} // namespace
+
 bool ActiveWindowRect(QRect &Rect)
 {
     xcb_connection_t *C = Connection();
     if (!C)
         return false;
     const xcb_window_t Root = RootWindow(C);
-    static const char Name[] = "_NET_ACTIVE_WINDOW";
-    TReply<xcb_intern_atom_reply_t> Atom(xcb_intern_atom_reply(C, xcb_intern_atom(C, 1, sizeof Name - 1, Name), nullptr),
-                                         &std::free);
-    if (!Atom || Atom->atom == XCB_ATOM_NONE)
-        return false;
-    TReply<xcb_get_property_reply_t> Property(
-        xcb_get_property_reply(C, xcb_get_property(C, 0, Root, Atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr),
-        &std::free);
-    if (!Property || xcb_get_property_value_length(Property.get()) < int(sizeof(xcb_window_t)))
-        return false;
-    const xcb_window_t Active = *static_cast<const xcb_window_t *>(xcb_get_property_value(Property.get()));
+    xcb_window_t Active = NetActiveWindow(C, Root);
+    // Without a window manager the focused window is the active one.
+    if (Active == XCB_WINDOW_NONE || Active == Root)
+        Active = FocusWindow(C);
     if (Active == XCB_WINDOW_NONE || Active == Root)
         return false;
     return FrameRect(C, Root, Active, Rect);

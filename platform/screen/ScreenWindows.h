@@ -9,8 +9,9 @@
 
 // True when the program runs on an X11 display.
 bool ScreenWindowsAvailable();
-// The frame of the active top-level window; false when there is none or it
-// is not viewable.
+// The frame of the active top-level window (the window manager's, else the
+// top-level window holding the keyboard focus); false when there is none or
+// it is not viewable.
 bool ActiveWindowRect(QRect &Rect);
 // The frame of the top-level window under Point; false when only the root
 // window is there.

@@ -165,8 +165,28 @@ TChannelBounds ChannelBounds(const TEffHistograms &H, uint64_t T)
                 break;
             }
         }
+        // A narrow channel is widened around its middle, so no channel is
+        // stretched more than about four times (no bands from smooth parts).
+        if (b.High[c] - b.Low[c] < AutoLevelsMinSpread) {
+            b.Low[c] = std::clamp((b.Low[c] + b.High[c]) / 2 - AutoLevelsMinSpread / 2, 0,
+                                  255 - AutoLevelsMinSpread);
+            b.High[c] = b.Low[c] + AutoLevelsMinSpread;
+        }
     }
     return b;
+}
+
+// True when every pixel has the same colour: nothing to stretch.
+bool OneColour(const TEffHistograms &H)
+{
+    for (const uint64_t *hist : {H.Red, H.Green, H.Blue}) {
+        int levels = 0;
+        for (int k = 0; k < 256 && levels < 2; ++k)
+            levels += hist[k] > 0;
+        if (levels > 1)
+            return false;
+    }
+    return true;
 }
 
 // Levels given per channel in R, G, B order.
@@ -263,6 +283,12 @@ bool AutoLevels(TBitmap &Bitmap)
         return true;
     TEffHistograms h;
     EffHistograms(EffRows(Bitmap), h, false);
+    // One grey level (a flat picture): nothing to stretch.
+    int levels = 0;
+    for (int i = 0; i < 256 && levels < 2; ++i)
+        levels += h.Grey[i] > 0;
+    if (levels < 2)
+        return true;
     const uint64_t n = uint64_t(Bitmap.Width()) * uint64_t(Bitmap.Height());
     const uint64_t t = uint64_t(EffRound64(double(n) / 400.0));
     int low = 0, high = 255;
@@ -281,6 +307,11 @@ bool AutoLevels(TBitmap &Bitmap)
             break;
         }
         sum += h.Grey[i];
+    }
+    // A narrow range is widened around its middle: the gain stays bounded.
+    if (high - low < AutoLevelsMinSpread) {
+        low = std::clamp((low + high) / 2 - AutoLevelsMinSpread / 2, 0, 255 - AutoLevelsMinSpread);
+        high = low + AutoLevelsMinSpread;
     }
     return AdjustLevelsGray(Bitmap, uint8_t(low), uint8_t((low + high) >> 1), uint8_t(high), 0, 255);
 }
@@ -310,6 +341,8 @@ void AutoColorLevels(TBitmap &Bitmap, int Amount)
         return;
     TEffHistograms h;
     EffHistograms(EffRows(Bitmap), h, true);
+    if (OneColour(h))
+        return;
     const TChannelBounds bounds =
         ChannelBounds(h, (uint64_t(Bitmap.Width()) * uint64_t(Bitmap.Height())) >> 8);
     const int *lo = bounds.Low, *hi = bounds.High;
@@ -358,8 +391,11 @@ void AutoColorLevels(TBitmap &Bitmap, int Amount)
     }
     for (int c = 0; c < 3; ++c) {
         im[c] = (ib[c] + iw[c]) >> 1;
+        // The shifted middle stays between the channel's black and white
+        // levels: a middle wrapped past them would tear the channel apart.
         if (room < a)
-            im[c] = int((im[c] + (Amount > 0 ? room - a : a - room)) & 0xFF);
+            im[c] = int(std::clamp<int64_t>(im[c] + (Amount > 0 ? room - a : a - room),
+                                            std::min(ib[c], iw[c]), std::max(ib[c], iw[c])));
     }
     LevelsRGB(Bitmap, ib, im, iw, ob, ow);
 }
@@ -371,6 +407,8 @@ void AutoColorBalance(TBitmap &Bitmap, int Strength)
     const int s = std::min(100, Strength);
     TEffHistograms h;
     EffHistograms(EffRows(Bitmap), h, true);
+    if (OneColour(h))
+        return;
     const TChannelBounds bounds =
         ChannelBounds(h, (uint64_t(Bitmap.Width()) * uint64_t(Bitmap.Height())) >> 8);
     int ib[3], im[3], iw[3], ob[3], ow[3];
@@ -379,8 +417,9 @@ void AutoColorBalance(TBitmap &Bitmap, int Strength)
         ib[c] = lo;
         iw[c] = hi;
         im[c] = (lo + hi) >> 1;
-        ob[c] = (lo - lo * s / 100) & 0xFF;
-        ow[c] = (hi + s * (255 - hi) / 100) & 0xFF;
+        // Held to 0..255: a level past either end never wraps round.
+        ob[c] = std::clamp(lo - lo * s / 100, 0, 255);
+        ow[c] = std::clamp(hi + s * (255 - hi) / 100, 0, 255);
     }
     LevelsRGB(Bitmap, ib, im, iw, ob, ow);
 }

@@ -25,13 +25,18 @@ bool AdjustLevelsGray(TBitmap &Bitmap, uint8_t InBlack, uint8_t InMid, uint8_t I
 void AdjustLevelsRGB(TBitmap &Bitmap, uint32_t InBlack, uint32_t InMid, uint32_t InWhite, uint32_t OutBlack,
                      uint32_t OutWhite);
 
-// Stretches the grey levels between the 0.25 % tails. Returns true.
+// Stretches the grey levels between the 0.25 % tails. A picture of one grey
+// level is left as it is; a range narrower than AutoLevelsMinSpread levels is
+// stretched only that far (about four times), around its middle, so noise
+// and smooth gradients do not turn into black and white bands. Returns true.
 bool AutoLevels(TBitmap &Bitmap);
+constexpr int AutoLevelsMinSpread = 64;
 // Lowest and highest grey level whose count exceeds width * height shr 9; a
 // bound with no such level is left unwritten.
 void GetHistogramBounds(TBitmap &Bitmap, int &Low, int &High);
 // Per-channel levels from the channel bounds: Amount > 0 brighter, < 0
-// darker, 0 nothing.
+// darker, 0 nothing. Like the next one it leaves a picture of one colour as
+// it is and widens a channel narrower than AutoLevelsMinSpread levels.
 void AutoColorLevels(TBitmap &Bitmap, int Amount);
 // Stretches each channel towards 0..255 by Strength per cent (at most 100).
 void AutoColorBalance(TBitmap &Bitmap, int Strength);

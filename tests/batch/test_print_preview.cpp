@@ -3,6 +3,8 @@
 #include "batch/ui/Preview.h"
 #include "batch/ui/uPrintPreview.h"
 #include "batch/uPrintLayout.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
 #include "platform/print/Printer.h"
 #include "print_support.h"
 
@@ -10,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -112,20 +115,26 @@ TEST(PrintPreview, LargeSheetsAreDrawnInStrips)
     EXPECT_EQ(Strips[1].DestRect.left(), Strips[0].DestRect.right() + 1);
 }
 
-TEST(PrintPreview, PrintableFrameNeedsAPrinter)
+TEST(PrintPreview, PrintableFrameOfThePrinter)
 {
     TPaperPreview Paper;
     Paper.resize(214, 301);
+    auto Check = [&Paper] {
+        const QRect Frame = Paper.PrintableFrame();
+        ASSERT_TRUE(Frame.isValid());
+        // 5 mm of 210 mm on a sheet 210 pixels wide.
+        EXPECT_EQ(Frame.left(), 1 + 5);
+        EXPECT_EQ(Frame.right(), 214 - 3 - 1 - 5 - 1);
+    };
+    // Without an installed printer the PDF printer stands in, 5 mm inside the sheet.
     if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-        EXPECT_FALSE(Paper.PrintableFrame().isValid());
+        SCOPED_TRACE("the PDF printer");
+        Check();
     }
     QTemporaryDir Dir;
     TFilePrinter File(Dir.filePath(QStringLiteral("p.pdf")));
-    const QRect Frame = Paper.PrintableFrame();
-    ASSERT_TRUE(Frame.isValid());
-    // 5 mm of 210 mm on a sheet 210 pixels wide.
-    EXPECT_EQ(Frame.left(), 1 + 5);
-    EXPECT_EQ(Frame.right(), 214 - 3 - 1 - 5 - 1);
+    SCOPED_TRACE("the file printer");
+    Check();
 }
 
 TEST(PrintLayout, GridOfCells)
@@ -438,12 +447,63 @@ TEST_F(PrintWindow, MarginsKeepThePrintableOffsetWhole)
     EXPECT_EQ(Form->PrintPreview1->MarginLeft(), 75);
 }
 
-TEST(PrintDialog, NoPrinterNoWindow)
+// Without an installed printer the window still opens, on the PDF printer:
+// printing asks for a PDF file and writes the pages there; an existing file of
+// that name is replaced only by a finished job.
+TEST(PrintDialog, NoPrinterPrintsIntoAPdfFile)
 {
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
         GTEST_SKIP() << "a printer is installed";
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const QString Picture = Dir.filePath(QStringLiteral("red.png"));
+    MakeSolidPicture(Picture, 60, 40, 0, 0, 255);
+    const QString Pdf = Dir.filePath(QStringLiteral("out.pdf"));
+    {
+        QFile Old(Pdf);
+        ASSERT_TRUE(Old.open(QIODevice::WriteOnly));
+        Old.write("old");
+    }
+    // The window keeps its settings in the program's folder.
+    const TWindowFolder SavedFolders = FolderData;
+    QDir().mkpath(Dir.filePath(QStringLiteral("prog")));
+    SetFolderText(FolderData.ProgramFolder, WideToAnsiPath(Dir.filePath(QStringLiteral("prog/"))));
     TBoxRecorder Boxes;
-    ShowPrintPreviewDialog({QStringLiteral("/nonexistent.jpg")});
-    EXPECT_EQ(Boxes.Texts, QStringList{QStringLiteral("没有找到可用的打印机，请先安装打印机！")});
+    QString Proposed, Status, PrinterName;
+    bool Shown = false;
+    TForm::SetModalHook([&](TForm &Form) {
+        auto *Preview = qobject_cast<TfmPrintPreview *>(&Form);
+        if (!Preview)
+            return int(mrCancel);
+        Shown = true;
+        Preview->FormActivate();
+        PrinterName = Preview->StatusPanel[1]->text();
+        // Cancelled: nothing written.
+        Preview->ChoosePdfFile = [&](const QString &Offered) {
+            Proposed = Offered;
+            return QString();
+        };
+        Preview->tBtnPrintClick();
+        EXPECT_EQ(QFile(Pdf).size(), 3);
+        // Named without its extension: ".pdf" is added.
+        Preview->ChoosePdfFile = [&](const QString &) { return Dir.filePath(QStringLiteral("out")); };
+        Preview->tBtnPrintClick();
+        Status = Preview->StatusPanel[3]->text();
+        return int(mrCancel);
+    });
+    ShowPrintPreviewDialog({Picture});
+    TForm::SetModalHook({});
+    FolderData = SavedFolders;
+    EXPECT_TRUE(Shown);
+    EXPECT_TRUE(Boxes.Texts.isEmpty()) << qPrintable(Boxes.Texts.join('|'));
+    EXPECT_EQ(PrinterName, QStringLiteral("PDF"));
+    EXPECT_EQ(Proposed, Dir.filePath(QStringLiteral("red.pdf")));
+    EXPECT_EQ(Status, QStringLiteral("打印完成：out.pdf"));
+    ASSERT_EQ(PdfPageCount(Pdf), 1);
+    const QRectF Printed = RedBox(RenderPdfPage(Pdf, 1, Dir.filePath(QStringLiteral("p.png"))));
+    EXPECT_FALSE(Printed.isEmpty()) << "the picture is on the page";
+    // Nothing but the PDF is left beside it.
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("out.pdf"), QStringLiteral("p.png"), QStringLiteral("red.png")}));
     EXPECT_EQ(fmPrintPreview, nullptr);
 }

@@ -258,6 +258,38 @@ TEST(ViewOperations, MildEqualisationAndResizeKeepAlpha)
     EXPECT_EQ(A.ScanLine(20)[75 * 4 + 3], 255);
 }
 
+// The contrast stretch between the grey bounds: a flat picture stays, a
+// narrow grey gradient is stretched about four times at most and keeps its
+// order, with no black or white band at its ends.
+TEST(ViewOperations, AutoLevelsOnFlatAndNarrowPictures)
+{
+    TZyImageProc Proc;
+    TBitmap Flat;
+    MakeFilled(Flat, 20, 20, 150, 120, 90);
+    Proc.AutoLevels(Flat);
+    EXPECT_EQ(Pixel(Flat, 7, 7)[0], 150);
+    EXPECT_EQ(Pixel(Flat, 7, 7)[1], 120);
+    EXPECT_EQ(Pixel(Flat, 7, 7)[2], 90);
+
+    // Grey 110..117 over 64 columns.
+    TBitmap Narrow;
+    MakeFilled(Narrow, 64, 8, 0, 0, 0);
+    for (int Y = 0; Y < 8; ++Y)
+        for (int X = 0; X < 64; ++X) {
+            uint8_t *P = Narrow.ScanLine(Y) + X * 3;
+            P[0] = P[1] = P[2] = uint8_t(110 + X / 8);
+        }
+    Proc.AutoLevels(Narrow);
+    Narrow.SetPixelFormat(pf24bit);
+    EXPECT_GT(Pixel(Narrow, 0, 3)[1], 0);
+    EXPECT_LT(Pixel(Narrow, 63, 3)[1], 255);
+    for (int X = 1; X < 64; ++X) {
+        const int V = Pixel(Narrow, X, 3)[1], Before = Pixel(Narrow, X - 1, 3)[1];
+        EXPECT_GE(V, Before) << X;
+        EXPECT_LE(V - Before, 5) << X;
+    }
+}
+
 TEST(ViewOperations, RotateKeepsSourceAndGrows)
 {
     TBitmap Src;

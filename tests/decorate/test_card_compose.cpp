@@ -228,9 +228,11 @@ TEST_F(CardCompose, MissingMaterialIsReported)
     EXPECT_EQ(Messages.value(0), "该相框插件不存在，请选择其它相框！");
 }
 
-TEST(CalendarMonths, FirstMonthOfABlock)
+TEST(CalendarMonths, TheChosenMonthComesFirst)
 {
-    const int Cases[][3] = {{5, 3, 4}, {11, 4, 11}, {7, 12, 1}, {8, 2, 7}, {12, 6, 7}, {5, 5, 5}, {3, 1, 3}};
+    // Chosen month, count, first month: a whole year starts in January.
+    const int Cases[][3] = {{5, 3, 5}, {11, 4, 11}, {7, 12, 1}, {12, 12, 1}, {8, 2, 8},
+                            {12, 2, 12}, {12, 6, 12}, {5, 5, 5}, {3, 1, 3}, {0, 2, 1}, {13, 3, 12}};
     for (const auto &C : Cases)
         EXPECT_EQ(FirstCalendarMonth(C[0], C[1]), C[2]) << C[0] << " of " << C[1];
 }
@@ -306,7 +308,7 @@ TEST_F(CardCompose, CalendarDrawsMonthsOnTheTemplate)
     TBitmap Photo, Out;
     MakePhoto(Photo, 20, 20);
     ASSERT_TRUE(ComposeCard(Photo, Out, "cal.ini", 1));
-    EXPECT_EQ(FrameProperty.FirstMonth, 4);
+    EXPECT_EQ(FrameProperty.FirstMonth, 5);
     EXPECT_EQ(FrameProperty.MonthCount, 3);
     EXPECT_EQ(FrameProperty.GridWidth, 70);
     int Dark = 0;
@@ -314,6 +316,58 @@ TEST_F(CardCompose, CalendarDrawsMonthsOnTheTemplate)
         for (int X = 30; X < 100; ++X)
             Dark += qRed(PixelAt(Out, X, Y)) < 128;
     EXPECT_GT(Dark, 20) << "the month grid was drawn";
+    CloseFrameHolidays();
+}
+
+// December chosen on a three-month calendar: December, then January and a
+// leap February of the next year, each grid laid out for its own year.
+TEST_F(CardCompose, CalendarMonthsRunOnIntoTheNextYear)
+{
+    FrameProperty.FrameKind = fkCalendar;
+    FrameProperty.CalendarYear = 2027;
+    FrameProperty.CalendarMonth = 12;
+    FrameProperty.LunarCalendar = false;
+    for (TFont &F : FrameProperty.Fonts)
+        F.Color = clBlack;
+    QDir().mkpath(Root + "Calendar");
+    // Grids of 140 x 140 (cells of 20 x 20) at x = 10, 160 and 310.
+    const QString Material = MakeMaterial(Root + "Calendar", "cal3", Filled(460, 160, White),
+                                          "Rect_Pic=0,0,5,5\r\nCalMonthNum=3\r\nLeftTop_Year=2000,2000\r\n");
+    QFile Ini(Material);
+    ASSERT_TRUE(Ini.open(QIODevice::Append));
+    Ini.write("[Month1]\r\nLeftTop_Week=10,10\r\nWeekWH=140,140\r\nLeftTop_Month=2000,2000\r\n"
+              "[Month2]\r\nLeftTop_Week=160,10\r\nLeftTop_Month=2000,2000\r\n"
+              "[Month3]\r\nLeftTop_Week=310,10\r\nLeftTop_Month=2000,2000\r\n");
+    Ini.close();
+    TBitmap Photo, Out;
+    MakePhoto(Photo, 5, 5);
+    ASSERT_TRUE(ComposeCard(Photo, Out, "cal3.ini", 1));
+    EXPECT_EQ(FrameProperty.FirstMonth, 12);
+    // Dark pixels of one day cell (row 1..6, column 0..6) of a slot.
+    auto Inked = [&Out](int Slot, int Row, int Column) {
+        const int X0 = 10 + 150 * Slot + 20 * Column, Y0 = 10 + 20 * Row;
+        int Dark = 0;
+        for (int Y = Y0; Y < Y0 + 20; ++Y)
+            for (int X = X0; X < X0 + 20; ++X)
+                Dark += qRed(PixelAt(Out, X, Y)) < 128;
+        return Dark;
+    };
+    struct Cell {
+        int Slot, Row, Column;
+        bool Drawn;
+        const char *Why;
+    } Cells[] = {
+        {0, 1, 3, true, "1 December 2027 is a Wednesday"},
+        {0, 1, 2, false, "nothing before it"},
+        {1, 1, 6, true, "1 January 2028 is a Saturday"},
+        {1, 1, 5, false, "nothing before it (2027 began on a Friday)"},
+        {1, 6, 1, true, "31 January 2028 in row 6"},
+        {2, 1, 2, true, "1 February 2028 is a Tuesday"},
+        {2, 5, 2, true, "29 February 2028"},
+        {2, 5, 3, false, "no 30 February"},
+    };
+    for (const Cell &C : Cells)
+        EXPECT_EQ(Inked(C.Slot, C.Row, C.Column) > 4, C.Drawn) << C.Why;
     CloseFrameHolidays();
 }
 

@@ -19,10 +19,12 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -81,7 +83,9 @@ TEST_F(LibSlides, ScreenSaverSettingsDefaultsAndValues)
     ASSERT_TRUE(LoadScreenSaverSettings());
     EXPECT_EQ(ScreenSaverConfig.Title, "Ovix 屏幕保护程序");
     EXPECT_TRUE(ScreenSaverConfig.ViewSlide);
-    EXPECT_TRUE(ScreenSaverConfig.ViewFolder.endsWith('/'));
+    // The user's pictures folder, or none: never the program's own folder.
+    const QString Pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    EXPECT_EQ(ScreenSaverConfig.ViewFolder, QFileInfo(Pictures).isDir() ? Pictures + "/" : QString());
     {
         TmhQuickIni Ini(ScreenSaverIniName());
         Ini.WriteString("ScreenSaver", "ViewFolder", WideToAnsiPath(Home.path()));
@@ -524,6 +528,51 @@ TEST_F(ScreenSaver, TitleAndAuthorInAnyScript)
     ASSERT_TRUE(LoadScreenSaverSettings());
     EXPECT_EQ(ScreenSaverConfig.Title, QStringLiteral("여름 사진 🌊"));
     EXPECT_EQ(ScreenSaverConfig.Author, QStringLiteral("Jürgen 李"));
+}
+
+// Without pictures to show the screen says what is missing and how to
+// choose a folder: none chosen, the folder gone, or no picture in it.
+TEST_F(ScreenSaver, ErrorScreenSaysWhatIsMissing)
+{
+    auto WhiteIn = [](const TBitmap &Screen, int From, int To) {
+        for (int Y = From; Y < To; ++Y)
+            for (int X = 0; X < Screen.Width(); ++X)
+                if (Screen.ScanLine(Y)[X * 3] == 255)
+                    return true;
+        return false;
+    };
+    // A picture in the program's folder is never shown in place of the user's.
+    Picture("prog.bmp", 30, 20);
+    QDir().mkpath(Dir.path() + "/empty");
+    const struct {
+        QString Folder, Said;
+    } Cases[] = {
+        {QString(), QStringLiteral("还没有设置屏保文件夹")},
+        {Dir.path() + "/gone", QStringLiteral("屏保文件夹“%1/gone/”不存在").arg(Dir.path())},
+        {Dir.path() + "/empty", QStringLiteral("屏保文件夹“%1/empty/”中没有可浏览的图片").arg(Dir.path())},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Folder.toStdString());
+        Settings(true, false);
+        {
+            TmhQuickIni Ini(ScreenSaverIniName());
+            Ini.WriteString("ScreenSaver", "ViewFolder", WideToAnsiPath(C.Folder));
+        }
+        SlideCancelled.store(false);
+        auto Form = std::make_unique<TMainForm>();
+        Form->resize(1000, 700);
+        Form->FormActivate();
+        PumpUntil([&] { return Form->Timer->Enabled(); });
+        Clock->Advance(200);
+        EXPECT_TRUE(Form->CurrentFile.empty());
+        EXPECT_EQ(Form->Pictures.Count(), 0);
+        EXPECT_EQ(Form->MissingPicturesText(), C.Said);
+        const TBitmap &Screen = Form->Image1->Bitmap;
+        EXPECT_TRUE(WhiteIn(Screen, 210, 235));  // settings are wrong
+        EXPECT_TRUE(WhiteIn(Screen, 250, 275));  // what is missing
+        EXPECT_TRUE(WhiteIn(Screen, 290, 315));  // how to choose a folder
+        Form->EndSaver();
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "processing/effects/uEffFilterLevels.h"
 #include "tests/processing/test_effects_common.h"
 
+#include <algorithm>
 #include <vector>
 
 TEST(EffectLevels, BrightContrastTable)
@@ -68,9 +69,9 @@ TEST(EffectLevels, LevelsRGBPerChannel)
 TEST(EffectLevels, AutoLevels)
 {
     TBitmap flat;
-    MakeFlat(flat, 20, 20, {90, 120, 150});  // grey 120 becomes 127, hue kept
+    MakeFlat(flat, 20, 20, {90, 120, 150});  // one grey level: left as it is
     EXPECT_TRUE(AutoLevels(flat));
-    EXPECT_EQ(GetRgb(flat, 7, 7), (TRgb{95, 127, 158}));
+    EXPECT_EQ(GetRgb(flat, 7, 7), (TRgb{90, 120, 150}));
 
     TBitmap two;
     MakeFlat(two, 20, 20, {50, 50, 50});
@@ -87,6 +88,111 @@ TEST(EffectLevels, AutoLevels)
     before.Assign(tiny);
     AutoLevels(tiny);
     EXPECT_EQ(PixelBytes(tiny), PixelBytes(before));
+}
+
+// Smooth and nearly flat pictures: their order kept, their steps small, no
+// black or white bands; a picture of ordinary range still fills 0..255.
+TEST(EffectLevels, AutoLevelsKeepsSmoothPicturesSmooth)
+{
+    // Columns 0..Width-1 of one colour each, From + x * Step / 8 per channel.
+    auto Gradient = [](TBitmap &B, int Width, TRgb From, int Step) {
+        MakeFlat(B, Width, 8, From);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < Width; ++x)
+                SetRgb(B, x, y, {From[0] + x * Step / 8, From[1] + x * Step / 8, From[2] + x * Step / 8});
+    };
+    struct Case {
+        const char *Name;
+        int Width;
+        TRgb From;
+        int Step;
+        int MaxJump;     // largest change between neighbouring columns
+        bool FullRange;  // the ends reach black and white
+    } Cases[] = {
+        {"8 grey levels", 64, {110, 110, 110}, 1, 5, false},
+        {"3 grey levels", 24, {119, 119, 119}, 1, 5, false},
+        {"a narrow sky", 96, {60, 110, 180}, 1, 8, false},
+        {"an ordinary range", 161, {40, 40, 40}, 8, 4, true},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TBitmap B;
+        Gradient(B, C.Width, C.From, C.Step);
+        ASSERT_TRUE(AutoLevels(B));
+        for (int c = 0; c < 3; ++c) {
+            int Low = 255, High = 0;
+            for (int x = 0; x < C.Width; ++x) {
+                const int V = GetRgb(B, x, 3)[size_t(c)];
+                Low = std::min(Low, V);
+                High = std::max(High, V);
+                if (x > 0) {
+                    const int Before = GetRgb(B, x - 1, 3)[size_t(c)];
+                    EXPECT_GE(V, Before) << "channel " << c << " column " << x;
+                    EXPECT_LE(V - Before, C.MaxJump) << "channel " << c << " column " << x;
+                }
+            }
+            if (C.FullRange && c == 0) {
+                EXPECT_LE(Low, 2);
+                EXPECT_GE(High, 253);
+            }
+            if (!C.FullRange) {
+                EXPECT_GT(Low, 0) << "channel " << c << ": no black band";
+                EXPECT_LT(High, 255) << "channel " << c << ": no white band";
+            }
+        }
+    }
+
+    // A flat grey with a little noise stays about that grey.
+    TBitmap noisy;
+    MakeFlat(noisy, 20, 20, Grey3(120));
+    for (int i = 0; i < 20; ++i) {
+        SetRgb(noisy, i, i, Grey3(119));
+        SetRgb(noisy, 19 - i, i, Grey3(121));
+    }
+    AutoLevels(noisy);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const int V = GetRgb(noisy, x, y)[0];
+            EXPECT_NEAR(V, 127, 8) << x << "," << y;
+        }
+}
+
+// The colour corrections on a flat picture and on a smooth one whose channels
+// span few levels (a calm sky): the flat one stays, the smooth one keeps its
+// order in every channel with no black, white or torn bands.
+TEST(EffectLevels, AutoColorCorrectionsKeepSmoothPicturesSmooth)
+{
+    const std::pair<const char *, std::function<void(TBitmap &)>> Corrections[] = {
+        {"balance 100", [](TBitmap &B) { AutoColorBalance(B, 100); }},
+        {"balance 60", [](TBitmap &B) { AutoColorBalance(B, 60); }},
+        {"levels 25", [](TBitmap &B) { AutoColorLevels(B, 25); }},
+        {"levels -25", [](TBitmap &B) { AutoColorLevels(B, -25); }},
+    };
+    for (const auto &[Name, Correct] : Corrections) {
+        SCOPED_TRACE(Name);
+        TBitmap flat;
+        MakeFlat(flat, 16, 16, {200, 60, 20});
+        Correct(flat);
+        EXPECT_EQ(GetRgb(flat, 5, 5), (TRgb{200, 60, 20}));
+
+        // Red constant, green over 8 levels, blue over 16, across 128 columns.
+        TBitmap sky;
+        MakeFlat(sky, 128, 4, {32, 64, 128});
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 128; ++x)
+                SetRgb(sky, x, y, {32, 64 + x / 16, 128 + x / 8});
+        Correct(sky);
+        for (int c = 0; c < 3; ++c)
+            for (int x = 1; x < 128; ++x) {
+                const int V = GetRgb(sky, x, 2)[size_t(c)], Before = GetRgb(sky, x - 1, 2)[size_t(c)];
+                EXPECT_GE(V, Before) << "channel " << c << " column " << x;
+                EXPECT_LE(V - Before, 8) << "channel " << c << " column " << x;
+            }
+        for (int c = 1; c < 3; ++c) {
+            EXPECT_GT(GetRgb(sky, 0, 2)[size_t(c)], 0) << "channel " << c;
+            EXPECT_LT(GetRgb(sky, 127, 2)[size_t(c)], 255) << "channel " << c;
+        }
+    }
 }
 
 TEST(EffectLevels, HistogramBounds)

@@ -543,8 +543,8 @@ std::vector<TCommandCase> MenuBarFileCases()
         {"MenuSelOpenProgram", suPreview, "dialog:选择打开程序"},
         // The list is written in the run's work folder and opened with the desktop.
         {"MenuCreateFileList", suFolder, "url:file:"},
-        {"MenuPrint", suPreview, "box:没有找到可用的打印机，请先安装打印机！"},
-        {"NPopPrint", suPreview, "box:没有找到可用的打印机，请先安装打印机！"},
+        {"MenuPrint", suPreview, "form:fmPrintPreview"},
+        {"NPopPrint", suPreview, "form:fmPrintPreview"},
         {"MenuPrintOutput", suPreview, "form:"},
         {"MenuPrintTable", suFolder, "lib:ShowPrintOutTable"},
         {"CreatePDF", suSelection, "form:"},

@@ -630,7 +630,7 @@ std::vector<TRow> ViewCommands::FileRows()
         // The stand-in resize dialog hands back width 3.
         {"MenuImageSize", {}, Edited(QSize(3, 48))},
         {"tBtnSize", {}, Edited(QSize(3, 48))},
-        {"MenuPrint", {}, Says("没有找到可用的打印机，请先安装打印机！")},
+        {"MenuPrint", {}, Opens("TfmPrintPreview")},
         {"MenuShellOpen", {}, Hands("file://" + Pics + "/a.bmp")},
         {"MenuShellEdit", {}, Hands("file://" + Pics + "/a.bmp")},
         {"N54", {}, Opens("QFileDialog")},

@@ -324,6 +324,59 @@ TEST_F(ScreenCapture, RegionIsCutOrCancelled)
     EXPECT_EQ(Captures().size(), 1);
 }
 
+// No active window (here: offscreen, as on an X screen with nothing focused):
+// said, never a silent key. A single shot and timed shots end there; the
+// repeated hot key stays for another try.
+TEST_F(ScreenCapture, MissingActiveWindowIsSaid)
+{
+    const QString Said = QStringLiteral("没有找到活动窗口，请先点击要捕捉的窗口，再进行捕捉！");
+    TfmScreenCapture *W = Start(0, 0, 0);
+    W->SysHotkeysHotKey(true);
+    EXPECT_EQ(Boxes, QStringList{Said});
+    EXPECT_EQ(fmScreenCapture, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    Boxes.clear();
+    W = Start(0, 1, 0);
+    W->Timer1Timer();
+    EXPECT_EQ(Boxes.value(1), Said);
+    EXPECT_EQ(fmScreenCapture, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    Boxes.clear();
+    W = Start(0, 2, 0);
+    W->SysHotkeysHotKey(true);
+    EXPECT_EQ(Boxes, QStringList{Said});
+    EXPECT_EQ(fmScreenCapture, W);
+    EXPECT_TRUE(Captures().isEmpty());
+    EXPECT_EQ(Beeps, 0);
+}
+
+// Without a window manager the window holding the focus is the active one.
+TEST(ScreenCaptureX11, ActiveWindowIsTheFocusedOneWithoutAWindowManager)
+{
+    QProcess Server;
+    Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                          QStringLiteral("0"), QStringLiteral("320x240x24"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp")});
+    ASSERT_TRUE(Server.waitForStarted()) << "Xvfb is needed";
+    QByteArray Number;
+    while (!Number.contains('\n') && Server.waitForReadyRead(-1))
+        Number += Server.readAllStandardOutput();
+    ASSERT_FALSE(Number.trimmed().isEmpty());
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(Number.trimmed()));
+    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    Env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcess Probe;
+    Probe.setProcessEnvironment(Env);
+    Probe.start(QStringLiteral(OVIX_ACTIVE_WINDOW_PROBE), {});
+    ASSERT_TRUE(Probe.waitForFinished(-1));
+    Server.terminate();
+    Server.waitForFinished(-1);
+    EXPECT_EQ(Probe.exitCode(), 0) << Probe.readAllStandardError().toStdString();
+}
+
 // A capture of an X screen equals ImageMagick's grab of its root window.
 TEST(ScreenCaptureX11, CaptureMatchesImportOfTheRootWindow)
 {

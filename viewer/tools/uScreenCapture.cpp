@@ -522,9 +522,18 @@ void TfmScreenCapture::SysHotkeysHotKey(bool Sender)
     QRect Area;
     switch (Source()) {
     case 0:
-        // No visible active window: nothing at all.
-        if (!ActiveWindowRect(Area))
+        // No active window: said; a single shot or a run of timed shots ends
+        // there (the timer would only say it again).
+        if (!ActiveWindowRect(Area)) {
+            if (Trig == 1) {
+                Timer1->stop();
+                Repeat = false;
+            }
+            ShowInfoBox(QStringLiteral("没有找到活动窗口，请先点击要捕捉的窗口，再进行捕捉！"));
+            if (Trig != 2)
+                StopCapture();
             return;
+        }
         break;
     case 2: {
         QScreen *Screen = QGuiApplication::primaryScreen();
