@@ -675,8 +675,13 @@ void TfmGifSlide::BtnSaveClick()
     QString Name;
     int Quality = 0;
     bool KeepExif = false;
+    // A new file: the dialog opens in the folder last saved into, else beside
+    // the first picture, and proposes that picture's name. Mode 2: nothing
+    // opened to overwrite or copy.
+    const QFileInfo First(ListedFiles().first());
+    const QString Proposed = First.absolutePath() + QLatin1Char('/') + First.completeBaseName() + QStringLiteral(".gif");
     if (ShowSavePictureDialog(nullptr, QString(), QStringLiteral("保存幻灯片动画..."),
-                              QStringLiteral("GIF 动画(*.gif)|*.gif"), QString(), false, false, 0, Name, Quality,
+                              QStringLiteral("GIF 动画(*.gif)|*.gif"), Proposed, false, false, 2, Name, Quality,
                               KeepExif) != spSaveAs ||
         Name.isEmpty())
         return;

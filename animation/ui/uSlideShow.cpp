@@ -568,6 +568,10 @@ int TfmSlideShow::LoadListPicture()
             CurrentFile = Entry;
             return 1;
         }
+        // Too small for the big-pictures setting is a choice; a file that
+        // does not open is named at the end.
+        if (!Ok && !Unreadable.contains(AnsiToWide(Entry)))
+            Unreadable << AnsiToWide(Entry);
         Pictures->Delete(Index);
         StepIndex(false);
     }
@@ -948,10 +952,20 @@ TfmSlideShow *BeginSlideShow(const QString &Folder, int Source, const QString &S
 
 void EndSlideShow(TfmSlideShow *Form, AnsiString &LastFile)
 {
-    if (Form)
+    QStringList Unreadable;
+    if (Form) {
         LastFile = Form->CurrentFile;
+        Unreadable = Form->Unreadable;
+    }
     delete Form;
     SaveSlideConfig();
+    if (!Unreadable.isEmpty()) {
+        constexpr int Named = 10;
+        QString Text = QStringLiteral("无法打开指定的图片文件！\r\n\r\n") + Unreadable.mid(0, Named).join(QStringLiteral("\r\n"));
+        if (Unreadable.size() > Named)
+            Text += QStringLiteral("\r\n……（共 %1 个）").arg(Unreadable.size());
+        ShowInfoBox(Text);
+    }
 }
 
 void PlaySlideShow(const QString &Folder, int Source, const QString &StartFile, AnsiString &LastFile,

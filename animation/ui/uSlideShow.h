@@ -14,6 +14,7 @@
 #include "platform/rtl/StringList.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -110,6 +111,9 @@ public:
     TStringList OwnList;
     int Index = 0;
     AnsiString CurrentFile;
+    // Listed pictures that could not be opened: left out of the show and
+    // named when it ends.
+    QStringList Unreadable;
     TStringList Effects;  // entry indexes "0".."69"
     TBitmap NextScreen;
     bool Busy = false;

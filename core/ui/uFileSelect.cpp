@@ -6,6 +6,7 @@
 #include "core/ui/uShellFolderTree.h"
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
+#include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
@@ -366,8 +367,9 @@ void TfmFileSelect::Setup(const QString &StartFolder, const QString &Filter, boo
         Folder = FSelFileFolder;
     } else {
         tBtnDesktopClick(1);
+        // Nothing remembered yet: the user's pictures, not the program's files.
         if (Folder.isEmpty())
-            Folder = QDir::cleanPath(ProgramFolder());
+            Folder = QDir::cleanPath(GetSpecialFolderW(CSIDL_MYPICTURES));
     }
     MyFileLB->SetActive(true);
     // Below the desktop the tree shows it there; elsewhere among the drives, so

@@ -93,7 +93,8 @@ private:
 };
 
 // Shows the picker modally. StartFolder empty: the remembered folder, else the
-// program folder. Kind 1: known file types; 2: pictures; other: every file.
+// user's pictures folder (home when there is none). Kind 1: known file types;
+// 2: pictures; other: every file.
 // Files gets the ANSI-safe full names of the chosen files. True when the user
 // accepted and Files holds at least one name.
 bool SelectPictureFiles(const QString &StartFolder, const QString &Filter, bool MultiSelect, TStringList &Files,

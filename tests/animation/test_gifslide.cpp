@@ -297,6 +297,46 @@ TEST_F(GifSlide, WindowListAndCommands)
     EXPECT_EQ(Messages.last(), QStringLiteral("请至少选择两张图片！"));
 }
 
+// The save dialog opens where the user saved last, else beside the first
+// picture with its name; it names no opened file, and every row of its name
+// page shows whole.
+TEST_F(GifSlide, SaveOpensBesideThePicturesOrWhereLastSaved)
+{
+    QDir().mkpath(Root + "photos");
+    QDir().mkpath(Root + "gifs");
+    TfmGifSlide W;
+    W.AddFiles({Picture("photos/first.png", 60, 40, Qt::red), Picture("photos/b.png", 40, 60, Qt::green)}, false);
+    QString Opened, Name, Caption;
+    bool RowsWhole = false;
+    TForm::SetModalHook([&](TForm &Form) {
+        if (auto *Save = qobject_cast<TfmSavePrompt *>(&Form)) {
+            Opened = Save->FolderPath();
+            Name = Save->bsFileName->text();
+            Caption = Save->Caption();
+            Save->show();
+            RowsWhole = true;
+            for (QWidget *Row : {static_cast<QWidget *>(Save->bsFileName), static_cast<QWidget *>(Save->bsFilter),
+                                 static_cast<QWidget *>(Save->bsSliderQuality),
+                                 static_cast<QWidget *>(Save->bslblQuality), static_cast<QWidget *>(Save->bsBtnOK)})
+                RowsWhole = RowsWhole && Row->isVisible() && Row->height() >= Row->minimumSizeHint().height() &&
+                            Save->rect().contains(QRect(Row->mapTo(Save, QPoint(0, 0)), Row->size()));
+            Save->bsFileName->setText(Root + "gifs/made.gif");
+            Save->bsBtnOK->click();
+        }
+        return int(mrCancel);
+    });
+    W.BtnSaveClick();
+    EXPECT_EQ(Opened, Root + "photos");
+    EXPECT_EQ(Name, QStringLiteral("first.gif"));
+    EXPECT_EQ(Caption, QStringLiteral("保存幻灯片动画..."));
+    EXPECT_TRUE(RowsWhole);
+    EXPECT_GE(GetGifFrameCount(Root + "gifs/made.gif"), 2);
+    // Next time: the folder saved into.
+    W.BtnSaveClick();
+    TForm::SetModalHook({});
+    EXPECT_EQ(Opened, Root + "gifs");
+}
+
 TEST_F(GifSlide, SettingsRoundTrip)
 {
     {

@@ -12,6 +12,7 @@
 #include "platform/rtl/Random.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -220,6 +221,51 @@ TEST_F(SlideShow, DropsPicturesThatFailOrAreTooSmall)
     EXPECT_EQ(Run(2), QStringList({"c_big.bmp", "c_big.bmp"}));
     EXPECT_EQ(List.Count(), 1);
     EXPECT_TRUE(Messages.isEmpty());
+}
+
+// A JPEG cut short is shown as far as it decodes, as the view window shows
+// it; one cut inside its header does not open and is named when the show
+// ends, as the view window names it.
+TEST_F(SlideShow, CutShortJpegIsShownAndOneThatDoesNotOpenIsNamed)
+{
+    QImage Top(120, 100, QImage::Format_RGB888);
+    Top.fill(Qt::black);
+    for (int Y = 0; Y < 100; ++Y)
+        for (int X = 0; X < 120; ++X)
+            Top.setPixelColor(X, Y, Y < 50 ? QColor(200 + (X * 7 + Y * 13) % 50, 40, 40)
+                                           : QColor(40, 40, 200 + (X * 11 + Y * 5) % 50));
+    QByteArray Jpeg;
+    {
+        QBuffer B(&Jpeg);
+        B.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Top.save(&B, "JPEG", 95));
+    }
+    const auto Write = [this](const QString &Name, const QByteArray &Data) {
+        QFile F(Root + Name);
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Data);
+        return Root + Name;
+    };
+    // The red half lies in the first third of the scan; the blue half is missing.
+    const qsizetype Scan = Jpeg.indexOf("\xFF\xDA");
+    ASSERT_GT(Scan, 0);
+    const QString Cut = Write("b_cut.jpg", Jpeg.left(Scan + (Jpeg.size() - Scan) / 3));
+    const QString Header = Write("c_head.jpg", Jpeg.left(Scan));
+    TStringList List = ListOf({Picture("a.bmp"), Cut, Header});
+    Start(0, &List);
+    EXPECT_EQ(Run(3), QStringList({"a.bmp", "b_cut.jpg", "a.bmp"}));
+    Clock->Advance(SlideConfig.Interval);
+    ASSERT_EQ(Shown(), "b_cut.jpg");
+    const QImage Screen = Form->Image1->Bitmap.ToQImage();
+    const int X = (Screen.width() - 120) / 2, Y = (Screen.height() - 100) / 2;
+    const QColor Red = Screen.pixelColor(X + 60, Y + 10);
+    EXPECT_GT(Red.red(), 180);
+    EXPECT_LT(Red.blue(), 90);
+    EXPECT_TRUE(Messages.isEmpty());
+    AnsiString Last;
+    EndSlideShow(Form, Last);
+    Form = nullptr;
+    EXPECT_EQ(Messages, QStringList({QStringLiteral("无法打开指定的图片文件！\r\n\r\n") + Header}));
 }
 
 TEST_F(SlideShow, StopsWhenNothingCanBeShown)

@@ -8,10 +8,15 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "decorate/uStampLayer.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "core/ui/uFileSelect.h"
+#include "core/ui/uShellFolderTree.h"
+#include "platform/forms/TForm.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -101,6 +106,44 @@ TEST_F(ActionWindows, StampListKeepsTwentyEntries)
     TmhQuickIni I(Ini());
     Form.WriteSettings(I);
     EXPECT_EQ(LoadStampList(StampListFileName()), Files.mid(0, 20));
+}
+
+// "选择水印" opens the picker in the user's pictures folder, not among the
+// program's files; later where the user last chose.
+TEST_F(ActionWindows, StampPickerOpensInThePicturesThenTheLastFolder)
+{
+    const QString Pictures = Folder.path() + "/我的图片", Marks = Folder.path() + "/marks";
+    QDir().mkpath(Pictures);
+    QDir().mkpath(Marks);
+    const QString UserDirs = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("user-dirs.dirs");
+    {
+        QFile F(UserDirs);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("XDG_PICTURES_DIR=\"" + QFile::encodeName(Pictures) + "\"\n");
+    }
+    const QString Mark = Picture("marks/logo.png", 20, 10, 0xFF000000);
+    TfmBatchStamp Form;
+    QStringList Opened;
+    TForm::SetModalHook([&](TForm &Shown) {
+        auto *Picker = qobject_cast<TfmFileSelect *>(&Shown);
+        if (!Picker)
+            return int(mrCancel);
+        Opened << Picker->MyFileLB->RootFolder();
+        if (Opened.size() == 1) {
+            Picker->VET->SetRootMyComputer();
+            Picker->VET->SelectPath(Marks);
+            Picker->MyFileLB->SetSelected(Picker->MyFileLB->GetChildByIndex(0), true);
+            Picker->BtnOKClick();
+        }
+        return int(Picker->ModalResult());
+    });
+    Form.BtnSelStampClick();
+    Form.BtnSelStampClick();
+    TForm::SetModalHook({});
+    QFile::remove(UserDirs);
+    EXPECT_EQ(Opened, QStringList({Pictures, Marks}));
+    ASSERT_GE(Form.StampList.size(), 1);
+    EXPECT_EQ(Form.StampList.first(), Mark);
 }
 
 TEST_F(ActionWindows, WatermarkLineCarriesTheControls)

@@ -8,6 +8,8 @@
 #include "tests/core/dialog_support.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +25,21 @@ QString Pictures(const ProgramFolderScope &Program, int Count)
         Program.Picture(QStringLiteral("pics/p%1.jpg").arg(i));
     return Program.Path("pics");
 }
+
+// Points the user's pictures folder at Folder (the desktop's user-dirs file)
+// while it lives.
+struct PicturesFolderScope {
+    explicit PicturesFolderScope(const QString &Folder)
+        : File(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("user-dirs.dirs")))
+    {
+        QDir().mkpath(Folder);
+        QFile F(File);
+        F.open(QIODevice::WriteOnly);
+        F.write("XDG_PICTURES_DIR=\"" + QFile::encodeName(Folder) + "\"\n");
+    }
+    ~PicturesFolderScope() { QFile::remove(File); }
+    QString File;
+};
 
 } // namespace
 
@@ -191,13 +208,15 @@ TEST(FileSelect, RememberedRootFolderAndView)
     const QString Folder = Pictures(Program, 1);
     const QString Other = Program.Path("other");
     QDir().mkpath(Other);
+    const PicturesFolderScope MyPictures(Program.Path("我的图片"));
     {
         TfmFileSelect Form;
         Form.Setup(QString(), OpenPictureFilter, true, 2);
-        // No remembered folder: the program folder, in the list and in the
-        // tree, which shows the drives when the folder is off the desktop.
-        EXPECT_EQ(Form.MyFileLB->RootFolder(), Program.Dir.path());
-        EXPECT_EQ(Form.VET->SelectedPath(), Program.Dir.path());
+        // No remembered folder: the user's pictures, not the program's
+        // files, in the list and in the tree, which shows the drives when
+        // the folder is off the desktop.
+        EXPECT_EQ(Form.MyFileLB->RootFolder(), Program.Path("我的图片"));
+        EXPECT_EQ(Form.VET->SelectedPath(), Program.Path("我的图片"));
         Form.tBtnDesktopClick(2);
         ASSERT_TRUE(Form.VET->SelectPath(Folder));
         EXPECT_EQ(Form.MyFileLB->RootFolder(), Folder);
@@ -241,7 +260,7 @@ TEST(FileSelect, RememberedRootFolderAndView)
         QDir(Folder).removeRecursively();
         TfmFileSelect Form;
         Form.Setup(QString(), OpenPictureFilter, true, 2);
-        EXPECT_EQ(Form.MyFileLB->RootFolder(), Program.Dir.path());
+        EXPECT_EQ(Form.MyFileLB->RootFolder(), Program.Path("我的图片"));
     }
 }
 
