@@ -1,7 +1,6 @@
 #include "animation/ui/uSlideClock.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <map>
@@ -11,13 +10,9 @@ namespace {
 
 class TSystemSlideClock : public TSlideClock {
 public:
-    // The timers run code of this module: none may outlive it (the module can be
-    // unloaded while a slide show waits). Those the application already freed are gone.
-    ~TSystemSlideClock() override
-    {
-        for (auto &[Id, Timer] : FTimers)
-            delete Timer.data();
-    }
+    // The timers run code of this module: none may outlive it, waiting or waiting
+    // to be deleted (the module can be unloaded while a slide show runs).
+    ~TSystemSlideClock() override { delete FOwner; }
 
     int64_t NowMs() override
     {
@@ -28,7 +23,7 @@ public:
     int After(int Ms, std::function<void()> Fn) override
     {
         const int Id = ++FLastId;
-        auto *Timer = new QTimer(QCoreApplication::instance());
+        auto *Timer = new QTimer(FOwner);
         Timer->setSingleShot(true);
         FTimers[Id] = Timer;
         QObject::connect(Timer, &QTimer::timeout, Timer, [this, Id, Fn = std::move(Fn)] {
@@ -48,10 +43,8 @@ public:
         auto It = FTimers.find(Id);
         if (It == FTimers.end())
             return;
-        if (It->second) {
-            It->second->stop();
-            It->second->deleteLater();
-        }
+        It->second->stop();
+        It->second->deleteLater();
         FTimers.erase(It);
     }
 
@@ -65,7 +58,9 @@ public:
 
 private:
     int FLastId = 0;
-    std::map<int, QPointer<QTimer>> FTimers;
+    // Owns every timer of the clock.
+    QObject *FOwner = new QObject;
+    std::map<int, QTimer *> FTimers;
 };
 
 } // namespace
