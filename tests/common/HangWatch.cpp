@@ -98,6 +98,22 @@ void WatchForHangs()
     }
 }
 
+// The parent of the process whose /proc folder is Base; 0 when unknown.
+int ParentOf(const std::string &Base)
+{
+    FILE *Stat = std::fopen((Base + "/stat").c_str(), "r");
+    if (!Stat)
+        return 0;
+    char Line[512] = {};
+    const bool Read = std::fgets(Line, sizeof Line, Stat) != nullptr;
+    std::fclose(Stat);
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const char *Close = Read ? std::strrchr(Line, ')') : nullptr;
+    char State = 0;
+    int Parent = 0;
+    return Close && std::sscanf(Close + 1, " %c %d", &State, &Parent) == 2 ? Parent : 0;
+}
+
 // The processes besides this one that hold the write end of Fd's pipe: a runner
 // waits for the pipe to close, so one of them left running keeps it waiting.
 std::vector<std::string> PipeHolders(int Fd)
@@ -115,6 +131,9 @@ std::vector<std::string> PipeHolders(int Fd)
         if (Pid <= 0 || Pid == getpid())
             continue;
         const std::string Base = std::string("/proc/") + Entry->d_name;
+        // This program's own children end with it (the web engine's helpers do).
+        if (ParentOf(Base) == getpid())
+            continue;
         DIR *Fds = opendir((Base + "/fd").c_str());
         if (!Fds)
             continue;
@@ -149,8 +168,8 @@ std::vector<std::string> PipeHolders(int Fd)
     return Holders;
 }
 
-// At exit: names the programs this one started that still hold its output
-// (after a short grace for those ending with it).
+// At exit: names the programs this one started on their own that still hold
+// its output (after a short grace for those ending with it).
 void ReportPipeHolders()
 {
     std::vector<std::string> Holders;

@@ -19,6 +19,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
@@ -104,7 +106,13 @@ protected:
         Main->show();
         Main->PageFolder->setCurrentIndex(0);
         ASSERT_TRUE(Main->VET->BrowseTo(Folder));
-        Settle();
+        // The list fills in the background: all of the folder's files are listed
+        // before they are selected (bounded, for a loaded machine).
+        const int Files = int(QDir(Folder).entryList(QDir::Files).size());
+        const QDeadlineTimer Bound(10000);
+        do
+            Settle();
+        while (Main->MyFileLB->RootChildCount() < Files && !Bound.hasExpired());
         Main->MyFileLB->SelectAll();
         Main->MyFileLB->SyncSelection(true);
         Settle();
