@@ -6,6 +6,7 @@
 #include "platform/rtl/AnsiString.h"
 
 #include <QApplication>
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -71,8 +72,19 @@ inline void WhenModal(std::function<void(QWidget *)> Act)
     Poll->start(20);
     QTimer::singleShot(15000, qApp, [Seen, Acted] {
         QWidget *W = *Acted ? Seen->data() : QApplication::activeModalWidget();
-        if (W && W->isVisible())
-            W->close();
+        if (!W || !W->isVisible())
+            return;
+        // A box the widget opened inside its own loop (Qt's file dialog warns so)
+        // goes first, or closing the widget would not end that loop.
+        for (int Round = 0; Round < 5; ++Round) {
+            QWidget *Top = QApplication::activeModalWidget();
+            if (!Top || Top == W)
+                break;
+            ADD_FAILURE() << "a modal box stayed open: " << Top->windowTitle().toStdString();
+            Top->close();
+            QCoreApplication::processEvents();
+        }
+        W->close();
     });
 }
 
