@@ -10,6 +10,7 @@
 #include "core/uZyImageLoad.h"
 #include "test_picture_files.h"
 #include "tests/common/ExifToolRun.h"
+#include "tests/common/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,9 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
-#include <sys/resource.h>
 
 using namespace picturefiles;
 
@@ -238,32 +237,30 @@ TEST_F(PictureTurn, FailuresSayWhyAndLeaveTheFile)
     const QString F = Path("big.jpg");
     MakePhoto(F, 640, 480, 97, 6, 640, 480);
     const QByteArray Original = ReadBytes(F);
-    struct sigaction Ignore {}, Old{};
-    Ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &Ignore, &Old);
-    rlimit Saved{};
-    getrlimit(RLIMIT_FSIZE, &Saved);
     for (int Kind : {1, 3}) {
-        rlimit Small = Saved;
-        Small.rlim_cur = 8 * 1024;
-        setrlimit(RLIMIT_FSIZE, &Small);
-        const bool Ok = TurnPictureFile(F, F, Kind);
-        const QString Why = LastSaveFailure();
-        setrlimit(RLIMIT_FSIZE, &Saved);
+        bool Ok = true;
+        QString Why;
+        {
+            const TFileSizeLimit Full(8 * 1024);
+            Ok = TurnPictureFile(F, F, Kind);
+            Why = LastSaveFailure();
+        }
         EXPECT_FALSE(Ok);
         EXPECT_FALSE(Why.isEmpty());
         EXPECT_EQ(ReadBytes(F), Original);
         EXPECT_EQ(Files(), QStringList{"big.jpg"});
         // The EXIF clear likewise.
-        setrlimit(RLIMIT_FSIZE, &Small);
-        const bool Cleared = RemoveJpegExif(F);
-        const QString ClearWhy = LastSaveFailure();
-        setrlimit(RLIMIT_FSIZE, &Saved);
+        bool Cleared = true;
+        QString ClearWhy;
+        {
+            const TFileSizeLimit Full(8 * 1024);
+            Cleared = RemoveJpegExif(F);
+            ClearWhy = LastSaveFailure();
+        }
         EXPECT_FALSE(Cleared);
         EXPECT_EQ(ClearWhy, QString::fromUtf8("文件超出了允许写入的大小"));
         EXPECT_EQ(ReadBytes(F), Original);
     }
-    sigaction(SIGXFSZ, &Old, nullptr);
 
     WriteBytes(Path("junk.jpg"), "not a picture");
     EXPECT_FALSE(TurnPictureFile(Path("junk.jpg"), Path("junk.jpg"), 1));
