@@ -475,16 +475,18 @@ TEST_F(ScreenSaver, SecondRunContinuesAtTheLastPicture)
     EXPECT_EQ(Form->CurrentFile, WideToAnsiPath(Dir.path() + "/pics/b.bmp"));
 }
 
+// White text drawn on black between two rows of the saver's screen.
+bool WhiteIn(const TBitmap &Screen, int From, int To)
+{
+    for (int Y = From; Y < To; ++Y)
+        for (int X = 0; X < Screen.Width(); ++X)
+            if (Screen.ScanLine(Y)[X * 3] == 255)
+                return true;
+    return false;
+}
+
 TEST_F(ScreenSaver, EmptyFolderShowsTheSettingsErrorScreen)
 {
-    // White text drawn on black between two rows.
-    auto WhiteIn = [](const TBitmap &Screen, int From, int To) {
-        for (int Y = From; Y < To; ++Y)
-            for (int X = 0; X < Screen.Width(); ++X)
-                if (Screen.ScanLine(Y)[X * 3] == 255)
-                    return true;
-        return false;
-    };
     // The e-mail line is drawn only when the settings hold an address.
     for (const char *Email : {"a@b.c", ""}) {
         SCOPED_TRACE(Email);
@@ -534,13 +536,6 @@ TEST_F(ScreenSaver, TitleAndAuthorInAnyScript)
 // choose a folder: none chosen, the folder gone, or no picture in it.
 TEST_F(ScreenSaver, ErrorScreenSaysWhatIsMissing)
 {
-    auto WhiteIn = [](const TBitmap &Screen, int From, int To) {
-        for (int Y = From; Y < To; ++Y)
-            for (int X = 0; X < Screen.Width(); ++X)
-                if (Screen.ScanLine(Y)[X * 3] == 255)
-                    return true;
-        return false;
-    };
     // A picture in the program's folder is never shown in place of the user's.
     Picture("prog.bmp", 30, 20);
     QDir().mkpath(Dir.path() + "/empty");

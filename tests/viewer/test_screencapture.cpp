@@ -352,29 +352,56 @@ TEST_F(ScreenCapture, MissingActiveWindowIsSaid)
     EXPECT_EQ(Beeps, 0);
 }
 
-// Without a window manager the window holding the focus is the active one.
-TEST(ScreenCaptureX11, ActiveWindowIsTheFocusedOneWithoutAWindowManager)
+// Runs Probe with Arguments on an X server of its own (Xvfb, 320x240); its exit
+// code, or -1 when the server or the probe did not run. Errors gets the
+// probe's error output. Bounded waits: a stuck probe is killed.
+int RunOnOwnXServer(const QString &Probe, const QStringList &Arguments, QString &Errors)
 {
     QProcess Server;
     Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                           QStringLiteral("0"), QStringLiteral("320x240x24"), QStringLiteral("-nolisten"),
                                           QStringLiteral("tcp")});
-    ASSERT_TRUE(Server.waitForStarted()) << "Xvfb is needed";
+    if (!Server.waitForStarted()) {
+        Errors = QStringLiteral("Xvfb is needed");
+        return -1;
+    }
+    // Xvfb writes its display number once it accepts clients.
     QByteArray Number;
-    while (!Number.contains('\n') && Server.waitForReadyRead(-1))
+    while (!Number.contains('\n') && Server.waitForReadyRead(60000))
         Number += Server.readAllStandardOutput();
-    ASSERT_FALSE(Number.trimmed().isEmpty());
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(Number.trimmed()));
-    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    Env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    QProcess Probe;
-    Probe.setProcessEnvironment(Env);
-    Probe.start(QStringLiteral(OVIX_ACTIVE_WINDOW_PROBE), {});
-    ASSERT_TRUE(Probe.waitForFinished(-1));
+    int Result = -1;
+    if (Number.trimmed().isEmpty()) {
+        Errors = QStringLiteral("Xvfb gave no display number");
+    } else {
+        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+        Env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(Number.trimmed()));
+        Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The desktop libraries of the X platform keep memory to the end: not the probe's to answer for.
+        Env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        QProcess Run;
+        Run.setProcessEnvironment(Env);
+        Run.start(Probe, Arguments);
+        if (Run.waitForFinished(120000)) {
+            Result = Run.exitStatus() == QProcess::NormalExit ? Run.exitCode() : -1;
+        } else {
+            Run.kill();
+            Run.waitForFinished(5000);
+        }
+        Errors = QString::fromLocal8Bit(Run.readAllStandardError());
+        if (Result < 0)
+            Errors += QStringLiteral("\n(the probe did not end by itself)");
+    }
     Server.terminate();
-    Server.waitForFinished(-1);
-    EXPECT_EQ(Probe.exitCode(), 0) << Probe.readAllStandardError().toStdString();
+    if (!Server.waitForFinished(10000))
+        Server.kill();
+    return Result;
+}
+
+// Without a window manager the window holding the focus is the active one.
+TEST(ScreenCaptureX11, ActiveWindowIsTheFocusedOneWithoutAWindowManager)
+{
+    QString Errors;
+    EXPECT_EQ(RunOnOwnXServer(QStringLiteral(OVIX_ACTIVE_WINDOW_PROBE), {}, Errors), 0) << Errors.toStdString();
 }
 
 // A capture of an X screen equals ImageMagick's grab of its root window.
@@ -382,28 +409,11 @@ TEST(ScreenCaptureX11, CaptureMatchesImportOfTheRootWindow)
 {
     QTemporaryDir Dir;
     ASSERT_TRUE(Dir.isValid());
-    QProcess Server;
-    Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("320x240x24"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp")});
-    ASSERT_TRUE(Server.waitForStarted()) << "Xvfb is needed";
-    // Xvfb writes its display number once it accepts clients.
-    QByteArray Number;
-    while (!Number.contains('\n') && Server.waitForReadyRead(-1))
-        Number += Server.readAllStandardOutput();
-    ASSERT_FALSE(Number.trimmed().isEmpty());
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(Number.trimmed()));
-    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // The desktop libraries of the X platform keep memory to the end: not the probe's to answer for.
-    Env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    QProcess Probe;
-    Probe.setProcessEnvironment(Env);
-    Probe.start(QStringLiteral(OVIX_CAPTURE_PROBE), {Dir.filePath("ours.png"), Dir.filePath("import.png")});
-    ASSERT_TRUE(Probe.waitForFinished(-1));
-    Server.terminate();
-    Server.waitForFinished(-1);
-    ASSERT_EQ(Probe.exitCode(), 0) << Probe.readAllStandardError().toStdString();
+    QString Errors;
+    ASSERT_EQ(RunOnOwnXServer(QStringLiteral(OVIX_CAPTURE_PROBE), {Dir.filePath("ours.png"), Dir.filePath("import.png")},
+                              Errors),
+              0)
+        << Errors.toStdString();
     const QImage Ours = QImage(Dir.filePath("ours.png")).convertToFormat(QImage::Format_RGB32);
     const QImage Theirs = QImage(Dir.filePath("import.png")).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(Theirs.isNull()) << "ImageMagick's import is needed";
@@ -427,26 +437,8 @@ TEST(ScreenCaptureX11, CaptureMatchesImportOfTheRootWindow)
 // reaches it whoever has the focus.
 TEST(ScreenCaptureX11, HotKeyIsGrabbedForTheWholeDesktop)
 {
-    QProcess Server;
-    Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("320x240x24"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp")});
-    ASSERT_TRUE(Server.waitForStarted()) << "Xvfb is needed";
-    QByteArray Number;
-    while (!Number.contains('\n') && Server.waitForReadyRead(-1))
-        Number += Server.readAllStandardOutput();
-    ASSERT_FALSE(Number.trimmed().isEmpty());
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(Number.trimmed()));
-    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    Env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    QProcess Probe;
-    Probe.setProcessEnvironment(Env);
-    Probe.start(QStringLiteral(OVIX_HOTKEY_PROBE), {});
-    ASSERT_TRUE(Probe.waitForFinished(-1));
-    Server.terminate();
-    Server.waitForFinished(-1);
-    EXPECT_EQ(Probe.exitCode(), 0) << Probe.readAllStandardError().toStdString();
+    QString Errors;
+    EXPECT_EQ(RunOnOwnXServer(QStringLiteral(OVIX_HOTKEY_PROBE), {}, Errors), 0) << Errors.toStdString();
 }
 
 } // namespace
