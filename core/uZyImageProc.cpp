@@ -213,10 +213,7 @@ void TZyImageProc::AutoLevels(TBitmap &Graphic)
     // around its middle, so the stretch stays about four times at most.
     if (Dark >= Bright)
         return;
-    if (Bright - Dark < AutoLevelsMinSpread) {
-        Dark = std::clamp((Dark + Bright) / 2 - AutoLevelsMinSpread / 2, 0, 255 - AutoLevelsMinSpread);
-        Bright = Dark + AutoLevelsMinSpread;
-    }
+    WidenLevelRange(Dark, Bright);
     RunWrapped(Graphic, [&] {
         const uint8_t D = uint8_t(Dark), B = uint8_t(Bright);
         FProc.HistEqualize(TPxRGB{D, D, D}, TPxRGB{B, B, B});

@@ -24,6 +24,7 @@
 #include "codecs/bmpcodec.h"
 #include "codecs/exifblock.h"
 #include "codecs/jpegexif.h"
+#include "codecs/jpegmarkers.h"
 #include "codecs/icocodec.h"
 #include "codecs/j2000codec.h"
 #include "codecs/pcxcodec.h"
@@ -783,21 +784,17 @@ namespace {
 // The payload of the first EXIF APP1 of a JPEG datastream; empty when none.
 std::vector<uint8_t> FirstExifSegment(const uint8_t *Data, size_t Size)
 {
-    size_t p = 2;
-    while (p + 4 <= Size && Data[p] == 0xFF) {
-        const uint8_t Code = Data[p + 1];
-        if (Code == 0xD8 || Code == 0x01 || (Code >= 0xD0 && Code <= 0xD7)) {
-            p += 2;
+    TCustomMemoryStream In(Data, int64_t(Size));
+    TJpegMarkerReader Reader(In);
+    TJpegMarker M;
+    std::vector<uint8_t> Payload;
+    while (Reader.Next(M) && M.Code != 0xDA && M.Code != 0xD9) {
+        if (M.Code != 0xE1 || !M.HasLength || M.BadLength)
             continue;
-        }
-        if (Code == 0xDA || Code == 0xD9)
+        if (!Reader.ReadPayload(Payload))
             break;
-        const size_t Length = size_t(Data[p + 2]) << 8 | Data[p + 3];
-        if (Length < 2 || p + 2 + Length > Size)
-            break;
-        if (Code == 0xE1 && Length >= 8 && std::memcmp(Data + p + 4, "Exif\0", 5) == 0)
-            return std::vector<uint8_t>(Data + p + 4, Data + p + 2 + Length);
-        p += 2 + Length;
+        if (Payload.size() >= 6 && std::memcmp(Payload.data(), "Exif\0", 5) == 0)
+            return Payload;
     }
     return {};
 }

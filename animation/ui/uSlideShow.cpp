@@ -959,13 +959,8 @@ void EndSlideShow(TfmSlideShow *Form, AnsiString &LastFile)
     }
     delete Form;
     SaveSlideConfig();
-    if (!Unreadable.isEmpty()) {
-        constexpr int Named = 10;
-        QString Text = QStringLiteral("无法打开指定的图片文件！\r\n\r\n") + Unreadable.mid(0, Named).join(QStringLiteral("\r\n"));
-        if (Unreadable.size() > Named)
-            Text += QStringLiteral("\r\n……（共 %1 个）").arg(Unreadable.size());
-        ShowInfoBox(Text);
-    }
+    if (!Unreadable.isEmpty())
+        ShowInfoBox(QStringLiteral("无法打开指定的图片文件！\r\n\r\n") + NamesForMessage(Unreadable));
 }
 
 void PlaySlideShow(const QString &Folder, int Source, const QString &StartFile, AnsiString &LastFile,

@@ -167,26 +167,24 @@ TChannelBounds ChannelBounds(const TEffHistograms &H, uint64_t T)
         }
         // A narrow channel is widened around its middle, so no channel is
         // stretched more than about four times (no bands from smooth parts).
-        if (b.High[c] - b.Low[c] < AutoLevelsMinSpread) {
-            b.Low[c] = std::clamp((b.Low[c] + b.High[c]) / 2 - AutoLevelsMinSpread / 2, 0,
-                                  255 - AutoLevelsMinSpread);
-            b.High[c] = b.Low[c] + AutoLevelsMinSpread;
-        }
+        WidenLevelRange(b.Low[c], b.High[c]);
     }
     return b;
+}
+
+// True when a histogram counts a single level (or none).
+bool OneLevel(const uint64_t *Hist)
+{
+    int Levels = 0;
+    for (int k = 0; k < 256 && Levels < 2; ++k)
+        Levels += Hist[k] > 0;
+    return Levels < 2;
 }
 
 // True when every pixel has the same colour: nothing to stretch.
 bool OneColour(const TEffHistograms &H)
 {
-    for (const uint64_t *hist : {H.Red, H.Green, H.Blue}) {
-        int levels = 0;
-        for (int k = 0; k < 256 && levels < 2; ++k)
-            levels += hist[k] > 0;
-        if (levels > 1)
-            return false;
-    }
-    return true;
+    return OneLevel(H.Red) && OneLevel(H.Green) && OneLevel(H.Blue);
 }
 
 // Levels given per channel in R, G, B order.
@@ -277,6 +275,14 @@ void AdjustLevelsRGB(TBitmap &Bitmap, uint32_t InBlack, uint32_t InMid, uint32_t
     EffApplyTables(Bitmap, r.data(), g.data(), b.data());
 }
 
+void WidenLevelRange(int &Low, int &High)
+{
+    if (High - Low >= AutoLevelsMinSpread)
+        return;
+    Low = std::clamp((Low + High) / 2 - AutoLevelsMinSpread / 2, 0, 255 - AutoLevelsMinSpread);
+    High = Low + AutoLevelsMinSpread;
+}
+
 bool AutoLevels(TBitmap &Bitmap)
 {
     if (!EffIs24(Bitmap))
@@ -284,10 +290,7 @@ bool AutoLevels(TBitmap &Bitmap)
     TEffHistograms h;
     EffHistograms(EffRows(Bitmap), h, false);
     // One grey level (a flat picture): nothing to stretch.
-    int levels = 0;
-    for (int i = 0; i < 256 && levels < 2; ++i)
-        levels += h.Grey[i] > 0;
-    if (levels < 2)
+    if (OneLevel(h.Grey))
         return true;
     const uint64_t n = uint64_t(Bitmap.Width()) * uint64_t(Bitmap.Height());
     const uint64_t t = uint64_t(EffRound64(double(n) / 400.0));
@@ -308,11 +311,7 @@ bool AutoLevels(TBitmap &Bitmap)
         }
         sum += h.Grey[i];
     }
-    // A narrow range is widened around its middle: the gain stays bounded.
-    if (high - low < AutoLevelsMinSpread) {
-        low = std::clamp((low + high) / 2 - AutoLevelsMinSpread / 2, 0, 255 - AutoLevelsMinSpread);
-        high = low + AutoLevelsMinSpread;
-    }
+    WidenLevelRange(low, high);
     return AdjustLevelsGray(Bitmap, uint8_t(low), uint8_t((low + high) >> 1), uint8_t(high), 0, 255);
 }
 

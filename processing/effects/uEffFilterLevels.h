@@ -31,6 +31,9 @@ void AdjustLevelsRGB(TBitmap &Bitmap, uint32_t InBlack, uint32_t InMid, uint32_t
 // and smooth gradients do not turn into black and white bands. Returns true.
 bool AutoLevels(TBitmap &Bitmap);
 constexpr int AutoLevelsMinSpread = 64;
+// Widens Low..High to AutoLevelsMinSpread levels around its middle (inside
+// 0..255) when it is narrower: the stretch of an automatic level stays bounded.
+void WidenLevelRange(int &Low, int &High);
 // Lowest and highest grey level whose count exceeds width * height shr 9; a
 // bound with no such level is left unwritten.
 void GetHistogramBounds(TBitmap &Bitmap, int &Low, int &High);

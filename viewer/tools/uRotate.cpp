@@ -146,17 +146,25 @@ double RotatePreviewZoom(QSize Shown, double Scale, QSize View)
     return std::min(F, Scale) * 100;
 }
 
+namespace {
+
+// The exact turn (1 left, 2 half, 3 right) an angle of the dialog is; 0 for another.
+int ExactTurnKind(double Angle)
+{
+    if (Angle < 0)
+        Angle += 360;
+    return Angle == 270 ? 1 : Angle == 90 ? 3 : Angle == 180 ? 2 : 0;
+}
+
+} // namespace
+
 void ApplyFreeRotation(TBitmap &Bitmap, double Angle, TColor Fill, bool AutoCrop)
 {
     if (Angle < 0)
         Angle += 360;
     // The exact turns keep a 32-bit picture's alpha.
-    if (Angle == 270)
-        TurnBitmapByKind(Bitmap, 1);
-    else if (Angle == 90)
-        TurnBitmapByKind(Bitmap, 3);
-    else if (Angle == 180)
-        TurnBitmapByKind(Bitmap, 2);
+    if (const int Kind = ExactTurnKind(Angle))
+        TurnBitmapByKind(Bitmap, Kind);
     else {
         // Turned corners take the fill colour: the picture becomes 24-bit.
         Bitmap.SetPixelFormat(pf24bit);
@@ -439,7 +447,7 @@ bool RotatePicture(const QString &FileName, TBitmap &Bitmap, int, int Kind, int 
     if (!Ok)
         return false;
     ShowWaitMessageIfLarge(Bitmap, WideToAnsi(QStringLiteral("正在进行“旋转”处理，请稍候...")), 800000);
-    const double Angle = Dialog.Angle() < 0 ? Dialog.Angle() + 360 : Dialog.Angle();
+    const double Angle = Dialog.Angle();
     try {
         ApplyFreeRotation(Bitmap, Angle, Dialog.FillColor(), Dialog.AutoCrop());
     } catch (...) {
@@ -448,6 +456,6 @@ bool RotatePicture(const QString &FileName, TBitmap &Bitmap, int, int Kind, int 
     }
     HideWaitMessage();
     if (Turned)
-        *Turned = Angle == 270 ? 1 : Angle == 90 ? 3 : Angle == 180 ? 2 : 0;
+        *Turned = ExactTurnKind(Angle);
     return true;
 }
