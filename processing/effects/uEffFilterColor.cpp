@@ -4,7 +4,6 @@
 #include "processing/effects/uEffFilterBlur.h"
 #include "processing/effects/uEffFilterLevels.h"
 #include "processing/effects/uEffFilterRows.h"
-#include "processing/imageproc/tone.h"
 
 #include <algorithm>
 #include <array>
@@ -461,6 +460,9 @@ void RemoveRedEyeBitmap(TBitmap &Bitmap)
         const double f = std::max(1.7 - (0.75 * d + 0.25), 0.0);
         if (d <= 0.6)
             return;
-        PxNeutralizeRedEyePixel(p, f * f);
+        const double k = f * f;
+        p[2] = ClampToByte(EffRound(r * k));
+        p[1] = ClampToByte(EffRound(g * (1.0 - (1.0 - k) / 4.0)));
+        p[0] = ClampToByte(EffRound(b * (1.0 - (1.0 - k) / 2.0)));
     });
 }

@@ -73,5 +73,5 @@ void ApplyThermalColors(TBitmap &Bitmap);
 // Slide-film look: an S curve, a hue and saturation shift, mixed in by
 // overlay with Mix in 0..256 (limited to that range).
 void ApplyReversalFilm(TBitmap &Bitmap, int Dark, int Light, int HueDegrees, int SaturationPercent, int Mix);
-// Lowers red where it dominates green and blue, leaving a dark grey pupil.
+// Lowers red where it dominates green and blue, green and blue a little.
 void RemoveRedEyeBitmap(TBitmap &Bitmap);

@@ -174,18 +174,6 @@ void PxAutoWhiteBalance(TPxBitmap &Bitmap, void *Sender, const TPxProgressEvent 
     PxApplyChannelFactors(Bitmap, factors, OnProgress, Sender);
 }
 
-void PxNeutralizeRedEyePixel(uint8_t *BGR, double Keep)
-{
-    const double r = BGR[2] * Keep;
-    const double g = BGR[1] * (1 - (1 - Keep) / 4);
-    const double b = BGR[0] * (1 - (1 - Keep) / 2);
-    const double y = 0.299 * r + 0.587 * g + 0.114 * b;
-    const double Colour = Keep * Keep;
-    BGR[2] = PxClampByte(RoundEven(y + (r - y) * Colour));
-    BGR[1] = PxClampByte(RoundEven(y + (g - y) * Colour));
-    BGR[0] = PxClampByte(RoundEven(y + (b - y) * Colour));
-}
-
 void PxRemoveRedEyes(TPxBitmap &Bitmap, int X1, int Y1, int X2, int Y2, const TPxProgressEvent &OnProgress,
                      void *Sender, TPxPath Path)
 {
@@ -208,7 +196,10 @@ void PxRemoveRedEyes(TPxBitmap &Bitmap, int X1, int Y1, int X2, int Y2, const TP
                 const double rr = double(r) / std::max(g + b, 1) * s;
                 if (rr > 0.7) {
                     const double m = std::max(0.0, 1.775 - (0.75 * rr + 0.25));
-                    PxNeutralizeRedEyePixel(p, m * m);
+                    const double o = m * m;
+                    p[2] = PxClampByte(RoundEven(r * o));
+                    p[0] = PxClampByte(RoundEven(b * (1 - (1 - o) / 2)));
+                    p[1] = PxClampByte(RoundEven(g * (1 - (1 - o) / 4)));
                 }
             }
         },

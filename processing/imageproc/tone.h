@@ -28,12 +28,6 @@ void PxAutoWhiteMeans(const TPxBitmap &Bitmap, std::array<double, 3> &Means);
 // Each channel scaled to the largest mean; an all-black channel keeps factor 1.
 void PxGrayWorldBalance(TPxBitmap &Bitmap, void *Sender, const TPxProgressEvent &OnProgress = {});
 void PxAutoWhiteBalance(TPxBitmap &Bitmap, void *Sender, const TPxProgressEvent &OnProgress = {});
-// One red-eye pixel (B, G, R bytes) corrected: Keep is the share of its red
-// kept (0 a fully red pupil, 1 untouched). Red drops to Keep, green and blue
-// less; then the colour left goes as far as the pixel was red, so a pupil
-// turns a dark grey at the luminance the lowered channels have instead of
-// the green cast that lowering red alone leaves.
-void PxNeutralizeRedEyePixel(uint8_t *BGR, double Keep);
 // Darkens red pixels of [X1, X2) x [Y1, Y2); progress per row by the
 // component's formula Trunc((i + 1) x 100 / (rows - 1 + 0.5)).
 void PxRemoveRedEyes(TPxBitmap &Bitmap, int X1, int Y1, int X2, int Y2, const TPxProgressEvent &OnProgress = {},

@@ -120,9 +120,9 @@ TEST(ToneOperations, RedEyes)
     EXPECT_EQ(fix(Grey(255)), Grey(255));
     EXPECT_EQ(fix(PxMakeRGB(255, 0, 0)), Grey(0));
     EXPECT_EQ(fix(PxMakeRGB(40, 200, 30)), PxMakeRGB(40, 200, 30));
-    // r = 200 / 120 = 1.67: m = 0.275; lowered (15, 46, 32), then made grey.
-    EXPECT_EQ(fix(PxMakeRGB(200, 60, 60)), Grey(35));
-    EXPECT_EQ(fix(PxMakeRGB(255, 102, 102)), PxMakeRGB(85, 84, 82));
+    const TPxRGB eye = fix(PxMakeRGB(200, 60, 60)); // r = 200 / 120 = 1.67: m = 0.275
+    EXPECT_EQ(eye, PxMakeRGB(15, 46, 32));
+    EXPECT_EQ(fix(PxMakeRGB(255, 102, 102)), PxMakeRGB(88, 85, 69)); // r = 1.25: o = 0.3452
 
     // Only the rectangle; the paths agree.
     TPxBitmap a, b;
