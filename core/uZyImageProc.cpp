@@ -209,11 +209,9 @@ void TZyImageProc::AutoLevels(TBitmap &Graphic)
     } catch (const std::exception &) {
         return;
     }
-    // One dominant level: nothing to stretch. A narrow range is widened
-    // around its middle, so the stretch stays about four times at most.
+    // One dominant level: nothing to stretch.
     if (Dark >= Bright)
         return;
-    WidenLevelRange(Dark, Bright);
     RunWrapped(Graphic, [&] {
         const uint8_t D = uint8_t(Dark), B = uint8_t(Bright);
         FProc.HistEqualize(TPxRGB{D, D, D}, TPxRGB{B, B, B});

@@ -87,7 +87,7 @@ public:
     // Bitmap ends 32-bit with the shadow's alpha.
     void AddSoftShadow(TBitmap &Bitmap, int OffsetX, double Radius, int OffsetY, TColor ShadowColor);
     // Stretches every channel between the grey histogram bounds; one dominant
-    // level leaves the picture as it is, a narrow range is widened first.
+    // level leaves the picture as it is.
     void AutoLevels(TBitmap &Graphic);
     void AdjustHSL(TBitmap &Graphic, int Hue, int Saturation, int Lightness);
     void AdjustHSV(TBitmap &Graphic, int Hue, int Saturation, int Value);

@@ -165,9 +165,6 @@ TChannelBounds ChannelBounds(const TEffHistograms &H, uint64_t T)
                 break;
             }
         }
-        // A narrow channel is widened around its middle, so no channel is
-        // stretched more than about four times (no bands from smooth parts).
-        WidenLevelRange(b.Low[c], b.High[c]);
     }
     return b;
 }
@@ -275,14 +272,6 @@ void AdjustLevelsRGB(TBitmap &Bitmap, uint32_t InBlack, uint32_t InMid, uint32_t
     EffApplyTables(Bitmap, r.data(), g.data(), b.data());
 }
 
-void WidenLevelRange(int &Low, int &High)
-{
-    if (High - Low >= AutoLevelsMinSpread)
-        return;
-    Low = std::clamp((Low + High) / 2 - AutoLevelsMinSpread / 2, 0, 255 - AutoLevelsMinSpread);
-    High = Low + AutoLevelsMinSpread;
-}
-
 bool AutoLevels(TBitmap &Bitmap)
 {
     if (!EffIs24(Bitmap))
@@ -311,7 +300,6 @@ bool AutoLevels(TBitmap &Bitmap)
         }
         sum += h.Grey[i];
     }
-    WidenLevelRange(low, high);
     return AdjustLevelsGray(Bitmap, uint8_t(low), uint8_t((low + high) >> 1), uint8_t(high), 0, 255);
 }
 

@@ -26,20 +26,14 @@ void AdjustLevelsRGB(TBitmap &Bitmap, uint32_t InBlack, uint32_t InMid, uint32_t
                      uint32_t OutWhite);
 
 // Stretches the grey levels between the 0.25 % tails. A picture of one grey
-// level is left as it is; a range narrower than AutoLevelsMinSpread levels is
-// stretched only that far (about four times), around its middle, so noise
-// and smooth gradients do not turn into black and white bands. Returns true.
+// level is left as it is. Returns true.
 bool AutoLevels(TBitmap &Bitmap);
-constexpr int AutoLevelsMinSpread = 64;
-// Widens Low..High to AutoLevelsMinSpread levels around its middle (inside
-// 0..255) when it is narrower: the stretch of an automatic level stays bounded.
-void WidenLevelRange(int &Low, int &High);
 // Lowest and highest grey level whose count exceeds width * height shr 9; a
 // bound with no such level is left unwritten.
 void GetHistogramBounds(TBitmap &Bitmap, int &Low, int &High);
 // Per-channel levels from the channel bounds: Amount > 0 brighter, < 0
 // darker, 0 nothing. Like the next one it leaves a picture of one colour as
-// it is and widens a channel narrower than AutoLevelsMinSpread levels.
+// it is and keeps every level inside 0..255.
 void AutoColorLevels(TBitmap &Bitmap, int Amount);
 // Stretches each channel towards 0..255 by Strength per cent (at most 100).
 void AutoColorBalance(TBitmap &Bitmap, int Strength);

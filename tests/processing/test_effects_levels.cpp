@@ -90,59 +90,23 @@ TEST(EffectLevels, AutoLevels)
     EXPECT_EQ(PixelBytes(tiny), PixelBytes(before));
 }
 
-// Smooth and nearly flat pictures: their order kept, their steps small, no
-// black or white bands; a picture of ordinary range still fills 0..255.
-TEST(EffectLevels, AutoLevelsKeepsSmoothPicturesSmooth)
+// A narrow range is stretched between its found bounds to the full range;
+// the order of the levels is kept.
+TEST(EffectLevels, AutoLevelsStretchesANarrowRange)
 {
-    // Columns 0..Width-1 of one colour each, From + x * Step / 8 per channel.
-    auto Gradient = [](TBitmap &B, int Width, TRgb From, int Step) {
-        MakeFlat(B, Width, 8, From);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < Width; ++x)
-                SetRgb(B, x, y, {From[0] + x * Step / 8, From[1] + x * Step / 8, From[2] + x * Step / 8});
-    };
-    struct Case {
-        const char *Name;
-        int Width;
-        TRgb From;
-        int Step;
-        int MaxJump;     // largest change between neighbouring columns
-        bool FullRange;  // the ends reach black and white
-    } Cases[] = {
-        {"8 grey levels", 64, {110, 110, 110}, 1, 5, false},
-        {"3 grey levels", 24, {119, 119, 119}, 1, 5, false},
-        {"a narrow sky", 96, {60, 110, 180}, 1, 8, false},
-        {"an ordinary range", 161, {40, 40, 40}, 8, 4, true},
-    };
-    for (const Case &C : Cases) {
-        SCOPED_TRACE(C.Name);
-        TBitmap B;
-        Gradient(B, C.Width, C.From, C.Step);
-        ASSERT_TRUE(AutoLevels(B));
-        for (int c = 0; c < 3; ++c) {
-            int Low = 255, High = 0;
-            for (int x = 0; x < C.Width; ++x) {
-                const int V = GetRgb(B, x, 3)[size_t(c)];
-                Low = std::min(Low, V);
-                High = std::max(High, V);
-                if (x > 0) {
-                    const int Before = GetRgb(B, x - 1, 3)[size_t(c)];
-                    EXPECT_GE(V, Before) << "channel " << c << " column " << x;
-                    EXPECT_LE(V - Before, C.MaxJump) << "channel " << c << " column " << x;
-                }
-            }
-            if (C.FullRange && c == 0) {
-                EXPECT_LE(Low, 2);
-                EXPECT_GE(High, 253);
-            }
-            if (!C.FullRange) {
-                EXPECT_GT(Low, 0) << "channel " << c << ": no black band";
-                EXPECT_LT(High, 255) << "channel " << c << ": no white band";
-            }
-        }
-    }
+    // Grey 110..117 over 64 columns, one level every 8: T = 1, bounds 110
+    // and 117, InMid 113; slopes 127 / 3 and 128 / 4.
+    TBitmap narrow;
+    MakeFlat(narrow, 64, 8, Grey3(0));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 64; ++x)
+            SetRgb(narrow, x, y, Grey3(110 + x / 8));
+    ASSERT_TRUE(AutoLevels(narrow));
+    const int Stretched[8] = {0, 42, 84, 127, 159, 191, 223, 255};
+    for (int x = 0; x < 64; ++x)
+        EXPECT_EQ(GetRgb(narrow, x, 3), Grey3(Stretched[x / 8])) << "column " << x;
 
-    // A flat grey with a little noise stays about that grey.
+    // A flat grey with a little noise: 119, 120 and 121 span the range.
     TBitmap noisy;
     MakeFlat(noisy, 20, 20, Grey3(120));
     for (int i = 0; i < 20; ++i) {
@@ -150,49 +114,70 @@ TEST(EffectLevels, AutoLevelsKeepsSmoothPicturesSmooth)
         SetRgb(noisy, 19 - i, i, Grey3(121));
     }
     AutoLevels(noisy);
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x) {
-            const int V = GetRgb(noisy, x, y)[0];
-            EXPECT_NEAR(V, 127, 8) << x << "," << y;
-        }
+    EXPECT_EQ(GetRgb(noisy, 3, 3), Grey3(0));
+    EXPECT_EQ(GetRgb(noisy, 16, 3), Grey3(255));
+    EXPECT_EQ(GetRgb(noisy, 5, 3), Grey3(127));
+
+    // An ordinary range fills 0..255 in order.
+    TBitmap wide;
+    MakeFlat(wide, 161, 8, Grey3(0));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 161; ++x)
+            SetRgb(wide, x, y, Grey3(40 + x));
+    AutoLevels(wide);
+    EXPECT_LE(GetRgb(wide, 0, 3)[0], 2);
+    EXPECT_GE(GetRgb(wide, 160, 3)[0], 253);
+    for (int x = 1; x < 161; ++x)
+        EXPECT_GE(GetRgb(wide, x, 3)[0], GetRgb(wide, x - 1, 3)[0]) << "column " << x;
 }
 
-// The colour corrections on a flat picture and on a smooth one whose channels
-// span few levels (a calm sky): the flat one stays, the smooth one keeps its
-// order in every channel with no black, white or torn bands.
-TEST(EffectLevels, AutoColorCorrectionsKeepSmoothPicturesSmooth)
+// The colour corrections leave a picture of one colour as it is; on a
+// smooth picture whose channels span few levels (a calm sky) they stretch
+// each channel between its bounds, keep every channel in order and never
+// wrap a level round.
+TEST(EffectLevels, AutoColorCorrectionsOnNarrowPictures)
 {
+    // Red constant, green over 8 levels, blue over 16, across 128 columns.
+    auto Sky = [](TBitmap &B, int Red) {
+        MakeFlat(B, 128, 4, {Red, 64, 128});
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 128; ++x)
+                SetRgb(B, x, y, {Red + x / 64, 64 + x / 16, 128 + x / 8});
+    };
     const std::pair<const char *, std::function<void(TBitmap &)>> Corrections[] = {
         {"balance 100", [](TBitmap &B) { AutoColorBalance(B, 100); }},
         {"balance 60", [](TBitmap &B) { AutoColorBalance(B, 60); }},
         {"levels 25", [](TBitmap &B) { AutoColorLevels(B, 25); }},
         {"levels -25", [](TBitmap &B) { AutoColorLevels(B, -25); }},
+        {"levels 200", [](TBitmap &B) { AutoColorLevels(B, 200); }},
+        {"levels -200", [](TBitmap &B) { AutoColorLevels(B, -200); }},
     };
-    for (const auto &[Name, Correct] : Corrections) {
-        SCOPED_TRACE(Name);
-        TBitmap flat;
-        MakeFlat(flat, 16, 16, {200, 60, 20});
-        Correct(flat);
-        EXPECT_EQ(GetRgb(flat, 5, 5), (TRgb{200, 60, 20}));
+    for (const auto &[Name, Correct] : Corrections)
+        for (int Red : {32, 240}) {
+            SCOPED_TRACE(testing::Message() << Name << ", red " << Red);
+            TBitmap flat;
+            MakeFlat(flat, 16, 16, {200, 60, 20});
+            Correct(flat);
+            EXPECT_EQ(GetRgb(flat, 5, 5), (TRgb{200, 60, 20}));
 
-        // Red constant, green over 8 levels, blue over 16, across 128 columns.
-        TBitmap sky;
-        MakeFlat(sky, 128, 4, {32, 64, 128});
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 128; ++x)
-                SetRgb(sky, x, y, {32, 64 + x / 16, 128 + x / 8});
-        Correct(sky);
-        for (int c = 0; c < 3; ++c)
-            for (int x = 1; x < 128; ++x) {
-                const int V = GetRgb(sky, x, 2)[size_t(c)], Before = GetRgb(sky, x - 1, 2)[size_t(c)];
-                EXPECT_GE(V, Before) << "channel " << c << " column " << x;
-                EXPECT_LE(V - Before, 8) << "channel " << c << " column " << x;
-            }
-        for (int c = 1; c < 3; ++c) {
-            EXPECT_GT(GetRgb(sky, 0, 2)[size_t(c)], 0) << "channel " << c;
-            EXPECT_LT(GetRgb(sky, 127, 2)[size_t(c)], 255) << "channel " << c;
+            TBitmap sky;
+            Sky(sky, Red);
+            Correct(sky);
+            for (int c = 0; c < 3; ++c)
+                for (int x = 1; x < 128; ++x)
+                    EXPECT_GE(GetRgb(sky, x, 2)[size_t(c)], GetRgb(sky, x - 1, 2)[size_t(c)])
+                        << "channel " << c << " column " << x;
         }
-    }
+
+    // Strength 100: green 64..71 (InMid 67) and blue 128..143 reach 0..255.
+    TBitmap sky;
+    Sky(sky, 32);
+    AutoColorBalance(sky, 100);
+    const int Green[8] = {0, 42, 84, 127, 159, 191, 223, 255};
+    for (int x = 0; x < 128; x += 16)
+        EXPECT_EQ(GetRgb(sky, x, 1)[1], Green[x / 16]) << "column " << x;
+    EXPECT_EQ(GetRgb(sky, 0, 1)[2], 0);
+    EXPECT_EQ(GetRgb(sky, 127, 1)[2], 255);
 }
 
 TEST(EffectLevels, HistogramBounds)
