@@ -342,9 +342,10 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
 
 int FirstCalendarMonth(int Month, int Count)
 {
-    if (Count == 12)
-        return 1;
-    return std::clamp(Month, 1, 12);
+    Month = std::clamp(Month, 1, 12);
+    if (Count == 2 || Count == 3 || Count == 6 || Count == 12)
+        return Count * ((Month - 1) / Count) + 1;
+    return Month;
 }
 
 bool MakeFramePreviewCopy(const TBitmap &Picture, TBitmap &Copy, const QSize &Box)

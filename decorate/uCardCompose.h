@@ -43,9 +43,9 @@ std::vector<TCalendarDay> LayoutMonthDays(int Year, int Month, const TZyHoliday 
 // December belong to the next year.
 std::vector<std::pair<int, int>> CalendarSlotMonths(int Year, int FirstMonth, int Count);
 
-// The first month a calendar of Count months shows: the chosen Month (the
-// months after December run on into the next year); a whole-year calendar
-// of 12 months always starts in January.
+// The first month of the block of Count months that holds Month, for counts
+// 2, 3, 6 and 12; Month itself for any other count (the months after
+// December then run on into the next year).
 int FirstCalendarMonth(int Month, int Count);
 
 // The picture reduced for the preview box: fitted (never enlarged); when the

@@ -228,11 +228,12 @@ TEST_F(CardCompose, MissingMaterialIsReported)
     EXPECT_EQ(Messages.value(0), "该相框插件不存在，请选择其它相框！");
 }
 
-TEST(CalendarMonths, TheChosenMonthComesFirst)
+TEST(CalendarMonths, FirstMonthOfABlock)
 {
-    // Chosen month, count, first month: a whole year starts in January.
-    const int Cases[][3] = {{5, 3, 5}, {11, 4, 11}, {7, 12, 1}, {12, 12, 1}, {8, 2, 8},
-                            {12, 2, 12}, {12, 6, 12}, {5, 5, 5}, {3, 1, 3}, {0, 2, 1}, {13, 3, 12}};
+    // Chosen month, count, first month: 2, 3, 6 and 12 months start at the
+    // block that holds the chosen month, other counts at the month itself.
+    const int Cases[][3] = {{5, 3, 4}, {11, 4, 11}, {7, 12, 1}, {12, 12, 1}, {8, 2, 7},
+                            {12, 2, 11}, {12, 6, 7}, {5, 5, 5}, {3, 1, 3}, {0, 2, 1}, {13, 3, 10}};
     for (const auto &C : Cases)
         EXPECT_EQ(FirstCalendarMonth(C[0], C[1]), C[2]) << C[0] << " of " << C[1];
 }
@@ -308,7 +309,7 @@ TEST_F(CardCompose, CalendarDrawsMonthsOnTheTemplate)
     TBitmap Photo, Out;
     MakePhoto(Photo, 20, 20);
     ASSERT_TRUE(ComposeCard(Photo, Out, "cal.ini", 1));
-    EXPECT_EQ(FrameProperty.FirstMonth, 5);
+    EXPECT_EQ(FrameProperty.FirstMonth, 4);
     EXPECT_EQ(FrameProperty.MonthCount, 3);
     EXPECT_EQ(FrameProperty.GridWidth, 70);
     int Dark = 0;
@@ -319,55 +320,79 @@ TEST_F(CardCompose, CalendarDrawsMonthsOnTheTemplate)
     CloseFrameHolidays();
 }
 
-// December chosen on a three-month calendar: December, then January and a
-// leap February of the next year, each grid laid out for its own year.
-TEST_F(CardCompose, CalendarMonthsRunOnIntoTheNextYear)
+// Which month each grid shows, read from the day cells drawn. Two, three,
+// six and twelve months start at the block that holds the chosen month (May
+// on three months shows April, May and June); other counts start at the
+// chosen month and run on into the next year, each grid laid out for its
+// own year.
+TEST_F(CardCompose, CalendarGridsShowTheirMonths)
 {
-    FrameProperty.FrameKind = fkCalendar;
-    FrameProperty.CalendarYear = 2027;
-    FrameProperty.CalendarMonth = 12;
-    FrameProperty.LunarCalendar = false;
-    for (TFont &F : FrameProperty.Fonts)
-        F.Color = clBlack;
-    QDir().mkpath(Root + "Calendar");
-    // Grids of 140 x 140 (cells of 20 x 20) at x = 10, 160 and 310.
-    const QString Material = MakeMaterial(Root + "Calendar", "cal3", Filled(460, 160, White),
-                                          "Rect_Pic=0,0,5,5\r\nCalMonthNum=3\r\nLeftTop_Year=2000,2000\r\n");
-    QFile Ini(Material);
-    ASSERT_TRUE(Ini.open(QIODevice::Append));
-    Ini.write("[Month1]\r\nLeftTop_Week=10,10\r\nWeekWH=140,140\r\nLeftTop_Month=2000,2000\r\n"
-              "[Month2]\r\nLeftTop_Week=160,10\r\nLeftTop_Month=2000,2000\r\n"
-              "[Month3]\r\nLeftTop_Week=310,10\r\nLeftTop_Month=2000,2000\r\n");
-    Ini.close();
-    TBitmap Photo, Out;
-    MakePhoto(Photo, 5, 5);
-    ASSERT_TRUE(ComposeCard(Photo, Out, "cal3.ini", 1));
-    EXPECT_EQ(FrameProperty.FirstMonth, 12);
-    // Dark pixels of one day cell (row 1..6, column 0..6) of a slot.
-    auto Inked = [&Out](int Slot, int Row, int Column) {
-        const int X0 = 10 + 150 * Slot + 20 * Column, Y0 = 10 + 20 * Row;
-        int Dark = 0;
-        for (int Y = Y0; Y < Y0 + 20; ++Y)
-            for (int X = X0; X < X0 + 20; ++X)
-                Dark += qRed(PixelAt(Out, X, Y)) < 128;
-        return Dark;
-    };
     struct Cell {
         int Slot, Row, Column;
         bool Drawn;
         const char *Why;
-    } Cells[] = {
-        {0, 1, 3, true, "1 December 2027 is a Wednesday"},
-        {0, 1, 2, false, "nothing before it"},
-        {1, 1, 6, true, "1 January 2028 is a Saturday"},
-        {1, 1, 5, false, "nothing before it (2027 began on a Friday)"},
-        {1, 6, 1, true, "31 January 2028 in row 6"},
-        {2, 1, 2, true, "1 February 2028 is a Tuesday"},
-        {2, 5, 2, true, "29 February 2028"},
-        {2, 5, 3, false, "no 30 February"},
     };
-    for (const Cell &C : Cells)
-        EXPECT_EQ(Inked(C.Slot, C.Row, C.Column) > 4, C.Drawn) << C.Why;
+    struct Case {
+        int Count, Year, Month, FirstMonth;
+        std::vector<Cell> Cells;
+    } Cases[] = {
+        {3, 2024, 5, 4,
+         {{0, 1, 1, true, "1 April 2024 is a Monday"},
+          {0, 1, 0, false, "nothing before it"},
+          {1, 1, 3, true, "1 May 2024 is a Wednesday"},
+          {1, 1, 2, false, "nothing before it"},
+          {2, 1, 6, true, "1 June 2024 is a Saturday"},
+          {2, 1, 5, false, "nothing before it"},
+          {2, 6, 0, true, "30 June 2024 in row 6"}}},
+        {4, 2027, 12, 12,
+         {{0, 1, 3, true, "1 December 2027 is a Wednesday"},
+          {0, 1, 2, false, "nothing before it"},
+          {1, 1, 6, true, "1 January 2028 is a Saturday"},
+          {1, 1, 5, false, "nothing before it (2027 began on a Friday)"},
+          {1, 6, 1, true, "31 January 2028 in row 6"},
+          {2, 1, 2, true, "1 February 2028 is a Tuesday"},
+          {2, 5, 2, true, "29 February 2028"},
+          {2, 5, 3, false, "no 30 February"}}},
+    };
+    FrameProperty.FrameKind = fkCalendar;
+    FrameProperty.LunarCalendar = false;
+    for (TFont &F : FrameProperty.Fonts)
+        F.Color = clBlack;
+    QDir().mkpath(Root + "Calendar");
+    for (const Case &K : Cases) {
+        SCOPED_TRACE(testing::Message() << K.Count << " months from " << K.Month << "/" << K.Year);
+        FrameProperty.CalendarYear = K.Year;
+        FrameProperty.CalendarMonth = K.Month;
+        // Grids of 140 x 140 (cells of 20 x 20) at x = 10, 160 and 310; a fourth
+        // slot lies off the template and draws nothing.
+        const QString Name = QString("cal%1").arg(K.Count);
+        const QString Material =
+            MakeMaterial(Root + "Calendar", Name, Filled(460, 160, White),
+                         "Rect_Pic=0,0,5,5\r\nCalMonthNum=" + std::to_string(K.Count) +
+                             "\r\nLeftTop_Year=2000,2000\r\n");
+        QFile Ini(Material);
+        ASSERT_TRUE(Ini.open(QIODevice::Append));
+        Ini.write("[Month1]\r\nLeftTop_Week=10,10\r\nWeekWH=140,140\r\nLeftTop_Month=2000,2000\r\n"
+                  "[Month2]\r\nLeftTop_Week=160,10\r\nLeftTop_Month=2000,2000\r\n"
+                  "[Month3]\r\nLeftTop_Week=310,10\r\nLeftTop_Month=2000,2000\r\n"
+                  "[Month4]\r\nLeftTop_Week=2000,2000\r\nLeftTop_Month=2000,2000\r\n");
+        Ini.close();
+        TBitmap Photo, Out;
+        MakePhoto(Photo, 5, 5);
+        ASSERT_TRUE(ComposeCard(Photo, Out, Name + ".ini", 1));
+        EXPECT_EQ(FrameProperty.FirstMonth, K.FirstMonth);
+        // Dark pixels of one day cell (row 1..6, column 0..6) of a slot.
+        auto Inked = [&Out](int Slot, int Row, int Column) {
+            const int X0 = 10 + 150 * Slot + 20 * Column, Y0 = 10 + 20 * Row;
+            int Dark = 0;
+            for (int Y = Y0; Y < Y0 + 20; ++Y)
+                for (int X = X0; X < X0 + 20; ++X)
+                    Dark += qRed(PixelAt(Out, X, Y)) < 128;
+            return Dark;
+        };
+        for (const Cell &C : K.Cells)
+            EXPECT_EQ(Inked(C.Slot, C.Row, C.Column) > 4, C.Drawn) << C.Why;
+    }
     CloseFrameHolidays();
 }
 
