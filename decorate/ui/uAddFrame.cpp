@@ -345,6 +345,8 @@ TfmAddFrame::~TfmAddFrame()
     if (ActiveWindow == this)
         ActiveWindow = nullptr;
     FrameComposeState.Placement.reset();
+    // The next window starts at the first picture of a card or calendar.
+    FrameComposeState.Card.PictureNumber = 1;
     FrameComposeState.Card.CurrentPicture = nullptr;
     FrameComposeState.Card.OriginalPicture = nullptr;
     if (FrameComposeState.View == this)

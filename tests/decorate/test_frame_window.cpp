@@ -954,4 +954,36 @@ TEST_F(ShippedMaterial, TwoPhotoCardKeepsEachPhotoInItsSlot)
     EXPECT_TRUE((Boxes + Messages).contains("请选择要合成的第 2 张图片！")) << (Boxes + Messages).join('|').toStdString();
 }
 
+// A two-photo card finished by OK at its second photo: the next window, a
+// calendar, composes its first (and only) picture, asking for no second one.
+TEST_F(ShippedMaterial, NextWindowStartsAtTheFirstPicture)
+{
+    ASSERT_TRUE(SquareOn(400, 300, 0x0000FF, 0xFFFF00).save(Root + "second.png"));
+    {
+        auto F = OpenOn(fkCard, 0);
+        for (int Row = 0; Row < F->lvCards->count(); ++Row)
+            if (F->lvCards->FileName(Row).endsWith("pair.ini"))
+                F->lvCards->setCurrentRow(Row);
+        F->ItemSelect(true);
+        F->BtnApplyClick();
+        ASSERT_EQ(F->PictureNumber(), 2);
+        Chosen = {Root + "second.png"};
+        F->SelectPictureClick();
+        F->BtnOKClick();
+        ASSERT_EQ(F->ModalResult(), mrOk);
+    }
+    Messages.clear();
+    Boxes.clear();
+    const QImage Card = Photo.ToQImage();
+    auto F = Open(fkCalendar);
+    ASSERT_GE(F->lvCards->count(), 1);
+    EXPECT_EQ(F->PictureNumber(), 1);
+    EXPECT_TRUE(Boxes.isEmpty() && Messages.isEmpty()) << (Boxes + Messages).join('|').toStdString();
+    EXPECT_FALSE(F->PreviewPicture().Empty());
+    F->BtnApplyClick();
+    EXPECT_EQ(F->AppliedSteps(), 1);
+    EXPECT_NE(Photo.ToQImage(), Card) << "the calendar made on the card";
+    EXPECT_TRUE(Boxes.isEmpty() && Messages.isEmpty()) << (Boxes + Messages).join('|').toStdString();
+}
+
 } // namespace decorate_test_frame_window
