@@ -1042,6 +1042,8 @@ void TfmAddStamp::LayerClicked()
             PageControl1->setCurrentWidget(Layers.CurrentStamp()->IsText() ? TabText : TabStamp);
     }
     ImageView->LayerMouse = Layers.CurrentStamp() != nullptr;
+    if (!Layers.CurrentStamp())
+        FFillingLayer = nullptr;
     EnableLayerControls();
     Composer.ShowLayer();
 }
@@ -1084,7 +1086,7 @@ void TfmAddStamp::ShowLayerInControls()
     SetPanelColor(PanelBorderColor, K.BorderColor);
     cbGlow->setChecked(K.Glow);
     seBorderWidth->setValue(K.BorderWidth);
-    FFillingLayer = L->IsText() && Composer.TypedText.trimmed().isEmpty();
+    FFillingLayer = L->IsText() && Composer.TypedText.trimmed().isEmpty() ? L : nullptr;
     if (L->IsText()) {
         const TTextLayerDescriptor &D = Composer.TextSettings;
         const QSignalBlocker C1(MemoWord), C2(cbFontName), C3(btnBold), C4(btnItalic), C5(btnUnderline),
@@ -1204,13 +1206,14 @@ void TfmAddStamp::TextControlsChanged(bool FromBox)
         return;
     // Typing a new text leaves a written layer alone: it is a draft for
     // "添加新的文字" or "修改".
-    if (FromBox && !FFillingLayer)
+    const bool Filling = L == FFillingLayer;
+    if (FromBox && !Filling)
         return;
     const QString Own = StampTypedText(L->Source);
     Layers.LockPaint();
     TakeLook();
     TakeTextSettings();
-    Composer.TypedText = FFillingLayer ? MemoWord->toPlainText() : Own;
+    Composer.TypedText = Filling ? MemoWord->toPlainText() : Own;
     Composer.StoreText(ssEdit);
     if (TStampLayer *C = Layers.CurrentStamp()) {
         C->LastWidth = C->DisplayWidth();
@@ -1252,7 +1255,7 @@ void TfmAddStamp::BtnAddTextClick()
     Composer.LastBitmapWidth = Composer.LastBitmapHeight = 0;
     Composer.StoreText(ssAddText);
     TStampLayer *L = Layers.CurrentStamp();
-    FFillingLayer = L && L->IsText() && StampTypedText(L->Source).isEmpty();
+    FFillingLayer = L && L->IsText() && StampTypedText(L->Source).isEmpty() ? L : nullptr;
     if (L) {
         const QSignalBlocker B(cbFontSize);
         cbFontSize->setCurrentText(QString::number(Composer.FontSizeBox));
@@ -1268,16 +1271,19 @@ void TfmAddStamp::BtnEditClick()
     TStampLayer *L = Layers.CurrentStamp();
     if (!L || !L->IsText() || !Ready)
         return;
-    // The box's text becomes the layer's.
+    // The box's text becomes the layer's; a layer given a text is written, and
+    // further typing waits for the next "修改".
     Layers.LockPaint();
     TakeLook();
     TakeTextSettings();
     Composer.TypedText = MemoWord->toPlainText();
     Composer.StoreText(ssEdit);
-    if (TStampLayer *C = Layers.CurrentStamp()) {
+    TStampLayer *C = Layers.CurrentStamp();
+    if (C) {
         C->LastWidth = C->DisplayWidth();
         C->LastHeight = C->DisplayHeight();
     }
+    FFillingLayer = C && C->IsText() && StampTypedText(C->Source).isEmpty() ? C : nullptr;
     Layers.UnlockPaint();
 }
 
@@ -1595,6 +1601,8 @@ void TfmAddStamp::DeleteLayerClick()
 {
     const int I = Layers.Current();
     if (I > 0) {
+        if (&Layers.Layer(I) == FFillingLayer)
+            FFillingLayer = nullptr;
         Layers.Remove(I);
         // The new current layer is the one now on top.
         if (Layers.Count() > 1)
@@ -1718,8 +1726,15 @@ void TfmAddStamp::PlaceClick(int Where)
 void TfmAddStamp::BtnOKClick()
 {
     Composer.TextPageShown = TextPageActive();
-    if (!Composer.BtnOKClick(*FResult))
+    if (!Composer.BtnOKClick(*FResult)) {
+        // Placeholders may have been dropped: the box fills only one still there.
+        bool Kept = false;
+        for (int I = 1; I < Layers.Count(); ++I)
+            Kept = Kept || &Layers.Layer(I) == FFillingLayer;
+        if (!Kept)
+            FFillingLayer = nullptr;
         return;
+    }
     SetModalResult(mrOk);
 }
 

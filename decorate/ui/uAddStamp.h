@@ -210,8 +210,9 @@ private:
     bool FArrowKeys = false;
     bool FActivated = false;
     bool FUpdating = false;
-    // The text box is writing the current layer's first text (a placeholder).
-    bool FFillingLayer = false;
+    // The placeholder text layer the text box is writing its first text into
+    // (null: none). Typing changes no other layer; "修改" ends the filling.
+    const TStampLayer *FFillingLayer = nullptr;
     bool FDoodleLocal = false;
     bool FStoreOnline = false;
     bool FStoreBusy = false;

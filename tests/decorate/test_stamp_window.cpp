@@ -201,6 +201,51 @@ TEST_F(StampWindow, TypedTextIsANewTextUntilEdit)
     EXPECT_EQ(Form->Layers.Count(), 4);
 }
 
+// A placeholder takes the typed text only until "修改" writes it, and a copy
+// of it is a written layer: typing after either waits for "修改" or becomes
+// the text "添加新的文字" adds.
+TEST_F(StampWindow, TypingWritesOnlyAPlaceholderBeingFilled)
+{
+    auto Form = Open(10);
+    Form->FirstActivate();
+    ASSERT_EQ(Form->Layers.Count(), 2);
+    auto Text = [&](int I) { return StampTypedText(Form->Layers.Layer(I).Source); };
+    // The placeholder selected again, as a click on the picture and on it does.
+    for (int I : {0, 1}) {
+        Form->Layers.SetCurrent(I);
+        Form->LayerClicked();
+    }
+    Form->MemoWord->setPlainText("A");
+    Form->MemoWord->setPlainText("ABC");
+    ASSERT_EQ(Text(1), "ABC");
+    Form->BtnEditClick();
+    ASSERT_EQ(Text(1), "ABC");
+
+    Form->MemoWord->setPlainText("M");
+    Form->MemoWord->setPlainText("MMM");
+    EXPECT_EQ(Text(1), "ABC");
+    Form->BtnAddTextClick();
+    ASSERT_EQ(Form->Layers.Count(), 3);
+    EXPECT_EQ(Text(1), "ABC");
+    EXPECT_EQ(Text(2), "MMM");
+    EXPECT_EQ(StampDrawnText(Form->Layers.Layer(2).Source), "MMM");
+
+    // A new placeholder filled by typing, then copied: the copy is current.
+    Form->BtnAddTextClick();
+    ASSERT_EQ(Form->Layers.Count(), 4);
+    Form->MemoWord->setPlainText("Q");
+    ASSERT_EQ(Text(3), "Q");
+    Form->CopyLayerClick();
+    ASSERT_EQ(Form->Layers.Count(), 5);
+    ASSERT_EQ(Form->Layers.Current(), 4);
+    Form->MemoWord->setPlainText("QZ");
+    EXPECT_EQ(Text(3), "Q");
+    EXPECT_EQ(Text(4), "Q");
+    Form->BtnEditClick();
+    EXPECT_EQ(Text(4), "QZ");
+    EXPECT_EQ(Text(3), "Q");
+}
+
 // A text kept from last time comes back as the new text layer.
 TEST_F(StampWindow, TextModeRestoresTheKeptText)
 {
