@@ -10,6 +10,7 @@
 #include "processing/imageproc/pixkitproc_hue.h"
 #include "processing/imageproc/resample.h"
 #include "processing/imageproc/rotatekernels.h"
+#include "platform/rtl/Rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -212,8 +213,12 @@ void TZyImageProc::AutoLevels(TBitmap &Graphic)
     // One dominant level: nothing to stretch.
     if (Dark >= Bright)
         return;
+    // The equalisation's second table divides what the first one gives, so the
+    // bright bound goes in as the level the first table makes of it: the
+    // stretch then ends at white instead of darkening a low-contrast picture.
+    const int Top = std::max(1, RoundEven((Bright - Dark) / double(255 - Dark) * 255));
     RunWrapped(Graphic, [&] {
-        const uint8_t D = uint8_t(Dark), B = uint8_t(Bright);
+        const uint8_t D = uint8_t(Dark), B = uint8_t(Top);
         FProc.HistEqualize(TPxRGB{D, D, D}, TPxRGB{B, B, B});
     });
 }

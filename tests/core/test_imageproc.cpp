@@ -270,8 +270,9 @@ TEST(ViewOperations, AutoLevelsOnFlatAndNarrowPictures)
     EXPECT_EQ(Pixel(Flat, 7, 7)[1], 120);
     EXPECT_EQ(Pixel(Flat, 7, 7)[2], 90);
 
-    // Grey 110..117 over 64 columns: bounds 110 and 117, so each level v
-    // becomes Round(Round((v - 110) / 145 x 255) / 117 x 255).
+    // Grey 110..117 over 64 columns: bounds 110 and 117; the first table makes
+    // t = Round((v - 110) / 145 x 255), which reaches 12 at 117, and the second
+    // Round(t / 12 x 255): the stretch runs from black to white.
     TBitmap Narrow;
     MakeFilled(Narrow, 64, 8, 0, 0, 0);
     for (int Y = 0; Y < 8; ++Y)
@@ -281,7 +282,7 @@ TEST(ViewOperations, AutoLevelsOnFlatAndNarrowPictures)
         }
     Proc.AutoLevels(Narrow);
     Narrow.SetPixelFormat(pf24bit);
-    const int Stretched[8] = {0, 4, 9, 11, 15, 20, 24, 26};
+    const int Stretched[8] = {0, 42, 85, 106, 149, 191, 234, 255};
     for (int X = 0; X < 64; ++X)
         for (int C = 0; C < 3; ++C)
             EXPECT_EQ(Pixel(Narrow, X, 3)[C], Stretched[X / 8]) << X;
