@@ -155,19 +155,11 @@ bool HandOverToRunningInstance(const QString &StartPath, int ArgCount, const QLi
         // The real name, in UTF-8 where the code page cannot hold it.
         const AnsiString Path = PathToCopyDataText(StartPath);
         const QByteArray Text(Path.data(), qsizetype(Path.size()));
-        bool Answered = false;
-        for (const TWindowSend &Send : Windows) {
-            const std::optional<int> Answer = Send(Text);
-            if (Answer == 1)
+        for (const TWindowSend &Send : Windows)
+            if (Send(Text) == 1)
                 return true;
-            Answered = Answered || Answer.has_value();
-        }
-        // A running Ovix that cannot take the picture now (a dialog of its own is
-        // open): a second one on the same pictures is not started.
-        if (Answered) {
-            ShowInfoBox(QStringLiteral("Ovix正忙，无法打开：%1\r\n\r\n请关闭Ovix中打开的对话框后再试。").arg(StartPath));
-            return true;
-        }
+        // No running window took it (closing, busy or refusing the path): this
+        // start opens it itself.
         return false;
     }
     if (ArgCount >= 2)

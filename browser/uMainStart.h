@@ -66,8 +66,8 @@ extern const QString LargeFontWarning;
 // Sender side of the single-instance exchange. Each entry sends one text to one
 // running main window and gives its answer (empty when it could not be reached).
 // With a start path the path (ANSI) is offered to each window until one takes it;
-// when windows answered but none took it, the user is told that Ovix is busy and
-// no second instance starts (true); without one (and fewer than two arguments) each window is asked "@", and when it
+// when none takes it this process starts and opens it itself (false). Without one
+// (and fewer than two arguments) each window is asked "@", and when it
 // answers the user is asked whether to bring it up ("!"). True: the request was
 // handed over and this process ends.
 using TWindowSend = std::function<std::optional<int>(const QByteArray &Text)>;

@@ -9,6 +9,7 @@
 #include "core/uZyMessageLib.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "platform/rtl/PathAlias.h"
 
 #include <QScopeGuard>
 #include <QAction>
@@ -56,7 +57,11 @@ void TfmMain::CreateToolCommands()
     for (QAction *Item : {NCamRecord, BtnCamera, NTrayCamRecord})
         if (Item)
             connect(Item, &QAction::triggered, this, [this] { MenuRecordClick(); });
-    TerminateSelf = [] { std::_Exit(0); };
+    TerminateSelf = [] {
+        // No destructor runs past this point: this run's alias links go now.
+        RemoveAliasRunFolders();
+        std::_Exit(0);
+    };
     RestartProgram = [this] {
         // The other instances of this program file (the user's own) go, a new
         // one starts without arguments, and this one ends; nothing of the normal

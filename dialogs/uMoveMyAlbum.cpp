@@ -11,6 +11,7 @@
 #include "dialogs/uExistPromptDll.h"
 #include "dialogs/uLibState.h"
 #include "platform/classes/Registry.h"
+#include "platform/files/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "core/uProgramFolderValues.h"
 
@@ -58,8 +59,8 @@ bool SamePath(const QString &A, const QString &B)
     return QDir::cleanPath(A).compare(QDir::cleanPath(B), Qt::CaseInsensitive) == 0;
 }
 
-// The target lies in the source, or is the folder that holds it.
-bool TargetInSource(const QString &Source, const QString &Target)
+// The target lies in the source, or is the folder that holds it (by text).
+bool TargetInSourceText(const QString &Source, const QString &Target)
 {
     const QString Src = QDir::cleanPath(Source), Tgt = QDir::cleanPath(Target);
     const QString Root = Src.endsWith(QLatin1Char('/')) ? Src : Src + QLatin1Char('/');
@@ -68,15 +69,43 @@ bool TargetInSource(const QString &Source, const QString &Target)
            Tgt.compare(Cut, Qt::CaseInsensitive) == 0;
 }
 
-void WriteRegistry(const QString &Name, const QString &Value)
+// Path with every link of the part that exists resolved; the rest as written.
+QString RealPath(const QString &Path)
+{
+    QString Rest;
+    for (QString At = QDir::cleanPath(Path); !At.isEmpty();) {
+        const QString Real = QFileInfo(At).canonicalFilePath();
+        if (!Real.isEmpty())
+            return QDir::cleanPath(Real + Rest);
+        const QString Up = QFileInfo(At).path();
+        if (Up == At)
+            break;
+        Rest.prepend(QLatin1Char('/') + QFileInfo(At).fileName());
+        At = Up;
+    }
+    return QDir::cleanPath(Path);
+}
+
+// The target lies in the source, or is the folder that holds it, by its text or by
+// where it really is (a link into the source).
+bool TargetInSource(const QString &Source, const QString &Target)
+{
+    const QString Trail = Source.endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    return TargetInSourceText(Source, Target) || TargetInSourceText(RealPath(Source) + Trail, RealPath(Target));
+}
+
+// False when the value could not be stored.
+bool WriteRegistry(const QString &Name, const QString &Value)
 {
     try {
         TRegistry Registry;
         Registry.SetRootKey(HKEY_CURRENT_USER);
-        if (Registry.OpenKey(QStringLiteral("Software\\Varnel\\Ovix"), true))
-            WriteProgramFolderValue(Registry, Name, Value);
+        if (!Registry.OpenKey(QStringLiteral("Software\\Varnel\\Ovix"), true))
+            return false;
+        WriteProgramFolderValue(Registry, Name, Value);
+        return true;
     } catch (...) {
-        // the move is done; a registry failure is ignored
+        return false;
     }
 }
 
@@ -138,17 +167,6 @@ bool CopyEntryTo(const QString &Source, const QString &Target)
     if (Info.isSymLink())
         return QFile::link(Info.symLinkTarget(), Target);
     return QFile::copy(Source, Target);
-}
-
-// A free hidden name beside File for its old version while a move can still be undone.
-QString AsideName(const QString &File)
-{
-    const QFileInfo Info(File);
-    const QString Stem = Info.absolutePath() + QStringLiteral("/.") + Info.fileName() + QStringLiteral(".ovix-old");
-    QString Name = Stem;
-    for (int N = 1; Present(Name); ++N)
-        Name = Stem + QString::number(N);
-    return Name;
 }
 
 } // namespace
@@ -258,14 +276,18 @@ bool TFolderMover::CopyOneFile(const QString &Source, const QString &Target)
             QFile::remove(Part);
             return false;
         }
-        // A move that fails later puts the old file back.
+        // A move that fails later puts the old file back; so does the next
+        // start when this process is killed first.
         const QString Aside = AsideName(Target);
+        NoteAsideFile(Aside, Target);
         if (!RenameEntry(Target, Aside)) {
+            ForgetTempFile(Aside);
             QFile::remove(Part);
             return false;
         }
         if (!RenameEntry(Part, Target)) {
             RenameEntry(Aside, Target);
+            ForgetTempFile(Aside);
             QFile::remove(Part);
             return false;
         }
@@ -331,7 +353,8 @@ void TFolderMover::FinishMove(QStringList &Stayed)
     for (const QString &Folder : std::as_const(Journal.SourceFolders))
         QDir().rmdir(Folder);
     for (const auto &[File, Aside] : std::as_const(Journal.Replaced))
-        ForceDeleteFile(Aside);
+        if (ForceDeleteFile(Aside) || !Present(Aside))
+            ForgetTempFile(Aside);
     Journal = TJournal();
 }
 
@@ -345,7 +368,9 @@ void TFolderMover::UndoMove(QStringList &Left)
     for (auto It = Back.crbegin(); It != Back.crend(); ++It) {
         const auto &[File, Old] = *It;
         ForceDeleteFile(File);
-        if (!RenameEntry(Old, File)) {
+        if (RenameEntry(Old, File)) {
+            ForgetTempFile(Old);
+        } else {
             Left << QStringLiteral("%1（原来的%2）").arg(Old, File);
             if (Present(File))
                 Left << File;
@@ -760,6 +785,12 @@ void TfmMoveMyAlbum::StartWork(const QStringList &Sources, const QString &Target
             }
         }
         if (Move && Locked.isEmpty()) {
+            // The new place is recorded before the old one goes: a record that
+            // cannot be written keeps the old place in use and its files there.
+            if (Result && !WriteMovedFolder(M, Target)) {
+                Said = QStringLiteral("无法保存新位置的设置。");
+                Result = false;
+            }
             QStringList Names;
             if (Result) {
                 Mover.FinishMove(Names);
@@ -785,11 +816,29 @@ void TfmMoveMyAlbum::StartWork(const QStringList &Sources, const QString &Target
     });
 }
 
+bool TfmMoveMyAlbum::WriteMovedFolder(int M, const QString &Target) const
+{
+    // AlbumFolder as it stands after the move.
+    const QString Album = M == 0 ? Slash(Target) + QStringLiteral("我的相册") : AlbumFolder;
+    bool Ok = Album.isEmpty() || WriteRegistry(QStringLiteral("AlbumFolder"), Album);
+    if (Ok && M == 2)
+        Ok = WriteRegistry(QStringLiteral("OvixFolder"), Slash(Target));
+    if (Ok && M == 3)
+        Ok = WriteRegistry(QStringLiteral("dbCache"), Target);
+    return Ok;
+}
+
 void TfmMoveMyAlbum::WorkDone(bool Result, const QStringList &Sources, const QString &Target, const QString &Said)
 {
     if (FWorker.joinable())
         FWorker.join();
     FWorking = false;
+    if (Result && Mode == 3 && !WriteMovedFolder(Mode, Target)) {
+        // The old cache stays in use; nothing is removed and nothing restarts.
+        ShowInfoBox(QStringLiteral("无法保存数据库和缓冲区的新位置，迁移没有完成。"));
+        SetModalResult(mrCancel);
+        return;
+    }
     if (Result && Mode != 1) {
         // Moves removed what they moved; the cache starts empty at its new place.
         if (Mode == 3)
@@ -800,16 +849,11 @@ void TfmMoveMyAlbum::WorkDone(bool Result, const QStringList &Sources, const QSt
             AlbumFolder = Slash(Target) + QStringLiteral("我的相册");
             SetFolderText(FolderData.AlbumFolder, WideToAnsiPath(AlbumFolder));
         }
-        if (!AlbumFolder.isEmpty())
-            WriteRegistry(QStringLiteral("AlbumFolder"), AlbumFolder);
         if (Mode == 2) {
-            WriteRegistry(QStringLiteral("OvixFolder"), Slash(Target));
             // A later move in this run starts from the new place.
             SetFolderText(FolderData.FavoritesFolder, WideToAnsiPath(Slash(Target) + QStringLiteral("收藏夹")));
             SetFolderText(FolderData.CaptureFolder, WideToAnsiPath(Slash(Target) + QStringLiteral("屏幕捕捉")));
         }
-        if (Mode == 3)
-            WriteRegistry(QStringLiteral("dbCache"), Target);
     }
     Q_UNUSED(Sources);
     // A finished work says what it did and what stayed; a failed one why and

@@ -133,6 +133,9 @@ protected:
 private:
     void StartWork(const QStringList &Sources, const QString &Target);
     void WorkDone(bool Result, const QStringList &Sources, const QString &Target, const QString &Said);
+    // Records the folders a work of mode M into Target changes; false when a value
+    // could not be stored. Any thread.
+    bool WriteMovedFolder(int M, const QString &Target) const;
     // What a finished work tells the user.
     static QString DoneText(int Mode, int Copied, int Skipped, const QString &Target);
     bool FWorking = false;

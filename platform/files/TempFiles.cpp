@@ -1,12 +1,15 @@
 #include "platform/files/TempFiles.h"
 
+#include "platform/rtl/PathAlias.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSet>
+#include <QHash>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -19,46 +22,87 @@ namespace {
 
 std::mutex JournalLock;
 int JournalFd = -1;
-pid_t JournalPid = 0; // a forked child writes a journal of its own
+pid_t JournalPid = 0;       // a forked child writes a journal of its own
+bool JournalBroken = false; // a cut line could not be taken back: nothing more is noted
 
 QString JournalFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Varnel/TempFiles");
 }
 
-// One line per change: "+" or "-" and the percent-encoded path, written in one
-// write so a kill never leaves half a line that could name another file.
-void Append(char Op, const QString &Path)
+// The journal folder, made on first use; "" when it is not a private folder of the user.
+QString PrivateJournalFolder()
+{
+    const QString Folder = JournalFolder();
+    QDir().mkpath(QFileInfo(Folder).absolutePath());
+    ::mkdir(QFile::encodeName(Folder).constData(), 0700);
+    return IsPrivateFolder(Folder) ? Folder : QString();
+}
+
+QByteArray Encoded(const QString &Path)
+{
+    return QFile::encodeName(QFileInfo(Path).absoluteFilePath()).toPercentEncoding("/");
+}
+
+bool WriteAll(int Fd, const QByteArray &Bytes)
+{
+    for (qsizetype Done = 0; Done < Bytes.size();) {
+        const ssize_t N = ::write(Fd, Bytes.constData() + Done, size_t(Bytes.size() - Done));
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N <= 0)
+            return false;
+        Done += N;
+    }
+    return true;
+}
+
+// One line per change: an operation character and the percent-encoded path(s).
+// A line is written whole or not at all: what a full disk let through is cut
+// away again, so the journal only ever ends with a complete line.
+void Append(const QByteArray &Line)
 {
     std::lock_guard<std::mutex> Guard(JournalLock);
-    if (JournalFd >= 0 && JournalPid != ::getpid()) {
+    if (JournalPid != ::getpid()) {
         // The parent's lock stays with the parent's descriptor.
-        ::close(JournalFd);
+        if (JournalFd >= 0)
+            ::close(JournalFd);
         JournalFd = -1;
+        JournalBroken = false;
     }
+    if (JournalBroken)
+        return;
+    const int Saved = errno;
     if (JournalFd < 0) {
-        const QString Folder = JournalFolder();
-        QDir().mkpath(Folder);
+        const QString Folder = PrivateJournalFolder();
+        if (Folder.isEmpty())
+            return;
         const QByteArray Name =
             QFile::encodeName(Folder + QStringLiteral("/%1-%2.journal")
                                            .arg(::getpid())
                                            .arg(QRandomGenerator::global()->generate(), 0, 36));
-        const int Fd = ::open(Name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (Fd < 0)
+        const int Fd = ::open(Name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (Fd < 0) {
+            errno = Saved;
             return;
+        }
         // A start's clean-up may have taken the new file before the lock: it must still be there.
         struct stat Info;
         if (::flock(Fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(Fd, &Info) != 0 || Info.st_nlink == 0) {
             ::close(Fd);
+            errno = Saved;
             return;
         }
         JournalFd = Fd;
         JournalPid = ::getpid();
     }
-    const QByteArray Line = Op + QFile::encodeName(QFileInfo(Path).absoluteFilePath()).toPercentEncoding("/") + '\n';
-    const int Saved = errno;
-    while (::write(JournalFd, Line.constData(), size_t(Line.size())) < 0 && errno == EINTR) {
+    struct stat Before;
+    if (::fstat(JournalFd, &Before) != 0) {
+        errno = Saved;
+        return;
     }
+    if (!WriteAll(JournalFd, Line) && ::ftruncate(JournalFd, Before.st_size) != 0)
+        JournalBroken = true;
     errno = Saved;
 }
 
@@ -78,16 +122,175 @@ QString HiddenName(const QString &Target, const QString &Suffix)
            (Suffix.isEmpty() ? QString() : QLatin1Char('.') + Suffix);
 }
 
-// Removes a noted leftover: a hidden file, or a hidden folder with what it holds.
-bool RemoveLeftover(const QString &Path)
+bool IsRandomPart(const QString &Part)
 {
-    const QFileInfo Info(Path);
-    if (!Info.fileName().startsWith(QLatin1Char('.')) || Info.fileName() == QLatin1String(".") ||
-        Info.fileName() == QLatin1String(".."))
+    return Part.size() == 6 && std::all_of(Part.begin(), Part.end(), [](QChar C) {
+               return C.unicode() < 128 && (C.isLetterOrNumber());
+           });
+}
+
+// The shape HiddenName makes: "." + a base name + "." + six letters or digits,
+// then perhaps "." and a suffix.
+bool IsTempName(const QString &Name)
+{
+    if (!Name.startsWith(QLatin1Char('.')))
         return false;
-    if (Info.isDir() && !Info.isSymLink())
-        return QDir(Path).removeRecursively();
-    return (Info.exists() || Info.isSymLink()) && QFile::remove(Path);
+    const QStringList Parts = Name.mid(1).split(QLatin1Char('.'));
+    const qsizetype N = Parts.size();
+    return (N >= 2 && IsRandomPart(Parts[N - 1])) ||
+           (N >= 3 && IsRandomPart(Parts[N - 2]) && !Parts[N - 1].isEmpty());
+}
+
+// The shape AsideName makes for Original.
+bool IsAsideOf(const QString &Aside, const QString &Original)
+{
+    const QFileInfo A(Aside), O(Original);
+    if (A.path() != O.path() || O.fileName().isEmpty())
+        return false;
+    const QString Stem = QLatin1Char('.') + O.fileName() + QStringLiteral(".ovix-old");
+    const QString Name = A.fileName();
+    if (!Name.startsWith(Stem))
+        return false;
+    const QString Number = Name.mid(Stem.size());
+    return std::all_of(Number.begin(), Number.end(), [](QChar C) { return C >= QLatin1Char('0') && C <= QLatin1Char('9'); });
+}
+
+bool IsCleanAbsolute(const QString &Path)
+{
+    return Path.startsWith(QLatin1Char('/')) && QDir::cleanPath(Path) == Path && !Path.contains(QChar(0));
+}
+
+// A noted entry: '+' a file, '*' a folder, '=' a file put aside (Original set).
+struct TEntry {
+    char Kind = 0;
+    QString Path;
+    QString Original;
+};
+
+enum class TOutcome { Done, Kept, Dropped };
+
+// A path that is gone counts as done when its folder is there; a missing
+// folder (a disk not mounted) keeps the entry for a later start.
+TOutcome Missing(const QString &Path)
+{
+    struct stat Info;
+    return ::stat(QFile::encodeName(QFileInfo(Path).path()).constData(), &Info) == 0 && S_ISDIR(Info.st_mode)
+               ? TOutcome::Dropped
+               : TOutcome::Kept;
+}
+
+TOutcome Handle(const TEntry &Entry)
+{
+    const QByteArray Native = QFile::encodeName(Entry.Path);
+    struct stat Info;
+    if (::lstat(Native.constData(), &Info) != 0)
+        return errno == ENOENT ? Missing(Entry.Path) : TOutcome::Kept;
+    if (Info.st_uid != ::geteuid())
+        return TOutcome::Dropped;
+    switch (Entry.Kind) {
+    case '+':
+        if (!IsTempName(QFileInfo(Entry.Path).fileName()) || !(S_ISREG(Info.st_mode) || S_ISLNK(Info.st_mode)))
+            return TOutcome::Dropped;
+        if (::unlink(Native.constData()) == 0)
+            return TOutcome::Done;
+        return errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
+    case '*':
+        // A folder that still holds something is left as it is.
+        if (!IsTempName(QFileInfo(Entry.Path).fileName()) || !S_ISDIR(Info.st_mode))
+            return TOutcome::Dropped;
+        if (::rmdir(Native.constData()) == 0)
+            return TOutcome::Done;
+        return errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
+    case '=':
+        if (!IsAsideOf(Entry.Path, Entry.Original) || !(S_ISREG(Info.st_mode) || S_ISLNK(Info.st_mode)))
+            return TOutcome::Dropped;
+        if (::rename(Native.constData(), QFile::encodeName(Entry.Original).constData()) == 0)
+            return TOutcome::Done;
+        return errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
+    default:
+        return TOutcome::Dropped;
+    }
+}
+
+QByteArray LineOf(const TEntry &Entry)
+{
+    QByteArray Line = Entry.Kind + Encoded(Entry.Path);
+    if (Entry.Kind == '=')
+        Line += ' ' + Encoded(Entry.Original);
+    return Line + '\n';
+}
+
+// The entries still noted in a journal's text, in the order they were noted.
+// Only complete lines count.
+QList<TEntry> PendingEntries(const QByteArray &Text)
+{
+    QList<TEntry> Order;
+    QHash<QString, qsizetype> At;
+    const qsizetype End = Text.lastIndexOf('\n');
+    for (const QByteArray &Line : Text.left(End < 0 ? 0 : End).split('\n')) {
+        if (Line.size() < 2)
+            continue;
+        const char Kind = Line[0];
+        const QList<QByteArray> Fields = Line.mid(1).split(' ');
+        TEntry Entry{Kind, QFile::decodeName(QByteArray::fromPercentEncoding(Fields[0])), QString()};
+        if (Kind == '=' && Fields.size() == 2)
+            Entry.Original = QFile::decodeName(QByteArray::fromPercentEncoding(Fields[1]));
+        else if (Fields.size() != 1 || (Kind != '+' && Kind != '*' && Kind != '-'))
+            continue;
+        if (!IsCleanAbsolute(Entry.Path) || (Kind == '=' && !IsCleanAbsolute(Entry.Original)))
+            continue;
+        if (Kind == '-') {
+            if (const auto It = At.find(Entry.Path); It != At.end()) {
+                Order[*It].Kind = 0;
+                At.erase(It);
+            }
+            continue;
+        }
+        if (const auto It = At.find(Entry.Path); It != At.end())
+            Order[*It].Kind = 0;
+        At.insert(Entry.Path, Order.size());
+        Order << Entry;
+    }
+    Order.removeIf([](const TEntry &Entry) { return Entry.Kind == 0; });
+    return Order;
+}
+
+// A journal to read: a file of the user's own that no one else can write.
+bool IsOwnJournal(int Fd)
+{
+    struct stat Info;
+    return ::fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_uid == ::geteuid() &&
+           (Info.st_mode & 022) == 0 && Info.st_nlink == 1;
+}
+
+QByteArray ReadAll(int Fd)
+{
+    QByteArray Text;
+    char Buffer[4096];
+    for (ssize_t N; (N = ::read(Fd, Buffer, sizeof Buffer)) != 0;) {
+        if (N < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        Text.append(Buffer, N);
+    }
+    return Text;
+}
+
+// Replaces the journal Name by one that holds Lines only, in one rename.
+void RewriteJournal(const QString &Folder, const QByteArray &Name, const QByteArray &Lines)
+{
+    const QByteArray Part = QFile::encodeName(Folder + QStringLiteral("/%1-%2.part")
+                                                           .arg(::getpid())
+                                                           .arg(QRandomGenerator::global()->generate(), 0, 36));
+    const int Fd = ::open(Part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (Fd < 0)
+        return;
+    const bool Written = WriteAll(Fd, Lines);
+    ::close(Fd);
+    if (!Written || ::rename(Part.constData(), Name.constData()) != 0)
+        ::unlink(Part.constData());
 }
 
 } // namespace
@@ -123,52 +326,61 @@ QString CreateHiddenTempFolder(const QString &Target)
     return QString();
 }
 
-void NoteTempFile(const QString &Path) { Append('+', Path); }
+void NoteTempFile(const QString &Path)
+{
+    struct stat Info;
+    const bool Folder = ::lstat(QFile::encodeName(Path).constData(), &Info) == 0 && S_ISDIR(Info.st_mode);
+    Append((Folder ? '*' : '+') + Encoded(Path) + '\n');
+}
 
-void ForgetTempFile(const QString &Path) { Append('-', Path); }
+void ForgetTempFile(const QString &Path) { Append('-' + Encoded(Path) + '\n'); }
+
+void NoteAsideFile(const QString &Aside, const QString &Original)
+{
+    Append(LineOf(TEntry{'=', QFileInfo(Aside).absoluteFilePath(), QFileInfo(Original).absoluteFilePath()}));
+}
+
+QString AsideName(const QString &File)
+{
+    const QFileInfo Info(File);
+    const QString Stem = Info.absolutePath() + QStringLiteral("/.") + Info.fileName() + QStringLiteral(".ovix-old");
+    QString Name = Stem;
+    for (int N = 1; QFileInfo::exists(Name) || QFileInfo(Name).isSymLink(); ++N)
+        Name = Stem + QString::number(N);
+    return Name;
+}
 
 int RemoveLeftTempFiles()
 {
     int Removed = 0;
-    const QDir Folder(JournalFolder());
-    for (const QFileInfo &Journal : Folder.entryInfoList({QStringLiteral("*.journal")}, QDir::Files)) {
-        const QByteArray Name = QFile::encodeName(Journal.absoluteFilePath());
-        const int Fd = ::open(Name.constData(), O_RDONLY | O_CLOEXEC);
+    const QString Folder = JournalFolder();
+    // A folder others can write may hold anyone's journals: none is read.
+    if (!IsPrivateFolder(Folder))
+        return 0;
+    for (const QString &Entry : QDir(Folder).entryList({QStringLiteral("*.journal")}, QDir::Files | QDir::System)) {
+        const QByteArray Name = QFile::encodeName(Folder + QLatin1Char('/') + Entry);
+        const int Fd = ::open(Name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (Fd < 0)
             continue;
         // A held lock: its process still runs (this one among them).
-        if (::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
+        if (!IsOwnJournal(Fd) || ::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(Fd);
             continue;
         }
-        QByteArray Text;
-        char Buffer[4096];
-        for (ssize_t N; (N = ::read(Fd, Buffer, sizeof Buffer)) != 0;) {
-            if (N < 0) {
-                if (errno == EINTR)
-                    continue;
-                break;
-            }
-            Text.append(Buffer, N);
-        }
-        QStringList Order;
-        QSet<QString> Pending;
-        for (const QByteArray &Line : Text.split('\n')) {
-            if (Line.size() < 2 || (Line[0] != '+' && Line[0] != '-'))
-                continue;
-            const QString Path = QFile::decodeName(QByteArray::fromPercentEncoding(Line.mid(1)));
-            if (Line[0] == '+') {
-                if (!Pending.contains(Path))
-                    Order << Path;
-                Pending.insert(Path);
-            } else {
-                Pending.remove(Path);
+        QList<TEntry> Entries = PendingEntries(ReadAll(Fd));
+        QByteArray Kept;
+        // Inner names first: a folder's files before the folder.
+        for (auto It = Entries.crbegin(); It != Entries.crend(); ++It) {
+            switch (Handle(*It)) {
+            case TOutcome::Done: ++Removed; break;
+            case TOutcome::Kept: Kept.prepend(LineOf(*It)); break;
+            case TOutcome::Dropped: break;
             }
         }
-        for (const QString &Path : Order)
-            if (Pending.contains(Path) && RemoveLeftover(Path))
-                ++Removed;
-        ::unlink(Name.constData());
+        if (Kept.isEmpty())
+            ::unlink(Name.constData());
+        else
+            RewriteJournal(Folder, Name, Kept);
         ::close(Fd);
     }
     return Removed;

@@ -8,6 +8,12 @@
 // program's start and before a batch run, takes the journals of processes that
 // ended (their lock is free) and removes the names still noted there; the
 // journals of running processes are left alone. Thread-safe.
+//
+// The journals lie in a private folder of the user; only journals of the user
+// that no one else can write are read, and only their complete lines. A noted
+// file goes only when its name has the shape these functions make and it is the
+// user's; a noted folder goes only when it is empty. A journal keeps what could
+// not be done yet (a disk not mounted) for the next start.
 #include <QString>
 
 // Creates a new empty hidden file beside Target: "." + Target's complete base
@@ -20,8 +26,15 @@ QString CreateHiddenTempFolder(const QString &Target);
 // once it was renamed away or removed.
 void NoteTempFile(const QString &Path);
 void ForgetTempFile(const QString &Path);
-// Removes the temporary files and folders of ended processes; returns how many
-// went. Only hidden names are ever removed.
+// Notes Aside, the user's file Original put aside under the name AsideName
+// gives it, before the rename; forgotten with ForgetTempFile(Aside). A process
+// that ends before it forgets it has the file put back under Original.
+void NoteAsideFile(const QString &Aside, const QString &Original);
+// A free hidden name beside File for its old version: "." + its name +
+// ".ovix-old", then a number when that is taken.
+QString AsideName(const QString &File);
+// Removes the temporary files and folders of ended processes and puts their
+// asides back; returns how many went or came back.
 int RemoveLeftTempFiles();
 
 // The reason of a failed file operation for a message, from errno.

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -28,7 +30,7 @@ QStringList AliasFolderCandidates()
     return Folders;
 }
 
-bool IsPrivateAliasFolder(const QString &Folder)
+bool IsPrivateFolder(const QString &Folder)
 {
     struct stat Info{};
     if (lstat(QFile::encodeName(Folder).constData(), &Info) != 0)
@@ -85,56 +87,136 @@ void RemoveRunFolder(const std::string &Folder)
     ::rmdir(Folder.c_str());
 }
 
-// The run folders this program made, each with the descriptor that holds its lock;
-// removed when the program ends.
+// This process's run folder name: "run-", its id and the low bits of its start time
+// (so a later process with the same id never takes it for its own), as 16 hex digits.
+QString ProcessRunName()
+{
+    const pid_t Pid = ::getpid();
+    unsigned long long Start = 0;
+    QFile Stat(QStringLiteral("/proc/self/stat"));
+    if (Stat.open(QIODevice::ReadOnly)) {
+        // The fields after the command's closing parenthesis; the start time is the 20th of them.
+        const QByteArray Text = Stat.readAll();
+        const QList<QByteArray> Fields = Text.mid(Text.lastIndexOf(')') + 2).split(' ');
+        if (Fields.size() > 19)
+            Start = Fields[19].toULongLong();
+    }
+    return QStringLiteral("run-%1%2")
+        .arg(quint32(Pid), 8, 16, QLatin1Char('0'))
+        .arg(quint32(Start), 8, 16, QLatin1Char('0'));
+}
+
+// The run folders of this process known to this copy of the code, with the
+// descriptor that holds the lock where this copy made it (-1 otherwise).
 struct TRunFolders {
     std::mutex Lock;
+    pid_t Pid = 0;
+    QString Name;
     std::map<QString, QString> ByBase;
     std::vector<std::pair<std::string, int>> Made;
     // Caller holds Lock, or no other thread runs any more.
     void RemoveAll()
     {
-        for (const auto &[Folder, Fd] : Made) {
-            RemoveRunFolder(Folder);
-            ::close(Fd);
-        }
+        // A forked child leaves its parent's folders alone.
+        if (Pid != ::getpid() || Name.isEmpty())
+            return;
+        QStringList Folders;
+        for (const auto &[Base, Folder] : ByBase)
+            Folders << Folder;
+        for (const QString &Base : AliasFolderCandidates())
+            Folders << Base + QLatin1Char('/') + Name;
+        for (const QString &Folder : Folders)
+            if (IsPrivateFolder(Folder))
+                RemoveRunFolder(QFile::encodeName(Folder).toStdString());
+        for (const auto &[Folder, Fd] : Made)
+            if (Fd >= 0)
+                ::close(Fd);
         Made.clear();
         ByBase.clear();
     }
-    ~TRunFolders() { RemoveAll(); }
+    ~TRunFolders()
+    {
+        // A module's copy, unloaded or not, leaves the process's folder to the program.
+        if (InMainProgram())
+            RemoveAll();
+    }
+    static bool InMainProgram()
+    {
+        Dl_info Info{};
+        link_map *Mine = nullptr, *Main = nullptr;
+        void *Program = ::dlopen(nullptr, RTLD_NOW | RTLD_NOLOAD);
+        const bool Known = ::dladdr1(reinterpret_cast<void *>(&ProcessRunName), &Info, reinterpret_cast<void **>(&Mine),
+                                     RTLD_DL_LINKMAP) != 0 &&
+                           Program && ::dlinfo(Program, RTLD_DI_LINKMAP, &Main) == 0;
+        if (Program)
+            ::dlclose(Program);
+        return !Known || Mine == Main;
+    }
 };
 
 TRunFolders &RunFolders()
 {
     static TRunFolders Folders;
+    if (Folders.Pid != ::getpid()) {
+        // A forked child has a run folder of its own.
+        Folders.Pid = ::getpid();
+        Folders.Name = ProcessRunName();
+        Folders.ByBase.clear();
+        Folders.Made.clear();
+    }
     return Folders;
 }
 
-// Makes a new run folder in Base and takes its lock; "" when that fails. The folder
-// is made under a "tmp-" name and renamed once locked, so every "run-" folder is
-// locked from the moment it can be seen.
-QString MakeRunFolder(const QString &Base, int &LockFd)
+// Made when the code is loaded, so the program's copy removes the process's folder at
+// its end even when only a module's copy made it.
+[[maybe_unused]] const bool RunFoldersMade = (RunFolders(), true);
+
+// Takes this process's folder Final in Base when it is there: a private folder whose
+// lock this process holds (another copy of the code made it), or one left by an ended
+// process of the same name, whose lock is taken. False when it is not there.
+bool AdoptRunFolder(const QString &Final, int &LockFd)
+{
+    if (!IsPrivateFolder(Final))
+        return false;
+    const int Fd = ::open((QFile::encodeName(Final).toStdString() + LockName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (Fd < 0)
+        return false;
+    if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) {
+        LockFd = Fd;
+        return true;
+    }
+    ::close(Fd);
+    LockFd = -1;
+    return errno == EWOULDBLOCK;
+}
+
+// Makes this process's run folder Final (or takes it, when another copy of the code
+// made it) and its lock; false when that fails. The folder is made under a "tmp-"
+// name and renamed once locked, so every "run-" folder is locked from the moment it
+// can be seen.
+bool MakeRunFolder(const QString &Base, const QString &Final, int &LockFd)
 {
     for (int Try = 0; Try < 8; ++Try) {
+        if (AdoptRunFolder(Final, LockFd))
+            return true;
         const QString Id = QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
         const std::string Temp = QFile::encodeName(Base + QStringLiteral("/tmp-") + Id).toStdString();
-        const QString Final = Base + QStringLiteral("/run-") + Id;
         if (::mkdir(Temp.c_str(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
-            return QString();
+            return false;
         }
         const int Fd = ::open((Temp + LockName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (Fd >= 0 && ::flock(Fd, LOCK_EX | LOCK_NB) == 0 &&
             ::rename(Temp.c_str(), QFile::encodeName(Final).constData()) == 0) {
             LockFd = Fd;
-            return Final;
+            return true;
         }
         if (Fd >= 0)
             ::close(Fd);
         RemoveRunFolder(Temp);
     }
-    return QString();
+    return false;
 }
 
 } // namespace
@@ -196,8 +278,8 @@ QString AliasRunFolder(const QString &Base)
     }
     PruneAliasFolder(Base);
     int Fd = -1;
-    const QString Folder = MakeRunFolder(Base, Fd);
-    if (Folder.isEmpty())
+    const QString Folder = Base + QLatin1Char('/') + Runs.Name;
+    if (!MakeRunFolder(Base, Folder, Fd))
         return QString();
     Runs.ByBase[Base] = Folder;
     Runs.Made.emplace_back(QFile::encodeName(Folder).toStdString(), Fd);

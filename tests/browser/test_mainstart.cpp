@@ -115,19 +115,20 @@ TEST(HandOver, SenderExchange)
         EXPECT_TRUE(HandOverToRunningInstance(Path, 1, {A.Sender(), B.Sender()}));
         EXPECT_EQ(A.Received, QList<QByteArray>{Path.toUtf8()});
         EXPECT_EQ(B.Received, QList<QByteArray>{Path.toUtf8()});
-        // Windows that answer but cannot take it now: no second instance, the
-        // user is told; none reached at all: this one starts.
+        // Windows that answer but do not take it (closing, a dialog open, a path
+        // they refuse) or none reached at all: this one starts and opens it,
+        // without a word.
         QStringList Boxes;
         SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
             Boxes << Text;
             return QMessageBox::Ok;
         });
-        FakeWindow C;
-        EXPECT_TRUE(HandOverToRunningInstance(Path, 1, {C.Sender()}));
-        EXPECT_EQ(Boxes, QStringList{"Ovix正忙，无法打开：" + Path + "\r\n\r\n请关闭Ovix中打开的对话框后再试。"});
+        FakeWindow C, D;
+        EXPECT_FALSE(HandOverToRunningInstance(Path, 1, {C.Sender(), D.Sender()}));
+        EXPECT_EQ(D.Received, QList<QByteArray>{Path.toUtf8()});
         const TWindowSend Gone = [](const QByteArray &) -> std::optional<int> { return std::nullopt; };
         EXPECT_FALSE(HandOverToRunningInstance(Path, 1, {Gone}));
-        EXPECT_EQ(Boxes.size(), 1);
+        EXPECT_EQ(Boxes, QStringList());
         SetMessageBoxHook({});
     }
     {

@@ -268,12 +268,12 @@ TEST_F(WideToAnsiPathTest, AliasesLiveOnlyWhileTheirProgramRuns)
     EXPECT_TRUE(QFileInfo(Own).isSymLink());
 
     // A program ending without destructors removes its own folder first; a later
-    // alias makes a new one.
+    // alias makes the process's folder again.
     RemoveAliasRunFolders();
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(Own).absolutePath()));
     const QString Again = AnsiToWideRaw(WideToAnsiPath(Kept));
     EXPECT_TRUE(QFileInfo(Again).isSymLink());
-    EXPECT_NE(QFileInfo(Again).absolutePath(), QFileInfo(Own).absolutePath());
+    EXPECT_EQ(QFileInfo(Again).absolutePath(), QFileInfo(Own).absolutePath());
 }
 
 // A program run of its own: its aliases go when it ends.

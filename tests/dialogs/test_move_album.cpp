@@ -7,6 +7,7 @@
 #include "dialogs/uMoveMyAlbum.h"
 #include "ModalDriver.h"
 #include "platform/classes/Registry.h"
+#include "platform/files/TempFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace dialogs_test_move_album {
 
@@ -491,6 +495,85 @@ TEST_F(FolderMove, FailedUserFolderMovePutsBackWhatMoved)
     EXPECT_EQ(Files(Into), (QStringList{"收藏夹/a.lnk", "收藏夹/b.jpg/inside"}));
     EXPECT_EQ(Read(Into + "收藏夹/a.lnk"), "old a");
     EXPECT_TRUE(Registry("OvixFolder").isEmpty());
+}
+
+// The new place is recorded before the old one goes: when the record cannot be
+// written the old place stays in use with its files, and the user is told.
+TEST_F(FolderMove, UnrecordedUserFolderMoveKeepsTheOldPlace)
+{
+    const QString Data = Root + "Ovix/", Into = Root + "Target/";
+    Write(Data + "收藏夹/a.lnk", "a");
+    Write(Data + "屏幕捕捉/屏捕001.jpg", "capture");
+    const AnsiString Favorites = WideToAnsiPath(Data + "收藏夹");
+    SetFolderText(FolderData.FavoritesFolder, Favorites);
+    // A settings store that cannot be written.
+    Write(Root + "registry", "not a folder");
+    TfmMoveMyAlbum Form(2);
+    Form.EditTarget->setText(Into);
+    RunOk(Form);
+    EXPECT_EQ(Boxes, QStringList{"无法保存新位置的设置。\r\n\r\n迁移没有完成，原来的文件都还在：\r\n" + Data});
+    EXPECT_EQ(Files(Data), (QStringList{"屏幕捕捉/屏捕001.jpg", "收藏夹/a.lnk"}));
+    EXPECT_EQ(Files(Into), QStringList());
+    EXPECT_TRUE(FolderText(FolderData.FavoritesFolder) == Favorites);
+
+    // The cache likewise: nothing removed, no restart.
+    const QString Cache = Root + "cache/";
+    Write(Cache + "OvixCache/WebAlbum/p.jpg", "x");
+    SetFolderText(FolderData.WebAlbumCacheFolder, WideToAnsiPath(Cache + "OvixCache/WebAlbum"));
+    Boxes.clear();
+    TfmMoveMyAlbum CacheForm(3);
+    CacheForm.EditTarget->setText(Root + "Newcache/");
+    RunOk(CacheForm);
+    EXPECT_EQ(CacheForm.ModalResult(), mrCancel);
+    EXPECT_EQ(Boxes, QStringList{"无法保存数据库和缓冲区的新位置，迁移没有完成。"});
+    EXPECT_EQ(Files(Cache), QStringList{"OvixCache/WebAlbum/p.jpg"});
+}
+
+// A target reached through a link into the current place is that place.
+TEST_F(FolderMove, TargetThroughALinkIntoTheSourceIsRefused)
+{
+    const QString Data = Root + "OvixFav/";
+    Write(Data + "收藏夹/x.lnk", "x");
+    SetFolderText(FolderData.FavoritesFolder, WideToAnsiPath(Data + "收藏夹"));
+    ASSERT_TRUE(QFile::link(Data, Root + "shortcut"));
+    TfmMoveMyAlbum Form(2);
+    for (const QString &Target : {Root + "shortcut/", Root + "shortcut/sub/", Root + "shortcut/收藏夹/new/"}) {
+        SCOPED_TRACE(Target.toStdString());
+        Boxes.clear();
+        Form.EditTarget->setText(Target);
+        Form.BtnOKClick();
+        EXPECT_FALSE(Form.Working());
+        EXPECT_EQ(Form.ModalResult(), mrNone);
+        EXPECT_EQ(Boxes, QStringList{"迁移的目标文件夹不能是当前位置或它里面的文件夹，请选择其它目标文件夹！"});
+    }
+    EXPECT_EQ(Files(Data), QStringList{"收藏夹/x.lnk"});
+    EXPECT_TRUE(Registry("OvixFolder").isEmpty());
+}
+
+// A move killed after it replaced files at the new place: the next start puts
+// the replaced files back under their own names.
+TEST_F(FolderMove, KilledMoveGetsItsReplacedFilesBackAtTheNextStart)
+{
+    const QString Data = Root + "Ovix/收藏夹/", Into = Root + "Target/收藏夹/";
+    Write(Data + "a.lnk", "new a");
+    Write(Data + "b.lnk", "new b");
+    Write(Into + "a.lnk", "old a");
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        TFolderMover Mover;
+        Mover.AskOverwrite = [](const QString &, const QString &) { return 1; };
+        ::_exit(Mover.CopyFolderTree(Data, Into, true, true, false) ? 0 : 1);
+    }
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+    ASSERT_EQ(Read(Into + "a.lnk"), "new a");
+    ASSERT_EQ(Read(Into + ".a.lnk.ovix-old"), "old a");
+    RemoveLeftTempFiles();
+    EXPECT_EQ(Read(Into + "a.lnk"), "old a");
+    EXPECT_EQ(Files(Root + "Target"), (QStringList{"收藏夹/a.lnk", "收藏夹/b.lnk"}));
+    EXPECT_EQ(Files(Root + "Ovix"), (QStringList{"收藏夹/a.lnk", "收藏夹/b.lnk"}));
 }
 
 TEST_F(FolderMove, CacheMoveDropsTheOldCache)
