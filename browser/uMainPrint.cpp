@@ -55,6 +55,8 @@ QStringList TfmMain::PrintCommandFiles() const
 
 void TfmMain::MenuPrintClick()
 {
+    if (RefuseUnreadableCommandFile())
+        return;
     const QStringList Files = PrintCommandFiles();
     if (Files.isEmpty()) {
         ShowInfoBox(QStringLiteral("请先选择要打印的图片！"));
@@ -65,6 +67,8 @@ void TfmMain::MenuPrintClick()
 
 void TfmMain::MenuPrintOutputClick()
 {
+    if (RefuseUnreadableCommandFile())
+        return;
     ShowPrintOutputDialog(PrintCommandFiles().join(QLatin1Char('\n')).trimmed());
 }
 
@@ -75,11 +79,15 @@ void TfmMain::MenuPrintTableClick()
 
 void TfmMain::CreatePDFClick()
 {
+    if (RefuseUnreadableSelection())
+        return;
     ShowCreatePDFDialog(MyFileLB->SelectedPaths().join(QLatin1Char('\n')));
 }
 
 void TfmMain::MenuPhotoArrayClick()
 {
+    if (RefuseUnreadableSelection())
+        return;
     const QStringList Selected = MyFileLB->SelectedPaths();
     if (Selected.isEmpty()) {
         ShowInfoBox(QStringLiteral("请选择需要排版的图片！"));
