@@ -55,7 +55,8 @@ QStringList TfmMain::PrintCommandFiles() const
 
 void TfmMain::MenuPrintClick()
 {
-    if (RefuseUnreadableCommandFile())
+    // Several selected entries are printed instead of the preview.
+    if ((FrameImageView1->FileName.isEmpty() || MyFileLB->SelectedNodes().size() > 1) && RefuseUnreadableSelection())
         return;
     const QStringList Files = PrintCommandFiles();
     if (Files.isEmpty()) {
@@ -67,7 +68,8 @@ void TfmMain::MenuPrintClick()
 
 void TfmMain::MenuPrintOutputClick()
 {
-    if (RefuseUnreadableCommandFile())
+    // Several selected entries are printed instead of the preview.
+    if ((FrameImageView1->FileName.isEmpty() || MyFileLB->SelectedNodes().size() > 1) && RefuseUnreadableSelection())
         return;
     ShowPrintOutputDialog(PrintCommandFiles().join(QLatin1Char('\n')).trimmed());
 }

@@ -581,6 +581,7 @@ TEST_F(UnreadableNameFixture, EveryCommandButRenameRefusesTheLatin1EntryAndTouch
         {"turn", [&] { Main->ToolButton1->trigger(); }},
         {"quick viewer", [&] { Main->NQViewClick(); }},
         {"external open", [&] { Main->MenuShellOpenClick(Main->MenuShellOpen); }},
+        {"print", [&] { Main->MenuPrintClick(); }},
     };
     for (const QList<QStringList> &Selection : {QList<QStringList>{{OddName}}, {{OddName, LookAlikeName}}}) {
         for (const auto &[Name, Run] : Commands) {
