@@ -40,7 +40,8 @@ void CollectFolderPictures(const QString &Folder, bool Deep, QStringList &Files,
         } else if (Entry.Folder) {
             if (Deep && !Entry.Link)
                 CollectFolderPictures(Entry.FullPath, true, Files, Unreadable, Depth + 1);
-        } else if (IsPictureFile(WideToAnsiPath(Entry.NameInFolder)) && (!Entry.Link || QFileInfo::exists(Entry.FullPath))) {
+        } else if (IsPictureFile(WideToAnsiPath(Entry.NameInFolder)) &&
+                   (!Entry.Link || QFileInfo::exists(Entry.FullPath))) {
             Files << Entry.FullPath;
         }
     }
