@@ -1,5 +1,7 @@
 #include "browser/uLocalSearch.h"
 
+#include "platform/files/ShellItems.h"
+
 #include <QFile>
 #include <QThread>
 
@@ -139,6 +141,9 @@ struct TWalk {
             }
             const char *Name = E->d_name;
             if (Name[0] == '.' && (Name[1] == 0 || (Name[1] == '.' && Name[2] == 0)))
+                continue;
+            // A name that is not text: its text path would reach a look-alike.
+            if (!IsTextFileName(QByteArray(Name)))
                 continue;
             unsigned char Type = E->d_type;
             struct stat St;

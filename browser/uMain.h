@@ -275,6 +275,9 @@ public:
     // Helpers the other commands use.
     void GetSelectedFiles(QStringList &Files) const;
     void GetSelectedFilesW(QStringList &Files) const;
+    // Says so and answers true when the selection holds an entry whose name is
+    // not text: no command but a rename acts on such an entry.
+    bool RefuseUnreadableSelection() const;
     void GetCurrentFolder(QString &Folder) const;
     void LocateFile(const QString &FileName) override;
     static QString MakeFreePictureName(const QString &Folder, const QString &Base);
@@ -293,6 +296,8 @@ public:
     void ChooseProgramFor(const QString &FileName) override;
     // The file the external commands work on: the previewed one, else the first selected.
     QString CommandFile() const;
+    // RefuseUnreadableSelection for the commands on CommandFile: only when no preview.
+    bool RefuseUnreadableCommandFile() const;
     // Picks a program for "选择程序"; replaceable by tests. Empty when cancelled.
     std::function<QString()> SelectProgramFile;
 

@@ -9,6 +9,8 @@
 #include "core/uZyConfig.h"
 #include "core/uZyFileType.h"
 #include "core/uZyWideLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "platform/files/ShellItems.h"
 #include "platform/forms/Named.h"
 
 #include <QAction>
@@ -21,17 +23,26 @@
 namespace {
 
 // Every picture of Folder, with Deep also of its sub-folders, depth first.
-void CollectFolderPictures(const QString &Folder, bool Deep, QStringList &Files, int Depth = 0)
+// Entries whose names are not text go to Unreadable: no path reaches them.
+void CollectFolderPictures(const QString &Folder, bool Deep, QStringList &Files, QStringList &Unreadable,
+                           int Depth = 0)
 {
     if (Folder.isEmpty() || Depth > 64)
         return;
-    const QDir Dir(Folder);
-    for (const QFileInfo &Entry : Dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (Entry.isDir()) {
-            if (Deep && !Entry.isSymLink())
-                CollectFolderPictures(Entry.absoluteFilePath(), true, Files, Depth + 1);
-        } else if (IsPictureFile(WideToAnsiPath(Entry.fileName()))) {
-            Files << Entry.absoluteFilePath();
+    TEnumOptions Options;
+    Options.Sort = TFolderSort::ByName;
+    Options.HiddenFiles = false;
+    Options.UnreadableNames = true;
+    for (const TNamespace &Entry : EnumerateFolder(Folder, Options)) {
+        if (Entry.UnreadableName()) {
+            if (Entry.Folder ? Deep : IsPictureFile(WideToAnsiPath(Entry.NameInFolder)))
+                Unreadable << Entry.NameInFolder;
+        } else if (Entry.Folder) {
+            if (Deep && !Entry.Link)
+                CollectFolderPictures(Entry.FullPath, true, Files, Unreadable, Depth + 1);
+        } else if (IsPictureFile(WideToAnsiPath(Entry.NameInFolder)) &&
+                   (!Entry.Link || QFileInfo::exists(Entry.FullPath))) {
+            Files << Entry.FullPath;
         }
     }
 }
@@ -75,10 +86,17 @@ void TfmMain::tBtnBatchClick(int Tag)
     const int Page = PageFolder ? PageFolder->currentIndex() : 0;
     if (Tag == 1001 || Tag == 1002) {
         QString Folder = Page == 0 ? VET->SelectedPath() : Page == 3 ? GetFileListFolder() : OvixConfig.BrowseFolder;
-        CollectFolderPictures(Folder, Tag == 1002, Files);
+        QStringList Unreadable;
+        CollectFolderPictures(Folder, Tag == 1002, Files, Unreadable);
         Files.sort();
         Task = 0;
+        if (!Unreadable.isEmpty())
+            ShowInfoBox(QStringLiteral("下列文件的名称含有无法识别的字符（不是有效的 UTF-8 文字），不会被处理。"
+                                       "请先按 F2 将其重命名为有效的名称。\r\n\r\n") +
+                        NamesForMessage(Unreadable));
     } else {
+        if (RefuseUnreadableSelection())
+            return;
         GetSelectedFilesW(Files);
     }
     QString Start = Page == 0 ? VET->SelectedPath() : OvixConfig.BrowseFolder;

@@ -774,7 +774,13 @@ void TfmMain::GetFileListNodeIndex(TExplorerNode *Node, int &Index, int &FileInd
 
 QString TfmMain::GetFileListNodeName(TExplorerNode *Node) const
 {
-    return Node ? Node->NS.FullPath : QString();
+    return Node && !Node->NS.UnreadableName() ? Node->NS.FullPath : QString();
+}
+
+// The entries the view window walks: files that a path reaches.
+static bool IsBrowsedFile(const TNamespace &NS)
+{
+    return !NS.Folder && !NS.UnreadableName() && !IsArchiveName(NS.FullPath);
 }
 
 void TfmMain::CollectBrowsedFiles(QStringList &Files) const
@@ -782,7 +788,7 @@ void TfmMain::CollectBrowsedFiles(QStringList &Files) const
     Files.clear();
     for (int i = 0; i < MyFileLB->RootChildCount(); ++i) {
         const TNamespace &NS = MyFileLB->GetChildByIndex(i)->NS;
-        if (!NS.Folder && !IsArchiveName(NS.FullPath))
+        if (IsBrowsedFile(NS))
             Files << NS.FullPath;
     }
 }
@@ -794,9 +800,9 @@ void TfmMain::GetFileListFileIndex(const QString &Name, int &Index, int &FileInd
     for (int i = 0; i < MyFileLB->RootChildCount(); ++i) {
         const TNamespace &NS = MyFileLB->GetChildByIndex(i)->NS;
         ++Index;
-        if (!NS.Folder && !IsArchiveName(NS.FullPath))
+        if (IsBrowsedFile(NS))
             ++FileIndex;
-        if (NS.FullPath.toLower() == Wanted)
+        if (NS.FullPath.toLower() == Wanted && !NS.UnreadableName())
             return;
     }
     // Not in the list.
@@ -941,6 +947,14 @@ void TfmMain::MyFileLBChange(QObject *Sender, TExplorerNode *Node)
         if (FileIndex < 0 || Node->NS.Folder) {
             SetStatusTexts(QString(), QString(), QString(), QString());
             Ended = true;
+        } else if (Node->NS.UnreadableName()) {
+            // Its path would reach another file: only its own name, size and date are shown.
+            ClearPreview();
+            CurrentNode = Node;
+            SetStatusPosition(FileIndex + 1, MyViewContent.ListCount);
+            SetStatusTexts(Node->NS.NameInFolder, FormatSizeText(Node->NS.Size), QStringLiteral("文件名无效"),
+                           DateText(Node->NS.LastWrite()));
+            return;
         } else {
             Name = Node->NS.FullPath;
             SetStatusPosition(FileIndex + 1, MyViewContent.ListCount);
@@ -1096,7 +1110,7 @@ void TfmMain::FileLBDblClick()
     if (Selected.empty() || !Selected.front())
         return;
     const TNamespace &NS = Selected.front()->NS;
-    if (NS.Folder)
+    if (NS.Folder || MyFileLB->RefuseUnreadableNames({Selected.front()}))
         return;
     if (!IsKnownFileType(WideToAnsiPath(NS.FullPath)))
         OpenWithDesktop(NS.FullPath);
@@ -1269,6 +1283,8 @@ void TfmMain::PopMoreWebAlbumFolderClick(QObject *Sender)
     const int Tag = GetTag(Sender);
     QStringList Files;
     if (Tag == 101) {
+        if (RefuseUnreadableSelection())
+            return;
         for (const QString &Path : MyFileLB->SelectedPaths())
             if (IsPictureFile(WideToAnsiPath(Path)) && QFileInfo(Path).isFile())
                 Files << Path;

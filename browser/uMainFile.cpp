@@ -483,8 +483,15 @@ QString TfmMain::CommandFile() const
     return Paths.value(0);
 }
 
+bool TfmMain::RefuseUnreadableCommandFile() const
+{
+    return FrameImageView1->FileName.isEmpty() && RefuseUnreadableSelection();
+}
+
 void TfmMain::MenuShellOpenClick(QObject *Sender)
 {
+    if (RefuseUnreadableCommandFile())
+        return;
     const QString File = CommandFile();
     if (!File.isEmpty())
         ExecuteFileW(File, GetTag(Sender) == 1 ? QStringLiteral("edit") : QStringLiteral("open"), QString(),
@@ -546,6 +553,8 @@ void TfmMain::RunExternalProgram(const QString &Program)
     QString File;
     if (FrontForm && FrontForm != this && ViewWindowShown())
         File = MyViewContent.ViewInfo.FileName;
+    else if (RefuseUnreadableCommandFile())
+        return;
     else
         File = CommandFile();
     if (File.isEmpty() || !QFileInfo::exists(Program))
@@ -556,6 +565,8 @@ void TfmMain::RunExternalProgram(const QString &Program)
 
 void TfmMain::MenuSelOpenProgramClick()
 {
+    if (RefuseUnreadableCommandFile())
+        return;
     ChooseProgramFor(CommandFile());
 }
 
@@ -595,7 +606,7 @@ void TfmMain::NQViewClick()
 {
     QString Path = FrameImageView1->FileName;
     if (Path.isEmpty()) {
-        if (PageFolder->currentIndex() != 0)
+        if (PageFolder->currentIndex() != 0 || RefuseUnreadableSelection())
             return;
         Path = MyFileLB->SelectedPaths().value(0);
         if (Path.isEmpty())
@@ -613,8 +624,11 @@ void TfmMain::NAddToFavoriteClick(QObject *Sender)
     QString Path = VET->SelectedPath();
     if (GetTag(Sender) == 0) {
         const auto Nodes = MyFileLB->SelectedNodes();
-        if (Nodes.size() == 1 && Nodes.front()->NS.Folder)
+        if (Nodes.size() == 1 && Nodes.front()->NS.Folder) {
+            if (MyFileLB->RefuseUnreadableNames(Nodes))
+                return;
             Path = Nodes.front()->NS.FullPath;
+        }
     }
     if (!Path.isEmpty() && QFileInfo(Path).isDir()) {
         ShowAddToFavoriteDialog(Path);
@@ -660,7 +674,7 @@ void TfmMain::MenuImgPasteClick()
 
 void TfmMain::tBtnCopyToClick(QObject *Sender)
 {
-    if (IsOnlinePage() || MyFileLB->SelectedNodes().empty())
+    if (IsOnlinePage() || MyFileLB->SelectedNodes().empty() || RefuseUnreadableSelection())
         return;
     const bool Move = GetTag(Sender) == 1;
     const QString Verb = Move ? QStringLiteral("移动") : QStringLiteral("复制");
@@ -761,8 +775,11 @@ void TfmMain::MenuSelInvertClick()
 void TfmMain::MenuBatchRenameClick()
 {
     QStringList Files;
-    if (!IsOnlinePage())
+    if (!IsOnlinePage()) {
+        if (RefuseUnreadableSelection())
+            return;
         GetSelectedFiles(Files);
+    }
     if (ShowBatchRenameDialog(Files))
         MenuRefreshClick(MenuRefresh);
 }
@@ -793,7 +810,7 @@ void TfmMain::GetSelectedFilesW(QStringList &Files) const
 {
     const bool OnlineSearch = PageFolder->currentIndex() == 1 && IsOnlineSearch();
     for (const TExplorerNode *Node : MyFileLB->SelectedNodes()) {
-        if (Node->NS.Folder)
+        if (Node->NS.Folder || Node->NS.UnreadableName())
             continue;
         if (!OnlineSearch) {
             Files << Node->NS.FullPath;
@@ -808,6 +825,11 @@ void TfmMain::GetSelectedFilesW(QStringList &Files) const
         if (QFileInfo(Big).isFile())
             Files << Big;
     }
+}
+
+bool TfmMain::RefuseUnreadableSelection() const
+{
+    return MyFileLB->RefuseUnreadableNames(MyFileLB->SelectedNodes());
 }
 
 void TfmMain::GetCurrentFolder(QString &Folder) const
@@ -884,6 +906,8 @@ void TfmMain::NRotate270Click(QObject *Sender)
         ShowInfoBox(QStringLiteral("请选择批量旋转的图片文件！"));
         return;
     }
+    if (MyFileLB->RefuseUnreadableNames(Nodes))
+        return;
     QStringList Files;
     for (const TExplorerNode *Node : Nodes)
         Files << Node->NS.FullPath;

@@ -41,6 +41,8 @@ void TfmMain::CreateGifCommands()
 
 void TfmMain::MenuFileToAlbumFileClick(QObject *Sender)
 {
+    if (RefuseUnreadableSelection())
+        return;
     QStringList Files;
     GetSelectedFilesW(Files);
     ShowAlbumExeDialog(GetTag(Sender), Files.join(QLatin1Char('\n')));

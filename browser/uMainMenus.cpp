@@ -403,6 +403,8 @@ void TfmMain::MenuConvertToTxtClick()
 
 void TfmMain::MenuSlideGifClick()
 {
+    if (RefuseUnreadableSelection())
+        return;
     QStringList Files;
     GetSelectedFilesW(Files);
     ShowGifSlideDialog(Files);
@@ -436,6 +438,8 @@ void TfmMain::MenuSendEmailClick()
     const QString Name = FrameImageView1->FileName;
     QStringList Selected;
     GetSelectedFilesW(Selected);
+    if (MyFileLB->SelectedNodes().size() > 1 && RefuseUnreadableSelection())
+        return;
     if (Selected.size() > 1) {
         SendSelectionByEmail(Selected);
         return;

@@ -55,6 +55,9 @@ QStringList TfmMain::PrintCommandFiles() const
 
 void TfmMain::MenuPrintClick()
 {
+    // Several selected entries are printed instead of the preview.
+    if ((FrameImageView1->FileName.isEmpty() || MyFileLB->SelectedNodes().size() > 1) && RefuseUnreadableSelection())
+        return;
     const QStringList Files = PrintCommandFiles();
     if (Files.isEmpty()) {
         ShowInfoBox(QStringLiteral("请先选择要打印的图片！"));
@@ -65,6 +68,9 @@ void TfmMain::MenuPrintClick()
 
 void TfmMain::MenuPrintOutputClick()
 {
+    // Several selected entries are printed instead of the preview.
+    if ((FrameImageView1->FileName.isEmpty() || MyFileLB->SelectedNodes().size() > 1) && RefuseUnreadableSelection())
+        return;
     ShowPrintOutputDialog(PrintCommandFiles().join(QLatin1Char('\n')).trimmed());
 }
 
@@ -75,11 +81,15 @@ void TfmMain::MenuPrintTableClick()
 
 void TfmMain::CreatePDFClick()
 {
+    if (RefuseUnreadableSelection())
+        return;
     ShowCreatePDFDialog(MyFileLB->SelectedPaths().join(QLatin1Char('\n')));
 }
 
 void TfmMain::MenuPhotoArrayClick()
 {
+    if (RefuseUnreadableSelection())
+        return;
     const QStringList Selected = MyFileLB->SelectedPaths();
     if (Selected.isEmpty()) {
         ShowInfoBox(QStringLiteral("请选择需要排版的图片！"));

@@ -468,8 +468,9 @@ void TfmBatchOperate::AddToDo(const QStringList &Files)
 
 void TfmBatchOperate::MyFileLBInitNode(TExplorerNode *Node)
 {
-    Node->CheckBox = !Node->NS.Folder;
-    Node->Checked = FileList.contains(Node->NS.FullPath);
+    // A name that is not text cannot be ticked: no path reaches its file.
+    Node->CheckBox = !Node->NS.Folder && !Node->NS.UnreadableName();
+    Node->Checked = Node->CheckBox && FileList.contains(Node->NS.FullPath);
 }
 
 void TfmBatchOperate::MyFileLBSelectionChanged()

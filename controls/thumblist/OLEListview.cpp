@@ -626,7 +626,7 @@ bool TOLEListview::CanDropAt(const QPoint &Pos, Qt::KeyboardModifiers Modifiers,
         return false; // onto itself
     // Folders take drops; a file has no drop target of its own.
     TExplorerNode *Node = FTree->GetChildByIndex(I.row());
-    if (!Node || !Node->NS.Folder || (FDragSource >= 0 && FTree->Selected(Node)))
+    if (!Node || !Node->NS.Folder || Node->NS.UnreadableName() || (FDragSource >= 0 && FTree->Selected(Node)))
         return false;
     Target = I.row();
     return true;
@@ -636,7 +636,7 @@ void TOLEListview::DropFiles(const QStringList &Files, int Target, Qt::DropActio
 {
     TExplorerNode *Node = FTree->GetChildByIndex(Target);
     const QString Folder = Node ? Node->NS.FullPath : FTree->RootFolder();
-    if (Folder.isEmpty() || Files.isEmpty())
+    if (Folder.isEmpty() || Files.isEmpty() || (Node && Node->NS.UnreadableName()))
         return;
     CopyItemsTo(Files, Folder, Action == Qt::MoveAction);
     FTree->RefreshFolder();
@@ -649,6 +649,8 @@ void TOLEListview::startDrag(Qt::DropActions)
     if (Sel.isEmpty() || !Cur.isValid())
         return;
     FTree->SyncSelection(false);
+    if (FTree->RefuseUnreadableNames(FTree->SelectedNodes()))
+        return;
     if (FTree->OnStartDrag)
         FTree->OnStartDrag(FTree);
     FDragSource = Cur.row();
@@ -711,7 +713,8 @@ void TOLEListview::dropEvent(QDropEvent *Event)
     FDropping = true;
     StopTimers();
     int Target = -2;
-    const QStringList Files = FilesFromMimeData(Event->mimeData());
+    QStringList Unreadable;
+    const QStringList Files = FilesFromMimeData(Event->mimeData(), nullptr, &Unreadable);
     const bool Ok = CanDropAt(Event->position().toPoint(), Event->modifiers(), Target);
     SetHover(-2);
     if (Ok && !Files.isEmpty()) {
@@ -725,6 +728,8 @@ void TOLEListview::dropEvent(QDropEvent *Event)
     } else {
         Event->ignore();
     }
+    if (Ok && !Unreadable.isEmpty())
+        FTree->TellUnreadableNames(Unreadable);
     FDropping = false;
 }
 

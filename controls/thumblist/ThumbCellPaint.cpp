@@ -397,6 +397,8 @@ bool TCustomVirtualExplorerListviewEx::DoPictureHint(const QPoint &ViewportPos, 
         return true; // no item: no hint at all
     if (FViewStyle == vsxThumbs && Node->NS.Folder)
         return true;
+    if (Node->NS.UnreadableName())
+        return false; // its path would reach another file
     const QString File = Node->NS.FullPath;
     if (!IsPictureFile(WideToAnsiPath(File)))
         return false;

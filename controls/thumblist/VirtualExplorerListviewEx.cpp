@@ -6,6 +6,7 @@
 #include "core/uZyFileType.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/desktop/HandOver.h"
+#include "platform/files/TempFiles.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -133,6 +134,8 @@ TCustomVirtualExplorerListviewEx::TCustomVirtualExplorerListviewEx(QWidget *Pare
     FTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FTree->setEditTriggers(QAbstractItemView::SelectedClicked);
     FTree->installEventFilter(this);
+    // Names that are not text are listed, marked, so that they can be renamed.
+    FEnumOptions.UnreadableNames = true;
     FTree->header()->resizeSection(0, 260);
     // The details view pops up the owner's menu as the thumbnail view does.
     FTree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -810,8 +813,28 @@ QStringList TCustomVirtualExplorerListviewEx::SelectedPaths() const
 {
     QStringList Paths;
     for (TExplorerNode *N : SelectedNodes())
-        Paths << N->NS.FullPath;
+        if (!N->NS.UnreadableName())
+            Paths << N->NS.FullPath;
     return Paths;
+}
+
+bool TCustomVirtualExplorerListviewEx::RefuseUnreadableNames(const std::vector<TExplorerNode *> &Nodes) const
+{
+    QStringList Names;
+    for (const TExplorerNode *N : Nodes)
+        if (N && N->NS.UnreadableName())
+            Names << N->NS.NameInFolder;
+    if (Names.isEmpty())
+        return false;
+    TellUnreadableNames(Names);
+    return true;
+}
+
+void TCustomVirtualExplorerListviewEx::TellUnreadableNames(const QStringList &Names)
+{
+    ShowInfoBox(QStringLiteral("下列文件的名称含有无法识别的字符（不是有效的 UTF-8 文字），无法对其执行此操作。"
+                               "请先按 F2 将其重命名为有效的名称。\r\n\r\n") +
+                NamesForMessage(Names));
 }
 
 bool TCustomVirtualExplorerListviewEx::Selected(const TExplorerNode *Node) const
@@ -899,6 +922,8 @@ void TCustomVirtualExplorerListviewEx::RequestThumbnail(int Index, TExplorerNode
         return;
     TThumbnailData &T = Node->Thumb;
     T.State = 3;
+    if (NS.UnreadableName())
+        return; // its path would reach another file
     const QString Ext = NS.Extension();
     bool ShellOnly = false;
     bool Possible = false;
@@ -1105,7 +1130,7 @@ void TCustomVirtualExplorerListviewEx::ShellExecuteNode(TExplorerNode *Node)
         bool DoDefault = true;
         if (OnShellExecute)
             OnShellExecute(this, Node, DoDefault);
-        if (!DoDefault)
+        if (!DoDefault || RefuseUnreadableNames({Node}))
             return;
         if (Node->NS.Folder)
             BrowseTo(Node->NS.FullPath);
@@ -1145,6 +1170,8 @@ void TCustomVirtualExplorerListviewEx::CopyToClipboard()
 {
     if (FViewStyle != vsxReport)
         SyncSelection(false);
+    if (RefuseUnreadableNames(SelectedNodes()))
+        return;
     const QStringList Paths = SelectedPaths();
     if (Paths.isEmpty())
         return;
@@ -1157,6 +1184,8 @@ void TCustomVirtualExplorerListviewEx::CutToClipboard()
 {
     if (FViewStyle != vsxReport)
         SyncSelection(false);
+    if (RefuseUnreadableNames(SelectedNodes()))
+        return;
     const QStringList Paths = SelectedPaths();
     if (Paths.isEmpty())
         return;
@@ -1170,7 +1199,10 @@ void TCustomVirtualExplorerListviewEx::PasteFromClipboard()
     if (FRoot.isEmpty() || (FOptions & toVETReadOnly))
         return;
     bool Cut = false;
-    const QStringList Files = FilesFromMimeData(QApplication::clipboard()->mimeData(), &Cut);
+    QStringList Unreadable;
+    const QStringList Files = FilesFromMimeData(QApplication::clipboard()->mimeData(), &Cut, &Unreadable);
+    if (!Unreadable.isEmpty())
+        TellUnreadableNames(Unreadable);
     if (Files.isEmpty())
         return;
     // Cut files pasted back into their own folder stay where they are, unsaid.
@@ -1218,6 +1250,8 @@ void TCustomVirtualExplorerListviewEx::DeleteSelection(bool Permanently)
         return;
     if (FViewStyle != vsxReport)
         SyncSelection(false);
+    if (RefuseUnreadableNames(SelectedNodes()))
+        return;
     const QStringList Paths = SelectedPaths();
     if (Paths.isEmpty())
         return;
@@ -1276,8 +1310,10 @@ bool TCustomVirtualExplorerListviewEx::RenameNode(TExplorerNode *Node, const QSt
         ShowInfoBox(QStringLiteral("无法重命名：此文件夹中已有名为“%1”的文件或文件夹。").arg(Typed));
         return false;
     }
-    if (!Node->NS.SetNameOf(Typed)) {
-        ShowInfoBox(QStringLiteral("无法将“%1”重命名为“%2”。").arg(OldName, Typed));
+    int Error = 0;
+    if (!Node->NS.SetNameOf(Typed, &Error)) {
+        ShowInfoBox(Error ? QStringLiteral("无法将“%1”重命名为“%2”：%3。").arg(OldName, Typed, FileErrorText(Error))
+                          : QStringLiteral("无法将“%1”重命名为“%2”。").arg(OldName, Typed));
         return false;
     }
     // A new extension means another kind of picture: make the thumbnail again.

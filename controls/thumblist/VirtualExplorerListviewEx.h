@@ -292,7 +292,14 @@ public:
     TExplorerNode *FocusedNode() const;
     void SetFocusedNode(TExplorerNode *Node);
     std::vector<TExplorerNode *> SelectedNodes() const;
+    // Full names of the selected entries, leaving out those whose names are not
+    // text: no path reaches them (TNamespace::RawName).
     QStringList SelectedPaths() const;
+    // Says so and answers true when one of Nodes has a name that is not text:
+    // such an entry takes no command but a rename to a valid name.
+    bool RefuseUnreadableNames(const std::vector<TExplorerNode *> &Nodes) const;
+    // The same for names (escaped) that came from elsewhere (a paste, a drop).
+    static void TellUnreadableNames(const QStringList &Names);
     bool Selected(const TExplorerNode *Node) const;
     void SetSelected(TExplorerNode *Node, bool Value);
     void ClearSelection();
@@ -332,7 +339,8 @@ public:
     // for good, and says which entries stayed.
     void DeleteSelection(bool Permanently = false);
     // In-place rename of a node; resets the thumbnail when the extension
-    // changes. False when the file system refuses.
+    // changes. False when the file system refuses. A name that is not text is
+    // renamed through its own bytes.
     bool RenameNode(TExplorerNode *Node, const QString &NewName);
     // Starts editing the focused item's caption.
     void EditFocused();

@@ -14,10 +14,15 @@
 
 bool RenameNoReplace(const QString &From, const QString &To)
 {
-    const QByteArray Src = QFile::encodeName(From);
-    const QByteArray Dst = QFile::encodeName(To);
-    if (Src.isEmpty() || Dst.isEmpty())
+    return RenameNoReplace(QFile::encodeName(From), QFile::encodeName(To));
+}
+
+bool RenameNoReplace(const QByteArray &Src, const QByteArray &Dst)
+{
+    if (Src.isEmpty() || Dst.isEmpty()) {
+        errno = ENOENT;
         return false;
+    }
 #ifdef SYS_renameat2
     if (syscall(SYS_renameat2, AT_FDCWD, Src.constData(), AT_FDCWD, Dst.constData(), RENAME_NOREPLACE) == 0)
         return true;
@@ -28,7 +33,9 @@ bool RenameNoReplace(const QString &From, const QString &To)
     if (link(Src.constData(), Dst.constData()) != 0)
         return false;
     if (unlink(Src.constData()) != 0) {
+        const int Error = errno;
         unlink(Dst.constData());
+        errno = Error;
         return false;
     }
     return true;

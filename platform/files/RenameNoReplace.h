@@ -8,3 +8,6 @@
 // rename fails. A target that differs from From only in letter case is a
 // different name on a case-sensitive file system.
 bool RenameNoReplace(const QString &From, const QString &To);
+// The same on the paths' own bytes (a name that is not text); errno tells why
+// it failed.
+bool RenameNoReplace(const QByteArray &From, const QByteArray &To);

@@ -1,5 +1,7 @@
 #include "platform/files/ShellItems.h"
 
+#include "platform/files/RenameNoReplace.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -11,6 +13,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,7 +42,72 @@ void FillFrom(TNamespace &NS, const QFileInfo &Info)
     NS.LastWriteMs = Info.lastModified().toMSecsSinceEpoch();
 }
 
+// Length of the valid UTF-8 character at Data[0] (1 to 4), 0 when the bytes
+// there are not one (stray continuation, overlong form, surrogate, beyond U+10FFFF).
+int Utf8CharLength(const unsigned char *Data, qsizetype Left)
+{
+    const unsigned char Lead = Data[0];
+    if (Lead < 0x80)
+        return 1;
+    int Length;
+    char32_t Code;
+    if (Lead >= 0xC2 && Lead <= 0xDF) {
+        Length = 2;
+        Code = Lead & 0x1F;
+    } else if (Lead >= 0xE0 && Lead <= 0xEF) {
+        Length = 3;
+        Code = Lead & 0x0F;
+    } else if (Lead >= 0xF0 && Lead <= 0xF4) {
+        Length = 4;
+        Code = Lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (Left < Length)
+        return 0;
+    for (int i = 1; i < Length; ++i) {
+        if ((Data[i] & 0xC0) != 0x80)
+            return 0;
+        Code = (Code << 6) | (Data[i] & 0x3F);
+    }
+    if ((Length == 3 && (Code < 0x800 || (Code >= 0xD800 && Code <= 0xDFFF))) ||
+        (Length == 4 && (Code < 0x10000 || Code > 0x10FFFF)))
+        return 0;
+    return Length;
+}
+
 } // namespace
+
+bool IsTextFileName(const QByteArray &Name)
+{
+    return QFile::encodeName(QFile::decodeName(Name)) == Name;
+}
+
+QString EscapedFileName(const QByteArray &Name)
+{
+    QString Text;
+    const auto *Data = reinterpret_cast<const unsigned char *>(Name.constData());
+    qsizetype i = 0;
+    while (i < Name.size()) {
+        const int Length = Utf8CharLength(Data + i, Name.size() - i);
+        if (Length > 0) {
+            Text += QString::fromUtf8(Name.constData() + i, Length);
+            i += Length;
+        } else {
+            Text += QLatin1String("\\x") + QString::number(Data[i], 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            ++i;
+        }
+    }
+    return Text;
+}
+
+QByteArray TNamespace::PathBytes() const
+{
+    if (!UnreadableName())
+        return QFile::encodeName(FullPath);
+    const qsizetype Slash = FullPath.lastIndexOf(QLatin1Char('/'));
+    return QFile::encodeName(FullPath.left(Slash + 1)) + RawName;
+}
 
 TNamespace TNamespace::FromPath(const QString &Path)
 {
@@ -56,8 +125,10 @@ QString TNamespace::Extension() const
     return FullPath.mid(Dot).toLower();
 }
 
-bool TNamespace::SetNameOf(const QString &NewName)
+bool TNamespace::SetNameOf(const QString &NewName, int *Error)
 {
+    if (Error)
+        *Error = 0;
     if (NewName.isEmpty() || NewName.contains('/') || NewName == "." || NewName == "..")
         return false;
     const QString Dir = QFileInfo(FullPath).absolutePath();
@@ -65,18 +136,34 @@ bool TNamespace::SetNameOf(const QString &NewName)
     if (Target == FullPath)
         return true;
     // Never replace another entry.
-    if (QFileInfo::exists(Target) || QFileInfo(Target).isSymLink())
+    if (QFileInfo::exists(Target) || QFileInfo(Target).isSymLink()) {
+        if (Error)
+            *Error = EEXIST;
         return false;
-    if (!QDir(Dir).rename(NameInFolder, NewName))
+    }
+    // The entry's own bytes: a name that is not text has no other way to it.
+    const QByteArray From = PathBytes(), To = QFile::encodeName(Target);
+    bool Done = RenameNoReplace(From, To);
+    // Without the no-replace rename a folder cannot be linked: its target was
+    // tested just above.
+    if (!Done && errno == EPERM && Folder)
+        Done = ::rename(From.constData(), To.constData()) == 0;
+    if (!Done) {
+        if (Error)
+            *Error = errno;
         return false;
+    }
     FullPath = Target;
     NameInFolder = NewName;
+    RawName.clear();
     Refresh();
     return true;
 }
 
 void TNamespace::Refresh()
 {
+    if (UnreadableName())
+        return; // no text path reaches it
     QFileInfo Info(FullPath);
     Info.refresh();
     if (Info.exists() || Info.isSymLink())
@@ -133,7 +220,16 @@ std::vector<TNamespace> EnumerateFolder(const QString &Folder, const TEnumOption
         NS.Hidden = Name[0] == '.';
         if ((NS.Folder && !Options.Folders) || (!NS.Folder && !Options.Files) || (NS.Hidden && !Options.HiddenFiles))
             continue;
-        NS.NameInFolder = QFile::decodeName(Name);
+        const QByteArray Bytes(Name);
+        if (IsTextFileName(Bytes)) {
+            NS.NameInFolder = QFile::decodeName(Bytes);
+        } else {
+            // Decoded, it would name another file (its look-alike with U+FFFD).
+            if (!Options.UnreadableNames)
+                continue;
+            NS.RawName = Bytes;
+            NS.NameInFolder = EscapedFileName(Bytes);
+        }
         NS.FullPath = Prefix + NS.NameInFolder;
         NS.Size = NS.Folder ? 0 : qint64(St.st_size);
         NS.LastWriteMs = qint64(St.st_mtim.tv_sec) * 1000 + St.st_mtim.tv_nsec / 1000000;
@@ -374,7 +470,19 @@ QMimeData *MakeFileMimeData(const QStringList &Paths, bool Cut)
     return Data;
 }
 
-QStringList FilesFromMimeData(const QMimeData *Data, bool *Cut)
+// Appends U's local path, or its name to Unreadable when the path's bytes are not text.
+static void AddLocalFile(const QUrl &U, QStringList &Paths, QStringList *Unreadable)
+{
+    if (!U.isLocalFile())
+        return;
+    const QByteArray Bytes = QByteArray::fromPercentEncoding(U.path(QUrl::FullyEncoded).toLatin1());
+    if (IsTextFileName(Bytes))
+        Paths << U.toLocalFile();
+    else if (Unreadable)
+        *Unreadable << EscapedFileName(Bytes.mid(Bytes.lastIndexOf('/') + 1));
+}
+
+QStringList FilesFromMimeData(const QMimeData *Data, bool *Cut, QStringList *Unreadable)
 {
     QStringList Paths;
     if (Cut)
@@ -386,15 +494,11 @@ QStringList FilesFromMimeData(const QMimeData *Data, bool *Cut)
         const QList<QByteArray> Lines = Copied.split('\n');
         if (Cut)
             *Cut = Lines.value(0).trimmed() == "cut";
-        for (int i = 1; i < Lines.size(); ++i) {
-            const QUrl U = QUrl::fromEncoded(Lines[i].trimmed());
-            if (U.isLocalFile())
-                Paths << U.toLocalFile();
-        }
+        for (int i = 1; i < Lines.size(); ++i)
+            AddLocalFile(QUrl::fromEncoded(Lines[i].trimmed()), Paths, Unreadable);
         return Paths;
     }
     for (const QUrl &U : Data->urls())
-        if (U.isLocalFile())
-            Paths << U.toLocalFile();
+        AddLocalFile(U, Paths, Unreadable);
     return Paths;
 }

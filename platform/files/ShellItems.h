@@ -29,16 +29,25 @@ struct TNamespace {
     // height 0 none given; height 999999 shows the size only.
     int HostPictureWidth = 0, HostPictureHeight = 0;
     QString HostExtraText;
+    // The entry's own name bytes, kept only when they are not text in the
+    // file-name encoding (a Latin-1 name on a UTF-8 system). No text path
+    // reaches such a file: its name shows its odd bytes escaped ("caf\xE9.jpg"),
+    // and only a rename through these bytes may touch it.
+    QByteArray RawName;
+    bool UnreadableName() const { return !RawName.isEmpty(); }
+    // The bytes of the path that reach the entry.
+    QByteArray PathBytes() const;
 
     static TNamespace FromPath(const QString &Path);
     // Lower-case text from the last "." of the full path ("" when none).
     QString Extension() const;
-    // Ghosted items (hidden files) are drawn dimmed.
-    bool Ghosted() const { return Hidden; }
+    // Ghosted items (hidden files, names that are not text) are drawn dimmed.
+    bool Ghosted() const { return Hidden || UnreadableName(); }
     // Renames the entry inside its folder; the item follows the new name.
     // False (item unchanged) when the name is empty, holds a separator, or the
-    // file system refuses (an existing target is never replaced).
-    bool SetNameOf(const QString &NewName);
+    // file system refuses (an existing target is never replaced); Error (when
+    // given) then receives the system's error number, 0 for a refused name.
+    bool SetNameOf(const QString &NewName, int *Error = nullptr);
     // Re-reads size, date and attributes.
     void Refresh();
 };
@@ -49,10 +58,20 @@ struct TNamespace {
 enum class TFolderSort { ByType, ByName, BySize, ByDate };
 bool NamespaceLess(const TNamespace &A, const TNamespace &B, TFolderSort Sort, bool Descending = false);
 
+// Whether a name read from the file system survives the way back: decoded to
+// text and encoded again it gives the same bytes.
+bool IsTextFileName(const QByteArray &Name);
+// The name as text, each byte that is not part of a valid character written as
+// "\xHH" (upper-case hex).
+QString EscapedFileName(const QByteArray &Name);
+
 struct TEnumOptions {
     bool Folders = true;
     bool Files = true;
     bool HiddenFiles = true;
+    // Entries whose names are not text (see TNamespace::RawName) are listed,
+    // marked; otherwise they are left out, since no text path reaches them.
+    bool UnreadableNames = false;
     TFolderSort Sort = TFolderSort::ByType;
     bool Descending = false;
 };
@@ -115,4 +134,6 @@ class QMimeData;
 // desktop's file managers, whose first line says "copy" or "cut".
 QMimeData *MakeFileMimeData(const QStringList &Paths, bool Cut);
 // Local files named by Data (empty when none); Cut tells whether they were cut.
-QStringList FilesFromMimeData(const QMimeData *Data, bool *Cut = nullptr);
+// A file whose name is not text is left out (its text path would reach another
+// file); Unreadable (when given) receives its escaped name.
+QStringList FilesFromMimeData(const QMimeData *Data, bool *Cut = nullptr, QStringList *Unreadable = nullptr);

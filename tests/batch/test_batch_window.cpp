@@ -31,7 +31,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
+#include <unistd.h>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -461,6 +463,23 @@ TEST_F(BatchFolder, ToDoListFollowsTicksAcrossFolders)
     W.SpeedButton5Click();
     EXPECT_TRUE(W.ToDo.isEmpty());
     EXPECT_TRUE(Checked(W.MyFileLB).isEmpty());
+}
+
+// A Latin-1 name beside its look-alike: the look-alike is ticked and queued as
+// itself; the entry no path reaches cannot be ticked.
+TEST_F(BatchFolder, ANameThatIsNotTextCannotBeTicked)
+{
+    const QString Alike = Picture(QStringLiteral("C/caf\uFFFD.jpg"));
+    const QByteArray Odd = QFile::encodeName(Folder.path()) + "/C/caf\xE9.jpg";
+    ASSERT_EQ(::link(QFile::encodeName(Alike).constData(), Odd.constData()), 0);
+    const auto Gone = qScopeGuard([&] { ::unlink(Odd.constData()); });
+    TfmBatchOperate W;
+    W.ApplyTask(0);
+    W.OpenFolder(Folder.path() + "/C");
+    ASSERT_EQ(W.MyFileLB->RootChildCount(), 2);
+    W.BtnSelAllClick(0);
+    EXPECT_EQ(Checked(W.MyFileLB), QStringList{QStringLiteral("caf\uFFFD.jpg")});
+    EXPECT_EQ(W.ToDo, QStringList{Alike});
 }
 
 TEST_F(BatchFolder, TasksCheckTheirInputFirst)

@@ -19,12 +19,21 @@
 #include "pictures/gif/GifPicture.h"
 #include "tests/common/ExifToolRun.h"
 #include "tests/common/FakeSearchEngine.h"
+#include "tests/common/FileDialogPick.h"
 #include "tests/common/FileSizeLimit.h"
+#include "batch/ui/uBatchOperate.h"
+#include "platform/forms/TForm.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTimer>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -458,6 +467,214 @@ TEST_F(FileCommandFixture, BatchTurnSkipsMultiFrameFilesAndTurnsStills)
     EXPECT_EQ(Gif.readAll(), TwoFrameGif());
     EXPECT_TRUE(Main->MyFileLB->ChangeNotify());
     EXPECT_TRUE(Main->rzStatusProgress->isHidden());
+}
+
+// A Latin-1 name from an old memory card beside the file really named with
+// U+FFFD, its look-alike once decoded: every command but a rename refuses the
+// Latin-1 entry and touches neither file; the rename acts on its own bytes.
+struct UnreadableNameFixture : FileCommandFixture {
+    QByteArray Folder, Odd, LookAlike;
+    QByteArray OddData, LookAlikeData;
+    QStringList Trashed;
+    TTrashMove PreviousTrash;
+
+    static QByteArray Jpeg(int Width, int Height)
+    {
+        QImage Picture(Width, Height, QImage::Format_RGB32);
+        Picture.fill(Qt::darkCyan);
+        QByteArray Data;
+        QBuffer Out(&Data);
+        Out.open(QIODevice::WriteOnly);
+        Picture.save(&Out, "JPG");
+        return Data;
+    }
+    void SetUp() override
+    {
+        FileCommandFixture::SetUp();
+        Folder = QFile::encodeName(Pics()) + '/';
+        Odd = Folder + "caf\xE9.jpg";
+        LookAlike = Folder + "caf\xEF\xBF\xBD.jpg";
+        OddData = Jpeg(40, 30);
+        LookAlikeData = Jpeg(20, 10);
+        ASSERT_TRUE(WriteRawFile(Odd, OddData));
+        ASSERT_TRUE(WriteRawFile(LookAlike, LookAlikeData));
+        PreviousTrash = SetTrashMove([this](const QString &Path) {
+            Trashed << Path;
+            return QFile::remove(Path);
+        });
+        Main->MyFileLB->SetViewStyle(vsxThumbs);
+        Main->MyFileLB->RebuildRootNamespace();
+        QDir().mkpath(Into());
+    }
+    void TearDown() override
+    {
+        SetTrashMove(PreviousTrash);
+        TForm::SetModalHook({});
+        // The temporary folder cannot remove a name it cannot decode.
+        ::unlink(Odd.constData());
+        FileCommandFixture::TearDown();
+    }
+    QString Into() const { return Dir.path() + "/into"; }
+    TExplorerNode *NodeNamed(const QString &Name) const
+    {
+        for (int i = 0; i < Main->MyFileLB->RootChildCount(); ++i)
+            if (Main->MyFileLB->GetChildByIndex(i)->NS.NameInFolder == Name)
+                return Main->MyFileLB->GetChildByIndex(i);
+        return nullptr;
+    }
+    void Key(int Code, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
+    {
+        QKeyEvent Press(QEvent::KeyPress, Code, Modifiers);
+        QApplication::sendEvent(Main->MyFileLB->ListView(), &Press);
+    }
+    // Both files as they were, and nothing arrived anywhere else.
+    void ExpectUntouched()
+    {
+        EXPECT_EQ(ReadRawFile(Odd), OddData);
+        EXPECT_EQ(ReadRawFile(LookAlike), LookAlikeData);
+        EXPECT_TRUE(Trashed.isEmpty()) << Trashed.join('|').toStdString();
+        EXPECT_TRUE(QDir(Into()).isEmpty());
+        EXPECT_TRUE(FilesFromMimeData(QApplication::clipboard()->mimeData()).isEmpty());
+    }
+};
+
+const QString OddName = QStringLiteral("caf\\xE9.jpg");
+const QString LookAlikeName = QStringLiteral("caf\uFFFD.jpg");
+
+TEST_F(UnreadableNameFixture, EveryCommandButRenameRefusesTheLatin1EntryAndTouchesNeitherFile)
+{
+    ASSERT_NE(NodeNamed(OddName), nullptr) << Names().join('|').toStdString();
+    ASSERT_NE(NodeNamed(LookAlikeName), nullptr);
+    // The view window walks the look-alike once, never the entry no path reaches.
+    QStringList Browsed;
+    Main->CollectBrowsedFiles(Browsed);
+    EXPECT_EQ(Browsed.count(Pics() + "/" + LookAlikeName), 1);
+    EXPECT_FALSE(Browsed.contains(Pics() + "/" + OddName));
+
+    // Any dialog a command opened would have come with the look-alike.
+    QStringList Dialogs;
+    TForm::SetModalHook([&](TForm &Form) {
+        Dialogs << Form.metaObject()->className();
+        return int(mrCancel);
+    });
+    QTimer Pick;
+    QObject::connect(&Pick, &QTimer::timeout, [&] {
+        if (auto *Box = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            Dialogs << "folder";
+            TypeIntoFileDialog(Box, Into());
+            Box->QDialog::accept();
+        }
+    });
+    Pick.start(5);
+    const std::pair<const char *, std::function<void()>> Commands[] = {
+        {"open", [&] { Main->FileLBDblClick(); }},
+        {"Enter", [&] { Key(Qt::Key_Return); }},
+        {"Delete", [&] { Key(Qt::Key_Delete); }},
+        {"Shift+Delete", [&] { Key(Qt::Key_Delete, Qt::ShiftModifier); }},
+        {"Ctrl+C", [&] { Key(Qt::Key_C, Qt::ControlModifier); }},
+        {"Ctrl+X", [&] { Key(Qt::Key_X, Qt::ControlModifier); }},
+        {"delete button", [&] { Main->tBtnDel->trigger(); }},
+        {"copy to", [&] { Main->fu1->trigger(); }},
+        {"move to", [&] { Main->N129->trigger(); }},
+        {"batch", [&] { Main->tBtnBatchClick(0); }},
+        {"batch rename", [&] { Main->tBtnBatchRename->trigger(); }},
+        {"turn", [&] { Main->ToolButton1->trigger(); }},
+        {"quick viewer", [&] { Main->NQViewClick(); }},
+        {"external open", [&] { Main->MenuShellOpenClick(Main->MenuShellOpen); }},
+        {"print", [&] { Main->MenuPrintClick(); }},
+    };
+    for (const QList<QStringList> &Selection : {QList<QStringList>{{OddName}}, {{OddName, LookAlikeName}}}) {
+        for (const auto &[Name, Run] : Commands) {
+            SCOPED_TRACE(std::string(Name) + " on " + Selection.front().join('+').toStdString());
+            Select(Selection.front());
+            Main->MyFileLB->SetFocusedNode(NodeNamed(OddName));
+            Main->ClearPreview();
+            Main->MyFileLBChange(Main->MyFileLB, NodeNamed(OddName));
+            // Its own name, size and date; no picture of the look-alike.
+            EXPECT_TRUE(Main->FrameImageView1->FileName.isEmpty());
+            EXPECT_EQ(Main->Panel_1->text(), OddName);
+            EXPECT_EQ(Main->Panel_3->text(), QStringLiteral("文件名无效"));
+            Boxes.clear();
+            Dialogs.clear();
+            Started.clear();
+            Run();
+            WaitFor([] { return false; }, 30);
+            ASSERT_EQ(Boxes.size(), 1) << Boxes.join('|').toStdString();
+            EXPECT_TRUE(Boxes[0].contains(QStringLiteral("无法识别的字符")) && Boxes[0].contains(OddName))
+                << Boxes[0].toStdString();
+            EXPECT_TRUE(Dialogs.isEmpty()) << Dialogs.join('|').toStdString();
+            EXPECT_TRUE(Started.isEmpty());
+            ExpectUntouched();
+        }
+    }
+    Pick.stop();
+
+    // The look-alike alone is its own file: Delete sends exactly it.
+    Select({LookAlikeName});
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Trashed, QStringList{Pics() + "/" + LookAlikeName});
+    EXPECT_EQ(ReadRawFile(Odd), OddData);
+    EXPECT_EQ(ReadRawFile(LookAlike), QByteArray());
+}
+
+TEST_F(UnreadableNameFixture, F2RenamesTheLatin1EntryThroughItsOwnBytesAndThenItOpens)
+{
+    Select({OddName});
+    Main->MyFileLB->SetFocusedNode(NodeNamed(OddName));
+    Key(Qt::Key_F2);
+    auto *Editor = Main->MyFileLB->ListView()->findChild<QLineEdit *>();
+    ASSERT_NE(Editor, nullptr);
+    EXPECT_EQ(Editor->text(), OddName);
+    EXPECT_EQ(Editor->selectedText(), QStringLiteral("caf\\xE9"));
+    Editor->setText(QStringLiteral("café.jpg"));
+    QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(Editor, &Enter);
+    WaitFor([&] { return NodeNamed(QStringLiteral("café.jpg")) != nullptr; }, 2000);
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+    EXPECT_EQ(ReadRawFile(Folder + "caf\xC3\xA9.jpg"), OddData);
+    EXPECT_EQ(ReadRawFile(LookAlike), LookAlikeData);
+    EXPECT_EQ(ReadRawFile(Odd), QByteArray());
+    TExplorerNode *Renamed = NodeNamed(QStringLiteral("café.jpg"));
+    ASSERT_NE(Renamed, nullptr);
+    EXPECT_EQ(NodeNamed(OddName), nullptr);
+
+    // Now a file like any other: it previews at its own size.
+    Select({QStringLiteral("café.jpg")});
+    Main->ClearPreview();
+    Main->MyFileLBChange(Main->MyFileLB, Renamed);
+    EXPECT_EQ(Main->FrameImageView1->FileName, Pics() + QStringLiteral("/café.jpg"));
+    EXPECT_EQ(Main->Panel_3->text(), "40x30");
+}
+
+TEST_F(UnreadableNameFixture, PastingTheLatin1FileFromElsewhereNeverCopiesTheLookAlike)
+{
+    auto *Data = new QMimeData;
+    Data->setData("x-special/gnome-copied-files", "copy\nfile://" + Odd.toPercentEncoding("/"));
+    QApplication::clipboard()->setMimeData(Data);
+    ASSERT_TRUE(Main->MyFileLB->BrowseTo(Into()));
+    Main->MenuImgPasteClick();
+    ASSERT_EQ(Boxes.size(), 1) << Boxes.join('|').toStdString();
+    EXPECT_TRUE(Boxes[0].contains(OddName)) << Boxes[0].toStdString();
+    EXPECT_TRUE(QDir(Into()).isEmpty());
+    EXPECT_EQ(ReadRawFile(Odd), OddData);
+    EXPECT_EQ(ReadRawFile(LookAlike), LookAlikeData);
+}
+
+TEST_F(UnreadableNameFixture, FolderBatchTakesEveryPictureOnceAndNamesTheOneItCannotReach)
+{
+    QStringList ToDo;
+    TForm::SetModalHook([&](TForm &Form) {
+        if (auto *Batch = qobject_cast<TfmBatchOperate *>(&Form))
+            ToDo = Batch->ToDo;
+        return int(mrCancel);
+    });
+    Main->tBtnBatchClick(1001);
+    ASSERT_EQ(Boxes.size(), 1) << Boxes.join('|').toStdString();
+    EXPECT_TRUE(Boxes[0].contains(OddName));
+    EXPECT_EQ(ToDo.count(Pics() + "/" + LookAlikeName), 1) << ToDo.join('|').toStdString();
+    EXPECT_EQ(ToDo.size(), 4) << ToDo.join('|').toStdString();
+    EXPECT_EQ(ReadRawFile(Odd), OddData);
+    EXPECT_EQ(ReadRawFile(LookAlike), LookAlikeData);
 }
 
 } // namespace

@@ -38,6 +38,8 @@
 #include <QTableWidget>
 #include <QTabWidget>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace browser_test_mainpanels {
 
@@ -164,6 +166,27 @@ TEST_F(WalkFixture, SubFoldersSizesAndContentWithoutFollowingLinks)
     Content.SubFolders = true;
     Content.Content = "SUNNY";
     EXPECT_EQ(Walk(Content), QStringList({"sub/note.txt"}));
+}
+
+// A Latin-1 name beside its look-alike (and a folder so named) is not found as
+// the look-alike a second time.
+TEST_F(WalkFixture, NamesThatAreNotTextAreNotFoundAsTheirLookAlikes)
+{
+    const QByteArray Tree = QFile::encodeName(Root());
+    ASSERT_TRUE(WriteRawFile(Tree + "/caf\xE9.jpg", "latin-1"));
+    ASSERT_TRUE(WriteRawFile(Tree + "/caf\xEF\xBF\xBD.jpg", "look-alike"));
+    ASSERT_EQ(::mkdir(QByteArray(Tree + "/d\xE9j\xE0").constData(), 0755), 0);
+    ASSERT_TRUE(WriteRawFile(Tree + "/d\xE9j\xE0/in.jpg", "inside"));
+    TSearchStep Step;
+    Step.Folder = Root();
+    Step.Mask = "caf*.jpg";
+    Step.SubFolders = true;
+    EXPECT_EQ(Walk(Step), QStringList{QStringLiteral("caf\uFFFD.jpg")});
+    Step.Mask = "in.jpg";
+    EXPECT_EQ(Walk(Step), QStringList());
+    ::unlink(QByteArray(Tree + "/d\xE9j\xE0/in.jpg").constData());
+    ::rmdir(QByteArray(Tree + "/d\xE9j\xE0").constData());
+    ::unlink(QByteArray(Tree + "/caf\xE9.jpg").constData());
 }
 
 TEST_F(WalkFixture, ACancelledWalkStopsAndSaysSo)

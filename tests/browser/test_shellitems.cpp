@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <memory>
 
 namespace browser_test_shellitems {
@@ -107,6 +108,78 @@ TEST(ShellItems, FileDragDataCarriesUrisAndTheCutMark)
     QMimeData Plain;
     Plain.setUrls({QUrl::fromLocalFile("/tmp/x.gif"), QUrl("http://example.com/y.gif")});
     EXPECT_EQ(FilesFromMimeData(&Plain), QStringList{"/tmp/x.gif"});
+}
+
+// Names that are not UTF-8 (a Latin-1 "café" from an old card) beside their
+// look-alike: each entry reaches only its own file.
+TEST(ShellItems, NamesThatAreNotTextAreMarkedAndRenamedThroughTheirBytes)
+{
+    QTemporaryDir Dir;
+    const QByteArray Folder = QFile::encodeName(Dir.path()) + '/';
+    ASSERT_TRUE(WriteRawFile(Folder + "caf\xE9.jpg", "latin-1"));
+    ASSERT_TRUE(WriteRawFile(Folder + "caf\xEF\xBF\xBD.jpg", "look-alike"));
+
+    TEnumOptions O;
+    EXPECT_EQ(Names(EnumerateFolder(Dir.path(), O)), QStringList{QStringLiteral("caf\uFFFD.jpg")});
+    O.UnreadableNames = true;
+    std::vector<TNamespace> Items = EnumerateFolder(Dir.path(), O);
+    ASSERT_EQ(Names(Items), QStringList({QStringLiteral("caf\\xE9.jpg"), QStringLiteral("caf\uFFFD.jpg")}));
+    TNamespace &Odd = Items[0];
+    EXPECT_TRUE(Odd.UnreadableName());
+    EXPECT_FALSE(Items[1].UnreadableName());
+    EXPECT_EQ(Odd.RawName, QByteArray("caf\xE9.jpg"));
+    EXPECT_EQ(Odd.PathBytes(), Folder + "caf\xE9.jpg");
+    EXPECT_NE(Odd.FullPath, Items[1].FullPath);
+    EXPECT_EQ(Odd.Size, 7);
+    EXPECT_TRUE(Odd.Ghosted());
+
+    // The look-alike's name is taken: refused, nothing moves.
+    int Error = 0;
+    EXPECT_FALSE(Odd.SetNameOf(QStringLiteral("caf\uFFFD.jpg"), &Error));
+    EXPECT_EQ(Error, EEXIST);
+    ASSERT_TRUE(Odd.SetNameOf(QStringLiteral("café.jpg"), &Error));
+    EXPECT_FALSE(Odd.UnreadableName());
+    EXPECT_EQ(Odd.FullPath, Dir.filePath(QStringLiteral("café.jpg")));
+    EXPECT_EQ(ReadRawFile(Folder + "caf\xC3\xA9.jpg"), "latin-1");
+    EXPECT_EQ(ReadRawFile(Folder + "caf\xEF\xBF\xBD.jpg"), "look-alike");
+    EXPECT_EQ(ReadRawFile(Folder + "caf\xE9.jpg"), QByteArray());
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+// A Latin-1 name in dragged or copied data names no text path: left out, not
+// taken for its look-alike.
+TEST(ShellItems, FileDragDataLeavesOutNamesThatAreNotText)
+{
+    for (const char *Type : {"text/uri-list", "x-special/gnome-copied-files"}) {
+        QMimeData Data;
+        const QByteArray Head = QByteArray(Type) == "text/uri-list" ? "" : "copy\n";
+        Data.setData(Type, Head + "file:///tmp/caf%E9.jpg\r\nfile:///tmp/caf%C3%A9.jpg\r\n");
+        QStringList Unreadable;
+        EXPECT_EQ(FilesFromMimeData(&Data, nullptr, &Unreadable), QStringList{QStringLiteral("/tmp/café.jpg")}) << Type;
+        EXPECT_EQ(Unreadable, QStringList{QStringLiteral("caf\\xE9.jpg")}) << Type;
+    }
+}
+
+TEST(ShellItems, EscapedNamesShowEachByteThatIsNotPartOfACharacter)
+{
+    struct Case {
+        QByteArray Bytes;
+        QString Text;
+        bool IsText;
+    } Cases[] = {
+        {"plain.jpg", "plain.jpg", true},
+        {"caf\xC3\xA9.jpg", QStringLiteral("café.jpg"), true},
+        {"\xF0\x9F\x8C\xB8.png", QStringLiteral("\U0001F338.png"), true},
+        {"caf\xE9.jpg", "caf\\xE9.jpg", false},
+        {"\xC0\xAF", "\\xC0\\xAF", false},             // overlong "/"
+        {"\xED\xA0\x80x", "\\xED\\xA0\\x80x", false}, // a surrogate
+        {"a\xE4\xB8", "a\\xE4\\xB8", false},             // cut short
+        {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80", false},
+    };
+    for (const Case &C : Cases) {
+        EXPECT_EQ(EscapedFileName(C.Bytes), C.Text) << C.Bytes.toHex().constData();
+        EXPECT_EQ(IsTextFileName(C.Bytes), C.IsText) << C.Bytes.toHex().constData();
+    }
 }
 
 } // namespace browser_test_shellitems
