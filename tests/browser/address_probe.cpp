@@ -88,7 +88,12 @@ int main(int argc, char **argv)
         Main->show();
         Main->activateWindow();
         QLineEdit *Line = Main->VETComboBox->lineEdit();
-        QAbstractItemView *Offered = Main->VETComboBox->completer()->popup();
+        // The list under the box (none while the box completes inline).
+        const auto Offered = [&]() -> QAbstractItemView * {
+            QCompleter *History = Main->VETComboBox->completer();
+            return History && History->completionMode() != QCompleter::InlineCompletion ? History->popup() : nullptr;
+        };
+        const auto ListShown = [&] { return Offered() && Offered()->isVisible(); };
         const auto Root = [&] { return Main->MyFileLB->RootFolder(); };
         // Into the emptied box, by keys; then what the box shows once they arrived.
         const auto Type = [&](const QString &Text) {
@@ -112,19 +117,19 @@ int main(int argc, char **argv)
         else if (!Main->VET->BrowseTo(Other) || !WaitFor([&] { return Root() == Other; }))
             Result = Fail(12, "the tree did not browse back", Root());
         // The folder above it: the earlier address is offered, the text stays as typed.
-        else if (!Type(Pics) || !WaitFor([&] { return Offered->isVisible(); }))
+        else if (!Type(Pics) || !WaitFor(ListShown))
             Result = Fail(13, "no list of earlier addresses", Line->text());
         else if (Line->text() != Pics || Line->hasSelectedText())
             Result = Fail(14, "the box added to the typed text", Line->text());
-        else if (Offered->model()->rowCount() != 1 || Offered->model()->index(0, 0).data().toString() != Bt)
+        else if (Offered()->model()->rowCount() != 1 || Offered()->model()->index(0, 0).data().toString() != Bt)
             Result = Fail(15, "the list does not offer the earlier address",
-                          Offered->model()->rowCount() ? Offered->model()->index(0, 0).data().toString() : QString());
+                          Offered()->model()->index(0, 0).data().toString());
         else if (!Press(Return) || !WaitFor([&] { return Root() == Pics; }))
             Result = Fail(16, "Enter did not go to the typed folder", Root());
         else if (Main->VETComboBox->findText(Pics) != 0 || Main->VETComboBox->findText(Bt) != 1)
             Result = Fail(17, "the box's list does not hold both addresses, the latest first");
         // The list's entry chosen with Down goes there.
-        else if (!Type(Pics + QStringLiteral("/b")) || !WaitFor([&] { return Offered->isVisible(); }) ||
+        else if (!Type(Pics + QStringLiteral("/b")) || !WaitFor(ListShown) ||
                  !Press(Down) || Line->text() != Bt || !Press(Return) || !WaitFor([&] { return Root() == Bt; }))
             Result = Fail(18, "the offered address was not taken", Line->text() + QStringLiteral(" / ") + Root());
     }
