@@ -32,6 +32,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -205,6 +206,13 @@ void TfmMain::CreateControls()
     PanelTools->setMinimumHeight(Bar->sizeHint().height() + 4);
     VETComboBox = Named(new QComboBox(PanelTools), "VETComboBox");
     VETComboBox->setEditable(true);
+    // The box keeps the text as typed: addresses that led somewhere are
+    // offered in a list under it, never appended to the text.
+    VETComboBox->setInsertPolicy(QComboBox::NoInsert);
+    if (QCompleter *History = VETComboBox->completer()) {
+        History->setCompletionMode(QCompleter::PopupCompletion);
+        History->setCaseSensitivity(Qt::CaseSensitive);
+    }
     VETComboBox->setMinimumWidth(300);
     VETComboBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ToolsLayout->addWidget(VETComboBox, 1);

@@ -247,16 +247,16 @@ void TfmMain::ConnectBrowseHandlers()
     VETFavorite->OnClick = [this](TVirtualExplorerTree *) { VETFavoriteClick(); };
     connect(VETSystem, &QListWidget::itemClicked, this, [this] { VETSystemClick(VETSystem); });
     connect(MenuFavorite, &QMenu::aboutToShow, this, [this] { MenuFavoriteClick(); });
-    // Each Enter in the address box goes there, also to an address typed before
-    // (the box's completion marks the text unchanged). The box passes one key to
-    // its line a second time, at once: one key is taken once.
+    // Each Enter in the address box goes to the text it holds, also to an
+    // address typed before. The box passes one key to its line a second time,
+    // at once: one key is taken once.
     VETComboBox->lineEdit()->installEventFilter(this);
     auto Taken = std::make_shared<bool>(false);
     connect(VETComboBox->lineEdit(), &QLineEdit::returnPressed, this, [this, Taken] {
         if (*Taken)
             return;
         *Taken = true;
-        AddressEntered(VETComboBox->currentText().trimmed());
+        AddressEntered(VETComboBox->lineEdit()->text().trimmed());
         QTimer::singleShot(0, this, [Taken] { *Taken = false; });
     });
 
@@ -365,15 +365,25 @@ void TfmMain::AddressEntered(const QString &Path)
     if (PageFolder->currentIndex() != 0 || Path.isEmpty())
         return;
     const QFileInfo Typed(Path);
-    if (Typed.isDir()) {
-        VET->BrowseTo(Typed.absoluteFilePath());
-        return;
-    }
     if (!Typed.exists()) {
         ShowInfoBox(QStringLiteral("找不到“%1”，请检查输入的路径是否正确！").arg(Path));
         return;
     }
-    LocateFile(Typed.absoluteFilePath());
+    // The box's list: the addresses that led somewhere, the latest first.
+    const QString Address = Typed.absoluteFilePath();
+    const int Known = VETComboBox->findText(Address);
+    if (Known != 0) {
+        const QSignalBlocker Quiet(VETComboBox);
+        if (Known > 0)
+            VETComboBox->removeItem(Known);
+        VETComboBox->insertItem(0, Address);
+        VETComboBox->setEditText(Path);
+    }
+    if (Typed.isDir()) {
+        VET->BrowseTo(Address);
+        return;
+    }
+    LocateFile(Address);
     const auto Selected = MyFileLB->SelectedNodes();
     if (Selected.size() == 1) {
         CurrentNode = nullptr;

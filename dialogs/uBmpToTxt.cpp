@@ -2,6 +2,7 @@
 
 #include "core/uZyImage.h"
 #include "core/ui/uZyMsgBox.h"
+#include "platform/files/TempFiles.h"
 #include "platform/graphics/Bitmap.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -120,13 +120,17 @@ bool TfmBmpToTxt::SaveToFile(const QString &Chosen)
         FileName += QStringLiteral(".txt");
     if (!ConfirmOverwrite(FileName))
         return false;
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly))
+    const QByteArray Text =
+        QByteArray(WideToAnsi(Memo1->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"))).c_str()) +
+        "\r\n";
+    // Only a file written whole takes the old one's place; a folder or disk
+    // that refuses it is said, with the reason.
+    int Error = 0;
+    if (!ReplaceFileContents(FileName, Text, Error)) {
+        ShowInfoBox(QStringLiteral("保存失败：") + (Error ? FileErrorText(Error) : QStringLiteral("无法写入文件")) +
+                    QStringLiteral("\r\n\r\n出错文件：") + FileName);
         return false;
-    File.write(WideToAnsi(Memo1->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"))).c_str());
-    File.write("\r\n");
-    if (!File.commit())
-        return false;
+    }
     ShowInfoBox(QStringLiteral("已成功保存字符素描到指定文件！"));
     SetModalResult(mrOk);
     return true;

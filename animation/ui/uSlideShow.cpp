@@ -4,6 +4,7 @@
 #include "core/uRenameMeta.h"
 #include "core/uWebAlbumView.h"
 #include "core/uZyBaseLib.h"
+#include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
@@ -568,9 +569,10 @@ int TfmSlideShow::LoadListPicture()
             CurrentFile = Entry;
             return 1;
         }
-        // Too small for the big-pictures setting is a choice; a file that
-        // does not open is named at the end.
-        if (!Ok && !Unreadable.contains(AnsiToWide(Entry)))
+        // Too small for the big-pictures setting is a choice, and an archive
+        // or a movie in the folder is no picture of the show; a picture file
+        // that does not open is named at the end.
+        if (!Ok && IsPictureFile(Entry) && !Unreadable.contains(AnsiToWide(Entry)))
             Unreadable << AnsiToWide(Entry);
         Pictures->Delete(Index);
         StepIndex(false);

@@ -167,7 +167,7 @@ QColor TCustomVirtualExplorerListviewEx::ItemHighlightColor(const TExplorerNode 
     return QColor();
 }
 
-QColor TCustomVirtualExplorerListviewEx::ItemTextColor(const TExplorerNode *Node) const
+QColor TCustomVirtualExplorerListviewEx::ItemTextColor(const TExplorerNode *Node, QColor Beneath) const
 {
     QColor Text;
     if (FOptions & toNoUseVETColorsProp)
@@ -176,10 +176,13 @@ QColor TCustomVirtualExplorerListviewEx::ItemTextColor(const TExplorerNode *Node
         Text = Colour(Colors.CompressedTextColor);
     else
         Text = Colour(Node->NS.Folder ? Colors.FolderTextColor : Colors.FileTextColor);
-    // On an item's highlight a caption too close to it turns black or white.
-    const QColor Back = ItemHighlightColor(Node);
-    if (Back.isValid() && std::abs(qGray(Text.rgb()) - qGray(Back.rgb())) < 96)
-        Text = qGray(Back.rgb()) >= 128 ? QColor(Qt::black) : QColor(Qt::white);
+    // A caption too close to what it is drawn on turns black or white.
+    if (!Beneath.isValid())
+        Beneath = ItemHighlightColor(Node);
+    if (!Beneath.isValid())
+        Beneath = Colour(FColor);
+    if (std::abs(qGray(Text.rgb()) - qGray(Beneath.rgb())) < 96)
+        Text = qGray(Beneath.rgb()) >= 128 ? QColor(Qt::black) : QColor(Qt::white);
     return Text;
 }
 
@@ -376,7 +379,9 @@ void TCustomVirtualExplorerListviewEx::DrawThumbCell(QPainter *Canvas, const QSt
             const QRect TextRect(Option.rect.left() + 2, Top, Option.rect.width() - 4, Option.rect.bottom() - Top);
             if (Selected)
                 Canvas->fillRect(TextRect, Option.palette.color(QPalette::Highlight));
-            Canvas->setPen(Selected ? Option.palette.color(QPalette::HighlightedText) : ItemTextColor(Node));
+            // The caption lies on the list, below the cell that carries the highlight.
+            Canvas->setPen(Selected ? Option.palette.color(QPalette::HighlightedText)
+                                    : ItemTextColor(Node, Colour(FColor)));
             const QString Caption = Option.fontMetrics.elidedText(NodeCaption(Node), Qt::ElideMiddle, TextRect.width());
             Canvas->drawText(TextRect, Qt::AlignHCenter | Qt::AlignTop, Caption);
         }

@@ -375,8 +375,10 @@ public:
     TColor HighlightColorOf(const QString &FileName) const;
     // Background of a non-selected item by the highlight option (invalid: none).
     QColor ItemHighlightColor(const TExplorerNode *Node) const;
-    // Caption colour by item kind, unless toNoUseVETColorsProp.
-    QColor ItemTextColor(const TExplorerNode *Node) const;
+    // Caption colour by item kind, unless toNoUseVETColorsProp, readable on
+    // Beneath, what the caption is drawn on (invalid: the item's highlight, or
+    // the list's colour when it has none).
+    QColor ItemTextColor(const TExplorerNode *Node, QColor Beneath = QColor()) const;
     // The large picture hint over a picture file (DetailedHints): true when it
     // was shown, false for the normal hint.
     bool DoPictureHint(const QPoint &ViewportPos, const QPoint &GlobalPos);

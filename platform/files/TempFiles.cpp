@@ -400,3 +400,65 @@ QString FileErrorText(int Errno)
     default: return QString::fromLocal8Bit(std::strerror(Errno));
     }
 }
+
+bool ReplaceFileContents(const QString &Target, const QByteArray &Data, int &Error, bool Replace)
+{
+    QString Path = Target;
+    const QFileInfo Info(Target);
+    if (Info.isSymLink() && Info.exists())
+        Path = Info.canonicalFilePath();
+    const QByteArray Final = QFile::encodeName(Path);
+
+    struct stat Old;
+    const bool Existed = ::stat(Final.constData(), &Old) == 0;
+    const QString TempName = CreateHiddenTempFile(Path, QStringLiteral("tmp"));
+    if (TempName.isEmpty()) {
+        Error = errno;
+        return false;
+    }
+    const QByteArray Temp = QFile::encodeName(TempName);
+    int Fd = -1;
+    do
+        Fd = ::open(Temp.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    while (Fd < 0 && errno == EINTR);
+    Error = 0;
+    bool Ok = Fd >= 0;
+    if (!Ok)
+        Error = errno;
+    const char *P = Data.constData();
+    qsizetype Left = Data.size();
+    while (Ok && Left > 0) {
+        const ssize_t N = ::write(Fd, P, size_t(Left));
+        if (N < 0 && errno == EINTR)
+            continue;
+        Ok = N > 0;
+        if (Ok) {
+            P += N;
+            Left -= N;
+        } else {
+            Error = N < 0 ? errno : ENOSPC;
+        }
+    }
+    if (Ok && Existed) {
+        if (::fchown(Fd, Old.st_uid, Old.st_gid) != 0) {
+            // Not our file to give away: it keeps our ownership.
+        }
+        Ok = ::fchmod(Fd, Old.st_mode & 07777) == 0;
+    }
+    const auto Step = [&](bool Done) {
+        if (Ok && !Done) {
+            Ok = false;
+            Error = errno;
+        }
+    };
+    if (Ok)
+        Step(::fsync(Fd) == 0);
+    if (Fd >= 0)
+        Step(::close(Fd) == 0);
+    if (Ok && Replace)
+        Step(::rename(Temp.constData(), Final.constData()) == 0);
+    if (!Ok || !Replace)
+        ::unlink(Temp.constData());
+    ForgetTempFile(TempName);
+    return Ok;
+}

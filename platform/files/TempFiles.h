@@ -14,6 +14,8 @@
 // file goes only when its name has the shape these functions make and it is the
 // user's; a noted folder goes only when it is empty. A journal keeps what could
 // not be done yet (a disk not mounted) for the next start.
+
+#include <QByteArray>
 #include <QString>
 
 // Creates a new empty hidden file beside Target: "." + Target's complete base
@@ -39,3 +41,10 @@ int RemoveLeftTempFiles();
 
 // The reason of a failed file operation for a message, from errno.
 QString FileErrorText(int Errno);
+
+// Writes Data to a new hidden file beside Target and renames it over Target only when
+// every byte reached the disk. Mode and owner of an existing Target are kept; a symbolic
+// link keeps pointing at the replaced file. (QSaveFile cannot be used here: it reports a
+// short write, as on a full disk, as success.) On failure Error holds errno. Without
+// Replace the written file is removed again: a trial of whether Target could be replaced.
+bool ReplaceFileContents(const QString &Target, const QByteArray &Data, int &Error, bool Replace = true);

@@ -268,6 +268,29 @@ TEST_F(SlideShow, CutShortJpegIsShownAndOneThatDoesNotOpenIsNamed)
     EXPECT_EQ(Messages, QStringList({QStringLiteral("无法打开指定的图片文件！\r\n\r\n") + Header}));
 }
 
+// A folder show of a folder that also holds an archive and a movie: they are
+// left out of the show without a word; the pictures play round.
+TEST_F(SlideShow, ArchiveAndMovieInTheFolderAreNoBrokenPictures)
+{
+    Picture("a.bmp");
+    Picture("c.bmp");
+    for (const char *Name : {"b.zip", "d.swf"}) {
+        QFile F(Root + Name);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("PK\x03\x04 not a picture");
+    }
+    Form = BeginSlideShow(Root, 0, QString(), false, nullptr, clBlack, QString());
+    ASSERT_NE(Form, nullptr);
+    SetRandSeed(7);
+    Form->show();
+    EXPECT_EQ(Run(4), QStringList({"a.bmp", "c.bmp", "a.bmp", "c.bmp"}));
+    EXPECT_EQ(Form->Pictures->Count(), 2);
+    AnsiString Last;
+    EndSlideShow(Form, Last);
+    Form = nullptr;
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+}
+
 TEST_F(SlideShow, StopsWhenNothingCanBeShown)
 {
     QFile Bad(Root + "bad.bmp");

@@ -9,6 +9,7 @@
 #include "browser/uMainStart.h"
 #include "browser_support.h"
 #include "view_support.h"
+#include "tests/common/OwnXServer.h"
 #include "tests/common/TreeClick.h"
 #include "../core/test_picture_files.h"
 #include "core/uZyBaseLib.h"
@@ -872,6 +873,16 @@ TEST_F(BrowseFixture, SavingBackAsksForANameWhenTheTypeCannotBeWritten)
     EXPECT_TRUE(Main->SaveEditedPicture(Pics() + "/direct.bmp", &Picture));
     EXPECT_TRUE(QFile::exists(Pics() + "/direct.bmp"));
     EXPECT_EQ(Asked.size(), 3);
+}
+
+// The address box typed into by keys on a real X screen: an address entered
+// before is offered in the box's list and never added to the typed text, so
+// Enter goes where the user typed (the probe's exit code names the step).
+TEST(AddressBoxX11, EnterGoesToTheTypedFolderAndTheListOffersEarlierOnes)
+{
+    QString Errors;
+    EXPECT_EQ(RunOnOwnXServer(QStringLiteral(OVIX_ADDRESS_PROBE), {}, Errors, QStringLiteral("1280x1024x24")), 0)
+        << Errors.toStdString();
 }
 
 } // namespace

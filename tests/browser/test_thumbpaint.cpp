@@ -123,6 +123,43 @@ TEST_F(ThumbPaint, DetailTextsBySizeAndListWidth)
     EXPECT_EQ(Text, "host");
 }
 
+// A dark list with light names (a dark skin): a picture's name under its
+// highlighted cell lies on the list, not on the highlight, and stays light;
+// in the other styles the highlight fills the row and the name turns dark on
+// it; a name close to the list's colour turns black or white.
+TEST_F(ThumbPaint, CaptionsReadOnWhatTheyAreDrawnOn)
+{
+    const TColor Panel = RGB(0x2E, 0x31, 0x35), Light = RGB(0xE6, 0xE6, 0xE6);
+    List.SetColor(Panel);
+    List.Colors.FileTextColor = Light;
+    List.Colors.FolderTextColor = RGB(0x30, 0x30, 0x30);
+    TExplorerNode *Pic = Node("pic.png");
+    GiveThumbnail(Pic, Qt::blue);
+    const QColor Highlight = List.ItemHighlightColor(Pic);
+    ASSERT_TRUE(Highlight.isValid());
+    ASSERT_GE(qGray(Highlight.rgb()), 128);
+
+    const QSize Cell = List.ThumbCellSize();
+    QStyleOptionViewItem O;
+    O.rect = QRect(0, 0, Cell.width() + 20, Cell.height() + 30);
+    O.font = List.font();
+    O.fontMetrics = QFontMetrics(O.font);
+    QImage Canvas(O.rect.size(), QImage::Format_RGB32);
+    Canvas.fill(TColorToQColor(Panel));
+    QPainter P(&Canvas);
+    List.DrawThumbCell(&P, O, List.IndexOfNode(Pic));
+    P.end();
+    int Lightest = 0;
+    for (int Y = Cell.height() + 4; Y < Canvas.height(); ++Y)
+        for (int X = 0; X < Canvas.width(); ++X)
+            Lightest = std::max(Lightest, qGray(Canvas.pixel(X, Y)));
+    EXPECT_GT(Lightest, 180) << "the name under the cell is not light";
+
+    EXPECT_EQ(List.ItemTextColor(Pic), QColor(Qt::black)); // on the highlight itself
+    EXPECT_EQ(List.ItemTextColor(Node("sub")), QColor(Qt::white)); // dark grey on the dark list
+    EXPECT_EQ(List.ItemTextColor(Pic, TColorToQColor(Panel)), TColorToQColor(Light));
+}
+
 TEST_F(ThumbPaint, CellsShowPictureBorderSelectionAndDetails)
 {
     List.ThumbsOptions().SetBorder(tbFramed);

@@ -2,11 +2,14 @@
 
 #include "core/ui/uZyMsgBox.h"
 #include "platform/graphics/Bitmap.h"
+#include "tests/common/FileSizeLimit.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -75,4 +78,51 @@ TEST(BmpToTxt, SavingAddsTheTextExtension)
     ASSERT_TRUE(F.open(QIODevice::ReadOnly));
     EXPECT_EQ(F.readAll(), QByteArray("##\r\n##\r\n"));
     EXPECT_EQ(Shown, QStringLiteral("已成功保存字符素描到指定文件！"));
+}
+
+// A folder that refuses the file, and a disk that fills up, are said with the
+// reason and the file's name; the dialog stays open and a file that was there
+// keeps its text.
+TEST(BmpToTxt, FailedSaveIsSaidAndKeepsTheOldFile)
+{
+    QTemporaryDir Dir;
+    const QString Old = Dir.filePath("old.txt");
+    {
+        QFile F(Old);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("before\r\n");
+    }
+    struct Case {
+        QString Chosen, Target, Reason;
+        rlim_t Limit;
+    } Cases[] = {
+        {QStringLiteral("/sys/sketch"), QStringLiteral("/sys/sketch.txt"), QStringLiteral("没有写入权限"), RLIM_INFINITY},
+        {Old, Old, QStringLiteral("文件超出了允许的大小"), 4},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Target.toStdString());
+        TfmBmpToTxt Form;
+        Form.Memo1->setPlainText(QStringLiteral("####\n####"));
+        QStringList Shown;
+        SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Shown << Text;
+            return QMessageBox::Ok;
+        });
+        bool Saved;
+        {
+            std::unique_ptr<TFileSizeLimit> Full;
+            if (C.Limit != RLIM_INFINITY)
+                Full = std::make_unique<TFileSizeLimit>(C.Limit);
+            Saved = Form.SaveToFile(C.Chosen);
+        }
+        SetMessageBoxHook({});
+        EXPECT_FALSE(Saved);
+        ASSERT_FALSE(Shown.isEmpty());
+        EXPECT_EQ(Shown.last(), QStringLiteral("保存失败：") + C.Reason + QStringLiteral("\r\n\r\n出错文件：") + C.Target);
+        EXPECT_EQ(Form.ModalResult(), mrNone);
+    }
+    QFile F(Old);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    EXPECT_EQ(F.readAll(), QByteArray("before\r\n"));
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.txt"});
 }

@@ -1,8 +1,10 @@
 // Every shipped skin keeps every window readable: the text of each control
-// against what lies beneath it, as the skin paints the main window, the view
-// window with its side panel, the resize dialog and the save dialog.
+// against what lies beneath it, as the skin paints the main window (its file
+// list with thumbnails and with details), the view window with its side
+// panel, the resize dialog and the save dialog.
 #include "tests/startup/OvixStartFixture.h"
 
+#include "controls/VirtualExplorerTree.h"
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "core/ui/uSavePrompt.h"
 #include "core/uZyConfig.h"
@@ -218,6 +220,10 @@ TEST_F(Skins, EveryShippedSkinKeepsEveryWindowReadable)
     PreviewPicture();
     const QString Picture = ShowSmallPicture();
     QDir().mkpath(Dir.path() + "/pics/sub");
+    // The list shows a folder and pictures, whose cells carry the highlight.
+    ASSERT_TRUE(Main->VET->BrowseTo(Dir.path() + "/pics"));
+    ASSERT_GE(Main->MyFileLB->RootChildCount(), 2);
+    const int Style = ViewPicture;
     for (const QString &Name : Names) {
         const QString Skin = Name.isEmpty() ? QStringLiteral("default") : Name;
         SCOPED_TRACE(Skin.toStdString());
@@ -229,6 +235,9 @@ TEST_F(Skins, EveryShippedSkinKeepsEveryWindowReadable)
         Main->show();
         Faults << Unreadable(Main.get(), "main window");
         Shot(Main.get(), Skin + "-main");
+        Main->SetViewStyle(4);
+        Faults << Unreadable(Main.get(), "main window, details");
+        Main->SetViewStyle(Style);
 
         View->resize(1200, 800);
         View->show();

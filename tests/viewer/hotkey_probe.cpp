@@ -3,15 +3,13 @@
 // refused, then presses Ctrl+P through the server's XTEST extension (as a
 // keyboard would, whoever has the focus) and counts the presses seen.
 #include "platform/screen/GlobalHotKey.h"
+#include "tests/common/XTestKeys.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <sys/uio.h>
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 
 namespace {
 
@@ -38,33 +36,6 @@ uint8_t ControlKeyCode(xcb_connection_t *C)
     const uint8_t Code = Map->keycodes_per_modifier > 0 ? Codes[2 * Map->keycodes_per_modifier] : 0;
     std::free(Map);
     return Code;
-}
-
-// XTEST FakeInput: a key press (2) or release (3) of Code.
-void FakeKey(xcb_connection_t *C, uint8_t Major, uint8_t Type, uint8_t Code)
-{
-    struct {
-        uint8_t Major, Minor;
-        uint16_t Length;
-        uint8_t Type, Detail;
-        uint16_t Pad0;
-        uint32_t Time, Window, Pad1[2];
-        int16_t X, Y;
-        uint32_t Pad2;
-        uint16_t Pad3;
-        uint8_t Pad4, Device;
-    } Request;
-    static_assert(sizeof Request == 36);
-    std::memset(&Request, 0, sizeof Request);
-    Request.Minor = 2;
-    Request.Type = Type;
-    Request.Detail = Code;
-    iovec Parts[3];
-    Parts[2].iov_base = &Request;
-    Parts[2].iov_len = sizeof Request;
-    xcb_protocol_request_t Header = {1, nullptr, Major, 1};
-    xcb_send_request(C, 0, Parts + 2, &Header);
-    xcb_flush(C);
 }
 
 } // namespace
@@ -99,10 +70,7 @@ int main(int argc, char **argv)
     if (Taken.Register(Qt::Key_Q, Qt::ControlModifier) || Taken.Registered())
         return 7;
 
-    xcb_query_extension_reply_t *Test =
-        xcb_query_extension_reply(Other, xcb_query_extension(Other, 5, "XTEST"), nullptr);
-    const uint8_t Major = Test && Test->present ? Test->major_opcode : 0;
-    std::free(Test);
+    const uint8_t Major = XTestOpcode(Other);
     const uint8_t Control = ControlKeyCode(Other);
     if (Major == 0 || Control == 0)
         return 8;
