@@ -157,10 +157,16 @@ public:
 
     // ---- file operations ----
     int SaveAsDialog(QString &File);
+    // Writes the picture at its own size, turned as shown, to Target; false
+    // with the reason in WriteFailure().
     bool WritePicture(const QString &Source, const QString &Target);
+    QString WriteFailure() const { return FWriteFailure; }
     // The picture of Source with its alpha, turned as FTurnTags say; false
     // when the file has no alpha.
     bool ReadTurnedWithAlpha(const QString &Source, TBitmap &Picture) const;
+    // The full picture of Source (the shown frame), turned as FTurnTags say;
+    // CutShort tells that the file ended before the picture did.
+    bool ReadTurnedFull(const QString &Source, TBitmap &Picture, bool &CutShort) const;
     void MenuSaveClick();
     void MenuSaveAsClick();
     void MenuFileDelDirectClick(int Tag);
@@ -294,6 +300,9 @@ private:
     QString FRequest;
     int FPicWidth = 0, FPicHeight = 0;
     bool FReduced = false;
+    // The shown picture's file ended before the picture did.
+    bool FCutShort = false;
+    QString FWriteFailure;
     int FFrameIndex = 0, FFrameCount = 1;
     bool FModified = false;
     // The turns and flips (NRotate270Click tags) of the shown picture since
@@ -316,6 +325,8 @@ private:
     void LoadExternalPrograms();
     void AddProgramItem(const QString &Program, bool Top);
     void RemoveShownFile();
+    // The shown file was written here: its stamp, size, title and EXIF rows anew.
+    void ShownFileWritten();
     bool FirstActivation = true;
     bool FReplaying = false;
     bool FProgramsLoaded = false;
