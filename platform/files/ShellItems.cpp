@@ -409,7 +409,9 @@ bool TrashEntry(const QString &Path, const QString &OriginalPath, QString *Failu
         return Fail(FileErrorText(ENOENT));
     TTrashDir Dir;
     if (!TrashDirFor(Path, Dir))
-        return Fail(QStringLiteral("该文件所在的磁盘上没有可用的回收站"));
+        return Fail(Dir.Folder.isEmpty() || !Dir.Top.isEmpty()
+                        ? QStringLiteral("该文件所在的磁盘上没有可用的回收站")
+                        : QStringLiteral("回收站文件夹无法使用：") + Dir.Folder);
     const QString Original = QDir::cleanPath(QFileInfo(OriginalPath).absoluteFilePath());
     const QString Recorded = Dir.Top.isEmpty() ? Original : QDir(Dir.Top).relativeFilePath(Original);
     const QByteArray Info = "[Trash Info]\nPath=" + QFile::encodeName(Recorded).toPercentEncoding("/") +

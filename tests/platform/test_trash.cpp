@@ -118,7 +118,7 @@ TEST_F(Trash, AnEntryNotTakenWholeStaysWhereItWas)
     Blocker.close();
     QString Why;
     EXPECT_FALSE(MoveToTrashAs(D + "full.jpg", D + "full.jpg", &Why));
-    EXPECT_FALSE(Why.isEmpty());
+    EXPECT_EQ(Why, QStringLiteral("回收站文件夹无法使用：") + D + "data/Trash");
     EXPECT_EQ(Read(D + "full.jpg"), "picture bytes");
     EXPECT_TRUE(Entries("files").isEmpty());
 }
