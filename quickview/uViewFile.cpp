@@ -138,7 +138,13 @@ QString KeepOriginalBeside(const QString &File)
             return Keep;
         if (errno == EEXIST)
             continue;
-        return QFile::copy(File, Keep) ? Keep : QString();
+        // A copy cut short by a full disk may be reported whole: its size tells.
+        if (!QFile::copy(File, Keep))
+            return QString();
+        if (QFileInfo(Keep).size() == Info.size())
+            return Keep;
+        QFile::remove(Keep);
+        return QString();
     }
     return QString();
 }
