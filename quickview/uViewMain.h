@@ -45,6 +45,10 @@ extern const QString ViewWindowClass; // "OvixQView"
 AnsiString HandOverText(const QString &File, int EntryIndex);
 // The received data (up to its NUL) as text: ANSI, or UTF-8 where HandOverText marked it.
 QString HandOverTextToWide(const QByteArray &Data);
+// The start file of a command-line argument (Raw: its bytes, Decoded: as the
+// program read it). A name whose bytes the program cannot hold as they are
+// would stand for another file: empty, with the message for the user in Refusal.
+QString StartFileOf(const QString &Decoded, const QByteArray &Raw, QString &Refusal);
 // Splits a hand-over text at its last comma (at most 10 digits after it).
 void SplitHandOverText(const QString &Text, QString &File, int &EntryIndex);
 // Where a window saved at Window (frame corner, size) opens on Desk: its top

@@ -155,6 +155,21 @@ TEST(ViewHandOver, TextsAndFolders)
     EXPECT_EQ(FolderOfPath("/p.jpg"), "/");
 }
 
+// A start file whose name's bytes the program cannot hold (Latin-1 beside its
+// UTF-8 look-alike) is refused rather than read as the look-alike.
+TEST(ViewHandOver, StartFileKeepsItsBytes)
+{
+    QString Refusal;
+    const QString Utf8 = QStringLiteral("/p/café.jpg");
+    EXPECT_EQ(StartFileOf(Utf8, QFile::encodeName(Utf8), Refusal), Utf8);
+    EXPECT_TRUE(Refusal.isEmpty());
+    const QByteArray Latin1("/p/caf\xe9.jpg");
+    EXPECT_EQ(StartFileOf(QString::fromLocal8Bit(Latin1), Latin1, Refusal), QString());
+    EXPECT_TRUE(Refusal.startsWith(QStringLiteral("无法打开该文件："))) << Refusal.toStdString();
+    EXPECT_EQ(StartFileOf(QString(), QByteArray(), Refusal), QString());
+    EXPECT_TRUE(Refusal.isEmpty());
+}
+
 TEST_F(ViewOps, ReceiverOpensBrowsesAndRefuses)
 {
     Pictures(3);
