@@ -29,7 +29,8 @@ int OvixQViewMain(int argc, char **argv)
     InitGlobalPaths();
     const QStringList Args = App.arguments().mid(1);
     // An alias of Ovix's for a name outside the code page stands for the real file.
-    const QString Start = AliasRealPath(Args.value(0));
+    QString Refused;
+    const QString Start = AliasRealPath(StartFileOf(Args.value(0), argc > 1 ? QByteArray(argv[1]) : QByteArray(), Refused));
     int Entry = 0;
     if (!Start.isEmpty()) {
         bool Number = false;
@@ -43,7 +44,7 @@ int OvixQViewMain(int argc, char **argv)
         QvNum = Ini.ReadInteger(AnsiString("Common"), AnsiString("qvNum"), 0);
     }
     // One viewer: a running one takes the file (a start without one brings it forward).
-    if (QvNum == 0 && !FindWindowByClass(ViewWindowClass).isEmpty()) {
+    if (QvNum == 0 && Refused.isEmpty() && !FindWindowByClass(ViewWindowClass).isEmpty()) {
         const QString File = Start.isEmpty() ? QString() : QFileInfo(Start).absoluteFilePath() +
                                                                (Start.endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString());
         if (SendCopyDataString(ViewWindowClass, HandOverText(File, Entry)))
@@ -66,7 +67,9 @@ int OvixQViewMain(int argc, char **argv)
         View.showMaximized();
     else
         View.show();
-    QTimer::singleShot(0, &View, [&View] {
+    QTimer::singleShot(0, &View, [&View, Refused] {
+        if (!Refused.isEmpty())
+            ShowInfoBox(Refused);
         View.FormActivate();
         if (!View.SettingsFailure.isEmpty())
             ShowInfoBox(View.SettingsFailure);

@@ -8,6 +8,7 @@
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageLoad.h"
+#include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/uZyZipLib.h"
 #include "platform/files/ShellItems.h"
@@ -303,6 +304,7 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
     FFrameIndex = R->FrameIndex;
     FFrameCount = std::max(R->FrameCount, 1);
     FSizeText = FileSizeText(R->Size);
+    FCutShort = R->CutShort;
     ShowLoadNote(R->Ok || R->File.isEmpty() ? QString() : QStringLiteral("无法显示该图片：文件已损坏，或不是能识别的图片格式。"),
                  true);
     if (R->CutShort)
@@ -379,9 +381,11 @@ void TfmView::ReloadFullPicture()
     auto B = std::make_unique<TBitmap>();
     int Index = FFrameIndex, Count = FFrameCount, W = 0, H = 0;
     if (LoadPictureFull(*B, FCurrentFile, Index, Count, W, H, 1)) {
+        // Turns not yet in the file are shown on the full picture too.
+        for (const int Tag : FTurnTags)
+            TurnBitmapByKind(*B, Tag);
         ImageCC1->SetBitmap(std::move(B));
         FReduced = false;
-        FTurnTags.clear();
     }
 }
 

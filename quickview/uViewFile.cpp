@@ -26,6 +26,9 @@
 #include <QScreen>
 #include <QSlider>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace QView;
@@ -57,12 +60,93 @@ QSlider *AddQualityRow(QFileDialog &Dialog, int Level)
     return Slider;
 }
 
-// A failed save says why, when the saver knows.
-void ShowSaveFailure(const QString &Target)
+// A failed save says why, when that is known, and names the file.
+void ShowSaveFailure(const QString &Title, const QString &Reason, const QString &Target)
 {
-    const QString Reason = LastSaveFailure();
-    ShowInfoBox(Reason.isEmpty() ? QStringLiteral("保存失败！")
-                                 : QStringLiteral("保存失败：") + Reason + QStringLiteral("\r\n\r\n出错文件：") + Target);
+    ShowInfoBox(Reason.isEmpty() ? Title + QStringLiteral("！") + QStringLiteral("\r\n\r\n出错文件：") + Target
+                                 : Title + QStringLiteral("：") + Reason + QStringLiteral("\r\n\r\n出错文件：") + Target);
+}
+
+// Source's bytes over Target (through a link, the file it names), replaced
+// only by the complete copy: written beside it under a hidden temporary name
+// and renamed over it. False with the reason.
+bool CopyFileOver(const QString &Source, const QString &Target, QString &Failure)
+{
+    const int In = ::open(QFile::encodeName(Source).constData(), O_RDONLY | O_CLOEXEC);
+    if (In < 0) {
+        Failure = QStringLiteral("无法读取原文件：") + FileErrorText(errno);
+        return false;
+    }
+    const QFileInfo Info(Target);
+    const QString Real = Info.isSymLink() && Info.exists() ? Info.canonicalFilePath() : Target;
+    const QString Temp = CreateHiddenTempFile(Real, QFileInfo(Real).suffix());
+    const int Out = Temp.isEmpty() ? -1 : ::open(QFile::encodeName(Temp).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int Error = Out < 0 ? errno : 0;
+    char Buffer[65536];
+    while (Error == 0) {
+        const ssize_t Read = ::read(In, Buffer, sizeof Buffer);
+        if (Read < 0 && errno == EINTR)
+            continue;
+        if (Read <= 0) {
+            Error = Read < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t Done = 0; Done < Read && Error == 0;) {
+            const ssize_t N = ::write(Out, Buffer + Done, size_t(Read - Done));
+            if (N > 0)
+                Done += N;
+            else if (N < 0 && errno != EINTR)
+                Error = errno;
+        }
+    }
+    ::close(In);
+    if (Out >= 0) {
+        if (Error == 0 && ::fsync(Out) != 0)
+            Error = errno;
+        if (::close(Out) != 0 && Error == 0)
+            Error = errno;
+    }
+    if (Error == 0) {
+        // A replaced file keeps its mode; a new one gets the usual one.
+        QFile::setPermissions(Temp, QFileInfo::exists(Real) ? QFile::permissions(Real)
+                                                            : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        if (std::rename(QFile::encodeName(Temp).constData(), QFile::encodeName(Real).constData()) == 0) {
+            ForgetTempFile(Temp);
+            return true;
+        }
+        Error = errno;
+    }
+    if (!Temp.isEmpty()) {
+        QFile::remove(Temp);
+        ForgetTempFile(Temp);
+    }
+    Failure = FileErrorText(Error);
+    return false;
+}
+
+// A second name for File beside it, "~" and its name (the next free one),
+// holding the same bytes: a hard link where the file system has them, else a
+// copy. Empty when neither can be made.
+QString KeepOriginalBeside(const QString &File)
+{
+    const QFileInfo Info(File);
+    const QString Folder = Info.absolutePath();
+    for (int Try = 0; Try < 100; ++Try) {
+        const QString Keep = Folder + QLatin1Char('/') + FreeNameIn(Folder, QStringLiteral("~") + Info.fileName());
+        if (::link(QFile::encodeName(File).constData(), QFile::encodeName(Keep).constData()) == 0)
+            return Keep;
+        if (errno == EEXIST)
+            continue;
+        // A copy cut short by a full disk may be reported whole: its size tells.
+        if (!QFile::copy(File, Keep))
+            return QString();
+        if (QFileInfo(Keep).size() == Info.size())
+            return Keep;
+        QFile::remove(Keep);
+        return QString();
+    }
+    return QString();
 }
 
 bool IsWritableType(int Code) { return (Code >= 1 && Code <= 7) || Code == 9 || Code == 24 || Code == 25 || Code == 26; }
@@ -168,45 +252,77 @@ bool TfmView::ReadTurnedWithAlpha(const QString &Source, TBitmap &Picture) const
     if (!LoadPictureFrameKeepAlpha(Picture, Source, Index, Count, 1) || Picture.PixelFormat() != pf32bit ||
         Picture.AlphaFormat() == afIgnored)
         return false;
-    for (const int Tag : FTurnTags) {
-        switch (Tag) {
-        case 1: RotateLeftBitmap32(Picture); break;
-        case 2: Rotate180Bitmap32(Picture); break;
-        case 3: RotateRightBitmap32(Picture); break;
-        case 4: MirrorBitmap32(Picture); break;
-        default: FlipBitmap32(Picture); break;
-        }
-    }
+    for (const int Tag : FTurnTags)
+        TurnBitmapByKind(Picture, Tag);
+    return true;
+}
+
+bool TfmView::ReadTurnedFull(const QString &Source, TBitmap &Picture, bool &CutShort) const
+{
+    int Index = FFrameIndex, Count = FFrameCount, W = 0, H = 0;
+    if (!LoadPictureFull(Picture, Source, Index, Count, W, H, 1))
+        return false;
+    CutShort = LastLoadCutShort;
+    for (const int Tag : FTurnTags)
+        TurnBitmapByKind(Picture, Tag);
     return true;
 }
 
 bool TfmView::WritePicture(const QString &Source, const QString &Target)
 {
+    FWriteFailure.clear();
     auto *B = dynamic_cast<TBitmap *>(ImageCC1->Picture().Graphic());
     const int Code = FileTypeCodeOf(Target);
     if (!B || !IsWritableType(Code))
         return false;
     bool Ok = false;
     try {
+        // The picture at its own size: a copy reduced for the screen is read
+        // again from the file, turned as shown.
+        TBitmap Full;
+        const TBitmap *Picture = B;
+        bool CutShort = FCutShort;
+        if (FReduced) {
+            if (!ReadTurnedFull(Source, Full, CutShort)) {
+                FWriteFailure = QStringLiteral("无法读取图片文件");
+                return false;
+            }
+            Picture = &Full;
+        }
+        // What a cut-short file lacks is filled in on screen only.
+        if (CutShort) {
+            FWriteFailure = QStringLiteral("图片文件不完整");
+            return false;
+        }
         // The picture is shown flat: a type that keeps alpha gets the source's
         // transparency back, the file read with its alpha and turned as shown.
         TBitmap WithAlpha;
-        const TBitmap *Picture = B;
         if (SaveTypeKeepsAlpha(Target) && ReadTurnedWithAlpha(Source, WithAlpha) &&
-            WithAlpha.Width() == B->Width() && WithAlpha.Height() == B->Height())
+            WithAlpha.Width() == Picture->Width() && WithAlpha.Height() == Picture->Height())
             Picture = &WithAlpha;
-        Ok = SaveViewerPicture(*Picture, Target, SaveOptionOf(Code, SaveQuality), Source, 5, 0, 0);
+        Ok = SaveViewerPicture(*Picture, Target, SaveOptionOf(Code, SaveQuality), Source, 5, 0, 0,
+                               !FTurnTags.isEmpty());
     } catch (...) {
         Ok = false;
     }
-    if (Ok) {
-        FModified = false;
-        if (Target == FCurrentFile) {
-            FTurnTags.clear(); // the file now holds the picture as shown
-            FLoadedStamp = TFileStamp::Of(Target);
-        }
+    if (!Ok) {
+        FWriteFailure = LastSaveFailure();
+        return false;
     }
-    return Ok;
+    FModified = false;
+    if (Target == FCurrentFile) {
+        FTurnTags.clear(); // the file now holds the picture as shown
+        ShownFileWritten();
+    }
+    return true;
+}
+
+void TfmView::ShownFileWritten()
+{
+    FLoadedStamp = TFileStamp::Of(FCurrentFile);
+    FSizeText = FileSizeText(QFileInfo(FCurrentFile).size());
+    UpdateTitle();
+    NotebookPropertyPageChanged();
 }
 
 bool TfmView::KeepsOutsideChange(const QString &File)
@@ -245,38 +361,31 @@ int TfmView::SaveQuestion()
     } else if (Answer == 6) {
         Saved = WritePicture(Shown, Shown);
     } else {
-        // The new file replaces the original in one rename (the saver writes it
-        // beside it); the original goes to the trash from a hidden folder that
-        // holds a second link to it. No other file is touched, and the picture's
-        // name is there at every moment.
-        const QString Keep = CreateHiddenTempFolder(Shown);
-        QString Old;
-        if (!Keep.isEmpty()) {
-            Old = Keep + QLatin1Char('/') + Info.fileName();
-            const QString Real = Info.isSymLink() ? Info.canonicalFilePath() : Shown;
-            if (::link(QFile::encodeName(Real).constData(), QFile::encodeName(Old).constData()) != 0 &&
-                !QFile::copy(Real, Old))
-                Old.clear();
-        }
-        const auto DropKeep = [&Keep] {
-            if (!Keep.isEmpty()) {
-                QDir(Keep).removeRecursively();
-                ForgetTempFile(Keep);
-            }
-        };
+        // The original keeps a second name beside the picture ("~" and its
+        // name) while the new file takes the picture's name in one rename (the
+        // saver writes it beside it); then the original goes to the trash as
+        // the picture it was. Where the trash does not take it whole it stays
+        // at that visible name, and the message says so: it is never removed.
+        const QString Real = Info.isSymLink() ? Info.canonicalFilePath() : Info.absoluteFilePath();
+        const QString Old = KeepOriginalBeside(Real);
         if (Old.isEmpty() &&
-            ConfirmOkCancel(QStringLiteral("无法为原图做备份，请确定是否直接覆盖保存？")) != QMessageBox::Ok) {
-            DropKeep();
+            ConfirmOkCancel(QStringLiteral("无法为原图做备份，请确定是否直接覆盖保存？")) != QMessageBox::Ok)
             return 2;
-        }
+        const TFileStamp Before = TFileStamp::Of(Real);
         Saved = WritePicture(Shown, Shown);
-        if (Saved && !Old.isEmpty())
-            MoveToTrashAs(Old, Info.absoluteFilePath());
-        DropKeep();
+        if (!Old.isEmpty()) {
+            QString Why;
+            if (!Saved && TFileStamp::Of(Real) == Before)
+                QFile::remove(Old); // the picture's own name still holds the original
+            else if (!MoveToTrashAs(Old, Real, &Why))
+                ShowInfoBox(QStringLiteral("原图未能放入回收站") +
+                            (Why.isEmpty() ? QString() : QStringLiteral("（") + Why + QStringLiteral("）")) +
+                            QStringLiteral("，已保留为：\r\n") + Old);
+        }
     }
     if (!Saved) {
         // The window stays with the edit; the message says why.
-        ShowSaveFailure(Target);
+        ShowSaveFailure(QStringLiteral("保存失败"), FWriteFailure, Target);
         return 2;
     }
     // The list again from the file's folder, at the file.
@@ -302,9 +411,8 @@ void TfmView::MenuSaveClick()
         return;
     if (KeepsOutsideChange(FCurrentFile))
         return;
-    if (!WritePicture(FCurrentFile, FCurrentFile)) {
-        ShowSaveFailure(FCurrentFile);
-    }
+    if (!WritePicture(FCurrentFile, FCurrentFile))
+        ShowSaveFailure(QStringLiteral("保存失败"), FWriteFailure, FCurrentFile);
     if (Banner)
         Banner->RefreshCurrent();
 }
@@ -342,6 +450,7 @@ int TfmView::SaveAsDialog(QString &File)
     int Index = FCurrentFile.isEmpty() ? 2 : FilterIndexOf(FCurrentFile);
     if (Index == 0)
         Index = FLastSaveIndex;
+    const int Offered = Index;
     QString Name = FLastSaveName.isEmpty() ? WithoutExtension(FCurrentFile)
                                            : QFileInfo(FLastSaveName).absolutePath() + QLatin1Char('/') +
                                                  QFileInfo(FCurrentFile).fileName();
@@ -378,10 +487,12 @@ int TfmView::SaveAsDialog(QString &File)
     }
     FLastSaveName = Name;
     FLastSaveIndex = Index;
-    // The chosen entry fixes the extension.
+    // A type chosen in the list fixes the extension; with the offered entry
+    // left as it was, a typed extension of a type saved here stands.
     const QString Ext = QString::fromLatin1(SaveEntries[Index - 1].Ext);
-    const bool Keep = Index >= 8 && Index <= 10 ? Name.toLower().endsWith(Ext)
-                                                : FileTypeCodeOf(Name) == FileTypeCodeOf(QStringLiteral("a") + Ext);
+    const bool Keep = (Index == Offered && !QFileInfo(Name).suffix().isEmpty() && IsWritableType(FileTypeCodeOf(Name))) ||
+                      (Index >= 8 && Index <= 10 ? Name.toLower().endsWith(Ext)
+                                                 : FileTypeCodeOf(Name) == FileTypeCodeOf(QStringLiteral("a") + Ext));
     if (!Keep)
         Name = WithoutExtension(Name) + Ext;
     if (QFileInfo::exists(Name) &&
@@ -393,11 +504,14 @@ int TfmView::SaveAsDialog(QString &File)
     const int Code = FileTypeCodeOf(Name);
     const bool SameExt = QFileInfo(Name).suffix().toLower() == QFileInfo(FCurrentFile).suffix().toLower();
     if (SameExt && (FFrameCount > 1 || !IsWritableType(Code))) {
-        // Copied file to file; never over an existing file.
-        if (QFile::copy(FCurrentFile, Name))
+        // Copied file to file; an existing file (agreed to above) is replaced
+        // only by the complete copy.
+        QString Why;
+        if (QFileInfo(Name).absoluteFilePath() == QFileInfo(FCurrentFile).absoluteFilePath() ||
+            CopyFileOver(FCurrentFile, Name, Why))
             FModified = false;
         else
-            ShowInfoBox(QStringLiteral("另存失败！"));
+            ShowSaveFailure(QStringLiteral("另存失败"), Why, Name);
     } else if (IsWritableType(Code)) {
         if (WritePicture(FCurrentFile, Name)) {
             FCurrentFile = Name;
@@ -407,11 +521,9 @@ int TfmView::SaveAsDialog(QString &File)
             FFrameIndex = 0;
             FFrameCount = 1;
             ImagePlayer->hide();
-            FSizeText = FileSizeText(QFileInfo(Name).size());
-            UpdateTitle();
-            NotebookPropertyPageChanged();
+            ShownFileWritten();
         } else {
-            ShowInfoBox(QStringLiteral("另存失败！"));
+            ShowSaveFailure(QStringLiteral("另存失败"), FWriteFailure, Name);
         }
     } else {
         ShowInfoBox(QStringLiteral("不支持保存的文件格式！"));
@@ -494,26 +606,25 @@ void TfmView::MenuCopyToClick(int Tag)
         return;
     if (QFileInfo::exists(Target) && !ConfirmOverwrite(Target))
         return;
+    // A move within one file system renames (over a target agreed to above);
+    // otherwise the file is copied, replacing a target only once complete,
+    // and a move then removes the original.
     bool Ok = false;
-    if (Tag == 1) {
-        // Moves within one file system rename; otherwise copy, then remove.
-        QFile::remove(Target);
-        Ok = QFile::rename(FCurrentFile, Target);
-        if (!Ok && QFile::copy(FCurrentFile, Target))
-            Ok = QFile::remove(FCurrentFile) || (QFile::remove(Target), false);
-    } else {
-        const QString Temp = Target + QStringLiteral(".part");
-        QFile::remove(Temp);
-        Ok = QFile::copy(FCurrentFile, Temp);
-        if (Ok) {
-            QFile::remove(Target);
-            Ok = QFile::rename(Temp, Target);
-        }
-        if (!Ok)
-            QFile::remove(Temp);
+    QString Why;
+    errno = 0;
+    if (Tag == 1 && std::rename(QFile::encodeName(FCurrentFile).constData(), QFile::encodeName(Target).constData()) == 0)
+        Ok = true;
+    else if (Tag == 1 && errno != EXDEV)
+        Why = FileErrorText(errno);
+    else if (CopyFileOver(FCurrentFile, Target, Why))
+        Ok = true;
+    if (Ok && Tag == 1 && QFileInfo::exists(FCurrentFile) && !QFile::remove(FCurrentFile)) {
+        Ok = false;
+        Why = QStringLiteral("已复制到目标文件夹，但无法删除原文件");
     }
     if (!Ok)
-        ShowInfoBox(QStringLiteral("%1文件时出现错误！").arg(Word));
+        ShowInfoBox(QStringLiteral("%1文件时出现错误：%2\r\n\r\n出错文件：%3\r\n目标：%4")
+                        .arg(Word, Why.isEmpty() ? FileErrorText(EIO) : Why, FCurrentFile, Target));
     if (Ok && !QFileInfo::exists(FCurrentFile))
         RemoveShownFile();
 }
@@ -532,13 +643,7 @@ void TfmView::NRotate270Click(int Tag)
     }
     if (B) {
         FTurnTags.append(Tag);
-        switch (Tag) {
-        case 1: RotateLeftBitmap(*B); break;
-        case 2: Rotate180Bitmap(*B); break;
-        case 3: RotateRightBitmap(*B); break;
-        case 4: MirrorBitmap(*B); break;
-        default: FlipBitmap(*B); break;
-        }
+        TurnBitmapByKind(*B, Tag);
     }
     if (Tag == 1 || Tag == 3) {
         ImageCC1->SetSrcImgWidth(FPicHeight);
@@ -548,10 +653,12 @@ void TfmView::NRotate270Click(int Tag)
     ImageCC1->PictureChanged();
     RefreshView(true);
     if (FArchivePath.isEmpty()) {
-        if (!Jpeg || !LosslessJpegTurn(FCurrentFile, Tag))
+        if (!Jpeg || !LosslessJpegTurn(FCurrentFile, Tag)) {
             FModified = true;
-        else
+        } else {
             FTurnTags.clear(); // turned in the file itself
+            ShownFileWritten();
+        }
     }
     if (Banner)
         Banner->RefreshCurrent();

@@ -11,6 +11,7 @@
 #include "platform/ipc/LocalMessages.h"
 
 #include <QDragEnterEvent>
+#include <QFile>
 #include <algorithm>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -46,6 +47,15 @@ AnsiString QView::HandOverText(const QString &File, int EntryIndex)
 }
 
 QString QView::HandOverTextToWide(const QByteArray &Data) { return CopyDataTextToWide(Data); }
+
+QString QView::StartFileOf(const QString &Decoded, const QByteArray &Raw, QString &Refusal)
+{
+    Refusal.clear();
+    if (Raw.isEmpty() || QFile::encodeName(Decoded) == Raw)
+        return Decoded;
+    Refusal = QStringLiteral("无法打开该文件：文件名中含有无法识别的字符。\r\n\r\n") + QString::fromLatin1(Raw);
+    return QString();
+}
 
 void QView::SplitHandOverText(const QString &Text, QString &File, int &EntryIndex)
 {

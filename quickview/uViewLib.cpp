@@ -86,9 +86,9 @@ bool LoadPictureFull(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, 
 const char *const ViewerSoftwareName = "OvixQView";
 
 bool SaveViewerPicture(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
-                       int BitDepthCode, int DpiX, int DpiY)
+                       int BitDepthCode, int DpiX, int DpiY, bool PixelsTurned)
 {
-    return SavePictureFile(Graphic, FileName, Option, SourceFile, BitDepthCode, DpiX, DpiY);
+    return SavePictureFile(Graphic, FileName, Option, SourceFile, BitDepthCode, DpiX, DpiY, PixelsTurned);
 }
 
 bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName)

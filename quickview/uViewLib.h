@@ -44,8 +44,9 @@ bool LoadPictureFitted(TBitmap &Bitmap, const QString &FileName, int BoxWidth, i
 // program's name as their EXIF Software text (set at start, ViewerSoftwareName),
 // so its loader knows them as stored upright.
 extern const char *const ViewerSoftwareName;
+// PixelsTurned: the picture was turned or mirrored since it was read from SourceFile.
 bool SaveViewerPicture(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
-                       int BitDepthCode, int DpiX, int DpiY);
+                       int BitDepthCode, int DpiX, int DpiY, bool PixelsTurned = false);
 // A JPEG's EXIF thumbnail fitted to the picture's proportions.
 bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName);
 // The size of a picture shrunk to fit the box (whole-number divisions), each

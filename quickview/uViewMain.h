@@ -45,6 +45,10 @@ extern const QString ViewWindowClass; // "OvixQView"
 AnsiString HandOverText(const QString &File, int EntryIndex);
 // The received data (up to its NUL) as text: ANSI, or UTF-8 where HandOverText marked it.
 QString HandOverTextToWide(const QByteArray &Data);
+// The start file of a command-line argument (Raw: its bytes, Decoded: as the
+// program read it). A name whose bytes the program cannot hold as they are
+// would stand for another file: empty, with the message for the user in Refusal.
+QString StartFileOf(const QString &Decoded, const QByteArray &Raw, QString &Refusal);
 // Splits a hand-over text at its last comma (at most 10 digits after it).
 void SplitHandOverText(const QString &Text, QString &File, int &EntryIndex);
 // Where a window saved at Window (frame corner, size) opens on Desk: its top
@@ -157,10 +161,16 @@ public:
 
     // ---- file operations ----
     int SaveAsDialog(QString &File);
+    // Writes the picture at its own size, turned as shown, to Target; false
+    // with the reason in WriteFailure().
     bool WritePicture(const QString &Source, const QString &Target);
+    QString WriteFailure() const { return FWriteFailure; }
     // The picture of Source with its alpha, turned as FTurnTags say; false
     // when the file has no alpha.
     bool ReadTurnedWithAlpha(const QString &Source, TBitmap &Picture) const;
+    // The full picture of Source (the shown frame), turned as FTurnTags say;
+    // CutShort tells that the file ended before the picture did.
+    bool ReadTurnedFull(const QString &Source, TBitmap &Picture, bool &CutShort) const;
     void MenuSaveClick();
     void MenuSaveAsClick();
     void MenuFileDelDirectClick(int Tag);
@@ -294,6 +304,9 @@ private:
     QString FRequest;
     int FPicWidth = 0, FPicHeight = 0;
     bool FReduced = false;
+    // The shown picture's file ended before the picture did.
+    bool FCutShort = false;
+    QString FWriteFailure;
     int FFrameIndex = 0, FFrameCount = 1;
     bool FModified = false;
     // The turns and flips (NRotate270Click tags) of the shown picture since
@@ -316,6 +329,8 @@ private:
     void LoadExternalPrograms();
     void AddProgramItem(const QString &Program, bool Top);
     void RemoveShownFile();
+    // The shown file was written here: its stamp, size, title and EXIF rows anew.
+    void ShownFileWritten();
     bool FirstActivation = true;
     bool FReplaying = false;
     bool FProgramsLoaded = false;

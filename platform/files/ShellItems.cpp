@@ -1,14 +1,15 @@
 #include "platform/files/ShellItems.h"
 
 #include "platform/files/RenameNoReplace.h"
+#include "platform/files/TempFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -18,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -395,14 +397,165 @@ TTrashMove SetTrashMove(TTrashMove Move)
     return Move;
 }
 
-// The trash lives under the user's data folder, which must exist.
-static bool MoveIntoTrash(const QString &Path, QString *InTrash)
+namespace {
+
+// The desktop's trash: an entry is the item under "files" and its information
+// under "info" (the entry's name + ".trashinfo": the original path, escaped as
+// in an address, and the deletion time). The information is written first and
+// the item moved in second, so the trash never holds an item it can neither
+// list nor restore; an item the trash cannot take whole stays where it was.
+struct TTrashDir {
+    QString Folder; // holds "files" and "info"
+    QString Top;    // the top of the file system for a trash there; empty for the home trash
+};
+
+// A folder of the trash: made for the user alone when missing; never a link,
+// and on a shared disk only one of the user's own.
+bool UseTrashFolder(const QString &Folder, bool Owned)
 {
-    const QString Data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!Data.isEmpty())
-        QDir().mkpath(Data);
-    return QFile::moveToTrash(Path, InTrash);
+    const QByteArray Name = QFile::encodeName(Folder);
+    struct stat St;
+    if (::lstat(Name.constData(), &St) != 0) {
+        if (errno != ENOENT || ::mkdir(Name.constData(), 0700) != 0)
+            return false;
+        if (::lstat(Name.constData(), &St) != 0)
+            return false;
+    }
+    if (!S_ISDIR(St.st_mode) || (Owned && St.st_uid != ::getuid())) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
 }
+
+bool UseTrash(const QString &Folder, bool Owned)
+{
+    return UseTrashFolder(Folder, Owned) && UseTrashFolder(Folder + QStringLiteral("/files"), Owned) &&
+           UseTrashFolder(Folder + QStringLiteral("/info"), Owned);
+}
+
+// The top folder of the file system holding Folder.
+QString TopFolderOf(const QString &Folder, dev_t Device)
+{
+    QString Top = QDir::cleanPath(QFileInfo(Folder).absoluteFilePath());
+    for (;;) {
+        const QString Up = QFileInfo(Top).absolutePath();
+        struct stat St;
+        if (Up == Top || ::stat(QFile::encodeName(Up).constData(), &St) != 0 || St.st_dev != Device)
+            return Top;
+        Top = Up;
+    }
+}
+
+// The home trash for an item on its file system, else the trash at the top of
+// the item's own file system: the shared ".Trash" the administrator made
+// (sticky, no link) with a folder per user, or the user's ".Trash-<uid>".
+bool TrashDirFor(const QString &Path, TTrashDir &Dir)
+{
+    const QString Parent = QFileInfo(Path).absolutePath();
+    struct stat Item;
+    if (::stat(QFile::encodeName(Parent).constData(), &Item) != 0)
+        return false;
+    const QString Data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    struct stat Home;
+    if (!Data.isEmpty() && QDir().mkpath(Data) && ::stat(QFile::encodeName(Data).constData(), &Home) == 0 &&
+        Home.st_dev == Item.st_dev) {
+        Dir = {Data + QStringLiteral("/Trash"), QString()};
+        return UseTrash(Dir.Folder, false);
+    }
+    const QString Top = TopFolderOf(Parent, Item.st_dev);
+    const QString Uid = QString::number(::getuid());
+    const QString Shared = QDir(Top).filePath(QStringLiteral(".Trash"));
+    struct stat St;
+    if (::lstat(QFile::encodeName(Shared).constData(), &St) == 0 && S_ISDIR(St.st_mode) && (St.st_mode & S_ISVTX) &&
+        UseTrash(Shared + QLatin1Char('/') + Uid, true)) {
+        Dir = {Shared + QLatin1Char('/') + Uid, Top};
+        return true;
+    }
+    Dir = {QDir(Top).filePath(QStringLiteral(".Trash-") + Uid), Top};
+    return UseTrash(Dir.Folder, true);
+}
+
+bool WriteAll(int Fd, const QByteArray &Data)
+{
+    qsizetype Done = 0;
+    while (Done < Data.size()) {
+        const ssize_t N = ::write(Fd, Data.constData() + Done, size_t(Data.size() - Done));
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N <= 0)
+            return false;
+        Done += N;
+    }
+    return true;
+}
+
+// Moves Path into the trash as OriginalPath (the path a restore puts it at).
+bool TrashEntry(const QString &Path, const QString &OriginalPath, QString *Failure)
+{
+    const auto Fail = [Failure](const QString &Text) {
+        if (Failure)
+            *Failure = Text;
+        return false;
+    };
+    const QFileInfo Item(Path);
+    if (!Item.exists() && !Item.isSymLink())
+        return Fail(FileErrorText(ENOENT));
+    TTrashDir Dir;
+    if (!TrashDirFor(Path, Dir))
+        return Fail(Dir.Folder.isEmpty() || !Dir.Top.isEmpty()
+                        ? QStringLiteral("该文件所在的磁盘上没有可用的回收站")
+                        : QStringLiteral("回收站文件夹无法使用：") + Dir.Folder);
+    const QString Original = QDir::cleanPath(QFileInfo(OriginalPath).absoluteFilePath());
+    const QString Recorded = Dir.Top.isEmpty() ? Original : QDir(Dir.Top).relativeFilePath(Original);
+    const QByteArray Info = "[Trash Info]\nPath=" + QFile::encodeName(Recorded).toPercentEncoding("/") +
+                            "\nDeletionDate=" +
+                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
+                            "\n";
+    const QFileInfo Named(Original);
+    const QString Base = Named.completeBaseName().isEmpty() ? Named.fileName() : Named.completeBaseName();
+    const QString Ext = Named.completeBaseName().isEmpty() || Named.suffix().isEmpty() ? QString()
+                                                                                       : QLatin1Char('.') + Named.suffix();
+    for (int n = 1; n < 10000; ++n) {
+        const QString Entry = n == 1 ? Named.fileName() : Base + QLatin1Char('.') + QString::number(n) + Ext;
+        const QString InTrash = Dir.Folder + QStringLiteral("/files/") + Entry;
+        const QByteArray InfoName = QFile::encodeName(Dir.Folder + QStringLiteral("/info/") + Entry + QStringLiteral(".trashinfo"));
+        struct stat St;
+        if (::lstat(QFile::encodeName(InTrash).constData(), &St) == 0)
+            continue;
+        const int Fd = ::open(InfoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (Fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return Fail(FileErrorText(errno));
+        }
+        bool Ok = WriteAll(Fd, Info) && ::fsync(Fd) == 0;
+        int Error = errno;
+        Ok = ::close(Fd) == 0 && Ok;
+        if (!Ok) {
+            Error = Error ? Error : errno;
+            ::unlink(InfoName.constData());
+            return Fail(FileErrorText(Error));
+        }
+        bool Moved = RenameNoReplace(Path, InTrash);
+        Error = errno;
+        if (!Moved && Error == EPERM && Item.isDir() && !Item.isSymLink() &&
+            ::lstat(QFile::encodeName(InTrash).constData(), &St) != 0) {
+            // A folder where the file system renames only plainly.
+            Moved = ::rename(QFile::encodeName(Path).constData(), QFile::encodeName(InTrash).constData()) == 0;
+            Error = errno;
+        }
+        if (Moved)
+            return true;
+        ::unlink(InfoName.constData());
+        if (Error == EEXIST)
+            continue;
+        return Fail(Error == EXDEV ? QStringLiteral("该文件所在的磁盘上没有可用的回收站") : FileErrorText(Error));
+    }
+    return Fail(FileErrorText(EEXIST));
+}
+
+} // namespace
 
 bool MoveToTrash(const QString &Path)
 {
@@ -410,37 +563,18 @@ bool MoveToTrash(const QString &Path)
         return false;
     if (const TTrashMove &StandIn = TrashStandIn())
         return StandIn(Path);
-    return MoveIntoTrash(Path, nullptr);
+    return TrashEntry(Path, Path, nullptr);
 }
 
-bool MoveToTrashAs(const QString &Path, const QString &OriginalPath)
+bool MoveToTrashAs(const QString &Path, const QString &OriginalPath, QString *Failure)
 {
+    if (Failure)
+        Failure->clear();
     if (Path.isEmpty())
         return false;
     if (const TTrashMove &StandIn = TrashStandIn())
         return StandIn(Path);
-    QString InTrash;
-    if (!MoveIntoTrash(Path, &InTrash))
-        return false;
-    // The entry's information file sits in "info" beside "files": its Path line
-    // names where a restore puts the file.
-    const QFileInfo Entry(InTrash);
-    const QString Info = QFileInfo(Entry.absolutePath()).absolutePath() + QStringLiteral("/info/") +
-                         Entry.fileName() + QStringLiteral(".trashinfo");
-    QFile In(Info);
-    if (!In.open(QIODevice::ReadOnly))
-        return true;
-    QList<QByteArray> Lines = In.readAll().split('\n');
-    In.close();
-    for (QByteArray &Line : Lines)
-        if (Line.startsWith("Path="))
-            Line = "Path=" + QFile::encodeName(QFileInfo(OriginalPath).absoluteFilePath()).toPercentEncoding("/");
-    QSaveFile Out(Info);
-    if (Out.open(QIODevice::WriteOnly)) {
-        Out.write(Lines.join('\n'));
-        Out.commit();
-    }
-    return true;
+    return TrashEntry(Path, OriginalPath, Failure);
 }
 
 int TrashItems(const QStringList &Paths, QStringList *Failed)

@@ -113,12 +113,15 @@ int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Mo
 // and copies across.
 Qt::DropAction FileDropAction(const QStringList &Files, const QString &TargetFolder,
                               Qt::KeyboardModifiers Modifiers, Qt::DropAction Proposed);
-// Moves one file or folder to the desktop's trash; true when it went.
+// Moves one file or folder to the desktop's trash (the home trash, or the one
+// at the top of the item's own file system); true when the trash took it
+// whole, item and information. Otherwise the item stays where it was.
 bool MoveToTrash(const QString &Path);
-// Moves Path to the trash as if it had been OriginalPath (same file name): the
-// trash restores it there. For a file held under another name while its
-// original name already holds its replacement.
-bool MoveToTrashAs(const QString &Path, const QString &OriginalPath);
+// Moves Path to the trash as if it had been OriginalPath (its name and place):
+// the trash lists it so and restores it there. For a file held under another
+// name while its original name already holds its replacement. Failure (when
+// given) says why the trash did not take it.
+bool MoveToTrashAs(const QString &Path, const QString &OriginalPath, QString *Failure = nullptr);
 // Stands in for the trash move in tests (true = moved); an empty one restores the
 // desktop's trash. Returns the one it replaces. Main thread only.
 using TTrashMove = std::function<bool(const QString &Path)>;

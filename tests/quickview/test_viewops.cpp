@@ -15,6 +15,7 @@
 #include "tests/common/ExifToolRun.h"
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/FileDialogPick.h"
+#include "../core/test_picture_files.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -26,6 +27,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMutex>
@@ -151,6 +153,21 @@ TEST(ViewHandOver, TextsAndFolders)
     EXPECT_EQ(FolderOfPath("/pics/2008"), "/pics/");
     EXPECT_EQ(FolderOfPath("/pics/"), "/pics/");
     EXPECT_EQ(FolderOfPath("/p.jpg"), "/");
+}
+
+// A start file whose name's bytes the program cannot hold (Latin-1 beside its
+// UTF-8 look-alike) is refused rather than read as the look-alike.
+TEST(ViewHandOver, StartFileKeepsItsBytes)
+{
+    QString Refusal;
+    const QString Utf8 = QStringLiteral("/p/café.jpg");
+    EXPECT_EQ(StartFileOf(Utf8, QFile::encodeName(Utf8), Refusal), Utf8);
+    EXPECT_TRUE(Refusal.isEmpty());
+    const QByteArray Latin1("/p/caf\xe9.jpg");
+    EXPECT_EQ(StartFileOf(QString::fromLocal8Bit(Latin1), Latin1, Refusal), QString());
+    EXPECT_TRUE(Refusal.startsWith(QStringLiteral("无法打开该文件："))) << Refusal.toStdString();
+    EXPECT_EQ(StartFileOf(QString(), QByteArray(), Refusal), QString());
+    EXPECT_TRUE(Refusal.isEmpty());
 }
 
 TEST_F(ViewOps, ReceiverOpensBrowsesAndRefuses)
@@ -527,6 +544,230 @@ TEST_F(ViewOps, TurningAJpegWritesTheFileAtOnce)
     int Frame = 0, Frames = 1;
     ASSERT_TRUE(LoadPictureFull(B, D + "a.jpg", Frame, Frames, W, H, 1));
     EXPECT_EQ(QSize(W, H), QSize(48, 64));
+}
+
+// A JPEG of W x H, its left half red and its right half blue.
+void WriteHalvesJpeg(const QString &FileName, int W, int H)
+{
+    QImage Image(W, H, QImage::Format_RGB32);
+    Image.fill(QColor(0, 0, 230));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W / 2; ++x)
+            Image.setPixelColor(x, y, QColor(230, 0, 0));
+    ASSERT_TRUE(Image.save(FileName, "JPEG", 90));
+}
+
+bool Reddish(QColor C) { return C.red() > 150 && C.blue() < 90; }
+bool Bluish(QColor C) { return C.blue() > 150 && C.red() < 90; }
+
+// A big photo is shown as a copy reduced for the screen; every save writes the
+// picture at its own size, turned as shown, and the title tells the file's
+// new size. The turn of the file itself fails on a full disk, so the turn
+// stays in the window until saved.
+TEST_F(ViewOps, SavesWriteThePictureAtItsOwnSize)
+{
+    // Save as onto the offered name: the whole photo, not the screen copy.
+    WriteHalvesJpeg(D + "big.jpg", 1600, 1200);
+    ASSERT_TRUE(Open(D + "big.jpg"));
+    ASSERT_TRUE(View->Reduced());
+    View->AskSaveName = [](QString &, int &, int &) { return true; };
+    View->MenuSaveAsClick();
+    EXPECT_EQ(QImage(D + "big.jpg").size(), QSize(1600, 1200));
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("该文件已存在，请确定是否覆盖？")}) << Boxes.join('\n').toStdString();
+    Boxes.clear();
+
+    const struct {
+        int Answer;
+        const char *Written;
+    } Rows[] = {{20, "big_副本.jpg"}, {1, "big.jpg"}, {6, "big.jpg"}};
+    for (const auto &R : Rows) {
+        SCOPED_TRACE(R.Answer);
+        WriteHalvesJpeg(D + "big.jpg", 1600, 1200);
+        const QByteArray Original = ReadBytes(D + "big.jpg");
+        ASSERT_TRUE(Open(D + "big.jpg"));
+        ASSERT_TRUE(View->Reduced());
+        {
+            TFileSizeLimit Full(4096);
+            View->NRotate270Click(3);
+        }
+        ASSERT_TRUE(View->Modified());
+        View->PromptSave = [&R](int) { return R.Answer; };
+        EXPECT_EQ(View->AskSaveChanges(), R.Answer);
+        const QImage Saved(D + R.Written);
+        ASSERT_EQ(Saved.size(), QSize(1200, 1600));
+        // Turned clockwise: the red half on top.
+        EXPECT_TRUE(Reddish(Saved.pixelColor(600, 100))) << Saved.pixelColor(600, 100).name().toStdString();
+        EXPECT_TRUE(Bluish(Saved.pixelColor(600, 1500))) << Saved.pixelColor(600, 1500).name().toStdString();
+        if (R.Answer == 1) {
+            EXPECT_EQ(ReadBytes(D + "data/Trash/files/big.jpg"), Original);
+        }
+        if (R.Answer != 20) {
+            EXPECT_TRUE(View->Caption().contains(TfmView::FileSizeText(QFileInfo(D + "big.jpg").size())))
+                << View->Caption().toStdString();
+        }
+        EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+        QFile::remove(D + "big_副本.jpg");
+    }
+}
+
+// A photo whose file ends early shows grey where data is missing: turned and
+// saved, it is refused with the reason, and nothing is written.
+TEST_F(ViewOps, CutShortPhotoIsNotSavedAsIfWhole)
+{
+    QImage Noise(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            Noise.setPixelColor(x, y, QColor((x * 7 + y * 3) & 255, (x * y) & 255, (x ^ y) & 255));
+    ASSERT_TRUE(Noise.save(D + "cut.jpg", "JPEG", 90));
+    QByteArray Bytes = ReadBytes(D + "cut.jpg");
+    Bytes.truncate(Bytes.size() / 2);
+    WriteBytes(D + "cut.jpg", Bytes);
+    ASSERT_TRUE(Open(D + "cut.jpg"));
+    for (const int Answer : {20, 6}) {
+        SCOPED_TRACE(Answer);
+        Boxes.clear();
+        {
+            TFileSizeLimit Full(1024);
+            View->NRotate270Click(3);
+        }
+        ASSERT_TRUE(View->Modified());
+        View->PromptSave = [Answer](int) { return Answer; };
+        EXPECT_EQ(View->AskSaveChanges(), 2);
+        const QString Target = D + (Answer == 20 ? "cut_副本.jpg" : "cut.jpg");
+        EXPECT_EQ(Boxes, QStringList{QStringLiteral("保存失败：图片文件不完整\r\n\r\n出错文件：") + Target});
+        EXPECT_EQ(ReadBytes(D + "cut.jpg"), Bytes);
+        EXPECT_FALSE(QFileInfo::exists(D + "cut_副本.jpg"));
+    }
+}
+
+// 覆盖原图 where the trash does not take the original: it stays beside the
+// picture at a visible name, byte for byte, and the message says where. The
+// trash is handed that visible name, so a program killed before the trash
+// move leaves the original there too.
+TEST_F(ViewOps, OverwriteKeepsTheOriginalVisibleWhenTheTrashRefuses)
+{
+    Pictures(1);
+    const QByteArray Original = ReadBytes(D + "p0.png");
+    View->PromptSave = [](int) { return 1; };
+    QStringList Handed;
+    const TTrashMove Previous = SetTrashMove([&](const QString &Path) {
+        Handed << Path;
+        EXPECT_EQ(ReadBytes(Path), Original);
+        return false;
+    });
+    ASSERT_TRUE(Open(D + "p0.png"));
+    View->NRotate270Click(3);
+    EXPECT_EQ(View->AskSaveChanges(), 1);
+    SetTrashMove(Previous);
+    EXPECT_EQ(Handed, QStringList{D + "~p0.png"});
+    EXPECT_EQ(ReadBytes(D + "~p0.png"), Original);
+    EXPECT_EQ(QImage(D + "p0.png").size(), QSize(20, 30));
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("原图未能放入回收站，已保留为：\r\n") + D + "~p0.png"});
+
+    // The real trash, its information folder taken by a file: the same, with the reason.
+    Boxes.clear();
+    QDir().mkpath(D + "data/Trash/files");
+    WriteBytes(D + "data/Trash/info", "not a folder");
+    const QByteArray Second = ReadBytes(D + "p0.png");
+    ASSERT_TRUE(Open(D + "p0.png"));
+    View->NRotate270Click(3);
+    EXPECT_EQ(View->AskSaveChanges(), 1);
+    EXPECT_EQ(ReadBytes(D + "~p0 (2).png"), Second);
+    EXPECT_EQ(QImage(D + "p0.png").size(), QSize(30, 20));
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("原图未能放入回收站（"))) << Boxes[0].toStdString();
+    EXPECT_TRUE(Boxes[0].endsWith(QStringLiteral("，已保留为：\r\n") + D + "~p0 (2).png")) << Boxes[0].toStdString();
+    EXPECT_TRUE(QDir(D + "data/Trash/files").isEmpty());
+}
+
+// The program's own turn of a JPEG file is no change by another program, and
+// the title shows the size of the file as written.
+TEST_F(ViewOps, TurnedJpegTakesTheNewFileStampAndSize)
+{
+    WriteJpeg(D + "a.jpg", 640, 480);
+    ASSERT_TRUE(Open(D + "a.jpg"));
+    const QString Before = View->SizeText();
+    View->NRotate270Click(3);
+    ASSERT_FALSE(View->Modified());
+    const qint64 Size = QFileInfo(D + "a.jpg").size();
+    EXPECT_EQ(View->SizeText(), TfmView::FileSizeText(Size));
+    EXPECT_TRUE(View->Caption().contains(TfmView::FileSizeText(Size))) << View->Caption().toStdString();
+    EXPECT_NE(View->SizeText(), Before);
+    {
+        TFileSizeLimit Full(1024);
+        View->NRotate270Click(3);
+    }
+    ASSERT_TRUE(View->Modified());
+    View->PromptSave = [](int) { return 6; };
+    EXPECT_EQ(View->AskSaveChanges(), 6);
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+    EXPECT_EQ(QImage(D + "a.jpg").size(), QSize(640, 480));
+}
+
+// Save as: a typed extension of a type saved here stands; onto an existing
+// file of the shown file's kind the copy replaces it once agreed; failures
+// name the reason and the file.
+TEST_F(ViewOps, SaveAsKeepsTypedNamesAndReplacesAgreedFiles)
+{
+    WriteJpeg(D + "a.jpg", 40, 30);
+    ASSERT_TRUE(Open(D + "a.jpg"));
+    QString Chosen;
+    View->AskSaveName = [&](QString &Name, int &, int &) {
+        Name = Chosen;
+        return true;
+    };
+    Chosen = D + "x.png";
+    View->MenuSaveAsClick();
+    EXPECT_FALSE(QFileInfo::exists(D + "x.jpg"));
+    EXPECT_EQ(QImageReader(D + "x.png").format(), "png");
+    EXPECT_EQ(Name(), "x.png");
+
+    // An animated GIF over another GIF: the same bytes, every frame.
+    picturefiles::WriteAnimatedGif(D + "moving.gif", 3, -1, clWhite);
+    picturefiles::WriteAnimatedGif(D + "other.gif", 2, -1, clWhite);
+    ASSERT_TRUE(Loaded([&] { View->OpenExternalFile(D + "moving.gif"); }));
+    ASSERT_EQ(View->FrameCount(), 3);
+    Boxes.clear();
+    Chosen = D + "other.gif";
+    View->MenuSaveAsClick();
+    EXPECT_EQ(ReadBytes(D + "other.gif"), ReadBytes(D + "moving.gif"));
+    EXPECT_EQ(QImageReader(D + "other.gif").imageCount(), 3);
+    ASSERT_EQ(Boxes.size(), 1); // the overwrite question only
+    EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("该文件已存在，请确定是否覆盖？"))) << Boxes[0].toStdString();
+
+    // On a full disk the reason and the file are named, and the file stays.
+    const QByteArray Other = ReadBytes(D + "other.gif");
+    Boxes.clear();
+    {
+        TFileSizeLimit Full(64);
+        View->MenuSaveAsClick();
+    }
+    EXPECT_EQ(ReadBytes(D + "other.gif"), Other);
+    EXPECT_EQ(Boxes.value(1), QStringLiteral("另存失败：文件超出了允许的大小\r\n\r\n出错文件：") + D + "other.gif");
+    ASSERT_TRUE(Loaded([&] { View->OpenExternalFile(D + "a.jpg"); }));
+    Boxes.clear();
+    Chosen = D + "y.png";
+    {
+        TFileSizeLimit Full(64);
+        View->MenuSaveAsClick();
+    }
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("另存失败：文件超出了允许的大小\r\n\r\n出错文件：") + D + "y.png"});
+    EXPECT_FALSE(QFileInfo::exists(D + "y.png"));
+
+    // 复制到 on a full disk says why, and from where to where.
+    QDir().mkpath(D + "to");
+    View->AskFolder = [&](const QString &, QString &Folder) {
+        Folder = D + "to";
+        return true;
+    };
+    Boxes.clear();
+    {
+        TFileSizeLimit Full(64);
+        View->MenuCopyToClick(0);
+    }
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("复制文件时出现错误：文件超出了允许的大小\r\n\r\n出错文件：") + D +
+                                 "a.jpg" + QStringLiteral("\r\n目标：") + D + "to/a.jpg"});
+    EXPECT_TRUE(QDir(D + "to").isEmpty());
 }
 
 TEST_F(ViewOps, SaveAsFixesTheExtensionAndQuality)
