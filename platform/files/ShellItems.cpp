@@ -1,5 +1,7 @@
 #include "platform/files/ShellItems.h"
 
+#include "platform/files/TempFiles.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -235,7 +238,7 @@ bool CopyTree(const QString &Source, const QString &Target)
 
 } // namespace
 
-int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Move, QStringList *Stayed)
+int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Move, QStringList *Stayed, QString *Why)
 {
     const QString Target = QDir(TargetFolder).absolutePath();
     int Done = 0;
@@ -252,19 +255,42 @@ int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Mo
             continue; // already there
         const QString To = Target + '/' + FreeNameIn(Target, Info.fileName());
         bool Ok = false;
+        int Error = 0;
+        // A copy that did not complete: what of it was made goes (the name was free before).
+        const auto Undo = [&] {
+            Error = errno;
+            const QFileInfo Made(To);
+            if (Made.isDir() && !Made.isSymLink())
+                QDir(To).removeRecursively();
+            else if (Made.exists() || Made.isSymLink())
+                QFile::remove(To);
+        };
+        errno = 0;
         if (Move) {
             Ok = QFile::rename(From, To);
-            if (!Ok && CopyTree(From, To)) {
-                // Across file systems: copy, then remove the original.
-                Ok = Info.isDir() && !Info.isSymLink() ? QDir(From).removeRecursively() : QFile::remove(From);
+            if (!Ok) {
+                errno = 0;
+                if (CopyTree(From, To)) {
+                    // Across file systems: copy, then remove the original.
+                    Ok = Info.isDir() && !Info.isSymLink() ? QDir(From).removeRecursively() : QFile::remove(From);
+                    Error = Ok ? 0 : errno;
+                } else {
+                    Undo();
+                }
             }
         } else {
             Ok = CopyTree(From, To);
+            if (!Ok)
+                Undo();
         }
-        if (Ok)
+        if (Ok) {
             ++Done;
-        else if (Stayed)
-            *Stayed << Source;
+        } else {
+            if (Stayed)
+                *Stayed << Source;
+            if (Why && Why->isEmpty())
+                *Why = Error != 0 ? FileErrorText(Error) : QStringLiteral("无法写入目标文件夹");
+        }
     }
     return Done;
 }
