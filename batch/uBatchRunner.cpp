@@ -26,6 +26,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <map>
@@ -47,6 +48,86 @@ bool IsJpegName(const QString &Name)
 bool IsPngName(const QString &Name)
 {
     return GetFileTypeCode(WideToAnsi(Name)) == 4;
+}
+
+// Types whose files hold several frames (a GIF's frames, a TIFF's pages, an
+// icon's sizes): a picture of several frames saved to them would lose all but one.
+bool HoldsFrames(const QString &Name)
+{
+    const int Code = FileTypeCodeOf(Name);
+    return Code == 2 || Code == 7 || Code == 26;
+}
+
+// A 32-bit picture with straight alpha laid over a grey level, 24-bit.
+void LayOver(const TBitmap &Picture, TBitmap &Dest, int Level)
+{
+    const int W = Picture.Width(), H = Picture.Height();
+    Dest.SetPixelFormat(pf24bit);
+    Dest.SetSize(W, H);
+    for (int y = 0; y < H; ++y) {
+        const uint8_t *S = Picture.ScanLine(y);
+        uint8_t *D = Dest.ScanLine(y);
+        for (int x = 0; x < W; ++x, S += 4, D += 3) {
+            const int A = S[3];
+            for (int c = 0; c < 3; ++c)
+                D[c] = uint8_t((S[c] * A + Level * (255 - A) + 127) / 255);
+        }
+    }
+}
+
+// Runs a drawing step (text, watermark, frame, crop) on a picture with alpha:
+// the step draws on the picture laid over black and over white; where the two
+// results differ the background shows through, which gives the alpha back.
+// Opaque pixels come out exactly as the step draws them. False (the picture
+// unchanged) when the step fails.
+template <class TStep>
+bool DrawKeepingAlpha(TBitmap &Picture, TStep Step)
+{
+    TBitmap OnBlack, OnWhite;
+    LayOver(Picture, OnBlack, 0);
+    LayOver(Picture, OnWhite, 255);
+    if (!Step(OnBlack) || !Step(OnWhite))
+        return false;
+    OnBlack.SetPixelFormat(pf24bit);
+    OnWhite.SetPixelFormat(pf24bit);
+    const int W = OnBlack.Width(), H = OnBlack.Height();
+    if (W != OnWhite.Width() || H != OnWhite.Height())
+        return false;
+    TBitmap Result;
+    Result.SetPixelFormat(pf32bit);
+    Result.SetSize(W, H);
+    for (int y = 0; y < H; ++y) {
+        const uint8_t *B = OnBlack.ScanLine(y);
+        const uint8_t *Wh = OnWhite.ScanLine(y);
+        uint8_t *D = Result.ScanLine(y);
+        for (int x = 0; x < W; ++x, B += 3, Wh += 3, D += 4) {
+            const int Through = std::clamp((Wh[0] - B[0] + Wh[1] - B[1] + Wh[2] - B[2]) / 3, 0, 255);
+            const int A = 255 - Through;
+            for (int c = 0; c < 3; ++c)
+                D[c] = A == 0 ? 0 : uint8_t(std::min(255, (B[c] * 255 + A / 2) / A));
+            D[3] = uint8_t(A);
+        }
+    }
+    Result.SetAlphaFormat(afDefined);
+    Picture.Assign(Result);
+    return true;
+}
+
+// Runs a colour step (corrections, white balance) on a picture with alpha:
+// the step changes the colours, the alpha stays.
+template <class TStep>
+void ColourKeepingAlpha(TBitmap &Picture, TStep Step)
+{
+    TBitmap Kept;
+    Kept.Assign(Picture);
+    // The step sees the colours as stored, not laid over white.
+    Picture.SetAlphaFormat(afIgnored);
+    Step(Picture);
+    if (Picture.Width() != Kept.Width() || Picture.Height() != Kept.Height())
+        return;
+    CopyRgbKeepAlpha(Picture, Kept);
+    Kept.SetAlphaFormat(afDefined);
+    Picture.Assign(Kept);
 }
 
 // A name as one key for "the same file".
@@ -119,6 +200,7 @@ struct TSavePlan {
     int LimitKB = 0, MinQuality = 0;
     bool Exif = false;
     int RotateType = 0;  // turn kind of the lossless path
+    bool Alpha = false;  // the picture is 32-bit with alpha that the target keeps
 };
 
 struct TSlot {
@@ -131,6 +213,7 @@ struct TSlot {
     QString Output;
     QString Note;
     QString Operation;
+    int Steps = 0;      // work units done: one per action, one for the save
 };
 
 } // namespace
@@ -143,7 +226,6 @@ struct TBatchRunner::TRun {
     QStringList Files;  // workers read it through at() only (operator[] may detach)
     std::vector<TBatchActionLine> Lines;
     std::vector<int> Types;
-    bool AlphaRun = false;
 
     std::mutex M;
     std::condition_variable CV;
@@ -151,6 +233,9 @@ struct TBatchRunner::TRun {
     std::atomic<int> NextClaim{0};
     int ActiveWorkers = 0;
     int Finished = 0;
+    int64_t UnitsDone = 0;  // over every picture; A + 1 units a picture
+    // Called on Run's thread before the overwrite question about picture Q.
+    std::function<void(int Q)> BeforePrompt;
     QHash<QString, int> Reserved;  // name key -> picture that chose it
     QSet<QString> Sources;
 
@@ -195,8 +280,11 @@ struct TBatchRunner::TRun {
             int Answer = eaBackup;
             if (!Protected && Info.OverSaveType == 1) {
                 if (R.FPromptAnswer != eaOverwriteAll && R.FPromptAnswer != eaSkipAll &&
-                    R.FPromptAnswer != eaBackupAll && R.FPromptAnswer != eaCancel)
+                    R.FPromptAnswer != eaBackupAll && R.FPromptAnswer != eaCancel) {
+                    if (R.OnExistPrompt && BeforePrompt)
+                        BeforePrompt(Q);
                     R.FPromptAnswer = R.OnExistPrompt ? R.OnExistPrompt(QString(), Base, true) : eaBackup;
+                }
                 Answer = R.FPromptAnswer;
             }
             switch (Answer) {
@@ -233,9 +321,24 @@ struct TBatchRunner::TRun {
         std::map<int, std::unique_ptr<TBatchStampEngine>> Engines;
     };
 
-    bool KeepsAlpha(const TBitmap &Picture, const QString &Target, bool Last) const
+    // The name (before numbering) under which the last action saves; empty
+    // when it saves nothing.
+    QString FinalBase(const QString &Source) const
     {
-        return AlphaRun && Picture.PixelFormat() == pf32bit && (!Last || IsPngName(Target));
+        if (Types.empty())
+            return QString();
+        switch (Types.back()) {
+        case batConvert: {
+            TConvertAction A;
+            A.Parse(Lines.back());
+            const QString Ext = ConvertTypeExtension(A.Type);
+            return Ext.isEmpty() ? QString() : BaseName(ChangeFileExt(Source, Ext), A.Type == 1);
+        }
+        case batSizeLimit:
+            return BaseName(ChangeFileExt(Source, QStringLiteral(".jpg")), true);
+        default:
+            return BaseName(Source, Info.SaveToJpeg);
+        }
     }
 
     // JPEG scale code (1 full, 2 half, 3 quarter, 4 eighth) that still covers
@@ -259,8 +362,11 @@ struct TBatchRunner::TRun {
         return Code;
     }
 
-    bool Load(TBitmap &Picture, const QString &Source, int &FullW, int &FullH) const
+    // Loads frame 0; with KeepAlpha a picture that has alpha loads 32-bit
+    // with straight alpha. Frames: how many the file holds.
+    bool Load(TBitmap &Picture, const QString &Source, bool KeepAlpha, int &FullW, int &FullH, int &Frames) const
     {
+        Frames = 1;
         const int Scale = LoadScale(Source, FullW, FullH);
         if (Scale > 1) {
             int Frame = 0, Count = 0;
@@ -274,13 +380,32 @@ struct TBatchRunner::TRun {
             return true;
         }
         FullW = FullH = 0;
-        if (AlphaRun)
-            return LoadPictureWithAlpha(Picture, Source) && !Picture.Empty();
-        return LoadPictureFile(Picture, Source, 1) && !Picture.Empty();
+        int Index = 0;
+        bool Ok;
+        if (KeepAlpha && FileTypeCodeOf(Source) == 1)
+            Ok = LoadPictureWithAlpha(Picture, Source);
+        else if (KeepAlpha)
+            Ok = LoadPictureFrameKeepAlpha(Picture, Source, Index, Frames, 1);
+        else
+            Ok = LoadPictureFrame(Picture, Source, Index, Frames, 1);
+        if (!Ok || Picture.Empty())
+            return false;
+        // A GIF's frames counted from the file itself, whichever route loaded it.
+        if (FileTypeCodeOf(Source) == 2)
+            Frames = std::max(Frames, GetGifFrameCount(Source));
+        if (Picture.PixelFormat() == pf32bit) {
+            if (KeepAlpha)
+                Picture.SetAlphaFormat(afDefined);
+            else
+                Picture.SetPixelFormat(pf24bit);
+        }
+        return true;
     }
 
     // Runs action P on the picture. Returns false when a guarded action failed.
-    bool RunAction(TWorker &W, int Q, int P, bool Last, TBitmap &Picture, int &FullW, int &FullH, TSavePlan &Plan)
+    // Alpha: the picture is 32-bit and every step keeps its alpha.
+    bool RunAction(TWorker &W, int Q, int P, bool Last, bool Alpha, TBitmap &Picture, int &FullW, int &FullH,
+                   TSavePlan &Plan)
     {
         const QString &Source = Files.at(Q);
         const TBatchActionLine &Line = Lines[P];
@@ -303,7 +428,7 @@ struct TBatchRunner::TRun {
                 SaveCommon();
                 return true;
             }
-            if (KeepsAlpha(Picture, Base, Last))
+            if (Alpha)
                 W.Proc.ResizeKeepAlpha(Picture, NW, NH);
             else
                 ResizeGraphic(Picture, NW, NH, Info.CompressFunc == 0 ? 11 : 0);
@@ -340,7 +465,7 @@ struct TBatchRunner::TRun {
                 Plan.RotateType = A.Type;
                 return true;
             }
-            RotatePixels(Picture, A.Type, KeepsAlpha(Picture, Base, Last));
+            RotatePixels(Picture, A.Type, Alpha);
             SaveCommon();
             return true;
         }
@@ -352,7 +477,8 @@ struct TBatchRunner::TRun {
             bool Ok;
             {
                 std::lock_guard<std::mutex> Lock(TextLock);
-                Ok = DrawBatchText(Picture, A, Text);
+                auto Draw = [&](TBitmap &B) { return DrawBatchText(B, A, Text); };
+                Ok = Alpha ? DrawKeepingAlpha(Picture, Draw) : Draw(Picture);
             }
             if (!Ok)
                 return false;
@@ -367,14 +493,16 @@ struct TBatchRunner::TRun {
                 Engine = std::make_unique<TBatchStampEngine>(W.Proc);
                 Engine->LoadSettings(A);
             }
-            if (!Engine->ApplyTo(Picture, A))
+            auto Draw = [&](TBitmap &B) { return Engine->ApplyTo(B, A); };
+            if (!(Alpha ? DrawKeepingAlpha(Picture, Draw) : Draw(Picture)))
                 return false;
             SaveCommon();
             return true;
         }
         case batFrame: {
             QString Message;
-            if (!ApplyBatchFrameAction(Picture, Line, Message))
+            auto Draw = [&](TBitmap &B) { return ApplyBatchFrameAction(B, Line, Message); };
+            if (!(Alpha ? DrawKeepingAlpha(Picture, Draw) : Draw(Picture)))
                 AddNote(Q, Message.isEmpty() ? QStringLiteral("相框未能添加") : Message);
             SaveCommon();
             return true;
@@ -393,19 +521,29 @@ struct TBatchRunner::TRun {
         case batCrop: {
             TCropAction A;
             A.Parse(Line);
-            CropToAspectRatio(Picture, A.W, A.H, true);
+            auto Crop = [&](TBitmap &B) { return CropToAspectRatio(B, A.W, A.H, true); };
+            if (Alpha)
+                DrawKeepingAlpha(Picture, Crop);
+            else
+                Crop(Picture);
             SaveCommon();
             return true;
         }
         case batWhiteBalance: {
             TWhiteBalanceAction A;
             A.Parse(Line);
-            if (A.WB == 0 || A.WB == 1) {
-                W.Proc.AutoEnhance(Picture, A.WB == 0 ? 3 : 4);
-            } else {
-                const TColor C = ColorToRGB(A.Clr);
-                WhiteBalanceByColor(Picture, uint8_t(GetRValue(C)), uint8_t(GetGValue(C)), uint8_t(GetBValue(C)));
-            }
+            auto Balance = [&](TBitmap &B) {
+                if (A.WB == 0 || A.WB == 1) {
+                    W.Proc.AutoEnhance(B, A.WB == 0 ? 3 : 4);
+                } else {
+                    const TColor C = ColorToRGB(A.Clr);
+                    WhiteBalanceByColor(B, uint8_t(GetRValue(C)), uint8_t(GetGValue(C)), uint8_t(GetBValue(C)));
+                }
+            };
+            if (Alpha)
+                ColourKeepingAlpha(Picture, Balance);
+            else
+                Balance(Picture);
             SaveCommon();
             return true;
         }
@@ -413,7 +551,10 @@ struct TBatchRunner::TRun {
             break;
         }
         if (IsCorrectionAction(Type)) {
-            RunCorrection(W, Type, Picture);
+            if (Alpha)
+                ColourKeepingAlpha(Picture, [&](TBitmap &B) { RunCorrection(W, Type, B); });
+            else
+                RunCorrection(W, Type, Picture);
             SaveCommon();
         }
         return true;
@@ -464,36 +605,66 @@ struct TBatchRunner::TRun {
         Note += (Note.isEmpty() ? QString() : QStringLiteral("；")) + Text;
     }
 
-    // The fourth byte is the alpha channel (the savers read it only then).
-    static bool SaveWithAlpha(TBitmap &Picture, const QString &Target, int Option)
+    // A PNG with its alpha; the other types that keep alpha (TGA, TIFF,
+    // icon) take the 32-bit picture through the common saver.
+    static bool SaveWithAlpha(TBitmap &Picture, const QString &Target, int Option, const QString &ExifSource)
     {
         if (Picture.AlphaFormat() == afIgnored)
             Picture.SetAlphaFormat(afDefined);
-        return SavePictureWithAlpha(Picture, Target, Option);
+        if (IsPngName(Target))
+            return SavePictureWithAlpha(Picture, Target, Option);
+        return SavePictureFile(Picture, Target, Option, ExifSource, 5, 0, 0);
     }
 
-    bool SaveCommon(TBitmap &Picture, const QString &Source, const QString &Target) const
+    static bool KeepsAlpha(const TBitmap &Picture, const TSavePlan &Plan)
     {
-        if (KeepsAlpha(Picture, Target, true))
-            return SaveWithAlpha(Picture, Target, QualityLevelToSetting(Target, Info.SaveQuality));
-        return SavePictureFile(Picture, Target, QualityLevelToSetting(Target, Info.SaveQuality),
-                               Info.SaveExif ? Source : QString(), 5, 0, 0);
+        return Plan.Alpha && Picture.PixelFormat() == pf32bit;
     }
 
-    bool Save(TBitmap &Picture, int Q, const TSavePlan &Plan, const QString &Target)
+    bool SaveCommon(TBitmap &Picture, const TSavePlan &Plan, const QString &Source, const QString &Target) const
+    {
+        const QString ExifSource = Info.SaveExif ? Source : QString();
+        if (KeepsAlpha(Picture, Plan))
+            return SaveWithAlpha(Picture, Target, QualityLevelToSetting(Target, Info.SaveQuality), ExifSource);
+        return SavePictureFile(Picture, Target, QualityLevelToSetting(Target, Info.SaveQuality), ExifSource, 5, 0, 0);
+    }
+
+    // False with the reason in Why.
+    bool Save(TBitmap &Picture, int Q, const TSavePlan &Plan, const QString &Target, QString &Why)
+    {
+        errno = 0;
+        const bool Ok = TrySave(Picture, Q, Plan, Target);
+        const int Error = errno;
+        if (Ok)
+            return true;
+        // The PNG writer with alpha leaves no words of its own.
+        const bool CommonSaver = !(KeepsAlpha(Picture, Plan) && IsPngName(Target));
+        Why = CommonSaver ? LastSaveFailure() : QString();
+        if (Why.isEmpty() && Error != 0)
+            Why = FileErrorText(Error);
+        if (Why.isEmpty()) {
+            const QFileInfo Folder(QFileInfo(Target).absolutePath());
+            Why = !Folder.isDir() || !Folder.isWritable() ? TargetFolderFailure(Target)
+                                                         : QStringLiteral("写入图片数据时出错");
+        }
+        return false;
+    }
+
+    bool TrySave(TBitmap &Picture, int Q, const TSavePlan &Plan, const QString &Target)
     {
         const QString &Source = Files.at(Q);
         try {
             switch (Plan.Kind) {
             case TSavePlan::Common:
-                return SaveCommon(Picture, Source, Target);
+                return SaveCommon(Picture, Plan, Source, Target);
             case TSavePlan::Resize:
                 if (IsJpegName(Target) && Plan.LimitKB > 0)
                     return SavePictureWithSizeLimit(Picture, WideToAnsiPath(Target), Plan.Quality,
                                                     Plan.Exif ? WideToAnsiPath(Source) : AnsiString(), 5, 72, 72,
                                                     Plan.LimitKB, Plan.MinQuality, Info.CompressFunc != 0);
-                if (KeepsAlpha(Picture, Target, true))
-                    return SaveWithAlpha(Picture, Target, QualityToFormatSetting(WideToAnsi(Target), Plan.Quality));
+                if (KeepsAlpha(Picture, Plan))
+                    return SaveWithAlpha(Picture, Target, QualityToFormatSetting(WideToAnsi(Target), Plan.Quality),
+                                         Plan.Exif ? Source : QString());
                 return SavePictureFile(Picture, Target, QualityToFormatSetting(WideToAnsi(Target), Plan.Quality),
                                        Plan.Exif ? Source : QString(), 5, 0, 0);
             case TSavePlan::Limited:
@@ -508,8 +679,6 @@ struct TBatchRunner::TRun {
                 const bool Ok = TurnPictureFile(Source, Target, Plan.RotateType + 1, &Reencoded);
                 if (Ok && Reencoded)
                     AddNote(Q, QStringLiteral("无法无损旋转，已按原质量重新压缩"));
-                if (!Ok && !LastSaveFailure().isEmpty())
-                    AddNote(Q, LastSaveFailure());
                 return Ok;
             }
             case TSavePlan::None:
@@ -527,6 +696,8 @@ struct TBatchRunner::TRun {
         Slot.Outcome = Outcome;
         Slot.Output = Output;
         Slot.State = TSlot::Done;
+        UnitsDone += int64_t(Lines.size()) + 1 - Slot.Steps;
+        Slot.Steps = int(Lines.size()) + 1;
         ++Finished;
         CV.notify_all();
     }
@@ -535,8 +706,11 @@ struct TBatchRunner::TRun {
     {
         const QString &Source = Files.at(Q);
         TBitmap Picture;
-        int FullW = 0, FullH = 0;
-        if (!Load(Picture, Source, FullW, FullH)) {
+        int FullW = 0, FullH = 0, Frames = 1;
+        const QString Final = FinalBase(Source);
+        // The alpha goes all the way when the type saved at the end keeps it.
+        const bool KeepAlpha = !Final.isEmpty() && SaveTypeKeepsAlpha(Final);
+        if (!Load(Picture, Source, KeepAlpha, FullW, FullH, Frames)) {
             AddNote(Q, QStringLiteral("无法读取"));
             Finish(Q, TBatchOutcome::Unreadable);
             return;
@@ -547,6 +721,14 @@ struct TBatchRunner::TRun {
             Finish(Q, TBatchOutcome::Unreadable);
             return;
         }
+        // The steps work on one frame: a type that holds frames would get one
+        // of several, so nothing is written; other types hold one anyway.
+        if (Frames > 1 && !Final.isEmpty() && HoldsFrames(Final)) {
+            AddNote(Q, QStringLiteral("多帧图片（%1 帧）：批量处理只能处理其中一帧，为免丢失其余各帧，未保存").arg(Frames));
+            Finish(Q, TBatchOutcome::Refused);
+            return;
+        }
+        const bool Alpha = KeepAlpha && Picture.PixelFormat() == pf32bit;
         TSavePlan Plan;
         bool LastFailed = false;
         const int A = int(Lines.size());
@@ -562,10 +744,16 @@ struct TBatchRunner::TRun {
             }
             bool Ok;
             try {
-                Ok = RunAction(W, Q, P, Last, Picture, FullW, FullH, Plan);
+                Ok = RunAction(W, Q, P, Last, Alpha, Picture, FullW, FullH, Plan);
             } catch (const std::exception &) {
                 Ok = false;
             }
+            {
+                std::lock_guard<std::mutex> Lock(M);
+                ++Slots[size_t(Q)].Steps;
+                ++UnitsDone;
+            }
+            CV.notify_all();
             if (!Ok) {
                 AddNote(Q, QStringLiteral("“%1”未能完成").arg(OperationCaption(Types[size_t(P)]).mid(7)));
                 if (Last) {
@@ -601,10 +789,16 @@ struct TBatchRunner::TRun {
         const QString Target = Slot.Target;
         Lock.unlock();
 
-        if (Save(Picture, Q, Plan, Target)) {
+        Plan.Alpha = Alpha;
+        QString Why;
+        if (Save(Picture, Q, Plan, Target, Why)) {
+            if (Frames > 1)
+                AddNote(Q, QStringLiteral("多帧图片（%1 帧），%2 只能保存一帧，只保存了第一帧")
+                               .arg(Frames)
+                               .arg(ExtractFileName(Target)));
             Finish(Q, TBatchOutcome::Saved, Target);
         } else {
-            AddNote(Q, QStringLiteral("无法保存到 %1").arg(Target));
+            AddNote(Q, QStringLiteral("无法保存到 %1：%2").arg(Target, Why));
             Finish(Q, TBatchOutcome::SaveFailed);
         }
     }
@@ -668,19 +862,6 @@ QString TBatchRunner::OperationCaption(int Type)
     return Head + QStringLiteral("批量处理");
 }
 
-bool TBatchRunner::IsAlphaRun(const QStringList &Actions)
-{
-    for (const QString &Text : Actions) {
-        const TBatchActionLine Line(Text);
-        const int T = Line.Type();
-        if (T != batResize && T != batResizePreset && T != batConvert && T != batRotate)
-            return false;
-        if (T == batConvert && Line.IntValue(QStringLiteral("Type"), -1) != 3)
-            return false;
-    }
-    return true;
-}
-
 QString TBatchRunner::CheckActions(const QStringList &Actions)
 {
     for (int P = 0; P < Actions.size(); ++P) {
@@ -739,7 +920,6 @@ TBatchReport TBatchRunner::Run()
         Run.Lines.emplace_back(Action);
         Run.Types.push_back(Run.Lines.back().Type());
     }
-    Run.AlphaRun = IsAlphaRun(Actions);
     Run.Slots.resize(size_t(Files.size()));
     for (const QString &File : Files)
         Run.Sources.insert(FileKey(File));
@@ -770,49 +950,71 @@ TBatchReport TBatchRunner::Run()
             Workers.emplace_back([&Run] { Run.WorkerMain(); });
     }
 
-    int Next = 0, Reported = 0;
+    // The overall progress counts the work done on every picture; the status
+    // line names the first picture not yet done, so the percentage never
+    // trails the picture it names.
+    const int64_t Units = int64_t(N) * (int64_t(Run.Lines.size()) + 1);
+    auto Percent = [&] { return Units > 0 ? std::min(RoundEven(Run.UnitsDone * 100.0 / Units), 99) : 0; };
+    Run.BeforePrompt = [&](int Q) {
+        int P;
+        {
+            std::lock_guard<std::mutex> Lock(Run.M);
+            P = Percent();
+        }
+        // The status line names the picture the question names.
+        Progress(P, Q);
+    };
+    int Next = 0, Open = 0;
+    int64_t Reported = 0;
     std::unique_lock<std::mutex> Lock(Run.M);
-    while (Next < N) {
+    for (;;) {
         Run.CV.wait(Lock, [&] {
+            if (Run.UnitsDone != Reported || Run.ActiveWorkers == 0)
+                return true;
+            if (Next >= N)
+                return false;
             const TSlot::TState S = Run.Slots[size_t(Next)].State;
-            return S == TSlot::NeedName || S == TSlot::Done || Run.Finished != Reported || Run.ActiveWorkers == 0;
+            return S == TSlot::NeedName || S == TSlot::Done;
         });
-        if (Run.Finished != Reported) {
-            Reported = Run.Finished;
-            const int Percent = RoundEven(Reported * 100.0 / N);
+        if (Run.UnitsDone != Reported) {
+            Reported = Run.UnitsDone;
+            while (Open < N && Run.Slots[size_t(Open)].State == TSlot::Done)
+                ++Open;
+            const int P = Percent();
+            const int Q = Open < N ? Open : -1;
             Lock.unlock();
-            Progress(std::min(Percent, 99), Next);
+            Progress(P, Q);
             Lock.lock();
             continue;
         }
-        TSlot &Slot = Run.Slots[size_t(Next)];
-        if (Slot.State == TSlot::Done) {
-            ++Next;
-            continue;
-        }
-        if (Slot.State == TSlot::NeedName) {
-            if (Stop) {
-                Slot.Cancelled = true;
-            } else {
-                TSlot Decision;
-                Decision.Plan = Slot.Plan;
-                // The prompt may take its time: the workers go on meanwhile.
-                Lock.unlock();
-                // The status line names the picture a clash question will name.
-                Progress(std::min(RoundEven(Reported * 100.0 / N), 99), Next);
-                Run.DecideName(Next, Decision);
-                Lock.lock();
-                Slot.Target = Decision.Target;
-                Slot.Cancelled = Decision.Cancelled;
-                Slot.WaitFor = Decision.WaitFor;
+        if (Next < N) {
+            TSlot &Slot = Run.Slots[size_t(Next)];
+            if (Slot.State == TSlot::Done) {
+                ++Next;
+                continue;
             }
-            Slot.State = TSlot::Named;
-            Run.CV.notify_all();
-            ++Next;
-            continue;
+            if (Slot.State == TSlot::NeedName) {
+                if (Stop) {
+                    Slot.Cancelled = true;
+                } else {
+                    TSlot Decision;
+                    Decision.Plan = Slot.Plan;
+                    // The prompt may take its time: the workers go on meanwhile.
+                    Lock.unlock();
+                    Run.DecideName(Next, Decision);
+                    Lock.lock();
+                    Slot.Target = Decision.Target;
+                    Slot.Cancelled = Decision.Cancelled;
+                    Slot.WaitFor = Decision.WaitFor;
+                }
+                Slot.State = TSlot::Named;
+                Run.CV.notify_all();
+                ++Next;
+                continue;
+            }
         }
         if (Run.ActiveWorkers == 0)
-            break;  // stopped before this picture was started
+            break;  // every worker ended (or the run stopped before picture Next)
     }
     Run.CV.wait(Lock, [&] { return Run.ActiveWorkers == 0; });
     Lock.unlock();
@@ -829,6 +1031,7 @@ TBatchReport TBatchRunner::Run()
         case TBatchOutcome::Unreadable: ++Report.Unreadable; break;
         case TBatchOutcome::ActionFailed: ++Report.ActionFailed; break;
         case TBatchOutcome::SaveFailed: ++Report.SaveFailed; break;
+        case TBatchOutcome::Refused: ++Report.Refused; break;
         case TBatchOutcome::NotProcessed: ++Report.NotProcessed; break;
         }
     }

@@ -13,6 +13,12 @@
 // source unless SaveToSelf is on and the answer allows it, and never another
 // picture of the run.
 //
+// A picture keeps its alpha through every action when the type it is saved
+// as at the end holds alpha (PNG, TGA, TIFF, icon). A picture of several
+// frames is not written to a type that holds several (GIF, TIFF, icon), as
+// the actions work on one frame; other types get its first frame, and the
+// report says so.
+//
 // Stop may be set from any thread: no new picture is started, pictures in
 // progress end after their current action and are not saved.
 #include "batch/uBatchInfo.h"
@@ -30,6 +36,7 @@ enum class TBatchOutcome {
     Unreadable,   // the file did not load
     ActionFailed, // the last action failed (text, watermark, frame)
     SaveFailed,
+    Refused,      // several frames, and the target's type would hold them
 };
 
 struct TBatchReport {
@@ -39,6 +46,7 @@ struct TBatchReport {
     int Unreadable = 0;
     int ActionFailed = 0;
     int SaveFailed = 0;
+    int Refused = 0;
     int NotProcessed = 0;
     bool Stopped = false;      // by Stop or by the prompt's cancel
     QString Error;             // an action list that cannot run; nothing was done
@@ -46,7 +54,7 @@ struct TBatchReport {
     QStringList Outputs;       // per picture: the file written, "" when none
     QStringList Notes;         // "file: what went wrong"
 
-    int Failed() const { return Unreadable + ActionFailed + SaveFailed; }
+    int Failed() const { return Unreadable + ActionFailed + SaveFailed + Refused; }
     // The closing summary for the user.
     QString Summary() const;
 };
@@ -90,8 +98,6 @@ public:
 
     // "当前正在进行：..." of an action type.
     static QString OperationCaption(int Type);
-    // True when every line is a resize, convert to PNG or rotate (an empty list too).
-    static bool IsAlphaRun(const QStringList &Actions);
     // Empty when every line can run; else what is wrong with the first bad one.
     static QString CheckActions(const QStringList &Actions);
 

@@ -16,6 +16,7 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
+#include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uShellFolderTree.h"
 #include "core/ui/uZyDllLib.h"
@@ -27,11 +28,13 @@
 #include "pictures/animgif/AnimGifImage.h"
 #include "pictures/gif/GifExtensions.h"
 #include "pictures/gif/GifPicture.h"
+#include "platform/files/TempFiles.h"
 #include "platform/rtl/Rounding.h"
 #include "processing/effects/uEffFilter.h"
 #include "processing/effects/ui/uEffFilterUI.h"
 
 #include <QDir>
+#include <cerrno>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -618,6 +621,7 @@ void TfmAddGifDoodle::ComposeClick(int Tag)
     for (const TDoodleStickerView &S : Stickers)
         Parts.push_back({S.Path, StickerPlace(S), S.Delays});
     bool Ok = false;
+    QString WriteFailure;  // the stickers composed, the file was not written
     try {
         auto Gif = NewQuantizedGif();
         TDoodleComposition Composition;
@@ -626,13 +630,18 @@ void TfmAddGifDoodle::ComposeClick(int Tag)
         Ok = Composition.Compose(BasePicture, Parts, F, *Gif);
         if (Ok) {
             Gauge->setValue(Gauge->maximum() - 1);
+            errno = 0;
             Ok = Gif->SaveToWideFile(Target);
+            if (!Ok)
+                WriteFailure = errno != 0 ? FileErrorText(errno) : TargetFolderFailure(Target);
         }
     } catch (...) {
         Ok = false;
     }
     Gauge->setValue(Gauge->maximum());
-    if (!Ok)
+    if (!WriteFailure.isEmpty())
+        ShowEffectMessage(QStringLiteral("无法保存到“%1”：%2").arg(Target, WriteFailure));
+    else if (!Ok)
         ShowEffectMessage(QStringLiteral("保存动画GIF时出现错误，请检查动效图片并重试！"));
     else if (Tag == 2)
         CopyFileToQQ(Target);

@@ -42,6 +42,23 @@
 
 namespace {
 
+// The folder of the last output chosen in this run.
+QString &LastOutputFolder()
+{
+    static QString Folder;
+    return Folder;
+}
+
+// Where the output dialog opens: the last output's folder, else the user's
+// pictures folder, else home.
+QString OutputStartFolder()
+{
+    for (const QString &Folder : {LastOutputFolder(), AnsiToWide(FolderText(FolderData.PicturesFolder))})
+        if (!Folder.isEmpty() && QFileInfo(Folder).isDir())
+            return Folder;
+    return QDir::homePath();
+}
+
 const QStringList ScreenSizes = {QStringLiteral("当前屏幕尺寸"), QStringLiteral("1440*900"), QStringLiteral("1280*1024"),
                                  QStringLiteral("1280*800"), QStringLiteral("1024*768"), QStringLiteral("800*600")};
 const QStringList VideoSizes = {QStringLiteral("1920 * 1080"), QStringLiteral("1280 * 720"), QStringLiteral("800 * 600"),
@@ -345,7 +362,10 @@ TfmAlbumExe::TfmAlbumExe(int AKind, QWidget *Parent) : TForm(Parent), Kind(std::
     connect(lvImageList, &QTreeWidget::itemDoubleClicked, this, [this] { MenuAddImageClick(); });
 
     AskOutputFile = [this](const QString &Title, const QString &Filter) {
-        return QFileDialog::getSaveFileName(this, Title, QString(), Filter);
+        const QString Chosen = QFileDialog::getSaveFileName(this, Title, OutputStartFolder(), Filter);
+        if (!Chosen.isEmpty())
+            LastOutputFolder() = QFileInfo(Chosen).absolutePath();
+        return Chosen;
     };
     cbOrder->setCurrentIndex(0);
     cbImgSize->setCurrentIndex(Kind == 2 ? VideoSizes.indexOf(QStringLiteral("640 * 480")) : 0);

@@ -14,6 +14,7 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
 #include "core/uZyImageSave.h"
+#include "platform/files/TempFiles.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uUpdownInfo.h"
 #include "core/ui/uZyDllLib.h"
@@ -49,6 +50,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <numeric>
@@ -841,7 +843,8 @@ void TfmGifWord::DrawObjectFrame(const TListGifs &Object, int Frame, TBitmap &Co
     }
 }
 
-bool TfmGifWord::ComposeAnimation(int N, const QString &Target, int QualityLevel)
+bool TfmGifWord::ComposeAnimation(int N, const QString &Target, int QualityLevel, TBitmap *Still,
+                                  QString *WriteFailure)
 {
     const double K = ImageView->width() > 0 ? double(ViewPicture.Width()) / ImageView->width() : 1.0;
     Gauge->setMaximum(int(std::min<int64_t>(int64_t(N) + 3, INT_MAX)));
@@ -882,8 +885,12 @@ bool TfmGifWord::ComposeAnimation(int N, const QString &Target, int QualityLevel
                         if (P[X] == 255 && P[X + 1] == 255 && P[X + 2] == 255)
                             std::copy_n(V + X, 3, P + X);
                 }
-            if (N == 1) {
+            if (N == 1 && Still) {
+                Still->Assign(Composite);
+            } else if (N == 1) {
                 Ok = SavePictureFile(Composite, Target, QualityLevelToSetting(Target, QualityLevel), QString(), 5, 0, 0);
+                if (!Ok && WriteFailure)
+                    *WriteFailure = LastSaveFailure().isEmpty() ? TargetFolderFailure(Target) : LastSaveFailure();
             } else {
                 QPoint White(0, 0);
                 bool Found = false;
@@ -918,8 +925,12 @@ bool TfmGifWord::ComposeAnimation(int N, const QString &Target, int QualityLevel
         Ok = false;
     }
     Gauge->setValue(Gauge->maximum() - 1);
-    if (Ok && N > 1)
+    if (Ok && N > 1) {
+        errno = 0;
         Ok = Gif->SaveToWideFile(Target);
+        if (!Ok && WriteFailure)
+            *WriteFailure = errno != 0 ? FileErrorText(errno) : TargetFolderFailure(Target);
+    }
     Gif.reset();
     Gauge->setValue(Gauge->maximum());
     return Ok;
@@ -954,14 +965,22 @@ void TfmGifWord::SaveAnimation(int Tag)
     } else {
         Target = WorkFolderWithSlash() + QStringLiteral("p2qq") + Extension;
     }
-    const bool Ok = ComposeAnimation(N, Target, Level);
-    if (!Ok)
+    // A still picture is shared as every shared picture is: fitted, as "p2qq.jpg".
+    TBitmap Still;
+    const bool ShareStill = Tag == 2 && N == 1;
+    QString WriteFailure;
+    const bool Ok = ComposeAnimation(N, Target, Level, ShareStill ? &Still : nullptr, &WriteFailure);
+    if (!WriteFailure.isEmpty())
+        ShowInfoBox(QStringLiteral("无法保存到“%1”：%2").arg(Target, WriteFailure));
+    else if (!Ok)
         ShowInfoBox(QStringLiteral("保存动画GIF时出现错误，请检查动效图片并重试！"));
     StartAllObjects();
     if (Ok && Tag != -1)
         FStartAfresh = true;
     if (Ok) {
-        if (Tag == 2)
+        if (ShareStill)
+            CopyPictureToQQ(Still);
+        else if (Tag == 2)
             CopyFileToQQ(Target);
         else
             ShowPreviewPic(Target, nullptr);

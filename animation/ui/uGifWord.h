@@ -130,8 +130,11 @@ public:
 
     // Saving: Tag -1 preview, 0 save to a file, 2 share.
     void SaveAnimation(int Tag);
-    // The composition of every object written to Target; N frames.
-    bool ComposeAnimation(int N, const QString &Target, int QualityLevel);
+    // The composition of every object written to Target; N frames. With
+    // Still and N 1 the picture goes there instead of into a file. When the
+    // composition was made but the file was not written, WriteFailure says why.
+    bool ComposeAnimation(int N, const QString &Target, int QualityLevel, TBitmap *Still = nullptr,
+                          QString *WriteFailure = nullptr);
 
     // Store page; without the store, the program's own effects page
     // "PluginOnline/GifWord.htm" when it is there (uStorePage.h).

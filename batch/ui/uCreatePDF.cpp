@@ -15,6 +15,7 @@
 #include "core/ui/uZyBrowseFolder.h"
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
+#include "platform/files/TempFiles.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/forms/Named.h"
 
@@ -30,6 +31,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cerrno>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -365,7 +367,13 @@ void TfmCreatePDF::OKClick()
     TBarGauge Gauge(ProgressBar1);
     QStringList Unreadable;
     QString Failure;
+    errno = 0;
     const bool Written = Proc->CreatePDF(List, &Gauge, &Unreadable, &Failure);
+    // A write the disk refused is named by its own reason.
+    const int Error = errno;
+    if (!Written && !Failure.isEmpty() &&
+        (Error == ENOSPC || Error == EDQUOT || Error == EFBIG || Error == EROFS || Error == EIO))
+        Failure = FileErrorText(Error);
     if (!Unreadable.isEmpty() || !Written)
         ShowInfoBox(UnwrittenPicturesText(Unreadable, Written, Failure, Target));
     if (!Written) {

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -31,7 +32,6 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QTemporaryFile>
 #include <QToolButton>
@@ -657,9 +657,9 @@ void TfmSavePrompt::PreparePage1()
     MyFileLB->SetActive(true);
     QString Folder = FRememberedFolder;
     if (!WideDirectoryExists(Folder)) {
-        // Nothing remembered: the desktop, else the home folder.
-        Folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        if (!QFileInfo(Folder).isDir())
+        // Nothing remembered: the user's pictures folder, else the home folder.
+        Folder = AnsiToWide(FolderText(FolderData.PicturesFolder));
+        if (Folder.isEmpty() || !QFileInfo(Folder).isDir())
             Folder = QDir::homePath();
     }
     MyFileLB->BrowseTo(Folder);
@@ -768,9 +768,13 @@ void TfmSavePrompt::bsSkinButton6Click()
         } else {
             const int Option = QualityLevelToSetting(Test, bsSliderQuality->value());
             const QString Source = rbSaveExif->isChecked() ? FCurrentFile : QString();
-            if (!SavePictureFile(*FGraphic, Test, Option, Source, 5, 0, 0))
+            const bool Saved = SavePictureFile(*FGraphic, Test, Option, Source, 5, 0, 0);
+            if (Saved)
+                Size = WideFileSize(Test);
+            // Only its size was wanted.
+            QFile::remove(Test);
+            if (!Saved)
                 return;
-            Size = WideFileSize(Test);
         }
         if (Size >= 0)
             bsLblSize->setText(EstimatedSizeText(Size));

@@ -333,7 +333,7 @@ bool CopyTree(const QString &Source, const QString &Target)
 
 } // namespace
 
-int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Move, QStringList *Stayed)
+int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Move, QStringList *Stayed, QString *Why)
 {
     const QString Target = QDir(TargetFolder).absolutePath();
     int Done = 0;
@@ -350,19 +350,42 @@ int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Mo
             continue; // already there
         const QString To = Target + '/' + FreeNameIn(Target, Info.fileName());
         bool Ok = false;
+        int Error = 0;
+        // A copy that did not complete: what of it was made goes (the name was free before).
+        const auto Undo = [&] {
+            Error = errno;
+            const QFileInfo Made(To);
+            if (Made.isDir() && !Made.isSymLink())
+                QDir(To).removeRecursively();
+            else if (Made.exists() || Made.isSymLink())
+                QFile::remove(To);
+        };
+        errno = 0;
         if (Move) {
             Ok = QFile::rename(From, To);
-            if (!Ok && CopyTree(From, To)) {
-                // Across file systems: copy, then remove the original.
-                Ok = Info.isDir() && !Info.isSymLink() ? QDir(From).removeRecursively() : QFile::remove(From);
+            if (!Ok) {
+                errno = 0;
+                if (CopyTree(From, To)) {
+                    // Across file systems: copy, then remove the original.
+                    Ok = Info.isDir() && !Info.isSymLink() ? QDir(From).removeRecursively() : QFile::remove(From);
+                    Error = Ok ? 0 : errno;
+                } else {
+                    Undo();
+                }
             }
         } else {
             Ok = CopyTree(From, To);
+            if (!Ok)
+                Undo();
         }
-        if (Ok)
+        if (Ok) {
             ++Done;
-        else if (Stayed)
-            *Stayed << Source;
+        } else {
+            if (Stayed)
+                *Stayed << Source;
+            if (Why && Why->isEmpty())
+                *Why = Error != 0 ? FileErrorText(Error) : QStringLiteral("无法写入目标文件夹");
+        }
     }
     return Done;
 }
@@ -474,20 +497,6 @@ bool TrashDirFor(const QString &Path, TTrashDir &Dir)
     }
     Dir = {QDir(Top).filePath(QStringLiteral(".Trash-") + Uid), Top};
     return UseTrash(Dir.Folder, true);
-}
-
-bool WriteAll(int Fd, const QByteArray &Data)
-{
-    qsizetype Done = 0;
-    while (Done < Data.size()) {
-        const ssize_t N = ::write(Fd, Data.constData() + Done, size_t(Data.size() - Done));
-        if (N < 0 && errno == EINTR)
-            continue;
-        if (N <= 0)
-            return false;
-        Done += N;
-    }
-    return true;
 }
 
 // Moves Path into the trash as OriginalPath (the path a restore puts it at).

@@ -106,8 +106,12 @@ private:
 // Transfers of files between folders, as drops and pastes do them. An item that
 // would land on an existing name gets a free name "name (2).ext" instead, so
 // nothing is overwritten. Returns the number of items transferred; Stayed (when
-// given) receives the items that should have gone and did not.
-int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Move, QStringList *Stayed = nullptr);
+// given) receives the items that should have gone and did not, Why (when
+// given) the reason of the first that failed in words for the user. A copy
+// that stopped half-way (a full disk) is removed again; a moved item stays
+// where it was until its copy is complete.
+int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Move, QStringList *Stayed = nullptr,
+                QString *Why = nullptr);
 // What a drop of Files onto TargetFolder does: Ctrl copies, Shift moves, a
 // proposed copy stays a copy; otherwise a drop moves within one file system
 // and copies across.

@@ -44,19 +44,6 @@ QByteArray Encoded(const QString &Path)
     return QFile::encodeName(QFileInfo(Path).absoluteFilePath()).toPercentEncoding("/");
 }
 
-bool WriteAll(int Fd, const QByteArray &Bytes)
-{
-    for (qsizetype Done = 0; Done < Bytes.size();) {
-        const ssize_t N = ::write(Fd, Bytes.constData() + Done, size_t(Bytes.size() - Done));
-        if (N < 0 && errno == EINTR)
-            continue;
-        if (N <= 0)
-            return false;
-        Done += N;
-    }
-    return true;
-}
-
 // One line per change: an operation character and the percent-encoded path(s).
 // A line is written whole or not at all: what a full disk let through is cut
 // away again, so the journal only ever ends with a complete line.
@@ -295,6 +282,22 @@ void RewriteJournal(const QString &Folder, const QByteArray &Name, const QByteAr
 
 } // namespace
 
+bool WriteAll(int Fd, const QByteArray &Bytes)
+{
+    for (qsizetype Done = 0; Done < Bytes.size();) {
+        const ssize_t N = ::write(Fd, Bytes.constData() + Done, size_t(Bytes.size() - Done));
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N <= 0) {
+            if (N == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        Done += N;
+    }
+    return true;
+}
+
 QString CreateHiddenTempFile(const QString &Target, const QString &Suffix)
 {
     for (int Try = 0; Try < 32; ++Try) {
@@ -425,19 +428,9 @@ bool ReplaceFileContents(const QString &Target, const QByteArray &Data, int &Err
     bool Ok = Fd >= 0;
     if (!Ok)
         Error = errno;
-    const char *P = Data.constData();
-    qsizetype Left = Data.size();
-    while (Ok && Left > 0) {
-        const ssize_t N = ::write(Fd, P, size_t(Left));
-        if (N < 0 && errno == EINTR)
-            continue;
-        Ok = N > 0;
-        if (Ok) {
-            P += N;
-            Left -= N;
-        } else {
-            Error = N < 0 ? errno : ENOSPC;
-        }
+    if (Ok && !WriteAll(Fd, Data)) {
+        Ok = false;
+        Error = errno;
     }
     if (Ok && Existed) {
         if (::fchown(Fd, Old.st_uid, Old.st_gid) != 0) {

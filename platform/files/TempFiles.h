@@ -39,6 +39,9 @@ QString AsideName(const QString &File);
 // asides back; returns how many went or came back.
 int RemoveLeftTempFiles();
 
+// Writes every byte of Bytes to Fd, retrying short writes; false with errno set
+// (ENOSPC when the system took nothing) when it could not.
+bool WriteAll(int Fd, const QByteArray &Bytes);
 // The reason of a failed file operation for a message, from errno.
 QString FileErrorText(int Errno);
 

@@ -8,16 +8,19 @@
 #include "core/ui/uZyMsgBox.h"
 #include "pictures/gif/GifPicture.h"
 #include "tests/common/FakeLibrary.h"
+#include "tests/common/FileDialogPick.h"
 
 #include "program_folder_test.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -167,6 +170,44 @@ TEST_F(AlbumBuilder, ScreenSaverBuildDropsTheUnloadablePicture)
     // The small picture keeps its size; the large one is fitted.
     EXPECT_EQ(QImage(Root + "work/000.jpg").size(), QSize(100, 50));
     EXPECT_EQ(QImage(Root + "work/002.jpg").size(), QSize(1280, 640));
+}
+
+// The output dialog opens in the user's pictures folder, later where the last
+// output went.
+TEST_F(AlbumBuilder, OutputDialogStartsInThePicturesFolderThenTheLastOne)
+{
+    QDir().mkpath(Root + "pics");
+    QDir().mkpath(Root + "out");
+    SetFolderText(FolderData.PicturesFolder, WideToAnsi(Root + "pics"));
+    const QString A = Picture("a.bmp", 100, 50);
+    QStringList Opened;
+    QString Typed = Root + "out/v.avi";
+    QTimer Poll;
+    Poll.setInterval(20);
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+        auto *Dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!Dialog || !Dialog->isVisible())
+            return;
+        Opened << Dialog->directory().absolutePath();
+        if (Typed.isEmpty()) {
+            Dialog->reject();
+        } else {
+            TypeIntoFileDialog(Dialog, Typed);
+            static_cast<QDialog *>(Dialog)->accept();
+        }
+    });
+    Poll.start();
+    for (const bool Build : {true, false}) {
+        if (!Build)
+            Typed.clear();
+        TfmAlbumExe Video(2);
+        Video.StepByTimer = false;
+        Video.AddFiles({A});
+        Video.BtnTransferClick();
+    }
+    Poll.stop();
+    EXPECT_EQ(Opened, (QStringList{Root + "pics", Root + "out"}));
+    EXPECT_EQ(VideoJobs().size(), 1);
 }
 
 TEST_F(AlbumBuilder, VideoBuildHasNoMusicAndGoesToTheVideoBuilder)

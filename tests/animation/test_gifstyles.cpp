@@ -15,6 +15,7 @@
 #include "pictures/animgif/AnimGifImage.h"
 #include "pictures/gif/GifExtensions.h"
 #include "pictures/gif/GifPicture.h"
+#include "platform/files/TempFiles.h"
 #include "platform/rtl/Random.h"
 #include "processing/effects/uEffectByNumber.h"
 
@@ -439,6 +440,14 @@ TEST_F(GifTools, StickersComposeIntoTheCommonFrameCount)
     EXPECT_EQ(PixelAt(First, 150, 100), clYellow);
     EXPECT_EQ(Out.FrameAt(1)->Disposal, 3);
     EXPECT_NE(Out.FrameAt(1)->TransparentColor, clNone);
+
+    // A file that cannot be written is named with the reason; the stickers
+    // are not blamed.
+    ASSERT_TRUE(QDir(Root + "work").removeRecursively());
+    Messages.clear();
+    Form.ComposeClick(2);
+    EXPECT_EQ(Messages, QStringList{QStringLiteral("无法保存到“%1”：%2").arg(Root + "work/p2qq.gif", FileErrorText(ENOENT))});
+    QDir().mkpath(Root + "work");
 
     // 7, 11 and 13 frames: 1001 frames, and the question first.
     Form.Stickers.clear();

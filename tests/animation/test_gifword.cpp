@@ -17,6 +17,7 @@
 #include "platform/rtl/Random.h"
 #include "platform/web/WebView.h"
 #include "../common/LocalHttpServer.h"
+#include "platform/files/TempFiles.h"
 #include "online/uAlbumService.h"
 
 #include "program_folder_test.h"
@@ -28,6 +29,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QMimeData>
 #include <QUrl>
 #include <QFile>
@@ -617,6 +619,38 @@ TEST_F(GifWordWindow, SavesJpegForStillAndGifForMovingObjects)
     EXPECT_EQ(FramesOf(Shared[1]), 3);
     for (const TListGifs &Object : Form->Objects)
         EXPECT_TRUE(Object.Control->Animating() || Object.Control->Gif()->Frames().ItemCount() < 2);
+}
+
+// A still is shared as every shared picture is: fitted into the screen less
+// 200 pixels, JPEG quality 90. A share whose file cannot be written names the
+// file and the reason instead of blaming the effects.
+TEST_F(GifWordWindow, SharedStillIsFittedAtQuality90AndAFailedWriteSaysWhy)
+{
+    White(Form->SourcePicture, 4000, 3000);
+    Form->FitPicture(1200, 1200);
+    ASSERT_EQ(Form->ViewPicture.Width(), 1200);
+    ASSERT_TRUE(Form->AddObjectFromPreset(SealPreset, true));
+    Form->SaveAnimation(2);
+    ASSERT_EQ(Shared.size(), 1) << Messages.join('|').toStdString();
+    EXPECT_EQ(Shared[0], Root + "work/p2qq.jpg");
+    const QSize Box = QGuiApplication::primaryScreen()->size() - QSize(200, 200);
+    TBitmap Jpeg;
+    ASSERT_TRUE(LoadPictureFile(Jpeg, Shared[0], 1));
+    EXPECT_LE(Jpeg.Width(), std::min(Box.width(), 1200));
+    EXPECT_LE(Jpeg.Height(), std::min(Box.height(), 900));
+    EXPECT_TRUE(Jpeg.Width() == std::min(Box.width(), 1200) || Jpeg.Height() == std::min(Box.height(), 900))
+        << Jpeg.Width() << "x" << Jpeg.Height();
+    EXPECT_NEAR(double(Jpeg.Width()) / Jpeg.Height(), 4.0 / 3.0, 0.01);
+    EXPECT_EQ(GetJpegQuality(Shared[0]), 90);
+
+    Now += 2000;
+    ASSERT_TRUE(Form->AddObjectFromPreset(FlyPreset, true));
+    Messages.clear();
+    ASSERT_TRUE(QDir(Root + "work").removeRecursively());
+    Form->SaveAnimation(2);
+    EXPECT_EQ(Messages, QStringList{QStringLiteral("无法保存到“%1”：%2").arg(Root + "work/p2qq.gif", FileErrorText(ENOENT))});
+    EXPECT_EQ(Shared.size(), 1);
+    QDir().mkpath(Root + "work");
 }
 
 // Jumping text, saved; a round seal, saved; colour-cycling text, saved: each

@@ -7,7 +7,10 @@
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
+#include "pictures/gif/GifPicture.h"
+#include "platform/files/TempFiles.h"
 #include "tests/common/ExifToolRun.h"
+#include "tests/common/FileSizeLimit.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -462,8 +465,6 @@ TEST_F(BatchRunner, AlphaRunsAndActionsThatSaveNothing)
     R = Runner.Run();
     EXPECT_FALSE(R.Error.isEmpty());
     EXPECT_EQ(R.NotProcessed, 1);
-    EXPECT_EQ(TBatchRunner::IsAlphaRun({}), true);
-    EXPECT_EQ(TBatchRunner::IsAlphaRun({QStringLiteral("t=1,Size=1,px=50"), QStringLiteral("t=2,Type=1")}), false);
 }
 
 TEST_F(BatchRunner, LosslessRotationInPlace)
@@ -779,4 +780,209 @@ TEST_F(BatchRunner, ConvertWritesBitmapsGreymapsAndIconsOfTheRightShape)
         EXPECT_EQ(Pixel(2, Y), QColor(255, 0, 0)) << Y;
         EXPECT_EQ(Pixel(21, Y), QColor(255, 255, 255)) << Y;
     }
+}
+
+namespace {
+
+// Every pixel of the plain colour (B, G, R).
+void FillPlain(TBitmap &Bmp, int W, int H, uint8_t B, uint8_t G, uint8_t R)
+{
+    Bmp.SetPixelFormat(pf24bit);
+    Bmp.SetSize(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint8_t *P = Bmp.ScanLine(y) + x * 3;
+            P[0] = B, P[1] = G, P[2] = R;
+        }
+}
+
+// The file's pixels as ImageMagick reads them (frame 0), RGBA.
+QImage ReadBackRgba(const QString &Name)
+{
+    QProcess P;
+    P.start(QStringLiteral("convert"), {Name + QStringLiteral("[0]"), QStringLiteral("-depth"), QStringLiteral("8"),
+                                        QStringLiteral("-format"), QStringLiteral("%w %h\n"), QStringLiteral("-write"),
+                                        QStringLiteral("info:-"), QStringLiteral("rgba:-")});
+    if (!P.waitForFinished(60000))
+        return QImage();
+    const QByteArray Out = P.readAllStandardOutput();
+    const int Eol = Out.indexOf('\n');
+    const QList<QByteArray> Size = Out.left(Eol).split(' ');
+    if (Size.size() != 2)
+        return QImage();
+    const int W = Size[0].toInt(), H = Size[1].toInt();
+    if (Out.size() - Eol - 1 != W * H * 4)
+        return QImage();
+    return QImage(reinterpret_cast<const uchar *>(Out.constData() + Eol + 1), W, H, W * 4, QImage::Format_RGBA8888)
+        .copy();
+}
+
+} // namespace
+
+TEST_F(BatchRunner, MultiFrameGifsKeepTheirFramesOrAreNotWritten)
+{
+    // Three frames, red, green, blue.
+    TGifPicture Gif;
+    const uint8_t Colours[3][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}};
+    for (const auto &C : Colours) {
+        TBitmap Frame;
+        FillPlain(Frame, 30, 20, C[0], C[1], C[2]);
+        ASSERT_TRUE(AddGifFrame(Frame, Gif, 20, false, clBlack, 1));
+    }
+    const QString Anim = InSrc(QStringLiteral("anim.gif"));
+    Gif.SaveToFile(Anim);
+    ASSERT_EQ(GetGifFrameCount(Anim), 3);
+    const QByteArray Before = Digest(Anim);
+    TBitmap Stamp;
+    FillPlain(Stamp, 6, 6, 255, 255, 255);
+    const QString StampFile = InSrc(QStringLiteral("stamp.bmp"));
+    ASSERT_TRUE(SavePictureFile(Stamp, StampFile, 0, QString(), 5, 0, 0));
+    const QString Watermark = QStringLiteral("t=5,\"File=%1\",SrcW=30,Attr=1/100/4/0/0").arg(StampFile);
+
+    // Turned in place and watermarked: a GIF would keep one frame of three,
+    // so nothing is written, the count says so and the note says why.
+    Runner.OnExistPrompt = [](const QString &, const QString &, bool) { return int(eaOverwriteAll); };
+    Runner.Info.OverSaveType = 1;
+    for (const bool InPlace : {true, false}) {
+        SCOPED_TRACE(InPlace ? "rotate in place" : "watermark");
+        Runner.Info.SaveToSelf = InPlace;
+        Runner.Files = {Anim};
+        Runner.Actions = {InPlace ? QStringLiteral("t=3,Type=2,UnLoss=1") : Watermark};
+        const TBatchReport R = Runner.Run();
+        EXPECT_EQ(R.Saved, 0);
+        EXPECT_EQ(R.Outcomes[0], TBatchOutcome::Refused);
+        EXPECT_TRUE(R.Summary().contains(QStringLiteral("成功 0 个，略过 0 个，失败 1 个"))) << qPrintable(R.Summary());
+        ASSERT_EQ(R.Notes.size(), 1);
+        EXPECT_TRUE(R.Notes[0].startsWith(QStringLiteral("anim.gif：多帧图片（3 帧）"))) << qPrintable(R.Notes[0]);
+        EXPECT_EQ(Digest(Anim), Before);
+        EXPECT_FALSE(QFile::exists(InOut(QStringLiteral("anim.gif"))));
+    }
+
+    // A JPEG holds one frame: the first is written, turned, and the note says
+    // what was left out.
+    Runner.Info.SaveToSelf = 0;
+    Runner.Actions = {QStringLiteral("t=3,Type=2,UnLoss=0"), QStringLiteral("t=2,Type=1")};
+    const TBatchReport R = Runner.Run();
+    ASSERT_EQ(R.Saved, 1);
+    EXPECT_EQ(PictureSize(R.Outputs[0]), QSize(20, 30));
+    TBitmap Back;
+    ASSERT_TRUE(LoadPictureFile(Back, R.Outputs[0], 1));
+    Back.SetPixelFormat(pf24bit);
+    EXPECT_GT(Back.ScanLine(10)[10 * 3 + 2], 200);  // red: frame 0
+    EXPECT_LT(Back.ScanLine(10)[10 * 3 + 1], 60);
+    ASSERT_EQ(R.Notes.size(), 1);
+    EXPECT_TRUE(R.Notes[0].contains(QStringLiteral("只保存了第一帧"))) << qPrintable(R.Notes[0]);
+}
+
+TEST_F(BatchRunner, EveryStepKeepsTheAlphaTheTargetTypeHolds)
+{
+    // 40 x 40: the left half transparent, the right half opaque red; a white
+    // 10 x 10 watermark goes in the middle, half over each.
+    TBitmap Picture;
+    FillPlain(Picture, 40, 40, 0, 0, 255);
+    Picture.SetPixelFormat(pf32bit);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            Picture.ScanLine(y)[x * 4 + 3] = x < 20 ? 0 : 255;
+    Picture.SetAlphaFormat(afDefined);
+    const QString Source = InSrc(QStringLiteral("half.png"));
+    ASSERT_TRUE(SavePictureWithAlpha(Picture, Source, 6));
+    TBitmap Stamp;
+    FillPlain(Stamp, 10, 10, 255, 0, 0);  // blue
+    const QString StampFile = InSrc(QStringLiteral("stamp.bmp"));
+    ASSERT_TRUE(SavePictureFile(Stamp, StampFile, 0, QString(), 5, 0, 0));
+    const QString Watermark = QStringLiteral("t=5,\"File=%1\",SrcW=40,Attr=1/100/4/0/0").arg(StampFile);
+
+    // Icons come in a standard size (32 x 32 here): places are scaled to it.
+    const struct {
+        QStringList Actions;
+        const char *Output;
+        QSize Size;
+        bool Stamped;
+    } Cases[] = {
+        {{Watermark}, "half.png", {40, 40}, true},
+        {{Watermark, QStringLiteral("t=2,Type=10")}, "half.ico", {32, 32}, true},
+        {{QStringLiteral("t=2,Type=10")}, "half.ico", {32, 32}, false},
+        {{QStringLiteral("t=2,Type=4")}, "half.tif", {40, 40}, false},
+        {{QStringLiteral("t=37"), QStringLiteral("t=56,WB=0,Clr=clWhite")}, "half.png", {40, 40}, false},
+        {{QStringLiteral("t=8,w=1,h=2")}, "half.png", {20, 40}, false},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Actions.join('|').toStdString());
+        QDir(Out).removeRecursively();
+        QDir().mkpath(Out);
+        Runner.Files = {Source};
+        Runner.Actions = C.Actions;
+        const TBatchReport R = Runner.Run();
+        ASSERT_EQ(R.Saved, 1) << qPrintable(R.Summary());
+        ASSERT_EQ(R.Outputs[0], InOut(QString::fromLatin1(C.Output)));
+        const QImage Back = ReadBackRgba(R.Outputs[0]);
+        ASSERT_EQ(Back.size(), C.Size);
+        // A transparent pixel stays transparent, an opaque one opaque (the
+        // crop keeps the middle half: transparent on its left too).
+        EXPECT_EQ(qAlpha(Back.pixel(2, 3)), 0);
+        EXPECT_EQ(qAlpha(Back.pixel(C.Size.width() - 3, 3)), 255);
+        if (C.Stamped) {
+            // The stamp over the transparent half is opaque blue; over red too.
+            const double F = C.Size.width() / 40.0;
+            for (int X : {17, 22}) {
+                const QRgb P = Back.pixel(int(X * F), int(20 * F));
+                EXPECT_EQ(qAlpha(P), 255) << X;
+                EXPECT_GT(qBlue(P), 200) << X;
+                EXPECT_LT(qRed(P), 60) << X;
+            }
+        }
+    }
+}
+
+TEST_F(BatchRunner, FailedSavesSayWhy)
+{
+    const QString A = InSrc(QStringLiteral("big.bmp"));
+    MakePicture(A, 300, 200);
+    const QString B = InSrc(QStringLiteral("big.jpg"));
+    MakePicture(B, 300, 200, 1);
+    Runner.Files = {A, B};
+    Runner.Actions = {QStringLiteral("t=38")};
+    Runner.Threads = 1;
+    TBatchReport R;
+    {
+        const TFileSizeLimit Limit(256);
+        R = Runner.Run();
+    }
+    EXPECT_EQ(R.SaveFailed, 2) << qPrintable(R.Summary());
+    ASSERT_EQ(R.Notes.size(), 2);
+    for (int I = 0; I < 2; ++I) {
+        const QString Name = QFileInfo(Runner.Files[I]).fileName();
+        EXPECT_EQ(R.Notes[I], QStringLiteral("%1：无法保存到 %2：%3").arg(Name, InOut(Name), FileErrorText(EFBIG)));
+    }
+    EXPECT_TRUE(QDir(Out).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(BatchRunner, OverallProgressNeverTrailsThePictureItNames)
+{
+    QStringList Files;
+    for (int i = 0; i < 8; ++i) {
+        Files << InSrc(QStringLiteral("p%1.png").arg(i));
+        MakePicture(Files.last(), 400, 300, i);
+    }
+    Runner.Files = Files;
+    Runner.Actions = {QStringLiteral("t=38")};
+    Runner.Threads = 8;
+    int Last = -1;
+    QStringList Low;
+    Runner.OnProgress = [&](const TBatchProgress &P) {
+        EXPECT_GE(P.Percent, Last);
+        Last = P.Percent;
+        // The q-th picture (from 0) is named once q of 8 are done at least.
+        const QString Head = QStringLiteral("当前正在处理：p");
+        if (!P.FileName.startsWith(Head))
+            return;
+        const int Q = P.FileName.mid(Head.size(), 1).toInt();
+        if (P.Percent < Q * 100 / 8)
+            Low << QStringLiteral("%1 at %2%").arg(P.FileName).arg(P.Percent);
+    };
+    const TBatchReport R = Runner.Run();
+    EXPECT_EQ(R.Saved, 8);
+    EXPECT_EQ(Last, 100);
+    EXPECT_TRUE(Low.isEmpty()) << qPrintable(Low.join(QStringLiteral(", ")));
 }

@@ -13,6 +13,8 @@
 #include "print_support.h"
 #include "tests/common/StandInProgram.h"
 #include "tests/common/ExifToolRun.h"
+#include "tests/common/FileSizeLimit.h"
+#include "platform/files/TempFiles.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -512,6 +514,32 @@ TEST(CreatePDF, UnreadablePicturesAreLeftOutAndNamed)
     EXPECT_FALSE(Opened);
     EXPECT_NE(Form.ModalResult(), mrOk);
     EXPECT_TRUE(Form.PanelPrompt->isHidden());
+    EXPECT_EQ(Form.Files().size(), 2);
+}
+
+// A document the disk refuses: the reason and the file, the unreadable
+// pictures too; nothing is left, and the list stays.
+TEST(CreatePDF, AWriteTheDiskRefusesSaysWhy)
+{
+    QTemporaryDir Dir;
+    const QString Red = Dir.filePath("red.png");
+    MakeSolidPicture(Red, 300, 200, 0, 0, 220);
+    const QString Random = WriteFile(Dir.filePath("random.jpg"), QByteArray(3000, 'x'));
+    const QString Pdf = Dir.filePath("out.pdf");
+    TfmCreatePDF Form;
+    Form.AddFileList(Red + '\n' + Random);
+    Form.ChooseTarget = [&](const QString &) { return Pdf; };
+    Form.OpenDocument = [](const QString &) {};
+    TBoxRecorder Boxes;
+    {
+        const TFileSizeLimit Limit(512);
+        Form.OKClick();
+    }
+    EXPECT_EQ(Boxes.Texts, QStringList{QStringLiteral("以下图片无法读取，未放入PDF文件：\r\n") + Random +
+                                       QStringLiteral("\r\n\r\n未创建PDF文件！\r\n") + FileErrorText(EFBIG) +
+                                       QStringLiteral("\r\n\r\n出错文件：") + Pdf});
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"random.jpg", "red.png"}));
+    EXPECT_NE(Form.ModalResult(), mrOk);
     EXPECT_EQ(Form.Files().size(), 2);
 }
 

@@ -1,6 +1,8 @@
 // Folder items, enumeration order, renames, transfers and the file drag data.
 #include "browser_support.h"
 #include "platform/files/ShellItems.h"
+#include "platform/files/TempFiles.h"
+#include "tests/common/FileSizeLimit.h"
 
 #include <QMimeData>
 #include <QScrollBar>
@@ -93,6 +95,36 @@ TEST(ShellItems, TransfersPickFreeNamesAndKeepFoldersOutOfThemselves)
     EXPECT_EQ(CopyItemsTo({Dir.filePath("src/p.jpg")}, Dir.filePath("dst"), true), 1);
     EXPECT_FALSE(QFile::exists(Dir.filePath("src/p.jpg")));
     EXPECT_TRUE(QFile::exists(Dir.filePath("dst/p (3).jpg")));
+}
+
+// A folder moved onto another disk that fills up: the reason is given, the
+// copy made so far goes again, and the originals stay whole.
+TEST(ShellItems, AMoveTheTargetDiskRefusesSaysWhyAndLeavesNoHalfCopy)
+{
+    QTemporaryDir Dir;
+    QTemporaryDir Other(QStringLiteral("/dev/shm/ovix-move-XXXXXX"));
+    if (!Other.isValid())
+        GTEST_SKIP() << "no second file system";
+    QDir(Dir.path()).mkpath("album");
+    const QByteArray Data(8192, 'p');
+    WriteFile(Dir.filePath("album/a.jpg"), Data);
+    WriteFile(Dir.filePath("album/b.jpg"), Data);
+    QStringList Stayed;
+    QString Why;
+    int Moved;
+    {
+        const TFileSizeLimit Limit(1024);
+        Moved = CopyItemsTo({Dir.filePath("album")}, Other.path(), true, &Stayed, &Why);
+    }
+    EXPECT_EQ(Moved, 0);
+    EXPECT_EQ(Stayed, QStringList{Dir.filePath("album")});
+    EXPECT_EQ(Why, FileErrorText(EFBIG));
+    EXPECT_TRUE(QDir(Other.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    for (const char *Name : {"album/a.jpg", "album/b.jpg"}) {
+        QFile F(Dir.filePath(Name));
+        ASSERT_TRUE(F.open(QIODevice::ReadOnly)) << Name;
+        EXPECT_EQ(F.readAll(), Data) << Name;
+    }
 }
 
 TEST(ShellItems, FileDragDataCarriesUrisAndTheCutMark)

@@ -389,13 +389,16 @@ TEST(SaveDialog, TypedPathsAndFoldersGoWhereTheUserMeant)
     EXPECT_EQ(Form->bsFileName->text(), QStringLiteral("a.jpg"));
 }
 
-// Nothing remembered: the picture's folder. A dialog left without saving does
-// not move the next one; a save remembers the folder it went into.
+// Nothing remembered: the picture's folder, and for a tool without a picture
+// the user's pictures folder. A dialog left without saving does not move the
+// next one; a save remembers the folder it went into.
 TEST(SaveDialog, StartsInThePicturesFolderOrWhereTheLastSaveWent)
 {
     ProgramFolderScope Program;
     QDir().mkpath(Program.Path("shown"));
     QDir().mkpath(Program.Path("out"));
+    QDir().mkpath(Program.Path("pictures"));
+    SetFolderText(FolderData.PicturesFolder, WideToAnsi(Program.Path("pictures")));
     const QString Shown = Program.Picture("shown/a.jpg");
     auto Close = [](TfmSavePrompt &Form, int ModalResult) {
         QString FileName;
@@ -406,7 +409,7 @@ TEST(SaveDialog, StartsInThePicturesFolderOrWhereTheLastSaveWent)
     {
         // A tool without a picture, cancelled where it started.
         auto Tool = Page1(QString());
-        EXPECT_NE(Tool->FolderPath(), Program.Path("shown"));
+        EXPECT_EQ(Tool->FolderPath(), Program.Path("pictures"));
         Close(*Tool, 5);
     }
     {
@@ -417,6 +420,7 @@ TEST(SaveDialog, StartsInThePicturesFolderOrWhereTheLastSaveWent)
         EXPECT_EQ(Close(*Form, Form->ModalResult()), spSaveAs);
     }
     EXPECT_EQ(Page1(Shown)->FolderPath(), Program.Path("out"));
+    EXPECT_EQ(Page1(QString())->FolderPath(), Program.Path("out"));
 }
 
 TEST(SaveDialog, EmptyNameAndExistingFile)
@@ -610,7 +614,8 @@ TEST(SaveDialog, QualityWordsAndSizeEstimate)
     Form->bsFilter->setCurrentIndex(0); // BMP: 54 + 64 * 48 * 3 bytes
     Form->bsSkinButton6Click();
     EXPECT_EQ(Form->bsLblSize->text(), EstimatedSizeText(54 + 64 * 48 * 3));
-    EXPECT_TRUE(QFileInfo::exists(Program.Path("work/~tmppg.bmp")));
+    // The test file is gone once its size is known.
+    EXPECT_TRUE(QDir(Program.Path("work")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 
     // No picture: no estimate panel and no EXIF box.
     auto Plain = Page1(QString());
