@@ -5,6 +5,7 @@
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/files/CommitSaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -522,7 +523,7 @@ bool SaveSchemeRows(const QString &FileName, const QList<TBatchSchemeRow> &Rows)
         F.cancelWriting();
         return false;
     }
-    return F.commit();
+    return CommitSaveFile(F);
 }
 
 QString LoadSchemeActions(const QString &SchemeFile)

@@ -5,6 +5,7 @@
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
 #include "platform/rtl/AnsiString.h"
+#include "platform/files/CommitSaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,7 +165,7 @@ public:
         for (qsizetype i = 0; i < FNames.size(); ++i)
             Text += FNames[i] + QLatin1Char('=') + FTexts[i] + QLatin1Char('\n');
         QSaveFile Out(FFileName);
-        return Out.open(QIODevice::WriteOnly) && Out.write(Text.toUtf8()) >= 0 && Out.commit();
+        return Out.open(QIODevice::WriteOnly) && Out.write(Text.toUtf8()) >= 0 && CommitSaveFile(Out);
     }
     bool Changed() const { return FChanged; }
 

@@ -7,6 +7,7 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "platform/classes/Registry.h"
+#include "platform/files/CommitSaveFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -146,7 +147,7 @@ struct TKeyFile {
                 Text += Line + QLatin1Char('\n');
         }
         File.write(Text.toUtf8());
-        return File.commit();
+        return CommitSaveFile(File);
     }
 };
 

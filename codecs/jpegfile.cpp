@@ -5,6 +5,7 @@
 #include "codecs/jpegexif.h"
 #include "codecs/pixkitio.h"
 #include "core/uZyWideLib.h"
+#include "platform/files/CommitSaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +25,7 @@ bool ReplaceFileWith(const QString &FileName, TMemoryStream &Data)
         F.cancelWriting();
         return false;
     }
-    return F.commit();
+    return CommitSaveFile(F);
 }
 
 } // namespace

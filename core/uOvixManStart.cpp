@@ -4,6 +4,7 @@
 #include "core/uZyDateTimeLib.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/files/CommitSaveFile.h"
 
 #include <QFile>
 #include <QProcess>
@@ -88,7 +89,7 @@ bool SaveNoticeFile(const QString &ProgramFolder, const QString &FileName, const
         return false;
     const AnsiString Bytes = WideToAnsi(Lines.join(QStringLiteral("\r\n")));
     Out.write(Bytes.data(), qint64(Bytes.size()));
-    return Out.commit();
+    return CommitSaveFile(Out);
 }
 
 bool StartOvixMan(const QString &ProgramFolder, const QStringList &Arguments)

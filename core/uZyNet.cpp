@@ -5,6 +5,7 @@
 #include "platform/net/NetTransfer.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/files/CommitSaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -274,7 +275,7 @@ bool TZyNet::DownloadFile(const AnsiString &Url, const AnsiString &FileName, boo
     if (Answer.Ok) {
         QSaveFile Out(Path);
         if (Out.open(QIODevice::WriteOnly) && Out.write(Answer.Body) == Answer.Body.size())
-            Out.commit();
+            CommitSaveFile(Out);
     }
     return QFileInfo::exists(Path);
 }

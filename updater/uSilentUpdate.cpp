@@ -8,6 +8,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/files/CommitSaveFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -112,7 +113,7 @@ bool TSilentUpdate::Fetch(const QString &RemotePath, const QString &LocalFile)
         Out.cancelWriting();
         return false;
     }
-    return Out.commit();
+    return CommitSaveFile(Out);
 }
 
 bool TSilentUpdate::LoadVerifiedList(QList<QStringList> &Lines) const

@@ -21,6 +21,7 @@
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "online/uPortalQueue.h"
+#include "platform/files/CommitSaveFile.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -167,7 +168,7 @@ bool CopyFileSafely(const QString &Source, const QString &Target)
             return false;
         }
     }
-    return Out.commit();
+    return CommitSaveFile(Out);
 }
 
 void TfmView::CreateFileMenu()

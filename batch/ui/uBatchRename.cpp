@@ -16,6 +16,7 @@
 #include "pictures/exif/ExifInfoText.h"
 #include "platform/files/RenameNoReplace.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/files/CommitSaveFile.h"
 
 #include <QDir>
 #include <QEvent>
@@ -436,7 +437,7 @@ bool TfmBatchRename::SaveTemplates() const
         Data.append("\r\n");
     }
     QSaveFile F(TemplateFile());
-    return F.open(QIODevice::WriteOnly) && F.write(Data) == Data.size() && F.commit();
+    return F.open(QIODevice::WriteOnly) && F.write(Data) == Data.size() && CommitSaveFile(F);
 }
 
 // ---------------------------------------------------------------- scheme controls

@@ -4,6 +4,7 @@
 #include "core/uZyFileType.h"
 #include "platform/files/ShellItems.h"
 #include "platform/rtl/AnsiString.h"
+#include "platform/files/CommitSaveFile.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -279,7 +280,7 @@ bool WriteFileSafely(const QString &FileName, const QByteArray &Data)
         F.cancelWriting();
         return false;
     }
-    return F.commit();
+    return CommitSaveFile(F);
 }
 
 bool ReadWholeFile(const QString &FileName, QByteArray &Data)

@@ -1,4 +1,5 @@
 #include "platform/classes/Registry.h"
+#include "platform/files/CommitSaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -348,7 +349,7 @@ bool Save(TRegStore &Store)
         // The store may hold account records: readable by its owner only.
         Ok = File.open(QIODevice::WriteOnly)
             && File.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-            && File.write(Bytes) == Bytes.size() && File.commit();
+            && File.write(Bytes) == Bytes.size() && CommitSaveFile(File);
     }
     if (Ok)
         RememberIdentity(Store);

@@ -1,4 +1,5 @@
 #include "platform/classes/Streams.h"
+#include "platform/files/CommitSaveFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -326,7 +327,7 @@ void TCustomMemoryStream::SaveToFile(const QString &FileName)
         }
         Done += N;
     }
-    if (!File.commit())
+    if (!CommitSaveFile(File))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));
 }
 

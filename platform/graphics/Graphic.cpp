@@ -3,6 +3,7 @@
 #include "platform/classes/Streams.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/files/CommitSaveFile.h"
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
@@ -158,7 +159,7 @@ void TGraphic::SaveToFile(const QString &FileName)
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F.errorString()));
     TSaveFileStream S(F);
     SaveToStream(S);  // an exception leaves the target untouched
-    if (!F.commit())
+    if (!CommitSaveFile(F))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F.errorString()));
 }
 

@@ -1,6 +1,7 @@
 #include "platform/rtl/StringList.h"
 
 #include "platform/rtl/CodeUnits.h"
+#include "platform/files/CommitSaveFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -99,7 +100,7 @@ void WriteFile(const QString &FileName, const QByteArray &Bytes)
     QSaveFile F(FileName);
     if (!F.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("Cannot create file %1").arg(FileName));
-    if (F.write(Bytes) != Bytes.size() || !F.commit())
+    if (F.write(Bytes) != Bytes.size() || !CommitSaveFile(F))
         throw EWriteError(QStringLiteral("Stream write error"));
 }
 

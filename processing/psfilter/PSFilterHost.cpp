@@ -1,6 +1,7 @@
 #include "processing/psfilter/PSFilterHost.h"
 
 #include "processing/psfilter/PSPIPL.h"
+#include "platform/files/CommitSaveFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -309,7 +310,7 @@ bool TPSFilterHost::SaveParameters(const QString &FileName) const
     const auto &Bytes = FSavedParameters->Bytes;
     if (File.write(reinterpret_cast<const char *>(Bytes.data()), qint64(Bytes.size())) != qint64(Bytes.size()))
         return false;
-    return File.commit();
+    return CommitSaveFile(File);
 }
 
 bool TPSFilterHost::WritesOutsideSelection() const

@@ -4,6 +4,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/common/FileSizeLimit.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -326,4 +327,24 @@ TEST_F(GraphicTest, FailedSaveKeepsTheOldFile)
     G.SaveToFile(File);
     EXPECT_EQ(ReadBytes(File), QByteArray("TGX\x01\x01\x00", 6));
     EXPECT_THROW(G.SaveToFile(Path("no/such/folder/x.tgx")), EFCreateError);
+}
+
+// A disk that fills while the last buffered bytes go out: the save fails and
+// the old file stays, for pictures and for memory streams alike.
+TEST_F(GraphicTest, FullDiskKeepsTheOldFile)
+{
+    const QString File = Path("full.tgx");
+    WriteBytes(File, QByteArray("ORIGINAL"));
+    TTestGraphic G;
+    G.FW = 1;
+    G.FH = 1;
+    TMemoryStream Big;
+    Big.SetSize(1000);
+    {
+        TFileSizeLimit Full(3);
+        EXPECT_THROW(G.SaveToFile(File), EFCreateError);
+        EXPECT_THROW(Big.SaveToFile(File), Exception);
+    }
+    EXPECT_EQ(ReadBytes(File), QByteArray("ORIGINAL"));
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("full.tgx")});
 }
