@@ -1207,11 +1207,13 @@ void TCustomVirtualExplorerListviewEx::PasteFromClipboard()
         return;
     // Cut files pasted back into their own folder stay where they are, unsaid.
     QStringList Stayed;
-    CopyItemsTo(Files, FRoot, Cut, &Stayed);
+    QString Why;
+    CopyItemsTo(Files, FRoot, Cut, &Stayed, &Why);
     if (!Stayed.isEmpty()) {
         for (QString &Name : Stayed)
             Name = QFileInfo(Name).fileName();
-        ShowInfoBox(QStringLiteral("有文件未能粘贴到“%1”！\r\n\r\n").arg(FRoot) + NamesForMessage(Stayed));
+        const QString Reason = Why.isEmpty() ? QString() : QStringLiteral("：%1").arg(Why);
+        ShowInfoBox(QStringLiteral("有文件未能粘贴到“%1”%2！\r\n\r\n").arg(FRoot, Reason) + NamesForMessage(Stayed));
     }
     if (Cut) {
         QApplication::clipboard()->clear();

@@ -20,6 +20,7 @@
 #include "core/ui/uZySkin.h"
 #include "platform/desktop/Wallpaper.h"
 #include "platform/files/ShellItems.h"
+#include "platform/files/TempFiles.h"
 #include "platform/forms/ControlWiring.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/pixkit/PxBitmap.h"
@@ -27,7 +28,9 @@
 #include "tests/common/FakeLibrary.h"
 #include "tests/common/StandInProgram.h"
 #include "tests/common/FileDialogPick.h"
+#include "tests/common/FileSizeLimit.h"
 
+#include <cerrno>
 #include <QAbstractButton>
 #include <QSplitter>
 #include <QAbstractItemView>
@@ -1251,6 +1254,26 @@ TEST_F(TMainCommands, FailedCopyToAndPasteNameTheFiles)
         << Said.join('|').toStdString();
     EXPECT_TRUE(QFileInfo(Dir.path() + "/empty/b.png").isFile());
     QFile::remove(Dir.path() + "/empty/b.png");
+
+    // A disk that fills during the paste: the message gives the reason.
+    {
+        QFile Big(Into + "/big.raw");
+        ASSERT_TRUE(Big.open(QIODevice::WriteOnly));
+        Big.write(QByteArray(8192, 'p'));
+    }
+    auto *BigData = new QMimeData;
+    BigData->setUrls({QUrl::fromLocalFile(Into + "/big.raw")});
+    QApplication::clipboard()->setMimeData(BigData);
+    Said.clear();
+    {
+        const TFileSizeLimit Full(1024);
+        Main->MenuPaste->trigger();
+    }
+    Settle();
+    EXPECT_EQ(Said, QStringList{"有文件未能粘贴到“" + Dir.path() + "/empty”：" + FileErrorText(EFBIG) +
+                                "！\r\n\r\nbig.raw"})
+        << Said.join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Dir.path() + "/empty/big.raw"));
 }
 
 // A right click beside the thumbnails lets go of the selected picture: the
