@@ -783,6 +783,8 @@ void TfmView::MenuEmailClick()
         if (Answer == 7)
             MyViewContent.Modified = true;
     }
+    // A copy saved at the question is the file shown now, and the one mailed.
+    const QString Shown = MyViewContent.ViewInfo.FileName;
     static int MailCounter = 0;
     TBitmap &Picture = Image1->Picture().Bitmap();
     bool SendOriginal = false;
@@ -790,7 +792,7 @@ void TfmView::MenuEmailClick()
     if (!DllShowSendEmail(SendOriginal, Quality, Width, Height, MailCounter))
         return;
     if (SendOriginal) {
-        DllSendEmail(WideToAnsiPath(Name));
+        DllSendEmail(WideToAnsiPath(Shown));
         return;
     }
     TBitmap Sized;
@@ -800,7 +802,7 @@ void TfmView::MenuEmailClick()
         SafeSmoothResize(Picture, Sized, Width, Height, 0);
     // The attachment is named after the picture.
     const QString Folder = MakeMailFolder();
-    const QString Mail = Folder.isEmpty() ? QString() : MailAttachmentName(Folder, Name);
+    const QString Mail = Folder.isEmpty() ? QString() : MailAttachmentName(Folder, Shown);
     if (Mail.isEmpty() || !SavePictureFile(Sized, Mail, Quality, QString(), 5, 0, 0)) {
         ShowInfoBox(QStringLiteral("保存转换图片失败，已取消发送！"));
         return;

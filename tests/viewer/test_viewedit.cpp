@@ -534,13 +534,21 @@ TEST_F(ViewEdit, MailedPictureIsNamedAfterThePicture)
         View->MenuEmailClick();
         const QRegularExpressionMatch M = Sent.match(FakeLibraryLog().mid(Before));
         ASSERT_TRUE(M.hasMatch()) << FakeLibraryLog().toStdString();
-        const QString Mail = AnsiToWide(M.captured(1).toStdString());
+        const QString Mail = AnsiToWide(WideToAnsi(M.captured(1)));
         EXPECT_EQ(Mail, Work + QLatin1Char('/') + QLatin1String(Folder) + QStringLiteral("/a.jpg"));
         // The stand-in dialog halves the size: the picture's own shape.
         QImageReader Reader(Mail);
         EXPECT_EQ(Reader.format(), "jpeg");
         EXPECT_EQ(Reader.size(), QSize(20, 10));
     }
+    // An edit saved as a copy at the question: the copy is what is mailed.
+    Edit();
+    AnswerSave(spSaveCopy);
+    const qsizetype Before = FakeLibraryLog().size();
+    View->MenuEmailClick();
+    EXPECT_TRUE(Sent.match(FakeLibraryLog().mid(Before)).hasMatch());
+    EXPECT_EQ(QDir(Work + QStringLiteral("/OvixEmail3")).entryList(QDir::Files),
+              QStringList{QStringLiteral("a_副本.jpg")});
     // Two pictures of one name in one mail.
     const QString Folder = MakeMailFolder();
     ASSERT_FALSE(Folder.isEmpty());
