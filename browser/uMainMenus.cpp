@@ -455,6 +455,11 @@ void TfmMain::MenuSendEmailClick()
             DllSendEmail(WideToAnsiPath(Name));
             return;
         }
+        // A size no JPEG can hold is refused before the picture is made.
+        if ((Width > 0 || Height > 0) && !MailSizeFits(Width, Height)) {
+            ShowInfoBox(QStringLiteral("保存转换图片失败，已取消发送！"));
+            return;
+        }
         TBitmap Picture;
         FrameImageView1->GetBitmap(Picture);
         if (Width > 0 && Height > 0 && (Width != Picture.Width() || Height != Picture.Height()))
@@ -505,6 +510,12 @@ void TfmMain::SendSelectionByEmail(const QStringList &Files)
                 Attachments << WideToAnsiPath(Files[I]);
                 continue;
             }
+            const QSize Size = Sizes[K];
+            // A size no JPEG can hold: that picture is not made.
+            if ((Size.width() > 0 || Size.height() > 0) && !MailSizeFits(Size.width(), Size.height())) {
+                Failed << QFileInfo(Files[I]).fileName();
+                continue;
+            }
             TBitmap Picture;
             bool Loaded = true;
             if (Files[I] == Shown)
@@ -512,7 +523,6 @@ void TfmMain::SendSelectionByEmail(const QStringList &Files)
             else
                 Loaded = LoadPictureFile(Picture, Files[I], 1);
             Loaded = Loaded && !Picture.Empty();
-            const QSize Size = Sizes[K];
             if (Loaded && Size.width() > 0 && Size.height() > 0 &&
                 (Size.width() != Picture.Width() || Size.height() != Picture.Height()))
                 ResizeGraphic(Picture, Size.width(), Size.height(), 0);

@@ -115,6 +115,8 @@ QString MakeMailFolder();
 // The attachment made of Picture in the mail's Folder: the picture's own
 // name with ".jpg"; a name taken already in that mail gets "_2", "_3", ...
 QString MailAttachmentName(const QString &Folder, const QString &Picture);
+// A size a mailed JPEG can have: each side from 1 to 65500 pixels.
+bool MailSizeFits(int Width, int Height);
 
 // The list position a navigation tag leads to, -1 for none: 0 first, 1
 // previous, 2 next, 3 last, 4 and -1 the typed position Typed (1-based), 5

@@ -211,6 +211,11 @@ QString MailAttachmentName(const QString &Folder, const QString &Picture)
     return Name;
 }
 
+bool MailSizeFits(int Width, int Height)
+{
+    return Width > 0 && Height > 0 && Width <= 65500 && Height <= 65500;
+}
+
 void TfmView::CreateFileMenu()
 {
     auto Add = [this](QAction *&Action, const char *Name, const char *Caption, const QKeySequence &Key) {
@@ -793,6 +798,11 @@ void TfmView::MenuEmailClick()
         return;
     if (SendOriginal) {
         DllSendEmail(WideToAnsiPath(Shown));
+        return;
+    }
+    // A size no JPEG can hold is refused before the picture is made.
+    if (!MailSizeFits(Width, Height)) {
+        ShowInfoBox(QStringLiteral("保存转换图片失败，已取消发送！"));
         return;
     }
     TBitmap Sized;

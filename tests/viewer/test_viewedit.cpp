@@ -549,6 +549,16 @@ TEST_F(ViewEdit, MailedPictureIsNamedAfterThePicture)
     EXPECT_TRUE(Sent.match(FakeLibraryLog().mid(Before)).hasMatch());
     EXPECT_EQ(QDir(Work + QStringLiteral("/OvixEmail3")).entryList(QDir::Files),
               QStringList{QStringLiteral("a_副本.jpg")});
+    // A size no JPEG can hold (a percentage typed with extra digits) is
+    // refused at once: nothing is made or mailed.
+    FakeLibraryMailPercent(1000000);
+    Boxes.clear();
+    const qsizetype Huge = FakeLibraryLog().size();
+    View->MenuEmailClick();
+    FakeLibraryMailPercent(50);
+    EXPECT_FALSE(Sent.match(FakeLibraryLog().mid(Huge)).hasMatch());
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("保存转换图片失败，已取消发送！")});
+    EXPECT_FALSE(QDir(Work + QStringLiteral("/OvixEmail4")).exists());
     // Two pictures of one name in one mail.
     const QString Folder = MakeMailFolder();
     ASSERT_FALSE(Folder.isEmpty());
