@@ -165,7 +165,8 @@ bool CopyFileSafely(const QString &Source, const QString &Target)
     if (!In.open(QIODevice::ReadOnly))
         return false;
     QSaveFile Out(Target);
-    if (!Out.open(QIODevice::WriteOnly))
+    // Unbuffered, so a full disk fails a write and never only the commit.
+    if (!Out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     char Buffer[65536];
     for (;;) {

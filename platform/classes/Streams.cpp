@@ -314,7 +314,9 @@ void TCustomMemoryStream::SaveToStream(TStream &Stream)
 void TCustomMemoryStream::SaveToFile(const QString &FileName)
 {
     QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly))
+    // Unbuffered: a disk that fills up fails the write itself. A buffered tail
+    // fails only in the commit's flush, which the commit does not report.
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));
     const auto *P = static_cast<const char *>(FMemory);
     int64_t Done = 0;

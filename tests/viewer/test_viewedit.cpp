@@ -499,6 +499,43 @@ TEST_F(ViewEdit, SavingASixteenBitPictureAsks)
     EXPECT_EQ(QImage(Png).size(), QSize(20, 30)); // one quarter turn of the original
 }
 
+// 覆盖保存 on a disk that fills up during the write: the photo stays as it
+// was, the edit stays unsaved and the failure is said.
+TEST_F(ViewEdit, SaveOnAFullDiskKeepsThePhoto)
+{
+    const QString File = Dir.filePath(QStringLiteral("noise.jpg"));
+    QImage Noise(160, 120, QImage::Format_RGB888);
+    for (int y = 0; y < Noise.height(); ++y)
+        for (int x = 0; x < Noise.width(); ++x)
+            Noise.setPixelColor(x, y, QColor((x * 37 + y * 91) % 256, (x * x + y * 7) % 256, (x * y * 13) % 256));
+    TBitmap B;
+    B.FromQImage(Noise);
+    ASSERT_TRUE(SavePictureFile(B, File, 95, QString(), 5, 0, 0));
+    Browsed = QStringList{File};
+    ASSERT_TRUE(Show(0));
+    Edit();
+    // The size the save writes, so the disk fills a little before its end.
+    const QString Scratch = Dir.filePath(QStringLiteral("scratch.jpg"));
+    ASSERT_TRUE(SavePictureAtQualityLevel(View->Image1->Picture().Bitmap(), Scratch, File, false));
+    const qint64 Size = QFileInfo(Scratch).size();
+    ASSERT_GT(Size, 20000);
+    const QByteArray Original = ReadBytes(File);
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+    FakeLibraryAnswer(1);
+    Boxes.clear();
+    for (const qint64 Room : {Size - 300, Size - 9000}) {
+        SCOPED_TRACE(Room);
+        {
+            const TFileSizeLimit Full{rlim_t(Room)};
+            View->MenuSaveClick();
+        }
+        EXPECT_EQ(ReadBytes(File), Original);
+        EXPECT_TRUE(MyViewContent.Modified);
+        ASSERT_FALSE(Boxes.isEmpty());
+        EXPECT_TRUE(Boxes.last().startsWith(QStringLiteral("保存失败："))) << Boxes.last().toStdString();
+    }
+}
+
 // A picture that has its alpha channel keeps it in a PNG.
 TEST(PictureSaver, PngKeepsTheBitmapsAlpha)
 {
