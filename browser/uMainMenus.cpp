@@ -459,14 +459,19 @@ void TfmMain::MenuSendEmailClick()
             DllSendEmail(WideToAnsiPath(Name));
             return;
         }
+        // A size no JPEG can hold is refused before the picture is made.
+        if ((Width > 0 || Height > 0) && !MailSizeFits(Width, Height)) {
+            ShowInfoBox(QStringLiteral("保存转换图片失败，已取消发送！"));
+            return;
+        }
         TBitmap Picture;
         FrameImageView1->GetBitmap(Picture);
         if (Width > 0 && Height > 0 && (Width != Picture.Width() || Height != Picture.Height()))
             ResizeGraphic(Picture, Width, Height, 0);
-        const QString Mail = WideAddTrailingBackslash(AnsiToWide(FolderText(FolderData.WorkFolder))) +
-                             QStringLiteral("OvixEmail") +
-                             QString::number(MailCounter) + QStringLiteral(".jpg");
-        if (!SavePictureFile(Picture, Mail, Quality, QString(), 5, 0, 0)) {
+        // The attachment is named after the picture.
+        const QString Folder = MakeMailFolder();
+        const QString Mail = Folder.isEmpty() ? QString() : MailAttachmentName(Folder, Name);
+        if (Mail.isEmpty() || !SavePictureFile(Picture, Mail, Quality, QString(), 5, 0, 0)) {
             ShowInfoBox(QStringLiteral("保存转换图片失败，已取消发送！"));
             return;
         }
@@ -487,7 +492,7 @@ void TfmMain::SendSelectionByEmail(const QStringList &Files)
         if (Files[I] == Shown) {
             Width = FrameImageView1->GetPictureWidth();
             Height = FrameImageView1->GetPictureHeight();
-        } else if (!GetPictureDimensions(Files[I], Width, Height)) {
+        } else if (!GetShownPictureDimensions(Files[I], Width, Height)) {
             Width = Height = 0;
         }
         Pictures << I;
@@ -501,11 +506,18 @@ void TfmMain::SendSelectionByEmail(const QStringList &Files)
         int Quality = 80;
         if (!Pictures.isEmpty() && !DllShowSendEmailSizes(SendOriginal, Quality, Sizes, MailCounter))
             return;
-        const QString Work = WideAddTrailingBackslash(AnsiToWide(FolderText(FolderData.WorkFolder)));
+        // Each attachment is named after its picture, in a folder of this mail.
+        const QString Folder = SendOriginal || Pictures.isEmpty() ? QString() : MakeMailFolder();
         for (int I = 0; I < Files.size(); ++I) {
             const int K = int(Pictures.indexOf(I));
             if (K < 0 || SendOriginal) {
                 Attachments << WideToAnsiPath(Files[I]);
+                continue;
+            }
+            const QSize Size = Sizes[K];
+            // A size no JPEG can hold: that picture is not made.
+            if ((Size.width() > 0 || Size.height() > 0) && !MailSizeFits(Size.width(), Size.height())) {
+                Failed << QFileInfo(Files[I]).fileName();
                 continue;
             }
             TBitmap Picture;
@@ -515,12 +527,11 @@ void TfmMain::SendSelectionByEmail(const QStringList &Files)
             else
                 Loaded = LoadPictureFile(Picture, Files[I], 1);
             Loaded = Loaded && !Picture.Empty();
-            const QSize Size = Sizes[K];
             if (Loaded && Size.width() > 0 && Size.height() > 0 &&
                 (Size.width() != Picture.Width() || Size.height() != Picture.Height()))
                 ResizeGraphic(Picture, Size.width(), Size.height(), 0);
-            const QString Mail = Work + QStringLiteral("OvixEmail%1_%2.jpg").arg(MailCounter).arg(K + 1);
-            if (Loaded && SavePictureFile(Picture, Mail, Quality, QString(), 5, 0, 0))
+            const QString Mail = Folder.isEmpty() ? QString() : MailAttachmentName(Folder, Files[I]);
+            if (Loaded && !Mail.isEmpty() && SavePictureFile(Picture, Mail, Quality, QString(), 5, 0, 0))
                 Attachments << WideToAnsiPath(Mail);
             else
                 Failed << QFileInfo(Files[I]).fileName();

@@ -109,6 +109,14 @@ QString FirstFreeName(const QString &Folder, const QString &Base);
 // Copies Source over Target through a temporary file beside Target, so a
 // failure leaves Target as it was.
 bool CopyFileSafely(const QString &Source, const QString &Target);
+// A new folder "OvixEmail1", "OvixEmail2", ... (the first free one) in the
+// run's work folder, for the pictures of one mail; empty when it cannot be made.
+QString MakeMailFolder();
+// The attachment made of Picture in the mail's Folder: the picture's own
+// name with ".jpg"; a name taken already in that mail gets "_2", "_3", ...
+QString MailAttachmentName(const QString &Folder, const QString &Picture);
+// A size a mailed JPEG can have: each side from 1 to 65500 pixels.
+bool MailSizeFits(int Width, int Height);
 
 // The list position a navigation tag leads to, -1 for none: 0 first, 1
 // previous, 2 next, 3 last, 4 and -1 the typed position Typed (1-based), 5
@@ -735,7 +743,12 @@ private:
     void ShowMainWindow();
     void CloseMainWindow();
     void LocateInMainWindow(const QString &FileName);
+    // After a write of the shown file: the status bar's size and date and the
+    // metadata page are read again from the file.
     void AfterSaveShowPosition();
+    // The shown file was just written here: its new stamp is the one a later
+    // 覆盖保存 compares with.
+    void TakeShownFileStamp();
     QPoint FPressPos;
     qint64 FPressTick = 0;
     QString FSavedStatus;

@@ -21,6 +21,7 @@
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "online/uPortalQueue.h"
+#include "pictures/exif/ExifReader.h"
 #include "platform/files/CommitSaveFile.h"
 
 #include <QAction>
@@ -135,6 +136,19 @@ bool IsSavable(const QString &FileName)
     return IsSavableFileType(WideToAnsiPath(FileName));
 }
 
+// The orientation tag's text of a JPEG's EXIF, empty without one.
+QString KeptOrientationText(const QString &FileName)
+{
+    try {
+        TimgData Reader(255);
+        if (!Reader.ProcessFile(FileName) || !Reader.HasExif() || !Reader.ExifInfo)
+            return QString();
+        return Reader.ExifInfo->LookUpTagText(QStringLiteral("Orientation")).trimmed();
+    } catch (...) {
+        return QString();
+    }
+}
+
 } // namespace
 
 QString FirstFreeName(const QString &Folder, const QString &Base)
@@ -169,6 +183,38 @@ bool CopyFileSafely(const QString &Source, const QString &Target)
         }
     }
     return CommitSaveFile(Out);
+}
+
+QString MakeMailFolder()
+{
+    const QString Work = AnsiToWide(FolderText(FolderData.WorkFolder));
+    if (Work.isEmpty())
+        return QString();
+    const QDir Folder(Work);
+    for (int N = 1; N < 100000; ++N) {
+        const QString Name = QStringLiteral("OvixEmail") + QString::number(N);
+        if (Folder.exists(Name))
+            continue;
+        return Folder.mkdir(Name) ? Folder.absoluteFilePath(Name) : QString();
+    }
+    return QString();
+}
+
+QString MailAttachmentName(const QString &Folder, const QString &Picture)
+{
+    QString Base = QFileInfo(Picture).completeBaseName();
+    if (Base.isEmpty())
+        Base = QStringLiteral("图片");
+    const QDir Dir(Folder);
+    QString Name = Dir.absoluteFilePath(Base + QStringLiteral(".jpg"));
+    for (int N = 2; QFileInfo::exists(Name); ++N)
+        Name = Dir.absoluteFilePath(Base + QLatin1Char('_') + QString::number(N) + QStringLiteral(".jpg"));
+    return Name;
+}
+
+bool MailSizeFits(int Width, int Height)
+{
+    return Width > 0 && Height > 0 && Width <= 65500 && Height <= 65500;
 }
 
 void TfmView::CreateFileMenu()
@@ -304,6 +350,13 @@ void TfmView::NotebookPropertyPageChanged()
     Text += QLatin1Char('\n');
     for (int I = 0; I < Lines.Count(); ++I)
         Text += QLatin1Char('\n') + AnsiToWide(Lines[I]);
+    // A photo whose camera facts were cleared keeps the orientation it is
+    // shown by: the page says so.
+    if (Lines.Count() == 0 && GetFileTypeCode(WideToAnsiPath(Name)) == 3) {
+        const QString Orientation = KeptOrientationText(Name);
+        if (!Orientation.isEmpty())
+            Text += QStringLiteral("\n方向=") + Orientation;
+    }
     GridExif->setPlainText(Text);
     cbSXFileReadOnly->setChecked(!Info.isWritable());
     cbSXFileHide->setChecked(Info.isHidden());
@@ -322,8 +375,12 @@ void TfmView::bsSkintBtnDelExifClick()
     // JPEG files only (type code 3).
     if (GetFileTypeCode(WideToAnsiPath(Name)) == 3 &&
         DllShowPrompt(WideToAnsi(QStringLiteral("Ovix提示")), WideToAnsi(QStringLiteral("选择确定将清除EXIF信息，并无法恢复！")), 3, 1) == 1) {
+        // A file changed elsewhere since it was read keeps that news for 覆盖保存.
+        const bool Unchanged = TFileStamp::Of(Name) == FLoadedStamp;
         if (RemoveJpegExif(Name)) {
-            NotebookPropertyPageChanged();
+            if (Unchanged)
+                TakeShownFileStamp();
+            AfterSaveShowPosition();
             ShowInfoBox(QStringLiteral("已成功清除当前图片的EXIF信息！"));
         } else {
             ShowInfoBox(QStringLiteral("清除EXIF信息失败：") + LastSaveFailure() +
@@ -494,7 +551,7 @@ bool TfmView::SaveShownPicture(const QString &Source, const QString &Target, boo
                       [&] { return SavePictureAtQualityLevel(Picture, Target, ExifSource, UndoList.Turn != 0); }))
         return false;
     if (Target == MyViewContent.ViewInfo.FileName)
-        FLoadedStamp = TFileStamp::Of(Target);
+        TakeShownFileStamp();
     DiscardEdits();
     ImagePaste->Clear();
     if (Refresh)
@@ -509,6 +566,12 @@ void TfmView::AfterSaveShowPosition()
         Panel_2->setText(MyViewContent.FileSizeText);
         Panel_4->setText(MyViewContent.FileDateText);
     }
+    NotebookPropertyPageChanged();
+}
+
+void TfmView::TakeShownFileStamp()
+{
+    FLoadedStamp = TFileStamp::Of(MyViewContent.ViewInfo.FileName);
 }
 
 void TfmView::MenuSaveClick()
@@ -598,6 +661,9 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
         // The edit now lives in the chosen file: the window names that file.
         if (!QFileInfo::exists(Shown) || (Edited && ViewMode < vmWebPage))
             Info.FileName = Chosen;
+        // The window's file is the one just written.
+        if (QFileInfo(Chosen).absoluteFilePath() == QFileInfo(Info.FileName).absoluteFilePath())
+            TakeShownFileStamp();
         break;
     }
     case spSaveCopy: {
@@ -605,6 +671,7 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
         if (!SaveShownPicture(Shown, Copy, KeepExif, true))
             return Result;
         Info.FileName = Copy;
+        TakeShownFileStamp();
         break;
     }
     case spOverwrite:
@@ -621,8 +688,13 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
         if (Index >= 0)
             MyViewContent.FileIndex = Index;
         Panel_0->setText(QStringLiteral("%1/%2").arg(MyViewContent.FileIndex + 1).arg(FileList.size()));
-        AfterSaveShowPosition();
     }
+    // What is shown of the file comes from the file written; the web modes'
+    // status texts are not the file's.
+    if (ViewMode < vmWebPage)
+        AfterSaveShowPosition();
+    else
+        NotebookPropertyPageChanged();
     // Saved under another name: the status bar names the new file and its size.
     if (Info.FileName != Shown && ReadFileInfo(Info.FileName))
         UpdateStatusTexts(true, QString(), false);
@@ -717,6 +789,8 @@ void TfmView::MenuEmailClick()
         if (Answer == 7)
             MyViewContent.Modified = true;
     }
+    // A copy saved at the question is the file shown now, and the one mailed.
+    const QString Shown = MyViewContent.ViewInfo.FileName;
     static int MailCounter = 0;
     TBitmap &Picture = Image1->Picture().Bitmap();
     bool SendOriginal = false;
@@ -724,7 +798,12 @@ void TfmView::MenuEmailClick()
     if (!DllShowSendEmail(SendOriginal, Quality, Width, Height, MailCounter))
         return;
     if (SendOriginal) {
-        DllSendEmail(WideToAnsiPath(Name));
+        DllSendEmail(WideToAnsiPath(Shown));
+        return;
+    }
+    // A size no JPEG can hold is refused before the picture is made.
+    if (!MailSizeFits(Width, Height)) {
+        ShowInfoBox(QStringLiteral("保存转换图片失败，已取消发送！"));
         return;
     }
     TBitmap Sized;
@@ -732,10 +811,10 @@ void TfmView::MenuEmailClick()
         Sized.Assign(Picture);
     else
         SafeSmoothResize(Picture, Sized, Width, Height, 0);
-    const QString Mail = WideAddTrailingBackslash(AnsiToWide(FolderText(FolderData.WorkFolder))) +
-                         QStringLiteral("OvixEmail") +
-                         QString::number(MailCounter) + QStringLiteral(".jpg");
-    if (!SavePictureFile(Sized, Mail, Quality, QString(), 5, 0, 0)) {
+    // The attachment is named after the picture.
+    const QString Folder = MakeMailFolder();
+    const QString Mail = Folder.isEmpty() ? QString() : MailAttachmentName(Folder, Shown);
+    if (Mail.isEmpty() || !SavePictureFile(Sized, Mail, Quality, QString(), 5, 0, 0)) {
         ShowInfoBox(QStringLiteral("保存转换图片失败，已取消发送！"));
         return;
     }

@@ -215,6 +215,7 @@ void TfmView::RunOnlineEdit(int Code)
     }
     Image1->InvalidateCache();
     MyViewContent.ViewInfo.FileName = File;
+    TakeShownFileStamp();
     ViewMode = vmWebPage;
     switch (Code) {
     case 13: MenuStampClick(10); break;

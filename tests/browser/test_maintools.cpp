@@ -16,12 +16,15 @@
 #include "platform/classes/Registry.h"
 #include "platform/graphics/Bitmap.h"
 #include "tests/common/FakeLibrary.h"
+#include "tests/core/test_picture_files.h"
 #include "viewer/uView.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QImageReader>
+#include <map>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTimer>
@@ -313,6 +316,48 @@ TEST_F(MainToolsFixture, WallpaperRestoresOldOne)
     Walls.clear();
     Main->StopActiveWallpaper();
     EXPECT_EQ(Walls, (QList<QPair<QString, int>>{qMakePair(Old, 1)}));
+}
+
+// 发送邮件 with several pictures: each is prepared at the size the user chose
+// from the size it is shown at (a photo tagged to be turned keeps its upright
+// shape) and attached under its own name.
+TEST_F(MainToolsFixture, MailPreparesEachPictureAsShownUnderItsName)
+{
+    const bool SavedRotate = ExifRotate.load();
+    ExifRotate = true;
+    const QString Work = Dir.path() + "/work";
+    QDir().mkpath(Work);
+    SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Work));
+    const auto Restore = qScopeGuard([SavedRotate] {
+        ExifRotate = SavedRotate;
+        FolderData.WorkFolder[0] = 0;
+    });
+    TBitmap Stored;
+    picturefiles::Blocks(Stored, 80, 60);
+    ASSERT_TRUE(picturefiles::WriteJpegWithExif(Stored, Pics() + "/turned.jpg", 6, 80, 60, 0, 0));
+    ASSERT_TRUE(Main->MyFileLB->BrowseTo(Pics()));
+    Select({"a.bmp", "turned.jpg", "B.bmp"});
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(Pics() + "/a.bmp"));
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+    const qsizetype Before = FakeLibraryLog().size();
+    Main->MenuSendEmailClick();
+    const QStringList Log = FakeLibraryLog().mid(Before).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(Log.value(0), "ShowSendEmailSizes 3");
+    ASSERT_EQ(Log.value(1), "SendEmailFiles 3");
+    // The stand-in dialog halves every size.
+    std::map<QString, QSize> Sent;
+    for (const QString &Line : Log.mid(2)) {
+        ASSERT_TRUE(Line.startsWith("Attachment ")) << Line.toStdString();
+        const QString File = AnsiToWide(WideToAnsi(Line.mid(11)));
+        EXPECT_EQ(QFileInfo(File).absolutePath(), Work + "/OvixEmail1");
+        QImageReader Reader(File);
+        EXPECT_EQ(Reader.format(), "jpeg") << File.toStdString();
+        Sent[QFileInfo(File).fileName()] = Reader.size();
+    }
+    const std::map<QString, QSize> Expected{
+        {"a.jpg", {20, 15}}, {"B.jpg", {20, 15}}, {"turned.jpg", {30, 40}}};
+    EXPECT_EQ(Sent, Expected);
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
 }
 
 // The tray toggle: a cancelled dialog leaves the rotation off in the file;

@@ -43,6 +43,12 @@ void FakeLibraryAnswer(int Answer)
         Set(Answer);
 }
 
+void FakeLibraryMailPercent(int Percent)
+{
+    if (auto Set = Export<void (*)(int32_t)>("FakeSetMailPercent"))
+        Set(Percent);
+}
+
 void FakeLibraryWallPaperAnswer(int Answer)
 {
     if (auto Set = Export<void (*)(int32_t)>("FakeSetWallPaperAnswer"))

@@ -10,6 +10,8 @@ bool InstallFakeLibrary(const QString &Folder);
 void FakeLibraryAnswer(int Answer);
 // The rotating-wallpaper dialog's answer (1: confirmed).
 void FakeLibraryWallPaperAnswer(int Answer);
+// The percentage the stand-in mail dialog scales the picture by (50 at load).
+void FakeLibraryMailPercent(int Percent);
 // Called while its folder mover runs (nullptr: nothing).
 void FakeLibraryOnMoveFolder(void (*Probe)());
 // Its log of dialog calls, one a line.

@@ -144,13 +144,19 @@ EXPORT int32_t ShowNewImgSet(int32_t *Width, int32_t *Height, uint32_t *)
     *Height = 24;
     return 1;
 }
-// Mails the picture at half its size.
+// The mail dialog's percentage; 50 unless a test sets another.
+static int32_t MailPercent = 50;
+EXPORT void FakeSetMailPercent(int32_t Percent)
+{
+    MailPercent = Percent;
+}
+// Mails the picture at the percentage of its size (half unless set).
 EXPORT int32_t ShowSendEmail(int32_t *SendOriginal, int32_t *, int32_t *Width, int32_t *Height, int32_t *)
 {
     CallLog += "ShowSendEmail\n";
     *SendOriginal = 0;
-    *Width /= 2;
-    *Height /= 2;
+    *Width = int32_t(int64_t(*Width) * MailPercent / 100);
+    *Height = int32_t(int64_t(*Height) * MailPercent / 100);
     return 1;
 }
 EXPORT void SendEmail(const char *Attachment)

@@ -6,6 +6,7 @@
 #include "browser/uMainStart.h"
 #include "codecs/pxformats.h"
 #include "core/uZyBaseLib.h"
+#include "core/uZyFileLib.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
 #include "core/uZyConfig.h"
@@ -36,6 +37,9 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QImage>
+#include <QImageReader>
+#include <QScopeGuard>
+#include <QDateTime>
 #include <QStackedWidget>
 #include <QPrinter>
 #include <QPushButton>
@@ -495,6 +499,43 @@ TEST_F(ViewEdit, SavingASixteenBitPictureAsks)
     EXPECT_EQ(QImage(Png).size(), QSize(20, 30)); // one quarter turn of the original
 }
 
+// 覆盖保存 on a disk that fills up during the write: the photo stays as it
+// was, the edit stays unsaved and the failure is said.
+TEST_F(ViewEdit, SaveOnAFullDiskKeepsThePhoto)
+{
+    const QString File = Dir.filePath(QStringLiteral("noise.jpg"));
+    QImage Noise(160, 120, QImage::Format_RGB888);
+    for (int y = 0; y < Noise.height(); ++y)
+        for (int x = 0; x < Noise.width(); ++x)
+            Noise.setPixelColor(x, y, QColor((x * 37 + y * 91) % 256, (x * x + y * 7) % 256, (x * y * 13) % 256));
+    TBitmap B;
+    B.FromQImage(Noise);
+    ASSERT_TRUE(SavePictureFile(B, File, 95, QString(), 5, 0, 0));
+    Browsed = QStringList{File};
+    ASSERT_TRUE(Show(0));
+    Edit();
+    // The size the save writes, so the disk fills a little before its end.
+    const QString Scratch = Dir.filePath(QStringLiteral("scratch.jpg"));
+    ASSERT_TRUE(SavePictureAtQualityLevel(View->Image1->Picture().Bitmap(), Scratch, File, false));
+    const qint64 Size = QFileInfo(Scratch).size();
+    ASSERT_GT(Size, 20000);
+    const QByteArray Original = ReadBytes(File);
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+    FakeLibraryAnswer(1);
+    Boxes.clear();
+    for (const qint64 Room : {Size - 300, Size - 9000}) {
+        SCOPED_TRACE(Room);
+        {
+            const TFileSizeLimit Full{rlim_t(Room)};
+            View->MenuSaveClick();
+        }
+        EXPECT_EQ(ReadBytes(File), Original);
+        EXPECT_TRUE(MyViewContent.Modified);
+        ASSERT_FALSE(Boxes.isEmpty());
+        EXPECT_TRUE(Boxes.last().startsWith(QStringLiteral("保存失败："))) << Boxes.last().toStdString();
+    }
+}
+
 // A picture that has its alpha channel keeps it in a PNG.
 TEST(PictureSaver, PngKeepsTheBitmapsAlpha)
 {
@@ -518,20 +559,51 @@ TEST(PictureSaver, PngKeepsTheBitmapsAlpha)
     }
 }
 
-TEST_F(ViewEdit, MailedPictureIsWrittenInTheWorkFolder)
+// The mailed picture is prepared in a folder of its own in the work folder
+// and named after the picture; each mail gets a new folder.
+TEST_F(ViewEdit, MailedPictureIsNamedAfterThePicture)
 {
     ASSERT_TRUE(Show(0));
     ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
-    View->MenuEmailClick();
     const QRegularExpression Sent(QStringLiteral("SendEmail (.*)\n"));
-    const QRegularExpressionMatch M = Sent.match(FakeLibraryLog());
-    ASSERT_TRUE(M.hasMatch()) << FakeLibraryLog().toStdString();
-    const QString Mail = AnsiToWide(M.captured(1).toStdString());
-    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(Work) + QStringLiteral("/OvixEmail\\d+\\.jpg$"))
-                    .match(Mail)
-                    .hasMatch())
-        << Mail.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(Mail));
+    for (const char *Folder : {"OvixEmail1", "OvixEmail2"}) {
+        const qsizetype Before = FakeLibraryLog().size();
+        View->MenuEmailClick();
+        const QRegularExpressionMatch M = Sent.match(FakeLibraryLog().mid(Before));
+        ASSERT_TRUE(M.hasMatch()) << FakeLibraryLog().toStdString();
+        const QString Mail = AnsiToWide(WideToAnsi(M.captured(1)));
+        EXPECT_EQ(Mail, Work + QLatin1Char('/') + QLatin1String(Folder) + QStringLiteral("/a.jpg"));
+        // The stand-in dialog halves the size: the picture's own shape.
+        QImageReader Reader(Mail);
+        EXPECT_EQ(Reader.format(), "jpeg");
+        EXPECT_EQ(Reader.size(), QSize(20, 10));
+    }
+    // An edit saved as a copy at the question: the copy is what is mailed.
+    Edit();
+    AnswerSave(spSaveCopy);
+    const qsizetype Before = FakeLibraryLog().size();
+    View->MenuEmailClick();
+    EXPECT_TRUE(Sent.match(FakeLibraryLog().mid(Before)).hasMatch());
+    EXPECT_EQ(QDir(Work + QStringLiteral("/OvixEmail3")).entryList(QDir::Files),
+              QStringList{QStringLiteral("a_副本.jpg")});
+    // A size no JPEG can hold (a percentage typed with extra digits) is
+    // refused at once: nothing is made or mailed.
+    FakeLibraryMailPercent(1000000);
+    Boxes.clear();
+    const qsizetype Huge = FakeLibraryLog().size();
+    View->MenuEmailClick();
+    FakeLibraryMailPercent(50);
+    EXPECT_FALSE(Sent.match(FakeLibraryLog().mid(Huge)).hasMatch());
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("保存转换图片失败，已取消发送！")});
+    EXPECT_FALSE(QDir(Work + QStringLiteral("/OvixEmail4")).exists());
+    // Two pictures of one name in one mail.
+    const QString Folder = MakeMailFolder();
+    ASSERT_FALSE(Folder.isEmpty());
+    const QString First = MailAttachmentName(Folder, Dir.filePath(QStringLiteral("x.png")));
+    WriteBytes(First, QByteArray("x"));
+    EXPECT_EQ(QFileInfo(First).fileName(), QStringLiteral("x.jpg"));
+    EXPECT_EQ(QFileInfo(MailAttachmentName(Folder, Dir.filePath(QStringLiteral("x.bmp")))).fileName(),
+              QStringLiteral("x_2.jpg"));
 }
 
 TEST_F(ViewEdit, SaveInPlaceAsksFirst)
@@ -737,6 +809,151 @@ TEST_F(ViewEdit, MetadataPageAndExifRemoval)
     EXPECT_FALSE(QFileInfo(Png).permissions() & QFileDevice::WriteOwner);
     View->SetFileAttributes(Png, false, false);
     EXPECT_TRUE(QFileInfo(Png).permissions() & QFileDevice::WriteOwner);
+}
+
+// After the window's own writes of its file, 覆盖保存 asks nothing about
+// changes made elsewhere: a copy or a save-as the window now shows, the same
+// file saved again, EXIF removed. A change made by another program is still
+// asked about, also when EXIF was removed after it.
+TEST_F(ViewEdit, OwnWritesDoNotCountAsChangesElsewhere)
+{
+    const QString Changed = QStringLiteral("该图片在打开后已被其他程序修改");
+    struct Case {
+        const char *Name;
+        std::function<void(const QString &)> Before;
+        bool Asked;
+    };
+    const Case Cases[] = {
+        {"保存副本",
+         [this](const QString &) {
+             Edit();
+             AnswerSave(spSaveCopy);
+             View->SaveWithDialog(QStringLiteral("x"), false);
+         },
+         false},
+        {"另存为",
+         [this](const QString &File) {
+             Edit();
+             AnswerSave(spSaveAs, QFileInfo(File).absolutePath() + QStringLiteral("/other.jpg"));
+             View->SaveWithDialog(QStringLiteral("x"), false);
+         },
+         false},
+        {"另存为同一文件",
+         [this](const QString &File) {
+             Edit();
+             AnswerSave(spSaveAs, File);
+             View->SaveWithDialog(QStringLiteral("x"), false);
+         },
+         false},
+        {"清除EXIF", [this](const QString &) { View->bsSkintBtnDelExifClick(); }, false},
+        {"别处修改后清除EXIF",
+         [this](const QString &File) {
+             TBitmap Other;
+             Blocks(Other, 30, 30);
+             ASSERT_TRUE(WriteJpegWithExif(Other, File, 1, 30, 30, 0, 0));
+             View->bsSkintBtnDelExifClick();
+         },
+         true},
+    };
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+    FakeLibraryAnswer(1);
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QTemporaryDir Folder(Dir.filePath(QStringLiteral("caseXXXXXX")));
+        const QString File = Folder.filePath(QStringLiteral("photo.jpg"));
+        TBitmap B;
+        Blocks(B, 40, 20);
+        ASSERT_TRUE(WriteJpegWithExif(B, File, 1, 40, 20, 0, 0));
+        Browsed = QStringList{File};
+        ASSERT_TRUE(Show(0));
+        C.Before(File);
+        ASSERT_FALSE(MyViewContent.Modified);
+        const QString Shown = MyViewContent.ViewInfo.FileName;
+        // An edit the save must keep: a picture of another size.
+        TBitmap &Picture = View->Image1->Picture().Bitmap();
+        Picture.SetSize(24, 16);
+        PushUndoStep(View->UndoList, Picture, 0);
+        // The question, when it comes, is answered Cancel.
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Boxes.append(Text);
+            return QMessageBox::Cancel;
+        });
+        Boxes.clear();
+        View->MenuSaveClick();
+        const bool Asked = !Boxes.isEmpty() && Boxes[0].startsWith(Changed);
+        EXPECT_EQ(Asked, C.Asked) << Boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(MyViewContent.Modified, C.Asked);
+        int Width = 0, Height = 0;
+        ASSERT_TRUE(GetPictureDimensions(Shown, Width, Height));
+        EXPECT_EQ(QSize(Width, Height), C.Asked ? QSize(30, 30) : QSize(24, 16));
+        SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+            Boxes.append(Text);
+            return QMessageBox::Ok;
+        });
+    }
+}
+
+// After a save or EXIF removal the status bar and the metadata page tell of
+// the file written: its size in bytes, its date, the picture's size and the
+// orientation the file keeps.
+TEST_F(ViewEdit, WhatIsShownFollowsTheFileWritten)
+{
+    const bool SavedRotate = ExifRotate.load();
+    ExifRotate = true;
+    const auto Restore = qScopeGuard([SavedRotate] { ExifRotate = SavedRotate; });
+    const QString Jpeg = Dir.filePath(QStringLiteral("tag6.jpg"));
+    TBitmap Stored;
+    Blocks(Stored, 64, 48);
+    // Written long ago: a date the window could not show after a write.
+    const auto Aged = [&] {
+        QFile F(Jpeg);
+        ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(F.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)), QFileDevice::FileModificationTime));
+    };
+    const auto Line = [this](const QString &Key) {
+        for (const QString &L : View->GridExif->toPlainText().split(QLatin1Char('\n')))
+            if (L.startsWith(Key + QLatin1Char('=')))
+                return L.mid(Key.size() + 1);
+        return QString();
+    };
+    const auto FileFacts = [&] {
+        const QFileInfo Info(Jpeg);
+        EXPECT_EQ(Line(QStringLiteral("大小")), QString::number(Info.size()) + QStringLiteral(" 字节"));
+        EXPECT_EQ(View->Panel_2->text(), FormatSizeText(Info.size()));
+        EXPECT_EQ(View->Panel_4->text(),
+                  Info.lastModified().toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    };
+    ASSERT_TRUE(InstallFakeLibrary(Dir.path()));
+    FakeLibraryAnswer(1);
+
+    // 覆盖保存 of the photo turned upright.
+    ASSERT_TRUE(WriteJpegWithExif(Stored, Jpeg, 6, 64, 48, 0, 0));
+    Aged();
+    Browsed = QStringList{Jpeg};
+    ASSERT_TRUE(Show(0));
+    View->NotebookProperty->setCurrentIndex(0);
+    ASSERT_EQ(Line(QStringLiteral("图像大小")), QStringLiteral("48x64"));
+    View->tBtnRotate->trigger();
+    View->MenuSaveClick();
+    ASSERT_FALSE(MyViewContent.Modified);
+    EXPECT_EQ(Line(QStringLiteral("图像大小")), QStringLiteral("64x48"));
+    FileFacts();
+
+    // EXIF removed: the camera's facts go, the orientation the file keeps stays.
+    ASSERT_TRUE(WriteJpegWithExif(Stored, Jpeg, 6, 64, 48, 0, 0));
+    Aged();
+    ASSERT_TRUE(Show(0));
+    View->NotebookProperty->setCurrentIndex(0);
+    View->NotebookPropertyPageChanged();
+    ASSERT_EQ(Line(QStringLiteral("方向")), QStringLiteral("顺时针90°"));
+    ASSERT_FALSE(Line(QStringLiteral("制造商")).isEmpty());
+    View->bsSkintBtnDelExifClick();
+    ASSERT_EQ(Boxes.last(), QStringLiteral("已成功清除当前图片的EXIF信息！"));
+    EXPECT_EQ(exiftoolrun::ReadGrouped(Jpeg).value("IFD0:Orientation").toInt(), 6);
+    EXPECT_TRUE(Line(QStringLiteral("制造商")).isEmpty());
+    EXPECT_EQ(Line(QStringLiteral("方向")), QStringLiteral("顺时针90°"));
+    EXPECT_EQ(Line(QStringLiteral("图像大小")), QStringLiteral("48x64"));
+    FileFacts();
 }
 
 TEST_F(ViewEdit, WheelStepsCloserThan20msAreIgnored)
