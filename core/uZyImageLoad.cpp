@@ -750,6 +750,38 @@ void GetPictureMetadata(const QString &FileName, TStringList &Lines, AnsiString 
     }
 }
 
+void GetPictureMetadata(const QString &FileName, QStringList &Lines, QString &Summary)
+{
+    Lines.clear();
+    Summary.clear();
+    const int Code = FileTypeCodeOf(FileName);
+    const TExifRowWriter Add = [&Lines](const QString &Label, const QString &Value) {
+        const QString Trimmed = Value.trimmed();
+        if (!Trimmed.isEmpty())
+            Lines << Label + u'=' + Trimmed;
+    };
+    const auto AddRaw = [&] {
+        TStringList Raw;
+        AnsiString Text;
+        GetRawInfoText(FileName, Raw, Text);
+        for (int i = 0; i < Raw.Count(); ++i)
+            Lines << AnsiToWide(Raw[i]);
+        Summary = AnsiToWide(Text);
+    };
+    try {
+        if (Code == 3) {
+            GetJpegExifInfo(FileName, Add, Summary);
+        } else if (Code == 7) {
+            GetTiffExifInfo(FileName, Add, Summary);
+            if (Summary.isEmpty())
+                AddRaw();
+        } else if (IsRawCode(Code)) {
+            AddRaw();
+        }
+    } catch (...) {
+    }
+}
+
 bool HasExifData(const QString &FileName)
 {
     const int Code = FileTypeCodeOf(FileName);

@@ -17,6 +17,7 @@
 #include <QRect>
 #include <atomic>
 #include <QString>
+#include <QStringList>
 
 class TIOParamsVals;
 
@@ -111,6 +112,9 @@ int GetJpegQuality(const QString &FileName);
 // Lines gets the metadata rows (EXIF of JPEG and TIFF, RAW information);
 // Summary the short summary, empty for other types.
 void GetPictureMetadata(const QString &FileName, TStringList &Lines, AnsiString &Summary);
+// The same rows as "Label=Value" texts in UTF-16 for the windows that show
+// them, with texts the ANSI code page lacks (a make "Kameraß") whole.
+void GetPictureMetadata(const QString &FileName, QStringList &Lines, QString &Summary);
 // JPEG with EXIF data, or a camera RAW file the decoder reads.
 bool HasExifData(const QString &FileName);
 

@@ -297,12 +297,12 @@ void TfmView::NotebookPropertyPageChanged()
                        .arg(Panel_3->text(), Info.birthTime().isValid() ? Info.birthTime().toString(Format)
                                                                         : Info.metadataChangeTime().toString(Format),
                             Info.lastModified().toString(Format));
-    TStringList Lines;
-    AnsiString Summary;
+    QStringList Lines;
+    QString Summary;
     GetPictureMetadata(Name, Lines, Summary);
     Text += QLatin1Char('\n');
-    for (int I = 0; I < Lines.Count(); ++I)
-        Text += QLatin1Char('\n') + AnsiToWide(Lines[I]);
+    for (const QString &Line : Lines)
+        Text += QLatin1Char('\n') + Line;
     GridExif->setPlainText(Text);
     cbSXFileReadOnly->setChecked(!Info.isWritable());
     cbSXFileHide->setChecked(Info.isHidden());
