@@ -195,21 +195,20 @@ void TfmMain::NotebookPropertyPageChanged()
         cbSXFileReadOnly->setChecked(!(Info.permissions() & QFileDevice::WriteOwner));
         cbSXFileHide->setChecked(Info.isHidden());
     }
-    TStringList Metadata;
-    AnsiString Summary;
+    QStringList Metadata;
+    QString Summary;
     try {
         GetPictureMetadata(Name, Metadata, Summary);
     } catch (...) {
-        Metadata.Clear();
+        Metadata.clear();
         Summary.clear();
     }
     // The summary's lines become one line under the preview.
-    lblExif->setText(AnsiToWide(Summary).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)
+    lblExif->setText(Summary.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)
                          .join(QStringLiteral("  ")));
     PanelExif->setVisible(!lblExif->text().isEmpty());
     // The fact lines, then the metadata lines.
-    for (int i = 0; i < Metadata.Count(); ++i)
-        Lines.append(AnsiToWide(Metadata[i]));
+    Lines.append(Metadata);
     GridExif->setRowCount(int(Lines.size()));
     for (int Row = 0; Row < Lines.size(); ++Row) {
         const qsizetype Eq = Lines[Row].indexOf(QLatin1Char('='));

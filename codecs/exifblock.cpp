@@ -98,7 +98,7 @@ std::vector<uint8_t> ExifBlockSave(TIOParamsVals &Params)
     const TPxBitmap *Thumb = Params.ExifThumbnail();
     if (!Tiff.empty() && Thumb && Thumb->Width() && Thumb->Height() && Thumb->Rowlen() && Thumb->BitCount()) {
         std::vector<uint8_t> With = Tiff;
-        if (ExifAppendThumbnail(With, *Thumb, Params.DpiX, Params.DpiY) &&
+        if (ExifAppendThumbnail(With, *Thumb, Params.ExifSourceBlock, Params.DpiX, Params.DpiY) &&
             6 + With.size() <= size_t(TPxMarkerList::MaxMarkerLength))
             Tiff = std::move(With);
     }

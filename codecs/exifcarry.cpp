@@ -445,7 +445,41 @@ std::vector<uint8_t> ExifCarryStream(const TIOParamsVals &Params, const TIOParam
     return Out;
 }
 
-bool ExifAppendThumbnail(std::vector<uint8_t> &Tiff, const TPxBitmap &Thumbnail, int DpiX, int DpiY)
+namespace {
+
+// The resolution tags (282, 283, 296) of the thumbnail directory of the
+// stream B, in the order O; false when B has no thumbnail directory.
+bool SourceThumbnailResolution(const std::vector<uint8_t> &B, const TOrder &O, TDir &Out)
+{
+    if (B.size() < 8 || !((B[0] == 'I' && B[1] == 'I') || (B[0] == 'M' && B[1] == 'M')))
+        return false;
+    TOrder S;
+    S.LE = B[0] == 'I';
+    TSource Src(B, S);
+    TDir Main(S), Thumb(S);
+    uint32_t Next = 0;
+    const uint32_t MainAt = S.U32(&B[4]);
+    if (!Src.Read(MainAt, Main, &Next) || Next == 0 || Next == MainAt || !Src.Read(Next, Thumb))
+        return false;
+    for (const uint16_t Tag : {282, 283}) {
+        const TEntry *E = Thumb.Find(Tag);
+        if (!E || E->Type != 5 || E->Count < 1)
+            continue;
+        const uint8_t *p = &B[S.U32(E->Field)];
+        std::vector<uint8_t> v;
+        O.Put32(v, S.U32(p));
+        O.Put32(v, S.U32(p + 4));
+        Out.Set(Tag, 5, 1, std::move(v));
+    }
+    if (const TEntry *E = Thumb.Find(296); E && E->Type == 3 && E->Count >= 1)
+        Out.Int(296, S.U16(E->Field));
+    return true;
+}
+
+} // namespace
+
+bool ExifAppendThumbnail(std::vector<uint8_t> &Tiff, const TPxBitmap &Thumbnail, const std::vector<uint8_t> &Source,
+                         int DpiX, int DpiY)
 {
     if (Tiff.size() < 8 || Thumbnail.IsEmpty())
         return false;
@@ -477,9 +511,11 @@ bool ExifAppendThumbnail(std::vector<uint8_t> &Tiff, const TPxBitmap &Thumbnail,
     std::vector<uint8_t> Out = Tiff;
     TDir D(O);
     D.Int(259, 6);
-    D.Rational(282, DpiX >= 1 ? DpiX : PxDefaultDpi);
-    D.Rational(283, DpiY >= 1 ? DpiY : PxDefaultDpi);
-    D.Int(296, 2);
+    if (!SourceThumbnailResolution(Source, O, D)) {
+        D.Rational(282, DpiX >= 1 ? DpiX : PxDefaultDpi);
+        D.Rational(283, DpiY >= 1 ? DpiY : PxDefaultDpi);
+        D.Int(296, 2);
+    }
     D.Long(513, 0); // set below, once the directory's length is known
     D.Long(514, uint32_t(M.GetSize()));
     const uint32_t At = WriteDir(Out, O, D, 0);
@@ -487,8 +523,12 @@ bool ExifAppendThumbnail(std::vector<uint8_t> &Tiff, const TPxBitmap &Thumbnail,
         Out.push_back(0);
     const uint32_t JpegAt = uint32_t(Out.size());
     Out.insert(Out.end(), Jpeg, Jpeg + M.GetSize());
-    // Entry 513 is the fifth of the sorted six.
-    O.Set32(Out, At + 2 + 12 * 4 + 8, JpegAt);
+    // Entry 513 follows the tags below it (259 and the resolution).
+    size_t Entry513 = 0;
+    for (const TEntry &E : D.Entries)
+        if (E.Tag < 513)
+            ++Entry513;
+    O.Set32(Out, At + 2 + 12 * Entry513 + 8, JpegAt);
     O.Set32(Out, size_t(NextAt), At);
     Tiff = std::move(Out);
     return true;

@@ -19,6 +19,10 @@ std::vector<uint8_t> ExifCarryStream(const TIOParamsVals &Params, const TIOParam
 
 // Hangs a thumbnail directory after the first directory of the TIFF stream,
 // in its byte order: compression 6, the resolution, and the JPEG of
-// Thumbnail as the interchange-format pair. False (Tiff unchanged) when the
-// first directory cannot be found or the thumbnail not encoded.
-bool ExifAppendThumbnail(std::vector<uint8_t> &Tiff, const TPxBitmap &Thumbnail, int DpiX, int DpiY);
+// Thumbnail as the interchange-format pair. The resolution is the one the
+// thumbnail directory of Source (a block's TIFF stream) states, none when it
+// states none; without such a directory DpiX and DpiY per inch. False (Tiff
+// unchanged) when the first directory cannot be found or the thumbnail not
+// encoded.
+bool ExifAppendThumbnail(std::vector<uint8_t> &Tiff, const TPxBitmap &Thumbnail, const std::vector<uint8_t> &Source,
+                         int DpiX, int DpiY);

@@ -176,6 +176,8 @@ void TIOParamsVals::ClearFileInfo()
     PnmComments.Clear();
     XmpInfo.clear();
     FInputIccProfile.reset();
+    JfifDensityUnit = -1;
+    JfifDensityX = JfifDensityY = JfifDpiX = JfifDpiY = 0;
 }
 
 void TIOParamsVals::Assign(const TIOParamsVals &Source)

@@ -226,6 +226,12 @@ struct TIOParamsFields : TIOExifFields {
     int JpegWarningTotal = 0, JpegWarningCode = 0;
     bool JpegAutoOrient = false;
     bool JpegLoadExifThumbnail = false;
+    // The JFIF header's density as read (unit 0 aspect only, 1 per inch, 2 per
+    // centimetre; -1 no header read) and the DpiX, DpiY the read ended with.
+    // While DpiX and DpiY are still those, a JPEG write states the header's
+    // unit and densities as they were.
+    int JfifDensityUnit = -1, JfifDensityX = 0, JfifDensityY = 0;
+    int JfifDpiX = 0, JfifDpiY = 0;
 
     // JPEG 2000
     uint8_t J2kColorSpace = 1;

@@ -438,16 +438,25 @@ void ReadMetadataMarkers(TPxBitmap &Bitmap, TIOParamsVals &Params, bool Pixels)
     // gives the aspect (1:1), when the EXIF resolution stands.
     const int JfifX = Params.DpiX, JfifY = Params.DpiY;
     JpegReadExifMarker(Params);
+    // The EXIF block's resolution, per inch (the block reader converts
+    // centimetres), 0 without a block.
+    const double ExifX = Params.ExifHasData ? Params.ExifXResolution : 0;
+    const double ExifY = Params.ExifHasData ? Params.ExifYResolution : 0;
     Params.DpiX = JfifX;
     Params.DpiY = JfifY;
     if (Params.DpiX == 1 && Params.DpiY == 1) {
-        const double f = Params.ExifResolutionUnit == 3 ? 2.54 : 1.0;
-        Params.SetDpiX(TruncInt(Params.ExifXResolution * f));
-        Params.SetDpiY(TruncInt(Params.ExifYResolution * f));
+        Params.SetDpiX(TruncInt(Params.ExifXResolution));
+        Params.SetDpiY(TruncInt(Params.ExifYResolution));
     } else {
         Params.SetDpiX(Params.DpiX);
         Params.SetDpiY(Params.DpiY);
     }
+    // A stated EXIF resolution that the picture's resolution agrees with keeps
+    // its exact value, so that a save states what the source stated.
+    if (ExifX > 0 && TruncInt(ExifX) == Params.DpiX)
+        Params.ExifXResolution = ExifX;
+    if (ExifY > 0 && TruncInt(ExifY) == Params.DpiY)
+        Params.ExifYResolution = ExifY;
     if (Params.JpegAutoOrient && Pixels)
         PxOrientBitmap(Bitmap, nullptr, Params.ExifOrientation);
     for (int i = 0; i < Params.JpegMarkers.Count(); ++i) {
@@ -521,6 +530,7 @@ int JpegDecodeStream(TStream &Stream, TStream *TablesStream, TPxBitmap &Bitmap, 
         Progress.Abort();
 
     int Rows = 0;
+    int JfifUnit = -1, JfifX = 0, JfifY = 0;
     TRowKind Kind = rkNone;
     TPxPixelFormat Format = px24RGB;
     if (Ok) {
@@ -566,6 +576,11 @@ int JpegDecodeStream(TStream &Stream, TStream *TablesStream, TPxBitmap &Bitmap, 
         } else {
             Params.DpiX = Info->X_density;
             Params.DpiY = Info->Y_density;
+        }
+        if (Info->saw_JFIF_marker) {
+            JfifUnit = Info->density_unit;
+            JfifX = Info->X_density;
+            JfifY = Info->Y_density;
         }
         Params.ColorMap.clear();
         Params.JpegProgressive = Info->progressive_mode;
@@ -672,8 +687,14 @@ int JpegDecodeStream(TStream &Stream, TStream *TablesStream, TPxBitmap &Bitmap, 
     }
     D.reset();
 
-    if (ReadMetadata)
+    if (ReadMetadata) {
         ReadMetadataMarkers(Bitmap, Params, !ParamsOnly && Rows > 0);
+        Params.JfifDensityUnit = JfifUnit;
+        Params.JfifDensityX = JfifX;
+        Params.JfifDensityY = JfifY;
+        Params.JfifDpiX = Params.DpiX;
+        Params.JfifDpiY = Params.DpiY;
+    }
     return ParamsOnly ? 0 : Rows;
 }
 
@@ -749,7 +770,16 @@ void JpegEncodeStream(TStream &Stream, const TPxBitmap &Bitmap, TIOParamsVals &P
     }
     const bool Cmyk = Target == JCS_CMYK || Target == JCS_YCCK;
     const auto Density = [](int Dpi) { return UINT16(std::clamp(Dpi == 0 ? PxDefaultDpi : Dpi, 1, 65535)); };
-    const UINT16 DensityX = Density(Params.DpiX), DensityY = Density(Params.DpiY);
+    UINT8 DensityUnit = 1;
+    UINT16 DensityX = Density(Params.DpiX), DensityY = Density(Params.DpiY);
+    // A resolution left as a JFIF header gave it is written in that header's
+    // unit and numbers (an aspect-only header stays one).
+    if (Params.JfifDensityUnit >= 0 && Params.JfifDensityUnit <= 2 && Params.DpiX == Params.JfifDpiX &&
+        Params.DpiY == Params.JfifDpiY) {
+        DensityUnit = UINT8(Params.JfifDensityUnit);
+        DensityX = UINT16(std::clamp(Params.JfifDensityX, 0, 65535));
+        DensityY = UINT16(std::clamp(Params.JfifDensityY, 0, 65535));
+    }
     const J_DCT_METHOD Dct = Params.JpegDctMethod == 1 ? JDCT_IFAST : Params.JpegDctMethod == 2 ? JDCT_FLOAT : JDCT_ISLOW;
     const bool Optimize = Params.JpegOptimalHuffman;
     const int Smooth = std::clamp(Params.JpegSmooth, 0, 100);
@@ -771,7 +801,7 @@ void JpegEncodeStream(TStream &Stream, const TPxBitmap &Bitmap, TIOParamsVals &P
             jpeg_set_colorspace(Info, Target);
             if (Target == JCS_CMYK)
                 Info->write_JFIF_header = TRUE;
-            Info->density_unit = 1;
+            Info->density_unit = DensityUnit;
             Info->X_density = DensityX;
             Info->Y_density = DensityY;
             Info->dct_method = Dct;

@@ -317,7 +317,9 @@ void JpegRefreshExif(TStream &Memory, TStream &Dest, TCodecProgress &Progress)
             P.ExifPixelXDimension = P.OriginalWidth;
         if (P.ExifPixelYDimension != 0 || P.ExifTagHeld(40963))
             P.ExifPixelYDimension = P.OriginalHeight;
-        P.MakeExifThumbnail();
+        // A new thumbnail only in place of one the block held.
+        if (P.ExifThumbnail() && !P.ExifThumbnail()->IsEmpty())
+            P.MakeExifThumbnail();
         Memory.SetPosition(0);
         if (IO.Aborting || !JpegReplaceExif(Memory, Dest, IO.Params(), Progress, true))
             Progress.Abort();

@@ -263,7 +263,19 @@ template <class T> bool Wanted(const TIOParamsVals &P, int Tag, T TIOExifFields:
     return (Gps ? P.ExifGpsTagHeld(Tag) : P.ExifTagHeld(Tag)) || (P.*Field != Cleared.*Field && P.*Field != T{});
 }
 
-uint32_t WriteExifDirectory(TStream &S, int64_t Base, const TIOParamsVals &P)
+// The source's EXIF directory held tags (those listed beside the main
+// directory's colour tags).
+bool HeldExifDirectory(const TIOParamsVals &P)
+{
+    static const uint16_t MainColour[] = {318, 319, 529, 531, 532};
+    return std::any_of(P.ExifTagsHeld.begin(), P.ExifTagsHeld.end(), [](uint16_t Tag) {
+        return std::find(std::begin(MainColour), std::end(MainColour), Tag) == std::end(MainColour);
+    });
+}
+
+// The EXIF directory; 0 when there is none to write. The EXIF size describes
+// compressed data: a TIFF image (Image) states its size in its own tags only.
+uint32_t WriteExifDirectory(TStream &S, int64_t Base, const TIOParamsVals &P, bool Image)
 {
     using namespace tiffexif;
     TTagList L(S, Base);
@@ -272,8 +284,13 @@ uint32_t WriteExifDirectory(TStream &S, int64_t Base, const TIOParamsVals &P)
             L.Rational(r.Tag, P.*r.Field, SignedRational(r.Tag) ? 10 : 5);
     for (const TShort &s : ExifShorts)
         if (Wanted(P, s.Tag, s.Field) && (!s.OnlyWhenSet || P.*s.Field != -1)) {
+            const bool Size = s.Tag == 40962 || s.Tag == 40963;
+            if (Size && Image)
+                continue;
             if (UndefinedByte(s.Tag))
                 L.Add(s.Tag, 7, 1, uint32_t(P.*s.Field) & 0xFF);
+            else if (Size)
+                L.Long(s.Tag, uint32_t(P.*s.Field)); // the one type every reader takes
             else
                 L.Short(s.Tag, uint32_t(P.*s.Field));
         }
@@ -287,8 +304,6 @@ uint32_t WriteExifDirectory(TStream &S, int64_t Base, const TIOParamsVals &P)
             Iso.push_back(uint32_t(P.GetExifISOSpeed(1)));
         L.Shorts(34855, Iso);
     }
-    // The directory states the version it follows, the source's or 2.30.
-    L.Version(36864, P.ExifExifVersion.empty() ? AnsiString("0230") : P.ExifExifVersion);
     for (const TText &t : ExifTexts)
         L.Text(t.Tag, P.*t.Field);
     if (!P.ExifFlashPixVersion.empty())
@@ -300,6 +315,11 @@ uint32_t WriteExifDirectory(TStream &S, int64_t Base, const TIOParamsVals &P)
         L.Block(37510, 7, std::vector<uint8_t>(c.begin(), c.end()));
     }
     WriteMakerNote(L, P.ExifMakerNote);
+    // A source without an EXIF directory gets none for its version alone.
+    if (L.Entries.empty() && !HeldExifDirectory(P))
+        return 0;
+    // The directory states the version it follows, the source's or 2.30.
+    L.Version(36864, P.ExifExifVersion.empty() ? AnsiString("0230") : P.ExifExifVersion);
     return L.WriteDirectory(0);
 }
 
@@ -335,16 +355,27 @@ uint32_t WriteGpsDirectory(TStream &S, int64_t Base, const TIOParamsVals &P)
     return L.WriteDirectory(0);
 }
 
-void WriteExifMainTags(TTagList &L, TStream &S, int64_t Base, const TIOParamsVals &P)
+void WriteExifMainTags(TTagList &L, TStream &S, int64_t Base, const TIOParamsVals &P, bool Image)
 {
     L.Text(270, P.ExifImageDescription);
-    if (P.ExifXResolution != 0)
-        L.Rationals(282, {{int32_t(std::trunc(P.ExifXResolution)), 1}});
-    if (P.ExifYResolution != 0)
-        L.Rationals(283, {{int32_t(std::trunc(P.ExifYResolution)), 1}});
+    // Resolutions are read per inch; one stated per centimetre is written so
+    // again (its value back in centimetres), one without a unit keeps none.
+    const bool Cm = P.ExifResolutionUnit == 3;
+    const auto Resolution = [&L, Cm](uint16_t Tag, double PerInch) {
+        if (PerInch == 0)
+            return;
+        if (!Cm) {
+            L.Rationals(Tag, {{int32_t(std::trunc(PerInch)), 1}});
+            return;
+        }
+        const double PerCm = PerInch / 2.54;
+        const double Whole = std::round(PerCm);
+        L.Rationals(Tag, {std::fabs(PerCm - Whole) < 1e-6 ? TRationalValue{int32_t(Whole), 1} : RationalOf(PerCm)});
+    };
+    Resolution(282, P.ExifXResolution);
+    Resolution(283, P.ExifYResolution);
     L.Short(274, uint32_t(P.TiffOrientation));
-    // Resolutions are read per inch; a file without a unit keeps none.
-    L.Short(296, P.ExifResolutionUnit == 1 ? 1 : 2);
+    L.Short(296, P.ExifResolutionUnit == 1 ? 1 : Cm ? 3 : 2);
     L.Text(305, P.ExifSoftware);
     if (P.ExifRating >= 0)
         L.Short(18246, uint32_t(P.ExifRating));
@@ -368,7 +399,8 @@ void WriteExifMainTags(TTagList &L, TStream &S, int64_t Base, const TIOParamsVal
     if (Wanted(P, 532, &TIOExifFields::ExifReferenceBlackWhite))
         L.Rationals(532, P.ExifReferenceBlackWhite);
     L.Text(33432, P.ExifCopyright);
-    L.Long(34665, WriteExifDirectory(S, Base, P));
+    if (const uint32_t Exif = WriteExifDirectory(S, Base, P, Image))
+        L.Long(34665, Exif);
     if (!P.ExifGpsVersionID.empty() || !P.ExifGpsTagsHeld.empty())
         L.Long(34853, WriteGpsDirectory(S, Base, P));
 }
@@ -969,7 +1001,7 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
 
     // 10. Tags before the image.
     if (P.ExifHasData) {
-        WriteExifMainTags(Tags, S, Base, P);
+        WriteExifMainTags(Tags, S, Base, P, Bitmap != nullptr);
     } else {
         Tags.Text(270, P.TiffImageDescription);
         Tags.Rationals(282, {{int32_t(P.DpiX), 1}});

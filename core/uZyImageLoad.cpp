@@ -2,6 +2,7 @@
 
 #include "codecs/JPEG_IO.h"
 #include "codecs/icocodec.h"
+#include "codecs/jpegcodec.h"
 #include "codecs/pcxcodec.h"
 #include "codecs/pixkitio.h"
 #include "codecs/rawload.h"
@@ -236,13 +237,18 @@ bool LoadThroughPng(TBitmap &Bitmap, const QString &FileName)
     }
 }
 
+// A JPEG's parameters, whatever the file's extension; true when they were read.
+bool ReadJpegParams(TPixKitIO &IO, const QString &FileName)
+{
+    return IO.ReadParamsFromFileAs(FileName, fcJpeg);
+}
+
 // The turn a JPEG file's EXIF asks for on load; 0 when it holds none or cannot be read.
 int ExifLoadTurnOfFile(const QString &FileName)
 {
     try {
         TPixKitIO IO;
-        IO.ReadParamsFromFile(FileName);
-        return IO.Params().FileType != 0 ? ExifLoadTurn(IO.Params()) : 0;
+        return ReadJpegParams(IO, FileName) ? ExifLoadTurn(IO.Params()) : 0;
     } catch (...) {
         return 0;
     }
@@ -289,7 +295,7 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
     LastTransparent = false;
     LastLoadCutShort = false;
     LastExifTurn = 0;
-    const int Code = FileTypeCodeOf(FileName);
+    const int Code = LoadRouteCode(FileName);
     bool Ok = false;
     try {
         Bitmap.Assign(nullptr);
@@ -369,7 +375,7 @@ int JpegScaleForBox(int Width, int Height, int BoxWidth, int BoxHeight)
 bool LoadPictureForBox(const QString &FileName, TBitmap &Bitmap, int BoxWidth, int BoxHeight)
 {
     int Scale = 1;
-    if (FileTypeCodeOf(FileName) == 3) {
+    if (LoadRouteCode(FileName) == 3) {
         int W = 0, H = 0;
         if (IjlGetJpegSize(FileName, W, H))
             Scale = JpegScaleForBox(W, H, BoxWidth, BoxHeight);
@@ -380,7 +386,7 @@ bool LoadPictureForBox(const QString &FileName, TBitmap &Bitmap, int BoxWidth, i
 bool LoadPictureForBoxEx(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &Width,
                          int &Height)
 {
-    if (FileTypeCodeOf(FileName) == 3) {
+    if (LoadRouteCode(FileName) == 3) {
         if (!IjlGetJpegSize(FileName, Width, Height))
             return false;
         const bool Ok = LoadPictureFile(Bitmap, FileName, JpegScaleForBox(Width, Height, BoxWidth, BoxHeight));
@@ -414,13 +420,14 @@ bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName, int &Width, int
 {
     try {
         TPixKitIO IO;
-        IO.ReadParamsFromFile(FileName);
+        ReadJpegParams(IO, FileName);
         TIOParamsVals &P = IO.Params();
         Width = P.Width;
         Height = P.Height;
         const TPxBitmap *Thumb = P.ExifThumbnail();
         if (P.FileType == 0 || !P.ExifHasData || P.ExifPixelXDimension != P.Width ||
-            P.ExifPixelYDimension != P.Height || !Thumb || Thumb->Width() <= 0 || Thumb->Height() <= 0)
+            P.ExifPixelYDimension != P.Height || !Thumb || Thumb->Width() <= 0 || Thumb->Height() <= 0 ||
+            !ExifThumbnailTurnedAsShown(P))
             return false;
         const bool Sideways = P.ExifOrientation == 6 || P.ExifOrientation == 8;
         const bool StoredWide = Width > Height;
@@ -463,7 +470,7 @@ bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName, int &Width, int
 bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &FrameIndex,
                           int &FrameCount, int &Width, int &Height)
 {
-    const int Code = FileTypeCodeOf(FileName);
+    const int Code = LoadRouteCode(FileName);
     if (Code == 3) {
         if (BoxWidth <= 160 && BoxHeight <= 160 && LoadExifThumbnail(Bitmap, FileName, Width, Height))
             return true;
@@ -640,7 +647,7 @@ bool ReadFrameWithAlpha(TBitmap &Bitmap, const QString &FileName, int Code, int 
 bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount,
                                int Scale)
 {
-    const int Code = FileTypeCodeOf(FileName);
+    const int Code = LoadRouteCode(FileName);
     const bool AlphaType = Code == 4 || Code == 5 || Code == 7 || Code == 21 || Code == 26;
     if (AlphaType && Scale <= 1 && MayHoldAlpha(FileName, Code)) {
         TBitmap Alpha;
@@ -687,7 +694,7 @@ bool GetShownPictureDimensions(const QString &FileName, int &Width, int &Height)
 {
     if (!GetPictureDimensions(FileName, Width, Height))
         return false;
-    if (FileTypeCodeOf(FileName) == 3) {
+    if (LoadRouteCode(FileName) == 3) {
         const int Turn = ExifLoadTurnOfFile(FileName);
         if (Turn == 6 || Turn == 8)
             std::swap(Width, Height);
@@ -697,7 +704,7 @@ bool GetShownPictureDimensions(const QString &FileName, int &Width, int &Height)
 
 bool GetPictureDimensions(const QString &FileName, int &Width, int &Height)
 {
-    const int Code = FileTypeCodeOf(FileName);
+    const int Code = LoadRouteCode(FileName);
     if (Code == 3)
         return IjlGetJpegSize(FileName, Width, Height);
     if (Code == 28 || Code == 29)
@@ -743,6 +750,38 @@ void GetPictureMetadata(const QString &FileName, TStringList &Lines, AnsiString 
     }
 }
 
+void GetPictureMetadata(const QString &FileName, QStringList &Lines, QString &Summary)
+{
+    Lines.clear();
+    Summary.clear();
+    const int Code = FileTypeCodeOf(FileName);
+    const TExifRowWriter Add = [&Lines](const QString &Label, const QString &Value) {
+        const QString Trimmed = Value.trimmed();
+        if (!Trimmed.isEmpty())
+            Lines << Label + u'=' + Trimmed;
+    };
+    const auto AddRaw = [&] {
+        TStringList Raw;
+        AnsiString Text;
+        GetRawInfoText(FileName, Raw, Text);
+        for (int i = 0; i < Raw.Count(); ++i)
+            Lines << AnsiToWide(Raw[i]);
+        Summary = AnsiToWide(Text);
+    };
+    try {
+        if (Code == 3) {
+            GetJpegExifInfo(FileName, Add, Summary);
+        } else if (Code == 7) {
+            GetTiffExifInfo(FileName, Add, Summary);
+            if (Summary.isEmpty())
+                AddRaw();
+        } else if (IsRawCode(Code)) {
+            AddRaw();
+        }
+    } catch (...) {
+    }
+}
+
 bool HasExifData(const QString &FileName)
 {
     const int Code = FileTypeCodeOf(FileName);
@@ -773,6 +812,27 @@ bool ExifSizeSaysTurned(int ExifWidth, int ExifHeight, int Width, int Height)
     // Only the shape counts: a program that scaled the photo left the old
     // size with the same shape; one that turned the pixels left it crosswise.
     return (ExifWidth > ExifHeight && Width < Height) || (ExifWidth < ExifHeight && Width > Height);
+}
+
+bool ExifThumbnailTurnedAsShown(const TIOParamsVals &P)
+{
+    const int Orientation = P.TiffOrientation;
+    const int ThumbnailTurn = Orientation >= 2 && Orientation <= 8 ? Orientation : 0;
+    return ThumbnailTurn == ExifLoadTurn(P);
+}
+
+int LoadRouteCode(const QString &FileName)
+{
+    const int Code = FileTypeCodeOf(FileName);
+    if (Code == 0 || Code == 3 || Code == 28 || Code == 29)
+        return Code;
+    try {
+        TWideFileStream Stream(FileName, ReadDenyNone);
+        if (JpegFindStart(Stream) == 0)
+            return 3;
+    } catch (...) {
+    }
+    return Code;
 }
 
 int ExifLoadTurn(const TIOParamsVals &P)

@@ -17,6 +17,7 @@
 #include <QRect>
 #include <atomic>
 #include <QString>
+#include <QStringList>
 
 class TIOParamsVals;
 
@@ -47,6 +48,14 @@ bool ExifSizeAllowsTurn(int ExifWidth, int ExifHeight, int Width, int Height);
 // EXIF size that no longer matches, a file the quick viewer saved: its
 // saver writes the pixels upright, and every program shows it so).
 int ExifLoadTurn(const TIOParamsVals &Params);
+// The EXIF thumbnail of these parameters (which the EXIF block reader turns
+// by the orientation, mirrors included) shows the picture as LoadPictureFrame
+// shows it: the orientation turns neither, or turns both alike.
+bool ExifThumbnailTurnedAsShown(const TIOParamsVals &Params);
+// The type code the loader routes a file by: its extension's code
+// (uZyFileType.h), but 3 (JPEG) for a picture file whose bytes begin a JPEG
+// whatever its extension says, so that a renamed photo shows as a photo.
+int LoadRouteCode(const QString &FileName);
 
 // Scale: 1 full, 2 half, 3 quarter, 4 eighth (JPEG; camera RAW: 2 is half
 // size; other types ignore it). FrameIndex: frame or page to load. FrameCount:
@@ -103,6 +112,9 @@ int GetJpegQuality(const QString &FileName);
 // Lines gets the metadata rows (EXIF of JPEG and TIFF, RAW information);
 // Summary the short summary, empty for other types.
 void GetPictureMetadata(const QString &FileName, TStringList &Lines, AnsiString &Summary);
+// The same rows as "Label=Value" texts in UTF-16 for the windows that show
+// them, with texts the ANSI code page lacks (a make "Kameraß") whole.
+void GetPictureMetadata(const QString &FileName, QStringList &Lines, QString &Summary);
 // JPEG with EXIF data, or a camera RAW file the decoder reads.
 bool HasExifData(const QString &FileName);
 

@@ -351,9 +351,9 @@ bool ReadSourceParams(TPixKitIO &IO, const QString &SourceFile)
 }
 
 // The EXIF orientation and sizes follow the pixels written. The program
-// shows a JPEG source upright when the loader turns it or judges its pixels
-// already turned (an EXIF size crosswise to them): those pixels are written
-// with orientation 1. A JPEG written from a source shown as stored keeps the
+// shows a JPEG source upright when the loader turns it, judges its pixels
+// already turned (an EXIF size crosswise to them) or the quick viewer saved
+// it: those pixels are written with orientation 1. A JPEG written from a source shown as stored keeps the
 // source's orientation, unless the caller turned the pixels (PixelsTurned)
 // or they are the stored picture with its sides swapped (a quarter turn; a
 // crop never gives that shape). Other formats carry pixels that every
@@ -362,8 +362,10 @@ void FollowWrittenPixels(TIOParamsVals &P, const TBitmap &Graphic, bool JpegFrom
 {
     if (!P.ExifHasData)
         return;
-    const bool ShownUpright =
-        ExifLoadTurn(P) != 0 || ExifSizeSaysTurned(P.ExifPixelXDimension, P.ExifPixelYDimension, P.Width, P.Height);
+    // The quick viewer wrote its pixels as it showed them, whatever orientation
+    // it left: the program shows them as stored, so they are written upright.
+    const bool ShownUpright = ExifLoadTurn(P) != 0 || IsViewerSaved(P.ExifSoftware) ||
+                              ExifSizeSaysTurned(P.ExifPixelXDimension, P.ExifPixelYDimension, P.Width, P.Height);
     const bool Swapped = P.Width != P.Height && Graphic.Width() == P.Height && Graphic.Height() == P.Width;
     if (!JpegFromJpeg || ShownUpright || PixelsTurned || Swapped) {
         P.SetOrientation(1);
@@ -400,7 +402,8 @@ bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option,
     IO.PxBitmap()->RemoveAlphaChannel();
     if (P.ExifHasData) {
         P.ExifSoftware = ExifSoftwareText();
-        if (P.ExifThumbnail()) {
+        // A new thumbnail only in place of one the source held.
+        if (P.ExifThumbnail() && !P.ExifThumbnail()->IsEmpty()) {
             std::unique_ptr<TPxBitmap> Px;
             try {
                 int W = 0, H = 0;

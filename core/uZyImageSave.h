@@ -39,7 +39,8 @@ AnsiString ExifSoftwareText();
 // every parameter for the codec formats). The EXIF orientation and sizes
 // written follow the pixels written: a JPEG from a JPEG source keeps the
 // source's orientation only when the source was shown as stored (ExifLoadTurn
-// 0, pixels not already turned by another program) and the pixels were not
+// 0, pixels not already turned by another program nor written upright by the
+// quick viewer) and the pixels were not
 // turned since: PixelsTurned says the caller turned or mirrored them, and
 // the stored picture with its sides swapped counts as turned. Every other
 // save writes orientation 1. BitDepth 0 to 5 (5 ordinary 24-bit) for BMP and

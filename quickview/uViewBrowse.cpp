@@ -576,11 +576,10 @@ void TfmView::NotebookPropertyPageChanged()
     };
     if (!Info.birthTime().isValid())
         Lines[5] = QStringLiteral("创建时间=") + Info.metadataChangeTime().toLocalTime().toString(Stamp);
-    TStringList Exif;
-    AnsiString Summary;
+    QStringList Exif;
+    QString Summary;
     ListExifLines(FCurrentFile, Exif, Summary);
-    for (int i = 0; i < Exif.Count(); ++i)
-        Lines.append(AnsiToWide(Exif[i]));
+    Lines.append(Exif);
     GridExif->setRowCount(int(Lines.size()));
     for (int Row = 0; Row < Lines.size(); ++Row) {
         const int Eq = int(Lines[Row].indexOf(QLatin1Char('=')));

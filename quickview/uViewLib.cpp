@@ -167,10 +167,8 @@ QRect FitRectInBox(int Width, int Height, int BoxWidth, int BoxHeight)
     return QRect(0, 0, std::max(W, 2), std::max(H, 2));
 }
 
-void ListExifLines(const QString &FileName, TStringList &List, AnsiString &Summary)
+void ListExifLines(const QString &FileName, QStringList &List, QString &Summary)
 {
-    List.Clear();
-    Summary.clear();
     GetPictureMetadata(FileName, List, Summary);
 }
 

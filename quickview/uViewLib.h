@@ -53,7 +53,7 @@ bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName);
 // side at least 2; empty for a width or height of 0 or less.
 QRect FitRectInBox(int Width, int Height, int BoxWidth, int BoxHeight);
 // The photo information rows of JPEG, TIFF and camera RAW files.
-void ListExifLines(const QString &FileName, TStringList &List, AnsiString &Summary);
+void ListExifLines(const QString &FileName, QStringList &List, QString &Summary);
 // Resizes in place (24 bits per pixel) with the viewer's resize; errors ignored.
 void ResizeBitmapInPlace(TBitmap &Bitmap, int Width, int Height, int Mode);
 // Kind 2 turn 180, 3 turn right, 4 mirror left-right, 5 mirror top-bottom,

@@ -344,15 +344,15 @@ void TfmView::NotebookPropertyPageChanged()
                        .arg(Panel_3->text(), Info.birthTime().isValid() ? Info.birthTime().toString(Format)
                                                                         : Info.metadataChangeTime().toString(Format),
                             Info.lastModified().toString(Format));
-    TStringList Lines;
-    AnsiString Summary;
+    QStringList Lines;
+    QString Summary;
     GetPictureMetadata(Name, Lines, Summary);
     Text += QLatin1Char('\n');
-    for (int I = 0; I < Lines.Count(); ++I)
-        Text += QLatin1Char('\n') + AnsiToWide(Lines[I]);
+    for (const QString &Line : Lines)
+        Text += QLatin1Char('\n') + Line;
     // A photo whose camera facts were cleared keeps the orientation it is
     // shown by: the page says so.
-    if (Lines.Count() == 0 && GetFileTypeCode(WideToAnsiPath(Name)) == 3) {
+    if (Lines.isEmpty() && GetFileTypeCode(WideToAnsiPath(Name)) == 3) {
         const QString Orientation = KeptOrientationText(Name);
         if (!Orientation.isEmpty())
             Text += QStringLiteral("\n方向=") + Orientation;

@@ -137,7 +137,7 @@ int ThumbJpegScale(int W, int H)
 bool LoadJpegForThumbnail(const QString &FileName, TBitmap &Bitmap, int &W, int &H, int &ExifState)
 {
     TPixKitIO Params;
-    Params.ReadParamsFromFile(FileName);
+    Params.ReadParamsFromFileAs(FileName, fcJpeg);
     const TIOParamsVals &P = Params.Params();
     if (P.FileType == 0)
         return false;
@@ -150,7 +150,7 @@ bool LoadJpegForThumbnail(const QString &FileName, TBitmap &Bitmap, int &W, int 
     const bool Sideways = Orientation == 6 || Orientation == 8;
     bool TookExif = false;
     const TPxBitmap *Thumb = P.ExifThumbnail();
-    if (ExifMatch && Thumb && Thumb->Width() > 0) {
+    if (ExifMatch && Thumb && Thumb->Width() > 0 && ExifThumbnailTurnedAsShown(P)) {
         const int TW = Thumb->Width(), TH = Thumb->Height();
         const bool ThumbWide = Sideways ? TH > TW : TW > TH;
         if (ThumbWide == (W > H)) {
@@ -239,7 +239,7 @@ bool LoadThumbnailByType(const QString &FileName, TBitmap &Bitmap, int &PictureW
     const QString Ext = LowerExtension(FileName);
     bool Result = false;
     try {
-        if (InFamily(Ext, JpegFamily)) {
+        if (InFamily(Ext, JpegFamily) || LoadRouteCode(FileName) == 3) {
             Result = LoadJpegForThumbnail(FileName, Bitmap, PictureWidth, PictureHeight, ExifState);
         } else if (Ext == QLatin1String(".png")) {
             Result = false;

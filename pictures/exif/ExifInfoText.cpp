@@ -175,10 +175,10 @@ bool BuildTiffRows(const QString &FileName, const TExifRowWriter &Write, QString
     if (P.ExifMake.empty() && P.ExifModel.empty())
         return false;
 
-    const QString Model = AnsiToWide(P.ExifModel);
+    const QString Model = ExifBytesText(P.ExifModel);
     const int Iso = P.GetExifISOSpeed(0);
     const TRowSink Row{Write};
-    Row("制造商", AnsiToWide(P.ExifMake));
+    Row("制造商", ExifBytesText(P.ExifMake));
     Row("机型", Model);
     Row("拍摄时间", Trim(AnsiToWide(P.ExifDateTimeOriginal)));
     Row("方向", OrientationText(P.ExifOrientation));
@@ -201,12 +201,14 @@ bool BuildTiffRows(const QString &FileName, const TExifRowWriter &Write, QString
     if (P.ExifSubjectDistance > 0)
         Row("对焦距离", Format("%0.2fm", P.ExifSubjectDistance));
     Row("Exif版本", ExifVersionText(AnsiToWide(P.ExifExifVersion)));
-    Row("软件", Trim(AnsiToWide(P.ExifSoftware)));
+    Row("软件", Trim(ExifBytesText(P.ExifSoftware)));
     Row("色彩空间", ColorSpaceText(P.ExifColorSpace));
     Row("YCbCr位置", YCbCrPositionText(P.ExifYCbCrPositioning));
     Row("压缩率", Format("%0.1f Bits/Pixel", P.ExifCompressedBitsPerPixel));
     Row("FlashPix", ExifVersionText(AnsiToWide(P.ExifFlashPixVersion)));
-    Row("原照尺寸", Format("%d * %d", P.ExifPixelXDimension, P.ExifPixelYDimension));
+    // No row for a size the file does not state (a TIFF states its own only).
+    if (P.ExifPixelXDimension > 0 || P.ExifPixelYDimension > 0)
+        Row("原照尺寸", Format("%d * %d", P.ExifPixelXDimension, P.ExifPixelYDimension));
     Summary = Format("%s\r\n%s\r\n%s\r\nISO %d", Model, FNumberText(P.ExifFNumber),
                      ExposureTimeText(P.ExifExposureTime), Iso);
     return true;

@@ -332,9 +332,9 @@ void TImageInfo::DecodeEntry(int64_t P, int64_t Base, int Kind, int Depth)
     QString Text;
     if (Format == 2) {
         // An ASCII value ends at its first zero byte.
-        Text = AnsiToWide(Value.substr(0, Value.find('\0')));
+        Text = ExifBytesText(Value.substr(0, Value.find('\0')));
     } else if (Format == 7) {
-        Text = u'"' + AnsiToWide(Value.substr(0, Value.find('\0'))) + u'"';
+        Text = u'"' + ExifBytesText(Value.substr(0, Value.find('\0'))) + u'"';
     } else {
         Text = FormatValue(Value, Format, Def.ValueList, Def.FormatText);
     }
@@ -343,7 +343,7 @@ void TImageInfo::DecodeEntry(int64_t P, int64_t Base, int Kind, int Depth)
     else
         Text = CleanText(Text);
     if (Tag == 37510) {
-        UserComment = Trim(AnsiToWide(Value.size() > 8 ? Value.substr(8) : AnsiString()));
+        UserComment = Trim(ExifUserCommentText(Value, BigEndian));
         Text = UserComment;
         UserCommentOffset = ClampInt32(ValuePos);
         UserCommentLength = int32_t(std::max<size_t>(Value.size(), 8) - 8);

@@ -3,6 +3,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Rounding.h"
 
+#include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -535,6 +536,38 @@ QString RationalText(int64_t Numerator, int64_t Denominator)
     if (Numerator == Denominator)
         return QStringLiteral("1");
     return ::Format("1/%d", RoundEven64(double(Denominator) / double(Numerator)));
+}
+
+QString ExifBytesText(const AnsiString &Bytes)
+{
+    QStringDecoder Utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString Text = Utf8.decode(QByteArrayView(Bytes.data(), qsizetype(Bytes.size())));
+    return Utf8.hasError() ? AnsiToWide(Bytes) : Text;
+}
+
+QString ExifUserCommentText(const AnsiString &Value, bool BigEndian)
+{
+    const AnsiString Body = Value.size() > 8 ? Value.substr(8) : AnsiString();
+    QString Text;
+    if (Value.compare(0, 8, AnsiString("UNICODE\0", 8)) == 0) {
+        size_t At = 0;
+        if (Body.size() >= 2 && uint8_t(Body[0]) == 0xFE && uint8_t(Body[1]) == 0xFF) {
+            BigEndian = true;
+            At = 2;
+        } else if (Body.size() >= 2 && uint8_t(Body[0]) == 0xFF && uint8_t(Body[1]) == 0xFE) {
+            BigEndian = false;
+            At = 2;
+        }
+        for (; At + 1 < Body.size(); At += 2) {
+            const uint8_t A = uint8_t(Body[At]), B = uint8_t(Body[At + 1]);
+            Text += QChar(char16_t(BigEndian ? (A << 8 | B) : (B << 8 | A)));
+        }
+    } else {
+        Text = ExifBytesText(Body);
+    }
+    while (!Text.isEmpty() && Text.back() == QChar(u'\0'))
+        Text.chop(1);
+    return Text;
 }
 
 QString CleanText(const QString &Text)

@@ -3,8 +3,9 @@
 // notes, IPTC), the EXIF and GPS tag tables, and the rules that turn raw tag values
 // into display texts.
 //
-// Texts are UTF-16. Byte values taken from a file (ASCII tags, IPTC datasets) are
-// read as text of the ANSI code page (GBK), as the files of the suite's users hold.
+// Texts are UTF-16. Byte values taken from a file (ASCII tags) are read as
+// UTF-8 when they are valid UTF-8 and otherwise as text of the ANSI code page
+// (GBK), as older files of the suite's users hold.
 //
 // The tables are immutable once built; they are built on first use under
 // std::call_once, so any thread may read them.
@@ -60,6 +61,13 @@ double GetTagValueNumber(const AnsiString &RawBytes, int Format, bool BigEndian)
 
 QString DecodeValueList(const QString &ValueList, const QString &Key);
 QString RationalText(int64_t Numerator, int64_t Denominator);
+// The text of a value's bytes: UTF-8 when they are valid UTF-8, else GBK.
+QString ExifBytesText(const AnsiString &Bytes);
+// The text of a user comment (tag 37510) from its whole value: after the
+// 8-byte character-code header, UTF-16 for "UNICODE" (a byte-order mark
+// decides the order, else the block's), ExifBytesText for the other codes;
+// trailing zero characters dropped.
+QString ExifUserCommentText(const AnsiString &Value, bool BigEndian);
 // First 50 characters, controls shown as '.'.
 QString CleanText(const QString &Text);
 // "ImageWidth" -> "Image Width"; runs of capitals stay together.

@@ -442,13 +442,13 @@ void TImageInfo::ProcessMakerDir(const AnsiString &Raw, const std::vector<TTagEn
             QString Text;
             try {
                 if (Format == 2)
-                    Text = u'"' + AnsiToWide(Value.substr(0, Value.find('\0'))) + u'"';
+                    Text = u'"' + ExifBytesText(Value.substr(0, Value.find('\0'))) + u'"';
                 else if (Format == 7)
-                    Text = u'"' + AnsiToWide(Value) + u'"';
+                    Text = u'"' + ExifBytesText(Value) + u'"';
                 else
                     Text = FormatValue(Value, Format, Row->ValueList, Row->FormatText);
             } catch (const std::exception &) {
-                Text = u'"' + AnsiToWide(Value) + u'"';
+                Text = u'"' + ExifBytesText(Value) + u'"';
             }
             Text = Row->Formatter ? Row->Formatter(Text) : CleanText(Text);
 

@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QBuffer>
+#include <QFile>
 #include <QUrl>
 #include <QtEndian>
 #include <zlib.h>
@@ -223,6 +224,79 @@ TEST_F(ThumbWorker, PortraitPhotosWithoutExifSizesAreTurned)
         ASSERT_TRUE(LoadPictureFile(Shown, P(C.Name), 1));
         EXPECT_EQ(Shown.Width(), W);
     }
+}
+
+// A camera photo stored landscape with orientation 6 and its EXIF thumbnail:
+// the list thumbnail shows it the way the view window does, turned when the
+// loader turns it, as stored when it does not (the quick viewer saved it,
+// or 按EXIF信息旋转 is off).
+TEST_F(ThumbWorker, ExifThumbnailsAreTurnedOnlyWhereThePictureIs)
+{
+    TBitmap Picture, Thumb;
+    Blocks(Picture, 640, 480);
+    Blocks(Thumb, 160, 120);
+    ASSERT_TRUE(WriteExifJpeg(Picture, P("camera.jpg"), 6, &Thumb));
+    ASSERT_TRUE(WriteExifJpeg(Picture, P("viewer.jpg"), 6, &Thumb, "OvixQView"));
+    const struct {
+        const char *Name;
+        bool Rotate, Turned;
+    } Cases[] = {
+        {"camera.jpg", true, true},
+        {"camera.jpg", false, false},
+        {"viewer.jpg", true, false},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(std::string(C.Name) + (C.Rotate ? " rotate" : " as stored"));
+        ExifRotate = C.Rotate;
+        QImage Out;
+        int W, H;
+        ASSERT_TRUE(Extract(C.Name, Out, W, H));
+        EXPECT_EQ(Out.size(), C.Turned ? QSize(90, 120) : QSize(160, 120));
+        EXPECT_EQ(QSize(W, H), C.Turned ? QSize(480, 640) : QSize(640, 480));
+        // The red top-left block, turned clockwise, lands top right.
+        EXPECT_TRUE(IsRed(At(Out, C.Turned ? Out.width() - 3 : 3, 3)));
+        TBitmap Shown;
+        ASSERT_TRUE(LoadPictureFile(Shown, P(C.Name), 1));
+        EXPECT_EQ(QSize(Shown.Width(), Shown.Height()), QSize(W, H));
+        int TW = 0, TH = 0;
+        TBitmap Small;
+        EXPECT_EQ(LoadExifThumbnail(Small, P(C.Name), TW, TH), C.Turned);
+    }
+}
+
+// A photo renamed to another picture extension (F2: "photo.jpg" to
+// "photo.png") is still a photo: list, preview, view window and sizes show
+// it by its content, turned by its EXIF orientation.
+TEST_F(ThumbWorker, RenamedPhotosAreShownByTheirContent)
+{
+    TBitmap Picture;
+    Blocks(Picture, 640, 480);
+    ASSERT_TRUE(SavePictureFile(Picture, P("photo.jpg"), 90, QString(), 5, 0, 0));
+    exiftoolrun::Tag(P("photo.jpg"), 6, 640, 480);
+    for (const char *Name : {"photo.png", "photo.gif", "photo.bmp", "photo.tif"}) {
+        SCOPED_TRACE(Name);
+        ASSERT_TRUE(QFile::copy(P("photo.jpg"), P(Name)));
+        EXPECT_EQ(LoadRouteCode(P(Name)), 3);
+        QImage Out;
+        int W, H;
+        ASSERT_TRUE(Extract(Name, Out, W, H));
+        EXPECT_EQ(Out.size(), QSize(90, 120));
+        EXPECT_EQ(QSize(W, H), QSize(480, 640));
+        EXPECT_TRUE(IsRed(At(Out, Out.width() - 3, 3)));
+        TBitmap Shown;
+        int Index = 0, Count = 1;
+        ASSERT_TRUE(LoadPictureFrameKeepAlpha(Shown, P(Name), Index, Count, 1));
+        EXPECT_EQ(QSize(Shown.Width(), Shown.Height()), QSize(480, 640));
+        EXPECT_GT(Shown.ScanLine(3)[(Shown.Width() - 3) * 3 + 2], 180) << "red top right";
+        ASSERT_TRUE(LoadPictureForBoxEx(Shown, P(Name), 160, 120, W, H));
+        EXPECT_EQ(QSize(W, H), QSize(480, 640));
+        EXPECT_GT(Shown.Height(), Shown.Width());
+        ASSERT_TRUE(GetShownPictureDimensions(P(Name), W, H));
+        EXPECT_EQ(QSize(W, H), QSize(480, 640));
+    }
+    // A real PNG keeps its route.
+    ASSERT_TRUE(SavePictureFile(Picture, P("real.png"), -1, QString(), 5, 0, 0));
+    EXPECT_EQ(LoadRouteCode(P("real.png")), 4);
 }
 
 TEST_F(ThumbWorker, SmallPicturesKeepTheirSizeUnlessStretchedAndBadFilesFail)

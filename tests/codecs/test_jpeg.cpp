@@ -224,12 +224,13 @@ TEST(JpegDecode, Resolution)
     EXPECT_EQ(A.Params.DpiY, 101);
     EXPECT_EQ(A.Params.ExifXResolution, 182.0); // through the setters
 
-    // Unit 0 with 1:1 takes the EXIF resolution, in centimetres here.
+    // Unit 0 with 1:1 takes the EXIF resolution, which the block reader gives
+    // per inch (150 and 100.9 per centimetre here), without converting again.
     jt::EncodeOptions Aspect;
     Aspect.DensityUnit = 0;
     Decoded B;
-    B.Params.ExifXResolution = 150;
-    B.Params.ExifYResolution = 100.9;
+    B.Params.ExifXResolution = 150 * 2.54;
+    B.Params.ExifYResolution = 100.9 * 2.54;
     B.Params.ExifResolutionUnit = 3;
     DecodeInto(B, jt::Encode(jt::Pattern(16, 16, 3), Aspect), false, true);
     EXPECT_EQ(B.Params.DpiX, 381);

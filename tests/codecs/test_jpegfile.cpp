@@ -71,7 +71,7 @@ const TSegment *FindExif(const std::vector<TSegment> &s)
 }
 
 // A 64 x 48 JPEG, with an EXIF block of the given orientation when Orientation > 0.
-Bytes MakeJpeg(int Orientation, const char *Make = "OldMake")
+Bytes MakeJpeg(int Orientation, const char *Make = "OldMake", bool Thumbnail = false)
 {
     TPxBitmap B(64, 48, px24RGB);
     for (int y = 0; y < 48; ++y)
@@ -83,6 +83,8 @@ Bytes MakeJpeg(int Orientation, const char *Make = "OldMake")
         E.ExifHasData = true;
         E.ExifMake = Make;
         E.SetOrientation(Orientation);
+        if (Thumbnail)
+            E.SetExifThumbnail(std::make_unique<TPxBitmap>(16, 12, px24RGB));
         const Bytes Block = ExifBlockSave(E);
         P.JpegMarkers.AddMarker(0xE1, Block.data(), int(Block.size()));
     }
@@ -221,26 +223,31 @@ TEST(JpegFile, FileTransformAndFailuresLeaveNoResult)
     EXPECT_EQ(tifftest::ReadFile(NotJpeg), Odd);
 }
 
+// A new thumbnail takes the place of the block's own; a block without one
+// gets none.
 TEST(JpegFile, RefreshedExifHasOrientationOneAndANewThumbnail)
 {
-    const Bytes J = MakeJpeg(6);
-    TMemoryStream M, D;
-    M.WriteBuffer(J.data(), int64_t(J.size()));
-    std::atomic<bool> Abort{false};
-    TCodecProgress Progress;
-    Progress.Aborting = &Abort;
-    JpegRefreshExif(M, D, Progress);
-    ASSERT_FALSE(Abort);
-    const auto *p = static_cast<const uint8_t *>(D.Memory());
-    const std::vector<TSegment> s = Segments(Bytes(p, p + D.GetSize()));
-    const TSegment *E = FindExif(s);
-    ASSERT_NE(E, nullptr);
-    TIOParamsVals R;
-    ASSERT_TRUE(ExifBlockLoad(E->Payload.data(), int64_t(E->Payload.size()), R));
-    EXPECT_EQ(R.TiffOrientation, 1);
-    ASSERT_NE(R.ExifThumbnail(), nullptr);
-    EXPECT_EQ(R.ExifThumbnail()->Width(), 160);
-    EXPECT_EQ(R.ExifThumbnail()->Height(), 120);
+    for (const bool Thumbnail : {true, false}) {
+        SCOPED_TRACE(Thumbnail ? "with thumbnail" : "without");
+        const Bytes J = MakeJpeg(6, "OldMake", Thumbnail);
+        TMemoryStream M, D;
+        M.WriteBuffer(J.data(), int64_t(J.size()));
+        std::atomic<bool> Abort{false};
+        TCodecProgress Progress;
+        Progress.Aborting = &Abort;
+        JpegRefreshExif(M, D, Progress);
+        ASSERT_FALSE(Abort);
+        const auto *p = static_cast<const uint8_t *>(D.Memory());
+        const std::vector<TSegment> s = Segments(Bytes(p, p + D.GetSize()));
+        const TSegment *E = FindExif(s);
+        ASSERT_NE(E, nullptr);
+        TIOParamsVals R;
+        ASSERT_TRUE(ExifBlockLoad(E->Payload.data(), int64_t(E->Payload.size()), R));
+        EXPECT_EQ(R.TiffOrientation, 1);
+        ASSERT_NE(R.ExifThumbnail(), nullptr);
+        EXPECT_EQ(R.ExifThumbnail()->Width(), Thumbnail ? 160 : 0);
+        EXPECT_EQ(R.ExifThumbnail()->Height(), Thumbnail ? 120 : 0);
+    }
 }
 
 TEST(JpegFile, UndoingTheStoredOrientationOnlyRewritesMarkers)
@@ -280,6 +287,8 @@ TEST(JpegFile, ExifTravelsIntoSavedJpegAndTiffFiles)
     IO.LoadFromFile(Source);
     ASSERT_FALSE(IO.Aborting);
     ASSERT_TRUE(IO.Params().ExifHasData);
+    // A field of the EXIF directory, which a TIFF reader takes as its EXIF data.
+    IO.Params().ExifExposureTime = 0.01;
     // The saver's new thumbnail of the picture as it is now.
     IO.Params().MakeExifThumbnail();
     for (const char *Ext : {"t.jpg", "t.tif"}) {

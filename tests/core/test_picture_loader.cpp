@@ -605,6 +605,25 @@ TEST_F(PictureLoader, InformationQueries)
     EXPECT_GT(Lines.Count(), 0);
 }
 
+// The rows the information panels show keep texts the ANSI code page lacks:
+// a camera make in UTF-8 reads "Kameraß", not "Kamera?" nor "Kamera脽".
+TEST_F(PictureLoader, InformationRowsKeepTextsWhole)
+{
+    TBitmap Source;
+    Blocks(Source, 30, 20);
+    ASSERT_TRUE(WritePicture(Source, Path("k.jpg")));
+    exiftoolrun::Run({"-overwrite_original", "-Make=Kameraß", "-Model=Z 9", "-FNumber=4", Path("k.jpg")});
+    QStringList Lines;
+    QString Summary;
+    GetPictureMetadata(Path("k.jpg"), Lines, Summary);
+    EXPECT_TRUE(Lines.contains(QStringLiteral("制造商=Kameraß"))) << Lines.join('|').toStdString();
+    EXPECT_TRUE(Lines.contains(QStringLiteral("机型=Z 9"))) << Lines.join('|').toStdString();
+    EXPECT_TRUE(Summary.startsWith(QStringLiteral("Z 9\r\nF4"))) << Summary.toStdString();
+    GetPictureMetadata(Path("none.jpg"), Lines, Summary);
+    EXPECT_TRUE(Lines.isEmpty());
+    EXPECT_TRUE(Summary.isEmpty());
+}
+
 TEST_F(PictureLoader, CameraRawLoadsAndItsThumbnailReportsTheRealSize)
 {
     rawtest::TDngSpec Dng; // 96 x 64 with an 80 x 60 preview

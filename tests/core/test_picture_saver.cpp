@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -351,8 +352,10 @@ TEST_F(PictureSaver, OrientationFollowsTheTurnsAppliedInEveryFormat)
     ASSERT_TRUE(SavePictureFile(Shown, Path("up.tif"), -1, Path("src.jpg"), 5, 0, 0));
     QJsonObject Tags = exiftoolrun::Read(Path("up.tif"));
     EXPECT_EQ(Tags.value("Orientation").toInt(), 1);
-    EXPECT_EQ(Tags.value("ExifImageWidth").toInt(), 200);
-    EXPECT_EQ(Tags.value("ExifImageHeight").toInt(), 300);
+    // A TIFF states its size in its own tags, not as an EXIF size.
+    EXPECT_EQ(Tags.value("ImageWidth").toInt(), 200);
+    EXPECT_EQ(Tags.value("ImageHeight").toInt(), 300);
+    EXPECT_FALSE(Tags.contains("ExifImageWidth"));
     TBitmap Again;
     ASSERT_TRUE(LoadPictureFile(Again, Path("up.tif"), 1));
     EXPECT_EQ(QSize(Again.Width(), Again.Height()), QSize(200, 300));
@@ -452,6 +455,138 @@ TEST_F(PictureSaver, TiffBuildsWellFormedExifFromTheFields)
     EXPECT_EQ(Tags.value("IFD0:ResolutionUnit").toInt(), 2);
     for (const QString &W : exiftoolrun::ValidateWarnings(Path("camera.tif")))
         EXPECT_FALSE(W.contains("format") || W.contains("count")) << W.toStdString();
+}
+
+// The resolutions and directories a saved JPEG states are its source's: a
+// photo without a thumbnail gets no thumbnail directory, one with gets the
+// resolution its thumbnail directory stated, a JFIF header in centimetres
+// or without a unit stays so, and IFD0 keeps 118 pixels per centimetre; a
+// re-encoding save (另存为) and a lossless turn agree. A TIFF from the
+// centimetre photo states the same.
+TEST_F(PictureSaver, JpegStatesTheResolutionsAndDirectoriesItsSourceStated)
+{
+    TBitmap Picture, Thumb;
+    Blocks(Picture, 320, 240);
+    Blocks(Thumb, 160, 120);
+    ASSERT_TRUE(SavePictureFile(Thumb, Path("thumb.jpg"), 90, QString(), 5, 0, 0));
+    struct Case {
+        const char *Name;
+        bool Thumbnail;
+        QStringList Tags; // exiftool assignments
+    };
+    const Case Cases[] = {
+        {"nothumb.jpg", false, {}},
+        {"aspect.jpg", true, {"-JFIF:ResolutionUnit=0", "-JFIF:XResolution=1", "-JFIF:YResolution=1",
+                              "-IFD1:XResolution=96", "-IFD1:YResolution=96", "-IFD1:ResolutionUnit=2"}},
+        {"cm.jpg", false, {"-JFIF:ResolutionUnit=2", "-JFIF:XResolution=118", "-JFIF:YResolution=118",
+                           "-IFD0:ResolutionUnit=3", "-IFD0:XResolution=118", "-IFD0:YResolution=118"}},
+        {"cmthumb.jpg", true, {"-JFIF:ResolutionUnit=2", "-JFIF:XResolution=118", "-JFIF:YResolution=118",
+                               "-IFD0:ResolutionUnit=3", "-IFD0:XResolution=118", "-IFD0:YResolution=118",
+                               "-IFD1:XResolution=1", "-IFD1:YResolution=1", "-IFD1:ResolutionUnit=1"}},
+    };
+    const QStringList Stated{"JFIF:ResolutionUnit", "JFIF:XResolution",  "JFIF:YResolution",
+                             "IFD0:ResolutionUnit", "IFD0:XResolution",  "IFD0:YResolution",
+                             "IFD1:ResolutionUnit", "IFD1:XResolution",  "IFD1:YResolution",
+                             "IFD1:Compression"};
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_TRUE(SavePictureFile(Picture, Path(C.Name), 90, QString(), 5, 0, 0));
+        exiftoolrun::TagCamera(Path(C.Name), C.Thumbnail ? Path("thumb.jpg") : QString());
+        if (!C.Tags.isEmpty())
+            exiftoolrun::Run(QStringList{"-overwrite_original", "-n"} + C.Tags + QStringList{Path(C.Name)});
+        const QJsonObject Before = exiftoolrun::ReadGrouped(Path(C.Name));
+        ASSERT_EQ(Before.contains("IFD1:Compression"), C.Thumbnail);
+        for (const QString &Tag : C.Tags) {
+            const QStringList Pair = Tag.mid(1).split('=');
+            ASSERT_EQ(Before.value(Pair[0]).toVariant().toString(), Pair[1]) << Tag.toStdString();
+        }
+
+        TBitmap Shown;
+        ASSERT_TRUE(LoadPictureFile(Shown, Path(C.Name), 1));
+        const QString Saved = Path(C.Name) + ".saved.jpg", Turned = Path(C.Name) + ".turned.jpg";
+        ASSERT_TRUE(SavePictureFile(Shown, Saved, 90, Path(C.Name), 5, 0, 0));
+        bool Reencoded = true;
+        ASSERT_TRUE(TurnPictureFile(Path(C.Name), Turned, 2, &Reencoded));
+        EXPECT_FALSE(Reencoded);
+        for (const QString &Out : {Saved, Turned}) {
+            SCOPED_TRACE(Out.toStdString());
+            const QJsonObject After = exiftoolrun::ReadGrouped(Out);
+            ASSERT_FALSE(After.isEmpty());
+            for (const QString &Key : Stated)
+                EXPECT_EQ(After.value(Key).toVariant().toString().toStdString(),
+                          Before.value(Key).toVariant().toString().toStdString())
+                    << Key.toStdString();
+        }
+    }
+    // A TIFF of the centimetre photo: 118 per centimetre.
+    TBitmap Shown;
+    ASSERT_TRUE(LoadPictureFile(Shown, Path("cm.jpg"), 1));
+    ASSERT_TRUE(SavePictureFile(Shown, Path("cm.tif"), -1, Path("cm.jpg"), 5, 0, 0));
+    const QJsonObject Tiff = exiftoolrun::ReadGrouped(Path("cm.tif"));
+    EXPECT_DOUBLE_EQ(Tiff.value("IFD0:XResolution").toDouble(), 118);
+    EXPECT_DOUBLE_EQ(Tiff.value("IFD0:YResolution").toDouble(), 118);
+    EXPECT_EQ(Tiff.value("IFD0:ResolutionUnit").toInt(), 3);
+}
+
+// A TIFF saved from a JPEG states its size in its own tags: no EXIF size,
+// which libtiff ignored as SHORT and exiftool -validate does not allow in a
+// TIFF; the rest of the EXIF directory both read without complaint. It gets
+// no EXIF directory when its source had none (a photo whose EXIF holds only
+// the orientation and software).
+TEST_F(PictureSaver, TiffFromAJpegWritesExifEveryReaderTakesAndNoEmptyExifDirectory)
+{
+    const QString Camera = QStringLiteral(OVIX_TESTDATA_DIR "/exif/camera-le.jpg");
+    TBitmap Picture;
+    ASSERT_TRUE(LoadPictureFile(Picture, Camera, 1));
+    ASSERT_TRUE(SavePictureFile(Picture, Path("camera.tif"), -1, Camera, 5, 0, 0));
+    const QJsonObject Written = exiftoolrun::ReadGrouped(Path("camera.tif"));
+    EXPECT_EQ(Written.value("IFD0:ImageWidth").toInt(), Picture.Width());
+    EXPECT_TRUE(Written.contains("ExifIFD:ExposureTime"));
+    EXPECT_FALSE(Written.contains("ExifIFD:ExifImageWidth"));
+    for (const QString &W : exiftoolrun::ValidateWarnings(Path("camera.tif")))
+        EXPECT_FALSE(W.contains("ExifImage")) << W.toStdString();
+    QProcess Info;
+    Info.start("tiffinfo", {Path("camera.tif")});
+    ASSERT_TRUE(Info.waitForFinished(60000));
+    const QString Said = QString::fromLocal8Bit(Info.readAllStandardError());
+    EXPECT_FALSE(Said.contains("Wrong data type") || Said.contains("ignored")) << Said.toStdString();
+
+    Blocks(Picture, 24, 16);
+    ASSERT_TRUE(SavePictureFile(Picture, Path("tags.jpg"), 90, QString(), 5, 0, 0));
+    exiftoolrun::Run({"-overwrite_original", "-n", "-Orientation=1", "-Software=Writer", Path("tags.jpg")});
+    ASSERT_FALSE(exiftoolrun::ReadGrouped(Path("tags.jpg")).contains("ExifIFD:ExifVersion"));
+    ASSERT_TRUE(LoadPictureFile(Picture, Path("tags.jpg"), 1));
+    ASSERT_TRUE(SavePictureFile(Picture, Path("tags.tif"), -1, Path("tags.jpg"), 5, 0, 0));
+    const QJsonObject Tags = exiftoolrun::ReadGrouped(Path("tags.tif"));
+    EXPECT_EQ(Tags.value("IFD0:Software").toString(), QStringLiteral("Writer"));
+    for (auto It = Tags.begin(); It != Tags.end(); ++It)
+        EXPECT_FALSE(It.key().startsWith("ExifIFD:")) << It.key().toStdString();
+}
+
+// A JPEG the quick viewer saved keeps its pixels as it showed them, whatever
+// orientation it left (the program never turns it): saved again from here it
+// says orientation 1, so every reader, this program too, shows what the user saw.
+TEST_F(PictureSaver, ViewerSavedJpegIsSavedUpright)
+{
+    TBitmap Stored;
+    Blocks(Stored, 24, 16);
+    for (const char *Software : {"OvixQView", "www.example.com"}) {
+        SCOPED_TRACE(Software);
+        ASSERT_TRUE(SavePictureFile(Stored, Path("viewer.jpg"), 90, QString(), 5, 0, 0));
+        exiftoolrun::Run({"-overwrite_original", "-n", "-Orientation=6", QStringLiteral("-Software=") + Software,
+                          Path("viewer.jpg")});
+        TBitmap Shown;
+        ASSERT_TRUE(LoadPictureFile(Shown, Path("viewer.jpg"), 1));
+        ASSERT_EQ(QSize(Shown.Width(), Shown.Height()), QSize(24, 16));
+        ASSERT_TRUE(SavePictureFile(Shown, Path("again.jpg"), 90, Path("viewer.jpg"), 5, 0, 0));
+        const QJsonObject Tags = exiftoolrun::ReadGrouped(Path("again.jpg"));
+        EXPECT_EQ(Tags.value("IFD0:Orientation").toInt(), 1);
+        EXPECT_EQ(Tags.value("IFD0:Software").toString(), QStringLiteral("Ovix"));
+        TBitmap Again;
+        ASSERT_TRUE(LoadPictureFile(Again, Path("again.jpg"), 1));
+        EXPECT_EQ(QSize(Again.Width(), Again.Height()), QSize(24, 16));
+        EXPECT_GT(Again.ScanLine(2)[2 * 3 + 2], 180) << "the red block stays top left";
+    }
 }
 
 TEST_F(PictureSaver, BmpDepthsConvertACopy)

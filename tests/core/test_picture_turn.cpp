@@ -111,31 +111,38 @@ using namespace pictureturn;
 // Every turn starts from the picture as shown (the loader's own judgement of
 // the orientation) and gives that picture turned: in this program, in
 // ImageMagick's auto-orient and by its tags (orientation 1, the EXIF size of
-// the new pixels, a thumbnail lying as they do). Sizes that are whole blocks
-// turn losslessly.
+// the new pixels, a thumbnail lying as they do where the photo had one, no
+// thumbnail directory where it had none). Sizes that are whole blocks turn
+// losslessly.
 TEST_F(PictureTurn, TurnsThePictureAsShown)
 {
     struct Case {
         const char *Name;
         int W, H, Orientation, ExifW, ExifH;
         int Kind;
+        bool Thumbnail = false;
     };
     const Case Cases[] = {
-        {"tag6.jpg", 320, 240, 6, 320, 240, 1},       // portrait turned left
+        {"tag6.jpg", 320, 240, 6, 320, 240, 1, true}, // portrait turned left
         {"tag6r.jpg", 320, 240, 6, 320, 240, 3},      // turned right
         {"tag8.jpg", 320, 240, 8, 0, 0, 3},           // no EXIF size
-        {"tag3.jpg", 320, 240, 3, 320, 240, 3},       // 右旋 on a tag-3 photo
+        {"tag3.jpg", 320, 240, 3, 320, 240, 3, true}, // 右旋 on a tag-3 photo
         {"tag6h.jpg", 320, 240, 6, 320, 240, 2},      // half turn
         {"tag6m.jpg", 320, 240, 6, 320, 240, 4},      // mirror
         {"turned.jpg", 240, 320, 6, 320, 240, 1},     // pixels already turned by another program
         {"undo.jpg", 320, 240, 6, 320, 240, 1},       // left undoes nothing ...
-        {"undo8.jpg", 320, 240, 8, 320, 240, 3},      // ... right undoes tag 8: markers only
-        {"plain.jpg", 320, 240, 1, 320, 240, 3},
+        {"undo8.jpg", 320, 240, 8, 320, 240, 3, true}, // ... right undoes tag 8: markers only
+        {"plain.jpg", 320, 240, 1, 320, 240, 3, true},
     };
+    TBitmap Small;
+    Blocks(Small, 160, 120);
+    ASSERT_TRUE(SavePictureFile(Small, Path("thumb.jpg"), 90, QString(), 5, 0, 0));
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Name);
         const QString F = Path(C.Name);
         MakePhoto(F, C.W, C.H, 92, C.Orientation, C.ExifW, C.ExifH);
+        if (C.Thumbnail)
+            exiftoolrun::Run({"-overwrite_original", "-ThumbnailImage<=" + Path("thumb.jpg"), F});
         TBitmap Expected;
         Shown(Expected, F);
         TurnByKind(Expected, C.Kind);
@@ -154,6 +161,9 @@ TEST_F(PictureTurn, TurnsThePictureAsShown)
             EXPECT_EQ(Tags.value("ExifIFD:ExifImageWidth").toInt(), Size.width());
             EXPECT_EQ(Tags.value("ExifIFD:ExifImageHeight").toInt(), Size.height());
         }
+        EXPECT_EQ(Tags.contains("IFD1:Compression"), C.Thumbnail);
+        if (!C.Thumbnail)
+            continue;
         TPixKitIO IO;
         IO.ReadParamsFromFile(F);
         ASSERT_NE(IO.Params().ExifThumbnail(), nullptr);

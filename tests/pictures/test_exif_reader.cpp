@@ -1,5 +1,6 @@
 // The EXIF reader: JPEG segments, TIFF files, directory walking and hostile blocks.
 #include "pictures/exif/ExifReader.h"
+#include "pictures/exif/ExifInfoText.h"
 #include "pictures/exif/IptcData.h"
 #include "platform/rtl/SysUtils.h"
 #include "test_exif_support.h"
@@ -446,4 +447,64 @@ TEST(ExifReaderThreads, ReadersRunSideBySide)
     for (std::thread &T : Threads)
         T.join();
     EXPECT_EQ(Failures, 0);
+}
+
+// Texts as the source wrote them: valid UTF-8 is UTF-8 (Make, Model, an ASCII
+// user comment), bytes that are not valid UTF-8 stay GBK, and a UNICODE user
+// comment is UTF-16 in the block's byte order or by its byte-order mark. The
+// information rows show the same texts.
+TEST_F(ExifReaderFiles, TextsAreUtf8WhereValidUtf16ForUnicodeCommentsElseGbk)
+{
+    const std::string Kamera = "Kameraß"; // UTF-8 bytes
+    const std::string Gbk = "\xBC\xD1\xC4\xDC"; // 佳能 in GBK, not valid UTF-8
+    const auto Utf16 = [](const QString &Text, bool BigEndian, bool Mark) {
+        std::string b;
+        if (Mark)
+            b += BigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (QChar c : Text) {
+            const char Hi = char(c.unicode() >> 8), Lo = char(c.unicode() & 0xFF);
+            b += BigEndian ? std::string{Hi, Lo} : std::string{Lo, Hi};
+        }
+        return b;
+    };
+    struct TCase {
+        const char *Name;
+        bool BigEndian;
+        std::string Comment; // the whole value, code header included
+        QString Expected;
+    };
+    const QString Snow = QStringLiteral("雪 Schnee ß");
+    const TCase Cases[] = {
+        {"unicode-le.jpg", false, std::string("UNICODE\0", 8) + Utf16(Snow, false, false), Snow},
+        {"unicode-be.jpg", true, std::string("UNICODE\0", 8) + Utf16(Snow, true, false), Snow},
+        {"unicode-mark.jpg", false, std::string("UNICODE\0", 8) + Utf16(Snow, true, true), Snow},
+        {"ascii-utf8.jpg", false, std::string("ASCII\0\0\0", 8) + "Grüße", QStringLiteral("Grüße")},
+        {"ascii-gbk.jpg", true, std::string("ASCII\0\0\0", 8) + Gbk, QStringLiteral("佳能")},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TWriter W(C.BigEndian);
+        const QString File = WriteFile(
+            Dir, C.Name,
+            Jpeg({ExifSegment(W.Tiff(CameraDir(W, Kamera, Gbk, {W.Undefined(37510, C.Comment)})))}));
+        TimgData Reader;
+        ASSERT_TRUE(Reader.ProcessFile(File));
+        ASSERT_TRUE(Reader.ExifInfo);
+        const TImageInfo &Info = *Reader.ExifInfo;
+        EXPECT_EQ(Info.CameraMake, QStringLiteral("Kameraß"));
+        EXPECT_EQ(Info.CameraModel, QStringLiteral("佳能"));
+        EXPECT_EQ(Info.UserComment, C.Expected);
+        EXPECT_EQ(Info.LookUpTagText("UserComment"), C.Expected);
+        EXPECT_EQ(Info.LookUpTagText("Make"), QStringLiteral("Kameraß"));
+
+        QStringList Rows;
+        QString Summary;
+        GetJpegExifInfo(
+            File, [&Rows](const QString &Label, const QString &Value) { Rows << Label + "=" + Value; }, Summary);
+        EXPECT_TRUE(Rows.contains(QStringLiteral("制造商=Kameraß"))) << Rows.join('|').toStdString();
+        EXPECT_TRUE(Rows.contains(QStringLiteral("机型=佳能"))) << Rows.join('|').toStdString();
+    }
+    // exiftool reads the UNICODE comment the same way.
+    EXPECT_EQ(ExifTool(Dir.filePath("unicode-be.jpg"))["UserComment"].toString(), Snow);
+    EXPECT_EQ(ExifTool(Dir.filePath("unicode-le.jpg"))["Make"].toString(), QStringLiteral("Kameraß"));
 }
