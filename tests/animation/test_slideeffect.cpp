@@ -121,6 +121,8 @@ TEST(SlideProtocol, ProgressZeroLeavesTheOldPicture)
 
 TEST(SlideProtocol, StopsWhenTheFrameHandlerSaysSo)
 {
+    // The wipe from the left: an earlier test may have left another variant.
+    SetTransitionVariant(0, 0, 0);
     auto New = Make(40, 30, true);
     auto Dest = Make(40, 30, false);
     int Frames = 0;

@@ -505,6 +505,8 @@ struct UnreadableNameFixture : FileCommandFixture {
         Main->MyFileLB->SetViewStyle(vsxThumbs);
         Main->MyFileLB->RebuildRootNamespace();
         QDir().mkpath(Into());
+        // Files an earlier test of this program put on the clipboard are not ours.
+        QApplication::clipboard()->clear();
     }
     void TearDown() override
     {
