@@ -29,6 +29,21 @@ inline void WriteFile(const QString &Name, const std::vector<uint8_t> &Data)
         F.write(reinterpret_cast<const char *>(Data.data()), qint64(Data.size()));
 }
 
+// Writes Bytes as the whole file, making its folder first; false when it cannot.
+inline bool WriteBytes(const QString &Name, const QByteArray &Bytes)
+{
+    QDir().mkpath(QFileInfo(Name).absolutePath());
+    QFile F(Name);
+    return F.open(QIODevice::WriteOnly | QIODevice::Truncate) && F.write(Bytes) == Bytes.size();
+}
+
+// The file's bytes, or "<missing>" when it cannot be read.
+inline QByteArray ReadBytes(const QString &Name)
+{
+    QFile F(Name);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<missing>");
+}
+
 // Copies every file below the folder From to the same place below To; false
 // when one cannot be copied.
 inline bool CopyTree(const QString &From, const QString &To)

@@ -8,6 +8,7 @@
 #include "ModalDriver.h"
 #include "platform/classes/Registry.h"
 #include "platform/files/TempFiles.h"
+#include "tests/common/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,19 +28,13 @@ namespace dialogs_test_move_album {
 
 namespace {
 
+// Every file is written whole or the test stops.
 void Write(const QString &File, const QByteArray &Bytes)
 {
-    QDir().mkpath(QFileInfo(File).absolutePath());
-    QFile F(File);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    F.write(Bytes);
+    ASSERT_TRUE(testfiles::WriteBytes(File, Bytes)) << File.toStdString();
 }
 
-QByteArray Read(const QString &File)
-{
-    QFile F(File);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<missing>");
-}
+using testfiles::ReadBytes;
 
 QStringList Files(const QString &Folder)
 {
@@ -119,7 +114,7 @@ TEST_F(FolderMove, MoveKeepsTheTreeAndRemovesTheSource)
     Mover.FinishMove(Stayed);
     EXPECT_TRUE(Stayed.isEmpty());
     EXPECT_EQ(Files(Other.path() + "/new"), (QStringList{".hidden", "屏幕捕捉/2026/b.jpg", "收藏夹/a.lnk"}));
-    EXPECT_EQ(Read(Other.path() + "/new/屏幕捕捉/2026/b.jpg"), QByteArray(600, 'b'));
+    EXPECT_EQ(ReadBytes(Other.path() + "/new/屏幕捕捉/2026/b.jpg"), QByteArray(600, 'b'));
     EXPECT_FALSE(QFileInfo::exists(Source));
     EXPECT_EQ(Progress.last(), 100);
 }
@@ -141,12 +136,12 @@ TEST_F(FolderMove, FailedCopyKeepsTheSource)
     Mover.AskOverwrite = [](const QString &, const QString &) { return 1; };
     EXPECT_FALSE(Mover.CopyFolderTree(Source, Root + "dst/", true, true, false));
     EXPECT_EQ(Messages, QStringList{"无法迁移文件：" + Source + "z.jpg ，请检查该文件！"});
-    EXPECT_EQ(Read(Root + "dst/a.jpg"), "a");
+    EXPECT_EQ(ReadBytes(Root + "dst/a.jpg"), "a");
     QStringList Left;
     Mover.UndoMove(Left);
     EXPECT_TRUE(Left.isEmpty()) << Left.join('\n').toStdString();
     EXPECT_EQ(Files(Root + "dst"), (QStringList{"a.jpg", "z.jpg/inside"}));
-    EXPECT_EQ(Read(Root + "dst/a.jpg"), "old a");
+    EXPECT_EQ(ReadBytes(Root + "dst/a.jpg"), "old a");
     EXPECT_FALSE(QFileInfo::exists(Root + "dst/new"));
     EXPECT_EQ(Files(Source), (QStringList{"a.jpg", "b.jpg", "new/c.jpg", "z.jpg"}));
 }
@@ -180,7 +175,7 @@ TEST_F(FolderMove, OverwriteAnswers)
         };
         EXPECT_EQ(Mover.CopyFolderTree(Source, Target, false, false, false), C.Result) << C.Answer;
         EXPECT_EQ(Asked, C.Asked) << C.Answer;
-        EXPECT_EQ(Read(Target + "a.jpg"), C.Content) << C.Answer;
+        EXPECT_EQ(ReadBytes(Target + "a.jpg"), C.Content) << C.Answer;
         EXPECT_EQ(QFile::exists(Target + "a_备份.jpg"), C.Backup) << C.Answer;
         // A new work asks again.
         Mover.Reset();
@@ -204,10 +199,10 @@ TEST_F(FolderMove, MoveKeepsSkippedSources)
     Mover.FinishMove(Stayed);
     EXPECT_TRUE(Stayed.isEmpty());
     EXPECT_EQ(Mover.Skipped, 1);
-    EXPECT_EQ(Read(Source + "sub/a.jpg"), "new a");
-    EXPECT_EQ(Read(Target + "sub/a.jpg"), "old a");
-    EXPECT_EQ(Read(Target + "sub/b.jpg"), "new b");
-    EXPECT_EQ(Read(Target + "c.jpg"), "new c");
+    EXPECT_EQ(ReadBytes(Source + "sub/a.jpg"), "new a");
+    EXPECT_EQ(ReadBytes(Target + "sub/a.jpg"), "old a");
+    EXPECT_EQ(ReadBytes(Target + "sub/b.jpg"), "new b");
+    EXPECT_EQ(ReadBytes(Target + "c.jpg"), "new c");
     EXPECT_EQ(Files(Source), QStringList{"sub/a.jpg"});
 }
 
@@ -279,7 +274,7 @@ TEST_F(FolderMove, DeviceImportTakesPicturesIntoOneFolder)
     // The end is said, with what was left out.
     EXPECT_EQ(Boxes, QStringList{"导入完成：已导入 1 个图像文件到：\r\n" + Root + "Photos\r\n（1 个同名文件已跳过）"});
     EXPECT_EQ(Files(Root + "Photos"), (QStringList{"a.jpg", "b.png"}));
-    EXPECT_EQ(Read(Root + "Photos/a.jpg"), "old");
+    EXPECT_EQ(ReadBytes(Root + "Photos/a.jpg"), "old");
     EXPECT_EQ(Files(Card).size(), 3); // an import never removes anything
 }
 
@@ -321,10 +316,10 @@ TEST_F(FolderMove, DeviceImportKeepsNamesOutsideTheCodePage)
     for (const QString &Name : Names) {
         const QFileInfo Info(Save + "/" + QFileInfo(Name).fileName());
         EXPECT_FALSE(Info.isSymLink()) << Info.filePath().toStdString();
-        EXPECT_EQ(Read(Info.filePath()), Name.toUtf8());
+        EXPECT_EQ(ReadBytes(Info.filePath()), Name.toUtf8());
     }
     // The folder dialog remembers the real folder.
-    EXPECT_TRUE(Read(Root + "program/Ovix2.ini").contains("LastSel=utf8:" + Save.toUtf8()));
+    EXPECT_TRUE(ReadBytes(Root + "program/Ovix2.ini").contains("LastSel=utf8:" + Save.toUtf8()));
 }
 
 // The import's device kind and save folder come from [ImportImage] and go back
@@ -350,7 +345,7 @@ TEST_F(FolderMove, ImportSettingsSurviveCancel)
     TmhQuickIni Ini(Root + "program/Ovix.ini");
     EXPECT_EQ(Ini.ReadInteger("ImportImage", "SrcDeviceIndex", -1), 2);
     EXPECT_EQ(AnsiToWide(Ini.ReadString("ImportImage", "SavePath", "")), Save);
-    EXPECT_TRUE(Read(Root + "program/Ovix.ini").contains("SavePath=utf8:" + Save.toUtf8()));
+    EXPECT_TRUE(ReadBytes(Root + "program/Ovix.ini").contains("SavePath=utf8:" + Save.toUtf8()));
 }
 
 TEST_F(FolderMove, UserFolderMoveAndItsRefusals)
@@ -423,7 +418,7 @@ TEST_F(FolderMove, UserFolderMoveTakesOnlyItsOwnData)
         EXPECT_TRUE(QFileInfo(At + "收藏夹/empty group").isDir());
         EXPECT_EQ(QFileInfo(At + "收藏夹/work.lnk").symLinkTarget(), Work);
         EXPECT_EQ(QFileInfo(At + "收藏夹/group/p.lnk").symLinkTarget(), Work + "/p.jpg");
-        EXPECT_EQ(Read(At + "屏幕捕捉/屏捕001.jpg"), "capture");
+        EXPECT_EQ(ReadBytes(At + "屏幕捕捉/屏捕001.jpg"), "capture");
     };
     const auto Move = [&](const QString &Chosen) {
         TfmMoveMyAlbum Form(2);
@@ -438,7 +433,7 @@ TEST_F(FolderMove, UserFolderMoveTakesOnlyItsOwnData)
     EXPECT_EQ(Boxes, QStringList{"迁移完成：已迁移 3 个文件到：\r\n" + Docs + "Ovix/"});
     CheckData(Docs + "Ovix/");
     EXPECT_FALSE(QFileInfo::exists(Data));
-    EXPECT_EQ(Read(Work + "/p.jpg"), "p");
+    EXPECT_EQ(ReadBytes(Work + "/p.jpg"), "p");
 
     // On to Downloads: Documents keeps the user's files.
     Boxes.clear();
@@ -458,7 +453,7 @@ TEST_F(FolderMove, UserFolderMoveTakesOnlyItsOwnData)
     EXPECT_EQ(Registry("OvixFolder"), Root + "Empty/");
     CheckData(Root + "Empty/");
     EXPECT_EQ(Files(Docs), (QStringList{"notes.txt", "work/report.doc"}));
-    EXPECT_EQ(Read(Docs + "notes.txt"), "notes");
+    EXPECT_EQ(ReadBytes(Docs + "notes.txt"), "notes");
 
     // Into the folder that holds it: said, nothing moves.
     Boxes.clear();
@@ -493,7 +488,7 @@ TEST_F(FolderMove, FailedUserFolderMovePutsBackWhatMoved)
                                  "迁移没有完成，原来的文件都还在：\r\n" + Data});
     EXPECT_EQ(Files(Data), (QStringList{"屏幕捕捉/屏捕001.jpg", "收藏夹/a.lnk", "收藏夹/b.jpg"}));
     EXPECT_EQ(Files(Into), (QStringList{"收藏夹/a.lnk", "收藏夹/b.jpg/inside"}));
-    EXPECT_EQ(Read(Into + "收藏夹/a.lnk"), "old a");
+    EXPECT_EQ(ReadBytes(Into + "收藏夹/a.lnk"), "old a");
     EXPECT_TRUE(Registry("OvixFolder").isEmpty());
 }
 
@@ -568,10 +563,10 @@ TEST_F(FolderMove, KilledMoveGetsItsReplacedFilesBackAtTheNextStart)
     int Status = 0;
     ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
     ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
-    ASSERT_EQ(Read(Into + "a.lnk"), "new a");
-    ASSERT_EQ(Read(Into + ".a.lnk.ovix-old"), "old a");
+    ASSERT_EQ(ReadBytes(Into + "a.lnk"), "new a");
+    ASSERT_EQ(ReadBytes(Into + ".a.lnk.ovix-old"), "old a");
     RemoveLeftTempFiles();
-    EXPECT_EQ(Read(Into + "a.lnk"), "old a");
+    EXPECT_EQ(ReadBytes(Into + "a.lnk"), "old a");
     EXPECT_EQ(Files(Root + "Target"), (QStringList{"收藏夹/a.lnk", "收藏夹/b.lnk"}));
     EXPECT_EQ(Files(Root + "Ovix"), (QStringList{"收藏夹/a.lnk", "收藏夹/b.lnk"}));
 }

@@ -1,6 +1,7 @@
 // What a killed process's temporary files journal lets the next start remove.
 #include "platform/files/TempFiles.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,19 +19,13 @@ namespace platform_test_tempfiles {
 
 namespace {
 
+// Every file is written whole or the test stops.
 void Write(const QString &File, const QByteArray &Bytes)
 {
-    QDir().mkpath(QFileInfo(File).absolutePath());
-    QFile F(File);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    F.write(Bytes);
+    ASSERT_TRUE(testfiles::WriteBytes(File, Bytes)) << File.toStdString();
 }
 
-QByteArray Read(const QString &File)
-{
-    QFile F(File);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<missing>");
-}
+using testfiles::ReadBytes;
 
 QByteArray NoteLine(char Op, const QString &Path)
 {
@@ -90,7 +85,7 @@ TEST_F(TempJournal, CutLineRemovesNothingButTheTemp)
         Write(Temp, "partial picture");
         const QString Journal = Plant(Line.left(Cut));
         RemoveLeftTempFiles();
-        EXPECT_EQ(Read(Keep), "the user's");
+        EXPECT_EQ(ReadBytes(Keep), "the user's");
         EXPECT_TRUE(QFileInfo(Home + "/.local/opt/ovix").isDir());
         EXPECT_EQ(QFileInfo::exists(Temp), Cut < Line.size());
         EXPECT_FALSE(QFileInfo::exists(Journal));
@@ -106,17 +101,17 @@ TEST_F(TempJournal, FullDiskLeavesOnlyWholeLines)
     ASSERT_FALSE(First.isEmpty());
     const QString Journal = OwnJournal();
     ASSERT_FALSE(Journal.isEmpty());
-    const QByteArray Before = Read(Journal);
+    const QByteArray Before = ReadBytes(Journal);
     ASSERT_TRUE(Before.endsWith('\n'));
     QString Cut;
     {
         TFileSizeLimit Full(rlim_t(Before.size() + 10));
         Cut = CreateHiddenTempFile(Home + "/b.png", "png");
     }
-    EXPECT_EQ(Read(Journal), Before);
+    EXPECT_EQ(ReadBytes(Journal), Before);
     const QString Later = CreateHiddenTempFile(Home + "/c.png", "png");
     ASSERT_FALSE(Later.isEmpty());
-    EXPECT_EQ(Read(Journal), Before + NoteLine('+', Later));
+    EXPECT_EQ(ReadBytes(Journal), Before + NoteLine('+', Later));
     for (const QString &File : {First, Cut, Later}) {
         QFile::remove(File);
         ForgetTempFile(File);
@@ -165,7 +160,7 @@ TEST_F(TempJournal, OnlyOwnJournalsAndOwnNameShapes)
     // The user's own: the temporary file goes, nothing else.
     EXPECT_EQ(RemoveLeftTempFiles(), 1);
     EXPECT_FALSE(QFileInfo::exists(Temp));
-    EXPECT_EQ(Read(Ssh + "/id_ed25519"), "key");
+    EXPECT_EQ(ReadBytes(Ssh + "/id_ed25519"), "key");
     EXPECT_TRUE(QFileInfo(Home + "/pics").isDir());
     EXPECT_FALSE(QFileInfo::exists(Planted));
 }
@@ -193,7 +188,7 @@ TEST_F(TempJournal, KilledProcessKeepsOriginalsAndUnreachedNotes)
     ASSERT_EQ(Kept.size(), 1);
 
     RemoveLeftTempFiles();
-    EXPECT_EQ(Read(Home + "/" + Kept[0] + "/p.jpg"), "new");
+    EXPECT_EQ(ReadBytes(Home + "/" + Kept[0] + "/p.jpg"), "new");
 
     // The stick comes back with the file: the next start removes it.
     Write(Stick + "/.q.Ab12Cd.png", "part");
@@ -228,12 +223,12 @@ TEST_F(TempJournal, AsidesComeBack)
     int Status = 0;
     ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
     ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
-    EXPECT_EQ(Read(Home + "/收藏夹/.a.lnk.ovix-old"), "old a");
+    EXPECT_EQ(ReadBytes(Home + "/收藏夹/.a.lnk.ovix-old"), "old a");
     EXPECT_EQ(RemoveLeftTempFiles(), 1);
-    EXPECT_EQ(Read(File), "old a");
+    EXPECT_EQ(ReadBytes(File), "old a");
     EXPECT_FALSE(QFileInfo::exists(Home + "/收藏夹/.a.lnk.ovix-old"));
-    EXPECT_EQ(Read(Done), "new");
-    EXPECT_EQ(Read(Home + "/收藏夹/.b.lnk.ovix-old"), "old b");
+    EXPECT_EQ(ReadBytes(Done), "new");
+    EXPECT_EQ(ReadBytes(Home + "/收藏夹/.b.lnk.ovix-old"), "old b");
 }
 
 } // namespace platform_test_tempfiles
