@@ -692,10 +692,12 @@ void TfmMain::tBtnCopyToClick(QObject *Sender)
     for (const QString &File : Files)
         List.Add(WideToAnsiPath(File));
     QStringList Stayed;
-    if (!ShellCopyFiles(List, Folder, Move, false, &Stayed)) {
+    QString Why;
+    if (!ShellCopyFiles(List, Folder, Move, false, &Stayed, &Why)) {
         for (QString &Name : Stayed)
             Name = QFileInfo(Name).fileName();
-        ShowInfoBox(QStringLiteral("有文件未能%1到“%2”！\r\n\r\n").arg(Verb, Folder) + NamesForMessage(Stayed));
+        const QString Reason = Why.isEmpty() ? QString() : QStringLiteral("：%1").arg(Why);
+        ShowInfoBox(QStringLiteral("有文件未能%1到“%2”%3！\r\n\r\n").arg(Verb, Folder, Reason) + NamesForMessage(Stayed));
     }
     if (Move)
         MenuRefreshClick(MenuRefresh);

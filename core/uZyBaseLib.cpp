@@ -6,6 +6,7 @@
 #include "platform/rtl/Random.h"
 #include "platform/desktop/HandOver.h"
 #include "platform/files/ShellItems.h"
+#include "platform/files/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QDir>
@@ -144,6 +145,17 @@ bool RenameOver(const QString &From, const QString &To)
 
 bool CopyEntry(const QFileInfo &Source, const QString &Target, bool Silent);
 
+// errno of the step that made the last copy or move fail; 0 when nothing failed
+// in the system (the user said no, or the target is a folder). ShellCopyFiles
+// clears it before each entry and names it in its reason.
+thread_local int LastTransferError = 0;
+
+bool TransferFailed(int Error)
+{
+    LastTransferError = Error;
+    return false;
+}
+
 // Copies a file to Target. An existing Target is replaced (when allowed) only after
 // the new copy is complete beside it.
 bool CopyFileTo(const QFileInfo &Source, const QString &Target, bool Silent)
@@ -159,15 +171,17 @@ bool CopyFileTo(const QFileInfo &Source, const QString &Target, bool Silent)
     QFile::remove(Temp);
     if (Source.isSymLink()) {
         if (!QFile::link(Source.symLinkTarget(), Temp))
-            return false;
+            return TransferFailed(errno);
     } else if (!QFile::copy(Source.filePath(), Temp) || QFileInfo(Temp).size() != Source.size()) {
         // The size check catches a copy cut short without an error report.
+        const int Error = errno;
         QFile::remove(Temp);
-        return false;
+        return TransferFailed(Error);
     }
     if (!RenameOver(Temp, Target)) {
+        const int Error = errno;
         QFile::remove(Temp);
-        return false;
+        return TransferFailed(Error);
     }
     return true;
 }
@@ -175,7 +189,7 @@ bool CopyFileTo(const QFileInfo &Source, const QString &Target, bool Silent)
 bool CopyFolderTo(const QFileInfo &Source, const QString &Target, bool Silent)
 {
     if (!QDir().mkpath(Target))
-        return false;
+        return TransferFailed(errno);
     bool Ok = true;
     for (const QFileInfo &Entry : ListFolder(Source.filePath()))
         Ok = CopyEntry(Entry, Target + QLatin1Char('/') + Entry.fileName(), Silent) && Ok;
@@ -198,7 +212,7 @@ bool MoveEntry(const QFileInfo &Source, const QString &Target, bool Silent)
         if (RenameOver(Source.filePath(), Target))
             return true;
         if (errno != EXDEV)
-            return false;
+            return TransferFailed(errno);
     } else if (!SourceIsFolder) {
         if (TargetInfo.isDir() && !TargetInfo.isSymLink())
             return false;
@@ -207,7 +221,7 @@ bool MoveEntry(const QFileInfo &Source, const QString &Target, bool Silent)
         if (RenameOver(Source.filePath(), Target))
             return true;
         if (errno != EXDEV)
-            return false;
+            return TransferFailed(errno);
         Silent = true; // already agreed
     }
     // Another file system, or a folder merged into an existing one: copy, then remove.
@@ -581,7 +595,7 @@ TShellQuestion SetShellQuestion(TShellQuestion Question)
 }
 
 bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Move, bool Silent,
-                    QStringList *Stayed)
+                    QStringList *Stayed, QString *Why)
 {
     const auto Keep = [&](int From) {
         if (Stayed)
@@ -622,8 +636,12 @@ bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Mo
                 Failed(); // a folder into itself
                 continue;
             }
-            if (!(Move ? MoveEntry(Source, Target, Silent) : CopyEntry(Source, Target, Silent)))
+            LastTransferError = 0;
+            if (!(Move ? MoveEntry(Source, Target, Silent) : CopyEntry(Source, Target, Silent))) {
+                if (Why && Why->isEmpty() && LastTransferError != 0)
+                    *Why = FileErrorText(LastTransferError);
                 Failed();
+            }
         }
         return Ok;
     } catch (...) {

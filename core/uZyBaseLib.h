@@ -112,9 +112,10 @@ TShellQuestion SetShellQuestion(TShellQuestion Question);
 // existing target is replaced silently with Silent, otherwise only when the user
 // agrees; a replaced target is swapped in only after the copy is complete. A copy into
 // the file's own folder gets the name of GetCopyFileName. True when every entry went;
-// Stayed (when given) receives the paths of those that did not.
+// Stayed (when given) receives the paths of those that did not, Why the system's
+// reason of the first that failed (empty when the user refused or none was given).
 bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Move, bool Silent,
-                    QStringList *Stayed = nullptr);
+                    QStringList *Stayed = nullptr, QString *Why = nullptr);
 // Makes the entry writable and moves it (file or folder) to the desktop's trash; when
 // not silent the user is asked first. True on success; Refused (when given) tells a
 // "no" from the user apart from a failure.

@@ -2,7 +2,9 @@
 #include "core/uZyBaseLib.h"
 
 #include "core/uZyWideLib.h"
+#include "platform/files/TempFiles.h"
 #include "platform/rtl/Random.h"
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/StandInProgram.h"
 
 #include <QDir>
@@ -229,7 +231,9 @@ TEST(BaseLib, ShellCopyAndMove)
     {
         // Not silent, and the user keeps the existing file.
         QuestionScope Q(false);
-        EXPECT_FALSE(ShellCopyFiles(Files, Dst, false, false));
+        QString Why;
+        EXPECT_FALSE(ShellCopyFiles(Files, Dst, false, false, nullptr, &Why));
+        EXPECT_EQ(Why, QString()); // the user's no is no system error
         EXPECT_EQ(Q.Asked.size(), 1);
         EXPECT_TRUE(Q.Asked.value(0).startsWith(QStringLiteral("该文件已存在，请确定是否覆盖？")));
     }
@@ -269,6 +273,35 @@ TEST(BaseLib, ShellCopyAndMove)
     // A missing source or a missing target folder fails.
     EXPECT_FALSE(ShellCopyFiles(One, Dir.filePath(QStringLiteral("nowhere")), false, true));
     EXPECT_EQ(QDir(Dst).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary files left
+}
+
+// A target disk that fills up: the reason is given, no part is left and the
+// moved file stays where it was.
+TEST(BaseLib, ShellCopyOntoAFullDiskSaysWhy)
+{
+    QTemporaryDir Dir;
+    QTemporaryDir Other(QStringLiteral("/dev/shm/ovix-copy-XXXXXX"));
+    if (!Other.isValid())
+        GTEST_SKIP() << "no second file system";
+    const QString Src = Dir.filePath(QStringLiteral("big.jpg"));
+    MakeFile(Src, QByteArray(8192, 'b'));
+    TStringList Files;
+    Files.Add(WideToAnsiPath(Src));
+    for (const bool Move : {false, true}) {
+        QStringList Stayed;
+        QString Why;
+        bool Ok;
+        {
+            const TFileSizeLimit Full(1024);
+            Ok = ShellCopyFiles(Files, Other.path(), Move, true, &Stayed, &Why);
+        }
+        EXPECT_FALSE(Ok) << Move;
+        EXPECT_EQ(Stayed, QStringList{Src}) << Move;
+        EXPECT_EQ(Why, FileErrorText(EFBIG)) << Move;
+        EXPECT_EQ(ReadFile(Src), QByteArray(8192, 'b')) << Move;
+        EXPECT_TRUE(QDir(Other.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+            << Move;
+    }
 }
 
 TEST(BaseLib, ShellDeleteToTrash)
