@@ -693,12 +693,8 @@ void TfmMain::tBtnCopyToClick(QObject *Sender)
         List.Add(WideToAnsiPath(File));
     QStringList Stayed;
     QString Why;
-    if (!ShellCopyFiles(List, Folder, Move, false, &Stayed, &Why)) {
-        for (QString &Name : Stayed)
-            Name = QFileInfo(Name).fileName();
-        const QString Reason = Why.isEmpty() ? QString() : QStringLiteral("：%1").arg(Why);
-        ShowInfoBox(QStringLiteral("有文件未能%1到“%2”%3！\r\n\r\n").arg(Verb, Folder, Reason) + NamesForMessage(Stayed));
-    }
+    if (!ShellCopyFiles(List, Folder, Move, false, &Stayed, &Why))
+        ShowTransferFailures(Verb, Folder, Stayed, Why);
     if (Move)
         MenuRefreshClick(MenuRefresh);
 }

@@ -291,7 +291,12 @@ void TVirtualExplorerTree::dropEvent(QDropEvent *Event)
         return;
     }
     const Qt::DropAction Action = FileDropAction(Files, Folder, Event->modifiers(), Event->proposedAction());
-    CopyItemsTo(Files, Folder, Action == Qt::MoveAction);
+    QStringList Stayed;
+    QString Why;
+    CopyItemsTo(Files, Folder, Action == Qt::MoveAction, &Stayed, &Why);
+    if (!Stayed.isEmpty())
+        ShowTransferFailures(Action == Qt::MoveAction ? QStringLiteral("移动") : QStringLiteral("复制"), Folder, Stayed,
+                             Why);
     Event->setDropAction(Action);
     Event->accept();
     if (OnFilesDropped)

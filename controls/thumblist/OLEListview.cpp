@@ -1,5 +1,6 @@
 #include "controls/thumblist/OLEListview.h"
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "core/ui/uZyMsgBox.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -638,7 +639,12 @@ void TOLEListview::DropFiles(const QStringList &Files, int Target, Qt::DropActio
     const QString Folder = Node ? Node->NS.FullPath : FTree->RootFolder();
     if (Folder.isEmpty() || Files.isEmpty() || (Node && Node->NS.UnreadableName()))
         return;
-    CopyItemsTo(Files, Folder, Action == Qt::MoveAction);
+    QStringList Stayed;
+    QString Why;
+    CopyItemsTo(Files, Folder, Action == Qt::MoveAction, &Stayed, &Why);
+    if (!Stayed.isEmpty())
+        ShowTransferFailures(Action == Qt::MoveAction ? QStringLiteral("移动") : QStringLiteral("复制"), Folder, Stayed,
+                             Why);
     FTree->RefreshFolder();
 }
 

@@ -1209,12 +1209,8 @@ void TCustomVirtualExplorerListviewEx::PasteFromClipboard()
     QStringList Stayed;
     QString Why;
     CopyItemsTo(Files, FRoot, Cut, &Stayed, &Why);
-    if (!Stayed.isEmpty()) {
-        for (QString &Name : Stayed)
-            Name = QFileInfo(Name).fileName();
-        const QString Reason = Why.isEmpty() ? QString() : QStringLiteral("：%1").arg(Why);
-        ShowInfoBox(QStringLiteral("有文件未能粘贴到“%1”%2！\r\n\r\n").arg(FRoot, Reason) + NamesForMessage(Stayed));
-    }
+    if (!Stayed.isEmpty())
+        ShowTransferFailures(QStringLiteral("粘贴"), FRoot, Stayed, Why);
     if (Cut) {
         QApplication::clipboard()->clear();
         FCutPaths.clear();

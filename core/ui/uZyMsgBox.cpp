@@ -80,6 +80,15 @@ QString NamesForMessage(const QStringList &Names)
     return Text;
 }
 
+void ShowTransferFailures(const QString &Verb, const QString &Folder, const QStringList &Stayed, const QString &Why)
+{
+    QStringList Names;
+    for (const QString &Path : Stayed)
+        Names << QFileInfo(Path).fileName();
+    const QString Reason = Why.isEmpty() ? QString() : QStringLiteral("：%1").arg(Why);
+    ShowInfoBox(QStringLiteral("有文件未能%1到“%2”%3！\r\n\r\n").arg(Verb, Folder, Reason) + NamesForMessage(Names));
+}
+
 void ShowPlainBox(const QString &Text)
 {
     ShowBox(QMessageBox::NoIcon, Text, QMessageBox::Ok, QMessageBox::Ok);

@@ -21,6 +21,10 @@ TMessageBoxHook MessageBoxHook();
 void ShowInfoBox(const QString &Text);
 // Names for a message, one a line: the first ten, then "……" when there are more.
 QString NamesForMessage(const QStringList &Names);
+// "有文件未能<Verb>到“<Folder>”：<Why>！" and the file names of Stayed (": Why"
+// only when a reason is known).
+void ShowTransferFailures(const QString &Verb, const QString &Folder, const QStringList &Stayed,
+                          const QString &Why = QString());
 // No icon, OK.
 void ShowPlainBox(const QString &Text);
 // The same box under the name the portal uses.

@@ -19,6 +19,8 @@
 #include "core/uZyWideLib.h"
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyMsgBox.h"
+#include "platform/files/TempFiles.h"
+#include "tests/common/FileSizeLimit.h"
 #include "platform/classes/Registry.h"
 #include "platform/files/ShellItems.h"
 #include "platform/graphics/Bitmap.h"
@@ -33,6 +35,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <cerrno>
 #include <QDropEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -205,6 +208,21 @@ TEST_F(BrowseFixture, FilesDroppedOnAFolderOfTheTreeGoIntoIt)
     // A folder never goes into itself.
     EXPECT_FALSE(Drop({Pics() + "/sub"}, Qt::NoModifier));
     EXPECT_TRUE(QFileInfo(Pics() + "/sub").isDir());
+    // A copy the disk refuses is said, with the reason; nothing half-made stays.
+    WriteFile(Pics() + "/big.jpg", QByteArray(8192, 'b'));
+    QStringList Said;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Said << Text;
+        return QMessageBox::Ok;
+    });
+    const auto Unhook = qScopeGuard([] { SetMessageBoxHook({}); });
+    {
+        const TFileSizeLimit Full(1024);
+        Drop({Pics() + "/big.jpg"}, Qt::ControlModifier);
+    }
+    EXPECT_EQ(Said, QStringList{"有文件未能复制到“" + Pics() + "/sub”：" + FileErrorText(EFBIG) + "！\r\n\r\nbig.jpg"})
+        << Said.join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Pics() + "/sub/big.jpg"));
 }
 
 TEST_F(BrowseFixture, PreviewAndStatusFollowATurnAndARenameOfTheShownFile)
