@@ -121,9 +121,11 @@ QString FolderOf(const QString &FileName)
     return QFileInfo(FileName).absolutePath();
 }
 
+// Whether A and B name one existing file (names differing in case are two files).
 bool SameName(const QString &A, const QString &B)
 {
-    return QFileInfo(A).absoluteFilePath().toLower() == QFileInfo(B).absoluteFilePath().toLower();
+    const QString Real = QFileInfo(A).canonicalFilePath();
+    return !Real.isEmpty() && Real == QFileInfo(B).canonicalFilePath();
 }
 
 QString WritableFilter()

@@ -217,6 +217,13 @@ TEST_F(ViewEdit, UnmodifiedAnimationSavedAsCopiesOrConverts)
     View->SaveWithDialog(QStringLiteral("x"), false);
     EXPECT_TRUE(ReadBytes(Png).startsWith("\x89PNG"));
 
+    // A name that differs only in case is another file here: it is written.
+    const QString Upper = Dir.filePath(QStringLiteral("Moving.gif"));
+    WriteBytes(Upper, QByteArray("other"));
+    AnswerSave(spSaveAs, Upper);
+    View->SaveWithDialog(QStringLiteral("x"), false);
+    EXPECT_EQ(ReadBytes(Upper), ReadBytes(Gif));
+
     // Onto itself: nothing happens.
     const QByteArray Before = ReadBytes(Gif);
     AnswerSave(spSaveAs, Gif);
