@@ -2,6 +2,7 @@
 #include "tests/batch/qstring_printer.h"
 #include "batch/uBatchCompose.h"
 #include "batch/uStampBitmapOps.h"
+#include "tests/common/TestBitmaps.h"
 
 #include "core/uZyImage.h"
 #include "core/uZyImageProc.h"
@@ -12,18 +13,7 @@
 
 namespace {
 
-void Solid(TBitmap &Bmp, int W, int H, uint8_t B, uint8_t G, uint8_t R)
-{
-    Bmp.SetPixelFormat(pf24bit);
-    Bmp.SetSize(W, H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            uint8_t *P = Bmp.ScanLine(y) + x * 3;
-            P[0] = B;
-            P[1] = G;
-            P[2] = R;
-        }
-}
+using testbitmaps::FillSolid;
 
 const uint8_t *Pixel(TBitmap &Bmp, int X, int Y)
 {
@@ -65,7 +55,7 @@ protected:
     {
         StampFile = Dir.filePath(QStringLiteral("stamp.png"));
         TBitmap Stamp;
-    Solid(Stamp, 10, 10, 0, 0, 255);
+    FillSolid(Stamp, 10, 10, 0, 0, 255);
         ASSERT_TRUE(SavePictureFile(Stamp, StampFile, 6, QString(), 5, 0, 0));
         Action.File = StampFile;
         Action.SrcW = 100;
@@ -106,7 +96,7 @@ TEST(BatchCompose, NineCellsAndSlider)
 TEST_F(BatchWatermark, RelativeModeScalesSizeAndOffsets)
 {
     TBitmap Picture;
-    Solid(Picture, 200, 200, 100, 100, 100);
+    FillSolid(Picture, 200, 200, 100, 100, 100);
     TBatchStampEngine Engine(Proc);
     Engine.LoadSettings(Action);
     ASSERT_TRUE(Engine.ApplyTo(Picture, Action));
@@ -121,7 +111,7 @@ TEST_F(BatchWatermark, RelativeModeScalesSizeAndOffsets)
 TEST_F(BatchWatermark, AbsoluteModeKeepsPixelSize)
 {
     TBitmap Picture;
-    Solid(Picture, 200, 200, 100, 100, 100);
+    FillSolid(Picture, 200, 200, 100, 100, 100);
     Action.SizeMode = 1;
     TBatchStampEngine Engine(Proc);
     Engine.LoadSettings(Action);
@@ -134,7 +124,7 @@ TEST_F(BatchWatermark, Opacity)
     // Transparency 100 leaves the picture; 50 blends about half way.
     for (const int T : {100, 50}) {
         TBitmap Picture;
-    Solid(Picture, 100, 100, 0, 0, 0);
+    FillSolid(Picture, 100, 100, 0, 0, 0);
         Action.Transparency = T;
         TBatchStampEngine Engine(Proc);
         Engine.LoadSettings(Action);
@@ -149,9 +139,9 @@ TEST_F(BatchWatermark, Opacity)
 TEST_F(BatchWatermark, StampOutsideChangesNothing)
 {
     TBitmap Picture;
-    Solid(Picture, 50, 50, 100, 100, 100);
+    FillSolid(Picture, 50, 50, 100, 100, 100);
     TBitmap Stamp;
-    Solid(Stamp, 10, 10, 0, 0, 255);
+    FillSolid(Stamp, 10, 10, 0, 0, 255);
     MakeBitmapOpaque(Stamp);
     TBitmap Shadow;
     MakeShadowMask(Stamp, Shadow);
@@ -169,7 +159,7 @@ TEST_F(BatchWatermark, StampOutsideChangesNothing)
 TEST_F(BatchWatermark, EnlargedStampObeysThePixelCap)
 {
     TBitmap Big;
-    Solid(Big, 1000, 1000, 0, 0, 255);
+    FillSolid(Big, 1000, 1000, 0, 0, 255);
     ASSERT_TRUE(SavePictureFile(Big, StampFile, 6, QString(), 5, 0, 0));
     TBatchStampEngine Engine(Proc);
     Engine.File = StampFile;
@@ -184,14 +174,14 @@ TEST_F(BatchWatermark, MaskAndKeyColour)
 {
     // A 24-bit stamp with a mask beside it: white in the mask is transparent.
     TBitmap Mask;
-    Solid(Mask, 10, 10, 0, 0, 0);
+    FillSolid(Mask, 10, 10, 0, 0, 0);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 5; ++x)
             std::fill_n(Mask.ScanLine(y) + x * 3, 3, uint8_t(255));
     ASSERT_TRUE(SavePictureFile(Mask, TBatchStampEngine::MaskFileName(StampFile), 100, QString(), 5, 0, 0));
     EXPECT_EQ(TBatchStampEngine::MaskFileName(StampFile), Dir.filePath(QStringLiteral("stamp_mask.jpg")));
     TBitmap Picture;
-    Solid(Picture, 100, 100, 100, 100, 100);
+    FillSolid(Picture, 100, 100, 100, 100, 100);
     Action.Cell = 0;
     Action.OffsetX = Action.OffsetY = 0;
     TBatchStampEngine Engine(Proc);
@@ -202,14 +192,14 @@ TEST_F(BatchWatermark, MaskAndKeyColour)
 
     // Key colour: pixels of that colour lose their alpha.
     TBitmap Keyed;
-    Solid(Keyed, 8, 8, 255, 255, 255);
+    FillSolid(Keyed, 8, 8, 255, 255, 255);
     Keyed.ScanLine(3)[3 * 3 + 2] = 0;
     ASSERT_TRUE(MakeKeyColorTransparent(Keyed, clWhite, 0));
     ASSERT_EQ(Keyed.PixelFormat(), pf32bit);
     EXPECT_EQ(Keyed.ScanLine(0)[3], 0);
     EXPECT_EQ(Keyed.ScanLine(3)[3 * 4 + 3], 255);
     TBitmap Small;
-    Solid(Small, 90, 90, 1, 2, 3);
+    FillSolid(Small, 90, 90, 1, 2, 3);
     EXPECT_FALSE(MakeKeyColorTransparent(Small, clWhite, 50));
     EXPECT_EQ(Small.PixelFormat(), pf24bit);
 }
@@ -224,11 +214,11 @@ TEST(BatchText, RotationBy360IsUnrotatedAndPlacementFollowsTheCell)
     A.OffsetX = A.OffsetY = 4;
     A.SrcW = 120;
     TBitmap Plain;
-    Solid(Plain, 120, 60, 255, 255, 255);
+    FillSolid(Plain, 120, 60, 255, 255, 255);
     ASSERT_TRUE(DrawBatchText(Plain, A, QStringLiteral("Ab")));
     A.Rotation = 360;
     TBitmap Turned;
-    Solid(Turned, 120, 60, 255, 255, 255);
+    FillSolid(Turned, 120, 60, 255, 255, 255);
     ASSERT_TRUE(DrawBatchText(Turned, A, QStringLiteral("Ab")));
     QRect Ink;
     for (int y = 0; y < 60; ++y) {
@@ -244,6 +234,6 @@ TEST(BatchText, RotationBy360IsUnrotatedAndPlacementFollowsTheCell)
     EXPECT_LE(Ink.right(), 116);
     // An empty text draws nothing and succeeds.
     TBitmap Empty;
-    Solid(Empty, 10, 10, 255, 255, 255);
+    FillSolid(Empty, 10, 10, 255, 255, 255);
     EXPECT_TRUE(DrawBatchText(Empty, A, QString()));
 }

@@ -1,6 +1,7 @@
 // The batch runner over folders made by the tests.
 #include "tests/batch/qstring_printer.h"
 #include "batch/uBatchRunner.h"
+#include "tests/common/TestBitmaps.h"
 
 #include "batch/uBatchAction.h"
 #include "batch/uBatchFrameStep.h"
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using testbitmaps::FillSolid;
 
 // A picture with a pattern that differs per Seed.
 void Pattern(TBitmap &Bmp, int W, int H, int Seed)
@@ -784,18 +787,6 @@ TEST_F(BatchRunner, ConvertWritesBitmapsGreymapsAndIconsOfTheRightShape)
 
 namespace {
 
-// Every pixel of the plain colour (B, G, R).
-void FillPlain(TBitmap &Bmp, int W, int H, uint8_t B, uint8_t G, uint8_t R)
-{
-    Bmp.SetPixelFormat(pf24bit);
-    Bmp.SetSize(W, H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            uint8_t *P = Bmp.ScanLine(y) + x * 3;
-            P[0] = B, P[1] = G, P[2] = R;
-        }
-}
-
 // The file's pixels as ImageMagick reads them (frame 0), RGBA.
 QImage ReadBackRgba(const QString &Name)
 {
@@ -826,7 +817,7 @@ TEST_F(BatchRunner, MultiFrameGifsKeepTheirFramesOrAreNotWritten)
     const uint8_t Colours[3][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}};
     for (const auto &C : Colours) {
         TBitmap Frame;
-        FillPlain(Frame, 30, 20, C[0], C[1], C[2]);
+        FillSolid(Frame, 30, 20, C[0], C[1], C[2]);
         ASSERT_TRUE(AddGifFrame(Frame, Gif, 20, false, clBlack, 1));
     }
     const QString Anim = InSrc(QStringLiteral("anim.gif"));
@@ -834,7 +825,7 @@ TEST_F(BatchRunner, MultiFrameGifsKeepTheirFramesOrAreNotWritten)
     ASSERT_EQ(GetGifFrameCount(Anim), 3);
     const QByteArray Before = Digest(Anim);
     TBitmap Stamp;
-    FillPlain(Stamp, 6, 6, 255, 255, 255);
+    FillSolid(Stamp, 6, 6, 255, 255, 255);
     const QString StampFile = InSrc(QStringLiteral("stamp.bmp"));
     ASSERT_TRUE(SavePictureFile(Stamp, StampFile, 0, QString(), 5, 0, 0));
     const QString Watermark = QStringLiteral("t=5,\"File=%1\",SrcW=30,Attr=1/100/4/0/0").arg(StampFile);
@@ -879,7 +870,7 @@ TEST_F(BatchRunner, EveryStepKeepsTheAlphaTheTargetTypeHolds)
     // 40 x 40: the left half transparent, the right half opaque red; a white
     // 10 x 10 watermark goes in the middle, half over each.
     TBitmap Picture;
-    FillPlain(Picture, 40, 40, 0, 0, 255);
+    FillSolid(Picture, 40, 40, 0, 0, 255);
     Picture.SetPixelFormat(pf32bit);
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x)
@@ -888,7 +879,7 @@ TEST_F(BatchRunner, EveryStepKeepsTheAlphaTheTargetTypeHolds)
     const QString Source = InSrc(QStringLiteral("half.png"));
     ASSERT_TRUE(SavePictureWithAlpha(Picture, Source, 6));
     TBitmap Stamp;
-    FillPlain(Stamp, 10, 10, 255, 0, 0);  // blue
+    FillSolid(Stamp, 10, 10, 255, 0, 0);  // blue
     const QString StampFile = InSrc(QStringLiteral("stamp.bmp"));
     ASSERT_TRUE(SavePictureFile(Stamp, StampFile, 0, QString(), 5, 0, 0));
     const QString Watermark = QStringLiteral("t=5,\"File=%1\",SrcW=40,Attr=1/100/4/0/0").arg(StampFile);

@@ -2,6 +2,7 @@
 // alpha planes, blends and shadows, GIF frames, clipboard, colour picker,
 // wallpaper.
 #include "core/uZyImage.h"
+#include "tests/common/TestBitmaps.h"
 
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyImageUI.h"
@@ -20,6 +21,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using testbitmaps::FillSolid;
 
 // A W x H bitmap whose pixel (x, y) holds blue x, green y, red 7 (and alpha 9 in 32-bit).
 void Numbered(TBitmap &B, int W, int H, TPixelFormat Format)
@@ -120,20 +123,6 @@ TEST(BitmapAlpha, ExtractAndApplyAreInverse)
 
 namespace {
 
-// A W x H 24-bit bitmap of one colour (B, G, R bytes).
-void Solid(TBitmap &B, int W, int H, uint8_t Blue, uint8_t Green, uint8_t Red)
-{
-    B.SetPixelFormat(pf24bit);
-    B.SetSize(W, H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            uint8_t *p = B.ScanLine(y) + x * 3;
-            p[0] = Blue;
-            p[1] = Green;
-            p[2] = Red;
-        }
-}
-
 std::array<uint8_t, 3> Bgr(TBitmap &B, int X, int Y)
 {
     const int Bytes = B.PixelFormat() == pf32bit ? 4 : 3;
@@ -227,7 +216,7 @@ TEST(BitmapResize, StretchResizeAndFit)
 
     // Shrunk into the box and centred on the padding colour; never enlarged.
     TBitmap Red;
-    Solid(Red, 40, 20, 0, 0, 255);
+    FillSolid(Red, 40, 20, 0, 0, 255);
     FitBitmapToBox(Red, 30, 30, clBlue, true);
     ASSERT_EQ(Red.PixelFormat(), pf24bit);
     ASSERT_EQ(std::pair(Red.Width(), Red.Height()), std::pair(30, 30));
@@ -236,7 +225,7 @@ TEST(BitmapResize, StretchResizeAndFit)
     EXPECT_EQ(Bgr(Red, 15, 21), (std::array<uint8_t, 3>{0, 0, 255}));
     EXPECT_EQ(Bgr(Red, 15, 22), (std::array<uint8_t, 3>{255, 0, 0}));
     TBitmap Small;
-    Solid(Small, 10, 5, 1, 2, 3);
+    FillSolid(Small, 10, 5, 1, 2, 3);
     FitBitmapToBox(Small, 30, 30, clBlue, false);
     EXPECT_EQ(std::pair(Small.Width(), Small.Height()), std::pair(10, 5));
     FitBitmapToBox(Small, 4, 30, clBlue, false);
@@ -246,7 +235,7 @@ TEST(BitmapResize, StretchResizeAndFit)
     TBitmap Src;
     Numbered(Src, 4, 4, pf24bit);
     TBitmap Target;
-    Solid(Target, 6, 6, 0, 0, 0);
+    FillSolid(Target, 6, 6, 0, 0, 0);
     StretchDrawPart(Target.Canvas(), QRect(2, 2, 4, 4), Src, QRect(1, 2, 2, 2));
     EXPECT_EQ(Bgr(Target, 1, 1), (std::array<uint8_t, 3>{0, 0, 0}));
     EXPECT_EQ(Bgr(Target, 2, 2), (std::array<uint8_t, 3>{1, 2, 7}));
@@ -277,7 +266,7 @@ TEST(BitmapCopies, PixelsBytesColoursAndAlpha)
 
     // Colours over the common area; alpha kept.
     TBitmap Colour, Alpha;
-    Solid(Colour, 3, 5, 10, 20, 30);
+    FillSolid(Colour, 3, 5, 10, 20, 30);
     Numbered(Alpha, 4, 2, pf32bit);
     CopyRgbKeepAlpha(Colour, Alpha);
     ASSERT_EQ(Alpha.PixelFormat(), pf32bit);
@@ -368,7 +357,7 @@ TEST(BitmapRotate, FreeAnglesFollowTheFixedPointSteps)
     // 45 degrees of 100 x 100: about 141 x 141, background in the corners,
     // the centre kept; the progress callback sees every row.
     TBitmap Src, Got;
-    Solid(Src, 100, 100, 9, 9, 9);
+    FillSolid(Src, 100, 100, 9, 9, 9);
     int Calls = 0, Last = 0, Max = 0;
     RotateBitmapNearest(Src, Got, clWhite, 45, [&](int Position, int Of) {
         ++Calls;
@@ -451,8 +440,8 @@ TEST(BitmapBlend, TowardPictureInsideAndWhiteOutside)
     for (const Case c : {Case{0, 100, 100}, Case{100, 0, 255}, Case{50, 50, 177}, Case{150, 0, 255}}) {
         SCOPED_TRACE(c.Percent);
         TBitmap Dest, Pic;
-        Solid(Dest, 6, 5, 100, 100, 100);
-        Solid(Pic, 3, 3, 0, 0, 0);
+        FillSolid(Dest, 6, 5, 100, 100, 100);
+        FillSolid(Pic, 3, 3, 0, 0, 0);
         BlendPictureAt(Dest, Pic, -1, 1, c.Percent);
         EXPECT_EQ(Bgr(Dest, 0, 1)[0], c.Inside);
         EXPECT_EQ(Bgr(Dest, 1, 3)[2], c.Inside);
@@ -463,8 +452,8 @@ TEST(BitmapBlend, TowardPictureInsideAndWhiteOutside)
     // A picture placed outside changes nothing.
     for (QPoint At : {QPoint(-3, 0), QPoint(0, -3), QPoint(5, 0), QPoint(0, 4)}) {
         TBitmap Dest, Pic;
-        Solid(Dest, 6, 5, 100, 100, 100);
-        Solid(Pic, 3, 3, 0, 0, 0);
+        FillSolid(Dest, 6, 5, 100, 100, 100);
+        FillSolid(Pic, 3, 3, 0, 0, 0);
         BlendPictureAt(Dest, Pic, At.x(), At.y(), 100);
         EXPECT_EQ(Bgr(Dest, 0, 0)[0], 100) << At.x() << "," << At.y();
     }
@@ -508,8 +497,8 @@ TEST(GifFrames, TwoFramesLoopDelayAndTransparency)
 {
     TGifPicture Gif;
     TBitmap A, B;
-    Solid(A, 8, 6, 0, 0, 255);
-    Solid(B, 8, 6, 0, 255, 0);
+    FillSolid(A, 8, 6, 0, 0, 255);
+    FillSolid(B, 8, 6, 0, 255, 0);
     B.ScanLine(2)[3 * 3] = 255;  // one blue-green pixel at (3, 2)
     ASSERT_TRUE(AddGifFrame(A, Gif, 25, true, clRed, 2));
     ASSERT_TRUE(AddGifFrameTransparentAt(B, Gif, 50, true, QPoint(3, 2), 1));
@@ -610,7 +599,7 @@ TEST(PictureControl, RefreshShowsPixelsChangedInPlace)
     Image.resize(30, 15);  // 150 %: painted from the cache
     Image.SetStretch(true);
     TBitmap B;
-    Solid(B, 20, 10, 0, 0, 255);
+    FillSolid(B, 20, 10, 0, 0, 255);
     Image.Picture().Bitmap().Assign(B);
     const auto TopLeft = [&Image] {
         QImage Shot(Image.size(), QImage::Format_RGB32);

@@ -1,6 +1,7 @@
 #include "core/uZyImage.h"
 #include "core/uZyImageProc.h"
 #include "codecs/pxformats.h"
+#include "tests/common/TestBitmaps.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,7 @@
 
 namespace {
 
-void MakeFilled(TBitmap &Bmp, int W, int H, uint8_t B, uint8_t G, uint8_t R)
-{
-    Bmp.SetPixelFormat(pf24bit);
-    Bmp.SetSize(W, H);
-    for (int Y = 0; Y < H; ++Y)
-        for (int X = 0; X < W; ++X) {
-            uint8_t *P = Bmp.ScanLine(Y) + X * 3;
-            P[0] = B, P[1] = G, P[2] = R;
-        }
-}
+using testbitmaps::FillSolid;
 
 const uint8_t *Pixel(TBitmap &B, int X, int Y) { return B.ScanLine(Y) + X * 3; }
 
@@ -64,7 +56,7 @@ TEST(ViewOperations, PasteFromClipboard)
         auto *Data = new QMimeData;
         Data->setData(QString::fromLatin1(Type), QByteArray("not a picture"));
         Clipboard->setMimeData(Data);
-        MakeFilled(Pasted, 5, 4, 0, 255, 0);
+        FillSolid(Pasted, 5, 4, 0, 255, 0);
         EXPECT_FALSE(Proc.PasteFromClipboard(Pasted)) << Type;
         EXPECT_EQ(Pasted.Width(), 5) << Type;
         EXPECT_EQ(Pixel(Pasted, 0, 0)[1], 255) << Type;
@@ -77,7 +69,7 @@ TEST(ViewOperations, InnerRectangleLiesInsideTheTurnedPicture)
 {
     for (double Angle : {10.0, -10.0, 3.0, 100.0, 200.0, 280.0, 44.0, 60.0}) {
         TBitmap Source;
-        MakeFilled(Source, 400, 300, 255, 255, 255);
+        FillSolid(Source, 400, 300, 255, 255, 255);
         TBitmap Turned;
         RotateBitmapNearest(Source, Turned, clBlack, Angle);
         const QRect R = InnerRectOfRotated(Turned.Width(), Turned.Height(), 400, 300, Angle);
@@ -101,13 +93,13 @@ TEST(ViewOperations, CropToInnerRect)
 {
     TZyImageProc Proc;
     TBitmap B;
-    MakeFilled(B, 300, 400, 10, 20, 30);
+    FillSolid(B, 300, 400, 10, 20, 30);
     Proc.CropToInnerRect(B, 400, 300, 90);
     EXPECT_EQ(B.Width(), 300);
     EXPECT_EQ(B.Height(), 400);
 
     TBitmap Source;
-    MakeFilled(Source, 400, 300, 255, 255, 255);
+    FillSolid(Source, 400, 300, 255, 255, 255);
     TBitmap Turned;
     RotateBitmapNearest(Source, Turned, clBlack, 10);
     const QRect R = InnerRectOfRotated(Turned.Width(), Turned.Height(), 400, 300, 10);
@@ -121,7 +113,7 @@ TEST(ViewOperations, AutoStraightenTurnsASkewedPage)
 {
     // Dark lines tilted by about 4 degrees on white.
     TBitmap Page;
-    MakeFilled(Page, 600, 400, 255, 255, 255);
+    FillSolid(Page, 600, 400, 255, 255, 255);
     TCanvas &C = Page.Canvas();
     C.Pen.Color = clBlack;
     C.Pen.Width = 3;
@@ -155,7 +147,7 @@ TEST(ViewOperations, AutoStraightenTurnsASkewedPage)
     // A page without lines: the detector's "no line" answer (-90) is no
     // skew, so nothing is turned or cropped.
     TBitmap Blank;
-    MakeFilled(Blank, 300, 200, 255, 255, 255);
+    FillSolid(Blank, 300, 200, 255, 255, 255);
     EXPECT_EQ(Proc.AutoStraighten(Blank, true), 0);
     EXPECT_EQ(Blank.Width(), 300);
     EXPECT_EQ(Blank.Height(), 200);
@@ -166,7 +158,7 @@ TEST(ViewOperations, AutoStraightenTurnsASkewedPage)
 TEST(ViewOperations, AutoStraightenLeavesAStraightPicture)
 {
     TBitmap Text, Blocks;
-    MakeFilled(Text, 600, 400, 255, 255, 255);
+    FillSolid(Text, 600, 400, 255, 255, 255);
     {
         TCanvas &C = Text.Canvas();
         C.Pen.Color = clBlack;
@@ -177,7 +169,7 @@ TEST(ViewOperations, AutoStraightenLeavesAStraightPicture)
         }
         C.FreeContext();
     }
-    MakeFilled(Blocks, 640, 480, 200, 220, 240);
+    FillSolid(Blocks, 640, 480, 200, 220, 240);
     {
         TCanvas &C = Blocks.Canvas();
         C.Brush.Style = bsSolid;
@@ -199,7 +191,7 @@ TEST(ViewOperations, AutoStraightenLeavesAStraightPicture)
 TEST(ViewOperations, RedEyeInEllipse)
 {
     TBitmap B;
-    MakeFilled(B, 40, 40, 50, 50, 200); // red
+    FillSolid(B, 40, 40, 50, 50, 200); // red
     for (int X = 0; X < 40; ++X) {
         uint8_t *P = B.ScanLine(20) + X * 3;
         P[0] = P[1] = P[2] = 250; // a bright row
@@ -219,7 +211,7 @@ TEST(ViewOperations, RedEyeInEllipse)
 TEST(ViewOperations, MildEqualisationAndResizeKeepAlpha)
 {
     TBitmap B;
-    MakeFilled(B, 64, 64, 0, 0, 0);
+    FillSolid(B, 64, 64, 0, 0, 0);
     for (int Y = 0; Y < 64; ++Y)
         for (int X = 0; X < 64; ++X) {
             uint8_t *P = B.ScanLine(Y) + X * 3;
@@ -264,7 +256,7 @@ TEST(ViewOperations, AutoLevelsOnFlatAndNarrowPictures)
 {
     TZyImageProc Proc;
     TBitmap Flat;
-    MakeFilled(Flat, 20, 20, 150, 120, 90);
+    FillSolid(Flat, 20, 20, 150, 120, 90);
     Proc.AutoLevels(Flat);
     EXPECT_EQ(Pixel(Flat, 7, 7)[0], 150);
     EXPECT_EQ(Pixel(Flat, 7, 7)[1], 120);
@@ -274,7 +266,7 @@ TEST(ViewOperations, AutoLevelsOnFlatAndNarrowPictures)
     // t = Round((v - 110) / 145 x 255), which reaches 12 at 117, and the second
     // Round(t / 12 x 255): the stretch runs from black to white.
     TBitmap Narrow;
-    MakeFilled(Narrow, 64, 8, 0, 0, 0);
+    FillSolid(Narrow, 64, 8, 0, 0, 0);
     for (int Y = 0; Y < 8; ++Y)
         for (int X = 0; X < 64; ++X) {
             uint8_t *P = Narrow.ScanLine(Y) + X * 3;
@@ -291,7 +283,7 @@ TEST(ViewOperations, AutoLevelsOnFlatAndNarrowPictures)
 TEST(ViewOperations, RotateKeepsSourceAndGrows)
 {
     TBitmap Src;
-    MakeFilled(Src, 100, 50, 0, 0, 255);
+    FillSolid(Src, 100, 50, 0, 0, 255);
     TBitmap Dest;
     TZyImageProc Proc;
     Proc.RotateInto(Src, Dest, 30, clWhite, 2);
@@ -311,7 +303,7 @@ TEST(ViewOperations, OperationTable)
     TZyProcOperations Saved = ZyProcOperations();
     TZyImageProc Proc;
     TBitmap B;
-    MakeFilled(B, 30, 20, 1, 2, 3);
+    FillSolid(B, 30, 20, 1, 2, 3);
     for (int Y = 0; Y < 20; ++Y)
         for (int X = 0; X < 30; ++X)
             B.ScanLine(Y)[X * 3] = uint8_t(X * 8);
@@ -322,7 +314,7 @@ TEST(ViewOperations, OperationTable)
             Moved += Pixel(B, X, Y)[0] != X * 8;
     EXPECT_GT(Moved, 100);
     ZyProcOperations() = {};
-    MakeFilled(B, 30, 20, 1, 2, 3);
+    FillSolid(B, 30, 20, 1, 2, 3);
     Proc.Wave(B, 5, 6, 7, true);
     EXPECT_EQ(Pixel(B, 0, 0)[2], 3);
 
@@ -343,26 +335,26 @@ TEST(ViewOperations, ComponentOperations)
 {
     TZyImageProc Proc;
     TBitmap B;
-    MakeFilled(B, 30, 20, 0, 0, 255);
+    FillSolid(B, 30, 20, 0, 0, 255);
     Proc.RemoveRedEyes(B);
     EXPECT_EQ(Pixel(B, 4, 4)[2], 0); // pure red turns black
 
-    MakeFilled(B, 30, 20, 100, 100, 100);
+    FillSolid(B, 30, 20, 100, 100, 100);
     Proc.BumpMap(B, -1, -1, 0, clWhite);
     EXPECT_EQ(Pixel(B, 15, 10)[1], 253); // the light's centre
     EXPECT_EQ(Pixel(B, 0, 0)[1], 0);     // beyond its reach
 
-    MakeFilled(B, 30, 20, 50, 60, 70);
+    FillSolid(B, 30, 20, 50, 60, 70);
     EXPECT_TRUE(Proc.AutoEnhance(B, 6)); // Sobel of a flat picture
     EXPECT_EQ(B.Width(), 30);
     EXPECT_EQ(B.ScanLine(10)[10 * (B.PixelFormat() == pf8bit ? 1 : 3)], 0);
 
-    MakeFilled(B, 30, 20, 10, 20, 30);
+    FillSolid(B, 30, 20, 10, 20, 30);
     EXPECT_TRUE(Proc.AutoEnhance(B, 3)); // grey world: every channel to the largest mean
     EXPECT_EQ(Pixel(B, 3, 3)[0], 30);
     EXPECT_EQ(Pixel(B, 3, 3)[1], 30);
 
-    MakeFilled(B, 30, 20, 10, 20, 30);
+    FillSolid(B, 30, 20, 10, 20, 30);
     Proc.AddSoftShadow(B, 3, 2.0, 3, clBlack);
     EXPECT_EQ(B.PixelFormat(), pf32bit);
     EXPECT_EQ(B.Width(), 30 + 2 * 3 + 6); // grows by 2 x offset + 3 x radius
@@ -410,7 +402,7 @@ TEST(ViewOperations, PdfOfPictures)
     QTemporaryDir Dir;
     auto Save = [&](const char *Name, int W, int H, uint8_t B, uint8_t G, uint8_t R) {
         TBitmap Bmp;
-        MakeFilled(Bmp, W, H, B, G, R);
+        FillSolid(Bmp, W, H, B, G, R);
         const QString Path = Dir.filePath(Name);
         Bmp.SaveToFile(Path);
         return Path;

@@ -6,6 +6,7 @@
 #include "viewer/tools/uExtendRender.h"
 #include "viewer/tools/uRetouchLayers.h"
 #include "viewer/uView.h"
+#include "tests/common/TestBitmaps.h"
 
 #include "../core/test_picture_files.h"
 #include "codecs/pxformats.h"
@@ -35,21 +36,10 @@ namespace viewer_test_retouch {
 
 namespace {
 
-void Flat(TBitmap &B, int W, int H, uint8_t Blue, uint8_t Green, uint8_t Red)
-{
-    B.SetPixelFormat(pf24bit);
-    B.SetSize(W, H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            uint8_t *p = B.ScanLine(y) + x * 3;
-            p[0] = Blue;
-            p[1] = Green;
-            p[2] = Red;
-        }
-}
+using testbitmaps::FillSolid;
 
 // A grey stamp whose red channel is T everywhere.
-void Stamp(TBitmap &B, int Side, uint8_t T) { Flat(B, Side, Side, T, T, T); }
+void Stamp(TBitmap &B, int Side, uint8_t T) { FillSolid(B, Side, Side, T, T, T); }
 
 int Px(const TBitmap &B, int X, int Y, int C = 0) { return B.ScanLine(Y)[X * 3 + C]; }
 int MaskAt(const TBitmap &M, int X, int Y) { return M.ScanLine(Y)[X]; }
@@ -104,10 +94,10 @@ protected:
 TEST(RetouchLayers, MaskDabTakesTheMinimumAndBlendsBaseOverEffect)
 {
     TBitmap Work, Base, Effect, Source, Mask, S;
-    Flat(Work, 4, 4, 200, 200, 200);
-    Flat(Base, 4, 4, 200, 200, 200);
-    Flat(Effect, 4, 4, 50, 50, 50);
-    Flat(Source, 4, 4, 10, 10, 10);
+    FillSolid(Work, 4, 4, 200, 200, 200);
+    FillSolid(Base, 4, 4, 200, 200, 200);
+    FillSolid(Effect, 4, 4, 50, 50, 50);
+    FillSolid(Source, 4, 4, 10, 10, 10);
     MakeMask(Mask, 4, 4, 255);
     Stamp(S, 2, 100);
     PaintMaskDab(Work, Base, Effect, Source, Mask, S, 1, 1, false);
@@ -132,8 +122,8 @@ TEST(RetouchLayers, MaskDabTakesTheMinimumAndBlendsBaseOverEffect)
 TEST(RetouchLayers, FocusDabRecordsBrushAndEraserInTheMask)
 {
     TBitmap Work, Paint, Mask, S;
-    Flat(Work, 3, 3, 100, 100, 100);
-    Flat(Paint, 3, 3, 250, 250, 250);
+    FillSolid(Work, 3, 3, 100, 100, 100);
+    FillSolid(Paint, 3, 3, 250, 250, 250);
     MakeMask(Mask, 3, 3, 255);
     Stamp(S, 3, 51);
     PaintFocusDab(Work, Paint, Mask, S, 0, 0, false);
@@ -143,7 +133,7 @@ TEST(RetouchLayers, FocusDabRecordsBrushAndEraserInTheMask)
     EXPECT_EQ(MaskAt(Mask, 1, 1), 255 - 51 * (255 - 51) / 255);
     // Repainting through the mask.
     TBitmap W2;
-    Flat(W2, 3, 3, 0, 0, 0);
+    FillSolid(W2, 3, 3, 0, 0, 0);
     RepaintStrokes(W2, Paint, Mask);
     EXPECT_EQ(Px(W2, 1, 1), (255 - MaskAt(Mask, 1, 1)) * 250 / 255);
 }
@@ -160,7 +150,7 @@ TEST(RetouchLayers, MosaicCellSize)
 TEST(RetouchLayers, SpotRemovalLiftsADarkSpotAndKeepsFarPixels)
 {
     TBitmap Work;
-    Flat(Work, 40, 40, 200, 200, 200);
+    FillSolid(Work, 40, 40, 200, 200, 200);
     for (int y = 18; y <= 21; ++y)
         for (int x = 18; x <= 21; ++x)
             std::fill_n(Work.ScanLine(y) + x * 3, 3, uint8_t(20));
@@ -181,7 +171,7 @@ TEST(ExtendBorder, SizesAndUnits)
     TExtendSettings S;  // defaults: 100 above and below
     EXPECT_EQ(ExtendedSize(S, 800, 600), QSize(800, 800));
     TBitmap Source, Dest, None;
-    Flat(Source, 80, 60, 0, 0, 255);
+    FillSolid(Source, 80, 60, 0, 0, 255);
     RenderExtendedBorder(Source, Dest, 1, S, None);
     EXPECT_EQ(QSize(Dest.Width(), Dest.Height()), QSize(80, 260));
     EXPECT_EQ(Px(Dest, 0, 0, 2), 255);  // white fill
@@ -213,7 +203,7 @@ TEST(ExtendBorder, ShadowKeepsThePictureInPlaceAndFollowsTheOffsets)
     TExtendSettings S;
     S.Up = S.Down = 0;
     S.Shadow = true;
-    Flat(Source, 30, 20, 0, 200, 0);
+    FillSolid(Source, 30, 20, 0, 200, 0);
     RenderExtendedBorder(Source, Dest, 1, S, None);
     ASSERT_EQ(QSize(Dest.Width(), Dest.Height()), QSize(30, 20));
     EXPECT_EQ(Px(Dest, 0, 0, 1), 200);
@@ -222,7 +212,7 @@ TEST(ExtendBorder, ShadowKeepsThePictureInPlaceAndFollowsTheOffsets)
     // Negative offsets put the shadow left of and above the picture.
     S.Up = S.Down = S.Left = S.Right = 20;
     S.OfsX = S.OfsY = -8;
-    Flat(Source, 30, 20, 0, 200, 0);
+    FillSolid(Source, 30, 20, 0, 200, 0);
     RenderExtendedBorder(Source, Dest, 1, S, None);
     ASSERT_EQ(QSize(Dest.Width(), Dest.Height()), QSize(70, 60));
     EXPECT_EQ(Px(Dest, 20, 20, 1), 200);  // picture at (left, top)
@@ -235,7 +225,7 @@ TEST(ExtendBorder, ShadowKeepsThePictureInPlaceAndFollowsTheOffsets)
 TEST_F(ToolFolder, BorderDialogConvertsUnitsAndClosesWithoutChange)
 {
     TBitmap Picture;
-    Flat(Picture, 800, 600, 10, 20, 30);
+    FillSolid(Picture, 800, 600, 10, 20, 30);
     TfmExtendBorder Dialog(Picture);
     Dialog.FormCreate(Ini());
     Dialog.Prepare();
