@@ -315,20 +315,6 @@ QString CreateHiddenTempFile(const QString &Target, const QString &Suffix)
     return QString();
 }
 
-QString CreateHiddenTempFolder(const QString &Target)
-{
-    for (int Try = 0; Try < 32; ++Try) {
-        const QString Name = HiddenName(Target, QString());
-        if (::mkdir(QFile::encodeName(Name).constData(), 0700) == 0) {
-            NoteTempFile(Name);
-            return Name;
-        }
-        if (errno != EEXIST)
-            return QString();
-    }
-    return QString();
-}
-
 void NoteTempFile(const QString &Path)
 {
     struct stat Info;

@@ -22,8 +22,6 @@
 // name + "." + six random characters, then "." + Suffix when Suffix is not
 // empty. Returns its path, noted in the journal, or an empty string (errno set).
 QString CreateHiddenTempFile(const QString &Target, const QString &Suffix);
-// Creates a new hidden folder beside Target the same way (no suffix).
-QString CreateHiddenTempFolder(const QString &Target);
 // Notes Path (a file or folder this process made) as temporary, or forgets it
 // once it was renamed away or removed.
 void NoteTempFile(const QString &Path);

@@ -176,8 +176,12 @@ TEST_F(TempJournal, KilledProcessKeepsOriginalsAndUnreachedNotes)
     const pid_t Child = ::fork();
     ASSERT_GE(Child, 0);
     if (Child == 0) {
-        const QString Keep = CreateHiddenTempFolder(Picture);
-        const bool Linked = !Keep.isEmpty() && QFile::copy(Picture, Keep + "/p.jpg");
+        // The hidden folder an earlier release kept the original in.
+        const QString Keep = Home + "/.p.Kp12Ab";
+        const bool Made = QDir().mkdir(Keep);
+        if (Made)
+            NoteTempFile(Keep);
+        const bool Linked = Made && QFile::copy(Picture, Keep + "/p.jpg");
         NoteTempFile(Stick + "/.q.Ab12Cd.png");
         ::_exit(Linked ? 0 : 1);
     }
