@@ -70,10 +70,13 @@ int main(int argc, char **argv)
     InitGlobalPaths();
     InstallOvixServices();
 
-    const TStartCommand Command = ParseCommandLine(App.arguments().mid(1));
+    const TStartCommand Command = ParseCommandLine(StartArguments(argc, argv));
     switch (Command.Kind) {
     case TStartCommand::Unopenable:
         ShowEffectMessage(QStringLiteral("无法打开：") + Command.Argument);
+        EndProcess();
+    case TStartCommand::Refused:
+        ShowEffectMessage(Command.Argument);
         EndProcess();
     case TStartCommand::Association:
         try {

@@ -10,6 +10,8 @@
 #include "core/uZyMessageLib.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyDllLib.h"
+#include "core/ui/uZyMsgBox.h"
+#include "platform/files/ShellItems.h"
 #include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -43,8 +45,17 @@ int AnswerAmpersand(const QString &Text)
 int TfmMain::WMCopyData(const QByteArray &Data)
 {
     // ANSI, or a name outside the code page as UTF-8 behind its mark.
-    const QString Text = CopyDataTextToWide(Data);
-    if (Tag() == -1 || Text.isEmpty() || DllLoaded() || IsOtherFormOpen())
+    QByteArray Unreadable;
+    const QString Text = CopyDataTextToWide(Data, Unreadable);
+    if (Tag() == -1 || DllLoaded() || IsOtherFormOpen())
+        return 0;
+    if (!Unreadable.isEmpty()) {
+        // A path whose bytes are no text: decoded it would name its look-alike.
+        const QString Message = UnreadableNamesMessage({EscapedFileName(Unreadable)});
+        QTimer::singleShot(0, this, [Message] { ShowInfoBox(Message); });
+        return 1;
+    }
+    if (Text.isEmpty())
         return 0;
     switch (Text[0].unicode()) {
     case '!':

@@ -10,11 +10,18 @@
 #include "core/ui/uZyMsgBox.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Random.h"
+#include "platform/files/ShellItems.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const QString LargeFontWarning = QStringLiteral(
     "你的Windows显示字体大小不是标准设置，这会导致Ovix部分显示异常\r\n\r\n"
@@ -38,14 +45,75 @@ QString ExtractFolderWithSeparator(const QString &FileName)
     return FileName.left(FileName.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+namespace {
+
+// Path made absolute against the current folder, all as bytes.
+QByteArray AbsolutePathBytes(const QByteArray &Path)
+{
+    if (Path.isEmpty() || Path.startsWith('/'))
+        return Path;
+    QByteArray Folder(4096, '\0');
+    while (!::getcwd(Folder.data(), size_t(Folder.size()))) {
+        if (errno != ERANGE)
+            return Path;
+        Folder.resize(Folder.size() * 2);
+    }
+    Folder.truncate(qsizetype(std::strlen(Folder.constData())));
+    return Folder.endsWith('/') ? Folder + Path : Folder + '/' + Path;
+}
+
+bool ExistsAsBytes(const QByteArray &Path)
+{
+    struct stat St;
+    return ::stat(Path.constData(), &St) == 0;
+}
+
+// A start path that is not text: refused as the list refuses such names, or
+// unopenable when nothing is there.
+void RefuseBytes(TStartCommand &Result, const QByteArray &Path, const QByteArray &Given)
+{
+    Result.StartPath.clear();
+    Result.BrowseFolder.clear();
+    if (ExistsAsBytes(Path)) {
+        Result.Kind = TStartCommand::Refused;
+        Result.Argument = UnreadableNamesMessage({EscapedFileName(Path)});
+    } else {
+        Result.Kind = TStartCommand::Unopenable;
+        Result.Argument = EscapedFileName(Given);
+    }
+}
+
+} // namespace
+
+QList<QByteArray> StartArguments(int argc, char **argv)
+{
+    QList<QByteArray> Args;
+    for (int i = 1; i < argc; ++i)
+        Args << QByteArray(argv[i]);
+    return Args;
+}
+
 TStartCommand ParseCommandLine(const QStringList &Args)
+{
+    QList<QByteArray> Bytes;
+    for (const QString &Arg : Args)
+        Bytes << QFile::encodeName(Arg);
+    return ParseCommandLine(Bytes);
+}
+
+TStartCommand ParseCommandLine(const QList<QByteArray> &Args)
 {
     TStartCommand Result;
     Result.ArgCount = int(Args.size());
     if (Args.size() == 1) {
-        // Linux has no short 8.3 names to expand; a relative name is made absolute,
-        // an alias of the program's stands for its real path.
-        QString Path = AliasRealPath(Args[0]);
+        const QByteArray Bytes = AbsolutePathBytes(Args[0]);
+        if (!IsTextFileName(Bytes)) {
+            RefuseBytes(Result, Bytes, Args[0]);
+            return Result;
+        }
+        // Linux has no short 8.3 names to expand; an alias of the program's
+        // stands for its real path.
+        QString Path = AliasRealPath(QFile::decodeName(Bytes));
         if (!Path.isEmpty() && QFileInfo(Path).isRelative())
             Path = QFileInfo(Path).absoluteFilePath();
         Result.StartPath = Path;
@@ -58,20 +126,23 @@ TStartCommand ParseCommandLine(const QStringList &Args)
                 Result.BrowseFolder = Path;
         } else {
             Result.Kind = TStartCommand::Unopenable;
-            Result.Argument = Args[0];
+            Result.Argument = QFile::decodeName(Args[0]);
             Result.StartPath.clear();
         }
         return Result;
     }
-    if (Args.size() == 2 && Args[0] == QLatin1String("FA")) {
-        const int Command = StrToIntDef(Args[1], 0);
+    if (Args.size() == 2 && Args[0] == "FA") {
+        const int Command = StrToIntDef(QString::fromLatin1(Args[1]), 0);
         if (Command == 1 || Command == 2 || Command == 3 || Command == 4 || Command == 6) {
             Result.Kind = TStartCommand::Association;
             Result.AssociationCommand = Command;
             return Result;
         }
-        if (WideFileExists(Args[1]))
-            Result.StartPath = QFileInfo(Args[1]).absoluteFilePath();
+        const QByteArray Bytes = AbsolutePathBytes(Args[1]);
+        if (!IsTextFileName(Bytes) && ExistsAsBytes(Bytes))
+            RefuseBytes(Result, Bytes, Args[1]);
+        else if (IsTextFileName(Bytes) && WideFileExists(QFile::decodeName(Bytes)))
+            Result.StartPath = QFileInfo(QFile::decodeName(Bytes)).absoluteFilePath();
         else
             Result.Kind = TStartCommand::End;
         return Result;

@@ -26,6 +26,7 @@ struct TStartCommand {
     enum TKind {
         Start,        // start (StartPath and BrowseFolder as set)
         Unopenable,   // "无法打开：" + Argument, then end
+        Refused,      // Argument is the message (a name that is not UTF-8), then end
         Association,  // run file-association command AssociationCommand, then end
         End,          // end at once
     };
@@ -36,8 +37,14 @@ struct TStartCommand {
     int AssociationCommand = 0;
     int ArgCount = 0;
 };
-// Args without the program name. Relative names are taken from the current folder.
+// Args without the program name, as the bytes the program was given. Relative
+// names are taken from the current folder. A path whose bytes are not UTF-8
+// text is refused (decoded it would name another file, its look-alike).
+TStartCommand ParseCommandLine(const QList<QByteArray> &Args);
+// The same for arguments given as text.
 TStartCommand ParseCommandLine(const QStringList &Args);
+// The arguments of argv after the program name, as bytes (argv as QApplication left it).
+QList<QByteArray> StartArguments(int argc, char **argv);
 
 // Creates this run's work folder "<CacheFolder>/OvixWork/<ddhhnnss>-<0..999>" with a
 // name no other run holds (created exclusively; another random number on a clash).

@@ -2,7 +2,10 @@
 
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
+#include "platform/files/ShellItems.h"
 #include "platform/ipc/LocalMessages.h"
+
+#include <QFile>
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,6 +38,26 @@ QString CopyDataTextToWide(const QByteArray &Data)
     const qsizetype Nul = Data.indexOf('\0');
     const QByteArray Text = Nul < 0 ? Data : Data.left(Nul);
     return StoredTextToPath(AnsiString(Text.constData(), size_t(Text.size())));
+}
+
+QString CopyDataTextToWide(const QByteArray &Data, QByteArray &Unreadable)
+{
+    Unreadable.clear();
+    const qsizetype Nul = Data.indexOf('\0');
+    const QByteArray Text = Nul < 0 ? Data : Data.left(Nul);
+    const AnsiString Ansi(Text.constData(), size_t(Text.size()));
+    if (IsUtf8PathText(Ansi)) {
+        const QByteArray Utf8 = Text.mid(Text.indexOf(':') + 1); // behind "utf8:"
+        if (IsTextFileName(Utf8))
+            return QFile::decodeName(Utf8);
+        Unreadable = Utf8;
+        return QString();
+    }
+    const QString Wide = AnsiToWide(Ansi);
+    if (WideToAnsi(Wide) == Ansi)
+        return Wide;
+    Unreadable = Text;
+    return QString();
 }
 
 namespace {

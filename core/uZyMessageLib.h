@@ -21,6 +21,10 @@ bool SendCopyDataString(const QString &Window, const AnsiString &Text);
 AnsiString PathToCopyDataText(const QString &Path);
 // A received text up to its first NUL: ANSI, or UTF-8 behind the mark.
 QString CopyDataTextToWide(const QByteArray &Data);
+// The same, but a text that does not decode whole (bytes that are no character
+// of its encoding: decoded it would name another file) gives "", its bytes
+// (behind the mark) going to Unreadable.
+QString CopyDataTextToWide(const QByteArray &Data, QByteArray &Unreadable);
 
 // Ends the process (it cannot catch the signal). False when it does not exist,
 // belongs to another user, or cannot be ended.

@@ -832,9 +832,7 @@ bool TCustomVirtualExplorerListviewEx::RefuseUnreadableNames(const std::vector<T
 
 void TCustomVirtualExplorerListviewEx::TellUnreadableNames(const QStringList &Names)
 {
-    ShowInfoBox(QStringLiteral("下列文件的名称含有无法识别的字符（不是有效的 UTF-8 文字），无法对其执行此操作。"
-                               "请先按 F2 将其重命名为有效的名称。\r\n\r\n") +
-                NamesForMessage(Names));
+    ShowInfoBox(UnreadableNamesMessage(Names));
 }
 
 bool TCustomVirtualExplorerListviewEx::Selected(const TExplorerNode *Node) const

@@ -80,6 +80,13 @@ QString NamesForMessage(const QStringList &Names)
     return Text;
 }
 
+QString UnreadableNamesMessage(const QStringList &Names)
+{
+    return QStringLiteral("下列文件的名称含有无法识别的字符（不是有效的 UTF-8 文字），无法对其执行此操作。"
+                          "请先按 F2 将其重命名为有效的名称。\r\n\r\n") +
+           NamesForMessage(Names);
+}
+
 void ShowTransferFailures(const QString &Verb, const QString &Folder, const QStringList &Stayed, const QString &Why)
 {
     QStringList Names;

@@ -21,6 +21,9 @@ TMessageBoxHook MessageBoxHook();
 void ShowInfoBox(const QString &Text);
 // Names for a message, one a line: the first ten, then "……" when there are more.
 QString NamesForMessage(const QStringList &Names);
+// The refusal of entries whose names are not UTF-8 (given escaped): no command
+// but a rename acts on them.
+QString UnreadableNamesMessage(const QStringList &Names);
 // "有文件未能<Verb>到“<Folder>”：<Why>！" and the file names of Stayed (": Why"
 // only when a reason is known).
 void ShowTransferFailures(const QString &Verb, const QString &Folder, const QStringList &Stayed,
