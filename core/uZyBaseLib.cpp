@@ -22,6 +22,8 @@
 #include <limits>
 #include <mutex>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -123,113 +125,138 @@ bool IsWalkableFolder(const QString &Folder)
     return Info.isDir() && !Info.isSymLink() && Info.canonicalFilePath() != QLatin1String("/");
 }
 
-QFileInfoList ListFolder(const QString &Folder)
-{
-    if (!IsWalkableFolder(Folder))
-        return QFileInfoList();
-    return QDir(Folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                      QDir::NoSort);
-}
-
 bool RemoveEntry(const QFileInfo &Info)
 {
     MakeWritable(Info);
     return QFile::remove(Info.filePath());
 }
 
-// rename(2), which replaces an existing file in one step.
-bool RenameOver(const QString &From, const QString &To)
+// The path as the file routines reach it, without a trailing '/'.
+QByteArray PathBytes(const QString &Path)
 {
-    return ::rename(QFile::encodeName(From).constData(), QFile::encodeName(To).constData()) == 0;
+    QByteArray Bytes = QFile::encodeName(Path);
+    while (Bytes.size() > 1 && Bytes.endsWith('/'))
+        Bytes.chop(1);
+    return Bytes;
 }
 
-bool CopyEntry(const QFileInfo &Source, const QString &Target, bool Silent);
+bool CopyEntry(const QByteArray &Source, const QByteArray &Target, bool Silent);
 
-// errno of the step that made the last copy or move fail; 0 when nothing failed
-// in the system (the user said no, or the target is a folder). ShellCopyFiles
-// clears it before each entry and names it in its reason.
-thread_local int LastTransferError = 0;
+// errno of the step that made the last copy or move fail and the path it
+// failed on; 0 when nothing failed in the system (the user said no, or the
+// target is a folder). ShellCopyFiles clears it before each entry and names it
+// in its reason.
+thread_local TTreeFailure LastTransferFailure;
 
-bool TransferFailed(int Error)
+bool TransferFailed(int Error, const QByteArray &Path)
 {
-    LastTransferError = Error;
+    LastTransferFailure.Error = Error;
+    LastTransferFailure.Path = Path;
     return false;
 }
 
-// Copies a file to Target. An existing Target is replaced (when allowed) only after
-// the new copy is complete beside it.
-bool CopyFileTo(const QFileInfo &Source, const QString &Target, bool Silent)
+bool TransferFailed(const TTreeFailure &Failure)
 {
-    const QFileInfo TargetInfo(Target);
-    if (TargetInfo.exists() || TargetInfo.isSymLink()) {
-        if (TargetInfo.isDir() && !TargetInfo.isSymLink())
+    return TransferFailed(Failure.Error, Failure.Path);
+}
+
+// Copies a file (a link as a link) to Target, every name by its bytes. An
+// existing Target is replaced (when allowed) only after the new copy is
+// complete beside it.
+bool CopyFileTo(const QByteArray &Source, const QByteArray &Target, bool IsLink, bool Silent)
+{
+    struct stat Existing;
+    if (::lstat(Target.constData(), &Existing) == 0) {
+        if (S_ISDIR(Existing.st_mode))
             return false;
-        if (!Silent && !Ask(QStringLiteral("该文件已存在，请确定是否覆盖？") + QStringLiteral("\r\n") + Target))
+        if (!Silent && !Ask(QStringLiteral("该文件已存在，请确定是否覆盖？") + QStringLiteral("\r\n") + EscapedFileName(Target)))
             return false;
     }
-    const QString Temp = Target + QStringLiteral(".ovix-part");
-    QFile::remove(Temp);
-    if (Source.isSymLink()) {
-        if (!QFile::link(Source.symLinkTarget(), Temp))
-            return TransferFailed(errno);
-    } else if (!QFile::copy(Source.filePath(), Temp) || QFileInfo(Temp).size() != Source.size()) {
-        // The size check catches a copy cut short without an error report.
-        const int Error = errno;
-        QFile::remove(Temp);
-        return TransferFailed(Error);
+    const QByteArray Temp = Target + ".ovix-part";
+    ::unlink(Temp.constData());
+    if (IsLink) {
+        QByteArray Link(4096, '\0');
+        const ssize_t Length = ::readlink(Source.constData(), Link.data(), size_t(Link.size()));
+        if (Length < 0)
+            return TransferFailed(errno, Source);
+        Link.truncate(Length);
+        if (::symlink(Link.constData(), Temp.constData()) != 0)
+            return TransferFailed(errno, Target);
+    } else {
+        TTreeFailure Failure;
+        if (!CopyTreeBytes(Source, Temp, &Failure)) {
+            ::unlink(Temp.constData());
+            return TransferFailed(Failure.Error, Failure.Path == Temp ? Target : Failure.Path);
+        }
     }
-    if (!RenameOver(Temp, Target)) {
+    if (::rename(Temp.constData(), Target.constData()) != 0) {
         const int Error = errno;
-        QFile::remove(Temp);
-        return TransferFailed(Error);
+        ::unlink(Temp.constData());
+        return TransferFailed(Error, Target);
     }
     return true;
 }
 
-bool CopyFolderTo(const QFileInfo &Source, const QString &Target, bool Silent)
+bool CopyFolderTo(const QByteArray &Source, const QByteArray &Target, bool Silent)
 {
-    if (!QDir().mkpath(Target))
-        return TransferFailed(errno);
+    struct stat Existing;
+    if (::lstat(Target.constData(), &Existing) != 0) {
+        if (::mkdir(Target.constData(), 0777) != 0)
+            return TransferFailed(errno, Target);
+    } else if (!S_ISDIR(Existing.st_mode)) {
+        return TransferFailed(EEXIST, Target);
+    }
+    // Every entry by its bytes: a name that is not text is copied whole too.
+    std::vector<TFolderEntry> Entries;
+    if (!ListFolderBytes(Source, Entries))
+        return TransferFailed(errno, Source);
     bool Ok = true;
-    for (const QFileInfo &Entry : ListFolder(Source.filePath()))
-        Ok = CopyEntry(Entry, Target + QLatin1Char('/') + Entry.fileName(), Silent) && Ok;
+    for (const TFolderEntry &Entry : Entries)
+        Ok = CopyEntry(Source + '/' + Entry.Name, Target + '/' + Entry.Name, Silent) && Ok;
     return Ok;
 }
 
-bool CopyEntry(const QFileInfo &Source, const QString &Target, bool Silent)
+bool CopyEntry(const QByteArray &Source, const QByteArray &Target, bool Silent)
 {
-    if (Source.isDir() && !Source.isSymLink())
+    struct stat St;
+    if (::lstat(Source.constData(), &St) != 0)
+        return TransferFailed(errno, Source);
+    if (S_ISDIR(St.st_mode))
         return CopyFolderTo(Source, Target, Silent);
-    return CopyFileTo(Source, Target, Silent);
+    return CopyFileTo(Source, Target, S_ISLNK(St.st_mode), Silent);
 }
 
-bool MoveEntry(const QFileInfo &Source, const QString &Target, bool Silent)
+bool MoveEntry(const QByteArray &Source, const QByteArray &Target, bool Silent)
 {
-    const QFileInfo TargetInfo(Target);
-    const bool TargetExists = TargetInfo.exists() || TargetInfo.isSymLink();
-    const bool SourceIsFolder = Source.isDir() && !Source.isSymLink();
+    struct stat SourceInfo, TargetInfo;
+    if (::lstat(Source.constData(), &SourceInfo) != 0)
+        return TransferFailed(errno, Source);
+    const bool TargetExists = ::lstat(Target.constData(), &TargetInfo) == 0;
+    const bool SourceIsFolder = S_ISDIR(SourceInfo.st_mode);
     if (!TargetExists) {
-        if (RenameOver(Source.filePath(), Target))
+        if (::rename(Source.constData(), Target.constData()) == 0)
             return true;
         if (errno != EXDEV)
-            return TransferFailed(errno);
+            return TransferFailed(errno, Source);
     } else if (!SourceIsFolder) {
-        if (TargetInfo.isDir() && !TargetInfo.isSymLink())
+        if (S_ISDIR(TargetInfo.st_mode))
             return false;
-        if (!Silent && !Ask(QStringLiteral("该文件已存在，请确定是否覆盖？") + QStringLiteral("\r\n") + Target))
+        if (!Silent && !Ask(QStringLiteral("该文件已存在，请确定是否覆盖？") + QStringLiteral("\r\n") + EscapedFileName(Target)))
             return false;
-        if (RenameOver(Source.filePath(), Target))
+        if (::rename(Source.constData(), Target.constData()) == 0)
             return true;
         if (errno != EXDEV)
-            return TransferFailed(errno);
+            return TransferFailed(errno, Source);
         Silent = true; // already agreed
     }
-    // Another file system, or a folder merged into an existing one: copy, then remove.
+    // Another file system, or a folder merged into an existing one: copy, then
+    // remove. What cannot be removed whole is not copied at all.
+    TTreeFailure Failure;
+    if (!TreeRemovable(Source, &Failure))
+        return TransferFailed(Failure);
     if (!CopyEntry(Source, Target, Silent))
         return false;
-    if (SourceIsFolder)
-        return DeleteFolderTree(Source.filePath() + QLatin1Char('/'));
-    return RemoveEntry(Source);
+    return RemoveTreeBytes(Source, &Failure) || TransferFailed(Failure);
 }
 
 // Scrambler: bytes other than NUL, LF and CR are turned within the 253 values that
@@ -636,10 +663,11 @@ bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Mo
                 Failed(); // a folder into itself
                 continue;
             }
-            LastTransferError = 0;
-            if (!(Move ? MoveEntry(Source, Target, Silent) : CopyEntry(Source, Target, Silent))) {
-                if (Why && Why->isEmpty() && LastTransferError != 0)
-                    *Why = FileErrorText(LastTransferError);
+            LastTransferFailure = TTreeFailure();
+            const QByteArray From = PathBytes(Source.absoluteFilePath()), To = PathBytes(Target);
+            if (!(Move ? MoveEntry(From, To, Silent) : CopyEntry(From, To, Silent))) {
+                if (Why && Why->isEmpty() && LastTransferFailure.Error != 0)
+                    *Why = LastTransferFailure.Text();
                 Failed();
             }
         }
@@ -674,41 +702,64 @@ bool ForceDeleteFile(const QString &Name)
     return RemoveEntry(Info);
 }
 
-bool ClearFolder(const QString &Folder)
+bool ClearFolder(const QString &Folder, QString *Why)
 {
+    if (!IsWalkableFolder(Folder))
+        return true;
+    // Every entry by its bytes: a name that is not text goes too.
+    const QByteArray Path = PathBytes(Folder);
+    std::vector<TFolderEntry> Entries;
+    TTreeFailure First;
+    if (!ListFolderBytes(Path, Entries))
+        return true;
     bool Ok = true;
-    for (const QFileInfo &Entry : ListFolder(Folder)) {
-        if (Entry.isDir() && !Entry.isSymLink()) {
-            MakeWritable(Entry);
-            Ok = DeleteFolderTree(Entry.filePath() + QLatin1Char('/')) && Ok;
-        } else {
-            Ok = RemoveEntry(Entry) && Ok;
+    for (const TFolderEntry &Entry : Entries) {
+        TTreeFailure Failure;
+        if (!RemoveTreeBytes(Path + '/' + Entry.Name, &Failure)) {
+            if (Ok)
+                First = Failure;
+            Ok = false;
         }
     }
+    if (!Ok && Why)
+        *Why = First.Text();
     return Ok;
 }
 
-bool DeleteFolderTree(const QString &Folder)
+bool DeleteFolderTree(const QString &Folder, QString *Why)
 {
-    if (!IsWalkableFolder(Folder) || !ClearFolder(Folder))
+    if (!IsWalkableFolder(Folder))
         return false;
-    QString Path = Folder;
-    while (Path.size() > 1 && Path.endsWith(QLatin1Char('/')))
-        Path.chop(1);
-    return QDir().rmdir(Path);
+    // A tree that cannot go whole is left whole.
+    const QByteArray Path = PathBytes(Folder);
+    TTreeFailure Failure;
+    if (!TreeRemovable(Path, &Failure) || !RemoveTreeBytes(Path, &Failure)) {
+        if (Why)
+            *Why = Failure.Text();
+        return false;
+    }
+    return true;
 }
 
 bool TrimFolderSize(const QString &Folder, int64_t &Count)
 {
+    const QByteArray Path = PathBytes(Folder);
+    std::vector<TFolderEntry> Entries;
+    if (!ListFolderBytes(Path, Entries))
+        return false;
     bool Ok = true;
-    for (const QFileInfo &Entry : ListFolder(Folder)) {
-        if (Entry.isDir() && !Entry.isSymLink()) {
-            MakeWritable(Entry);
-            Ok = TrimFolderSize(Entry.filePath() + QLatin1Char('/'), Count) && Ok;
+    for (const TFolderEntry &Entry : Entries) {
+        // Only names the program itself writes: text ones.
+        if (!IsTextFileName(Entry.Name))
+            continue;
+        const QString Name = QFile::decodeName(Path + '/' + Entry.Name);
+        if (Entry.Folder) {
+            MakeWritable(QFileInfo(Name));
+            Ok = TrimFolderSize(Name + QLatin1Char('/'), Count) && Ok;
         } else {
-            MakeWritable(Entry);
-            Count -= Entry.isSymLink() ? 0 : Entry.size();
-            Ok = QFile::remove(Entry.filePath()) && Ok;
+            MakeWritable(QFileInfo(Name));
+            Count -= Entry.Link ? 0 : Entry.Size;
+            Ok = QFile::remove(Name) && Ok;
         }
         if (Count < 0)
             break;

@@ -123,11 +123,14 @@ bool ShellDeleteFile(const QString &Name, bool Silent, bool *Refused = nullptr);
 // Makes the file writable and deletes it for good.
 bool ForceDeleteFile(const QString &Name);
 // Deletes everything under Folder (ending in '/'), entries made writable first, then
-// the folder itself; true when all of it went. The walk carries on after a failure.
-// Symbolic links are removed as links, never followed.
-bool DeleteFolderTree(const QString &Folder);
-// As DeleteFolderTree but keeps Folder; a missing or unreadable folder gives true.
-bool ClearFolder(const QString &Folder);
+// the folder itself; true when all of it went. Every name goes by its bytes, text or
+// not. A tree with a folder that cannot be changed is left whole; otherwise the walk
+// carries on after a failure. Symbolic links are removed as links, never followed.
+// Why (when given) receives the reason and the path of the first failure.
+bool DeleteFolderTree(const QString &Folder, QString *Why = nullptr);
+// As DeleteFolderTree but keeps Folder (and checks nothing first); a missing or
+// unreadable folder gives true.
+bool ClearFolder(const QString &Folder, QString *Why = nullptr);
 // Deletes files (sub-folders are entered, never removed) in the order the file system
 // lists them, subtracting each file's size from Count, until Count falls below zero.
 // True when every deletion succeeded.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -268,6 +269,229 @@ std::vector<TNamespace> EnumerateFolder(const QString &Folder, const TEnumOption
     return Sorted;
 }
 
+bool ListFolderBytes(const QByteArray &Path, std::vector<TFolderEntry> &Entries)
+{
+    Entries.clear();
+    DIR *Dir = ::opendir(Path.constData());
+    if (!Dir)
+        return false;
+    const int Fd = ::dirfd(Dir);
+    errno = 0;
+    while (dirent *E = ::readdir(Dir)) {
+        const char *Name = E->d_name;
+        if (Name[0] == '.' && (Name[1] == 0 || (Name[1] == '.' && Name[2] == 0)))
+            continue;
+        TFolderEntry Entry;
+        Entry.Name = QByteArray(Name);
+        struct stat St;
+        if (::fstatat(Fd, Name, &St, AT_SYMLINK_NOFOLLOW) == 0) {
+            Entry.Link = S_ISLNK(St.st_mode);
+            Entry.Folder = S_ISDIR(St.st_mode);
+            Entry.Size = qint64(St.st_size);
+        }
+        Entries.push_back(std::move(Entry));
+        errno = 0;
+    }
+    const int Error = errno;
+    ::closedir(Dir);
+    errno = Error;
+    return Error == 0;
+}
+
+QString TransferErrorText(int Errno)
+{
+    switch (Errno) {
+    case 0: return QStringLiteral("未知错误");
+    case ENOTEMPTY:
+    case EEXIST: return QStringLiteral("目标已存在");
+    case EXDEV: return QStringLiteral("不能跨磁盘移动");
+    case EISDIR: return QStringLiteral("目标是一个文件夹");
+    case ENOTDIR: return QStringLiteral("路径中有一项不是文件夹");
+    case ENAMETOOLONG: return QStringLiteral("文件名太长");
+    case ELOOP: return QStringLiteral("链接层次太多");
+    case EBUSY:
+    case ETXTBSY: return QStringLiteral("文件正在使用中");
+    case EMLINK: return QStringLiteral("文件夹中的项目太多");
+    case ENOMEM: return QStringLiteral("内存不足");
+    case EINVAL: return QStringLiteral("文件名无效");
+    default: break;
+    }
+    const QString Text = FileErrorText(Errno);
+    // The C library's own words are English: the number is said instead.
+    if (Text == QString::fromLocal8Bit(std::strerror(Errno)))
+        return QStringLiteral("系统错误（错误代码 %1）").arg(Errno);
+    return Text;
+}
+
+QString TTreeFailure::Text() const
+{
+    const QString Reason = TransferErrorText(Error);
+    return Path.isEmpty() ? Reason : Reason + QStringLiteral("：") + EscapedFileName(Path);
+}
+
+namespace {
+
+bool TreeFailed(TTreeFailure *Failure, const QByteArray &Path, int Error)
+{
+    if (Failure) {
+        Failure->Error = Error;
+        Failure->Path = Path;
+    }
+    errno = Error;
+    return false;
+}
+
+bool CopyFileBytes(const QByteArray &Source, const QByteArray &Target, mode_t Mode, TTreeFailure *Failure)
+{
+    const int In = ::open(Source.constData(), O_RDONLY | O_CLOEXEC);
+    if (In < 0)
+        return TreeFailed(Failure, Source, errno);
+    const int Out = ::open(Target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode & 07777);
+    if (Out < 0) {
+        const int Error = errno;
+        ::close(In);
+        return TreeFailed(Failure, Target, Error);
+    }
+    QByteArray Buffer(1 << 20, Qt::Uninitialized);
+    bool Ok = true;
+    int Error = 0;
+    QByteArray Where = Target;
+    for (;;) {
+        const ssize_t Got = ::read(In, Buffer.data(), size_t(Buffer.size()));
+        if (Got < 0 && errno == EINTR)
+            continue;
+        if (Got < 0) {
+            Ok = false;
+            Error = errno;
+            Where = Source;
+            break;
+        }
+        if (Got == 0)
+            break;
+        if (!WriteAll(Out, QByteArray::fromRawData(Buffer.constData(), Got))) {
+            Ok = false;
+            Error = errno ? errno : EIO;
+            break;
+        }
+    }
+    ::close(In);
+    if (::close(Out) != 0 && Ok) {
+        Ok = false;
+        Error = errno;
+    }
+    return Ok || TreeFailed(Failure, Where, Error);
+}
+
+bool CopyTreeAt(const QByteArray &Source, const QByteArray &Target, TTreeFailure *Failure, int Depth)
+{
+    struct stat St;
+    if (::lstat(Source.constData(), &St) != 0)
+        return TreeFailed(Failure, Source, errno);
+    if (S_ISLNK(St.st_mode)) {
+        // A link at the top that names a file gives the file's copy, as a
+        // copy in the file list always did; inside a tree a link stays a link.
+        struct stat To;
+        if (Depth == 0 && ::stat(Source.constData(), &To) == 0 && S_ISREG(To.st_mode))
+            return CopyFileBytes(Source, Target, To.st_mode, Failure);
+        QByteArray Link(4096, '\0');
+        const ssize_t Length = ::readlink(Source.constData(), Link.data(), size_t(Link.size()));
+        if (Length < 0)
+            return TreeFailed(Failure, Source, errno);
+        Link.truncate(Length);
+        return ::symlink(Link.constData(), Target.constData()) == 0 || TreeFailed(Failure, Target, errno);
+    }
+    if (!S_ISDIR(St.st_mode))
+        return CopyFileBytes(Source, Target, St.st_mode, Failure);
+    if (Depth > 256)
+        return TreeFailed(Failure, Source, ELOOP);
+    std::vector<TFolderEntry> Entries;
+    if (!ListFolderBytes(Source, Entries))
+        return TreeFailed(Failure, Source, errno);
+    if (::mkdir(Target.constData(), (St.st_mode & 07777) | S_IRWXU) != 0)
+        return TreeFailed(Failure, Target, errno);
+    for (const TFolderEntry &E : Entries)
+        if (!CopyTreeAt(Source + '/' + E.Name, Target + '/' + E.Name, Failure, Depth + 1))
+            return false;
+    return true;
+}
+
+// Carries on after a failure; the first is the one told.
+bool RemoveTreeAt(const QByteArray &Path, TTreeFailure *Failure, int Depth)
+{
+    const auto Fail = [&](const QByteArray &Where, int Error) {
+        if (Failure && Failure->Error == 0)
+            TreeFailed(Failure, Where, Error);
+        return false;
+    };
+    struct stat St;
+    if (::lstat(Path.constData(), &St) != 0)
+        return errno == ENOENT || Fail(Path, errno);
+    if (!S_ISDIR(St.st_mode))
+        return ::unlink(Path.constData()) == 0 || errno == ENOENT || Fail(Path, errno);
+    if (Depth > 256)
+        return Fail(Path, ELOOP);
+    if (St.st_uid == ::getuid() && (St.st_mode & S_IRWXU) != S_IRWXU)
+        ::chmod(Path.constData(), (St.st_mode & 07777) | S_IRWXU);
+    std::vector<TFolderEntry> Entries;
+    if (!ListFolderBytes(Path, Entries))
+        return Fail(Path, errno);
+    bool Ok = true;
+    for (const TFolderEntry &E : Entries)
+        Ok = RemoveTreeAt(Path + '/' + E.Name, Failure, Depth + 1) && Ok;
+    return (Ok && ::rmdir(Path.constData()) == 0) || (Ok && Fail(Path, errno));
+}
+
+// A folder the walk can list, enter and change (the owner's own is made so).
+bool FolderChangeable(const QByteArray &Path, const struct stat &St)
+{
+    return St.st_uid == ::getuid() || ::access(Path.constData(), R_OK | W_OK | X_OK) == 0;
+}
+
+bool TreeRemovableAt(const QByteArray &Path, TTreeFailure *Failure, int Depth)
+{
+    struct stat St;
+    if (::lstat(Path.constData(), &St) != 0)
+        return TreeFailed(Failure, Path, errno);
+    if (!S_ISDIR(St.st_mode))
+        return true;
+    if (Depth > 256)
+        return TreeFailed(Failure, Path, ELOOP);
+    if (!FolderChangeable(Path, St))
+        return TreeFailed(Failure, Path, EACCES);
+    if (::access(Path.constData(), R_OK | X_OK) != 0)
+        return true; // the owner's own: opened for the walk when it comes
+    std::vector<TFolderEntry> Entries;
+    if (!ListFolderBytes(Path, Entries))
+        return TreeFailed(Failure, Path, errno);
+    for (const TFolderEntry &E : Entries)
+        if (E.Folder && !TreeRemovableAt(Path + '/' + E.Name, Failure, Depth + 1))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool CopyTreeBytes(const QByteArray &Source, const QByteArray &Target, TTreeFailure *Failure)
+{
+    return CopyTreeAt(Source, Target, Failure, 0);
+}
+
+bool RemoveTreeBytes(const QByteArray &Path, TTreeFailure *Failure)
+{
+    if (Failure)
+        *Failure = TTreeFailure();
+    return RemoveTreeAt(Path, Failure, 0);
+}
+
+bool TreeRemovable(const QByteArray &Path, TTreeFailure *Failure)
+{
+    const qsizetype Slash = Path.lastIndexOf('/');
+    const QByteArray Parent = Slash > 0 ? Path.left(Slash) : Slash == 0 ? QByteArray("/") : QByteArray(".");
+    if (::access(Parent.constData(), W_OK | X_OK) != 0)
+        return TreeFailed(Failure, Parent, errno);
+    return TreeRemovableAt(Path, Failure, 0);
+}
+
 TFolderWatcher::TFolderWatcher(QObject *Parent) : QObject(Parent), FWatcher(new QFileSystemWatcher(this))
 {
     connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, &TFolderWatcher::Notice);
@@ -313,26 +537,6 @@ QString FreeNameIn(const QString &Folder, const QString &Name)
     }
 }
 
-namespace {
-
-bool CopyTree(const QString &Source, const QString &Target)
-{
-    const QFileInfo Info(Source);
-    if (!Info.isDir() || Info.isSymLink())
-        return QFile::copy(Source, Target);
-    if (!QDir().mkdir(Target))
-        return false;
-    bool Ok = true;
-    QDirIterator It(Source, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (It.hasNext()) {
-        It.next();
-        Ok = CopyTree(It.filePath(), Target + '/' + It.fileName()) && Ok;
-    }
-    return Ok;
-}
-
-} // namespace
-
 int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Move, QStringList *Stayed, QString *Why)
 {
     const QString Target = QDir(TargetFolder).absolutePath();
@@ -349,34 +553,35 @@ int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Mo
         if (Move && Info.absolutePath() == Target)
             continue; // already there
         const QString To = Target + '/' + FreeNameIn(Target, Info.fileName());
+        const QByteArray FromBytes = QFile::encodeName(From), ToBytes = QFile::encodeName(To);
+        // Every name inside a folder goes by its bytes, whether text or not.
+        TTreeFailure Failure;
         bool Ok = false;
-        int Error = 0;
-        // A copy that did not complete: what of it was made goes (the name was free before).
-        const auto Undo = [&] {
-            Error = errno;
-            const QFileInfo Made(To);
-            if (Made.isDir() && !Made.isSymLink())
-                QDir(To).removeRecursively();
-            else if (Made.exists() || Made.isSymLink())
-                QFile::remove(To);
-        };
-        errno = 0;
+        int Error = EXDEV;
         if (Move) {
-            Ok = QFile::rename(From, To);
-            if (!Ok) {
-                errno = 0;
-                if (CopyTree(From, To)) {
-                    // Across file systems: copy, then remove the original.
-                    Ok = Info.isDir() && !Info.isSymLink() ? QDir(From).removeRecursively() : QFile::remove(From);
-                    Error = Ok ? 0 : errno;
-                } else {
-                    Undo();
-                }
+            Ok = RenameNoReplace(FromBytes, ToBytes);
+            Error = errno;
+            struct stat St;
+            // A folder where the file system renames only plainly (its target was free above).
+            if (!Ok && Error == EPERM && Info.isDir() && !Info.isSymLink() && ::lstat(ToBytes.constData(), &St) != 0) {
+                Ok = ::rename(FromBytes.constData(), ToBytes.constData()) == 0;
+                Error = errno;
             }
+        }
+        if (Ok) {
+            // Moved within its file system.
+        } else if (Move && Error != EXDEV) {
+            Failure = {Error, FromBytes};
+        } else if (Move && !TreeRemovable(FromBytes, &Failure)) {
+            // Across file systems the original goes after its copy: one that
+            // could not go whole is not copied at all.
         } else {
-            Ok = CopyTree(From, To);
+            // A copy that did not complete: what of it was made goes (the name was free before).
+            Ok = CopyTreeBytes(FromBytes, ToBytes, &Failure);
             if (!Ok)
-                Undo();
+                RemoveTreeBytes(ToBytes);
+            else if (Move)
+                Ok = RemoveTreeBytes(FromBytes, &Failure);
         }
         if (Ok) {
             ++Done;
@@ -384,7 +589,7 @@ int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Mo
             if (Stayed)
                 *Stayed << Source;
             if (Why && Why->isEmpty())
-                *Why = Error != 0 ? FileErrorText(Error) : QStringLiteral("无法写入目标文件夹");
+                *Why = Failure.Text();
         }
     }
     return Done;

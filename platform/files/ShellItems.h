@@ -81,6 +81,41 @@ struct TEnumOptions {
 std::vector<TNamespace> EnumerateFolder(const QString &Folder, const TEnumOptions &Options,
                                         const std::function<bool(const TNamespace &)> &Accept = {});
 
+// One entry of a folder as the disk holds it: its name's bytes and its lstat.
+struct TFolderEntry {
+    QByteArray Name;
+    bool Link = false;
+    bool Folder = false; // a real folder, not a link to one
+    qint64 Size = 0;
+};
+// Every entry of the folder at Path (bytes; "." and ".." left out), in the
+// order the disk gives them. False, with errno, when the folder cannot be read.
+// Every walk of a folder goes through this listing: names that are not text
+// are kept by their bytes.
+bool ListFolderBytes(const QByteArray &Path, std::vector<TFolderEntry> &Entries);
+
+// Where a walk of a folder tree stopped: the system's error and the path (bytes).
+struct TTreeFailure {
+    int Error = 0;
+    QByteArray Path;
+    // "<reason>：<path>" for the user, the path escaped where it is not text.
+    QString Text() const;
+};
+// The system's reason for errno in words for the user (Chinese, never the C library's text).
+QString TransferErrorText(int Errno);
+// Copies the file, link or folder tree Source to Target (which must not exist),
+// every name by its bytes; a link is made again as a link. A copy that fails
+// half-way leaves what it made (the caller removes it).
+bool CopyTreeBytes(const QByteArray &Source, const QByteArray &Target, TTreeFailure *Failure = nullptr);
+// Removes the file, link or folder tree Path, every name by its bytes; a
+// folder is made writable for its owner first. Carries on after a failure;
+// Failure receives the first. A Path that is not there is no failure.
+bool RemoveTreeBytes(const QByteArray &Path, TTreeFailure *Failure = nullptr);
+// Whether RemoveTreeBytes can remove the whole tree: every folder in it can be
+// read, entered and changed, and so can the folder holding Path. Checked
+// before anything goes, so that a tree is never left half removed.
+bool TreeRemovable(const QByteArray &Path, TTreeFailure *Failure = nullptr);
+
 // Reports changes of one folder (entries added, removed, renamed, written).
 // Bursts of notices arrive as one Changed() on the next turn of the event loop.
 class TFolderWatcher : public QObject {

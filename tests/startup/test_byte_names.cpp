@@ -5,13 +5,20 @@
 #include "tests/startup/OvixStartFixture.h"
 
 #include "browser/uMainStart.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "core/uZyBaseLib.h"
+#include "core/uZyWideLib.h"
+#include "platform/rtl/StringList.h"
 #include "core/uZyConfig.h"
 #include "core/uZyImageSave.h"
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/ShellItems.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCryptographicHash>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -107,8 +114,7 @@ protected:
     {
         OvixStart::TearDown();
         // The temporary folder cannot remove names it cannot decode.
-        for (const QByteArray &Path : {Latin1, LatinFolder + "/in.jpg", LatinFolder})
-            ::remove(Path.constData());
+        RemoveTreeBytes(Root);
         if (FSavedCache.isNull())
             qunsetenv("XDG_CACHE_HOME");
         else
@@ -218,6 +224,157 @@ TEST_F(ByteNames, SecondStartHandsTheBytesOver)
         View->close();
     Settle();
     ExpectUnchanged();
+}
+
+// A folder holding a Latin-1 name, its look-alike, a UTF-8 name and a folder
+// whose name is not text, walked by the list's copy, cut and paste (to the same
+// disk and to another file system), Shift+Delete, 复制到 and 移至.
+class ByteNameFolders : public ByteNames {
+protected:
+    void BeforeServices() override
+    {
+        ByteNames::BeforeServices();
+        if (HasFatalFailure())
+            return;
+        Album = Pics + "/album";
+        ASSERT_EQ(::mkdir(Album.constData(), 0700), 0);
+        MakePicture(Album + "/caf\xE9.jpg", 64, 48);
+        MakePicture(Album + "/caf\xEF\xBF\xBD.jpg", 160, 120);
+        MakePicture(Album + "/gut_\xC3\xB6.jpg", 30, 20);
+        ASSERT_EQ(::mkdir((Album + "/mapp\xE9").constData(), 0700), 0);
+        MakePicture(Album + "/mapp\xE9/in\xE9.jpg", 20, 10);
+        ASSERT_EQ(::symlink("caf\xE9.jpg", (Album + "/link\xE9").constData()), 0);
+        Into = Root + "/into";
+        ASSERT_EQ(::mkdir(Into.constData(), 0700), 0);
+        Before = Tree(Root);
+        AlbumTree = Tree(Album);
+        QApplication::clipboard()->clear();
+    }
+    void TearDown() override
+    {
+        if (!Other.isEmpty())
+            RemoveTreeBytes(Other);
+        ByteNames::TearDown();
+    }
+    void Key(int Code, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
+    {
+        QKeyEvent Press(QEvent::KeyPress, Code, Modifiers);
+        QApplication::sendEvent(Main->MyFileLB->ListView(), &Press);
+    }
+    // Shows Folder in the list with the entry Name selected.
+    void SelectIn(const QByteArray &Folder, const QString &Name)
+    {
+        ASSERT_TRUE(Main->MyFileLB->BrowseTo(QFile::decodeName(Folder)));
+        Main->MyFileLB->ClearSelection();
+        TExplorerNode *Found = nullptr;
+        for (int i = 0; i < Main->MyFileLB->RootChildCount(); ++i)
+            if (Main->MyFileLB->GetChildByIndex(i)->NS.NameInFolder == Name)
+                Found = Main->MyFileLB->GetChildByIndex(i);
+        ASSERT_NE(Found, nullptr) << Name.toStdString();
+        Main->MyFileLB->SetSelected(Found, true);
+        Main->MyFileLB->SetFocusedNode(Found);
+    }
+    // Another file system than the test's folder for a move across disks.
+    bool OtherFileSystem()
+    {
+        struct stat Here, There;
+        for (const char *Candidate : {"/dev/shm", "/tmp"}) {
+            if (::stat(Root.constData(), &Here) == 0 && ::stat(Candidate, &There) == 0 && Here.st_dev != There.st_dev &&
+                ::access(Candidate, W_OK) == 0) {
+                Other = QByteArray(Candidate) + "/ovix-bytes-" + QByteArray::number(::getpid());
+                RemoveTreeBytes(Other);
+                return ::mkdir(Other.constData(), 0700) == 0;
+            }
+        }
+        return false;
+    }
+
+    QByteArray Album, Into, Other;
+    QMap<QByteArray, QByteArray> AlbumTree;
+};
+
+TEST_F(ByteNameFolders, CopyAndPasteCarryEveryNameWhole)
+{
+    Main->show();
+    SelectIn(Pics, "album");
+    Key(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(Main->MyFileLB->BrowseTo(QFile::decodeName(Into)));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+    EXPECT_EQ(Listed(Tree(Into + "/album")), Listed(AlbumTree));
+    EXPECT_EQ(Listed(Tree(Album)), Listed(AlbumTree));
+    // The link inside stays a link to its own name.
+    char Link[64] = {};
+    ASSERT_GT(::readlink((Into + "/album/link\xE9").constData(), Link, sizeof Link - 1), 0);
+    EXPECT_EQ(QByteArray(Link), "caf\xE9.jpg");
+}
+
+TEST_F(ByteNameFolders, CutAndPasteMoveTheFolderWhole)
+{
+    Main->show();
+    for (bool Across : {false, true}) {
+        SCOPED_TRACE(Across ? "another file system" : "the same disk");
+        QByteArray Target = Into;
+        if (Across && !OtherFileSystem()) {
+            std::puts("No second file system (/dev/shm, /tmp) beside the test's folder: the move across disks is not tried.");
+            continue;
+        }
+        if (Across)
+            Target = Other;
+        const QByteArray From = Across ? Into + "/album" : Album;
+        SelectIn(From.left(From.lastIndexOf('/')), "album");
+        Key(Qt::Key_X, Qt::ControlModifier);
+        ASSERT_TRUE(Main->MyFileLB->BrowseTo(QFile::decodeName(Target)));
+        Key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+        EXPECT_EQ(Listed(Tree(Target + "/album")), Listed(AlbumTree));
+        struct stat St;
+        EXPECT_NE(::lstat(From.constData(), &St), 0) << "the original is still there";
+    }
+}
+
+TEST_F(ByteNameFolders, ShiftDeleteRemovesTheWholeFolder)
+{
+    Main->show();
+    SelectIn(Pics, "album");
+    Key(Qt::Key_Delete, Qt::ShiftModifier);
+    Settle();
+    ASSERT_EQ(Boxes.size(), 1) << Boxes.join('|').toStdString(); // the question only
+    EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("即将彻底删除文件夹："))) << Boxes[0].toStdString();
+    struct stat St;
+    EXPECT_NE(::lstat(Album.constData(), &St), 0);
+    // Nothing else went.
+    QMap<QByteArray, QByteArray> Rest = Before;
+    for (auto It = Rest.begin(); It != Rest.end();)
+        It = It.key().startsWith("/pics/album") ? Rest.erase(It) : std::next(It);
+    EXPECT_EQ(Listed(Tree(Root)), Listed(Rest));
+}
+
+// 复制到 and 移至 (the core's transfer, which merges into an existing folder).
+TEST_F(ByteNameFolders, CopyToAndMoveToCarryEveryNameWhole)
+{
+    TStringList Files;
+    Files.Add(WideToAnsiPath(QFile::decodeName(Album)));
+    QStringList Stayed;
+    QString Why;
+    ASSERT_TRUE(ShellCopyFiles(Files, QFile::decodeName(Into), false, true, &Stayed, &Why)) << Why.toStdString();
+    EXPECT_EQ(Listed(Tree(Into + "/album")), Listed(AlbumTree));
+    // Copied again onto the copy (replacing without a question): the same files.
+    ASSERT_TRUE(ShellCopyFiles(Files, QFile::decodeName(Into), false, true, &Stayed, &Why)) << Why.toStdString();
+    EXPECT_EQ(Listed(Tree(Into + "/album")), Listed(AlbumTree));
+    const QByteArray Target = OtherFileSystem() ? Other : Root + "/moved";
+    if (Target == Root + "/moved") {
+        std::puts("No second file system (/dev/shm, /tmp) beside the test's folder: 移至 stays on one disk.");
+        ASSERT_EQ(::mkdir(Target.constData(), 0700), 0);
+    }
+    ASSERT_TRUE(ShellCopyFiles(Files, QFile::decodeName(Target), true, true, &Stayed, &Why)) << Why.toStdString();
+    EXPECT_EQ(Listed(Tree(Target + "/album")), Listed(AlbumTree));
+    struct stat St;
+    EXPECT_NE(::lstat(Album.constData(), &St), 0);
+    EXPECT_TRUE(Stayed.isEmpty());
+    // DeleteFolderTree takes every name too.
+    EXPECT_TRUE(DeleteFolderTree(QFile::decodeName(Target + "/album/")));
+    EXPECT_NE(::lstat((Target + "/album").constData(), &St), 0);
 }
 
 } // namespace startup_test_byte_names
