@@ -66,7 +66,7 @@ int RunLocalSearch(const QStringList &ArgsIn)
         std::atomic<bool> cancel{false};
         int n = 0;
         const auto t0 = clock::now();
-        RunSearchWalk(step, cancel, [&n](const QString &, const QString &) { ++n; });
+        RunSearchWalk(step, cancel, [&n](const QByteArray &, const QByteArray &) { ++n; });
         ours = std::min(ours, std::chrono::duration<double, std::milli>(clock::now() - t0).count());
         found = n;
     }

@@ -38,10 +38,16 @@ inline unsigned char Lower(unsigned char C)
     return C >= 'A' && C <= 'Z' ? C + 32 : C;
 }
 
-// Bytes of the UTF-8 character that starts with C.
-inline int CharLength(unsigned char C)
+// Bytes of the UTF-8 character at Name; a byte that starts none (a name that
+// is not text) is one of its own.
+inline int CharLength(const char *Name)
 {
-    return C < 0xC0 ? 1 : C < 0xE0 ? 2 : C < 0xF0 ? 3 : 4;
+    const auto C = static_cast<unsigned char>(*Name);
+    const int Length = C < 0xC0 ? 1 : C < 0xE0 ? 2 : C < 0xF0 ? 3 : 4;
+    for (int i = 1; i < Length; ++i)
+        if ((static_cast<unsigned char>(Name[i]) & 0xC0) != 0x80)
+            return 1;
+    return Length;
 }
 
 } // namespace
@@ -57,7 +63,7 @@ bool MatchFileMask(const char *Name, const char *Mask)
             continue;
         }
         if (*Mask == '?') {
-            const int Step = CharLength(static_cast<unsigned char>(*Name));
+            const int Step = CharLength(Name);
             for (int i = 0; i < Step && *Name; ++i)
                 ++Name;
             ++Mask;
@@ -71,20 +77,24 @@ bool MatchFileMask(const char *Name, const char *Mask)
         if (!StarMask)
             return false;
         Mask = StarMask;
-        Name = StarName += CharLength(static_cast<unsigned char>(*StarName));
+        Name = StarName += CharLength(StarName);
     }
     while (*Mask == '*')
         ++Mask;
     return *Mask == 0;
 }
 
-bool FileContainsText(const QString &FileName, const QByteArray &Text)
+bool FileContainsText(const QByteArray &FileName, const QByteArray &Text)
 {
     if (Text.isEmpty())
         return true;
-    QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly))
+    const int Fd = ::open(FileName.constData(), O_RDONLY | O_CLOEXEC);
+    QFile File;
+    if (Fd < 0 || !File.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (Fd >= 0)
+            ::close(Fd);
         return false;
+    }
     const QByteArray Wanted = Text.toLower();
     auto Same = [](char A, char B) { return Lower(static_cast<unsigned char>(A)) == static_cast<unsigned char>(B); };
     QByteArray Window;
@@ -105,7 +115,7 @@ namespace {
 struct TWalk {
     const TSearchStep &Step;
     const std::atomic<bool> &Cancel;
-    const std::function<void(const QString &, const QString &)> &Found;
+    const std::function<void(const QByteArray &, const QByteArray &)> &Found;
     std::string Mask;
     bool NeedStat = false;
 
@@ -132,7 +142,7 @@ struct TWalk {
         if (!D)
             return true;
         const int Fd = dirfd(D);
-        QString Shown;
+        QByteArray Shown;
         bool Go = true;
         while (dirent *E = readdir(D)) {
             if (Cancel.load(std::memory_order_relaxed)) {
@@ -141,9 +151,6 @@ struct TWalk {
             }
             const char *Name = E->d_name;
             if (Name[0] == '.' && (Name[1] == 0 || (Name[1] == '.' && Name[2] == 0)))
-                continue;
-            // A name that is not text: its text path would reach a look-alike.
-            if (!IsTextFileName(QByteArray(Name)))
                 continue;
             unsigned char Type = E->d_type;
             struct stat St;
@@ -177,9 +184,10 @@ struct TWalk {
                         continue;
                 }
             }
+            // Names go on as bytes: one that is not text is found as itself, never its look-alike.
             if (Shown.isEmpty())
-                Shown = QFile::decodeName(QByteArray::fromStdString(Path + '/'));
-            const QString File = QFile::decodeName(QByteArray(Name));
+                Shown = QByteArray::fromStdString(Path + '/');
+            const QByteArray File(Name);
             if (!Step.Content.isEmpty() && !FileContainsText(Shown + File, Step.Content))
                 continue;
             Found(Shown, File);
@@ -192,7 +200,7 @@ struct TWalk {
 } // namespace
 
 bool RunSearchWalk(const TSearchStep &Step, const std::atomic<bool> &Cancel,
-                   const std::function<void(const QString &Folder, const QString &Name)> &Found)
+                   const std::function<void(const QByteArray &Folder, const QByteArray &Name)> &Found)
 {
     TWalk Walk{Step, Cancel, Found, QFile::encodeName(Step.Mask.isEmpty() ? QStringLiteral("*") : Step.Mask)
                                         .toStdString()};
@@ -222,7 +230,7 @@ void TLMDSearchFileGrep::Start(const TSearchStep &Step)
     std::shared_ptr<std::atomic<bool>> Flag = FCancel;
     // The owner outlives the thread: its destructor cancels and waits.
     FThread = QThread::create([Flag, Step, Run, Owner = this] {
-        const bool Whole = RunSearchWalk(Step, *Flag, [&](const QString &Folder, const QString &Name) {
+        const bool Whole = RunSearchWalk(Step, *Flag, [&](const QByteArray &Folder, const QByteArray &Name) {
             QMetaObject::invokeMethod(
                 Owner,
                 [Owner, Run, Folder, Name] {

@@ -37,12 +37,13 @@ struct TSearchStep {
 
 // Walks Step.Folder (and its sub-folders when asked) without following symbolic
 // links and calls Found (folder with a trailing "/", file name) for each file that
-// passes. Cancel is checked after every entry. False when cancelled.
+// passes, both as the bytes the disk holds: names that are not text are found too.
+// Cancel is checked after every entry. False when cancelled.
 bool RunSearchWalk(const TSearchStep &Step, const std::atomic<bool> &Cancel,
-                   const std::function<void(const QString &Folder, const QString &Name)> &Found);
+                   const std::function<void(const QByteArray &Folder, const QByteArray &Name)> &Found);
 
-// True when the file holds the bytes (ASCII letters without case).
-bool FileContainsText(const QString &FileName, const QByteArray &Text);
+// True when the file (the path's bytes) holds the bytes (ASCII letters without case).
+bool FileContainsText(const QByteArray &FileName, const QByteArray &Text);
 
 // The search component: Start runs one step on a worker thread at the lowest
 // priority; OnFound, then exactly one of OnFinished or OnCancel, arrive on the
@@ -58,7 +59,7 @@ public:
     // Waits for the worker to end (its queued events are then dropped).
     void Wait();
 
-    std::function<void(const QString &Folder, const QString &Name)> OnFound;
+    std::function<void(const QByteArray &Folder, const QByteArray &Name)> OnFound;
     std::function<void()> OnFinished, OnCancel;
 
 private:

@@ -429,7 +429,7 @@ public:
     void SaveSearchSettings();
     void btnSearchBeginClick();
     void EditSearchFilenameKeyDown(int Key);
-    void lfFound(const QString &Folder, const QString &FileName);
+    void lfFound(const QByteArray &Folder, const QByteArray &FileName);
     void lfFinished();
     void lfCancel();
     void btnSearchClearClick();

@@ -258,7 +258,7 @@ void TfmMain::CreateSearchControls(QWidget *Page)
     pcSearchSet->addTab(Sizes, QStringLiteral("大小"));
 
     lf = Named(new TLMDSearchFileGrep(this), "lf");
-    lf->OnFound = [this](const QString &Folder, const QString &Name) { lfFound(Folder, Name); };
+    lf->OnFound = [this](const QByteArray &Folder, const QByteArray &Name) { lfFound(Folder, Name); };
     lf->OnFinished = [this] { lfFinished(); };
     lf->OnCancel = [this] { lfCancel(); };
     PickSearchFolder = [](QString &Folder) {
@@ -556,18 +556,26 @@ bool TfmMain::MatchesSearchFilters(const QString &FileName) const
     return true;
 }
 
-void TfmMain::lfFound(const QString &Folder, const QString &FileName)
+void TfmMain::lfFound(const QByteArray &Folder, const QByteArray &FileName)
 {
     // The list went on to show a folder: the search has nowhere to put its results.
     if (!MyFileLB->RootFolder().isEmpty()) {
         lf->Cancel();
         return;
     }
-    const QString Full = Folder.endsWith(QLatin1Char('/')) ? Folder + FileName : Folder + QLatin1Char('/') + FileName;
-    if (GetFileTypeCode(WideToAnsiPath(Full)) != 0 && !FSearchListed.contains(Full) && MatchesSearchFilters(Full)) {
+    const QByteArray Bytes = Folder.endsWith('/') ? Folder + FileName : Folder + '/' + FileName;
+    // Results are known by their bytes: a name that is not text and its look-alike are two.
+    const QString Key = QString::fromLatin1(Bytes);
+    if (FSearchListed.contains(Key))
+        return;
+    TNamespace Found = TNamespace::FromPathBytes(Bytes);
+    // A name that is not text is listed marked, as the list shows one: the
+    // filters that read the picture cannot reach it.
+    if (GetFileTypeCode(WideToAnsiPath(Found.NameInFolder)) != 0 &&
+        (Found.UnreadableName() || MatchesSearchFilters(Found.FullPath))) {
         try {
-            MyFileLB->AddCustomItem(TNamespace::FromPath(Full));
-            FSearchListed.insert(Full);
+            MyFileLB->AddCustomItem(Found);
+            FSearchListed.insert(Key);
         } catch (...) {
         }
     }

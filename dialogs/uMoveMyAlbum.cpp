@@ -11,6 +11,7 @@
 #include "dialogs/uExistPromptDll.h"
 #include "dialogs/uLibState.h"
 #include "platform/classes/Registry.h"
+#include "platform/files/ShellItems.h"
 #include "platform/files/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "core/uProgramFolderValues.h"
@@ -769,9 +770,24 @@ void TfmMoveMyAlbum::StartWork(const QStringList &Sources, const QString &Target
         }
         QMetaObject::invokeMethod(this, [this, Status] { lblStatus->setText(Status); }, Qt::QueuedConnection);
         bool Result = true;
-        // A folder that does not let its files go is said before anything is copied.
+        // A folder that does not let its files go is said before anything is
+        // copied; so are names that are not text (no path of the walk reaches them).
         const QString Locked = Move ? LockedFolder(Sources, Only) : QString();
-        if (!Locked.isEmpty()) {
+        QStringList Unreadable;
+        for (const QString &Source : Sources) {
+            if (Only.isEmpty())
+                Unreadable << UnreadableNamesBelow(Source);
+            for (const QString &Name : Only)
+                if (!QFileInfo(Slash(Source) + Name).isSymLink())
+                    Unreadable << UnreadableNamesBelow(Slash(Source) + Name);
+        }
+        if (!Unreadable.isEmpty()) {
+            Said = QStringLiteral("无法%1：下列文件的名称含有无法识别的字符（不是有效的 UTF-8 文字）。"
+                                  "请先将其重命名为有效的名称。\r\n\r\n没有%1任何文件。\r\n\r\n")
+                       .arg(M == 1 ? QStringLiteral("导入") : QStringLiteral("迁移")) +
+                   NamesForMessage(Unreadable);
+            Result = false;
+        } else if (!Locked.isEmpty()) {
             Said = QStringLiteral("无法迁移文件夹：%1 ，其中的文件不能删除，请检查该文件夹！\r\n\r\n没有迁移任何文件。").arg(Locked);
             Result = false;
         } else {
@@ -784,7 +800,7 @@ void TfmMoveMyAlbum::StartWork(const QStringList &Sources, const QString &Target
                     break;
             }
         }
-        if (Move && Locked.isEmpty()) {
+        if (Move && Locked.isEmpty() && Unreadable.isEmpty()) {
             // The new place is recorded before the old one goes: a record that
             // cannot be written keeps the old place in use and its files there.
             if (Result && !WriteMovedFolder(M, Target)) {

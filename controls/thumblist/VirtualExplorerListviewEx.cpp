@@ -1232,11 +1232,12 @@ static bool ConfirmDeleteSelection(const QStringList &Paths, bool Permanently)
     return ConfirmOkCancel(Text) == QMessageBox::Ok;
 }
 
-static bool DeleteForGood(const QString &Path)
+// Why receives the reason and the file that stopped a folder's delete.
+static bool DeleteForGood(const QString &Path, QString &Why)
 {
     const QFileInfo Info(Path);
     if (Info.isDir() && !Info.isSymLink())
-        return DeleteFolderTree(Path + QLatin1Char('/'));
+        return DeleteFolderTree(Path + QLatin1Char('/'), &Why);
     return ForceDeleteFile(Path);
 }
 
@@ -1258,17 +1259,23 @@ void TCustomVirtualExplorerListviewEx::DeleteSelection(bool Permanently)
         Asked = true;
     }
     QStringList Failed;
+    QString Why;
     for (const QString &P : Paths) {
         bool Refused = false;
-        const bool Gone = Permanently ? DeleteForGood(P) : ShellDeleteFile(P, Asked, &Refused);
+        QString Reason;
+        const bool Gone = Permanently ? DeleteForGood(P, Reason) : ShellDeleteFile(P, Asked, &Refused);
         if (Refused)
             return;
-        if (!Gone && (QFileInfo::exists(P) || QFileInfo(P).isSymLink()))
+        if (!Gone && (QFileInfo::exists(P) || QFileInfo(P).isSymLink())) {
             Failed << QFileInfo(P).fileName();
+            if (Why.isEmpty())
+                Why = Reason;
+        }
     }
     RefreshFolder();
     if (!Failed.isEmpty())
-        ShowInfoBox(QStringLiteral("删除该文件时出现错误，请以后删除！\r\n\r\n") + NamesForMessage(Failed));
+        ShowInfoBox(QStringLiteral("删除该文件时出现错误，请以后删除！\r\n\r\n") +
+                    (Why.isEmpty() ? QString() : Why + QStringLiteral("\r\n\r\n")) + NamesForMessage(Failed));
 }
 
 bool TCustomVirtualExplorerListviewEx::RenameNode(TExplorerNode *Node, const QString &NewName)

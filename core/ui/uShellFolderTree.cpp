@@ -1,13 +1,21 @@
 #include "core/ui/uShellFolderTree.h"
 
+#include "platform/files/RenameNoReplace.h"
+#include "platform/files/ShellItems.h"
+
+#include <QCollator>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <sys/stat.h>
 #include <QStorageInfo>
 #include <QStyle>
 
 namespace {
 constexpr int PathRole = Qt::UserRole;
 constexpr int FilledRole = Qt::UserRole + 1;
+constexpr int BytesRole = Qt::UserRole + 2; // the path's bytes
 
 QString Normalized(const QString &Path)
 {
@@ -36,7 +44,33 @@ TShellFolderTree::TShellFolderTree(QWidget *Parent) : QTreeWidget(Parent)
 
 QString TShellFolderTree::PathOf(const QTreeWidgetItem *Item)
 {
-    return Item ? Item->data(0, PathRole).toString() : QString();
+    if (!Item)
+        return QString();
+    const QByteArray Bytes = Item->data(0, BytesRole).toByteArray();
+    return Bytes.isEmpty() || IsTextFileName(Bytes) ? Item->data(0, PathRole).toString() : QString();
+}
+
+// The bytes of a node's folder.
+static QByteArray BytesOf(const QTreeWidgetItem *Item)
+{
+    if (!Item)
+        return QByteArray();
+    const QByteArray Bytes = Item->data(0, BytesRole).toByteArray();
+    return Bytes.isEmpty() ? QFile::encodeName(Item->data(0, PathRole).toString()) : Bytes;
+}
+
+QTreeWidgetItem *TShellFolderTree::AddNodeBytes(QTreeWidgetItem *Parent, const QByteArray &Bytes, const QByteArray &Name)
+{
+    if (IsTextFileName(Bytes))
+        return AddNode(Parent, QFile::decodeName(Bytes), QFile::decodeName(Name));
+    // Decoded it would name another folder (its look-alike): kept by its bytes.
+    QTreeWidgetItem *Item = AddNode(Parent, EscapedFileName(Bytes), EscapedFileName(Name));
+    Item->setData(0, BytesRole, Bytes);
+    Item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
+    Item->setToolTip(0, QStringLiteral("文件名无效"));
+    Item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+    Item->setData(0, FilledRole, true);
+    return Item;
 }
 
 QTreeWidgetItem *TShellFolderTree::AddNode(QTreeWidgetItem *Parent, const QString &Path, const QString &Caption)
@@ -56,15 +90,32 @@ void TShellFolderTree::Populate(QTreeWidgetItem *Item)
         return;
     FFilling = true;
     Item->setData(0, FilledRole, true);
-    QDir::Filters Filter = QDir::Dirs | QDir::NoDotAndDotDot;
-    if (FShowHidden)
-        Filter |= QDir::Hidden;
-    const QFileInfoList Entries =
-        QDir(PathOf(Item)).entryInfoList(Filter, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
-    for (const QFileInfo &E : Entries)
-        AddNode(Item, E.absoluteFilePath(), E.fileName());
-    Item->setChildIndicatorPolicy(Entries.isEmpty() ? QTreeWidgetItem::DontShowIndicator
-                                                    : QTreeWidgetItem::ShowIndicator);
+    // Every folder by its bytes: one whose name is not text is shown marked.
+    QByteArray Folder = BytesOf(Item);
+    while (Folder.size() > 1 && Folder.endsWith('/'))
+        Folder.chop(1);
+    std::vector<TFolderEntry> All;
+    ListFolderBytes(Folder, All);
+    std::vector<std::pair<QString, QByteArray>> Entries;
+    for (const TFolderEntry &E : All) {
+        if (!FShowHidden && E.Name.startsWith('.'))
+            continue;
+        const QByteArray Path = (Folder == "/" ? Folder : Folder + '/') + E.Name;
+        struct stat St;
+        if (!E.Folder && !(E.Link && ::stat(Path.constData(), &St) == 0 && S_ISDIR(St.st_mode)))
+            continue;
+        Entries.emplace_back(EscapedFileName(E.Name), E.Name);
+    }
+    QCollator Order;
+    Order.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(Entries.begin(), Entries.end(), [&](const auto &A, const auto &B) {
+        const int C = Order.compare(A.first, B.first);
+        return C != 0 ? C < 0 : A.second < B.second;
+    });
+    for (const auto &E : Entries)
+        AddNodeBytes(Item, (Folder == "/" ? Folder : Folder + '/') + E.second, E.second);
+    Item->setChildIndicatorPolicy(Entries.empty() ? QTreeWidgetItem::DontShowIndicator
+                                                  : QTreeWidgetItem::ShowIndicator);
     FFilling = false;
 }
 
@@ -188,14 +239,22 @@ void TShellFolderTree::Renamed(QTreeWidgetItem *Item)
 {
     if (FFilling || !Item)
         return;
-    const QString Old = PathOf(Item);
+    // A folder whose name is not text is renamed through its bytes.
+    const QByteArray OldBytes = BytesOf(Item);
+    const QString Old = Item->data(0, PathRole).toString();
     const QString Name = Item->text(0).trimmed();
     if (Name == QFileInfo(Old).fileName())
         return;
+    const QByteArray NewBytes = OldBytes.left(OldBytes.lastIndexOf('/') + 1) + QFile::encodeName(Name);
     const QString New = QFileInfo(Old).absolutePath() + QLatin1Char('/') + Name;
+    struct stat St;
     FFilling = true;
-    if (!Name.isEmpty() && !Name.contains(QLatin1Char('/')) && !QFileInfo::exists(New) && QDir().rename(Old, New)) {
-        Item->setData(0, PathRole, New);
+    if (!Name.isEmpty() && !Name.contains(QLatin1Char('/')) && Name != QLatin1String(".") && Name != QLatin1String("..") &&
+        ::lstat(NewBytes.constData(), &St) != 0 && RenameNoReplace(OldBytes, NewBytes)) {
+        Item->setData(0, PathRole, IsTextFileName(NewBytes) ? QFile::decodeName(NewBytes) : New);
+        Item->setData(0, BytesRole, NewBytes);
+        Item->setForeground(0, palette().brush(QPalette::Text));
+        Item->setToolTip(0, QString());
         // Children are read again under the new name.
         qDeleteAll(Item->takeChildren());
         Item->setData(0, FilledRole, false);

@@ -27,7 +27,8 @@ public:
     bool SelectPath(const QString &Folder);
     // The selected folder, "" when none.
     QString SelectedPath() const;
-    // The folder of a node.
+    // The folder of a node; empty for none and for a folder whose path is not
+    // text (shown escaped and dimmed: it takes nothing but a rename).
     static QString PathOf(const QTreeWidgetItem *Item);
 
     // The selected folder changed.
@@ -40,6 +41,8 @@ protected:
 
 private:
     QTreeWidgetItem *AddNode(QTreeWidgetItem *Parent, const QString &Path, const QString &Caption);
+    // A node of the folder at Bytes (its name's bytes Name), marked when they are not text.
+    QTreeWidgetItem *AddNodeBytes(QTreeWidgetItem *Parent, const QByteArray &Bytes, const QByteArray &Name);
     void Populate(QTreeWidgetItem *Item);
     void Renamed(QTreeWidgetItem *Item);
     void Rebuild();

@@ -108,8 +108,11 @@ QByteArray TNamespace::PathBytes() const
 {
     if (!UnreadableName())
         return QFile::encodeName(FullPath);
+    const QByteArray Name = RawName.isEmpty() ? QFile::encodeName(NameInFolder) : RawName;
+    if (!RawFolder.isEmpty())
+        return RawFolder.endsWith('/') ? RawFolder + Name : RawFolder + '/' + Name;
     const qsizetype Slash = FullPath.lastIndexOf(QLatin1Char('/'));
-    return QFile::encodeName(FullPath.left(Slash + 1)) + RawName;
+    return QFile::encodeName(FullPath.left(Slash + 1)) + Name;
 }
 
 TNamespace TNamespace::FromPath(const QString &Path)
@@ -117,6 +120,35 @@ TNamespace TNamespace::FromPath(const QString &Path)
     TNamespace NS;
     FillFrom(NS, QFileInfo(Path));
     NS.Inode = InodeOf(NS.FullPath);
+    return NS;
+}
+
+TNamespace TNamespace::FromPathBytes(const QByteArray &Path)
+{
+    if (IsTextFileName(Path))
+        return FromPath(QFile::decodeName(Path));
+    TNamespace NS;
+    const qsizetype Slash = Path.lastIndexOf('/');
+    const QByteArray Folder = Slash <= 0 ? QByteArray("/") : Path.left(Slash);
+    const QByteArray Name = Path.mid(Slash + 1);
+    if (!IsTextFileName(Folder))
+        NS.RawFolder = Folder;
+    if (!IsTextFileName(Name))
+        NS.RawName = Name;
+    NS.NameInFolder = EscapedFileName(Name);
+    NS.FullPath = EscapedFileName(Folder.endsWith('/') ? Folder : Folder + '/') + NS.NameInFolder;
+    struct stat St;
+    if (::lstat(Path.constData(), &St) == 0) {
+        NS.Link = S_ISLNK(St.st_mode);
+        struct stat Target;
+        if (NS.Link && ::stat(Path.constData(), &Target) == 0)
+            St = Target;
+        NS.Folder = S_ISDIR(St.st_mode);
+        NS.Size = NS.Folder ? 0 : qint64(St.st_size);
+        NS.LastWriteMs = qint64(St.st_mtim.tv_sec) * 1000 + St.st_mtim.tv_nsec / 1000000;
+        NS.Inode = quint64(St.st_ino);
+    }
+    NS.Hidden = Name.startsWith('.');
     return NS;
 }
 
@@ -136,16 +168,20 @@ bool TNamespace::SetNameOf(const QString &NewName, int *Error)
         return false;
     const QString Dir = QFileInfo(FullPath).absolutePath();
     const QString Target = Dir + '/' + NewName;
-    if (Target == FullPath)
+    if (Target == FullPath && RawFolder.isEmpty())
+        return true;
+    // The entry's own bytes: a name that is not text has no other way to it.
+    const QByteArray From = PathBytes(),
+                     To = (RawFolder.isEmpty() ? QFile::encodeName(Dir) : RawFolder) + '/' + QFile::encodeName(NewName);
+    if (From == To)
         return true;
     // Never replace another entry.
-    if (QFileInfo::exists(Target) || QFileInfo(Target).isSymLink()) {
+    struct stat Existing;
+    if (::lstat(To.constData(), &Existing) == 0) {
         if (Error)
             *Error = EEXIST;
         return false;
     }
-    // The entry's own bytes: a name that is not text has no other way to it.
-    const QByteArray From = PathBytes(), To = QFile::encodeName(Target);
     bool Done = RenameNoReplace(From, To);
     // Without the no-replace rename a folder cannot be linked: its target was
     // tested just above.
@@ -296,6 +332,36 @@ bool ListFolderBytes(const QByteArray &Path, std::vector<TFolderEntry> &Entries)
     ::closedir(Dir);
     errno = Error;
     return Error == 0;
+}
+
+namespace {
+
+void CollectUnreadable(const QByteArray &Folder, QStringList &Names, int Limit, int Depth)
+{
+    std::vector<TFolderEntry> Entries;
+    if (Depth > 256 || !ListFolderBytes(Folder, Entries))
+        return;
+    for (const TFolderEntry &E : Entries) {
+        if (Names.size() >= Limit)
+            return;
+        const QByteArray Path = Folder + '/' + E.Name;
+        if (!IsTextFileName(E.Name))
+            Names << EscapedFileName(Path);
+        else if (E.Folder)
+            CollectUnreadable(Path, Names, Limit, Depth + 1);
+    }
+}
+
+} // namespace
+
+QStringList UnreadableNamesBelow(const QString &Folder, int Limit)
+{
+    QStringList Names;
+    QByteArray Path = QFile::encodeName(Folder);
+    while (Path.size() > 1 && Path.endsWith('/'))
+        Path.chop(1);
+    CollectUnreadable(Path, Names, Limit, 0);
+    return Names;
 }
 
 QString TransferErrorText(int Errno)

@@ -34,11 +34,17 @@ struct TNamespace {
     // reaches such a file: its name shows its odd bytes escaped ("caf\xE9.jpg"),
     // and only a rename through these bytes may touch it.
     QByteArray RawName;
-    bool UnreadableName() const { return !RawName.isEmpty(); }
+    // The bytes of the entry's folder, kept only when they are not text (a
+    // search result inside such a folder); FullPath then shows them escaped.
+    QByteArray RawFolder;
+    bool UnreadableName() const { return !RawName.isEmpty() || !RawFolder.isEmpty(); }
     // The bytes of the path that reach the entry.
     QByteArray PathBytes() const;
 
     static TNamespace FromPath(const QString &Path);
+    // The entry at the path's bytes: FromPath when they are text, else an
+    // entry that keeps them (RawName, RawFolder), marked.
+    static TNamespace FromPathBytes(const QByteArray &Path);
     // Lower-case text from the last "." of the full path ("" when none).
     QString Extension() const;
     // Ghosted items (hidden files, names that are not text) are drawn dimmed.
@@ -93,6 +99,11 @@ struct TFolderEntry {
 // Every walk of a folder goes through this listing: names that are not text
 // are kept by their bytes.
 bool ListFolderBytes(const QByteArray &Path, std::vector<TFolderEntry> &Entries);
+
+// The paths (escaped) of the entries in and below Folder whose names are not
+// text, links not followed; at most Limit of them. For walks that cannot carry
+// such names and refuse the whole tree before they begin.
+QStringList UnreadableNamesBelow(const QString &Folder, int Limit = 50);
 
 // Where a walk of a folder tree stopped: the system's error and the path (bytes).
 struct TTreeFailure {

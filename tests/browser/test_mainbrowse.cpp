@@ -220,7 +220,8 @@ TEST_F(BrowseFixture, FilesDroppedOnAFolderOfTheTreeGoIntoIt)
         const TFileSizeLimit Full(1024);
         Drop({Pics() + "/big.jpg"}, Qt::ControlModifier);
     }
-    EXPECT_EQ(Said, QStringList{"有文件未能复制到“" + Pics() + "/sub”：" + FileErrorText(EFBIG) + "！\r\n\r\nbig.jpg"})
+    EXPECT_EQ(Said, QStringList{"有文件未能复制到“" + Pics() + "/sub”：" + FileErrorText(EFBIG) + "：" + Pics() +
+                                "/sub/big.jpg！\r\n\r\nbig.jpg"})
         << Said.join('|').toStdString();
     EXPECT_FALSE(QFileInfo::exists(Pics() + "/sub/big.jpg"));
 }

@@ -17,6 +17,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "platform/classes/Registry.h"
 #include "platform/desktop/HandOver.h"
+#include "platform/files/ShellItems.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/AnsiString.h"
 #include "tests/common/FakeLibrary.h"
@@ -132,8 +133,10 @@ struct WalkFixture : ::testing::Test {
     {
         std::atomic<bool> Cancel{false};
         QStringList Found;
-        EXPECT_TRUE(RunSearchWalk(Step, Cancel, [&](const QString &Folder, const QString &Name) {
-            Found << QDir(Root()).relativeFilePath(Folder + Name);
+        const QByteArray Base = QFile::encodeName(Root()) + '/';
+        EXPECT_TRUE(RunSearchWalk(Step, Cancel, [&](const QByteArray &Folder, const QByteArray &Name) {
+            EXPECT_TRUE(Folder.startsWith(Base));
+            Found << EscapedFileName((Folder + Name).mid(Base.size()));
         }));
         Found.sort();
         return Found;
@@ -168,9 +171,9 @@ TEST_F(WalkFixture, SubFoldersSizesAndContentWithoutFollowingLinks)
     EXPECT_EQ(Walk(Content), QStringList({"sub/note.txt"}));
 }
 
-// A Latin-1 name beside its look-alike (and a folder so named) is not found as
-// the look-alike a second time.
-TEST_F(WalkFixture, NamesThatAreNotTextAreNotFoundAsTheirLookAlikes)
+// A Latin-1 name beside its look-alike (and a folder so named) is found by its
+// own bytes, apart from the look-alike.
+TEST_F(WalkFixture, NamesThatAreNotTextAreFoundByTheirBytes)
 {
     const QByteArray Tree = QFile::encodeName(Root());
     ASSERT_TRUE(WriteRawFile(Tree + "/caf\xE9.jpg", "latin-1"));
@@ -181,9 +184,13 @@ TEST_F(WalkFixture, NamesThatAreNotTextAreNotFoundAsTheirLookAlikes)
     Step.Folder = Root();
     Step.Mask = "caf*.jpg";
     Step.SubFolders = true;
-    EXPECT_EQ(Walk(Step), QStringList{QStringLiteral("caf\uFFFD.jpg")});
+    EXPECT_EQ(Walk(Step), (QStringList{QStringLiteral("caf\\xE9.jpg"), QStringLiteral("caf\uFFFD.jpg")}));
     Step.Mask = "in.jpg";
-    EXPECT_EQ(Walk(Step), QStringList());
+    EXPECT_EQ(Walk(Step), QStringList{QStringLiteral("d\\xE9j\\xE0/in.jpg")});
+    // The content test reads the file by its bytes.
+    Step.Mask = "*";
+    Step.Content = "LATIN";
+    EXPECT_EQ(Walk(Step), QStringList{QStringLiteral("caf\\xE9.jpg")});
     ::unlink(QByteArray(Tree + "/d\xE9j\xE0/in.jpg").constData());
     ::rmdir(QByteArray(Tree + "/d\xE9j\xE0").constData());
     ::unlink(QByteArray(Tree + "/caf\xE9.jpg").constData());
@@ -196,7 +203,7 @@ TEST_F(WalkFixture, ACancelledWalkStopsAndSaysSo)
     Step.SubFolders = true;
     std::atomic<bool> Cancel{true};
     int Found = 0;
-    EXPECT_FALSE(RunSearchWalk(Step, Cancel, [&](const QString &, const QString &) { ++Found; }));
+    EXPECT_FALSE(RunSearchWalk(Step, Cancel, [&](const QByteArray &, const QByteArray &) { ++Found; }));
     EXPECT_EQ(Found, 0);
 }
 
@@ -306,6 +313,47 @@ TEST_F(PanelFixture, SearchFindsEachFileOnceAndTellsWhatIsMissing)
 
     EXPECT_TRUE(Search("cherry").isEmpty());
     EXPECT_EQ(Boxes, QStringList({QStringLiteral("搜索已完成，没有搜索到满足条件的图片！")}));
+}
+
+// Local search for "caf" beside a Latin-1 "café.jpg" and its U+FFFD look-alike
+// (and inside a folder whose name is not text): every one is listed, the ones
+// that are not text marked and shown escaped; commands refuse them; no file changes.
+TEST_F(PanelFixture, SearchListsNamesThatAreNotTextMarked)
+{
+    const QByteArray Folder = QFile::encodeName(Pics());
+    QDir().mkpath(Pics());
+    ASSERT_TRUE(WriteRawFile(Folder + "/caf\xE9.jpg", "latin-1"));
+    ASSERT_TRUE(WriteRawFile(Folder + "/caf\xEF\xBF\xBD.jpg", "look-alike"));
+    ASSERT_EQ(::mkdir((Folder + "/d\xE9j\xE0").constData(), 0755), 0);
+    ASSERT_TRUE(WriteRawFile(Folder + "/d\xE9j\xE0/caf.jpg", "inside"));
+    Main->AddSearchFolder(Pics());
+    Main->cbSearchSubFolder->setChecked(true);
+    EXPECT_EQ(Search("caf"), (QStringList{QStringLiteral("caf\\xE9.jpg"), QStringLiteral("caf\uFFFD.jpg"),
+                                          QStringLiteral("d\\xE9j\\xE0/caf.jpg")}));
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+    int Marked = 0;
+    for (int i = 0; i < Main->MyFileLB->RootChildCount(); ++i) {
+        TExplorerNode *Node = Main->MyFileLB->GetChildByIndex(i);
+        if (!Node->NS.UnreadableName())
+            continue;
+        ++Marked;
+        EXPECT_TRUE(Node->NS.Ghosted());
+        // Its bytes reach the file itself.
+        EXPECT_TRUE(Node->NS.PathBytes() == Folder + "/caf\xE9.jpg" || Node->NS.PathBytes() == Folder + "/d\xE9j\xE0/caf.jpg");
+        // A command on it is refused with the list's message.
+        Main->MyFileLB->ClearSelection();
+        Main->MyFileLB->SetSelected(Node, true);
+        Boxes.clear();
+        EXPECT_TRUE(Main->RefuseUnreadableSelection());
+        EXPECT_EQ(Boxes.size(), 1);
+    }
+    EXPECT_EQ(Marked, 2);
+    EXPECT_EQ(ReadRawFile(Folder + "/caf\xE9.jpg"), "latin-1");
+    EXPECT_EQ(ReadRawFile(Folder + "/caf\xEF\xBF\xBD.jpg"), "look-alike");
+    EXPECT_EQ(ReadRawFile(Folder + "/d\xE9j\xE0/caf.jpg"), "inside");
+    ::unlink((Folder + "/d\xE9j\xE0/caf.jpg").constData());
+    ::rmdir((Folder + "/d\xE9j\xE0").constData());
+    ::unlink((Folder + "/caf\xE9.jpg").constData());
 }
 
 TEST_F(PanelFixture, StoppingKeepsWhatWasFound)

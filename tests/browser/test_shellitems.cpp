@@ -118,7 +118,9 @@ TEST(ShellItems, AMoveTheTargetDiskRefusesSaysWhyAndLeavesNoHalfCopy)
     }
     EXPECT_EQ(Moved, 0);
     EXPECT_EQ(Stayed, QStringList{Dir.filePath("album")});
-    EXPECT_EQ(Why, FileErrorText(EFBIG));
+    // The reason and the file the copy stopped at.
+    EXPECT_TRUE(Why.startsWith(FileErrorText(EFBIG) + QStringLiteral("：") + Other.path() + QStringLiteral("/album/")))
+        << Why.toStdString();
     EXPECT_TRUE(QDir(Other.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     for (const char *Name : {"album/a.jpg", "album/b.jpg"}) {
         QFile F(Dir.filePath(Name));

@@ -297,7 +297,8 @@ TEST(BaseLib, ShellCopyOntoAFullDiskSaysWhy)
         }
         EXPECT_FALSE(Ok) << Move;
         EXPECT_EQ(Stayed, QStringList{Src}) << Move;
-        EXPECT_EQ(Why, FileErrorText(EFBIG)) << Move;
+        // The reason and the file it stopped at.
+        EXPECT_EQ(Why, FileErrorText(EFBIG) + QStringLiteral("：") + Other.path() + QStringLiteral("/big.jpg")) << Move;
         EXPECT_EQ(ReadFile(Src), QByteArray(8192, 'b')) << Move;
         EXPECT_TRUE(QDir(Other.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
             << Move;

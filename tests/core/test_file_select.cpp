@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <QTreeWidgetItem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -302,6 +304,45 @@ TEST(FileSelect, TreeRootsAndRenaming)
     EXPECT_TRUE(QFileInfo(Program.Path("desktop/改名")).isDir());
     EXPECT_EQ(Form.VET->SelectedPath(), Program.Path("desktop/改名"));
     EXPECT_EQ(Form.MyFileLB->RootFolder(), Program.Path("desktop/改名"));
+}
+
+// The folder picker's tree beside a folder whose name is not UTF-8 (Latin-1
+// "mappé") and its look-alike: two nodes, the first shown escaped and dimmed,
+// no path of its own; a rename acts on its own bytes.
+TEST(FileSelect, TreeKeepsFolderNamesByTheirBytes)
+{
+    ProgramFolderScope Program;
+    const QByteArray Desk = QFile::encodeName(Program.Path("desktop"));
+    QDir().mkpath(Program.Path("desktop"));
+    ASSERT_EQ(::mkdir((Desk + "/mapp\xE9").constData(), 0700), 0);
+    ASSERT_EQ(::mkdir((Desk + "/mapp\xEF\xBF\xBD").constData(), 0700), 0);
+    TfmFileSelect Form;
+    Form.Setup(QString(), OpenPictureFilter, false, 2);
+    Form.tBtnDesktopClick(1);
+    QTreeWidgetItem *Root = Form.VET->topLevelItem(0);
+    ASSERT_NE(Root, nullptr);
+    Root->setExpanded(true);
+    QTreeWidgetItem *Odd = nullptr, *LookAlike = nullptr;
+    for (int i = 0; i < Root->childCount(); ++i) {
+        if (Root->child(i)->text(0) == QStringLiteral("mapp\\xE9"))
+            Odd = Root->child(i);
+        if (Root->child(i)->text(0) == QStringLiteral("mapp\uFFFD"))
+            LookAlike = Root->child(i);
+    }
+    ASSERT_NE(Odd, nullptr);
+    ASSERT_NE(LookAlike, nullptr);
+    EXPECT_TRUE(TShellFolderTree::PathOf(Odd).isEmpty());
+    EXPECT_EQ(TShellFolderTree::PathOf(LookAlike), Program.Path("desktop") + QStringLiteral("/mapp\uFFFD"));
+    // Chosen, it gives no folder: the look-alike is never picked in its place.
+    Form.VET->setCurrentItem(Odd);
+    EXPECT_TRUE(Form.VET->SelectedPath().isEmpty());
+    // A rename reaches it by its bytes.
+    Odd->setText(0, QStringLiteral("mappé"));
+    struct stat St;
+    EXPECT_EQ(::stat((Desk + "/mapp\xC3\xA9").constData(), &St), 0);
+    EXPECT_NE(::stat((Desk + "/mapp\xE9").constData(), &St), 0);
+    EXPECT_EQ(::stat((Desk + "/mapp\xEF\xBF\xBD").constData(), &St), 0);
+    EXPECT_EQ(TShellFolderTree::PathOf(Odd), Program.Path("desktop") + QStringLiteral("/mappé"));
 }
 
 TEST(FileSelect, SelectPictureFilesRunsModally)

@@ -21,6 +21,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -490,6 +492,37 @@ TEST_F(FolderMove, FailedUserFolderMovePutsBackWhatMoved)
     EXPECT_EQ(Files(Into), (QStringList{"收藏夹/a.lnk", "收藏夹/b.jpg/inside"}));
     EXPECT_EQ(ReadBytes(Into + "收藏夹/a.lnk"), "old a");
     EXPECT_TRUE(Registry("OvixFolder").isEmpty());
+}
+
+// A name that is not UTF-8 (a Latin-1 "café.jpg" beside its U+FFFD look-alike)
+// is no path the move can carry: the move is refused, naming it, before
+// anything is copied or removed.
+TEST_F(FolderMove, UserFolderMoveRefusesNamesThatAreNotText)
+{
+    const QString Data = Root + "Ovix/", Into = Root + "Target/";
+    Write(Data + "收藏夹/a.lnk", "a");
+    Write(Data + QStringLiteral("收藏夹/caf\uFFFD.jpg"), "look-alike");
+    const QByteArray Latin1 = QFile::encodeName(Data + "收藏夹/") + "caf\xE9.jpg";
+    {
+        const int Fd = ::open(Latin1.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(Fd, 0);
+        ASSERT_EQ(::write(Fd, "latin-1", 7), 7);
+        ::close(Fd);
+    }
+    SetFolderText(FolderData.FavoritesFolder, WideToAnsiPath(Data + "收藏夹"));
+    TfmMoveMyAlbum Form(2);
+    Form.EditTarget->setText(Into);
+    RunOk(Form);
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("无法迁移："))) << Boxes[0].toStdString();
+    EXPECT_TRUE(Boxes[0].contains(Data + QStringLiteral("收藏夹/caf\\xE9.jpg"))) << Boxes[0].toStdString();
+    EXPECT_EQ(Files(Data), (QStringList{"收藏夹/a.lnk", QStringLiteral("收藏夹/caf\uFFFD.jpg")}));
+    EXPECT_EQ(ReadBytes(Data + QStringLiteral("收藏夹/caf\uFFFD.jpg")), "look-alike");
+    EXPECT_TRUE(Files(Into).isEmpty());
+    EXPECT_TRUE(Registry("OvixFolder").isEmpty());
+    struct stat St;
+    EXPECT_EQ(::stat(Latin1.constData(), &St), 0);
+    ::unlink(Latin1.constData());
 }
 
 // The new place is recorded before the old one goes: when the record cannot be
