@@ -113,7 +113,7 @@ TStartCommand ParseCommandLine(const QList<QByteArray> &Args)
         }
         // Linux has no short 8.3 names to expand; an alias of the program's
         // stands for its real path.
-        QString Path = AliasRealPath(QFile::decodeName(Bytes));
+        QString Path = AliasRealPath(FileNameText(Bytes));
         if (!Path.isEmpty() && QFileInfo(Path).isRelative())
             Path = QFileInfo(Path).absoluteFilePath();
         Result.StartPath = Path;
@@ -141,8 +141,8 @@ TStartCommand ParseCommandLine(const QList<QByteArray> &Args)
         const QByteArray Bytes = AbsolutePathBytes(Args[1]);
         if (!IsTextFileName(Bytes) && ExistsAsBytes(Bytes))
             RefuseBytes(Result, Bytes, Args[1]);
-        else if (IsTextFileName(Bytes) && WideFileExists(QFile::decodeName(Bytes)))
-            Result.StartPath = QFileInfo(QFile::decodeName(Bytes)).absoluteFilePath();
+        else if (IsTextFileName(Bytes) && WideFileExists(FileNameText(Bytes)))
+            Result.StartPath = QFileInfo(FileNameText(Bytes)).absoluteFilePath();
         else
             Result.Kind = TStartCommand::End;
         return Result;

@@ -49,7 +49,7 @@ QString CopyDataTextToWide(const QByteArray &Data, QByteArray &Unreadable)
     if (IsUtf8PathText(Ansi)) {
         const QByteArray Utf8 = Text.mid(Text.indexOf(':') + 1); // behind "utf8:"
         if (IsTextFileName(Utf8))
-            return QFile::decodeName(Utf8);
+            return FileNameText(Utf8);
         Unreadable = Utf8;
         return QString();
     }

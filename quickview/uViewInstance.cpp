@@ -8,6 +8,7 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyMessageLib.h"
 #include "core/uZyWideLib.h"
+#include "platform/files/ShellItems.h"
 #include "platform/ipc/LocalMessages.h"
 
 #include <QDragEnterEvent>
@@ -51,9 +52,13 @@ QString QView::HandOverTextToWide(const QByteArray &Data) { return CopyDataTextT
 QString QView::StartFileOf(const QString &Decoded, const QByteArray &Raw, QString &Refusal)
 {
     Refusal.clear();
-    if (Raw.isEmpty() || QFile::encodeName(Decoded) == Raw)
+    if (Raw.isEmpty())
         return Decoded;
-    Refusal = QStringLiteral("无法打开该文件：文件名中含有无法识别的字符。\r\n\r\n") + QString::fromLatin1(Raw);
+    if (IsTextFileName(Raw))
+        return FileNameText(Raw); // a leading U+FEFF kept
+
+    // Shown as the file list shows such a name: its odd bytes escaped.
+    Refusal = QStringLiteral("无法打开该文件：文件名中含有无法识别的字符。\r\n\r\n") + EscapedFileName(Raw);
     return QString();
 }
 

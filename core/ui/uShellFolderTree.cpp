@@ -62,9 +62,11 @@ static QByteArray BytesOf(const QTreeWidgetItem *Item)
 QTreeWidgetItem *TShellFolderTree::AddNodeBytes(QTreeWidgetItem *Parent, const QByteArray &Bytes, const QByteArray &Name)
 {
     if (IsTextFileName(Bytes))
-        return AddNode(Parent, QFile::decodeName(Bytes), QFile::decodeName(Name));
+        return AddNode(Parent, FileNameText(Bytes), FileNameText(Name));
     // Decoded it would name another folder (its look-alike): kept by its bytes.
-    QTreeWidgetItem *Item = AddNode(Parent, EscapedFileName(Bytes), EscapedFileName(Name));
+    const QByteArray Folder = Bytes.left(Bytes.size() - Name.size());
+    const QString Caption = IsTextFileName(Name) ? FileNameText(Name) : EscapedNameIn(Folder, Name);
+    QTreeWidgetItem *Item = AddNode(Parent, EscapedFileName(Folder) + Caption, Caption);
     Item->setData(0, BytesRole, Bytes);
     Item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
     Item->setToolTip(0, QStringLiteral("文件名无效"));
@@ -251,7 +253,7 @@ void TShellFolderTree::Renamed(QTreeWidgetItem *Item)
     FFilling = true;
     if (!Name.isEmpty() && !Name.contains(QLatin1Char('/')) && Name != QLatin1String(".") && Name != QLatin1String("..") &&
         ::lstat(NewBytes.constData(), &St) != 0 && RenameNoReplace(OldBytes, NewBytes)) {
-        Item->setData(0, PathRole, IsTextFileName(NewBytes) ? QFile::decodeName(NewBytes) : New);
+        Item->setData(0, PathRole, IsTextFileName(NewBytes) ? FileNameText(NewBytes) : New);
         Item->setData(0, BytesRole, NewBytes);
         Item->setForeground(0, palette().brush(QPalette::Text));
         Item->setToolTip(0, QString());

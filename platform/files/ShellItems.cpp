@@ -11,6 +11,7 @@
 #include <QFileSystemWatcher>
 #include <QMimeData>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -83,18 +84,32 @@ int Utf8CharLength(const unsigned char *Data, qsizetype Left)
 
 bool IsTextFileName(const QByteArray &Name)
 {
-    return QFile::encodeName(QFile::decodeName(Name)) == Name;
+    const auto *Data = reinterpret_cast<const unsigned char *>(Name.constData());
+    for (qsizetype i = 0; i < Name.size();) {
+        const int Length = Utf8CharLength(Data + i, Name.size() - i);
+        if (Length == 0 || Data[i] == 0)
+            return false;
+        i += Length;
+    }
+    return true;
 }
 
-QString EscapedFileName(const QByteArray &Name)
+QString FileNameText(const QByteArray &Name)
+{
+    // The plain decoders drop a leading byte-order mark: the name would read as another.
+    QStringDecoder Decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return Decoder.decode(Name);
+}
+
+QString EscapedFileName(const QByteArray &Name, int Forced)
 {
     QString Text;
     const auto *Data = reinterpret_cast<const unsigned char *>(Name.constData());
     qsizetype i = 0;
     while (i < Name.size()) {
-        const int Length = Utf8CharLength(Data + i, Name.size() - i);
+        const int Length = i < Forced || Data[i] == '\\' ? 0 : Utf8CharLength(Data + i, Name.size() - i);
         if (Length > 0) {
-            Text += QString::fromUtf8(Name.constData() + i, Length);
+            Text += FileNameText(QByteArray(Name.constData() + i, Length));
             i += Length;
         } else {
             Text += QLatin1String("\\x") + QString::number(Data[i], 16).toUpper().rightJustified(2, QLatin1Char('0'));
@@ -102,6 +117,25 @@ QString EscapedFileName(const QByteArray &Name)
         }
     }
     return Text;
+}
+
+QString EscapedNameIn(const QByteArray &Folder, const QByteArray &Name)
+{
+    const QByteArray Prefix = Folder.endsWith('/') ? Folder : Folder + '/';
+    QString Text;
+    for (int Forced = 0; Forced <= Name.size(); ++Forced) {
+        Text = EscapedFileName(Name, Forced);
+        struct stat St;
+        if (::lstat((Prefix + Text.toUtf8()).constData(), &St) != 0)
+            return Text;
+    }
+    // Every byte written out and still another entry's name: NULs, which no name holds, make it free.
+    for (QString Free = Text;;) {
+        Free += QStringLiteral("\\x00");
+        struct stat St;
+        if (::lstat((Prefix + Free.toUtf8()).constData(), &St) != 0)
+            return Free;
+    }
 }
 
 QByteArray TNamespace::PathBytes() const
@@ -126,7 +160,7 @@ TNamespace TNamespace::FromPath(const QString &Path)
 TNamespace TNamespace::FromPathBytes(const QByteArray &Path)
 {
     if (IsTextFileName(Path))
-        return FromPath(QFile::decodeName(Path));
+        return FromPath(FileNameText(Path));
     TNamespace NS;
     const qsizetype Slash = Path.lastIndexOf('/');
     const QByteArray Folder = Slash <= 0 ? QByteArray("/") : Path.left(Slash);
@@ -135,8 +169,11 @@ TNamespace TNamespace::FromPathBytes(const QByteArray &Path)
         NS.RawFolder = Folder;
     if (!IsTextFileName(Name))
         NS.RawName = Name;
-    NS.NameInFolder = EscapedFileName(Name);
-    NS.FullPath = EscapedFileName(Folder.endsWith('/') ? Folder : Folder + '/') + NS.NameInFolder;
+    NS.NameInFolder = NS.RawName.isEmpty() ? FileNameText(Name) : EscapedNameIn(Folder, Name);
+    NS.FullPath = (NS.RawFolder.isEmpty() ? FileNameText(Folder) : EscapedFileName(Folder));
+    if (!NS.FullPath.endsWith('/'))
+        NS.FullPath += '/';
+    NS.FullPath += NS.NameInFolder;
     struct stat St;
     if (::lstat(Path.constData(), &St) == 0) {
         NS.Link = S_ISLNK(St.st_mode);
@@ -261,13 +298,13 @@ std::vector<TNamespace> EnumerateFolder(const QString &Folder, const TEnumOption
             continue;
         const QByteArray Bytes(Name);
         if (IsTextFileName(Bytes)) {
-            NS.NameInFolder = QFile::decodeName(Bytes);
+            NS.NameInFolder = FileNameText(Bytes);
         } else {
             // Decoded, it would name another file (its look-alike with U+FFFD).
             if (!Options.UnreadableNames)
                 continue;
             NS.RawName = Bytes;
-            NS.NameInFolder = EscapedFileName(Bytes);
+            NS.NameInFolder = EscapedNameIn(QFile::encodeName(Base), Bytes);
         }
         NS.FullPath = Prefix + NS.NameInFolder;
         NS.Size = NS.Folder ? 0 : qint64(St.st_size);
@@ -392,7 +429,9 @@ QString TransferErrorText(int Errno)
 QString TTreeFailure::Text() const
 {
     const QString Reason = TransferErrorText(Error);
-    return Path.isEmpty() ? Reason : Reason + QStringLiteral("：") + EscapedFileName(Path);
+    if (Path.isEmpty())
+        return Reason;
+    return Reason + QStringLiteral("：") + (IsTextFileName(Path) ? FileNameText(Path) : EscapedFileName(Path));
 }
 
 namespace {

@@ -64,12 +64,19 @@ struct TNamespace {
 enum class TFolderSort { ByType, ByName, BySize, ByDate };
 bool NamespaceLess(const TNamespace &A, const TNamespace &B, TFolderSort Sort, bool Descending = false);
 
-// Whether a name read from the file system survives the way back: decoded to
-// text and encoded again it gives the same bytes.
+// Whether a name read from the file system is text: valid UTF-8 throughout
+// (a leading U+FEFF is a character like any other).
 bool IsTextFileName(const QByteArray &Name);
-// The name as text, each byte that is not part of a valid character written as
-// "\xHH" (upper-case hex).
-QString EscapedFileName(const QByteArray &Name);
+// A text name (or path) as text, every character kept (a leading U+FEFF too).
+QString FileNameText(const QByteArray &Name);
+// The name as text, each byte that is not part of a valid character and each
+// backslash written as "\xHH" (upper-case hex): two names never give one form.
+// Forced: that many bytes from the start are written so whatever they are.
+QString EscapedFileName(const QByteArray &Name, int Forced = 0);
+// The escaped form of the entry Name (not text) of Folder (bytes) that no
+// other entry of Folder is really named: where one is, more of its bytes are
+// written as "\xHH" until the form is free.
+QString EscapedNameIn(const QByteArray &Folder, const QByteArray &Name);
 
 struct TEnumOptions {
     bool Folders = true;

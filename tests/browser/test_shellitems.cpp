@@ -8,6 +8,9 @@
 #include <QScrollBar>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <QSet>
+#include <fcntl.h>
 #include <cerrno>
 #include <memory>
 
@@ -209,11 +212,69 @@ TEST(ShellItems, EscapedNamesShowEachByteThatIsNotPartOfACharacter)
         {"\xED\xA0\x80x", "\\xED\\xA0\\x80x", false}, // a surrogate
         {"a\xE4\xB8", "a\\xE4\\xB8", false},             // cut short
         {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80", false},
+        // A leading byte-order mark is a character of the name, kept.
+        {"\xEF\xBB\xBF" "a.jpg", QStringLiteral("\uFEFFa.jpg"), true},
+        {"\xEF\xBB\xBF" "\xE9.jpg", QStringLiteral("\uFEFF\\xE9.jpg"), false},
+        // A backslash of a name that is not text is written out too.
+        {"a\\xE9\xFF", "a\\x5CxE9\\xFF", false},
+        {"a\\b.jpg", "a\\x5Cb.jpg", true},
     };
     for (const Case &C : Cases) {
         EXPECT_EQ(EscapedFileName(C.Bytes), C.Text) << C.Bytes.toHex().constData();
         EXPECT_EQ(IsTextFileName(C.Bytes), C.IsText) << C.Bytes.toHex().constData();
     }
+}
+
+// Names that read alike side by side: a valid UTF-8 name is never marked and
+// keeps its U+FEFF; an escaped form is never another entry's real name, and no
+// two entries show one name.
+TEST(ShellItems, EveryEntryShowsANameOfItsOwn)
+{
+    QTemporaryDir Dir;
+    const QByteArray Folder = QFile::encodeName(Dir.path());
+    const QByteArray Names[] = {
+        "a.jpg", "\xEF\xBB\xBF" "a.jpg",          // U+FEFF before "a.jpg"
+        "caf\xE9.jpg", "caf\\xE9.jpg",              // Latin-1 and a file named like its escaped form
+        "\\x63af\\xE9.jpg",                       // ... and like the next form
+        "ab\\xE9\xFF", "ab\xE9\xFF",               // a backslash in a name that is not text
+    };
+    for (const QByteArray &Name : Names) {
+        const int Fd = ::open((Folder + '/' + Name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(Fd, 0) << Name.toHex().constData();
+        ASSERT_EQ(::write(Fd, Name.constData(), size_t(Name.size())), Name.size());
+        ::close(Fd);
+    }
+    TEnumOptions Options;
+    Options.UnreadableNames = true;
+    const std::vector<TNamespace> Items = EnumerateFolder(Dir.path(), Options);
+    ASSERT_EQ(Items.size(), std::size(Names));
+    QSet<QString> Shown, Paths;
+    for (const TNamespace &NS : Items) {
+        const QByteArray Bytes = NS.PathBytes();
+        SCOPED_TRACE(Bytes.toHex().constData());
+        Shown.insert(NS.NameInFolder);
+        Paths.insert(NS.FullPath);
+        // The entry's path reaches its own file.
+        QFile F;
+        const int Fd = ::open(Bytes.constData(), O_RDONLY);
+        ASSERT_GE(Fd, 0);
+        ASSERT_TRUE(F.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        EXPECT_EQ(Folder + '/' + F.readAll(), Bytes);
+        // Marked exactly when the name is not UTF-8.
+        EXPECT_EQ(NS.UnreadableName(), !IsTextFileName(Bytes.mid(Folder.size() + 1)));
+        if (!NS.UnreadableName())
+            EXPECT_EQ(QFile::encodeName(NS.FullPath), Bytes);
+        else
+            EXPECT_FALSE(QFileInfo::exists(NS.FullPath)) << NS.FullPath.toStdString();
+    }
+    EXPECT_EQ(Shown.size(), qsizetype(Items.size()));
+    EXPECT_EQ(Paths.size(), qsizetype(Items.size()));
+    EXPECT_TRUE(Shown.contains(QStringLiteral("\uFEFFa.jpg")));
+    EXPECT_TRUE(Shown.contains(QStringLiteral("a.jpg")));
+    EXPECT_TRUE(Shown.contains(QStringLiteral("caf\\xE9.jpg")));       // the real one
+    EXPECT_TRUE(Shown.contains(QStringLiteral("\\x63\\x61f\\xE9.jpg"))); // the Latin-1 one
+    for (const QByteArray &Name : Names)
+        ::unlink((Folder + '/' + Name).constData());
 }
 
 } // namespace browser_test_shellitems

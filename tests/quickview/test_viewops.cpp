@@ -166,6 +166,14 @@ TEST(ViewHandOver, StartFileKeepsItsBytes)
     const QByteArray Latin1("/p/caf\xe9.jpg");
     EXPECT_EQ(StartFileOf(QString::fromLocal8Bit(Latin1), Latin1, Refusal), QString());
     EXPECT_TRUE(Refusal.startsWith(QStringLiteral("无法打开该文件："))) << Refusal.toStdString();
+    // The path shows as the list shows it: a Korean folder as itself, the odd byte escaped.
+    const QByteArray Korean = QStringLiteral("/사진/").toUtf8() + "caf\xe9.jpg";
+    EXPECT_EQ(StartFileOf(QString::fromLocal8Bit(Korean), Korean, Refusal), QString());
+    EXPECT_TRUE(Refusal.endsWith(QStringLiteral("/사진/caf\\xE9.jpg"))) << Refusal.toStdString();
+    // A valid name with a leading U+FEFF is its own file.
+    const QByteArray Marked = "\xEF\xBB\xBF" "a.jpg";
+    EXPECT_EQ(StartFileOf(QString::fromUtf8(Marked), Marked, Refusal), QStringLiteral("\uFEFFa.jpg"));
+    EXPECT_TRUE(Refusal.isEmpty());
     EXPECT_EQ(StartFileOf(QString(), QByteArray(), Refusal), QString());
     EXPECT_TRUE(Refusal.isEmpty());
 }
