@@ -864,6 +864,10 @@ int LosslessTurnToStream(TMemoryStream &Source, int Kind, TMemoryStream &Out)
     Source.SetPosition(0);
     if (IO.Params().FileType == 0)
         return -1;
+    // Data that stops early would come out as a whole picture, its missing
+    // rows grey: the pixel path reads it and says why it is refused.
+    if (!JpegScanIsWhole(Source))
+        return 0;
     const TIOParamsVals &P = IO.Params();
     const int Shown = ExifLoadTurn(P);
     const int Transform = Shown ? JpegCombineOrientation(TurnKindTransform(Kind), Shown) : TurnKindTransform(Kind);

@@ -316,6 +316,20 @@ TEST_F(BatchRunner, CutShortJpegIsAFailureNotAGreyPicture)
     EXPECT_TRUE(QFile::exists(InOut(QStringLiteral("whole.png"))));
     EXPECT_TRUE(R.Summary().contains(QStringLiteral("成功 1 个"))) << qPrintable(R.Summary());
     EXPECT_TRUE(R.Summary().contains(QStringLiteral("不完整"))) << qPrintable(R.Summary());
+
+    // The lossless turn of a cut-short file written over itself: refused, the
+    // file as it was.
+    const QByteArray Before = Digest(Cut);
+    TBatchRunner Self;
+    Self.Info = Runner.Info;
+    Self.Info.SaveToSelf = 1;
+    Self.Info.OverSaveType = 1;
+    Self.OnExistPrompt = [](const QString &, const QString &, bool) { return int(eaOverwriteAll); };
+    Self.Files = {Cut};
+    Self.SetActionText(QStringLiteral("左旋90°$#,t=3,Type=0,UnLoss=1"));
+    const TBatchReport T = Self.Run();
+    EXPECT_EQ(T.Outcomes.value(0), TBatchOutcome::Unreadable);
+    EXPECT_EQ(Digest(Cut), Before);
 }
 
 TEST_F(BatchRunner, ParallelRunEqualsSerialRun)
