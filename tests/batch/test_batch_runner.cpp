@@ -13,6 +13,7 @@
 #include "tests/common/ExifToolRun.h"
 #include "tests/common/FileSizeLimit.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -937,6 +938,58 @@ TEST_F(BatchRunner, EveryStepKeepsTheAlphaTheTargetTypeHolds)
                 EXPECT_LT(qRed(P), 60) << X;
             }
         }
+    }
+}
+
+// Frames are counted by what a file holds: a PNG under an icon name (as web
+// icons often are) and a real icon whose one picture is a PNG both go
+// through as one picture, their transparency kept.
+TEST_F(BatchRunner, IconNamesAreCountedByContent)
+{
+    QImage Picture(32, 32, QImage::Format_ARGB32);
+    Picture.fill(qRgba(255, 0, 0, 255));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 16; ++x)
+            Picture.setPixel(x, y, qRgba(0, 0, 0, 0));
+    QByteArray Png;
+    {
+        QBuffer B(&Png);
+        B.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Picture.save(&B, "PNG"));
+    }
+    QByteArray Icon("\0\0\1\0\1\0", 6);
+    const auto LE = [&Icon](quint32 V, int Bytes) {
+        for (int i = 0; i < Bytes; ++i)
+            Icon.append(char((V >> (8 * i)) & 0xFF));
+    };
+    Icon.append(char(32)).append(char(32)).append(char(0)).append(char(0));
+    LE(1, 2);
+    LE(32, 2);
+    LE(quint32(Png.size()), 4);
+    LE(22, 4);
+    Icon.append(Png);
+    const QString Web = InSrc(QStringLiteral("web.ico")), Real = InSrc(QStringLiteral("real.ico"));
+    for (const auto &[Name, Bytes] : {std::pair{Web, Png}, std::pair{Real, Icon}}) {
+        QFile F(Name);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Bytes);
+    }
+    for (const QString &Name : {Web, Real}) {
+        TBitmap B;
+        int Frame = 0, Frames = 0;
+        ASSERT_TRUE(LoadPictureFrameKeepAlpha(B, Name, Frame, Frames, 1)) << qPrintable(Name);
+        EXPECT_EQ(Frames, 1) << qPrintable(Name);
+    }
+    Runner.Files = {Web, Real};
+    Runner.Actions = {QStringLiteral("t=2,Type=10")};
+    const TBatchReport R = Runner.Run();
+    ASSERT_EQ(R.Saved, 2) << qPrintable(R.Summary() + R.Notes.join('|'));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(R.Outputs[i].toStdString());
+        const QImage Back = ReadBackRgba(R.Outputs[i]);
+        ASSERT_EQ(Back.size(), QSize(32, 32));
+        EXPECT_EQ(qAlpha(Back.pixel(4, 4)), 0);
+        EXPECT_EQ(Back.pixel(28, 4), qRgba(255, 0, 0, 255));
     }
 }
 
