@@ -910,6 +910,8 @@ TEST_F(BatchRunner, EveryStepKeepsTheAlphaTheTargetTypeHolds)
         {{Watermark, QStringLiteral("t=2,Type=10")}, "half.ico", {32, 32}, true},
         {{QStringLiteral("t=2,Type=10")}, "half.ico", {32, 32}, false},
         {{QStringLiteral("t=2,Type=4")}, "half.tif", {40, 40}, false},
+        {{QStringLiteral("t=2,Type=2")}, "half.gif", {40, 40}, false},
+        {{Watermark, QStringLiteral("t=2,Type=2")}, "half.gif", {40, 40}, true},
         {{QStringLiteral("t=37"), QStringLiteral("t=56,WB=0,Clr=clWhite")}, "half.png", {40, 40}, false},
         {{QStringLiteral("t=8,w=1,h=2")}, "half.png", {20, 40}, false},
     };
