@@ -67,7 +67,7 @@ void GifSlideFittedSize(const TGifSlideSettings &Settings, const TGraphic &Pictu
 bool PrepareGifSlidePicture(const QString &File, const TGifSlideSettings &Settings, const QString &WorkFile)
 {
     TBitmap Picture;
-    if (!LoadPictureFile(Picture, File, 1) || Picture.Empty())
+    if (!LoadPictureFile(Picture, File, 1) || Picture.Empty() || LastLoadCutShort)
         return false;
     int FW = 0, FH = 0;
     GifSlideFittedSize(Settings, Picture, FW, FH);
@@ -111,7 +111,7 @@ TGifSlideResult BuildGifSlide(const QStringList &Files, const TGifSlideSettings 
         Report(Events, QStringLiteral("正在准备转换图片：\r\n\r\n") + Files[I]);
         if (!PrepareGifSlidePicture(Files[I], Settings, GifSlideWorkFile(WorkFolder, I))) {
             FailedIndex = I;
-            return gsLoadFailed;
+            return LastLoadCutShort ? gsCutShort : gsLoadFailed;
         }
     }
 

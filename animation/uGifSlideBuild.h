@@ -43,13 +43,16 @@ enum TGifSlideResult {
     gsLoadFailed,
     // A prepared work file could not be read back.
     gsReadFailed,
+    // The file of picture FailedIndex ends before its picture does.
+    gsCutShort,
 };
 
 // The work file of picture Index: WorkFolder + "~ovix" + Index + ".jpg".
 QString GifSlideWorkFile(const QString &WorkFolder, int Index);
 // The size a picture of W x H takes in the animation by the fitting.
 void GifSlideFittedSize(const TGifSlideSettings &Settings, const TGraphic &Picture, int &Width, int &Height);
-// Loads File and writes it fitted onto the background as a JPEG (quality 90).
+// Loads File and writes it fitted onto the background as a JPEG (quality 90);
+// false for a file that cannot be read or ends early (LastLoadCutShort).
 bool PrepareGifSlidePicture(const QString &File, const TGifSlideSettings &Settings, const QString &WorkFile);
 // Delays in hundredths of a second: of a transition frame and of a held picture.
 int GifSlideTransitionDelay(int SecFrames);

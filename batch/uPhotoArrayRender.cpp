@@ -29,10 +29,18 @@ std::vector<TLayoutEdges> ReadEdges(TmhQuickIni &Ini, const AnsiString &Section)
 }
 
 // Loads a photo, or gives the default picture; false when there is neither.
-bool LoadSlotPhoto(const QString &Path, const TBitmap *Default, TBitmap &Photo)
+// A photo that cannot be read, or whose file ends early, is named in
+// Unreadable with the reason.
+bool LoadSlotPhoto(const QString &Path, const TBitmap *Default, TBitmap &Photo, QStringList *Unreadable)
 {
-    if (!Path.isEmpty() && QFileInfo(Path).isFile() && LoadPictureFile(Photo, Path, 1) && !Photo.Empty())
-        return true;
+    if (!Path.isEmpty()) {
+        const bool Read = QFileInfo(Path).isFile() && LoadPictureFile(Photo, Path, 1) && !Photo.Empty();
+        if (Read && !LastLoadCutShort)
+            return true;
+        if (Unreadable && !Unreadable->contains(Path + QStringLiteral("（文件不完整）")) &&
+            !Unreadable->contains(Path + QStringLiteral("（无法读取）")))
+            *Unreadable << Path + (Read ? QStringLiteral("（文件不完整）") : QStringLiteral("（无法读取）"));
+    }
     if (!Default || Default->Empty())
         return false;
     Photo.Assign(*Default);
@@ -94,7 +102,7 @@ QSize PhotoSheetSize(const TPhotoLayout &Layout, const TPhotoSheetOptions &Optio
 }
 
 void RenderPhotoSheet(const TPhotoLayout &Layout, const TPhotoSheetOptions &Options, double A, double V,
-                      const QStringList &Photos, const TBitmap *Default, TBitmap &Target)
+                      const QStringList &Photos, const TBitmap *Default, TBitmap &Target, QStringList *Unreadable)
 {
     if (int64_t(Layout.Width) * Layout.Height == 0)
         return;
@@ -132,7 +140,7 @@ void RenderPhotoSheet(const TPhotoLayout &Layout, const TPhotoSheetOptions &Opti
         else if (!Default || Default->Empty())
             Path = Photos.last();
         TBitmap Photo;
-        if (!LoadSlotPhoto(Path, Default, Photo))
+        if (!LoadSlotPhoto(Path, Default, Photo, Unreadable))
             continue;
         Photo.SetPixelFormat(pf24bit);
         const int Pw = Photo.Width(), Ph = Photo.Height();

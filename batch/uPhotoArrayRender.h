@@ -48,5 +48,8 @@ QSize PhotoSheetSize(const TPhotoLayout &Layout, const TPhotoSheetOptions &Optio
 
 // Renders the sheet into Target (24-bit). Photos are paths in slot order (an
 // empty path stands for the default picture); Default may be null or empty.
+// A photo that cannot be read or whose file ends early takes the default's
+// place and is named once in Unreadable: "path（无法读取）", "path（文件不完整）".
 void RenderPhotoSheet(const TPhotoLayout &Layout, const TPhotoSheetOptions &Options, double A, double V,
-                      const QStringList &Photos, const TBitmap *Default, TBitmap &Target);
+                      const QStringList &Photos, const TBitmap *Default, TBitmap &Target,
+                      QStringList *Unreadable = nullptr);

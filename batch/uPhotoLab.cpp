@@ -178,8 +178,12 @@ private:
 } // namespace
 
 int ExportLabPhotos(const std::vector<TPhotoLabRow> &Rows, const QString &Folder,
-                    const std::function<void(const QString &Text)> &Status)
+                    const std::function<void(const QString &Text)> &Status, QStringList *Failed)
 {
+    const auto Fail = [Failed](const QString &File, const QString &Why) {
+        if (Failed)
+            *Failed << File + QStringLiteral("（") + Why + QStringLiteral("）");
+    };
     auto Say = [&Status](const QString &Text) {
         if (Status)
             Status(Text);
@@ -193,21 +197,32 @@ int ExportLabPhotos(const std::vector<TPhotoLabRow> &Rows, const QString &Folder
     for (int N = 0; N < Total; ++N) {
         const TPhotoLabRow &Row = Rows[size_t(N)];
         int X = 0, Y = 0;
-        if (!ParseLabOffset(Row.Offset, X, Y))
+        if (!ParseLabOffset(Row.Offset, X, Y)) {
+            Fail(Row.FileName, QStringLiteral("位置无效"));
             continue;
+        }
         TBitmap Picture;
-        if (!LoadPictureFile(Picture, Row.FileName, 1))
+        if (!LoadPictureFile(Picture, Row.FileName, 1)) {
+            Fail(Row.FileName, QStringLiteral("无法读取"));
             continue;
+        }
+        // Missing rows would be printed grey.
+        if (LastLoadCutShort) {
+            Fail(Row.FileName, QStringLiteral("文件不完整"));
+            continue;
+        }
         Say(QStringLiteral("正在转换第 %1/%2 张照片。。。").arg(N + 1).arg(Total));
         TBitmap Result;
         try {
             ComposeLabPhoto(Picture, Row.Mode == QStringLiteral("裁剪"), X, Y, PhotoLabFormatRatio(Row.SizeText),
                             StringToColor(WideToAnsi(Row.FillColor)), Result);
         } catch (...) {
+            Result.Assign(nullptr);
+        }
+        if (Result.Empty()) {
+            Fail(Row.FileName, QStringLiteral("无法转换"));
             continue;
         }
-        if (Result.Empty())
-            continue;
         Say(QStringLiteral("正在保存第 %1/%2 张照片。。。").arg(N + 1).arg(Total));
         const QString Name = QStringLiteral("冲印照片") + IntToZeroPadded(N + 1, 3) + QStringLiteral(".jpg");
         bool Saved = false;
@@ -216,8 +231,11 @@ int ExportLabPhotos(const std::vector<TPhotoLabRow> &Rows, const QString &Folder
         } catch (...) {
             Saved = false;
         }
-        if (!Saved)
+        if (!Saved) {
+            const QString Why = LastSaveFailure();
+            Fail(Row.FileName, Why.isEmpty() ? QStringLiteral("无法保存") : Why);
             continue;
+        }
         Order.Set(Name, QStringLiteral("%1, 冲印 %2 张").arg(Row.SizeText, Row.Count));
         ++Written;
     }

@@ -49,8 +49,9 @@ struct TPhotoLabRow {
 
 // Writes "冲印照片NNN.jpg" for each row into Folder (NNN the row number from
 // 001) and one order line per saved file into "Ovix Readme.txt" there. Rows
-// whose picture cannot be loaded or saved are skipped; their numbers are not
-// reused. Status gets the progress texts. Nothing else in the folder is
-// touched. The number of files written.
+// whose picture cannot be loaded (or whose file ends early) or saved are
+// skipped, each named in Failed with the reason ("name（文件不完整）"); their
+// numbers are not reused. Status gets the progress texts. Nothing else in
+// the folder is touched. The number of files written.
 int ExportLabPhotos(const std::vector<TPhotoLabRow> &Rows, const QString &Folder,
-                    const std::function<void(const QString &Text)> &Status = {});
+                    const std::function<void(const QString &Text)> &Status = {}, QStringList *Failed = nullptr);

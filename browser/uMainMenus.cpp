@@ -522,10 +522,16 @@ void TfmMain::SendSelectionByEmail(const QStringList &Files)
             }
             TBitmap Picture;
             bool Loaded = true;
-            if (Files[I] == Shown)
+            if (Files[I] == Shown) {
                 FrameImageView1->GetBitmap(Picture);
-            else
+            } else {
                 Loaded = LoadPictureFile(Picture, Files[I], 1);
+                // A file that ends early would go out grey where data is missing.
+                if (Loaded && LastLoadCutShort) {
+                    Failed << QFileInfo(Files[I]).fileName() + QStringLiteral("（文件不完整）");
+                    continue;
+                }
+            }
             Loaded = Loaded && !Picture.Empty();
             if (Loaded && Size.width() > 0 && Size.height() > 0 &&
                 (Size.width() != Picture.Width() || Size.height() != Picture.Height()))

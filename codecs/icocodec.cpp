@@ -338,7 +338,8 @@ int IcoReadImageCount(TStream &Stream)
     uint8_t h[6] = {};
     const int64_t got = Stream.Read(h, 6);
     Stream.SetPosition(at);
-    return got == 6 ? PxGetLE16(h + 4) : 0;
+    const int Type = PxGetLE16(h + 2);
+    return got == 6 && PxGetLE16(h) == 0 && (Type == 1 || Type == 2) ? PxGetLE16(h + 4) : 0;
 }
 
 void IcoDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bool IgnoreAlpha,

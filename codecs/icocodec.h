@@ -36,7 +36,8 @@ void IcoEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
 // Directory tests; the position is unchanged.
 bool IcoProbeStream(TStream &Stream);
 bool CurProbeStream(TStream &Stream);
-// The image count of the directory at the position; position unchanged.
+// The image count of the icon or cursor directory at the position; 0 for
+// other content. The position is unchanged.
 int IcoReadImageCount(TStream &Stream);
 
 // The desktop's icon of the file (Qt's file icon provider, 32 x 32) as a

@@ -96,6 +96,10 @@ enum : int { jcmNone = 0, jcmComments = 1, jcmAll = 2 };
 // written so far, or nothing with UpdateExif (built in memory first).
 void JpegTransformStream(TStream &Source, TStream &Dest, TCodecProgress &Progress, bool UpdateExif,
                          const QRect &CropRect, int CopyMarkers, bool ToGrey, int Transform);
+// True when the scan data of the JPEG at Source's position is whole (read to
+// its coefficients): false for data that stops before the picture does, and
+// for an unreadable file. The position is the same afterwards.
+bool JpegScanIsWhole(TStream &Source);
 // True when the transform moves every pixel of the JPEG at Source's position
 // (no partial edge block would be trimmed); false for an unreadable header.
 // The position is the same afterwards.

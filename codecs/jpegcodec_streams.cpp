@@ -338,6 +338,34 @@ void JpegTransformStream(TStream &Source, TStream &Dest, TCodecProgress &Progres
         JpegRefreshExif(Memory, Dest, Progress);
 }
 
+bool JpegScanIsWhole(TStream &Source)
+{
+    const int64_t Start = JpegFindStart(Source);
+    if (Start < 0)
+        return false;
+    const int64_t Position = Source.GetPosition();
+    Source.SetPosition(Start);
+    std::atomic<bool> Abort{false};
+    auto D = std::make_unique<TJpegDecoder>(&Abort);
+    const j_decompress_ptr Src = &D->Info;
+    bool Ok = D->Create();
+    if (Ok) {
+        JpegStreamSource(Src, D->Src, Source);
+        Ok = JpegCall(D->Err, [Src] {
+            jpeg_read_header(Src, TRUE);
+            JpegCheckFrame(Src);
+            jpeg_read_coefficients(Src);
+        });
+    }
+    // The source manager completes data that stops early with an end of
+    // image; the decoder warns where a segment stops before its rows do.
+    Ok = Ok && !D->Src.HitEnd &&
+         !(D->Err.Pub.num_warnings > 0 && (D->Err.LastWarning == JWRN_JPEG_EOF || D->Err.LastWarning == JWRN_HIT_MARKER));
+    D.reset();
+    Source.SetPosition(Position);
+    return Ok;
+}
+
 bool JpegTransformIsPerfect(TStream &Source, int Transform, bool ToGrey)
 {
     const int64_t Start = JpegFindStart(Source);

@@ -44,6 +44,14 @@ thread_local int LastExifTurn = 0;
 
 bool HasPicture(const TBitmap &Bitmap) { return Bitmap.Width() > 0 && Bitmap.Height() > 0; }
 
+// Pictures in a file under an icon or cursor name, counted by its content:
+// only an icon or cursor directory holds several (web icons are often a PNG
+// under that name).
+int IconImageCount(TStream &Stream)
+{
+    return std::max(1, IcoReadImageCount(Stream));
+}
+
 // Cursor images that load, counted from image 1 on; the directory bounds the
 // count (no fixed limit, so a cursor of many images reports them all).
 int CountCursorImages(const QString &FileName, int DirectoryCount)
@@ -93,7 +101,7 @@ bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, bo
         {
             TWideFileStream Stream(FileName, ReadDenyNone);
             if (Code == 8 || Code == 26)
-                Directory = IcoReadImageCount(Stream);
+                Directory = IconImageCount(Stream);
             else if (Code == 12)
                 Directory = DcxStreamPageCount(Stream);
             // Content that no probe knows (a wireless bitmap has no signature)
@@ -470,6 +478,7 @@ bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName, int &Width, int
 bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &FrameIndex,
                           int &FrameCount, int &Width, int &Height)
 {
+    LastLoadCutShort = false; // an EXIF thumbnail reads no picture data
     const int Code = LoadRouteCode(FileName);
     if (Code == 3) {
         if (BoxWidth <= 160 && BoxHeight <= 160 && LoadExifThumbnail(Bitmap, FileName, Width, Height))
@@ -621,7 +630,7 @@ bool ReadFrameWithAlpha(TBitmap &Bitmap, const QString &FileName, int Code, int 
         {
             TWideFileStream Stream(FileName, ReadDenyNone);
             if (Code == 26)
-                Directory = IcoReadImageCount(Stream);
+                Directory = IconImageCount(Stream);
             IO.LoadFromStream(Stream);
         }
         const TPxBitmap &Picture = *IO.PxBitmap();

@@ -473,10 +473,67 @@ bool SaveWithImageLibrary(const TBitmap &Graphic, const QString &Target, int Cod
     return !IO.Aborting;
 }
 
+// A GIF holds one transparent colour: the picture's pixels less than half
+// opaque take it, the rest lie over white. They are painted in a key colour
+// no other pixel has (web-safe first, so that every palette holds it) and
+// the frame import marks them transparent.
+void KeyTransparentPixels(TBitmap &Copy)
+{
+    if (Copy.PixelFormat() != pf32bit || Copy.AlphaFormat() == afIgnored || Copy.Empty())
+        return;
+    const int W = Copy.Width(), H = Copy.Height();
+    std::vector<bool> Clear(size_t(W) * size_t(H));
+    bool Any = false;
+    for (int y = 0; y < H; ++y) {
+        const uint8_t *p = Copy.ScanLine(y);
+        for (int x = 0; x < W; ++x)
+            if (p[4 * x + 3] < 128)
+                Clear[size_t(y) * size_t(W) + size_t(x)] = Any = true;
+    }
+    BlendOverWhite(Copy);
+    Copy.SetPixelFormat(pf24bit);
+    if (!Any)
+        return;
+    std::vector<bool> Used(size_t(1) << 24);
+    for (int y = 0; y < H; ++y) {
+        const uint8_t *p = Copy.ScanLine(y);
+        for (int x = 0; x < W; ++x, p += 3)
+            if (!Clear[size_t(y) * size_t(W) + size_t(x)])
+                Used[(size_t(p[2]) << 16) | (size_t(p[1]) << 8) | p[0]] = true;
+    }
+    int64_t Key = -1;
+    for (int Step = 0; Step < 216 && Key < 0; ++Step) {
+        // Magenta first, then the other web-safe colours.
+        const int R = 5 - Step / 36, G = (Step / 6) % 6, B = 5 - Step % 6;
+        const size_t Rgb = (size_t(R * 51) << 16) | (size_t(G * 51) << 8) | size_t(B * 51);
+        if (!Used[Rgb])
+            Key = int64_t(Rgb);
+    }
+    for (size_t Rgb = 0; Rgb < Used.size() && Key < 0; ++Rgb)
+        if (!Used[Rgb])
+            Key = int64_t(Rgb);
+    if (Key < 0)
+        return; // every colour is taken: no key is left to mark the clear pixels
+    const uint8_t KR = uint8_t(Key >> 16), KG = uint8_t(Key >> 8), KB = uint8_t(Key);
+    for (int y = 0; y < H; ++y) {
+        uint8_t *p = Copy.ScanLine(y);
+        for (int x = 0; x < W; ++x, p += 3)
+            if (Clear[size_t(y) * size_t(W) + size_t(x)]) {
+                p[0] = KB;
+                p[1] = KG;
+                p[2] = KR;
+            }
+    }
+    Copy.SetTransparentColor(RGB(KR, KG, KB));
+    Copy.SetTransparentMode(tmFixed);
+    Copy.SetTransparent(true);
+}
+
 bool SaveGif(const TBitmap &Graphic, const QString &Target, int Option)
 {
     TBitmap Copy;
     Copy.Assign(Graphic);
+    KeyTransparentPixels(Copy);
     Copy.SetPixelFormat(pf24bit);
     TGifPicture Gif;
     Gif.DitherKind = dtStucki;
@@ -573,7 +630,7 @@ QString TargetFolderFailure(const QString &FileName)
 bool SaveTypeKeepsAlpha(const QString &FileName)
 {
     const int Code = FileTypeCodeOf(FileName);
-    return Code == 4 || Code == 5 || Code == 7 || Code == 26;
+    return Code == 2 || Code == 4 || Code == 5 || Code == 7 || Code == 26;
 }
 
 bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
@@ -864,6 +921,10 @@ int LosslessTurnToStream(TMemoryStream &Source, int Kind, TMemoryStream &Out)
     Source.SetPosition(0);
     if (IO.Params().FileType == 0)
         return -1;
+    // Data that stops early would come out as a whole picture, its missing
+    // rows grey: the pixel path reads it and says why it is refused.
+    if (!JpegScanIsWhole(Source))
+        return 0;
     const TIOParamsVals &P = IO.Params();
     const int Shown = ExifLoadTurn(P);
     const int Transform = Shown ? JpegCombineOrientation(TurnKindTransform(Kind), Shown) : TurnKindTransform(Kind);

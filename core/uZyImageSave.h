@@ -49,7 +49,8 @@ AnsiString ExifSoftwareText();
 // other failure gives false.
 bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
                      int BitDepth, int DpiX, int DpiY, bool PixelsTurned = false);
-// Target types whose writer keeps a 32-bit picture's alpha (PNG, TGA, TIFF, icon).
+// Target types whose writer keeps a 32-bit picture's alpha (PNG, TGA, TIFF, icon;
+// GIF as its one transparent colour).
 bool SaveTypeKeepsAlpha(const QString &FileName);
 // Why this thread's last SavePictureFile returned false (or raised), in words
 // for the user; empty after a success and after a failure the saver already

@@ -32,9 +32,10 @@ TCardSourceCache &CardSource()
 }
 
 // The picture chosen for number N, reduced for the preview; false when it
-// cannot be loaded.
-bool LoadChosenPicture(const QString &Name, bool Preview, TBitmap &Source)
+// cannot be loaded or its file ends early (CutShort set).
+bool LoadChosenPicture(const QString &Name, bool Preview, TBitmap &Source, bool &CutShort)
 {
+    CutShort = false;
     const QString File = Name.trimmed();
     TCardSourceCache &Cache = CardSource();
     const QSize Box = FrameComposeState.PreviewBox;
@@ -48,6 +49,10 @@ bool LoadChosenPicture(const QString &Name, bool Preview, TBitmap &Source)
     TBitmap Loaded;
     if (File.isEmpty() || !QFileInfo(File).isFile() || !LoadPictureFile(Loaded, File, 1) || Loaded.Empty())
         return false;
+    if (LastLoadCutShort) {
+        CutShort = true; // its missing part would show grey
+        return false;
+    }
     if (Preview && !MakeFramePreviewCopy(Loaded, Source, Box))
         return false;
     if (!Preview)
@@ -125,8 +130,10 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
             Source.Assign(*S.Card.OriginalPicture);
         Source.SetPixelFormat(pf24bit);
     } else if (N >= 2) {
-        if (!LoadChosenPicture(S.Card.PictureFile, Preview, Source)) {
-            ShowFrameMessage(QStringLiteral("请选择要合成的第 %1 张图片！").arg(N));
+        bool CutShort = false;
+        if (!LoadChosenPicture(S.Card.PictureFile, Preview, Source, CutShort)) {
+            ShowFrameMessage(CutShort ? QStringLiteral("第 %1 张图片的文件不完整：%2").arg(N).arg(S.Card.PictureFile.trimmed())
+                                      : QStringLiteral("请选择要合成的第 %1 张图片！").arg(N));
             return false;
         }
     } else {

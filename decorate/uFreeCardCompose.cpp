@@ -86,7 +86,9 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &File)
     bool FullSizeKnown = false;
     if (Changed) {
         TBitmap Loaded;
-        if (File.isEmpty() || !QFileInfo(File).isFile() || !LoadPictureFile(Loaded, File, 1) || Loaded.Empty()) {
+        // A file that ends early counts as unreadable: its missing part would show grey.
+        if (File.isEmpty() || !QFileInfo(File).isFile() || !LoadPictureFile(Loaded, File, 1) || Loaded.Empty() ||
+            LastLoadCutShort) {
             S.FreeCardBackgroundFailed = true;
             TBitmap Plain;
             Plain.Assign(Picture);

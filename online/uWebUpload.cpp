@@ -58,7 +58,8 @@ bool PreparePictureForUpload(const QString &Source, QString &Dest, int MaxW, boo
     const int MaxH = MaxW * 5;
     TBitmap Bitmap;
     int Frame = 0, Frames = 0, Width = 0, Height = 0;
-    if (!LoadThumbnailPicture(Bitmap, Source, MaxW, MaxH, Frame, Frames, Width, Height))
+    // A file that ends early would go up grey where data is missing.
+    if (!LoadThumbnailPicture(Bitmap, Source, MaxW, MaxH, Frame, Frames, Width, Height) || LastLoadCutShort)
         return false;
     if (Bitmap.Width() > MaxW || Bitmap.Height() > MaxH) {
         int W = 0, H = 0;
@@ -90,7 +91,7 @@ QString ChooseUploadFile(const QString &Source, int MaxW, bool Queued)
         // Sent re-encoded only when that makes it smaller.
         if (PreparePictureForUpload(Source, Dest, MaxW, false) && QFileInfo(Dest).size() < QFileInfo(Source).size())
             return Dest;
-        return Source;
+        return LastLoadCutShort ? QString() : Source;
     }
     return PreparePictureForUpload(Source, Dest, MaxW, Queued) ? Dest : QString();
 }
@@ -108,7 +109,7 @@ bool UploadPictureNow(TZyNet &Net, const QString &UserID, const QString &Pass, b
     };
     const QString Send = ChooseUploadFile(FileName, Width, false);
     if (Send.isEmpty())
-        return Fail(QStringLiteral("无法打开该图片：") + FileName);
+        return Fail((LastLoadCutShort ? QStringLiteral("图片文件不完整：") : QStringLiteral("无法打开该图片：")) + FileName);
     const QString Reply = NetUpload(Net, UploadUrl(), UploadFields(UserID, Pass, AlbumID, QString(), true), Send);
     if (Reply.isEmpty())
         return Fail(QStringLiteral("上传时出现异常：") + FileName);
@@ -129,7 +130,10 @@ bool UploadQueuedPicture(TZyNet &Net, bool &SpaceLeft, int &FailCount, const QSt
     const QString Name = WideExtractFileName(FileName);
     const QString Send = ChooseUploadFile(FileName, Width, true);
     if (Send.isEmpty())
-        return ReportOnLastTry(QStringLiteral("上传时不能打开并转换图片尺寸：") + Name, TryCount);
+        return ReportOnLastTry((LastLoadCutShort ? QStringLiteral("图片文件不完整，未上传：")
+                                                 : QStringLiteral("上传时不能打开并转换图片尺寸："))
+                                   + Name,
+                               TryCount);
     const QString Reply =
         NetUpload(Net, UploadUrl(), UploadFields(CurUser, CurPass, AlbumID, PicID, false), Send);
     if (Reply.isEmpty())

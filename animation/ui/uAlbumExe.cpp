@@ -702,9 +702,13 @@ void TfmAlbumExe::BuildStep()
         Prompt(QStringLiteral("正在读取图片(%1/%2)：%3").arg(FHandled).arg(FTotal).arg(Shown));
         TBitmap Picture;
         int W = 0, H = 0;
-        if (!LoadPictureForBox(File, Picture, FSize.width(), FSize.height()) ||
-            !FitPictureSizeDown(Picture, FSize.width(), FSize.height(), W, H) || W < 1 || H < 1) {
-            ShowInfoBox(QStringLiteral("无法加载图片：%1，将从转换列表中去掉该图片").arg(File));
+        const bool Read = LoadPictureForBox(File, Picture, FSize.width(), FSize.height());
+        const bool CutShort = Read && LastLoadCutShort; // its missing part would show grey
+        if (!Read || CutShort || !FitPictureSizeDown(Picture, FSize.width(), FSize.height(), W, H) || W < 1 ||
+            H < 1) {
+            ShowInfoBox((CutShort ? QStringLiteral("图片文件不完整：%1，将从转换列表中去掉该图片")
+                                  : QStringLiteral("无法加载图片：%1，将从转换列表中去掉该图片"))
+                            .arg(File));
             delete Item;
             ShowCountTitle();
         } else {

@@ -619,8 +619,11 @@ void TfmGifSlide::BtnPreviewClick()
     Events.Quantize = [](TBitmap &Frame) { ExternalColorQuantize(&Frame); };
     int Failed = -1;
     const TGifSlideResult Result = BuildGifSlide(Files, Settings, WorkFolderWithSlash(), *Gif, Failed, Events);
-    if (Result == gsLoadFailed) {
-        ShowInfoBox(QStringLiteral("无法打开第 %1 张图片，请检查该图片是否正确！\r\n\r\n%2").arg(Failed + 1).arg(Files[Failed]));
+    if (Result == gsLoadFailed || Result == gsCutShort) {
+        ShowInfoBox((Result == gsCutShort ? QStringLiteral("第 %1 张图片的文件不完整，请检查该图片！\r\n\r\n%2")
+                                          : QStringLiteral("无法打开第 %1 张图片，请检查该图片是否正确！\r\n\r\n%2"))
+                        .arg(Failed + 1)
+                        .arg(Files[Failed]));
         Building = false;
         SelectRow(Failed);
     } else if (Result == gsReadFailed) {

@@ -368,9 +368,9 @@ TPhotoSheetOptions TfmPhotoArray::Options() const
     return O;
 }
 
-void TfmPhotoArray::RenderSheet(double A, TBitmap &Target)
+void TfmPhotoArray::RenderSheet(double A, TBitmap &Target, QStringList *Unreadable)
 {
-    RenderPhotoSheet(Layout, Options(), A, SpinDPI->value(), PhotoPaths(), DefaultPicture, Target);
+    RenderPhotoSheet(Layout, Options(), A, SpinDPI->value(), PhotoPaths(), DefaultPicture, Target, Unreadable);
 }
 
 void TfmPhotoArray::RenderPreview()
@@ -391,7 +391,10 @@ void TfmPhotoArray::RenderPreview()
 void TfmPhotoArray::BtnOKClick()
 {
     TBitmap Sheet;
-    RenderSheet(Layout.PixelMode() ? 100 : double(SpinDPI->value()), Sheet);
+    QStringList Unreadable;
+    RenderSheet(Layout.PixelMode() ? 100 : double(SpinDPI->value()), Sheet, &Unreadable);
+    if (!Unreadable.isEmpty())
+        ShowInfoBox(QStringLiteral("以下图片无法读取，未放入排版：\r\n") + NamesForMessage(Unreadable));
     if (Sheet.Empty())
         return;
     Image1->Picture().Assign(&Sheet);

@@ -72,7 +72,7 @@ public:
     bool AddPhoto(const QString &Caption, const QString &Path);
     QStringList PhotoPaths() const;
     TPhotoSheetOptions Options() const;
-    void RenderSheet(double A, TBitmap &Target);
+    void RenderSheet(double A, TBitmap &Target, QStringList *Unreadable = nullptr);
 
     void ReadSettings(const QString &IniFile);
     void WriteSettings(const QString &IniFile);

@@ -586,16 +586,23 @@ void TfmPrintOutput::ExportClick()
     std::vector<TPhotoLabRow> Rows;
     for (int I = 0; I < Count; ++I)
         Rows.push_back(Row(I));
-    const int Written = ExportLabPhotos(Rows, Folder, [this](const QString &Text) {
-        PanelPrompt->setText(Text);
-        PanelPrompt->repaint();
-    });
+    QStringList Failed;
+    const int Written = ExportLabPhotos(
+        Rows, Folder,
+        [this](const QString &Text) {
+            PanelPrompt->setText(Text);
+            PanelPrompt->repaint();
+        },
+        &Failed);
     PanelPrompt->hide();
     Changed = false;
-    ShowInfoBox(QStringLiteral("已导出冲印照片 %1 张（共 %2 张），冲印说明见“Ovix Readme.txt”。\r\n导出路径：%3")
-                    .arg(Written)
-                    .arg(Count)
-                    .arg(QDir::toNativeSeparators(Folder)));
+    QString Text = QStringLiteral("已导出冲印照片 %1 张（共 %2 张），冲印说明见“Ovix Readme.txt”。\r\n导出路径：%3")
+                       .arg(Written)
+                       .arg(Count)
+                       .arg(QDir::toNativeSeparators(Folder));
+    if (!Failed.isEmpty())
+        Text += QStringLiteral("\r\n\r\n以下照片未能导出：\r\n") + NamesForMessage(Failed);
+    ShowInfoBox(Text);
 }
 
 void ShowPrintOutputDialog(const QString &FileList)

@@ -723,6 +723,7 @@ bool TfmPrintPreview::BuildPages(bool ToPrinter, int From, int To)
     const int PerPage = Grid.PerPage();
     bool JobOpen = false, DrawnOnPage = false;
     int PrintedPages = 0;
+    QStringList Skipped;
     for (int N = 0; N < Files.size(); ++N) {
         if (ToPrinter && Device.Aborted())
             break;
@@ -758,8 +759,11 @@ bool TfmPrintPreview::BuildPages(bool ToPrinter, int From, int To)
         }
         const QRect Cell = PrintCellRect(Grid, K, Sx, Sy);
         TBitmap Picture;
-        if (!LoadPictureFile(Picture, Files[N], 1))
+        if (!LoadPictureFile(Picture, Files[N], 1) || LastLoadCutShort) {
+            // A file that ends early would print grey where data is missing.
+            Skipped << Files[N] + (LastLoadCutShort ? QStringLiteral("（文件不完整）") : QStringLiteral("（无法读取）"));
             continue;
+        }
         if (ToPrinter)
             ProgressBar1->setValue(ProgressBar1->value() + 1);
         try {
@@ -783,6 +787,8 @@ bool TfmPrintPreview::BuildPages(bool ToPrinter, int From, int To)
         const QString Pdf = Device.PdfFileName();
         StatusPanel[3]->setText(Pdf.isEmpty() ? QStringLiteral("打印完成")
                                               : QStringLiteral("打印完成：") + QFileInfo(Pdf).fileName());
+        if (!Skipped.isEmpty())
+            ShowInfoBox(QStringLiteral("以下图片无法读取，未打印：\r\n") + NamesForMessage(Skipped));
     } else {
         RecordPage();
         PrintPreview1->EndDoc();

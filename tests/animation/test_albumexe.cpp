@@ -130,12 +130,23 @@ TEST_F(AlbumBuilder, ScreenSaverBuildDropsTheUnloadablePicture)
     ASSERT_TRUE(Bad.open(QIODevice::WriteOnly));
     Bad.write("not a picture");
     Bad.close();
+    // A photo whose file ends early is dropped too, and said to be incomplete.
+    const QString Cut = Root + "cut.jpg";
+    QImage Noise(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            Noise.setPixel(x, y, qRgb(x * 7 & 255, y * 5 & 255, (x ^ y) & 255));
+    ASSERT_TRUE(Noise.save(Cut, "JPEG", 90));
+    QFile CutFile(Cut);
+    ASSERT_TRUE(CutFile.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(CutFile.resize(CutFile.size() / 3));
+    CutFile.close();
 
     TfmAlbumExe Form(1);
     Form.StepByTimer = false;
-    Form.AddFiles({A, Root + "b.jpg", C, A, Root + "missing.jpg"});
-    EXPECT_EQ(Form.Pictures(), (QStringList{A, Root + "b.jpg", C}));
-    EXPECT_EQ(Form.Caption(), "合成相册屏保 - 已选3张图片");
+    Form.AddFiles({A, Root + "b.jpg", C, A, Root + "missing.jpg", Cut});
+    EXPECT_EQ(Form.Pictures(), (QStringList{A, Root + "b.jpg", C, Cut}));
+    EXPECT_EQ(Form.Caption(), "合成相册屏保 - 已选4张图片");
     EXPECT_TRUE(Form.cbRun->isHidden());
     Form.cbRun->setChecked(true);
     Form.cbDefSaver->setChecked(true);
@@ -151,7 +162,8 @@ TEST_F(AlbumBuilder, ScreenSaverBuildDropsTheUnloadablePicture)
 
     EXPECT_EQ(Title, "Ovix相册文件 屏幕保护程序(*.scr)");
     // Without the album program the user is told where the job waits.
-    EXPECT_EQ(Messages, (QStringList{"无法加载图片：" + Root + "b.jpg，将从转换列表中去掉该图片",
+    EXPECT_EQ(Messages, (QStringList{"图片文件不完整：" + Cut + "，将从转换列表中去掉该图片",
+                                     "无法加载图片：" + Root + "b.jpg，将从转换列表中去掉该图片",
                                      "无法启动相册合成程序 OvixAlbum，相册数据已保存在 OvixAlbum.ini 中。"}));
     EXPECT_EQ(Form.ModalResult(), int(mrOk));
     EXPECT_TRUE(VideoJobs().isEmpty());

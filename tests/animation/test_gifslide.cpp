@@ -213,6 +213,19 @@ TEST_F(GifSlide, FittingPlacesThePictureOnTheBackground)
     int Failed = -1;
     EXPECT_EQ(BuildGifSlide({Small, Root + "bad.png"}, TGifSlideSettings(), Root + "work", Gif, Failed), gsLoadFailed);
     EXPECT_EQ(Failed, 1);
+    // One whose file ends early is named as such, not shown grey.
+    const QString Cut = Root + "cut.jpg";
+    QImage Noise(200, 150, QImage::Format_RGB32);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            Noise.setPixel(x, y, qRgb(x * 7 & 255, y * 5 & 255, (x ^ y) & 255));
+    ASSERT_TRUE(Noise.save(Cut, "JPEG", 90));
+    QFile CutFile(Cut);
+    ASSERT_TRUE(CutFile.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(CutFile.resize(CutFile.size() / 3));
+    CutFile.close();
+    EXPECT_EQ(BuildGifSlide({Cut, Small}, TGifSlideSettings(), Root + "work", Gif, Failed), gsCutShort);
+    EXPECT_EQ(Failed, 0);
 }
 
 TEST_F(GifSlide, WindowListAndCommands)

@@ -13,6 +13,7 @@
 #include "tests/common/ExifToolRun.h"
 #include "tests/common/FileSizeLimit.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -316,6 +317,20 @@ TEST_F(BatchRunner, CutShortJpegIsAFailureNotAGreyPicture)
     EXPECT_TRUE(QFile::exists(InOut(QStringLiteral("whole.png"))));
     EXPECT_TRUE(R.Summary().contains(QStringLiteral("成功 1 个"))) << qPrintable(R.Summary());
     EXPECT_TRUE(R.Summary().contains(QStringLiteral("不完整"))) << qPrintable(R.Summary());
+
+    // The lossless turn of a cut-short file written over itself: refused, the
+    // file as it was.
+    const QByteArray Before = Digest(Cut);
+    TBatchRunner Self;
+    Self.Info = Runner.Info;
+    Self.Info.SaveToSelf = 1;
+    Self.Info.OverSaveType = 1;
+    Self.OnExistPrompt = [](const QString &, const QString &, bool) { return int(eaOverwriteAll); };
+    Self.Files = {Cut};
+    Self.SetActionText(QStringLiteral("左旋90°$#,t=3,Type=0,UnLoss=1"));
+    const TBatchReport T = Self.Run();
+    EXPECT_EQ(T.Outcomes.value(0), TBatchOutcome::Unreadable);
+    EXPECT_EQ(Digest(Cut), Before);
 }
 
 TEST_F(BatchRunner, ParallelRunEqualsSerialRun)
@@ -895,6 +910,8 @@ TEST_F(BatchRunner, EveryStepKeepsTheAlphaTheTargetTypeHolds)
         {{Watermark, QStringLiteral("t=2,Type=10")}, "half.ico", {32, 32}, true},
         {{QStringLiteral("t=2,Type=10")}, "half.ico", {32, 32}, false},
         {{QStringLiteral("t=2,Type=4")}, "half.tif", {40, 40}, false},
+        {{QStringLiteral("t=2,Type=2")}, "half.gif", {40, 40}, false},
+        {{Watermark, QStringLiteral("t=2,Type=2")}, "half.gif", {40, 40}, true},
         {{QStringLiteral("t=37"), QStringLiteral("t=56,WB=0,Clr=clWhite")}, "half.png", {40, 40}, false},
         {{QStringLiteral("t=8,w=1,h=2")}, "half.png", {20, 40}, false},
     };
@@ -923,6 +940,58 @@ TEST_F(BatchRunner, EveryStepKeepsTheAlphaTheTargetTypeHolds)
                 EXPECT_LT(qRed(P), 60) << X;
             }
         }
+    }
+}
+
+// Frames are counted by what a file holds: a PNG under an icon name (as web
+// icons often are) and a real icon whose one picture is a PNG both go
+// through as one picture, their transparency kept.
+TEST_F(BatchRunner, IconNamesAreCountedByContent)
+{
+    QImage Picture(32, 32, QImage::Format_ARGB32);
+    Picture.fill(qRgba(255, 0, 0, 255));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 16; ++x)
+            Picture.setPixel(x, y, qRgba(0, 0, 0, 0));
+    QByteArray Png;
+    {
+        QBuffer B(&Png);
+        B.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Picture.save(&B, "PNG"));
+    }
+    QByteArray Icon("\0\0\1\0\1\0", 6);
+    const auto LE = [&Icon](quint32 V, int Bytes) {
+        for (int i = 0; i < Bytes; ++i)
+            Icon.append(char((V >> (8 * i)) & 0xFF));
+    };
+    Icon.append(char(32)).append(char(32)).append(char(0)).append(char(0));
+    LE(1, 2);
+    LE(32, 2);
+    LE(quint32(Png.size()), 4);
+    LE(22, 4);
+    Icon.append(Png);
+    const QString Web = InSrc(QStringLiteral("web.ico")), Real = InSrc(QStringLiteral("real.ico"));
+    for (const auto &[Name, Bytes] : {std::pair{Web, Png}, std::pair{Real, Icon}}) {
+        QFile F(Name);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Bytes);
+    }
+    for (const QString &Name : {Web, Real}) {
+        TBitmap B;
+        int Frame = 0, Frames = 0;
+        ASSERT_TRUE(LoadPictureFrameKeepAlpha(B, Name, Frame, Frames, 1)) << qPrintable(Name);
+        EXPECT_EQ(Frames, 1) << qPrintable(Name);
+    }
+    Runner.Files = {Web, Real};
+    Runner.Actions = {QStringLiteral("t=2,Type=10")};
+    const TBatchReport R = Runner.Run();
+    ASSERT_EQ(R.Saved, 2) << qPrintable(R.Summary() + R.Notes.join('|'));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(R.Outputs[i].toStdString());
+        const QImage Back = ReadBackRgba(R.Outputs[i]);
+        ASSERT_EQ(Back.size(), QSize(32, 32));
+        EXPECT_EQ(qAlpha(Back.pixel(4, 4)), 0);
+        EXPECT_EQ(Back.pixel(28, 4), qRgba(255, 0, 0, 255));
     }
 }
 

@@ -125,9 +125,21 @@ TEST(PhotoLab, ExportNumbersFollowRowsAndTouchNothingElse)
     Rows[2].Offset = QStringLiteral("0, 0");
     Rows[2].Mode = QStringLiteral("留白");
     Rows[2].Count = QStringLiteral("3");
-    QStringList Said;
-    EXPECT_EQ(ExportLabPhotos(Rows, Out, [&](const QString &T) { Said << T; }), 2);
-    EXPECT_TRUE(Said.contains(QStringLiteral("正在保存第 3/3 张照片。。。")));
+    // A photo cut to a third of its bytes is named, not printed grey.
+    const QString Cut = Dir.filePath(QStringLiteral("cut.jpg"));
+    MakeSolidPicture(Cut, 600, 400, 255, 0, 0);
+    {
+        QFile F(Cut);
+        ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(F.resize(F.size() / 3));
+    }
+    Rows.push_back(Rows[0]);
+    Rows[3].FileName = Cut;
+    QStringList Said, Failed;
+    EXPECT_EQ(ExportLabPhotos(Rows, Out, [&](const QString &T) { Said << T; }, &Failed), 2);
+    EXPECT_TRUE(Said.contains(QStringLiteral("正在保存第 3/4 张照片。。。")));
+    EXPECT_EQ(Failed, QStringList({Rows[1].FileName + QStringLiteral("（无法读取）"), Cut + QStringLiteral("（文件不完整）")}));
+    EXPECT_FALSE(QFile::exists(Out + QStringLiteral("/冲印照片004.jpg")));
 
     const QString First = Out + QStringLiteral("/冲印照片001.jpg"), Third = Out + QStringLiteral("/冲印照片003.jpg");
     EXPECT_TRUE(QFile::exists(First));
@@ -307,6 +319,23 @@ TEST(PhotoArray, PhotosFillTheirCells)
     Layout.Slots = {{{300, 100, 900, 900}}};
     RenderPhotoSheet(Layout, Options, 100, 0, {Name}, nullptr, Sheet);
     EXPECT_EQ(QSize(Sheet.Width(), Sheet.Height()), QSize(400, 200));
+
+    // A photo whose file ends early is named and left out, not laid out grey.
+    const QString Cut = Dir.filePath(QStringLiteral("cut.jpg"));
+    MakeSolidPicture(Cut, 600, 400, 0, 255, 0);
+    {
+        QFile F(Cut);
+        ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(F.resize(F.size() / 3));
+    }
+    Layout.Slots = {{{0, 0, 200, 100}}, {{200, 100, 400, 200}}};
+    QStringList Unreadable;
+    RenderPhotoSheet(Layout, Options, 100, 0, {Cut, Dir.filePath(QStringLiteral("none.png"))}, nullptr, Sheet,
+                     &Unreadable);
+    EXPECT_EQ(Unreadable, QStringList({Cut + QStringLiteral("（文件不完整）"),
+                                       Dir.filePath(QStringLiteral("none.png")) + QStringLiteral("（无法读取）")}));
+    const uint8_t *Mid = Sheet.ScanLine(50) + 3 * 100;
+    EXPECT_EQ(TColor(Mid[2] | Mid[1] << 8 | Mid[0] << 16), clWhite); // the background, no grey
 }
 
 TEST(PhotoArray, WindowCatalogueAndLimits)

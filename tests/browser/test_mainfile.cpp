@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -384,6 +385,34 @@ TEST_F(FileCommandFixture, ToolBarTurnTurnsThePhotoAsShownAndSaysWhyItFailed)
     EXPECT_TRUE(Boxes[0].contains("tag8.jpg：文件超出了允许写入的大小")) << Boxes[0].toStdString();
     ASSERT_TRUE(F.open(QIODevice::ReadOnly));
     EXPECT_EQ(F.readAll(), Before);
+}
+
+// 右旋 on photos whose files end early (a 4:4:4 one the lossless path could
+// take, one under a PNG name): each is named as incomplete and keeps its md5.
+TEST_F(FileCommandFixture, ToolBarTurnLeavesCutShortPhotosAsTheyWere)
+{
+    QMap<QString, QByteArray> Md5;
+    for (const QString Name : {QStringLiteral("cut444.jpg"), QStringLiteral("cutjpeg.png")}) {
+        const QString File = Pics() + "/" + Name;
+        ASSERT_EQ(QProcess::execute("convert", {"-size", "320x480", "plasma:fractal", "-sampling-factor", "1x1",
+                                                "jpeg:" + File}),
+                  0);
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(F.resize(F.size() / 3));
+        F.seek(0);
+        Md5[Name] = QCryptographicHash::hash(F.readAll(), QCryptographicHash::Md5);
+    }
+    Main->MyFileLB->RefreshFolder();
+    Select({"cut444.jpg", "cutjpeg.png"});
+    Main->NRotate270Click(Main->ToolButton6);
+    ASSERT_EQ(Boxes.size(), 1);
+    for (auto It = Md5.begin(); It != Md5.end(); ++It) {
+        EXPECT_TRUE(Boxes[0].contains(It.key() + "：图片文件不完整")) << Boxes[0].toStdString();
+        QFile F(Pics() + "/" + It.key());
+        ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QCryptographicHash::hash(F.readAll(), QCryptographicHash::Md5), It.value()) << It.key().toStdString();
+    }
 }
 
 // 右旋 on a photo whose EXIF is an IFD0 alone (orientation 6 and a make, as

@@ -204,8 +204,19 @@ TEST(JpegTransform, BadInput)
     EXPECT_FALSE(Whole.Aborted);
     EXPECT_EQ(jt::ReadHeader(Whole.Jpeg).W, 48);
 
-    // A file cut in its data still transforms (the rest is grey).
-    const Result Cut = Transform(Bytes(Good.begin(), Good.begin() + long(Good.size() / 2)), jtRotate180);
+    // A file cut in its data still transforms (the rest is grey); whether its
+    // scan is whole is asked beforehand, the position kept.
+    const Bytes Half(Good.begin(), Good.begin() + long(Good.size() / 2));
+    const Result Cut = Transform(Half, jtRotate180);
     EXPECT_FALSE(Cut.Aborted);
     EXPECT_EQ(jt::ReadHeader(Cut.Jpeg).W, 64);
+    const Bytes NoEnd(Good.begin(), Good.end() - 2);
+    for (const auto &[Data, Whole] : {std::pair{Good, true}, std::pair{Half, false}, std::pair{NoEnd, false},
+                                      std::pair{Bytes(500, 0x41), false}}) {
+        TMemoryStream In;
+        jt::Put(In, jt::Concat(Bytes{'a', 'b', 'c'}, Data)); // found past a few bytes
+        In.SetPosition(0);
+        EXPECT_EQ(JpegScanIsWhole(In), Whole) << Data.size();
+        EXPECT_EQ(In.GetPosition(), 0);
+    }
 }

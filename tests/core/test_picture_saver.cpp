@@ -823,6 +823,59 @@ TEST_F(PictureSaver, TypesWithoutAlphaHoldThePictureAsShownOnWhite)
     }
 }
 
+// A GIF holds one transparent colour: pixels less than half opaque take it,
+// every other pixel stays opaque, with every reduction (the quantizers fill
+// all 256 entries of a picture of many colours). Read back by ImageMagick.
+TEST_F(PictureSaver, GifKeepsClearPixelsAsItsTransparentColour)
+{
+    TBitmap Source;
+    Source.SetPixelFormat(pf32bit);
+    Source.SetSize(64, 64);
+    int Clear = 0;
+    for (int y = 0; y < 64; ++y) {
+        uint8_t *p = Source.ScanLine(y);
+        for (int x = 0; x < 64; ++x, p += 4) {
+            p[0] = uint8_t(x * 4), p[1] = uint8_t(y * 4), p[2] = uint8_t((x + y) * 2);
+            p[3] = x < 16 ? 0 : x < 20 ? 100 : x < 24 ? 160 : 255;
+            Clear += x < 20;
+        }
+    }
+    Source.SetAlphaFormat(afDefined);
+    EXPECT_TRUE(SaveTypeKeepsAlpha(Path("t.gif")));
+    for (int Option = 0; Option <= 3; ++Option) {
+        SCOPED_TRACE(Option);
+        ASSERT_TRUE(SavePictureFile(Source, Path("t.gif"), Option, QString(), 5, 0, 0));
+        QProcess P;
+        P.start("convert", {Path("t.gif"), "-depth", "8", "rgba:-"});
+        ASSERT_TRUE(P.waitForFinished(60000));
+        const QByteArray Rgba = P.readAllStandardOutput();
+        ASSERT_EQ(Rgba.size(), 64 * 64 * 4);
+        int Transparent = 0;
+        for (int i = 0; i < 64 * 64; ++i) {
+            const int A = uint8_t(Rgba[4 * i + 3]);
+            EXPECT_TRUE(A == 0 || A == 255) << i;
+            Transparent += A == 0;
+        }
+        EXPECT_EQ(Transparent, Clear);
+        for (int y : {0, 31, 63})
+            for (int x : {0, 15, 19})
+                EXPECT_EQ(uint8_t(Rgba[4 * (y * 64 + x) + 3]), 0) << x << "," << y;
+        // The opaque part keeps about its colours (dithered: compared over a block).
+        double Sum[3] = {}, Want[3] = {};
+        for (int y = 32; y < 48; ++y)
+            for (int x = 40; x < 56; ++x) {
+                const uint8_t *Got = reinterpret_cast<const uint8_t *>(Rgba.constData()) + 4 * (y * 64 + x);
+                const uint8_t *Had = Source.ScanLine(y) + 4 * x;
+                for (int c = 0; c < 3; ++c) {
+                    Sum[c] += Got[c];
+                    Want[c] += Had[2 - c];
+                }
+            }
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(Sum[c] / 256, Want[c] / 256, Option == 0 ? 40 : 12) << c;
+    }
+}
+
 TEST_F(PictureSaver, QualityLevelAndGraphicWriter)
 {
     TBitmap Source;

@@ -12,6 +12,7 @@
 #include "tests/common/ExifToolRun.h"
 #include "tests/common/FileSizeLimit.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -278,6 +279,44 @@ TEST_F(PictureTurn, FailuresSayWhyAndLeaveTheFile)
     EXPECT_EQ(ReadBytes(Path("junk.jpg")), QByteArray("not a picture"));
     EXPECT_FALSE(TurnPictureFile(Path("none.jpg"), Path("none.jpg"), 1));
     EXPECT_EQ(LastSaveFailure(), QString::fromUtf8("找不到图片文件"));
+}
+
+// A JPEG cut to a third of its bytes is never rewritten as a whole picture:
+// whatever its sampling or coding (and so whether the lossless path could
+// take it), every turn is refused as incomplete and the file keeps its md5,
+// the EXIF-only turn of a tagged photo included.
+TEST_F(PictureTurn, CutShortJpegIsRefusedByEveryTurn)
+{
+    struct Case {
+        const char *Name, *Sampling, *Interlace;
+        int Orientation;
+    } Cases[] = {
+        {"444.jpg", "1x1", "none", 0},
+        {"420.jpg", "2x2", "none", 0},
+        {"progressive.jpg", "1x1", "JPEG", 0},
+        {"tagged.jpg", "1x1", "none", 6},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const QString F = Path(C.Name);
+        ASSERT_EQ(QProcess::execute("convert", {"-size", "320x480", "plasma:fractal", "-quality", "92",
+                                                "-sampling-factor", C.Sampling, "-interlace", C.Interlace, F}),
+                  0);
+        if (C.Orientation)
+            exiftoolrun::Tag(F, C.Orientation, 320, 480);
+        QByteArray Bytes = ReadBytes(F);
+        Bytes.truncate(Bytes.size() / 3);
+        WriteBytes(F, Bytes);
+        const QByteArray Md5 = QCryptographicHash::hash(Bytes, QCryptographicHash::Md5);
+        for (int Kind = 1; Kind <= 5; ++Kind) {
+            SCOPED_TRACE(Kind);
+            EXPECT_FALSE(TurnPictureFile(F, F, Kind));
+            EXPECT_EQ(LastSaveFailure(), QString::fromUtf8("图片文件不完整"));
+            EXPECT_EQ(QCryptographicHash::hash(ReadBytes(F), QCryptographicHash::Md5), Md5);
+            EXPECT_EQ(Files(), QStringList{C.Name});
+        }
+        QFile::remove(F);
+    }
 }
 
 // EXIF 清除: the picture shows as before. A photo the loader turns keeps its

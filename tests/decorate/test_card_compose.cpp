@@ -193,6 +193,23 @@ TEST_F(CardCompose, MultiPictureCardsKeepOkEnabled)
     EXPECT_FALSE(ComposeCard(Photo, Out, Material, 2));
     EXPECT_EQ(Out.Width(), 3);
     EXPECT_EQ(Messages.value(0), "请选择要合成的第 2 张图片！");
+
+    // One whose file ends early is named as such, not composed grey.
+    QImage Noise(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            Noise.setPixel(x, y, qRgb(x * 7 & 255, y * 5 & 255, (x ^ y) & 255));
+    ASSERT_TRUE(Noise.save(Root + "cut.jpg", "JPEG", 90));
+    QFile Cut(Root + "cut.jpg");
+    ASSERT_TRUE(Cut.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(Cut.resize(Cut.size() / 3));
+    Cut.close();
+    FrameComposeState.Card.PictureFile = Root + "cut.jpg";
+    FrameComposeState.MaterialChanged = true;
+    Messages.clear();
+    EXPECT_FALSE(ComposeCard(Photo, Out, Material, 2));
+    EXPECT_EQ(Out.Width(), 3);
+    EXPECT_EQ(Messages.value(0), "第 2 张图片的文件不完整：" + Root + "cut.jpg");
 }
 
 // The preview works on the template reduced into the preview box; a second

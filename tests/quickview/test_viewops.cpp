@@ -618,8 +618,9 @@ TEST_F(ViewOps, SavesWriteThePictureAtItsOwnSize)
     }
 }
 
-// A photo whose file ends early shows grey where data is missing: turned and
-// saved, it is refused with the reason, and nothing is written.
+// A photo whose file ends early shows grey where data is missing: the turn
+// (which the lossless path could take at this size) leaves the file as it
+// was, and a save afterwards is refused with the reason; nothing is written.
 TEST_F(ViewOps, CutShortPhotoIsNotSavedAsIfWhole)
 {
     QImage Noise(640, 480, QImage::Format_RGB32);
@@ -634,10 +635,8 @@ TEST_F(ViewOps, CutShortPhotoIsNotSavedAsIfWhole)
     for (const int Answer : {20, 6}) {
         SCOPED_TRACE(Answer);
         Boxes.clear();
-        {
-            TFileSizeLimit Full(1024);
-            View->NRotate270Click(3);
-        }
+        View->NRotate270Click(3);
+        EXPECT_EQ(ReadBytes(D + "cut.jpg"), Bytes);
         ASSERT_TRUE(View->Modified());
         View->PromptSave = [Answer](int) { return Answer; };
         EXPECT_EQ(View->AskSaveChanges(), 2);
