@@ -340,18 +340,21 @@ double TZyImageProc::DetectSkewAngle()
         }
         PxConvertRectToGray(FView, 0, 0, FView.Width(), FView.Height());
         // The detector searches +-15 degrees and answers -90 when it finds no
-        // line; that is no skew, not a quarter turn.
-        const auto NoLine = [](double A) { return std::abs(A) > 15; };
+        // line; that is no skew, not a quarter turn. An answer within a degree
+        // of the search's edge is no line either: a picture without straight
+        // lines (a grey ramp, say) peaks there, wherever the edge lies.
+        constexpr double Range = 15, Edge = 1;
+        const auto NoLine = [](double A) { return std::abs(A) > Range - Edge; };
         // Measured 300 pixels wide, one pixel across is about 0.2 degrees: level
         // lines come out up to that far off, and a smaller skew is none.
         constexpr double Straight = 0.3;
-        double Angle = FProc.DetectSkewAngle(300, 30, 0.1, true);
+        double Angle = FProc.DetectSkewAngle(300, int(2 * Range), 0.1, true);
         if (NoLine(Angle)) {
             // No line across: lines near vertical, measured on the picture turned
             // by 90 degrees. Level lines (a picture measured straight) are not
             // measured again: its upright lines may lean by perspective.
             RotateView(90, PxRotateBilinear, FProc.GetBackground());
-            Angle = FProc.DetectSkewAngle(300, 30, 0.1, true);
+            Angle = FProc.DetectSkewAngle(300, int(2 * Range), 0.1, true);
         }
         return NoLine(Angle) || std::abs(Angle) < Straight ? 0.0 : Angle;
     } catch (const std::exception &) {

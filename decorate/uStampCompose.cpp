@@ -655,8 +655,9 @@ bool FlattenStampLayers(TStampLayerList &Layers)
 {
     try {
         const TStampLayer &Base = Layers.Base();
+        // The picture loses its alpha here: its transparent parts become white.
         TPxBitmap Out(Base.Bitmap.Width(), Base.Bitmap.Height(), px24RGB);
-        Out.Fill(PxTColorToRGB(Layers.Background));
+        Out.Fill(TPxRGB{255, 255, 255});
         TPxBitmap BaseCopy;
         BaseCopy.Assign(Base.Bitmap);
         if (BaseCopy.PixelFormat() != px24RGB)
@@ -707,8 +708,9 @@ QImage RenderStampView(const TStampLayerList &Layers, double Scale)
 {
     const QSize P = Layers.PictureSize();
     const QSize S(std::max(1, Round(P.width() * Scale)), std::max(1, Round(P.height() * Scale)));
+    // The picture over white, as OK flattens it.
     QImage Out(S, QImage::Format_RGB32);
-    Out.fill(TColorToQColor(Layers.Background));
+    Out.fill(Qt::white);
     const TStampLayer &Base = Layers.Base();
     if (!Base.Bitmap.IsEmpty()) {
         if (Base.Cache.isNull())

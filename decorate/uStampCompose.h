@@ -51,6 +51,7 @@ public:
 
     // Zoom of the view in per cent.
     int Zoom = 100;
+    // The view's colour around the picture; the picture itself stands on white.
     TColor Background = clWhite;
 
     // Changed() tells OnChange unless painting is held.

@@ -461,14 +461,14 @@ void TfmCrop::tBtnOKClick()
         ShowInfoBox(QStringLiteral("请先选择裁剪区域！"));
         return;
     }
-    QImage Cropped = PixKitView1->Image().copy(PixKitView1->Selection()).convertToFormat(QImage::Format_BGR888);
-    if (FType == 2 && Cropped.size() != QSize(SpinW->value(), SpinH->value())) {
-        TBitmap B;
-        B.FromQImage(Cropped);
-        ResizeGraphic(B, SpinW->value(), SpinH->value(), 11);
-        Cropped = B.ToQImage().convertToFormat(QImage::Format_BGR888);
-    }
-    Result = Cropped;
+    // The crop is 24-bit: a transparent picture is laid over white first.
+    TBitmap Cropped;
+    Cropped.FromQImage(PixKitView1->Image().copy(PixKitView1->Selection()));
+    BlendOverWhite(Cropped);
+    Cropped.SetPixelFormat(pf24bit);
+    if (FType == 2 && QSize(Cropped.Width(), Cropped.Height()) != QSize(SpinW->value(), SpinH->value()))
+        ResizeGraphic(Cropped, SpinW->value(), SpinH->value(), 11);
+    Result = Cropped.ToQImage().convertToFormat(QImage::Format_BGR888);
     Settings.RectType = FType;
     SetModalResult(mrOk);
     close();

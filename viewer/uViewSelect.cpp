@@ -593,7 +593,9 @@ bool TfmView::CopySelectionToClipboard()
     if (!ImageGif->isHidden() && GifMovie)
         Copy.FromQImage(GifMovie->currentImage().convertToFormat(QImage::Format_BGR888));
     else
-        Copy.FromQImage(Picture.ToQImage().copy(R).convertToFormat(QImage::Format_BGR888));
+        Copy.FromQImage(Picture.ToQImage().copy(R));
+    BlendOverWhite(Copy);
+    Copy.SetPixelFormat(pf24bit);
     if (!ImageProc->CopyToClipboard(Copy)) {
         ShowInfoBox(QStringLiteral("复制失败：复制到剪贴板的图片尺寸太大！"));
         return false;
@@ -677,6 +679,8 @@ void TfmView::CommitFloatingPaste()
         return;
     const int X = int(double(ImagePaste->x() - Image1->x()) * Picture.Width() / Image1->width());
     const int Y = int(double(ImagePaste->y() - Image1->y()) * Picture.Height() / Image1->height());
+    // The paste flattens the picture: its transparent parts over white.
+    BlendOverWhite(Picture);
     QImage Target = Picture.ToQImage().convertToFormat(QImage::Format_RGB32);
     {
         QPainter Painter(&Target);

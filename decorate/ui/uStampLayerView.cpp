@@ -85,7 +85,7 @@ void TStampLayerView::resizeEvent(QResizeEvent *)
 void TStampLayerView::paintEvent(QPaintEvent *)
 {
     QPainter P(this);
-    P.fillRect(rect(), palette().color(QPalette::Dark));
+    P.fillRect(rect(), TColorToQColor(FLayers.Background));
     if (FLayers.PaintLocked())
         return;
     if (FDrawn.isNull())

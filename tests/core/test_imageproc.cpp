@@ -188,6 +188,27 @@ TEST(ViewOperations, AutoStraightenLeavesAStraightPicture)
     }
 }
 
+// A picture without a straight line, whose measure peaks at the edge of the
+// search: a grey ramp, down and across, keeps its pixels and its size.
+TEST(ViewOperations, AutoStraightenLeavesAPictureWithoutLines)
+{
+    for (const bool Down : {true, false}) {
+        TBitmap Ramp;
+        FillSolid(Ramp, 64, 256, 0, 0, 0);
+        for (int Y = 0; Y < 256; ++Y)
+            for (int X = 0; X < 64; ++X) {
+                uint8_t *P = Ramp.ScanLine(Y) + X * 3;
+                P[0] = P[1] = P[2] = uint8_t(Down ? Y : X * 255 / 63);
+            }
+        const QImage Before = Ramp.ToQImage();
+        TZyImageProc Proc;
+        Proc.LoadGraphic(Ramp);
+        EXPECT_EQ(Proc.DetectSkewAngle(), 0.0) << Down;
+        EXPECT_EQ(Proc.AutoStraighten(Ramp, false), 0) << Down;
+        EXPECT_EQ(Ramp.ToQImage(), Before) << Down;
+    }
+}
+
 TEST(ViewOperations, RedEyeInEllipse)
 {
     TBitmap B;

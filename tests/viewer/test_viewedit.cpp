@@ -21,6 +21,7 @@
 #include "tests/common/FakeLibrary.h"
 #include "tests/common/FileSizeLimit.h"
 #include "viewer/uCropDialogs.h"
+#include "decorate/ui/uAddStamp.h"
 #include "batch/ui/uPrintPreview.h"
 #include "platform/print/Printer.h"
 #include "view_main.h"
@@ -463,6 +464,147 @@ TEST_F(ViewEdit, SavingAFlattenedTransparentPictureAsks)
     EXPECT_EQ(Boxes.size(), 3);
     EXPECT_FALSE(MyViewContent.Modified);
     EXPECT_FALSE(QImage(Png).hasAlphaChannel());
+}
+
+// A half-transparent red circle on a clear ground; shown over white it is
+// (255, 127, 127) on white.
+QImage HalfClearCircle()
+{
+    QImage Source(200, 100, QImage::Format_ARGB32);
+    Source.fill(Qt::transparent);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            if ((x - 150) * (x - 150) + (y - 50) * (y - 50) <= 30 * 30)
+                Source.setPixelColor(x, y, QColor(255, 0, 0, 128));
+    return Source;
+}
+
+// The pixel as a window shows it: over white.
+QColor OverWhite(const QImage &Picture, QPoint At)
+{
+    const QColor C = Picture.pixelColor(At);
+    const int A = C.alpha();
+    auto Mix = [A](int V) { return (V * A + 255 * (255 - A) + 127) / 255; };
+    return QColor(Mix(C.red()), Mix(C.green()), Mix(C.blue()));
+}
+
+// Every edit that drops the alpha lays the picture over white, as the save's
+// question says: an edit of the transparent picture shows and saves what the
+// same edit of the picture flattened on white gives, and the edits that only
+// move pixels keep the circle (255, 127, 127) and the ground white.
+TEST_F(ViewEdit, EditsThatDropTransparencyFillItWithWhite)
+{
+    QDir(Dir.path()).mkpath(QStringLiteral("Extend"));
+    WriteBytes(Dir.filePath(QStringLiteral("Extend/AutoEffList.ini")),
+               QString::fromUtf8("[BaseTools]\nw=40\nh=30\ncols=2\nItem0=色彩增强,102\n").toUtf8());
+    struct Case {
+        const char *Name;
+        std::function<void(TfmView &)> Edit;
+        bool Recolours;
+        QPoint Circle, Ground; // in the edited picture
+    };
+    // The crop dialog crops the right half; the text goes to the top-left corner.
+    auto Crop = [](TForm &Form) {
+        auto *Dialog = dynamic_cast<TfmCrop *>(&Form);
+        if (!Dialog)
+            return int(mrCancel);
+        Dialog->tBtnType1Click(0);
+        Dialog->PixKitView1->SetSelection(QRect(100, 0, 100, 100));
+        Dialog->tBtnOKClick();
+        return int(mrOk);
+    };
+    auto Text = [](TForm &Form) {
+        auto *Stamp = dynamic_cast<TfmAddStamp *>(&Form);
+        if (!Stamp)
+            return int(mrCancel);
+        Stamp->FirstActivate();
+        Stamp->MemoWord->setPlainText(QStringLiteral("Hi"));
+        TStampLayer &L = Stamp->Layers.Layer(Stamp->Layers.Count() - 1);
+        L.PosX = L.PosY = 0;
+        L.Width = 30;
+        L.Height = 20;
+        Stamp->BtnOKClick();
+        return int(mrOk);
+    };
+    const Case Cases[] = {
+        {"裁剪",
+         [&](TfmView &V) {
+             TForm::SetModalHook(Crop);
+             V.tBtnCrop->trigger();
+         },
+         false, {50, 50}, {2, 98}},
+        {"文字",
+         [&](TfmView &V) {
+             TForm::SetModalHook(Text);
+             V.MenuStampClick(10);
+         },
+         false, {150, 50}, {60, 90}},
+        {"左右翻转", [](TfmView &V) { V.MenuRotateH->trigger(); }, false, {50, 50}, {190, 90}},
+        {"粘贴",
+         [](TfmView &V) {
+             TBitmap &Pasted = V.ImagePaste->Picture().Bitmap();
+             Pasted.SetPixelFormat(pf24bit);
+             Pasted.SetSize(10, 10);
+             Pasted.Canvas().Brush.Color = clBlue;
+             Pasted.Canvas().FillRect(QRect(0, 0, 10, 10));
+             V.ImagePaste->setGeometry(QRect(V.Image1->pos(), QSize(10, 10)));
+             V.ImagePaste->show();
+             V.CommitFloatingPaste();
+         },
+         false, {150, 50}, {60, 90}},
+        {"色彩增强",
+         [](TfmView &V) {
+             V.NotebookProperty->setCurrentIndex(1);
+             V.RzPageControl[1]->setCurrentIndex(1);
+             V.RzPageControl1Change();
+             auto *List = V.findChild<QListWidget *>(QStringLiteral("lvBaseTools"));
+             ASSERT_TRUE(List && List->count() == 1);
+             V.lvBaseToolsMouseDown(List, List->item(0));
+         },
+         true, {150, 50}, {60, 90}},
+    };
+    auto NoHook = qScopeGuard([] { TForm::SetModalHook({}); });
+    QMessageBox::StandardButton Answer = QMessageBox::Ok;
+    AnswerQuestions(Answer);
+    OvixConfig.SelMode = 0;
+    MyViewContent.SizeMode = 1;
+    const QImage Clear = HalfClearCircle();
+    QImage Flat(Clear.size(), QImage::Format_RGB32);
+    for (int y = 0; y < Clear.height(); ++y)
+        for (int x = 0; x < Clear.width(); ++x)
+            Flat.setPixelColor(x, y, OverWhite(Clear, {x, y}));
+    ASSERT_EQ(Flat.pixelColor(150, 50), QColor(255, 127, 127));
+    // The edit of File: the picture shown after it, and the file saved over.
+    auto Edited = [&](const Case &C, const QImage &Source, const QString &File, QImage &Saved) {
+        EXPECT_TRUE(Source.save(File));
+        Browsed = QStringList{File};
+        EXPECT_TRUE(Show(0));
+        C.Edit(*View);
+        TForm::SetModalHook({});
+        EXPECT_TRUE(MyViewContent.Modified);
+        const QImage Shown = View->Image1->Picture().Bitmap().ToQImage().convertToFormat(QImage::Format_ARGB32);
+        View->MenuSaveClick();
+        EXPECT_FALSE(MyViewContent.Modified);
+        Saved = QImage(File).convertToFormat(QImage::Format_ARGB32);
+        return Shown;
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QImage Saved, FlatSaved;
+        const QImage Shown = Edited(C, Clear, Dir.filePath(QStringLiteral("clear.png")), Saved);
+        const QImage FlatShown = Edited(C, Flat, Dir.filePath(QStringLiteral("flat.png")), FlatSaved);
+        ASSERT_EQ(Shown.size(), FlatShown.size());
+        ASSERT_EQ(Saved.size(), Shown.size());
+        for (const QPoint &At : {C.Circle, C.Ground}) {
+            // On screen the window shows its picture over white.
+            EXPECT_EQ(OverWhite(Shown, At), OverWhite(FlatShown, At)) << At.x() << "," << At.y();
+            EXPECT_EQ(OverWhite(Saved, At), OverWhite(FlatShown, At)) << At.x() << "," << At.y();
+        }
+        if (!C.Recolours) {
+            EXPECT_EQ(OverWhite(Saved, C.Circle), QColor(255, 127, 127));
+            EXPECT_EQ(OverWhite(Saved, C.Ground), QColor(Qt::white));
+        }
+    }
 }
 
 // A 16-bit picture is edited with 8 bits a sample: saving it in a type that
