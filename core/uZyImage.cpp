@@ -634,3 +634,10 @@ bool SetUserWallpaper(bool CurrentUser, const QString &ApplyFile, const QString 
     }
     return !CurrentUser || ApplyDesktopWallpaper(ApplyFile, true);
 }
+
+QString WallpaperNotAppliedText(const QString &File)
+{
+    if (CurrentDesktopKind() == TDesktopKind::Unknown)
+        return QStringLiteral("当前桌面不支持设置壁纸（只支持 GNOME 和 KDE Plasma），壁纸图片已保存为：\r\n") + File;
+    return QStringLiteral("桌面没有接受壁纸设置，壁纸图片已保存为：\r\n") + File;
+}

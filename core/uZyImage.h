@@ -151,3 +151,6 @@ bool SetDesktopWallpaper(const QString &FileName, int Style, bool SaveToProfile)
 // user is ApplyFile then applied (false when that failed; true for the logon
 // desktop, which has nothing to apply).
 bool SetUserWallpaper(bool CurrentUser, const QString &ApplyFile, const QString &RegistryFile, int Style);
+// What to tell the user when File was written but the desktop did not apply
+// it: a desktop without a wallpaper command, or one that refused it.
+QString WallpaperNotAppliedText(const QString &File);

@@ -30,7 +30,7 @@ TfmAdjust::TfmAdjust(TBitmap &Source)
     tbSaturation = NewTrack(QStringLiteral("tbSaturation"), 0, 510, 255);
     lblLight = NewLabel(QStringLiteral("lblLight"), QStringLiteral("0"));
     lblContrast = NewLabel(QStringLiteral("lblContrast"), QStringLiteral("0"));
-    lblSaturation = NewLabel(QStringLiteral("lblSaturation"), QStringLiteral("255"));
+    lblSaturation = NewLabel(QStringLiteral("lblSaturation"), QStringLiteral("0"));
     Grid->addWidget(NewLabel(QStringLiteral("Label1"), QStringLiteral("颜色通道：")), 0, 0);
     Grid->addWidget(cbbColor, 0, 1);
     const struct {
@@ -91,7 +91,8 @@ void TfmAdjust::TrackChange(bool FromSlider)
         return;
     lblLight->setText(SignedText(L));
     lblContrast->setText(SignedText(C));
-    lblSaturation->setText(SignedText(S));
+    // Saturation runs 0..510 with 255 unchanged: shown from its middle.
+    lblSaturation->setText(SignedText(S - 255));
     FPreview.Assign(FPreviewSource);
     if (L != 0 || C != 0 || S != 255)
         AdjustBrightContrastQuiet(FPreview, L, C, S, cbbColor->currentIndex());

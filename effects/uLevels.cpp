@@ -280,9 +280,11 @@ void TfmLevels::DrawHistogram()
 }
 
 // Reset: the auto flag cleared and the preview source rebuilt. Reset and no
-// sender (the automatic correction): channel all and default levels. The
-// channel list: its histogram. Then the levels are read and, when valid,
-// written back, the handles placed and the preview remade.
+// sender (the automatic correction): channel all and its levels (the
+// defaults, or the correction's). The channel list: its histogram, and the
+// correction's levels of that channel. A level the user sets otherwise ends
+// the correction. Then the levels are read and, when valid, written back,
+// the handles placed and the preview remade.
 void TfmLevels::LevelsChange(TSender Sender)
 {
     if (FUpdating)
@@ -292,23 +294,31 @@ void TfmLevels::LevelsChange(TSender Sender)
         FAuto = false;
         FitPreviewBitmap(FSource, FPreviewSource, *ImageAfterChange, *PanelAfter);
     }
+    if (Sender == sdEdit && FAuto && ReadLevels() != FAutoLevels[Channel()])
+        FAuto = false;
     if (Sender == sdReset || Sender == sdNone) {
         {
             const QSignalBlocker Block(cbSelColor);
             cbSelColor->setCurrentIndex(0);
         }
-        SetEdits(TLevels());
-        PlaceHandles(TLevels());
+        const TLevels Start = FAuto ? FAutoLevels[0] : TLevels();
+        SetEdits(Start);
+        PlaceHandles(Start);
         DrawHistogram();
     } else if (Sender == sdChannel) {
         DrawHistogram();
+        if (FAuto)
+            SetEdits(FAutoLevels[Channel()]);
     }
     const TLevels L = ReadLevels();
     if (L.Valid()) {
         SetEdits(L);
         PlaceHandles(L);
         FPreview.Assign(FPreviewSource);
-        ApplyChannelLevels(FPreview, L, Channel());
+        if (FAuto)
+            AutoColorBalance(FPreview, 100);
+        else
+            ApplyChannelLevels(FPreview, L, Channel());
         ShowPreviewBitmap(*ImageAfterChange, FPreview);
     }
     FUpdating = false;
@@ -389,7 +399,21 @@ void TfmLevels::TrackMouseUp()
 
 void TfmLevels::btnAutoClick()
 {
-    AutoColorBalance(FPreviewSource, 100);
+    // The correction's levels of the picture itself, per channel; all colours
+    // read from the lowest black to the highest white of them.
+    int IB[3], IM[3], IW[3], OB[3], OW[3];
+    for (TLevels &L : FAutoLevels)
+        L = TLevels();
+    if (AutoColorBalanceLevels(FSource, 100, IB, IM, IW, OB, OW)) {
+        for (int C = 0; C < 3; ++C)
+            FAutoLevels[C + 1] = {IB[C], IM[C], IW[C], OB[C], OW[C]};
+        TLevels &All = FAutoLevels[0];
+        All.InBlack = std::min({IB[0], IB[1], IB[2]});
+        All.InWhite = std::max({IW[0], IW[1], IW[2]});
+        All.InGrey = (All.InBlack + All.InWhite) >> 1;
+        All.OutBlack = std::min({OB[0], OB[1], OB[2]});
+        All.OutWhite = std::max({OW[0], OW[1], OW[2]});
+    }
     FAuto = true;
     LevelsChange(sdNone);
 }
@@ -404,9 +428,11 @@ void TfmLevels::btnOKClick()
         return;
     }
     SendWaitText(FSource, "", QStringLiteral("正在进行色阶处理，请稍候..."));
+    // The edits show the correction's own levels while it stands.
     if (FAuto)
         AutoColorBalance(FSource, 100);
-    ApplyChannelLevels(FSource, L, Channel());
+    else
+        ApplyChannelLevels(FSource, L, Channel());
     SetModalResult(mrOk);
 }
 

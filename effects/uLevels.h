@@ -64,6 +64,8 @@ private:
     TBitmap FPreviewSource;
     TBitmap FPreview;
     bool FAuto = false;
+    // The automatic correction's levels: all colours, red, green, blue.
+    TLevels FAutoLevels[4];
     THandle FHandle = hdNone;
     double FGreyFraction = 0.5;
     bool FUpdating = false;

@@ -675,21 +675,27 @@ void TfmView::MenuClickSetWallPaper(int Tag)
     int W = 0, H = 0;
     const bool Sized = Tag == 2 ? FillBoxSize(*B, Screen.width(), Screen.height(), W, H)
                                 : FitPictureSizeDown(*B, Screen.width(), Screen.height(), W, H);
-    bool Ok = false;
+    const QString Folder = AnsiToWide(FolderText(FolderData.WindowsFolder));
+    const QString File = QDir(Folder.isEmpty() ? ProgramFolder() : Folder).absoluteFilePath(QStringLiteral("OvixWallPaper.bmp"));
+    bool Written = false;
     try {
         TBitmap Wall;
         Wall.Assign(*B);
         if (Sized && W > 0 && H > 0 && (W != B->Width() || H != B->Height()))
             ResizeBitmapInPlace(Wall, W, H, 6);
-        const QString Folder = AnsiToWide(FolderText(FolderData.WindowsFolder));
-        const QString File = QDir(Folder.isEmpty() ? ProgramFolder() : Folder).absoluteFilePath(QStringLiteral("OvixWallPaper.bmp"));
+        QDir().mkpath(QFileInfo(File).absolutePath());
         Wall.SaveToFile(File);
-        Ok = SetUserWallpaper(true, File, File, Tag);
+        Written = QFileInfo::exists(File);
     } catch (...) {
-        Ok = false;
+        Written = false;
     }
-    if (!Ok)
+    if (!Written) {
         ShowInfoBox(QStringLiteral("设置壁纸或Windows登录背景时出现错误：无法复制图片到系统目录！"));
+        return;
+    }
+    // Written; the desktop may still not take it.
+    if (!SetUserWallpaper(true, File, File, Tag))
+        ShowInfoBox(WallpaperNotAppliedText(File));
 }
 
 void TfmView::MenuCancelWallPaperClick() { SetUserWallpaper(true, QString(), QString(), 1); }

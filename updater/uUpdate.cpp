@@ -594,9 +594,9 @@ void TfmUpdate::CloseMainProgram(std::function<void(int Answer)> Done)
 {
     if (!FHooks.MainWindowExists())
         return Done(1);
-    SetStatus(QStringLiteral("正在等待关闭 Ovix 进程..."), false);
     if (AskOkCancelBox(QStringLiteral("Ovix运行时无法更新，是否关闭Ovix并继续更新？")) != 1)
         return Done(2);
+    SetStatus(QStringLiteral("正在等待关闭 Ovix 进程..."), false);
     // One receiver per class: the main program's window. The waiting runs on
     // the worker so that the window stays live.
     FHooks.PostToMainWindow(WM_BRINGTOFRONT);
@@ -848,7 +848,11 @@ void TfmUpdate::BtnDownAndSetupClick()
 
 void TfmUpdate::InstallerDownloaded(bool Ok, const QString &File, const QString &Hash, const QString &RunEntry)
 {
+    // The transfer is over before any box says how it went.
     FProgressOn = false;
+    BtnDownAndSetup->setEnabled(true);
+    BtnStop->setEnabled(false);
+    BtnStop2->setEnabled(false);
     if (!Ok && !FStopped.load())
         ShowStopBox(QStringLiteral("下载失败，请尝试其它下载地址！"));
     else if (Ok && QFile::exists(File)) {
@@ -858,9 +862,6 @@ void TfmUpdate::InstallerDownloaded(bool Ok, const QString &File, const QString 
         else
             RunInstaller(File, RunEntry);
     }
-    BtnDownAndSetup->setEnabled(true);
-    BtnStop->setEnabled(false);
-    BtnStop2->setEnabled(false);
 }
 
 void TfmUpdate::RunInstaller(const QString &File, const QString &RunEntry)
@@ -892,6 +893,7 @@ void TfmUpdate::KeepDownload(const QString &File, bool Installer)
                                     .arg(QDir::toNativeSeparators(KeepFolder), QDir::toNativeSeparators(File))
                               : QStringLiteral("文件已保存到：\r\n%1").arg(QDir::toNativeSeparators(Kept));
     Label5->setText(QStringLiteral("下载进度："));
+    ProgressNew1->setValue(0);
     const QString Name = QFileInfo(File).fileName();
     ShowStopBox((Installer ? QStringLiteral("下载的“%1”是 Windows 安装程序，无法在本系统上运行，请在 Windows 上运行它。\r\n%2")
                            : QStringLiteral("下载的“%1”不是安装程序，没有运行，请手动安装。\r\n%2"))

@@ -17,7 +17,6 @@
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
 #include "online/ui/uWebAlbumPage.h"
-#include "platform/desktop/Wallpaper.h"
 #include "platform/forms/Named.h"
 #include "processing/effects/uEffFilter.h"
 #include "viewer/tools/uRecomposit.h"
@@ -372,10 +371,7 @@ bool TfmView::SetAsWallpaper(TBitmap &Graphic, TBitmap &Bitmap, int Style)
         // Recorded in any case; applied where the desktop offers a command.
         if (SetUserWallpaper(true, File, File, Style))
             return true;
-        if (CurrentDesktopKind() == TDesktopKind::Unknown)
-            ShowInfoBox(QStringLiteral("当前桌面不支持设置壁纸（只支持 GNOME 和 KDE Plasma），壁纸图片已保存为：\r\n") + File);
-        else
-            ShowInfoBox(QStringLiteral("桌面没有接受壁纸设置，壁纸图片已保存为：\r\n") + File);
+        ShowInfoBox(WallpaperNotAppliedText(File));
         return false;
     } catch (...) {
         ShowInfoBox(QStringLiteral("设置壁纸或Windows登录背景时出现错误：无法复制图片到系统目录！"));

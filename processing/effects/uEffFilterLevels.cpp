@@ -387,28 +387,35 @@ void AutoColorLevels(TBitmap &Bitmap, int Amount)
     LevelsRGB(Bitmap, ib, im, iw, ob, ow);
 }
 
-void AutoColorBalance(TBitmap &Bitmap, int Strength)
+bool AutoColorBalanceLevels(TBitmap &Bitmap, int Strength, int InBlack[3], int InMid[3], int InWhite[3],
+                            int OutBlack[3], int OutWhite[3])
 {
     if (!EffIs24(Bitmap))
-        return;
+        return false;
     const int s = std::min(100, Strength);
     TEffHistograms h;
     EffHistograms(EffRows(Bitmap), h, true);
     if (OneColour(h))
-        return;
+        return false;
     const TChannelBounds bounds =
         ChannelBounds(h, (uint64_t(Bitmap.Width()) * uint64_t(Bitmap.Height())) >> 8);
-    int ib[3], im[3], iw[3], ob[3], ow[3];
     for (int c = 0; c < 3; ++c) {
         const int lo = bounds.Low[c], hi = bounds.High[c];
-        ib[c] = lo;
-        iw[c] = hi;
-        im[c] = (lo + hi) >> 1;
+        InBlack[c] = lo;
+        InWhite[c] = hi;
+        InMid[c] = (lo + hi) >> 1;
         // Held to 0..255: a level past either end never wraps round.
-        ob[c] = std::clamp(lo - lo * s / 100, 0, 255);
-        ow[c] = std::clamp(hi + s * (255 - hi) / 100, 0, 255);
+        OutBlack[c] = std::clamp(lo - lo * s / 100, 0, 255);
+        OutWhite[c] = std::clamp(hi + s * (255 - hi) / 100, 0, 255);
     }
-    LevelsRGB(Bitmap, ib, im, iw, ob, ow);
+    return true;
+}
+
+void AutoColorBalance(TBitmap &Bitmap, int Strength)
+{
+    int ib[3], im[3], iw[3], ob[3], ow[3];
+    if (AutoColorBalanceLevels(Bitmap, Strength, ib, im, iw, ob, ow))
+        LevelsRGB(Bitmap, ib, im, iw, ob, ow);
 }
 
 bool EqualizeHistogram(TBitmap &Bitmap)

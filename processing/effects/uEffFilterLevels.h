@@ -37,6 +37,10 @@ void GetHistogramBounds(TBitmap &Bitmap, int &Low, int &High);
 void AutoColorLevels(TBitmap &Bitmap, int Amount);
 // Stretches each channel towards 0..255 by Strength per cent (at most 100).
 void AutoColorBalance(TBitmap &Bitmap, int Strength);
+// The levels AutoColorBalance maps Bitmap by, per channel (red, green, blue);
+// false when it leaves the picture as it is (not 24-bit, or one colour).
+bool AutoColorBalanceLevels(TBitmap &Bitmap, int Strength, int InBlack[3], int InMid[3], int InWhite[3],
+                            int OutBlack[3], int OutWhite[3]);
 // Per-channel histogram equalisation; false for an empty picture.
 bool EqualizeHistogram(TBitmap &Bitmap);
 // Mixes one eighth of an equalised copy into the picture.

@@ -270,6 +270,68 @@ TEST_F(CurvesLevels, LevelsOkAppliesOnlyAChange)
     }
 }
 
+// 自动色阶 shows the levels it maps by: all colours from the lowest black to
+// the highest white, each colour its own; a level of the user's own then
+// replaces the correction.
+TEST_F(CurvesLevels, AutoLevelsShowWhatTheyDo)
+{
+    // Red 40..200, green 60..220, blue 30..180, in even steps.
+    auto Picture = [] { return MakeBitmap(161, 4, [](int X, int) { return Rgb(40 + X, 60 + X, 30 + X * 150 / 160); }); };
+    auto B = Picture();
+    TfmLevels Form(B);
+    Form.cbSelColor->setCurrentIndex(1);
+    Form.btnAuto->click();
+    EXPECT_EQ(Form.Channel(), 0);
+    auto Shown = [&] {
+        return std::vector<QString>{Form.EditInput0->text(), Form.EditInput1->text(), Form.EditInput2->text(),
+                                    Form.EditOutput0->text(), Form.EditOutput1->text()};
+    };
+    int IB[3], IM[3], IW[3], OB[3], OW[3];
+    ASSERT_TRUE(AutoColorBalanceLevels(B, 100, IB, IM, IW, OB, OW));
+    EXPECT_EQ(Shown(), (std::vector<QString>{"30", "125", "220", "0", "255"}));
+    EXPECT_EQ(Form.Image1->x(), 30);
+    EXPECT_EQ(Form.Image3->x(), 220);
+    for (int C = 1; C <= 3; ++C) {
+        Form.cbSelColor->setCurrentIndex(C);
+        EXPECT_EQ(Shown(), (std::vector<QString>{QString::number(IB[C - 1]), QString::number(IM[C - 1]),
+                                                 QString::number(IW[C - 1]), "0", "255"}))
+            << C;
+    }
+    EXPECT_EQ((std::vector<int>{IB[0], IM[0], IW[0], IB[2], IW[2]}), (std::vector<int>{40, 120, 200, 30, 180}));
+    // Enter on the shown levels keeps the correction.
+    emit Form.EditInput0->returnPressed();
+    EXPECT_TRUE(Form.AutoChosen());
+    {
+        auto Out = Picture(), Ref = Picture();
+        TfmLevels Auto(Out);
+        Auto.btnAuto->click();
+        Auto.btnOK->click();
+        AutoColorBalance(Ref, 100);
+        EXPECT_TRUE(SamePixels(Out, Ref));
+    }
+    // Typed over: the user's level on the picture as it is.
+    Form.cbSelColor->setCurrentIndex(0);
+    Form.EditInput2->setText(QStringLiteral("200"));
+    EXPECT_FALSE(Form.AutoChosen());
+    {
+        auto Out = Picture(), Ref = Picture();
+        TfmLevels Typed(Out);
+        Typed.btnAuto->click();
+        Typed.EditOutput1->setText(QStringLiteral("250"));
+        const TLevels L = Typed.ReadLevels();
+        EXPECT_EQ(L.InBlack, 30);
+        EXPECT_EQ(L.OutWhite, 250);
+        Typed.btnOK->click();
+        ApplyChannelLevels(Ref, L, 0);
+        EXPECT_TRUE(SamePixels(Out, Ref));
+    }
+    // Reset: the defaults, the correction gone.
+    Form.btnAuto->click();
+    Form.btnReset->click();
+    EXPECT_FALSE(Form.AutoChosen());
+    EXPECT_EQ(Form.ReadLevels(), TLevels());
+}
+
 TEST_F(CurvesLevels, LevelsEditsAreLimitedAndOrdered)
 {
     auto B = Pattern();

@@ -97,6 +97,7 @@ TEST_F(EffDialogs, BrightnessAppliesOnlyWhatDiffersFromTheStart)
                 EXPECT_EQ(Find<QLabel>(W, "lblContrast")->text(), QStringLiteral("-30"));
                 Find<QPushButton>(W, "btnReset")->click();
                 EXPECT_EQ(Find<QSlider>(W, "tbContrast")->value(), 0);
+                EXPECT_EQ(Find<QLabel>(W, "lblSaturation")->text(), QStringLiteral("0"));
             },
             "btnOK")});
         EXPECT_FALSE(ShowAdjustDialog(B));
@@ -106,10 +107,17 @@ TEST_F(EffDialogs, BrightnessAppliesOnlyWhatDiffersFromTheStart)
         auto B = Pattern(), Ref = Pattern();
         TModalDriver Driver({Then(
             [](QWidget *W) {
+                // Saturation reads from its unchanged middle.
+                EXPECT_EQ(Find<QLabel>(W, "lblSaturation")->text(), QStringLiteral("0"));
                 Find<QComboBox>(W, "cbbColor")->setCurrentIndex(2);
                 Find<QSlider>(W, "tbSaturation")->setValue(300);
+                EXPECT_EQ(Find<QLabel>(W, "lblSaturation")->text(), QStringLiteral("+45"));
                 Find<QSlider>(W, "tbLight")->setValue(25);
                 EXPECT_EQ(Find<QLabel>(W, "lblLight")->text(), QStringLiteral("+25"));
+                EXPECT_EQ(Find<QLabel>(W, "lblSaturation")->text(), QStringLiteral("+45"));
+                Find<QSlider>(W, "tbSaturation")->setValue(0);
+                EXPECT_EQ(Find<QLabel>(W, "lblSaturation")->text(), QStringLiteral("-255"));
+                Find<QSlider>(W, "tbSaturation")->setValue(300);
             },
             "btnOK")});
         EXPECT_TRUE(ShowAdjustDialog(B));

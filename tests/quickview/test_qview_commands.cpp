@@ -122,7 +122,7 @@ protected:
         TRegistry::SetStoreFolder(D + "registry");
         SetDesktopCommandRunner([this](const QString &Program, const QStringList &Args) {
             Desktop << QStringList{Program} + Args;
-            return true;
+            return DesktopAccepts;
         });
         SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
             Boxes << Text;
@@ -324,6 +324,7 @@ protected:
     QStringList Boxes, Asked, Modal;
     QStringList Offered;  // the folders the folder picker was opened at
     QList<QStringList> Started, Desktop;
+    bool DesktopAccepts = true;
     std::set<QString> Commands;
 };
 
@@ -741,6 +742,32 @@ TEST_F(QViewCommands, CopyOutOfAnArchiveOffersTheUsersFolder)
         Trigger("MenuCopyTo");
         EXPECT_EQ(Offered, QStringList{QDir::cleanPath(Expected)});
         EXPECT_EQ(ReadBytes(D + "dest/z1.png"), ReadBytes(D + "other/z1.png"));
+    }
+}
+
+// A wallpaper written but not applied says that the desktop did not take it,
+// and where the picture was saved; never that the copy failed.
+TEST_F(QViewCommands, AWallpaperTheDesktopDidNotApplyIsSaidSo)
+{
+    const QString File = D + "data/Varnel/OvixWallPaper.bmp";
+    struct Case {
+        const char *Desktop;
+        bool Accepts;
+        const char *Said;
+    };
+    for (const Case &c : {Case{"XFCE", true, "当前桌面不支持设置壁纸（只支持 GNOME 和 KDE Plasma），壁纸图片已保存为：\r\n"},
+                          Case{"GNOME", false, "桌面没有接受壁纸设置，壁纸图片已保存为：\r\n"}}) {
+        SCOPED_TRACE(c.Desktop);
+        MakeFiles();
+        QFile::remove(File);
+        StartWindow("pics/b.png");
+        ASSERT_FALSE(HasFatalFailure());
+        qputenv("XDG_CURRENT_DESKTOP", c.Desktop);
+        DesktopAccepts = c.Accepts;
+        Trigger("MenuWallPaperStyle2");
+        EXPECT_EQ(Boxes, QStringList{QString::fromUtf8(c.Said) + File});
+        EXPECT_EQ(FileSize(File).isEmpty(), false);
+        View.reset();
     }
 }
 

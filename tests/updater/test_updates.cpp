@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -358,12 +359,14 @@ TEST_F(InteractiveUpdate, MainProgramIsAskedToCloseFirst)
     TfmUpdate Window(Folder(), Hooks);
     Window.FormCreate();
 
-    // Cancel leaves everything as it was.
+    // Cancel leaves everything as it was, and nothing says it waits.
     Answer = 2;
     Window.btnUpdateClick();
     EXPECT_EQ(Boxes, QStringList{"Ovix运行时无法更新，是否关闭Ovix并继续更新？"});
     EXPECT_TRUE(Posted.isEmpty());
     EXPECT_TRUE(Window.btnUpdate->isEnabled());
+    EXPECT_FALSE(Window.BtnStop->isEnabled());
+    EXPECT_NE(Window.lblStatus->text(), "正在等待关闭 Ovix 进程...");
 
     Answer = 1;
     Window.btnUpdateClick();
@@ -533,7 +536,16 @@ TEST_F(InteractiveUpdate, WindowsInstallerIsKeptAndSaid)
     EXPECT_EQ(Boxes, QStringList{"下载的文件有错，请尝试其它下载地址！"});
 
     // Nothing runs; the installer is kept beside the user's file of that name,
-    // the message says why and where, and the window stays for another try.
+    // the message says why and where, and the window stays for another try:
+    // under the message nothing is left to stop and the bar is back at 0.
+    QStringList Under;
+    OnBox = [&](const QString &) {
+        Under << QStringLiteral("%1 %2 %3 %4")
+                     .arg(Window->BtnStop->isEnabled())
+                     .arg(Window->BtnStop2->isEnabled())
+                     .arg(Window->ProgressNew1->value())
+                     .arg(Window->Label5->text());
+    };
     Boxes.clear();
     Window->lvDownUrl->setCurrentItem(Window->lvDownUrl->topLevelItem(1));
     Window->BtnDownAndSetupClick();
@@ -544,6 +556,8 @@ TEST_F(InteractiveUpdate, WindowsInstallerIsKeptAndSaid)
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(Boxes[0].startsWith("下载的“setup.exe”是 Windows 安装程序，无法在本系统上运行")) << Boxes[0].toStdString();
     EXPECT_TRUE(Boxes[0].endsWith("文件已保存到：\r\n" + Kept)) << Boxes[0].toStdString();
+    EXPECT_EQ(Under, QStringList{"0 0 0 下载进度："});
+    OnBox = nullptr;
     EXPECT_TRUE(Opened.isEmpty());
     EXPECT_TRUE(Window->isVisible());
     EXPECT_TRUE(Window->BtnDownAndSetup->isEnabled());

@@ -58,6 +58,8 @@ void UpdaterTest::SetUp()
     QDir().mkpath(FDir.path() + QStringLiteral("/data"));
     TRegistry::SetStoreFolder(FDir.path() + QStringLiteral("/registry"));
     SetMessageBoxHook([this](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        if (OnBox)
+            OnBox(Text);
         Boxes << Text;
         return Answer == 1 ? QMessageBox::Ok : QMessageBox::Cancel;
     });

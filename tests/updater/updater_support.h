@@ -33,6 +33,8 @@ protected:
     // Texts of the message boxes answered by the hook (OK, or Answer).
     QStringList Boxes;
     int Answer = 1;
+    // Runs as each box shows, before it is answered.
+    std::function<void(const QString &Text)> OnBox;
 
     QTemporaryDir FDir;
 };
