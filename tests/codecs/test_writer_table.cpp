@@ -579,3 +579,25 @@ TEST(WriterTable, Targa)
     };
     RunTable("tga", Rows, {ImageMagick(), Netpbm("tgatoppm")});
 }
+
+TEST(WriterTable, Gif)
+{
+    using F = TForm;
+    using A = TAlphaKeep;
+    const std::vector<TRow> Rows{
+        {"eight-bits", Depth(8, 1), F::Pal256, A::Binary},
+        {"four-bits", Depth(4, 1), F::Pal16, A::Binary},
+        {"one-bit", Depth(1, 1), F::Bilevel},
+        {"interlaced", Depth(8, 1, [](TIOParamsVals &P) { P.GifInterlaced = true; }), F::Pal256, A::Binary},
+        {"comment", Depth(8, 1, [](TIOParamsVals &P) { P.GifComments.Add("saved by the table test"); }), F::Pal256,
+         A::Binary,  0,
+         [](const QString &File) {
+             const TRun R = RunReader("giftext", {File});
+             EXPECT_NE(QByteArray(reinterpret_cast<const char *>(R.Out.data()), qsizetype(R.Out.size()))
+                           .indexOf("saved by the tab"), // giftext shows 16 bytes a line
+                       -1);
+         }},
+        {"version-87a", Depth(8, 1, [](TIOParamsVals &P) { P.GifVersion = "GIF87a"; }), F::Pal256, A::Binary},
+    };
+    RunTable("gif", Rows, {ImageMagick(), Checker("giflib", "giftext", {})});
+}
