@@ -601,3 +601,36 @@ TEST(WriterTable, Gif)
     };
     RunTable("gif", Rows, {ImageMagick(), Checker("giflib", "giftext", {})});
 }
+
+TEST(WriterTable, Bmp)
+{
+    using F = TForm;
+    using A = TAlphaKeep;
+    auto Bmp = [](int Version, int Bits, int Samples, int Rle = 0, bool Alpha = false) {
+        return Depth(Bits, Samples, [=](TIOParamsVals &P) {
+            P.BmpVersion = uint8_t(Version);
+            P.BmpCompression = uint8_t(Rle);
+            P.BmpHandleAlpha = Alpha;
+        });
+    };
+    const std::vector<TRow> Rows{
+        {"v1-24", Bmp(1, 8, 3), F::Full},
+        {"v1-alpha", Bmp(1, 8, 3, 0, true), F::Full, A::Full},
+        {"v1-8", Bmp(1, 8, 1), F::Pal256},
+        {"v1-8-rle", Bmp(1, 8, 1, 1), F::Pal256},
+        {"v1-4", Bmp(1, 4, 1), F::Pal16},
+        {"v1-4-rle", Bmp(1, 4, 1, 1), F::Pal16},
+        {"v1-1", Bmp(1, 1, 1), F::Bilevel},
+        {"v2-24", Bmp(2, 8, 3), F::Full},
+        {"v2-alpha", Bmp(2, 8, 3, 0, true), F::Full, A::Full},
+        {"v2-8", Bmp(2, 8, 1, 1), F::Pal256},
+        {"v2-4", Bmp(2, 4, 1), F::Pal16},
+        {"v2-1", Bmp(2, 1, 1), F::Bilevel},
+        {"v3-24", Bmp(3, 8, 3), F::Full},
+        {"v3-8", Bmp(3, 8, 1), F::Pal256},
+        {"v3-8-rle", Bmp(3, 8, 1, 1), F::Pal256},
+        {"v3-4", Bmp(3, 4, 1), F::Pal16},
+        {"v3-1", Bmp(3, 1, 1), F::Bilevel},
+    };
+    RunTable("bmp", Rows, {ImageMagick(), Netpbm("bmptopnm")});
+}
