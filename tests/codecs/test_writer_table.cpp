@@ -634,3 +634,28 @@ TEST(WriterTable, Bmp)
     };
     RunTable("bmp", Rows, {ImageMagick(), Netpbm("bmptopnm")});
 }
+
+TEST(WriterTable, Pcx)
+{
+    using F = TForm;
+    auto Pcx = [](int Version, int Bits, int Samples, bool Rle = true) {
+        return Depth(Bits, Samples, [=](TIOParamsVals &P) {
+            P.PcxVersion = Version;
+            P.PcxCompression = Rle;
+        });
+    };
+    const std::vector<TRow> Rows{
+        {"v5-24", Pcx(5, 8, 3), F::Full},
+        {"v5-24-raw", Pcx(5, 8, 3, false), F::Full},
+        {"v5-8", Pcx(5, 8, 1), F::Pal256},
+        {"v5-4", Pcx(5, 4, 1), F::Pal16},
+        {"v3-8", Pcx(3, 8, 1), F::Pal256},
+        {"v3-4", Pcx(3, 4, 1), F::Pal16},
+        {"v2-8", Pcx(2, 8, 1), F::Pal256},
+        {"v0-24", Pcx(0, 8, 3), F::Full},
+    };
+    RunTable("pcx", Rows, {ImageMagick(), Netpbm("pcxtoppm")});
+    // ImageMagick shows every 1-bit PCX inverted, whatever its palette says
+    // (netpbm's own files too): netpbm alone reads these.
+    RunTable("pcx", {{"v5-1", Pcx(5, 1, 1), F::Bilevel}, {"v2-1", Pcx(2, 1, 1), F::Bilevel}}, {Netpbm("pcxtoppm")});
+}
