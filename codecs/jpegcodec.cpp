@@ -798,9 +798,9 @@ void JpegEncodeStream(TStream &Stream, const TPxBitmap &Bitmap, TIOParamsVals &P
             Info->input_components = Cmyk ? 4 : 3;
             Info->in_color_space = Cmyk ? JCS_CMYK : JCS_EXT_BGR;
             jpeg_set_defaults(Info);
+            // CMYK and YCCK carry the Adobe marker alone: a JFIF header
+            // allows one or three components only.
             jpeg_set_colorspace(Info, Target);
-            if (Target == JCS_CMYK)
-                Info->write_JFIF_header = TRUE;
             Info->density_unit = DensityUnit;
             Info->X_density = DensityX;
             Info->Y_density = DensityY;

@@ -267,7 +267,7 @@ bool ViaStdout(const QString &Program, const QStringList &Args, TRgba &Out, QStr
 TReader ImageMagick(const QString &Suffix = QString())
 {
     return {"ImageMagick", "convert", [Suffix](const QString &File, TRgba &Out, QString &Why) {
-                return ViaStdout("convert", {File + Suffix, "-depth", "8", "pam:-"}, Out, Why);
+                return ViaStdout("convert", {File + Suffix, "-colorspace", "sRGB", "-depth", "8", "pam:-"}, Out, Why);
             }};
 }
 
@@ -364,6 +364,9 @@ enum class TForm {
     Bilevel, // two colours
 };
 enum class TAlphaKeep { None, Full, Binary };
+// Mean difference allowed for JPEG: hard edges of saturated colours lose
+// most in its subsampled colour (a picture shown inverted is off by 100).
+constexpr int Lossy = 14;
 
 struct TRow {
     const char *Name;
@@ -510,7 +513,8 @@ void RunTable(const char *Ext, const std::vector<TRow> &Rows, const std::vector<
                     const TDiff D = Compare(Opaque(Want), Theirs);
                     const bool Lossy = Row.LossyMean > 0 || !Exact;
                     // Colour reductions of many colours: close on average.
-                    const double Mean = Row.LossyMean > 0 ? Row.LossyMean : Row.Form == TForm::Pal16 ? 40 : 14;
+                    const double Mean =
+                        Exact ? Row.LossyMean : std::max<double>(Row.LossyMean, Row.Form == TForm::Pal16 ? 40 : 14);
                     const int Tol = K == TSource::Deep ? 1 : 0;
                     if (Lossy ? !(D.Max >= 0 && D.Mean <= Mean) : !(D.Max >= 0 && D.Max <= Tol))
                         ADD_FAILURE() << R.Name << " shows other pixels than were saved: " << Describe(D).toStdString();
@@ -658,4 +662,63 @@ TEST(WriterTable, Pcx)
     // ImageMagick shows every 1-bit PCX inverted, whatever its palette says
     // (netpbm's own files too): netpbm alone reads these.
     RunTable("pcx", {{"v5-1", Pcx(5, 1, 1), F::Bilevel}, {"v2-1", Pcx(2, 1, 1), F::Bilevel}}, {Netpbm("pcxtoppm")});
+}
+
+TEST(WriterTable, PostScriptAndPdf)
+{
+    using F = TForm;
+    auto Ps = [](int Compression) { return [=](TIOParamsVals &P) { P.PsCompression = uint8_t(Compression); }; };
+    auto Pdf = [](int Compression) { return [=](TIOParamsVals &P) { P.PdfCompression = uint8_t(Compression); }; };
+    // Colour goes as written; a 1-bit picture stays two colours.
+    RunTable("ps",
+             {{"runlength", Ps(0)}, {"g4", Ps(1)}, {"g3", Ps(2)}, {"jpeg", Ps(3), F::Full, TAlphaKeep::None, Lossy},
+              {"four", Ps(4)}},
+             {Ghostscript()}, false);
+    RunTable("pdf",
+             {{"none", Pdf(0)}, {"runlength", Pdf(1)}, {"g4", Pdf(2)}, {"jpeg", Pdf(3), F::Full, TAlphaKeep::None, Lossy},
+              {"four", Pdf(4), F::Full, TAlphaKeep::None, Lossy}},
+             {Ghostscript()}, false);
+}
+
+TEST(WriterTable, Png)
+{
+    using F = TForm;
+    using A = TAlphaKeep;
+    const std::vector<TRow> Rows{
+        {"rgb", Depth(8, 3), F::Full, A::Full},
+        {"interlaced", Depth(8, 3, [](TIOParamsVals &P) { P.PngInterlaced = true; }), F::Full, A::Full},
+        {"one-bit", Depth(1, 1), F::Bilevel},
+        {"one-sample", Depth(8, 1), F::Pal256, A::Binary},
+        {"one-sample-16", Depth(16, 1), F::Pal256, A::Binary},
+    };
+    RunTable("png", Rows, {ImageMagick(), Checker("pngcheck", "pngcheck", {"-q"})});
+}
+
+TEST(WriterTable, Jpeg)
+{
+    using F = TForm;
+    using A = TAlphaKeep;
+    auto Jpeg = [](int Space, bool Progressive = false) {
+        return [=](TIOParamsVals &P) {
+            P.JpegColorSpace = uint8_t(Space);
+            P.JpegProgressive = Progressive;
+            P.JpegQuality = 90;
+        };
+    };
+    // CMYK and YCCK carry no JFIF header, which allows 1 or 3 components only.
+    auto NoJfif = [](const QString &File) {
+        const std::vector<uint8_t> D = ReadFileBytes(File);
+        ASSERT_GT(D.size(), 20u);
+        EXPECT_FALSE(D[2] == 0xFF && D[3] == 0xE0 && std::memcmp(&D[6], "JFIF", 4) == 0);
+    };
+    const std::vector<TRow> Rows{
+        {"ycbcr", Jpeg(2), F::Full, A::None, Lossy},
+        {"progressive", Jpeg(2, true), F::Full, A::None, Lossy},
+        {"grey", Jpeg(1), F::Grey, A::None, Lossy},
+        {"rgb", Jpeg(0), F::Full, A::None, Lossy},
+    };
+    RunTable("jpg", Rows, {ImageMagick(), Checker("jpeginfo", "jpeginfo", {"-c"}, "OK")});
+    // jpeginfo decodes to RGB, which the library does not do from CMYK: djpeg checks these.
+    RunTable("jpg", {{"cmyk", Jpeg(3), F::Full, A::None, Lossy, NoJfif}, {"ycck", Jpeg(4), F::Full, A::None, Lossy, NoJfif}},
+             {ImageMagick(), Checker("djpeg", "djpeg", {"-outfile", "/dev/null"})});
 }
