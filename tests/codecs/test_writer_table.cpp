@@ -722,3 +722,17 @@ TEST(WriterTable, Jpeg)
     RunTable("jpg", {{"cmyk", Jpeg(3), F::Full, A::None, Lossy, NoJfif}, {"ycck", Jpeg(4), F::Full, A::None, Lossy, NoJfif}},
              {ImageMagick(), Checker("djpeg", "djpeg", {"-outfile", "/dev/null"})});
 }
+
+TEST(WriterTable, Jpeg2000)
+{
+    using F = TForm;
+    using A = TAlphaKeep;
+    auto J2k = [](int Space) {
+        return [=](TIOParamsVals &P) {
+            P.J2kColorSpace = uint8_t(Space);
+            P.J2kRate = 1.0;
+        };
+    };
+    RunTable("jp2", {{"rgb", J2k(1), F::Full, A::Full}, {"grey", J2k(0), F::Grey}}, {OpenJpeg()});
+    RunTable("j2k", {{"rgb", J2k(1), F::Full, A::Full}}, {OpenJpeg()});
+}
