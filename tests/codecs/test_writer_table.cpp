@@ -639,6 +639,12 @@ TEST(WriterTable, Bmp)
     RunTable("bmp", Rows, {ImageMagick(), Netpbm("bmptopnm")});
 }
 
+TEST(WriterTable, Psd)
+{
+    const std::vector<TRow> Rows{{"document", nullptr, TForm::Full, TAlphaKeep::Full}};
+    RunTable("psd", Rows, {ImageMagick("[0]")});
+}
+
 TEST(WriterTable, Pcx)
 {
     using F = TForm;
