@@ -280,10 +280,11 @@ TReader Netpbm(const QString &Program)
 }
 
 // libtiff: tiffinfo must read every directory without a warning, and
-// tiff2rgba gives the pixels (colours premultiplied).
-TReader Libtiff()
+// tiff2rgba gives the pixels (colours premultiplied), which are compared
+// with Pixels.
+TReader Libtiff(bool Pixels = true)
 {
-    return {"libtiff", "tiff2rgba", [](const QString &File, TRgba &Out, QString &Why) {
+    return {"libtiff", "tiff2rgba", [Pixels](const QString &File, TRgba &Out, QString &Why) {
                 const TRun Info = RunReader("tiffinfo", {"-D", File});
                 if (Info.Exit != 0 || !Info.Err.trimmed().isEmpty()) {
                     Why = "tiffinfo: " + Info.Err;
@@ -295,6 +296,8 @@ TReader Libtiff()
                     Why = "tiff2rgba refused the file";
                     return false;
                 }
+                if (!Pixels)
+                    return true;
                 Out.W = w;
                 Out.H = h;
                 Out.Px.assign(Rgba.begin(), Rgba.end());
@@ -376,6 +379,8 @@ struct TRow {
     int LossyMean = 0; // 0: lossless; else the largest mean difference allowed
     // Checks of the written bytes (tags, markers), when the row has any.
     std::function<void(const QString &File)> Check = nullptr;
+    // Why our reader is not compared, when it is not.
+    const char *OursNotCompared = nullptr;
 };
 
 // The pixels the form shows of the source, or false when the form does not
@@ -484,7 +489,7 @@ void RunTable(const char *Ext, const std::vector<TRow> &Rows, const std::vector<
             const bool Known = Expected(FromBitmap(Src), K, Row, Want, Exact);
             TRgba Ours;
             bool HaveOurs = false;
-            if (OurReader) {
+            if (OurReader && !Row.OursNotCompared) {
                 TPixKitIO In;
                 In.Params().BmpHandleAlpha = true;
                 In.LoadFromFile(File);
@@ -561,6 +566,92 @@ std::function<void(TIOParamsVals &)> Depth(int Bits, int Samples, std::function<
 } // namespace writertable
 
 using namespace writertable;
+
+TEST(WriterTable, Tiff)
+{
+    // Our reader takes the samples of an RGB-coded JPEG strip in the wrong
+    // order; that is mended with the TIFF reader, apart from this table.
+    const char *RgbJpegSwap = "the TIFF reader's RGB JPEG strips";
+    using F = TForm;
+    using A = TAlphaKeep;
+    auto Compression = [](int Code) {
+        return [Code](const QString &File) { EXPECT_EQ(TiffDir(File).Get(259, -1), Code); };
+    };
+    const std::vector<TRow> Rows{
+        {"none", Tiff(8, 3, 0), F::Full, A::Full},
+        {"lzw", Tiff(8, 3, 5), F::Full, A::Full},
+        {"packbits", Tiff(8, 3, 8), F::Full, A::Full},
+        {"deflate", Tiff(8, 3, 9), F::Full, A::None, 0, Compression(8)},
+        {"jpeg-rgb", Tiff(8, 3, 7, 2, 0), F::Full, A::None, Lossy, nullptr, RgbJpegSwap},
+        {"jpeg-grey", Tiff(8, 3, 7, 2, 1), F::Grey, A::None, Lossy},
+        {"jpeg-ycbcr", Tiff(8, 3, 7, 2, 2), F::Full, A::None, Lossy},
+        {"jpeg-cmyk", Tiff(8, 3, 7, 2, 3), F::Full, A::None, Lossy},
+        {"jpeg-ycck", Tiff(8, 3, 7, 2, 4), F::Full, A::None, Lossy, nullptr, RgbJpegSwap},
+        {"old-jpeg", Tiff(8, 3, 6), F::Full, A::None, Lossy, Compression(7)},
+        {"bilevel", Tiff(1, 1, 0), F::Bilevel},
+        {"bilevel-mh", Tiff(1, 1, 1), F::Bilevel},
+        {"bilevel-g3", Tiff(1, 1, 2), F::Bilevel, A::None, 0,
+         [](const QString &File) { EXPECT_FALSE(TiffDir(File).Has(293)) << "T6Options in a G3 file"; }},
+        {"bilevel-g3-2d", Tiff(1, 1, 3), F::Bilevel},
+        {"bilevel-g4", Tiff(1, 1, 4), F::Bilevel},
+        {"bilevel-lzw", Tiff(1, 1, 5), F::Bilevel},
+        {"bilevel-jpeg", Tiff(1, 1, 7), F::Bilevel, A::None, Lossy},
+        {"four-bits", Tiff(4, 1, 0), F::Pal16},
+        {"four-bits-lzw", Tiff(4, 1, 5), F::Pal16},
+        {"one-sample", Tiff(8, 1, 0), F::Pal256},
+        {"one-sample-deflate", Tiff(8, 1, 9), F::Pal256},
+        {"one-sample-16", Tiff(16, 1, 0), F::Pal256},
+        {"cmyk", Tiff(8, 3, 0, 5), F::Full, A::None, 2},
+        {"cmyk-lzw", Tiff(8, 3, 5, 5), F::Full, A::None, 2},
+    };
+    RunTable("tif", Rows, {ImageMagick(), Libtiff()});
+    // libtiff turns CIELab into colours by an approximation of its own (off
+    // by up to 80): it must read these files, ImageMagick shows their pixels.
+    RunTable("tif", {{"cielab", Tiff(8, 3, 0, 7), F::Full, A::Full, 2}, {"cielab-lzw", Tiff(8, 3, 5, 7), F::Full, A::Full, 2}},
+             {ImageMagick(), Libtiff(false)});
+}
+
+// A picture saved as TIFF with the parameters of a CIELab TIFF source (as
+// the view window and the batch save with a source file) shows as it was,
+// with its alpha too.
+TEST(WriterTable, TiffFromCielabSource)
+{
+    if (!HaveTool("convert") || !HaveTool("tiff2rgba"))
+        GTEST_SKIP() << "ImageMagick or libtiff is missing (tools/setup.sh installs them)";
+    QTemporaryDir Dir;
+    const QString Pam = Dir.filePath("source.pam"), Lab = Dir.filePath("lab.tif"), Out = Dir.filePath("out.tif");
+    {
+        TPxBitmap Photo;
+        MakeSource(TSource::Photo, Photo);
+        WritePam(Pam, Photo, false);
+        ASSERT_EQ(RunReader("convert", {Pam, "-colorspace", "Lab", "-compress", "none", Lab}).Exit, 0);
+    }
+    for (TSource K : {TSource::Photo, TSource::Alpha}) {
+        SCOPED_TRACE(SourceName(K));
+        TPxBitmap Src;
+        MakeSource(K, Src);
+        TPixKitIO IO;
+        IO.ReadParamsFromFile(Lab);
+        ASSERT_EQ(IO.Params().TiffPhotometInterpret, 7);
+        IO.PxBitmap()->Assign(Src);
+        IO.SaveToFile(Out);
+        ASSERT_FALSE(IO.Aborting);
+        TRgba Want = FromBitmap(Src), Theirs;
+        QString Why;
+        for (const TReader &R : {ImageMagick(), Libtiff(false)}) {
+            ASSERT_TRUE(R.Decode(Out, Theirs, Why)) << R.Name << ": " << Why.toStdString();
+            if (Theirs.Px.empty())
+                continue;
+            const TDiff D = Compare(Want, Theirs);
+            EXPECT_TRUE(D.Max >= 0 && D.Mean <= 2) << R.Name << ": " << Describe(D).toStdString();
+        }
+        TPixKitIO Back;
+        Back.LoadFromFile(Out);
+        ASSERT_FALSE(Back.Aborting);
+        const TDiff D = Compare(Want, FromBitmap(*Back.PxBitmap()));
+        EXPECT_TRUE(D.Max >= 0 && D.Mean <= 2) << "our reader: " << Describe(D).toStdString();
+    }
+}
 
 TEST(WriterTable, Targa)
 {
@@ -741,4 +832,13 @@ TEST(WriterTable, Jpeg2000)
     };
     RunTable("jp2", {{"rgb", J2k(1), F::Full, A::Full}, {"grey", J2k(0), F::Grey}}, {OpenJpeg()});
     RunTable("j2k", {{"rgb", J2k(1), F::Full, A::Full}}, {OpenJpeg()});
+}
+
+TEST(WriterTable, PortableMapsIconsWbmp)
+{
+    using F = TForm;
+    RunTable("ppm", {{"colour", Depth(8, 3)}}, {Netpbm("pnmtopnm")});
+    RunTable("pgm", {{"grey", Depth(8, 1), F::Grey}}, {Netpbm("pnmtopnm")});
+    RunTable("pbm", {{"bilevel", Depth(1, 1), F::Bilevel}}, {Netpbm("pnmtopnm")});
+    RunTable("wbmp", {{"bilevel", nullptr, F::Bilevel}}, {ImageMagick()});
 }
