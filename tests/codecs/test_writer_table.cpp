@@ -363,6 +363,7 @@ enum class TForm {
     Full,    // 8-bit colour (or more)
     Pal256,  // up to 256 colours (palette or grey levels)
     Pal16,   // up to 16 colours
+    Pal4,    // up to 4 colours
     Grey,    // grey levels of the colours
     Bilevel, // two colours
 };
@@ -395,6 +396,7 @@ bool Expected(const TRgba &Src, TSource K, const TRow &Row, TRgba &Out, bool &Ex
     case TForm::Pal256: Exact = FewColours; break;
     // Grey pictures reduce to the quantizer's ramp 0, 16, ... 240: white is not kept.
     case TForm::Pal16: Exact = K == TSource::Palette; break;
+    case TForm::Pal4: Exact = false; break;
     case TForm::Grey:
         Exact = K == TSource::Grey || K == TSource::Bilevel;
         for (size_t i = 0; i < Out.Px.size(); i += 4) {
@@ -519,7 +521,7 @@ void RunTable(const char *Ext, const std::vector<TRow> &Rows, const std::vector<
                     const bool Lossy = Row.LossyMean > 0 || !Exact;
                     // Colour reductions of many colours: close on average.
                     const double Mean =
-                        Exact ? Row.LossyMean : std::max<double>(Row.LossyMean, Row.Form == TForm::Pal16 ? 40 : 14);
+                        Exact ? Row.LossyMean : std::max<double>(Row.LossyMean, Row.Form == TForm::Pal16 || Row.Form == TForm::Pal4 ? 40 : 14);
                     const int Tol = K == TSource::Deep ? 1 : 0;
                     if (Lossy ? !(D.Max >= 0 && D.Mean <= Mean) : !(D.Max >= 0 && D.Max <= Tol))
                         ADD_FAILURE() << R.Name << " shows other pixels than were saved: " << Describe(D).toStdString();
@@ -601,6 +603,8 @@ TEST(WriterTable, Tiff)
         {"one-sample", Tiff(8, 1, 0), F::Pal256},
         {"one-sample-deflate", Tiff(8, 1, 9), F::Pal256},
         {"one-sample-16", Tiff(16, 1, 0), F::Pal256},
+        {"two-bits", Tiff(2, 1, 0), F::Pal4},
+        {"two-samples", Tiff(8, 2, 5), F::Full, A::Full},
         {"cmyk", Tiff(8, 3, 0, 5), F::Full, A::None, 2},
         {"cmyk-lzw", Tiff(8, 3, 5, 5), F::Full, A::None, 2},
     };
@@ -671,6 +675,8 @@ TEST(WriterTable, Targa)
         {"grey", Tga(8, 1, true, true), F::Grey},
         {"four-bits", Tga(4, 1, false), F::Pal16},
         {"one-bit", Tga(1, 1, false), F::Bilevel},
+        {"two-bits", Tga(2, 1, true), F::Full, A::Full},
+        {"two-samples", Tga(8, 2, true), F::Full, A::Full},
     };
     RunTable("tga", Rows, {ImageMagick(), Netpbm("tgatoppm")});
 }
@@ -716,6 +722,8 @@ TEST(WriterTable, Bmp)
         {"v1-4", Bmp(1, 4, 1), F::Pal16},
         {"v1-4-rle", Bmp(1, 4, 1, 1), F::Pal16},
         {"v1-1", Bmp(1, 1, 1), F::Bilevel},
+        {"v1-two-bits", Bmp(1, 2, 1), F::Pal256},
+        {"v1-two-samples", Bmp(1, 8, 2), F::Full},
         {"v2-24", Bmp(2, 8, 3), F::Full},
         {"v2-alpha", Bmp(2, 8, 3, 0, true), F::Full, A::Full},
         {"v2-8", Bmp(2, 8, 1, 1), F::Pal256},
@@ -754,6 +762,8 @@ TEST(WriterTable, Pcx)
         {"v3-4", Pcx(3, 4, 1), F::Pal16},
         {"v2-8", Pcx(2, 8, 1), F::Pal256},
         {"v0-24", Pcx(0, 8, 3), F::Full},
+        {"two-bits", Pcx(5, 2, 1), F::Full},
+        {"two-samples", Pcx(5, 8, 2), F::Full},
     };
     RunTable("pcx", Rows, {ImageMagick(), Netpbm("pcxtoppm")});
     // ImageMagick shows every 1-bit PCX inverted, whatever its palette says
@@ -787,6 +797,8 @@ TEST(WriterTable, Png)
         {"one-bit", Depth(1, 1), F::Bilevel},
         {"one-sample", Depth(8, 1), F::Pal256, A::Binary},
         {"one-sample-16", Depth(16, 1), F::Pal256, A::Binary},
+        {"two-bits", Depth(2, 1), F::Pal256, A::Binary},
+        {"two-samples", Depth(8, 2), F::Full, A::Full},
     };
     RunTable("png", Rows, {ImageMagick(), Checker("pngcheck", "pngcheck", {"-q"})});
 }
