@@ -491,11 +491,24 @@ void BmpEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
             Progress.Abort();
     };
     const bool alpha = Bitmap.HasAlphaChannel();
-    const int depth = Params.BitsPerSample == 1 || Params.BitsPerSample == 4 ? Params.BitsPerSample
-                      : Params.SamplesPerPixel == 1                          ? 8
-                      : alpha                                                ? 32
-                                                                             : 24;
+    int depth = Params.BitsPerSample == 1 || Params.BitsPerSample == 4 ? Params.BitsPerSample
+                : Params.SamplesPerPixel == 1                          ? 8
+                : alpha                                                ? 32
+                                                                       : 24;
     const int w = Bitmap.Width(), h = Bitmap.Height();
+    // The 64-byte OS/2 2.x header is read differently by other programs (a
+    // 3-byte colour table, 16-bit sizes): the 40-byte header, which holds the
+    // same, is written instead. The 12-byte header has no 32-bit pixels: the
+    // alpha, when it is to be kept, takes the 40-byte header, else the
+    // colours go out at 24 bits.
+    if (Params.BmpVersion == 3)
+        Params.BmpVersion = 1;
+    if (Params.BmpVersion == 2 && depth == 32) {
+        if (WriteAlpha)
+            Params.BmpVersion = 1;
+        else
+            depth = 24;
+    }
     const bool os2 = Params.BmpVersion == 2;
     // The 12-byte header holds 16-bit sizes.
     if (Bitmap.IsEmpty() || (os2 && (w > 65535 || h > 65535))) {
@@ -546,7 +559,7 @@ void BmpEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     Put(fh, 14);
     const bool rle = !os2 && Params.BmpCompression == 1 && (depth == 4 || depth == 8);
     uint8_t ih[64] = {};
-    const int ihSize = os2 ? 12 : Params.BmpVersion == 3 ? 64 : 40;
+    const int ihSize = os2 ? 12 : 40;
     PxPutLE32(ih, uint32_t(ihSize));
     if (os2) {
         PxPutLE16(ih + 4, unsigned(w));

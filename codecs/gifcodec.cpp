@@ -505,7 +505,9 @@ void GifWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, T
     Encode(Data, h, w, b, Index.data(), Params.GifInterlaced);
     WriteChecked(Stream, Data.Memory(), Data.GetSize(), Progress);
 
-    // Comment extension: every line in sub-blocks of at most 255 bytes.
+    // Comment extension, only when there is a comment: every line in
+    // sub-blocks of at most 255 bytes (an empty extension is refused by
+    // readers).
     std::vector<uint8_t> Tail{'!', 0xFE};
     for (int i = 0; i < Params.GifComments.Count(); ++i) {
         const AnsiString &line = Params.GifComments[i];
@@ -515,7 +517,10 @@ void GifWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, T
             Tail.insert(Tail.end(), line.begin() + int64_t(at), line.begin() + int64_t(at + len));
         }
     }
-    Tail.push_back(0);
+    if (Tail.size() > 2)
+        Tail.push_back(0);
+    else
+        Tail.clear();
     Tail.push_back(';');
     WriteChecked(Stream, Tail.data(), int64_t(Tail.size()), Progress);
     Progress.Report(100);

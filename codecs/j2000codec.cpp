@@ -265,9 +265,29 @@ void J2kReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bo
             Progress.Abort();
             return;
         }
+    // Opacity: the component the colour definition marks, else one beyond
+    // the colour components.
+    const int Colours = Model == TModel::Grey ? 1 : 3;
+    int Opacity = -1;
+    for (int c = 0; c < n && Opacity < 0; ++c)
+        if (Img->comps[c].alpha)
+            Opacity = c;
+    if (Opacity < 0 && n > Colours)
+        Opacity = Colours;
+    if (Opacity >= 0 && (!Img->comps[Opacity].data || Img->comps[Opacity].w == 0 || Img->comps[Opacity].h == 0))
+        Opacity = -1;
     const bool bilevel = Model == TModel::Grey && Img->comps[0].prec == 1;
     if (!PxAllocateOrAbort(Bitmap, int(w), int(h), bilevel ? px1g : px24RGB, Progress))
         return;
+    if (Opacity >= 0) {
+        TPxBitmap &Alpha = Bitmap.AlphaChannel();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                Alpha.ScanLine(y)[x] = Sample8(*Img, Img->comps[Opacity], x, y);
+        Alpha.SyncFull();
+        if (Alpha.Full)
+            Bitmap.RemoveAlphaChannel();
+    }
     const TYccTables &T = YccTables();
     const opj_image_comp_t &A = Img->comps[c0], &B = Img->comps[c1], &C = Img->comps[c2];
     for (int y = 0; y < h && !Progress.Aborted(); ++y) {

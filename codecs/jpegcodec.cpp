@@ -744,7 +744,8 @@ void SortMarkersForWrite(TPxMarkerList &Markers)
 
 } // namespace
 
-void JpegEncodeStream(TStream &Stream, const TPxBitmap &Bitmap, TIOParamsVals &Params, TCodecProgress &Progress)
+void JpegEncodeStream(TStream &Stream, const TPxBitmap &Bitmap, TIOParamsVals &Params, TCodecProgress &Progress,
+                      bool CmykInk)
 {
     std::unique_ptr<TPxBitmap> Copy;
     const TPxBitmap *Source = &Bitmap;
@@ -798,9 +799,11 @@ void JpegEncodeStream(TStream &Stream, const TPxBitmap &Bitmap, TIOParamsVals &P
             Info->input_components = Cmyk ? 4 : 3;
             Info->in_color_space = Cmyk ? JCS_CMYK : JCS_EXT_BGR;
             jpeg_set_defaults(Info);
+            // CMYK and YCCK carry the Adobe marker alone: a JFIF header
+            // allows one or three components only.
             jpeg_set_colorspace(Info, Target);
-            if (Target == JCS_CMYK)
-                Info->write_JFIF_header = TRUE;
+            if (Cmyk && CmykInk)
+                Info->write_Adobe_marker = FALSE;
             Info->density_unit = DensityUnit;
             Info->X_density = DensityX;
             Info->Y_density = DensityY;
@@ -835,6 +838,9 @@ void JpegEncodeStream(TStream &Stream, const TPxBitmap &Bitmap, TIOParamsVals &P
             JSAMPROW Row;
             if (Cmyk) {
                 PixelConversionHook(Source->ScanLine(y), pkBGR, Buffer.data(), pkCMYKInverted, W, nullptr);
+                if (CmykInk)
+                    for (uint8_t &c : Buffer)
+                        c = uint8_t(255 - c);
                 Row = Buffer.data();
             } else {
                 Row = const_cast<JSAMPROW>(Source->ScanLine(y)); // only read by the library

@@ -53,7 +53,10 @@ int JpegDecodeStream(TStream &Stream, TStream *TablesStream, TPxBitmap &Bitmap, 
 // markers of JpegMarkers (sorted in place by code, ICC chunks in sequence,
 // the EXIF APP1 first among the APP1; APP14 never written). An empty bitmap
 // sets the abort flag and writes nothing; a short write sets it and stops.
-void JpegEncodeStream(TStream &Stream, const TPxBitmap &Bitmap, TIOParamsVals &Params, TCodecProgress &Progress);
+// CMYK goes out in the inverted form of JPEG files with the Adobe marker, or
+// with CmykInk as plain ink amounts without it (the form TIFF keeps).
+void JpegEncodeStream(TStream &Stream, const TPxBitmap &Bitmap, TIOParamsVals &Params, TCodecProgress &Progress,
+                      bool CmykInk = false);
 
 // Position of the first FF D8 FF at one of the 150 positions from the
 // stream's position, or -1. The position is the same afterwards.

@@ -235,6 +235,12 @@ void PcxEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     int depth = Params.BitsPerSample == 1 ? 1 : Params.BitsPerSample * Params.SamplesPerPixel;
     if (depth != 1 && depth != 4 && depth != 8)
         depth = 24;
+    // Run-length coding is the only encoding the format defines (other
+    // readers refuse encoding 0), and the 256-colour palette at the end of
+    // the file came with version 5: readers of older versions ignore it.
+    Params.PcxCompression = true;
+    if (depth == 8)
+        Params.PcxVersion = 5;
 
     std::unique_ptr<TPxBitmap> Work;
     const TPxBitmap *Src = &Bitmap;

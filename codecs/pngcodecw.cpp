@@ -217,7 +217,10 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
                 Kind = kGrey;
                 Setup.ColorType = PNG_COLOR_TYPE_GRAY;
             } else {
+                // A palette has at most 8 bits an index: 16 bits of one
+                // sample are kept by grey pictures only.
                 Kind = kPalette;
+                Setup.Depth = std::min(bps, 8);
                 Setup.PaletteCount = 256;
                 for (int i = 0; i < 256; ++i)
                     Setup.Palette[i] = png_color{QPal[size_t(i)].r, QPal[size_t(i)].g, QPal[size_t(i)].b};

@@ -153,6 +153,37 @@ void CheckPixels(int64_t Width, int64_t Height)
 // Places one decoded channel row into the bitmap. Channel -1 (or the channel
 // after the colour channels) is the alpha channel; others outside the mode's
 // colour channels are ignored.
+// A grey or RGB merged picture with transparency is stored blended over
+// white: the colours are taken back from that blend.
+void UnblendOverWhite(TPxBitmap &B)
+{
+    const TPxBitmap &A = B.AlphaChannel();
+    const TPxPixelFormat f = B.PixelFormat();
+    const int Samples = f == px24RGB || f == px48RGB ? 3 : 1;
+    const bool Wide = f == px16g || f == px48RGB;
+    const int64_t Max = Wide ? 65535 : 255;
+    if (f != px8g && f != px16g && f != px24RGB && f != px48RGB)
+        return;
+    for (int y = 0; y < B.Height(); ++y) {
+        uint8_t *Row = B.ScanLine(y);
+        const uint8_t *Alpha = A.ScanLine(y);
+        for (int x = 0; x < B.Width(); ++x) {
+            const int a = Alpha[x];
+            if (a == 0 || a == 255)
+                continue;
+            for (int c = 0; c < Samples; ++c) {
+                const size_t i = size_t(x) * Samples + c;
+                const int64_t v = Wide ? reinterpret_cast<uint16_t *>(Row)[i] : Row[i];
+                const int64_t r = std::clamp<int64_t>((v * 255 - Max * (255 - a) + a / 2) / a, 0, Max);
+                if (Wide)
+                    reinterpret_cast<uint16_t *>(Row)[i] = uint16_t(r);
+                else
+                    Row[i] = uint8_t(r);
+            }
+        }
+    }
+}
+
 void PutRow(TPxBitmap &B, int Mode, int Depth, int Channel, int y, const uint8_t *Row)
 {
     const int w = B.Width();
@@ -441,6 +472,7 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
             TCodecProgress &Progress)
 {
     const int64_t DocStart = R.Pos();
+    bool Unblended = false;
     uint8_t h[26];
     TPsdHeader H;
     // A document without pixels has nothing to read (and its row buffers
@@ -637,6 +669,10 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
         }
         if (Bitmap->HasAlphaChannel())
             Bitmap->AlphaChannel().SyncFull();
+        if ((H.Mode == 1 || H.Mode == 3) && Wanted > nc && Bitmap->HasAlphaChannel()) {
+            UnblendOverWhite(*Bitmap);
+            Unblended = true;
+        }
     }
 
     // Colour management is off: the profile is kept, not applied.
@@ -647,6 +683,16 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
                     L->Bitmap.SetPixelFormat(px24RGB);
         if (Bitmap && Bitmap->PixelFormat() != px1g && !Bitmap->IsEmpty())
             Bitmap->SetPixelFormat(px24RGB);
+    }
+    // Colours taken back from a blend are rounded where the alpha is low; a
+    // plain layer covering the picture has them whole.
+    if (Unblended && Layers && Layers->size() == 1) {
+        const TPxLayer &L = *Layers->front();
+        if (L.PosX == 0 && L.PosY == 0 && L.Visible && L.Transparency == 255 && !L.IsMask &&
+            L.Bitmap.Width() == Bitmap->Width() && L.Bitmap.Height() == Bitmap->Height() &&
+            L.Bitmap.PixelFormat() == Bitmap->PixelFormat())
+            for (int y = 0; y < Bitmap->Height(); ++y)
+                std::memcpy(Bitmap->ScanLine(y), L.Bitmap.ScanLine(y), size_t(Bitmap->Rowlen()));
     }
 }
 
@@ -778,6 +824,23 @@ void MakeRow(TPxBitmap &B, const TDocFormat &D, int Channel, int y, uint8_t *Out
         break;
     default:
         break;
+    }
+}
+
+// One merged channel row of 8 or 16 bits (big-endian) blended over white
+// by its alpha.
+void BlendRowOverWhite(uint8_t *Row, const uint8_t *Alpha, int Width, int Depth)
+{
+    const int64_t Max = Depth == 16 ? 65535 : 255;
+    for (int x = 0; x < Width; ++x) {
+        const int a = Alpha[x];
+        uint8_t *p = Depth == 16 ? Row + 2 * x : Row + x;
+        const int64_t v = Depth == 16 ? (p[0] << 8 | p[1]) : p[0];
+        const int64_t r = (v * a + Max * (255 - a) + 127) / 255;
+        if (Depth == 16)
+            PutWord(p, unsigned(r));
+        else
+            p[0] = uint8_t(r);
     }
 }
 
@@ -1014,9 +1077,11 @@ void PsdDecodeStream(TStream &Stream, TPxBitmap *Bitmap, TIOParamsVals &Params, 
 void PsdEncodeStream(TStream &Stream, TIOParamsVals &Params, TCodecProgress &Progress, const TPxBitmap &Bitmap,
                      const TPxLayerList &Layers)
 {
+    // Indexed documents are refused by other readers: a palette picture is
+    // written as RGB, which holds its colours.
     TPxBitmap Wide;
     const TPxBitmap *Merged = &Bitmap;
-    if (Bitmap.PixelFormat() == px32RGB) {
+    if (Bitmap.PixelFormat() == px32RGB || Bitmap.PixelFormat() == px8p) {
         Wide.Assign(Bitmap);
         Wide.SetPixelFormat(px24RGB);
         Merged = &Wide;
@@ -1028,6 +1093,15 @@ void PsdEncodeStream(TStream &Stream, TIOParamsVals &Params, TCodecProgress &Pro
         return;
     }
     const int w = Merged->Width(), h = Merged->Height();
+    // A merged picture with transparency carries it as an extra channel, so
+    // that readers of the merged picture show what the layers show.
+    bool MergedAlpha = false;
+    if (Merged->HasAlphaChannel() && D.Format != px1g) {
+        TPxBitmap &A = const_cast<TPxBitmap &>(*Merged).AlphaChannel();
+        A.SyncFull();
+        MergedAlpha = !A.Full;
+    }
+    const int MergedChannels = D.Channels + (MergedAlpha ? 1 : 0);
 
     // The layers in the document's format; one made of the merged picture
     // when there are none.
@@ -1051,7 +1125,7 @@ void PsdEncodeStream(TStream &Stream, TIOParamsVals &Params, TCodecProgress &Pro
     W.U16(1);
     for (int i = 0; i < 6; ++i)
         W.U8(0);
-    W.U16(unsigned(D.Channels));
+    W.U16(unsigned(MergedChannels));
     W.U32(uint32_t(h));
     W.U32(uint32_t(w));
     W.U16(unsigned(D.Depth));
@@ -1080,7 +1154,8 @@ void PsdEncodeStream(TStream &Stream, TIOParamsVals &Params, TCodecProgress &Pro
     int Count = 0;
     for (const auto &L : Work)
         Count += L->IsMask ? 0 : 1;
-    W.U16(unsigned(Count));
+    // Negative: the merged picture's first extra channel is its transparency.
+    W.U16(unsigned(uint16_t(int16_t(MergedAlpha ? -Count : Count))));
     std::vector<std::vector<uint8_t>> Data;
     int Done = 0;
     for (size_t i = 0; i < Work.size(); ++i) {
@@ -1142,22 +1217,27 @@ void PsdEncodeStream(TStream &Stream, TIOParamsVals &Params, TCodecProgress &Pro
     W.U32(0); // global layer mask information
     W.Close(Section);
 
-    // The merged picture: one kind, one table for all colour channels, no alpha.
+    // The merged picture: one kind, one table for all channels, the alpha last.
     TPxBitmap &M = const_cast<TPxBitmap &>(*Merged);
     const size_t Bytes = RowBytes(w, D.Depth);
     W.U16(1);
     const size_t Table = W.b.size();
-    W.b.resize(Table + 2 * size_t(D.Channels) * size_t(h));
+    W.b.resize(Table + 2 * size_t(MergedChannels) * size_t(h));
     std::vector<uint8_t> Row(Bytes);
-    for (int c = 0; c < D.Channels; ++c) {
+    // Grey and RGB composites with transparency are stored blended over
+    // white, as readers of the merged picture expect.
+    const bool OverWhite = MergedAlpha && (D.Mode == 1 || D.Mode == 3);
+    for (int c = 0; c < MergedChannels; ++c) {
         for (int y = 0; y < h; ++y) {
-            MakeRow(M, D, c, y, Row.data());
+            MakeRow(M, D, c < D.Channels ? c : -1, y, Row.data());
+            if (OverWhite && c < D.Channels)
+                BlendRowOverWhite(Row.data(), M.AlphaChannel().ScanLine(y), w, D.Depth);
             const size_t Before = W.b.size();
             PsdPackRow(Row.data(), Bytes, W.b);
             PutWord(W.b.data() + Table + 2 * (size_t(c) * size_t(h) + size_t(y)), unsigned(W.b.size() - Before));
         }
         if (!Layers.empty())
-            ReportPercent(Progress, int(double(c + 1) / D.Channels * 100));
+            ReportPercent(Progress, int(double(c + 1) / MergedChannels * 100));
     }
     if (Stream.Write(W.b.data(), int64_t(W.b.size())) != int64_t(W.b.size()))
         Progress.Abort();

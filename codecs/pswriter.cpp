@@ -274,8 +274,10 @@ void PsWritePage(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, int 
     Line(Stream, "[ " + Str(w) + " 0 0 " + Str(h) + " 0 0 ]");
     Params.BitsPerSample = Mono ? 1 : 8;
     Params.SamplesPerPixel = Mono ? 1 : 3;
-    // A 1-bit picture has no JPEG form: it goes RunLength.
-    const int Compression = Mono && Params.PsCompression == 3 ? 0 : Params.PsCompression;
+    // A 1-bit picture goes CCITT for 1 and 2 and RunLength for every other
+    // value (it has no JPEG form); colour goes JPEG for 3, else RunLength.
+    const int Asked = Params.PsCompression;
+    const int Compression = Mono ? (Asked == 1 || Asked == 2 ? Asked : 0) : Asked == 3 ? 3 : 0;
     const uint8_t Saved = Params.PsCompression;
     Params.PsCompression = uint8_t(Compression);
     TMemoryStream Data;

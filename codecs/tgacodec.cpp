@@ -387,23 +387,30 @@ void TgaEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     }
     const int64_t start = Stream.GetPosition();
     const int w = Bitmap.Width(), h = Bitmap.Height();
-    int depth = 24;
+    // What the parameters ask for: two levels, 16 or 256 colours, else 24 bits
+    // (32 with a mask that is not full). The format has no 1- or 4-bit
+    // images that readers know: two levels go out as 8-bit grey and 16
+    // colours as an 8-bit colour-mapped image with a 16-entry map.
+    int asked = 24;
     if (Params.SamplesPerPixel == 1 && (Params.BitsPerSample == 1 || Params.BitsPerSample == 4 ||
                                         Params.BitsPerSample == 8))
-        depth = Params.BitsPerSample;
+        asked = Params.BitsPerSample;
     else if (Mask && !Mask->Full && Mask->Width() == w && Mask->Height() == h)
-        depth = 32;
-    if (depth == 1 || depth == 4 || depth == 32)
+        asked = 32;
+    const int depth = asked == 1 || asked == 4 ? 8 : asked;
+    if (depth == 32)
         Params.TgaCompressed = false;
     const bool rle = Params.TgaCompressed;
-    const bool grey = depth == 8 && Params.TgaGrayLevel;
+    const bool twoLevels = asked == 1;
+    const bool grey = twoLevels || (depth == 8 && Params.TgaGrayLevel);
+    const int colours = asked == 4 ? 16 : 256;
 
     // The picture at the output depth.
     std::unique_ptr<TPxBitmap> Work;
     const TPxBitmap *Src = &Bitmap;
     std::vector<TPxRGB> Pal;
     std::unique_ptr<TPxQuantizer> Quant;
-    if (depth == 1 && fmt != px1g) {
+    if (twoLevels && fmt != px1g) {
         TPxRGB a, b;
         Work = PxMakeBilevel(Bitmap, a, b);
         if (!Work) {
@@ -412,15 +419,15 @@ void TgaEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
             Work->SetPixelFormat(px1g);
         }
         Src = Work.get();
-    } else if ((depth == 4 || depth == 8) && fmt == px1g) {
+    } else if (depth == 8 && !twoLevels && fmt == px1g) {
         Work = std::make_unique<TPxBitmap>();
         Work->AssignImage(Bitmap);
         Work->SetPixelFormat(px24RGB);
         Src = Work.get();
     }
-    if (depth == 4 || depth == 8) {
-        Pal.assign(size_t(1) << depth, TPxRGB{});
-        Quant = std::make_unique<TPxQuantizer>(*Src, Pal.data(), int(Pal.size()));
+    if (depth == 8 && !twoLevels) {
+        Pal.assign(size_t(colours), TPxRGB{});
+        Quant = std::make_unique<TPxQuantizer>(*Src, Pal.data(), colours);
         Params.ColorMap = Pal;
     }
 
@@ -428,18 +435,15 @@ void TgaEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     std::vector<uint8_t> D(HeaderSize, 0);
     D[0] = uint8_t(name.size() + 1);
     D[17] = uint8_t(0x20 | (depth == 32 ? 8 : 0));
-    switch (depth) {
-    case 1: D[2] = 3; break;
-    case 4: D[1] = 1, D[2] = 1, PxPutLE16(&D[5], 16), D[7] = 24; break;
-    default:
-        if (depth == 8) {
-            D[1] = grey ? 0 : 1;
-            D[2] = uint8_t((grey ? 3 : 1) + (rle ? 8 : 0));
-            PxPutLE16(&D[5], 256);
+    if (depth == 8) {
+        D[1] = grey ? 0 : 1;
+        D[2] = uint8_t((grey ? 3 : 1) + (rle ? 8 : 0));
+        if (!grey) {
+            PxPutLE16(&D[5], unsigned(colours));
             D[7] = 24;
-        } else {
-            D[2] = uint8_t(2 + (rle ? 8 : 0));
         }
+    } else {
+        D[2] = uint8_t(2 + (rle ? 8 : 0));
     }
     PxPutLE16(&D[8], unsigned(Params.TgaXPos));
     PxPutLE16(&D[10], unsigned(Params.TgaYPos));
@@ -448,27 +452,30 @@ void TgaEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     D[16] = uint8_t(depth);
     D.insert(D.end(), name.begin(), name.end());
     D.push_back(0);
-    if (depth == 4 || (depth == 8 && !grey))
+    if (depth == 8 && !grey)
         for (const TPxRGB &c : Pal)
             D.push_back(c.b), D.push_back(c.g), D.push_back(c.r);
     Stream.WriteBuffer(D.data(), int64_t(D.size()));
 
     const int pixelBytes = depth == 32 ? 4 : depth == 24 ? 3 : 1;
+    // A 1-bit picture widened to 24 bits: a set bit is white.
+    const TPxRGB BlackWhite[2] = {TPxRGB{0, 0, 0}, TPxRGB{255, 255, 255}};
     std::vector<uint8_t> row(size_t(w) * 4 + 8), out;
     for (int y = 0; y < h && !Progress.Aborted(); ++y) {
         const uint8_t *s = Src->ScanLine(y);
         std::fill(row.begin(), row.end(), 0);
         int bytes = 0;
-        if (depth == 1) {
-            bytes = (w + 7) / 8;
-            std::memcpy(row.data(), s, size_t(bytes));
+        if (twoLevels) {
+            for (int x = 0; x < w; ++x)
+                row[size_t(x)] = PxGetBit(s, x) ? 255 : 0;
+            bytes = w;
         } else if (depth == 32) {
             const uint8_t *m = Mask->ScanLine(y);
             for (int x = 0; x < w; ++x)
                 std::memcpy(&row[size_t(x) * 4], s + x * 3, 3), row[size_t(x) * 4 + 3] = m[x];
             bytes = w * 4;
         } else {
-            bytes = PxConvertRowDepth(s, row.data(), Src->BitCount(), depth, uint16_t(w), nullptr, 0, Quant.get());
+            bytes = PxConvertRowDepth(s, row.data(), Src->BitCount(), depth, uint16_t(w), BlackWhite, 2, Quant.get());
             if (grey)
                 for (int x = 0; x < w; ++x)
                     row[size_t(x)] = uint8_t(PxRGBToGray(Pal[row[size_t(x)]]));

@@ -1,7 +1,6 @@
 // TIFF writer: one page, new or inserted, little-endian; tags-only TIFFs for
 // EXIF blocks.
 #include "codecs/jpegcodec.h"
-#include "codecs/jpegmarkers.h"
 #include "codecs/neuralquant.h"
 #include "codecs/pxcodecio.h"
 #include "codecs/tiffccitt.h"
@@ -466,7 +465,13 @@ void BuildRow(const TPxBitmap &B, int y, const TEncoder &E, int d, TIOParamsVals
         return;
     }
     if (E.State == 7) {
+        // Photometric 8 holds a* and b* signed; the conversion gives them
+        // offset by 128.
         PixelConversionHook(s, pkBGR, Row.data(), pkCIELab, w, &P);
+        for (size_t i = 0; i < size_t(w) * 3; i += 3) {
+            Row[i + 1] ^= 0x80;
+            Row[i + 2] ^= 0x80;
+        }
         return;
     }
     if (E.State == 1 || E.State == 3) {
@@ -560,7 +565,8 @@ void WriteStrips(TStream &S, int64_t Base, const TPxBitmap &B, TEncoder &E, TCod
         J.JpegQuality = E.JpegQuality;
         J.JpegColorSpace = uint8_t(E.JpegColorSpace);
         const int64_t At = S.GetPosition();
-        JpegEncodeStream(S, B, J, Progress);
+        // TIFF keeps CMYK as ink amounts, not in the inverted form of JPEG files.
+        JpegEncodeStream(S, B, J, Progress, E.State == 5);
         Offsets.push_back(uint32_t(At - Base));
         Counts.push_back(uint32_t(S.GetPosition() - At));
         Tags.Long(278, uint32_t(h));
@@ -595,7 +601,7 @@ void WriteStrips(TStream &S, int64_t Base, const TPxBitmap &B, TEncoder &E, TCod
         break;
     }
     int RowsPerStrip = h;
-    if (E.Compression != 32946) {
+    if (E.Compression != 8) {
         const int64_t n = std::max<int64_t>(int64_t(h) * B.Rowlen() / 524288, 1);
         RowsPerStrip = std::max(1, int(h / n));
     }
@@ -619,7 +625,7 @@ void WriteStrips(TStream &S, int64_t Base, const TPxBitmap &B, TEncoder &E, TCod
         case 32773:
             PackBitsEncodeRow(Row.data(), int(RowLen), S);
             break;
-        case 32946:
+        case 8:
             if (!Zip)
                 Zip = std::make_unique<TZipStrip>(S, E.ZipLevel);
             Zip->Write(Row.data(), size_t(RowLen), false);
@@ -646,7 +652,7 @@ void WriteStrips(TStream &S, int64_t Base, const TPxBitmap &B, TEncoder &E, TCod
                 E.Lzw(nullptr, 0, &S, &LzwState);
                 LzwState = nullptr;
                 break;
-            case 32946:
+            case 8:
                 if (Zip)
                     Zip->Write(nullptr, 0, true);
                 Zip.reset();
@@ -673,38 +679,6 @@ void WriteStrips(TStream &S, int64_t Base, const TPxBitmap &B, TEncoder &E, TCod
     Tags.Long(278, uint32_t(RowsPerStrip));
     Tags.Longs(273, Offsets);
     Tags.Longs(279, Counts);
-}
-
-void WriteOldJpeg(TStream &S, const TPxBitmap &B, const TEncoder &E, TCodecProgress &Progress,
-                  TTagList &Tags)
-{
-    TMemoryStream M;
-    TIOParamsVals J;
-    J.JpegQuality = E.JpegQuality;
-    J.JpegColorSpace = uint8_t(E.JpegColorSpace);
-    JpegEncodeStream(M, B, J, Progress);
-    const int64_t Len = M.GetSize();
-    const auto *p = static_cast<const uint8_t *>(M.Memory());
-    // The strip starts at the scan header; the tables before it are the JPEG
-    // interchange format the tags point at.
-    int64_t k = std::max<int64_t>(Len - 1, 0);
-    M.SetPosition(0);
-    TJpegMarkerReader Markers(M);
-    TJpegMarker Marker;
-    while (Markers.Next(Marker))
-        if (Marker.Code == 0xDA) {
-            k = Marker.Start;
-            break;
-        }
-    const uint32_t At = Tags.Even();
-    S.Write(p, Len);
-    Tags.Long(514, uint32_t(Len));
-    Tags.Long(513, At);
-    Tags.Long(278, uint32_t(B.Height()));
-    Tags.Long(273, uint32_t(At + k));
-    Tags.Long(279, uint32_t(Len - k));
-    Tags.Short(512, 1);
-    Tags.Shorts(530, {2, 2});
 }
 
 // Insertion: finds the pointer the new directory hangs on. Returns the page
@@ -936,9 +910,9 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
             E.Predictor = 1;
         }
         break;
-    case 6:
+    case 6: // old-style JPEG is deprecated and read differently everywhere
     case 7:
-        E.Compression = P.TiffCompression;
+        E.Compression = 7;
         E.JpegQuality = P.TiffJpegQuality;
         E.JpegColorSpace = P.TiffJpegColorSpace;
         switch (P.TiffJpegColorSpace) {
@@ -951,8 +925,23 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
         break;
     case 8: E.Compression = 32773; break;
     case 9:
-    case 10: E.Compression = 32946; break;
+    case 10: E.Compression = 8; break; // deflate by its standard code
     default: E.Compression = 1; break;
+    }
+    if (W && E.Compression == 7 && W->PixelFormat() == px1g) {
+        // A JPEG has no 1-bit form: two levels go out as a grey JPEG.
+        Copy24();
+        E.State = 1;
+        E.JpegColorSpace = 1;
+    }
+    if (W && E.State == 7 && W->HasAlphaChannel() &&
+        (E.Compression == 1 || E.Compression == 5 || E.Compression == 32773)) {
+        // Readers take CIELab with three samples only: a picture whose alpha
+        // is kept goes out as RGB.
+        TPxBitmap &A = const_cast<TPxBitmap *>(W)->AlphaChannel();
+        A.SyncFull();
+        if (!A.Full)
+            E.State = 2;
     }
     E.ZipLevel = P.TiffZipCompression == 0 ? 1 : P.TiffZipCompression == 2 ? 9 : Z_DEFAULT_COMPRESSION;
     // 6. CCITT needs a 1-bit picture.
@@ -979,7 +968,7 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
         Invert = false;
     }
     E.Quantizer = Q.get();
-    if (E.Compression == 6 || E.Compression == 7)
+    if (E.Compression == 7)
         E.Quantizer = nullptr;
 
     // 9. Start.
@@ -1022,10 +1011,7 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
             Tags.Short(327, 0);
         }
         const TPxDataAccess Access = W->Access();
-        if (E.Compression == 6)
-            WriteOldJpeg(S, *W, E, Progress, Tags);
-        else
-            WriteStrips(S, Base, *W, E, Progress, P, Tags);
+        WriteStrips(S, Base, *W, E, Progress, P, Tags);
         const_cast<TPxBitmap *>(W)->SetAccess(Access);
 
         // Bits per sample, photometric and samples by what was written.
@@ -1047,7 +1033,7 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
                 Bps = {8, 8, 8};
             break;
         }
-        if (E.Compression == 6 || E.Compression == 7)
+        if (E.Compression == 7)
             Bps = E.State == 1 ? std::vector<uint32_t>{8} : E.State == 5 ? std::vector<uint32_t>{8, 8, 8, 8}
                                                                           : std::vector<uint32_t>{8, 8, 8};
         Tags.Shorts(258, Bps);
@@ -1078,10 +1064,9 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
         case 3: P.TiffCompression = E.TwoD ? 3 : 2; break;
         case 4: P.TiffCompression = 4; break;
         case 5: P.TiffCompression = 5; break;
-        case 6: P.TiffCompression = 6; break;
         case 7: P.TiffCompression = 7; break;
         case 32773: P.TiffCompression = 8; break;
-        case 32946: P.TiffCompression = 9; break;
+        case 8: P.TiffCompression = P.TiffCompression == 10 ? 10 : 9; break;
         default: P.TiffCompression = 0; break;
         }
     }
@@ -1096,7 +1081,7 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
             Tags.Short(317, 2);
         if (E.Compression == 3)
             Tags.Long(292, E.TwoD ? 1 : 0);
-        if (E.Compression == 3 || E.Compression == 4)
+        if (E.Compression == 4)
             Tags.Long(293, 0);
     }
     Tags.Text(285, P.TiffPageName);

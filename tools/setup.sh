@@ -20,6 +20,7 @@ PACKAGES=(
   libwmf-dev
   libemf2svg-dev
   libopenjp2-tools
+  pngcheck jpeginfo
   netpbm
   qpdf
   ghostscript

@@ -687,7 +687,8 @@ TEST(JpegEncode, SettingsMatchLibjpeg)
         {"progressive optimal", jcsYCbCr, 75, 1, 0, true, true, Ref(JCS_RGB, JCS_YCbCr, 75, 2, 2, 0, true, true, false), true, false},
         {"grey", jcsGrey, 85, 1, 0, false, false, Ref(JCS_RGB, JCS_GRAYSCALE, 85, 1, 1, 0, false, false, false), true, false},
         {"RGB", jcsRGB, 85, 1, 0, false, false, Ref(JCS_RGB, JCS_RGB, 85, 1, 1, 0, false, false, false), false, true},
-        {"CMYK", jcsCMYK, 85, 1, 0, false, false, Ref(JCS_CMYK, JCS_CMYK, 85, 1, 1, 0, false, false, true), true, true},
+        // A JFIF header allows 1 or 3 components: CMYK has the Adobe marker alone.
+        {"CMYK", jcsCMYK, 85, 1, 0, false, false, Ref(JCS_CMYK, JCS_CMYK, 85, 1, 1, 0, false, false, false), false, true},
         {"YCCK", jcsYCCK, 85, 1, 0, false, false, Ref(JCS_CMYK, JCS_YCCK, 85, 1, 1, 0, false, false, false), false, true},
     };
     const jt::Raster Rgb = jt::Pattern(61, 37, 3);

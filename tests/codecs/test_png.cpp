@@ -277,22 +277,22 @@ TEST(Png, DispatcherAlphaAndBackground)
     EXPECT_EQ(IO.Background(), TColor(0x010203));
 }
 
-TEST(Png, LibraryErrorsRaise)
+TEST(Png, SixteenBitsOfAColourPictureGoAsAnEightBitPalette)
 {
-    // A 16-bit palette cannot be written.
+    // A palette has at most 8 bits an index.
     TPxBitmap B;
     FillCycle(B, 8, 8, DistinctColours(20));
     TIOParamsVals W;
     W.SamplesPerPixel = 1;
     W.BitsPerSample = 16;
-    TMemoryStream S;
-    TProgressFix F;
-    try {
-        PngWriteStream(S, B, W, nullptr, F.P);
-        FAIL() << "no exception";
-    } catch (const EInvalidGraphic &E) {
-        EXPECT_EQ(E.Message(), QStringLiteral("Error on creating PNG"));
-    }
+    const std::vector<uint8_t> D = WritePng(B, W);
+    ASSERT_GT(D.size(), 26u);
+    EXPECT_EQ(D[24], 8); // bit depth
+    EXPECT_EQ(D[25], 3); // palette
+    TIOParamsVals P;
+    auto R = ReadPng(D, P);
+    ASSERT_FALSE(R->Aborted);
+    EXPECT_EQ(MaxDiff(FromBitmap(R->Bitmap), FromBitmap(B)), 0);
 }
 
 TEST(Png, TruncatedAndGarbageFiles)

@@ -158,9 +158,9 @@ TEST(Psd, LayersAndResolutionFromImageMagick)
     EXPECT_EQ(M.Merged.GetPixelRGB(0, 0), (TPxRGB{0, 0, 255}));
 }
 
-// Our documents read by ImageMagick give the same pixels, in every mode but
-// indexed (ImageMagick cannot read its own indexed documents either); and
-// read back here.
+// Our documents read by ImageMagick give the same pixels, and read back here.
+// A palette picture is written as RGB: ImageMagick reads no indexed document
+// (not even its own).
 TEST(Psd, ImageMagickReadsOurs)
 {
     // ImageMagick converts CMYK by the plain formulas.
@@ -182,7 +182,7 @@ TEST(Psd, ImageMagickReadsOurs)
         ASSERT_FALSE(F.Aborted());
         const QString File = Dir.filePath(QStringLiteral("o%1.psd").arg(int(f)));
         WriteFileBytes(File, StreamBytes(S));
-        if (f != px8p) {
+        {
             TRgba Im;
             QString Error;
             ASSERT_TRUE(ImDecode(File + "[0]", Im, Error, {"-colorspace", "sRGB"})) << Error.toStdString();
@@ -195,7 +195,7 @@ TEST(Psd, ImageMagickReadsOurs)
         D.Params.NativePixelFormat = true;
         ReadPsd(StreamBytes(S), D, false);
         ASSERT_FALSE(D.Aborted);
-        EXPECT_EQ(D.Merged.PixelFormat(), f);
+        EXPECT_EQ(D.Merged.PixelFormat(), f == px8p ? px24RGB : f);
         EXPECT_EQ(MaxDiff(FromBitmap(B), FromBitmap(D.Merged), false), 0);
         EXPECT_EQ(D.Params.DpiX, 200);
         EXPECT_EQ(D.Params.DpiY, 100);

@@ -104,8 +104,9 @@ TEST(Tga, RoundTripsEveryDepthWithExtensionFields)
     const TCase Cases[] = {
         {"24 raw", 8, 3, false, false, 24, 2, 0},   {"24 rle", 8, 3, true, false, 24, 10, 0},
         {"8 map", 8, 1, false, false, 8, 1, 0},     {"8 map rle", 8, 1, true, false, 8, 9, 0},
-        {"4 map", 4, 1, true, false, 4, 1, 0},      {"8 grey rle", 8, 1, true, true, 8, 11, -1},
-        {"1 bit", 1, 1, true, false, 1, 3, -1},
+        // 16 colours and two levels go out in the 8-bit forms readers know.
+        {"4 map", 4, 1, true, false, 8, 9, 0},      {"8 grey rle", 8, 1, true, true, 8, 11, -1},
+        {"1 bit", 1, 1, true, false, 8, 11, -1},
     };
     for (const TCase &C : Cases) {
         SCOPED_TRACE(C.Name);

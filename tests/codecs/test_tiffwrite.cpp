@@ -113,7 +113,7 @@ TEST(TiffWrite, EveryCompressionRoundTrips)
         {"rgb none", &Rgb, 0, 8, 3, 0, 1},
         {"rgb lzw", &Rgb, 5, 8, 3, 0, 5},
         {"rgb packbits", &Rgb, 8, 8, 3, 0, 32773},
-        {"rgb deflate", &Rgb, 9, 8, 3, 0, 32946},
+        {"rgb deflate", &Rgb, 9, 8, 3, 0, 8},
         {"rgb jpeg", &Rgb, 7, 8, 3, 40, 7},
         {"bilevel none", &Bilevel, 0, 1, 1, 0, 1},
         {"bilevel mh", &Bilevel, 1, 1, 1, 0, 2},
