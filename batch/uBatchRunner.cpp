@@ -612,7 +612,7 @@ struct TBatchRunner::TRun {
         if (Picture.AlphaFormat() == afIgnored)
             Picture.SetAlphaFormat(afDefined);
         if (IsPngName(Target))
-            return SavePictureWithAlpha(Picture, Target, Option);
+            return SavePictureWithAlpha(Picture, Target, Option, ExifSource);
         return SavePictureFile(Picture, Target, Option, ExifSource, 5, 0, 0);
     }
 

@@ -68,8 +68,10 @@ bool SavePictureWithSizeLimit(const TBitmap &Bitmap, const AnsiString &FileName,
                               const AnsiString &SourceFile, int BitDepth, int DpiX, int DpiY, int LimitKB,
                               int MinQuality, bool FastResize);
 // BMP and PNG files with the alpha of a 32-bit bitmap; PNG compression Option
-// (7 for -1). Other types give false.
-bool SavePictureWithAlpha(const TBitmap &Bitmap, const QString &FileName, int Option);
+// (7 for -1), with what SourceFile held that PNG holds (profile, EXIF, XMP).
+// Other types give false.
+bool SavePictureWithAlpha(const TBitmap &Bitmap, const QString &FileName, int Option,
+                          const QString &SourceFile = QString());
 // The graphic's own stream format into the file. A file that cannot be
 // created raises; a failed write gives false.
 bool SaveGraphicToFile(TGraphic &Graphic, const QString &FileName);

@@ -21,6 +21,7 @@ PACKAGES=(
   libemf2svg-dev
   libopenjp2-tools
   netpbm
+  pngcheck
   qpdf
   ghostscript
   xvfb x11-utils
