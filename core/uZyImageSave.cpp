@@ -652,6 +652,12 @@ bool SaveTypeKeepsAlpha(const QString &FileName)
     return Code == 4 || Code == 5 || Code == 7 || Code == 26;
 }
 
+bool SaveTypeKeepsDeepSamples(const QString &FileName)
+{
+    const int Code = FileTypeCodeOf(FileName);
+    return Code == 4 || Code == 7 || Code == 9;
+}
+
 bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
                      int BitDepth, int DpiX, int DpiY, bool PixelsTurned)
 {

@@ -51,6 +51,8 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
                      int BitDepth, int DpiX, int DpiY, bool PixelsTurned = false);
 // Target types whose writer keeps a 32-bit picture's alpha (PNG, TGA, TIFF, icon).
 bool SaveTypeKeepsAlpha(const QString &FileName);
+// Target types whose files can store 16 bits a sample (PNG, TIFF, PNM).
+bool SaveTypeKeepsDeepSamples(const QString &FileName);
 // Why this thread's last SavePictureFile returned false (or raised), in words
 // for the user; empty after a success and after a failure the saver already
 // reported itself (a target whose write protection could not be lifted).
