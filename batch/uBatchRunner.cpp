@@ -612,7 +612,7 @@ struct TBatchRunner::TRun {
         if (Picture.AlphaFormat() == afIgnored)
             Picture.SetAlphaFormat(afDefined);
         if (IsPngName(Target))
-            return SavePictureWithAlpha(Picture, Target, Option);
+            return SavePictureWithAlpha(Picture, Target, Option, ExifSource);
         return SavePictureFile(Picture, Target, Option, ExifSource, 5, 0, 0);
     }
 
@@ -796,6 +796,9 @@ struct TBatchRunner::TRun {
                 AddNote(Q, QStringLiteral("多帧图片（%1 帧），%2 只能保存一帧，只保存了第一帧")
                                .arg(Frames)
                                .arg(ExtractFileName(Target)));
+            // The steps work with 8 bits a sample, as the view window says before a save.
+            if (SaveTypeKeepsDeepSamples(Target) && FileHasDeepSamples(Source))
+                AddNote(Q, QStringLiteral("原图每个颜色通道为16位，%1 只能以8位保存").arg(ExtractFileName(Target)));
             Finish(Q, TBatchOutcome::Saved, Target);
         } else {
             AddNote(Q, QStringLiteral("无法保存到 %1：%2").arg(Target, Why));

@@ -167,6 +167,10 @@ void TIOParamsVals::ClearFileInfo()
     GifComments.Clear();
     PngTextKeys.Clear();
     PngTextValues.Clear();
+    PngGamma = 0;
+    PngHasChrm = false;
+    PngNoResolution = false;
+    PngPpmX = PngPpmY = 0;
     TiffDocumentName.clear();
     TiffImageDescription.clear();
     TiffPageName.clear();

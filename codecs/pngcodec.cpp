@@ -1,5 +1,7 @@
 #include "codecs/pngcodec.h"
 
+#include "codecs/exifblock.h"
+
 #include "processing/imageproc/pixkitproc_helpers.h"
 
 #include "codecs/pixkitio.h"
@@ -127,6 +129,37 @@ uint8_t Level(png_uint_16 V, int Depth)
     return uint8_t(std::min<int>(V, Max) * 255 / Max);
 }
 
+// The profile, EXIF block, gamma and chromaticities of the chunks before the pixels.
+void ReadMetadataChunks(png_structp Png, png_infop Info, TIOParamsVals &Params)
+{
+    png_charp Name = nullptr;
+    int Method = 0;
+    png_bytep Profile = nullptr;
+    png_uint_32 ProfileSize = 0;
+    if (png_get_iCCP(Png, Info, &Name, &Method, &Profile, &ProfileSize) && Profile && ProfileSize > 0)
+        Params.GetInputIccProfile().LoadFromMemory(Profile, int64_t(ProfileSize));
+    png_uint_32 ExifSize = 0;
+    png_bytep Exif = nullptr;
+    if (png_get_eXIf_1(Png, Info, &ExifSize, &Exif) && Exif && ExifSize > 0) {
+        std::vector<uint8_t> Block = {'E', 'x', 'i', 'f', 0, 0};
+        Block.insert(Block.end(), Exif, Exif + ExifSize);
+        // The picture's resolution is the pHYs chunk's; the block keeps its own.
+        const int DpiX = Params.DpiX, DpiY = Params.DpiY;
+        ExifBlockLoad(Block.data(), int64_t(Block.size()), Params);
+        const double ExifX = Params.ExifXResolution, ExifY = Params.ExifYResolution;
+        Params.SetDpiX(DpiX);
+        Params.SetDpiY(DpiY);
+        Params.ExifXResolution = ExifX;
+        Params.ExifYResolution = ExifY;
+    }
+    png_fixed_point Gamma = 0;
+    Params.PngGamma = png_get_gAMA_fixed(Png, Info, &Gamma) && Gamma > 0 ? uint32_t(Gamma) : 0;
+    png_fixed_point C[8] = {};
+    Params.PngHasChrm = png_get_cHRM_fixed(Png, Info, &C[0], &C[1], &C[2], &C[3], &C[4], &C[5], &C[6], &C[7]) != 0;
+    for (int i = 0; i < 8; ++i)
+        Params.PngChrm[size_t(i)] = uint32_t(std::max<png_fixed_point>(C[i], 0));
+}
+
 } // namespace
 
 void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TCodecProgress &Progress,
@@ -161,7 +194,14 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
         png_get_text(S.Png, S.Info, &Text, &TextCount);
         Params.PngTextKeys.Clear();
         Params.PngTextValues.Clear();
+        Params.XmpInfo.clear();
         for (int i = 0; i < TextCount; ++i) {
+            if (Text[i].key && std::strcmp(Text[i].key, PngXmpKey) == 0) {
+                const size_t n = Text[i].compression >= PNG_ITXT_COMPRESSION_NONE ? Text[i].itxt_length
+                                                                                  : Text[i].text_length;
+                Params.XmpInfo = AnsiString(Text[i].text ? Text[i].text : "", Text[i].text ? n : 0);
+                continue;
+            }
             Params.PngTextKeys.Add(AnsiString(Text[i].key ? Text[i].key : ""));
             Params.PngTextValues.Add(
                 AnsiString(Text[i].text ? Text[i].text : "", Text[i].text ? Text[i].text_length : 0));
@@ -200,12 +240,17 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
         png_uint_32 xres = 0, yres = 0;
         int unit = 0;
         int dx = 0, dy = 0;
+        Params.PngPpmX = Params.PngPpmY = 0;
         if (png_get_pHYs(S.Png, S.Info, &xres, &yres, &unit) && unit == PNG_RESOLUTION_METER) {
             dx = int(std::nearbyint(xres / 100.0 * 2.54));
             dy = int(std::nearbyint(yres / 100.0 * 2.54));
+            Params.PngPpmX = xres;
+            Params.PngPpmY = yres;
         }
+        Params.PngNoResolution = !(dx && dy);
         Params.SetDpiX(dx ? dx : PxDefaultDpi);
         Params.SetDpiY(dy ? dy : PxDefaultDpi);
+        ReadMetadataChunks(S.Png, S.Info, Params);
         Params.ColorMap.clear();
         png_colorp Pal = nullptr;
         int PalCount = 0;

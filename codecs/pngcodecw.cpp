@@ -1,5 +1,6 @@
 #include "codecs/pngcodecw.h"
 
+#include "codecs/exifblock.h"
 #include "codecs/neuralquant.h"
 #include "codecs/pnglibcall.h"
 #include "processing/imageproc/pixkitproc_bilevel.h"
@@ -51,6 +52,11 @@ struct TWriteSetup {
     png_textp Text = nullptr;
     int TextCount = 0;
     int Passes = 1;
+    int Phys = 1;
+    const std::vector<uint8_t> *Icc = nullptr;
+    const std::vector<uint8_t> *Exif = nullptr;
+    png_fixed_point Gamma = 0;
+    const png_fixed_point *Chrm = nullptr; // eight values
 };
 
 void CallWriteHeader(png_structp Png, png_infop Info, void *Arg)
@@ -58,7 +64,20 @@ void CallWriteHeader(png_structp Png, png_infop Info, void *Arg)
     TWriteSetup *S = static_cast<TWriteSetup *>(Arg);
     png_set_IHDR(Png, Info, S->W, S->H, S->Depth, S->ColorType, S->Interlace, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_set_pHYs(Png, Info, S->PpmX, S->PpmY, PNG_RESOLUTION_METER);
+    if (S->Phys)
+        png_set_pHYs(Png, Info, S->PpmX, S->PpmY, PNG_RESOLUTION_METER);
+    // A profile or colour chunk libpng finds faulty is dropped with a warning.
+    png_set_benign_errors(Png, 1);
+    if (S->Icc)
+        png_set_iCCP(Png, Info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, S->Icc->data(),
+                     png_uint_32(S->Icc->size()));
+    if (S->Gamma > 0)
+        png_set_gAMA_fixed(Png, Info, S->Gamma);
+    if (S->Chrm)
+        png_set_cHRM_fixed(Png, Info, S->Chrm[0], S->Chrm[1], S->Chrm[2], S->Chrm[3], S->Chrm[4], S->Chrm[5],
+                           S->Chrm[6], S->Chrm[7]);
+    if (S->Exif)
+        png_set_eXIf_1(Png, Info, png_uint_32(S->Exif->size()), const_cast<png_bytep>(S->Exif->data()));
     if (S->Filter >= 0)
         png_set_filter(Png, PNG_FILTER_TYPE_BASE, S->Filter);
     png_set_compression_level(Png, S->Level);
@@ -81,9 +100,10 @@ void CallWriteRow(png_structp Png, png_infop, void *Arg)
     png_write_row(Png, static_cast<png_bytep>(Arg));
 }
 
-void CallWriteEnd(png_structp Png, png_infop Info, void *)
+void CallWriteEnd(png_structp Png, png_infop, void *)
 {
-    png_write_end(Png, Info);
+    // Every chunk went before the pixels; with the info libpng writes eXIf a second time.
+    png_write_end(Png, nullptr);
 }
 
 struct TWriteStructs {
@@ -235,6 +255,13 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
     Setup.Interlace = Params.PngInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
     Setup.PpmX = png_uint_32(std::max(0.0, std::nearbyint(Params.DpiX * 100 / 2.54)));
     Setup.PpmY = png_uint_32(std::max(0.0, std::nearbyint(Params.DpiY * 100 / 2.54)));
+    // A resolution left as a pHYs chunk gave it is written as it was.
+    auto Dpi = [](uint32_t Ppm) { return int(std::nearbyint(Ppm / 100.0 * 2.54)); };
+    if (Params.PngPpmX > 0 && Params.PngPpmY > 0 && Params.DpiX == Dpi(Params.PngPpmX) &&
+        Params.DpiY == Dpi(Params.PngPpmY)) {
+        Setup.PpmX = Params.PngPpmX;
+        Setup.PpmY = Params.PngPpmY;
+    }
     switch (Params.PngFilter) {
     case 0: Setup.Filter = PNG_FILTER_NONE; break;
     case 1: Setup.Filter = PNG_FILTER_SUB; break;
@@ -273,7 +300,39 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
         t.text_length = Params.PngTextValues[i].size();
         Texts.push_back(t);
     }
+    if (!Params.XmpInfo.empty()) {
+        png_text t{};
+        t.compression = PNG_ITXT_COMPRESSION_NONE;
+        t.key = const_cast<char *>(PngXmpKey);
+        t.text = const_cast<char *>(Params.XmpInfo.c_str());
+        t.itxt_length = Params.XmpInfo.size();
+        t.lang = const_cast<char *>("");
+        t.lang_key = const_cast<char *>("");
+        Texts.push_back(t);
+    }
     Setup.Text = Texts.empty() ? nullptr : Texts.data();
+
+    Setup.Phys = !Params.PngNoResolution && Params.DpiX > 0 && Params.DpiY > 0;
+    const bool Profile = Params.HasInputIccProfile() && !Params.GetInputIccProfile().Raw().empty() &&
+                         !Params.GetInputIccProfile().Applied();
+    if (Profile)
+        Setup.Icc = &Params.GetInputIccProfile().Raw();
+    // The EXIF block's TIFF stream, without the "Exif" and two zeros before it.
+    std::vector<uint8_t> Exif;
+    if (Params.ExifHasData) {
+        Exif = ExifBlockSave(Params);
+        if (Exif.size() > 6 && Exif.size() - 6 < PNG_UINT_31_MAX) {
+            Exif.erase(Exif.begin(), Exif.begin() + 6);
+            Setup.Exif = &Exif;
+        }
+    }
+    Setup.Gamma = png_fixed_point(std::min<uint32_t>(Params.PngGamma, PNG_UINT_31_MAX));
+    png_fixed_point Chrm[8];
+    if (Params.PngHasChrm) {
+        for (int i = 0; i < 8; ++i)
+            Chrm[i] = png_fixed_point(std::min<uint32_t>(Params.PngChrm[size_t(i)], PNG_UINT_31_MAX));
+        Setup.Chrm = Chrm;
+    }
     Setup.TextCount = int(Texts.size());
 
     if (!PngCall(S.Png, S.Info, CallWriteHeader, &Setup))

@@ -6,10 +6,18 @@
 #include "platform/pixkit/PxBitmap.h"
 #include "platform/pixkit/PxMask.h"
 
+// The key of the iTXt chunk that holds the XMP packet.
+constexpr const char *PngXmpKey = "XML:com.adobe.xmp";
+
 // Writes Bitmap as a PNG. SamplesPerPixel 1 writes grey (1-bit pictures and
 // grey pictures) or a palette of BitsPerSample bits (1, 8 or 16; any other
 // value becomes 8 in Params); otherwise 8-bit colour. A Mask that is not Full
 // adds alpha (colour with alpha, or a palette whose entry 0 is transparent).
+// Params' metadata goes along: the input profile (iCCP, unless applied to
+// the pixels), the EXIF fields (eXIf), the XMP packet (iTXt), the texts,
+// gamma and chromaticities as a PNG read them, and the resolution (pHYs)
+// unless PngNoResolution says the source stated none. A profile libpng
+// refuses is left out, never the picture.
 // libpng errors raise EInvalidGraphic "Error on creating PNG"; a stream that
 // takes fewer bytes than given sets the abort flag.
 void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, const TPxMask *Mask,

@@ -416,19 +416,36 @@ void TPixelDecoder::ConvertRow(const uint8_t *U, int Count, int Col, int Y)
         return;
     }
     if (FP == 2 && FB == 16 && (FS == 3 || FS == 4)) {
+        // A fourth sample is alpha unless the file says otherwise: to the mask
+        // as its high byte, associated alpha divided out of the colours first.
+        const int extra = FS == 4 && !FV.IgnoreAlpha ? (FV.ExtraSamples.empty() ? 2 : FV.ExtraSamples[0]) : 0;
+        const bool alpha = extra == 1 || extra == 2;
+        auto colour = [&](int i, int c) -> uint16_t {
+            const uint16_t v = Get16(U + (int64_t(i) * FS + c) * 2, le);
+            if (extra != 1)
+                return v;
+            const uint32_t a = std::max<uint32_t>(Get16(U + (int64_t(i) * FS + 3) * 2, le), 1);
+            return uint16_t(std::min<uint32_t>(v * 65535u / a, 65535u));
+        };
         if (fmt == px48RGB) {
             auto *o = reinterpret_cast<uint16_t *>(line) + int64_t(Col) * 3;
             for (int i = 0; i < Count; ++i)
                 for (int c = 0; c < 3; ++c)
-                    o[3 * i + c] = Get16(U + (int64_t(i) * FS + c) * 2, le);
+                    o[3 * i + c] = colour(i, c);
         } else if (out24) {
             const uint8_t *in = U;
             if (FS == 4) {
                 for (int i = 0; i < Count; ++i)
-                    std::memcpy(tmp + 6 * i, U + int64_t(i) * 8, 6);
+                    for (int c = 0; c < 3; ++c)
+                        Put16(tmp + 6 * i + 2 * c, colour(i, c), le);
                 in = tmp;
             }
             convert(in, le ? pkRGB48 : pkRGB48BE, out24);
+        }
+        if (alpha && mask) {
+            for (int i = 0; i < maskCount; ++i)
+                mask[i] = uint8_t(Get16(U + (int64_t(i) * FS + 3) * 2, le) >> 8);
+            FMask->Full = false;
         }
         return;
     }
@@ -645,7 +662,17 @@ void TPixelDecoder::DecodeJpegBlock(const uint8_t *Data, int64_t Size, int Col, 
     }
     if (FProgress.Aborted() || block.IsEmpty())
         return;
-    if (FP == 2 && block.PixelFormat() == px24RGB)
+    // WhiteIsZero grey is stored inverted in its JPEG stream too.
+    if (FP == 0 && (block.PixelFormat() == px24RGB || block.PixelFormat() == px8g))
+        for (int y = 0; y < block.Height(); ++y) {
+            uint8_t *row = block.ScanLine(y);
+            const int n = block.Width() * (block.PixelFormat() == px24RGB ? 3 : 1);
+            for (int i = 0; i < n; ++i)
+                row[i] = uint8_t(~row[i]);
+        }
+    // An RGB block whose stream the decoder took for YCbCr comes raw, in stored
+    // order; one it knew as RGB is in the bitmap's order already.
+    if (FP == 2 && FParams.JpegColorSpace == jcsYCbCr && block.PixelFormat() == px24RGB)
         for (int y = 0; y < block.Height(); ++y)
             PxSwapRB(block.ScanLine(y), block.Width());
     block.CopyRectTo(FBmp, 0, 0, Col, Row0, block.Width(), block.Height());

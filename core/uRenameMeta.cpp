@@ -26,7 +26,7 @@ const char *const ExifItems[] = {
 
 QString Item(const char *Name) { return QStringLiteral("<EXIF:") + QString::fromUtf8(Name) + QLatin1Char('>'); }
 
-// EXIF values of a JPEG through a parameter read; a failed read leaves the
+// EXIF values of a JPEG or PNG through a parameter read; a failed read leaves the
 // record's empty and zero defaults, whose texts are used as they are.
 std::map<QString, QString> JpegValues(const QString &FileName)
 {
@@ -127,7 +127,7 @@ void ExpandRenameTemplate(const QString &Template, const QString &FileName, cons
     if (Template.contains(QStringLiteral("<EXIF:"))) {
         const uint8_t Code = GetFileTypeCode(WideToAnsi(FileName));
         std::map<QString, QString> Values;
-        if (Code == 3)
+        if (Code == 3 || Code == 4) // a PNG holds its EXIF in an eXIf chunk
             Values = JpegValues(FileName);
         else if (Code >= 13 && Code <= 16)
             Values = RawValues(FileName);

@@ -13,7 +13,6 @@
 #include "core/uZyImageLoad.h"
 #include "core/uZyWideLib.h"
 #include "pictures/gif/GifPicture.h"
-#include "pictures/png/pngpicture.h"
 #include "platform/files/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "processing/effects/uEffFilter.h"
@@ -381,6 +380,57 @@ void FollowWrittenPixels(TIOParamsVals &P, const TBitmap &Graphic, bool JpegFrom
         P.ExifPixelYDimension = Graphic.Height();
 }
 
+// A carried EXIF block names this program as its software, and its
+// thumbnail (only in place of one the source held) shows the pixels written.
+void FollowWrittenSoftware(TIOParamsVals &P, const TBitmap &Graphic)
+{
+    if (!P.ExifHasData)
+        return;
+    P.ExifSoftware = ExifSoftwareText();
+    if (P.ExifThumbnail() && !P.ExifThumbnail()->IsEmpty()) {
+        std::unique_ptr<TPxBitmap> Px;
+        try {
+            int W = 0, H = 0;
+            TBitmap Source, Thumb;
+            Source.Assign(Graphic);
+            if (FitGraphicSize(Source, 160, 160, W, H) && W > 0 && H > 0) {
+                SmoothResize(Thumb, Source, W, H, 1);
+                Px = std::make_unique<TPxBitmap>();
+                Px->CopyFromTBitmap(Thumb);
+                Px->RemoveAlphaChannel();
+            }
+        } catch (...) {
+            Px.reset();
+        }
+        P.SetExifThumbnail(std::move(Px));
+    }
+}
+
+// The source's ICC profile as the APP2 chunks a JPEG holds it in, when its
+// markers carry none (a PNG or TIFF source keeps its profile apart).
+void ProfileToJpegMarkers(TIOParamsVals &P)
+{
+    if (!P.HasInputIccProfile() || P.GetInputIccProfile().Raw().empty() || P.GetInputIccProfile().Applied())
+        return;
+    for (int i = 0; i < P.JpegMarkers.Count(); ++i) {
+        const std::vector<uint8_t> &D = P.JpegMarkers.MarkerData(i);
+        if (P.JpegMarkers.MarkerType(i) == 0xE2 && D.size() > 14 && std::memcmp(D.data(), "ICC_PROFILE", 12) == 0)
+            return;
+    }
+    const std::vector<uint8_t> &Icc = P.GetInputIccProfile().Raw();
+    const size_t Part = 65519 - 14;
+    const size_t Count = (Icc.size() + Part - 1) / Part;
+    if (Count > 255)
+        return;
+    for (size_t k = 0; k < Count; ++k) {
+        std::vector<uint8_t> Chunk = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, uint8_t(k + 1),
+                                      uint8_t(Count)};
+        const size_t From = k * Part, To = std::min(Icc.size(), From + Part);
+        Chunk.insert(Chunk.end(), Icc.begin() + int64_t(From), Icc.begin() + int64_t(To));
+        P.JpegMarkers.AddMarker(0xE2, Chunk.data(), int(Chunk.size()));
+    }
+}
+
 bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option, const QString &SourceFile,
                       bool PixelsTurned)
 {
@@ -391,6 +441,7 @@ bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option,
     if (!P.ExifHasData && SourceCode >= 13 && SourceCode <= 16 && QFileInfo(SourceFile).isFile())
         CopyRawInfoToExif(SourceFile, P);
     FollowWrittenPixels(P, Graphic, FromSource && SourceCode == 3, PixelsTurned);
+    ProfileToJpegMarkers(P);
     if (!FromSource)
         P.JpegQuality = 85;
     if (Option > 0)
@@ -400,27 +451,7 @@ bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option,
     P.JpegOptimalHuffman = true;
     IO.PxBitmap()->CopyFromTBitmap(Graphic);
     IO.PxBitmap()->RemoveAlphaChannel();
-    if (P.ExifHasData) {
-        P.ExifSoftware = ExifSoftwareText();
-        // A new thumbnail only in place of one the source held.
-        if (P.ExifThumbnail() && !P.ExifThumbnail()->IsEmpty()) {
-            std::unique_ptr<TPxBitmap> Px;
-            try {
-                int W = 0, H = 0;
-                TBitmap Source, Thumb;
-                Source.Assign(Graphic);
-                if (FitGraphicSize(Source, 160, 160, W, H) && W > 0 && H > 0) {
-                    SmoothResize(Thumb, Source, W, H, 1);
-                    Px = std::make_unique<TPxBitmap>();
-                    Px->CopyFromTBitmap(Thumb);
-                    Px->RemoveAlphaChannel();
-                }
-            } catch (...) {
-                Px.reset();
-            }
-            P.SetExifThumbnail(std::move(Px));
-        }
-    }
+    FollowWrittenSoftware(P, Graphic);
     IO.WriteJpegFile(Target);
     return !IO.Aborting;
 }
@@ -576,17 +607,62 @@ bool WriteWithAlpha(const TBitmap &Bitmap, const QString &Target, int Compressio
     return !IO.Aborting;
 }
 
-bool SavePng(const TBitmap &Graphic, const QString &Target, int Option)
+// A PNG of the picture (with its alpha when it has one defined; palette
+// pictures as a palette, bilevel ones with one bit) and of what the source
+// held that PNG holds: profile, EXIF, XMP, texts, gamma, chromaticities and
+// the resolution it stated. Without a source the file states no resolution
+// but DpiX and DpiY when given.
+bool WritePng(const TBitmap &Graphic, const QString &Target, int Compression, const QString &SourceFile, int DpiX,
+              int DpiY)
 {
-    // A picture with an alpha channel keeps it.
-    if (Graphic.PixelFormat() == pf32bit && Graphic.AlphaFormat() != afIgnored)
-        return WriteWithAlpha(Graphic, Target, Option >= 1 ? std::min(Option, 9) : 7);
-    TBitmap Copy;
-    Copy.Assign(Graphic);
-    TPngPicture Png;
-    Png.Assign(Copy);
-    Png.SetCompressionLevel(uint8_t(Option >= 1 ? std::min(Option, 9) : 7));
-    return WriteGraphicStream(Png, Target);
+    TPixKitIO IO;
+    TIOParamsVals &P = IO.Params();
+    if (ReadSourceParams(IO, SourceFile)) {
+        FollowWrittenPixels(P, Graphic, false, false);
+        FollowWrittenSoftware(P, Graphic);
+        // A JPEG states a resolution by a JFIF header or EXIF with a unit;
+        // an aspect alone or nothing is no resolution.
+        const bool JfifStated = P.JfifDensityUnit == 1 || P.JfifDensityUnit == 2;
+        const bool ExifStated = P.ExifHasData && (P.ExifResolutionUnit == 2 || P.ExifResolutionUnit == 3) &&
+                                P.ExifXResolution > 0 && P.ExifYResolution > 0;
+        if (P.FileType == fcJpeg && !JfifStated && !ExifStated)
+            P.PngNoResolution = true;
+    } else {
+        P.PngNoResolution = true;
+    }
+    if (DpiX > 0 && DpiY > 0) {
+        P.SetDpiX(DpiX);
+        P.SetDpiY(DpiY);
+        P.PngNoResolution = false;
+    }
+    const bool Alpha = Graphic.PixelFormat() == pf32bit && Graphic.AlphaFormat() != afIgnored;
+    if (Alpha && Graphic.AlphaFormat() == afPremultiplied) {
+        TBitmap Straight;
+        Straight.Assign(Graphic);
+        Straight.SetAlphaFormat(afDefined);
+        IO.PxBitmap()->CopyFromTBitmap(Straight);
+    } else if (Graphic.PixelFormat() == pf32bit && !Alpha) {
+        TBitmap Opaque;
+        Opaque.Assign(Graphic);
+        Opaque.SetPixelFormat(pf24bit);
+        IO.PxBitmap()->CopyFromTBitmap(Opaque);
+    } else {
+        IO.PxBitmap()->CopyFromTBitmap(Graphic);
+    }
+    const TPxPixelFormat F = IO.PxBitmap()->PixelFormat();
+    P.SamplesPerPixel = F == px1g || F == px8p ? 1 : 3;
+    P.BitsPerSample = F == px1g ? 1 : 8;
+    P.PngCompression = Compression;
+    P.PngInterlaced = false;
+    P.PngFilter = 5; // libpng's choice per row
+    IO.WritePngFile(Target);
+    return !IO.Aborting;
+}
+
+bool SavePng(const TBitmap &Graphic, const QString &Target, int Option, const QString &SourceFile, int DpiX,
+             int DpiY)
+{
+    return WritePng(Graphic, Target, Option >= 1 ? std::min(Option, 9) : 7, SourceFile, DpiX, DpiY);
 }
 
 // The copy of the bitmap at the BMP depth; the caller's bitmap stays as it is.
@@ -631,6 +707,12 @@ bool SaveTypeKeepsAlpha(const QString &FileName)
 {
     const int Code = FileTypeCodeOf(FileName);
     return Code == 2 || Code == 4 || Code == 5 || Code == 7 || Code == 26;
+}
+
+bool SaveTypeKeepsDeepSamples(const QString &FileName)
+{
+    const int Code = FileTypeCodeOf(FileName);
+    return Code == 4 || Code == 7 || Code == 9;
 }
 
 bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
@@ -679,7 +761,7 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
             switch (Code) {
             case 2: Ok = SaveGif(Picture, Target.Name(), Option); break;
             case 3: Ok = SaveJpegWithExif(Picture, Target.Name(), Option, SourceFile, PixelsTurned); break;
-            case 4: Ok = SavePng(Picture, Target.Name(), Option); break;
+            case 4: Ok = SavePng(Picture, Target.Name(), Option, SourceFile, DpiX, DpiY); break;
             case 24:
             case 25: Ok = WriteBytesTo(Target.Name(), DrawToMetafile(Picture, Code == 25)); break;
             default:
@@ -754,7 +836,7 @@ bool SavePictureWithSizeLimit(const TBitmap &Bitmap, const AnsiString &FileName,
     }
 }
 
-bool SavePictureWithAlpha(const TBitmap &Bitmap, const QString &FileName, int Option)
+bool SavePictureWithAlpha(const TBitmap &Bitmap, const QString &FileName, int Option, const QString &SourceFile)
 {
     QFileDevice::Permissions Old = DefaultPermissions;
     const bool Existed = QFileInfo::exists(FileName);
@@ -765,7 +847,10 @@ bool SavePictureWithAlpha(const TBitmap &Bitmap, const QString &FileName, int Op
     if ((Code == 1 || Code == 4) && !Bitmap.Empty()) {
         TSafeTarget Target(FileName);
         try {
-            Ok = Target.Ready() && WriteWithAlpha(Bitmap, Target.Name(), Option == -1 ? 7 : Option) &&
+            const int Level = Option == -1 ? 7 : Option;
+            Ok = Target.Ready() &&
+                 (Code == 4 ? WritePng(Bitmap, Target.Name(), Level, SourceFile, 0, 0)
+                            : WriteWithAlpha(Bitmap, Target.Name(), Level)) &&
                  Target.Commit();
         } catch (...) {
             Ok = false;

@@ -52,6 +52,8 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
 // Target types whose writer keeps a 32-bit picture's alpha (PNG, TGA, TIFF, icon;
 // GIF as its one transparent colour).
 bool SaveTypeKeepsAlpha(const QString &FileName);
+// Target types whose files can store 16 bits a sample (PNG, TIFF, PNM).
+bool SaveTypeKeepsDeepSamples(const QString &FileName);
 // Why this thread's last SavePictureFile returned false (or raised), in words
 // for the user; empty after a success and after a failure the saver already
 // reported itself (a target whose write protection could not be lifted).
@@ -69,8 +71,10 @@ bool SavePictureWithSizeLimit(const TBitmap &Bitmap, const AnsiString &FileName,
                               const AnsiString &SourceFile, int BitDepth, int DpiX, int DpiY, int LimitKB,
                               int MinQuality, bool FastResize);
 // BMP and PNG files with the alpha of a 32-bit bitmap; PNG compression Option
-// (7 for -1). Other types give false.
-bool SavePictureWithAlpha(const TBitmap &Bitmap, const QString &FileName, int Option);
+// (7 for -1), with what SourceFile held that PNG holds (profile, EXIF, XMP).
+// Other types give false.
+bool SavePictureWithAlpha(const TBitmap &Bitmap, const QString &FileName, int Option,
+                          const QString &SourceFile = QString());
 // The graphic's own stream format into the file. A file that cannot be
 // created raises; a failed write gives false.
 bool SaveGraphicToFile(TGraphic &Graphic, const QString &FileName);

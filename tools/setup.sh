@@ -22,6 +22,7 @@ PACKAGES=(
   libopenjp2-tools
   pngcheck jpeginfo
   netpbm
+  pngcheck
   qpdf
   ghostscript
   xvfb x11-utils

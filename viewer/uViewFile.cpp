@@ -93,18 +93,11 @@ bool ConfirmTransparencyLoss(const TBitmap &Picture, const QString &Source, cons
            QMessageBox::Ok;
 }
 
-// Types whose writer stores 16 bits a sample.
-bool TypeKeepsDeepSamples(const QString &FileName)
-{
-    const int Code = GetFileTypeCode(WideToAnsiPath(FileName));
-    return Code == 4 || Code == 7 || Code == 9;
-}
-
 // The view window edits with 8 bits a sample: saving a deeper picture in a
 // type that could keep its depth asks first.
 bool ConfirmDepthLoss(const QString &Source, const QString &Target)
 {
-    if (!TypeKeepsDeepSamples(Target) || !FileHasDeepSamples(Source))
+    if (!SaveTypeKeepsDeepSamples(Target) || !FileHasDeepSamples(Source))
         return true;
     return ConfirmOkCancel(QStringLiteral("原图每个颜色通道为16位，编辑后只能以8位保存。\r\n\r\n请确定是否继续保存？")) ==
            QMessageBox::Ok;

@@ -24,6 +24,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -1045,4 +1048,185 @@ TEST_F(BatchRunner, OverallProgressNeverTrailsThePictureItNames)
     EXPECT_EQ(R.Saved, 8);
     EXPECT_EQ(Last, 100);
     EXPECT_TRUE(Low.isEmpty()) << qPrintable(Low.join(QStringLiteral(", ")));
+}
+
+namespace {
+
+// A wide-gamut RGB profile (the 1998 primaries, gamma 2.2) named Description.
+QByteArray WideProfile(const char *Description)
+{
+    const cmsCIExyY White = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE Primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve *Gamma = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve *Curves[3] = {Gamma, Gamma, Gamma};
+    cmsHPROFILE Profile = cmsCreateRGBProfile(&White, &Primaries, Curves);
+    cmsMLU *Text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(Text, "en", "US", Description);
+    cmsWriteTag(Profile, cmsSigProfileDescriptionTag, Text);
+    cmsUInt32Number Size = 0;
+    cmsSaveProfileToMem(Profile, nullptr, &Size);
+    QByteArray Bytes(int(Size), '\0');
+    cmsSaveProfileToMem(Profile, Bytes.data(), &Size);
+    cmsMLUfree(Text);
+    cmsFreeToneCurve(Gamma);
+    cmsCloseProfile(Profile);
+    return Bytes;
+}
+
+// exiftool's tags of these groups (-a -G1 -n), by "Group:Tag".
+QJsonObject TagsOfGroups(const QString &File, const QStringList &Prefixes)
+{
+    QJsonObject Tags = exiftoolrun::ReadGrouped(File);
+    for (const QString &Key : Tags.keys())
+        if (std::none_of(Prefixes.begin(), Prefixes.end(), [&](const QString &P) { return Key.startsWith(P); }))
+            Tags.remove(Key);
+    return Tags;
+}
+
+// pngcheck's verdict on a PNG ("OK: ..." when sound).
+QByteArray PngCheck(const QString &File)
+{
+    QProcess P;
+    P.start(QStringLiteral("pngcheck"), {File});
+    P.waitForFinished(60000);
+    return P.readAllStandardOutput() + P.readAllStandardError();
+}
+
+} // namespace
+
+// A camera photo with a profile, EXIF (maker note, GPS), XMP and IPTC
+// converted with 转格式 keeps what each type holds: PNG the profile, EXIF and
+// XMP; TIFF all four; and a PNG so made converted on keeps them too. The
+// orientation is 1 and the EXIF size the one written; pngcheck finds the PNG sound.
+TEST_F(BatchRunner, ConversionKeepsProfileExifXmpAndIptcWhereTheTypeHoldsThem)
+{
+    const QString Photo = InSrc(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OVIX_TESTDATA_DIR "/exif/camera-le.jpg"), Photo));
+    QFile::setPermissions(Photo, QFile::ReadOwner | QFile::WriteOwner);
+    const QString Icc = Dir.filePath(QStringLiteral("wide.icc"));
+    {
+        QFile F(Icc);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(WideProfile("Ovix Wide Test"));
+    }
+    exiftoolrun::Run({"-overwrite_original", "-ICC_Profile<=" + Icc, "-XMP-xmp:Rating=4", "-XMP-dc:Subject=harbour",
+                      "-XMP-dc:Subject=boats", "-XMP-dc:Creator=A. Walker", "-IPTC:Keywords=harbour",
+                      "-IPTC:Keywords=boats", "-IPTC:Caption-Abstract=Boats at dawn", Photo});
+    const QStringList Exif{"IFD0:Make", "IFD0:Model", "ExifIFD:", "GPS:", "InteropIFD:", "Canon:"};
+    const QStringList Xmp{"XMP-xmp:", "XMP-dc:"};
+    const QStringList Iptc{"IPTC:Keywords", "IPTC:Caption"};
+    const QStringList Profile{"ICC_Profile:ProfileDescription", "ICC-header:ColorSpaceData"};
+    const QStringList Sizes{"ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight"};
+    // The TIFF writer states the EXIF fields from their values: these come back as they were.
+    const QStringList TiffExif{"ExifIFD:DateTimeOriginal", "ExifIFD:FNumber", "ExifIFD:ISO", "GPS:GPSLatitude",
+                               "GPS:GPSLongitude", "GPS:GPSAltitude"};
+
+    auto Expect = [&](const QString &Source, const QString &Result, const QStringList &Groups) {
+        SCOPED_TRACE(Result.toStdString());
+        const QJsonObject Before = TagsOfGroups(Source, Groups), After = TagsOfGroups(Result, Groups);
+        EXPECT_FALSE(Before.isEmpty());
+        for (auto It = Before.begin(); It != Before.end(); ++It)
+            if (!Sizes.contains(It.key()))
+                EXPECT_EQ(After.value(It.key()).toVariant().toString().toStdString(),
+                          It.value().toVariant().toString().toStdString())
+                    << It.key().toStdString();
+        for (auto It = After.begin(); It != After.end(); ++It)
+            EXPECT_TRUE(Before.contains(It.key())) << "added: " << It.key().toStdString();
+    };
+    auto Convert = [&](const QString &Source, int Type) {
+        Runner.Files = {Source};
+        Runner.Actions = {QStringLiteral("t=2,Type=%1").arg(Type)};
+        const TBatchReport R = Runner.Run();
+        EXPECT_EQ(R.Saved, 1) << qPrintable(R.Summary());
+        return R.Saved == 1 ? R.Outputs[0] : QString();
+    };
+
+    const QString Png = Convert(Photo, 3);
+    ASSERT_FALSE(Png.isEmpty());
+    const QByteArray Check = PngCheck(Png);
+    EXPECT_TRUE(Check.startsWith("OK:")) << Check.toStdString();
+    EXPECT_EQ(exiftoolrun::ReadGrouped(Png).value("ICC_Profile:ProfileDescription").toString(),
+              QStringLiteral("Ovix Wide Test"));
+    Expect(Photo, Png, Exif + Xmp + Profile);
+    const QJsonObject PngTags = exiftoolrun::ReadGrouped(Png);
+    EXPECT_EQ(PngTags.value("IFD0:Orientation").toInt(), 1);
+    EXPECT_EQ(PngTags.value("ExifIFD:ExifImageWidth").toInt(), 64);
+    EXPECT_EQ(PngTags.value("IFD0:Software").toString(), QStringLiteral("Ovix"));
+
+    const QString Tiff = Convert(Photo, 4);
+    ASSERT_FALSE(Tiff.isEmpty());
+    Expect(Photo, Tiff, TiffExif + Xmp + Iptc + Profile);
+
+    // On from the PNG: to JPEG and to TIFF.
+    QDir(Src).remove(QStringLiteral("photo.jpg"));
+    const QString Again = InSrc(QStringLiteral("again.png"));
+    ASSERT_TRUE(QFile::copy(Png, Again));
+    const QString Jpeg = Convert(Again, 1);
+    ASSERT_FALSE(Jpeg.isEmpty());
+    Expect(Again, Jpeg, Exif + Xmp + Profile);
+    const QString Tiff2 = Convert(Again, 4);
+    ASSERT_FALSE(Tiff2.isEmpty());
+    Expect(Again, Tiff2, TiffExif + Xmp + Profile);
+}
+
+// A PNG states again the gamma, chromaticities and resolution its source
+// stated, and no resolution its source left out.
+TEST_F(BatchRunner, PngToPngKeepsGammaAndChromaticitiesAndInventsNoResolution)
+{
+    const QString Plain = InSrc(QStringLiteral("plain.png")), Dense = InSrc(QStringLiteral("dense.png"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"),
+                                {"-size", "24x16", "gradient:orange-navy", "-define", "png:exclude-chunk=pHYs,bKGD",
+                                 "-set", "gamma", "0.45455", "-set", "png:include-chunk", "gAMA,cHRM", Plain}),
+              0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"),
+                                {"-size", "24x16", "gradient:orange-navy", "-units", "PixelsPerInch", "-density", "96",
+                                 Dense}),
+              0);
+    const QJsonObject Before = exiftoolrun::ReadGrouped(Plain);
+    ASSERT_FALSE(Before.contains("PNG-pHYs:PixelsPerUnitX"));
+    ASSERT_TRUE(Before.contains("PNG:Gamma"));
+    ASSERT_TRUE(Before.contains("PNG:WhitePointX"));
+    Runner.Files = {Plain, Dense};
+    Runner.Actions = {QStringLiteral("t=2,Type=3")};
+    const TBatchReport R = Runner.Run();
+    ASSERT_EQ(R.Saved, 2) << qPrintable(R.Summary());
+    const QJsonObject After = exiftoolrun::ReadGrouped(R.Outputs[0]);
+    EXPECT_FALSE(After.contains("PNG-pHYs:PixelsPerUnitX"));
+    for (const char *Key : {"PNG:Gamma", "PNG:WhitePointX", "PNG:WhitePointY", "PNG:RedX", "PNG:GreenY", "PNG:BlueX"})
+        EXPECT_EQ(After.value(Key).toDouble(), Before.value(Key).toDouble()) << Key;
+    const QByteArray Check = PngCheck(R.Outputs[0]);
+    EXPECT_TRUE(Check.startsWith("OK:")) << Check.toStdString();
+    auto Density = [](const QString &File) {
+        return ToolOutput(QStringLiteral("identify"), {"-units", "PixelsPerInch", "-format", "%x %y", File});
+    };
+    EXPECT_EQ(Density(R.Outputs[1]), Density(Dense));
+    EXPECT_FALSE(Density(Dense).isEmpty());
+}
+
+// 转格式 of a 16-bit picture into a type that holds 16 bits says that it was
+// written with 8; an 8-bit one and a JPEG target get no such note.
+TEST_F(BatchRunner, SixteenBitSourcesSayTheyWereWrittenWithEight)
+{
+    const QString Deep = InSrc(QStringLiteral("deep.png")), DeepTiff = InSrc(QStringLiteral("deep.tif")),
+                  Flat = InSrc(QStringLiteral("flat.png"));
+    for (const QString &F : {Deep, DeepTiff})
+        ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {"-size", "20x12", "gradient:orange-navy", "-depth", "16", F}), 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {"-size", "20x12", "gradient:orange-navy", "-depth", "8", Flat}), 0);
+    const struct {
+        int Type;
+        QString Source;
+        bool Noted;
+    } Cases[] = {{3, Deep, true}, {4, Deep, true}, {3, DeepTiff, true}, {3, Flat, false}, {1, Deep, false}};
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.Source.toStdString() << " " << C.Type);
+        QDir(Out).removeRecursively();
+        QDir().mkpath(Out);
+        Runner.Files = {C.Source};
+        Runner.Actions = {QStringLiteral("t=2,Type=%1").arg(C.Type)};
+        const TBatchReport R = Runner.Run();
+        ASSERT_EQ(R.Saved, 1) << qPrintable(R.Summary());
+        EXPECT_EQ(R.Notes.join('|').contains(QStringLiteral("16位")), C.Noted) << qPrintable(R.Notes.join('|'));
+        if (C.Noted)
+            EXPECT_EQ(ToolOutput(QStringLiteral("identify"), {"-format", "%z", R.Outputs[0]}), QByteArray("8"));
+    }
 }

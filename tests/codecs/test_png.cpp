@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <random>
 
@@ -370,4 +371,65 @@ TEST(Png, ChunksDeclaringHugeLengthsEndAtOnce)
     TPixKitIO IO;
     IO.LoadFromFileByContent(QStringLiteral(OVIX_TESTDATA_DIR "/hostile/png-huge-chunk.png"));
     EXPECT_TRUE(IO.Aborting);
+}
+
+// What a PNG holds beside the pixels goes out and comes back: the profile
+// (iCCP), the EXIF fields (eXIf), XMP (iTXt), gamma and chromaticities, and
+// no pHYs when the source stated none. A profile libpng refuses is left out
+// and the picture written all the same.
+TEST(Png, MetadataChunksRoundTrip)
+{
+    cmsHPROFILE Srgb = cmsCreate_sRGBProfile();
+    cmsUInt32Number Size = 0;
+    cmsSaveProfileToMem(Srgb, nullptr, &Size);
+    std::vector<uint8_t> Icc(Size);
+    cmsSaveProfileToMem(Srgb, Icc.data(), &Size);
+    cmsCloseProfile(Srgb);
+
+    TPxBitmap B;
+    FillCycle(B, 8, 8, DistinctColours(40));
+    TIOParamsVals W;
+    W.GetInputIccProfile().LoadFromMemory(Icc.data(), int64_t(Icc.size()));
+    W.ExifHasData = true;
+    W.ExifMake = "Maker";
+    W.ExifModel = "Model X";
+    W.ExifDateTimeOriginal = "2024:05:06 10:20:30";
+    W.ExifFNumber = 5.6;
+    W.XmpInfo = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>";
+    W.PngGamma = 45455;
+    W.PngHasChrm = true;
+    W.PngChrm = {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
+    W.PngNoResolution = true;
+    const std::vector<uint8_t> D = WritePng(B, W);
+    for (const char *Chunk : {"iCCP", "eXIf", "iTXt", "gAMA", "cHRM"})
+        EXPECT_TRUE(HasChunk(D, Chunk)) << Chunk;
+    EXPECT_FALSE(HasChunk(D, "pHYs"));
+
+    TIOParamsVals P;
+    auto R = ReadPng(D, P);
+    ASSERT_FALSE(R->Aborted);
+    ASSERT_TRUE(P.HasInputIccProfile());
+    EXPECT_EQ(P.GetInputIccProfile().Raw(), Icc);
+    EXPECT_TRUE(P.ExifHasData);
+    EXPECT_EQ(P.ExifMake, "Maker");
+    EXPECT_EQ(P.ExifDateTimeOriginal, "2024:05:06 10:20:30");
+    EXPECT_DOUBLE_EQ(P.ExifFNumber, 5.6);
+    EXPECT_EQ(P.XmpInfo, W.XmpInfo);
+    EXPECT_EQ(P.PngTextKeys.Count(), 0); // the XMP packet is no text
+    EXPECT_EQ(P.PngGamma, 45455u);
+    EXPECT_TRUE(P.PngHasChrm);
+    EXPECT_EQ(P.PngChrm, W.PngChrm);
+    EXPECT_TRUE(P.PngNoResolution);
+    EXPECT_EQ(R->Bitmap.GetPixelRGB(3, 2), B.GetPixelRGB(3, 2));
+
+    TIOParamsVals Bad;
+    Bad.SetDpiX(72);
+    Bad.SetDpiY(72);
+    const std::vector<uint8_t> Junk(300, 7);
+    Bad.GetInputIccProfile().LoadFromMemory(Junk.data(), int64_t(Junk.size()));
+    const std::vector<uint8_t> E = WritePng(B, Bad);
+    EXPECT_FALSE(HasChunk(E, "iCCP"));
+    EXPECT_TRUE(HasChunk(E, "pHYs"));
+    TIOParamsVals Q;
+    EXPECT_FALSE(ReadPng(E, Q)->Aborted);
 }

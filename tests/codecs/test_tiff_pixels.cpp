@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstring>
@@ -127,6 +128,9 @@ TEST_P(TiffPixelSweep, MatchesLibtiff)
             continue; // libtiff shows no 16-bit CMYK
         if (comp.rfind("g", 0) == 0 && !bilevel)
             continue;
+        const bool jpeg = comp.rfind("jpeg", 0) == 0;
+        if (jpeg && !(L.Bits == 8 && L.Extra < 0 && L.Photometric != 3))
+            continue; // JPEG holds 8-bit grey, RGB and CMYK
         if (comp[0] != 'g' && comp.find(":2") != std::string::npos && L.Bits < 8)
             continue; // the predictor needs whole bytes
         if (std::string(sw.Layout).find("separate") != std::string::npos && (L.Samples == 1 || L.Bits != 8))
@@ -143,7 +147,11 @@ TEST_P(TiffPixelSweep, MatchesLibtiff)
         ASSERT_TRUE(LibtiffRgba(dst, w, h, rgba));
         TDecoded d;
         Decode(ReadFile(dst), d);
-        const int tolerance = L.Photometric == 5 ? 2 : (L.Bits == 16 || L.Extra >= 0) ? 1 : 0;
+        // Lossless: exact, but for rounding 16 bits, alpha and CMYK to 8. JPEG:
+        // libjpeg's own decode, so RGB and grey are exact; YCbCr by its rounding.
+        int tolerance = L.Photometric == 5 ? 2 : (L.Bits == 16 || L.Extra >= 0) ? 1 : 0;
+        if (jpeg && L.Photometric == 2 && comp == "jpeg")
+            tolerance = 2;
         // libtiff premultiplies grey with unassociated alpha only when it is in planes of its own.
         const bool separate = std::string(sw.Layout).find("separate") != std::string::npos;
         ExpectLikeLibtiff(d, rgba, w, h, tolerance, L.Samples == 2 && L.Extra == 2 && !separate);
@@ -160,7 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TSweep{"zip:2", "-t -w 16 -l 16"}, TSweep{"packbits", "-r 4"},
                       TSweep{"packbits", "-t -w 16 -l 16"}, TSweep{"lzw:2", "-B -r 6"}, TSweep{"none", "-B"},
                       TSweep{"lzw", "-p separate -r 8"}, TSweep{"none", "-p separate"}, TSweep{"g3:2d", "-r 9"},
-                      TSweep{"g4", "-r 10"}, TSweep{"g4", "-f lsb2msb"}),
+                      TSweep{"g4", "-r 10"}, TSweep{"g4", "-f lsb2msb"}, TSweep{"jpeg", "-r 16"},
+                      TSweep{"jpeg", "-t -w 16 -l 16"}, TSweep{"jpeg:r", "-r 8"},
+                      TSweep{"jpeg:r", "-t -w 16 -l 16"}),
     [](const auto &Info) {
         std::string n = std::string(Info.param.Compression) + "_" + Info.param.Layout;
         for (char &c : n)
@@ -168,6 +178,79 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return n;
     });
+
+// What ImageMagick writes from one small picture, opened by the loader (the
+// program's route) and held against libtiff's decode: exact where lossless
+// but for rounding alpha, 16 bits and CMYK (by the formulas, as libtiff shows
+// it) to 8; JPEG is libjpeg's own decode on both sides.
+TEST(TiffPixels, ImageMagickVariantsThroughTheLoader)
+{
+    PxCodecStartup();
+    const TCmykProfileOff Formulas;
+    QTemporaryDir dir;
+    const TLayout rgb{"", 3, 8, 2, -1}, rgba{"", 4, 8, 2, 2};
+    const QString plain = dir.filePath("plain.tif"), alpha = dir.filePath("alpha.tif");
+    WriteFile(plain, MakeTiff(W, H, 3, 8, 2, Samples(rgb)));
+    WriteFile(alpha, MakeTiff(W, H, 4, 8, 2, Samples(rgba), 1, Tags(rgba)));
+    const struct {
+        const char *Options;
+        bool Alpha;
+        int Tolerance;
+    } cases[] = {
+        {"-compress JPEG", false, 0},
+        {"-compress JPEG -define tiff:rows-per-strip=16", false, 0},
+        {"-compress JPEG -define tiff:tile-geometry=16x16", false, 0},
+        {"-compress JPEG -sampling-factor 2x2 -colorspace YCbCr", false, 2},
+        {"-compress None", false, 0},
+        {"-compress LZW", false, 0},
+        {"-compress LZW -define tiff:predictor=2", false, 0},
+        {"-compress Zip", false, 0},
+        {"-compress RLE", false, 0},
+        {"-interlace Plane -compress LZW", false, 0},
+        {"-define tiff:tile-geometry=16x16 -compress Zip", false, 0},
+        {"-colorspace Gray", false, 0},
+        {"-colorspace Gray -depth 4", false, 0},
+        {"-colorspace Gray -compress JPEG", false, 0},
+        {"-type Bilevel -compress Group4", false, 0},
+        {"-type Bilevel -compress Fax", false, 0},
+        {"-type Bilevel -compress None", false, 0},
+        {"-type Palette", false, 0},
+        {"-colorspace CMYK", false, 2},
+        {"-depth 16", false, 1},
+        {"-depth 16 -colorspace Gray", false, 1},
+        {"", true, 1},
+        {"-define tiff:alpha=associated", true, 1},
+        {"-depth 16 -compress Zip", true, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Options << (c.Alpha ? " (alpha)" : ""));
+        const QString out = dir.filePath("im.tif");
+        QFile::remove(out);
+        ASSERT_TRUE(Tool("convert", QStringList{c.Alpha ? alpha : plain} +
+                                        QString(c.Options).split(' ', Qt::SkipEmptyParts) + QStringList{out}));
+        int w = 0, h = 0;
+        Bytes expected;
+        ASSERT_TRUE(LibtiffRgba(out, w, h, expected));
+        TPixKitIO IO;
+        IO.LoadFromFile(out);
+        ASSERT_FALSE(IO.Aborting);
+        TPxBitmap &B = *IO.PxBitmap();
+        ASSERT_EQ(B.Width(), w);
+        ASSERT_EQ(B.Height(), h);
+        EXPECT_EQ(B.HasAlphaChannel(), c.Alpha);
+        int worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t *e = &expected[(size_t(y) * w + x) * 4];
+                const int a = B.HasAlphaChannel() ? B.AlphaChannel().ScanLine(y)[x] : 255;
+                worst = std::max(worst, std::abs(a - e[3]));
+                const TPxRGB p = B.GetPixelRGB(x, y); // libtiff's colours are premultiplied
+                worst = std::max({worst, std::abs(p.r * a / 255 - e[0]), std::abs(p.g * a / 255 - e[1]),
+                                  std::abs(p.b * a / 255 - e[2])});
+            }
+        EXPECT_LE(worst, c.Tolerance);
+    }
+}
 
 TEST(TiffPixels, PublicSamplesMatchLibtiff)
 {
