@@ -6,6 +6,7 @@
 
 #include <QEventLoop>
 #include <QImage>
+#include <QLabel>
 #include <QTimer>
 #include <cstdio>
 
@@ -60,6 +61,8 @@ int RunQViewOpen(const QStringList &ArgsIn)
     std::printf("%s: %dx%d shown %dx%d in %dx%d, zoom %.0f%%\n", qPrintable(Args[0]), View.PictureWidth(),
                 View.PictureHeight(), View.ImageCC1->DisplaySize().width(), View.ImageCC1->DisplaySize().height(),
                 View.ImageCC1->width(), View.ImageCC1->height(), View.ImageCC1->GetZoom() * 100);
+    if (View.LblNote->isVisibleTo(&View))
+        std::printf("note: %s\n", qPrintable(View.LblNote->text()));
     if (!Out.isEmpty())
         Shown.save(Out, "PPM");
     return Ok && View.PictureWidth() > 0 ? 0 : 1;
