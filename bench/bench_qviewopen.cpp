@@ -4,9 +4,12 @@
 #include "codecs/pxformats.h"
 #include "quickview/uViewMain.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
+#include <QLabel>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -33,10 +36,11 @@ bool WaitLoad(QViewWindow &View, const std::function<void()> &Start)
 int RunQViewOpen(const QStringList &ArgsIn)
 {
     QStringList Args = ArgsIn;
-    const int Repeat = ovixbench::TakeOption(Args, "--repeat", "1").toInt();
+    int Repeat = ovixbench::TakeOption(Args, "--repeat", "1").toInt();
     const QString Out = ovixbench::TakeOption(Args, "--out");
+    const bool Step = Args.removeAll(QStringLiteral("--step")) > 0;
     if (Args.size() != 1) {
-        std::fprintf(stderr, "usage: ovixbench qviewopen FILE [--repeat N] [--out FILE.ppm]\n");
+        std::fprintf(stderr, "usage: ovixbench qviewopen FILE [--step] [--repeat N] [--out FILE.ppm]\n");
         return 2;
     }
     PxCodecStartup();
@@ -47,19 +51,42 @@ int RunQViewOpen(const QStringList &ArgsIn)
     View.show();
     bool First = true, Ok = true;
     QImage Shown;
-    ovixbench::TimeIt("qviewopen", Repeat, [&] {
-        Ok = WaitLoad(View, [&] {
-            if (First)
-                View.RequestOpen(Args[0]);
-            else
-                View.RestartLoader();
-        }) && Ok;
-        First = false;
-        Shown = View.ImageCC1->grab().toImage();
-    });
+    if (Step) {
+        // Next from FILE to the picture after it while the banner's neighbours are still being
+        // made; back again between runs (not timed).
+        Ok = WaitLoad(View, [&] { View.RequestOpen(Args[0]); });
+        double Best = 1e300, Total = 0;
+        const int Runs = std::max(1, Repeat);
+        for (int Run = 0; Run < Runs; ++Run) {
+            QElapsedTimer T;
+            T.start();
+            Ok = WaitLoad(View, [&] { View.tBtnFirstImageClick(2); }) && View.CurrentIndex() == 1 && Ok;
+            const double Ms = T.nsecsElapsed() / 1e6;
+            Best = std::min(Best, Ms);
+            Total += Ms;
+            Shown = View.ImageCC1->grab().toImage();
+            if (Run + 1 < Runs)
+                Ok = WaitLoad(View, [&] { View.tBtnFirstImageClick(1); }) && Ok;
+        }
+        std::printf("qviewstep: best %.3f ms, mean %.3f ms over %d runs\n", Best, Total / Runs, Runs);
+        Repeat = 0;
+    }
+    if (Repeat > 0)
+        ovixbench::TimeIt("qviewopen", Repeat, [&] {
+            Ok = WaitLoad(View, [&] {
+                if (First)
+                    View.RequestOpen(Args[0]);
+                else
+                    View.RestartLoader();
+            }) && Ok;
+            First = false;
+            Shown = View.ImageCC1->grab().toImage();
+        });
     std::printf("%s: %dx%d shown %dx%d in %dx%d, zoom %.0f%%\n", qPrintable(Args[0]), View.PictureWidth(),
                 View.PictureHeight(), View.ImageCC1->DisplaySize().width(), View.ImageCC1->DisplaySize().height(),
                 View.ImageCC1->width(), View.ImageCC1->height(), View.ImageCC1->GetZoom() * 100);
+    if (View.LblNote->isVisibleTo(&View))
+        std::printf("note: %s\n", qPrintable(View.LblNote->text()));
     if (!Out.isEmpty())
         Shown.save(Out, "PPM");
     return Ok && View.PictureWidth() > 0 ? 0 : 1;
@@ -67,4 +94,4 @@ int RunQViewOpen(const QStringList &ArgsIn)
 
 } // namespace
 
-OVIXBENCH_COMMAND("qviewopen", "FILE [--repeat N] [--out FILE.ppm]", RunQViewOpen);
+OVIXBENCH_COMMAND("qviewopen", "FILE [--step] [--repeat N] [--out FILE.ppm]", RunQViewOpen);

@@ -1,6 +1,7 @@
 #include "bench/benchio.h"
 
 #include "codecs/pixkitio.h"
+#include "core/uZyImageLoad.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/pixkit/PxBitmap.h"
 
@@ -26,6 +27,9 @@ bool LoadPicture24(const QString &Name, TPxBitmap &B)
         Error = QString::fromUtf8(e.what());
     }
     // No other reader stands in: a codec that fails must show as a failed run.
+    int W = 0, H = 0;
+    if (ReadHeaderSize(Name, W, H) && int64_t(W) * H > PxMaxPixelCount)
+        Error = PictureTooBigText(W, H);
     std::fprintf(stderr, "cannot read %s%s%s\n", qPrintable(Name), Error.isEmpty() ? "" : ": ", qPrintable(Error));
     return false;
 }

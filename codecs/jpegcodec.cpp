@@ -240,11 +240,13 @@ void JpegStreamDestination(j_compress_ptr Info, TJpegDestMgr &Dest, TStream &Str
     Info->dest = &Dest.Pub;
 }
 
-void JpegCheckFrame(j_decompress_ptr Info)
+void JpegCheckFrame(j_decompress_ptr Info, bool WholeFrame)
 {
     if (Info->image_width == 0 || Info->image_height == 0)
         ERREXIT(Info, JERR_EMPTY_IMAGE);
-    if (int64_t(Info->image_width) * Info->image_height > PxMaxPixelCount)
+    // Several scans keep every coefficient of the frame, whatever the output's scale.
+    if ((WholeFrame || jpeg_has_multiple_scans(Info)) &&
+        int64_t(Info->image_width) * Info->image_height > PxMaxPixelCount)
         ERREXIT1(Info, JERR_IMAGE_TOO_BIG, unsigned(PxMaxPixelCount));
 }
 
@@ -523,7 +525,7 @@ int JpegDecodeStream(TStream &Stream, TStream *TablesStream, TPxBitmap &Bitmap, 
             for (int m = 0; m < 16; ++m)
                 jpeg_save_markers(Info, JPEG_APP0 + m, 0xFFFF);
             jpeg_read_header(Info, TRUE);
-            JpegCheckFrame(Info);
+            JpegCheckFrame(Info, false); // the bitmap's allocation bounds the output
         });
     }
     if (!Ok)

@@ -128,6 +128,8 @@ struct TJpegEncoder {
 };
 
 // Inside a JpegCall body after jpeg_read_header: a fatal error when the frame
-// is empty or holds more than PxMaxPixelCount pixels.
-void JpegCheckFrame(j_decompress_ptr Info);
+// is empty or holds more than PxMaxPixelCount pixels. Without WholeFrame a
+// single-scan frame may be larger: its decode holds a few rows, and the caller
+// bounds the (reduced) picture it makes.
+void JpegCheckFrame(j_decompress_ptr Info, bool WholeFrame = true);
 

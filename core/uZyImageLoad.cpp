@@ -14,8 +14,10 @@
 #include "pictures/exif/ExifInfoText.h"
 #include "pictures/gif/GifPicture.h"
 #include "pictures/png/pngpicture.h"
+#include "platform/pixkit/PxBitmap.h"
 
 #include <QFile>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +33,8 @@ thread_local int LoadedFullHeight = 0;
 thread_local bool LastTransparent = false;
 thread_local bool LastLoadCutShort = false;
 thread_local TColor LastTransparentColor = 0;
+thread_local int LastRefusedWidth = 0;
+thread_local int LastRefusedHeight = 0;
 
 namespace {
 
@@ -262,8 +266,19 @@ int ExifLoadTurnOfFile(const QString &FileName)
     }
 }
 
+// Pixels of a W x H picture made at a scale (1 full .. 4 an eighth, rounded up).
+int64_t ScaledPixels(int W, int H, int Scale)
+{
+    const int Shift = std::clamp(Scale, 1, 4) - 1;
+    return ((int64_t(W) + (1 << Shift) - 1) >> Shift) * ((int64_t(H) + (1 << Shift) - 1) >> Shift);
+}
+
 bool LoadJpegRoute(TBitmap &Bitmap, const QString &FileName, int Scale, int FrameIndex, int &FrameCount)
 {
+    // Too large at this scale: refused, never made smaller behind the caller's back.
+    int HW = 0, HH = 0;
+    if (IjlGetJpegSize(FileName, HW, HH) && ScaledPixels(HW, HH, Scale) > PxMaxPixelCount)
+        return false;
     const int FastScale = std::max(Scale - 1, 0);
     int Result = IjlLoadJpegScaledSafe(Bitmap, FileName, FastScale);
     bool Ok = Result == 0;
@@ -294,7 +309,71 @@ void ReadPictureSize(const TBitmap &Bitmap, int &Width, int &Height)
     Height = Bitmap.Height();
 }
 
+// After a failed load: a picture whose size at the scale asked for exceeds
+// what a bitmap may hold was refused for that size, not for damage.
+void NoteRefusedSize(const QString &FileName, int Scale)
+{
+    int W = 0, H = 0;
+    if (!ReadHeaderSize(FileName, W, H) || W <= 0 || H <= 0)
+        return;
+    // Only JPEG decodes reduced; the others are made at full size whatever the scale.
+    if (ScaledPixels(W, H, LoadRouteCode(FileName) == 3 ? Scale : 1) <= PxMaxPixelCount)
+        return;
+    LastRefusedWidth = W;
+    LastRefusedHeight = H;
+}
+
 } // namespace
+
+QString PictureTooBigText(int Width, int Height)
+{
+    QLocale C(QLocale::C);
+    C.setNumberOptions(QLocale::DefaultNumberOptions);
+    return QStringLiteral("图片太大（%1x%2，超过 %3 像素的上限）")
+        .arg(Width)
+        .arg(Height)
+        .arg(C.toString(qlonglong(PxMaxPixelCount)));
+}
+
+bool ReadHeaderSize(const QString &FileName, int &Width, int &Height)
+{
+    Width = Height = 0;
+    const int Code = LoadRouteCode(FileName);
+    if (Code == 3)
+        return IjlGetJpegSize(FileName, Width, Height) && Width > 0 && Height > 0;
+    if (Code == 0 || Code == 28 || Code == 29)
+        return false;
+    {
+        QFile F(FileName);
+        if (!F.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray Head = F.read(24);
+        if (Head.size() == 24 && Head.startsWith("\x89PNG\r\n\x1a\n") && Head.mid(12, 4) == "IHDR") {
+            const auto BE = [&Head](int At) {
+                return (quint32(uint8_t(Head[At])) << 24) | (quint32(uint8_t(Head[At + 1])) << 16) |
+                       (quint32(uint8_t(Head[At + 2])) << 8) | quint32(uint8_t(Head[At + 3]));
+            };
+            const quint32 W = BE(16), H = BE(20);
+            if (W == 0 || H == 0 || W > 0x7FFFFFFFu || H > 0x7FFFFFFFu)
+                return false;
+            Width = int(W);
+            Height = int(H);
+            return true;
+        }
+    }
+    try {
+        TPixKitIO IO;
+        IO.ReadParamsFromFile(FileName);
+        const TIOParamsVals &P = IO.Params();
+        if (P.FileType == 0 || P.Width <= 0 || P.Height <= 0)
+            return false;
+        Width = P.Width;
+        Height = P.Height;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount, int Scale)
 {
@@ -302,6 +381,8 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
     LoadedFullHeight = 0;
     LastTransparent = false;
     LastLoadCutShort = false;
+    LastRefusedWidth = 0;
+    LastRefusedHeight = 0;
     LastExifTurn = 0;
     const int Code = LoadRouteCode(FileName);
     bool Ok = false;
@@ -356,6 +437,7 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
     } catch (...) {
     }
     FrameCount = 0;
+    NoteRefusedSize(FileName, Scale);
     return false;
 }
 

@@ -32,6 +32,17 @@ extern thread_local TColor LastTransparentColor;
 // The last load of this thread met the end of a JPEG's data before its last
 // row: the missing part of the picture is filled in, not decoded.
 extern thread_local bool LastLoadCutShort;
+// The last load of this thread failed because the picture is larger than a
+// bitmap may be (PxMaxPixelCount pixels): its size as the file's header gives
+// it; 0 and 0 otherwise.
+extern thread_local int LastRefusedWidth;
+extern thread_local int LastRefusedHeight;
+// The note for a picture refused for its size: "图片太大（20000x20000，超过
+// 268,435,456 像素的上限）".
+QString PictureTooBigText(int Width, int Height);
+// The picture's size from the file's header alone (JPEG, PNG, and what the
+// codec framework reads without decoding); false when it cannot be read.
+bool ReadHeaderSize(const QString &FileName, int &Width, int &Height);
 // The quick viewer's EXIF Software text: "OvixQView", or a web address
 // ("www.") in pictures it saved earlier.
 bool IsViewerSaved(const AnsiString &ExifSoftware);

@@ -157,13 +157,14 @@ TfrmViewBanner::TfrmViewBanner(TfmView *View, QWidget *Parent) : QWidget(Parent)
     Timer2->setInterval(30);
     Timer2->setSingleShot(true);
     connect(Timer2, &QTimer::timeout, this, [this] { ApplyResults(); });
+
+    LoadThumbnail = [](TBitmap &Thumb, const QString &File, const std::atomic<bool> &Cancel) {
+        int Frame = 0, Frames = 1, W = 0, H = 0;
+        return LoadPictureFitted(Thumb, File, SlotSize, SlotSize, Frame, Frames, W, H, &Cancel);
+    };
 }
 
-TfrmViewBanner::~TfrmViewBanner()
-{
-    if (FThread.joinable())
-        FThread.join();
-}
+TfrmViewBanner::~TfrmViewBanner() { StopThumbnails(); }
 
 QRect TfrmViewBanner::SlotRect(int Slot) { return QRect(251 + 31 * Slot, 5, SlotSize, SlotSize); }
 
@@ -266,71 +267,111 @@ void TfrmViewBanner::RefreshCurrent()
     ImageBanner->update();
 }
 
+void TfrmViewBanner::ResetSlots()
+{
+    FTag = -1;
+    for (QString &F : FSlotFile)
+        F.clear();
+}
+
+void TfrmViewBanner::ReapThreads(bool Wait)
+{
+    for (auto It = FThreads.begin(); It != FThreads.end();) {
+        if (Wait || *It->Done) {
+            if (It->Thread.joinable())
+                It->Thread.join();
+            It = FThreads.erase(It);
+        } else {
+            ++It;
+        }
+    }
+}
+
 void TfrmViewBanner::WaitForThumbnails()
 {
-    if (FThread.joinable())
-        FThread.join();
+    ReapThreads(true);
     ApplyResults();
+}
+
+void TfrmViewBanner::StopThumbnails()
+{
+    for (TRunning &R : FThreads)
+        *R.Cancel = true;
+    ReapThreads(true);
 }
 
 void TfrmViewBanner::ApplyResults()
 {
-    std::vector<std::pair<int, QImage>> Results;
+    std::vector<TResult> Results;
     {
-        std::lock_guard<std::mutex> Guard(FLock);
-        Results.swap(FResults);
+        std::lock_guard<std::mutex> Guard(FShared->Lock);
+        Results.swap(FShared->Results);
     }
-    for (const auto &[Slot, Thumb] : Results) {
-        if (Thumb.isNull())
-            DrawPlaceholder(Slot);
-        else
-            DrawThumb(Thumb, Slot);
+    const QStringList &Files = FView->FileList();
+    for (const TResult &R : Results) {
+        // The picture may have moved along meanwhile, or left the list.
+        for (int Slot = 0; FTag >= 0 && Slot <= 6; ++Slot) {
+            const int i = FTag + Slot - 3;
+            if (Slot == 3 || i < 0 || i >= Files.size() || Files[i] != R.File)
+                continue;
+            if (R.Thumb.isNull())
+                DrawPlaceholder(Slot);
+            else
+                DrawThumb(R.Thumb, Slot);
+            FSlotFile[Slot] = R.File;
+        }
     }
     ImageBanner->update();
 }
 
 void TfrmViewBanner::RedrawThumbnails(int Index)
 {
-    WaitForThumbnails();
+    // Finished jobs are put away, a running one is told to stop: nothing here waits.
+    ApplyResults();
+    for (TRunning &R : FThreads)
+        *R.Cancel = true;
+    ReapThreads(false);
     const QStringList Files = FView->FileList();
     const int Count = int(Files.size());
-    int Low = Index - 3, High = Index + 3;
     const int P = FTag;
     if (P < 0 || std::abs(P - Index) > 6) {
-        FTag = -1;
-    } else if (P < Index) {
+        ResetSlots();
+    } else if (P != Index) {
+        // Drawn slots move along with their pictures (n places left when moving forward).
         const int n = Index - P;
         const QImage Old = FBar.copy();
+        QString Moved[7];
         QPainter G(&FBar);
-        for (int k = n; k <= 6; ++k)
-            G.drawImage(SlotRect(k - n).topLeft(), Old, SlotRect(k));
-        Low = P + 4;
-        if (n > 3)
-            FTag = -1;
-    } else if (P > Index) {
-        const int n = P - Index;
-        const QImage Old = FBar.copy();
-        QPainter G(&FBar);
-        for (int k = 6 - n; k >= 0; --k)
-            G.drawImage(SlotRect(k + n).topLeft(), Old, SlotRect(k));
-        High = P - 4;
-        if (n > 3)
-            FTag = -1;
+        for (int k = 0; k <= 6; ++k) {
+            const int From = k + n;
+            if (From < 0 || From > 6)
+                continue;
+            Moved[k] = FSlotFile[From];
+            G.drawImage(SlotRect(k).topLeft(), Old, SlotRect(From));
+        }
+        std::move(std::begin(Moved), std::end(Moved), std::begin(FSlotFile));
     }
     std::vector<TJob> Jobs;
-    for (int i = Low; i <= High; ++i) {
+    for (int i = Index - 3; i <= Index + 3; ++i) {
         const int Slot = 3 + i - Index;
-        if (Slot < 0 || Slot > 6)
-            continue;
+        // What the slot is to show: the list entry, or nothing past the list's ends.
+        const QString Wanted = i < 0 || i >= Count ? QStringLiteral("\n") : Files[i];
         if (i == Index) {
-            if (FTag == -1)
+            // The middle shows what the window shows; a redraw in place may follow a reload.
+            if (FSlotFile[Slot] != Wanted || P == Index || std::abs(P - Index) > 3) {
                 DrawCurrent();
+                FSlotFile[Slot] = Wanted;
+            }
+        } else if (FSlotFile[Slot] == Wanted) {
+            continue; // already shows its picture
         } else if (i < 0 || i >= Count) {
             ClearSlot(Slot);
+            FSlotFile[Slot] = Wanted;
         } else if (GetFileTypeCode(WideToAnsiPath(Files[i])) == 28) {
             DrawPlaceholder(Slot);
+            FSlotFile[Slot] = Wanted;
         } else {
-            Jobs.push_back({Slot, Files[i]});
+            Jobs.push_back({i, Files[i]});
         }
     }
     FTag = Index;
@@ -344,35 +385,47 @@ void TfrmViewBanner::RedrawThumbnails(int Index)
 void TfrmViewBanner::StartThread(std::vector<TJob> Jobs)
 {
     const QString Archive = FView->ArchivePath();
-    FThread = std::thread([this, Jobs = std::move(Jobs), Archive] {
-        for (const TJob &Job : Jobs) {
-            QString File = Job.File;
-            if (!Archive.isEmpty()) {
-                TZyZip Zip;
-                Zip.ExtractListedEntry(Archive, Job.File, AnsiString(), {}, File);
+    TRunning R;
+    R.Cancel = std::make_shared<std::atomic<bool>>(false);
+    R.Done = std::make_shared<std::atomic<bool>>(false);
+    R.Thread = std::thread([Shared = FShared, Load = LoadThumbnail, Cancel = R.Cancel, Done = R.Done,
+                            Jobs = std::move(Jobs), Archive, Timer = Timer2] {
+        {
+            std::lock_guard<std::mutex> Turn(Shared->Turn);
+            for (const TJob &Job : Jobs) {
+                if (*Cancel)
+                    break;
+                QString File = Job.File;
+                if (!Archive.isEmpty()) {
+                    TZyZip Zip;
+                    Zip.ExtractListedEntry(Archive, Job.File, AnsiString(), {}, File);
+                }
+                QImage Thumb;
+                TBitmap B;
+                try {
+                    if (!File.isEmpty() && !*Cancel && Load(B, File, *Cancel))
+                        Thumb = SquareThumb(B.ToQImage());
+                } catch (...) {
+                    Thumb = QImage();
+                }
+                if (*Cancel)
+                    break; // a load cut off is no placeholder
+                {
+                    std::lock_guard<std::mutex> Guard(Shared->Lock);
+                    Shared->Results.push_back({Job.Index, Job.File, Thumb});
+                }
+                // Each thumbnail shows when it is drawn; a repaint already pending is not doubled.
+                // (The bar stops and waits for its jobs before its timer goes.)
+                QMetaObject::invokeMethod(
+                    Timer,
+                    [Timer] {
+                        if (!Timer->isActive())
+                            Timer->start();
+                    },
+                    Qt::QueuedConnection);
             }
-            QImage Thumb;
-            TBitmap B;
-            int Frame = 0, Frames = 1, W = 0, H = 0;
-            try {
-                if (!File.isEmpty() && LoadPictureFitted(B, File, SlotSize, SlotSize, Frame, Frames, W, H))
-                    Thumb = SquareThumb(B.ToQImage());
-            } catch (...) {
-                Thumb = QImage();
-            }
-            {
-                std::lock_guard<std::mutex> Guard(FLock);
-                FResults.emplace_back(Job.Slot, Thumb);
-            }
-            // Each thumbnail shows when it is drawn; a repaint already pending is not doubled.
-            QTimer *Repaint = Timer2;
-            QMetaObject::invokeMethod(
-                Repaint,
-                [Repaint] {
-                    if (!Repaint->isActive())
-                        Repaint->start();
-                },
-                Qt::QueuedConnection);
         }
+        *Done = true;
     });
+    FThreads.push_back(std::move(R));
 }

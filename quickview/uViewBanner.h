@@ -3,12 +3,14 @@
 // buttons and seven 26 x 26 thumbnails, the current picture in the middle and
 // three neighbours on each side. Thumbnails already drawn move along when the
 // position changes by a few places; the others are drawn by one background
-// thread at a time, whose results reach the bar on the window's thread.
+// job at a time, whose results reach the bar on the window's thread.
 #include <QImage>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,6 +19,7 @@
 class QToolButton;
 class QLabel;
 class QTimer;
+class TBitmap;
 
 namespace QView {
 
@@ -39,6 +42,9 @@ public:
 
     // The slot rectangle k (0..6) inside the bar picture.
     static QRect SlotRect(int Slot);
+    // Brings the slots to the list position Index. Never waits: a thumbnail
+    // job still running for an earlier position is told to stop, and what it
+    // finished still lands where its picture now sits.
     void RedrawThumbnails(int Index);
     void DrawCurrent();
     void RefreshCurrent();
@@ -46,15 +52,21 @@ public:
     void ClearSlot(int Slot);
     // Acts by the control's tag on the viewer's operations.
     void BtnOpenClick(int Tag);
-    // Waits for the running thumbnail thread and draws what it made.
+    // Waits for every thumbnail job and draws what they made (tests, closing).
     void WaitForThumbnails();
+    // Stops every thumbnail job and waits for them to end.
+    void StopThumbnails();
+
+    // The thumbnail of one neighbour, run on the job's thread; Cancel is set
+    // when the job is outdated. The fitted load by default.
+    std::function<bool(TBitmap &Thumb, const QString &File, const std::atomic<bool> &Cancel)> LoadThumbnail;
 
     // The bar picture and the index in its middle slot (-1: to be drawn anew).
     const QImage &Bar() const { return FBar; }
     int ShownIndex() const { return FTag; }
     // The next redraw draws every slot anew.
-    void ResetSlots() { FTag = -1; }
-    // Slots handed to the thumbnail thread by the last redraw.
+    void ResetSlots();
+    // Slots handed to the thumbnail job by the last redraw.
     int ThreadSlots() const { return FThreadSlots; }
 
 protected:
@@ -63,11 +75,28 @@ protected:
 
 private:
     struct TJob {
-        int Slot;
+        int Index;
+        QString File; // the list entry (an archive's listing line)
+    };
+    struct TResult {
+        int Index;
         QString File;
+        QImage Thumb; // null: the placeholder
+    };
+    // What the jobs share with the bar; outlives the bar while a job runs.
+    struct TShared {
+        std::mutex Turn;    // one job draws at a time
+        std::mutex Lock;    // guards Results
+        std::vector<TResult> Results;
+    };
+    struct TRunning {
+        std::thread Thread;
+        std::shared_ptr<std::atomic<bool>> Cancel;
+        std::shared_ptr<std::atomic<bool>> Done;
     };
     void ApplyResults();
     void StartThread(std::vector<TJob> Jobs);
+    void ReapThreads(bool Wait);
     void DrawPlaceholder(int Slot);
 
     TfmView *FView;
@@ -75,9 +104,10 @@ private:
     QImage FPlaceholder;
     int FTag = -1;
     int FThreadSlots = 0;
-    std::thread FThread;
-    std::mutex FLock;
-    std::vector<std::pair<int, QImage>> FResults; // slot and thumbnail (null: placeholder)
+    // The list entry each slot shows ("\n" past the list's ends); empty where it is still to be drawn.
+    QString FSlotFile[7];
+    std::shared_ptr<TShared> FShared = std::make_shared<TShared>();
+    std::vector<TRunning> FThreads; // the last one is the current job
 };
 
 } // namespace QView

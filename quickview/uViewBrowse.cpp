@@ -42,6 +42,7 @@ struct TfmView::TLoadResult {
     int FrameIndex = 0, FrameCount = 1;
     bool Reduced = false;
     bool CutShort = false; // the file ended before the picture did
+    int RefusedWidth = 0, RefusedHeight = 0; // refused for its size
     qint64 Size = 0;
 };
 
@@ -269,6 +270,10 @@ void TfmView::StartLoader()
                     R->Ok = LoadPictureFull(*R->Bitmap, R->File, R->FrameIndex, R->FrameCount, R->Width, R->Height, 1);
                 }
                 R->CutShort = R->Ok && LastLoadCutShort;
+                if (!R->Ok) {
+                    R->RefusedWidth = LastRefusedWidth;
+                    R->RefusedHeight = LastRefusedHeight;
+                }
             }
             R->Size = R->File.isEmpty() ? 0 : QFileInfo(R->File).size();
         } catch (...) {
@@ -305,7 +310,9 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
     FFrameCount = std::max(R->FrameCount, 1);
     FSizeText = FileSizeText(R->Size);
     FCutShort = R->CutShort;
-    ShowLoadNote(R->Ok || R->File.isEmpty() ? QString() : QStringLiteral("无法显示该图片：文件已损坏，或不是能识别的图片格式。"),
+    ShowLoadNote(R->Ok || R->File.isEmpty() ? QString()
+                 : R->RefusedWidth > 0 ? PictureTooBigText(R->RefusedWidth, R->RefusedHeight)
+                                       : QStringLiteral("无法显示该图片：文件已损坏，或不是能识别的图片格式。"),
                  true);
     if (R->CutShort)
         ShowLoadNote(QStringLiteral("该图片文件不完整，只显示了能读出的部分。"), false);
@@ -386,6 +393,9 @@ void TfmView::ReloadFullPicture()
             TurnBitmapByKind(*B, Tag);
         ImageCC1->SetBitmap(std::move(B));
         FReduced = false;
+    } else if (LastRefusedWidth > 0) {
+        // The fitted copy stays; the whole picture cannot be had.
+        ShowLoadNote(PictureTooBigText(LastRefusedWidth, LastRefusedHeight), false);
     }
 }
 

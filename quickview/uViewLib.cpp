@@ -98,8 +98,9 @@ bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName)
 }
 
 bool LoadPictureFitted(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &FrameIndex,
-                       int &FrameCount, int &Width, int &Height)
+                       int &FrameCount, int &Width, int &Height, const std::atomic<bool> *Cancel)
 {
+    (void)Cancel;
     const int Code = TypeCodeOf(FileName);
     if (Code == 3) {
         if (BoxWidth <= 160 && BoxHeight <= 160 && ::LoadExifThumbnail(Bitmap, FileName, Width, Height)) {

@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 // ---- module binding ----
 
@@ -37,9 +38,10 @@ bool LoadPictureFull(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, 
                      int &Height, int Scale);
 // The cheapest picture that fills the box: an EXIF thumbnail for small boxes,
 // a JPEG decoded at the strongest reduction that still covers the box, a RAW
-// or TIFF preview; Width and Height get the full size.
+// or TIFF preview, a PNG shrunk row by row as it is decoded; Width and Height
+// get the full size. A load whose Cancel becomes set may end early (false).
 bool LoadPictureFitted(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &FrameIndex,
-                       int &FrameCount, int &Width, int &Height);
+                       int &FrameCount, int &Width, int &Height, const std::atomic<bool> *Cancel = nullptr);
 // The program's saver (core/uZyImageSave.h); the viewer's JPEGs carry the
 // program's name as their EXIF Software text (set at start, ViewerSoftwareName),
 // so its loader knows them as stored upright.

@@ -16,6 +16,7 @@
 #include "codecs/JPEG_IO.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
+#include "platform/pixkit/PxBitmap.h"
 #include "platform/rtl/AnsiString.h"
 
 #include <QAction>
@@ -90,6 +91,9 @@ void TfmView::FullPictureDone(int Generation, std::shared_ptr<TBitmap> Full)
     if (!Full) {
         // The full decode failed: the view stays at the reduced picture, not editable.
         MyViewContent.ViewInfo.FrameCount = 0;
+        int W = 0, H = 0;
+        if (ReadHeaderSize(MyViewContent.ViewInfo.FileName, W, H) && int64_t(W) * H > PxMaxPixelCount)
+            Panel_7->setText(PictureTooBigText(W, H));
         return;
     }
     Image1->Picture().Bitmap().Assign(*Full);
@@ -313,6 +317,8 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
         FrameFlash1->hide();
         UpdateStatusTexts(true, Name, true);
         Panel_5->clear();
+        if (LastRefusedWidth > 0)
+            Panel_7->setText(PictureTooBigText(LastRefusedWidth, LastRefusedHeight));
     } else {
         if (Movie) {
             Image1->hide();

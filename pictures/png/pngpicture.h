@@ -15,6 +15,7 @@
 #include "platform/classes/Streams.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphic.h"
+#include "platform/pixkit/PxBitmap.h"
 #include "platform/rtl/SysUtils.h"
 #include <array>
 #include <cstdint>
@@ -41,11 +42,11 @@ OVIX_DECLARE_EXCEPTION(EPNGNoImageData, Exception)
 OVIX_DECLARE_EXCEPTION(EPNGHeaderNotPresent, Exception)
 OVIX_DECLARE_EXCEPTION(EPNGInvalidNewSize, Exception)
 
-// What a file may make the class allocate. A header above PngMaxPixelCount pixels fails with
-// EPNGSizeExceeds; a compressed text chunk inflating beyond PngMaxTextSize bytes fails with
-// EPNGZLIBError. Every allocation driven by file content is bounded by one of these or by the
-// bytes the stream actually holds.
-constexpr int64_t PngMaxPixelCount = int64_t(1) << 28;
+// What a file may make the class allocate. A header above PngMaxPixelCount pixels (the cap of
+// every bitmap) fails with EPNGSizeExceeds; a compressed text chunk inflating beyond
+// PngMaxTextSize bytes fails with EPNGZLIBError. Every allocation driven by file content is
+// bounded by one of these or by the bytes the stream actually holds.
+constexpr int64_t PngMaxPixelCount = PxMaxPixelCount;
 constexpr int64_t PngMaxTextSize = int64_t(16) << 20;
 
 // The five row filters; a TFilters set holds any of them (bit n = filter n).

@@ -8,6 +8,7 @@
 #include "platform/classes/Streams.h"
 
 #include <QFile>
+#include <zlib.h>
 #include <QFileInfo>
 #include <algorithm>
 #include <atomic>
@@ -290,6 +291,59 @@ bool WriteMultiPage(const TBitmap &Bitmap, const QString &FileName, int Pages)
         }
     }
     M.SaveToFile(FileName);
+    return true;
+}
+
+} // namespace picturefiles
+
+namespace picturefiles {
+
+bool WriteClaimedSize(const QString &FileName, int Width, int Height)
+{
+    const auto BE32 = [](QByteArray &To, quint32 V) {
+        To.append(char(V >> 24)).append(char(V >> 16)).append(char(V >> 8)).append(char(V));
+    };
+    if (FileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        QByteArray File("\x89PNG\r\n\x1a\n", 8);
+        const auto Chunk = [&](const char *Name, const QByteArray &Data) {
+            BE32(File, quint32(Data.size()));
+            const QByteArray Body = QByteArray(Name, 4) + Data;
+            File += Body;
+            BE32(File, quint32(crc32(0, reinterpret_cast<const Bytef *>(Body.constData()), uInt(Body.size()))));
+        };
+        QByteArray Header;
+        BE32(Header, quint32(Width));
+        BE32(Header, quint32(Height));
+        Header.append("\x08\x02\x00\x00\x00", 5);
+        Chunk("IHDR", Header);
+        // A few grey rows, then the data ends.
+        QByteArray Rows;
+        for (int y = 0; y < 4; ++y)
+            Rows += QByteArray(1, '\0') + QByteArray(qsizetype(std::min(Width, 4096)) * 3, char(0x80));
+        uLongf Size = compressBound(uLong(Rows.size()));
+        QByteArray Packed(qsizetype(Size), Qt::Uninitialized);
+        if (compress(reinterpret_cast<Bytef *>(Packed.data()), &Size, reinterpret_cast<const Bytef *>(Rows.constData()),
+                     uLong(Rows.size())) != Z_OK)
+            return false;
+        Packed.resize(qsizetype(Size));
+        Chunk("IDAT", Packed);
+        Chunk("IEND", QByteArray());
+        picturefiles::WriteBytes(FileName, File);
+        return true;
+    }
+    TBitmap Small;
+    picturefiles::Blocks(Small, 16, 16);
+    if (!WritePicture(Small, FileName))
+        return false;
+    QByteArray Bytes = picturefiles::ReadBytes(FileName);
+    const int Sof = int(Bytes.indexOf(QByteArray("\xFF\xC0", 2)));
+    if (Sof < 0)
+        return false;
+    Bytes[Sof + 5] = char(Height >> 8);
+    Bytes[Sof + 6] = char(Height);
+    Bytes[Sof + 7] = char(Width >> 8);
+    Bytes[Sof + 8] = char(Width);
+    picturefiles::WriteBytes(FileName, Bytes);
     return true;
 }
 

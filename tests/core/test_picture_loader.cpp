@@ -116,6 +116,33 @@ TEST_F(PictureLoader, MissingAndDamagedFilesFailWithFrameCountZero)
     }
 }
 
+// A header claiming more pixels than a bitmap may hold is refused for its
+// size, and the note says so; a JPEG that large still loads reduced.
+TEST_F(PictureLoader, PicturesOverTheCapAreRefusedForTheirSize)
+{
+    EXPECT_EQ(PictureTooBigText(20000, 20000),
+              QStringLiteral("图片太大（20000x20000，超过 268,435,456 像素的上限）"));
+    for (const char *Name : {"huge.png", "huge.jpg"}) {
+        ASSERT_TRUE(WriteClaimedSize(Path(Name), 20000, 20000)) << Name;
+        int W = 0, H = 0;
+        EXPECT_TRUE(ReadHeaderSize(Path(Name), W, H)) << Name;
+        EXPECT_EQ(QSize(W, H), QSize(20000, 20000)) << Name;
+        TBitmap B;
+        EXPECT_FALSE(LoadPictureFile(B, Path(Name), 1)) << Name;
+        EXPECT_EQ(LastRefusedWidth, 20000) << Name;
+        EXPECT_EQ(LastRefusedHeight, 20000) << Name;
+    }
+    TBitmap Eighth;
+    EXPECT_TRUE(LoadPictureFile(Eighth, Path("huge.jpg"), 4));
+    EXPECT_EQ(QSize(Eighth.Width(), Eighth.Height()), QSize(2500, 2500));
+    EXPECT_EQ(LastRefusedWidth, 0);
+    // Damage is not size.
+    WriteBytes(Path("bad.png"), QByteArray("\x89PNG\r\n\x1a\n broken", 15));
+    TBitmap B;
+    EXPECT_FALSE(LoadPictureFile(B, Path("bad.png"), 1));
+    EXPECT_EQ(LastRefusedWidth, 0);
+}
+
 TEST_F(PictureLoader, MisnamedPngLoadsByContentWithOneFrame)
 {
     TBitmap Source;

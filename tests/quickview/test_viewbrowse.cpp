@@ -239,6 +239,17 @@ TEST_F(ViewBrowse, DamagedFilesShowTheirPositionAndANote)
     EXPECT_FALSE(View.LblNote->isVisibleTo(&View));
 }
 
+// A picture larger than a bitmap may be says so where it is refused.
+TEST_F(ViewBrowse, APictureOverTheCapSaysItsSize)
+{
+    ASSERT_TRUE(picturefiles::WriteClaimedSize(D + "huge.png", 20000, 20000));
+    View.ImageCC1->SetViewStyle(ccvsPicSize);
+    ASSERT_TRUE(Open(D + "huge.png"));
+    EXPECT_EQ(View.PictureWidth(), 0);
+    EXPECT_TRUE(View.LblNote->isVisibleTo(&View));
+    EXPECT_EQ(View.LblNote->text(), QStringLiteral("图片太大（20000x20000，超过 268,435,456 像素的上限）"));
+}
+
 // Hostile files end their load like any damaged one: an empty picture, the
 // load's end announced.
 TEST_F(ViewBrowse, HostileFilesEndTheirLoad)

@@ -37,6 +37,9 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <mutex>
+#include <condition_variable>
 
 namespace quickview_test_viewops {
 
@@ -1102,6 +1105,65 @@ TEST_F(ViewOps, BannerMovesDrawnThumbnailsAndJumps)
     ASSERT_TRUE(Loaded([&] { View->tBtnFirstImageClick(1); }));
     B.BtnOpenClick(GetTag(B.lblPic[5]));
     EXPECT_EQ(View->CurrentIndex(), 10);
+}
+
+// A step never waits for the neighbours' thumbnails: the job of the earlier
+// position, held inside a load, is told to stop while the step completes.
+TEST_F(ViewOps, AStepReturnsWhileTheNeighboursAreStillBeingDecoded)
+{
+    Pictures(8);
+    TfrmViewBanner &B = *View->Banner;
+    struct TGate {
+        std::mutex Lock;
+        std::condition_variable Wake;
+        bool Open = false;
+        QStringList Entered, Cancelled;
+    };
+    auto Gate = std::make_shared<TGate>();
+    const auto Fitted = B.LoadThumbnail;
+    B.LoadThumbnail = [Gate, Fitted](TBitmap &Thumb, const QString &File, const std::atomic<bool> &Cancel) {
+        std::unique_lock<std::mutex> Hold(Gate->Lock);
+        Gate->Entered << QFileInfo(File).fileName();
+        // Held until the test opens the gate or the job is told to stop (its
+        // flag is looked at every few milliseconds); the bound only keeps a
+        // broken build from hanging.
+        for (int Naps = 0; !Gate->Open && !Cancel && Naps < 6000; ++Naps)
+            Gate->Wake.wait_for(Hold, std::chrono::milliseconds(10));
+        if (!Gate->Open && Cancel) {
+            Gate->Cancelled << QFileInfo(File).fileName();
+            return false;
+        }
+        Hold.unlock();
+        return Fitted(Thumb, File, Cancel);
+    };
+    const auto Entered = [Gate] {
+        std::lock_guard<std::mutex> G(Gate->Lock);
+        return Gate->Entered;
+    };
+    const auto Cancelled = [Gate] {
+        std::lock_guard<std::mutex> G(Gate->Lock);
+        return Gate->Cancelled;
+    };
+
+    ASSERT_TRUE(Open(D + "p0.png"));
+    ASSERT_TRUE(WaitUntil([&] { return !Entered().isEmpty(); }));
+    EXPECT_EQ(Entered(), QStringList({"p1.png"}));
+    // The step completes while p1's load is still held at the gate.
+    ASSERT_TRUE(Loaded([&] { View->tBtnFirstImageClick(2); }));
+    EXPECT_EQ(Name(), "p1.png");
+    EXPECT_TRUE(WaitUntil([&] { return Cancelled() == QStringList({"p1.png"}); }));
+    // The new position's job draws the rest once the gate opens.
+    {
+        std::lock_guard<std::mutex> G(Gate->Lock);
+        Gate->Open = true;
+    }
+    Gate->Wake.notify_all();
+    B.WaitForThumbnails();
+    EXPECT_EQ(B.ShownIndex(), 1);
+    for (int k = 2; k < 7; ++k)
+        EXPECT_NE(B.Bar().pixelColor(TfrmViewBanner::SlotRect(k).center()), QColor(Qt::white)) << k;
+    EXPECT_EQ(Cancelled(), QStringList({"p1.png"}));
+    EXPECT_EQ(Entered().mid(1), QStringList({"p2.png", "p3.png", "p4.png"}));
 }
 
 TEST_F(ViewOps, BannerAfterDeleteShowsTheNeighboursInTheirPlaces)
