@@ -111,6 +111,7 @@ public:
     explicit TSafeTarget(const QString &Target) : FTarget(Resolved(Target))
     {
         FTemp = CreateHiddenTempFile(FTarget, QFileInfo(FTarget).suffix());
+        FError = FTemp.isEmpty() ? errno : 0;
     }
     ~TSafeTarget()
     {
@@ -132,6 +133,13 @@ public:
 
     bool Ready() const { return !FTemp.isEmpty(); }
     const QString &Name() const { return FTemp; }
+    // Why a target is not Ready, in words; "" when the folder is to blame.
+    QString Failure() const
+    {
+        return FError == ETempJournal ? FileErrorText(FError)
+               : FError == EFBIG      ? QString::fromUtf8("文件超出了允许写入的大小")
+                                      : QString();
+    }
 
     // True when the written file took the target's place. A replaced file
     // keeps its permissions (made writable); a new one gets the usual ones.
@@ -153,6 +161,7 @@ public:
 private:
     QString FTarget;
     QString FTemp;
+    int FError = 0;
 };
 
 // ---- metafiles ----
@@ -596,7 +605,7 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
     }
     TSafeTarget Target(FileName);
     if (!Target.Ready()) {
-        SaveFailure = TargetFolderFailure(FileName);
+        SaveFailure = Target.Failure().isEmpty() ? TargetFolderFailure(FileName) : Target.Failure();
         if (Code == 1)
             throw ERangeError(QStringLiteral("Cannot create file %1").arg(FileName));
         return false;
@@ -802,7 +811,8 @@ bool ReplaceWithData(const QString &FileName, TMemoryStream &Data)
         return false;
     TSafeTarget Target(FileName);
     if (!Target.Ready()) {
-        SaveFailure = QFileInfo(QFileInfo(FileName).absolutePath()).isDir()
+        SaveFailure = !Target.Failure().isEmpty() ? Target.Failure()
+                      : QFileInfo(QFileInfo(FileName).absolutePath()).isDir()
                           ? QString::fromUtf8("无法在目标文件夹中写入文件，请检查文件夹的写入权限")
                           : QString::fromUtf8("目标文件夹不存在");
         return false;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QHash>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -24,6 +25,8 @@ std::mutex JournalLock;
 int JournalFd = -1;
 pid_t JournalPid = 0;       // a forked child writes a journal of its own
 bool JournalBroken = false; // a cut line could not be taken back: nothing more is noted
+int JournalError = 0;       // why the last line was not taken (0: no journal at all)
+QSet<QByteArray> Pending;   // the paths this process's journal still notes
 
 QString JournalFolder()
 {
@@ -58,11 +61,15 @@ bool Append(const QByteArray &Line)
             ::close(JournalFd);
         JournalFd = -1;
         JournalBroken = false;
+        Pending.clear();
     }
+    JournalError = 0;
     if (JournalBroken)
         return false;
     const int Saved = errno;
     const auto Done = [Saved](bool Ok) {
+        if (!Ok && JournalError == 0)
+            JournalError = errno;
         errno = Saved;
         return Ok;
     };
@@ -90,11 +97,33 @@ bool Append(const QByteArray &Line)
     struct stat Before;
     if (::fstat(JournalFd, &Before) != 0)
         return Done(false);
-    if (WriteAll(JournalFd, Line))
-        return Done(true);
-    if (::ftruncate(JournalFd, Before.st_size) != 0)
+    if (!WriteAll(JournalFd, Line)) {
+        JournalError = errno;
+        if (::ftruncate(JournalFd, Before.st_size) != 0)
+            JournalBroken = true;
+        return Done(false);
+    }
+    for (const QByteArray &Each : Line.split('\n')) {
+        const qsizetype Space = Each.indexOf(' ');
+        const QByteArray Path = Each.mid(1, Space < 0 ? -1 : Space - 1);
+        if (Each.startsWith('-'))
+            Pending.remove(Path);
+        else if (!Each.isEmpty())
+            Pending.insert(Path);
+    }
+    // Nothing left to note: the journal starts empty again, so it stays small.
+    if (Pending.isEmpty() && ::ftruncate(JournalFd, 0) != 0)
         JournalBroken = true;
-    return Done(false);
+    return Done(true);
+}
+
+// Why the journal did not take a note, for the caller: the process's own file
+// size limit holds for every file it writes and is said as such; anything else
+// is the journal's disk.
+int JournalFailure()
+{
+    std::lock_guard<std::mutex> Guard(JournalLock);
+    return JournalError == EFBIG ? EFBIG : ETempJournal;
 }
 
 QByteArray RandomPart()
@@ -343,13 +372,28 @@ QString CreateHiddenTempFile(const QString &Target, const QString &Suffix)
 {
     for (int Try = 0; Try < 32; ++Try) {
         const QString Name = HiddenName(Target, Suffix);
-        const int Fd = ::open(Native(Name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const QByteArray Path = Native(Name);
+        struct stat Info;
+        if (::lstat(Path.constData(), &Info) == 0)
+            continue;
+        // Noted before it exists: a file the journal does not know is never made.
+        if (!Append('+' + Path.toPercentEncoding("/") + '\n')) {
+            errno = JournalFailure();
+            return QString();
+        }
+        const int Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (Fd >= 0) {
             ::close(Fd);
-            NoteTempFile(Name);
             return Name;
         }
-        if (errno != EEXIST)
+        const int Error = errno;
+        // Another's file took the name meanwhile: its note goes, or nothing more is tried.
+        if (!Append('-' + Path.toPercentEncoding("/") + '\n')) {
+            errno = JournalFailure();
+            return QString();
+        }
+        errno = Error;
+        if (Error != EEXIST)
             return QString();
     }
     return QString();
@@ -435,6 +479,7 @@ QString FileErrorText(int Errno)
     case EPERM: return QStringLiteral("没有写入权限");
     case ENOENT: return QStringLiteral("文件夹不存在");
     case EIO: return QStringLiteral("磁盘读写错误");
+    case ETempJournal: return QStringLiteral("无法记录临时文件（缓存文件夹所在的磁盘已满或无法写入）");
     default: return QString::fromLocal8Bit(std::strerror(Errno));
     }
 }

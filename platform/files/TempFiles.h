@@ -2,8 +2,8 @@
 // Temporary files that a save makes beside its target, and what is left of them
 // when the process was killed.
 //
-// A temporary name is hidden and marked (".name.ovixtmp-XXXXXXXX.suffix").
-// While it exists it is noted in this process's journal, a file under the
+// A temporary name is hidden and marked (".name.ovixtmp-XXXXXXXX.suffix"). It
+// is noted in this process's journal before the file is made, a file under the
 // user's cache folder that the process holds locked for as long as it lives.
 // RemoveLeftTempFiles, called at each program's start and before a batch run,
 // takes the journals of processes that ended (their lock is free) and removes
@@ -21,10 +21,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
+
+// errno of CreateHiddenTempFile when the journal could not note the file (the
+// cache folder's disk is full or cannot be written): nothing was made. Where
+// the process's file size limit stopped the note, errno is EFBIG.
+constexpr int ETempJournal = ENOLCK;
+
 // Creates a new empty hidden file beside Target: "." + Target's complete base
 // name + ".ovixtmp-" + eight random letters or digits, then "." + Suffix when
 // Suffix is not empty. Returns its path, noted in the journal, or an empty
-// string (errno set).
+// string (errno set; ETempJournal when the journal could not note it).
 QString CreateHiddenTempFile(const QString &Target, const QString &Suffix);
 // Notes Path (a file or folder this process made) as temporary, or forgets it
 // once it was renamed away or removed. False when the journal did not take the line.

@@ -1,6 +1,7 @@
 // What a killed process's temporary files journal lets the next start remove.
 #include "platform/files/TempFiles.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/ScratchMount.h"
 #include "tests/common/TestFiles.h"
 
 #include <QDir>
@@ -105,15 +106,22 @@ TEST_F(TempJournal, FullDiskLeavesOnlyWholeLines)
     const QByteArray Before = ReadBytes(Journal);
     ASSERT_TRUE(Before.endsWith('\n'));
     QString Cut;
+    int Error = 0;
     {
         TFileSizeLimit Full(rlim_t(Before.size() + 10));
         Cut = CreateHiddenTempFile(Home + "/b.png", "png");
+        Error = errno;
     }
+    // A file the journal could not note is not made at all; the size limit
+    // that stopped the note is the reason.
+    EXPECT_TRUE(Cut.isEmpty());
+    EXPECT_EQ(Error, EFBIG);
+    EXPECT_EQ(QDir(Home).entryList({".b.*"}, QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(ReadBytes(Journal), Before);
     const QString Later = CreateHiddenTempFile(Home + "/c.png", "png");
     ASSERT_FALSE(Later.isEmpty());
     EXPECT_EQ(ReadBytes(Journal), Before + NoteLine('+', Later));
-    for (const QString &File : {First, Cut, Later}) {
+    for (const QString &File : {First, Later}) {
         QFile::remove(File);
         ForgetTempFile(File);
     }
@@ -312,6 +320,40 @@ TEST_F(TempJournal, NamesAreBytesNeverTheirLookAlikes)
     EXPECT_EQ(ReadRaw(Aside), "<missing>");
     for (const QByteArray &File : {AlikeTemp, AlikeOriginal, AlikeAside})
         EXPECT_EQ(ReadRaw(File), File.mid(Pics.size())) << File.toStdString();
+}
+
+// The journal on a full disk of its own (a 1 MB tmpfs as the cache folder):
+// a child that saves and is killed leaves no temporary file beside the
+// pictures, and says why its saves failed.
+TEST_F(TempJournal, FullJournalDiskMakesNoTemporaryFile)
+{
+    const QString Cache = Dir.path() + "/cache", Pics = Home + "/pics";
+    TScratchMount Disk(Cache);
+    if (!Disk.Mounted())
+        GTEST_SKIP() << "this process may not mount a tmpfs: the full cache disk is tested with a size limit above";
+    ASSERT_TRUE(Disk.Fill());
+    Write(Pics + "/settings.ini", "[old]\n");
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(Cache));
+        for (int I = 0; I < 4; ++I)
+            if (!CreateHiddenTempFile(Pics + QStringLiteral("/photo_%1.jpg").arg(I), "jpg").isEmpty() ||
+                errno != ETempJournal)
+                ::_exit(1);
+        int Error = 0;
+        if (ReplaceFileContents(Pics + "/settings.ini", "[new]\n", Error) || Error != ETempJournal ||
+            !FileErrorText(Error).contains(QStringLiteral("临时文件")))
+            ::_exit(2);
+        ::_exit(0); // killed mid-batch
+    }
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 0);
+    EXPECT_EQ(QDir(Pics).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"settings.ini"});
+    EXPECT_EQ(ReadBytes(Pics + "/settings.ini"), "[old]\n");
 }
 
 } // namespace platform_test_tempfiles
