@@ -110,6 +110,7 @@ public:
     explicit TSafeTarget(const QString &Target) : FTarget(Resolved(Target))
     {
         FTemp = CreateHiddenTempFile(FTarget, QFileInfo(FTarget).suffix());
+        FError = FTemp.isEmpty() ? errno : 0;
     }
     ~TSafeTarget()
     {
@@ -131,6 +132,10 @@ public:
 
     bool Ready() const { return !FTemp.isEmpty(); }
     const QString &Name() const { return FTemp; }
+    // Why a target is not Ready when the folder is not to blame: the
+    // temporary file's note did not reach the journal (ETempJournal, or EFBIG
+    // for the process's size limit); 0 otherwise.
+    int JournalError() const { return FError == ETempJournal || FError == EFBIG ? FError : 0; }
 
     // True when the written file took the target's place. A replaced file
     // keeps its permissions (made writable); a new one gets the usual ones.
@@ -152,6 +157,7 @@ public:
 private:
     QString FTarget;
     QString FTemp;
+    int FError = 0;
 };
 
 // ---- metafiles ----
@@ -735,7 +741,7 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
     }
     TSafeTarget Target(FileName);
     if (!Target.Ready()) {
-        SaveFailure = TargetFolderFailure(FileName);
+        SaveFailure = Target.JournalError() ? FileErrorText(Target.JournalError()) : TargetFolderFailure(FileName);
         if (Code == 1)
             throw ERangeError(QStringLiteral("Cannot create file %1").arg(FileName));
         return false;
@@ -944,7 +950,9 @@ bool ReplaceWithData(const QString &FileName, TMemoryStream &Data)
         return false;
     TSafeTarget Target(FileName);
     if (!Target.Ready()) {
-        SaveFailure = QFileInfo(QFileInfo(FileName).absolutePath()).isDir()
+        SaveFailure = Target.JournalError() == ETempJournal ? FileErrorText(ETempJournal)
+                      : Target.JournalError()                 ? WriteFailureText(Target.JournalError())
+                      : QFileInfo(QFileInfo(FileName).absolutePath()).isDir()
                           ? QString::fromUtf8("无法在目标文件夹中写入文件，请检查文件夹的写入权限")
                           : QString::fromUtf8("目标文件夹不存在");
         return false;

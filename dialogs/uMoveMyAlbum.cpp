@@ -12,6 +12,7 @@
 #include "dialogs/uLibState.h"
 #include "platform/classes/Registry.h"
 #include "platform/files/ShellItems.h"
+#include "platform/files/RenameNoReplace.h"
 #include "platform/files/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "core/uProgramFolderValues.h"
@@ -225,10 +226,47 @@ bool TFolderMover::MakeFolder(const QString &Folder)
     return true;
 }
 
+QString TFolderMover::CopyToTemp(const QString &Source, const QString &Target)
+{
+    // A link is made under the name: the empty file that held it goes first,
+    // the note stays.
+    const QString Part = CreateHiddenTempFile(Target, QFileInfo(Target).suffix());
+    if (Part.isEmpty())
+        return QString();
+    QFile::remove(Part);
+    if (!CopyEntryTo(Source, Part)) {
+        DropTemp(Part);
+        return QString();
+    }
+    Step(QStringLiteral("copied"));
+    return Part;
+}
+
+void TFolderMover::DropTemp(const QString &Part)
+{
+    QFile::remove(Part);
+    ForgetTempFile(Part);
+}
+
+// Every copy is made beside its target under a noted temporary name and takes
+// the target's name whole: a kill leaves no half file, and the next start
+// removes the temporary one.
 bool TFolderMover::CopyOneFile(const QString &Source, const QString &Target)
 {
+    // Takes the target's name where it is free.
+    const auto CopyNew = [&] {
+        const QString Part = CopyToTemp(Source, Target);
+        if (Part.isEmpty())
+            return false;
+        if (!RenameNoReplace(Part, Target)) {
+            DropTemp(Part);
+            return false;
+        }
+        ForgetTempFile(Part);
+        return true;
+    };
     if (!Present(Target)) {
-        if (!CopyEntryTo(Source, Target))
+        if (!CopyNew())
             return false;
         if (FJournaled)
             Journal.Made << Target;
@@ -249,8 +287,7 @@ bool TFolderMover::CopyOneFile(const QString &Source, const QString &Target)
         QString Backup;
         if (!BackupExistingFile(Target, &Backup))
             return false;
-        if (!CopyEntryTo(Source, Target)) {
-            QFile::remove(Target);
+        if (!CopyNew()) {
             RenameEntry(Backup, Target);
             return false;
         }
@@ -265,34 +302,40 @@ bool TFolderMover::CopyOneFile(const QString &Source, const QString &Target)
         if (!QFileInfo(Target).isSymLink())
             QFile(Target).setPermissions(QFile(Target).permissions() | QFileDevice::WriteOwner);
         // Copied beside the target first, so a failed copy keeps the old file.
-        const QString Part = Target + QStringLiteral(".ovixpart");
-        QFile::remove(Part);
-        if (!CopyEntryTo(Source, Part)) {
-            QFile::remove(Part);
+        const QString Part = CopyToTemp(Source, Target);
+        if (Part.isEmpty())
             return false;
-        }
         if (!FJournaled) {
-            if (RenameEntry(Part, Target))
+            if (RenameEntry(Part, Target)) {
+                ForgetTempFile(Part);
                 return true;
-            QFile::remove(Part);
+            }
+            DropTemp(Part);
             return false;
         }
         // A move that fails later puts the old file back; so does the next
         // start when this process is killed first.
         const QString Aside = AsideName(Target);
-        NoteAsideFile(Aside, Target);
-        if (!RenameEntry(Target, Aside)) {
-            ForgetTempFile(Aside);
-            QFile::remove(Part);
+        if (!NoteAsideFile(Aside, Target)) {
+            DropTemp(Part);
             return false;
         }
+        Step(QStringLiteral("noted"));
+        if (!RenameEntry(Target, Aside)) {
+            ForgetTempFile(Aside);
+            DropTemp(Part);
+            return false;
+        }
+        Step(QStringLiteral("put aside"));
         if (!RenameEntry(Part, Target)) {
             RenameEntry(Aside, Target);
             ForgetTempFile(Aside);
-            QFile::remove(Part);
+            DropTemp(Part);
             return false;
         }
+        ForgetTempFile(Part);
         Journal.Replaced << qMakePair(Target, Aside);
+        Step(QStringLiteral("replaced"));
         return true;
     }
     default:
@@ -338,7 +381,8 @@ bool TFolderMover::CopyFolderTree(const QString &Source, const QString &Target, 
         AddDone(EntrySize(Entry));
         // A file left out at the overwrite prompt is not moved, so its source stays.
         if (MoveFiles && Taken && Skipped == SkippedBefore)
-            Journal.Sources << Entry.filePath();
+            Journal.Sources << qMakePair(Entry.filePath(), Target + Name);
+        Step(QStringLiteral("file"));
     }
     if (MoveFiles)
         Journal.SourceFolders << Source;
@@ -347,16 +391,38 @@ bool TFolderMover::CopyFolderTree(const QString &Source, const QString &Target, 
 
 void TFolderMover::FinishMove(QStringList &Stayed)
 {
-    for (const QString &File : std::as_const(Journal.Sources))
-        if (!ForceDeleteFile(File) && Present(File))
+    // No source goes while a start could still put an old version back over its
+    // moved file: the old versions are first noted as no longer wanted (one
+    // journal write), then removed, and only then do the sources go.
+    QStringList Asides;
+    for (const auto &[File, Aside] : std::as_const(Journal.Replaced))
+        Asides << Aside;
+    const bool Dropped = NoteAsidesDropped(Asides);
+    Step(QStringLiteral("finish"));
+    // Files whose old version a start would still put back: their sources stay.
+    QStringList Held;
+    for (const auto &[File, Aside] : std::as_const(Journal.Replaced)) {
+        if (ForceDeleteFile(Aside) || !Present(Aside))
+            ForgetTempFile(Aside);
+        else if (!Dropped)
+            Held << File;
+        Step(QStringLiteral("old version removed"));
+    }
+    for (const auto &[File, Target] : std::as_const(Journal.Sources)) {
+        if (Held.contains(Target) || (!ForceDeleteFile(File) && Present(File)))
             Stayed << File;
+        Step(QStringLiteral("source removed"));
+    }
     // A folder that still holds something (a skipped file, what was not moved) stays.
     for (const QString &Folder : std::as_const(Journal.SourceFolders))
         QDir().rmdir(Folder);
-    for (const auto &[File, Aside] : std::as_const(Journal.Replaced))
-        if (ForceDeleteFile(Aside) || !Present(Aside))
-            ForgetTempFile(Aside);
     Journal = TJournal();
+}
+
+void TFolderMover::Step(const QString &Name)
+{
+    if (OnStep)
+        OnStep(Name);
 }
 
 void TFolderMover::UndoMove(QStringList &Left)

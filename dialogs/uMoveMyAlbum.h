@@ -35,7 +35,7 @@ public:
         QStringList Folders;       // folders it made there, outer first
         QList<QPair<QString, QString>> Replaced; // a replaced file, its old one put aside
         QList<QPair<QString, QString>> BackedUp; // a replaced file, the backup of its old one
-        QStringList Sources;       // files and links that moved
+        QList<QPair<QString, QString>> Sources; // a file or link that moved, its new place
         QStringList SourceFolders; // folders walked, inner first
     };
     TJournal Journal;
@@ -54,6 +54,9 @@ public:
     std::function<void(int Percent)> OnProgress;
     // A message for the user ("无法迁移文件：...").
     std::function<void(const QString &Text)> OnMessage;
+    // Called after each step that changes the disk, with its name (a test
+    // stops the process there).
+    std::function<void(const QString &Step)> OnStep;
 
     void Reset();
     // Adds the sizes of every file below Folder.
@@ -65,8 +68,10 @@ public:
     // One copy with the overwrite prompt; an existing target is replaced only
     // whole; a link is copied as a link.
     bool CopyOneFile(const QString &Source, const QString &Target);
-    // After a move walk that succeeded: removes the moved files and the folders
-    // they leave empty. Stayed lists the files that could not be removed.
+    // After a move walk that succeeded: removes the old versions of replaced
+    // files, then the moved files and the folders they leave empty. Stayed
+    // lists the files that could not be removed. Killed at any point, it
+    // leaves every moved file at its new place to the next start.
     void FinishMove(QStringList &Stayed);
     // After a move walk that failed: removes what it made, puts replaced files
     // back. Left lists, one a line, what stays at the new place and where.
@@ -74,6 +79,10 @@ public:
 
 private:
     void AddDone(uint64_t Size);
+    void Step(const QString &Name);
+    // Source copied beside Target under a noted temporary name; "" when it failed.
+    QString CopyToTemp(const QString &Source, const QString &Target);
+    void DropTemp(const QString &Part);
     bool MakeFolder(const QString &Folder);
     bool FJournaled = false;
 };

@@ -780,12 +780,22 @@ QString TopFolderOf(const QString &Folder, dev_t Device)
     }
 }
 
+// Where Path really is: its folder with every link resolved, then its own name
+// (a link itself is trashed, not what it points at).
+QString RealPlace(const QString &Path)
+{
+    const QFileInfo Info(Path);
+    const QString Folder = QFileInfo(Info.absolutePath()).canonicalFilePath();
+    return Folder.isEmpty() ? QDir::cleanPath(Info.absoluteFilePath()) : QDir(Folder).filePath(Info.fileName());
+}
+
 // The home trash for an item on its file system, else the trash at the top of
-// the item's own file system: the shared ".Trash" the administrator made
-// (sticky, no link) with a folder per user, or the user's ".Trash-<uid>".
+// the file system the item really is on (its folder reached through links
+// too): the shared ".Trash" the administrator made (sticky, no link) with a
+// folder per user, or the user's ".Trash-<uid>".
 bool TrashDirFor(const QString &Path, TTrashDir &Dir)
 {
-    const QString Parent = QFileInfo(Path).absolutePath();
+    const QString Parent = QFileInfo(RealPlace(Path)).path();
     struct stat Item;
     if (::stat(QFile::encodeName(Parent).constData(), &Item) != 0)
         return false;
@@ -825,8 +835,15 @@ bool TrashEntry(const QString &Path, const QString &OriginalPath, QString *Failu
         return Fail(Dir.Folder.isEmpty() || !Dir.Top.isEmpty()
                         ? QStringLiteral("该文件所在的磁盘上没有可用的回收站")
                         : QStringLiteral("回收站文件夹无法使用：") + Dir.Folder);
+    // A top trash records the place relative to its top folder, as the desktop
+    // lists it; the home trash the path as the user reached it.
     const QString Original = QDir::cleanPath(QFileInfo(OriginalPath).absoluteFilePath());
-    const QString Recorded = Dir.Top.isEmpty() ? Original : QDir(Dir.Top).relativeFilePath(Original);
+    QString Recorded = Original;
+    if (!Dir.Top.isEmpty()) {
+        const QString Real = RealPlace(OriginalPath);
+        const QString Relative = QDir(Dir.Top).relativeFilePath(Real);
+        Recorded = Relative.startsWith(QLatin1String("../")) ? Real : Relative;
+    }
     const QByteArray Info = "[Trash Info]\nPath=" + QFile::encodeName(Recorded).toPercentEncoding("/") +
                             "\nDeletionDate=" +
                             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QHash>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -24,6 +25,8 @@ std::mutex JournalLock;
 int JournalFd = -1;
 pid_t JournalPid = 0;       // a forked child writes a journal of its own
 bool JournalBroken = false; // a cut line could not be taken back: nothing more is noted
+int JournalError = 0;       // why the last line was not taken (0: no journal at all)
+QSet<QByteArray> Pending;   // the paths this process's journal still notes
 
 QString JournalFolder()
 {
@@ -39,15 +42,17 @@ QString PrivateJournalFolder()
     return IsPrivateFolder(Folder) ? Folder : QString();
 }
 
-QByteArray Encoded(const QString &Path)
+// A path as the bytes the disk knows it by.
+QByteArray Native(const QString &Path)
 {
-    return QFile::encodeName(QFileInfo(Path).absoluteFilePath()).toPercentEncoding("/");
+    return QFile::encodeName(QFileInfo(Path).absoluteFilePath());
 }
 
 // One line per change: an operation character and the percent-encoded path(s).
 // A line is written whole or not at all: what a full disk let through is cut
-// away again, so the journal only ever ends with a complete line.
-void Append(const QByteArray &Line)
+// away again, so the journal only ever ends with a complete line. True when
+// the line is in the journal.
+bool Append(const QByteArray &Line)
 {
     std::lock_guard<std::mutex> Guard(JournalLock);
     if (JournalPid != ::getpid()) {
@@ -56,142 +61,207 @@ void Append(const QByteArray &Line)
             ::close(JournalFd);
         JournalFd = -1;
         JournalBroken = false;
+        Pending.clear();
     }
+    JournalError = 0;
     if (JournalBroken)
-        return;
+        return false;
     const int Saved = errno;
+    const auto Done = [Saved](bool Ok) {
+        if (!Ok && JournalError == 0)
+            JournalError = errno;
+        errno = Saved;
+        return Ok;
+    };
     if (JournalFd < 0) {
         const QString Folder = PrivateJournalFolder();
         if (Folder.isEmpty())
-            return;
+            return Done(false);
         const QByteArray Name =
             QFile::encodeName(Folder + QStringLiteral("/%1-%2.journal")
                                            .arg(::getpid())
                                            .arg(QRandomGenerator::global()->generate(), 0, 36));
         const int Fd = ::open(Name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (Fd < 0) {
-            errno = Saved;
-            return;
-        }
+        if (Fd < 0)
+            return Done(false);
         // A start's clean-up may have taken the new file before the lock: it must still be there.
         struct stat Info;
         if (::flock(Fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(Fd, &Info) != 0 || Info.st_nlink == 0) {
             ::close(Fd);
-            errno = Saved;
-            return;
+            ::unlink(Name.constData());
+            return Done(false);
         }
         JournalFd = Fd;
         JournalPid = ::getpid();
     }
     struct stat Before;
-    if (::fstat(JournalFd, &Before) != 0) {
-        errno = Saved;
-        return;
+    if (::fstat(JournalFd, &Before) != 0)
+        return Done(false);
+    if (!WriteAll(JournalFd, Line)) {
+        JournalError = errno;
+        if (::ftruncate(JournalFd, Before.st_size) != 0)
+            JournalBroken = true;
+        return Done(false);
     }
-    if (!WriteAll(JournalFd, Line) && ::ftruncate(JournalFd, Before.st_size) != 0)
+    for (const QByteArray &Each : Line.split('\n')) {
+        const qsizetype Space = Each.indexOf(' ');
+        const QByteArray Path = Each.mid(1, Space < 0 ? -1 : Space - 1);
+        if (Each.startsWith('-'))
+            Pending.remove(Path);
+        else if (!Each.isEmpty())
+            Pending.insert(Path);
+    }
+    // Nothing left to note: the journal starts empty again, so it stays small.
+    if (Pending.isEmpty() && ::ftruncate(JournalFd, 0) != 0)
         JournalBroken = true;
-    errno = Saved;
+    return Done(true);
 }
 
-QString RandomPart()
+// Why the journal did not take a note, for the caller: the process's own file
+// size limit holds for every file it writes and is said as such; anything else
+// is the journal's disk.
+int JournalFailure()
+{
+    std::lock_guard<std::mutex> Guard(JournalLock);
+    return JournalError == EFBIG ? EFBIG : ETempJournal;
+}
+
+QByteArray RandomPart()
 {
     static const char Chars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString Part;
-    for (int i = 0; i < 6; ++i)
-        Part += QLatin1Char(Chars[QRandomGenerator::global()->bounded(int(sizeof Chars - 1))]);
+    QByteArray Part;
+    for (int i = 0; i < 8; ++i)
+        Part += Chars[QRandomGenerator::global()->bounded(int(sizeof Chars - 1))];
     return Part;
 }
+
+// What marks a temporary name: no user's file holds it by accident.
+constexpr char TempMark[] = "ovixtmp-";
+constexpr qsizetype TempMarkSize = sizeof TempMark - 1;
 
 QString HiddenName(const QString &Target, const QString &Suffix)
 {
     const QFileInfo Info(Target);
-    return Info.absolutePath() + QStringLiteral("/.") + Info.completeBaseName() + QLatin1Char('.') + RandomPart() +
+    return Info.absolutePath() + QStringLiteral("/.") + Info.completeBaseName() + QLatin1Char('.') +
+           QLatin1String(TempMark) + QLatin1String(RandomPart()) +
            (Suffix.isEmpty() ? QString() : QLatin1Char('.') + Suffix);
 }
 
-bool IsRandomPart(const QString &Part)
+bool IsAsciiAlnum(char C)
 {
-    return Part.size() == 6 && std::all_of(Part.begin(), Part.end(), [](QChar C) {
-               return C.unicode() < 128 && (C.isLetterOrNumber());
-           });
+    return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
 }
 
-// The shape HiddenName makes: "." + a base name + "." + six letters or digits,
-// then perhaps "." and a suffix.
-bool IsTempName(const QString &Name)
+bool IsMarkPart(const QByteArray &Part)
 {
-    if (!Name.startsWith(QLatin1Char('.')))
+    return Part.size() == TempMarkSize + 8 && Part.startsWith(TempMark) &&
+           std::all_of(Part.begin() + TempMarkSize, Part.end(), IsAsciiAlnum);
+}
+
+// The shape HiddenName makes: "." + a base name + ".ovixtmp-" + eight letters
+// or digits, then perhaps "." and a suffix.
+bool IsTempName(const QByteArray &Name)
+{
+    if (!Name.startsWith('.'))
         return false;
-    const QStringList Parts = Name.mid(1).split(QLatin1Char('.'));
+    const QList<QByteArray> Parts = Name.mid(1).split('.');
     const qsizetype N = Parts.size();
-    return (N >= 2 && IsRandomPart(Parts[N - 1])) ||
-           (N >= 3 && IsRandomPart(Parts[N - 2]) && !Parts[N - 1].isEmpty());
+    return (N >= 2 && IsMarkPart(Parts[N - 1])) || (N >= 3 && IsMarkPart(Parts[N - 2]) && !Parts[N - 1].isEmpty());
+}
+
+QByteArray FolderOf(const QByteArray &Path)
+{
+    const qsizetype Slash = Path.lastIndexOf('/');
+    return Slash <= 0 ? QByteArray("/") : Path.left(Slash);
+}
+
+QByteArray NameOf(const QByteArray &Path) { return Path.mid(Path.lastIndexOf('/') + 1); }
+
+constexpr char AsideMark[] = ".ovix-old";
+
+// The shape AsideName makes for a name: "." + the name + ".ovix-old", perhaps a number.
+bool IsAsideName(const QByteArray &Name, const QByteArray &Of)
+{
+    const QByteArray Stem = '.' + Of + AsideMark;
+    return !Of.isEmpty() && Name.startsWith(Stem) &&
+           std::all_of(Name.begin() + Stem.size(), Name.end(), [](char C) { return C >= '0' && C <= '9'; });
 }
 
 // The shape AsideName makes for Original.
-bool IsAsideOf(const QString &Aside, const QString &Original)
+bool IsAsideOf(const QByteArray &Aside, const QByteArray &Original)
 {
-    const QFileInfo A(Aside), O(Original);
-    if (A.path() != O.path() || O.fileName().isEmpty())
-        return false;
-    const QString Stem = QLatin1Char('.') + O.fileName() + QStringLiteral(".ovix-old");
-    const QString Name = A.fileName();
-    if (!Name.startsWith(Stem))
-        return false;
-    const QString Number = Name.mid(Stem.size());
-    return std::all_of(Number.begin(), Number.end(), [](QChar C) { return C >= QLatin1Char('0') && C <= QLatin1Char('9'); });
+    return FolderOf(Aside) == FolderOf(Original) && IsAsideName(NameOf(Aside), NameOf(Original));
 }
 
-bool IsCleanAbsolute(const QString &Path)
+// An aside of any name: "." + a name + ".ovix-old", perhaps a number.
+bool IsAnyAside(const QByteArray &Name)
 {
-    return Path.startsWith(QLatin1Char('/')) && QDir::cleanPath(Path) == Path && !Path.contains(QChar(0));
+    qsizetype End = Name.size();
+    while (End > 0 && Name[End - 1] >= '0' && Name[End - 1] <= '9')
+        --End;
+    const qsizetype Mark = End - qsizetype(sizeof AsideMark - 1);
+    return Mark > 1 && Name.startsWith('.') && Name.mid(Mark, End - Mark) == AsideMark;
+}
+
+// An absolute path without "." or ".." steps, doubled or trailing slashes.
+bool IsCleanAbsolute(const QByteArray &Path)
+{
+    if (!Path.startsWith('/') || Path.contains('\0'))
+        return false;
+    if (Path == "/")
+        return true;
+    const QList<QByteArray> Steps = Path.mid(1).split('/');
+    return std::none_of(Steps.begin(), Steps.end(),
+                        [](const QByteArray &Step) { return Step.isEmpty() || Step == "." || Step == ".."; });
 }
 
 // A noted entry: '+' a file, '*' a folder, '=' a file put aside (Original set).
+// Paths are the bytes the disk holds.
 struct TEntry {
     char Kind = 0;
-    QString Path;
-    QString Original;
+    QByteArray Path;
+    QByteArray Original;
 };
 
 enum class TOutcome { Done, Kept, Dropped };
 
 // A path that is gone counts as done when its folder is there; a missing
 // folder (a disk not mounted) keeps the entry for a later start.
-TOutcome Missing(const QString &Path)
+TOutcome Missing(const QByteArray &Path)
 {
     struct stat Info;
-    return ::stat(QFile::encodeName(QFileInfo(Path).path()).constData(), &Info) == 0 && S_ISDIR(Info.st_mode)
-               ? TOutcome::Dropped
-               : TOutcome::Kept;
+    return ::stat(FolderOf(Path).constData(), &Info) == 0 && S_ISDIR(Info.st_mode) ? TOutcome::Dropped
+                                                                                    : TOutcome::Kept;
 }
 
 TOutcome Handle(const TEntry &Entry)
 {
-    const QByteArray Native = QFile::encodeName(Entry.Path);
+    const char *Path = Entry.Path.constData();
     struct stat Info;
-    if (::lstat(Native.constData(), &Info) != 0)
+    if (::lstat(Path, &Info) != 0)
         return errno == ENOENT ? Missing(Entry.Path) : TOutcome::Kept;
     if (Info.st_uid != ::geteuid())
         return TOutcome::Dropped;
+    const QByteArray Name = NameOf(Entry.Path);
     switch (Entry.Kind) {
     case '+':
-        if (!IsTempName(QFileInfo(Entry.Path).fileName()) || !(S_ISREG(Info.st_mode) || S_ISLNK(Info.st_mode)))
+        // A temporary file, or an old version no longer put back.
+        if (!(IsTempName(Name) || IsAnyAside(Name)) || !(S_ISREG(Info.st_mode) || S_ISLNK(Info.st_mode)))
             return TOutcome::Dropped;
-        if (::unlink(Native.constData()) == 0)
+        if (::unlink(Path) == 0)
             return TOutcome::Done;
         return errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
     case '*':
         // A folder that still holds something is left as it is.
-        if (!IsTempName(QFileInfo(Entry.Path).fileName()) || !S_ISDIR(Info.st_mode))
+        if (!IsTempName(Name) || !S_ISDIR(Info.st_mode))
             return TOutcome::Dropped;
-        if (::rmdir(Native.constData()) == 0)
+        if (::rmdir(Path) == 0)
             return TOutcome::Done;
         return errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
     case '=':
         if (!IsAsideOf(Entry.Path, Entry.Original) || !(S_ISREG(Info.st_mode) || S_ISLNK(Info.st_mode)))
             return TOutcome::Dropped;
-        if (::rename(Native.constData(), QFile::encodeName(Entry.Original).constData()) == 0)
+        if (::rename(Path, Entry.Original.constData()) == 0)
             return TOutcome::Done;
         return errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
     default:
@@ -201,9 +271,9 @@ TOutcome Handle(const TEntry &Entry)
 
 QByteArray LineOf(const TEntry &Entry)
 {
-    QByteArray Line = Entry.Kind + Encoded(Entry.Path);
+    QByteArray Line = Entry.Kind + Entry.Path.toPercentEncoding("/");
     if (Entry.Kind == '=')
-        Line += ' ' + Encoded(Entry.Original);
+        Line += ' ' + Entry.Original.toPercentEncoding("/");
     return Line + '\n';
 }
 
@@ -212,16 +282,16 @@ QByteArray LineOf(const TEntry &Entry)
 QList<TEntry> PendingEntries(const QByteArray &Text)
 {
     QList<TEntry> Order;
-    QHash<QString, qsizetype> At;
+    QHash<QByteArray, qsizetype> At;
     const qsizetype End = Text.lastIndexOf('\n');
     for (const QByteArray &Line : Text.left(End < 0 ? 0 : End).split('\n')) {
         if (Line.size() < 2)
             continue;
         const char Kind = Line[0];
         const QList<QByteArray> Fields = Line.mid(1).split(' ');
-        TEntry Entry{Kind, QFile::decodeName(QByteArray::fromPercentEncoding(Fields[0])), QString()};
+        TEntry Entry{Kind, QByteArray::fromPercentEncoding(Fields[0]), QByteArray()};
         if (Kind == '=' && Fields.size() == 2)
-            Entry.Original = QFile::decodeName(QByteArray::fromPercentEncoding(Fields[1]));
+            Entry.Original = QByteArray::fromPercentEncoding(Fields[1]);
         else if (Fields.size() != 1 || (Kind != '+' && Kind != '*' && Kind != '-'))
             continue;
         if (!IsCleanAbsolute(Entry.Path) || (Kind == '=' && !IsCleanAbsolute(Entry.Original)))
@@ -302,37 +372,60 @@ QString CreateHiddenTempFile(const QString &Target, const QString &Suffix)
 {
     for (int Try = 0; Try < 32; ++Try) {
         const QString Name = HiddenName(Target, Suffix);
-        const QByteArray Native = QFile::encodeName(Name);
-        const int Fd = ::open(Native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const QByteArray Path = Native(Name);
+        struct stat Info;
+        if (::lstat(Path.constData(), &Info) == 0)
+            continue;
+        // Noted before it exists: a file the journal does not know is never made.
+        if (!Append('+' + Path.toPercentEncoding("/") + '\n')) {
+            errno = JournalFailure();
+            return QString();
+        }
+        const int Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (Fd >= 0) {
             ::close(Fd);
-            NoteTempFile(Name);
             return Name;
         }
-        if (errno != EEXIST)
+        const int Error = errno;
+        // Another's file took the name meanwhile: its note goes, or nothing more is tried.
+        if (!Append('-' + Path.toPercentEncoding("/") + '\n')) {
+            errno = JournalFailure();
+            return QString();
+        }
+        errno = Error;
+        if (Error != EEXIST)
             return QString();
     }
     return QString();
 }
 
-void NoteTempFile(const QString &Path)
+bool NoteTempFile(const QString &Path)
 {
+    const QByteArray Bytes = Native(Path);
     struct stat Info;
-    const bool Folder = ::lstat(QFile::encodeName(Path).constData(), &Info) == 0 && S_ISDIR(Info.st_mode);
-    Append((Folder ? '*' : '+') + Encoded(Path) + '\n');
+    const bool Folder = ::lstat(Bytes.constData(), &Info) == 0 && S_ISDIR(Info.st_mode);
+    return Append((Folder ? '*' : '+') + Bytes.toPercentEncoding("/") + '\n');
 }
 
-void ForgetTempFile(const QString &Path) { Append('-' + Encoded(Path) + '\n'); }
+bool ForgetTempFile(const QString &Path) { return Append('-' + Native(Path).toPercentEncoding("/") + '\n'); }
 
-void NoteAsideFile(const QString &Aside, const QString &Original)
+bool NoteAsideFile(const QString &Aside, const QString &Original)
 {
-    Append(LineOf(TEntry{'=', QFileInfo(Aside).absoluteFilePath(), QFileInfo(Original).absoluteFilePath()}));
+    return Append(LineOf(TEntry{'=', Native(Aside), Native(Original)}));
+}
+
+bool NoteAsidesDropped(const QStringList &Asides)
+{
+    QByteArray Lines;
+    for (const QString &Aside : Asides)
+        Lines += LineOf(TEntry{'+', Native(Aside), QByteArray()});
+    return Lines.isEmpty() || Append(Lines);
 }
 
 QString AsideName(const QString &File)
 {
     const QFileInfo Info(File);
-    const QString Stem = Info.absolutePath() + QStringLiteral("/.") + Info.fileName() + QStringLiteral(".ovix-old");
+    const QString Stem = Info.absolutePath() + QStringLiteral("/.") + Info.fileName() + QLatin1String(AsideMark);
     QString Name = Stem;
     for (int N = 1; QFileInfo::exists(Name) || QFileInfo(Name).isSymLink(); ++N)
         Name = Stem + QString::number(N);
@@ -386,6 +479,7 @@ QString FileErrorText(int Errno)
     case EPERM: return QStringLiteral("没有写入权限");
     case ENOENT: return QStringLiteral("文件夹不存在");
     case EIO: return QStringLiteral("磁盘读写错误");
+    case ETempJournal: return QStringLiteral("无法记录临时文件（缓存文件夹所在的磁盘已满或无法写入）");
     default: return QString::fromLocal8Bit(std::strerror(Errno));
     }
 }

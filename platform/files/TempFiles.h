@@ -2,34 +2,49 @@
 // Temporary files that a save makes beside its target, and what is left of them
 // when the process was killed.
 //
-// A temporary name is hidden (".name.XXXXXX"). While it exists it is noted in
-// this process's journal, a file under the user's cache folder that the process
-// holds locked for as long as it lives. RemoveLeftTempFiles, called at each
-// program's start and before a batch run, takes the journals of processes that
-// ended (their lock is free) and removes the names still noted there; the
-// journals of running processes are left alone. Thread-safe.
+// A temporary name is hidden and marked (".name.ovixtmp-XXXXXXXX.suffix"). It
+// is noted in this process's journal before the file is made, a file under the
+// user's cache folder that the process holds locked for as long as it lives.
+// RemoveLeftTempFiles, called at each program's start and before a batch run,
+// takes the journals of processes that ended (their lock is free) and removes
+// the names still noted there; the journals of running processes are left
+// alone. Thread-safe.
 //
 // The journals lie in a private folder of the user; only journals of the user
-// that no one else can write are read, and only their complete lines. A noted
-// file goes only when its name has the shape these functions make and it is the
-// user's; a noted folder goes only when it is empty. A journal keeps what could
-// not be done yet (a disk not mounted) for the next start.
+// that no one else can write are read, and only their complete lines. Names
+// are kept and acted on as the bytes the disk holds. A noted file goes only
+// when its name has the shape these functions make and it is the user's; a
+// noted folder goes only when it is empty. A journal keeps what could not be
+// done yet (a disk not mounted) for the next start.
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <cerrno>
+
+// errno of CreateHiddenTempFile when the journal could not note the file (the
+// cache folder's disk is full or cannot be written): nothing was made. Where
+// the process's file size limit stopped the note, errno is EFBIG.
+constexpr int ETempJournal = ENOLCK;
 
 // Creates a new empty hidden file beside Target: "." + Target's complete base
-// name + "." + six random characters, then "." + Suffix when Suffix is not
-// empty. Returns its path, noted in the journal, or an empty string (errno set).
+// name + ".ovixtmp-" + eight random letters or digits, then "." + Suffix when
+// Suffix is not empty. Returns its path, noted in the journal, or an empty
+// string (errno set; ETempJournal when the journal could not note it).
 QString CreateHiddenTempFile(const QString &Target, const QString &Suffix);
 // Notes Path (a file or folder this process made) as temporary, or forgets it
-// once it was renamed away or removed.
-void NoteTempFile(const QString &Path);
-void ForgetTempFile(const QString &Path);
+// once it was renamed away or removed. False when the journal did not take the line.
+bool NoteTempFile(const QString &Path);
+bool ForgetTempFile(const QString &Path);
 // Notes Aside, the user's file Original put aside under the name AsideName
 // gives it, before the rename; forgotten with ForgetTempFile(Aside). A process
 // that ends before it forgets it has the file put back under Original.
-void NoteAsideFile(const QString &Aside, const QString &Original);
+bool NoteAsideFile(const QString &Aside, const QString &Original);
+// Notes in one write that the asides are no longer put back: a process that
+// ends before it removed them has them removed. False when the journal did not
+// take it (the earlier notes then stand).
+bool NoteAsidesDropped(const QStringList &Asides);
 // A free hidden name beside File for its old version: "." + its name +
 // ".ovix-old", then a number when that is taken.
 QString AsideName(const QString &File);

@@ -16,6 +16,7 @@
 #include "test_picture_files.h"
 #include "tests/common/ExifToolRun.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/ScratchMount.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -702,6 +703,38 @@ TEST_F(PictureSaver, KilledSaveLeavesTheOriginalAndTheNextStartRemovesItsTempFil
     EXPECT_EQ(ReadBytes(Path("k.png")), Original);
     QFile::remove(Mine);
     ForgetTempFile(Mine);
+}
+
+// With the journal's disk full (a 1 MB tmpfs as the cache folder) a batch of
+// saves killed part-way leaves no temporary file beside the pictures: each
+// save fails and says why, the originals stay.
+TEST_F(PictureSaver, FullJournalDiskSavesNothingAndSaysWhy)
+{
+    const QString Cache = Dir.filePath("cache");
+    TScratchMount Disk(Cache);
+    if (!Disk.Mounted())
+        GTEST_SKIP() << "this process may not mount a tmpfs: the full cache disk is not made here";
+    ASSERT_TRUE(Disk.Fill());
+    TBitmap Picture;
+    Noise(Picture, 40, 30);
+    const QByteArray Original("the user's original picture");
+    WriteBytes(Path("photo_0.jpg"), Original);
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(Cache));
+        for (const char *Name : {"photo_0.jpg", "photo_1.jpg", "photo_2.png"})
+            if (SavePictureFile(Picture, Path(Name), -1, QString(), 5, 0, 0) ||
+                !LastSaveFailure().contains(QString::fromUtf8("无法记录临时文件")))
+                _exit(1);
+        _exit(0); // killed mid-batch
+    }
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 0);
+    EXPECT_EQ(Others({"photo_0.jpg"}), QStringList());
+    EXPECT_EQ(ReadBytes(Path("photo_0.jpg")), Original);
 }
 
 TEST_F(PictureSaver, SavingThroughALinkReplacesTheFileItPointsAt)

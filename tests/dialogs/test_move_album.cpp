@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -602,6 +603,109 @@ TEST_F(FolderMove, KilledMoveGetsItsReplacedFilesBackAtTheNextStart)
     EXPECT_EQ(ReadBytes(Into + "a.lnk"), "old a");
     EXPECT_EQ(Files(Root + "Target"), (QStringList{"收藏夹/a.lnk", "收藏夹/b.lnk"}));
     EXPECT_EQ(Files(Root + "Ovix"), (QStringList{"收藏夹/a.lnk", "收藏夹/b.lnk"}));
+}
+
+// A move killed at any step, in the walk or while it removes what moved: at
+// the next start every file is whole at its new place or still at its old one,
+// a replaced file is its old version only while its source is still there,
+// and nothing hidden is left. Once the sources go, every new place holds the
+// moved file.
+TEST_F(FolderMove, MoveKilledAtAnyStepLosesNoFile)
+{
+    const QString Data = Root + "Ovix/收藏夹/", Into = Root + "Target/收藏夹/";
+    const QStringList Names{"a.lnk", "b.lnk", "c.lnk"};
+    const auto Moved = [](const QString &Name) { return "new " + Name.toUtf8(); };
+    const auto Old = [](const QString &Name) { return "old " + Name.toUtf8(); };
+    const QStringList Replaced{"a.lnk", "c.lnk"};
+    bool Ended = false;
+    for (int Kill = 1; Kill < 100 && !Ended; ++Kill) {
+        SCOPED_TRACE(Kill);
+        QDir(Root + "Ovix").removeRecursively();
+        QDir(Root + "Target").removeRecursively();
+        for (const QString &Name : Names)
+            Write(Data + Name, Moved(Name));
+        for (const QString &Name : Replaced)
+            Write(Into + Name, Old(Name));
+        const pid_t Child = ::fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0) {
+            TFolderMover Mover;
+            Mover.AskOverwrite = [](const QString &, const QString &) { return 1; };
+            int Steps = 0;
+            bool Finishing = false;
+            Mover.OnStep = [&](const QString &Step) {
+                Finishing = Finishing || Step == "finish";
+                if (++Steps == Kill)
+                    ::_exit(Finishing ? 11 : 10);
+            };
+            if (!Mover.CopyFolderTree(Data, Into, true, true, false))
+                ::_exit(1);
+            QStringList Stayed;
+            Mover.FinishMove(Stayed);
+            ::_exit(Stayed.isEmpty() ? 0 : 2);
+        }
+        int Status = 0;
+        ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+        ASSERT_TRUE(WIFEXITED(Status));
+        const int Code = WEXITSTATUS(Status);
+        ASSERT_TRUE(Code == 0 || Code == 10 || Code == 11) << Code;
+        Ended = Code == 0;
+
+        RemoveLeftTempFiles();
+        for (const QString &Name : Names) {
+            SCOPED_TRACE(Name.toStdString());
+            const QByteArray There = ReadBytes(Into + Name), Here = ReadBytes(Data + Name);
+            EXPECT_TRUE(There == Moved(Name) || Here == Moved(Name));
+            if (Replaced.contains(Name)) {
+                EXPECT_TRUE(There == Moved(Name) || (There == Old(Name) && Here == Moved(Name)));
+            } else {
+                EXPECT_TRUE(There == Moved(Name) || !QFileInfo::exists(Into + Name));
+            }
+            if (Code != 10) {
+                EXPECT_EQ(There, Moved(Name));
+            }
+        }
+        for (const QString &Left : Files(Root + "Target") + Files(Root + "Ovix"))
+            EXPECT_FALSE(QFileInfo(Left).fileName().startsWith('.')) << Left.toStdString();
+    }
+    EXPECT_TRUE(Ended);
+    EXPECT_FALSE(QDir(Root + "Ovix/收藏夹").exists());
+}
+
+// An old version that cannot be removed when the move ends (a mount holds its
+// name) is never put back over the moved file by a later start.
+TEST_F(FolderMove, OldVersionThatStaysIsNeverPutBack)
+{
+    const QString Data = Root + "Ovix/收藏夹/", Into = Root + "Target/收藏夹/";
+    Write(Data + "a.lnk", "new a");
+    Write(Into + "a.lnk", "old a");
+    Write(Root + "blocker", "blocker");
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        TFolderMover Mover;
+        Mover.AskOverwrite = [](const QString &, const QString &) { return 1; };
+        if (!Mover.CopyFolderTree(Data, Into, true, true, false))
+            ::_exit(1);
+        const QByteArray Aside = QFile::encodeName(Into + ".a.lnk.ovix-old");
+        if (::mount(QFile::encodeName(Root + "blocker").constData(), Aside.constData(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(3);
+        QStringList Stayed;
+        Mover.FinishMove(Stayed);
+        ::umount2(Aside.constData(), MNT_DETACH);
+        ::_exit(Stayed.isEmpty() ? 0 : 2);
+    }
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status));
+    if (WEXITSTATUS(Status) == 3)
+        GTEST_SKIP() << "this process may not mount: an old version that cannot be removed is not made here";
+    ASSERT_EQ(WEXITSTATUS(Status), 0);
+    ASSERT_EQ(ReadBytes(Into + ".a.lnk.ovix-old"), "old a");
+    ASSERT_FALSE(QFileInfo::exists(Data + "a.lnk"));
+    RemoveLeftTempFiles();
+    EXPECT_EQ(ReadBytes(Into + "a.lnk"), "new a");
+    EXPECT_EQ(Files(Root + "Target"), QStringList{"收藏夹/a.lnk"});
 }
 
 TEST_F(FolderMove, CacheMoveDropsTheOldCache)

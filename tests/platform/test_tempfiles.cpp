@@ -1,11 +1,13 @@
 // What a killed process's temporary files journal lets the next start remove.
 #include "platform/files/TempFiles.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/ScratchMount.h"
 #include "tests/common/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -76,7 +78,7 @@ protected:
 // file of a complete line goes, never a hidden folder on its path.
 TEST_F(TempJournal, CutLineRemovesNothingButTheTemp)
 {
-    const QString Temp = Home + "/.local/opt/ovix/.Ovix.Ab12Cd.tmp";
+    const QString Temp = Home + "/.local/opt/ovix/.Ovix.ovixtmp-Ab12Cd34.tmp";
     const QString Keep = Home + "/.local/share/notes.txt";
     Write(Keep, "the user's");
     const QByteArray Line = NoteLine('+', Temp);
@@ -104,15 +106,22 @@ TEST_F(TempJournal, FullDiskLeavesOnlyWholeLines)
     const QByteArray Before = ReadBytes(Journal);
     ASSERT_TRUE(Before.endsWith('\n'));
     QString Cut;
+    int Error = 0;
     {
         TFileSizeLimit Full(rlim_t(Before.size() + 10));
         Cut = CreateHiddenTempFile(Home + "/b.png", "png");
+        Error = errno;
     }
+    // A file the journal could not note is not made at all; the size limit
+    // that stopped the note is the reason.
+    EXPECT_TRUE(Cut.isEmpty());
+    EXPECT_EQ(Error, EFBIG);
+    EXPECT_EQ(QDir(Home).entryList({".b.*"}, QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(ReadBytes(Journal), Before);
     const QString Later = CreateHiddenTempFile(Home + "/c.png", "png");
     ASSERT_FALSE(Later.isEmpty());
     EXPECT_EQ(ReadBytes(Journal), Before + NoteLine('+', Later));
-    for (const QString &File : {First, Cut, Later}) {
+    for (const QString &File : {First, Later}) {
         QFile::remove(File);
         ForgetTempFile(File);
     }
@@ -124,7 +133,7 @@ TEST_F(TempJournal, FullDiskLeavesOnlyWholeLines)
 // only when it is empty.
 TEST_F(TempJournal, OnlyOwnJournalsAndOwnNameShapes)
 {
-    const QString Temp = Home + "/pics/.a.Xy12Zw.jpg";
+    const QString Temp = Home + "/pics/.a.ovixtmp-Xy12Zw34.jpg";
     const QString Ssh = Home + "/.ssh";
     Write(Ssh + "/id_ed25519", "key");
     Write(Temp, "temp");
@@ -182,7 +191,7 @@ TEST_F(TempJournal, KilledProcessKeepsOriginalsAndUnreachedNotes)
         if (Made)
             NoteTempFile(Keep);
         const bool Linked = Made && QFile::copy(Picture, Keep + "/p.jpg");
-        NoteTempFile(Stick + "/.q.Ab12Cd.png");
+        NoteTempFile(Stick + "/.q.ovixtmp-Ab12Cd34.png");
         ::_exit(Linked ? 0 : 1);
     }
     int Status = 0;
@@ -195,9 +204,9 @@ TEST_F(TempJournal, KilledProcessKeepsOriginalsAndUnreachedNotes)
     EXPECT_EQ(ReadBytes(Home + "/" + Kept[0] + "/p.jpg"), "new");
 
     // The stick comes back with the file: the next start removes it.
-    Write(Stick + "/.q.Ab12Cd.png", "part");
+    Write(Stick + "/.q.ovixtmp-Ab12Cd34.png", "part");
     EXPECT_EQ(RemoveLeftTempFiles(), 1);
-    EXPECT_FALSE(QFileInfo::exists(Stick + "/.q.Ab12Cd.png"));
+    EXPECT_FALSE(QFileInfo::exists(Stick + "/.q.ovixtmp-Ab12Cd34.png"));
     EXPECT_EQ(RemoveLeftTempFiles(), 0);
     EXPECT_EQ(LeftJournals(), QStringList());
 }
@@ -233,6 +242,118 @@ TEST_F(TempJournal, AsidesComeBack)
     EXPECT_FALSE(QFileInfo::exists(Home + "/收藏夹/.a.lnk.ovix-old"));
     EXPECT_EQ(ReadBytes(Done), "new");
     EXPECT_EQ(ReadBytes(Home + "/收藏夹/.b.lnk.ovix-old"), "old b");
+}
+
+// Only the program's own marked shape goes: a journal line naming a user's
+// backup, a name of an earlier shape or a near miss of the mark removes nothing.
+TEST_F(TempJournal, OnlyTheMarkedShapeGoes)
+{
+    const QStringList Users{Home + "/.bashrc.backup", Home + "/.zshrc.backup", Home + "/pics/.a.Xy12Zw.jpg",
+                            Home + "/pics/.a.ovixtmp-Xy12Zw3.jpg", Home + "/pics/.a.ovixtmp-Xy12Zw3!.jpg",
+                            Home + "/pics/a.ovixtmp-Xy12Zw34.jpg", Home + "/pics/.a.jpg.ovixtmp-Xy12Zw34."};
+    const QString Own = Home + "/pics/.a.ovixtmp-Xy12Zw34.jpg", Bare = Home + "/pics/..ovixtmp-Ab12Cd34";
+    QByteArray Lines;
+    for (const QString &File : Users + QStringList{Own, Bare}) {
+        Write(File, "bytes");
+        Lines += NoteLine('+', File);
+    }
+    QDir().mkpath(Home + "/.config.backup");
+    Lines += NoteLine('*', Home + "/.config.backup");
+    Plant(Lines);
+    EXPECT_EQ(RemoveLeftTempFiles(), 2);
+    for (const QString &File : Users)
+        EXPECT_EQ(ReadBytes(File), "bytes") << File.toStdString();
+    EXPECT_TRUE(QFileInfo(Home + "/.config.backup").isDir());
+    EXPECT_FALSE(QFileInfo::exists(Own));
+    EXPECT_FALSE(QFileInfo::exists(Bare));
+
+    // What this process makes has that shape.
+    const QString Made = CreateHiddenTempFile(Home + "/pics/photo_1.jpg", "jpg");
+    EXPECT_TRUE(QFileInfo(Made).fileName().contains(QRegularExpression("^\\.photo_1\\.ovixtmp-[A-Za-z0-9]{8}\\.jpg$")))
+        << Made.toStdString();
+    QFile::remove(Made);
+    ForgetTempFile(Made);
+}
+
+namespace {
+
+bool MakeRaw(const QByteArray &Path, const QByteArray &Bytes)
+{
+    const int Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool Ok = Fd >= 0 && ::write(Fd, Bytes.constData(), size_t(Bytes.size())) == Bytes.size();
+    if (Fd >= 0)
+        ::close(Fd);
+    return Ok;
+}
+
+QByteArray ReadRaw(const QByteArray &Path)
+{
+    const int Fd = ::open(Path.constData(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0)
+        return "<missing>";
+    char Buffer[256];
+    const ssize_t N = ::read(Fd, Buffer, sizeof Buffer);
+    ::close(Fd);
+    return QByteArray(Buffer, N < 0 ? 0 : int(N));
+}
+
+} // namespace
+
+// A journal line holding a Latin-1 byte acts on the file of exactly those
+// bytes, never on its decoded look-alike (the byte read as U+FFFD).
+TEST_F(TempJournal, NamesAreBytesNeverTheirLookAlikes)
+{
+    QDir().mkpath(Home + "/pics");
+    const QByteArray Pics = QFile::encodeName(Home + "/pics/");
+    const QByteArray Latin = "caf\xE9", Alike = "caf\xEF\xBF\xBD";
+    const QByteArray Temp = Pics + '.' + Latin + ".ovixtmp-Ab12Cd34.jpg";
+    const QByteArray AlikeTemp = Pics + '.' + Alike + ".ovixtmp-Ab12Cd34.jpg";
+    const QByteArray Original = Pics + Latin + ".lnk", Aside = Pics + '.' + Latin + ".lnk.ovix-old";
+    const QByteArray AlikeOriginal = Pics + Alike + ".lnk", AlikeAside = Pics + '.' + Alike + ".lnk.ovix-old";
+    for (const QByteArray &File : {Temp, AlikeTemp, Original, Aside, AlikeOriginal, AlikeAside})
+        ASSERT_TRUE(MakeRaw(File, File.mid(Pics.size())));
+    Plant('+' + Temp.toPercentEncoding("/") + "\n=" + Aside.toPercentEncoding("/") + ' ' +
+          Original.toPercentEncoding("/") + '\n');
+    EXPECT_EQ(RemoveLeftTempFiles(), 2);
+    EXPECT_EQ(ReadRaw(Temp), "<missing>");
+    EXPECT_EQ(ReadRaw(Original), Aside.mid(Pics.size()));
+    EXPECT_EQ(ReadRaw(Aside), "<missing>");
+    for (const QByteArray &File : {AlikeTemp, AlikeOriginal, AlikeAside})
+        EXPECT_EQ(ReadRaw(File), File.mid(Pics.size())) << File.toStdString();
+}
+
+// The journal on a full disk of its own (a 1 MB tmpfs as the cache folder):
+// a child that saves and is killed leaves no temporary file beside the
+// pictures, and says why its saves failed.
+TEST_F(TempJournal, FullJournalDiskMakesNoTemporaryFile)
+{
+    const QString Cache = Dir.path() + "/cache", Pics = Home + "/pics";
+    TScratchMount Disk(Cache);
+    if (!Disk.Mounted())
+        GTEST_SKIP() << "this process may not mount a tmpfs: the full cache disk is tested with a size limit above";
+    ASSERT_TRUE(Disk.Fill());
+    Write(Pics + "/settings.ini", "[old]\n");
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(Cache));
+        for (int I = 0; I < 4; ++I)
+            if (!CreateHiddenTempFile(Pics + QStringLiteral("/photo_%1.jpg").arg(I), "jpg").isEmpty() ||
+                errno != ETempJournal)
+                ::_exit(1);
+        int Error = 0;
+        if (ReplaceFileContents(Pics + "/settings.ini", "[new]\n", Error) || Error != ETempJournal ||
+            !FileErrorText(Error).contains(QStringLiteral("临时文件")))
+            ::_exit(2);
+        ::_exit(0); // killed mid-batch
+    }
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 0);
+    EXPECT_EQ(QDir(Pics).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"settings.ini"});
+    EXPECT_EQ(ReadBytes(Pics + "/settings.ini"), "[old]\n");
 }
 
 } // namespace platform_test_tempfiles

@@ -2,6 +2,7 @@
 // at all, and its path is recorded escaped as the trash's readers decode it.
 #include "platform/files/ShellItems.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/ScratchMount.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform_test_trash {
 
@@ -120,6 +124,42 @@ TEST_F(Trash, AnEntryNotTakenWholeStaysWhereItWas)
     EXPECT_FALSE(MoveToTrashAs(D + "full.jpg", D + "full.jpg", &Why));
     EXPECT_EQ(Why, QStringLiteral("回收站文件夹无法使用：") + D + "data/Trash");
     EXPECT_EQ(Read(D + "full.jpg"), "picture bytes");
+    EXPECT_TRUE(Entries("files").isEmpty());
+}
+
+// A file whose folder is reached through a link onto another file system goes
+// to the trash at the top of that file system, recorded relative to it: the
+// user's ".Trash-<uid>", or the shared sticky ".Trash" with a folder per user.
+// No trash is made in the linked folder.
+TEST_F(Trash, AFolderThroughALinkUsesTheTrashOfItsOwnDisk)
+{
+    TScratchMount Disk(D + "disk", "size=4m");
+    if (!Disk.Mounted())
+        GTEST_SKIP() << "this process may not mount a tmpfs: no second file system here";
+    QDir().mkpath(D + "disk/pics");
+    ASSERT_TRUE(QFile::link(D + "disk/pics", D + "Pictures"));
+    const QString Uid = QString::number(::getuid());
+    const auto RecordIn = [](const QString &Trash, const QString &Entry) {
+        for (const QByteArray &Line : Read(Trash + "/info/" + Entry + ".trashinfo").split('\n'))
+            if (Line.startsWith("Path="))
+                return QFile::decodeName(QByteArray::fromPercentEncoding(Line.mid(5)));
+        return QString();
+    };
+
+    Make("Pictures/a.jpg", "picture a");
+    ASSERT_TRUE(MoveToTrash(D + "Pictures/a.jpg"));
+    EXPECT_EQ(Read(D + "disk/.Trash-" + Uid + "/files/a.jpg"), "picture a");
+    EXPECT_EQ(RecordIn(D + "disk/.Trash-" + Uid, "a.jpg"), "pics/a.jpg");
+    EXPECT_EQ(QDir(D + "disk/pics").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+    QDir().mkpath(D + "disk/.Trash");
+    ASSERT_EQ(::chmod(QFile::encodeName(D + "disk/.Trash").constData(), 01777), 0);
+    Make("Pictures/~b.jpg", "original b");
+    QString Why;
+    ASSERT_TRUE(MoveToTrashAs(D + "Pictures/~b.jpg", D + "Pictures/b.jpg", &Why)) << Why.toStdString();
+    EXPECT_EQ(Read(D + "disk/.Trash/" + Uid + "/files/b.jpg"), "original b");
+    EXPECT_EQ(RecordIn(D + "disk/.Trash/" + Uid, "b.jpg"), "pics/b.jpg");
+    EXPECT_EQ(QDir(D + "disk/pics").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     EXPECT_TRUE(Entries("files").isEmpty());
 }
 

@@ -14,6 +14,7 @@
 #include "quickview/uViewMain.h"
 #include "tests/common/ExifToolRun.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/ScratchMount.h"
 #include "tests/common/FileDialogPick.h"
 #include "../core/test_picture_files.h"
 
@@ -438,6 +439,33 @@ TEST_F(ViewOps, OverwriteSendsTheOriginalToTheTrashAndTouchesNoOtherFile)
     const QByteArray Info = ReadBytes(D + "data/Trash/info/p1.png.trashinfo");
     EXPECT_TRUE(Info.contains("\nPath=" + QFile::encodeName(D + "p1.png").toPercentEncoding("/") + "\n"))
         << Info.toStdString();
+}
+
+// The same with the picture's folder reached through a link onto another file
+// system: the original goes to the trash at the top of that file system,
+// recorded relative to it, and no trash is made in the linked folder.
+TEST_F(ViewOps, OverwriteThroughALinkedFolderUsesTheTrashOfThePicturesDisk)
+{
+    TScratchMount Disk(D + "disk", "size=4m");
+    if (!Disk.Mounted())
+        GTEST_SKIP() << "this process may not mount a tmpfs: no second file system here";
+    QDir().mkpath(D + "disk/pics");
+    ASSERT_TRUE(QFile::link(D + "disk/pics", D + "Pictures"));
+    WritePng(D + "Pictures/p1.png", 30, 20, QColor(20, 100, 200));
+    const QByteArray Original = ReadBytes(D + "Pictures/p1.png");
+    ASSERT_TRUE(Open(D + "Pictures/p1.png"));
+    View->PromptSave = [](int) { return 1; };
+    View->NRotate270Click(3);
+    EXPECT_EQ(View->AskSaveChanges(), 1);
+    EXPECT_EQ(QImage(D + "Pictures/p1.png").size(), QSize(20, 30));
+    const QString Trash = D + "disk/.Trash-" + QString::number(::getuid());
+    EXPECT_EQ(ReadBytes(Trash + "/files/p1.png"), Original);
+    const QByteArray Info = ReadBytes(Trash + "/info/p1.png.trashinfo");
+    EXPECT_TRUE(Info.contains("\nPath=pics/p1.png\n")) << Info.toStdString();
+    EXPECT_EQ(QDir(D + "disk/pics").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"p1.png"});
+    EXPECT_FALSE(QFileInfo::exists(D + "data/Trash/files/p1.png"));
+    View.reset();
 }
 
 // A save at close that fails on a full disk keeps the window and the edit and
