@@ -12,6 +12,8 @@
 #include "core/uZyFileType.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyWideLib.h"
+#include "pictures/gif/GifExtensions.h"
+#include "pictures/gif/GifFrame.h"
 #include "pictures/gif/GifPicture.h"
 #include "platform/files/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <unistd.h>
 #include <cmath>
@@ -511,15 +514,16 @@ bool SaveWithImageLibrary(const TBitmap &Graphic, const QString &Target, int Cod
 }
 
 // A GIF holds one transparent colour: the picture's pixels less than half
-// opaque take it, the rest lie over white. They are painted in a key colour
-// no other pixel has (web-safe first, so that every palette holds it) and
-// the frame import marks them transparent.
-void KeyTransparentPixels(TBitmap &Copy)
+// opaque take it (Clear, row by row), the rest lie over white. They are
+// painted in a key colour no other pixel has (web-safe first, so that every
+// palette holds it) and the frame import marks them transparent.
+std::vector<bool> KeyTransparentPixels(TBitmap &Copy)
 {
+    std::vector<bool> Clear;
     if (Copy.PixelFormat() != pf32bit || Copy.AlphaFormat() == afIgnored || Copy.Empty())
-        return;
+        return Clear;
     const int W = Copy.Width(), H = Copy.Height();
-    std::vector<bool> Clear(size_t(W) * size_t(H));
+    Clear.assign(size_t(W) * size_t(H), false);
     bool Any = false;
     for (int y = 0; y < H; ++y) {
         const uint8_t *p = Copy.ScanLine(y);
@@ -530,7 +534,7 @@ void KeyTransparentPixels(TBitmap &Copy)
     BlendOverWhite(Copy);
     Copy.SetPixelFormat(pf24bit);
     if (!Any)
-        return;
+        return {};
     std::vector<bool> Used(size_t(1) << 24);
     for (int y = 0; y < H; ++y) {
         const uint8_t *p = Copy.ScanLine(y);
@@ -550,7 +554,7 @@ void KeyTransparentPixels(TBitmap &Copy)
         if (!Used[Rgb])
             Key = int64_t(Rgb);
     if (Key < 0)
-        return; // every colour is taken: no key is left to mark the clear pixels
+        return {}; // every colour is taken: no key is left to mark the clear pixels
     const uint8_t KR = uint8_t(Key >> 16), KG = uint8_t(Key >> 8), KB = uint8_t(Key);
     for (int y = 0; y < H; ++y) {
         uint8_t *p = Copy.ScanLine(y);
@@ -564,13 +568,53 @@ void KeyTransparentPixels(TBitmap &Copy)
     Copy.SetTransparentColor(RGB(KR, KG, KB));
     Copy.SetTransparentMode(tmFixed);
     Copy.SetTransparent(true);
+    return Clear;
+}
+
+// The import adds the transparent colour only where the palette has room.
+// A palette the quantizer filled makes room here: its least used colour
+// gives way to its nearest neighbour, and the clear pixels take the entry.
+void MarkClearPixels(TGIFSubImage &Frame, const std::vector<bool> &Clear)
+{
+    TGIFLocalColorMap &Table = Frame.LocalTable();
+    if (Frame.IsTransparent() || !Frame.IndexData() ||
+        Clear.size() != size_t(Frame.FrameWidth()) * size_t(Frame.FrameHeight()))
+        return;
+    Table.SortByUsage(); // most used first; the pixels follow
+    uint8_t *Data = Frame.IndexData();
+    if (Table.EntryCount() == 256) {
+        const int Last = 255;
+        int Nearest = 0, Best = INT_MAX;
+        for (int I = 0; I < Last; ++I) {
+            const int dr = Table.Red(I) - Table.Red(Last), dg = Table.Green(I) - Table.Green(Last),
+                      db = Table.Blue(I) - Table.Blue(Last);
+            if (dr * dr + dg * dg + db * db < Best) {
+                Best = dr * dr + dg * dg + db * db;
+                Nearest = I;
+            }
+        }
+        for (size_t I = 0; I < Clear.size(); ++I)
+            if (Data[I] == Last)
+                Data[I] = uint8_t(Nearest);
+        Table.DeleteColor(Last);
+    }
+    if (Table.EntryCount() < 1 || Table.EntryCount() > 255)
+        return;
+    const int Index = Table.AddColor(clBlack);
+    for (size_t I = 0; I < Clear.size(); ++I)
+        if (Clear[I])
+            Data[I] = uint8_t(Index);
+    auto *Block = new TGIFGraphicControlExtension(&Frame);
+    Frame.ExtensionList().AppendItem(Block);
+    Block->SetTransparencyFlag(true);
+    Block->SetTransparentIndexChecked(uint8_t(Index));
 }
 
 bool SaveGif(const TBitmap &Graphic, const QString &Target, int Option)
 {
     TBitmap Copy;
     Copy.Assign(Graphic);
-    KeyTransparentPixels(Copy);
+    const std::vector<bool> Clear = KeyTransparentPixels(Copy);
     Copy.SetPixelFormat(pf24bit);
     TGifPicture Gif;
     Gif.DitherKind = dtStucki;
@@ -579,6 +623,8 @@ bool SaveGif(const TBitmap &Graphic, const QString &Target, int Option)
                           : Option == 2 ? prQuantize
                                         : prQuantizeWindows;
     Gif.Assign(Copy);
+    if (!Clear.empty() && Gif.Frames().ItemCount() == 1)
+        MarkClearPixels(*Gif.FrameAt(0), Clear);
     return Gif.SaveToWideFile(Target);
 }
 

@@ -197,7 +197,8 @@ void TfmCreateSlideAvi::Timer1Timer()
     FPicturesTotal = Pictures.Count();
     FPicture = 0;
     FPrev = Pictures.Count();
-    ProgressBar1->setRange(0, std::max(1, FPicturesTotal * (Interval * 30 + 50)));
+    // The first picture comes without a transition's 50 frames.
+    ProgressBar1->setRange(0, std::max(1, FPicturesTotal * (Interval * 30 + 50) - 50));
     ProgressBar1->setValue(0);
     ProgressBar1->show();
     Schedule(&TfmCreateSlideAvi::NextPicture);
@@ -236,12 +237,14 @@ void TfmCreateSlideAvi::NextPicture()
     }
     PrepareFrame(Loaded);
     if (FPicture == 0) {
+        // The first picture comes without a transition and is held as long
+        // as every other.
         Image1->Bitmap.Assign(FCurrent);
         Image1->update();
         if (!WriteFrame())
             return;
-        ++FPicture;
-        Schedule(&TfmCreateSlideAvi::NextPicture);
+        FHold = Interval * 30 - 1;
+        Schedule(&TfmCreateSlideAvi::HoldFrame);
         return;
     }
     FEffect = 1 + (EffectList.Count() > 0 ? StrToIntDef(EffectList[Random(EffectList.Count())], 0)

@@ -4,7 +4,6 @@
 #include "pictures/gif/GifPicture.h"
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstring>
 
 namespace {
@@ -253,27 +252,7 @@ void TGIFSubImage::ImportRows(TBitmap &Bitmap)
 void TGIFSubImage::AddMask(const std::vector<uint8_t> &Mask)
 {
     FLocalTable.SortByUsage();
-    int Count = FLocalTable.EntryCount();
-    if (Count == 256) {
-        // A full table makes room: its least used colour (the last) goes to
-        // its nearest neighbour.
-        const int Last = Count - 1;
-        int Nearest = 0, Best = INT_MAX;
-        for (int I = 0; I < Last; ++I) {
-            const int dr = FLocalTable.Red(I) - FLocalTable.Red(Last), dg = FLocalTable.Green(I) - FLocalTable.Green(Last),
-                      db = FLocalTable.Blue(I) - FLocalTable.Blue(Last);
-            const int d = dr * dr + dg * dg + db * db;
-            if (d < Best) {
-                Best = d;
-                Nearest = I;
-            }
-        }
-        for (uint8_t &P : FIndexData)
-            if (P == Last)
-                P = uint8_t(Nearest);
-        FLocalTable.DeleteColor(Last);
-        Count = FLocalTable.EntryCount();
-    }
+    const int Count = FLocalTable.EntryCount();
     if (Count < 1 || Count > 255)
         return;
     const int Index = FLocalTable.AddColor(clBlack);

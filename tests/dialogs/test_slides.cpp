@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QtEndian>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -106,15 +107,33 @@ struct TJob {
     QStringList Pictures;
 };
 
+// The frame chunks of an AVI's "movi" list, in order.
+QList<QByteArray> AviFrames(const QByteArray &Data)
+{
+    QList<QByteArray> Frames;
+    const int Movi = Data.indexOf("movi");
+    if (Movi < 0)
+        return Frames;
+    for (qsizetype At = Movi + 4; At + 8 <= Data.size();) {
+        const QByteArray Id = Data.mid(At, 4);
+        const quint32 Size = qFromLittleEndian<quint32>(Data.constData() + At + 4);
+        if (Id != "00db" || At + 8 + qsizetype(Size) > Data.size())
+            break;
+        Frames << Data.mid(At + 8, Size);
+        At += 8 + qsizetype(Size) + (Size & 1);
+    }
+    return Frames;
+}
+
 class SlidesIntoAvi : public LibSlides {
 protected:
-    TJob MakeJob(int Order, const QStringList &Names, const QString &Colour = "clBlack")
+    TJob MakeJob(int Order, const QStringList &Names, const QString &Colour = "clBlack", int Interval = 1)
     {
         TJob Job;
         Job.JobFile = Dir.path() + "/job.ini";
         Job.OutFile = Dir.path() + "/out.avi";
         TmhQuickIni Effects(Dir.path() + "/eff.ini");
-        Effects.WriteInteger("Video", "Interval", 1);
+        Effects.WriteInteger("Video", "Interval", Interval);
         Effects.WriteInteger("Video", "Order", Order);
         Effects.WriteString("Video", "Color", WideToAnsi(Colour));
         Effects.WriteString("Video", "SlideEffect", "0");
@@ -158,8 +177,9 @@ TEST_F(SlidesIntoAvi, ThreePicturesBackwardGiveTheFramesAndLeaveNoJobFiles)
         EXPECT_EQ(Form.Pictures.Count(), 3);  // the missing one is left out
         TBitmap First;
         Work(Form);
-        EXPECT_EQ(Form.FrameCount, 1 + 2 * (50 + 30));
-        EXPECT_EQ(Form.ProgressBar1->maximum(), 3 * 80);
+        // Every picture is held for the interval (30 frames), the first too.
+        EXPECT_EQ(Form.FrameCount, 30 + 2 * (50 + 30));
+        EXPECT_EQ(Form.ProgressBar1->maximum(), Form.FrameCount); // full at the end
         // The last picture written is "a": red, centred on yellow.
         const TBitmap &Last = Form.Image1->Bitmap;
         auto Pixel = [&](int X, int Y) {
@@ -177,9 +197,37 @@ TEST_F(SlidesIntoAvi, ThreePicturesBackwardGiveTheFramesAndLeaveNoJobFiles)
     const QByteArray Data = Out.readAll();
     EXPECT_EQ(Data.left(4), "RIFF");
     // Each frame once as a chunk and once in "idx1", plus the two index headers.
-    EXPECT_EQ(Data.count("00db"), 2 * (1 + 2 * 80) + 2);
+    EXPECT_EQ(Data.count("00db"), 2 * (30 + 2 * 80) + 2);
+    // The first 30 frames are the first picture ("c": blue), whole.
+    const QList<QByteArray> Frames = AviFrames(Data);
+    ASSERT_EQ(Frames.size(), 30 + 2 * 80);
+    for (int I = 1; I < 30; ++I)
+        EXPECT_EQ(Frames[I], Frames[0]) << I;
+    EXPECT_NE(Frames[30], Frames[0]);
     // Not opened when done: the user is told where the video is.
     EXPECT_EQ(Boxes, QStringList{"视频相册创建完成！\r\n文件位置：" + Job.OutFile}) << Boxes.join('\n').toStdString();
+}
+
+// One picture at an interval of 3 seconds: 90 frames of it.
+TEST_F(SlidesIntoAvi, OnePictureIsHeldForTheInterval)
+{
+    const TJob Job = MakeJob(0, {Picture("a.bmp", 10, 10, clRed)}, "clBlack", 3);
+    {
+        TfmCreateSlideAvi Form(Job.JobFile);
+        Form.ReadJob();
+        Work(Form);
+        EXPECT_EQ(Form.FrameCount, 90);
+    }
+    QFile Out(Job.OutFile);
+    ASSERT_TRUE(Out.open(QIODevice::ReadOnly));
+    const QByteArray Data = Out.readAll();
+    ASSERT_GE(Data.size(), 56);
+    // The main header's total frames (avih at 24, the count at 32 + 16).
+    EXPECT_EQ(Data.mid(24, 4), "avih");
+    EXPECT_EQ(qFromLittleEndian<quint32>(Data.constData() + 48), 90u);
+    const QList<QByteArray> Frames = AviFrames(Data);
+    ASSERT_EQ(Frames.size(), 90);
+    EXPECT_EQ(Frames.count(Frames[0]), 90);
 }
 
 TEST_F(SlidesIntoAvi, CancelledCodecChoiceOrCancelLeaveNoFile)
@@ -220,7 +268,7 @@ TEST_F(SlidesIntoAvi, PictureThatFailsToLoadLeavesNoVideo)
         TfmCreateSlideAvi Form(Job.JobFile);
         Form.ReadJob();
         Work(Form);
-        EXPECT_EQ(Form.FrameCount, 1);
+        EXPECT_EQ(Form.FrameCount, 30);
     }
     EXPECT_EQ(Boxes, QStringList{"加载图片时出现错误，请以后重试！"}) << Boxes.join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(Job.OutFile));
