@@ -130,8 +130,7 @@ void TIOParamsVals::ResetToDefaults()
             Width = B->Width();
             Height = B->Height();
         }
-        SetDpiX(PxDefaultDpi);
-        SetDpiY(PxDefaultDpi);
+        SetUnstatedDpi();
     }
     TiffLzwDecompress = DefTiffLzwDecompress;
     TiffLzwCompress = DefTiffLzwCompress;
@@ -196,6 +195,7 @@ void TIOParamsVals::Assign(const TIOParamsVals &Source)
     JpegWarningCode = KeepWarningCode;
     SetDpiX(Source.DpiX);
     SetDpiY(Source.DpiY);
+    DpiUnstated = Source.DpiUnstated;
     ExifXResolution = Source.ExifXResolution;
     ExifYResolution = Source.ExifYResolution;
 
@@ -269,8 +269,22 @@ void TIOParamsVals::AssignWriterSettings(const TIOParamsVals &Source)
     TgaGrayLevel = Source.TgaGrayLevel;
 }
 
+void TIOParamsVals::SetUnstatedDpi()
+{
+    // An EXIF block's resolution stays as the block stated it (or did not).
+    const double ExifX = ExifXResolution, ExifY = ExifYResolution;
+    SetDpiX(PxDefaultDpi);
+    SetDpiY(PxDefaultDpi);
+    if (ExifHasData) {
+        ExifXResolution = ExifX;
+        ExifYResolution = ExifY;
+    }
+    DpiUnstated = true;
+}
+
 void TIOParamsVals::SetDpiX(int Value)
 {
+    DpiUnstated = false;
     DpiX = Value;
     ExifXResolution = Value;
     if (FOwner)
@@ -279,6 +293,7 @@ void TIOParamsVals::SetDpiX(int Value)
 
 void TIOParamsVals::SetDpiY(int Value)
 {
+    DpiUnstated = false;
     DpiY = Value;
     ExifYResolution = Value;
     if (FOwner)

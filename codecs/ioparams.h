@@ -26,7 +26,9 @@
 class TPixKitIO;
 class TIOParamsVals;
 
-// The resolution a picture gets when its file gives none (or one below 2 DPI).
+// The resolution a picture gets when its file gives none (or one below 2 DPI),
+// for showing, printing and sizing. It is never written as if the file had
+// stated it: see TIOParamsVals::SetUnstatedDpi and DpiStated.
 constexpr int PxDefaultDpi = 300;
 
 // LZW hooks of the TIFF and GIF codecs. A TIFF decoder call with a null state
@@ -165,6 +167,8 @@ struct TIOParamsFields : TIOExifFields {
     int SamplesPerPixel = 3;
     int Width = 0, Height = 0;
     int DpiX = 0, DpiY = 0; // write through SetDpiX / SetDpiY so the view follows
+    // DpiX and DpiY are PxDefaultDpi because the file (or nothing) stated one.
+    bool DpiUnstated = false;
     int ImageIndex = 0;
     int ImageCount = 0;
     bool PreviewOnly = false;
@@ -227,9 +231,10 @@ struct TIOParamsFields : TIOExifFields {
     bool JpegAutoOrient = false;
     bool JpegLoadExifThumbnail = false;
     // The JFIF header's density as read (unit 0 aspect only, 1 per inch, 2 per
-    // centimetre; -1 no header read) and the DpiX, DpiY the read ended with.
-    // While DpiX and DpiY are still those, a JPEG write states the header's
-    // unit and densities as they were.
+    // centimetre; a JPEG without the header reads as unit 0 at 1:1; -1 no
+    // JPEG read) and the DpiX, DpiY the read ended with. While DpiX and DpiY
+    // are still those, a JPEG write states the header's unit and densities
+    // as they were.
     int JfifDensityUnit = -1, JfifDensityX = 0, JfifDensityY = 0;
     int JfifDpiX = 0, JfifDpiY = 0;
 
@@ -329,8 +334,18 @@ public:
     int ColorMapCount() const { return int(ColorMap.size()); }
 
     // Set the resolution and its EXIF copy, and pass it to the owner's view.
+    // A resolution set so is stated.
     void SetDpiX(int Value);
     void SetDpiY(int Value);
+    // The resolution of a picture whose file states none: PxDefaultDpi both
+    // ways, unstated. Readers call it in place of setting the default.
+    void SetUnstatedDpi();
+    // Whether a writer states DpiX and DpiY (a JFIF density, a pHYs chunk, a
+    // header's resolution): not while they are the default a read or the
+    // reset filled in, nor when either is not positive. A writer that must
+    // put numbers somewhere writes "none" as its format has it (JFIF: unit 0
+    // at 1:1; PNG: no pHYs chunk).
+    bool DpiStated() const { return !DpiUnstated && DpiX > 0 && DpiY > 0; }
     // Truncate toward zero into DpiX (DpiY), then keep the exact value in the EXIF field.
     void SetExifXResolution(double Value);
     void SetExifYResolution(double Value);

@@ -453,12 +453,12 @@ void ReadMetadataMarkers(TPxBitmap &Bitmap, TIOParamsVals &Params, bool Pixels)
         Params.SetDpiX(Params.DpiX);
         Params.SetDpiY(Params.DpiY);
     }
-    // A stated EXIF resolution that the picture's resolution agrees with keeps
-    // its exact value, so that a save states what the source stated.
-    if (ExifX > 0 && TruncInt(ExifX) == Params.DpiX)
+    // The EXIF block's resolution stays as the block stated it (or did not),
+    // whatever the JFIF header says, so that a save states what each stated.
+    if (Params.ExifHasData) {
         Params.ExifXResolution = ExifX;
-    if (ExifY > 0 && TruncInt(ExifY) == Params.DpiY)
         Params.ExifYResolution = ExifY;
+    }
     if (Params.JpegAutoOrient && Pixels)
         PxOrientBitmap(Bitmap, nullptr, Params.ExifOrientation);
     for (int i = 0; i < Params.JpegMarkers.Count(); ++i) {
@@ -579,11 +579,10 @@ int JpegDecodeStream(TStream &Stream, TStream *TablesStream, TPxBitmap &Bitmap, 
             Params.DpiX = Info->X_density;
             Params.DpiY = Info->Y_density;
         }
-        if (Info->saw_JFIF_marker) {
-            JfifUnit = Info->density_unit;
-            JfifX = Info->X_density;
-            JfifY = Info->Y_density;
-        }
+        // Without the header the file states no density: unit 0 at 1:1.
+        JfifUnit = Info->saw_JFIF_marker ? Info->density_unit : 0;
+        JfifX = Info->saw_JFIF_marker ? Info->X_density : 1;
+        JfifY = Info->saw_JFIF_marker ? Info->Y_density : 1;
         Params.ColorMap.clear();
         Params.JpegProgressive = Info->progressive_mode;
         if (const int Quality = EstimateJpegQuality(Info); Quality > 0)
@@ -772,16 +771,20 @@ void JpegEncodeStream(TStream &Stream, const TPxBitmap &Bitmap, TIOParamsVals &P
     default: Target = JCS_RGB; break;
     }
     const bool Cmyk = Target == JCS_CMYK || Target == JCS_YCCK;
-    const auto Density = [](int Dpi) { return UINT16(std::clamp(Dpi == 0 ? PxDefaultDpi : Dpi, 1, 65535)); };
+    const auto Density = [](int Dpi) { return UINT16(std::clamp(Dpi, 1, 65535)); };
     UINT8 DensityUnit = 1;
     UINT16 DensityX = Density(Params.DpiX), DensityY = Density(Params.DpiY);
-    // A resolution left as a JFIF header gave it is written in that header's
-    // unit and numbers (an aspect-only header stays one).
     if (Params.JfifDensityUnit >= 0 && Params.JfifDensityUnit <= 2 && Params.DpiX == Params.JfifDpiX &&
         Params.DpiY == Params.JfifDpiY) {
+        // A resolution left as the source JPEG gave it is written in its
+        // header's unit and numbers (an aspect-only or missing header: unit 0).
         DensityUnit = UINT8(Params.JfifDensityUnit);
         DensityX = UINT16(std::clamp(Params.JfifDensityX, 0, 65535));
         DensityY = UINT16(std::clamp(Params.JfifDensityY, 0, 65535));
+    } else if (!Params.DpiStated()) {
+        // A resolution nobody stated is not stated here either.
+        DensityUnit = 0;
+        DensityX = DensityY = 1;
     }
     const J_DCT_METHOD Dct = Params.JpegDctMethod == 1 ? JDCT_IFAST : Params.JpegDctMethod == 2 ? JDCT_FLOAT : JDCT_ISLOW;
     const bool Optimize = Params.JpegOptimalHuffman;

@@ -361,10 +361,23 @@ bool TPixKitIO::PrepareTarget(TPxFormatSet AllowedFormats)
 
 void TPixKitIO::CheckDpi()
 {
-    if (FParams->DpiX < 2)
-        FParams->SetDpiX(PxDefaultDpi);
-    if (FParams->DpiY < 2)
-        FParams->SetDpiY(PxDefaultDpi);
+    TIOParamsVals &P = *FParams;
+    if (P.DpiX >= 2 && P.DpiY >= 2)
+        return;
+    // A JFIF header that gave this resolution still gives the one filled in.
+    const bool Jfif = P.JfifDensityUnit >= 0 && P.DpiX == P.JfifDpiX && P.DpiY == P.JfifDpiY;
+    if (P.DpiX < 2 && P.DpiY < 2) {
+        P.SetUnstatedDpi();
+    } else {
+        if (P.DpiX < 2)
+            P.SetDpiX(PxDefaultDpi);
+        if (P.DpiY < 2)
+            P.SetDpiY(PxDefaultDpi);
+    }
+    if (Jfif) {
+        P.JfifDpiX = P.DpiX;
+        P.JfifDpiY = P.DpiY;
+    }
 }
 
 void TPixKitIO::AdjustDpi()

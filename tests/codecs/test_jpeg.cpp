@@ -525,13 +525,13 @@ TEST(JpegDecode, ExifBlock)
     EXPECT_EQ(D.Bitmap.Width(), 24); // turned upright
     EXPECT_EQ(D.Bitmap.Height(), 40);
 
-    // A density of the JFIF header's own wins.
+    // A density of the JFIF header's own wins; the block keeps its own.
     O.DensityUnit = 1;
     O.XDensity = O.YDensity = 72;
     Decoded J;
     DecodeInto(J, jt::Encode(jt::Pattern(40, 24, 3), O), false, true);
     EXPECT_EQ(J.Params.DpiX, 72);
-    EXPECT_EQ(J.Params.ExifXResolution, 72.0);
+    EXPECT_EQ(J.Params.ExifXResolution, 150.0);
 
     // Saved again: the block is built from the fields.
     TPixKitIO IO;
@@ -650,6 +650,60 @@ TEST(JpegDecode, MessageTexts)
 
 // ---- Encoding ----
 
+// The JFIF density states a resolution only where one was stated: a new
+// picture's default and the default a read filled in give unit 0 at 1:1, a
+// resolution set (even the default's value) is written per inch, and a JPEG
+// read keeps its header's unit and numbers.
+TEST(JpegEncode, DensityOnlyWhereStated)
+{
+    const auto Written = [](TPixKitIO &IO) {
+        TMemoryStream Out;
+        IO.WriteJpegStream(Out);
+        EXPECT_FALSE(IO.Aborting);
+        const jt::Header H = jt::ReadHeader(jt::Take(Out));
+        EXPECT_TRUE(H.Jfif);
+        return std::array<int, 3>{H.DensityUnit, H.XDensity, H.YDensity};
+    };
+    TPixKitIO IO;
+    IO.PxBitmap()->Allocate(16, 8, px24RGB);
+    EXPECT_EQ(IO.Params().DpiX, PxDefaultDpi);
+    EXPECT_FALSE(IO.Params().DpiStated());
+    EXPECT_EQ(Written(IO), (std::array<int, 3>{0, 1, 1}));
+    IO.Params().SetDpiX(PxDefaultDpi);
+    IO.Params().SetDpiY(PxDefaultDpi);
+    EXPECT_EQ(Written(IO), (std::array<int, 3>{1, 300, 300}));
+
+    struct Case {
+        const char *Name;
+        bool Jfif;
+        int Unit, X, Y;
+        std::array<int, 3> Read; // DpiX, DpiY, stated
+    };
+    const Case Cases[] = {
+        {"no header", false, 0, 1, 1, {300, 300, 0}},
+        {"aspect 2:1", true, 0, 2, 1, {2, 300, 1}},
+        {"per cm", true, 2, 118, 118, {299, 299, 1}},
+        {"per inch", true, 1, 96, 72, {96, 72, 1}},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        jt::EncodeOptions O;
+        O.ForceJfif = C.Jfif;
+        O.NoJfif = !C.Jfif;
+        O.DensityUnit = C.Unit;
+        O.XDensity = C.X;
+        O.YDensity = C.Y;
+        TMemoryStream S;
+        jt::Put(S, jt::Encode(jt::Pattern(16, 8, 3), O));
+        TPixKitIO Read;
+        Read.ReadJpegStream(S);
+        ASSERT_FALSE(Read.Aborting);
+        const TIOParamsVals &P = Read.Params();
+        EXPECT_EQ((std::array<int, 3>{P.DpiX, P.DpiY, int(P.DpiStated())}), C.Read);
+        EXPECT_EQ(Written(Read), (std::array<int, 3>{C.Unit, C.X, C.Y}));
+    }
+}
+
 TEST(JpegEncode, SettingsMatchLibjpeg)
 {
     // Our writer and the library given the same settings write the same bytes.
@@ -715,7 +769,7 @@ TEST(JpegEncode, SettingsMatchLibjpeg)
         P.JpegSmooth = c.Smooth;
         P.JpegOptimalHuffman = c.Optimal;
         P.JpegProgressive = c.Progressive;
-        P.DpiX = 0; // the default resolution
+        P.DpiX = 300;
         P.DpiY = 150;
         TMemoryStream Out;
         std::atomic<bool> Abort{false};

@@ -62,6 +62,8 @@ Bytes Encode(const Raster &R, const EncodeOptions &O)
         jpeg_set_colorspace(&Info, O.Space);
     if (O.ForceJfif)
         Info.write_JFIF_header = TRUE;
+    if (O.NoJfif)
+        Info.write_JFIF_header = FALSE;
     if (O.DensityUnit >= 0) {
         Info.density_unit = UINT8(O.DensityUnit);
         Info.X_density = UINT16(O.XDensity);

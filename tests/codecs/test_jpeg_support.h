@@ -41,7 +41,7 @@ struct EncodeOptions {
     bool Optimize = false;
     int DensityUnit = -1; // -1: the library's defaults
     int XDensity = 1, YDensity = 1;
-    bool ForceJfif = false;
+    bool ForceJfif = false, NoJfif = false;
     std::vector<Marker> Markers; // written after the library's own header
 };
 Bytes Encode(const Raster &R, const EncodeOptions &O = {});

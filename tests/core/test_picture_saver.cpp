@@ -462,8 +462,11 @@ TEST_F(PictureSaver, TiffBuildsWellFormedExifFromTheFields)
 // photo without a thumbnail gets no thumbnail directory, one with gets the
 // resolution its thumbnail directory stated, a JFIF header in centimetres
 // or without a unit stays so, and IFD0 keeps 118 pixels per centimetre; a
-// re-encoding save (另存为) and a lossless turn agree. A TIFF from the
-// centimetre photo states the same.
+// JFIF header and an EXIF block that differ keep each its own value; a file
+// without the header or the block gains no resolution (a header, if any,
+// says unit 0 at 1:1); a re-encoding save (另存为, the batch), a save of
+// turned pixels and a lossless turn agree. A TIFF from the centimetre photo
+// states the same.
 TEST_F(PictureSaver, JpegStatesTheResolutionsAndDirectoriesItsSourceStated)
 {
     TBitmap Picture, Thumb;
@@ -472,18 +475,27 @@ TEST_F(PictureSaver, JpegStatesTheResolutionsAndDirectoriesItsSourceStated)
     ASSERT_TRUE(SavePictureFile(Thumb, Path("thumb.jpg"), 90, QString(), 5, 0, 0));
     struct Case {
         const char *Name;
-        bool Thumbnail;
+        bool Thumbnail, Camera;
         QStringList Tags; // exiftool assignments
     };
     const Case Cases[] = {
-        {"nothumb.jpg", false, {}},
-        {"aspect.jpg", true, {"-JFIF:ResolutionUnit=0", "-JFIF:XResolution=1", "-JFIF:YResolution=1",
-                              "-IFD1:XResolution=96", "-IFD1:YResolution=96", "-IFD1:ResolutionUnit=2"}},
-        {"cm.jpg", false, {"-JFIF:ResolutionUnit=2", "-JFIF:XResolution=118", "-JFIF:YResolution=118",
-                           "-IFD0:ResolutionUnit=3", "-IFD0:XResolution=118", "-IFD0:YResolution=118"}},
-        {"cmthumb.jpg", true, {"-JFIF:ResolutionUnit=2", "-JFIF:XResolution=118", "-JFIF:YResolution=118",
-                               "-IFD0:ResolutionUnit=3", "-IFD0:XResolution=118", "-IFD0:YResolution=118",
-                               "-IFD1:XResolution=1", "-IFD1:YResolution=1", "-IFD1:ResolutionUnit=1"}},
+        {"nothumb.jpg", false, true, {}},
+        {"aspect.jpg", true, true, {"-JFIF:ResolutionUnit=0", "-JFIF:XResolution=1", "-JFIF:YResolution=1",
+                                    "-IFD1:XResolution=96", "-IFD1:YResolution=96", "-IFD1:ResolutionUnit=2"}},
+        {"cm.jpg", false, true, {"-JFIF:ResolutionUnit=2", "-JFIF:XResolution=118", "-JFIF:YResolution=118",
+                                 "-IFD0:ResolutionUnit=3", "-IFD0:XResolution=118", "-IFD0:YResolution=118"}},
+        {"cmthumb.jpg", true, true, {"-JFIF:ResolutionUnit=2", "-JFIF:XResolution=118", "-JFIF:YResolution=118",
+                                     "-IFD0:ResolutionUnit=3", "-IFD0:XResolution=118", "-IFD0:YResolution=118",
+                                     "-IFD1:XResolution=1", "-IFD1:YResolution=1", "-IFD1:ResolutionUnit=1"}},
+        {"bare.jpg", false, false, {"-JFIF:all="}},
+        {"exif72.jpg", false, true, {"-JFIF:ResolutionUnit=1", "-JFIF:XResolution=300", "-JFIF:YResolution=300",
+                                     "-IFD0:ResolutionUnit=2", "-IFD0:XResolution=72", "-IFD0:YResolution=72"}},
+        {"exifcm.jpg", false, true, {"-JFIF:ResolutionUnit=1", "-JFIF:XResolution=300", "-JFIF:YResolution=300",
+                                     "-IFD0:ResolutionUnit=3", "-IFD0:XResolution=118", "-IFD0:YResolution=118"}},
+        {"nojfif72.jpg", false, true, {"-JFIF:all=", "-IFD0:ResolutionUnit=2", "-IFD0:XResolution=72",
+                                       "-IFD0:YResolution=72"}},
+        {"noresolution.jpg", false, true, {"-JFIF:all=", "-IFD0:XResolution=", "-IFD0:YResolution=",
+                                           "-IFD0:ResolutionUnit="}},
     };
     const QStringList Stated{"JFIF:ResolutionUnit", "JFIF:XResolution",  "JFIF:YResolution",
                              "IFD0:ResolutionUnit", "IFD0:XResolution",  "IFD0:YResolution",
@@ -492,31 +504,45 @@ TEST_F(PictureSaver, JpegStatesTheResolutionsAndDirectoriesItsSourceStated)
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Name);
         ASSERT_TRUE(SavePictureFile(Picture, Path(C.Name), 90, QString(), 5, 0, 0));
-        exiftoolrun::TagCamera(Path(C.Name), C.Thumbnail ? Path("thumb.jpg") : QString());
+        if (C.Camera)
+            exiftoolrun::TagCamera(Path(C.Name), C.Thumbnail ? Path("thumb.jpg") : QString());
         if (!C.Tags.isEmpty())
             exiftoolrun::Run(QStringList{"-overwrite_original", "-n"} + C.Tags + QStringList{Path(C.Name)});
         const QJsonObject Before = exiftoolrun::ReadGrouped(Path(C.Name));
         ASSERT_EQ(Before.contains("IFD1:Compression"), C.Thumbnail);
+        ASSERT_EQ(Before.contains("IFD0:Make"), C.Camera);
         for (const QString &Tag : C.Tags) {
             const QStringList Pair = Tag.mid(1).split('=');
-            ASSERT_EQ(Before.value(Pair[0]).toVariant().toString(), Pair[1]) << Tag.toStdString();
+            if (Pair[1].isEmpty())
+                ASSERT_FALSE(Before.contains(Pair[0].section(':', 0, 0) == "JFIF" ? "JFIF:ResolutionUnit" : Pair[0]))
+                    << Tag.toStdString();
+            else
+                ASSERT_EQ(Before.value(Pair[0]).toVariant().toString(), Pair[1]) << Tag.toStdString();
         }
 
         TBitmap Shown;
         ASSERT_TRUE(LoadPictureFile(Shown, Path(C.Name), 1));
         const QString Saved = Path(C.Name) + ".saved.jpg", Turned = Path(C.Name) + ".turned.jpg";
+        const QString TurnedPixels = Path(C.Name) + ".right.jpg";
         ASSERT_TRUE(SavePictureFile(Shown, Saved, 90, Path(C.Name), 5, 0, 0));
         bool Reencoded = true;
         ASSERT_TRUE(TurnPictureFile(Path(C.Name), Turned, 2, &Reencoded));
         EXPECT_FALSE(Reencoded);
-        for (const QString &Out : {Saved, Turned}) {
+        RotateRightBitmap(Shown);
+        ASSERT_TRUE(SavePictureFile(Shown, TurnedPixels, 90, Path(C.Name), 5, 0, 0, true));
+        for (const QString &Out : {Saved, Turned, TurnedPixels}) {
             SCOPED_TRACE(Out.toStdString());
             const QJsonObject After = exiftoolrun::ReadGrouped(Out);
             ASSERT_FALSE(After.isEmpty());
-            for (const QString &Key : Stated)
-                EXPECT_EQ(After.value(Key).toVariant().toString().toStdString(),
-                          Before.value(Key).toVariant().toString().toStdString())
+            for (const QString &Key : Stated) {
+                QString Expected = Before.value(Key).toVariant().toString();
+                // A header where the source had none states nothing.
+                if (!Before.contains("JFIF:ResolutionUnit") && After.contains("JFIF:ResolutionUnit") &&
+                    Key.startsWith("JFIF:"))
+                    Expected = Key == "JFIF:ResolutionUnit" ? "0" : "1";
+                EXPECT_EQ(After.value(Key).toVariant().toString().toStdString(), Expected.toStdString())
                     << Key.toStdString();
+            }
         }
     }
     // A TIFF of the centimetre photo: 118 per centimetre.
