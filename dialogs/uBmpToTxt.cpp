@@ -1,6 +1,7 @@
 #include "dialogs/uBmpToTxt.h"
 
 #include "core/uZyImage.h"
+#include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/TempFiles.h"
 #include "platform/graphics/Bitmap.h"
@@ -131,6 +132,7 @@ bool TfmBmpToTxt::SaveToFile(const QString &Chosen)
                     QStringLiteral("\r\n\r\n出错文件：") + FileName);
         return false;
     }
+    RememberSaveFolder(FileName);
     ShowInfoBox(QStringLiteral("已成功保存字符素描到指定文件！"));
     SetModalResult(mrOk);
     return true;
@@ -138,7 +140,7 @@ bool TfmBmpToTxt::SaveToFile(const QString &Chosen)
 
 void TfmBmpToTxt::BtnSaveClick()
 {
-    QFileDialog Dialog(this, QStringLiteral("保存图像的字符素描到..."));
+    QFileDialog Dialog(this, QStringLiteral("保存图像的字符素描到..."), SaveStartFolder());
     Dialog.setAcceptMode(QFileDialog::AcceptSave);
     Dialog.setNameFilters({QStringLiteral("文本文件(*.txt)"), QStringLiteral("所有文件(*)")});
     Dialog.setOption(QFileDialog::DontConfirmOverwrite);

@@ -17,7 +17,6 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uFileSelect.h"
 #include "core/ui/uSavePrompt.h"
-#include "core/ui/uSavePromptFolder.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "online/uPortalQueue.h"
@@ -47,11 +46,9 @@
 
 namespace {
 
-// A save that failed says why; the edit stays unsaved, and the save dialog
-// opens where the save was.
+// A save that failed says why; the edit stays unsaved.
 void ReportSaveFailure(const QString &Target)
 {
-    RememberFailedSaveFolder(Target);
     const QString Reason = LastSaveFailure();
     if (!Reason.isEmpty())
         ShowInfoBox(QStringLiteral("保存失败：") + Reason + QStringLiteral("\r\n\r\n出错文件：") + Target);
@@ -644,7 +641,6 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
                 return Result;
             if (GetFileTypeCode(WideToAnsiPath(Chosen)) == GetFileTypeCode(WideToAnsiPath(Shown))) {
                 if (!CopyFileSafely(Shown, Chosen)) {
-                    RememberFailedSaveFolder(Chosen);
                     ShowInfoBox(QStringLiteral("另存失败：无法覆盖目标文件"));
                     return Result;
                 }

@@ -1,5 +1,4 @@
 #include "core/ui/uSavePrompt.h"
-#include "core/ui/uSavePromptFolder.h"
 
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "controls/uFrameImageView.h"
@@ -17,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +33,6 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTemporaryFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -455,19 +454,14 @@ void TfmSavePrompt::PreselectFormat()
 
 namespace {
 
-// The folder the save dialog opened in before the last save was chosen.
-QString &PreviousSaveFolder()
+// What the chosen file was when the dialog closed: its time and size, empty
+// when it did not exist. A save that went changes it.
+QString FileStamp(const QString &File)
 {
-    static QString Folder;
-    return Folder;
-}
-
-// A new file can be made in Folder (a probe, so that a folder refusing even
-// an administrator is found).
-bool FolderTakesFiles(const QString &Folder)
-{
-    QTemporaryFile Probe(QDir(Folder).filePath(QStringLiteral(".ovix-probe-XXXXXX")));
-    return Probe.open();
+    const QFileInfo Info(File);
+    if (!Info.isFile())
+        return QString();
+    return QStringLiteral("%1/%2").arg(Info.lastModified().toMSecsSinceEpoch()).arg(Info.size());
 }
 
 // The dialog's settings: the folder it opens in, its view and size.
@@ -476,12 +470,50 @@ QString SettingsFile()
     return AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("OvixSetup.ini");
 }
 
+// The folder the last save went into. The name the dialog closed with last
+// counts once the caller's save has written its file.
+QString RememberedSaveFolder(TmhQuickIni &Ini)
+{
+    const QString Saving = Ini.ReadWideString("SavePrompt", "Saving", QString());
+    if (!Saving.isEmpty()) {
+        const QString Stamp = FileStamp(Saving);
+        if (!Stamp.isEmpty() && Stamp != Ini.ReadWideString("SavePrompt", "SavingStamp", QString()))
+            Ini.WriteString("SavePrompt", "Path", PathToStoredText(QFileInfo(Saving).absolutePath()));
+        Ini.DeleteKey("SavePrompt", "Saving");
+        Ini.DeleteKey("SavePrompt", "SavingStamp");
+    }
+    return Ini.ReadWideString("SavePrompt", "Path", QString());
+}
+
 } // namespace
+
+QString SaveStartFolder()
+{
+    QString Remembered;
+    if (!FolderText(FolderData.ProgramFolder).empty()) {
+        TmhQuickIni Ini(SettingsFile());
+        Remembered = RememberedSaveFolder(Ini);
+    }
+    for (const QString &Folder : {Remembered, AnsiToWide(FolderText(FolderData.PicturesFolder))})
+        if (!Folder.isEmpty() && QFileInfo(Folder).isDir())
+            return Folder;
+    return QDir::homePath();
+}
+
+void RememberSaveFolder(const QString &SavedFile)
+{
+    // Without a program folder there is nowhere to keep it.
+    if (FolderText(FolderData.ProgramFolder).empty())
+        return;
+    TmhQuickIni Ini(SettingsFile());
+    RememberedSaveFolder(Ini);
+    Ini.WriteString("SavePrompt", "Path", PathToStoredText(QFileInfo(SavedFile).absolutePath()));
+}
 
 void TfmSavePrompt::LoadSettings(int Mode)
 {
     TmhQuickIni Ini(SettingsFile());
-    FRememberedFolder = AnsiToWide(Ini.ReadString("SavePrompt", "Path", AnsiString()));
+    FRememberedFolder = RememberedSaveFolder(Ini);
     if (!WideDirectoryExists(FRememberedFolder) && Mode != 1 && !FCurrentFile.isEmpty())
         FRememberedFolder = QFileInfo(AliasRealPath(FCurrentFile)).absolutePath();
     const int VType = Ini.ReadInteger("SavePrompt", "VType", 3);
@@ -493,11 +525,17 @@ void TfmSavePrompt::SaveSettings(const QString &Saved)
 {
     TmhQuickIni Ini(SettingsFile());
     if (Page1Shown()) {
-        // Only a folder a picture was saved into is remembered: a dialog
-        // closed without saving leaves the next one starting where it would.
+        // Only a folder a picture was saved into is remembered: the caller
+        // saves after the dialog has closed, so the chosen name is kept and
+        // the next dialog takes its folder once the file was written. A
+        // dialog closed without a name, or a save that failed, leaves the
+        // next one starting where this one did.
         if (!Saved.isEmpty()) {
-            PreviousSaveFolder() = AnsiToWide(Ini.ReadString("SavePrompt", "Path", AnsiString()));
-            Ini.WriteString("SavePrompt", "Path", PathToStoredText(QFileInfo(Saved).absolutePath()));
+            Ini.WriteWideString("SavePrompt", "Saving", Saved);
+            Ini.WriteWideString("SavePrompt", "SavingStamp", FileStamp(Saved));
+        } else {
+            Ini.DeleteKey("SavePrompt", "Saving");
+            Ini.DeleteKey("SavePrompt", "SavingStamp");
         }
         const int V = int(MyFileLB->ViewStyle());
         Ini.WriteInteger("SavePrompt", "VType", V == 0 || V == 1 || V == 2 || V == 4 ? V : 3);
@@ -861,35 +899,4 @@ int ShowSavePictureDialog(const TBitmap *Graphic, const QString &Caption, const 
     Form->MyFileLB->ThumbsOptions().RestoreThumbSize();
     delete Form;
     return Result;
-}
-
-void RememberFailedSaveFolder(const QString &Target)
-{
-    if (Target.isEmpty())
-        return;
-    // QDir::cdUp() refuses a parent that does not exist: walk the path instead.
-    QString Folder = QDir::cleanPath(QFileInfo(Target).absolutePath());
-    while (!QFileInfo(Folder).isDir()) {
-        const QString Parent = QFileInfo(Folder).path();
-        if (Parent == Folder)
-            return;
-        Folder = Parent;
-    }
-    // A folder that refused the file would refuse the next try too: the dialog
-    // opens where it opened before, else in the documents or home folder
-    // (nothing remembered: beside the shown picture).
-    if (!FolderTakesFiles(Folder)) {
-        QString Instead;
-        for (const QString &Other : {PreviousSaveFolder(), AnsiToWide(FolderText(FolderData.DocumentsFolder)),
-                                     QDir::homePath()}) {
-            const QString Clean = Other.isEmpty() ? QString() : QDir::cleanPath(Other);
-            if (!Clean.isEmpty() && Clean != Folder && QFileInfo(Clean).isDir() && FolderTakesFiles(Clean)) {
-                Instead = Clean;
-                break;
-            }
-        }
-        Folder = Instead;
-    }
-    TmhQuickIni Ini(SettingsFile());
-    Ini.WriteString("SavePrompt", "Path", PathToStoredText(Folder));
 }

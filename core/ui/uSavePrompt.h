@@ -5,7 +5,9 @@
 // chosen format, name, format, quality, keep-EXIF, preview and size estimate.
 // The caller saves the picture itself.
 //
-// Settings: "OvixSetup.ini" of the program folder, [SavePrompt] Path, VType, w, h.
+// Settings: "OvixSetup.ini" of the program folder, [SavePrompt] Path, VType, w, h;
+// Saving and SavingStamp hold the name chosen last until the next dialog
+// finds it written (then Path is its folder) or not.
 #include "platform/forms/TForm.h"
 #include "platform/rtl/AnsiString.h"
 
@@ -142,6 +144,12 @@ private:
 int ShowSavePictureDialog(const TBitmap *Graphic, const QString &Caption, const QString &Title,
                           const QString &Filter, const QString &CurrentFile, bool AskSave, bool OfferDontSave,
                           int Mode, QString &FileName, int &Quality, bool &KeepExif);
+
+// Where the program's other save dialogs open: the folder the last save went
+// into, else the user's pictures folder, else home.
+QString SaveStartFolder();
+// A save into SavedFile went: its folder is where save dialogs open next.
+void RememberSaveFolder(const QString &SavedFile);
 
 // "约 %.2f KB" from 1024 bytes on, else "约 %d 字节".
 QString EstimatedSizeText(int64_t Size);

@@ -6,11 +6,13 @@
 #include "animation/uGif.h"
 #include "animation/ui/uAddGifDoodle.h"
 #include "animation/ui/uGifAbnormality.h"
+#include "animation/ui/uGifSlide.h"
 #include "animation/ui/uGifView.h"
 #include "animation/ui/uGifWord.h"
 #include "animation/ui/uStorePage.h"
 #include "core/uServiceConfig.h"
 #include "core/uZyGlobal.h"
+#include "core/ui/uSavePrompt.h"
 #include "core/ui/uShellFolderTree.h"
 #include "core/ui/uZyMsgBox.h"
 #include "decorate/uFrameCatalogue.h"
@@ -32,7 +34,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
@@ -401,6 +406,58 @@ TEST_F(ShippedGifMaterial, ShippedStickersComposeOverThePhoto)
     EXPECT_GT(Count(F.Pictures[0], Heart, Reddish), Count(F.Pictures[2], Heart, Reddish) + 300);
     EXPECT_GT(Count(F.Pictures[0], Star, Yellowish), Count(F.Pictures[2], Star, Yellowish) + 200);
     EXPECT_EQ(Count(F.Pictures[1], Star, Yellowish), Count(F.Pictures[3], Star, Yellowish));
+}
+
+// 动画涂鸦 saved once, then refused by a folder that takes no file: the next
+// save dialog, 幻灯动画's, opens where the good save went.
+TEST_F(ShippedGifMaterial, AFolderADoodleCouldNotWriteIsNotOfferedNext)
+{
+    QDir().mkpath(Root + "gifs");
+    const QString Refusing = QStringLiteral("/sys/doodle.gif");
+    ASSERT_FALSE(QFile(Refusing).open(QIODevice::WriteOnly));
+    TfmAddGifDoodle Form;
+    qint64 Now = 5000;
+    Form.TickCount = [&] { return Now; };
+    Photo(Form.SourcePicture, 300, 200, Qt::green, Qt::green);
+    ShowLaidOut(Form);
+    Form.ReadSettings();
+    Form.MakeBasePicture(520);
+    Form.ShowMaterialSource(true);
+    ASSERT_GE(Form.MyFileLB->count(), 1);
+    emit Form.MyFileLB->itemClicked(Form.MyFileLB->item(0));
+    ASSERT_EQ(Form.Stickers.size(), 1u);
+    QString Name;
+    QStringList Opened;
+    TForm::SetModalHook([&](TForm &Shown) {
+        if (auto *Save = qobject_cast<TfmSavePrompt *>(&Shown)) {
+            Opened << Save->FolderPath();
+            if (Name.isEmpty())
+                return int(mrCancel);
+            Save->bsFileName->setText(Name);
+            Save->bsBtnOK->click();
+        }
+        return int(mrCancel);
+    });
+    auto Guard = qScopeGuard([] { TForm::SetModalHook({}); });
+    Name = Root + "gifs/good.gif";
+    Form.ComposeClick(0);
+    ASSERT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
+    ASSERT_GE(ReadGif(Name).Pictures.size(), 1u);
+    Name = Refusing;
+    Form.ComposeClick(0);
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_TRUE(Messages[0].startsWith(QStringLiteral("无法保存到“%1”").arg(Refusing))) << Messages[0].toStdString();
+    EXPECT_EQ(Opened.last(), Root + "gifs");
+
+    TfmGifSlide Slides;
+    const QString First = Root + "first.png", Second = Root + "second.png";
+    QImage(60, 40, QImage::Format_RGB32).save(First);
+    QImage(40, 60, QImage::Format_RGB32).save(Second);
+    Slides.AddFiles({First, Second}, false);
+    Name.clear(); // seen, then cancelled
+    Slides.BtnSaveClick();
+    EXPECT_EQ(Opened.size(), 3);
+    EXPECT_EQ(Opened.last(), Root + "gifs");
 }
 
 // A folder remembered outside the stickers' folder is not shown; the tree

@@ -332,6 +332,53 @@ TEST(SaveDialog, AcceptNamesTheFileByTheChosenFormat)
     }
 }
 
+// The next dialog opens where a save went: a name whose file was never
+// written (the save failed), or a file left as it was, is not remembered.
+TEST(SaveDialog, RemembersOnlyAFolderASaveWentInto)
+{
+    ProgramFolderScope Program;
+    const QString Good = Program.Path("good"), Failed = Program.Path("failed"), Kept = Program.Path("kept");
+    for (const QString &F : {Good, Failed, Kept})
+        QDir().mkpath(F);
+    HookScope Hook(QMessageBox::Ok); // overwrite: yes
+    auto Choose = [](const QString &Target) {
+        auto Form = Page1(QString());
+        const QString Opened = Form->FolderPath();
+        Form->bsFileName->setText(Target);
+        Form->bsBtnOK->click();
+        QString FileName;
+        int Quality = 0;
+        bool KeepExif = false;
+        EXPECT_EQ(Form->Finish(Form->ModalResult(), FileName, Quality, KeepExif), spSaveAs);
+        EXPECT_EQ(FileName, Target);
+        return Opened;
+    };
+    auto Write = [](const QString &File, const QByteArray &Bytes) {
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Bytes);
+    };
+    Choose(Good + "/a.png");
+    Write(Good + "/a.png", "saved");
+    EXPECT_EQ(Choose(Failed + "/b.png"), Good);
+    // b.png never came: the folder of the last good save again.
+    Write(Kept + "/c.png", "there before");
+    EXPECT_EQ(Choose(Kept + "/c.png"), Good);
+    // Over a file that stays as it was: not a save either.
+    EXPECT_EQ(Choose(Kept + "/c.png"), Good);
+    Write(Kept + "/c.png", "replaced, longer");
+    EXPECT_EQ(Page1(QString())->FolderPath(), Kept);
+    // A dialog closed without a name changes nothing.
+    {
+        auto Form = Page1(QString());
+        QString FileName;
+        int Quality = 0;
+        bool KeepExif = false;
+        EXPECT_EQ(Form->Finish(mrCancel, FileName, Quality, KeepExif), spCancel);
+    }
+    EXPECT_EQ(Page1(QString())->FolderPath(), Kept);
+}
+
 // A typed full path is used as it is; Enter in the folder box, or a folder typed
 // as the name, goes to that folder and saves nothing.
 TEST(SaveDialog, TypedPathsAndFoldersGoWhereTheUserMeant)
@@ -419,6 +466,7 @@ TEST(SaveDialog, StartsInThePicturesFolderOrWhereTheLastSaveWent)
         Form->bsBtnOK->click();
         EXPECT_EQ(Close(*Form, Form->ModalResult()), spSaveAs);
     }
+    Program.Picture("out/b.jpg"); // the caller's save
     EXPECT_EQ(Page1(Shown)->FolderPath(), Program.Path("out"));
     EXPECT_EQ(Page1(QString())->FolderPath(), Program.Path("out"));
 }

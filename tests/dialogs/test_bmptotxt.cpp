@@ -1,10 +1,16 @@
 #include "dialogs/uBmpToTxt.h"
 
+#include "core/uZyGlobal.h"
+#include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "dialogs/uDllSkin.h"
 #include "platform/graphics/Bitmap.h"
 #include "tests/common/FileSizeLimit.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QDir>
 #include <QTemporaryDir>
@@ -65,6 +71,10 @@ TEST(BmpToTxt, MixedRowsAverageAndBlankEdgesAreTrimmed)
 TEST(BmpToTxt, SavingAddsTheTextExtension)
 {
     QTemporaryDir Dir;
+    // The saved folder is remembered in the program folder, which the
+    // library's windows find above their module: the test's own.
+    const TWindowFolder Saved = FolderData;
+    SetOwnModuleFileName(Dir.path() + "/dll/OvixLib.so");
     TfmBmpToTxt Form;
     Form.Memo1->setPlainText(QStringLiteral("##\n##"));
     QString Shown;
@@ -78,6 +88,9 @@ TEST(BmpToTxt, SavingAddsTheTextExtension)
     ASSERT_TRUE(F.open(QIODevice::ReadOnly));
     EXPECT_EQ(F.readAll(), QByteArray("##\r\n##\r\n"));
     EXPECT_EQ(Shown, QStringLiteral("已成功保存字符素描到指定文件！"));
+    EXPECT_TRUE(QFile::exists(Dir.filePath("OvixSetup.ini")));
+    SetOwnModuleFileName(QString());
+    FolderData = Saved;
 }
 
 // A folder that refuses the file, and a disk that fills up, are said with the
@@ -125,4 +138,42 @@ TEST(BmpToTxt, FailedSaveIsSaidAndKeepsTheOldFile)
     ASSERT_TRUE(F.open(QIODevice::ReadOnly));
     EXPECT_EQ(F.readAll(), QByteArray("before\r\n"));
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.txt"});
+}
+
+// 文本保存 opens in the user's pictures folder, later where a save last went;
+// a failed save is not remembered.
+TEST(BmpToTxt, SaveDialogOpensInThePicturesOrTheLastSaveFolder)
+{
+    QTemporaryDir Dir;
+    const QString Root = Dir.path() + '/';
+    QDir().mkpath(Root + "pics");
+    QDir().mkpath(Root + "out");
+    const TWindowFolder Saved = FolderData;
+    SetOwnModuleFileName(Root + "dll/OvixLib.so");
+    SetFolderText(FolderData.PicturesFolder, WideToAnsi(Root + "pics"));
+    SetMessageBoxHook([](QMessageBox::Icon, const QString &, QMessageBox::StandardButtons) { return QMessageBox::Ok; });
+    auto Opened = [] {
+        TfmBmpToTxt Form;
+        QString Seen;
+        QTimer::singleShot(0, [&] {
+            if (auto *Dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                Seen = Dialog->directory().absolutePath();
+                Dialog->reject();
+            }
+        });
+        Form.BtnSaveClick();
+        return Seen;
+    };
+    EXPECT_EQ(Opened(), Root + "pics");
+    {
+        TfmBmpToTxt Form;
+        Form.Memo1->setPlainText(QStringLiteral("##"));
+        ASSERT_TRUE(Form.SaveToFile(Root + "out/sketch.txt"));
+        EXPECT_FALSE(Form.SaveToFile(QStringLiteral("/sys/sketch.txt")));
+    }
+    EXPECT_EQ(Opened(), Root + "out");
+    EXPECT_TRUE(QFile::exists(Root + "OvixSetup.ini"));
+    SetMessageBoxHook({});
+    SetOwnModuleFileName(QString());
+    FolderData = Saved;
 }

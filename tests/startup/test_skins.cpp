@@ -1,7 +1,8 @@
-// Every shipped skin keeps every window readable: the text of each control
-// against what lies beneath it, as the skin paints the main window (its file
-// list with thumbnails and with details), the view window with its side
-// panel, the resize dialog and the save dialog.
+// Every shipped skin keeps every window readable: the text of each control,
+// and each check box and radio button, against what lies beneath it, as the
+// skin paints the main window (its file list with thumbnails and with
+// details, its 搜图 page), the view window with its side panel, the resize
+// dialog, the save dialog and the options' file types.
 #include "tests/startup/OvixStartFixture.h"
 
 #include "controls/VirtualExplorerTree.h"
@@ -9,12 +10,14 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/uZyConfig.h"
 #include "dialogs/uDllSkin.h"
+#include "browser/uSetup.h"
 #include "dialogs/uImageSize.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -23,6 +26,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -90,8 +99,14 @@ bool Reachable(QWidget *W, QWidget *Window)
     return true;
 }
 
+// Check boxes and radio buttons, ticked or empty, stand out from what they
+// lie on at least this much (the stock light look draws its empty box, white
+// with a grey edge on light grey, at about 1.5:1; one dark on dark is near 1:1).
+constexpr double MarkContrast = 1.3;
+
 // Each text-bearing control of the window whose text reads at less than
-// 3:1 against its background, with its contrast.
+// 3:1 against its background, and each check mark standing out less than
+// MarkContrast, with its contrast.
 QStringList Unreadable(QWidget *Window, const QString &Where)
 {
     QStringList Out;
@@ -122,6 +137,20 @@ QStringList Unreadable(QWidget *Window, const QString &Where)
                           [&] { List->OnGetText = Own; }, Row));
             }
             continue;
+        }
+        if (qobject_cast<QCheckBox *>(W) || qobject_cast<QRadioButton *>(W)) {
+            // The box or circle, ticked or empty, against what it lies on:
+            // the button without its caption, and without the button.
+            auto *B = static_cast<QAbstractButton *>(W);
+            const QString T = B->text();
+            B->setText(QString());
+            const double Ratio = InkContrast(W, [&] { W->hide(); }, [&] { W->show(); });
+            B->setText(T);
+            if (Ratio >= 0 && Ratio < MarkContrast)
+                Out << QStringLiteral("%1: %2 %3 (%4 %5) %6:1")
+                           .arg(Where, W->metaObject()->className(), W->objectName(),
+                                B->isChecked() ? QStringLiteral("ticked") : QStringLiteral("empty"), T)
+                           .arg(Ratio, 0, 'f', 2);
         }
         if (auto *L = qobject_cast<QLabel *>(W)) {
             const QString T = L->text();
@@ -179,6 +208,26 @@ QStringList Unreadable(QWidget *Window, const QString &Where)
             };
             Check(View->viewport(), QStringLiteral("items"),
                   InkContrast(View->viewport(), [&] { Put(true); }, [&] { Put(false); }));
+            // Check boxes of the rows, on the rows without their texts.
+            std::map<std::pair<int, int>, QVariant> Marks;
+            for (const auto &[At, Text] : Kept) {
+                const QVariant Mark = M->data(M->index(At.first, At.second), Qt::CheckStateRole);
+                if (Mark.isValid())
+                    Marks[At] = Mark;
+            }
+            if (Marks.empty())
+                continue;
+            auto Tick = [&](bool Empty) {
+                for (const auto &[At, Mark] : Marks)
+                    M->setData(M->index(At.first, At.second), Empty ? QVariant() : Mark, Qt::CheckStateRole);
+            };
+            Put(true);
+            const double Ratio = InkContrast(View->viewport(), [&] { Tick(true); }, [&] { Tick(false); });
+            Put(false);
+            if (Ratio >= 0 && Ratio < MarkContrast)
+                Out << QStringLiteral("%1: %2 %3 (check boxes) %4:1")
+                           .arg(Where, W->metaObject()->className(), W->objectName())
+                           .arg(Ratio, 0, 'f', 2);
         }
     }
     return Out;
@@ -214,6 +263,18 @@ protected:
 
 TEST_F(Skins, EveryShippedSkinKeepsEveryWindowReadable)
 {
+    // The association page reads the desktop's tables: a temporary home.
+    const QByteArray Config = qgetenv("XDG_CONFIG_HOME"), Data = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Dir.path() + "/xdg-config"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Dir.path() + "/xdg-data"));
+    const auto Restore = qScopeGuard([&] {
+        for (const auto &[Name, Value] : {std::pair{"XDG_CONFIG_HOME", Config}, {"XDG_DATA_HOME", Data}}) {
+            if (Value.isEmpty())
+                qunsetenv(Name);
+            else
+                qputenv(Name, Value);
+        }
+    });
     QStringList Names{QString()};
     Names << Main->ListSkinNames();
     ASSERT_GE(Names.size(), 3);
@@ -238,6 +299,16 @@ TEST_F(Skins, EveryShippedSkinKeepsEveryWindowReadable)
         Main->SetViewStyle(4);
         Faults << Unreadable(Main.get(), "main window, details");
         Main->SetViewStyle(Style);
+        {
+            // 搜图, local: its kinds and file types.
+            const int Tab = Main->PageFolder->currentIndex();
+            Main->PageFolder->setCurrentWidget(Main->findChild<QWidget *>("TabSearch"));
+            Main->rgSearchTypeLocal->setChecked(true);
+            Faults << Unreadable(Main.get(), "main window, 搜图");
+            Shot(Main.get(), Skin + "-search");
+            Main->rgSearchTypeWeb->setChecked(true);
+            Main->PageFolder->setCurrentIndex(Tab);
+        }
 
         View->resize(1200, 800);
         View->show();
@@ -270,6 +341,23 @@ TEST_F(Skins, EveryShippedSkinKeepsEveryWindowReadable)
             ASSERT_TRUE(Save.Page1Shown());
             Faults << Unreadable(&Save, "save dialog, names");
             Shot(&Save, Skin + "-save1");
+        }
+        {
+            // The options' file types, some ticked and some not.
+            bool Shown = false;
+            QTimer::singleShot(0, [&] {
+                for (QWidget *W : QApplication::topLevelWidgets())
+                    if (auto *Form = qobject_cast<TfmSetup *>(W); Form && Form->isVisible()) {
+                        Shown = true;
+                        Form->lvFileType->topLevelItem(0)->setCheckState(0, Qt::Checked);
+                        Form->lvFileType->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+                        Faults << Unreadable(Form, "选项, 文件关联");
+                        Shot(Form, Skin + "-filetypes");
+                        Form->BtnCancel->click();
+                    }
+            });
+            Main->MenuFileAssociation->trigger();
+            EXPECT_TRUE(Shown);
         }
         EXPECT_TRUE(Faults.isEmpty()) << Faults.join('\n').toStdString();
     }

@@ -758,22 +758,21 @@ TEST_F(OvixStart, UnsavedEditsAskWithTheSaveDialog)
     }
 }
 
-// A 另存为 that fails: the next save dialog opens where that save was, or in
-// the nearest folder of it that exists.
-TEST_F(OvixStart, SaveDialogOpensWhereTheFailedSaveWas)
+// A 另存为 that fails: the next save dialog opens where the last good save
+// went, not where the failed one was.
+TEST_F(OvixStart, SaveDialogKeepsTheLastGoodFolderAfterAFailedSave)
 {
     ShowEditedPicture(spSaveAs);
     const QString Other = Dir.path() + "/其他";
     QDir().mkpath(Other);
     QDir().mkpath(Dir.path() + "/出错/a.jpg"); // a folder where the file would go
-    for (const auto &[Target, Opens] : {std::pair{Dir.path() + "/出错/a.jpg", Dir.path() + "/出错"},
-                                        std::pair{Dir.path() + "/不存在/子/b.jpg", Dir.path()}}) {
+    for (const QString &Target : {Dir.path() + "/出错/a.jpg", Dir.path() + "/不存在/子/b.jpg"}) {
         {
             // The last good save was elsewhere.
             TmhQuickIni Ini(Dir.path() + "/OvixSetup.ini");
             Ini.WriteString("SavePrompt", "Path", WideToAnsiPath(Other));
         }
-        View->SaveDialog = [Target = Target](const TBitmap *, const QString &, const QString &, const QString &,
+        View->SaveDialog = [Target](const TBitmap *, const QString &, const QString &, const QString &,
                                              const QString &, bool, bool, int, QString &FileName, int &, bool &) {
             FileName = Target;
             return int(spSaveAs);
@@ -785,7 +784,7 @@ TEST_F(OvixStart, SaveDialogOpensWhereTheFailedSaveWas)
         EXPECT_TRUE(Boxes[0].contains(Target)) << qPrintable(Boxes[0]);
         TfmSavePrompt Next;
         Next.Setup(nullptr, QString(), QStringLiteral("保存"), QStringLiteral("JPEG|*.jpg"), QString(), false, false, 1);
-        EXPECT_EQ(QDir::cleanPath(Next.RememberedFolder()), Opens) << qPrintable(Target);
+        EXPECT_EQ(QDir::cleanPath(Next.RememberedFolder()), Other) << qPrintable(Target);
     }
 }
 
