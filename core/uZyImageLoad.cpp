@@ -830,6 +830,8 @@ void GetPictureMetadata(const QString &FileName, TStringList &Lines, AnsiString 
     try {
         if (Code == 3) {
             GetJpegExifInfo(FileName, Lines, Summary);
+        } else if (Code == 4) {
+            GetTiffExifInfo(FileName, Lines, Summary); // a PNG's eXIf chunk, read as a TIFF's fields
         } else if (Code == 7) {
             GetTiffExifInfo(FileName, Lines, Summary);
             if (Summary.empty())
@@ -862,6 +864,8 @@ void GetPictureMetadata(const QString &FileName, QStringList &Lines, QString &Su
     try {
         if (Code == 3) {
             GetJpegExifInfo(FileName, Add, Summary);
+        } else if (Code == 4) {
+            GetTiffExifInfo(FileName, Add, Summary); // a PNG's eXIf chunk, read as a TIFF's fields
         } else if (Code == 7) {
             GetTiffExifInfo(FileName, Add, Summary);
             if (Summary.isEmpty())

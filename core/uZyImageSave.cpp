@@ -707,7 +707,8 @@ bool WritePng(const TBitmap &Graphic, const QString &Target, int Compression, co
     P.PngCompression = Compression;
     P.PngInterlaced = false;
     P.PngFilter = 5; // libpng's choice per row
-    IO.WritePngFile(Target);
+    TWideFileStream Stream(Target, 0xFFFF); // the caller's temporary file, written as the rows go
+    IO.WriteFormatStream(fcPng, Stream);
     return !IO.Aborting;
 }
 

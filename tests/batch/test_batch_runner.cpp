@@ -1152,6 +1152,12 @@ TEST_F(BatchRunner, ConversionKeepsProfileExifXmpAndIptcWhereTheTypeHoldsThem)
     EXPECT_EQ(PngTags.value("IFD0:Orientation").toInt(), 1);
     EXPECT_EQ(PngTags.value("ExifIFD:ExifImageWidth").toInt(), 64);
     EXPECT_EQ(PngTags.value("IFD0:Software").toString(), QStringLiteral("Ovix"));
+    // The EXIF panel and rename by EXIF read the PNG's fields.
+    QStringList Lines;
+    QString Summary;
+    GetPictureMetadata(Png, Lines, Summary);
+    EXPECT_TRUE(Lines.contains(QStringLiteral("制造商=Canon"))) << qPrintable(Lines.join('|'));
+    EXPECT_TRUE(Lines.contains(QStringLiteral("拍摄时间=2021:03:04 05:06:07"))) << qPrintable(Lines.join('|'));
 
     const QString Tiff = Convert(Photo, 4);
     ASSERT_FALSE(Tiff.isEmpty());
