@@ -1270,8 +1270,9 @@ TEST_F(TMainCommands, FailedCopyToAndPasteNameTheFiles)
         Main->MenuPaste->trigger();
     }
     Settle();
-    EXPECT_EQ(Said, QStringList{"有文件未能粘贴到“" + Dir.path() + "/empty”：" + FileErrorText(EFBIG) +
-                                "！\r\n\r\nbig.raw"})
+    // The reason and the file the copy stopped at.
+    EXPECT_EQ(Said, QStringList{"有文件未能粘贴到“" + Dir.path() + "/empty”：" + FileErrorText(EFBIG) + "：" + Dir.path() +
+                                "/empty/big.raw！\r\n\r\nbig.raw"})
         << Said.join('|').toStdString();
     EXPECT_FALSE(QFileInfo::exists(Dir.path() + "/empty/big.raw"));
 }
