@@ -571,9 +571,6 @@ using namespace writertable;
 
 TEST(WriterTable, Tiff)
 {
-    // Our reader takes the samples of an RGB-coded JPEG strip in the wrong
-    // order; that is mended with the TIFF reader, apart from this table.
-    const char *RgbJpegSwap = "the TIFF reader's RGB JPEG strips";
     using F = TForm;
     using A = TAlphaKeep;
     auto Compression = [](int Code) {
@@ -584,11 +581,11 @@ TEST(WriterTable, Tiff)
         {"lzw", Tiff(8, 3, 5), F::Full, A::Full},
         {"packbits", Tiff(8, 3, 8), F::Full, A::Full},
         {"deflate", Tiff(8, 3, 9), F::Full, A::None, 0, Compression(8)},
-        {"jpeg-rgb", Tiff(8, 3, 7, 2, 0), F::Full, A::None, Lossy, nullptr, RgbJpegSwap},
+        {"jpeg-rgb", Tiff(8, 3, 7, 2, 0), F::Full, A::None, Lossy},
         {"jpeg-grey", Tiff(8, 3, 7, 2, 1), F::Grey, A::None, Lossy},
         {"jpeg-ycbcr", Tiff(8, 3, 7, 2, 2), F::Full, A::None, Lossy},
         {"jpeg-cmyk", Tiff(8, 3, 7, 2, 3), F::Full, A::None, Lossy},
-        {"jpeg-ycck", Tiff(8, 3, 7, 2, 4), F::Full, A::None, Lossy, nullptr, RgbJpegSwap},
+        {"jpeg-ycck", Tiff(8, 3, 7, 2, 4), F::Full, A::None, Lossy},
         {"old-jpeg", Tiff(8, 3, 6), F::Full, A::None, Lossy, Compression(7)},
         {"bilevel", Tiff(1, 1, 0), F::Bilevel},
         {"bilevel-mh", Tiff(1, 1, 1), F::Bilevel},
