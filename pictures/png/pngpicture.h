@@ -106,7 +106,7 @@ public:
     virtual void Start(const TPngPicture &Picture) = 0;
     // Where row Y may be placed when the target keeps the header's form itself; nullptr
     // to have it placed in a row of its own and handed over.
-    virtual uint8_t *DirectRow(int Y) { return nullptr; }
+    virtual uint8_t *DirectRow(int /*Y*/) { return nullptr; }
     virtual void Row(int Y, const uint8_t *Image, const uint8_t *Alpha) = 0;
     // Rows From .. height-1 never came (the data ended): they show as zero rows.
     virtual void Finish(int From) = 0;
