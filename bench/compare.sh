@@ -98,6 +98,22 @@ CASES=(
   "batch-mogrify|rm -rf {TMP}/ours && printf '1/1920/1/t=1,Size=0,px=1920/0\\r\\n' > {TMP}/r1920.ovcbat && $bench batch {TMP}/r1920.ovcbat {DIR} {TMP}/ours|ls {DIR}/*.jpg | xargs -P $(nproc) -n 1 mogrify -path {TMP} -resize 1920x1920 -quality 85"
   "qviewopen-djpeg|$bench qviewopen {IN} --repeat 1 --out {TMP}/ours.ppm|djpeg -scale 1/2 -outfile {TMP}/theirs.ppm {IN}"
   "qviewopen-djpeg-inproc|@best $bench qviewopen {IN}|djpeg -scale 1/2 -outfile {TMP}/theirs.ppm {IN}"
+  # Big pictures in the quick viewer (any type; photo-like PNGs of 48 and 100 megapixels, or a
+  # picture over the bitmap cap): first paint fitted in 1920 x 1080 against feh showing it scaled
+  # down in a 1920 x 1080 window and quitting (on an Xvfb display of its own when there is none),
+  # against vipsthumbnail's 1920 x 1080 copy, and against ImageMagick's; MEM=1 adds each side's
+  # peak memory. E.g. MEM=1 bench/compare.sh 'qviewopen-big-*' /tmp/png100.png 3
+  "qviewopen-big-feh|$bench qviewopen {IN} --repeat 1|feh -. -g 1920x1080 --on-last-slide quit -D 0.01 {IN}|@best $bench qviewopen {IN}|feh -. -g 1920x1080 --on-last-slide quit -D 0.01 {IN}"
+  "qviewopen-big-vips|@best $bench qviewopen {IN}|vipsthumbnail -s 1920x1080 -o {TMP}/theirs.ppm {IN}"
+  "qviewopen-big-im|@best $bench qviewopen {IN}|convert {IN} -resize 1920x1080 {TMP}/theirs.ppm"
+  # Next from a picture to the following one while the banner is still making the neighbours'
+  # thumbnails (FILE: the first picture of a folder of big ones), against feh stepping through
+  # the same two pictures; e.g. bench/compare.sh qviewstep-feh /tmp/steps/a.jpg
+  "qviewstep-feh|@best $bench qviewopen {IN} --step|feh -. -g 1920x1080 --on-last-slide quit -D 0.01 {IN} {NEXT}"
+  # The view window: from the request until the picture is painted fitted in 1920 x 1080, and
+  # until the whole picture is held (MEM=1: the peak); e.g. bench/compare.sh 'viewopen-big-*' big.png
+  "viewopen-big-feh|$bench viewopen {IN} --repeat 1|feh -. -g 1920x1080 --on-last-slide quit -D 0.01 {IN}|@best $bench viewopen {IN}|feh -. -g 1920x1080 --on-last-slide quit -D 0.01 {IN}"
+  "viewopen-big-im|@best $bench viewopen {IN}|convert {IN} -resize 1920x1080 {TMP}/theirs.ppm"
 )
 
 best_ms() {  # best wall time of RUNS runs of a shell command, in ms
@@ -178,17 +194,44 @@ elif [ -d "$in" ]; then
   dir="$in"; in="$(ls "$dir"/*.jpg | head -n 1)"
 fi
 [ -x "$bench" ] || { echo "build ovixbench first: cmake -S $root -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build $build --target ovixbench" >&2; exit 1; }
+# feh needs a display: an Xvfb of its own when there is none.
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  for n in $(seq 91 120); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1920x1080x24 >/dev/null 2>&1 &
+    xvfb=$!
+    trap 'kill "$xvfb" 2>/dev/null; rm -rf "$tmp"' EXIT
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    break
+  done
+fi
+# {NEXT}: the file after FILE in its folder (by name).
+next="$(ls "$(dirname "$in")" | sort | grep -A1 -xF "$(basename "$in")" | tail -n +2 | head -n 1)"
+[ -z "$next" ] || next="$(dirname "$in")/$next"
+peak_mb() {  # peak resident memory of one run of a shell command, in MB
+  local cmd="$1" kb
+  [[ "$cmd" == "@"* ]] && { cmd="${cmd#@best }"; cmd="${cmd#@tjbench }"; }
+  /usr/bin/time -v -o "$tmp/time.txt" bash -c "$cmd" >/dev/null 2>&1 || true
+  kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$tmp/time.txt" | tail -n 1)
+  awk -v k="${kb:-0}" 'BEGIN { printf "%d", k / 1024 + 0.5 }'
+}
 found=0
 for c in "${CASES[@]}"; do
   IFS='|' read -r name ours theirs ours_in theirs_in <<<"$c"
   case "$name" in $want) ;; *) continue ;; esac
   found=1
-  fill() { local t="${1//\{IN\}/$in}"; t="${t//\{TMP\}/$tmp}"; echo "${t//\{DIR\}/$dir}"; }
+  fill() { local t="${1//\{IN\}/$in}"; t="${t//\{TMP\}/$tmp}"; t="${t//\{NEXT\}/$next}"; echo "${t//\{DIR\}/$dir}"; }
   report() {  # LABEL OURS THEIRS
     local a b ratio tool="${3#@}"
     a=$(best_ms "$2" "$runs"); b=$(best_ms "$3" "$runs")
     ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a / b }')
     printf '%-28s ours %6d ms   theirs %6d ms   ratio %s   (%s)\n' "$1" "$a" "$b" "$ratio" "${tool%% *}"
+    if [ "${MEM:-0}" = 1 ]; then
+      a=$(peak_mb "$2"); b=$(peak_mb "$3")
+      printf '%-28s ours %6d MB   theirs %6d MB   ratio %s\n' "  peak memory" "$a" "$b" \
+        "$(awk -v a="$a" -v b="$b" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a / b }')"
+    fi
   }
   report "$name" "$(fill "$ours")" "$(fill "$theirs")"
   [ -z "$ours_in" ] || report "  in process" "$(fill "$ours_in")" "$(fill "$theirs_in")"

@@ -231,11 +231,28 @@ bool LoadThroughPictureClass(TBitmap &Bitmap, const QString &FileName, int Code,
     }
 }
 
-bool LoadThroughPng(TBitmap &Bitmap, const QString &FileName)
+// The rows go straight into the bitmap (over white, key colour white), shrunk as they come
+// when a box is given; an interlaced picture is read whole first. Width and Height get the
+// picture's own size. False on failure or when Cancel became set.
+bool LoadThroughPng(TBitmap &Bitmap, const QString &FileName, int BoxWidth = 0, int BoxHeight = 0,
+                    const std::atomic<bool> *Cancel = nullptr, int *Width = nullptr, int *Height = nullptr)
 {
     try {
         TPngPicture Png;
+        try {
+            TWideFileStream Stream(FileName, ReadDenyNone);
+            if (!Png.LoadToBitmap(Stream, Bitmap, BoxWidth, BoxHeight, Cancel))
+                return false;
+            if (Width)
+                *Width = Png.Width(), *Height = Png.Height();
+            return true;
+        } catch (const EPNGUnknownInterlace &) {
+            if (!Png.HasHeaderChunk() || Png.InterlaceMethod() == 0)
+                return false;
+        }
         Png.LoadFromFile(FileName);
+        if (Width)
+            *Width = Png.Width(), *Height = Png.Height();
         Bitmap.Assign(Png);
         // Key-coloured (bit-transparent) pixels show white, as GIF frames do.
         if (Bitmap.Transparent() && Bitmap.TransparentMode() == tmFixed) {
@@ -445,6 +462,23 @@ bool LoadPictureFile(TBitmap &Bitmap, const QString &FileName, int Scale)
 {
     int Index = 0, Count = 1;
     return LoadPictureFrame(Bitmap, FileName, Index, Count, Scale);
+}
+
+bool LoadPngForBox(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &Width, int &Height,
+                   const std::atomic<bool> *Cancel)
+{
+    LastTransparent = false;
+    LastLoadCutShort = false;
+    LastRefusedWidth = LastRefusedHeight = 0;
+    Width = Height = 0;
+    Bitmap.Assign(nullptr);
+    if (LoadThroughPng(Bitmap, FileName, BoxWidth, BoxHeight, Cancel, &Width, &Height) && HasPicture(Bitmap)) {
+        LoadedFullWidth = Width;
+        LoadedFullHeight = Height;
+        return true;
+    }
+    Bitmap.Assign(nullptr);
+    return false;
 }
 
 int JpegScaleForBox(int Width, int Height, int BoxWidth, int BoxHeight)

@@ -83,6 +83,13 @@ bool LoadPictureForBox(const QString &FileName, TBitmap &Bitmap, int BoxWidth, i
 // that header cannot be read).
 bool LoadPictureForBoxEx(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &Width,
                          int &Height);
+// A PNG for a box: its rows averaged as they are decoded, by the largest whole
+// factor that leaves the picture covering the box on one side (its own size when
+// it is no larger), so that only the reduced copy is ever held; Width and Height
+// get the picture's size. False when the file does not read so, or as soon as
+// Cancel is set.
+bool LoadPngForBox(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &Width, int &Height,
+                   const std::atomic<bool> *Cancel = nullptr);
 // The cheapest picture good enough for a thumbnail of the box (the EXIF
 // thumbnail, a scaled JPEG decode, a RAW preview), with the full size.
 bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &FrameIndex,

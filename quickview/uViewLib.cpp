@@ -100,8 +100,17 @@ bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName)
 bool LoadPictureFitted(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &FrameIndex,
                        int &FrameCount, int &Width, int &Height, const std::atomic<bool> *Cancel)
 {
-    (void)Cancel;
     const int Code = TypeCodeOf(FileName);
+    if (Code == 4 && LoadRouteCode(FileName) == 4) {
+        // Only the reduced copy is ever held, whatever the picture's size.
+        if (LoadPngForBox(Bitmap, FileName, BoxWidth, BoxHeight, Width, Height, Cancel)) {
+            FrameIndex = 0;
+            FrameCount = 1;
+            return true;
+        }
+        if (Cancel && *Cancel)
+            return false;
+    }
     if (Code == 3) {
         if (BoxWidth <= 160 && BoxHeight <= 160 && ::LoadExifThumbnail(Bitmap, FileName, Width, Height)) {
             FrameCount = 1;

@@ -761,7 +761,7 @@ private:
     // Shows the reduced decode of a large JPEG and starts the full one; false
     // when the picture is not such a case (nothing loaded then).
     bool LoadReducedFirst(const QString &FileName, int &SourceWidth, int &SourceHeight);
-    void FullPictureDone(int Generation, std::shared_ptr<TBitmap> Full);
+    void FullPictureDone(int Generation, std::unique_ptr<TBitmap> Full);
     bool FClosing = false;
     bool FFullPending = false;
     // The posted action: written by any thread.

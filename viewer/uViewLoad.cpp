@@ -35,6 +35,7 @@ namespace {
 
 constexpr uint8_t FileTypeGif = 2;
 constexpr uint8_t FileTypeJpeg = 3;
+constexpr uint8_t FileTypePng = 4;
 constexpr uint8_t FileTypeFlash = 28;
 
 // A hint that shows Text as written, markup and all.
@@ -52,12 +53,23 @@ bool TfmView::LoadReducedFirst(const QString &FileName, int &SourceWidth, int &S
     const QSize Box = ViewBoxSize();
     if ((MyViewContent.SizeMode != 0 && MyViewContent.SizeMode != 2) || Box.width() < 16 || Box.height() < 16)
         return false;
+    const int Route = LoadRouteCode(FileName);
     int Width = 0, Height = 0;
-    if (!IjlGetJpegSize(FileName, Width, Height) || JpegScaleForBox(Width, Height, Box.width(), Box.height()) < 2)
-        return false;
     TBitmap &Bitmap = Image1->Picture().Bitmap();
-    if (!LoadPictureForBoxEx(Bitmap, FileName, Box.width(), Box.height(), Width, Height))
+    if (Route == FileTypeJpeg) {
+        if (!IjlGetJpegSize(FileName, Width, Height) || JpegScaleForBox(Width, Height, Box.width(), Box.height()) < 2)
+            return false;
+        if (!LoadPictureForBoxEx(Bitmap, FileName, Box.width(), Box.height(), Width, Height))
+            return false;
+    } else if (Route == FileTypePng) {
+        // An opaque PNG twice the box or more: its rows shrink as they come. (One with
+        // transparency loads whole: the window keeps its alpha.)
+        if (!ReadHeaderSize(FileName, Width, Height) || JpegScaleForBox(Width, Height, Box.width(), Box.height()) < 2 ||
+            PngHasTransparency(FileName) || !LoadPngForBox(Bitmap, FileName, Box.width(), Box.height(), Width, Height))
+            return false;
+    } else {
         return false;
+    }
     // An EXIF turn swaps the header's sides.
     if ((Bitmap.Width() > Bitmap.Height()) != (Width > Height) && Bitmap.Width() != Bitmap.Height())
         std::swap(Width, Height);
@@ -67,22 +79,24 @@ bool TfmView::LoadReducedFirst(const QString &FileName, int &SourceWidth, int &S
     FFullPending = true;
     const int Generation = FLoadGeneration;
     QPointer<TfmView> Self(this);
+    // The whole picture is made on a thread while the window answers; it is then taken
+    // over as it is, never copied.
     std::thread([Self, FileName, Generation] {
-        auto Full = std::make_shared<TBitmap>();
-        if (!LoadPictureFile(*Full, FileName, 1))
-            Full.reset();
+        auto Full = std::make_shared<std::unique_ptr<TBitmap>>(std::make_unique<TBitmap>());
+        if (!LoadPictureFile(**Full, FileName, 1))
+            Full->reset();
         QMetaObject::invokeMethod(
             Self.data() ? static_cast<QObject *>(Self.data()) : qApp,
             [Self, Generation, Full] {
                 if (Self)
-                    Self->FullPictureDone(Generation, Full);
+                    Self->FullPictureDone(Generation, std::move(*Full));
             },
             Qt::QueuedConnection);
     }).detach();
     return true;
 }
 
-void TfmView::FullPictureDone(int Generation, std::shared_ptr<TBitmap> Full)
+void TfmView::FullPictureDone(int Generation, std::unique_ptr<TBitmap> Full)
 {
     // A later load or a cleared view makes this result stale.
     if (Generation != FLoadGeneration || !FFullPending)
@@ -96,7 +110,8 @@ void TfmView::FullPictureDone(int Generation, std::shared_ptr<TBitmap> Full)
             Panel_7->setText(PictureTooBigText(W, H));
         return;
     }
-    Image1->Picture().Bitmap().Assign(*Full);
+    // The reduced copy goes as the whole picture comes: one picture is held.
+    Image1->Picture().SetGraphic(std::move(Full));
     Image1->InvalidateCache();
     ApplyZoom(MyViewContent.SizeMode, false, true, false, QString());
     const int Zoom = MyViewContent.ZoomIndex;
@@ -291,7 +306,7 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
             Info.FrameCount = 1;
             ++FLoadGeneration;
             FFullPending = false;
-            Loaded = Type == FileTypeJpeg && LoadReducedFirst(Name, SourceWidth, SourceHeight);
+            Loaded = LoadReducedFirst(Name, SourceWidth, SourceHeight);
             if (!Loaded) {
                 Loaded = LoadPictureFrameKeepAlpha(Image1->Picture().Bitmap(), Name, Info.FrameIndex,
                                                    Info.FrameCount, 1);

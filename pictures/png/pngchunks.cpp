@@ -105,14 +105,16 @@ void TChunkIHDR::PrepareImageData()
         Raise<EPngInvalidIHDR>(pngtexts::EPngInvalidIHDRText);
     const int64_t Width = IHDRData.Width;
     const int64_t Height = IHDRData.Height;
-    if (Width * Height > PngMaxPixelCount)
+    // Rows that go to a target take no planes here: the target bounds what it keeps.
+    const TPngRowTarget *Target = FOwner->RowTarget();
+    if (Target ? !Target->Accepts(Width, Height) : Width * Height > PngMaxPixelCount)
         Raise<EPNGSizeExceeds>(pngtexts::EPNGSizeExceedsText);
 
     FImageData.clear();
     FAlphaPlane.clear();
     FLowBytePlane.clear();
     const int64_t RowSize = (Bits * Width + 31) / 32 * 4;
-    try {
+    if (!Target) try {
         FImageData.assign(size_t(RowSize * Height), 0);
         if (IHDRData.ColorType == 4 || IHDRData.ColorType == 6)
             FAlphaPlane.assign(size_t(Width * Height), 0);

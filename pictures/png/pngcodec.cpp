@@ -14,17 +14,13 @@ namespace {
 
 constexpr int InputPieceSize = 65535;
 
-uint8_t PaethPredictor(int A, int B, int C)
+inline uint8_t PaethPredictor(int A, int B, int C)
 {
-    const int P = A + B - C;
-    const int PA = std::abs(P - A);
-    const int PB = std::abs(P - B);
-    const int PC = std::abs(P - C);
-    if (PA <= PB && PA <= PC)
-        return uint8_t(A);
-    if (PB <= PC)
-        return uint8_t(B);
-    return uint8_t(C);
+    const int PA = std::abs(B - C);      // |P - A| with P = A + B - C
+    const int PB = std::abs(A - C);      // |P - B|
+    const int PC = std::abs(A + B - 2 * C);
+    const int AB = PB < PA ? B : A;      // ties go to A, then to B
+    return uint8_t(PC < std::min(PA, PB) ? C : AB);
 }
 
 // Undoes filter Type on Row (Length bytes) against Previous; bytes left of the first filter
@@ -40,19 +36,23 @@ void Unfilter(uint8_t Type, uint8_t *Row, const uint8_t *Previous, int Length, i
         for (int I = 0; I < Length; ++I)
             Row[I] = uint8_t(Row[I] + Previous[I]);
         break;
-    case pfAverage:
-        for (int I = 0; I < Length; ++I) {
-            const int Left = I >= Unit ? Row[I - Unit] : 0;
-            Row[I] = uint8_t(Row[I] + ((Left + Previous[I]) >> 1));
-        }
+    case pfAverage: {
+        const int First = std::min(Unit, Length);
+        for (int I = 0; I < First; ++I)
+            Row[I] = uint8_t(Row[I] + (Previous[I] >> 1));
+        for (int I = First; I < Length; ++I)
+            Row[I] = uint8_t(Row[I] + ((Row[I - Unit] + Previous[I]) >> 1));
         break;
-    case pfPaeth:
-        for (int I = 0; I < Length; ++I) {
-            const int Left = I >= Unit ? Row[I - Unit] : 0;
-            const int UpLeft = I >= Unit ? Previous[I - Unit] : 0;
-            Row[I] = uint8_t(Row[I] + PaethPredictor(Left, Previous[I], UpLeft));
-        }
+    }
+    case pfPaeth: {
+        // Left of the first unit, left and upper left count as 0: the prediction is the byte above.
+        const int First = std::min(Unit, Length);
+        for (int I = 0; I < First; ++I)
+            Row[I] = uint8_t(Row[I] + Previous[I]);
+        for (int I = First; I < Length; ++I)
+            Row[I] = uint8_t(Row[I] + PaethPredictor(Row[I - Unit], Previous[I], Previous[I - Unit]));
         break;
+    }
     default:
         break;
     }
@@ -201,16 +201,20 @@ struct TChunkIDAT::TDecoder {
 
 namespace {
 
-// Writes one decoded PNG row (Count pixels) into image row Y at columns Start, Start + Step...
-void PlaceRow(TChunkIHDR &Header, const std::array<uint8_t, 256> &Gamma, int Y, const uint8_t *Raw, int Start,
-              int Step, int Count)
+// Writes one decoded PNG row (Count pixels) into an image row (and its low-byte and alpha
+// rows) at columns Start, Start + Step...
+void PlaceRow(const TIHDRData &Data, const std::array<uint8_t, 256> &Gamma, bool PlainGamma, uint8_t *Image,
+              uint8_t *Low, uint8_t *Alpha, const uint8_t *Raw, int Start, int Step, int Count)
 {
-    const TIHDRData &Data = Header.IHDRData;
-    uint8_t *Image = Header.ImageRow(Y);
-    uint8_t *Low = Header.LowByteRow(Y);
-    uint8_t *Alpha = Header.AlphaRow(Y);
     if (!Image)
         return;
+    if (PlainGamma && Data.ColorType == 2 && Data.BitDepth == 8 && Step == 1) {
+        // Without a gamma of its own a colour row only turns into blue, green, red.
+        uint8_t *Out = Image + 3 * Start;
+        for (int I = 0; I < Count; ++I, Out += 3, Raw += 3)
+            Out[0] = Raw[2], Out[1] = Raw[1], Out[2] = Raw[0];
+        return;
+    }
     const int Depth = Data.BitDepth;
     switch (Data.ColorType) {
     case 0:
@@ -410,12 +414,31 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
     Row_Bytes = PngRowBytes(Data, ImageWidth);
     Offset = PngFilterUnit(Data);
 
+    // Rows for a target are placed in one row of the header's form and handed on.
+    TPngRowTarget *Target = FOwner->RowTarget();
+    std::vector<uint8_t> TargetImage, TargetLow, TargetAlpha;
+    if (Target) {
+        if (FOwner->InterlaceMethod() != 0)
+            Raise<EPNGUnknownInterlace>(pngtexts::EPNGUnknownInterlaceText);
+        TargetImage.assign(size_t(Header->BytesPerRow()), 0);
+        if (Data.BitDepth == 16)
+            TargetLow.assign(size_t(Header->BytesPerRow()), 0);
+        if (Data.ColorType == 4 || Data.ColorType == 6)
+            TargetAlpha.assign(size_t(ImageWidth), 0);
+        Target->Start(*FOwner);
+    }
+    const auto OrNull = [](std::vector<uint8_t> &V) { return V.empty() ? nullptr : V.data(); };
+    int Handed = 0;
+
     TDecoder Decoder(*this, Stream);
     Decoder.Start(ChunkName, Size);
     Row_Buffer[0].assign(size_t(Row_Bytes) + 1, 0);
     Row_Buffer[1].assign(size_t(Row_Bytes) + 1, 0);
     RowUsed = 0;
     const std::array<uint8_t, 256> &Gamma = FOwner->GammaTable();
+    bool PlainGamma = true;
+    for (int I = 0; I < 256; ++I)
+        PlainGamma = PlainGamma && Gamma[size_t(I)] == I;
 
     // Reads, unfilters and places one row of Bytes bytes; false when the data ran out (the part
     // that came is placed, the rest of the row stays zero).
@@ -430,12 +453,33 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
         Unfilter(Row[0], Row + 1, Previous + 1, Bytes, Offset);
         if (Got < Bytes + 1)
             std::memset(Row + Got, 0, size_t(Bytes + 1 - Got));
-        PlaceRow(*Header, Gamma, Y, Row + 1, Start, Step, Count);
+        if (Target) {
+            uint8_t *Image = Target->DirectRow(Y);
+            if (!Image)
+                Image = TargetImage.data();
+            PlaceRow(Data, Gamma, PlainGamma, Image, OrNull(TargetLow), OrNull(TargetAlpha), Row + 1, Start, Step,
+                     Count);
+            Target->Row(Y, Image, OrNull(TargetAlpha));
+            Handed = Y + 1;
+        } else {
+            PlaceRow(Data, Gamma, PlainGamma, Header->ImageRow(Y), Header->LowByteRow(Y), Header->AlphaRow(Y),
+                     Row + 1, Start, Step, Count);
+        }
         RowUsed ^= 1;
         return Got == Bytes + 1;
     };
 
-    if (FOwner->InterlaceMethod() == 0) {
+    if (Target) {
+        for (int Y = 0; Y < ImageHeight && !Target->Cancelled(); ++Y)
+            if (!DecodeRow(Y, Row_Bytes, 0, 1, ImageWidth))
+                break;
+        if (Target->Cancelled()) {
+            Row_Buffer[0].clear();
+            Row_Buffer[1].clear();
+            return false; // the reading stops here
+        }
+        Target->Finish(Handed); // the rows after the last one handed on never came
+    } else if (FOwner->InterlaceMethod() == 0) {
         for (int Y = 0; Y < ImageHeight; ++Y)
             if (!DecodeRow(Y, Row_Bytes, 0, 1, ImageWidth))
                 break;

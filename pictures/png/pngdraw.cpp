@@ -58,7 +58,220 @@ private:
     TCopyMode FMode;
 };
 
+// Blends a sample over white as DrawPartialTransparent blends over a white target.
+inline uint8_t OverWhite(int S, int A) { return uint8_t((S * A + 255 * (255 - A) + 255) >> 8); }
+
+// Rows into a 24-bit bitmap over white, each Shrink x Shrink block averaged into one pixel:
+// what AssignToBitmap and the loader's flattening make, without the picture in between.
+class TBitmapRows : public TPngRowTarget {
+public:
+    TBitmapRows(TBitmap &Dest, int BoxWidth, int BoxHeight, const std::atomic<bool> *Cancel)
+        : FDest(Dest), FBoxWidth(BoxWidth), FBoxHeight(BoxHeight), FCancel(Cancel)
+    {
+    }
+
+    bool Accepts(int64_t Width, int64_t Height) const override
+    {
+        // The largest whole factor that leaves the picture covering the box on one side (a
+        // side of 0 or less sets no bound).
+        const int64_t DW = FBoxWidth > 0 ? Width / FBoxWidth : 0;
+        const int64_t DH = FBoxHeight > 0 ? Height / FBoxHeight : 0;
+        FShrink = int(std::clamp<int64_t>(std::max(DW, DH), 1, 65535));
+        return OutSide(Width) * OutSide(Height) <= PngMaxPixelCount;
+    }
+
+    void Start(const TPngPicture &Picture) override
+    {
+        const TChunkIHDR &Header = Picture.HeaderChunk();
+        FWidth = Picture.Width();
+        FHeight = Picture.Height();
+        FBits = Header.DibBits();
+        FColorType = Header.IHDRData.ColorType;
+        FMode = Picture.TransparencyKind();
+        const TPngBitmapInfo &Info = Header.BitmapInfo();
+        for (int I = 0; I < 256; ++I) {
+            const TRGBQuad Q = uint32_t(I) < Info.biClrUsed ? Info.bmiColors[size_t(I)] : TRGBQuad();
+            FTable[I] = {Q.rgbBlue, Q.rgbGreen, Q.rgbRed};
+        }
+        if (FMode == ptmPartial && FColorType == 3) {
+            const TChunktRNS *Trns = Picture.Chunks().ItemFromClass<TChunktRNS>();
+            const TChunkPLTE *Plte = Picture.Chunks().ItemFromClass<TChunkPLTE>();
+            for (int I = 0; I < 256; ++I) {
+                FKnown[I] = Plte && I < Plte->Count();
+                FEntryAlpha[I] = Trns ? Trns->PaletteValues()[size_t(I)] : 255;
+            }
+        }
+        if (FMode == ptmBit) {
+            const TColor Key = Picture.KeyColor();
+            FKey = {uint8_t(GetBValue(Key)), uint8_t(GetGValue(Key)), uint8_t(GetRValue(Key))};
+        }
+        FDest.Assign(nullptr);
+        FDest.SetPixelFormat(pf24bit);
+        FDest.SetSize(int(OutSide(FWidth)), int(OutSide(FHeight)));
+        FRow.assign(size_t(FWidth) * 3, 0);
+        if (FShrink > 1)
+            FSums.assign(size_t(FDest.Width()) * 3, 0);
+    }
+
+    uint8_t *DirectRow(int Y) override
+    {
+        // Opaque colour rows are already what the bitmap holds.
+        return FShrink == 1 && FBits == 24 && FMode != ptmPartial ? FDest.ScanLine(Y) : nullptr;
+    }
+
+    void Row(int Y, const uint8_t *Image, const uint8_t *Alpha) override
+    {
+        if (FShrink == 1) {
+            Convert(Image, Alpha, FDest.ScanLine(Y));
+            return;
+        }
+        Convert(Image, Alpha, FRow.data());
+        Add(1);
+        if ((Y + 1) % FShrink == 0 || Y + 1 == FHeight)
+            Emit(Y / FShrink, Y % FShrink + 1);
+    }
+
+    void Finish(int From) override
+    {
+        if (From >= FHeight)
+            return;
+        // Rows that never came are zero rows in the picture's form.
+        std::vector<uint8_t> Zero(size_t(FWidth) * (FBits == 24 ? 3 : 1), 0);
+        Convert(Zero.data(), FColorType == 4 || FColorType == 6 ? Zero.data() : nullptr, FRow.data());
+        if (FShrink == 1) {
+            for (int Y = From; Y < FHeight; ++Y)
+                std::memcpy(FDest.ScanLine(Y), FRow.data(), FRow.size());
+            return;
+        }
+        for (int Y = From; Y < FHeight;) {
+            const int BlockEnd = std::min(FHeight, (Y / FShrink + 1) * FShrink);
+            Add(BlockEnd - Y);
+            Emit(Y / FShrink, BlockEnd - (Y / FShrink) * FShrink);
+            Y = BlockEnd;
+        }
+    }
+
+    bool Cancelled() const override { return FCancel && FCancel->load(std::memory_order_relaxed); }
+
+private:
+    struct TBgr {
+        uint8_t B, G, R;
+    };
+
+    int64_t OutSide(int64_t Side) const { return (Side + FShrink - 1) / FShrink; }
+
+    void Convert(const uint8_t *Image, const uint8_t *Alpha, uint8_t *Out) const
+    {
+        const int W = FWidth;
+        if (FMode == ptmPartial) {
+            for (int X = 0; X < W; ++X, Out += 3) {
+                switch (FColorType) {
+                case 6: {
+                    const int A = Alpha[X];
+                    const uint8_t *S = Image + 3 * X;
+                    if (A == 255) {
+                        Out[0] = S[0], Out[1] = S[1], Out[2] = S[2];
+                    } else if (A == 0) {
+                        Out[0] = Out[1] = Out[2] = 255;
+                    } else {
+                        Out[0] = OverWhite(S[0], A), Out[1] = OverWhite(S[1], A), Out[2] = OverWhite(S[2], A);
+                    }
+                    break;
+                }
+                case 4:
+                    Out[0] = Out[1] = Out[2] = OverWhite(Image[X], Alpha[X]);
+                    break;
+                default: {
+                    const int Index = StoredSample(Image, X, FBits);
+                    if (!FKnown[Index])
+                        Raise<EPngError>(pngtexts::EPngErrorNoPaletteEntryText);
+                    const int A = FEntryAlpha[Index];
+                    Out[0] = OverWhite(FTable[Index].B, A);
+                    Out[1] = OverWhite(FTable[Index].G, A);
+                    Out[2] = OverWhite(FTable[Index].R, A);
+                    break;
+                }
+                }
+            }
+            return;
+        }
+        if (FBits == 24) {
+            if (Out != Image)
+                std::memcpy(Out, Image, size_t(W) * 3);
+        } else {
+            for (int X = 0; X < W; ++X) {
+                const TBgr &C = FTable[StoredSample(Image, X, FBits)];
+                Out[3 * X] = C.B, Out[3 * X + 1] = C.G, Out[3 * X + 2] = C.R;
+            }
+        }
+        if (FMode == ptmBit)
+            for (int X = 0; X < W; ++X, Out += 3)
+                if (Out[0] == FKey.B && Out[1] == FKey.G && Out[2] == FKey.R)
+                    Out[0] = Out[1] = Out[2] = 255;
+    }
+
+    // Adds the converted row Times times into the sums of its output columns.
+    void Add(int Times)
+    {
+        const int OW = FDest.Width();
+        const uint8_t *In = FRow.data();
+        for (int OX = 0; OX < OW; ++OX) {
+            const int Columns = std::min(FShrink, FWidth - OX * FShrink);
+            uint64_t B = 0, G = 0, R = 0;
+            for (int I = 0; I < Columns; ++I, In += 3)
+                B += In[0], G += In[1], R += In[2];
+            uint64_t *Sum = FSums.data() + size_t(OX) * 3;
+            Sum[0] += B * uint64_t(Times), Sum[1] += G * uint64_t(Times), Sum[2] += R * uint64_t(Times);
+        }
+    }
+
+    // Output row OY from the sums over Rows rows; the sums start again.
+    void Emit(int OY, int Rows)
+    {
+        const int OW = FDest.Width();
+        uint8_t *Out = FDest.ScanLine(OY);
+        for (int OX = 0; OX < OW; ++OX) {
+            const uint64_t N = uint64_t(std::min(FShrink, FWidth - OX * FShrink)) * uint64_t(Rows);
+            uint64_t *Sum = FSums.data() + size_t(OX) * 3;
+            for (int C = 0; C < 3; ++C) {
+                Out[3 * OX + C] = uint8_t((Sum[C] + N / 2) / N);
+                Sum[C] = 0;
+            }
+        }
+    }
+
+    TBitmap &FDest;
+    int FBoxWidth, FBoxHeight;
+    const std::atomic<bool> *FCancel;
+    mutable int FShrink = 1;
+    int FWidth = 0, FHeight = 0, FBits = 24, FColorType = 2;
+    TPNGTransparencyMode FMode = ptmNone;
+    TBgr FTable[256]{};
+    bool FKnown[256]{};
+    uint8_t FEntryAlpha[256]{};
+    TBgr FKey{};
+    std::vector<uint8_t> FRow;
+    std::vector<uint64_t> FSums;
+};
+
 } // namespace
+
+bool TPngPicture::LoadToBitmap(TStream &Stream, TBitmap &Dest, int BoxWidth, int BoxHeight,
+                               const std::atomic<bool> *Cancel)
+{
+    TBitmapRows Rows(Dest, BoxWidth, BoxHeight, Cancel);
+    try {
+        LoadRowsFromStream(Stream, Rows);
+    } catch (...) {
+        if (!Rows.Cancelled())
+            throw;
+    }
+    if (Rows.Cancelled()) {
+        Dest.Assign(nullptr);
+        return false;
+    }
+    return true;
+}
 
 // ---- Rendering and drawing ----
 

@@ -1,6 +1,9 @@
 #include "pictures/png/pngpicture.h"
 #include "pictures/png/pngprivate.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -37,29 +40,19 @@ TChunk *CreateChunk(TPngPicture *Owner, const char *Name)
     return Chunk;
 }
 
-const uint32_t *CrcTable()
-{
-    static const auto Table = [] {
-        std::array<uint32_t, 256> T{};
-        for (uint32_t N = 0; N < 256; ++N) {
-            uint32_t C = N;
-            for (int K = 0; K < 8; ++K)
-                C = (C & 1) ? 0xEDB88320u ^ (C >> 1) : C >> 1;
-            T[N] = C;
-        }
-        return T;
-    }();
-    return Table.data();
-}
-
 } // namespace
 
 uint32_t UpdateCrc(uint32_t Crc, const uint8_t *Buffer, size_t Length)
 {
-    const uint32_t *Table = CrcTable();
-    for (size_t I = 0; I < Length; ++I)
-        Crc = Table[(Crc ^ Buffer[I]) & 0xFF] ^ (Crc >> 8);
-    return Crc;
+    // zlib's CRC-32 is the same polynomial, taking and giving the complemented register.
+    Crc = ~Crc;
+    while (Length > 0) {
+        const uInt Piece = uInt(std::min<size_t>(Length, 1u << 30));
+        Crc = uint32_t(crc32(Crc, Buffer, Piece));
+        Buffer += Piece;
+        Length -= Piece;
+    }
+    return ~Crc;
 }
 
 namespace pngprivate {
@@ -395,6 +388,16 @@ void TPngPicture::LoadFromStream(TStream &Stream)
 
     if (!HasIDAT)
         Raise<EPNGNoImageData>(pngtexts::EPNGNoImageDataText);
+}
+
+void TPngPicture::LoadRowsFromStream(TStream &Stream, TPngRowTarget &Target)
+{
+    struct TScope {
+        TPngRowTarget *&Slot;
+        ~TScope() { Slot = nullptr; }
+    } Scope{FRowTarget};
+    FRowTarget = &Target;
+    LoadFromStream(Stream);
 }
 
 void TPngPicture::SaveToStream(TStream &Stream)

@@ -18,6 +18,7 @@
 #include "platform/pixkit/PxBitmap.h"
 #include "platform/rtl/SysUtils.h"
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -91,6 +92,27 @@ struct TPngBitmapInfo {
 };
 
 class TPngPicture;
+
+// Takes the picture's rows as they are decoded, in place of the header's planes
+// (TPngPicture::LoadRowsFromStream). Rows come top-down, once each, in the header's
+// form (DibBits per pixel, gamma applied, the colour table for palette and grey
+// pictures) with the alpha row of colour types 4 and 6 (else nullptr).
+class TPngRowTarget {
+public:
+    virtual ~TPngRowTarget() = default;
+    // The size the target will hold for a Width x Height picture is refused: raise
+    // EPNGSizeExceeds. The header and every chunk before the data are known at Start.
+    virtual bool Accepts(int64_t Width, int64_t Height) const = 0;
+    virtual void Start(const TPngPicture &Picture) = 0;
+    // Where row Y may be placed when the target keeps the header's form itself; nullptr
+    // to have it placed in a row of its own and handed over.
+    virtual uint8_t *DirectRow(int /*Y*/) { return nullptr; }
+    virtual void Row(int Y, const uint8_t *Image, const uint8_t *Alpha) = 0;
+    // Rows From .. height-1 never came (the data ended): they show as zero rows.
+    virtual void Finish(int From) = 0;
+    // Set: decoding stops at the next row.
+    virtual bool Cancelled() const { return false; }
+};
 
 // A chunk of a PNG stream. The data buffer is always one byte longer than the data (a zero),
 // so text parsers may look one past the end.
@@ -405,6 +427,17 @@ public:
 
     // Replaces the whole content; see pngpicture.cpp for the order of checks.
     void LoadFromStream(TStream &Stream) override;
+    // The same checks, but the rows go to Target as they are decoded (non-interlaced
+    // pictures; an interlaced one raises EPNGUnknownInterlace): the picture keeps its
+    // chunks and header, no pixels.
+    void LoadRowsFromStream(TStream &Stream, TPngRowTarget &Target);
+    TPngRowTarget *RowTarget() const { return FRowTarget; }
+    // The picture straight into Dest as 24 bits over white (key-coloured pixels white),
+    // without a copy in between. With a box, rows are averaged as they come by the largest
+    // whole factor that still leaves the picture covering the box in one direction. False
+    // when Cancel became set; the content is that of LoadRowsFromStream.
+    bool LoadToBitmap(TStream &Stream, TBitmap &Dest, int BoxWidth = 0, int BoxHeight = 0,
+                      const std::atomic<bool> *Cancel = nullptr);
     // The signature and every chunk. An empty picture raises EPNGHeaderNotPresent.
     void SaveToStream(TStream &Stream) override;
 
@@ -497,6 +530,7 @@ private:
     uint8_t FInterlaceMethod = 0;
     TPNGList FChunkList;
     std::array<uint8_t, 256> FGammaTable{};
+    TPngRowTarget *FRowTarget = nullptr;
 };
 
 // Registers TPngPicture with the picture-class registry for "png" ("Portable Network

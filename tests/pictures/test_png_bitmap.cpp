@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QMimeData>
+#include <QSize>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cstring>
 #include <random>
 
 using namespace pngtest;
@@ -211,6 +216,89 @@ TEST(PngBitmap, PartialTransparencyBlendsOverTheBitmap)
                                                  Blend(S.At(X, Y, 2), 255, A));
             ASSERT_EQ(BitmapPixel(Bitmap, X, Y), Want) << X << "," << Y;
         }
+}
+
+// Rows straight into a bitmap make what the picture given to a bitmap and flattened makes:
+// over white, key-coloured pixels white, 24 bits; averaged blocks with a box; nothing once
+// cancelled. Interlaced files are refused by the row reading.
+TEST(PngBitmap, RowsIntoABitmapMatchThePictureFlattened)
+{
+    QDir Dir(QStringLiteral(OVIX_TESTDATA_DIR "/png/pngsuite"));
+    const QStringList Files = Dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(Files.isEmpty());
+    int Compared = 0, Interlaced = 0;
+    for (const QString &Name : Files) {
+        SCOPED_TRACE(Name.toStdString());
+        const QByteArray Data = [&] {
+            QFile F(Dir.filePath(Name));
+            return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+        }();
+        TBitmap Classic;
+        try {
+            TPngPicture Picture;
+            TCustomMemoryStream In(Data.constData(), Data.size());
+            Picture.LoadFromStream(In);
+            Classic.Assign(Picture);
+            if (Classic.Transparent() && Classic.TransparentMode() == tmFixed) {
+                const TColor Key = Classic.TransparentColor();
+                Classic.SetPixelFormat(pf24bit);
+                for (int Y = 0; Y < Classic.Height(); ++Y)
+                    for (int X = 0; X < Classic.Width(); ++X) {
+                        uint8_t *P = Classic.ScanLine(Y) + 3 * X;
+                        if (RGB(P[2], P[1], P[0]) == Key)
+                            P[0] = P[1] = P[2] = 255;
+                    }
+            }
+            Classic.SetPixelFormat(pf24bit);
+        } catch (const Exception &) {
+            continue; // damaged on purpose
+        }
+        TPngPicture Rows;
+        TBitmap Direct;
+        TCustomMemoryStream In(Data.constData(), Data.size());
+        if (Data.size() > 28 && Data[28] == 1) { // interlaced
+            EXPECT_THROW(Rows.LoadToBitmap(In, Direct), EPNGUnknownInterlace);
+            ++Interlaced;
+            continue;
+        }
+        ASSERT_TRUE(Rows.LoadToBitmap(In, Direct));
+        EXPECT_EQ(Rows.Width(), Classic.Width());
+        ASSERT_EQ(Direct.PixelFormat(), pf24bit);
+        ASSERT_EQ(QSize(Direct.Width(), Direct.Height()), QSize(Classic.Width(), Classic.Height()));
+        for (int Y = 0; Y < Direct.Height(); ++Y)
+            ASSERT_EQ(std::memcmp(Direct.ScanLine(Y), Classic.ScanLine(Y), size_t(Direct.Width()) * 3), 0) << Y;
+        ++Compared;
+
+        // A 10 x 10 box: blocks of 3 x 3 (2 x 3, 3 x 2 and 2 x 2 at the edges), rounded means.
+        TPngPicture Boxed;
+        TBitmap Small;
+        TCustomMemoryStream Again(Data.constData(), Data.size());
+        ASSERT_TRUE(Boxed.LoadToBitmap(Again, Small, 10, 10));
+        ASSERT_EQ(QSize(Small.Width(), Small.Height()), QSize(11, 11));
+        for (int OY = 0; OY < 11; ++OY)
+            for (int OX = 0; OX < 11; ++OX)
+                for (int C = 0; C < 3; ++C) {
+                    int Sum = 0, N = 0;
+                    for (int Y = OY * 3; Y < std::min(32, OY * 3 + 3); ++Y)
+                        for (int X = OX * 3; X < std::min(32, OX * 3 + 3); ++X, ++N)
+                            Sum += Classic.ScanLine(Y)[3 * X + C];
+                    ASSERT_EQ(Small.ScanLine(OY)[3 * OX + C], (Sum + N / 2) / N) << OX << "," << OY;
+                }
+    }
+    EXPECT_GT(Compared, 20);
+    EXPECT_GT(Interlaced, 10);
+
+    // Cancelled before the first row: nothing is kept.
+    const QByteArray Data = [&] {
+        QFile F(Dir.filePath(QStringLiteral("basn2c08.png")));
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+    }();
+    std::atomic<bool> Cancel{true};
+    TPngPicture Picture;
+    TBitmap B;
+    TCustomMemoryStream In(Data.constData(), Data.size());
+    EXPECT_FALSE(Picture.LoadToBitmap(In, B, 0, 0, &Cancel));
+    EXPECT_TRUE(B.Empty());
 }
 
 TEST(PngBitmap, DrawingStretchesAndBlends)

@@ -248,6 +248,17 @@ TEST_F(ViewBrowse, APictureOverTheCapSaysItsSize)
     EXPECT_EQ(View.PictureWidth(), 0);
     EXPECT_TRUE(View.LblNote->isVisibleTo(&View));
     EXPECT_EQ(View.LblNote->text(), QStringLiteral("图片太大（20000x20000，超过 268,435,456 像素的上限）"));
+
+    // Fitted, it shows: only the reduced copy is made. The full picture is refused with the note.
+    View.ImageCC1->SetViewStyle(ccvsBest);
+    ASSERT_TRUE(WaitFor(View, &TfmView::LoadDone, [&] { View.RestartLoader(); }));
+    EXPECT_EQ(View.PictureWidth(), 20000);
+    EXPECT_TRUE(View.Reduced());
+    EXPECT_EQ(View.ImageCC1->Picture().Width(), 607); // a 33rd each way still covers the 600 high box
+    EXPECT_FALSE(View.LblNote->isVisibleTo(&View));
+    View.NFitScreenClick(10);
+    EXPECT_TRUE(View.Reduced());
+    EXPECT_TRUE(View.LblNote->text().startsWith(QStringLiteral("图片太大（20000x20000"))) << View.LblNote->text().toStdString();
 }
 
 // Hostile files end their load like any damaged one: an empty picture, the

@@ -442,6 +442,20 @@ TEST_F(ViewWindow, LargeJpegShowsReducedThenFull)
     ASSERT_TRUE(Arrived);
     EXPECT_EQ(View->Image1->Picture().Width(), 1800);
     EXPECT_EQ(View->Image1->Picture().Height(), 2400);
+
+    // An opaque PNG as large shows its rows shrunk first, then the whole picture.
+    Browsed[2] = Picture("large.png", 2400, 1800);
+    Arrived = false;
+    ASSERT_TRUE(Show(2, QString()));
+    ASSERT_TRUE(View->FullPicturePending());
+    EXPECT_LT(View->Image1->Picture().Width(), 2400);
+    EXPECT_EQ(View->Panel_3->text(), QStringLiteral("2400x1800"));
+    WaitForFull();
+    ASSERT_TRUE(Arrived);
+    ASSERT_EQ(View->Image1->Picture().Width(), 2400);
+    TBitmap &Full = View->Image1->Picture().Bitmap();
+    const uint8_t *P = Full.ScanLine(450) + 3 * 300; // block (0, 0)
+    EXPECT_EQ(RGB(P[2], P[1], P[0]), BlockColor(0, 0));
 }
 
 } // namespace
