@@ -338,7 +338,12 @@ void JpegTransformStream(TStream &Source, TStream &Dest, TCodecProgress &Progres
         JpegRefreshExif(Memory, Dest, Progress);
 }
 
-bool JpegScanIsWhole(TStream &Source)
+namespace {
+
+// Reads the header of the JPEG that starts in Source, runs Read (inside the
+// decoder's error guard) and Check on the decoder, and puts Source back where
+// it stood. False when there is no JPEG or the decoder fails.
+template <class TRead, class TCheck> bool JpegProbe(TStream &Source, TRead &&Read, TCheck &&Check)
 {
     const int64_t Start = JpegFindStart(Source);
     if (Start < 0)
@@ -351,42 +356,39 @@ bool JpegScanIsWhole(TStream &Source)
     bool Ok = D->Create();
     if (Ok) {
         JpegStreamSource(Src, D->Src, Source);
-        Ok = JpegCall(D->Err, [Src] {
+        Ok = JpegCall(D->Err, [Src, &Read] {
             jpeg_read_header(Src, TRUE);
             JpegCheckFrame(Src);
-            jpeg_read_coefficients(Src);
+            Read(Src);
         });
     }
-    // The source manager completes data that stops early with an end of
-    // image; the decoder warns where a segment stops before its rows do.
-    Ok = Ok && !D->Src.HitEnd &&
-         !(D->Err.Pub.num_warnings > 0 && (D->Err.LastWarning == JWRN_JPEG_EOF || D->Err.LastWarning == JWRN_HIT_MARKER));
+    Ok = Ok && Check(*D);
     D.reset();
     Source.SetPosition(Position);
     return Ok;
 }
 
+} // namespace
+
+bool JpegScanIsWhole(TStream &Source)
+{
+    return JpegProbe(
+        Source, [](j_decompress_ptr Src) { jpeg_read_coefficients(Src); },
+        [](TJpegDecoder &D) {
+            // The source manager completes data that stops early with an end of
+            // image; the decoder warns where a segment stops before its rows do.
+            return !D.Src.HitEnd && !(D.Err.Pub.num_warnings > 0 &&
+                                      (D.Err.LastWarning == JWRN_JPEG_EOF || D.Err.LastWarning == JWRN_HIT_MARKER));
+        });
+}
+
 bool JpegTransformIsPerfect(TStream &Source, int Transform, bool ToGrey)
 {
-    const int64_t Start = JpegFindStart(Source);
-    if (Start < 0)
-        return false;
-    const int64_t Position = Source.GetPosition();
-    Source.SetPosition(Start);
-    std::atomic<bool> Abort{false};
-    auto D = std::make_unique<TJpegDecoder>(&Abort);
-    const j_decompress_ptr Src = &D->Info;
-    bool Ok = D->Create();
-    if (Ok) {
-        JpegStreamSource(Src, D->Src, Source);
-        Ok = JpegCall(D->Err, [Src] {
-            jpeg_read_header(Src, TRUE);
-            JpegCheckFrame(Src);
+    return JpegProbe(
+        Source, [](j_decompress_ptr) {},
+        [&](TJpegDecoder &D) {
+            TTransformPlan Plan;
+            return PlanTransform(&D.Info, Transform, ToGrey || D.Info.num_components == 1, QRect(), Plan) &&
+                   Plan.Perfect;
         });
-    }
-    TTransformPlan Plan;
-    Ok = Ok && PlanTransform(Src, Transform, ToGrey || Src->num_components == 1, QRect(), Plan) && Plan.Perfect;
-    D.reset();
-    Source.SetPosition(Position);
-    return Ok;
 }

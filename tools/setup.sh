@@ -22,7 +22,6 @@ PACKAGES=(
   libopenjp2-tools
   pngcheck jpeginfo
   netpbm
-  pngcheck
   qpdf
   ghostscript
   xvfb x11-utils

@@ -1,5 +1,6 @@
 // The album builder: sizes and prepared names, the transfer files, and the
 // window's build with an unloadable picture, per kind.
+#include "tests/common/TestFiles.h"
 #include "animation/uSlideConfig.h"
 #include "animation/ui/uAlbumExe.h"
 #include "core/mhQuickIni.h"
@@ -132,15 +133,7 @@ TEST_F(AlbumBuilder, ScreenSaverBuildDropsTheUnloadablePicture)
     Bad.close();
     // A photo whose file ends early is dropped too, and said to be incomplete.
     const QString Cut = Root + "cut.jpg";
-    QImage Noise(300, 200, QImage::Format_RGB32);
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 300; ++x)
-            Noise.setPixel(x, y, qRgb(x * 7 & 255, y * 5 & 255, (x ^ y) & 255));
-    ASSERT_TRUE(Noise.save(Cut, "JPEG", 90));
-    QFile CutFile(Cut);
-    ASSERT_TRUE(CutFile.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(CutFile.resize(CutFile.size() / 3));
-    CutFile.close();
+    ASSERT_TRUE(testfiles::WriteCutShortJpeg(Cut, 300, 200));
 
     TfmAlbumExe Form(1);
     Form.StepByTimer = false;

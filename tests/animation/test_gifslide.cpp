@@ -1,6 +1,7 @@
 // GIF from several pictures: frame count, delays, sizes and looping of the
 // built animation (read back by our reader, giflib's giftext and ImageMagick),
 // the fitting of each picture, and the window's list, settings and commands.
+#include "tests/common/TestFiles.h"
 #include "animation/ui/uGifSlide.h"
 #include "animation/ui/uGifView.h"
 #include "animation/uGifSlideBuild.h"
@@ -215,15 +216,7 @@ TEST_F(GifSlide, FittingPlacesThePictureOnTheBackground)
     EXPECT_EQ(Failed, 1);
     // One whose file ends early is named as such, not shown grey.
     const QString Cut = Root + "cut.jpg";
-    QImage Noise(200, 150, QImage::Format_RGB32);
-    for (int y = 0; y < 150; ++y)
-        for (int x = 0; x < 200; ++x)
-            Noise.setPixel(x, y, qRgb(x * 7 & 255, y * 5 & 255, (x ^ y) & 255));
-    ASSERT_TRUE(Noise.save(Cut, "JPEG", 90));
-    QFile CutFile(Cut);
-    ASSERT_TRUE(CutFile.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(CutFile.resize(CutFile.size() / 3));
-    CutFile.close();
+    ASSERT_TRUE(testfiles::WriteCutShortJpeg(Cut, 200, 150));
     EXPECT_EQ(BuildGifSlide({Cut, Small}, TGifSlideSettings(), Root + "work", Gif, Failed), gsCutShort);
     EXPECT_EQ(Failed, 0);
 }

@@ -392,7 +392,7 @@ TEST_F(FileCommandFixture, ToolBarTurnTurnsThePhotoAsShownAndSaysWhyItFailed)
 TEST_F(FileCommandFixture, ToolBarTurnLeavesCutShortPhotosAsTheyWere)
 {
     QMap<QString, QByteArray> Md5;
-    for (const QString Name : {QStringLiteral("cut444.jpg"), QStringLiteral("cutjpeg.png")}) {
+    for (const QString &Name : {QStringLiteral("cut444.jpg"), QStringLiteral("cutjpeg.png")}) {
         const QString File = Pics() + "/" + Name;
         ASSERT_EQ(QProcess::execute("convert", {"-size", "320x480", "plasma:fractal", "-sampling-factor", "1x1",
                                                 "jpeg:" + File}),

@@ -4,9 +4,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace testfiles {
@@ -42,6 +45,45 @@ inline QByteArray ReadBytes(const QString &Name)
 {
     QFile F(Name);
     return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<missing>");
+}
+
+// A file under a name given as bytes (one that need not be text); true when written.
+inline bool WriteRawFile(const QByteArray &Path, const QByteArray &Data)
+{
+    const int Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (Fd < 0)
+        return false;
+    const bool Ok = ::write(Fd, Data.constData(), size_t(Data.size())) == Data.size();
+    ::close(Fd);
+    return Ok;
+}
+
+// The content of a file named by bytes; empty when it cannot be read.
+inline QByteArray ReadRawFile(const QByteArray &Path)
+{
+    QByteArray Data;
+    const int Fd = ::open(Path.constData(), O_RDONLY);
+    if (Fd < 0)
+        return Data;
+    char Buffer[65536];
+    for (ssize_t Got; (Got = ::read(Fd, Buffer, sizeof Buffer)) > 0;)
+        Data.append(Buffer, Got);
+    ::close(Fd);
+    return Data;
+}
+
+// A W x H JPEG of varied colours cut to a third of its bytes: a photo whose
+// data stops early. False when it cannot be written.
+inline bool WriteCutShortJpeg(const QString &Name, int W, int H)
+{
+    QImage Noise(W, H, QImage::Format_RGB32);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            Noise.setPixel(x, y, qRgb(x * 7 & 255, y * 5 & 255, (x ^ y) & 255));
+    if (!Noise.save(Name, "JPEG", 90))
+        return false;
+    QFile F(Name);
+    return F.open(QIODevice::ReadWrite) && F.resize(F.size() / 3);
 }
 
 // Copies every file below the folder From to the same place below To; false

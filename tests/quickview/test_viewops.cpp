@@ -1119,6 +1119,8 @@ TEST_F(ViewOps, BannerMovesDrawnThumbnailsAndJumps)
     ASSERT_TRUE(Loaded([&] { View->tBtnFirstImageClick(2); }));
     EXPECT_EQ(B.ThreadSlots(), 1); // only the new last slot
     EXPECT_EQ(B.Bar().copy(TfrmViewBanner::SlotRect(4)), Slot5);
+    // A step stops an unfinished job, whose slot is then drawn again: let it end.
+    B.WaitForThumbnails();
     // The label two to the right jumps two forward.
     ASSERT_TRUE(Loaded([&] { B.BtnOpenClick(GetTag(B.lblPic[5])); }));
     EXPECT_EQ(View->CurrentIndex(), 3);

@@ -3,6 +3,7 @@
 // file the user chose, or refuses it, and no file changes but the one a command
 // meant. Each road reads back the md5 of every file.
 #include "tests/startup/OvixStartFixture.h"
+#include "tests/common/TestFiles.h"
 
 #include "browser/uMainStart.h"
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
@@ -39,19 +40,6 @@ void Settle()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-QByteArray ReadBytes(const QByteArray &Path)
-{
-    QByteArray Data;
-    const int Fd = ::open(Path.constData(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0)
-        return Data;
-    char Buffer[65536];
-    for (ssize_t Got; (Got = ::read(Fd, Buffer, sizeof Buffer)) > 0;)
-        Data.append(Buffer, Got);
-    ::close(Fd);
-    return Data;
-}
-
 // Relative path (bytes) -> md5 of every file below Root; folders as "<dir>".
 QMap<QByteArray, QByteArray> Tree(const QByteArray &Root, const QByteArray &Below = QByteArray())
 {
@@ -71,7 +59,7 @@ QMap<QByteArray, QByteArray> Tree(const QByteArray &Root, const QByteArray &Belo
             Files[Rel] = "<dir>";
             Files.insert(Tree(Root, Rel));
         } else {
-            Files[Rel] = QCryptographicHash::hash(ReadBytes(Root + Rel), QCryptographicHash::Md5).toHex();
+            Files[Rel] = QCryptographicHash::hash(testfiles::ReadRawFile(Root + Rel), QCryptographicHash::Md5).toHex();
         }
     }
     ::closedir(Dir);
