@@ -168,7 +168,6 @@ void TIOParamsVals::ClearFileInfo()
     PngTextValues.Clear();
     PngGamma = 0;
     PngHasChrm = false;
-    PngNoResolution = false;
     PngPpmX = PngPpmY = 0;
     TiffDocumentName.clear();
     TiffImageDescription.clear();

@@ -268,12 +268,11 @@ struct TIOParamsFields : TIOExifFields {
     int PngCompression = 5;
     TStringList PngTextKeys, PngTextValues;
     // Chunks a read found, written again: gAMA (gamma times 100000, 0 none),
-    // cHRM (white point, red, green, blue; x and y times 100000) and no pHYs
-    // (a write then states no resolution either).
+    // cHRM (white point, red, green, blue; x and y times 100000). No pHYs is
+    // DpiUnstated: a write then states no resolution either.
     uint32_t PngGamma = 0;
     bool PngHasChrm = false;
     std::array<uint32_t, 8> PngChrm{};
-    bool PngNoResolution = false;
     // The pHYs chunk's pixels per metre as read; while DpiX and DpiY are still
     // what they give, a write states them as they were.
     uint32_t PngPpmX = 0, PngPpmY = 0;

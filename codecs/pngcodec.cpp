@@ -145,10 +145,12 @@ void ReadMetadataChunks(png_structp Png, png_infop Info, TIOParamsVals &Params)
         Block.insert(Block.end(), Exif, Exif + ExifSize);
         // The picture's resolution is the pHYs chunk's; the block keeps its own.
         const int DpiX = Params.DpiX, DpiY = Params.DpiY;
+        const bool Unstated = Params.DpiUnstated;
         ExifBlockLoad(Block.data(), int64_t(Block.size()), Params);
         const double ExifX = Params.ExifXResolution, ExifY = Params.ExifYResolution;
         Params.SetDpiX(DpiX);
         Params.SetDpiY(DpiY);
+        Params.DpiUnstated = Unstated;
         Params.ExifXResolution = ExifX;
         Params.ExifYResolution = ExifY;
     }
@@ -242,14 +244,17 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
         int dx = 0, dy = 0;
         Params.PngPpmX = Params.PngPpmY = 0;
         if (png_get_pHYs(S.Png, S.Info, &xres, &yres, &unit) && unit == PNG_RESOLUTION_METER) {
-            dx = int(std::nearbyint(xres / 100.0 * 2.54));
-            dy = int(std::nearbyint(yres / 100.0 * 2.54));
+            dx = PngPpmToDpi(xres);
+            dy = PngPpmToDpi(yres);
             Params.PngPpmX = xres;
             Params.PngPpmY = yres;
         }
-        Params.PngNoResolution = !(dx && dy);
-        Params.SetDpiX(dx ? dx : PxDefaultDpi);
-        Params.SetDpiY(dy ? dy : PxDefaultDpi);
+        if (dx && dy) {
+            Params.SetDpiX(dx);
+            Params.SetDpiY(dy);
+        } else {
+            Params.SetUnstatedDpi();
+        }
         ReadMetadataChunks(S.Png, S.Info, Params);
         Params.ColorMap.clear();
         png_colorp Pal = nullptr;

@@ -7,6 +7,9 @@
 #include "platform/classes/Streams.h"
 #include "platform/pixkit/PxBitmap.h"
 
+#include <cmath>
+#include <cstdint>
+
 // Reads a PNG into Bitmap (1-bit for 1-bit grey, 8-bit palette, 8-bit or
 // 16-bit grey with NativePixelFormat, 24-bit otherwise, with an alpha channel
 // when the picture has transparency) and fills Params. ParamsOnly fills Params only.
@@ -15,6 +18,12 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
 
 // True when the next bytes start a PNG; the position is put back.
 bool PngStreamCheck(TStream &Stream);
+
+// A pHYs chunk's pixels per metre as dots per inch.
+inline int PngPpmToDpi(uint32_t Ppm)
+{
+    return int(std::nearbyint(Ppm / 100.0 * 2.54));
+}
 
 // Registers the PNG routines of the dispatcher and the PNG content probe.
 void RegisterPngCodec();

@@ -256,9 +256,8 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
     Setup.PpmX = png_uint_32(std::max(0.0, std::nearbyint(Params.DpiX * 100 / 2.54)));
     Setup.PpmY = png_uint_32(std::max(0.0, std::nearbyint(Params.DpiY * 100 / 2.54)));
     // A resolution left as a pHYs chunk gave it is written as it was.
-    auto Dpi = [](uint32_t Ppm) { return int(std::nearbyint(Ppm / 100.0 * 2.54)); };
-    if (Params.PngPpmX > 0 && Params.PngPpmY > 0 && Params.DpiX == Dpi(Params.PngPpmX) &&
-        Params.DpiY == Dpi(Params.PngPpmY)) {
+    if (Params.PngPpmX > 0 && Params.PngPpmY > 0 && Params.DpiX == PngPpmToDpi(Params.PngPpmX) &&
+        Params.DpiY == PngPpmToDpi(Params.PngPpmY)) {
         Setup.PpmX = Params.PngPpmX;
         Setup.PpmY = Params.PngPpmY;
     }
@@ -312,7 +311,7 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
     }
     Setup.Text = Texts.empty() ? nullptr : Texts.data();
 
-    Setup.Phys = !Params.PngNoResolution && Params.DpiX > 0 && Params.DpiY > 0;
+    Setup.Phys = Params.DpiStated();
     const bool Profile = Params.HasInputIccProfile() && !Params.GetInputIccProfile().Raw().empty() &&
                          !Params.GetInputIccProfile().Applied();
     if (Profile)

@@ -16,7 +16,7 @@ constexpr const char *PngXmpKey = "XML:com.adobe.xmp";
 // Params' metadata goes along: the input profile (iCCP, unless applied to
 // the pixels), the EXIF fields (eXIf), the XMP packet (iTXt), the texts,
 // gamma and chromaticities as a PNG read them, and the resolution (pHYs)
-// unless PngNoResolution says the source stated none. A profile libpng
+// only where the parameters state one (DpiStated). A profile libpng
 // refuses is left out, never the picture.
 // libpng errors raise EInvalidGraphic "Error on creating PNG"; a stream that
 // takes fewer bytes than given sets the abort flag.

@@ -150,9 +150,6 @@ void CheckPixels(int64_t Width, int64_t Height)
         throw EPsdData();
 }
 
-// Places one decoded channel row into the bitmap. Channel -1 (or the channel
-// after the colour channels) is the alpha channel; others outside the mode's
-// colour channels are ignored.
 // A grey or RGB merged picture with transparency is stored blended over
 // white: the colours are taken back from that blend.
 void UnblendOverWhite(TPxBitmap &B)
@@ -184,6 +181,9 @@ void UnblendOverWhite(TPxBitmap &B)
     }
 }
 
+// Places one decoded channel row into the bitmap. Channel -1 (or the channel
+// after the colour channels) is the alpha channel; others outside the mode's
+// colour channels are ignored.
 void PutRow(TPxBitmap &B, int Mode, int Depth, int Channel, int y, const uint8_t *Row)
 {
     const int w = B.Width();

@@ -678,14 +678,13 @@ bool WritePng(const TBitmap &Graphic, const QString &Target, int Compression, co
         const bool ExifStated = P.ExifHasData && (P.ExifResolutionUnit == 2 || P.ExifResolutionUnit == 3) &&
                                 P.ExifXResolution > 0 && P.ExifYResolution > 0;
         if (P.FileType == fcJpeg && !JfifStated && !ExifStated)
-            P.PngNoResolution = true;
+            P.DpiUnstated = true;
     } else {
-        P.PngNoResolution = true;
+        P.DpiUnstated = true;
     }
     if (DpiX > 0 && DpiY > 0) {
         P.SetDpiX(DpiX);
         P.SetDpiY(DpiY);
-        P.PngNoResolution = false;
     }
     const bool Alpha = Graphic.PixelFormat() == pf32bit && Graphic.AlphaFormat() != afIgnored;
     if (Alpha && Graphic.AlphaFormat() == afPremultiplied) {

@@ -399,7 +399,7 @@ TEST(Png, MetadataChunksRoundTrip)
     W.PngGamma = 45455;
     W.PngHasChrm = true;
     W.PngChrm = {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
-    W.PngNoResolution = true;
+    W.SetUnstatedDpi();
     const std::vector<uint8_t> D = WritePng(B, W);
     for (const char *Chunk : {"iCCP", "eXIf", "iTXt", "gAMA", "cHRM"})
         EXPECT_TRUE(HasChunk(D, Chunk)) << Chunk;
@@ -419,7 +419,7 @@ TEST(Png, MetadataChunksRoundTrip)
     EXPECT_EQ(P.PngGamma, 45455u);
     EXPECT_TRUE(P.PngHasChrm);
     EXPECT_EQ(P.PngChrm, W.PngChrm);
-    EXPECT_TRUE(P.PngNoResolution);
+    EXPECT_FALSE(P.DpiStated());
     EXPECT_EQ(R->Bitmap.GetPixelRGB(3, 2), B.GetPixelRGB(3, 2));
 
     TIOParamsVals Bad;
