@@ -23,6 +23,11 @@ function(ovix_add_test name)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest Qt6::Widgets)
+  # Under the sanitizers a position-independent test program carries some 100 MB of
+  # relocations; linked at a fixed address it is a third smaller on disk.
+  if(OVIX_SANITIZE)
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     OVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 [ -n "${OVIX_SETUP_DONE:-}" ] || bash tools/setup.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVIX_SANITIZE=ON -DOVIX_BENCH=OFF -DOVIX_UNITY_BUILD=ON
 cmake --build build-test
+# What the build left free, for a run that stops short.
+df -h . | tail -n 1
 # A test program that hangs is stopped after ten minutes (its watch prints where it
 # stood) and run once more.
 ctest --test-dir build-test --output-on-failure -j"$(nproc)" --timeout 600 --repeat after-timeout:2

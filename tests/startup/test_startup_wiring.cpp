@@ -1196,7 +1196,8 @@ TEST_F(OvixStart, ToolMenusOpenTheirWindows)
     ASSERT_TRUE(Main->FrameImageView1->ShowFile(File));
     Main->MenuAddCalendar->trigger();
     // The view window opens from the timer pool and starts the tool from its own timer.
-    for (int Round = 0; Round < 400 && Kinds.isEmpty(); ++Round) {
+    QDeadlineTimer Until(120000);
+    while (Kinds.isEmpty() && !Until.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }

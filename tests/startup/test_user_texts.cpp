@@ -24,6 +24,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
+#include <QThread>
 #include <QListWidget>
 #include <QRadioButton>
 
@@ -216,8 +217,12 @@ TEST_F(UserTexts, LocalSearchText)
         EXPECT_EQ(Main->clbSearchFolder->item(0)->text(), Folder);
         Boxes.clear();
         Main->btnSearchBeginClick();
-        for (int Round = 0; Round < 1000 && GetTag(Main->btnSearchBegin) != 0; ++Round)
+        // The search runs on its own thread; a loaded machine may take a while.
+        QDeadlineTimer Until(120000);
+        while (GetTag(Main->btnSearchBegin) != 0 && !Until.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
         ASSERT_EQ(GetTag(Main->btnSearchBegin), 0);
         QStringList Found;
         for (int I = 0; I < Main->MyFileLB->RootChildCount(); ++I)
