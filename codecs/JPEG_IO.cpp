@@ -36,7 +36,13 @@ int LoadScaled(TBitmap &Bitmap, const QString &FileName, int Scale)
         return -1;
     auto D = std::make_unique<TJpegDecoder>(nullptr);
     j_decompress_ptr Info = &D->Info;
-    if (!ReadHeader(*D, *File) || !JpegCall(D->Err, [Info] { JpegCheckFrame(Info, false); }))
+    if (!ReadHeader(*D, *File))
+        return -1;
+    const unsigned Denom = Scale == 1 ? 2 : Scale == 2 ? 4 : Scale == 3 ? 8 : 1;
+    const JDIMENSION W = (Info->image_width + Denom - 1) / Denom, H = (Info->image_height + Denom - 1) / Denom;
+    if (int64_t(W) * H > PxMaxPixelCount)
+        return -2;
+    if (!JpegCall(D->Err, [Info] { JpegCheckFrame(Info, false); }))
         return -1;
     switch (Info->num_components) {
     case 1: return 1;
@@ -44,10 +50,6 @@ int LoadScaled(TBitmap &Bitmap, const QString &FileName, int Scale)
     case 4: return 4;
     default: return 5;
     }
-    const unsigned Denom = Scale == 1 ? 2 : Scale == 2 ? 4 : Scale == 3 ? 8 : 1;
-    const JDIMENSION W = (Info->image_width + Denom - 1) / Denom, H = (Info->image_height + Denom - 1) / Denom;
-    if (int64_t(W) * H > PxMaxPixelCount)
-        return -1;
     Info->out_color_space = JCS_EXT_BGR;
     Info->scale_num = 1;
     Info->scale_denom = Denom;

@@ -31,9 +31,10 @@ int IjlGetJpegColor(const QString &FileName);
 // full, 1 half, 2 quarter, 3 eighth (any other value: full); the size is the
 // JPEG's divided by 2, 4 or 8, rounded up. Results: 0 decoded; -1 failure
 // (missing file, not a JPEG, damaged or cut short: the bitmap may hold the
-// rows done); 1 one-channel, 4 four-channel, 5 other files, which are not
-// decoded and leave the bitmap alone. Platform exceptions (a bitmap that
-// cannot be had) reach the caller.
+// rows done); -2 a header whose size at this scale is more than a bitmap may
+// hold (whatever its channels); 1 one-channel, 4 four-channel, 5 other files.
+// -2, 1, 4 and 5 are not decoded and leave the bitmap alone. Platform
+// exceptions (a bitmap that cannot be had) reach the caller.
 int IjlLoadJpegScaled(TBitmap &Bitmap, const QString &FileName, int Scale);
 // The same, but every exception gives -1.
 int IjlLoadJpegScaledSafe(TBitmap &Bitmap, const QString &FileName, int Scale);

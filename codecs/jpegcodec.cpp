@@ -433,11 +433,54 @@ bool IsExifMarker(uint8_t Type, const std::vector<uint8_t> &Data)
     return Type == JPEG_APP0 + 1 && Data.size() >= 5 && std::memcmp(Data.data(), "Exif\0", 5) == 0;
 }
 
+// The IPTC records (resource 0x0404) of a Photoshop APP13 segment; empty
+// without.
+std::vector<uint8_t> IptcOfPhotoshopSegment(const std::vector<uint8_t> &D)
+{
+    static const char Signature[] = "Photoshop 3.0"; // with its zero byte
+    if (D.size() < sizeof Signature || std::memcmp(D.data(), Signature, sizeof Signature) != 0)
+        return {};
+    size_t i = sizeof Signature;
+    while (i + 12 <= D.size() && std::memcmp(&D[i], "8BIM", 4) == 0) {
+        const int Id = D[i + 4] << 8 | D[i + 5];
+        const size_t NameLength = D[i + 6];
+        size_t at = i + 6 + NameLength + 1;
+        at += at & 1; // the name is padded to an even length
+        if (at + 4 > D.size())
+            break;
+        const size_t Size = size_t(D[at]) << 24 | size_t(D[at + 1]) << 16 | size_t(D[at + 2]) << 8 | D[at + 3];
+        at += 4;
+        if (Size > D.size() - at)
+            break;
+        if (Id == 0x0404 && Size > 0)
+            return std::vector<uint8_t>(D.begin() + int64_t(at), D.begin() + int64_t(at + Size));
+        i = at + Size + (Size & 1);
+    }
+    return {};
+}
+
+// IptcInfo from the first APP13 segment whose IPTC resource holds records.
+void ReadIptcMarker(TIOParamsVals &Params)
+{
+    const TPxMarkerList &Markers = Params.JpegMarkers;
+    for (int i = 0; i < Markers.Count(); ++i) {
+        if (Markers.MarkerType(i) != JPEG_APP0 + 13)
+            continue;
+        const std::vector<uint8_t> Block = IptcOfPhotoshopSegment(Markers.MarkerData(i));
+        TPxIPTCInfoList Records;
+        Records.LoadFromStandardBuffer(Block.data(), Block.size());
+        if (Records.Count() > 0) {
+            Params.IptcInfo = std::move(Records);
+            return;
+        }
+    }
+}
+
 void ReadMetadataMarkers(TPxBitmap &Bitmap, TIOParamsVals &Params, bool Pixels)
 {
-    // The IPTC block is read here once the IPTC list can read one. The EXIF
-    // block sets the resolution too; the JFIF density decides unless it only
-    // gives the aspect (1:1), when the EXIF resolution stands.
+    ReadIptcMarker(Params);
+    // The EXIF block sets the resolution too; the JFIF density decides unless
+    // it only gives the aspect (1:1), when the EXIF resolution stands.
     const int JfifX = Params.DpiX, JfifY = Params.DpiY;
     JpegReadExifMarker(Params);
     // The EXIF block's resolution, per inch (the block reader converts

@@ -88,8 +88,8 @@ enum : int { jcmNone = 0, jcmComments = 1, jcmAll = 2 };
 
 // Rewrites the JPEG found at Source's position into Dest with the transform
 // applied to its coefficients. Edge blocks a transform cannot move are
-// trimmed (JpegTransformIsPerfect tells beforehand). CropRect (inclusive, used by jtCrop) is clipped to the picture;
-// the copy starts at the block holding its top-left corner and covers the
+// trimmed (JpegTransformWhole refuses them). CropRect (inclusive, used by
+// jtCrop) is clipped to the picture; the copy starts at the block holding its top-left corner and covers the
 // crop plus that corner's offset, rounded up to whole blocks within the
 // whole blocks of the picture (none left: the whole extent). ToGrey keeps the
 // luminance of a YCbCr file (a grey file stays grey; any other fails). Copied
@@ -103,10 +103,14 @@ void JpegTransformStream(TStream &Source, TStream &Dest, TCodecProgress &Progres
 // its coefficients): false for data that stops before the picture does, and
 // for an unreadable file. The position is the same afterwards.
 bool JpegScanIsWhole(TStream &Source);
-// True when the transform moves every pixel of the JPEG at Source's position
-// (no partial edge block would be trimmed); false for an unreadable header.
-// The position is the same afterwards.
-bool JpegTransformIsPerfect(TStream &Source, int Transform, bool ToGrey);
+// Results of JpegTransformWhole.
+enum : int { jtwDone = 0, jtwFailed = 1, jtwCut = 2, jtwImperfect = 3 };
+// JpegTransformStream (no crop, every marker copied) for a transform that
+// must keep every pixel, with one read of the scan for the checks and the
+// move: scan data that stops before the picture does gives jtwCut, a
+// transform that would trim edge blocks jtwImperfect; both write nothing
+// and, like any failure (jtwFailed), set the abort flag.
+int JpegTransformWhole(TStream &Source, TStream &Dest, TCodecProgress &Progress, bool UpdateExif, int Transform);
 
 // Registers the JPEG read and write routines with the dispatcher and the
 // probe with detection (framework start-up).

@@ -272,15 +272,23 @@ void CopyMarkersTo(j_decompress_ptr Src, j_compress_ptr Dst)
     }
 }
 
-} // namespace
+// The source manager completes data that stops early with an end of image;
+// the decoder warns where a segment stops before its rows do.
+bool ScanStoppedEarly(const TJpegDecoder &D)
+{
+    return D.Src.HitEnd ||
+           (D.Err.Pub.num_warnings > 0 && (D.Err.LastWarning == JWRN_JPEG_EOF || D.Err.LastWarning == JWRN_HIT_MARKER));
+}
 
-void JpegTransformStream(TStream &Source, TStream &Dest, TCodecProgress &Progress, bool UpdateExif,
-                         const QRect &CropRect, int CopyMarkers, bool ToGrey, int Transform)
+// JpegTransformStream; with Whole, a transform that would trim edge blocks
+// and scan data that stop early are refused before anything is written.
+int TransformStream(TStream &Source, TStream &Dest, TCodecProgress &Progress, bool UpdateExif,
+                    const QRect &CropRect, int CopyMarkers, bool ToGrey, int Transform, bool Whole)
 {
     const int64_t Start = JpegFindStart(Source);
     if (Start < 0) {
         Progress.Abort();
-        return;
+        return jtwFailed;
     }
     Source.SetPosition(Start);
     // With UpdateExif the result is complete before Dest sees any of it.
@@ -309,12 +317,16 @@ void JpegTransformStream(TStream &Source, TStream &Dest, TCodecProgress &Progres
         Ok = (Src->jpeg_color_space == JCS_YCbCr && Src->num_components == 3) ||
              (Src->jpeg_color_space == JCS_GRAYSCALE && Src->num_components == 1);
     Ok = Ok && PlanTransform(Src, Transform, ToGrey, CropRect, Plan);
+    int Refused = Ok && Whole && !Plan.Perfect ? jtwImperfect : jtwDone;
     jvirt_barray_ptr *SrcArrays = nullptr;
-    if (Ok)
+    if (Ok && !Refused)
         Ok = JpegCall(D->Err, [Src, &Plan, &SrcArrays] {
             RequestArrays(Src, Plan);
             SrcArrays = jpeg_read_coefficients(Src);
         });
+    if (Ok && !Refused && Whole && ScanStoppedEarly(*D))
+        Refused = jtwCut;
+    Ok = Ok && !Refused;
     if (Ok && !Progress.Aborted()) {
         JpegStreamDestination(Dst, E->Dest, Out, Progress.Aborting);
         Ok = JpegCall(D->Err, &E->Err, [Src, Dst, SrcArrays, &Plan] {
@@ -336,14 +348,23 @@ void JpegTransformStream(TStream &Source, TStream &Dest, TCodecProgress &Progres
     // The EXIF block gets orientation 1 and a thumbnail of the new picture.
     if (!Progress.Aborted() && UpdateExif)
         JpegRefreshExif(Memory, Dest, Progress);
+    return Refused ? Refused : Progress.Aborted() ? jtwFailed : jtwDone;
 }
 
-namespace {
+} // namespace
 
-// Reads the header of the JPEG that starts in Source, runs Read (inside the
-// decoder's error guard) and Check on the decoder, and puts Source back where
-// it stood. False when there is no JPEG or the decoder fails.
-template <class TRead, class TCheck> bool JpegProbe(TStream &Source, TRead &&Read, TCheck &&Check)
+void JpegTransformStream(TStream &Source, TStream &Dest, TCodecProgress &Progress, bool UpdateExif,
+                         const QRect &CropRect, int CopyMarkers, bool ToGrey, int Transform)
+{
+    TransformStream(Source, Dest, Progress, UpdateExif, CropRect, CopyMarkers, ToGrey, Transform, false);
+}
+
+int JpegTransformWhole(TStream &Source, TStream &Dest, TCodecProgress &Progress, bool UpdateExif, int Transform)
+{
+    return TransformStream(Source, Dest, Progress, UpdateExif, QRect(), jcmAll, false, Transform, true);
+}
+
+bool JpegScanIsWhole(TStream &Source)
 {
     const int64_t Start = JpegFindStart(Source);
     if (Start < 0)
@@ -356,39 +377,14 @@ template <class TRead, class TCheck> bool JpegProbe(TStream &Source, TRead &&Rea
     bool Ok = D->Create();
     if (Ok) {
         JpegStreamSource(Src, D->Src, Source);
-        Ok = JpegCall(D->Err, [Src, &Read] {
+        Ok = JpegCall(D->Err, [Src] {
             jpeg_read_header(Src, TRUE);
             JpegCheckFrame(Src);
-            Read(Src);
+            jpeg_read_coefficients(Src);
         });
     }
-    Ok = Ok && Check(*D);
+    Ok = Ok && !ScanStoppedEarly(*D);
     D.reset();
     Source.SetPosition(Position);
     return Ok;
-}
-
-} // namespace
-
-bool JpegScanIsWhole(TStream &Source)
-{
-    return JpegProbe(
-        Source, [](j_decompress_ptr Src) { jpeg_read_coefficients(Src); },
-        [](TJpegDecoder &D) {
-            // The source manager completes data that stops early with an end of
-            // image; the decoder warns where a segment stops before its rows do.
-            return !D.Src.HitEnd && !(D.Err.Pub.num_warnings > 0 &&
-                                      (D.Err.LastWarning == JWRN_JPEG_EOF || D.Err.LastWarning == JWRN_HIT_MARKER));
-        });
-}
-
-bool JpegTransformIsPerfect(TStream &Source, int Transform, bool ToGrey)
-{
-    return JpegProbe(
-        Source, [](j_decompress_ptr) {},
-        [&](TJpegDecoder &D) {
-            TTransformPlan Plan;
-            return PlanTransform(&D.Info, Transform, ToGrey || D.Info.num_components == 1, QRect(), Plan) &&
-                   Plan.Perfect;
-        });
 }

@@ -1,4 +1,5 @@
 #include "codecs/pngcodecw.h"
+#include "codecs/pngcodec.h"
 
 #include "codecs/exifblock.h"
 #include "codecs/neuralquant.h"

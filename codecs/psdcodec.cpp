@@ -150,6 +150,24 @@ void CheckPixels(int64_t Width, int64_t Height)
         throw EPsdData();
 }
 
+// The one plain layer (at the origin, shown, opaque) whose colours stand for
+// the merged picture's: the same size and, once both are converted as the
+// read converts them, the same pixel format. None otherwise.
+const TPxLayer *CoveringLayer(const TPxBitmap &Merged, const TPxLayerList *Layers, bool NativePixelFormat)
+{
+    if (!Layers || Layers->size() != 1)
+        return nullptr;
+    const TPxLayer &L = *Layers->front();
+    const auto Shown = [NativePixelFormat](TPxPixelFormat f) {
+        return NativePixelFormat || f == px1g ? f : px24RGB;
+    };
+    if (L.PosX == 0 && L.PosY == 0 && L.Visible && L.Transparency == 255 && !L.IsMask &&
+        L.Bitmap.Width() == Merged.Width() && L.Bitmap.Height() == Merged.Height() &&
+        Shown(L.Bitmap.PixelFormat()) == Shown(Merged.PixelFormat()))
+        return &L;
+    return nullptr;
+}
+
 // A grey or RGB merged picture with transparency is stored blended over
 // white: the colours are taken back from that blend.
 void UnblendOverWhite(TPxBitmap &B)
@@ -473,6 +491,7 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
 {
     const int64_t DocStart = R.Pos();
     bool Unblended = false;
+    const TPxLayer *Cover = nullptr;
     uint8_t h[26];
     TPsdHeader H;
     // A document without pixels has nothing to read (and its row buffers
@@ -670,7 +689,10 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
         if (Bitmap->HasAlphaChannel())
             Bitmap->AlphaChannel().SyncFull();
         if ((H.Mode == 1 || H.Mode == 3) && Wanted > nc && Bitmap->HasAlphaChannel()) {
-            UnblendOverWhite(*Bitmap);
+            // A plain layer copied over the colours below makes the pass needless.
+            Cover = CoveringLayer(*Bitmap, Layers, Params.NativePixelFormat);
+            if (!Cover)
+                UnblendOverWhite(*Bitmap);
             Unblended = true;
         }
     }
@@ -686,14 +708,9 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
     }
     // Colours taken back from a blend are rounded where the alpha is low; a
     // plain layer covering the picture has them whole.
-    if (Unblended && Layers && Layers->size() == 1) {
-        const TPxLayer &L = *Layers->front();
-        if (L.PosX == 0 && L.PosY == 0 && L.Visible && L.Transparency == 255 && !L.IsMask &&
-            L.Bitmap.Width() == Bitmap->Width() && L.Bitmap.Height() == Bitmap->Height() &&
-            L.Bitmap.PixelFormat() == Bitmap->PixelFormat())
-            for (int y = 0; y < Bitmap->Height(); ++y)
-                std::memcpy(Bitmap->ScanLine(y), L.Bitmap.ScanLine(y), size_t(Bitmap->Rowlen()));
-    }
+    if (Unblended && Cover)
+        for (int y = 0; y < Bitmap->Height(); ++y)
+            std::memcpy(Bitmap->ScanLine(y), Cover->Bitmap.ScanLine(y), size_t(Bitmap->Rowlen()));
 }
 
 // ---- Writing ----

@@ -17,36 +17,6 @@
 
 namespace {
 
-// The IPTC records of a JPEG source: resource 0x0404 of its first Photoshop
-// APP13 segment that holds one; empty without.
-std::vector<uint8_t> IptcOfJpegMarkers(const TPxMarkerList &Markers)
-{
-    static const char Signature[] = "Photoshop 3.0"; // with its zero byte
-    for (int m = 0; m < Markers.Count(); ++m) {
-        const std::vector<uint8_t> &D = Markers.MarkerData(m);
-        if (Markers.MarkerType(m) != 0xED || D.size() < sizeof Signature ||
-            std::memcmp(D.data(), Signature, sizeof Signature) != 0)
-            continue;
-        size_t i = sizeof Signature;
-        while (i + 12 <= D.size() && std::memcmp(&D[i], "8BIM", 4) == 0) {
-            const int Id = D[i + 4] << 8 | D[i + 5];
-            const size_t NameLength = D[i + 6];
-            size_t at = i + 6 + NameLength + 1;
-            at += at & 1; // the name is padded to an even length
-            if (at + 4 > D.size())
-                break;
-            const size_t Size = size_t(D[at]) << 24 | size_t(D[at + 1]) << 16 | size_t(D[at + 2]) << 8 | D[at + 3];
-            at += 4;
-            if (Size > D.size() - at)
-                break;
-            if (Id == 0x0404 && Size > 0)
-                return std::vector<uint8_t>(D.begin() + int64_t(at), D.begin() + int64_t(at + Size));
-            i = at + Size + (Size & 1);
-        }
-    }
-    return {};
-}
-
 // Forwards to the output and sets the abort flag when a write stores fewer
 // bytes than asked, so every encoder's writes are checked.
 class TCheckedStream : public TStream {
@@ -1123,9 +1093,7 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
         Tags.Long(254, 0);
     if (P.TiffPageNumber >= 0 || P.TiffPageCount >= 0)
         Tags.Shorts(297, {uint32_t(P.TiffPageNumber), uint32_t(P.TiffPageCount)});
-    std::vector<uint8_t> Iptc = P.IptcInfo.SaveToStandardBuffer();
-    if (Iptc.empty() && !P.IptcInfo.UserChanged)
-        Iptc = IptcOfJpegMarkers(P.JpegMarkers);
+    const std::vector<uint8_t> Iptc = P.IptcInfo.SaveToStandardBuffer();
     if (!Iptc.empty())
         Tags.Block(33723, 4, Iptc);
     if (!P.XmpInfo.empty())

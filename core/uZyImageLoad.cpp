@@ -283,6 +283,65 @@ int ExifLoadTurnOfFile(const QString &FileName)
     }
 }
 
+quint32 PngBE32(const QByteArray &Bytes, int At)
+{
+    return (quint32(uint8_t(Bytes[At])) << 24) | (quint32(uint8_t(Bytes[At + 1])) << 16) |
+           (quint32(uint8_t(Bytes[At + 2])) << 8) | quint32(uint8_t(Bytes[At + 3]));
+}
+
+// What one read of a PNG's first chunks tells.
+struct TPngHead {
+    bool Png = false; // the signature and an IHDR chunk
+    quint32 Width = 0, Height = 0;
+    bool Transparent = false; // only when asked for
+};
+
+// The signature and IHDR of FileName; with WithTransparency also whether its
+// colour type has alpha or a tRNS chunk comes before the first IDAT.
+TPngHead ReadPngHead(const QString &FileName, bool WithTransparency)
+{
+    TPngHead Head;
+    QFile F(FileName);
+    if (!F.open(QIODevice::ReadOnly))
+        return Head;
+    const QByteArray Bytes = F.read(WithTransparency ? 33 : 24);
+    if (Bytes.size() < 24 || !Bytes.startsWith("\x89PNG\r\n\x1a\n") || Bytes.mid(12, 4) != "IHDR")
+        return Head;
+    Head.Png = true;
+    Head.Width = PngBE32(Bytes, 16);
+    Head.Height = PngBE32(Bytes, 20);
+    if (!WithTransparency || Bytes.size() < 33)
+        return Head;
+    const int ColorType = uint8_t(Bytes[25]);
+    if (ColorType == 4 || ColorType == 6) {
+        Head.Transparent = true;
+        return Head;
+    }
+    for (int Chunks = 0; Chunks < 1000; ++Chunks) {
+        const QByteArray Chunk = F.read(8);
+        if (Chunk.size() < 8)
+            break;
+        const QByteArray Type = Chunk.mid(4, 4);
+        if (Type == "tRNS") {
+            Head.Transparent = true;
+            break;
+        }
+        if (Type == "IDAT" || Type == "IEND" || !F.seek(F.pos() + qint64(PngBE32(Chunk, 0)) + 4))
+            break;
+    }
+    return Head;
+}
+
+// The head's size when a bitmap may be made of it.
+bool PngHeadSize(const TPngHead &Head, int &Width, int &Height)
+{
+    if (Head.Width == 0 || Head.Height == 0 || Head.Width > 0x7FFFFFFFu || Head.Height > 0x7FFFFFFFu)
+        return false;
+    Width = int(Head.Width);
+    Height = int(Head.Height);
+    return true;
+}
+
 // Pixels of a W x H picture made at a scale (1 full .. 4 an eighth, rounded up).
 int64_t ScaledPixels(int W, int H, int Scale)
 {
@@ -292,12 +351,11 @@ int64_t ScaledPixels(int W, int H, int Scale)
 
 bool LoadJpegRoute(TBitmap &Bitmap, const QString &FileName, int Scale, int FrameIndex, int &FrameCount)
 {
-    // Too large at this scale: refused, never made smaller behind the caller's back.
-    int HW = 0, HH = 0;
-    if (IjlGetJpegSize(FileName, HW, HH) && ScaledPixels(HW, HH, Scale) > PxMaxPixelCount)
-        return false;
     const int FastScale = std::max(Scale - 1, 0);
     int Result = IjlLoadJpegScaledSafe(Bitmap, FileName, FastScale);
+    // Too large at this scale: refused, never made smaller behind the caller's back.
+    if (Result == -2)
+        return false;
     bool Ok = Result == 0;
     if (!Ok) {
         Bitmap.Assign(nullptr);
@@ -360,24 +418,9 @@ bool ReadHeaderSize(const QString &FileName, int &Width, int &Height)
         return IjlGetJpegSize(FileName, Width, Height) && Width > 0 && Height > 0;
     if (Code == 0 || Code == 28 || Code == 29)
         return false;
-    {
-        QFile F(FileName);
-        if (!F.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray Head = F.read(24);
-        if (Head.size() == 24 && Head.startsWith("\x89PNG\r\n\x1a\n") && Head.mid(12, 4) == "IHDR") {
-            const auto BE = [&Head](int At) {
-                return (quint32(uint8_t(Head[At])) << 24) | (quint32(uint8_t(Head[At + 1])) << 16) |
-                       (quint32(uint8_t(Head[At + 2])) << 8) | quint32(uint8_t(Head[At + 3]));
-            };
-            const quint32 W = BE(16), H = BE(20);
-            if (W == 0 || H == 0 || W > 0x7FFFFFFFu || H > 0x7FFFFFFFu)
-                return false;
-            Width = int(W);
-            Height = int(H);
-            return true;
-        }
-    }
+    const TPngHead Png = ReadPngHead(FileName, false);
+    if (Png.Png)
+        return PngHeadSize(Png, Width, Height);
     try {
         TPixKitIO IO;
         IO.ReadParamsFromFile(FileName);
@@ -678,29 +721,15 @@ bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName)
 
 bool PngHasTransparency(const QString &FileName)
 {
-    QFile F(FileName);
-    if (!F.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray Head = F.read(33);
-    if (Head.size() < 33 || !Head.startsWith("\x89PNG\r\n\x1a\n") || Head.mid(12, 4) != "IHDR")
-        return false;
-    const int ColorType = uint8_t(Head[25]);
-    if (ColorType == 4 || ColorType == 6)
-        return true;
-    // A tRNS chunk comes before the first IDAT.
-    for (int Chunks = 0; Chunks < 1000; ++Chunks) {
-        const QByteArray Chunk = F.read(8);
-        if (Chunk.size() < 8)
-            return false;
-        const quint32 Length = (quint32(uint8_t(Chunk[0])) << 24) | (quint32(uint8_t(Chunk[1])) << 16) |
-                               (quint32(uint8_t(Chunk[2])) << 8) | quint32(uint8_t(Chunk[3]));
-        const QByteArray Type = Chunk.mid(4, 4);
-        if (Type == "tRNS")
-            return true;
-        if (Type == "IDAT" || Type == "IEND" || !F.seek(F.pos() + qint64(Length) + 4))
-            return false;
-    }
-    return false;
+    return ReadPngHead(FileName, true).Transparent;
+}
+
+bool ReadPngHeader(const QString &FileName, int &Width, int &Height, bool &Transparent)
+{
+    Width = Height = 0;
+    const TPngHead Png = ReadPngHead(FileName, true);
+    Transparent = Png.Transparent;
+    return Png.Png && PngHeadSize(Png, Width, Height);
 }
 
 bool FileHasDeepSamples(const QString &FileName)

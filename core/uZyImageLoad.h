@@ -106,6 +106,9 @@ bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &Fr
 // A PNG file whose header or a chunk before its data gives it transparency
 // (an alpha channel or a transparent colour).
 bool PngHasTransparency(const QString &FileName);
+// A PNG's size and transparency (as PngHasTransparency) from one read of its
+// first chunks; false for a file that is no PNG or whose size no bitmap takes.
+bool ReadPngHeader(const QString &FileName, int &Width, int &Height, bool &Transparent);
 // The file's picture has transparency (an alpha channel or a transparent
 // colour): a PNG by its header, a TGA, TIFF, PSD or icon by a load that keeps alpha.
 bool FileHasTransparency(const QString &FileName);

@@ -1052,7 +1052,9 @@ int TurnKindTransform(int Kind)
 
 // The lossless turn of the JPEG in Source (read whole) as the program shows
 // it: 1 done into Out, 0 not possible without losing pixels (edge blocks, a
-// coding the transform cannot carry), -1 an unreadable file.
+// coding the transform cannot carry), -1 an unreadable file, -2 scan data
+// that stops before the picture does (it would come out whole, its missing
+// rows grey).
 int LosslessTurnToStream(TMemoryStream &Source, int Kind, TMemoryStream &Out)
 {
     TPixKitIO IO;
@@ -1060,10 +1062,6 @@ int LosslessTurnToStream(TMemoryStream &Source, int Kind, TMemoryStream &Out)
     Source.SetPosition(0);
     if (IO.Params().FileType == 0)
         return -1;
-    // Data that stops early would come out as a whole picture, its missing
-    // rows grey: the pixel path reads it and says why it is refused.
-    if (!JpegScanIsWhole(Source))
-        return 0;
     const TIOParamsVals &P = IO.Params();
     const int Shown = ExifLoadTurn(P);
     const int Transform = Shown ? JpegCombineOrientation(TurnKindTransform(Kind), Shown) : TurnKindTransform(Kind);
@@ -1076,12 +1074,18 @@ int LosslessTurnToStream(TMemoryStream &Source, int Kind, TMemoryStream &Out)
         // result, only the EXIF block changes.
         if (!Exif)
             return 0;
+        if (!JpegScanIsWhole(Source))
+            return -2;
         JpegRefreshExif(Source, Out, Progress);
         return Abort ? 0 : 1;
     }
-    if (!JpegTransformIsPerfect(Source, Transform, false))
-        return 0;
-    return JpegTransformStreams(Source, Out, Transform, Exif, QRect(), jcmAll, false) ? 1 : 0;
+    int Result = jtwFailed;
+    try {
+        Result = JpegTransformWhole(Source, Out, Progress, Exif, Transform);
+    } catch (...) {
+        Result = jtwFailed;
+    }
+    return Result == jtwDone ? 1 : Result == jtwCut ? -2 : 0;
 }
 
 } // namespace
@@ -1116,7 +1120,7 @@ bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, boo
         }
         const int Lossless = LosslessTurnToStream(In, Kind, Out);
         if (Lossless < 0) {
-            SaveFailure = QString::fromUtf8("无法读取图片文件");
+            SaveFailure = Lossless == -2 ? QString::fromUtf8("图片文件不完整") : QString::fromUtf8("无法读取图片文件");
             return false;
         }
         if (Lossless > 0)

@@ -64,8 +64,10 @@ bool TfmView::LoadReducedFirst(const QString &FileName, int &SourceWidth, int &S
     } else if (Route == FileTypePng) {
         // An opaque PNG twice the box or more: its rows shrink as they come. (One with
         // transparency loads whole: the window keeps its alpha.)
-        if (!ReadHeaderSize(FileName, Width, Height) || JpegScaleForBox(Width, Height, Box.width(), Box.height()) < 2 ||
-            PngHasTransparency(FileName) || !LoadPngForBox(Bitmap, FileName, Box.width(), Box.height(), Width, Height))
+        bool Transparent = false;
+        if (!ReadPngHeader(FileName, Width, Height, Transparent) ||
+            JpegScaleForBox(Width, Height, Box.width(), Box.height()) < 2 || Transparent ||
+            !LoadPngForBox(Bitmap, FileName, Box.width(), Box.height(), Width, Height))
             return false;
     } else {
         return false;

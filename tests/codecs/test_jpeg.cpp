@@ -286,6 +286,47 @@ TEST(JpegDecode, DataLength)
     EXPECT_EQ(JpegDataLength(S), 100);
 }
 
+// The IPTC records come from the first Photoshop segment that holds them,
+// past one that holds only a resolution and past other resources.
+TEST(JpegDecode, IptcFromThePhotoshopSegmentHoldingIt)
+{
+    const auto Resource = [](int Id, const std::string &Data) {
+        std::string r = "8BIM";
+        r += char(Id >> 8);
+        r += char(Id);
+        r += std::string(2, '\0'); // empty name, padded
+        for (int Shift : {24, 16, 8, 0})
+            r += char(Data.size() >> Shift);
+        return r + Data + std::string(Data.size() & 1, '\0');
+    };
+    const auto Record = [](int DataSet, const std::string &Text) {
+        return std::string{'\x1C', '\x02', char(DataSet), char(Text.size() >> 8), char(Text.size())} + Text;
+    };
+    const std::string Photoshop("Photoshop 3.0", 14);
+    const std::string Resolution(16, '\x01');
+    jt::EncodeOptions O;
+    O.Markers = {
+        {JPEG_APP0 + 13, Photoshop + Resource(0x03ED, Resolution)},
+        {JPEG_APP0 + 13, Photoshop + Resource(0x03ED, Resolution) +
+                             Resource(0x0404, Record(25, "harbour") + Record(25, "boats") +
+                                                  Record(120, "Boats at dawn"))},
+    };
+    Decoded D;
+    DecodeInto(D, jt::Encode(jt::Pattern(16, 16, 3), O));
+    ASSERT_FALSE(D.Abort);
+    const TPxIPTCInfoList &I = D.Params.IptcInfo;
+    ASSERT_EQ(I.Count(), 3);
+    EXPECT_EQ(I.Records(1).DataSet, 25);
+    EXPECT_EQ(I.Records(1).Data, "boats");
+    EXPECT_EQ(I.Records(2).DataSet, 120);
+    EXPECT_EQ(I.Records(2).Data, "Boats at dawn");
+    EXPECT_EQ(D.Params.JpegMarkers.Count(), 2); // the segments stay as they were
+
+    Decoded None;
+    DecodeInto(None, jt::Encode(jt::Pattern(16, 16, 3)));
+    EXPECT_EQ(None.Params.IptcInfo.Count(), 0);
+}
+
 TEST(JpegDecode, MarkersXmpAndIcc)
 {
     const std::string Xmp = std::string("http://ns.adobe.com/xap/1.0/") + '\0' + "<x:xmpmeta>packet</x:xmpmeta>";

@@ -111,6 +111,14 @@ TEST_F(JpegIo, RefusedAndBrokenFiles)
 {
     jt::EncodeOptions Two = With(JCS_UNKNOWN, JCS_UNKNOWN);
     const Bytes Good = jt::Encode(jt::Pattern(64, 48, 3));
+    // A grey header claiming 65024 x 65024: too large at a half, whatever its channels.
+    Bytes Huge = jt::Encode(jt::Pattern(16, 16, 1), With(JCS_GRAYSCALE));
+    for (size_t i = 0; i + 8 < Huge.size(); ++i)
+        if (Huge[i] == 0xFF && Huge[i + 1] == 0xC0) {
+            Huge[i + 5] = Huge[i + 7] = 0xFE;
+            Huge[i + 6] = Huge[i + 8] = 0;
+            break;
+        }
     const struct {
         const char *Name;
         Bytes Data;
@@ -124,6 +132,7 @@ TEST_F(JpegIo, RefusedAndBrokenFiles)
         {"empty", {}, -1},
         {"cut short", Bytes(Good.begin(), Good.begin() + long(Good.size() / 2)), -1},
         {"header only", Bytes(Good.begin(), Good.begin() + 180), -1},
+        {"too large", Huge, -2},
     };
     for (const auto &c : Cases) {
         SCOPED_TRACE(c.Name);
@@ -133,7 +142,7 @@ TEST_F(JpegIo, RefusedAndBrokenFiles)
         B.SetSize(3, 2);
         EXPECT_EQ(IjlLoadJpegScaled(B, Path, 1), c.Result);
         EXPECT_EQ(IjlLoadJpegScaledSafe(B, Path, 1), c.Result);
-        if (c.Result > 0) { // not decoded: the bitmap is left alone
+        if (c.Result > 0 || c.Result == -2) { // not decoded: the bitmap is left alone
             EXPECT_EQ(B.PixelFormat(), pf8bit);
             EXPECT_EQ(B.Width(), 3);
         }

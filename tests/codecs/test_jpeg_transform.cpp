@@ -219,4 +219,33 @@ TEST(JpegTransform, BadInput)
         EXPECT_EQ(JpegScanIsWhole(In), Whole) << Data.size();
         EXPECT_EQ(In.GetPosition(), 0);
     }
+
+    // A transform that must keep every pixel refuses data cut short and edge
+    // blocks it would trim, writing nothing; what it does write is the plain
+    // transform's result.
+    const Bytes Odd = jt::Encode(jt::Pattern(50, 42, 3));
+    const struct {
+        const char *Name;
+        Bytes Data;
+        int Code, Want;
+    } Cases[] = {
+        {"whole", Good, jtRotate90, jtwDone},        {"odd transposed", Odd, jtTranspose, jtwDone},
+        {"half", Half, jtRotate90, jtwCut},          {"no end", NoEnd, jtRotate90, jtwCut},
+        {"odd turned", Odd, jtRotate90, jtwImperfect}, {"junk", Bytes(500, 0x41), jtRotate90, jtwFailed},
+    };
+    for (const auto &c : Cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryStream In, Out;
+        jt::Put(In, c.Data);
+        std::atomic<bool> Abort{false};
+        TCodecProgress P;
+        P.Aborting = &Abort;
+        EXPECT_EQ(JpegTransformWhole(In, Out, P, false, c.Code), c.Want);
+        EXPECT_EQ(Abort.load(), c.Want != jtwDone);
+        const Bytes Written = jt::Take(Out);
+        if (c.Want == jtwDone)
+            EXPECT_EQ(Written, Transform(c.Data, c.Code).Jpeg);
+        else
+            EXPECT_TRUE(Written.empty());
+    }
 }

@@ -328,6 +328,58 @@ TEST(Psd, IndexedTransparencyAndLabShift)
 }
 
 // A layer with an empty rectangle whose mask is the last entry: both go.
+// A merged picture with alpha is stored blended over white and read back
+// un-blended, unless one plain layer covering it gives its colours whole.
+TEST(Psd, MergedAlphaComesBackFromItsBlendOrItsCoveringLayer)
+{
+    TPxBitmap Merged(4, 1, px24RGB);
+    Merged.Fill(TPxRGB{200, 40, 10});
+    const uint8_t Alpha[4] = {255, 64, 128, 255};
+    for (int x = 0; x < 4; ++x)
+        Merged.AlphaChannel().ScanLine(0)[x] = Alpha[x];
+    TPxBitmap Plain(4, 1, px24RGB);
+    Plain.Fill(TPxRGB{10, 20, 30});
+    for (int x = 0; x < 4; ++x)
+        Plain.AlphaChannel().ScanLine(0)[x] = Alpha[x];
+    const struct {
+        const char *Name;
+        int Layers, PosX;
+        TPxRGB Want; // at the pixels of alpha 64 and 128
+        int Tolerance;
+    } Cases[] = {
+        {"two layers", 2, 0, {200, 40, 10}, 4},
+        {"one layer aside", 1, 1, {200, 40, 10}, 4},
+        {"one covering layer", 1, 0, {10, 20, 30}, 0},
+    };
+    for (const auto &c : Cases) {
+        SCOPED_TRACE(c.Name);
+        TPxLayerList Layers;
+        for (int i = 0; i < c.Layers; ++i) {
+            auto L = std::make_unique<TPxLayer>();
+            L->Bitmap.Assign(Plain);
+            L->PosX = c.PosX;
+            Layers.push_back(std::move(L));
+        }
+        TIOParamsVals P;
+        TProgressFix F;
+        TMemoryStream S;
+        PsdEncodeStream(S, P, F.P, Merged, Layers);
+        ASSERT_FALSE(F.Aborted());
+        TDoc D;
+        D.Params.NativePixelFormat = true;
+        ReadPsd(StreamBytes(S), D, false);
+        ASSERT_FALSE(D.Aborted);
+        ASSERT_TRUE(D.Merged.HasAlphaChannel());
+        for (int x : {1, 2}) {
+            const TPxRGB Got = D.Merged.GetPixelRGB(x, 0);
+            EXPECT_EQ(D.Merged.AlphaChannel().ScanLine(0)[x], Alpha[x]);
+            EXPECT_NEAR(Got.r, c.Want.r, c.Tolerance) << x;
+            EXPECT_NEAR(Got.g, c.Want.g, c.Tolerance) << x;
+            EXPECT_NEAR(Got.b, c.Want.b, c.Tolerance) << x;
+        }
+    }
+}
+
 TEST(Psd, EmptyLayerGoesWithItsMask)
 {
     TBytes Rec;

@@ -544,6 +544,11 @@ TEST_F(PictureLoader, TransparencyLandsOnWhite)
     for (const char *Name : {"t.png", "p.png"}) {
         const QImage &Written = Name[0] == 't' ? Source : Keyed;
         ASSERT_TRUE(Written.save(Path(Name))) << Name;
+        int W = 0, H = 0;
+        bool Transparent = false;
+        EXPECT_TRUE(ReadPngHeader(Path(Name), W, H, Transparent)) << Name;
+        EXPECT_EQ(QSize(W, H), QSize(4, 1)) << Name;
+        EXPECT_TRUE(Transparent) << Name;
         TBitmap B;
         int Index = 0, Count = 0;
         ASSERT_TRUE(LoadPictureFrame(B, Path(Name), Index, Count, 1)) << Name;
@@ -556,6 +561,16 @@ TEST_F(PictureLoader, TransparencyLandsOnWhite)
             EXPECT_NEAR(Row[6 + 2], 127, 2); // half blue over white
             EXPECT_EQ(Row[6], 255);
         }
+    }
+    // The same read tells an opaque PNG, and nothing of a file that is none.
+    ASSERT_TRUE(Source.convertToFormat(QImage::Format_RGB32).save(Path("o.png")));
+    WriteBytes(Path("j.png"), QByteArray(40, 'x'));
+    for (const auto &[Name, Png] : {std::pair{"o.png", true}, std::pair{"j.png", false}}) {
+        int W = 0, H = 0;
+        bool Transparent = true;
+        EXPECT_EQ(ReadPngHeader(Path(Name), W, H, Transparent), Png) << Name;
+        EXPECT_EQ(W, Png ? 4 : 0) << Name;
+        EXPECT_FALSE(Transparent) << Name;
     }
 }
 
