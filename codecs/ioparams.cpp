@@ -168,6 +168,7 @@ void TIOParamsVals::ClearFileInfo()
     PngTextValues.Clear();
     PngGamma = 0;
     PngHasChrm = false;
+    PngHasBackground = false;
     PngPpmX = PngPpmY = 0;
     TiffDocumentName.clear();
     TiffImageDescription.clear();

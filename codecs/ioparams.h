@@ -289,6 +289,9 @@ struct TIOParamsFields : TIOExifFields {
     // PNG
     bool PngInterlaced = false;
     TPxRGB PngBackground;
+    // The picture carries PngBackground as its own: a bKGD chunk gave it or
+    // the program set it. Only then does a write state a background.
+    bool PngHasBackground = false;
     uint8_t PngFilter = 0;
     int PngCompression = 5;
     TStringList PngTextKeys, PngTextValues;
