@@ -282,6 +282,16 @@ void TIOParamsVals::SetUnstatedDpi()
     DpiUnstated = true;
 }
 
+void TIOParamsVals::SetFileDpi(int X, int Y)
+{
+    if (X < 2 && Y < 2) {
+        SetUnstatedDpi();
+        return;
+    }
+    SetDpiX(X < 2 ? PxDefaultDpi : X);
+    SetDpiY(Y < 2 ? PxDefaultDpi : Y);
+}
+
 void TIOParamsVals::SetDpiX(int Value)
 {
     DpiUnstated = false;

@@ -367,6 +367,9 @@ public:
     // The resolution of a picture whose file states none: PxDefaultDpi both
     // ways, unstated. Readers call it in place of setting the default.
     void SetUnstatedDpi();
+    // The resolution a file's header gives: a side below 2 DPI takes
+    // PxDefaultDpi; both below 2 is a resolution the file does not state.
+    void SetFileDpi(int X, int Y);
     // Whether a writer states DpiX and DpiY (a JFIF density, a pHYs chunk, a
     // header's resolution): not while they are the default a read or the
     // reset filled in, nor when either is not positive. A writer that must

@@ -535,8 +535,7 @@ void FillParams(TTiffDir &D, TTIFFVars &V, TIOParamsVals &P)
 
     const double f = V.ResolutionUnit == 3 ? 2.54 : 1.0;
     int Dx = int(std::lround(V.XResolution * f)), Dy = int(std::lround(V.YResolution * f));
-    P.SetDpiX(Dx == 0 ? PxDefaultDpi : Dx);
-    P.SetDpiY(Dy == 0 ? PxDefaultDpi : Dy);
+    P.SetFileDpi(Dx, Dy);
     P.ExifXResolution = V.XResolution * f;
     P.ExifYResolution = V.YResolution * f;
     P.TiffXPos = int(std::trunc(V.XPosition * f));

@@ -1039,9 +1039,12 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
         WriteExifMainTags(Tags, S, Base, P, Bitmap != nullptr);
     } else {
         Tags.Text(270, P.TiffImageDescription);
-        Tags.Rationals(282, {{int32_t(P.DpiX), 1}});
-        Tags.Rationals(283, {{int32_t(P.DpiY), 1}});
-        Tags.Short(296, 2);
+        // A picture whose source stated no resolution states none.
+        if (P.DpiStated()) {
+            Tags.Rationals(282, {{int32_t(P.DpiX), 1}});
+            Tags.Rationals(283, {{int32_t(P.DpiY), 1}});
+            Tags.Short(296, 2);
+        }
     }
 
     // 11. Image tags and strips.
