@@ -384,6 +384,8 @@ struct TBatchRunner::TRun {
         bool Ok;
         if (KeepAlpha && FileTypeCodeOf(Source) == 1)
             Ok = LoadPictureWithAlpha(Picture, Source);
+        else if (KeepAlpha && FileTypeCodeOf(Source) == 2)
+            Ok = LoadGifKeepAlpha(Picture, Source, Frames);
         else if (KeepAlpha)
             Ok = LoadPictureFrameKeepAlpha(Picture, Source, Index, Frames, 1);
         else

@@ -14,10 +14,10 @@
 
 namespace {
 
+// 0 for a header that gives no resolution.
 int DpiOf(int32_t Ppm)
 {
-    const int d = int(std::nearbyint(Ppm / 100.0 * 2.54));
-    return d > 0 ? d : PxDefaultDpi;
+    return std::max(0, int(std::nearbyint(Ppm / 100.0 * 2.54)));
 }
 
 // Consecutive set bits from the lowest set bit of a mask.
@@ -167,8 +167,7 @@ void BmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, int64_t DataSize, bool 
             width = PxGetLE16(hb + 4);
             height = PxGetLE16(hb + 6);
             depth = PxGetLE16(hb + 10);
-            Params.SetDpiX(PxDefaultDpi);
-            Params.SetDpiY(PxDefaultDpi);
+            Params.SetUnstatedDpi();
             if (depth <= 8) {
                 const int n = 1 << depth;
                 std::vector<uint8_t> raw(size_t(n) * 3, 0);
@@ -197,8 +196,7 @@ void BmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, int64_t DataSize, bool 
                 height = -height;
                 topDown = true;
             }
-            Params.SetDpiX(DpiOf(int32_t(PxGetLE32(hb + 24))));
-            Params.SetDpiY(DpiOf(int32_t(PxGetLE32(hb + 28))));
+            Params.SetFileDpi(DpiOf(int32_t(PxGetLE32(hb + 24))), DpiOf(int32_t(PxGetLE32(hb + 28))));
             uint32_t used = PxGetLE32(hb + 32);
             if (used > 256)
                 used = 0;
@@ -570,8 +568,11 @@ void BmpEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
         PxPutLE32(ih + 8, uint32_t(h));
         PxPutLE16(ih + 12, 1);
         PxPutLE32(ih + 16, rle ? (depth == 4 ? 2 : 1) : 0);
-        PxPutLE32(ih + 24, uint32_t(int32_t(std::nearbyint(Params.DpiX / 2.54 * 100))));
-        PxPutLE32(ih + 28, uint32_t(int32_t(std::nearbyint(Params.DpiY / 2.54 * 100))));
+        // 0 pixels per metre: no resolution, when the picture states none.
+        if (Params.DpiStated()) {
+            PxPutLE32(ih + 24, uint32_t(int32_t(std::nearbyint(Params.DpiX / 2.54 * 100))));
+            PxPutLE32(ih + 28, uint32_t(int32_t(std::nearbyint(Params.DpiY / 2.54 * 100))));
+        }
         PxPutLE32(ih + 32, uint32_t(colours));
         PxPutLE32(ih + 36, uint32_t(1) << (depth % 32));
     }

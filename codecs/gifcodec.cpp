@@ -231,8 +231,7 @@ void GifReadStream(TStream &Stream, TPxBitmap &Bitmap, int &FrameCount, bool NoM
         Params.GifWinWidth = Le16(Head + 6);
         Params.GifWinHeight = Le16(Head + 8);
         Params.GifRatio = Head[12];
-        Params.SetDpiX(PxDefaultDpi);
-        Params.SetDpiY(PxDefaultDpi);
+        Params.SetUnstatedDpi();
         Params.SamplesPerPixel = 1;
         const uint8_t flags = Head[10];
         const bool hasGlobal = flags & 0x80;

@@ -44,7 +44,8 @@ int BitsForColors(int Colors)
     return (Colors & (Colors - 1)) == 0 ? hi : hi + 1;
 }
 
-int IcoDpiOf(int32_t Ppm) { return Ppm < 1 ? PxDefaultDpi : int(std::nearbyint(Ppm / 100.0 * 2.54)); }
+// 0 for a header that gives no resolution.
+int IcoDpiOf(int32_t Ppm) { return Ppm < 1 ? 0 : int(std::nearbyint(Ppm / 100.0 * 2.54)); }
 
 bool ProbeType(TStream &Stream, int Type)
 {
@@ -130,8 +131,7 @@ void DecodeImage(TStream &Stream, int64_t Start, const TEntry &E, const TImageRu
         return;
     }
     Stream.SetPosition(Start + E.Offset + infoSize);
-    Params.SetDpiX(IcoDpiOf(int32_t(PxGetLE32(ih + 24))));
-    Params.SetDpiY(IcoDpiOf(int32_t(PxGetLE32(ih + 28))));
+    Params.SetFileDpi(IcoDpiOf(int32_t(PxGetLE32(ih + 24))), IcoDpiOf(int32_t(PxGetLE32(ih + 28))));
 
     const int colors = Rules.Cursor && E.Colors == 255 ? 256 : E.Colors;
     int depth = hbits;
@@ -458,8 +458,10 @@ void IcoEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
         PxPutLE16(&D[14], unsigned(depth));
         if (depth <= 8)
             PxPutLE32(&D[20], uint32_t((rowLen + maskLen) * h));
-        PxPutLE32(&D[24], uint32_t(std::lround(Params.DpiX / 2.54 * 100)));
-        PxPutLE32(&D[28], uint32_t(std::lround(Params.DpiY / 2.54 * 100)));
+        if (Params.DpiStated()) {
+            PxPutLE32(&D[24], uint32_t(std::lround(Params.DpiX / 2.54 * 100)));
+            PxPutLE32(&D[28], uint32_t(std::lround(Params.DpiY / 2.54 * 100)));
+        }
 
         std::vector<TPxRGB> Pal;
         std::unique_ptr<TPxQuantizer> Quant;

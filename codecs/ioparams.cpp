@@ -168,6 +168,7 @@ void TIOParamsVals::ClearFileInfo()
     PngTextValues.Clear();
     PngGamma = 0;
     PngHasChrm = false;
+    PngHasBackground = false;
     PngPpmX = PngPpmY = 0;
     TiffDocumentName.clear();
     TiffImageDescription.clear();
@@ -279,6 +280,16 @@ void TIOParamsVals::SetUnstatedDpi()
         ExifYResolution = ExifY;
     }
     DpiUnstated = true;
+}
+
+void TIOParamsVals::SetFileDpi(int X, int Y)
+{
+    if (X < 2 && Y < 2) {
+        SetUnstatedDpi();
+        return;
+    }
+    SetDpiX(X < 2 ? PxDefaultDpi : X);
+    SetDpiY(Y < 2 ? PxDefaultDpi : Y);
 }
 
 void TIOParamsVals::SetDpiX(int Value)

@@ -72,6 +72,20 @@ struct TIcoSize {
 
 // The EXIF group: one field per tag of the EXIF standard (GPS included),
 // named Exif plus the tag's name. ClearExif gives them these values.
+// A rational as a file stores it (a denominator of 0 reads as 1).
+struct TExifRational {
+    int32_t Num = 0;
+    int32_t Den = 1;
+    double Value() const { return double(Num) / double(Den == 0 ? 1 : Den); }
+};
+
+// The rationals of one tag as the file held them; Gps for the GPS directory.
+struct TExifHeldRationals {
+    uint16_t Tag = 0;
+    bool Gps = false;
+    std::vector<TExifRational> Values;
+};
+
 struct TIOExifFields {
     bool ExifHasData = false;
     AnsiString ExifImageDescription, ExifMake, ExifModel;
@@ -149,6 +163,17 @@ struct TIOExifFields {
     bool ExifGpsTagHeld(int Tag) const
     {
         return std::binary_search(ExifGpsTagsHeld.begin(), ExifGpsTagsHeld.end(), uint16_t(Tag));
+    }
+    // The rational tags of the EXIF and GPS directories and the main
+    // directory's colour tags as the file stored them. A save writes a tag's
+    // stored fractions while its field still gives their values.
+    std::vector<TExifHeldRationals> ExifRationalsHeld;
+    const std::vector<TExifRational> *ExifHeldRationals(int Tag, bool Gps) const
+    {
+        for (const TExifHeldRationals &H : ExifRationalsHeld)
+            if (H.Tag == Tag && H.Gps == Gps)
+                return &H.Values;
+        return nullptr;
     }
     // The TIFF stream of the EXIF block the fields were read from (a JPEG's
     // APP1 after "Exif" and two zero bytes). A saved block carries it over
@@ -264,6 +289,9 @@ struct TIOParamsFields : TIOExifFields {
     // PNG
     bool PngInterlaced = false;
     TPxRGB PngBackground;
+    // The picture carries PngBackground as its own: a bKGD chunk gave it or
+    // the program set it. Only then does a write state a background.
+    bool PngHasBackground = false;
     uint8_t PngFilter = 0;
     int PngCompression = 5;
     TStringList PngTextKeys, PngTextValues;
@@ -339,6 +367,9 @@ public:
     // The resolution of a picture whose file states none: PxDefaultDpi both
     // ways, unstated. Readers call it in place of setting the default.
     void SetUnstatedDpi();
+    // The resolution a file's header gives: a side below 2 DPI takes
+    // PxDefaultDpi; both below 2 is a resolution the file does not state.
+    void SetFileDpi(int X, int Y);
     // Whether a writer states DpiX and DpiY (a JFIF density, a pHYs chunk, a
     // header's resolution): not while they are the default a read or the
     // reset filled in, nor when either is not positive. A writer that must

@@ -239,8 +239,7 @@ void J2kReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bo
     Params.Height = Params.OriginalHeight = int(h);
     Params.BitsPerSample = int(Img->comps[0].prec);
     Params.SamplesPerPixel = Model == TModel::Grey ? 1 : 3;
-    Params.SetDpiX(PxDefaultDpi);
-    Params.SetDpiY(PxDefaultDpi);
+    Params.SetUnstatedDpi();
     Params.ColorMap.clear();
     if (ParamsOnly)
         return;

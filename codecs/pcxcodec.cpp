@@ -146,8 +146,10 @@ void PcxDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
         return;
     }
     const int hres = PxGetLE16(H + 12), vres = PxGetLE16(H + 14);
-    Params.SetDpiX(hres == 0 ? PxDefaultDpi : hres);
-    Params.SetDpiY(hres == 0 ? PxDefaultDpi : vres);
+    if (hres == 0)
+        Params.SetUnstatedDpi();
+    else
+        Params.SetFileDpi(hres, vres);
 
     std::vector<TPxRGB> Pal(256);
     for (int i = 0; i < 16; ++i)
@@ -277,8 +279,11 @@ void PcxEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     H[3] = uint8_t(depth == 24 ? 8 : depth);
     PxPutLE16(H + 8, unsigned(w - 1));
     PxPutLE16(H + 10, unsigned(h - 1));
-    PxPutLE16(H + 12, unsigned(std::clamp(Params.DpiX, 0, 65535)));
-    PxPutLE16(H + 14, unsigned(std::clamp(Params.DpiY, 0, 65535)));
+    // 0 states no resolution.
+    if (Params.DpiStated()) {
+        PxPutLE16(H + 12, unsigned(std::clamp(Params.DpiX, 0, 65535)));
+        PxPutLE16(H + 14, unsigned(std::clamp(Params.DpiY, 0, 65535)));
+    }
     const TPxRGB *hp = depth == 1 ? two : Pal.data();
     if (depth <= 4)
         for (int i = 0; i < (depth == 1 ? 2 : 16); ++i)

@@ -209,7 +209,8 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
                 AnsiString(Text[i].text ? Text[i].text : "", Text[i].text ? Text[i].text_length : 0));
         }
         png_color_16p Back = nullptr;
-        if (png_get_bKGD(S.Png, S.Info, &Back) && Back) {
+        Params.PngHasBackground = png_get_bKGD(S.Png, S.Info, &Back) && Back;
+        if (Params.PngHasBackground) {
             // Palette pictures report the entry's colour; others their own sample depth.
             const int d = ct == PNG_COLOR_TYPE_PALETTE ? 8 : depth;
             if (ct == PNG_COLOR_TYPE_GRAY || ct == PNG_COLOR_TYPE_GRAY_ALPHA) {

@@ -270,9 +270,10 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
     }
     Setup.Level = std::clamp(Params.PngCompression, 0, 9);
 
-    // Background chunk in the form the colour type takes.
+    // Background chunk in the form the colour type takes, when the picture
+    // carries a background.
     const TPxRGB &bg = Params.PngBackground;
-    Setup.HasBack = 1;
+    Setup.HasBack = Params.PngHasBackground ? 1 : 0;
     switch (Kind) {
     case kPaletteAlpha: Setup.Back.index = 0; break;
     case kPalette: Setup.Back.index = png_byte(Q->NearestIndex(bg)); break;

@@ -180,8 +180,7 @@ void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     Params.ColorMap.clear();
     Params.Width = Params.OriginalWidth = w;
     Params.Height = Params.OriginalHeight = h;
-    Params.SetDpiX(PxDefaultDpi);
-    Params.SetDpiY(PxDefaultDpi);
+    Params.SetUnstatedDpi();
     Progress.Per = 100.0 / h;
     Progress.Val = 0;
 
@@ -414,8 +413,7 @@ void WbmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params,
     Params.BitsPerSample = 1, Params.SamplesPerPixel = 1;
     Params.Width = Params.OriginalWidth = int(w);
     Params.Height = Params.OriginalHeight = int(h);
-    Params.SetDpiX(PxDefaultDpi);
-    Params.SetDpiY(PxDefaultDpi);
+    Params.SetUnstatedDpi();
     Params.ColorMap.clear();
     if (ParamsOnly)
         return;

@@ -74,8 +74,7 @@ void TPixKitIO::RenderMetafile(TMetafile &Metafile, int Width, int Height, bool 
     FParams->SamplesPerPixel = 3;
     FParams->Width = W;
     FParams->Height = H;
-    FParams->SetDpiX(PxDefaultDpi);
-    FParams->SetDpiY(PxDefaultDpi);
+    FParams->SetUnstatedDpi();
     FParams->ColorMap.clear();
     SyncViewDpi();
 

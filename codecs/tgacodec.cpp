@@ -290,8 +290,7 @@ void TgaDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     const int w = H.Width, h = H.Height;
     Params.Width = Params.OriginalWidth = w;
     Params.Height = Params.OriginalHeight = h;
-    Params.SetDpiX(PxDefaultDpi);
-    Params.SetDpiY(PxDefaultDpi);
+    Params.SetUnstatedDpi();
     if (ParamsOnly)
         return;
     // A short file keeps the rows it has, but a declared size far beyond what

@@ -165,6 +165,24 @@ public:
         return double(Num) / double(Den);
     }
 
+    // Up to Max values of a RATIONAL or SRATIONAL tag as stored; none for
+    // another type or a value that cannot be read.
+    std::vector<TExifRational> StoredRationals(int Tag, uint32_t Max)
+    {
+        std::vector<TExifRational> Result;
+        const TTiffEntry *E = Find(Tag);
+        if (!E || (E->Type != 5 && E->Type != 10))
+            return Result;
+        const uint32_t n = std::min(E->Count, Max);
+        for (uint32_t i = 0; i < n; ++i) {
+            uint8_t b[8];
+            if (!ReadAt(int64_t(E->Value) + 8 * int64_t(i), b, 8))
+                return {};
+            Result.push_back(TExifRational{int32_t(U32(b)), int32_t(U32(b + 4))});
+        }
+        return Result;
+    }
+
     // The values of an integer array, bounded by what the stream can hold.
     std::vector<int64_t> Array(int Tag)
     {
@@ -329,12 +347,29 @@ void NoteHeldTags(const TTiffDir &D, std::vector<uint16_t> &Held, std::initializ
     Held.erase(std::unique(Held.begin(), Held.end()), Held.end());
 }
 
+// Keeps the stored fractions of a rational tag of D (Count values at most).
+void NoteHeldRationals(TTiffDir &D, TIOParamsVals &P, int Tag, bool Gps, uint32_t Count)
+{
+    std::vector<TExifRational> v = D.StoredRationals(Tag, Count);
+    if (v.empty())
+        return;
+    for (TExifHeldRationals &H : P.ExifRationalsHeld)
+        if (H.Tag == Tag && H.Gps == Gps) {
+            H.Values = std::move(v);
+            return;
+        }
+    P.ExifRationalsHeld.push_back(TExifHeldRationals{uint16_t(Tag), Gps, std::move(v)});
+}
+
 void ReadExifDir(TTiffDir &X, TIOParamsVals &P)
 {
     using namespace tiffexif;
     NoteHeldTags(X, P.ExifTagsHeld);
-    for (const TRational &r : ExifRationals)
+    for (const TRational &r : ExifRationals) {
         P.*r.Field = X.Rational(r.Tag);
+        NoteHeldRationals(X, P, r.Tag, false, 1);
+    }
+    NoteHeldRationals(X, P, 41988, false, 1);
     for (const TShort &s : ExifShorts)
         P.*s.Field = int(X.Int(s.Tag, 0));
     for (const TText &t : ExifTexts)
@@ -367,11 +402,15 @@ void ReadGpsDir(TTiffDir &G, TIOParamsVals &P)
     for (const TText &t : GpsTexts)
         P.*t.Field = G.Text(t.Tag);
     P.ExifGpsAltitudeRef = G.Find(5) ? std::to_string(G.Int(5, 0)) : AnsiString();
-    for (const TRational &r : GpsRationals)
+    for (const TRational &r : GpsRationals) {
         P.*r.Field = G.Rational(r.Tag);
-    for (const TRational3 &r : GpsRationals3)
+        NoteHeldRationals(G, P, r.Tag, true, 1);
+    }
+    for (const TRational3 &r : GpsRationals3) {
         for (int i = 0; i < 3; ++i)
             (P.*r.Field)[size_t(i)] = G.Rational(r.Tag, i);
+        NoteHeldRationals(G, P, r.Tag, true, 3);
+    }
 }
 
 bool ReadHeader(TStream &S, int64_t Base, bool &LE, int64_t &First)
@@ -488,12 +527,15 @@ void FillParams(TTiffDir &D, TTIFFVars &V, TIOParamsVals &P)
         P.ExifYCbCrCoefficients[size_t(i)] = D.Rational(529, i);
     P.ExifYCbCrPositioning = int(D.Int(531, 0));
     NoteHeldTags(D, P.ExifTagsHeld, {318, 319, 529, 531, 532});
+    NoteHeldRationals(D, P, 318, false, 2);
+    NoteHeldRationals(D, P, 319, false, 6);
+    NoteHeldRationals(D, P, 529, false, 3);
+    NoteHeldRationals(D, P, 532, false, 6);
     P.ColorMap = V.ColorMap;
 
     const double f = V.ResolutionUnit == 3 ? 2.54 : 1.0;
     int Dx = int(std::lround(V.XResolution * f)), Dy = int(std::lround(V.YResolution * f));
-    P.SetDpiX(Dx == 0 ? PxDefaultDpi : Dx);
-    P.SetDpiY(Dy == 0 ? PxDefaultDpi : Dy);
+    P.SetFileDpi(Dx, Dy);
     P.ExifXResolution = V.XResolution * f;
     P.ExifYResolution = V.YResolution * f;
     P.TiffXPos = int(std::trunc(V.XPosition * f));
@@ -645,6 +687,7 @@ void TiffDecodeImage(TPxBitmap &Bitmap, TStream &Stream, int &PageCount, bool Th
     bool Ok = true;
     Params.ExifTagsHeld.clear();
     Params.ExifGpsTagsHeld.clear();
+    Params.ExifRationalsHeld.clear();
     Params.ExifISOSpeedCount = 0;
     if (const int64_t ExifAt = D.Int(34665, 0); ExifAt > 0) {
         TTiffDir X(Stream, LE, Base);

@@ -121,14 +121,30 @@ public:
         }
         Add(Tag, Type, uint32_t(v.size()), Out(b));
     }
-    // Type 10 for the signed ones.
-    void Rational(uint16_t Tag, double v, uint16_t Type = 5) { Rationals(Tag, {RationalOf(v)}, Type); }
-    template <size_t N> void Rationals(uint16_t Tag, const std::array<double, N> &v)
+    // EXIF and GPS values: the fractions the source stored (Held) while they
+    // still give the values, else fractions of the doubles. Type 10 for the
+    // signed ones.
+    void Rationals(uint16_t Tag, const double *v, size_t n, const std::vector<TRationalValue> *Held,
+                   uint16_t Type = 5)
     {
+        bool Same = Held && Held->size() == n;
+        for (size_t i = 0; Same && i < n; ++i)
+            Same = (*Held)[i].Value() == v[i];
+        if (Same)
+            return Rationals(Tag, *Held, Type);
         std::vector<TRationalValue> r;
-        for (double x : v)
-            r.push_back(RationalOf(x));
-        Rationals(Tag, r);
+        for (size_t i = 0; i < n; ++i)
+            r.push_back(RationalOf(v[i]));
+        Rationals(Tag, r, Type);
+    }
+    void Rational(uint16_t Tag, double v, const std::vector<TRationalValue> *Held, uint16_t Type = 5)
+    {
+        Rationals(Tag, &v, 1, Held, Type);
+    }
+    template <size_t N>
+    void Rationals(uint16_t Tag, const std::array<double, N> &v, const std::vector<TRationalValue> *Held)
+    {
+        Rationals(Tag, v.data(), N, Held);
     }
     // Texts with their terminating zero, inline when that fits; none when empty.
     void Text(uint16_t Tag, const AnsiString &s)
@@ -280,7 +296,7 @@ uint32_t WriteExifDirectory(TStream &S, int64_t Base, const TIOParamsVals &P, bo
     TTagList L(S, Base);
     for (const TRational &r : ExifRationals)
         if (Wanted(P, r.Tag, r.Field))
-            L.Rational(r.Tag, P.*r.Field, SignedRational(r.Tag) ? 10 : 5);
+            L.Rational(r.Tag, P.*r.Field, P.ExifHeldRationals(r.Tag, false), SignedRational(r.Tag) ? 10 : 5);
     for (const TShort &s : ExifShorts)
         if (Wanted(P, s.Tag, s.Field) && (!s.OnlyWhenSet || P.*s.Field != -1)) {
             const bool Size = s.Tag == 40962 || s.Tag == 40963;
@@ -308,7 +324,7 @@ uint32_t WriteExifDirectory(TStream &S, int64_t Base, const TIOParamsVals &P, bo
     if (!P.ExifFlashPixVersion.empty())
         L.Version(40960, P.ExifFlashPixVersion);
     if (P.ExifDigitalZoomRatio != -1.0 && Wanted(P, 41988, &TIOExifFields::ExifDigitalZoomRatio))
-        L.Rational(41988, P.ExifDigitalZoomRatio);
+        L.Rational(41988, P.ExifDigitalZoomRatio, P.ExifHeldRationals(41988, false));
     if (!(P.ExifUserCommentCode + P.ExifUserComment).empty()) {
         const AnsiString c = P.ExifUserCommentCode + P.ExifUserComment;
         L.Block(37510, 7, std::vector<uint8_t>(c.begin(), c.end()));
@@ -343,12 +359,12 @@ uint32_t WriteGpsDirectory(TStream &S, int64_t Base, const TIOParamsVals &P)
             L.Text(t.Tag, P.*t.Field);
     for (const TRational3 &r : GpsRationals3)
         if (Wanted(P, r.Tag, r.Field, true))
-            L.Rationals(r.Tag, P.*r.Field);
+            L.Rationals(r.Tag, P.*r.Field, P.ExifHeldRationals(r.Tag, true));
     if (Wanted(P, 5, &TIOExifFields::ExifGpsAltitudeRef, true))
         L.Add(5, 1, 1, uint32_t(std::atoi(P.ExifGpsAltitudeRef.c_str())) & 0xFF);
     for (const TRational &r : GpsRationals)
         if (Wanted(P, r.Tag, r.Field, true))
-            L.Rational(r.Tag, P.*r.Field);
+            L.Rational(r.Tag, P.*r.Field, P.ExifHeldRationals(r.Tag, true));
     for (const TText &t : GpsTexts)
         L.Text(t.Tag, P.*t.Field);
     return L.WriteDirectory(0);
@@ -388,15 +404,15 @@ void WriteExifMainTags(TTagList &L, TStream &S, int64_t Base, const TIOParamsVal
     L.Text(272, P.ExifModel);
     L.Text(306, P.ExifDateTime);
     if (Wanted(P, 318, &TIOExifFields::ExifWhitePoint))
-        L.Rationals(318, P.ExifWhitePoint);
+        L.Rationals(318, P.ExifWhitePoint, P.ExifHeldRationals(318, false));
     if (Wanted(P, 531, &TIOExifFields::ExifYCbCrPositioning))
         L.Short(531, uint32_t(P.ExifYCbCrPositioning));
     if (Wanted(P, 319, &TIOExifFields::ExifPrimaryChromaticities))
-        L.Rationals(319, P.ExifPrimaryChromaticities);
+        L.Rationals(319, P.ExifPrimaryChromaticities, P.ExifHeldRationals(319, false));
     if (Wanted(P, 529, &TIOExifFields::ExifYCbCrCoefficients))
-        L.Rationals(529, P.ExifYCbCrCoefficients);
+        L.Rationals(529, P.ExifYCbCrCoefficients, P.ExifHeldRationals(529, false));
     if (Wanted(P, 532, &TIOExifFields::ExifReferenceBlackWhite))
-        L.Rationals(532, P.ExifReferenceBlackWhite);
+        L.Rationals(532, P.ExifReferenceBlackWhite, P.ExifHeldRationals(532, false));
     L.Text(33432, P.ExifCopyright);
     if (const uint32_t Exif = WriteExifDirectory(S, Base, P, Image))
         L.Long(34665, Exif);
@@ -993,9 +1009,12 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
         WriteExifMainTags(Tags, S, Base, P, Bitmap != nullptr);
     } else {
         Tags.Text(270, P.TiffImageDescription);
-        Tags.Rationals(282, {{int32_t(P.DpiX), 1}});
-        Tags.Rationals(283, {{int32_t(P.DpiY), 1}});
-        Tags.Short(296, 2);
+        // A picture whose source stated no resolution states none.
+        if (P.DpiStated()) {
+            Tags.Rationals(282, {{int32_t(P.DpiX), 1}});
+            Tags.Rationals(283, {{int32_t(P.DpiY), 1}});
+            Tags.Short(296, 2);
+        }
     }
 
     // 11. Image tags and strips.

@@ -16,10 +16,7 @@ inline constexpr bool SignedRational(uint16_t Tag) { return Tag == 37377 || Tag 
 // File source and scene type are one UNDEFINED byte; the version tags four.
 inline constexpr bool UndefinedByte(uint16_t Tag) { return Tag == 41728 || Tag == 41729; }
 
-struct TRationalValue {
-    int32_t Num = 0;
-    int32_t Den = 1;
-};
+using TRationalValue = TExifRational;
 
 // EXIF and GPS doubles: the denominator starts at 1,000,000 and shrinks by
 // tens until the numerator fits.

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <jpeglib.h>
@@ -817,6 +818,52 @@ bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &Fr
         }
     }
     return LoadPictureFrame(Bitmap, FileName, FrameIndex, FrameCount, Scale);
+}
+
+bool LoadGifKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &FrameCount)
+{
+    int Index = 0;
+    if (!LoadPictureFrame(Bitmap, FileName, Index, FrameCount, 1))
+        return false;
+    if (LastLoadCutShort)
+        return true;
+    // The codec reads the transparent index itself as alpha (none when no
+    // pixel is transparent), so an opaque pixel of the same colour stays opaque.
+    try {
+        TPixKitIO IO;
+        IO.Params().SetImageIndexAll(0);
+        {
+            TWideFileStream Stream(FileName, ReadDenyNone);
+            IO.LoadFromStream(Stream);
+        }
+        const TPxBitmap &Picture = *IO.PxBitmap();
+        if (IO.Aborting || Picture.IsEmpty() || !Picture.HasAlphaChannel())
+            return true;
+        TBitmap Frame;
+        Picture.CopyToTBitmap(Frame);
+        if (Frame.PixelFormat() != pf32bit)
+            return true;
+        const int W = Bitmap.Width(), H = Bitmap.Height();
+        // A frame smaller than the screen sits at its place; the rest of the
+        // screen is transparent.
+        const int X = Frame.Width() == W && Frame.Height() == H ? 0 : IO.Params().GifXPos;
+        const int Y = Frame.Width() == W && Frame.Height() == H ? 0 : IO.Params().GifYPos;
+        if (X < 0 || Y < 0 || X + Frame.Width() > W || Y + Frame.Height() > H)
+            return true;
+        TBitmap Screen;
+        Screen.SetPixelFormat(pf32bit);
+        Screen.SetSize(W, H);
+        for (int y = 0; y < H; ++y)
+            std::fill_n(Screen.ScanLine(y), size_t(W) * 4, uint8_t(0));
+        for (int y = 0; y < Frame.Height(); ++y)
+            std::memcpy(Screen.ScanLine(Y + y) + size_t(X) * 4, Frame.ScanLine(y), size_t(Frame.Width()) * 4);
+        Screen.SetAlphaFormat(afDefined);
+        WhitenTransparentPixels(Screen);
+        Bitmap.Assign(Screen);
+        LastTransparent = false;
+    } catch (...) {
+    }
+    return true;
 }
 
 bool FileHasTransparency(const QString &FileName)

@@ -97,6 +97,11 @@ bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth
 // Bitmap, PNG and Photoshop files with their alpha channel (pf32bit when they
 // have one); other types as LoadPictureFile at full scale.
 bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName);
+// Frame 0 of a GIF for a target that keeps alpha: when pixels of the frame
+// have its transparent colour, they become alpha 0 (pf32bit, straight alpha,
+// afDefined, transparent pixels white); otherwise as LoadPictureFrame loads
+// it. FrameCount as LoadPictureFrame sets it.
+bool LoadGifKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &FrameCount);
 // LoadPictureFrame that keeps an alpha channel: a PNG, TIFF, Photoshop, icon
 // or Targa picture that has one loads at full size as pf32bit with straight
 // alpha (afDefined), its frame count set as LoadPictureFrame sets it. Every

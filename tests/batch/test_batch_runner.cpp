@@ -946,6 +946,43 @@ TEST_F(BatchRunner, EveryStepKeepsTheAlphaTheTargetTypeHolds)
     }
 }
 
+// A GIF's transparent colour is alpha for the types that hold alpha: the
+// left half (the GIF's transparent index) comes out transparent, the right
+// half opaque red, converted alone or resized on the way.
+TEST_F(BatchRunner, GifTransparencyBecomesAlpha)
+{
+    const QString Source = InSrc(QStringLiteral("clear.gif"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {"-size", "20x40", "xc:none", "-size", "20x40", "xc:red",
+                                                             "+append", Source}),
+              0);
+    ASSERT_EQ(qAlpha(ReadBackRgba(Source).pixel(2, 3)), 0);
+    const struct {
+        QStringList Actions;
+        const char *Output;
+        QSize Size;
+    } Cases[] = {
+        {{QStringLiteral("t=2,Type=3")}, "clear.png", {40, 40}},
+        {{QStringLiteral("t=2,Type=4")}, "clear.tif", {40, 40}},
+        {{QStringLiteral("t=2,Type=10")}, "clear.ico", {32, 32}},
+        {{QStringLiteral("t=1,Size=1,px=50"), QStringLiteral("t=2,Type=3")}, "clear.png", {20, 20}},
+        {{QStringLiteral("t=1,Size=1,px=50")}, "clear.gif", {20, 20}},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Actions.join('|').toStdString());
+        QDir(Out).removeRecursively();
+        QDir().mkpath(Out);
+        Runner.Files = {Source};
+        Runner.Actions = C.Actions;
+        const TBatchReport R = Runner.Run();
+        ASSERT_EQ(R.Saved, 1) << qPrintable(R.Summary() + R.Notes.join('|'));
+        ASSERT_EQ(R.Outputs[0], InOut(QString::fromLatin1(C.Output)));
+        const QImage Back = ReadBackRgba(R.Outputs[0]);
+        ASSERT_EQ(Back.size(), C.Size);
+        EXPECT_EQ(qAlpha(Back.pixel(1, 3)), 0);
+        EXPECT_EQ(Back.pixel(C.Size.width() - 2, 3), qRgba(255, 0, 0, 255));
+    }
+}
+
 // Frames are counted by what a file holds: a PNG under an icon name (as web
 // icons often are) and a real icon whose one picture is a PNG both go
 // through as one picture, their transparency kept.

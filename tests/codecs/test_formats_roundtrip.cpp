@@ -7,6 +7,7 @@
 #include "core/uZyWideLib.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -166,4 +167,63 @@ TEST(FormatsRoundTrip, StreamHeadersChainPictures)
     In.ReadPcxStream(Pcx);
     EXPECT_FALSE(In.Aborting);
     EXPECT_EQ(In.PxBitmap()->Width(), 24);
+}
+
+// A file that states no resolution loads with the shown default, unstated,
+// and a TIFF, BMP, PCX or PNG saved from it states none either; one that
+// states a resolution keeps it.
+TEST(FormatsRoundTrip, UnstatedResolutionStaysUnstated)
+{
+    QTemporaryDir Tmp;
+    auto Run = [](const QString &Program, const QStringList &Args) {
+        QProcess P;
+        P.start(Program, Args);
+        EXPECT_TRUE(P.waitForFinished(60000) && P.exitCode() == 0) << Program.toStdString() << " failed";
+        return P.readAllStandardOutput().toStdString();
+    };
+    auto HeaderBytes = [](const QString &File, int At, int Count) {
+        QFile F(File);
+        EXPECT_TRUE(F.open(QIODevice::ReadOnly));
+        const QByteArray B = F.readAll();
+        return B.mid(At, Count);
+    };
+    // Which resolution each output states, as outside readers see it.
+    auto Stated = [&](const QString &Out) -> std::vector<std::string> {
+        std::vector<std::string> v;
+        v.push_back(Run("exiftool", {"-s3", "-XResolution", Out + ".tif"}));
+        const QByteArray Bmp = HeaderBytes(Out + ".bmp", 38, 8), Pcx = HeaderBytes(Out + ".pcx", 12, 4);
+        v.push_back(Bmp.count('\0') == 8 ? "" : "bmp");
+        v.push_back(Pcx.count('\0') == 4 ? "" : "pcx");
+        v.push_back(Run("pngcheck", {"-v", Out + ".png"}).find("pHYs") == std::string::npos ? "" : "png");
+        return v;
+    };
+    for (const char *Ext : {"gif", "tga", "ppm", "bmp", "pcx", "tif", "jp2", "ico"}) {
+        SCOPED_TRACE(Ext);
+        const QString Source = Tmp.filePath(QStringLiteral("none.") + Ext);
+        Run("convert", {"-size", "8x6", "gradient:red-blue", "+set", "density", "-units", "undefined", "-strip",
+                        Source});
+        TPixKitIO IO;
+        IO.LoadFromFile(Source);
+        ASSERT_FALSE(IO.Aborting);
+        EXPECT_EQ(IO.Params().DpiX, PxDefaultDpi);
+        EXPECT_EQ(IO.Params().DpiY, PxDefaultDpi);
+        EXPECT_FALSE(IO.Params().DpiStated());
+        const QString Out = Tmp.filePath(QStringLiteral("out-") + Ext);
+        for (const char *To : {".tif", ".bmp", ".pcx", ".png"}) {
+            IO.SaveToFile(Out + To);
+            EXPECT_FALSE(IO.Aborting) << To;
+        }
+        EXPECT_EQ(Stated(Out), (std::vector<std::string>{"", "", "", ""}));
+    }
+
+    const QString Source = Tmp.filePath("stated.bmp");
+    Run("convert", {"-size", "8x6", "gradient:red-blue", "-units", "PixelsPerInch", "-density", "150", Source});
+    TPixKitIO IO;
+    IO.LoadFromFile(Source);
+    EXPECT_EQ(IO.Params().DpiX, 150);
+    EXPECT_TRUE(IO.Params().DpiStated());
+    const QString Out = Tmp.filePath("out-stated");
+    for (const char *To : {".tif", ".bmp", ".pcx", ".png"})
+        IO.SaveToFile(Out + To);
+    EXPECT_EQ(Stated(Out), (std::vector<std::string>{"150\n", "bmp", "pcx", "png"}));
 }

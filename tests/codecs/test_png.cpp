@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -238,6 +239,7 @@ TEST(Png, ResolutionTextsAndBackground)
     W.PngTextValues.Add("A picture");
     W.PngTextValues.Add("Someone");
     W.PngBackground = TPxRGB{10, 20, 30};
+    W.PngHasBackground = true;
     const std::vector<uint8_t> D = WritePng(B, W);
     TIOParamsVals P;
     auto R = ReadPng(D, P, true);
@@ -264,6 +266,7 @@ TEST(Png, DispatcherAlphaAndBackground)
     FillCycle(*IO.PxBitmap(), 16, 16, DistinctColours(40));
     Partial(*IO.PxBitmap());
     IO.Params().PngBackground = TPxRGB{1, 2, 3};
+    IO.Params().PngHasBackground = true;
     TMemoryStream S;
     IO.WritePngStream(S);
     ASSERT_FALSE(IO.Aborting);
@@ -432,4 +435,42 @@ TEST(Png, MetadataChunksRoundTrip)
     EXPECT_TRUE(HasChunk(E, "pHYs"));
     TIOParamsVals Q;
     EXPECT_FALSE(ReadPng(E, Q)->Aborted);
+}
+
+// A save states a background only when the picture carries one: a PNG or a
+// JPEG without one goes out without a bKGD chunk, a PNG's own bKGD travels.
+TEST(Png, BackgroundChunkOnlyWhenTheSourceHadOne)
+{
+    QTemporaryDir Tmp;
+    auto Run = [](const QString &Program, const QStringList &Args) {
+        QProcess P;
+        P.start(Program, Args);
+        EXPECT_TRUE(P.waitForFinished(60000) && P.exitCode() == 0) << Program.toStdString() << " failed";
+        return P.readAllStandardOutput().toStdString();
+    };
+    const QString Plain = Tmp.filePath("plain.png"), Photo = Tmp.filePath("photo.jpg"), Own = Tmp.filePath("own.png");
+    Run("convert", {"-size", "6x4", "gradient:red-blue", "-define", "png:exclude-chunk=bKGD,date,tIME", Plain});
+    Run("convert", {"-size", "6x4", "gradient:red-blue", Photo});
+    Run("convert", {"-size", "6x4", "gradient:red-blue", "-background", "#102030", "-define", "png:color-type=2", Own});
+    ASSERT_NE(Run("pngcheck", {"-v", Own}).find("bKGD"), std::string::npos);
+
+    const struct {
+        QString Source;
+        bool Background;
+    } Cases[] = {{Plain, false}, {Photo, false}, {Own, true}};
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Source.toStdString());
+        TPixKitIO IO;
+        IO.LoadFromFile(C.Source);
+        ASSERT_FALSE(IO.Aborting);
+        const QString Out = Tmp.filePath("out.png");
+        IO.SaveToFile(Out);
+        ASSERT_FALSE(IO.Aborting);
+        EXPECT_EQ(Run("pngcheck", {"-v", Out}).find("bKGD") != std::string::npos, C.Background);
+        if (C.Background) {
+            TPixKitIO Back;
+            Back.ReadParamsFromFile(Out);
+            EXPECT_EQ(Back.Params().PngBackground, (TPxRGB{0x30, 0x20, 0x10}));
+        }
+    }
 }

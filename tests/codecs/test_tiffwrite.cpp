@@ -516,3 +516,41 @@ TEST(TiffWrite, PackBitsRunsAndShortWrites)
     const auto *p = static_cast<const uint8_t *>(S.Memory());
     EXPECT_NE(p[0], 'I'); // the header was never written
 }
+
+// EXIF and GPS rationals a file held go out as the file held them: 1/3200 s,
+// a latitude's 26779/1090 seconds and an altitude of 10000/81 read the same in
+// exiftool after a JPEG or a TIFF is saved as TIFF. A field the program
+// changes is written from its new value.
+TEST(TiffWrite, ExifRationalsKeepTheSourceFractions)
+{
+    QTemporaryDir Tmp;
+    const QStringList Tags{"-s3", "-n", "-ExposureTime", "-FNumber", "-GPSLatitude", "-GPSAltitude"};
+    auto Exiftool = [](const QStringList &Args) {
+        QProcess p;
+        p.start("exiftool", Args);
+        EXPECT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0) << "exiftool is missing or failed";
+        return p.readAllStandardOutput().toStdString();
+    };
+    for (const char *Ext : {"jpg", "tif"}) {
+        SCOPED_TRACE(Ext);
+        const QString Source = Tmp.filePath(QStringLiteral("source.") + Ext);
+        ASSERT_TRUE(tifftest::Tool("convert", {"-size", "8x6", "xc:red", Source}));
+        Exiftool({"-q", "-overwrite_original", "-ExposureTime=1/3200", "-FNumber=2.8",
+                  "-GPSLatitude=48 51 24.5678901", "-GPSLatitudeRef=N", "-GPSAltitude=123.456789",
+                  "-GPSAltitudeRef=0", Source});
+        const std::string Held = Exiftool(Tags + QStringList{Source});
+        ASSERT_NE(Held.find("0.0003125"), std::string::npos) << Held;
+
+        TPixKitIO IO;
+        IO.LoadFromFile(Source);
+        ASSERT_FALSE(IO.Aborting);
+        const QString Out = Tmp.filePath(QStringLiteral("out-") + Ext + ".tif");
+        IO.SaveToFile(Out);
+        ASSERT_FALSE(IO.Aborting);
+        EXPECT_EQ(Exiftool(Tags + QStringList{Out}), Held);
+
+        IO.Params().ExifExposureTime = 0.004;
+        IO.SaveToFile(Out);
+        EXPECT_EQ(Exiftool({"-s3", "-n", "-ExposureTime", "-GPSAltitude", Out}), "0.004\n123.4567901\n");
+    }
+}
