@@ -5,9 +5,12 @@
 #include "core/uZyWideLib.h"
 #include "platform/rtl/SysUtils.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
+#include "platform/files/ShellItems.h"
+
+#include <QFile>
 #include <QSet>
+#include <cstdlib>
+#include <sys/stat.h>
 
 TSlideConfig SlideConfig;
 std::atomic<bool> SlideCancelled{false};
@@ -69,23 +72,41 @@ QString ProgramIniName()
     return AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini");
 }
 
-void AddFolder(const QString &Folder, TStringList &List, bool Recursive, const TCollectStep &AfterEntry,
-               const TPictureNameTest &IsPicture, QSet<QString> &Visited)
+// Folder is text and ends in '/'; every entry is taken by its bytes.
+void AddFolder(const QByteArray &Folder, TStringList &List, bool Recursive, const TCollectStep &AfterEntry,
+               const TPictureNameTest &IsPicture, QSet<QByteArray> &Visited, QStringList *Unreadable,
+               const std::atomic<bool> *Cancel)
 {
-    const QString Canonical = QFileInfo(Folder).canonicalFilePath();
-    if (Canonical.isEmpty() || Visited.contains(Canonical))
+    char *Real = ::realpath(Folder.constData(), nullptr);
+    if (!Real)
+        return;
+    const QByteArray Canonical(Real);
+    std::free(Real);
+    if (Visited.contains(Canonical))
         return;
     Visited.insert(Canonical);
-    QDirIterator It(Folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (!SlideCancelled.load() && It.hasNext()) {
-        It.next();
-        const QFileInfo Info = It.fileInfo();
-        const QString Name = Info.fileName();
-        if (Info.isDir()) {
+    std::vector<TFolderEntry> Entries;
+    ListFolderBytes(Folder, Entries);
+    const auto Taken = [&IsPicture](const QString &Name) {
+        const AnsiString Ansi = WideToAnsiPath(Name);
+        return IsPicture ? IsPicture(Ansi) : IsKnownFileType(Ansi);
+    };
+    for (const TFolderEntry &Entry : Entries) {
+        if (Cancel && Cancel->load())
+            return;
+        const QByteArray Path = Folder + Entry.Name;
+        struct stat Target;
+        const bool Dir =
+            Entry.Folder || (Entry.Link && ::stat(Path.constData(), &Target) == 0 && S_ISDIR(Target.st_mode));
+        if (!IsTextFileName(Entry.Name)) {
+            // No text path reaches it: the caller refuses the folder, naming it.
+            if (Unreadable && (Dir ? Recursive : Taken(EscapedFileName(Entry.Name))))
+                *Unreadable << EscapedFileName(Path);
+        } else if (Dir) {
             if (Recursive)
-                AddFolder(Folder + Name + QLatin1Char('/'), List, Recursive, AfterEntry, IsPicture, Visited);
-        } else if (IsPicture ? IsPicture(WideToAnsiPath(Name)) : IsKnownFileType(WideToAnsiPath(Name))) {
-            List.Add(WideToAnsiPath(Folder + Name));
+                AddFolder(Path + '/', List, Recursive, AfterEntry, IsPicture, Visited, Unreadable, Cancel);
+        } else if (Taken(FileNameText(Entry.Name))) {
+            List.Add(WideToAnsiPath(FileNameText(Path)));
         }
         if (AfterEntry)
             AfterEntry();
@@ -112,19 +133,31 @@ void SaveSlideConfig()
     }
 }
 
-void CollectFolderPictures(const QString &Folder, TStringList &List, bool Recursive, const TCollectStep &AfterEntry)
+void CollectFolderPictures(const QString &Folder, TStringList &List, bool Recursive, const TCollectStep &AfterEntry,
+                           QStringList *Unreadable)
 {
     SlideCancelled.store(false);
-    AddFolderPictures(Folder, List, Recursive, AfterEntry);
+    AddFolderPictures(Folder, List, Recursive, AfterEntry, {}, Unreadable);
 }
 
 void AddFolderPictures(const QString &Folder, TStringList &List, bool Recursive, const TCollectStep &AfterEntry,
-                       const TPictureNameTest &IsPicture)
+                       const TPictureNameTest &IsPicture, QStringList *Unreadable)
 {
     if (Folder.isEmpty())
         return;
-    QSet<QString> Visited;
-    AddFolder(WideAddTrailingBackslash(Folder), List, Recursive, AfterEntry, IsPicture, Visited);
+    QSet<QByteArray> Visited;
+    AddFolder(QFile::encodeName(WideAddTrailingBackslash(Folder)), List, Recursive, AfterEntry, IsPicture, Visited,
+              Unreadable, &SlideCancelled);
+}
+
+void ListFolderPictures(const QString &Folder, TStringList &List, bool Recursive, const TPictureNameTest &IsPicture,
+                        QStringList *Unreadable)
+{
+    if (Folder.isEmpty())
+        return;
+    QSet<QByteArray> Visited;
+    AddFolder(QFile::encodeName(WideAddTrailingBackslash(Folder)), List, Recursive, {}, IsPicture, Visited,
+              Unreadable, nullptr);
 }
 
 std::vector<int> SplitEffectList(const AnsiString &List)

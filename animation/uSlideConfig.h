@@ -8,6 +8,7 @@
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/StringList.h"
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -64,13 +65,21 @@ using TCollectStep = std::function<void()>;
 // file of a known picture type.
 using TPictureNameTest = std::function<bool(const AnsiString &Name)>;
 // Clears SlideCancelled, then AddFolderPictures.
-void CollectFolderPictures(const QString &Folder, TStringList &List, bool Recursive, const TCollectStep &AfterEntry = {});
+void CollectFolderPictures(const QString &Folder, TStringList &List, bool Recursive, const TCollectStep &AfterEntry = {},
+                           QStringList *Unreadable = nullptr);
 // Adds the files of Folder with a known picture type to List (ANSI-safe
 // paths), in the file system's order, sub-folders depth first where they are
 // met when Recursive (a folder reached twice through links is skipped). Stops
-// when SlideCancelled is set, keeping what it found.
+// when SlideCancelled is set, keeping what it found. Every entry is read by its
+// bytes: a picture (or, when Recursive, a folder) whose name is not text is
+// not taken, since no text path reaches it; Unreadable (when given) receives
+// its path, escaped, so that the caller can refuse the folder naming it.
 void AddFolderPictures(const QString &Folder, TStringList &List, bool Recursive, const TCollectStep &AfterEntry = {},
-                       const TPictureNameTest &IsPicture = {});
+                       const TPictureNameTest &IsPicture = {}, QStringList *Unreadable = nullptr);
+// The same collection with IsPicture for the names, never stopped by
+// SlideCancelled: for the main thread while no show is being prepared.
+void ListFolderPictures(const QString &Folder, TStringList &List, bool Recursive, const TPictureNameTest &IsPicture,
+                        QStringList *Unreadable = nullptr);
 
 // The items of an enabled-transition list in order; an item that is not a
 // number counts as -1.

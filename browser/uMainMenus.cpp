@@ -352,7 +352,12 @@ void TfmMain::MenuFolderToAlbumFileClick(QObject *Sender)
         return;
     const int Tag = GetTag(Sender);
     TStringList Found;
-    CollectFolderPictures(WideAddTrailingBackslash(Folder), Found, Tag % 2 == 1);
+    QStringList Unreadable;
+    CollectFolderPictures(WideAddTrailingBackslash(Folder), Found, Tag % 2 == 1, {}, &Unreadable);
+    if (!Unreadable.isEmpty()) {
+        ShowInfoBox(UnreadableNamesMessage(Unreadable));
+        return;
+    }
     QStringList Names;
     for (int I = 0; I < Found.Count(); ++I)
         Names << AnsiToWide(Found[I]);
@@ -377,6 +382,15 @@ void TfmMain::MenuScrFolderClick()
         return;
     {
         TmhQuickIni Ini(WindowsFolderFile(QStringLiteral("OvixScr.ini")));
+        // The saver cannot say what it leaves out: a picture it could not reach is named now.
+        TStringList Found;
+        QStringList Unreadable;
+        ListFolderPictures(Folder, Found, Ini.ReadBool("ScreenSaver", "ShowSubFolder", false),
+                           [](const AnsiString &Name) { return IsPictureFile(Name); }, &Unreadable);
+        if (!Unreadable.isEmpty()) {
+            ShowInfoBox(UnreadableNamesMessage(Unreadable));
+            return;
+        }
         Ini.WriteString("ScreenSaver", "ViewFolder", WideToAnsiPath(WideAddTrailingBackslash(Folder)));
     }
     ShowInfoBox(QStringLiteral("设置成功！"));

@@ -4,6 +4,7 @@
 #include "browser/uMain.h"
 
 #include "animation/ui/uAlbumExe.h"
+#include "animation/uSlideConfig.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyConfig.h"
@@ -228,10 +229,11 @@ void TfmMain::StartActiveWallpaper()
         Ini.WriteBool("ActiveWall", "CurActiving", true);
     }
     W.Pictures.clear();
-    const QDir Folder(W.AciveFolder);
-    for (const QFileInfo &Entry : Folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort))
-        if (IsPictureFile(WideToAnsiPath(Entry.fileName())))
-            W.Pictures << Entry.absoluteFilePath();
+    // By the entries' bytes; a name that is not text is not taken (the dialog refuses such a folder).
+    TStringList Found;
+    ListFolderPictures(W.AciveFolder, Found, false, [](const AnsiString &Name) { return IsPictureFile(Name); });
+    for (int I = 0; I < Found.Count(); ++I)
+        W.Pictures << AnsiToWide(Found[I]);
     if (!ReadOldWallpaper(W)) {
         HaltActiveWallpaperTimer();
         return;

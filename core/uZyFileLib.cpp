@@ -1,10 +1,14 @@
 #include "core/uZyFileLib.h"
 
+#include "core/uZyWideLib.h"
+#include "platform/files/ShellItems.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace {
 
@@ -20,21 +24,20 @@ TDateTime ToDateTime(const QDateTime &Time)
     return Day >= 0 ? Day + Clock : Day - Clock;
 }
 
-// Recurses by wide names, so sub-folders whose names GBK lacks are counted too.
-int64_t FolderSize(const QString &Folder)
+// Every entry by its bytes, so names that are not text are counted too.
+int64_t FolderSize(const QByteArray &Folder, int Depth = 0)
 {
     int64_t Total = 0;
-    if (Folder.isEmpty() || Folder.contains(QChar(0)))
+    std::vector<TFolderEntry> Entries;
+    if (Depth > 256 || !ListFolderBytes(Folder, Entries))
         return 0;
-    const QFileInfoList List = QDir(Folder).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QFileInfo &Entry : List) {
-        if (Entry.isSymLink())
+    for (const TFolderEntry &Entry : Entries) {
+        if (Entry.Link)
             continue;
-        if (Entry.isDir())
-            Total += FolderSize(Entry.filePath());
+        if (Entry.Folder)
+            Total += FolderSize(Folder + '/' + Entry.Name, Depth + 1);
         else
-            Total += Entry.size();
+            Total += Entry.Size;
     }
     return Total;
 }
@@ -59,28 +62,23 @@ bool IsFileLargerThan(const QString &FileName, int Size)
 
 TDateTime FileDateOrNow(const AnsiString &FileName)
 {
-    const QString Name = AnsiToWide(FileName);
-    if (Name.isEmpty() || Name.contains(QChar(0)))
+    QByteArray Path;
+    struct stat Info;
+    if (!FindFirstEntry(AnsiToWide(FileName), Path) || ::stat(Path.constData(), &Info) != 0)
         return Now();
-    QFileInfo Info(Name);
-    if (!Info.exists()) {
-        const qsizetype Slash = Name.lastIndexOf(QLatin1Char('/'));
-        const QString Pattern = Name.mid(Slash + 1);
-        if (!Pattern.contains(QLatin1Char('*')) && !Pattern.contains(QLatin1Char('?')))
-            return Now();
-        const QString Folder = Slash < 0 ? QStringLiteral(".") : (Slash == 0 ? QStringLiteral("/") : Name.left(Slash));
-        const QFileInfoList List = QDir(Folder).entryInfoList(
-            QStringList{Pattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-        if (List.isEmpty())
-            return Now();
-        Info = List.first();
-    }
-    return ToDateTime(Info.lastModified());
+    const qint64 Ms = qint64(Info.st_mtim.tv_sec) * 1000 + Info.st_mtim.tv_nsec / 1000000;
+    return ToDateTime(QDateTime::fromMSecsSinceEpoch(Ms));
 }
 
 int64_t GetFolderSize(const AnsiString &Folder)
 {
-    return FolderSize(AnsiToWide(Folder));
+    const QString Path = AnsiToWide(Folder);
+    if (Path.isEmpty() || Path.contains(QChar(0)))
+        return 0;
+    QByteArray Bytes = QFile::encodeName(Path);
+    while (Bytes.size() > 1 && Bytes.endsWith('/'))
+        Bytes.chop(1);
+    return FolderSize(Bytes);
 }
 
 QString FormatSizeText(int64_t Size)

@@ -1,10 +1,12 @@
 #include "core/uZyWideLib.h"
+#include "platform/files/ShellItems.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <atomic>
@@ -22,31 +24,6 @@ qsizetype ExtDotIndex(const QString &FileName)
     if (Dot < 0 || Dot < FileName.lastIndexOf(QLatin1Char('/')))
         return -1;
     return Dot;
-}
-
-// The entry a find-first call would report for Name: the name itself, or the first
-// entry of its folder that matches the wildcards of its last part.
-bool FindFirstEntry(const QString &Name, QFileInfo &Found)
-{
-    if (Name.isEmpty() || Name.contains(QChar(0)))
-        return false;
-    const QFileInfo Info(Name);
-    if (Info.exists()) {
-        Found = Info;
-        return true;
-    }
-    const qsizetype Slash = Name.lastIndexOf(QLatin1Char('/'));
-    const QString Pattern = Name.mid(Slash + 1);
-    if (!Pattern.contains(QLatin1Char('*')) && !Pattern.contains(QLatin1Char('?')))
-        return false;
-    const QString Folder = Slash < 0 ? QStringLiteral(".") : (Slash == 0 ? QStringLiteral("/") : Name.left(Slash));
-    const QFileInfoList List = QDir(Folder).entryInfoList(
-        QStringList{Pattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDir::NoSort);
-    if (List.isEmpty())
-        return false;
-    Found = List.first();
-    return Found.exists();
 }
 
 // The folder of this program's alias links: its run folder in a private per-user
@@ -220,12 +197,40 @@ const QChar *WideStrRScan(const QChar *Text, QChar Ch)
     }
 }
 
+bool FindFirstEntry(const QString &Name, QByteArray &Path)
+{
+    if (Name.isEmpty() || Name.contains(QChar(0)))
+        return false;
+    Path = QFile::encodeName(Name);
+    if (PathExists(Name))
+        return true;
+    const qsizetype Slash = Name.lastIndexOf(QLatin1Char('/'));
+    const QString Pattern = Name.mid(Slash + 1);
+    if (!Pattern.contains(QLatin1Char('*')) && !Pattern.contains(QLatin1Char('?')))
+        return false;
+    const QByteArray Folder =
+        Slash < 0 ? QByteArray(".") : (Slash == 0 ? QByteArray("/") : QFile::encodeName(Name.left(Slash)));
+    const QRegularExpression Match = QRegularExpression::fromWildcard(Pattern, Qt::CaseInsensitive);
+    std::vector<TFolderEntry> Entries;
+    ListFolderBytes(Folder, Entries);
+    for (const TFolderEntry &Entry : Entries) {
+        // A byte that is no character stands as one U+FFFD: "?" and "*" take it.
+        if (!Match.match(FileNameText(Entry.Name)).hasMatch())
+            continue;
+        Path = (Folder.endsWith('/') ? Folder : Folder + '/') + Entry.Name;
+        struct stat Info;
+        return ::stat(Path.constData(), &Info) == 0;
+    }
+    return false;
+}
+
 int32_t WideFileAge(const QString &FileName)
 {
-    QFileInfo Info;
-    if (!FindFirstEntry(FileName, Info) || Info.isDir())
+    QByteArray Path;
+    struct stat Info;
+    if (!FindFirstEntry(FileName, Path) || ::stat(Path.constData(), &Info) != 0 || S_ISDIR(Info.st_mode))
         return -1;
-    const QDateTime Time = Info.lastModified(); // local time
+    const QDateTime Time = QDateTime::fromSecsSinceEpoch(Info.st_mtim.tv_sec); // local time
     const QDate D = Time.date();
     const QTime T = Time.time();
     if (!D.isValid() || D.year() < 1980 || D.year() > 2107)
@@ -237,8 +242,9 @@ int32_t WideFileAge(const QString &FileName)
 
 bool WideFileExists(const QString &FileName)
 {
-    QFileInfo Info;
-    return FindFirstEntry(FileName, Info) && !Info.isDir();
+    QByteArray Path;
+    struct stat Info;
+    return FindFirstEntry(FileName, Path) && ::stat(Path.constData(), &Info) == 0 && !S_ISDIR(Info.st_mode);
 }
 
 bool WideDirectoryExists(const QString &FileName)

@@ -8,6 +8,7 @@
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/PathAlias.h"
 #include "platform/rtl/SysUtils.h"
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <cstdint>
@@ -54,6 +55,13 @@ QString WideParamStr(int Index);
 // The last occurrence of Ch in the zero-terminated Text, searching back from the
 // terminator (so Ch 0 finds the terminator); nullptr when absent or Text is null.
 const QChar *WideStrRScan(const QChar *Text, QChar Ch);
+
+// The entry a find-first call reports for Name: the name itself, or the first
+// entry of its folder, in the folder's order, whose name matches the wildcards
+// ('*', '?', any case) of Name's last part. Every entry is read by its bytes, so
+// one whose name is not text is found as itself. Path receives the entry's
+// bytes; false when nothing (that exists) matches.
+bool FindFirstEntry(const QString &Name, QByteArray &Path);
 
 // Last-write time as a packed DOS date and time (local time), or -1 when the name does
 // not exist, names a folder, or its time lies outside the DOS range (1980 to 2107).

@@ -1,6 +1,8 @@
 #include "dialogs/uActiveWallPaper.h"
 
+#include "animation/uSlideConfig.h"
 #include "core/mhQuickIni.h"
+#include "core/uZyFileType.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyBrowseFolder.h"
 #include "core/ui/uZyMsgBox.h"
@@ -113,6 +115,16 @@ void TfmActiveWallPaper::BtnOKClick()
     if (cbActived->isChecked() && (Folder.isEmpty() || !QFileInfo(Folder).isDir())) {
         ShowInfoBox(QStringLiteral("请选择正确的活动壁纸文件夹！"));
         return;
+    }
+    if (cbActived->isChecked()) {
+        TStringList Found;
+        QStringList Unreadable;
+        ListFolderPictures(Folder, Found, false, [](const AnsiString &Name) { return IsPictureFile(Name); },
+                           &Unreadable);
+        if (!Unreadable.isEmpty()) {
+            ShowInfoBox(UnreadableNamesMessage(Unreadable));
+            return;
+        }
     }
     SetModalResult(mrOk);
 }

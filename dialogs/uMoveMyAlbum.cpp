@@ -456,11 +456,13 @@ QStringList OwnDataNames()
 QString OwnDataFolderIn(const QString &Chosen, const QString &Current)
 {
     const QStringList Own = OwnDataNames();
+    // By the entries' bytes: a name that is not text is never taken for none.
     const auto HoldsOnlyOwn = [&](const QString &Folder) {
-        const QFileInfoList Entries =
-            QDir(Folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-        return std::all_of(Entries.begin(), Entries.end(), [&](const QFileInfo &Entry) {
-            return Own.contains(Entry.fileName()) && Entry.isDir() && !Entry.isSymLink();
+        std::vector<TFolderEntry> Entries;
+        if (!ListFolderBytes(QFile::encodeName(Folder), Entries))
+            return false;
+        return std::all_of(Entries.begin(), Entries.end(), [&](const TFolderEntry &Entry) {
+            return IsTextFileName(Entry.Name) && Own.contains(FileNameText(Entry.Name)) && Entry.Folder;
         });
     };
     const QString Base = Slash(Chosen);

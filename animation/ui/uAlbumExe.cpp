@@ -518,7 +518,12 @@ void TfmAlbumExe::MenuAddFolderClick(bool SubFolders)
     if (!SelectFolder(QString(), QStringLiteral("选择要添加的文件夹："), Folder) || Folder.isEmpty())
         return;
     TStringList Found;
-    CollectFolderPictures(WideAddTrailingBackslash(Folder), Found, SubFolders);
+    QStringList Unreadable;
+    CollectFolderPictures(WideAddTrailingBackslash(Folder), Found, SubFolders, {}, &Unreadable);
+    if (!Unreadable.isEmpty()) {
+        ShowInfoBox(UnreadableNamesMessage(Unreadable));
+        return;
+    }
     QStringList Names;
     for (int I = 0; I < Found.Count(); ++I)
         Names << AnsiToWide(Found[I]);

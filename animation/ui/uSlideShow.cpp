@@ -918,10 +918,11 @@ TfmSlideShow *BeginSlideShow(const QString &Folder, int Source, const QString &S
         // Collected on a worker so the prompt's cancel button stays live.
         QEventLoop Loop;
         TStringList Found;
+        QStringList Unreadable;
         const QString Where = AnsiToWide(Form->Folder);
         const bool Recursive = SlideConfig.ShowSubFolder;
-        std::thread Worker([&Found, &Loop, Where, Recursive] {
-            AddFolderPictures(Where, Found, Recursive);
+        std::thread Worker([&Found, &Unreadable, &Loop, Where, Recursive] {
+            AddFolderPictures(Where, Found, Recursive, {}, {}, &Unreadable);
             QMetaObject::invokeMethod(&Loop, "quit", Qt::QueuedConnection);
         });
         Loop.exec();
@@ -929,6 +930,11 @@ TfmSlideShow *BeginSlideShow(const QString &Folder, int Source, const QString &S
         Form->OwnList.Assign(Found);
         CloseStatSlideInfo();
         if (SlideCancelled.load()) {
+            delete Form;
+            return nullptr;
+        }
+        if (!Unreadable.isEmpty()) {
+            ShowInfoBox(UnreadableNamesMessage(Unreadable));
             delete Form;
             return nullptr;
         }

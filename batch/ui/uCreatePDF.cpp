@@ -253,7 +253,12 @@ void TfmCreatePDF::AddFolderClick(int Tag)
     if (!ChooseFolder(Folder))
         return;
     TStringList Found;
-    CollectFolderPictures(Folder, Found, Tag == 1);
+    QStringList Unreadable;
+    CollectFolderPictures(Folder, Found, Tag == 1, {}, &Unreadable);
+    if (!Unreadable.isEmpty()) {
+        ShowInfoBox(UnreadableNamesMessage(Unreadable));
+        return;
+    }
     for (int I = 0; I < Found.Count(); ++I)
         AddFile(AnsiToWide(Found[I]));
     UpdateCaption();

@@ -271,7 +271,12 @@ void TfmPrintOutput::AddFolderClick()
     if (!ChooseFolder(Start, QStringLiteral("选择要添加的文件夹："), Folder))
         return;
     TStringList Found;
-    CollectFolderPictures(Folder, Found, false);
+    QStringList Unreadable;
+    CollectFolderPictures(Folder, Found, false, {}, &Unreadable);
+    if (!Unreadable.isEmpty()) {
+        ShowInfoBox(UnreadableNamesMessage(Unreadable));
+        return;
+    }
     for (int I = 0; I < Found.Count(); ++I) {
         const QString Path = AnsiToWide(Found[I]);
         bool Listed = false;

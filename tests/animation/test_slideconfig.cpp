@@ -4,14 +4,18 @@
 #include "animation/ui/uSlideEffectList.h"
 #include "core/mhQuickIni.h"
 #include "core/uZyGlobal.h"
+#include "core/uZyFileType.h"
 #include "core/uZyWideLib.h"
+#include "tests/common/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -243,4 +247,55 @@ TEST_F(SlideCollection, CancelKeepsWhatWasFound)
     TStringList None;
     CollectFolderPictures(Root + "missing/", None, true);
     EXPECT_EQ(None.Count(), 0);
+}
+
+// A Latin-1 name beside its decoded look-alike: every entry is taken by its
+// bytes, so each picture is taken once as itself, and the one no text path
+// reaches is named for the caller's refusal, never left out unsaid.
+TEST(SlideCollectionBytes, LookAlikeNamesAreTakenOnceOrNamed)
+{
+    QTemporaryDir Dir;
+    const QString Root = Dir.path() + "/";
+    const QByteArray Bytes = QFile::encodeName(Root);
+    const testfiles::TByteTreeRemover Remover(Bytes);
+    ASSERT_TRUE(testfiles::WriteLookAlikePictures(Bytes));
+    ASSERT_EQ(::mkdir(QByteArray(Bytes + "d\xE9j\xE0").constData(), 0755), 0);
+    ASSERT_TRUE(testfiles::WriteRawFile(Bytes + "d\xE9j\xE0/in.jpg", testfiles::JpegBytes(8, 8)));
+    ASSERT_TRUE(testfiles::WriteRawFile(Bytes + "caf\xE9.txt", "not a picture"));
+
+    // The pictures taken, by pixel size.
+    const auto Sizes = [](const TStringList &List) {
+        QStringList Result;
+        for (int I = 0; I < List.Count(); ++I) {
+            const QImage Picture(AnsiToWide(List[I]));
+            Result << QStringLiteral("%1x%2").arg(Picture.width()).arg(Picture.height());
+        }
+        Result.sort();
+        return Result;
+    };
+    const QStringList Text{QStringLiteral("160x120"), QStringLiteral("32x24")};
+    const QString Latin1 = Root + QStringLiteral("caf\\xE9.jpg"), Folder = Root + QStringLiteral("d\\xE9j\\xE0");
+    struct Case {
+        bool Recursive;
+        QStringList Unreadable;
+    };
+    for (const Case &C : {Case{false, {Latin1}}, Case{true, {Latin1, Folder}}}) {
+        TStringList List;
+        QStringList Unreadable;
+        CollectFolderPictures(Root, List, C.Recursive, {}, &Unreadable);
+        EXPECT_EQ(Sizes(List), Text) << C.Recursive;
+        Unreadable.sort();
+        QStringList Expected = C.Unreadable;
+        Expected.sort();
+        EXPECT_EQ(Unreadable, Expected) << C.Recursive;
+    }
+
+    // The folder's own files alone, never stopped by a cancelled show.
+    SlideCancelled = true;
+    TStringList Own;
+    QStringList Unreadable;
+    ListFolderPictures(Root, Own, false, [](const AnsiString &Name) { return IsPictureFile(Name); }, &Unreadable);
+    SlideCancelled = false;
+    EXPECT_EQ(Sizes(Own), Text);
+    EXPECT_EQ(Unreadable, QStringList{Latin1});
 }

@@ -10,6 +10,7 @@
 #include "fake_slide_clock.h"
 #include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/Random.h"
+#include "tests/common/TestFiles.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -22,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace animation_test_slideshow {
 
@@ -319,6 +321,32 @@ TEST_F(SlideShow, EmptyFolderAndSecondShowAreRefused)
     EXPECT_EQ(BeginSlideShow(Root, 0, QString(), false, nullptr, clBlack, QString()), nullptr);
     EXPECT_EQ(Messages.last(),
               QStringLiteral("已经运行了一个 Ovix 幻灯片(或相册程序)，请先关闭该幻灯片(或相册程序)后再运行！"));
+}
+
+// A folder holding a picture whose name is not text (a Latin-1 name beside its
+// decoded look-alike) is refused before the show, naming it; without it the
+// show takes each picture once as itself.
+TEST_F(SlideShow, FolderWithANameThatIsNotTextIsRefusedNamingIt)
+{
+    const QByteArray Bytes = QFile::encodeName(Root);
+    const testfiles::TByteTreeRemover Remover(Bytes + "caf\xE9.jpg");
+    ASSERT_TRUE(testfiles::WriteLookAlikePictures(Bytes));
+    EXPECT_EQ(BeginSlideShow(Root, 0, QString(), false, nullptr, clBlack, QString()), nullptr);
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_TRUE(Messages[0].startsWith(QStringLiteral("下列文件的名称含有无法识别的字符"))) << Messages[0].toStdString();
+    EXPECT_TRUE(Messages[0].endsWith(Root + QStringLiteral("caf\\xE9.jpg"))) << Messages[0].toStdString();
+
+    ASSERT_EQ(::unlink(QByteArray(Bytes + "caf\xE9.jpg").constData()), 0);
+    Form = BeginSlideShow(Root, 0, QString(), false, nullptr, clBlack, QString());
+    ASSERT_NE(Form, nullptr);
+    QStringList Sizes;
+    for (int I = 0; I < Form->Pictures->Count(); ++I) {
+        const QImage Shown(AnsiToWide(Form->Pictures->Strings(I)));
+        Sizes << QStringLiteral("%1x%2").arg(Shown.width()).arg(Shown.height());
+    }
+    Sizes.sort();
+    EXPECT_EQ(Sizes, (QStringList{QStringLiteral("160x120"), QStringLiteral("32x24")}));
+    EXPECT_EQ(Messages.size(), 1);
 }
 
 TEST_F(SlideShow, PauseStepAndResumeMessages)

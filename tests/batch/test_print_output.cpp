@@ -14,6 +14,7 @@
 #include "tests/common/StandInProgram.h"
 #include "tests/common/ExifToolRun.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/TestFiles.h"
 #include "platform/files/TempFiles.h"
 
 #include <QCheckBox>
@@ -22,8 +23,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <unistd.h>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -445,6 +448,37 @@ TEST(CreatePDF, ListsMovesAndWrites)
     TfmCreatePDF Empty;
     Empty.OKClick();
     EXPECT_EQ(Boxes.Texts.last(), QStringLiteral("请至少选择一张图片！"));
+}
+
+// A folder added whole is read by its entries' bytes: a picture whose name is
+// not text refuses the folder, naming it; otherwise each picture comes once.
+TEST(CreatePDF, FolderWithANameThatIsNotTextIsRefusedNamingIt)
+{
+    QTemporaryDir Dir;
+    const QByteArray Bytes = QFile::encodeName(Dir.path()) + "/";
+    const testfiles::TByteTreeRemover Remover(Bytes + "caf\xE9.jpg");
+    ASSERT_TRUE(testfiles::WriteLookAlikePictures(Bytes));
+    TfmCreatePDF Form;
+    Form.ChooseFolder = [&](QString &Folder) {
+        Folder = Dir.path();
+        return true;
+    };
+    TBoxRecorder Boxes;
+    Form.AddFolderClick(0);
+    EXPECT_TRUE(Form.Files().isEmpty());
+    ASSERT_EQ(Boxes.Texts.size(), 1);
+    EXPECT_TRUE(Boxes.Texts[0].endsWith(Dir.path() + QStringLiteral("/caf\\xE9.jpg"))) << Boxes.Texts[0].toStdString();
+
+    ASSERT_EQ(::unlink(QByteArray(Bytes + "caf\xE9.jpg").constData()), 0);
+    Form.AddFolderClick(0);
+    QStringList Sizes;
+    for (const QString &File : Form.Files()) {
+        const QImage Read(File);
+        Sizes << QStringLiteral("%1x%2").arg(Read.width()).arg(Read.height());
+    }
+    Sizes.sort();
+    EXPECT_EQ(Sizes, (QStringList{QStringLiteral("160x120"), QStringLiteral("32x24")}));
+    EXPECT_EQ(Boxes.Texts.size(), 1);
 }
 
 // "创建成功后打开浏览" with no program for PDF files on the desktop: the user is told.

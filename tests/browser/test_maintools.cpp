@@ -16,6 +16,7 @@
 #include "platform/classes/Registry.h"
 #include "platform/graphics/Bitmap.h"
 #include "tests/common/FakeLibrary.h"
+#include "tests/common/TestFiles.h"
 #include "tests/core/test_picture_files.h"
 #include "viewer/uView.h"
 
@@ -23,11 +24,13 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QImage>
 #include <QImageReader>
 #include <map>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTimer>
+#include <unistd.h>
 
 namespace browser_test_maintools {
 
@@ -285,6 +288,50 @@ TEST_F(MainToolsFixture, WallpaperResumesAfterLastShownPicture)
     EXPECT_EQ(ActiveWallPaper.CurWallPaper, Pics() + "/c.bmp");
     Main->TimerActiveWallpaperTimer(true);
     EXPECT_EQ(ActiveWallPaper.CurWallPaper, Pics() + "/B.bmp");
+}
+
+// The rotation reads its folder by the entries' bytes: each picture once as
+// itself; the Latin-1 name, which no text path reaches, is not taken.
+TEST_F(MainToolsFixture, WallpaperRotationTakesLookAlikeNamesOnce)
+{
+    const QString Folder = Dir.path() + "/odd";
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    const testfiles::TByteTreeRemover Remover(QFile::encodeName(Folder));
+    ASSERT_TRUE(testfiles::WriteLookAlikePictures(QFile::encodeName(Folder) + "/"));
+    Configure(true, Folder);
+    Main->StartActiveWallpaper();
+    QStringList Sizes;
+    for (const QString &Picture : ActiveWallPaper.Pictures) {
+        const QImage Read(Picture);
+        Sizes << QStringLiteral("%1x%2").arg(Read.width()).arg(Read.height());
+    }
+    Sizes.sort();
+    EXPECT_EQ(Sizes, (QStringList{QStringLiteral("160x120"), QStringLiteral("32x24")}));
+    Main->StopActiveWallpaper();
+}
+
+// "设为屏保文件夹" names a picture the saver could not reach and keeps the old
+// folder; without it the folder is set.
+TEST_F(MainToolsFixture, SaverFolderWithANameThatIsNotTextIsRefusedNamingIt)
+{
+    const QString Folder = Dir.path() + "/odd";
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    const testfiles::TByteTreeRemover Remover(QFile::encodeName(Folder));
+    ASSERT_TRUE(testfiles::WriteLookAlikePictures(QFile::encodeName(Folder) + "/"));
+    ASSERT_TRUE(Main->VET->BrowseTo(Folder));
+    const auto Stored = [&] {
+        return AnsiToWide(TmhQuickIni(Dir.path() + "/win/OvixScr.ini").ReadString("ScreenSaver", "ViewFolder", ""));
+    };
+    Boxes.clear();
+    Main->MenuScrFolderClick();
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].endsWith(Folder + QStringLiteral("/caf\\xE9.jpg"))) << Boxes[0].toStdString();
+    EXPECT_EQ(Stored(), QString());
+
+    ASSERT_EQ(::unlink(QByteArray(QFile::encodeName(Folder) + "/caf\xE9.jpg").constData()), 0);
+    Main->MenuScrFolderClick();
+    EXPECT_EQ(Boxes.last(), QStringLiteral("设置成功！"));
+    EXPECT_EQ(Stored(), Folder + "/");
 }
 
 // Stopping puts the earlier wallpaper back by its tile flag and style.

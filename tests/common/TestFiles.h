@@ -1,5 +1,8 @@
 #pragma once
 // Whole-file reading and writing for the tests.
+#include "platform/files/ShellItems.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -71,6 +74,40 @@ inline QByteArray ReadRawFile(const QByteArray &Path)
     ::close(Fd);
     return Data;
 }
+
+// A plain W x H JPEG, as bytes.
+inline QByteArray JpegBytes(int W, int H)
+{
+    QImage Picture(W, H, QImage::Format_RGB32);
+    Picture.fill(qRgb(W & 255, H & 255, 90));
+    QByteArray Data;
+    QBuffer Buffer(&Data);
+    Buffer.open(QIODevice::WriteOnly);
+    Picture.save(&Buffer, "JPEG", 90);
+    return Data;
+}
+
+// Three pictures in the folder Folder (bytes, ending in '/'): "caf\xE9.jpg" (a
+// Latin-1 name, not text; 64 x 48), its decoded look-alike "caf\uFFFD.jpg"
+// (160 x 120) and "gut_\u00F6.jpg" (32 x 24). False when one cannot be written.
+inline bool WriteLookAlikePictures(const QByteArray &Folder)
+{
+    return WriteRawFile(Folder + "caf\xE9.jpg", JpegBytes(64, 48)) &&
+           WriteRawFile(Folder + "caf\xEF\xBF\xBD.jpg", JpegBytes(160, 120)) &&
+           WriteRawFile(Folder + "gut_\xC3\xB6.jpg", JpegBytes(32, 24));
+}
+
+// Removes the folder Path (bytes) with everything in it, names that are not
+// text too (QTemporaryDir cannot remove those), when it goes out of scope.
+class TByteTreeRemover {
+public:
+    explicit TByteTreeRemover(const QByteArray &Path) : FPath(Path) {}
+    ~TByteTreeRemover() { RemoveTreeBytes(FPath); }
+    TByteTreeRemover(const TByteTreeRemover &) = delete;
+    TByteTreeRemover &operator=(const TByteTreeRemover &) = delete;
+private:
+    QByteArray FPath;
+};
 
 // A W x H JPEG of varied colours cut to a third of its bytes: a photo whose
 // data stops early. False when it cannot be written.

@@ -2,6 +2,7 @@
 #include "core/uZyFileLib.h"
 
 #include "core/uZyWideLib.h"
+#include "tests/common/TestFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -79,6 +81,37 @@ TEST(FileLib, FileDateOrNow)
     const TDateTime Missing = FileDateOrNow(WideToAnsiPath(Dir.filePath(QStringLiteral("none.jpg"))));
     EXPECT_GE(Missing, Before - 1e-6);
     EXPECT_LE(Missing, Now() + 1e-6);
+}
+
+// Names that are not text are read by their bytes: counted once, matched as themselves.
+TEST(FileLib, LookAlikeNamesCountAndMatchAsThemselves)
+{
+    QTemporaryDir Dir;
+    const QByteArray Root = QFile::encodeName(Dir.path()) + "/";
+    const testfiles::TByteTreeRemover Remover(Root);
+    ASSERT_EQ(::mkdir(QByteArray(Root + "tree").constData(), 0755), 0);
+    ASSERT_TRUE(testfiles::WriteLookAlikePictures(Root + "tree/"));
+    ASSERT_EQ(::mkdir(QByteArray(Root + "tree/d\xE9j\xE0").constData(), 0755), 0);
+    ASSERT_TRUE(testfiles::WriteRawFile(Root + "tree/d\xE9j\xE0/in", QByteArray(1000, 'x')));
+    const qint64 Pictures = testfiles::JpegBytes(64, 48).size() + testfiles::JpegBytes(160, 120).size() +
+                            testfiles::JpegBytes(32, 24).size();
+    EXPECT_EQ(GetFolderSize(WideToAnsiPath(Dir.filePath("tree")) + "/"), Pictures + 1000);
+
+    // A folder holding the Latin-1 name alone: a pattern finds it, with its own date.
+    const QByteArray Only = Root + "only/";
+    ASSERT_EQ(::mkdir(Only.constData(), 0755), 0);
+    ASSERT_TRUE(testfiles::WriteRawFile(Only + "caf\xE9.jpg", "latin-1"));
+    const QDateTime When(QDate(2019, 7, 8), QTime(9, 10, 12));
+    const struct timespec Times[2] = {{When.toSecsSinceEpoch(), 0}, {When.toSecsSinceEpoch(), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QByteArray(Only + "caf\xE9.jpg").constData(), Times, 0), 0);
+    const QString Pattern = Dir.filePath("only/caf?.JPG");
+    QByteArray Found;
+    EXPECT_TRUE(FindFirstEntry(Pattern, Found));
+    EXPECT_EQ(Found, Only + "caf\xE9.jpg");
+    EXPECT_TRUE(WideFileExists(Pattern));
+    EXPECT_EQ(WideFileAge(Pattern), int32_t((2019 - 1980) << 25 | 7 << 21 | 8 << 16 | 9 << 11 | 10 << 5 | 6));
+    EXPECT_NEAR(FileDateOrNow(WideToAnsiPath(Pattern)), EncodeDate(2019, 7, 8) + EncodeTime(9, 10, 12, 0), 1e-9);
+    EXPECT_FALSE(FindFirstEntry(Dir.filePath("only/caf?.png"), Found));
 }
 
 // A written path stays inside its folder whatever the name says, links followed.

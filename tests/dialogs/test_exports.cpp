@@ -2,6 +2,7 @@
 // into a temporary program folder's "dll/" and loaded once by the first wrapper.
 #include "ModalDriver.h"
 #include "tests/common/RarePictures.h"
+#include "tests/common/TestFiles.h"
 
 #include "core/mhQuickIni.h"
 #include "core/uZyGlobal.h"
@@ -38,6 +39,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <dlfcn.h>
 #include <functional>
 
@@ -375,6 +377,36 @@ TEST_F(OvixLibExports, ActiveWallPaperRefusesAMissingFolderAndStoresASwitchOff)
     TmhQuickIni Read(Ini("Ovix.ini"));
     EXPECT_FALSE(Read.ReadBool("ActiveWall", "Actived", true));
     EXPECT_EQ(Read.ReadInteger("ActiveWall", "Interval", 0), 45);
+}
+
+// A folder whose pictures include a name that is not text is refused, naming
+// it: the rotation could not reach that picture.
+TEST_F(OvixLibExports, ActiveWallPaperRefusesAFolderWithANameThatIsNotText)
+{
+    const QString Folder = Program->filePath("odd");
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    const testfiles::TByteTreeRemover Remover(QFile::encodeName(Folder));
+    ASSERT_TRUE(testfiles::WriteLookAlikePictures(QFile::encodeName(Folder) + "/"));
+    {
+        TmhQuickIni Write(Ini("Ovix.ini"));
+        Write.WriteString("ActiveWall", "AciveFolder", A(Folder));
+        Write.WriteBool("ActiveWall", "Actived", true);
+    }
+    QString Message;
+    {
+        TModalDriver Driver({Click("BtnOK"), ::Message(&Message), Click("BtnCancel")});
+        EXPECT_FALSE(DllShowActiveWallPaper());
+    }
+    EXPECT_TRUE(Message.startsWith(QStringLiteral("下列文件的名称含有无法识别的字符"))) << Message.toStdString();
+    EXPECT_TRUE(Message.endsWith(Folder + QStringLiteral("/caf\\xE9.jpg"))) << Message.toStdString();
+    // Renamed, the folder is taken.
+    ASSERT_EQ(::rename(QByteArray(QFile::encodeName(Folder) + "/caf\xE9.jpg").constData(),
+                       QFile::encodeName(Folder + "/cafe.jpg").constData()),
+              0);
+    {
+        TModalDriver Driver({Click("BtnOK")});
+        EXPECT_TRUE(DllShowActiveWallPaper());
+    }
 }
 
 TEST_F(OvixLibExports, SendEmailOptionsScaleTheSizeOrLeaveEverythingOnCancel)

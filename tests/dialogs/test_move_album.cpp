@@ -526,6 +526,24 @@ TEST_F(FolderMove, UserFolderMoveRefusesNamesThatAreNotText)
     ::unlink(Latin1.constData());
 }
 
+// The user data goes into the chosen folder itself only when it holds nothing
+// but the program's own data; an entry whose name is not text counts too.
+TEST(OwnDataFolder, ChosenFolderHoldingOtherEntriesGetsItsOwnSubFolder)
+{
+    QTemporaryDir Dir;
+    const QString Chosen = Dir.path() + "/chosen/";
+    const QByteArray Bytes = QFile::encodeName(Chosen);
+    const testfiles::TByteTreeRemover Remover(Bytes);
+    ASSERT_TRUE(QDir().mkpath(Chosen + QStringLiteral("收藏夹")));
+    EXPECT_EQ(OwnDataFolderIn(Chosen, Dir.path() + "/old/"), Chosen);
+    for (const QByteArray &Name : {QByteArray("caf\xE9.jpg"), QByteArray("d\xE9j\xE0/")}) {
+        ASSERT_TRUE(Name.endsWith('/') ? ::mkdir(QByteArray(Bytes + Name).constData(), 0755) == 0
+                                       : testfiles::WriteRawFile(Bytes + Name, "user's"));
+        EXPECT_EQ(OwnDataFolderIn(Chosen, Dir.path() + "/old/"), Chosen + "Ovix/") << Name.constData();
+        ::remove(QByteArray(Bytes + Name).constData());
+    }
+}
+
 // The new place is recorded before the old one goes: when the record cannot be
 // written the old place stays in use with its files, and the user is told.
 TEST_F(FolderMove, UnrecordedUserFolderMoveKeepsTheOldPlace)
