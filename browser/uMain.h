@@ -740,6 +740,11 @@ void ShutDownOvix(TfmMain &Main, bool OtherInstanceRuns);
 // 1 and 1 tile, 0 and 2 stretch, anything else centre.
 int OldWallpaperStyle(int Tile, int Style);
 
+// Every picture of Folder (hidden files left out), with Deep also of its
+// sub-folders, depth first; links whose target is gone are left out. Entries
+// whose names are not text go to Unreadable (escaped): no path reaches them.
+void ListPictureFilesInFolder(const QString &Folder, bool Deep, QStringList &Files, QStringList &Unreadable);
+
 // The skin's panel colour (program-wide).
 extern TColor SkinPanelColor;
 // The program's main window while it exists (single instance, workers).

@@ -22,10 +22,7 @@
 
 namespace {
 
-// Every picture of Folder, with Deep also of its sub-folders, depth first.
-// Entries whose names are not text go to Unreadable: no path reaches them.
-void CollectFolderPictures(const QString &Folder, bool Deep, QStringList &Files, QStringList &Unreadable,
-                           int Depth = 0)
+void CollectFolderPictures(const QString &Folder, bool Deep, QStringList &Files, QStringList &Unreadable, int Depth)
 {
     if (Folder.isEmpty() || Depth > 64)
         return;
@@ -48,6 +45,11 @@ void CollectFolderPictures(const QString &Folder, bool Deep, QStringList &Files,
 }
 
 } // namespace
+
+void ListPictureFilesInFolder(const QString &Folder, bool Deep, QStringList &Files, QStringList &Unreadable)
+{
+    CollectFolderPictures(Folder, Deep, Files, Unreadable, 0);
+}
 
 void TfmMain::CreateBatchCommands()
 {
@@ -87,13 +89,11 @@ void TfmMain::tBtnBatchClick(int Tag)
     if (Tag == 1001 || Tag == 1002) {
         QString Folder = Page == 0 ? VET->SelectedPath() : Page == 3 ? GetFileListFolder() : OvixConfig.BrowseFolder;
         QStringList Unreadable;
-        CollectFolderPictures(Folder, Tag == 1002, Files, Unreadable);
+        ListPictureFilesInFolder(Folder, Tag == 1002, Files, Unreadable);
         Files.sort();
         Task = 0;
         if (!Unreadable.isEmpty())
-            ShowInfoBox(QStringLiteral("下列文件的名称含有无法识别的字符（不是有效的 UTF-8 文字），不会被处理。"
-                                       "请先按 F2 将其重命名为有效的名称。\r\n\r\n") +
-                        NamesForMessage(Unreadable));
+            ShowInfoBox(UnreadableNamesLeftOutMessage(QStringLiteral("处理"), Unreadable));
     } else {
         if (RefuseUnreadableSelection())
             return;

@@ -31,6 +31,7 @@
 #include "platform/desktop/HandOver.h"
 #include "platform/classes/Registry.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/files/ShellItems.h"
 #include "platform/forms/Named.h"
 #include "browser/uMenuItems.h"
 
@@ -39,6 +40,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -60,7 +62,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -700,26 +705,58 @@ void TfmMain::MenuFavoriteClick()
 
 void TfmMain::BuildFavoritesMenu(QMenu *Menu, const QString &Folder)
 {
-    const QFileInfoList Entries = QDir(Folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
-                                                             QDir::Unsorted);
-    QFileInfoList Shortcuts;
-    for (const QFileInfo &Info : Entries) {
-        const QString Path = Info.absoluteFilePath();
-        if (TFavorite::IsShortcutFile(Path))
-            Shortcuts << Info;
-        else if (Info.isDir()) {
-            QMenu *Sub = Menu->addMenu(style()->standardIcon(QStyle::SP_DirIcon), Info.fileName());
-            BuildFavoritesMenu(Sub, Path);
+    // Every entry by its bytes. One whose name is not text is shown escaped and
+    // greyed and takes no click: no path reaches it, and decoded it would stand
+    // for its look-alike. A folder already open above (a link back) is not
+    // opened again.
+    QSet<QPair<quint64, quint64>> Above;
+    const std::function<void(QMenu *, const QByteArray &)> Fill = [&](QMenu *Into, const QByteArray &Bytes) {
+        struct stat St;
+        if (::stat(Bytes.constData(), &St) != 0)
+            return;
+        const QPair<quint64, quint64> Key(quint64(St.st_dev), quint64(St.st_ino));
+        if (Above.contains(Key))
+            return;
+        Above.insert(Key);
+        const QByteArray Prefix = Bytes.endsWith('/') ? Bytes : Bytes + '/';
+        std::vector<TFolderEntry> Entries;
+        ListFolderBytes(Bytes, Entries);
+        std::vector<std::pair<QString, QByteArray>> Shortcuts;
+        for (const TFolderEntry &E : Entries) {
+            const bool Text = IsTextFileName(Prefix + E.Name);
+            const QString Name = IsTextFileName(E.Name) ? FileNameText(E.Name) : EscapedNameIn(Bytes, E.Name);
+            struct stat Target;
+            const bool IsFolder =
+                E.Folder || (E.Link && ::stat((Prefix + E.Name).constData(), &Target) == 0 && S_ISDIR(Target.st_mode));
+            if (TFavorite::IsShortcutFile(Name)) {
+                Shortcuts.emplace_back(Name, Text ? Prefix + E.Name : QByteArray());
+            } else if (IsFolder && Text) {
+                QMenu *Sub = Into->addMenu(style()->standardIcon(QStyle::SP_DirIcon), Name);
+                Fill(Sub, Prefix + E.Name);
+            } else if (IsFolder) {
+                QAction *Item = Into->addAction(style()->standardIcon(QStyle::SP_DirIcon), Name);
+                Item->setEnabled(false);
+                Item->setToolTip(QStringLiteral("文件名无效"));
+            }
         }
-    }
-    std::sort(Shortcuts.begin(), Shortcuts.end(), [](const QFileInfo &A, const QFileInfo &B) {
-        return A.fileName().compare(B.fileName(), Qt::CaseInsensitive) < 0;
-    });
-    for (const QFileInfo &Info : Shortcuts) {
-        QAction *Item = Menu->addAction(style()->standardIcon(QStyle::SP_DirLinkIcon), Info.completeBaseName());
-        Item->setStatusTip(Info.absoluteFilePath());
-        connect(Item, &QAction::triggered, this, [this, Item] { FavoriteMenuItemClick(Item); });
-    }
+        Above.remove(Key);
+        std::sort(Shortcuts.begin(), Shortcuts.end(),
+                  [](const auto &A, const auto &B) { return A.first.compare(B.first, Qt::CaseInsensitive) < 0; });
+        for (const auto &[Name, Path] : Shortcuts) {
+            QAction *Item = Into->addAction(style()->standardIcon(QStyle::SP_DirLinkIcon), Name.left(Name.lastIndexOf('.')));
+            if (Path.isEmpty()) {
+                Item->setEnabled(false);
+                Item->setToolTip(QStringLiteral("文件名无效"));
+                continue;
+            }
+            Item->setStatusTip(FileNameText(Path));
+            connect(Item, &QAction::triggered, this, [this, Item] { FavoriteMenuItemClick(Item); });
+        }
+    };
+    QByteArray Root = QFile::encodeName(Folder);
+    while (Root.size() > 1 && Root.endsWith('/'))
+        Root.chop(1);
+    Fill(Menu, Root);
 }
 
 void TfmMain::FavoriteMenuItemClick(QAction *Item)
@@ -1299,9 +1336,10 @@ void TfmMain::PopMoreWebAlbumFolderClick(QObject *Sender)
             if (IsPictureFile(WideToAnsiPath(Path)) && QFileInfo(Path).isFile())
                 Files << Path;
     } else if (Tag == 100 && !MyFileLB->RootFolder().isEmpty()) {
-        for (const QFileInfo &Info : QDir(MyFileLB->RootFolder()).entryInfoList(QDir::Files, QDir::Name))
-            if (IsPictureFile(WideToAnsiPath(Info.absoluteFilePath())))
-                Files << Info.absoluteFilePath();
+        QStringList Unreadable;
+        ListPictureFilesInFolder(MyFileLB->RootFolder(), false, Files, Unreadable);
+        if (!Unreadable.isEmpty())
+            ShowInfoBox(UnreadableNamesLeftOutMessage(QStringLiteral("上传"), Unreadable));
     }
     if (Files.isEmpty()) {
         ShowInfoBox(QStringLiteral("没有选择上传的图片！"));

@@ -22,7 +22,6 @@
 #include <QMimeData>
 #include <QTabWidget>
 #include <QTimer>
-#include <QUrl>
 
 #include <utility>
 
@@ -276,10 +275,11 @@ void TfmMain::dragEnterEvent(QDragEnterEvent *Event)
 
 void TfmMain::dropEvent(QDropEvent *Event)
 {
-    QStringList Names;
-    for (const QUrl &Url : Event->mimeData()->urls())
-        if (Url.isLocalFile())
-            Names.append(Url.toLocalFile());
-    WMDropFiles(Names);
+    QList<TDropRefusal> Refused;
+    const QStringList Names = FilesFromMimeData(Event->mimeData(), nullptr, &Refused);
     Event->acceptProposedAction();
+    WMDropFiles(Names);
+    // Named once the drop is over: the source waits for its end.
+    if (!Refused.isEmpty())
+        QTimer::singleShot(0, this, [Refused] { ShowInfoBox(RefusedItemsMessage(Refused)); });
 }

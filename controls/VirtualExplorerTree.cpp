@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QSortFilterProxyModel>
+#include <QTimer>
 
 #include <functional>
 
@@ -236,7 +237,7 @@ void TVirtualExplorerTree::SetAcceptFileDrops(bool On)
 QString TVirtualExplorerTree::FileDropFolderAt(const QPoint &Pos, const QStringList &Files) const
 {
     const QModelIndex I = indexAt(Pos);
-    if (!I.isValid() || Files.isEmpty())
+    if (!I.isValid())
         return QString();
     const QString Folder = FModel->filePath(FProxy->mapToSource(I));
     if (Folder.isEmpty() || !QFileInfo(Folder).isDir())
@@ -255,7 +256,8 @@ void TVirtualExplorerTree::dragEnterEvent(QDragEnterEvent *Event)
         QTreeView::dragEnterEvent(Event);
         return;
     }
-    if (FilesFromMimeData(Event->mimeData()).isEmpty()) {
+    // Data naming only refused items is taken too: the drop names them.
+    if (!NamesDroppedItems(Event->mimeData())) {
         Event->ignore();
         return;
     }
@@ -284,10 +286,17 @@ void TVirtualExplorerTree::dropEvent(QDropEvent *Event)
         QTreeView::dropEvent(Event);
         return;
     }
-    const QStringList Files = FilesFromMimeData(Event->mimeData());
+    QList<TDropRefusal> Refused;
+    const QStringList Files = FilesFromMimeData(Event->mimeData(), nullptr, &Refused);
     const QString Folder = FileDropFolderAt(Event->position().toPoint(), Files);
     if (Folder.isEmpty()) {
         Event->ignore();
+        return;
+    }
+    if (!Refused.isEmpty())
+        QTimer::singleShot(0, this, [Refused] { ShowInfoBox(RefusedItemsMessage(Refused)); });
+    if (Files.isEmpty()) {
+        Event->accept();
         return;
     }
     const Qt::DropAction Action = FileDropAction(Files, Folder, Event->modifiers(), Event->proposedAction());

@@ -8,6 +8,7 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyMessageLib.h"
 #include "core/uZyWideLib.h"
+#include "core/ui/uZyMsgBox.h"
 #include "platform/files/ShellItems.h"
 #include "platform/ipc/LocalMessages.h"
 
@@ -18,7 +19,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTimer>
-#include <QUrl>
 
 using namespace QView;
 
@@ -178,12 +178,12 @@ void TfmView::dragEnterEvent(QDragEnterEvent *Event)
 
 void TfmView::dropEvent(QDropEvent *Event)
 {
-    QStringList Names;
-    for (const QUrl &Url : Event->mimeData()->urls())
-        if (Url.isLocalFile())
-            Names << Url.toLocalFile();
+    QList<TDropRefusal> Refused;
+    const QStringList Names = FilesFromMimeData(Event->mimeData(), nullptr, &Refused);
     Event->acceptProposedAction();
     DropFiles(Names);
+    if (!Refused.isEmpty())
+        QTimer::singleShot(0, this, [Refused] { ShowInfoBox(RefusedItemsMessage(Refused)); });
 }
 
 void TfmView::FormActivate()

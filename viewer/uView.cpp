@@ -10,6 +10,7 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "platform/files/ShellItems.h"
 #include "platform/forms/TimerPool.h"
 #include "platform/rtl/SysUtils.h"
 #include "processing/effects/uEffFilter.h"
@@ -25,8 +26,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QUrl>
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -64,19 +63,24 @@ QAction *NamedAction(QObject *Owner, const char *Name, const QString &Caption)
     return Action;
 }
 
-// Every file (not folder) of the file's folder with a known type, sorted by name.
+// Every file (not folder) of the file's folder with a known type, sorted by
+// name. A name that is not text is left out, as the browsed list leaves it:
+// no path reaches it, and decoded it would stand for its look-alike.
 QStringList ListFolderPictureFiles(const QString &FileName)
 {
-    const QString Folder = QFileInfo(FileName).absolutePath();
-    QStringList Names = QDir(Folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    Names.erase(std::remove_if(Names.begin(), Names.end(),
-                               [](const QString &Name) { return !IsKnownFileType(WideToAnsiPath(Name)); }),
-                Names.end());
-    std::sort(Names.begin(), Names.end(),
-              [](const QString &A, const QString &B) { return AnsiCompareText(A, B) < 0; });
+    TEnumOptions Options;
+    Options.Folders = false;
+    Options.Sort = TFolderSort::ByName;
+    std::vector<TNamespace> Entries = EnumerateFolder(QFileInfo(FileName).absolutePath(), Options,
+                                                      [](const TNamespace &NS) {
+                                                          return IsKnownFileType(WideToAnsiPath(NS.NameInFolder));
+                                                      });
+    std::stable_sort(Entries.begin(), Entries.end(), [](const TNamespace &A, const TNamespace &B) {
+        return AnsiCompareText(A.NameInFolder, B.NameInFolder) < 0;
+    });
     QStringList Files;
-    for (const QString &Name : Names)
-        Files.append(Folder + QLatin1Char('/') + Name);
+    for (const TNamespace &NS : Entries)
+        Files.append(NS.FullPath);
     return Files;
 }
 
@@ -846,12 +850,12 @@ void TfmView::dragEnterEvent(QDragEnterEvent *Event)
 
 void TfmView::dropEvent(QDropEvent *Event)
 {
-    QStringList Names;
-    for (const QUrl &Url : Event->mimeData()->urls())
-        if (Url.isLocalFile())
-            Names.append(Url.toLocalFile());
+    QList<TDropRefusal> Refused;
+    const QStringList Names = FilesFromMimeData(Event->mimeData(), nullptr, &Refused);
     Event->acceptProposedAction();
     // Dropped files go to the main window's drop handler.
     if (Host)
         Host->OpenDroppedFiles(Names);
+    if (!Refused.isEmpty())
+        QTimer::singleShot(0, this, [Refused] { ShowInfoBox(RefusedItemsMessage(Refused)); });
 }

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 // ---------------------------------------------------------------- owner data
@@ -686,7 +687,8 @@ void TOLEListview::startDrag(Qt::DropActions)
 
 void TOLEListview::dragEnterEvent(QDragEnterEvent *Event)
 {
-    if (FilesFromMimeData(Event->mimeData()).isEmpty()) {
+    // Data naming only refused items is taken too: the drop names them.
+    if (!NamesDroppedItems(Event->mimeData())) {
         Event->ignore();
         return;
     }
@@ -719,8 +721,8 @@ void TOLEListview::dropEvent(QDropEvent *Event)
     FDropping = true;
     StopTimers();
     int Target = -2;
-    QStringList Unreadable;
-    const QStringList Files = FilesFromMimeData(Event->mimeData(), nullptr, &Unreadable);
+    QList<TDropRefusal> Refused;
+    const QStringList Files = FilesFromMimeData(Event->mimeData(), nullptr, &Refused);
     const bool Ok = CanDropAt(Event->position().toPoint(), Event->modifiers(), Target);
     SetHover(-2);
     if (Ok && !Files.isEmpty()) {
@@ -734,8 +736,8 @@ void TOLEListview::dropEvent(QDropEvent *Event)
     } else {
         Event->ignore();
     }
-    if (Ok && !Unreadable.isEmpty())
-        FTree->TellUnreadableNames(Unreadable);
+    if (Ok && !Refused.isEmpty())
+        QTimer::singleShot(0, this, [Refused] { ShowInfoBox(RefusedItemsMessage(Refused)); });
     FDropping = false;
 }
 

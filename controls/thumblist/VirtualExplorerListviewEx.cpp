@@ -1197,10 +1197,10 @@ void TCustomVirtualExplorerListviewEx::PasteFromClipboard()
     if (FRoot.isEmpty() || (FOptions & toVETReadOnly))
         return;
     bool Cut = false;
-    QStringList Unreadable;
-    const QStringList Files = FilesFromMimeData(QApplication::clipboard()->mimeData(), &Cut, &Unreadable);
-    if (!Unreadable.isEmpty())
-        TellUnreadableNames(Unreadable);
+    QList<TDropRefusal> Refused;
+    const QStringList Files = FilesFromMimeData(QApplication::clipboard()->mimeData(), &Cut, &Refused);
+    if (!Refused.isEmpty())
+        ShowInfoBox(RefusedItemsMessage(Refused));
     if (Files.isEmpty())
         return;
     // Cut files pasted back into their own folder stay where they are, unsaid.

@@ -3,6 +3,7 @@
 #include "core/uZyBaseLib.h"
 #include "core/uZyWideLib.h"
 #include "core/uHandOverReport.h"
+#include "platform/files/ShellItems.h"
 #include "platform/forms/CaptionWidth.h"
 
 #include <QApplication>
@@ -85,6 +86,31 @@ QString UnreadableNamesMessage(const QStringList &Names)
     return QStringLiteral("下列文件的名称含有无法识别的字符（不是有效的 UTF-8 文字），无法对其执行此操作。"
                           "请先按 F2 将其重命名为有效的名称。\r\n\r\n") +
            NamesForMessage(Names);
+}
+
+QString UnreadableNamesLeftOutMessage(const QString &Verb, const QStringList &Names)
+{
+    return QStringLiteral("下列文件的名称含有无法识别的字符（不是有效的 UTF-8 文字），不会被%1。"
+                          "请先按 F2 将其重命名为有效的名称。\r\n\r\n")
+               .arg(Verb) +
+           NamesForMessage(Names);
+}
+
+QString RefusedItemsMessage(const QList<TDropRefusal> &Refused)
+{
+    QStringList Names[3];
+    for (const TDropRefusal &Item : Refused)
+        Names[Item.Reason] << Item.Shown;
+    QStringList Parts;
+    if (!Names[TDropRefusal::NotLocal].isEmpty())
+        Parts << QStringLiteral("下列项目不是本机上的文件（其他计算机上的文件、不完整的路径或网址），无法对其执行此操作。\r\n\r\n") +
+                     NamesForMessage(Names[TDropRefusal::NotLocal]);
+    if (!Names[TDropRefusal::NulByte].isEmpty())
+        Parts << QStringLiteral("下列文件的地址中含有空字符（%00），不是有效的文件名，无法对其执行此操作。\r\n\r\n") +
+                     NamesForMessage(Names[TDropRefusal::NulByte]);
+    if (!Names[TDropRefusal::NotText].isEmpty())
+        Parts << UnreadableNamesMessage(Names[TDropRefusal::NotText]);
+    return Parts.join(QStringLiteral("\r\n\r\n"));
 }
 
 void ShowTransferFailures(const QString &Verb, const QString &Folder, const QStringList &Stayed, const QString &Why)

@@ -24,6 +24,14 @@ QString NamesForMessage(const QStringList &Names);
 // The refusal of entries whose names are not UTF-8 (given escaped): no command
 // but a rename acts on them.
 QString UnreadableNamesMessage(const QStringList &Names);
+// Entries whose names are not UTF-8 (given escaped) that a command on a whole
+// folder leaves out: "…，不会被<Verb>。…" and the names.
+QString UnreadableNamesLeftOutMessage(const QString &Verb, const QStringList &Names);
+// The items of a drop or paste that were left out (not local files, a NUL
+// in the path, names that are not UTF-8), named by reason in one message;
+// "" when none.
+struct TDropRefusal;
+QString RefusedItemsMessage(const QList<TDropRefusal> &Refused);
 // "有文件未能<Verb>到“<Folder>”：<Why>！" and the file names of Stayed (": Why"
 // only when a reason is known).
 void ShowTransferFailures(const QString &Verb, const QString &Folder, const QStringList &Stayed,

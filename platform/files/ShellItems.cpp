@@ -107,7 +107,8 @@ QString EscapedFileName(const QByteArray &Name, int Forced)
     const auto *Data = reinterpret_cast<const unsigned char *>(Name.constData());
     qsizetype i = 0;
     while (i < Name.size()) {
-        const int Length = i < Forced || Data[i] == '\\' ? 0 : Utf8CharLength(Data + i, Name.size() - i);
+        const int Length =
+            i < Forced || Data[i] == '\\' || Data[i] == 0 ? 0 : Utf8CharLength(Data + i, Name.size() - i);
         if (Length > 0) {
             Text += FileNameText(QByteArray(Name.constData() + i, Length));
             i += Length;
@@ -940,35 +941,102 @@ QMimeData *MakeFileMimeData(const QStringList &Paths, bool Cut)
     return Data;
 }
 
-// Appends U's local path, or its name to Unreadable when the path's bytes are not text.
-static void AddLocalFile(const QUrl &U, QStringList &Paths, QStringList *Unreadable)
+namespace {
+
+bool IsSchemeChar(char C, bool First)
 {
-    if (!U.isLocalFile())
-        return;
-    const QByteArray Bytes = QByteArray::fromPercentEncoding(U.path(QUrl::FullyEncoded).toLatin1());
-    if (IsTextFileName(Bytes))
-        Paths << U.toLocalFile();
-    else if (Unreadable)
-        *Unreadable << EscapedFileName(Bytes.mid(Bytes.lastIndexOf('/') + 1));
+    const bool Letter = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+    return First ? Letter : Letter || (C >= '0' && C <= '9') || C == '+' || C == '-' || C == '.';
 }
 
-QStringList FilesFromMimeData(const QMimeData *Data, bool *Cut, QStringList *Unreadable)
+// Decoded bytes shown as text, those that are no text escaped.
+QString ShownBytes(const QByteArray &Bytes)
+{
+    return IsTextFileName(Bytes) ? FileNameText(Bytes) : EscapedFileName(Bytes);
+}
+
+bool Refuse(TDropRefusal *Refusal, TDropRefusal::TReason Reason, const QString &Shown)
+{
+    if (Refusal) {
+        Refusal->Reason = Reason;
+        Refusal->Shown = Shown;
+    }
+    return false;
+}
+
+} // namespace
+
+bool LocalPathOfAddress(const QByteArray &Address, QByteArray &Path, TDropRefusal *Refusal)
+{
+    Path.clear();
+    // Read as bytes throughout: a name's escapes become its own bytes, never text.
+    const QByteArray Given = Address.trimmed();
+    const auto NotLocal = [&] {
+        return Refuse(Refusal, TDropRefusal::NotLocal, ShownBytes(QByteArray::fromPercentEncoding(Given)));
+    };
+    qsizetype Colon = 0;
+    while (Colon < Given.size() && IsSchemeChar(Given[Colon], Colon == 0))
+        ++Colon;
+    if (Colon == 0 || Colon >= Given.size() || Given[Colon] != ':' ||
+        Given.left(Colon).compare("file", Qt::CaseInsensitive) != 0)
+        return NotLocal(); // a relative path, or no file address
+    QByteArray Rest = Given.mid(Colon + 1);
+    if (Rest.startsWith("//")) {
+        qsizetype End = 2;
+        while (End < Rest.size() && Rest[End] != '/' && Rest[End] != '?' && Rest[End] != '#')
+            ++End;
+        const QByteArray Host = QByteArray::fromPercentEncoding(Rest.mid(2, End - 2));
+        if (!Host.isEmpty() && Host.compare("localhost", Qt::CaseInsensitive) != 0)
+            return NotLocal(); // another computer's file
+        Rest = Rest.mid(End);
+    }
+    // A query or fragment is no part of a file's name: an unescaped "#" or "?"
+    // would cut the name short.
+    if (!Rest.startsWith('/') || Rest.contains('?') || Rest.contains('#'))
+        return NotLocal();
+    const QByteArray Bytes = QByteArray::fromPercentEncoding(Rest);
+    if (Bytes.startsWith("//"))
+        return NotLocal(); // "//server/share": another computer's share
+    if (Bytes.contains('\0'))
+        return Refuse(Refusal, TDropRefusal::NulByte, EscapedFileName(Bytes));
+    if (!IsTextFileName(Bytes))
+        return Refuse(Refusal, TDropRefusal::NotText, TNamespace::FromPathBytes(Bytes).FullPath);
+    Path = Bytes;
+    return true;
+}
+
+QStringList FilesFromMimeData(const QMimeData *Data, bool *Cut, QList<TDropRefusal> *Refused)
 {
     QStringList Paths;
     if (Cut)
         *Cut = false;
     if (!Data)
         return Paths;
-    const QByteArray Copied = Data->data(QStringLiteral("x-special/gnome-copied-files"));
-    if (!Copied.isEmpty()) {
-        const QList<QByteArray> Lines = Copied.split('\n');
+    QList<QByteArray> Lines = Data->data(QStringLiteral("x-special/gnome-copied-files")).split('\n');
+    if (Lines.size() > 1 || !Lines.value(0).trimmed().isEmpty()) {
         if (Cut)
             *Cut = Lines.value(0).trimmed() == "cut";
-        for (int i = 1; i < Lines.size(); ++i)
-            AddLocalFile(QUrl::fromEncoded(Lines[i].trimmed()), Paths, Unreadable);
-        return Paths;
+        Lines.removeFirst();
+    } else {
+        Lines = Data->data(QStringLiteral("text/uri-list")).split('\n');
+        // Lines starting with "#" are comments of the list.
+        Lines.removeIf([](const QByteArray &Line) { return Line.trimmed().startsWith('#'); });
     }
-    for (const QUrl &U : Data->urls())
-        AddLocalFile(U, Paths, Unreadable);
+    for (const QByteArray &Line : Lines) {
+        if (Line.trimmed().isEmpty())
+            continue;
+        QByteArray Path;
+        TDropRefusal Refusal;
+        if (LocalPathOfAddress(Line, Path, &Refusal))
+            Paths << FileNameText(Path);
+        else if (Refused)
+            *Refused << Refusal;
+    }
     return Paths;
+}
+
+bool NamesDroppedItems(const QMimeData *Data)
+{
+    QList<TDropRefusal> Refused;
+    return !FilesFromMimeData(Data, nullptr, &Refused).isEmpty() || !Refused.isEmpty();
 }

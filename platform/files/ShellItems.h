@@ -69,8 +69,9 @@ bool NamespaceLess(const TNamespace &A, const TNamespace &B, TFolderSort Sort, b
 bool IsTextFileName(const QByteArray &Name);
 // A text name (or path) as text, every character kept (a leading U+FEFF too).
 QString FileNameText(const QByteArray &Name);
-// The name as text, each byte that is not part of a valid character and each
-// backslash written as "\xHH" (upper-case hex): two names never give one form.
+// The name as text, each byte that is not part of a valid character, each
+// backslash and each NUL written as "\xHH" (upper-case hex): two names never
+// give one form.
 // Forced: that many bytes from the start are written so whatever they are.
 QString EscapedFileName(const QByteArray &Name, int Forced = 0);
 // The escaped form of the entry Name (not text) of Folder (bytes) that no
@@ -193,7 +194,26 @@ class QMimeData;
 // Dragged or copied files: "text/uri-list" plus the copied-files type of the
 // desktop's file managers, whose first line says "copy" or "cut".
 QMimeData *MakeFileMimeData(const QStringList &Paths, bool Cut);
-// Local files named by Data (empty when none); Cut tells whether they were cut.
-// A file whose name is not text is left out (its text path would reach another
-// file); Unreadable (when given) receives its escaped name.
-QStringList FilesFromMimeData(const QMimeData *Data, bool *Cut = nullptr, QStringList *Unreadable = nullptr);
+
+// An item of dragged or copied data that names no file this program takes.
+struct TDropRefusal {
+    enum TReason {
+        NotLocal, // another computer's file, a relative path, a web address
+        NulByte,  // a NUL in the path ("%00"): no file is named so
+        NotText,  // a name that is not UTF-8: decoded it would name its look-alike
+    };
+    TReason Reason = NotLocal;
+    QString Shown; // as given, its path decoded; bytes that are no text escaped
+};
+// The local file an address of dragged or copied data names, as bytes: a
+// "file:" address with no host (or "localhost") and an absolute path, its
+// escapes decoded to bytes. False, with the reason in Refusal (when given),
+// for anything else.
+bool LocalPathOfAddress(const QByteArray &Address, QByteArray &Path, TDropRefusal *Refusal = nullptr);
+// Local files named by Data (empty when none), every address read by
+// LocalPathOfAddress; Cut tells whether they were cut. A file whose name is
+// not text is left out too (its text path would reach another file). Refused
+// (when given) receives every item left out.
+QStringList FilesFromMimeData(const QMimeData *Data, bool *Cut = nullptr, QList<TDropRefusal> *Refused = nullptr);
+// Whether Data names any item, taken or refused: a drop of it is answered.
+bool NamesDroppedItems(const QMimeData *Data);

@@ -39,6 +39,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QRadioButton>
 #include <QProcess>
@@ -49,6 +50,9 @@
 #include <QMouseEvent>
 #include <QTableWidget>
 #include <QTreeView>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace browser_test_mainbrowse {
 
@@ -747,6 +751,43 @@ TEST_F(BrowseFixture, FavouritesMenuWithAGroupFolderOpensAgainAndAgain)
         ASSERT_TRUE(Group) << Opening;
         EXPECT_EQ(Group->actions().size(), 2); // the sub-folder, then the link
     }
+}
+
+// The favourites menu reads its folder by the names' bytes: a Latin-1
+// favourite and group are shown escaped and take no click, the look-alike is
+// a favourite of its own, and a link back to a folder above is not followed.
+TEST_F(BrowseFixture, FavouritesMenuKeepsEachNameByItsBytes)
+{
+    Create();
+    const QString Favorites = AnsiToWide(FolderText(FolderData.FavoritesFolder));
+    const QByteArray Root = QFile::encodeName(Favorites);
+    QDir().mkpath(Pics() + "/other");
+    ASSERT_EQ(::symlink(QFile::encodeName(Pics()).constData(), (Root + "/caf\xE9.lnk").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(Pics() + "/other").constData(), (Root + "/caf\xEF\xBF\xBD.lnk").constData()),
+              0);
+    ASSERT_EQ(::mkdir((Root + "/gr\xE9").constData(), 0700), 0);
+    ASSERT_EQ(::symlink(".", (Root + "/loop").constData()), 0);
+    const auto Cleanup = qScopeGuard([&] {
+        for (const char *Name : {"/caf\xE9.lnk", "/caf\xEF\xBF\xBD.lnk", "/loop"})
+            ::unlink((Root + Name).constData());
+        ::rmdir((Root + "/gr\xE9").constData());
+    });
+    Main->MenuFavoriteClick();
+    QMap<QString, QAction *> Items;
+    for (QAction *A : Main->MenuFavorite->actions())
+        Items.insert(A->text(), A);
+    ASSERT_TRUE(Items.contains("caf\\xE9")) << Items.keys().join('|').toStdString();
+    ASSERT_TRUE(Items.contains(QStringLiteral("caf\uFFFD")));
+    ASSERT_TRUE(Items.contains("gr\\xE9"));
+    ASSERT_TRUE(Items.contains("loop"));
+    EXPECT_FALSE(Items["caf\\xE9"]->isEnabled());
+    EXPECT_FALSE(Items["gr\\xE9"]->isEnabled());
+    EXPECT_EQ(Items["loop"]->menu()->actions().size(), 0);
+    QAction *LookAlike = Items[QStringLiteral("caf\uFFFD")];
+    EXPECT_TRUE(LookAlike->isEnabled());
+    EXPECT_EQ(LookAlike->statusTip(), Favorites + QStringLiteral("/caf\uFFFD.lnk"));
+    LookAlike->trigger();
+    EXPECT_EQ(Main->MyFileLB->RootFolder(), Pics() + "/other");
 }
 
 TEST(PreviewFrame, JpegScaleByTheBoxRatio)

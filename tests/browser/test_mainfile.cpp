@@ -708,6 +708,21 @@ TEST_F(UnreadableNameFixture, FolderBatchTakesEveryPictureOnceAndNamesTheOneItCa
     EXPECT_EQ(ReadRawFile(LookAlike), LookAlikeData);
 }
 
+// "免费上传文件夹" on a folder whose only picture has a Latin-1 name: named,
+// and nothing (no look-alike) goes to the upload.
+TEST_F(UnreadableNameFixture, FolderUploadNamesTheLatin1FileAndTakesNoLookAlike)
+{
+    const QByteArray Alone = QFile::encodeName(Into()) + "/caf\xE9.jpg";
+    ASSERT_TRUE(WriteRawFile(Alone, OddData));
+    const auto Cleanup = qScopeGuard([&] { ::unlink(Alone.constData()); });
+    ASSERT_TRUE(Main->MyFileLB->BrowseTo(Into()));
+    QObject Sender;
+    ::SetTag(&Sender, 100);
+    Main->PopMoreWebAlbumFolderClick(&Sender);
+    EXPECT_EQ(Boxes, QStringList({UnreadableNamesLeftOutMessage(QStringLiteral("上传"), {OddName}),
+                                  QStringLiteral("没有选择上传的图片！")}));
+}
+
 } // namespace
 
 } // namespace browser_test_mainfile

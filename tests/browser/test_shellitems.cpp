@@ -1,5 +1,6 @@
 // Folder items, enumeration order, renames, transfers and the file drag data.
 #include "browser_support.h"
+#include "core/ui/uZyMsgBox.h"
 #include "platform/files/ShellItems.h"
 #include "platform/files/TempFiles.h"
 #include "tests/common/FileSizeLimit.h"
@@ -183,18 +184,100 @@ TEST(ShellItems, NamesThatAreNotTextAreMarkedAndRenamedThroughTheirBytes)
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files).size(), 2);
 }
 
-// A Latin-1 name in dragged or copied data names no text path: left out, not
-// taken for its look-alike.
-TEST(ShellItems, FileDragDataLeavesOutNamesThatAreNotText)
+// Addresses in dragged or copied data: only a local absolute path is taken,
+// by its bytes; everything else is refused with its reason and shown so that
+// the user can tell which item it was.
+TEST(ShellItems, DroppedAddressesAreReadAsBytes)
 {
-    for (const char *Type : {"text/uri-list", "x-special/gnome-copied-files"}) {
-        QMimeData Data;
-        const QByteArray Head = QByteArray(Type) == "text/uri-list" ? "" : "copy\n";
-        Data.setData(Type, Head + "file:///tmp/caf%E9.jpg\r\nfile:///tmp/caf%C3%A9.jpg\r\n");
-        QStringList Unreadable;
-        EXPECT_EQ(FilesFromMimeData(&Data, nullptr, &Unreadable), QStringList{QStringLiteral("/tmp/café.jpg")}) << Type;
-        EXPECT_EQ(Unreadable, QStringList{QStringLiteral("caf\\xE9.jpg")}) << Type;
+    QTemporaryDir Dir;
+    const QByteArray Folder = QFile::encodeName(Dir.path());
+    const QString Text = Dir.path();
+    ASSERT_TRUE(WriteRawFile(Folder + "/caf\xE9.jpg", "latin-1"));
+    ASSERT_TRUE(WriteRawFile(Folder + "/caf\xEF\xBF\xBD.jpg", "look-alike"));
+    const QByteArray Url = "file://" + Folder.toPercentEncoding("/");
+    constexpr int Taken = -1;
+    struct Case {
+        QByteArray Address;
+        int Reason; // Taken or the refusal's reason
+        QByteArray Path; // taken: the path's bytes
+        QString Shown;   // refused: as the message shows it
+    } Cases[] = {
+        {Url + "/a%20b.jpg", Taken, Folder + "/a b.jpg", {}},
+        {"file://localhost" + Folder + "/a.jpg", Taken, Folder + "/a.jpg", {}},
+        {"FILE://LocalHost" + Folder + "/a.jpg", Taken, Folder + "/a.jpg", {}},
+        {"file:" + Folder + "/a.jpg", Taken, Folder + "/a.jpg", {}},
+        {"  " + Url + "/a.jpg\r", Taken, Folder + "/a.jpg", {}},
+        {Url + "/caf%C3%A9.jpg", Taken, Folder + "/caf\xC3\xA9.jpg", {}},
+        {Url + "/a%23b%3F.jpg", Taken, Folder + "/a#b?.jpg", {}},
+        // The look-alike is a file of its own; the Latin-1 name is refused as
+        // itself, escaped as the list shows it, escaped or written out raw.
+        {Url + "/caf%EF%BF%BD.jpg", Taken, Folder + "/caf\xEF\xBF\xBD.jpg", {}},
+        {Url + "/caf%E9.jpg", TDropRefusal::NotText, {}, Text + "/caf\\xE9.jpg"},
+        {"file://" + Folder + "/caf\xE9.jpg", TDropRefusal::NotText, {}, Text + "/caf\\xE9.jpg"},
+        // A NUL is no part of any name: refused, never cut there.
+        {Url + "/caf%EF%BF%BD.jpg%00.txt", TDropRefusal::NulByte, {}, Text + QStringLiteral("/caf\uFFFD.jpg\\x00.txt")},
+        {"file:///tmp/%00", TDropRefusal::NulByte, {}, "/tmp/\\x00"},
+        // Another computer, a share, a relative path, a fragment, another scheme.
+        {"file://otherhost/x.jpg", TDropRefusal::NotLocal, {}, "file://otherhost/x.jpg"},
+        {"file://otherhost" + Folder + "/caf%E9.jpg", TDropRefusal::NotLocal, {},
+         "file://otherhost" + Text + "/caf\\xE9.jpg"},
+        {"file:////server/share/x.jpg", TDropRefusal::NotLocal, {}, "file:////server/share/x.jpg"},
+        {"file:///%2Fserver/x.jpg", TDropRefusal::NotLocal, {}, "file:////server/x.jpg"},
+        {"file:x.jpg", TDropRefusal::NotLocal, {}, "file:x.jpg"},
+        {"x%20y.jpg", TDropRefusal::NotLocal, {}, "x y.jpg"},
+        {"/tmp/x.jpg", TDropRefusal::NotLocal, {}, "/tmp/x.jpg"},
+        {"file:///tmp/a#b.jpg", TDropRefusal::NotLocal, {}, "file:///tmp/a#b.jpg"},
+        {"file://", TDropRefusal::NotLocal, {}, "file://"},
+        {"http://example.com/y.gif", TDropRefusal::NotLocal, {}, "http://example.com/y.gif"},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(EscapedFileName(C.Address).toStdString());
+        QByteArray Path = "stale";
+        TDropRefusal Refusal;
+        const bool Ok = LocalPathOfAddress(C.Address, Path, &Refusal);
+        EXPECT_EQ(Ok, C.Reason == Taken);
+        if (Ok) {
+            EXPECT_EQ(Path, C.Path);
+        } else {
+            EXPECT_TRUE(Path.isEmpty());
+            EXPECT_EQ(int(Refusal.Reason), C.Reason);
+            EXPECT_EQ(Refusal.Shown, C.Shown);
+        }
     }
+}
+
+// Both kinds of data, the copied-files list of the file managers and the
+// plain URI list with its comments: the same reading, everything left out
+// named in one message.
+TEST(ShellItems, FileDragDataTakesLocalFilesAndNamesTheRest)
+{
+    QTemporaryDir Dir;
+    const QByteArray Folder = QFile::encodeName(Dir.path());
+    const QByteArray Body = "file://" + Folder + "/caf%E9.jpg\r\nfile://" + Folder +
+                            "/caf%C3%A9.jpg\r\nfile://otherhost/x.jpg\r\nfile:///tmp/a%00.jpg\r\n\r\n";
+    for (const char *Type : {"text/uri-list", "x-special/gnome-copied-files"}) {
+        SCOPED_TRACE(Type);
+        QMimeData Data;
+        const bool Copied = QByteArray(Type) != "text/uri-list";
+        Data.setData(Type, (Copied ? "cut\n" : "# a comment\r\n") + Body);
+        QList<TDropRefusal> Refused;
+        bool Cut = !Copied;
+        EXPECT_EQ(FilesFromMimeData(&Data, &Cut, &Refused), QStringList{Dir.path() + QStringLiteral("/café.jpg")});
+        EXPECT_EQ(Cut, Copied);
+        ASSERT_EQ(Refused.size(), 3);
+        EXPECT_TRUE(NamesDroppedItems(&Data));
+        const QString Message = RefusedItemsMessage(Refused);
+        for (const QString &Shown :
+             {Dir.path() + "/caf\\xE9.jpg", QStringLiteral("file://otherhost/x.jpg"), QStringLiteral("/tmp/a\\x00.jpg")})
+            EXPECT_TRUE(Message.contains(Shown)) << Shown.toStdString() << "\n" << Message.toStdString();
+        EXPECT_TRUE(Message.startsWith(QStringLiteral("下列项目不是本机上的文件")));
+        EXPECT_TRUE(Message.contains(UnreadableNamesMessage({Dir.path() + "/caf\\xE9.jpg"})));
+        EXPECT_FALSE(Message.contains(QChar(0)));
+    }
+    QMimeData Empty;
+    Empty.setData("text/uri-list", "# nothing\r\n");
+    EXPECT_FALSE(NamesDroppedItems(&Empty));
+    EXPECT_TRUE(RefusedItemsMessage({}).isEmpty());
 }
 
 TEST(ShellItems, EscapedNamesShowEachByteThatIsNotPartOfACharacter)
@@ -218,6 +301,8 @@ TEST(ShellItems, EscapedNamesShowEachByteThatIsNotPartOfACharacter)
         // A backslash of a name that is not text is written out too.
         {"a\\xE9\xFF", "a\\x5CxE9\\xFF", false},
         {"a\\b.jpg", "a\\x5Cb.jpg", true},
+        // A NUL, which no name on disk holds, is written out.
+        {QByteArray("a\0b", 3), "a\\x00b", false},
     };
     for (const Case &C : Cases) {
         EXPECT_EQ(EscapedFileName(C.Bytes), C.Text) << C.Bytes.toHex().constData();

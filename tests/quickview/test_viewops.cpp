@@ -8,6 +8,7 @@
 #include "core/uZyMessageLib.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "platform/files/ShellItems.h"
 #include "platform/ipc/LocalMessages.h"
 #include "quickview/uViewBanner.h"
 #include "quickview/uViewLib.h"
@@ -22,6 +23,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -31,6 +34,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMutex>
 #include <QProcess>
 #include <QSlider>
@@ -41,6 +45,7 @@
 #include <chrono>
 #include <mutex>
 #include <condition_variable>
+#include <unistd.h>
 
 namespace quickview_test_viewops {
 
@@ -363,6 +368,27 @@ TEST_F(ViewOps, DropOpensTheFirstKnownFile)
     QFile(D + "notes.txt").open(QIODevice::WriteOnly);
     ASSERT_TRUE(Loaded([&] { View->DropFiles({D + "notes.txt", D + "p1.png", D + "p0.png"}); }));
     EXPECT_EQ(Name(), "p1.png");
+
+    // A drop of the platform: the Latin-1 name (the same picture) and another
+    // computer's file are named once the drop is over; the local file opens.
+    const QByteArray Folder = QFile::encodeName(D);
+    const QByteArray Latin1 = Folder + "caf\xE9.png";
+    ASSERT_EQ(::link((Folder + "p0.png").constData(), Latin1.constData()), 0);
+    QMimeData Data;
+    Data.setData("text/uri-list", "file://" + Latin1.toPercentEncoding("/") + "\r\nfile://otherhost/x.png\r\nfile://" +
+                                      Folder.toPercentEncoding("/") + "p0.png\r\n");
+    View->setAcceptDrops(true); // as its first activation does
+    ASSERT_TRUE(Loaded([&] {
+        QDragEnterEvent Enter(QPoint(5, 5), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(View.get(), &Enter);
+        QDropEvent Drop(QPointF(5, 5), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(View.get(), &Drop);
+    }));
+    EXPECT_EQ(Name(), "p0.png");
+    EXPECT_TRUE(WaitUntil([&] { return !Boxes.isEmpty(); }));
+    EXPECT_EQ(Boxes, QStringList{RefusedItemsMessage({{TDropRefusal::NotText, D + "caf\\xE9.png"},
+                                                      {TDropRefusal::NotLocal, "file://otherhost/x.png"}})});
+    ::unlink(Latin1.constData());
 }
 
 // ---- save question and file operations ----

@@ -21,6 +21,9 @@
 #include <QCryptographicHash>
 #include <QKeyEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QMap>
 
@@ -212,6 +215,115 @@ TEST_F(ByteNames, SecondStartHandsTheBytesOver)
         View->close();
     Settle();
     ExpectUnchanged();
+}
+
+// Dropped addresses on the main window, the view window and the file list:
+// a local path is taken by its bytes, so the Latin-1 file is refused as
+// itself and its look-alike opens only when it was dropped; everything left
+// out is named in one message once the drop is over.
+TEST_F(ByteNames, DropsTakeTheDroppedBytesAndNameWhatTheyLeaveOut)
+{
+    const QByteArray Latin1Url = "file://" + Latin1.toPercentEncoding("/");
+    const QByteArray LookAlikeUrl = "file://" + LookAlike.toPercentEncoding("/");
+    const QString Latin1Shown = QFile::decodeName(Pics) + QStringLiteral("/caf\\xE9.jpg");
+    const QString LookAlikeText = QFile::decodeName(LookAlike);
+    struct Case {
+        QByteArray List;
+        bool OpensLookAlike;
+        QList<TDropRefusal> Named;
+    } Cases[] = {
+        {Latin1Url, false, {{TDropRefusal::NotText, Latin1Shown}}},
+        {Latin1Url + "\r\n" + LookAlikeUrl, true, {{TDropRefusal::NotText, Latin1Shown}}},
+        {"file://localhost" + LookAlike.toPercentEncoding("/"), true, {}},
+        {"file://otherhost" + LookAlike.toPercentEncoding("/") + "\r\ncaf%EF%BF%BD.jpg\r\n" + LookAlikeUrl + "%00",
+         false,
+         {{TDropRefusal::NotLocal, "file://otherhost" + LookAlikeText},
+          {TDropRefusal::NotLocal, QStringLiteral("caf\uFFFD.jpg")},
+          {TDropRefusal::NulByte, LookAlikeText + "\\x00"}}},
+    };
+    // As a drag of the platform arrives: enter, move, drop.
+    auto Drop = [](QWidget *Onto, QPoint At, const QByteArray &List, Qt::KeyboardModifiers Keys = Qt::NoModifier) {
+        QMimeData Data;
+        Data.setData("text/uri-list", List);
+        const Qt::DropActions Actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent Enter(At, Actions, &Data, Qt::LeftButton, Keys);
+        QCoreApplication::sendEvent(Onto, &Enter);
+        QDragMoveEvent Move(At, Actions, &Data, Qt::LeftButton, Keys);
+        QCoreApplication::sendEvent(Onto, &Move);
+        QDropEvent Event(At, Actions, &Data, Qt::LeftButton, Keys);
+        QCoreApplication::sendEvent(Onto, &Event);
+        return Event.isAccepted();
+    };
+    const QString Small = ShowSmallPicture();
+    for (QWidget *Onto : {static_cast<QWidget *>(Main.get()), static_cast<QWidget *>(View)}) {
+        for (const Case &C : Cases) {
+            SCOPED_TRACE(Onto->objectName().toStdString() + " " + EscapedFileName(C.List).toStdString());
+            ASSERT_TRUE(View->ShowViewWindow(-1, Small));
+            Boxes.clear();
+            EXPECT_TRUE(Drop(Onto, QPoint(5, 5), C.List));
+            EXPECT_TRUE(Boxes.isEmpty()) << "named before the drop was over";
+            Settle();
+            const QByteArray Shown = QFile::encodeName(MyViewContent.ViewInfo.FileName);
+            EXPECT_EQ(Shown, C.OpensLookAlike ? LookAlike : QFile::encodeName(Small));
+            EXPECT_EQ(View->Image1->Picture().Width(), C.OpensLookAlike ? 160 : 40);
+            if (C.OpensLookAlike) { // the walk from there holds the look-alike once
+                EXPECT_EQ(View->FileList.count(LookAlikeText), 1) << View->FileList.join('|').toStdString();
+            }
+            const QStringList Named = C.Named.isEmpty() ? QStringList() : QStringList{RefusedItemsMessage(C.Named)};
+            EXPECT_EQ(Boxes, Named);
+        }
+    }
+    View->close();
+    Settle();
+
+    // Ctrl onto the list showing another folder: only the look-alike is copied.
+    Main->show();
+    const QByteArray Into = Root + "/into";
+    ASSERT_EQ(::mkdir(Into.constData(), 0700), 0);
+    Before = Tree(Root);
+    ASSERT_TRUE(Main->MyFileLB->BrowseTo(QFile::decodeName(Into)));
+    Boxes.clear();
+    QWidget *List = Main->MyFileLB->ListView()->viewport();
+    EXPECT_TRUE(Drop(List, QPoint(List->width() - 3, List->height() - 3), Latin1Url + "\r\n" + LookAlikeUrl,
+                     Qt::ControlModifier));
+    Settle();
+    EXPECT_EQ(Boxes, QStringList{RefusedItemsMessage({{TDropRefusal::NotText, Latin1Shown}})});
+    QMap<QByteArray, QByteArray> After = Before;
+    After["/into/caf\xEF\xBF\xBD.jpg"] = Before.value("/pics/caf\xEF\xBF\xBD.jpg");
+    EXPECT_EQ(Listed(Tree(Root)), Listed(After));
+}
+
+// Ovix started on a picture walks the picture's folder by its bytes: the view
+// window steps over the look-alike once and never onto the Latin-1 file, which
+// the browsed list leaves out too.
+TEST_F(ByteNames, TheViewWindowStepsThroughTheFolderByItsBytes)
+{
+    MakePicture(Pics + "/a.jpg", 32, 24);
+    MakePicture(Pics + "/z.jpg", 100, 75);
+    BrowseOptions.Cycview = false;
+    ASSERT_TRUE(View->ShowViewWindow(-4, QFile::decodeName(Pics + "/a.jpg")));
+    EXPECT_EQ(View->FileList.size(), 3) << View->FileList.join('|').toStdString();
+    auto Seen = [this] {
+        return EscapedFileName(QFile::encodeName(MyViewContent.ViewInfo.FileName)) +
+               QStringLiteral(" %1x%2").arg(View->Image1->Picture().Width()).arg(View->Image1->Picture().Height());
+    };
+    const QString Folder = QFile::decodeName(Pics);
+    const QStringList Forward{Folder + "/a.jpg 32x24", Folder + QStringLiteral("/caf\uFFFD.jpg 160x120"),
+                              Folder + "/z.jpg 100x75", Folder + "/z.jpg 100x75"};
+    QStringList Shown{Seen()};
+    for (int i = 0; i < 3; ++i) {
+        View->tBtnFirstImageClick(View->MenuNextImage);
+        Shown << Seen();
+    }
+    EXPECT_EQ(Shown, Forward);
+    Shown = QStringList{};
+    for (int i = 0; i < 2; ++i) {
+        View->tBtnFirstImageClick(View->MenuPreImage);
+        Shown << Seen();
+    }
+    EXPECT_EQ(Shown, QStringList({Forward[1], Forward[0]}));
+    View->close();
+    Settle();
 }
 
 // A folder holding a Latin-1 name, its look-alike, a UTF-8 name and a folder
