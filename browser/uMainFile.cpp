@@ -377,6 +377,9 @@ void TfmMain::PopupMenuFolderPopup()
     const bool State = NExplorer->isEnabled() || FavoriteFolder;
     for (QAction *Item : {NPopDirCut, NPopDirCopy, NPopDirAdd, NPopDirDel, NPopDirRename})
         Item->setEnabled(State);
+    // A folder whose name is not text takes a rename, and nothing else.
+    if (Page == 0 && VET->HasSelection())
+        NPopDirRename->setEnabled(true);
     NPopDirPaste->setEnabled(State && ClipboardHasFiles());
     NPopDirCopyToAlbum->setEnabled(State && IsLocalFilePage());
 }
@@ -736,7 +739,7 @@ void TfmMain::MenuRenameClick()
 void TfmMain::NPopDirRenameClick()
 {
     const int Page = PageFolder->currentIndex();
-    if (Page == 0 && !VET->SelectedPath().isEmpty())
+    if (Page == 0 && VET->HasSelection())
         VET->EditSelected();
     else if (Page == 3) {
         const QString Selected = VETFavorite->SelectedPath();

@@ -1,143 +1,515 @@
 #include "controls/VirtualExplorerTree.h"
 
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/ShellItems.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileSystemModel>
+#include <QFile>
+#include <QFileIconProvider>
+#include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QSortFilterProxyModel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
-#include <functional>
+#include <memory>
+#include <vector>
 
-class TExplorerTreeFilter : public QSortFilterProxyModel {
-public:
-    explicit TExplorerTreeFilter(TVirtualExplorerTree *Tree) : QSortFilterProxyModel(Tree), FTree(Tree) {}
+// One entry of the tree, kept by its bytes.
+struct TFolderTreeNode {
+    TFolderTreeNode *Parent = nullptr;
+    TNamespace NS;    // shown name and path (escaped where not text)
+    QByteArray Bytes; // the entry's path as the disk holds it
+    QByteArray Name;  // its name's bytes
+    bool Listed = false;
+    std::vector<std::unique_ptr<TFolderTreeNode>> Children;
 
-    // Shortcut files show without their ".lnk", as the desktop shows them.
-    QVariant data(const QModelIndex &Index, int Role) const override
+    int Row() const
     {
-        QVariant Value = QSortFilterProxyModel::data(Index, Role);
-        if (Role != Qt::DisplayRole || Index.column() != 0)
-            return Value;
-        const QString Name = Value.toString();
-        if (Name.size() > 4 && Name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)) {
-            const QFileInfo Info = FTree->FModel->fileInfo(mapToSource(Index));
-            if (Info.isSymLink() || !Info.isDir())
-                return Name.left(Name.size() - 4);
-        }
-        return Value;
+        if (!Parent)
+            return 0;
+        for (size_t i = 0; i < Parent->Children.size(); ++i)
+            if (Parent->Children[i].get() == this)
+                return int(i);
+        return 0;
+    }
+    // A folder a path reaches: it may be opened.
+    bool Openable() const { return NS.Folder && !NS.UnreadableName(); }
+    QString Path() const { return NS.UnreadableName() ? QString() : FileNameText(Bytes); }
+};
+
+namespace {
+
+QByteArray ChildBytes(const QByteArray &Folder, const QByteArray &Name)
+{
+    return Folder.endsWith('/') ? Folder + Name : Folder + '/' + Name;
+}
+
+} // namespace
+
+// The tree's entries, read folder by folder as they open, through the listing
+// that keeps every name's bytes.
+class TFolderTreeModel : public QAbstractItemModel {
+public:
+    TFolderTreeModel(TVirtualExplorerTree *Tree, bool ShowFiles)
+        : QAbstractItemModel(Tree), FTree(Tree), FShowFiles(ShowFiles), FWatcher(new QFileSystemWatcher(this))
+    {
+        connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &Folder) {
+            if (TFolderTreeNode *Node = Find(QFile::encodeName(Folder), false))
+                Relist(Node);
+        });
     }
 
-protected:
-    bool filterAcceptsRow(int Row, const QModelIndex &Parent) const override
+    // Root "/" shows the one node "/"; another root shows its entries.
+    void SetRoot(const QByteArray &Root)
     {
-        const QModelIndex I = FTree->FModel->index(Row, 0, Parent);
-        const QFileInfo Info = FTree->FModel->fileInfo(I);
-        // Folders above the root stay, so the root can be reached.
-        const QString Path = Info.absoluteFilePath();
-        if (FTree->FRoot != QLatin1String("/") && !Path.startsWith(FTree->FRoot) &&
-            FTree->FRoot.startsWith(Path))
-            return true;
-        bool Allow = true;
-        if (FTree->OnEnumFolder)
-            FTree->OnEnumFolder(FTree, Info, Allow);
-        return Allow;
+        beginResetModel();
+        Unwatch(&FTop);
+        FTop = TFolderTreeNode();
+        if (Root == "/") {
+            auto Slash = std::make_unique<TFolderTreeNode>();
+            Slash->Parent = &FTop;
+            Slash->Bytes = Slash->Name = "/";
+            Slash->NS = TNamespace::FromPathBytes("/");
+            Slash->NS.NameInFolder = QStringLiteral("/");
+            FTop.Children.push_back(std::move(Slash));
+            FTop.Listed = true;
+        } else {
+            FTop.Bytes = Root;
+            FTop.NS = TNamespace::FromPathBytes(Root);
+        }
+        endResetModel();
+        Open(&FTop);
+    }
+
+    TFolderTreeNode *NodeOf(const QModelIndex &Index) const
+    {
+        return Index.isValid() ? static_cast<TFolderTreeNode *>(Index.internalPointer()) : nullptr;
+    }
+    QModelIndex IndexOf(TFolderTreeNode *Node) const
+    {
+        return !Node || Node == &FTop ? QModelIndex() : createIndex(Node->Row(), 0, Node);
+    }
+
+    // The node of the path's bytes; folders on the way are read (again, when
+    // the entry was made since) when List is set. Null when not in the tree.
+    TFolderTreeNode *Find(QByteArray Path, bool List)
+    {
+        while (Path.size() > 1 && Path.endsWith('/'))
+            Path.chop(1);
+        TFolderTreeNode *Node = &FTop;
+        QByteArray Rest;
+        if (FTop.Bytes.isEmpty()) {
+            if (!Path.startsWith('/'))
+                return nullptr;
+            Node = FTop.Children.front().get();
+            Rest = Path.mid(1);
+        } else if (Path == FTop.Bytes) {
+            return &FTop;
+        } else if (Path.startsWith(ChildBytes(FTop.Bytes, QByteArray()))) {
+            Rest = Path.mid(ChildBytes(FTop.Bytes, QByteArray()).size());
+        } else {
+            return nullptr;
+        }
+        for (const QByteArray &Name : Rest.split('/')) {
+            if (Name.isEmpty())
+                continue;
+            TFolderTreeNode *Next = nullptr;
+            for (int Pass = 0; Pass < 2 && !Next; ++Pass) {
+                if (List && (Node == &FTop || Node->Openable()))
+                    Pass == 0 ? Open(Node) : Relist(Node);
+                for (const auto &Child : Node->Children)
+                    if (Child->Name == Name)
+                        Next = Child.get();
+                if (!List)
+                    break;
+            }
+            if (!Next)
+                return nullptr;
+            Node = Next;
+        }
+        return Node;
+    }
+
+    // Reads a folder the first time it opens.
+    void Open(TFolderTreeNode *Node)
+    {
+        if (Node->Listed || !(Node == &FTop || Node->Openable()))
+            return;
+        std::vector<std::unique_ptr<TFolderTreeNode>> Read = ReadFolder(Node);
+        Node->Listed = true;
+        Watch(Node);
+        if (Read.empty())
+            return;
+        beginInsertRows(IndexOf(Node), 0, int(Read.size()) - 1);
+        Node->Children = std::move(Read);
+        endInsertRows();
+    }
+
+    // Reads a read folder again: entries that stayed keep their nodes (and
+    // what is open below them), gone ones leave, new ones come in their place.
+    void Relist(TFolderTreeNode *Node)
+    {
+        if (!Node->Listed || Node->Bytes.isEmpty())
+            return;
+        std::vector<std::unique_ptr<TFolderTreeNode>> Read = ReadFolder(Node);
+        const QModelIndex Parent = IndexOf(Node);
+        QSet<QByteArray> Now;
+        for (const auto &N : Read)
+            Now.insert(N->Bytes);
+        for (int i = int(Node->Children.size()) - 1; i >= 0; --i) {
+            if (Now.contains(Node->Children[size_t(i)]->Bytes))
+                continue;
+            beginRemoveRows(Parent, i, i);
+            Unwatch(Node->Children[size_t(i)].get());
+            Node->Children.erase(Node->Children.begin() + i);
+            endRemoveRows();
+        }
+        for (size_t i = 0; i < Read.size(); ++i) {
+            size_t j = i;
+            while (j < Node->Children.size() && Node->Children[j]->Bytes != Read[i]->Bytes)
+                ++j;
+            if (j == Node->Children.size()) {
+                beginInsertRows(Parent, int(i), int(i));
+                Read[i]->Parent = Node;
+                Node->Children.insert(Node->Children.begin() + qsizetype(i), std::move(Read[i]));
+                endInsertRows();
+                continue;
+            }
+            if (j != i) {
+                beginMoveRows(Parent, int(j), int(j), Parent, int(i));
+                auto Moved = std::move(Node->Children[j]);
+                Node->Children.erase(Node->Children.begin() + qsizetype(j));
+                Node->Children.insert(Node->Children.begin() + qsizetype(i), std::move(Moved));
+                endMoveRows();
+            }
+            TFolderTreeNode *Kept = Node->Children[i].get();
+            const bool Shown = Kept->NS.NameInFolder != Read[i]->NS.NameInFolder;
+            Kept->NS = Read[i]->NS;
+            if (!Kept->Openable() && !Kept->Children.empty()) {
+                beginRemoveRows(IndexOf(Kept), 0, int(Kept->Children.size()) - 1);
+                Unwatch(Kept);
+                Kept->Children.clear();
+                endRemoveRows();
+            }
+            if (Shown) {
+                const QModelIndex At = IndexOf(Kept);
+                emit dataChanged(At, At);
+            }
+        }
+    }
+
+    // Every read folder again, from the top.
+    void RelistAll(TFolderTreeNode *Node = nullptr)
+    {
+        Node = Node ? Node : &FTop;
+        Relist(Node);
+        if (Node->Listed)
+            Watch(Node);
+        for (size_t i = 0; i < Node->Children.size(); ++i)
+            if (Node->Children[i]->Listed)
+                RelistAll(Node->Children[i].get());
+    }
+
+    // Every folder below the node (links not followed), read.
+    void OpenAll(TFolderTreeNode *Node = nullptr)
+    {
+        Node = Node ? Node : &FTop;
+        Open(Node);
+        for (size_t i = 0; i < Node->Children.size(); ++i)
+            if (!Node->Children[i]->NS.Link && Node->Children[i]->Openable())
+                OpenAll(Node->Children[i].get());
+    }
+
+    void SetShowHidden(bool Show)
+    {
+        if (Show == FShowHidden)
+            return;
+        FShowHidden = Show;
+        RelistAll();
+    }
+    bool ShowHidden() const { return FShowHidden; }
+
+    void SetNotify(bool On)
+    {
+        FNotify = On;
+        if (!On) {
+            const QStringList Watched = FWatcher->directories();
+            if (!Watched.isEmpty())
+                FWatcher->removePaths(Watched);
+        }
+    }
+    bool Notify() const { return FNotify; }
+
+    bool FReadOnly = true;
+    bool FDragMove = false;
+
+    // ---------------------------------------------------------------- the model
+
+    QModelIndex index(int Row, int Column, const QModelIndex &Parent = QModelIndex()) const override
+    {
+        const TFolderTreeNode *Node = Parent.isValid() ? NodeOf(Parent) : &FTop;
+        if (Column != 0 || Row < 0 || !Node || size_t(Row) >= Node->Children.size())
+            return QModelIndex();
+        return createIndex(Row, 0, Node->Children[size_t(Row)].get());
+    }
+    QModelIndex parent(const QModelIndex &Index) const override
+    {
+        const TFolderTreeNode *Node = NodeOf(Index);
+        return Node ? IndexOf(Node->Parent) : QModelIndex();
+    }
+    int rowCount(const QModelIndex &Parent = QModelIndex()) const override
+    {
+        if (Parent.column() > 0)
+            return 0;
+        const TFolderTreeNode *Node = Parent.isValid() ? NodeOf(Parent) : &FTop;
+        return int(Node->Children.size());
+    }
+    int columnCount(const QModelIndex & = QModelIndex()) const override { return 1; }
+    bool hasChildren(const QModelIndex &Parent = QModelIndex()) const override
+    {
+        const TFolderTreeNode *Node = Parent.isValid() ? NodeOf(Parent) : &FTop;
+        if (!Node->Listed)
+            return Node == &FTop || Node->Openable();
+        return !Node->Children.empty();
+    }
+    bool canFetchMore(const QModelIndex &Parent) const override
+    {
+        const TFolderTreeNode *Node = Parent.isValid() ? NodeOf(Parent) : &FTop;
+        return !Node->Listed && (Node == &FTop || Node->Openable());
+    }
+    void fetchMore(const QModelIndex &Parent) override { Open(Parent.isValid() ? NodeOf(Parent) : &FTop); }
+
+    QVariant data(const QModelIndex &Index, int Role) const override
+    {
+        const TFolderTreeNode *Node = NodeOf(Index);
+        if (!Node)
+            return QVariant();
+        const TNamespace &NS = Node->NS;
+        switch (Role) {
+        case Qt::DisplayRole: {
+            // Shortcut files show without their ".lnk", as the desktop shows them.
+            const QString Name = NS.NameInFolder;
+            if (Name.size() > 4 && Name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive) && (NS.Link || !NS.Folder))
+                return Name.left(Name.size() - 4);
+            return Name;
+        }
+        case Qt::EditRole:
+            return NS.NameInFolder;
+        case Qt::DecorationRole:
+            return FIcons.icon(NS.Folder ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
+        case TVirtualExplorerTree::UnreadableRole:
+            return NS.UnreadableName();
+        case Qt::ToolTipRole:
+            return NS.UnreadableName() ? QVariant(QStringLiteral("文件名无效")) : QVariant();
+        default:
+            return QVariant();
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &Index) const override
+    {
+        const TFolderTreeNode *Node = NodeOf(Index);
+        if (!Node)
+            return Qt::NoItemFlags;
+        Qt::ItemFlags Flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (!FReadOnly && Node->Bytes != "/")
+            Flags |= Qt::ItemIsEditable;
+        if (FDragMove && !Node->NS.UnreadableName()) {
+            Flags |= Qt::ItemIsDragEnabled;
+            if (Node->NS.Folder)
+                Flags |= Qt::ItemIsDropEnabled;
+        }
+        return Flags;
+    }
+
+    // An in-place rename, by the entry's bytes; the node keeps its place among
+    // its siblings' order and what was open below it is read again.
+    bool setData(const QModelIndex &Index, const QVariant &Value, int Role) override
+    {
+        TFolderTreeNode *Node = NodeOf(Index);
+        if (!Node || Role != Qt::EditRole || FReadOnly || Node->Bytes == "/")
+            return false;
+        const QString Typed = Value.toString().trimmed();
+        if (Typed.isEmpty() || Typed == Node->NS.NameInFolder)
+            return Typed == Node->NS.NameInFolder;
+        TNamespace Renamed = Node->NS;
+        if (!RenameEntryTo(Renamed, Typed))
+            return false;
+        if (!Node->Children.empty()) {
+            beginRemoveRows(Index, 0, int(Node->Children.size()) - 1);
+            Unwatch(Node);
+            Node->Children.clear();
+            endRemoveRows();
+        } else {
+            Unwatch(Node);
+        }
+        Node->Listed = false;
+        Node->NS = Renamed;
+        Node->Name = QFile::encodeName(Typed);
+        Node->Bytes = ChildBytes(Node->Parent->Bytes, Node->Name);
+        emit dataChanged(Index, Index);
+        // Its new place in the order.
+        TFolderTreeNode *Parent = Node->Parent;
+        const int From = Node->Row();
+        int To = 0;
+        for (const auto &Sibling : Parent->Children)
+            if (Sibling.get() != Node && NamespaceLess(Sibling->NS, Node->NS, TFolderSort::ByName))
+                ++To;
+        if (To != From) {
+            const QModelIndex Above = IndexOf(Parent);
+            beginMoveRows(Above, From, From, Above, To > From ? To + 1 : To);
+            auto Moved = std::move(Parent->Children[size_t(From)]);
+            Parent->Children.erase(Parent->Children.begin() + From);
+            Parent->Children.insert(Parent->Children.begin() + To, std::move(Moved));
+            endMoveRows();
+        }
+        if (FTree->FRenamed)
+            FTree->FRenamed();
+        return true;
+    }
+
+    // Dragging entries onto a folder moves (or copies) them there.
+    QStringList mimeTypes() const override { return {QStringLiteral("text/uri-list")}; }
+    QMimeData *mimeData(const QModelIndexList &Indexes) const override
+    {
+        QStringList Paths;
+        for (const QModelIndex &I : Indexes)
+            if (const TFolderTreeNode *Node = NodeOf(I); Node && !Node->Path().isEmpty())
+                Paths << Node->Path();
+        return Paths.isEmpty() ? nullptr : MakeFileMimeData(Paths, false);
+    }
+    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }
+    bool dropMimeData(const QMimeData *Data, Qt::DropAction Action, int, int, const QModelIndex &Parent) override
+    {
+        const TFolderTreeNode *Node = NodeOf(Parent);
+        if (!FDragMove || !Node || !Node->Openable() || (Action != Qt::MoveAction && Action != Qt::CopyAction))
+            return false;
+        const QString Folder = Node->Path();
+        QStringList Files;
+        for (const QString &File : FilesFromMimeData(Data))
+            if (Folder != File && !Folder.startsWith(File + '/'))
+                Files << File;
+        if (Files.isEmpty())
+            return false;
+        QStringList Stayed;
+        QString Why;
+        CopyItemsTo(Files, Folder, Action == Qt::MoveAction, &Stayed, &Why);
+        if (!Stayed.isEmpty())
+            ShowTransferFailures(Action == Qt::MoveAction ? QStringLiteral("移动") : QStringLiteral("复制"), Folder,
+                                 Stayed, Why);
+        RelistAll();
+        return true;
     }
 
 private:
+    // The entries of a node's folder, sorted: folders first, then by name.
+    std::vector<std::unique_ptr<TFolderTreeNode>> ReadFolder(TFolderTreeNode *Node) const
+    {
+        std::vector<std::unique_ptr<TFolderTreeNode>> Read;
+        TEnumOptions Options;
+        Options.Files = FShowFiles;
+        Options.HiddenFiles = FShowHidden;
+        Options.UnreadableNames = true;
+        Options.Sort = TFolderSort::ByName;
+        // A name that is not text reaches no path a host filter could test:
+        // such folders are listed, such files are not.
+        const auto Accept = [this](const TNamespace &NS) {
+            if (NS.UnreadableName())
+                return NS.Folder;
+            bool Allow = true;
+            if (FTree->OnEnumFolder)
+                FTree->OnEnumFolder(FTree, QFileInfo(NS.FullPath), Allow);
+            return Allow;
+        };
+        for (TNamespace &NS : EnumerateFolder(FileNameText(Node->Bytes), Options, Accept)) {
+            auto Child = std::make_unique<TFolderTreeNode>();
+            Child->Parent = Node;
+            Child->Name = NS.RawName.isEmpty() ? QFile::encodeName(NS.NameInFolder) : NS.RawName;
+            Child->Bytes = ChildBytes(Node->Bytes, Child->Name);
+            Child->NS = std::move(NS);
+            Read.push_back(std::move(Child));
+        }
+        return Read;
+    }
+
+    void Watch(TFolderTreeNode *Node)
+    {
+        if (FNotify && Node->Listed && !Node->Bytes.isEmpty() && IsTextFileName(Node->Bytes) &&
+            !FWatcher->directories().contains(FileNameText(Node->Bytes)))
+            FWatcher->addPath(FileNameText(Node->Bytes));
+    }
+    // Stops watching the node's folder and every folder read below it.
+    void Unwatch(TFolderTreeNode *Node)
+    {
+        if (Node->Listed && !Node->Bytes.isEmpty() && IsTextFileName(Node->Bytes) &&
+            FWatcher->directories().contains(FileNameText(Node->Bytes)))
+            FWatcher->removePath(FileNameText(Node->Bytes));
+        for (const auto &Child : Node->Children)
+            Unwatch(Child.get());
+    }
+
     TVirtualExplorerTree *FTree;
+    bool FShowFiles;
+    bool FShowHidden = false;
+    bool FNotify = true;
+    TFolderTreeNode FTop;
+    QFileSystemWatcher *FWatcher;
+    QFileIconProvider FIcons;
 };
 
+namespace {
+// Draws a node whose name is not text half-faded, as the file list draws it.
+class TFadedNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        const bool Faded = Index.data(TVirtualExplorerTree::UnreadableRole).toBool();
+        if (Faded)
+            Painter->setOpacity(0.5);
+        QStyledItemDelegate::paint(Painter, Option, Index);
+        if (Faded)
+            Painter->setOpacity(1.0);
+    }
+};
+} // namespace
+
 TVirtualExplorerTree::TVirtualExplorerTree(QWidget *Parent, bool ShowFiles)
-    : QTreeView(Parent), FModel(new QFileSystemModel(this)), FProxy(new TExplorerTreeFilter(this))
+    : QTreeView(Parent), FModel(new TFolderTreeModel(this, ShowFiles))
 {
-    QDir::Filters Filters = QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives;
-    if (ShowFiles)
-        Filters |= QDir::Files | QDir::System;
-    FModel->setFilter(Filters);
-    FModel->setReadOnly(true);
-    AttachModel();
-    FProxy->setSourceModel(FModel);
-    FProxy->setSortCaseSensitivity(Qt::CaseInsensitive);
-    setModel(FProxy);
-    for (int Column = 1; Column < FModel->columnCount(); ++Column)
-        hideColumn(Column);
+    setModel(FModel);
+    setItemDelegate(new TFadedNameDelegate(this));
     header()->hide();
-    setSortingEnabled(true);
-    sortByColumn(0, Qt::AscendingOrder);
     setUniformRowHeights(true);
     SetRootFolder(QStringLiteral("/"));
-}
-
-void TVirtualExplorerTree::AttachModel()
-{
-    // Folders are read in the background: the selected item is brought into
-    // view again once its parents have been read.
-    connect(FModel, &QFileSystemModel::directoryLoaded, this, [this] {
-        if (currentIndex().isValid())
-            scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
-    });
     // Renaming the selected folder (or one above it) moves the selection's
     // path: the host hears of it as of a change of the selection.
-    connect(FModel, &QFileSystemModel::fileRenamed, this, [this] {
+    FRenamed = [this] {
         const QString Now = SelectedPath();
         if (!Now.isEmpty() && Now != FShownPath) {
             FShownPath = Now;
             if (OnChange)
                 OnChange(this);
         }
-    });
-}
-
-void TVirtualExplorerTree::ReloadModel()
-{
-    // The folders as shown: the expanded ones and the selection come back.
-    const QString Selected = SelectedPath();
-    QStringList Expanded;
-    std::function<void(const QModelIndex &)> Collect = [&](const QModelIndex &Parent) {
-        for (int Row = 0; Row < FProxy->rowCount(Parent); ++Row) {
-            const QModelIndex I = FProxy->index(Row, 0, Parent);
-            if (isExpanded(I)) {
-                Expanded << FModel->filePath(FProxy->mapToSource(I));
-                Collect(I);
-            }
-        }
     };
-    Collect(rootIndex());
-    auto *Fresh = new QFileSystemModel(this);
-    Fresh->setFilter(FModel->filter());
-    Fresh->setReadOnly(FModel->isReadOnly());
-    Fresh->setOptions(FModel->options());
-    QFileSystemModel *Old = FModel;
-    FModel = Fresh;
-    AttachModel();
-    FQuiet = true;
-    FProxy->setSourceModel(FModel);
-    delete Old;
-    SetRootFolder(FRoot);
-    for (const QString &Path : Expanded)
-        expand(FProxy->mapFromSource(FModel->index(Path)));
-    if (!Selected.isEmpty())
-        BrowseTo(Selected);
-    FQuiet = false;
 }
 
 TVirtualExplorerTree::~TVirtualExplorerTree() = default;
 
 void TVirtualExplorerTree::SetRootFolder(const QString &Folder)
 {
-    QString Root = Folder.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(QDir(Folder).absolutePath());
-    FRoot = Root;
-    const QModelIndex Source = FModel->setRootPath(Root);
-    FProxy->invalidate();
-    setRootIndex(FProxy->mapFromSource(Root == QLatin1String("/") ? FModel->index(Root).parent() : Source));
-    if (Root == QLatin1String("/"))
-        setRootIndex(QModelIndex());
+    FRoot = Folder.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(QDir(Folder).absolutePath());
+    FShownPath.clear();
+    FModel->SetRoot(QFile::encodeName(FRoot));
+    setRootIndex(QModelIndex());
 }
 
 QString TVirtualExplorerTree::SelectedPath() const
@@ -145,16 +517,33 @@ QString TVirtualExplorerTree::SelectedPath() const
     const QModelIndex I = currentIndex();
     if (!I.isValid() || !selectionModel()->isSelected(I))
         return QString();
-    return FModel->filePath(FProxy->mapToSource(I));
+    return FModel->NodeOf(I)->Path();
+}
+
+bool TVirtualExplorerTree::HasSelection() const
+{
+    const QModelIndex I = currentIndex();
+    return I.isValid() && selectionModel()->isSelected(I);
+}
+
+bool TVirtualExplorerTree::RefuseUnreadableSelection() const
+{
+    if (!HasSelection())
+        return false;
+    const TNamespace &NS = FModel->NodeOf(currentIndex())->NS;
+    if (!NS.UnreadableName())
+        return false;
+    ShowInfoBox(UnreadableNamesMessage({NS.NameInFolder}));
+    return true;
 }
 
 bool TVirtualExplorerTree::BrowseTo(const QString &Path)
 {
-    const QString Clean = QDir::cleanPath(QDir(Path).absolutePath());
-    const QModelIndex Source = FModel->index(Clean);
-    if (!Source.isValid())
+    if (Path.isEmpty())
         return false;
-    const QModelIndex I = FProxy->mapFromSource(Source);
+    const QString Clean = QDir::cleanPath(QDir(Path).absolutePath());
+    TFolderTreeNode *Node = FModel->Find(QFile::encodeName(Clean), true);
+    const QModelIndex I = FModel->IndexOf(Node);
     if (!I.isValid())
         return false;
     for (QModelIndex P = I.parent(); P.isValid(); P = P.parent())
@@ -166,43 +555,39 @@ bool TVirtualExplorerTree::BrowseTo(const QString &Path)
 
 void TVirtualExplorerTree::RefreshTree()
 {
-    const QString Selected = SelectedPath();
-    FProxy->invalidate();
-    if (!Selected.isEmpty())
-        BrowseTo(Selected);
+    FModel->RelistAll();
 }
 
 void TVirtualExplorerTree::FullExpand()
 {
+    FModel->OpenAll();
     expandAll();
 }
 
 void TVirtualExplorerTree::InvalidateFilter()
 {
-    FProxy->invalidate();
+    FModel->RelistAll();
 }
 
 void TVirtualExplorerTree::SetShowHidden(bool Show)
 {
-    QDir::Filters Filters = FModel->filter();
-    Filters.setFlag(QDir::Hidden, Show);
-    FModel->setFilter(Filters);
+    FModel->SetShowHidden(Show);
 }
 
 void TVirtualExplorerTree::SetChangeNotify(bool On)
 {
     if (On == ChangeNotify())
         return;
-    FModel->setOption(QFileSystemModel::DontWatchForChanges, !On);
-    // Watching again leaves the folders read before unwatched: the tree reads
-    // them afresh, so what changed during the pause shows and later changes too.
+    FModel->SetNotify(On);
+    // Watching again: the folders read before are read afresh, so what
+    // changed during the pause shows and later changes too.
     if (On)
-        ReloadModel();
+        FModel->RelistAll();
 }
 
 bool TVirtualExplorerTree::ChangeNotify() const
 {
-    return !FModel->testOption(QFileSystemModel::DontWatchForChanges);
+    return FModel->Notify();
 }
 
 void TVirtualExplorerTree::EditSelected()
@@ -210,15 +595,16 @@ void TVirtualExplorerTree::EditSelected()
     const QModelIndex I = currentIndex();
     if (!I.isValid())
         return;
-    FModel->setReadOnly(false);
+    FModel->FReadOnly = false;
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     edit(I);
 }
 
 void TVirtualExplorerTree::SetDragMove(bool On)
 {
+    FModel->FDragMove = On;
     if (On)
-        FModel->setReadOnly(false);
+        FModel->FReadOnly = false;
     setDragEnabled(On);
     setAcceptDrops(On);
     setDropIndicatorShown(On);
@@ -239,7 +625,7 @@ QString TVirtualExplorerTree::FileDropFolderAt(const QPoint &Pos, const QStringL
     const QModelIndex I = indexAt(Pos);
     if (!I.isValid())
         return QString();
-    const QString Folder = FModel->filePath(FProxy->mapToSource(I));
+    const QString Folder = FModel->NodeOf(I)->Path();
     if (Folder.isEmpty() || !QFileInfo(Folder).isDir())
         return QString();
     for (const QString &File : Files) {
@@ -314,21 +700,43 @@ void TVirtualExplorerTree::dropEvent(QDropEvent *Event)
 
 void TVirtualExplorerTree::DeleteSelected()
 {
+    if (RefuseUnreadableSelection())
+        return;
     const QString Path = SelectedPath();
     if (Path.isEmpty() || TrashItems({Path}) == 1 || !QFileInfo(Path).exists())
         return;
     ShowInfoBox(QStringLiteral("删除该文件夹时出现错误，请以后删除！\r\n\r\n") + Path);
 }
 
+void TVirtualExplorerTree::Chosen()
+{
+    const TFolderTreeNode *Node = FModel->NodeOf(currentIndex());
+    if (Node && Node->NS.UnreadableName()) {
+        // No path reaches it: the user hears why once the click is over.
+        QPointer<TVirtualExplorerTree> Self(this);
+        const QModelIndex Refused = currentIndex();
+        QMetaObject::invokeMethod(
+            this,
+            [Self, Refused] {
+                if (Self && Self->currentIndex() == Refused)
+                    Self->RefuseUnreadableSelection();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (OnChange)
+        OnChange(this);
+}
+
 void TVirtualExplorerTree::currentChanged(const QModelIndex &Current, const QModelIndex &Previous)
 {
     QTreeView::currentChanged(Current, Previous);
-    FShownPath = Current.isValid() ? FModel->filePath(FProxy->mapToSource(Current)) : QString();
+    FShownPath = Current.isValid() ? FModel->NodeOf(Current)->Path() : QString();
     // A mouse press makes the item current before it selects it: the host hears
     // of the change once the item is selected and SelectedPath names it.
     FChangePending = Current.isValid() && !selectionModel()->isSelected(Current);
-    if (Current.isValid() && OnChange && !FQuiet && !FChangePending)
-        OnChange(this);
+    if (Current.isValid() && !FChangePending)
+        Chosen();
 }
 
 void TVirtualExplorerTree::selectionChanged(const QItemSelection &Selected, const QItemSelection &Deselected)
@@ -337,8 +745,7 @@ void TVirtualExplorerTree::selectionChanged(const QItemSelection &Selected, cons
     if (!FChangePending || !selectionModel()->isSelected(currentIndex()))
         return;
     FChangePending = false;
-    if (OnChange && !FQuiet)
-        OnChange(this);
+    Chosen();
 }
 
 void TVirtualExplorerTree::mouseReleaseEvent(QMouseEvent *Event)
@@ -350,6 +757,9 @@ void TVirtualExplorerTree::mouseReleaseEvent(QMouseEvent *Event)
 
 void TVirtualExplorerTree::keyPressEvent(QKeyEvent *Event)
 {
+    // A folder whose name is not text is not asked about: it cannot go.
+    if (Event->key() == Qt::Key_Delete && RefuseUnreadableSelection())
+        return;
     bool DoDefault = true;
     if (OnKeyAction) {
         const int Key = Event->key() == Qt::Key_Delete ? 46 : Event->key() == Qt::Key_Return ? 13 : Event->key();

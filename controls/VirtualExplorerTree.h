@@ -2,26 +2,34 @@
 // A folder tree over the file system: the folder page's tree and the
 // favourites tree. Entries are folders; a host filter (OnEnumFolder) may admit
 // files too and refuse any entry. Selecting an item raises OnChange.
+// Every node keeps its entry's bytes: a name that is not text is its own node,
+// shown escaped and faded; no path reaches it, so selecting it is refused
+// with the file list's message, and only a rename acts on it.
 #include <QFileInfo>
 #include <QTreeView>
 #include <functional>
 
-class QFileSystemModel;
-class QSortFilterProxyModel;
-class TExplorerTreeFilter;
+class TFolderTreeModel;
 
 class TVirtualExplorerTree : public QTreeView {
     Q_OBJECT
 public:
     // ShowFiles: files are enumerated too (the host filter decides).
     explicit TVirtualExplorerTree(QWidget *Parent = nullptr, bool ShowFiles = false);
+    // Item data: true for a node whose name is not text (drawn faded, hint "文件名无效").
+    static constexpr int UnreadableRole = Qt::UserRole + 1;
     ~TVirtualExplorerTree() override;
 
     // The tree's root folder ("/" when empty).
     void SetRootFolder(const QString &Folder);
     QString RootFolder() const { return FRoot; }
-    // The selected item's path; empty when none.
+    // The selected item's path; empty when none and when its name is not text.
     QString SelectedPath() const;
+    // An item is selected, whatever its name (a rename may still reach it).
+    bool HasSelection() const;
+    // Tells the user, as the file list does, when the selected item's name is
+    // not text; false (nothing said) otherwise.
+    bool RefuseUnreadableSelection() const;
     // Expands to Path and selects it (raising OnChange); false when it is not in the tree.
     bool BrowseTo(const QString &Path);
     // Re-reads the tree from the file system.
@@ -67,17 +75,14 @@ protected:
     void dropEvent(QDropEvent *Event) override;
 
 private:
-    friend class TExplorerTreeFilter;
-    // Connects the file model's signals to the tree.
-    void AttachModel();
-    // A fresh file model over the same root, with the expanded folders and
-    // the selection as they were (no OnChange).
-    void ReloadModel();
-    QFileSystemModel *FModel;
-    TExplorerTreeFilter *FProxy;
+    friend class TFolderTreeModel;
+    // The current item has settled: the host hears of it, or the user is told
+    // that its name reaches no folder.
+    void Chosen();
+    TFolderTreeModel *FModel;
+    std::function<void()> FRenamed; // a rename in place went through
     QString FRoot;
     bool FAcceptFileDrops = false;
     QString FShownPath; // the current item's path when it became current
-    bool FQuiet = false; // a reload restores the selection without OnChange
     bool FChangePending = false; // current but not yet selected (a mouse press)
 };

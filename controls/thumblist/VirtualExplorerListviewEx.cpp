@@ -1278,6 +1278,27 @@ void TCustomVirtualExplorerListviewEx::DeleteSelection(bool Permanently)
                     (Why.isEmpty() ? QString() : Why + QStringLiteral("\r\n\r\n")) + NamesForMessage(Failed));
 }
 
+bool RenameEntryTo(TNamespace &NS, const QString &Typed)
+{
+    const QString OldName = NS.NameInFolder;
+    if (Typed.contains('/') || Typed == "." || Typed == "..") {
+        ShowInfoBox(QStringLiteral("文件名不能包含“/”，也不能是“.”或“..”。"));
+        return false;
+    }
+    const QString Target = QFileInfo(NS.FullPath).absolutePath() + '/' + Typed;
+    if (Target != NS.FullPath && (QFileInfo::exists(Target) || QFileInfo(Target).isSymLink())) {
+        ShowInfoBox(QStringLiteral("无法重命名：此文件夹中已有名为“%1”的文件或文件夹。").arg(Typed));
+        return false;
+    }
+    int Error = 0;
+    if (!NS.SetNameOf(Typed, &Error)) {
+        ShowInfoBox(Error ? QStringLiteral("无法将“%1”重命名为“%2”：%3。").arg(OldName, Typed, FileErrorText(Error))
+                          : QStringLiteral("无法将“%1”重命名为“%2”。").arg(OldName, Typed));
+        return false;
+    }
+    return true;
+}
+
 bool TCustomVirtualExplorerListviewEx::RenameNode(TExplorerNode *Node, const QString &NewName)
 {
     if (!Node || (FOptions & (toReadOnly | toVETReadOnly)))
@@ -1304,21 +1325,8 @@ bool TCustomVirtualExplorerListviewEx::RenameNode(TExplorerNode *Node, const QSt
             return false;
         }
     }
-    if (Typed.contains('/') || Typed == "." || Typed == "..") {
-        ShowInfoBox(QStringLiteral("文件名不能包含“/”，也不能是“.”或“..”。"));
+    if (!RenameEntryTo(Node->NS, Typed))
         return false;
-    }
-    const QString Target = QFileInfo(Node->NS.FullPath).absolutePath() + '/' + Typed;
-    if (Target != Node->NS.FullPath && (QFileInfo::exists(Target) || QFileInfo(Target).isSymLink())) {
-        ShowInfoBox(QStringLiteral("无法重命名：此文件夹中已有名为“%1”的文件或文件夹。").arg(Typed));
-        return false;
-    }
-    int Error = 0;
-    if (!Node->NS.SetNameOf(Typed, &Error)) {
-        ShowInfoBox(Error ? QStringLiteral("无法将“%1”重命名为“%2”：%3。").arg(OldName, Typed, FileErrorText(Error))
-                          : QStringLiteral("无法将“%1”重命名为“%2”。").arg(OldName, Typed));
-        return false;
-    }
     // A new extension means another kind of picture: make the thumbnail again.
     const int Dot = Typed.lastIndexOf('.');
     const QString TypedExt = Dot < 0 ? QString() : Typed.mid(Dot).toLower();

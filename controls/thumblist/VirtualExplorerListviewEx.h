@@ -17,6 +17,10 @@
 #include <memory>
 #include <vector>
 
+// Renames the entry to Typed in its folder (never over another entry), by its
+// bytes where its name is not text; tells the user why when it cannot.
+bool RenameEntryTo(TNamespace &NS, const QString &Typed);
+
 class QMenu;
 class QPainter;
 class QHelpEvent;

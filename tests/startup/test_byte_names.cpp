@@ -4,8 +4,10 @@
 // meant. Each road reads back the md5 of every file.
 #include "tests/startup/OvixStartFixture.h"
 #include "tests/common/TestFiles.h"
+#include "tests/common/TreeClick.h"
 
 #include "browser/uMainStart.h"
+#include "controls/VirtualExplorerTree.h"
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "core/uZyBaseLib.h"
 #include "core/uZyWideLib.h"
@@ -475,6 +477,161 @@ TEST_F(ByteNameFolders, CopyToAndMoveToCarryEveryNameWhole)
     // DeleteFolderTree takes every name too.
     EXPECT_TRUE(DeleteFolderTree(QFile::decodeName(Target + "/album/")));
     EXPECT_NE(::lstat((Target + "/album").constData(), &St), 0);
+}
+
+// The folder tree of the main window: beside the Latin-1 folder and its
+// look-alike stand "a" and "\uFEFFa", and a folder really named like the
+// Latin-1 one's escaped form. Each is its own node; a click browses exactly
+// its folder, or is refused with the list's message.
+class ByteNameTree : public ByteNames {
+protected:
+    void BeforeServices() override
+    {
+        ByteNames::BeforeServices();
+        if (HasFatalFailure())
+            return;
+        int Width = 40;
+        for (const QByteArray &Name : {QByteArray("a"), QByteArray("\xEF\xBB\xBF" "a"), QByteArray("mapp\\xE9")}) {
+            ASSERT_EQ(::mkdir((Pics + '/' + Name).constData(), 0700), 0);
+            MakePicture(Pics + '/' + Name + "/in.jpg", Width += 10, 10);
+        }
+        Before = Tree(Root);
+    }
+    struct TShownNode {
+        QString Text;
+        bool Marked = false;
+    };
+    // The nodes under pics, as the tree shows them.
+    std::vector<TShownNode> Shown()
+    {
+        TVirtualExplorerTree *Tree = Main->VET;
+        EXPECT_TRUE(Tree->BrowseTo(QFile::decodeName(Pics)));
+        Tree->expand(Tree->currentIndex());
+        std::vector<TShownNode> Nodes;
+        for (int Row = 0; Row < Tree->model()->rowCount(Tree->currentIndex()); ++Row) {
+            const QModelIndex I = Tree->model()->index(Row, 0, Tree->currentIndex());
+            const bool Marked = I.data(TVirtualExplorerTree::UnreadableRole).toBool();
+            EXPECT_EQ(Marked, I.data(Qt::ToolTipRole).toString() == QStringLiteral("文件名无效"))
+                << I.data().toString().toStdString();
+            Nodes.push_back({I.data().toString(), Marked});
+        }
+        return Nodes;
+    }
+    // The md5 of each file the list shows, by its name.
+    QMap<QString, QByteArray> ListedFiles()
+    {
+        QMap<QString, QByteArray> Files;
+        for (int i = 0; i < Main->MyFileLB->RootChildCount(); ++i) {
+            const TNamespace &NS = Main->MyFileLB->GetChildByIndex(i)->NS;
+            Files[NS.NameInFolder] =
+                QCryptographicHash::hash(testfiles::ReadRawFile(NS.PathBytes()), QCryptographicHash::Md5).toHex();
+        }
+        return Files;
+    }
+    static QByteArray Md5Of(const QByteArray &Path)
+    {
+        return QCryptographicHash::hash(testfiles::ReadRawFile(Path), QCryptographicHash::Md5).toHex();
+    }
+};
+
+TEST_F(ByteNameTree, EveryFolderIsItsOwnNodeAndBrowsesItsOwnFiles)
+{
+    Main->show();
+    Main->PageFolder->setCurrentIndex(0);
+    const QString Latin = EscapedNameIn(Pics, "mapp\xE9");
+    // The escaped form is taken by a real folder: the Latin-1 one's differs.
+    ASSERT_NE(Latin, QStringLiteral("mapp\\xE9"));
+    struct TCase {
+        QString Text;
+        QByteArray Folder; // empty: refused
+    };
+    const std::vector<TCase> Cases = {
+        {QStringLiteral("a"), Pics + "/a"},
+        {QString(QChar(0xFEFF)) + QStringLiteral("a"), Pics + "/\xEF\xBB\xBF" "a"},
+        {QStringLiteral("mapp\\xE9"), Pics + "/mapp\\xE9"},
+        {QStringLiteral("mapp") + QChar(0xFFFD), LookAlikeFolder},
+        {Latin, QByteArray()},
+    };
+    const auto Nodes = Shown();
+    for (const TCase &C : Cases) {
+        int Count = 0;
+        for (const TShownNode &N : Nodes)
+            if (N.Text == C.Text) {
+                ++Count;
+                EXPECT_EQ(N.Marked, C.Folder.isEmpty()) << C.Text.toStdString();
+            }
+        EXPECT_EQ(Count, 1) << C.Text.toStdString();
+    }
+    EXPECT_EQ(Nodes.size(), Cases.size());
+
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Text.toStdString());
+        ASSERT_TRUE(Main->VET->BrowseTo(QFile::decodeName(Pics)));
+        Settle();
+        const QString Was = Main->MyFileLB->RootFolder();
+        Boxes.clear();
+        ASSERT_TRUE(ClickTreeFolder(Main->VET, C.Text));
+        Settle();
+        if (C.Folder.isEmpty()) {
+            ASSERT_EQ(Boxes.size(), 1);
+            EXPECT_EQ(Boxes[0], UnreadableNamesMessage({Latin}));
+            EXPECT_TRUE(Main->VET->HasSelection());
+            EXPECT_EQ(Main->VET->SelectedPath(), QString());
+            EXPECT_EQ(Main->MyFileLB->RootFolder(), Was);
+            continue;
+        }
+        EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+        EXPECT_EQ(QFile::encodeName(Main->VET->SelectedPath()), C.Folder);
+        EXPECT_EQ(QFile::encodeName(Main->MyFileLB->RootFolder()), C.Folder);
+        const QMap<QString, QByteArray> Expected{{QStringLiteral("in.jpg"), Md5Of(C.Folder + "/in.jpg")}};
+        EXPECT_EQ(ListedFiles(), Expected);
+    }
+    // The tree follows the disk: the nodes stay apart when the folder is read again.
+    ASSERT_EQ(::mkdir((Pics + "/new").constData(), 0700), 0);
+    Main->VET->RefreshTree();
+    EXPECT_EQ(Shown().size(), Nodes.size() + 1);
+    ASSERT_EQ(::rmdir((Pics + "/new").constData()), 0);
+    ExpectUnchanged();
+}
+
+// The Latin-1 folder takes a rename (by its bytes) and nothing else: Delete is
+// refused without a question; renamed, it is browsed under its new name.
+TEST_F(ByteNameTree, TheUnreadableFolderTakesOnlyARename)
+{
+    Main->show();
+    Main->PageFolder->setCurrentIndex(0);
+    const QString Latin = EscapedNameIn(Pics, "mapp\xE9");
+    Shown();
+    ASSERT_TRUE(ClickTreeFolder(Main->VET, Latin));
+    Settle();
+    Boxes.clear();
+    QKeyEvent Delete(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(Main->VET, &Delete);
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_EQ(Boxes[0], UnreadableNamesMessage({Latin}));
+    ExpectUnchanged();
+    Main->PopupMenuFolderPopup();
+    EXPECT_TRUE(Main->NPopDirRename->isEnabled());
+    for (QAction *Refused : {Main->NPopDirCut, Main->NPopDirCopy, Main->NPopDirDel})
+        EXPECT_FALSE(Refused->isEnabled()) << Refused->text().toStdString();
+    const QByteArray Inside = Md5Of(LatinFolder + "/in.jpg");
+    Main->NPopDirRenameClick();
+    ASSERT_TRUE(Main->VET->model()->setData(Main->VET->currentIndex(), QStringLiteral("mappé")));
+    const QByteArray Renamed = Pics + "/mapp\xC3\xA9";
+    struct stat St;
+    EXPECT_NE(::lstat(LatinFolder.constData(), &St), 0);
+    EXPECT_EQ(Md5Of(Renamed + "/in.jpg"), Inside);
+    EXPECT_EQ(QFile::encodeName(Main->VET->SelectedPath()), Renamed);
+    EXPECT_EQ(QFile::encodeName(Main->MyFileLB->RootFolder()), Renamed);
+    EXPECT_EQ(ListedFiles().value(QStringLiteral("in.jpg")), Inside);
+    // Everything else as it was.
+    auto Expected = Before;
+    for (auto It = Before.begin(); It != Before.end(); ++It)
+        if (It.key().startsWith("/pics/mapp\xE9")) {
+            Expected.remove(It.key());
+            Expected["/pics/mapp\xC3\xA9" + It.key().mid(int(qstrlen("/pics/mapp\xE9")))] = It.value();
+        }
+    EXPECT_EQ(Listed(Tree(Root)), Listed(Expected));
 }
 
 } // namespace startup_test_byte_names
