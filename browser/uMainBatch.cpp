@@ -85,6 +85,8 @@ void TfmMain::tBtnBatchClick(int Tag)
     int Task = Tag;
     const int Page = PageFolder ? PageFolder->currentIndex() : 0;
     if (Tag == 1001 || Tag == 1002) {
+        if (RefuseUnreadableFolder())
+            return;
         QString Folder = Page == 0 ? VET->SelectedPath() : Page == 3 ? GetFileListFolder() : OvixConfig.BrowseFolder;
         QStringList Unreadable;
         CollectFolderPictures(Folder, Tag == 1002, Files, Unreadable);
