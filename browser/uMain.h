@@ -278,6 +278,9 @@ public:
     // Says so and answers true when the selection holds an entry whose name is
     // not text: no command but a rename acts on such an entry.
     bool RefuseUnreadableSelection() const;
+    // On the folder page with a tree folder whose name is not text: the user is
+    // told, as the list tells of its entries, and true comes back.
+    bool RefuseUnreadableFolder() const;
     void GetCurrentFolder(QString &Folder) const;
     void LocateFile(const QString &FileName) override;
     static QString MakeFreePictureName(const QString &Folder, const QString &Base);

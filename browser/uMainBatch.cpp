@@ -87,6 +87,8 @@ void TfmMain::tBtnBatchClick(int Tag)
     int Task = Tag;
     const int Page = PageFolder ? PageFolder->currentIndex() : 0;
     if (Tag == 1001 || Tag == 1002) {
+        if (RefuseUnreadableFolder())
+            return;
         QString Folder = Page == 0 ? VET->SelectedPath() : Page == 3 ? GetFileListFolder() : OvixConfig.BrowseFolder;
         QStringList Unreadable;
         ListPictureFilesInFolder(Folder, Tag == 1002, Files, Unreadable);

@@ -833,6 +833,11 @@ bool TfmMain::RefuseUnreadableSelection() const
     return MyFileLB->RefuseUnreadableNames(MyFileLB->SelectedNodes());
 }
 
+bool TfmMain::RefuseUnreadableFolder() const
+{
+    return PageFolder->currentIndex() == 0 && VET->RefuseUnreadableSelection();
+}
+
 void TfmMain::GetCurrentFolder(QString &Folder) const
 {
     Folder = PageFolder->currentIndex() == 0 ? VET->SelectedPath() : QString();

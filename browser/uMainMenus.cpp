@@ -346,6 +346,8 @@ void TfmMain::MenuAutoViewClick(QObject *Sender)
 
 void TfmMain::MenuFolderToAlbumFileClick(QObject *Sender)
 {
+    if (RefuseUnreadableFolder())
+        return;
     QString Folder;
     GetCurrentFolder(Folder);
     if (Folder.isEmpty())
@@ -376,6 +378,8 @@ void TfmMain::MenuConfigSaverClick()
 
 void TfmMain::MenuScrFolderClick()
 {
+    if (RefuseUnreadableFolder())
+        return;
     QString Folder;
     GetCurrentFolder(Folder);
     if (Folder.isEmpty())

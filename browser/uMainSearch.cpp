@@ -717,6 +717,8 @@ void TfmMain::dtSearchDate2Change()
 
 void TfmMain::NSearchFolderClick()
 {
+    if (RefuseUnreadableFolder())
+        return;
     QString Folder;
     GetCurrentFolder(Folder);
     if (Folder.isEmpty())

@@ -29,6 +29,8 @@
 #include <QFile>
 #include <QMap>
 
+#include <functional>
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -609,6 +611,19 @@ TEST_F(ByteNameTree, TheUnreadableFolderTakesOnlyARename)
     QApplication::sendEvent(Main->VET, &Delete);
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_EQ(Boxes[0], UnreadableNamesMessage({Latin}));
+    // The folder commands of the popup are refused the same way.
+    const std::vector<std::pair<const char *, std::function<void()>>> Commands = {
+        {"search", [&] { Main->NSearchFolderClick(); }},
+        {"album", [&] { Main->MenuFolderToAlbumFileClick(nullptr); }},
+        {"saver", [&] { Main->MenuScrFolderClick(); }},
+        {"batch", [&] { Main->tBtnBatchClick(1001); }},
+    };
+    for (const auto &[Name, Run] : Commands) {
+        Boxes.clear();
+        Run();
+        EXPECT_EQ(Boxes, QStringList{UnreadableNamesMessage({Latin})}) << Name;
+        EXPECT_EQ(Main->PageFolder->currentIndex(), 0) << Name;
+    }
     ExpectUnchanged();
     Main->PopupMenuFolderPopup();
     EXPECT_TRUE(Main->NPopDirRename->isEnabled());
