@@ -2,6 +2,7 @@
 #include "codecs/pngcodec.h"
 
 #include "codecs/exifblock.h"
+#include "codecs/pngcodec.h"
 #include "codecs/neuralquant.h"
 #include "codecs/pnglibcall.h"
 #include "processing/imageproc/pixkitproc_bilevel.h"

@@ -163,6 +163,20 @@ private:
     int FError = 0;
 };
 
+QString WriteFailureText(int Error);
+
+// Why no temporary file could be made for FileName: the journal that would not
+// take its note, else the folder.
+QString TargetNotReadyText(const TSafeTarget &Target, const QString &FileName)
+{
+    const int Error = Target.JournalError();
+    if (Error == ETempJournal)
+        return FileErrorText(ETempJournal);
+    if (Error)
+        return WriteFailureText(Error);
+    return TargetFolderFailure(FileName);
+}
+
 // ---- metafiles ----
 
 void Put16(QByteArray &B, int V)
@@ -787,7 +801,7 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
     }
     TSafeTarget Target(FileName);
     if (!Target.Ready()) {
-        SaveFailure = Target.JournalError() ? FileErrorText(Target.JournalError()) : TargetFolderFailure(FileName);
+        SaveFailure = TargetNotReadyText(Target, FileName);
         if (Code == 1)
             throw ERangeError(QStringLiteral("Cannot create file %1").arg(FileName));
         return false;
@@ -996,11 +1010,7 @@ bool ReplaceWithData(const QString &FileName, TMemoryStream &Data)
         return false;
     TSafeTarget Target(FileName);
     if (!Target.Ready()) {
-        SaveFailure = Target.JournalError() == ETempJournal ? FileErrorText(ETempJournal)
-                      : Target.JournalError()                 ? WriteFailureText(Target.JournalError())
-                      : QFileInfo(QFileInfo(FileName).absolutePath()).isDir()
-                          ? QString::fromUtf8("无法在目标文件夹中写入文件，请检查文件夹的写入权限")
-                          : QString::fromUtf8("目标文件夹不存在");
+        SaveFailure = TargetNotReadyText(Target, FileName);
         return false;
     }
     std::FILE *F = std::fopen(QFile::encodeName(Target.Name()).constData(), "wb");

@@ -316,7 +316,7 @@ void TfmLevels::LevelsChange(TSender Sender)
         PlaceHandles(L);
         FPreview.Assign(FPreviewSource);
         if (FAuto)
-            AutoColorBalance(FPreview, 100);
+            ApplyAutoLevels(FPreview);
         else
             ApplyChannelLevels(FPreview, L, Channel());
         ShowPreviewBitmap(*ImageAfterChange, FPreview);
@@ -404,7 +404,8 @@ void TfmLevels::btnAutoClick()
     int IB[3], IM[3], IW[3], OB[3], OW[3];
     for (TLevels &L : FAutoLevels)
         L = TLevels();
-    if (AutoColorBalanceLevels(FSource, 100, IB, IM, IW, OB, OW)) {
+    FAutoMaps = AutoColorBalanceLevels(FSource, 100, IB, IM, IW, OB, OW);
+    if (FAutoMaps) {
         for (int C = 0; C < 3; ++C)
             FAutoLevels[C + 1] = {IB[C], IM[C], IW[C], OB[C], OW[C]};
         TLevels &All = FAutoLevels[0];
@@ -416,6 +417,17 @@ void TfmLevels::btnAutoClick()
     }
     FAuto = true;
     LevelsChange(sdNone);
+}
+
+void TfmLevels::ApplyAutoLevels(TBitmap &Bitmap) const
+{
+    // Each colour by its own levels, as the correction read them on the picture itself.
+    if (!FAutoMaps)
+        return;
+    const TLevels &R = FAutoLevels[1], &G = FAutoLevels[2], &B = FAutoLevels[3];
+    AdjustLevelsRGB(Bitmap, PackRGB(R.InBlack, G.InBlack, B.InBlack), PackRGB(R.InGrey, G.InGrey, B.InGrey),
+                    PackRGB(R.InWhite, G.InWhite, B.InWhite), PackRGB(R.OutBlack, G.OutBlack, B.OutBlack),
+                    PackRGB(R.OutWhite, G.OutWhite, B.OutWhite));
 }
 
 void TfmLevels::btnOKClick()
@@ -430,7 +442,7 @@ void TfmLevels::btnOKClick()
     SendWaitText(FSource, "", QStringLiteral("正在进行色阶处理，请稍候..."));
     // The edits show the correction's own levels while it stands.
     if (FAuto)
-        AutoColorBalance(FSource, 100);
+        ApplyAutoLevels(FSource);
     else
         ApplyChannelLevels(FSource, L, Channel());
     SetModalResult(mrOk);

@@ -59,6 +59,8 @@ private:
     void DrawHistogram();
     // Moves the picked handle to V (Press: without the distance rule).
     void MoveHandle(int V, bool Press);
+    // Bitmap mapped by the automatic correction's levels (FAutoLevels).
+    void ApplyAutoLevels(TBitmap &Bitmap) const;
 
     TBitmap &FSource;
     TBitmap FPreviewSource;
@@ -66,6 +68,7 @@ private:
     bool FAuto = false;
     // The automatic correction's levels: all colours, red, green, blue.
     TLevels FAutoLevels[4];
+    bool FAutoMaps = false;  // the correction changes the picture (not of one colour)
     THandle FHandle = hdNone;
     double FGreyFraction = 0.5;
     bool FUpdating = false;

@@ -191,7 +191,7 @@ public:
     // full picture follows from a worker. Until it arrives the picture cannot
     // be edited or zoomed.
     bool FullPicturePending() const { return FFullPending; }
-    // Called on the main thread once a pending full picture is shown.
+    // Called on the main thread once a pending full picture is shown or did not load.
     std::function<void()> OnFullPicture;
     void AddFileToList(const QString &FileName);
     void DeleteFileFromList(int Index);
@@ -761,7 +761,9 @@ private:
     // Shows the reduced decode of a large JPEG and starts the full one; false
     // when the picture is not such a case (nothing loaded then).
     bool LoadReducedFirst(const QString &FileName, int &SourceWidth, int &SourceHeight);
-    void FullPictureDone(int Generation, std::unique_ptr<TBitmap> Full);
+    // Full is null when the whole picture did not load; Refused is then the size the
+    // loader refused as too big (empty for any other failure).
+    void FullPictureDone(int Generation, std::unique_ptr<TBitmap> Full, QSize Refused);
     bool FClosing = false;
     bool FFullPending = false;
     // The posted action: written by any thread.

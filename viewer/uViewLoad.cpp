@@ -85,20 +85,24 @@ bool TfmView::LoadReducedFirst(const QString &FileName, int &SourceWidth, int &S
     // over as it is, never copied.
     std::thread([Self, FileName, Generation] {
         auto Full = std::make_shared<std::unique_ptr<TBitmap>>(std::make_unique<TBitmap>());
-        if (!LoadPictureFile(**Full, FileName, 1))
+        QSize Refused;
+        if (!LoadPictureFile(**Full, FileName, 1)) {
             Full->reset();
+            // The size the loader refused, as this thread saw it.
+            Refused = QSize(LastRefusedWidth, LastRefusedHeight);
+        }
         QMetaObject::invokeMethod(
             Self.data() ? static_cast<QObject *>(Self.data()) : qApp,
-            [Self, Generation, Full] {
+            [Self, Generation, Full, Refused] {
                 if (Self)
-                    Self->FullPictureDone(Generation, std::move(*Full));
+                    Self->FullPictureDone(Generation, std::move(*Full), Refused);
             },
             Qt::QueuedConnection);
     }).detach();
     return true;
 }
 
-void TfmView::FullPictureDone(int Generation, std::unique_ptr<TBitmap> Full)
+void TfmView::FullPictureDone(int Generation, std::unique_ptr<TBitmap> Full, QSize Refused)
 {
     // A later load or a cleared view makes this result stale.
     if (Generation != FLoadGeneration || !FFullPending)
@@ -107,9 +111,10 @@ void TfmView::FullPictureDone(int Generation, std::unique_ptr<TBitmap> Full)
     if (!Full) {
         // The full decode failed: the view stays at the reduced picture, not editable.
         MyViewContent.ViewInfo.FrameCount = 0;
-        int W = 0, H = 0;
-        if (ReadHeaderSize(MyViewContent.ViewInfo.FileName, W, H) && int64_t(W) * H > PxMaxPixelCount)
-            Panel_7->setText(PictureTooBigText(W, H));
+        if (Refused.width() > 0)
+            Panel_7->setText(PictureTooBigText(Refused.width(), Refused.height()));
+        if (OnFullPicture)
+            OnFullPicture();
         return;
     }
     // The reduced copy goes as the whole picture comes: one picture is held.

@@ -7,6 +7,7 @@
 #include "platform/graphics/Bitmap.h"
 
 #include <QPoint>
+#include <gtest/gtest.h>
 #include <cstdint>
 #include <memory>
 
@@ -99,6 +100,14 @@ struct Variants {
         TransitionAxis = 0;
         TransitionPattern = 0;
     }
+};
+
+// The variants are one program-wide setting that the slide show and the GIF
+// builders draw at random: every test here starts from variant 0 whatever ran
+// before it.
+class FromVariantZero : public ::testing::Test {
+protected:
+    void SetUp() override { SetTransitionVariant(0, 0, 0); }
 };
 
 } // namespace slidetest

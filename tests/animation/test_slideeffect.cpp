@@ -21,9 +21,15 @@ void Draw(int Number, TBitmap &Dest, const TBitmap &New, int Progress, int Step 
     DrawSlideTransition(Number, Dest, New, Step, Progress);
 }
 
+class SlideTable : public FromVariantZero {};
+class SlideProtocol : public FromVariantZero {};
+class SlideRectangles : public FromVariantZero {};
+class SlideRegions : public FromVariantZero {};
+class SlidePixels : public FromVariantZero {};
+
 } // namespace
 
-TEST(SlideTable, SeventyNamedEntriesInOrder)
+TEST_F(SlideTable, SeventyNamedEntriesInOrder)
 {
     for (const TEffect &E : SlideEffects) {
         ASSERT_NE(E.Name, nullptr);
@@ -39,7 +45,7 @@ TEST(SlideTable, SeventyNamedEntriesInOrder)
     EXPECT_EQ(Names.size(), 70u);
 }
 
-TEST(SlideTable, MulDivRoundsHalvesAwayFromZeroAndFailsAsThePlatform)
+TEST_F(SlideTable, MulDivRoundsHalvesAwayFromZeroAndFailsAsThePlatform)
 {
     EXPECT_EQ(MulDiv(5, 1, 2), 3);
     EXPECT_EQ(MulDiv(-5, 1, 2), -3);
@@ -50,7 +56,7 @@ TEST(SlideTable, MulDivRoundsHalvesAwayFromZeroAndFailsAsThePlatform)
     EXPECT_EQ(MulDiv(INT_MAX, 2, 1), -1);
 }
 
-TEST(SlideTable, ExtentsTakeTheLongerSideFirst)
+TEST_F(SlideTable, ExtentsTakeTheLongerSideFirst)
 {
     struct Case {
         int W, H, Step, Progress, w, h, g;
@@ -74,7 +80,7 @@ TEST(SlideTable, ExtentsTakeTheLongerSideFirst)
 // Every transition under every variant, on landscape, portrait and tiny
 // pictures, with small and large steps: the frames start from the old picture
 // and the last one is the new picture. The sanitizers watch every step.
-TEST(SlideProtocol, EveryTransitionEndsOnTheNewPicture)
+TEST_F(SlideProtocol, EveryTransitionEndsOnTheNewPicture)
 {
     const QSize Sizes[] = {{48, 36}, {30, 50}, {3, 2}, {1, 1}};
     for (int N = 1; N <= SlideEffectCount; ++N) {
@@ -103,7 +109,7 @@ TEST(SlideProtocol, EveryTransitionEndsOnTheNewPicture)
     }
 }
 
-TEST(SlideProtocol, ProgressZeroLeavesTheOldPicture)
+TEST_F(SlideProtocol, ProgressZeroLeavesTheOldPicture)
 {
     // These draw something even at 0: thin edge bands, a stretched strip,
     // ragged or spotted edges, the swing, the push.
@@ -119,10 +125,8 @@ TEST(SlideProtocol, ProgressZeroLeavesTheOldPicture)
     }
 }
 
-TEST(SlideProtocol, StopsWhenTheFrameHandlerSaysSo)
+TEST_F(SlideProtocol, StopsWhenTheFrameHandlerSaysSo)
 {
-    // The wipe from the left: an earlier test may have left another variant.
-    SetTransitionVariant(0, 0, 0);
     auto New = Make(40, 30, true);
     auto Dest = Make(40, 30, false);
     int Frames = 0;
@@ -132,7 +136,7 @@ TEST(SlideProtocol, StopsWhenTheFrameHandlerSaysSo)
     EXPECT_TRUE(IsOld(*Dest, 39, 0));
 }
 
-TEST(SlideProtocol, MismatchedBitmapsAreLeftAlone)
+TEST_F(SlideProtocol, MismatchedBitmapsAreLeftAlone)
 {
     auto New = Make(40, 30, true);
     auto Small = Make(20, 30, false);
@@ -150,7 +154,7 @@ TEST(SlideProtocol, MismatchedBitmapsAreLeftAlone)
 
 // ---- rectangle moves (1 to 21) ----
 
-TEST(SlideRectangles, WipesSlidesAndSqueezes)
+TEST_F(SlideRectangles, WipesSlidesAndSqueezes)
 {
     auto New = Make(800, 600, true);
     {
@@ -202,7 +206,7 @@ TEST(SlideRectangles, WipesSlidesAndSqueezes)
     }
 }
 
-TEST(SlideRectangles, MosaicStripStretchesTheNextSliceOverTheRest)
+TEST_F(SlideRectangles, MosaicStripStretchesTheNextSliceOverTheRest)
 {
     // Step 4 on 1024 x 768: grain 46, so the 22-pixel slice beyond the
     // uncovered edge covers the rest of the screen.
@@ -214,7 +218,7 @@ TEST(SlideRectangles, MosaicStripStretchesTheNextSliceOverTheRest)
     EXPECT_EQ(Origin(*Dest, 1023, 100), QPoint(533, 100));
 }
 
-TEST(SlideRectangles, RollShowsMirroredPictureAheadOfTheEdge)
+TEST_F(SlideRectangles, RollShowsMirroredPictureAheadOfTheEdge)
 {
     // 800 wide at 50: roll width 79 at [400, 479), showing New's [479, 558)
     // mirrored over [399, 480).
@@ -236,7 +240,7 @@ TEST(SlideRectangles, RollShowsMirroredPictureAheadOfTheEdge)
 
 // ---- regions (22 to 44, 47, 48, 50 to 65) ----
 
-TEST(SlideRegions, ShapesCoverTheirAreaOnly)
+TEST_F(SlideRegions, ShapesCoverTheirAreaOnly)
 {
     auto New = Make(800, 600, true);
     struct Check {
@@ -309,7 +313,7 @@ TEST(SlideRegions, ShapesCoverTheirAreaOnly)
     }
 }
 
-TEST(SlideRegions, RandomSquaresAtFullProgressCoverEverything)
+TEST_F(SlideRegions, RandomSquaresAtFullProgressCoverEverything)
 {
     auto New = Make(800, 600, true);
     auto Dest = Make(800, 600, false);
@@ -317,7 +321,7 @@ TEST(SlideRegions, RandomSquaresAtFullProgressCoverEverything)
     EXPECT_TRUE(SamePixels(*Dest, *New));
 }
 
-TEST(SlideRegions, StripRegionBandsAndModes)
+TEST_F(SlideRegions, StripRegionBandsAndModes)
 {
     struct Case {
         int A, Mode, Snap;
@@ -341,7 +345,7 @@ TEST(SlideRegions, StripRegionBandsAndModes)
     EXPECT_FALSE(Cols.contains(QPoint(2, 60)));
 }
 
-TEST(SlideRegions, RandomRegionsRepeatWithTheSeed)
+TEST_F(SlideRegions, RandomRegionsRepeatWithTheSeed)
 {
     SetRandSeed(99);
     const QRegion A = BuildRaggedRegion(200, 100, 80, 40, 1, 2);
@@ -354,7 +358,7 @@ TEST(SlideRegions, RandomRegionsRepeatWithTheSeed)
     EXPECT_EQ(BuildRaggedRegion(200, 100, 200, 0, 1, 0), QRegion(0, 0, 200, 100));
 }
 
-TEST(SlideRegions, RotationAndPie)
+TEST_F(SlideRegions, RotationAndPie)
 {
     std::vector<QPoint> Points = {{10, 0}, {0, 10}};
     RotatePoints(Points, {0, 0}, M_PI / 2);
@@ -368,7 +372,7 @@ TEST(SlideRegions, RotationAndPie)
 
 // ---- pixel transitions (45, 46, 49, 66 to 70) ----
 
-TEST(SlidePixels, CrossFadeAtHalfway)
+TEST_F(SlidePixels, CrossFadeAtHalfway)
 {
     auto New = Make(64, 48, true);
     auto Dest = Make(64, 48, false);
@@ -381,7 +385,7 @@ TEST(SlidePixels, CrossFadeAtHalfway)
     }
 }
 
-TEST(SlidePixels, CornerSwingAtTheEndIsNewShiftedByOnePixel)
+TEST_F(SlidePixels, CornerSwingAtTheEndIsNewShiftedByOnePixel)
 {
     auto New = Make(64, 48, true, pf32bit);
     auto Dest = Make(64, 48, false, pf32bit);
@@ -398,7 +402,7 @@ TEST(SlidePixels, CornerSwingAtTheEndIsNewShiftedByOnePixel)
     EXPECT_NE(Origin(*Half, 5, 40), QPoint(-1, -1));
 }
 
-TEST(SlidePixels, PushMovesTheOldPictureByOneGrain)
+TEST_F(SlidePixels, PushMovesTheOldPictureByOneGrain)
 {
     // 900 wide, step 4: grain 40; at 50 the strip [450, 490) of New comes in.
     auto New = Make(900, 60, true);
@@ -417,7 +421,7 @@ TEST(SlidePixels, PushMovesTheOldPictureByOneGrain)
     EXPECT_EQ(Origin(*Up, 5, 59), QPoint(5, 29));
 }
 
-TEST(SlidePixels, ZoomThroughCentres)
+TEST_F(SlidePixels, ZoomThroughCentres)
 {
     auto New = Make(800, 600, true);
     auto Dest = Make(800, 600, false);
@@ -437,7 +441,7 @@ TEST(SlidePixels, ZoomThroughCentres)
     EXPECT_EQ(At(*Early, 0, 300), OldPx(349, 300));
 }
 
-TEST(SlidePixels, DissolveIsTheSameInOneCallOrInSteps)
+TEST_F(SlidePixels, DissolveIsTheSameInOneCallOrInSteps)
 {
     SetRandSeed(4242);
     for (int N : {67, 68}) {
@@ -461,7 +465,7 @@ TEST(SlidePixels, DissolveIsTheSameInOneCallOrInSteps)
     EXPECT_TRUE(SamePixels(*Line, *New));
 }
 
-TEST(SlidePixels, SpiralSquares)
+TEST_F(SlidePixels, SpiralSquares)
 {
     // 800 x 600: cells of 80 x 60; cell 37 is column 1 of row 1.
     auto New = Make(800, 600, true);
@@ -477,7 +481,7 @@ TEST(SlidePixels, SpiralSquares)
     EXPECT_TRUE(SamePixels(*All, *Odd));
 }
 
-TEST(SlidePixels, MosaicCellsGrowThenShrink)
+TEST_F(SlidePixels, MosaicCellsGrowThenShrink)
 {
     auto New = Make(1024, 768, true);
     auto Dest = Make(1024, 768, false);
@@ -498,7 +502,7 @@ TEST(SlidePixels, MosaicCellsGrowThenShrink)
     EXPECT_TRUE(SamePixels(*Late, *New));
 }
 
-TEST(SlideProtocol, VariantsOutOfRangeCountAsZero)
+TEST_F(SlideProtocol, VariantsOutOfRangeCountAsZero)
 {
     auto New = Make(60, 40, true);
     for (int N : {2, 36, 50, 55}) {

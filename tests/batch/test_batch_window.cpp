@@ -14,6 +14,8 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "decorate/ui/uAddFrame.h"
+#include "tests/common/TestFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -667,6 +669,78 @@ TEST_F(BatchFolder, WholeRunFromTheWindow)
     EXPECT_EQ(Files.size(), 3);
     TmhQuickIni I(Ini());
     EXPECT_EQ(AnsiToWide(I.ReadString("Batch", "SaveTo", "")), Out);
+}
+
+// 相框 lets the user choose the frame on the first queued picture: it shows
+// through the frame's hole in the preview, never the picture the view window
+// last put a frame on.
+TEST_F(BatchFolder, FrameChoicePreviewsTheFirstQueuedPicture)
+{
+    ASSERT_TRUE(testfiles::CopyTree(QStringLiteral(OVIX_SOURCE_DIR "/decorate/data/PhotoFrm"), Folder.path() + "/PhotoFrm"));
+    {
+        TmhQuickIni Settings(Folder.path() + "/Ovix.ini");
+        Settings.WriteInteger("AddFrame", "Local", 1);
+    }
+    const auto Screen = FrameScreenSize;
+    FrameScreenSize = [] { return QSize(1280, 1024); };
+    const auto Restore = qScopeGuard([&] {
+        FrameScreenSize = Screen;
+        FrameWindowShown = {};
+    });
+    constexpr QRgb Green = 0x20C040, Red = 0xD02020, Blue = 0x2040D0;
+    auto Solid = [](QRgb Colour) {
+        QImage I(320, 240, QImage::Format_RGB32);
+        I.fill(Colour);
+        return I;
+    };
+    auto Near = [](QRgb A, QRgb B) {
+        return std::abs(qRed(A) - qRed(B)) <= 12 && std::abs(qGreen(A) - qGreen(B)) <= 12 &&
+               std::abs(qBlue(A) - qBlue(B)) <= 12;
+    };
+    // The view window's picture gets the first photo frame.
+    TBitmap Viewed;
+    Viewed.FromQImage(Solid(Green));
+    FrameWindowShown = [](TfmAddFrame &F) {
+        F.lvFrames->setCurrentRow(0);
+        F.ItemSelect(true);
+        F.BtnOKClick();
+    };
+    ASSERT_TRUE(ShowAddFrameDialog(Viewed, fkPhotoFrame, false, true, false));
+    ASSERT_GT(Viewed.Width(), 320);
+
+    QStringList Queued;
+    for (const auto &[Name, Colour] : {std::pair{"q/red.png", Red}, {"q/blue.png", Blue}}) {
+        Queued << Folder.path() + "/" + Name;
+        QDir().mkpath(Folder.path() + "/q");
+        ASSERT_TRUE(Solid(Colour).save(Queued.last()));
+    }
+    TfmBatchOperate W;
+    W.ApplyTask(0);
+    W.rbOriPath->setChecked(true);
+    W.AddToDo(Queued);
+    QImage Picture, Preview;
+    int Windows = 0;
+    FrameWindowShown = [&](TfmAddFrame &F) {
+        ++Windows;
+        Picture = F.Picture().ToQImage();
+        F.KindButtonClick(F.tBtnFrame);
+        F.lvFrames->setCurrentRow(0);
+        F.ItemSelect(true);
+        Preview = F.PreviewPicture().ToQImage();
+        F.BtnCancel->trigger();
+    };
+    W.tBtn6->click();
+    ASSERT_EQ(Windows, 1);
+    EXPECT_EQ(Picture.size(), QSize(320, 240));
+    ASSERT_FALSE(Preview.isNull());
+    // The hole is the middle of a photo frame; the frame lies at its edges.
+    const QRgb Hole = Preview.pixel(Preview.width() / 2, Preview.height() / 2);
+    EXPECT_TRUE(Near(Hole, Red)) << std::hex << Hole;
+    EXPECT_FALSE(Near(Preview.pixel(1, 1), Red)) << std::hex << Preview.pixel(1, 1);
+    for (int Y = 0; Y < Preview.height(); Y += 4)
+        for (int X = 0; X < Preview.width(); X += 4)
+            ASSERT_FALSE(Near(Preview.pixel(X, Y), Green)) << X << "," << Y;
+    EXPECT_FALSE(W.Running());
 }
 
 // The clash question comes while the status line names the picture it is about.

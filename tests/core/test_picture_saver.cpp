@@ -692,6 +692,29 @@ TEST_F(PictureSaver, FailedWritesLeaveTheOldFileByteForByte)
     }
 }
 
+// A save that the journal of temporary files stops (the process may write no
+// more than a few bytes) says the same, whichever saver it was, and leaves the
+// file as it was.
+TEST_F(PictureSaver, SavesStoppedByTheJournalSayTheSame)
+{
+    TBitmap B;
+    Noise(B, 40, 30);
+    ASSERT_TRUE(SavePictureFile(B, Path("j.jpg"), 90, QString(), 5, 0, 0));
+    const QByteArray Before = ReadBytes(Path("j.jpg"));
+    QString Saved, Cleared;
+    {
+        const TFileSizeLimit Full(16);
+        EXPECT_FALSE(SavePictureFile(B, Path("j.jpg"), 90, QString(), 5, 0, 0));
+        Saved = LastSaveFailure();
+        EXPECT_FALSE(RemoveJpegExif(Path("j.jpg")));
+        Cleared = LastSaveFailure();
+    }
+    EXPECT_EQ(Saved, QString::fromUtf8("文件超出了允许写入的大小"));
+    EXPECT_EQ(Cleared, Saved);
+    EXPECT_EQ(ReadBytes(Path("j.jpg")), Before);
+    EXPECT_EQ(Others({"j.jpg"}), QStringList());
+}
+
 // A save killed part-way (a child process ended by its file size limit while
 // writing) leaves the original and one hidden file; the next start's clean-up
 // removes that file, never one a running process still writes.

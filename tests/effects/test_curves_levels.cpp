@@ -332,6 +332,36 @@ TEST_F(CurvesLevels, AutoLevelsShowWhatTheyDo)
     EXPECT_EQ(Form.ReadLevels(), TLevels());
 }
 
+// The preview of 自动色阶 maps its panel-sized copy by the levels the fields
+// show, read on the whole picture: fine stripes that the reduced copy blends
+// into one grey still stretch as the whole picture's do.
+TEST_F(CurvesLevels, AutoLevelsPreviewByTheShownLevels)
+{
+    auto B = MakeBitmap(640, 60, [](int X, int) { return X % 2 ? Rgb(220, 200, 180) : Rgb(20, 40, 60); });
+    TfmLevels Form(B);
+    Form.btnAuto->click();
+    TBitmap Expected;
+    FitPreviewBitmap(B, Expected, *Form.ImageAfterChange, *Form.PanelAfter);
+    ASSERT_LT(Expected.Width(), B.Width());
+    TBitmap Recomputed;
+    Recomputed.Assign(Expected);
+    AutoColorBalance(Recomputed, 100);
+    TLevels Shown[3];
+    for (int C = 1; C <= 3; ++C) {
+        Form.cbSelColor->setCurrentIndex(C);
+        Shown[C - 1] = Form.ReadLevels();
+    }
+    EXPECT_EQ((std::vector<int>{Shown[0].InBlack, Shown[0].InWhite, Shown[2].InBlack, Shown[2].InWhite}),
+              (std::vector<int>{20, 220, 60, 180}));
+    const TLevels &R = Shown[0], &G = Shown[1], &Bl = Shown[2];
+    AdjustLevelsRGB(Expected, PackRGB(R.InBlack, G.InBlack, Bl.InBlack), PackRGB(R.InGrey, G.InGrey, Bl.InGrey),
+                    PackRGB(R.InWhite, G.InWhite, Bl.InWhite), PackRGB(R.OutBlack, G.OutBlack, Bl.OutBlack),
+                    PackRGB(R.OutWhite, G.OutWhite, Bl.OutWhite));
+    TBitmap &Preview = Form.ImageAfterChange->Picture().Bitmap();
+    EXPECT_TRUE(SamePixels(Preview, Expected));
+    EXPECT_FALSE(SamePixels(Preview, Recomputed));
+}
+
 TEST_F(CurvesLevels, LevelsEditsAreLimitedAndOrdered)
 {
     auto B = Pattern();

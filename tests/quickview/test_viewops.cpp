@@ -515,7 +515,7 @@ TEST_F(ViewOps, FailedSaveAtCloseKeepsTheWindowAndTheEdit)
         EXPECT_EQ(ReadBytes(D + "p0.png"), Original);
         EXPECT_EQ(QDir(D).entryList(QDir::Files | QDir::Hidden | QDir::AllDirs | QDir::NoDotAndDotDot),
                   (QStringList{"p0.png", "prog"}));
-        EXPECT_EQ(Boxes, QStringList{QStringLiteral("保存失败：文件超出了允许的大小\r\n\r\n出错文件：") + D + "p0.png"});
+        EXPECT_EQ(Boxes, QStringList{QStringLiteral("保存失败：文件超出了允许写入的大小\r\n\r\n出错文件：") + D + "p0.png"});
     }
 }
 
@@ -815,7 +815,7 @@ TEST_F(ViewOps, SaveAsKeepsTypedNamesAndReplacesAgreedFiles)
         TFileSizeLimit Full(64);
         View->MenuSaveAsClick();
     }
-    EXPECT_EQ(Boxes, QStringList{QStringLiteral("另存失败：文件超出了允许的大小\r\n\r\n出错文件：") + D + "y.png"});
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("另存失败：文件超出了允许写入的大小\r\n\r\n出错文件：") + D + "y.png"});
     EXPECT_FALSE(QFileInfo::exists(D + "y.png"));
 
     // 复制到 on a full disk says why, and from where to where.

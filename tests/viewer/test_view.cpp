@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include "core/uZyImageLoad.h"
 #include "core/uZyImageProc.h"
 #include "processing/effects/uEffFilter.h"
 
@@ -456,6 +457,19 @@ TEST_F(ViewWindow, LargeJpegShowsReducedThenFull)
     TBitmap &Full = View->Image1->Picture().Bitmap();
     const uint8_t *P = Full.ScanLine(450) + 3 * 300; // block (0, 0)
     EXPECT_EQ(RGB(P[2], P[1], P[0]), BlockColor(0, 0));
+
+    // One over the cap shows reduced; the whole picture is refused with its size.
+    const QString Huge = Dir.filePath(QStringLiteral("huge.png"));
+    ASSERT_TRUE(picturefiles::WriteClaimedSize(Huge, 20000, 20000));
+    Browsed[2] = Huge;
+    Arrived = false;
+    ASSERT_TRUE(Show(2, QString()));
+    ASSERT_TRUE(View->FullPicturePending());
+    WaitForFull();
+    ASSERT_TRUE(Arrived);
+    EXPECT_FALSE(View->FullPicturePending());
+    EXPECT_FALSE(View->HasStillPicture());
+    EXPECT_EQ(View->Panel_7->text(), PictureTooBigText(20000, 20000));
 }
 
 } // namespace
