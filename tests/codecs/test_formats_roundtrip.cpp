@@ -5,6 +5,7 @@
 #include "codecs/pxformats.h"
 
 #include "core/uZyWideLib.h"
+#include "tests/common/ToolRun.h"
 
 #include <QFile>
 #include <QProcess>
@@ -175,12 +176,6 @@ TEST(FormatsRoundTrip, StreamHeadersChainPictures)
 TEST(FormatsRoundTrip, UnstatedResolutionStaysUnstated)
 {
     QTemporaryDir Tmp;
-    auto Run = [](const QString &Program, const QStringList &Args) {
-        QProcess P;
-        P.start(Program, Args);
-        EXPECT_TRUE(P.waitForFinished(60000) && P.exitCode() == 0) << Program.toStdString() << " failed";
-        return P.readAllStandardOutput().toStdString();
-    };
     auto HeaderBytes = [](const QString &File, int At, int Count) {
         QFile F(File);
         EXPECT_TRUE(F.open(QIODevice::ReadOnly));
@@ -190,17 +185,17 @@ TEST(FormatsRoundTrip, UnstatedResolutionStaysUnstated)
     // Which resolution each output states, as outside readers see it.
     auto Stated = [&](const QString &Out) -> std::vector<std::string> {
         std::vector<std::string> v;
-        v.push_back(Run("exiftool", {"-s3", "-XResolution", Out + ".tif"}));
+        v.push_back(RunTool("exiftool", {"-s3", "-XResolution", Out + ".tif"}));
         const QByteArray Bmp = HeaderBytes(Out + ".bmp", 38, 8), Pcx = HeaderBytes(Out + ".pcx", 12, 4);
         v.push_back(Bmp.count('\0') == 8 ? "" : "bmp");
         v.push_back(Pcx.count('\0') == 4 ? "" : "pcx");
-        v.push_back(Run("pngcheck", {"-v", Out + ".png"}).find("pHYs") == std::string::npos ? "" : "png");
+        v.push_back(RunTool("pngcheck", {"-v", Out + ".png"}).find("pHYs") == std::string::npos ? "" : "png");
         return v;
     };
     for (const char *Ext : {"gif", "tga", "ppm", "bmp", "pcx", "tif", "jp2", "ico"}) {
         SCOPED_TRACE(Ext);
         const QString Source = Tmp.filePath(QStringLiteral("none.") + Ext);
-        Run("convert", {"-size", "8x6", "gradient:red-blue", "+set", "density", "-units", "undefined", "-strip",
+        RunTool("convert", {"-size", "8x6", "gradient:red-blue", "+set", "density", "-units", "undefined", "-strip",
                         Source});
         TPixKitIO IO;
         IO.LoadFromFile(Source);
@@ -217,7 +212,7 @@ TEST(FormatsRoundTrip, UnstatedResolutionStaysUnstated)
     }
 
     const QString Source = Tmp.filePath("stated.bmp");
-    Run("convert", {"-size", "8x6", "gradient:red-blue", "-units", "PixelsPerInch", "-density", "150", Source});
+    RunTool("convert", {"-size", "8x6", "gradient:red-blue", "-units", "PixelsPerInch", "-density", "150", Source});
     TPixKitIO IO;
     IO.LoadFromFile(Source);
     EXPECT_EQ(IO.Params().DpiX, 150);

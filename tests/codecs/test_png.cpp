@@ -7,6 +7,7 @@
 #include "codecs/pxformats.h"
 
 #include "test_palette_tools.h"
+#include "tests/common/ToolRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -442,17 +443,11 @@ TEST(Png, MetadataChunksRoundTrip)
 TEST(Png, BackgroundChunkOnlyWhenTheSourceHadOne)
 {
     QTemporaryDir Tmp;
-    auto Run = [](const QString &Program, const QStringList &Args) {
-        QProcess P;
-        P.start(Program, Args);
-        EXPECT_TRUE(P.waitForFinished(60000) && P.exitCode() == 0) << Program.toStdString() << " failed";
-        return P.readAllStandardOutput().toStdString();
-    };
     const QString Plain = Tmp.filePath("plain.png"), Photo = Tmp.filePath("photo.jpg"), Own = Tmp.filePath("own.png");
-    Run("convert", {"-size", "6x4", "gradient:red-blue", "-define", "png:exclude-chunk=bKGD,date,tIME", Plain});
-    Run("convert", {"-size", "6x4", "gradient:red-blue", Photo});
-    Run("convert", {"-size", "6x4", "gradient:red-blue", "-background", "#102030", "-define", "png:color-type=2", Own});
-    ASSERT_NE(Run("pngcheck", {"-v", Own}).find("bKGD"), std::string::npos);
+    RunTool("convert", {"-size", "6x4", "gradient:red-blue", "-define", "png:exclude-chunk=bKGD,date,tIME", Plain});
+    RunTool("convert", {"-size", "6x4", "gradient:red-blue", Photo});
+    RunTool("convert", {"-size", "6x4", "gradient:red-blue", "-background", "#102030", "-define", "png:color-type=2", Own});
+    ASSERT_NE(RunTool("pngcheck", {"-v", Own}).find("bKGD"), std::string::npos);
 
     const struct {
         QString Source;
@@ -466,7 +461,7 @@ TEST(Png, BackgroundChunkOnlyWhenTheSourceHadOne)
         const QString Out = Tmp.filePath("out.png");
         IO.SaveToFile(Out);
         ASSERT_FALSE(IO.Aborting);
-        EXPECT_EQ(Run("pngcheck", {"-v", Out}).find("bKGD") != std::string::npos, C.Background);
+        EXPECT_EQ(RunTool("pngcheck", {"-v", Out}).find("bKGD") != std::string::npos, C.Background);
         if (C.Background) {
             TPixKitIO Back;
             Back.ReadParamsFromFile(Out);
