@@ -129,8 +129,14 @@ int main(int argc, char **argv)
         else if (Main->VETComboBox->findText(Pics) != 0 || Main->VETComboBox->findText(Bt) != 1)
             Result = Fail(17, "the box's list does not hold both addresses, the latest first");
         // The list's entry chosen with Down goes there.
-        else if (!Type(Pics + QStringLiteral("/b")) || !WaitFor(ListShown) ||
-                 !Press(Down) || Line->text() != Bt || !Press(Return) || !WaitFor([&] { return Root() == Bt; }))
+        // (The list is refilled for the new text after it shows; Down picks once it offers the one address.)
+        else if (!Type(Pics + QStringLiteral("/b")) ||
+                 !WaitFor([&] {
+                     return ListShown() && Offered()->model()->rowCount() == 1 &&
+                            Offered()->model()->index(0, 0).data().toString() == Bt;
+                 }) ||
+                 !Press(Down) || !WaitFor([&] { return Line->text() == Bt; }) || !Press(Return) ||
+                 !WaitFor([&] { return Root() == Bt; }))
             Result = Fail(18, "the offered address was not taken", Line->text() + QStringLiteral(" / ") + Root());
     }
     TRegistry::SetStoreFolder(QString());
