@@ -418,12 +418,14 @@ void TfmView::OpenPictureFile(const QString &FileName, int Caller)
         BrowseFileFolder(FileName);
     if (!ViewHidden) {
         FileList = InCache ? QStringList{FileName} : BrowsedFiles();
-        const int Index = int(FileList.indexOf(QFileInfo(FileName).absoluteFilePath()));
+        const QString Path = QFileInfo(FileName).absoluteFilePath();
+        const int Index = int(FileList.indexOf(Path));
         MyViewContent.FileIndex = Index >= 0 ? Index : 0;
-        if (FileList.isEmpty()) {
-            // A file outside the browsed list is still shown.
-            FileList = QStringList{FileName};
-            MyViewContent.FileIndex = 0;
+        if (Index < 0) {
+            // A file outside the browsed list (or one the list has not picked up
+            // yet) is still the one shown.
+            FileList.append(Path);
+            MyViewContent.FileIndex = int(FileList.size()) - 1;
         }
         LoadAndShowPicture(FileName, false);
     } else if (Caller != -99) {

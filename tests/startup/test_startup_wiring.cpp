@@ -758,6 +758,28 @@ TEST_F(OvixStart, UnsavedEditsAskWithTheSaveDialog)
     }
 }
 
+// A file handed over by a second start while the view window holds edits: after
+// 不保存 the handed file is shown, even when the list has not picked it up yet.
+TEST_F(OvixStart, HandedFileIsShownAfterTheSaveQuestion)
+{
+    ShowEditedPicture(spDontSave);
+    ASSERT_TRUE(Main->MyFileLB->BrowseTo(Dir.path() + "/pics"));
+    ASSERT_EQ(Main->MyFileLB->RootChildCount(), 1);
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(24, 16);
+    const QString Handed = Dir.path() + "/pics/handed.bmp";
+    ASSERT_TRUE(SavePictureFile(Picture, Handed, 0, QString(), 5, 0, 0));
+    ASSERT_EQ(Main->WMCopyData(QFile::encodeName(Handed)), 1);
+    QDeadlineTimer Until(60000);
+    while (MyViewContent.ViewInfo.FileName != Handed && !Until.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(Asked.value(0), "图像已修改，请确定是否继续当前操作？");
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Handed);
+    EXPECT_EQ(View->Image1->Picture().Width(), 24);
+    EXPECT_FALSE(MyViewContent.Modified);
+}
+
 // A 另存为 that fails: the next save dialog opens where the last good save
 // went, not where the failed one was.
 TEST_F(OvixStart, SaveDialogKeepsTheLastGoodFolderAfterAFailedSave)
