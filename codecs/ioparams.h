@@ -253,6 +253,9 @@ struct TIOParamsFields : TIOExifFields {
     TPxMarkerList JpegMarkers;
     int JpegScaleUsed = 1;
     int JpegWarningTotal = 0, JpegWarningCode = 0;
+    // The last read met the end of the data, or damage, before the picture was
+    // whole (any format): part of the picture is filled in, not decoded.
+    bool DataIncomplete = false;
     bool JpegAutoOrient = false;
     bool JpegLoadExifThumbnail = false;
     // The JFIF header's density as read (unit 0 aspect only, 1 per inch, 2 per

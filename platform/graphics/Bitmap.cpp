@@ -329,10 +329,12 @@ void TBitmap::Assign(const TGraphic &Source)
     const TBitmap *B = dynamic_cast<const TBitmap *>(&Source);
     if (!B) {
         Source.AssignTo(*this);
+        LoadFacts = Source.LoadFacts;
         return;
     }
     ReleaseCanvas();
     B->ReleaseCanvas();
+    LoadFacts = B->LoadFacts;
     FBits = B->FBits;
     FWidth = B->FWidth;
     FHeight = B->FHeight;
@@ -357,6 +359,7 @@ void TBitmap::Assign(std::nullptr_t)
     FPalette.clear();
     FTransparentColor = clDefault;
     FTransparentMode = tmAuto;
+    LoadFacts = {};
     Changed();
 }
 

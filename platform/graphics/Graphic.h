@@ -24,6 +24,15 @@ using TProgressEvent = std::function<void(void *Sender, TProgressStage Stage, ui
                                           bool RedrawNow, const QRect &R, const QString &Msg)>;
 using TGraphicNotifyEvent = std::function<void(void *Sender)>;
 
+// What reading a picture learned about its file, kept with the picture: the
+// reader sets it, TBitmap::Assign copies it, and whatever would write the
+// picture back over its file asks it first.
+struct TLoadFacts {
+    // The file's data ended or was damaged before the picture did: part of
+    // the picture is filled in, not decoded.
+    bool Incomplete = false;
+};
+
 class TGraphic {
 public:
     TGraphic() = default;
@@ -61,6 +70,7 @@ public:
 
     TGraphicNotifyEvent OnChange;
     TProgressEvent OnProgress;
+    TLoadFacts LoadFacts;
 
 protected:
     friend class TCanvas;
