@@ -172,28 +172,34 @@ bool CopyFileTo(const QByteArray &Source, const QByteArray &Target, bool IsLink,
         if (!Silent && !Ask(QStringLiteral("该文件已存在，请确定是否覆盖？") + QStringLiteral("\r\n") + EscapedFileName(Target)))
             return false;
     }
-    const QByteArray Temp = Target + ".ovix-part";
+    // Copied whole under a hidden name the journal knows (a kill leaves nothing
+    // for the next start but that), then renamed into place.
+    const QByteArray Temp = CreateHiddenTempEntry(Target, false);
+    if (Temp.isEmpty())
+        return TransferFailed(errno, Target);
+    const auto Drop = [&Temp](int Error, const QByteArray &Where) {
+        ::unlink(Temp.constData());
+        ForgetTempEntries({Temp});
+        return TransferFailed(Error, Where);
+    };
+    // The copy makes its file again, exclusively.
     ::unlink(Temp.constData());
     if (IsLink) {
         QByteArray Link(4096, '\0');
         const ssize_t Length = ::readlink(Source.constData(), Link.data(), size_t(Link.size()));
         if (Length < 0)
-            return TransferFailed(errno, Source);
+            return Drop(errno, Source);
         Link.truncate(Length);
         if (::symlink(Link.constData(), Temp.constData()) != 0)
-            return TransferFailed(errno, Target);
+            return Drop(errno, Target);
     } else {
         TTreeFailure Failure;
-        if (!CopyTreeBytes(Source, Temp, &Failure)) {
-            ::unlink(Temp.constData());
-            return TransferFailed(Failure.Error, Failure.Path == Temp ? Target : Failure.Path);
-        }
+        if (!CopyTreeBytes(Source, Temp, &Failure))
+            return Drop(Failure.Error, Failure.Path == Temp ? Target : Failure.Path);
     }
-    if (::rename(Temp.constData(), Target.constData()) != 0) {
-        const int Error = errno;
-        ::unlink(Temp.constData());
-        return TransferFailed(Error, Target);
-    }
+    if (::rename(Temp.constData(), Target.constData()) != 0)
+        return Drop(errno, Target);
+    ForgetTempEntries({Temp});
     return true;
 }
 

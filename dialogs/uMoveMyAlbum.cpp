@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -37,6 +38,7 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <sys/stat.h>
 
 namespace {
 
@@ -134,6 +136,67 @@ QString LockedFolder(const QStringList &Sources, const QStringList &Only)
         if (const QString Found = Walk(Source, true); !Found.isEmpty())
             return Found;
     return QString();
+}
+
+// The folders of the old cache that the program made and fills itself.
+const char *const CacheSubFolders[] = {"OvixCache", "OvixUpdate", "OvixWork"};
+
+// A folder the user keeps whether empty or not: the home folder, its standard
+// folders, the root.
+bool UsersOwnFolder(const QString &Folder)
+{
+    const QString Clean = QDir::cleanPath(Folder);
+    if (Clean == QLatin1String("/") || Clean == QDir::cleanPath(QDir::homePath()))
+        return true;
+    for (const auto Type : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
+                            QStandardPaths::PicturesLocation, QStandardPaths::DownloadLocation,
+                            QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation})
+        for (const QString &Place : QStandardPaths::standardLocations(Type))
+            if (QDir::cleanPath(Place) == Clean)
+                return true;
+    return false;
+}
+
+QString ShownName(const QByteArray &Path)
+{
+    return IsTextFileName(Path) ? FileNameText(Path) : EscapedFileName(Path);
+}
+
+// Removes the old cache once its new place is recorded: the program's own
+// folders in it (by their bytes, a link in their place left alone), then the
+// folder itself when nothing else is left in it. Returns what stayed and why,
+// for the user; empty when all went.
+QString DropOldCache(const QString &Folder)
+{
+    QStringList Said;
+    const QByteArray Base = QFile::encodeName(QDir::cleanPath(Folder));
+    for (const char *Sub : CacheSubFolders) {
+        const QByteArray Path = Base + '/' + Sub;
+        struct stat St;
+        if (::lstat(Path.constData(), &St) != 0 || !S_ISDIR(St.st_mode))
+            continue;
+        TTreeFailure Failure;
+        if (!TreeRemovable(Path, &Failure) || !RemoveTreeBytes(Path, &Failure))
+            Said << QStringLiteral("不能删除原来的缓冲区：") + Failure.Text();
+    }
+    std::vector<TFolderEntry> Entries;
+    if (!ListFolderBytes(Base, Entries))
+        return Said.join(QStringLiteral("\r\n"));
+    QStringList Others;
+    for (const TFolderEntry &Entry : Entries) {
+        const bool Own = std::any_of(std::begin(CacheSubFolders), std::end(CacheSubFolders),
+                                     [&](const char *Sub) { return Entry.Folder && Entry.Name == Sub; });
+        if (!Own)
+            Others << ShownName(Entry.Name);
+    }
+    if (!Others.isEmpty()) {
+        Others.sort();
+        Said << QStringLiteral("原来的数据库和缓冲区文件夹中还有不是Ovix的文件，文件夹没有删除：\r\n%1\r\n\r\n%2")
+                    .arg(ShownName(Base), NamesForMessage(Others));
+    } else if (Entries.empty() && !UsersOwnFolder(Folder) && ::rmdir(Base.constData()) != 0) {
+        Said << QStringLiteral("不能删除原来的数据库和缓冲区文件夹：") + TTreeFailure{errno, Base}.Text();
+    }
+    return Said.join(QStringLiteral("\r\n"));
 }
 
 } // namespace
@@ -923,12 +986,12 @@ void TfmMoveMyAlbum::WorkDone(bool Result, const QStringList &Sources, const QSt
         SetModalResult(mrCancel);
         return;
     }
+    QString Left = Said;
     if (Result && Mode != 1) {
         // Moves removed what they moved; the cache starts empty at its new place.
         if (Mode == 3)
-            for (const char *Sub : {"OvixCache", "OvixUpdate", "OvixWork"})
-                if (QFileInfo(CurrentLocation + QString::fromLatin1(Sub)).isDir())
-                    DeleteFolderWithFiles(Slash(CurrentLocation + QString::fromLatin1(Sub)), true);
+            if (const QString Stayed = DropOldCache(CurrentLocation); !Stayed.isEmpty())
+                Left += (Left.isEmpty() ? QString() : QStringLiteral("\r\n\r\n")) + Stayed;
         if (Mode == 0) {
             AlbumFolder = Slash(Target) + QStringLiteral("我的相册");
             SetFolderText(FolderData.AlbumFolder, WideToAnsiPath(AlbumFolder));
@@ -944,7 +1007,7 @@ void TfmMoveMyAlbum::WorkDone(bool Result, const QStringList &Sources, const QSt
     // where the files are; a cancelled one nothing.
     if (Result && !Mover.Cancelled)
         ShowInfoBox(DoneText(Mode, Mover.Copied - Mover.Skipped, Mover.Skipped, Target) +
-                    (Said.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + Said));
+                    (Left.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + Left));
     else if (!Result && !Said.isEmpty() && !Mover.Cancelled)
         ShowInfoBox(Said);
     SetModalResult(mrOk);

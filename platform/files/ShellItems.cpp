@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMimeData>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTimer>
@@ -447,17 +448,25 @@ bool TreeFailed(TTreeFailure *Failure, const QByteArray &Path, int Error)
     return false;
 }
 
-bool CopyFileBytes(const QByteArray &Source, const QByteArray &Target, mode_t Mode, TTreeFailure *Failure)
+// Target is made, never over anything, and added to Made (when given); with
+// Existing it is the empty file made for this copy already, and gets Mode.
+bool CopyFileBytes(const QByteArray &Source, const QByteArray &Target, mode_t Mode, TTreeFailure *Failure,
+                   QList<QByteArray> *Made = nullptr, bool Existing = false)
 {
     const int In = ::open(Source.constData(), O_RDONLY | O_CLOEXEC);
     if (In < 0)
         return TreeFailed(Failure, Source, errno);
-    const int Out = ::open(Target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode & 07777);
+    const int Out = Existing ? ::open(Target.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC)
+                             : ::open(Target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode & 07777);
     if (Out < 0) {
         const int Error = errno;
         ::close(In);
         return TreeFailed(Failure, Target, Error);
     }
+    if (Made)
+        *Made << Target;
+    if (Existing)
+        ::fchmod(Out, Mode & 07777);
     QByteArray Buffer(1 << 20, Qt::Uninitialized);
     bool Ok = true;
     int Error = 0;
@@ -486,6 +495,18 @@ bool CopyFileBytes(const QByteArray &Source, const QByteArray &Target, mode_t Mo
         Error = errno;
     }
     return Ok || TreeFailed(Failure, Where, Error);
+}
+
+QByteArray LinkTarget(const QByteArray &Path, TTreeFailure *Failure)
+{
+    QByteArray Link(4096, '\0');
+    const ssize_t Length = ::readlink(Path.constData(), Link.data(), size_t(Link.size()));
+    if (Length < 0) {
+        TreeFailed(Failure, Path, errno);
+        return QByteArray();
+    }
+    Link.truncate(Length);
+    return Link;
 }
 
 bool CopyTreeAt(const QByteArray &Source, const QByteArray &Target, TTreeFailure *Failure, int Depth)
@@ -598,6 +619,176 @@ bool TreeRemovable(const QByteArray &Path, TTreeFailure *Failure)
     return TreeRemovableAt(Path, Failure, 0);
 }
 
+namespace {
+
+TTransferStep &TransferStepHook()
+{
+    static TTransferStep Hook;
+    return Hook;
+}
+
+void TransferStep(const char *Step, const QByteArray &Path)
+{
+    if (const TTransferStep &Hook = TransferStepHook())
+        Hook(Step, Path);
+}
+
+// A copy under way: what the journal notes of it and what it made, in order.
+struct THiddenCopy {
+    QList<QByteArray> Noted, Made;
+};
+
+// Copies the entries of the folder Source into the new folder Target (inside
+// the copy's hidden folder), noting each in the journal before it is made.
+bool CopyNotedEntries(const QByteArray &Source, const QByteArray &Target, TTreeFailure *Failure, THiddenCopy &Copy,
+                      int Depth)
+{
+    if (Depth > 256)
+        return TreeFailed(Failure, Source, ELOOP);
+    std::vector<TFolderEntry> Entries;
+    if (!ListFolderBytes(Source, Entries))
+        return TreeFailed(Failure, Source, errno);
+    for (const TFolderEntry &E : Entries) {
+        const QByteArray From = Source + '/' + E.Name, To = Target + '/' + E.Name;
+        struct stat St;
+        if (::lstat(From.constData(), &St) != 0)
+            return TreeFailed(Failure, From, errno);
+        const bool Folder = S_ISDIR(St.st_mode);
+        if (!NoteTempEntry(To, Folder))
+            return TreeFailed(Failure, To, ETempJournal);
+        Copy.Noted << To;
+        bool Ok;
+        if (S_ISLNK(St.st_mode)) {
+            const QByteArray Link = LinkTarget(From, Failure);
+            Ok = !Link.isEmpty() && (::symlink(Link.constData(), To.constData()) == 0 || TreeFailed(Failure, To, errno));
+            if (Ok)
+                Copy.Made << To;
+        } else if (Folder) {
+            Ok = ::mkdir(To.constData(), (St.st_mode & 07777) | S_IRWXU) == 0 || TreeFailed(Failure, To, errno);
+            if (Ok) {
+                Copy.Made << To;
+                Ok = CopyNotedEntries(From, To, Failure, Copy, Depth + 1);
+            }
+        } else {
+            Ok = CopyFileBytes(From, To, St.st_mode, Failure, &Copy.Made);
+        }
+        if (!Ok)
+            return false;
+        TransferStep("entry", To);
+    }
+    return true;
+}
+
+// Fills Temp, the hidden entry made for the copy of Source (an empty file, or
+// an empty folder for a folder).
+bool FillHidden(const QByteArray &Source, const struct stat &St, const QByteArray &Temp, TTreeFailure *Failure,
+                THiddenCopy &Copy)
+{
+    if (S_ISDIR(St.st_mode)) {
+        const bool Ok = CopyNotedEntries(Source, Temp, Failure, Copy, 1);
+        return ::chmod(Temp.constData(), (St.st_mode & 07777) | S_IRWXU) == 0 ? Ok : Ok && TreeFailed(Failure, Temp, errno);
+    }
+    if (!S_ISLNK(St.st_mode))
+        return CopyFileBytes(Source, Temp, St.st_mode, Failure, nullptr, true);
+    // A link that names a file gives the file's copy, as a copy in the file list always did.
+    struct stat To;
+    if (::stat(Source.constData(), &To) == 0 && S_ISREG(To.st_mode))
+        return CopyFileBytes(Source, Temp, To.st_mode, Failure, nullptr, true);
+    const QByteArray Link = LinkTarget(Source, Failure);
+    if (Link.isEmpty())
+        return false;
+    // The link takes the place of the empty file made for it.
+    if (::unlink(Temp.constData()) != 0)
+        return TreeFailed(Failure, Temp, errno);
+    Copy.Made.removeOne(Temp);
+    if (::symlink(Link.constData(), Temp.constData()) != 0)
+        return TreeFailed(Failure, Temp, errno);
+    Copy.Made << Temp;
+    return true;
+}
+
+// Renames the whole copy Temp to To, never over anything.
+bool PlaceCopy(const QByteArray &Temp, const QByteArray &To, bool Folder)
+{
+    if (RenameNoReplace(Temp, To))
+        return true;
+    if (errno != EPERM || !Folder)
+        return false;
+    // A file system that renames folders only plainly: the name must still be free.
+    struct stat St;
+    if (::lstat(To.constData(), &St) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(Temp.constData(), To.constData()) == 0;
+}
+
+// Removes what a failed copy made, innermost first, and nothing else: an
+// entry that could not go stays noted for the next start.
+void RemoveMade(const THiddenCopy &Copy)
+{
+    const int Saved = errno;
+    QSet<QByteArray> Stayed;
+    for (auto It = Copy.Made.crbegin(); It != Copy.Made.crend(); ++It) {
+        struct stat St;
+        if (::lstat(It->constData(), &St) != 0)
+            continue;
+        if ((S_ISDIR(St.st_mode) ? ::rmdir(It->constData()) : ::unlink(It->constData())) != 0 && errno != ENOENT)
+            Stayed.insert(*It);
+    }
+    QList<QByteArray> Gone;
+    for (const QByteArray &Path : Copy.Noted)
+        if (!Stayed.contains(Path))
+            Gone << Path;
+    ForgetTempEntries(Gone);
+    errno = Saved;
+}
+
+// Copies Source into Folder under a free name: the copy is made under a hidden
+// temporary name the journal knows (a folder with every entry in it noted) and
+// takes the free name only when whole; a name that another program took
+// meanwhile is passed over. A copy that fails goes again, and only what it made.
+bool CopyHidden(const QByteArray &Source, const QString &Folder, const QString &Name, TTreeFailure *Failure)
+{
+    QByteArray To = QFile::encodeName(Folder + '/' + FreeNameIn(Folder, Name));
+    TransferStep("named", To);
+    struct stat St;
+    if (::lstat(Source.constData(), &St) != 0)
+        return TreeFailed(Failure, Source, errno);
+    const bool Folder_ = S_ISDIR(St.st_mode);
+    const QByteArray Temp = CreateHiddenTempEntry(To, Folder_);
+    if (Temp.isEmpty())
+        return TreeFailed(Failure, To, errno);
+    THiddenCopy Copy{{Temp}, {Temp}};
+    TransferStep("hidden", Temp);
+    bool Ok = FillHidden(Source, St, Temp, Failure, Copy);
+    if (Ok) {
+        TransferStep("whole", Temp);
+        for (int Try = 0; !(Ok = PlaceCopy(Temp, To, Folder_)) && errno == EEXIST && Try < 100; ++Try)
+            To = QFile::encodeName(Folder + '/' + FreeNameIn(Folder, Name));
+        if (!Ok)
+            TreeFailed(Failure, To, errno);
+    }
+    if (Ok) {
+        TransferStep("placed", To);
+        ForgetTempEntries(Copy.Noted);
+        return true;
+    }
+    // The user hears of the name the copy was to take.
+    if (Failure && (Failure->Path == Temp || Failure->Path.startsWith(Temp + '/')))
+        Failure->Path = To + Failure->Path.mid(Temp.size());
+    RemoveMade(Copy);
+    return false;
+}
+
+} // namespace
+
+TTransferStep SetTransferStep(TTransferStep Step)
+{
+    std::swap(TransferStepHook(), Step);
+    return Step;
+}
+
 TFolderWatcher::TFolderWatcher(QObject *Parent) : QObject(Parent), FWatcher(new QFileSystemWatcher(this))
 {
     connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, &TFolderWatcher::Notice);
@@ -629,7 +820,12 @@ void TFolderWatcher::Notice()
 QString FreeNameIn(const QString &Folder, const QString &Name)
 {
     QDir Dir(Folder);
-    if (!QFileInfo::exists(Dir.filePath(Name)))
+    // What the folder holds, a link that leads nowhere included.
+    const auto Taken = [&](const QString &Try) {
+        struct stat St;
+        return ::lstat(QFile::encodeName(Dir.filePath(Try)).constData(), &St) == 0;
+    };
+    if (!Taken(Name))
         return Name;
     const QFileInfo Info(Name);
     const QString Base = Info.completeBaseName().isEmpty() ? Name : Info.completeBaseName();
@@ -638,7 +834,7 @@ QString FreeNameIn(const QString &Folder, const QString &Name)
         QString Try = QStringLiteral("%1 (%2)").arg(Base).arg(n);
         if (!Ext.isEmpty())
             Try += '.' + Ext;
-        if (!QFileInfo::exists(Dir.filePath(Try)))
+        if (!Taken(Try))
             return Try;
     }
 }
@@ -658,21 +854,21 @@ int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Mo
         }
         if (Move && Info.absolutePath() == Target)
             continue; // already there
-        const QString To = Target + '/' + FreeNameIn(Target, Info.fileName());
-        const QByteArray FromBytes = QFile::encodeName(From), ToBytes = QFile::encodeName(To);
+        const QByteArray FromBytes = QFile::encodeName(From);
         // Every name inside a folder goes by its bytes, whether text or not.
         TTreeFailure Failure;
         bool Ok = false;
         int Error = EXDEV;
-        if (Move) {
-            Ok = RenameNoReplace(FromBytes, ToBytes);
+        // Within one file system a move is a rename onto a free name; a name
+        // another program took meanwhile is passed over.
+        for (int Try = 0; Move && Try < 100; ++Try) {
+            const QByteArray ToBytes = QFile::encodeName(Target + '/' + FreeNameIn(Target, Info.fileName()));
+            TransferStep("named", ToBytes);
+            Ok = Info.isDir() && !Info.isSymLink() ? PlaceCopy(FromBytes, ToBytes, true)
+                                                   : RenameNoReplace(FromBytes, ToBytes);
             Error = errno;
-            struct stat St;
-            // A folder where the file system renames only plainly (its target was free above).
-            if (!Ok && Error == EPERM && Info.isDir() && !Info.isSymLink() && ::lstat(ToBytes.constData(), &St) != 0) {
-                Ok = ::rename(FromBytes.constData(), ToBytes.constData()) == 0;
-                Error = errno;
-            }
+            if (Ok || Error != EEXIST)
+                break;
         }
         if (Ok) {
             // Moved within its file system.
@@ -682,11 +878,8 @@ int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Mo
             // Across file systems the original goes after its copy: one that
             // could not go whole is not copied at all.
         } else {
-            // A copy that did not complete: what of it was made goes (the name was free before).
-            Ok = CopyTreeBytes(FromBytes, ToBytes, &Failure);
-            if (!Ok)
-                RemoveTreeBytes(ToBytes);
-            else if (Move)
+            Ok = CopyHidden(FromBytes, Target, Info.fileName(), &Failure);
+            if (Ok && Move)
                 Ok = RemoveTreeBytes(FromBytes, &Failure);
         }
         if (Ok) {

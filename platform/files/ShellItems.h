@@ -161,9 +161,13 @@ private:
 // would land on an existing name gets a free name "name (2).ext" instead, so
 // nothing is overwritten. Returns the number of items transferred; Stayed (when
 // given) receives the items that should have gone and did not, Why (when
-// given) the reason of the first that failed in words for the user. A copy
-// that stopped half-way (a full disk) is removed again; a moved item stays
-// where it was until its copy is complete.
+// given) the reason of the first that failed in words for the user. A copy is
+// made under a hidden temporary name the journal of temporary files knows
+// and takes its name only when whole, never over anything (a name another
+// program takes meanwhile is passed over); a copy that stopped half-way (a
+// full disk) removes what it made and nothing else, and one a kill stopped is
+// removed by the next start. A moved item stays where it was until its copy is
+// complete.
 int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Move, QStringList *Stayed = nullptr,
                 QString *Why = nullptr);
 // What a drop of Files onto TargetFolder does: Ctrl copies, Shift moves, a
@@ -187,7 +191,12 @@ TTrashMove SetTrashMove(TTrashMove Move);
 // Moves the items to the desktop's trash; returns how many went and lists in
 // Failed (when given) those that stayed.
 int TrashItems(const QStringList &Paths, QStringList *Failed = nullptr);
-// The first "name (n).ext" in Folder that does not exist (n from 2), or Name itself.
+// Called at each step of a transfer with the step's name and path (tests stand
+// in here to interrupt one); an empty one calls nothing. Returns the one it replaces.
+using TTransferStep = std::function<void(const char *Step, const QByteArray &Path)>;
+TTransferStep SetTransferStep(TTransferStep Step);
+// The first "name (n).ext" that Folder does not hold (n from 2), or Name
+// itself; a link counts as there whether or not it leads anywhere.
 QString FreeNameIn(const QString &Folder, const QString &Name);
 
 class QMimeData;

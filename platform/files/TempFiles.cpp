@@ -147,6 +147,29 @@ QString HiddenName(const QString &Target, const QString &Suffix)
            (Suffix.isEmpty() ? QString() : QLatin1Char('.') + Suffix);
 }
 
+QByteArray FolderOf(const QByteArray &Path);
+QByteArray NameOf(const QByteArray &Path);
+
+// HiddenName on bytes: "." + Target's name (without its extension for a file,
+// cut so that the whole stays a valid name) + "." + the mark, then "." + the
+// extension for a file.
+QByteArray HiddenNameBytes(const QByteArray &Target, bool Folder)
+{
+    const QByteArray Name = NameOf(Target);
+    QByteArray Base = Name, Suffix;
+    const qsizetype Dot = Name.lastIndexOf('.');
+    if (!Folder && Dot > 0) {
+        Base = Name.left(Dot);
+        Suffix = Name.mid(Dot + 1);
+    }
+    if (Suffix.size() > 32)
+        Suffix.clear();
+    Base.truncate(255 - 2 - (TempMarkSize + 8) - (Suffix.isEmpty() ? 0 : Suffix.size() + 1));
+    const QByteArray Folder_ = FolderOf(Target);
+    return (Folder_ == "/" ? QByteArray() : Folder_) + "/." + Base + '.' + TempMark + RandomPart() +
+           (Suffix.isEmpty() ? QByteArray() : '.' + Suffix);
+}
+
 bool IsAsciiAlnum(char C)
 {
     return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
@@ -234,26 +257,43 @@ TOutcome Missing(const QByteArray &Path)
                                                                                     : TOutcome::Kept;
 }
 
-TOutcome Handle(const TEntry &Entry)
+// Path is reached from the temporary folder Top through real folders of the user's only.
+bool ThroughOwnFolders(const QByteArray &Top, const QByteArray &Path)
 {
+    for (QByteArray At = FolderOf(Path);; At = FolderOf(At)) {
+        struct stat Info;
+        if (::lstat(At.constData(), &Info) != 0 || !S_ISDIR(Info.st_mode) || Info.st_uid != ::geteuid())
+            return false;
+        if (At == Top)
+            return true;
+        if (At.size() <= Top.size())
+            return false;
+    }
+}
+
+// Top: the noted temporary folder Entry lies in, if any.
+TOutcome Handle(const TEntry &Entry, const QByteArray &Top)
+{
+    const bool Inside = !Top.isEmpty();
     const char *Path = Entry.Path.constData();
     struct stat Info;
     if (::lstat(Path, &Info) != 0)
-        return errno == ENOENT ? Missing(Entry.Path) : TOutcome::Kept;
-    if (Info.st_uid != ::geteuid())
+        return errno == ENOENT ? Missing(Inside ? Top : Entry.Path) : TOutcome::Kept;
+    if (Info.st_uid != ::geteuid() || (Inside && !ThroughOwnFolders(Top, Entry.Path)))
         return TOutcome::Dropped;
     const QByteArray Name = NameOf(Entry.Path);
+    const bool Own = Inside || IsTempName(Name);
     switch (Entry.Kind) {
     case '+':
         // A temporary file, or an old version no longer put back.
-        if (!(IsTempName(Name) || IsAnyAside(Name)) || !(S_ISREG(Info.st_mode) || S_ISLNK(Info.st_mode)))
+        if (!(Own || IsAnyAside(Name)) || !(S_ISREG(Info.st_mode) || S_ISLNK(Info.st_mode)))
             return TOutcome::Dropped;
         if (::unlink(Path) == 0)
             return TOutcome::Done;
         return errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
     case '*':
         // A folder that still holds something is left as it is.
-        if (!IsTempName(Name) || !S_ISDIR(Info.st_mode))
+        if (!Own || !S_ISDIR(Info.st_mode))
             return TOutcome::Dropped;
         if (::rmdir(Path) == 0)
             return TOutcome::Done;
@@ -399,6 +439,53 @@ QString CreateHiddenTempFile(const QString &Target, const QString &Suffix)
     return QString();
 }
 
+QByteArray CreateHiddenTempEntry(const QByteArray &Target, bool Folder)
+{
+    for (int Try = 0; Try < 32; ++Try) {
+        const QByteArray Path = HiddenNameBytes(Target, Folder);
+        struct stat Info;
+        if (::lstat(Path.constData(), &Info) == 0)
+            continue;
+        // Noted before it exists.
+        if (!Append((Folder ? '*' : '+') + Path.toPercentEncoding("/") + '\n')) {
+            errno = JournalFailure();
+            return QByteArray();
+        }
+        bool Made = false;
+        if (Folder) {
+            Made = ::mkdir(Path.constData(), 0700) == 0;
+        } else if (const int Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); Fd >= 0) {
+            ::close(Fd);
+            Made = true;
+        }
+        if (Made)
+            return Path;
+        const int Error = errno;
+        if (!Append('-' + Path.toPercentEncoding("/") + '\n')) {
+            errno = JournalFailure();
+            return QByteArray();
+        }
+        errno = Error;
+        if (Error != EEXIST)
+            return QByteArray();
+    }
+    errno = EEXIST;
+    return QByteArray();
+}
+
+bool NoteTempEntry(const QByteArray &Path, bool Folder)
+{
+    return Append((Folder ? '*' : '+') + Path.toPercentEncoding("/") + '\n');
+}
+
+bool ForgetTempEntries(const QList<QByteArray> &Paths)
+{
+    QByteArray Lines;
+    for (const QByteArray &Path : Paths)
+        Lines += '-' + Path.toPercentEncoding("/") + '\n';
+    return Lines.isEmpty() || Append(Lines);
+}
+
 bool NoteTempFile(const QString &Path)
 {
     const QByteArray Bytes = Native(Path);
@@ -450,10 +537,21 @@ int RemoveLeftTempFiles()
             continue;
         }
         QList<TEntry> Entries = PendingEntries(ReadAll(Fd));
+        // The temporary folders noted here: what was noted inside one goes with it.
+        QSet<QByteArray> Tops;
+        for (const TEntry &Entry : std::as_const(Entries))
+            if (Entry.Kind == '*' && IsTempName(NameOf(Entry.Path)))
+                Tops.insert(Entry.Path);
+        const auto TopOf = [&](const QByteArray &Path) {
+            for (QByteArray At = FolderOf(Path); At.size() > 1; At = FolderOf(At))
+                if (Tops.contains(At))
+                    return At;
+            return QByteArray();
+        };
         QByteArray Kept;
         // Inner names first: a folder's files before the folder.
         for (auto It = Entries.crbegin(); It != Entries.crend(); ++It) {
-            switch (Handle(*It)) {
+            switch (Handle(*It, It->Kind == '=' ? QByteArray() : TopOf(It->Path))) {
             case TOutcome::Done: ++Removed; break;
             case TOutcome::Kept: Kept.prepend(LineOf(*It)); break;
             case TOutcome::Dropped: break;

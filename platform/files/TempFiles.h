@@ -13,11 +13,13 @@
 // The journals lie in a private folder of the user; only journals of the user
 // that no one else can write are read, and only their complete lines. Names
 // are kept and acted on as the bytes the disk holds. A noted file goes only
-// when its name has the shape these functions make and it is the user's; a
+// when its name has the shape these functions make, or it lies in a noted
+// folder of that shape (reached through folders only), and it is the user's; a
 // noted folder goes only when it is empty. A journal keeps what could not be
 // done yet (a disk not mounted) for the next start.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +39,16 @@ QString CreateHiddenTempFile(const QString &Target, const QString &Suffix);
 // once it was renamed away or removed. False when the journal did not take the line.
 bool NoteTempFile(const QString &Path);
 bool ForgetTempFile(const QString &Path);
+// For copies made by the paths' bytes: a new hidden file, or folder when
+// Folder, beside Target ("." + Target's name without its extension + the
+// mark, then Target's extension for a file), noted before it is made. Returns
+// its path, or an empty one (errno set, ETempJournal when the journal could not note it).
+QByteArray CreateHiddenTempEntry(const QByteArray &Target, bool Folder);
+// Notes Path, a file or link (or a folder when Folder) about to be made inside
+// a temporary folder this process noted: a start removes it with that folder.
+// Forgets the paths, in one write, once they are renamed away or removed.
+bool NoteTempEntry(const QByteArray &Path, bool Folder);
+bool ForgetTempEntries(const QList<QByteArray> &Paths);
 // Notes Aside, the user's file Original put aside under the name AsideName
 // gives it, before the rename; forgotten with ForgetTempFile(Aside). A process
 // that ends before it forgets it has the file put back under Original.

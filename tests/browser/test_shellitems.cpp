@@ -6,6 +6,11 @@
 #include "tests/common/FileSizeLimit.h"
 
 #include <QMimeData>
+#include <QMap>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <QScrollBar>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -131,6 +136,207 @@ TEST(ShellItems, AMoveTheTargetDiskRefusesSaysWhyAndLeavesNoHalfCopy)
         ASSERT_TRUE(F.open(QIODevice::ReadOnly)) << Name;
         EXPECT_EQ(F.readAll(), Data) << Name;
     }
+}
+
+namespace {
+
+// Every entry below Folder (links as themselves), "name" → bytes, "name/" for a
+// folder, "name@" → where a link leads.
+QMap<QByteArray, QByteArray> TreeOf(const QByteArray &Folder)
+{
+    QMap<QByteArray, QByteArray> Tree;
+    std::vector<TFolderEntry> Entries;
+    if (!ListFolderBytes(Folder, Entries))
+        return Tree;
+    for (const TFolderEntry &E : Entries) {
+        const QByteArray Path = Folder + '/' + E.Name;
+        if (E.Link) {
+            QByteArray To(4096, '\0');
+            To.truncate(std::max<ssize_t>(::readlink(Path.constData(), To.data(), size_t(To.size())), 0));
+            Tree.insert(E.Name + '@', To);
+        } else if (E.Folder) {
+            Tree.insert(E.Name + '/', QByteArray());
+            const QMap<QByteArray, QByteArray> Inner = TreeOf(Path);
+            for (auto It = Inner.cbegin(); It != Inner.cend(); ++It)
+                Tree.insert(E.Name + '/' + It.key(), It.value());
+        } else {
+            Tree.insert(E.Name, ReadRawFile(Path));
+        }
+    }
+    return Tree;
+}
+
+// A second file system for cross-disk transfers: a tmpfs folder when it lies on
+// another device than Near.
+std::unique_ptr<QTemporaryDir> OtherDisk(const QString &Near)
+{
+    auto Other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/ovix-move-XXXXXX"));
+    struct stat A, B;
+    if (!Other->isValid() || ::stat(QFile::encodeName(Near).constData(), &A) != 0 ||
+        ::stat(QFile::encodeName(Other->path()).constData(), &B) != 0 || A.st_dev == B.st_dev)
+        return nullptr;
+    return Other;
+}
+
+// An album with a name that is not text, a sub-folder and a link.
+QMap<QByteArray, QByteArray> MakeAlbum(const QByteArray &Album)
+{
+    ::mkdir(Album.constData(), 0755);
+    ::mkdir((Album + "/sub").constData(), 0755);
+    WriteRawFile(Album + "/gut_\xC3\xB6.jpg", QByteArray(9000, 'g'));
+    WriteRawFile(Album + "/caf\xE9.jpg", QByteArray(5000, 'c'));
+    WriteRawFile(Album + "/sub/b.jpg", QByteArray(7000, 'b'));
+    ::symlink("../gut_\xC3\xB6.jpg", (Album + "/sub/g.jpg").constData());
+    return TreeOf(Album);
+}
+
+struct TStepHook {
+    explicit TStepHook(TTransferStep Step) : FOld(SetTransferStep(std::move(Step))) {}
+    ~TStepHook() { SetTransferStep(FOld); }
+    TTransferStep FOld;
+};
+
+} // namespace
+
+// A paste or move never takes a name the folder holds: not a link that leads
+// nowhere, not a file another program makes between the name check and the
+// copy. Both stay as they were and the item arrives whole under the next free
+// name; on one disk and across disks, file and folder alike.
+TEST(ShellItems, ATransferNeverTakesANameTheFolderHolds)
+{
+    QTemporaryDir Dir;
+    const QByteArray Root = QFile::encodeName(Dir.path());
+    const std::unique_ptr<QTemporaryDir> Other = OtherDisk(Dir.path());
+    QStringList Targets{Dir.filePath("dst")};
+    QDir().mkpath(Targets[0]);
+    if (Other)
+        Targets << Other->path();
+    for (const QString &Target : Targets)
+        for (const bool Move : {false, true})
+            for (const bool Folder : {false, true})
+                for (const bool Race : {false, true}) {
+                    SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4")
+                                     .arg(Target, Move ? "move" : "copy", Folder ? "folder" : "file",
+                                          Race ? "race" : "dangling link")
+                                     .toStdString());
+                    const QByteArray Source = Root + (Folder ? "/album" : "/a.jpg");
+                    const QByteArray Name = Folder ? "album" : "a.jpg";
+                    const QByteArray To = QFile::encodeName(Target) + '/' + Name;
+                    const QByteArray Next = QFile::encodeName(Target) + (Folder ? "/album (2)" : "/a (2).jpg");
+                    QMap<QByteArray, QByteArray> Whole;
+                    if (Folder)
+                        Whole = MakeAlbum(Source);
+                    else
+                        WriteRawFile(Source, "picture");
+                    std::unique_ptr<TStepHook> Hook;
+                    if (Race) {
+                        // Another program makes the file once the name was found free.
+                        Hook = std::make_unique<TStepHook>([&, Made = false](const char *Step, const QByteArray &Path) mutable {
+                            if (!Made && qstrcmp(Step, "named") == 0 && Path == To)
+                                Made = WriteRawFile(To, "theirs");
+                        });
+                    } else {
+                        ASSERT_EQ(::symlink("nowhere.jpg", To.constData()), 0);
+                    }
+                    QStringList Stayed;
+                    QString Why;
+                    EXPECT_EQ(CopyItemsTo({QFile::decodeName(Source)}, Target, Move, &Stayed, &Why), 1) << Why.toStdString();
+                    Hook.reset();
+                    EXPECT_TRUE(Stayed.isEmpty());
+                    // The obstacle as it was, the item whole under the next name, nothing else.
+                    if (Race) {
+                        EXPECT_EQ(ReadRawFile(To), "theirs");
+                    } else {
+                        QByteArray Link(64, '\0');
+                        Link.truncate(std::max<ssize_t>(::readlink(To.constData(), Link.data(), size_t(Link.size())), 0));
+                        EXPECT_EQ(Link, "nowhere.jpg");
+                    }
+                    if (Folder)
+                        EXPECT_EQ(TreeOf(Next), Whole);
+                    else
+                        EXPECT_EQ(ReadRawFile(Next), "picture");
+                    std::vector<TFolderEntry> Entries;
+                    ASSERT_TRUE(ListFolderBytes(QFile::encodeName(Target), Entries));
+                    QSet<QByteArray> There;
+                    for (const TFolderEntry &E : Entries)
+                        There.insert(E.Name);
+                    EXPECT_EQ(There, QSet<QByteArray>({Name, Next.mid(Next.lastIndexOf('/') + 1)}));
+                    struct stat St;
+                    EXPECT_EQ(::lstat(Source.constData(), &St) != 0, Move);
+                    for (const QByteArray &Path : {Source, To, Next})
+                        RemoveTreeBytes(Path);
+                }
+}
+
+// A copy or move onto another disk killed at each of its steps, in the middle
+// of a file too: the target never holds a half file under a real name, the
+// source is whole until its copy is, and the next start removes what the kill
+// left of the copy.
+TEST(ShellItems, AKilledCrossDiskTransferLeavesNoHalfCopy)
+{
+    QTemporaryDir Dir;
+    const std::unique_ptr<QTemporaryDir> Other = OtherDisk(Dir.path());
+    if (!Other)
+        GTEST_SKIP() << "no second file system";
+    const QByteArray Source = QFile::encodeName(Dir.path()) + "/album", Target = QFile::encodeName(Other->path());
+    const QMap<QByteArray, QByteArray> Whole = MakeAlbum(Source);
+    // Kills by the file size limit land in the middle of a file; steps after every entry and move.
+    struct Kill {
+        int AtStep;       // 0: none
+        rlim_t AtBytes;   // 0: none
+    };
+    QList<Kill> Kills{{0, 1}, {0, 4000}, {0, 8000}};
+    for (int Step = 1; Step <= 12; ++Step)
+        Kills << Kill{Step, 0};
+    for (const bool Move : {false, true}) {
+        bool PastLastStep = false;
+        for (const Kill &K : Kills) {
+            SCOPED_TRACE(QStringLiteral("%1, step %2, bytes %3").arg(Move ? "move" : "copy").arg(K.AtStep).arg(K.AtBytes).toStdString());
+            const pid_t Child = ::fork();
+            ASSERT_GE(Child, 0);
+            if (Child == 0) {
+                int Steps = 0;
+                SetTransferStep([&](const char *, const QByteArray &) {
+                    if (++Steps == K.AtStep)
+                        ::raise(SIGKILL);
+                });
+                if (K.AtBytes) {
+                    const rlimit NoCore{0, 0};
+                    ::setrlimit(RLIMIT_CORE, &NoCore);
+                    ::signal(SIGXFSZ, SIG_DFL);
+                    const rlimit Limit{K.AtBytes, RLIM_INFINITY};
+                    ::setrlimit(RLIMIT_FSIZE, &Limit);
+                }
+                const int Done = CopyItemsTo({QFile::decodeName(Source)}, QFile::decodeName(Target), Move);
+                ::_exit(Done == 1 ? 0 : 1);
+            }
+            int Status = 0;
+            ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+            const bool Finished = WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+            ASSERT_TRUE(Finished || WIFSIGNALED(Status)) << Status;
+            // The next start.
+            RemoveLeftTempFiles();
+            // Nothing, or the whole album under its name.
+            const QMap<QByteArray, QByteArray> Copied = TreeOf(Target);
+            QMap<QByteArray, QByteArray> Expected;
+            if (Finished || Copied.contains("album/")) {
+                Expected.insert("album/", QByteArray());
+                for (auto It = Whole.cbegin(); It != Whole.cend(); ++It)
+                    Expected.insert("album/" + It.key(), It.value());
+            }
+            EXPECT_EQ(Copied, Expected);
+            // The source goes only after a finished move.
+            const QMap<QByteArray, QByteArray> None;
+            EXPECT_EQ(TreeOf(Source), Move && Finished ? None : Whole);
+            RemoveTreeBytes(Target + "/album");
+            if (!QFileInfo::exists(QFile::decodeName(Source)))
+                MakeAlbum(Source);
+            if ((PastLastStep = K.AtStep > 0 && Finished))
+                break;
+        }
+        EXPECT_TRUE(PastLastStep);
+    }
+    RemoveTreeBytes(Source);
 }
 
 TEST(ShellItems, FileDragDataCarriesUrisAndTheCutMark)

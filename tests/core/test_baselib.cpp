@@ -15,6 +15,11 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 void MakeFile(const QString &Name, const QByteArray &Data = "x")
@@ -303,6 +308,35 @@ TEST(BaseLib, ShellCopyOntoAFullDiskSaysWhy)
         EXPECT_TRUE(QDir(Other.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
             << Move;
     }
+}
+
+// A copy killed in the middle of its file: the file it replaces is whole, and
+// the next start removes what the kill left.
+TEST(BaseLib, ShellCopyKilledMidFileLeavesNoPart)
+{
+    QTemporaryDir Dir;
+    const QString Src = Dir.filePath(QStringLiteral("src/big.jpg")), Dst = Dir.filePath(QStringLiteral("dst"));
+    MakeFile(Src, QByteArray(8192, 'b'));
+    MakeFile(Dst + QStringLiteral("/big.jpg"), "old");
+    TStringList Files;
+    Files.Add(WideToAnsiPath(Src));
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        const rlimit NoCore{0, 0}, Limit{4000, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_CORE, &NoCore);
+        ::signal(SIGXFSZ, SIG_DFL);
+        ::setrlimit(RLIMIT_FSIZE, &Limit);
+        ShellCopyFiles(Files, Dst, false, true);
+        ::_exit(0);
+    }
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFSIGNALED(Status)) << Status;
+    EXPECT_EQ(ReadFile(Dst + QStringLiteral("/big.jpg")), "old");
+    RemoveLeftTempFiles();
+    EXPECT_EQ(QDir(Dst).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("big.jpg")});
 }
 
 TEST(BaseLib, ShellDeleteToTrash)

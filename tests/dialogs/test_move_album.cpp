@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -726,28 +727,69 @@ TEST_F(FolderMove, OldVersionThatStaysIsNeverPutBack)
     EXPECT_EQ(Files(Root + "Target"), QStringList{"收藏夹/a.lnk"});
 }
 
+// The old cache goes once its new place is recorded: the program's own folders
+// in it, whatever names they hold, and then the folder itself. What is not the
+// program's stays, and the user is told what and where.
 TEST_F(FolderMove, CacheMoveDropsTheOldCache)
 {
     const QString Cache = Root + "cache/";
-    for (const char *Sub : {"OvixCache/WebAlbum/p.jpg", "OvixUpdate/u.bin", "OvixWork/w.tmp", "keep.txt"})
-        Write(Cache + Sub, "x");
-    SetFolderText(FolderData.WebAlbumCacheFolder, WideToAnsiPath(Cache + "OvixCache/WebAlbum"));
-    {
-        TfmMoveMyAlbum Same(3);
-        EXPECT_EQ(Same.EditCurrent->text(), Cache);
-        Same.BtnOKClick();
-        EXPECT_EQ(Same.ModalResult(), mrNone);
-        EXPECT_EQ(Boxes.size(), 1);
+    const QByteArray CacheBytes = QFile::encodeName(Cache);
+    const QString Done = "迁移完成：数据库和缓冲区的新位置是：\r\n" + Root + "Newcache/\r\nOvix将自动重新启动。";
+    const QString Others = "\r\n\r\n原来的数据库和缓冲区文件夹中还有不是Ovix的文件，文件夹没有删除：\r\n" + Root + "cache\r\n\r\n";
+    struct Case {
+        const char *What;
+        QStringList Users; // left in the cache folder besides the program's
+        QString Told;
+    } Cases[] = {
+        {"only the program's", {}, Done},
+        {"a user's file", {"keep.txt"}, Done + Others + "keep.txt"},
+        {"a link in place of the program's folder", {"OvixCache"}, Done + Others + "OvixCache"},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.What);
         Boxes.clear();
+        for (const char *Sub : {"OvixCache/WebAlbum/p.jpg", "OvixUpdate/u.bin", "OvixWork/w.tmp"})
+            Write(Cache + Sub, "x");
+        // A name that is not text, in a folder the program made read-only.
+        ::mkdir((CacheBytes + "OvixWork/caf\xE9").constData(), 0755);
+        ASSERT_TRUE(testfiles::WriteRawFile(CacheBytes + "OvixWork/caf\xE9/x.tmp", "x"));
+        ::chmod((CacheBytes + "OvixWork/caf\xE9").constData(), 0555);
+        if (C.Users.contains("keep.txt"))
+            Write(Cache + "keep.txt", "user's");
+        if (C.Users.contains("OvixCache")) {
+            Write(Root + "mine/p.jpg", "user's");
+            QDir(Cache + "OvixCache").removeRecursively();
+            ASSERT_TRUE(QFile::link(Root + "mine", Cache + "OvixCache"));
+        }
+        SetFolderText(FolderData.WebAlbumCacheFolder, WideToAnsiPath(Cache + "OvixCache/WebAlbum"));
+        {
+            TfmMoveMyAlbum Same(3);
+            EXPECT_EQ(Same.EditCurrent->text(), Cache);
+            Same.BtnOKClick();
+            EXPECT_EQ(Same.ModalResult(), mrNone);
+            EXPECT_EQ(Boxes.size(), 1);
+            Boxes.clear();
+        }
+        TfmMoveMyAlbum Form(3);
+        Form.EditTarget->setText(Root + "Newcache/");
+        RunOk(Form);
+        EXPECT_EQ(Form.ModalResult(), mrOk);
+        std::vector<TFolderEntry> Left;
+        ListFolderBytes(CacheBytes, Left);
+        QStringList Names;
+        for (const TFolderEntry &E : Left)
+            Names << QFile::decodeName(E.Name);
+        EXPECT_EQ(Names, C.Users);
+        EXPECT_EQ(QFileInfo::exists(Cache), !C.Users.isEmpty());
+        if (C.Users.contains("keep.txt"))
+            EXPECT_EQ(ReadBytes(Cache + "keep.txt"), "user's");
+        if (C.Users.contains("OvixCache"))
+            EXPECT_EQ(ReadBytes(Root + "mine/p.jpg"), "user's");
+        EXPECT_FALSE(QDir(Root + "Newcache").exists());
+        EXPECT_EQ(Registry("dbCache"), Root + "Newcache/");
+        EXPECT_EQ(Boxes, QStringList{C.Told});
+        QDir(Cache).removeRecursively();
     }
-    TfmMoveMyAlbum Form(3);
-    Form.EditTarget->setText(Root + "Newcache/");
-    RunOk(Form);
-    EXPECT_EQ(Form.ModalResult(), mrOk);
-    EXPECT_EQ(Files(Cache), QStringList{"keep.txt"});
-    EXPECT_FALSE(QDir(Root + "Newcache").exists());
-    EXPECT_EQ(Registry("dbCache"), Root + "Newcache/");
-    EXPECT_EQ(Boxes, QStringList{"迁移完成：数据库和缓冲区的新位置是：\r\n" + Root + "Newcache/\r\nOvix将自动重新启动。"});
 }
 
 TEST_F(FolderMove, WithoutAnAlbumFolderNothingMoves)

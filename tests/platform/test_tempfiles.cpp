@@ -322,6 +322,77 @@ TEST_F(TempJournal, NamesAreBytesNeverTheirLookAlikes)
         EXPECT_EQ(ReadRaw(File), File.mid(Pics.size())) << File.toStdString();
 }
 
+// A copy's hidden folder and what was noted in it go; what another program put
+// there meanwhile stays, and with it the folder. Only a folder of the marked
+// shape, reached through real folders, carries what is noted in it; a journal
+// cut anywhere names only what its whole lines noted, and a note whose entry was
+// never made (the kill came between the two) removes nothing else.
+TEST_F(TempJournal, ACopysHiddenFolderGoesWithWhatWasNotedInIt)
+{
+    const QString Top = Home + "/pics/.album.ovixtmp-Ab12Cd34";
+    const QStringList Inner{Top + "/a.jpg", Top + "/sub", Top + "/sub/b.jpg", Top + "/sub/g.jpg"};
+    const QByteArray Lines = NoteLine('*', Top) + NoteLine('+', Inner[0]) + NoteLine('*', Inner[1]) +
+                             NoteLine('+', Inner[2]) + NoteLine('+', Inner[3]);
+    const auto Make = [&](int Entries) {
+        QDir().mkpath(Top);
+        for (int I = 0; I < Entries; ++I) {
+            if (Inner[I].endsWith("sub"))
+                QDir().mkpath(Inner[I]);
+            else if (Inner[I].endsWith("g.jpg"))
+                QFile::link("../a.jpg", Inner[I]);
+            else
+                Write(Inner[I], "part");
+        }
+    };
+    // Cut at every byte: what the whole lines noted goes, and when the last
+    // line is whole but its file was never made the folder goes too.
+    for (qsizetype Cut = 0; Cut <= Lines.size(); ++Cut) {
+        const QByteArray Text = Lines.left(Cut);
+        const int Whole = int(Text.count('\n'));
+        SCOPED_TRACE(Text.toStdString());
+        // Made: what the whole lines name (every other time the last of them
+        // not yet), never the entry of a cut line.
+        Make(std::max(Whole - 1 - int(Cut % 2), 0));
+        Plant(Text);
+        RemoveLeftTempFiles();
+        EXPECT_EQ(QFileInfo::exists(Top), Whole == 0) << Whole;
+        if (Whole == 0)
+            QDir(Top).removeRecursively();
+    }
+
+    // Another program's file in the folder stays, and so does the folder.
+    Make(4);
+    Write(Top + "/sub/theirs.jpg", "theirs");
+    Plant(Lines);
+    EXPECT_EQ(RemoveLeftTempFiles(), 3);
+    EXPECT_EQ(ReadBytes(Top + "/sub/theirs.jpg"), "theirs");
+    EXPECT_EQ(QDir(Top).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"sub"});
+    QDir(Top).removeRecursively();
+
+    // A folder not of the marked shape, a near miss, and a marked link to a
+    // user's folder carry nothing.
+    const QString Pics = Home + "/pics", Near = Home + "/pics/.album.ovixtmp-Ab12Cd3";
+    const QString Real = Home + "/real", Linked = Home + "/.real.ovixtmp-Ab12Cd34";
+    for (const QString &File : {Pics + "/a.jpg", Near + "/a.jpg", Real + "/a.jpg"})
+        Write(File, "user's");
+    ASSERT_TRUE(QFile::link(Real, Linked));
+    Plant(NoteLine('*', Pics) + NoteLine('+', Pics + "/a.jpg") + NoteLine('*', Near) + NoteLine('+', Near + "/a.jpg") +
+          NoteLine('*', Linked) + NoteLine('+', Linked + "/a.jpg"));
+    EXPECT_EQ(RemoveLeftTempFiles(), 0);
+    for (const QString &File : {Pics + "/a.jpg", Near + "/a.jpg", Real + "/a.jpg"})
+        EXPECT_EQ(ReadBytes(File), "user's") << File.toStdString();
+    EXPECT_TRUE(QFileInfo(Linked).isSymLink());
+
+    // What this process makes has that shape, on the name's bytes.
+    const QByteArray Made = CreateHiddenTempEntry(QFile::encodeName(Pics) + "/caf\xE9", true);
+    ASSERT_FALSE(Made.isEmpty());
+    struct stat St;
+    EXPECT_TRUE(::lstat(Made.constData(), &St) == 0 && S_ISDIR(St.st_mode));
+    EXPECT_TRUE(Made.startsWith(QFile::encodeName(Pics) + "/.caf\xE9.ovixtmp-")) << Made.toStdString();
+    ::rmdir(Made.constData());
+    ForgetTempEntries({Made});
+}
+
 // The journal on a full disk of its own (a 1 MB tmpfs as the cache folder):
 // a child that saves and is killed leaves no temporary file beside the
 // pictures, and says why its saves failed.
