@@ -1,6 +1,7 @@
 #include "codecs/psdcodec.h"
 #include "codecs/pxlayerfile.h"
 
+#include "codecs/exifblock.h"
 #include "codecs/jpegcodec.h"
 #include "codecs/pixkitio.h"
 #include "codecs/pxcodecio.h"
@@ -412,6 +413,32 @@ void ReadLayerChannel(TReader &R, TPxBitmap &B, int Mode, int Depth, int Channel
     R.Seek(End);
 }
 
+// The EXIF resource (a TIFF stream) into the EXIF fields. The resolution
+// stays the one the resolution resource gave, and the thumbnail the
+// document's own when the block holds none.
+void ReadExifResource(const std::vector<uint8_t> &d, TIOParamsVals &Params)
+{
+    std::vector<uint8_t> Block = {'E', 'x', 'i', 'f', 0, 0};
+    Block.insert(Block.end(), d.begin(), d.end());
+    const int DpiX = Params.DpiX, DpiY = Params.DpiY;
+    const bool Unstated = Params.DpiUnstated;
+    std::unique_ptr<TPxBitmap> Thumb;
+    if (const TPxBitmap *Held = Params.ExifThumbnail(); Held && !Held->IsEmpty()) {
+        Thumb = std::make_unique<TPxBitmap>();
+        Thumb->Assign(*Held);
+    }
+    if (!ExifBlockLoad(Block.data(), int64_t(Block.size()), Params))
+        return;
+    const double ExifX = Params.ExifXResolution, ExifY = Params.ExifYResolution;
+    Params.SetDpiX(DpiX);
+    Params.SetDpiY(DpiY);
+    Params.DpiUnstated = Unstated;
+    Params.ExifXResolution = ExifX;
+    Params.ExifYResolution = ExifY;
+    if (Thumb && (!Params.ExifThumbnail() || Params.ExifThumbnail()->IsEmpty()))
+        Params.SetExifThumbnail(std::move(Thumb));
+}
+
 void ReadResources(TReader &R, int64_t DocStart, TIOParamsVals &Params, int &TransparentIndex,
                    std::unique_ptr<TPxBitmap> &Thumbnail)
 {
@@ -469,6 +496,9 @@ void ReadResources(TReader &R, int64_t DocStart, TIOParamsVals &Params, int &Tra
         case 1047:
             if (d.size() >= 2)
                 TransparentIndex = PxGetBE16(d.data());
+            break;
+        case 1058:
+            ReadExifResource(d, Params);
             break;
         case 1060:
             Params.XmpInfo.assign(d.begin(), d.end());
@@ -1005,6 +1035,12 @@ void WriteResources(TPsdWriter &W, TIOParamsVals &Params, bool TransparentIndex)
     if (TransparentIndex) {
         const uint8_t Index[2] = {0, 255};
         WriteResource(W, 1047, Index, 2);
+    }
+    if (Params.ExifHasData) {
+        // The EXIF block's TIFF stream, without "Exif" and the two zeros.
+        const std::vector<uint8_t> Exif = ExifBlockSave(Params);
+        if (Exif.size() > 6)
+            WriteResource(W, 1058, Exif.data() + 6, Exif.size() - 6);
     }
     if (!Params.XmpInfo.empty())
         WriteResource(W, 1060, Params.XmpInfo.data(), Params.XmpInfo.size());
