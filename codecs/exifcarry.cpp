@@ -481,9 +481,14 @@ std::vector<TExifBlockTag> ExifBlockDirectory(const std::vector<uint8_t> &B, TEx
             return {};
     }
     std::vector<TExifBlockTag> Tags;
+    // Values that share bytes are not copied past the block's own size.
+    size_t Budget = B.size();
     for (const TEntry &E : Dir.Entries) {
         const int Unit = TypeBytes(E.Type);
         const size_t Size = size_t(Unit) * E.Count;
+        if (Size > Budget)
+            continue;
+        Budget -= Size;
         TExifBlockTag T;
         T.Tag = E.Tag;
         T.Type = E.Type;

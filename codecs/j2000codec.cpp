@@ -205,6 +205,81 @@ AnsiString J2kOptionsText(const TIOParamsVals &Params)
     return s;
 }
 
+namespace {
+
+const uint8_t ExifUuid[16] = {'J', 'p', 'g', 'T', 'i', 'f', 'f', 'E', 'x', 'i', 'f', '-', '>', 'J', 'P', '2'};
+const uint8_t IptcUuid[16] = {0x33, 0xc7, 0xa4, 0xd2, 0xb8, 0x1d, 0x47, 0x23,
+                              0xa0, 0xba, 0xf1, 0xa3, 0xe0, 0x97, 0xad, 0x38};
+const uint8_t XmpUuid[16] = {0xbe, 0x7a, 0xcf, 0xcb, 0x97, 0xa9, 0x42, 0xe8,
+                             0x9c, 0x71, 0x99, 0x94, 0x91, 0xe3, 0xaf, 0xac};
+
+// The profile of the first colour box of a header box's payload that
+// gives one (method 2 or 3).
+void ReadProfileOfHeader(const std::vector<uint8_t> &d, TIOParamsVals &Params)
+{
+    for (size_t At = 0; At + 8 <= d.size();) {
+        const uint32_t Length = uint32_t(d[At]) << 24 | uint32_t(d[At + 1]) << 16 | uint32_t(d[At + 2]) << 8 | d[At + 3];
+        if (Length < 8 || Length > d.size() - At)
+            return;
+        if (std::memcmp(&d[At + 4], "colr", 4) == 0 && Length > 11 + 128 && (d[At + 8] == 2 || d[At + 8] == 3)) {
+            Params.GetInputIccProfile().LoadFromMemory(&d[At + 11], int64_t(Length - 11));
+            return;
+        }
+        At += Length;
+    }
+}
+
+// The profile of the header box and the EXIF, IPTC and XMP uuid boxes of a
+// .jp2 file from Base on; the stream's position is left at Base.
+void ReadMetadataBoxes(TStream &Stream, int64_t Base, TIOParamsVals &Params)
+{
+    const int64_t Size = Stream.GetSize();
+    int64_t At = Base;
+    for (int Boxes = 0; Boxes < 4096 && At + 8 <= Size; ++Boxes) {
+        uint8_t h[16];
+        Stream.SetPosition(At);
+        if (Stream.Read(h, 8) != 8)
+            break;
+        int64_t Length = int64_t(h[0]) << 24 | int64_t(h[1]) << 16 | int64_t(h[2]) << 8 | h[3];
+        int64_t Head = 8;
+        if (Length == 1) {
+            if (Stream.Read(h + 8, 8) != 8)
+                break;
+            Length = 0;
+            for (int i = 8; i < 16; ++i)
+                Length = Length << 8 | h[i];
+            Head = 16;
+        } else if (Length == 0) {
+            Length = Size - At;
+        }
+        if (Length < Head || Length > Size - At)
+            break;
+        const int64_t Payload = Length - Head;
+        if (std::memcmp(h + 4, "jp2h", 4) == 0 && Payload <= (int64_t(1) << 24)) {
+            std::vector<uint8_t> d(static_cast<size_t>(Payload));
+            if (Stream.Read(d.data(), Payload) != Payload)
+                break;
+            ReadProfileOfHeader(d, Params);
+        } else if (std::memcmp(h + 4, "uuid", 4) == 0 && Payload > 16 && Payload <= (int64_t(1) << 24)) {
+            std::vector<uint8_t> d(static_cast<size_t>(Payload));
+            if (Stream.Read(d.data(), Payload) != Payload)
+                break;
+            const uint8_t *Data = d.data() + 16;
+            const size_t n = d.size() - 16;
+            if (std::memcmp(d.data(), ExifUuid, 16) == 0)
+                ExifStreamLoad(Data, int64_t(n), Params);
+            else if (std::memcmp(d.data(), IptcUuid, 16) == 0)
+                Params.IptcInfo.LoadFromStandardBuffer(Data, n);
+            else if (std::memcmp(d.data(), XmpUuid, 16) == 0)
+                Params.XmpInfo.assign(Data, Data + n);
+        }
+        At += Length;
+    }
+    Stream.SetPosition(Base);
+}
+
+} // namespace
+
 void J2kReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bool ParamsOnly,
                    TCodecProgress &Progress)
 {
@@ -214,6 +289,8 @@ void J2kReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bo
         return;
     }
     TOpjIo Io{Stream, Stream.GetPosition()};
+    if (jp2)
+        ReadMetadataBoxes(Stream, Io.Base, Params);
     TOpjStream S = MakeStream(Io, true);
     TOpjCodec Codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     Quiet(Codec.get());
@@ -337,11 +414,6 @@ void AddUuidBox(std::vector<uint8_t> &Boxes, const uint8_t (&Uuid)[16], const ui
 // Params in the uuid boxes other readers look for.
 std::vector<uint8_t> MetadataBoxes(TIOParamsVals &Params)
 {
-    static const uint8_t ExifUuid[16] = {'J', 'p', 'g', 'T', 'i', 'f', 'f', 'E', 'x', 'i', 'f', '-', '>', 'J', 'P', '2'};
-    static const uint8_t IptcUuid[16] = {0x33, 0xc7, 0xa4, 0xd2, 0xb8, 0x1d, 0x47, 0x23,
-                                         0xa0, 0xba, 0xf1, 0xa3, 0xe0, 0x97, 0xad, 0x38};
-    static const uint8_t XmpUuid[16] = {0xbe, 0x7a, 0xcf, 0xcb, 0x97, 0xa9, 0x42, 0xe8,
-                                        0x9c, 0x71, 0x99, 0x94, 0x91, 0xe3, 0xaf, 0xac};
     std::vector<uint8_t> Boxes;
     if (Params.ExifHasData) {
         const std::vector<uint8_t> Exif = ExifBlockSave(Params);

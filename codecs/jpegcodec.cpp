@@ -1005,7 +1005,8 @@ void UpdateIptcMarker(TIOParamsVals &Params)
         Records.LoadFromStandardBuffer(Held.data(), Held.size());
         if (Records.SaveToStandardBuffer() == Iptc)
             return;
-        // The segment's other resources stay, in their order; the IPTC one goes last.
+        // The segment's other resources stay, in their order, but for the
+        // digest of the old records; the IPTC one goes last.
         std::vector<uint8_t> Data(D.begin(), D.begin() + long(sizeof Signature));
         size_t At = sizeof Signature;
         while (At + 12 <= D.size() && std::memcmp(&D[At], "8BIM", 4) == 0) {
@@ -1018,7 +1019,7 @@ void UpdateIptcMarker(TIOParamsVals &Params)
             if (Size > D.size() - p - 4)
                 break;
             const size_t End = std::min(D.size(), p + 4 + Size + (Size & 1));
-            if (Id != 0x0404)
+            if (Id != 0x0404 && Id != 0x0425)
                 Data.insert(Data.end(), D.begin() + long(At), D.begin() + long(End));
             At = End;
         }

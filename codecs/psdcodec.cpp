@@ -413,32 +413,6 @@ void ReadLayerChannel(TReader &R, TPxBitmap &B, int Mode, int Depth, int Channel
     R.Seek(End);
 }
 
-// The EXIF resource (a TIFF stream) into the EXIF fields. The resolution
-// stays the one the resolution resource gave, and the thumbnail the
-// document's own when the block holds none.
-void ReadExifResource(const std::vector<uint8_t> &d, TIOParamsVals &Params)
-{
-    std::vector<uint8_t> Block = {'E', 'x', 'i', 'f', 0, 0};
-    Block.insert(Block.end(), d.begin(), d.end());
-    const int DpiX = Params.DpiX, DpiY = Params.DpiY;
-    const bool Unstated = Params.DpiUnstated;
-    std::unique_ptr<TPxBitmap> Thumb;
-    if (const TPxBitmap *Held = Params.ExifThumbnail(); Held && !Held->IsEmpty()) {
-        Thumb = std::make_unique<TPxBitmap>();
-        Thumb->Assign(*Held);
-    }
-    if (!ExifBlockLoad(Block.data(), int64_t(Block.size()), Params))
-        return;
-    const double ExifX = Params.ExifXResolution, ExifY = Params.ExifYResolution;
-    Params.SetDpiX(DpiX);
-    Params.SetDpiY(DpiY);
-    Params.DpiUnstated = Unstated;
-    Params.ExifXResolution = ExifX;
-    Params.ExifYResolution = ExifY;
-    if (Thumb && (!Params.ExifThumbnail() || Params.ExifThumbnail()->IsEmpty()))
-        Params.SetExifThumbnail(std::move(Thumb));
-}
-
 void ReadResources(TReader &R, int64_t DocStart, TIOParamsVals &Params, int &TransparentIndex,
                    std::unique_ptr<TPxBitmap> &Thumbnail)
 {
@@ -498,7 +472,7 @@ void ReadResources(TReader &R, int64_t DocStart, TIOParamsVals &Params, int &Tra
                 TransparentIndex = PxGetBE16(d.data());
             break;
         case 1058:
-            ReadExifResource(d, Params);
+            ExifStreamLoad(d.data(), int64_t(d.size()), Params);
             break;
         case 1060:
             Params.XmpInfo.assign(d.begin(), d.end());

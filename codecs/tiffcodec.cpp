@@ -423,8 +423,9 @@ constexpr uint16_t ExifMainTags[] = {270,   271,   272,   274,   282,   283,   2
 // the file: each directory's entries with their values copied after it.
 class TExifStreamBuilder {
 public:
-    explicit TExifStreamBuilder(bool LittleEndian) : LE(LittleEndian)
+    TExifStreamBuilder(bool LittleEndian, int64_t FileSize) : LE(LittleEndian)
     {
+        Budget = std::min(Budget, FileSize);
         Out = {uint8_t(LE ? 'I' : 'M'), uint8_t(LE ? 'I' : 'M')};
         Put16(Out, 42);
         Put32(Out, 0);
@@ -453,9 +454,11 @@ public:
             if (Size == 0)
                 continue;
             if (Size > 4) {
-                // Only what the file holds; a value that does not fit is left out.
-                if (Size > (int64_t(1) << 24) || D.Base + int64_t(E.Value) + Size > D.Size)
+                // Only what the file holds, and no more than it holds in all: a
+                // value that does not fit is left out.
+                if (Size > Budget || D.Base + int64_t(E.Value) + Size > D.Size)
                     continue;
+                Budget -= Size;
                 It.Data.resize(size_t(Size));
                 if (!D.ReadAt(E.Value, It.Data.data(), Size))
                     continue;
@@ -502,6 +505,7 @@ public:
 
 private:
     bool LE;
+    int64_t Budget = int64_t(1) << 24; // bytes of values left to copy
     void Put16(std::vector<uint8_t> &b, uint32_t v) const
     {
         b.push_back(uint8_t(LE ? v : v >> 8));
@@ -520,7 +524,7 @@ private:
 // describes (a lens model) as a JPEG's block would be carried.
 std::vector<uint8_t> ExifStreamOf(TTiffDir &D, TTiffDir &X, TTiffDir *G)
 {
-    TExifStreamBuilder B(D.LE);
+    TExifStreamBuilder B(D.LE, D.Size - D.Base);
     const auto All = [](uint16_t) { return true; };
     std::vector<std::pair<uint16_t, uint32_t>> ExifPointers;
     if (const int64_t InteropAt = X.Int(40965, 0); InteropAt > 0) {

@@ -642,7 +642,7 @@ TEST_F(PictureSaver, MetadataReachesEveryTargetWhereReadersLook)
                            "GPS:GPSLongitudeRef", "GPS:GPSProcessingMethod"};
     const QStringList Iptc{"IPTC:Keywords", "IPTC:City"};
     const QStringList Once{"XMP-dc:Title", "ICC_Profile:ProfileDescription", "IPTC:City"};
-    for (const char *From : {"jpg", "tif", "psd", "png"}) {
+    for (const char *From : {"jpg", "tif", "psd", "png", "jp2"}) {
         const QString Source = Path((QByteArray("source.") + From).constData());
         RunTool("convert", {"-size", "48x32", "gradient:red-blue", Source});
         exiftoolrun::TagCamera(Source);
