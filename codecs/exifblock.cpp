@@ -73,6 +73,32 @@ bool ExifBlockLoad(const uint8_t *Data, int64_t Size, TIOParamsVals &Params)
     return true;
 }
 
+bool ExifStreamLoad(const uint8_t *Tiff, int64_t Size, TIOParamsVals &Params)
+{
+    if (!Tiff || Size < 8)
+        return false;
+    std::vector<uint8_t> Block = {'E', 'x', 'i', 'f', 0, 0};
+    Block.insert(Block.end(), Tiff, Tiff + Size);
+    const int DpiX = Params.DpiX, DpiY = Params.DpiY;
+    const bool Unstated = Params.DpiUnstated;
+    std::unique_ptr<TPxBitmap> Thumb;
+    if (const TPxBitmap *Held = Params.ExifThumbnail(); Held && !Held->IsEmpty()) {
+        Thumb = std::make_unique<TPxBitmap>();
+        Thumb->Assign(*Held);
+    }
+    if (!ExifBlockLoad(Block.data(), int64_t(Block.size()), Params))
+        return false;
+    const double ExifX = Params.ExifXResolution, ExifY = Params.ExifYResolution;
+    Params.SetDpiX(DpiX);
+    Params.SetDpiY(DpiY);
+    Params.DpiUnstated = Unstated;
+    Params.ExifXResolution = ExifX;
+    Params.ExifYResolution = ExifY;
+    if (Thumb && (!Params.ExifThumbnail() || Params.ExifThumbnail()->IsEmpty()))
+        Params.SetExifThumbnail(std::move(Thumb));
+    return true;
+}
+
 std::vector<uint8_t> ExifBlockSave(TIOParamsVals &Params)
 {
     std::atomic<bool> Abort{false};

@@ -16,6 +16,12 @@ bool ExifBlockCheck(const uint8_t *Data, int64_t Size);
 // otherwise true, whatever a damaged TIFF stream let the reads fill.
 bool ExifBlockLoad(const uint8_t *Data, int64_t Size, TIOParamsVals &Params);
 
+// Reads a bare TIFF stream of EXIF fields (a PSD resource, a .jp2 box: a
+// block without "Exif" and the two zeros) into Params as ExifBlockLoad does,
+// but the picture's resolution stays the one its file gave, and its
+// thumbnail too when the stream holds none. False when nothing was read.
+bool ExifStreamLoad(const uint8_t *Tiff, int64_t Size, TIOParamsVals &Params);
+
 // Builds the block of Params' EXIF fields, with the thumbnail as a second
 // directory when Params holds one.
 std::vector<uint8_t> ExifBlockSave(TIOParamsVals &Params);

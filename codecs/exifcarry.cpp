@@ -445,6 +445,66 @@ std::vector<uint8_t> ExifCarryStream(const TIOParamsVals &Params, const TIOParam
     return Out;
 }
 
+std::vector<TExifBlockTag> ExifBlockDirectory(const std::vector<uint8_t> &B, TExifBlockDir Which)
+{
+    if (B.size() < 8 || !((B[0] == 'I' && B[1] == 'I') || (B[0] == 'M' && B[1] == 'M')))
+        return {};
+    TOrder O;
+    O.LE = B[0] == 'I';
+    TSource Src(B, O);
+    TDir Main(O), Dir(O);
+    const uint32_t MainAt = O.U32(&B[4]);
+    if (!Src.Read(MainAt, Main))
+        return {};
+    // A pointer back to a directory already read names none of its own.
+    auto Follow = [&](TDir &From, uint16_t Tag, TDir &To, std::initializer_list<uint32_t> Seen) {
+        const TEntry *E = From.Find(Tag);
+        if (!E || E->Count != 1)
+            return uint32_t(0);
+        const uint32_t At = O.U32(E->Field);
+        for (uint32_t s : Seen)
+            if (At == s)
+                return uint32_t(0);
+        return Src.Read(At, To) ? At : uint32_t(0);
+    };
+    if (Which == TExifBlockDir::Gps) {
+        if (!Follow(Main, 34853, Dir, {MainAt}))
+            return {};
+    } else {
+        TDir Exif(O);
+        const uint32_t ExifAt = Follow(Main, 34665, Exif, {MainAt});
+        if (!ExifAt)
+            return {};
+        if (Which == TExifBlockDir::Exif)
+            Dir.Entries = std::move(Exif.Entries);
+        else if (!Follow(Exif, 40965, Dir, {MainAt, ExifAt}))
+            return {};
+    }
+    std::vector<TExifBlockTag> Tags;
+    // Values that share bytes are not copied past the block's own size.
+    size_t Budget = B.size();
+    for (const TEntry &E : Dir.Entries) {
+        const int Unit = TypeBytes(E.Type);
+        const size_t Size = size_t(Unit) * E.Count;
+        if (Size > Budget)
+            continue;
+        Budget -= Size;
+        TExifBlockTag T;
+        T.Tag = E.Tag;
+        T.Type = E.Type;
+        T.Count = E.Count;
+        const uint8_t *From = Size <= 4 ? E.Field : &B[O.U32(E.Field)];
+        T.Data.assign(From, From + Size);
+        // Numbers turn to little-endian element by element (a rational's two halves apart).
+        const int Swap = (E.Type == 5 || E.Type == 10) ? 4 : Unit;
+        if (!O.LE && Swap > 1)
+            for (size_t i = 0; i + size_t(Swap) <= T.Data.size(); i += size_t(Swap))
+                std::reverse(T.Data.begin() + long(i), T.Data.begin() + long(i) + Swap);
+        Tags.push_back(std::move(T));
+    }
+    return Tags;
+}
+
 namespace {
 
 // The resolution tags (282, 283, 296) of the thumbnail directory of the

@@ -26,3 +26,18 @@ std::vector<uint8_t> ExifCarryStream(const TIOParamsVals &Params, const TIOParam
 // encoded.
 bool ExifAppendThumbnail(std::vector<uint8_t> &Tiff, const TPxBitmap &Thumbnail, const std::vector<uint8_t> &Source,
                          int DpiX, int DpiY);
+
+// One tag of a directory of a block's TIFF stream, its Count values of Type
+// in little-endian order.
+struct TExifBlockTag {
+    uint16_t Tag = 0, Type = 0;
+    uint32_t Count = 0;
+    std::vector<uint8_t> Data;
+};
+enum class TExifBlockDir { Exif, Gps, Interop };
+
+// The tags of the EXIF, GPS or interoperability directory of Block (a
+// block's TIFF stream) with their values; none when Block holds no such
+// directory. Entries of an unknown type or whose value lies outside Block
+// are left out.
+std::vector<TExifBlockTag> ExifBlockDirectory(const std::vector<uint8_t> &Block, TExifBlockDir Which);

@@ -1,5 +1,6 @@
 #include "codecs/j2000codec.h"
 
+#include "codecs/exifblock.h"
 #include "codecs/pixkitio.h"
 #include "codecs/pxcodecio.h"
 #include "codecs/pxformats.h"
@@ -204,6 +205,81 @@ AnsiString J2kOptionsText(const TIOParamsVals &Params)
     return s;
 }
 
+namespace {
+
+const uint8_t ExifUuid[16] = {'J', 'p', 'g', 'T', 'i', 'f', 'f', 'E', 'x', 'i', 'f', '-', '>', 'J', 'P', '2'};
+const uint8_t IptcUuid[16] = {0x33, 0xc7, 0xa4, 0xd2, 0xb8, 0x1d, 0x47, 0x23,
+                              0xa0, 0xba, 0xf1, 0xa3, 0xe0, 0x97, 0xad, 0x38};
+const uint8_t XmpUuid[16] = {0xbe, 0x7a, 0xcf, 0xcb, 0x97, 0xa9, 0x42, 0xe8,
+                             0x9c, 0x71, 0x99, 0x94, 0x91, 0xe3, 0xaf, 0xac};
+
+// The profile of the first colour box of a header box's payload that
+// gives one (method 2 or 3).
+void ReadProfileOfHeader(const std::vector<uint8_t> &d, TIOParamsVals &Params)
+{
+    for (size_t At = 0; At + 8 <= d.size();) {
+        const uint32_t Length = uint32_t(d[At]) << 24 | uint32_t(d[At + 1]) << 16 | uint32_t(d[At + 2]) << 8 | d[At + 3];
+        if (Length < 8 || Length > d.size() - At)
+            return;
+        if (std::memcmp(&d[At + 4], "colr", 4) == 0 && Length > 11 + 128 && (d[At + 8] == 2 || d[At + 8] == 3)) {
+            Params.GetInputIccProfile().LoadFromMemory(&d[At + 11], int64_t(Length - 11));
+            return;
+        }
+        At += Length;
+    }
+}
+
+// The profile of the header box and the EXIF, IPTC and XMP uuid boxes of a
+// .jp2 file from Base on; the stream's position is left at Base.
+void ReadMetadataBoxes(TStream &Stream, int64_t Base, TIOParamsVals &Params)
+{
+    const int64_t Size = Stream.GetSize();
+    int64_t At = Base;
+    for (int Boxes = 0; Boxes < 4096 && At + 8 <= Size; ++Boxes) {
+        uint8_t h[16];
+        Stream.SetPosition(At);
+        if (Stream.Read(h, 8) != 8)
+            break;
+        int64_t Length = int64_t(h[0]) << 24 | int64_t(h[1]) << 16 | int64_t(h[2]) << 8 | h[3];
+        int64_t Head = 8;
+        if (Length == 1) {
+            if (Stream.Read(h + 8, 8) != 8)
+                break;
+            Length = 0;
+            for (int i = 8; i < 16; ++i)
+                Length = Length << 8 | h[i];
+            Head = 16;
+        } else if (Length == 0) {
+            Length = Size - At;
+        }
+        if (Length < Head || Length > Size - At)
+            break;
+        const int64_t Payload = Length - Head;
+        if (std::memcmp(h + 4, "jp2h", 4) == 0 && Payload <= (int64_t(1) << 24)) {
+            std::vector<uint8_t> d(static_cast<size_t>(Payload));
+            if (Stream.Read(d.data(), Payload) != Payload)
+                break;
+            ReadProfileOfHeader(d, Params);
+        } else if (std::memcmp(h + 4, "uuid", 4) == 0 && Payload > 16 && Payload <= (int64_t(1) << 24)) {
+            std::vector<uint8_t> d(static_cast<size_t>(Payload));
+            if (Stream.Read(d.data(), Payload) != Payload)
+                break;
+            const uint8_t *Data = d.data() + 16;
+            const size_t n = d.size() - 16;
+            if (std::memcmp(d.data(), ExifUuid, 16) == 0)
+                ExifStreamLoad(Data, int64_t(n), Params);
+            else if (std::memcmp(d.data(), IptcUuid, 16) == 0)
+                Params.IptcInfo.LoadFromStandardBuffer(Data, n);
+            else if (std::memcmp(d.data(), XmpUuid, 16) == 0)
+                Params.XmpInfo.assign(Data, Data + n);
+        }
+        At += Length;
+    }
+    Stream.SetPosition(Base);
+}
+
+} // namespace
+
 void J2kReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bool ParamsOnly,
                    TCodecProgress &Progress)
 {
@@ -213,6 +289,8 @@ void J2kReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bo
         return;
     }
     TOpjIo Io{Stream, Stream.GetPosition()};
+    if (jp2)
+        ReadMetadataBoxes(Stream, Io.Base, Params);
     TOpjStream S = MakeStream(Io, true);
     TOpjCodec Codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     Quiet(Codec.get());
@@ -311,6 +389,129 @@ void J2kReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bo
     }
 }
 
+namespace {
+
+// ---- Metadata boxes of a .jp2 file ----
+
+void PutBoxHeader(std::vector<uint8_t> &b, size_t Size, const char *Type)
+{
+    for (int i = 3; i >= 0; --i)
+        b.push_back(uint8_t(Size >> (8 * i)));
+    b.insert(b.end(), Type, Type + 4);
+}
+
+// A uuid box: the 16-byte identifier, then the payload.
+void AddUuidBox(std::vector<uint8_t> &Boxes, const uint8_t (&Uuid)[16], const uint8_t *Data, size_t Size)
+{
+    if (Size == 0 || Size > 0xFFFFFFFFu - 24)
+        return;
+    PutBoxHeader(Boxes, 24 + Size, "uuid");
+    Boxes.insert(Boxes.end(), Uuid, Uuid + 16);
+    Boxes.insert(Boxes.end(), Data, Data + Size);
+}
+
+// The EXIF block (its TIFF stream), the IPTC records and the XMP packet of
+// Params in the uuid boxes other readers look for.
+std::vector<uint8_t> MetadataBoxes(TIOParamsVals &Params)
+{
+    std::vector<uint8_t> Boxes;
+    if (Params.ExifHasData) {
+        const std::vector<uint8_t> Exif = ExifBlockSave(Params);
+        if (Exif.size() > 6)
+            AddUuidBox(Boxes, ExifUuid, Exif.data() + 6, Exif.size() - 6);
+    }
+    if (Params.IptcInfo.Count() > 0) {
+        const std::vector<uint8_t> Iptc = Params.IptcInfo.SaveToStandardBuffer();
+        AddUuidBox(Boxes, IptcUuid, Iptc.data(), Iptc.size());
+    }
+    if (!Params.XmpInfo.empty())
+        AddUuidBox(Boxes, XmpUuid, reinterpret_cast<const uint8_t *>(Params.XmpInfo.data()), Params.XmpInfo.size());
+    return Boxes;
+}
+
+// Where the contiguous codestream box of a .jp2 file begins; the file's size
+// when it has none.
+size_t CodestreamBoxAt(const uint8_t *d, size_t Size)
+{
+    size_t At = 0;
+    while (At + 8 <= Size) {
+        uint64_t Length = uint64_t(d[At]) << 24 | uint64_t(d[At + 1]) << 16 | uint64_t(d[At + 2]) << 8 | d[At + 3];
+        if (std::memcmp(d + At + 4, "jp2c", 4) == 0)
+            return At;
+        if (Length == 1 && At + 16 <= Size) {
+            Length = 0;
+            for (int i = 0; i < 8; ++i)
+                Length = Length << 8 | d[At + 8 + size_t(i)];
+        }
+        if (Length < 8 || Length > Size - At)
+            break;
+        At += size_t(Length);
+    }
+    return Size;
+}
+
+uint32_t BoxLength(const uint8_t *p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The header box of a .jp2 file with its colour box saying the profile
+// (method 2) in place of an enumerated space; false (File unchanged) when
+// the header or its colour box is not found where the file's layout puts
+// them.
+bool PutProfileInColourBox(std::vector<uint8_t> &File, const std::vector<uint8_t> &Icc)
+{
+    size_t At = 0;
+    while (At + 8 <= File.size()) {
+        const uint32_t Length = BoxLength(&File[At]);
+        if (Length < 8 || Length > File.size() - At)
+            return false;
+        if (std::memcmp(&File[At + 4], "jp2h", 4) != 0) {
+            At += Length;
+            continue;
+        }
+        std::vector<uint8_t> Header;
+        bool Replaced = false;
+        for (size_t Sub = At + 8; Sub + 8 <= At + Length;) {
+            const uint32_t SubLength = BoxLength(&File[Sub]);
+            if (SubLength < 8 || SubLength > At + Length - Sub)
+                return false;
+            if (!Replaced && std::memcmp(&File[Sub + 4], "colr", 4) == 0) {
+                PutBoxHeader(Header, 8 + 3 + Icc.size(), "colr");
+                Header.insert(Header.end(), {2, 0, 0}); // method 2: the profile follows
+                Header.insert(Header.end(), Icc.begin(), Icc.end());
+                Replaced = true;
+            } else {
+                Header.insert(Header.end(), File.begin() + long(Sub), File.begin() + long(Sub + SubLength));
+            }
+            Sub += SubLength;
+        }
+        if (!Replaced || Header.size() > 0xFFFFFFF0u)
+            return false;
+        std::vector<uint8_t> Box;
+        PutBoxHeader(Box, 8 + Header.size(), "jp2h");
+        Box.insert(Box.end(), Header.begin(), Header.end());
+        File.erase(File.begin() + long(At), File.begin() + long(At + Length));
+        File.insert(File.begin() + long(At), Box.begin(), Box.end());
+        return true;
+    }
+    return false;
+}
+
+// The profile of the picture when it describes the samples written (RGB or
+// grey) and the load left it unapplied.
+const std::vector<uint8_t> *ProfileToWrite(TIOParamsVals &Params, bool Colour)
+{
+    if (!Params.HasInputIccProfile() || Params.GetInputIccProfile().Applied())
+        return nullptr;
+    const std::vector<uint8_t> &Icc = Params.GetInputIccProfile().Raw();
+    if (Icc.size() < 128 || Icc.size() > 0x7FFFFFFF)
+        return nullptr;
+    return std::memcmp(&Icc[16], Colour ? "RGB " : "GRAY", 4) == 0 ? &Icc : nullptr;
+}
+
+} // namespace
+
 void J2kWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, int Format, TCodecProgress &Progress)
 {
     const TPxPixelFormat fmt = Bitmap.PixelFormat();
@@ -385,10 +586,28 @@ void J2kWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, i
         --P.numresolution;
     TOpjCodec Codec(opj_create_compress(Format == 0 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     Quiet(Codec.get());
-    TOpjIo Io{Stream, Stream.GetPosition()};
+    TMemoryStream Encoded;
+    TOpjIo Io{Encoded, 0};
     TOpjStream S = MakeStream(Io, false);
     if (!opj_setup_encoder(Codec.get(), &P, Img.get()) || !opj_start_compress(Codec.get(), Img.get(), S.get()) ||
-        !opj_encode(Codec.get(), S.get()) || !opj_end_compress(Codec.get(), S.get()))
+        !opj_encode(Codec.get(), S.get()) || !opj_end_compress(Codec.get(), S.get())) {
+        Progress.Abort();
+        return;
+    }
+    S.reset();
+    const auto *Begin = static_cast<const uint8_t *>(Encoded.Memory());
+    std::vector<uint8_t> File(Begin, Begin + Encoded.GetSize());
+    // A .jp2 file keeps the profile in its colour box and the metadata in
+    // boxes before the codestream, which the library does not write.
+    if (Format == 0) {
+        if (const std::vector<uint8_t> *Icc = ProfileToWrite(Params, colour))
+            PutProfileInColourBox(File, *Icc);
+        const std::vector<uint8_t> Boxes = MetadataBoxes(Params);
+        const size_t At = CodestreamBoxAt(File.data(), File.size());
+        if (At < File.size())
+            File.insert(File.begin() + long(At), Boxes.begin(), Boxes.end());
+    }
+    if (Stream.Write(File.data(), int64_t(File.size())) != int64_t(File.size()))
         Progress.Abort();
 }
 

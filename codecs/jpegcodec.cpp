@@ -979,6 +979,87 @@ void UpdateXmpMarker(TIOParamsVals &Params)
     Markers.AddMarker(JPEG_APP0 + 1, Block.data(), int(Block.size()));
 }
 
+// IptcInfo as the IPTC resource of a Photoshop APP13 segment: in place of
+// the first segment's own when it holds other records, in a new segment when
+// the markers have none. A segment that already holds these records keeps
+// its bytes; an empty list leaves the markers as they are.
+void UpdateIptcMarker(TIOParamsVals &Params)
+{
+    if (Params.IptcInfo.Count() == 0)
+        return;
+    const std::vector<uint8_t> Iptc = Params.IptcInfo.SaveToStandardBuffer();
+    static const char Signature[] = "Photoshop 3.0"; // with its zero byte
+    std::vector<uint8_t> Resource = {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0, 0, 0, 0, 0};
+    PutBE32(&Resource[8], uint32_t(Iptc.size()));
+    Resource.insert(Resource.end(), Iptc.begin(), Iptc.end());
+    if (Resource.size() & 1)
+        Resource.push_back(0);
+    TPxMarkerList &Markers = Params.JpegMarkers;
+    for (int i = 0; i < Markers.Count(); ++i) {
+        const std::vector<uint8_t> &D = Markers.MarkerData(i);
+        if (Markers.MarkerType(i) != JPEG_APP0 + 13 || D.size() < sizeof Signature ||
+            std::memcmp(D.data(), Signature, sizeof Signature) != 0)
+            continue;
+        const std::vector<uint8_t> Held = IptcOfPhotoshopSegment(D);
+        TPxIPTCInfoList Records;
+        Records.LoadFromStandardBuffer(Held.data(), Held.size());
+        if (Records.SaveToStandardBuffer() == Iptc)
+            return;
+        // The segment's other resources stay, in their order, but for the
+        // digest of the old records; the IPTC one goes last.
+        std::vector<uint8_t> Data(D.begin(), D.begin() + long(sizeof Signature));
+        size_t At = sizeof Signature;
+        while (At + 12 <= D.size() && std::memcmp(&D[At], "8BIM", 4) == 0) {
+            const int Id = D[At + 4] << 8 | D[At + 5];
+            size_t p = At + 6 + D[At + 6] + 1;
+            p += p & 1;
+            if (p + 4 > D.size())
+                break;
+            const size_t Size = size_t(D[p]) << 24 | size_t(D[p + 1]) << 16 | size_t(D[p + 2]) << 8 | D[p + 3];
+            if (Size > D.size() - p - 4)
+                break;
+            const size_t End = std::min(D.size(), p + 4 + Size + (Size & 1));
+            if (Id != 0x0404 && Id != 0x0425)
+                Data.insert(Data.end(), D.begin() + long(At), D.begin() + long(End));
+            At = End;
+        }
+        Data.insert(Data.end(), Resource.begin(), Resource.end());
+        if (Data.size() <= size_t(TPxMarkerList::MaxMarkerLength))
+            Markers.SetMarker(i, JPEG_APP0 + 13, Data.data(), int(Data.size()));
+        return;
+    }
+    std::vector<uint8_t> Data(Signature, Signature + sizeof Signature);
+    Data.insert(Data.end(), Resource.begin(), Resource.end());
+    if (Data.size() <= size_t(TPxMarkerList::MaxMarkerLength))
+        Markers.AddMarker(JPEG_APP0 + 13, Data.data(), int(Data.size()));
+}
+
+// The picture's ICC profile as the APP2 chunks a JPEG holds it in, when the
+// markers carry none (a PNG, TIFF or PSD source keeps its profile apart) and
+// the load did not apply it to the pixels.
+void UpdateIccMarkers(TIOParamsVals &Params)
+{
+    if (!Params.HasInputIccProfile() || Params.GetInputIccProfile().Raw().empty() ||
+        Params.GetInputIccProfile().Applied())
+        return;
+    TPxMarkerList &Markers = Params.JpegMarkers;
+    for (int i = 0; i < Markers.Count(); ++i)
+        if (IsIccChunk(uint8_t(Markers.MarkerType(i)), Markers.MarkerData(i)))
+            return;
+    const std::vector<uint8_t> &Icc = Params.GetInputIccProfile().Raw();
+    const size_t Part = size_t(TPxMarkerList::MaxMarkerLength) - 14;
+    const size_t Count = (Icc.size() + Part - 1) / Part;
+    if (Count > 255)
+        return;
+    for (size_t k = 0; k < Count; ++k) {
+        std::vector<uint8_t> Chunk = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, uint8_t(k + 1),
+                                      uint8_t(Count)};
+        const size_t From = k * Part, To = std::min(Icc.size(), From + Part);
+        Chunk.insert(Chunk.end(), Icc.begin() + int64_t(From), Icc.begin() + int64_t(To));
+        Markers.AddMarker(JPEG_APP0 + 2, Chunk.data(), int(Chunk.size()));
+    }
+}
+
 int ReadJpeg(TPxReadRequest &R)
 {
     TStream &S = R.Stream;
@@ -1019,11 +1100,11 @@ void UpdateExifMarker(TIOParamsVals &Params)
 
 void WriteJpeg(TPxWriteRequest &R)
 {
+    UpdateIptcMarker(R.Params);
     UpdatePhotoshopResolution(R.Params);
-    // The IPTC block is rebuilt here once the IPTC list can write one; until
-    // then the file's own block is written back.
     UpdateExifMarker(R.Params);
     UpdateXmpMarker(R.Params);
+    UpdateIccMarkers(R.Params);
     const bool Header = !R.FromFile && R.IO.StreamHeaders;
     const int64_t Start = Header ? PxBeginStreamHeader(R.Stream) : 0;
     JpegEncodeStream(R.Stream, R.Bitmap, R.Params, R.Progress);

@@ -1,6 +1,7 @@
 #include "codecs/psdcodec.h"
 #include "codecs/pxlayerfile.h"
 
+#include "codecs/exifblock.h"
 #include "codecs/jpegcodec.h"
 #include "codecs/pixkitio.h"
 #include "codecs/pxcodecio.h"
@@ -469,6 +470,9 @@ void ReadResources(TReader &R, int64_t DocStart, TIOParamsVals &Params, int &Tra
         case 1047:
             if (d.size() >= 2)
                 TransparentIndex = PxGetBE16(d.data());
+            break;
+        case 1058:
+            ExifStreamLoad(d.data(), int64_t(d.size()), Params);
             break;
         case 1060:
             Params.XmpInfo.assign(d.begin(), d.end());
@@ -1005,6 +1009,12 @@ void WriteResources(TPsdWriter &W, TIOParamsVals &Params, bool TransparentIndex)
     if (TransparentIndex) {
         const uint8_t Index[2] = {0, 255};
         WriteResource(W, 1047, Index, 2);
+    }
+    if (Params.ExifHasData) {
+        // The EXIF block's TIFF stream, without "Exif" and the two zeros.
+        const std::vector<uint8_t> Exif = ExifBlockSave(Params);
+        if (Exif.size() > 6)
+            WriteResource(W, 1058, Exif.data() + 6, Exif.size() - 6);
     }
     if (!Params.XmpInfo.empty())
         WriteResource(W, 1060, Params.XmpInfo.data(), Params.XmpInfo.size());

@@ -413,6 +413,135 @@ void ReadGpsDir(TTiffDir &G, TIOParamsVals &P)
     }
 }
 
+// ---- The EXIF metadata of a TIFF as an EXIF block's TIFF stream ----
+
+// Tags of the main directory that describe the photo rather than the pixels.
+constexpr uint16_t ExifMainTags[] = {270,   271,   272,   274,   282,   283,   296,   305,   306,   315,   316,   318,
+                                     319,   529,   531,   532,   18246, 18249, 33432, 40091, 40092, 40093, 40094, 40095};
+
+// Builds a small TIFF stream in the file's byte order from directories of
+// the file: each directory's entries with their values copied after it.
+class TExifStreamBuilder {
+public:
+    TExifStreamBuilder(bool LittleEndian, int64_t FileSize) : LE(LittleEndian)
+    {
+        Budget = std::min(Budget, FileSize);
+        Out = {uint8_t(LE ? 'I' : 'M'), uint8_t(LE ? 'I' : 'M')};
+        Put16(Out, 42);
+        Put32(Out, 0);
+    }
+    std::vector<uint8_t> Out;
+
+    // Writes the entries of D whose tag Keep accepts, and the pointers;
+    // returns the directory's offset.
+    template <class TKeep>
+    uint32_t Directory(TTiffDir &D, TKeep Keep, const std::vector<std::pair<uint16_t, uint32_t>> &Pointers)
+    {
+        struct TItem {
+            uint16_t Tag, Type;
+            uint32_t Count;
+            uint8_t Field[4];
+            std::vector<uint8_t> Data;
+        };
+        std::vector<TItem> Items;
+        for (const TTiffEntry &E : D.Entries) {
+            if (!Keep(E.Tag) || E.Type < 1 || E.Type > 12 ||
+                std::any_of(Pointers.begin(), Pointers.end(), [&E](const auto &p) { return p.first == E.Tag; }))
+                continue;
+            const int64_t Size = int64_t(TypeSize(E.Type)) * E.Count;
+            TItem It{E.Tag, E.Type, E.Count, {}, {}};
+            std::memcpy(It.Field, E.Raw, 4);
+            if (Size == 0)
+                continue;
+            if (Size > 4) {
+                // Only what the file holds, and no more than it holds in all: a
+                // value that does not fit is left out.
+                if (Size > Budget || D.Base + int64_t(E.Value) + Size > D.Size)
+                    continue;
+                Budget -= Size;
+                It.Data.resize(size_t(Size));
+                if (!D.ReadAt(E.Value, It.Data.data(), Size))
+                    continue;
+            }
+            Items.push_back(std::move(It));
+        }
+        for (const auto &[Tag, At] : Pointers) {
+            TItem It{Tag, 4, 1, {}, {}};
+            std::vector<uint8_t> v;
+            Put32(v, At);
+            std::memcpy(It.Field, v.data(), 4);
+            Items.push_back(std::move(It));
+        }
+        std::stable_sort(Items.begin(), Items.end(), [](const TItem &a, const TItem &b) { return a.Tag < b.Tag; });
+        if (Out.size() & 1)
+            Out.push_back(0);
+        const uint32_t At = uint32_t(Out.size());
+        std::vector<uint8_t> Data;
+        const uint32_t DataAt = At + 2 + 12 * uint32_t(Items.size()) + 4;
+        Put16(Out, uint32_t(Items.size()));
+        for (const TItem &It : Items) {
+            Put16(Out, It.Tag);
+            Put16(Out, It.Type);
+            Put32(Out, It.Count);
+            if (It.Data.empty()) {
+                Out.insert(Out.end(), It.Field, It.Field + 4);
+            } else {
+                if (Data.size() & 1)
+                    Data.push_back(0);
+                Put32(Out, DataAt + uint32_t(Data.size()));
+                Data.insert(Data.end(), It.Data.begin(), It.Data.end());
+            }
+        }
+        Put32(Out, 0);
+        Out.insert(Out.end(), Data.begin(), Data.end());
+        return At;
+    }
+    void SetFirst(uint32_t At)
+    {
+        std::vector<uint8_t> v;
+        Put32(v, At);
+        std::memcpy(&Out[4], v.data(), 4);
+    }
+
+private:
+    bool LE;
+    int64_t Budget = int64_t(1) << 24; // bytes of values left to copy
+    void Put16(std::vector<uint8_t> &b, uint32_t v) const
+    {
+        b.push_back(uint8_t(LE ? v : v >> 8));
+        b.push_back(uint8_t(LE ? v >> 8 : v));
+    }
+    void Put32(std::vector<uint8_t> &b, uint32_t v) const
+    {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(uint8_t(LE ? v >> (8 * i) : v >> (24 - 8 * i)));
+    }
+};
+
+// The photo's tags of the main directory D with its EXIF directory X, GPS
+// directory G (if any) and the interoperability directory X points to, as
+// the TIFF stream of an EXIF block, so that a save carries tags no field
+// describes (a lens model) as a JPEG's block would be carried.
+std::vector<uint8_t> ExifStreamOf(TTiffDir &D, TTiffDir &X, TTiffDir *G)
+{
+    TExifStreamBuilder B(D.LE, D.Size - D.Base);
+    const auto All = [](uint16_t) { return true; };
+    std::vector<std::pair<uint16_t, uint32_t>> ExifPointers;
+    if (const int64_t InteropAt = X.Int(40965, 0); InteropAt > 0) {
+        TTiffDir I(X.FS, X.LE, X.Base);
+        if (I.LoadAt(InteropAt) && !I.Entries.empty())
+            ExifPointers.emplace_back(40965, B.Directory(I, All, {}));
+    }
+    std::vector<std::pair<uint16_t, uint32_t>> MainPointers{{34665, B.Directory(X, All, ExifPointers)}};
+    if (G && !G->Entries.empty())
+        MainPointers.emplace_back(34853, B.Directory(*G, All, {}));
+    const auto Photo = [](uint16_t Tag) {
+        return std::find(std::begin(ExifMainTags), std::end(ExifMainTags), Tag) != std::end(ExifMainTags);
+    };
+    B.SetFirst(B.Directory(D, Photo, MainPointers));
+    return B.Out;
+}
+
 bool ReadHeader(TStream &S, int64_t Base, bool &LE, int64_t &First)
 {
     uint8_t h[8];
@@ -689,20 +818,25 @@ void TiffDecodeImage(TPxBitmap &Bitmap, TStream &Stream, int &PageCount, bool Th
     Params.ExifGpsTagsHeld.clear();
     Params.ExifRationalsHeld.clear();
     Params.ExifISOSpeedCount = 0;
+    Params.ExifSourceBlock.clear();
+    TTiffDir X(Stream, LE, Base), G(Stream, LE, Base);
+    bool HasExif = false, HasGps = false;
     if (const int64_t ExifAt = D.Int(34665, 0); ExifAt > 0) {
-        TTiffDir X(Stream, LE, Base);
         if (X.LoadAt(ExifAt)) {
-            Params.ExifHasData = true;
+            Params.ExifHasData = HasExif = true;
             ReadExifDir(X, Params);
         }
         Ok = Ok && !X.Short;
     }
     if (const int64_t GpsAt = D.Int(34853, 0); GpsAt > 0) {
-        TTiffDir G(Stream, LE, Base);
-        if (G.LoadAt(GpsAt))
+        if (G.LoadAt(GpsAt)) {
             ReadGpsDir(G, Params);
+            HasGps = true;
+        }
         Ok = Ok && !G.Short;
     }
+    if (HasExif && Ok)
+        Params.ExifSourceBlock = ExifStreamOf(D, X, HasGps ? &G : nullptr);
 
     TTIFFVars V;
     V.Params = &Params;

@@ -1,5 +1,6 @@
 // TIFF writer: one page, new or inserted, little-endian; tags-only TIFFs for
 // EXIF blocks.
+#include "codecs/exifcarry.h"
 #include "codecs/jpegcodec.h"
 #include "codecs/neuralquant.h"
 #include "codecs/pxcodecio.h"
@@ -172,6 +173,14 @@ public:
         PxAppendLE16(b, 0);
         Block(Tag, 1, b);
     }
+    // Count values of Type, little-endian.
+    void Values(uint16_t Tag, uint16_t Type, uint32_t Count, const std::vector<uint8_t> &b)
+    {
+        if (b.size() <= 4)
+            AddInline(Tag, Type, Count, b.data(), b.size());
+        else
+            Add(Tag, Type, Count, Out(b));
+    }
     void Block(uint16_t Tag, uint16_t Type, const std::vector<uint8_t> &b)
     {
         if (b.size() <= 4) {
@@ -288,6 +297,15 @@ bool HeldExifDirectory(const TIOParamsVals &P)
     });
 }
 
+// The tags of the source block's directory that no field describes (a lens
+// model, a time offset), as the source held them.
+void CarryOtherTags(TTagList &L, const TIOParamsVals &P, TExifBlockDir Which, bool Gps)
+{
+    for (const TExifBlockTag &T : ExifBlockDirectory(P.ExifSourceBlock, Which))
+        if (!tiffexif::FieldTag(T.Tag, Gps))
+            L.Values(T.Tag, T.Type, T.Count, T.Data);
+}
+
 // The EXIF directory; 0 when there is none to write. The EXIF size describes
 // compressed data: a TIFF image (Image) states its size in its own tags only.
 uint32_t WriteExifDirectory(TStream &S, int64_t Base, const TIOParamsVals &P, bool Image)
@@ -330,6 +348,14 @@ uint32_t WriteExifDirectory(TStream &S, int64_t Base, const TIOParamsVals &P, bo
         L.Block(37510, 7, std::vector<uint8_t>(c.begin(), c.end()));
     }
     WriteMakerNote(L, P.ExifMakerNote);
+    CarryOtherTags(L, P, TExifBlockDir::Exif, false);
+    if (const std::vector<TExifBlockTag> Interop = ExifBlockDirectory(P.ExifSourceBlock, TExifBlockDir::Interop);
+        !Interop.empty()) {
+        TTagList I(S, Base);
+        for (const TExifBlockTag &T : Interop)
+            I.Values(T.Tag, T.Type, T.Count, T.Data);
+        L.Long(40965, I.WriteDirectory(0));
+    }
     // A source without an EXIF directory gets none for its version alone.
     if (L.Entries.empty() && !HeldExifDirectory(P))
         return 0;
@@ -367,7 +393,17 @@ uint32_t WriteGpsDirectory(TStream &S, int64_t Base, const TIOParamsVals &P)
             L.Rational(r.Tag, P.*r.Field, P.ExifHeldRationals(r.Tag, true));
     for (const TText &t : GpsTexts)
         L.Text(t.Tag, P.*t.Field);
+    CarryOtherTags(L, P, TExifBlockDir::Gps, true);
     return L.WriteDirectory(0);
+}
+
+// The resolution tags baseline TIFF requires, for a picture that states
+// none: 1:1 without an absolute unit.
+void WriteNoResolution(TTagList &L)
+{
+    L.Rationals(282, {{1, 1}});
+    L.Rationals(283, {{1, 1}});
+    L.Short(296, 1);
 }
 
 void WriteExifMainTags(TTagList &L, TStream &S, int64_t Base, const TIOParamsVals &P, bool Image)
@@ -387,10 +423,16 @@ void WriteExifMainTags(TTagList &L, TStream &S, int64_t Base, const TIOParamsVal
         const double Whole = std::round(PerCm);
         L.Rationals(Tag, {std::fabs(PerCm - Whole) < 1e-6 ? TRationalValue{int32_t(Whole), 1} : RationalOf(PerCm)});
     };
-    Resolution(282, P.ExifXResolution);
-    Resolution(283, P.ExifYResolution);
+    // An image whose resolution is not stated both ways states none: 1:1
+    // without a unit.
+    if (Image && !(P.ExifXResolution > 0 && P.ExifYResolution > 0)) {
+        WriteNoResolution(L);
+    } else {
+        Resolution(282, P.ExifXResolution);
+        Resolution(283, P.ExifYResolution);
+        L.Short(296, P.ExifResolutionUnit == 1 ? 1 : Cm ? 3 : 2);
+    }
     L.Short(274, uint32_t(P.TiffOrientation));
-    L.Short(296, P.ExifResolutionUnit == 1 ? 1 : Cm ? 3 : 2);
     L.Text(305, P.ExifSoftware);
     if (P.ExifRating >= 0)
         L.Short(18246, uint32_t(P.ExifRating));
@@ -1014,6 +1056,8 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
             Tags.Rationals(282, {{int32_t(P.DpiX), 1}});
             Tags.Rationals(283, {{int32_t(P.DpiY), 1}});
             Tags.Short(296, 2);
+        } else {
+            WriteNoResolution(Tags);
         }
     }
 
@@ -1112,14 +1156,16 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
         Tags.Long(254, 0);
     if (P.TiffPageNumber >= 0 || P.TiffPageCount >= 0)
         Tags.Shorts(297, {uint32_t(P.TiffPageNumber), uint32_t(P.TiffPageCount)});
-    const std::vector<uint8_t> Iptc = P.IptcInfo.SaveToStandardBuffer();
+    // IPTC, XMP, annotations and the profile belong to an image: an EXIF
+    // block (no picture) leaves them to the segments and chunks of its file.
+    const std::vector<uint8_t> Iptc = W ? P.IptcInfo.SaveToStandardBuffer() : std::vector<uint8_t>();
     if (!Iptc.empty())
         Tags.Block(33723, 4, Iptc);
-    if (!P.XmpInfo.empty())
+    if (W && !P.XmpInfo.empty())
         Tags.Block(700, 1, std::vector<uint8_t>(P.XmpInfo.begin(), P.XmpInfo.end()));
-    if (P.HasImagingAnnot() && !P.GetImagingAnnot().Objects.empty())
+    if (W && P.HasImagingAnnot() && !P.GetImagingAnnot().Objects.empty())
         Tags.Block(32932, 1, ImagingAnnotSave(P.GetImagingAnnot()));
-    if (P.HasInputIccProfile() && !P.GetInputIccProfile().Raw().empty() && !P.GetInputIccProfile().Applied())
+    if (W && P.HasInputIccProfile() && !P.GetInputIccProfile().Raw().empty() && !P.GetInputIccProfile().Applied())
         Tags.Block(34675, 7, P.GetInputIccProfile().Raw());
     if (W && E.State == 3 && W->PixelFormat() != px1g) {
         const std::vector<TPxRGB> &Pal = W->PixelFormat() == px8p ? W->Palette() : Palette;

@@ -99,4 +99,43 @@ inline constexpr TRational3 GpsRationals3[] = {
     {20, &F::ExifGpsDestLatitude}, {22, &F::ExifGpsDestLongitude},
 };
 
+// Whether a tag of the EXIF (or GPS) directory is written from a field or is
+// a directory pointer; the others are carried as their source held them.
+inline constexpr bool FieldTag(uint16_t Tag, bool Gps)
+{
+    if (Gps) {
+        if (Tag == 0 || Tag == 5)
+            return true;
+        for (const TText &t : GpsRefs)
+            if (t.Tag == Tag)
+                return true;
+        for (const TText &t : GpsTexts)
+            if (t.Tag == Tag)
+                return true;
+        for (const TRational &r : GpsRationals)
+            if (r.Tag == Tag)
+                return true;
+        for (const TRational3 &r : GpsRationals3)
+            if (r.Tag == Tag)
+                return true;
+        return false;
+    }
+    switch (Tag) {
+    case 34855: case 36864: case 37500: case 37510: case 40960: case 40965: case 41988:
+        return true;
+    default:
+        break;
+    }
+    for (const TRational &r : ExifRationals)
+        if (r.Tag == Tag)
+            return true;
+    for (const TShort &s : ExifShorts)
+        if (s.Tag == Tag)
+            return true;
+    for (const TText &t : ExifTexts)
+        if (t.Tag == Tag)
+            return true;
+    return false;
+}
+
 } // namespace tiffexif

@@ -429,31 +429,6 @@ void FollowWrittenSoftware(TIOParamsVals &P, const TBitmap &Graphic)
     }
 }
 
-// The source's ICC profile as the APP2 chunks a JPEG holds it in, when its
-// markers carry none (a PNG or TIFF source keeps its profile apart).
-void ProfileToJpegMarkers(TIOParamsVals &P)
-{
-    if (!P.HasInputIccProfile() || P.GetInputIccProfile().Raw().empty() || P.GetInputIccProfile().Applied())
-        return;
-    for (int i = 0; i < P.JpegMarkers.Count(); ++i) {
-        const std::vector<uint8_t> &D = P.JpegMarkers.MarkerData(i);
-        if (P.JpegMarkers.MarkerType(i) == 0xE2 && D.size() > 14 && std::memcmp(D.data(), "ICC_PROFILE", 12) == 0)
-            return;
-    }
-    const std::vector<uint8_t> &Icc = P.GetInputIccProfile().Raw();
-    const size_t Part = 65519 - 14;
-    const size_t Count = (Icc.size() + Part - 1) / Part;
-    if (Count > 255)
-        return;
-    for (size_t k = 0; k < Count; ++k) {
-        std::vector<uint8_t> Chunk = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, uint8_t(k + 1),
-                                      uint8_t(Count)};
-        const size_t From = k * Part, To = std::min(Icc.size(), From + Part);
-        Chunk.insert(Chunk.end(), Icc.begin() + int64_t(From), Icc.begin() + int64_t(To));
-        P.JpegMarkers.AddMarker(0xE2, Chunk.data(), int(Chunk.size()));
-    }
-}
-
 bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option, const QString &SourceFile,
                       bool PixelsTurned)
 {
@@ -464,7 +439,6 @@ bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option,
     if (!P.ExifHasData && SourceCode >= 13 && SourceCode <= 16 && QFileInfo(SourceFile).isFile())
         CopyRawInfoToExif(SourceFile, P);
     FollowWrittenPixels(P, Graphic, FromSource && SourceCode == 3, PixelsTurned);
-    ProfileToJpegMarkers(P);
     if (!FromSource)
         P.JpegQuality = 85;
     if (Option > 0)

@@ -193,8 +193,12 @@ bool BuildTiffRows(const QString &FileName, const TExifRowWriter &Write, QString
     // No row for a maximum aperture the file does not state.
     if (P.ExifTagHeld(37381) || P.ExifMaxApertureValue != 0)
         Row("最大光圈", MaxApertureText(P.ExifMaxApertureValue));
-    Row("闪光灯", FlashText(P.ExifFlash));
-    Row("白平衡", WhiteBalanceText(P.ExifWhiteBalance));
+    // Rows only for what the file holds (or the program set): a missing tag
+    // reads as 0 (white balance cleared: -1).
+    if (P.ExifTagHeld(37385) || P.ExifFlash != 0)
+        Row("闪光灯", FlashText(P.ExifFlash));
+    if (P.ExifTagHeld(41987) || P.ExifWhiteBalance > 0)
+        Row("白平衡", WhiteBalanceText(P.ExifWhiteBalance));
     Row("测光模式", MeteringModeText(P.ExifMeteringMode));
     Row("光源", LightSourceText(P.ExifLightSource));
     Row("曝光程序", ExposureProgramText(P.ExifExposureProgram));
@@ -202,7 +206,8 @@ bool BuildTiffRows(const QString &FileName, const TExifRowWriter &Write, QString
         Row("对焦距离", Format("%0.2fm", P.ExifSubjectDistance));
     Row("Exif版本", ExifVersionText(AnsiToWide(P.ExifExifVersion)));
     Row("软件", Trim(ExifBytesText(P.ExifSoftware)));
-    Row("色彩空间", ColorSpaceText(P.ExifColorSpace));
+    if (P.ExifTagHeld(40961) || P.ExifColorSpace != 0)
+        Row("色彩空间", ColorSpaceText(P.ExifColorSpace));
     Row("YCbCr位置", YCbCrPositionText(P.ExifYCbCrPositioning));
     Row("压缩率", Format("%0.1f Bits/Pixel", P.ExifCompressedBitsPerPixel));
     Row("FlashPix", ExifVersionText(AnsiToWide(P.ExifFlashPixVersion)));
@@ -333,7 +338,10 @@ QString YCbCrPositionText(int Position)
 
 QString ColorSpaceText(int ColorSpace)
 {
-    return ColorSpace == 0 ? QStringLiteral("sBW") : QStringLiteral("sRGB");
+    // 65535 says the picture is in no standard colour space.
+    return ColorSpace == 0       ? QStringLiteral("sBW")
+           : ColorSpace == 65535 ? QStringLiteral("未校准")
+                                 : QStringLiteral("sRGB");
 }
 
 QString ExifVersionText(const QString &Version)

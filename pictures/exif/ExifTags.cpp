@@ -241,7 +241,7 @@ const TTagRow ExifRows[] = {
     {40094, "Keywords", nullptr, nullptr, nullptr, WinXPText},
     {40095, "Subject", nullptr, nullptr, nullptr, WinXPText},
     {40960, "FlashPixVersion"},
-    {40961, "ColorSpace", nullptr, "0:sBW,1:sRGB", nullptr, nullptr},
+    {40961, "ColorSpace", nullptr, "0:sBW,1:sRGB,65535:未校准", nullptr, nullptr},
     {40962, "ExifImageWidth"},
     {40963, "ExifImageLength"},
     {40964, "RelatedSoundFile"},

@@ -1,7 +1,12 @@
 // EXIF blocks: read and built through the TIFF reader and writer.
 #include "codecs/exifblock.h"
+#include "codecs/pixkitio.h"
 #include "test_tiff_support.h"
+#include "tests/common/ExifToolRun.h"
+#include "tests/common/ToolRun.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -142,4 +147,37 @@ TEST(ExifBlock, MakerNoteDirectoryTravels)
     const uint32_t At = uint32_t(d[14 + 8] | d[14 + 9] << 8);
     ASSERT_LE(At + 10, d.size());
     EXPECT_EQ(std::memcmp(&d[At], Text, 10), 0);
+}
+
+// The codec's own JPEG save (a picture loaded and saved by the dispatcher,
+// no program saver around it) keeps a PNG's or TIFF's profile as APP2
+// chunks, its XMP once and a TIFF's IPTC in an APP13 segment, as exiftool
+// finds them; none of them is repeated inside the EXIF block.
+TEST(ExifBlock, CodecJpegSaveKeepsProfileXmpAndIptcInTheirSegments)
+{
+    QTemporaryDir Dir;
+    const QString Profile = QStringLiteral("/usr/share/color/icc/ghostscript/a98.icc");
+    ASSERT_TRUE(QFileInfo(Profile).isFile()) << "tools/setup.sh installs libgs-common";
+    for (const char *From : {"png", "tif"}) {
+        SCOPED_TRACE(From);
+        const QString Source = Dir.filePath(QStringLiteral("source.") + From), Out = Source + ".jpg";
+        RunTool("convert", {"-size", "24x16", "gradient:red-blue", Source});
+        exiftoolrun::TagCamera(Source);
+        exiftoolrun::Run({"-overwrite_original", "-IPTC:City=Town", "-XMP-dc:Title=Title", "-ICC_Profile<=" + Profile,
+                          Source});
+        TPixKitIO IO;
+        IO.LoadFromFile(Source);
+        ASSERT_FALSE(IO.Aborting);
+        IO.SaveToFile(Out);
+        ASSERT_FALSE(IO.Aborting);
+        const QString Verbose = QString::fromUtf8(exiftoolrun::Run({"-v1", Out}));
+        EXPECT_EQ(Verbose.count("ICC_Profile chunk 1 of 1"), 1) << Verbose.toStdString();
+        EXPECT_EQ(Verbose.count("Title = Title"), 1) << Verbose.toStdString();
+        if (QByteArray(From) == "tif") {
+            EXPECT_EQ(Verbose.count("City = Town"), 1) << Verbose.toStdString();
+            EXPECT_LT(Verbose.indexOf("JPEG APP13"), Verbose.indexOf("City = Town"));
+        }
+        EXPECT_EQ(exiftoolrun::ReadGrouped(Out).value("ICC_Profile:ProfileDescription").toString(),
+                  exiftoolrun::ReadGrouped(Source).value("ICC_Profile:ProfileDescription").toString());
+    }
 }

@@ -171,8 +171,9 @@ TEST(FormatsRoundTrip, StreamHeadersChainPictures)
 }
 
 // A file that states no resolution loads with the shown default, unstated,
-// and a TIFF, BMP, PCX or PNG saved from it states none either; one that
-// states a resolution keeps it.
+// and a TIFF, BMP, PCX or PNG saved from it states none either (a TIFF, which
+// must carry the tags, says 1:1 without a unit); one that states a
+// resolution keeps it.
 TEST(FormatsRoundTrip, UnstatedResolutionStaysUnstated)
 {
     QTemporaryDir Tmp;
@@ -185,7 +186,7 @@ TEST(FormatsRoundTrip, UnstatedResolutionStaysUnstated)
     // Which resolution each output states, as outside readers see it.
     auto Stated = [&](const QString &Out) -> std::vector<std::string> {
         std::vector<std::string> v;
-        v.push_back(RunTool("exiftool", {"-s3", "-XResolution", Out + ".tif"}));
+        v.push_back(RunTool("exiftool", {"-s3", "-n", "-XResolution", "-YResolution", "-ResolutionUnit", Out + ".tif"}));
         const QByteArray Bmp = HeaderBytes(Out + ".bmp", 38, 8), Pcx = HeaderBytes(Out + ".pcx", 12, 4);
         v.push_back(Bmp.count('\0') == 8 ? "" : "bmp");
         v.push_back(Pcx.count('\0') == 4 ? "" : "pcx");
@@ -208,7 +209,7 @@ TEST(FormatsRoundTrip, UnstatedResolutionStaysUnstated)
             IO.SaveToFile(Out + To);
             EXPECT_FALSE(IO.Aborting) << To;
         }
-        EXPECT_EQ(Stated(Out), (std::vector<std::string>{"", "", "", ""}));
+        EXPECT_EQ(Stated(Out), (std::vector<std::string>{"1\n1\n1\n", "", "", ""}));
     }
 
     const QString Source = Tmp.filePath("stated.bmp");
@@ -220,5 +221,5 @@ TEST(FormatsRoundTrip, UnstatedResolutionStaysUnstated)
     const QString Out = Tmp.filePath("out-stated");
     for (const char *To : {".tif", ".bmp", ".pcx", ".png"})
         IO.SaveToFile(Out + To);
-    EXPECT_EQ(Stated(Out), (std::vector<std::string>{"150\n", "bmp", "pcx", "png"}));
+    EXPECT_EQ(Stated(Out), (std::vector<std::string>{"150\n150\n2\n", "bmp", "pcx", "png"}));
 }

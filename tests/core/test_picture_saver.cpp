@@ -17,9 +17,11 @@
 #include "tests/common/ExifToolRun.h"
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/ScratchMount.h"
+#include "tests/common/ToolRun.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -588,6 +590,150 @@ TEST_F(PictureSaver, TiffFromAJpegWritesExifEveryReaderTakesAndNoEmptyExifDirect
     EXPECT_EQ(Tags.value("IFD0:Software").toString(), QStringLiteral("Writer"));
     for (auto It = Tags.begin(); It != Tags.end(); ++It)
         EXPECT_FALSE(It.key().startsWith("ExifIFD:")) << It.key().toStdString();
+}
+
+namespace {
+
+// How many copies of each tag exiftool -a -G1 finds in File.
+QMap<QString, int> CopiesOf(const QString &File, const QStringList &Tags)
+{
+    QStringList Args{"-a", "-G1", "-s"};
+    for (const QString &Tag : Tags)
+        Args << "-" + Tag;
+    QMap<QString, int> Copies;
+    for (const QString &Line : QString::fromUtf8(exiftoolrun::Run(Args << File)).split('\n', Qt::SkipEmptyParts))
+        ++Copies[Line.section(']', 0, 0).mid(1).trimmed() + ':' + Line.section(']', 1).section(':', 0, 0).trimmed()];
+    return Copies;
+}
+
+// The JPEG segment (exiftool -v1's "JPEG APP13") in which Line first
+// appears; empty when it does not.
+QString SegmentHolding(const QString &File, const QString &Line)
+{
+    QString Segment;
+    for (const QString &L : QString::fromUtf8(exiftoolrun::Run({"-v1", File})).split('\n')) {
+        if (L.startsWith("JPEG "))
+            Segment = L.section(' ', 0, 1);
+        else if (L.contains(Line))
+            return Segment;
+    }
+    return {};
+}
+
+} // namespace
+
+// Every save carries its source's metadata to where readers look for it: the
+// EXIF and GPS tags with their values (a lens model too, which no field
+// describes), the IPTC records, one XMP packet and one ICC profile, in each
+// type that holds them (a PNG holds no IPTC): a JPEG's IPTC in an APP13
+// segment, a .jp2's in its boxes; exiftool -validate calls nothing
+// non-standard or duplicate. Both roads: the program's saver and the codec's
+// own load and save (the only one to PSD). Sources are made by ImageMagick
+// and tagged by exiftool; a PNG source has its IPTC in a text chunk, which
+// only a PNG keeps.
+TEST_F(PictureSaver, MetadataReachesEveryTargetWhereReadersLook)
+{
+    const QString Profile = QStringLiteral("/usr/share/color/icc/ghostscript/a98.icc");
+    ASSERT_TRUE(QFileInfo(Profile).isFile()) << "tools/setup.sh installs libgs-common";
+    const QStringList Exif{"IFD0:Make",         "IFD0:Model",        "ExifIFD:DateTimeOriginal",
+                           "ExifIFD:ExposureTime", "ExifIFD:FNumber", "ExifIFD:ISO",
+                           "ExifIFD:FocalLength", "ExifIFD:LensModel", "ExifIFD:LensSerialNumber",
+                           "GPS:GPSLatitude",   "GPS:GPSLatitudeRef", "GPS:GPSLongitude",
+                           "GPS:GPSLongitudeRef", "GPS:GPSProcessingMethod"};
+    const QStringList Iptc{"IPTC:Keywords", "IPTC:City"};
+    const QStringList Once{"XMP-dc:Title", "ICC_Profile:ProfileDescription", "IPTC:City"};
+    for (const char *From : {"jpg", "tif", "psd", "png", "jp2"}) {
+        const QString Source = Path((QByteArray("source.") + From).constData());
+        RunTool("convert", {"-size", "48x32", "gradient:red-blue", Source});
+        exiftoolrun::TagCamera(Source);
+        exiftoolrun::Run({"-overwrite_original", "-LensModel=Lens 35mm F2", "-LensSerialNumber=0042",
+                          "-GPSLatitude=48.85", "-GPSLatitudeRef=N", "-GPSLongitude=2.35", "-GPSLongitudeRef=E",
+                          "-GPSProcessingMethod=GPS", "-IPTC:Keywords=Street", "-IPTC:City=Town",
+                          "-XMP-dc:Title=Title", "-ICC_Profile<=" + Profile, Source});
+        const QJsonObject Before = exiftoolrun::ReadGrouped(Source);
+        for (const QString &Key : Exif + QStringList{"XMP-dc:Title", "ICC_Profile:ProfileDescription"})
+            ASSERT_TRUE(Before.contains(Key)) << From << " " << Key.toStdString();
+        const bool SourceIptc = QByteArray(From) != "png";
+        TBitmap Picture;
+        ASSERT_TRUE(LoadPictureFile(Picture, Source, 1)) << From;
+        for (const bool Codec : {false, true})
+            for (const char *To : {"jpg", "png", "tif", "jp2", "psd"}) {
+                if (!Codec && QByteArray(To) == "psd")
+                    continue; // the program saves no PSD
+                const QString Out =
+                    Path((QByteArray(Codec ? "codec-" : "saver-") + From + "." + To).constData());
+                SCOPED_TRACE(Out.toStdString());
+                if (Codec) {
+                    TPixKitIO IO;
+                    IO.LoadFromFile(Source);
+                    IO.SaveToFile(Out);
+                    ASSERT_FALSE(IO.Aborting);
+                } else {
+                    ASSERT_TRUE(SavePictureFile(Picture, Out, -1, Source, 5, 0, 0)) << LastSaveFailure().toStdString();
+                }
+                const QJsonObject After = exiftoolrun::ReadGrouped(Out);
+                for (const QString &Key : Exif)
+                    EXPECT_EQ(After.value(Key).toVariant().toString().toStdString(),
+                              Before.value(Key).toVariant().toString().toStdString())
+                        << Key.toStdString();
+                EXPECT_EQ(After.value("XMP-dc:Title").toString(), QStringLiteral("Title"));
+                EXPECT_EQ(After.value("ICC_Profile:ProfileDescription").toString(),
+                          Before.value("ICC_Profile:ProfileDescription").toString());
+                // A PNG to PNG keeps the text chunk the source's IPTC lies in.
+                const bool HoldsIptc = SourceIptc == (QByteArray(To) != "png");
+                if (HoldsIptc)
+                    for (const QString &Key : Iptc)
+                        EXPECT_EQ(After.value(Key).toString(), Before.value(Key).toString()) << Key.toStdString();
+                const QMap<QString, int> Copies = CopiesOf(Out, Once);
+                for (const QString &Key : Once)
+                    EXPECT_EQ(Copies.value(Key), Key != "IPTC:City" || HoldsIptc ? 1 : 0) << Key.toStdString();
+                if (QByteArray(To) == "jpg" && SourceIptc)
+                    EXPECT_EQ(SegmentHolding(Out, "City = Town"), QStringLiteral("JPEG APP13"));
+                for (const QString &W : exiftoolrun::ValidateWarnings(Out))
+                    EXPECT_FALSE(W.contains("non-standard", Qt::CaseInsensitive) ||
+                                 W.contains("duplicate", Qt::CaseInsensitive))
+                        << W.toStdString();
+            }
+    }
+}
+
+// A TIFF states a resolution, as baseline TIFF requires: the source's, or
+// 1:1 without a unit (tiffinfo's "unitless") when the source stated none or
+// stated exactly that.
+TEST_F(PictureSaver, TiffStatesTheSourceResolutionOrOneToOneWithoutAUnit)
+{
+    struct TCase {
+        const char *Name;
+        QStringList Make;   // ImageMagick's arguments before the file
+        QStringList Tags;   // exiftool's, none for no EXIF
+        const char *Said;   // tiffinfo's resolution line
+    };
+    const QStringList Gradient{"-size", "24x16", "gradient:red-blue"};
+    const TCase Cases[] = {
+        {"none.png", Gradient + QStringList{"+set", "density", "-units", "undefined", "-strip"}, {},
+         "Resolution: 1, 1 (unitless)"},
+        {"unitless.tif", Gradient + QStringList{"-units", "undefined", "-density", "1x1"}, {},
+         "Resolution: 1, 1 (unitless)"},
+        // A camera JPEG whose EXIF block and JFIF header state no resolution.
+        {"camera.jpg", Gradient + QStringList{"-units", "undefined", "-density", "1x1"},
+         {"-Make=Maker", "-Model=Model X", "-ExposureTime=1/250", "-XResolution=", "-YResolution=",
+          "-ResolutionUnit="},
+         "Resolution: 1, 1 (unitless)"},
+        {"stated.png", Gradient + QStringList{"-units", "PixelsPerInch", "-density", "150"}, {},
+         "Resolution: 150, 150 pixels/inch"},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        RunTool("convert", C.Make + QStringList{Path(C.Name)});
+        if (!C.Tags.isEmpty())
+            exiftoolrun::Run(QStringList{"-overwrite_original"} + C.Tags + QStringList{Path(C.Name)});
+        TBitmap Picture;
+        ASSERT_TRUE(LoadPictureFile(Picture, Path(C.Name), 1));
+        const QString Out = Path(C.Name) + ".tif";
+        ASSERT_TRUE(SavePictureFile(Picture, Out, -1, Path(C.Name), 5, 0, 0));
+        const QString Said = QString::fromStdString(RunTool("tiffinfo", {Out}));
+        EXPECT_TRUE(Said.contains(QString::fromLatin1(C.Said))) << Said.toStdString();
+    }
 }
 
 // A JPEG the quick viewer saved keeps its pixels as it showed them, whatever

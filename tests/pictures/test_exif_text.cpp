@@ -3,8 +3,11 @@
 #include "codecs/pxformats.h"
 #include "pictures/exif/ExifInfoText.h"
 #include "test_exif_support.h"
+#include "tests/common/ExifToolRun.h"
+#include "tests/common/ToolRun.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -107,7 +110,8 @@ TEST(ExifText, ValueTexts)
         {YCbCrPositionText(1), "居中"},
         {YCbCrPositionText(2), "基准点"},
         {ColorSpaceText(0), "sBW"},
-        {ColorSpaceText(65535), "sRGB"},
+        {ColorSpaceText(65535), "未校准"},
+        {ColorSpaceText(1), "sRGB"},
         {ExifVersionText("0220"), "2.20"},
         {ExifVersionText("0100"), "1.00"},
         {ExifVersionText("ab1 "), "2.1"},
@@ -400,4 +404,34 @@ TEST_F(ExifParams, FileHelpers)
     ASSERT_TRUE(GetExifDateTime(Write("bad", "HasExif=1\nDateTime=2008:13:45 99:99:99\n"), Value));
     EXPECT_GE(Value, Before - 1.0 / SecsPerDay);
     EXPECT_LE(Value, Now() + 1.0 / SecsPerDay);
+}
+
+// The rows show what the file holds: a photo in no standard colour space
+// (65535) says so, and one without flash and white-balance tags gets no
+// rows for them; JPEG and TIFF alike. The photos are made by ImageMagick
+// and tagged by exiftool.
+TEST(ExifText, RowsShowOnlyWhatTheFileHolds)
+{
+    QTemporaryDir Dir;
+    for (const char *Ext : {"tif", "jpg"}) {
+        SCOPED_TRACE(Ext);
+        const QString File = Dir.filePath(QStringLiteral("photo.") + Ext);
+        RunTool("convert", {"-size", "24x16", "gradient:red-blue", File});
+        exiftoolrun::TagCamera(File);
+        exiftoolrun::Run({"-overwrite_original", "-n", "-ColorSpace=65535", "-Flash=", "-WhiteBalance=", File});
+        const QJsonObject Tags = exiftoolrun::ReadGrouped(File);
+        ASSERT_EQ(Tags.value("ExifIFD:ColorSpace").toInt(), 65535);
+        ASSERT_FALSE(Tags.contains("ExifIFD:Flash") || Tags.contains("ExifIFD:WhiteBalance"));
+        TStringList List;
+        AnsiString Summary;
+        if (QByteArray(Ext) == "jpg")
+            GetJpegExifInfo(File, List, Summary);
+        else
+            GetTiffExifInfo(File, List, Summary);
+        const QStringList Rows = Lines(List);
+        EXPECT_TRUE(Rows.contains("色彩空间=未校准")) << Rows.join('|').toStdString();
+        EXPECT_TRUE(Rows.contains("机型=Model X")) << Rows.join('|').toStdString();
+        for (const QString &Row : Rows)
+            EXPECT_FALSE(Row.startsWith("闪光灯=") || Row.startsWith("白平衡=")) << Row.toStdString();
+    }
 }
