@@ -38,7 +38,7 @@ int LoadScaled(TBitmap &Bitmap, const QString &FileName, int Scale)
     auto D = std::make_unique<TJpegDecoder>(nullptr);
     j_decompress_ptr Info = &D->Info;
     if (!ReadHeader(*D, *File))
-        return -1;
+        return D->Err.ErrorCode == JERR_IMAGE_TOO_BIG ? -2 : -1;
     const unsigned Denom = Scale == 1 ? 2 : Scale == 2 ? 4 : Scale == 3 ? 8 : 1;
     const JDIMENSION W = (Info->image_width + Denom - 1) / Denom, H = (Info->image_height + Denom - 1) / Denom;
     if (int64_t(W) * H > PxMaxPixelCount)

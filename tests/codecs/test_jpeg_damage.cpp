@@ -138,7 +138,7 @@ TEST(JpegDamage, FastPathRefusesAFrameTooBigAsTooBig)
     Bytes J = jt::Encode(jt::Pattern(64, 48, 3), O);
     for (size_t i = 2; i + 8 < J.size(); ++i)
         if (J[i] == 0xFF && J[i + 1] == 0xC2) {
-            J[i + 5] = J[i + 6] = J[i + 7] = J[i + 8] = 0xFF; // 65535 x 65535
+            J[i + 5] = J[i + 7] = 0x4E, J[i + 6] = J[i + 8] = 0x20; // 20000 x 20000
             break;
         }
     QTemporaryDir Dir;
@@ -150,6 +150,17 @@ TEST(JpegDamage, FastPathRefusesAFrameTooBigAsTooBig)
         TBitmap B;
         EXPECT_EQ(IjlLoadJpegScaledSafe(B, Name, Scale), -2) << Scale;
     }
+    // Beyond what the decoder takes at all (65535 a side), the header itself is refused.
+    for (size_t i = 2; i + 8 < J.size(); ++i)
+        if (J[i] == 0xFF && J[i + 1] == 0xC2) {
+            J[i + 5] = J[i + 6] = J[i + 7] = J[i + 8] = 0xFF;
+            break;
+        }
+    TMemoryStream Huge;
+    jt::Put(Huge, J);
+    Huge.SaveToFile(Name);
+    TBitmap B;
+    EXPECT_EQ(IjlLoadJpegScaledSafe(B, Name, 3), -2);
 }
 
 } // namespace
