@@ -269,6 +269,15 @@ inline TIncompleteSet MakeWbmp(const QString &Dir)
     return Finish(Dir, "wbmp", Whole, Short);
 }
 
+inline TIncompleteSet MakeSgi(const QString &Dir)
+{
+    const QByteArray Whole = Convert(Dir, "t.sgi", W, H, {"-compress", "None"});
+    QByteArray Short = Convert(Dir, "t.sgi", W, Half, {"-compress", "None"});
+    // The planes one after another: the header's 90 rows reach past the data.
+    Put16BE(Short, 8, H);
+    return Finish(Dir, "sgi", Whole, Short);
+}
+
 } // namespace detail
 
 // A maker per format: writes whole.EXT, whole-N.EXT, cut.EXT and short.EXT
@@ -280,6 +289,7 @@ inline const std::vector<TIncompleteMaker> &IncompleteMakers()
         {"tiff", "tif", detail::MakeTiff}, {"bmp", "bmp", detail::MakeBmp},   {"tga", "tga", detail::MakeTga},
         {"pcx", "pcx", detail::MakePcx},   {"pnm", "ppm", detail::MakePnm},   {"psd", "psd", detail::MakePsd},
         {"ico", "ico", detail::MakeIco},   {"j2k", "j2k", detail::MakeJ2k},   {"wbmp", "wbmp", detail::MakeWbmp},
+        {"sgi", "sgi", detail::MakeSgi}, // read by a picture class of the rare readers only
     };
     return Makers;
 }

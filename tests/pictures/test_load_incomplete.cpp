@@ -6,9 +6,11 @@
 // readers accept, are read whole and never marked. One component reads the
 // files one after another, so a mark never outlives its load.
 #include "codecs/pixkitio.h"
+#include "codecs/pxformats.h"
 #include "pictures/gif/GifPicture.h"
 #include "pictures/png/pngpicture.h"
 #include "pictures/wbmp/WBMPImage.h"
+#include "readers/SimpleReaders.h"
 #include "platform/graphics/Bitmap.h"
 #include "tests/common/IncompleteFiles.h"
 #include "tests/common/ToolRun.h"
@@ -69,7 +71,25 @@ std::unique_ptr<TGraphic> ClassFor(const std::string &Format)
         return std::make_unique<TGifPicture>();
     if (Format == "wbmp")
         return std::make_unique<TWBMPImage>();
+    if (Format == "sgi")
+        return std::make_unique<TSGIGraphic>();
     return nullptr;
+}
+
+// The PNG class's rows straight into a bitmap, as the program's loader reads.
+TRead PngRowsToBitmap(const QString &Name)
+{
+    TRead R;
+    TBitmap B;
+    B.LoadFacts.Incomplete = true; // nothing of an earlier load stays
+    try {
+        TPngPicture Png;
+        TFileStream Stream(Name, fmOpenRead | fmShareDenyNone);
+        R.Loaded = Png.LoadToBitmap(Stream, B) && B.Width() == IncompleteWidth && B.Height() == IncompleteHeight;
+    } catch (...) {
+    }
+    R.Incomplete = B.LoadFacts.Incomplete;
+    return R;
 }
 
 TEST(LoadIncomplete, EveryReaderMarksDataThatEndsBeforeThePicture)
@@ -85,22 +105,36 @@ TEST(LoadIncomplete, EveryReaderMarksDataThatEndsBeforeThePicture)
         TBitmap Bitmap;
         TPixKitIO IO;
         IO.AttachVclBitmap(&Bitmap);
+        const bool Dispatcher = FindFileFormat(S.Whole, false) != 0;
         std::unique_ptr<TGraphic> Picture = ClassFor(M.Format);
+        const bool Png = std::string(M.Format) == "png";
+        ASSERT_TRUE(Dispatcher || Picture) << "no reader for the format";
         // Incomplete first, whole last: a mark left over shows on the whole file.
         for (const QString &Name : {S.Cut, S.Short}) {
             SCOPED_TRACE(QFileInfo(Name).fileName().toStdString());
-            const TRead D = ThroughDispatcher(IO, Bitmap, Name);
-            EXPECT_TRUE(D.Incomplete) << "dispatcher, loaded " << D.Loaded;
+            if (Dispatcher) {
+                const TRead D = ThroughDispatcher(IO, Bitmap, Name);
+                EXPECT_TRUE(D.Incomplete) << "dispatcher, loaded " << D.Loaded;
+            }
             if (Picture) {
                 const TRead C = ThroughClass(*Picture, Name);
                 EXPECT_TRUE(C.Incomplete) << "picture class, loaded " << C.Loaded;
             }
+            if (Png)
+                EXPECT_TRUE(PngRowsToBitmap(Name).Incomplete) << "rows into a bitmap";
         }
         for (const QString &Name : QStringList{S.Whole} + S.AlsoWhole) {
             SCOPED_TRACE(QFileInfo(Name).fileName().toStdString());
-            const TRead D = ThroughDispatcher(IO, Bitmap, Name);
-            EXPECT_TRUE(D.Loaded) << "dispatcher";
-            EXPECT_FALSE(D.Incomplete) << "dispatcher";
+            if (Dispatcher) {
+                const TRead D = ThroughDispatcher(IO, Bitmap, Name);
+                EXPECT_TRUE(D.Loaded) << "dispatcher";
+                EXPECT_FALSE(D.Incomplete) << "dispatcher";
+            }
+            if (Png) {
+                const TRead P = PngRowsToBitmap(Name);
+                EXPECT_TRUE(P.Loaded) << "rows into a bitmap";
+                EXPECT_FALSE(P.Incomplete) << "rows into a bitmap";
+            }
             if (Picture) {
                 const TRead C = ThroughClass(*Picture, Name);
                 EXPECT_TRUE(C.Loaded) << "picture class";
