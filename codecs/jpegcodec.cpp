@@ -591,8 +591,11 @@ int JpegDecodeStream(TStream &Stream, TStream *TablesStream, TPxBitmap &Bitmap, 
             JpegCheckFrame(Info, false); // the bitmap's allocation bounds the output
         });
     }
-    if (!Ok)
+    if (!Ok) {
+        if (D->Src.HitEnd)
+            Params.DataIncomplete = true; // the file ends inside its header
         Progress.Abort();
+    }
 
     int Rows = 0;
     int JfifUnit = -1, JfifX = 0, JfifY = 0;
