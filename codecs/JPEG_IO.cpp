@@ -5,6 +5,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/pixkit/PxBitmap.h"
 
+#include <jerror.h>
 #include <memory>
 #include <vector>
 
@@ -37,13 +38,13 @@ int LoadScaled(TBitmap &Bitmap, const QString &FileName, int Scale)
     auto D = std::make_unique<TJpegDecoder>(nullptr);
     j_decompress_ptr Info = &D->Info;
     if (!ReadHeader(*D, *File))
-        return -1;
+        return D->Err.ErrorCode == JERR_IMAGE_TOO_BIG ? -2 : -1;
     const unsigned Denom = Scale == 1 ? 2 : Scale == 2 ? 4 : Scale == 3 ? 8 : 1;
     const JDIMENSION W = (Info->image_width + Denom - 1) / Denom, H = (Info->image_height + Denom - 1) / Denom;
     if (int64_t(W) * H > PxMaxPixelCount)
         return -2;
     if (!JpegCall(D->Err, [Info] { JpegCheckFrame(Info, false); }))
-        return -1;
+        return D->Err.ErrorCode == JERR_IMAGE_TOO_BIG ? -2 : -1;
     switch (Info->num_components) {
     case 1: return 1;
     case 3: break;
@@ -59,6 +60,7 @@ int LoadScaled(TBitmap &Bitmap, const QString &FileName, int Scale)
 
     Bitmap.SetPixelFormat(pf24bit);
     Bitmap.SetSize(int(W), int(H));
+    Bitmap.LoadFacts = {};
     std::vector<JSAMPROW> Rows(H);
     for (JDIMENSION y = 0; y < H; ++y)
         Rows[y] = Bitmap.ScanLine(int(y));
@@ -70,9 +72,15 @@ int LoadScaled(TBitmap &Bitmap, const QString &FileName, int Scale)
                 break;
     });
     Bitmap.SetModified(true);
-    if (!Ok || Info->output_scanline < Info->output_height || D->Src.HitEnd)
+    // Rows may have come out filled in by the decoder: a cut scan, a bad
+    // code, a lost restart; or damage follows the last row. Such a picture
+    // is marked and refused here, for the general codec to read.
+    const bool Whole = Ok && Info->output_scanline == Info->output_height && !D->Src.HitEnd &&
+                       JpegCall(D->Err, [Info] { jpeg_finish_decompress(Info); }) && !D->Err.DataDamaged;
+    if (!Whole) {
+        Bitmap.LoadFacts.Incomplete = true;
         return -1;
-    JpegCall(D->Err, [Info] { jpeg_finish_decompress(Info); });
+    }
     return 0;
 }
 

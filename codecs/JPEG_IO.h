@@ -30,9 +30,12 @@ int IjlGetJpegColor(const QString &FileName);
 // Decodes a three-channel JPEG into Bitmap (made pf24bit, B,G,R) at Scale 0
 // full, 1 half, 2 quarter, 3 eighth (any other value: full); the size is the
 // JPEG's divided by 2, 4 or 8, rounded up. Results: 0 decoded; -1 failure
-// (missing file, not a JPEG, damaged or cut short: the bitmap may hold the
-// rows done); -2 a header whose size at this scale is more than a bitmap may
-// hold (whatever its channels); 1 one-channel, 4 four-channel, 5 other files.
+// (missing file, not a JPEG, damaged or cut short, including data the
+// decoder filled in or damage after the last row: the bitmap may hold the
+// rows done, and once decoding began its LoadFacts.Incomplete is set, clear
+// after a whole decode); -2 a frame more than a bitmap may hold at this scale
+// or more than the decoder may keep (a progressive frame is kept whole,
+// whatever its channels); 1 one-channel, 4 four-channel, 5 other files.
 // -2, 1, 4 and 5 are not decoded and leave the bitmap alone. Platform
 // exceptions (a bitmap that cannot be had) reach the caller.
 int IjlLoadJpegScaled(TBitmap &Bitmap, const QString &FileName, int Scale);

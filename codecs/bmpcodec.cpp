@@ -65,7 +65,8 @@ struct TPixelSink {
     }
 };
 
-void DecodeRle(const std::vector<uint8_t> &Data, bool Rle4, TPixelSink &Sink, bool TopDown, TCodecProgress &Progress)
+// False when the data ends before the end-of-bitmap code and the last row.
+bool DecodeRle(const std::vector<uint8_t> &Data, bool Rle4, TPixelSink &Sink, bool TopDown, TCodecProgress &Progress)
 {
     const int w = Sink.Bitmap.Width(), h = Sink.Bitmap.Height();
     const double factor = 100.0 / h;
@@ -88,31 +89,33 @@ void DecodeRle(const std::vector<uint8_t> &Data, bool Rle4, TPixelSink &Sink, bo
             ++row;
             x = 0;
             if (row >= h)
-                return;
+                return true;
             Progress.Report(int((h - (h - row)) * factor));
             if (Progress.Aborted())
-                return;
+                return true;
         } else if (v == 1) {
-            return;
+            return true;
         } else if (v == 2) {
             if (i + 1 >= len)
-                return;
+                return false;
             x += Data[i];
             row += Data[i + 1];
             i += 2;
             if (row >= h || x > w)
-                return;
+                return true;
         } else {
             const size_t bytes = Rle4 ? size_t((v + 1) / 2) : size_t(v);
             for (int k = 0; k < v; ++k) {
                 const size_t at = i + size_t(Rle4 ? k / 2 : k);
                 if (at >= len)
-                    return;
+                    return false;
                 put(Rle4 ? uint8_t(k & 1 ? Data[at] & 15 : Data[at] >> 4) : Data[at]);
             }
             i += bytes + (bytes & 1);
         }
     }
+    // Some writers leave out the end codes after the last row.
+    return row >= h || (row == h - 1 && x >= w);
 }
 
 } // namespace
@@ -238,6 +241,7 @@ void BmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, int64_t DataSize, bool 
         default: break;
         }
         if (shortData) {
+            Params.DataIncomplete = true;
             Progress.Abort();
             return;
         }
@@ -260,6 +264,7 @@ void BmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, int64_t DataSize, bool 
         const int64_t rowDepth = std::clamp(depth, 1, 32);  // a depth not read still has rows
         const int64_t rowBytes = ((int64_t(w) * rowDepth + 31) / 32) * 4;
         if (rleData ? int64_t(h) > 128 * (dataLen + 1) : int64_t(h) > left / rowBytes) {
+            Params.DataIncomplete = true;
             Progress.Abort();
             return;
         }
@@ -288,10 +293,12 @@ void BmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, int64_t DataSize, bool 
 
         if ((depth == 8 && compression == 1) || (depth == 4 && compression == 2)) {
             std::vector<uint8_t> Data(size_t(dataLen), 0);
-            if (Stream.Read(Data.data(), dataLen) != dataLen)
+            if (Stream.Read(Data.data(), dataLen) != dataLen) {
+                Params.DataIncomplete = true;
                 Progress.Abort();
-            else
-                DecodeRle(Data, depth == 4, Sink, topDown, Progress);
+            } else if (!DecodeRle(Data, depth == 4, Sink, topDown, Progress)) {
+                Params.DataIncomplete = true; // the rest of the picture is blank
+            }
             return;
         }
 
@@ -319,6 +326,7 @@ void BmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, int64_t DataSize, bool 
             if (Progress.Aborted())
                 break;
             if (Stream.Read(Row.data(), rowLen) != rowLen) {
+                Params.DataIncomplete = true;
                 Progress.Abort();
                 break;
             }

@@ -1,5 +1,6 @@
 #include "codecs/gifcodec.h"
 
+#include "codecs/giflzw.h"
 #include "codecs/neuralquant.h"
 #include "processing/imageproc/pixkitproc_bilevel.h"
 
@@ -119,6 +120,8 @@ void ReadFrame(TStream &Stream, TPxBitmap &Bitmap, bool NoMask, std::unique_ptr<
         // anything is allocated for it.
         const double decodable = GifDecodablePixels(std::max<int64_t>(0, Size - Stream.GetPosition()));
         if (pixels > PxMaxPixelCount || double(pixels) > decodable) {
+            if (pixels <= PxMaxPixelCount)
+                Params.DataIncomplete = true; // the file ends before such a frame could
             Progress.Abort();
             return;
         }
@@ -130,13 +133,20 @@ void ReadFrame(TStream &Stream, TPxBitmap &Bitmap, bool NoMask, std::unique_ptr<
             return;
         }
         const int64_t before = Stream.GetPosition();
-        if (Decode)
+        // The built-in decoder says how far its data reached; a hook of the
+        // caller's cannot.
+        int64_t reached = pixels;
+        if (Decode == GifLzwDecode)
+            reached = GifLzwDecodeCount(Stream, h, w, Index.data(), Params.GifInterlaced);
+        else if (Decode)
             Decode(Stream, h, w, Index.data(), Params.GifInterlaced);
         if (!Decode || Stream.GetPosition() == before) {
             Progress.Abort();
             return;
         }
         truncated = !DataComplete(Stream, before, Size);
+        if (truncated || reached < pixels)
+            Params.DataIncomplete = true; // the rest of the frame is index 0
         Progress.Report(70);
         if (Progress.Aborted())
             return;
@@ -320,8 +330,10 @@ void GifReadStream(TStream &Stream, TPxBitmap &Bitmap, int &FrameCount, bool NoM
             }
             // Bytes that start no known block are passed over.
         }
-        if (cut)
+        if (cut) {
+            Params.DataIncomplete = true;
             Progress.Abort();
+        }
         Params.SetImageCountAll(FrameCount);
         if (!Progress.Aborted())
             Progress.Report(100);

@@ -69,11 +69,16 @@ private:
 
 void GifLzwDecode(TStream &Stream, int Height, int Width, uint8_t *Output, bool Interlaced)
 {
+    GifLzwDecodeCount(Stream, Height, Width, Output, Interlaced);
+}
+
+int64_t GifLzwDecodeCount(TStream &Stream, int Height, int Width, uint8_t *Output, bool Interlaced)
+{
     const int64_t Start = Stream.GetPosition();
     uint8_t m = 0;
     if (Stream.Read(&m, 1) != 1 || m < 2 || m > 9) {
         Stream.SetPosition(Start);
-        return;
+        return 0;
     }
     // Gather the data sub-blocks up to the empty one or the end of the stream.
     std::vector<uint8_t> Data;
@@ -90,7 +95,7 @@ void GifLzwDecode(TStream &Stream, int Height, int Width, uint8_t *Output, bool 
         }
     }
     if (Data.empty())
-        return;
+        return 0;
 
     // The hook's contract: damage puts the stream back; so does an end code
     // right after a clear with data still following. A first code after a
@@ -100,18 +105,20 @@ void GifLzwDecode(TStream &Stream, int Height, int Width, uint8_t *Output, bool 
     Tolerance.UnknownFirstCodeIsZero = true;
     auto Decoder = std::make_unique<TGifLzwDecoder<TByteSource>>(Source, m, Tolerance);
     TPixelWalk Walk(Width, Height, Interlaced);
+    int64_t Count = 0;
     for (;;) {
         const int Pixel = Decoder->Next();
         if (Pixel >= 0) {
             if (!Walk.Done()) {
                 Output[Walk.Offset()] = uint8_t(Pixel);
                 Walk.Next();
+                ++Count;
             }
             continue;
         }
         if (Pixel == lzwDamaged || Pixel == lzwCircular || (Pixel == lzwEndCode && Decoder->AfterClear() && Source.DataLeft()))
             Stream.SetPosition(Start);
-        return;
+        return Count;
     }
 }
 

@@ -14,6 +14,9 @@
 // where it was, which is how the caller tells. A full table whose next code
 // is not a clear code is decoded with the frozen table until the next clear.
 void GifLzwDecode(TStream &Stream, int Height, int Width, uint8_t *Output, bool Interlaced);
+// The same, returning the number of pixels the data reached (at most
+// Width x Height): fewer when the data ended before the picture did.
+int64_t GifLzwDecodeCount(TStream &Stream, int Height, int Width, uint8_t *Output, bool Interlaced);
 
 // Writes the minimum code size (BitsPerPixel, at least 2), the data
 // sub-blocks of at most 254 bytes and the terminating empty sub-block.

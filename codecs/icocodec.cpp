@@ -116,6 +116,7 @@ void DecodeImage(TStream &Stream, int64_t Start, const TEntry &E, const TImageRu
     uint8_t ih[InfoSize];
     Stream.SetPosition(Start + E.Offset);
     if (Stream.Read(ih, InfoSize) < InfoSize) {
+        Params.DataIncomplete = true;
         Progress.Abort();
         return;
     }
@@ -167,6 +168,7 @@ void DecodeImage(TStream &Stream, int64_t Start, const TEntry &E, const TImageRu
     Params.ColorMap.clear();
     std::vector<uint8_t> table(size_t(std::clamp(tableLen, 0, 256)) * 4);
     if (Stream.Read(table.data(), int64_t(table.size())) < int64_t(table.size())) {
+        Params.DataIncomplete = true;
         Progress.Abort();
         return;
     }
@@ -200,6 +202,7 @@ void DecodeImage(TStream &Stream, int64_t Start, const TEntry &E, const TImageRu
     const int64_t maskLen = (int64_t(w) + 31) / 32 * 4;
     std::vector<uint8_t> colour(size_t(rowLen * h));
     if (Stream.Read(colour.data(), int64_t(colour.size())) < int64_t(colour.size())) {
+        Params.DataIncomplete = true;
         Progress.Abort();
         return;
     }
@@ -366,6 +369,7 @@ void IcoDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
         return;
     std::vector<TEntry> Entries;
     if (!ReadEntries(Stream, count, Entries)) {
+        Params.DataIncomplete = true;
         Progress.Abort();
         return;
     }
@@ -396,6 +400,7 @@ void CurDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
         return;
     std::vector<TEntry> Entries;
     if (!ReadEntries(Stream, Params.CurImageIndex + 1, Entries)) {
+        Params.DataIncomplete = true;
         Progress.Abort();
         return;
     }

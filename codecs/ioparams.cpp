@@ -159,6 +159,7 @@ void TIOParamsVals::ClearExif()
 
 void TIOParamsVals::ClearFileInfo()
 {
+    DataIncomplete = false; // every read starts here; readers only ever set it
     IptcInfo.Clear();
     FImagingAnnot.reset();
     JpegMarkers.Clear();
@@ -189,10 +190,12 @@ void TIOParamsVals::Assign(const TIOParamsVals &Source)
         return;
     const bool KeepNative = NativePixelFormat;
     const int KeepWarnings = JpegWarningTotal, KeepWarningCode = JpegWarningCode;
+    const bool KeepIncomplete = DataIncomplete;
     static_cast<TIOParamsFields &>(*this) = static_cast<const TIOParamsFields &>(Source);
     NativePixelFormat = KeepNative;
     JpegWarningTotal = KeepWarnings;
     JpegWarningCode = KeepWarningCode;
+    DataIncomplete = KeepIncomplete; // what this component's own last read met
     SetDpiX(Source.DpiX);
     SetDpiY(Source.DpiY);
     DpiUnstated = Source.DpiUnstated;

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -53,6 +54,17 @@ OPJ_BOOL OpjSeek(OPJ_OFF_T Pos, void *User)
 }
 
 void OpjQuiet(const char *, void *) {}
+
+// Messages of the decoder that say the codestream ended before its data did.
+void OpjNoteEnd(const char *Message, void *User)
+{
+    if (!Message || !User)
+        return;
+    for (const char *Text : {"Stream too short", "Stream does not end with EOC", "Stream reached its end",
+                             "Tile part length size inconsistent with stream length"})
+        if (std::strstr(Message, Text))
+            *static_cast<bool *>(User) = true;
+}
 
 // OpenJPEG streams and codecs are both untyped handles.
 struct TStreamDeleter {
@@ -294,11 +306,16 @@ void J2kReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bo
     TOpjStream S = MakeStream(Io, true);
     TOpjCodec Codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     Quiet(Codec.get());
+    bool Ended = false;
+    opj_set_error_handler(Codec.get(), OpjNoteEnd, &Ended);
+    opj_set_warning_handler(Codec.get(), OpjNoteEnd, &Ended);
     opj_dparameters_t DP;
     opj_set_default_decoder_parameters(&DP);
     opj_image_t *Raw = nullptr;
     if (!opj_setup_decoder(Codec.get(), &DP) || !opj_read_header(S.get(), Codec.get(), &Raw)) {
         opj_image_destroy(Raw);
+        if (Ended)
+            Params.DataIncomplete = true;
         Progress.Abort();
         return;
     }
@@ -321,7 +338,10 @@ void J2kReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bo
     Params.ColorMap.clear();
     if (ParamsOnly)
         return;
-    if (!opj_decode(Codec.get(), S.get(), Img.get()) || !opj_end_decompress(Codec.get(), S.get())) {
+    const bool Decoded = opj_decode(Codec.get(), S.get(), Img.get()) && opj_end_decompress(Codec.get(), S.get());
+    if (Ended)
+        Params.DataIncomplete = true; // the codestream stops before its last packets
+    if (!Decoded) {
         Progress.Abort();
         return;
     }

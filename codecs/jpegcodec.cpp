@@ -47,6 +47,8 @@ void JpegEmitMessage(j_common_ptr Info, int Level)
     auto *Err = reinterpret_cast<TJpegErrorMgr *>(Info->err);
     ++Err->Pub.num_warnings;
     Err->LastWarning = Err->Pub.msg_code;
+    if (JpegWarningLosesData(Err->Pub.msg_code))
+        Err->DataDamaged = true;
 }
 
 void JpegOutputMessage(j_common_ptr) {}
@@ -60,6 +62,7 @@ void JpegResetErrors(j_common_ptr Info)
 {
     Info->err->num_warnings = 0;
     Info->err->msg_code = 0;
+    reinterpret_cast<TJpegErrorMgr *>(Info->err)->DataDamaged = false;
 }
 
 void JpegProgressMonitor(j_common_ptr Info)
@@ -184,7 +187,24 @@ jpeg_error_mgr *JpegInitErrorMgr(TJpegErrorMgr &Err, std::atomic<bool> *Aborting
     Err.Aborting = Aborting;
     Err.ErrorCode = 0;
     Err.LastWarning = 0;
+    Err.DataDamaged = false;
     return &Err.Pub;
+}
+
+bool JpegWarningLosesData(int Code)
+{
+    switch (Code) {
+    case JWRN_BOGUS_PROGRESSION: // coefficients of a scan left out
+    case JWRN_HIT_MARKER:        // a segment ended before its data: the rest is zeros
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC: // a restart marker lost: rows skipped or repeated
+    case JWRN_NOT_SEQUENTIAL:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString JpegMessageText(int Code)
@@ -571,8 +591,11 @@ int JpegDecodeStream(TStream &Stream, TStream *TablesStream, TPxBitmap &Bitmap, 
             JpegCheckFrame(Info, false); // the bitmap's allocation bounds the output
         });
     }
-    if (!Ok)
+    if (!Ok) {
+        if (D->Src.HitEnd)
+            Params.DataIncomplete = true; // the file ends inside its header
         Progress.Abort();
+    }
 
     int Rows = 0;
     int JfifUnit = -1, JfifX = 0, JfifY = 0;
@@ -719,11 +742,19 @@ int JpegDecodeStream(TStream &Stream, TStream *TablesStream, TPxBitmap &Bitmap, 
             }
             Params.JpegMarkers.AddMarker(M->marker, M->data, int(M->data_length));
         }
+        bool FinishFailed = false;
         if (Ok && !ParamsOnly && !Progress.Aborted() && Kind != rkNone &&
             Info->output_scanline == Info->output_height) {
-            D->Err.Aborting = nullptr; // problems past the last row do not count
-            JpegCall(D->Err, [Info] { jpeg_finish_decompress(Info); });
+            D->Err.Aborting = nullptr; // problems past the last row do not abort the load
+            FinishFailed = !JpegCall(D->Err, [Info] { jpeg_finish_decompress(Info); });
         }
+        // Rows filled in by the decoder or left blank here, damage met after
+        // the last row (a second picture where the end should be): the data
+        // ended or broke before the picture did. Only ever set: the strips
+        // and tiles of one picture each add to it.
+        if (Ok && !ParamsOnly && Kind != rkNone &&
+            (D->Err.DataDamaged || FinishFailed || Rows < std::min(LinesToRead, Bitmap.Height())))
+            Params.DataIncomplete = true;
         if (D->Err.Pub.num_warnings > 0) {
             Params.JpegWarningTotal = int(D->Err.Pub.num_warnings);
             Params.JpegWarningCode = D->Err.LastWarning;

@@ -27,10 +27,18 @@ struct TJpegErrorMgr {
     std::atomic<bool> *Aborting = nullptr;
     int ErrorCode = 0;   // message code of the fatal error that ended a call
     int LastWarning = 0; // message code of the last warning
+    // A warning since the last header read said data was filled in or
+    // skipped (end of data, a segment cut by a marker, a bad code, a lost
+    // restart, a broken scan sequence): the picture is not all decoded.
+    bool DataDamaged = false;
 };
 
+// True for the warning codes that mean filled-in or skipped picture data.
+bool JpegWarningLosesData(int Code);
+
 // Installs our callbacks on Err.Pub: fatal errors jump back, warnings are
-// counted (Pub.num_warnings, LastWarning), no text is ever printed.
+// counted (Pub.num_warnings, LastWarning, DataDamaged), no text is ever
+// printed.
 jpeg_error_mgr *JpegInitErrorMgr(TJpegErrorMgr &Err, std::atomic<bool> *Aborting);
 
 // Text of a library message code: the message with every formatted value

@@ -273,11 +273,11 @@ void CopyMarkersTo(j_decompress_ptr Src, j_compress_ptr Dst)
 }
 
 // The source manager completes data that stops early with an end of image;
-// the decoder warns where a segment stops before its rows do.
+// the decoder warns wherever it fills in or skips data (a segment stopped by
+// a marker, a bad code, a lost restart), whatever warnings come after.
 bool ScanStoppedEarly(const TJpegDecoder &D)
 {
-    return D.Src.HitEnd ||
-           (D.Err.Pub.num_warnings > 0 && (D.Err.LastWarning == JWRN_JPEG_EOF || D.Err.LastWarning == JWRN_HIT_MARKER));
+    return D.Src.HitEnd || D.Err.DataDamaged;
 }
 
 // JpegTransformStream; with Whole, a transform that would trim edge blocks

@@ -154,22 +154,29 @@ void PcxDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     std::vector<TPxRGB> Pal(256);
     for (int i = 0; i < 16; ++i)
         Pal[size_t(i)] = TPxRGB{H[16 + i * 3 + 2], H[16 + i * 3 + 1], H[16 + i * 3]};
+    int64_t pixelBytes = DataSize - PcxHeaderSize;
     if (planes == 1 && bits > 4) {
         if (DataSize < PcxHeaderSize + 768) {
+            Params.DataIncomplete = true;
             Progress.Abort();
             return;
         }
-        uint8_t p[768];
-        Stream.SetPosition(start + DataSize - 768);
-        if (Stream.Read(p, 768) < 768) {
+        uint8_t p[769];
+        Stream.SetPosition(start + DataSize - 769);
+        if (Stream.Read(p, 769) < 769) {
+            Params.DataIncomplete = true;
             Progress.Abort();
             return;
         }
         for (int i = 0; i < 256; ++i)
-            Pal[size_t(i)] = TPxRGB{p[i * 3 + 2], p[i * 3 + 1], p[i * 3]};
+            Pal[size_t(i)] = TPxRGB{p[1 + i * 3 + 2], p[1 + i * 3 + 1], p[1 + i * 3]};
+        // The palette and its mark are no pixel data: a file whose rows end
+        // short is not completed from them.
+        if (p[0] == 12)
+            pixelBytes -= 769;
     }
     Stream.SetPosition(start + PcxHeaderSize);
-    std::vector<uint8_t> Data(size_t(DataSize - PcxHeaderSize));
+    std::vector<uint8_t> Data(size_t(std::max<int64_t>(0, pixelBytes)));
     Data.resize(size_t(std::max<int64_t>(0, Stream.Read(Data.data(), int64_t(Data.size())))));
 
     if (bits == 1 && planes > 1) // planes of 1 bit make one index
@@ -225,6 +232,8 @@ void PcxDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
         }
         Progress.Report(int(int64_t(y + 1) * 100 / h));
     }
+    if (!more)
+        Params.DataIncomplete = true; // the data ended before the rows: the rest is blank
 }
 
 void PcxEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TCodecProgress &Progress)

@@ -498,6 +498,8 @@ int TPixKitIO::RunReader(const TPxCodecRoutines &Routines, TStream &Stream, cons
             if (!(Skips & pskNoSyncViewDpi))
                 SyncViewDpi();
             Update();
+            if (FAttachedBitmap)
+                FAttachedBitmap->LoadFacts.Incomplete = FParams->DataIncomplete;
         }
     } catch (...) {
         Aborting = true;
@@ -660,6 +662,8 @@ void TPixKitIO::LoadAdded(const TPxFileFormatInfo &Info, TStream *Stream, const 
         SyncViewDpi();
     }
     Update();
+    if (FAttachedBitmap)
+        FAttachedBitmap->LoadFacts.Incomplete = FParams->DataIncomplete;
     FinishWork();
 }
 

@@ -312,6 +312,9 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
                 uint8_t *dst = Bitmap.ScanLine(int(y));
                 uint8_t *row = buffered ? Buffer.data() + (interlaced ? rowbytes * y : 0) : dst;
                 if (!PngCall(S.Png, S.Info, CallReadRow, row)) {
+                    // The file ended, the image data ran out or a chunk was
+                    // damaged before the last row.
+                    Params.DataIncomplete = true;
                     Progress.Abort();
                     break;
                 }
@@ -341,8 +344,10 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
                 }
             }
         }
-        if (!Progress.Aborted() && !PngCall(S.Png, S.Info, CallReadEnd, nullptr))
+        if (!Progress.Aborted() && !PngCall(S.Png, S.Info, CallReadEnd, nullptr)) {
+            Params.DataIncomplete = true; // no end chunk, or damage after the rows
             Progress.Abort();
+        }
     } catch (const std::exception &) {
         Progress.Abort();
     }

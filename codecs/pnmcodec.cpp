@@ -208,9 +208,12 @@ void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     const int64_t Left = std::max<int64_t>(0, Stream.GetSize() - R.Position());
     const int64_t PixelBytes = fmt == px1g ? (int64_t(w) + 7) / 8 * h : int64_t(w) * h * (fmt == px48RGB ? 6 : 3);
     if (PixelBytes > 64 * Left + (int64_t(1) << 20)) {
+        Params.DataIncomplete = true;
         Progress.Abort();
         return;
     }
+    // Every return below before the last row: the data ended first.
+    auto Short = [&Params] { Params.DataIncomplete = true; };
     if (!PxAllocateOrAbort(Bitmap, w, h, fmt, Progress))
         return;
 
@@ -220,7 +223,7 @@ void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
             for (int x = 0; x < w;) {
                 uint8_t c;
                 if (!R.Get(c))
-                    return;
+                    return Short();
                 if (c == '#') {
                     while (R.Get(c) && c != '\r' && c != '\n') {
                     }
@@ -244,7 +247,7 @@ void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
                 for (int c = 0; c < spp; ++c) {
                     const AnsiString t = ReadValueToken(R);
                     if (t.empty())
-                        return;
+                        return Short();
                     const int64_t n = TokenNumber(t);
                     v[c] = To8(uint32_t(std::clamp<int64_t>(n, 0, maxv)), maxv);
                 }
@@ -266,7 +269,7 @@ void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
             const bool whole = R.Read(row, bytes) == bytes;
             PxInvertBytes(row, bytes);
             if (!whole)
-                return;
+                return Short();
             RowDone(Progress);
             if (Progress.Aborted())
                 return;
@@ -298,7 +301,7 @@ void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
             }
         }
         if (got < int64_t(in.size()))
-            return;
+            return Short();
         RowDone(Progress);
         if (Progress.Aborted())
             return;
@@ -422,8 +425,10 @@ void WbmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params,
     const double factor = 100.0 / h;
     const int64_t bytes = (int64_t(w) + 7) / 8;
     for (int y = 0; y < int(h); ++y) {
-        if (Stream.Read(Bitmap.ScanLine(y), bytes) < bytes)
+        if (Stream.Read(Bitmap.ScanLine(y), bytes) < bytes) {
+            Params.DataIncomplete = true; // the rows below are blank
             return;
+        }
         Progress.Report(int(y * factor));
         if (Progress.Aborted())
             return;

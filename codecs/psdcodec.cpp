@@ -26,22 +26,35 @@ public:
     explicit TReader(TStream &Stream) : S(Stream), Size(Stream.GetSize()) {}
     int64_t Pos() { return S.GetPosition(); }
     int64_t Left() { return Size - Pos(); }
+    // Set when the file ended before what it announced.
+    bool HitEnd = false;
+    [[noreturn]] void Ended()
+    {
+        HitEnd = true;
+        throw EPsdData();
+    }
     void Seek(int64_t Position)
     {
-        if (Position < 0 || Position > Size)
+        if (Position < 0)
             throw EPsdData();
+        if (Position > Size)
+            Ended();
         S.SetPosition(Position);
     }
     void Skip(int64_t Count) { Seek(Pos() + Count); }
     void Read(void *Buffer, int64_t Count)
     {
-        if (Count < 0 || Count > Left() || S.Read(Buffer, Count) != Count)
+        if (Count < 0)
             throw EPsdData();
+        if (Count > Left() || S.Read(Buffer, Count) != Count)
+            Ended();
     }
     std::vector<uint8_t> Bytes(int64_t Count)
     {
-        if (Count < 0 || Count > Left())
+        if (Count < 0)
             throw EPsdData();
+        if (Count > Left())
+            Ended();
         std::vector<uint8_t> b(static_cast<size_t>(Count));
         Read(b.data(), Count);
         return b;
@@ -290,8 +303,10 @@ void ReadChannelRows(TReader &R, int Kind, const uint16_t *Counts, int Height, s
 
 std::vector<uint16_t> ReadCounts(TReader &R, int64_t Count)
 {
-    if (Count < 0 || Count * 2 > R.Left())
+    if (Count < 0)
         throw EPsdData();
+    if (Count * 2 > R.Left())
+        R.Ended();
     std::vector<uint16_t> c(static_cast<size_t>(Count));
     for (auto &v : c)
         v = R.U16();
@@ -419,7 +434,7 @@ void ReadResources(TReader &R, int64_t DocStart, TIOParamsVals &Params, int &Tra
     const int64_t Length = R.U32();
     const int64_t End = R.Pos() + Length;
     if (End > R.Size)
-        throw EPsdData();
+        R.Ended();
     while (R.Pos() < End) {
         if ((R.Pos() - DocStart) & 1)
             R.Skip(1);
@@ -539,7 +554,7 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
     const int64_t SectionLength = R.U32();
     const int64_t SectionEnd = R.Pos() + SectionLength;
     if (SectionEnd > R.Size)
-        throw EPsdData();
+        R.Ended();
     if (SectionLength >= 4) {
         const int64_t InfoLength = R.U32();
         const int64_t InfoEnd = R.Pos() + InfoLength;
@@ -667,8 +682,9 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
         }
         // Packed rows that cannot fill the picture (2 bytes give at most 128)
         // leave it unallocated, like rows the file does not have.
-        if (Needed > R.Left() ||
-            (Kind == 1 && Needed < int64_t(Wanted) * H.Height * 2 * int64_t((Bytes + 127) / 128)))
+        if (Needed > R.Left())
+            R.Ended();
+        if (Kind == 1 && Needed < int64_t(Wanted) * H.Height * 2 * int64_t((Bytes + 127) / 128))
             throw EPsdData();
         const TPxPixelFormat f = FormatFor(H.Mode, H.Depth);
         Bitmap->RemoveAlphaChannel();
@@ -1097,6 +1113,8 @@ void PsdDecodeStream(TStream &Stream, TPxBitmap *Bitmap, TIOParamsVals &Params, 
     try {
         Decode(R, Bitmap, Params, Layers, LoadLayers, Progress);
     } catch (const EPsdData &) {
+        if (R.HitEnd)
+            Params.DataIncomplete = true;
         Progress.Abort();
     }
 }

@@ -245,6 +245,7 @@ void TgaDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
         for (int i = 0; i < H.MapLength; ++i) {
             uint8_t e[4] = {};
             if (R.Read(e, eb) < eb) {
+                Params.DataIncomplete = true;
                 Progress.Abort();
                 return;
             }
@@ -302,6 +303,7 @@ void TgaDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
         const int64_t units = H.ImageType >= 9 ? dataLeft / (1 + unitBytes) * 128 : dataLeft / unitBytes;
         const int64_t perUnit = H.Depth == 1 ? 8 : H.Depth == 4 ? 2 : 1;
         if (!PxDataCanFill(int64_t(w) * h, units * perUnit)) {
+            Params.DataIncomplete = true;
             Progress.Abort();
             return;
         }
@@ -366,8 +368,10 @@ void TgaDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
                 std::memcpy(Mask->ScanLine(y), arow.data(), arow.size());
         }
         Progress.Report(int(int64_t(r + 1) * 100 / h));
-        if (!whole)
+        if (!whole) {
+            Params.DataIncomplete = true; // the rows below are blank
             break;
+        }
     }
     if (alpha) {
         Mask->SyncFull();

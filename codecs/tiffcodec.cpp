@@ -797,10 +797,17 @@ void TiffDecodeImage(TPxBitmap &Bitmap, TStream &Stream, int &PageCount, bool Th
     }
     if (First == 0)
         return;
+    if (First >= Stream.GetSize() - Base) {
+        Params.DataIncomplete = true; // the directory lies beyond the end of the file
+        Progress.Abort();
+        return;
+    }
     TTiffDir D(Stream, LE, Base);
     bool Loaded = false;
     PageCount = WalkChain(D, First, Params.TiffImageIndex, Loaded);
     if (!Loaded) {
+        if (D.Short)
+            Params.DataIncomplete = true; // the directory lies beyond the end of the file
         if (D.Short && Params.TiffImageIndex < PageCount)
             Progress.Abort();
         return;
@@ -842,6 +849,8 @@ void TiffDecodeImage(TPxBitmap &Bitmap, TStream &Stream, int &PageCount, bool Th
     V.Params = &Params;
     V.IgnoreAlpha = IgnoreAlpha;
     if (!ReadTags(D, V, Params) || !Ok || D.Short) {
+        if (!Ok || D.Short)
+            Params.DataIncomplete = true;
         Progress.Abort();
         return;
     }
@@ -867,12 +876,14 @@ void TiffDecodeImage(TPxBitmap &Bitmap, TStream &Stream, int &PageCount, bool Th
             Params.GetInputIccProfile().LoadFromMemory(b.data(), int64_t(b.size()));
     }
     if (D.Short) {
+        Params.DataIncomplete = true;
         Progress.Abort();
         return;
     }
     FillParams(D, V, Params);
     Params.SetImageCountAll(PageCount);
     if (D.Short) {
+        Params.DataIncomplete = true;
         Progress.Abort();
         return;
     }
@@ -893,8 +904,10 @@ bool TiffStreamCheck(TStream &Stream)
         bool LE = true;
         int64_t First = 0;
         if (ReadHeader(Stream, Pos, LE, First)) {
-            Result = First < Size && (LE || h[8] != 0xBA);
-            if (Result) {
+            Result = LE || h[8] != 0xBA;
+            // A directory the stream does not reach: a TIFF cut short, for
+            // the reader to say so.
+            if (Result && First < Size - Pos) {
                 TTiffDir D(Stream, LE, Pos);
                 Result = First > 0 && D.LoadAt(First) && D.Find(256) && D.Find(257);
             }

@@ -37,6 +37,7 @@ struct TLzwDecoder {
     std::vector<uint8_t> Buffer;
     int64_t Fill = 0;
     bool Handed = false;
+    bool Padded = false; // a row handed out was completed with zeros
 
     TLzwDecoder(const uint8_t *In, int64_t Size, int RowLen, int Order)
         : Input(In), InputSize(std::max<int64_t>(Size, 0)), RowLength(RowLen), FillOrder(Order)
@@ -150,6 +151,7 @@ struct TLzwDecoder {
         if (Fill < RowLength) {
             std::memset(Buffer.data() + Fill, 0, size_t(RowLength - Fill));
             Fill = RowLength;
+            Padded = true;
         }
         Handed = true;
         return Buffer.data();
@@ -284,6 +286,11 @@ uint8_t *TiffLzwDecodeRow(const uint8_t *Input, int64_t InputSize, int RowLength
         *State = dec;
     }
     return dec->DecodeRow();
+}
+
+bool TiffLzwRowPadded(void *State)
+{
+    return State && static_cast<TLzwDecoder *>(State)->Padded;
 }
 
 void TiffLzwEncodeRow(const uint8_t *Row, int RowLength, TStream *Output, void **State)

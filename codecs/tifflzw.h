@@ -14,6 +14,9 @@
 // the end of the data the missing part of a row (and every later row) is 0.
 // Bad data (a code beyond the table, a full table) gives null.
 uint8_t *TiffLzwDecodeRow(const uint8_t *Input, int64_t InputSize, int RowLength, void **State, int FillOrder);
+// Whether a row the decoder State handed out was completed with zeros: the
+// strip's data ended before its rows.
+bool TiffLzwRowPadded(void *State);
 
 // Encoder: the first call (*State null) starts a strip with a Clear code;
 // every call encodes one row; the call with Row null writes the last code and

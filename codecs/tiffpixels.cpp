@@ -5,6 +5,7 @@
 #include "codecs/jpegcodec.h"
 #include "codecs/pxutils.h"
 #include "codecs/tiffccitt.h"
+#include "codecs/tifflzw.h"
 #include "processing/imageproc/pixkitproc_rows.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -96,6 +97,15 @@ public:
         }
     }
 
+    // Whether a row handed out was completed with zeros: the block's data
+    // ended before its rows did (fax codings are not judged).
+    bool Short() const
+    {
+        if (FV.Compression == tcLzw)
+            return FLzw && FV.LzwDecompress == TiffLzwDecodeRow && TiffLzwRowPadded(FLzw);
+        return FShort;
+    }
+
     // The next row (RowLen bytes, writable), or null when it cannot be decoded.
     uint8_t *Next()
     {
@@ -104,6 +114,8 @@ public:
         switch (FV.Compression) {
         case tcNone: {
             const int64_t n = std::clamp<int64_t>(FSize - FPos, 0, FRowLen);
+            if (n < FRowLen)
+                FShort = true;
             if (n > 0)
                 std::memcpy(row, FData + FPos, size_t(n));
             std::memset(row + n, 0, size_t(FRowLen - n)); // the part beyond the block
@@ -143,6 +155,8 @@ public:
             if (FIndex == 0)
                 Inflate();
             std::memset(row, 0, size_t(FRowLen));
+            if (int64_t(FIndex + 1) * FRowLen > FInflatedGot)
+                FShort = true;
             if (int64_t(FIndex) * FRowLen < int64_t(FInflated.size()))
                 std::memcpy(row, FInflated.data() + int64_t(FIndex) * FRowLen,
                             size_t(std::min<int64_t>(FRowLen, int64_t(FInflated.size()) - int64_t(FIndex) * FRowLen)));
@@ -179,6 +193,8 @@ private:
                     Row[out++] = b;
             }
         }
+        if (out < FRowLen)
+            FShort = true;
         std::memset(Row + out, 0, size_t(FRowLen - out));
     }
 
@@ -201,6 +217,7 @@ private:
             if (rc != Z_OK)
                 break;
         }
+        FInflatedGot = int64_t(FInflated.size()) - int64_t(z.avail_out);
         inflateEnd(&z);
     }
 
@@ -211,6 +228,8 @@ private:
     int FWidth;
     int FRows;
     std::vector<uint8_t> FRow, FInflated;
+    int64_t FInflatedGot = 0;
+    bool FShort = false;
     TCcittRefLine FRef; // empty: all white at the start of a strip
     int64_t FPos = 0;
     int64_t FBit = 0;
@@ -589,8 +608,10 @@ void TPixelDecoder::DecodeBlock(const uint8_t *const *Data, const int64_t *Sizes
     std::vector<uint8_t> unpacked[MaxPlanes];
     std::vector<uint8_t> interleaved;
     for (int r = 0; r < Rows && !FProgress.Aborted(); ++r) {
-        if (bilevel && sources[0]->Exhausted())
+        if (bilevel && sources[0]->Exhausted()) {
+            FParams.DataIncomplete = true; // the rows below are blank
             break;
+        }
         const uint8_t *planeRows[MaxPlanes];
         for (int p = 0; p < Planes; ++p) {
             uint8_t *row = sources[p]->Next();
@@ -613,6 +634,9 @@ void TPixelDecoder::DecodeBlock(const uint8_t *const *Data, const int64_t *Sizes
         ConvertRow(u, Width, Col, Row0 + r);
         RowDone();
     }
+    for (const auto &Source : sources)
+        if (Source->Short())
+            FParams.DataIncomplete = true;
 }
 
 // Saves the size and resolution fields around a JPEG decode into the TIFF's parameters.
@@ -706,6 +730,8 @@ void TPixelDecoder::Strips()
                 continue; // more planes than kept: no pixels
             DecodeBlock(ptrs, sizes, planes, FW, std::min(FRps, FH - r), 0, r);
         }
+        if (r < FH)
+            FParams.DataIncomplete = true; // strips missing
         return;
     }
 
@@ -717,8 +743,10 @@ void TPixelDecoder::Strips()
             size = std::max<int64_t>(size, int64_t(FS) * FW * FRps * (FB / 8));
         if (size == 0)
             size = streamSize - offset;
-        if (size <= 0)
+        if (size <= 0) {
+            FParams.DataIncomplete = true; // a strip beyond the end of the file
             continue;
+        }
         if (FV.Compression == tcNone && FRps == FH && FB == 8) {
             // One uncompressed strip: read row by row, no second copy of the image.
             const int64_t rowLen = RowLength(FW, FS);
@@ -735,6 +763,8 @@ void TPixelDecoder::Strips()
         const int64_t n = int64_t(data.size());
         DecodeBlock(&p, &n, 1, FW, std::min(FRps, FH - r), 0, r);
     }
+    if (r < FH && !FProgress.Aborted())
+        FParams.DataIncomplete = true; // strips missing
 }
 
 void TPixelDecoder::Tiles()
@@ -769,6 +799,8 @@ void TPixelDecoder::Tiles()
                 DecodeJpegBlock(p, n, int(c), int(r), false);
             else
                 DecodeBlock(&p, &n, 1, tw, th, int(c), int(r));
+        } else {
+            FParams.DataIncomplete = true; // a tile beyond the end of the file
         }
         if (index >= 0)
             break;
@@ -778,10 +810,13 @@ void TPixelDecoder::Tiles()
             r += th;
         }
     }
+    if (index < 0 && r < FH && !FProgress.Aborted())
+        FParams.DataIncomplete = true; // tiles missing
 }
 
 // Old-style JPEG: the strips, or the one interchange stream, decoded as JPEG.
-void DecodeOldJpeg(TTIFFVars &V, TPxBitmap &Bitmap, TStream &Stream, int64_t Base, TCodecProgress &Progress)
+void DecodeOldJpeg(TTIFFVars &V, TPxBitmap &Bitmap, TStream &Stream, int64_t Base, TCodecProgress &Progress,
+                   TIOParamsVals &Params)
 {
     TIOParamsVals params;
     const int64_t streamSize = Stream.GetSize();
@@ -820,6 +855,8 @@ void DecodeOldJpeg(TTIFFVars &V, TPxBitmap &Bitmap, TStream &Stream, int64_t Bas
                                               false, count <= 1 ? Progress : quiet, params, false);
             if (rows > rps / 2 && Progress.Aborting)
                 Progress.Aborting->store(false);
+            if (rows < std::min<int64_t>(rps, V.ImageHeight - int64_t(rps) * i))
+                Params.DataIncomplete = true;
             if (!block.IsEmpty() && int64_t(rps) * i < V.ImageHeight)
                 block.CopyRectTo(Bitmap, 0, 0, 0, rps * i, block.Width(), block.Height());
             if (count > 1)
@@ -840,6 +877,8 @@ void DecodeOldJpeg(TTIFFVars &V, TPxBitmap &Bitmap, TStream &Stream, int64_t Bas
     const auto bytes = ReadBytes(Stream, at, length);
     TCustomMemoryStream ms(bytes.data(), int64_t(bytes.size()));
     JpegDecodeStream(ms, nullptr, Bitmap, false, -1, true, true, true, false, false, false, Progress, params, false);
+    if (params.DataIncomplete)
+        Params.DataIncomplete = true;
 }
 
 TPxPixelFormat ChoosePixelFormat(const TTIFFVars &V, const TIOParamsVals &Params)
@@ -960,13 +999,14 @@ void TiffDecodePixels(TTIFFVars &Vars, TPxBitmap &Bitmap, TStream &Stream, int64
     }
 
     if (OldJpeg) {
-        DecodeOldJpeg(Vars, Bitmap, Stream, Base, Progress);
+        DecodeOldJpeg(Vars, Bitmap, Stream, Base, Progress, Params);
     } else {
         if (!SupportedCompression(Vars.Compression)) {
             Progress.Abort(); // a compression this reader does not know
             return;
         }
         if (!DataCanFill(Vars, Stream, Base)) {
+            Params.DataIncomplete = true;
             Progress.Abort(); // strips or tiles that do not hold the picture declared
             return;
         }

@@ -68,6 +68,7 @@ bool TPCDGraphic::ReadProperties(TStream &Stream, int ImageIndex)
 void TPCDGraphic::LoadFromStream(TStream &Stream)
 {
     BeginLoad(Stream);
+    TEndWatch Watch(*this, Stream);
     if (!ReadProperties(Stream, 2)) {
         FInputStream = nullptr;
         return;
@@ -270,6 +271,7 @@ bool TPPMGraphic::ReadProperties(TStream &Stream, int ImageIndex)
 void TPPMGraphic::LoadFromStream(TStream &Stream)
 {
     BeginLoad(Stream);
+    TEndWatch Watch(*this, Stream);
     RunThenAlways(
         [&] {
             if (!ReadProperties(Stream, 0))

@@ -88,6 +88,7 @@ bool TRLAGraphic::ReadProperties(TStream &Stream, int ImageIndex)
 void TRLAGraphic::LoadFromStream(TStream &Stream)
 {
     BeginLoad(Stream);
+    TEndWatch Watch(*this, Stream);
     if (!ReadProperties(Stream, 0)) {
         FInputStream = nullptr;
         return;
@@ -231,6 +232,7 @@ bool TPSPGraphic::ReadProperties(TStream &Stream, int ImageIndex)
 void TPSPGraphic::LoadFromStream(TStream &Stream)
 {
     BeginLoad(Stream);
+    TEndWatch Watch(*this, Stream);
     if (!ReadProperties(Stream, 0))
         RaiseReaderError(RareStrings::InvalidFormat, {PSPName});
     const TImageProperties &P = FProperties;

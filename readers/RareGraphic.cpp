@@ -112,6 +112,17 @@ bool TRareGraphic::ReadProperties(TStream &, int)
     return false;
 }
 
+TRareGraphic::TEndWatch::~TEndWatch()
+{
+    if (std::uncaught_exceptions() <= FErrors)
+        return;
+    try {
+        if (FStream.GetPosition() >= FStream.GetSize())
+            FOwner.LoadFacts.Incomplete = true;
+    } catch (...) {
+    }
+}
+
 void TRareGraphic::BeginLoad(TStream &Stream)
 {
     TBitmap::Assign(nullptr);

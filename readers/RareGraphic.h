@@ -5,6 +5,7 @@
 // and the format list FormatRegistry that registers the readers with
 // TPicture. The registration table itself is in RareFormats.
 #include "platform/classes/Streams.h"
+#include <exception>
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/pixkit/PxBitmap.h"
@@ -131,6 +132,24 @@ protected:
     // Loading protocol helpers shared by the readers.
     // Empties the bitmap and records where this load starts.
     void BeginLoad(TStream &Stream);
+    // Made first in a reader's LoadFromStream: an error that leaves the load
+    // with the stream at its end (a read past the data) marks the picture
+    // incomplete.
+    class TEndWatch {
+    public:
+        TEndWatch(TRareGraphic &Owner, TStream &Stream)
+            : FOwner(Owner), FStream(Stream), FErrors(std::uncaught_exceptions())
+        {
+        }
+        ~TEndWatch();
+        TEndWatch(const TEndWatch &) = delete;
+        TEndWatch &operator=(const TEndWatch &) = delete;
+
+    private:
+        TRareGraphic &FOwner;
+        TStream &FStream;
+        int FErrors;
+    };
     // Refuses sizes beyond RareMaxPixelCount with the reader's format error.
     void CheckPixelCount(uint64_t Width, uint64_t Height, const char *FormatName) const;
     // Opens a phase (stage starting, percent 0) and places ProgressArea at the top.

@@ -80,6 +80,7 @@ void TSGIGraphic::ReadRow(uint32_t Plane, uint32_t Row, uint8_t *Buffer)
 void TSGIGraphic::LoadFromStream(TStream &Stream)
 {
     BeginLoad(Stream);
+    TEndWatch Watch(*this, Stream);
     if (!ReadProperties(Stream, 0))
         RaiseReaderError(RareStrings::InvalidFormat, {SGIName});
     const TImageProperties &P = FProperties;
@@ -196,6 +197,7 @@ bool TAutodeskGraphic::ReadProperties(TStream &Stream, int ImageIndex)
 void TAutodeskGraphic::LoadFromStream(TStream &Stream)
 {
     BeginLoad(Stream);
+    TEndWatch Watch(*this, Stream);
     if (!ReadProperties(Stream, 0))
         RaiseReaderError(RareStrings::InvalidFormat, {AutodeskName});
     const TImageProperties &P = FProperties;
@@ -215,7 +217,8 @@ void TAutodeskGraphic::LoadFromStream(TStream &Stream)
             SetPalette(Palette);
             SetSize(int(P.PixelWidth), int(P.PixelHeight));
             for (uint32_t R = 0; R < P.PixelHeight; ++R) {
-                Stream.Read(ScanLine(int(R)), P.PixelWidth);
+                if (Stream.Read(ScanLine(int(R)), P.PixelWidth) < int64_t(P.PixelWidth))
+                    LoadFacts.Incomplete = true; // the rows below stay as they were made
                 RowProgress(R, P.PixelHeight);
             }
         },
@@ -292,6 +295,7 @@ std::vector<TColor> TCUTGraphic::LoadPalette() const
 void TCUTGraphic::LoadFromStream(TStream &Stream)
 {
     BeginLoad(Stream);
+    TEndWatch Watch(*this, Stream);
     ReadProperties(Stream, 0);
     const TImageProperties &P = FProperties;
     CheckPixelCount(P.PixelWidth, P.PixelHeight, "Dr. Halo");
@@ -315,6 +319,8 @@ void TCUTGraphic::LoadFromStream(TStream &Stream)
             for (uint32_t R = 0; R < P.PixelHeight; ++R) {
                 uint8_t *Target = ScanLine(int(R));
                 const int64_t Left = End - Source;
+                if (Left <= 0)
+                    LoadFacts.Incomplete = true; // the data ended: blank rows
                 Decoder.Unpack(Source, Target, int32_t(std::min<int64_t>(Left, INT32_MAX)), int32_t(P.PixelWidth));
                 RowProgress(R, P.PixelHeight);
             }

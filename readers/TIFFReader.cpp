@@ -402,6 +402,7 @@ bool TTIFFGraphic::ReadProperties(TStream &Stream, int ImageIndex)
 void TTIFFGraphic::LoadFromStream(TStream &Stream)
 {
     BeginLoad(Stream);
+    TEndWatch Watch(*this, Stream);
     if (!ReadProperties(Stream, 0))
         RaiseReaderError(RareStrings::InvalidFormat, {TIFFName});
     TImageProperties &P = FProperties;

@@ -138,12 +138,12 @@ private:
 
 } // namespace
 
-void DecodeImageData(TStream &Stream, uint8_t *Pixels, int Width, int Height, bool Interlaced,
+bool DecodeImageData(TStream &Stream, uint8_t *Pixels, int Width, int Height, bool Interlaced,
                      const TGIFWarningHandler &Warning)
 {
     uint8_t CodeSize;
     if (!GetByte(Stream, CodeSize))
-        return;
+        return false;
     if (CodeSize > 8)
         CodeSize = 8;
 
@@ -176,6 +176,7 @@ void DecodeImageData(TStream &Stream, uint8_t *Pixels, int Width, int Height, bo
             Decoder->NextPixelValue();
         if (!Reader.TerminatorSeen())
             Reader.SkipToTerminator();
+        return Complete && Reader.TerminatorSeen();
     } catch (...) {
         try {
             Reader.SkipToTerminator();
@@ -213,8 +214,11 @@ void DecodePixels(TGIFFrameBase &Frame, TStream &Stream)
     int Height = Frame.FrameHeight();
     if (int64_t(Width) * Height > GIFMaxPixelCount)
         RaiseGifError(GifText::InvalidDimensions);
-    if (!PxDataCanFill(int64_t(Width) * Height, GifMostPixels(DataBytesAhead(Stream))))
+    if (!PxDataCanFill(int64_t(Width) * Height, GifMostPixels(DataBytesAhead(Stream)))) {
+        if (Frame.OwnerImage)
+            Frame.OwnerImage->DataIncomplete = true;
         RaiseGifError(GifText::PrematureEnd);
+    }
     Frame.AllocIndexData();
     uint8_t *Pixels = Frame.IndexData();
     if (Pixels && Frame.IsTransparent() && Frame.TransparentIndex() != 0)
@@ -228,7 +232,8 @@ void DecodePixels(TGIFFrameBase &Frame, TStream &Stream)
         DecodeImageData(Stream, &Dummy, 0, 0, false, Warning);
         return;
     }
-    DecodeImageData(Stream, Pixels, Width, Height, Frame.IsInterlaced(), Warning);
+    if (!DecodeImageData(Stream, Pixels, Width, Height, Frame.IsInterlaced(), Warning) && Frame.OwnerImage)
+        Frame.OwnerImage->DataIncomplete = true; // the rest of the frame keeps its fill
 }
 
 void EncodePixels(TGIFFrameBase &Frame, TStream &Stream)

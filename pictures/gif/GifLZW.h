@@ -17,8 +17,9 @@ class TGIFFrameBase;
 // Decoding stops at the end code or where the data ends; pixels not reached keep
 // the fill. Afterwards the stream stands after the image data's block terminator
 // (or at its end). Raises GIFException "Circular decoder table entry" on a
-// corrupt code chain.
-void DecodeImageData(TStream &Stream, uint8_t *Pixels, int Width, int Height, bool Interlaced,
+// corrupt code chain. False when the data ended before the last pixel or the
+// stream before the terminator.
+bool DecodeImageData(TStream &Stream, uint8_t *Pixels, int Width, int Height, bool Interlaced,
                      const TGIFWarningHandler &Warning);
 
 // Fills the frame's pixel data from the stream positioned at the minimum code

@@ -348,13 +348,17 @@ void TGifPicture::LoadFromStream(TStream &Stream)
     const int64_t Start = Stream.GetPosition();
     FLoading = true;
     FLoadedPixels = 0;
+    LoadFacts = {};
     try {
         ReadGIFStream(Stream);
     } catch (...) {
+        // An error met at the end of the data: the file was cut.
+        LoadFacts.Incomplete = DataIncomplete || Stream.GetPosition() >= Stream.GetSize();
         FLoading = false;
         Stream.SetPosition(Start);
         throw;
     }
+    LoadFacts.Incomplete = DataIncomplete;
     FLoading = false;
     End.Done();
 }

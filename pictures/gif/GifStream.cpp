@@ -589,6 +589,7 @@ int TGIFImageBase::TableBits() const
 
 void TGIFImageBase::ReadGIFStream(TStream &Stream)
 {
+    DataIncomplete = false;
     TGIFHeader &H = Header();
     H.LoadFromStream(Stream);
     TGifPictureList &List = Frames();

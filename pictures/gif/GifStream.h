@@ -269,6 +269,9 @@ public:
 
     // 0 LZW, 1 run-length.
     uint8_t EncodingKind = 0;
+    // The last ReadGIFStream met the end of the data, or damage, before a
+    // frame's pixels were all there.
+    bool DataIncomplete = false;
 
     TGIFGlobalColorMap &GlobalTable() const { return Header().GlobalTable(); }
     // Highest RequiredVersion of the frames, stopping at the first 89a; 0 without frames.

@@ -429,6 +429,7 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
     }
     const auto OrNull = [](std::vector<uint8_t> &V) { return V.empty() ? nullptr : V.data(); };
     int Handed = 0;
+    bool RanOut = false; // a row the data did not fill
 
     TDecoder Decoder(*this, Stream);
     Decoder.Start(ChunkName, Size);
@@ -446,6 +447,7 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
         uint8_t *Row = Row_Buffer[size_t(RowUsed)].data();
         const uint8_t *Previous = Row_Buffer[size_t(RowUsed ^ 1)].data();
         const int Got = Decoder.Read(Row, Bytes + 1);
+        RanOut = RanOut || Got < Bytes + 1;
         if (Got <= 0)
             return false;
         if (Got < Bytes + 1)
@@ -501,6 +503,8 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
     Row_Buffer[0].clear();
     Row_Buffer[1].clear();
     Decoder.Finish();
+    if (RanOut || Decoder.StreamEnded)
+        FOwner->LoadFacts.Incomplete = true;
     return true;
 }
 

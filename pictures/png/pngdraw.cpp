@@ -263,13 +263,16 @@ bool TPngPicture::LoadToBitmap(TStream &Stream, TBitmap &Dest, int BoxWidth, int
     try {
         LoadRowsFromStream(Stream, Rows);
     } catch (...) {
-        if (!Rows.Cancelled())
+        if (!Rows.Cancelled()) {
+            Dest.LoadFacts = LoadFacts;
             throw;
+        }
     }
     if (Rows.Cancelled()) {
         Dest.Assign(nullptr);
         return false;
     }
+    Dest.LoadFacts = LoadFacts; // the rows the file did not hold are blank
     return true;
 }
 

@@ -343,7 +343,17 @@ void TPngPicture::ClearContent()
 void TPngPicture::LoadFromStream(TStream &Stream)
 {
     ClearContent();
+    LoadFacts = {};
+    try {
+        LoadChunks(Stream);
+    } catch (const EPngUnexpectedEnd &) {
+        LoadFacts.Incomplete = true; // the file ends inside a chunk or before IEND
+        throw;
+    }
+}
 
+void TPngPicture::LoadChunks(TStream &Stream)
+{
     uint8_t Signature[8];
     if (!TryReadExact(Stream, Signature, 8) || std::memcmp(Signature, PngSignature, 8) != 0)
         Raise<EPNGInvalidFileHeader>(pngtexts::EPNGInvalidFileHeaderText);

@@ -513,6 +513,8 @@ protected:
     void AssignTo(TGraphic &Dest) const override;
 
 private:
+    // The chunks of LoadFromStream, from the signature on.
+    void LoadChunks(TStream &Stream);
     void AssignPng(const TPngPicture &Source);
     void AssignToBitmap(TBitmap &Dest) const;
     // The picture as opaque 32-bit pixels in its own size (what the colour table shows).

@@ -93,6 +93,7 @@ void TWBMPImage::SetHeight(int)
 
 void TWBMPImage::LoadFromStream(TStream &Stream)
 {
+    LoadFacts = {};
     uint32_t Type, FixHeader, Width, Height;
     if (!ReadMultiByteInt(Stream, Type) || !ReadMultiByteInt(Stream, FixHeader) || !ReadMultiByteInt(Stream, Width)
         || !ReadMultiByteInt(Stream, Height))
@@ -107,8 +108,12 @@ void TWBMPImage::LoadFromStream(TStream &Stream)
     const int64_t Got = Left > 0 ? Stream.Read(Data.data(), Left) : 0;
     Data.resize(size_t(std::max<int64_t>(Got, 0)));
     // Missing rows stay black, but a declared size far beyond the data is refused.
-    if (!PxDataCanFill(int64_t(Width) * int64_t(Height), int64_t(Data.size()) * 8))
+    const bool Whole = int64_t(Data.size()) >= RowBytes(int32_t(Width)) * int64_t(Height);
+    if (!PxDataCanFill(int64_t(Width) * int64_t(Height), int64_t(Data.size()) * 8)) {
+        LoadFacts.Incomplete = true;
         RaiseInvalid();
+    }
+    LoadFacts.Incomplete = !Whole;
 
     FBitmap.reset();  // a new file replaces whatever was decoded before
     FFile.Type = uint16_t(Type);

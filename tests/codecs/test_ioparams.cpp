@@ -173,6 +173,7 @@ TEST(IOParams, AssignCopiesEveryIndexProfilesAndThumbnail)
     a.SetExifThumbnail(std::make_unique<TPxBitmap>(8, 6, px24RGB));
     a.NativePixelFormat = true;
     a.JpegWarningTotal = 9;
+    a.DataIncomplete = true;
     AddMarker(a.JpegMarkers, 0xFE, "c", 1);
 
     b.Assign(a);
@@ -194,6 +195,9 @@ TEST(IOParams, AssignCopiesEveryIndexProfilesAndThumbnail)
     EXPECT_EQ(b.JpegMarkers.Count(), 1);
     EXPECT_FALSE(b.NativePixelFormat); // a setting of the owning dispatcher
     EXPECT_EQ(b.JpegWarningTotal, 0);
+    EXPECT_FALSE(b.DataIncomplete); // what the owner's own last read met
+    a.ClearFileInfo();              // every read starts here
+    EXPECT_FALSE(a.DataIncomplete);
 
     TIOParamsVals empty;
     b.Assign(empty);
