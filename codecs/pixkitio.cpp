@@ -92,17 +92,25 @@ TPxBitmap &WriterSource(TPxBitmap &Target, TPxFormatSet Keep, std::unique_ptr<TP
     return *Copy;
 }
 
+// The stretched size as doubles: the shorter side follows the longer one.
+void StretchedSize(int w, int h, int dx, int dy, double &nw, double &nh)
+{
+    nw = w;
+    nh = h;
+    if (h < w)
+        nh = std::max(1.0, std::nearbyint(double(h) / dy * dx));
+    else
+        nw = std::max(1.0, std::nearbyint(double(w) / dx * dy));
+}
+
 void AdjustDpiOn(TPxBitmap &Bitmap, TIOParamsVals &Params, bool Filtered, bool UseSetters)
 {
     const int dx = Params.DpiX, dy = Params.DpiY;
     if (dx == dy || dx <= 0 || dy <= 0 || Bitmap.IsEmpty())
         return;
     const int w = Bitmap.Width(), h = Bitmap.Height();
-    double nw = w, nh = h;
-    if (h < w)
-        nh = std::max(1.0, std::nearbyint(double(h) / dy * dx));
-    else
-        nw = std::max(1.0, std::nearbyint(double(w) / dx * dy));
+    double nw, nh;
+    StretchedSize(w, h, dx, dy, nw, nh);
     // A resolution pair that asks for an absurd picture is left as it is.
     if (nw > INT_MAX || nh > INT_MAX || nw * nh > double(PxMaxPixelCount))
         return;
@@ -205,6 +213,21 @@ bool PxReadStreamHeader(TStream &Stream, AnsiString &Signature, uint32_t &Length
 void PxAdjustDpi(TPxBitmap &Bitmap, TIOParamsVals &Params, bool Filtered)
 {
     AdjustDpiOn(Bitmap, Params, Filtered, true);
+}
+
+bool PxAdjustedDpiSize(int Width, int Height, int DpiX, int DpiY, int &ShownWidth, int &ShownHeight)
+{
+    ShownWidth = Width;
+    ShownHeight = Height;
+    if (DpiX == DpiY || DpiX <= 0 || DpiY <= 0 || Width <= 0 || Height <= 0)
+        return false;
+    double nw, nh;
+    StretchedSize(Width, Height, DpiX, DpiY, nw, nh);
+    if (nw > INT_MAX || nh > INT_MAX || nw * nh > double(PxMaxPixelCount))
+        return false;
+    ShownWidth = int(nw);
+    ShownHeight = int(nh);
+    return true;
 }
 
 // ---- TPixKitIO ----

@@ -124,6 +124,9 @@ bool PxReadStreamHeader(TStream &Stream, AnsiString &Signature, uint32_t &Length
 // filter on a 24-bit copy, otherwise a nearest stretch in the picture's own
 // format; an alpha channel is always stretched by nearest neighbour.
 void PxAdjustDpi(TPxBitmap &Bitmap, TIOParamsVals &Params, bool Filtered);
+// The size PxAdjustDpi stretches a Width x Height picture of these
+// resolutions to; false (the size as it is) when it leaves the picture.
+bool PxAdjustedDpiSize(int Width, int Height, int DpiX, int DpiY, int &ShownWidth, int &ShownHeight);
 
 class TPixKitIO {
 public:

@@ -182,8 +182,39 @@ const TPxLayer *CoveringLayer(const TPxBitmap &Merged, const TPxLayerList *Layer
     return nullptr;
 }
 
-// A grey or RGB merged picture with transparency is stored blended over
-// white: the colours are taken back from that blend.
+// Whether a grey or RGB merged picture can be its colours blended over white
+// by its alpha: no sample lies below the white such a blend leaves (a level
+// for rounding, a whole 8-bit step for 16-bit samples, whose alpha is kept
+// at 8 bits). Writers that store the colours as they are leave darker ones.
+bool MattedOverWhite(TPxBitmap &B)
+{
+    const TPxPixelFormat f = B.PixelFormat();
+    if ((f != px8g && f != px16g && f != px24RGB && f != px48RGB) || !B.HasAlphaChannel())
+        return false;
+    const TPxBitmap &A = B.AlphaChannel();
+    const int Samples = f == px24RGB || f == px48RGB ? 3 : 1;
+    const bool Wide = f == px16g || f == px48RGB;
+    const int64_t Max = Wide ? 65535 : 255, Slack = Wide ? 258 : 1;
+    for (int y = 0; y < B.Height(); ++y) {
+        const uint8_t *Row = B.ScanLine(y);
+        const uint8_t *Alpha = A.ScanLine(y);
+        for (int x = 0; x < B.Width(); ++x) {
+            const int a = Alpha[x];
+            if (a == 255)
+                continue;
+            const int64_t Floor = Max * (255 - a) / 255 - Slack;
+            for (int c = 0; c < Samples; ++c) {
+                const size_t i = size_t(x) * Samples + c;
+                if ((Wide ? reinterpret_cast<const uint16_t *>(Row)[i] : Row[i]) < Floor)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A grey or RGB merged picture whose transparency the layer count declares
+// is stored blended over white: the colours are taken back from that blend.
 void UnblendOverWhite(TPxBitmap &B)
 {
     const TPxBitmap &A = B.AlphaChannel();
@@ -510,6 +541,7 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
 {
     const int64_t DocStart = R.Pos();
     bool Unblended = false;
+    bool AlphaDeclared = false; // the merged picture's transparency, by the layer count
     const TPxLayer *Cover = nullptr;
     uint8_t h[26];
     TPsdHeader H;
@@ -561,7 +593,11 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
         if (InfoEnd > SectionEnd)
             throw EPsdData();
         if (InfoLength >= 2) {
-            const int Count = std::abs(int(int16_t(R.U16())));
+            // A negative count says the merged picture's first extra channel
+            // is its transparency.
+            const int Signed = int(int16_t(R.U16()));
+            AlphaDeclared = Signed < 0;
+            const int Count = std::abs(Signed);
             if (Layers && (Count <= 1 || LoadLayers)) {
                 std::vector<TLayerRecord> Records;
                 for (int i = 0; i < Count; ++i)
@@ -708,7 +744,9 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
         }
         if (Bitmap->HasAlphaChannel())
             Bitmap->AlphaChannel().SyncFull();
-        if ((H.Mode == 1 || H.Mode == 3) && Wanted > nc && Bitmap->HasAlphaChannel()) {
+        // Writers differ: some blend the colours over white, others store
+        // them as they are; what the rows hold tells which.
+        if (AlphaDeclared && (H.Mode == 1 || H.Mode == 3) && Wanted > nc && MattedOverWhite(*Bitmap)) {
             // A plain layer copied over the colours below makes the pass needless.
             Cover = CoveringLayer(*Bitmap, Layers, Params.NativePixelFormat);
             if (!Cover)
@@ -1299,7 +1337,8 @@ void RegisterPsdCodec()
             return 0;
         }
         // Layers go to a view's layer list only; without one the merged
-        // picture is read, and a single layer lends it its transparency.
+        // picture is read, and a single layer lends it its transparency when
+        // the merged picture holds none of its own.
         const bool ToView = P.PsdLoadLayers && PxLayeredView(Request.IO);
         TPxLayerList Layers;
         PsdDecodeStream(Request.Stream, &Request.Bitmap, P, &Layers, ToView, Request.Progress);
@@ -1309,7 +1348,7 @@ void RegisterPsdCodec()
         }
         TPxBitmap &B = Request.Bitmap;
         if (Layers.size() == 1 && !P.PreviewOnly && !Request.Progress.Aborted() && !B.IsEmpty() &&
-            Layers[0]->Bitmap.HasAlphaChannel()) {
+            !B.HasAlphaChannel() && Layers[0]->Bitmap.HasAlphaChannel()) {
             TPxLayer &L = *Layers[0];
             const TPxBitmap &A = L.Bitmap.AlphaChannel();
             auto Mask = std::make_unique<TPxBitmap>(B.Width(), B.Height(), px8g);

@@ -479,6 +479,13 @@ struct TEncoder {
     bool Alpha = false;
 };
 
+// The compressions whose strips carry an alpha sample beside RGB: none, LZW,
+// PackBits and Deflate (a JPEG strip holds three samples).
+bool CompressionKeepsAlpha(int Compression)
+{
+    return Compression == 1 || Compression == 5 || Compression == 32773 || Compression == 8;
+}
+
 // Packs Count values of Bits bits, most significant first.
 void PackBits(const std::vector<int> &Values, int Bits, std::vector<uint8_t> &Row)
 {
@@ -639,7 +646,7 @@ void WriteStrips(TStream &S, int64_t Base, const TPxBitmap &B, TEncoder &E, TCod
         d = 1;
     else if (E.State == 5)
         d = 4;
-    if (d == 3 && B.HasAlphaChannel() && (E.Compression == 1 || E.Compression == 5 || E.Compression == 32773)) {
+    if (d == 3 && B.HasAlphaChannel() && CompressionKeepsAlpha(E.Compression)) {
         TPxBitmap &A = const_cast<TPxBitmap &>(B).AlphaChannel();
         A.SyncFull();
         if (!A.Full) {
@@ -992,8 +999,7 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
         E.State = 1;
         E.JpegColorSpace = 1;
     }
-    if (W && E.State == 7 && W->HasAlphaChannel() &&
-        (E.Compression == 1 || E.Compression == 5 || E.Compression == 32773)) {
+    if (W && E.State == 7 && W->HasAlphaChannel() && CompressionKeepsAlpha(E.Compression)) {
         // Readers take CIELab with three samples only: a picture whose alpha
         // is kept goes out as RGB.
         TPxBitmap &A = const_cast<TPxBitmap *>(W)->AlphaChannel();
@@ -1045,6 +1051,14 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
         S.Write(Zero, 8);
     }
     TTagList Tags(S, Base);
+    // The white point and primaries say what the samples' colours are (Lab
+    // samples above all): they go with the picture, EXIF or not.
+    if (!P.ExifHasData) {
+        if (Wanted(P, 318, &TIOExifFields::ExifWhitePoint))
+            Tags.Rationals(318, P.ExifWhitePoint, P.ExifHeldRationals(318, false));
+        if (Wanted(P, 319, &TIOExifFields::ExifPrimaryChromaticities))
+            Tags.Rationals(319, P.ExifPrimaryChromaticities, P.ExifHeldRationals(319, false));
+    }
 
     // 10. Tags before the image.
     if (P.ExifHasData) {

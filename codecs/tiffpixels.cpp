@@ -567,6 +567,19 @@ void TPixelDecoder::ConvertRow(const uint8_t *U, int Count, int Col, int Y)
         convert(tmp, pkCIELab, out24);
         return;
     }
+    if (FP == 8 && FS == 3 && FB == 16 && out24) {
+        // 16-bit L* spans 0..65535, a* and b* are signed: rounded to 8 bits.
+        for (int i = 0; i < Count; ++i) {
+            const uint8_t *px = U + int64_t(i) * 6;
+            tmp[3 * i] = uint8_t((Get16(px, le) * 255u + 32767u) / 65535u);
+            for (int c = 1; c < 3; ++c) {
+                const int v = int16_t(Get16(px + 2 * c, le));
+                tmp[3 * i + c] = uint8_t(std::clamp((v + 128) >> 8, -128, 127) + 128);
+            }
+        }
+        convert(tmp, pkCIELab, out24);
+        return;
+    }
     if (FP == 6 && FS == 3 && FB == 8 && out24) {
         if (FV.YCbCrSubsampling[0] != 2 || FV.YCbCrSubsampling[1] != 1) {
             FProgress.Abort(); // a subsampling we cannot lay out

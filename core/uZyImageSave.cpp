@@ -380,8 +380,37 @@ bool ReadSourceParams(TPixKitIO &IO, const QString &SourceFile)
 // or they are the stored picture with its sides swapped (a quarter turn; a
 // crop never gives that shape). Other formats carry pixels that every
 // reader shows as they are: orientation 1.
+// The resolution follows the pixels written: the stored pixels turned a
+// quarter swap it; pixels a load stretched to the picture's shape (unequal
+// resolutions), turned or not, are square and state the one resolution that
+// stretch left.
+void FollowWrittenResolution(TIOParamsVals &P, const TBitmap &Graphic)
+{
+    const int W = P.Width, H = P.Height, GW = Graphic.Width(), GH = Graphic.Height();
+    if (P.DpiUnstated || P.DpiX == P.DpiY || W <= 0 || H <= 0)
+        return;
+    const double ExifX = P.ExifXResolution, ExifY = P.ExifYResolution;
+    const int DpiX = P.DpiX, DpiY = P.DpiY;
+    if (W != H && GW == H && GH == W) {
+        P.SetDpiX(DpiY);
+        P.SetDpiY(DpiX);
+        P.ExifXResolution = ExifY;
+        P.ExifYResolution = ExifX;
+        return;
+    }
+    int SW = 0, SH = 0;
+    if (!PxAdjustedDpiSize(W, H, DpiX, DpiY, SW, SH) || !((GW == SW && GH == SH) || (GW == SH && GH == SW)))
+        return;
+    // A wide picture keeps its width and X resolution, a tall one its height.
+    const bool Wide = H < W;
+    P.SetDpiX(Wide ? DpiX : DpiY);
+    P.SetDpiY(Wide ? DpiX : DpiY);
+    P.ExifXResolution = P.ExifYResolution = Wide ? ExifX : ExifY;
+}
+
 void FollowWrittenPixels(TIOParamsVals &P, const TBitmap &Graphic, bool JpegFromJpeg, bool PixelsTurned)
 {
+    FollowWrittenResolution(P, Graphic);
     if (!P.ExifHasData)
         return;
     // The quick viewer wrote its pixels as it showed them, whatever orientation

@@ -380,6 +380,111 @@ TEST(Psd, MergedAlphaComesBackFromItsBlendOrItsCoveringLayer)
     }
 }
 
+namespace {
+
+// Largest difference of the alphas and of the colours laid over white, as
+// the program shows them (colours under a low alpha count for little there).
+int OverWhiteDiff(const TRgba &A, const TRgba &B)
+{
+    if (A.W != B.W || A.H != B.H)
+        return -1;
+    const auto Over = [](int v, int a) { return (v * a + 255 * (255 - a) + 127) / 255; };
+    int m = 0;
+    for (size_t i = 0; i < A.Px.size(); i += 4) {
+        m = std::max(m, std::abs(A.Px[i + 3] - B.Px[i + 3]));
+        for (int c = 0; c < 3; ++c)
+            m = std::max(m, std::abs(Over(A.Px[i + c], A.Px[i + 3]) - Over(B.Px[i + c], B.Px[i + 3])));
+    }
+    return m;
+}
+
+TRgba ReadThroughDispatcher(const QString &File)
+{
+    TPixKitIO In;
+    In.LoadFromFile(File);
+    EXPECT_FALSE(In.Aborting) << File.toStdString();
+    return FromBitmap(*In.PxBitmap());
+}
+
+} // namespace
+
+// Merged pictures with transparency read as their writers stored them:
+// ImageMagick keeps the colours as they are, this writer blends them over
+// white; both declare the transparency by a negative layer count. Each is
+// compared with the picture the document was made of.
+TEST(Psd, MergedTransparencyReadsAsItsWriterStoredIt)
+{
+    QTemporaryDir Dir;
+    // A plasma under a left-to-right alpha ramp: dark colours at every alpha.
+    const QString Source = Dir.filePath("src.png");
+    QString Error;
+    ASSERT_TRUE(RunConvert({"-seed", "7", "-size", "64x48", "plasma:", "(", "-size", "48x64", "gradient:",
+                            "-rotate", "90", ")", "-alpha", "off", "-compose", "CopyOpacity", "-composite",
+                            "-depth", "8", Source},
+                           nullptr, Error))
+        << Error.toStdString();
+
+    // ImageMagick: the picture (a PNG made of the source) and its document.
+    const struct {
+        const char *Name;
+        QStringList Picture, Document;
+        int Extra; // further layers beside the picture
+    } ImCases[] = {
+        {"rgb", {"-alpha", "off"}, {}, 0},
+        {"rgba", {}, {}, 0},
+        {"rgba packed", {}, {"-compress", "RLE"}, 0},
+        {"grey alpha", {"-colorspace", "gray"}, {}, 0},
+        {"16-bit", {"-depth", "16"}, {}, 0},
+        {"16-bit packed", {"-depth", "16"}, {"-compress", "RLE"}, 0},
+        {"two layers", {}, {"-compress", "RLE"}, 2},
+    };
+    int n = 0;
+    for (const auto &c : ImCases) {
+        SCOPED_TRACE(c.Name);
+        const QString Picture = Dir.filePath(QStringLiteral("im%1.png").arg(n));
+        const QString Document = Dir.filePath(QStringLiteral("im%1.psd").arg(n++));
+        ASSERT_TRUE(RunConvert(QStringList{Source} << c.Picture << Picture, nullptr, Error)) << Error.toStdString();
+        QStringList Args{Picture};
+        if (c.Extra > 0)
+            Args << "(" << Picture << "-crop" << "32x24+8+8" << ")";
+        if (c.Extra > 1)
+            Args << "(" << Picture << "-crop" << "16x16+40+20" << ")";
+        ASSERT_TRUE(RunConvert(Args << c.Document << Document, nullptr, Error)) << Error.toStdString();
+        TRgba Want;
+        ASSERT_TRUE(ImDecode(Picture, Want, Error, {"-colorspace", "sRGB"})) << Error.toStdString();
+        EXPECT_LE(OverWhiteDiff(ReadThroughDispatcher(Document), Want), 1);
+    }
+
+    // Ours, from the source read here, with the layer made of the picture or
+    // two layers of its own.
+    TPixKitIO Io;
+    Io.LoadFromFile(Source);
+    ASSERT_FALSE(Io.Aborting);
+    ASSERT_TRUE(Io.PxBitmap()->HasAlphaChannel());
+    for (TPxPixelFormat f : {px24RGB, px8g, px48RGB}) {
+        for (int Layers : {0, 2}) {
+            SCOPED_TRACE(testing::Message() << "ours " << int(f) << " layers " << Layers);
+            TPxBitmap B;
+            B.Assign(*Io.PxBitmap());
+            B.SetPixelFormat(f);
+            ASSERT_TRUE(B.HasAlphaChannel());
+            TPxLayerList List;
+            for (int i = 0; i < Layers; ++i) {
+                List.push_back(std::make_unique<TPxLayer>());
+                List.back()->Bitmap.Assign(B);
+            }
+            TIOParamsVals P;
+            TProgressFix F;
+            TMemoryStream S;
+            PsdEncodeStream(S, P, F.P, B, List);
+            ASSERT_FALSE(F.Aborted());
+            const QString Document = Dir.filePath(QStringLiteral("ours%1.psd").arg(n++));
+            WriteFileBytes(Document, StreamBytes(S));
+            EXPECT_LE(OverWhiteDiff(ReadThroughDispatcher(Document), FromBitmap(B)), 1);
+        }
+    }
+}
+
 TEST(Psd, EmptyLayerGoesWithItsMask)
 {
     TBytes Rec;

@@ -221,6 +221,13 @@ TEST(TiffPixels, ImageMagickVariantsThroughTheLoader)
         {"", true, 1},
         {"-define tiff:alpha=associated", true, 1},
         {"-depth 16 -compress Zip", true, 1},
+        // Lab: 8 bits, and 16 bits as ImageMagick writes by default (no
+        // compression), against the picture they were made of (libtiff
+        // shows Lab through a display model of its own), within the steps
+        // of 8-bit Lab samples.
+        {"-colorspace Lab", false, 20},
+        {"-colorspace Lab -depth 16", false, 8},
+        {"-colorspace Lab -depth 16 -compress LZW", false, 8},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Options << (c.Alpha ? " (alpha)" : ""));
@@ -230,7 +237,7 @@ TEST(TiffPixels, ImageMagickVariantsThroughTheLoader)
                                         QString(c.Options).split(' ', Qt::SkipEmptyParts) + QStringList{out}));
         int w = 0, h = 0;
         Bytes expected;
-        ASSERT_TRUE(LibtiffRgba(out, w, h, expected));
+        ASSERT_TRUE(LibtiffRgba(QString(c.Options).contains("Lab") ? plain : out, w, h, expected));
         TPixKitIO IO;
         IO.LoadFromFile(out);
         ASSERT_FALSE(IO.Aborting);

@@ -196,27 +196,44 @@ TEST(TiffWrite, PaletteGreyAlphaAndParameterAdjustments)
         EXPECT_EQ(MaxDiff(*IO.PxBitmap(), Four), 0);
     }
     {
-        // Partly transparent alpha, uncompressed: four samples and extra samples 1.
+        // Partly transparent alpha, uncompressed, LZW, PackBits and Deflate
+        // (both codes): four samples and extra samples 1, the alpha as
+        // libtiff reads it.
         TPxBitmap A;
         GradientPicture(A, 16, 16);
         TPxBitmap &Alpha = A.AlphaChannel();
         for (int y = 0; y < 16; ++y)
             std::memset(Alpha.ScanLine(y), y * 16, 16);
         A.Full = false;
-        for (int Compression : {0, 5, 9}) {
+        QTemporaryDir Tmp;
+        for (int Compression : {0, 5, 8, 9, 10}) {
+            SCOPED_TRACE(Compression);
             TIOParamsVals P;
             P.TiffCompression = uint8_t(Compression);
             const Bytes File = Encode(&A, P);
             tifftest::TDir D;
             ASSERT_TRUE(tifftest::ReadDir(File, 0, D));
-            const bool WithAlpha = Compression != 9;
-            EXPECT_EQ(D.Get(277, 0), WithAlpha ? 4 : 3);
-            EXPECT_EQ(D.Has(338), WithAlpha);
+            EXPECT_EQ(D.Get(277, 0), 4);
             EXPECT_FALSE(D.Has(317)); // no predictor with an alpha channel
-            if (WithAlpha) {
-                EXPECT_EQ(D.Values[258].size(), 4u);
-                EXPECT_EQ(D.Get(338, 0), 1);
-            }
+            EXPECT_EQ(D.Values[258].size(), 4u);
+            EXPECT_EQ(D.Get(338, 0), 1);
+            const QString Name = Tmp.filePath(QStringLiteral("a%1.tif").arg(Compression));
+            tifftest::WriteFile(Name, File);
+            int w = 0, h = 0;
+            Bytes Rgba;
+            ASSERT_TRUE(tifftest::LibtiffRgba(Name, w, h, Rgba));
+            ASSERT_EQ(w * h, 16 * 16);
+            int Worst = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    const uint8_t *q = &Rgba[size_t(y * 16 + x) * 4];
+                    const int a = y * 16;
+                    const TPxRGB c = A.GetPixelRGB(x, y);
+                    const int Want[4] = {(c.r * a + 127) / 255, (c.g * a + 127) / 255, (c.b * a + 127) / 255, a};
+                    for (int k = 0; k < 4; ++k)
+                        Worst = std::max(Worst, std::abs(q[k] - Want[k]));
+                }
+            EXPECT_LE(Worst, 1);
         }
     }
     {
@@ -323,6 +340,46 @@ TEST(TiffWrite, PagesInsertIntoExistingFiles)
         Loop[Second + 2 + 12 * m + k] = uint8_t(First >> (8 * k));
     EXPECT_EQ(Insert(Loop, Pages[2], P, Aborted), 3);
     EXPECT_FALSE(Aborted);
+}
+
+// A Lab TIFF without EXIF saved as TIFF keeps its white point and primaries,
+// so libtiff turns its samples into the colours it gives for the source.
+TEST(TiffWrite, LabKeepsItsWhitePointAndPrimaries)
+{
+    QTemporaryDir Tmp;
+    const QString Source = Tmp.filePath("lab.tif"), Out = Tmp.filePath("out.tif");
+    ASSERT_TRUE(tifftest::Tool("convert", {"-seed", "3", "-size", "48x32", "plasma:", "-depth", "8", "-colorspace",
+                                           "Lab", "-compress", "LZW", Source}));
+    TPixKitIO IO;
+    ASSERT_TRUE(LoadPage(Source, 0, IO));
+    EXPECT_FALSE(IO.Params().ExifHasData);
+    const Bytes File = Encode(IO.PxBitmap(), IO.Params());
+    tifftest::WriteFile(Out, File);
+    tifftest::TDir D;
+    ASSERT_TRUE(tifftest::ReadDir(File, 0, D));
+    EXPECT_EQ(D.Get(262, 0), 8);
+    QString Info, SourceInfo;
+    ASSERT_TRUE(LibtiffAccepts(Out, &Info));
+    ASSERT_TRUE(LibtiffAccepts(Source, &SourceInfo));
+    for (const char *Line : {"White Point:", "PrimaryChromaticities:"}) {
+        const auto Of = [Line](const QString &Text) {
+            for (const QString &L : Text.split('\n'))
+                if (L.trimmed().startsWith(QLatin1String(Line)))
+                    return L.trimmed();
+            return QString();
+        };
+        EXPECT_FALSE(Of(SourceInfo).isEmpty()) << Line;
+        EXPECT_EQ(Of(Info).toStdString(), Of(SourceInfo).toStdString());
+    }
+    int w = 0, h = 0, sw = 0, sh = 0;
+    Bytes Rgba, SourceRgba;
+    ASSERT_TRUE(tifftest::LibtiffRgba(Out, w, h, Rgba));
+    ASSERT_TRUE(tifftest::LibtiffRgba(Source, sw, sh, SourceRgba));
+    ASSERT_EQ(Rgba.size(), SourceRgba.size());
+    int Worst = 0;
+    for (size_t i = 0; i < Rgba.size(); ++i)
+        Worst = std::max(Worst, std::abs(Rgba[i] - SourceRgba[i]));
+    EXPECT_LE(Worst, 3); // the Lab samples through RGB and back
 }
 
 TEST(TiffWrite, ExifGpsAndTextTagsTravel)

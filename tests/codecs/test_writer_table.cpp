@@ -580,7 +580,7 @@ TEST(WriterTable, Tiff)
         {"none", Tiff(8, 3, 0), F::Full, A::Full},
         {"lzw", Tiff(8, 3, 5), F::Full, A::Full},
         {"packbits", Tiff(8, 3, 8), F::Full, A::Full},
-        {"deflate", Tiff(8, 3, 9), F::Full, A::None, 0, Compression(8)},
+        {"deflate", Tiff(8, 3, 9), F::Full, A::Full, 0, Compression(8)},
         {"jpeg-rgb", Tiff(8, 3, 7, 2, 0), F::Full, A::None, Lossy},
         {"jpeg-grey", Tiff(8, 3, 7, 2, 1), F::Grey, A::None, Lossy},
         {"jpeg-ycbcr", Tiff(8, 3, 7, 2, 2), F::Full, A::None, Lossy},

@@ -460,3 +460,31 @@ TEST_F(PictureTurn, TurnSetsTheXmpOrientationUpright)
         EXPECT_EQ(exiftoolrun::Run({"-b", "-XMP", F}), Upright);
     }
 }
+
+// A TIFF of unequal resolutions shows at its shape (48 x 32 pixels at 75 by
+// 300 per inch show as 48 x 8). Turned, the file shows that shape turned, and
+// unturned it keeps it, with or without an EXIF directory.
+TEST_F(PictureTurn, UnequalResolutionsTurnWithThePicture)
+{
+    for (const bool Exif : {false, true}) {
+        SCOPED_TRACE(Exif ? "with EXIF" : "without EXIF");
+        const QString Source = Path(Exif ? "exif.tif" : "plain.tif");
+        QProcess Convert;
+        Convert.start("convert", {"-size", "48x32", "gradient:red-blue", "-units", "PixelsPerInch", "-density",
+                                  "75x300", Source});
+        ASSERT_TRUE(Convert.waitForFinished(60000) && Convert.exitCode() == 0);
+        if (Exif)
+            exiftoolrun::Run({"-overwrite_original", "-ExifIFD:DateTimeOriginal=2020:01:02 03:04:05", Source});
+        TBitmap B;
+        int Index = 0, Count = 0;
+        ASSERT_TRUE(LoadPictureFrame(B, Source, Index, Count, 1));
+        ASSERT_EQ(QSize(B.Width(), B.Height()), QSize(48, 8));
+        for (const int Kind : {3, 1, 2}) {
+            SCOPED_TRACE(Kind);
+            const QString Target = Path(QStringLiteral("t%1%2.tif").arg(Kind).arg(Exif));
+            ASSERT_TRUE(TurnPictureFile(Source, Target, Kind)) << LastSaveFailure().toStdString();
+            ASSERT_TRUE(LoadPictureFrame(B, Target, Index, Count, 1));
+            EXPECT_EQ(QSize(B.Width(), B.Height()), Kind == 2 ? QSize(48, 8) : QSize(8, 48));
+        }
+    }
+}
