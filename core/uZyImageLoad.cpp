@@ -991,10 +991,11 @@ bool HasExifData(const QString &FileName)
 {
     const int Code = FileTypeCodeOf(FileName);
     try {
-        if (Code == 3)
-            return FileHasExif(FileName);
         if (IsRawCode(Code))
             return IsRawFile(FileName);
+        // Every type whose reader gives an EXIF block: JPEG, PNG's eXIf, TIFF ...
+        if (Code != 0)
+            return FileHasExif(FileName);
     } catch (...) {
     }
     return false;

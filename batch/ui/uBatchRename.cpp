@@ -558,12 +558,16 @@ QString TfmBatchRename::EasyName(int Row)
         if (Source == 2) {
             Date = Now();
         } else {
+            // Every type whose reader gives EXIF has its date there.
             bool FromExif = false;
-            if (Source == 0 && GetFileTypeCode(WideToAnsiPath(Path)) == 3 &&
-                lvFileList->topLevelItem(Row)->text(2) == QStringLiteral("有"))
+            if (Source == 0 && lvFileList->topLevelItem(Row)->text(2) == QStringLiteral("有"))
                 FromExif = GetExifDateTime(Path, Date);
             if (!FromExif)
                 Date = FileDateOrNow(WideToAnsiPath(Path));
+            if (Source == 0 && !FromExif)
+                FFileTimeNamed.insert(Path);
+            else
+                FFileTimeNamed.remove(Path);
         }
         Core = FormatDateTime(DateFormat() == 0 ? QStringLiteral("yyyy-mm-dd-hhnnss") : QStringLiteral("yyyy-mm-dd"), Date);
         break;
@@ -818,6 +822,17 @@ bool TfmBatchRename::RenameListedFiles()
     return FailRow < 0 || Fail(FailRow, QFileInfo(RowPath(FailRow)).path() + QLatin1Char('/') + NewName(FailRow));
 }
 
+QStringList TfmBatchRename::FileTimeNamed() const
+{
+    QStringList Paths;
+    if (rbSelfProj->isChecked() || Mode() != 1 || DateSource() != 0)
+        return Paths;
+    for (int r = 0; r < RowCount(); ++r)
+        if (FFileTimeNamed.contains(RowPath(r)))
+            Paths << RowPath(r);
+    return Paths;
+}
+
 void TfmBatchRename::BtnOKClick()
 {
     // Nothing to rename: the window stays for "添加".
@@ -826,8 +841,18 @@ void TfmBatchRename::BtnOKClick()
         return;
     }
     RecomputeNames();
-    if (RenameListedFiles())
-        ShowInfoBox(QStringLiteral("批量更名完成：已更名 %1 个文件。").arg(Renamed));
+    const QStringList FileTimed = FileTimeNamed();
+    if (RenameListedFiles()) {
+        QString Text = QStringLiteral("批量更名完成：已更名 %1 个文件。").arg(Renamed);
+        if (!FileTimed.isEmpty()) {
+            Text += QStringLiteral("\r\n\r\n以下 %1 个文件没有EXIF拍摄日期，已按文件日期命名：").arg(FileTimed.size());
+            for (int i = 0; i < FileTimed.size() && i < 20; ++i)
+                Text += QStringLiteral("\r\n") + FileTimed[i];
+            if (FileTimed.size() > 20)
+                Text += QStringLiteral("\r\n……");
+        }
+        ShowInfoBox(Text);
+    }
     if (rbSelfProj->isChecked()) {
         const QString T = cbTemplate->currentText();
         if (!T.isEmpty() && cbTemplate->findText(T, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
