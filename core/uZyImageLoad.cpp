@@ -993,9 +993,14 @@ bool HasExifData(const QString &FileName)
     try {
         if (IsRawCode(Code))
             return IsRawFile(FileName);
-        // Every type whose reader gives an EXIF block: JPEG, PNG's eXIf, TIFF ...
-        if (Code != 0)
-            return FileHasExif(FileName);
+        // Every type whose reader gives an EXIF block (JPEG, PNG's eXIf, TIFF ...)
+        // or a TIFF's maker and model tags, which the EXIF panel shows.
+        if (Code != 0) {
+            TPixKitIO IO;
+            IO.ReadParamsFromFile(FileName);
+            const TIOParamsVals &P = IO.Params();
+            return P.ExifHasData || !P.ExifMake.empty() || !P.ExifModel.empty();
+        }
     } catch (...) {
     }
     return false;

@@ -822,6 +822,17 @@ bool TfmBatchRename::RenameListedFiles()
     return FailRow < 0 || Fail(FailRow, QFileInfo(RowPath(FailRow)).path() + QLatin1Char('/') + NewName(FailRow));
 }
 
+QStringList TfmBatchRename::WithoutExifItems() const
+{
+    QStringList Paths;
+    if (!rbSelfProj->isChecked() || !cbTemplate->currentText().contains(QStringLiteral("<EXIF:")))
+        return Paths;
+    for (int r = 0; r < RowCount(); ++r)
+        if (lvFileList->topLevelItem(r)->text(2) != QStringLiteral("有"))
+            Paths << RowPath(r);
+    return Paths;
+}
+
 QStringList TfmBatchRename::FileTimeNamed() const
 {
     QStringList Paths;
@@ -841,16 +852,21 @@ void TfmBatchRename::BtnOKClick()
         return;
     }
     RecomputeNames();
-    const QStringList FileTimed = FileTimeNamed();
+    // Pictures the scheme could not name from their EXIF are listed after the count.
+    const QStringList FileTimed = FileTimeNamed(), NoExif = WithoutExifItems();
     if (RenameListedFiles()) {
         QString Text = QStringLiteral("批量更名完成：已更名 %1 个文件。").arg(Renamed);
-        if (!FileTimed.isEmpty()) {
-            Text += QStringLiteral("\r\n\r\n以下 %1 个文件没有EXIF拍摄日期，已按文件日期命名：").arg(FileTimed.size());
-            for (int i = 0; i < FileTimed.size() && i < 20; ++i)
-                Text += QStringLiteral("\r\n") + FileTimed[i];
-            if (FileTimed.size() > 20)
+        auto List = [&Text](const QString &Heading, const QStringList &Paths) {
+            if (Paths.isEmpty())
+                return;
+            Text += QStringLiteral("\r\n\r\n") + Heading.arg(Paths.size());
+            for (int i = 0; i < Paths.size() && i < 20; ++i)
+                Text += QStringLiteral("\r\n") + Paths[i];
+            if (Paths.size() > 20)
                 Text += QStringLiteral("\r\n……");
-        }
+        };
+        List(QStringLiteral("以下 %1 个文件没有EXIF拍摄日期，已按文件日期命名："), FileTimed);
+        List(QStringLiteral("以下 %1 个文件没有EXIF信息，模板中的EXIF项为空："), NoExif);
         ShowInfoBox(Text);
     }
     if (rbSelfProj->isChecked()) {

@@ -98,6 +98,8 @@ public:
     int Renamed = 0;
     // Rows named by date whose picture holds no EXIF date: they took the file's time.
     QStringList FileTimeNamed() const;
+    // Rows a template with EXIF items names although their picture holds no EXIF.
+    QStringList WithoutExifItems() const;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;

@@ -389,10 +389,16 @@ TEST_F(Rename, CameraTextsAreNamedAsTheExifPanelShowsThem)
     Form.cbTemplate->setEditText("<EXIF:制造商>_<EXIF:相机类型>_#");
     Form.EditNumBegin->setText("1");
     Form.EditNumLength->setText("1");
-    for (const char *Name : {"tool.jpg", "own.png", "own.tif"})
+    WriteOwn(D + "none.bmp", {});
+    for (const char *Name : {"tool.jpg", "own.png", "own.tif", "none.bmp"})
         ASSERT_TRUE(Form.AddFile(D + Name));
     Form.BtnOKClick();
     const QSet<QByteArray> OnDisk = NamesOnDisk(Folder.path());
-    for (const QByteArray &Name : {Make + "_" + Model + "_1.jpg", Make + "_" + Model + "_2.png", Make + "_" + Model + "_3.tif"})
+    for (const QByteArray &Name :
+         {Make + "_" + Model + "_1.jpg", Make + "_" + Model + "_2.png", Make + "_" + Model + "_3.tif", QByteArray("__4.bmp")})
         EXPECT_TRUE(OnDisk.contains(Name)) << Name.toStdString();
+    // The picture without EXIF is said so.
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].endsWith(QStringLiteral("以下 1 个文件没有EXIF信息，模板中的EXIF项为空：\r\n") + D + "none.bmp"))
+        << Boxes[0].toStdString();
 }
