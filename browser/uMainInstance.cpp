@@ -50,7 +50,7 @@ int TfmMain::WMCopyData(const QByteArray &Data)
         return 0;
     if (!Unreadable.isEmpty()) {
         // A path whose bytes are no text: decoded it would name its look-alike.
-        const QString Message = UnreadableNamesMessage({EscapedFileName(Unreadable)});
+        const QString Message = UnreadableNamesMessage({EscapedPathIn(Unreadable)});
         QTimer::singleShot(0, this, [Message] { ShowInfoBox(Message); });
         return 1;
     }

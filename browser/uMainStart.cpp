@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,11 +77,37 @@ void RefuseBytes(TStartCommand &Result, const QByteArray &Path, const QByteArray
     Result.BrowseFolder.clear();
     if (ExistsAsBytes(Path)) {
         Result.Kind = TStartCommand::Refused;
-        Result.Argument = UnreadableNamesMessage({EscapedFileName(Path)});
+        Result.Argument = UnreadableNamesMessage({EscapedPathIn(Path)});
     } else {
         Result.Kind = TStartCommand::Unopenable;
-        Result.Argument = EscapedFileName(Given);
+        Result.Argument = EscapedPathIn(Given);
     }
+}
+
+// A file (not a folder) by these very bytes: no wildcards, links followed.
+bool IsFileAsBytes(const QByteArray &Path)
+{
+    struct stat St;
+    return ::stat(Path.constData(), &St) == 0 && !S_ISDIR(St.st_mode);
+}
+
+// A path whose folder part holds "..": that folder as the system resolves it
+// (links followed, then up), the last part kept. Others stay as given.
+QByteArray ResolveDotDot(const QByteArray &Path)
+{
+    if (!(Path.contains("/../") || Path.endsWith("/..") || Path.startsWith("../") || Path == ".."))
+        return Path;
+    const bool Folder = Path.endsWith("/..") || Path == "..";
+    const qsizetype Slash = Path.lastIndexOf('/');
+    const QByteArray Above = Folder ? Path : Slash < 0 ? QByteArray(".") : Slash == 0 ? QByteArray("/") : Path.left(Slash);
+    char *Real = ::realpath(Above.constData(), nullptr);
+    if (!Real)
+        return Path;
+    QByteArray Resolved(Real);
+    std::free(Real);
+    if (Folder)
+        return Resolved;
+    return (Resolved.endsWith('/') ? Resolved : Resolved + '/') + Path.mid(Slash + 1);
 }
 
 } // namespace
@@ -106,7 +133,7 @@ TStartCommand ParseCommandLine(const QList<QByteArray> &Args)
     TStartCommand Result;
     Result.ArgCount = int(Args.size());
     if (Args.size() == 1) {
-        const QByteArray Bytes = AbsolutePathBytes(Args[0]);
+        const QByteArray Bytes = ResolveDotDot(AbsolutePathBytes(Args[0]));
         if (!IsTextFileName(Bytes)) {
             RefuseBytes(Result, Bytes, Args[0]);
             return Result;
@@ -117,7 +144,7 @@ TStartCommand ParseCommandLine(const QList<QByteArray> &Args)
         if (!Path.isEmpty() && QFileInfo(Path).isRelative())
             Path = QFileInfo(Path).absoluteFilePath();
         Result.StartPath = Path;
-        if (WideFileExists(Path)) {
+        if (IsFileAsBytes(QFile::encodeName(Path))) {
             Result.BrowseFolder = ExtractFolderWithSeparator(Path);
         } else if (WideDirectoryExists(Path)) {
             if (IsInInternetCache(Path, false))
@@ -138,11 +165,11 @@ TStartCommand ParseCommandLine(const QList<QByteArray> &Args)
             Result.AssociationCommand = Command;
             return Result;
         }
-        const QByteArray Bytes = AbsolutePathBytes(Args[1]);
+        const QByteArray Bytes = ResolveDotDot(AbsolutePathBytes(Args[1]));
         if (!IsTextFileName(Bytes) && ExistsAsBytes(Bytes))
             RefuseBytes(Result, Bytes, Args[1]);
-        else if (IsTextFileName(Bytes) && WideFileExists(FileNameText(Bytes)))
-            Result.StartPath = QFileInfo(FileNameText(Bytes)).absoluteFilePath();
+        else if (IsTextFileName(Bytes) && IsFileAsBytes(Bytes))
+            Result.StartPath = QDir::cleanPath(FileNameText(Bytes));
         else
             Result.Kind = TStartCommand::End;
         return Result;

@@ -7,6 +7,7 @@
 #include "core/uZyImageLoad.h"
 #include "core/uZyWideLib.h"
 #include "pictures/exif/ExifInfoText.h"
+#include "pictures/exif/ExifTags.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -26,9 +27,12 @@ const char *const ExifItems[] = {
 
 QString Item(const char *Name) { return QStringLiteral("<EXIF:") + QString::fromUtf8(Name) + QLatin1Char('>'); }
 
-// EXIF values of a JPEG or PNG through a parameter read; a failed read leaves the
-// record's empty and zero defaults, whose texts are used as they are.
-std::map<QString, QString> JpegValues(const QString &FileName)
+// EXIF values of a picture whose reader gives EXIF (JPEG, PNG, TIFF ...) through a
+// parameter read; a failed read leaves the record's empty and zero defaults, whose
+// texts are used as they are. Texts are decoded as the EXIF panel decodes them.
+// A type other than JPEG without an EXIF block (or a TIFF's maker and model
+// tags, which the EXIF panel shows) gives no values.
+std::map<QString, QString> ExifValues(const QString &FileName, bool Jpeg)
 {
     TPixKitIO IO;
     try {
@@ -36,10 +40,12 @@ std::map<QString, QString> JpegValues(const QString &FileName)
     } catch (...) {
     }
     const TIOParamsVals &P = IO.Params();
+    if (!Jpeg && !P.ExifHasData && P.ExifMake.empty() && P.ExifModel.empty())
+        return {};
     const QString DateTime = AnsiToWide(P.ExifDateTimeOriginal);
     return {
-        {QStringLiteral("制造商"), AnsiToWide(P.ExifMake)},
-        {QStringLiteral("相机类型"), AnsiToWide(P.ExifModel)},
+        {QStringLiteral("制造商"), ExifBytesText(P.ExifMake)},
+        {QStringLiteral("相机类型"), ExifBytesText(P.ExifModel)},
         {QStringLiteral("拍摄日期中文"), ExifDateChinese(DateTime)},
         {QStringLiteral("拍摄日期"), ExifDateOnlyDashes(DateTime)},
         {QStringLiteral("拍摄时间中文"), ExifDateTimeChinese(DateTime)},
@@ -127,10 +133,10 @@ void ExpandRenameTemplate(const QString &Template, const QString &FileName, cons
     if (Template.contains(QStringLiteral("<EXIF:"))) {
         const uint8_t Code = GetFileTypeCode(WideToAnsi(FileName));
         std::map<QString, QString> Values;
-        if (Code == 3 || Code == 4) // a PNG holds its EXIF in an eXIf chunk
-            Values = JpegValues(FileName);
-        else if (Code >= 13 && Code <= 16)
+        if (Code >= 13 && Code <= 16)
             Values = RawValues(FileName);
+        else if (Code != 0)
+            Values = ExifValues(FileName, Code == 3);
         for (const char *Name : ExifItems) {
             const auto it = Values.find(QString::fromUtf8(Name));
             R = WideReplaceAll(R, Item(Name), it == Values.end() ? QString() : SafeNameComponent(it->second));

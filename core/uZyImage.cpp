@@ -114,11 +114,17 @@ void WhitenTransparentPixels(TBitmap &Bitmap)
 
 void BlendOverWhite(TBitmap &Bitmap)
 {
+    BlendOverColour(Bitmap, clWhite);
+}
+
+void BlendOverColour(TBitmap &Bitmap, TColor Ground)
+{
     if (Bitmap.PixelFormat() != pf32bit || Bitmap.AlphaFormat() == afIgnored || Bitmap.Empty())
         return;
+    const TColor C = ColorToRGB(Ground);
     TPxBitmap Px;
     Px.CopyFromTBitmap(Bitmap);
-    Px.RemoveAlphaChannel(true, TPxRGB{255, 255, 255});
+    Px.RemoveAlphaChannel(true, TPxRGB{uint8_t(GetBValue(C)), uint8_t(GetGValue(C)), uint8_t(GetRValue(C))});
     Px.CopyToTBitmap(Bitmap);
 }
 

@@ -82,6 +82,8 @@ void WhitenTransparentPixels(TBitmap &Bitmap);
 // A 32-bit picture with alpha becomes 24-bit as the windows show it: over
 // white. Other pictures stay as they are.
 void BlendOverWhite(TBitmap &Bitmap);
+// The same over Ground (a system colour too).
+void BlendOverColour(TBitmap &Bitmap, TColor Ground);
 
 // ---- Alpha planes ----
 // Bitmap becomes 32-bit and Mask 24-bit of the same size; the red byte of

@@ -991,10 +991,16 @@ bool HasExifData(const QString &FileName)
 {
     const int Code = FileTypeCodeOf(FileName);
     try {
-        if (Code == 3)
-            return FileHasExif(FileName);
         if (IsRawCode(Code))
             return IsRawFile(FileName);
+        // Every type whose reader gives an EXIF block (JPEG, PNG's eXIf, TIFF ...)
+        // or a TIFF's maker and model tags, which the EXIF panel shows.
+        if (Code != 0) {
+            TPixKitIO IO;
+            IO.ReadParamsFromFile(FileName);
+            const TIOParamsVals &P = IO.Params();
+            return P.ExifHasData || !P.ExifMake.empty() || !P.ExifModel.empty();
+        }
     } catch (...) {
     }
     return false;

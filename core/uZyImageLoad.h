@@ -141,7 +141,8 @@ void GetPictureMetadata(const QString &FileName, TStringList &Lines, AnsiString 
 // The same rows as "Label=Value" texts in UTF-16 for the windows that show
 // them, with texts the ANSI code page lacks (a make "Kameraß") whole.
 void GetPictureMetadata(const QString &FileName, QStringList &Lines, QString &Summary);
-// JPEG with EXIF data, or a camera RAW file the decoder reads.
+// A picture whose reader finds EXIF data (JPEG, PNG, TIFF ...), or a camera RAW
+// file the decoder reads.
 bool HasExifData(const QString &FileName);
 
 // ---- internal routes, open for tests and the thumbnail workers ----

@@ -49,6 +49,26 @@ AnsiString QView::HandOverText(const QString &File, int EntryIndex)
 
 QString QView::HandOverTextToWide(const QByteArray &Data) { return CopyDataTextToWide(Data); }
 
+QString QView::HandOverTextToWide(const QByteArray &Data, QByteArray &Unreadable)
+{
+    const QString Text = CopyDataTextToWide(Data, Unreadable);
+    // The entry index behind the last comma is no part of the name.
+    const qsizetype Comma = Unreadable.lastIndexOf(',');
+    if (Comma >= 0) {
+        const QByteArray Index = Unreadable.mid(Comma + 1).trimmed();
+        bool Number = false;
+        Index.toInt(&Number);
+        if (Number && Index.size() <= 10)
+            Unreadable.truncate(Comma);
+    }
+    return Text;
+}
+
+QString QView::UnreadableStartText(const QByteArray &Path)
+{
+    return QStringLiteral("无法打开该文件：文件名中含有无法识别的字符。\r\n\r\n") + EscapedPathIn(Path);
+}
+
 QString QView::StartFileOf(const QString &Decoded, const QByteArray &Raw, QString &Refusal)
 {
     Refusal.clear();
@@ -58,7 +78,7 @@ QString QView::StartFileOf(const QString &Decoded, const QByteArray &Raw, QStrin
         return FileNameText(Raw); // a leading U+FEFF kept
 
     // Shown as the file list shows such a name: its odd bytes escaped.
-    Refusal = QStringLiteral("无法打开该文件：文件名中含有无法识别的字符。\r\n\r\n") + EscapedFileName(Raw);
+    Refusal = UnreadableStartText(Raw);
     return QString();
 }
 
@@ -113,7 +133,14 @@ bool TfmView::ListenForHandOver()
 
 int TfmView::WMCopyData(const QByteArray &Data)
 {
-    const QString Text = HandOverTextToWide(Data);
+    QByteArray Unreadable;
+    const QString Text = HandOverTextToWide(Data, Unreadable);
+    if (!Unreadable.isEmpty()) {
+        // Decoded, the name would stand for its look-alike: refused as a start is.
+        const QString Message = UnreadableStartText(Unreadable);
+        QTimer::singleShot(0, this, [Message] { ShowInfoBox(Message); });
+        return 1;
+    }
     if (Text.isEmpty() || FModified)
         return 0;
     QString File;

@@ -45,6 +45,12 @@ extern const QString ViewWindowClass; // "OvixQView"
 AnsiString HandOverText(const QString &File, int EntryIndex);
 // The received data (up to its NUL) as text: ANSI, or UTF-8 where HandOverText marked it.
 QString HandOverTextToWide(const QByteArray &Data);
+// The same; a name whose bytes are no text gives an empty text and the
+// received bytes (its entry index cut off) in Unreadable, never a look-alike.
+QString HandOverTextToWide(const QByteArray &Data, QByteArray &Unreadable);
+// The refusal of a start or handed-over name that is not text, its odd bytes
+// escaped as the folder's listing shows them.
+QString UnreadableStartText(const QByteArray &Path);
 // The start file of a command-line argument (Raw: its bytes, Decoded: as the
 // program read it). A name whose bytes the program cannot hold as they are
 // would stand for another file: empty, with the message for the user in Refusal.

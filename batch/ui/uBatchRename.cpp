@@ -558,12 +558,16 @@ QString TfmBatchRename::EasyName(int Row)
         if (Source == 2) {
             Date = Now();
         } else {
+            // Every type whose reader gives EXIF has its date there.
             bool FromExif = false;
-            if (Source == 0 && GetFileTypeCode(WideToAnsiPath(Path)) == 3 &&
-                lvFileList->topLevelItem(Row)->text(2) == QStringLiteral("有"))
+            if (Source == 0 && lvFileList->topLevelItem(Row)->text(2) == QStringLiteral("有"))
                 FromExif = GetExifDateTime(Path, Date);
             if (!FromExif)
                 Date = FileDateOrNow(WideToAnsiPath(Path));
+            if (Source == 0 && !FromExif)
+                FFileTimeNamed.insert(Path);
+            else
+                FFileTimeNamed.remove(Path);
         }
         Core = FormatDateTime(DateFormat() == 0 ? QStringLiteral("yyyy-mm-dd-hhnnss") : QStringLiteral("yyyy-mm-dd"), Date);
         break;
@@ -818,6 +822,28 @@ bool TfmBatchRename::RenameListedFiles()
     return FailRow < 0 || Fail(FailRow, QFileInfo(RowPath(FailRow)).path() + QLatin1Char('/') + NewName(FailRow));
 }
 
+QStringList TfmBatchRename::WithoutExifItems() const
+{
+    QStringList Paths;
+    if (!rbSelfProj->isChecked() || !cbTemplate->currentText().contains(QStringLiteral("<EXIF:")))
+        return Paths;
+    for (int r = 0; r < RowCount(); ++r)
+        if (lvFileList->topLevelItem(r)->text(2) != QStringLiteral("有"))
+            Paths << RowPath(r);
+    return Paths;
+}
+
+QStringList TfmBatchRename::FileTimeNamed() const
+{
+    QStringList Paths;
+    if (rbSelfProj->isChecked() || Mode() != 1 || DateSource() != 0)
+        return Paths;
+    for (int r = 0; r < RowCount(); ++r)
+        if (FFileTimeNamed.contains(RowPath(r)))
+            Paths << RowPath(r);
+    return Paths;
+}
+
 void TfmBatchRename::BtnOKClick()
 {
     // Nothing to rename: the window stays for "添加".
@@ -826,8 +852,23 @@ void TfmBatchRename::BtnOKClick()
         return;
     }
     RecomputeNames();
-    if (RenameListedFiles())
-        ShowInfoBox(QStringLiteral("批量更名完成：已更名 %1 个文件。").arg(Renamed));
+    // Pictures the scheme could not name from their EXIF are listed after the count.
+    const QStringList FileTimed = FileTimeNamed(), NoExif = WithoutExifItems();
+    if (RenameListedFiles()) {
+        QString Text = QStringLiteral("批量更名完成：已更名 %1 个文件。").arg(Renamed);
+        auto List = [&Text](const QString &Heading, const QStringList &Paths) {
+            if (Paths.isEmpty())
+                return;
+            Text += QStringLiteral("\r\n\r\n") + Heading.arg(Paths.size());
+            for (int i = 0; i < Paths.size() && i < 20; ++i)
+                Text += QStringLiteral("\r\n") + Paths[i];
+            if (Paths.size() > 20)
+                Text += QStringLiteral("\r\n……");
+        };
+        List(QStringLiteral("以下 %1 个文件没有EXIF拍摄日期，已按文件日期命名："), FileTimed);
+        List(QStringLiteral("以下 %1 个文件没有EXIF信息，模板中的EXIF项为空："), NoExif);
+        ShowInfoBox(Text);
+    }
     if (rbSelfProj->isChecked()) {
         const QString T = cbTemplate->currentText();
         if (!T.isEmpty() && cbTemplate->findText(T, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {

@@ -11,6 +11,7 @@
 // templates in "brTemplate.ovct". Main thread only.
 #include "platform/forms/TForm.h"
 
+#include <QSet>
 #include <QStringList>
 #include <functional>
 
@@ -95,6 +96,10 @@ public:
     // Renamed counts the files that got a new name.
     bool RenameListedFiles();
     int Renamed = 0;
+    // Rows named by date whose picture holds no EXIF date: they took the file's time.
+    QStringList FileTimeNamed() const;
+    // Rows a template with EXIF items names although their picture holds no EXIF.
+    QStringList WithoutExifItems() const;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -106,6 +111,7 @@ private:
     void SelectRow(int Row);
     int FCaret = 0, FSelStart = -1, FSelLength = 0;
     bool FLoading = false;
+    QSet<QString> FFileTimeNamed; // paths EasyName dated by the file time in place of EXIF
 };
 
 // Opens the window on the files; true when it closed by "开始更名" with files.

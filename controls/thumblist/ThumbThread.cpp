@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -259,10 +260,39 @@ bool LoadThumbnailByType(const QString &FileName, TBitmap &Bitmap, int &PictureW
     return Result && HasPixels(Bitmap);
 }
 
+namespace {
+
+// Types whose pictures may be transparent are read with their alpha (a GIF's
+// transparent index too); false for other types or a failed read.
+bool LoadThumbnailKeepAlpha(const QString &FileName, TBitmap &Bitmap, int &W, int &H)
+{
+    const int Code = LoadRouteCode(FileName);
+    int Index = 0, Count = 1;
+    bool Ok = false;
+    try {
+        Bitmap.Assign(nullptr);
+        if (Code == 2)
+            Ok = LoadGifKeepAlpha(Bitmap, FileName, Count);
+        else if (Code == 4 || Code == 5 || Code == 21 || Code == 26 || (Code == 7 && !IsRawFile(FileName)))
+            Ok = LoadPictureFrameKeepAlpha(Bitmap, FileName, Index, Count, 1);
+    } catch (...) {
+        Ok = false;
+    }
+    if (!Ok || !HasPixels(Bitmap))
+        return false;
+    W = Bitmap.Width();
+    H = Bitmap.Height();
+    return true;
+}
+
+} // namespace
+
 bool LoadThumbnailBitmap(const QString &FileName, TBitmap &Bitmap, int &PictureWidth, int &ExifState,
                          int &PictureHeight)
 {
     ExifState = esNone;
+    if (LoadThumbnailKeepAlpha(FileName, Bitmap, PictureWidth, PictureHeight))
+        return true;
     auto Full = [&] {
         Bitmap.Assign(nullptr);
         if (!LoadPictureFile(Bitmap, FileName, 1))
@@ -460,6 +490,12 @@ void TThumbThread::UpdateOptions()
     }
 }
 
+TColor TThumbThread::Ground()
+{
+    std::lock_guard<std::recursive_mutex> Guard(QueueLock());
+    return FColor;
+}
+
 void TThumbThread::CurrentOptions(bool &Stretch, int &BoxWidth, int &BoxHeight)
 {
     std::lock_guard<std::recursive_mutex> Guard(QueueLock());
@@ -498,6 +534,8 @@ bool TThumbThread::ExtractThumbnail(const QString &FileName, QImage &Bitmap, int
             if (ExifState == esBars)
                 CutExifBars(Scratch, PW, PH, Stretch);
             const QRect R = FitRect(Scratch.Width(), Scratch.Height(), BoxW, BoxH, false, Stretch);
+            // Transparency shows the list's ground, as it lies under the cell.
+            BlendOverColour(Scratch, Ground());
             Scratch.SetPixelFormat(pf24bit);
             TBitmap Target;
             SmoothResize(Target, Scratch, R.width(), R.height(), 0);
@@ -527,6 +565,14 @@ void TThumbThread::ProcessRequest(TImageRequest &Request)
             Bitmap = DesktopThumbnail(R.FileName);
             Made = !Bitmap.isNull();
             if (Made) {
+                if (Bitmap.hasAlphaChannel()) {
+                    QImage OnGround(Bitmap.size(), QImage::Format_RGB32);
+                    OnGround.fill(TColorToQColor(Ground()));
+                    QPainter Painter(&OnGround);
+                    Painter.drawImage(0, 0, Bitmap);
+                    Painter.end();
+                    Bitmap = OnGround;
+                }
                 bool Stretch = false;
                 int BoxW = 160, BoxH = 120;
                 CurrentOptions(Stretch, BoxW, BoxH);

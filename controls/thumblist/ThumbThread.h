@@ -55,6 +55,8 @@ protected:
     void ProcessRequest(TImageRequest &Request) override;
     // Stretch and the box, read under the queue lock.
     void CurrentOptions(bool &Stretch, int &BoxWidth, int &BoxHeight);
+    // The list's ground colour, read under the queue lock.
+    TColor Ground();
     bool FStretch = false;
     bool FUseSubsampling = true;
     TColor FColor = clWhite;

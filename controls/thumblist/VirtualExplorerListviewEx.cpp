@@ -210,7 +210,11 @@ void TCustomVirtualExplorerListviewEx::SetOptions(int Value)
 
 void TCustomVirtualExplorerListviewEx::SetColor(TColor Value)
 {
+    // Thumbnails show the ground through their transparent parts: made anew.
+    const bool Changed = Value != FColor;
     FColor = Value;
+    if (Changed && FThumbThread)
+        ReloadThumbnails();
     QPalette P = FListView->palette();
     P.setColor(QPalette::Base, TColorToQColor(Value));
     FListView->setPalette(P);

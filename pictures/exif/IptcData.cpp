@@ -1,6 +1,7 @@
 #include "pictures/exif/IptcData.h"
 
 #include "pictures/exif/ExifReader.h"
+#include "pictures/exif/ExifTags.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -288,7 +289,7 @@ void TIPTCdata::Parse(const AnsiString &SegmentBytes)
         P += 4;
         const int64_t Available = std::clamp<int64_t>(Length - (P - 1), 0, Size);
         const QString Text =
-            Available > 0 ? AnsiToWide(B.substr(size_t(P - 1), size_t(Available))) : QString();
+            Available > 0 ? ExifBytesText(B.substr(size_t(P - 1), size_t(Available))) : QString();
 
         TTagEntry Entry;
         if (Record == 2 || Record == 8) {

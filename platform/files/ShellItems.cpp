@@ -140,6 +140,24 @@ QString EscapedNameIn(const QByteArray &Folder, const QByteArray &Name)
     }
 }
 
+QString EscapedPathIn(const QByteArray &Path)
+{
+    QString Text;
+    QByteArray Above; // the real bytes of the parts before this one
+    const QList<QByteArray> Parts = Path.split('/');
+    for (qsizetype i = 0; i < Parts.size(); ++i) {
+        const QByteArray &Part = Parts[i];
+        if (i > 0)
+            Text += QLatin1Char('/');
+        if (IsTextFileName(Part))
+            Text += FileNameText(Part);
+        else
+            Text += EscapedNameIn(i == 0 ? QByteArray(".") : Above.isEmpty() ? QByteArray("/") : Above, Part);
+        Above = i == 0 ? Part : Above + '/' + Part;
+    }
+    return Text;
+}
+
 QByteArray TNamespace::PathBytes() const
 {
     if (!UnreadableName())
@@ -172,7 +190,7 @@ TNamespace TNamespace::FromPathBytes(const QByteArray &Path)
     if (!IsTextFileName(Name))
         NS.RawName = Name;
     NS.NameInFolder = NS.RawName.isEmpty() ? FileNameText(Name) : EscapedNameIn(Folder, Name);
-    NS.FullPath = (NS.RawFolder.isEmpty() ? FileNameText(Folder) : EscapedFileName(Folder));
+    NS.FullPath = (NS.RawFolder.isEmpty() ? FileNameText(Folder) : EscapedPathIn(Folder));
     if (!NS.FullPath.endsWith('/'))
         NS.FullPath += '/';
     NS.FullPath += NS.NameInFolder;

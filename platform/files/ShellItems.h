@@ -78,6 +78,10 @@ QString EscapedFileName(const QByteArray &Name, int Forced = 0);
 // other entry of Folder is really named: where one is, more of its bytes are
 // written as "\xHH" until the form is free.
 QString EscapedNameIn(const QByteArray &Folder, const QByteArray &Name);
+// A path (bytes) as text: each part that is not text escaped as its folder's
+// listing shows it (EscapedNameIn against the real folder above it), so the
+// text never names another entry; text parts as they are.
+QString EscapedPathIn(const QByteArray &Path);
 
 struct TEnumOptions {
     bool Folders = true;

@@ -9,6 +9,9 @@
 #include "core/ui/uZySkin.h"
 #include "core/uZyImageSave.h"
 #include "tests/common/ExifToolRun.h"
+#include "codecs/pixkitio.h"
+#include "core/uZyImageLoad.h"
+#include "platform/files/ShellItems.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -297,4 +301,104 @@ TEST_F(Rename, DialogRenamesAndRemembersTheTemplate)
     });
     EXPECT_FALSE(ShowBatchRenameDialog({Folder.path() + "/IMG_01.jpg"}));
     EXPECT_EQ(Read("IMG_01.jpg"), "x");
+}
+
+namespace {
+
+// A picture by our own writer holding the given EXIF texts (none when Date and
+// Make are empty).
+void WriteOwn(const QString &Path, const AnsiString &Date, const AnsiString &Make = {}, const AnsiString &Model = {})
+{
+    TPixKitIO IO;
+    IO.PxBitmap()->Allocate(16, 12, px24RGB);
+    TIOParamsVals &P = IO.Params();
+    P.ExifHasData = !Date.empty() || !Make.empty();
+    P.ExifDateTimeOriginal = Date;
+    P.ExifMake = Make;
+    P.ExifModel = Model;
+    IO.SaveToFile(Path);
+    EXPECT_FALSE(IO.Aborting) << Path.toStdString();
+}
+
+QSet<QByteArray> NamesOnDisk(const QString &Folder)
+{
+    std::vector<TFolderEntry> Entries;
+    EXPECT_TRUE(ListFolderBytes(QFile::encodeName(Folder), Entries));
+    QSet<QByteArray> Names;
+    for (const TFolderEntry &E : Entries)
+        Names << E.Name;
+    return Names;
+}
+
+} // namespace
+
+// 按日期 > EXIF日期 takes the date of every type that holds EXIF, whoever wrote
+// it; a picture without one is named by its file time and said so.
+TEST_F(Rename, ExifDatesOfEveryTypeNameTheirPictures)
+{
+    const QString D = Folder.path() + "/";
+    WriteOwn(D + "own.jpg", "2021:03:04 05:06:07");
+    WriteOwn(D + "own.png", "2020:01:02 03:04:05");
+    WriteOwn(D + "own.tif", "2019:08:09 10:11:12");
+    WriteOwn(D + "tool.png", {});
+    WriteOwn(D + "tool.tif", {});
+    for (const char *Name : {"tool.png", "tool.tif"})
+        exiftoolrun::Run({"-overwrite_original", "-DateTimeOriginal=2018:02:03 04:05:06", D + Name});
+    WriteOwn(D + "none.bmp", {});
+    // The outside reader finds the dates our writer put in.
+    EXPECT_EQ(exiftoolrun::Read(D + "own.png").value("DateTimeOriginal").toString(), "2020:01:02 03:04:05");
+    EXPECT_EQ(exiftoolrun::Read(D + "own.tif").value("DateTimeOriginal").toString(), "2019:08:09 10:11:12");
+    const QString NoneTime = QFileInfo(D + "none.bmp").lastModified().toString("yyyy-MM-dd-HHmmss") + ".bmp";
+
+    TfmBatchRename Form;
+    for (const char *Name : {"own.jpg", "own.png", "own.tif", "tool.png", "tool.tif", "none.bmp"})
+        ASSERT_TRUE(Form.AddFile(D + Name));
+    Form.SetMode(1);
+    Form.DateSelItems[0]->setChecked(true);
+    Form.DateFormatItems[0]->setChecked(true);
+    Form.BtnOKClick();
+    const QSet<QByteArray> Expected = {"2021-03-04-050607.jpg", "2020-01-02-030405.png", "2019-08-09-101112.tif",
+                                       "2018-02-03-040506.png", "2018-02-03-040506.tif", NoneTime.toUtf8()};
+    const QSet<QByteArray> OnDisk = NamesOnDisk(Folder.path());
+    for (const QByteArray &Name : Expected)
+        EXPECT_TRUE(OnDisk.contains(Name)) << Name.toStdString();
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_EQ(Boxes[0], QStringLiteral("批量更名完成：已更名 6 个文件。\r\n\r\n以下 1 个文件没有EXIF拍摄日期，已按文件日期命名：\r\n") +
+                            D + "none.bmp");
+}
+
+// Camera texts in the names are the texts the EXIF panel shows, whatever the
+// type and writer: the bytes on disk are those of "Kameraß_Modell X ö".
+TEST_F(Rename, CameraTextsAreNamedAsTheExifPanelShowsThem)
+{
+    const QString D = Folder.path() + "/";
+    const QByteArray Make = "Kamera\xC3\x9F", Model = "Modell X \xC3\xB6";
+    WriteOwn(D + "tool.jpg", {});
+    exiftoolrun::Run({"-overwrite_original", "-Make=" + QString::fromUtf8(Make), "-Model=" + QString::fromUtf8(Model),
+                      D + "tool.jpg"});
+    WriteOwn(D + "own.png", {}, Make.toStdString(), Model.toStdString());
+    WriteOwn(D + "own.tif", {}, Make.toStdString(), Model.toStdString());
+    for (const char *Name : {"tool.jpg", "own.png", "own.tif"}) {
+        QStringList Rows;
+        QString Summary;
+        GetPictureMetadata(D + Name, Rows, Summary);
+        EXPECT_TRUE(Rows.contains(QStringLiteral("制造商=Kameraß"))) << Name << Rows.join('|').toStdString();
+    }
+    TfmBatchRename Form;
+    Form.rbSelfProj->setChecked(true);
+    Form.cbTemplate->setEditText("<EXIF:制造商>_<EXIF:相机类型>_#");
+    Form.EditNumBegin->setText("1");
+    Form.EditNumLength->setText("1");
+    WriteOwn(D + "none.bmp", {});
+    for (const char *Name : {"tool.jpg", "own.png", "own.tif", "none.bmp"})
+        ASSERT_TRUE(Form.AddFile(D + Name));
+    Form.BtnOKClick();
+    const QSet<QByteArray> OnDisk = NamesOnDisk(Folder.path());
+    for (const QByteArray &Name :
+         {Make + "_" + Model + "_1.jpg", Make + "_" + Model + "_2.png", Make + "_" + Model + "_3.tif", QByteArray("__4.bmp")})
+        EXPECT_TRUE(OnDisk.contains(Name)) << Name.toStdString();
+    // The picture without EXIF is said so.
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].endsWith(QStringLiteral("以下 1 个文件没有EXIF信息，模板中的EXIF项为空：\r\n") + D + "none.bmp"))
+        << Boxes[0].toStdString();
 }

@@ -7,12 +7,17 @@
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "tests/common/FakeLibrary.h"
+#include "platform/files/ShellItems.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -268,3 +273,76 @@ TEST(StartChecks, UsageReportOnlyWhenOnline)
 }
 
 } // namespace
+
+namespace {
+
+bool PutBytes(const QByteArray &Path, const QByteArray &Content = "x")
+{
+    const int Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (Fd < 0)
+        return false;
+    const bool Ok = ::write(Fd, Content.constData(), size_t(Content.size())) == Content.size();
+    ::close(Fd);
+    return Ok;
+}
+
+} // namespace
+
+// Names the start is refused or started on are shown and reached as their own
+// file: a Latin-1 name beside a text file spelled as its escape, a ".." after a
+// link, a literal "*".
+TEST(StartNames, EveryNameStandsForItsOwnFile)
+{
+    QTemporaryDir Dir;
+    const QByteArray Root = QFile::encodeName(QFileInfo(Dir.path()).canonicalFilePath());
+    ASSERT_TRUE(PutBytes(Root + "/caf\xE9.jpg"));
+    ASSERT_TRUE(PutBytes(Root + "/caf\\xE9.jpg")); // a text name, spelled as the escape
+    const QString Shown = QFile::decodeName(Root) + QStringLiteral("/\\x63af\\xE9.jpg");
+    for (const QList<QByteArray> &Args : {QList<QByteArray>{Root + "/caf\xE9.jpg"}, QList<QByteArray>{"FA", Root + "/caf\xE9.jpg"}}) {
+        const TStartCommand R = ParseCommandLine(Args);
+        EXPECT_EQ(R.Kind, TStartCommand::Refused);
+        EXPECT_EQ(R.Argument, UnreadableNamesMessage({Shown}));
+    }
+    // Nothing there by those bytes: the given name, escaped as it would be listed.
+    EXPECT_EQ(ParseCommandLine(QList<QByteArray>{Root + "/caf\xE9.png"}).Argument, QFile::decodeName(Root) + "/caf\\xE9.png");
+
+    // link/.. is the folder above the link's target, as the system resolves it.
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(Root + "/real/sub")));
+    ASSERT_TRUE(PutBytes(Root + "/real/x.jpg", "real"));
+    ASSERT_TRUE(PutBytes(Root + "/x.jpg", "other"));
+    ASSERT_EQ(::symlink(QByteArray(Root + "/real/sub").constData(), QByteArray(Root + "/link").constData()), 0);
+    const QString Real = QFile::decodeName(Root) + "/real/x.jpg";
+    TStartCommand R = ParseCommandLine(QList<QByteArray>{"FA", Root + "/link/../x.jpg"});
+    EXPECT_EQ(R.Kind, TStartCommand::Start);
+    EXPECT_EQ(R.StartPath, Real);
+    R = ParseCommandLine(QList<QByteArray>{Root + "/link/../x.jpg"});
+    EXPECT_EQ(R.StartPath, Real);
+    EXPECT_EQ(R.BrowseFolder, QFile::decodeName(Root) + "/real/");
+
+    // "W/*" is the file named "*" or nothing.
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(Root + "/W")));
+    ASSERT_TRUE(PutBytes(Root + "/W/a.jpg"));
+    EXPECT_EQ(ParseCommandLine(QList<QByteArray>{Root + "/W/*"}).Kind, TStartCommand::Unopenable);
+    EXPECT_EQ(ParseCommandLine(QList<QByteArray>{"FA", Root + "/W/*"}).Kind, TStartCommand::End);
+    ASSERT_TRUE(PutBytes(Root + "/W/*"));
+    R = ParseCommandLine(QList<QByteArray>{Root + "/W/*"});
+    EXPECT_EQ(R.StartPath, QFile::decodeName(Root) + "/W/*");
+}
+
+// Two search results in folders whose names differ only as a Latin-1 byte and
+// its escape spelled out keep two paths.
+TEST(StartNames, SearchResultsInFoldersThatAreNotTextKeepTheirOwnPaths)
+{
+    QTemporaryDir Dir;
+    const QByteArray Root = QFile::encodeName(Dir.path());
+    ASSERT_EQ(::mkdir(QByteArray(Root + "/caf\xE9").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(QByteArray(Root + "/caf\\xE9").constData(), 0755), 0);
+    ASSERT_TRUE(PutBytes(Root + "/caf\xE9/x.jpg"));
+    ASSERT_TRUE(PutBytes(Root + "/caf\\xE9/x.jpg"));
+    const TNamespace Odd = TNamespace::FromPathBytes(Root + "/caf\xE9/x.jpg");
+    const TNamespace Text = TNamespace::FromPathBytes(Root + "/caf\\xE9/x.jpg");
+    EXPECT_NE(Odd.FullPath, Text.FullPath);
+    EXPECT_EQ(Odd.FullPath, QFile::decodeName(Root) + "/\\x63af\\xE9/x.jpg");
+    EXPECT_EQ(Text.FullPath, QFile::decodeName(Root) + "/caf\\xE9/x.jpg");
+    EXPECT_EQ(Odd.PathBytes(), Root + "/caf\xE9/x.jpg");
+}

@@ -7,6 +7,7 @@
 #include "core/uZyGlobal.h"
 #include "tests/core/test_picture_files.h"
 #include "tests/common/ExifToolRun.h"
+#include "tests/common/ToolRun.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
 
@@ -439,6 +440,94 @@ TEST_F(ThumbWorker, DesktopThumbnailsAreUsedOnlyForTheFileAsItIs)
         qputenv("XDG_CACHE_HOME", SavedCache);
     ASSERT_FALSE(T.isNull());
     EXPECT_EQ(T.size(), QSize(128, 96));
+}
+
+namespace {
+
+void PutLE(QByteArray &B, int At, uint32_t V, int Bytes)
+{
+    for (int i = 0; i < Bytes; ++i)
+        B[At + i] = char((V >> (8 * i)) & 0xFF);
+}
+
+// An icon file of one entry of Side x Side holding Body (a PNG, or a DIB with its masks).
+QByteArray IconFile(int Side, int Bits, const QByteArray &Body)
+{
+    QByteArray Head(22, '\0');
+    PutLE(Head, 2, 1, 2);
+    PutLE(Head, 4, 1, 2);
+    Head[6] = char(Side);
+    Head[7] = char(Side);
+    PutLE(Head, 10, 1, 2);
+    PutLE(Head, 12, uint32_t(Bits), 2);
+    PutLE(Head, 14, uint32_t(Body.size()), 4);
+    PutLE(Head, 18, 22, 4);
+    return Head + Body;
+}
+
+// An 8-bit icon DIB: a red disc (index 1), the ground black (index 0) in the
+// colour plane and set in the AND mask (transparent).
+QByteArray MaskedDiscDib(int Side)
+{
+    QByteArray Dib(40, '\0');
+    PutLE(Dib, 0, 40, 4);
+    PutLE(Dib, 4, uint32_t(Side), 4);
+    PutLE(Dib, 8, uint32_t(Side * 2), 4);
+    PutLE(Dib, 12, 1, 2);
+    PutLE(Dib, 14, 8, 2);
+    QByteArray Palette(256 * 4, '\0');
+    Palette[4 + 2] = char(255); // index 1: B, G, R = 0, 0, 255
+    const int Stride = (Side + 3) / 4 * 4, MaskStride = (Side + 31) / 32 * 4;
+    QByteArray Colour(Stride * Side, '\0'), Mask(MaskStride * Side, '\0');
+    for (int Row = 0; Row < Side; ++Row) // bottom-up
+        for (int x = 0; x < Side; ++x) {
+            const int y = Side - 1 - Row;
+            const bool In = (x - Side / 2) * (x - Side / 2) + (y - Side / 2) * (y - Side / 2) <= (Side / 3) * (Side / 3);
+            if (In)
+                Colour[Row * Stride + x] = char(1);
+            else
+                Mask[Row * MaskStride + x / 8] = char(uint8_t(Mask[Row * MaskStride + x / 8]) | (0x80 >> (x % 8)));
+        }
+    return Dib + Palette + Colour + Mask;
+}
+
+} // namespace
+
+// Where a picture is transparent its thumbnail shows the list's ground, for
+// every type that holds transparency.
+TEST_F(ThumbWorker, TransparentPartsShowTheListsGround)
+{
+    const TColor Ground = RGB(40, 110, 200);
+    List.SetColor(Ground);
+    Thread.UpdateOptions();
+    // A red disc on a transparent ground, 32 x 32.
+    RunTool("convert", {"-size", "32x32", "xc:none", "-fill", "red", "-draw", "circle 16,16 16,5", P("disc.png")});
+    QFile Png(P("disc.png"));
+    ASSERT_TRUE(Png.open(QIODevice::ReadOnly));
+    const QByteArray PngBytes = Png.readAll();
+    auto Write = [this](const QString &Name, const QByteArray &Bytes) {
+        QFile F(P(Name));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Bytes);
+    };
+    Write("png.ico", IconFile(32, 32, PngBytes));
+    Write("masked.ico", IconFile(32, 8, MaskedDiscDib(32)));
+    for (const char *Type : {"gif", "tga", "tif", "psd"})
+        RunTool("convert", {P("disc.png"), P(QStringLiteral("disc.") + Type)});
+    for (const char *Name : {"disc.png", "disc.gif", "png.ico", "masked.ico", "disc.tga", "disc.tif", "disc.psd"}) {
+        SCOPED_TRACE(Name);
+        QImage Out;
+        int W, H;
+        ASSERT_TRUE(Extract(Name, Out, W, H));
+        ASSERT_EQ(Out.size(), QSize(32, 32));
+        for (const QPoint Corner : {QPoint(1, 1), QPoint(30, 1), QPoint(1, 30), QPoint(30, 30)}) {
+            const QColor C = Out.pixelColor(Corner);
+            EXPECT_NEAR(C.red(), 40, 3) << Corner.x() << "," << Corner.y();
+            EXPECT_NEAR(C.green(), 110, 3);
+            EXPECT_NEAR(C.blue(), 200, 3);
+        }
+        EXPECT_TRUE(IsRed(Out.pixelColor(16, 16)));
+    }
 }
 
 } // namespace browser_test_thumbworker

@@ -3,6 +3,7 @@
 #include "core/uRenameMeta.h"
 
 #include "codecs/pixkitio.h"
+#include "pictures/exif/ExifTags.h"
 #include "platform/graphics/Bitmap.h"
 
 #include <QFile>
@@ -115,4 +116,35 @@ TEST(RenameTemplate, MetadataBecomesOneSafeNameComponent)
     EXPECT_FALSE(Name.contains(QChar(1)));
     EXPECT_EQ(Name, QStringLiteral("Can___on-____etc.jpg"));
     EXPECT_EQ(SafeNameComponent(QStringLiteral("a\\b/c\td...e")), QStringLiteral("a_b_cd_.e"));
+}
+
+// The texts the 文字, 水印 and batch text steps draw are those the EXIF panel
+// shows: UTF-8 as UTF-8, else GBK, for every type whose reader gives EXIF.
+TEST(RenameTemplate, CameraTextsReadAsTheExifPanelShowsThem)
+{
+    QTemporaryDir Dir;
+    struct Case {
+        const char *File;
+        AnsiString Make, Model;
+        const char *Expected;
+    };
+    const Case Cases[] = {
+        {"utf8.jpg", "Kamera\xC3\x9F", "Modell X \xC3\xB6", "Kameraß|Modell X ö"},
+        {"gbk.jpg", "\xBC\xD1\xC4\xDC", "EOS", "佳能|EOS"},
+        {"utf8.png", "Kamera\xC3\x9F", "Modell X \xC3\xB6", "Kameraß|Modell X ö"},
+        {"utf8.tif", "Kamera\xC3\x9F", "Modell X \xC3\xB6", "Kameraß|Modell X ö"},
+    };
+    for (const Case &c : Cases) {
+        SCOPED_TRACE(c.File);
+        const QString Path = Dir.filePath(QString::fromLatin1(c.File));
+        TPixKitIO IO;
+        IO.PxBitmap()->Allocate(20, 10, px24RGB);
+        IO.Params().ExifHasData = true;
+        IO.Params().ExifMake = c.Make;
+        IO.Params().ExifModel = c.Model;
+        IO.SaveToFile(Path);
+        ASSERT_FALSE(IO.Aborting);
+        EXPECT_EQ(Expand(QStringLiteral("<EXIF:制造商>|<EXIF:相机类型>"), Path), QString::fromUtf8(c.Expected));
+        EXPECT_EQ(ExifBytesText(c.Make), QString::fromUtf8(c.Expected).section(u'|', 0, 0));
+    }
 }

@@ -55,6 +55,14 @@ TEST(Iptc, DatasetsBecomeEntries)
     EXPECT_EQ(Iptc.GetTag(99).Tag, 0);
 }
 
+// IPTC texts read as the EXIF panel reads EXIF texts: UTF-8 where they are, else GBK.
+TEST(Iptc, TextsAreDecodedAsExifTexts)
+{
+    const TIPTCdata Iptc = Parsed({{2, 80, "Kamera\xC3\x9F"}, {2, 90, WideToAnsi(QStringLiteral("杭州"))}});
+    EXPECT_EQ(Iptc.GetValue("ByLine", "-"), QStringLiteral("Kameraß"));
+    EXPECT_EQ(Iptc.GetValue("City", "-"), QStringLiteral("杭州"));
+}
+
 TEST(Iptc, KeywordsWithBlanksStayWhole)
 {
     const TIPTCdata Iptc = Parsed({{2, 25, "New York"}, {2, 25, "new york"}, {2, 25, "trip"}, {2, 20, "Sport"}});

@@ -45,6 +45,7 @@
 #include <chrono>
 #include <mutex>
 #include <condition_variable>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace quickview_test_viewops {
@@ -1245,6 +1246,47 @@ TEST_F(ViewOps, BannerAfterDeleteShowsTheNeighboursInTheirPlaces)
     EXPECT_EQ(Slots(), QList<int>({1, 2, 4, 5, 6, 7, -1}));
     ASSERT_TRUE(Loaded([&] { View->tBtnFirstImageClick(1); }));
     EXPECT_EQ(Slots(), QList<int>({0, 1, 2, 4, 5, 6, 7}));
+}
+
+
+namespace {
+
+void PutFile(const QByteArray &Path, const QByteArray &Content)
+{
+    const int Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(Fd, 0);
+    EXPECT_EQ(::write(Fd, Content.constData(), size_t(Content.size())), Content.size());
+    ::close(Fd);
+}
+
+} // namespace
+
+// A name that is not text, at the start or handed to the running window, is
+// refused and shown as the folder's listing shows it; never opened as the file
+// whose name it would decode to.
+TEST_F(ViewOps, NamesThatAreNotTextAreRefusedAsThemselves)
+{
+    Pictures(1);
+    QFile Png(D + "p0.png");
+    ASSERT_TRUE(Png.open(QIODevice::ReadOnly));
+    const QByteArray Bytes = Png.readAll();
+    const QByteArray Folder = QFile::encodeName(D);
+    PutFile(Folder + "caf\xE9.png", Bytes);
+    PutFile(Folder + "caf\xEF\xBF\xBD.png", Bytes); // its decoded look-alike
+    PutFile(Folder + "caf\\xE9.png", Bytes);        // its escape, spelled as a name
+    const QString Shown = D + QStringLiteral("\\x63af\\xE9.png");
+
+    QString Refusal;
+    EXPECT_EQ(StartFileOf(QString::fromUtf8(Folder + "caf\xE9.png"), Folder + "caf\xE9.png", Refusal), QString());
+    EXPECT_TRUE(Refusal.endsWith(QStringLiteral("\r\n\r\n") + Shown)) << Refusal.toStdString();
+
+    ASSERT_TRUE(Open(D + "p0.png"));
+    const QByteArray Handed = "utf8:" + Folder + "caf\xE9.png,0";
+    EXPECT_EQ(View->WMCopyData(Handed + '\0'), 1);
+    WaitUntil([&] { return !Boxes.isEmpty(); });
+    EXPECT_EQ(Boxes, QStringList{UnreadableStartText(Folder + "caf\xE9.png")});
+    EXPECT_TRUE(Boxes.value(0).endsWith(Shown));
+    EXPECT_EQ(Name(), "p0.png");
 }
 
 } // namespace quickview_test_viewops
