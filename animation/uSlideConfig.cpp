@@ -5,12 +5,8 @@
 #include "core/uZyWideLib.h"
 #include "platform/rtl/SysUtils.h"
 
-#include "platform/files/ShellItems.h"
-
-#include <QFile>
-#include <QSet>
-#include <cstdlib>
-#include <sys/stat.h>
+#include "core/uZyConfig.h"
+#include "platform/files/FolderPictures.h"
 
 TSlideConfig SlideConfig;
 std::atomic<bool> SlideCancelled{false};
@@ -72,45 +68,21 @@ QString ProgramIniName()
     return AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini");
 }
 
-// Folder is text and ends in '/'; every entry is taken by its bytes.
-void AddFolder(const QByteArray &Folder, TStringList &List, bool Recursive, const TCollectStep &AfterEntry,
-               const TPictureNameTest &IsPicture, QSet<QByteArray> &Visited, QStringList *Unreadable,
-               const std::atomic<bool> *Cancel)
+// The folder's pictures as its list shows them, ANSI-safe paths onto List.
+void AddFolder(const QString &Folder, TStringList &List, bool Recursive, bool HiddenFiles, const TCollectStep &AfterEntry,
+               const TPictureNameTest &IsPicture, QStringList *Unreadable, const std::atomic<bool> *Cancel)
 {
-    char *Real = ::realpath(Folder.constData(), nullptr);
-    if (!Real)
-        return;
-    const QByteArray Canonical(Real);
-    std::free(Real);
-    if (Visited.contains(Canonical))
-        return;
-    Visited.insert(Canonical);
-    std::vector<TFolderEntry> Entries;
-    ListFolderBytes(Folder, Entries);
-    const auto Taken = [&IsPicture](const QString &Name) {
+    TFolderPictureOptions Options;
+    Options.Recursive = Recursive;
+    Options.HiddenFiles = HiddenFiles;
+    Options.Cancel = Cancel;
+    Options.AfterEntry = AfterEntry;
+    Options.IsPicture = [&IsPicture](const QString &Name) {
         const AnsiString Ansi = WideToAnsiPath(Name);
         return IsPicture ? IsPicture(Ansi) : IsKnownFileType(Ansi);
     };
-    for (const TFolderEntry &Entry : Entries) {
-        if (Cancel && Cancel->load())
-            return;
-        const QByteArray Path = Folder + Entry.Name;
-        struct stat Target;
-        const bool Dir =
-            Entry.Folder || (Entry.Link && ::stat(Path.constData(), &Target) == 0 && S_ISDIR(Target.st_mode));
-        if (!IsTextFileName(Entry.Name)) {
-            // No text path reaches it: the caller refuses the folder, naming it.
-            if (Unreadable && (Dir ? Recursive : Taken(EscapedFileName(Entry.Name))))
-                *Unreadable << EscapedFileName(Path);
-        } else if (Dir) {
-            if (Recursive)
-                AddFolder(Path + '/', List, Recursive, AfterEntry, IsPicture, Visited, Unreadable, Cancel);
-        } else if (Taken(FileNameText(Entry.Name))) {
-            List.Add(WideToAnsiPath(FileNameText(Path)));
-        }
-        if (AfterEntry)
-            AfterEntry();
-    }
+    for (const QString &File : CollectFolderPictures(Folder, Options, Unreadable))
+        List.Add(WideToAnsiPath(File));
 }
 
 } // namespace
@@ -137,27 +109,19 @@ void CollectFolderPictures(const QString &Folder, TStringList &List, bool Recurs
                            QStringList *Unreadable)
 {
     SlideCancelled.store(false);
-    AddFolderPictures(Folder, List, Recursive, AfterEntry, {}, Unreadable);
+    AddFolderPictures(Folder, List, Recursive, OvixConfig.BrowHideFile, AfterEntry, {}, Unreadable);
 }
 
-void AddFolderPictures(const QString &Folder, TStringList &List, bool Recursive, const TCollectStep &AfterEntry,
-                       const TPictureNameTest &IsPicture, QStringList *Unreadable)
+void AddFolderPictures(const QString &Folder, TStringList &List, bool Recursive, bool HiddenFiles,
+                       const TCollectStep &AfterEntry, const TPictureNameTest &IsPicture, QStringList *Unreadable)
 {
-    if (Folder.isEmpty())
-        return;
-    QSet<QByteArray> Visited;
-    AddFolder(QFile::encodeName(WideAddTrailingBackslash(Folder)), List, Recursive, AfterEntry, IsPicture, Visited,
-              Unreadable, &SlideCancelled);
+    AddFolder(Folder, List, Recursive, HiddenFiles, AfterEntry, IsPicture, Unreadable, &SlideCancelled);
 }
 
 void ListFolderPictures(const QString &Folder, TStringList &List, bool Recursive, const TPictureNameTest &IsPicture,
                         QStringList *Unreadable)
 {
-    if (Folder.isEmpty())
-        return;
-    QSet<QByteArray> Visited;
-    AddFolder(QFile::encodeName(WideAddTrailingBackslash(Folder)), List, Recursive, {}, IsPicture, Visited,
-              Unreadable, nullptr);
+    AddFolder(Folder, List, Recursive, OvixConfig.BrowHideFile, {}, IsPicture, Unreadable, nullptr);
 }
 
 std::vector<int> SplitEffectList(const AnsiString &List)

@@ -64,20 +64,24 @@ using TCollectStep = std::function<void()>;
 // Which file names a collection takes (the bare name, ANSI-safe); empty: every
 // file of a known picture type.
 using TPictureNameTest = std::function<bool(const AnsiString &Name)>;
-// Clears SlideCancelled, then AddFolderPictures.
+// Clears SlideCancelled, then AddFolderPictures with hidden files as the main
+// list shows them. Main thread.
 void CollectFolderPictures(const QString &Folder, TStringList &List, bool Recursive, const TCollectStep &AfterEntry = {},
                            QStringList *Unreadable = nullptr);
-// Adds the files of Folder with a known picture type to List (ANSI-safe
-// paths), in the file system's order, sub-folders depth first where they are
-// met when Recursive (a folder reached twice through links is skipped). Stops
-// when SlideCancelled is set, keeping what it found. Every entry is read by its
-// bytes: a picture (or, when Recursive, a folder) whose name is not text is
-// not taken, since no text path reaches it; Unreadable (when given) receives
-// its path, escaped, so that the caller can refuse the folder naming it.
-void AddFolderPictures(const QString &Folder, TStringList &List, bool Recursive, const TCollectStep &AfterEntry = {},
-                       const TPictureNameTest &IsPicture = {}, QStringList *Unreadable = nullptr);
-// The same collection with IsPicture for the names, never stopped by
-// SlideCancelled: for the main thread while no show is being prepared.
+// Adds the pictures of Folder to List (ANSI-safe paths) as the file list shows
+// them: hidden ones only when HiddenFiles, in the list's order by name,
+// sub-folders where they stand when Recursive (see CollectFolderPictures in
+// platform/files). IsPicture tests the bare names; empty: every file of a known
+// picture type. Stops when SlideCancelled is set, keeping what it found. A
+// picture (or, when Recursive, a folder) whose name is not text is not taken,
+// since no text path reaches it; Unreadable (when given) receives its path,
+// escaped, so that the caller can name it.
+void AddFolderPictures(const QString &Folder, TStringList &List, bool Recursive, bool HiddenFiles,
+                       const TCollectStep &AfterEntry = {}, const TPictureNameTest &IsPicture = {},
+                       QStringList *Unreadable = nullptr);
+// The same collection with IsPicture for the names and hidden files as the
+// main list shows them, never stopped by SlideCancelled: for the main thread
+// while no show is being prepared.
 void ListFolderPictures(const QString &Folder, TStringList &List, bool Recursive, const TPictureNameTest &IsPicture,
                         QStringList *Unreadable = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "batch/uPrintLayout.h"
 #include "core/uZyBaseLib.h"
+#include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
 #include "platform/rtl/AnsiString.h"
@@ -89,6 +90,8 @@ void ComposeLabPhoto(TBitmap &Picture, bool Cut, int X, int Y, double FormatRati
     const int W = Picture.Width(), H = Picture.Height();
     if (W <= 0 || H <= 0)
         return;
+    // Transparent parts print as the windows show them: over white.
+    BlendOverWhite(Picture);
     Picture.SetPixelFormat(pf24bit);
     const double S = OrientedFormatRatio(double(W) / H, FormatRatio);
     Out.Assign(nullptr);
@@ -224,7 +227,8 @@ int ExportLabPhotos(const std::vector<TPhotoLabRow> &Rows, const QString &Folder
             continue;
         }
         Say(QStringLiteral("正在保存第 %1/%2 张照片。。。").arg(N + 1).arg(Total));
-        const QString Name = QStringLiteral("冲印照片") + IntToZeroPadded(N + 1, 3) + QStringLiteral(".jpg");
+        // Numbered by the photos written: a skipped row leaves no gap.
+        const QString Name = QStringLiteral("冲印照片") + IntToZeroPadded(Written + 1, 3) + QStringLiteral(".jpg");
         bool Saved = false;
         try {
             Saved = SavePictureFile(Result, Target + Name, 95, QString(), 5, 0, 0);

@@ -30,7 +30,8 @@ QSize PhotoLabCanvasSize(int Width, int Height, double S);
 
 // Cut: the picture's rectangle at (X, Y) of the format's proportions, pulled
 // back inside the picture. Fill: a canvas of the format filled with Fill and
-// the picture drawn at (X, Y). Out ends 24-bit.
+// the picture drawn at (X, Y). Out ends 24-bit; transparent parts of the
+// picture are laid over white first.
 void ComposeLabPhoto(TBitmap &Picture, bool Cut, int X, int Y, double FormatRatio, TColor Fill, TBitmap &Out);
 
 // "x, y": the text before the comma and up to six characters after it;
@@ -47,11 +48,12 @@ struct TPhotoLabRow {
     QString FillColor = QStringLiteral("clWhite");
 };
 
-// Writes "冲印照片NNN.jpg" for each row into Folder (NNN the row number from
-// 001) and one order line per saved file into "Ovix Readme.txt" there. Rows
-// whose picture cannot be loaded (or whose file ends early) or saved are
-// skipped, each named in Failed with the reason ("name（文件不完整）"); their
-// numbers are not reused. Status gets the progress texts. Nothing else in
-// the folder is touched. The number of files written.
+// Writes "冲印照片NNN.jpg" for each row into Folder (NNN counts the photos
+// written, from 001, without gaps) and one order line per saved file into
+// "Ovix Readme.txt" there. Rows whose picture cannot be loaded (or whose file
+// ends early) or saved are skipped, each named in Failed with the reason
+// ("name（文件不完整）"). A picture with transparent parts is laid over white.
+// Status gets the progress texts. Nothing else in the folder is touched. The
+// number of files written.
 int ExportLabPhotos(const std::vector<TPhotoLabRow> &Rows, const QString &Folder,
                     const std::function<void(const QString &Text)> &Status = {}, QStringList *Failed = nullptr);

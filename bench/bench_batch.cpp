@@ -1,11 +1,13 @@
 // A batch scheme over a folder of pictures:
 //   ovixbench batch SCHEME FOLDER OUT [--threads N] [--repeat N]
-// Every picture file of FOLDER (by name) runs the scheme's ticked actions;
+// Every picture of FOLDER as its file list shows it runs the scheme's ticked actions;
 // results go to OUT with numbered names when they exist. The whole run is timed.
 #include "bench/ovixbench.h"
 #include "batch/uBatchAction.h"
 #include "batch/uBatchRunner.h"
 #include "core/uZyFileType.h"
+#include "core/uZyWideLib.h"
+#include "platform/files/FolderPictures.h"
 #include "platform/rtl/AnsiString.h"
 
 #include <QDir>
@@ -25,11 +27,16 @@ static int RunBatch(const QStringList &argsIn)
         std::fprintf(stderr, "no actions in %s\n", qPrintable(args[0]));
         return 1;
     }
-    QStringList files;
-    const QDir folder(args[1]);
-    for (const QString &name : folder.entryList(QDir::Files, QDir::Name))
-        if (IsPictureFile(WideToAnsi(name)))
-            files << folder.absoluteFilePath(name);
+    TFolderPictureOptions options;
+    options.IsPicture = [](const QString &name) { return IsPictureFile(WideToAnsiPath(name)); };
+    QStringList unreadable;
+    const QStringList files = CollectFolderPictures(args[1], options, &unreadable);
+    // No text path reaches these: the batch cannot take them, and says so.
+    if (!unreadable.isEmpty()) {
+        std::fprintf(stderr, "%d pictures left out, their names are not text:\n", int(unreadable.size()));
+        for (const QString &name : unreadable)
+            std::fprintf(stderr, "  %s\n", qPrintable(name));
+    }
     QDir().mkpath(args[2]);
 
     TBatchReport report;

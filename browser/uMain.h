@@ -743,10 +743,13 @@ void ShutDownOvix(TfmMain &Main, bool OtherInstanceRuns);
 // 1 and 1 tile, 0 and 2 stretch, anything else centre.
 int OldWallpaperStyle(int Tile, int Style);
 
-// Every picture of Folder (hidden files left out), with Deep also of its
-// sub-folders, depth first; links whose target is gone are left out. Entries
-// whose names are not text go to Unreadable (escaped): no path reaches them.
-void ListPictureFilesInFolder(const QString &Folder, bool Deep, QStringList &Files, QStringList &Unreadable);
+struct TEnumOptions;
+// Every picture of Folder as a list with the Shown options shows it (hidden
+// files, order), with Deep also of its sub-folders; links whose target is gone
+// are left out. Entries whose names are not text go to Unreadable (escaped): no
+// path reaches them.
+void ListPictureFilesInFolder(const QString &Folder, bool Deep, const TEnumOptions &Shown, QStringList &Files,
+                              QStringList &Unreadable);
 
 // The skin's panel colour (program-wide).
 extern TColor SkinPanelColor;

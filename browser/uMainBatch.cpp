@@ -10,45 +10,25 @@
 #include "core/uZyFileType.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
-#include "platform/files/ShellItems.h"
+#include "platform/files/FolderPictures.h"
 #include "platform/forms/Named.h"
 
 #include <QAction>
-#include <QDir>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 
-namespace {
-
-void CollectFolderPictures(const QString &Folder, bool Deep, QStringList &Files, QStringList &Unreadable, int Depth)
+void ListPictureFilesInFolder(const QString &Folder, bool Deep, const TEnumOptions &Shown, QStringList &Files,
+                              QStringList &Unreadable)
 {
-    if (Folder.isEmpty() || Depth > 64)
-        return;
-    TEnumOptions Options;
-    Options.Sort = TFolderSort::ByName;
-    Options.HiddenFiles = false;
-    Options.UnreadableNames = true;
-    for (const TNamespace &Entry : EnumerateFolder(Folder, Options)) {
-        if (Entry.UnreadableName()) {
-            if (Entry.Folder ? Deep : IsPictureFile(WideToAnsiPath(Entry.NameInFolder)))
-                Unreadable << Entry.NameInFolder;
-        } else if (Entry.Folder) {
-            if (Deep && !Entry.Link)
-                CollectFolderPictures(Entry.FullPath, true, Files, Unreadable, Depth + 1);
-        } else if (IsPictureFile(WideToAnsiPath(Entry.NameInFolder)) &&
-                   (!Entry.Link || QFileInfo::exists(Entry.FullPath))) {
-            Files << Entry.FullPath;
-        }
-    }
-}
-
-} // namespace
-
-void ListPictureFilesInFolder(const QString &Folder, bool Deep, QStringList &Files, QStringList &Unreadable)
-{
-    CollectFolderPictures(Folder, Deep, Files, Unreadable, 0);
+    TFolderPictureOptions Options;
+    Options.Recursive = Deep;
+    Options.HiddenFiles = Shown.HiddenFiles;
+    Options.Sort = Shown.Sort;
+    Options.Descending = Shown.Descending;
+    Options.IsPicture = [](const QString &Name) { return IsPictureFile(WideToAnsiPath(Name)); };
+    Files << CollectFolderPictures(Folder, Options, &Unreadable);
 }
 
 void TfmMain::CreateBatchCommands()
@@ -91,8 +71,7 @@ void TfmMain::tBtnBatchClick(int Tag)
             return;
         QString Folder = Page == 0 ? VET->SelectedPath() : Page == 3 ? GetFileListFolder() : OvixConfig.BrowseFolder;
         QStringList Unreadable;
-        ListPictureFilesInFolder(Folder, Tag == 1002, Files, Unreadable);
-        Files.sort();
+        ListPictureFilesInFolder(Folder, Tag == 1002, MyFileLB->EnumOptions(), Files, Unreadable);
         Task = 0;
         if (!Unreadable.isEmpty())
             ShowInfoBox(UnreadableNamesLeftOutMessage(QStringLiteral("处理"), Unreadable));

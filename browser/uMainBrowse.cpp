@@ -1337,7 +1337,7 @@ void TfmMain::PopMoreWebAlbumFolderClick(QObject *Sender)
                 Files << Path;
     } else if (Tag == 100 && !MyFileLB->RootFolder().isEmpty()) {
         QStringList Unreadable;
-        ListPictureFilesInFolder(MyFileLB->RootFolder(), false, Files, Unreadable);
+        ListPictureFilesInFolder(MyFileLB->RootFolder(), false, MyFileLB->EnumOptions(), Files, Unreadable);
         if (!Unreadable.isEmpty())
             ShowInfoBox(UnreadableNamesLeftOutMessage(QStringLiteral("上传"), Unreadable));
     }

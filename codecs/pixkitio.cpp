@@ -424,8 +424,10 @@ void TPixKitIO::SyncViewDpi()
 
 void TPixKitIO::Update()
 {
+    // A plain bitmap gets the picture as the windows show it: transparent
+    // parts (an icon's ground) over white.
     if (FAttachedBitmap && FPxBitmap)
-        FPxBitmap->RemoveAlphaChannel();
+        FPxBitmap->RemoveAlphaChannel(true);
     if (FView) {
         TPxIOView *View = FView;
         if (!InIOThread()) {

@@ -125,12 +125,6 @@ bool IsWalkableFolder(const QString &Folder)
     return Info.isDir() && !Info.isSymLink() && Info.canonicalFilePath() != QLatin1String("/");
 }
 
-bool RemoveEntry(const QFileInfo &Info)
-{
-    MakeWritable(Info);
-    return QFile::remove(Info.filePath());
-}
-
 // The path as the file routines reach it, without a trailing '/'.
 QByteArray PathBytes(const QString &Path)
 {
@@ -684,7 +678,7 @@ bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Mo
     }
 }
 
-bool ShellDeleteFile(const QString &Name, bool Silent, bool *Refused)
+bool ShellDeleteFile(const QString &Name, bool Silent, bool *Refused, QString *Why)
 {
     if (Refused)
         *Refused = false;
@@ -697,15 +691,23 @@ bool ShellDeleteFile(const QString &Name, bool Silent, bool *Refused)
         return false;
     }
     MakeWritable(Info);
-    return MoveToTrash(Name);
+    return MoveToTrashAs(Name, Name, Why);
 }
 
-bool ForceDeleteFile(const QString &Name)
+bool ForceDeleteFile(const QString &Name, QString *Why)
 {
     const QFileInfo Info(Name);
-    if (Info.isDir() && !Info.isSymLink())
+    if (Info.isDir() && !Info.isSymLink()) {
+        if (Why)
+            *Why = TransferErrorText(EISDIR);
         return false;
-    return RemoveEntry(Info);
+    }
+    MakeWritable(Info);
+    if (::unlink(QFile::encodeName(Info.filePath()).constData()) == 0)
+        return true;
+    if (Why)
+        *Why = TransferErrorText(errno);
+    return false;
 }
 
 bool ClearFolder(const QString &Folder, QString *Why)

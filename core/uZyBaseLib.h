@@ -118,10 +118,12 @@ bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Mo
                     QStringList *Stayed = nullptr, QString *Why = nullptr);
 // Makes the entry writable and moves it (file or folder) to the desktop's trash; when
 // not silent the user is asked first. True on success; Refused (when given) tells a
-// "no" from the user apart from a failure.
-bool ShellDeleteFile(const QString &Name, bool Silent, bool *Refused = nullptr);
-// Makes the file writable and deletes it for good.
-bool ForceDeleteFile(const QString &Name);
+// "no" from the user apart from a failure. Why (when given) receives the reason
+// the trash did not take it, when one is known.
+bool ShellDeleteFile(const QString &Name, bool Silent, bool *Refused = nullptr, QString *Why = nullptr);
+// Makes the file writable and deletes it for good. Why (when given) receives
+// the system's reason when it stays.
+bool ForceDeleteFile(const QString &Name, QString *Why = nullptr);
 // Deletes everything under Folder (ending in '/'), entries made writable first, then
 // the folder itself; true when all of it went. Every name goes by its bytes, text or
 // not. A tree with a folder that cannot be changed is left whole; otherwise the walk

@@ -144,23 +144,35 @@ public:
     // keeps its permissions (made writable); a new one gets the usual ones.
     bool Commit()
     {
+        FCommitError = 0;
         if (FTemp.isEmpty() || QFileInfo(FTemp).size() <= 0)
             return false;
         QFileDevice::Permissions Perms = DefaultPermissions;
         if (QFileInfo::exists(FTarget))
             Perms = ModeOf(FTarget) | QFileDevice::WriteOwner;
         QFile::setPermissions(FTemp, Perms);
-        if (std::rename(QFile::encodeName(FTemp).constData(), QFile::encodeName(FTarget).constData()) != 0)
+        if (std::rename(QFile::encodeName(FTemp).constData(), QFile::encodeName(FTarget).constData()) != 0) {
+            FCommitError = errno;
             return false;
+        }
         ForgetTempFile(FTemp);
         FTemp.clear();
         return true;
+    }
+
+    // Why the last Commit could not put the file in the target's place (an
+    // immutable target, say), in words for the user.
+    QString CommitFailureText() const
+    {
+        const QString Text = QString::fromUtf8("无法替换目标文件");
+        return FCommitError ? Text + QString::fromUtf8("：") + FileErrorText(FCommitError) : Text;
     }
 
 private:
     QString FTarget;
     QString FTemp;
     int FError = 0;
+    int FCommitError = 0;
 };
 
 QString WriteFailureText(int Error);
@@ -854,7 +866,7 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
         return false;
     }
     if (!Target.Commit()) {
-        SaveFailure = QString::fromUtf8("无法替换目标文件");
+        SaveFailure = Target.CommitFailureText();
         return false;
     }
     SaveFailure.clear();
@@ -1031,7 +1043,7 @@ bool ReplaceWithData(const QString &FileName, TMemoryStream &Data)
         return false;
     }
     if (!Target.Commit()) {
-        SaveFailure = QString::fromUtf8("无法替换目标文件");
+        SaveFailure = Target.CommitFailureText();
         return false;
     }
     return true;

@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -415,6 +416,15 @@ bool TFolderMover::CopyFolderTree(const QString &Source, const QString &Target, 
         QDir(Source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     if (!Only.isEmpty())
         Entries.removeIf([&](const QFileInfo &Entry) { return !Only.contains(Entry.fileName()); });
+    // A name that is not text reads as its look-alike and reaches no file (or
+    // another one): only names the disk holds as text are walked, each once.
+    QSet<QByteArray> TextNames;
+    std::vector<TFolderEntry> OnDisk;
+    ListFolderBytes(QFile::encodeName(Source), OnDisk);
+    for (const TFolderEntry &Entry : OnDisk)
+        if (IsTextFileName(Entry.Name))
+            TextNames.insert(Entry.Name);
+    Entries.removeIf([&](const QFileInfo &Entry) { return !TextNames.remove(QFile::encodeName(Entry.fileName())); });
     // A move keeps empty folders too.
     if ((!Entries.isEmpty() || MoveFiles) && !MakeFolder(Target)) {
         if (OnMessage)
@@ -903,10 +913,15 @@ void TfmMoveMyAlbum::StartWork(const QStringList &Sources, const QString &Target
         bool Result = true;
         // A folder that does not let its files go is said before anything is
         // copied; so are names that are not text (no path of the walk reaches them).
+        // An import takes pictures only: it leaves out the pictures it cannot
+        // reach and names them at the end.
         const QString Locked = Move ? LockedFolder(Sources, Only) : QString();
-        QStringList Unreadable;
+        QStringList Unreadable, LeftOut;
+        const auto IsPicture = [](const QString &Name) { return IsKnownFileType(WideToAnsi(Name)); };
         for (const QString &Source : Sources) {
-            if (Only.isEmpty())
+            if (M == 1)
+                LeftOut << UnreadableNamesBelow(Source, 50, IsPicture);
+            else if (Only.isEmpty())
                 Unreadable << UnreadableNamesBelow(Source);
             for (const QString &Name : Only)
                 if (!QFileInfo(Slash(Source) + Name).isSymLink())
@@ -957,6 +972,11 @@ void TfmMoveMyAlbum::StartWork(const QStringList &Sources, const QString &Target
                                 Names.join(QStringLiteral("\r\n"));
                 }
             }
+        }
+        if (!LeftOut.isEmpty() && !Mover.Cancelled) {
+            if (!Said.isEmpty())
+                Said += QStringLiteral("\r\n\r\n");
+            Said += UnreadableNamesLeftOutMessage(QStringLiteral("导入"), LeftOut);
         }
         QMetaObject::invokeMethod(this, [this, Result, Sources, Target, Said] { WorkDone(Result, Sources, Target, Said); },
                                   Qt::QueuedConnection);

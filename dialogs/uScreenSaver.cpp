@@ -168,7 +168,8 @@ void TMainForm::FormActivate()
     }
     FCollector = std::thread([Self, Folder, Recursive] {
         TStringList Found;
-        AddFolderPictures(Folder, Found, Recursive, {},
+        // Hidden files stay out, as the list leaves them out by default.
+        AddFolderPictures(Folder, Found, Recursive, false, {},
                           [](const AnsiString &Name) { return HasPictureExtension(AnsiToWide(Name)); });
         QMetaObject::invokeMethod(
             qApp, [Self, Found] {
@@ -185,8 +186,7 @@ void TMainForm::CollectDone(const TStringList &Found)
         FCollector.join();
     if (Config().PlayState.load() == 0)
         return;
-    Pictures.Assign(Found);
-    Pictures.Sort();
+    Pictures.Assign(Found); // in the list's order
     Index = -1;
     if (Config().bContinueView) {
         TmhQuickIni Ini(ScreenSaverViewIniName());

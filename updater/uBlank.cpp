@@ -132,6 +132,8 @@ void TfmBlank::FormActivate()
                              QStringLiteral("%1*%2").arg(Notice.Width).arg(Notice.Height), [this] { PopupClick(); });
             return;
         }
+        FNoticeFailure = (QFile::exists(File) ? QStringLiteral("无法读取通知文件：") : QStringLiteral("找不到通知文件："))
+                         + File;
     }
     FEndAtOnce = true;
     QTimer::singleShot(0, this, &QWidget::close);

@@ -46,6 +46,9 @@ public:
     QString NoticeFile() const { return FNoticeFile; }
     // Set when the process should end at once (neither notice nor update).
     bool EndAtOnce() const { return FEndAtOnce; }
+    // Why a notice named on the command line was not shown ("" when it was, or
+    // when none was named).
+    QString NoticeFailure() const { return FNoticeFailure; }
     std::function<void()> OnClosed;
 
 protected:
@@ -57,7 +60,7 @@ private:
 
     QStringList FArgs;
     TUpdateLogin FLogin;
-    QString FProgramFolder, FNoticeFile;
+    QString FProgramFolder, FNoticeFile, FNoticeFailure;
     bool FActivated = false, FEndAtOnce = false, FPassRunning = false;
     int FPagesOpening = 0; // pages on their way to the browser
     bool FCloseWanted = false; // closing waits for them

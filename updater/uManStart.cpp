@@ -101,6 +101,15 @@ TManRun StartOvixMan(const QStringList &Args, const QString &ProgramFolder, std:
         Run.Blank = Blank;
         Blank->FormActivate();
         if (Blank->EndAtOnce()) {
+            // A notice that cannot be shown is said where the command was given.
+            if (!Blank->NoticeFailure().isEmpty()) {
+                if (Errors) {
+                    std::fputs((QStringLiteral("OvixMan：") + Blank->NoticeFailure() + QLatin1Char('\n')).toLocal8Bit().constData(),
+                               Errors);
+                    std::fflush(Errors);
+                }
+                Run.ExitCode = 1;
+            }
             delete Blank;
             break;
         }

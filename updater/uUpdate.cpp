@@ -854,11 +854,11 @@ void TfmUpdate::InstallerDownloaded(bool Ok, const QString &File, const QString 
     BtnStop->setEnabled(false);
     BtnStop2->setEnabled(false);
     if (!Ok && !FStopped.load())
-        ShowStopBox(QStringLiteral("下载失败，请尝试其它下载地址！"));
+        DownloadFailed(QStringLiteral("下载失败，请尝试其它下载地址！"));
     else if (Ok && QFile::exists(File)) {
         // Only the file the signed list names runs.
         if (!IsSha256Text(Hash) || FileSha256(File) != Hash.toLatin1())
-            ShowStopBox(QStringLiteral("下载的文件有错，请尝试其它下载地址！"));
+            DownloadFailed(QStringLiteral("下载的文件有错，请尝试其它下载地址！"));
         else
             RunInstaller(File, RunEntry);
     }
@@ -877,10 +877,18 @@ void TfmUpdate::RunInstaller(const QString &File, const QString &RunEntry)
     const bool Named = !RunEntry.isEmpty() && IsConfinedPath(RunEntry) && Names.contains(RunEntry) &&
                        IsWindowsInstaller(RunEntry);
     if (Count < 1 || !Named) {
-        ShowStopBox(QStringLiteral("下载的文件有错，请尝试其它下载地址！"));
+        DownloadFailed(QStringLiteral("下载的文件有错，请尝试其它下载地址！"));
         return;
     }
     KeepDownload(WorkFolder + RunEntry, true);
+}
+
+void TfmUpdate::DownloadFailed(const QString &Text)
+{
+    // Nothing was taken: the bar does not stand at a finished download.
+    Label5->setText(QStringLiteral("下载进度："));
+    ProgressNew1->setValue(0);
+    ShowStopBox(Text);
 }
 
 void TfmUpdate::KeepDownload(const QString &File, bool Installer)

@@ -130,6 +130,8 @@ private:
     void FinishModuleUpdate(bool Reached, bool Ran);
     // Keeps a downloaded file that is not run here and says where it is.
     void KeepDownload(const QString &File, bool Installer);
+    // A download that is not used: the progress goes back to 0, then Text.
+    void DownloadFailed(const QString &Text);
     // Opens a page of the update host in the browser; Opened runs once the
     // browser took it, a failure names the page to visit by hand.
     void OpenPage(const QString &Url, std::function<void()> Opened);

@@ -723,16 +723,18 @@ void TfmView::MenuFileDelDirectClick(int Tag)
     if (Tag == 1) {
         if (ConfirmOkCancel(QStringLiteral("即将彻底删除图片：%1\r\n\r\n请确定是否继续？").arg(Name)) != QMessageBox::Ok)
             return;
-        if (!ForceDeleteFile(Name))
-            ShowInfoBox(QStringLiteral("删除该文件时出现错误，请以后删除！"));
+        QString Why;
+        if (!ForceDeleteFile(Name, &Why))
+            ShowInfoBox(DeleteFailedMessage(Why, {QFileInfo(Name).fileName()}));
     } else {
         bool Refused = false;
-        if (!ShellDeleteFile(Name, false, &Refused)) {
+        QString Why;
+        if (!ShellDeleteFile(Name, false, &Refused, &Why)) {
             if (Refused)
                 return;
             // The trash refused it (a read-only folder, say): the picture stays.
             if (QFileInfo::exists(Name)) {
-                ShowInfoBox(QStringLiteral("删除该文件时出现错误，请以后删除！"));
+                ShowInfoBox(DeleteFailedMessage(Why, {QFileInfo(Name).fileName()}));
                 activateWindow();
                 return;
             }

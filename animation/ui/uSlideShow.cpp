@@ -4,6 +4,7 @@
 #include "core/uRenameMeta.h"
 #include "core/uWebAlbumView.h"
 #include "core/uZyBaseLib.h"
+#include "core/uZyConfig.h"
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
@@ -921,8 +922,9 @@ TfmSlideShow *BeginSlideShow(const QString &Folder, int Source, const QString &S
         QStringList Unreadable;
         const QString Where = AnsiToWide(Form->Folder);
         const bool Recursive = SlideConfig.ShowSubFolder;
-        std::thread Worker([&Found, &Unreadable, &Loop, Where, Recursive] {
-            AddFolderPictures(Where, Found, Recursive, {}, {}, &Unreadable);
+        const bool Hidden = OvixConfig.BrowHideFile;
+        std::thread Worker([&Found, &Unreadable, &Loop, Where, Recursive, Hidden] {
+            AddFolderPictures(Where, Found, Recursive, Hidden, {}, {}, &Unreadable);
             QMetaObject::invokeMethod(&Loop, "quit", Qt::QueuedConnection);
         });
         Loop.exec();
@@ -939,7 +941,8 @@ TfmSlideShow *BeginSlideShow(const QString &Folder, int Source, const QString &S
             return nullptr;
         }
     }
-    if (!Style.KeepListOrder)
+    // A collected folder comes in its list's order already.
+    if (!Style.KeepListOrder && Files)
         Form->Pictures->Sort();
     if (Form->Pictures->Count() == 0 && (Form->Source == 0 || Form->Source == 1)) {
         ShowInfoBox(QStringLiteral("幻灯片播放至少要有一个图像文件！"));

@@ -1242,7 +1242,7 @@ static bool DeleteForGood(const QString &Path, QString &Why)
     const QFileInfo Info(Path);
     if (Info.isDir() && !Info.isSymLink())
         return DeleteFolderTree(Path + QLatin1Char('/'), &Why);
-    return ForceDeleteFile(Path);
+    return ForceDeleteFile(Path, &Why);
 }
 
 void TCustomVirtualExplorerListviewEx::DeleteSelection(bool Permanently)
@@ -1267,7 +1267,7 @@ void TCustomVirtualExplorerListviewEx::DeleteSelection(bool Permanently)
     for (const QString &P : Paths) {
         bool Refused = false;
         QString Reason;
-        const bool Gone = Permanently ? DeleteForGood(P, Reason) : ShellDeleteFile(P, Asked, &Refused);
+        const bool Gone = Permanently ? DeleteForGood(P, Reason) : ShellDeleteFile(P, Asked, &Refused, &Reason);
         if (Refused)
             return;
         if (!Gone && (QFileInfo::exists(P) || QFileInfo(P).isSymLink())) {
@@ -1278,8 +1278,7 @@ void TCustomVirtualExplorerListviewEx::DeleteSelection(bool Permanently)
     }
     RefreshFolder();
     if (!Failed.isEmpty())
-        ShowInfoBox(QStringLiteral("删除该文件时出现错误，请以后删除！\r\n\r\n") +
-                    (Why.isEmpty() ? QString() : Why + QStringLiteral("\r\n\r\n")) + NamesForMessage(Failed));
+        ShowInfoBox(DeleteFailedMessage(Why, Failed));
 }
 
 bool RenameEntryTo(TNamespace &NS, const QString &Typed)

@@ -96,6 +96,12 @@ QString UnreadableNamesLeftOutMessage(const QString &Verb, const QStringList &Na
            NamesForMessage(Names);
 }
 
+QString DeleteFailedMessage(const QString &Why, const QStringList &Names)
+{
+    return QStringLiteral("删除该文件时出现错误，请以后删除！\r\n\r\n") +
+           (Why.isEmpty() ? QString() : Why + QStringLiteral("\r\n\r\n")) + NamesForMessage(Names);
+}
+
 QString RefusedItemsMessage(const QList<TDropRefusal> &Refused)
 {
     QStringList Names[3];

@@ -27,6 +27,9 @@ QString UnreadableNamesMessage(const QStringList &Names);
 // Entries whose names are not UTF-8 (given escaped) that a command on a whole
 // folder leaves out: "…，不会被<Verb>。…" and the names.
 QString UnreadableNamesLeftOutMessage(const QString &Verb, const QStringList &Names);
+// "删除该文件时出现错误，请以后删除！" with the reason (when known) and the names
+// of the files that stayed.
+QString DeleteFailedMessage(const QString &Why, const QStringList &Names);
 // The items of a drop or paste that were left out (not local files, a NUL
 // in the path, names that are not UTF-8), named by reason in one message;
 // "" when none.

@@ -393,7 +393,8 @@ bool ListFolderBytes(const QByteArray &Path, std::vector<TFolderEntry> &Entries)
 
 namespace {
 
-void CollectUnreadable(const QByteArray &Folder, QStringList &Names, int Limit, int Depth)
+void CollectUnreadable(const QByteArray &Folder, QStringList &Names, int Limit, int Depth,
+                       const std::function<bool(const QString &)> &Taken)
 {
     std::vector<TFolderEntry> Entries;
     if (Depth > 256 || !ListFolderBytes(Folder, Entries))
@@ -402,22 +403,24 @@ void CollectUnreadable(const QByteArray &Folder, QStringList &Names, int Limit, 
         if (Names.size() >= Limit)
             return;
         const QByteArray Path = Folder + '/' + E.Name;
-        if (!IsTextFileName(E.Name))
-            Names << EscapedFileName(Path);
-        else if (E.Folder)
-            CollectUnreadable(Path, Names, Limit, Depth + 1);
+        if (!IsTextFileName(E.Name)) {
+            if (E.Folder || !Taken || Taken(EscapedFileName(E.Name)))
+                Names << EscapedFileName(Path);
+        } else if (E.Folder) {
+            CollectUnreadable(Path, Names, Limit, Depth + 1, Taken);
+        }
     }
 }
 
 } // namespace
 
-QStringList UnreadableNamesBelow(const QString &Folder, int Limit)
+QStringList UnreadableNamesBelow(const QString &Folder, int Limit, const std::function<bool(const QString &Name)> &Taken)
 {
     QStringList Names;
     QByteArray Path = QFile::encodeName(Folder);
     while (Path.size() > 1 && Path.endsWith('/'))
         Path.chop(1);
-    CollectUnreadable(Path, Names, Limit, 0);
+    CollectUnreadable(Path, Names, Limit, 0, Taken);
     return Names;
 }
 

@@ -114,8 +114,11 @@ bool ListFolderBytes(const QByteArray &Path, std::vector<TFolderEntry> &Entries)
 
 // The paths (escaped) of the entries in and below Folder whose names are not
 // text, links not followed; at most Limit of them. For walks that cannot carry
-// such names and refuse the whole tree before they begin.
-QStringList UnreadableNamesBelow(const QString &Folder, int Limit = 50);
+// such names and refuse the whole tree before they begin. Taken (when set)
+// narrows the files to those a walk would take, by their escaped names; a
+// folder is always counted, since nothing below it is reached.
+QStringList UnreadableNamesBelow(const QString &Folder, int Limit = 50,
+                                 const std::function<bool(const QString &Name)> &Taken = {});
 
 // Where a walk of a folder tree stopped: the system's error and the path (bytes).
 struct TTreeFailure {

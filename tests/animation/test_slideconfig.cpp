@@ -228,7 +228,7 @@ TEST_F(SlideCollection, CancelKeepsWhatWasFound)
 {
     TStringList List;
     SlideCancelled = true;
-    AddFolderPictures(Root, List, true);
+    AddFolderPictures(Root, List, true, false);
     EXPECT_EQ(List.Count(), 0);
     // A new collection clears the flag first.
     CollectFolderPictures(Root, List, false);

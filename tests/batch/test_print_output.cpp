@@ -110,7 +110,7 @@ TEST(PhotoLab, ComposeCutsAtTheOffsetAndPullsBack)
     EXPECT_EQ(QPoint(X, Y), QPoint(0, 12345));  // six characters: " 12345"
 }
 
-TEST(PhotoLab, ExportNumbersFollowRowsAndTouchNothingElse)
+TEST(PhotoLab, ExportNumbersLeaveNoGapAndTouchNothingElse)
 {
     QTemporaryDir Dir;
     const QString Out = Dir.filePath(QStringLiteral("out"));
@@ -142,11 +142,10 @@ TEST(PhotoLab, ExportNumbersFollowRowsAndTouchNothingElse)
     EXPECT_EQ(ExportLabPhotos(Rows, Out, [&](const QString &T) { Said << T; }, &Failed), 2);
     EXPECT_TRUE(Said.contains(QStringLiteral("正在保存第 3/4 张照片。。。")));
     EXPECT_EQ(Failed, QStringList({Rows[1].FileName + QStringLiteral("（无法读取）"), Cut + QStringLiteral("（文件不完整）")}));
-    EXPECT_FALSE(QFile::exists(Out + QStringLiteral("/冲印照片004.jpg")));
-
-    const QString First = Out + QStringLiteral("/冲印照片001.jpg"), Third = Out + QStringLiteral("/冲印照片003.jpg");
-    EXPECT_TRUE(QFile::exists(First));
-    EXPECT_FALSE(QFile::exists(Out + QStringLiteral("/冲印照片002.jpg")));
+    // The skipped rows leave no gap: the third row is the second photo.
+    EXPECT_EQ(QDir(Out).entryList({QStringLiteral("冲印照片*")}, QDir::Files),
+              (QStringList{QStringLiteral("冲印照片001.jpg"), QStringLiteral("冲印照片002.jpg")}));
+    const QString First = Out + QStringLiteral("/冲印照片001.jpg"), Third = Out + QStringLiteral("/冲印照片002.jpg");
     TBitmap Check;
     ASSERT_TRUE(LoadPictureFile(Check, Third, 1));
     EXPECT_EQ(QSize(Check.Width(), Check.Height()), QSize(450, 300));
@@ -161,18 +160,81 @@ TEST(PhotoLab, ExportNumbersFollowRowsAndTouchNothingElse)
         return F.readAll();
     };
     EXPECT_EQ(ReadNote(), QStringLiteral("[请按如下说明冲印照片]\n冲印照片001.jpg=6 * 4 寸, 冲印 1 张\n"
-                                         "冲印照片003.jpg=6 * 4 寸, 冲印 3 张\n")
+                                         "冲印照片002.jpg=6 * 4 寸, 冲印 3 张\n")
                               .toUtf8());
     Rows.erase(Rows.begin() + 1, Rows.end());
     Rows[0].Count = QStringLiteral("2");
     EXPECT_EQ(ExportLabPhotos(Rows, Out, {}), 1);
     EXPECT_EQ(ReadNote(), QStringLiteral("[请按如下说明冲印照片]\n冲印照片001.jpg=6 * 4 寸, 冲印 2 张\n"
-                                         "冲印照片003.jpg=6 * 4 寸, 冲印 3 张\n")
+                                         "冲印照片002.jpg=6 * 4 寸, 冲印 3 张\n")
                               .toUtf8());
     // The user's own file in the folder is left alone.
     QFile Mine(Out + QStringLiteral("/Readme.txt"));
     ASSERT_TRUE(Mine.open(QIODevice::ReadOnly));
     EXPECT_EQ(Mine.readAll(), QByteArray("mine"));
+}
+
+// A 32-bit icon (one 16 x 16 image): a red 8 x 8 square in its middle on a
+// fully transparent ground whose colour bytes are black.
+QByteArray TransparentIcon()
+{
+    auto U16 = [](QByteArray &B, int V) { B.append(char(V & 255)).append(char((V >> 8) & 255)); };
+    auto U32 = [&U16](QByteArray &B, int V) { U16(B, V & 0xFFFF); U16(B, (V >> 16) & 0xFFFF); };
+    const int N = 16, Pixels = N * N * 4, Mask = N * 4;
+    QByteArray Ico;
+    U16(Ico, 0), U16(Ico, 1), U16(Ico, 1);
+    Ico.append(char(N)).append(char(N)).append('\0').append('\0');
+    U16(Ico, 1), U16(Ico, 32), U32(Ico, 40 + Pixels + Mask), U32(Ico, 22);
+    U32(Ico, 40), U32(Ico, N), U32(Ico, 2 * N), U16(Ico, 1), U16(Ico, 32);
+    for (int I = 0; I < 6; ++I)
+        U32(Ico, 0);
+    for (int Y = N - 1; Y >= 0; --Y)
+        for (int X = 0; X < N; ++X) {
+            const bool In = X >= 4 && X < 12 && Y >= 4 && Y < 12;
+            Ico.append(In ? QByteArray("\x00\x00\xFF\xFF", 4) : QByteArray(4, '\0'));
+        }
+    return Ico + QByteArray(Mask, '\0');
+}
+
+// A transparent ground prints as the picture is shown, over white: an icon as
+// any other picture with transparent parts. Read back by pixels, both modes.
+TEST(PhotoLab, TransparentGroundPrintsWhite)
+{
+    QTemporaryDir Dir;
+    const QString Icon = WriteFile(Dir.filePath(QStringLiteral("star.ico")), TransparentIcon());
+    QImage Png(16, 16, QImage::Format_ARGB32);
+    Png.fill(Qt::transparent);
+    for (int Y = 4; Y < 12; ++Y)
+        for (int X = 4; X < 12; ++X)
+            Png.setPixel(X, Y, qRgba(255, 0, 0, 255));
+    const QString PngFile = Dir.filePath(QStringLiteral("star.png"));
+    ASSERT_TRUE(Png.save(PngFile));
+    std::vector<TPhotoLabRow> Rows;
+    for (const QString &File : {Icon, PngFile})
+        for (const char *Mode : {"裁剪", "留白"}) {
+            TPhotoLabRow Row;
+            Row.FileName = File;
+            Row.Mode = QString::fromUtf8(Mode);
+            Row.Offset = QStringLiteral("0, 0");
+            Rows.push_back(Row);
+        }
+    const QString Out = Dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(Out);
+    QStringList Failed;
+    ASSERT_EQ(ExportLabPhotos(Rows, Out, {}, &Failed), int(Rows.size())) << Failed.join('\n').toStdString();
+    for (int I = 0; I < int(Rows.size()); ++I) {
+        const QString Name = Out + QStringLiteral("/冲印照片%1.jpg").arg(I + 1, 3, 10, QLatin1Char('0'));
+        const QImage Photo(Name);
+        ASSERT_FALSE(Photo.isNull()) << Name.toStdString();
+        const QString What = Rows[size_t(I)].FileName + " " + Rows[size_t(I)].Mode;
+        // The ground at the corner (JPEG tolerance).
+        const QColor Ground = Photo.pixelColor(0, 0);
+        EXPECT_GE(std::min({Ground.red(), Ground.green(), Ground.blue()}), 235) << What.toStdString();
+        // Both modes keep the picture at the top left: its square stays there.
+        const QColor Square = Photo.pixelColor(8, 6);
+        EXPECT_GE(Square.red(), 200) << What.toStdString();
+        EXPECT_LE(std::max(Square.green(), Square.blue()), 80) << What.toStdString();
+    }
 }
 
 TEST(PhotoLab, WindowRowsAndOffsets)

@@ -326,6 +326,46 @@ TEST_F(FolderMove, DeviceImportKeepsNamesOutsideTheCodePage)
     EXPECT_TRUE(ReadBytes(Root + "program/Ovix2.ini").contains("LastSel=utf8:" + Save.toUtf8()));
 }
 
+// Names that are not text on the device: the import takes the other pictures
+// and names the pictures (and the folder) it leaves out; a file it would not
+// copy anyway (a text file) stops nothing and is not named.
+TEST_F(FolderMove, DeviceImportLeavesOutOnlyPicturesItCannotReach)
+{
+    const QByteArray Card = QFile::encodeName(Root + "card/");
+    const testfiles::TByteTreeRemover Remover(Card);
+    ASSERT_EQ(::mkdir(Card.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(QByteArray(Card + "DCIM").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(QByteArray(Card + "d\xE9j\xE0").constData(), 0755), 0);
+    for (const QByteArray &Name : {QByteArray("DCIM/a.jpg"), QByteArray("DCIM/caf\xE9.jpg"),
+                                   QByteArray("DCIM/caf\xEF\xBF\xBD.jpg"), QByteArray("notes\xE9.txt"),
+                                   QByteArray("d\xE9j\xE0/in.jpg")})
+        ASSERT_TRUE(testfiles::WriteRawFile(Card + Name, Name));
+    TVolumeInfo Device;
+    Device.RootPath = QFile::decodeName(Card);
+    Device.VolumeName = "CARD";
+    Device.DriveType = dtRemovable;
+    Device.TotalSize = 64 << 20;
+    Device.TotalFree = 32 << 20;
+    SetVolumeSource([=] { return QList<TVolumeInfo>{Device}; });
+    QDir().mkpath(Root + "Photos");
+
+    TfmMoveMyAlbum Form(1);
+    Form.rbSrcClick();
+    Form.lvDrives->setCurrentItem(Form.lvDrives->topLevelItem(0));
+    Form.EditSavePath->setText(Root + "Photos");
+    RunOk(Form);
+    ASSERT_EQ(Boxes.size(), 1);
+    const QString Box = Boxes[0];
+    EXPECT_TRUE(Box.startsWith("导入完成：已导入 2 个图像文件到：\r\n" + Root + "Photos")) << Box.toStdString();
+    for (const QString &Named : {QStringLiteral("card/DCIM/caf\\xE9.jpg"), QStringLiteral("card/d\\xE9j\\xE0")})
+        EXPECT_TRUE(Box.contains(Root + Named)) << Box.toStdString();
+    EXPECT_FALSE(Box.contains(QStringLiteral("notes"))) << Box.toStdString();
+    // The pictures arrive as themselves, the look-alike once, by its own bytes.
+    EXPECT_EQ(Files(Root + "Photos"), (QStringList{"a.jpg", QStringLiteral("caf\uFFFD.jpg")}));
+    EXPECT_EQ(ReadBytes(Root + "Photos/a.jpg"), "DCIM/a.jpg");
+    EXPECT_EQ(ReadBytes(Root + QStringLiteral("Photos/caf\uFFFD.jpg")), "DCIM/caf\xEF\xBF\xBD.jpg");
+}
+
 // The import's device kind and save folder come from [ImportImage] and go back
 // there, also when the window is cancelled.
 TEST_F(FolderMove, ImportSettingsSurviveCancel)

@@ -523,6 +523,21 @@ TEST_F(ScreenSaver, SecondRunContinuesAtTheLastPicture)
     EXPECT_EQ(Form->CurrentFile, WideToAnsiPath(Dir.path() + "/pics/b.bmp"));
 }
 
+// The saver shows the folder's pictures as the list shows them: hidden ones
+// left out, in the list's order by name.
+TEST_F(ScreenSaver, PicturesAsTheListShowsThem)
+{
+    for (const char *N : {"pics/cam_o6.bmp", "pics/cam1.bmp", "pics/.hid.bmp", "pics/B.bmp"})
+        Picture(N, 30, 20);
+    Settings(true, false);
+    auto Form = Start();
+    QStringList Shown;
+    for (int I = 0; I < Form->Pictures.Count(); ++I)
+        Shown << QFileInfo(AnsiToWide(Form->Pictures[I])).fileName();
+    EXPECT_EQ(Shown, (QStringList{"B.bmp", "cam1.bmp", "cam_o6.bmp"}));
+    Form->EndSaver();
+}
+
 // White text drawn on black between two rows of the saver's screen.
 bool WhiteIn(const TBitmap &Screen, int From, int To)
 {

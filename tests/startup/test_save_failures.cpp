@@ -14,6 +14,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace startup_test_save_failures {
 
@@ -112,6 +119,41 @@ TEST_F(OvixStart, SavingOverAPictureChangedOnDiskAsksFirst)
     EXPECT_NE(ReadBytes(File), Changed);
     EXPECT_FALSE(MyViewContent.Modified);
     EXPECT_EQ(Boxes.size(), 2);
+}
+
+// 覆盖保存 over a file the system keeps from change (immutable): the save says
+// so with the system's reason; the file and the edit stay.
+TEST_F(OvixStart, SavingOverAnImmutablePictureSaysWhy)
+{
+    ShowEditedPicture(spOverwrite);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString File = MyViewContent.ViewInfo.FileName;
+    const QByteArray Before = ReadBytes(File);
+    const int Fd = ::open(QFile::encodeName(File).constData(), O_RDONLY);
+    ASSERT_GE(Fd, 0);
+    int Flags = 0;
+    const bool Set = ::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) == 0 &&
+                     (Flags |= FS_IMMUTABLE_FL, ::ioctl(Fd, FS_IOC_SETFLAGS, &Flags) == 0);
+    const auto Clear = qScopeGuard([&] {
+        Flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(Fd, FS_IOC_SETFLAGS, &Flags);
+        ::close(Fd);
+    });
+    if (!Set)
+        GTEST_SKIP() << "this file system or process cannot make a file immutable";
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Boxes << Text;
+        return QMessageBox::Ok;
+    });
+    Boxes.clear();
+    FakeLibraryAnswer(1);
+    View->MenuSaveClick();
+    FakeLibraryAnswer(0);
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("保存失败：无法替换目标文件：没有写入权限\r\n\r\n出错文件：") + File});
+    EXPECT_EQ(ReadBytes(File), Before);
+    EXPECT_TRUE(MyViewContent.Modified);
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(QFileInfo(File).absolutePath()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 } // namespace startup_test_save_failures

@@ -2,6 +2,7 @@
 // the program's own start-up wiring.
 #include "online/uAlbumService.h"
 #include "tests/common/FakeLibrary.h"
+#include "tests/common/TestFiles.h"
 #include "tests/startup/OvixStartFixture.h"
 #include "browser/OvixServices.h"
 #include "controls/uFrameImageView.h"
@@ -42,6 +43,7 @@
 #include <QPushButton>
 #include <QAbstractButton>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
@@ -1095,16 +1097,26 @@ TEST_F(ViewCommands, DeleteCountsThePicturesLeft)
     }
 }
 
-// A trash that keeps the picture (a read-only folder): Delete says so and the
-// picture stays shown; a "no" to the question says nothing more.
+// A trash that keeps the picture (its folder cannot be used): Delete says so
+// with the reason and the name, as the list's Delete does, and the picture
+// stays shown; a "no" to the question says nothing more.
 TEST_F(ViewCommands, DeleteThatTheTrashRefusesIsSaid)
 {
     OpenBrowsedPicture();
-    const TTrashMove Previous = SetTrashMove([](const QString &) { return false; });
-    const auto Restore = qScopeGuard([&] { SetTrashMove(Previous); });
+    const QString Trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
+    const QString Aside = Trash + ".aside";
+    ASSERT_TRUE(!QFileInfo::exists(Trash) || QDir().rename(Trash, Aside));
+    ASSERT_TRUE(testfiles::WriteBytes(Trash, "not a folder"));
+    const auto Restore = qScopeGuard([&] {
+        QFile::remove(Trash);
+        QDir().rename(Aside, Trash);
+    });
     const TOutcome O = Run(nullptr, Qt::Key_Delete);
     SCOPED_TRACE("outcome: " + O.Text().toStdString());
-    EXPECT_EQ(O.Boxes, (QStringList{"确实要把“a.bmp”放入回收站吗？", "删除该文件时出现错误，请以后删除！"}));
+    const QString Said = DeleteFailedMessage(QStringLiteral("回收站文件夹无法使用：") + Trash, {"a.bmp"});
+    EXPECT_EQ(O.Boxes, (QStringList{"确实要把“a.bmp”放入回收站吗？", Said}));
+    EXPECT_EQ(Said, QStringLiteral("删除该文件时出现错误，请以后删除！\r\n\r\n回收站文件夹无法使用：") + Trash +
+                        QStringLiteral("\r\n\r\na.bmp"));
     EXPECT_TRUE(O.Removed.isEmpty());
     EXPECT_EQ(MyViewContent.ViewInfo.FileName, Pics + "/a.bmp");
     EXPECT_EQ(View->Image1->Picture().Bitmap().Width(), 64);

@@ -131,15 +131,16 @@ TEST_F(ManCommands, EveryFormDoesItsJob)
              EXPECT_TRUE(Errors.isEmpty());
              EXPECT_FALSE(QFile::exists(Folder() + Args[0]));
          }},
-        // A notice that is gone by the time OvixMan starts ends it quietly.
+        // A notice that is gone by the time OvixMan starts ends it, saying so
+        // on standard error (no window: the notice road runs unattended).
         {"missing notice file", {"ovixmsnv.txt"}, TManCommand::Hidden,
          [this](const QStringList &Args) {
              QFile::remove(Folder() + Args[0]);
              const TManRun Run = Start(Args);
              EXPECT_FALSE(Run.RunLoop);
              EXPECT_TRUE(Run.Blank.isNull());
-             EXPECT_EQ(Run.ExitCode, 0);
-             EXPECT_TRUE(Errors.isEmpty());
+             EXPECT_EQ(Run.ExitCode, 1);
+             EXPECT_EQ(Errors, QStringLiteral("OvixMan：找不到通知文件：") + Folder() + Args[0] + "\n");
              EXPECT_TRUE(Boxes.isEmpty());
          }},
         {"notice file", {"ovixmsn.txt"}, TManCommand::Hidden, NoticeRow},

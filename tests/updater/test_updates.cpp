@@ -531,13 +531,7 @@ TEST_F(InteractiveUpdate, WindowsInstallerIsKeptAndSaid)
     ASSERT_EQ(Window->lvDownUrl->topLevelItemCount(), 2);
     Window->show();
 
-    Window->BtnDownAndSetupClick();
-    ASSERT_TRUE(WaitFor([this] { return WorkDone == 1; }));
-    EXPECT_EQ(Boxes, QStringList{"下载的文件有错，请尝试其它下载地址！"});
-
-    // Nothing runs; the installer is kept beside the user's file of that name,
-    // the message says why and where, and the window stays for another try:
-    // under the message nothing is left to stop and the bar is back at 0.
+    // Under each message nothing is left to stop and the bar is back at 0.
     QStringList Under;
     OnBox = [&](const QString &) {
         Under << QStringLiteral("%1 %2 %3 %4")
@@ -546,6 +540,14 @@ TEST_F(InteractiveUpdate, WindowsInstallerIsKeptAndSaid)
                      .arg(Window->ProgressNew1->value())
                      .arg(Window->Label5->text());
     };
+    Window->BtnDownAndSetupClick();
+    ASSERT_TRUE(WaitFor([this] { return WorkDone == 1; }));
+    EXPECT_EQ(Boxes, QStringList{"下载的文件有错，请尝试其它下载地址！"});
+    EXPECT_EQ(Under, QStringList{"0 0 0 下载进度："});
+
+    // Nothing runs; the installer is kept beside the user's file of that name,
+    // the message says why and where, and the window stays for another try.
+    Under.clear();
     Boxes.clear();
     Window->lvDownUrl->setCurrentItem(Window->lvDownUrl->topLevelItem(1));
     Window->BtnDownAndSetupClick();
