@@ -212,7 +212,7 @@ TEST_F(PictureLoader, CursorFrameCountIsTheRealCount)
         Index = Images - 1;
         Count = 1;
         ASSERT_TRUE(LoadPictureFrame(B, Name, Index, Count, 1)) << Images;
-        EXPECT_EQ(Count, 1);
+        EXPECT_EQ(Count, Images) << "the last image's load counts them all";
         EXPECT_EQ(B.Width(), 8 + Index % 3 * 8);
     }
 }

@@ -202,6 +202,7 @@ protected:
             ShowInView(File, {});
             View->tBtnRotate->trigger();
             FakeLibraryAnswer(1);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(View));
             QTest::keyClick(View, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
             Settle();
         } else if (R == "view: edit, 覆盖保存 in the leave question") {
@@ -237,8 +238,7 @@ protected:
             bool Fired = false;
             auto C = QObject::connect(QView.get(), &QView::TfmView::LoadDone, [&] { Fired = true; });
             QView->RequestOpen(File);
-            for (int I = 0; I < 2000 && !Fired; ++I)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QTest::qWaitFor([&] { return Fired; }, 20000);
             QObject::disconnect(C);
             EXPECT_TRUE(Fired);
             QView->NRotate270Click(3);
