@@ -64,10 +64,14 @@ void GifSlideFittedSize(const TGifSlideSettings &Settings, const TGraphic &Pictu
         FillBoxSize(Picture, Settings.Width, Settings.Height, Width, Height);
 }
 
-bool PrepareGifSlidePicture(const QString &File, const TGifSlideSettings &Settings, const QString &WorkFile)
+bool PrepareGifSlidePicture(const QString &File, const TGifSlideSettings &Settings, const QString &WorkFile,
+                            bool *CutShort)
 {
     TBitmap Picture;
-    if (!LoadPictureFile(Picture, File, 1) || Picture.Empty() || LastLoadCutShort)
+    const bool Read = LoadPictureFile(Picture, File, 1) && !Picture.Empty();
+    if (CutShort)
+        *CutShort = Read && Picture.LoadFacts.Incomplete;
+    if (!Read || Picture.LoadFacts.Incomplete)
         return false;
     int FW = 0, FH = 0;
     GifSlideFittedSize(Settings, Picture, FW, FH);
@@ -109,9 +113,10 @@ TGifSlideResult BuildGifSlide(const QStringList &Files, const TGifSlideSettings 
 
     for (int I = 0; I < M; ++I) {
         Report(Events, QStringLiteral("正在准备转换图片：\r\n\r\n") + Files[I]);
-        if (!PrepareGifSlidePicture(Files[I], Settings, GifSlideWorkFile(WorkFolder, I))) {
+        bool CutShort = false;
+        if (!PrepareGifSlidePicture(Files[I], Settings, GifSlideWorkFile(WorkFolder, I), &CutShort)) {
             FailedIndex = I;
-            return LastLoadCutShort ? gsCutShort : gsLoadFailed;
+            return CutShort ? gsCutShort : gsLoadFailed;
         }
     }
 

@@ -52,8 +52,9 @@ QString GifSlideWorkFile(const QString &WorkFolder, int Index);
 // The size a picture of W x H takes in the animation by the fitting.
 void GifSlideFittedSize(const TGifSlideSettings &Settings, const TGraphic &Picture, int &Width, int &Height);
 // Loads File and writes it fitted onto the background as a JPEG (quality 90);
-// false for a file that cannot be read or ends early (LastLoadCutShort).
-bool PrepareGifSlidePicture(const QString &File, const TGifSlideSettings &Settings, const QString &WorkFile);
+// false for a file that cannot be read or ends early (then CutShort is set).
+bool PrepareGifSlidePicture(const QString &File, const TGifSlideSettings &Settings, const QString &WorkFile,
+                            bool *CutShort = nullptr);
 // Delays in hundredths of a second: of a transition frame and of a held picture.
 int GifSlideTransitionDelay(int SecFrames);
 int GifSlideHoldDelay(int StopTime);

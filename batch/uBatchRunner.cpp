@@ -372,6 +372,7 @@ struct TBatchRunner::TRun {
             int Frame = 0, Count = 0;
             if (!LoadPictureFrame(Picture, Source, Frame, Count, Scale) || Picture.Empty())
                 return false;
+            Frames = Picture.LoadFacts.FrameCount;
             // The header's size turned as the picture was turned on loading.
             const int64_t Same = std::abs(int64_t(Picture.Width()) * FullH - int64_t(Picture.Height()) * FullW);
             const int64_t Turned = std::abs(int64_t(Picture.Width()) * FullW - int64_t(Picture.Height()) * FullH);
@@ -392,9 +393,7 @@ struct TBatchRunner::TRun {
             Ok = LoadPictureFrame(Picture, Source, Index, Frames, 1);
         if (!Ok || Picture.Empty())
             return false;
-        // A GIF's frames counted from the file itself, whichever route loaded it.
-        if (FileTypeCodeOf(Source) == 2)
-            Frames = std::max(Frames, GetGifFrameCount(Source));
+        Frames = Picture.LoadFacts.FrameCount;
         if (Picture.PixelFormat() == pf32bit) {
             if (KeepAlpha)
                 Picture.SetAlphaFormat(afDefined);
@@ -718,10 +717,19 @@ struct TBatchRunner::TRun {
             return;
         }
         // A cut-short file would be saved with its missing part painted grey.
-        if (LastLoadCutShort) {
+        if (Picture.LoadFacts.Incomplete) {
             AddNote(Q, QStringLiteral("文件不完整，无法读取"));
             Finish(Q, TBatchOutcome::Unreadable);
             return;
+        }
+        // Saved over the source itself: refused as every rewrite of a source is.
+        if (!Final.isEmpty() && FileKey(Final) == FileKey(Source)) {
+            const QString Refusal = InPlaceRewriteRefusal(Picture.LoadFacts);
+            if (!Refusal.isEmpty()) {
+                AddNote(Q, Refusal + QStringLiteral("，未保存"));
+                Finish(Q, TBatchOutcome::Refused);
+                return;
+            }
         }
         // The steps work on one frame: a type that holds frames would get one
         // of several, so nothing is written; other types hold one anyway.

@@ -35,7 +35,7 @@ bool LoadSlotPhoto(const QString &Path, const TBitmap *Default, TBitmap &Photo, 
 {
     if (!Path.isEmpty()) {
         const bool Read = QFileInfo(Path).isFile() && LoadPictureFile(Photo, Path, 1) && !Photo.Empty();
-        if (Read && !LastLoadCutShort)
+        if (Read && !Photo.LoadFacts.Incomplete)
             return true;
         if (Unreadable && !Unreadable->contains(Path + QStringLiteral("（文件不完整）")) &&
             !Unreadable->contains(Path + QStringLiteral("（无法读取）")))

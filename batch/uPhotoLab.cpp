@@ -210,7 +210,7 @@ int ExportLabPhotos(const std::vector<TPhotoLabRow> &Rows, const QString &Folder
             continue;
         }
         // Missing rows would be printed grey.
-        if (LastLoadCutShort) {
+        if (Picture.LoadFacts.Incomplete) {
             Fail(Row.FileName, QStringLiteral("文件不完整"));
             continue;
         }

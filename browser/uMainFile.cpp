@@ -952,10 +952,10 @@ void TfmMain::NRotate270Click(QObject *Sender)
             }
             TBitmap Bitmap;
             int Frame = 0, Frames = 0;
-            if (!LoadPictureFrameKeepAlpha(Bitmap, File, Frame, Frames, 0) || Frames > 1 || LastLoadCutShort) {
-                Fail(File, Frames > 1         ? QStringLiteral("多帧图片不能旋转")
-                           : LastLoadCutShort ? QStringLiteral("图片文件不完整")
-                                              : QStringLiteral("无法读取图片文件"));
+            const bool Read = LoadPictureFrameKeepAlpha(Bitmap, File, Frame, Frames, 0);
+            const QString Refusal = Read ? InPlaceRewriteRefusal(Bitmap.LoadFacts) : QString();
+            if (!Read || !Refusal.isEmpty()) {
+                Fail(File, Read ? Refusal : QStringLiteral("无法读取图片文件"));
                 Step(3);
                 continue;
             }

@@ -545,7 +545,7 @@ void TfmMain::SendSelectionByEmail(const QStringList &Files)
             } else {
                 Loaded = LoadPictureFile(Picture, Files[I], 1);
                 // A file that ends early would go out grey where data is missing.
-                if (Loaded && LastLoadCutShort) {
+                if (Loaded && Picture.LoadFacts.Incomplete) {
                     Failed << QFileInfo(Files[I]).fileName() + QStringLiteral("（文件不完整）");
                     continue;
                 }

@@ -32,10 +32,7 @@
 thread_local int LoadedFullWidth = 0;
 thread_local int LoadedFullHeight = 0;
 thread_local bool LastTransparent = false;
-thread_local bool LastLoadCutShort = false;
 thread_local TColor LastTransparentColor = 0;
-thread_local int LastRefusedWidth = 0;
-thread_local int LastRefusedHeight = 0;
 
 namespace {
 
@@ -77,9 +74,44 @@ int CountCursorImages(const QString &FileName, int DirectoryCount)
     return Index;
 }
 
+// Frames, pages or images the file holds, counted from its content whatever
+// its name says: GIF frames, TIFF pages, icon and cursor images, DCX pages; 1
+// for every other picture.
+int FrameCountByContent(const QString &FileName)
+{
+    try {
+        TWideFileStream Stream(FileName, ReadDenyNone);
+        if (JpegFindStart(Stream) == 0)
+            return 1;
+        Stream.SetPosition(0);
+        const int Format = FindStreamFormat(Stream);
+        if (Format == fcGif || Format == fcTiff) {
+            TPixKitIO IO;
+            IO.ReadParamsFromStream(Stream);
+            return std::max(1, IO.Params().ImageCount);
+        }
+        if (Format == fcIco)
+            return IconImageCount(Stream);
+        if (Format == fcCur)
+            return CountCursorImages(FileName, IconImageCount(Stream));
+        if (Format == fcDcx)
+            return std::max(1, DcxStreamPageCount(Stream));
+    } catch (...) {
+    }
+    return 1;
+}
+
+// libjpeg's warnings that mean filled-in data: the data stopped before the
+// last row, or a marker stood where the scan's data should.
+bool JpegWarnedCutShort(const TIOParamsVals &P)
+{
+    return P.JpegWarningTotal > 0 &&
+           (P.JpegWarningCode == JWRN_JPEG_EOF || P.JpegWarningCode == JWRN_HIT_MARKER);
+}
+
 // The codec dispatcher on the caller's bitmap, format found by content.
 bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, bool FastPathFailed, int Scale,
-                          int FrameIndex, int &FrameCount)
+                          int FrameIndex, TLoadFacts &Facts)
 {
     try {
         TPixKitIO IO;
@@ -96,19 +128,15 @@ bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, bo
             } else {
                 P.JpegScale = uint8_t(std::clamp(Scale, 0, 4));
             }
-        } else if (Code == 7) {
-            IO.AutoAdjustDPI = true;
-            P.SetImageIndexAll(FrameIndex);
-        } else if (Code == 8 || Code == 26) {
+        } else {
+            // Whatever the name: a GIF, TIFF or icon under another name
+            // loads the frame asked for.
+            if (Code == 7)
+                IO.AutoAdjustDPI = true;
             P.SetImageIndexAll(FrameIndex);
         }
-        int Directory = 0;
         {
             TWideFileStream Stream(FileName, ReadDenyNone);
-            if (Code == 8 || Code == 26)
-                Directory = IconImageCount(Stream);
-            else if (Code == 12)
-                Directory = DcxStreamPageCount(Stream);
             // Content that no probe knows (a wireless bitmap has no signature)
             // is read as the name says.
             const int Detected = FindStreamFormat(Stream);
@@ -121,18 +149,8 @@ bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, bo
         }
         if (IO.Aborting || Bitmap.Width() <= 0)
             return false;
-        // libjpeg warns "premature end" when the data stops before the last row.
-        LastLoadCutShort = Code == 3 && P.JpegWarningTotal > 0 &&
-                           (P.JpegWarningCode == JWRN_JPEG_EOF || P.JpegWarningCode == JWRN_HIT_MARKER);
-        if (FrameIndex == 0) {
-            switch (Code) {
-            case 7: FrameCount = P.TiffImageCount; break;
-            case 8: FrameCount = CountCursorImages(FileName, Directory); break;
-            case 12:
-            case 26: FrameCount = Directory; break;
-            default: break;
-            }
-        }
+        Facts.Incomplete = Facts.Incomplete || P.DataIncomplete || Bitmap.LoadFacts.Incomplete ||
+                           JpegWarnedCutShort(P);
         return true;
     } catch (...) {
         return false;
@@ -196,7 +214,7 @@ void DrawGifFrameOnWhite(TBitmap &Target, const TBitmap &Frame, bool Transparent
     }
 }
 
-bool LoadThroughPictureClass(TBitmap &Bitmap, const QString &FileName, int Code, int FrameIndex, int &FrameCount)
+bool LoadThroughPictureClass(TBitmap &Bitmap, const QString &FileName, int FrameIndex, TLoadFacts &Facts)
 {
     try {
         TPicture Picture;
@@ -204,14 +222,13 @@ bool LoadThroughPictureClass(TBitmap &Bitmap, const QString &FileName, int Code,
         TGraphic *Graphic = Picture.Graphic();
         if (!Graphic)
             return false;
-        auto *Gif = Code == 2 ? dynamic_cast<TGifPicture *>(Graphic) : nullptr;
+        Facts.Incomplete = Facts.Incomplete || Graphic->LoadFacts.Incomplete;
+        auto *Gif = dynamic_cast<TGifPicture *>(Graphic);
         if (!Gif) {
             AssignPictureToBitmap(Bitmap, *Graphic);
             return true;
         }
         const int Frames = Gif->Frames().ItemCount();
-        if (FrameIndex == 0)
-            FrameCount = Frames;
         if (FrameIndex < 0 || FrameIndex >= Frames)
             return false;
         TGIFSubImage *Frame = Gif->FrameAt(FrameIndex);
@@ -235,7 +252,7 @@ bool LoadThroughPictureClass(TBitmap &Bitmap, const QString &FileName, int Code,
 // The rows go straight into the bitmap (over white, key colour white), shrunk as they come
 // when a box is given; an interlaced picture is read whole first. Width and Height get the
 // picture's own size. False on failure or when Cancel became set.
-bool LoadThroughPng(TBitmap &Bitmap, const QString &FileName, int BoxWidth = 0, int BoxHeight = 0,
+bool LoadThroughPng(TBitmap &Bitmap, const QString &FileName, TLoadFacts &Facts, int BoxWidth = 0, int BoxHeight = 0,
                     const std::atomic<bool> *Cancel = nullptr, int *Width = nullptr, int *Height = nullptr)
 {
     try {
@@ -244,6 +261,7 @@ bool LoadThroughPng(TBitmap &Bitmap, const QString &FileName, int BoxWidth = 0, 
             TWideFileStream Stream(FileName, ReadDenyNone);
             if (!Png.LoadToBitmap(Stream, Bitmap, BoxWidth, BoxHeight, Cancel))
                 return false;
+            Facts.Incomplete = Facts.Incomplete || Png.LoadFacts.Incomplete || Bitmap.LoadFacts.Incomplete;
             if (Width)
                 *Width = Png.Width(), *Height = Png.Height();
             return true;
@@ -252,6 +270,7 @@ bool LoadThroughPng(TBitmap &Bitmap, const QString &FileName, int BoxWidth = 0, 
                 return false;
         }
         Png.LoadFromFile(FileName);
+        Facts.Incomplete = Facts.Incomplete || Png.LoadFacts.Incomplete;
         if (Width)
             *Width = Png.Width(), *Height = Png.Height();
         Bitmap.Assign(Png);
@@ -350,7 +369,7 @@ int64_t ScaledPixels(int W, int H, int Scale)
     return ((int64_t(W) + (1 << Shift) - 1) >> Shift) * ((int64_t(H) + (1 << Shift) - 1) >> Shift);
 }
 
-bool LoadJpegRoute(TBitmap &Bitmap, const QString &FileName, int Scale, int FrameIndex, int &FrameCount)
+bool LoadJpegRoute(TBitmap &Bitmap, const QString &FileName, int Scale, int FrameIndex, TLoadFacts &Facts)
 {
     const int FastScale = std::max(Scale - 1, 0);
     int Result = IjlLoadJpegScaledSafe(Bitmap, FileName, FastScale);
@@ -358,9 +377,11 @@ bool LoadJpegRoute(TBitmap &Bitmap, const QString &FileName, int Scale, int Fram
     if (Result == -2)
         return false;
     bool Ok = Result == 0;
-    if (!Ok) {
+    if (Ok) {
+        Facts.Incomplete = Facts.Incomplete || Bitmap.LoadFacts.Incomplete;
+    } else {
         Bitmap.Assign(nullptr);
-        Ok = LoadWithImageLibrary(Bitmap, FileName, 3, Result == -1, Scale, FrameIndex, FrameCount);
+        Ok = LoadWithImageLibrary(Bitmap, FileName, 3, Result == -1, Scale, FrameIndex, Facts);
     }
     if (!Ok || !ExifRotate)
         return Ok;
@@ -385,18 +406,28 @@ void ReadPictureSize(const TBitmap &Bitmap, int &Width, int &Height)
     Height = Bitmap.Height();
 }
 
-// After a failed load: a picture whose size at the scale asked for exceeds
-// what a bitmap may hold was refused for that size, not for damage.
-void NoteRefusedSize(const QString &FileName, int Scale)
+// The picture's full size from its file's header into Facts, and whether a
+// bitmap may hold it: the check looks at the full size, whatever the scale a
+// load asked for.
+void NoteFullSize(const QString &FileName, TLoadFacts &Facts)
 {
     int W = 0, H = 0;
     if (!ReadHeaderSize(FileName, W, H) || W <= 0 || H <= 0)
         return;
-    // Only JPEG decodes reduced; the others are made at full size whatever the scale.
-    if (ScaledPixels(W, H, LoadRouteCode(FileName) == 3 ? Scale : 1) <= PxMaxPixelCount)
-        return;
-    LastRefusedWidth = W;
-    LastRefusedHeight = H;
+    Facts.FullWidth = W;
+    Facts.FullHeight = H;
+    Facts.TooBig = ScaledPixels(W, H, 1) > PxMaxPixelCount;
+}
+
+// The facts of a picture loaded at its full size by a route of its own.
+void NoteWholeLoad(TBitmap &Bitmap, const QString &FileName, bool Incomplete)
+{
+    TLoadFacts Facts;
+    Facts.Incomplete = Incomplete;
+    Facts.FrameCount = FrameCountByContent(FileName);
+    Facts.FullWidth = Bitmap.Width();
+    Facts.FullHeight = Bitmap.Height();
+    Bitmap.LoadFacts = Facts;
 }
 
 } // namespace
@@ -409,6 +440,15 @@ QString PictureTooBigText(int Width, int Height)
         .arg(Width)
         .arg(Height)
         .arg(C.toString(qlonglong(PxMaxPixelCount)));
+}
+
+QString InPlaceRewriteRefusal(const TLoadFacts &Facts)
+{
+    if (Facts.Incomplete)
+        return QStringLiteral("图片文件不完整");
+    if (Facts.FrameCount > 1)
+        return QStringLiteral("多帧图片（%1 帧），改写后只剩一帧").arg(Facts.FrameCount);
+    return QString();
 }
 
 bool ReadHeaderSize(const QString &FileName, int &Width, int &Height)
@@ -441,11 +481,9 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
     LoadedFullWidth = 0;
     LoadedFullHeight = 0;
     LastTransparent = false;
-    LastLoadCutShort = false;
-    LastRefusedWidth = 0;
-    LastRefusedHeight = 0;
     LastExifTurn = 0;
     const int Code = LoadRouteCode(FileName);
+    TLoadFacts Facts;
     bool Ok = false;
     try {
         Bitmap.Assign(nullptr);
@@ -458,47 +496,65 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
             if (!Ok) {
                 LoadedFullWidth = LoadedFullHeight = 0;
                 Bitmap.Assign(nullptr);
-                Ok = LoadWithImageLibrary(Bitmap, FileName, Code, false, Scale, FrameIndex, FrameCount);
+                Ok = LoadWithImageLibrary(Bitmap, FileName, Code, false, Scale, FrameIndex, Facts);
             }
             break;
         case 3:
-            Ok = LoadJpegRoute(Bitmap, FileName, Scale, FrameIndex, FrameCount);
+            Ok = LoadJpegRoute(Bitmap, FileName, Scale, FrameIndex, Facts);
             break;
         case 4:
-            Ok = LoadThroughPng(Bitmap, FileName);
+            Ok = LoadThroughPng(Bitmap, FileName, Facts);
             if (!Ok) {
                 Bitmap.Assign(nullptr);
-                Ok = LoadWithImageLibrary(Bitmap, FileName, Code, false, Scale, FrameIndex, FrameCount);
+                Ok = LoadWithImageLibrary(Bitmap, FileName, Code, false, Scale, FrameIndex, Facts);
             }
             break;
         case 2: case 10: case 17: case 18: case 19: case 20: case 22: case 23: case 24: case 25: case 27:
-            Ok = LoadThroughPictureClass(Bitmap, FileName, Code, FrameIndex, FrameCount);
+            Ok = LoadThroughPictureClass(Bitmap, FileName, FrameIndex, Facts);
             if (!Ok) {
                 Bitmap.Assign(nullptr);
-                Ok = LoadWithImageLibrary(Bitmap, FileName, Code, false, Scale, FrameIndex, FrameCount);
-                if (Ok)
-                    FrameCount = 1;
+                Ok = LoadWithImageLibrary(Bitmap, FileName, Code, false, Scale, FrameIndex, Facts);
             }
             break;
         case 1: case 5: case 6: case 8: case 9: case 11: case 12: case 21: case 26:
-            Ok = LoadWithImageLibrary(Bitmap, FileName, Code, false, Scale, FrameIndex, FrameCount);
+            Ok = LoadWithImageLibrary(Bitmap, FileName, Code, false, Scale, FrameIndex, Facts);
             break;
         default:
             break;
         }
         if (Ok && HasPicture(Bitmap)) {
+            // A reader that marks the bitmap it fills (the fast JPEG path, RAW).
+            Facts.Incomplete = Facts.Incomplete || Bitmap.LoadFacts.Incomplete;
             BlendOverWhite(Bitmap);
             Bitmap.SetPixelFormat(pf24bit);
             if (LoadedFullWidth == 0) {
                 LoadedFullWidth = Bitmap.Width();
                 LoadedFullHeight = Bitmap.Height();
             }
+            Facts.FrameCount = IsRawCode(Code) ? 1 : FrameCountByContent(FileName);
+            FrameCount = Facts.FrameCount;
+            Facts.FullWidth = LoadedFullWidth;
+            Facts.FullHeight = LoadedFullHeight;
+            int HW = 0, HH = 0;
+            if (Code == 3 && IjlGetJpegSize(FileName, HW, HH) && HW > 0 && HH > 0) {
+                // A JPEG decoded reduced: its full size is the header's, as shown.
+                if (LastExifTurn == 6 || LastExifTurn == 8)
+                    std::swap(HW, HH);
+                Facts.FullWidth = HW;
+                Facts.FullHeight = HH;
+            }
+            Facts.Reduced = Facts.FullWidth > Bitmap.Width() || Facts.FullHeight > Bitmap.Height();
+            Facts.TooBig = ScaledPixels(Facts.FullWidth, Facts.FullHeight, 1) > PxMaxPixelCount;
+            Bitmap.LoadFacts = Facts;
             return true;
         }
     } catch (...) {
     }
     FrameCount = 0;
-    NoteRefusedSize(FileName, Scale);
+    Bitmap.Assign(nullptr);
+    Facts = TLoadFacts();
+    NoteFullSize(FileName, Facts);
+    Bitmap.LoadFacts = Facts;
     return false;
 }
 
@@ -512,13 +568,18 @@ bool LoadPngForBox(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int B
                    const std::atomic<bool> *Cancel)
 {
     LastTransparent = false;
-    LastLoadCutShort = false;
-    LastRefusedWidth = LastRefusedHeight = 0;
     Width = Height = 0;
     Bitmap.Assign(nullptr);
-    if (LoadThroughPng(Bitmap, FileName, BoxWidth, BoxHeight, Cancel, &Width, &Height) && HasPicture(Bitmap)) {
+    TLoadFacts Facts;
+    if (LoadThroughPng(Bitmap, FileName, Facts, BoxWidth, BoxHeight, Cancel, &Width, &Height) && HasPicture(Bitmap)) {
         LoadedFullWidth = Width;
         LoadedFullHeight = Height;
+        Facts.FrameCount = 1;
+        Facts.FullWidth = Width;
+        Facts.FullHeight = Height;
+        Facts.Reduced = Width > Bitmap.Width() || Height > Bitmap.Height();
+        Facts.TooBig = ScaledPixels(Width, Height, 1) > PxMaxPixelCount;
+        Bitmap.LoadFacts = Facts;
         return true;
     }
     Bitmap.Assign(nullptr);
@@ -638,11 +699,20 @@ bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName, int &Width, int
 bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &FrameIndex,
                           int &FrameCount, int &Width, int &Height)
 {
-    LastLoadCutShort = false; // an EXIF thumbnail reads no picture data
     const int Code = LoadRouteCode(FileName);
     if (Code == 3) {
-        if (BoxWidth <= 160 && BoxHeight <= 160 && LoadExifThumbnail(Bitmap, FileName, Width, Height))
+        if (BoxWidth <= 160 && BoxHeight <= 160 && LoadExifThumbnail(Bitmap, FileName, Width, Height)) {
+            // An EXIF thumbnail reads no picture data: whether the picture is
+            // whole is not known.
+            Bitmap.LoadFacts = TLoadFacts();
+            Bitmap.LoadFacts.FrameCount = 1;
+            Bitmap.LoadFacts.FullWidth = Width;
+            Bitmap.LoadFacts.FullHeight = Height;
+            Bitmap.LoadFacts.Reduced = true;
+            Bitmap.LoadFacts.TooBig = ScaledPixels(Width, Height, 1) > PxMaxPixelCount;
+            FrameCount = 1;
             return true;
+        }
         int Scale = 1;
         if (IjlGetJpegSize(FileName, Width, Height))
             Scale = JpegScaleForBox(Width, Height, BoxWidth, BoxHeight);
@@ -658,9 +728,12 @@ bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth
             Ok = false;
         }
         if (Ok) {
+            // A stored preview reads no picture data.
             Bitmap.SetPixelFormat(pf24bit);
             Width = PW;
             Height = PH;
+            Bitmap.LoadFacts = TLoadFacts();
+            Bitmap.LoadFacts.FrameCount = FrameCount = Code == 7 ? FrameCountByContent(FileName) : 1;
         } else {
             Ok = LoadPictureFrame(Bitmap, FileName, FrameIndex, FrameCount, 2);
             Width = LoadedFullWidth;
@@ -675,6 +748,13 @@ bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth
                 Height = RH;
             }
         }
+        if (Ok) {
+            TLoadFacts &Facts = Bitmap.LoadFacts;
+            Facts.FullWidth = std::max(Facts.FullWidth, Width);
+            Facts.FullHeight = std::max(Facts.FullHeight, Height);
+            Facts.Reduced = Facts.FullWidth > Bitmap.Width() || Facts.FullHeight > Bitmap.Height();
+            Facts.TooBig = ScaledPixels(Facts.FullWidth, Facts.FullHeight, 1) > PxMaxPixelCount;
+        }
         return Ok;
     }
     const bool Ok = LoadPictureFrame(Bitmap, FileName, FrameIndex, FrameCount, 1);
@@ -688,8 +768,10 @@ bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName)
     bool Ok = false;
     try {
         Bitmap.Assign(nullptr);
+        bool Incomplete = false;
         if (Code == 1) {
             Bitmap.LoadFromFile(FileName);
+            Incomplete = Bitmap.LoadFacts.Incomplete;
             LastTransparent = Bitmap.Transparent();
             LastTransparentColor = Bitmap.TransparentColor();
             Ok = HasPicture(Bitmap);
@@ -708,12 +790,15 @@ bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName)
                 else
                     Bitmap.SetPixelFormat(pf24bit);
                 Ok = HasPicture(Bitmap);
+                Incomplete = IO.Params().DataIncomplete;
             }
         } else {
             return LoadPictureFile(Bitmap, FileName, 1);
         }
         if (Ok && Bitmap.PixelFormat() != pf24bit && Bitmap.PixelFormat() != pf32bit)
             Bitmap.SetPixelFormat(pf24bit);
+        if (Ok)
+            NoteWholeLoad(Bitmap, FileName, Incomplete);
     } catch (...) {
         Ok = false;
     }
@@ -766,17 +851,14 @@ bool MayHoldAlpha(const QString &FileName, int Code)
 
 // Frame FrameIndex through the codec dispatcher, kept only when it has an
 // alpha channel.
-bool ReadFrameWithAlpha(TBitmap &Bitmap, const QString &FileName, int Code, int FrameIndex, int &FrameCount)
+bool ReadFrameWithAlpha(TBitmap &Bitmap, const QString &FileName, int FrameIndex, int &FrameCount)
 {
     try {
         TPixKitIO IO;
         TIOParamsVals &P = IO.Params();
         P.SetImageIndexAll(FrameIndex);
-        int Directory = 0;
         {
             TWideFileStream Stream(FileName, ReadDenyNone);
-            if (Code == 26)
-                Directory = IconImageCount(Stream);
             IO.LoadFromStream(Stream);
         }
         const TPxBitmap &Picture = *IO.PxBitmap();
@@ -789,8 +871,8 @@ bool ReadFrameWithAlpha(TBitmap &Bitmap, const QString &FileName, int Code, int 
         // A picture flattened later shows white where it was transparent, as
         // the 24-bit load does.
         WhitenTransparentPixels(Bitmap);
-        if (FrameIndex == 0)
-            FrameCount = Code == 7 ? std::max(1, P.TiffImageCount) : Code == 26 ? std::max(1, Directory) : 1;
+        NoteWholeLoad(Bitmap, FileName, P.DataIncomplete);
+        FrameCount = Bitmap.LoadFacts.FrameCount;
         return true;
     } catch (...) {
         return false;
@@ -807,9 +889,8 @@ bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &Fr
     if (AlphaType && Scale <= 1 && MayHoldAlpha(FileName, Code)) {
         TBitmap Alpha;
         int Count = FrameCount;
-        if (ReadFrameWithAlpha(Alpha, FileName, Code, FrameIndex, Count)) {
+        if (ReadFrameWithAlpha(Alpha, FileName, FrameIndex, Count)) {
             LastTransparent = false;
-            LastLoadCutShort = false;
             Bitmap.Assign(Alpha);
             FrameCount = Count;
             LoadedFullWidth = Bitmap.Width();
@@ -825,8 +906,9 @@ bool LoadGifKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &FrameCount)
     int Index = 0;
     if (!LoadPictureFrame(Bitmap, FileName, Index, FrameCount, 1))
         return false;
-    if (LastLoadCutShort)
+    if (Bitmap.LoadFacts.Incomplete)
         return true;
+    const TLoadFacts Facts = Bitmap.LoadFacts;
     // The codec reads the transparent index itself as alpha (none when no
     // pixel is transparent), so an opaque pixel of the same colour stays opaque.
     try {
@@ -860,6 +942,8 @@ bool LoadGifKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &FrameCount)
         Screen.SetAlphaFormat(afDefined);
         WhitenTransparentPixels(Screen);
         Bitmap.Assign(Screen);
+        Bitmap.LoadFacts = Facts;
+        Bitmap.LoadFacts.Incomplete = Facts.Incomplete || IO.Params().DataIncomplete;
         LastTransparent = false;
     } catch (...) {
     }

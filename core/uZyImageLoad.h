@@ -7,9 +7,12 @@
 // queries.
 //
 // Nothing raises: a failed load answers false and the bitmap is not to be
-// used. Loads on different bitmaps may run on different threads; the side
-// results below are per thread, so a caller reads them right after its own
-// call on the same thread.
+// used. What a load learned about the file travels with the bitmap in its
+// LoadFacts (Graphic.h): every load function below sets them, a failed one
+// too (a picture refused for its size: TooBig and its full size). Loads on
+// different bitmaps may run on different threads; the side results below are
+// per thread, so a caller reads them right after its own call on the same
+// thread.
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/StringList.h"
@@ -29,17 +32,16 @@ extern thread_local int LoadedFullHeight;
 // LoadPictureWithAlpha, on this thread. LoadPictureFrame clears the flag.
 extern thread_local bool LastTransparent;
 extern thread_local TColor LastTransparentColor;
-// The last load of this thread met the end of a JPEG's data before its last
-// row: the missing part of the picture is filled in, not decoded.
-extern thread_local bool LastLoadCutShort;
-// The last load of this thread failed because the picture is larger than a
-// bitmap may be (PxMaxPixelCount pixels): its size as the file's header gives
-// it; 0 and 0 otherwise.
-extern thread_local int LastRefusedWidth;
-extern thread_local int LastRefusedHeight;
 // The note for a picture refused for its size: "图片太大（20000x20000，超过
 // 268,435,456 像素的上限）".
 QString PictureTooBigText(int Width, int Height);
+// Why a picture loaded with these facts may not be written back over the file
+// it was read from: "图片文件不完整" when part of it was filled in, a note on
+// its frames when the file holds several (one picture written over it would
+// lose the rest). Empty when it may. Every routine that rewrites its source
+// (turns, saves over the shown file, the batch into its source folder) asks
+// this before it writes.
+QString InPlaceRewriteRefusal(const TLoadFacts &Facts);
 // The picture's size from the file's header alone (JPEG, PNG, and what the
 // codec framework reads without decoding); false when it cannot be read.
 bool ReadHeaderSize(const QString &FileName, int &Width, int &Height);
@@ -70,8 +72,9 @@ int LoadRouteCode(const QString &FileName);
 
 // Scale: 1 full, 2 half, 3 quarter, 4 eighth (JPEG; camera RAW: 2 is half
 // size; other types ignore it). FrameIndex: frame or page to load. FrameCount:
-// set to the number of frames when frame 0 tells it, left alone otherwise, 0
-// on failure. True when the bitmap holds a picture (then pf24bit).
+// set to the number of frames the file holds by its content (as
+// Bitmap.LoadFacts.FrameCount, at least 1), 0 on failure. True when the bitmap
+// holds a picture (then pf24bit).
 bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount, int Scale);
 // Frame 0 at a scale.
 bool LoadPictureFile(TBitmap &Bitmap, const QString &FileName, int Scale);

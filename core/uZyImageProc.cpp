@@ -635,7 +635,7 @@ bool TZyImageProc::CreatePDF(const QStringList &Files, TZyProgressGauge *Progres
                 auto P = std::make_unique<TPlaced>();
                 const bool Read = LoadPictureFile(P->Picture, Files[I], 1) && !P->Picture.Empty();
                 // A cut-short JPEG would be a page of mostly grey: left out and named.
-                const bool CutShort = Read && LastLoadCutShort;
+                const bool CutShort = Read && P->Picture.LoadFacts.Incomplete;
                 if (Read && !CutShort && FitGraphicSize(P->Picture, PdfPageWidth, PdfPageHeight, P->W, P->H))
                     return P;
                 if (Unreadable)

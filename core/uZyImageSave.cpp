@@ -1159,14 +1159,10 @@ bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, boo
         SaveFailure = QString::fromUtf8("无法读取图片文件");
         return false;
     }
-    if (LastLoadCutShort) {
-        SaveFailure = QString::fromUtf8("图片文件不完整");
+    // One frame of several, or a picture partly filled in, is not written as the file.
+    SaveFailure = InPlaceRewriteRefusal(Picture.LoadFacts);
+    if (!SaveFailure.isEmpty())
         return false;
-    }
-    if (Frames > 1) {
-        SaveFailure = QString::fromUtf8("多帧图片不能旋转");
-        return false;
-    }
     Picture.SetPixelFormat(pf24bit);
     TurnBitmapByKind(Picture, Kind);
     const int Option = FileTypeCodeOf(Target) == 3 && FileTypeCodeOf(Source) == 3

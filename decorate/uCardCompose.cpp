@@ -49,7 +49,7 @@ bool LoadChosenPicture(const QString &Name, bool Preview, TBitmap &Source, bool 
     TBitmap Loaded;
     if (File.isEmpty() || !QFileInfo(File).isFile() || !LoadPictureFile(Loaded, File, 1) || Loaded.Empty())
         return false;
-    if (LastLoadCutShort) {
+    if (Loaded.LoadFacts.Incomplete) {
         CutShort = true; // its missing part would show grey
         return false;
     }

@@ -88,7 +88,7 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &File)
         TBitmap Loaded;
         // A file that ends early counts as unreadable: its missing part would show grey.
         if (File.isEmpty() || !QFileInfo(File).isFile() || !LoadPictureFile(Loaded, File, 1) || Loaded.Empty() ||
-            LastLoadCutShort) {
+            Loaded.LoadFacts.Incomplete) {
             S.FreeCardBackgroundFailed = true;
             TBitmap Plain;
             Plain.Assign(Picture);

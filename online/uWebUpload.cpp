@@ -50,7 +50,7 @@ bool JpegFitsLimits(const QString &FileName, int MaxW)
     return Width <= MaxW && int64_t(Height) <= int64_t(MaxW) * 5;
 }
 
-bool PreparePictureForUpload(const QString &Source, QString &Dest, int MaxW, bool HighQuality)
+bool PreparePictureForUpload(const QString &Source, QString &Dest, int MaxW, bool HighQuality, bool *CutShort)
 {
     const QString Folder = UpFolder();
     QDir().mkpath(Folder);
@@ -59,8 +59,13 @@ bool PreparePictureForUpload(const QString &Source, QString &Dest, int MaxW, boo
     TBitmap Bitmap;
     int Frame = 0, Frames = 0, Width = 0, Height = 0;
     // A file that ends early would go up grey where data is missing.
-    if (!LoadThumbnailPicture(Bitmap, Source, MaxW, MaxH, Frame, Frames, Width, Height) || LastLoadCutShort)
+    if (!LoadThumbnailPicture(Bitmap, Source, MaxW, MaxH, Frame, Frames, Width, Height))
         return false;
+    if (Bitmap.LoadFacts.Incomplete) {
+        if (CutShort)
+            *CutShort = true;
+        return false;
+    }
     if (Bitmap.Width() > MaxW || Bitmap.Height() > MaxH) {
         int W = 0, H = 0;
         if (FitPictureSizeDown(Bitmap, MaxW, MaxH, W, H))
@@ -74,26 +79,30 @@ bool PreparePictureForUpload(const QString &Source, QString &Dest, int MaxW, boo
     return SavePictureFile(Bitmap, Dest, Quality, Source, 5, 0, 0);
 }
 
-QString ChooseUploadFile(const QString &Source, int MaxW, bool Queued)
+QString ChooseUploadFile(const QString &Source, int MaxW, bool Queued, bool *CutShort)
 {
+    bool Cut = false;
+    if (!CutShort)
+        CutShort = &Cut;
+    *CutShort = false;
     const int Type = GetFileTypeCode(WideToAnsi(WideExtractFileName(Source)));
     if (Type == 2 || Type == 4)
         return Source;
     QString Dest;
-    if (Type == 3 && IsFourChannelJpeg(Source) && PreparePictureForUpload(Source, Dest, MaxW, false))
+    if (Type == 3 && IsFourChannelJpeg(Source) && PreparePictureForUpload(Source, Dest, MaxW, false, CutShort))
         return Dest;
     if (Type == 3 && JpegFitsLimits(Source, MaxW)) {
         if (Queued) {
             if (WideExtractFileExt(Source).toLower() != QLatin1String(".tbi"))
                 return Source;
-            return PreparePictureForUpload(Source, Dest, MaxW, true) ? Dest : QString();
+            return PreparePictureForUpload(Source, Dest, MaxW, true, CutShort) ? Dest : QString();
         }
         // Sent re-encoded only when that makes it smaller.
-        if (PreparePictureForUpload(Source, Dest, MaxW, false) && QFileInfo(Dest).size() < QFileInfo(Source).size())
+        if (PreparePictureForUpload(Source, Dest, MaxW, false, CutShort) && QFileInfo(Dest).size() < QFileInfo(Source).size())
             return Dest;
-        return LastLoadCutShort ? QString() : Source;
+        return *CutShort ? QString() : Source;
     }
-    return PreparePictureForUpload(Source, Dest, MaxW, Queued) ? Dest : QString();
+    return PreparePictureForUpload(Source, Dest, MaxW, Queued, CutShort) ? Dest : QString();
 }
 
 bool UploadPictureNow(TZyNet &Net, const QString &UserID, const QString &Pass, bool ShowErrors,
@@ -107,9 +116,10 @@ bool UploadPictureNow(TZyNet &Net, const QString &UserID, const QString &Pass, b
             PostNotice(Text);
         return false;
     };
-    const QString Send = ChooseUploadFile(FileName, Width, false);
+    bool CutShort = false;
+    const QString Send = ChooseUploadFile(FileName, Width, false, &CutShort);
     if (Send.isEmpty())
-        return Fail((LastLoadCutShort ? QStringLiteral("图片文件不完整：") : QStringLiteral("无法打开该图片：")) + FileName);
+        return Fail((CutShort ? QStringLiteral("图片文件不完整：") : QStringLiteral("无法打开该图片：")) + FileName);
     const QString Reply = NetUpload(Net, UploadUrl(), UploadFields(UserID, Pass, AlbumID, QString(), true), Send);
     if (Reply.isEmpty())
         return Fail(QStringLiteral("上传时出现异常：") + FileName);
@@ -128,9 +138,10 @@ bool UploadQueuedPicture(TZyNet &Net, bool &SpaceLeft, int &FailCount, const QSt
 {
     const int Width = UploadWidthLimit(StrToIntDef(MaxW, 0));
     const QString Name = WideExtractFileName(FileName);
-    const QString Send = ChooseUploadFile(FileName, Width, true);
+    bool CutShort = false;
+    const QString Send = ChooseUploadFile(FileName, Width, true, &CutShort);
     if (Send.isEmpty())
-        return ReportOnLastTry((LastLoadCutShort ? QStringLiteral("图片文件不完整，未上传：")
+        return ReportOnLastTry((CutShort ? QStringLiteral("图片文件不完整，未上传：")
                                                  : QStringLiteral("上传时不能打开并转换图片尺寸："))
                                    + Name,
                                TryCount);

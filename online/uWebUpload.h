@@ -9,10 +9,13 @@ int UploadWidthLimit(int Given);
 // The JPEG's size is readable and within MaxW wide and 5 x MaxW high.
 bool JpegFitsLimits(const QString &FileName, int MaxW);
 // Writes the prepared JPEG into the work folder's "up" folder; Dest its name.
-bool PreparePictureForUpload(const QString &Source, QString &Dest, int MaxW, bool HighQuality);
+// A source whose data ends early is not prepared, and sets CutShort.
+bool PreparePictureForUpload(const QString &Source, QString &Dest, int MaxW, bool HighQuality,
+                             bool *CutShort = nullptr);
 // The file to send for Source (the source itself or the prepared one); empty
-// when preparing failed. Queued uploads prepare at high quality.
-QString ChooseUploadFile(const QString &Source, int MaxW, bool Queued);
+// when preparing failed (CutShort set for a source that ends early). Queued
+// uploads prepare at high quality.
+QString ChooseUploadFile(const QString &Source, int MaxW, bool Queued, bool *CutShort = nullptr);
 
 // The wizard's upload of one picture: on success Result holds the address of
 // the stored picture, on failure the error (shown too with ShowErrors).

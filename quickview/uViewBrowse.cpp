@@ -41,8 +41,7 @@ struct TfmView::TLoadResult {
     int Width = 0, Height = 0;
     int FrameIndex = 0, FrameCount = 1;
     bool Reduced = false;
-    bool CutShort = false; // the file ended before the picture did
-    int RefusedWidth = 0, RefusedHeight = 0; // refused for its size
+    TLoadFacts Facts; // what the load learned about the file
     qint64 Size = 0;
 };
 
@@ -269,11 +268,7 @@ void TfmView::StartLoader()
                 } else {
                     R->Ok = LoadPictureFull(*R->Bitmap, R->File, R->FrameIndex, R->FrameCount, R->Width, R->Height, 1);
                 }
-                R->CutShort = R->Ok && LastLoadCutShort;
-                if (!R->Ok) {
-                    R->RefusedWidth = LastRefusedWidth;
-                    R->RefusedHeight = LastRefusedHeight;
-                }
+                R->Facts = R->Bitmap->LoadFacts;
             }
             R->Size = R->File.isEmpty() ? 0 : QFileInfo(R->File).size();
         } catch (...) {
@@ -309,12 +304,12 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
     FFrameIndex = R->FrameIndex;
     FFrameCount = std::max(R->FrameCount, 1);
     FSizeText = FileSizeText(R->Size);
-    FCutShort = R->CutShort;
+    FLoadFacts = R->Ok ? R->Facts : TLoadFacts();
     ShowLoadNote(R->Ok || R->File.isEmpty() ? QString()
-                 : R->RefusedWidth > 0 ? PictureTooBigText(R->RefusedWidth, R->RefusedHeight)
-                                       : QStringLiteral("无法显示该图片：文件已损坏，或不是能识别的图片格式。"),
+                 : R->Facts.TooBig ? PictureTooBigText(R->Facts.FullWidth, R->Facts.FullHeight)
+                                   : QStringLiteral("无法显示该图片：文件已损坏，或不是能识别的图片格式。"),
                  true);
-    if (R->CutShort)
+    if (FLoadFacts.Incomplete)
         ShowLoadNote(QStringLiteral("该图片文件不完整，只显示了能读出的部分。"), false);
     if (!R->Ok) {
         ImageCC1->Clear();
@@ -393,9 +388,9 @@ void TfmView::ReloadFullPicture()
             TurnBitmapByKind(*B, Tag);
         ImageCC1->SetBitmap(std::move(B));
         FReduced = false;
-    } else if (LastRefusedWidth > 0) {
+    } else if (B->LoadFacts.TooBig) {
         // The fitted copy stays; the whole picture cannot be had.
-        ShowLoadNote(PictureTooBigText(LastRefusedWidth, LastRefusedHeight), false);
+        ShowLoadNote(PictureTooBigText(B->LoadFacts.FullWidth, B->LoadFacts.FullHeight), false);
     }
 }
 

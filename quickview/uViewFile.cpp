@@ -257,12 +257,12 @@ bool TfmView::ReadTurnedWithAlpha(const QString &Source, TBitmap &Picture) const
     return true;
 }
 
-bool TfmView::ReadTurnedFull(const QString &Source, TBitmap &Picture, bool &CutShort) const
+bool TfmView::ReadTurnedFull(const QString &Source, TBitmap &Picture, TLoadFacts &Facts) const
 {
     int Index = FFrameIndex, Count = FFrameCount, W = 0, H = 0;
     if (!LoadPictureFull(Picture, Source, Index, Count, W, H, 1))
         return false;
-    CutShort = LastLoadCutShort;
+    Facts = Picture.LoadFacts;
     for (const int Tag : FTurnTags)
         TurnBitmapByKind(Picture, Tag);
     return true;
@@ -281,19 +281,21 @@ bool TfmView::WritePicture(const QString &Source, const QString &Target)
         // again from the file, turned as shown.
         TBitmap Full;
         const TBitmap *Picture = B;
-        bool CutShort = FCutShort;
+        TLoadFacts Facts = FLoadFacts;
         if (FReduced) {
-            if (!ReadTurnedFull(Source, Full, CutShort)) {
+            if (!ReadTurnedFull(Source, Full, Facts)) {
                 FWriteFailure = QStringLiteral("无法读取图片文件");
                 return false;
             }
             Picture = &Full;
         }
-        // What a cut-short file lacks is filled in on screen only.
-        if (CutShort) {
-            FWriteFailure = QStringLiteral("图片文件不完整");
+        // What a cut-short file lacks is filled in on screen only; over its
+        // own file, one frame of several is refused too.
+        FWriteFailure = Target == Source ? InPlaceRewriteRefusal(Facts)
+                        : Facts.Incomplete ? QStringLiteral("图片文件不完整")
+                                           : QString();
+        if (!FWriteFailure.isEmpty())
             return false;
-        }
         // The picture is shown flat: a type that keeps alpha gets the source's
         // transparency back, the file read with its alpha and turned as shown.
         TBitmap WithAlpha;

@@ -175,8 +175,8 @@ public:
     // when the file has no alpha.
     bool ReadTurnedWithAlpha(const QString &Source, TBitmap &Picture) const;
     // The full picture of Source (the shown frame), turned as FTurnTags say;
-    // CutShort tells that the file ended before the picture did.
-    bool ReadTurnedFull(const QString &Source, TBitmap &Picture, bool &CutShort) const;
+    // Facts: what that load learned about the file.
+    bool ReadTurnedFull(const QString &Source, TBitmap &Picture, TLoadFacts &Facts) const;
     void MenuSaveClick();
     void MenuSaveAsClick();
     void MenuFileDelDirectClick(int Tag);
@@ -310,8 +310,8 @@ private:
     QString FRequest;
     int FPicWidth = 0, FPicHeight = 0;
     bool FReduced = false;
-    // The shown picture's file ended before the picture did.
-    bool FCutShort = false;
+    // What loading the shown picture learned about its file.
+    TLoadFacts FLoadFacts;
     QString FWriteFailure;
     int FFrameIndex = 0, FFrameCount = 1;
     bool FModified = false;

@@ -369,6 +369,17 @@ public:
     void MenuSaveClick();
     void MenuSaveAsClick(QObject *Sender);
     int SaveWithDialog(const QString &Caption, bool Leaving);
+    // Why the shown picture may not be saved over Target: Target is the file
+    // it was read from and that read was incomplete, or the file holds more
+    // frames than one. Empty when it may.
+    QString OverwriteRefusal(const QString &Target) const;
+    // Says why a save over the shown file is refused; true when the user
+    // chooses to save under another name instead.
+    bool RefusedOverwriteOffersSaveAs(const QString &Why);
+    // What reading File (the shown picture's file) learned; the status bar
+    // and the title say when it is incomplete.
+    void TakeShownFacts(const QString &File, const TLoadFacts &Facts);
+    const TLoadFacts &ShownFacts() const { return FShownFacts; }
     // The shown web picture belongs to an album of the logged-in user.
     bool OwnWebAlbumPicture() const;
     // Tag 0: to the trash; 1: for good.
@@ -776,6 +787,9 @@ private:
     // The shown file as it was when read or last saved here.
     TFileStamp FLoadedStamp;
     QSize FFullSize;
+    // What reading FFactsFile learned (the shown picture's source).
+    TLoadFacts FShownFacts;
+    QString FFactsFile;
 };
 
 // The source page of the online search result whose picture is FileName

@@ -532,8 +532,27 @@ void TfmView::RefreshMainList()
         Host->RefreshList();
 }
 
+QString TfmView::OverwriteRefusal(const QString &Target) const
+{
+    if (FFactsFile.isEmpty() || (Target != FFactsFile && !SameName(Target, FFactsFile)))
+        return QString();
+    return InPlaceRewriteRefusal(FShownFacts);
+}
+
+bool TfmView::RefusedOverwriteOffersSaveAs(const QString &Why)
+{
+    return ConfirmOkCancel(QStringLiteral("%1，不能覆盖原图。\r\n\r\n请确定是否另存为其他文件？").arg(Why)) ==
+           QMessageBox::Ok;
+}
+
 bool TfmView::SaveShownPicture(const QString &Source, const QString &Target, bool KeepExif, bool Refresh)
 {
+    // Every save over the picture's own file passes here.
+    const QString Why = OverwriteRefusal(Target);
+    if (!Why.isEmpty()) {
+        ShowInfoBox(QStringLiteral("%1，不能覆盖原图。").arg(Why));
+        return false;
+    }
     CommitFloatingPaste();
     const TBitmap &Picture = Image1->Picture().Bitmap();
     if (!ConfirmSaveLosses(Picture, Source, Target))
@@ -576,6 +595,11 @@ void TfmView::MenuSaveClick()
     // A picture of the user's own web album is saved in place and goes up
     // over the album's picture.
     if (OwnWebAlbumPicture() && IsSavable(Name)) {
+        if (const QString Why = OverwriteRefusal(Name); !Why.isEmpty()) {
+            if (RefusedOverwriteOffersSaveAs(Why))
+                SaveWithDialog(QStringLiteral("该图片已经修改，设置图片的保存方式"), false);
+            return;
+        }
         if (!SaveShownPicture(Name, Name, OvixConfig.SaveExif, true))
             return;
         AfterSaveShowPosition();
@@ -586,6 +610,11 @@ void TfmView::MenuSaveClick()
     // Other web pictures and search results are saved under a name.
     if (ViewMode >= vmWebPage || !IsSavable(Name)) {
         MenuSaveAsClick(MenuSave);
+        return;
+    }
+    if (const QString Why = OverwriteRefusal(Name); !Why.isEmpty()) {
+        if (RefusedOverwriteOffersSaveAs(Why))
+            SaveWithDialog(QStringLiteral("该图片已经修改，设置图片的保存方式"), false);
         return;
     }
     if (DllShowPrompt(WideToAnsi(QStringLiteral("Ovix保存提示")),
@@ -626,6 +655,13 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
                                              Leaving, Kind, Chosen, Quality, KeepExif);
     const QString ExifSource = KeepExif ? Shown : QString();
     const bool Turned = UndoList.Turn != 0;
+    // The shown picture came from a file that ended early: what is written
+    // elsewhere holds the part that was read, and the user is told so.
+    const bool FromIncomplete = FShownFacts.Incomplete && !FFactsFile.isEmpty() && Shown == FFactsFile;
+    const auto SayIncomplete = [FromIncomplete](const QString &Written) {
+        if (FromIncomplete)
+            ShowInfoBox(QStringLiteral("原图文件不完整，已保存其中能读出的部分：%1").arg(Written));
+    };
     switch (Result) {
     case spSaveAs: {
         if (Chosen.isEmpty())
@@ -635,8 +671,14 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
         if (MyViewContent.Modified || Still) {
             if (!ConfirmSaveLosses(Picture, Shown, Chosen))
                 return Result;
+            if (const QString Why = OverwriteRefusal(Chosen); !Why.isEmpty()) {
+                if (RefusedOverwriteOffersSaveAs(Why))
+                    return SaveWithDialog(Caption, Leaving);
+                return spCancel;
+            }
             if (!SaveReported(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), ExifSource, Turned))
                 return Result;
+            SayIncomplete(Chosen);
         } else {
             // An unmodified multi-frame picture: its own bytes when the type stays.
             if (QFileInfo::exists(Chosen) && SameName(Chosen, Shown))
@@ -663,11 +705,18 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
         const QString Copy = GetCopyFileName(Shown);
         if (!SaveShownPicture(Shown, Copy, KeepExif, true))
             return Result;
+        SayIncomplete(Copy);
         Info.FileName = Copy;
         TakeShownFileStamp();
         break;
     }
     case spOverwrite:
+        if (const QString Why = OverwriteRefusal(Shown); !Why.isEmpty()) {
+            // Another name is offered; the edits stay unsaved otherwise.
+            if (RefusedOverwriteOffersSaveAs(Why))
+                return SaveWithDialog(Caption, Leaving);
+            return spCancel;
+        }
         if (!SaveShownPicture(Shown, Shown, KeepExif, true))
             return Result;
         break;

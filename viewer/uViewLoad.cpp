@@ -87,9 +87,11 @@ bool TfmView::LoadReducedFirst(const QString &FileName, int &SourceWidth, int &S
         auto Full = std::make_shared<std::unique_ptr<TBitmap>>(std::make_unique<TBitmap>());
         QSize Refused;
         if (!LoadPictureFile(**Full, FileName, 1)) {
+            // The size the loader refused.
+            const TLoadFacts &Facts = (*Full)->LoadFacts;
+            if (Facts.TooBig)
+                Refused = QSize(Facts.FullWidth, Facts.FullHeight);
             Full->reset();
-            // The size the loader refused, as this thread saw it.
-            Refused = QSize(LastRefusedWidth, LastRefusedHeight);
         }
         QMetaObject::invokeMethod(
             Self.data() ? static_cast<QObject *>(Self.data()) : qApp,
@@ -111,11 +113,20 @@ void TfmView::FullPictureDone(int Generation, std::unique_ptr<TBitmap> Full, QSi
     if (!Full) {
         // The full decode failed: the view stays at the reduced picture, not editable.
         MyViewContent.ViewInfo.FrameCount = 0;
-        if (Refused.width() > 0)
+        if (Refused.width() > 0) {
+            FShownFacts.TooBig = true;
+            FShownFacts.FullWidth = Refused.width();
+            FShownFacts.FullHeight = Refused.height();
             Panel_7->setText(PictureTooBigText(Refused.width(), Refused.height()));
+        }
         if (OnFullPicture)
             OnFullPicture();
         return;
+    }
+    // The whole picture may find the file cut where the reduced one did not look.
+    if (Full->LoadFacts.Incomplete && !FShownFacts.Incomplete) {
+        FShownFacts.Incomplete = true;
+        TakeShownFacts(FFactsFile, FShownFacts);
     }
     // The reduced copy goes as the whole picture comes: one picture is held.
     Image1->Picture().SetGraphic(std::move(Full));
@@ -296,6 +307,8 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
     bool Loaded = false;
     bool Movie = false;
     int SourceWidth = 0, SourceHeight = 0;
+    TLoadFacts RefusedFacts;
+    TakeShownFacts(QString(), TLoadFacts());
     uint8_t Type = 0;
     if (!Name.isEmpty()) {
         Info.FileName = Name;
@@ -322,6 +335,8 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
                     SourceHeight = LoadedFullHeight;
                 }
             }
+            RefusedFacts = Image1->Picture().Bitmap().LoadFacts;
+            TakeShownFacts(Name, Loaded ? RefusedFacts : TLoadFacts());
             Image1->InvalidateCache();
         }
         ReadFileInfo(Name);
@@ -339,8 +354,8 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
         FrameFlash1->hide();
         UpdateStatusTexts(true, Name, true);
         Panel_5->clear();
-        if (LastRefusedWidth > 0)
-            Panel_7->setText(PictureTooBigText(LastRefusedWidth, LastRefusedHeight));
+        if (RefusedFacts.TooBig)
+            Panel_7->setText(PictureTooBigText(RefusedFacts.FullWidth, RefusedFacts.FullHeight));
     } else {
         if (Movie) {
             Image1->hide();
@@ -405,6 +420,19 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
     RzPageControl1Change();
 }
 
+void TfmView::TakeShownFacts(const QString &File, const TLoadFacts &Facts)
+{
+    FFactsFile = File;
+    FShownFacts = File.isEmpty() ? TLoadFacts() : Facts;
+    // The title says it as long as the picture from that file is shown.
+    SetCaption(FShownFacts.Incomplete ? QStringLiteral("Ovix彩图坊 - 图片文件不完整") : QStringLiteral("Ovix彩图坊"));
+    if (FShownFacts.Incomplete && MyViewContent.ViewInfo.FileName == File) {
+        const QString Line = Panel_7->text();
+        if (!Line.endsWith(QStringLiteral(" - 图片文件不完整")) && !Line.isEmpty())
+            Panel_7->setText(Line + QStringLiteral(" - 图片文件不完整"));
+    }
+}
+
 void TfmView::UpdateStatusTexts(bool ShowName, const QString &NameText, bool ShowSize)
 {
     const TImageViewInfo &Info = MyViewContent.ViewInfo;
@@ -446,8 +474,12 @@ void TfmView::UpdateStatusTexts(bool ShowName, const QString &NameText, bool Sho
                                        .arg(Info.FrameIndex + 1)
                                        .arg(Info.FrameCount));
         }
+        if (FShownFacts.Incomplete && Info.FileName == FFactsFile)
+            Line += QStringLiteral(" - 图片文件不完整");
     }
     Panel_7->setText(Line);
+    const bool Incomplete = FShownFacts.Incomplete && Info.FileName == FFactsFile;
+    SetCaption(Incomplete ? QStringLiteral("Ovix彩图坊 - 图片文件不完整") : QStringLiteral("Ovix彩图坊"));
     Panel_2->setText(MyViewContent.FileSizeText);
     const TPicture &Picture = Image1->Picture();
     if (ShowSize && !FFullPending)

@@ -9,6 +9,7 @@
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
+#include "core/uZyImageLoad.h"
 #include "core/uZyImageProc.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
@@ -270,8 +271,12 @@ void TfmView::ShowEditedPicture()
 
 void TfmView::EditStillPicture(const std::function<void(TBitmap &Picture)> &Edit)
 {
-    if (!HasStillPicture())
+    if (!HasStillPicture()) {
+        // Shown reduced, the whole picture refused for its size: the edit says why.
+        if (!FFullPending && FShownFacts.TooBig && MyViewContent.ViewInfo.FileName == FFactsFile)
+            ShowInfoBox(PictureTooBigText(FShownFacts.FullWidth, FShownFacts.FullHeight));
         return;
+    }
     const TEffectGuard Guard;
     if (Guard.Busy)
         return;

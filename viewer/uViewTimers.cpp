@@ -215,6 +215,7 @@ void TfmView::RunOnlineEdit(int Code)
     }
     Image1->InvalidateCache();
     MyViewContent.ViewInfo.FileName = File;
+    TakeShownFacts(File, Picture.LoadFacts);
     TakeShownFileStamp();
     ViewMode = vmWebPage;
     switch (Code) {

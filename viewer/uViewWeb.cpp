@@ -343,6 +343,7 @@ void TfmView::ImagePlayerMouseDown(QPoint Pos)
     int Count = Info.FrameCount;
     if (!LoadPictureFrameKeepAlpha(Image1->Picture().Bitmap(), Info.FileName, Index, Count, 1))
         return;
+    TakeShownFacts(Info.FileName, Image1->Picture().Bitmap().LoadFacts);
     Image1->InvalidateCache();
     Info.FrameIndex = Index;
     Info.FrameCount = Count;
@@ -352,7 +353,8 @@ void TfmView::ImagePlayerMouseDown(QPoint Pos)
     ApplyZoom(MyViewContent.SizeMode, true, false, true, QString());
     const QString Frame = QStringLiteral("%1/%2").arg(Index + 1).arg(Count);
     ImagePlayer->setToolTip(QStringLiteral("这是多帧图像，单击选择图像帧，当前显示第%1帧").arg(Frame));
-    Panel_7->setText(GetCaptureDisplayPath(Info.FileName) + QStringLiteral(" - 第%1帧").arg(Frame));
+    Panel_7->setText(GetCaptureDisplayPath(Info.FileName) + QStringLiteral(" - 第%1帧").arg(Frame) +
+                     (FShownFacts.Incomplete ? QStringLiteral(" - 图片文件不完整") : QString()));
 }
 
 void TfmView::PanelPlayerMouseDown(Qt::MouseButton Button, QPoint GlobalPos)

@@ -708,7 +708,7 @@ void TfmAlbumExe::BuildStep()
         TBitmap Picture;
         int W = 0, H = 0;
         const bool Read = LoadPictureForBox(File, Picture, FSize.width(), FSize.height());
-        const bool CutShort = Read && LastLoadCutShort; // its missing part would show grey
+        const bool CutShort = Read && Picture.LoadFacts.Incomplete; // its missing part would show grey
         if (!Read || CutShort || !FitPictureSizeDown(Picture, FSize.width(), FSize.height(), W, H) || W < 1 ||
             H < 1) {
             ShowInfoBox((CutShort ? QStringLiteral("图片文件不完整：%1，将从转换列表中去掉该图片")

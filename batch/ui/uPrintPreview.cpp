@@ -759,9 +759,9 @@ bool TfmPrintPreview::BuildPages(bool ToPrinter, int From, int To)
         }
         const QRect Cell = PrintCellRect(Grid, K, Sx, Sy);
         TBitmap Picture;
-        if (!LoadPictureFile(Picture, Files[N], 1) || LastLoadCutShort) {
+        if (!LoadPictureFile(Picture, Files[N], 1) || Picture.LoadFacts.Incomplete) {
             // A file that ends early would print grey where data is missing.
-            Skipped << Files[N] + (LastLoadCutShort ? QStringLiteral("（文件不完整）") : QStringLiteral("（无法读取）"));
+            Skipped << Files[N] + (Picture.LoadFacts.Incomplete ? QStringLiteral("（文件不完整）") : QStringLiteral("（无法读取）"));
             continue;
         }
         if (ToPrinter)

@@ -31,6 +31,17 @@ struct TLoadFacts {
     // The file's data ended or was damaged before the picture did: part of
     // the picture is filled in, not decoded.
     bool Incomplete = false;
+    // Frames, pages or images the file holds, counted from its content
+    // whatever its name says; at least 1 after a load that gave a picture.
+    int FrameCount = 0;
+    // The picture's full size as its file gives it (sides as shown); the
+    // bitmap may hold it smaller.
+    int FullWidth = 0, FullHeight = 0;
+    // The bitmap holds the picture decoded smaller than its full size.
+    bool Reduced = false;
+    // The full size is more than a bitmap may hold: a load at full size is
+    // refused (the bitmap is then empty, or holds a reduced decode).
+    bool TooBig = false;
 };
 
 class TGraphic {

@@ -129,18 +129,26 @@ TEST_F(PictureLoader, PicturesOverTheCapAreRefusedForTheirSize)
         EXPECT_EQ(QSize(W, H), QSize(20000, 20000)) << Name;
         TBitmap B;
         EXPECT_FALSE(LoadPictureFile(B, Path(Name), 1)) << Name;
-        EXPECT_EQ(LastRefusedWidth, 20000) << Name;
-        EXPECT_EQ(LastRefusedHeight, 20000) << Name;
+        EXPECT_TRUE(B.LoadFacts.TooBig) << Name;
+        EXPECT_EQ(QSize(B.LoadFacts.FullWidth, B.LoadFacts.FullHeight), QSize(20000, 20000)) << Name;
+        // The check looks at the full size whatever the scale asked for.
+        TBitmap Quarter;
+        if (LoadPictureFile(Quarter, Path(Name), 3))
+            EXPECT_TRUE(Quarter.LoadFacts.Reduced) << Name;
+        EXPECT_TRUE(Quarter.LoadFacts.TooBig) << Name;
     }
     TBitmap Eighth;
     EXPECT_TRUE(LoadPictureFile(Eighth, Path("huge.jpg"), 4));
     EXPECT_EQ(QSize(Eighth.Width(), Eighth.Height()), QSize(2500, 2500));
-    EXPECT_EQ(LastRefusedWidth, 0);
+    // Shown reduced: the whole picture is over the cap all the same.
+    EXPECT_TRUE(Eighth.LoadFacts.Reduced);
+    EXPECT_TRUE(Eighth.LoadFacts.TooBig);
+    EXPECT_EQ(QSize(Eighth.LoadFacts.FullWidth, Eighth.LoadFacts.FullHeight), QSize(20000, 20000));
     // Damage is not size.
     WriteBytes(Path("bad.png"), QByteArray("\x89PNG\r\n\x1a\n broken", 15));
     TBitmap B;
     EXPECT_FALSE(LoadPictureFile(B, Path("bad.png"), 1));
-    EXPECT_EQ(LastRefusedWidth, 0);
+    EXPECT_FALSE(B.LoadFacts.TooBig);
 }
 
 TEST_F(PictureLoader, MisnamedPngLoadsByContentWithOneFrame)
@@ -171,7 +179,8 @@ TEST_F(PictureLoader, AnimatedGifFramesCountAndTransparency)
     Index = 3;
     Count = 1;
     ASSERT_TRUE(LoadPictureFrame(B, Name, Index, Count, 1));
-    EXPECT_EQ(Count, 1) << "frames other than 0 leave the count alone";
+    EXPECT_EQ(Count, 5) << "every frame's load counts the file's frames";
+    EXPECT_EQ(B.LoadFacts.FrameCount, 5);
 
     Index = 2;
     ASSERT_TRUE(LoadPictureFrame(B, Name, Index, Count, 1));
@@ -203,7 +212,7 @@ TEST_F(PictureLoader, CursorFrameCountIsTheRealCount)
         Index = Images - 1;
         Count = 1;
         ASSERT_TRUE(LoadPictureFrame(B, Name, Index, Count, 1)) << Images;
-        EXPECT_EQ(Count, 1);
+        EXPECT_EQ(Count, Images) << "the last image's load counts them all";
         EXPECT_EQ(B.Width(), 8 + Index % 3 * 8);
     }
 }

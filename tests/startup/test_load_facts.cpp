@@ -1,0 +1,332 @@
+// What a load learned travels with the picture: every road that writes a
+// picture back over the file it read (the view window's saves, the browser's
+// turn, OvixQView's turn and 覆盖原图, the batch into the source folder) and
+// 冲印导出 leave a cut-short or many-framed file byte for byte as it was and
+// say why; the view window's 另存为 writes the part that was read and says so.
+#include "tests/startup/OvixStartFixture.h"
+
+#include "batch/uBatchRunner.h"
+#include "batch/uPhotoLab.h"
+#include "controls/thumblist/OLEListview.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/uFrameImageView.h"
+#include "controls/VirtualExplorerTree.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImageLoad.h"
+#include "core/ui/uSavePrompt.h"
+#include "core/ui/uZyMsgBox.h"
+#include "quickview/uQViewServices.h"
+#include "quickview/uViewMain.h"
+#include "tests/common/FakeLibrary.h"
+#include "tests/common/ToolRun.h"
+#include "viewer/uUndoList.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+#include <functional>
+
+namespace startup_test_load_facts {
+
+namespace {
+
+QByteArray Md5(const QString &File)
+{
+    QFile F(File);
+    return F.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(F.readAll(), QCryptographicHash::Md5).toHex()
+                                       : QByteArray("(none)");
+}
+
+QByteArray ReadBytes(const QString &File)
+{
+    QFile F(File);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString &File, const QByteArray &Bytes)
+{
+    QFile F(File);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write(Bytes);
+}
+
+void Settle()
+{
+    for (int Round = 0; Round < 3; ++Round)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A source file of the table: what makes it, and what the loader must learn.
+struct TSource {
+    QString Name;
+    std::function<void(const QString &Folder, const QString &File)> Make;
+    bool Incomplete = false;
+    int Frames = 1;
+};
+
+const QStringList GifFrames{"-size", "40x30", "xc:red", "xc:lime", "xc:blue", "gif:"};
+const QStringList TiffPages{"-size", "40x30", "xc:red", "xc:lime", "xc:blue", "tiff:"};
+const QStringList IconImages{"-size", "16x16", "xc:red", "-size", "32x32", "xc:blue", "ico:"};
+
+// The sources, one maker a line: a format joins the table with its cut and
+// short files here.
+std::vector<TSource> Sources()
+{
+    std::vector<TSource> List;
+    // A 4:4:4 photo cut to a third of its bytes (the lossless turn could take it whole).
+    List.push_back({"cut.jpg",
+                    [](const QString &Folder, const QString &File) {
+                        RunTool("convert", {"-size", "320x240", "plasma:fractal", "-sampling-factor", "1x1",
+                                            "jpeg:" + File});
+                        QFile F(File);
+                        ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+                        ASSERT_TRUE(F.resize(F.size() / 3));
+                        Q_UNUSED(Folder);
+                    },
+                    true, 1});
+    // A 3-frame GIF, a 3-page TIFF and a 2-image icon, under their own and each other's names.
+    const struct {
+        const char *Tag;
+        QStringList Args;
+        int Frames;
+        QStringList Names;
+    } Multi[] = {
+        {"anim.gif", GifFrames, 3, {"anim.gif", "anim-gif.tif", "anim-gif.ico"}},
+        {"pages.tif", TiffPages, 3, {"pages.tif", "pages-tif.gif", "pages-tif.ico"}},
+        {"icon.ico", IconImages, 2, {"icon.ico", "icon-ico.gif", "icon-ico.tif"}},
+    };
+    for (const auto &M : Multi) {
+        QStringList Args = M.Args;
+        const QString Prefix = Args.takeLast();
+        const QString Tag = QString::fromLatin1(M.Tag);
+        // Made by ImageMagick once a folder, then copied under each name.
+        for (const QString &Name : M.Names)
+            List.push_back({Name,
+                            [Tag, Args, Prefix](const QString &Folder, const QString &File) {
+                                const QString Made = Folder + "/.made-" + Tag;
+                                if (!QFile::exists(Made))
+                                    RunTool("convert", Args + QStringList{Prefix + Made});
+                                WriteBytes(File, ReadBytes(Made));
+                            },
+                            false, M.Frames});
+    }
+    return List;
+}
+
+// The words a road must show for a source it refuses; empty where the road
+// has nothing to refuse (a picture of several frames cannot be edited in the
+// view windows, and 冲印导出 writes no source).
+struct TRoad {
+    const char *Name;
+    QString IncompleteWords;
+    QString FramesWords; // "%1" is the frame count
+};
+
+class LoadFacts : public OvixStart {
+protected:
+    void SetUp() override
+    {
+        OvixStart::SetUp();
+        if (HasFatalFailure())
+            return;
+        Pics = Dir.path() + "/pics";
+        Made = Dir.path() + "/made";
+        QDir().mkpath(Pics);
+        QDir().mkpath(Made);
+    }
+    void TearDown() override
+    {
+        QView.reset();
+        OvixStart::TearDown();
+    }
+    // Source made afresh in the picture folder; its path.
+    QString Fresh(const TSource &S)
+    {
+        for (const QString &Old : QDir(Pics).entryList(QDir::Files))
+            QFile::remove(Pics + "/" + Old);
+        const QString File = Pics + "/" + S.Name;
+        S.Make(Made, File);
+        return File;
+    }
+    TExplorerNode *Node(const QString &Name) const
+    {
+        for (int I = 0; I < Main->MyFileLB->RootChildCount(); ++I)
+            if (Main->MyFileLB->GetChildByIndex(I)->NS.NameInFolder == Name)
+                return Main->MyFileLB->GetChildByIndex(I);
+        return nullptr;
+    }
+    // The main window on the picture folder with Name selected.
+    void Select(const QString &Name)
+    {
+        Main->show();
+        Main->PageFolder->setCurrentIndex(0);
+        Main->VET->BrowseTo(Pics);
+        Main->MyFileLB->RefreshFolder();
+        Settle();
+        Main->MyFileLB->ClearSelection();
+        ASSERT_NE(Node(Name), nullptr) << Name.toStdString();
+        Main->MyFileLB->SetSelected(Node(Name), true);
+        Main->MyFileLB->SyncSelection(true);
+        Main->MyFileLBChange(Main->MyFileLB, Node(Name));
+        Settle();
+    }
+    // The view window on File; the save dialog records its caption and answers
+    // from Answers (spCancel once they are used up).
+    void ShowInView(const QString &File, QList<int> Answers)
+    {
+        ASSERT_TRUE(View->ShowViewWindow(-1, File));
+        View->show();
+        View->activateWindow();
+        auto Queue = std::make_shared<QList<int>>(Answers);
+        View->SaveDialog = [this, Queue](const TBitmap *, const QString &Caption, const QString &, const QString &,
+                                         const QString &, bool, bool, int, QString &Chosen, int &, bool &) {
+            Asked << Caption;
+            Chosen = SaveAsName;
+            return Queue->isEmpty() ? int(spCancel) : Queue->takeFirst();
+        };
+    }
+    // Runs Road on the source file; the words the user was shown.
+    QString Run(const char *Road, const QString &File, const TSource &S)
+    {
+        Boxes.clear();
+        Asked.clear();
+        const QString Name = QFileInfo(File).fileName();
+        const std::string R = Road;
+        if (R == "view: 右旋, Ctrl+Shift+S") {
+            ShowInView(File, {});
+            View->tBtnRotate->trigger();
+            FakeLibraryAnswer(1);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(View));
+            QTest::keyClick(View, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+            Settle();
+        } else if (R == "view: edit, 覆盖保存 in the leave question") {
+            ShowInView(File, {spOverwrite});
+            if (View->HasStillPicture()) {
+                TBitmap &Shown = View->Image1->Picture().Bitmap();
+                Shown.Canvas().Brush.Color = clBlack;
+                Shown.Canvas().FillRect(QRect(0, 0, 4, 4));
+                PushUndoStep(View->UndoList, Shown, 0);
+            }
+            View->close();
+            Settle();
+        } else if (R == "view: 右旋, tool bar 保存 as 覆盖保存") {
+            ShowInView(File, {spOverwrite});
+            View->tBtnRotate->trigger();
+            View->tBtnSave->trigger();
+            Settle();
+        } else if (R == "view: 右旋, 另存为") {
+            SaveAsName = Dir.path() + "/saved-" + Name + ".png";
+            QFile::remove(SaveAsName);
+            ShowInView(File, {spSaveAs});
+            View->tBtnRotate->trigger();
+            View->tBtnSave->trigger();
+            Settle();
+            SavedAs = QFileInfo::exists(SaveAsName);
+        } else if (R == "browser: 右旋") {
+            Select(Name);
+            Main->NRotate270Click(Main->ToolButton6);
+        } else if (R == "OvixQView: turn, 覆盖原图") {
+            QView = std::make_unique<QView::TfmView>();
+            InstallQViewWindow(*QView);
+            QView->show();
+            bool Fired = false;
+            auto C = QObject::connect(QView.get(), &QView::TfmView::LoadDone, [&] { Fired = true; });
+            QView->RequestOpen(File);
+            QTest::qWaitFor([&] { return Fired; }, 20000);
+            QObject::disconnect(C);
+            EXPECT_TRUE(Fired);
+            QView->NRotate270Click(3);
+            FakeLibraryAnswer(1);
+            QView->MenuSaveClick();
+            QView.reset();
+        } else if (R == "batch: 右旋 into the source folder") {
+            TBatchRunner Batch;
+            Batch.Info.SaveToSelf = 1;
+            Batch.Info.OverSaveType = 1;
+            Batch.OnExistPrompt = [](const QString &, const QString &, bool) { return int(eaOverwriteAll); };
+            Batch.Files = {File};
+            Batch.Actions = {QStringLiteral("t=3,Type=2,UnLoss=1")};
+            const TBatchReport Report = Batch.Run();
+            Boxes << Report.Notes;
+            // A type the batch cannot write goes to a JPEG beside it: no rewrite.
+            WroteElsewhere = !Report.Outputs.value(0).isEmpty() && Report.Outputs.value(0) != File;
+        } else if (R == "冲印导出") {
+            const QString Out = Dir.path() + "/lab";
+            QDir(Out).removeRecursively();
+            QDir().mkpath(Out);
+            std::vector<TPhotoLabRow> Rows(1);
+            Rows[0].FileName = File;
+            Rows[0].Offset = QStringLiteral("0, 0");
+            QStringList Failed;
+            ExportLabPhotos(Rows, Out, {}, &Failed);
+            Boxes << Failed;
+        }
+        Q_UNUSED(S);
+        return Boxes.join('\n');
+    }
+
+    QString Pics, Made, SaveAsName;
+    bool SavedAs = false, WroteElsewhere = false;
+    std::unique_ptr<QView::TfmView> QView;
+};
+
+} // namespace
+
+// Every road over every source: the source keeps its md5, and the road says
+// why it wrote nothing over it.
+TEST_F(LoadFacts, NoRoadRewritesACutOrManyFramedSourceAsLess)
+{
+    const QString Cut = QStringLiteral("图片文件不完整");
+    const QString Frames = QStringLiteral("多帧图片（%1 帧）");
+    const TRoad Roads[] = {
+        {"view: 右旋, Ctrl+Shift+S", Cut, ""},
+        {"view: edit, 覆盖保存 in the leave question", Cut, ""},
+        {"view: 右旋, tool bar 保存 as 覆盖保存", Cut, ""},
+        {"view: 右旋, 另存为", QStringLiteral("原图文件不完整，已保存其中能读出的部分"), ""},
+        {"browser: 右旋", Cut, Frames},
+        {"OvixQView: turn, 覆盖原图", Cut, ""},
+        {"batch: 右旋 into the source folder", QStringLiteral("文件不完整"), Frames},
+        {"冲印导出", QStringLiteral("（文件不完整）"), ""},
+    };
+    for (const TSource &S : Sources()) {
+        for (const TRoad &Road : Roads) {
+            SCOPED_TRACE(S.Name.toStdString() + " / " + Road.Name);
+            const QString File = Fresh(S);
+            ASSERT_FALSE(HasFatalFailure());
+            const QByteArray Before = Md5(File);
+            // The load itself tells what it learned.
+            TBitmap Loaded;
+            int Index = 0, Count = 0;
+            if (LoadPictureFrame(Loaded, File, Index, Count, 1)) {
+                EXPECT_EQ(Loaded.LoadFacts.Incomplete, S.Incomplete);
+                EXPECT_EQ(Loaded.LoadFacts.FrameCount, S.Frames);
+                EXPECT_EQ(Count, S.Frames);
+            } else {
+                ADD_FAILURE() << "does not load";
+            }
+            SavedAs = WroteElsewhere = false;
+            const QString Words = Run(Road.Name, File, S);
+            EXPECT_EQ(Md5(File), Before);
+            const QString Expected =
+                S.Incomplete ? Road.IncompleteWords : Road.FramesWords.isEmpty() ? QString() : Road.FramesWords.arg(S.Frames);
+            if (!Expected.isEmpty() && !WroteElsewhere)
+                EXPECT_TRUE(Words.contains(Expected)) << Words.toStdString();
+            if (std::string(Road.Name) == "view: 右旋, 另存为" && S.Incomplete)
+                EXPECT_TRUE(SavedAs);
+            // The view window says it where the user looks.
+            if (std::string(Road.Name).rfind("view:", 0) == 0 && S.Incomplete && !SavedAs)
+                EXPECT_TRUE(View->windowTitle().contains(Cut)) << View->windowTitle().toStdString();
+            View->DiscardEdits();
+            MyViewContent.Modified = false;
+            View->hide();
+        }
+    }
+}
+
+} // namespace startup_test_load_facts
