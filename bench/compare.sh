@@ -98,8 +98,8 @@ CASES=(
   "batch-mogrify|rm -rf {TMP}/ours && printf '1/1920/1/t=1,Size=0,px=1920/0\\r\\n' > {TMP}/r1920.ovcbat && $bench batch {TMP}/r1920.ovcbat {DIR} {TMP}/ours|ls {DIR}/*.jpg | xargs -P $(nproc) -n 1 mogrify -path {TMP} -resize 1920x1920 -quality 85"
   "qviewopen-djpeg|$bench qviewopen {IN} --repeat 1 --out {TMP}/ours.ppm|djpeg -scale 1/2 -outfile {TMP}/theirs.ppm {IN}"
   "qviewopen-djpeg-inproc|@best $bench qviewopen {IN}|djpeg -scale 1/2 -outfile {TMP}/theirs.ppm {IN}"
-  # Big pictures in the quick viewer (any type; photo-like PNGs of 48 and 100 megapixels, or a
-  # picture over the bitmap cap): first paint fitted in 1920 x 1080 against feh showing it scaled
+  # Big pictures in the quick viewer (any type; photo-like PNGs of 48 and 100 megapixels,
+  # interlaced or with alpha, or a picture over the bitmap cap): first paint fitted in 1920 x 1080 against feh showing it scaled
   # down in a 1920 x 1080 window and quitting (on an Xvfb display of its own when there is none),
   # against vipsthumbnail's 1920 x 1080 copy, and against ImageMagick's; MEM=1 adds each side's
   # peak memory. E.g. MEM=1 bench/compare.sh 'qviewopen-big-*' /tmp/png100.png 3
@@ -114,6 +114,13 @@ CASES=(
   # until the whole picture is held (MEM=1: the peak); e.g. bench/compare.sh 'viewopen-big-*' big.png
   "viewopen-big-feh|$bench viewopen {IN} --repeat 1|feh -. -g 1920x1080 --on-last-slide quit -D 0.01 {IN}|@best $bench viewopen {IN}|feh -. -g 1920x1080 --on-last-slide quit -D 0.01 {IN}"
   "viewopen-big-im|@best $bench viewopen {IN}|convert {IN} -resize 1920x1080 {TMP}/theirs.ppm"
+  "viewopen-big-vips|$bench viewopen {IN} --repeat 1|vipsthumbnail -s 1920x1080 -o {TMP}/theirs.ppm {IN}|@best $bench viewopen {IN}|vipsthumbnail -s 1920x1080 -o {TMP}/theirs.ppm {IN}"
+  # The program Ovix started with a picture (Ovix FILE), from the command until the picture is
+  # painted in the view window: OVIX_STARTUP_TRACE=quit ends it there (the trace's steps go to
+  # stderr, e.g. OVIX_STARTUP_TRACE=1 build/bin/Ovix photo.jpg); a settings folder of its own,
+  # offscreen. E.g. MEM=1 bench/compare.sh 'ovixfile-*' /tmp/photo12.jpg 3
+  "ovixfile-feh|XDG_CONFIG_HOME={TMP}/cfg OVIX_STARTUP_TRACE=quit QT_QPA_PLATFORM=offscreen timeout 120 $build/bin/Ovix {IN}|feh -. -g 1920x1080 --on-last-slide quit -D 0.01 {IN}"
+  "ovixfile-vips|XDG_CONFIG_HOME={TMP}/cfg OVIX_STARTUP_TRACE=quit QT_QPA_PLATFORM=offscreen timeout 120 $build/bin/Ovix {IN}|vipsthumbnail -s 1920x1080 -o {TMP}/theirs.ppm {IN}"
 )
 
 best_ms() {  # best wall time of RUNS runs of a shell command, in ms

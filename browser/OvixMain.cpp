@@ -11,6 +11,7 @@
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
+#include "core/ui/MyZyImage.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/TempFiles.h"
 #include "platform/ipc/LocalMessages.h"
@@ -20,9 +21,12 @@
 #include "platform/web/WebView.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,6 +43,38 @@ const QString MainWindowClass = QStringLiteral("OvixMain");
     std::fflush(nullptr);
     std::_Exit(0);
 }
+
+// OVIX_STARTUP_TRACE set: each start-up step's time since main() on stderr, up
+// to the first paint of a picture given at start; "quit" ends the program there.
+QElapsedTimer StartClock;
+
+void TraceStep(const char *Step)
+{
+    static const bool On = qEnvironmentVariableIsSet("OVIX_STARTUP_TRACE");
+    if (On)
+        std::fprintf(stderr, "startup %8.1f ms  %s\n", StartClock.nsecsElapsed() / 1e6, Step);
+}
+
+// Reports the first paint of Picture, then ends the program when the trace asks so.
+class TFirstPaintTrace : public QObject {
+public:
+    explicit TFirstPaintTrace(QWidget *Picture) : QObject(Picture) { Picture->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Paint) {
+            Watched->removeEventFilter(this);
+            // After the paint itself has run.
+            QTimer::singleShot(0, [] {
+                TraceStep("first paint of the picture");
+                if (qgetenv("OVIX_STARTUP_TRACE") == "quit")
+                    EndProcess();
+            });
+        }
+        return false;
+    }
+};
 
 QString ProgramFile(const char *Name)
 {
@@ -58,11 +94,14 @@ QList<TWindowSend> RunningMainWindows()
 
 int main(int argc, char **argv)
 {
+    StartClock.start();
     UseChineseSystemLocale(argv);
     // The embedded web view shares the GUI's GL contexts and knows the command links.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     InitWebEngine();
+    TraceStep("web engine set up");
     QApplication App(argc, argv);
+    TraceStep("application");
     QApplication::setApplicationName(QStringLiteral("Ovix"));
     QApplication::setApplicationDisplayName(AppTitle);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -94,6 +133,7 @@ int main(int argc, char **argv)
         OvixConfig.BrowseFolder = Command.BrowseFolder;
 
     const QString SettingsFailure = ReadMainSettings(ProgramFile("Ovix.ini"));
+    TraceStep("settings read");
 
     if (HandOverToRunningInstance(StartPath, Command.ArgCount, RunningMainWindows()))
         EndProcess();
@@ -108,10 +148,14 @@ int main(int argc, char **argv)
         CheckLargeFonts(ProgramFile("OvixSetup.ini"), Screen->logicalDotsPerInch(), ShowEffectMessage);
 
     PxCodecStartup();
+    TraceStep("codecs registered");
 
     auto *Main = new TfmMain;
+    TraceStep("main window made");
     Main->FormCreate();
+    TraceStep("main window created");
     InstallOvixWindows(*Main);
+    TraceStep("windows wired");
 
     // The main window's mailbox for the other instances and programs.
     TLocalMessageServer Mailbox;
@@ -123,6 +167,7 @@ int main(int argc, char **argv)
     };
 
     StartStartupThreads();
+    TraceStep("start-up threads started");
 
     QObject::connect(&App, &QGuiApplication::commitDataRequest, Main, [Main](QSessionManager &Manager) {
         if (!Main->WMQueryEndSession())
@@ -141,10 +186,13 @@ int main(int argc, char **argv)
     } else {
         const int Index = IsInInternetCache(StartPath, true) ? -1 : -4;
         // Without a view window the main window shows the picture's folder instead.
+        if (fmView)
+            new TFirstPaintTrace(fmView->Image1);
         if (!fmView || !fmView->ShowViewWindow(Index, StartPath)) {
             Main->show();
             Main->EnablePreview(true);
         }
+        TraceStep("view window shown");
     }
 
     // The loop runs until the close query lets the window go.

@@ -6,6 +6,8 @@
 #include "platform/pixkit/PxBitmap.h"
 
 #include <jerror.h>
+
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -30,7 +32,7 @@ bool ReadHeader(TJpegDecoder &D, TStream &File)
     return JpegCall(D.Err, [Info] { jpeg_read_header(Info, TRUE); });
 }
 
-int LoadScaled(TBitmap &Bitmap, const QString &FileName, int Scale)
+int LoadScaled(TBitmap &Bitmap, const QString &FileName, int Scale, const std::atomic<bool> *Cancel)
 {
     const std::unique_ptr<TWideFileStream> File = OpenJpeg(FileName);
     if (!File)
@@ -65,11 +67,14 @@ int LoadScaled(TBitmap &Bitmap, const QString &FileName, int Scale)
     for (JDIMENSION y = 0; y < H; ++y)
         Rows[y] = Bitmap.ScanLine(int(y));
     JSAMPROW *RowPtr = Rows.data();
-    const bool Ok = JpegCall(D->Err, [Info, RowPtr] {
-        while (Info->output_scanline < Info->output_height)
+    const bool Ok = JpegCall(D->Err, [Info, RowPtr, Cancel] {
+        while (Info->output_scanline < Info->output_height) {
+            if (Cancel && Cancel->load(std::memory_order_relaxed))
+                break;
             if (jpeg_read_scanlines(Info, RowPtr + Info->output_scanline,
                                     Info->output_height - Info->output_scanline) == 0)
                 break;
+        }
     });
     Bitmap.SetModified(true);
     // Rows may have come out filled in by the decoder: a cut scan, a bad
@@ -117,15 +122,15 @@ int IjlGetJpegColor(const QString &FileName)
     }
 }
 
-int IjlLoadJpegScaled(TBitmap &Bitmap, const QString &FileName, int Scale)
+int IjlLoadJpegScaled(TBitmap &Bitmap, const QString &FileName, int Scale, const std::atomic<bool> *Cancel)
 {
-    return LoadScaled(Bitmap, FileName, Scale);
+    return LoadScaled(Bitmap, FileName, Scale, Cancel);
 }
 
-int IjlLoadJpegScaledSafe(TBitmap &Bitmap, const QString &FileName, int Scale)
+int IjlLoadJpegScaledSafe(TBitmap &Bitmap, const QString &FileName, int Scale, const std::atomic<bool> *Cancel)
 {
     try {
-        return LoadScaled(Bitmap, FileName, Scale);
+        return LoadScaled(Bitmap, FileName, Scale, Cancel);
     } catch (...) {
         return -1;
     }

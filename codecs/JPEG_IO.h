@@ -9,6 +9,7 @@
 // Every call works on its own decoder or encoder and may run on any thread,
 // on a bitmap that thread owns.
 #include <QString>
+#include <atomic>
 
 class TBitmap;
 
@@ -37,10 +38,13 @@ int IjlGetJpegColor(const QString &FileName);
 // or more than the decoder may keep (a progressive frame is kept whole,
 // whatever its channels); 1 one-channel, 4 four-channel, 5 other files.
 // -2, 1, 4 and 5 are not decoded and leave the bitmap alone. Platform
-// exceptions (a bitmap that cannot be had) reach the caller.
-int IjlLoadJpegScaled(TBitmap &Bitmap, const QString &FileName, int Scale);
+// exceptions (a bitmap that cannot be had) reach the caller. Once Cancel is
+// set the decode stops between rows (-1).
+int IjlLoadJpegScaled(TBitmap &Bitmap, const QString &FileName, int Scale,
+                      const std::atomic<bool> *Cancel = nullptr);
 // The same, but every exception gives -1.
-int IjlLoadJpegScaledSafe(TBitmap &Bitmap, const QString &FileName, int Scale);
+int IjlLoadJpegScaledSafe(TBitmap &Bitmap, const QString &FileName, int Scale,
+                          const std::atomic<bool> *Cancel = nullptr);
 
 // Writes Bitmap (made pf24bit first) as a YCbCr JPEG of Quality 1 to 100;
 // Subsample halves the chrominance both ways, otherwise it keeps full

@@ -54,6 +54,38 @@ void DrawFrame(TPxBitmap &Canvas, TPxBitmap &Frame, int X, int Y)
     CA.Full = false;
 }
 
+// Where the frames of a file draw: the pixels they hold together, the corner
+// farthest from the origin any of them reaches, and the widest and tallest frame.
+struct TFrameSpread {
+    double Pixels = 0;
+    int Right = 0, Bottom = 0, Wide = 0, Tall = 0;
+};
+
+// The descriptors of frames 0 .. Count-1 read from Start, without their data.
+TFrameSpread FrameSpread(TStream &Stream, int64_t Start, int Count, const TCodecProgress &Progress)
+{
+    TFrameSpread S;
+    TIOParamsVals P;
+    TPxBitmap Unused;
+    for (int i = 0; i < Count; ++i) {
+        TCodecProgress Quiet;
+        Quiet.Aborting = Progress.Aborting;
+        std::unique_ptr<TPxMask> Mask;
+        int N = 0;
+        Stream.SetPosition(Start);
+        P.SetImageIndexAll(i);
+        GifReadStream(Stream, Unused, N, true, Mask, true, Quiet, P);
+        if (N <= i)
+            break;
+        S.Pixels += double(P.Width) * P.Height;
+        S.Right = std::max(S.Right, P.GifXPos + P.Width);
+        S.Bottom = std::max(S.Bottom, P.GifYPos + P.Height);
+        S.Wide = std::max(S.Wide, P.Width);
+        S.Tall = std::max(S.Tall, P.Height);
+    }
+    return S;
+}
+
 } // namespace
 
 int ReadGifCore(TPxReadRequest &Request)
@@ -68,9 +100,9 @@ int ReadGifCore(TPxReadRequest &Request)
     Quiet.Aborting = Progress.Aborting;
     TCodecProgress &FrameProgress = Wanted < 1 ? Progress : Quiet;
     const bool Report = bool(Progress.fnOnProgress);
-    const double Decodable = GifDecodablePixels(std::max<int64_t>(0, Stream.GetSize() - Start));
 
     std::unique_ptr<TPxBitmap> Canvas;
+    int CanvasW = 0, CanvasH = 0; // chosen with the first frame
     int PrevAction = 0, PrevW = 0, PrevH = 0, PrevX = 0, PrevY = 0;
     int N = 0;
     double Step = 10;
@@ -82,16 +114,31 @@ int ReadGifCore(TPxReadRequest &Request)
         GifReadStream(Stream, *Frame, N, false, Mask, false, FrameProgress, Params);
         const TPxPixelFormat Format = Frame->PixelFormat();
         Request.IO.CheckDpi();
-        int WantW = std::max(Params.GifWinWidth, Frame->Width());
-        int WantH = std::max(Params.GifWinHeight, Frame->Height());
-        // The screen size is only declared: a canvas beyond what the file's
-        // data could fill shrinks to the frames, and is refused beyond that.
-        if (double(WantW) * WantH > std::max(double(PxSmallPictureCount), Decodable)) {
-            WantW = std::max(Frame->Width(), Canvas ? Canvas->Width() : 1);
-            WantH = std::max(Frame->Height(), Canvas ? Canvas->Height() : 1);
-            if (N > 1 && double(WantW) * WantH > std::max(double(PxSmallPictureCount), Decodable))
-                Progress.Abort();
+        if (i == 0 && N > 1) {
+            // The screen size is only declared: a canvas larger than the frames the
+            // file holds together shrinks to where they draw, else to the largest
+            // frame, and is refused beyond that.
+            CanvasW = std::max(Params.GifWinWidth, Frame->Width());
+            CanvasH = std::max(Params.GifWinHeight, Frame->Height());
+            if (double(CanvasW) * CanvasH > double(PxSmallPictureCount)) {
+                const int64_t At = Stream.GetPosition();
+                const TFrameSpread S = FrameSpread(Stream, Start, N, Progress);
+                Stream.SetPosition(At);
+                const double Bound = std::max(double(PxSmallPictureCount), S.Pixels);
+                if (double(CanvasW) * CanvasH > Bound) {
+                    CanvasW = std::max(Frame->Width(), std::min(CanvasW, S.Right));
+                    CanvasH = std::max(Frame->Height(), std::min(CanvasH, S.Bottom));
+                }
+                if (double(CanvasW) * CanvasH > Bound) {
+                    CanvasW = std::max(Frame->Width(), S.Wide);
+                    CanvasH = std::max(Frame->Height(), S.Tall);
+                }
+                if (double(CanvasW) * CanvasH > Bound)
+                    Progress.Abort();
+            }
         }
+        const int WantW = std::max(CanvasW, Frame->Width());
+        const int WantH = std::max(CanvasH, Frame->Height());
         if (Mask && !Progress.Aborted())
             Mask->CopyToAlphaChannel(*Frame);
 

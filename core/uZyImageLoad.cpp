@@ -43,6 +43,10 @@ bool IsRawCode(int Code) { return Code >= 13 && Code <= 16; }
 
 // The EXIF turn (3, 6, 8) this thread's last LoadPictureFrame gave a JPEG; 0 none.
 thread_local int LastExifTurn = 0;
+// Set while LoadPictureFileCancellable runs on this thread: the flag that ends its load.
+thread_local const std::atomic<bool> *LoadCancel = nullptr;
+
+bool LoadCancelled() { return LoadCancel && LoadCancel->load(std::memory_order_relaxed); }
 
 bool HasPicture(const TBitmap &Bitmap) { return Bitmap.Width() > 0 && Bitmap.Height() > 0; }
 
@@ -250,13 +254,15 @@ bool LoadThroughPictureClass(TBitmap &Bitmap, const QString &FileName, int Frame
 }
 
 // The rows go straight into the bitmap (over white, key colour white), shrunk as they come
-// when a box is given; an interlaced picture is read whole first. Width and Height get the
+// when a box is given; an interlaced picture's passes likewise. Width and Height get the
 // picture's own size. False on failure or when Cancel became set.
 bool LoadThroughPng(TBitmap &Bitmap, const QString &FileName, TLoadFacts &Facts, int BoxWidth = 0, int BoxHeight = 0,
                     const std::atomic<bool> *Cancel = nullptr, int *Width = nullptr, int *Height = nullptr)
 {
     try {
         TPngPicture Png;
+        if (!Cancel)
+            Cancel = LoadCancel;
         try {
             TWideFileStream Stream(FileName, ReadDenyNone);
             if (!Png.LoadToBitmap(Stream, Bitmap, BoxWidth, BoxHeight, Cancel))
@@ -372,9 +378,9 @@ int64_t ScaledPixels(int W, int H, int Scale)
 bool LoadJpegRoute(TBitmap &Bitmap, const QString &FileName, int Scale, int FrameIndex, TLoadFacts &Facts)
 {
     const int FastScale = std::max(Scale - 1, 0);
-    int Result = IjlLoadJpegScaledSafe(Bitmap, FileName, FastScale);
+    int Result = IjlLoadJpegScaledSafe(Bitmap, FileName, FastScale, LoadCancel);
     // Too large at this scale: refused, never made smaller behind the caller's back.
-    if (Result == -2)
+    if (Result == -2 || LoadCancelled())
         return false;
     bool Ok = Result == 0;
     if (Ok) {
@@ -504,7 +510,7 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
             break;
         case 4:
             Ok = LoadThroughPng(Bitmap, FileName, Facts);
-            if (!Ok) {
+            if (!Ok && !LoadCancelled()) {
                 Bitmap.Assign(nullptr);
                 Ok = LoadWithImageLibrary(Bitmap, FileName, Code, false, Scale, FrameIndex, Facts);
             }
@@ -562,6 +568,23 @@ bool LoadPictureFile(TBitmap &Bitmap, const QString &FileName, int Scale)
 {
     int Index = 0, Count = 1;
     return LoadPictureFrame(Bitmap, FileName, Index, Count, Scale);
+}
+
+bool LoadPictureFileCancellable(TBitmap &Bitmap, const QString &FileName, const std::atomic<bool> &Cancel,
+                                bool KeepAlpha)
+{
+    struct TScope {
+        const std::atomic<bool> *Saved = LoadCancel;
+        ~TScope() { LoadCancel = Saved; }
+    } Scope;
+    LoadCancel = &Cancel;
+    int Index = 0, Count = 1;
+    const bool Ok = (KeepAlpha ? LoadPictureFrameKeepAlpha(Bitmap, FileName, Index, Count, 1)
+                               : LoadPictureFile(Bitmap, FileName, 1)) &&
+                    !Cancel;
+    if (!Ok && Cancel)
+        Bitmap.Assign(nullptr);
+    return Ok;
 }
 
 bool LoadPngForBox(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &Width, int &Height,

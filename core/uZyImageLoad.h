@@ -78,6 +78,12 @@ int LoadRouteCode(const QString &FileName);
 bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount, int Scale);
 // Frame 0 at a scale.
 bool LoadPictureFile(TBitmap &Bitmap, const QString &FileName, int Scale);
+// LoadPictureFile at full scale (with KeepAlpha, LoadPictureFrameKeepAlpha's
+// frame 0) that gives up (false, the bitmap empty) once Cancel is set: a PNG
+// or JPEG decode stops between rows, and no slower reader is tried after it.
+// For a worker whose result may stop being wanted.
+bool LoadPictureFileCancellable(TBitmap &Bitmap, const QString &FileName, const std::atomic<bool> &Cancel,
+                                bool KeepAlpha = false);
 // Frame 0; a JPEG decoded at the strongest reduction that still covers the box
 // (full size when its header cannot be read).
 bool LoadPictureForBox(const QString &FileName, TBitmap &Bitmap, int BoxWidth, int BoxHeight);

@@ -264,7 +264,15 @@ void TImageCC::ShowActualSize()
 
 QSize TImageCC::DisplaySize() const
 {
-    return CCDisplaySize(FViewStyle, PictureWidth(), PictureHeight(), width(), height(), FZoom);
+    const int W = PictureWidth(), H = PictureHeight();
+    // A reduced copy fits by the picture's own size, as a full decode of any
+    // type would: the styles that compare the picture with the control see it.
+    if (FSrcImgWidth > W && W > 0 && H > 0 &&
+        (FViewStyle == ccvsBest || FViewStyle == ccvsFitWidth || FViewStyle == ccvsFitHeight)) {
+        const int SH = std::max(1, Round(double(H) * FSrcImgWidth / W));
+        return CCDisplaySize(FViewStyle, FSrcImgWidth, SH, width(), height(), FZoom);
+    }
+    return CCDisplaySize(FViewStyle, W, H, width(), height(), FZoom);
 }
 
 TCCPlacement TImageCC::Placement()

@@ -187,7 +187,8 @@ QSize TfmView::LoadBox() const
     QSize S(1024, 768);
     if (const QScreen *Screen = QGuiApplication::primaryScreen())
         S = Screen->size();
-    return QSize(S.width(), S.height() - 80);
+    // The reduced copy covers the picture area too, so a fit never enlarges it.
+    return QSize(std::max(S.width(), ImageCC1->width()), std::max(S.height() - 80, ImageCC1->height()));
 }
 
 QString TfmView::EnsureExtractFolder()

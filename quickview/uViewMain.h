@@ -260,7 +260,7 @@ public:
     bool CyclicBrowse = false;     // menu "循环浏览"
     bool ShowHiddenFiles = false;  // [Browser] BrowHideFile
     // The box a fitted load aims at; empty means the primary screen less 80
-    // pixels in height.
+    // pixels in height, or the picture area where that is larger.
     QSize FitBox;
     // The page-number box: the answer text, false when cancelled.
     std::function<bool(const QString &Title, const QString &Prompt, QString &Answer)> InputPageNumber;

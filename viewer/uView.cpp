@@ -124,6 +124,7 @@ TfmView::TfmView(TViewHost *Host_, QWidget *Parent) : TForm(Parent), Host(Host_)
 
 TfmView::~TfmView()
 {
+    CancelFullPicture();
     if (fmView == this)
         fmView = nullptr;
 }

@@ -32,6 +32,7 @@
 #include <QRect>
 #include <QSize>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -191,6 +192,8 @@ public:
     // full picture follows from a worker. Until it arrives the picture cannot
     // be edited or zoomed.
     bool FullPicturePending() const { return FFullPending; }
+    // The cancel flag of the running whole-picture thread (null when none runs).
+    std::shared_ptr<const std::atomic<bool>> FullPictureCancel() const { return FFullCancel; }
     // Called on the main thread once a pending full picture is shown or did not load.
     std::function<void()> OnFullPicture;
     void AddFileToList(const QString &FileName);
@@ -775,6 +778,8 @@ private:
     // Full is null when the whole picture did not load; Refused is then the size the
     // loader refused as too big (empty for any other failure).
     void FullPictureDone(int Generation, std::unique_ptr<TBitmap> Full, QSize Refused);
+    // Tells the whole-picture thread, if one runs, that its picture is no longer wanted.
+    void CancelFullPicture();
     bool FClosing = false;
     bool FFullPending = false;
     // The posted action: written by any thread.
@@ -784,6 +789,8 @@ private:
     bool FWaiting = false;
     int FPoolCode = 0;
     int FLoadGeneration = 0;
+    // Set to stop the running whole-picture thread; shared with it.
+    std::shared_ptr<std::atomic<bool>> FFullCancel;
     // The shown file as it was when read or last saved here.
     TFileStamp FLoadedStamp;
     QSize FFullSize;

@@ -55,6 +55,7 @@ bool TfmView::LoadReducedFirst(const QString &FileName, int &SourceWidth, int &S
         return false;
     const int Route = LoadRouteCode(FileName);
     int Width = 0, Height = 0;
+    bool KeepAlpha = false;
     TBitmap &Bitmap = Image1->Picture().Bitmap();
     if (Route == FileTypeJpeg) {
         if (!IjlGetJpegSize(FileName, Width, Height) || JpegScaleForBox(Width, Height, Box.width(), Box.height()) < 2)
@@ -62,11 +63,10 @@ bool TfmView::LoadReducedFirst(const QString &FileName, int &SourceWidth, int &S
         if (!LoadPictureForBoxEx(Bitmap, FileName, Box.width(), Box.height(), Width, Height))
             return false;
     } else if (Route == FileTypePng) {
-        // An opaque PNG twice the box or more: its rows shrink as they come. (One with
-        // transparency loads whole: the window keeps its alpha.)
-        bool Transparent = false;
-        if (!ReadPngHeader(FileName, Width, Height, Transparent) ||
-            JpegScaleForBox(Width, Height, Box.width(), Box.height()) < 2 || Transparent ||
+        // A PNG twice the box or more: its rows shrink as they come. One with transparency
+        // shows them on white, as the window shows its alpha; the whole picture keeps it.
+        if (!ReadPngHeader(FileName, Width, Height, KeepAlpha) ||
+            JpegScaleForBox(Width, Height, Box.width(), Box.height()) < 2 ||
             !LoadPngForBox(Bitmap, FileName, Box.width(), Box.height(), Width, Height))
             return false;
     } else {
@@ -81,12 +81,16 @@ bool TfmView::LoadReducedFirst(const QString &FileName, int &SourceWidth, int &S
     FFullPending = true;
     const int Generation = FLoadGeneration;
     QPointer<TfmView> Self(this);
+    CancelFullPicture();
+    FFullCancel = std::make_shared<std::atomic<bool>>(false);
     // The whole picture is made on a thread while the window answers; it is then taken
-    // over as it is, never copied.
-    std::thread([Self, FileName, Generation] {
+    // over as it is, never copied. A step to another picture cancels it.
+    std::thread([Self, FileName, Generation, KeepAlpha, Cancel = FFullCancel] {
         auto Full = std::make_shared<std::unique_ptr<TBitmap>>(std::make_unique<TBitmap>());
         QSize Refused;
-        if (!LoadPictureFile(**Full, FileName, 1)) {
+        if (!LoadPictureFileCancellable(**Full, FileName, *Cancel, KeepAlpha)) {
+            if (*Cancel)
+                return;
             // The size the loader refused.
             const TLoadFacts &Facts = (*Full)->LoadFacts;
             if (Facts.TooBig)
@@ -110,6 +114,7 @@ void TfmView::FullPictureDone(int Generation, std::unique_ptr<TBitmap> Full, QSi
     if (Generation != FLoadGeneration || !FFullPending)
         return;
     FFullPending = false;
+    FFullCancel.reset();
     if (!Full) {
         // The full decode failed: the view stays at the reduced picture, not editable.
         MyViewContent.ViewInfo.FrameCount = 0;
@@ -139,10 +144,18 @@ void TfmView::FullPictureDone(int Generation, std::unique_ptr<TBitmap> Full, QSi
         OnFullPicture();
 }
 
+void TfmView::CancelFullPicture()
+{
+    if (FFullCancel)
+        FFullCancel->store(true);
+    FFullCancel.reset();
+}
+
 void TfmView::ClearShownPictures()
 {
     ++FLoadGeneration;
     FFullPending = false;
+    CancelFullPicture();
     Image1->Clear();
     if (GifMovie) {
         ImageGif->setMovie(nullptr);
@@ -326,6 +339,7 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
             Info.FrameCount = 1;
             ++FLoadGeneration;
             FFullPending = false;
+            CancelFullPicture();
             Loaded = LoadReducedFirst(Name, SourceWidth, SourceHeight);
             if (!Loaded) {
                 Loaded = LoadPictureFrameKeepAlpha(Image1->Picture().Bitmap(), Name, Info.FrameIndex,

@@ -417,8 +417,9 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
     // Rows for a target are placed in one row of the header's form and handed on.
     TPngRowTarget *Target = FOwner->RowTarget();
     std::vector<uint8_t> TargetImage, TargetLow, TargetAlpha;
+    const bool Passes = Target && FOwner->InterlaceMethod() != 0;
     if (Target) {
-        if (FOwner->InterlaceMethod() != 0)
+        if (Passes && !Target->TakesPasses())
             Raise<EPNGUnknownInterlace>(pngtexts::EPNGUnknownInterlaceText);
         TargetImage.assign(size_t(Header->BytesPerRow()), 0);
         if (Data.BitDepth == 16)
@@ -428,7 +429,7 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
         Target->Start(*FOwner);
     }
     const auto OrNull = [](std::vector<uint8_t> &V) { return V.empty() ? nullptr : V.data(); };
-    int Handed = 0;
+    int Handed = 0, PassHanded = 0;
     bool RanOut = false; // a row the data did not fill
 
     TDecoder Decoder(*this, Stream);
@@ -455,7 +456,12 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
         Unfilter(Row[0], Row + 1, Previous + 1, Bytes, Offset);
         if (Got < Bytes + 1)
             std::memset(Row + Got, 0, size_t(Bytes + 1 - Got));
-        if (Target) {
+        if (Passes) {
+            PlaceRow(Data, Gamma, PlainGamma, TargetImage.data(), OrNull(TargetLow), OrNull(TargetAlpha), Row + 1,
+                     Start, Step, Count);
+            Target->PassRow(Y, Start, Step, TargetImage.data(), OrNull(TargetAlpha));
+            ++PassHanded;
+        } else if (Target) {
             uint8_t *Image = Target->DirectRow(Y);
             if (!Image)
                 Image = TargetImage.data();
@@ -471,7 +477,33 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
         return Got == Bytes + 1;
     };
 
-    if (Target) {
+    if (Passes) {
+        // Each pass goes to the target as it comes; nothing of the whole picture is kept here.
+        int EndPass = 7, EndRows = 0;
+        for (int P = 0; P < 7 && EndPass == 7; ++P) {
+            const TAdam7Pass &Pass = Adam7[P];
+            const int Columns = PassColumns(ImageWidth, Pass);
+            const int Rows = PassRows(ImageHeight, Pass);
+            const int Bytes = PngRowBytes(Data, Columns);
+            if (Bytes == 0 || Rows == 0)
+                continue;
+            std::fill(Row_Buffer[size_t(RowUsed ^ 1)].begin(), Row_Buffer[size_t(RowUsed ^ 1)].end(), 0);
+            PassHanded = 0;
+            for (int R = 0; R < Rows && EndPass == 7; ++R) {
+                if (Target->Cancelled()) {
+                    Row_Buffer[0].clear();
+                    Row_Buffer[1].clear();
+                    return false; // the reading stops here
+                }
+                if (!DecodeRow(Pass.RowStart + R * Pass.RowIncrement, Bytes, Pass.ColumnStart,
+                               Pass.ColumnIncrement, Columns)) {
+                    EndPass = P;
+                    EndRows = PassHanded;
+                }
+            }
+        }
+        Target->FinishPasses(EndPass, EndRows);
+    } else if (Target) {
         for (int Y = 0; Y < ImageHeight && !Target->Cancelled(); ++Y)
             if (!DecodeRow(Y, Row_Bytes, 0, 1, ImageWidth))
                 break;

@@ -109,8 +109,70 @@ public:
         FDest.SetPixelFormat(pf24bit);
         FDest.SetSize(int(OutSide(FWidth)), int(OutSide(FHeight)));
         FRow.assign(size_t(FWidth) * 3, 0);
-        if (FShrink > 1)
+        if (FShrink > 1 && Picture.InterlaceMethod() != 0) {
+            // Passes reach every block again and again: a sum per output sample, whose
+            // width holds Shrink x Shrink samples of 255.
+            const size_t Samples = size_t(FDest.Width()) * size_t(FDest.Height()) * 3;
+            if (FShrink <= 4096)
+                FBlockSums32.assign(Samples, 0);
+            else
+                FBlockSums64.assign(Samples, 0);
+        } else if (FShrink > 1) {
             FSums.assign(size_t(FDest.Width()) * 3, 0);
+        }
+    }
+
+    bool TakesPasses() const override { return true; }
+
+    void PassRow(int Y, int Start, int Step, const uint8_t *Image, const uint8_t *Alpha) override
+    {
+        if (FShrink == 1) {
+            Convert(Image, Alpha, FDest.ScanLine(Y), Start, Step);
+            return;
+        }
+        Convert(Image, Alpha, FRow.data(), Start, Step);
+        const size_t Base = size_t(Y / FShrink) * size_t(FDest.Width());
+        for (int X = Start; X < FWidth; X += Step)
+            AddToBlock((Base + size_t(X / FShrink)) * 3, FRow.data() + 3 * X);
+    }
+
+    void FinishPasses(int Pass, int Rows) override
+    {
+        // The pixels that never came are zero samples in the picture's form.
+        uint8_t Zero[3] = {0, 0, 0};
+        if (Pass < 7) {
+            std::vector<uint8_t> Raw(size_t(FWidth) * (FBits == 24 ? 3 : 1), 0);
+            Convert(Raw.data(), FColorType == 4 || FColorType == 6 ? Raw.data() : nullptr, FRow.data());
+            std::memcpy(Zero, FRow.data(), 3);
+        }
+        if (FShrink == 1) {
+            for (int P = Pass; P < 7; ++P) {
+                const TAdam7Pass &A = Adam7[P];
+                for (int Y = A.RowStart + (P == Pass ? Rows : 0) * A.RowIncrement; Y < FHeight; Y += A.RowIncrement)
+                    for (int X = A.ColumnStart; X < FWidth; X += A.ColumnIncrement)
+                        std::memcpy(FDest.ScanLine(Y) + 3 * X, Zero, 3);
+            }
+            return;
+        }
+        const int OW = FDest.Width(), OH = FDest.Height();
+        for (int OY = 0; OY < OH; ++OY) {
+            uint8_t *Out = FDest.ScanLine(OY);
+            const int Y0 = OY * FShrink, Y1 = std::min(FHeight, Y0 + FShrink);
+            for (int OX = 0; OX < OW; ++OX) {
+                const int X0 = OX * FShrink, X1 = std::min(FWidth, X0 + FShrink);
+                const uint64_t N = uint64_t(X1 - X0) * uint64_t(Y1 - Y0);
+                uint64_t Missing = 0;
+                if (Pass < 7)
+                    Missing = N - Delivered(X0, X1, Y0, Y1, Pass, Rows);
+                const size_t At = (size_t(OY) * size_t(OW) + size_t(OX)) * 3;
+                for (int C = 0; C < 3; ++C) {
+                    const uint64_t Sum = BlockSum(At + size_t(C)) + Missing * Zero[C];
+                    Out[3 * OX + C] = uint8_t((Sum + N / 2) / N);
+                }
+            }
+        }
+        FBlockSums32 = {};
+        FBlockSums64 = {};
     }
 
     uint8_t *DirectRow(int Y) override
@@ -160,11 +222,46 @@ private:
 
     int64_t OutSide(int64_t Side) const { return (Side + FShrink - 1) / FShrink; }
 
-    void Convert(const uint8_t *Image, const uint8_t *Alpha, uint8_t *Out) const
+    void AddToBlock(size_t At, const uint8_t *Pixel)
+    {
+        if (!FBlockSums32.empty()) {
+            uint32_t *S = FBlockSums32.data() + At;
+            S[0] += Pixel[0], S[1] += Pixel[1], S[2] += Pixel[2];
+        } else {
+            uint64_t *S = FBlockSums64.data() + At;
+            S[0] += Pixel[0], S[1] += Pixel[1], S[2] += Pixel[2];
+        }
+    }
+    uint64_t BlockSum(size_t At) const { return FBlockSums32.empty() ? FBlockSums64[At] : FBlockSums32[At]; }
+
+    // Values V in [V0, V1) with V = First + k x Step.
+    static int64_t OnGrid(int V0, int V1, int First, int Step)
+    {
+        const int From = V0 <= First ? First : First + (V0 - First + Step - 1) / Step * Step;
+        return From < V1 ? (V1 - 1 - From) / Step + 1 : 0;
+    }
+
+    // Pixels of block [X0, X1) x [Y0, Y1) that came: every pass before Pass, and the first
+    // Rows rows of pass Pass.
+    static uint64_t Delivered(int X0, int X1, int Y0, int Y1, int Pass, int Rows)
+    {
+        uint64_t N = 0;
+        for (int P = 0; P <= Pass && P < 7; ++P) {
+            const TAdam7Pass &A = Adam7[P];
+            const int YEnd = P == Pass ? int(std::min<int64_t>(Y1, A.RowStart + int64_t(Rows) * A.RowIncrement)) : Y1;
+            N += uint64_t(OnGrid(X0, X1, A.ColumnStart, A.ColumnIncrement)) *
+                 uint64_t(OnGrid(Y0, YEnd, A.RowStart, A.RowIncrement));
+        }
+        return N;
+    }
+
+    // Pixels Start, Start + Step, ... of a row in the header's form into B, G, R at Out + 3 X.
+    void Convert(const uint8_t *Image, const uint8_t *Alpha, uint8_t *OutRow, int Start = 0, int Step = 1) const
     {
         const int W = FWidth;
         if (FMode == ptmPartial) {
-            for (int X = 0; X < W; ++X, Out += 3) {
+            for (int X = Start; X < W; X += Step) {
+                uint8_t *Out = OutRow + 3 * X;
                 switch (FColorType) {
                 case 6: {
                     const int A = Alpha[X];
@@ -196,18 +293,23 @@ private:
             return;
         }
         if (FBits == 24) {
-            if (Out != Image)
-                std::memcpy(Out, Image, size_t(W) * 3);
+            if (Step == 1 && OutRow != Image)
+                std::memcpy(OutRow + 3 * Start, Image + 3 * Start, size_t(W - Start) * 3);
+            else if (Step != 1)
+                for (int X = Start; X < W; X += Step)
+                    std::memcpy(OutRow + 3 * X, Image + 3 * X, 3);
         } else {
-            for (int X = 0; X < W; ++X) {
+            for (int X = Start; X < W; X += Step) {
                 const TBgr &C = FTable[StoredSample(Image, X, FBits)];
-                Out[3 * X] = C.B, Out[3 * X + 1] = C.G, Out[3 * X + 2] = C.R;
+                OutRow[3 * X] = C.B, OutRow[3 * X + 1] = C.G, OutRow[3 * X + 2] = C.R;
             }
         }
         if (FMode == ptmBit)
-            for (int X = 0; X < W; ++X, Out += 3)
+            for (int X = Start; X < W; X += Step) {
+                uint8_t *Out = OutRow + 3 * X;
                 if (Out[0] == FKey.B && Out[1] == FKey.G && Out[2] == FKey.R)
                     Out[0] = Out[1] = Out[2] = 255;
+            }
     }
 
     // Adds the converted row Times times into the sums of its output columns.
@@ -252,6 +354,9 @@ private:
     TBgr FKey{};
     std::vector<uint8_t> FRow;
     std::vector<uint64_t> FSums;
+    // Interlaced and shrunk: the sums of every output sample, narrow while they fit.
+    std::vector<uint32_t> FBlockSums32;
+    std::vector<uint64_t> FBlockSums64;
 };
 
 } // namespace

@@ -112,6 +112,17 @@ public:
     virtual void Finish(int From) = 0;
     // Set: decoding stops at the next row.
     virtual bool Cancelled() const { return false; }
+    // An interlaced picture comes pass by pass: a row of a pass holds only columns Start,
+    // Start + Step, ... (in the header's form, at their places in the row). A target that
+    // does not take passes refuses such a picture (EPNGUnknownInterlace).
+    virtual bool TakesPasses() const { return false; }
+    virtual void PassRow(int /*Y*/, int /*Start*/, int /*Step*/, const uint8_t * /*Image*/,
+                         const uint8_t * /*Alpha*/)
+    {
+    }
+    // The passes ended: those before Pass came whole, pass Pass its first Rows rows (Pass 7:
+    // every pass came); the pixels that never came show as zero samples.
+    virtual void FinishPasses(int /*Pass*/, int /*Rows*/) {}
 };
 
 // A chunk of a PNG stream. The data buffer is always one byte longer than the data (a zero),

@@ -180,6 +180,20 @@ void RotateSmooth(TPxBitmap &Bitmap, const uint8_t *Background, uint8_t Quality,
 {
     if (!std::isfinite(Angle) || Bitmap.IsEmpty())
         return;
+    if (Angle == std::trunc(Angle) && std::fmod(Angle, 90.0) == 0) {
+        // A multiple of 90 is the exact turn: sampling through the frame would
+        // lose a row and a column to rounding and blend the edges.
+        if (OnProgress)
+            OnProgress(Sender, 0);
+        if (std::fmod(Angle, 360.0) != 0) {
+            TPxBitmap turned;
+            PxRotateNearestInto(Bitmap, turned, 0, Angle, Path);
+            Bitmap.AssignImage(turned);
+        }
+        if (OnProgress)
+            OnProgress(Sender, 100);
+        return;
+    }
     const int w0 = Bitmap.Width(), h0 = Bitmap.Height();
     const int64_t gw = int64_t(w0) + 2 * Frame, gh = int64_t(h0) + 2 * Frame;
     const double a = Angle * PiExt / 180.0;

@@ -29,7 +29,8 @@ enum : uint8_t { PxRotateBilinear = 1, PxRotateBicubic = 2 };
 // Turns a px24RGB picture (other formats: nothing). The picture is framed by
 // 3 pixels of Background while it is sampled, so edges blend into it; the
 // frame is trimmed again afterwards. Progress after each result row j of the
-// framed result: Trunc(j x 100 / height).
+// framed result: Trunc(j x 100 / height). A whole multiple of 90 degrees is the
+// exact turn (PxRotateNearestInto's), with progress 0 and 100.
 void PxRotateSmooth24(TPxBitmap &Bitmap, TColor Background, uint8_t Quality, double Angle,
                       const TPxProgressEvent &OnProgress = {}, void *Sender = nullptr,
                       TPxPath Path = TPxPath::Fast);

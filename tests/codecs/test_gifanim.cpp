@@ -4,6 +4,7 @@
 #include "codecs/pixkitio.h"
 
 #include "test_palette_tools.h"
+#include "../common/AllocWatch.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -188,4 +189,47 @@ TEST_F(GifAnimFix, CanvasBeyondTheDataShrinksToTheFrames)
     TPixKitIO IO;
     const Loaded L = LoadFrame(IO, std::vector<uint8_t>(Bytes.begin(), Bytes.end()), 1);
     EXPECT_LE(int64_t(L.Pixels.W) * L.Pixels.H, int64_t(1) << 20);
+}
+
+// A canvas is bounded by the frames the file holds, not by what its data could
+// decode: two 1 x 2304 frames under a 65456 x 2304 screen, padded to 25 KB by a
+// comment, compose on a canvas no larger than the frames whether they stand
+// together or at the two ends of the screen; nothing near the screen's 450 MB
+// is ever allocated.
+TEST_F(GifAnimFix, CanvasIsBoundedByTheFramesTheFileHolds)
+{
+    for (int FarX : {0, 65455}) {
+        SCOPED_TRACE(FarX);
+        TGifBuilder G(65456, 2304, Global, 2);
+        G.Comment(std::string(25000, 'x'));
+        G.Control(1, 10);
+        G.Frame(0, 0, 1, 2304, Solid(1, 2304, 1), 2);
+        G.Control(1, 10);
+        G.Frame(FarX, 0, 1, 2304, Solid(1, 2304, 3), 2);
+        const std::vector<uint8_t> D = G.Finish();
+        ASSERT_GT(D.size(), 25000u);
+        for (int Index : {0, 1}) {
+            Loaded L;
+            TPixKitIO IO;
+            const size_t Largest = LargestAllocation([&] { L = LoadFrame(IO, D, Index); });
+            EXPECT_LT(Largest, size_t(1) << 22) << Index;
+            EXPECT_EQ(L.Frames, 2);
+            ASSERT_FALSE(L.Aborted);
+            ASSERT_EQ(L.Pixels.W, 1) << Index;
+            ASSERT_EQ(L.Pixels.H, 2304);
+            EXPECT_EQ(RGBAt(L.Pixels, 0, 2303), Index == 1 && FarX == 0 ? Blue : Red);
+        }
+    }
+    // A screen the frames cover together keeps its size, frames in place.
+    TGifBuilder G(1200, 1000, Global, 2);
+    G.Control(1, 10);
+    G.Frame(0, 0, 600, 1000, Solid(600, 1000, 1), 2);
+    G.Control(1, 10);
+    G.Frame(600, 0, 600, 1000, Solid(600, 1000, 3), 2);
+    TPixKitIO IO;
+    const Loaded L = LoadFrame(IO, G.Finish(), 1);
+    ASSERT_EQ(L.Pixels.W, 1200);
+    ASSERT_EQ(L.Pixels.H, 1000);
+    EXPECT_EQ(RGBAt(L.Pixels, 10, 10), Red);
+    EXPECT_EQ(RGBAt(L.Pixels, 1190, 990), Blue);
 }

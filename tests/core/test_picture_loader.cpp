@@ -447,6 +447,25 @@ TEST_F(PictureLoader, ThumbnailRouteUsesTheExifThumbnailOnlyWhenUpright)
     EXPECT_EQ(H, 300);
 }
 
+// A cancelled whole-picture load gives up in the decoder and tries no slower
+// reader after it; uncancelled it loads as LoadPictureFile does.
+TEST_F(PictureLoader, CancelledWholePictureLoadGivesUp)
+{
+    TBitmap Source;
+    Blocks(Source, 64, 32);
+    for (const char *Name : {"c.png", "c.jpg"}) {
+        ASSERT_TRUE(WritePicture(Source, Path(Name))) << Name;
+        TBitmap B;
+        std::atomic<bool> Cancel{true};
+        EXPECT_FALSE(LoadPictureFileCancellable(B, Path(Name), Cancel)) << Name;
+        EXPECT_TRUE(B.Empty()) << Name;
+        Cancel = false;
+        ASSERT_TRUE(LoadPictureFileCancellable(B, Path(Name), Cancel)) << Name;
+        EXPECT_EQ(B.Width(), 64);
+        ExpectBlocks(B, 8, Name);
+    }
+}
+
 TEST(PictureLoaderGeometry, FitSizeRect)
 {
     struct Case {

@@ -1,6 +1,7 @@
 // TPngPicture with platform bitmaps: building from a bitmap, giving the picture to a bitmap,
 // drawing with each kind of transparency, resizing, pixel access, clipboard and registration.
 #include "test_png_support.h"
+#include "../common/AllocWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +221,7 @@ TEST(PngBitmap, PartialTransparencyBlendsOverTheBitmap)
 
 // Rows straight into a bitmap make what the picture given to a bitmap and flattened makes:
 // over white, key-coloured pixels white, 24 bits; averaged blocks with a box; nothing once
-// cancelled. Interlaced files are refused by the row reading.
+// cancelled. Interlaced files come pass by pass to the same result.
 TEST(PngBitmap, RowsIntoABitmapMatchThePictureFlattened)
 {
     QDir Dir(QStringLiteral(OVIX_TESTDATA_DIR "/png/pngsuite"));
@@ -256,11 +257,8 @@ TEST(PngBitmap, RowsIntoABitmapMatchThePictureFlattened)
         TPngPicture Rows;
         TBitmap Direct;
         TCustomMemoryStream In(Data.constData(), Data.size());
-        if (Data.size() > 28 && Data[28] == 1) { // interlaced
-            EXPECT_THROW(Rows.LoadToBitmap(In, Direct), EPNGUnknownInterlace);
+        if (Data.size() > 28 && Data[28] == 1)
             ++Interlaced;
-            continue;
-        }
         ASSERT_TRUE(Rows.LoadToBitmap(In, Direct));
         EXPECT_EQ(Rows.Width(), Classic.Width());
         ASSERT_EQ(Direct.PixelFormat(), pf24bit);
@@ -299,6 +297,86 @@ TEST(PngBitmap, RowsIntoABitmapMatchThePictureFlattened)
     TCustomMemoryStream In(Data.constData(), Data.size());
     EXPECT_FALSE(Picture.LoadToBitmap(In, B, 0, 0, &Cancel));
     EXPECT_TRUE(B.Empty());
+}
+
+// An interlaced picture shrunk for a box is the same as the same picture stored
+// plainly and shrunk, and only the reduced copy is ever made: no allocation near the
+// whole picture's size. Cut short, what never came shows as zero samples, as the
+// picture class shows it.
+TEST(PngBitmap, InterlacedRowsShrinkPassByPass)
+{
+    struct TCase {
+        int ColorType, Depth;
+    } const Cases[] = {{2, 8}, {6, 8}, {3, 4}, {0, 16}, {4, 8}};
+    unsigned Seed = 40;
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(testing::Message() << "type " << C.ColorType << " depth " << C.Depth);
+        TSamples S = RandomSamples(C.ColorType, C.Depth, 601, 397, 0, Seed++);
+        const Bytes Plain = LibpngEncode(S);
+        S.Interlace = 1;
+        const Bytes Laced = LibpngEncode(S);
+        for (const QSize Box : {QSize(100, 100), QSize(0, 0), QSize(7, 500)}) {
+            SCOPED_TRACE(testing::Message() << "box " << Box.width() << "x" << Box.height());
+            TBitmap Want, Got;
+            {
+                TPngPicture P;
+                TCustomMemoryStream In(Plain.data(), int64_t(Plain.size()));
+                ASSERT_TRUE(P.LoadToBitmap(In, Want, Box.width(), Box.height()));
+            }
+            TPngPicture P;
+            TCustomMemoryStream In(Laced.data(), int64_t(Laced.size()));
+            bool Ok = false;
+            const size_t Largest =
+                LargestAllocation([&] { Ok = P.LoadToBitmap(In, Got, Box.width(), Box.height()); });
+            ASSERT_TRUE(Ok);
+            ASSERT_EQ(QSize(Got.Width(), Got.Height()), QSize(Want.Width(), Want.Height()));
+            for (int Y = 0; Y < Got.Height(); ++Y)
+                ASSERT_EQ(std::memcmp(Got.ScanLine(Y), Want.ScanLine(Y), size_t(Got.Width()) * 3), 0) << Y;
+            // Shrunk, the largest block is far below the whole picture's 601 x 397 x 3.
+            if (Box.width() == 100) {
+                EXPECT_LT(Largest, size_t(601) * 397);
+            }
+        }
+    }
+
+    // Cut in the last pass: the rows that came, the rest zero samples, as the
+    // picture class gives it flattened.
+    TSamples S = RandomSamples(2, 8, 64, 48, 1, 77);
+    S.IdatSize = 512;
+    Bytes Laced = LibpngEncode(S);
+    Laced.resize(Laced.size() * 2 / 3);
+    TBitmap Classic;
+    {
+        TPngPicture Picture;
+        TCustomMemoryStream In(Laced.data(), int64_t(Laced.size()));
+        try {
+            Picture.LoadFromStream(In);
+        } catch (const Exception &) {
+        }
+        Classic.Assign(Picture);
+        Classic.SetPixelFormat(pf24bit);
+    }
+    ASSERT_EQ(Classic.Width(), 64);
+    for (const int Box : {0, 16}) {
+        TPngPicture Rows;
+        TBitmap Got;
+        TCustomMemoryStream In(Laced.data(), int64_t(Laced.size()));
+        try {
+            Rows.LoadToBitmap(In, Got, Box, Box);
+        } catch (const Exception &) {
+        }
+        const int F = Box ? 4 : 1;
+        ASSERT_EQ(Got.Width(), 64 / F);
+        for (int OY = 0; OY < Got.Height(); ++OY)
+            for (int OX = 0; OX < Got.Width(); ++OX)
+                for (int Ch = 0; Ch < 3; ++Ch) {
+                    int Sum = 0;
+                    for (int Y = OY * F; Y < OY * F + F; ++Y)
+                        for (int X = OX * F; X < OX * F + F; ++X)
+                            Sum += Classic.ScanLine(Y)[3 * X + Ch];
+                    ASSERT_EQ(Got.ScanLine(OY)[3 * OX + Ch], (Sum + F * F / 2) / (F * F)) << OX << "," << OY;
+                }
+    }
 }
 
 TEST(PngBitmap, DrawingStretchesAndBlends)

@@ -271,6 +271,34 @@ TEST(RotateSmooth, BicubicOvershootComesBackPositive)
     EXPECT_EQ(far, 0);
 }
 
+// A whole multiple of 90 degrees gives the lossless turn: the turned size and
+// every pixel, whatever the quality or path.
+TEST(RotateSmooth, MultiplesOf90AreTheExactTurns)
+{
+    TPxBitmap colour, grey;
+    FillRandom24(colour, 40, 30, 11);
+    FillRandomFormat(grey, 40, 30, px8g, 12);
+    for (double angle : {90.0, 180.0, 270.0, -90.0, 450.0, -180.0, 360.0, 0.0})
+        for (uint8_t q : {PxRotateBilinear, PxRotateBicubic})
+            for (TPxPath path : {TPxPath::Fast, TPxPath::Reference}) {
+                TPxBitmap want, a, g, wantGrey;
+                PxRotateNearestInto(colour, want, 0, angle);
+                PxRotateNearestInto(grey, wantGrey, 0, angle);
+                const bool quarter = std::fmod(std::fabs(angle), 180.0) == 90;
+                ASSERT_EQ(want.Width(), quarter ? 30 : 40) << angle;
+                a.Assign(colour);
+                std::vector<int> progress;
+                PxRotateSmooth24(a, TColor(0x0000FF), q, angle,
+                                 [&](void *, int P) { progress.push_back(P); }, nullptr, path);
+                EXPECT_TRUE(SameBytes(a, want)) << angle << " q" << int(q);
+                ASSERT_FALSE(progress.empty());
+                EXPECT_EQ(progress.back(), 100);
+                g.Assign(grey);
+                PxRotateSmoothGray(g, 9, q, angle, path);
+                EXPECT_TRUE(SameBytes(g, wantGrey)) << angle << " q" << int(q);
+            }
+}
+
 TEST(RotateSmooth, FastPathMatchesReference)
 {
     for (uint8_t q : {PxRotateBilinear, PxRotateBicubic})

@@ -321,6 +321,35 @@ TEST_F(ViewBrowse, FittedLargePictureTitleAndFullReloadForActualSize)
     EXPECT_TRUE(View.Caption().endsWith("  80%"));
 }
 
+// One fit rule for every type: a picture larger than the picture area shows
+// fitted to it at the same size whatever its type, however far its decode was
+// reduced (a PNG shrunk to the 800 x 600 box fits as the JPEG decoded at half
+// size and the BMP decoded whole do).
+TEST_F(ViewBrowse, AFittedPictureShowsAtOneSizeWhateverItsType)
+{
+    TBitmap Picture;
+    picturefiles::Blocks(Picture, 2400, 1800);
+    QString Percent;
+    for (const char *Name : {"p.jpg", "p.png", "p.bmp", "p.gif", "p.tif"}) {
+        SCOPED_TRACE(Name);
+        ASSERT_TRUE(picturefiles::WritePicture(Picture, D + Name));
+        // A window each, as the fixture's: the picture area 1000 x 750, the box 800 x 600.
+        TfmView Fresh;
+        Fresh.FitBox = QSize(800, 600);
+        Fresh.resize(1000, 750 + Fresh.Banner->height());
+        Fresh.show();
+        ASSERT_TRUE(WaitFor(Fresh, &TfmView::LoadDone, [&] { Fresh.RequestOpen(D + Name, 0); }));
+        ASSERT_EQ(Fresh.ImageCC1->size(), QSize(1000, 750));
+        EXPECT_EQ(Fresh.PictureWidth(), 2400);
+        EXPECT_EQ(Fresh.ImageCC1->DisplaySize(), QSize(1000, 750));
+        // The title's zoom too.
+        const QString Shown = Fresh.Caption().section(QLatin1Char(' '), -1);
+        if (Percent.isEmpty())
+            Percent = Shown;
+        EXPECT_EQ(Shown, Percent);
+    }
+}
+
 TEST_F(ViewBrowse, MultiPageTiffShowsTheFramePlayer)
 {
     WritePng(D + "f1.png", 30, 20);

@@ -202,15 +202,26 @@ TEST(FreeRotation, FixedTurnsAreExactAndOtherAnglesResample)
 
 TEST_F(Folder, RotationDialogAppliesOnOkOnly)
 {
-    TBitmap Picture, Turned;
+    TBitmap Picture, Turned, Right, Half;
     Gradient(Picture, 40, 30);
     Turned.Assign(Picture);
     RotateLeftBitmap(Turned);
-    QTimer::singleShot(0, [] {
+    Right.Assign(Picture);
+    RotateRightBitmap(Right);
+    Half.Assign(Picture);
+    Rotate180Bitmap(Half);
+    QTimer::singleShot(0, [&] {
         TfmRotate *D = RotateDialog();
         ASSERT_NE(D, nullptr);
         // A small picture is previewed unreduced.
         EXPECT_DOUBLE_EQ(D->Scale(), 1);
+        // The right angles preview as the exact turns, every pixel.
+        for (const auto &[Angle, Want] : {std::pair<double, TBitmap *>{90, &Right}, {180, &Half}, {270, &Turned},
+                                          {-90, &Turned}}) {
+            D->SpinAngle->setValue(Angle);
+            D->SpinAngleChange();
+            EXPECT_TRUE(SamePixels(D->ShownPreview(), *Want)) << Angle;
+        }
         D->SpinAngle->setValue(-90);
         // With auto-crop a right-angle preview is not cropped.
         D->cbAutoCrop->setChecked(true);

@@ -436,8 +436,15 @@ TEST_F(ViewWindow, LargeJpegShowsReducedThenFull)
     Zoom(7);
     Arrived = false;
     ASSERT_TRUE(Show(0, QString()));
+    // The step on cancels the first picture's whole-picture thread.
+    const auto FirstCancel = View->FullPictureCancel();
+    ASSERT_TRUE(FirstCancel);
+    EXPECT_FALSE(*FirstCancel);
     MyViewContent.FileIndex = 1;
     View->LoadAndShowPicture(QString(), false);
+    EXPECT_TRUE(*FirstCancel);
+    ASSERT_TRUE(View->FullPictureCancel());
+    EXPECT_FALSE(*View->FullPictureCancel());
     ASSERT_TRUE(View->FullPicturePending());
     WaitForFull();
     ASSERT_TRUE(Arrived);
@@ -457,6 +464,34 @@ TEST_F(ViewWindow, LargeJpegShowsReducedThenFull)
     TBitmap &Full = View->Image1->Picture().Bitmap();
     const uint8_t *P = Full.ScanLine(450) + 3 * 300; // block (0, 0)
     EXPECT_EQ(RGB(P[2], P[1], P[0]), BlockColor(0, 0));
+
+    // A PNG with alpha as large shows reduced first too (its see-through parts on
+    // white, as the window shows them), then the whole picture with its alpha.
+    {
+        TBitmap B;
+        Blocks(B, 2400, 1800);
+        B.SetPixelFormat(pf32bit);
+        for (int Y = 0; Y < 1800; ++Y)
+            for (int X = 0; X < 2400; ++X)
+                B.ScanLine(Y)[4 * X + 3] = X < 1200 ? 255 : 0;
+        B.SetAlphaFormat(afDefined);
+        Browsed[2] = Dir.filePath(QStringLiteral("alpha.png"));
+        ASSERT_TRUE(WritePicture(B, Browsed[2]));
+    }
+    Arrived = false;
+    ASSERT_TRUE(Show(2, QString()));
+    ASSERT_TRUE(View->FullPicturePending());
+    ASSERT_LT(View->Image1->Picture().Width(), 2400);
+    {
+        TBitmap &Reduced = View->Image1->Picture().Bitmap();
+        const uint8_t *Seen = Reduced.ScanLine(Reduced.Height() / 4) + 3 * (Reduced.Width() * 7 / 8);
+        EXPECT_EQ(RGB(Seen[2], Seen[1], Seen[0]), clWhite);
+    }
+    WaitForFull();
+    ASSERT_TRUE(Arrived);
+    ASSERT_EQ(View->Image1->Picture().Width(), 2400);
+    EXPECT_EQ(View->Image1->Picture().Bitmap().PixelFormat(), pf32bit);
+    EXPECT_EQ(View->Image1->Picture().Bitmap().ScanLine(100)[4 * 2000 + 3], 0);
 
     // One over the cap shows reduced; the whole picture is refused with its size.
     const QString Huge = Dir.filePath(QStringLiteral("huge.png"));
