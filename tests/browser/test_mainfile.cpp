@@ -719,8 +719,9 @@ TEST_F(UnreadableNameFixture, FolderUploadNamesTheLatin1FileAndTakesNoLookAlike)
     QObject Sender;
     ::SetTag(&Sender, 100);
     Main->PopMoreWebAlbumFolderClick(&Sender);
-    EXPECT_EQ(Boxes, QStringList({UnreadableNamesLeftOutMessage(QStringLiteral("上传"), {OddName}),
-                                  QStringLiteral("没有选择上传的图片！")}));
+    EXPECT_EQ(Boxes, QStringList({UnreadableNamesLeftOutMessage(QStringLiteral("上传"), {Into() + "/" + OddName}),
+                                  QStringLiteral("没有选择上传的图片！")}))
+        << Boxes.join('|').toStdString();
 }
 
 } // namespace

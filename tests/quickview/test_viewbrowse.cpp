@@ -255,7 +255,8 @@ TEST_F(ViewBrowse, APictureOverTheCapSaysItsSize)
     EXPECT_EQ(View.PictureWidth(), 20000);
     EXPECT_TRUE(View.Reduced());
     EXPECT_EQ(View.ImageCC1->Picture().Width(), 607); // a 33rd each way still covers the 600 high box
-    EXPECT_FALSE(View.LblNote->isVisibleTo(&View));
+    // The file's data is only a header's worth: its note says so, not that it is too big.
+    EXPECT_TRUE(View.LblNote->text().contains(QStringLiteral("不完整"))) << View.LblNote->text().toStdString();
     View.NFitScreenClick(10);
     EXPECT_TRUE(View.Reduced());
     EXPECT_TRUE(View.LblNote->text().startsWith(QStringLiteral("图片太大（20000x20000"))) << View.LblNote->text().toStdString();
