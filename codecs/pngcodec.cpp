@@ -140,20 +140,9 @@ void ReadMetadataChunks(png_structp Png, png_infop Info, TIOParamsVals &Params)
         Params.GetInputIccProfile().LoadFromMemory(Profile, int64_t(ProfileSize));
     png_uint_32 ExifSize = 0;
     png_bytep Exif = nullptr;
-    if (png_get_eXIf_1(Png, Info, &ExifSize, &Exif) && Exif && ExifSize > 0) {
-        std::vector<uint8_t> Block = {'E', 'x', 'i', 'f', 0, 0};
-        Block.insert(Block.end(), Exif, Exif + ExifSize);
-        // The picture's resolution is the pHYs chunk's; the block keeps its own.
-        const int DpiX = Params.DpiX, DpiY = Params.DpiY;
-        const bool Unstated = Params.DpiUnstated;
-        ExifBlockLoad(Block.data(), int64_t(Block.size()), Params);
-        const double ExifX = Params.ExifXResolution, ExifY = Params.ExifYResolution;
-        Params.SetDpiX(DpiX);
-        Params.SetDpiY(DpiY);
-        Params.DpiUnstated = Unstated;
-        Params.ExifXResolution = ExifX;
-        Params.ExifYResolution = ExifY;
-    }
+    // The picture's resolution is the pHYs chunk's; the block keeps its own.
+    if (png_get_eXIf_1(Png, Info, &ExifSize, &Exif) && Exif && ExifSize > 0)
+        ExifStreamLoad(Exif, int64_t(ExifSize), Params);
     png_fixed_point Gamma = 0;
     Params.PngGamma = png_get_gAMA_fixed(Png, Info, &Gamma) && Gamma > 0 ? uint32_t(Gamma) : 0;
     png_fixed_point C[8] = {};
