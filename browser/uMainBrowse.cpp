@@ -18,6 +18,7 @@
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
+#include "core/uZyImageLoad.h"
 #include "online/uSearchEngines.h"
 #include "online/uWebAlbumPlugin.h"
 #include "online/ui/uOnlineSearch.h"
@@ -1088,18 +1089,23 @@ void TfmMain::MyFileLBChange(QObject *Sender, TExplorerNode *Node)
                 Size = Info.size();
                 Date = DateText(Info.lastModified());
             }
+            const TLoadFacts &Facts = FrameImageView1->LoadFacts();
             SetStatusTexts(Caption, FormatSizeText(Size),
-                           QStringLiteral("%1x%2")
-                               .arg(FrameImageView1->GetPictureWidth())
-                               .arg(FrameImageView1->GetPictureHeight()),
+                           Facts.TooBig ? PictureTooBigText(Facts.FullWidth, Facts.FullHeight)
+                                        : QStringLiteral("%1x%2")
+                                              .arg(FrameImageView1->GetPictureWidth())
+                                              .arg(FrameImageView1->GetPictureHeight()),
                            Date);
         }
     } else {
         // The texts of a file that cannot be shown stay; only the preview is cleared.
         TExplorerNode *Kept = CurrentNode;
+        const TLoadFacts Facts = FrameImageView1->LoadFacts();
         ClearPreview();
         CurrentNode = Kept;
-        SetStatusTexts(Info.fileName(), FormatSizeText(Info.size()), QString(), DateText(Info.lastModified()));
+        SetStatusTexts(Info.fileName(), FormatSizeText(Info.size()),
+                       Facts.TooBig ? PictureTooBigText(Facts.FullWidth, Facts.FullHeight) : QString(),
+                       DateText(Info.lastModified()));
         return;
     }
 

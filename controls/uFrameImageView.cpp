@@ -121,6 +121,7 @@ void TFrameImageView::Clear()
     FrameFlash1->StopMovie(false);
     resize(0, height());
     TypeCode = 0;
+    FLoadFacts = TLoadFacts();
     FEntryFile.clear();
 }
 
@@ -173,6 +174,7 @@ bool TFrameImageView::ShowFile(const QString &AFileName)
         Load = Path;
     }
 
+    FLoadFacts = TLoadFacts();
     const bool Ok = LoadPreview(Load, TypeCode);
 
     if (FisZip) {
@@ -212,7 +214,9 @@ bool TFrameImageView::LoadPreview(const QString &File, uint8_t Type)
         const int Scale = PreviewJpegScale(W, H, FMaxViewWidth, FMaxViewHeight);
         auto Bitmap = std::make_unique<TBitmap>();
         int Index = FrameIndex;
-        if (!LoadPictureFrame(*Bitmap, File, Index, FrameCount, Scale))
+        const bool Loaded = LoadPictureFrame(*Bitmap, File, Index, FrameCount, Scale);
+        FLoadFacts = Bitmap->LoadFacts;
+        if (!Loaded)
             return false;
         PictureWidth = W;
         PictureHeight = H;
@@ -245,8 +249,21 @@ bool TFrameImageView::LoadStill(const QString &File)
 {
     auto Bitmap = std::make_unique<TBitmap>();
     int Index = FrameIndex;
-    if (!LoadPictureFrame(*Bitmap, File, Index, FrameCount, 1))
-        return false;
+    const bool Loaded = LoadPictureFrame(*Bitmap, File, Index, FrameCount, 1);
+    FLoadFacts = Bitmap->LoadFacts;
+    if (!Loaded) {
+        // Too big to hold whole: shown fitted where a reduced decode can.
+        int W = 0, H = 0;
+        if (!FLoadFacts.TooBig || !LoadPictureForBoxEx(*Bitmap, File, FMaxViewWidth, FMaxViewHeight, W, H))
+            return false;
+        FLoadFacts = Bitmap->LoadFacts;
+        FrameCount = std::max(FLoadFacts.FrameCount, 1);
+        PictureWidth = W;
+        PictureHeight = H;
+        ShowBitmap(std::move(Bitmap));
+        TypeCode = 1;
+        return PictureWidth > 0;
+    }
     PictureWidth = LoadedFullWidth;
     PictureHeight = LoadedFullHeight;
     ShowBitmap(std::move(Bitmap));

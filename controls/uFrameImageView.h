@@ -5,6 +5,7 @@
 // (through its movie frame). The owner places it in a panel and tells it the
 // panel's size.
 #include "controls/uFrmFlash.h"
+#include "platform/graphics/Graphic.h"
 #include "platform/rtl/StringList.h"
 
 #include <QString>
@@ -59,6 +60,9 @@ public:
     // The archive entry's file extracted for the preview (empty for other files).
     QString EntryFile() const { return FEntryFile; }
     bool Animating() const;
+    // What the last load of the shown file learned (TooBig and the full size
+    // when only a reduced copy could be shown, or none).
+    const TLoadFacts &LoadFacts() const { return FLoadFacts; }
 
     uint8_t TypeCode = 0;
     int32_t PictureWidth = 0, PictureHeight = 0;
@@ -91,4 +95,5 @@ private:
     QString FEntryFile;
     std::unique_ptr<TZyZip> FZip;
     QMovie *FMovie = nullptr;
+    TLoadFacts FLoadFacts;
 };

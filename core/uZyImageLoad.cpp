@@ -649,6 +649,15 @@ bool LoadPictureForBoxEx(TBitmap &Bitmap, const QString &FileName, int BoxWidth,
     }
     const bool Ok = LoadPictureFile(Bitmap, FileName, 1);
     ReadPictureSize(Bitmap, Width, Height);
+    if (!Ok && Bitmap.LoadFacts.TooBig) {
+        // Too big to hold whole: a PNG is reduced while it is decoded.
+        const TLoadFacts Refused = Bitmap.LoadFacts;
+        if (LoadPngForBox(Bitmap, FileName, BoxWidth, BoxHeight, Width, Height))
+            return true;
+        Bitmap.LoadFacts = Refused;
+        Width = Refused.FullWidth;
+        Height = Refused.FullHeight;
+    }
     return Ok;
 }
 

@@ -89,7 +89,8 @@ bool LoadPictureFileCancellable(TBitmap &Bitmap, const QString &FileName, const 
 bool LoadPictureForBox(const QString &FileName, TBitmap &Bitmap, int BoxWidth, int BoxHeight);
 // The same, giving the picture's full size as loaded (a JPEG's from its
 // header, sides swapped by a quarter EXIF turn; false without loading when
-// that header cannot be read).
+// that header cannot be read). A PNG too big to hold whole loads reduced as
+// LoadPngForBox loads it (LoadFacts.TooBig set).
 bool LoadPictureForBoxEx(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &Width,
                          int &Height);
 // A PNG for a box: its rows averaged as they are decoded, by the largest whole

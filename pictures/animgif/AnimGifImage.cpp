@@ -230,7 +230,8 @@ bool LzwDecode(const uint8_t *Data, size_t Size, TBitmap &Bitmap, int BitsPerPix
             Damaged = true; // cut short or a code out of the rules
         break;
     }
-    return Damaged;
+    // An end code before the last row: the rest keeps its fill.
+    return Damaged || !Filled;
 }
 
 // The frame's pixels as one byte each, top row first.
@@ -363,6 +364,8 @@ TBitmap &TGIFFrame::FrameBitmap()
         if (LzwDecode(static_cast<const uint8_t *>(Data->Memory()), size_t(Data->GetSize()), *Result, Bits,
                       Interlaced))
             Corrupted = true;
+        if (Corrupted && Owner)
+            Owner->LoadFacts.Incomplete = true;
     }
     Bitmap = std::move(Result);
     return *Bitmap;
@@ -550,6 +553,7 @@ void TAnimGifImage::NewImage()
     ImageData = std::make_shared<TGIFData>();
     Frames.clear();
     FrameIndex = -1;
+    LoadFacts = TLoadFacts();
     BackgroundColor = clNone;
     LoopCount = 1;
     Looping = false;
@@ -880,6 +884,7 @@ void TAnimGifImage::ReadGif(int64_t Size, TStream &Stream, bool DecodeFirst)
             // The code-size byte and the sub-blocks as they stand.
             Item.CompressedData = std::make_unique<TMemoryStream>();
             TMemoryStream &Out = *Item.CompressedData;
+            bool Terminated = false;
             if (!R.AtEnd()) {
                 const uint8_t CodeSize = R.Byte();
                 Out.WriteBuffer(&CodeSize, 1);
@@ -888,6 +893,7 @@ void TAnimGifImage::ReadGif(int64_t Size, TStream &Stream, bool DecodeFirst)
                     const uint8_t BlockSize = R.Byte();
                     if (BlockSize == 0) {
                         Out.WriteBuffer(&BlockSize, 1);
+                        Terminated = true;
                         break;
                     }
                     if (R.Left() < BlockSize) {
@@ -900,6 +906,9 @@ void TAnimGifImage::ReadGif(int64_t Size, TStream &Stream, bool DecodeFirst)
                 }
             }
             Out.SetPosition(0);
+            // The file ended inside the frame's data.
+            if (!Terminated)
+                Frame.Corrupted = true;
             if (W == 0)
                 W = FScreenWidth;
             if (H == 0)
@@ -967,6 +976,9 @@ void TAnimGifImage::ReadGif(int64_t Size, TStream &Stream, bool DecodeFirst)
         }
     }
 
+    LoadFacts.FrameCount = int(Frames.size());
+    for (const auto &Frame : Frames)
+        LoadFacts.Incomplete = LoadFacts.Incomplete || Frame->Corrupted;
     if (!Frames.empty()) {
         FrameIndex = 0;
         if (DecodeFirst) {

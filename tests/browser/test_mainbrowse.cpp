@@ -16,6 +16,7 @@
 #include "core/uZyFileLib.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
+#include "core/uZyImageLoad.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyMsgBox.h"
@@ -427,6 +428,45 @@ TEST_F(BrowseFixture, PreviewFillsTheStatusBarAndKeepsItWhileSelectionGrows)
     for (QLabel *Panel : {Main->Panel_1, Main->Panel_2, Main->Panel_3, Main->Panel_4})
         EXPECT_TRUE(Panel->text().isEmpty());
     EXPECT_EQ(Main->CurrentNode, nullptr);
+}
+
+// A picture over the bitmap cap is previewed fitted where a reduced decode can
+// (a JPEG at an eighth, a PNG averaged as it is decoded), and the status bar
+// says why the whole picture cannot be had; a type no reduced decode reaches
+// still says so with an empty preview.
+TEST_F(BrowseFixture, PreviewOfAPictureOverTheCapIsFittedAndSaysItIsTooBig)
+{
+    for (const char *Name : {"huge.png", "huge.jpg"})
+        ASSERT_TRUE(picturefiles::WriteClaimedSize(Pics() + "/" + Name, 20000, 20000)) << Name;
+    // A BMP header of 20000 x 20000 at 24 bits, its rows absent.
+    QByteArray Bmp("BM", 2);
+    const auto LE = [&Bmp](quint32 V, int Bytes) {
+        for (int i = 0; i < Bytes; ++i)
+            Bmp.append(char(V >> (8 * i)));
+    };
+    LE(54, 4), LE(0, 4), LE(54, 4), LE(40, 4), LE(20000, 4), LE(20000, 4), LE(1, 2), LE(24, 2);
+    LE(0, 4), LE(0, 4), LE(2835, 4), LE(2835, 4), LE(0, 4), LE(0, 4);
+    WriteFile(Pics() + "/huge.bmp", Bmp);
+    Create();
+    MakeView();
+    Main->FrameImageView1->SetMaxViewWidth(510);
+    Main->FrameImageView1->SetMaxViewHeight(800);
+    const QString Note = PictureTooBigText(20000, 20000);
+    for (const char *Name : {"huge.png", "huge.jpg"}) {
+        SCOPED_TRACE(Name);
+        Select(Name);
+        EXPECT_EQ(Main->Panel_1->text(), Name);
+        EXPECT_EQ(Main->Panel_3->text(), Note);
+        EXPECT_FALSE(Main->FrameImageView1->IsEmpty());
+        EXPECT_GT(Main->FrameImageView1->HeldWidth(), 0);
+        EXPECT_LE(Main->FrameImageView1->HeldWidth(), 2500);
+        EXPECT_EQ(Main->FrameImageView1->GetPictureWidth(), 20000);
+        Main->ClearPreview();
+    }
+    Select("huge.bmp");
+    EXPECT_EQ(Main->Panel_1->text(), "huge.bmp");
+    EXPECT_EQ(Main->Panel_3->text(), Note);
+    EXPECT_TRUE(Main->FrameImageView1->IsEmpty());
 }
 
 // A deleted picture and a folder change take the preview and its texts along.

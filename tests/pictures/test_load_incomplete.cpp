@@ -7,6 +7,7 @@
 // files one after another, so a mark never outlives its load.
 #include "codecs/pixkitio.h"
 #include "codecs/pxformats.h"
+#include "pictures/animgif/AnimGifImage.h"
 #include "pictures/gif/GifPicture.h"
 #include "pictures/png/pngpicture.h"
 #include "pictures/wbmp/WBMPImage.h"
@@ -22,6 +23,8 @@
 
 #include <functional>
 #include <memory>
+#include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -63,17 +66,20 @@ TRead ThroughClass(TGraphic &Picture, const QString &Name)
 }
 
 // The picture classes of the formats they read.
-std::unique_ptr<TGraphic> ClassFor(const std::string &Format)
+std::vector<std::unique_ptr<TGraphic>> ClassesFor(const std::string &Format)
 {
+    std::vector<std::unique_ptr<TGraphic>> Classes;
     if (Format == "png")
-        return std::make_unique<TPngPicture>();
-    if (Format == "gif")
-        return std::make_unique<TGifPicture>();
+        Classes.push_back(std::make_unique<TPngPicture>());
+    if (Format == "gif") {
+        Classes.push_back(std::make_unique<TGifPicture>());
+        Classes.push_back(std::make_unique<TAnimGifImage>());
+    }
     if (Format == "wbmp")
-        return std::make_unique<TWBMPImage>();
+        Classes.push_back(std::make_unique<TWBMPImage>());
     if (Format == "sgi")
-        return std::make_unique<TSGIGraphic>();
-    return nullptr;
+        Classes.push_back(std::make_unique<TSGIGraphic>());
+    return Classes;
 }
 
 // The PNG class's rows straight into a bitmap, as the program's loader reads.
@@ -106,9 +112,9 @@ TEST(LoadIncomplete, EveryReaderMarksDataThatEndsBeforeThePicture)
         TPixKitIO IO;
         IO.AttachVclBitmap(&Bitmap);
         const bool Dispatcher = FindFileFormat(S.Whole, false) != 0;
-        std::unique_ptr<TGraphic> Picture = ClassFor(M.Format);
+        const std::vector<std::unique_ptr<TGraphic>> Pictures = ClassesFor(M.Format);
         const bool Png = std::string(M.Format) == "png";
-        ASSERT_TRUE(Dispatcher || Picture) << "no reader for the format";
+        ASSERT_TRUE(Dispatcher || !Pictures.empty()) << "no reader for the format";
         // Incomplete first, whole last: a mark left over shows on the whole file.
         for (const QString &Name : {S.Cut, S.Short}) {
             SCOPED_TRACE(QFileInfo(Name).fileName().toStdString());
@@ -116,9 +122,9 @@ TEST(LoadIncomplete, EveryReaderMarksDataThatEndsBeforeThePicture)
                 const TRead D = ThroughDispatcher(IO, Bitmap, Name);
                 EXPECT_TRUE(D.Incomplete) << "dispatcher, loaded " << D.Loaded;
             }
-            if (Picture) {
+            for (const auto &Picture : Pictures) {
                 const TRead C = ThroughClass(*Picture, Name);
-                EXPECT_TRUE(C.Incomplete) << "picture class, loaded " << C.Loaded;
+                EXPECT_TRUE(C.Incomplete) << typeid(*Picture).name() << ", loaded " << C.Loaded;
             }
             if (Png)
                 EXPECT_TRUE(PngRowsToBitmap(Name).Incomplete) << "rows into a bitmap";
@@ -135,10 +141,10 @@ TEST(LoadIncomplete, EveryReaderMarksDataThatEndsBeforeThePicture)
                 EXPECT_TRUE(P.Loaded) << "rows into a bitmap";
                 EXPECT_FALSE(P.Incomplete) << "rows into a bitmap";
             }
-            if (Picture) {
+            for (const auto &Picture : Pictures) {
                 const TRead C = ThroughClass(*Picture, Name);
-                EXPECT_TRUE(C.Loaded) << "picture class";
-                EXPECT_FALSE(C.Incomplete) << "picture class";
+                EXPECT_TRUE(C.Loaded) << typeid(*Picture).name();
+                EXPECT_FALSE(C.Incomplete) << typeid(*Picture).name();
             }
         }
     }

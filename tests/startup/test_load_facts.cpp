@@ -109,9 +109,6 @@ std::vector<TSource> Sources()
     // Every reader's file cut to a third and its file whose data ends cleanly at half its rows.
     for (const incompletefiles::TIncompleteMaker &M : incompletefiles::IncompleteMakers()) {
         const QString Format = QString::fromLatin1(M.Format), Ext = QString::fromLatin1(M.Extension);
-        // Still rewritten by the two view windows' 覆盖保存: a known fault, not yet mended.
-        if (Format == QLatin1String("wbmp"))
-            continue;
         const auto Pick = [Format, Make = M.Make](bool Cut) {
             return [Format, Make, Cut](const QString &Folder, const QString &File) {
                 // Made once a folder.
@@ -240,6 +237,8 @@ protected:
             EXPECT_TRUE(QTest::qWaitForWindowActive(View));
             QTest::keyClick(View, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
             Settle();
+            // A type the window cannot write goes to 另存为, which offers other names only.
+            OfferedSaveAs = !Asked.isEmpty();
         } else if (R == "view: edit, 覆盖保存 in the leave question") {
             ShowInView(File, {spOverwrite});
             if (View->HasStillPicture()) {
@@ -279,9 +278,11 @@ protected:
             QView->NRotate270Click(3);
             FakeLibraryAnswer(1);
             // A type the quick viewer cannot write goes to 另存为: a dialog that writes no source.
-            QTimer::singleShot(500, [] {
-                if (QWidget *Dialog = QApplication::activeModalWidget())
+            QTimer::singleShot(500, [this] {
+                if (QWidget *Dialog = QApplication::activeModalWidget()) {
+                    OfferedSaveAs = true;
                     Dialog->close();
+                }
             });
             QView->MenuSaveClick();
             QView.reset();
@@ -312,7 +313,7 @@ protected:
     }
 
     QString Pics, Made, SaveAsName;
-    bool SavedAs = false, WroteElsewhere = false;
+    bool SavedAs = false, WroteElsewhere = false, OfferedSaveAs = false;
     std::unique_ptr<QView::TfmView> QView;
 };
 
@@ -351,12 +352,12 @@ TEST_F(LoadFacts, NoRoadRewritesACutOrManyFramedSourceAsLess)
             } else if (!S.MayNotLoad) {
                 ADD_FAILURE() << "does not load";
             }
-            SavedAs = WroteElsewhere = false;
+            SavedAs = WroteElsewhere = OfferedSaveAs = false;
             const QString Words = Run(Road.Name, File, S);
             EXPECT_EQ(Md5(File), Before);
             const QString Expected =
                 S.Incomplete ? Road.IncompleteWords : Road.FramesWords.isEmpty() ? QString() : Road.FramesWords.arg(S.Frames);
-            if (!Expected.isEmpty() && !WroteElsewhere && Loads) {
+            if (!Expected.isEmpty() && !WroteElsewhere && !OfferedSaveAs && Loads) {
                 EXPECT_TRUE(Words.contains(Expected)) << Words.toStdString();
             }
             if (std::string(Road.Name) == "view: 右旋, 另存为" && S.Incomplete && Loads) {
