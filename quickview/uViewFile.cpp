@@ -408,6 +408,11 @@ void TfmView::MenuSaveClick()
         MenuSaveAsClick();
         return;
     }
+    // Refused before the overwrite warning: the shown picture is less than its file.
+    if (const QString Why = InPlaceRewriteRefusal(FLoadFacts); !Why.isEmpty()) {
+        ShowSaveFailure(QStringLiteral("保存失败"), Why, FCurrentFile);
+        return;
+    }
     if (CallShowPrompt(WideToAnsi(QStringLiteral("Ovix保存提示")),
                        WideToAnsi(QStringLiteral("警示：选择确定将保存覆盖原图，并无法恢复！")), 1, 1) != 1)
         return;
