@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 OVIX_FILE_VERSION(OVIX_SUITE_VERSION)
 
@@ -55,25 +56,30 @@ void TraceStep(const char *Step)
         std::fprintf(stderr, "startup %8.1f ms  %s\n", StartClock.nsecsElapsed() / 1e6, Step);
 }
 
-// Reports the first paint of Picture, then ends the program when the trace asks so.
-class TFirstPaintTrace : public QObject {
+// Runs Then once Widget has been painted for the first time (after the paint).
+class TAfterFirstPaint : public QObject {
 public:
-    explicit TFirstPaintTrace(QWidget *Picture) : QObject(Picture) { Picture->installEventFilter(this); }
+    TAfterFirstPaint(QWidget *Widget, std::function<void()> Then) : QObject(Widget), FThen(std::move(Then))
+    {
+        Widget->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
         if (Event->type() == QEvent::Paint) {
             Watched->removeEventFilter(this);
-            // After the paint itself has run.
-            QTimer::singleShot(0, [] {
-                TraceStep("first paint of the picture");
-                if (qgetenv("OVIX_STARTUP_TRACE") == "quit")
-                    EndProcess();
+            QTimer::singleShot(0, this, [this] {
+                const std::function<void()> Then = std::move(FThen);
+                deleteLater();
+                Then();
             });
         }
         return false;
     }
+
+private:
+    std::function<void()> FThen;
 };
 
 QString ProgramFile(const char *Name)
@@ -150,8 +156,12 @@ int main(int argc, char **argv)
     PxCodecStartup();
     TraceStep("codecs registered");
 
+    // A picture given at start shows in the view window before the main
+    // window's list, tree and thumbnails are filled.
+    const bool ShowMain = StartPath.isEmpty() || WideDirectoryExists(StartPath) || Command.ArgCount == 2;
     auto *Main = new TfmMain;
     TraceStep("main window made");
+    Main->DeferStartBrowse = !ShowMain;
     Main->FormCreate();
     TraceStep("main window created");
     InstallOvixWindows(*Main);
@@ -177,7 +187,6 @@ int main(int argc, char **argv)
     if (QSystemTrayIcon::isSystemTrayAvailable() && Main->TrayIcon)
         Main->TrayIcon->show();
 
-    const bool ShowMain = StartPath.isEmpty() || WideDirectoryExists(StartPath) || Command.ArgCount == 2;
     if (ShowMain) {
         if (Command.ArgCount < 2)
             StartPath.clear();
@@ -186,9 +195,23 @@ int main(int argc, char **argv)
     } else {
         const int Index = IsInInternetCache(StartPath, true) ? -1 : -4;
         // Without a view window the main window shows the picture's folder instead.
-        if (fmView)
-            new TFirstPaintTrace(fmView->Image1);
+        if (fmView) {
+            new TAfterFirstPaint(fmView->Image1, [] {
+                TraceStep("first paint of the picture");
+                if (qgetenv("OVIX_STARTUP_TRACE") == "quit")
+                    EndProcess();
+            });
+            // The whole window, whatever shows the picture (a still, an animation, a movie).
+            // Queued once more: after the picture's own first paint too.
+            new TAfterFirstPaint(fmView, [Main] {
+                QTimer::singleShot(0, Main, [Main] {
+                    if (Main->FinishStartBrowse())
+                        TraceStep("start folder listed");
+                });
+            });
+        }
         if (!fmView || !fmView->ShowViewWindow(Index, StartPath)) {
+            Main->FinishStartBrowse();
             Main->show();
             Main->EnablePreview(true);
         }

@@ -378,7 +378,9 @@ void TfmMain::FormCreate()
     PageFolder->setCurrentIndex(Page);
     PageFolder->blockSignals(false);
     // A favourites start opens the remembered favourite as a user's switch does.
-    PageFolderChange(Page == 3 ? PageFolder : nullptr);
+    StartBrowsePending = DeferStartBrowse && Page == 0;
+    if (!StartBrowsePending)
+        PageFolderChange(Page == 3 ? PageFolder : nullptr);
 
     if (MainRect.width() != 0)
         setGeometry(MainRect);
@@ -388,6 +390,16 @@ void TfmMain::FormCreate()
             setGeometry(Screen->availableGeometry());
         setWindowState(windowState() | Qt::WindowMaximized);
     }
+}
+
+bool TfmMain::FinishStartBrowse()
+{
+    if (!StartBrowsePending)
+        return false;
+    StartBrowsePending = false;
+    if (PageFolder->currentIndex() == 0)
+        PageFolderChange(nullptr);
+    return true;
 }
 
 void TfmMain::CreateTimers()

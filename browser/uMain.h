@@ -111,6 +111,12 @@ public:
 
     // ---- creation, close and clean-up ----
     void FormCreate();
+    // Set before FormCreate when a picture given at start is to be shown
+    // first: the list, the tree and the thumbnails of the start folder are
+    // filled by FinishStartBrowse, once the picture has been painted.
+    bool DeferStartBrowse = false;
+    // True when it filled them (once).
+    bool FinishStartBrowse();
     // Clears the current-node marker; previews the first entry when asked.
     void EnablePreview(bool Preview);
     void BtnExitClick();
@@ -624,6 +630,7 @@ public:
     bool AddToHistory = true;
     bool FavoritesTreeActive = true;
     bool StartNavigation = true;
+    bool StartBrowsePending = false;
     bool ListReady = false;
     QWidget *FrontForm = nullptr;
     // The windows minimised with the front window, restored with it.

@@ -12,6 +12,7 @@
 #include <QTranslator>
 #include <QVariant>
 
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -74,9 +75,45 @@ namespace {
 bool LocaleReplaced = false;
 bool LocaleWasSet = false;
 QByteArray LocaleWas;
+// LANG, when the pre-initialisation took its entry (there was no LC_ALL).
+bool LangTaken = false;
+QByteArray LangWas;
 const char *const UserLocaleVariable = "OVIX_USER_LC_ALL";
 
+// The entry PresetChineseLocale put in the environment block, and the one it replaced.
+char PresetEntry[] = "LC_ALL=zh_CN.UTF-8";
+const char *PresetReplaced = nullptr;
+
+bool IsChineseLocaleName(const char *Name)
+{
+    return std::strncmp(Name, "zh_CN", 5) == 0 || std::strncmp(Name, "zh_SG", 5) == 0;
+}
+
 } // namespace
+
+void PresetChineseLocale(char **Envp)
+{
+    // No library is initialised yet: only the block itself is touched.
+    if (!Envp || PresetReplaced)
+        return;
+    char **LcAll = nullptr, **Lang = nullptr;
+    for (char **E = Envp; *E; ++E) {
+        if (std::strncmp(*E, "OVIX_USER_LC_ALL=", 17) == 0)
+            return; // started again by UseChineseSystemLocale: set already
+        if (!LcAll && std::strncmp(*E, "LC_ALL=", 7) == 0)
+            LcAll = E;
+        else if (!Lang && std::strncmp(*E, "LANG=", 5) == 0)
+            Lang = E;
+    }
+    const char *Name = LcAll && (*LcAll)[7] ? *LcAll + 7 : Lang ? *Lang + 5 : "";
+    if (IsChineseLocaleName(Name))
+        return;
+    char **Slot = LcAll ? LcAll : Lang;
+    if (!Slot)
+        return; // no entry to take: the program starts again instead
+    PresetReplaced = *Slot;
+    *Slot = PresetEntry;
+}
 
 void UseChineseSystemLocale(char **Argv)
 {
@@ -92,22 +129,39 @@ void UseChineseSystemLocale(char **Argv)
         LocaleReplaced = true;
         return;
     }
-    QByteArray Name = qgetenv("LC_ALL");
-    if (Name.isEmpty())
-        Name = qgetenv("LANG");
-    if (Name.startsWith("zh_CN") || Name.startsWith("zh_SG"))
-        return;
-    LocaleWasSet = qEnvironmentVariableIsSet("LC_ALL");
-    LocaleWas = qgetenv("LC_ALL");
-    qputenv("LC_ALL", "zh_CN.UTF-8");
+    if (PresetReplaced) {
+        // Set before the libraries started: what the entry held is put back later.
+        const QByteArray Was(PresetReplaced);
+        if (Was.startsWith("LC_ALL=")) {
+            LocaleWasSet = true;
+            LocaleWas = Was.mid(7);
+        } else {
+            LocaleWasSet = false;
+            LangTaken = true;
+            LangWas = Was.mid(5);
+        }
+    } else {
+        QByteArray Name = qgetenv("LC_ALL");
+        if (Name.isEmpty())
+            Name = qgetenv("LANG");
+        if (IsChineseLocaleName(Name.constData()))
+            return;
+        LocaleWasSet = qEnvironmentVariableIsSet("LC_ALL");
+        LocaleWas = qgetenv("LC_ALL");
+        qputenv("LC_ALL", "zh_CN.UTF-8");
+    }
     LocaleReplaced = true;
     // Qt reads the system locale once, and the libraries' own start-up may
     // have read it before main: then the program starts again with the
-    // variable set from the beginning.
+    // variable set from the beginning (a process start more).
     if (Argv && QLocale::system().language() != QLocale::Chinese) {
+        if (LangTaken)
+            qputenv("LANG", LangWas);
         qputenv(UserLocaleVariable, LocaleWasSet ? LocaleWas : QByteArray("-"));
         execv("/proc/self/exe", Argv);
         qunsetenv(UserLocaleVariable); // not started again: Qt's texts stay as they are
+        if (LangTaken)
+            qunsetenv("LANG");
     }
 }
 
@@ -128,6 +182,9 @@ TQtChineseTexts::TQtChineseTexts()
             qputenv("LC_ALL", LocaleWas);
         else
             qunsetenv("LC_ALL");
+        if (LangTaken)
+            qputenv("LANG", LangWas);
+        LangTaken = false;
         LocaleReplaced = false;
     }
     if (!App || QtChineseTextsInstalled())

@@ -15,6 +15,12 @@ class QTranslator;
 // are put back once Qt has read them, so programs started later see the
 // user's own.
 void UseChineseSystemLocale(char **Argv);
+// For a program's pre-initialisation entry (ChineseLocaleStart.cpp, linked into
+// the programs only), which runs before any library's initialisers: the user's
+// LC_ALL entry, or else LANG, of the environment block Envp is replaced in place
+// by LC_ALL=zh_CN.UTF-8, so that no library reads the user's locale first and
+// the program need not start again. UseChineseSystemLocale takes it from there.
+void PresetChineseLocale(char **Envp);
 
 class TQtChineseTexts {
 public:

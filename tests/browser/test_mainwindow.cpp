@@ -29,6 +29,8 @@
 #include <QAction>
 #include <QDialog>
 #include <QFile>
+#include <QImage>
+#include <QDir>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -453,6 +455,47 @@ TEST_F(MainWindowFixture, SecondInstanceHandsOverThroughTheSocket)
     EXPECT_EQ(Received, QList<QByteArray>{QByteArray(WideToAnsiPath(Folder).c_str())});
     EXPECT_EQ(Main->FolderHistory().last(), Folder);
     Mailbox.Close();
+}
+
+// The real program started with a picture paints it in the view window
+// before it lists the picture's folder, fills the tree and makes thumbnails
+// (the start-up trace names each step as it ends).
+TEST(StartWithAPicture, PaintsThePictureBeforeItListsTheFolder)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const QString Folder = Dir.path() + "/pics";
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    for (const char *Name : {"a.jpg", "b.jpg"}) {
+        QImage Picture(64, 48, QImage::Format_RGB32);
+        Picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(Picture.save(Folder + "/" + Name, "JPEG"));
+    }
+    // A mailbox folder of its own: no other running window takes the picture.
+    const QString Runtime = Dir.path() + "/run";
+    ASSERT_TRUE(QDir().mkpath(Runtime));
+    QFile::setPermissions(Runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess Program;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert("XDG_CONFIG_HOME", Dir.path() + "/config");
+    Env.insert("XDG_RUNTIME_DIR", Runtime);
+    Env.insert("QT_QPA_PLATFORM", "offscreen");
+    Env.insert("OVIX_STARTUP_TRACE", "1");
+    Program.setProcessEnvironment(Env);
+    Program.start(OVIX_PROGRAM, {Folder + "/a.jpg"});
+    QByteArray Trace;
+    const bool Listed = WaitFor(
+        [&] {
+            Trace += Program.readAllStandardError();
+            return Trace.contains("start folder listed") || Program.state() == QProcess::NotRunning;
+        },
+        120000);
+    Program.kill();
+    Program.waitForFinished(10000);
+    ASSERT_TRUE(Listed) << Trace.toStdString();
+    const qsizetype Painted = Trace.indexOf("first paint of the picture");
+    EXPECT_GE(Painted, 0) << Trace.toStdString();
+    EXPECT_GT(Trace.indexOf("start folder listed"), Painted) << Trace.toStdString();
 }
 
 // ---- settings ----

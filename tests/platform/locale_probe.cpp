@@ -1,6 +1,8 @@
-// Starts as the programs do: the Chinese locale set up first in main, Qt's
-// texts installed once the application exists. Prints the locale Qt reads
-// and the LC_ALL that programs started from here would get ("-" for none).
+// Starts as the programs do: the Chinese locale set before the libraries
+// start and in main, Qt's texts installed once the application exists. Prints
+// the locale Qt reads, the LC_ALL and LANG that programs started from here
+// would get ("-" for none), and "again" when the probe had to be started a
+// second time for the locale ("once" otherwise).
 // The web view is linked because its libraries read the system locale before
 // main, as in the programs that hold it.
 #include "platform/forms/QtTranslation.h"
@@ -14,10 +16,15 @@
 int main(int argc, char **argv)
 {
     (void)QWebEngineView::staticMetaObject;
+    // Set only for a program started again.
+    const bool Again = qEnvironmentVariableIsSet("OVIX_USER_LC_ALL");
     UseChineseSystemLocale(argv);
     QCoreApplication App(argc, argv);
     const TQtChineseTexts Texts;
-    const QByteArray Handed = qEnvironmentVariableIsSet("LC_ALL") ? qgetenv("LC_ALL") : QByteArray("-");
-    std::printf("%s %s\n", qPrintable(QLocale::system().name()), Handed.constData());
+    const auto Handed = [](const char *Name) {
+        return qEnvironmentVariableIsSet(Name) ? qgetenv(Name) : QByteArray("-");
+    };
+    std::printf("%s %s %s %s\n", qPrintable(QLocale::system().name()), Handed("LC_ALL").constData(),
+                Handed("LANG").constData(), Again ? "again" : "once");
     return 0;
 }

@@ -21,11 +21,15 @@ TEST(ChineseLocale, QtReadsItAndStartedProgramsGetTheUsersLocale)
         const char *Lang;
         const char *Printed;
     };
+    // Started once wherever the environment holds an entry to set before the
+    // libraries start; with neither LC_ALL nor LANG, started again.
     const Case Cases[] = {
-        {nullptr, "C.UTF-8", "zh_CN -"},
-        {"C", "C.UTF-8", "zh_CN C"},
-        {"en_US.UTF-8", nullptr, "zh_CN en_US.UTF-8"},
-        {nullptr, "zh_CN.UTF-8", "zh_CN -"},
+        {nullptr, "C.UTF-8", "zh_CN - C.UTF-8 once"},
+        {"C", "C.UTF-8", "zh_CN C C.UTF-8 once"},
+        {"en_US.UTF-8", nullptr, "zh_CN en_US.UTF-8 - once"},
+        {"", "de_DE.UTF-8", "zh_CN  de_DE.UTF-8 once"},
+        {nullptr, "zh_CN.UTF-8", "zh_CN - zh_CN.UTF-8 once"},
+        {nullptr, nullptr, "zh_CN - - again"},
     };
     for (const Case &C : Cases) {
         QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
@@ -42,7 +46,7 @@ TEST(ChineseLocale, QtReadsItAndStartedProgramsGetTheUsersLocale)
         Probe.start(QStringLiteral(OVIX_LOCALE_PROBE), QStringList());
         ASSERT_TRUE(Probe.waitForFinished(120000));
         EXPECT_EQ(Probe.exitCode(), 0);
-        EXPECT_EQ(Probe.readAllStandardOutput().trimmed(), QByteArray(C.Printed)) << (C.LcAll ? C.LcAll : C.Lang);
+        EXPECT_EQ(Probe.readAllStandardOutput().trimmed(), QByteArray(C.Printed)) << C.Printed;
     }
 }
 
