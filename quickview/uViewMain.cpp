@@ -337,7 +337,8 @@ TfmView::~TfmView()
     BackgroundWorker.CancelAndWait();
     // The banner's thread extracts archive entries into the extraction folder:
     // it ends before the folder is removed, or it would make the folder again.
-    Banner->WaitForThumbnails();
+    // A neighbour's thumbnail still being made is not wanted any more.
+    Banner->StopThumbnails();
     // The extraction folder this window made goes with it.
     if (FExtractDir)
         SetFolderText(FolderData.WorkFolder, AnsiString());

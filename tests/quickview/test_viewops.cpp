@@ -42,6 +42,7 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <thread>
 #include <chrono>
 #include <mutex>
 #include <condition_variable>
@@ -1221,6 +1222,26 @@ TEST_F(ViewOps, AStepReturnsWhileTheNeighboursAreStillBeingDecoded)
         EXPECT_NE(B.Bar().pixelColor(TfrmViewBanner::SlotRect(k).center()), QColor(Qt::white)) << k;
     EXPECT_EQ(Cancelled(), QStringList({"p1.png"}));
     EXPECT_EQ(Entered().mid(1), QStringList({"p2.png", "p3.png", "p4.png"}));
+}
+
+// Closing the window does not wait for a neighbour's thumbnail to be made:
+// the job is told to stop.
+TEST_F(ViewOps, ClosingTheWindowStopsTheNeighboursThumbnails)
+{
+    Pictures(4);
+    auto Seen = std::make_shared<std::atomic<int>>(0); // 1 entered, 2 told to stop, 3 ran to its end
+    View->Banner->LoadThumbnail = [Seen](TBitmap &, const QString &, const std::atomic<bool> &Cancel) {
+        Seen->store(1);
+        // The bound only keeps a broken build from hanging.
+        for (int Naps = 0; !Cancel && Naps < 6000; ++Naps)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Seen->store(Cancel ? 2 : 3);
+        return false;
+    };
+    ASSERT_TRUE(Open(D + "p0.png"));
+    ASSERT_TRUE(WaitUntil([&] { return Seen->load() != 0; }));
+    View.reset();
+    EXPECT_EQ(Seen->load(), 2);
 }
 
 TEST_F(ViewOps, BannerAfterDeleteShowsTheNeighboursInTheirPlaces)
