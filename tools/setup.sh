@@ -15,6 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
   imagemagick libtiff-tools libjpeg-turbo-progs libvips-tools giflib-tools
+  feh time
   libclang-rt-14-dev
   libimage-exiftool-perl
   libwmf-dev
