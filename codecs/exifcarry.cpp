@@ -1,6 +1,7 @@
 // EXIF blocks carried over from their source with the changed fields rewritten.
 #include "codecs/exifcarry.h"
 
+#include "codecs/byteorder.h"
 #include "codecs/jpegcodec.h"
 #include "codecs/tiffexiftags.h"
 #include "platform/classes/Streams.h"
@@ -19,31 +20,8 @@ int TypeBytes(int Type)
     return Type >= 1 && Type <= 12 ? Sizes[Type] : 0;
 }
 
-// Reads and writes numbers in the block's byte order.
-struct TOrder {
-    bool LE = true;
-    uint16_t U16(const uint8_t *p) const { return LE ? uint16_t(p[0] | p[1] << 8) : uint16_t(p[0] << 8 | p[1]); }
-    uint32_t U32(const uint8_t *p) const
-    {
-        return LE ? uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24)
-                  : uint32_t(uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
-    }
-    void Put16(std::vector<uint8_t> &b, uint32_t v) const
-    {
-        b.push_back(uint8_t(LE ? v : v >> 8));
-        b.push_back(uint8_t(LE ? v >> 8 : v));
-    }
-    void Put32(std::vector<uint8_t> &b, uint32_t v) const
-    {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(uint8_t(LE ? v >> (8 * i) : v >> (24 - 8 * i)));
-    }
-    void Set32(std::vector<uint8_t> &b, size_t At, uint32_t v) const
-    {
-        for (int i = 0; i < 4; ++i)
-            b[At + size_t(i)] = uint8_t(LE ? v >> (8 * i) : v >> (24 - 8 * i));
-    }
-};
+// Numbers in the block's byte order.
+using TOrder = TByteOrder;
 
 // One directory entry: carried (its value field as the source holds it,
 // pointing into the carried bytes when the value does not fit) or new (its

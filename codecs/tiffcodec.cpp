@@ -1,6 +1,7 @@
 // TIFF directory reader, detection tests and the dispatcher routines.
 #include "codecs/tiffcodec.h"
 
+#include "codecs/byteorder.h"
 #include "codecs/pixkitio.h"
 #include "codecs/pxformats.h"
 #include "codecs/tiffexiftags.h"
@@ -423,10 +424,10 @@ constexpr uint16_t ExifMainTags[] = {270,   271,   272,   274,   282,   283,   2
 // the file: each directory's entries with their values copied after it.
 class TExifStreamBuilder {
 public:
-    TExifStreamBuilder(bool LittleEndian, int64_t FileSize) : LE(LittleEndian)
+    TExifStreamBuilder(bool LittleEndian, int64_t FileSize) : Order{LittleEndian}
     {
         Budget = std::min(Budget, FileSize);
-        Out = {uint8_t(LE ? 'I' : 'M'), uint8_t(LE ? 'I' : 'M')};
+        Out = {uint8_t(LittleEndian ? 'I' : 'M'), uint8_t(LittleEndian ? 'I' : 'M')};
         Put16(Out, 42);
         Put32(Out, 0);
     }
@@ -504,18 +505,10 @@ public:
     }
 
 private:
-    bool LE;
+    TByteOrder Order;
     int64_t Budget = int64_t(1) << 24; // bytes of values left to copy
-    void Put16(std::vector<uint8_t> &b, uint32_t v) const
-    {
-        b.push_back(uint8_t(LE ? v : v >> 8));
-        b.push_back(uint8_t(LE ? v >> 8 : v));
-    }
-    void Put32(std::vector<uint8_t> &b, uint32_t v) const
-    {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(uint8_t(LE ? v >> (8 * i) : v >> (24 - 8 * i)));
-    }
+    void Put16(std::vector<uint8_t> &b, uint32_t v) const { Order.Put16(b, v); }
+    void Put32(std::vector<uint8_t> &b, uint32_t v) const { Order.Put32(b, v); }
 };
 
 // The photo's tags of the main directory D with its EXIF directory X, GPS
