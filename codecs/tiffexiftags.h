@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace tiffexif {
@@ -99,43 +100,30 @@ inline constexpr TRational3 GpsRationals3[] = {
     {20, &F::ExifGpsDestLatitude}, {22, &F::ExifGpsDestLongitude},
 };
 
+// A table of the fields above names Tag.
+template <class TRow, size_t N>
+inline constexpr bool TableHasTag(const TRow (&Table)[N], uint16_t Tag)
+{
+    for (const TRow &Row : Table)
+        if (Row.Tag == Tag)
+            return true;
+    return false;
+}
+
 // Whether a tag of the EXIF (or GPS) directory is written from a field or is
 // a directory pointer; the others are carried as their source held them.
 inline constexpr bool FieldTag(uint16_t Tag, bool Gps)
 {
-    if (Gps) {
-        if (Tag == 0 || Tag == 5)
-            return true;
-        for (const TText &t : GpsRefs)
-            if (t.Tag == Tag)
-                return true;
-        for (const TText &t : GpsTexts)
-            if (t.Tag == Tag)
-                return true;
-        for (const TRational &r : GpsRationals)
-            if (r.Tag == Tag)
-                return true;
-        for (const TRational3 &r : GpsRationals3)
-            if (r.Tag == Tag)
-                return true;
-        return false;
-    }
+    if (Gps)
+        return Tag == 0 || Tag == 5 || TableHasTag(GpsRefs, Tag) || TableHasTag(GpsTexts, Tag) ||
+               TableHasTag(GpsRationals, Tag) || TableHasTag(GpsRationals3, Tag);
     switch (Tag) {
     case 34855: case 36864: case 37500: case 37510: case 40960: case 40965: case 41988:
         return true;
     default:
         break;
     }
-    for (const TRational &r : ExifRationals)
-        if (r.Tag == Tag)
-            return true;
-    for (const TShort &s : ExifShorts)
-        if (s.Tag == Tag)
-            return true;
-    for (const TText &t : ExifTexts)
-        if (t.Tag == Tag)
-            return true;
-    return false;
+    return TableHasTag(ExifRationals, Tag) || TableHasTag(ExifShorts, Tag) || TableHasTag(ExifTexts, Tag);
 }
 
 } // namespace tiffexif

@@ -477,8 +477,9 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
         return Got == Bytes + 1;
     };
 
-    if (Passes) {
-        // Each pass goes to the target as it comes; nothing of the whole picture is kept here.
+    if (FOwner->InterlaceMethod() != 0) {
+        // Pass by pass; a target takes each pass as it comes, and nothing of the whole
+        // picture is kept here. The data running out ends the reading.
         int EndPass = 7, EndRows = 0;
         for (int P = 0; P < 7 && EndPass == 7; ++P) {
             const TAdam7Pass &Pass = Adam7[P];
@@ -490,7 +491,7 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
             std::fill(Row_Buffer[size_t(RowUsed ^ 1)].begin(), Row_Buffer[size_t(RowUsed ^ 1)].end(), 0);
             PassHanded = 0;
             for (int R = 0; R < Rows && EndPass == 7; ++R) {
-                if (Target->Cancelled()) {
+                if (Target && Target->Cancelled()) {
                     Row_Buffer[0].clear();
                     Row_Buffer[1].clear();
                     return false; // the reading stops here
@@ -502,7 +503,8 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
                 }
             }
         }
-        Target->FinishPasses(EndPass, EndRows);
+        if (Target)
+            Target->FinishPasses(EndPass, EndRows);
     } else if (Target) {
         for (int Y = 0; Y < ImageHeight && !Target->Cancelled(); ++Y)
             if (!DecodeRow(Y, Row_Bytes, 0, 1, ImageWidth))
@@ -513,23 +515,10 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
             return false; // the reading stops here
         }
         Target->Finish(Handed); // the rows after the last one handed on never came
-    } else if (FOwner->InterlaceMethod() == 0) {
+    } else {
         for (int Y = 0; Y < ImageHeight; ++Y)
             if (!DecodeRow(Y, Row_Bytes, 0, 1, ImageWidth))
                 break;
-    } else {
-        for (const TAdam7Pass &Pass : Adam7) {
-            const int Columns = PassColumns(ImageWidth, Pass);
-            const int Rows = PassRows(ImageHeight, Pass);
-            const int Bytes = PngRowBytes(Data, Columns);
-            if (Bytes == 0 || Rows == 0)
-                continue;
-            std::fill(Row_Buffer[size_t(RowUsed ^ 1)].begin(), Row_Buffer[size_t(RowUsed ^ 1)].end(), 0);
-            for (int R = 0; R < Rows; ++R)
-                if (!DecodeRow(Pass.RowStart + R * Pass.RowIncrement, Bytes, Pass.ColumnStart, Pass.ColumnIncrement,
-                               Columns))
-                    break;
-        }
     }
 
     Row_Buffer[0].clear();

@@ -408,33 +408,47 @@ bool WriteAll(int Fd, const QByteArray &Bytes)
     return true;
 }
 
+namespace {
+
+// Makes the entry Path (Mark '+' a file of Mode, '*' a folder) noted in the journal
+// before it exists, so that a file the journal does not know is never made: 1 made,
+// 0 taken by another meanwhile (its note goes again), -1 failed (errno says why).
+int MakeNotedEntry(const QByteArray &Path, char Mark, mode_t Mode)
+{
+    struct stat Info;
+    if (::lstat(Path.constData(), &Info) == 0)
+        return 0;
+    if (!Append(Mark + Path.toPercentEncoding("/") + '\n')) {
+        errno = JournalFailure();
+        return -1;
+    }
+    bool Made = false;
+    if (Mark == '*') {
+        Made = ::mkdir(Path.constData(), Mode) == 0;
+    } else if (const int Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode); Fd >= 0) {
+        ::close(Fd);
+        Made = true;
+    }
+    if (Made)
+        return 1;
+    const int Error = errno;
+    if (!Append('-' + Path.toPercentEncoding("/") + '\n')) {
+        errno = JournalFailure();
+        return -1;
+    }
+    errno = Error;
+    return Error == EEXIST ? 0 : -1;
+}
+
+} // namespace
+
 QString CreateHiddenTempFile(const QString &Target, const QString &Suffix)
 {
     for (int Try = 0; Try < 32; ++Try) {
         const QString Name = HiddenName(Target, Suffix);
-        const QByteArray Path = Native(Name);
-        struct stat Info;
-        if (::lstat(Path.constData(), &Info) == 0)
-            continue;
-        // Noted before it exists: a file the journal does not know is never made.
-        if (!Append('+' + Path.toPercentEncoding("/") + '\n')) {
-            errno = JournalFailure();
-            return QString();
-        }
-        const int Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (Fd >= 0) {
-            ::close(Fd);
-            return Name;
-        }
-        const int Error = errno;
-        // Another's file took the name meanwhile: its note goes, or nothing more is tried.
-        if (!Append('-' + Path.toPercentEncoding("/") + '\n')) {
-            errno = JournalFailure();
-            return QString();
-        }
-        errno = Error;
-        if (Error != EEXIST)
-            return QString();
+        const int Made = MakeNotedEntry(Native(Name), '+', 0666);
+        if (Made != 0)
+            return Made > 0 ? Name : QString();
     }
     return QString();
 }
@@ -443,31 +457,9 @@ QByteArray CreateHiddenTempEntry(const QByteArray &Target, bool Folder)
 {
     for (int Try = 0; Try < 32; ++Try) {
         const QByteArray Path = HiddenNameBytes(Target, Folder);
-        struct stat Info;
-        if (::lstat(Path.constData(), &Info) == 0)
-            continue;
-        // Noted before it exists.
-        if (!Append((Folder ? '*' : '+') + Path.toPercentEncoding("/") + '\n')) {
-            errno = JournalFailure();
-            return QByteArray();
-        }
-        bool Made = false;
-        if (Folder) {
-            Made = ::mkdir(Path.constData(), 0700) == 0;
-        } else if (const int Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); Fd >= 0) {
-            ::close(Fd);
-            Made = true;
-        }
-        if (Made)
-            return Path;
-        const int Error = errno;
-        if (!Append('-' + Path.toPercentEncoding("/") + '\n')) {
-            errno = JournalFailure();
-            return QByteArray();
-        }
-        errno = Error;
-        if (Error != EEXIST)
-            return QByteArray();
+        const int Made = MakeNotedEntry(Path, Folder ? '*' : '+', Folder ? 0700 : 0600);
+        if (Made != 0)
+            return Made > 0 ? Path : QByteArray();
     }
     errno = EEXIST;
     return QByteArray();

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -274,20 +273,6 @@ TEST(StartChecks, UsageReportOnlyWhenOnline)
 
 } // namespace
 
-namespace {
-
-bool PutBytes(const QByteArray &Path, const QByteArray &Content = "x")
-{
-    const int Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (Fd < 0)
-        return false;
-    const bool Ok = ::write(Fd, Content.constData(), size_t(Content.size())) == Content.size();
-    ::close(Fd);
-    return Ok;
-}
-
-} // namespace
-
 // Names the start is refused or started on are shown and reached as their own
 // file: a Latin-1 name beside a text file spelled as its escape, a ".." after a
 // link, a literal "*".
@@ -295,8 +280,8 @@ TEST(StartNames, EveryNameStandsForItsOwnFile)
 {
     QTemporaryDir Dir;
     const QByteArray Root = QFile::encodeName(QFileInfo(Dir.path()).canonicalFilePath());
-    ASSERT_TRUE(PutBytes(Root + "/caf\xE9.jpg"));
-    ASSERT_TRUE(PutBytes(Root + "/caf\\xE9.jpg")); // a text name, spelled as the escape
+    ASSERT_TRUE(WriteRawFile(Root + "/caf\xE9.jpg", "x"));
+    ASSERT_TRUE(WriteRawFile(Root + "/caf\\xE9.jpg", "x")); // a text name, spelled as the escape
     const QString Shown = QFile::decodeName(Root) + QStringLiteral("/\\x63af\\xE9.jpg");
     for (const QList<QByteArray> &Args : {QList<QByteArray>{Root + "/caf\xE9.jpg"}, QList<QByteArray>{"FA", Root + "/caf\xE9.jpg"}}) {
         const TStartCommand R = ParseCommandLine(Args);
@@ -308,8 +293,8 @@ TEST(StartNames, EveryNameStandsForItsOwnFile)
 
     // link/.. is the folder above the link's target, as the system resolves it.
     ASSERT_TRUE(QDir().mkpath(QFile::decodeName(Root + "/real/sub")));
-    ASSERT_TRUE(PutBytes(Root + "/real/x.jpg", "real"));
-    ASSERT_TRUE(PutBytes(Root + "/x.jpg", "other"));
+    ASSERT_TRUE(WriteRawFile(Root + "/real/x.jpg", "real"));
+    ASSERT_TRUE(WriteRawFile(Root + "/x.jpg", "other"));
     ASSERT_EQ(::symlink(QByteArray(Root + "/real/sub").constData(), QByteArray(Root + "/link").constData()), 0);
     const QString Real = QFile::decodeName(Root) + "/real/x.jpg";
     TStartCommand R = ParseCommandLine(QList<QByteArray>{"FA", Root + "/link/../x.jpg"});
@@ -321,10 +306,10 @@ TEST(StartNames, EveryNameStandsForItsOwnFile)
 
     // "W/*" is the file named "*" or nothing.
     ASSERT_TRUE(QDir().mkpath(QFile::decodeName(Root + "/W")));
-    ASSERT_TRUE(PutBytes(Root + "/W/a.jpg"));
+    ASSERT_TRUE(WriteRawFile(Root + "/W/a.jpg", "x"));
     EXPECT_EQ(ParseCommandLine(QList<QByteArray>{Root + "/W/*"}).Kind, TStartCommand::Unopenable);
     EXPECT_EQ(ParseCommandLine(QList<QByteArray>{"FA", Root + "/W/*"}).Kind, TStartCommand::End);
-    ASSERT_TRUE(PutBytes(Root + "/W/*"));
+    ASSERT_TRUE(WriteRawFile(Root + "/W/*", "x"));
     R = ParseCommandLine(QList<QByteArray>{Root + "/W/*"});
     EXPECT_EQ(R.StartPath, QFile::decodeName(Root) + "/W/*");
 }
@@ -337,8 +322,8 @@ TEST(StartNames, SearchResultsInFoldersThatAreNotTextKeepTheirOwnPaths)
     const QByteArray Root = QFile::encodeName(Dir.path());
     ASSERT_EQ(::mkdir(QByteArray(Root + "/caf\xE9").constData(), 0755), 0);
     ASSERT_EQ(::mkdir(QByteArray(Root + "/caf\\xE9").constData(), 0755), 0);
-    ASSERT_TRUE(PutBytes(Root + "/caf\xE9/x.jpg"));
-    ASSERT_TRUE(PutBytes(Root + "/caf\\xE9/x.jpg"));
+    ASSERT_TRUE(WriteRawFile(Root + "/caf\xE9/x.jpg", "x"));
+    ASSERT_TRUE(WriteRawFile(Root + "/caf\\xE9/x.jpg", "x"));
     const TNamespace Odd = TNamespace::FromPathBytes(Root + "/caf\xE9/x.jpg");
     const TNamespace Text = TNamespace::FromPathBytes(Root + "/caf\\xE9/x.jpg");
     EXPECT_NE(Odd.FullPath, Text.FullPath);
