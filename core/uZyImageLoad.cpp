@@ -233,6 +233,7 @@ bool LoadThroughPictureClass(TBitmap &Bitmap, const QString &FileName, int Frame
             return true;
         }
         const int Frames = Gif->Frames().ItemCount();
+        Facts.FrameCount = Frames; // read from the file's content already
         if (FrameIndex < 0 || FrameIndex >= Frames)
             return false;
         TGIFSubImage *Frame = Gif->FrameAt(FrameIndex);
@@ -268,6 +269,7 @@ bool LoadThroughPng(TBitmap &Bitmap, const QString &FileName, TLoadFacts &Facts,
             if (!Png.LoadToBitmap(Stream, Bitmap, BoxWidth, BoxHeight, Cancel))
                 return false;
             Facts.Incomplete = Facts.Incomplete || Png.LoadFacts.Incomplete || Bitmap.LoadFacts.Incomplete;
+            Facts.FrameCount = 1;
             if (Width)
                 *Width = Png.Width(), *Height = Png.Height();
             return true;
@@ -277,6 +279,7 @@ bool LoadThroughPng(TBitmap &Bitmap, const QString &FileName, TLoadFacts &Facts,
         }
         Png.LoadFromFile(FileName);
         Facts.Incomplete = Facts.Incomplete || Png.LoadFacts.Incomplete;
+        Facts.FrameCount = 1;
         if (Width)
             *Width = Png.Width(), *Height = Png.Height();
         Bitmap.Assign(Png);
@@ -385,6 +388,7 @@ bool LoadJpegRoute(TBitmap &Bitmap, const QString &FileName, int Scale, int Fram
     bool Ok = Result == 0;
     if (Ok) {
         Facts.Incomplete = Facts.Incomplete || Bitmap.LoadFacts.Incomplete;
+        Facts.FrameCount = 1; // decoded as a JPEG
     } else {
         Bitmap.Assign(nullptr);
         Ok = LoadWithImageLibrary(Bitmap, FileName, 3, Result == -1, Scale, FrameIndex, Facts);
@@ -537,12 +541,16 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
                 LoadedFullWidth = Bitmap.Width();
                 LoadedFullHeight = Bitmap.Height();
             }
-            Facts.FrameCount = IsRawCode(Code) ? 1 : FrameCountByContent(FileName);
+            // Counted by content where the route did not read the count already.
+            if (IsRawCode(Code))
+                Facts.FrameCount = 1;
+            else if (Facts.FrameCount < 1)
+                Facts.FrameCount = FrameCountByContent(FileName);
             FrameCount = Facts.FrameCount;
             Facts.FullWidth = LoadedFullWidth;
             Facts.FullHeight = LoadedFullHeight;
             int HW = 0, HH = 0;
-            if (Code == 3 && IjlGetJpegSize(FileName, HW, HH) && HW > 0 && HH > 0) {
+            if (Code == 3 && Scale > 1 && IjlGetJpegSize(FileName, HW, HH) && HW > 0 && HH > 0) {
                 // A JPEG decoded reduced: its full size is the header's, as shown.
                 if (LastExifTurn == 6 || LastExifTurn == 8)
                     std::swap(HW, HH);
@@ -635,6 +643,27 @@ bool LoadPictureForBox(const QString &FileName, TBitmap &Bitmap, int BoxWidth, i
     return LoadPictureFile(Bitmap, FileName, Scale);
 }
 
+namespace {
+
+// After a full load refused for its size: a PNG reduced for the box while it is
+// decoded (its facts say TooBig); false, the refusal's facts and size kept, when
+// no reduced decode reads the file.
+bool LoadRefusedPngForBox(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &Width,
+                          int &Height)
+{
+    const TLoadFacts Refused = Bitmap.LoadFacts;
+    if (!Refused.TooBig)
+        return false;
+    if (LoadPngForBox(Bitmap, FileName, BoxWidth, BoxHeight, Width, Height))
+        return true;
+    Bitmap.LoadFacts = Refused;
+    Width = Refused.FullWidth;
+    Height = Refused.FullHeight;
+    return false;
+}
+
+} // namespace
+
 bool LoadPictureForBoxEx(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &Width,
                          int &Height)
 {
@@ -649,16 +678,7 @@ bool LoadPictureForBoxEx(TBitmap &Bitmap, const QString &FileName, int BoxWidth,
     }
     const bool Ok = LoadPictureFile(Bitmap, FileName, 1);
     ReadPictureSize(Bitmap, Width, Height);
-    if (!Ok && Bitmap.LoadFacts.TooBig) {
-        // Too big to hold whole: a PNG is reduced while it is decoded.
-        const TLoadFacts Refused = Bitmap.LoadFacts;
-        if (LoadPngForBox(Bitmap, FileName, BoxWidth, BoxHeight, Width, Height))
-            return true;
-        Bitmap.LoadFacts = Refused;
-        Width = Refused.FullWidth;
-        Height = Refused.FullHeight;
-    }
-    return Ok;
+    return Ok || LoadRefusedPngForBox(Bitmap, FileName, BoxWidth, BoxHeight, Width, Height);
 }
 
 QRect FitSizeRect(int Width, int Height, int BoxWidth, int BoxHeight)
@@ -791,6 +811,10 @@ bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth
     }
     const bool Ok = LoadPictureFrame(Bitmap, FileName, FrameIndex, FrameCount, 1);
     ReadPictureSize(Bitmap, Width, Height);
+    if (!Ok && LoadRefusedPngForBox(Bitmap, FileName, BoxWidth, BoxHeight, Width, Height)) {
+        FrameCount = 1;
+        return true;
+    }
     return Ok;
 }
 

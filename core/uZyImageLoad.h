@@ -101,7 +101,8 @@ bool LoadPictureForBoxEx(TBitmap &Bitmap, const QString &FileName, int BoxWidth,
 bool LoadPngForBox(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &Width, int &Height,
                    const std::atomic<bool> *Cancel = nullptr);
 // The cheapest picture good enough for a thumbnail of the box (the EXIF
-// thumbnail, a scaled JPEG decode, a RAW preview), with the full size.
+// thumbnail, a scaled JPEG decode, a RAW preview; a PNG too big to hold whole
+// reduced while it is decoded), with the full size.
 bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &FrameIndex,
                           int &FrameCount, int &Width, int &Height);
 // Bitmap, PNG and Photoshop files with their alpha channel (pf32bit when they

@@ -136,6 +136,14 @@ TEST_F(PictureLoader, PicturesOverTheCapAreRefusedForTheirSize)
         if (LoadPictureFile(Quarter, Path(Name), 3))
             EXPECT_TRUE(Quarter.LoadFacts.Reduced) << Name;
         EXPECT_TRUE(Quarter.LoadFacts.TooBig) << Name;
+        // A thumbnail is had all the same, reduced while it is decoded.
+        TBitmap Thumb;
+        int Index = 0, Count = 0;
+        ASSERT_TRUE(LoadThumbnailPicture(Thumb, Path(Name), 160, 160, Index, Count, W, H)) << Name;
+        EXPECT_LE(Thumb.Width(), 2500) << Name;
+        EXPECT_EQ(QSize(W, H), QSize(20000, 20000)) << Name;
+        EXPECT_TRUE(Thumb.LoadFacts.TooBig) << Name;
+        EXPECT_EQ(Count, 1) << Name;
     }
     TBitmap Eighth;
     EXPECT_TRUE(LoadPictureFile(Eighth, Path("huge.jpg"), 4));
