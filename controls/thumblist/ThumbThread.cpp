@@ -521,6 +521,11 @@ bool TThumbThread::ExtractThumbnail(const QString &FileName, QImage &Bitmap, int
                 Filled = MakeArchiveThumbnail(FileName, Scratch, Files, Signature);
             } else {
                 Filled = LoadThumbnailBitmap(FileName, Scratch, PW, ExifState, PH);
+                // A PNG too big to hold whole is reduced for the box while it is decoded.
+                if (!Filled) {
+                    Scratch.Assign(nullptr);
+                    Filled = LoadPngForBox(Scratch, FileName, BoxW, BoxH, PW, PH);
+                }
             }
         } else if (Info.isDir()) {
             Filled = MakeFolderThumbnail(FileName, Scratch, PW, PH);

@@ -320,6 +320,20 @@ TEST_F(ThumbWorker, SmallPicturesKeepTheirSizeUnlessStretchedAndBadFilesFail)
     EXPECT_FALSE(Extract("missing.png", Out, W, H));
 }
 
+// A picture too big to hold whole still gets its thumbnail where a reduced
+// decode reads it, with its own size.
+TEST_F(ThumbWorker, PicturesOverTheCapGetAReducedThumbnail)
+{
+    for (const char *Name : {"huge.png", "huge.jpg"}) {
+        ASSERT_TRUE(WriteClaimedSize(P(Name), 20000, 20000)) << Name;
+        QImage Out;
+        int W, H;
+        ASSERT_TRUE(Extract(Name, Out, W, H)) << Name;
+        EXPECT_EQ(QSize(W, H), QSize(20000, 20000)) << Name;
+        EXPECT_EQ(Out.size(), QSize(120, 120)) << Name;
+    }
+}
+
 TEST_F(ThumbWorker, FolderMosaicsCountFilesAndSkipUnreadablePictures)
 {
     QDir(Dir.path()).mkdir("empty");
