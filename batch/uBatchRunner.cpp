@@ -120,8 +120,10 @@ void ColourKeepingAlpha(TBitmap &Picture, TStep Step)
 {
     TBitmap Kept;
     Kept.Assign(Picture);
-    // The step sees the colours as stored, not laid over white.
+    // The step sees the colours as stored, not laid over white, as the
+    // 24-bit picture every colour step works on.
     Picture.SetAlphaFormat(afIgnored);
+    Picture.SetPixelFormat(pf24bit);
     Step(Picture);
     if (Picture.Width() != Kept.Width() || Picture.Height() != Kept.Height())
         return;

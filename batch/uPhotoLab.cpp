@@ -181,8 +181,11 @@ private:
 } // namespace
 
 int ExportLabPhotos(const std::vector<TPhotoLabRow> &Rows, const QString &Folder,
-                    const std::function<void(const QString &Text)> &Status, QStringList *Failed)
+                    const std::function<void(const QString &Text)> &Status, QStringList *Failed,
+                    bool *NoteWritten)
 {
+    if (NoteWritten)
+        *NoteWritten = false;
     const auto Fail = [Failed](const QString &File, const QString &Why) {
         if (Failed)
             *Failed << File + QStringLiteral("（") + Why + QStringLiteral("）");
@@ -227,8 +230,8 @@ int ExportLabPhotos(const std::vector<TPhotoLabRow> &Rows, const QString &Folder
             continue;
         }
         Say(QStringLiteral("正在保存第 %1/%2 张照片。。。").arg(N + 1).arg(Total));
-        // Numbered by the photos written: a skipped row leaves no gap.
-        const QString Name = QStringLiteral("冲印照片") + IntToZeroPadded(Written + 1, 3) + QStringLiteral(".jpg");
+        // Numbered by the row: a print order maps to the list.
+        const QString Name = QStringLiteral("冲印照片") + IntToZeroPadded(N + 1, 3) + QStringLiteral(".jpg");
         bool Saved = false;
         try {
             Saved = SavePictureFile(Result, Target + Name, 95, QString(), 5, 0, 0);
@@ -243,7 +246,12 @@ int ExportLabPhotos(const std::vector<TPhotoLabRow> &Rows, const QString &Folder
         Order.Set(Name, QStringLiteral("%1, 冲印 %2 张").arg(Row.SizeText, Row.Count));
         ++Written;
     }
-    if (Order.Changed() && !Order.Write())
-        Say(QStringLiteral("无法写入冲印说明文件：") + Target + QStringLiteral("Ovix Readme.txt"));
+    if (Order.Changed()) {
+        const bool Wrote = Order.Write();
+        if (NoteWritten)
+            *NoteWritten = Wrote;
+        if (!Wrote)
+            Say(QStringLiteral("无法写入冲印说明文件：") + Target + QStringLiteral("Ovix Readme.txt"));
+    }
     return Written;
 }

@@ -48,12 +48,14 @@ struct TPhotoLabRow {
     QString FillColor = QStringLiteral("clWhite");
 };
 
-// Writes "冲印照片NNN.jpg" for each row into Folder (NNN counts the photos
-// written, from 001, without gaps) and one order line per saved file into
-// "Ovix Readme.txt" there. Rows whose picture cannot be loaded (or whose file
-// ends early) or saved are skipped, each named in Failed with the reason
-// ("name（文件不完整）"). A picture with transparent parts is laid over white.
-// Status gets the progress texts. Nothing else in the folder is touched. The
-// number of files written.
+// Writes "冲印照片NNN.jpg" for each row into Folder (NNN is the row's position
+// from 001: a skipped row's number is not reused, so the order maps to the
+// list) and one order line per saved file into "Ovix Readme.txt" there. Rows
+// whose picture cannot be loaded (or whose file ends early) or saved are
+// skipped, each named in Failed with the reason ("name（文件不完整）"). A
+// picture with transparent parts is laid over white. Status gets the progress
+// texts. NoteWritten tells whether the order note was written. Nothing else in
+// the folder is touched. The number of files written.
 int ExportLabPhotos(const std::vector<TPhotoLabRow> &Rows, const QString &Folder,
-                    const std::function<void(const QString &Text)> &Status = {}, QStringList *Failed = nullptr);
+                    const std::function<void(const QString &Text)> &Status = {}, QStringList *Failed = nullptr,
+                    bool *NoteWritten = nullptr);

@@ -11,6 +11,7 @@
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyNet.h"
+#include "core/uUserSettings.h"
 #include "core/uZyWideLib.h"
 #include "core/uZyZipLib.h"
 #include "online/uSearchEngines.h"
@@ -465,13 +466,10 @@ TMainWindowState TfmMain::CurrentWindowState() const
 
 void TfmMain::WriteMainSettings()
 {
-    try {
-        TRegistry Registry;
-        Registry.SetRootKey(HKEY_CURRENT_USER);
-        if (Registry.OpenKey(QStringLiteral("Software\\Varnel\\Ovix"), true))
-            WriteProgramFolderValue(Registry, QStringLiteral("dbCache"), CacheFolder);
-    } catch (const Exception &) {
-    }
+    const QString StoreFailure = WriteUserSettings(
+        [this](TRegistry &Registry) { WriteProgramFolderValue(Registry, QStringLiteral("dbCache"), CacheFolder); });
+    if (!StoreFailure.isEmpty())
+        ShowInfoBox(StoreFailure);
     const QString Failure = ::WriteMainSettings(AnsiToWide(FolderText(FolderData.ProgramFolder)) +
                                                     QStringLiteral("Ovix.ini"),
                                                 CurrentWindowState());

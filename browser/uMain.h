@@ -90,6 +90,7 @@ public:
     QString TreeFolder() const override;
     QString ListFolder() const override;
     TColor ListColor() const override;
+    void ListOrder(TFolderSort &Sort, bool &Descending) const override;
     void BrowseFolder(const QString &Folder) override;
     void RefreshList() override;
     void OpenDroppedFiles(const QStringList &Names) override;

@@ -24,6 +24,7 @@
 #include "online/ui/uOnlineSearch.h"
 #include "online/ui/uWebAlbumPage.h"
 #include "core/uZyImageSave.h"
+#include "core/uUserSettings.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyDllLib.h"
@@ -1210,13 +1211,10 @@ void TfmMain::tbThumbSizeChanged()
 {
     const int V = tbThumbSize->value();
     MyFileLB->ThumbsOptions().SetThumbSize(V);
-    try {
-        TRegistry Registry;
-        Registry.SetRootKey(HKEY_CURRENT_USER);
-        if (Registry.OpenKey(QStringLiteral("Software\\Varnel\\Ovix"), true))
-            Registry.WriteInteger(QStringLiteral("ThumbSize"), V);
-    } catch (...) {
-    }
+    const QString Failure =
+        WriteUserSettings([V](TRegistry &Registry) { Registry.WriteInteger(QStringLiteral("ThumbSize"), V); });
+    if (!Failure.isEmpty())
+        ShowInfoBox(Failure);
 }
 
 void TfmMain::MyFileLBThumbsDrawBefore(QPainter *Canvas, const QRect &ImageRect, const QRect &DetailsRect)

@@ -62,6 +62,12 @@ QString TfmMain::ListFolder() const { return GetFileListFolder(); }
 
 TColor TfmMain::ListColor() const { return MyFileLB->Color(); }
 
+void TfmMain::ListOrder(TFolderSort &Sort, bool &Descending) const
+{
+    Sort = MyFileLB->EnumOptions().Sort;
+    Descending = MyFileLB->EnumOptions().Descending;
+}
+
 void TfmMain::BrowseFolder(const QString &Folder)
 {
     if (!PageFolder || !VET)

@@ -8,11 +8,15 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyBrowseFolder.h"
+#include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
+#include "platform/files/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/forms/Named.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -28,6 +32,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -392,6 +398,29 @@ void TfmSetup::ApplyFileTypes()
             ApplyToExtensions(Program, Extensions, Ticked, *FileAssociation);
     }
     FileAssociation->NotifyShell();
+    // Read back as the dialog reads them when it opens: a type whose change
+    // did not reach the desktop's tables is named.
+    QStringList NotKept;
+    for (int Row = 0; Row < lvFileType->topLevelItemCount(); ++Row) {
+        const bool Ticked = RowTicked(Row);
+        if (!Ticked && !RowTickedAtOpening(Row))
+            continue;
+        const QString Extensions = lvFileType->topLevelItem(Row)->text(2);
+        const bool Kept = Ticked ? AreAllAssociatedWith(Program, Extensions, *FileAssociation)
+                                 : !AreAllAssociatedWith(RunningProgramFile(), Extensions, *FileAssociation) &&
+                                       !AreAllAssociatedWith(QViewProgramFile(), Extensions, *FileAssociation);
+        if (!Kept)
+            NotKept << lvFileType->topLevelItem(Row)->text(0);
+    }
+    if (NotKept.isEmpty())
+        return;
+    const QString Table = XdgAssoc::MimeAppsFile();
+    // Why, as far as the folder tells (a full disk gives no other sign).
+    errno = 0;
+    const bool Writable = ::access(QFile::encodeName(QFileInfo(Table).absolutePath()).constData(), W_OK) == 0;
+    const int Error = Writable || errno == 0 ? EIO : errno;
+    ShowInfoBox(QStringLiteral("保存设置失败：") + FileErrorText(Error) + QStringLiteral("\r\n以下文件类型的关联未能保存：") +
+                NotKept.join(QStringLiteral("、")) + QStringLiteral("\r\n\r\n出错文件：") + Table);
 }
 
 void TfmSetup::BtnOKClick()

@@ -64,6 +64,19 @@ bool LoadChosenPicture(const QString &Name, bool Preview, TBitmap &Source, bool 
     return true;
 }
 
+// The chosen picture of number N (from 2) into Source; false, said, when it
+// cannot be loaded or its file ends early.
+bool LoadCardPicture(int N, bool Preview, TBitmap &Source)
+{
+    const QString &File = FrameComposeState.Card.PictureFile;
+    bool CutShort = false;
+    if (LoadChosenPicture(File, Preview, Source, CutShort))
+        return true;
+    ShowFrameMessage(CutShort ? QStringLiteral("第 %1 张图片的文件不完整：%2").arg(N).arg(File.trimmed())
+                              : QStringLiteral("请选择要合成的第 %1 张图片！").arg(N));
+    return false;
+}
+
 // Loads picture entry Entry of the material (or of a mask file) as 24-bit;
 // false when it is missing or cannot be decoded.
 bool LoadEntry(TPluginEncrypt &Reader, TBitmap &Bitmap, int Entry)
@@ -130,12 +143,8 @@ bool Compose(TBitmap &Picture, TBitmap &Target, const QString &Material, int N)
             Source.Assign(*S.Card.OriginalPicture);
         Source.SetPixelFormat(pf24bit);
     } else if (N >= 2) {
-        bool CutShort = false;
-        if (!LoadChosenPicture(S.Card.PictureFile, Preview, Source, CutShort)) {
-            ShowFrameMessage(CutShort ? QStringLiteral("第 %1 张图片的文件不完整：%2").arg(N).arg(S.Card.PictureFile.trimmed())
-                                      : QStringLiteral("请选择要合成的第 %1 张图片！").arg(N));
+        if (!LoadCardPicture(N, Preview, Source))
             return false;
-        }
     } else {
         Source.Assign(Picture);
         Source.SetPixelFormat(pf24bit);
@@ -373,6 +382,18 @@ bool MakeFramePreviewCopy(const TBitmap &Picture, TBitmap &Copy, const QSize &Bo
         return false;
     Copy.SetPixelFormat(pf24bit);
     return true;
+}
+
+bool CardPicturesUsable(int From, int PicNum)
+{
+    const TFrameComposeState &S = FrameComposeState;
+    if (PicNum < 2 || std::max(2, From) > PicNum)
+        return true;
+    // Numbers from 2 take the one chosen picture, or without one the window's own.
+    if (S.Card.PictureFile.trimmed().isEmpty())
+        return true;
+    TBitmap Source;
+    return LoadCardPicture(std::max(2, From), false, Source);
 }
 
 bool ComposeCard(TBitmap &Picture, TBitmap &Target, const QString &Material, int PictureNumber)

@@ -17,6 +17,10 @@ class TPluginEncrypt;
 // picture being placed; numbers from 2 take FrameComposeState.Card.PictureFile.
 // False, with the target unchanged, on failure.
 bool ComposeCard(TBitmap &Picture, TBitmap &Target, const QString &Material, int PictureNumber);
+// Whether the pictures numbered From to PicNum can be placed, before any of
+// them is: false, with the message the composer gives, when the chosen
+// picture cannot be loaded or its file ends early.
+bool CardPicturesUsable(int From, int PicNum);
 
 // The calendar of the material drawn onto the template (kind 3).
 void DrawCalendar(TBitmap &Template, const TPluginEncrypt &Reader);

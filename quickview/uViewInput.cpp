@@ -139,9 +139,12 @@ void TfmView::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
     case Qt::Key_F9: MenuPropertyClick(); return;
     case Qt::Key_Slash: if (Ctrl) NFitScreenClick(10); return;
     case Qt::Key_Backslash: case Qt::Key_Bar:
+        // As the menu shows: "\" 最佳显示, Ctrl+\ 适应屏幕.
         if (Shift == Qt::ShiftModifier)
             NFitScreenClick(10);
-        else if (Shift == Qt::NoModifier || Ctrl)
+        else if (Ctrl)
+            NFitScreenClick(11);
+        else if (Shift == Qt::NoModifier)
             NFitScreenClick(7);
         return;
     default:

@@ -10,6 +10,7 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "platform/files/FolderPictures.h"
 #include "platform/files/ShellItems.h"
 #include "platform/forms/TimerPool.h"
 #include "platform/rtl/SysUtils.h"
@@ -66,22 +67,16 @@ QAction *NamedAction(QObject *Owner, const char *Name, const QString &Caption)
 // Every file (not folder) of the file's folder with a known type, sorted by
 // name. A name that is not text is left out, as the browsed list leaves it:
 // no path reaches it, and decoded it would stand for its look-alike.
-QStringList ListFolderPictureFiles(const QString &FileName)
+// The pictures of the file's folder in the order the file list shows them
+// (hidden ones too: the file given may be one).
+QStringList ListFolderPictureFiles(const QString &FileName, TFolderSort Sort, bool Descending)
 {
-    TEnumOptions Options;
-    Options.Folders = false;
-    Options.Sort = TFolderSort::ByName;
-    std::vector<TNamespace> Entries = EnumerateFolder(QFileInfo(FileName).absolutePath(), Options,
-                                                      [](const TNamespace &NS) {
-                                                          return IsKnownFileType(WideToAnsiPath(NS.NameInFolder));
-                                                      });
-    std::stable_sort(Entries.begin(), Entries.end(), [](const TNamespace &A, const TNamespace &B) {
-        return AnsiCompareText(A.NameInFolder, B.NameInFolder) < 0;
-    });
-    QStringList Files;
-    for (const TNamespace &NS : Entries)
-        Files.append(NS.FullPath);
-    return Files;
+    TFolderPictureOptions Options;
+    Options.HiddenFiles = true;
+    Options.Sort = Sort;
+    Options.Descending = Descending;
+    Options.IsPicture = [](const QString &Name) { return IsKnownFileType(WideToAnsiPath(Name)); };
+    return CollectFolderPictures(QFileInfo(FileName).absolutePath(), Options);
 }
 
 const char *const PageNames[7] = {"Exif", "照片修复", "相框娱乐", "人像美容", "影楼效果", "风格特效", "PS滤镜"};
@@ -542,7 +537,12 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
         bool Alone = false;
         switch (Index) {
         case -4: {
-            FileList = ListFolderPictureFiles(FileName);
+            // The list's order: the list's own while there is one.
+            TFolderSort Sort = TFolderSort::ByName;
+            bool Descending = false;
+            if (Host)
+                Host->ListOrder(Sort, Descending);
+            FileList = ListFolderPictureFiles(FileName, Sort, Descending);
             const QString Wanted = QFileInfo(FileName).absoluteFilePath();
             MyViewContent.FileIndex = int(FileList.indexOf(Wanted));
             // Started for nothing it can show.

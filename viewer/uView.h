@@ -371,7 +371,8 @@ public:
     bool SaveShownPicture(const QString &Source, const QString &Target, bool KeepExif, bool Refresh);
     void MenuSaveClick();
     void MenuSaveAsClick(QObject *Sender);
-    int SaveWithDialog(const QString &Caption, bool Leaving);
+    // Leaving: the leave question comes first (Ask), else the file dialog.
+    int SaveWithDialog(const QString &Caption, bool Leaving, bool Ask = true);
     // Why the shown picture may not be saved over Target: Target is the file
     // it was read from and that read was incomplete, or the file holds more
     // frames than one. Empty when it may.

@@ -633,7 +633,7 @@ void TfmView::MenuSaveAsClick(QObject *Sender)
     SaveWithDialog(Caption, Sender == nullptr);
 }
 
-int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
+int TfmView::SaveWithDialog(const QString &Caption, bool Leaving, bool Ask)
 {
     const QString Reference = FileList.isEmpty() ? QString() : FolderOf(FileList.first()).toLower();
     const bool OwnAlbum = OwnWebAlbumPicture();
@@ -651,7 +651,7 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
     bool KeepExif = OvixConfig.SaveExif;
     if (!SaveDialog)
         SaveDialog = ShowSavePictureDialog;
-    const int Result = SaveDialog(&Picture, Caption, QString(), WritableFilter(), Shown, Leaving,
+    const int Result = SaveDialog(&Picture, Caption, QString(), WritableFilter(), Shown, Leaving && Ask,
                                              Leaving, Kind, Chosen, Quality, KeepExif);
     const QString ExifSource = KeepExif ? Shown : QString();
     const bool Turned = UndoList.Turn != 0;
@@ -672,8 +672,9 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
             if (!ConfirmSaveLosses(Picture, Shown, Chosen))
                 return Result;
             if (const QString Why = OverwriteRefusal(Chosen); !Why.isEmpty()) {
+                // 确定 goes to the file dialog, not back to the question.
                 if (RefusedOverwriteOffersSaveAs(Why))
-                    return SaveWithDialog(Caption, Leaving);
+                    return SaveWithDialog(Caption, Leaving, false);
                 return spCancel;
             }
             if (!SaveReported(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), ExifSource, Turned))
@@ -712,9 +713,10 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving)
     }
     case spOverwrite:
         if (const QString Why = OverwriteRefusal(Shown); !Why.isEmpty()) {
-            // Another name is offered; the edits stay unsaved otherwise.
+            // Another name is offered in the file dialog; the edits stay
+            // unsaved otherwise.
             if (RefusedOverwriteOffersSaveAs(Why))
-                return SaveWithDialog(Caption, Leaving);
+                return SaveWithDialog(Caption, Leaving, false);
             return spCancel;
         }
         if (!SaveShownPicture(Shown, Shown, KeepExif, true))

@@ -3,6 +3,7 @@
 // (hiding behind the view window and coming back), its file list and page,
 // and the commands it serves for the view window. The main window implements
 // it and hands it over when the view window is made. Main thread only.
+#include "platform/files/ShellItems.h"
 #include "platform/graphics/Graphics.h"
 #include "viewer/tools/uCaptureHost.h"
 
@@ -50,6 +51,8 @@ public:
     // The folder the list shows (favourites page).
     virtual QString ListFolder() const = 0;
     virtual TColor ListColor() const = 0;
+    // The order the file list shows a folder in (its sort key and direction).
+    virtual void ListOrder(TFolderSort &Sort, bool &Descending) const = 0;
     // The folders page browses Folder (nothing when it shows it already).
     virtual void BrowseFolder(const QString &Folder) = 0;
     // Pages 0 and 3 refresh the list on the file's folder; the file is

@@ -592,19 +592,30 @@ void TfmPrintOutput::ExportClick()
     for (int I = 0; I < Count; ++I)
         Rows.push_back(Row(I));
     QStringList Failed;
+    bool NoteWritten = false;
     const int Written = ExportLabPhotos(
         Rows, Folder,
         [this](const QString &Text) {
             PanelPrompt->setText(Text);
             PanelPrompt->repaint();
         },
-        &Failed);
+        &Failed, &NoteWritten);
     PanelPrompt->hide();
     Changed = false;
-    QString Text = QStringLiteral("已导出冲印照片 %1 张（共 %2 张），冲印说明见“Ovix Readme.txt”。\r\n导出路径：%3")
-                       .arg(Written)
-                       .arg(Count)
-                       .arg(QDir::toNativeSeparators(Folder));
+    const QString Where = QDir::toNativeSeparators(Folder);
+    QString Text;
+    if (Written == 0)
+        Text = QStringLiteral("没有导出任何冲印照片（共 %1 张），导出路径中未写入任何文件。\r\n导出路径：%2").arg(Count).arg(Where);
+    else if (!NoteWritten)
+        Text = QStringLiteral("已导出冲印照片 %1 张（共 %2 张），但冲印说明“Ovix Readme.txt”未能写入。\r\n导出路径：%3")
+                   .arg(Written)
+                   .arg(Count)
+                   .arg(Where);
+    else
+        Text = QStringLiteral("已导出冲印照片 %1 张（共 %2 张），冲印说明见“Ovix Readme.txt”。\r\n导出路径：%3")
+                   .arg(Written)
+                   .arg(Count)
+                   .arg(Where);
     if (!Failed.isEmpty())
         Text += QStringLiteral("\r\n\r\n以下照片未能导出：\r\n") + NamesForMessage(Failed);
     ShowInfoBox(Text);

@@ -688,8 +688,11 @@ bool TfmPrintPreview::BuildPages(bool ToPrinter, int From, int To)
     TBitmap PageBitmap;
     try {
         PageBitmap.SetPixelFormat(pf24bit);
+        // The printer's bitmap is the whole sheet at the printer's resolution,
+        // so a stated print size is printed at that size; the part outside
+        // the printable page is cut off there, not squeezed into it.
         if (ToPrinter)
-            PageBitmap.SetSize(Device.PageWidth(), Device.PageHeight());
+            PageBitmap.SetSize(Device.PhysicalWidth(), Device.PhysicalHeight());
         else {
             PrintPreview1->BeginDoc();
             PageBitmap.SetSize(PrintPreview1->PaperPixels().width(), PrintPreview1->PaperPixels().height());
@@ -711,7 +714,7 @@ bool TfmPrintPreview::BuildPages(bool ToPrinter, int From, int To)
     };
     auto PrintPage = [&] {
         if (QPainter *P = Device.Canvas())
-            P->drawImage(QRect(0, 0, Device.PageWidth(), Device.PageHeight()), PageBitmap.ToQImage());
+            P->drawImage(QPoint(-Device.PhysicalOffsetX(), -Device.PhysicalOffsetY()), PageBitmap.ToQImage());
     };
     auto RecordPage = [&] {
         if (QPainter *P = PrintPreview1->PageCanvas())

@@ -824,13 +824,25 @@ QStringList TCustomVirtualExplorerListviewEx::SelectedPaths() const
 
 bool TCustomVirtualExplorerListviewEx::RefuseUnreadableNames(const std::vector<TExplorerNode *> &Nodes) const
 {
-    QStringList Names;
-    for (const TExplorerNode *N : Nodes)
-        if (N && N->NS.UnreadableName())
+    // A hit whose own name is text but whose folder's is not (a search
+    // result) names the folder: that is what to rename.
+    QStringList Names, Folders;
+    for (const TExplorerNode *N : Nodes) {
+        if (!N || !N->NS.UnreadableName())
+            continue;
+        if (!N->NS.RawName.isEmpty())
             Names << N->NS.NameInFolder;
-    if (Names.isEmpty())
+        else if (const QString Folder = EscapedPathIn(N->NS.RawFolder); !Folders.contains(Folder))
+            Folders << Folder;
+    }
+    if (Names.isEmpty() && Folders.isEmpty())
         return false;
-    TellUnreadableNames(Names);
+    QStringList Texts;
+    if (!Names.isEmpty())
+        Texts << UnreadableNamesMessage(Names);
+    if (!Folders.isEmpty())
+        Texts << UnreadableFoldersMessage(Folders);
+    ShowInfoBox(Texts.join(QStringLiteral("\r\n\r\n")));
     return true;
 }
 

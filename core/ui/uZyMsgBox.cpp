@@ -88,6 +88,13 @@ QString UnreadableNamesMessage(const QStringList &Names)
            NamesForMessage(Names);
 }
 
+QString UnreadableFoldersMessage(const QStringList &Folders)
+{
+    return QStringLiteral("下列文件夹的名称含有无法识别的字符（不是有效的 UTF-8 文字），无法对其中的文件执行此操作。"
+                          "请先将文件夹重命名为有效的名称。\r\n\r\n") +
+           NamesForMessage(Folders);
+}
+
 QString UnreadableNamesLeftOutMessage(const QString &Verb, const QStringList &Names)
 {
     return QStringLiteral("下列文件的名称含有无法识别的字符（不是有效的 UTF-8 文字），不会被%1。"

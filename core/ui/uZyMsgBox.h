@@ -24,6 +24,9 @@ QString NamesForMessage(const QStringList &Names);
 // The refusal of entries whose names are not UTF-8 (given escaped): no command
 // but a rename acts on them.
 QString UnreadableNamesMessage(const QStringList &Names);
+// The refusal of entries inside folders whose names are not UTF-8 (the
+// folders given escaped): the folder is what to rename.
+QString UnreadableFoldersMessage(const QStringList &Folders);
 // Entries whose names are not UTF-8 (given escaped) that a command on a whole
 // folder leaves out: "…，不会被<Verb>。…" and the names.
 QString UnreadableNamesLeftOutMessage(const QString &Verb, const QStringList &Names);

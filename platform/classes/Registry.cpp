@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtEndian>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -77,6 +78,8 @@ struct TRegStore {
 };
 
 std::mutex StoreLock;
+// Why this thread's last store write failed (an errno value).
+thread_local int LastSaveErrno = 0;
 QString FolderOverride;
 std::map<QString, TRegStore> Stores;
 
@@ -340,6 +343,7 @@ void Sync(TRegStore &Store)
 // the next call reads the file as it stands.
 bool Save(TRegStore &Store)
 {
+    errno = 0;
     bool Ok = !Store.LoadFailed && QDir().mkpath(QFileInfo(Store.FilePath).absolutePath());
     if (Ok) {
         QString Text = QStringLiteral("; Ovix registry store\n\n");
@@ -351,10 +355,12 @@ bool Save(TRegStore &Store)
             && File.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
             && File.write(Bytes) == Bytes.size() && CommitSaveFile(File);
     }
-    if (Ok)
+    if (Ok) {
         RememberIdentity(Store);
-    else
+    } else {
+        LastSaveErrno = errno != 0 ? errno : EIO;
         Store.Loaded = false;
+    }
     return Ok;
 }
 
@@ -410,6 +416,17 @@ QString TRegistry::StoreFolder()
 {
     std::lock_guard<std::mutex> Guard(StoreLock);
     return StoreFolderLocked();
+}
+
+QString TRegistry::StoreFile(HKEY Root)
+{
+    const QString Name = RootFileName(Root);
+    return Name.isEmpty() ? QString() : StoreFolder() + QLatin1Char('/') + Name;
+}
+
+int TRegistry::LastWriteError()
+{
+    return LastSaveErrno;
 }
 
 void TRegistry::SetRootKey(HKEY Value)

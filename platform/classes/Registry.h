@@ -70,6 +70,11 @@ public:
     // the environment variable OVIX_REGISTRY_DIR, else the configuration folder + "/Varnel".
     static void SetStoreFolder(const QString &Folder);
     static QString StoreFolder();
+    // The store file of a root ("" for an unknown root).
+    static QString StoreFile(HKEY Root);
+    // Why this thread's last failed save of a store failed, as an errno value
+    // (0 before any failure).
+    static int LastWriteError();
 
 private:
     HKEY FRootKey = HKEY_CURRENT_USER;

@@ -539,7 +539,8 @@ void EmbossBitmap(TBitmap &Bitmap, int AngleDegrees, int Passes, int Mode)
         auto weight = [t](double Degrees) {
             return int32_t(EffRound64(std::cos(t + Degrees * std::numbers::pi / 180.0) * 65536.0));
         };
-        const bool grey = Mode == 1;
+        // An odd mode is the grey relief (the effect window passes 31 or 32).
+        const bool grey = Mode % 2 != 0;
         const TEffKernel k = {weight(45),  weight(90),  weight(135), weight(0),  grey ? 0 : 65536,
                               weight(180), weight(-45), weight(-90), weight(-135)};
         const int bias = grey ? 128 : 0;

@@ -32,8 +32,8 @@ void FastBlurGrayBuffered(TBitmap &Bitmap, int Passes);
 
 // Mean along a line of Length (1..200) pixels at AngleDegrees; guarded.
 void MotionBlur(TBitmap &Bitmap, int AngleDegrees, int Length);
-// Relief by a directional kernel; Mode 1 grey relief, any other value
-// coloured. Guarded: a failure ends the passes.
+// Relief by a directional kernel; an odd Mode gives the grey relief, an even
+// one keeps the colours. Guarded: a failure ends the passes.
 void EmbossBitmap(TBitmap &Bitmap, int AngleDegrees, int Passes, int Mode);
 // Sharpens by Amount times the difference to a FastBlur(Radius) copy where
 // that difference is at least Threshold.

@@ -946,6 +946,45 @@ TEST_F(BatchRunner, EveryStepKeepsTheAlphaTheTargetTypeHolds)
     }
 }
 
+// The colour steps change the colours of a picture with alpha and keep its
+// alpha byte for byte (read back by an outside reader).
+TEST_F(BatchRunner, ColourStepsChangeAPictureWithAlphaAndKeepTheAlpha)
+{
+    TBitmap Picture;
+    Pattern(Picture, 40, 40, 2);
+    Picture.SetPixelFormat(pf32bit);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            Picture.ScanLine(y)[x * 4 + 3] = x < 10 ? 0 : x < 20 ? 128 : 255;
+    Picture.SetAlphaFormat(afDefined);
+    const QString Source = InSrc(QStringLiteral("alpha.png"));
+    ASSERT_TRUE(SavePictureWithAlpha(Picture, Source, 6));
+    const QImage Before = ReadBackRgba(Source);
+    ASSERT_EQ(Before.size(), QSize(40, 40));
+    for (const char *Step : {"t=36", "t=51", "t=34", "t=37", "t=38"}) {
+        SCOPED_TRACE(Step);
+        QDir(Out).removeRecursively();
+        QDir().mkpath(Out);
+        Runner.Files = {Source};
+        Runner.Actions = {QString::fromLatin1(Step)};
+        const TBatchReport R = Runner.Run();
+        ASSERT_EQ(R.Saved, 1) << qPrintable(R.Summary());
+        const QImage Back = ReadBackRgba(R.Outputs[0]);
+        ASSERT_EQ(Back.size(), Before.size());
+        int Changed = 0, AlphaMoved = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const QRgb A = Before.pixel(x, y), B = Back.pixel(x, y);
+                AlphaMoved += qAlpha(A) != qAlpha(B);
+                if (x >= 20 && std::abs(qRed(A) - qRed(B)) + std::abs(qGreen(A) - qGreen(B)) +
+                                       std::abs(qBlue(A) - qBlue(B)) > 12)
+                    ++Changed;
+            }
+        EXPECT_EQ(AlphaMoved, 0);
+        EXPECT_GT(Changed, 200) << "the opaque half keeps its colours";
+    }
+}
+
 // A GIF's transparent colour is alpha for the types that hold alpha: the
 // left half (the GIF's transparent index) comes out transparent, the right
 // half opaque red, converted alone or resized on the way.

@@ -14,6 +14,7 @@
 #include "tests/common/StandInProgram.h"
 #include "tests/common/ExifToolRun.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/ScratchMount.h"
 #include "tests/common/TestFiles.h"
 #include "platform/files/TempFiles.h"
 
@@ -110,7 +111,7 @@ TEST(PhotoLab, ComposeCutsAtTheOffsetAndPullsBack)
     EXPECT_EQ(QPoint(X, Y), QPoint(0, 12345));  // six characters: " 12345"
 }
 
-TEST(PhotoLab, ExportNumbersLeaveNoGapAndTouchNothingElse)
+TEST(PhotoLab, ExportNumbersFollowTheRowsAndTouchNothingElse)
 {
     QTemporaryDir Dir;
     const QString Out = Dir.filePath(QStringLiteral("out"));
@@ -142,10 +143,10 @@ TEST(PhotoLab, ExportNumbersLeaveNoGapAndTouchNothingElse)
     EXPECT_EQ(ExportLabPhotos(Rows, Out, [&](const QString &T) { Said << T; }, &Failed), 2);
     EXPECT_TRUE(Said.contains(QStringLiteral("正在保存第 3/4 张照片。。。")));
     EXPECT_EQ(Failed, QStringList({Rows[1].FileName + QStringLiteral("（无法读取）"), Cut + QStringLiteral("（文件不完整）")}));
-    // The skipped rows leave no gap: the third row is the second photo.
+    // A skipped row's number is not reused: the third row is photo 003.
     EXPECT_EQ(QDir(Out).entryList({QStringLiteral("冲印照片*")}, QDir::Files),
-              (QStringList{QStringLiteral("冲印照片001.jpg"), QStringLiteral("冲印照片002.jpg")}));
-    const QString First = Out + QStringLiteral("/冲印照片001.jpg"), Third = Out + QStringLiteral("/冲印照片002.jpg");
+              (QStringList{QStringLiteral("冲印照片001.jpg"), QStringLiteral("冲印照片003.jpg")}));
+    const QString First = Out + QStringLiteral("/冲印照片001.jpg"), Third = Out + QStringLiteral("/冲印照片003.jpg");
     TBitmap Check;
     ASSERT_TRUE(LoadPictureFile(Check, Third, 1));
     EXPECT_EQ(QSize(Check.Width(), Check.Height()), QSize(450, 300));
@@ -160,18 +161,45 @@ TEST(PhotoLab, ExportNumbersLeaveNoGapAndTouchNothingElse)
         return F.readAll();
     };
     EXPECT_EQ(ReadNote(), QStringLiteral("[请按如下说明冲印照片]\n冲印照片001.jpg=6 * 4 寸, 冲印 1 张\n"
-                                         "冲印照片002.jpg=6 * 4 寸, 冲印 3 张\n")
+                                         "冲印照片003.jpg=6 * 4 寸, 冲印 3 张\n")
                               .toUtf8());
     Rows.erase(Rows.begin() + 1, Rows.end());
     Rows[0].Count = QStringLiteral("2");
     EXPECT_EQ(ExportLabPhotos(Rows, Out, {}), 1);
     EXPECT_EQ(ReadNote(), QStringLiteral("[请按如下说明冲印照片]\n冲印照片001.jpg=6 * 4 寸, 冲印 2 张\n"
-                                         "冲印照片002.jpg=6 * 4 寸, 冲印 3 张\n")
+                                         "冲印照片003.jpg=6 * 4 寸, 冲印 3 张\n")
                               .toUtf8());
     // The user's own file in the folder is left alone.
     QFile Mine(Out + QStringLiteral("/Readme.txt"));
     ASSERT_TRUE(Mine.open(QIODevice::ReadOnly));
     EXPECT_EQ(Mine.readAll(), QByteArray("mine"));
+}
+
+// Into a folder that takes nothing the window says that nothing was written,
+// names each picture with the reason and points to no order note.
+TEST(PhotoLab, ExportIntoAReadOnlyFolderSaysNothingWasWritten)
+{
+    QTemporaryDir Dir;
+    const QString A = Dir.filePath(QStringLiteral("a.png"));
+    MakeSolidPicture(A, 400, 200, 0, 0, 255);
+    const QString Out = Dir.filePath(QStringLiteral("ro"));
+    TScratchMount Disk(Out, "size=1m", MS_RDONLY);
+    if (!Disk.Mounted())
+        GTEST_SKIP() << "no right to mount";
+    TfmPrintOutput Form;
+    ASSERT_TRUE(Form.AddPicture(A));
+    Form.ChooseFolder = [&](const QString &, const QString &, QString &Folder) {
+        Folder = Out;
+        return true;
+    };
+    TBoxRecorder Boxes;
+    Form.ExportClick();
+    ASSERT_EQ(Boxes.Texts.size(), 1);
+    const QString Said = Boxes.Texts[0];
+    EXPECT_TRUE(Said.startsWith(QStringLiteral("没有导出任何冲印照片"))) << Said.toStdString();
+    EXPECT_FALSE(Said.contains(QStringLiteral("Ovix Readme.txt"))) << Said.toStdString();
+    EXPECT_TRUE(Said.contains(QStringLiteral("以下照片未能导出：\r\n") + A)) << Said.toStdString();
+    EXPECT_TRUE(QDir(Out).entryList(QDir::Files).isEmpty());
 }
 
 // A 32-bit icon (one 16 x 16 image): a red 8 x 8 square in its middle on a

@@ -351,11 +351,34 @@ TEST_F(PrintWindow, BuildsWhenActivatedAndPrintsTheCurrentPageInTheSameCell)
     ASSERT_EQ(PdfPageCount(Pdf), 1);
     const QRectF Printed = RedBox(RenderPdfPage(Pdf, 1, Dir.filePath(QStringLiteral("p.png"))));
     ASSERT_FALSE(Printed.isEmpty());
-    // The printer's page is the sheet less 5 mm on each side.
-    const double Inset = 5.0 / 210, Scale = 200.0 / 210;
-    EXPECT_NEAR(Printed.left(), Inset + InPreview.left() * Scale, 0.02);
-    EXPECT_NEAR(Printed.right(), Inset + InPreview.right() * Scale, 0.02);
-    EXPECT_NEAR(Printed.top(), 5.0 / 297 + InPreview.top() * 287.0 / 297, 0.02);
+    // The printout lies on the sheet where the preview shows it.
+    EXPECT_NEAR(Printed.left(), InPreview.left(), 0.02);
+    EXPECT_NEAR(Printed.right(), InPreview.right(), 0.02);
+    EXPECT_NEAR(Printed.top(), InPreview.top(), 0.02);
+    EXPECT_NEAR(Printed.bottom(), InPreview.bottom(), 0.02);
+}
+
+// A stated print size is printed at that size, not scaled into the printable
+// page: a 4:3 picture fitted into 6 x 4 inches measures 135.5 x 101.6 mm.
+TEST_F(PrintWindow, AStatedPrintSizeIsPrintedAtThatSize)
+{
+    const QString Name = Dir.filePath(QStringLiteral("red.png"));
+    MakeSolidPicture(Name, 80, 60, 0, 0, 255);
+    ASSERT_TRUE(Form->AddPicture(Name));
+    Form->cbPrintSize->setCurrentIndex(PrintSizeNames().indexOf(QStringLiteral("6寸_4R(6*4 寸)")));
+    Form->FormActivate();
+    ASSERT_TRUE(Form->PreviewCurrent);
+    TBoxRecorder Boxes;
+    Form->tBtnPrintClick();
+    EXPECT_TRUE(Boxes.Texts.isEmpty()) << qPrintable(Boxes.Texts.join('|'));
+    const QImage Sheet = RenderPdfPage(Pdf, 1, Dir.filePath(QStringLiteral("p.png")), 100);
+    const QRectF Printed = RedBox(Sheet);
+    ASSERT_FALSE(Printed.isEmpty());
+    // A4 in either orientation.
+    const QSizeF Page = Sheet.width() > Sheet.height() ? QSizeF(297, 210) : QSizeF(210, 297);
+    const QSizeF Mm(Printed.width() * Page.width(), Printed.height() * Page.height());
+    EXPECT_NEAR(std::max(Mm.width(), Mm.height()), 135.5, 0.8) << Mm.width() << " x " << Mm.height();
+    EXPECT_NEAR(std::min(Mm.width(), Mm.height()), 101.6, 0.8) << Mm.width() << " x " << Mm.height();
 }
 
 TEST_F(PrintWindow, PageRangeAndErrors)

@@ -7,7 +7,10 @@
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
+#include "core/ui/uZyMsgBox.h"
 #include "platform/classes/Registry.h"
+#include "platform/files/TempFiles.h"
+#include "tests/common/ScratchMount.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,8 @@
 #include <QLabel>
 #include <QSlider>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <cerrno>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -289,6 +294,34 @@ TEST_F(AssocFixture, UntickingGivesTheTypesBackToWhatTheDesktopHad)
         qunsetenv("XDG_DATA_DIRS");
     else
         qputenv("XDG_DATA_DIRS", SavedDataDirs);
+}
+
+// A configuration folder that takes nothing: the types whose association was
+// not kept are named, with the desktop's table, instead of vanishing.
+TEST_F(AssocFixture, AssociationsIntoAReadOnlyConfigFolderAreSaid)
+{
+    TScratchMount Config(Dir.path() + "/XDG_CONFIG_HOME", "size=1m", MS_RDONLY);
+    TScratchMount Store(Dir.path() + "/registry", "size=1m", MS_RDONLY);
+    if (!Config.Mounted() || !Store.Mounted())
+        GTEST_SKIP() << "no right to mount";
+    QStringList Said;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Said << Text;
+        return QMessageBox::Ok;
+    });
+    const auto Unhook = qScopeGuard([] { SetMessageBoxHook({}); });
+    RunSetup(1, " ", [](TfmSetup &Form) {
+        Form.BtnSelNone->click();
+        Form.rbOvixView->setChecked(true);
+        Form.SetRowTicked(Row(Form, "PNG"), true);
+        Form.SetRowTicked(Row(Form, "GIF"), true);
+        Form.BtnOK->click();
+    });
+    EXPECT_FALSE(IsAssociatedWith(Component, Ovix(), ".png"));
+    ASSERT_EQ(Said.size(), 1) << Said.join('|').toStdString();
+    EXPECT_TRUE(Said[0].startsWith("保存设置失败：" + FileErrorText(EROFS))) << Said[0].toStdString();
+    EXPECT_TRUE(Said[0].contains("以下文件类型的关联未能保存：GIF、PNG")) << Said[0].toStdString();
+    EXPECT_TRUE(Said[0].endsWith("出错文件：" + XdgAssoc::MimeAppsFile())) << Said[0].toStdString();
 }
 
 TEST_F(AssocFixture, RawIsSharedByTwoRows)

@@ -3,6 +3,10 @@
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "browser_support.h"
 #include "core/ui/uZyMsgBox.h"
+#include "platform/files/ShellItems.h"
+#include "tests/common/TestFiles.h"
+
+#include <sys/stat.h>
 
 #include <QScopeGuard>
 #include <QApplication>
@@ -297,6 +301,44 @@ TEST_F(ListView, CopyAndPasteGoThroughTheDesktopClipboard)
     EXPECT_TRUE(QFile::exists(Dir.filePath("target/cherry.gif")));
     EXPECT_FALSE(QFile::exists(Dir.filePath("cherry.gif")));
     EXPECT_EQ(List.RootChildCount(), 1);
+}
+
+// A search hit whose own name is text inside a folder whose name is not: the
+// refusal names the folder to rename, not the picture; a hit whose own name is
+// not text is named itself.
+TEST_F(ListView, HitsInAFolderWhoseNameIsNotTextNameTheFolder)
+{
+    const QByteArray Root = QFile::encodeName(Dir.path());
+    ASSERT_EQ(::mkdir(QByteArray(Root + "/caf\xE9").constData(), 0755), 0);
+    for (const QByteArray Name : {QByteArray("x.jpg"), QByteArray("y.jpg"), QByteArray("z\xE9.jpg")})
+        ASSERT_TRUE(testfiles::WriteRawFile(Root + "/caf\xE9/" + Name, "x"));
+    const TNamespace X = TNamespace::FromPathBytes(Root + "/caf\xE9/x.jpg");
+    const TNamespace Y = TNamespace::FromPathBytes(Root + "/caf\xE9/y.jpg");
+    const TNamespace Z = TNamespace::FromPathBytes(Root + "/caf\xE9/z\xE9.jpg");
+    ASSERT_TRUE(X.RawName.isEmpty());
+    ASSERT_FALSE(Z.RawName.isEmpty());
+    const QString Folder = EscapedPathIn(Root + "/caf\xE9");
+    QStringList Said;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Said << Text;
+        return QMessageBox::Ok;
+    });
+    const auto Unhook = qScopeGuard([] { SetMessageBoxHook({}); });
+    const struct {
+        std::vector<TNamespace> Hits;
+        QString Expected;
+    } Cases[] = {
+        {{X, Y}, UnreadableFoldersMessage({Folder})},
+        {{Z, X}, UnreadableNamesMessage({Z.NameInFolder}) + "\r\n\r\n" + UnreadableFoldersMessage({Folder})},
+    };
+    for (const auto &C : Cases) {
+        std::vector<TExplorerNode *> Nodes;
+        for (const TNamespace &NS : C.Hits)
+            Nodes.push_back(List.AddCustomItem(NS));
+        Said.clear();
+        EXPECT_TRUE(List.RefuseUnreadableNames(Nodes));
+        EXPECT_EQ(Said, QStringList{C.Expected});
+    }
 }
 
 TEST_F(ListView, DropsOntoItselfAreRefusedAndEdgesScroll)

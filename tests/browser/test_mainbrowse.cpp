@@ -22,6 +22,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/TempFiles.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/ScratchMount.h"
 #include "platform/classes/Registry.h"
 #include "platform/files/ShellItems.h"
 #include "platform/graphics/Bitmap.h"
@@ -710,6 +711,30 @@ TEST_F(BrowseFixture, ThumbnailSliderHintAndStoredSize)
     Registry.SetRootKey(HKEY_CURRENT_USER);
     ASSERT_TRUE(Registry.OpenKeyReadOnly("Software\\Varnel\\Ovix"));
     EXPECT_EQ(Registry.ReadInteger("ThumbSize"), 150);
+}
+
+// A store that takes nothing (a read-only configuration folder): the thumbnail
+// size and the cache folder are said to be lost, naming the store file.
+TEST_F(BrowseFixture, SettingsIntoAReadOnlyStoreAreSaid)
+{
+    Create();
+    TScratchMount Store(Dir.path() + "/registry", "size=1m", MS_RDONLY);
+    if (!Store.Mounted())
+        GTEST_SKIP() << "no right to mount";
+    QStringList Said;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Said << Text;
+        return QMessageBox::Ok;
+    });
+    const auto Unhook = qScopeGuard([] { SetMessageBoxHook({}); });
+    const QString File = TRegistry::StoreFile(HKEY_CURRENT_USER);
+    Main->tbThumbSize->setValue(170);
+    ASSERT_EQ(Said.size(), 1);
+    EXPECT_TRUE(Said[0].startsWith("保存设置失败：" + FileErrorText(EROFS))) << Said[0].toStdString();
+    EXPECT_TRUE(Said[0].endsWith("出错文件：" + File)) << Said[0].toStdString();
+    Main->WriteMainSettings();
+    ASSERT_EQ(Said.size(), 2);
+    EXPECT_EQ(Said[1], Said[0]);
 }
 
 TEST_F(BrowseFixture, PagesShowTheirControlsAndTheFavouritesPageOpensMyPictures)

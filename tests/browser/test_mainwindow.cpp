@@ -213,6 +213,32 @@ TEST_F(MainWindowFixture, RequestTable)
     EXPECT_TRUE(MyViewContent.ViewInfo.FileName.isEmpty());
 }
 
+// A picture given at start steps through its folder in the order the list
+// shows that folder, in each of the list's orders.
+TEST_F(MainWindowFixture, ViewWindowStepsInTheListsOrder)
+{
+    const QString Pics = Dir.path() + "/pics";
+    QImage Small(8, 6, QImage::Format_RGB32);
+    Small.fill(Qt::red);
+    // Names a locale's collation puts in another order than the list does.
+    for (const char *Name : {"fig.jpg", "éclair.jpg", "B.png", "_z.jpg", "中.jpg", "安.jpg"})
+        ASSERT_TRUE(Small.save(Pics + "/" + QString::fromUtf8(Name)));
+    MakeView();
+    for (const auto &[Column, Descending] : {std::pair{0, false}, std::pair{2, false}, std::pair{0, true}}) {
+        SCOPED_TRACE(Column * 10 + Descending);
+        Main->MyFileLB->SetSortOrder(Column, Descending);
+        ASSERT_TRUE(Main->MyFileLB->BrowseTo(Pics));
+        QStringList Listed;
+        for (int I = 0; I < Main->MyFileLB->RootChildCount(); ++I)
+            Listed << Main->MyFileLB->GetChildByIndex(I)->NS.FullPath;
+        ASSERT_EQ(Listed.size(), 7);
+        ASSERT_TRUE(View->ShowViewWindow(-4, Pics + "/fig.jpg"));
+        EXPECT_EQ(View->FileList, Listed);
+        EXPECT_EQ(View->FileList.value(MyViewContent.FileIndex), Pics + "/fig.jpg");
+        View->tBtnReturnBrowModeClick(nullptr);
+    }
+}
+
 TEST_F(MainWindowFixture, RefusalsWhileBusy)
 {
     const QString Picture = Dir.path() + "/pics/a.jpg";

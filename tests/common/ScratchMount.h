@@ -1,7 +1,7 @@
 #pragma once
 // A second file system for a test: a tmpfs mounted on a folder while the
-// object lives. Needs the right to mount (root, as in CI); Mounted() says
-// whether it is there.
+// object lives (read-only with Flags = MS_RDONLY). Needs the right to mount
+// (root, as in CI); Mounted() says whether it is there.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -14,11 +14,11 @@
 
 class TScratchMount {
 public:
-    TScratchMount(const QString &Folder, const char *Options = "size=1m")
+    TScratchMount(const QString &Folder, const char *Options = "size=1m", unsigned long Flags = 0)
         : FFolder(QFile::encodeName(Folder))
     {
         QDir().mkpath(Folder);
-        FMounted = ::mount("tmpfs", FFolder.constData(), "tmpfs", 0, Options) == 0;
+        FMounted = ::mount("tmpfs", FFolder.constData(), "tmpfs", Flags, Options) == 0;
     }
     ~TScratchMount()
     {

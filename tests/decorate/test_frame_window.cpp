@@ -175,6 +175,34 @@ TEST_F(FrameWindow, MultiPictureCardStepsWithApplyAndUndo)
     FolderData = SavedFolders;
 }
 
+// OK on a two-picture card whose second picture ends early refuses before the
+// first picture is placed: nothing is applied, the picture stays as it was.
+TEST_F(FrameWindow, CardRefusesAnIncompleteSecondPictureBeforeApplying)
+{
+    MakeCard(2);
+    QImage Noise(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            Noise.setPixel(x, y, qRgb(x * 7 & 255, y * 5 & 255, (x ^ y) & 255));
+    const QString Cut = Root + "cut.jpg";
+    ASSERT_TRUE(Noise.save(Cut, "JPEG", 90));
+    {
+        QFile F(Cut);
+        ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(F.resize(F.size() / 3));
+    }
+    auto F = Open(fkCard);
+    Chosen = {Cut};
+    F->SelectPictureClick();
+    Messages.clear();
+    F->BtnOKClick();
+    EXPECT_EQ(F->AppliedSteps(), 0);
+    EXPECT_FALSE(F->Changed());
+    EXPECT_EQ(F->PictureNumber(), 1);
+    EXPECT_EQ(Photo.ToQImage(), Original);
+    EXPECT_TRUE((Boxes + Messages).contains("第 2 张图片的文件不完整：" + Cut)) << (Boxes + Messages).join('|').toStdString();
+}
+
 // Without a view window an apply keeps no undo step and undo does nothing.
 TEST_F(FrameWindow, ApplyWithoutAViewWindowKeepsNoStep)
 {

@@ -188,6 +188,9 @@ TEST_F(EffConfig, EffectsApplyWithTheirControls)
          [](TBitmap &B) { ApplyReversalFilm(B, -20, 0, 0, 0, 200); }},
         {31, 23, 17, [](TfmEffConfig &F) { F.cbEmbossColor->setChecked(true); },
          [](TBitmap &B) { EmbossBitmap(B, 135, 1, 32); }},
+        // Unticked "彩色浮雕": the grey relief.
+        {31, 23, 17, [](TfmEffConfig &F) { F.cbEmbossColor->setChecked(false); },
+         [](TBitmap &B) { EmbossBitmap(B, 135, 1, 1); }},
         {70, 23, 17, nullptr, [](TBitmap &B) { ApplyScanLines(B, 0, 70, 1, 1, 1, clBlack); }},
         {47, 23, 17, nullptr, [](TBitmap &) {}},
     };

@@ -160,15 +160,23 @@ TEST(EffectBlur, MotionBlurLines)
 
 TEST(EffectBlur, EmbossFlatPicture)
 {
-    TBitmap b;
-    MakeFlat(b, 4, 3, {30, 60, 90});
-    // The kernel's outer weights sum to 0, so every channel becomes the bias
-    // 128; the grey of (128, 128, 128) is (384 * 21845) shr 16 = 127.
-    EmbossBitmap(b, 135, 1, 1);
-    EXPECT_EQ(GetRgb(b, 1, 1), (TRgb{127, 127, 127}));
-    MakeFlat(b, 4, 3, {30, 60, 90});
-    EmbossBitmap(b, 135, 2, 0);  // coloured relief keeps a flat picture
-    EXPECT_EQ(GetRgb(b, 3, 2), (TRgb{30, 60, 90}));
+    // The kernel's outer weights sum to 0, so in the grey relief (odd mode)
+    // every channel becomes the bias 128, whose grey is (384 * 21845) shr 16 =
+    // 127; the coloured relief (even mode) keeps a flat picture.
+    const struct {
+        int Passes, Mode;
+        TRgb Expected;
+    } Cases[] = {{1, 1, {127, 127, 127}},
+                 {1, 31, {127, 127, 127}},
+                 {2, 0, {30, 60, 90}},
+                 {2, 32, {30, 60, 90}}};
+    for (const auto &C : Cases) {
+        TBitmap b;
+        MakeFlat(b, 4, 3, {30, 60, 90});
+        EmbossBitmap(b, 135, C.Passes, C.Mode);
+        EXPECT_EQ(GetRgb(b, 1, 1), C.Expected) << C.Mode;
+        EXPECT_EQ(GetRgb(b, 3, 2), C.Expected) << C.Mode;
+    }
 }
 
 TEST(EffectBlur, UnsharpMask)

@@ -1010,6 +1010,16 @@ TEST_F(ViewOps, KeysAndTheWheel)
     EXPECT_EQ(View->ImageCC1->ViewStyle(), ccvsFree);
     View->FormKeyDown(Qt::Key_Bar, Qt::ShiftModifier);
     EXPECT_EQ(View->ImageCC1->ViewStyle(), ccvsPicSize);
+    // A display key does what the menu item showing it does.
+    for (QAction *Item : {View->MenuFitScreen, View->MenuFitMax, View->MenuOrigin}) {
+        const QKeyCombination Keys = Item->shortcut()[0];
+        View->ImageCC1->SetViewStyle(ccvsFree);
+        Item->trigger();
+        const TImageCCViewStyle ByMenu = View->ImageCC1->ViewStyle();
+        View->ImageCC1->SetViewStyle(ccvsFree);
+        View->FormKeyDown(Keys.key(), Keys.keyboardModifiers());
+        EXPECT_EQ(View->ImageCC1->ViewStyle(), ByMenu) << Item->text().toStdString();
+    }
     // Q closes whatever is held.
     View->FormKeyDown(Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(View->isVisible());

@@ -196,6 +196,31 @@ TEST_F(ViewEdit, SaveDialogResults)
     EXPECT_FALSE(MyViewContent.Modified);
 }
 
+// Leaving with edits: 覆盖保存 refused (an animation keeps frames that one
+// frame would lose), 确定 offers another name in the file dialog, not the same
+// question again.
+TEST_F(ViewEdit, RefusedOverwriteWhileLeavingGoesToTheFileDialog)
+{
+    const QString Gif = Dir.filePath(QStringLiteral("moving.gif"));
+    WriteAnimatedGif(Gif, 3, -1, clWhite);
+    Browsed = QStringList{Gif};
+    ASSERT_TRUE(Show(0));
+    Edit();
+    const QByteArray Before = ReadBytes(Gif);
+    QList<bool> Asked;
+    View->SaveDialog = [&Asked](const TBitmap *, const QString &, const QString &, const QString &, const QString &,
+                                bool AskSave, bool, int, QString &, int &, bool &) {
+        Asked << AskSave;
+        return Asked.size() == 1 ? int(spOverwrite) : int(spCancel);
+    };
+    EXPECT_EQ(View->SaveWithDialog(QStringLiteral("x"), true), spCancel);
+    EXPECT_EQ(Asked, (QList<bool>{true, false}));
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].endsWith(QStringLiteral("不能覆盖原图。\r\n\r\n请确定是否另存为其他文件？"))) << Boxes[0].toStdString();
+    EXPECT_EQ(ReadBytes(Gif), Before);
+    EXPECT_TRUE(MyViewContent.Modified);
+}
+
 TEST_F(ViewEdit, UnmodifiedAnimationSavedAsCopiesOrConverts)
 {
     const QString Gif = Dir.filePath(QStringLiteral("moving.gif"));
