@@ -1482,8 +1482,12 @@ void TfmAddFrame::BtnOKClick()
     // A card with pictures still to place: each is placed as by apply (its
     // chosen picture, or the window's own), then the last one below. A chosen
     // picture that cannot be placed refuses before the first is applied.
-    if (FKind == fkCard && !CardPicturesUsable(S.Card.PictureNumber, FCardControls.PicNum))
-        return;
+    if (FKind == fkCard) {
+        // Said as the full composition says it, not in the preview.
+        S.Preview = false;
+        if (!CardPicturesUsable(S.Card.PictureNumber, FCardControls.PicNum))
+            return;
+    }
     while (FKind == fkCard && S.Card.PictureNumber < FCardControls.PicNum) {
         if (!ApplyStep()) {
             SwitchKind(FKind);
