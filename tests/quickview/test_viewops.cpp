@@ -181,9 +181,9 @@ TEST(ViewHandOver, StartFileKeepsItsBytes)
     const QByteArray Korean = QStringLiteral("/사진/").toUtf8() + "caf\xe9.jpg";
     EXPECT_EQ(StartFileOf(QString::fromLocal8Bit(Korean), Korean, Refusal), QString());
     EXPECT_TRUE(Refusal.endsWith(QStringLiteral("/사진/caf\\xE9.jpg"))) << Refusal.toStdString();
-    // A valid name with a leading U+FEFF is its own file.
+    // A valid name with a leading U+FEFF is its own file (in the current folder).
     const QByteArray Marked = "\xEF\xBB\xBF" "a.jpg";
-    EXPECT_EQ(StartFileOf(QString::fromUtf8(Marked), Marked, Refusal), QStringLiteral("\uFEFFa.jpg"));
+    EXPECT_EQ(StartFileOf(QString::fromUtf8(Marked), Marked, Refusal), QDir::currentPath() + QStringLiteral("/\uFEFFa.jpg"));
     EXPECT_TRUE(Refusal.isEmpty());
     EXPECT_EQ(StartFileOf(QString(), QByteArray(), Refusal), QString());
     EXPECT_TRUE(Refusal.isEmpty());
