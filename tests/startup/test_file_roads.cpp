@@ -34,8 +34,10 @@
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <thread>
@@ -82,6 +84,28 @@ QStringList Entries(const QString &Folder)
 }
 
 QStringList Visible(const QString &Folder) { return QDir(Folder).entryList(QDir::Files, QDir::Name); }
+
+// Holds the lock a save takes on the file it replaces, as another of the
+// suite's programs does while it replaces the file: the save waits for it at
+// its replace. Released by Release() or at the end.
+class THeldFile {
+public:
+    explicit THeldFile(const QString &File)
+    {
+        FFd = ::open(QFile::encodeName(File).constData(), O_RDONLY | O_CLOEXEC);
+        EXPECT_TRUE(FFd >= 0 && ::flock(FFd, LOCK_EX) == 0);
+    }
+    ~THeldFile() { Release(); }
+    void Release()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = -1;
+    }
+
+private:
+    int FFd = -1;
+};
 
 // Calls Act once a save's hidden temporary file appears in Folder (the save
 // is then writing); false when none appeared.
@@ -430,11 +454,14 @@ TEST_F(FileRoads, ASaveOverAFileReplacedMeanwhileReplacesNothing)
         for (const QString &Old : Entries(Pics))
             QFile::remove(Pics + "/" + Old);
         WritePicture(File, 1200, 1200, true);
-        // The other program writes its picture beside it and renames it over.
+        // The other program writes its picture beside it and renames it over,
+        // holding the file's lock until then.
+        THeldFile Held(File);
         TWhenSaveWrites Other(Pics, [&] {
             const QString Temp = Dir.path() + "/other.tmp";
             QFile::copy(Theirs, Temp);
             std::rename(QFile::encodeName(Temp).constData(), QFile::encodeName(File).constData());
+            Held.Release();
         });
         Boxes.clear();
         Row.Save();
@@ -462,6 +489,8 @@ TEST_F(FileRoads, AKillDuringReplaceTheOriginalLeavesNothingVisible)
     ASSERT_TRUE(QViewLoads([&] { QView->RequestOpen(File); }));
     QView->NRotate270Click(2);
     QView->PromptSave = [](int) { return 1; };
+    // The save waits at its replace while this holds the file.
+    THeldFile Held(File);
     std::atomic<pid_t> Child{0};
     TWhenSaveWrites Kill(Pics, [&] {
         while (Child == 0)
