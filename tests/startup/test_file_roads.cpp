@@ -515,4 +515,22 @@ TEST_F(FileRoads, AKillDuringReplaceTheOriginalLeavesNothingVisible)
     EXPECT_EQ(Md5(File), Before);
 }
 
+// OvixQView's turn of a JPEG turns the file itself only while it is the file
+// shown: one another program replaced since is left as it is, and the turn
+// stays on screen as an edit.
+TEST_F(FileRoads, TheQuickViewersJpegTurnLeavesAFileReplacedMeanwhile)
+{
+    const QString File = Pics + "/t.jpg", Theirs = Dir.path() + "/theirs.jpg";
+    WritePicture(File, 64, 48);
+    WritePicture(Theirs, 32, 16);
+    MakeQView();
+    ASSERT_TRUE(QViewLoads([&] { QView->RequestOpen(File); }));
+    ASSERT_TRUE(QFile::remove(File));
+    ASSERT_TRUE(QFile::copy(Theirs, File));
+    const QByteArray Before = Md5(File);
+    QView->NRotate270Click(3);
+    EXPECT_EQ(Md5(File), Before);
+    EXPECT_TRUE(QView->Modified());
+}
+
 } // namespace startup_test_file_roads
