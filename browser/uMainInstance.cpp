@@ -12,6 +12,7 @@
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/ShellItems.h"
+#include "platform/files/UserPath.h"
 #include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -71,9 +72,10 @@ int TfmMain::WMCopyData(const QByteArray &Data)
         break;
     }
 
-    // A path. The view window with unsaved edits takes it after its own save
-    // question (the edits are never replaced unasked); the answer goes back first.
-    const QString Path = Text;
+    // A path, as the system resolves it ("link/.." is above the link's target).
+    // The view window with unsaved edits takes it after its own save question
+    // (the edits are never replaced unasked); the answer goes back first.
+    const QString Path = ResolveUserPath(Text);
     if (ViewWindowShown() && HasUndoSteps(fmView->UndoList)) {
         QTimer::singleShot(0, this, [Path] {
             if (fmView && ViewWindowShown())

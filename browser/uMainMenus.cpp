@@ -482,6 +482,12 @@ void TfmMain::MenuSendEmailClick()
             ShowInfoBox(QStringLiteral("保存转换图片失败，已取消发送！"));
             return;
         }
+        // A file that ends early would go out grey where data is missing, as in a selection.
+        if (FrameImageView1->LoadFacts().Incomplete) {
+            ShowInfoBox(QStringLiteral("保存转换图片失败，已取消发送！\r\n%1")
+                            .arg(QFileInfo(Name).fileName() + QStringLiteral("（文件不完整）")));
+            return;
+        }
         TBitmap Picture;
         FrameImageView1->GetBitmap(Picture);
         if (Width > 0 && Height > 0 && (Width != Picture.Width() || Height != Picture.Height()))
@@ -540,15 +546,18 @@ void TfmMain::SendSelectionByEmail(const QStringList &Files)
             }
             TBitmap Picture;
             bool Loaded = true;
+            bool Incomplete = false;
             if (Files[I] == Shown) {
                 FrameImageView1->GetBitmap(Picture);
+                Incomplete = FrameImageView1->LoadFacts().Incomplete;
             } else {
                 Loaded = LoadPictureFile(Picture, Files[I], 1);
-                // A file that ends early would go out grey where data is missing.
-                if (Loaded && Picture.LoadFacts.Incomplete) {
-                    Failed << QFileInfo(Files[I]).fileName() + QStringLiteral("（文件不完整）");
-                    continue;
-                }
+                Incomplete = Loaded && Picture.LoadFacts.Incomplete;
+            }
+            // A file that ends early would go out grey where data is missing.
+            if (Incomplete) {
+                Failed << QFileInfo(Files[I]).fileName() + QStringLiteral("（文件不完整）");
+                continue;
             }
             Loaded = Loaded && !Picture.Empty();
             if (Loaded && Size.width() > 0 && Size.height() > 0 &&

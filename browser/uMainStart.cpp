@@ -11,6 +11,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Random.h"
 #include "platform/files/ShellItems.h"
+#include "platform/files/UserPath.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QDir>
@@ -48,21 +49,6 @@ QString ExtractFolderWithSeparator(const QString &FileName)
 
 namespace {
 
-// Path made absolute against the current folder, all as bytes.
-QByteArray AbsolutePathBytes(const QByteArray &Path)
-{
-    if (Path.isEmpty() || Path.startsWith('/'))
-        return Path;
-    QByteArray Folder(4096, '\0');
-    while (!::getcwd(Folder.data(), size_t(Folder.size()))) {
-        if (errno != ERANGE)
-            return Path;
-        Folder.resize(Folder.size() * 2);
-    }
-    Folder.truncate(qsizetype(std::strlen(Folder.constData())));
-    return Folder.endsWith('/') ? Folder + Path : Folder + '/' + Path;
-}
-
 bool ExistsAsBytes(const QByteArray &Path)
 {
     struct stat St;
@@ -91,25 +77,6 @@ bool IsFileAsBytes(const QByteArray &Path)
     return ::stat(Path.constData(), &St) == 0 && !S_ISDIR(St.st_mode);
 }
 
-// A path whose folder part holds "..": that folder as the system resolves it
-// (links followed, then up), the last part kept. Others stay as given.
-QByteArray ResolveDotDot(const QByteArray &Path)
-{
-    if (!(Path.contains("/../") || Path.endsWith("/..") || Path.startsWith("../") || Path == ".."))
-        return Path;
-    const bool Folder = Path.endsWith("/..") || Path == "..";
-    const qsizetype Slash = Path.lastIndexOf('/');
-    const QByteArray Above = Folder ? Path : Slash < 0 ? QByteArray(".") : Slash == 0 ? QByteArray("/") : Path.left(Slash);
-    char *Real = ::realpath(Above.constData(), nullptr);
-    if (!Real)
-        return Path;
-    QByteArray Resolved(Real);
-    std::free(Real);
-    if (Folder)
-        return Resolved;
-    return (Resolved.endsWith('/') ? Resolved : Resolved + '/') + Path.mid(Slash + 1);
-}
-
 } // namespace
 
 QList<QByteArray> StartArguments(int argc, char **argv)
@@ -133,7 +100,7 @@ TStartCommand ParseCommandLine(const QList<QByteArray> &Args)
     TStartCommand Result;
     Result.ArgCount = int(Args.size());
     if (Args.size() == 1) {
-        const QByteArray Bytes = ResolveDotDot(AbsolutePathBytes(Args[0]));
+        const QByteArray Bytes = ResolveUserPath(Args[0]);
         if (!IsTextFileName(Bytes)) {
             RefuseBytes(Result, Bytes, Args[0]);
             return Result;
@@ -165,7 +132,7 @@ TStartCommand ParseCommandLine(const QList<QByteArray> &Args)
             Result.AssociationCommand = Command;
             return Result;
         }
-        const QByteArray Bytes = ResolveDotDot(AbsolutePathBytes(Args[1]));
+        const QByteArray Bytes = ResolveUserPath(Args[1]);
         if (!IsTextFileName(Bytes) && ExistsAsBytes(Bytes))
             RefuseBytes(Result, Bytes, Args[1]);
         else if (IsTextFileName(Bytes) && IsFileAsBytes(Bytes))

@@ -15,6 +15,7 @@
 #include "pictures/gif/GifExtensions.h"
 #include "pictures/gif/GifFrame.h"
 #include "pictures/gif/GifPicture.h"
+#include "platform/files/SaveOver.h"
 #include "platform/files/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "processing/effects/uEffFilter.h"
@@ -108,9 +109,12 @@ bool MakeTargetWritable(const QString &FileName, QFileDevice::Permissions *Old =
 // A hidden temporary file beside the target with the target's extension (the
 // writers choose the format by it), noted until it is gone (TempFiles.h).
 // Commit renames it over the target; a target that is not committed is removed.
+// With Read, the rename happens only while the target is still the file read
+// (ReplaceIfUnchanged).
 class TSafeTarget {
 public:
-    explicit TSafeTarget(const QString &Target) : FTarget(Resolved(Target))
+    explicit TSafeTarget(const QString &Target, const TFileStamp *Read = nullptr)
+        : FTarget(Resolved(Target)), FRead(Read ? *Read : TFileStamp())
     {
         FTemp = CreateHiddenTempFile(FTarget, QFileInfo(FTarget).suffix());
         FError = FTemp.isEmpty() ? errno : 0;
@@ -151,10 +155,9 @@ public:
         if (QFileInfo::exists(FTarget))
             Perms = ModeOf(FTarget) | QFileDevice::WriteOwner;
         QFile::setPermissions(FTemp, Perms);
-        if (std::rename(QFile::encodeName(FTemp).constData(), QFile::encodeName(FTarget).constData()) != 0) {
-            FCommitError = errno;
+        FCommitError = ReplaceIfUnchanged(QFile::encodeName(FTemp), QFile::encodeName(FTarget), FRead);
+        if (FCommitError != 0)
             return false;
-        }
         ForgetTempFile(FTemp);
         FTemp.clear();
         return true;
@@ -164,12 +167,15 @@ public:
     // immutable target, say), in words for the user.
     QString CommitFailureText() const
     {
+        if (FCommitError == EEXIST && !FRead.Empty())
+            return ChangedMeanwhileText();
         const QString Text = QString::fromUtf8("无法替换目标文件");
         return FCommitError ? Text + QString::fromUtf8("：") + FileErrorText(FCommitError) : Text;
     }
 
 private:
     QString FTarget;
+    TFileStamp FRead;
     QString FTemp;
     int FError = 0;
     int FCommitError = 0;
@@ -796,8 +802,10 @@ bool SaveTypeKeepsDeepSamples(const QString &FileName)
     return Code == 4 || Code == 7 || Code == 9;
 }
 
-bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
-                     int BitDepth, int DpiX, int DpiY, bool PixelsTurned)
+namespace {
+
+bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile, int BitDepth,
+                 int DpiX, int DpiY, bool PixelsTurned, const TFileStamp *Read)
 {
     SaveFailure.clear();
     if (!MakeTargetWritable(FileName))
@@ -814,7 +822,7 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
         SaveFailure = QString::fromUtf8("没有可保存的图像");
         return false;
     }
-    TSafeTarget Target(FileName);
+    TSafeTarget Target(FileName, Read);
     if (!Target.Ready()) {
         SaveFailure = TargetNotReadyText(Target, FileName);
         if (Code == 1)
@@ -871,6 +879,20 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
     }
     SaveFailure.clear();
     return true;
+}
+
+} // namespace
+
+bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
+                     int BitDepth, int DpiX, int DpiY, bool PixelsTurned)
+{
+    return SavePicture(Graphic, FileName, Option, SourceFile, BitDepth, DpiX, DpiY, PixelsTurned, nullptr);
+}
+
+bool SavePictureOver(const TBitmap &Graphic, const QString &FileName, const TFileStamp &Read, int Option,
+                     const QString &SourceFile, int BitDepth, int DpiX, int DpiY, bool PixelsTurned)
+{
+    return SavePicture(Graphic, FileName, Option, SourceFile, BitDepth, DpiX, DpiY, PixelsTurned, &Read);
 }
 
 bool SavePictureAtQualityLevel(const TBitmap &Graphic, const QString &FileName, const QString &SourceFile,
@@ -1017,13 +1039,13 @@ QString WriteFailureText(int Error)
     return QString::fromUtf8("写入文件时出错：") + QString::fromLocal8Bit(std::strerror(Error));
 }
 
-// Data over FileName through the saver's temporary file; false with
-// SaveFailure set.
-bool ReplaceWithData(const QString &FileName, TMemoryStream &Data)
+// Data over FileName through the saver's temporary file, only while FileName
+// is still the file Read describes (when given); false with SaveFailure set.
+bool ReplaceWithData(const QString &FileName, TMemoryStream &Data, const TFileStamp *Read = nullptr)
 {
     if (!MakeTargetWritable(FileName))
         return false;
-    TSafeTarget Target(FileName);
+    TSafeTarget Target(FileName, Read);
     if (!Target.Ready()) {
         SaveFailure = TargetNotReadyText(Target, FileName);
         return false;
@@ -1137,6 +1159,9 @@ bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, boo
         SaveFailure = QString::fromUtf8("找不到图片文件");
         return false;
     }
+    // Turned in place, the file is replaced only while it is the one read here.
+    const TFileStamp Read = TFileStamp::Of(Source);
+    const TFileStamp *Over = Target == Source ? &Read : nullptr;
     if (FileTypeCodeOf(Source) == 3 && FileTypeCodeOf(Target) == 3) {
         TMemoryStream In, Out;
         if (!ReadWholeFile(Source, In)) {
@@ -1149,7 +1174,7 @@ bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, boo
             return false;
         }
         if (Lossless > 0)
-            return ReplaceWithData(Target, Out);
+            return ReplaceWithData(Target, Out, Over);
     }
     // The pixel path: the picture as shown, turned, saved with the source's
     // metadata and (for a JPEG) its quality.
@@ -1168,7 +1193,8 @@ bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, boo
     const int Option = FileTypeCodeOf(Target) == 3 && FileTypeCodeOf(Source) == 3
                            ? GetJpegQuality(Source)
                            : QualityLevelToSetting(Target, SaveQualityLevel);
-    if (!SavePictureFile(Picture, Target, Option, Source, 5, 0, 0, true))
+    if (!(Over ? SavePictureOver(Picture, Target, *Over, Option, Source, 5, 0, 0, true)
+               : SavePictureFile(Picture, Target, Option, Source, 5, 0, 0, true)))
         return false;
     if (Reencoded)
         *Reencoded = true;
@@ -1179,17 +1205,19 @@ bool JpegLosslessTransformInPlace(const QString &FileName, int Transform, bool T
                                   const QRect &CropRect, int CopyMarkers)
 {
     SaveFailure.clear();
+    const TFileStamp Read = TFileStamp::Of(FileName);
     TMemoryStream Out;
     if (!JpegLosslessTransformToStream(FileName, Out, Transform, UseExifOrientation, CropRect, CopyMarkers, ToGrey)) {
         SaveFailure = QString::fromUtf8("无法读取图片文件");
         return false;
     }
-    return ReplaceWithData(FileName, Out);
+    return ReplaceWithData(FileName, Out, &Read);
 }
 
 bool RemoveJpegExif(const QString &FileName)
 {
     SaveFailure.clear();
+    const TFileStamp Read = TFileStamp::Of(FileName);
     TMemoryStream In, Out;
     if (!ReadWholeFile(FileName, In)) {
         SaveFailure = QString::fromUtf8("无法读取图片文件");
@@ -1219,5 +1247,5 @@ bool RemoveJpegExif(const QString &FileName)
         SaveFailure = QString::fromUtf8("图片文件已损坏，无法改写");
         return false;
     }
-    return ReplaceWithData(FileName, Out);
+    return ReplaceWithData(FileName, Out, &Read);
 }

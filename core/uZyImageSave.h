@@ -9,6 +9,7 @@
 // over the target only when the write succeeded, so a failed save leaves an
 // existing file byte for byte. The caller's bitmap is never changed.
 // Routines keep no state and may run on any thread on bitmaps it owns.
+#include "platform/files/FileStamp.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/AnsiString.h"
 
@@ -49,6 +50,12 @@ AnsiString ExifSoftwareText();
 // other failure gives false.
 bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
                      int BitDepth, int DpiX, int DpiY, bool PixelsTurned = false);
+// SavePictureFile over the file the picture was read from: the written file
+// takes the name only while the name still holds the file Read describes, at
+// the moment of the replace; otherwise nothing is replaced and
+// LastSaveFailure says so (ChangedMeanwhileText).
+bool SavePictureOver(const TBitmap &Graphic, const QString &FileName, const TFileStamp &Read, int Option,
+                     const QString &SourceFile, int BitDepth, int DpiX, int DpiY, bool PixelsTurned = false);
 // Target types whose writer keeps a 32-bit picture's alpha (PNG, TGA, TIFF, icon;
 // GIF as its one transparent colour).
 bool SaveTypeKeepsAlpha(const QString &FileName);

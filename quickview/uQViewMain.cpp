@@ -11,6 +11,7 @@
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/TempFiles.h"
+#include "platform/files/UserPath.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewLib.h"
 #include "quickview/uViewMain.h"
@@ -28,7 +29,8 @@ int OvixQViewMain(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("OvixQView"));
     InitGlobalPaths();
     const QStringList Args = App.arguments().mid(1);
-    // An alias of Ovix's for a name outside the code page stands for the real file.
+    // The path as the system resolves it ("link/.." is above the link's target);
+    // an alias of Ovix's for a name outside the code page stands for the real file.
     QString Refused;
     const QString Start = AliasRealPath(StartFileOf(Args.value(0), argc > 1 ? QByteArray(argv[1]) : QByteArray(), Refused));
     int Entry = 0;
@@ -45,8 +47,7 @@ int OvixQViewMain(int argc, char **argv)
     }
     // One viewer: a running one takes the file (a start without one brings it forward).
     if (QvNum == 0 && Refused.isEmpty() && !FindWindowByClass(ViewWindowClass).isEmpty()) {
-        const QString File = Start.isEmpty() ? QString() : QFileInfo(Start).absoluteFilePath() +
-                                                               (Start.endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString());
+        const QString File = ResolveUserPath(Start);
         if (SendCopyDataString(ViewWindowClass, HandOverText(File, Entry)))
             return 0;
     }

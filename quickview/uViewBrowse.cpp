@@ -12,6 +12,7 @@
 #include "core/uZyWideLib.h"
 #include "core/uZyZipLib.h"
 #include "platform/files/ShellItems.h"
+#include "platform/files/UserPath.h"
 #include "quickview/uMyZyShellList.h"
 #include "quickview/uViewLib.h"
 #include "controls/uFrmFlash.h"
@@ -124,7 +125,8 @@ void TfmView::BrowseFolder(const QString &Folder)
 
 void TfmView::RequestOpen(const QString &Path, int EntryIndex)
 {
-    FRequest = QFileInfo(Path).absoluteFilePath();
+    // As the system resolves it: cleaning "link/.." as text would name another file.
+    FRequest = ResolveUserPath(Path);
     const QString Request = FRequest;
     const QStringList OldList = FFileList;
     const QString OldArchive = FArchivePath;

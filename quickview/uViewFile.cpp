@@ -12,6 +12,7 @@
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyBrowseFolder.h"
 #include "core/ui/uZyMsgBox.h"
+#include "platform/files/RenameNoReplace.h"
 #include "platform/files/ShellItems.h"
 #include "platform/files/TempFiles.h"
 #include "quickview/uViewLib.h"
@@ -125,28 +126,49 @@ bool CopyFileOver(const QString &Source, const QString &Target, QString &Failure
     return false;
 }
 
-// A second name for File beside it, "~" and its name (the next free one),
-// holding the same bytes: a hard link where the file system has them, else a
-// copy. Empty when neither can be made.
+// A second name for File beside it holding the same bytes: a hard link where
+// the file system has them, else a copy. The name is hidden and noted in the
+// temporary-file journal before it is made, so a start removes it when this
+// process ends before it was dealt with. Empty when it cannot be made.
 QString KeepOriginalBeside(const QString &File)
 {
-    const QFileInfo Info(File);
-    const QString Folder = Info.absolutePath();
-    for (int Try = 0; Try < 100; ++Try) {
-        const QString Keep = Folder + QLatin1Char('/') + FreeNameIn(Folder, QStringLiteral("~") + Info.fileName());
+    for (int Try = 0; Try < 10; ++Try) {
+        const QString Keep = AsideName(File);
+        if (!NoteAsidesDropped({Keep}))
+            return QString();
         if (::link(QFile::encodeName(File).constData(), QFile::encodeName(Keep).constData()) == 0)
             return Keep;
-        if (errno == EEXIST)
-            continue;
-        // A copy cut short by a full disk may be reported whole: its size tells.
-        if (!QFile::copy(File, Keep))
-            return QString();
-        if (QFileInfo(Keep).size() == Info.size())
+        const int Error = errno;
+        QString Why;
+        if (Error != EEXIST && CopyFileOver(File, Keep, Why) && QFileInfo(Keep).size() == QFileInfo(File).size())
             return Keep;
-        QFile::remove(Keep);
-        return QString();
+        if (Error != EEXIST)
+            QFile::remove(Keep);
+        ForgetTempFile(Keep);
+        if (Error != EEXIST)
+            return QString();
     }
     return QString();
+}
+
+// The kept original when the trash does not take it: under the visible name
+// "~" and its name beside the picture, no longer noted for removal; its path.
+QString ShowKeptOriginal(const QString &Keep, const QString &File)
+{
+    const QFileInfo Info(File);
+    QString Shown = Keep;
+    for (int Try = 0; Try < 100; ++Try) {
+        const QString Name =
+            Info.absolutePath() + QLatin1Char('/') + FreeNameIn(Info.absolutePath(), QStringLiteral("~") + Info.fileName());
+        if (RenameNoReplace(Keep, Name)) {
+            Shown = Name;
+            break;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    ForgetTempFile(Keep);
+    return Shown;
 }
 
 bool IsWritableType(int Code) { return (Code >= 1 && Code <= 7) || Code == 9 || Code == 24 || Code == 25 || Code == 26; }
@@ -268,7 +290,7 @@ bool TfmView::ReadTurnedFull(const QString &Source, TBitmap &Picture, TLoadFacts
     return true;
 }
 
-bool TfmView::WritePicture(const QString &Source, const QString &Target)
+bool TfmView::WritePicture(const QString &Source, const QString &Target, const TFileStamp *Read)
 {
     FWriteFailure.clear();
     auto *B = dynamic_cast<TBitmap *>(ImageCC1->Picture().Graphic());
@@ -302,8 +324,10 @@ bool TfmView::WritePicture(const QString &Source, const QString &Target)
         if (SaveTypeKeepsAlpha(Target) && ReadTurnedWithAlpha(Source, WithAlpha) &&
             WithAlpha.Width() == Picture->Width() && WithAlpha.Height() == Picture->Height())
             Picture = &WithAlpha;
-        Ok = SaveViewerPicture(*Picture, Target, SaveOptionOf(Code, SaveQuality), Source, 5, 0, 0,
-                               !FTurnTags.isEmpty());
+        Ok = Read ? SavePictureOver(*Picture, Target, *Read, SaveOptionOf(Code, SaveQuality), Source, 5, 0, 0,
+                                    !FTurnTags.isEmpty())
+                  : SaveViewerPicture(*Picture, Target, SaveOptionOf(Code, SaveQuality), Source, 5, 0, 0,
+                                      !FTurnTags.isEmpty());
     } catch (...) {
         Ok = false;
     }
@@ -327,9 +351,13 @@ void TfmView::ShownFileWritten()
     NotebookPropertyPageChanged();
 }
 
-bool TfmView::KeepsOutsideChange(const QString &File)
+bool TfmView::KeepsOutsideChange(const QString &File, TFileStamp *Accepted)
 {
-    return File == FCurrentFile && !ConfirmOverwriteChanged(File, FLoadedStamp);
+    TFileStamp Agreed;
+    const bool Keeps = File == FCurrentFile && !ConfirmOverwriteChanged(File, FLoadedStamp, Agreed);
+    if (Accepted)
+        *Accepted = Agreed;
+    return Keeps;
 }
 
 int TfmView::SaveQuestion()
@@ -355,34 +383,39 @@ int TfmView::SaveQuestion()
     const QFileInfo Info(Shown);
     bool Saved = false;
     QString Target = Shown;
+    TFileStamp Read;
     if (Answer == 20) {
         Target = CopyNameFor(Shown);
         Saved = WritePicture(Shown, Target);
-    } else if (KeepsOutsideChange(Shown)) {
+    } else if (KeepsOutsideChange(Shown, &Read)) {
         return 2;
     } else if (Answer == 6) {
-        Saved = WritePicture(Shown, Shown);
+        Saved = WritePicture(Shown, Shown, &Read);
     } else {
-        // The original keeps a second name beside the picture ("~" and its
-        // name) while the new file takes the picture's name in one rename (the
-        // saver writes it beside it); then the original goes to the trash as
-        // the picture it was. Where the trash does not take it whole it stays
-        // at that visible name, and the message says so: it is never removed.
+        // The original keeps a second, hidden name beside the picture while the
+        // new file takes the picture's name in one rename (the saver writes it
+        // beside it); then the original goes to the trash as the picture it
+        // was. Where the trash does not take it whole it is shown beside the
+        // picture ("~" and its name), and the message says so: it is never
+        // removed. A save that replaced nothing drops the second name.
         const QString Real = Info.isSymLink() ? Info.canonicalFilePath() : Info.absoluteFilePath();
         const QString Old = KeepOriginalBeside(Real);
         if (Old.isEmpty() &&
             ConfirmOkCancel(QStringLiteral("无法为原图做备份，请确定是否直接覆盖保存？")) != QMessageBox::Ok)
             return 2;
-        const TFileStamp Before = TFileStamp::Of(Real);
-        Saved = WritePicture(Shown, Shown);
+        Saved = WritePicture(Shown, Shown, &Read);
         if (!Old.isEmpty()) {
             QString Why;
-            if (!Saved && TFileStamp::Of(Real) == Before)
-                QFile::remove(Old); // the picture's own name still holds the original
-            else if (!MoveToTrashAs(Old, Real, &Why))
+            if (!Saved) {
+                QFile::remove(Old);
+                ForgetTempFile(Old);
+            } else if (MoveToTrashAs(Old, Real, &Why)) {
+                ForgetTempFile(Old);
+            } else {
                 ShowInfoBox(QStringLiteral("原图未能放入回收站") +
                             (Why.isEmpty() ? QString() : QStringLiteral("（") + Why + QStringLiteral("）")) +
-                            QStringLiteral("，已保留为：\r\n") + Old);
+                            QStringLiteral("，已保留为：\r\n") + ShowKeptOriginal(Old, Real));
+            }
         }
     }
     if (!Saved) {
@@ -416,9 +449,10 @@ void TfmView::MenuSaveClick()
     if (CallShowPrompt(WideToAnsi(QStringLiteral("Ovix保存提示")),
                        WideToAnsi(QStringLiteral("警示：选择确定将保存覆盖原图，并无法恢复！")), 1, 1) != 1)
         return;
-    if (KeepsOutsideChange(FCurrentFile))
+    TFileStamp Read;
+    if (KeepsOutsideChange(FCurrentFile, &Read))
         return;
-    if (!WritePicture(FCurrentFile, FCurrentFile))
+    if (!WritePicture(FCurrentFile, FCurrentFile, &Read))
         ShowSaveFailure(QStringLiteral("保存失败"), FWriteFailure, FCurrentFile);
     if (Banner)
         Banner->RefreshCurrent();
@@ -520,7 +554,10 @@ int TfmView::SaveAsDialog(QString &File)
         else
             ShowSaveFailure(QStringLiteral("另存失败"), Why, Name);
     } else if (IsWritableType(Code)) {
-        if (WritePicture(FCurrentFile, Name)) {
+        // Under the shown file's own name: only over the file that was read.
+        const bool Over = QFileInfo(Name).absoluteFilePath() == QFileInfo(FCurrentFile).absoluteFilePath() &&
+                          !FLoadedStamp.Empty();
+        if (WritePicture(FCurrentFile, Name, Over ? &FLoadedStamp : nullptr)) {
             FCurrentFile = Name;
             FTurnTags.clear();
             File = Name;
@@ -572,19 +609,23 @@ void TfmView::MenuFileDelDirectClick(int Tag)
     if (FCurrentFile.isEmpty() || !FArchivePath.isEmpty())
         return;
     bool Deleted = false;
+    QString Why;
     if (Tag == 1) {
         if (ConfirmOkCancel(QStringLiteral("即将彻底删除图片：%1\r\n\r\n请确定是否继续？").arg(FCurrentFile)) !=
             QMessageBox::Ok)
             return;
-        Deleted = ForceDeleteFile(FCurrentFile);
+        Deleted = ForceDeleteFile(FCurrentFile, &Why);
+        if (!Deleted)
+            Why = DeleteFailedMessage(Why, {QFileInfo(FCurrentFile).fileName()});
     } else {
-        Deleted = ShellDeleteFile(FCurrentFile, false);
+        Deleted = TrashOneFile(FCurrentFile, false, Why);
     }
     if (Deleted && !QFileInfo::exists(FCurrentFile)) {
         FModified = false;
         RemoveShownFile();
-    } else if (QFileInfo::exists(FCurrentFile)) {
-        ShowInfoBox(QStringLiteral("删除该文件时出现错误，请以后删除！"));
+    } else if (!Why.isEmpty()) {
+        // Why the file stays, and which one: the words of every window.
+        ShowInfoBox(Why);
     }
     setFocus();
 }
@@ -660,7 +701,9 @@ void TfmView::NRotate270Click(int Tag)
     ImageCC1->PictureChanged();
     RefreshView(true);
     if (FArchivePath.isEmpty()) {
-        if (!Jpeg || !LosslessJpegTurn(FCurrentFile, Tag)) {
+        // The file is turned only while it is the one shown; else the turn
+        // stays on screen as an edit.
+        if (!Jpeg || !(TFileStamp::Of(FCurrentFile) == FLoadedStamp) || !LosslessJpegTurn(FCurrentFile, Tag)) {
             FModified = true;
         } else {
             FTurnTags.clear(); // turned in the file itself

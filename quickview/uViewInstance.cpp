@@ -10,6 +10,7 @@
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/ShellItems.h"
+#include "platform/files/UserPath.h"
 #include "platform/ipc/LocalMessages.h"
 
 #include <QDragEnterEvent>
@@ -69,11 +70,13 @@ QString QView::UnreadableStartText(const QByteArray &Path)
     return QStringLiteral("无法打开该文件：文件名中含有无法识别的字符。\r\n\r\n") + EscapedPathIn(Path);
 }
 
-QString QView::StartFileOf(const QString &Decoded, const QByteArray &Raw, QString &Refusal)
+QString QView::StartFileOf(const QString &Decoded, const QByteArray &Given, QString &Refusal)
 {
     Refusal.clear();
-    if (Raw.isEmpty())
-        return Decoded;
+    if (Given.isEmpty())
+        return ResolveUserPath(Decoded);
+    // As the system resolves it: "link/.." is above the link's target.
+    const QByteArray Raw = ResolveUserPath(Given);
     if (IsTextFileName(Raw))
         return FileNameText(Raw); // a leading U+FEFF kept
 
@@ -146,6 +149,8 @@ int TfmView::WMCopyData(const QByteArray &Data)
     QString File;
     int Entry = 0;
     SplitHandOverText(Text, File, Entry);
+    // The path as the system resolves it: "link/.." is above the link's target.
+    File = ResolveUserPath(File);
     // A picture that is not there is refused: the starting viewer then opens it itself.
     if (!File.isEmpty() && FileTypeCodeOf(File) != 0 && !QFileInfo::exists(File))
         return 0;

@@ -51,10 +51,11 @@ QString HandOverTextToWide(const QByteArray &Data, QByteArray &Unreadable);
 // The refusal of a start or handed-over name that is not text, its odd bytes
 // escaped as the folder's listing shows them.
 QString UnreadableStartText(const QByteArray &Path);
-// The start file of a command-line argument (Raw: its bytes, Decoded: as the
-// program read it). A name whose bytes the program cannot hold as they are
-// would stand for another file: empty, with the message for the user in Refusal.
-QString StartFileOf(const QString &Decoded, const QByteArray &Raw, QString &Refusal);
+// The start file of a command-line argument (Given: its bytes, Decoded: as the
+// program read it), as the system resolves the path (ResolveUserPath). A name
+// whose bytes the program cannot hold as they are would stand for another
+// file: empty, with the message for the user in Refusal.
+QString StartFileOf(const QString &Decoded, const QByteArray &Given, QString &Refusal);
 // Splits a hand-over text at its last comma (at most 10 digits after it).
 void SplitHandOverText(const QString &Text, QString &File, int &EntryIndex);
 // Where a window saved at Window (frame corner, size) opens on Desk: its top
@@ -168,8 +169,9 @@ public:
     // ---- file operations ----
     int SaveAsDialog(QString &File);
     // Writes the picture at its own size, turned as shown, to Target; false
-    // with the reason in WriteFailure().
-    bool WritePicture(const QString &Source, const QString &Target);
+    // with the reason in WriteFailure(). Read: the file Target held when it was
+    // read, for a save over it: it is replaced only while it is still that file.
+    bool WritePicture(const QString &Source, const QString &Target, const TFileStamp *Read = nullptr);
     QString WriteFailure() const { return FWriteFailure; }
     // The picture of Source with its alpha, turned as FTurnTags say; false
     // when the file has no alpha.
@@ -187,8 +189,9 @@ public:
     void MenuCancelWallPaperClick();
     int SaveQuestion();
     // True when File changed on disk since it was read here and the user keeps
-    // that change rather than saving over it.
-    bool KeepsOutsideChange(const QString &File);
+    // that change rather than saving over it. Accepted: the file agreed to be
+    // replaced (empty when File is not the shown one).
+    bool KeepsOutsideChange(const QString &File, TFileStamp *Accepted = nullptr);
 
     // ---- keyboard and mouse ----
     void FormKeyDown(int Key, Qt::KeyboardModifiers Shift);

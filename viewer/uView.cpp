@@ -594,6 +594,8 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
             // On screen first, so the picture is fitted to the laid-out box.
             show();
             LoadAndShowPicture(Name, Alone);
+            if (Index == -4 || Index == -1 || Alone)
+                SayWhenNotOpened(Name);
         }
         SetSelectionTool(OvixConfig.SelMode == 1);
         if (Host)
@@ -618,6 +620,15 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
     } catch (...) {
     }
     return !ViewHidden;
+}
+
+void TfmView::SayWhenNotOpened(const QString &FileName)
+{
+    if (FileName.isEmpty() || ViewMode >= vmWebPage || FWaiting || !Image1->isHidden() || !ImageGif->isHidden() ||
+        !FrameFlash1->isHidden())
+        return;
+    const QString Message = UnopenablePictureMessage(FileName);
+    QTimer::singleShot(0, this, [Message] { ShowInfoBox(Message); });
 }
 
 void TfmView::AfterShow()

@@ -165,6 +165,9 @@ public:
     // picture (-2), a web-page picture (-3) or a command-line file (-4).
     // False when nothing was shown (a cancelled new picture).
     bool ShowViewWindow(int Index, const QString &FileName);
+    // A file the user named (at start, by a hand-over) that shows nothing:
+    // the window says so, in the words the file list uses.
+    void SayWhenNotOpened(const QString &FileName);
     void AfterShow();
     void tBtnReturnBrowModeClick(QObject *Sender);
     void NExitClick();

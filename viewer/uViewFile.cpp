@@ -69,12 +69,16 @@ bool SaveReported(const QString &Target, const std::function<bool()> &Save)
     return Saved;
 }
 
-// PixelsTurned: the picture holds turns or flips since it was loaded.
+// PixelsTurned: the picture holds turns or flips since it was loaded. Read:
+// the file the picture was read from when Target is that file; it is replaced
+// only while it is still that file.
 bool SaveReported(const TBitmap &Picture, const QString &Target, int Option, const QString &ExifSource,
-                  bool PixelsTurned)
+                  bool PixelsTurned, const TFileStamp *Read = nullptr)
 {
-    return SaveReported(Target,
-                        [&] { return SavePictureFile(Picture, Target, Option, ExifSource, 5, 0, 0, PixelsTurned); });
+    return SaveReported(Target, [&] {
+        return Read ? SavePictureOver(Picture, Target, *Read, Option, ExifSource, 5, 0, 0, PixelsTurned)
+                    : SavePictureFile(Picture, Target, Option, ExifSource, 5, 0, 0, PixelsTurned);
+    });
 }
 
 // The view window keeps a picture's alpha through the edits that can; one
@@ -428,6 +432,7 @@ void TfmView::OpenPictureFile(const QString &FileName, int Caller)
             MyViewContent.FileIndex = int(FileList.size()) - 1;
         }
         LoadAndShowPicture(FileName, false);
+        SayWhenNotOpened(FileName);
     } else if (Caller != -99) {
         LocateInMainWindow(FileName);
     }
@@ -558,10 +563,13 @@ bool TfmView::SaveShownPicture(const QString &Source, const QString &Target, boo
     if (!ConfirmSaveLosses(Picture, Source, Target))
         return false;
     const QString ExifSource = KeepExif ? Source : QString();
-    if (Target == MyViewContent.ViewInfo.FileName && !ConfirmOverwriteChanged(Target, FLoadedStamp))
+    // Over the shown file: the file agreed to here is the one replaced, or nothing is.
+    const bool Over = Target == MyViewContent.ViewInfo.FileName;
+    TFileStamp Read;
+    if (Over && !ConfirmOverwriteChanged(Target, FLoadedStamp, Read))
         return false;
-    if (!SaveReported(Target,
-                      [&] { return SavePictureAtQualityLevel(Picture, Target, ExifSource, UndoList.Turn != 0); }))
+    if (!SaveReported(Picture, Target, QualityLevelToSetting(Target, SaveQualityLevel), ExifSource,
+                      UndoList.Turn != 0, Over ? &Read : nullptr))
         return false;
     if (Target == MyViewContent.ViewInfo.FileName)
         TakeShownFileStamp();
@@ -677,7 +685,10 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving, bool Ask)
                     return SaveWithDialog(Caption, Leaving, false);
                 return spCancel;
             }
-            if (!SaveReported(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), ExifSource, Turned))
+            // Under the shown file's own name: only over the file that was read.
+            const bool Over = SameName(Chosen, Shown) && !FLoadedStamp.Empty();
+            if (!SaveReported(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), ExifSource, Turned,
+                              Over ? &FLoadedStamp : nullptr))
                 return Result;
             SayIncomplete(Chosen);
         } else {
@@ -778,17 +789,14 @@ void TfmView::MenuFileDelDirectClick(int Tag)
         if (!ForceDeleteFile(Name, &Why))
             ShowInfoBox(DeleteFailedMessage(Why, {QFileInfo(Name).fileName()}));
     } else {
-        bool Refused = false;
         QString Why;
-        if (!ShellDeleteFile(Name, false, &Refused, &Why)) {
-            if (Refused)
-                return;
+        if (!TrashOneFile(Name, false, Why)) {
             // The trash refused it (a read-only folder, say): the picture stays.
-            if (QFileInfo::exists(Name)) {
-                ShowInfoBox(DeleteFailedMessage(Why, {QFileInfo(Name).fileName()}));
+            if (!Why.isEmpty()) {
+                ShowInfoBox(Why);
                 activateWindow();
-                return;
             }
+            return;
         }
     }
     if (!QFileInfo::exists(Name)) {

@@ -109,6 +109,27 @@ QString DeleteFailedMessage(const QString &Why, const QStringList &Names)
            (Why.isEmpty() ? QString() : Why + QStringLiteral("\r\n\r\n")) + NamesForMessage(Names);
 }
 
+QString UnopenablePictureMessage(const QString &FileName)
+{
+    return QStringLiteral("无法打开指定的图片文件！\r\n\r\n") + FileName;
+}
+
+bool TrashOneFile(const QString &Name, bool Silent, QString &Message)
+{
+    Message.clear();
+    bool Refused = false;
+    QString Why;
+    if (ShellDeleteFile(Name, Silent, &Refused, &Why))
+        return true;
+    if (Refused)
+        return false;
+    const QFileInfo Info(Name);
+    if (!Info.exists() && !Info.isSymLink())
+        return true;
+    Message = DeleteFailedMessage(Why, {Info.fileName()});
+    return false;
+}
+
 QString RefusedItemsMessage(const QList<TDropRefusal> &Refused)
 {
     QStringList Names[3];
@@ -182,7 +203,14 @@ bool ConfirmOverwrite(const QString &FileName, const QString &ShownFile)
 
 bool ConfirmOverwriteChanged(const QString &FileName, const TFileStamp &Loaded)
 {
-    if (Loaded.Empty() || TFileStamp::Of(FileName) == Loaded)
+    TFileStamp Accepted;
+    return ConfirmOverwriteChanged(FileName, Loaded, Accepted);
+}
+
+bool ConfirmOverwriteChanged(const QString &FileName, const TFileStamp &Loaded, TFileStamp &Accepted)
+{
+    Accepted = TFileStamp::Of(FileName);
+    if (Loaded.Empty() || Accepted == Loaded)
         return true;
     return ConfirmOkCancel(QStringLiteral("该图片在打开后已被其他程序修改：%1\r\n\r\n覆盖保存将丢失那些修改，请确定是否继续？")
                                .arg(FileName)) == QMessageBox::Ok;

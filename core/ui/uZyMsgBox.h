@@ -33,6 +33,14 @@ QString UnreadableNamesLeftOutMessage(const QString &Verb, const QStringList &Na
 // "删除该文件时出现错误，请以后删除！" with the reason (when known) and the names
 // of the files that stayed.
 QString DeleteFailedMessage(const QString &Why, const QStringList &Names);
+// A picture file that cannot be opened, named, the same words on every road
+// that opens a file the user named.
+QString UnopenablePictureMessage(const QString &FileName);
+// Delete of one file, the road every window takes: the question first unless
+// Silent, then the file goes to the trash. True when it is gone. Otherwise
+// Message is empty after a "no", else it says why the trash kept the file and
+// names it (DeleteFailedMessage), the same words in every window.
+bool TrashOneFile(const QString &Name, bool Silent, QString &Message);
 // The items of a drop or paste that were left out (not local files, a NUL
 // in the path, names that are not UTF-8), named by reason in one message;
 // "" when none.
@@ -61,3 +69,6 @@ QString OverwriteQuestion(const QString &FileName, const QString &ShownFile = QS
 // file is as it was read (or no stamp was taken), or when the user agrees to save
 // over the change another program made since (OK and Cancel).
 bool ConfirmOverwriteChanged(const QString &FileName, const TFileStamp &Loaded);
+// The same; Accepted: the file the user agreed to replace (the one read, or the
+// changed one after an OK), for the replace to check again.
+bool ConfirmOverwriteChanged(const QString &FileName, const TFileStamp &Loaded, TFileStamp &Accepted);

@@ -181,9 +181,9 @@ TEST(ViewHandOver, StartFileKeepsItsBytes)
     const QByteArray Korean = QStringLiteral("/사진/").toUtf8() + "caf\xe9.jpg";
     EXPECT_EQ(StartFileOf(QString::fromLocal8Bit(Korean), Korean, Refusal), QString());
     EXPECT_TRUE(Refusal.endsWith(QStringLiteral("/사진/caf\\xE9.jpg"))) << Refusal.toStdString();
-    // A valid name with a leading U+FEFF is its own file.
+    // A valid name with a leading U+FEFF is its own file (in the current folder).
     const QByteArray Marked = "\xEF\xBB\xBF" "a.jpg";
-    EXPECT_EQ(StartFileOf(QString::fromUtf8(Marked), Marked, Refusal), QStringLiteral("\uFEFFa.jpg"));
+    EXPECT_EQ(StartFileOf(QString::fromUtf8(Marked), Marked, Refusal), QDir::currentPath() + QStringLiteral("/\uFEFFa.jpg"));
     EXPECT_TRUE(Refusal.isEmpty());
     EXPECT_EQ(StartFileOf(QString(), QByteArray(), Refusal), QString());
     EXPECT_TRUE(Refusal.isEmpty());
@@ -517,7 +517,11 @@ TEST_F(ViewOps, FailedSaveAtCloseKeepsTheWindowAndTheEdit)
         EXPECT_EQ(ReadBytes(D + "p0.png"), Original);
         EXPECT_EQ(QDir(D).entryList(QDir::Files | QDir::Hidden | QDir::AllDirs | QDir::NoDotAndDotDot),
                   (QStringList{"p0.png", "prog"}));
-        EXPECT_EQ(Boxes, QStringList{QStringLiteral("保存失败：文件超出了允许写入的大小\r\n\r\n出错文件：") + D + "p0.png"});
+        // 覆盖原图 first finds that no journal would know the original's second name.
+        QStringList Said{QStringLiteral("保存失败：文件超出了允许写入的大小\r\n\r\n出错文件：") + D + "p0.png"};
+        if (Answer == 1)
+            Said.prepend(QStringLiteral("无法为原图做备份，请确定是否直接覆盖保存？"));
+        EXPECT_EQ(Boxes, Said);
     }
 }
 
@@ -707,9 +711,9 @@ TEST_F(ViewOps, CutShortPhotoIsNotSavedAsIfWhole)
 }
 
 // 覆盖原图 where the trash does not take the original: it stays beside the
-// picture at a visible name, byte for byte, and the message says where. The
-// trash is handed that visible name, so a program killed before the trash
-// move leaves the original there too.
+// picture at a visible name, byte for byte, and the message says where. Until
+// then it is kept under a hidden name the temporary-file journal knows (a
+// kill leaves nothing visible), and that is what the trash is handed.
 TEST_F(ViewOps, OverwriteKeepsTheOriginalVisibleWhenTheTrashRefuses)
 {
     Pictures(1);
@@ -725,7 +729,8 @@ TEST_F(ViewOps, OverwriteKeepsTheOriginalVisibleWhenTheTrashRefuses)
     View->NRotate270Click(3);
     EXPECT_EQ(View->AskSaveChanges(), 1);
     SetTrashMove(Previous);
-    EXPECT_EQ(Handed, QStringList{D + "~p0.png"});
+    EXPECT_EQ(Handed, QStringList{D + ".p0.png.ovix-old"});
+    EXPECT_FALSE(QFileInfo::exists(D + ".p0.png.ovix-old"));
     EXPECT_EQ(ReadBytes(D + "~p0.png"), Original);
     EXPECT_EQ(QImage(D + "p0.png").size(), QSize(20, 30));
     EXPECT_EQ(Boxes, QStringList{QStringLiteral("原图未能放入回收站，已保留为：\r\n") + D + "~p0.png"});

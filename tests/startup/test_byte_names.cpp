@@ -149,7 +149,7 @@ TEST_F(ByteNames, FirstStartTakesTheArgumentsBytes)
         {Latin1, Latin1},
         {"caf\xE9.jpg", Latin1},
         {LatinFolder, LatinFolder},
-        {"./mapp\xE9", Pics + "/./mapp\xE9"},
+        {"./mapp\xE9", Pics + "/mapp\xE9"},
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(EscapedFileName(C.Given).toStdString());

@@ -1,0 +1,62 @@
+#include "platform/files/SaveOver.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+// The lock on the file's own inode: short waits while another save of the
+// suite finishes its rename; after about two seconds the check goes on without it.
+bool LockFile(int Fd)
+{
+    for (int Try = 0; Try < 200; ++Try) {
+        if (::flock(Fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        const timespec Pause{0, 10 * 1000 * 1000};
+        ::nanosleep(&Pause, nullptr);
+    }
+    return false;
+}
+
+bool SameFile(const struct stat &A, const struct stat &B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
+
+} // namespace
+
+int ReplaceIfUnchanged(const QByteArray &Temp, const QByteArray &Target, const TFileStamp &Read)
+{
+    if (Read.Empty())
+        return std::rename(Temp.constData(), Target.constData()) == 0 ? 0 : errno;
+    int Fd;
+    do
+        Fd = ::open(Target.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    while (Fd < 0 && errno == EINTR);
+    if (Fd < 0 && errno == ENOENT)
+        return EEXIST; // the file that was read is gone
+    struct stat Held{}, Named{};
+    bool Unchanged = true;
+    if (Fd >= 0) {
+        // Unlocked when closed; a file that takes no lock is still checked.
+        LockFile(Fd);
+        Unchanged = ::fstat(Fd, &Held) == 0 && TFileStamp::Of(Held) == Read;
+    }
+    // The name must still hold that very file (another save renames a new one over it).
+    Unchanged = Unchanged && ::stat(Target.constData(), &Named) == 0 && TFileStamp::Of(Named) == Read &&
+                (Fd < 0 || SameFile(Held, Named));
+    int Result = EEXIST;
+    if (Unchanged)
+        Result = std::rename(Temp.constData(), Target.constData()) == 0 ? 0 : errno;
+    if (Fd >= 0)
+        ::close(Fd);
+    return Result;
+}
+
+QString ChangedMeanwhileText()
+{
+    return QStringLiteral("该图片在打开后已被其他程序修改或替换，没有覆盖");
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The last step of every save over a file that was read: the new file takes
+// the name only while the name still holds the file that was read.
+#include "platform/files/FileStamp.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Renames Temp over Target when Target is still the file Read describes
+// (device, inode, size, time). The check and the rename are one step for the
+// suite's programs: each holds an exclusive lock on the file it replaces
+// across both, so of two saves over one file read once, the second finds the
+// name holding the first one's file. An empty Read replaces whatever is there.
+// 0 when replaced; EEXIST (Target changed or went meanwhile: nothing
+// replaced) or the rename's errno otherwise.
+int ReplaceIfUnchanged(const QByteArray &Temp, const QByteArray &Target, const TFileStamp &Read);
+// The reason when Target changed meanwhile, the same words in every window.
+QString ChangedMeanwhileText();

@@ -1,0 +1,536 @@
+// The file actions a user names, through each window's own wiring: a path
+// given at start or handed over opens the file the system names; Delete that
+// the trash refuses, a file that cannot be read and a cut picture mailed are
+// said in the same words everywhere; a save over a file another program
+// replaced meanwhile replaces nothing, and a kill during OvixQView's 覆盖原图
+// leaves nothing visible beside the picture.
+#include "tests/startup/OvixStartFixture.h"
+
+#include "browser/uMainStart.h"
+#include "controls/thumblist/VirtualExplorerListviewEx.h"
+#include "controls/uFrameImageView.h"
+#include "controls/VirtualExplorerTree.h"
+#include "core/uZyGlobal.h"
+#include "core/uZyImageSave.h"
+#include "core/uZyMessageLib.h"
+#include "core/ui/uSavePrompt.h"
+#include "core/ui/uZyMsgBox.h"
+#include "platform/files/SaveOver.h"
+#include "platform/files/TempFiles.h"
+#include "quickview/uQViewServices.h"
+#include "quickview/uViewMain.h"
+#include "tests/common/FakeLibrary.h"
+#include "tests/common/TestFiles.h"
+#include "viewer/uUndoList.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace startup_test_file_roads {
+
+namespace {
+
+QByteArray Md5(const QString &File)
+{
+    QFile F(File);
+    return F.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(F.readAll(), QCryptographicHash::Md5).toHex()
+                                       : QByteArray("(none)");
+}
+
+void Settle()
+{
+    for (int Round = 0; Round < 5; ++Round)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A picture of W x H: noise, so that writing it takes a while.
+void WritePicture(const QString &File, int W, int H, bool Noise = false)
+{
+    TBitmap Picture;
+    Picture.SetPixelFormat(pf24bit);
+    Picture.SetSize(W, H);
+    uint32_t Seed = 12345;
+    for (int Y = 0; Y < H; ++Y) {
+        uint8_t *Row = static_cast<uint8_t *>(Picture.ScanLine(Y));
+        for (int X = 0; X < W * 3; ++X) {
+            Seed = Seed * 1103515245 + 12345;
+            Row[X] = Noise ? uint8_t(Seed >> 16) : uint8_t(X + Y);
+        }
+    }
+    ASSERT_TRUE(SavePictureFile(Picture, File, 1, QString(), 5, 0, 0));
+}
+
+// The names in Folder, hidden ones too.
+QStringList Entries(const QString &Folder)
+{
+    return QDir(Folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList Visible(const QString &Folder) { return QDir(Folder).entryList(QDir::Files, QDir::Name); }
+
+// Holds the lock a save takes on the file it replaces, as another of the
+// suite's programs does while it replaces the file: the save waits for it at
+// its replace. Released by Release() or at the end.
+class THeldFile {
+public:
+    explicit THeldFile(const QString &File)
+    {
+        FFd = ::open(QFile::encodeName(File).constData(), O_RDONLY | O_CLOEXEC);
+        EXPECT_TRUE(FFd >= 0 && ::flock(FFd, LOCK_EX) == 0);
+    }
+    ~THeldFile() { Release(); }
+    void Release()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = -1;
+    }
+
+private:
+    int FFd = -1;
+};
+
+// Calls Act once a save's hidden temporary file appears in Folder (the save
+// is then writing); false when none appeared.
+class TWhenSaveWrites {
+public:
+    TWhenSaveWrites(const QString &Folder, std::function<void()> Act) : FAct(std::move(Act))
+    {
+        FFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (FFd >= 0)
+            inotify_add_watch(FFd, QFile::encodeName(Folder).constData(), IN_CREATE);
+        FThread = std::thread([this] { Run(); });
+    }
+    ~TWhenSaveWrites() { Wait(); }
+    bool Wait()
+    {
+        if (FThread.joinable())
+            FThread.join();
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = -1;
+        return FActed;
+    }
+
+private:
+    void Run()
+    {
+        alignas(inotify_event) char Buffer[4096];
+        for (int Round = 0; Round < 600 && FFd >= 0; ++Round) {
+            pollfd P{FFd, POLLIN, 0};
+            if (::poll(&P, 1, 100) <= 0)
+                continue;
+            const ssize_t N = ::read(FFd, Buffer, sizeof Buffer);
+            for (ssize_t At = 0; At < N;) {
+                const auto *E = reinterpret_cast<const inotify_event *>(Buffer + At);
+                if (E->len > 0 && std::strstr(E->name, ".ovixtmp-")) {
+                    FAct();
+                    FActed = true;
+                    return;
+                }
+                At += ssize_t(sizeof(inotify_event) + E->len);
+            }
+        }
+    }
+    std::function<void()> FAct;
+    int FFd = -1;
+    std::atomic<bool> FActed{false};
+    std::thread FThread;
+};
+
+class FileRoads : public OvixStart {
+protected:
+    void SetUp() override
+    {
+        OvixStart::SetUp();
+        if (HasFatalFailure())
+            return;
+        Pics = Dir.path() + "/pics";
+        QDir().mkpath(Pics);
+        // The trash of the test's own data folder, on the pictures' disk.
+        SavedData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(Dir.path() + "/data"));
+        QDir().mkpath(Dir.path() + "/data");
+        Trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
+    }
+    void TearDown() override
+    {
+        QView.reset();
+        OvixStart::TearDown();
+        if (SavedData.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", SavedData);
+    }
+    // OvixQView's window as its start wires it, with Boxes recording.
+    QView::TfmView &MakeQView()
+    {
+        QView = std::make_unique<QView::TfmView>();
+        InstallQViewWindow(*QView);
+        QView->show();
+        return *QView;
+    }
+    // OvixQView showing what Open asks for, once it has loaded.
+    bool QViewLoads(const std::function<void()> &Open)
+    {
+        bool Fired = false;
+        auto C = QObject::connect(QView.get(), &QView::TfmView::LoadDone, [&] { Fired = true; });
+        Open();
+        (void)QTest::qWaitFor([&] { return Fired; }, 20000);
+        QObject::disconnect(C);
+        Settle();
+        return Fired;
+    }
+    // The view window on File, the save dialog answering Answer.
+    void ShowInView(const QString &File, int Answer)
+    {
+        ASSERT_TRUE(View->ShowViewWindow(-1, File));
+        View->SaveDialog = [Answer](const TBitmap *, const QString &, const QString &, const QString &,
+                                    const QString &, bool, bool, int, QString &, int &, bool &) { return Answer; };
+    }
+    void EditInView()
+    {
+        TBitmap &Shown = View->Image1->Picture().Bitmap();
+        Shown.Canvas().Brush.Color = clBlack;
+        Shown.Canvas().FillRect(QRect(0, 0, 8, 8));
+        PushUndoStep(View->UndoList, Shown, 0);
+    }
+    // The main window listing Pics with Name selected.
+    void SelectInList(const QString &Name)
+    {
+        Main->show();
+        Main->PageFolder->setCurrentIndex(0);
+        Main->VET->BrowseTo(Pics);
+        Main->MyFileLB->RefreshFolder();
+        Settle();
+        Main->MyFileLB->ClearSelection();
+        for (int I = 0; I < Main->MyFileLB->RootChildCount(); ++I)
+            if (TExplorerNode *N = Main->MyFileLB->GetChildByIndex(I); N->NS.NameInFolder == Name) {
+                Main->MyFileLB->SetSelected(N, true);
+                Main->MyFileLB->SyncSelection(true);
+                Main->MyFileLBChange(Main->MyFileLB, N);
+            }
+        Settle();
+    }
+
+    QString Pics, Trash;
+    QByteArray SavedData;
+    std::unique_ptr<QView::TfmView> QView;
+};
+
+} // namespace
+
+// "link/../x.bmp", where link leads to real/sub: the system's x.bmp is
+// real/x.bmp, not the x.bmp beside the link that cleaning the text names.
+// Every road in opens that file, and Delete there trashes that file.
+TEST_F(FileRoads, APathThroughALinkAndUpOpensTheFileTheSystemNames)
+{
+    QDir().mkpath(Pics + "/real/sub");
+    ASSERT_TRUE(QFile::link(Pics + "/real/sub", Pics + "/link"));
+    const QString Real = Pics + "/real/x.bmp", Decoy = Pics + "/x.bmp";
+    const QString Given = Pics + "/link/../x.bmp";
+    struct TRow {
+        const char *Road;
+        std::function<QString()> Open; // the file the window then shows
+        std::function<void()> Delete;
+    };
+    const auto QViewDelete = [this] { QView->MenuFileDelDirectClick(0); };
+    const auto ViewDelete = [this] { View->MenuFileDel->trigger(); };
+    const TRow Rows[] = {
+        {"Ovix start",
+         [&] {
+             const TStartCommand Command = ParseCommandLine(QList<QByteArray>{QFile::encodeName(Given)});
+             EXPECT_TRUE(View->ShowViewWindow(-4, Command.StartPath));
+             Settle();
+             return MyViewContent.ViewInfo.FileName;
+         },
+         ViewDelete},
+        {"Ovix hand-over",
+         [&] {
+             Main->show();
+             EXPECT_EQ(Main->WMCopyData(QFile::encodeName(Given)), 1);
+             Settle();
+             return MyViewContent.ViewInfo.FileName;
+         },
+         ViewDelete},
+        {"OvixQView start",
+         [&] {
+             QString Refused;
+             const QString Start = QView::StartFileOf(Given, QFile::encodeName(Given), Refused);
+             EXPECT_TRUE(Refused.isEmpty());
+             MakeQView();
+             EXPECT_TRUE(QViewLoads([&] { QView->OpenByPath(Start, 0); }));
+             return QView->CurrentFile();
+         },
+         QViewDelete},
+        {"OvixQView hand-over",
+         [&] {
+             MakeQView();
+             const AnsiString Text = QView::HandOverText(Given, 0);
+             EXPECT_TRUE(QViewLoads([&] { QView->WMCopyData(QByteArray(Text.data(), qsizetype(Text.size()))); }));
+             return QView->CurrentFile();
+         },
+         QViewDelete},
+    };
+    for (const TRow &Row : Rows) {
+        SCOPED_TRACE(Row.Road);
+        WritePicture(Real, 40, 30);
+        WritePicture(Decoy, 64, 48);
+        const QByteArray DecoyMd5 = Md5(Decoy);
+        EXPECT_EQ(Row.Open(), Real);
+        Boxes.clear();
+        Row.Delete();
+        Settle();
+        EXPECT_FALSE(QFileInfo::exists(Real)) << Boxes.join('|').toStdString();
+        EXPECT_EQ(Md5(Decoy), DecoyMd5);
+        View->hide();
+        QView.reset();
+    }
+}
+
+// A trash that will not take the file (its folder cannot be used): each
+// window says why and names the file, in the same words, and the file stays.
+TEST_F(FileRoads, DeleteThatTheTrashRefusesIsSaidAlikeInEveryWindow)
+{
+    ASSERT_TRUE(testfiles::WriteBytes(Trash, "not a folder"));
+    const QString File = Pics + "/d.bmp";
+    const QString Said = DeleteFailedMessage(QStringLiteral("回收站文件夹无法使用：") + Trash, {"d.bmp"});
+    const QString Asked = QStringLiteral("确实要把“d.bmp”放入回收站吗？");
+    struct TRow {
+        const char *Window;
+        std::function<void()> Delete;
+    };
+    const TRow Rows[] = {
+        {"view window",
+         [&] {
+             ASSERT_TRUE(View->ShowViewWindow(-1, File));
+             Boxes.clear();
+             View->MenuFileDel->trigger();
+         }},
+        {"OvixQView",
+         [&] {
+             MakeQView();
+             ASSERT_TRUE(QViewLoads([&] { QView->RequestOpen(File); }));
+             Boxes.clear();
+             QView->MenuFileDelDirectClick(0);
+         }},
+        {"browser list",
+         [&] {
+             SelectInList("d.bmp");
+             Boxes.clear();
+             Main->MyFileLB->DeleteSelection(false);
+         }},
+    };
+    for (const TRow &Row : Rows) {
+        SCOPED_TRACE(Row.Window);
+        WritePicture(File, 20, 10);
+        Row.Delete();
+        Settle();
+        EXPECT_EQ(Boxes, (QStringList{Asked, Said}));
+        EXPECT_TRUE(QFileInfo::exists(File));
+        View->hide();
+        QView.reset();
+    }
+}
+
+// Random bytes named .jpg, named at start, handed over, or double-clicked in
+// the list: the same words each time, never an empty "0x0" window alone.
+TEST_F(FileRoads, AFileThatCannotBeReadIsSaidOnEveryRoadIn)
+{
+    const QString File = Pics + "/random.jpg";
+    QByteArray Noise;
+    for (int I = 0; I < 3000; ++I)
+        Noise += char((I * 7919 + 13) & 0xff);
+    ASSERT_TRUE(testfiles::WriteBytes(File, Noise));
+    const QString Said = UnopenablePictureMessage(File);
+    EXPECT_EQ(Said, QStringLiteral("无法打开指定的图片文件！\r\n\r\n") + File);
+    struct TRow {
+        const char *Road;
+        std::function<void()> Open;
+    };
+    const TRow Rows[] = {
+        {"Ovix start",
+         [&] {
+             const TStartCommand Command = ParseCommandLine(QList<QByteArray>{QFile::encodeName(File)});
+             View->ShowViewWindow(-4, Command.StartPath);
+         }},
+        {"Ovix hand-over",
+         [&] {
+             Main->show();
+             Main->WMCopyData(QFile::encodeName(File));
+         }},
+        {"double-click in the list",
+         [&] {
+             SelectInList("random.jpg");
+             Boxes.clear();
+             Main->FileLBDblClick();
+         }},
+    };
+    for (const TRow &Row : Rows) {
+        SCOPED_TRACE(Row.Road);
+        Boxes.clear();
+        Row.Open();
+        Settle();
+        EXPECT_EQ(Boxes, QStringList{Said});
+        View->hide();
+        Main->hide();
+    }
+}
+
+// 发送邮件 of the previewed picture of a cut file, converted: refused as a
+// cut file in a selection is, with the words that say so.
+TEST_F(FileRoads, MailOfAPreviewedCutPictureIsRefusedWithItsReason)
+{
+    const QString Work = Dir.path() + "/work";
+    QDir().mkpath(Work);
+    SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Work));
+    const auto Restore = qScopeGuard([] { FolderData.WorkFolder[0] = 0; });
+    const QString File = Pics + "/cut.jpg";
+    WritePicture(File, 200, 150, true);
+    {
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(F.resize(F.size() / 3));
+    }
+    SelectInList("cut.jpg");
+    ASSERT_TRUE(Main->FrameImageView1->ShowFile(File));
+    ASSERT_TRUE(Main->FrameImageView1->LoadFacts().Incomplete);
+    const qsizetype Before = FakeLibraryLog().size();
+    Boxes.clear();
+    Main->MenuSendEmailClick();
+    const QString Log = FakeLibraryLog().mid(Before);
+    EXPECT_FALSE(Log.contains("SendEmail ")) << Log.toStdString();
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("保存转换图片失败，已取消发送！\r\ncut.jpg（文件不完整）")});
+}
+
+// Two programs saving one picture: while this window writes its save over
+// the picture, another program's save replaces the file. The name keeps the
+// other program's picture and this window says why it replaced nothing.
+TEST_F(FileRoads, ASaveOverAFileReplacedMeanwhileReplacesNothing)
+{
+    const QString File = Pics + "/s.png";
+    const QString Theirs = Dir.path() + "/theirs.png";
+    WritePicture(Theirs, 30, 20);
+    struct TRow {
+        const char *Road;
+        std::function<void()> Save;
+    };
+    const auto QViewSave = [this, File](int Answer) {
+        MakeQView();
+        ASSERT_TRUE(QViewLoads([&] { QView->RequestOpen(File); }));
+        QView->NRotate270Click(2);
+        QView->PromptSave = [Answer](int) { return Answer; };
+        QView->SaveQuestion();
+    };
+    const TRow Rows[] = {
+        {"view window: edit, 覆盖保存",
+         [&] {
+             ShowInView(File, spOverwrite);
+             EditInView();
+             View->close();
+         }},
+        {"OvixQView: turn, 覆盖保存", [&] { QViewSave(6); }},
+        {"OvixQView: turn, 覆盖原图", [&] { QViewSave(1); }},
+    };
+    for (const TRow &Row : Rows) {
+        SCOPED_TRACE(Row.Road);
+        for (const QString &Old : Entries(Pics))
+            QFile::remove(Pics + "/" + Old);
+        WritePicture(File, 1200, 1200, true);
+        // The other program writes its picture beside it and renames it over,
+        // holding the file's lock until then.
+        THeldFile Held(File);
+        TWhenSaveWrites Other(Pics, [&] {
+            const QString Temp = Dir.path() + "/other.tmp";
+            QFile::copy(Theirs, Temp);
+            std::rename(QFile::encodeName(Temp).constData(), QFile::encodeName(File).constData());
+            Held.Release();
+        });
+        Boxes.clear();
+        Row.Save();
+        Settle();
+        ASSERT_TRUE(Other.Wait());
+        EXPECT_EQ(Md5(File), Md5(Theirs));
+        EXPECT_TRUE(Boxes.join('\n').contains(ChangedMeanwhileText())) << Boxes.join('|').toStdString();
+        // Nothing of this save is left beside the picture.
+        EXPECT_EQ(Entries(Pics), QStringList{"s.png"});
+        View->DiscardEdits();
+        MyViewContent.Modified = false;
+        View->hide();
+        QView.reset();
+    }
+}
+
+// OvixQView killed while its 覆盖原图 writes: the picture is as it was,
+// nothing visible lies beside it, and the next start removes what is hidden.
+TEST_F(FileRoads, AKillDuringReplaceTheOriginalLeavesNothingVisible)
+{
+    const QString File = Pics + "/big.png";
+    WritePicture(File, 1200, 1200, true);
+    const QByteArray Before = Md5(File);
+    MakeQView();
+    ASSERT_TRUE(QViewLoads([&] { QView->RequestOpen(File); }));
+    QView->NRotate270Click(2);
+    QView->PromptSave = [](int) { return 1; };
+    // The save waits at its replace while this holds the file.
+    THeldFile Held(File);
+    std::atomic<pid_t> Child{0};
+    TWhenSaveWrites Kill(Pics, [&] {
+        while (Child == 0)
+            std::this_thread::yield();
+        ::kill(Child, SIGKILL);
+    });
+    const pid_t Pid = ::fork();
+    ASSERT_GE(Pid, 0);
+    if (Pid == 0) {
+        QView->SaveQuestion();
+        ::_exit(0);
+    }
+    Child = Pid;
+    int Status = 0;
+    ::waitpid(Pid, &Status, 0);
+    ASSERT_TRUE(Kill.Wait());
+    EXPECT_TRUE(WIFSIGNALED(Status));
+    EXPECT_EQ(Md5(File), Before);
+    EXPECT_EQ(Visible(Pics), QStringList{"big.png"});
+    RemoveLeftTempFiles();
+    EXPECT_EQ(Entries(Pics), QStringList{"big.png"});
+    EXPECT_EQ(Md5(File), Before);
+}
+
+// OvixQView's turn of a JPEG turns the file itself only while it is the file
+// shown: one another program replaced since is left as it is, and the turn
+// stays on screen as an edit.
+TEST_F(FileRoads, TheQuickViewersJpegTurnLeavesAFileReplacedMeanwhile)
+{
+    const QString File = Pics + "/t.jpg", Theirs = Dir.path() + "/theirs.jpg";
+    WritePicture(File, 64, 48);
+    WritePicture(Theirs, 32, 16);
+    MakeQView();
+    ASSERT_TRUE(QViewLoads([&] { QView->RequestOpen(File); }));
+    ASSERT_TRUE(QFile::remove(File));
+    ASSERT_TRUE(QFile::copy(Theirs, File));
+    const QByteArray Before = Md5(File);
+    QView->NRotate270Click(3);
+    EXPECT_EQ(Md5(File), Before);
+    EXPECT_TRUE(QView->Modified());
+}
+
+} // namespace startup_test_file_roads
