@@ -28,10 +28,9 @@ std::unique_ptr<TStartPicture> Pending;
 
 void BeginStartPicture(const QString &FileName, QSize Screen)
 {
-    static bool Begun = false;
-    if (Begun || FileName.isEmpty() || Screen.width() < 16 || Screen.height() < 16)
+    DropStartPicture();
+    if (FileName.isEmpty() || Screen.width() < 16 || Screen.height() < 16)
         return;
-    Begun = true;
     auto Start = std::make_unique<TStartPicture>();
     Start->FileName = FileName;
     Start->Screen = Screen;

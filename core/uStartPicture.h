@@ -8,7 +8,8 @@
 #include <QString>
 #include <memory>
 
-// Starts the decode of FileName for a box of Screen (at most once a run).
+// Starts the decode of FileName for a box of Screen (one picture at a time: an
+// earlier one not taken goes).
 void BeginStartPicture(const QString &FileName, QSize Screen);
 // FileName's start picture when it suits Box (the same reduction as the view's
 // own decode for Box would make, or for a PNG one covering Box): waits for it,
