@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int RouteJpeg = 3, RoutePng = 4;
+constexpr int StartRouteJpeg = 3, StartRoutePng = 4;
 
 struct TStartPicture {
     QString FileName;
@@ -21,8 +21,8 @@ struct TStartPicture {
     int Width = 0, Height = 0;       // the full size as shown
 };
 
-std::mutex Lock;
-std::unique_ptr<TStartPicture> Pending;
+std::mutex StartPictureLock;
+std::unique_ptr<TStartPicture> StartPending;
 
 } // namespace
 
@@ -37,10 +37,10 @@ void BeginStartPicture(const QString &FileName, QSize Screen)
     Start->Route = LoadRouteCode(FileName);
     bool Transparent = false;
     // Only a picture the view window would show reduced at first.
-    if (Start->Route == RouteJpeg) {
+    if (Start->Route == StartRouteJpeg) {
         if (!IjlGetJpegSize(FileName, Start->HeaderWidth, Start->HeaderHeight))
             return;
-    } else if (Start->Route == RoutePng) {
+    } else if (Start->Route == StartRoutePng) {
         if (!ReadPngHeader(FileName, Start->HeaderWidth, Start->HeaderHeight, Transparent))
             return;
     } else {
@@ -52,7 +52,7 @@ void BeginStartPicture(const QString &FileName, QSize Screen)
     P->Done = std::async(std::launch::async, [P] {
         auto Bitmap = std::make_unique<TBitmap>();
         int W = 0, H = 0;
-        const bool Ok = P->Route == RouteJpeg
+        const bool Ok = P->Route == StartRouteJpeg
                             ? LoadPictureForBoxEx(*Bitmap, P->FileName, P->Screen.width(), P->Screen.height(), W, H)
                             : LoadPngForBox(*Bitmap, P->FileName, P->Screen.width(), P->Screen.height(), W, H);
         if (Ok && !Bitmap->Empty()) {
@@ -61,28 +61,35 @@ void BeginStartPicture(const QString &FileName, QSize Screen)
             P->Height = H;
         }
     });
-    std::lock_guard<std::mutex> Guard(Lock);
-    Pending = std::move(Start);
+    std::lock_guard<std::mutex> Guard(StartPictureLock);
+    StartPending = std::move(Start);
 }
 
 std::unique_ptr<TBitmap> TakeStartPicture(const QString &FileName, QSize Box, int &Width, int &Height)
 {
     std::unique_ptr<TStartPicture> Start;
     {
-        std::lock_guard<std::mutex> Guard(Lock);
-        Start = std::move(Pending);
+        std::lock_guard<std::mutex> Guard(StartPictureLock);
+        Start = std::move(StartPending);
     }
     if (!Start)
         return nullptr;
+    if (QFileInfo(FileName) != QFileInfo(Start->FileName)) {
+        // Not waited for here: another picture opens at once, this one goes later.
+        std::lock_guard<std::mutex> Guard(StartPictureLock);
+        if (!StartPending)
+            StartPending = std::move(Start);
+        return nullptr;
+    }
     // Waited for whatever comes of it: the thread never outlives its record.
     Start->Done.wait();
-    if (!Start->Bitmap || QFileInfo(FileName) != QFileInfo(Start->FileName))
+    if (!Start->Bitmap)
         return nullptr;
     const int W = Start->HeaderWidth, H = Start->HeaderHeight;
     const int ViewScale = JpegScaleForBox(W, H, Box.width(), Box.height());
     if (ViewScale < 2)
         return nullptr;
-    if (Start->Route == RouteJpeg) {
+    if (Start->Route == StartRouteJpeg) {
         // The same reduction the view's own decode makes.
         if (ViewScale != JpegScaleForBox(W, H, Start->Screen.width(), Start->Screen.height()))
             return nullptr;
@@ -98,8 +105,8 @@ void DropStartPicture()
 {
     std::unique_ptr<TStartPicture> Start;
     {
-        std::lock_guard<std::mutex> Guard(Lock);
-        Start = std::move(Pending);
+        std::lock_guard<std::mutex> Guard(StartPictureLock);
+        Start = std::move(StartPending);
     }
     if (Start && Start->Done.valid())
         Start->Done.wait();

@@ -13,8 +13,8 @@
 void BeginStartPicture(const QString &FileName, QSize Screen);
 // FileName's start picture when it suits Box (the same reduction as the view's
 // own decode for Box would make, or for a PNG one covering Box): waits for it,
-// gives it with the picture's full size and forgets it. Null otherwise; any
-// other file drops it.
+// gives it with the picture's full size and forgets it. Null otherwise (for
+// another file it stays until it is taken or dropped).
 std::unique_ptr<TBitmap> TakeStartPicture(const QString &FileName, QSize Box, int &Width, int &Height);
 // Lets the start picture go when nothing took it (waits for its decode).
 void DropStartPicture();

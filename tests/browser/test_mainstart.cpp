@@ -372,7 +372,7 @@ TEST(StartPicture, TakenOnlyForItsFileAndAMatchingReduction)
         int W = 0, H = 0;
         std::unique_ptr<TBitmap> Taken = TakeStartPicture(C.Opened, C.Box, W, H);
         ASSERT_EQ(Taken != nullptr, C.Taken);
-        // Taken or refused, it is gone.
+        // Taken or refused for its own file, it is gone.
         int W2 = 0, H2 = 0;
         EXPECT_EQ(TakeStartPicture(C.Opened, C.Box, W2, H2), nullptr);
         if (!Taken)
