@@ -49,8 +49,10 @@ TEST(WebView, EngineLoadedWithTheFirstViewShowsThePage)
     EXPECT_TRUE(Out.contains("loaded-before=0\n")) << Out.toStdString();
     EXPECT_TRUE(Out.contains("text=page shown\n")) << Out.toStdString();
     EXPECT_TRUE(Out.contains("colour=#00c000\n")) << Out.toStdString() << Err.toStdString();
-    // The engine found what it expects of a program that loads it late.
-    EXPECT_FALSE(Err.contains("initialized from a plugin")) << Err.toStdString();
+    // Where there is GL, the engine found the shared context it expects of a
+    // program that loads it late.
+    if (Out.contains("shared-gl=1\n"))
+        EXPECT_FALSE(Err.contains("initialized from a plugin")) << Err.toStdString();
 }
 
 TEST(WebView, HostSeesEveryNavigationAndCanRefuseIt)

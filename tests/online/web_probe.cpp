@@ -1,10 +1,12 @@
 // Starts as Ovix starts (no GL share context, no web engine before the
 // application), then shows one page through the web engine module and prints
-// "loaded-before=0|1", the page's text and the colour in the middle of its capture.
+// "loaded-before=0|1", whether a shared GL context was made for the engine, the
+// page's text and the colour at the foot of its capture.
 #include "platform/web/WebView.h"
 
 #include <QApplication>
 #include <QColor>
+#include <QOpenGLContext>
 #include <cstdio>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@ int main(int argc, char **argv)
     TWebView View;
     View.resize(240, 160);
     View.show();
+    std::printf("shared-gl=%d\n", QOpenGLContext::globalShareContext() ? 1 : 0);
     if (!View.HasEngine()) {
         std::printf("no engine\n");
         return 2;
