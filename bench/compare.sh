@@ -156,13 +156,7 @@ best_ms() {  # best wall time of RUNS runs of a shell command, in ms
     return 0
   fi
   if [[ "$cmd" == "@handover "* ]]; then  # a second start handing a picture to the running program
-    # Each run hands over another name of FILE, so that each is a new picture to show.
-    cmd="${cmd#@handover }"
-    cmd="f=\$(ls $tmp/handover/* | sed -n \"\$(( \$(cat $tmp/handover.n) % $handover_names + 2 ))p\"); \
-echo \$(( \$(cat $tmp/handover.n) + 1 )) > $tmp/handover.n; \
-n=\$(grep -c 'first paint of the handed-over' $tmp/running.log); ${cmd% *} \"\$f\"; \
-until [ \$(grep -c 'first paint of the handed-over' $tmp/running.log) -gt \$n ]; do sleep 0.001; done"
-    cmd="export XDG_CONFIG_HOME=$tmp/cfg XDG_RUNTIME_DIR=$run; timeout 60 bash -c \"$cmd\""
+    cmd="bash $tmp/handover.sh ${cmd#@handover }"
   fi
   for _ in $(seq "$runs"); do
     t0=$(date +%s%N); bash -c "$cmd" >/dev/null 2>&1 || { echo "FAILED: $cmd" >&2; return 1; }; t1=$(date +%s%N)
@@ -260,12 +254,23 @@ start_running() {  # PROGRAM FILE: FILE under several names, the program showing
   XDG_CONFIG_HOME="$tmp/cfg" XDG_RUNTIME_DIR="$run" OVIX_STARTUP_TRACE=1 "$prog" "$tmp/handover/0.${file##*.}" \
     2>"$tmp/running.log" >/dev/null &
   running=$!
-  for _ in $(seq 600); do grep -q 'start folder listed' "$tmp/running.log" && return 0; sleep 0.1; done
+  # One hand-over: the next name of FILE, until the running program has painted it.
+  cat >"$tmp/handover.sh" <<EOS
+n=\$(cat "$tmp/handover.n"); echo \$((n + 1)) >"$tmp/handover.n"
+f="$tmp/handover/\$((n % $handover_names + 1)).${file##*.}"
+seen=\$(grep -c 'first paint of the handed-over' "$tmp/running.log")
+XDG_CONFIG_HOME="$tmp/cfg" XDG_RUNTIME_DIR="$run" "\$1" "\$f" || exit 1
+for _ in \$(seq 60000); do
+  [ \$(grep -c 'first paint of the handed-over' "$tmp/running.log") -gt \$seen ] && exit 0; sleep 0.001
+done
+exit 1
+EOS
+  for _ in $(seq 600); do grep -qs 'start folder listed' "$tmp/running.log" && return 0; sleep 0.1; done
   echo "FAILED: the running program did not start" >&2; return 1
 }
 peak_mb() {  # peak resident memory of one run of a shell command, in MB
   local cmd="$1" kb
-  [[ "$cmd" == "@handover "* ]] && cmd="XDG_CONFIG_HOME=$tmp/cfg XDG_RUNTIME_DIR=$run ${cmd#@handover } && sleep 0.5"
+  [[ "$cmd" == "@handover "* ]] && cmd="bash $tmp/handover.sh ${cmd#@handover }"
   [[ "$cmd" == "@"* ]] && { cmd="${cmd#@best }"; cmd="${cmd#@tjbench }"; }
   /usr/bin/time -v -o "$tmp/time.txt" bash -c "$cmd" >/dev/null 2>&1 || true
   kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$tmp/time.txt" | tail -n 1)

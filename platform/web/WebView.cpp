@@ -49,18 +49,22 @@ QString JsText(const QString &Text)
 }
 
 // The engine draws its pages with GL contexts shared with the program's: the
-// shared context the engine expects is made here, just before it loads, and
-// not at the program's start (a program that shows no page never makes one).
+// shared context and the sharing the engine expects are set up here, just
+// before it loads, and not at the program's start (a program that shows no
+// page never makes them). As the application would have made it: kept even
+// when there is no GL (the engine then draws without it).
 void PrepareSharedGlContext()
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (qt_gl_global_share_context())
-        return;
-    auto *Context = new QOpenGLContext(QCoreApplication::instance());
-    if (Context->create())
+    if (!qt_gl_global_share_context()) {
+        auto *Context = new QOpenGLContext(QCoreApplication::instance());
+        Context->create();
         qt_gl_set_global_share_context(Context);
-    else
-        delete Context; // no GL here: the engine draws without it
+    }
+    // Late on purpose: Qt's note that the attribute belongs before the
+    // application is not shown to the user.
+    const QtMessageHandler Previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(Previous);
 }
 
 struct TModule {

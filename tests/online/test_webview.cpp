@@ -51,8 +51,9 @@ TEST(WebView, EngineLoadedWithTheFirstViewShowsThePage)
     EXPECT_TRUE(Out.contains("colour=#00c000\n")) << Out.toStdString() << Err.toStdString();
     // Where there is GL, the engine found the shared context it expects of a
     // program that loads it late.
-    if (Out.contains("shared-gl=1\n"))
+    if (Out.contains("shared-gl=1\n")) {
         EXPECT_FALSE(Err.contains("initialized from a plugin")) << Err.toStdString();
+    }
 }
 
 TEST(WebView, HostSeesEveryNavigationAndCanRefuseIt)
