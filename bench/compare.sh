@@ -17,7 +17,11 @@ bench="$build/bench/ovixbench"
 pix="$build/bench/ovixbench-pixels"
 [ -x "$pix" ] || pix="$bench"
 tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
+# {RUN}: the programs' mailbox folder, so that no other running Ovix takes the file.
+run="$tmp/run"; mkdir -m 700 "$run"
+running=""; xvfb=""
+cleanup() { [ -z "$running" ] || kill "$running" 2>/dev/null; [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null; rm -rf "$tmp"; }
+trap cleanup EXIT
 
 # CASE|our command|their command[|ours in process|theirs in process]
 # ({IN} is the input file, {TMP} a scratch folder). "@best CMD" is the best time an ovixbench
@@ -117,10 +121,16 @@ CASES=(
   "viewopen-big-vips|$bench viewopen {IN} --repeat 1|vipsthumbnail -s 1920x1080 -o {TMP}/theirs.ppm {IN}|@best $bench viewopen {IN}|vipsthumbnail -s 1920x1080 -o {TMP}/theirs.ppm {IN}"
   # The program Ovix started with a picture (Ovix FILE), from the command until the picture is
   # painted in the view window: OVIX_STARTUP_TRACE=quit ends it there (the trace's steps go to
-  # stderr, e.g. OVIX_STARTUP_TRACE=1 build/bin/Ovix photo.jpg); a settings folder of its own,
-  # offscreen. E.g. MEM=1 bench/compare.sh 'ovixfile-*' /tmp/photo12.jpg 3
-  "ovixfile-feh|XDG_CONFIG_HOME={TMP}/cfg OVIX_STARTUP_TRACE=quit QT_QPA_PLATFORM=offscreen timeout 120 $build/bin/Ovix {IN}|feh -. -g 1920x1080 --on-last-slide quit -D 0.01 {IN}"
-  "ovixfile-vips|XDG_CONFIG_HOME={TMP}/cfg OVIX_STARTUP_TRACE=quit QT_QPA_PLATFORM=offscreen timeout 120 $build/bin/Ovix {IN}|vipsthumbnail -s 1920x1080 -o {TMP}/theirs.ppm {IN}"
+  # stderr, e.g. OVIX_STARTUP_TRACE=1 build/bin/Ovix photo.jpg); a settings folder of its own
+  # (fresh in the first run, used in the others) and a mailbox folder of its own, on the X
+  # display feh uses. E.g. MEM=1 bench/compare.sh 'ovixfile-*' @jpeg12 (or @png12)
+  "ovixfile-feh|XDG_CONFIG_HOME={TMP}/cfg XDG_RUNTIME_DIR={RUN} OVIX_STARTUP_TRACE=quit timeout 120 $build/bin/Ovix {IN}|feh -. -g 1920x1080 --on-last-slide quit -D 0.01 {IN}"
+  "ovixfile-vips|XDG_CONFIG_HOME={TMP}/cfg XDG_RUNTIME_DIR={RUN} OVIX_STARTUP_TRACE=quit timeout 120 $build/bin/Ovix {IN}|vipsthumbnail -s 1920x1080 -o {TMP}/theirs.ppm {IN}"
+  # The same for the quick viewer (OvixQView FILE).
+  "qviewfile-feh|XDG_CONFIG_HOME={TMP}/cfg XDG_RUNTIME_DIR={RUN} OVIX_STARTUP_TRACE=quit timeout 120 $build/bin/OvixQView {IN}|feh -. -g 1920x1080 --on-last-slide quit -D 0.01 {IN}"
+  # A second Ovix FILE handed over to a running Ovix (started once for the case, showing FILE's
+  # folder), from the command until the running one has painted the picture (its trace says so).
+  "ovixhandover-feh|@handover $build/bin/Ovix {IN}|feh -. -g 1920x1080 --on-last-slide quit -D 0.01 {IN}"
 )
 
 best_ms() {  # best wall time of RUNS runs of a shell command, in ms
@@ -145,6 +155,9 @@ best_ms() {  # best wall time of RUNS runs of a shell command, in ms
     awk -v b="$best" 'BEGIN { printf "%d\n", b + 0.5 }'
     return 0
   fi
+  if [[ "$cmd" == "@handover "* ]]; then  # a second start handing a picture to the running program
+    cmd="bash $tmp/handover.sh ${cmd#@handover }"
+  fi
   for _ in $(seq "$runs"); do
     t0=$(date +%s%N); bash -c "$cmd" >/dev/null 2>&1 || { echo "FAILED: $cmd" >&2; return 1; }; t1=$(date +%s%N)
     ms=$(( (t1 - t0) / 1000000 ))
@@ -165,6 +178,16 @@ if [ "$in" = "@jpeg24" ]; then
   mkdir -p "$cache"; in="$cache/jpeg24.jpg"
   [ -s "$in" ] || convert -size 6000x4000 -seed 7 plasma:fractal -attenuate 0.3 +noise Gaussian \
     -sampling-factor 2x2 -quality 92 "$in"
+fi
+# FILE @jpeg12 / @png12: a 4000 x 3000 photo-like JPEG (4:2:0, quality 92) and the same picture as
+# PNG, made once.
+if [ "$in" = "@jpeg12" ] || [ "$in" = "@png12" ]; then
+  cache="${OVIX_BENCH_CACHE:-${TMPDIR:-/tmp}/ovixbench-cache}"
+  mkdir -p "$cache"
+  [ -s "$cache/jpeg12.jpg" ] || convert -size 4000x3000 -seed 7 plasma:fractal -attenuate 0.3 +noise Gaussian \
+    -sampling-factor 2x2 -quality 92 "$cache/jpeg12.jpg"
+  [ -s "$cache/png12.png" ] || convert "$cache/jpeg12.jpg" "$cache/png12.png"
+  [ "$in" = "@jpeg12" ] && in="$cache/jpeg12.jpg" || in="$cache/png12.png"
 fi
 # FILE @dng24: a synthetic 6000 x 4000 16-bit DNG with a JPEG preview, made once by ovixbench.
 if [ "$in" = "@dng24" ]; then
@@ -200,14 +223,16 @@ if [ "$in" = "@jpeg24dir" ]; then
 elif [ -d "$in" ]; then
   dir="$in"; in="$(ls "$dir"/*.jpg | head -n 1)"
 fi
+# The programs' own start cases run the programs alone.
+case "$want" in ovixfile-*|qviewfile-*|ovixhandover-*) ;; *)
 [ -x "$bench" ] || { echo "build ovixbench first: cmake -S $root -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build $build --target ovixbench" >&2; exit 1; }
+esac
 # feh needs a display: an Xvfb of its own when there is none.
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   for n in $(seq 91 120); do
     [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -screen 0 1920x1080x24 >/dev/null 2>&1 &
     xvfb=$!
-    trap 'kill "$xvfb" 2>/dev/null; rm -rf "$tmp"' EXIT
     export DISPLAY=":$n"
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
     break
@@ -216,8 +241,36 @@ fi
 # {NEXT}: the file after FILE in its folder (by name).
 next="$(ls "$(dirname "$in")" | sort | grep -A1 -xF "$(basename "$in")" | tail -n +2 | head -n 1)"
 [ -z "$next" ] || next="$(dirname "$in")/$next"
+# The running program a hand-over goes to: PROGRAM FILE started once with its trace on, in
+# the same settings and mailbox folders, its picture painted before the first hand-over.
+handover_names=6
+start_running() {  # PROGRAM FILE: FILE under several names, the program showing the first
+  [ -n "$running" ] && return 0
+  local prog="${1% *}" file="${1##* }" i
+  mkdir -p "$tmp/handover"; echo 0 > "$tmp/handover.n"
+  for i in $(seq 0 "$handover_names"); do
+    ln -f "$file" "$tmp/handover/$i.${file##*.}" 2>/dev/null || cp "$file" "$tmp/handover/$i.${file##*.}"
+  done
+  XDG_CONFIG_HOME="$tmp/cfg" XDG_RUNTIME_DIR="$run" OVIX_STARTUP_TRACE=1 "$prog" "$tmp/handover/0.${file##*.}" \
+    2>"$tmp/running.log" >/dev/null &
+  running=$!
+  # One hand-over: the next name of FILE, until the running program has painted it.
+  cat >"$tmp/handover.sh" <<EOS
+n=\$(cat "$tmp/handover.n"); echo \$((n + 1)) >"$tmp/handover.n"
+f="$tmp/handover/\$((n % $handover_names + 1)).${file##*.}"
+seen=\$(grep -c 'first paint of the handed-over' "$tmp/running.log")
+XDG_CONFIG_HOME="$tmp/cfg" XDG_RUNTIME_DIR="$run" "\$1" "\$f" || exit 1
+for _ in \$(seq 60000); do
+  [ \$(grep -c 'first paint of the handed-over' "$tmp/running.log") -gt \$seen ] && exit 0; sleep 0.001
+done
+exit 1
+EOS
+  for _ in $(seq 600); do grep -qs 'start folder listed' "$tmp/running.log" && return 0; sleep 0.1; done
+  echo "FAILED: the running program did not start" >&2; return 1
+}
 peak_mb() {  # peak resident memory of one run of a shell command, in MB
   local cmd="$1" kb
+  [[ "$cmd" == "@handover "* ]] && cmd="bash $tmp/handover.sh ${cmd#@handover }"
   [[ "$cmd" == "@"* ]] && { cmd="${cmd#@best }"; cmd="${cmd#@tjbench }"; }
   /usr/bin/time -v -o "$tmp/time.txt" bash -c "$cmd" >/dev/null 2>&1 || true
   kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$tmp/time.txt" | tail -n 1)
@@ -228,7 +281,7 @@ for c in "${CASES[@]}"; do
   IFS='|' read -r name ours theirs ours_in theirs_in <<<"$c"
   case "$name" in $want) ;; *) continue ;; esac
   found=1
-  fill() { local t="${1//\{IN\}/$in}"; t="${t//\{TMP\}/$tmp}"; t="${t//\{NEXT\}/$next}"; echo "${t//\{DIR\}/$dir}"; }
+  fill() { local t="${1//\{IN\}/$in}"; t="${t//\{TMP\}/$tmp}"; t="${t//\{RUN\}/$run}"; t="${t//\{NEXT\}/$next}"; echo "${t//\{DIR\}/$dir}"; }
   report() {  # LABEL OURS THEIRS
     local a b ratio tool="${3#@}"
     a=$(best_ms "$2" "$runs"); b=$(best_ms "$3" "$runs")
@@ -240,7 +293,10 @@ for c in "${CASES[@]}"; do
         "$(awk -v a="$a" -v b="$b" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a / b }')"
     fi
   }
-  report "$name" "$(fill "$ours")" "$(fill "$theirs")"
+  # Started here, not in the timing's subshell: the program outlives the runs.
+  o="$(fill "$ours")"
+  if [[ "$o" == "@handover "* ]]; then start_running "${o#@handover }" || exit 1; fi
+  report "$name" "$o" "$(fill "$theirs")"
   [ -z "$ours_in" ] || report "  in process" "$(fill "$ours_in")" "$(fill "$theirs_in")"
 done
 [ "$found" = 1 ] || { echo "no case named $want" >&2; exit 1; }

@@ -8,21 +8,19 @@
 #include "browser/uMainStart.h"
 #include "browser/uMainThreads.h"
 #include "codecs/pxformats.h"
+#include "core/uStartPicture.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/TempFiles.h"
+#include "platform/forms/StartupTrace.h"
 #include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/Random.h"
 #include "processing/effects/ui/uEffFilterUI.h"
 
-#include "platform/web/WebView.h"
-
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEvent>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
@@ -30,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 OVIX_FILE_VERSION(OVIX_SUITE_VERSION)
 
@@ -44,43 +43,6 @@ const QString MainWindowClass = QStringLiteral("OvixMain");
     std::fflush(nullptr);
     std::_Exit(0);
 }
-
-// OVIX_STARTUP_TRACE set: each start-up step's time since main() on stderr, up
-// to the first paint of a picture given at start; "quit" ends the program there.
-QElapsedTimer StartClock;
-
-void TraceStep(const char *Step)
-{
-    static const bool On = qEnvironmentVariableIsSet("OVIX_STARTUP_TRACE");
-    if (On)
-        std::fprintf(stderr, "startup %8.1f ms  %s\n", StartClock.nsecsElapsed() / 1e6, Step);
-}
-
-// Runs Then once Widget has been painted for the first time (after the paint).
-class TAfterFirstPaint : public QObject {
-public:
-    TAfterFirstPaint(QWidget *Widget, std::function<void()> Then) : QObject(Widget), FThen(std::move(Then))
-    {
-        Widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override
-    {
-        if (Event->type() == QEvent::Paint) {
-            Watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                const std::function<void()> Then = std::move(FThen);
-                deleteLater();
-                Then();
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> FThen;
-};
 
 QString ProgramFile(const char *Name)
 {
@@ -100,14 +62,13 @@ QList<TWindowSend> RunningMainWindows()
 
 int main(int argc, char **argv)
 {
-    StartClock.start();
+    StartStartupClock();
+    TraceStartupStep("main");
     UseChineseSystemLocale(argv);
-    // The embedded web view shares the GUI's GL contexts and knows the command links.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    InitWebEngine();
-    TraceStep("web engine set up");
+    // The web engine is a module of its own, loaded with the first page view
+    // (platform/web/WebView.h), together with the GL context it shares.
     QApplication App(argc, argv);
-    TraceStep("application");
+    TraceStartupStep("application");
     QApplication::setApplicationName(QStringLiteral("Ovix"));
     QApplication::setApplicationDisplayName(AppTitle);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -139,7 +100,7 @@ int main(int argc, char **argv)
         OvixConfig.BrowseFolder = Command.BrowseFolder;
 
     const QString SettingsFailure = ReadMainSettings(ProgramFile("Ovix.ini"));
-    TraceStep("settings read");
+    TraceStartupStep("settings read");
 
     if (HandOverToRunningInstance(StartPath, Command.ArgCount, RunningMainWindows()))
         EndProcess();
@@ -154,30 +115,51 @@ int main(int argc, char **argv)
         CheckLargeFonts(ProgramFile("OvixSetup.ini"), Screen->logicalDotsPerInch(), ShowEffectMessage);
 
     PxCodecStartup();
-    TraceStep("codecs registered");
+    TraceStartupStep("codecs registered");
 
     // A picture given at start shows in the view window before the main
-    // window's list, tree and thumbnails are filled.
+    // window's list, tree and thumbnails are filled; it is decoded for the
+    // screen while the windows are made.
     const bool ShowMain = StartPath.isEmpty() || WideDirectoryExists(StartPath) || Command.ArgCount == 2;
+    if (!ShowMain)
+        if (QScreen *Screen = QGuiApplication::primaryScreen())
+            BeginStartPicture(StartPath, Screen->availableGeometry().size());
     auto *Main = new TfmMain;
-    TraceStep("main window made");
+    TraceStartupStep("main window made");
     Main->DeferStartBrowse = !ShowMain;
     Main->FormCreate();
-    TraceStep("main window created");
+    TraceStartupStep("main window created");
     InstallOvixWindows(*Main);
-    TraceStep("windows wired");
+    TraceStartupStep("windows wired");
 
     // The main window's mailbox for the other instances and programs.
     TLocalMessageServer Mailbox;
-    Mailbox.OnMessage = [Main](const QByteArray &Text) { return Main->WMMailbox(Text); };
+    Mailbox.OnMessage = [Main](const QByteArray &Text) {
+        const int Answer = Main->WMMailbox(Text);
+        // The trace times a picture another start handed over, up to its paint.
+        if (Answer == 1 && StartupTraceOn() && fmView && Text.startsWith('/')) {
+            TraceStartupStep("picture handed over");
+            AfterNextPaint(fmView->Image1, [] { TraceStartupStep("first paint of the handed-over picture"); });
+        }
+        return Answer;
+    };
     Mailbox.Listen(MainWindowClass);
     // Another instance holds the main window's mailbox.
     Main->OtherMainWindowExists = [&Mailbox] {
         return !Mailbox.IsListening() && LocalWindowExists(MainWindowClass);
     };
 
-    StartStartupThreads();
-    TraceStep("start-up threads started");
+    // The notices, the portal workers and the filter menu's plug-ins: after the
+    // first picture has been painted when one is given at start.
+    const auto StartThreads = [Started = std::make_shared<bool>(false)] {
+        if (*Started)
+            return;
+        *Started = true;
+        StartStartupThreads();
+        TraceStartupStep("start-up threads started");
+    };
+    if (ShowMain || !fmView)
+        StartThreads();
 
     QObject::connect(&App, &QGuiApplication::commitDataRequest, Main, [Main](QSessionManager &Manager) {
         if (!Main->WMQueryEndSession())
@@ -196,26 +178,31 @@ int main(int argc, char **argv)
         const int Index = IsInInternetCache(StartPath, true) ? -1 : -4;
         // Without a view window the main window shows the picture's folder instead.
         if (fmView) {
-            new TAfterFirstPaint(fmView->Image1, [] {
-                TraceStep("first paint of the picture");
-                if (qgetenv("OVIX_STARTUP_TRACE") == "quit")
+            AfterNextPaint(fmView->Image1, [] {
+                TraceStartupStep("first paint of the picture");
+                if (StartupTraceQuits())
                     EndProcess();
             });
             // The whole window, whatever shows the picture (a still, an animation, a movie).
             // Queued once more: after the picture's own first paint too.
-            new TAfterFirstPaint(fmView, [Main] {
-                QTimer::singleShot(0, Main, [Main] {
+            AfterNextPaint(fmView, [Main, StartThreads] {
+                QTimer::singleShot(0, Main, [Main, StartThreads] {
+                    // Not taken (another size mode): it goes.
+                    DropStartPicture();
+                    StartThreads();
                     if (Main->FinishStartBrowse())
-                        TraceStep("start folder listed");
+                        TraceStartupStep("start folder listed");
                 });
             });
         }
         if (!fmView || !fmView->ShowViewWindow(Index, StartPath)) {
+            DropStartPicture();
+            StartThreads();
             Main->FinishStartBrowse();
             Main->show();
             Main->EnablePreview(true);
         }
-        TraceStep("view window shown");
+        TraceStartupStep("view window shown");
     }
 
     // The loop runs until the close query lets the window go.

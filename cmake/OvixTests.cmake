@@ -5,6 +5,8 @@ add_library(ovix_test_common OBJECT ${CMAKE_SOURCE_DIR}/tests/common/test_main.c
                                     ${CMAKE_SOURCE_DIR}/tests/common/AllocWatch.cpp
                                     ${CMAKE_SOURCE_DIR}/tests/common/HangWatch.cpp)
 ovix_warnings(ovix_test_common)
+# Page views load the web engine module from the build, not from a program folder.
+target_compile_definitions(ovix_test_common PRIVATE OVIX_WEB_MODULE_FILE="$<TARGET_FILE:OvixWeb>")
 target_link_libraries(ovix_test_common PUBLIC GTest::gtest Qt6::Widgets)
 
 # ovix_add_test(NAME SOURCES sources... LIBS libs... [ASAN :more_asan_options])
@@ -23,6 +25,7 @@ function(ovix_add_test name)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest Qt6::Widgets)
+  add_dependencies(${name} OvixWeb)
   # Under the sanitizers a position-independent test program carries some 100 MB of
   # relocations; linked at a fixed address it is a third smaller on disk.
   if(OVIX_SANITIZE)

@@ -12,6 +12,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/TempFiles.h"
 #include "platform/files/UserPath.h"
+#include "platform/forms/StartupTrace.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewLib.h"
 #include "quickview/uViewMain.h"
@@ -19,13 +20,18 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
+#include <cstdlib>
+#include <memory>
 
 using namespace QView;
 
 int OvixQViewMain(int argc, char **argv)
 {
+    StartStartupClock();
+    TraceStartupStep("main");
     UseChineseSystemLocale(argv);
     QApplication App(argc, argv);
+    TraceStartupStep("application");
     QApplication::setApplicationName(QStringLiteral("OvixQView"));
     InitGlobalPaths();
     const QStringList Args = App.arguments().mid(1);
@@ -51,11 +57,13 @@ int OvixQViewMain(int argc, char **argv)
         if (SendCopyDataString(ViewWindowClass, HandOverText(File, Entry)))
             return 0;
     }
+    TraceStartupStep("settings read");
 
     InstallQViewServices();
     PxCodecStartup();
     // Pictures this viewer saves carry its web address and are stored upright.
     SetExifSoftwareText(ViewerSoftwareName);
+    TraceStartupStep("codecs registered");
 
     // What earlier runs' kills left beside the pictures.
     RemoveLeftTempFiles();
@@ -64,10 +72,25 @@ int OvixQViewMain(int argc, char **argv)
     View.StartFile = Start;
     View.StartEntry = Entry;
     View.ListenForHandOver();
+    TraceStartupStep("window made");
+    if (StartupTraceOn() && !Start.isEmpty()) {
+        // The next paint after the picture has come.
+        auto Once = std::make_shared<QMetaObject::Connection>();
+        *Once = QObject::connect(&View, &TfmView::LoadDone, &View, [&View, Once] {
+            QObject::disconnect(*Once);
+            TraceStartupStep("picture loaded");
+            AfterNextPaint(View.ImageCC1, [] {
+                TraceStartupStep("first paint of the picture");
+                if (StartupTraceQuits())
+                    std::_Exit(0);
+            });
+        });
+    }
     if (View.Maxed)
         View.showMaximized();
     else
         View.show();
+    TraceStartupStep("window shown");
     QTimer::singleShot(0, &View, [&View, Refused] {
         if (!Refused.isEmpty())
             ShowInfoBox(Refused);

@@ -13,6 +13,7 @@
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageLoad.h"
+#include "core/uStartPicture.h"
 #include "codecs/JPEG_IO.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
@@ -56,8 +57,14 @@ bool TfmView::LoadReducedFirst(const QString &FileName, int &SourceWidth, int &S
     const int Route = LoadRouteCode(FileName);
     int Width = 0, Height = 0;
     bool KeepAlpha = false;
+    // The picture given at start may have been decoded while the windows were made.
+    std::unique_ptr<TBitmap> Early = TakeStartPicture(FileName, Box, Width, Height);
     TBitmap &Bitmap = Image1->Picture().Bitmap();
-    if (Route == FileTypeJpeg) {
+    if (Early) {
+        int HeaderWidth = 0, HeaderHeight = 0;
+        if (Route == FileTypePng)
+            ReadPngHeader(FileName, HeaderWidth, HeaderHeight, KeepAlpha);
+    } else if (Route == FileTypeJpeg) {
         if (!IjlGetJpegSize(FileName, Width, Height) || JpegScaleForBox(Width, Height, Box.width(), Box.height()) < 2)
             return false;
         if (!LoadPictureForBoxEx(Bitmap, FileName, Box.width(), Box.height(), Width, Height))
@@ -72,8 +79,11 @@ bool TfmView::LoadReducedFirst(const QString &FileName, int &SourceWidth, int &S
     } else {
         return false;
     }
+    if (Early)
+        Image1->Picture().SetGraphic(std::move(Early));
+    const TBitmap &Shown = Image1->Picture().Bitmap();
     // An EXIF turn swaps the header's sides.
-    if ((Bitmap.Width() > Bitmap.Height()) != (Width > Height) && Bitmap.Width() != Bitmap.Height())
+    if ((Shown.Width() > Shown.Height()) != (Width > Height) && Shown.Width() != Shown.Height())
         std::swap(Width, Height);
     SourceWidth = Width;
     SourceHeight = Height;

@@ -97,7 +97,7 @@ void TFrameAd::CreateBrowsers()
     AdBrowser->OnBeforeNavigate = [this](const QString &Address, bool TopFrame) {
         return TopFrame && AdBrowserBeforeNavigate2(Address);
     };
-    connect(AdBrowser, &QWebEngineView::loadFinished, this, [this](bool) { AdBrowserDownloadComplete(); });
+    connect(AdBrowser, &TWebView::loadFinished, this, [this](bool) { AdBrowserDownloadComplete(); });
     AdBrowser->OnNewWindow = [this] { return WebNew; };
     // Every navigation of a new window goes to the user's browser instead.
     WebNew->OnBeforeNavigate = [this](const QString &Address, bool) {

@@ -90,7 +90,7 @@ TWebView *TOnlineSearchPage::Browser()
             return OvixBrowserBeforeNavigate2(Address);
         };
         // A refused navigation (a page command) also ends a load, unsuccessfully.
-        connect(FBrowser, &QWebEngineView::loadFinished, this, [this](bool Ok) {
+        connect(FBrowser, &TWebView::loadFinished, this, [this](bool Ok) {
             if (Ok)
                 OvixBrowserDownloadComplete();
         });

@@ -31,8 +31,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QWebEngineDownloadRequest>
-#include <QWebEngineFindTextResult>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,14 +76,14 @@ QString FormText(const QStringList &Lines, const QString &Key)
 }
 
 // Browser commands of the menus: the page's own edit actions.
-QWebEnginePage::WebAction BrowserAction(int Tag)
+TWebAction BrowserAction(int Tag)
 {
     switch (Tag) {
-    case 11: return QWebEnginePage::Cut;
-    case 12: return QWebEnginePage::Copy;
-    case 13: return QWebEnginePage::Paste;
-    case 17: return QWebEnginePage::SelectAll;
-    default: return QWebEnginePage::NoWebAction;
+    case 11: return TWebAction::Cut;
+    case 12: return TWebAction::Copy;
+    case 13: return TWebAction::Paste;
+    case 17: return TWebAction::SelectAll;
+    default: return TWebAction::None;
     }
 }
 
@@ -181,9 +179,9 @@ TfmTravel::TfmTravel(TPortalHost &Host, QWidget *Parent) : TForm(Parent), FHost(
         ::SetTag(A, Tag);
         connect(A, &QAction::triggered, this, [this, Tag] {
             if (TFrameTravel *F = ActiveFrame()) {
-                const QWebEnginePage::WebAction Action = BrowserAction(Tag);
-                if (Action != QWebEnginePage::NoWebAction && F->OvixBrowser->pageAction(Action)->isEnabled())
-                    F->OvixBrowser->triggerPageAction(Action);
+                const TWebAction Action = BrowserAction(Tag);
+                if (F->OvixBrowser->ActionEnabled(Action))
+                    F->OvixBrowser->TriggerAction(Action);
                 else
                     PageCommand(F, Tag);
             }
@@ -343,8 +341,7 @@ void TfmTravel::PageCommand(TFrameTravel *Frame, int Tag)
         const QString File = AskSavePage(WideAddTrailingBackslash(AnsiToWide(FolderText(FolderData.DocumentsFolder))) + Name + QStringLiteral(".html"), Filter);
         if (File.isEmpty())
             return;
-        View->page()->save(File, Filter.contains(QStringLiteral("仅HTML")) ? QWebEngineDownloadRequest::SingleHtmlSaveFormat
-                                                                         : QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+        View->SavePage(File, Filter.contains(QStringLiteral("仅HTML")));
         break;
     }
     case 8:
@@ -354,7 +351,7 @@ void TfmTravel::PageCommand(TFrameTravel *Frame, int Tag)
         if (AskPrint(PagePrinter())) {
             ++FPrinting;
             auto Once = std::make_shared<QMetaObject::Connection>();
-            *Once = connect(View, &QWebEngineView::printFinished, this, [this, Once](bool) {
+            *Once = connect(View, &TWebView::printFinished, this, [this, Once](bool) {
                 --FPrinting;
                 disconnect(*Once);
             });
@@ -370,8 +367,8 @@ void TfmTravel::PageCommand(TFrameTravel *Frame, int Tag)
             return;
         FFindText = Text;
         QPointer<TfmTravel> Self(this);
-        View->page()->findText(Text, {}, [Self, Text](const QWebEngineFindTextResult &Result) {
-            if (Self && Result.numberOfMatches() == 0)
+        View->FindText(Text, [Self, Text](int Matches) {
+            if (Self && Matches == 0)
                 ShowInfoBox(QStringLiteral("找不到“%1”。").arg(Text));
         });
         break;
@@ -423,7 +420,7 @@ void TfmTravel::ShowPrintPreview(TWebView *View, QPrinter &Printer)
     // The engine renders the page into a PDF first; the preview then paints
     // those pages at once whenever it asks.
     QPointer<TfmTravel> Self(this);
-    View->page()->printToPdf(
+    View->PrintToPdf(
         [Self](const QByteArray &Pdf) {
             if (Self)
                 Self->OpenPrintPreview(Pdf);

@@ -5,16 +5,20 @@
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QLibrary>
+#include <QOpenGLContext>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
-#include <QWebEngineProfile>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 #include <unistd.h>
+
+// The GUI library's context that every GL context of the program shares with.
+Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *Context);
 
 namespace {
 
@@ -44,12 +48,36 @@ QString JsText(const QString &Text)
     return QString::fromUtf8(Json.mid(1, Json.size() - 2));
 }
 
-// Command links never load: the host has seen them before this.
-class TActSchemeHandler : public QWebEngineUrlSchemeHandler {
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    void requestStarted(QWebEngineUrlRequestJob *Job) override { Job->fail(QWebEngineUrlRequestJob::RequestDenied); }
+// The engine draws its pages with GL contexts shared with the program's: the
+// shared context and the sharing the engine expects are set up here, just
+// before it loads, and not at the program's start (a program that shows no
+// page never makes them). As the application would have made it: kept even
+// when there is no GL (the engine then draws without it).
+void PrepareSharedGlContext()
+{
+    if (!qt_gl_global_share_context()) {
+        auto *Context = new QOpenGLContext(QCoreApplication::instance());
+        Context->create();
+        qt_gl_set_global_share_context(Context);
+    }
+    // Late on purpose: Qt's note that the attribute belongs before the
+    // application is not shown to the user.
+    const QtMessageHandler Previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(Previous);
+}
+
+struct TModule {
+    bool Tried = false;
+    TMakeWebEngineView Make = nullptr;
+    QString Error;
 };
+
+TModule &Module()
+{
+    static TModule M;
+    return M;
+}
 
 } // namespace
 
@@ -61,81 +89,210 @@ void PrepareWebEngineEnvironment()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
-void InitWebEngine()
+QString WebEngineModuleFile()
 {
-    PrepareWebEngineEnvironment();
-    static const bool Done = [] {
-        QWebEngineUrlScheme Scheme("ovixact");
-        Scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-        Scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
-        QWebEngineUrlScheme::registerScheme(Scheme);
-        return true;
-    }();
-    (void)Done;
+    const QString Named = qEnvironmentVariable("OVIX_WEB_MODULE");
+    if (!Named.isEmpty())
+        return Named;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/dll/OvixWeb.so");
 }
 
-TWebPage::TWebPage(TWebView *View) : QWebEnginePage(View), FView(View) {}
-
-bool TWebPage::acceptNavigationRequest(const QUrl &Url, NavigationType, bool IsMainFrame)
+bool LoadWebEngineModule(QString *Error)
 {
-    // Command links reach the host as the page wrote them.
-    const QString Address =
-        Url.scheme() == QLatin1String("ovixact") ? QUrl::fromPercentEncoding(Url.toEncoded()) : Url.toString();
-    if (FView->OnBeforeNavigate && FView->OnBeforeNavigate(Address, IsMainFrame))
-        return false;
-    return true;
+    TModule &M = Module();
+    if (!M.Tried) {
+        M.Tried = true;
+        PrepareWebEngineEnvironment();
+        PrepareSharedGlContext();
+        // Never unloaded: the engine runs until the program ends.
+        QLibrary Library(WebEngineModuleFile());
+        if (!Library.load())
+            M.Error = Library.errorString();
+        else if (!(M.Make = reinterpret_cast<TMakeWebEngineView>(Library.resolve(OVIX_WEB_MAKE_VIEW))))
+            M.Error = QStringLiteral("%1: no %2").arg(Library.fileName(), QStringLiteral(OVIX_WEB_MAKE_VIEW));
+    }
+    if (Error)
+        *Error = M.Error;
+    return M.Make != nullptr;
 }
 
-QWebEnginePage *TWebPage::createWindow(WebWindowType)
+bool WebEngineModuleLoaded()
 {
-    TWebView *Target = FView->OnNewWindow ? FView->OnNewWindow() : nullptr;
-    return Target ? Target->page() : nullptr;
+    return Module().Make != nullptr;
 }
 
-TWebView::TWebView(QWidget *Parent) : QWebEngineView((InitWebEngine(), Parent))
+TWebView::TWebView(QWidget *Parent) : QWidget(Parent)
 {
-    static TActSchemeHandler *Handler = [] {
-        auto *H = new TActSchemeHandler(QCoreApplication::instance());
-        QWebEngineProfile::defaultProfile()->installUrlSchemeHandler("ovixact", H);
-        return H;
-    }();
-    (void)Handler;
-    setPage(new TWebPage(this));
-    connect(page(), &QWebEnginePage::titleChanged, this, [this](const QString &Title) {
-        if (OnTitleChange)
-            OnTitleChange(Title);
-    });
-    connect(page(), &QWebEnginePage::linkHovered, this, [this](const QString &Url) {
-        if (OnStatusTextChange)
-            OnStatusTextChange(Url);
-    });
-    connect(page(), &QWebEnginePage::urlChanged, this, [this](const QUrl &) {
-        if (OnNavigateComplete)
-            OnNavigateComplete();
-    });
-    connect(page(), &QWebEnginePage::windowCloseRequested, this, [this] {
-        if (OnWindowClosing)
-            OnWindowClosing();
-    });
-    connect(page(), &QWebEnginePage::loadStarted, this, [this] { FBusy = true; });
-    connect(page(), &QWebEnginePage::loadFinished, this, [this](bool Ok) {
-        FBusy = false;
-        FLastLoadOk = Ok;
-    });
+    auto *Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    QString Error;
+    if (LoadWebEngineModule(&Error))
+        FEngine = Module().Make(WebEngineApiVersion, this, this);
+    if (FEngine) {
+        Layout->addWidget(FEngine->Widget());
+        setFocusProxy(FEngine->Widget());
+        return;
+    }
+    FMissing = new QLabel(QStringLiteral("网页组件无法载入。") +
+                              (Error.isEmpty() ? QString() : QStringLiteral("\n") + Error),
+                          this);
+    FMissing->setAlignment(Qt::AlignCenter);
+    FMissing->setWordWrap(true);
+    Layout->addWidget(FMissing);
+}
+
+TWebView::~TWebView()
+{
+    // The engine view goes first, telling this view nothing more on its way.
+    if (FEngine) {
+        FEngine->DetachHost();
+        delete FEngine->Widget();
+        FEngine = nullptr;
+    }
 }
 
 void TWebView::Navigate(const QString &Address)
 {
+    if (!FEngine)
+        return;
     FBusy = true;
     FLastLoadOk = false;
     // A page of the program folder comes as a plain path.
     const QUrl Url(Address);
-    load(Url.scheme().isEmpty() && QDir::isAbsolutePath(Address) ? QUrl::fromLocalFile(Address) : Url);
+    FEngine->Load(Url.scheme().isEmpty() && QDir::isAbsolutePath(Address) ? QUrl::fromLocalFile(Address) : Url);
 }
 
 QString TWebView::Address() const
 {
-    return page()->url().toString();
+    return FEngine ? FEngine->Url().toString() : QString();
+}
+
+void TWebView::setHtml(const QString &Html)
+{
+    if (FEngine)
+        FEngine->SetHtml(Html);
+}
+
+QString TWebView::title() const
+{
+    return FEngine ? FEngine->Title() : QString();
+}
+
+void TWebView::back()
+{
+    if (FEngine)
+        FEngine->Back();
+}
+
+void TWebView::forward()
+{
+    if (FEngine)
+        FEngine->Forward();
+}
+
+void TWebView::stop()
+{
+    if (FEngine)
+        FEngine->Stop();
+}
+
+void TWebView::reload()
+{
+    if (FEngine)
+        FEngine->Reload();
+}
+
+void TWebView::SavePage(const QString &File, bool HtmlOnly)
+{
+    if (FEngine)
+        FEngine->SavePage(File, HtmlOnly);
+}
+
+void TWebView::print(QPrinter *Printer)
+{
+    if (FEngine)
+        FEngine->Print(Printer);
+    else
+        QTimer::singleShot(0, this, [this] { emit printFinished(false); });
+}
+
+void TWebView::PrintToPdf(std::function<void(const QByteArray &)> Done, const QPageLayout &Layout)
+{
+    if (FEngine)
+        FEngine->PrintToPdf(std::move(Done), Layout);
+    else
+        QTimer::singleShot(0, this, [Done = std::move(Done)] { Done(QByteArray()); });
+}
+
+void TWebView::FindText(const QString &Text, std::function<void(int)> Done)
+{
+    if (FEngine)
+        FEngine->FindText(Text, std::move(Done));
+    else
+        QTimer::singleShot(0, this, [Done = std::move(Done)] { Done(0); });
+}
+
+bool TWebView::ActionEnabled(TWebAction Action) const
+{
+    return FEngine && FEngine->ActionEnabled(Action);
+}
+
+void TWebView::TriggerAction(TWebAction Action)
+{
+    if (FEngine)
+        FEngine->TriggerAction(Action);
+}
+
+bool TWebView::EngineBeforeNavigate(const QString &Address, bool TopFrame)
+{
+    return OnBeforeNavigate && OnBeforeNavigate(Address, TopFrame);
+}
+
+void TWebView::EngineTitleChanged(const QString &Title)
+{
+    if (OnTitleChange)
+        OnTitleChange(Title);
+}
+
+void TWebView::EngineLinkHovered(const QString &Url)
+{
+    if (OnStatusTextChange)
+        OnStatusTextChange(Url);
+}
+
+void TWebView::EngineUrlChanged()
+{
+    if (OnNavigateComplete)
+        OnNavigateComplete();
+}
+
+void TWebView::EngineCloseRequested()
+{
+    if (OnWindowClosing)
+        OnWindowClosing();
+}
+
+void TWebView::EngineLoadStarted()
+{
+    FBusy = true;
+}
+
+void TWebView::EngineLoadFinished(bool Ok)
+{
+    FBusy = false;
+    FLastLoadOk = Ok;
+    emit loadFinished(Ok);
+}
+
+void TWebView::EnginePrintFinished(bool Ok)
+{
+    emit printFinished(Ok);
+}
+
+TWebEngineView *TWebView::EngineNewWindow()
+{
+    TWebView *Target = OnNewWindow ? OnNewWindow() : nullptr;
+    return Target ? Target->FEngine : nullptr;
 }
 
 int TWebView::ScriptWaitMs()
@@ -158,8 +315,10 @@ bool TWebView::RunScript(const QString &Script, QVariant &Result, int TimeoutMs)
         bool Done = false;
         QVariant Value;
     };
+    if (!FEngine)
+        return false;
     auto Answer = std::make_shared<TAnswer>();
-    page()->runJavaScript(Script, [Answer](const QVariant &Value) {
+    FEngine->RunJavaScript(Script, [Answer](const QVariant &Value) {
         Answer->Value = Value;
         Answer->Done = true;
     });
@@ -199,7 +358,11 @@ void TWebView::CallScriptLater(const QString &Function, const QString &Argument,
         Call->Answered = true;
         Call->Done(Ok, Result);
     };
-    page()->runJavaScript(CallScriptText(Function, Argument), [Answer](const QVariant &Value) {
+    if (!FEngine) {
+        QTimer::singleShot(0, this, [Answer] { Answer(false, QString()); });
+        return;
+    }
+    FEngine->RunJavaScript(CallScriptText(Function, Argument), [Answer](const QVariant &Value) {
         const bool Ok = Value.isValid() && !Value.isNull();
         Answer(Ok, Ok ? Value.toString() : QString());
     });
@@ -270,8 +433,8 @@ bool TWebView::CapturePage(QImage &Picture, int TimeoutMs)
                 return false;
             const QVariantList P = Pos.toList();
             const QPoint At(P.value(0).toInt(), P.value(1).toInt());
-            WaitFor([this, At] { return page()->scrollPosition().toPoint() == At; }, 500);
-            const QPixmap Tile = grab(QRect(0, 0, ViewW, ViewH));
+            WaitFor([this, At] { return FEngine->ScrollPosition().toPoint() == At; }, 500);
+            const QPixmap Tile = FEngine->Widget()->grab(QRect(0, 0, ViewW, ViewH));
             if (Tile.isNull())
                 continue;
             Painter.drawPixmap(At, Tile);

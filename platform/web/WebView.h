@@ -4,41 +4,38 @@
 // become program commands and never load), opens pages that ask for a new
 // window where the host says, and calls page scripts with a bounded wait.
 //
+// The engine itself lives in the module dll/OvixWeb.so of the program folder
+// (OVIX_WEB_MODULE names another file), loaded when the first view is made:
+// a program that shows no page never loads it. Without the module the view
+// says so in its place and every call does nothing.
+//
 // Script calls are asynchronous in the engine: the waiting calls below run a
 // local event loop for at most their time-out. Main thread only.
+#include "platform/web/WebEngineApi.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
-#include <QWebEngineView>
+#include <QWidget>
 #include <functional>
 
-class TWebView;
+class QLabel;
 
-class TWebPage : public QWebEnginePage {
-    Q_OBJECT
-public:
-    explicit TWebPage(TWebView *View);
-
-protected:
-    bool acceptNavigationRequest(const QUrl &Url, NavigationType Type, bool IsMainFrame) override;
-    QWebEnginePage *createWindow(WebWindowType Type) override;
-
-private:
-    TWebView *FView;
-};
-
-class TWebView : public QWebEngineView {
+class TWebView : public QWidget, private TWebEngineHost {
     Q_OBJECT
 public:
     explicit TWebView(QWidget *Parent = nullptr);
+    ~TWebView() override;
 
     // Address: a web address, or an absolute path of a local page.
     void Navigate(const QString &Address);
     QString Address() const;
     // Loading in progress.
     bool Busy() const { return FBusy; }
+    // The engine is there (the module loaded).
+    bool HasEngine() const { return FEngine != nullptr; }
 
     // Before every navigation: the address and whether it loads in the top
     // frame. True cancels it.
@@ -52,6 +49,24 @@ public:
     std::function<TWebView *()> OnNewWindow;
     // The page asked to close its window.
     std::function<void()> OnWindowClosing;
+
+    // A page of its own text.
+    void setHtml(const QString &Html);
+    QString title() const;
+    void back();
+    void forward();
+    void stop();
+    void reload();
+    // The page alone (HtmlOnly), or with the files it shows.
+    void SavePage(const QString &File, bool HtmlOnly);
+    // Prints the page; printFinished follows.
+    void print(QPrinter *Printer);
+    // The page laid out as a PDF (empty on failure).
+    void PrintToPdf(std::function<void(const QByteArray &Pdf)> Done, const QPageLayout &Layout);
+    // Finds and selects Text; Done gets the number of matches.
+    void FindText(const QString &Text, std::function<void(int Matches)> Done);
+    bool ActionEnabled(TWebAction Action) const;
+    void TriggerAction(TWebAction Action);
 
     // How long a script call waits by default: 3 s, or OVIX_WEB_SCRIPT_WAIT_MS
     // (tests on a loaded machine wait longer).
@@ -77,17 +92,35 @@ public:
     // scrolls; false (and a null picture) when nothing could be drawn.
     bool CapturePage(QImage &Picture, int TimeoutMs = 5000);
 
+signals:
+    void loadFinished(bool Ok);
+    void printFinished(bool Ok);
+
 private:
-    friend class TWebPage;
+    bool EngineBeforeNavigate(const QString &Address, bool TopFrame) override;
+    void EngineTitleChanged(const QString &Title) override;
+    void EngineLinkHovered(const QString &Url) override;
+    void EngineUrlChanged() override;
+    void EngineCloseRequested() override;
+    void EngineLoadStarted() override;
+    void EngineLoadFinished(bool Ok) override;
+    void EnginePrintFinished(bool Ok) override;
+    TWebEngineView *EngineNewWindow() override;
+
+    TWebEngineView *FEngine = nullptr;
+    QLabel *FMissing = nullptr;
     bool FBusy = false;
     bool FLastLoadOk = false;
 };
 
-// Registers the "ovixact" link scheme with the engine; must run before any
-// page exists (programs call it early in main, the view's constructor too).
-void InitWebEngine();
+// The engine module's file: OVIX_WEB_MODULE, or dll/OvixWeb.so beside the program.
+QString WebEngineModuleFile();
+// The module loaded (at most once a run); false and Error when it cannot be.
+bool LoadWebEngineModule(QString *Error = nullptr);
+// The module is loaded in this process.
+bool WebEngineModuleLoaded();
 
-// Lets the engine start for root, whose sandbox it refuses (called by InitWebEngine).
+// Lets the engine start for root, whose sandbox it refuses (done before the module loads).
 void PrepareWebEngineEnvironment();
 
 // Scheme, host and port agree (an empty host never agrees).

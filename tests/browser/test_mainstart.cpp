@@ -2,6 +2,8 @@
 #include "browser/uMainStart.h"
 #include "browser_support.h"
 #include "core/mhQuickIni.h"
+#include "core/uStartPicture.h"
+#include "core/uZyImageLoad.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyDllLib.h"
@@ -12,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstring>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -330,4 +335,60 @@ TEST(StartNames, SearchResultsInFoldersThatAreNotTextKeepTheirOwnPaths)
     EXPECT_EQ(Odd.FullPath, QFile::decodeName(Root) + "/\\x63af\\xE9/x.jpg");
     EXPECT_EQ(Text.FullPath, QFile::decodeName(Root) + "/caf\\xE9/x.jpg");
     EXPECT_EQ(Odd.PathBytes(), Root + "/caf\xE9/x.jpg");
+}
+
+// The picture given at start, decoded for the screen while the windows are
+// made: the view window takes it only for the file it opens and only where its
+// own decode for its box would give the same picture (a PNG: one covering the box).
+TEST(StartPicture, TakenOnlyForItsFileAndAMatchingReduction)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    QImage Source(1800, 1200, QImage::Format_RGB32);
+    for (int Y = 0; Y < Source.height(); ++Y)
+        for (int X = 0; X < Source.width(); ++X)
+            Source.setPixel(X, Y, qRgb(X / 8, Y / 6, (X + Y) / 12));
+    const QString Jpeg = Dir.path() + "/start.jpg", Png = Dir.path() + "/start.png", Other = Dir.path() + "/other.jpg";
+    ASSERT_TRUE(Source.save(Jpeg, "JPEG", 90));
+    ASSERT_TRUE(Source.save(Png, "PNG"));
+    ASSERT_TRUE(Source.save(Other, "JPEG", 90));
+    const QSize Screen(800, 600);
+    struct Case {
+        const char *What;
+        QString Started, Opened;
+        QSize Box;
+        bool Taken;
+    };
+    const Case Cases[] = {
+        {"the JPEG at the screen's reduction", Jpeg, Jpeg, QSize(700, 500), true},
+        {"a box that wants a stronger reduction", Jpeg, Jpeg, QSize(300, 200), false},
+        {"another file", Jpeg, Other, QSize(700, 500), false},
+        {"the PNG covering the box", Png, Png, QSize(700, 500), true},
+        {"a PNG box larger than its reduction", Png, Png, QSize(1000, 700), false},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.What);
+        BeginStartPicture(C.Started, Screen);
+        int W = 0, H = 0;
+        std::unique_ptr<TBitmap> Taken = TakeStartPicture(C.Opened, C.Box, W, H);
+        ASSERT_EQ(Taken != nullptr, C.Taken);
+        // Taken or refused for its own file, it is gone.
+        int W2 = 0, H2 = 0;
+        EXPECT_EQ(TakeStartPicture(C.Opened, C.Box, W2, H2), nullptr);
+        if (!Taken)
+            continue;
+        EXPECT_EQ(QSize(W, H), Source.size());
+        // The picture the view's own decode would have shown, pixel for pixel.
+        TBitmap Own;
+        int OW = 0, OH = 0;
+        ASSERT_TRUE(C.Opened.endsWith(".png") ? LoadPngForBox(Own, C.Opened, Screen.width(), Screen.height(), OW, OH)
+                                              : LoadPictureForBoxEx(Own, C.Opened, C.Box.width(), C.Box.height(), OW, OH));
+        ASSERT_EQ(QSize(Taken->Width(), Taken->Height()), QSize(Own.Width(), Own.Height()));
+        EXPECT_LT(Taken->Width(), Source.width());
+        EXPECT_TRUE(Taken->Width() >= C.Box.width() || Taken->Height() >= C.Box.height());
+        ASSERT_EQ(Taken->PixelFormat(), Own.PixelFormat());
+        for (int Row : {0, Own.Height() / 2, Own.Height() - 1})
+            EXPECT_EQ(std::memcmp(Taken->ScanLine(Row), Own.ScanLine(Row), size_t(Own.Width()) * 3), 0) << Row;
+    }
+    DropStartPicture();
 }

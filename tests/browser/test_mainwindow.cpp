@@ -485,7 +485,8 @@ TEST_F(MainWindowFixture, SecondInstanceHandsOverThroughTheSocket)
 
 // The real program started with a picture paints it in the view window
 // before it lists the picture's folder, fills the tree and makes thumbnails
-// (the start-up trace names each step as it ends).
+// (the start-up trace names each step as it ends). No web page is shown: the
+// web engine and Qt Quick, a module of their own, are never loaded.
 TEST(StartWithAPicture, PaintsThePictureBeforeItListsTheFolder)
 {
     QTemporaryDir Dir;
@@ -516,9 +517,14 @@ TEST(StartWithAPicture, PaintsThePictureBeforeItListsTheFolder)
             return Trace.contains("start folder listed") || Program.state() == QProcess::NotRunning;
         },
         120000);
+    QFile Maps(QStringLiteral("/proc/%1/maps").arg(Program.processId()));
+    const QByteArray Mapped = Maps.open(QIODevice::ReadOnly) ? Maps.readAll() : QByteArray();
     Program.kill();
     Program.waitForFinished(10000);
     ASSERT_TRUE(Listed) << Trace.toStdString();
+    ASSERT_TRUE(Mapped.contains("libQt6Widgets"));
+    for (const char *Library : {"libQt6WebEngine", "libQt6Quick", "libQt6Qml", "OvixWeb.so"})
+        EXPECT_FALSE(Mapped.contains(Library)) << Library;
     const qsizetype Painted = Trace.indexOf("first paint of the picture");
     EXPECT_GE(Painted, 0) << Trace.toStdString();
     EXPECT_GT(Trace.indexOf("start folder listed"), Painted) << Trace.toStdString();

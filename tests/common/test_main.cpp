@@ -30,6 +30,10 @@ int main(int argc, char **argv)
     // The suite runs many programs at once: page scripts may answer slowly.
     if (qEnvironmentVariableIsEmpty("OVIX_WEB_SCRIPT_WAIT_MS"))
         qputenv("OVIX_WEB_SCRIPT_WAIT_MS", "30000");
+#ifdef OVIX_WEB_MODULE_FILE
+    if (qEnvironmentVariableIsEmpty("OVIX_WEB_MODULE"))
+        qputenv("OVIX_WEB_MODULE", OVIX_WEB_MODULE_FILE);
+#endif
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -560,7 +560,7 @@ TEST_F(PortalTest, FileAndEditMenusSavePrintAndFindInThePage)
         return true;
     };
     bool PrintDone = false;
-    QObject::connect(Tab->OvixBrowser, &QWebEngineView::printFinished, [&](bool) { PrintDone = true; });
+    QObject::connect(Tab->OvixBrowser, &TWebView::printFinished, [&](bool) { PrintDone = true; });
     Menu(Travel->MenuFile, "MenuPrint");
     ASSERT_TRUE(WaitUntil([&] { return PrintDone; }));
     EXPECT_GT(QFileInfo(Printed).size(), 0);

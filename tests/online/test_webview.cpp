@@ -7,6 +7,7 @@
 #include "tests/online/WebTestEnv.h"
 
 #include <QEventLoop>
+#include <QProcess>
 #include <QTimer>
 #include <QDeadlineTimer>
 #include <QCoreApplication>
@@ -32,6 +33,27 @@ TEST(WebView, EngineStartsForRootWithoutItsSandbox)
     PrepareWebEngineEnvironment();
     EXPECT_EQ(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), "0") << "the user's value stays";
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", Saved);
+}
+
+// A program that starts as Ovix does, with neither the engine nor a shared GL
+// context before its application, loads the engine with its first page view
+// and shows the page: its scripts answer and its capture has the page's colour.
+TEST(WebView, EngineLoadedWithTheFirstViewShowsThePage)
+{
+    QProcess Probe;
+    Probe.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    Probe.start(OVIX_WEB_PROBE, {});
+    ASSERT_TRUE(Probe.waitForFinished(180000));
+    const QByteArray Out = Probe.readAllStandardOutput(), Err = Probe.readAllStandardError();
+    EXPECT_EQ(Probe.exitCode(), 0) << Out.toStdString() << Err.toStdString();
+    EXPECT_TRUE(Out.contains("loaded-before=0\n")) << Out.toStdString();
+    EXPECT_TRUE(Out.contains("text=page shown\n")) << Out.toStdString();
+    EXPECT_TRUE(Out.contains("colour=#00c000\n")) << Out.toStdString() << Err.toStdString();
+    // Where there is GL, the engine found the shared context it expects of a
+    // program that loads it late.
+    if (Out.contains("shared-gl=1\n")) {
+        EXPECT_FALSE(Err.contains("initialized from a plugin")) << Err.toStdString();
+    }
 }
 
 TEST(WebView, HostSeesEveryNavigationAndCanRefuseIt)

@@ -1,0 +1,177 @@
+// The web engine module: engine views for the page view (platform/web/WebView.h).
+#include "platform/web/WebEngineApi.h"
+
+#include <QCoreApplication>
+#include <QQuickWindow>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineFindTextResult>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+namespace {
+
+// Command links never load: the host has seen them before this.
+class TActSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob *Job) override { Job->fail(QWebEngineUrlRequestJob::RequestDenied); }
+};
+
+// Once, before the engine's first object: the command-link scheme, and the
+// GL renderer the engine's views draw with.
+void StartEngine()
+{
+    static const bool Done = [] {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        QWebEngineUrlScheme Scheme("ovixact");
+        Scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+        Scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
+        QWebEngineUrlScheme::registerScheme(Scheme);
+        auto *Handler = new TActSchemeHandler(QCoreApplication::instance());
+        QWebEngineProfile::defaultProfile()->installUrlSchemeHandler("ovixact", Handler);
+        return true;
+    }();
+    (void)Done;
+}
+
+QWebEnginePage::WebAction PageAction(TWebAction Action)
+{
+    switch (Action) {
+    case TWebAction::Cut: return QWebEnginePage::Cut;
+    case TWebAction::Copy: return QWebEnginePage::Copy;
+    case TWebAction::Paste: return QWebEnginePage::Paste;
+    case TWebAction::SelectAll: return QWebEnginePage::SelectAll;
+    default: return QWebEnginePage::NoWebAction;
+    }
+}
+
+class TEngineView;
+
+class TEnginePage : public QWebEnginePage {
+public:
+    TEnginePage(TEngineView *View);
+
+protected:
+    bool acceptNavigationRequest(const QUrl &Url, NavigationType Type, bool IsMainFrame) override;
+    QWebEnginePage *createWindow(WebWindowType Type) override;
+
+private:
+    TEngineView *FView;
+};
+
+class TEngineView : public QWebEngineView, public TWebEngineView {
+public:
+    TEngineView(QWidget *Parent, TWebEngineHost *Host) : QWebEngineView(Parent), FHost(Host)
+    {
+        setPage(new TEnginePage(this));
+        connect(page(), &QWebEnginePage::titleChanged, this, [this](const QString &Title) {
+            if (FHost)
+                FHost->EngineTitleChanged(Title);
+        });
+        connect(page(), &QWebEnginePage::linkHovered, this, [this](const QString &Url) {
+            if (FHost)
+                FHost->EngineLinkHovered(Url);
+        });
+        connect(page(), &QWebEnginePage::urlChanged, this, [this](const QUrl &) {
+            if (FHost)
+                FHost->EngineUrlChanged();
+        });
+        connect(page(), &QWebEnginePage::windowCloseRequested, this, [this] {
+            if (FHost)
+                FHost->EngineCloseRequested();
+        });
+        connect(page(), &QWebEnginePage::loadStarted, this, [this] {
+            if (FHost)
+                FHost->EngineLoadStarted();
+        });
+        connect(page(), &QWebEnginePage::loadFinished, this, [this](bool Ok) {
+            if (FHost)
+                FHost->EngineLoadFinished(Ok);
+        });
+        connect(this, &QWebEngineView::printFinished, this, [this](bool Ok) {
+            if (FHost)
+                FHost->EnginePrintFinished(Ok);
+        });
+    }
+
+    TWebEngineHost *Host() const { return FHost; }
+
+    QWidget *Widget() override { return this; }
+    void DetachHost() override { FHost = nullptr; }
+    void Load(const QUrl &Url) override { load(Url); }
+    void SetHtml(const QString &Html) override { setHtml(Html); }
+    QUrl Url() const override { return page()->url(); }
+    QString Title() const override { return title(); }
+    void RunJavaScript(const QString &Script, std::function<void(const QVariant &)> Answer) override
+    {
+        page()->runJavaScript(Script, std::move(Answer));
+    }
+    QPointF ScrollPosition() const override { return page()->scrollPosition(); }
+    void Back() override { back(); }
+    void Forward() override { forward(); }
+    void Stop() override { stop(); }
+    void Reload() override { reload(); }
+    void SavePage(const QString &File, bool HtmlOnly) override
+    {
+        page()->save(File, HtmlOnly ? QWebEngineDownloadRequest::SingleHtmlSaveFormat
+                                    : QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+    }
+    void Print(QPrinter *Printer) override { print(Printer); }
+    void PrintToPdf(std::function<void(const QByteArray &)> Done, const QPageLayout &Layout) override
+    {
+        page()->printToPdf(std::move(Done), Layout);
+    }
+    void FindText(const QString &Text, std::function<void(int)> Done) override
+    {
+        page()->findText(Text, {}, [Done = std::move(Done)](const QWebEngineFindTextResult &Result) {
+            Done(Result.numberOfMatches());
+        });
+    }
+    bool ActionEnabled(TWebAction Action) override
+    {
+        const QWebEnginePage::WebAction A = PageAction(Action);
+        return A != QWebEnginePage::NoWebAction && pageAction(A)->isEnabled();
+    }
+    void TriggerAction(TWebAction Action) override
+    {
+        const QWebEnginePage::WebAction A = PageAction(Action);
+        if (A != QWebEnginePage::NoWebAction)
+            triggerPageAction(A);
+    }
+
+private:
+    TWebEngineHost *FHost;
+};
+
+TEnginePage::TEnginePage(TEngineView *View) : QWebEnginePage(View), FView(View) {}
+
+bool TEnginePage::acceptNavigationRequest(const QUrl &Url, NavigationType, bool IsMainFrame)
+{
+    // Command links reach the host as the page wrote them.
+    const QString Address =
+        Url.scheme() == QLatin1String("ovixact") ? QUrl::fromPercentEncoding(Url.toEncoded()) : Url.toString();
+    TWebEngineHost *Host = FView->Host();
+    return !(Host && Host->EngineBeforeNavigate(Address, IsMainFrame));
+}
+
+QWebEnginePage *TEnginePage::createWindow(WebWindowType)
+{
+    TWebEngineHost *Host = FView->Host();
+    auto *Target = dynamic_cast<TEngineView *>(Host ? Host->EngineNewWindow() : nullptr);
+    return Target ? Target->page() : nullptr;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) TWebEngineView *OvixWebMakeView(int ApiVersion, QWidget *Parent,
+                                                                                  TWebEngineHost *Host)
+{
+    if (ApiVersion != WebEngineApiVersion || !Host)
+        return nullptr;
+    StartEngine();
+    return new TEngineView(Parent, Host);
+}
