@@ -784,10 +784,17 @@ QString TargetFolderFailure(const QString &FileName)
                : QString::fromUtf8("目标文件夹不存在");
 }
 
+bool SaveTypeWritable(const QString &FileName)
+{
+    const int Code = FileTypeCodeOf(FileName);
+    return Code == 1 || Code == 2 || Code == 3 || Code == 4 || Code == 5 || Code == 6 || Code == 7 || Code == 9 ||
+           Code == 10 || Code == 11 || Code == 12 || Code == 24 || Code == 25 || Code == 26;
+}
+
 bool SaveTypeKeepsAlpha(const QString &FileName)
 {
     const int Code = FileTypeCodeOf(FileName);
-    return Code == 2 || Code == 4 || Code == 5 || Code == 7 || Code == 26;
+    return Code == 2 || Code == 4 || Code == 5 || Code == 7 || Code == 11 || Code == 26;
 }
 
 bool SaveTypeKeepsDeepSamples(const QString &FileName)
@@ -803,10 +810,7 @@ bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option
     if (!MakeTargetWritable(FileName))
         return false;
     const int Code = FileTypeCodeOf(FileName);
-    const bool Writable = Code == 1 || Code == 2 || Code == 3 || Code == 4 || Code == 5 || Code == 6 ||
-                          Code == 7 || Code == 9 || Code == 10 || Code == 11 || Code == 12 || Code == 24 ||
-                          Code == 25 || Code == 26;
-    if (!Writable) {
+    if (!SaveTypeWritable(FileName)) {
         SaveFailure = QString::fromUtf8("不能保存为这种格式的图片");
         return false;
     }
