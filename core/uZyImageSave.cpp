@@ -470,12 +470,24 @@ void FollowWrittenSoftware(TIOParamsVals &P, const TBitmap &Graphic)
     }
 }
 
+// A TIFF's description without an EXIF directory: a type whose one place
+// for it is EXIF states it there, rather than lose it.
+void DescriptionAsExif(TIOParamsVals &P)
+{
+    if (P.ExifHasData || P.TiffImageDescription.empty())
+        return;
+    P.ExifHasData = true;
+    P.ExifImageDescription = P.TiffImageDescription;
+}
+
 bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option, const QString &SourceFile,
                       bool PixelsTurned)
 {
     TPixKitIO IO;
     TIOParamsVals &P = IO.Params();
     const bool FromSource = ReadSourceParams(IO, SourceFile);
+    if (FromSource)
+        DescriptionAsExif(P);
     const int SourceCode = FileTypeCodeOf(SourceFile);
     if (!P.ExifHasData && SourceCode >= 13 && SourceCode <= 16 && QFileInfo(SourceFile).isFile())
         CopyRawInfoToExif(SourceFile, P);
@@ -500,6 +512,8 @@ bool SaveWithImageLibrary(const TBitmap &Graphic, const QString &Target, int Cod
     TPixKitIO IO;
     TIOParamsVals &P = IO.Params();
     const bool FromSource = ReadSourceParams(IO, SourceFile);
+    if (FromSource && Code == 11)
+        DescriptionAsExif(P);
     if (FromSource)
         FollowWrittenPixels(P, Graphic, false, false);
     IO.PxBitmap()->CopyFromTBitmap(Graphic);

@@ -63,10 +63,10 @@ const QByteArray Description = "A harbour at dusk";
 const QByteArray Host = "Darkroom-PC";
 const QByteArray Owner = QByteArray("Owner ").repeated(200); // a value of 1,200 bytes
 
-// 4 x 4 red pixels with the description, the host computer and an EXIF
-// directory whose maker note (a directory whose offsets count from the
-// file's start) holds two texts, a number and one long text.
-QByteArray CameraTiff()
+// 4 x 4 red pixels with the description, the host computer and (with Exif)
+// an EXIF directory whose maker note (a directory whose offsets count from
+// the file's start) holds two texts, a number and one long text.
+QByteArray CameraTiff(bool Exif)
 {
     const uint32_t NoteAt = 8 + 48;
     const QByteArray Note =
@@ -74,20 +74,21 @@ QByteArray CameraTiff()
                    Ascii(9, Owner)},
                   NoteAt);
     const uint32_t ExifAt = (NoteAt + Note.size() + 1) & ~1u;
-    const QByteArray Exif =
+    QByteArray ExifFixed =
         Directory({Ascii(36867, "2008:05:06 10:20:30"), {37500, 7, 4, Be32(NoteAt)}}, ExifAt);
-    QByteArray ExifFixed = Exif;
     // The maker note's entry points at the note with its whole length.
     for (int i = 0; i < 2; ++i)
         if (ExifFixed.mid(2 + 12 * i, 2) == Be16(37500))
             ExifFixed.replace(2 + 12 * i + 4, 4, Be32(uint32_t(Note.size())));
     const uint32_t MainAt = (ExifAt + ExifFixed.size() + 1) & ~1u;
-    const QByteArray Main = Directory(
-        {{256, 3, 1, Be16(4)}, {257, 3, 1, Be16(4)}, {258, 3, 3, Be16(8) + Be16(8) + Be16(8)}, {259, 3, 1, Be16(1)},
-         {262, 3, 1, Be16(2)}, Ascii(270, Description), Ascii(271, "Canon"), Ascii(272, "Canon EOS 5D"),
-         {273, 4, 1, Be32(8)}, {277, 3, 1, Be16(3)}, {278, 3, 1, Be16(4)}, {279, 4, 1, Be32(48)},
-         Ascii(316, Host), {34665, 4, 1, Be32(ExifAt)}},
-        MainAt);
+    std::vector<TTag> MainTags{
+        {256, 3, 1, Be16(4)}, {257, 3, 1, Be16(4)}, {258, 3, 3, Be16(8) + Be16(8) + Be16(8)}, {259, 3, 1, Be16(1)},
+        {262, 3, 1, Be16(2)}, Ascii(270, Description), Ascii(271, "Canon"), Ascii(272, "Canon EOS 5D"),
+        {273, 4, 1, Be32(8)}, {277, 3, 1, Be16(3)}, {278, 3, 1, Be16(4)}, {279, 4, 1, Be32(48)},
+        Ascii(316, Host)};
+    if (Exif)
+        MainTags.push_back({34665, 4, 1, Be32(ExifAt)});
+    const QByteArray Main = Directory(MainTags, MainAt);
     QByteArray File = QByteArray("MM\0*", 4) + Be32(MainAt);
     for (int i = 0; i < 16; ++i)
         File += QByteArray("\xFF\x00\x00", 3);
@@ -144,39 +145,42 @@ QByteArray GreyOf(const QString &File, bool OpenJpeg)
 TEST(SaveKeepsSource, TiffFieldsReachEveryWrittenType)
 {
     QTemporaryDir Dir;
-    const QString Source = Dir.filePath("camera.tif");
-    {
-        QFile F(Source);
+    for (bool Exif : {true, false}) {
+        QFile F(Dir.filePath(Exif ? "camera.tif" : "scan.tif"));
         ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-        F.write(CameraTiff());
+        F.write(CameraTiff(Exif));
     }
     // The fixture is what exiftool reads it as.
-    const QJsonObject Held = exiftoolrun::ExifTags(Source);
+    const QJsonObject Held = exiftoolrun::ExifTags(Dir.filePath("camera.tif"));
     ASSERT_EQ(Held.value("IFD0:ImageDescription").toString(), QString::fromLatin1(Description));
     ASSERT_EQ(Held.value("Canon:CanonImageType").toString(), "Canon EOS 5D TEST");
     ASSERT_GT(Held.value("Canon:OwnerName").toString().size(), 1100);
+    ASSERT_EQ(exiftoolrun::ExifTags(Dir.filePath("scan.tif")).value("IFD0:ImageDescription").toString(),
+              QString::fromLatin1(Description));
 
     const struct {
-        const char *Name;
-        bool Host, Note; // whether the type keeps the host computer, the maker note
+        const char *Source, *Name;
+        bool Host, Note; // whether the result holds the host computer, the maker note
     } Cases[] = {
-        {"a.tif", true, true},
-        {"a.jpg", true, true},
-        {"a.jp2", true, true},
+        {"camera.tif", "a.tif", true, true},  {"camera.tif", "a.jpg", true, true},
+        {"camera.tif", "a.jp2", true, true},  {"scan.tif", "b.tif", false, false},
+        {"scan.tif", "b.jpg", false, false}, {"scan.tif", "b.jp2", false, false},
     };
     TBitmap Picture;
     Red4(Picture);
     for (const auto &C : Cases) {
-        SCOPED_TRACE(C.Name);
-        const QString Target = Dir.filePath(C.Name);
+        SCOPED_TRACE(std::string(C.Source) + " to " + C.Name);
+        const QString Source = Dir.filePath(C.Source), Target = Dir.filePath(C.Name);
         ASSERT_TRUE(SavePictureFile(Picture, Target, -1, Source, 5, 0, 0)) << LastSaveFailure().toStdString();
         const QJsonObject Tags = exiftoolrun::ExifTags(Target);
         EXPECT_EQ(Tags.value("IFD0:ImageDescription").toString(), QString::fromLatin1(Description));
-        EXPECT_EQ(Tags.value("IFD0:Make").toString(), "Canon");
         if (C.Host) {
+            EXPECT_EQ(Tags.value("IFD0:Make").toString(), "Canon");
             EXPECT_EQ(Tags.value("IFD0:HostComputer").toString(), QString::fromLatin1(Host));
         }
-        EXPECT_EQ(Tags.value("ExifIFD:DateTimeOriginal").toString(), "2008:05:06 10:20:30");
+        if (C.Note) {
+            EXPECT_EQ(Tags.value("ExifIFD:DateTimeOriginal").toString(), "2008:05:06 10:20:30");
+        }
         // A JPEG states where its chroma samples sit, though the TIFF did not.
         if (QString(C.Name).endsWith(".jpg")) {
             EXPECT_EQ(Tags.value("IFD0:YCbCrPositioning").toInt(), 1);
