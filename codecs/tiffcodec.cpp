@@ -431,7 +431,6 @@ void ReadGpsDir(TTiffDir &G, TIOParamsVals &P)
 
 // ---- The EXIF metadata of a TIFF as an EXIF block's TIFF stream ----
 
-
 // A maker note written as a directory at its start whose values lie inside
 // it, their offsets counted from the TIFF header (as most cameras write
 // one): the offsets moved by Delta, so the note holds where it now stands.
@@ -449,9 +448,11 @@ void MoveMakerNoteOffsets(std::vector<uint8_t> &Note, int64_t OldAt, int64_t Del
     for (size_t i = 0; i < n; ++i) {
         const uint8_t *p = &Note[2 + 12 * i];
         const uint16_t Type = O.U16(p + 2);
-        if (Type < 1 || Type > 13)
-            return; // not a directory
-        const int64_t Size = int64_t(Type == 13 ? 4 : TypeSize(Type)) * O.U32(p + 4);
+        // Not a directory, or one with directories of its own (their offsets
+        // are not followed here).
+        if (Type < 1 || Type > 12)
+            return;
+        const int64_t Size = int64_t(TypeSize(Type)) * O.U32(p + 4);
         if (Size <= 4)
             continue;
         const int64_t At = O.U32(p + 8);
