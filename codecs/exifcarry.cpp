@@ -445,7 +445,9 @@ std::vector<TExifBlockTag> ExifBlockDirectory(const std::vector<uint8_t> &B, TEx
                 return uint32_t(0);
         return Src.Read(At, To) ? At : uint32_t(0);
     };
-    if (Which == TExifBlockDir::Gps) {
+    if (Which == TExifBlockDir::Main) {
+        Dir.Entries = Main.Entries;
+    } else if (Which == TExifBlockDir::Gps) {
         if (!Follow(Main, 34853, Dir, {MainAt}))
             return {};
     } else {

@@ -34,9 +34,9 @@ struct TExifBlockTag {
     uint32_t Count = 0;
     std::vector<uint8_t> Data;
 };
-enum class TExifBlockDir { Exif, Gps, Interop };
+enum class TExifBlockDir { Main, Exif, Gps, Interop };
 
-// The tags of the EXIF, GPS or interoperability directory of Block (a
+// The tags of the main, EXIF, GPS or interoperability directory of Block (a
 // block's TIFF stream) with their values; none when Block holds no such
 // directory. Entries of an unknown type or whose value lies outside Block
 // are left out.

@@ -208,7 +208,7 @@ void DecodeImage(TStream &Stream, int64_t Start, const TEntry &E, const TImageRu
     }
     // AND rows; missing ones count as opaque.
     std::vector<uint8_t> andBits(size_t(maskLen * h), 0);
-    const int64_t andGot = depth == 24 ? 0 : std::max<int64_t>(0, Stream.Read(andBits.data(), int64_t(andBits.size())));
+    const int64_t andGot = std::max<int64_t>(0, Stream.Read(andBits.data(), int64_t(andBits.size())));
     bool allAlphaZero = true;
     for (int r = 0; r < h; ++r) {
         const int y = h - 1 - r;
@@ -217,7 +217,15 @@ void DecodeImage(TStream &Stream, int64_t Start, const TEntry &E, const TImageRu
         uint8_t *row = Bitmap.ScanLine(y);
         uint8_t *m = IgnoreAlpha ? nullptr : Mask->ScanLine(y);
         if (depth == 24) {
+            // No alpha of its own: the AND mask says what is transparent.
             std::memcpy(row, src, size_t(w) * 3);
+            for (int x = 0; x < w; ++x)
+                if (PxGetBit(andRow, x)) {
+                    const TPxRGB &c = Rules.Background;
+                    row[x * 3] = c.b, row[x * 3 + 1] = c.g, row[x * 3 + 2] = c.r;
+                    if (m)
+                        m[x] = 0;
+                }
         } else if (depth == 32) {
             for (int x = 0; x < w; ++x) {
                 std::memcpy(row + x * 3, src + x * 4, 3);

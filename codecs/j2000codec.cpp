@@ -601,6 +601,10 @@ void J2kWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, i
     opj_cparameters_t P;
     opj_set_default_encoder_parameters(&P);
     ApplyOptions(J2kOptionsText(Params), P);
+    // A rate below 1 on a 1-bit component flips about half its pixels: a
+    // bilevel picture is written whole (small anyway).
+    if (fmt == px1g)
+        P.tcp_rates[0] = 0;
     P.irreversible = 0;
     while (P.numresolution > 1 && (1 << (P.numresolution - 1)) > std::min(w, h))
         --P.numresolution;

@@ -1117,6 +1117,10 @@ void UpdateExifMarker(TIOParamsVals &Params)
 {
     if (!Params.ExifHasData)
         return;
+    // A JPEG's main directory states where its chroma samples sit; a source
+    // that states none (a TIFF) gets the centred ones this encoder writes.
+    if (Params.ExifYCbCrPositioning <= 0)
+        Params.ExifYCbCrPositioning = 1;
     const std::vector<uint8_t> Block = ExifBlockSave(Params);
     if (Block.empty() || Block.size() > size_t(TPxMarkerList::MaxMarkerLength))
         return;

@@ -347,7 +347,7 @@ int TransformStream(TStream &Source, TStream &Dest, TCodecProgress &Progress, bo
         Progress.Abort();
     // The EXIF block gets orientation 1 and a thumbnail of the new picture.
     if (!Progress.Aborted() && UpdateExif)
-        JpegRefreshExif(Memory, Dest, Progress);
+        JpegRefreshExif(Memory, Dest, Progress, Plan.Transpose);
     return Refused ? Refused : Progress.Aborted() ? jtwFailed : jtwDone;
 }
 

@@ -296,7 +296,7 @@ bool JpegReplaceExifBlock(TStream &Source, TStream &Dest, const std::vector<uint
     return !Stopped && Flushed && Started && (Written || b.empty());
 }
 
-void JpegRefreshExif(TStream &Memory, TStream &Dest, TCodecProgress &Progress)
+void JpegRefreshExif(TStream &Memory, TStream &Dest, TCodecProgress &Progress, bool Transposed)
 {
     try {
         // The resolutions as the block states them: a load shows a stated
@@ -309,8 +309,9 @@ void JpegRefreshExif(TStream &Memory, TStream &Dest, TCodecProgress &Progress)
         Memory.SetPosition(0);
         IO.LoadFromStreamAs(Memory, fcJpeg);
         TIOParamsVals &P = IO.Params();
-        P.ExifXResolution = Stated.Params().ExifXResolution;
-        P.ExifYResolution = Stated.Params().ExifYResolution;
+        const TIOParamsVals &S = Stated.Params();
+        P.ExifXResolution = Transposed ? S.ExifYResolution : S.ExifXResolution;
+        P.ExifYResolution = Transposed ? S.ExifXResolution : S.ExifYResolution;
         P.SetOrientation(1);
         // A size the block stated becomes the new picture's.
         if (P.ExifPixelXDimension != 0 || P.ExifTagHeld(40962))

@@ -40,4 +40,6 @@ std::vector<uint8_t> ExifOrientationBlock(int Orientation, const TIOParamsVals &
 // loads it at 1/8 scale, sets the orientation (EXIF and XMP) to 1 and a
 // stated EXIF size to the new picture's, rebuilds the EXIF thumbnail and
 // copies it to Dest through JpegReplaceExif. A failure sets the abort flag.
-void JpegRefreshExif(TStream &Memory, TStream &Dest, TCodecProgress &Progress);
+// Transposed: the picture's sides were swapped (a quarter turn), so the
+// stated X and Y resolutions swap with them.
+void JpegRefreshExif(TStream &Memory, TStream &Dest, TCodecProgress &Progress, bool Transposed = false);

@@ -375,8 +375,10 @@ TPxQuantizer::TPxQuantizer(const TPxBitmap &Bitmap, TPxRGB *Palette, int ColorCo
         const int m = std::min(n, Bitmap.PaletteLength());
         std::copy(Bitmap.Palette().begin(), Bitmap.Palette().begin() + m, Palette);
     } else if (FGrey) {
+        // Levels from black to white, both ends included (16 levels of 16
+        // apart would write white as 240).
         for (int i = 0; i < n; ++i) {
-            const uint8_t v = uint8_t(std::min(255, int(256.0 / n * i)));
+            const uint8_t v = uint8_t(n > 1 ? (255 * i + (n - 1) / 2) / (n - 1) : 0);
             Palette[i] = TPxRGB{v, v, v};
         }
     }

@@ -272,8 +272,10 @@ std::vector<uint8_t> BlockBytes(TTiffDir &D, int Tag, bool TypeSized)
     return D.Bytes(*E, int64_t(E->Count) * (TypeSized ? TypeSize(E->Type) : 1));
 }
 
-// The maker note kept as a small directory in the machine's order: entry
-// count, entries, then the data of the entries larger than 4 bytes.
+// The maker note kept as a small little-endian directory: entry count,
+// entries, then the data of the entries larger than 4 bytes. Values turn to
+// little-endian element by element, so the writer can place the data
+// anywhere and point to it anew.
 void LoadMakerNote(TTiffDir &D, TPxTagsHandler &Note)
 {
     Note.Clear();
@@ -289,6 +291,13 @@ void LoadMakerNote(TTiffDir &D, TPxTagsHandler &Note)
         return;
     std::vector<uint8_t> Out(2 + 12 * size_t(n));
     int Kept = 0;
+    int64_t Budget = int64_t(4) << 20; // bytes of values a note may hold
+    const auto ToLE = [&D](uint8_t *v, size_t Size, uint16_t Type) {
+        const size_t Unit = Type == 5 || Type == 10 ? 4 : size_t(TypeSize(Type));
+        if (!D.LE && Unit > 1)
+            for (size_t k = 0; k + Unit <= Size; k += Unit)
+                std::reverse(v + k, v + k + Unit);
+    };
     for (int i = 0; i < n; ++i) {
         const uint8_t *p = &b[2 + 12 * size_t(i)];
         const uint16_t Tag = D.U16(p), Type = D.U16(p + 2);
@@ -297,12 +306,18 @@ void LoadMakerNote(TTiffDir &D, TPxTagsHandler &Note)
         if (Type > 12)
             return;
         const int64_t DataSize = int64_t(TypeSize(Type)) * Cnt;
-        if (!((DataSize <= 4 || int64_t(Val) + DataSize <= D.Size) && int64_t(Cnt) < D.Size && int32_t(Val) > 0))
+        if (!(DataSize <= 4 || (int64_t(Val) + DataSize <= D.Size && int32_t(Val) > 0 && DataSize <= Budget)) ||
+            int64_t(Cnt) >= D.Size)
             continue;
+        uint8_t Inline[4] = {p[8], p[9], p[10], p[11]};
+        if (DataSize <= 4)
+            ToLE(Inline, size_t(DataSize), Type);
         if (DataSize > 4) {
             std::vector<uint8_t> Data(static_cast<size_t>(DataSize));
             if (!D.ReadAt(Val, Data.data(), DataSize))
                 continue;
+            ToLE(Data.data(), Data.size(), Type);
+            Budget -= DataSize;
             Val = uint32_t(Out.size());
             Out.insert(Out.end(), Data.begin(), Data.end());
         }
@@ -314,7 +329,7 @@ void LoadMakerNote(TTiffDir &D, TPxTagsHandler &Note)
         q[3] = uint8_t(Vals[1] >> 8);
         for (int k = 0; k < 4; ++k) {
             q[4 + k] = uint8_t(Cnt >> (8 * k));
-            q[8 + k] = DataSize <= 4 ? p[8 + k] : uint8_t(Val >> (8 * k));
+            q[8 + k] = DataSize <= 4 ? Inline[k] : uint8_t(Val >> (8 * k));
         }
         ++Kept;
     }
@@ -416,9 +431,38 @@ void ReadGpsDir(TTiffDir &G, TIOParamsVals &P)
 
 // ---- The EXIF metadata of a TIFF as an EXIF block's TIFF stream ----
 
-// Tags of the main directory that describe the photo rather than the pixels.
-constexpr uint16_t ExifMainTags[] = {270,   271,   272,   274,   282,   283,   296,   305,   306,   315,   316,   318,
-                                     319,   529,   531,   532,   18246, 18249, 33432, 40091, 40092, 40093, 40094, 40095};
+// A maker note written as a directory at its start whose values lie inside
+// it, their offsets counted from the TIFF header (as most cameras write
+// one): the offsets moved by Delta, so the note holds where it now stands.
+// A note of another form (its own header, offsets of its own) is left as
+// it is.
+void MoveMakerNoteOffsets(std::vector<uint8_t> &Note, int64_t OldAt, int64_t Delta, const TByteOrder &O)
+{
+    if (Note.size() < 2 || Delta == 0)
+        return;
+    const size_t n = O.U16(Note.data());
+    if (n == 0 || n > 512 || 2 + 12 * n > Note.size())
+        return;
+    const int64_t End = OldAt + int64_t(Note.size());
+    std::vector<size_t> Moved;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t *p = &Note[2 + 12 * i];
+        const uint16_t Type = O.U16(p + 2);
+        // Not a directory, or one with directories of its own (their offsets
+        // are not followed here).
+        if (Type < 1 || Type > 12)
+            return;
+        const int64_t Size = int64_t(TypeSize(Type)) * O.U32(p + 4);
+        if (Size <= 4)
+            continue;
+        const int64_t At = O.U32(p + 8);
+        if (At < OldAt || At + Size > End)
+            return; // counted otherwise, or pointing elsewhere: not ours to move
+        Moved.push_back(2 + 12 * i + 8);
+    }
+    for (size_t At : Moved)
+        O.Set32(Note, At, uint32_t(int64_t(O.U32(&Note[At])) + Delta));
+}
 
 // Builds a small TIFF stream in the file's byte order from directories of
 // the file: each directory's entries with their values copied after it.
@@ -443,6 +487,7 @@ public:
             uint32_t Count;
             uint8_t Field[4];
             std::vector<uint8_t> Data;
+            int64_t From = 0; // where the value stood in the file
         };
         std::vector<TItem> Items;
         for (const TTiffEntry &E : D.Entries) {
@@ -460,6 +505,7 @@ public:
                 if (Size > Budget || D.Base + int64_t(E.Value) + Size > D.Size)
                     continue;
                 Budget -= Size;
+                It.From = int64_t(E.Value);
                 It.Data.resize(size_t(Size));
                 if (!D.ReadAt(E.Value, It.Data.data(), Size))
                     continue;
@@ -480,7 +526,7 @@ public:
         std::vector<uint8_t> Data;
         const uint32_t DataAt = At + 2 + 12 * uint32_t(Items.size()) + 4;
         Put16(Out, uint32_t(Items.size()));
-        for (const TItem &It : Items) {
+        for (TItem &It : Items) {
             Put16(Out, It.Tag);
             Put16(Out, It.Type);
             Put32(Out, It.Count);
@@ -489,7 +535,10 @@ public:
             } else {
                 if (Data.size() & 1)
                     Data.push_back(0);
-                Put32(Out, DataAt + uint32_t(Data.size()));
+                const uint32_t To = DataAt + uint32_t(Data.size());
+                if (It.Tag == 37500)
+                    MoveMakerNoteOffsets(It.Data, It.From, int64_t(To) - It.From, Order);
+                Put32(Out, To);
                 Data.insert(Data.end(), It.Data.begin(), It.Data.end());
             }
         }
@@ -529,7 +578,7 @@ std::vector<uint8_t> ExifStreamOf(TTiffDir &D, TTiffDir &X, TTiffDir *G)
     if (G && !G->Entries.empty())
         MainPointers.emplace_back(34853, B.Directory(*G, All, {}));
     const auto Photo = [](uint16_t Tag) {
-        return std::find(std::begin(ExifMainTags), std::end(ExifMainTags), Tag) != std::end(ExifMainTags);
+        return tiffexif::ExifMainTag(Tag);
     };
     B.SetFirst(B.Directory(D, Photo, MainPointers));
     return B.Out;
@@ -624,6 +673,10 @@ void FillParams(TTiffDir &D, TTIFFVars &V, TIOParamsVals &P)
     P.TiffFillOrder = V.FillOrder;
     P.TiffDocumentName = V.DocumentName;
     P.TiffImageDescription = V.ImageDescription;
+    // A TIFF's main directory is its EXIF main directory too: tag 270 is one
+    // value, which a save with EXIF writes from the EXIF field.
+    if (P.ExifHasData)
+        P.ExifImageDescription = V.ImageDescription;
     P.TiffPageName = V.PageName;
     P.TiffPageNumber = V.PageNumber[0];
     P.TiffPageCount = V.PageNumber[1];

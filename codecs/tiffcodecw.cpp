@@ -246,7 +246,7 @@ void WriteMakerNote(TTagList &L, const TPxTagsHandler &Note)
         if (It.Type > 12)
             continue;
         const uint64_t Size = uint64_t(Sizes[It.Type]) * It.Count;
-        if (Size >= 1024)
+        if (Size > d.size())
             continue;
         if (Size > 4) {
             if (uint64_t(It.Value) + Size > d.size())
@@ -456,6 +456,9 @@ void WriteExifMainTags(TTagList &L, TStream &S, int64_t Base, const TIOParamsVal
     if (Wanted(P, 532, &TIOExifFields::ExifReferenceBlackWhite))
         L.Rationals(532, P.ExifReferenceBlackWhite, P.ExifHeldRationals(532, false));
     L.Text(33432, P.ExifCopyright);
+    for (const TExifBlockTag &T : ExifBlockDirectory(P.ExifSourceBlock, TExifBlockDir::Main))
+        if (tiffexif::CarriedMainTag(T.Tag))
+            L.Values(T.Tag, T.Type, T.Count, T.Data);
     if (const uint32_t Exif = WriteExifDirectory(S, Base, P, Image))
         L.Long(34665, Exif);
     if (!P.ExifGpsVersionID.empty() || !P.ExifGpsTagsHeld.empty())

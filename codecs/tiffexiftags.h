@@ -126,4 +126,31 @@ inline constexpr bool FieldTag(uint16_t Tag, bool Gps)
     return TableHasTag(ExifRationals, Tag) || TableHasTag(ExifShorts, Tag) || TableHasTag(ExifTexts, Tag);
 }
 
+// Tags of the main directory that describe the photo rather than the pixels.
+inline constexpr uint16_t ExifMainTags[] = {270, 271, 272, 274, 282, 283, 296, 305, 306, 315, 316, 318,
+                                            319, 529, 531, 532, 18246, 18249, 33432, 40091, 40092, 40093, 40094, 40095};
+
+inline constexpr bool ExifMainTag(uint16_t Tag)
+{
+    for (uint16_t T : ExifMainTags)
+        if (T == Tag)
+            return true;
+    return false;
+}
+
+// Photo tags of the main directory that no field holds (the host computer):
+// a TIFF written with EXIF carries them as the source held them. The YCbCr
+// tags describe the source's pixel coding and stay behind.
+inline constexpr bool CarriedMainTag(uint16_t Tag)
+{
+    switch (Tag) {
+    case 270: case 271: case 272: case 274: case 282: case 283: case 296: case 305: case 306: case 315:
+    case 318: case 319: case 529: case 531: case 532: case 18246: case 33432:
+    case 40091: case 40092: case 40093: case 40094: case 40095:
+        return false;
+    default:
+        return ExifMainTag(Tag);
+    }
+}
+
 } // namespace tiffexif

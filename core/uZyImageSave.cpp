@@ -476,12 +476,24 @@ void FollowWrittenSoftware(TIOParamsVals &P, const TBitmap &Graphic)
     }
 }
 
+// A TIFF's description without an EXIF directory: a type whose one place
+// for it is EXIF states it there, rather than lose it.
+void DescriptionAsExif(TIOParamsVals &P)
+{
+    if (P.ExifHasData || P.TiffImageDescription.empty())
+        return;
+    P.ExifHasData = true;
+    P.ExifImageDescription = P.TiffImageDescription;
+}
+
 bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option, const QString &SourceFile,
                       bool PixelsTurned)
 {
     TPixKitIO IO;
     TIOParamsVals &P = IO.Params();
     const bool FromSource = ReadSourceParams(IO, SourceFile);
+    if (FromSource)
+        DescriptionAsExif(P);
     const int SourceCode = FileTypeCodeOf(SourceFile);
     if (!P.ExifHasData && SourceCode >= 13 && SourceCode <= 16 && QFileInfo(SourceFile).isFile())
         CopyRawInfoToExif(SourceFile, P);
@@ -506,6 +518,8 @@ bool SaveWithImageLibrary(const TBitmap &Graphic, const QString &Target, int Cod
     TPixKitIO IO;
     TIOParamsVals &P = IO.Params();
     const bool FromSource = ReadSourceParams(IO, SourceFile);
+    if (FromSource && Code == 11)
+        DescriptionAsExif(P);
     if (FromSource)
         FollowWrittenPixels(P, Graphic, false, false);
     IO.PxBitmap()->CopyFromTBitmap(Graphic);
@@ -790,10 +804,17 @@ QString TargetFolderFailure(const QString &FileName)
                : QString::fromUtf8("目标文件夹不存在");
 }
 
+bool SaveTypeWritable(const QString &FileName)
+{
+    const int Code = FileTypeCodeOf(FileName);
+    return Code == 1 || Code == 2 || Code == 3 || Code == 4 || Code == 5 || Code == 6 || Code == 7 || Code == 9 ||
+           Code == 10 || Code == 11 || Code == 12 || Code == 24 || Code == 25 || Code == 26;
+}
+
 bool SaveTypeKeepsAlpha(const QString &FileName)
 {
     const int Code = FileTypeCodeOf(FileName);
-    return Code == 2 || Code == 4 || Code == 5 || Code == 7 || Code == 26;
+    return Code == 2 || Code == 4 || Code == 5 || Code == 7 || Code == 11 || Code == 26;
 }
 
 bool SaveTypeKeepsDeepSamples(const QString &FileName)
@@ -811,10 +832,7 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
     if (!MakeTargetWritable(FileName))
         return false;
     const int Code = FileTypeCodeOf(FileName);
-    const bool Writable = Code == 1 || Code == 2 || Code == 3 || Code == 4 || Code == 5 || Code == 6 ||
-                          Code == 7 || Code == 9 || Code == 10 || Code == 11 || Code == 12 || Code == 24 ||
-                          Code == 25 || Code == 26;
-    if (!Writable) {
+    if (!SaveTypeWritable(FileName)) {
         SaveFailure = QString::fromUtf8("不能保存为这种格式的图片");
         return false;
     }

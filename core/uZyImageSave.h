@@ -59,6 +59,8 @@ bool SavePictureOver(const TBitmap &Graphic, const QString &FileName, const TFil
 // Target types whose writer keeps a 32-bit picture's alpha (PNG, TGA, TIFF, icon;
 // GIF as its one transparent colour).
 bool SaveTypeKeepsAlpha(const QString &FileName);
+// Whether SavePictureFile writes the type the name's extension gives.
+bool SaveTypeWritable(const QString &FileName);
 // Target types whose files can store 16 bits a sample (PNG, TIFF, PNM).
 bool SaveTypeKeepsDeepSamples(const QString &FileName);
 // Why this thread's last SavePictureFile returned false (or raised), in words

@@ -629,6 +629,10 @@ QString TfmSavePrompt::FolderPath() const
 QString TfmSavePrompt::FinalTarget() const
 {
     QString FileName = TypedTarget();
+    // A typed picture type the saver writes (.jp2 under the JPEG type) is
+    // saved as that type, under the name typed.
+    if (StandardFilter() && TypeCode(FileName) != 0 && SaveTypeWritable(FileName))
+        return FileName;
     const QString Ext = StandardFilter() ? ChosenExtension() : MaskExtension(FMasks.value(bsFilter->currentIndex()));
     if (!Ext.isEmpty()) {
         const qsizetype Slash = FileName.lastIndexOf(QLatin1Char('/'));
@@ -643,13 +647,25 @@ int TfmSavePrompt::FormatOfName(const QString &FileName) const
 {
     const QString Name = WideExtractFileName(FileName);
     const QString Ext = WideExtractFileExt(Name).toLower();
-    if (!StandardFilter() || Ext.isEmpty())
+    if (Ext.isEmpty())
         return -1;
     for (int Index = 0; Index < FMasks.size(); ++Index)
         if (FMasks[Index].split(QLatin1Char(';')).contains(QLatin1Char('*') + Ext) &&
-            TypeCode(Name) == TypeCode(WideChangeFileExt(Name, IndexExtension(Index))))
+            (!StandardFilter() || TypeCode(Name) == TypeCode(WideChangeFileExt(Name, IndexExtension(Index)))))
             return Index;
     return -1;
+}
+
+QString TfmSavePrompt::TypedTypeRefusal(const QString &FileName) const
+{
+    const QString Ext = WideExtractFileExt(WideExtractFileName(FileName)).toLower();
+    if (TypeCode(FileName) == 0)
+        return QString(); // no picture type typed: the chosen type's extension is added
+    // A caller's own filter writes the types its masks list ("*.*" any).
+    const bool Written = StandardFilter() ? SaveTypeWritable(FileName)
+                                          : FormatOfName(FileName) >= 0 || FMasks.join(u';').split(u';').contains(
+                                                                                QStringLiteral("*.*"));
+    return Written ? QString() : QStringLiteral("不能保存为%1格式的图片，请改用列出的保存类型").arg(Ext);
 }
 
 QString TfmSavePrompt::TypedTarget() const
@@ -777,6 +793,12 @@ void TfmSavePrompt::bsBtnOKClick()
         const QString Kept = bsFileName->text();
         MyFileLB->RebuildRootNamespace();
         bsFileName->setText(Kept);
+    }
+    // A typed picture type that is not written here is said, not replaced.
+    if (const QString Why = TypedTypeRefusal(Target); !Why.isEmpty()) {
+        ShowInfoBox(Why);
+        bsFileName->setFocus();
+        return;
     }
     // Declining to replace an existing file returns to the dialog with the name kept.
     if (StandardFilter() && !ConfirmOverwrite(FinalTarget(), FCurrentFile)) {

@@ -104,6 +104,9 @@ public:
     // The extension files of the chosen format get (with its dot).
     QString ChosenExtension() const;
     QString FolderPath() const;
+    // Why the typed name's picture type cannot be saved from this dialog;
+    // empty when it can or the name types no picture.
+    QString TypedTypeRefusal(const QString &FileName) const;
     // The typed name as a full path: a typed full path as it is, else in FolderPath.
     QString TypedTarget() const;
     // The file the dialog saves to: the typed target named by the chosen format.

@@ -48,15 +48,22 @@ QStringList DateParts(const QString &Text, int Count)
     return Parts;
 }
 
-// The parameter-file date form "yyyy-m-d h:n:s", read without touching the
-// program-wide format settings.
-TDateTime StrToDateTimeYMD(const QString &Text)
+// An EXIF date-time "yyyy:mm:dd hh:nn:ss" (the date's ':' read as '-'), read
+// as "yyyy-m-d h:n:s" without touching the program-wide format settings.
+// False for a text of 10 characters or fewer and for one that is no date
+// ("0000:00:00 00:00:00", blanks, a 13th month).
+bool TryExifDateText(QString Text, TDateTime &Value)
 {
+    Text = Trim(Text);
+    if (Text.size() <= 10)
+        return false;
+    for (qsizetype i = 0; i < 8; ++i)
+        if (Text[i] == u':')
+            Text[i] = u'-';
     TFormatSettings Settings = GetFormatSettings();
     Settings.DateSeparator = u'-';
     Settings.ShortDateFormat = QStringLiteral("yyyy-m-d h:n:s");
-    TDateTime Value = 0;
-    return TryStrToDateTime(Text, Value, Settings) ? Value : Now();
+    return TryStrToDateTime(Text, Value, Settings);
 }
 
 struct TRowSink {
@@ -159,7 +166,9 @@ void BuildJpegRows(const QString &FileName, const TExifRowWriter &Write, QString
         if (Compression > 0)
             Row("压缩率", Format("%0.1f Bits/Pixel", Compression));
         Row("FlashPix", FlashPix);
-        Row("原照尺寸", Format("%s * %s", WidthText, HeightText));
+        // No row for a size the file does not state.
+        if (!WidthText.isEmpty() || !HeightText.isEmpty())
+            Row("原照尺寸", Format("%s * %s", WidthText, HeightText));
         Summary = Format("%s\r\n%s\r\n%s\r\nISO %s", Info.CameraModel, FNumber, Exposure, Iso);
     } catch (const std::exception &) {
         // The rows written so far stay.
@@ -393,20 +402,13 @@ bool GetExifDateTime(const QString &FileName, TDateTime &Value)
     const TIOParamsVals &P = IO.Params();
     if (!P.ExifHasData)
         return false;
-    // When it was taken, else when it was digitized, else the file's date-time.
-    QString Text;
-    for (const AnsiString *Field : {&P.ExifDateTimeOriginal, &P.ExifDateTimeDigitized, &P.ExifDateTime}) {
-        Text = Trim(AnsiToWide(*Field));
-        if (Text.size() > 10)
-            break;
-    }
-    if (Text.size() <= 10)
-        return false;
-    for (qsizetype i = 0; i < 8; ++i)
-        if (Text[i] == u':')
-            Text[i] = u'-';
-    Value = StrToDateTimeYMD(Text);
-    return true;
+    // When it was taken, else when it was digitized, else the file's
+    // date-time: the first of them that is a date. None is false, so the
+    // caller takes the file's date instead of the moment of the call.
+    for (const AnsiString *Field : {&P.ExifDateTimeOriginal, &P.ExifDateTimeDigitized, &P.ExifDateTime})
+        if (TryExifDateText(AnsiToWide(*Field), Value))
+            return true;
+    return false;
 }
 
 void AddNameValueLine(TStringList &List, const QString &Label, const QString &Value)

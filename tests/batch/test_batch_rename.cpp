@@ -367,6 +367,65 @@ TEST_F(Rename, ExifDatesOfEveryTypeNameTheirPictures)
                             D + "none.bmp");
 }
 
+// A "when taken" that is no date (zeros, blanks) gives way to the next date
+// the picture holds (digitized, then its date-time), then to the file's date,
+// which the result names; what the list showed is the name written, never
+// the moment of the click.
+TEST_F(Rename, ExifDateThatIsNoDateTakesTheNextOne)
+{
+    const QString D = Folder.path() + "/";
+    const char *Zero = "0000:00:00 00:00:00", *Blank = "    :  :     :  :  ";
+    const struct {
+        const char *Name, *Original, *Digitized, *DateTime;
+        const char *Named; // empty: the file's date
+    } Cases[] = {
+        {"zeros.jpg", Zero, "2017:04:05 06:07:08", "2015:01:01 00:00:00", "2017-04-05-060708.jpg"},
+        {"blank.jpg", Blank, "", "2016:11:12 13:14:15", "2016-11-12-131415.jpg"},
+        {"month13.jpg", "2014:13:40 25:61:00", Zero, "2013:02:03 04:05:06", "2013-02-03-040506.jpg"},
+        {"nodate.jpg", Zero, Zero, Zero, ""},
+    };
+    const QDateTime FileTime(QDate(2012, 6, 7), QTime(8, 9, 10));
+    TfmBatchRename Form;
+    QStringList Shown;
+    for (const auto &C : Cases) {
+        TPixKitIO IO;
+        IO.PxBitmap()->Allocate(16, 12, px24RGB);
+        TIOParamsVals &P = IO.Params();
+        P.ExifHasData = true;
+        P.ExifDateTimeOriginal = C.Original;
+        P.ExifDateTimeDigitized = C.Digitized;
+        P.ExifDateTime = C.DateTime;
+        IO.SaveToFile(D + C.Name);
+        ASSERT_FALSE(IO.Aborting) << C.Name;
+        // The outside reader finds the texts as written.
+        EXPECT_EQ(exiftoolrun::ReadGrouped(D + C.Name).value("ExifIFD:DateTimeOriginal").toString(), C.Original)
+            << C.Name;
+        QFile F(D + C.Name);
+        ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(F.setFileTime(FileTime, QFileDevice::FileModificationTime));
+    }
+    Form.SetMode(1);
+    Form.DateSelItems[0]->setChecked(true);
+    Form.DateFormatItems[0]->setChecked(true);
+    for (const auto &C : Cases) {
+        ASSERT_TRUE(Form.AddFile(D + C.Name));
+        Shown << Form.NewName(Form.RowCount() - 1);
+    }
+    Form.BtnOKClick();
+    const QSet<QByteArray> OnDisk = NamesOnDisk(Folder.path());
+    QStringList FileDated;
+    for (int i = 0; i < int(std::size(Cases)); ++i) {
+        const QString Named = Cases[i].Named[0] ? QString::fromLatin1(Cases[i].Named) : "2012-06-07-080910.jpg";
+        EXPECT_EQ(Shown[i], Named) << Cases[i].Name;
+        EXPECT_TRUE(OnDisk.contains(Named.toUtf8())) << Named.toStdString();
+        if (!Cases[i].Named[0])
+            FileDated << D + Cases[i].Name;
+    }
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_EQ(Boxes[0], QStringLiteral("批量更名完成：已更名 4 个文件。\r\n\r\n以下 1 个文件没有EXIF拍摄日期，已按文件日期命名：\r\n") +
+                            FileDated.join("\r\n"));
+}
+
 // Camera texts in the names are the texts the EXIF panel shows, whatever the
 // type and writer: the bytes on disk are those of "Kameraß_Modell X ö".
 TEST_F(Rename, CameraTextsAreNamedAsTheExifPanelShowsThem)

@@ -289,6 +289,26 @@ TEST_F(GifFix, ImageMagickReadsOurFilesAndWeReadIts)
     EXPECT_EQ(MaxDiff(FromBitmap(R->Bitmap), FromBitmap(B)), 0);
 }
 
+// A black-and-white picture (grey, so the grey ramp serves it) keeps its
+// white at every depth, as ImageMagick reads it back.
+TEST_F(GifFix, BlackAndWhiteKeepsWhiteAtEveryDepth)
+{
+    QTemporaryDir Dir;
+    QString Err;
+    TPxBitmap B;
+    FillCycle(B, 9, 5, {TPxRGB{0, 0, 0}, TPxRGB{255, 255, 255}});
+    for (int Bits : {2, 4, 8}) {
+        SCOPED_TRACE(Bits);
+        TIOParamsVals W;
+        W.BitsPerSample = Bits;
+        const QString F = Dir.filePath(QStringLiteral("bw%1.gif").arg(Bits));
+        WriteFileBytes(F, Write(B, W));
+        TRgba Im;
+        ASSERT_TRUE(ImDecode(F, Im, Err)) << Err.toStdString();
+        EXPECT_EQ(MaxDiff(Im, FromBitmap(B)), 0);
+    }
+}
+
 TEST_F(GifFix, TruncatedAndGarbageFiles)
 {
     TPxBitmap B;

@@ -273,6 +273,23 @@ TEST(Ico, ThirtyTwoBitAlphaAgainstTheAndMask)
     EXPECT_EQ(R->Mask, nullptr);
 }
 
+// A 24-bit image has no alpha of its own: its AND mask makes the part it
+// covers transparent (in the background colour) instead of black.
+TEST(Ico, TwentyFourBitsTakeTheAndMask)
+{
+    // 2 x 1, padded to 8 bytes; the AND bit on pixel 1.
+    const auto File = MakeFile(1, {TImageSpec{2, 1, 0, 1, 24, 2, 1, 24, {}, {1, 2, 3, 0, 0, 0, 0, 0}, {0x40, 0, 0, 0}}});
+    TIOParamsVals P;
+    P.IcoBackground = TPxRGB{7, 8, 9};
+    auto R = ReadIco(File, P);
+    ASSERT_FALSE(R->Aborted);
+    ASSERT_NE(R->Mask, nullptr);
+    EXPECT_EQ(R->Mask->GetPixel(0, 0), 255);
+    EXPECT_EQ(R->Mask->GetPixel(1, 0), 0);
+    EXPECT_EQ(R->B.GetPixelRGB(0, 0), (TPxRGB{1, 2, 3}));
+    EXPECT_EQ(R->B.GetPixelRGB(1, 0), (TPxRGB{7, 8, 9}));
+}
+
 TEST(Ico, CursorsHotSpotAndMask)
 {
     TImageSpec I = OneBit({0, 0xFFFFFF}, 0xC0, 0x00, 0x00, 0x00);

@@ -124,7 +124,10 @@ TEST(Quantize, GreyPicturesGetARamp)
 
     std::vector<TPxRGB> Pal16(16);
     TPxQuantizer Q16(B, Pal16.data(), 16);
-    EXPECT_EQ(Pal16[15], (TPxRGB{240, 240, 240}));
+    // The ramp runs from black to white: white stays white at 16 levels.
+    EXPECT_EQ(Pal16[0], (TPxRGB{0, 0, 0}));
+    EXPECT_EQ(Pal16[1], (TPxRGB{17, 17, 17}));
+    EXPECT_EQ(Pal16[15], (TPxRGB{255, 255, 255}));
     EXPECT_EQ(Q16.ColorIndex(TPxRGB{255, 255, 255}), 15);
 
     // Other grey formats count as grey too.

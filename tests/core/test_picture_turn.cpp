@@ -464,6 +464,32 @@ TEST_F(PictureTurn, TurnSetsTheXmpOrientationUpright)
 // A TIFF of unequal resolutions shows at its shape (48 x 32 pixels at 75 by
 // 300 per inch show as 48 x 8). Turned, the file shows that shape turned, and
 // unturned it keeps it, with or without an EXIF directory.
+// The lossless turn of a JPEG swaps unequal EXIF resolutions with its sides,
+// as the pixel turn does (the JFIF density too).
+TEST_F(PictureTurn, LosslessTurnSwapsUnequalExifResolutions)
+{
+    const QString Source = Path("res.jpg");
+    QProcess Convert;
+    Convert.start("convert", {"-size", "64x32", "gradient:red-blue", "-units", "PixelsPerInch", "-density", "75x300",
+                              Source});
+    ASSERT_TRUE(Convert.waitForFinished(60000) && Convert.exitCode() == 0);
+    exiftoolrun::Run({"-overwrite_original", "-IFD0:XResolution=75", "-IFD0:YResolution=300",
+                      "-IFD0:ResolutionUnit=inches", "-ExifIFD:DateTimeOriginal=2020:01:02 03:04:05", Source});
+    for (const int Kind : {1, 2, 3}) {
+        SCOPED_TRACE(Kind);
+        const QString Target = Path(QStringLiteral("res%1.jpg").arg(Kind));
+        bool Reencoded = true;
+        ASSERT_TRUE(TurnPictureFile(Source, Target, Kind, &Reencoded)) << LastSaveFailure().toStdString();
+        EXPECT_FALSE(Reencoded);
+        const QJsonObject Tags = exiftoolrun::ReadGrouped(Target);
+        const bool Swapped = Kind != 2;
+        EXPECT_EQ(Tags.value("IFD0:XResolution").toDouble(), Swapped ? 300 : 75);
+        EXPECT_EQ(Tags.value("IFD0:YResolution").toDouble(), Swapped ? 75 : 300);
+        EXPECT_EQ(Tags.value("JFIF:XResolution").toDouble(), Swapped ? 300 : 75);
+        EXPECT_EQ(Tags.value("ExifIFD:DateTimeOriginal").toString(), "2020:01:02 03:04:05");
+    }
+}
+
 TEST_F(PictureTurn, UnequalResolutionsTurnWithThePicture)
 {
     for (const bool Exif : {false, true}) {

@@ -228,10 +228,10 @@ TEST(ExifText, JpegWithoutCameraOrExif)
     GetJpegExifInfo(Dir.filePath("missing.jpg"), List, Summary);
     EXPECT_EQ(List.Count(), 0);
 
-    // The bare minimum: make and model, and the size row that is always written.
+    // The bare minimum: make and model; no size row for a size the file does not state.
     GetJpegExifInfo(WriteFile(Dir, "b.jpg", Jpeg({ExifSegment(W.Tiff(CameraDir(W, "Canon", "X", {})))})), List,
                     Summary);
-    EXPECT_EQ(Lines(List), QStringList({"制造商=Canon", "机型=X", "原照尺寸=*"}));
+    EXPECT_EQ(Lines(List), QStringList({"制造商=Canon", "机型=X"}));
     EXPECT_EQ(AnsiToWide(Summary), "X\r\n\r\n\r\nISO ");
 }
 
@@ -399,11 +399,28 @@ TEST_F(ExifParams, FileHelpers)
     EXPECT_FALSE(GetExifDateTime(Write("noexif", "HasExif=0\nDateTime=2008:05:07 11:00:00\n"), Value));
     EXPECT_FALSE(GetExifDateTime(Dir.filePath("missing.exiftest"), Value));
 
-    // A date that is no date gives the current time.
-    const TDateTime Before = Now();
-    ASSERT_TRUE(GetExifDateTime(Write("bad", "HasExif=1\nDateTime=2008:13:45 99:99:99\n"), Value));
-    EXPECT_GE(Value, Before - 1.0 / SecsPerDay);
-    EXPECT_LE(Value, Now() + 1.0 / SecsPerDay);
+    // A field that is no date is passed over for the next one; none at all
+    // is false, never the moment of the call.
+    const struct {
+        const char *Name, *Fields;
+        int Day; // of May 2008, 0 for false
+    } Cases[] = {
+        {"zeros", "HasExif=1\nDateTimeOriginal=0000:00:00 00:00:00\nDateTimeDigitized=2008:05:03 01:02:03\n", 3},
+        {"blank", "HasExif=1\nDateTimeOriginal=    :  :     :  :  \nDateTime=2008:05:04 01:02:03\n", 4},
+        {"month13", "HasExif=1\nDateTimeOriginal=2008:13:45 99:99:99\nDateTimeDigitized=0000:00:00 00:00:00\n"
+                    "DateTime=2008:05:05 01:02:03\n", 5},
+        {"bad", "HasExif=1\nDateTime=2008:13:45 99:99:99\n", 0},
+        {"allzero", "HasExif=1\nDateTimeOriginal=0000:00:00 00:00:00\nDateTimeDigitized=0000:00:00 00:00:00\n"
+                    "DateTime=0000:00:00 00:00:00\n", 0},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Value = 0;
+        EXPECT_EQ(GetExifDateTime(Write(C.Name, C.Fields), Value), C.Day != 0);
+        if (C.Day != 0) {
+            EXPECT_NEAR(Value, EncodeDate(2008, 5, C.Day) + EncodeTime(1, 2, 3, 0), 1e-9);
+        }
+    }
 }
 
 // The rows show what the file holds: a photo in no standard colour space

@@ -1,0 +1,328 @@
+// What a save writes is what the source held, read back by outside readers:
+// a TIFF's own fields (description, host computer, maker note) on every
+// road, a bilevel picture and alpha through JPEG 2000, and the type a name
+// typed in the save dialog gives.
+#include "core/uZyImageSave.h"
+
+#include "core/mhQuickIni.h"
+#include "core/ui/uSavePrompt.h"
+#include "core/uZyConfig.h"
+#include "platform/graphics/Bitmap.h"
+#include "tests/common/ExifToolRun.h"
+#include "tests/core/dialog_support.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// ---- a big-endian TIFF as a camera's converter writes one ----
+
+struct TTag {
+    uint16_t Tag, Type;
+    uint32_t Count;
+    QByteArray Value;
+};
+
+QByteArray Be16(uint32_t v)
+{
+    const char b[2] = {char(v >> 8), char(v)};
+    return QByteArray(b, 2);
+}
+QByteArray Be32(uint32_t v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
+TTag Ascii(uint16_t Tag, const QByteArray &Text) { return {Tag, 2, uint32_t(Text.size() + 1), Text + '\0'}; }
+
+// The directory placed at At: entries in tag order, their longer values after it.
+QByteArray Directory(std::vector<TTag> Tags, uint32_t At)
+{
+    std::sort(Tags.begin(), Tags.end(), [](const TTag &a, const TTag &b) { return a.Tag < b.Tag; });
+    QByteArray Out = Be16(uint32_t(Tags.size())), Data;
+    const uint32_t DataAt = At + 2 + 12 * uint32_t(Tags.size()) + 4;
+    for (const TTag &T : Tags) {
+        Out += Be16(T.Tag) + Be16(T.Type) + Be32(T.Count);
+        if (T.Value.size() <= 4) {
+            Out += T.Value.leftJustified(4, '\0');
+        } else {
+            if ((DataAt + Data.size()) & 1)
+                Data += '\0';
+            Out += Be32(DataAt + uint32_t(Data.size()));
+            Data += T.Value;
+        }
+    }
+    return Out + Be32(0) + Data;
+}
+
+const QByteArray Description = "A harbour at dusk";
+const QByteArray Host = "Darkroom-PC";
+const QByteArray Owner = QByteArray("Owner ").repeated(200); // a value of 1,200 bytes
+
+// 4 x 4 red pixels with the description, the host computer and (with Exif)
+// an EXIF directory whose maker note (a directory whose offsets count from
+// the file's start) holds two texts, a number and one long text.
+QByteArray CameraTiff(bool Exif)
+{
+    const uint32_t NoteAt = 8 + 48;
+    const QByteArray Note =
+        Directory({Ascii(6, "Canon EOS 5D TEST"), Ascii(7, "Firmware 1.1.1"), {0x10, 4, 1, Be32(0x80000213)},
+                   Ascii(9, Owner)},
+                  NoteAt);
+    const uint32_t ExifAt = (NoteAt + Note.size() + 1) & ~1u;
+    QByteArray ExifFixed =
+        Directory({Ascii(36867, "2008:05:06 10:20:30"), {37500, 7, 4, Be32(NoteAt)}}, ExifAt);
+    // The maker note's entry points at the note with its whole length.
+    for (int i = 0; i < 2; ++i)
+        if (ExifFixed.mid(2 + 12 * i, 2) == Be16(37500))
+            ExifFixed.replace(2 + 12 * i + 4, 4, Be32(uint32_t(Note.size())));
+    const uint32_t MainAt = (ExifAt + ExifFixed.size() + 1) & ~1u;
+    std::vector<TTag> MainTags{
+        {256, 3, 1, Be16(4)}, {257, 3, 1, Be16(4)}, {258, 3, 3, Be16(8) + Be16(8) + Be16(8)}, {259, 3, 1, Be16(1)},
+        {262, 3, 1, Be16(2)}, Ascii(270, Description), Ascii(271, "Canon"), Ascii(272, "Canon EOS 5D"),
+        {273, 4, 1, Be32(8)}, {277, 3, 1, Be16(3)}, {278, 3, 1, Be16(4)}, {279, 4, 1, Be32(48)},
+        Ascii(316, Host)};
+    if (Exif)
+        MainTags.push_back({34665, 4, 1, Be32(ExifAt)});
+    const QByteArray Main = Directory(MainTags, MainAt);
+    QByteArray File = QByteArray("MM\0*", 4) + Be32(MainAt);
+    for (int i = 0; i < 16; ++i)
+        File += QByteArray("\xFF\x00\x00", 3);
+    File += Note;
+    File = File.leftJustified(ExifAt, '\0') + ExifFixed;
+    return File.leftJustified(MainAt, '\0') + Main;
+}
+
+void Red4(TBitmap &B)
+{
+    B.SetPixelFormat(pf24bit);
+    B.SetSize(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uint8_t *p = B.ScanLine(y) + x * 3;
+            p[0] = 0, p[1] = 0, p[2] = 255;
+        }
+}
+
+// An outside program's standard output; a failure of the test when it fails.
+QByteArray Tool(const QString &Program, const QStringList &Args)
+{
+    QProcess P;
+    P.start(Program, Args);
+    EXPECT_TRUE(P.waitForFinished(60000) && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0)
+        << Program.toStdString() << ": " << P.readAllStandardError().toStdString();
+    return P.readAllStandardOutput();
+}
+
+// The grey samples an outside reader gets from File (ImageMagick or OpenJPEG).
+QByteArray GreyOf(const QString &File, bool OpenJpeg)
+{
+    if (OpenJpeg) {
+        const QString Png = File + ".png";
+        QFile::remove(Png);
+        Tool("opj_decompress", {"-quiet", "-i", File, "-o", Png});
+        QImage I(Png);
+        if (I.isNull())
+            return {};
+        I = I.convertToFormat(QImage::Format_Grayscale8);
+        QByteArray Out;
+        for (int y = 0; y < I.height(); ++y)
+            Out += QByteArray(reinterpret_cast<const char *>(I.constScanLine(y)), I.width());
+        return Out;
+    }
+    return Tool("convert", {File, "-depth", "8", "gray:-"});
+}
+
+} // namespace
+
+// A TIFF's description, its host computer and its maker note reach every
+// type that holds EXIF: the description once, as IFD0 of the result; the
+// maker note's values read back whole, its offsets valid.
+TEST(SaveKeepsSource, TiffFieldsReachEveryWrittenType)
+{
+    QTemporaryDir Dir;
+    for (bool Exif : {true, false}) {
+        QFile F(Dir.filePath(Exif ? "camera.tif" : "scan.tif"));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(CameraTiff(Exif));
+    }
+    // The fixture is what exiftool reads it as.
+    const QJsonObject Held = exiftoolrun::ExifTags(Dir.filePath("camera.tif"));
+    ASSERT_EQ(Held.value("IFD0:ImageDescription").toString(), QString::fromLatin1(Description));
+    ASSERT_EQ(Held.value("Canon:CanonImageType").toString(), "Canon EOS 5D TEST");
+    ASSERT_GT(Held.value("Canon:OwnerName").toString().size(), 1100);
+    ASSERT_EQ(exiftoolrun::ExifTags(Dir.filePath("scan.tif")).value("IFD0:ImageDescription").toString(),
+              QString::fromLatin1(Description));
+
+    const struct {
+        const char *Source, *Name;
+        bool Host, Note; // whether the result holds the host computer, the maker note
+    } Cases[] = {
+        {"camera.tif", "a.tif", true, true},  {"camera.tif", "a.jpg", true, true},
+        {"camera.tif", "a.jp2", true, true},  {"scan.tif", "b.tif", false, false},
+        {"scan.tif", "b.jpg", false, false}, {"scan.tif", "b.jp2", false, false},
+    };
+    TBitmap Picture;
+    Red4(Picture);
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(std::string(C.Source) + " to " + C.Name);
+        const QString Source = Dir.filePath(C.Source), Target = Dir.filePath(C.Name);
+        ASSERT_TRUE(SavePictureFile(Picture, Target, -1, Source, 5, 0, 0)) << LastSaveFailure().toStdString();
+        const QJsonObject Tags = exiftoolrun::ExifTags(Target);
+        EXPECT_EQ(Tags.value("IFD0:ImageDescription").toString(), QString::fromLatin1(Description));
+        if (C.Host) {
+            EXPECT_EQ(Tags.value("IFD0:Make").toString(), "Canon");
+            EXPECT_EQ(Tags.value("IFD0:HostComputer").toString(), QString::fromLatin1(Host));
+        }
+        if (C.Note) {
+            EXPECT_EQ(Tags.value("ExifIFD:DateTimeOriginal").toString(), "2008:05:06 10:20:30");
+        }
+        // A JPEG states where its chroma samples sit, though the TIFF did not.
+        if (QString(C.Name).endsWith(".jpg")) {
+            EXPECT_EQ(Tags.value("IFD0:YCbCrPositioning").toInt(), 1);
+        }
+        if (C.Note) {
+            EXPECT_EQ(Tags.value("Canon:CanonImageType").toString(), "Canon EOS 5D TEST");
+            EXPECT_EQ(Tags.value("Canon:CanonFirmwareVersion").toString(), "Firmware 1.1.1");
+            EXPECT_EQ(Tags.value("Canon:CanonModelID").toVariant().toLongLong(), 0x80000213LL);
+            EXPECT_EQ(Tags.value("Canon:OwnerName").toString(), Held.value("Canon:OwnerName").toString());
+        }
+        for (const QString &W : exiftoolrun::ValidateWarnings(Target))
+            EXPECT_FALSE(W.contains("MakerNote", Qt::CaseInsensitive) || W.contains("offset", Qt::CaseInsensitive))
+                << W.toStdString();
+    }
+}
+
+// A bilevel picture written as JPEG 2000 reads back pixel for pixel at any
+// rate (the default 0.85 included), whether it reaches the writer as 1-bit
+// pixels or as black and white asked for 1 bit.
+TEST(SaveKeepsSource, BilevelJpeg2000ReadsBackAsItWas)
+{
+    QTemporaryDir Dir;
+    const int W = 37, H = 23;
+    QByteArray Expected;
+    TBitmap OneBit, Rgb;
+    OneBit.SetPixelFormat(pf1bit);
+    OneBit.SetPalette({clBlack, clWhite});
+    OneBit.SetSize(W, H);
+    Rgb.SetPixelFormat(pf24bit);
+    Rgb.SetSize(W, H);
+    for (int y = 0; y < H; ++y) {
+        uint8_t *b = OneBit.ScanLine(y);
+        std::fill(b, b + OneBit.ScanLineSize(), 0);
+        for (int x = 0; x < W; ++x) {
+            const bool White = ((x * 7 + y * 3) % 5) < 2 || (x / 6 + y / 4) % 2;
+            if (White)
+                b[x / 8] |= uint8_t(0x80 >> (x % 8));
+            std::memset(Rgb.ScanLine(y) + x * 3, White ? 255 : 0, 3);
+            Expected += char(White ? 255 : 0);
+        }
+    }
+    const struct {
+        const char *Name;
+        const TBitmap *Picture;
+        int BitDepth;
+    } Pictures[] = {{"1bit", &OneBit, 5}, {"asked", &Rgb, 0}};
+    for (const auto &P : Pictures)
+        for (int Option : {-1, 50, 85, 100}) {
+            SCOPED_TRACE(std::string(P.Name) + " option " + std::to_string(Option));
+            const QString Target = Dir.filePath(QStringLiteral("%1_%2.jp2").arg(P.Name).arg(Option));
+            ASSERT_TRUE(SavePictureFile(*P.Picture, Target, Option, QString(), P.BitDepth, 0, 0));
+            for (bool OpenJpeg : {true, false}) {
+                const QByteArray Got = GreyOf(Target, OpenJpeg);
+                ASSERT_EQ(Got.size(), Expected.size()) << (OpenJpeg ? "opj_decompress" : "convert");
+                int Flipped = 0;
+                for (int i = 0; i < Expected.size(); ++i)
+                    Flipped += (uint8_t(Got[i]) >= 128) != (uint8_t(Expected[i]) >= 128);
+                EXPECT_EQ(Flipped, 0) << (OpenJpeg ? "opj_decompress" : "convert");
+            }
+        }
+}
+
+// Saved as .jp2, a picture's alpha is kept, not laid over white.
+TEST(SaveKeepsSource, Jpeg2000KeepsAlpha)
+{
+    QTemporaryDir Dir;
+    // Left half clear, right half opaque; the default rate blurs the edge
+    // between them a little, so the halves are read away from it.
+    const int W = 64, H = 32;
+    TBitmap B;
+    B.SetPixelFormat(pf32bit);
+    B.SetSize(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint8_t *p = B.ScanLine(y) + x * 4;
+            p[0] = 200, p[1] = 40, p[2] = 10, p[3] = x < W / 2 ? 0 : 255;
+        }
+    B.SetAlphaFormat(afDefined);
+    const QString Target = Dir.filePath("a.jp2");
+    ASSERT_TRUE(SavePictureFile(B, Target, -1, QString(), 5, 0, 0));
+    const QByteArray Rgba = Tool("convert", {Target, "-depth", "8", "rgba:-"});
+    ASSERT_EQ(Rgba.size(), W * H * 4);
+    for (int i = 0; i < W * H; ++i) {
+        const int x = i % W;
+        if (std::abs(x - W / 2) < 8)
+            continue;
+        EXPECT_NEAR(uint8_t(Rgba[4 * i + 3]), x < W / 2 ? 0 : 255, 6) << i;
+        if (x > W / 2) { // the colour itself, not laid over white
+            EXPECT_NEAR(uint8_t(Rgba[4 * i]), 10, 8) << i;
+        }
+    }
+}
+
+// A name typed with the extension of another picture type: saved as that
+// type when the saver writes it, else said and the dialog stays; never a
+// file of the chosen type under another name.
+TEST(SaveKeepsSource, TypedExtensionGivesTheTypeWritten)
+{
+    ProgramFolderScope Program;
+    const QString Folder = Program.Path("out");
+    QDir().mkpath(Folder);
+    TBitmap Picture;
+    Red4(Picture);
+    const struct {
+        const char *Filter; // empty: the standard one
+        int Item;
+        const char *Typed, *Saved; // Saved empty: refused
+        const char *Format;        // ImageMagick's name of the type written
+    } Cases[] = {
+        {"", 1, "photo.jp2", "photo.jp2", "JP2"},
+        {"", 1, "photo.J2K", "photo.J2K", "J2K"},
+        {"", 6, "photo.wbmp", "photo.wbmp", "WBMP"},
+        {"", 1, "photo.psd", "", ""},
+        {"", 1, "photo.png", "photo.png", "PNG"},
+        {"GIF动画|*.gif", 0, "f.png", "", ""},
+        {"PNG|*.png|JPEG|*.jpg", 0, "f.jpg", "f.jpg", "JPEG"},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Typed);
+        TmhQuickIni(Program.Path("OvixSetup.ini")).WriteString("SavePrompt", "Path", WideToAnsi(Folder));
+        auto Form = std::make_unique<TfmSavePrompt>();
+        Form->Setup(nullptr, QString(), QStringLiteral("另存"),
+                    C.Filter[0] ? QString::fromUtf8(C.Filter) : SavePictureFilter, QString(), false, false, 0);
+        Form->bsFilter->setCurrentIndex(C.Item);
+        Form->bsFileName->setText(QString::fromUtf8(C.Typed));
+        HookScope Hook(QMessageBox::Ok);
+        Form->bsBtnOK->click();
+        if (!C.Saved[0]) {
+            EXPECT_NE(Form->ModalResult(), mrOk);
+            ASSERT_EQ(Hook.Asked.size(), 1u);
+            EXPECT_TRUE(Hook.Asked[0].Text.contains(QStringLiteral("不能保存为"))) << Hook.Asked[0].Text.toStdString();
+            EXPECT_EQ(Form->bsFileName->text(), QString::fromUtf8(C.Typed));
+            continue;
+        }
+        ASSERT_EQ(Form->ModalResult(), mrOk);
+        EXPECT_TRUE(Hook.Asked.empty());
+        QString FileName;
+        int Quality = 0;
+        bool KeepExif = false;
+        ASSERT_EQ(Form->Finish(Form->ModalResult(), FileName, Quality, KeepExif), spSaveAs);
+        ASSERT_EQ(FileName, Folder + '/' + QString::fromUtf8(C.Saved));
+        ASSERT_TRUE(SavePictureFile(Picture, FileName, QualityLevelToSetting(FileName, Quality), QString(), 5, 0, 0));
+        EXPECT_EQ(QString::fromUtf8(Tool("identify", {"-format", "%m", FileName})), C.Format);
+    }
+}
