@@ -138,13 +138,10 @@ QString KeepOriginalBeside(const QString &File)
             return Keep;
         if (errno == EEXIST)
             continue;
-        // A copy cut short by a full disk may be reported whole: its size tells.
-        if (!QFile::copy(File, Keep))
-            return QString();
-        if (QFileInfo(Keep).size() == Info.size())
-            return Keep;
-        QFile::remove(Keep);
-        return QString();
+        // A copy, with the original's times and mode, takes the name only when whole.
+        QString Placed;
+        return CopyItemAs(QFile::encodeName(File), Folder, QStringLiteral("~") + Info.fileName(), &Placed) ? Placed
+                                                                                                          : QString();
     }
     return QString();
 }
