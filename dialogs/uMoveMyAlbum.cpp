@@ -227,9 +227,9 @@ bool RenameEntry(const QString &From, const QString &To)
 }
 
 // A file is copied with its times and mode; a link becomes a link to the same place.
-bool CopyEntryTo(const QString &Source, const QString &Target)
+bool CopyEntryTo(const QString &Source, const QString &Target, TCopiedEntry *Read)
 {
-    return CopyEntryBytes(QFile::encodeName(Source), QFile::encodeName(Target), true);
+    return CopyEntryBytes(QFile::encodeName(Source), QFile::encodeName(Target), true, nullptr, Read);
 }
 
 } // namespace
@@ -295,10 +295,13 @@ QString TFolderMover::CopyToTemp(const QString &Source, const QString &Target)
     if (Part.isEmpty())
         return QString();
     QFile::remove(Part);
-    if (!CopyEntryTo(Source, Part)) {
+    TCopiedEntry Read;
+    if (!CopyEntryTo(Source, Part, &Read)) {
         DropTemp(Part);
         return QString();
     }
+    if (FJournaled)
+        Journal.Read.insert(Source, Read);
     Step(QStringLiteral("copied"));
     return Part;
 }
@@ -494,8 +497,11 @@ void TFolderMover::FinishMove(QStringList &Stayed)
             Held << File;
         Step(QStringLiteral("old version removed"));
     }
+    // A source goes only as its copy read it: one saved again since stays.
     for (const auto &[File, Target] : std::as_const(Journal.Sources)) {
-        if (Held.contains(Target) || (!ForceDeleteFile(File) && Present(File)))
+        const auto Read = Journal.Read.constFind(File);
+        if (Held.contains(Target) || (Read != Journal.Read.cend() ? !RemoveCopiedEntries({*Read})
+                                                                   : !ForceDeleteFile(File) && Present(File)))
             Stayed << File;
         Step(QStringLiteral("source removed"));
     }

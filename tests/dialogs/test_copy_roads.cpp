@@ -175,6 +175,16 @@ TEST(CopyRoads, EveryCopyKeepsTimesAndMode)
          [](const QString &S, const QString &T) { return ShellCopyFiles(AnsiList(S), T, true, true); }},
         {"移至另一磁盘", true, false,
          [](const QString &S, const QString &T) { return ShellCopyFiles(AnsiList(S), T, true, true); }},
+        {"迁移我的相册", true, false,
+         [](const QString &S, const QString &T) {
+             TFolderMover Mover;
+             const QFileInfo Info(S);
+             QStringList Stayed;
+             const bool Ok =
+                 Mover.CopyFolderTree(Info.absolutePath() + '/', T + '/', true, true, false, {Info.fileName()});
+             Mover.FinishMove(Stayed);
+             return Ok && Stayed.isEmpty();
+         }},
         {"导入", false, true,
          [](const QString &S, const QString &T) {
              TFolderMover Mover;
@@ -298,6 +308,32 @@ TEST(CopyRoads, AMoveAcrossDisksRemovesOnlyWhatItCopied)
         EXPECT_TRUE(TransferLeftMessage(QStringLiteral("移动"), Left).contains(Shown + "/pipe"));
         EXPECT_TRUE(S_ISFIFO(StateOf(Album + "/pipe").Mode));
     }
+}
+
+// The album move of the user folders: a picture saved again after its copy
+// stays where it was and is named; what was copied whole goes.
+TEST(CopyRoads, AnAlbumMoveKeepsAPictureSavedAgainAfterItsCopy)
+{
+    QTemporaryDir Dir;
+    const QByteArray Album = QFile::encodeName(Dir.path()) + "/album";
+    ASSERT_EQ(::mkdir(Album.constData(), 0755), 0);
+    WriteRawFile(Album + "/a.jpg", "first");
+    WriteRawFile(Album + "/b.jpg", "second");
+    TFolderMover Mover;
+    // The walk goes by name: a.jpg is copied first, then saved again.
+    Mover.OnStep = [&, Done = false](const QString &Step) mutable {
+        if (!Done && Step == QLatin1String("copied"))
+            Done = WriteRawFile(Album + "/a.jpg", "saved again");
+    };
+    ASSERT_TRUE(Mover.CopyFolderTree(Dir.path() + '/', Dir.path() + "/new/", true, true, false, {"album"}));
+    QStringList Stayed;
+    Mover.FinishMove(Stayed);
+    EXPECT_EQ(Stayed, QStringList{QFile::decodeName(Album) + "/a.jpg"});
+    EXPECT_EQ(ReadRawFile(Album + "/a.jpg"), "saved again");
+    EXPECT_EQ(ReadRawFile(QFile::encodeName(Dir.path()) + "/new/album/a.jpg"), "first");
+    EXPECT_EQ(ReadRawFile(QFile::encodeName(Dir.path()) + "/new/album/b.jpg"), "second");
+    struct stat St;
+    EXPECT_NE(::lstat((Album + "/b.jpg").constData(), &St), 0);
 }
 
 } // namespace dialogs_test_copy_roads
