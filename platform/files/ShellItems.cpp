@@ -546,7 +546,12 @@ bool CopyFileBytes(const QByteArray &Source, const QByteArray &Target, TTreeFail
     const int In = OpenForCopy(Source, St, Failure);
     if (In < 0)
         return false;
-    const mode_t Mode = St.st_mode & 07777;
+    // The copy is ours: the set-id bits of another's file do not come along.
+    mode_t Mode = St.st_mode & 07777;
+    if (St.st_uid != ::geteuid())
+        Mode &= ~mode_t(S_ISUID);
+    if (St.st_gid != ::getegid())
+        Mode &= ~mode_t(S_ISGID);
     const int Out = Existing ? ::open(Target.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC)
                              : ::open(Target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode);
     if (Out < 0) {
