@@ -244,6 +244,7 @@ void TFolderMover::Reset()
     UserCancelled = false;
     Copied = 0;
     Skipped = 0;
+    LeftOut.clear();
     Journal = TJournal();
 }
 
@@ -423,16 +424,21 @@ bool TFolderMover::CopyFolderTree(const QString &Source, const QString &Target, 
     // are taken: a named pipe would hold the copy for good.
     std::vector<TFolderEntry> Entries;
     ListFolderBytes(QFile::encodeName(Source), Entries);
-    Entries.erase(std::remove_if(Entries.begin(), Entries.end(),
-                                 [&](const TFolderEntry &Entry) {
-                                     struct stat St;
-                                     return !IsTextFileName(Entry.Name) ||
-                                            (!Only.isEmpty() && !Only.contains(FileNameText(Entry.Name))) ||
-                                            (!Entry.Folder && !Entry.Link &&
-                                             (::lstat(QFile::encodeName(Source + FileNameText(Entry.Name)).constData(),
-                                                      &St) != 0 ||
-                                              !S_ISREG(St.st_mode)));
-                                 }),
+    const auto Walked = [&](const TFolderEntry &Entry) {
+        if (!IsTextFileName(Entry.Name))
+            return false;
+        const QString Name = FileNameText(Entry.Name);
+        if (!Only.isEmpty() && !Only.contains(Name))
+            return false;
+        struct stat St;
+        if (Entry.Folder || Entry.Link ||
+            (::lstat(QFile::encodeName(Source + Name).constData(), &St) == 0 && S_ISREG(St.st_mode)))
+            return true;
+        if (!PicturesOnly || IsKnownFileType(WideToAnsi(Name)))
+            LeftOut << Source + Name;
+        return false;
+    };
+    Entries.erase(std::remove_if(Entries.begin(), Entries.end(), [&](const TFolderEntry &E) { return !Walked(E); }),
                   Entries.end());
     std::sort(Entries.begin(), Entries.end(),
               [](const TFolderEntry &A, const TFolderEntry &B) { return FileNameText(A.Name) < FileNameText(B.Name); });
@@ -996,6 +1002,13 @@ void TfmMoveMyAlbum::StartWork(const QStringList &Sources, const QString &Target
             if (!Said.isEmpty())
                 Said += QStringLiteral("\r\n\r\n");
             Said += UnreadableNamesLeftOutMessage(QStringLiteral("导入"), LeftOut);
+        }
+        if (!Mover.LeftOut.isEmpty() && !Mover.Cancelled) {
+            if (!Said.isEmpty())
+                Said += QStringLiteral("\r\n\r\n");
+            Said += QStringLiteral("以下项目不是文件、文件夹或链接，没有%1，仍留在原处：\r\n\r\n")
+                        .arg(M == 1 ? QStringLiteral("导入") : QStringLiteral("迁移")) +
+                    NamesForMessage(Mover.LeftOut);
         }
         QMetaObject::invokeMethod(this, [this, Result, Sources, Target, Said] { WorkDone(Result, Sources, Target, Said); },
                                   Qt::QueuedConnection);

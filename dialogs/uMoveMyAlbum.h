@@ -50,6 +50,7 @@ public:
     bool UserCancelled = false; // cancel answered in the overwrite prompt
     int Copied = 0;  // files handled, skipped ones included
     int Skipped = 0; // files left out in the overwrite prompt
+    QStringList LeftOut; // entries the walk would take that are neither file, folder nor link
 
     // The overwrite prompt: source, target -> answer.
     std::function<int(const QString &Source, const QString &Target)> AskOverwrite;

@@ -311,7 +311,8 @@ TEST(CopyRoads, AMoveAcrossDisksRemovesOnlyWhatItCopied)
 }
 
 // The album move of the user folders: a picture saved again after its copy
-// stays where it was and is named; what was copied whole goes.
+// stays where it was and is named; what was copied whole goes; a named pipe is
+// left out and named.
 TEST(CopyRoads, AnAlbumMoveKeepsAPictureSavedAgainAfterItsCopy)
 {
     QTemporaryDir Dir;
@@ -319,13 +320,18 @@ TEST(CopyRoads, AnAlbumMoveKeepsAPictureSavedAgainAfterItsCopy)
     ASSERT_EQ(::mkdir(Album.constData(), 0755), 0);
     WriteRawFile(Album + "/a.jpg", "first");
     WriteRawFile(Album + "/b.jpg", "second");
+    ASSERT_EQ(::mkfifo((Album + "/pipe.jpg").constData(), 0644), 0);
     TFolderMover Mover;
     // The walk goes by name: a.jpg is copied first, then saved again.
     Mover.OnStep = [&, Done = false](const QString &Step) mutable {
         if (!Done && Step == QLatin1String("copied"))
             Done = WriteRawFile(Album + "/a.jpg", "saved again");
     };
-    ASSERT_TRUE(Mover.CopyFolderTree(Dir.path() + '/', Dir.path() + "/new/", true, true, false, {"album"}));
+    {
+        const TPipeRescue Rescue(Album + "/pipe.jpg");
+        ASSERT_TRUE(Mover.CopyFolderTree(Dir.path() + '/', Dir.path() + "/new/", true, true, false, {"album"}));
+    }
+    EXPECT_EQ(Mover.LeftOut, QStringList{QFile::decodeName(Album) + "/pipe.jpg"});
     QStringList Stayed;
     Mover.FinishMove(Stayed);
     EXPECT_EQ(Stayed, QStringList{QFile::decodeName(Album) + "/a.jpg"});
