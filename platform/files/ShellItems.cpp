@@ -623,37 +623,6 @@ bool CopyLink(const QByteArray &Source, const struct stat &St, const QByteArray 
     return true;
 }
 
-bool CopyTreeAt(const QByteArray &Source, const QByteArray &Target, TTreeFailure *Failure, int Depth)
-{
-    struct stat St;
-    if (::lstat(Source.constData(), &St) != 0)
-        return TreeFailed(Failure, Source, errno);
-    if (S_ISLNK(St.st_mode)) {
-        // A link at the top that names a file gives the file's copy, as a
-        // copy in the file list always did; inside a tree a link stays a link.
-        struct stat To;
-        if (Depth == 0 && ::stat(Source.constData(), &To) == 0 && S_ISREG(To.st_mode))
-            return CopyFileBytes(Source, Target, Failure);
-        return CopyLink(Source, St, Target, Failure);
-    }
-    if (!S_ISDIR(St.st_mode))
-        return CopyFileBytes(Source, Target, Failure);
-    if (Depth > 256)
-        return TreeFailed(Failure, Source, ELOOP);
-    std::vector<TFolderEntry> Entries;
-    if (!ListFolderBytes(Source, Entries))
-        return TreeFailed(Failure, Source, errno);
-    if (::mkdir(Target.constData(), (St.st_mode & 07777) | S_IRWXU) != 0)
-        return TreeFailed(Failure, Target, errno);
-    for (const TFolderEntry &E : Entries)
-        if (!CopyTreeAt(Source + '/' + E.Name, Target + '/' + E.Name, Failure, Depth + 1))
-            return false;
-    // Once whole: the folder's own mode, then its times.
-    ::chmod(Target.constData(), St.st_mode & 07777);
-    KeepTimesAt(Target, St, false);
-    return true;
-}
-
 // Carries on after a failure; the first is the one told.
 bool RemoveTreeAt(const QByteArray &Path, TTreeFailure *Failure, int Depth)
 {
@@ -709,11 +678,6 @@ bool TreeRemovableAt(const QByteArray &Path, TTreeFailure *Failure, int Depth)
 }
 
 } // namespace
-
-bool CopyTreeBytes(const QByteArray &Source, const QByteArray &Target, TTreeFailure *Failure)
-{
-    return CopyTreeAt(Source, Target, Failure, 0);
-}
 
 bool CopyEntryBytes(const QByteArray &Source, const QByteArray &Target, bool KeepLink, TTreeFailure *Failure,
                     TCopiedEntry *Read)

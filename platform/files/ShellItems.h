@@ -157,10 +157,6 @@ void KeepFolderState(const QByteArray &Folder, const TCopiedEntry &Source);
 // as read. A copy that fails leaves what it made (the caller removes it).
 bool CopyEntryBytes(const QByteArray &Source, const QByteArray &Target, bool KeepLink, TTreeFailure *Failure = nullptr,
                     TCopiedEntry *Read = nullptr);
-// Copies the file, link or folder tree Source to Target (which must not exist),
-// every name by its bytes; a link is made again as a link. A copy that fails
-// half-way leaves what it made (the caller removes it).
-bool CopyTreeBytes(const QByteArray &Source, const QByteArray &Target, TTreeFailure *Failure = nullptr);
 // Copies Source (file, link or folder tree) into Folder under Name or the
 // next free name after it (FreeNameIn), made under a hidden temporary name the
 // journal knows and renamed into place when whole; a copy that fails removes
