@@ -694,10 +694,10 @@ void TfmMain::tBtnCopyToClick(QObject *Sender)
     TStringList List;
     for (const QString &File : Files)
         List.Add(WideToAnsiPath(File));
-    QStringList Stayed;
+    QStringList Stayed, Left;
     QString Why;
-    if (!ShellCopyFiles(List, Folder, Move, false, &Stayed, &Why))
-        ShowTransferFailures(Verb, Folder, Stayed, Why);
+    ShellCopyFiles(List, Folder, Move, false, &Stayed, &Why, &Left);
+    ShowTransferFailures(Verb, Folder, Stayed, Why, Left);
     if (Move)
         MenuRefreshClick(MenuRefresh);
 }

@@ -399,12 +399,11 @@ public:
                 Files << File;
         if (Files.isEmpty())
             return false;
-        QStringList Stayed;
+        QStringList Stayed, Left;
         QString Why;
-        CopyItemsTo(Files, Folder, Action == Qt::MoveAction, &Stayed, &Why);
-        if (!Stayed.isEmpty())
-            ShowTransferFailures(Action == Qt::MoveAction ? QStringLiteral("移动") : QStringLiteral("复制"), Folder,
-                                 Stayed, Why);
+        CopyItemsTo(Files, Folder, Action == Qt::MoveAction, &Stayed, &Why, &Left);
+        ShowTransferFailures(Action == Qt::MoveAction ? QStringLiteral("移动") : QStringLiteral("复制"), Folder, Stayed,
+                             Why, Left);
         RelistAll();
         return true;
     }
@@ -686,12 +685,11 @@ void TVirtualExplorerTree::dropEvent(QDropEvent *Event)
         return;
     }
     const Qt::DropAction Action = FileDropAction(Files, Folder, Event->modifiers(), Event->proposedAction());
-    QStringList Stayed;
+    QStringList Stayed, Left;
     QString Why;
-    CopyItemsTo(Files, Folder, Action == Qt::MoveAction, &Stayed, &Why);
-    if (!Stayed.isEmpty())
-        ShowTransferFailures(Action == Qt::MoveAction ? QStringLiteral("移动") : QStringLiteral("复制"), Folder, Stayed,
-                             Why);
+    CopyItemsTo(Files, Folder, Action == Qt::MoveAction, &Stayed, &Why, &Left);
+    ShowTransferFailures(Action == Qt::MoveAction ? QStringLiteral("移动") : QStringLiteral("复制"), Folder, Stayed, Why,
+                         Left);
     Event->setDropAction(Action);
     Event->accept();
     if (OnFilesDropped)

@@ -5,6 +5,7 @@
 #include "core/uZyWideLib.h"
 #include "platform/rtl/Random.h"
 #include "platform/desktop/HandOver.h"
+#include "platform/files/RenameNoReplace.h"
 #include "platform/files/ShellItems.h"
 #include "platform/files/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -134,7 +135,13 @@ QByteArray PathBytes(const QString &Path)
     return Bytes;
 }
 
-bool CopyEntry(const QByteArray &Source, const QByteArray &Target, bool Silent);
+// What a copy walk read, and what it left where it was (shown paths).
+struct TCopyLog {
+    std::vector<TCopiedEntry> Read;
+    QStringList Left;
+};
+
+bool CopyEntry(const QByteArray &Source, const QByteArray &Target, bool Silent, TCopyLog &Log);
 
 // errno of the step that made the last copy or move fail and the path it
 // failed on; 0 when nothing failed in the system (the user said no, or the
@@ -154,13 +161,14 @@ bool TransferFailed(const TTreeFailure &Failure)
     return TransferFailed(Failure.Error, Failure.Path);
 }
 
-// Copies a file (a link as a link) to Target, every name by its bytes. An
-// existing Target is replaced (when allowed) only after the new copy is
-// complete beside it.
-bool CopyFileTo(const QByteArray &Source, const QByteArray &Target, bool IsLink, bool Silent)
+// Copies a file (a link as a link) to Target, every name by its bytes, with
+// its times and mode. An existing Target is replaced (when allowed) only after
+// the new copy is complete beside it.
+bool CopyFileTo(const QByteArray &Source, const QByteArray &Target, bool Silent, TCopyLog &Log)
 {
     struct stat Existing;
-    if (::lstat(Target.constData(), &Existing) == 0) {
+    const bool Replace = ::lstat(Target.constData(), &Existing) == 0;
+    if (Replace) {
         if (S_ISDIR(Existing.st_mode))
             return false;
         if (!Silent && !Ask(QStringLiteral("该文件已存在，请确定是否覆盖？") + QStringLiteral("\r\n") + EscapedFileName(Target)))
@@ -178,55 +186,66 @@ bool CopyFileTo(const QByteArray &Source, const QByteArray &Target, bool IsLink,
     };
     // The copy makes its file again, exclusively.
     ::unlink(Temp.constData());
-    if (IsLink) {
-        QByteArray Link(4096, '\0');
-        const ssize_t Length = ::readlink(Source.constData(), Link.data(), size_t(Link.size()));
-        if (Length < 0)
-            return Drop(errno, Source);
-        Link.truncate(Length);
-        if (::symlink(Link.constData(), Temp.constData()) != 0)
-            return Drop(errno, Target);
-    } else {
-        TTreeFailure Failure;
-        if (!CopyTreeBytes(Source, Temp, &Failure))
-            return Drop(Failure.Error, Failure.Path == Temp ? Target : Failure.Path);
-    }
-    if (::rename(Temp.constData(), Target.constData()) != 0)
+    TTreeFailure Failure;
+    TCopiedEntry Read;
+    if (!CopyEntryBytes(Source, Temp, true, &Failure, &Read))
+        return Drop(Failure.Error, Failure.Path == Temp ? Target : Failure.Path);
+    // Only the file the user agreed to replace is replaced; a name another
+    // program took meanwhile is not.
+    if (!(Replace ? ::rename(Temp.constData(), Target.constData()) == 0 : RenameNoReplace(Temp, Target)))
         return Drop(errno, Target);
     ForgetTempEntries({Temp});
+    Log.Read.push_back(Read);
     return true;
 }
 
-bool CopyFolderTo(const QByteArray &Source, const QByteArray &Target, bool Silent)
+bool CopyFolderTo(const QByteArray &Source, const QByteArray &Target, bool Silent, TCopyLog &Log)
 {
+    TCopiedEntry Read;
+    if (!CopiedEntryOf(Source, Read))
+        return TransferFailed(errno, Source);
     struct stat Existing;
-    if (::lstat(Target.constData(), &Existing) != 0) {
-        if (::mkdir(Target.constData(), 0777) != 0)
+    const bool Made = ::lstat(Target.constData(), &Existing) != 0;
+    if (Made) {
+        if (::mkdir(Target.constData(), 0700) != 0)
             return TransferFailed(errno, Target);
     } else if (!S_ISDIR(Existing.st_mode)) {
         return TransferFailed(EEXIST, Target);
     }
+    Log.Read.push_back(Read);
     // Every entry by its bytes: a name that is not text is copied whole too.
     std::vector<TFolderEntry> Entries;
     if (!ListFolderBytes(Source, Entries))
         return TransferFailed(errno, Source);
     bool Ok = true;
-    for (const TFolderEntry &Entry : Entries)
-        Ok = CopyEntry(Source + '/' + Entry.Name, Target + '/' + Entry.Name, Silent) && Ok;
+    for (const TFolderEntry &Entry : Entries) {
+        const QByteArray From = Source + '/' + Entry.Name;
+        struct stat St;
+        // Only files, folders and links are copied: a named pipe would hold the copy.
+        if (::lstat(From.constData(), &St) == 0 && !S_ISREG(St.st_mode) && !S_ISDIR(St.st_mode) &&
+            !S_ISLNK(St.st_mode)) {
+            Log.Left << ShownPath(From);
+            continue;
+        }
+        Ok = CopyEntry(From, Target + '/' + Entry.Name, Silent, Log) && Ok;
+    }
+    // A folder the copy made takes its source's mode and times; one it merged into keeps its own.
+    if (Made)
+        KeepFolderState(Target, Read);
     return Ok;
 }
 
-bool CopyEntry(const QByteArray &Source, const QByteArray &Target, bool Silent)
+bool CopyEntry(const QByteArray &Source, const QByteArray &Target, bool Silent, TCopyLog &Log)
 {
     struct stat St;
     if (::lstat(Source.constData(), &St) != 0)
         return TransferFailed(errno, Source);
     if (S_ISDIR(St.st_mode))
-        return CopyFolderTo(Source, Target, Silent);
-    return CopyFileTo(Source, Target, S_ISLNK(St.st_mode), Silent);
+        return CopyFolderTo(Source, Target, Silent, Log);
+    return CopyFileTo(Source, Target, Silent, Log);
 }
 
-bool MoveEntry(const QByteArray &Source, const QByteArray &Target, bool Silent)
+bool MoveEntry(const QByteArray &Source, const QByteArray &Target, bool Silent, TCopyLog &Log)
 {
     struct stat SourceInfo, TargetInfo;
     if (::lstat(Source.constData(), &SourceInfo) != 0)
@@ -250,13 +269,18 @@ bool MoveEntry(const QByteArray &Source, const QByteArray &Target, bool Silent)
         Silent = true; // already agreed
     }
     // Another file system, or a folder merged into an existing one: copy, then
-    // remove. What cannot be removed whole is not copied at all.
+    // remove what was copied, each entry only as it was copied; what was
+    // written or added since stays and is named. What cannot be removed whole
+    // is not copied at all.
     TTreeFailure Failure;
     if (!TreeRemovable(Source, &Failure))
         return TransferFailed(Failure);
-    if (!CopyEntry(Source, Target, Silent))
+    if (!CopyEntry(Source, Target, Silent, Log))
         return false;
-    return RemoveTreeBytes(Source, &Failure) || TransferFailed(Failure);
+    // What was left out stays in its folder, which names it.
+    Log.Left.clear();
+    RemoveCopiedEntries(Log.Read, &Log.Left);
+    return true;
 }
 
 // Scrambler: bytes other than NUL, LF and CR are turned within the 253 values that
@@ -622,7 +646,7 @@ TShellQuestion SetShellQuestion(TShellQuestion Question)
 }
 
 bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Move, bool Silent,
-                    QStringList *Stayed, QString *Why)
+                    QStringList *Stayed, QString *Why, QStringList *Left)
 {
     const auto Keep = [&](int From) {
         if (Stayed)
@@ -665,11 +689,14 @@ bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Mo
             }
             LastTransferFailure = TTreeFailure();
             const QByteArray From = PathBytes(Source.absoluteFilePath()), To = PathBytes(Target);
-            if (!(Move ? MoveEntry(From, To, Silent) : CopyEntry(From, To, Silent))) {
+            TCopyLog Log;
+            if (!(Move ? MoveEntry(From, To, Silent, Log) : CopyEntry(From, To, Silent, Log))) {
                 if (Why && Why->isEmpty() && LastTransferFailure.Error != 0)
                     *Why = LastTransferFailure.Text();
                 Failed();
             }
+            if (Left)
+                *Left << Log.Left;
         }
         return Ok;
     } catch (...) {

@@ -114,8 +114,13 @@ TShellQuestion SetShellQuestion(TShellQuestion Question);
 // the file's own folder gets the name of GetCopyFileName. True when every entry went;
 // Stayed (when given) receives the paths of those that did not, Why the system's
 // reason of the first that failed (empty when the user refused or none was given).
+// A copy keeps times and mode. Inside a folder only files, folders and links are
+// copied; a move across file systems removes only what it copied, each entry
+// unchanged since its copy. Left (when given) receives, as shown paths, what
+// stayed behind of entries that went: what was not copied, what changed or
+// came after its copy, and the folders holding it.
 bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Move, bool Silent,
-                    QStringList *Stayed = nullptr, QString *Why = nullptr);
+                    QStringList *Stayed = nullptr, QString *Why = nullptr, QStringList *Left = nullptr);
 // Makes the entry writable and moves it (file or folder) to the desktop's trash; when
 // not silent the user is asked first. True on success; Refused (when given) tells a
 // "no" from the user apart from a failure. Why (when given) receives the reason

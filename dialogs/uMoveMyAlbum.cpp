@@ -226,13 +226,10 @@ bool RenameEntry(const QString &From, const QString &To)
     return !Error;
 }
 
-// A file is copied; a link becomes a link to the same place.
-bool CopyEntryTo(const QString &Source, const QString &Target)
+// A file is copied with its times and mode; a link becomes a link to the same place.
+bool CopyEntryTo(const QString &Source, const QString &Target, TCopiedEntry *Read)
 {
-    const QFileInfo Info(Source);
-    if (Info.isSymLink())
-        return QFile::link(Info.symLinkTarget(), Target);
-    return QFile::copy(Source, Target);
+    return CopyEntryBytes(QFile::encodeName(Source), QFile::encodeName(Target), true, nullptr, Read);
 }
 
 } // namespace
@@ -247,6 +244,7 @@ void TFolderMover::Reset()
     UserCancelled = false;
     Copied = 0;
     Skipped = 0;
+    LeftOut.clear();
     Journal = TJournal();
 }
 
@@ -298,10 +296,13 @@ QString TFolderMover::CopyToTemp(const QString &Source, const QString &Target)
     if (Part.isEmpty())
         return QString();
     QFile::remove(Part);
-    if (!CopyEntryTo(Source, Part)) {
+    TCopiedEntry Read;
+    if (!CopyEntryTo(Source, Part, &Read)) {
         DropTemp(Part);
         return QString();
     }
+    if (FJournaled)
+        Journal.Read.insert(Source, Read);
     Step(QStringLiteral("copied"));
     return Part;
 }
@@ -412,30 +413,46 @@ bool TFolderMover::CopyFolderTree(const QString &Source, const QString &Target, 
                                   bool PicturesOnly, const QStringList &Only)
 {
     FJournaled = MoveFiles;
-    QFileInfoList Entries =
-        QDir(Source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    if (!Only.isEmpty())
-        Entries.removeIf([&](const QFileInfo &Entry) { return !Only.contains(Entry.fileName()); });
+    // A folder the walk makes for its source takes the source's times (as
+    // before this walk read it) and mode once filled, open to its owner still
+    // so that a move can be undone.
+    TCopiedEntry Folder;
+    const bool MakesFolder = KeepTree && !Present(Target) && CopiedEntryOf(QFile::encodeName(Source), Folder);
     // A name that is not text reads as its look-alike and reaches no file (or
-    // another one): only names the disk holds as text are walked, each once.
-    QSet<QByteArray> TextNames;
-    std::vector<TFolderEntry> OnDisk;
-    ListFolderBytes(QFile::encodeName(Source), OnDisk);
-    for (const TFolderEntry &Entry : OnDisk)
-        if (IsTextFileName(Entry.Name))
-            TextNames.insert(Entry.Name);
-    Entries.removeIf([&](const QFileInfo &Entry) { return !TextNames.remove(QFile::encodeName(Entry.fileName())); });
+    // another one): only names the disk holds as text are walked. A link is
+    // never followed (its copy keeps its times); only files, folders and links
+    // are taken: a named pipe would hold the copy for good.
+    std::vector<TFolderEntry> Entries;
+    ListFolderBytes(QFile::encodeName(Source), Entries);
+    const auto Walked = [&](const TFolderEntry &Entry) {
+        if (!IsTextFileName(Entry.Name))
+            return false;
+        const QString Name = FileNameText(Entry.Name);
+        if (!Only.isEmpty() && !Only.contains(Name))
+            return false;
+        struct stat St;
+        if (Entry.Folder || Entry.Link ||
+            (::lstat(QFile::encodeName(Source + Name).constData(), &St) == 0 && S_ISREG(St.st_mode)))
+            return true;
+        if (!PicturesOnly || IsKnownFileType(WideToAnsi(Name)))
+            LeftOut << Source + Name;
+        return false;
+    };
+    Entries.erase(std::remove_if(Entries.begin(), Entries.end(), [&](const TFolderEntry &E) { return !Walked(E); }),
+                  Entries.end());
+    std::sort(Entries.begin(), Entries.end(),
+              [](const TFolderEntry &A, const TFolderEntry &B) { return FileNameText(A.Name) < FileNameText(B.Name); });
     // A move keeps empty folders too.
-    if ((!Entries.isEmpty() || MoveFiles) && !MakeFolder(Target)) {
+    if ((!Entries.empty() || MoveFiles) && !MakeFolder(Target)) {
         if (OnMessage)
             OnMessage(QStringLiteral("无法迁移文件：") + Source + QStringLiteral(" ，请检查该文件！"));
         return false;
     }
-    for (const QFileInfo &Entry : Entries) {
+    for (const TFolderEntry &Entry : Entries) {
         if (Cancelled)
             return false;
-        const QString Name = Entry.fileName();
-        if (Entry.isDir() && !Entry.isSymLink()) {
+        const QString Name = FileNameText(Entry.Name);
+        if (Entry.Folder) {
             const QString Sub = KeepTree ? Target + Name + QLatin1Char('/') : Target;
             if (!CopyFolderTree(Source + Name + QLatin1Char('/'), Sub, KeepTree, MoveFiles, PicturesOnly))
                 return false;
@@ -444,21 +461,26 @@ bool TFolderMover::CopyFolderTree(const QString &Source, const QString &Target, 
         const int SkippedBefore = Skipped;
         const bool Taken = !PicturesOnly || IsKnownFileType(WideToAnsi(Name));
         if (Taken) {
-            if (!CopyOneFile(Entry.filePath(), Target + Name)) {
+            if (!CopyOneFile(Source + Name, Target + Name)) {
                 if (!UserCancelled && OnMessage)
                     OnMessage(QStringLiteral("无法迁移文件：") + Source + Name + QStringLiteral(" ，请检查该文件！"));
                 return false;
             }
             ++Copied;
         }
-        AddDone(EntrySize(Entry));
+        // A link counts as itself, never as what it points at.
+        AddDone(Entry.Link ? 0 : uint64_t(std::max<qint64>(Entry.Size, 0)));
         // A file left out at the overwrite prompt is not moved, so its source stays.
         if (MoveFiles && Taken && Skipped == SkippedBefore)
-            Journal.Sources << qMakePair(Entry.filePath(), Target + Name);
+            Journal.Sources << qMakePair(Source + Name, Target + Name);
         Step(QStringLiteral("file"));
     }
     if (MoveFiles)
         Journal.SourceFolders << Source;
+    if (MakesFolder && Present(Target)) {
+        Folder.Mode |= S_IRWXU;
+        KeepFolderState(QFile::encodeName(Target), Folder);
+    }
     return !Cancelled;
 }
 
@@ -481,8 +503,11 @@ void TFolderMover::FinishMove(QStringList &Stayed)
             Held << File;
         Step(QStringLiteral("old version removed"));
     }
+    // A source goes only as its copy read it: one saved again since stays.
     for (const auto &[File, Target] : std::as_const(Journal.Sources)) {
-        if (Held.contains(Target) || (!ForceDeleteFile(File) && Present(File)))
+        const auto Read = Journal.Read.constFind(File);
+        if (Held.contains(Target) || (Read != Journal.Read.cend() ? !RemoveCopiedEntries({*Read})
+                                                                   : !ForceDeleteFile(File) && Present(File)))
             Stayed << File;
         Step(QStringLiteral("source removed"));
     }
@@ -977,6 +1002,13 @@ void TfmMoveMyAlbum::StartWork(const QStringList &Sources, const QString &Target
             if (!Said.isEmpty())
                 Said += QStringLiteral("\r\n\r\n");
             Said += UnreadableNamesLeftOutMessage(QStringLiteral("导入"), LeftOut);
+        }
+        if (!Mover.LeftOut.isEmpty() && !Mover.Cancelled) {
+            if (!Said.isEmpty())
+                Said += QStringLiteral("\r\n\r\n");
+            Said += QStringLiteral("以下项目不是文件、文件夹或链接，没有%1，仍留在原处：\r\n\r\n")
+                        .arg(M == 1 ? QStringLiteral("导入") : QStringLiteral("迁移")) +
+                    NamesForMessage(Mover.LeftOut);
         }
         QMetaObject::invokeMethod(this, [this, Result, Sources, Target, Said] { WorkDone(Result, Sources, Target, Said); },
                                   Qt::QueuedConnection);

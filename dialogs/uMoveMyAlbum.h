@@ -5,7 +5,9 @@
 // works, and a source file goes only after its copy succeeded.
 #include "dialogs/uLibForm.h"
 #include "platform/desktop/Drives.h"
+#include "platform/files/ShellItems.h"
 
+#include <QHash>
 #include <QPair>
 #include <QStringList>
 
@@ -36,6 +38,7 @@ public:
         QList<QPair<QString, QString>> Replaced; // a replaced file, its old one put aside
         QList<QPair<QString, QString>> BackedUp; // a replaced file, the backup of its old one
         QList<QPair<QString, QString>> Sources; // a file or link that moved, its new place
+        QHash<QString, TCopiedEntry> Read;      // each such source as its copy read it
         QStringList SourceFolders; // folders walked, inner first
     };
     TJournal Journal;
@@ -47,6 +50,7 @@ public:
     bool UserCancelled = false; // cancel answered in the overwrite prompt
     int Copied = 0;  // files handled, skipped ones included
     int Skipped = 0; // files left out in the overwrite prompt
+    QStringList LeftOut; // entries the walk would take that are neither file, folder nor link
 
     // The overwrite prompt: source, target -> answer.
     std::function<int(const QString &Source, const QString &Target)> AskOverwrite;

@@ -193,9 +193,10 @@ void DownloadAlbumToFolder(TZyNet &Net, const QString &ViewID, const QString &Al
         }
         if (QFileInfo(Cache).isFile()) {
             QDir().mkpath(Target);
-            const QString Copy = Target + QFileInfo(Cache).fileName();
-            QFile::remove(Copy);
-            QFile::copy(Cache, Copy);
+            // The copy keeps the picture's time; an earlier copy is replaced only by a whole one.
+            TStringList One;
+            One.Add(WideToAnsiPath(Cache));
+            ShellCopyFiles(One, Target, false, true);
         }
     }
 }

@@ -139,8 +139,9 @@ QString KeepOriginalBeside(const QString &File)
         if (::link(QFile::encodeName(File).constData(), QFile::encodeName(Keep).constData()) == 0)
             return Keep;
         const int Error = errno;
-        QString Why;
-        if (Error != EEXIST && CopyFileOver(File, Keep, Why) && QFileInfo(Keep).size() == QFileInfo(File).size())
+        // A copy keeps the original's times and mode.
+        if (Error != EEXIST && CopyEntryBytes(QFile::encodeName(File), QFile::encodeName(Keep), false) &&
+            QFileInfo(Keep).size() == QFileInfo(File).size())
             return Keep;
         if (Error != EEXIST)
             QFile::remove(Keep);

@@ -1220,11 +1220,10 @@ void TCustomVirtualExplorerListviewEx::PasteFromClipboard()
     if (Files.isEmpty())
         return;
     // Cut files pasted back into their own folder stay where they are, unsaid.
-    QStringList Stayed;
+    QStringList Stayed, Left;
     QString Why;
-    CopyItemsTo(Files, FRoot, Cut, &Stayed, &Why);
-    if (!Stayed.isEmpty())
-        ShowTransferFailures(QStringLiteral("粘贴"), FRoot, Stayed, Why);
+    CopyItemsTo(Files, FRoot, Cut, &Stayed, &Why, &Left);
+    ShowTransferFailures(QStringLiteral("粘贴"), FRoot, Stayed, Why, Left);
     if (Cut) {
         QApplication::clipboard()->clear();
         FCutPaths.clear();

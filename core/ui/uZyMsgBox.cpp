@@ -147,13 +147,31 @@ QString RefusedItemsMessage(const QList<TDropRefusal> &Refused)
     return Parts.join(QStringLiteral("\r\n\r\n"));
 }
 
-void ShowTransferFailures(const QString &Verb, const QString &Folder, const QStringList &Stayed, const QString &Why)
+QString TransferLeftMessage(const QString &Verb, const QStringList &Left)
 {
-    QStringList Names;
-    for (const QString &Path : Stayed)
-        Names << QFileInfo(Path).fileName();
-    const QString Reason = Why.isEmpty() ? QString() : QStringLiteral("：%1").arg(Why);
-    ShowInfoBox(QStringLiteral("有文件未能%1到“%2”%3！\r\n\r\n").arg(Verb, Folder, Reason) + NamesForMessage(Names));
+    if (Left.isEmpty())
+        return QString();
+    return QStringLiteral("以下项目没有%1，仍留在原处（不是文件、文件夹或链接的项目，在复制之后才改动或加入的项目，"
+                          "以及装着它们的文件夹）：\r\n\r\n")
+               .arg(Verb) +
+           NamesForMessage(Left);
+}
+
+void ShowTransferFailures(const QString &Verb, const QString &Folder, const QStringList &Stayed, const QString &Why,
+                          const QStringList &Left)
+{
+    QStringList Parts;
+    if (!Stayed.isEmpty()) {
+        QStringList Names;
+        for (const QString &Path : Stayed)
+            Names << QFileInfo(Path).fileName();
+        const QString Reason = Why.isEmpty() ? QString() : QStringLiteral("：%1").arg(Why);
+        Parts << QStringLiteral("有文件未能%1到“%2”%3！\r\n\r\n").arg(Verb, Folder, Reason) + NamesForMessage(Names);
+    }
+    if (!Left.isEmpty())
+        Parts << TransferLeftMessage(Verb, Left);
+    if (!Parts.isEmpty())
+        ShowInfoBox(Parts.join(QStringLiteral("\r\n\r\n")));
 }
 
 void ShowPlainBox(const QString &Text)

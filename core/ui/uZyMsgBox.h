@@ -46,10 +46,14 @@ bool TrashOneFile(const QString &Name, bool Silent, QString &Message);
 // "" when none.
 struct TDropRefusal;
 QString RefusedItemsMessage(const QList<TDropRefusal> &Refused);
+// What stayed behind of a transfer that went (Left: shown paths of entries not
+// copied, changed or added after their copy, and the folders holding them),
+// named with the reason; "" when none.
+QString TransferLeftMessage(const QString &Verb, const QStringList &Left);
 // "有文件未能<Verb>到“<Folder>”：<Why>！" and the file names of Stayed (": Why"
-// only when a reason is known).
+// only when a reason is known), then what Left names; nothing when both are empty.
 void ShowTransferFailures(const QString &Verb, const QString &Folder, const QStringList &Stayed,
-                          const QString &Why = QString());
+                          const QString &Why = QString(), const QStringList &Left = QStringList());
 // No icon, OK.
 void ShowPlainBox(const QString &Text);
 // The same box under the name the portal uses.

@@ -365,9 +365,20 @@ std::vector<TNamespace> EnumerateFolder(const QString &Folder, const TEnumOption
 bool ListFolderBytes(const QByteArray &Path, std::vector<TFolderEntry> &Entries)
 {
     Entries.clear();
-    DIR *Dir = ::opendir(Path.constData());
-    if (!Dir)
+    // A listing leaves the folder's access time as it was where the system lets
+    // us: a copy that follows keeps the time the user's folder had.
+    int Opened = ::open(Path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOATIME);
+    if (Opened < 0 && errno == EPERM)
+        Opened = ::open(Path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Opened < 0)
         return false;
+    DIR *Dir = ::fdopendir(Opened);
+    if (!Dir) {
+        const int Error = errno;
+        ::close(Opened);
+        errno = Error;
+        return false;
+    }
     const int Fd = ::dirfd(Dir);
     errno = 0;
     while (dirent *E = ::readdir(Dir)) {
@@ -440,6 +451,7 @@ QString TransferErrorText(int Errno)
     case EMLINK: return QStringLiteral("文件夹中的项目太多");
     case ENOMEM: return QStringLiteral("内存不足");
     case EINVAL: return QStringLiteral("文件名无效");
+    case ENotCopyable: return QStringLiteral("不是文件、文件夹或链接，不能复制");
     default: break;
     }
     const QString Text = FileErrorText(Errno);
@@ -459,6 +471,18 @@ QString TTreeFailure::Text() const
 
 namespace {
 
+TTransferStep &TransferStepHook()
+{
+    static TTransferStep Hook;
+    return Hook;
+}
+
+void TransferStep(const char *Step, const QByteArray &Path)
+{
+    if (const TTransferStep &Hook = TransferStepHook())
+        Hook(Step, Path);
+}
+
 bool TreeFailed(TTreeFailure *Failure, const QByteArray &Path, int Error)
 {
     if (Failure) {
@@ -469,16 +493,67 @@ bool TreeFailed(TTreeFailure *Failure, const QByteArray &Path, int Error)
     return false;
 }
 
-// Target is made, never over anything, and added to Made (when given); with
-// Existing it is the empty file made for this copy already, and gets Mode.
-bool CopyFileBytes(const QByteArray &Source, const QByteArray &Target, mode_t Mode, TTreeFailure *Failure,
-                   QList<QByteArray> *Made = nullptr, bool Existing = false)
+TCopiedEntry ReadEntry(const QByteArray &Path, const struct stat &St)
 {
-    const int In = ::open(Source.constData(), O_RDONLY | O_CLOEXEC);
+    TCopiedEntry Entry;
+    Entry.Path = Path;
+    Entry.Folder = S_ISDIR(St.st_mode);
+    Entry.Device = quint64(St.st_dev);
+    Entry.Inode = quint64(St.st_ino);
+    Entry.Size = qint64(St.st_size);
+    Entry.ModifiedNs = qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+    Entry.AccessedNs = qint64(St.st_atim.tv_sec) * 1000000000 + St.st_atim.tv_nsec;
+    Entry.Mode = quint32(St.st_mode);
+    return Entry;
+}
+
+// The source's access and modification times on the copy (a link's own with
+// NoFollow); a file system that keeps none leaves the copy's.
+void KeepTimesAt(const QByteArray &Path, const struct stat &St, bool NoFollow)
+{
+    const timespec Times[2] = {St.st_atim, St.st_mtim};
+    ::utimensat(AT_FDCWD, Path.constData(), Times, NoFollow ? AT_SYMLINK_NOFOLLOW : 0);
+}
+
+// Opens Source to be copied, a regular file only: a named pipe or a device
+// would hold the copy for good or give endless bytes. Where the system lets
+// us, the read leaves the source's access time as it was.
+int OpenForCopy(const QByteArray &Source, struct stat &St, TTreeFailure *Failure)
+{
+    int In = ::open(Source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOATIME);
+    if (In < 0 && errno == EPERM)
+        In = ::open(Source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (In < 0) {
+        TreeFailed(Failure, Source, errno);
+        return -1;
+    }
+    if (::fstat(In, &St) != 0 || !S_ISREG(St.st_mode)) {
+        const int Error = S_ISREG(St.st_mode) ? errno : ENotCopyable;
+        ::close(In);
+        TreeFailed(Failure, Source, Error);
+        return -1;
+    }
+    return In;
+}
+
+// Target is made, never over anything, and added to Made (when given); with
+// Existing it is the empty file made for this copy already. The copy takes the
+// source's mode and times; Read (when given) receives the source as read.
+bool CopyFileBytes(const QByteArray &Source, const QByteArray &Target, TTreeFailure *Failure,
+                   QList<QByteArray> *Made = nullptr, bool Existing = false, TCopiedEntry *Read = nullptr)
+{
+    struct stat St;
+    const int In = OpenForCopy(Source, St, Failure);
     if (In < 0)
-        return TreeFailed(Failure, Source, errno);
+        return false;
+    // The copy is ours: the set-id bits of another's file do not come along.
+    mode_t Mode = St.st_mode & 07777;
+    if (St.st_uid != ::geteuid())
+        Mode &= ~mode_t(S_ISUID);
+    if (St.st_gid != ::getegid())
+        Mode &= ~mode_t(S_ISGID);
     const int Out = Existing ? ::open(Target.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC)
-                             : ::open(Target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode & 07777);
+                             : ::open(Target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode);
     if (Out < 0) {
         const int Error = errno;
         ::close(In);
@@ -486,8 +561,6 @@ bool CopyFileBytes(const QByteArray &Source, const QByteArray &Target, mode_t Mo
     }
     if (Made)
         *Made << Target;
-    if (Existing)
-        ::fchmod(Out, Mode & 07777);
     QByteArray Buffer(1 << 20, Qt::Uninitialized);
     bool Ok = true;
     int Error = 0;
@@ -511,10 +584,18 @@ bool CopyFileBytes(const QByteArray &Source, const QByteArray &Target, mode_t Mo
         }
     }
     ::close(In);
+    if (Ok) {
+        // The mode whole (not narrowed by the umask), then the times, last.
+        ::fchmod(Out, Mode);
+        const timespec Times[2] = {St.st_atim, St.st_mtim};
+        ::futimens(Out, Times);
+    }
     if (::close(Out) != 0 && Ok) {
         Ok = false;
         Error = errno;
     }
+    if (Ok && Read)
+        *Read = ReadEntry(Source, St);
     return Ok || TreeFailed(Failure, Where, Error);
 }
 
@@ -530,36 +611,15 @@ QByteArray LinkTarget(const QByteArray &Path, TTreeFailure *Failure)
     return Link;
 }
 
-bool CopyTreeAt(const QByteArray &Source, const QByteArray &Target, TTreeFailure *Failure, int Depth)
+// A link made again as a link, with the link's own times.
+bool CopyLink(const QByteArray &Source, const struct stat &St, const QByteArray &Target, TTreeFailure *Failure)
 {
-    struct stat St;
-    if (::lstat(Source.constData(), &St) != 0)
-        return TreeFailed(Failure, Source, errno);
-    if (S_ISLNK(St.st_mode)) {
-        // A link at the top that names a file gives the file's copy, as a
-        // copy in the file list always did; inside a tree a link stays a link.
-        struct stat To;
-        if (Depth == 0 && ::stat(Source.constData(), &To) == 0 && S_ISREG(To.st_mode))
-            return CopyFileBytes(Source, Target, To.st_mode, Failure);
-        QByteArray Link(4096, '\0');
-        const ssize_t Length = ::readlink(Source.constData(), Link.data(), size_t(Link.size()));
-        if (Length < 0)
-            return TreeFailed(Failure, Source, errno);
-        Link.truncate(Length);
-        return ::symlink(Link.constData(), Target.constData()) == 0 || TreeFailed(Failure, Target, errno);
-    }
-    if (!S_ISDIR(St.st_mode))
-        return CopyFileBytes(Source, Target, St.st_mode, Failure);
-    if (Depth > 256)
-        return TreeFailed(Failure, Source, ELOOP);
-    std::vector<TFolderEntry> Entries;
-    if (!ListFolderBytes(Source, Entries))
-        return TreeFailed(Failure, Source, errno);
-    if (::mkdir(Target.constData(), (St.st_mode & 07777) | S_IRWXU) != 0)
+    const QByteArray Link = LinkTarget(Source, Failure);
+    if (Link.isEmpty())
+        return false;
+    if (::symlink(Link.constData(), Target.constData()) != 0)
         return TreeFailed(Failure, Target, errno);
-    for (const TFolderEntry &E : Entries)
-        if (!CopyTreeAt(Source + '/' + E.Name, Target + '/' + E.Name, Failure, Depth + 1))
-            return false;
+    KeepTimesAt(Target, St, true);
     return true;
 }
 
@@ -619,9 +679,107 @@ bool TreeRemovableAt(const QByteArray &Path, TTreeFailure *Failure, int Depth)
 
 } // namespace
 
-bool CopyTreeBytes(const QByteArray &Source, const QByteArray &Target, TTreeFailure *Failure)
+bool CopyEntryBytes(const QByteArray &Source, const QByteArray &Target, bool KeepLink, TTreeFailure *Failure,
+                    TCopiedEntry *Read)
 {
-    return CopyTreeAt(Source, Target, Failure, 0);
+    struct stat St;
+    if (::lstat(Source.constData(), &St) != 0)
+        return TreeFailed(Failure, Source, errno);
+    if (S_ISLNK(St.st_mode) && KeepLink) {
+        if (!CopyLink(Source, St, Target, Failure))
+            return false;
+        if (Read)
+            *Read = ReadEntry(Source, St);
+        TransferStep("entry", Target);
+        return true;
+    }
+    if (!CopyFileBytes(Source, Target, Failure, nullptr, false, Read))
+        return false;
+    // A link that named the file goes as the link, if at all.
+    if (Read && S_ISLNK(St.st_mode))
+        *Read = ReadEntry(Source, St);
+    TransferStep("entry", Target);
+    return true;
+}
+
+bool CopiedEntryOf(const QByteArray &Path, TCopiedEntry &Entry)
+{
+    struct stat St;
+    if (::lstat(Path.constData(), &St) != 0)
+        return false;
+    Entry = ReadEntry(Path, St);
+    return true;
+}
+
+void KeepFolderState(const QByteArray &Folder, const TCopiedEntry &Source)
+{
+    ::chmod(Folder.constData(), mode_t(Source.Mode) & 07777);
+    const timespec Times[2] = {{time_t(Source.AccessedNs / 1000000000), long(Source.AccessedNs % 1000000000)},
+                               {time_t(Source.ModifiedNs / 1000000000), long(Source.ModifiedNs % 1000000000)}};
+    ::utimensat(AT_FDCWD, Folder.constData(), Times, 0);
+}
+
+QString ShownPath(const QByteArray &Path)
+{
+    return IsTextFileName(Path) ? FileNameText(Path) : EscapedFileName(Path);
+}
+
+bool RemoveCopiedEntries(const std::vector<TCopiedEntry> &Copied, QStringList *Left)
+{
+    QSet<QByteArray> Read;
+    for (const TCopiedEntry &Entry : Copied)
+        Read.insert(Entry.Path);
+    bool All = true;
+    const auto Stays = [&](const QByteArray &Path) {
+        All = false;
+        if (Left)
+            *Left << ShownPath(Path);
+    };
+    // The owner's folders are opened to the owner first (their entries go
+    // before them); one that stays gets its mode back.
+    QList<QPair<QByteArray, mode_t>> Opened;
+    for (const TCopiedEntry &Entry : Copied) {
+        struct stat St;
+        if (Entry.Folder && ::lstat(Entry.Path.constData(), &St) == 0 && S_ISDIR(St.st_mode) &&
+            quint64(St.st_ino) == Entry.Inode && St.st_uid == ::getuid() && (St.st_mode & S_IRWXU) != S_IRWXU &&
+            ::chmod(Entry.Path.constData(), (St.st_mode & 07777) | S_IRWXU) == 0)
+            Opened << qMakePair(Entry.Path, St.st_mode & 07777);
+    }
+    for (auto It = Copied.crbegin(); It != Copied.crend(); ++It) {
+        const TCopiedEntry &Entry = *It;
+        struct stat St;
+        if (::lstat(Entry.Path.constData(), &St) != 0) {
+            if (errno != ENOENT)
+                Stays(Entry.Path);
+            continue;
+        }
+        const TCopiedEntry Now = ReadEntry(Entry.Path, St);
+        // Another entry under the name, or one written since its copy.
+        if (Now.Folder != Entry.Folder || Now.Device != Entry.Device || Now.Inode != Entry.Inode ||
+            (!Entry.Folder && (Now.Size != Entry.Size || Now.ModifiedNs != Entry.ModifiedNs))) {
+            Stays(Entry.Path);
+            continue;
+        }
+        if (!Entry.Folder) {
+            if (::unlink(Entry.Path.constData()) != 0 && errno != ENOENT)
+                Stays(Entry.Path);
+            continue;
+        }
+        if (::rmdir(Entry.Path.constData()) == 0)
+            continue;
+        // What came after the copy is named with the folder that holds it.
+        std::vector<TFolderEntry> Entries;
+        if (ListFolderBytes(Entry.Path, Entries))
+            for (const TFolderEntry &E : Entries) {
+                const QByteArray Path = Entry.Path + '/' + E.Name;
+                if (!Read.contains(Path))
+                    Stays(Path);
+            }
+        Stays(Entry.Path);
+    }
+    for (auto It = Opened.crbegin(); It != Opened.crend(); ++It)
+        ::chmod(It->first.constData(), It->second);
+    return All;
 }
 
 bool RemoveTreeBytes(const QByteArray &Path, TTreeFailure *Failure)
@@ -642,25 +800,20 @@ bool TreeRemovable(const QByteArray &Path, TTreeFailure *Failure)
 
 namespace {
 
-TTransferStep &TransferStepHook()
-{
-    static TTransferStep Hook;
-    return Hook;
-}
-
-void TransferStep(const char *Step, const QByteArray &Path)
-{
-    if (const TTransferStep &Hook = TransferStepHook())
-        Hook(Step, Path);
-}
-
-// A copy under way: what the journal notes of it and what it made, in order.
+// A copy under way: what the journal notes of it and what it made, in order;
+// the sources it read; the entries it left out; the folders' own modes, given
+// once the copy is in place (a folder closed to its owner would hold the copy's
+// clean-up).
 struct THiddenCopy {
     QList<QByteArray> Noted, Made;
+    std::vector<TCopiedEntry> Read;
+    QStringList LeftOut;
+    QList<QPair<QByteArray, mode_t>> Modes;
 };
 
 // Copies the entries of the folder Source into the new folder Target (inside
 // the copy's hidden folder), noting each in the journal before it is made.
+// Only files, folders and links are copied; the rest is left out and named.
 bool CopyNotedEntries(const QByteArray &Source, const QByteArray &Target, TTreeFailure *Failure, THiddenCopy &Copy,
                       int Depth)
 {
@@ -674,24 +827,41 @@ bool CopyNotedEntries(const QByteArray &Source, const QByteArray &Target, TTreeF
         struct stat St;
         if (::lstat(From.constData(), &St) != 0)
             return TreeFailed(Failure, From, errno);
-        const bool Folder = S_ISDIR(St.st_mode);
+        const bool Folder = S_ISDIR(St.st_mode), Link = S_ISLNK(St.st_mode);
+        if (!Folder && !Link && !S_ISREG(St.st_mode)) {
+            Copy.LeftOut << ShownPath(From);
+            continue;
+        }
         if (!NoteTempEntry(To, Folder))
             return TreeFailed(Failure, To, ETempJournal);
         Copy.Noted << To;
         bool Ok;
-        if (S_ISLNK(St.st_mode)) {
-            const QByteArray Link = LinkTarget(From, Failure);
-            Ok = !Link.isEmpty() && (::symlink(Link.constData(), To.constData()) == 0 || TreeFailed(Failure, To, errno));
-            if (Ok)
+        if (Link) {
+            Ok = CopyLink(From, St, To, Failure);
+            if (Ok) {
                 Copy.Made << To;
+                Copy.Read.push_back(ReadEntry(From, St));
+            }
         } else if (Folder) {
             Ok = ::mkdir(To.constData(), (St.st_mode & 07777) | S_IRWXU) == 0 || TreeFailed(Failure, To, errno);
             if (Ok) {
                 Copy.Made << To;
+                Copy.Read.push_back(ReadEntry(From, St));
+                Copy.Modes << qMakePair(To, St.st_mode);
                 Ok = CopyNotedEntries(From, To, Failure, Copy, Depth + 1);
+                if (Ok)
+                    KeepTimesAt(To, St, false);
             }
         } else {
-            Ok = CopyFileBytes(From, To, St.st_mode, Failure, &Copy.Made);
+            TCopiedEntry Read;
+            Ok = CopyFileBytes(From, To, Failure, &Copy.Made, false, &Read);
+            if (Ok) {
+                Copy.Read.push_back(Read);
+            } else if (errno == ENotCopyable) {
+                // No longer a file: another program put something else there.
+                Copy.LeftOut << ShownPath(From);
+                continue;
+            }
         }
         if (!Ok)
             return false;
@@ -706,25 +876,39 @@ bool FillHidden(const QByteArray &Source, const struct stat &St, const QByteArra
                 THiddenCopy &Copy)
 {
     if (S_ISDIR(St.st_mode)) {
-        const bool Ok = CopyNotedEntries(Source, Temp, Failure, Copy, 1);
-        return ::chmod(Temp.constData(), (St.st_mode & 07777) | S_IRWXU) == 0 ? Ok : Ok && TreeFailed(Failure, Temp, errno);
+        Copy.Read.push_back(ReadEntry(Source, St));
+        Copy.Modes << qMakePair(Temp, St.st_mode);
+        bool Ok = CopyNotedEntries(Source, Temp, Failure, Copy, 1);
+        if (::chmod(Temp.constData(), (St.st_mode & 07777) | S_IRWXU) != 0)
+            Ok = Ok && TreeFailed(Failure, Temp, errno);
+        if (Ok)
+            KeepTimesAt(Temp, St, false);
+        return Ok;
     }
-    if (!S_ISLNK(St.st_mode))
-        return CopyFileBytes(Source, Temp, St.st_mode, Failure, nullptr, true);
-    // A link that names a file gives the file's copy, as a copy in the file list always did.
+    TCopiedEntry Read;
+    if (!S_ISLNK(St.st_mode)) {
+        if (!CopyFileBytes(Source, Temp, Failure, nullptr, true, &Read))
+            return false;
+        Copy.Read.push_back(Read);
+        return true;
+    }
+    // A link that names a file gives the file's copy, as a copy in the file
+    // list always did; a move then removes the link.
     struct stat To;
-    if (::stat(Source.constData(), &To) == 0 && S_ISREG(To.st_mode))
-        return CopyFileBytes(Source, Temp, To.st_mode, Failure, nullptr, true);
-    const QByteArray Link = LinkTarget(Source, Failure);
-    if (Link.isEmpty())
-        return false;
+    if (::stat(Source.constData(), &To) == 0 && S_ISREG(To.st_mode)) {
+        if (!CopyFileBytes(Source, Temp, Failure, nullptr, true))
+            return false;
+        Copy.Read.push_back(ReadEntry(Source, St));
+        return true;
+    }
     // The link takes the place of the empty file made for it.
     if (::unlink(Temp.constData()) != 0)
         return TreeFailed(Failure, Temp, errno);
     Copy.Made.removeOne(Temp);
-    if (::symlink(Link.constData(), Temp.constData()) != 0)
-        return TreeFailed(Failure, Temp, errno);
+    if (!CopyLink(Source, St, Temp, Failure))
+        return false;
     Copy.Made << Temp;
+    Copy.Read.push_back(ReadEntry(Source, St));
     return true;
 }
 
@@ -769,18 +953,22 @@ void RemoveMade(const THiddenCopy &Copy)
 // temporary name the journal knows (a folder with every entry in it noted) and
 // takes the free name only when whole; a name that another program took
 // meanwhile is passed over. A copy that fails goes again, and only what it made.
-bool CopyHidden(const QByteArray &Source, const QString &Folder, const QString &Name, TTreeFailure *Failure)
+bool CopyHidden(const QByteArray &Source, const QString &Folder, const QString &Name, TTreeFailure *Failure,
+                THiddenCopy &Copy, QByteArray &To)
 {
-    QByteArray To = QFile::encodeName(Folder + '/' + FreeNameIn(Folder, Name));
+    To = QFile::encodeName(Folder + '/' + FreeNameIn(Folder, Name));
     TransferStep("named", To);
     struct stat St;
     if (::lstat(Source.constData(), &St) != 0)
         return TreeFailed(Failure, Source, errno);
     const bool Folder_ = S_ISDIR(St.st_mode);
+    if (!Folder_ && !S_ISLNK(St.st_mode) && !S_ISREG(St.st_mode))
+        return TreeFailed(Failure, Source, ENotCopyable);
     const QByteArray Temp = CreateHiddenTempEntry(To, Folder_);
     if (Temp.isEmpty())
         return TreeFailed(Failure, To, errno);
-    THiddenCopy Copy{{Temp}, {Temp}};
+    Copy.Noted = {Temp};
+    Copy.Made = {Temp};
     TransferStep("hidden", Temp);
     bool Ok = FillHidden(Source, St, Temp, Failure, Copy);
     if (Ok) {
@@ -791,8 +979,11 @@ bool CopyHidden(const QByteArray &Source, const QString &Folder, const QString &
             TreeFailed(Failure, To, errno);
     }
     if (Ok) {
-        TransferStep("placed", To);
         ForgetTempEntries(Copy.Noted);
+        // The folders' own modes, innermost first.
+        for (auto It = Copy.Modes.crbegin(); It != Copy.Modes.crend(); ++It)
+            ::chmod((To + It->first.mid(Temp.size())).constData(), It->second & 07777);
+        TransferStep("placed", To);
         return true;
     }
     // The user hears of the name the copy was to take.
@@ -803,6 +994,21 @@ bool CopyHidden(const QByteArray &Source, const QString &Folder, const QString &
 }
 
 } // namespace
+
+bool CopyItemAs(const QByteArray &Source, const QString &Folder, const QString &Name, QString *Placed,
+                TTreeFailure *Failure, std::vector<TCopiedEntry> *Copied, QStringList *LeftOut)
+{
+    THiddenCopy Copy;
+    QByteArray To;
+    const bool Ok = CopyHidden(Source, Folder, Name, Failure, Copy, To);
+    if (Ok && Placed)
+        *Placed = QFile::decodeName(To);
+    if (Ok && Copied)
+        *Copied = std::move(Copy.Read);
+    if (LeftOut)
+        *LeftOut << Copy.LeftOut;
+    return Ok;
+}
 
 TTransferStep SetTransferStep(TTransferStep Step)
 {
@@ -860,7 +1066,8 @@ QString FreeNameIn(const QString &Folder, const QString &Name)
     }
 }
 
-int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Move, QStringList *Stayed, QString *Why)
+int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Move, QStringList *Stayed, QString *Why,
+                QStringList *Left)
 {
     const QString Target = QDir(TargetFolder).absolutePath();
     int Done = 0;
@@ -899,9 +1106,15 @@ int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Mo
             // Across file systems the original goes after its copy: one that
             // could not go whole is not copied at all.
         } else {
-            Ok = CopyHidden(FromBytes, Target, Info.fileName(), &Failure);
+            // Only what was copied goes, each entry as it was copied; what
+            // stays (written or added since) is named, the move done.
+            std::vector<TCopiedEntry> Copied;
+            QStringList LeftOut;
+            Ok = CopyItemAs(FromBytes, Target, Info.fileName(), nullptr, &Failure, &Copied, &LeftOut);
             if (Ok && Move)
-                Ok = RemoveTreeBytes(FromBytes, &Failure);
+                RemoveCopiedEntries(Copied, Left);
+            else if (Ok && Left)
+                *Left << LeftOut;
         }
         if (Ok) {
             ++Done;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -129,10 +130,52 @@ struct TTreeFailure {
 };
 // The system's reason for errno in words for the user (Chinese, never the C library's text).
 QString TransferErrorText(int Errno);
-// Copies the file, link or folder tree Source to Target (which must not exist),
-// every name by its bytes; a link is made again as a link. A copy that fails
-// half-way leaves what it made (the caller removes it).
-bool CopyTreeBytes(const QByteArray &Source, const QByteArray &Target, TTreeFailure *Failure = nullptr);
+// errno of a copy for an entry that is neither file, folder nor link (a named
+// pipe, a device): nothing is read from it.
+constexpr int ENotCopyable = ENOSTR;
+// One entry as a copy read it: a move removes it afterwards only while it is
+// still that entry, unchanged.
+struct TCopiedEntry {
+    QByteArray Path;
+    bool Folder = false;
+    quint64 Device = 0, Inode = 0;
+    qint64 Size = 0, ModifiedNs = 0, AccessedNs = 0;
+    quint32 Mode = 0;
+};
+// The entry at Path as it is now (links not followed); false, with errno,
+// when it cannot be read.
+bool CopiedEntryOf(const QByteArray &Path, TCopiedEntry &Entry);
+// Gives Folder, a copy's folder whose entries are all in, the mode and times
+// of its source as read.
+void KeepFolderState(const QByteArray &Folder, const TCopiedEntry &Source);
+// Every copy of the user's files goes through these: a copy keeps the source's
+// mode and its modification and access times (a link its times), files and
+// folders alike, and is made new, never over anything.
+// Copies the file Source (a link to one gives the file's copy) or, when
+// Source itself is a link and KeepLink, the link as a link, to Target. Anything
+// else is refused unread (ENotCopyable). Read (when given) receives the source
+// as read. A copy that fails leaves what it made (the caller removes it).
+bool CopyEntryBytes(const QByteArray &Source, const QByteArray &Target, bool KeepLink, TTreeFailure *Failure = nullptr,
+                    TCopiedEntry *Read = nullptr);
+// Copies Source (file, link or folder tree) into Folder under Name or the
+// next free name after it (FreeNameIn), made under a hidden temporary name the
+// journal knows and renamed into place when whole; a copy that fails removes
+// what it made and nothing else. Inside a folder only files, folders and links
+// are copied: LeftOut (when given) receives the others (shown paths). Placed
+// (when given) receives the path the copy took; Copied what it read, each
+// folder before what it held.
+bool CopyItemAs(const QByteArray &Source, const QString &Folder, const QString &Name, QString *Placed = nullptr,
+                TTreeFailure *Failure = nullptr, std::vector<TCopiedEntry> *Copied = nullptr,
+                QStringList *LeftOut = nullptr);
+// Removes the entries a copy read (listed each folder before what it held),
+// innermost first, each only while it is the entry read and unchanged since
+// (device, inode, size, modification time), a folder only once empty. Left
+// (when given) receives, as shown paths, what stays: entries changed or added
+// since the copy, those that could not go, and the folders holding them. True
+// when every entry went.
+bool RemoveCopiedEntries(const std::vector<TCopiedEntry> &Copied, QStringList *Left = nullptr);
+// A path's bytes as the user reads them: text as it is, other bytes escaped.
+QString ShownPath(const QByteArray &Path);
 // Removes the file, link or folder tree Path, every name by its bytes; a
 // folder is made writable for its owner first. Carries on after a failure;
 // Failure receives the first. A Path that is not there is no failure.
@@ -174,9 +217,14 @@ private:
 // program takes meanwhile is passed over); a copy that stopped half-way (a
 // full disk) removes what it made and nothing else, and one a kill stopped is
 // removed by the next start. A moved item stays where it was until its copy is
-// complete.
+// complete; across file systems only what was copied goes after it, entry by
+// entry, each unchanged since its copy. A copy keeps times and mode. Left
+// (when given) receives, as shown paths, what stayed at the source of an item
+// that went: inside a folder what is neither file, folder nor link (never
+// copied) and, after a move, what changed or came after its copy and the
+// folders holding it.
 int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Move, QStringList *Stayed = nullptr,
-                QString *Why = nullptr);
+                QString *Why = nullptr, QStringList *Left = nullptr);
 // What a drop of Files onto TargetFolder does: Ctrl copies, Shift moves, a
 // proposed copy stays a copy; otherwise a drop moves within one file system
 // and copies across.

@@ -62,6 +62,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <dlfcn.h>
 
@@ -82,7 +83,8 @@ TSig Signature(TBitmap &B)
     return S;
 }
 
-// Files under Folder (relative names) with their sizes and times.
+// Files under Folder (relative names) with their sizes, times and inodes: a
+// file replaced by a copy of the same bytes and times is another file.
 QMap<QString, QString> FileStamps(const QString &Folder)
 {
     QMap<QString, QString> Stamps;
@@ -91,8 +93,11 @@ QMap<QString, QString> FileStamps(const QString &Folder)
         const QFileInfo Info(It.next());
         if (Info.filePath().contains("/registry/"))
             continue;
-        Stamps[QDir(Folder).relativeFilePath(Info.filePath())] =
-            QString::number(Info.size()) + "@" + QString::number(Info.lastModified().toMSecsSinceEpoch());
+        struct stat St;
+        const quint64 Inode = ::stat(QFile::encodeName(Info.filePath()).constData(), &St) == 0 ? St.st_ino : 0;
+        Stamps[QDir(Folder).relativeFilePath(Info.filePath())] = QString::number(Info.size()) + "@" +
+                                                                 QString::number(Info.lastModified().toMSecsSinceEpoch()) +
+                                                                 "#" + QString::number(Inode);
     }
     return Stamps;
 }
