@@ -976,14 +976,21 @@ bool ReadFrameWithAlpha(TBitmap &Bitmap, const QString &FileName, int FrameIndex
 
 namespace {
 
+// The file's bytes begin a GIF.
+bool IsGifContent(const QString &FileName)
+{
+    QFile F(FileName);
+    return F.open(QIODevice::ReadOnly) && F.read(4) == "GIF8";
+}
+
 // Frame 0 of a GIF loaded by LoadPictureFrame (Bitmap, its facts) with the
 // pixels of the frame's transparent colour as alpha 0: pf32bit, straight
 // alpha, transparent pixels white. The bitmap stays as it is when no pixel is
 // transparent; the key is then no part of the picture and the facts drop it.
 void KeepGifTransparency(TBitmap &Bitmap, const QString &FileName)
 {
-    const TLoadFacts Facts = Bitmap.LoadFacts;
-    if (Facts.Incomplete || !Facts.Keyed)
+    TLoadFacts Facts = Bitmap.LoadFacts;
+    if (Facts.Incomplete)
         return;
     // The codec reads the transparent index itself as alpha (none when no
     // pixel is transparent), so an opaque pixel of the same colour stays opaque.
@@ -1006,6 +1013,7 @@ void KeepGifTransparency(TBitmap &Bitmap, const QString &FileName)
         Picture.CopyToTBitmap(Frame);
         if (Frame.PixelFormat() != pf32bit)
             return;
+        Facts.Keyed = true;
         const int W = Bitmap.Width(), H = Bitmap.Height();
         // A frame smaller than the screen sits at its place; the rest of the
         // screen is transparent.
@@ -1068,7 +1076,7 @@ bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &Fr
     if (!Ok) {
         Ok = LoadPictureFrame(Bitmap, FileName, FrameIndex, FrameCount, Scale);
         // A GIF's transparent ground, whatever the file's name says.
-        if (Ok && FrameIndex == 0 && Scale <= 1 && Bitmap.LoadFacts.Keyed)
+        if (Ok && FrameIndex == 0 && Scale <= 1 && IsGifContent(FileName))
             KeepGifTransparency(Bitmap, FileName);
     }
     if (Ok && (Code == 7 || Code == 9 || Code == 21))

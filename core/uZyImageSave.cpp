@@ -1190,8 +1190,11 @@ bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, boo
         SaveFailure = PictureLoadFailureText(Picture.LoadFacts);
         return false;
     }
-    // Nothing is written as the file that holds less than it.
-    SaveFailure = RewriteRefusal(Picture, Picture.LoadFacts, Target);
+    // Nothing is written as the file that holds less than it; another file
+    // is written as its type can hold the picture.
+    const QString Real = QFileInfo(Source).canonicalFilePath();
+    const bool InPlace = Real == QFileInfo(Target).canonicalFilePath();
+    SaveFailure = RewriteRefusal(Picture, Picture.LoadFacts, Target, !InPlace);
     if (!SaveFailure.isEmpty())
         return false;
     if (Picture.PixelFormat() != pf32bit)

@@ -338,8 +338,15 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
         FrameFlash1->hide();
         ImageCC1->show();
         ImageCC1->SetBitmap(std::move(R->Bitmap));
-        if (FFrameCount > 1 && IsGifFile(FCurrentFile))
+        if (FFrameCount > 1 && IsGifFile(FCurrentFile)) {
             ShowAnimatedGif(FCurrentFile);
+            // The animation plays on its whole screen: the size and the zoom
+            // are the screen's, not those of the first frame alone.
+            if (const TGraphic *Gif = ImageCC1->Picture().Graphic(); Gif && !Gif->Empty()) {
+                FPicWidth = Gif->Width();
+                FPicHeight = Gif->Height();
+            }
+        }
         RefreshView(false);
         ImagePlayer->setVisible(FFrameCount > 1 && !IsGifFile(FCurrentFile));
         ImageCC1->SetSrcImgWidth(FPicWidth);

@@ -263,6 +263,13 @@ protected:
             View->MenuRotateH->trigger();
             View->tBtnSave->trigger();
             Settle();
+        } else if (R == "view: 变暗") {
+            ShowInView(File, {});
+            QAction *Darken = View->findChild<QAction *>(QStringLiteral("tBtnDarken"));
+            EXPECT_NE(Darken, nullptr);
+            if (Darken)
+                Darken->trigger();
+            Settle();
         } else if (R == "view: 右旋, 另存为 under its own name") {
             SaveAsName = File;
             ShowInView(File, {spSaveAs});
@@ -562,6 +569,7 @@ TEST_F(LoadFacts, EveryRewriteWritesAllTheFileHeldOrSaysWhy)
         bool Turns;       // quarter turn (sides swap); else a flip or an edit
         bool NewName;     // writes another file (SaveAsName)
         bool SaysRefusal; // shows the source's words when it refuses
+        bool Saves = true;
     };
     const TAction Actions[] = {
         {"browser: 右旋", true, false, true},
@@ -570,6 +578,8 @@ TEST_F(LoadFacts, EveryRewriteWritesAllTheFileHeldOrSaysWhy)
         {"view: 左右翻转, tool bar 保存 as 覆盖保存", false, false, true},
         {"view: edit, 覆盖保存 in the leave question", false, false, false},
         {"view: 右旋, 另存为 under its own name", true, false, true},
+        // An edit that cannot run says why where the file holds more than the window can edit.
+        {"view: 变暗", false, false, false, false},
         {"view: 右旋, 另存为", true, true, true},
         {"OvixQView: turn, 覆盖原图", true, false, true},
         {"OvixQView: flip, 覆盖原图", false, false, true},
@@ -590,10 +600,11 @@ TEST_F(LoadFacts, EveryRewriteWritesAllTheFileHeldOrSaysWhy)
             SavedAs = WroteElsewhere = OfferedSaveAs = false;
             const QString Words = Run(A.Road, File, S);
             const bool NoteOnly = std::string(A.Road) == "view: edit, 覆盖保存 in the leave question";
-            if (qEnvironmentVariableIsSet("DEBUGTABLE"))
-                fprintf(stderr, "TABLE %s | %s | changed=%d savedas=%d | %s\n", qPrintable(C.Name), A.Road,
-                        int(Md5(File) != Md5Before), int(SavedAs), qPrintable(QString(Words).replace("\r\n", " ")));
-            if (A.NewName) {
+            if (!A.Saves) {
+                EXPECT_EQ(Md5(File), Md5Before);
+                if (!C.CopyWords.isEmpty())
+                    EXPECT_TRUE(Words.contains(C.CopyWords)) << Words.toStdString();
+            } else if (A.NewName) {
                 // The source stays; a new file holds the whole picture where one was written.
                 EXPECT_EQ(Md5(File), Md5Before);
                 if (C.CopyWritten) {
