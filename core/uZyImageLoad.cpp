@@ -177,11 +177,13 @@ bool LoadRawOrTiffPicture(TBitmap &Bitmap, const QString &FileName, int Scale, T
 }
 
 // The target becomes 24-bit at the graphic's size with the graphic drawn at
-// the top left.
+// the top left over white (transparent pixels show white, as GIF frames do).
 void AssignPictureToBitmap(TBitmap &Bitmap, TGraphic &Graphic)
 {
     Bitmap.SetPixelFormat(pf24bit);
     Bitmap.SetSize(Graphic.Width(), Graphic.Height());
+    for (int y = 0; y < Bitmap.Height(); ++y)
+        std::fill_n(Bitmap.ScanLine(y), size_t(Bitmap.Width()) * 3, uint8_t(255));
     try {
         Bitmap.Canvas().Draw(0, 0, Graphic);
     } catch (...) {

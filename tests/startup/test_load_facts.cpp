@@ -458,8 +458,9 @@ void WriteBigPng(const QString &File, int W, int H)
     WriteBytes(File, "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", Head) + PngChunk("IDAT", Packed) + PngChunk("IEND", {}));
 }
 
-// A complete black baseline JPEG of W x H, coded by cjpeg from a sparse PGM.
-void WriteBigJpeg(const QString &File, int W, int H)
+// A complete black JPEG of W x H (progressive when asked), coded by cjpeg
+// from a sparse PGM.
+void WriteBigJpeg(const QString &File, int W, int H, bool Progressive = false)
 {
     const QString Pgm = File + ".pgm";
     {
@@ -470,7 +471,10 @@ void WriteBigJpeg(const QString &File, int W, int H)
         ASSERT_TRUE(F.resize(Head.size() + qint64(W) * H));
     }
     QProcess P;
-    P.start("cjpeg", {"-grayscale", "-quality", "50", "-outfile", File, Pgm});
+    QStringList Args{"-grayscale", "-quality", "50", "-outfile", File, Pgm};
+    if (Progressive)
+        Args.prepend("-progressive");
+    P.start("cjpeg", Args);
     ASSERT_TRUE(P.waitForFinished(300000));
     QFile::remove(Pgm);
     ASSERT_EQ(P.exitCode(), 0) << P.readAllStandardError().toStdString();
@@ -637,6 +641,31 @@ TEST_F(LoadFacts, EveryRewriteWritesAllTheFileHeldOrSaysWhy)
             MyViewContent.Modified = false;
             View->hide();
         }
+    }
+}
+
+// A progressive JPEG over the limit, which no reduced decode shows: OvixQView
+// names it by its size, and the browser's double-click says why it opens
+// nothing.
+TEST_F(LoadFacts, APictureThatCannotBeShownIsNamedByItsSize)
+{
+    const TSource S{"big-progressive.jpg", [](const QString &, const QString &File) {
+                        WriteBigJpeg(File, BigJpegSide, BigJpegSide, true);
+                    }};
+    const QString File = Fresh(S);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString Size = QStringLiteral("%1x%1").arg(BigJpegSide);
+    OpenInQView(File);
+    EXPECT_TRUE(QView->Caption().contains("  " + Size + "  ")) << QView->Caption().toStdString();
+    QView.reset();
+    Boxes.clear();
+    Select(S.Name);
+    if (Main->FrameImageView1->FileName.isEmpty()) {
+        Main->FileLBDblClick();
+        EXPECT_TRUE(Boxes.join('\n').contains(PictureTooBigText(BigJpegSide, BigJpegSide))) << Boxes.join('\n').toStdString();
+    } else {
+        // Shown reduced: the preview says the size instead.
+        EXPECT_EQ(Main->FrameImageView1->GetPictureWidth(), BigJpegSide);
     }
 }
 
