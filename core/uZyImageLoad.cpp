@@ -1098,6 +1098,17 @@ bool FileHasTransparency(const QString &FileName)
     return LoadPictureFrameKeepAlpha(Picture, FileName, Index, Count, 1) && Picture.PixelFormat() == pf32bit;
 }
 
+bool ReadGifScreenSize(const QString &FileName, int &Width, int &Height)
+{
+    QFile F(FileName);
+    const QByteArray Head = F.open(QIODevice::ReadOnly) ? F.read(10) : QByteArray();
+    if (Head.size() < 10 || !Head.startsWith("GIF8"))
+        return false;
+    Width = uint8_t(Head[6]) | (uint8_t(Head[7]) << 8);
+    Height = uint8_t(Head[8]) | (uint8_t(Head[9]) << 8);
+    return Width > 0 && Height > 0;
+}
+
 int GetGifFrameCount(const QString &FileName)
 {
     if (FileTypeCodeOf(FileName) != 2)

@@ -125,6 +125,8 @@ bool FileHasDeepSamples(const QString &FileName);
 
 // 0 for non-GIF names and on any error.
 int GetGifFrameCount(const QString &FileName);
+// The logical screen of a GIF file (by its bytes) on which its frames play.
+bool ReadGifScreenSize(const QString &FileName, int &Width, int &Height);
 // A JPEG's from its header; false for Flash movies and archives; other types
 // by loading frame 0.
 bool GetPictureDimensions(const QString &FileName, int &Width, int &Height);

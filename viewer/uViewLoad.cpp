@@ -407,8 +407,9 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
                     // frame: the first frame stays shown still, and the note says why.
                     const bool Playable = GifMovie->isValid() && GifMovie->jumpToFrame(0) &&
                                           !GifMovie->currentImage().isNull();
-                    if (!Playable && GifMovie->isValid())
-                        MovieNote = QStringLiteral("动画画面太大，无法播放，只显示第一帧");
+                    int ScreenW = 0, ScreenH = 0;
+                    if (!Playable && ReadGifScreenSize(Name, ScreenW, ScreenH))
+                        MovieNote = QStringLiteral("动画画面太大（%1x%2），无法播放，只显示第一帧").arg(ScreenW).arg(ScreenH);
                     if (Playable) {
                         const QSize GifSize = GifMovie->currentImage().size();
                         SourceWidth = GifSize.width();
