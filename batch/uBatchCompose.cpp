@@ -203,8 +203,8 @@ bool TBatchStampEngine::SelectStamp()
     }
     // Only a bitmap file carries a key colour.
     if (GetFileTypeCode(WideToAnsi(File)) == 1) {
-        FKeyOn = LastTransparent;
-        FKeyColor = LastTransparentColor;
+        FKeyOn = FStamp.LoadFacts.Keyed;
+        FKeyColor = FStamp.LoadFacts.TransparentColor;
     }
     FLoadedFile = File;
     return true;

@@ -387,8 +387,6 @@ struct TBatchRunner::TRun {
         bool Ok;
         if (KeepAlpha && FileTypeCodeOf(Source) == 1)
             Ok = LoadPictureWithAlpha(Picture, Source);
-        else if (KeepAlpha && FileTypeCodeOf(Source) == 2)
-            Ok = LoadGifKeepAlpha(Picture, Source, Frames);
         else if (KeepAlpha)
             Ok = LoadPictureFrameKeepAlpha(Picture, Source, Index, Frames, 1);
         else
@@ -714,7 +712,7 @@ struct TBatchRunner::TRun {
         // The alpha goes all the way when the type saved at the end keeps it.
         const bool KeepAlpha = !Final.isEmpty() && SaveTypeKeepsAlpha(Final);
         if (!Load(Picture, Source, KeepAlpha, FullW, FullH, Frames)) {
-            AddNote(Q, QStringLiteral("无法读取"));
+            AddNote(Q, Picture.LoadFacts.TooBig ? PictureLoadFailureText(Picture.LoadFacts) : QStringLiteral("无法读取"));
             Finish(Q, TBatchOutcome::Unreadable);
             return;
         }
@@ -726,7 +724,12 @@ struct TBatchRunner::TRun {
         }
         // Saved over the source itself: refused as every rewrite of a source is.
         if (!Final.isEmpty() && FileKey(Final) == FileKey(Source)) {
-            const QString Refusal = InPlaceRewriteRefusal(Picture.LoadFacts);
+            // A JPEG decoded reduced for a leading resize holds all the resize needs.
+            TLoadFacts Facts = Picture.LoadFacts;
+            int HeaderW = 0, HeaderH = 0;
+            if (LoadScale(Source, HeaderW, HeaderH) > 1)
+                Facts.Reduced = Facts.TooBig = false;
+            const QString Refusal = RewriteRefusal(Picture, Facts, Final);
             if (!Refusal.isEmpty()) {
                 AddNote(Q, Refusal + QStringLiteral("，未保存"));
                 Finish(Q, TBatchOutcome::Refused);

@@ -953,9 +953,10 @@ void TfmMain::NRotate270Click(QObject *Sender)
             TBitmap Bitmap;
             int Frame = 0, Frames = 0;
             const bool Read = LoadPictureFrameKeepAlpha(Bitmap, File, Frame, Frames, 0);
-            const QString Refusal = Read ? InPlaceRewriteRefusal(Bitmap.LoadFacts) : QString();
-            if (!Read || !Refusal.isEmpty()) {
-                Fail(File, Read ? Refusal : QStringLiteral("无法读取图片文件"));
+            const QString Refusal = Read ? RewriteRefusal(Bitmap, Bitmap.LoadFacts, File)
+                                         : PictureLoadFailureText(Bitmap.LoadFacts);
+            if (!Refusal.isEmpty()) {
+                Fail(File, Refusal);
                 Step(3);
                 continue;
             }

@@ -264,8 +264,8 @@ bool TFrameImageView::LoadStill(const QString &File)
         TypeCode = 1;
         return PictureWidth > 0;
     }
-    PictureWidth = LoadedFullWidth;
-    PictureHeight = LoadedFullHeight;
+    PictureWidth = Bitmap->LoadFacts.FullWidth;
+    PictureHeight = Bitmap->LoadFacts.FullHeight;
     ShowBitmap(std::move(Bitmap));
     if (FrameCount > 1) {
         if (GetFileTypeCode(WideToAnsiPath(File)) == 2) {
@@ -308,8 +308,8 @@ bool TFrameImageView::LoadRawPreview(const QString &File)
         int Index = FrameIndex;
         if (!LoadPictureFrame(*Bitmap, File, Index, FrameCount, 2))
             return false;
-        PW = LoadedFullWidth;
-        PH = LoadedFullHeight;
+        PW = Bitmap->LoadFacts.FullWidth;
+        PH = Bitmap->LoadFacts.FullHeight;
         if (FrameCount > 1)
             SetHint(true, QStringLiteral("这是多帧图像，单击显示下一帧，当前显示第%1/%2帧")
                               .arg(FrameIndex + 1)

@@ -29,11 +29,6 @@
 // after jpeglib.h
 #include <jerror.h>
 
-thread_local int LoadedFullWidth = 0;
-thread_local int LoadedFullHeight = 0;
-thread_local bool LastTransparent = false;
-thread_local TColor LastTransparentColor = 0;
-
 namespace {
 
 // Opened for reading, sharing with every other reader and writer.
@@ -113,6 +108,9 @@ bool JpegWarnedCutShort(const TIOParamsVals &P)
            (P.JpegWarningCode == JWRN_JPEG_EOF || P.JpegWarningCode == JWRN_HIT_MARKER);
 }
 
+// A PNG's transparency and depth by its first chunks, whatever its name.
+void NotePngContent(const QString &FileName, TLoadFacts &Facts);
+
 // The codec dispatcher on the caller's bitmap, format found by content.
 bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, bool FastPathFailed, int Scale,
                           int FrameIndex, TLoadFacts &Facts)
@@ -144,6 +142,8 @@ bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, bo
             // Content that no probe knows (a wireless bitmap has no signature)
             // is read as the name says.
             const int Detected = FindStreamFormat(Stream);
+            if (Detected == fcPng)
+                NotePngContent(FileName, Facts);
             if (Code == 10 && Detected == 0)
                 IO.LoadFromStreamAs(Stream, fcWbmp);
             else if (Detected == fcWmf || Detected == fcEmf)
@@ -161,14 +161,15 @@ bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, bo
     }
 }
 
-bool LoadRawOrTiffPicture(TBitmap &Bitmap, const QString &FileName, int Scale)
+// Facts get the RAW output size as the full size.
+bool LoadRawOrTiffPicture(TBitmap &Bitmap, const QString &FileName, int Scale, TLoadFacts &Facts)
 {
     try {
         int W = 0, H = 0;
         if (!LoadRawToBitmap(Bitmap, FileName, Scale, W, H))
             return false;
-        LoadedFullWidth = W;
-        LoadedFullHeight = H;
+        Facts.FullWidth = W;
+        Facts.FullHeight = H;
         return true;
     } catch (...) {
         return false;
@@ -176,11 +177,13 @@ bool LoadRawOrTiffPicture(TBitmap &Bitmap, const QString &FileName, int Scale)
 }
 
 // The target becomes 24-bit at the graphic's size with the graphic drawn at
-// the top left.
+// the top left over white (transparent pixels show white, as GIF frames do).
 void AssignPictureToBitmap(TBitmap &Bitmap, TGraphic &Graphic)
 {
     Bitmap.SetPixelFormat(pf24bit);
     Bitmap.SetSize(Graphic.Width(), Graphic.Height());
+    for (int y = 0; y < Bitmap.Height(); ++y)
+        std::fill_n(Bitmap.ScanLine(y), size_t(Bitmap.Width()) * 3, uint8_t(255));
     try {
         Bitmap.Canvas().Draw(0, 0, Graphic);
     } catch (...) {
@@ -218,6 +221,21 @@ void DrawGifFrameOnWhite(TBitmap &Target, const TBitmap &Frame, bool Transparent
     }
 }
 
+// A transparent frame shows its transparent colour somewhere: a pixel of its
+// index, or screen the frame leaves uncovered.
+bool GifFrameShowsClear(TGIFSubImage &Frame, const TGIFGraphicControlExtension &Control, int ScreenWidth,
+                        int ScreenHeight)
+{
+    const int W = Frame.FrameWidth(), H = Frame.FrameHeight();
+    if (Frame.FrameLeft() > 0 || Frame.FrameTop() > 0 || W < ScreenWidth || H < ScreenHeight)
+        return true;
+    const uint8_t *Data = Frame.IndexData();
+    if (!Data)
+        return true;
+    const size_t Count = size_t(W) * size_t(H);
+    return std::find(Data, Data + Count, Control.TransparentIndex()) != Data + Count;
+}
+
 bool LoadThroughPictureClass(TBitmap &Bitmap, const QString &FileName, int FrameIndex, TLoadFacts &Facts)
 {
     try {
@@ -238,8 +256,9 @@ bool LoadThroughPictureClass(TBitmap &Bitmap, const QString &FileName, int Frame
             return false;
         TGIFSubImage *Frame = Gif->FrameAt(FrameIndex);
         TGIFGraphicControlExtension *Control = Frame->ControlBlock();
-        LastTransparent = Control && Frame->IsTransparent();
-        LastTransparentColor = LastTransparent ? Control->TransparentRGB() : 0;
+        Facts.Keyed = Control && Frame->IsTransparent() &&
+                      GifFrameShowsClear(*Frame, *Control, Graphic->Width(), Graphic->Height());
+        Facts.TransparentColor = Facts.Keyed ? Control->TransparentRGB() : clNone;
         if (Frames < 2) {
             AssignPictureToBitmap(Bitmap, *Graphic);
             return true;
@@ -247,7 +266,7 @@ bool LoadThroughPictureClass(TBitmap &Bitmap, const QString &FileName, int Frame
         TBitmap *Rendered = Frame->RenderBitmap();
         if (!Rendered)
             return false;
-        DrawGifFrameOnWhite(Bitmap, *Rendered, LastTransparent, LastTransparentColor);
+        DrawGifFrameOnWhite(Bitmap, *Rendered, Facts.Keyed, Facts.Keyed ? Facts.TransparentColor : TColor(-1));
         return true;
     } catch (...) {
         return false;
@@ -270,6 +289,7 @@ bool LoadThroughPng(TBitmap &Bitmap, const QString &FileName, TLoadFacts &Facts,
                 return false;
             Facts.Incomplete = Facts.Incomplete || Png.LoadFacts.Incomplete || Bitmap.LoadFacts.Incomplete;
             Facts.FrameCount = 1;
+            NotePngContent(FileName, Facts);
             if (Width)
                 *Width = Png.Width(), *Height = Png.Height();
             return true;
@@ -283,8 +303,11 @@ bool LoadThroughPng(TBitmap &Bitmap, const QString &FileName, TLoadFacts &Facts,
         if (Width)
             *Width = Png.Width(), *Height = Png.Height();
         Bitmap.Assign(Png);
+        NotePngContent(FileName, Facts);
         // Key-coloured (bit-transparent) pixels show white, as GIF frames do.
         if (Bitmap.Transparent() && Bitmap.TransparentMode() == tmFixed) {
+            Facts.Keyed = true;
+            Facts.TransparentColor = Bitmap.TransparentColor();
             TBitmap Keyed;
             Keyed.Assign(Bitmap);
             DrawGifFrameOnWhite(Bitmap, Keyed, true, Bitmap.TransparentColor());
@@ -322,7 +345,9 @@ quint32 PngBE32(const QByteArray &Bytes, int At)
 struct TPngHead {
     bool Png = false; // the signature and an IHDR chunk
     quint32 Width = 0, Height = 0;
+    int BitDepth = 0;
     bool Transparent = false; // only when asked for
+    bool Alpha = false;       // an alpha channel (a colour type with one), only when asked for
 };
 
 // The signature and IHDR of FileName; with WithTransparency also whether its
@@ -341,9 +366,10 @@ TPngHead ReadPngHead(const QString &FileName, bool WithTransparency)
     Head.Height = PngBE32(Bytes, 20);
     if (!WithTransparency || Bytes.size() < 33)
         return Head;
+    Head.BitDepth = uint8_t(Bytes[24]);
     const int ColorType = uint8_t(Bytes[25]);
     if (ColorType == 4 || ColorType == 6) {
-        Head.Transparent = true;
+        Head.Transparent = Head.Alpha = true;
         return Head;
     }
     for (int Chunks = 0; Chunks < 1000; ++Chunks) {
@@ -359,6 +385,17 @@ TPngHead ReadPngHead(const QString &FileName, bool WithTransparency)
             break;
     }
     return Head;
+}
+
+void NotePngContent(const QString &FileName, TLoadFacts &Facts)
+{
+    const TPngHead Head = ReadPngHead(FileName, true);
+    if (!Head.Png)
+        return;
+    Facts.Alpha = Head.Alpha;
+    Facts.Keyed = Facts.Keyed || (Head.Transparent && !Head.Alpha);
+    if (Head.BitDepth > 8)
+        Facts.BitsPerSample = Head.BitDepth;
 }
 
 // The head's size when a bitmap may be made of it.
@@ -452,13 +489,17 @@ QString PictureTooBigText(int Width, int Height)
         .arg(C.toString(qlonglong(PxMaxPixelCount)));
 }
 
-QString InPlaceRewriteRefusal(const TLoadFacts &Facts)
+QString PictureLoadFailureText(const TLoadFacts &Facts)
 {
-    if (Facts.Incomplete)
-        return QStringLiteral("图片文件不完整");
-    if (Facts.FrameCount > 1)
-        return QStringLiteral("多帧图片（%1 帧），改写后只剩一帧").arg(Facts.FrameCount);
-    return QString();
+    return Facts.TooBig ? PictureTooBigText(Facts.FullWidth, Facts.FullHeight)
+                        : QStringLiteral("无法读取图片文件");
+}
+
+QString PictureSizeRefusal(const QString &FileName)
+{
+    TLoadFacts Facts;
+    NoteFullSize(FileName, Facts);
+    return Facts.TooBig ? PictureTooBigText(Facts.FullWidth, Facts.FullHeight) : QString();
 }
 
 bool ReadHeaderSize(const QString &FileName, int &Width, int &Height)
@@ -488,9 +529,6 @@ bool ReadHeaderSize(const QString &FileName, int &Width, int &Height)
 
 bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount, int Scale)
 {
-    LoadedFullWidth = 0;
-    LoadedFullHeight = 0;
-    LastTransparent = false;
     LastExifTurn = 0;
     const int Code = LoadRouteCode(FileName);
     TLoadFacts Facts;
@@ -499,12 +537,12 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
         Bitmap.Assign(nullptr);
         switch (Code) {
         case 13: case 14: case 15: case 16:
-            Ok = LoadRawOrTiffPicture(Bitmap, FileName, Scale);
+            Ok = LoadRawOrTiffPicture(Bitmap, FileName, Scale, Facts);
             break;
         case 7:
-            Ok = LoadRawOrTiffPicture(Bitmap, FileName, Scale);
+            Ok = LoadRawOrTiffPicture(Bitmap, FileName, Scale, Facts);
             if (!Ok) {
-                LoadedFullWidth = LoadedFullHeight = 0;
+                Facts.FullWidth = Facts.FullHeight = 0;
                 Bitmap.Assign(nullptr);
                 Ok = LoadWithImageLibrary(Bitmap, FileName, Code, false, Scale, FrameIndex, Facts);
             }
@@ -537,9 +575,9 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
             Facts.Incomplete = Facts.Incomplete || Bitmap.LoadFacts.Incomplete;
             BlendOverWhite(Bitmap);
             Bitmap.SetPixelFormat(pf24bit);
-            if (LoadedFullWidth == 0) {
-                LoadedFullWidth = Bitmap.Width();
-                LoadedFullHeight = Bitmap.Height();
+            if (Facts.FullWidth == 0) {
+                Facts.FullWidth = Bitmap.Width();
+                Facts.FullHeight = Bitmap.Height();
             }
             // Counted by content where the route did not read the count already.
             if (IsRawCode(Code))
@@ -547,8 +585,6 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
             else if (Facts.FrameCount < 1)
                 Facts.FrameCount = FrameCountByContent(FileName);
             FrameCount = Facts.FrameCount;
-            Facts.FullWidth = LoadedFullWidth;
-            Facts.FullHeight = LoadedFullHeight;
             int HW = 0, HH = 0;
             if (Code == 3 && Scale > 1 && IjlGetJpegSize(FileName, HW, HH) && HW > 0 && HH > 0) {
                 // A JPEG decoded reduced: its full size is the header's, as shown.
@@ -598,13 +634,10 @@ bool LoadPictureFileCancellable(TBitmap &Bitmap, const QString &FileName, const 
 bool LoadPngForBox(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &Width, int &Height,
                    const std::atomic<bool> *Cancel)
 {
-    LastTransparent = false;
     Width = Height = 0;
     Bitmap.Assign(nullptr);
     TLoadFacts Facts;
     if (LoadThroughPng(Bitmap, FileName, Facts, BoxWidth, BoxHeight, Cancel, &Width, &Height) && HasPicture(Bitmap)) {
-        LoadedFullWidth = Width;
-        LoadedFullHeight = Height;
         Facts.FrameCount = 1;
         Facts.FullWidth = Width;
         Facts.FullHeight = Height;
@@ -788,8 +821,8 @@ bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth
             Bitmap.LoadFacts.FrameCount = FrameCount = Code == 7 ? FrameCountByContent(FileName) : 1;
         } else {
             Ok = LoadPictureFrame(Bitmap, FileName, FrameIndex, FrameCount, 2);
-            Width = LoadedFullWidth;
-            Height = LoadedFullHeight;
+            Width = Bitmap.LoadFacts.FullWidth;
+            Height = Bitmap.LoadFacts.FullHeight;
         }
         int RW = 0, RH = 0;
         if (Ok && GetRawImageSize(FileName, RW, RH)) {
@@ -824,12 +857,13 @@ bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName)
     bool Ok = false;
     try {
         Bitmap.Assign(nullptr);
-        bool Incomplete = false;
+        bool Incomplete = false, Keyed = false;
+        TColor Key = clNone;
         if (Code == 1) {
             Bitmap.LoadFromFile(FileName);
             Incomplete = Bitmap.LoadFacts.Incomplete;
-            LastTransparent = Bitmap.Transparent();
-            LastTransparentColor = Bitmap.TransparentColor();
+            Keyed = Bitmap.Transparent();
+            Key = Bitmap.TransparentColor();
             Ok = HasPicture(Bitmap);
         } else if (Code == 4 || Code == 21) {
             TPixKitIO IO;
@@ -853,8 +887,12 @@ bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName)
         }
         if (Ok && Bitmap.PixelFormat() != pf24bit && Bitmap.PixelFormat() != pf32bit)
             Bitmap.SetPixelFormat(pf24bit);
-        if (Ok)
+        if (Ok) {
             NoteWholeLoad(Bitmap, FileName, Incomplete);
+            Bitmap.LoadFacts.Alpha = Bitmap.PixelFormat() == pf32bit;
+            Bitmap.LoadFacts.Keyed = Keyed;
+            Bitmap.LoadFacts.TransparentColor = Keyed ? Key : clNone;
+        }
     } catch (...) {
         Ok = false;
     }
@@ -928,6 +966,7 @@ bool ReadFrameWithAlpha(TBitmap &Bitmap, const QString &FileName, int FrameIndex
         // the 24-bit load does.
         WhitenTransparentPixels(Bitmap);
         NoteWholeLoad(Bitmap, FileName, P.DataIncomplete);
+        Bitmap.LoadFacts.Alpha = true;
         FrameCount = Bitmap.LoadFacts.FrameCount;
         return true;
     } catch (...) {
@@ -937,34 +976,24 @@ bool ReadFrameWithAlpha(TBitmap &Bitmap, const QString &FileName, int FrameIndex
 
 } // namespace
 
-bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount,
-                               int Scale)
+namespace {
+
+// The file's bytes begin a GIF.
+bool IsGifContent(const QString &FileName)
 {
-    const int Code = LoadRouteCode(FileName);
-    const bool AlphaType = Code == 4 || Code == 5 || Code == 7 || Code == 21 || Code == 26;
-    if (AlphaType && Scale <= 1 && MayHoldAlpha(FileName, Code)) {
-        TBitmap Alpha;
-        int Count = FrameCount;
-        if (ReadFrameWithAlpha(Alpha, FileName, FrameIndex, Count)) {
-            LastTransparent = false;
-            Bitmap.Assign(Alpha);
-            FrameCount = Count;
-            LoadedFullWidth = Bitmap.Width();
-            LoadedFullHeight = Bitmap.Height();
-            return true;
-        }
-    }
-    return LoadPictureFrame(Bitmap, FileName, FrameIndex, FrameCount, Scale);
+    QFile F(FileName);
+    return F.open(QIODevice::ReadOnly) && F.read(4) == "GIF8";
 }
 
-bool LoadGifKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &FrameCount)
+// Frame 0 of a GIF loaded by LoadPictureFrame (Bitmap, its facts) with the
+// pixels of the frame's transparent colour as alpha 0: pf32bit, straight
+// alpha, transparent pixels white. The bitmap stays as it is when no pixel is
+// transparent; the key is then no part of the picture and the facts drop it.
+void KeepGifTransparency(TBitmap &Bitmap, const QString &FileName)
 {
-    int Index = 0;
-    if (!LoadPictureFrame(Bitmap, FileName, Index, FrameCount, 1))
-        return false;
-    if (Bitmap.LoadFacts.Incomplete)
-        return true;
-    const TLoadFacts Facts = Bitmap.LoadFacts;
+    TLoadFacts Facts = Bitmap.LoadFacts;
+    if (Facts.Incomplete)
+        return;
     // The codec reads the transparent index itself as alpha (none when no
     // pixel is transparent), so an opaque pixel of the same colour stays opaque.
     try {
@@ -975,19 +1004,25 @@ bool LoadGifKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &FrameCount)
             IO.LoadFromStream(Stream);
         }
         const TPxBitmap &Picture = *IO.PxBitmap();
-        if (IO.Aborting || Picture.IsEmpty() || !Picture.HasAlphaChannel())
-            return true;
+        if (IO.Aborting || Picture.IsEmpty())
+            return;
+        if (!Picture.HasAlphaChannel()) {
+            Bitmap.LoadFacts.Keyed = false;
+            Bitmap.LoadFacts.TransparentColor = clNone;
+            return;
+        }
         TBitmap Frame;
         Picture.CopyToTBitmap(Frame);
         if (Frame.PixelFormat() != pf32bit)
-            return true;
+            return;
+        Facts.Keyed = true;
         const int W = Bitmap.Width(), H = Bitmap.Height();
         // A frame smaller than the screen sits at its place; the rest of the
         // screen is transparent.
         const int X = Frame.Width() == W && Frame.Height() == H ? 0 : IO.Params().GifXPos;
         const int Y = Frame.Width() == W && Frame.Height() == H ? 0 : IO.Params().GifYPos;
         if (X < 0 || Y < 0 || X + Frame.Width() > W || Y + Frame.Height() > H)
-            return true;
+            return;
         TBitmap Screen;
         Screen.SetPixelFormat(pf32bit);
         Screen.SetSize(W, H);
@@ -1000,10 +1035,55 @@ bool LoadGifKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &FrameCount)
         Bitmap.Assign(Screen);
         Bitmap.LoadFacts = Facts;
         Bitmap.LoadFacts.Incomplete = Facts.Incomplete || IO.Params().DataIncomplete;
-        LastTransparent = false;
     } catch (...) {
     }
-    return true;
+}
+
+// Bits a sample of a TIFF, PNM or Photoshop file by its parameters; 8 when
+// they cannot be read.
+int StoredSampleBits(const QString &FileName)
+{
+    try {
+        TPixKitIO IO;
+        IO.ReadParamsFromFile(FileName);
+        const TIOParamsVals &P = IO.Params();
+        return P.FileType != 0 && P.BitsPerSample > 8 ? P.BitsPerSample : 8;
+    } catch (...) {
+        return 8;
+    }
+}
+
+} // namespace
+
+bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount,
+                               int Scale)
+{
+    // A PNG by its bytes, whatever its name.
+    const int Named = LoadRouteCode(FileName);
+    const int Code = Named != 4 && ReadPngHead(FileName, false).Png ? 4 : Named;
+    const bool AlphaType = Code == 4 || Code == 5 || Code == 7 || Code == 21 || Code == 26;
+    bool Ok = false;
+    if (AlphaType && Scale <= 1 && MayHoldAlpha(FileName, Code)) {
+        TBitmap Alpha;
+        int Count = FrameCount;
+        if (ReadFrameWithAlpha(Alpha, FileName, FrameIndex, Count)) {
+            Bitmap.Assign(Alpha);
+            FrameCount = Count;
+            Bitmap.LoadFacts.Alpha = true;
+            if (Code == 4)
+                NotePngContent(FileName, Bitmap.LoadFacts);
+            Ok = true;
+        }
+    }
+    if (!Ok) {
+        Ok = LoadPictureFrame(Bitmap, FileName, FrameIndex, FrameCount, Scale);
+        // A GIF's transparent ground, whatever the file's name says.
+        if (Ok && FrameIndex == 0 && Scale <= 1 && IsGifContent(FileName))
+            KeepGifTransparency(Bitmap, FileName);
+    }
+    if (Ok && (Code == 7 || Code == 9 || Code == 21))
+        Bitmap.LoadFacts.BitsPerSample = std::max(Bitmap.LoadFacts.BitsPerSample, StoredSampleBits(FileName));
+    return Ok;
 }
 
 bool FileHasTransparency(const QString &FileName)
@@ -1016,6 +1096,17 @@ bool FileHasTransparency(const QString &FileName)
     TBitmap Picture;
     int Index = 0, Count = 1;
     return LoadPictureFrameKeepAlpha(Picture, FileName, Index, Count, 1) && Picture.PixelFormat() == pf32bit;
+}
+
+bool ReadGifScreenSize(const QString &FileName, int &Width, int &Height)
+{
+    QFile F(FileName);
+    const QByteArray Head = F.open(QIODevice::ReadOnly) ? F.read(10) : QByteArray();
+    if (Head.size() < 10 || !Head.startsWith("GIF8"))
+        return false;
+    Width = uint8_t(Head[6]) | (uint8_t(Head[7]) << 8);
+    Height = uint8_t(Head[8]) | (uint8_t(Head[9]) << 8);
+    return Width > 0 && Height > 0;
 }
 
 int GetGifFrameCount(const QString &FileName)

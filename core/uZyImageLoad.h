@@ -9,10 +9,9 @@
 // Nothing raises: a failed load answers false and the bitmap is not to be
 // used. What a load learned about the file travels with the bitmap in its
 // LoadFacts (Graphic.h): every load function below sets them, a failed one
-// too (a picture refused for its size: TooBig and its full size). Loads on
-// different bitmaps may run on different threads; the side results below are
-// per thread, so a caller reads them right after its own call on the same
-// thread.
+// too (a picture refused for its size: TooBig and its full size): its full
+// size, frames, transparency and depth. Loads on different bitmaps may run on
+// different threads.
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/StringList.h"
@@ -24,24 +23,15 @@
 
 class TIOParamsVals;
 
-// Full size of the picture of this thread's last LoadPictureFrame: the RAW
-// output size for camera RAW, otherwise the loaded bitmap's size.
-extern thread_local int LoadedFullWidth;
-extern thread_local int LoadedFullHeight;
-// Transparency of the last GIF frame, or of the last bitmap read by
-// LoadPictureWithAlpha, on this thread. LoadPictureFrame clears the flag.
-extern thread_local bool LastTransparent;
-extern thread_local TColor LastTransparentColor;
 // The note for a picture refused for its size: "图片太大（20000x20000，超过
 // 268,435,456 像素的上限）".
 QString PictureTooBigText(int Width, int Height);
-// Why a picture loaded with these facts may not be written back over the file
-// it was read from: "图片文件不完整" when part of it was filled in, a note on
-// its frames when the file holds several (one picture written over it would
-// lose the rest). Empty when it may. Every routine that rewrites its source
-// (turns, saves over the shown file, the batch into its source folder) asks
-// this before it writes.
-QString InPlaceRewriteRefusal(const TLoadFacts &Facts);
+// Why a load with these facts gave no picture: PictureTooBigText for a
+// picture refused for its size, else "无法读取图片文件".
+QString PictureLoadFailureText(const TLoadFacts &Facts);
+// PictureTooBigText when the file's header gives a size over the bitmap
+// limit; empty otherwise (also when the header cannot be read).
+QString PictureSizeRefusal(const QString &FileName);
 // The picture's size from the file's header alone (JPEG, PNG, and what the
 // codec framework reads without decoding); false when it cannot be read.
 bool ReadHeaderSize(const QString &FileName, int &Width, int &Height);
@@ -108,15 +98,14 @@ bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth
 // Bitmap, PNG and Photoshop files with their alpha channel (pf32bit when they
 // have one); other types as LoadPictureFile at full scale.
 bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName);
-// Frame 0 of a GIF for a target that keeps alpha: when pixels of the frame
-// have its transparent colour, they become alpha 0 (pf32bit, straight alpha,
-// afDefined, transparent pixels white); otherwise as LoadPictureFrame loads
-// it. FrameCount as LoadPictureFrame sets it.
-bool LoadGifKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &FrameCount);
-// LoadPictureFrame that keeps an alpha channel: a PNG, TIFF, Photoshop, icon
-// or Targa picture that has one loads at full size as pf32bit with straight
-// alpha (afDefined), its frame count set as LoadPictureFrame sets it. Every
-// other picture loads as LoadPictureFrame loads it.
+// The load of a picture for editing or writing back: LoadPictureFrame that
+// keeps the transparency. A PNG, TIFF, Photoshop, icon or Targa picture that
+// has an alpha channel loads at full size as pf32bit with straight alpha
+// (afDefined), its frame count set as LoadPictureFrame sets it; frame 0 of a
+// GIF (whatever its name) whose pixels have its transparent colour loads
+// with them at alpha 0 (transparent pixels white). Every other picture loads
+// as LoadPictureFrame loads it. The facts add the depth of a TIFF, PNM or
+// Photoshop file.
 bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount,
                                int Scale);
 // A PNG file whose header or a chunk before its data gives it transparency
@@ -136,6 +125,8 @@ bool FileHasDeepSamples(const QString &FileName);
 
 // 0 for non-GIF names and on any error.
 int GetGifFrameCount(const QString &FileName);
+// The logical screen of a GIF file (by its bytes) on which its frames play.
+bool ReadGifScreenSize(const QString &FileName, int &Width, int &Height);
 // A JPEG's from its header; false for Flash movies and archives; other types
 // by loading frame 0.
 bool GetPictureDimensions(const QString &FileName, int &Width, int &Height);

@@ -823,6 +823,34 @@ bool SaveTypeKeepsDeepSamples(const QString &FileName)
     return Code == 4 || Code == 7 || Code == 9;
 }
 
+QString IncompletePartSavedText(const QString &Written)
+{
+    return QString::fromUtf8("原图文件不完整，已保存其中能读出的部分：%1").arg(Written);
+}
+
+QString RewriteRefusal(const TBitmap &Picture, const TLoadFacts &Facts, const QString &Target, bool LossesAsked)
+{
+    if (Facts.Incomplete)
+        return QString::fromUtf8("图片文件不完整");
+    if (Facts.FrameCount > 1)
+        return QString::fromUtf8("多帧图片（%1 帧），改写后只剩一帧").arg(Facts.FrameCount);
+    if (Facts.TooBig)
+        return PictureTooBigText(Facts.FullWidth, Facts.FullHeight);
+    if (Facts.Reduced)
+        return QString::fromUtf8("只读入了缩小的图片（原图 %1x%2）").arg(Facts.FullWidth).arg(Facts.FullHeight);
+    const QString Clear = QString::fromUtf8("图片有透明部分，改写后会失去透明");
+    if (Facts.Transparent() && !SaveTypeKeepsAlpha(Target))
+        return Clear;
+    if (LossesAsked)
+        return QString();
+    const bool HoldsAlpha = Picture.PixelFormat() == pf32bit && Picture.AlphaFormat() != afIgnored;
+    if (Facts.Transparent() && !HoldsAlpha)
+        return Clear;
+    if (Facts.DeepSamples())
+        return QString::fromUtf8("原图每个颜色通道为%1位，改写后只剩8位").arg(Facts.BitsPerSample);
+    return QString();
+}
+
 namespace {
 
 bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile, int BitDepth,
@@ -1178,35 +1206,41 @@ bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, boo
         return false;
     }
     // Turned in place, the file is replaced only while it is the one read here.
+    const bool InPlace = QFileInfo(Source).canonicalFilePath() == QFileInfo(Target).canonicalFilePath();
     const TFileStamp Read = TFileStamp::Of(Source);
-    const TFileStamp *Over = Target == Source ? &Read : nullptr;
-    if (FileTypeCodeOf(Source) == 3 && FileTypeCodeOf(Target) == 3) {
+    const TFileStamp *Over = InPlace ? &Read : nullptr;
+    // A JPEG by its bytes, whatever its name.
+    const bool JpegSource = LoadRouteCode(Source) == 3 && FileTypeCodeOf(Source) == 3;
+    if (JpegSource && FileTypeCodeOf(Target) == 3) {
         TMemoryStream In, Out;
         if (!ReadWholeFile(Source, In)) {
             SaveFailure = QString::fromUtf8("无法读取图片文件");
             return false;
         }
         const int Lossless = LosslessTurnToStream(In, Kind, Out);
-        if (Lossless < 0) {
-            SaveFailure = Lossless == -2 ? QString::fromUtf8("图片文件不完整") : QString::fromUtf8("无法读取图片文件");
+        if (Lossless == -2) {
+            SaveFailure = QString::fromUtf8("图片文件不完整");
             return false;
         }
         if (Lossless > 0)
             return ReplaceWithData(Target, Out, Over);
+        // Not turned losslessly: the pixel path below says why it cannot either.
     }
-    // The pixel path: the picture as shown, turned, saved with the source's
-    // metadata and (for a JPEG) its quality.
+    // The pixel path: the picture as shown, with its transparency, turned,
+    // saved with the source's metadata and (for a JPEG) its quality.
     TBitmap Picture;
     int Frame = 0, Frames = 0;
-    if (!LoadPictureFrame(Picture, Source, Frame, Frames, 1)) {
-        SaveFailure = QString::fromUtf8("无法读取图片文件");
+    if (!LoadPictureFrameKeepAlpha(Picture, Source, Frame, Frames, 1)) {
+        SaveFailure = PictureLoadFailureText(Picture.LoadFacts);
         return false;
     }
-    // One frame of several, or a picture partly filled in, is not written as the file.
-    SaveFailure = InPlaceRewriteRefusal(Picture.LoadFacts);
+    // Nothing is written as the file that holds less than it; another file
+    // is written as its type can hold the picture.
+    SaveFailure = RewriteRefusal(Picture, Picture.LoadFacts, Target, !InPlace);
     if (!SaveFailure.isEmpty())
         return false;
-    Picture.SetPixelFormat(pf24bit);
+    if (Picture.PixelFormat() != pf32bit)
+        Picture.SetPixelFormat(pf24bit);
     TurnBitmapByKind(Picture, Kind);
     const int Option = FileTypeCodeOf(Target) == 3 && FileTypeCodeOf(Source) == 3
                            ? GetJpegQuality(Source)

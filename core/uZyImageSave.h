@@ -63,6 +63,22 @@ bool SaveTypeKeepsAlpha(const QString &FileName);
 bool SaveTypeWritable(const QString &FileName);
 // Target types whose files can store 16 bits a sample (PNG, TIFF, PNM).
 bool SaveTypeKeepsDeepSamples(const QString &FileName);
+// Why Picture may not be written over the file it was loaded from (Facts
+// are that load's) as the type Target's name gives, in the one text every
+// window shows: "图片文件不完整" when part of it was filled in; a note on the
+// frames when the file holds several; PictureTooBigText, or a note on the
+// reduced copy, when the picture holds less than the file's full size; the
+// transparency the target would not keep (its type has none, or the picture
+// lost it); the depth the picture lost. LossesAsked leaves out what the
+// picture lost (its transparency, its depth) for a caller that asked the
+// user about them itself. Empty when it may.
+// Every road that rewrites its source (turns, saves over the shown file, the
+// batch into its source folder) asks this before it writes.
+QString RewriteRefusal(const TBitmap &Picture, const TLoadFacts &Facts, const QString &Target,
+                       bool LossesAsked = false);
+// The note after a picture read from a cut-short file was saved under another
+// name (Written): what was read is there, the rest is not.
+QString IncompletePartSavedText(const QString &Written);
 // Why this thread's last SavePictureFile returned false (or raised), in words
 // for the user; empty after a success and after a failure the saver already
 // reported itself (a target whose write protection could not be lifted).

@@ -307,7 +307,8 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
     FFrameIndex = R->FrameIndex;
     FFrameCount = std::max(R->FrameCount, 1);
     FSizeText = FileSizeText(R->Size);
-    FLoadFacts = R->Ok ? R->Facts : TLoadFacts();
+    // A failed load keeps what it learned: the full size of a picture refused for it.
+    FLoadFacts = R->Facts;
     ShowLoadNote(R->Ok || R->File.isEmpty() ? QString()
                  : R->Facts.TooBig ? PictureTooBigText(R->Facts.FullWidth, R->Facts.FullHeight)
                                    : QStringLiteral("无法显示该图片：文件已损坏，或不是能识别的图片格式。"),
@@ -339,8 +340,15 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
         FrameFlash1->hide();
         ImageCC1->show();
         ImageCC1->SetBitmap(std::move(R->Bitmap));
-        if (FFrameCount > 1 && IsGifFile(FCurrentFile))
+        if (FFrameCount > 1 && IsGifFile(FCurrentFile)) {
             ShowAnimatedGif(FCurrentFile);
+            // The animation plays on its whole screen: the size and the zoom
+            // are the screen's, not those of the first frame alone.
+            if (const TGraphic *Gif = ImageCC1->Picture().Graphic(); Gif && !Gif->Empty()) {
+                FPicWidth = Gif->Width();
+                FPicHeight = Gif->Height();
+            }
+        }
         RefreshView(false);
         ImagePlayer->setVisible(FFrameCount > 1 && !IsGifFile(FCurrentFile));
         ImageCC1->SetSrcImgWidth(FPicWidth);
@@ -389,6 +397,7 @@ void TfmView::ReloadFullPicture()
         // Turns not yet in the file are shown on the full picture too.
         for (const int Tag : FTurnTags)
             TurnBitmapByKind(*B, Tag);
+        FLoadFacts = B->LoadFacts;
         ImageCC1->SetBitmap(std::move(B));
         FReduced = false;
     } else if (B->LoadFacts.TooBig) {
@@ -522,7 +531,13 @@ void TfmView::UpdateTitle()
     } else {
         if (GridExif->rowCount() > 6 && GridExif->item(4, 1))
             GridExif->item(4, 1)->setText(QStringLiteral("%1x%2").arg(FPicWidth).arg(FPicHeight));
-        Title = QStringLiteral("%1  %2  %3x%4  %5").arg(Position, Name).arg(FPicWidth).arg(FPicHeight).arg(FSizeText);
+        // A picture refused for its size is named by the size its file gives.
+        const bool Shown = FPicWidth > 0;
+        Title = QStringLiteral("%1  %2  %3x%4  %5")
+                    .arg(Position, Name)
+                    .arg(Shown ? FPicWidth : FLoadFacts.FullWidth)
+                    .arg(Shown ? FPicHeight : FLoadFacts.FullHeight)
+                    .arg(FSizeText);
         if (FPicWidth > 0)
             Title += QStringLiteral("  %1%").arg(std::lround(ImageCC1->GetZoom() * 100));
         if (ImagePlayer->isVisibleTo(ScrollBoxView))

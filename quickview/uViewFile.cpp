@@ -13,6 +13,7 @@
 #include "core/ui/uZyBrowseFolder.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/RenameNoReplace.h"
+#include "platform/files/SaveOver.h"
 #include "platform/files/ShellItems.h"
 #include "platform/files/TempFiles.h"
 #include "quickview/uViewLib.h"
@@ -298,7 +299,7 @@ bool TfmView::WritePicture(const QString &Source, const QString &Target, const T
     const int Code = FileTypeCodeOf(Target);
     if (!B || !IsWritableType(Code))
         return false;
-    bool Ok = false;
+    bool Ok = false, PartOnly = false;
     try {
         // The picture at its own size: a copy reduced for the screen is read
         // again from the file, turned as shown.
@@ -307,24 +308,24 @@ bool TfmView::WritePicture(const QString &Source, const QString &Target, const T
         TLoadFacts Facts = FLoadFacts;
         if (FReduced) {
             if (!ReadTurnedFull(Source, Full, Facts)) {
-                FWriteFailure = QStringLiteral("无法读取图片文件");
+                FWriteFailure = PictureLoadFailureText(Full.LoadFacts);
                 return false;
             }
             Picture = &Full;
         }
-        // What a cut-short file lacks is filled in on screen only; over its
-        // own file, one frame of several is refused too.
-        FWriteFailure = Target == Source ? InPlaceRewriteRefusal(Facts)
-                        : Facts.Incomplete ? QStringLiteral("图片文件不完整")
-                                           : QString();
-        if (!FWriteFailure.isEmpty())
-            return false;
         // The picture is shown flat: a type that keeps alpha gets the source's
         // transparency back, the file read with its alpha and turned as shown.
         TBitmap WithAlpha;
         if (SaveTypeKeepsAlpha(Target) && ReadTurnedWithAlpha(Source, WithAlpha) &&
             WithAlpha.Width() == Picture->Width() && WithAlpha.Height() == Picture->Height())
             Picture = &WithAlpha;
+        // What a cut-short file lacks is filled in on screen only; over its
+        // own file, what is written is checked against all the file holds.
+        // Under another name the part read is written, and said so below.
+        FWriteFailure = Target == Source ? RewriteRefusal(*Picture, Facts, Target) : QString();
+        if (!FWriteFailure.isEmpty())
+            return false;
+        PartOnly = Facts.Incomplete;
         Ok = Read ? SavePictureOver(*Picture, Target, *Read, SaveOptionOf(Code, SaveQuality), Source, 5, 0, 0,
                                     !FTurnTags.isEmpty())
                   : SaveViewerPicture(*Picture, Target, SaveOptionOf(Code, SaveQuality), Source, 5, 0, 0,
@@ -341,6 +342,8 @@ bool TfmView::WritePicture(const QString &Source, const QString &Target, const T
         FTurnTags.clear(); // the file now holds the picture as shown
         ShownFileWritten();
     }
+    if (PartOnly)
+        ShowInfoBox(IncompletePartSavedText(Target));
     return true;
 }
 
@@ -443,7 +446,12 @@ void TfmView::MenuSaveClick()
         return;
     }
     // Refused before the overwrite warning: the shown picture is less than its file.
-    if (const QString Why = InPlaceRewriteRefusal(FLoadFacts); !Why.isEmpty()) {
+    TBitmap None;
+    const auto *Shown = dynamic_cast<TBitmap *>(ImageCC1->Picture().Graphic());
+    // A fitted copy is read again whole when it is written.
+    TLoadFacts Facts = FLoadFacts;
+    Facts.Reduced = Facts.Reduced && Facts.TooBig;
+    if (const QString Why = RewriteRefusal(Shown ? *Shown : None, Facts, FCurrentFile, true); !Why.isEmpty()) {
         ShowSaveFailure(QStringLiteral("保存失败"), Why, FCurrentFile);
         return;
     }
@@ -681,14 +689,42 @@ void TfmView::MenuCopyToClick(int Tag)
 void TfmView::NRotate270Click(int Tag)
 {
     auto *B = dynamic_cast<TBitmap *>(ImageCC1->Picture().Graphic());
-    if (!B || FFrameCount != 1 || Tag < 1 || Tag > 5)
+    if (Tag < 1 || Tag > 5)
         return;
     const bool Jpeg = FileTypeCodeOf(FCurrentFile) == 3;
+    if (!B || FFrameCount != 1 || (FLoadFacts.TooBig && !Jpeg)) {
+        // A turn is a rewrite of the file: refused now in the words every
+        // window uses, when the file holds more than the picture shown. A
+        // cut-short picture turns on screen (另存为 keeps the part read).
+        TLoadFacts Facts = FLoadFacts;
+        Facts.Incomplete = false;
+        Facts.FrameCount = std::max(Facts.FrameCount, FFrameCount);
+        TBitmap None;
+        const QString Why = B || Facts.FrameCount > 1 ? RewriteRefusal(B ? *B : None, Facts, FCurrentFile, true)
+                                                      : QString();
+        if (!Why.isEmpty())
+            ShowInfoBox(Why);
+        return;
+    }
+    // A JPEG never held whole turns in its file alone (losslessly) or not at all.
+    bool TurnedInFile = false;
+    if (Jpeg && FLoadFacts.TooBig) {
+        const bool Shown = TFileStamp::Of(FCurrentFile) == FLoadedStamp;
+        TurnedInFile = FArchivePath.isEmpty() && Shown && LosslessJpegTurn(FCurrentFile, Tag);
+        if (!TurnedInFile) {
+            const QString Why = FArchivePath.isEmpty() && !Shown ? ChangedMeanwhileText()
+                                : FArchivePath.isEmpty() && !LastSaveFailure().isEmpty()
+                                    ? LastSaveFailure()
+                                    : PictureTooBigText(FLoadFacts.FullWidth, FLoadFacts.FullHeight);
+            ShowInfoBox(Why);
+            return;
+        }
+    }
     ImageCC1->BeginUpdate();
     if (FReduced && !Jpeg) {
+        // Marked whole only when the whole picture was read.
         ReloadFullPicture();
         B = dynamic_cast<TBitmap *>(ImageCC1->Picture().Graphic());
-        FReduced = false;
     }
     if (B) {
         FTurnTags.append(Tag);
@@ -704,7 +740,8 @@ void TfmView::NRotate270Click(int Tag)
     if (FArchivePath.isEmpty()) {
         // The file is turned only while it is the one shown; else the turn
         // stays on screen as an edit.
-        if (!Jpeg || !(TFileStamp::Of(FCurrentFile) == FLoadedStamp) || !LosslessJpegTurn(FCurrentFile, Tag)) {
+        if (!TurnedInFile &&
+            (!Jpeg || !(TFileStamp::Of(FCurrentFile) == FLoadedStamp) || !LosslessJpegTurn(FCurrentFile, Tag))) {
             FModified = true;
         } else {
             FTurnTags.clear(); // turned in the file itself

@@ -70,8 +70,8 @@ bool LoadPictureFull(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, 
         FrameCount = 0;
         return false;
     }
-    Width = LoadedFullWidth > 0 ? LoadedFullWidth : Bitmap.Width();
-    Height = LoadedFullHeight > 0 ? LoadedFullHeight : Bitmap.Height();
+    Width = Bitmap.LoadFacts.FullWidth > 0 ? Bitmap.LoadFacts.FullWidth : Bitmap.Width();
+    Height = Bitmap.LoadFacts.FullHeight > 0 ? Bitmap.LoadFacts.FullHeight : Bitmap.Height();
     int HW = 0, HH = 0;
     if (Scale > 1 && TypeCodeOf(FileName) == 3 && IjlGetJpegSize(FileName, HW, HH) && HW > 0 && HH > 0) {
         // A scaled JPEG: the full size is the header's, turned as the pixels were.

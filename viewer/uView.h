@@ -305,6 +305,8 @@ public:
     // An edit of the shown still picture, after a floating paste is placed;
     // nothing while another effect runs.
     void EditStillPicture(const std::function<void(TBitmap &Picture)> &Edit);
+    // Says why the shown picture takes no edit (too big to hold whole, several frames).
+    void SayWhyNotEditable();
     // An edit that may change the picture's size: when Edit gives true the
     // selection goes, the picture shows with its new size and is an undo step.
     void ReshapeStillPicture(const std::function<bool(TBitmap &Picture)> &Edit);

@@ -150,8 +150,12 @@ void TfmView::MenuEditClick()
 
 void TfmView::RunEffectMenuItem(QAction *Item)
 {
-    if (!Item || !HasStillPicture())
+    if (!Item)
         return;
+    if (!HasStillPicture()) {
+        SayWhyNotEditable();
+        return;
+    }
     const TEffectGuard Guard;
     if (Guard.Busy)
         return;

@@ -541,7 +541,8 @@ QString TfmView::OverwriteRefusal(const QString &Target) const
 {
     if (FFactsFile.isEmpty() || (Target != FFactsFile && !SameName(Target, FFactsFile)))
         return QString();
-    return InPlaceRewriteRefusal(FShownFacts);
+    // Transparency and depth are asked about before the save (ConfirmSaveLosses).
+    return RewriteRefusal(Image1->Picture().Bitmap(), FShownFacts, Target, true);
 }
 
 bool TfmView::RefusedOverwriteOffersSaveAs(const QString &Why)
@@ -668,7 +669,7 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving, bool Ask)
     const bool FromIncomplete = FShownFacts.Incomplete && !FFactsFile.isEmpty() && Shown == FFactsFile;
     const auto SayIncomplete = [FromIncomplete](const QString &Written) {
         if (FromIncomplete)
-            ShowInfoBox(QStringLiteral("原图文件不完整，已保存其中能读出的部分：%1").arg(Written));
+            ShowInfoBox(IncompletePartSavedText(Written));
     };
     switch (Result) {
     case spSaveAs: {

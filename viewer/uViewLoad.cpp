@@ -138,10 +138,12 @@ void TfmView::FullPictureDone(int Generation, std::unique_ptr<TBitmap> Full, QSi
             OnFullPicture();
         return;
     }
-    // The whole picture may find the file cut where the reduced one did not look.
-    if (Full->LoadFacts.Incomplete && !FShownFacts.Incomplete) {
-        FShownFacts.Incomplete = true;
-        TakeShownFacts(FFactsFile, FShownFacts);
+    // The whole picture's facts replace the reduced one's; it may find the
+    // file cut where the reduced one did not look.
+    {
+        TLoadFacts Facts = Full->LoadFacts;
+        Facts.Incomplete = Facts.Incomplete || FShownFacts.Incomplete;
+        TakeShownFacts(FFactsFile, Facts);
     }
     // The reduced copy goes as the whole picture comes: one picture is held.
     Image1->Picture().SetGraphic(std::move(Full));
@@ -355,8 +357,8 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
                 Loaded = LoadPictureFrameKeepAlpha(Image1->Picture().Bitmap(), Name, Info.FrameIndex,
                                                    Info.FrameCount, 1);
                 if (Loaded) {
-                    SourceWidth = LoadedFullWidth;
-                    SourceHeight = LoadedFullHeight;
+                    SourceWidth = Image1->Picture().Bitmap().LoadFacts.FullWidth;
+                    SourceHeight = Image1->Picture().Bitmap().LoadFacts.FullHeight;
                 }
             }
             RefusedFacts = Image1->Picture().Bitmap().LoadFacts;
@@ -369,6 +371,7 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
         Info.FrameCount = 0;
     }
 
+    QString MovieNote;
     if (!Movie && !Loaded) {
         // An empty view with the name, position and size texts.
         ClearShownPictures();
@@ -410,8 +413,14 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
                 if (Type == FileTypeGif) {
                     // The animation runs in the plain image control.
                     GifMovie = new QMovie(Name, QByteArray(), ImageGif);
-                    if (GifMovie->isValid()) {
-                        GifMovie->jumpToFrame(0);
+                    // A screen over Qt's image allocation limit gives the movie no
+                    // frame: the first frame stays shown still, and the note says why.
+                    const bool Playable = GifMovie->isValid() && GifMovie->jumpToFrame(0) &&
+                                          !GifMovie->currentImage().isNull();
+                    int ScreenW = 0, ScreenH = 0;
+                    if (!Playable && ReadGifScreenSize(Name, ScreenW, ScreenH))
+                        MovieNote = QStringLiteral("动画画面太大（%1x%2），无法播放，只显示第一帧").arg(ScreenW).arg(ScreenH);
+                    if (Playable) {
                         const QSize GifSize = GifMovie->currentImage().size();
                         SourceWidth = GifSize.width();
                         SourceHeight = GifSize.height();
@@ -436,6 +445,8 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
         if (!Movie)
             LayoutPlayerPanel(!PanelPlayer->isHidden());
         ApplyZoom(MyViewContent.SizeMode, true, false, false, NameText);
+        if (!MovieNote.isEmpty())
+            Panel_7->setText(MovieNote);
     }
 
     // Compare mode ends with a new picture.

@@ -10,6 +10,7 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyImage.h"
 #include "core/uZyImageLoad.h"
+#include "core/uZyImageSave.h"
 #include "core/uZyImageProc.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
@@ -272,9 +273,7 @@ void TfmView::ShowEditedPicture()
 void TfmView::EditStillPicture(const std::function<void(TBitmap &Picture)> &Edit)
 {
     if (!HasStillPicture()) {
-        // Shown reduced, the whole picture refused for its size: the edit says why.
-        if (!FFullPending && FShownFacts.TooBig && MyViewContent.ViewInfo.FileName == FFactsFile)
-            ShowInfoBox(PictureTooBigText(FShownFacts.FullWidth, FShownFacts.FullHeight));
+        SayWhyNotEditable();
         return;
     }
     const TEffectGuard Guard;
@@ -282,6 +281,20 @@ void TfmView::EditStillPicture(const std::function<void(TBitmap &Picture)> &Edit
         return;
     CommitFloatingPaste();
     Edit(Image1->Picture().Bitmap());
+}
+
+void TfmView::SayWhyNotEditable()
+{
+    // Shown reduced with the whole picture refused for its size, or a picture
+    // of several frames: the edit says why, in the words of every rewrite.
+    if (FFullPending || FFactsFile.isEmpty() || MyViewContent.ViewInfo.FileName != FFactsFile)
+        return;
+    TLoadFacts Facts = FShownFacts;
+    Facts.Incomplete = false;
+    const TBitmap None;
+    const QString Why = RewriteRefusal(None, Facts, FFactsFile, true);
+    if (!Why.isEmpty())
+        ShowInfoBox(Why);
 }
 
 void TfmView::ReshapeStillPicture(const std::function<bool(TBitmap &Picture)> &Edit)

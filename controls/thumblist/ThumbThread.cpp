@@ -271,9 +271,7 @@ bool LoadThumbnailKeepAlpha(const QString &FileName, TBitmap &Bitmap, int &W, in
     bool Ok = false;
     try {
         Bitmap.Assign(nullptr);
-        if (Code == 2)
-            Ok = LoadGifKeepAlpha(Bitmap, FileName, Count);
-        else if (Code == 4 || Code == 5 || Code == 21 || Code == 26 || (Code == 7 && !IsRawFile(FileName)))
+        if (Code == 2 || Code == 4 || Code == 5 || Code == 21 || Code == 26 || (Code == 7 && !IsRawFile(FileName)))
             Ok = LoadPictureFrameKeepAlpha(Bitmap, FileName, Index, Count, 1);
     } catch (...) {
         Ok = false;

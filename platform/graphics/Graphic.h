@@ -42,6 +42,19 @@ struct TLoadFacts {
     // The full size is more than a bitmap may hold: a load at full size is
     // refused (the bitmap is then empty, or holds a reduced decode).
     bool TooBig = false;
+    // The file's picture has an alpha channel (the bitmap holds it only when
+    // it is pf32bit with alpha).
+    bool Alpha = false;
+    // The file's picture has a transparent colour (a GIF frame's, a PNG's
+    // tRNS, a bitmap's key); TransparentColor is it where the file names it
+    // as a colour (clNone where it does not).
+    bool Keyed = false;
+    TColor TransparentColor = clNone;
+    // Bits a sample the file stores; the bitmap holds 8.
+    int BitsPerSample = 8;
+
+    bool Transparent() const { return Alpha || Keyed; }
+    bool DeepSamples() const { return BitsPerSample > 8; }
 };
 
 class TGraphic {

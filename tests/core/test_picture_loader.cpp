@@ -86,8 +86,8 @@ TEST_F(PictureLoader, EveryFileTypeCodeLoadsAs24Bit)
         EXPECT_EQ(B.PixelFormat(), pf24bit) << C.Name;
         EXPECT_EQ(B.Width(), 32) << C.Name;
         EXPECT_EQ(B.Height(), 16) << C.Name;
-        EXPECT_EQ(LoadedFullWidth, 32) << C.Name;
-        EXPECT_EQ(LoadedFullHeight, 16) << C.Name;
+        EXPECT_EQ(B.LoadFacts.FullWidth, 32) << C.Name;
+        EXPECT_EQ(B.LoadFacts.FullHeight, 16) << C.Name;
         if (C.Tolerance >= 0)
             ExpectBlocks(B, C.Tolerance, C.Name);
     }
@@ -182,7 +182,7 @@ TEST_F(PictureLoader, AnimatedGifFramesCountAndTransparency)
     ASSERT_TRUE(LoadPictureFrame(B, Name, Index, Count, 1));
     EXPECT_EQ(Count, 5);
     EXPECT_EQ(GetGifFrameCount(Name), 5);
-    EXPECT_FALSE(LastTransparent);
+    EXPECT_FALSE(B.LoadFacts.Keyed);
 
     Index = 3;
     Count = 1;
@@ -192,8 +192,8 @@ TEST_F(PictureLoader, AnimatedGifFramesCountAndTransparency)
 
     Index = 2;
     ASSERT_TRUE(LoadPictureFrame(B, Name, Index, Count, 1));
-    EXPECT_TRUE(LastTransparent);
-    EXPECT_EQ(LastTransparentColor, RGB(255, 0, 0));
+    EXPECT_TRUE(B.LoadFacts.Keyed);
+    EXPECT_EQ(B.LoadFacts.TransparentColor, RGB(255, 0, 0));
     const uint8_t *Left = B.ScanLine(1) + 0;
     const uint8_t *Right = B.ScanLine(1) + (B.Width() - 1) * 3;
     EXPECT_EQ(Left[0], 255);
@@ -610,7 +610,7 @@ TEST_F(PictureLoader, TransparencyLandsOnWhite)
     }
 }
 
-TEST_F(PictureLoader, SideResultsBelongToTheLoadingThread)
+TEST_F(PictureLoader, FullSizesTravelWithEachBitmapOnEveryThread)
 {
     TBitmap Small, Large;
     Blocks(Small, 12, 8);
@@ -623,12 +623,12 @@ TEST_F(PictureLoader, SideResultsBelongToTheLoadingThread)
     std::thread Worker([&] {
         TBitmap T;
         if (LoadPictureFile(T, Path("s.bmp"), 1))
-            SeenThere = LoadedFullWidth;
+            SeenThere = T.LoadFacts.FullWidth;
     });
     Worker.join();
     EXPECT_EQ(SeenThere, 12);
-    EXPECT_EQ(LoadedFullWidth, 40);
-    EXPECT_EQ(LoadedFullHeight, 20);
+    EXPECT_EQ(B.LoadFacts.FullWidth, 40);
+    EXPECT_EQ(B.LoadFacts.FullHeight, 20);
 
     // Thumbnail workers loading every route at once each see their own sizes.
     const char *Names[] = {"w.jpg", "w.gif", "w.png", "w.tif", "w.bmp", "w.pcx"};
@@ -646,7 +646,7 @@ TEST_F(PictureLoader, SideResultsBelongToTheLoadingThread)
                 TBitmap T;
                 int Index = 0, Count = 1, W = 0, H = 0;
                 if (!LoadThumbnailPicture(T, Path(Names[k]), 160, 160, Index, Count, W, H) || W != 20 + 4 * k ||
-                    H != 10 + 2 * k || LoadedFullWidth != W)
+                    H != 10 + 2 * k || T.LoadFacts.FullWidth != W)
                     ++Wrong;
             }
         });
@@ -710,7 +710,7 @@ TEST_F(PictureLoader, CameraRawLoadsAndItsThumbnailReportsTheRealSize)
     int Index = 0, Count = 1;
     ASSERT_TRUE(LoadPictureFrame(B, Path("shot.nef"), Index, Count, 1));
     EXPECT_EQ(B.PixelFormat(), pf24bit);
-    EXPECT_GE(LoadedFullWidth, B.Width());
+    EXPECT_GE(B.LoadFacts.FullWidth, B.Width());
     EXPECT_TRUE(HasExifData(Path("shot.nef")));
     TStringList Lines;
     AnsiString Summary;

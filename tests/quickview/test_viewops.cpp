@@ -702,11 +702,18 @@ TEST_F(ViewOps, CutShortPhotoIsNotSavedAsIfWhole)
         EXPECT_EQ(ReadBytes(D + "cut.jpg"), Bytes);
         ASSERT_TRUE(View->Modified());
         View->PromptSave = [Answer](int) { return Answer; };
-        EXPECT_EQ(View->AskSaveChanges(), 2);
-        const QString Target = D + (Answer == 20 ? "cut_副本.jpg" : "cut.jpg");
-        EXPECT_EQ(Boxes, QStringList{QStringLiteral("保存失败：图片文件不完整\r\n\r\n出错文件：") + Target});
+        if (Answer == 20) {
+            // A copy under a new name holds the part that was read, and says so.
+            const QString Copy = D + "cut_副本.jpg";
+            EXPECT_EQ(View->AskSaveChanges(), 20);
+            EXPECT_EQ(Boxes, QStringList{IncompletePartSavedText(Copy)});
+            EXPECT_EQ(QImage(Copy).size(), QSize(480, 640));
+            QFile::remove(Copy);
+        } else {
+            EXPECT_EQ(View->AskSaveChanges(), 2);
+            EXPECT_EQ(Boxes, QStringList{QStringLiteral("保存失败：图片文件不完整\r\n\r\n出错文件：") + D + "cut.jpg"});
+        }
         EXPECT_EQ(ReadBytes(D + "cut.jpg"), Bytes);
-        EXPECT_FALSE(QFileInfo::exists(D + "cut_副本.jpg"));
     }
 }
 

@@ -28,6 +28,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QProcess>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -215,6 +217,8 @@ protected:
         ASSERT_TRUE(View->ShowViewWindow(-1, File));
         View->show();
         View->activateWindow();
+        // A picture shown reduced first is taken whole (or refused) on a thread.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !View->FullPicturePending(); }, 120000));
         auto Queue = std::make_shared<QList<int>>(Answers);
         View->SaveDialog = [this, Queue](const TBitmap *, const QString &Caption, const QString &, const QString &,
                                          const QString &, bool, bool, int, QString &Chosen, int &, bool &) {
@@ -254,6 +258,24 @@ protected:
             View->tBtnRotate->trigger();
             View->tBtnSave->trigger();
             Settle();
+        } else if (R == "view: 左右翻转, tool bar 保存 as 覆盖保存") {
+            ShowInView(File, {spOverwrite});
+            View->MenuRotateH->trigger();
+            View->tBtnSave->trigger();
+            Settle();
+        } else if (R == "view: 变暗") {
+            ShowInView(File, {});
+            QAction *Darken = View->findChild<QAction *>(QStringLiteral("tBtnDarken"));
+            EXPECT_NE(Darken, nullptr);
+            if (Darken)
+                Darken->trigger();
+            Settle();
+        } else if (R == "view: 右旋, 另存为 under its own name") {
+            SaveAsName = File;
+            ShowInView(File, {spSaveAs});
+            View->tBtnRotate->trigger();
+            View->tBtnSave->trigger();
+            Settle();
         } else if (R == "view: 右旋, 另存为") {
             SaveAsName = Dir.path() + "/saved-" + Name + ".png";
             QFile::remove(SaveAsName);
@@ -265,17 +287,25 @@ protected:
         } else if (R == "browser: 右旋") {
             Select(Name);
             Main->NRotate270Click(Main->ToolButton6);
-        } else if (R == "OvixQView: turn, 覆盖原图") {
-            QView = std::make_unique<QView::TfmView>();
-            InstallQViewWindow(*QView);
-            QView->show();
-            bool Fired = false;
-            auto C = QObject::connect(QView.get(), &QView::TfmView::LoadDone, [&] { Fired = true; });
-            QView->RequestOpen(File);
-            QTest::qWaitFor([&] { return Fired; }, 20000);
-            QObject::disconnect(C);
-            EXPECT_TRUE(Fired);
+        } else if (R == "browser: 左右翻转") {
+            Select(Name);
+            Main->NRotate270Click(Main->NRotateH);
+        } else if (R == "OvixQView: turn, 另存为") {
+            SaveAsName = Dir.path() + "/saved-" + Name + ".png";
+            QFile::remove(SaveAsName);
+            OpenInQView(File);
+            QView->AskSaveName = [this](QString &Chosen, int &Index, int &) {
+                Chosen = SaveAsName;
+                Index = 7; // PNG
+                return true;
+            };
             QView->NRotate270Click(3);
+            QView->MenuSaveAsClick();
+            QView.reset();
+            SavedAs = QFileInfo::exists(SaveAsName);
+        } else if (R == "OvixQView: turn, 覆盖原图" || R == "OvixQView: flip, 覆盖原图") {
+            OpenInQView(File);
+            QView->NRotate270Click(R == "OvixQView: turn, 覆盖原图" ? 3 : 4);
             FakeLibraryAnswer(1);
             // A type the quick viewer cannot write goes to 另存为: a dialog that writes no source.
             QTimer::singleShot(500, [this] {
@@ -286,13 +316,14 @@ protected:
             });
             QView->MenuSaveClick();
             QView.reset();
-        } else if (R == "batch: 右旋 into the source folder") {
+        } else if (R == "batch: 右旋 into the source folder" || R == "batch: 左右翻转 into the source folder") {
             TBatchRunner Batch;
             Batch.Info.SaveToSelf = 1;
             Batch.Info.OverSaveType = 1;
             Batch.OnExistPrompt = [](const QString &, const QString &, bool) { return int(eaOverwriteAll); };
             Batch.Files = {File};
-            Batch.Actions = {QStringLiteral("t=3,Type=2,UnLoss=1")};
+            Batch.Actions = {R == "batch: 右旋 into the source folder" ? QStringLiteral("t=3,Type=2,UnLoss=1")
+                                                                      : QStringLiteral("t=3,Type=3,UnLoss=1")};
             const TBatchReport Report = Batch.Run();
             Boxes << Report.Notes;
             // A type the batch cannot write goes to a JPEG beside it: no rewrite.
@@ -310,6 +341,19 @@ protected:
         }
         Q_UNUSED(S);
         return Boxes.join('\n');
+    }
+
+    // OvixQView on File, its load done.
+    void OpenInQView(const QString &File)
+    {
+        QView = std::make_unique<QView::TfmView>();
+        InstallQViewWindow(*QView);
+        QView->show();
+        bool Fired = false;
+        auto C = QObject::connect(QView.get(), &QView::TfmView::LoadDone, [&] { Fired = true; });
+        QView->RequestOpen(File);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Fired; }, 120000));
+        QObject::disconnect(C);
     }
 
     QString Pics, Made, SaveAsName;
@@ -371,6 +415,257 @@ TEST_F(LoadFacts, NoRoadRewritesACutOrManyFramedSourceAsLess)
             MyViewContent.Modified = false;
             View->hide();
         }
+    }
+}
+
+} // namespace startup_test_load_facts
+
+namespace startup_test_load_facts {
+
+namespace {
+
+quint32 Crc32(const QByteArray &Bytes)
+{
+    quint32 Crc = 0xFFFFFFFFu;
+    for (const char C : Bytes) {
+        Crc ^= uint8_t(C);
+        for (int k = 0; k < 8; ++k)
+            Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
+    }
+    return ~Crc;
+}
+
+QByteArray BE32(quint32 V)
+{
+    const char Bytes[] = {char(V >> 24), char(V >> 16), char(V >> 8), char(V)};
+    return QByteArray(Bytes, 4);
+}
+
+QByteArray PngChunk(const QByteArray &Type, const QByteArray &Data)
+{
+    return BE32(quint32(Data.size())) + Type + Data + BE32(Crc32(Type + Data));
+}
+
+// A complete black PNG of W x H at one bit a pixel: a picture over the bitmap
+// limit in a few hundred kilobytes.
+void WriteBigPng(const QString &File, int W, int H)
+{
+    const int Row = 1 + (W + 7) / 8;
+    const QByteArray Raw(qsizetype(Row) * H, '\0');
+    const QByteArray Packed = qCompress(Raw, 9).mid(4); // the zlib stream without Qt's length
+    QByteArray Head = BE32(quint32(W)) + BE32(quint32(H));
+    Head += QByteArray("\x01\x00\x00\x00\x00", 5); // 1 bit, grey, deflate, no filter, no interlace
+    WriteBytes(File, "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", Head) + PngChunk("IDAT", Packed) + PngChunk("IEND", {}));
+}
+
+// A complete black JPEG of W x H (progressive when asked), coded by cjpeg
+// from a sparse PGM.
+void WriteBigJpeg(const QString &File, int W, int H, bool Progressive = false)
+{
+    const QString Pgm = File + ".pgm";
+    {
+        QFile F(Pgm);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        const QByteArray Head = QStringLiteral("P5\n%1 %2\n255\n").arg(W).arg(H).toLatin1();
+        F.write(Head);
+        ASSERT_TRUE(F.resize(Head.size() + qint64(W) * H));
+    }
+    QProcess P;
+    QStringList Args{"-grayscale", "-quality", "50", "-outfile", File, Pgm};
+    if (Progressive)
+        Args.prepend("-progressive");
+    P.start("cjpeg", Args);
+    ASSERT_TRUE(P.waitForFinished(300000));
+    QFile::remove(Pgm);
+    ASSERT_EQ(P.exitCode(), 0) << P.readAllStandardError().toStdString();
+}
+
+// What a written file holds, read back by Qt's own readers.
+struct TReadBack {
+    int Width = 0, Height = 0, Frames = 0;
+    bool ClearCorner = false; // the top left pixel is transparent
+    bool RedMiddle = false;   // the middle pixel is opaque red
+    QByteArray Head;
+};
+
+TReadBack ReadBack(const QString &File)
+{
+    TReadBack R;
+    QImageReader Reader(File);
+    Reader.setDecideFormatFromContent(true);
+    R.Frames = Reader.imageCount();
+    const QImage Image = Reader.read();
+    R.Width = Image.width();
+    R.Height = Image.height();
+    if (!Image.isNull()) {
+        R.ClearCorner = qAlpha(Image.pixel(0, 0)) == 0;
+        const QRgb Mid = Image.pixel(Image.width() / 2, Image.height() / 2);
+        R.RedMiddle = qAlpha(Mid) == 255 && qRed(Mid) > 200 && qGreen(Mid) < 60 && qBlue(Mid) < 60;
+    }
+    R.Head = ReadBytes(File).left(6);
+    return R;
+}
+
+constexpr int BigPngSide = 16400, BigJpegSide = 16401; // over 16384 x 16384 pixels
+
+} // namespace
+
+// Turns, flips, saves over and 另存为 in every window over sources that hold
+// more than a plain picture: what each road writes over its file holds all
+// the file held (size, transparency), and a road that cannot says why, in
+// the one text every window shows, leaving the file byte for byte.
+TEST_F(LoadFacts, EveryRewriteWritesAllTheFileHeldOrSaysWhy)
+{
+    const QString Clear = QStringLiteral("图片有透明部分，改写后会失去透明");
+    const QString Frames = QStringLiteral("多帧图片（%1 帧），改写后只剩一帧");
+    struct TCase {
+        QString Name;
+        std::function<void(const QString &File)> Make;
+        // A road writes the source (true) and it reads back whole with its
+        // transparency, or it leaves it and says Words.
+        bool Written;
+        QString Words;
+        // 另存为 under a new name writes the whole picture with its
+        // transparency there; else, with CopyWords, it says them and writes nothing.
+        bool CopyWritten = false;
+        QString CopyWords;
+    };
+    const TCase Cases[] = {
+        {"big.png", [](const QString &F) { WriteBigPng(F, BigPngSide, BigPngSide); }, false,
+         PictureTooBigText(BigPngSide, BigPngSide), false, PictureTooBigText(BigPngSide, BigPngSide)},
+        {"big.jpg", [](const QString &F) { WriteBigJpeg(F, BigJpegSide, BigJpegSide); }, false,
+         PictureTooBigText(BigJpegSide, BigJpegSide), false, PictureTooBigText(BigJpegSide, BigJpegSide)},
+        {"clear.gif",
+         [](const QString &F) {
+             RunTool("convert", {"-size", "120x80", "xc:none", "-fill", "red", "-draw", "circle 60,40 60,10", "gif:" + F});
+         },
+         true, QString(), true, QString()},
+        {"clear.png",
+         [](const QString &F) {
+             RunTool("convert", {"-size", "120x80", "xc:none", "-fill", "red", "-draw", "circle 60,40 60,10", "png32:" + F});
+         },
+         true, QString(), true, QString()},
+        // A PNG with alpha under a JPEG name: a JPEG written over it would lose the alpha.
+        {"clear-png.jpg",
+         [](const QString &F) {
+             RunTool("convert", {"-size", "120x80", "xc:none", "-fill", "red", "-draw", "circle 60,40 60,10", "png32:" + F});
+         },
+         false, Clear, true, QString()},
+        {"anim3.gif", [](const QString &F) { RunTool("convert", GifFrames.mid(0, 5) + QStringList{"gif:" + F}); }, false,
+         Frames.arg(3), false, Frames.arg(3)},
+        // A screen 65456 wide with two frames of 1 x 2304.
+        {"wide.gif",
+         [](const QString &F) {
+             RunTool("convert", {"-size", "1x2304", "xc:red", "xc:blue", "-set", "page", "65456x2304+0+0", "gif:" + F});
+         },
+         false, Frames.arg(2), false, Frames.arg(2)},
+        {"noise.jpg",
+         [](const QString &F) {
+             QByteArray Bytes;
+             for (int i = 0; i < 4000; ++i)
+                 Bytes += char((i * 7919 + 13) % 251);
+             WriteBytes(F, Bytes);
+         },
+         false, QString(), false, QString()},
+    };
+    struct TAction {
+        const char *Road;
+        bool Turns;       // quarter turn (sides swap); else a flip or an edit
+        bool NewName;     // writes another file (SaveAsName)
+        bool SaysRefusal; // shows the source's words when it refuses
+        bool Saves = true;
+    };
+    const TAction Actions[] = {
+        {"browser: 右旋", true, false, true},
+        {"browser: 左右翻转", false, false, true},
+        {"view: 右旋, tool bar 保存 as 覆盖保存", true, false, true},
+        {"view: 左右翻转, tool bar 保存 as 覆盖保存", false, false, true},
+        {"view: edit, 覆盖保存 in the leave question", false, false, false},
+        {"view: 右旋, 另存为 under its own name", true, false, true},
+        // An edit that cannot run says why where the file holds more than the window can edit.
+        {"view: 变暗", false, false, false, false},
+        {"view: 右旋, 另存为", true, true, true},
+        {"OvixQView: turn, 覆盖原图", true, false, true},
+        {"OvixQView: flip, 覆盖原图", false, false, true},
+        {"OvixQView: turn, 另存为", true, true, true},
+        {"batch: 右旋 into the source folder", true, false, true},
+        {"batch: 左右翻转 into the source folder", false, false, true},
+    };
+    for (const TCase &C : Cases) {
+        const QString Master = Made + "/master-" + C.Name;
+        C.Make(Master);
+        ASSERT_FALSE(HasFatalFailure()) << C.Name.toStdString();
+        const TReadBack Before = ReadBack(Master);
+        for (const TAction &A : Actions) {
+            SCOPED_TRACE(C.Name.toStdString() + " / " + A.Road);
+            const TSource S{C.Name, [&Master](const QString &, const QString &File) { WriteBytes(File, ReadBytes(Master)); }};
+            const QString File = Fresh(S);
+            const QByteArray Md5Before = Md5(File);
+            SavedAs = WroteElsewhere = OfferedSaveAs = false;
+            const QString Words = Run(A.Road, File, S);
+            const bool NoteOnly = std::string(A.Road) == "view: edit, 覆盖保存 in the leave question";
+            if (!A.Saves) {
+                EXPECT_EQ(Md5(File), Md5Before);
+                if (!C.CopyWords.isEmpty())
+                    EXPECT_TRUE(Words.contains(C.CopyWords)) << Words.toStdString();
+            } else if (A.NewName) {
+                // The source stays; a new file holds the whole picture where one was written.
+                EXPECT_EQ(Md5(File), Md5Before);
+                if (C.CopyWritten) {
+                    ASSERT_TRUE(SavedAs) << Words.toStdString();
+                    const TReadBack After = ReadBack(SaveAsName);
+                    EXPECT_EQ(After.Width, Before.Height);
+                    EXPECT_EQ(After.Height, Before.Width);
+                    EXPECT_TRUE(After.ClearCorner);
+                    EXPECT_TRUE(After.RedMiddle);
+                } else if (!C.CopyWords.isEmpty()) {
+                    EXPECT_TRUE(Words.contains(C.CopyWords)) << Words.toStdString();
+                }
+            } else if (C.Written && !NoteOnly) {
+                const TReadBack After = ReadBack(File);
+                EXPECT_NE(Md5(File), Md5Before) << Words.toStdString();
+                EXPECT_EQ(After.Width, A.Turns ? Before.Height : Before.Width);
+                EXPECT_EQ(After.Height, A.Turns ? Before.Width : Before.Height);
+                EXPECT_EQ(After.Frames, 1);
+                EXPECT_TRUE(After.ClearCorner) << "the transparent ground is kept";
+                EXPECT_TRUE(After.RedMiddle);
+                EXPECT_EQ(After.Head, Before.Head) << "written in the file's own type and version";
+            } else if (!C.Written) {
+                EXPECT_EQ(Md5(File), Md5Before) << Words.toStdString();
+                if (A.SaysRefusal && !C.Words.isEmpty())
+                    EXPECT_TRUE(Words.contains(C.Words)) << Words.toStdString();
+                if (C.Name == "noise.jpg" && std::string(A.Road).rfind("browser:", 0) == 0)
+                    EXPECT_TRUE(Words.contains(QStringLiteral("无法读取图片文件"))) << Words.toStdString();
+            }
+            View->DiscardEdits();
+            MyViewContent.Modified = false;
+            View->hide();
+        }
+    }
+}
+
+// A progressive JPEG over the limit, which no reduced decode shows: OvixQView
+// names it by its size, and the browser's double-click says why it opens
+// nothing.
+TEST_F(LoadFacts, APictureThatCannotBeShownIsNamedByItsSize)
+{
+    const TSource S{"big-progressive.jpg", [](const QString &, const QString &File) {
+                        WriteBigJpeg(File, BigJpegSide, BigJpegSide, true);
+                    }};
+    const QString File = Fresh(S);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString Size = QStringLiteral("%1x%1").arg(BigJpegSide);
+    OpenInQView(File);
+    EXPECT_TRUE(QView->Caption().contains("  " + Size + "  ")) << QView->Caption().toStdString();
+    QView.reset();
+    Boxes.clear();
+    Select(S.Name);
+    if (Main->FrameImageView1->FileName.isEmpty()) {
+        Main->FileLBDblClick();
+        EXPECT_TRUE(Boxes.join('\n').contains(PictureTooBigText(BigJpegSide, BigJpegSide))) << Boxes.join('\n').toStdString();
+    } else {
+        // Shown reduced: the preview says the size instead.
+        EXPECT_EQ(Main->FrameImageView1->GetPictureWidth(), BigJpegSide);
     }
 }
 
