@@ -168,19 +168,16 @@ void PcxDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
             Progress.Abort();
             return;
         }
+        for (int i = 0; i < 256; ++i)
+            Pal[size_t(i)] = TPxRGB{p[1 + i * 3 + 2], p[1 + i * 3 + 1], p[1 + i * 3]};
         // The palette and its mark are no pixel data: a file whose rows end
-        // short is not completed from them. Without the mark the file ended
-        // before its palette (or inside it): the rows show as grey levels and
-        // the picture is marked, never passed off in made-up colours.
-        if (p[0] == 12) {
-            for (int i = 0; i < 256; ++i)
-                Pal[size_t(i)] = TPxRGB{p[1 + i * 3 + 2], p[1 + i * 3 + 1], p[1 + i * 3]};
+        // short is not completed from them. Without the mark the file may
+        // end inside its palette, whose colours then are not the file's: the
+        // picture is marked, so that nothing writes them back as its own.
+        if (p[0] == 12)
             pixelBytes -= 769;
-        } else {
-            for (int i = 0; i < 256; ++i)
-                Pal[size_t(i)] = TPxRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+        else
             Params.DataIncomplete = true;
-        }
     }
     Stream.SetPosition(start + PcxHeaderSize);
     std::vector<uint8_t> Data(size_t(std::max<int64_t>(0, pixelBytes)));
