@@ -352,7 +352,13 @@ inline TIncompleteSet MakeSgi(const QString &Dir)
     QByteArray Short = Convert(Dir, "t.sgi", W, Half, {"-compress", "None"});
     // The planes one after another: the header's 90 rows reach past the data.
     Put16BE(Short, 8, H);
-    return Finish(Dir, "sgi", Whole, Short);
+    TIncompleteSet S = Finish(Dir, "sgi", Whole, Short);
+    // 16000 x 16000 in three planes from 2 KB.
+    QByteArray Claim = Whole.left(512) + QByteArray(2000, '\x40');
+    Put16BE(Claim, 6, 16000);
+    Put16BE(Claim, 8, 16000);
+    S.Claims << Write(QDir(Dir).filePath("claim.sgi"), Claim);
+    return S;
 }
 
 } // namespace detail
