@@ -172,7 +172,17 @@ inline TIncompleteSet MakeJpeg(const QString &Dir)
     const QByteArray Whole = Convert(Dir, "t.jpg", W, H, {"-quality", "92", "-sampling-factor", "1x1"});
     // The scan stops at two thirds and the file ends as a whole one does.
     const QByteArray Short = Whole.left(Whole.size() * 2 / 3) + QByteArray("\xFF\xD9", 2);
-    return Finish(Dir, "jpg", Whole, Short, {Whole + QByteArray(300, '\0')});
+    TIncompleteSet S = Finish(Dir, "jpg", Whole, Short, {Whole + QByteArray(300, '\0')});
+    S.CutShows = true;
+    // The frame says 16000 x 16000; 200 bytes of its scan follow.
+    const int Sof = int(Whole.indexOf("\xFF\xC0")), Sos = int(Whole.indexOf("\xFF\xDA"));
+    if (Sof > 0 && Sos > Sof) {
+        QByteArray Claim = Whole.left(Sos + 2 + int(Get16(Whole, Sos + 2, false)) + 200);
+        Put16BE(Claim, Sof + 5, 16000);
+        Put16BE(Claim, Sof + 7, 16000);
+        S.Claims << Write(QDir(Dir).filePath("claim.jpg"), Claim);
+    }
+    return S;
 }
 
 inline TIncompleteSet MakeGif(const QString &Dir)
