@@ -129,9 +129,19 @@ TEST(LoadIncomplete, EveryReaderMarksDataThatEndsBeforeThePicture)
             SCOPED_TRACE(QFileInfo(Name).fileName().toStdString());
             if (Dispatcher) {
                 TRead D;
-                const size_t Most = LargestAllocation([&] { D = ThroughDispatcher(IO, Bitmap, Name); });
+                size_t Most = LargestAllocation([&] { D = ThroughDispatcher(IO, Bitmap, Name); });
                 EXPECT_LE(Most, ClaimBytes) << "dispatcher";
                 EXPECT_TRUE(IO.Aborting || D.Incomplete) << "dispatcher";
+                // By the name, where the content names no format.
+                Most = LargestAllocation([&] {
+                    try {
+                        IO.LoadFromFile(Name);
+                    } catch (...) {
+                        IO.Aborting = true;
+                    }
+                });
+                EXPECT_LE(Most, ClaimBytes) << "dispatcher by name";
+                EXPECT_TRUE(IO.Aborting || IO.Params().DataIncomplete) << "dispatcher by name";
             }
             for (const auto &Picture : Pictures) {
                 bool Refused = false;
