@@ -265,7 +265,8 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
         // rest of the file could hold are a claim of the header alone.
         const int64_t left = std::max<int64_t>(0, Stream.GetSize() - Stream.GetPosition());
         const int64_t mostRows = (left + 1) * 1032 / int64_t(rowbytes + 1);
-        if (!PxDataCanFill(int64_t(w) * h, mostRows * int64_t(w))) {
+        // (A size over the bitmap limit is refused as such below.)
+        if (int64_t(w) * h <= PxMaxPixelCount && !PxDataCanFill(int64_t(w) * h, mostRows * int64_t(w))) {
             Params.DataIncomplete = true;
             Progress.Abort();
             return;

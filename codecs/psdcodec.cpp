@@ -657,9 +657,11 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
             // layer is read all the same, to tell how that picture holds its
             // partly transparent colours.
             const bool Kept = Layers && (Count <= 1 || LoadLayers);
-            const bool WitnessOnly = !Kept && AlphaDeclared && Bitmap && !ThumbTaken && Count > 1;
+            // (A few layers only: the search for the witness looks at each
+            // against the others.)
+            const bool WitnessOnly = !Kept && AlphaDeclared && Bitmap && !ThumbTaken && Count > 1 && Count <= 64;
             TPxLayerList *Into = Kept ? Layers : WitnessOnly ? &Witnesses : nullptr;
-            if (Into) {
+            if (Into) try {
                 std::vector<TLayerRecord> Records;
                 for (int i = 0; i < Count; ++i)
                     Records.push_back(ReadLayerRecord(R, InfoEnd));
@@ -789,6 +791,14 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
                     const bool OwnMask = !(*Into)[i]->IsMask && i + 1 < Into->size() && (*Into)[i + 1]->IsMask;
                     Into->erase(Into->begin() + long(i), Into->begin() + long(i + (OwnMask ? 2 : 1)));
                 }
+            } catch (const EPsdData &) {
+                // Layers read only as a witness are no reason to refuse the
+                // merged picture: it is read without one.
+                if (!WitnessOnly)
+                    throw;
+                Witness = nullptr;
+                Witnesses.clear();
+                WitnessOthers.clear();
             }
         }
         R.Seek(InfoEnd);
