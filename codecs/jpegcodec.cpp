@@ -268,6 +268,20 @@ void JpegCheckFrame(j_decompress_ptr Info, bool WholeFrame)
     if ((WholeFrame || jpeg_has_multiple_scans(Info)) &&
         int64_t(Info->image_width) * Info->image_height > PxMaxPixelCount)
         ERREXIT1(Info, JERR_IMAGE_TOO_BIG, unsigned(PxMaxPixelCount));
+    // A Huffman code takes a bit at least, and every 8 x 8 block of the frame
+    // has one: a frame far beyond what the rest of its data could fill is a
+    // claim of the header, refused as data that ended before the picture.
+    // (Arithmetic coding can spend less than a bit on a block.)
+    if (!Info->arith_code && Info->src && Info->src->init_source == SourceInit) {
+        auto *Src = reinterpret_cast<TJpegSourceMgr *>(Info->src);
+        int64_t Left = int64_t(Info->src->bytes_in_buffer);
+        if (Src->Stream)
+            Left += std::max<int64_t>(0, Src->Stream->GetSize() - Src->Stream->GetPosition());
+        if (!PxDataCanFill(int64_t(Info->image_width) * Info->image_height, Left * 8 * 64)) {
+            Src->HitEnd = true;
+            ERREXIT(Info, JERR_INPUT_EOF);
+        }
+    }
 }
 
 TJpegDecoder::TJpegDecoder(std::atomic<bool> *Aborting)

@@ -171,9 +171,13 @@ void PcxDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
         for (int i = 0; i < 256; ++i)
             Pal[size_t(i)] = TPxRGB{p[1 + i * 3 + 2], p[1 + i * 3 + 1], p[1 + i * 3]};
         // The palette and its mark are no pixel data: a file whose rows end
-        // short is not completed from them.
+        // short is not completed from them. Without the mark the file may
+        // end inside its palette, whose colours then are not the file's: the
+        // picture is marked, so that nothing writes them back as its own.
         if (p[0] == 12)
             pixelBytes -= 769;
+        else
+            Params.DataIncomplete = true;
     }
     Stream.SetPosition(start + PcxHeaderSize);
     std::vector<uint8_t> Data(size_t(std::max<int64_t>(0, pixelBytes)));
@@ -194,6 +198,15 @@ void PcxDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     if (ParamsOnly)
         return;
     const bool mono = bits == 1 && planes == 1;
+    // A run of up to 63 bytes takes two bytes of data: rows beyond what the
+    // data could hold are a claim of the header, refused before allocating.
+    const int64_t mostBytes = H[2] == 1 ? int64_t(Data.size()) / 2 * 63 + 63 : int64_t(Data.size());
+    const int64_t mostRows = mostBytes / (int64_t(planes) * bpl) + 1;
+    if (!PxDataCanFill(int64_t(w) * h, mostRows * w)) {
+        Params.DataIncomplete = true;
+        Progress.Abort();
+        return;
+    }
     if (!PxAllocateOrAbort(Bitmap, w, h, mono ? px1g : px24RGB, Progress))
         return;
 

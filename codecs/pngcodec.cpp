@@ -171,6 +171,9 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
         return;
     }
     png_set_read_fn(S.Png, &Stream, ReadData);
+    // Image data is taken in small pieces: a file cut inside it loses only
+    // the rows of its last piece, the rows before it are shown.
+    png_set_compression_buffer_size(S.Png, 1024);
     try {
         if (!PngCall(S.Png, S.Info, CallReadInfo, nullptr)) {
             Progress.Abort();
@@ -258,6 +261,16 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
 
         const int channels = png_get_channels(S.Png, S.Info);
         const size_t rowbytes = png_get_rowbytes(S.Png, S.Info);
+        // Deflate makes at most 1032 bytes of a byte: rows beyond what the
+        // rest of the file could hold are a claim of the header alone.
+        const int64_t left = std::max<int64_t>(0, Stream.GetSize() - Stream.GetPosition());
+        const int64_t mostRows = (left + 1) * 1032 / int64_t(rowbytes + 1);
+        // (A size over the bitmap limit is refused as such below.)
+        if (int64_t(w) * h <= PxMaxPixelCount && !PxDataCanFill(int64_t(w) * h, mostRows * int64_t(w))) {
+            Params.DataIncomplete = true;
+            Progress.Abort();
+            return;
+        }
         const bool onePalette = depth == 1 && ct == PNG_COLOR_TYPE_PALETTE;
         if (depth == 1 && ct == PNG_COLOR_TYPE_GRAY) {
             Bitmap.Allocate(int(w), int(h), px1g);
@@ -294,7 +307,8 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
         const TPxRGB Map1 = Map.size() > 1 ? Map[1] : TPxRGB{};
         const double total = double(h) * passes;
         int counter = 0, last = -1;
-        for (int pass = 0; pass < passes && !Progress.Aborted(); ++pass) {
+        bool ended = false;
+        for (int pass = 0; pass < passes && !ended && !Progress.Aborted(); ++pass) {
             for (png_uint_32 y = 0; y < h; ++y) {
                 if (Progress.Aborted())
                     break;
@@ -302,9 +316,12 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
                 uint8_t *row = buffered ? Buffer.data() + (interlaced ? rowbytes * y : 0) : dst;
                 if (!PngCall(S.Png, S.Info, CallReadRow, row)) {
                     // The file ended, the image data ran out or a chunk was
-                    // damaged before the last row.
+                    // damaged before the last row: the rows read are the
+                    // picture, the rest stays blank. Without a row there is none.
                     Params.DataIncomplete = true;
-                    Progress.Abort();
+                    ended = true;
+                    if (counter == 0)
+                        Progress.Abort();
                     break;
                 }
                 if (alpha) {
@@ -333,10 +350,8 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
                 }
             }
         }
-        if (!Progress.Aborted() && !PngCall(S.Png, S.Info, CallReadEnd, nullptr)) {
+        if (!ended && !Progress.Aborted() && !PngCall(S.Png, S.Info, CallReadEnd, nullptr))
             Params.DataIncomplete = true; // no end chunk, or damage after the rows
-            Progress.Abort();
-        }
     } catch (const std::exception &) {
         Progress.Abort();
     }

@@ -19,7 +19,9 @@ bool IsAlnum(uint8_t c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-AnsiString ReadToken(TPxByteReader &R)
+// A token; AtEnd (when given) tells whether the data ended inside it rather
+// than after it.
+AnsiString ReadToken(TPxByteReader &R, bool *AtEnd = nullptr)
 {
     uint8_t c = 0;
     do {
@@ -33,8 +35,11 @@ AnsiString ReadToken(TPxByteReader &R)
         return "#" + Trim(t);
     }
     t += char(c);
-    while (R.Get(c) && IsAlnum(c))
+    bool more;
+    while ((more = R.Get(c)) && IsAlnum(c))
         t += char(c);
+    if (AtEnd)
+        *AtEnd = !more;
     return t;
 }
 
@@ -53,11 +58,11 @@ int64_t TokenNumber(const AnsiString &T)
 }
 
 // The next token that is not a comment.
-AnsiString ReadValueToken(TPxByteReader &R)
+AnsiString ReadValueToken(TPxByteReader &R, bool *AtEnd = nullptr)
 {
     AnsiString t;
     do
-        t = ReadToken(R);
+        t = ReadToken(R, AtEnd);
     while (!t.empty() && t[0] == '#');
     return t;
 }
@@ -245,9 +250,13 @@ void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
             for (int x = 0; x < w; ++x) {
                 uint8_t v[3];
                 for (int c = 0; c < spp; ++c) {
-                    const AnsiString t = ReadValueToken(R);
+                    bool atEnd = false;
+                    const AnsiString t = ReadValueToken(R, &atEnd);
                     if (t.empty())
                         return Short();
+                    // A number the data ends inside may be cut: "25" of "255".
+                    if (atEnd)
+                        Short();
                     const int64_t n = TokenNumber(t);
                     v[c] = To8(uint32_t(std::clamp<int64_t>(n, 0, maxv)), maxv);
                 }
@@ -420,6 +429,13 @@ void WbmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params,
     Params.ColorMap.clear();
     if (ParamsOnly)
         return;
+    // A bit a pixel: a header claiming far more than the data holds is refused.
+    const int64_t left = std::max<int64_t>(0, Stream.GetSize() - Stream.GetPosition());
+    if (!PxDataCanFill(int64_t(w) * h, left * 8)) {
+        Params.DataIncomplete = true;
+        Progress.Abort();
+        return;
+    }
     if (!PxAllocateOrAbort(Bitmap, int(w), int(h), px1g, Progress))
         return;
     const double factor = 100.0 / h;

@@ -244,6 +244,53 @@ void UnblendOverWhite(TPxBitmap &B)
     }
 }
 
+// How a merged picture holds its partly transparent colours, told by a
+// layer of the file: where that layer alone makes the picture (no other
+// shown layer reaches the pixel, the alphas agree), the merged colour is the
+// layer's as it is, or the layer's blended over white. 1 blended, 0 as they
+// are, -1 when no pixel tells them apart.
+struct TLayerRect {
+    int64_t Left, Top, Right, Bottom;
+    bool Holds(int64_t X, int64_t Y) const { return X >= Left && X < Right && Y >= Top && Y < Bottom; }
+};
+
+int MergedBlendedByLayer(TPxBitmap &Merged, TPxLayer &Layer, const std::vector<TLayerRect> &Others)
+{
+    if (!Merged.HasAlphaChannel() || !Layer.Bitmap.HasAlphaChannel())
+        return -1;
+    const TPxBitmap &MA = Merged.AlphaChannel();
+    const TPxBitmap &LA = Layer.Bitmap.AlphaChannel();
+    int Blended = 0, Plain = 0;
+    for (int y = 0; y < Layer.Bitmap.Height(); ++y) {
+        const int64_t My = int64_t(Layer.PosY) + y;
+        if (My < 0 || My >= Merged.Height())
+            continue;
+        for (int x = 0; x < Layer.Bitmap.Width(); ++x) {
+            const int64_t Mx = int64_t(Layer.PosX) + x;
+            const int a = LA.ScanLine(y)[x];
+            if (Mx < 0 || Mx >= Merged.Width() || a == 0 || a == 255 ||
+                std::abs(a - MA.ScanLine(int(My))[Mx]) > 1)
+                continue;
+            if (std::any_of(Others.begin(), Others.end(), [&](const TLayerRect &O) { return O.Holds(Mx, My); }))
+                continue;
+            const TPxRGB L = Layer.Bitmap.GetPixelRGB(x, y), M = Merged.GetPixelRGB(int(Mx), int(My));
+            const uint8_t Ls[3] = {L.r, L.g, L.b}, Ms[3] = {M.r, M.g, M.b};
+            for (int c = 0; c < 3; ++c) {
+                const int Over = (Ls[c] * a + 255 * (255 - a) + 127) / 255;
+                if (std::abs(Over - Ls[c]) <= 3)
+                    continue; // both ways give the same colour here
+                if (std::abs(Ms[c] - Over) <= 1)
+                    ++Blended;
+                else if (std::abs(Ms[c] - Ls[c]) <= 1)
+                    ++Plain;
+            }
+        }
+    }
+    if (Blended == Plain)
+        return -1;
+    return Blended > Plain ? 1 : 0;
+}
+
 // Places one decoded channel row into the bitmap. Channel -1 (or the channel
 // after the colour channels) is the alpha channel; others outside the mode's
 // colour channels are ignored.
@@ -350,6 +397,7 @@ struct TLayerRecord {
     int Opacity = 255;
     int Clipping = 0;
     int Flags = 0;
+    bool Normal = false; // blend mode "norm"
     bool HasMask = false;
     int64_t MaskTop = 0, MaskLeft = 0, MaskBottom = 0, MaskRight = 0;
     AnsiString Name;
@@ -370,7 +418,9 @@ TLayerRecord ReadLayerRecord(TReader &R, int64_t End)
         L.Channels.emplace_back(Id, R.U32());
     }
     R.Skip(4); // blend-mode signature
-    R.Skip(4); // blend-mode key
+    const std::vector<uint8_t> Key = R.Bytes(4);
+    // ImageMagick writes the key of later layers byte-reversed.
+    L.Normal = Key.size() == 4 && (std::memcmp(Key.data(), "norm", 4) == 0 || std::memcmp(Key.data(), "mron", 4) == 0);
     L.Opacity = R.U8();
     L.Clipping = R.U8();
     L.Flags = R.U8();
@@ -543,6 +593,11 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
     bool Unblended = false;
     bool AlphaDeclared = false; // the merged picture's transparency, by the layer count
     const TPxLayer *Cover = nullptr;
+    // A layer that tells how the merged picture holds its colours, and the
+    // places of the other shown layers.
+    TPxLayerList Witnesses;
+    TPxLayer *Witness = nullptr;
+    std::vector<TLayerRect> WitnessOthers;
     uint8_t h[26];
     TPsdHeader H;
     // A document without pixels has nothing to read (and its row buffers
@@ -598,10 +653,56 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
             const int Signed = int(int16_t(R.U16()));
             AlphaDeclared = Signed < 0;
             const int Count = std::abs(Signed);
-            if (Layers && (Count <= 1 || LoadLayers)) {
+            // A document of several layers read for its merged picture: one
+            // layer is read all the same, to tell how that picture holds its
+            // partly transparent colours.
+            const bool Kept = Layers && (Count <= 1 || LoadLayers);
+            // (A few layers only: the search for the witness looks at each
+            // against the others.)
+            const bool WitnessOnly = !Kept && AlphaDeclared && Bitmap && !ThumbTaken && Count > 1 && Count <= 64;
+            TPxLayerList *Into = Kept ? Layers : WitnessOnly ? &Witnesses : nullptr;
+            if (Into) try {
                 std::vector<TLayerRecord> Records;
                 for (int i = 0; i < Count; ++i)
                     Records.push_back(ReadLayerRecord(R, InfoEnd));
+                // A witness: shown, opaque as a layer, blended normally, no
+                // mask, its own transparency; the topmost such one.
+                const auto Qualifies = [](const TLayerRecord &Rec) {
+                    return !(Rec.Flags & 2) && Rec.Opacity == 255 && Rec.Normal && !Rec.HasMask && Rec.Clipping == 0 &&
+                           Rec.Right > Rec.Left && Rec.Bottom > Rec.Top &&
+                           std::any_of(Rec.Channels.begin(), Rec.Channels.end(),
+                                       [](const auto &C) { return C.first == -1; });
+                };
+                // The other shown layers of record I.
+                const auto OthersOf = [&Records, Count](int I) {
+                    std::vector<TLayerRect> Others;
+                    for (int i = 0; i < Count; ++i) {
+                        const TLayerRecord &Rec = Records[size_t(i)];
+                        if (i != I && !(Rec.Flags & 2) && Rec.Opacity > 0)
+                            Others.push_back(TLayerRect{Rec.Left, Rec.Top, Rec.Right, Rec.Bottom});
+                    }
+                    return Others;
+                };
+                // Whether some of the record's place (looked at on a grid of
+                // at most 64 x 64 points) lies under no other shown layer.
+                const auto Alone = [](const TLayerRecord &Rec, const std::vector<TLayerRect> &Others) {
+                    const int64_t W = Rec.Right - Rec.Left, H = Rec.Bottom - Rec.Top;
+                    for (int64_t j = 0; j < std::min<int64_t>(H, 64); ++j)
+                        for (int64_t k = 0; k < std::min<int64_t>(W, 64); ++k) {
+                            const int64_t X = Rec.Left + k * W / std::min<int64_t>(W, 64);
+                            const int64_t Y = Rec.Top + j * H / std::min<int64_t>(H, 64);
+                            if (std::none_of(Others.begin(), Others.end(),
+                                             [X, Y](const TLayerRect &O) { return O.Holds(X, Y); }))
+                                return true;
+                        }
+                    return false;
+                };
+                int WitnessAt = -1;
+                for (int i = Count - 1; i >= 0 && WitnessAt < 0; --i)
+                    if (Qualifies(Records[size_t(i)]) && Alone(Records[size_t(i)], OthersOf(i)))
+                        WitnessAt = i;
+                if (WitnessAt >= 0)
+                    WitnessOthers = OthersOf(WitnessAt);
                 // The channels' data follows the records: declared lengths the
                 // section cannot hold would only size buffers for missing rows.
                 int64_t Declared = 0;
@@ -614,7 +715,7 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
                     const TLayerRecord &Rec = Records[size_t(i)];
                     // A layer whose pixels come in a kind this reader does not
                     // decode is left out (the merged picture still shows it).
-                    if (!LayerKindsDecodable(R, Rec)) {
+                    if (!LayerKindsDecodable(R, Rec) || (WitnessOnly && i != WitnessAt)) {
                         for (const auto &Channel : Rec.Channels)
                             R.Skip(Channel.second);
                         ReportPercent(Progress, int(double(i) / Count * 100));
@@ -672,20 +773,32 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
                     }
                     if (L->Bitmap.HasAlphaChannel())
                         L->Bitmap.AlphaChannel().SyncFull();
-                    Layers->push_back(std::move(L));
+                    if (i == WitnessAt && (WitnessOnly || Count == 1))
+                        Witness = L.get();
+                    Into->push_back(std::move(L));
                     if (Mask)
-                        Layers->push_back(std::move(Mask));
+                        Into->push_back(std::move(Mask));
                     ReportPercent(Progress, int(double(i) / Count * 100));
                 }
                 // Layers without pixels go, with the mask that belongs to them.
-                for (size_t i = 0; i < Layers->size();) {
-                    if (!(*Layers)[i]->Bitmap.IsEmpty()) {
+                for (size_t i = 0; i < Into->size();) {
+                    if (!(*Into)[i]->Bitmap.IsEmpty()) {
                         ++i;
                         continue;
                     }
-                    const bool OwnMask = !(*Layers)[i]->IsMask && i + 1 < Layers->size() && (*Layers)[i + 1]->IsMask;
-                    Layers->erase(Layers->begin() + long(i), Layers->begin() + long(i + (OwnMask ? 2 : 1)));
+                    if ((*Into)[i].get() == Witness)
+                        Witness = nullptr;
+                    const bool OwnMask = !(*Into)[i]->IsMask && i + 1 < Into->size() && (*Into)[i + 1]->IsMask;
+                    Into->erase(Into->begin() + long(i), Into->begin() + long(i + (OwnMask ? 2 : 1)));
                 }
+            } catch (const EPsdData &) {
+                // Layers read only as a witness are no reason to refuse the
+                // merged picture: it is read without one.
+                if (!WitnessOnly)
+                    throw;
+                Witness = nullptr;
+                Witnesses.clear();
+                WitnessOthers.clear();
             }
         }
         R.Seek(InfoEnd);
@@ -745,8 +858,11 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
         if (Bitmap->HasAlphaChannel())
             Bitmap->AlphaChannel().SyncFull();
         // Writers differ: some blend the colours over white, others store
-        // them as they are; what the rows hold tells which.
-        if (AlphaDeclared && (H.Mode == 1 || H.Mode == 3) && Wanted > nc && MattedOverWhite(*Bitmap)) {
+        // them as they are. A layer that alone makes some of the picture
+        // tells which; without one, what the rows hold.
+        const int Told = AlphaDeclared && Witness ? MergedBlendedByLayer(*Bitmap, *Witness, WitnessOthers) : -1;
+        if (AlphaDeclared && (H.Mode == 1 || H.Mode == 3) && Wanted > nc &&
+            (Told == 1 || (Told < 0 && MattedOverWhite(*Bitmap)))) {
             // A plain layer copied over the colours below makes the pass needless.
             Cover = CoveringLayer(*Bitmap, Layers, Params.NativePixelFormat);
             if (!Cover)

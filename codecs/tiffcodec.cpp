@@ -603,17 +603,23 @@ bool ReadHeader(TStream &S, int64_t Base, bool &LE, int64_t &First)
 
 // Walks the chain from First; loads directory Wanted into D. Returns the
 // number of directories counted. A directory met a second time ends the walk.
-int WalkChain(TTiffDir &D, int64_t First, int Wanted, bool &Loaded)
+// A directory that the file ends before or inside (a file cut in a later
+// page) is counted and sets Cut.
+int WalkChain(TTiffDir &D, int64_t First, int Wanted, bool &Loaded, bool &Cut)
 {
     Loaded = false;
+    Cut = false;
     std::set<int64_t> Seen;
     int64_t o = First;
     int Index = 0;
     while (o != 0 && Seen.insert(o).second) {
         TTiffDir Probe(D.FS, D.LE, D.Base);
         uint8_t c[2];
-        if (!Probe.ReadAt(o, c, 2))
+        if (!Probe.ReadAt(o, c, 2)) {
+            Cut = true;
+            ++Index;
             break;
+        }
         const int n = Probe.U16(c);
         if (n == 0)
             break;
@@ -623,13 +629,14 @@ int WalkChain(TTiffDir &D, int64_t First, int Wanted, bool &Loaded)
             Loaded = true;
         }
         const int64_t NextAt = o + 2 + 12 * int64_t(n);
-        if (D.Base + NextAt >= D.Size)
-            break;
         uint8_t b[4];
-        if (!Probe.ReadAt(NextAt, b, 4))
+        if (D.Base + NextAt + 4 > D.Size || !Probe.ReadAt(NextAt, b, 4)) {
+            Cut = true;
+            ++Index;
             break;
+        }
         int64_t Next = int32_t(Probe.U32(b));
-        if (Next == o || Next < 0 || Next < 8 || D.Base + Next >= D.Size)
+        if (Next == o || Next < 0 || Next < 8)
             Next = 0;
         ++Index;
         o = Next;
@@ -849,8 +856,11 @@ void TiffDecodeImage(TPxBitmap &Bitmap, TStream &Stream, int &PageCount, bool Th
         return;
     }
     TTiffDir D(Stream, LE, Base);
-    bool Loaded = false;
-    PageCount = WalkChain(D, First, Params.TiffImageIndex, Loaded);
+    bool Loaded = false, Cut = false;
+    PageCount = WalkChain(D, First, Params.TiffImageIndex, Loaded, Cut);
+    // A later page the file ends in: this one may load whole, the file is not.
+    if (Cut)
+        Params.DataIncomplete = true;
     if (!Loaded) {
         if (D.Short)
             Params.DataIncomplete = true; // the directory lies beyond the end of the file

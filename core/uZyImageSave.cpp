@@ -554,9 +554,15 @@ bool SaveWithImageLibrary(const TBitmap &Graphic, const QString &Target, int Cod
         P.J2kRate = 0.85;
     }
     if (Code == 26) {
-        const int S = std::min(Graphic.Width(), Graphic.Height());
-        const int Side = S < 24 ? 16 : S < 32 ? 24 : S < 48 ? 32 : S < 64 ? 48 : 64;
-        P.IcoSizes[0] = TIcoSize{Side, Side};
+        const int W = Graphic.Width(), H = Graphic.Height();
+        if (FromSource && FileTypeCodeOf(SourceFile) == 26 && W <= 256 && H <= 256) {
+            // An icon written over an icon keeps its own size (128, 256...).
+            P.IcoSizes[0] = TIcoSize{W, H};
+        } else {
+            const int S = std::min(W, H);
+            const int Side = S < 24 ? 16 : S < 32 ? 24 : S < 48 ? 32 : S < 64 ? 48 : 64;
+            P.IcoSizes[0] = TIcoSize{Side, Side};
+        }
     }
     IO.SaveToFile(Target);
     return !IO.Aborting;

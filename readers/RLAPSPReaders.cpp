@@ -95,6 +95,8 @@ void TRLAGraphic::LoadFromStream(TStream &Stream)
     }
     const TImageProperties &P = FProperties;
     CheckPixelCount(P.PixelWidth, P.PixelHeight, RLAName);
+    // Runs of up to 128 samples from two bytes.
+    CheckDataCanFill(P.PixelWidth, P.PixelHeight, (Stream.GetSize() - FStartOffset) / 2 * 128, RLAName);
     // Channel buffers hold one byte per sample, and the converter reads three
     // planes (four with matte) whatever the header counts.
     const bool Alpha = P.Scheme == scRGBA;
@@ -237,6 +239,8 @@ void TPSPGraphic::LoadFromStream(TStream &Stream)
         RaiseReaderError(RareStrings::InvalidFormat, {PSPName});
     const TImageProperties &P = FProperties;
     CheckPixelCount(P.PixelWidth, P.PixelHeight, PSPName);
+    // Deflate makes at most 1032 bytes of one (runs fewer).
+    CheckDataCanFill(P.PixelWidth, P.PixelHeight, (Stream.GetSize() - FStartOffset) * 1032, PSPName);
     BeginPhase(RareStrings::Preparing);
     uint32_t RowBytes = 0;
     RunThenAlways(

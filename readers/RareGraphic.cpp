@@ -136,6 +136,14 @@ void TRareGraphic::CheckPixelCount(uint64_t Width, uint64_t Height, const char *
         RaiseReaderError(RareStrings::InvalidFormat, {FormatName});
 }
 
+void TRareGraphic::CheckDataCanFill(uint64_t Width, uint64_t Height, int64_t MostPixels, const char *FormatName)
+{
+    if (PxDataCanFill(int64_t(Width * Height), std::max<int64_t>(MostPixels, 0)))
+        return;
+    LoadFacts.Incomplete = true;
+    RaiseReaderError(RareStrings::StreamReadError, {FormatName});
+}
+
 void TRareGraphic::BeginPhase(const char *Message, int AreaHeight)
 {
     FPhaseMessage = QString::fromLatin1(Message);

@@ -152,6 +152,10 @@ protected:
     };
     // Refuses sizes beyond RareMaxPixelCount with the reader's format error.
     void CheckPixelCount(uint64_t Width, uint64_t Height, const char *FormatName) const;
+    // Refuses, marked incomplete, a size beyond what the data could fill
+    // (MostPixels at best) before the bitmap is allocated: a short file still
+    // shows while its picture is small.
+    void CheckDataCanFill(uint64_t Width, uint64_t Height, int64_t MostPixels, const char *FormatName);
     // Opens a phase (stage starting, percent 0) and places ProgressArea at the top.
     void BeginPhase(const char *Message, int AreaHeight = 1);
     // Per row: stage running with Row * 100 / Height rounded, redraw set; then

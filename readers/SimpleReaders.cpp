@@ -87,6 +87,14 @@ void TSGIGraphic::LoadFromStream(TStream &Stream)
     if (P.SampleCount == 0)  // no plane to read
         RaiseReaderError(RareStrings::InvalidFormat, {SGIName});
     CheckPixelCount(P.PixelWidth, P.PixelHeight, SGIName);
+    {
+        // Planes one after another, or runs of up to 127 samples from two
+        // bytes (four for 16-bit samples).
+        const int64_t Left = Stream.GetSize() - FStartOffset - SGIHeaderSize;
+        const int64_t Sample = P.SampleBits > 8 ? 2 : 1;
+        CheckDataCanFill(P.PixelWidth, P.PixelHeight,
+                         (P.Packing == pkRLE ? Left / (2 * Sample) * 127 : Left / Sample) / P.SampleCount, SGIName);
+    }
     BeginPhase(RareStrings::Preparing);
 
     RowOffsets.clear();
@@ -203,6 +211,8 @@ void TAutodeskGraphic::LoadFromStream(TStream &Stream)
     const TImageProperties &P = FProperties;
     CheckPixelCount(P.PixelWidth, P.PixelHeight, AutodeskName);
     Stream.SetPosition(FStartOffset);
+    // A byte a pixel after the header and its palette.
+    CheckDataCanFill(P.PixelWidth, P.PixelHeight, Remaining(Stream) - 32 - 768, AutodeskName);
     BeginPhase(RareStrings::Transfering);
     RunThenAlways(
         [&] {
@@ -302,8 +312,7 @@ void TCUTGraphic::LoadFromStream(TStream &Stream)
     Stream.SetPosition(FStartOffset + 6);
     // Short data leaves rows blank, but a run of 2 bytes gives at most 127
     // pixels: a declared size far beyond that is not allocated.
-    if (!PxDataCanFill(int64_t(P.PixelWidth) * P.PixelHeight, std::max<int64_t>(Remaining(Stream), 0) / 2 * 127))
-        RaiseReaderError(RareStrings::StreamReadError, {"Dr. Halo"});
+    CheckDataCanFill(P.PixelWidth, P.PixelHeight, std::max<int64_t>(Remaining(Stream), 0) / 2 * 127, "Dr. Halo");
     BeginPhase(RareStrings::Transfering, 0);
     RunThenAlways(
         [&] {

@@ -411,6 +411,26 @@ void TTIFFGraphic::LoadFromStream(TStream &Stream)
         return;
     }
     CheckPixelCount(P.PixelWidth, P.PixelHeight, TIFFName);
+    {
+        // Pixels the file could hold at best, by its packing: unpacked
+        // samples, runs of 128 bytes from two, LZW codes of 9 bits or more
+        // of up to 4096 bytes, deflate's 1032 bytes from one, a JPEG block of
+        // 64 pixels from a bit. Fax and the rarer packings are left unbounded.
+        const int64_t Left = std::max<int64_t>(0, Stream.GetSize() - FStartOffset);
+        const int64_t Bits = std::max<int64_t>(1, int64_t(P.SampleBits) * std::max<int>(1, P.SampleCount));
+        int64_t Most = -1;
+        switch (P.Packing) {
+        case pkNone: Most = Left * 8 / Bits; break;
+        case pkPackBits: Most = Left / 2 * 128 * 8 / Bits; break;
+        case pkLZW: Most = Left * 8 / 9 * 4096 * 8 / Bits; break;
+        case pkLZ77: Most = Left * 1032 * 8 / Bits; break;
+        case pkJPEG:
+        case pkOldJPEG: Most = Left * 8 * 64; break;
+        default: break;
+        }
+        if (Most >= 0)
+            CheckDataCanFill(P.PixelWidth, P.PixelHeight, Most, TIFFName);
+    }
     BeginPhase(RareStrings::Preparing);  // the area spans the still empty bitmap
 
     TCardinalArray Offsets, ByteCounts;

@@ -2,6 +2,7 @@
 // time and texts.
 #include "pictures/png/pngpicture.h"
 #include "pictures/png/pngprivate.h"
+#include "platform/pixkit/PxBitmap.h"
 
 #include <zlib.h>
 
@@ -234,6 +235,17 @@ bool TChunkIHDR::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
     if (IHDRData.InterlaceMethod > 1)
         Raise<EPNGUnknownInterlace>(pngtexts::EPNGUnknownInterlaceText);
     FOwner->SetInterlaceMethod(IHDRData.InterlaceMethod);
+    // Deflate makes at most 1032 bytes of a byte: rows beyond what the rest
+    // of the file could hold are a claim of the header, refused before the
+    // picture is allocated.
+    // (A header that is wrong or too large is refused as such below.)
+    const int64_t Pixels = int64_t(IHDRData.Width) * IHDRData.Height;
+    if (DibBitsFor(IHDRData.ColorType, IHDRData.BitDepth) != 0 && Pixels > 0 && Pixels <= PngMaxPixelCount) {
+        const int64_t MostRows = (std::max<int64_t>(Remaining(Stream), 0) + 1) * 1032 /
+                                 (int64_t(PngRowBytes(IHDRData, int(IHDRData.Width))) + 1);
+        if (!PxDataCanFill(Pixels, MostRows * IHDRData.Width))
+            Raise<EPngUnexpectedEnd>(pngtexts::EPngUnexpectedEndText);
+    }
     PrepareImageData();
     return true;
 }

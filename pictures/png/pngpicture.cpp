@@ -362,8 +362,15 @@ void TPngPicture::LoadChunks(TStream &Stream)
     bool First = true;
     for (;;) {
         uint8_t Head[8];
-        if (!TryReadExact(Stream, Head, 8))
+        if (!TryReadExact(Stream, Head, 8)) {
+            // The file ends after (or inside) its image data: the picture is
+            // the rows that came, marked incomplete.
+            if (HasIDAT) {
+                LoadFacts.Incomplete = true;
+                break;
+            }
             Raise<EPngUnexpectedEnd>(pngtexts::EPngUnexpectedEndText);
+        }
         const uint32_t Length = ReadBE32(Head);
         char Name[4];
         std::memcpy(Name, Head + 4, 4);
@@ -388,8 +395,19 @@ void TPngPicture::LoadChunks(TStream &Stream)
         FChunkList.Add(Chunk);
         if (typeid(*Chunk) == typeid(TChunk) && (uint8_t(Name[0]) & 0x20) == 0)
             Raise<EPNGUnknownCriticalChunk>(pngtexts::EPNGUnknownCriticalChunkText);
-        if (!Chunk->LoadFromStream(Stream, Name, int32_t(Length)))
+        if (HasIDAT) {
+            // A chunk after the image data that the file ends inside goes.
+            try {
+                if (!Chunk->LoadFromStream(Stream, Name, int32_t(Length)))
+                    break;
+            } catch (const EPngUnexpectedEnd &) {
+                delete FChunkList.Remove(Chunk);
+                LoadFacts.Incomplete = true;
+                break;
+            }
+        } else if (!Chunk->LoadFromStream(Stream, Name, int32_t(Length))) {
             break;
+        }
         if (IsIDAT)
             HasIDAT = true;
         if (std::memcmp(Name, "IEND", 4) == 0)

@@ -307,12 +307,25 @@ TEST(Png, TruncatedAndGarbageFiles)
     TIOParamsVals W;
     W.PngCompression = 0; // a long image data chunk to cut through
     const std::vector<uint8_t> Good = WritePng(B, W);
+    // Cut before its image data a file is refused; cut inside it, the rows
+    // read are the picture's own and the load is marked incomplete.
+    const std::string Text(Good.begin(), Good.end());
+    const size_t ImageData = Text.find("IDAT") + 4;
+    int Shown = 0;
     for (size_t n = 0; n + 12 < Good.size(); n += (n < 100 ? 1 : 97)) {
         SCOPED_TRACE(n);
         TIOParamsVals P;
         auto R = ReadPng(std::vector<uint8_t>(Good.begin(), Good.begin() + int64_t(n)), P);
-        EXPECT_TRUE(R->Aborted);
+        if (R->Aborted)
+            continue;
+        ++Shown;
+        EXPECT_GE(n, ImageData);
+        EXPECT_TRUE(P.DataIncomplete);
+        ASSERT_EQ(R->Bitmap.Width(), 50);
+        ASSERT_EQ(R->Bitmap.Height(), 40);
+        EXPECT_EQ(R->Bitmap.GetPixelRGB(7, 0), B.GetPixelRGB(7, 0));
     }
+    EXPECT_GT(Shown, 0);
     std::mt19937 Rng(5);
     for (int t = 0; t < 200; ++t) {
         std::vector<uint8_t> D = Good;

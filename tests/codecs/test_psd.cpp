@@ -485,6 +485,41 @@ TEST(Psd, MergedTransparencyReadsAsItsWriterStoredIt)
     }
 }
 
+// Light colours under partial transparency are no sign of a blend over
+// white: ImageMagick's documents keep them as they are, and so do we.
+TEST(Psd, LightColoursKeptAsTheyAreReadAsTheyAre)
+{
+    QTemporaryDir Dir;
+    const struct {
+        const char *Name;
+        QStringList Args;
+    } Cases[] = {
+        {"8-bit packed", {"-depth", "8", "-compress", "RLE"}},
+        {"16-bit packed", {"-depth", "16", "-compress", "RLE"}},
+        {"8-bit", {"-depth", "8", "-compress", "None"}},
+        {"one layer", {"(", "+clone", ")", "-depth", "8", "-compress", "RLE"}},
+        // The first picture is the merged one, the others its layers.
+        {"two layers", {"(", "+clone", ")", "(", "+clone", "-crop", "4x2+2+1", ")", "-depth", "8", "-compress", "RLE"}},
+    };
+    int n = 0;
+    for (const auto &c : Cases) {
+        SCOPED_TRACE(c.Name);
+        const QString Document = Dir.filePath(QStringLiteral("light%1.psd").arg(n++));
+        QString Error;
+        ASSERT_TRUE(RunConvert(QStringList{"-size", "8x4", "xc:rgba(250,240,230,0.5)"} << c.Args << Document, nullptr,
+                               Error))
+            << Error.toStdString();
+        const TRgba Got = ReadThroughDispatcher(Document);
+        ASSERT_EQ(Got.W, 8);
+        for (size_t i = 0; i < Got.Px.size(); i += 4) {
+            EXPECT_NEAR(Got.Px[i], 250, 1) << i;
+            EXPECT_NEAR(Got.Px[i + 1], 240, 1) << i;
+            EXPECT_NEAR(Got.Px[i + 2], 230, 1) << i;
+            EXPECT_NEAR(Got.Px[i + 3], 128, 1) << i;
+        }
+    }
+}
+
 TEST(Psd, EmptyLayerGoesWithItsMask)
 {
     TBytes Rec;

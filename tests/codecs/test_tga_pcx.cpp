@@ -491,7 +491,8 @@ TEST(Pcx, RunsAcrossPlanesPalettesAndDamagedData)
     EXPECT_EQ(R->B.GetPixelRGB(1, 0), (TPxRGB{30, 20, 20}));
     EXPECT_EQ(R->B.GetPixelRGB(1, 1), (TPxRGB{40, 40, 40}));
 
-    // 256 colours: the palette is the last 768 bytes, whatever comes before.
+    // 256 colours: the palette is the last 768 bytes, whatever comes before;
+    // without its mark the file may end inside it, and the load says so.
     D = PcxHeader(8, 1, 2, 1, 2, false);
     D.push_back(1), D.push_back(2);
     D.push_back(99); // not 12
@@ -500,6 +501,12 @@ TEST(Pcx, RunsAcrossPlanesPalettesAndDamagedData)
     R = ReadPcx(D, P);
     ASSERT_FALSE(R->Aborted);
     EXPECT_EQ(R->B.GetPixelRGB(1, 0), (TPxRGB{7, 253, 2}));
+    EXPECT_TRUE(P.DataIncomplete);
+    D[D.size() - 769] = 12;
+    TIOParamsVals Marked;
+    R = ReadPcx(D, Marked);
+    EXPECT_EQ(R->B.GetPixelRGB(1, 0), (TPxRGB{7, 253, 2}));
+    EXPECT_FALSE(Marked.DataIncomplete);
 
     // 1 bit x 4 planes: index bits from each plane.
     D = PcxHeader(1, 4, 2, 1, 2, false);

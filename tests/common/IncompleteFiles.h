@@ -27,6 +27,15 @@ struct TIncompleteSet {
     QStringList AlsoWhole; // other shapes of a whole file: never marked
     QString Cut;           // the first third of Whole's bytes
     QString Short;         // the data ends cleanly after half of the rows
+    bool CutShows = false; // the cut file's rows are read and shown, not refused
+    // Files cut where a reader may miss it (inside the palette after the
+    // rows, inside the last number, in a later page): Frames frames, the
+    // page the cut reaches counted.
+    QStringList AlsoCut;
+    int Frames = 1;
+    // A few bytes whose header claims a picture far beyond what they can
+    // fill: refused or marked, and never allocated at that size.
+    QStringList Claims;
 };
 
 struct TIncompleteMaker {
@@ -145,7 +154,17 @@ inline TIncompleteSet MakePng(const QString &Dir)
     Put32BE(Short, 29, Crc32(Short.constData() + 12, 17));
     // After IEND nothing counts: a chunk there, or stray bytes.
     QByteArray Extra = Whole + PngChunk("tEXt", QByteArray("Comment\0late", 12)) + QByteArray(40, '\x55');
-    return Finish(Dir, "png", Whole, Short, {Extra});
+    TIncompleteSet S = Finish(Dir, "png", Whole, Short, {Extra});
+    S.CutShows = true;
+    // 16000 x 16000 RGB, 768 MB, from a few bytes of image data.
+    QByteArray Ihdr(13, '\0');
+    Put32BE(Ihdr, 0, 16000);
+    Put32BE(Ihdr, 4, 16000);
+    Ihdr[8] = 8, Ihdr[9] = 2;
+    const QByteArray Claim = QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", Ihdr) +
+                             PngChunk("IDAT", QByteArray("\x78\x9c\x63\x60\x00\x00", 6)) + PngChunk("IEND", {});
+    S.Claims << Write(QDir(Dir).filePath("claim.png"), Claim);
+    return S;
 }
 
 inline TIncompleteSet MakeJpeg(const QString &Dir)
@@ -153,7 +172,17 @@ inline TIncompleteSet MakeJpeg(const QString &Dir)
     const QByteArray Whole = Convert(Dir, "t.jpg", W, H, {"-quality", "92", "-sampling-factor", "1x1"});
     // The scan stops at two thirds and the file ends as a whole one does.
     const QByteArray Short = Whole.left(Whole.size() * 2 / 3) + QByteArray("\xFF\xD9", 2);
-    return Finish(Dir, "jpg", Whole, Short, {Whole + QByteArray(300, '\0')});
+    TIncompleteSet S = Finish(Dir, "jpg", Whole, Short, {Whole + QByteArray(300, '\0')});
+    S.CutShows = true;
+    // The frame says 16000 x 16000; 200 bytes of its scan follow.
+    const int Sof = int(Whole.indexOf("\xFF\xC0")), Sos = int(Whole.indexOf("\xFF\xDA"));
+    if (Sof > 0 && Sos > Sof) {
+        QByteArray Claim = Whole.left(Sos + 2 + int(Get16(Whole, Sos + 2, false)) + 200);
+        Put16BE(Claim, Sof + 5, 16000);
+        Put16BE(Claim, Sof + 7, 16000);
+        S.Claims << Write(QDir(Dir).filePath("claim.jpg"), Claim);
+    }
+    return S;
 }
 
 inline TIncompleteSet MakeGif(const QString &Dir)
@@ -174,7 +203,22 @@ inline TIncompleteSet MakeGif(const QString &Dir)
     if (At + 9 <= Short.size() && Short[At] == ',')
         Put16LE(Short, At + 7, H);
     // Readers take a file whose last frame is whole but whose trailer is missing.
-    return Finish(Dir, "gif", Whole, Short, {Whole.left(Whole.size() - 1)});
+    TIncompleteSet S = Finish(Dir, "gif", Whole, Short, {Whole.left(Whole.size() - 1)});
+    // A frame of 59277 x 2554 from 157 bytes: two colours, codes of 3 bits.
+    QByteArray Claim("GIF89a", 6);
+    Claim += QByteArray(7, '\0');
+    Put16LE(Claim, 6, 59277);
+    Put16LE(Claim, 8, 2554);
+    Claim[10] = char(0x80);
+    Claim += QByteArray("\0\0\0\xff\xff\xff", 6);
+    QByteArray Frame(",\0\0\0\0\0\0\0\0\0", 10);
+    Put16LE(Frame, 5, 59277);
+    Put16LE(Frame, 7, 2554);
+    Claim += Frame + QByteArray("\x02", 1);
+    const int Data = 157 - int(Claim.size()) - 3;
+    Claim += char(Data) + QByteArray(Data, '\x92') + QByteArray("\0;", 2);
+    S.Claims << Write(QDir(Dir).filePath("claim.gif"), Claim);
+    return S;
 }
 
 inline TIncompleteSet MakeTiff(const QString &Dir)
@@ -195,7 +239,21 @@ inline TIncompleteSet MakeTiff(const QString &Dir)
         else
             LE ? Put32LE(Short, E + 8, H) : Put32BE(Short, E + 8, H);
     }
-    return Finish(Dir, "tif", Whole, Short, {Whole + QByteArray(64, '\0')});
+    TIncompleteSet S = Finish(Dir, "tif", Whole, Short, {Whole + QByteArray(64, '\0')});
+    // Two pages, each data before its directory: the file ends in the
+    // second page's data, the first page is whole.
+    const QString Two = QDir(Dir).filePath("two.tif");
+    RunTool(QStringLiteral("convert"), {"-seed", "7", "-size", QStringLiteral("%1x%2").arg(W).arg(H), "plasma:red-blue",
+                                        "plasma:green-yellow", "-depth", "8", "-compress", "lzw", Two});
+    const QByteArray Pages = Read(Two);
+    QFile::remove(Two);
+    const bool PagesLE = Pages.startsWith("II");
+    const int First = int(Get32(Pages, 4, PagesLE));
+    const int FirstEnd = First + 2 + 12 * int(Get16(Pages, First, PagesLE));
+    const int Second = int(Get32(Pages, FirstEnd, PagesLE));
+    S.AlsoCut << Write(QDir(Dir).filePath("cut-page2.tif"), Pages.left((FirstEnd + 4 + Second) / 2));
+    S.Frames = 2;
+    return S;
 }
 
 inline TIncompleteSet MakeBmp(const QString &Dir)
@@ -219,7 +277,21 @@ inline TIncompleteSet MakePcx(const QString &Dir)
     const QByteArray Whole = Convert(Dir, "t.pcx", W, H, {"-type", "TrueColor"});
     QByteArray Short = Convert(Dir, "t.pcx", W, Half, {"-type", "TrueColor"});
     Put16LE(Short, 10, int(Get16(Short, 6, true)) + H - 1);
-    return Finish(Dir, "pcx", Whole, Short);
+    TIncompleteSet S = Finish(Dir, "pcx", Whole, Short);
+    // 256 colours: the rows whole, the file ends inside the palette after them.
+    const QByteArray Indexed = Convert(Dir, "t.pcx", W, H, {"-type", "Palette", "-colors", "200"});
+    S.AlsoCut << Write(QDir(Dir).filePath("cut-palette.pcx"), Indexed.left(Indexed.size() - 300));
+    // 17233 x 12889 in 24 bits from 2.3 KB of runs.
+    QByteArray Claim(128, '\0');
+    Claim[0] = 10, Claim[1] = 5, Claim[2] = 1, Claim[3] = 8;
+    Put16LE(Claim, 8, 17233 - 1);
+    Put16LE(Claim, 10, 12889 - 1);
+    Claim[65] = 3;
+    Put16LE(Claim, 66, 17234);
+    for (int i = 0; i < 1100; ++i)
+        Claim += QByteArray("\xff\x80", 2);
+    S.Claims << Write(QDir(Dir).filePath("claim.pcx"), Claim);
+    return S;
 }
 
 inline TIncompleteSet MakePnm(const QString &Dir)
@@ -228,7 +300,17 @@ inline TIncompleteSet MakePnm(const QString &Dir)
     QByteArray Short = Convert(Dir, "t.ppm", W, Half);
     const QByteArray From = QByteArray::number(W) + ' ' + QByteArray::number(Half) + '\n';
     Short.replace(Short.indexOf(From), From.size(), QByteArray::number(W) + ' ' + QByteArray::number(H) + '\n');
-    return Finish(Dir, "ppm", Whole, Short);
+    TIncompleteSet S = Finish(Dir, "ppm", Whole, Short);
+    // Plain grey and colour maps whose last number "255" is cut to "25".
+    for (const char *Magic : {"P2", "P3"}) {
+        QByteArray Plain = QByteArray(Magic) + ' ' + QByteArray::number(W) + ' ' + QByteArray::number(H) + " 255\n";
+        for (int i = 1; i < W * H * (Magic[1] == '3' ? 3 : 1); ++i)
+            Plain += QByteArray::number(i * 7 % 200 + 10) + (i % 12 == 11 ? '\n' : ' ');
+        Plain += "255";
+        S.AlsoWhole << Write(QDir(Dir).filePath(QStringLiteral("plain-%1.pnm").arg(Magic)), Plain.left(Plain.size() - 3) + "255\n");
+        S.AlsoCut << Write(QDir(Dir).filePath(QStringLiteral("cut-plain-%1.pnm").arg(Magic)), Plain.left(Plain.size() - 1));
+    }
+    return S;
 }
 
 inline TIncompleteSet MakePsd(const QString &Dir)
@@ -266,7 +348,12 @@ inline TIncompleteSet MakeWbmp(const QString &Dir)
     const QByteArray Whole = Convert(Dir, "t.wbmp", W, H);
     QByteArray Short = Convert(Dir, "t.wbmp", W, Half);
     Short[3] = char(H); // type, fixed header, width and height below 128: one byte each
-    return Finish(Dir, "wbmp", Whole, Short);
+    TIncompleteSet S = Finish(Dir, "wbmp", Whole, Short);
+    // 8816 x 8816 (77.7 Mpx) in 45 bytes.
+    QByteArray Claim("\0\0\xc4\x70\xc4\x70", 6);
+    Claim += QByteArray(39, '\x5a');
+    S.Claims << Write(QDir(Dir).filePath("claim.wbmp"), Claim);
+    return S;
 }
 
 inline TIncompleteSet MakeSgi(const QString &Dir)
@@ -275,7 +362,13 @@ inline TIncompleteSet MakeSgi(const QString &Dir)
     QByteArray Short = Convert(Dir, "t.sgi", W, Half, {"-compress", "None"});
     // The planes one after another: the header's 90 rows reach past the data.
     Put16BE(Short, 8, H);
-    return Finish(Dir, "sgi", Whole, Short);
+    TIncompleteSet S = Finish(Dir, "sgi", Whole, Short);
+    // 16000 x 16000 in three planes from 2 KB.
+    QByteArray Claim = Whole.left(512) + QByteArray(2000, '\x40');
+    Put16BE(Claim, 6, 16000);
+    Put16BE(Claim, 8, 16000);
+    S.Claims << Write(QDir(Dir).filePath("claim.sgi"), Claim);
+    return S;
 }
 
 } // namespace detail

@@ -343,6 +343,12 @@ bool WriteClaimedSize(const QString &FileName, int Width, int Height)
     Bytes[Sof + 6] = char(Height);
     Bytes[Sof + 7] = char(Width >> 8);
     Bytes[Sof + 8] = char(Width);
+    // Scan data enough for every block of the frame to have its bits (the
+    // rows decode as damaged data): readers refuse a frame its data could
+    // never fill.
+    if (!Bytes.endsWith(QByteArray("\xFF\xD9", 2)))
+        return false;
+    Bytes.insert(Bytes.size() - 2, QByteArray(qsizetype(int64_t(Width) * Height / 256), '\0'));
     picturefiles::WriteBytes(FileName, Bytes);
     return true;
 }

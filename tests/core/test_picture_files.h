@@ -36,9 +36,9 @@ void WriteAnimatedGif(const QString &FileName, int Frames, int TransparentFrame,
 // A cursor of Images 1-bit images, image k (8 + k % 3 * 8) pixels square.
 QByteArray MakeCursor(int Images);
 bool WriteIcon(const TBitmap &Bitmap, const QString &FileName, std::initializer_list<int> Sizes);
-// A small file whose header claims a Width x Height picture: a PNG (by the
-// name's extension) with one short data chunk, or a 16 x 16 JPEG whose frame
-// header says the size.
+// A file whose header claims a Width x Height picture: a PNG (by the name's
+// extension) with one short data chunk, or a 16 x 16 JPEG whose frame header
+// says the size, its scan padded to as many bytes as such a frame needs.
 bool WriteClaimedSize(const QString &FileName, int Width, int Height);
 // A TIFF or DCX of Pages copies of the picture.
 bool WriteMultiPage(const TBitmap &Bitmap, const QString &FileName, int Pages);

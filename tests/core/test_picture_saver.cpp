@@ -795,6 +795,33 @@ TEST_F(PictureSaver, IconSizeFollowsTheSmallerSide)
     }
 }
 
+// Written over an icon, and turned in place, the picture keeps its own size,
+// beyond the sides a new icon is given.
+TEST_F(PictureSaver, IconWrittenOverAnIconKeepsItsOwnSize)
+{
+    for (const int Side : {128, 256}) {
+        TBitmap Source;
+        Blocks(Source, Side, Side);
+        const QString Icon = Path("own.ico");
+        ASSERT_TRUE(SavePictureFile(Source, Icon, -1, QString(), 5, 0, 0));
+        ASSERT_TRUE(SavePictureFile(Source, Icon, -1, Icon, 5, 0, 0));
+        TBitmap B;
+        int Index = 0, Count = 1;
+        ASSERT_TRUE(LoadPictureFrame(B, Icon, Index, Count, 1));
+        EXPECT_EQ(B.Width(), Side);
+        EXPECT_EQ(B.Height(), Side);
+        ASSERT_TRUE(TurnPictureFile(Icon, Icon, 3)) << LastSaveFailure().toStdString();
+        TBitmap Turned;
+        Index = 0;
+        ASSERT_TRUE(LoadPictureFrame(Turned, Icon, Index, Count, 1));
+        EXPECT_EQ(Turned.Width(), Side);
+        EXPECT_EQ(Turned.Height(), Side);
+        // Right turn: the top left corner comes from the bottom left.
+        ASSERT_NE(B.Canvas().Pixels(0, 0), B.Canvas().Pixels(0, Side - 1));
+        EXPECT_EQ(Turned.Canvas().Pixels(0, 0), B.Canvas().Pixels(0, Side - 1));
+    }
+}
+
 TEST_F(PictureSaver, TiffCompressionFromTheOption)
 {
     TBitmap Source;

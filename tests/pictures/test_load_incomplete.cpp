@@ -1,10 +1,14 @@
 // Every reader says when its data ended before the picture did: for each
-// format a file cut to a third of its bytes and one whose data ends cleanly
-// at half of its rows are marked incomplete (loaded with the rest filled in,
-// or refused), through the codec dispatcher and through the picture classes
-// that read the format themselves; whole files, also in the other shapes
-// readers accept, are read whole and never marked. One component reads the
-// files one after another, so a mark never outlives its load.
+// format a file cut to a third of its bytes, one whose data ends cleanly at
+// half of its rows and the files cut where a reader may miss it (in a
+// palette after the rows, inside the last number, in a later page) are
+// marked incomplete (loaded with the rest filled in, or refused), through the
+// codec dispatcher and through the picture classes that read the format
+// themselves, and a page the cut reaches is counted; whole files, also in the
+// other shapes readers accept, are read whole and never marked. A few bytes
+// claiming a huge picture are refused or marked, never allocated at that
+// size. One component reads the files one after another, so a mark never
+// outlives its load.
 #include "codecs/pixkitio.h"
 #include "codecs/pxformats.h"
 #include "pictures/animgif/AnimGifImage.h"
@@ -13,6 +17,7 @@
 #include "pictures/wbmp/WBMPImage.h"
 #include "readers/SimpleReaders.h"
 #include "platform/graphics/Bitmap.h"
+#include "tests/common/AllocWatch.h"
 #include "tests/common/IncompleteFiles.h"
 #include "tests/common/ToolRun.h"
 
@@ -98,6 +103,10 @@ TRead PngRowsToBitmap(const QString &Name)
     return R;
 }
 
+// The most a load of a claim may allocate at once: a small picture's worth,
+// far below the claims (77 Mpx and more).
+constexpr size_t ClaimBytes = size_t(8) << 20;
+
 TEST(LoadIncomplete, EveryReaderMarksDataThatEndsBeforeThePicture)
 {
     QTemporaryDir Root;
@@ -115,19 +124,72 @@ TEST(LoadIncomplete, EveryReaderMarksDataThatEndsBeforeThePicture)
         const std::vector<std::unique_ptr<TGraphic>> Pictures = ClassesFor(M.Format);
         const bool Png = std::string(M.Format) == "png";
         ASSERT_TRUE(Dispatcher || !Pictures.empty()) << "no reader for the format";
-        // Incomplete first, whole last: a mark left over shows on the whole file.
-        for (const QString &Name : {S.Cut, S.Short}) {
+        // Claims first: nothing of them may pass for a picture.
+        for (const QString &Name : S.Claims) {
             SCOPED_TRACE(QFileInfo(Name).fileName().toStdString());
+            if (Dispatcher) {
+                TRead D;
+                size_t Most = LargestAllocation([&] { D = ThroughDispatcher(IO, Bitmap, Name); });
+                EXPECT_LE(Most, ClaimBytes) << "dispatcher";
+                EXPECT_TRUE(IO.Aborting || D.Incomplete) << "dispatcher";
+                // By the name, where the content names no format.
+                Most = LargestAllocation([&] {
+                    try {
+                        IO.LoadFromFile(Name);
+                    } catch (...) {
+                        IO.Aborting = true;
+                    }
+                });
+                EXPECT_LE(Most, ClaimBytes) << "dispatcher by name";
+                EXPECT_TRUE(IO.Aborting || IO.Params().DataIncomplete) << "dispatcher by name";
+            }
+            for (const auto &Picture : Pictures) {
+                bool Refused = false;
+                const size_t Most = LargestAllocation([&] {
+                    try {
+                        Picture->LoadFromFile(Name);
+                        TBitmap Shown; // as the windows take it
+                        Shown.Assign(*Picture);
+                    } catch (...) {
+                        Refused = true;
+                    }
+                });
+                EXPECT_LE(Most, ClaimBytes) << typeid(*Picture).name();
+                EXPECT_TRUE(Refused || Picture->LoadFacts.Incomplete) << typeid(*Picture).name();
+            }
+            if (Png) {
+                TRead P;
+                const size_t Most = LargestAllocation([&] { P = PngRowsToBitmap(Name); });
+                EXPECT_LE(Most, ClaimBytes) << "rows into a bitmap";
+                EXPECT_TRUE(P.Incomplete) << "rows into a bitmap";
+            }
+        }
+        // Incomplete next, whole last: a mark left over shows on the whole file.
+        for (const QString &Name : QStringList{S.Cut, S.Short} + S.AlsoCut) {
+            SCOPED_TRACE(QFileInfo(Name).fileName().toStdString());
+            // A cut file whose rows show must show them; another may be refused.
+            const bool MustLoad = (S.CutShows && Name == S.Cut) || S.AlsoCut.contains(Name);
             if (Dispatcher) {
                 const TRead D = ThroughDispatcher(IO, Bitmap, Name);
                 EXPECT_TRUE(D.Incomplete) << "dispatcher, loaded " << D.Loaded;
+                EXPECT_TRUE(D.Loaded || !MustLoad) << "dispatcher";
+            }
+            if (Dispatcher && S.AlsoCut.contains(Name)) {
+                TPixKitIO Facts;
+                TFileStream Stream(Name, fmOpenRead | fmShareDenyNone);
+                Facts.ReadParamsFromStream(Stream);
+                EXPECT_EQ(std::max(1, Facts.Params().ImageCount), S.Frames) << "frames counted";
             }
             for (const auto &Picture : Pictures) {
                 const TRead C = ThroughClass(*Picture, Name);
                 EXPECT_TRUE(C.Incomplete) << typeid(*Picture).name() << ", loaded " << C.Loaded;
+                EXPECT_TRUE(C.Loaded || !MustLoad) << typeid(*Picture).name();
             }
-            if (Png)
-                EXPECT_TRUE(PngRowsToBitmap(Name).Incomplete) << "rows into a bitmap";
+            if (Png) {
+                const TRead P = PngRowsToBitmap(Name);
+                EXPECT_TRUE(P.Incomplete) << "rows into a bitmap";
+                EXPECT_TRUE(P.Loaded || !MustLoad) << "rows into a bitmap";
+            }
         }
         for (const QString &Name : QStringList{S.Whole} + S.AlsoWhole) {
             SCOPED_TRACE(QFileInfo(Name).fileName().toStdString());

@@ -375,7 +375,6 @@ TEST(PngRead, DamagedAndHostileFiles)
         {"2 GB chunk", HugeChunk, typeid(EPngUnexpectedEnd)},
         {"missing image parts", WithChunk(Good, "IDAT", Truncated), typeid(EPNGMissingMultipleIDAT)},
         {"bad compressed data", WithChunk(Good, "IDAT", Garbage), typeid(EPNGZLIBError)},
-        {"no IEND", Bytes(Good.begin(), Good.end() - 12), typeid(EPngUnexpectedEnd)},
     };
     for (const TCase &C : Cases) {
         TPngPicture Picture;
@@ -386,6 +385,11 @@ TEST(PngRead, DamagedAndHostileFiles)
             EXPECT_EQ(typeid(E), C.Expected) << C.Name << ": " << E.what();
         }
     }
+    // A file that ends after its image data is the picture it holds, marked.
+    TPngPicture NoEnd;
+    Load(NoEnd, Bytes(Good.begin(), Good.end() - 12));
+    EXPECT_TRUE(NoEnd.LoadFacts.Incomplete);
+    EXPECT_FALSE(NoEnd.Empty());
 }
 
 TEST(PngRead, ExceptionTexts)
@@ -427,22 +431,29 @@ TEST(PngRead, WidthOf65535IsAccepted)
     ExpectSamePixels(Picture, S);
 }
 
-// Every cut of a small file fails with the format's own exception, and so do files whose
-// bytes were changed at random (CRCs repaired, so the damage reaches the decoder).
+// Every cut of a small file before its image data fails with the format's own exception; a
+// cut inside or after it loads the rows that came, marked incomplete. Files whose bytes were
+// changed at random (CRCs repaired, so the damage reaches the decoder) fail cleanly.
 TEST(PngRead, TruncatedAndMutatedFilesFailCleanly)
 {
     TSamples S = RandomSamples(3, 4, 13, 9, 1, 21);
     S.Trns = {0, 100, 255};
     S.Texts = {{"a", "bcd", true}};
     const Bytes Good = LibpngEncode(S);
+    const std::string Text(Good.begin(), Good.end());
+    const size_t ImageData = Text.find("IDAT") + 4;
     for (size_t Cut = 0; Cut < Good.size(); ++Cut) {
         TPngPicture Picture;
         try {
             Load(Picture, Bytes(Good.begin(), Good.begin() + long(Cut)));
-            ADD_FAILURE() << "cut at " << Cut << " loaded";
+            EXPECT_GE(Cut, ImageData) << "cut at " << Cut << " loaded";
+            EXPECT_TRUE(Picture.LoadFacts.Incomplete) << Cut;
+            EXPECT_EQ(Picture.Width(), 13);
+            EXPECT_EQ(Picture.Height(), 9);
         } catch (const EPNGInvalidFileHeader &) {
             EXPECT_LT(Cut, 8u);
         } catch (const EPngUnexpectedEnd &) {
+            EXPECT_LT(Cut, ImageData) << Cut;
         }
     }
 

@@ -7,6 +7,7 @@
 #include "readers/TIFFJPEGDecoder.h"
 #include "readers/TIFFReader.h"
 #include "test_readers_support.h"
+#include "tests/common/AllocWatch.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -671,6 +672,28 @@ TEST(TiffReader, RefusesAndEmpties)
     TMemoryStream Out;
     Saved.SaveToStream(Out);
     EXPECT_EQ(Out.GetSize(), 0);
+}
+
+// A header claiming 16000 x 16000 in colour over 2 KB of strip data is
+// refused, marked incomplete, before such a bitmap is allocated.
+TEST(TiffReader, SizeBeyondItsDataIsRefusedBeforeAllocating)
+{
+    for (const uint32_t Compression : {1u, 8u, 32773u}) {
+        SCOPED_TRACE(Compression);
+        const Bytes File = TTiffWriter(false).Make(Basics(16000, 16000, 8, 3, Compression, 2), {Bytes(2000, 0x11)});
+        TTIFFGraphic G;
+        bool Refused = false;
+        const size_t Most = LargestAllocation([&] {
+            try {
+                LoadTiff(G, File);
+            } catch (const Exception &) {
+                Refused = true;
+            }
+        });
+        EXPECT_TRUE(Refused);
+        EXPECT_TRUE(G.LoadFacts.Incomplete);
+        EXPECT_LE(Most, size_t(8) << 20);
+    }
 }
 
 TEST(TiffReader, TruncatedJpegStripWarnsAndCompletes)
