@@ -725,9 +725,11 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving, bool Ask)
     }
     case spOverwrite:
         if (const QString Why = OverwriteRefusal(Shown); !Why.isEmpty()) {
-            // Another name is offered in the file dialog; the edits stay
-            // unsaved otherwise.
-            if (RefusedOverwriteOffersSaveAs(Why))
+            // Another name is offered in the file dialog once; the edits
+            // stay unsaved otherwise.
+            if (!Ask)
+                ShowInfoBox(QStringLiteral("%1，不能覆盖原图。").arg(Why));
+            else if (RefusedOverwriteOffersSaveAs(Why))
                 return SaveWithDialog(Caption, Leaving, false);
             return spCancel;
         }

@@ -31,6 +31,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <csignal>
@@ -202,6 +203,12 @@ protected:
     void ShowInView(const QString &File, int Answer)
     {
         ASSERT_TRUE(View->ShowViewWindow(-1, File));
+        // Edits wait for the whole picture, as the window's own commands do.
+        for (int Round = 0; Round < 6000 && View->FullPicturePending(); ++Round) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(5);
+        }
+        ASSERT_FALSE(View->FullPicturePending());
         View->SaveDialog = [Answer](const TBitmap *, const QString &, const QString &, const QString &,
                                     const QString &, bool, bool, int, QString &, int &, bool &) { return Answer; };
     }
