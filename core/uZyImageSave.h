@@ -18,8 +18,8 @@
 #include <atomic>
 #include <functional>
 
-// The saver's one message (a target that cannot be made writable) goes to
-// this handler. The program points it at ShowInfoBox at start-up; the engine
+// The saver's messages (a target that cannot be made writable; after a
+// save, a source's maker note it left out) go to this handler. The program points it at ShowInfoBox at start-up; the engine
 // does not link the widgets. Unset, the text goes to the log.
 using TSaveMessageHandler = std::function<void(const QString &Text)>;
 void SetSaveMessageHandler(TSaveMessageHandler Handler);
