@@ -63,23 +63,31 @@ const QByteArray Description = "A harbour at dusk";
 const QByteArray Host = "Darkroom-PC";
 const QByteArray Owner = QByteArray("Owner ").repeated(200); // a value of 1,200 bytes
 
+// How the maker note of a fixture stands: a directory whose offsets count
+// from the file's start; the same with a directory of its own, whose offset
+// no carry can follow; a header and a TIFF header of its own, from which its
+// offsets count.
+enum class TNoteKind { Plain, SubDirectory, OwnHeader };
+
 // 4 x 4 red pixels with the description, the maker, the author, the
-// copyright and the host computer and (with Exif) an EXIF directory whose
-// maker note (a directory whose offsets count from the file's start) holds
-// two texts, a number and one long text; with SubDirectory the note holds a
-// directory of its own as well, whose offset no carry can follow.
-QByteArray CameraTiff(bool Exif, bool SubDirectory = false)
+// copyright and the host computer and (with Exif) an EXIF directory with a
+// maker note of Kind: a Canon note of two texts, a number and one long text,
+// or (OwnHeader) a Nikon note of two texts.
+QByteArray CameraTiff(bool Exif, TNoteKind Kind = TNoteKind::Plain)
 {
     const uint32_t NoteAt = 8 + 48;
     std::vector<TTag> NoteTags{Ascii(6, "Canon EOS 5D TEST"), Ascii(7, "Firmware 1.1.1"), {0x10, 4, 1, Be32(0x80000213)},
                                Ascii(9, Owner)};
     QByteArray Note = Directory(NoteTags, NoteAt);
-    if (SubDirectory) {
+    if (Kind == TNoteKind::SubDirectory) {
         NoteTags.push_back({0x7777, 13, 1, Be32(0)});
         const uint32_t SubAt = (NoteAt + Directory(NoteTags, NoteAt).size() + 1) & ~1u;
         NoteTags.back().Value = Be32(SubAt);
         Note = Directory(NoteTags, NoteAt).leftJustified(SubAt - NoteAt, '\0') +
                Directory({{1, 3, 1, Be16(5)}}, SubAt);
+    } else if (Kind == TNoteKind::OwnHeader) {
+        Note = QByteArray("Nikon\0\x02\x10\0\0MM\0*", 14) + Be32(8) +
+               Directory({Ascii(4, "FINE TEST QUALITY"), Ascii(0x80, "IMAGE ADJUST TEST")}, 8);
     }
     const uint32_t ExifAt = (NoteAt + Note.size() + 1) & ~1u;
     QByteArray ExifFixed =
@@ -91,7 +99,8 @@ QByteArray CameraTiff(bool Exif, bool SubDirectory = false)
     const uint32_t MainAt = (ExifAt + ExifFixed.size() + 1) & ~1u;
     std::vector<TTag> MainTags{
         {256, 3, 1, Be16(4)}, {257, 3, 1, Be16(4)}, {258, 3, 3, Be16(8) + Be16(8) + Be16(8)}, {259, 3, 1, Be16(1)},
-        {262, 3, 1, Be16(2)}, Ascii(270, Description), Ascii(271, "Canon"), Ascii(272, "Canon EOS 5D"),
+        {262, 3, 1, Be16(2)}, Ascii(270, Description), Ascii(271, Kind == TNoteKind::OwnHeader ? "NIKON CORPORATION" : "Canon"),
+        Ascii(272, "Canon EOS 5D"),
         {273, 4, 1, Be32(8)}, {277, 3, 1, Be16(3)}, {278, 3, 1, Be16(4)}, {279, 4, 1, Be32(48)},
         Ascii(315, "Ann Painter"), Ascii(316, Host), Ascii(33432, "Harbour Studio")};
     if (Exif)
@@ -158,13 +167,17 @@ TEST(SaveKeepsSource, TiffFieldsReachEveryWrittenType)
     QTemporaryDir Dir;
     const struct {
         const char *Name;
-        bool Exif, SubDirectory;
-    } Sources[] = {{"camera.tif", true, false}, {"scan.tif", false, false}, {"turn.tif", false, false},
-                   {"subdir.tif", true, true}};
+        bool Exif;
+        TNoteKind Note;
+    } Sources[] = {{"camera.tif", true, TNoteKind::Plain},
+                   {"scan.tif", false, TNoteKind::Plain},
+                   {"turn.tif", false, TNoteKind::Plain},
+                   {"subdir.tif", true, TNoteKind::SubDirectory},
+                   {"nikon.tif", true, TNoteKind::OwnHeader}};
     for (const auto &S : Sources) {
         QFile F(Dir.filePath(S.Name));
         ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-        F.write(CameraTiff(S.Exif, S.SubDirectory));
+        F.write(CameraTiff(S.Exif, S.Note));
     }
     // The fixture is what exiftool reads it as.
     const QJsonObject Held = exiftoolrun::ExifTags(Dir.filePath("camera.tif"));
@@ -175,6 +188,8 @@ TEST(SaveKeepsSource, TiffFieldsReachEveryWrittenType)
               QString::fromLatin1(Description));
     ASSERT_EQ(exiftoolrun::ExifTags(Dir.filePath("subdir.tif")).value("Canon:CanonImageType").toString(),
               "Canon EOS 5D TEST");
+    ASSERT_EQ(exiftoolrun::ExifTags(Dir.filePath("nikon.tif")).value("Nikon:Quality").toString(),
+              "FINE TEST QUALITY");
 
     QStringList Said;
     SetSaveMessageHandler([&Said](const QString &Text) { Said << Text; });
@@ -188,6 +203,7 @@ TEST(SaveKeepsSource, TiffFieldsReachEveryWrittenType)
         {"scan.tif", "b.jp2", false, false},   {"scan.tif", "b.png", false, false},
         {"turn.tif", "", false, false},        {"subdir.tif", "c.tif", true, false},
         {"subdir.tif", "c.jpg", true, false},  {"subdir.tif", "c.png", true, false},
+        {"nikon.tif", "d.jpg", true, true},    {"nikon.tif", "d.tif", true, false},
     };
     TBitmap Picture;
     Red4(Picture);
@@ -195,6 +211,7 @@ TEST(SaveKeepsSource, TiffFieldsReachEveryWrittenType)
         SCOPED_TRACE(std::string(C.Source) + " to " + C.Name);
         Said.clear();
         const QString Source = Dir.filePath(C.Source), Target = C.Name[0] ? Dir.filePath(C.Name) : Source;
+        const QJsonObject From = exiftoolrun::ExifTags(Source);
         if (C.Name[0]) {
             ASSERT_TRUE(SavePictureFile(Picture, Target, -1, Source, 5, 0, 0)) << LastSaveFailure().toStdString();
         } else {
@@ -202,7 +219,7 @@ TEST(SaveKeepsSource, TiffFieldsReachEveryWrittenType)
         }
         const QJsonObject Tags = exiftoolrun::ExifTags(Target);
         EXPECT_EQ(Tags.value("IFD0:ImageDescription").toString(), QString::fromLatin1(Description));
-        EXPECT_EQ(Tags.value("IFD0:Make").toString(), "Canon");
+        EXPECT_EQ(Tags.value("IFD0:Make").toString(), From.value("IFD0:Make").toString());
         EXPECT_EQ(Tags.value("IFD0:Model").toString(), "Canon EOS 5D");
         EXPECT_EQ(Tags.value("IFD0:Artist").toString(), "Ann Painter");
         EXPECT_EQ(Tags.value("IFD0:Copyright").toString(), "Harbour Studio");
@@ -215,14 +232,19 @@ TEST(SaveKeepsSource, TiffFieldsReachEveryWrittenType)
         if (QString(C.Name).endsWith(".jpg")) {
             EXPECT_EQ(Tags.value("IFD0:YCbCrPositioning").toInt(), 1);
         }
+        // The maker note reads back value for value, or not at all.
+        const auto NoteTag = [](const QString &Key) { return Key.startsWith("Canon:") || Key.startsWith("Nikon:"); };
         if (C.Note) {
-            EXPECT_EQ(Tags.value("Canon:CanonImageType").toString(), "Canon EOS 5D TEST");
-            EXPECT_EQ(Tags.value("Canon:CanonFirmwareVersion").toString(), "Firmware 1.1.1");
-            EXPECT_EQ(Tags.value("Canon:CanonModelID").toVariant().toLongLong(), 0x80000213LL);
-            EXPECT_EQ(Tags.value("Canon:OwnerName").toString(), Held.value("Canon:OwnerName").toString());
+            int Values = 0;
+            for (const QString &Key : From.keys())
+                if (NoteTag(Key)) {
+                    ++Values;
+                    EXPECT_EQ(Tags.value(Key), From.value(Key)) << Key.toStdString();
+                }
+            EXPECT_GE(Values, 2);
         } else {
             for (const QString &Key : Tags.keys())
-                EXPECT_FALSE(Key.startsWith("Canon:") || Key.contains("MakerNote")) << Key.toStdString();
+                EXPECT_FALSE(NoteTag(Key) || Key.contains("MakerNote")) << Key.toStdString();
         }
         // Only a note left out is said.
         const bool LeftOut = C.Exif && !C.Note;
