@@ -21,11 +21,13 @@
 #include "platform/rtl/SysUtils.h"
 #include "processing/effects/uEffFilter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QtDebug>
 
 #include <algorithm>
@@ -831,6 +833,11 @@ bool SaveGraphicToFile(TGraphic &Graphic, const QString &FileName)
     return WriteGraphicStream(Graphic, Target.Name()) && Target.Commit();
 }
 
+QString LastSaveNote()
+{
+    return SaveNote;
+}
+
 QString LastSaveFailure()
 {
     return SaveFailure;
@@ -947,6 +954,7 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
         }
     }
     if (!Ok) {
+        SaveNote.clear();
         // A disk that is full (or will not take the file) is said as such.
         const int Error = errno;
         if (Error == ENOSPC || Error == EDQUOT || Error == EFBIG || Error == EIO || Error == EROFS) {
@@ -961,11 +969,19 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
     }
     if (!Target.Commit()) {
         SaveFailure = Target.CommitFailureText();
+        SaveNote.clear();
         return false;
     }
     SaveFailure.clear();
-    if (!SaveNote.isEmpty())
-        ShowSaveMessage(SaveNote);
+    // Said on the program's main thread; a save on a worker (the batch's)
+    // leaves it to LastSaveNote and the log, a box for each file being no
+    // way to say it.
+    if (!SaveNote.isEmpty()) {
+        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+            ShowSaveMessage(SaveNote);
+        else
+            qWarning().noquote() << FileName << SaveNote;
+    }
     return true;
 }
 

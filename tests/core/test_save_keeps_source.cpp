@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -249,6 +250,7 @@ TEST(SaveKeepsSource, TiffFieldsReachEveryWrittenType)
         // Only a note left out is said.
         const bool LeftOut = C.Exif && !C.Note;
         EXPECT_EQ(Said.size(), LeftOut ? 1 : 0) << Said.join('|').toStdString();
+        EXPECT_EQ(LastSaveNote().isEmpty(), !LeftOut);
         if (LeftOut && !Said.isEmpty()) {
             EXPECT_TRUE(Said[0].contains("MakerNote")) << Said[0].toStdString();
         }
@@ -256,6 +258,15 @@ TEST(SaveKeepsSource, TiffFieldsReachEveryWrittenType)
             EXPECT_FALSE(W.contains("MakerNote", Qt::CaseInsensitive) || W.contains("offset", Qt::CaseInsensitive))
                 << W.toStdString();
     }
+    // A save on a worker (the batch's) shows no box: its note waits for the caller.
+    Said.clear();
+    QString Note;
+    std::thread([&] {
+        if (SavePictureFile(Picture, Dir.filePath("e.jpg"), -1, Dir.filePath("subdir.tif"), 5, 0, 0))
+            Note = LastSaveNote();
+    }).join();
+    EXPECT_TRUE(Said.isEmpty());
+    EXPECT_TRUE(Note.contains("MakerNote")) << Note.toStdString();
     SetSaveMessageHandler(nullptr);
 }
 
