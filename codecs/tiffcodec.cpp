@@ -485,8 +485,8 @@ void ReadGpsDir(TTiffDir &G, TIOParamsVals &P)
 
 // ---- The EXIF metadata of a TIFF as an EXIF block's TIFF stream ----
 
-// A movable maker note (MakerNoteForm) that stood at OldAt with the offsets
-// of its longer values moved by Delta, so the note holds where it now stands.
+// A movable maker note (MakerNoteForm) with the offsets of its longer values
+// moved by Delta, the distance it moved, so the note holds where it now stands.
 void MoveMakerNoteOffsets(std::vector<uint8_t> &Note, int64_t Delta, const TByteOrder &O)
 {
     const size_t n = O.U16(Note.data());
