@@ -272,6 +272,57 @@ std::vector<uint8_t> BlockBytes(TTiffDir &D, int Tag, bool TypeSized)
     return D.Bytes(*E, int64_t(E->Count) * (TypeSized ? TypeSize(E->Type) : 1));
 }
 
+// How a maker note that stood at At (offsets counted from the TIFF header)
+// holds when it is moved: Movable, a directory at its start whose longer
+// values all lie inside it and which holds no directories of its own (its
+// offsets can be set anew); OwnHeader, a note with a TIFF header of its own
+// near its start (its offsets count from there and hold anywhere); Fixed,
+// any other form, whose offsets hold only where it stands.
+enum class TNoteForm { Movable, OwnHeader, Fixed };
+
+TNoteForm MakerNoteForm(const uint8_t *Note, size_t Size, int64_t At, const TByteOrder &O)
+{
+    for (size_t i = 0; i + 4 <= std::min<size_t>(Size, 20); i += 2)
+        if (std::memcmp(Note + i, "II*\0", 4) == 0 || std::memcmp(Note + i, "MM\0*", 4) == 0)
+            return TNoteForm::OwnHeader;
+    if (Size < 2)
+        return TNoteForm::Fixed;
+    // A directory of n entries of known types inside [From, Size).
+    const auto Directory = [&](size_t From) {
+        if (From + 2 > Size)
+            return false;
+        const size_t n = O.U16(Note + From);
+        if (n == 0 || n > 512 || From + 2 + 12 * n > Size)
+            return false;
+        for (size_t i = 0; i < n; ++i) {
+            const uint16_t Type = O.U16(Note + From + 2 + 12 * i + 2);
+            if (Type < 1 || Type > 13)
+                return false;
+        }
+        return true;
+    };
+    if (!Directory(0))
+        return TNoteForm::Fixed;
+    const size_t n = O.U16(Note);
+    const int64_t End = At + int64_t(Size);
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t *p = Note + 2 + 12 * i;
+        const uint16_t Type = O.U16(p + 2);
+        const uint32_t Count = O.U32(p + 4), Value = O.U32(p + 8);
+        if (Type == 13)
+            return TNoteForm::Fixed; // a directory of its own
+        const int64_t Bytes = int64_t(TypeSize(Type)) * Count;
+        if (Bytes > 4 && (int64_t(Value) < At || int64_t(Value) + Bytes > End))
+            return TNoteForm::Fixed; // counted otherwise, or pointing elsewhere
+        // One long pointing past the entries at a directory: a sub-directory.
+        const int64_t Past = At + 2 + 12 * int64_t(n) + 4;
+        if (Type == 4 && Count == 1 && int64_t(Value) >= Past && int64_t(Value) < End && !(Value & 1) &&
+            Directory(size_t(int64_t(Value) - At)))
+            return TNoteForm::Fixed;
+    }
+    return TNoteForm::Movable;
+}
+
 // The maker note kept as a small little-endian directory: entry count,
 // entries, then the data of the entries larger than 4 bytes. Values turn to
 // little-endian element by element, so the writer can place the data
@@ -285,6 +336,9 @@ void LoadMakerNote(TTiffDir &D, TPxTagsHandler &Note)
     const int64_t Count = std::min<int64_t>(E->Count, D.Size - D.Base - E->Value);
     std::vector<uint8_t> b(size_t(std::max<int64_t>(Count, 0)));
     if (b.size() < 2 || !D.ReadAt(E->Value, b.data(), int64_t(b.size())))
+        return;
+    // Rebuilt, a note keeps its values only when they are its own.
+    if (MakerNoteForm(b.data(), b.size(), int64_t(E->Value), TByteOrder{D.LE}) != TNoteForm::Movable)
         return;
     const int n = D.U16(b.data());
     if (n > 256 || int64_t(b.size()) < 2 + 12 * int64_t(n))
@@ -431,37 +485,16 @@ void ReadGpsDir(TTiffDir &G, TIOParamsVals &P)
 
 // ---- The EXIF metadata of a TIFF as an EXIF block's TIFF stream ----
 
-// A maker note written as a directory at its start whose values lie inside
-// it, their offsets counted from the TIFF header (as most cameras write
-// one): the offsets moved by Delta, so the note holds where it now stands.
-// A note of another form (its own header, offsets of its own) is left as
-// it is.
-void MoveMakerNoteOffsets(std::vector<uint8_t> &Note, int64_t OldAt, int64_t Delta, const TByteOrder &O)
+// A movable maker note (MakerNoteForm) with the offsets of its longer values
+// moved by Delta, the distance it moved, so the note holds where it now stands.
+void MoveMakerNoteOffsets(std::vector<uint8_t> &Note, int64_t Delta, const TByteOrder &O)
 {
-    if (Note.size() < 2 || Delta == 0)
-        return;
     const size_t n = O.U16(Note.data());
-    if (n == 0 || n > 512 || 2 + 12 * n > Note.size())
-        return;
-    const int64_t End = OldAt + int64_t(Note.size());
-    std::vector<size_t> Moved;
     for (size_t i = 0; i < n; ++i) {
         const uint8_t *p = &Note[2 + 12 * i];
-        const uint16_t Type = O.U16(p + 2);
-        // Not a directory, or one with directories of its own (their offsets
-        // are not followed here).
-        if (Type < 1 || Type > 12)
-            return;
-        const int64_t Size = int64_t(TypeSize(Type)) * O.U32(p + 4);
-        if (Size <= 4)
-            continue;
-        const int64_t At = O.U32(p + 8);
-        if (At < OldAt || At + Size > End)
-            return; // counted otherwise, or pointing elsewhere: not ours to move
-        Moved.push_back(2 + 12 * i + 8);
+        if (int64_t(TypeSize(O.U16(p + 2))) * O.U32(p + 4) > 4)
+            O.Set32(Note, 2 + 12 * i + 8, uint32_t(int64_t(O.U32(p + 8)) + Delta));
     }
-    for (size_t At : Moved)
-        O.Set32(Note, At, uint32_t(int64_t(O.U32(&Note[At])) + Delta));
 }
 
 // Builds a small TIFF stream in the file's byte order from directories of
@@ -488,6 +521,7 @@ public:
             uint8_t Field[4];
             std::vector<uint8_t> Data;
             int64_t From = 0; // where the value stood in the file
+            bool MoveNote = false; // a maker note whose offsets follow it
         };
         std::vector<TItem> Items;
         for (const TTiffEntry &E : D.Entries) {
@@ -509,6 +543,13 @@ public:
                 It.Data.resize(size_t(Size));
                 if (!D.ReadAt(E.Value, It.Data.data(), Size))
                     continue;
+                // A maker note goes with its offsets valid or not at all.
+                if (E.Tag == 37500) {
+                    const TNoteForm Form = MakerNoteForm(It.Data.data(), It.Data.size(), It.From, Order);
+                    if (Form == TNoteForm::Fixed)
+                        continue;
+                    It.MoveNote = Form == TNoteForm::Movable;
+                }
             }
             Items.push_back(std::move(It));
         }
@@ -536,8 +577,8 @@ public:
                 if (Data.size() & 1)
                     Data.push_back(0);
                 const uint32_t To = DataAt + uint32_t(Data.size());
-                if (It.Tag == 37500)
-                    MoveMakerNoteOffsets(It.Data, It.From, int64_t(To) - It.From, Order);
+                if (It.MoveNote && int64_t(To) != It.From)
+                    MoveMakerNoteOffsets(It.Data, int64_t(To) - It.From, Order);
                 Put32(Out, To);
                 Data.insert(Data.end(), It.Data.begin(), It.Data.end());
             }
@@ -560,21 +601,25 @@ private:
     void Put32(std::vector<uint8_t> &b, uint32_t v) const { Order.Put32(b, v); }
 };
 
-// The photo's tags of the main directory D with its EXIF directory X, GPS
-// directory G (if any) and the interoperability directory X points to, as
-// the TIFF stream of an EXIF block, so that a save carries tags no field
-// describes (a lens model) as a JPEG's block would be carried.
-std::vector<uint8_t> ExifStreamOf(TTiffDir &D, TTiffDir &X, TTiffDir *G)
+// The photo's tags of the main directory D with its EXIF directory X (if
+// any), GPS directory G (if any) and the interoperability directory X points
+// to, as the TIFF stream of an EXIF block, so that a save carries tags no
+// field describes (a lens model, the host computer) as a JPEG's block would
+// be carried.
+std::vector<uint8_t> ExifStreamOf(TTiffDir &D, TTiffDir *X, TTiffDir *G)
 {
     TExifStreamBuilder B(D.LE, D.Size - D.Base);
     const auto All = [](uint16_t) { return true; };
-    std::vector<std::pair<uint16_t, uint32_t>> ExifPointers;
-    if (const int64_t InteropAt = X.Int(40965, 0); InteropAt > 0) {
-        TTiffDir I(X.FS, X.LE, X.Base);
-        if (I.LoadAt(InteropAt) && !I.Entries.empty())
-            ExifPointers.emplace_back(40965, B.Directory(I, All, {}));
+    std::vector<std::pair<uint16_t, uint32_t>> MainPointers;
+    if (X) {
+        std::vector<std::pair<uint16_t, uint32_t>> ExifPointers;
+        if (const int64_t InteropAt = X->Int(40965, 0); InteropAt > 0) {
+            TTiffDir I(X->FS, X->LE, X->Base);
+            if (I.LoadAt(InteropAt) && !I.Entries.empty())
+                ExifPointers.emplace_back(40965, B.Directory(I, All, {}));
+        }
+        MainPointers.emplace_back(34665, B.Directory(*X, All, ExifPointers));
     }
-    std::vector<std::pair<uint16_t, uint32_t>> MainPointers{{34665, B.Directory(X, All, ExifPointers)}};
     if (G && !G->Entries.empty())
         MainPointers.emplace_back(34853, B.Directory(*G, All, {}));
     const auto Photo = [](uint16_t Tag) {
@@ -582,6 +627,17 @@ std::vector<uint8_t> ExifStreamOf(TTiffDir &D, TTiffDir &X, TTiffDir *G)
     };
     B.SetFirst(B.Directory(D, Photo, MainPointers));
     return B.Out;
+}
+
+// The main directory says who made the photo or what it shows (a maker, an
+// author, a description, the host computer): tags an EXIF block carries,
+// whether or not the file has an EXIF directory. The software alone is not
+// such a tag: a save names itself there.
+bool HoldsPhotoTags(const TTiffDir &D)
+{
+    return std::any_of(D.Entries.begin(), D.Entries.end(), [](const TTiffEntry &E) {
+        return tiffexif::ExifMainTag(E.Tag) && !tiffexif::PixelMainTag(E.Tag);
+    });
 }
 
 bool ReadHeader(TStream &S, int64_t Base, bool &LE, int64_t &First)
@@ -898,8 +954,8 @@ void TiffDecodeImage(TPxBitmap &Bitmap, TStream &Stream, int &PageCount, bool Th
         }
         Ok = Ok && !G.Short;
     }
-    if (HasExif && Ok)
-        Params.ExifSourceBlock = ExifStreamOf(D, X, HasGps ? &G : nullptr);
+    if (Ok && (HasExif || HasGps || HoldsPhotoTags(D)))
+        Params.ExifSourceBlock = ExifStreamOf(D, HasExif ? &X : nullptr, HasGps ? &G : nullptr);
 
     TTIFFVars V;
     V.Params = &Params;

@@ -138,6 +138,18 @@ inline constexpr bool ExifMainTag(uint16_t Tag)
     return false;
 }
 
+// Main-directory tags that state how the pixels are stored or shown, or the
+// software that wrote them, rather than the photo.
+inline constexpr bool PixelMainTag(uint16_t Tag)
+{
+    switch (Tag) {
+    case 274: case 282: case 283: case 296: case 305: case 318: case 319: case 529: case 531: case 532:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Photo tags of the main directory that no field holds (the host computer):
 // a TIFF written with EXIF carries them as the source held them. The YCbCr
 // tags describe the source's pixel coding and stay behind.

@@ -1,5 +1,6 @@
 #include "core/uZyImageSave.h"
 
+#include "codecs/exifcarry.h"
 #include "codecs/jpegcodec.h"
 #include "codecs/jpegexif.h"
 #include "codecs/jpegfile.h"
@@ -20,11 +21,13 @@
 #include "platform/rtl/SysUtils.h"
 #include "processing/effects/uEffFilter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QtDebug>
 
 #include <algorithm>
@@ -476,14 +479,40 @@ void FollowWrittenSoftware(TIOParamsVals &P, const TBitmap &Graphic)
     }
 }
 
-// A TIFF's description without an EXIF directory: a type whose one place
-// for it is EXIF states it there, rather than lose it.
-void DescriptionAsExif(TIOParamsVals &P)
+const QString MakerNoteLeftOutText =
+    QString::fromUtf8("原图EXIF中的厂商注释（MakerNote）在新文件中无法保持有效，未被保存。");
+
+// A TIFF without an EXIF directory holds its photo's tags (description,
+// maker, author, host computer...) in its main directory, which is the EXIF
+// main directory: a save that writes EXIF states them there, rather than
+// lose them. A source that stated no resolution states none here either.
+void MainTagsAsExif(TIOParamsVals &P)
 {
-    if (P.ExifHasData || P.TiffImageDescription.empty())
+    if (P.ExifHasData || (P.TiffImageDescription.empty() && P.ExifSourceBlock.empty()))
         return;
     P.ExifHasData = true;
     P.ExifImageDescription = P.TiffImageDescription;
+    if (P.DpiUnstated)
+        P.ExifXResolution = P.ExifYResolution = 0;
+}
+
+// The note after a save that wrote the picture but not all it held.
+thread_local QString SaveNote;
+
+// A maker note the source held that the save (Code, the type written)
+// leaves out, because its offsets would not hold where it would stand, is
+// said after the save.
+void NoteMakerNoteLeftOut(const TIOParamsVals &P, int Code)
+{
+    if (!P.ExifHasData || !P.ExifTagHeld(37500))
+        return;
+    bool Kept = !P.ExifMakerNote.Data().empty();
+    if (Code != 7 && !P.ExifSourceBlock.empty()) {
+        const std::vector<TExifBlockTag> Exif = ExifBlockDirectory(P.ExifSourceBlock, TExifBlockDir::Exif);
+        Kept = std::any_of(Exif.begin(), Exif.end(), [](const TExifBlockTag &T) { return T.Tag == 37500; });
+    }
+    if (!Kept)
+        SaveNote = MakerNoteLeftOutText;
 }
 
 bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option, const QString &SourceFile,
@@ -493,10 +522,11 @@ bool SaveJpegWithExif(const TBitmap &Graphic, const QString &Target, int Option,
     TIOParamsVals &P = IO.Params();
     const bool FromSource = ReadSourceParams(IO, SourceFile);
     if (FromSource)
-        DescriptionAsExif(P);
+        MainTagsAsExif(P);
     const int SourceCode = FileTypeCodeOf(SourceFile);
     if (!P.ExifHasData && SourceCode >= 13 && SourceCode <= 16 && QFileInfo(SourceFile).isFile())
         CopyRawInfoToExif(SourceFile, P);
+    NoteMakerNoteLeftOut(P, 3);
     FollowWrittenPixels(P, Graphic, FromSource && SourceCode == 3, PixelsTurned);
     if (!FromSource)
         P.JpegQuality = 85;
@@ -518,8 +548,11 @@ bool SaveWithImageLibrary(const TBitmap &Graphic, const QString &Target, int Cod
     TPixKitIO IO;
     TIOParamsVals &P = IO.Params();
     const bool FromSource = ReadSourceParams(IO, SourceFile);
-    if (FromSource && Code == 11)
-        DescriptionAsExif(P);
+    // The types whose writers carry EXIF.
+    if (FromSource && (Code == 7 || Code == 11)) {
+        MainTagsAsExif(P);
+        NoteMakerNoteLeftOut(P, Code);
+    }
     if (FromSource)
         FollowWrittenPixels(P, Graphic, false, false);
     IO.PxBitmap()->CopyFromTBitmap(Graphic);
@@ -725,6 +758,8 @@ bool WritePng(const TBitmap &Graphic, const QString &Target, int Compression, co
     TPixKitIO IO;
     TIOParamsVals &P = IO.Params();
     if (ReadSourceParams(IO, SourceFile)) {
+        MainTagsAsExif(P);
+        NoteMakerNoteLeftOut(P, 4);
         FollowWrittenPixels(P, Graphic, false, false);
         FollowWrittenSoftware(P, Graphic);
         // A JPEG states a resolution by a JFIF header or EXIF with a unit;
@@ -798,6 +833,11 @@ bool SaveGraphicToFile(TGraphic &Graphic, const QString &FileName)
     return WriteGraphicStream(Graphic, Target.Name()) && Target.Commit();
 }
 
+QString LastSaveNote()
+{
+    return SaveNote;
+}
+
 QString LastSaveFailure()
 {
     return SaveFailure;
@@ -863,6 +903,7 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
                  int DpiX, int DpiY, bool PixelsTurned, const TFileStamp *Read)
 {
     SaveFailure.clear();
+    SaveNote.clear();
     if (!MakeTargetWritable(FileName))
         return false;
     const int Code = FileTypeCodeOf(FileName);
@@ -913,6 +954,7 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
         }
     }
     if (!Ok) {
+        SaveNote.clear();
         // A disk that is full (or will not take the file) is said as such.
         const int Error = errno;
         if (Error == ENOSPC || Error == EDQUOT || Error == EFBIG || Error == EIO || Error == EROFS) {
@@ -927,9 +969,19 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
     }
     if (!Target.Commit()) {
         SaveFailure = Target.CommitFailureText();
+        SaveNote.clear();
         return false;
     }
     SaveFailure.clear();
+    // Said on the program's main thread; a save on a worker (the batch's)
+    // leaves it to LastSaveNote and the log, a box for each file being no
+    // way to say it.
+    if (!SaveNote.isEmpty()) {
+        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+            ShowSaveMessage(SaveNote);
+        else
+            qWarning().noquote() << FileName << SaveNote;
+    }
     return true;
 }
 

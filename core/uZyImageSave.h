@@ -18,8 +18,8 @@
 #include <atomic>
 #include <functional>
 
-// The saver's one message (a target that cannot be made writable) goes to
-// this handler. The program points it at ShowInfoBox at start-up; the engine
+// The saver's messages (a target that cannot be made writable; after a save
+// on the main thread, LastSaveNote) go to this handler. The program points it at ShowInfoBox at start-up; the engine
 // does not link the widgets. Unset, the text goes to the log.
 using TSaveMessageHandler = std::function<void(const QString &Text)>;
 void SetSaveMessageHandler(TSaveMessageHandler Handler);
@@ -79,6 +79,10 @@ QString RewriteRefusal(const TBitmap &Picture, const TLoadFacts &Facts, const QS
 // The note after a picture read from a cut-short file was saved under another
 // name (Written): what was read is there, the rest is not.
 QString IncompletePartSavedText(const QString &Written);
+// What this thread's last successful SavePictureFile could not keep of its
+// source (a maker note whose offsets would not hold), in words for the user;
+// empty when it kept all it could write.
+QString LastSaveNote();
 // Why this thread's last SavePictureFile returned false (or raised), in words
 // for the user; empty after a success and after a failure the saver already
 // reported itself (a target whose write protection could not be lifted).

@@ -1,5 +1,5 @@
 // What a save writes is what the source held, read back by outside readers:
-// a TIFF's own fields (description, host computer, maker note) on every
+// a TIFF's own fields (description, maker, host computer, maker note) on every
 // road, a bilevel picture and alpha through JPEG 2000, and the type a name
 // typed in the save dialog gives.
 #include "core/uZyImageSave.h"
@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -63,16 +64,32 @@ const QByteArray Description = "A harbour at dusk";
 const QByteArray Host = "Darkroom-PC";
 const QByteArray Owner = QByteArray("Owner ").repeated(200); // a value of 1,200 bytes
 
-// 4 x 4 red pixels with the description, the host computer and (with Exif)
-// an EXIF directory whose maker note (a directory whose offsets count from
-// the file's start) holds two texts, a number and one long text.
-QByteArray CameraTiff(bool Exif)
+// How the maker note of a fixture stands: a directory whose offsets count
+// from the file's start; the same with a directory of its own, whose offset
+// no carry can follow; a header and a TIFF header of its own, from which its
+// offsets count.
+enum class TNoteKind { Plain, SubDirectory, OwnHeader };
+
+// 4 x 4 red pixels with the description, the maker, the author, the
+// copyright and the host computer and (with Exif) an EXIF directory with a
+// maker note of Kind: a Canon note of two texts, a number and one long text,
+// or (OwnHeader) a Nikon note of two texts.
+QByteArray CameraTiff(bool Exif, TNoteKind Kind = TNoteKind::Plain)
 {
     const uint32_t NoteAt = 8 + 48;
-    const QByteArray Note =
-        Directory({Ascii(6, "Canon EOS 5D TEST"), Ascii(7, "Firmware 1.1.1"), {0x10, 4, 1, Be32(0x80000213)},
-                   Ascii(9, Owner)},
-                  NoteAt);
+    std::vector<TTag> NoteTags{Ascii(6, "Canon EOS 5D TEST"), Ascii(7, "Firmware 1.1.1"), {0x10, 4, 1, Be32(0x80000213)},
+                               Ascii(9, Owner)};
+    QByteArray Note = Directory(NoteTags, NoteAt);
+    if (Kind == TNoteKind::SubDirectory) {
+        NoteTags.push_back({0x7777, 13, 1, Be32(0)});
+        const uint32_t SubAt = (NoteAt + Directory(NoteTags, NoteAt).size() + 1) & ~1u;
+        NoteTags.back().Value = Be32(SubAt);
+        Note = Directory(NoteTags, NoteAt).leftJustified(SubAt - NoteAt, '\0') +
+               Directory({{1, 3, 1, Be16(5)}}, SubAt);
+    } else if (Kind == TNoteKind::OwnHeader) {
+        Note = QByteArray("Nikon\0\x02\x10\0\0MM\0*", 14) + Be32(8) +
+               Directory({Ascii(4, "FINE TEST QUALITY"), Ascii(0x80, "IMAGE ADJUST TEST")}, 8);
+    }
     const uint32_t ExifAt = (NoteAt + Note.size() + 1) & ~1u;
     QByteArray ExifFixed =
         Directory({Ascii(36867, "2008:05:06 10:20:30"), {37500, 7, 4, Be32(NoteAt)}}, ExifAt);
@@ -83,9 +100,10 @@ QByteArray CameraTiff(bool Exif)
     const uint32_t MainAt = (ExifAt + ExifFixed.size() + 1) & ~1u;
     std::vector<TTag> MainTags{
         {256, 3, 1, Be16(4)}, {257, 3, 1, Be16(4)}, {258, 3, 3, Be16(8) + Be16(8) + Be16(8)}, {259, 3, 1, Be16(1)},
-        {262, 3, 1, Be16(2)}, Ascii(270, Description), Ascii(271, "Canon"), Ascii(272, "Canon EOS 5D"),
+        {262, 3, 1, Be16(2)}, Ascii(270, Description), Ascii(271, Kind == TNoteKind::OwnHeader ? "NIKON CORPORATION" : "Canon"),
+        Ascii(272, "Canon EOS 5D"),
         {273, 4, 1, Be32(8)}, {277, 3, 1, Be16(3)}, {278, 3, 1, Be16(4)}, {279, 4, 1, Be32(48)},
-        Ascii(316, Host)};
+        Ascii(315, "Ann Painter"), Ascii(316, Host), Ascii(33432, "Harbour Studio")};
     if (Exif)
         MainTags.push_back({34665, 4, 1, Be32(ExifAt)});
     const QByteArray Main = Directory(MainTags, MainAt);
@@ -139,16 +157,28 @@ QByteArray GreyOf(const QString &File, bool OpenJpeg)
 
 } // namespace
 
-// A TIFF's description, its host computer and its maker note reach every
-// type that holds EXIF: the description once, as IFD0 of the result; the
-// maker note's values read back whole, its offsets valid.
+// A TIFF's description, its maker, author, copyright and host computer and
+// its maker note reach every type that holds EXIF, whether or not the TIFF
+// has an EXIF directory, saved as another file or turned in place: the
+// description once, as IFD0 of the result; the maker note's values read
+// back whole, its offsets valid. A maker note whose offsets cannot be kept
+// valid (one with a directory of its own) is left out and said.
 TEST(SaveKeepsSource, TiffFieldsReachEveryWrittenType)
 {
     QTemporaryDir Dir;
-    for (bool Exif : {true, false}) {
-        QFile F(Dir.filePath(Exif ? "camera.tif" : "scan.tif"));
+    const struct {
+        const char *Name;
+        bool Exif;
+        TNoteKind Note;
+    } Sources[] = {{"camera.tif", true, TNoteKind::Plain},
+                   {"scan.tif", false, TNoteKind::Plain},
+                   {"turn.tif", false, TNoteKind::Plain},
+                   {"subdir.tif", true, TNoteKind::SubDirectory},
+                   {"nikon.tif", true, TNoteKind::OwnHeader}};
+    for (const auto &S : Sources) {
+        QFile F(Dir.filePath(S.Name));
         ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-        F.write(CameraTiff(Exif));
+        F.write(CameraTiff(S.Exif, S.Note));
     }
     // The fixture is what exiftool reads it as.
     const QJsonObject Held = exiftoolrun::ExifTags(Dir.filePath("camera.tif"));
@@ -157,44 +187,87 @@ TEST(SaveKeepsSource, TiffFieldsReachEveryWrittenType)
     ASSERT_GT(Held.value("Canon:OwnerName").toString().size(), 1100);
     ASSERT_EQ(exiftoolrun::ExifTags(Dir.filePath("scan.tif")).value("IFD0:ImageDescription").toString(),
               QString::fromLatin1(Description));
+    ASSERT_EQ(exiftoolrun::ExifTags(Dir.filePath("subdir.tif")).value("Canon:CanonImageType").toString(),
+              "Canon EOS 5D TEST");
+    ASSERT_EQ(exiftoolrun::ExifTags(Dir.filePath("nikon.tif")).value("Nikon:Quality").toString(),
+              "FINE TEST QUALITY");
 
+    QStringList Said;
+    SetSaveMessageHandler([&Said](const QString &Text) { Said << Text; });
     const struct {
-        const char *Source, *Name;
-        bool Host, Note; // whether the result holds the host computer, the maker note
+        const char *Source, *Name; // Name empty: the source turned in place
+        bool Exif, Note;           // whether the result holds the EXIF directory, the maker note
     } Cases[] = {
-        {"camera.tif", "a.tif", true, true},  {"camera.tif", "a.jpg", true, true},
-        {"camera.tif", "a.jp2", true, true},  {"scan.tif", "b.tif", false, false},
-        {"scan.tif", "b.jpg", false, false}, {"scan.tif", "b.jp2", false, false},
+        {"camera.tif", "a.tif", true, true},   {"camera.tif", "a.jpg", true, true},
+        {"camera.tif", "a.jp2", true, true},   {"camera.tif", "a.png", true, true},
+        {"scan.tif", "b.tif", false, false},   {"scan.tif", "b.jpg", false, false},
+        {"scan.tif", "b.jp2", false, false},   {"scan.tif", "b.png", false, false},
+        {"turn.tif", "", false, false},        {"subdir.tif", "c.tif", true, false},
+        {"subdir.tif", "c.jpg", true, false},  {"subdir.tif", "c.png", true, false},
+        {"nikon.tif", "d.jpg", true, true},    {"nikon.tif", "d.tif", true, false},
     };
     TBitmap Picture;
     Red4(Picture);
     for (const auto &C : Cases) {
         SCOPED_TRACE(std::string(C.Source) + " to " + C.Name);
-        const QString Source = Dir.filePath(C.Source), Target = Dir.filePath(C.Name);
-        ASSERT_TRUE(SavePictureFile(Picture, Target, -1, Source, 5, 0, 0)) << LastSaveFailure().toStdString();
+        Said.clear();
+        const QString Source = Dir.filePath(C.Source), Target = C.Name[0] ? Dir.filePath(C.Name) : Source;
+        const QJsonObject From = exiftoolrun::ExifTags(Source);
+        if (C.Name[0]) {
+            ASSERT_TRUE(SavePictureFile(Picture, Target, -1, Source, 5, 0, 0)) << LastSaveFailure().toStdString();
+        } else {
+            ASSERT_TRUE(TurnPictureFile(Source, Target, 2)) << LastSaveFailure().toStdString();
+        }
         const QJsonObject Tags = exiftoolrun::ExifTags(Target);
         EXPECT_EQ(Tags.value("IFD0:ImageDescription").toString(), QString::fromLatin1(Description));
-        if (C.Host) {
-            EXPECT_EQ(Tags.value("IFD0:Make").toString(), "Canon");
-            EXPECT_EQ(Tags.value("IFD0:HostComputer").toString(), QString::fromLatin1(Host));
-        }
-        if (C.Note) {
+        EXPECT_EQ(Tags.value("IFD0:Make").toString(), From.value("IFD0:Make").toString());
+        EXPECT_EQ(Tags.value("IFD0:Model").toString(), "Canon EOS 5D");
+        EXPECT_EQ(Tags.value("IFD0:Artist").toString(), "Ann Painter");
+        EXPECT_EQ(Tags.value("IFD0:Copyright").toString(), "Harbour Studio");
+        EXPECT_EQ(Tags.value("IFD0:HostComputer").toString(), QString::fromLatin1(Host));
+        EXPECT_EQ(Tags.contains("ExifIFD:DateTimeOriginal"), C.Exif);
+        if (C.Exif) {
             EXPECT_EQ(Tags.value("ExifIFD:DateTimeOriginal").toString(), "2008:05:06 10:20:30");
         }
         // A JPEG states where its chroma samples sit, though the TIFF did not.
         if (QString(C.Name).endsWith(".jpg")) {
             EXPECT_EQ(Tags.value("IFD0:YCbCrPositioning").toInt(), 1);
         }
+        // The maker note reads back value for value, or not at all.
+        const auto NoteTag = [](const QString &Key) { return Key.startsWith("Canon:") || Key.startsWith("Nikon:"); };
         if (C.Note) {
-            EXPECT_EQ(Tags.value("Canon:CanonImageType").toString(), "Canon EOS 5D TEST");
-            EXPECT_EQ(Tags.value("Canon:CanonFirmwareVersion").toString(), "Firmware 1.1.1");
-            EXPECT_EQ(Tags.value("Canon:CanonModelID").toVariant().toLongLong(), 0x80000213LL);
-            EXPECT_EQ(Tags.value("Canon:OwnerName").toString(), Held.value("Canon:OwnerName").toString());
+            int Values = 0;
+            for (const QString &Key : From.keys())
+                if (NoteTag(Key)) {
+                    ++Values;
+                    EXPECT_EQ(Tags.value(Key), From.value(Key)) << Key.toStdString();
+                }
+            EXPECT_GE(Values, 2);
+        } else {
+            for (const QString &Key : Tags.keys())
+                EXPECT_FALSE(NoteTag(Key) || Key.contains("MakerNote")) << Key.toStdString();
+        }
+        // Only a note left out is said.
+        const bool LeftOut = C.Exif && !C.Note;
+        EXPECT_EQ(Said.size(), LeftOut ? 1 : 0) << Said.join('|').toStdString();
+        EXPECT_EQ(LastSaveNote().isEmpty(), !LeftOut);
+        if (LeftOut && !Said.isEmpty()) {
+            EXPECT_TRUE(Said[0].contains("MakerNote")) << Said[0].toStdString();
         }
         for (const QString &W : exiftoolrun::ValidateWarnings(Target))
             EXPECT_FALSE(W.contains("MakerNote", Qt::CaseInsensitive) || W.contains("offset", Qt::CaseInsensitive))
                 << W.toStdString();
     }
+    // A save on a worker (the batch's) shows no box: its note waits for the caller.
+    Said.clear();
+    QString Note;
+    std::thread([&] {
+        if (SavePictureFile(Picture, Dir.filePath("e.jpg"), -1, Dir.filePath("subdir.tif"), 5, 0, 0))
+            Note = LastSaveNote();
+    }).join();
+    EXPECT_TRUE(Said.isEmpty());
+    EXPECT_TRUE(Note.contains("MakerNote")) << Note.toStdString();
+    SetSaveMessageHandler(nullptr);
 }
 
 // A bilevel picture written as JPEG 2000 reads back pixel for pixel at any
