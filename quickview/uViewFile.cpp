@@ -297,8 +297,13 @@ bool TfmView::WritePicture(const QString &Source, const QString &Target, const T
     FWriteFailure.clear();
     auto *B = dynamic_cast<TBitmap *>(ImageCC1->Picture().Graphic());
     const int Code = FileTypeCodeOf(Target);
-    if (!B || !IsWritableType(Code))
+    if (!IsWritableType(Code))
         return false;
+    // Nothing shown: the file could not be read, and that is why.
+    if (!B || B->Empty()) {
+        FWriteFailure = PictureLoadFailureText(FLoadFacts);
+        return false;
+    }
     bool Ok = false, PartOnly = false;
     try {
         // The picture at its own size: a copy reduced for the screen is read

@@ -145,6 +145,8 @@ std::vector<TSource> Sources()
     return List;
 }
 
+struct TRewriteCase;
+
 // The words a road must show for a source it refuses; empty where the road
 // has nothing to refuse (a picture of several frames cannot be edited in the
 // view windows, and 冲印导出 writes no source).
@@ -356,6 +358,9 @@ protected:
         QObject::disconnect(C);
     }
 
+    // Every rewrite road over each case (defined with the table below).
+    void RewriteTable(const std::vector<TRewriteCase> &Cases);
+
     QString Pics, Made, SaveAsName;
     bool SavedAs = false, WroteElsewhere = false, OfferedSaveAs = false;
     std::unique_ptr<QView::TfmView> QView;
@@ -508,29 +513,121 @@ TReadBack ReadBack(const QString &File)
 
 constexpr int BigPngSide = 16400, BigJpegSide = 16401; // over 16384 x 16384 pixels
 
+// A source of the rewrite table: how it is made, and what every road does with it.
+struct TRewriteCase {
+    QString Name;
+    std::function<void(const QString &File)> Make;
+    // A road writes the source (true) and it reads back whole with its
+    // transparency, or it leaves it and says Words.
+    bool Written;
+    QString Words;
+    // 另存为 under a new name writes the whole picture with its
+    // transparency there; else, with CopyWords, it says them and writes
+    // nothing, or with CopyPart writes the part that was read and says them.
+    bool CopyWritten = false;
+    QString CopyWords;
+    bool CopyPart = false;
+};
+
+// Turns, flips, saves over and 另存为 in every window over each case: what
+// each road writes over its file holds all the file held (size,
+// transparency), and a road that cannot says why, in the one text every
+// window shows, leaving the file byte for byte.
+void LoadFacts::RewriteTable(const std::vector<TRewriteCase> &Cases)
+{
+    struct TAction {
+        const char *Road;
+        bool Turns;       // quarter turn (sides swap); else a flip or an edit
+        bool NewName;     // writes another file (SaveAsName)
+        bool SaysRefusal; // shows the source's words when it refuses
+        bool Saves = true;
+    };
+    const TAction Actions[] = {
+        {"browser: 右旋", true, false, true},
+        {"browser: 左右翻转", false, false, true},
+        {"view: 右旋, tool bar 保存 as 覆盖保存", true, false, true},
+        {"view: 左右翻转, tool bar 保存 as 覆盖保存", false, false, true},
+        {"view: edit, 覆盖保存 in the leave question", false, false, false},
+        {"view: 右旋, 另存为 under its own name", true, false, true},
+        // An edit that cannot run says why where the file holds more than the window can edit.
+        {"view: 变暗", false, false, false, false},
+        {"view: 右旋, 另存为", true, true, true},
+        {"OvixQView: turn, 覆盖原图", true, false, true},
+        {"OvixQView: flip, 覆盖原图", false, false, true},
+        {"OvixQView: turn, 另存为", true, true, true},
+        {"batch: 右旋 into the source folder", true, false, true},
+        {"batch: 左右翻转 into the source folder", false, false, true},
+    };
+    for (const TRewriteCase &C : Cases) {
+        const QString Master = Made + "/master-" + C.Name;
+        C.Make(Master);
+        ASSERT_FALSE(HasFatalFailure()) << C.Name.toStdString();
+        const TReadBack Before = ReadBack(Master);
+        for (const TAction &A : Actions) {
+            SCOPED_TRACE(C.Name.toStdString() + " / " + A.Road);
+            const TSource S{C.Name, [&Master](const QString &, const QString &File) { WriteBytes(File, ReadBytes(Master)); }};
+            const QString File = Fresh(S);
+            const QByteArray Md5Before = Md5(File);
+            SavedAs = WroteElsewhere = OfferedSaveAs = false;
+            const QString Words = Run(A.Road, File, S);
+            const bool NoteOnly = std::string(A.Road) == "view: edit, 覆盖保存 in the leave question";
+            if (!A.Saves) {
+                EXPECT_EQ(Md5(File), Md5Before);
+                if (!C.CopyWords.isEmpty() && !C.CopyPart)
+                    EXPECT_TRUE(Words.contains(C.CopyWords)) << Words.toStdString();
+            } else if (A.NewName) {
+                // The source stays; a new file holds the whole picture where one was written.
+                EXPECT_EQ(Md5(File), Md5Before);
+                if (C.CopyWritten) {
+                    ASSERT_TRUE(SavedAs) << Words.toStdString();
+                    const TReadBack After = ReadBack(SaveAsName);
+                    EXPECT_EQ(After.Width, Before.Height);
+                    EXPECT_EQ(After.Height, Before.Width);
+                    EXPECT_TRUE(After.ClearCorner);
+                    EXPECT_TRUE(After.RedMiddle);
+                } else if (C.CopyPart) {
+                    // The part read, at the picture's size (turned), and the words that say so.
+                    EXPECT_TRUE(SavedAs) << Words.toStdString();
+                    EXPECT_TRUE(Words.contains(C.CopyWords)) << Words.toStdString();
+                    const TReadBack After = ReadBack(SaveAsName);
+                    EXPECT_EQ(After.Width, incompletefiles::IncompleteHeight);
+                    EXPECT_EQ(After.Height, incompletefiles::IncompleteWidth);
+                } else if (!C.CopyWords.isEmpty()) {
+                    EXPECT_TRUE(Words.contains(C.CopyWords)) << Words.toStdString();
+                }
+            } else if (C.Written && !NoteOnly) {
+                const TReadBack After = ReadBack(File);
+                EXPECT_NE(Md5(File), Md5Before) << Words.toStdString();
+                EXPECT_EQ(After.Width, A.Turns ? Before.Height : Before.Width);
+                EXPECT_EQ(After.Height, A.Turns ? Before.Width : Before.Height);
+                EXPECT_EQ(After.Frames, 1);
+                EXPECT_TRUE(After.ClearCorner) << "the transparent ground is kept";
+                EXPECT_TRUE(After.RedMiddle);
+                EXPECT_EQ(After.Head, Before.Head) << "written in the file's own type and version";
+            } else if (!C.Written) {
+                EXPECT_EQ(Md5(File), Md5Before) << Words.toStdString();
+                if (A.SaysRefusal && !C.Words.isEmpty())
+                    EXPECT_TRUE(Words.contains(C.Words)) << Words.toStdString();
+                if (C.Name == "noise.jpg" && std::string(A.Road).rfind("browser:", 0) == 0)
+                    EXPECT_TRUE(Words.contains(QStringLiteral("无法读取图片文件"))) << Words.toStdString();
+            }
+            // A picture that cannot be read is named as such by OvixQView's 另存为 too.
+            if (C.Name == "noise.jpg" && std::string(A.Road) == "OvixQView: turn, 另存为")
+                EXPECT_TRUE(Words.contains(QStringLiteral("无法读取图片文件"))) << Words.toStdString();
+            View->DiscardEdits();
+            MyViewContent.Modified = false;
+            View->hide();
+        }
+    }
+}
+
 } // namespace
 
-// Turns, flips, saves over and 另存为 in every window over sources that hold
-// more than a plain picture: what each road writes over its file holds all
-// the file held (size, transparency), and a road that cannot says why, in
-// the one text every window shows, leaving the file byte for byte.
 TEST_F(LoadFacts, EveryRewriteWritesAllTheFileHeldOrSaysWhy)
 {
     const QString Clear = QStringLiteral("图片有透明部分，改写后会失去透明");
     const QString Frames = QStringLiteral("多帧图片（%1 帧），改写后只剩一帧");
-    struct TCase {
-        QString Name;
-        std::function<void(const QString &File)> Make;
-        // A road writes the source (true) and it reads back whole with its
-        // transparency, or it leaves it and says Words.
-        bool Written;
-        QString Words;
-        // 另存为 under a new name writes the whole picture with its
-        // transparency there; else, with CopyWords, it says them and writes nothing.
-        bool CopyWritten = false;
-        QString CopyWords;
-    };
-    const TCase Cases[] = {
+    const std::vector<TRewriteCase> Cases = {
         {"big.png", [](const QString &F) { WriteBigPng(F, BigPngSide, BigPngSide); }, false,
          PictureTooBigText(BigPngSide, BigPngSide), false, PictureTooBigText(BigPngSide, BigPngSide)},
         {"big.jpg", [](const QString &F) { WriteBigJpeg(F, BigJpegSide, BigJpegSide); }, false,
@@ -568,80 +665,41 @@ TEST_F(LoadFacts, EveryRewriteWritesAllTheFileHeldOrSaysWhy)
          },
          false, QString(), false, QString()},
     };
-    struct TAction {
-        const char *Road;
-        bool Turns;       // quarter turn (sides swap); else a flip or an edit
-        bool NewName;     // writes another file (SaveAsName)
-        bool SaysRefusal; // shows the source's words when it refuses
-        bool Saves = true;
+    RewriteTable(Cases);
+}
+
+// The same roads over a large icon and over files cut where a reader may
+// miss it: the icon comes back at its own size with its alpha; every cut
+// file is left as it was with "图片文件不完整", and 另存为 writes the part read.
+TEST_F(LoadFacts, EveryRewriteOfACutFileOrALargeIconWritesAllOrSaysWhy)
+{
+    using namespace incompletefiles;
+    const QString Cut = QStringLiteral("图片文件不完整");
+    const QString Part = QStringLiteral("原图文件不完整，已保存其中能读出的部分");
+    // One file of a format's incomplete set.
+    const auto From = [this](TIncompleteSet (*Make)(const QString &), std::function<QString(const TIncompleteSet &)> Pick) {
+        return [this, Make, Pick](const QString &File) {
+            const QString Set = Made + "/set-" + QFileInfo(File).fileName();
+            QDir().mkpath(Set);
+            WriteBytes(File, ReadBytes(Pick(Make(Set))));
+        };
     };
-    const TAction Actions[] = {
-        {"browser: 右旋", true, false, true},
-        {"browser: 左右翻转", false, false, true},
-        {"view: 右旋, tool bar 保存 as 覆盖保存", true, false, true},
-        {"view: 左右翻转, tool bar 保存 as 覆盖保存", false, false, true},
-        {"view: edit, 覆盖保存 in the leave question", false, false, false},
-        {"view: 右旋, 另存为 under its own name", true, false, true},
-        // An edit that cannot run says why where the file holds more than the window can edit.
-        {"view: 变暗", false, false, false, false},
-        {"view: 右旋, 另存为", true, true, true},
-        {"OvixQView: turn, 覆盖原图", true, false, true},
-        {"OvixQView: flip, 覆盖原图", false, false, true},
-        {"OvixQView: turn, 另存为", true, true, true},
-        {"batch: 右旋 into the source folder", true, false, true},
-        {"batch: 左右翻转 into the source folder", false, false, true},
+    const std::vector<TRewriteCase> Cases = {
+        {"icon256.ico",
+         [](const QString &F) {
+             RunTool("convert", {"-size", "256x256", "xc:none", "-fill", "red", "-draw", "circle 128,128 128,40", "ico:" + F});
+         },
+         true, QString(), true, QString()},
+        {"cut.jpg", From(detail::MakeJpeg, [](const TIncompleteSet &S) { return S.Cut; }), false, Cut, false, Part, true},
+        // A third of the bytes ends inside the image data.
+        {"cut-data.png", From(detail::MakePng, [](const TIncompleteSet &S) { return S.Cut; }), false, Cut, false, Part,
+         true},
+        {"cut-palette.pcx", From(detail::MakePcx, [](const TIncompleteSet &S) { return S.AlsoCut.value(0); }), false, Cut,
+         false, Part, true},
+        {"cut-page2.tif", From(detail::MakeTiff, [](const TIncompleteSet &S) { return S.AlsoCut.value(0); }), false, Cut,
+         false, Part, true},
     };
-    for (const TCase &C : Cases) {
-        const QString Master = Made + "/master-" + C.Name;
-        C.Make(Master);
-        ASSERT_FALSE(HasFatalFailure()) << C.Name.toStdString();
-        const TReadBack Before = ReadBack(Master);
-        for (const TAction &A : Actions) {
-            SCOPED_TRACE(C.Name.toStdString() + " / " + A.Road);
-            const TSource S{C.Name, [&Master](const QString &, const QString &File) { WriteBytes(File, ReadBytes(Master)); }};
-            const QString File = Fresh(S);
-            const QByteArray Md5Before = Md5(File);
-            SavedAs = WroteElsewhere = OfferedSaveAs = false;
-            const QString Words = Run(A.Road, File, S);
-            const bool NoteOnly = std::string(A.Road) == "view: edit, 覆盖保存 in the leave question";
-            if (!A.Saves) {
-                EXPECT_EQ(Md5(File), Md5Before);
-                if (!C.CopyWords.isEmpty())
-                    EXPECT_TRUE(Words.contains(C.CopyWords)) << Words.toStdString();
-            } else if (A.NewName) {
-                // The source stays; a new file holds the whole picture where one was written.
-                EXPECT_EQ(Md5(File), Md5Before);
-                if (C.CopyWritten) {
-                    ASSERT_TRUE(SavedAs) << Words.toStdString();
-                    const TReadBack After = ReadBack(SaveAsName);
-                    EXPECT_EQ(After.Width, Before.Height);
-                    EXPECT_EQ(After.Height, Before.Width);
-                    EXPECT_TRUE(After.ClearCorner);
-                    EXPECT_TRUE(After.RedMiddle);
-                } else if (!C.CopyWords.isEmpty()) {
-                    EXPECT_TRUE(Words.contains(C.CopyWords)) << Words.toStdString();
-                }
-            } else if (C.Written && !NoteOnly) {
-                const TReadBack After = ReadBack(File);
-                EXPECT_NE(Md5(File), Md5Before) << Words.toStdString();
-                EXPECT_EQ(After.Width, A.Turns ? Before.Height : Before.Width);
-                EXPECT_EQ(After.Height, A.Turns ? Before.Width : Before.Height);
-                EXPECT_EQ(After.Frames, 1);
-                EXPECT_TRUE(After.ClearCorner) << "the transparent ground is kept";
-                EXPECT_TRUE(After.RedMiddle);
-                EXPECT_EQ(After.Head, Before.Head) << "written in the file's own type and version";
-            } else if (!C.Written) {
-                EXPECT_EQ(Md5(File), Md5Before) << Words.toStdString();
-                if (A.SaysRefusal && !C.Words.isEmpty())
-                    EXPECT_TRUE(Words.contains(C.Words)) << Words.toStdString();
-                if (C.Name == "noise.jpg" && std::string(A.Road).rfind("browser:", 0) == 0)
-                    EXPECT_TRUE(Words.contains(QStringLiteral("无法读取图片文件"))) << Words.toStdString();
-            }
-            View->DiscardEdits();
-            MyViewContent.Modified = false;
-            View->hide();
-        }
-    }
+    RewriteTable(Cases);
 }
 
 // A progressive JPEG over the limit, which no reduced decode shows: OvixQView
