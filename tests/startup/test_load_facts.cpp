@@ -527,6 +527,7 @@ struct TRewriteCase {
     bool CopyWritten = false;
     QString CopyWords;
     bool CopyPart = false;
+    bool PartTurned = true; // a picture of several pages is written as read, unturned
 };
 
 // Turns, flips, saves over and 另存为 in every window over each case: what
@@ -590,8 +591,9 @@ void LoadFacts::RewriteTable(const std::vector<TRewriteCase> &Cases)
                     EXPECT_TRUE(SavedAs) << Words.toStdString();
                     EXPECT_TRUE(Words.contains(C.CopyWords)) << Words.toStdString();
                     const TReadBack After = ReadBack(SaveAsName);
-                    EXPECT_EQ(After.Width, incompletefiles::IncompleteHeight);
-                    EXPECT_EQ(After.Height, incompletefiles::IncompleteWidth);
+                    using namespace incompletefiles;
+                    EXPECT_EQ(After.Width, C.PartTurned ? IncompleteHeight : IncompleteWidth);
+                    EXPECT_EQ(After.Height, C.PartTurned ? IncompleteWidth : IncompleteHeight);
                 } else if (!C.CopyWords.isEmpty()) {
                     EXPECT_TRUE(Words.contains(C.CopyWords)) << Words.toStdString();
                 }
@@ -696,8 +698,9 @@ TEST_F(LoadFacts, EveryRewriteOfACutFileOrALargeIconWritesAllOrSaysWhy)
          true},
         {"cut-palette.pcx", From(detail::MakePcx, [](const TIncompleteSet &S) { return S.AlsoCut.value(0); }), false, Cut,
          false, Part, true},
-        {"cut-page2.tif", From(detail::MakeTiff, [](const TIncompleteSet &S) { return S.AlsoCut.value(0); }), false, Cut,
-         false, Part, true},
+        // Cut and of two pages: every window names the pages.
+        {"cut-page2.tif", From(detail::MakeTiff, [](const TIncompleteSet &S) { return S.AlsoCut.value(0); }), false,
+         QStringLiteral("多帧图片（2 帧），改写后只剩一帧"), false, Part, true, false},
     };
     RewriteTable(Cases);
 }
