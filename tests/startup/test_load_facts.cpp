@@ -8,6 +8,7 @@
 #include "batch/uBatchRunner.h"
 #include "batch/uPhotoLab.h"
 #include "controls/thumblist/OLEListview.h"
+#include "controls/thumblist/ThumbThread.h"
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "controls/uFrameImageView.h"
 #include "controls/VirtualExplorerTree.h"
@@ -17,6 +18,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewMain.h"
+#include "tests/common/AllocWatch.h"
 #include "tests/common/FakeLibrary.h"
 #include "tests/common/IncompleteFiles.h"
 #include "tests/common/ToolRun.h"
@@ -727,6 +729,55 @@ TEST_F(LoadFacts, APictureThatCannotBeShownIsNamedByItsSize)
     } else {
         // Shown reduced: the preview says the size instead.
         EXPECT_EQ(Main->FrameImageView1->GetPictureWidth(), BigJpegSide);
+    }
+}
+
+// A few bytes that claim a huge picture, shown in each window: the browser's
+// preview and thumbnails, the view window and OvixQView make nothing near the
+// claimed size.
+TEST_F(LoadFacts, AClaimedSizeIsNeverMadeInAnyWindow)
+{
+    using namespace incompletefiles;
+    constexpr size_t Most = size_t(64) << 20;
+    for (const TIncompleteMaker &M : IncompleteMakers()) {
+        const QString Set = Made + "/claims-" + QString::fromLatin1(M.Format);
+        QDir().mkpath(Set);
+        for (const QString &Claim : M.Make(Set).Claims) {
+            const TSource S{QFileInfo(Claim).fileName(),
+                            [Claim](const QString &, const QString &File) { WriteBytes(File, ReadBytes(Claim)); }};
+            const QString File = Fresh(S);
+            SCOPED_TRACE(S.Name.toStdString());
+            EXPECT_LE(LargestAllocation([&] {
+                          Select(S.Name);
+                          QTest::qWait(300);
+                          Settle();
+                      }),
+                      Most)
+                << "browser";
+            EXPECT_LE(LargestAllocation([&] {
+                          View->ShowViewWindow(-1, File);
+                          View->show();
+                          QTest::qWaitFor([this] { return !View->FullPicturePending(); }, 60000);
+                          Settle();
+                      }),
+                      Most)
+                << "view window";
+            View->hide();
+            EXPECT_LE(LargestAllocation([&] {
+                          TBitmap Thumb;
+                          int W = 0, H = 0, Exif = 0;
+                          LoadThumbnailBitmap(File, Thumb, W, Exif, H);
+                      }),
+                      Most)
+                << "thumbnail";
+            EXPECT_LE(LargestAllocation([&] {
+                          OpenInQView(File);
+                          Settle();
+                      }),
+                      Most)
+                << "OvixQView";
+            QView.reset();
+        }
     }
 }
 
