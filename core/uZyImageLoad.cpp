@@ -157,8 +157,7 @@ bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, bo
                            JpegWarnedCutShort(P);
         // The picture as decoded had an alpha channel (a TIFF, PSD, TGA or
         // icon with one), whatever the bitmap keeps of it.
-        if (IO.PxBitmap() && IO.PxBitmap()->HasAlphaChannel())
-            Facts.Alpha = true;
+        Facts.Alpha = Facts.Alpha || Bitmap.LoadFacts.Alpha;
         return true;
     } catch (...) {
         return false;

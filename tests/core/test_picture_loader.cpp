@@ -777,3 +777,29 @@ TEST(ClaimedSizes, NoLoadRoadAllocatesAPictureItsDataCannotFill)
         }
     }
 }
+
+// The plain load (as OvixQView and the windows take a picture) tells an alpha
+// channel in its facts, whatever the type, and none where the file has none.
+TEST(PictureLoaderFacts, ThePlainLoadTellsAnAlphaChannel)
+{
+    QTemporaryDir Root;
+    ASSERT_TRUE(Root.isValid());
+    const struct {
+        const char *Name;
+        bool Alpha;
+    } Cases[] = {
+        {"clear.tif", true}, {"clear.tga", true}, {"clear.psd", true}, {"clear.ico", true},
+        {"opaque.tif", false}, {"opaque.tga", false},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const QString File = Root.filePath(QString::fromLatin1(C.Name));
+        RunTool(QStringLiteral("convert"), {"-size", "48x32", C.Alpha ? "xc:none" : "xc:white", "-fill", "red", "-draw",
+                                            "circle 24,16 24,4", "-alpha", C.Alpha ? "on" : "off", File});
+        TBitmap B;
+        int Index = 0, Count = 0;
+        ASSERT_TRUE(LoadPictureFrame(B, File, Index, Count, 1));
+        EXPECT_EQ(B.LoadFacts.Alpha, C.Alpha);
+        EXPECT_EQ(B.Width(), 48);
+    }
+}
