@@ -299,11 +299,13 @@ bool TfmView::WritePicture(const QString &Source, const QString &Target, const T
     const int Code = FileTypeCodeOf(Target);
     if (!IsWritableType(Code))
         return false;
-    // Nothing shown: the file could not be read, and that is why.
-    if (!B || B->Empty()) {
+    // Nothing shown because the file could not be read: that is why.
+    if ((!B || B->Empty()) && FLoadFacts.FrameCount < 1) {
         FWriteFailure = PictureLoadFailureText(FLoadFacts);
         return false;
     }
+    if (!B)
+        return false;
     bool Ok = false, PartOnly = false;
     try {
         // The picture at its own size: a copy reduced for the screen is read
