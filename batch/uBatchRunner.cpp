@@ -13,6 +13,8 @@
 #include "core/uZyImageProc.h"
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
+#include "platform/files/FileStamp.h"
+#include "platform/files/SaveOver.h"
 #include "platform/files/TempFiles.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/SysUtils.h"
@@ -216,6 +218,8 @@ struct TSlot {
     QString Note;
     QString Operation;
     int Steps = 0;      // work units done: one per action, one for the save
+    TFileStamp Read;    // the source as it was read: a save over it replaces only that file
+    QString OverWhy;    // why the save over the source replaced nothing
 };
 
 } // namespace
@@ -634,10 +638,15 @@ struct TBatchRunner::TRun {
     bool Save(TBitmap &Picture, int Q, const TSavePlan &Plan, const QString &Target, QString &Why)
     {
         errno = 0;
+        Slots[size_t(Q)].OverWhy.clear();
         const bool Ok = TrySave(Picture, Q, Plan, Target);
         const int Error = errno;
         if (Ok)
             return true;
+        if (!Slots[size_t(Q)].OverWhy.isEmpty()) {
+            Why = Slots[size_t(Q)].OverWhy;
+            return false;
+        }
         // The PNG writer with alpha leaves no words of its own.
         const bool CommonSaver = !(KeepsAlpha(Picture, Plan) && IsPngName(Target));
         Why = CommonSaver ? LastSaveFailure() : QString();
@@ -652,6 +661,46 @@ struct TBatchRunner::TRun {
     }
 
     bool TrySave(TBitmap &Picture, int Q, const TSavePlan &Plan, const QString &Target)
+    {
+        const QString &Source = Files.at(Q);
+        const TFileStamp &Read = Slots[size_t(Q)].Read;
+        if (!Read.Empty() && FileKey(Target) == FileKey(Source))
+            return SaveOverSource(Picture, Q, Plan, Target, Read);
+        return WritePlan(Picture, Q, Plan, Target);
+    }
+
+    // Over the file that was read: written beside it under a hidden name and
+    // renamed over it only while the name still holds the file read.
+    bool SaveOverSource(TBitmap &Picture, int Q, const TSavePlan &Plan, const QString &Target, const TFileStamp &Read)
+    {
+        const QString Resolved = FileKey(Target);
+        const QString Temp = CreateHiddenTempFile(Resolved, QFileInfo(Resolved).suffix());
+        if (Temp.isEmpty())
+            return false;
+        bool Ok = false;
+        try {
+            Ok = WritePlan(Picture, Q, Plan, Temp);
+        } catch (...) {
+            Ok = false;
+        }
+        int Error = 0;
+        if (Ok) {
+            // The picture keeps its file's permissions.
+            QFile::setPermissions(Temp, QFileInfo(Resolved).permissions() | QFileDevice::WriteOwner);
+            Error = ReplaceIfUnchanged(QFile::encodeName(Temp), QFile::encodeName(Resolved), Read);
+            if (Error == 0) {
+                ForgetTempFile(Temp);
+                return true;
+            }
+            Slots[size_t(Q)].OverWhy = Error == EEXIST ? ChangedMeanwhileText() : FileErrorText(Error);
+        }
+        QFile::remove(Temp);
+        ForgetTempFile(Temp);
+        errno = Error;
+        return false;
+    }
+
+    bool WritePlan(TBitmap &Picture, int Q, const TSavePlan &Plan, const QString &Target)
     {
         const QString &Source = Files.at(Q);
         try {
@@ -711,19 +760,23 @@ struct TBatchRunner::TRun {
         const QString Final = FinalBase(Source);
         // The alpha goes all the way when the type saved at the end keeps it.
         const bool KeepAlpha = !Final.isEmpty() && SaveTypeKeepsAlpha(Final);
+        Slots[size_t(Q)].Read = TFileStamp::Of(Source);
         if (!Load(Picture, Source, KeepAlpha, FullW, FullH, Frames)) {
             AddNote(Q, Picture.LoadFacts.TooBig ? PictureLoadFailureText(Picture.LoadFacts) : QStringLiteral("无法读取"));
             Finish(Q, TBatchOutcome::Unreadable);
             return;
         }
-        // A cut-short file would be saved with its missing part painted grey.
+        // A cut-short file would be saved with its missing part painted grey;
+        // over itself it says what every rewrite of such a file says.
+        const bool InPlace = !Final.isEmpty() && FileKey(Final) == FileKey(Source);
         if (Picture.LoadFacts.Incomplete) {
-            AddNote(Q, QStringLiteral("文件不完整，无法读取"));
+            AddNote(Q, InPlace ? RewriteRefusal(Picture, Picture.LoadFacts, Final) + QStringLiteral("，未保存")
+                               : QStringLiteral("文件不完整，无法读取"));
             Finish(Q, TBatchOutcome::Unreadable);
             return;
         }
         // Saved over the source itself: refused as every rewrite of a source is.
-        if (!Final.isEmpty() && FileKey(Final) == FileKey(Source)) {
+        if (InPlace) {
             // A JPEG decoded reduced for a leading resize holds all the resize needs.
             TLoadFacts Facts = Picture.LoadFacts;
             int HeaderW = 0, HeaderH = 0;

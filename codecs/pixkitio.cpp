@@ -522,9 +522,13 @@ int TPixKitIO::RunReader(const TPxCodecRoutines &Routines, TStream &Stream, cons
             FParams->FileType = Routines.FileType;
             if (!(Skips & pskNoSyncViewDpi))
                 SyncViewDpi();
+            // A plain bitmap loses the alpha channel here: its facts keep that there was one.
+            const bool Alpha = FPxBitmap->HasAlphaChannel();
             Update();
-            if (FAttachedBitmap)
+            if (FAttachedBitmap) {
                 FAttachedBitmap->LoadFacts.Incomplete = FParams->DataIncomplete;
+                FAttachedBitmap->LoadFacts.Alpha = Alpha;
+            }
         }
     } catch (...) {
         Aborting = true;
@@ -686,9 +690,12 @@ void TPixKitIO::LoadAdded(const TPxFileFormatInfo &Info, TStream *Stream, const 
             AdjustDpi();
         SyncViewDpi();
     }
+    const bool Alpha = FPxBitmap && FPxBitmap->HasAlphaChannel();
     Update();
-    if (FAttachedBitmap)
+    if (FAttachedBitmap) {
         FAttachedBitmap->LoadFacts.Incomplete = FParams->DataIncomplete;
+        FAttachedBitmap->LoadFacts.Alpha = Alpha;
+    }
     FinishWork();
 }
 

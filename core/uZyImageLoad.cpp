@@ -155,6 +155,9 @@ bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, bo
             return false;
         Facts.Incomplete = Facts.Incomplete || P.DataIncomplete || Bitmap.LoadFacts.Incomplete ||
                            JpegWarnedCutShort(P);
+        // The picture as decoded had an alpha channel (a TIFF, PSD, TGA or
+        // icon with one), whatever the bitmap keeps of it.
+        Facts.Alpha = Facts.Alpha || Bitmap.LoadFacts.Alpha;
         return true;
     } catch (...) {
         return false;

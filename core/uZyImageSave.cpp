@@ -876,10 +876,12 @@ QString IncompletePartSavedText(const QString &Written)
 
 QString RewriteRefusal(const TBitmap &Picture, const TLoadFacts &Facts, const QString &Target, bool LossesAsked)
 {
-    if (Facts.Incomplete)
-        return QString::fromUtf8("图片文件不完整");
+    // Frames first: a window that turns a cut picture on screen still refuses
+    // to write one frame of several, and says it in these words.
     if (Facts.FrameCount > 1)
         return QString::fromUtf8("多帧图片（%1 帧），改写后只剩一帧").arg(Facts.FrameCount);
+    if (Facts.Incomplete)
+        return QString::fromUtf8("图片文件不完整");
     if (Facts.TooBig)
         return PictureTooBigText(Facts.FullWidth, Facts.FullHeight);
     if (Facts.Reduced)

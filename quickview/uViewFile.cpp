@@ -297,7 +297,14 @@ bool TfmView::WritePicture(const QString &Source, const QString &Target, const T
     FWriteFailure.clear();
     auto *B = dynamic_cast<TBitmap *>(ImageCC1->Picture().Graphic());
     const int Code = FileTypeCodeOf(Target);
-    if (!B || !IsWritableType(Code))
+    if (!IsWritableType(Code))
+        return false;
+    // Nothing shown because the file could not be read: that is why.
+    if ((!B || B->Empty()) && FLoadFacts.FrameCount < 1) {
+        FWriteFailure = PictureLoadFailureText(FLoadFacts);
+        return false;
+    }
+    if (!B)
         return false;
     bool Ok = false, PartOnly = false;
     try {

@@ -703,6 +703,8 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving, bool Ask)
                 }
             } else if (!SaveReported(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), ExifSource, Turned)) {
                 return Result;
+            } else {
+                SayIncomplete(Chosen);
             }
         }
         RefreshMainList();

@@ -13,12 +13,16 @@
 #include "readers/RareFormats.h"
 #include "../codecs/test_raw_support.h"
 #include "test_picture_files.h"
+#include "tests/common/AllocWatch.h"
 #include "tests/common/ExifToolRun.h"
+#include "tests/common/IncompleteFiles.h"
 
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include "platform/icc/CmykProfile.h"
 
 #include <gtest/gtest.h>
@@ -735,4 +739,67 @@ TEST_F(PictureLoader, CameraRawLoadsAndItsThumbnailReportsTheRealSize)
     WriteBytes(Path("bad.nef"), QByteArray(500, 'r'));
     int W = 0, H = 0;
     EXPECT_FALSE(LoadThumbnailPicture(B, Path("bad.nef"), 40, 30, Index, Count, W, H));
+}
+
+// A few bytes that claim a huge picture: no load road below the windows (the
+// plain load, the load that keeps alpha, the box and thumbnail loads) makes a
+// bitmap of the claimed size; each refuses or marks what it shows.
+TEST(ClaimedSizes, NoLoadRoadAllocatesAPictureItsDataCannotFill)
+{
+    using namespace incompletefiles;
+    QTemporaryDir Root;
+    ASSERT_TRUE(Root.isValid());
+    constexpr size_t Most = size_t(8) << 20;
+    const struct {
+        const char *Road;
+        std::function<bool(TBitmap &, const QString &)> Load;
+    } Roads[] = {
+        {"plain", [](TBitmap &B, const QString &F) { int I = 0, C = 0; return LoadPictureFrame(B, F, I, C, 1); }},
+        {"keep alpha", [](TBitmap &B, const QString &F) { int I = 0, C = 0; return LoadPictureFrameKeepAlpha(B, F, I, C, 1); }},
+        {"box", [](TBitmap &B, const QString &F) { int W = 0, H = 0; return LoadPictureForBoxEx(B, F, 400, 300, W, H); }},
+        {"thumbnail",
+         [](TBitmap &B, const QString &F) {
+             int I = 0, C = 0, W = 0, H = 0;
+             return LoadThumbnailPicture(B, F, 160, 120, I, C, W, H);
+         }},
+    };
+    for (const TIncompleteMaker &M : IncompleteMakers()) {
+        const QString Dir = Root.filePath(QString::fromLatin1(M.Format));
+        ASSERT_TRUE(QDir().mkpath(Dir));
+        for (const QString &Name : M.Make(Dir).Claims) {
+            for (const auto &Road : Roads) {
+                SCOPED_TRACE(QFileInfo(Name).fileName().toStdString() + " / " + Road.Road);
+                TBitmap B;
+                bool Ok = false;
+                EXPECT_LE(LargestAllocation([&] { Ok = Road.Load(B, Name); }), Most);
+                EXPECT_TRUE(!Ok || B.LoadFacts.Incomplete);
+            }
+        }
+    }
+}
+
+// The plain load (as OvixQView and the windows take a picture) tells an alpha
+// channel in its facts, whatever the type, and none where the file has none.
+TEST(PictureLoaderFacts, ThePlainLoadTellsAnAlphaChannel)
+{
+    QTemporaryDir Root;
+    ASSERT_TRUE(Root.isValid());
+    const struct {
+        const char *Name;
+        bool Alpha;
+    } Cases[] = {
+        {"clear.tif", true}, {"clear.tga", true}, {"clear.psd", true}, {"clear.ico", true},
+        {"opaque.tif", false}, {"opaque.tga", false},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const QString File = Root.filePath(QString::fromLatin1(C.Name));
+        RunTool(QStringLiteral("convert"), {"-size", "48x32", C.Alpha ? "xc:none" : "xc:white", "-fill", "red", "-draw",
+                                            "circle 24,16 24,4", "-alpha", C.Alpha ? "on" : "off", File});
+        TBitmap B;
+        int Index = 0, Count = 0;
+        ASSERT_TRUE(LoadPictureFrame(B, File, Index, Count, 1));
+        EXPECT_EQ(B.LoadFacts.Alpha, C.Alpha);
+        EXPECT_EQ(B.Width(), 48);
+    }
 }

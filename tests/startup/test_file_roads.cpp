@@ -6,6 +6,7 @@
 // leaves nothing visible beside the picture.
 #include "tests/startup/OvixStartFixture.h"
 
+#include "batch/uBatchRunner.h"
 #include "browser/uMainStart.h"
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "controls/uFrameImageView.h"
@@ -31,7 +32,6 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
-#include <QThread>
 
 #include <atomic>
 #include <csignal>
@@ -203,12 +203,8 @@ protected:
     void ShowInView(const QString &File, int Answer)
     {
         ASSERT_TRUE(View->ShowViewWindow(-1, File));
-        // Edits wait for the whole picture, as the window's own commands do.
-        for (int Round = 0; Round < 6000 && View->FullPicturePending(); ++Round) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(5);
-        }
-        ASSERT_FALSE(View->FullPicturePending());
+        // A picture shown reduced first is taken whole on a thread.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !View->FullPicturePending(); }, 120000));
         View->SaveDialog = [Answer](const TBitmap *, const QString &, const QString &, const QString &,
                                     const QString &, bool, bool, int, QString &, int &, bool &) { return Answer; };
     }
@@ -455,6 +451,16 @@ TEST_F(FileRoads, ASaveOverAFileReplacedMeanwhileReplacesNothing)
          }},
         {"OvixQView: turn, 覆盖保存", [&] { QViewSave(6); }},
         {"OvixQView: turn, 覆盖原图", [&] { QViewSave(1); }},
+        {"batch: 右旋 into the source folder",
+         [&] {
+             TBatchRunner Batch;
+             Batch.Info.SaveToSelf = 1;
+             Batch.Info.OverSaveType = 1;
+             Batch.OnExistPrompt = [](const QString &, const QString &, bool) { return int(eaOverwriteAll); };
+             Batch.Files = {File};
+             Batch.Actions = {QStringLiteral("t=3,Type=2,UnLoss=1")};
+             Boxes << Batch.Run().Notes;
+         }},
     };
     for (const TRow &Row : Rows) {
         SCOPED_TRACE(Row.Road);

@@ -8,6 +8,7 @@
 #include "batch/uBatchRunner.h"
 #include "batch/uPhotoLab.h"
 #include "controls/thumblist/OLEListview.h"
+#include "controls/thumblist/ThumbThread.h"
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "controls/uFrameImageView.h"
 #include "controls/VirtualExplorerTree.h"
@@ -17,6 +18,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewMain.h"
+#include "tests/common/AllocWatch.h"
 #include "tests/common/FakeLibrary.h"
 #include "tests/common/IncompleteFiles.h"
 #include "tests/common/ToolRun.h"
@@ -144,6 +146,8 @@ std::vector<TSource> Sources()
     }
     return List;
 }
+
+struct TRewriteCase;
 
 // The words a road must show for a source it refuses; empty where the road
 // has nothing to refuse (a picture of several frames cannot be edited in the
@@ -356,6 +360,9 @@ protected:
         QObject::disconnect(C);
     }
 
+    // Every rewrite road over each case (defined with the table below).
+    void RewriteTable(const std::vector<TRewriteCase> &Cases);
+
     QString Pics, Made, SaveAsName;
     bool SavedAs = false, WroteElsewhere = false, OfferedSaveAs = false;
     std::unique_ptr<QView::TfmView> QView;
@@ -508,29 +515,123 @@ TReadBack ReadBack(const QString &File)
 
 constexpr int BigPngSide = 16400, BigJpegSide = 16401; // over 16384 x 16384 pixels
 
+// A source of the rewrite table: how it is made, and what every road does with it.
+struct TRewriteCase {
+    QString Name;
+    std::function<void(const QString &File)> Make;
+    // A road writes the source (true) and it reads back whole with its
+    // transparency, or it leaves it and says Words.
+    bool Written;
+    QString Words;
+    // 另存为 under a new name writes the whole picture with its
+    // transparency there; else, with CopyWords, it says them and writes
+    // nothing, or with CopyPart writes the part that was read and says them.
+    bool CopyWritten = false;
+    QString CopyWords;
+    bool CopyPart = false;
+    bool PartTurned = true; // a picture of several pages is written as read, unturned
+};
+
+// Turns, flips, saves over and 另存为 in every window over each case: what
+// each road writes over its file holds all the file held (size,
+// transparency), and a road that cannot says why, in the one text every
+// window shows, leaving the file byte for byte.
+void LoadFacts::RewriteTable(const std::vector<TRewriteCase> &Cases)
+{
+    struct TAction {
+        const char *Road;
+        bool Turns;       // quarter turn (sides swap); else a flip or an edit
+        bool NewName;     // writes another file (SaveAsName)
+        bool SaysRefusal; // shows the source's words when it refuses
+        bool Saves = true;
+    };
+    const TAction Actions[] = {
+        {"browser: 右旋", true, false, true},
+        {"browser: 左右翻转", false, false, true},
+        {"view: 右旋, tool bar 保存 as 覆盖保存", true, false, true},
+        {"view: 左右翻转, tool bar 保存 as 覆盖保存", false, false, true},
+        {"view: edit, 覆盖保存 in the leave question", false, false, false},
+        {"view: 右旋, 另存为 under its own name", true, false, true},
+        // An edit that cannot run says why where the file holds more than the window can edit.
+        {"view: 变暗", false, false, false, false},
+        {"view: 右旋, 另存为", true, true, true},
+        {"OvixQView: turn, 覆盖原图", true, false, true},
+        {"OvixQView: flip, 覆盖原图", false, false, true},
+        {"OvixQView: turn, 另存为", true, true, true},
+        {"batch: 右旋 into the source folder", true, false, true},
+        {"batch: 左右翻转 into the source folder", false, false, true},
+    };
+    for (const TRewriteCase &C : Cases) {
+        const QString Master = Made + "/master-" + C.Name;
+        C.Make(Master);
+        ASSERT_FALSE(HasFatalFailure()) << C.Name.toStdString();
+        const TReadBack Before = ReadBack(Master);
+        for (const TAction &A : Actions) {
+            SCOPED_TRACE(C.Name.toStdString() + " / " + A.Road);
+            const TSource S{C.Name, [&Master](const QString &, const QString &File) { WriteBytes(File, ReadBytes(Master)); }};
+            const QString File = Fresh(S);
+            const QByteArray Md5Before = Md5(File);
+            SavedAs = WroteElsewhere = OfferedSaveAs = false;
+            const QString Words = Run(A.Road, File, S);
+            const bool NoteOnly = std::string(A.Road) == "view: edit, 覆盖保存 in the leave question";
+            if (!A.Saves) {
+                EXPECT_EQ(Md5(File), Md5Before);
+                if (!C.CopyWords.isEmpty() && !C.CopyPart)
+                    EXPECT_TRUE(Words.contains(C.CopyWords)) << Words.toStdString();
+            } else if (A.NewName) {
+                // The source stays; a new file holds the whole picture where one was written.
+                EXPECT_EQ(Md5(File), Md5Before);
+                if (C.CopyWritten) {
+                    ASSERT_TRUE(SavedAs) << Words.toStdString();
+                    const TReadBack After = ReadBack(SaveAsName);
+                    EXPECT_EQ(After.Width, Before.Height);
+                    EXPECT_EQ(After.Height, Before.Width);
+                    EXPECT_TRUE(After.ClearCorner);
+                    EXPECT_TRUE(After.RedMiddle);
+                } else if (C.CopyPart) {
+                    // The part read, at the picture's size (turned), and the words that say so.
+                    EXPECT_TRUE(SavedAs) << Words.toStdString();
+                    EXPECT_TRUE(Words.contains(C.CopyWords)) << Words.toStdString();
+                    const TReadBack After = ReadBack(SaveAsName);
+                    using namespace incompletefiles;
+                    EXPECT_EQ(After.Width, C.PartTurned ? IncompleteHeight : IncompleteWidth);
+                    EXPECT_EQ(After.Height, C.PartTurned ? IncompleteWidth : IncompleteHeight);
+                } else if (!C.CopyWords.isEmpty()) {
+                    EXPECT_TRUE(Words.contains(C.CopyWords)) << Words.toStdString();
+                }
+            } else if (C.Written && !NoteOnly) {
+                const TReadBack After = ReadBack(File);
+                EXPECT_NE(Md5(File), Md5Before) << Words.toStdString();
+                EXPECT_EQ(After.Width, A.Turns ? Before.Height : Before.Width);
+                EXPECT_EQ(After.Height, A.Turns ? Before.Width : Before.Height);
+                EXPECT_EQ(After.Frames, 1);
+                EXPECT_TRUE(After.ClearCorner) << "the transparent ground is kept";
+                EXPECT_TRUE(After.RedMiddle);
+                EXPECT_EQ(After.Head, Before.Head) << "written in the file's own type and version";
+            } else if (!C.Written) {
+                EXPECT_EQ(Md5(File), Md5Before) << Words.toStdString();
+                if (A.SaysRefusal && !C.Words.isEmpty())
+                    EXPECT_TRUE(Words.contains(C.Words)) << Words.toStdString();
+                if (C.Name == "noise.jpg" && std::string(A.Road).rfind("browser:", 0) == 0)
+                    EXPECT_TRUE(Words.contains(QStringLiteral("无法读取图片文件"))) << Words.toStdString();
+            }
+            // A picture that cannot be read is named as such by OvixQView's 另存为 too.
+            if (C.Name == "noise.jpg" && std::string(A.Road) == "OvixQView: turn, 另存为")
+                EXPECT_TRUE(Words.contains(QStringLiteral("无法读取图片文件"))) << Words.toStdString();
+            View->DiscardEdits();
+            MyViewContent.Modified = false;
+            View->hide();
+        }
+    }
+}
+
 } // namespace
 
-// Turns, flips, saves over and 另存为 in every window over sources that hold
-// more than a plain picture: what each road writes over its file holds all
-// the file held (size, transparency), and a road that cannot says why, in
-// the one text every window shows, leaving the file byte for byte.
 TEST_F(LoadFacts, EveryRewriteWritesAllTheFileHeldOrSaysWhy)
 {
     const QString Clear = QStringLiteral("图片有透明部分，改写后会失去透明");
     const QString Frames = QStringLiteral("多帧图片（%1 帧），改写后只剩一帧");
-    struct TCase {
-        QString Name;
-        std::function<void(const QString &File)> Make;
-        // A road writes the source (true) and it reads back whole with its
-        // transparency, or it leaves it and says Words.
-        bool Written;
-        QString Words;
-        // 另存为 under a new name writes the whole picture with its
-        // transparency there; else, with CopyWords, it says them and writes nothing.
-        bool CopyWritten = false;
-        QString CopyWords;
-    };
-    const TCase Cases[] = {
+    const std::vector<TRewriteCase> Cases = {
         {"big.png", [](const QString &F) { WriteBigPng(F, BigPngSide, BigPngSide); }, false,
          PictureTooBigText(BigPngSide, BigPngSide), false, PictureTooBigText(BigPngSide, BigPngSide)},
         {"big.jpg", [](const QString &F) { WriteBigJpeg(F, BigJpegSide, BigJpegSide); }, false,
@@ -568,80 +669,42 @@ TEST_F(LoadFacts, EveryRewriteWritesAllTheFileHeldOrSaysWhy)
          },
          false, QString(), false, QString()},
     };
-    struct TAction {
-        const char *Road;
-        bool Turns;       // quarter turn (sides swap); else a flip or an edit
-        bool NewName;     // writes another file (SaveAsName)
-        bool SaysRefusal; // shows the source's words when it refuses
-        bool Saves = true;
+    RewriteTable(Cases);
+}
+
+// The same roads over a large icon and over files cut where a reader may
+// miss it: the icon comes back at its own size with its alpha; every cut
+// file is left as it was with "图片文件不完整", and 另存为 writes the part read.
+TEST_F(LoadFacts, EveryRewriteOfACutFileOrALargeIconWritesAllOrSaysWhy)
+{
+    using namespace incompletefiles;
+    const QString Cut = QStringLiteral("图片文件不完整");
+    const QString Part = QStringLiteral("原图文件不完整，已保存其中能读出的部分");
+    // One file of a format's incomplete set.
+    const auto From = [this](TIncompleteSet (*Make)(const QString &), std::function<QString(const TIncompleteSet &)> Pick) {
+        return [this, Make, Pick](const QString &File) {
+            const QString Set = Made + "/set-" + QFileInfo(File).fileName();
+            QDir().mkpath(Set);
+            WriteBytes(File, ReadBytes(Pick(Make(Set))));
+        };
     };
-    const TAction Actions[] = {
-        {"browser: 右旋", true, false, true},
-        {"browser: 左右翻转", false, false, true},
-        {"view: 右旋, tool bar 保存 as 覆盖保存", true, false, true},
-        {"view: 左右翻转, tool bar 保存 as 覆盖保存", false, false, true},
-        {"view: edit, 覆盖保存 in the leave question", false, false, false},
-        {"view: 右旋, 另存为 under its own name", true, false, true},
-        // An edit that cannot run says why where the file holds more than the window can edit.
-        {"view: 变暗", false, false, false, false},
-        {"view: 右旋, 另存为", true, true, true},
-        {"OvixQView: turn, 覆盖原图", true, false, true},
-        {"OvixQView: flip, 覆盖原图", false, false, true},
-        {"OvixQView: turn, 另存为", true, true, true},
-        {"batch: 右旋 into the source folder", true, false, true},
-        {"batch: 左右翻转 into the source folder", false, false, true},
+    const std::vector<TRewriteCase> Cases = {
+        {"icon256.ico",
+         [](const QString &F) {
+             RunTool("convert", {"-size", "256x256", "xc:none", "-fill", "red", "-draw", "circle 128,128 128,40", "ico:" + F});
+         },
+         true, QString(), true, QString()},
+        {"cut.jpg", From(detail::MakeJpeg, [](const TIncompleteSet &S) { return S.Cut; }), false, Cut, false, Part, true},
+        // A third of the bytes ends inside the image data.
+        {"cut-data.png", From(detail::MakePng, [](const TIncompleteSet &S) { return S.Cut; }), false, Cut, false, Part,
+         true},
+        {"cut-palette.pcx", From(detail::MakePcx, [](const TIncompleteSet &S) { return S.AlsoCut.value(0); }), false, Cut,
+         false, Part, true},
+        // Cut and of two pages: every window names the pages.
+        {"cut-page2.tif", From(detail::MakeTiff, [](const TIncompleteSet &S) { return S.AlsoCut.value(0); }), false,
+         QStringLiteral("多帧图片（2 帧），改写后只剩一帧"), false, Part, true, false},
     };
-    for (const TCase &C : Cases) {
-        const QString Master = Made + "/master-" + C.Name;
-        C.Make(Master);
-        ASSERT_FALSE(HasFatalFailure()) << C.Name.toStdString();
-        const TReadBack Before = ReadBack(Master);
-        for (const TAction &A : Actions) {
-            SCOPED_TRACE(C.Name.toStdString() + " / " + A.Road);
-            const TSource S{C.Name, [&Master](const QString &, const QString &File) { WriteBytes(File, ReadBytes(Master)); }};
-            const QString File = Fresh(S);
-            const QByteArray Md5Before = Md5(File);
-            SavedAs = WroteElsewhere = OfferedSaveAs = false;
-            const QString Words = Run(A.Road, File, S);
-            const bool NoteOnly = std::string(A.Road) == "view: edit, 覆盖保存 in the leave question";
-            if (!A.Saves) {
-                EXPECT_EQ(Md5(File), Md5Before);
-                if (!C.CopyWords.isEmpty())
-                    EXPECT_TRUE(Words.contains(C.CopyWords)) << Words.toStdString();
-            } else if (A.NewName) {
-                // The source stays; a new file holds the whole picture where one was written.
-                EXPECT_EQ(Md5(File), Md5Before);
-                if (C.CopyWritten) {
-                    ASSERT_TRUE(SavedAs) << Words.toStdString();
-                    const TReadBack After = ReadBack(SaveAsName);
-                    EXPECT_EQ(After.Width, Before.Height);
-                    EXPECT_EQ(After.Height, Before.Width);
-                    EXPECT_TRUE(After.ClearCorner);
-                    EXPECT_TRUE(After.RedMiddle);
-                } else if (!C.CopyWords.isEmpty()) {
-                    EXPECT_TRUE(Words.contains(C.CopyWords)) << Words.toStdString();
-                }
-            } else if (C.Written && !NoteOnly) {
-                const TReadBack After = ReadBack(File);
-                EXPECT_NE(Md5(File), Md5Before) << Words.toStdString();
-                EXPECT_EQ(After.Width, A.Turns ? Before.Height : Before.Width);
-                EXPECT_EQ(After.Height, A.Turns ? Before.Width : Before.Height);
-                EXPECT_EQ(After.Frames, 1);
-                EXPECT_TRUE(After.ClearCorner) << "the transparent ground is kept";
-                EXPECT_TRUE(After.RedMiddle);
-                EXPECT_EQ(After.Head, Before.Head) << "written in the file's own type and version";
-            } else if (!C.Written) {
-                EXPECT_EQ(Md5(File), Md5Before) << Words.toStdString();
-                if (A.SaysRefusal && !C.Words.isEmpty())
-                    EXPECT_TRUE(Words.contains(C.Words)) << Words.toStdString();
-                if (C.Name == "noise.jpg" && std::string(A.Road).rfind("browser:", 0) == 0)
-                    EXPECT_TRUE(Words.contains(QStringLiteral("无法读取图片文件"))) << Words.toStdString();
-            }
-            View->DiscardEdits();
-            MyViewContent.Modified = false;
-            View->hide();
-        }
-    }
+    RewriteTable(Cases);
 }
 
 // A progressive JPEG over the limit, which no reduced decode shows: OvixQView
@@ -666,6 +729,55 @@ TEST_F(LoadFacts, APictureThatCannotBeShownIsNamedByItsSize)
     } else {
         // Shown reduced: the preview says the size instead.
         EXPECT_EQ(Main->FrameImageView1->GetPictureWidth(), BigJpegSide);
+    }
+}
+
+// A few bytes that claim a huge picture, shown in each window: the browser's
+// preview and thumbnails, the view window and OvixQView make nothing near the
+// claimed size.
+TEST_F(LoadFacts, AClaimedSizeIsNeverMadeInAnyWindow)
+{
+    using namespace incompletefiles;
+    constexpr size_t Most = size_t(64) << 20;
+    for (const TIncompleteMaker &M : IncompleteMakers()) {
+        const QString Set = Made + "/claims-" + QString::fromLatin1(M.Format);
+        QDir().mkpath(Set);
+        for (const QString &Claim : M.Make(Set).Claims) {
+            const TSource S{QFileInfo(Claim).fileName(),
+                            [Claim](const QString &, const QString &File) { WriteBytes(File, ReadBytes(Claim)); }};
+            const QString File = Fresh(S);
+            SCOPED_TRACE(S.Name.toStdString());
+            EXPECT_LE(LargestAllocation([&] {
+                          Select(S.Name);
+                          QTest::qWait(300);
+                          Settle();
+                      }),
+                      Most)
+                << "browser";
+            EXPECT_LE(LargestAllocation([&] {
+                          View->ShowViewWindow(-1, File);
+                          View->show();
+                          QTest::qWaitFor([this] { return !View->FullPicturePending(); }, 60000);
+                          Settle();
+                      }),
+                      Most)
+                << "view window";
+            View->hide();
+            EXPECT_LE(LargestAllocation([&] {
+                          TBitmap Thumb;
+                          int W = 0, H = 0, Exif = 0;
+                          LoadThumbnailBitmap(File, Thumb, W, Exif, H);
+                      }),
+                      Most)
+                << "thumbnail";
+            EXPECT_LE(LargestAllocation([&] {
+                          OpenInQView(File);
+                          Settle();
+                      }),
+                      Most)
+                << "OvixQView";
+            QView.reset();
+        }
     }
 }
 
