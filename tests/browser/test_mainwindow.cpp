@@ -97,7 +97,18 @@ struct MainWindowFixture : ::testing::Test {
         for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder, FolderData.BrowserCacheFolder})
             Field[0] = 0;
     }
-    int Send(const QString &Text) { return Main->WMCopyData(WideToAnsiPath(Text).c_str()); }
+    // The answer; a file opens right after it, queued.
+    int Send(const QString &Text)
+    {
+        const int Answer = Main->WMCopyData(WideToAnsiPath(Text).c_str());
+        OpenQueued();
+        return Answer;
+    }
+    static void OpenQueued()
+    {
+        for (int Round = 0; Round < 3; ++Round)
+            QCoreApplication::processEvents();
+    }
 };
 
 TEST_F(MainWindowFixture, CreationFillsTheFoldersAndTheHistory)
@@ -318,6 +329,7 @@ TEST_F(MainWindowFixture, PathsBrowseOrOpen)
     const AnsiString Text = PathToCopyDataText(Foreign);
     ASSERT_EQ(Text.rfind("utf8:", 0), 0u);
     EXPECT_EQ(Main->WMCopyData(QByteArray(Text.c_str(), qsizetype(Text.size() + 1))), 1);
+    OpenQueued();
     EXPECT_EQ(MyViewContent.ViewInfo.FileName, Foreign);
     EXPECT_EQ(MyViewContent.ViewInfo.FrameCount, 1);
 }
