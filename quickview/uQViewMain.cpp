@@ -81,6 +81,14 @@ int OvixQViewMain(int argc, char **argv)
     if (!Start.isEmpty())
         View.ImageCC1->DraftNextScale();
     TraceStartupStep("window made");
+    if (!Start.isEmpty()) {
+        // Not taken by the first picture shown (another size): it goes.
+        auto Once = std::make_shared<QMetaObject::Connection>();
+        *Once = QObject::connect(&View, &TfmView::LoadDone, &View, [Once] {
+            QObject::disconnect(*Once);
+            DropStartPicture();
+        });
+    }
     if (StartupTraceOn() && !Start.isEmpty()) {
         // The next paint after the picture has come.
         auto Once = std::make_shared<QMetaObject::Connection>();

@@ -329,6 +329,8 @@ TEST_F(MainWindowFixture, PathsBrowseOrOpen)
     const AnsiString Text = PathToCopyDataText(Foreign);
     ASSERT_EQ(Text.rfind("utf8:", 0), 0u);
     EXPECT_EQ(Main->WMCopyData(QByteArray(Text.c_str(), qsizetype(Text.size() + 1))), 1);
+    // Answered before the picture opens.
+    EXPECT_NE(MyViewContent.ViewInfo.FileName, Foreign);
     OpenQueued();
     EXPECT_EQ(MyViewContent.ViewInfo.FileName, Foreign);
     EXPECT_EQ(MyViewContent.ViewInfo.FrameCount, 1);
@@ -339,11 +341,20 @@ TEST_F(MainWindowFixture, PathsThatDoNotLoadOpenAnEmptyViewAndKeepTheProgram)
     MakeView();
     Main->PageFolder->setCurrentIndex(0);
     WriteFile(Dir.path() + "/pics/notes.txt");
+    QStringList Boxes;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Boxes << Text;
+        return QMessageBox::Ok;
+    });
     for (const QString &Path : {Dir.path() + "/pics/notes.txt", Dir.path() + "/pics/gone.jpg"}) {
         View->close();
         ASSERT_TRUE(View->ViewHidden);
         Main->show();
+        Boxes.clear();
         EXPECT_EQ(Send(Path), 1) << Path.toStdString();
+        // Told after the answer, once the open has failed.
+        ASSERT_EQ(Boxes.size(), 1);
+        EXPECT_TRUE(Boxes[0].contains(QFileInfo(Path).fileName())) << Boxes[0].toStdString();
         // The view window shows the name over an empty view; the program runs on.
         EXPECT_NE(Main->Tag(), -1);
         EXPECT_FALSE(View->ViewHidden);
@@ -356,6 +367,7 @@ TEST_F(MainWindowFixture, PathsThatDoNotLoadOpenAnEmptyViewAndKeepTheProgram)
     EXPECT_EQ(Send(Dir.path() + "/pics/a.jpg"), 1);
     EXPECT_EQ(MyViewContent.ViewInfo.FileName, Dir.path() + "/pics/a.jpg");
     EXPECT_EQ(MyViewContent.ViewInfo.FrameCount, 1);
+    SetMessageBoxHook({});
 }
 
 TEST_F(MainWindowFixture, DroppedFilesOpenTheFirstKnownType)
