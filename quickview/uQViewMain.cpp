@@ -61,9 +61,10 @@ int OvixQViewMain(int argc, char **argv)
     }
     TraceStartupStep("settings read");
 
-    // The start picture is decoded for the screen while the window is made.
+    // A JPEG given at start is decoded for the screen while the window is made (a
+    // PNG's copy into the view would raise the peak memory).
     PxCodecStartup();
-    if (!Start.isEmpty() && Refused.isEmpty())
+    if (!Start.isEmpty() && Refused.isEmpty() && LoadRouteCode(Start) == 3)
         if (QScreen *Screen = QGuiApplication::primaryScreen())
             BeginStartPicture(Start, Screen->availableGeometry().size());
     InstallQViewServices();

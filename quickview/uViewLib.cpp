@@ -102,9 +102,9 @@ bool LoadPictureFitted(TBitmap &Bitmap, const QString &FileName, int BoxWidth, i
                        int &FrameCount, int &Width, int &Height, const std::atomic<bool> *Cancel)
 {
     const int Code = TypeCodeOf(FileName);
-    // The picture given at start, decoded while the window was made (not for a
+    // The JPEG given at start, decoded while the window was made (not for a
     // thumbnail: a refused start picture is gone).
-    if ((Code == 3 || Code == 4) && (BoxWidth > 160 || BoxHeight > 160))
+    if (Code == 3 && (BoxWidth > 160 || BoxHeight > 160))
         if (auto Early = TakeStartPicture(FileName, QSize(BoxWidth, BoxHeight), Width, Height)) {
             FrameIndex = 0;
             FrameCount = std::max(Early->LoadFacts.FrameCount, 1);
