@@ -65,18 +65,36 @@ int main(int argc, char **argv)
     StartStartupClock();
     TraceStartupStep("main");
     UseChineseSystemLocale(argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Ovix"));
+    InitGlobalPaths();
+    const TStartCommand Command = ParseCommandLine(StartArguments(argc, argv));
+    // A path goes to a running Ovix before any window system is reached; what
+    // needs windows (a refusal, the question of a start without a path) comes
+    // after the application is made.
+    if (Command.Kind == TStartCommand::Start && !Command.StartPath.isEmpty() &&
+        HandOverToRunningInstance(Command.StartPath, Command.ArgCount, RunningMainWindows()))
+        EndProcess();
+    TraceStartupStep("no running Ovix took the path");
+
     // The web engine is a module of its own, loaded with the first page view
     // (platform/web/WebView.h), together with the GL context it shares.
     QApplication App(argc, argv);
     TraceStartupStep("application");
-    QApplication::setApplicationName(QStringLiteral("Ovix"));
     QApplication::setApplicationDisplayName(AppTitle);
     QApplication::setQuitOnLastWindowClosed(false);
-
-    InitGlobalPaths();
     InstallOvixServices();
 
-    const TStartCommand Command = ParseCommandLine(StartArguments(argc, argv));
+    // A picture given at start shows in the view window before the main
+    // window's list, tree and thumbnails are filled; it is decoded for the
+    // screen while the rest starts and the windows are made.
+    const bool ShowMain = Command.Kind != TStartCommand::Start || Command.StartPath.isEmpty() ||
+                          WideDirectoryExists(Command.StartPath) || Command.ArgCount == 2;
+    if (!ShowMain) {
+        PxCodecStartup();
+        if (QScreen *Screen = QGuiApplication::primaryScreen())
+            BeginStartPicture(Command.StartPath, Screen->availableGeometry().size());
+        TraceStartupStep("start picture begun");
+    }
     switch (Command.Kind) {
     case TStartCommand::Unopenable:
         ShowEffectMessage(QStringLiteral("无法打开：") + Command.Argument);
@@ -102,7 +120,8 @@ int main(int argc, char **argv)
     const QString SettingsFailure = ReadMainSettings(ProgramFile("Ovix.ini"));
     TraceStartupStep("settings read");
 
-    if (HandOverToRunningInstance(StartPath, Command.ArgCount, RunningMainWindows()))
+    // A start without a path asks whether the running Ovix should come forward.
+    if (StartPath.isEmpty() && HandOverToRunningInstance(StartPath, Command.ArgCount, RunningMainWindows()))
         EndProcess();
     // What earlier runs' kills left beside the pictures.
     RemoveLeftTempFiles();
@@ -117,13 +136,6 @@ int main(int argc, char **argv)
     PxCodecStartup();
     TraceStartupStep("codecs registered");
 
-    // A picture given at start shows in the view window before the main
-    // window's list, tree and thumbnails are filled; it is decoded for the
-    // screen while the windows are made.
-    const bool ShowMain = StartPath.isEmpty() || WideDirectoryExists(StartPath) || Command.ArgCount == 2;
-    if (!ShowMain)
-        if (QScreen *Screen = QGuiApplication::primaryScreen())
-            BeginStartPicture(StartPath, Screen->availableGeometry().size());
     auto *Main = new TfmMain;
     TraceStartupStep("main window made");
     Main->DeferStartBrowse = !ShowMain;
@@ -139,7 +151,12 @@ int main(int argc, char **argv)
         // The trace times a picture another start handed over, up to its paint.
         if (Answer == 1 && StartupTraceOn() && fmView && Text.startsWith('/')) {
             TraceStartupStep("picture handed over");
-            AfterNextPaint(fmView->Image1, [] { TraceStartupStep("first paint of the handed-over picture"); });
+            // Queued after the picture's own open.
+            QTimer::singleShot(0, Main, [] {
+                TraceStartupStep("handed-over picture opened");
+                if (fmView)
+                    AfterNextPaint(fmView->Image1, [] { TraceStartupStep("first paint of the handed-over picture"); });
+            });
         }
         return Answer;
     };
@@ -178,6 +195,7 @@ int main(int argc, char **argv)
         const int Index = IsInInternetCache(StartPath, true) ? -1 : -4;
         // Without a view window the main window shows the picture's folder instead.
         if (fmView) {
+            fmView->Image1->DraftNextScale();
             AfterNextPaint(fmView->Image1, [] {
                 TraceStartupStep("first paint of the picture");
                 if (StartupTraceQuits())

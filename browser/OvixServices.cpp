@@ -1,4 +1,5 @@
 #include "browser/OvixServices.h"
+#include "platform/forms/StartupTrace.h"
 
 #include "animation/ui/uStatSlideInfo.h"
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
@@ -130,13 +131,17 @@ TfmView *InstallOvixWindows(TfmMain &Main)
     // The settings are read by now.
     SaveQualityLevel = OvixConfig.SaveQuality;
     TfmView *View = InstallViewWindow(Main);
+    TraceStartupStep("view window made");
     InstallViewToolCommands(Main, View);
     InstallMainPanels(Main, View);
+    TraceStartupStep("main panels wired");
     InstallWebAlbumBrowser(Main);
     // The online image search page and its engines.
     InstallOnlineSearch(Main, Main.OnlineSearchWidgets());
     InstallFavorites();
+    TraceStartupStep("online pages wired");
     InstallSkins(Main, View);
+    TraceStartupStep("skins applied");
     // View style, preview size and the movie frame's exit item, before the
     // commands are looked at.
     Main.ApplyViewSettings();

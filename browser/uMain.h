@@ -147,6 +147,8 @@ public:
     // ---- single instance and window messages ----
     // One request of another program: the text up to its first NUL (ANSI); the answer.
     int WMCopyData(const QByteArray &Text);
+    // A file another start handed over: shown as a double click shows it.
+    void OpenHandedOverFile(const QString &Path);
     // Everything the window's mailbox receives: posted messages (0x1400 bring to
     // front, 0x1401 exit, handled after the sender has gone on) and texts.
     int WMMailbox(const QByteArray &Text);

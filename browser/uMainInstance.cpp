@@ -1,6 +1,7 @@
 // The main window as the program's mailbox: requests of other instances and programs,
 // dropped files and the end of the desktop session.
 #include "viewer/uView.h"
+#include "core/ui/MyZyImage.h"
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "controls/uFrameImageView.h"
 #include "browser/uMain.h"
@@ -86,42 +87,57 @@ int TfmMain::WMCopyData(const QByteArray &Data)
     const bool IsFolder = WideDirectoryExists(Path);
     if (!IsFolder && IsInInternetCache(Path, false))
         return 0;
+    if (!IsFolder) {
+        // The sender is answered at once and ends; the picture opens right after.
+        QTimer::singleShot(0, this, [this, Path] {
+            if (Tag() != -1)
+                OpenHandedOverFile(Path);
+        });
+        return 1;
+    }
     AddToHistory = false;
-    if (IsFolder) {
-        if (!IsInInternetCache(Path, false) && FrontForm == this && PageFolder->currentIndex() == 0) {
-            MyFileLB->BrowseTo(Path);
-            OvixConfig.BrowseFolder = Path;
-            AddToHistory = true;
-            AddFolderToHistory(Path);
-        }
-    } else {
-        if (MenuRefresh->isEnabled() && PageFolder->currentIndex() == 0 && MyFileLB->Active())
-            MyFileLB->RefreshFolder();
-        if (fmView)
-            fmView->OpenPictureFile(Path, -99);
-        qsizetype Slash = Path.lastIndexOf(QLatin1Char('/'));
-        OvixConfig.BrowseFolder = Slash <= 0 ? QStringLiteral("/") : Path.left(Slash);
+    if (!IsInInternetCache(Path, false) && FrontForm == this && PageFolder->currentIndex() == 0) {
+        MyFileLB->BrowseTo(Path);
+        OvixConfig.BrowseFolder = Path;
         AddToHistory = true;
-        AddFolderToHistory(OvixConfig.BrowseFolder);
-        if (!ViewWindowShown()) {
-            if (fmView) {
-                // Opened as a double click opens the previewed file; a file that
-                // does not load is reported by the view window.
-                FrameImageView1->FileName = Path;
-                if (fmView->ViewMode == 2)
-                    fmView->ShowViewWindow(-1, Path);
-                else
-                    FileLBDblClick();
-            } else if (PageFolder->currentIndex() == 0) {
-                // Without a view window the folder of the file is shown.
-                MyFileLB->BrowseTo(OvixConfig.BrowseFolder);
-            }
-        }
+        AddFolderToHistory(Path);
     }
     hide();
     NTrayOpenClick();
     AddToHistory = true;
     return 1;
+}
+
+void TfmMain::OpenHandedOverFile(const QString &Path)
+{
+    AddToHistory = false;
+    if (MenuRefresh->isEnabled() && PageFolder->currentIndex() == 0 && MyFileLB->Active())
+        MyFileLB->RefreshFolder();
+    if (fmView) {
+        fmView->Image1->DraftNextScale();
+        fmView->OpenPictureFile(Path, -99);
+    }
+    qsizetype Slash = Path.lastIndexOf(QLatin1Char('/'));
+    OvixConfig.BrowseFolder = Slash <= 0 ? QStringLiteral("/") : Path.left(Slash);
+    AddToHistory = true;
+    AddFolderToHistory(OvixConfig.BrowseFolder);
+    if (!ViewWindowShown()) {
+        if (fmView) {
+            // Opened as a double click opens the previewed file; a file that
+            // does not load is reported by the view window.
+            FrameImageView1->FileName = Path;
+            if (fmView->ViewMode == 2)
+                fmView->ShowViewWindow(-1, Path);
+            else
+                FileLBDblClick();
+        } else if (PageFolder->currentIndex() == 0) {
+            // Without a view window the folder of the file is shown.
+            MyFileLB->BrowseTo(OvixConfig.BrowseFolder);
+        }
+    }
+    hide();
+    NTrayOpenClick();
+    AddToHistory = true;
 }
 
 int TfmMain::WMMailbox(const QByteArray &Text)

@@ -5,6 +5,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
+#include <utility>
 #include <cstring>
 #include <algorithm>
 #include <cmath>
@@ -402,12 +404,15 @@ void TImageCC::paintEvent(QPaintEvent *)
         const int CW = std::max(1, Round(W * FZoom)), CH = std::max(1, Round(double(H) * DH / SH));
         if (FCacheDirty || FCache.Width() != CW || FCache.Height() != CH) {
             const bool Enlarged = SW < DW || SH < DH;
+            const bool Draft = std::exchange(FDraftScale, false) && !Enlarged && Bitmap->PixelFormat() == pf24bit;
             try {
-                ResizeBitmapCC(FCache, *Bitmap, CW, Enlarged ? 1 : int(FFilter), CH);
+                ResizeBitmapCC(FCache, *Bitmap, CW, Enlarged || Draft ? 1 : int(FFilter), CH);
             } catch (...) {
                 FCache.SetSize(0, 0);
             }
-            FCacheDirty = false;
+            FCacheDirty = Draft;
+            if (Draft)
+                QTimer::singleShot(0, this, [this] { update(); });
             ++FCacheBuilds;
         }
         if (FCache.Width() > 0 && FCache.Height() > 0) {

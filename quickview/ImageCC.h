@@ -116,6 +116,9 @@ public:
     // Cached copy (for tests): its size and whether a paint rebuilt it.
     QSize CacheSize() const { return QSize(FCache.Width(), FCache.Height()); }
     int CacheBuilds() const { return FCacheBuilds; }
+    // The next cached copy is a quick bilinear one (a 24-bit picture only); the
+    // filtered one replaces it in the paint right after.
+    void DraftNextScale() { FDraftScale = true; }
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
@@ -146,6 +149,7 @@ private:
     bool FPainting = false;
     TBitmap FCache;
     bool FCacheDirty = true;
+    bool FDraftScale = false;
     int FCacheBuilds = 0;
     QRect FDestRect;
     QPoint FLastPos;

@@ -3,6 +3,7 @@
 #include "platform/forms/QtTranslation.h"
 #include "codecs/pxformats.h"
 #include "core/mhQuickIni.h"
+#include "core/uStartPicture.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QScreen>
 #include <QTimer>
 #include <cstdlib>
 #include <memory>
@@ -59,8 +61,13 @@ int OvixQViewMain(int argc, char **argv)
     }
     TraceStartupStep("settings read");
 
-    InstallQViewServices();
+    // A JPEG given at start is decoded for the screen while the window is made (a
+    // PNG's copy into the view would raise the peak memory).
     PxCodecStartup();
+    if (!Start.isEmpty() && Refused.isEmpty() && LoadRouteCode(Start) == 3)
+        if (QScreen *Screen = QGuiApplication::primaryScreen())
+            BeginStartPicture(Start, Screen->availableGeometry().size());
+    InstallQViewServices();
     // Pictures this viewer saves carry its web address and are stored upright.
     SetExifSoftwareText(ViewerSoftwareName);
     TraceStartupStep("codecs registered");
@@ -72,7 +79,17 @@ int OvixQViewMain(int argc, char **argv)
     View.StartFile = Start;
     View.StartEntry = Entry;
     View.ListenForHandOver();
+    if (!Start.isEmpty())
+        View.ImageCC1->DraftNextScale();
     TraceStartupStep("window made");
+    if (!Start.isEmpty()) {
+        // Not taken by the first picture shown (another size): it goes.
+        auto Once = std::make_shared<QMetaObject::Connection>();
+        *Once = QObject::connect(&View, &TfmView::LoadDone, &View, [Once] {
+            QObject::disconnect(*Once);
+            DropStartPicture();
+        });
+    }
     if (StartupTraceOn() && !Start.isEmpty()) {
         // The next paint after the picture has come.
         auto Once = std::make_shared<QMetaObject::Connection>();
@@ -99,6 +116,7 @@ int OvixQViewMain(int argc, char **argv)
             ShowInfoBox(View.SettingsFailure);
     });
     App.exec();
+    DropStartPicture();
     View.SaveSettings();
     UnregisterPictureClasses();
     return 0;

@@ -6,6 +6,7 @@
 #include "codecs/rawload.h"
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
+#include "core/uStartPicture.h"
 #include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
 #include "core/uZyWideLib.h"
@@ -101,6 +102,15 @@ bool LoadPictureFitted(TBitmap &Bitmap, const QString &FileName, int BoxWidth, i
                        int &FrameCount, int &Width, int &Height, const std::atomic<bool> *Cancel)
 {
     const int Code = TypeCodeOf(FileName);
+    // The JPEG given at start, decoded while the window was made (not for a
+    // thumbnail: a refused start picture is gone).
+    if (Code == 3 && (BoxWidth > 160 || BoxHeight > 160))
+        if (auto Early = TakeStartPicture(FileName, QSize(BoxWidth, BoxHeight), Width, Height)) {
+            FrameIndex = 0;
+            FrameCount = std::max(Early->LoadFacts.FrameCount, 1);
+            Bitmap.Assign(*Early);
+            return true;
+        }
     if (Code == 4 && LoadRouteCode(FileName) == 4) {
         // Only the reduced copy is ever held, whatever the picture's size.
         if (LoadPngForBox(Bitmap, FileName, BoxWidth, BoxHeight, Width, Height, Cancel)) {

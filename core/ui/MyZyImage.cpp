@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
+#include <utility>
 
 TZyImage::TZyImage(QWidget *Owner) : QWidget(Owner), FPicture(std::make_unique<TPicture>())
 {
@@ -200,8 +202,11 @@ void TZyImage::Paint(const QRect &Exposed)
         if (FCacheDirty || display.width() != FCachedWidth || display.height() != FCachedHeight) {
             FCachedWidth = display.width();
             FCachedHeight = display.height();
-            SmoothResize(FCache, *bitmap, FCachedWidth, FCachedHeight, 0);
-            FCacheDirty = false;
+            const bool Draft = std::exchange(FDraftScale, false) && bitmap->PixelFormat() == pf24bit;
+            SmoothResize(FCache, *bitmap, FCachedWidth, FCachedHeight, Draft ? 1 : 0);
+            FCacheDirty = Draft;
+            if (Draft)
+                QTimer::singleShot(0, this, [this] { update(); });
         }
         const QRect part = Exposed.intersected(QRect(0, 0, FCache.Width(), FCache.Height()));
         if (!part.isEmpty()) {

@@ -63,6 +63,9 @@ public:
     int CachedWidth() const { return FCachedWidth; }
     int CachedHeight() const { return FCachedHeight; }
     bool CacheDirty() const { return FCacheDirty; }
+    // The next resized copy is a quick bilinear one (a 24-bit picture only); the
+    // smooth one replaces it in the paint right after.
+    void DraftNextScale() { FDraftScale = true; }
 
     TProgressEvent OnProgress;
     TNotifyEvent OnClick;
@@ -98,5 +101,6 @@ private:
     int FCachedWidth = 0;
     int FCachedHeight = 0;
     bool FCacheDirty = false;
+    bool FDraftScale = false;
     bool FLeftPressed = false;
 };

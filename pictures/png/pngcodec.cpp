@@ -5,8 +5,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 using namespace pngprivate;
 
@@ -91,6 +95,9 @@ int PassRows(int Height, const TAdam7Pass &Pass)
 }
 
 } // namespace
+
+// Rows of at least this many bytes in all are unfiltered and placed beside the inflating.
+constexpr int64_t PipelinedRowBytes = int64_t(4) << 20;
 
 // ---- Decoding ----
 
@@ -505,6 +512,100 @@ bool TChunkIDAT::LoadFromStream(TStream &Stream, const char *ChunkName, int32_t 
         }
         if (Target)
             Target->FinishPasses(EndPass, EndRows);
+    } else if (Target && int64_t(Row_Bytes) * ImageHeight >= PipelinedRowBytes) {
+        // A big picture: its rows are inflated here while a thread of their own
+        // unfilters and places them, in order.
+        const size_t Stride = size_t(Row_Bytes) + 1;
+        constexpr int Slots = 32;
+        std::vector<uint8_t> Ring(Stride * Slots), Zero(Stride, 0);
+        std::vector<int> SlotGot(Slots, 0);
+        std::mutex Lock;
+        std::condition_variable Changed;
+        int Produced = 0, Consumed = 0;
+        bool ProducerDone = false, ConsumerStopped = false;
+        std::exception_ptr ConsumerError;
+        std::thread Placer([&] {
+            try {
+                for (int Y = 0;; ++Y) {
+                    int Got = 0;
+                    {
+                        std::unique_lock<std::mutex> Hold(Lock);
+                        Changed.wait(Hold, [&] { return Consumed < Produced || ProducerDone; });
+                        if (Consumed == Produced)
+                            return;
+                        Got = SlotGot[size_t(Y % Slots)];
+                    }
+                    uint8_t *Row = Ring.data() + Stride * size_t(Y % Slots);
+                    // The row before stays in its slot until this one is placed.
+                    const uint8_t *Previous = Y == 0 ? Zero.data() : Ring.data() + Stride * size_t((Y - 1) % Slots);
+                    if (Got < Row_Bytes + 1)
+                        std::memset(Row + Got, 0, size_t(Row_Bytes + 1 - Got));
+                    Unfilter(Row[0], Row + 1, Previous + 1, Row_Bytes, Offset);
+                    if (Got < Row_Bytes + 1)
+                        std::memset(Row + Got, 0, size_t(Row_Bytes + 1 - Got));
+                    uint8_t *Image = Target->DirectRow(Y);
+                    if (!Image)
+                        Image = TargetImage.data();
+                    PlaceRow(Data, Gamma, PlainGamma, Image, OrNull(TargetLow), OrNull(TargetAlpha), Row + 1, 0, 1,
+                             ImageWidth);
+                    Target->Row(Y, Image, OrNull(TargetAlpha));
+                    {
+                        std::lock_guard<std::mutex> Hold(Lock);
+                        Handed = Y + 1;
+                        ++Consumed;
+                    }
+                    Changed.notify_all();
+                }
+            } catch (...) {
+                std::lock_guard<std::mutex> Hold(Lock);
+                ConsumerError = std::current_exception();
+                ConsumerStopped = true;
+                Changed.notify_all();
+            }
+        });
+        std::exception_ptr ProducerError;
+        try {
+            for (int Y = 0; Y < ImageHeight && !Target->Cancelled(); ++Y) {
+                {
+                    std::unique_lock<std::mutex> Hold(Lock);
+                    Changed.wait(Hold, [&] { return Produced - Consumed < Slots - 1 || ConsumerStopped; });
+                    if (ConsumerStopped)
+                        break;
+                }
+                uint8_t *Row = Ring.data() + Stride * size_t(Y % Slots);
+                const int Got = Decoder.Read(Row, Row_Bytes + 1);
+                RanOut = RanOut || Got < Row_Bytes + 1;
+                if (Got <= 0)
+                    break;
+                {
+                    std::lock_guard<std::mutex> Hold(Lock);
+                    SlotGot[size_t(Y % Slots)] = Got;
+                    ++Produced;
+                }
+                Changed.notify_all();
+                if (Got < Row_Bytes + 1)
+                    break;
+            }
+        } catch (...) {
+            ProducerError = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> Hold(Lock);
+            ProducerDone = true;
+        }
+        Changed.notify_all();
+        Placer.join();
+        // What was inflated before a failure is placed, as row by row.
+        if (ConsumerError)
+            std::rethrow_exception(ConsumerError);
+        if (ProducerError)
+            std::rethrow_exception(ProducerError);
+        if (Target->Cancelled()) {
+            Row_Buffer[0].clear();
+            Row_Buffer[1].clear();
+            return false; // the reading stops here
+        }
+        Target->Finish(Handed);
     } else if (Target) {
         for (int Y = 0; Y < ImageHeight && !Target->Cancelled(); ++Y)
             if (!DecodeRow(Y, Row_Bytes, 0, 1, ImageWidth))

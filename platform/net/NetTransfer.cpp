@@ -1,16 +1,56 @@
 #include "platform/net/NetTransfer.h"
 
+// Calls go through a table filled when the first transfer starts: libcurl and
+// the libraries it needs are not mapped by a program start that makes none.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
+#include <dlfcn.h>
 #include <memory>
-#include <mutex>
 
 namespace {
 
-void GlobalInit()
+struct TCurlApi {
+    decltype(&::curl_global_init) GlobalInit = nullptr;
+    decltype(&::curl_easy_init) EasyInit = nullptr;
+    decltype(&::curl_easy_cleanup) EasyCleanup = nullptr;
+    decltype(&::curl_easy_setopt) EasySetopt = nullptr;
+    decltype(&::curl_easy_getinfo) EasyGetinfo = nullptr;
+    decltype(&::curl_easy_perform) EasyPerform = nullptr;
+    decltype(&::curl_easy_strerror) EasyStrerror = nullptr;
+    decltype(&::curl_slist_append) SlistAppend = nullptr;
+    decltype(&::curl_slist_free_all) SlistFreeAll = nullptr;
+};
+
+template <typename T>
+bool Bind(void *Library, const char *Name, T &Entry)
 {
-    static std::once_flag Once;
-    std::call_once(Once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    Entry = reinterpret_cast<T>(dlsym(Library, Name));
+    return Entry != nullptr;
+}
+
+// The loaded and initialised library; null when it cannot be loaded.
+const TCurlApi *CurlApi()
+{
+    static const TCurlApi *const Api = []() -> const TCurlApi * {
+        void *Library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!Library)
+            return nullptr;
+        static TCurlApi Table;
+        if (!Bind(Library, "curl_global_init", Table.GlobalInit) || !Bind(Library, "curl_easy_init", Table.EasyInit) ||
+            !Bind(Library, "curl_easy_cleanup", Table.EasyCleanup) ||
+            !Bind(Library, "curl_easy_setopt", Table.EasySetopt) ||
+            !Bind(Library, "curl_easy_getinfo", Table.EasyGetinfo) ||
+            !Bind(Library, "curl_easy_perform", Table.EasyPerform) ||
+            !Bind(Library, "curl_easy_strerror", Table.EasyStrerror) ||
+            !Bind(Library, "curl_slist_append", Table.SlistAppend) ||
+            !Bind(Library, "curl_slist_free_all", Table.SlistFreeAll))
+            return nullptr;
+        if (Table.GlobalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            return nullptr;
+        return &Table;
+    }();
+    return Api;
 }
 
 struct TCallContext {
@@ -35,7 +75,7 @@ size_t WriteBody(char *Data, size_t Size, size_t Count, void *User)
     }
     if (Ctx->Transfer->OnData) {
         curl_off_t Length = -1;
-        curl_easy_getinfo(Ctx->Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &Length);
+        CurlApi()->EasyGetinfo(Ctx->Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &Length);
         if (!Ctx->Transfer->OnData(Data, Bytes, Length > 0 ? int64_t(Length) : 0)) {
             Ctx->StoppedByCaller = true;
             return 0;
@@ -63,16 +103,20 @@ int CheckAbort(void *User, curl_off_t, curl_off_t, curl_off_t UploadTotal, curl_
 void SetText(CURL *Curl, CURLoption Option, const QString &Value)
 {
     const QByteArray Bytes = Value.toUtf8();
-    curl_easy_setopt(Curl, Option, Bytes.constData()); // libcurl copies strings
+    CurlApi()->EasySetopt(Curl, Option, Bytes.constData()); // libcurl copies strings
 }
 
 } // namespace
 
 TNetResult NetFetch(const TNetTransfer &Transfer)
 {
-    GlobalInit();
     TNetResult Result;
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> Curl(curl_easy_init(), curl_easy_cleanup);
+    const TCurlApi *Api = CurlApi();
+    if (!Api) {
+        Result.Error = QStringLiteral("libcurl cannot be loaded");
+        return Result;
+    }
+    std::unique_ptr<CURL, decltype(&::curl_easy_cleanup)> Curl(Api->EasyInit(), Api->EasyCleanup);
     if (!Curl) {
         Result.Error = QStringLiteral("no transfer handle");
         return Result;
@@ -82,26 +126,26 @@ TNetResult NetFetch(const TNetTransfer &Transfer)
     char ErrorText[CURL_ERROR_SIZE] = {};
 
     SetText(C, CURLOPT_URL, Transfer.Url);
-    curl_easy_setopt(C, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+    Api->EasySetopt(C, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
     // Follow redirects, but an HTTPS address never continues over plain HTTP.
     const bool Secure = Transfer.Url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
-    curl_easy_setopt(C, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(C, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(C, CURLOPT_REDIR_PROTOCOLS_STR, Secure ? "https" : "http,https");
-    curl_easy_setopt(C, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(C, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(C, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(C, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(C, CURLOPT_FTP_USE_EPSV, 1L);
-    curl_easy_setopt(C, CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(C, CURLOPT_ERRORBUFFER, ErrorText);
+    Api->EasySetopt(C, CURLOPT_FOLLOWLOCATION, 1L);
+    Api->EasySetopt(C, CURLOPT_MAXREDIRS, 10L);
+    Api->EasySetopt(C, CURLOPT_REDIR_PROTOCOLS_STR, Secure ? "https" : "http,https");
+    Api->EasySetopt(C, CURLOPT_SSL_VERIFYPEER, 1L);
+    Api->EasySetopt(C, CURLOPT_SSL_VERIFYHOST, 2L);
+    Api->EasySetopt(C, CURLOPT_FAILONERROR, 1L);
+    Api->EasySetopt(C, CURLOPT_NOSIGNAL, 1L);
+    Api->EasySetopt(C, CURLOPT_FTP_USE_EPSV, 1L);
+    Api->EasySetopt(C, CURLOPT_TRANSFERTEXT, 0L);
+    Api->EasySetopt(C, CURLOPT_ERRORBUFFER, ErrorText);
     if (!Transfer.UserAgent.isEmpty())
         SetText(C, CURLOPT_USERAGENT, Transfer.UserAgent);
     if (!Transfer.UserName.isEmpty() || !Transfer.Password.isEmpty()) {
         SetText(C, CURLOPT_USERNAME, Transfer.UserName);
         SetText(C, CURLOPT_PASSWORD, Transfer.Password);
         // Credentials go to the address's own host only, not to a redirect target.
-        curl_easy_setopt(C, CURLOPT_UNRESTRICTED_AUTH, 0L);
+        Api->EasySetopt(C, CURLOPT_UNRESTRICTED_AUTH, 0L);
     }
     if (!Transfer.ProxyAddress.isEmpty()) {
         SetText(C, CURLOPT_PROXY, Transfer.ProxyAddress);
@@ -110,11 +154,11 @@ TNetResult NetFetch(const TNetTransfer &Transfer)
             SetText(C, CURLOPT_PROXYPASSWORD, Transfer.ProxyPassword);
         }
     } else if (!Transfer.SystemProxy) {
-        curl_easy_setopt(C, CURLOPT_PROXY, ""); // no proxy from the environment either
+        Api->EasySetopt(C, CURLOPT_PROXY, ""); // no proxy from the environment either
     }
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> Headers(nullptr, curl_slist_free_all);
-    auto AddHeader = [&Headers](const QByteArray &Line) {
-        if (curl_slist *Grown = curl_slist_append(Headers.get(), Line.constData())) {
+    std::unique_ptr<curl_slist, decltype(&::curl_slist_free_all)> Headers(nullptr, Api->SlistFreeAll);
+    auto AddHeader = [&Headers, Api](const QByteArray &Line) {
+        if (curl_slist *Grown = Api->SlistAppend(Headers.get(), Line.constData())) {
             (void)Headers.release(); // the grown list still holds the old nodes
             Headers.reset(Grown);
         }
@@ -122,39 +166,39 @@ TNetResult NetFetch(const TNetTransfer &Transfer)
     for (const QByteArray &Line : Transfer.Headers)
         AddHeader(Line);
     if (Transfer.Post) {
-        curl_easy_setopt(C, CURLOPT_POST, 1L);
-        curl_easy_setopt(C, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(Transfer.PostBody.size()));
-        curl_easy_setopt(C, CURLOPT_POSTFIELDS, Transfer.PostBody.constData());
+        Api->EasySetopt(C, CURLOPT_POST, 1L);
+        Api->EasySetopt(C, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(Transfer.PostBody.size()));
+        Api->EasySetopt(C, CURLOPT_POSTFIELDS, Transfer.PostBody.constData());
         if (!Transfer.PostContentType.isEmpty())
             AddHeader("Content-Type: " + Transfer.PostContentType);
         AddHeader("Expect:"); // send the body at once
     }
     if (Headers)
-        curl_easy_setopt(C, CURLOPT_HTTPHEADER, Headers.get());
+        Api->EasySetopt(C, CURLOPT_HTTPHEADER, Headers.get());
     if (!Transfer.AcceptEncoding.isEmpty())
-        curl_easy_setopt(C, CURLOPT_ACCEPT_ENCODING, Transfer.AcceptEncoding.constData());
+        Api->EasySetopt(C, CURLOPT_ACCEPT_ENCODING, Transfer.AcceptEncoding.constData());
     if (Transfer.ConnectTimeoutMs > 0)
-        curl_easy_setopt(C, CURLOPT_CONNECTTIMEOUT_MS, long(Transfer.ConnectTimeoutMs));
+        Api->EasySetopt(C, CURLOPT_CONNECTTIMEOUT_MS, long(Transfer.ConnectTimeoutMs));
     if (Transfer.IdleTimeoutMs > 0) {
-        curl_easy_setopt(C, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(C, CURLOPT_LOW_SPEED_TIME, long((Transfer.IdleTimeoutMs + 999) / 1000));
+        Api->EasySetopt(C, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        Api->EasySetopt(C, CURLOPT_LOW_SPEED_TIME, long((Transfer.IdleTimeoutMs + 999) / 1000));
     }
     if (Transfer.TotalTimeoutMs > 0)
-        curl_easy_setopt(C, CURLOPT_TIMEOUT_MS, long(Transfer.TotalTimeoutMs));
-    curl_easy_setopt(C, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(C, CURLOPT_WRITEDATA, &Ctx);
-    curl_easy_setopt(C, CURLOPT_XFERINFOFUNCTION, CheckAbort);
-    curl_easy_setopt(C, CURLOPT_XFERINFODATA, &Ctx);
-    curl_easy_setopt(C, CURLOPT_NOPROGRESS, 0L);
+        Api->EasySetopt(C, CURLOPT_TIMEOUT_MS, long(Transfer.TotalTimeoutMs));
+    Api->EasySetopt(C, CURLOPT_WRITEFUNCTION, WriteBody);
+    Api->EasySetopt(C, CURLOPT_WRITEDATA, &Ctx);
+    Api->EasySetopt(C, CURLOPT_XFERINFOFUNCTION, CheckAbort);
+    Api->EasySetopt(C, CURLOPT_XFERINFODATA, &Ctx);
+    Api->EasySetopt(C, CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode Code = curl_easy_perform(C);
-    curl_easy_getinfo(C, CURLINFO_RESPONSE_CODE, &Result.Status);
+    const CURLcode Code = Api->EasyPerform(C);
+    Api->EasyGetinfo(C, CURLINFO_RESPONSE_CODE, &Result.Status);
     char *Type = nullptr;
-    if (curl_easy_getinfo(C, CURLINFO_CONTENT_TYPE, &Type) == CURLE_OK && Type)
+    if (Api->EasyGetinfo(C, CURLINFO_CONTENT_TYPE, &Type) == CURLE_OK && Type)
         Result.ContentType = QString::fromLatin1(Type);
     Result.Aborted = Ctx.StoppedByCaller;
     Result.Ok = Code == CURLE_OK && !Result.Aborted;
     if (!Result.Ok)
-        Result.Error = QString::fromUtf8(ErrorText[0] ? ErrorText : curl_easy_strerror(Code));
+        Result.Error = QString::fromUtf8(ErrorText[0] ? ErrorText : Api->EasyStrerror(Code));
     return Result;
 }

@@ -3,7 +3,44 @@
 
 #include "platform/secrets/SecretStore.h"
 
+#include <dlfcn.h>
+
 namespace {
+
+// libsecret and what it needs are loaded with the first use of the store, not
+// at the program's start.
+struct TSecretApi {
+    decltype(&::secret_password_lookup_sync) Lookup = nullptr;
+    decltype(&::secret_password_store_sync) Store = nullptr;
+    decltype(&::secret_password_clear_sync) Clear = nullptr;
+    decltype(&::secret_password_free) Free = nullptr;
+    decltype(&::g_error_free) ErrorFree = nullptr;
+};
+
+template <typename T>
+bool Bind(void *Library, const char *Name, T &Entry)
+{
+    Entry = reinterpret_cast<T>(dlsym(Library, Name));
+    return Entry != nullptr;
+}
+
+// Null when the library cannot be loaded: the store then holds nothing.
+const TSecretApi *SecretApi()
+{
+    static const TSecretApi *const Api = []() -> const TSecretApi * {
+        void *Library = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!Library)
+            return nullptr;
+        static TSecretApi Table;
+        if (!Bind(Library, "secret_password_lookup_sync", Table.Lookup) ||
+            !Bind(Library, "secret_password_store_sync", Table.Store) ||
+            !Bind(Library, "secret_password_clear_sync", Table.Clear) ||
+            !Bind(Library, "secret_password_free", Table.Free) || !Bind(Library, "g_error_free", Table.ErrorFree))
+            return nullptr;
+        return &Table;
+    }();
+    return Api;
+}
 
 const SecretSchema *Schema()
 {
@@ -20,30 +57,36 @@ const SecretSchema *Schema()
 bool SecretLookup(const QString &Service, const QString &Account, QString &Value)
 {
     Value.clear();
+    const TSecretApi *Api = SecretApi();
+    if (!Api)
+        return false;
     GError *Error = nullptr;
     const QByteArray S = Service.toUtf8(), A = Account.toUtf8();
-    gchar *Password = secret_password_lookup_sync(Schema(), nullptr, &Error, "service", S.constData(), "account",
+    gchar *Password = Api->Lookup(Schema(), nullptr, &Error, "service", S.constData(), "account",
                                                   A.constData(), nullptr);
     if (Error) {
-        g_error_free(Error);
+        Api->ErrorFree(Error);
         return false;
     }
     if (!Password)
         return false;
     Value = QString::fromUtf8(Password);
-    secret_password_free(Password);
+    Api->Free(Password);
     return true;
 }
 
 bool SecretSave(const QString &Service, const QString &Account, const QString &Value, const QString &Label)
 {
+    const TSecretApi *Api = SecretApi();
+    if (!Api)
+        return false;
     GError *Error = nullptr;
     const QByteArray S = Service.toUtf8(), A = Account.toUtf8(), V = Value.toUtf8(), L = Label.toUtf8();
-    const gboolean Ok = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, L.constData(), V.constData(),
+    const gboolean Ok = Api->Store(Schema(), SECRET_COLLECTION_DEFAULT, L.constData(), V.constData(),
                                                    nullptr, &Error, "service", S.constData(), "account",
                                                    A.constData(), nullptr);
     if (Error) {
-        g_error_free(Error);
+        Api->ErrorFree(Error);
         return false;
     }
     return Ok;
@@ -51,12 +94,15 @@ bool SecretSave(const QString &Service, const QString &Account, const QString &V
 
 bool SecretClear(const QString &Service, const QString &Account)
 {
+    const TSecretApi *Api = SecretApi();
+    if (!Api)
+        return false;
     GError *Error = nullptr;
     const QByteArray S = Service.toUtf8(), A = Account.toUtf8();
-    const gboolean Ok = secret_password_clear_sync(Schema(), nullptr, &Error, "service", S.constData(), "account",
+    const gboolean Ok = Api->Clear(Schema(), nullptr, &Error, "service", S.constData(), "account",
                                                    A.constData(), nullptr);
     if (Error) {
-        g_error_free(Error);
+        Api->ErrorFree(Error);
         return false;
     }
     return Ok;

@@ -97,7 +97,18 @@ struct MainWindowFixture : ::testing::Test {
         for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder, FolderData.BrowserCacheFolder})
             Field[0] = 0;
     }
-    int Send(const QString &Text) { return Main->WMCopyData(WideToAnsiPath(Text).c_str()); }
+    // The answer; a file opens right after it, queued.
+    int Send(const QString &Text)
+    {
+        const int Answer = Main->WMCopyData(WideToAnsiPath(Text).c_str());
+        OpenQueued();
+        return Answer;
+    }
+    static void OpenQueued()
+    {
+        for (int Round = 0; Round < 3; ++Round)
+            QCoreApplication::processEvents();
+    }
 };
 
 TEST_F(MainWindowFixture, CreationFillsTheFoldersAndTheHistory)
@@ -318,6 +329,9 @@ TEST_F(MainWindowFixture, PathsBrowseOrOpen)
     const AnsiString Text = PathToCopyDataText(Foreign);
     ASSERT_EQ(Text.rfind("utf8:", 0), 0u);
     EXPECT_EQ(Main->WMCopyData(QByteArray(Text.c_str(), qsizetype(Text.size() + 1))), 1);
+    // Answered before the picture opens.
+    EXPECT_NE(MyViewContent.ViewInfo.FileName, Foreign);
+    OpenQueued();
     EXPECT_EQ(MyViewContent.ViewInfo.FileName, Foreign);
     EXPECT_EQ(MyViewContent.ViewInfo.FrameCount, 1);
 }
@@ -327,11 +341,20 @@ TEST_F(MainWindowFixture, PathsThatDoNotLoadOpenAnEmptyViewAndKeepTheProgram)
     MakeView();
     Main->PageFolder->setCurrentIndex(0);
     WriteFile(Dir.path() + "/pics/notes.txt");
+    QStringList Boxes;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Boxes << Text;
+        return QMessageBox::Ok;
+    });
     for (const QString &Path : {Dir.path() + "/pics/notes.txt", Dir.path() + "/pics/gone.jpg"}) {
         View->close();
         ASSERT_TRUE(View->ViewHidden);
         Main->show();
+        Boxes.clear();
         EXPECT_EQ(Send(Path), 1) << Path.toStdString();
+        // Told after the answer, once the open has failed.
+        ASSERT_EQ(Boxes.size(), 1);
+        EXPECT_TRUE(Boxes[0].contains(QFileInfo(Path).fileName())) << Boxes[0].toStdString();
         // The view window shows the name over an empty view; the program runs on.
         EXPECT_NE(Main->Tag(), -1);
         EXPECT_FALSE(View->ViewHidden);
@@ -344,6 +367,7 @@ TEST_F(MainWindowFixture, PathsThatDoNotLoadOpenAnEmptyViewAndKeepTheProgram)
     EXPECT_EQ(Send(Dir.path() + "/pics/a.jpg"), 1);
     EXPECT_EQ(MyViewContent.ViewInfo.FileName, Dir.path() + "/pics/a.jpg");
     EXPECT_EQ(MyViewContent.ViewInfo.FrameCount, 1);
+    SetMessageBoxHook({});
 }
 
 TEST_F(MainWindowFixture, DroppedFilesOpenTheFirstKnownType)

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <random>
@@ -376,6 +377,72 @@ TEST(PngBitmap, InterlacedRowsShrinkPassByPass)
                             Sum += Classic.ScanLine(Y)[3 * X + Ch];
                     ASSERT_EQ(Got.ScanLine(OY)[3 * OX + Ch], (Sum + F * F / 2) / (F * F)) << OX << "," << OY;
                 }
+    }
+}
+
+// Big pictures are inflated on one thread and unfiltered and placed on another:
+// the same rows as the picture class reads one by one, whole, shrunk and cut short.
+TEST(PngBitmap, BigPicturesReadBesideTheInflating)
+{
+    struct TCase {
+        int ColorType, Width, Height;
+    } const Cases[] = {{2, 1400, 1100}, {6, 1100, 1000}};
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(testing::Message() << "type " << C.ColorType);
+        TSamples S = RandomSamples(C.ColorType, 8, C.Width, C.Height, 0, 91);
+        S.IdatSize = 65536;
+        const Bytes Whole = LibpngEncode(S);
+        Bytes Cut = Whole;
+        Cut.resize(Cut.size() * 3 / 5);
+        for (const Bytes *File : {static_cast<const Bytes *>(&Whole), static_cast<const Bytes *>(&Cut)}) {
+            const bool IsCut = File == &Cut;
+            SCOPED_TRACE(IsCut ? "cut" : "whole");
+            TBitmap Classic;
+            {
+                TPngPicture Picture;
+                TCustomMemoryStream In(File->data(), int64_t(File->size()));
+                try {
+                    Picture.LoadFromStream(In);
+                } catch (const Exception &) {
+                }
+                Classic.Assign(Picture);
+                Classic.SetPixelFormat(pf24bit);
+            }
+            ASSERT_EQ(QSize(Classic.Width(), Classic.Height()), QSize(C.Width, C.Height));
+            // The rows that came: up to the first one of the missing rows' single value
+            // (zero samples, white where alpha was zero).
+            const int Missing = IsCut ? Classic.ScanLine(C.Height - 1)[0] : -1;
+            int Came = 0;
+            while (Came < C.Height && std::any_of(Classic.ScanLine(Came), Classic.ScanLine(Came) + C.Width * 3,
+                                                  [Missing](uint8_t V) { return V != Missing; }))
+                ++Came;
+            ASSERT_EQ(Came == C.Height, !IsCut);
+            ASSERT_GT(Came, C.Height / 3);
+            for (const int Box : {0, 350}) {
+                SCOPED_TRACE(testing::Message() << "box " << Box);
+                TPngPicture Rows;
+                TBitmap Got;
+                TCustomMemoryStream In(File->data(), int64_t(File->size()));
+                bool Ok = false;
+                try {
+                    Ok = Rows.LoadToBitmap(In, Got, Box, Box);
+                } catch (const Exception &) {
+                }
+                EXPECT_TRUE(Ok || IsCut);
+                const int F = Box ? std::max(C.Width, C.Height) / Box : 1;
+                ASSERT_EQ(QSize(Got.Width(), Got.Height()), QSize((C.Width + F - 1) / F, (C.Height + F - 1) / F));
+                for (int OY = 0; OY < Came / F; ++OY)
+                    for (int OX = 0; OX < C.Width / F; ++OX)
+                        for (int Ch = 0; Ch < 3; ++Ch) {
+                            int Sum = 0;
+                            for (int Y = OY * F; Y < OY * F + F; ++Y)
+                                for (int X = OX * F; X < OX * F + F; ++X)
+                                    Sum += Classic.ScanLine(Y)[3 * X + Ch];
+                            ASSERT_EQ(Got.ScanLine(OY)[3 * OX + Ch], (Sum + F * F / 2) / (F * F))
+                                << OX << "," << OY;
+                        }
+            }
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "quickview/ImageCC.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -243,6 +244,41 @@ TEST(ImageCC, PaintsFromACacheKeptWhileTheScaleStays)
     EXPECT_EQ(T.CC.CacheBuilds(), Builds);
     T.CC.Clear();
     EXPECT_EQ(T.CC.CacheSize(), QSize(0, 0));
+}
+
+// The first paint of a start picture is a quick bilinear copy; the filtered one
+// is made in the paint queued right after it. A picture with alpha is never drafted.
+TEST(ImageCC, DraftScaleGivesWayToTheFilteredOne)
+{
+    for (const bool Alpha : {false, true}) {
+        SCOPED_TRACE(Alpha ? "32-bit" : "24-bit");
+        TControl T(800, 600, 400, 300);
+        TBitmap &B = static_cast<TBitmap &>(*T.CC.Picture().Graphic());
+        uint32_t Seed = 7;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800 * 3; ++x)
+                B.ScanLine(y)[x] = uint8_t((Seed = Seed * 1103515245u + 12345u) >> 24);
+        if (Alpha)
+            B.SetPixelFormat(pf32bit);
+        T.CC.PictureChanged();
+        const auto Expected = [&](int Mode) {
+            TBitmap Source, Out;
+            Source.Assign(B);
+            ResizeBitmapCC(Out, Source, 400, Mode, 300);
+            return Out.ToQImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage Draft = Expected(1), Filtered = Expected(int(T.CC.ViewResampleFilter()));
+        ASSERT_NE(Draft, Filtered);
+        T.CC.DraftNextScale();
+        T.CC.show();
+        const int Builds = T.CC.CacheBuilds();
+        EXPECT_EQ(T.CC.grab().toImage().convertToFormat(QImage::Format_RGB32), Alpha ? Filtered : Draft);
+        EXPECT_EQ(T.CC.CacheBuilds(), Builds + 1);
+        for (int Round = 0; Round < 3; ++Round)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(T.CC.grab().toImage().convertToFormat(QImage::Format_RGB32), Filtered);
+        EXPECT_EQ(T.CC.CacheBuilds(), Builds + (Alpha ? 1 : 2));
+    }
 }
 
 TEST(ImageCC, ResizeBitmapCCKeepsTheFormatOfTinyAndEqualSizes)
