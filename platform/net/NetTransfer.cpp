@@ -1,4 +1,5 @@
 #include "platform/net/NetTransfer.h"
+#include "platform/classes/LibrarySymbol.h"
 
 // Calls go through a table filled when the first transfer starts: libcurl and
 // the libraries it needs are not mapped by a program start that makes none.
@@ -22,13 +23,6 @@ struct TCurlApi {
     decltype(&::curl_slist_free_all) SlistFreeAll = nullptr;
 };
 
-template <typename T>
-bool Bind(void *Library, const char *Name, T &Entry)
-{
-    Entry = reinterpret_cast<T>(dlsym(Library, Name));
-    return Entry != nullptr;
-}
-
 // The loaded and initialised library; null when it cannot be loaded.
 const TCurlApi *CurlApi()
 {
@@ -37,14 +31,15 @@ const TCurlApi *CurlApi()
         if (!Library)
             return nullptr;
         static TCurlApi Table;
-        if (!Bind(Library, "curl_global_init", Table.GlobalInit) || !Bind(Library, "curl_easy_init", Table.EasyInit) ||
-            !Bind(Library, "curl_easy_cleanup", Table.EasyCleanup) ||
-            !Bind(Library, "curl_easy_setopt", Table.EasySetopt) ||
-            !Bind(Library, "curl_easy_getinfo", Table.EasyGetinfo) ||
-            !Bind(Library, "curl_easy_perform", Table.EasyPerform) ||
-            !Bind(Library, "curl_easy_strerror", Table.EasyStrerror) ||
-            !Bind(Library, "curl_slist_append", Table.SlistAppend) ||
-            !Bind(Library, "curl_slist_free_all", Table.SlistFreeAll))
+        if (!BindSymbol(Library, "curl_global_init", Table.GlobalInit) ||
+            !BindSymbol(Library, "curl_easy_init", Table.EasyInit) ||
+            !BindSymbol(Library, "curl_easy_cleanup", Table.EasyCleanup) ||
+            !BindSymbol(Library, "curl_easy_setopt", Table.EasySetopt) ||
+            !BindSymbol(Library, "curl_easy_getinfo", Table.EasyGetinfo) ||
+            !BindSymbol(Library, "curl_easy_perform", Table.EasyPerform) ||
+            !BindSymbol(Library, "curl_easy_strerror", Table.EasyStrerror) ||
+            !BindSymbol(Library, "curl_slist_append", Table.SlistAppend) ||
+            !BindSymbol(Library, "curl_slist_free_all", Table.SlistFreeAll))
             return nullptr;
         if (Table.GlobalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
             return nullptr;

@@ -2,6 +2,7 @@
 #include <libsecret/secret.h>
 
 #include "platform/secrets/SecretStore.h"
+#include "platform/classes/LibrarySymbol.h"
 
 #include <dlfcn.h>
 
@@ -17,13 +18,6 @@ struct TSecretApi {
     decltype(&::g_error_free) ErrorFree = nullptr;
 };
 
-template <typename T>
-bool Bind(void *Library, const char *Name, T &Entry)
-{
-    Entry = reinterpret_cast<T>(dlsym(Library, Name));
-    return Entry != nullptr;
-}
-
 // Null when the library cannot be loaded: the store then holds nothing.
 const TSecretApi *SecretApi()
 {
@@ -32,10 +26,11 @@ const TSecretApi *SecretApi()
         if (!Library)
             return nullptr;
         static TSecretApi Table;
-        if (!Bind(Library, "secret_password_lookup_sync", Table.Lookup) ||
-            !Bind(Library, "secret_password_store_sync", Table.Store) ||
-            !Bind(Library, "secret_password_clear_sync", Table.Clear) ||
-            !Bind(Library, "secret_password_free", Table.Free) || !Bind(Library, "g_error_free", Table.ErrorFree))
+        if (!BindSymbol(Library, "secret_password_lookup_sync", Table.Lookup) ||
+            !BindSymbol(Library, "secret_password_store_sync", Table.Store) ||
+            !BindSymbol(Library, "secret_password_clear_sync", Table.Clear) ||
+            !BindSymbol(Library, "secret_password_free", Table.Free) ||
+            !BindSymbol(Library, "g_error_free", Table.ErrorFree))
             return nullptr;
         return &Table;
     }();

@@ -3,6 +3,7 @@
 #include "platform/files/ShellItems.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -18,6 +19,14 @@
 namespace testfiles {
 
 // The file's bytes; nothing when it cannot be read.
+// The MD5 of a file's bytes in hex; "(none)" when it cannot be read.
+inline QByteArray FileMd5(const QString &File)
+{
+    QFile F(File);
+    return F.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(F.readAll(), QCryptographicHash::Md5).toHex()
+                                       : QByteArray("(none)");
+}
+
 inline std::vector<uint8_t> ReadFile(const QString &Name)
 {
     QFile F(Name);

@@ -46,14 +46,9 @@
 
 namespace startup_test_file_roads {
 
-namespace {
+using testfiles::FileMd5;
 
-QByteArray Md5(const QString &File)
-{
-    QFile F(File);
-    return F.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(F.readAll(), QCryptographicHash::Md5).toHex()
-                                       : QByteArray("(none)");
-}
+namespace {
 
 void Settle()
 {
@@ -296,13 +291,13 @@ TEST_F(FileRoads, APathThroughALinkAndUpOpensTheFileTheSystemNames)
         SCOPED_TRACE(Row.Road);
         WritePicture(Real, 40, 30);
         WritePicture(Decoy, 64, 48);
-        const QByteArray DecoyMd5 = Md5(Decoy);
+        const QByteArray DecoyMd5 = FileMd5(Decoy);
         EXPECT_EQ(Row.Open(), Real);
         Boxes.clear();
         Row.Delete();
         Settle();
         EXPECT_FALSE(QFileInfo::exists(Real)) << Boxes.join('|').toStdString();
-        EXPECT_EQ(Md5(Decoy), DecoyMd5);
+        EXPECT_EQ(FileMd5(Decoy), DecoyMd5);
         View->hide();
         QView.reset();
     }
@@ -480,7 +475,7 @@ TEST_F(FileRoads, ASaveOverAFileReplacedMeanwhileReplacesNothing)
         Row.Save();
         Settle();
         ASSERT_TRUE(Other.Wait());
-        EXPECT_EQ(Md5(File), Md5(Theirs));
+        EXPECT_EQ(FileMd5(File), FileMd5(Theirs));
         EXPECT_TRUE(Boxes.join('\n').contains(ChangedMeanwhileText())) << Boxes.join('|').toStdString();
         // Nothing of this save is left beside the picture.
         EXPECT_EQ(Entries(Pics), QStringList{"s.png"});
@@ -497,7 +492,7 @@ TEST_F(FileRoads, AKillDuringReplaceTheOriginalLeavesNothingVisible)
 {
     const QString File = Pics + "/big.png";
     WritePicture(File, 1200, 1200, true);
-    const QByteArray Before = Md5(File);
+    const QByteArray Before = FileMd5(File);
     MakeQView();
     ASSERT_TRUE(QViewLoads([&] { QView->RequestOpen(File); }));
     QView->NRotate270Click(2);
@@ -521,11 +516,11 @@ TEST_F(FileRoads, AKillDuringReplaceTheOriginalLeavesNothingVisible)
     ::waitpid(Pid, &Status, 0);
     ASSERT_TRUE(Kill.Wait());
     EXPECT_TRUE(WIFSIGNALED(Status));
-    EXPECT_EQ(Md5(File), Before);
+    EXPECT_EQ(FileMd5(File), Before);
     EXPECT_EQ(Visible(Pics), QStringList{"big.png"});
     RemoveLeftTempFiles();
     EXPECT_EQ(Entries(Pics), QStringList{"big.png"});
-    EXPECT_EQ(Md5(File), Before);
+    EXPECT_EQ(FileMd5(File), Before);
 }
 
 // OvixQView's turn of a JPEG turns the file itself only while it is the file
@@ -540,9 +535,9 @@ TEST_F(FileRoads, TheQuickViewersJpegTurnLeavesAFileReplacedMeanwhile)
     ASSERT_TRUE(QViewLoads([&] { QView->RequestOpen(File); }));
     ASSERT_TRUE(QFile::remove(File));
     ASSERT_TRUE(QFile::copy(Theirs, File));
-    const QByteArray Before = Md5(File);
+    const QByteArray Before = FileMd5(File);
     QView->NRotate270Click(3);
-    EXPECT_EQ(Md5(File), Before);
+    EXPECT_EQ(FileMd5(File), Before);
     EXPECT_TRUE(QView->Modified());
 }
 

@@ -22,6 +22,7 @@
 #include "tests/common/FakeLibrary.h"
 #include "tests/common/IncompleteFiles.h"
 #include "tests/common/ToolRun.h"
+#include "tests/common/TestFiles.h"
 #include "viewer/uUndoList.h"
 
 #include <QAction>
@@ -42,14 +43,9 @@
 
 namespace startup_test_load_facts {
 
-namespace {
+using testfiles::FileMd5;
 
-QByteArray Md5(const QString &File)
-{
-    QFile F(File);
-    return F.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(F.readAll(), QCryptographicHash::Md5).toHex()
-                                       : QByteArray("(none)");
-}
+namespace {
 
 QByteArray ReadBytes(const QString &File)
 {
@@ -391,7 +387,7 @@ TEST_F(LoadFacts, NoRoadRewritesACutOrManyFramedSourceAsLess)
             SCOPED_TRACE(S.Name.toStdString() + " / " + Road.Name);
             const QString File = Fresh(S);
             ASSERT_FALSE(HasFatalFailure());
-            const QByteArray Before = Md5(File);
+            const QByteArray Before = FileMd5(File);
             // The load itself tells what it learned.
             TBitmap Loaded;
             int Index = 0, Count = 0;
@@ -405,7 +401,7 @@ TEST_F(LoadFacts, NoRoadRewritesACutOrManyFramedSourceAsLess)
             }
             SavedAs = WroteElsewhere = OfferedSaveAs = false;
             const QString Words = Run(Road.Name, File, S);
-            EXPECT_EQ(Md5(File), Before);
+            EXPECT_EQ(FileMd5(File), Before);
             const QString Expected =
                 S.Incomplete ? Road.IncompleteWords : Road.FramesWords.isEmpty() ? QString() : Road.FramesWords.arg(S.Frames);
             if (!Expected.isEmpty() && !WroteElsewhere && !OfferedSaveAs && Loads) {
@@ -570,17 +566,17 @@ void LoadFacts::RewriteTable(const std::vector<TRewriteCase> &Cases)
             SCOPED_TRACE(C.Name.toStdString() + " / " + A.Road);
             const TSource S{C.Name, [&Master](const QString &, const QString &File) { WriteBytes(File, ReadBytes(Master)); }};
             const QString File = Fresh(S);
-            const QByteArray Md5Before = Md5(File);
+            const QByteArray Md5Before = FileMd5(File);
             SavedAs = WroteElsewhere = OfferedSaveAs = false;
             const QString Words = Run(A.Road, File, S);
             const bool NoteOnly = std::string(A.Road) == "view: edit, 覆盖保存 in the leave question";
             if (!A.Saves) {
-                EXPECT_EQ(Md5(File), Md5Before);
+                EXPECT_EQ(FileMd5(File), Md5Before);
                 if (!C.CopyWords.isEmpty() && !C.CopyPart)
                     EXPECT_TRUE(Words.contains(C.CopyWords)) << Words.toStdString();
             } else if (A.NewName) {
                 // The source stays; a new file holds the whole picture where one was written.
-                EXPECT_EQ(Md5(File), Md5Before);
+                EXPECT_EQ(FileMd5(File), Md5Before);
                 if (C.CopyWritten) {
                     ASSERT_TRUE(SavedAs) << Words.toStdString();
                     const TReadBack After = ReadBack(SaveAsName);
@@ -601,7 +597,7 @@ void LoadFacts::RewriteTable(const std::vector<TRewriteCase> &Cases)
                 }
             } else if (C.Written && !NoteOnly) {
                 const TReadBack After = ReadBack(File);
-                EXPECT_NE(Md5(File), Md5Before) << Words.toStdString();
+                EXPECT_NE(FileMd5(File), Md5Before) << Words.toStdString();
                 EXPECT_EQ(After.Width, A.Turns ? Before.Height : Before.Width);
                 EXPECT_EQ(After.Height, A.Turns ? Before.Width : Before.Height);
                 EXPECT_EQ(After.Frames, 1);
@@ -609,7 +605,7 @@ void LoadFacts::RewriteTable(const std::vector<TRewriteCase> &Cases)
                 EXPECT_TRUE(After.RedMiddle);
                 EXPECT_EQ(After.Head, Before.Head) << "written in the file's own type and version";
             } else if (!C.Written) {
-                EXPECT_EQ(Md5(File), Md5Before) << Words.toStdString();
+                EXPECT_EQ(FileMd5(File), Md5Before) << Words.toStdString();
                 if (A.SaysRefusal && !C.Words.isEmpty())
                     EXPECT_TRUE(Words.contains(C.Words)) << Words.toStdString();
                 if (C.Name == "noise.jpg" && std::string(A.Road).rfind("browser:", 0) == 0)
