@@ -11,5 +11,5 @@ df -h . | tail -n 1
 # A test program that hangs is stopped after ten minutes (its watch prints where it
 # stood). A failed or stopped shard is run once more: LeakSanitizer's exit scan
 # itself can crash while a thread is ending ("Tracer caught signal"); a real
-# fault fails both runs, and ctest lists every shard that needed the second.
+# fault fails both runs, and the first run's output is still printed.
 ctest --test-dir build-test --output-on-failure -j"$(nproc)" --timeout 600 --repeat until-pass:2
