@@ -15,12 +15,14 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/TempFiles.h"
+#include "platform/forms/HeldInput.h"
 #include "platform/forms/StartupTrace.h"
 #include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/Random.h"
 #include "processing/effects/ui/uEffFilterUI.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
@@ -136,36 +138,10 @@ int main(int argc, char **argv)
     PxCodecStartup();
     TraceStartupStep("codecs registered");
 
-    auto *Main = new TfmMain;
-    TraceStartupStep("main window made");
-    Main->DeferStartBrowse = !ShowMain;
-    Main->FormCreate();
-    TraceStartupStep("main window created");
-    InstallOvixWindows(*Main);
-    TraceStartupStep("windows wired");
-
+    TfmMain *Main = nullptr;
+    TfmView *StartView = nullptr;
     // The main window's mailbox for the other instances and programs.
     TLocalMessageServer Mailbox;
-    Mailbox.OnMessage = [Main](const QByteArray &Text) {
-        const int Answer = Main->WMMailbox(Text);
-        // The trace times a picture another start handed over, up to its paint.
-        if (Answer == 1 && StartupTraceOn() && fmView && Text.startsWith('/')) {
-            TraceStartupStep("picture handed over");
-            // Queued after the picture's own open.
-            QTimer::singleShot(0, Main, [] {
-                TraceStartupStep("handed-over picture opened");
-                if (fmView)
-                    AfterNextPaint(fmView->Image1, [] { TraceStartupStep("first paint of the handed-over picture"); });
-            });
-        }
-        return Answer;
-    };
-    Mailbox.Listen(MainWindowClass);
-    // Another instance holds the main window's mailbox.
-    Main->OtherMainWindowExists = [&Mailbox] {
-        return !Mailbox.IsListening() && LocalWindowExists(MainWindowClass);
-    };
-
     // The notices, the portal workers and the filter menu's plug-ins: after the
     // first picture has been painted when one is given at start.
     const auto StartThreads = [Started = std::make_shared<bool>(false)] {
@@ -175,59 +151,100 @@ int main(int argc, char **argv)
         StartStartupThreads();
         TraceStartupStep("start-up threads started");
     };
-    if (ShowMain || !fmView)
-        StartThreads();
+    // The main window with its pages, menus and skin; with a picture given at
+    // start, after the picture has been painted.
+    const auto MakeMainWindow = [&] {
+        if (Main)
+            return;
+        Main = new TfmMain;
+        TraceStartupStep("main window made");
+        Main->DeferStartBrowse = !ShowMain;
+        Main->FormCreate();
+        TraceStartupStep("main window created");
+        InstallOvixWindows(*Main, StartView);
+        TraceStartupStep("windows wired");
 
-    QObject::connect(&App, &QGuiApplication::commitDataRequest, Main, [Main](QSessionManager &Manager) {
-        if (!Main->WMQueryEndSession())
-            Manager.cancel();
-    });
-
-    if (QSystemTrayIcon::isSystemTrayAvailable() && Main->TrayIcon)
-        Main->TrayIcon->show();
+        Mailbox.OnMessage = [Main](const QByteArray &Text) {
+            const int Answer = Main->WMMailbox(Text);
+            // The trace times a picture another start handed over, up to its paint.
+            if (Answer == 1 && StartupTraceOn() && fmView && Text.startsWith('/')) {
+                TraceStartupStep("picture handed over");
+                // Queued after the picture's own open.
+                QTimer::singleShot(0, Main, [] {
+                    TraceStartupStep("handed-over picture opened");
+                    if (fmView)
+                        AfterNextPaint(fmView->Image1,
+                                       [] { TraceStartupStep("first paint of the handed-over picture"); });
+                });
+            }
+            return Answer;
+        };
+        Mailbox.Listen(MainWindowClass);
+        // Another instance holds the main window's mailbox.
+        Main->OtherMainWindowExists = [&Mailbox] {
+            return !Mailbox.IsListening() && LocalWindowExists(MainWindowClass);
+        };
+        QObject::connect(&App, &QGuiApplication::commitDataRequest, Main, [Main = Main](QSessionManager &Manager) {
+            if (!Main->WMQueryEndSession())
+                Manager.cancel();
+        });
+        if (QSystemTrayIcon::isSystemTrayAvailable() && Main->TrayIcon)
+            Main->TrayIcon->show();
+        // The loop runs until the close query lets the window go.
+        Main->OnClosed = [] { QCoreApplication::quit(); };
+    };
 
     if (ShowMain) {
+        MakeMainWindow();
+        StartThreads();
         if (Command.ArgCount < 2)
             StartPath.clear();
         Main->show();
         Main->EnablePreview(true);
     } else {
         const int Index = IsInInternetCache(StartPath, true) ? -1 : -4;
-        // Without a view window the main window shows the picture's folder instead.
-        if (fmView) {
-            fmView->Image1->DraftNextScale();
-            AfterNextPaint(fmView->Image1, [] {
-                TraceStartupStep("first paint of the picture");
-                if (StartupTraceQuits())
-                    EndProcess();
-            });
-            // The whole window, whatever shows the picture (a still, an animation, a movie).
-            // Queued once more: after the picture's own first paint too.
-            AfterNextPaint(fmView, [Main, StartThreads] {
-                QTimer::singleShot(0, Main, [Main, StartThreads] {
-                    // Not taken (another size mode): it goes.
-                    DropStartPicture();
-                    StartThreads();
-                    if (Main->FinishStartBrowse())
-                        TraceStartupStep("start folder listed");
-                });
-            });
-        }
-        if (!fmView || !fmView->ShowViewWindow(Index, StartPath)) {
+        StartView = InstallStartViewWindow();
+        // Keys and clicks wait for the main window the view window works with.
+        QPointer<THeldInput> Held = new THeldInput(&App);
+        const auto FinishStart = [&MakeMainWindow, &Main, Held, StartThreads, Done = std::make_shared<bool>(false)] {
+            if (*Done)
+                return;
+            *Done = true;
+            MakeMainWindow();
+            if (Held) {
+                Held->Release();
+                Held->deleteLater();
+            }
+            // Not taken (another size mode): it goes.
             DropStartPicture();
             StartThreads();
-            Main->FinishStartBrowse();
+            if (Main->FinishStartBrowse())
+                TraceStartupStep("start folder listed");
+        };
+        StartView->Image1->DraftNextScale();
+        AfterNextPaint(StartView->Image1, [] {
+            TraceStartupStep("first paint of the picture");
+            if (StartupTraceQuits())
+                EndProcess();
+        });
+        // The whole window, whatever shows the picture (a still, an animation, a movie).
+        // Queued once more: after the picture's own first paint too.
+        AfterNextPaint(StartView, [StartView, FinishStart] { QTimer::singleShot(0, StartView, FinishStart); });
+        // A window that is never painted (not on any screen) waits no longer.
+        QTimer::singleShot(3000, StartView, FinishStart);
+        if (!StartView->ShowViewWindow(Index, StartPath)) {
+            // Without a picture to show the main window shows the picture's folder instead.
+            FinishStart();
             Main->show();
             Main->EnablePreview(true);
         }
         TraceStartupStep("view window shown");
     }
 
-    // The loop runs until the close query lets the window go.
-    Main->OnClosed = [] { QCoreApplication::quit(); };
     App.exec();
 
     Mailbox.Close();
-    ShutDownOvix(*Main, LocalWindowExists(MainWindowClass));
+    if (Main)
+        ShutDownOvix(*Main, LocalWindowExists(MainWindowClass));
     EndProcess();
 }

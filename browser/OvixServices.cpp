@@ -18,6 +18,7 @@
 #include "core/ui/uUpdownInfo.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
+#include "core/ui/uZySkin.h"
 #include "platform/forms/ControlWiring.h"
 #include "platform/forms/QtTranslation.h"
 #include "online/uAlbumService.h"
@@ -92,28 +93,32 @@ void InstallWebAlbumBrowser(TfmMain &Main)
 } // namespace
 
 
+// The view window's panels and pages in the skin's panel colour.
+void PaintViewPanels(TfmView *View, TColor Panel, TColor Text)
+{
+    if (!View || fmView != View)
+        return;
+    const QColor P = TColorToQColor(Panel), T = TColorToQColor(Text);
+    auto Paint = [&](QWidget *W, bool WithText) {
+        if (!W)
+            return;
+        QPalette Pal = W->palette();
+        Pal.setColor(QPalette::Window, P);
+        if (WithText)
+            Pal.setColor(QPalette::WindowText, T);
+        W->setPalette(Pal);
+        W->setAutoFillBackground(true);
+    };
+    Paint(View->PanelView, false);
+    for (QTabWidget *Page : View->RzPageControl)
+        Paint(Page, true);
+}
+
 // Skins: the main window loads the stored one, serves the view window's skin
 // menu and colours its panels.
 void InstallSkins(TfmMain &Main, TfmView *View)
 {
-    Main.ApplyViewColors = [View](TColor Panel, TColor Text) {
-        if (!View || fmView != View)
-            return;
-        const QColor P = TColorToQColor(Panel), T = TColorToQColor(Text);
-        auto Paint = [&](QWidget *W, bool WithText) {
-            if (!W)
-                return;
-            QPalette Pal = W->palette();
-            Pal.setColor(QPalette::Window, P);
-            if (WithText)
-                Pal.setColor(QPalette::WindowText, T);
-            W->setPalette(Pal);
-            W->setAutoFillBackground(true);
-        };
-        Paint(View->PanelView, false);
-        for (QTabWidget *Page : View->RzPageControl)
-            Paint(Page, true);
-    };
+    Main.ApplyViewColors = [View](TColor Panel, TColor Text) { PaintViewPanels(View, Panel, Text); };
     Main.LoadSkin(OvixConfig.Skin2);
     Main.ApplyColorScheme();
 }
@@ -126,11 +131,36 @@ void InstallOvixServices()
     InstallOnlineServices();
 }
 
-TfmView *InstallOvixWindows(TfmMain &Main)
+TfmView *InstallStartViewWindow()
+{
+    // The stored skin is the application's look before the first window is made,
+    // so that no window is styled twice.
+    static TSkinData StartSkin;
+    if (StartSkin.LoadFromFile(TfmMain::SkinFile(OvixConfig.Skin2))) {
+        SetSkinData(&StartSkin);
+        ApplyApplicationSkin(StartSkin);
+    }
+    TraceStartupStep("skin applied");
+    SaveQualityLevel = OvixConfig.SaveQuality;
+    TfmView *View = InstallViewWindow(nullptr);
+    TColor Panel = 0, Light = 0, Contrast = 0;
+    GetSkinPanelColors(Panel, Light, Contrast);
+    const QColor Text = StartSkin.CheckBoxText.isValid() ? StartSkin.CheckBoxText
+                                                         : QApplication::palette().color(QPalette::WindowText);
+    PaintViewPanels(View, Panel, QRgbToTColor(Text.rgb()));
+    TraceStartupStep("view window made");
+    return View;
+}
+
+TfmView *InstallOvixWindows(TfmMain &Main, TfmView *StartView)
 {
     // The settings are read by now.
     SaveQualityLevel = OvixConfig.SaveQuality;
-    TfmView *View = InstallViewWindow(Main);
+    TfmView *View = StartView;
+    if (View)
+        View->AttachHost(Main);
+    else
+        View = InstallViewWindow(&Main);
     TraceStartupStep("view window made");
     InstallViewToolCommands(Main, View);
     InstallMainPanels(Main, View);

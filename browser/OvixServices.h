@@ -11,7 +11,10 @@ class TfmView;
 // picture saver and the online services (album service settings, the portal's
 // queues).
 void InstallOvixServices();
-// Step 2, once the main window is created: makes the view window and connects
-// it with the main window and applies the view settings to the main window.
-// The view window is returned.
-TfmView *InstallOvixWindows(TfmMain &Main);
+// A picture given at start: the view window is made and shown before the main
+// window, in the stored skin; step 2 hands it the main window once that is made.
+TfmView *InstallStartViewWindow();
+// Step 2, once the main window is created: makes the view window (or takes the
+// one made at start) and connects it with the main window and applies the view
+// settings to the main window. The view window is returned.
+TfmView *InstallOvixWindows(TfmMain &Main, TfmView *StartView = nullptr);

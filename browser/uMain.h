@@ -539,6 +539,8 @@ public:
     // Colours of the lists, trees, preview and grids from the loaded skin.
     void ApplyColorScheme();
     static QString SkinFolder();
+    // The file of the named skin; the default skin's when there is none of that name.
+    static QString SkinFile(const QString &Name);
     // The installed skins' names, sorted case-insensitively.
     static QStringList ListSkinNames();
     // The view window's share of the colour scheme (panel, text).

@@ -802,7 +802,9 @@ void TfmMain::MyFileLBFreeNode(TExplorerNode *Node)
         ClearPreview();
     if (Node->NS.Folder || MyViewContent.ListCount <= 0)
         return;
-    if (ViewWindowShown())
+    // The view window's list loses a file that is gone, not one the list let go
+    // of as it left or read its folder again.
+    if (ViewWindowShown() && !WideFileExists(Node->NS.FullPath))
         fmView->DeleteListedFile(Node->NS.FullPath);
     --MyViewContent.ListCount;
     SetStatusCount(MyViewContent.ListCount);

@@ -59,14 +59,20 @@ QStringList TfmMain::ListSkinNames()
     return Names;
 }
 
+QString TfmMain::SkinFile(const QString &Name)
+{
+    const QString File = SkinFolder() + Name + QStringLiteral(".skn");
+    if (Name.isEmpty() || !QFileInfo(File).isFile())
+        return SkinFolder() + QStringLiteral("default.dskn");
+    return File;
+}
+
 void TfmMain::LoadSkin(const QString &Name)
 {
     OvixConfig.Skin2 = Name;
-    QString File = SkinFolder() + Name + QStringLiteral(".skn");
-    if (Name.isEmpty() || !QFileInfo(File).isFile()) {
-        File = SkinFolder() + QStringLiteral("default.dskn");
+    const QString File = SkinFile(Name);
+    if (Name.isEmpty() || File != SkinFolder() + Name + QStringLiteral(".skn"))
         OvixConfig.Skin2.clear();
-    }
     // A file that holds no skin leaves the current one in place.
     if (!bsSD.LoadFromFile(File))
         return;

@@ -670,6 +670,36 @@ void TfmView::CloseMainWindow()
 {
     if (Host)
         Host->CloseMainWindow();
+    else
+        MainCloseAsked = true;
+}
+
+void TfmView::AttachHost(TViewHost &NewHost)
+{
+    Host = &NewHost;
+    if (MainCloseAsked) {
+        MainCloseAsked = false;
+        Host->CloseMainWindow();
+    }
+    if (ViewHidden)
+        return;
+    // The folder in the list's order, the shown picture kept.
+    if (ViewMode == vmBrowse && MyViewContent.FileIndex >= 0 && MyViewContent.FileIndex < FileList.size()) {
+        TFolderSort Sort = TFolderSort::ByName;
+        bool Descending = false;
+        Host->ListOrder(Sort, Descending);
+        if (Sort != TFolderSort::ByName || Descending) {
+            const QString Shown = FileList[MyViewContent.FileIndex];
+            const QStringList Listed = ListFolderPictureFiles(Shown, Sort, Descending);
+            if (Listed.contains(Shown)) {
+                FileList = Listed;
+                MyViewContent.FileIndex = int(FileList.indexOf(Shown));
+            }
+        }
+    }
+    Host->PauseChangeNotify();
+    Host->SetFrontWindow(this);
+    Host->HideBehindView();
 }
 
 // Pages 0 and 3 refresh the file list on the file's folder; the file is

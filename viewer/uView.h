@@ -157,6 +157,10 @@ public:
     // with (handed over by InstallViewWindow); none in tests without one
     // (then the list is the window's own and the main window is left alone).
     TViewHost *Host = nullptr;
+    // A window shown before the main window was made gets it here: what the
+    // window would have told it meanwhile is told now (the list's order, the
+    // front window, the paused change notification, a close asked for).
+    void AttachHost(TViewHost &NewHost);
 
     // ---- life cycle and modes ----
     void FormCreate();
@@ -655,6 +659,8 @@ public:
     int PendingFrameKind = 0;
     bool ScrollToolForced = false;
     bool ViewHidden = true;
+    // Asked to close the main window while there was none yet.
+    bool MainCloseAsked = false;
     QElapsedTimer LastLoadTick;
 
     // ---- controls ----

@@ -12,7 +12,7 @@
 
 #include "core/uZyConfig.h"
 
-TfmView *InstallViewWindow(TViewHost &Host)
+TfmView *InstallViewWindow(TViewHost *Host)
 {
     // Animated GIFs reach the window through their picture class.
     RegisterGifPicture();
@@ -20,7 +20,7 @@ TfmView *InstallViewWindow(TViewHost &Host)
     static TZyImageProc WorkProc;
     ImageProc = &WorkProc;
     // The window works with the main window's list, page and trees.
-    auto *View = new TfmView(&Host);
+    auto *View = new TfmView(Host);
     fmView = View;
     View->FormCreate();
     View->CreateStampCommands();

@@ -158,7 +158,11 @@ void ApplyApplicationSkin(const TSkinData &SkinData)
 {
     if (!qApp)
         return;
-    QApplication::setPalette(SkinData.HasPalette ? SkinData.Palette : QApplication::style()->standardPalette());
+    const QPalette Palette = SkinData.HasPalette ? SkinData.Palette : QApplication::style()->standardPalette();
+    // The same look again (a skin put on before the windows were made) restyles nothing.
+    if (qApp->styleSheet() == SkinData.StyleSheet && QApplication::palette() == Palette)
+        return;
+    QApplication::setPalette(Palette);
     qApp->setStyleSheet(SkinData.StyleSheet);
 }
 

@@ -508,9 +508,11 @@ TEST_F(MainWindowFixture, SecondInstanceHandsOverThroughTheSocket)
 }
 
 // The real program started with a picture paints it in the view window
-// before it lists the picture's folder, fills the tree and makes thumbnails
-// (the start-up trace names each step as it ends). No web page is shown: the
-// web engine and Qt Quick, a module of their own, are never loaded.
+// before it makes the main window with its pages and menus, lists the
+// picture's folder, fills the tree and makes thumbnails (the start-up trace
+// names each step as it ends); the view window then works with the main
+// window. No web page is shown: the web engine and Qt Quick, a module of
+// their own, are never loaded.
 TEST(StartWithAPicture, PaintsThePictureBeforeItListsTheFolder)
 {
     QTemporaryDir Dir;
@@ -552,6 +554,9 @@ TEST(StartWithAPicture, PaintsThePictureBeforeItListsTheFolder)
     const qsizetype Painted = Trace.indexOf("first paint of the picture");
     EXPECT_GE(Painted, 0) << Trace.toStdString();
     EXPECT_GT(Trace.indexOf("start folder listed"), Painted) << Trace.toStdString();
+    EXPECT_LT(Trace.indexOf("skin applied"), Trace.indexOf("view window made")) << Trace.toStdString();
+    for (const char *Later : {"main window made", "windows wired", "start-up threads started"})
+        EXPECT_GT(Trace.indexOf(Later), Painted) << Later << "\n" << Trace.toStdString();
 }
 
 // ---- settings ----

@@ -55,10 +55,28 @@ void OvixStart::SetUp()
     Settings.PassKey = 3517;
     Settings.PackageKey = 4729;
     SetOnlineSettings(Settings);
+    if (StartPicture.isEmpty()) {
+        Main = std::make_unique<TfmMain>();
+        Main->FormCreate();
+        View = InstallOvixWindows(*Main);
+        ASSERT_NE(View, nullptr);
+        return;
+    }
+    // A picture given at start: the view window first, the main window after.
+    const TStartCommand Command = ParseCommandLine(QStringList{StartPicture});
+    ASSERT_EQ(Command.Kind, TStartCommand::Start);
+    StartPath = Command.StartPath;
+    if (!Command.BrowseFolder.isEmpty())
+        OvixConfig.BrowseFolder = Command.BrowseFolder;
+    TfmView *StartView = InstallStartViewWindow();
+    ASSERT_NE(StartView, nullptr);
+    EXPECT_TRUE(StartView->ShowViewWindow(-4, StartPicture));
     Main = std::make_unique<TfmMain>();
+    Main->DeferStartBrowse = true;
     Main->FormCreate();
-    View = InstallOvixWindows(*Main);
-    ASSERT_NE(View, nullptr);
+    View = InstallOvixWindows(*Main, StartView);
+    EXPECT_EQ(View, StartView);
+    Main->FinishStartBrowse();
 }
 
 void OvixStart::TearDown()

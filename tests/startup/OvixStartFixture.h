@@ -18,6 +18,9 @@ protected:
     void TearDown() override;
     // Runs after the folders and hooks are set and before the services install.
     virtual void BeforeServices() {}
+    // Set by BeforeServices: the program is started with this picture, shown in
+    // the view window before the main window is made.
+    QString StartPicture;
     // A 40 x 30 picture pics/a.bmp shown in the view window; its path.
     QString ShowSmallPicture();
     // A 64 x 48 picture b.bmp previewed in the main window; its path.

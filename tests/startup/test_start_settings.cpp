@@ -9,9 +9,11 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -98,3 +100,47 @@ INSTANTIATE_TEST_SUITE_P(EachChoice, NextStart,
                          ::testing::Values(TStartChoice{0, "last", true, 0}, TStartChoice{1, "desk", false, 0},
                                            TStartChoice{1, "desk", true, 0}, TStartChoice{2, "fav", false, 3},
                                            TStartChoice{3, "fixed", true, 0}));
+
+namespace {
+
+// Ovix started with the middle picture of a folder of three.
+class StartWithAPicture : public OvixStart {
+protected:
+    QString Picture(const char *Name) const { return Dir.path() + "/pics/" + Name; }
+    void BeforeServices() override
+    {
+        ASSERT_TRUE(QDir().mkpath(Dir.path() + "/pics"));
+        for (const char *Name : {"c.bmp", "a.bmp", "b.bmp"}) {
+            QImage Shown(24, 16, QImage::Format_RGB32);
+            Shown.fill(Qt::darkCyan);
+            ASSERT_TRUE(Shown.save(Picture(Name), "BMP"));
+        }
+        StartPicture = Picture("b.bmp");
+    }
+};
+
+} // namespace
+
+// The view window shows the picture before the main window is made; once the
+// main window is wired to it, the window stands in front, steps through the
+// folder in the list's order and no listing of the main window takes that away.
+TEST_F(StartWithAPicture, TheViewWindowShownFirstWorksWithTheMainWindowMadeAfter)
+{
+    EXPECT_FALSE(View->ViewHidden);
+    EXPECT_FALSE(Main->MainWindowInFront());
+    EXPECT_FALSE(Main->isVisible());
+    EXPECT_EQ(MyViewContent.ViewInfo.FileName, Picture("b.bmp"));
+    const QStringList InOrder{Picture("a.bmp"), Picture("b.bmp"), Picture("c.bmp")};
+    EXPECT_EQ(View->FileList, InOrder);
+    // The main window's listing (it reads the folder more than once) leaves the list whole.
+    ASSERT_TRUE(WaitFor([&] { return Main->MyFileLB->RootChildCount() == 3; }));
+    Main->MyFileLB->RefreshFolder();
+    ASSERT_TRUE(WaitFor([&] { return Main->MyFileLB->RootChildCount() == 3; }));
+    EXPECT_EQ(View->FileList, InOrder);
+    View->tBtnNextImage->trigger();
+    ASSERT_TRUE(WaitFor([&] { return MyViewContent.ViewInfo.FileName == Picture("c.bmp"); }));
+    EXPECT_EQ(View->Panel_0->text(), QStringLiteral("3/3"));
+    // Leaving the view window brings the main window up.
+    View->close();
+    ASSERT_TRUE(WaitFor([&] { return Main->isVisible(); }));
+}

@@ -57,7 +57,7 @@ TEST(PrintWiring, MainAndViewWindowsOpenThePrintWindows)
     {
         TfmMain Main;
         Main.FormCreate();
-        TfmView *View = InstallViewWindow(Main);
+        TfmView *View = InstallViewWindow(&Main);
         ASSERT_NE(View, nullptr);
 
         // The view window's commands on its file.
