@@ -15,6 +15,8 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/TempFiles.h"
+#include "platform/forms/DisplaySize.h"
+#include "platform/forms/FontWarmup.h"
 #include "platform/forms/HeldInput.h"
 #include "platform/forms/StartupTrace.h"
 #include "platform/ipc/LocalMessages.h"
@@ -77,6 +79,22 @@ int main(int argc, char **argv)
         HandOverToRunningInstance(Command.StartPath, Command.ArgCount, RunningMainWindows()))
         EndProcess();
     TraceStartupStep("no running Ovix took the path");
+    WarmFontConfiguration();
+    // A picture given at start shows in the view window before the main
+    // window is made; it is decoded for the screen while the rest starts and
+    // the windows are made, from here when the display's size is known.
+    const bool ShowMain = Command.Kind != TStartCommand::Start || Command.StartPath.isEmpty() ||
+                          WideDirectoryExists(Command.StartPath) || Command.ArgCount == 2;
+    bool PictureBegun = false;
+    if (!ShowMain) {
+        const QSize Display = DisplaySizeBeforeApplication();
+        if (Display.isValid()) {
+            PxCodecStartup();
+            BeginStartPicture(Command.StartPath, Display);
+            PictureBegun = true;
+            TraceStartupStep("start picture begun");
+        }
+    }
 
     // The web engine is a module of its own, loaded with the first page view
     // (platform/web/WebView.h), together with the GL context it shares.
@@ -86,12 +104,7 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     InstallOvixServices();
 
-    // A picture given at start shows in the view window before the main
-    // window's list, tree and thumbnails are filled; it is decoded for the
-    // screen while the rest starts and the windows are made.
-    const bool ShowMain = Command.Kind != TStartCommand::Start || Command.StartPath.isEmpty() ||
-                          WideDirectoryExists(Command.StartPath) || Command.ArgCount == 2;
-    if (!ShowMain) {
+    if (!ShowMain && !PictureBegun) {
         PxCodecStartup();
         if (QScreen *Screen = QGuiApplication::primaryScreen())
             BeginStartPicture(Command.StartPath, Screen->availableGeometry().size());

@@ -27,6 +27,7 @@ PACKAGES=(
   ghostscript
   xvfb x11-utils
   libxcb1-dev
+  libfontconfig-dev
   xdg-utils
   libraw-bin
   libgs-common
