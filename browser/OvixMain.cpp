@@ -53,13 +53,11 @@ QString ProgramFile(const char *Name)
     return AnsiToWide(FolderText(FolderData.ProgramFolder)) + QString::fromUtf8(Name);
 }
 
-// The running main windows of this user (one receiver per window class).
+// The running main windows of this user (one receiver per window class). The
+// message itself finds out whether one listens: one connection, not two.
 QList<TWindowSend> RunningMainWindows()
 {
-    QList<TWindowSend> Windows;
-    if (LocalWindowExists(MainWindowClass))
-        Windows.append([](const QByteArray &Text) { return SendLocalMessage(MainWindowClass, Text); });
-    return Windows;
+    return {[](const QByteArray &Text) { return SendLocalMessage(MainWindowClass, Text); }};
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "controls/uFrameImageView.h"
 #include "browser/uMain.h"
 #include "browser/uMainStart.h"
+#include "core/uStartPicture.h"
 #include "core/uZyConfig.h"
 #include "core/uZyFileType.h"
 #include "core/uZyMessageLib.h"
@@ -89,9 +90,15 @@ int TfmMain::WMCopyData(const QByteArray &Data)
         return 0;
     if (!IsFolder) {
         // The sender is answered at once and ends; the picture opens right after.
+        // A shown view window's reduced decode of it starts now, on a thread, while
+        // the lists follow the file; the open takes it.
+        if (ViewWindowShown())
+            fmView->BeginReducedFirst(Path);
         QTimer::singleShot(0, this, [this, Path] {
             if (Tag() != -1)
                 OpenHandedOverFile(Path);
+            // Not taken (another size mode, a picture that did not open): it goes.
+            DropStartPicture();
         });
         return 1;
     }

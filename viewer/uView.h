@@ -209,6 +209,9 @@ public:
     void DeleteListedFile(const QString &FileName);
     // The list rebuilt from the browsed files, the shown picture found in it.
     void SetBrowsedFiles(const QStringList &Files);
+    // Starts the reduced decode of a picture about to be opened in the shown window on
+    // a thread of its own; the open takes it (when the picture is shown reduced first).
+    void BeginReducedFirst(const QString &FileName);
 
     // ---- zoom ----
     void ApplyZoom(int SizeMode, bool ShowName, bool Force, bool ShowSize, const QString &NameText);
@@ -784,6 +787,9 @@ private:
     QAction *ZoomAction(QMenu *Menu, const QString &Caption, int Tag);
     void FormClose();
     void PlacePictureControl(QWidget *Control, const QSize &Size, bool Force);
+    // The box a picture is reduced for at first; empty in a size mode that shows
+    // no reduced picture.
+    QSize ReducedFirstBox() const;
     // Shows the reduced decode of a large JPEG and starts the full one; false
     // when the picture is not such a case (nothing loaded then).
     bool LoadReducedFirst(const QString &FileName, int &SourceWidth, int &SourceHeight);

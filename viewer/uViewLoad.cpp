@@ -48,11 +48,29 @@ QString PlainHint(const QString &Text)
 
 } // namespace
 
-bool TfmView::LoadReducedFirst(const QString &FileName, int &SourceWidth, int &SourceHeight)
+QSize TfmView::ReducedFirstBox() const
 {
     // Only the fitting modes show a reduced decode the same as the full picture.
     const QSize Box = ViewBoxSize();
     if ((MyViewContent.SizeMode != 0 && MyViewContent.SizeMode != 2) || Box.width() < 16 || Box.height() < 16)
+        return QSize();
+    return Box;
+}
+
+void TfmView::BeginReducedFirst(const QString &FileName)
+{
+    // Only while the window is shown (a hidden one lays its box out when it opens),
+    // and not beside a whole picture still being made: the open cancels that one
+    // first, so the two are never held at once.
+    const QSize Box = ReducedFirstBox();
+    if (!ViewHidden && !FFullPending && !Box.isEmpty())
+        BeginStartPicture(FileName, Box);
+}
+
+bool TfmView::LoadReducedFirst(const QString &FileName, int &SourceWidth, int &SourceHeight)
+{
+    const QSize Box = ReducedFirstBox();
+    if (Box.isEmpty())
         return false;
     const int Route = LoadRouteCode(FileName);
     int Width = 0, Height = 0;

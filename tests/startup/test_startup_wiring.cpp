@@ -13,6 +13,7 @@
 #include "codecs/pxformats.h"
 #include "core/mhQuickIni.h"
 #include "core/uServiceConfig.h"
+#include "core/uStartPicture.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyImageSave.h"
@@ -778,6 +779,65 @@ TEST_F(OvixStart, HandedFileIsShownAfterTheSaveQuestion)
     EXPECT_EQ(MyViewContent.ViewInfo.FileName, Handed);
     EXPECT_EQ(View->Image1->Picture().Width(), 24);
     EXPECT_FALSE(MyViewContent.Modified);
+}
+
+// A picture handed over to the shown view window: its reduced decode begins with
+// the message, before the queued open runs, and the open shows the picture
+// reduced with the whole picture's size and leaves nothing behind; a size mode
+// that shows no reduced picture begins none.
+TEST_F(OvixStart, HandedPictureDecodesReducedAsItArrives)
+{
+    ShowSmallPicture();
+    const QSize Box = View->ViewBoxSize();
+    ASSERT_GE(Box.width(), 16);
+    ASSERT_GE(Box.height(), 16);
+    const int W = Box.width() * 2 + 16, H = Box.height() * 2 + 16;
+    QImage Picture(W, H, QImage::Format_RGB32);
+    Picture.fill(Qt::blue);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W / 2; ++x)
+            Picture.setPixel(x, y, qRgb(255, 0, 0));
+    const QString Handed = Dir.path() + "/pics/big.jpg";
+    ASSERT_TRUE(Picture.save(Handed, "JPEG", 95));
+    const auto WaitShown = [&](int Width) {
+        QDeadlineTimer Until(60000);
+        while ((MyViewContent.ViewInfo.FileName != Handed || View->Image1->Picture().Width() != Width) &&
+               !Until.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return MyViewContent.ViewInfo.FileName == Handed && View->Image1->Picture().Width() == Width;
+    };
+    const int Reduced = (W + 1) / 2;
+
+    struct Case {
+        int SizeMode;
+        bool TakeEarly; // the test takes the early decode before the open runs
+        int ShownWidth;
+    };
+    for (const Case &C : {Case{0, true, Reduced}, Case{0, false, Reduced}, Case{1, true, W}}) {
+        ShowSmallPicture();
+        MyViewContent.SizeMode = uint8_t(C.SizeMode);
+        ASSERT_EQ(Main->WMCopyData(QFile::encodeName(Handed)), 1) << C.SizeMode;
+        int FullW = 0, FullH = 0;
+        if (C.TakeEarly) {
+            const std::unique_ptr<TBitmap> Early = TakeStartPicture(Handed, Box, FullW, FullH);
+            ASSERT_EQ(Early != nullptr, C.SizeMode == 0);
+            if (Early) {
+                EXPECT_EQ(QSize(FullW, FullH), QSize(W, H));
+                EXPECT_EQ(QSize(Early->Width(), Early->Height()), QSize(Reduced, (H + 1) / 2));
+            }
+        }
+        ASSERT_TRUE(WaitShown(C.ShownWidth)) << C.SizeMode << " " << View->Image1->Picture().Width();
+        TBitmap &Shown = View->Image1->Picture().Bitmap();
+        const QColor Left = TColorToQColor(Shown.Canvas().Pixels(Shown.Width() / 4, Shown.Height() / 2));
+        const QColor Right = TColorToQColor(Shown.Canvas().Pixels(Shown.Width() * 3 / 4, Shown.Height() / 2));
+        EXPECT_GT(Left.red(), 200);
+        EXPECT_LT(Left.blue(), 60);
+        EXPECT_GT(Right.blue(), 200);
+        EXPECT_LT(Right.red(), 60);
+        EXPECT_EQ(View->Panel_3->text(), QStringLiteral("%1x%2").arg(W).arg(H));
+        // Nothing is left waiting to be taken.
+        EXPECT_EQ(TakeStartPicture(Handed, Box, FullW, FullH), nullptr);
+    }
 }
 
 // A 另存为 that fails: the next save dialog opens where the last good save
