@@ -13,7 +13,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/TempFiles.h"
 #include "platform/files/UserPath.h"
-#include "platform/forms/StartupScreen.h"
+#include "platform/forms/StartupAhead.h"
 #include "platform/forms/StartupTrace.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewLib.h"
@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -80,7 +81,8 @@ int OvixQViewMain(int argc, char **argv)
     // leading "-") leave the arguments when the application is made.
     const bool ArgumentsAsGiven = argc > 1 && argv[1][0] != '-';
     TStartRequest Start;
-    std::thread ScreenAsked;
+    std::thread StartAhead;
+    std::promise<void> ScreenAsked;
     if (ArgumentsAsGiven) {
         QStringList Args;
         for (int I = 1; I < argc; ++I)
@@ -90,19 +92,24 @@ int OvixQViewMain(int argc, char **argv)
             return 0;
         TraceStartupStep("settings read");
         PxCodecStartup();
-        // The X display is asked beside the application's own connection.
+        // The X display is asked beside the application's own connection, and
+        // the fonts' configuration read for the window.
         if (!Start.File.isEmpty() && Start.Refused.isEmpty())
-            ScreenAsked = std::thread([File = Start.File] {
+            StartAhead = std::thread([File = Start.File, &ScreenAsked] {
                 if (const QSize Screen = StartupScreenSize(); !Screen.isEmpty()) {
                     BeginStartPicture(File, TfmView::ScreenLoadBox(Screen));
                     TraceStartupStep("start picture begun");
                 }
+                ScreenAsked.set_value();
+                ReadFontConfiguration();
             });
+        else
+            ScreenAsked.set_value();
     }
     QApplication App(argc, argv);
     TraceStartupStep("application");
-    if (ScreenAsked.joinable())
-        ScreenAsked.join();
+    if (ArgumentsAsGiven)
+        ScreenAsked.get_future().wait();
     if (!ArgumentsAsGiven) {
         Start = StartRequestOf(App.arguments().mid(1), argc, argv);
         if (HandedToRunningViewer(Start))
@@ -131,6 +138,8 @@ int OvixQViewMain(int argc, char **argv)
     View.ListenForHandOver();
     if (!Start.File.isEmpty())
         View.ImageCC1->DraftNextScale();
+    if (StartAhead.joinable())
+        StartAhead.join();
     TraceStartupStep("window made");
     if (!Start.File.isEmpty()) {
         // Not taken by the first picture shown (another size): it goes.

@@ -1,7 +1,8 @@
-#include "platform/forms/StartupScreen.h"
+#include "platform/forms/StartupAhead.h"
 
 #include <QByteArray>
 #include <cstdlib>
+#include <fontconfig/fontconfig.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -37,4 +38,9 @@ QSize StartupScreenSize()
     if (C)
         xcb_disconnect(C);
     return Size;
+}
+
+void ReadFontConfiguration()
+{
+    FcInit();
 }

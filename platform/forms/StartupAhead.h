@@ -1,0 +1,16 @@
+#pragma once
+// Work a program does before its application is made, beside the application's
+// own start: the screen its windows will open on, asked of the X display so that
+// work sized for the screen can begin, and the system's font configuration read
+// ahead of the first font a window looks up.
+#include <QSize>
+
+// The size of the default screen of the X display the program will use ($DISPLAY),
+// in pixels; empty when the program will not run on X11 (another Qt platform
+// chosen, a Wayland session) or the display cannot be reached. A guess: the
+// application's own screen (the primary one) may be smaller.
+QSize StartupScreenSize();
+// Reads the font configuration and its caches, which the first font lookup of
+// the application would otherwise read on the main thread. Any thread; the
+// configuration is shared, so the application's lookups find it read.
+void ReadFontConfiguration();
