@@ -24,7 +24,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdlib>
-#include <future>
 #include <memory>
 #include <thread>
 
@@ -82,7 +81,7 @@ int OvixQViewMain(int argc, char **argv)
     const bool ArgumentsAsGiven = argc > 1 && argv[1][0] != '-';
     TStartRequest Start;
     std::thread StartAhead;
-    std::promise<void> ScreenAsked;
+    std::unique_ptr<TStartupScreen> Display;
     if (ArgumentsAsGiven) {
         QStringList Args;
         for (int I = 1; I < argc; ++I)
@@ -92,24 +91,19 @@ int OvixQViewMain(int argc, char **argv)
             return 0;
         TraceStartupStep("settings read");
         PxCodecStartup();
-        // The X display is asked beside the application's own connection, and
-        // the fonts' configuration read for the window.
-        if (!Start.File.isEmpty() && Start.Refused.isEmpty())
-            StartAhead = std::thread([File = Start.File, &ScreenAsked] {
-                if (const QSize Screen = StartupScreenSize(); !Screen.isEmpty()) {
-                    BeginStartPicture(File, TfmView::ScreenLoadBox(Screen));
-                    TraceStartupStep("start picture begun");
-                }
-                ScreenAsked.set_value();
-                ReadFontConfiguration();
-            });
-        else
-            ScreenAsked.set_value();
+        // The X display is asked before the application connects to it.
+        if (!Start.File.isEmpty() && Start.Refused.isEmpty()) {
+            Display = std::make_unique<TStartupScreen>();
+            if (!Display->Size().isEmpty())
+                BeginStartPicture(Start.File, TfmView::ScreenLoadBox(Display->Size()));
+            TraceStartupStep("start picture begun");
+            // The fonts' configuration is read for the window meanwhile.
+            StartAhead = std::thread(ReadFontConfiguration);
+        }
     }
     QApplication App(argc, argv);
     TraceStartupStep("application");
-    if (ArgumentsAsGiven)
-        ScreenAsked.get_future().wait();
+    Display.reset();
     if (!ArgumentsAsGiven) {
         Start = StartRequestOf(App.arguments().mid(1), argc, argv);
         if (HandedToRunningViewer(Start))

@@ -21,23 +21,25 @@ bool QtWillUseX11()
 
 } // namespace
 
-QSize StartupScreenSize()
+TStartupScreen::TStartupScreen()
 {
     if (!QtWillUseX11() || !qEnvironmentVariableIsSet("DISPLAY"))
-        return QSize();
+        return;
     int ScreenNumber = 0;
-    xcb_connection_t *C = xcb_connect(nullptr, &ScreenNumber);
-    QSize Size;
-    if (C && !xcb_connection_has_error(C)) {
-        xcb_screen_iterator_t It = xcb_setup_roots_iterator(xcb_get_setup(C));
-        for (int I = 0; It.rem > 0 && I < ScreenNumber; ++I)
-            xcb_screen_next(&It);
-        if (It.rem > 0 && It.data)
-            Size = QSize(It.data->width_in_pixels, It.data->height_in_pixels);
-    }
-    if (C)
-        xcb_disconnect(C);
-    return Size;
+    FConnection = xcb_connect(nullptr, &ScreenNumber);
+    if (!FConnection || xcb_connection_has_error(FConnection))
+        return;
+    xcb_screen_iterator_t It = xcb_setup_roots_iterator(xcb_get_setup(FConnection));
+    for (int I = 0; It.rem > 0 && I < ScreenNumber; ++I)
+        xcb_screen_next(&It);
+    if (It.rem > 0 && It.data)
+        FSize = QSize(It.data->width_in_pixels, It.data->height_in_pixels);
+}
+
+TStartupScreen::~TStartupScreen()
+{
+    if (FConnection)
+        xcb_disconnect(FConnection);
 }
 
 void ReadFontConfiguration()
