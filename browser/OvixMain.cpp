@@ -15,9 +15,8 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/TempFiles.h"
-#include "platform/forms/DisplaySize.h"
-#include "platform/forms/FontWarmup.h"
 #include "platform/forms/HeldInput.h"
+#include "platform/forms/StartupAhead.h"
 #include "platform/forms/StartupTrace.h"
 #include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/Random.h"
@@ -33,6 +32,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 
 OVIX_FILE_VERSION(OVIX_SUITE_VERSION)
 
@@ -77,18 +77,20 @@ int main(int argc, char **argv)
         HandOverToRunningInstance(Command.StartPath, Command.ArgCount, RunningMainWindows()))
         EndProcess();
     TraceStartupStep("no running Ovix took the path");
-    WarmFontConfiguration();
+    // The fonts' configuration is read for the first window meanwhile.
+    std::thread(ReadFontConfiguration).detach();
     // A picture given at start shows in the view window before the main
     // window is made; it is decoded for the screen while the rest starts and
     // the windows are made, from here when the display's size is known.
     const bool ShowMain = Command.Kind != TStartCommand::Start || Command.StartPath.isEmpty() ||
                           WideDirectoryExists(Command.StartPath) || Command.ArgCount == 2;
     bool PictureBegun = false;
+    std::unique_ptr<TStartupScreen> Display;
     if (!ShowMain) {
-        const QSize Display = DisplaySizeBeforeApplication();
-        if (Display.isValid()) {
+        Display = std::make_unique<TStartupScreen>();
+        if (!Display->Size().isEmpty()) {
             PxCodecStartup();
-            BeginStartPicture(Command.StartPath, Display);
+            BeginStartPicture(Command.StartPath, Display->Size());
             PictureBegun = true;
             TraceStartupStep("start picture begun");
         }
@@ -98,6 +100,7 @@ int main(int argc, char **argv)
     // (platform/web/WebView.h), together with the GL context it shares.
     QApplication App(argc, argv);
     TraceStartupStep("application");
+    Display.reset();
     QApplication::setApplicationDisplayName(AppTitle);
     QApplication::setQuitOnLastWindowClosed(false);
     InstallOvixServices();

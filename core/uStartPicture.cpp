@@ -4,8 +4,11 @@
 #include "core/uZyImageLoad.h"
 
 #include <QFileInfo>
-#include <future>
+#include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -16,52 +19,86 @@ struct TStartPicture {
     int Route = 0;
     int HeaderWidth = 0, HeaderHeight = 0; // as the file's header gives them
     QSize Screen;
-    std::future<void> Done;
-    std::unique_ptr<TBitmap> Bitmap; // null when the decode failed
+    std::atomic<bool> Cancel{false};
+    std::thread Worker;              // joined before the record goes
+    std::unique_ptr<TBitmap> Bitmap; // null when the decode failed or was let go
     int Width = 0, Height = 0;       // the full size as shown
+
+    ~TStartPicture() { Wait(); }
+    void Wait()
+    {
+        if (Worker.joinable())
+            Worker.join();
+    }
 };
+
+// The reduction a decode for Box makes: the JPEG's scale, the PNG's whole
+// factor (the largest that leaves it covering the box on one side).
+int ReductionFor(const TStartPicture &P, QSize Box)
+{
+    if (P.Route == StartRouteJpeg)
+        return JpegScaleForBox(P.HeaderWidth, P.HeaderHeight, Box.width(), Box.height());
+    return std::max({1, P.HeaderWidth / std::max(1, Box.width()), P.HeaderHeight / std::max(1, Box.height())});
+}
 
 std::mutex StartPictureLock;
 std::unique_ptr<TStartPicture> StartPending;
+// Let go while their decode ran on; joined by DropStartPicture.
+std::vector<std::unique_ptr<TStartPicture>> StartRetired;
+
+void RetirePending()
+{
+    if (!StartPending)
+        return;
+    StartPending->Cancel = true;
+    StartRetired.push_back(std::move(StartPending));
+}
 
 } // namespace
 
 void BeginStartPicture(const QString &FileName, QSize Screen)
 {
-    DropStartPicture();
-    if (FileName.isEmpty() || Screen.width() < 16 || Screen.height() < 16)
+    if (FileName.isEmpty() || Screen.width() < 16 || Screen.height() < 16) {
+        std::lock_guard<std::mutex> Guard(StartPictureLock);
+        RetirePending();
         return;
+    }
     auto Start = std::make_unique<TStartPicture>();
     Start->FileName = FileName;
     Start->Screen = Screen;
     Start->Route = LoadRouteCode(FileName);
     bool Transparent = false;
+    bool Readable = false;
+    if (Start->Route == StartRouteJpeg)
+        Readable = IjlGetJpegSize(FileName, Start->HeaderWidth, Start->HeaderHeight);
+    else if (Start->Route == StartRoutePng)
+        Readable = ReadPngHeader(FileName, Start->HeaderWidth, Start->HeaderHeight, Transparent);
+    std::lock_guard<std::mutex> Guard(StartPictureLock);
+    if (StartPending && Readable && StartPending->FileName == FileName && StartPending->Route == Start->Route &&
+        ReductionFor(*StartPending, StartPending->Screen) == ReductionFor(*Start, Screen))
+        return; // begun for this file already, the same decode
+    RetirePending();
     // Only a picture the view window would show reduced at first.
-    if (Start->Route == StartRouteJpeg) {
-        if (!IjlGetJpegSize(FileName, Start->HeaderWidth, Start->HeaderHeight))
-            return;
-    } else if (Start->Route == StartRoutePng) {
-        if (!ReadPngHeader(FileName, Start->HeaderWidth, Start->HeaderHeight, Transparent))
-            return;
-    } else {
-        return;
-    }
-    if (JpegScaleForBox(Start->HeaderWidth, Start->HeaderHeight, Screen.width(), Screen.height()) < 2)
+    if (!Readable || JpegScaleForBox(Start->HeaderWidth, Start->HeaderHeight, Screen.width(), Screen.height()) < 2)
         return;
     TStartPicture *P = Start.get();
-    P->Done = std::async(std::launch::async, [P] {
+    P->Worker = std::thread([P] {
         auto Bitmap = std::make_unique<TBitmap>();
         int W = 0, H = 0;
-        const bool Ok = P->Route == StartRouteJpeg
-                            ? LoadPictureForBoxEx(*Bitmap, P->FileName, P->Screen.width(), P->Screen.height(), W, H)
-                            : LoadPngForBox(*Bitmap, P->FileName, P->Screen.width(), P->Screen.height(), W, H);
-        if (Ok && !Bitmap->Empty()) {
+        bool Ok = false;
+        try {
+            Ok = P->Route == StartRouteJpeg
+                     ? LoadPictureForBoxEx(*Bitmap, P->FileName, P->Screen.width(), P->Screen.height(), W, H)
+                     : LoadPngForBox(*Bitmap, P->FileName, P->Screen.width(), P->Screen.height(), W, H, &P->Cancel);
+        } catch (...) {
+            Ok = false; // the view's own decode says what is wrong
+        }
+        if (Ok && !Bitmap->Empty() && !P->Cancel) {
             P->Bitmap = std::move(Bitmap);
             P->Width = W;
             P->Height = H;
         }
     });
-    std::lock_guard<std::mutex> Guard(StartPictureLock);
     StartPending = std::move(Start);
 }
 
@@ -79,10 +116,12 @@ std::unique_ptr<TBitmap> TakeStartPicture(const QString &FileName, QSize Box, in
         std::lock_guard<std::mutex> Guard(StartPictureLock);
         if (!StartPending)
             StartPending = std::move(Start);
+        else
+            StartRetired.push_back(std::move(Start));
         return nullptr;
     }
     // Waited for whatever comes of it: the thread never outlives its record.
-    Start->Done.wait();
+    Start->Wait();
     if (!Start->Bitmap)
         return nullptr;
     const int W = Start->HeaderWidth, H = Start->HeaderHeight;
@@ -104,10 +143,11 @@ std::unique_ptr<TBitmap> TakeStartPicture(const QString &FileName, QSize Box, in
 void DropStartPicture()
 {
     std::unique_ptr<TStartPicture> Start;
+    std::vector<std::unique_ptr<TStartPicture>> Retired;
     {
         std::lock_guard<std::mutex> Guard(StartPictureLock);
         Start = std::move(StartPending);
+        Retired.swap(StartRetired);
     }
-    if (Start && Start->Done.valid())
-        Start->Done.wait();
+    // Each record joins its thread as it goes.
 }

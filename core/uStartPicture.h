@@ -8,13 +8,16 @@
 #include <QString>
 #include <memory>
 
-// Starts the decode of FileName for a box of Screen (one picture at a time: an
-// earlier one not taken goes).
+// Starts the decode of FileName for a box of Screen. One picture at a time: a
+// decode already begun for FileName that comes out the same for Screen (a
+// first guess at the screen, made before the application) is kept; any other
+// is let go without waiting for it (a PNG's stops early).
 void BeginStartPicture(const QString &FileName, QSize Screen);
 // FileName's start picture when it suits Box (the same reduction as the view's
 // own decode for Box would make, or for a PNG one covering Box): waits for it,
 // gives it with the picture's full size and forgets it. Null otherwise (for
 // another file it stays until it is taken or dropped).
 std::unique_ptr<TBitmap> TakeStartPicture(const QString &FileName, QSize Box, int &Width, int &Height);
-// Lets the start picture go when nothing took it (waits for its decode).
+// Lets the start picture go when nothing took it, and waits for every decode
+// begun (the program calls it before it ends).
 void DropStartPicture();

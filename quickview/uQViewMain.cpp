@@ -13,6 +13,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/TempFiles.h"
 #include "platform/files/UserPath.h"
+#include "platform/forms/StartupAhead.h"
 #include "platform/forms/StartupTrace.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewLib.h"
@@ -24,49 +25,99 @@
 #include <QTimer>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 using namespace QView;
+
+namespace {
+
+struct TStartRequest {
+    QString File;    // the path as the system resolves it; empty without one
+    QString Refused; // why the given name cannot be opened
+    int Entry = 0;   // the picture inside an archive
+};
+
+// The start file from the arguments (Args decoded, Argv as given).
+TStartRequest StartRequestOf(const QStringList &Args, int argc, char **argv)
+{
+    TStartRequest R;
+    // The path as the system resolves it ("link/.." is above the link's target);
+    // an alias of Ovix's for a name outside the code page stands for the real file.
+    R.File = AliasRealPath(StartFileOf(Args.value(0), argc > 1 ? QByteArray(argv[1]) : QByteArray(), R.Refused));
+    if (!R.File.isEmpty()) {
+        bool Number = false;
+        R.Entry = Args.value(1).toInt(&Number);
+        if (!Number)
+            R.Entry = 0;
+    }
+    return R;
+}
+
+// One viewer: a running one takes the file (a start without one brings it forward).
+bool HandedToRunningViewer(const TStartRequest &R)
+{
+    int QvNum = 0;
+    {
+        TmhQuickIni Ini(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini"));
+        QvNum = Ini.ReadInteger(AnsiString("Common"), AnsiString("qvNum"), 0);
+    }
+    if (QvNum != 0 || !R.Refused.isEmpty() || FindWindowByClass(ViewWindowClass).isEmpty())
+        return false;
+    return SendCopyDataString(ViewWindowClass, HandOverText(ResolveUserPath(R.File), R.Entry));
+}
+
+} // namespace
 
 int OvixQViewMain(int argc, char **argv)
 {
     StartStartupClock();
     TraceStartupStep("main");
     UseChineseSystemLocale(argv);
+    QCoreApplication::setApplicationName(QStringLiteral("OvixQView"));
+    InitGlobalPaths();
+    // A plain start argument is read before the application is made, and the
+    // picture's decode begins for the X screen's size; Qt's own options (a
+    // leading "-") leave the arguments when the application is made.
+    const bool ArgumentsAsGiven = argc > 1 && argv[1][0] != '-';
+    TStartRequest Start;
+    std::thread StartAhead;
+    std::unique_ptr<TStartupScreen> Display;
+    if (ArgumentsAsGiven) {
+        QStringList Args;
+        for (int I = 1; I < argc; ++I)
+            Args.append(QString::fromLocal8Bit(argv[I]));
+        Start = StartRequestOf(Args, argc, argv);
+        if (HandedToRunningViewer(Start))
+            return 0;
+        TraceStartupStep("settings read");
+        PxCodecStartup();
+        // The X display is asked before the application connects to it.
+        if (!Start.File.isEmpty() && Start.Refused.isEmpty()) {
+            Display = std::make_unique<TStartupScreen>();
+            if (!Display->Size().isEmpty())
+                BeginStartPicture(Start.File, TfmView::ScreenLoadBox(Display->Size()));
+            TraceStartupStep("start picture begun");
+            // The fonts' configuration is read for the window meanwhile.
+            StartAhead = std::thread(ReadFontConfiguration);
+        }
+    }
     QApplication App(argc, argv);
     TraceStartupStep("application");
-    QApplication::setApplicationName(QStringLiteral("OvixQView"));
-    InitGlobalPaths();
-    const QStringList Args = App.arguments().mid(1);
-    // The path as the system resolves it ("link/.." is above the link's target);
-    // an alias of Ovix's for a name outside the code page stands for the real file.
-    QString Refused;
-    const QString Start = AliasRealPath(StartFileOf(Args.value(0), argc > 1 ? QByteArray(argv[1]) : QByteArray(), Refused));
-    int Entry = 0;
-    if (!Start.isEmpty()) {
-        bool Number = false;
-        Entry = Args.value(1).toInt(&Number);
-        if (!Number)
-            Entry = 0;
-    }
-    int QvNum = 0;
-    {
-        TmhQuickIni Ini(AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Ovix.ini"));
-        QvNum = Ini.ReadInteger(AnsiString("Common"), AnsiString("qvNum"), 0);
-    }
-    // One viewer: a running one takes the file (a start without one brings it forward).
-    if (QvNum == 0 && Refused.isEmpty() && !FindWindowByClass(ViewWindowClass).isEmpty()) {
-        const QString File = ResolveUserPath(Start);
-        if (SendCopyDataString(ViewWindowClass, HandOverText(File, Entry)))
+    Display.reset();
+    if (!ArgumentsAsGiven) {
+        Start = StartRequestOf(App.arguments().mid(1), argc, argv);
+        if (HandedToRunningViewer(Start))
             return 0;
+        TraceStartupStep("settings read");
+        PxCodecStartup();
     }
-    TraceStartupStep("settings read");
 
-    // A JPEG given at start is decoded for the screen while the window is made (a
-    // PNG's copy into the view would raise the peak memory).
-    PxCodecStartup();
-    if (!Start.isEmpty() && Refused.isEmpty() && LoadRouteCode(Start) == 3)
+    // The picture given at start is decoded for the window's box while the
+    // window is made (a decode begun above for the same reduction goes on); the
+    // view takes the bitmap over without a copy.
+    if (!Start.File.isEmpty() && Start.Refused.isEmpty())
         if (QScreen *Screen = QGuiApplication::primaryScreen())
-            BeginStartPicture(Start, Screen->availableGeometry().size());
+            BeginStartPicture(Start.File, TfmView::ScreenLoadBox(Screen->size()));
     InstallQViewServices();
     // Pictures this viewer saves carry its web address and are stored upright.
     SetExifSoftwareText(ViewerSoftwareName);
@@ -76,13 +127,15 @@ int OvixQViewMain(int argc, char **argv)
     RemoveLeftTempFiles();
     TfmView View;
     InstallQViewWindow(View);
-    View.StartFile = Start;
-    View.StartEntry = Entry;
+    View.StartFile = Start.File;
+    View.StartEntry = Start.Entry;
     View.ListenForHandOver();
-    if (!Start.isEmpty())
+    if (!Start.File.isEmpty())
         View.ImageCC1->DraftNextScale();
+    if (StartAhead.joinable())
+        StartAhead.join();
     TraceStartupStep("window made");
-    if (!Start.isEmpty()) {
+    if (!Start.File.isEmpty()) {
         // Not taken by the first picture shown (another size): it goes.
         auto Once = std::make_shared<QMetaObject::Connection>();
         *Once = QObject::connect(&View, &TfmView::LoadDone, &View, [Once] {
@@ -90,7 +143,7 @@ int OvixQViewMain(int argc, char **argv)
             DropStartPicture();
         });
     }
-    if (StartupTraceOn() && !Start.isEmpty()) {
+    if (StartupTraceOn() && !Start.File.isEmpty()) {
         // The next paint after the picture has come.
         auto Once = std::make_shared<QMetaObject::Connection>();
         *Once = QObject::connect(&View, &TfmView::LoadDone, &View, [&View, Once] {
@@ -108,7 +161,7 @@ int OvixQViewMain(int argc, char **argv)
     else
         View.show();
     TraceStartupStep("window shown");
-    QTimer::singleShot(0, &View, [&View, Refused] {
+    QTimer::singleShot(0, &View, [&View, Refused = Start.Refused] {
         if (!Refused.isEmpty())
             ShowInfoBox(Refused);
         View.FormActivate();

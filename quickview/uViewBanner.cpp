@@ -1,5 +1,6 @@
 #include "quickview/uViewBanner.h"
 
+#include "core/MyZyImage.h"
 #include "core/uZyFileType.h"
 #include "core/uZyWideLib.h"
 #include "core/uZyZipLib.h"
@@ -41,6 +42,21 @@ QImage SquareThumb(const QImage &Picture)
     const int Side = std::min(Picture.width(), Picture.height());
     const QImage Square = Picture.copy((Picture.width() - Side) / 2, (Picture.height() - Side) / 2, Side, Side);
     return Square.scaled(SlotSize, SlotSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The same from the bitmap shown, without a copy of the whole picture: its
+// centred square is sampled at eight points a slot pixel each way, then
+// averaged down. Formats other than 24 and 32 bits take the road above.
+QImage SquareThumb(const TBitmap &Picture)
+{
+    const TPixelFormat Format = Picture.PixelFormat();
+    if (Format != pf24bit && Format != pf32bit)
+        return SquareThumb(Picture.ToQImage());
+    const int Side = std::min(Picture.Width(), Picture.Height());
+    const QImage Square =
+        ZyBitmapImage(Picture, QRect((Picture.Width() - Side) / 2, (Picture.Height() - Side) / 2, Side, Side));
+    const int Sampled = std::min(Side, SlotSize * 8);
+    return SquareThumb(Square.scaled(Sampled, Sampled, Qt::IgnoreAspectRatio, Qt::FastTransformation));
 }
 
 // Paints the bar picture; clicks on it go to the labels above it.
@@ -249,7 +265,8 @@ void TfrmViewBanner::DrawCurrent()
         return;
     }
     if (auto *B = dynamic_cast<TBitmap *>(G)) {
-        DrawThumb(B->ToQImage(), 3);
+        QPainter Bar(&FBar);
+        Bar.drawImage(SlotRect(3).topLeft(), SquareThumb(*B));
     } else {
         // Other graphics (a playing GIF) are not drawn twice: the file's own thumbnail.
         TBitmap Thumb;

@@ -190,7 +190,8 @@ QSize TfmView::LoadBox() const
     if (const QScreen *Screen = QGuiApplication::primaryScreen())
         S = Screen->size();
     // The reduced copy covers the picture area too, so a fit never enlarges it.
-    return QSize(std::max(S.width(), ImageCC1->width()), std::max(S.height() - 80, ImageCC1->height()));
+    const QSize Box = ScreenLoadBox(S);
+    return QSize(std::max(Box.width(), ImageCC1->width()), std::max(Box.height(), ImageCC1->height()));
 }
 
 QString TfmView::EnsureExtractFolder()
@@ -263,12 +264,12 @@ void TfmView::StartLoader()
                 R->Flash = true;
                 R->Ok = true;
             } else if (!R->File.isEmpty()) {
-                R->Bitmap = std::make_unique<TBitmap>();
                 if (Fitted) {
-                    R->Ok = LoadPictureFitted(*R->Bitmap, R->File, Box.width(), Box.height(), R->FrameIndex,
+                    R->Ok = LoadPictureFitted(R->Bitmap, R->File, Box.width(), Box.height(), R->FrameIndex,
                                               R->FrameCount, R->Width, R->Height);
                     R->Reduced = R->Ok && R->Bitmap->Width() != R->Width;
                 } else {
+                    R->Bitmap = std::make_unique<TBitmap>();
                     R->Ok = LoadPictureFull(*R->Bitmap, R->File, R->FrameIndex, R->FrameCount, R->Width, R->Height, 1);
                 }
                 R->Facts = R->Bitmap->LoadFacts;

@@ -102,15 +102,6 @@ bool LoadPictureFitted(TBitmap &Bitmap, const QString &FileName, int BoxWidth, i
                        int &FrameCount, int &Width, int &Height, const std::atomic<bool> *Cancel)
 {
     const int Code = TypeCodeOf(FileName);
-    // The JPEG given at start, decoded while the window was made (not for a
-    // thumbnail: a refused start picture is gone).
-    if (Code == 3 && (BoxWidth > 160 || BoxHeight > 160))
-        if (auto Early = TakeStartPicture(FileName, QSize(BoxWidth, BoxHeight), Width, Height)) {
-            FrameIndex = 0;
-            FrameCount = std::max(Early->LoadFacts.FrameCount, 1);
-            Bitmap.Assign(*Early);
-            return true;
-        }
     if (Code == 4 && LoadRouteCode(FileName) == 4) {
         // Only the reduced copy is ever held, whatever the picture's size.
         if (LoadPngForBox(Bitmap, FileName, BoxWidth, BoxHeight, Width, Height, Cancel)) {
@@ -168,6 +159,29 @@ bool LoadPictureFitted(TBitmap &Bitmap, const QString &FileName, int BoxWidth, i
         return Ok;
     }
     return LoadPictureFull(Bitmap, FileName, FrameIndex, FrameCount, Width, Height, 1);
+}
+
+bool LoadPictureFitted(std::unique_ptr<TBitmap> &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight,
+                       int &FrameIndex, int &FrameCount, int &Width, int &Height, const std::atomic<bool> *Cancel)
+{
+    // The picture given at start, decoded while the window was made (not for a
+    // thumbnail: a refused start picture is gone). Moved, so that one copy of it
+    // is ever held.
+    const int Code = TypeCodeOf(FileName);
+    if ((Code == 3 || Code == 4) && (BoxWidth > 160 || BoxHeight > 160)) {
+        int EarlyWidth = 0, EarlyHeight = 0;
+        if (auto Early = TakeStartPicture(FileName, QSize(BoxWidth, BoxHeight), EarlyWidth, EarlyHeight)) {
+            FrameIndex = 0;
+            FrameCount = std::max(Early->LoadFacts.FrameCount, 1);
+            Width = EarlyWidth;
+            Height = EarlyHeight;
+            Bitmap = std::move(Early);
+            return true;
+        }
+    }
+    if (!Bitmap)
+        Bitmap = std::make_unique<TBitmap>();
+    return LoadPictureFitted(*Bitmap, FileName, BoxWidth, BoxHeight, FrameIndex, FrameCount, Width, Height, Cancel);
 }
 
 QRect FitRectInBox(int Width, int Height, int BoxWidth, int BoxHeight)

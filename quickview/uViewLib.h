@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <memory>
 
 // ---- module binding ----
 
@@ -42,6 +43,12 @@ bool LoadPictureFull(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, 
 // get the full size. A load whose Cancel becomes set may end early (false).
 bool LoadPictureFitted(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &FrameIndex,
                        int &FrameCount, int &Width, int &Height, const std::atomic<bool> *Cancel = nullptr);
+// The same into a bitmap of the caller's (made when null); for a box larger
+// than a thumbnail the picture decoded at start (core/uStartPicture.h) is
+// taken over as it is, never copied.
+bool LoadPictureFitted(std::unique_ptr<TBitmap> &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight,
+                       int &FrameIndex, int &FrameCount, int &Width, int &Height,
+                       const std::atomic<bool> *Cancel = nullptr);
 // The program's saver (core/uZyImageSave.h); the viewer's JPEGs carry the
 // program's name as their EXIF Software text (set at start, ViewerSoftwareName),
 // so its loader knows them as stored upright.

@@ -263,8 +263,9 @@ public:
     bool CyclicBrowse = false;     // menu "循环浏览"
     bool ShowHiddenFiles = false;  // [Browser] BrowHideFile
     // The box a fitted load aims at; empty means the primary screen less 80
-    // pixels in height, or the picture area where that is larger.
+    // pixels in height (ScreenLoadBox), or the picture area where that is larger.
     QSize FitBox;
+    static QSize ScreenLoadBox(QSize Screen) { return QSize(Screen.width(), Screen.height() - 80); }
     // The page-number box: the answer text, false when cancelled.
     std::function<bool(const QString &Title, const QString &Prompt, QString &Answer)> InputPageNumber;
     // The save question of the file operations (a modified picture only).

@@ -5,10 +5,13 @@
 #include "core/ui/uZyMsgBox.h"
 #include "codecs/pixkitio.h"
 #include "core/uZyImageLoad.h"
+#include "core/uStartPicture.h"
 #include "core/uZyImageSave.h"
 #include "quickview/uViewLib.h"
 
+#include <QImage>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 
 TEST(ViewLib, FitRectInBoxTable)
@@ -48,6 +51,122 @@ TEST(ViewLib, FittedJpegDecodesScaledAndReportsTheFullSize)
     EXPECT_EQ(B.Width(), 500);
     EXPECT_EQ(W, 4000);
     EXPECT_EQ(H, 3000);
+}
+
+namespace {
+
+// A picture whose every part differs from the others (alpha too when asked).
+QImage Gradient(QSize Size, bool Alpha)
+{
+    QImage Picture(Size, Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int Y = 0; Y < Size.height(); ++Y)
+        for (int X = 0; X < Size.width(); ++X)
+            Picture.setPixel(X, Y, qRgba(X / 8, Y / 6, (X + Y) / 12, Alpha ? 40 + X % 200 : 255));
+    return Picture;
+}
+
+bool SamePixels(const TBitmap &A, const TBitmap &B)
+{
+    if (A.Width() != B.Width() || A.Height() != B.Height() || A.PixelFormat() != B.PixelFormat())
+        return false;
+    const size_t Bytes = size_t(A.Width()) * (A.PixelFormat() == pf32bit ? 4 : 3);
+    for (int Row = 0; Row < A.Height(); ++Row)
+        if (std::memcmp(A.ScanLine(Row), B.ScanLine(Row), Bytes) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// The picture decoded at start goes to the viewer's fitted load as it is: the
+// pixels, full size and load facts its own decode gives, and only once.
+TEST(ViewLib, FittedLoadTakesTheStartPictureOnce)
+{
+    QuickViewTestStartup();
+    QTemporaryDir Dir;
+    struct Case {
+        const char *Name;
+        bool Alpha;
+    } Cases[] = {{"start.jpg", false}, {"start.png", false}, {"alpha.png", true}};
+    const QSize Screen(800, 600), Box(800, 560), Full(2400, 1800);
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const QString File = Dir.path() + "/" + C.Name;
+        ASSERT_TRUE(Gradient(Full, C.Alpha).save(File, nullptr, 90));
+        TBitmap Own;
+        int OwnIndex = 0, OwnCount = 0, OwnW = 0, OwnH = 0;
+        ASSERT_TRUE(LoadPictureFitted(Own, File, Box.width(), Box.height(), OwnIndex, OwnCount, OwnW, OwnH));
+        ASSERT_LT(Own.Width(), Full.width());
+
+        BeginStartPicture(File, Screen);
+        std::unique_ptr<TBitmap> Taken;
+        int Index = 5, Count = 0, W = 0, H = 0;
+        ASSERT_TRUE(LoadPictureFitted(Taken, File, Box.width(), Box.height(), Index, Count, W, H));
+        ASSERT_TRUE(Taken);
+        EXPECT_EQ(QSize(W, H), Full);
+        EXPECT_EQ(Index, 0);
+        EXPECT_EQ(Count, 1);
+        EXPECT_TRUE(SamePixels(*Taken, Own));
+        const TLoadFacts &F = Taken->LoadFacts;
+        EXPECT_EQ(QSize(F.FullWidth, F.FullHeight), QSize(Own.LoadFacts.FullWidth, Own.LoadFacts.FullHeight));
+        EXPECT_EQ(F.Reduced, Own.LoadFacts.Reduced);
+        EXPECT_EQ(F.Alpha, Own.LoadFacts.Alpha);
+        EXPECT_EQ(F.Incomplete, Own.LoadFacts.Incomplete);
+        EXPECT_EQ(TakeStartPicture(File, Box, W, H), nullptr);
+    }
+    // A thumbnail's box leaves it for the window's picture.
+    const QString File = Dir.path() + "/start.png";
+    BeginStartPicture(File, Screen);
+    std::unique_ptr<TBitmap> Thumb;
+    int Index = 0, Count = 0, W = 0, H = 0;
+    ASSERT_TRUE(LoadPictureFitted(Thumb, File, 26, 26, Index, Count, W, H));
+    EXPECT_LT(Thumb->Width(), 200);
+    EXPECT_NE(TakeStartPicture(File, Box, W, H), nullptr);
+    DropStartPicture();
+}
+
+// A decode begun for a first guess at the screen is begun again when the real
+// screen wants another reduction, kept when it wants the same, and let go for
+// another file; what is taken is always the decode for the box asked.
+TEST(ViewLib, StartPictureBegunAgainForTheRealScreen)
+{
+    QuickViewTestStartup();
+    QTemporaryDir Dir;
+    const QString Jpeg = Dir.path() + "/a.jpg", Png = Dir.path() + "/b.png";
+    ASSERT_TRUE(Gradient(QSize(2400, 1800), false).save(Jpeg, "JPEG", 90));
+    ASSERT_TRUE(Gradient(QSize(2400, 1800), false).save(Png, "PNG"));
+    struct Case {
+        const char *What;
+        QString First;
+        QSize Guess;
+        QString File;
+        QSize Screen;
+    } Cases[] = {
+        {"a JPEG guessed larger", Jpeg, QSize(1200, 900), Jpeg, QSize(500, 400)},
+        {"a JPEG guessed the same", Jpeg, QSize(820, 610), Jpeg, QSize(800, 600)},
+        {"a PNG guessed larger", Png, QSize(1200, 900), Png, QSize(500, 400)},
+        {"a PNG guessed smaller", Png, QSize(300, 200), Png, QSize(800, 600)},
+        {"another file first", Png, QSize(800, 600), Jpeg, QSize(800, 600)},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.What);
+        BeginStartPicture(C.First, C.Guess);
+        BeginStartPicture(C.File, C.Screen);
+        int W = 0, H = 0;
+        if (C.First != C.File) {
+            EXPECT_EQ(TakeStartPicture(C.First, C.Screen, W, H), nullptr);
+        }
+        std::unique_ptr<TBitmap> Taken = TakeStartPicture(C.File, C.Screen, W, H);
+        ASSERT_TRUE(Taken);
+        TBitmap Own;
+        int OW = 0, OH = 0;
+        ASSERT_TRUE(C.File.endsWith(".png")
+                        ? LoadPngForBox(Own, C.File, C.Screen.width(), C.Screen.height(), OW, OH)
+                        : LoadPictureForBoxEx(Own, C.File, C.Screen.width(), C.Screen.height(), OW, OH));
+        EXPECT_TRUE(SamePixels(*Taken, Own));
+        EXPECT_EQ(QSize(W, H), QSize(OW, OH));
+    }
+    DropStartPicture();
 }
 
 TEST(ViewLib, FailedLoadsAnswerFalseWithNoFrames)

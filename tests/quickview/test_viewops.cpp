@@ -949,6 +949,37 @@ TEST_F(ViewOps, DeleteCopyAndMove)
     EXPECT_EQ(View->Banner->Bar().pixelColor(TfrmViewBanner::SlotRect(3).center()), QColor(Qt::white));
 }
 
+// The middle slot shows the centred square of the picture shown, wide or tall,
+// large or one the window holds at its own size.
+TEST_F(ViewOps, BannerMiddleSlotShowsTheCentredSquare)
+{
+    struct Case {
+        const char *Name;
+        QSize Size;
+    } Cases[] = {{"wide.png", {2400, 800}}, {"tall.png", {300, 900}}, {"big.jpg", {4800, 1600}}};
+    for (const Case &C : Cases) {
+        // Blue outside the square, red inside.
+        QImage Picture(C.Size, QImage::Format_RGB32);
+        Picture.fill(Qt::blue);
+        const int Side = std::min(C.Size.width(), C.Size.height());
+        const QRect Square((C.Size.width() - Side) / 2, (C.Size.height() - Side) / 2, Side, Side);
+        for (int Y = Square.top(); Y <= Square.bottom(); ++Y)
+            for (int X = Square.left(); X <= Square.right(); ++X)
+                Picture.setPixel(X, Y, qRgb(255, 0, 0));
+        ASSERT_TRUE(Picture.save(D + C.Name, nullptr, 95));
+    }
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_TRUE(Open(D + C.Name));
+        const QImage Slot = View->Banner->Bar().copy(TfrmViewBanner::SlotRect(3));
+        for (const QPoint P : {QPoint(1, 1), QPoint(13, 13), QPoint(24, 24), QPoint(1, 24), QPoint(24, 1)}) {
+            const QColor Shown = Slot.pixelColor(P);
+            EXPECT_GT(Shown.red(), 200) << P.x() << "," << P.y();
+            EXPECT_LT(Shown.blue(), 60) << P.x() << "," << P.y();
+        }
+    }
+}
+
 // Names GBK cannot hold, in a folder named so: copy and move keep the real
 // names, whatever path form the picture was handed over in.
 TEST_F(ViewOps, RealNamesQuickViewerCopyAndMoveTo)
