@@ -799,23 +799,43 @@ TEST_F(OvixStart, HandedPictureDecodesReducedAsItArrives)
             Picture.setPixel(x, y, qRgb(255, 0, 0));
     const QString Handed = Dir.path() + "/pics/big.jpg";
     ASSERT_TRUE(Picture.save(Handed, "JPEG", 95));
-    const auto WaitShown = [&](int Width) {
+    // The width shown while the whole picture was still being made, read as its
+    // result reaches the window: a pass of the event loop may show the reduced
+    // picture and replace it at once.
+    struct TShownBeforeFull : QObject {
+        TfmView *Window = nullptr;
+        QString File;
+        int Width = 0;
+        bool eventFilter(QObject *, QEvent *Event) override
+        {
+            if (Event->type() == QEvent::MetaCall && Window->FullPicturePending() &&
+                MyViewContent.ViewInfo.FileName == File)
+                Width = Window->Image1->Picture().Width();
+            return false;
+        }
+    } BeforeFull;
+    BeforeFull.Window = View;
+    BeforeFull.File = Handed;
+    View->installEventFilter(&BeforeFull);
+    const auto WaitWhole = [&] {
         QDeadlineTimer Until(60000);
-        while ((MyViewContent.ViewInfo.FileName != Handed || View->Image1->Picture().Width() != Width) &&
+        while ((MyViewContent.ViewInfo.FileName != Handed || View->FullPicturePending() ||
+                View->Image1->Picture().Width() != W) &&
                !Until.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return MyViewContent.ViewInfo.FileName == Handed && View->Image1->Picture().Width() == Width;
+        return MyViewContent.ViewInfo.FileName == Handed && View->Image1->Picture().Width() == W;
     };
     const int Reduced = (W + 1) / 2;
 
     struct Case {
         int SizeMode;
         bool TakeEarly; // the test takes the early decode before the open runs
-        int ShownWidth;
+        int ShownFirst; // the width shown before the whole picture, 0 for none
     };
-    for (const Case &C : {Case{0, true, Reduced}, Case{0, false, Reduced}, Case{1, true, W}}) {
+    for (const Case &C : {Case{0, true, Reduced}, Case{0, false, Reduced}, Case{1, true, 0}}) {
         ShowSmallPicture();
         MyViewContent.SizeMode = uint8_t(C.SizeMode);
+        BeforeFull.Width = 0;
         ASSERT_EQ(Main->WMCopyData(QFile::encodeName(Handed)), 1) << C.SizeMode;
         int FullW = 0, FullH = 0;
         if (C.TakeEarly) {
@@ -826,7 +846,8 @@ TEST_F(OvixStart, HandedPictureDecodesReducedAsItArrives)
                 EXPECT_EQ(QSize(Early->Width(), Early->Height()), QSize(Reduced, (H + 1) / 2));
             }
         }
-        ASSERT_TRUE(WaitShown(C.ShownWidth)) << C.SizeMode << " " << View->Image1->Picture().Width();
+        ASSERT_TRUE(WaitWhole()) << C.SizeMode << " " << View->Image1->Picture().Width();
+        EXPECT_EQ(BeforeFull.Width, C.ShownFirst) << C.SizeMode << " " << C.TakeEarly;
         TBitmap &Shown = View->Image1->Picture().Bitmap();
         const QColor Left = TColorToQColor(Shown.Canvas().Pixels(Shown.Width() / 4, Shown.Height() / 2));
         const QColor Right = TColorToQColor(Shown.Canvas().Pixels(Shown.Width() * 3 / 4, Shown.Height() / 2));
@@ -838,6 +859,7 @@ TEST_F(OvixStart, HandedPictureDecodesReducedAsItArrives)
         // Nothing is left waiting to be taken.
         EXPECT_EQ(TakeStartPicture(Handed, Box, FullW, FullH), nullptr);
     }
+    View->removeEventFilter(&BeforeFull);
 }
 
 // A 另存为 that fails: the next save dialog opens where the last good save
