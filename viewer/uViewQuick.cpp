@@ -220,27 +220,35 @@ void TfmView::BuildQuickEffectPanel(const QString &Section, QListWidget *List, b
 
     TBitmap Tile;
     if (Fit == 0) {
-        TBitmap Source;
-        bool Have = false;
+        TBitmap Loaded;
+        TBitmap *From = nullptr;
         if (!Image1->isHidden() && HasStillPicture()) {
-            Source.Assign(Image1->Picture().Bitmap());
-            Have = true;
+            From = &Image1->Picture().Bitmap();
         } else {
             const QString Img = AnsiToWide(Ini.ReadString(Sect, "Img", ""));
-            Have = !Img.isEmpty() && LoadExtendPicture(Source, QStringLiteral("DefPic/") + Img);
+            if (!Img.isEmpty() && LoadExtendPicture(Loaded, QStringLiteral("DefPic/") + Img))
+                From = &Loaded;
         }
-        if (!Have || Source.Empty()) {
+        if (!From || From->Empty()) {
             // No picture to show the effects on: no samples of an earlier one either.
             List->clear();
             LayoutQuickEffectList(List, false);
             return;
         }
         // Covering w x h, centred, the overhang cut off.
-        const double Scale = std::max(double(W) / Source.Width(), double(H) / Source.Height());
-        const int SW = std::max(1, int(std::lround(Source.Width() * Scale)));
-        const int SH = std::max(1, int(std::lround(Source.Height() * Scale)));
-        Source.SetPixelFormat(pf24bit);
-        ResizeTo(Source, SW, SH);
+        const double Scale = std::max(double(W) / From->Width(), double(H) / From->Height());
+        const int SW = std::max(1, int(std::lround(From->Width() * Scale)));
+        const int SH = std::max(1, int(std::lround(From->Height() * Scale)));
+        TBitmap Source;
+        // A 24-bit picture is read where it is: a whole copy of a large one held
+        // the window up after every picture.
+        if (From->PixelFormat() == pf24bit && (From->Width() != SW || From->Height() != SH))
+            SafeSmoothResize(*From, Source, SW, SH, 1);
+        if (Source.Width() != SW || Source.Height() != SH) {
+            Source.Assign(*From);
+            Source.SetPixelFormat(pf24bit);
+            ResizeTo(Source, SW, SH);
+        }
         Tile.SetPixelFormat(pf24bit);
         Tile.SetSize(W, H);
         Tile.Canvas().Brush.Color = TColor(List->palette().color(QPalette::Base).rgb() & 0xFFFFFF);
