@@ -1,5 +1,6 @@
 #include "platform/archive/ArchiveReader.h"
 
+#include "platform/classes/LibrarySymbol.h"
 #include "platform/rtl/AnsiString.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -15,7 +17,66 @@
 
 namespace {
 
-using TReader = std::unique_ptr<archive, decltype(&archive_read_free)>;
+// libarchive and the compressors it needs are loaded with the first archive
+// read, not at the program's start.
+struct TArchiveApi {
+    decltype(&::archive_read_new) ReadNew = nullptr;
+    decltype(&::archive_read_free) ReadFree = nullptr;
+    decltype(&::archive_read_support_format_zip) SupportZip = nullptr;
+    decltype(&::archive_read_support_format_rar) SupportRar = nullptr;
+    decltype(&::archive_read_support_format_rar5) SupportRar5 = nullptr;
+    decltype(&::archive_read_add_passphrase) AddPassphrase = nullptr;
+    decltype(&::archive_read_set_passphrase_callback) SetPassphraseCallback = nullptr;
+    decltype(&::archive_read_open_filename) OpenFilename = nullptr;
+    decltype(&::archive_read_next_header) NextHeader = nullptr;
+    decltype(&::archive_read_data) ReadData = nullptr;
+    decltype(&::archive_read_data_block) ReadDataBlock = nullptr;
+    decltype(&::archive_entry_pathname_utf8) PathnameUtf8 = nullptr;
+    decltype(&::archive_entry_pathname) Pathname = nullptr;
+    decltype(&::archive_entry_size_is_set) SizeIsSet = nullptr;
+    decltype(&::archive_entry_size) Size = nullptr;
+    decltype(&::archive_entry_mtime_is_set) MTimeIsSet = nullptr;
+    decltype(&::archive_entry_mtime) MTime = nullptr;
+    decltype(&::archive_entry_filetype) FileType = nullptr;
+    decltype(&::archive_entry_hardlink) Hardlink = nullptr;
+    decltype(&::archive_entry_symlink) Symlink = nullptr;
+};
+
+// Null when the library cannot be loaded: no archive can then be read.
+const TArchiveApi *ArchiveApi()
+{
+    static const TArchiveApi *const Api = []() -> const TArchiveApi * {
+        void *Library = dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
+        if (!Library)
+            return nullptr;
+        static TArchiveApi Table;
+        if (!BindSymbol(Library, "archive_read_new", Table.ReadNew) ||
+            !BindSymbol(Library, "archive_read_free", Table.ReadFree) ||
+            !BindSymbol(Library, "archive_read_support_format_zip", Table.SupportZip) ||
+            !BindSymbol(Library, "archive_read_support_format_rar", Table.SupportRar) ||
+            !BindSymbol(Library, "archive_read_support_format_rar5", Table.SupportRar5) ||
+            !BindSymbol(Library, "archive_read_add_passphrase", Table.AddPassphrase) ||
+            !BindSymbol(Library, "archive_read_set_passphrase_callback", Table.SetPassphraseCallback) ||
+            !BindSymbol(Library, "archive_read_open_filename", Table.OpenFilename) ||
+            !BindSymbol(Library, "archive_read_next_header", Table.NextHeader) ||
+            !BindSymbol(Library, "archive_read_data", Table.ReadData) ||
+            !BindSymbol(Library, "archive_read_data_block", Table.ReadDataBlock) ||
+            !BindSymbol(Library, "archive_entry_pathname_utf8", Table.PathnameUtf8) ||
+            !BindSymbol(Library, "archive_entry_pathname", Table.Pathname) ||
+            !BindSymbol(Library, "archive_entry_size_is_set", Table.SizeIsSet) ||
+            !BindSymbol(Library, "archive_entry_size", Table.Size) ||
+            !BindSymbol(Library, "archive_entry_mtime_is_set", Table.MTimeIsSet) ||
+            !BindSymbol(Library, "archive_entry_mtime", Table.MTime) ||
+            !BindSymbol(Library, "archive_entry_filetype", Table.FileType) ||
+            !BindSymbol(Library, "archive_entry_hardlink", Table.Hardlink) ||
+            !BindSymbol(Library, "archive_entry_symlink", Table.Symlink))
+            return nullptr;
+        return &Table;
+    }();
+    return Api;
+}
+
+using TReader = std::unique_ptr<archive, decltype(&::archive_read_free)>;
 
 struct TPasswordState {
     const TArchivePasswordEvent *OnPassword = nullptr;
@@ -34,36 +95,41 @@ const char *AskPassword(archive *, void *User)
     return State->Last.constData();
 }
 
+// Null when the library is missing or the archive cannot be opened.
 TReader Open(const QString &Archive, const QByteArray &Password, TPasswordState *State)
 {
-    TReader Reader(archive_read_new(), archive_read_free);
+    const TArchiveApi *Api = ArchiveApi();
+    if (!Api)
+        return TReader(nullptr, nullptr);
+    TReader Reader(Api->ReadNew(), Api->ReadFree);
     if (!Reader)
         return Reader;
-    archive_read_support_format_zip(Reader.get());
-    archive_read_support_format_rar(Reader.get());
-    archive_read_support_format_rar5(Reader.get());
+    Api->SupportZip(Reader.get());
+    Api->SupportRar(Reader.get());
+    Api->SupportRar5(Reader.get());
     if (!Password.isEmpty())
-        archive_read_add_passphrase(Reader.get(), Password.constData());
+        Api->AddPassphrase(Reader.get(), Password.constData());
     if (State)
-        archive_read_set_passphrase_callback(Reader.get(), State, AskPassword);
-    if (archive_read_open_filename(Reader.get(), QFile::encodeName(Archive).constData(), 64 * 1024) != ARCHIVE_OK)
+        Api->SetPassphraseCallback(Reader.get(), State, AskPassword);
+    if (Api->OpenFilename(Reader.get(), QFile::encodeName(Archive).constData(), 64 * 1024) != ARCHIVE_OK)
         Reader.reset();
     return Reader;
 }
 
+// Called only with a reader open, so the library is loaded.
 TArchiveItem ItemOf(archive_entry *Entry)
 {
+    const TArchiveApi &Api = *ArchiveApi();
     TArchiveItem Item;
     // Names flagged as UTF-8 come as such; others are taken as the ANSI code page.
-    if (const char *Utf8 = archive_entry_pathname_utf8(Entry))
+    if (const char *Utf8 = Api.PathnameUtf8(Entry))
         Item.Name = QString::fromUtf8(Utf8);
-    else if (const char *Raw = archive_entry_pathname(Entry))
+    else if (const char *Raw = Api.Pathname(Entry))
         Item.Name = AnsiToWide(Raw);
     Item.Name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    Item.Size = archive_entry_size_is_set(Entry) ? int64_t(archive_entry_size(Entry)) : 0;
-    Item.MTime = archive_entry_mtime_is_set(Entry) ? int64_t(archive_entry_mtime(Entry)) : 0;
-    Item.Regular = archive_entry_filetype(Entry) == AE_IFREG && !archive_entry_hardlink(Entry) &&
-                   !archive_entry_symlink(Entry);
+    Item.Size = Api.SizeIsSet(Entry) ? int64_t(Api.Size(Entry)) : 0;
+    Item.MTime = Api.MTimeIsSet(Entry) ? int64_t(Api.MTime(Entry)) : 0;
+    Item.Regular = Api.FileType(Entry) == AE_IFREG && !Api.Hardlink(Entry) && !Api.Symlink(Entry);
     Item.Safe = IsSafeArchiveName(Item.Name);
     return Item;
 }
@@ -87,7 +153,7 @@ bool WriteEntry(archive *Reader, const QString &Path, int64_t MTime)
     la_int64_t Offset = 0;
     int64_t Written = 0;
     for (;;) {
-        const int R = archive_read_data_block(Reader, &Block, &Size, &Offset);
+        const int R = ArchiveApi()->ReadDataBlock(Reader, &Block, &Size, &Offset);
         if (R == ARCHIVE_EOF)
             break;
         if (R < ARCHIVE_WARN) {
@@ -143,7 +209,7 @@ bool ListArchive(const QString &Archive, const TArchiveVisit &Visit, const QByte
         return false;
     archive_entry *Entry = nullptr;
     for (;;) {
-        const int R = archive_read_next_header(Reader.get(), &Entry);
+        const int R = ArchiveApi()->NextHeader(Reader.get(), &Entry);
         if (R == ARCHIVE_EOF)
             return true;
         if (R < ARCHIVE_WARN)
@@ -164,7 +230,7 @@ int ExtractArchive(const QString &Archive, const QString &DestDir, const QByteAr
     int Count = 0;
     archive_entry *Entry = nullptr;
     for (;;) {
-        const int R = archive_read_next_header(Reader.get(), &Entry);
+        const int R = ArchiveApi()->NextHeader(Reader.get(), &Entry);
         if (R == ARCHIVE_EOF)
             return Count;
         if (R < ARCHIVE_WARN)
@@ -189,7 +255,7 @@ bool ReadArchiveEntry(const QString &Archive, const QString &Name, QByteArray &D
         return false;
     archive_entry *Entry = nullptr;
     for (;;) {
-        const int R = archive_read_next_header(Reader.get(), &Entry);
+        const int R = ArchiveApi()->NextHeader(Reader.get(), &Entry);
         if (R == ARCHIVE_EOF || R < ARCHIVE_WARN)
             return false;
         const TArchiveItem Item = ItemOf(Entry);
@@ -199,7 +265,7 @@ bool ReadArchiveEntry(const QString &Archive, const QString &Name, QByteArray &D
             return false;
         char Buffer[64 * 1024];
         for (;;) {
-            const la_ssize_t N = archive_read_data(Reader.get(), Buffer, sizeof Buffer);
+            const la_ssize_t N = ArchiveApi()->ReadData(Reader.get(), Buffer, sizeof Buffer);
             if (N < 0 || Data.size() + N > MaxBytes) {
                 Data.clear();
                 return false;

@@ -1,5 +1,6 @@
 #include "platform/graphics/Metafile.h"
 
+#include "platform/classes/LibrarySymbol.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QFile>
@@ -26,11 +27,73 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 namespace {
+
+// libwmf and libemf2svg, with the libraries they need, are loaded with the
+// first metafile each plays, not at the program's start.
+struct TWmfApi {
+    // libwmflite: the player
+    decltype(&::wmf_scan) Scan = nullptr;
+    decltype(&::wmf_play) Play = nullptr;
+    decltype(&::wmf_display_size) DisplaySize = nullptr;
+    decltype(&::wmf_mem_open) MemOpen = nullptr;
+    decltype(&::wmf_mem_close) MemClose = nullptr;
+    // libwmf: set-up, output streams and the devices
+    decltype(&::wmf_api_create) ApiCreate = nullptr;
+    decltype(&::wmf_api_destroy) ApiDestroy = nullptr;
+    decltype(&::wmf_stream_create) StreamCreate = nullptr;
+    decltype(&::wmf_stream_destroy) StreamDestroy = nullptr;
+    decltype(&::wmf_svg_function) SvgDevice = nullptr;
+    decltype(&::wmf_gd_function) GdDevice = nullptr;
+    decltype(&::wmf_gd_image_pixels) GdImagePixels = nullptr;
+};
+
+// Null when the libraries cannot be loaded: no WMF can then be read.
+const TWmfApi *WmfApi()
+{
+    static const TWmfApi *const Api = []() -> const TWmfApi * {
+        // libwmf needs libwmflite (its NEEDED entry maps this same object);
+        // neither calls back into the other's exports, so both stay local.
+        void *Lite = dlopen("libwmflite-0.2.so.7", RTLD_NOW | RTLD_LOCAL);
+        if (!Lite)
+            return nullptr;
+        void *Library = dlopen("libwmf-0.2.so.7", RTLD_NOW | RTLD_LOCAL);
+        if (!Library)
+            return nullptr;
+        static TWmfApi Table;
+        if (!BindSymbol(Lite, "wmf_scan", Table.Scan) || !BindSymbol(Lite, "wmf_play", Table.Play) ||
+            !BindSymbol(Lite, "wmf_display_size", Table.DisplaySize) ||
+            !BindSymbol(Lite, "wmf_mem_open", Table.MemOpen) || !BindSymbol(Lite, "wmf_mem_close", Table.MemClose) ||
+            !BindSymbol(Library, "wmf_api_create", Table.ApiCreate) ||
+            !BindSymbol(Library, "wmf_api_destroy", Table.ApiDestroy) ||
+            !BindSymbol(Library, "wmf_stream_create", Table.StreamCreate) ||
+            !BindSymbol(Library, "wmf_stream_destroy", Table.StreamDestroy) ||
+            !BindSymbol(Library, "wmf_svg_function", Table.SvgDevice) ||
+            !BindSymbol(Library, "wmf_gd_function", Table.GdDevice) ||
+            !BindSymbol(Library, "wmf_gd_image_pixels", Table.GdImagePixels))
+            return nullptr;
+        return &Table;
+    }();
+    return Api;
+}
+
+// Null when libemf2svg cannot be loaded: EMF records are then not drawn.
+decltype(&::emf2svg) EmfConverter()
+{
+    static const decltype(&::emf2svg) Convert = []() -> decltype(&::emf2svg) {
+        void *Library = dlopen("libemf2svg.so.1", RTLD_NOW | RTLD_LOCAL);
+        decltype(&::emf2svg) Entry = nullptr;
+        if (!Library || !BindSymbol(Library, "emf2svg", Entry))
+            return nullptr;
+        return Entry;
+    }();
+    return Convert;
+}
 
 constexpr uint32_t PlaceableKey = 0x9AC6CDD7u;
 constexpr int ScreenDpi = 96;
@@ -130,18 +193,20 @@ QByteArray WithBoundedPens(const QByteArray &Data, int Width, int Height)
     return Out;
 }
 
+// Made only once WmfApi() has loaded the libraries.
 struct TWmfSession {
+    const TWmfApi &Api = *WmfApi();
     wmfAPI *API = nullptr;
     QByteArray Records; // what libwmf reads, alive as long as the session
     ~TWmfSession()
     {
         if (API)
-            wmf_api_destroy(API);
+            Api.ApiDestroy(API);
     }
 };
 
-// Opens the data with the SVG device; fills the bounding box. False when
-// libwmf cannot read the records.
+// Opens the data with the device (one of the table's); fills the bounding
+// box. False when libwmf cannot read the records.
 bool OpenWmf(TWmfSession &S, const QByteArray &Data, void (*Device)(wmfAPI *), wmfD_Rect &Box, int Width = 0,
              int Height = 0)
 {
@@ -151,15 +216,15 @@ bool OpenWmf(TWmfSession &S, const QByteArray &Data, void (*Device)(wmfAPI *), w
     std::memset(&Options, 0, sizeof Options);
     Options.function = Device;
     const unsigned long Flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-    if (wmf_api_create(&S.API, Flags, &Options) != wmf_E_None) {
+    if (S.Api.ApiCreate(&S.API, Flags, &Options) != wmf_E_None) {
         S.API = nullptr; // libwmf has freed it already
         return false;
     }
     S.Records = Width > 0 && Height > 0 ? WithBoundedPens(Data, Width, Height) : Data;
     auto *Bytes = reinterpret_cast<unsigned char *>(S.Records.data());
-    if (wmf_mem_open(S.API, Bytes, long(S.Records.size())) != wmf_E_None)
+    if (S.Api.MemOpen(S.API, Bytes, long(S.Records.size())) != wmf_E_None)
         return false;
-    return wmf_scan(S.API, 0, &Box) == wmf_E_None;
+    return S.Api.Scan(S.API, 0, &Box) == wmf_E_None;
 }
 
 // libwmf measures in points. A placeable file states the area it covers;
@@ -177,24 +242,26 @@ void PlaceableBox(const QByteArray &Data, wmfD_Rect &Box)
 
 QByteArray WmfToSvg(const QByteArray &Data, int Width, int Height)
 {
+    if (!WmfApi())
+        return {};
     std::lock_guard<std::mutex> Lock(WmfLock);
     TWmfSession S;
     wmfD_Rect Box;
-    if (!OpenWmf(S, Data, wmf_svg_function, Box, Width, Height))
+    if (!OpenWmf(S, Data, S.Api.SvgDevice, Box, Width, Height))
         return {};
     PlaceableBox(Data, Box);
     wmf_svg_t *Dev = WMF_SVG_GetData(S.API);
-    Dev->out = wmf_stream_create(S.API, nullptr); // to memory
+    Dev->out = S.Api.StreamCreate(S.API, nullptr); // to memory
     Dev->Description = nullptr;
     Dev->bbox = Box;
     Dev->width = unsigned(Width);
     Dev->height = unsigned(Height);
     Dev->flags |= WMF_SVG_INLINE_IMAGES;
     QByteArray Svg;
-    if (wmf_play(S.API, 0, &Box) == wmf_E_None) {
+    if (S.Api.Play(S.API, 0, &Box) == wmf_E_None) {
         char *Buffer = nullptr;
         unsigned long Length = 0;
-        wmf_stream_destroy(S.API, Dev->out, &Buffer, &Length);
+        S.Api.StreamDestroy(S.API, Dev->out, &Buffer, &Length);
         if (Buffer)
             Svg = QByteArray(Buffer, int(Length));
     }
@@ -235,7 +302,7 @@ QImage WmfToImage(const QByteArray &Data, int Width, int Height)
     std::lock_guard<std::mutex> Lock(WmfLock);
     TWmfSession S;
     wmfD_Rect Box;
-    if (!OpenWmf(S, Data, wmf_gd_function, Box, Width, Height))
+    if (!OpenWmf(S, Data, S.Api.GdDevice, Box, Width, Height))
         return QImage();
     PlaceableBox(Data, Box);
     wmf_gd_t *Dev = WMF_GD_GetData(S.API);
@@ -244,11 +311,11 @@ QImage WmfToImage(const QByteArray &Data, int Width, int Height)
     Dev->height = unsigned(Height);
     Dev->bbox = Box;
     Dev->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
-    const int Played = wmf_play(S.API, 0, &Box);
+    const int Played = S.Api.Play(S.API, 0, &Box);
     const std::unique_ptr<void, TGdImageFree> GdImage(Dev->gd_image);
     if (Played != wmf_E_None || !GdImage)
         return QImage();
-    const int *Pixels = wmf_gd_image_pixels(Dev->gd_image);
+    const int *Pixels = S.Api.GdImagePixels(Dev->gd_image);
     if (!Pixels)
         return QImage();
     for (int y = 0; y < Height; ++y) {
@@ -262,15 +329,17 @@ QImage WmfToImage(const QByteArray &Data, int Width, int Height)
 
 bool WmfExtent(const QByteArray &Data, int &Width, int &Height)
 {
+    if (!WmfApi())
+        return false;
     std::lock_guard<std::mutex> Lock(WmfLock);
     TWmfSession S;
     wmfD_Rect Box;
-    if (!OpenWmf(S, Data, wmf_svg_function, Box))
+    if (!OpenWmf(S, Data, S.Api.SvgDevice, Box))
         return false;
     unsigned int W = 0, H = 0;
-    if (wmf_display_size(S.API, &W, &H, ScreenDpi, ScreenDpi) != wmf_E_None)
+    if (S.Api.DisplaySize(S.API, &W, &H, ScreenDpi, ScreenDpi) != wmf_E_None)
         return false;
-    wmf_mem_close(S.API);
+    S.Api.MemClose(S.API);
     Width = int(W);
     Height = int(H);
     return true;
@@ -278,6 +347,9 @@ bool WmfExtent(const QByteArray &Data, int &Width, int &Height)
 
 QByteArray EmfToSvg(const QByteArray &Data, int Width, int Height)
 {
+    const auto Convert = EmfConverter();
+    if (!Convert)
+        return {};
     generatorOptions Options;
     std::memset(&Options, 0, sizeof Options);
     Options.nameSpace = const_cast<char *>("");
@@ -288,7 +360,7 @@ QByteArray EmfToSvg(const QByteArray &Data, int Width, int Height)
     char *Out = nullptr;
     size_t OutLength = 0;
     QByteArray Copy = Data; // the converter takes a mutable buffer
-    const int Ok = emf2svg(Copy.data(), size_t(Copy.size()), &Out, &OutLength, &Options);
+    const int Ok = Convert(Copy.data(), size_t(Copy.size()), &Out, &OutLength, &Options);
     QByteArray Svg;
     if (Ok && Out)
         Svg = QByteArray(Out, qsizetype(OutLength));

@@ -5,6 +5,8 @@
 #include "platform/graphics/Metafile.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -236,6 +238,26 @@ TEST(Metafile, RefusesWhatIsNoMetafile)
     EXPECT_THROW(IO.LoadFromFile(Path), EInvalidGraphic);
     EXPECT_EQ(Finished, 1);
     EXPECT_THROW(IO.RenderMetafile(Dir.filePath("none.emf"), -1, -1, false), EInvalidGraphic);
+}
+
+// Without the placeable header the drawing's own extent (here the 100 x 50
+// rectangle) gives the size and fills the target.
+TEST(Metafile, PlainWmfTakesItsSizeFromItsDrawing)
+{
+    const QByteArray Plain = MakeWmf(200, 100, 50, 25, 150, 75, 0x0000FF).mid(22);
+    TMetafile M;
+    M.LoadFromBytes(Plain);
+    EXPECT_FALSE(M.Enhanced());
+    ASSERT_GT(M.Height(), 0);
+    EXPECT_NEAR(double(M.Width()) / M.Height(), 2.0, 0.05);
+    QImage Image(40, 20, QImage::Format_ARGB32);
+    Image.fill(Qt::green);
+    {
+        QPainter Painter(&Image);
+        M.Draw(Painter, Image.rect());
+    }
+    for (const auto &[X, Y] : {std::pair{1, 1}, {20, 10}, {38, 18}})
+        EXPECT_EQ(Image.pixel(X, Y), qRgb(255, 0, 0)) << X << "," << Y;
 }
 
 // A pen far wider than the drawing (16385 units on 80 x 60) paints all of
