@@ -1,33 +1,84 @@
 #include "core/uZyScannerSane.h"
+#include "platform/classes/LibrarySymbol.h"
 
 #include <sane/sane.h>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <stdexcept>
 #include <vector>
+
+namespace {
+
+// libsane and what it needs are loaded with the first use of a scanner, not
+// at the program's start.
+struct TSaneApi {
+    decltype(&::sane_init) Init = nullptr;
+    decltype(&::sane_exit) Exit = nullptr;
+    decltype(&::sane_get_devices) GetDevices = nullptr;
+    decltype(&::sane_open) Open = nullptr;
+    decltype(&::sane_close) Close = nullptr;
+    decltype(&::sane_start) Start = nullptr;
+    decltype(&::sane_get_parameters) GetParameters = nullptr;
+    decltype(&::sane_read) Read = nullptr;
+    decltype(&::sane_cancel) Cancel = nullptr;
+};
+
+// Null when the library cannot be loaded: there is then no scanner.
+const TSaneApi *SaneApi()
+{
+    static const TSaneApi *const Api = []() -> const TSaneApi * {
+        void *Library = dlopen("libsane.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!Library)
+            return nullptr;
+        static TSaneApi Table;
+        if (!BindSymbol(Library, "sane_init", Table.Init) ||
+            !BindSymbol(Library, "sane_exit", Table.Exit) ||
+            !BindSymbol(Library, "sane_get_devices", Table.GetDevices) ||
+            !BindSymbol(Library, "sane_open", Table.Open) ||
+            !BindSymbol(Library, "sane_close", Table.Close) ||
+            !BindSymbol(Library, "sane_start", Table.Start) ||
+            !BindSymbol(Library, "sane_get_parameters", Table.GetParameters) ||
+            !BindSymbol(Library, "sane_read", Table.Read) ||
+            !BindSymbol(Library, "sane_cancel", Table.Cancel))
+            return nullptr;
+        return &Table;
+    }();
+    return Api;
+}
+
+// Starts SANE; false when it cannot be loaded or started.
+bool StartSane()
+{
+    const TSaneApi *Api = SaneApi();
+    SANE_Int Version = 0;
+    return Api && Api->Init(&Version, nullptr) == SANE_STATUS_GOOD;
+}
+
+} // namespace
 
 TZySaneScanner::~TZySaneScanner()
 {
     if (FInitialised)
-        sane_exit();
+        SaneApi()->Exit();
 }
 
 int TZySaneScanner::Count()
 {
     if (FInitialised)
-        sane_exit();
-    SANE_Int Version = 0;
-    FInitialised = sane_init(&Version, nullptr) == SANE_STATUS_GOOD;
+        SaneApi()->Exit();
+    FInitialised = StartSane();
     if (!FInitialised)
         return 0;
+    const TSaneApi *Api = SaneApi();
     const SANE_Device **Devices = nullptr;
     int N = 0;
-    if (sane_get_devices(&Devices, SANE_TRUE) == SANE_STATUS_GOOD && Devices)
+    if (Api->GetDevices(&Devices, SANE_TRUE) == SANE_STATUS_GOOD && Devices)
         while (Devices[N])
             ++N;
     // Shut down again: a backend still loaded when the process exits may
     // crash in its own exit handlers.
-    sane_exit();
+    Api->Exit();
     FInitialised = false;
     return N;
 }
@@ -37,13 +88,12 @@ bool TZySaneScanner::Choose()
     FChosen.clear();
     // The scan follows: SANE stays up until Acquire shuts it down.
     if (FInitialised)
-        sane_exit();
-    SANE_Int Version = 0;
-    FInitialised = sane_init(&Version, nullptr) == SANE_STATUS_GOOD;
+        SaneApi()->Exit();
+    FInitialised = StartSane();
     if (!FInitialised)
         return false;
     const SANE_Device **Devices = nullptr;
-    if (sane_get_devices(&Devices, SANE_TRUE) != SANE_STATUS_GOOD || !Devices || !Devices[0])
+    if (SaneApi()->GetDevices(&Devices, SANE_TRUE) != SANE_STATUS_GOOD || !Devices || !Devices[0])
         return false;
     FChosen = Devices[0]->name;
     return true;
@@ -53,13 +103,13 @@ namespace {
 
 // One frame's bytes, read until the end of the frame; false on an error or
 // when the data would pass the pixel limit.
-bool ReadFrame(SANE_Handle Handle, const SANE_Parameters &P, std::vector<uint8_t> &Data)
+bool ReadFrame(const TSaneApi &Api, SANE_Handle Handle, const SANE_Parameters &P, std::vector<uint8_t> &Data)
 {
     const int64_t Limit = PxMaxPixelCount * 6;
     uint8_t Buffer[32768];
     for (;;) {
         SANE_Int Got = 0;
-        const SANE_Status Status = sane_read(Handle, Buffer, sizeof Buffer, &Got);
+        const SANE_Status Status = Api.Read(Handle, Buffer, sizeof Buffer, &Got);
         if (Status == SANE_STATUS_EOF)
             return true;
         if (Status != SANE_STATUS_GOOD)
@@ -87,13 +137,13 @@ bool TZySaneScanner::Acquire(TPxBitmap &Bitmap)
     if (FChosen.isEmpty())
         return false;
     if (!FInitialised) {
-        SANE_Int Version = 0;
-        FInitialised = sane_init(&Version, nullptr) == SANE_STATUS_GOOD;
+        FInitialised = StartSane();
         if (!FInitialised)
             return false;
     }
+    const TSaneApi &Api = *SaneApi();
     SANE_Handle Handle = nullptr;
-    if (sane_open(FChosen.constData(), &Handle) != SANE_STATUS_GOOD)
+    if (Api.Open(FChosen.constData(), &Handle) != SANE_STATUS_GOOD)
         return false;
     bool Ok = false;
     try {
@@ -102,10 +152,10 @@ bool TZySaneScanner::Acquire(TPxBitmap &Bitmap)
         SANE_Parameters P{};
         bool Last = false;
         while (!Last) {
-            if (sane_start(Handle) != SANE_STATUS_GOOD || sane_get_parameters(Handle, &P) != SANE_STATUS_GOOD)
+            if (Api.Start(Handle) != SANE_STATUS_GOOD || Api.GetParameters(Handle, &P) != SANE_STATUS_GOOD)
                 break;
             const int Index = P.format == SANE_FRAME_GREEN ? 1 : P.format == SANE_FRAME_BLUE ? 2 : 0;
-            if (!ReadFrame(Handle, P, Planes[Index]))
+            if (!ReadFrame(Api, Handle, P, Planes[Index]))
                 break;
             Last = P.last_frame;
         }
@@ -145,10 +195,10 @@ bool TZySaneScanner::Acquire(TPxBitmap &Bitmap)
     } catch (const std::exception &) {
         Ok = false;
     }
-    sane_cancel(Handle);
-    sane_close(Handle);
+    Api.Cancel(Handle);
+    Api.Close(Handle);
     // Backends keep buffers of a scan until SANE is shut down.
-    sane_exit();
+    Api.Exit();
     FInitialised = false;
     return Ok;
 }

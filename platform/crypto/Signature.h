@@ -1,5 +1,5 @@
 #pragma once
-// Detached Ed25519 signatures over OpenSSL's libcrypto.
+// Detached Ed25519 signatures over OpenSSL's libcrypto (loaded with the first check).
 #include <QByteArray>
 
 // True when Signature (64 bytes) is PublicKey's (32 bytes) signature of Message.
