@@ -506,6 +506,13 @@ TEST_F(ViewNav, QuickListSamplesFollowTheShownPicture)
     const auto Sample = [&] { return Tools->count() ? Tools->item(0)->icon().pixmap(40, 30).toImage() : QImage(); };
     const QImage First = Sample();
     ASSERT_FALSE(First.isNull());
+    // The shown picture itself, inverted: its red block above its black one.
+    const auto Near = [](QColor A, QColor B) {
+        return std::abs(A.red() - B.red()) <= 8 && std::abs(A.green() - B.green()) <= 8 &&
+               std::abs(A.blue() - B.blue()) <= 8;
+    };
+    EXPECT_TRUE(Near(First.pixelColor(5, 7), QColor(0, 255, 255))) << qPrintable(First.pixelColor(5, 7).name());
+    EXPECT_TRUE(Near(First.pixelColor(5, 22), QColor(255, 255, 255))) << qPrintable(First.pixelColor(5, 22).name());
     EXPECT_EQ(View->Panel_3->text(), "80x60");
 
     View->lvBaseToolsMouseDown(Tools, Tools->item(1));
