@@ -641,8 +641,13 @@ struct TBatchRunner::TRun {
         Slots[size_t(Q)].OverWhy.clear();
         const bool Ok = TrySave(Picture, Q, Plan, Target);
         const int Error = errno;
-        if (Ok)
+        if (Ok) {
+            // What the saver could not keep of the source (a maker note) goes
+            // into the picture's line of the log.
+            if (Plan.Kind != TSavePlan::Lossless && !LastSaveNote().isEmpty())
+                AddNote(Q, LastSaveNote());
             return true;
+        }
         if (!Slots[size_t(Q)].OverWhy.isEmpty()) {
             Why = Slots[size_t(Q)].OverWhy;
             return false;

@@ -73,6 +73,8 @@ int TPxIPTCInfoList::IndexOf(int RecordNumber, int DataSet) const
 void TPxTagsHandler::SetData(const void *Data, int64_t Length)
 {
     FData.clear();
+    FHeader.clear();
+    FVerbatim = false;
     if (Data && Length > 0) {
         const auto *b = static_cast<const uint8_t *>(Data);
         FData.assign(b, b + Length);

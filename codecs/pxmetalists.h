@@ -75,10 +75,32 @@ class TPxTagsHandler {
 public:
     const std::vector<uint8_t> &Data() const { return FData; }
     void SetData(const void *Data, int64_t Length);
+    // A note whose offsets hold wherever it stands (its own TIFF header, or
+    // counted from the note's start), written back byte for byte.
+    void SetVerbatim(const void *Data, int64_t Length)
+    {
+        SetData(Data, Length);
+        FVerbatim = !FData.empty();
+    }
+    bool Verbatim() const { return FVerbatim; }
+    // A maker's signature that stands before the directory Data holds.
+    void SetHeader(std::vector<uint8_t> Header) { FHeader = std::move(Header); }
+    const std::vector<uint8_t> &Header() const { return FHeader; }
     bool IsEmpty() const { return FData.empty(); }
-    void Clear() { FData.clear(); }
-    void Assign(const TPxTagsHandler &Source) { FData = Source.FData; }
+    void Clear()
+    {
+        FData.clear();
+        FHeader.clear();
+        FVerbatim = false;
+    }
+    void Assign(const TPxTagsHandler &Source)
+    {
+        FData = Source.FData;
+        FHeader = Source.FHeader;
+        FVerbatim = Source.FVerbatim;
+    }
 
 private:
-    std::vector<uint8_t> FData;
+    std::vector<uint8_t> FData, FHeader;
+    bool FVerbatim = false;
 };

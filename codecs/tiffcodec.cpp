@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -273,54 +274,83 @@ std::vector<uint8_t> BlockBytes(TTiffDir &D, int Tag, bool TypeSized)
 }
 
 // How a maker note that stood at At (offsets counted from the TIFF header)
-// holds when it is moved: Movable, a directory at its start whose longer
-// values all lie inside it and which holds no directories of its own (its
-// offsets can be set anew); OwnHeader, a note with a TIFF header of its own
-// near its start (its offsets count from there and hold anywhere); Fixed,
-// any other form, whose offsets hold only where it stands.
-enum class TNoteForm { Movable, OwnHeader, Fixed };
+// holds when it is moved: Movable, a directory (at its start, or after a
+// maker's signature: DirAt) whose longer values all lie inside the note and
+// which holds no directories of its own (its offsets can be set anew);
+// OwnHeader, a note with a TIFF header of its own near its start (its
+// offsets count from there and hold anywhere); NoteRelative, a signature and
+// a directory whose offsets count from the note's start (they hold anywhere
+// too); Fixed, any other form, whose offsets hold only where it stands.
+enum class TNoteForm { Movable, OwnHeader, NoteRelative, Fixed };
 
-TNoteForm MakerNoteForm(const uint8_t *Note, size_t Size, int64_t At, const TByteOrder &O)
+TNoteForm MakerNoteForm(const uint8_t *Note, size_t Size, int64_t At, const TByteOrder &O, size_t *DirAt = nullptr)
 {
+    if (DirAt)
+        *DirAt = 0;
     for (size_t i = 0; i + 4 <= std::min<size_t>(Size, 20); i += 2)
         if (std::memcmp(Note + i, "II*\0", 4) == 0 || std::memcmp(Note + i, "MM\0*", 4) == 0)
             return TNoteForm::OwnHeader;
     if (Size < 2)
         return TNoteForm::Fixed;
     // A directory of n entries of known types inside [From, Size).
-    const auto Directory = [&](size_t From) {
+    const auto Directory = [&](size_t From, const TByteOrder &B) {
         if (From + 2 > Size)
             return false;
-        const size_t n = O.U16(Note + From);
+        const size_t n = B.U16(Note + From);
         if (n == 0 || n > 512 || From + 2 + 12 * n > Size)
             return false;
         for (size_t i = 0; i < n; ++i) {
-            const uint16_t Type = O.U16(Note + From + 2 + 12 * i + 2);
+            const uint16_t Type = B.U16(Note + From + 2 + 12 * i + 2);
             if (Type < 1 || Type > 13)
                 return false;
         }
         return true;
     };
-    if (!Directory(0))
-        return TNoteForm::Fixed;
-    const size_t n = O.U16(Note);
-    const int64_t End = At + int64_t(Size);
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t *p = Note + 2 + 12 * i;
-        const uint16_t Type = O.U16(p + 2);
-        const uint32_t Count = O.U32(p + 4), Value = O.U32(p + 8);
-        if (Type == 13)
-            return TNoteForm::Fixed; // a directory of its own
-        const int64_t Bytes = int64_t(TypeSize(Type)) * Count;
-        if (Bytes > 4 && (int64_t(Value) < At || int64_t(Value) + Bytes > End))
-            return TNoteForm::Fixed; // counted otherwise, or pointing elsewhere
-        // One long pointing past the entries at a directory: a sub-directory.
-        const int64_t Past = At + 2 + 12 * int64_t(n) + 4;
-        if (Type == 4 && Count == 1 && int64_t(Value) >= Past && int64_t(Value) < End && !(Value & 1) &&
-            Directory(size_t(int64_t(Value) - At)))
+    // Whether the longer values of the directory at From all lie in the note
+    // when their offsets count from Origin (the note's place in the stream it
+    // counts in), with no directory of its own.
+    const auto Inside = [&](size_t From, const TByteOrder &B, int64_t Origin) {
+        const size_t n = B.U16(Note + From);
+        const int64_t End = Origin + int64_t(Size);
+        const int64_t Past = Origin + int64_t(From) + 2 + 12 * int64_t(n);
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t *p = Note + From + 2 + 12 * i;
+            const uint16_t Type = B.U16(p + 2);
+            const uint32_t Count = B.U32(p + 4), Value = B.U32(p + 8);
+            if (Type == 13)
+                return false; // a directory of its own
+            const int64_t Bytes = int64_t(TypeSize(Type)) * Count;
+            if (Bytes > 4 && (int64_t(Value) < Past || int64_t(Value) + Bytes > End))
+                return false; // counted otherwise, or pointing elsewhere
+            // One long pointing past the entries at a directory: a sub-directory.
+            if (Type == 4 && Count == 1 && int64_t(Value) >= Past + 4 && int64_t(Value) < End && !(Value & 1) &&
+                Directory(size_t(int64_t(Value) - Origin), B))
+                return false;
+        }
+        return true;
+    };
+    if (Directory(0, O))
+        return Inside(0, O, At) ? TNoteForm::Movable : TNoteForm::Fixed;
+    // A maker's signature (four letters at least) before the directory.
+    for (size_t i = 0; i < 4; ++i)
+        if (!std::isalpha(Note[std::min(i, Size - 1)]))
             return TNoteForm::Fixed;
-    }
-    return TNoteForm::Movable;
+    const TByteOrder Other{!O.LE};
+    for (size_t From = 6; From <= 20 && From + 2 <= Size; From += 2)
+        for (const TByteOrder &B : {O, Other}) {
+            if (!Directory(From, B))
+                continue;
+            const bool FromNote = Inside(From, B, 0);
+            const bool FromFile = B.LE == O.LE && Inside(From, B, At);
+            if (!FromNote && !FromFile)
+                continue;
+            if (FromNote && FromFile)
+                return TNoteForm::Fixed; // no telling which
+            if (DirAt)
+                *DirAt = From;
+            return FromNote ? TNoteForm::NoteRelative : TNoteForm::Movable;
+        }
+    return TNoteForm::Fixed;
 }
 
 // The maker note kept as a small little-endian directory: entry count,
@@ -337,9 +367,19 @@ void LoadMakerNote(TTiffDir &D, TPxTagsHandler &Note)
     std::vector<uint8_t> b(size_t(std::max<int64_t>(Count, 0)));
     if (b.size() < 2 || !D.ReadAt(E->Value, b.data(), int64_t(b.size())))
         return;
-    // Rebuilt, a note keeps its values only when they are its own.
-    if (MakerNoteForm(b.data(), b.size(), int64_t(E->Value), TByteOrder{D.LE}) != TNoteForm::Movable)
+    // A note whose offsets hold anywhere goes as it is; rebuilt, a note keeps
+    // its values only when they are its own and nothing stands before them.
+    size_t DirAt = 0;
+    const TNoteForm Form = MakerNoteForm(b.data(), b.size(), int64_t(E->Value), TByteOrder{D.LE}, &DirAt);
+    if (Form == TNoteForm::OwnHeader || Form == TNoteForm::NoteRelative) {
+        Note.SetVerbatim(b.data(), int64_t(b.size()));
         return;
+    }
+    if (Form != TNoteForm::Movable)
+        return;
+    // The signature before the directory stays as it was.
+    const std::vector<uint8_t> Header(b.begin(), b.begin() + long(DirAt));
+    b.erase(b.begin(), b.begin() + long(DirAt));
     const int n = D.U16(b.data());
     if (n > 256 || int64_t(b.size()) < 2 + 12 * int64_t(n))
         return;
@@ -405,6 +445,7 @@ void LoadMakerNote(TTiffDir &D, TPxTagsHandler &Note)
     Out[0] = uint8_t(Kept);
     Out[1] = uint8_t(Kept >> 8);
     Note.SetData(Out.data(), int64_t(Out.size()));
+    Note.SetHeader(Header);
 }
 
 // Lists the tags of D in Held (kept sorted), all of them or those in Only.
@@ -487,13 +528,13 @@ void ReadGpsDir(TTiffDir &G, TIOParamsVals &P)
 
 // A movable maker note (MakerNoteForm) with the offsets of its longer values
 // moved by Delta, the distance it moved, so the note holds where it now stands.
-void MoveMakerNoteOffsets(std::vector<uint8_t> &Note, int64_t Delta, const TByteOrder &O)
+void MoveMakerNoteOffsets(std::vector<uint8_t> &Note, size_t DirAt, int64_t Delta, const TByteOrder &O)
 {
-    const size_t n = O.U16(Note.data());
+    const size_t n = O.U16(Note.data() + DirAt);
     for (size_t i = 0; i < n; ++i) {
-        const uint8_t *p = &Note[2 + 12 * i];
+        const uint8_t *p = &Note[DirAt + 2 + 12 * i];
         if (int64_t(TypeSize(O.U16(p + 2))) * O.U32(p + 4) > 4)
-            O.Set32(Note, 2 + 12 * i + 8, uint32_t(int64_t(O.U32(p + 8)) + Delta));
+            O.Set32(Note, DirAt + 2 + 12 * i + 8, uint32_t(int64_t(O.U32(p + 8)) + Delta));
     }
 }
 
@@ -522,6 +563,7 @@ public:
             std::vector<uint8_t> Data;
             int64_t From = 0; // where the value stood in the file
             bool MoveNote = false; // a maker note whose offsets follow it
+            size_t NoteDirAt = 0;  // where its directory starts
         };
         std::vector<TItem> Items;
         for (const TTiffEntry &E : D.Entries) {
@@ -545,7 +587,8 @@ public:
                     continue;
                 // A maker note goes with its offsets valid or not at all.
                 if (E.Tag == 37500) {
-                    const TNoteForm Form = MakerNoteForm(It.Data.data(), It.Data.size(), It.From, Order);
+                    const TNoteForm Form =
+                        MakerNoteForm(It.Data.data(), It.Data.size(), It.From, Order, &It.NoteDirAt);
                     if (Form == TNoteForm::Fixed)
                         continue;
                     It.MoveNote = Form == TNoteForm::Movable;
@@ -578,7 +621,7 @@ public:
                     Data.push_back(0);
                 const uint32_t To = DataAt + uint32_t(Data.size());
                 if (It.MoveNote && int64_t(To) != It.From)
-                    MoveMakerNoteOffsets(It.Data, int64_t(To) - It.From, Order);
+                    MoveMakerNoteOffsets(It.Data, It.NoteDirAt, int64_t(To) - It.From, Order);
                 Put32(Out, To);
                 Data.insert(Data.end(), It.Data.begin(), It.Data.end());
             }

@@ -187,7 +187,15 @@ public:
             AddInline(Tag, Type, uint32_t(b.size()), b.data(), b.size());
             return;
         }
-        const uint32_t Count = Type == 4 ? uint32_t((b.size() + 3) / 4) : uint32_t(b.size());
+        if (Type == 4 && b.size() % 4) {
+            // A block typed LONG is padded to whole values, so the count covers no
+            // bytes of the next block.
+            std::vector<uint8_t> Padded(b);
+            Padded.resize((b.size() + 3) / 4 * 4, 0);
+            Add(Tag, Type, uint32_t(Padded.size() / 4), Out(Padded));
+            return;
+        }
+        const uint32_t Count = Type == 4 ? uint32_t(b.size() / 4) : uint32_t(b.size());
         Add(Tag, Type, Count, Out(b));
     }
 
@@ -227,6 +235,10 @@ private:
 void WriteMakerNote(TTagList &L, const TPxTagsHandler &Note)
 {
     const std::vector<uint8_t> &d = Note.Data();
+    if (Note.Verbatim()) {
+        L.Block(37500, 7, d);
+        return;
+    }
     if (d.size() < 12)
         return;
     auto U16 = [&](size_t p) { return p + 2 <= d.size() ? uint32_t(d[p] | d[p + 1] << 8) : 0u; };
@@ -255,11 +267,12 @@ void WriteMakerNote(TTagList &L, const TPxTagsHandler &Note)
         }
         Items.push_back(std::move(It));
     }
-    // Layout: count, entries, then each data block at an even offset.
+    // Layout: the maker's signature, count, entries, then each data block at
+    // an even offset.
     const uint32_t Start = L.Even();
-    std::vector<uint8_t> b;
+    std::vector<uint8_t> b = Note.Header();
     PxAppendLE16(b, uint32_t(Items.size()));
-    size_t DataAt = 2 + 12 * Items.size();
+    size_t DataAt = b.size() + 12 * Items.size();
     std::vector<uint8_t> Data;
     for (TItem &It : Items) {
         uint32_t Value = It.Value;

@@ -1047,6 +1047,7 @@ bool SavePictureWithSizeLimit(const TBitmap &Bitmap, const AnsiString &FileName,
 
 bool SavePictureWithAlpha(const TBitmap &Bitmap, const QString &FileName, int Option, const QString &SourceFile)
 {
+    SaveNote.clear();
     QFileDevice::Permissions Old = DefaultPermissions;
     const bool Existed = QFileInfo::exists(FileName);
     if (!MakeTargetWritable(FileName, &Old))

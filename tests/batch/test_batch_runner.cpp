@@ -10,6 +10,7 @@
 #include "core/uZyImageSave.h"
 #include "pictures/gif/GifPicture.h"
 #include "platform/files/TempFiles.h"
+#include "tests/common/CameraTiff.h"
 #include "tests/common/ExifToolRun.h"
 #include "tests/common/FileSizeLimit.h"
 
@@ -1310,5 +1311,31 @@ TEST_F(BatchRunner, SixteenBitSourcesSayTheyWereWrittenWithEight)
         EXPECT_EQ(R.Notes.join('|').contains(QStringLiteral("16位")), C.Noted) << qPrintable(R.Notes.join('|'));
         if (C.Noted)
             EXPECT_EQ(ToolOutput(QStringLiteral("identify"), {"-format", "%z", R.Outputs[0]}), QByteArray("8"));
+    }
+}
+
+// A maker note the written type cannot keep valid is named in the picture's
+// line of the log; one it keeps is not.
+TEST_F(BatchRunner, AMakerNoteLeftOutIsNamedInTheLog)
+{
+    using cameratiff::TNoteKind;
+    const struct {
+        const char *Name;
+        TNoteKind Kind;
+        bool LeftOut;
+    } Cases[] = {{"subdir.tif", TNoteKind::SubDirectory, true}, {"plain.tif", TNoteKind::Plain, false}};
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        {
+            QFile F(InSrc(QString::fromLatin1(C.Name)));
+            ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+            F.write(cameratiff::CameraTiff(true, C.Kind));
+        }
+        Runner.Info.SaveExif = true;
+        Runner.Files = {InSrc(QString::fromLatin1(C.Name))};
+        Runner.Actions = {QStringLiteral("t=2,Type=1")};
+        const TBatchReport R = Runner.Run();
+        ASSERT_EQ(R.Saved, 1) << qPrintable(R.Summary() + R.Notes.join('|'));
+        EXPECT_EQ(R.Notes.join('|').contains(QStringLiteral("MakerNote")), C.LeftOut) << qPrintable(R.Notes.join('|'));
     }
 }

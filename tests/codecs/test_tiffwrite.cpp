@@ -611,3 +611,42 @@ TEST(TiffWrite, ExifRationalsKeepTheSourceFractions)
         EXPECT_EQ(Exiftool({"-s3", "-n", "-ExposureTime", "-GPSAltitude", Out}), "0.004\n123.4567901\n");
     }
 }
+
+TEST(TiffWrite, IptcOfAnyLengthLeavesTheNextBlockWhole)
+{
+    QTemporaryDir Tmp;
+    TPxBitmap B;
+    GradientPicture(B, 8, 6);
+    // Records of 5 + 1, 5 + 2 and 5 + 3 bytes: blocks whose length is no whole number of LONGs.
+    for (const char *Caption : {"a", "ab", "abc"}) {
+        TIOParamsVals P;
+        P.IptcInfo.AddRecord(2, 120, Caption);
+        P.XmpInfo = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                    "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+                    "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>image/tiff</dc:format>"
+                    "</rdf:Description></rdf:RDF></x:xmpmeta>";
+        const Bytes File = Encode(&B, P);
+        const QString Name = Tmp.filePath(QStringLiteral("iptc%1.tif").arg(std::strlen(Caption)));
+        tifftest::WriteFile(Name, File);
+
+        tifftest::TDir D;
+        ASSERT_TRUE(tifftest::ReadDir(File, 0, D));
+        ASSERT_TRUE(D.Raw.count(33723));
+        ASSERT_TRUE(D.Raw.count(700));
+        EXPECT_EQ(D.Raw[33723].size() % 4, 0u);
+
+        QProcess p;
+        p.start("exiftool", {"-validate", "-warning", "-error", "-a", "-s", "-IPTC:Caption-Abstract",
+                             "-XMP:Format", Name});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString Out = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_FALSE(Out.contains("Error")) << Out.toStdString();
+        EXPECT_TRUE(Out.contains(QStringLiteral(": %1\n").arg(Caption))) << Out.toStdString();
+        EXPECT_TRUE(Out.contains("image/tiff")) << Out.toStdString();
+
+        TPixKitIO IO;
+        ASSERT_TRUE(LoadPage(Name, 0, IO));
+        ASSERT_EQ(IO.Params().IptcInfo.Count(), 1);
+        EXPECT_EQ(IO.Params().IptcInfo.Records(0).Data, Caption);
+    }
+}
