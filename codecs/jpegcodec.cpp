@@ -474,23 +474,7 @@ std::vector<uint8_t> IptcOfPhotoshopSegment(const std::vector<uint8_t> &D)
     static const char Signature[] = "Photoshop 3.0"; // with its zero byte
     if (D.size() < sizeof Signature || std::memcmp(D.data(), Signature, sizeof Signature) != 0)
         return {};
-    size_t i = sizeof Signature;
-    while (i + 12 <= D.size() && std::memcmp(&D[i], "8BIM", 4) == 0) {
-        const int Id = D[i + 4] << 8 | D[i + 5];
-        const size_t NameLength = D[i + 6];
-        size_t at = i + 6 + NameLength + 1;
-        at += at & 1; // the name is padded to an even length
-        if (at + 4 > D.size())
-            break;
-        const size_t Size = size_t(D[at]) << 24 | size_t(D[at + 1]) << 16 | size_t(D[at + 2]) << 8 | D[at + 3];
-        at += 4;
-        if (Size > D.size() - at)
-            break;
-        if (Id == 0x0404 && Size > 0)
-            return std::vector<uint8_t>(D.begin() + int64_t(at), D.begin() + int64_t(at + Size));
-        i = at + Size + (Size & 1);
-    }
-    return {};
+    return IptcOfPhotoshopResources(D.data() + sizeof Signature, D.size() - sizeof Signature);
 }
 
 // IptcInfo from the first APP13 segment whose IPTC resource holds records.

@@ -129,6 +129,46 @@ uint8_t Level(png_uint_16 V, int Depth)
     return uint8_t(std::min<int>(V, Max) * 255 / Max);
 }
 
+// The IPTC records of a raw profile text: a line with its name, one with
+// its length, then that many bytes in hexadecimal (the records themselves,
+// or Photoshop resources that hold them).
+void ReadIptcProfile(const char *Text, size_t Length, TPxIPTCInfoList &Iptc)
+{
+    if (!Text)
+        return;
+    const char *p = Text, *End = Text + Length;
+    while (p < End && *p == '\n')
+        ++p;
+    while (p < End && *p != '\n')
+        ++p; // the profile's name
+    size_t Count = 0;
+    while (p < End && (*p == '\n' || *p == ' '))
+        ++p;
+    while (p < End && *p >= '0' && *p <= '9' && Count <= Length)
+        Count = Count * 10 + size_t(*p++ - '0');
+    if (Count == 0 || Count > Length / 2)
+        return;
+    std::vector<uint8_t> Bytes;
+    Bytes.reserve(Count);
+    int High = -1;
+    for (; p < End && Bytes.size() < Count; ++p) {
+        const char c = *p;
+        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (v < 0)
+            continue;
+        if (High < 0) {
+            High = v;
+        } else {
+            Bytes.push_back(uint8_t(High << 4 | v));
+            High = -1;
+        }
+    }
+    if (Bytes.size() >= 4 && std::memcmp(Bytes.data(), "8BIM", 4) == 0)
+        Bytes = IptcOfPhotoshopResources(Bytes.data(), Bytes.size());
+    if (!Bytes.empty())
+        Iptc.LoadFromStandardBuffer(Bytes.data(), Bytes.size());
+}
+
 // The profile, EXIF block, gamma and chromaticities of the chunks before the pixels.
 void ReadMetadataChunks(png_structp Png, png_infop Info, TIOParamsVals &Params)
 {
@@ -189,11 +229,16 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
         Params.PngTextKeys.Clear();
         Params.PngTextValues.Clear();
         Params.XmpInfo.clear();
+        Params.IptcInfo.Clear();
         for (int i = 0; i < TextCount; ++i) {
             if (Text[i].key && std::strcmp(Text[i].key, PngXmpKey) == 0) {
                 const size_t n = Text[i].compression >= PNG_ITXT_COMPRESSION_NONE ? Text[i].itxt_length
                                                                                   : Text[i].text_length;
                 Params.XmpInfo = AnsiString(Text[i].text ? Text[i].text : "", Text[i].text ? n : 0);
+                continue;
+            }
+            if (Text[i].key && std::strcmp(Text[i].key, PngIptcKey) == 0) {
+                ReadIptcProfile(Text[i].text, Text[i].text ? Text[i].text_length : 0, Params.IptcInfo);
                 continue;
             }
             Params.PngTextKeys.Add(AnsiString(Text[i].key ? Text[i].key : ""));

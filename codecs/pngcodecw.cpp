@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -310,6 +311,25 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
         t.itxt_length = Params.XmpInfo.size();
         t.lang = const_cast<char *>("");
         t.lang_key = const_cast<char *>("");
+        Texts.push_back(t);
+    }
+    std::string IptcText;
+    if (const std::vector<uint8_t> Iptc = Params.IptcInfo.SaveToStandardBuffer(); !Iptc.empty()) {
+        static const char Hex[] = "0123456789abcdef";
+        char Head[32];
+        std::snprintf(Head, sizeof Head, "\nIPTC\n%8zu\n", Iptc.size());
+        IptcText = Head;
+        for (size_t i = 0; i < Iptc.size(); ++i) {
+            IptcText += Hex[Iptc[i] >> 4];
+            IptcText += Hex[Iptc[i] & 15];
+            if (i % 36 == 35 || i + 1 == Iptc.size())
+                IptcText += '\n';
+        }
+        png_text t{};
+        t.compression = PNG_TEXT_COMPRESSION_zTXt;
+        t.key = const_cast<char *>(PngIptcKey);
+        t.text = IptcText.data();
+        t.text_length = IptcText.size();
         Texts.push_back(t);
     }
     Setup.Text = Texts.empty() ? nullptr : Texts.data();

@@ -3,6 +3,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <cstring>
 
 TPxMarkerList::TItem TPxMarkerList::MakeItem(uint8_t Type, const void *Data, int Length)
 {
@@ -108,4 +109,25 @@ std::vector<uint8_t> TPxIPTCInfoList::SaveToStandardBuffer() const
         b.insert(b.end(), r.Data.begin(), r.Data.begin() + long(n));
     }
     return b;
+}
+
+std::vector<uint8_t> IptcOfPhotoshopResources(const uint8_t *D, size_t Size)
+{
+    size_t i = 0;
+    while (i + 12 <= Size && std::memcmp(&D[i], "8BIM", 4) == 0) {
+        const int Id = D[i + 4] << 8 | D[i + 5];
+        const size_t NameLength = D[i + 6];
+        size_t at = i + 6 + NameLength + 1;
+        at += at & 1; // the name is padded to an even length
+        if (at + 4 > Size)
+            break;
+        const size_t Length = size_t(D[at]) << 24 | size_t(D[at + 1]) << 16 | size_t(D[at + 2]) << 8 | D[at + 3];
+        at += 4;
+        if (Length > Size - at)
+            break;
+        if (Id == 0x0404 && Length > 0)
+            return std::vector<uint8_t>(D + at, D + at + Length);
+        i = at + Length + (Length & 1);
+    }
+    return {};
 }

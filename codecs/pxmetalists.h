@@ -38,6 +38,10 @@ private:
 
 // IPTC records (record number, data set number, data bytes). UserChanged is
 // set by editors of the list; a JPEG save rewrites the block when it is set.
+// The IPTC records (resource 0x0404) of a list of Photoshop "8BIM"
+// resources; empty without.
+std::vector<uint8_t> IptcOfPhotoshopResources(const uint8_t *D, size_t Size);
+
 class TPxIPTCInfoList {
 public:
     struct TRecord {

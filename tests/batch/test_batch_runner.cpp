@@ -1224,7 +1224,7 @@ TEST_F(BatchRunner, ConversionKeepsProfileExifXmpAndIptcWhereTheTypeHoldsThem)
     EXPECT_TRUE(Check.startsWith("OK:")) << Check.toStdString();
     EXPECT_EQ(exiftoolrun::ReadGrouped(Png).value("ICC_Profile:ProfileDescription").toString(),
               QStringLiteral("Ovix Wide Test"));
-    Expect(Photo, Png, Exif + Xmp + Profile);
+    Expect(Photo, Png, Exif + Xmp + Iptc + Profile);
     const QJsonObject PngTags = exiftoolrun::ReadGrouped(Png);
     EXPECT_EQ(PngTags.value("IFD0:Orientation").toInt(), 1);
     EXPECT_EQ(PngTags.value("ExifIFD:ExifImageWidth").toInt(), 64);
@@ -1246,10 +1246,10 @@ TEST_F(BatchRunner, ConversionKeepsProfileExifXmpAndIptcWhereTheTypeHoldsThem)
     ASSERT_TRUE(QFile::copy(Png, Again));
     const QString Jpeg = Convert(Again, 1);
     ASSERT_FALSE(Jpeg.isEmpty());
-    Expect(Again, Jpeg, Exif + Xmp + Profile);
+    Expect(Again, Jpeg, Exif + Xmp + Iptc + Profile);
     const QString Tiff2 = Convert(Again, 4);
     ASSERT_FALSE(Tiff2.isEmpty());
-    Expect(Again, Tiff2, TiffExif + Xmp + Profile);
+    Expect(Again, Tiff2, TiffExif + Xmp + Iptc + Profile);
 }
 
 // A PNG states again the gamma, chromaticities and resolution its source
