@@ -509,7 +509,7 @@ int TfmView::SaveAsDialog(QString &File)
         if (CopyFileAs(FCurrentFile, Name, &Why))
             FModified = false;
         else
-            ShowSaveFailure(QStringLiteral("另存失败"), Why, Name);
+            ShowInfoBox(QStringLiteral("另存失败：") + Why); // the words of every window
     } else if (IsWritableType(Code)) {
         // Under the shown file's own name: only over the file that was read.
         const bool Over = IsSameFile(Name, FCurrentFile) && !FLoadedStamp.Empty();

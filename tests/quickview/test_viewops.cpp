@@ -821,7 +821,7 @@ TEST_F(ViewOps, SaveAsKeepsTypedNamesAndReplacesAgreedFiles)
         View->MenuSaveAsClick();
     }
     EXPECT_EQ(ReadBytes(D + "other.gif"), Other);
-    EXPECT_EQ(Boxes.value(1), QStringLiteral("另存失败：文件超出了允许的大小\r\n\r\n出错文件：") + D + "other.gif");
+    EXPECT_EQ(Boxes.value(1), QStringLiteral("另存失败：文件超出了允许的大小：") + D + "other.gif");
     ASSERT_TRUE(Loaded([&] { View->OpenExternalFile(D + "a.jpg"); }));
     Boxes.clear();
     Chosen = D + "y.png";
@@ -832,7 +832,7 @@ TEST_F(ViewOps, SaveAsKeepsTypedNamesAndReplacesAgreedFiles)
     EXPECT_EQ(Boxes, QStringList{QStringLiteral("另存失败：文件超出了允许写入的大小\r\n\r\n出错文件：") + D + "y.png"});
     EXPECT_FALSE(QFileInfo::exists(D + "y.png"));
 
-    // 复制到 on a full disk says why, and from where to where.
+    // 复制到 on a full disk says why and where, as every window does.
     QDir().mkpath(D + "to");
     View->AskFolder = [&](const QString &, QString &Folder) {
         Folder = D + "to";
@@ -843,8 +843,8 @@ TEST_F(ViewOps, SaveAsKeepsTypedNamesAndReplacesAgreedFiles)
         TFileSizeLimit Full(64);
         View->MenuCopyToClick(0);
     }
-    EXPECT_EQ(Boxes, QStringList{QStringLiteral("复制文件时出现错误：文件超出了允许的大小\r\n\r\n出错文件：") + D +
-                                 "a.jpg" + QStringLiteral("\r\n目标：") + D + "to/a.jpg"});
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("有文件未能复制到“%1”：文件超出了允许的大小：%2！\r\n\r\na.jpg")
+                                     .arg(D + "to", D + "to/a.jpg")});
     EXPECT_TRUE(QDir(D + "to").isEmpty());
 }
 
