@@ -715,6 +715,18 @@ TEST_F(ViewOps, CutShortPhotoIsNotSavedAsIfWhole)
         }
         EXPECT_EQ(ReadBytes(D + "cut.jpg"), Bytes);
     }
+    // 另存为 onto the shown file by another name (through a link to its
+    // folder) is a save over it: refused alike.
+    ASSERT_TRUE(QFile::link(D + ".", D + "lnk"));
+    View->AskSaveName = [&](QString &Name, int &, int &) {
+        Name = D + "lnk/cut.jpg";
+        return true;
+    };
+    Boxes.clear();
+    View->MenuSaveAsClick();
+    EXPECT_EQ(ReadBytes(D + "cut.jpg"), Bytes);
+    EXPECT_EQ(Boxes.value(Boxes.size() - 1),
+              QStringLiteral("另存失败：图片文件不完整\r\n\r\n出错文件：") + D + "lnk/cut.jpg");
 }
 
 // 覆盖原图 where the trash does not take the original: it stays beside the
