@@ -17,11 +17,13 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/SaveOver.h"
+#include "platform/files/ShellItems.h"
 #include "platform/files/TempFiles.h"
 #include "platform/forms/TForm.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewMain.h"
 #include "tests/common/FakeLibrary.h"
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/TestFiles.h"
 #include "viewer/uUndoList.h"
 
@@ -369,6 +371,64 @@ TEST_F(FileRoads, AMoveIntoItsOwnFolderThroughALinkKeepsThePicture)
         EXPECT_EQ(FileMd5(File), Before);
         EXPECT_EQ(Entries(Real), QStringList{"x.bmp"});
         EXPECT_EQ(Boxes, QStringList()) << Boxes.join('|').toStdString();
+        View->hide();
+        QView.reset();
+    }
+}
+
+// 复制到 onto a full disk: every window says the road's reason and names the
+// file in the same words, and nothing is left in the folder.
+TEST_F(FileRoads, ACopyToThatFailsIsSaidAlikeInEveryWindow)
+{
+    const QString File = Pics + "/c.bmp", Into = Dir.path() + "/into";
+    QDir().mkpath(Into);
+    const auto Pick = [Into](const QString &, QString &Folder) {
+        Folder = Into;
+        return true;
+    };
+    const QString Said = QStringLiteral("有文件未能复制到“%1”：%2：%3！\r\n\r\nc.bmp")
+                             .arg(Into, TransferErrorText(EFBIG), Into + "/c.bmp");
+    struct TRow {
+        const char *Window;
+        std::function<void()> Open, Copy;
+    };
+    const TRow Rows[] = {
+        {"OvixQView",
+         [&] {
+             MakeQView();
+             ASSERT_TRUE(QViewLoads([&] { QView->RequestOpen(File); }));
+             QView->AskFolder = Pick;
+         },
+         [&] { QView->MenuCopyToClick(0); }},
+        {"view window",
+         [&] {
+             ASSERT_TRUE(View->ShowViewWindow(-1, File));
+             View->PickFolder = Pick;
+         },
+         [&] { View->MenuCopyTo->trigger(); }},
+        {"browser",
+         [&] {
+             SelectInList("c.bmp");
+             Main->PickFolder = Pick;
+         },
+         [&] {
+             QObject Sender;
+             SetTag(&Sender, 0);
+             Main->tBtnCopyToClick(&Sender);
+         }},
+    };
+    for (const TRow &Row : Rows) {
+        SCOPED_TRACE(Row.Window);
+        WritePicture(File, 200, 100);
+        Row.Open();
+        Boxes.clear();
+        {
+            TFileSizeLimit Full(4096);
+            Row.Copy();
+        }
+        Settle();
+        EXPECT_EQ(Boxes, QStringList{Said});
+        EXPECT_EQ(Entries(Into), QStringList());
         View->hide();
         QView.reset();
     }
