@@ -679,29 +679,12 @@ struct TBatchRunner::TRun {
     bool SaveOverSource(TBitmap &Picture, int Q, const TSavePlan &Plan, const QString &Target, const TFileStamp &Read)
     {
         const QString Resolved = FileKey(Target);
-        const QString Temp = CreateHiddenTempFile(Resolved, QFileInfo(Resolved).suffix());
-        if (Temp.isEmpty())
-            return false;
-        bool Ok = false;
-        try {
-            Ok = WritePlan(Picture, Q, Plan, Temp);
-        } catch (...) {
-            Ok = false;
-        }
-        int Error = 0;
-        if (Ok) {
-            // The picture keeps its file's permissions.
-            QFile::setPermissions(Temp, QFileInfo(Resolved).permissions() | QFileDevice::WriteOwner);
-            Error = ReplaceIfUnchanged(QFile::encodeName(Temp), QFile::encodeName(Resolved), Read);
-            if (Error == 0) {
-                ForgetTempFile(Temp);
-                return true;
-            }
+        const int Error = SaveOverWith(Resolved, Read, [&](const QString &Temp) { return WritePlan(Picture, Q, Plan, Temp); });
+        if (Error == 0)
+            return true;
+        if (Error > 0)
             Slots[size_t(Q)].OverWhy = Error == EEXIST ? ChangedMeanwhileText() : FileErrorText(Error);
-        }
-        QFile::remove(Temp);
-        ForgetTempFile(Temp);
-        errno = Error;
+        errno = Error > 0 ? Error : 0;
         return false;
     }
 

@@ -51,6 +51,7 @@ class TFrameImageView;
 class TVirtualExplorerTree;
 struct TExplorerNode;
 struct TNamespace;
+struct TFileStamp;
 class TCustomVirtualExplorerListviewEx;
 class QActionGroup;
 class QLabel;
@@ -224,7 +225,9 @@ public:
     void UnlinkAndClearFileList();
     void UpdateToolButtons();
     QString GetFileListFolder() const;
-    bool SaveEditedPicture(const QString &FileName, TBitmap *Bitmap);
+    // Read: the stamp of the file as it was read; a save over it then replaces
+    // only that file.
+    bool SaveEditedPicture(const QString &FileName, TBitmap *Bitmap, const TFileStamp *Read = nullptr);
     // Search page mode: online (true) or local.
     bool IsOnlineSearch() const;
     bool IsLocalFilePage() const;
@@ -266,6 +269,8 @@ public:
     void MenuImgCopyClick(QObject *Sender);
     void MenuImgPasteClick();
     void tBtnCopyToClick(QObject *Sender);
+    // Stands in for the folder picker of 复制到/移动到 (tests): true when a folder was chosen.
+    std::function<bool(const QString &Caption, QString &Folder)> PickFolder;
     void MenuDelClick();
     void NPopDirDelClick();
     void MenuRenameClick();
@@ -293,7 +298,7 @@ public:
     void GetCurrentFolder(QString &Folder) const;
     void LocateFile(const QString &FileName) override;
     static QString MakeFreePictureName(const QString &Folder, const QString &Base);
-    bool SaveWithBigPicturePrompt(const QString &FileName, TBitmap *Bitmap);
+    bool SaveWithBigPicturePrompt(const QString &FileName, TBitmap *Bitmap, const TFileStamp *Read = nullptr);
     void DisableChangeNotify();
     void EnableChangeNotify();
     // Hidden entries in the tree and the list; Refresh reads the list's folder again.

@@ -24,6 +24,7 @@
 #include "online/ui/uOnlineSearch.h"
 #include "online/ui/uWebAlbumPage.h"
 #include "core/uZyImageSave.h"
+#include "platform/files/UserPath.h"
 #include "core/uUserSettings.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
@@ -371,7 +372,8 @@ void TfmMain::AddressEntered(const QString &Path)
 {
     if (PageFolder->currentIndex() != 0 || Path.isEmpty())
         return;
-    const QFileInfo Typed(Path);
+    // "link/.." is where the system goes, not the text's look-alike.
+    const QFileInfo Typed(ResolveUserPath(Path));
     if (!Typed.exists()) {
         ShowInfoBox(QStringLiteral("找不到“%1”，请检查输入的路径是否正确！").arg(Path));
         return;
@@ -1296,7 +1298,7 @@ void TfmMain::PanelViewMouseUp()
         });
 }
 
-bool TfmMain::SaveEditedPicture(const QString &FileName, TBitmap *Bitmap)
+bool TfmMain::SaveEditedPicture(const QString &FileName, TBitmap *Bitmap, const TFileStamp *Read)
 {
     QString Target = FileName;
     if (!IsSavableFileType(WideToAnsiPath(FileName))) {
@@ -1317,7 +1319,10 @@ bool TfmMain::SaveEditedPicture(const QString &FileName, TBitmap *Bitmap)
     }
     bool Ok = false;
     try {
-        Ok = SavePictureAtQualityLevel(*Bitmap, Target, FileName);
+        Ok = Read && Target == FileName
+                 ? SavePictureOver(*Bitmap, Target, *Read, QualityLevelToSetting(Target, SaveQualityLevel), FileName,
+                                   5, 0, 0)
+                 : SavePictureAtQualityLevel(*Bitmap, Target, FileName);
     } catch (...) {
         Ok = false;
     }

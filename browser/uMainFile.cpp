@@ -689,7 +689,8 @@ void TfmMain::tBtnCopyToClick(QObject *Sender)
         return;
     }
     QString Folder;
-    if (!SelectFolder(QString(), QStringLiteral("选择%1到：").arg(Verb), Folder))
+    const QString Caption = QStringLiteral("选择%1到：").arg(Verb);
+    if (!(PickFolder ? PickFolder(Caption, Folder) : SelectFolder(QString(), Caption, Folder)))
         return;
     TStringList List;
     for (const QString &File : Files)
@@ -865,7 +866,7 @@ void TfmMain::LocateFile(const QString &FileName)
     }
 }
 
-bool TfmMain::SaveWithBigPicturePrompt(const QString &FileName, TBitmap *Bitmap)
+bool TfmMain::SaveWithBigPicturePrompt(const QString &FileName, TBitmap *Bitmap, const TFileStamp *Read)
 {
     const qint64 Pixels = qint64(FrameImageView1->GetPictureWidth()) * FrameImageView1->GetPictureHeight();
     const bool Big = Pixels > (GetFileTypeCode(WideToAnsiPath(FileName)) == 3 ? 15000000 : 6000000);
@@ -873,7 +874,7 @@ bool TfmMain::SaveWithBigPicturePrompt(const QString &FileName, TBitmap *Bitmap)
         PanelPromptBigImg->show();
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    const bool Saved = SaveEditedPicture(FileName, Bitmap);
+    const bool Saved = SaveEditedPicture(FileName, Bitmap, Read);
     if (Big) {
         QApplication::restoreOverrideCursor();
         PanelPromptBigImg->hide();
@@ -952,6 +953,8 @@ void TfmMain::NRotate270Click(QObject *Sender)
             }
             TBitmap Bitmap;
             int Frame = 0, Frames = 0;
+            // The turn replaces only the file it read.
+            const TFileStamp Stamp = TFileStamp::Of(File);
             const bool Read = LoadPictureFrameKeepAlpha(Bitmap, File, Frame, Frames, 0);
             const QString Refusal = Read ? RewriteRefusal(Bitmap, Bitmap.LoadFacts, File)
                                          : PictureLoadFailureText(Bitmap.LoadFacts);
@@ -965,7 +968,7 @@ void TfmMain::NRotate270Click(QObject *Sender)
             Step(1);
             if (File == FrameImageView1->FileName)
                 Panel_3->setText(QStringLiteral("%1x%2").arg(Bitmap.Width()).arg(Bitmap.Height()));
-            if (!SaveWithBigPicturePrompt(File, &Bitmap) && !LastSaveFailure().isEmpty())
+            if (!SaveWithBigPicturePrompt(File, &Bitmap, &Stamp) && !LastSaveFailure().isEmpty())
                 Fail(File, LastSaveFailure());
             Step(1);
         } catch (...) {

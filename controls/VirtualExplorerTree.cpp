@@ -399,11 +399,11 @@ public:
                 Files << File;
         if (Files.isEmpty())
             return false;
-        QStringList Stayed, Left;
+        QStringList Stayed, Left, Unread;
         QString Why;
-        CopyItemsTo(Files, Folder, Action == Qt::MoveAction, &Stayed, &Why, &Left);
+        CopyItemsTo(Files, Folder, Action == Qt::MoveAction, &Stayed, &Why, &Left, &Unread);
         ShowTransferFailures(Action == Qt::MoveAction ? QStringLiteral("移动") : QStringLiteral("复制"), Folder, Stayed,
-                             Why, Left);
+                             Why, Left, Unread);
         RelistAll();
         return true;
     }
@@ -685,11 +685,11 @@ void TVirtualExplorerTree::dropEvent(QDropEvent *Event)
         return;
     }
     const Qt::DropAction Action = FileDropAction(Files, Folder, Event->modifiers(), Event->proposedAction());
-    QStringList Stayed, Left;
+    QStringList Stayed, Left, Unread;
     QString Why;
-    CopyItemsTo(Files, Folder, Action == Qt::MoveAction, &Stayed, &Why, &Left);
+    CopyItemsTo(Files, Folder, Action == Qt::MoveAction, &Stayed, &Why, &Left, &Unread);
     ShowTransferFailures(Action == Qt::MoveAction ? QStringLiteral("移动") : QStringLiteral("复制"), Folder, Stayed, Why,
-                         Left);
+                         Left, Unread);
     Event->setDropAction(Action);
     Event->accept();
     if (OnFilesDropped)
@@ -701,9 +701,12 @@ void TVirtualExplorerTree::DeleteSelected()
     if (RefuseUnreadableSelection())
         return;
     const QString Path = SelectedPath();
-    if (Path.isEmpty() || TrashItems({Path}) == 1 || !QFileInfo(Path).exists())
+    QString Why;
+    if (Path.isEmpty() || MoveToTrashAs(Path, Path, &Why) || !QFileInfo(Path).exists())
         return;
-    ShowInfoBox(QStringLiteral("删除该文件夹时出现错误，请以后删除！\r\n\r\n") + Path);
+    // Why the trash did not take it, as every window says it.
+    ShowInfoBox(QStringLiteral("删除该文件夹时出现错误，请以后删除！\r\n\r\n") +
+                (Why.isEmpty() ? QString() : Why + QStringLiteral("\r\n\r\n")) + Path);
 }
 
 void TVirtualExplorerTree::Chosen()

@@ -674,7 +674,10 @@ bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Mo
                 continue;
             }
             QString Target = DestPath + QLatin1Char('/') + Source.fileName();
-            if (QFileInfo(Target).absoluteFilePath() == Source.absoluteFilePath()) {
+            // The file's own folder, by whatever name (a link to it): a move
+            // has nothing to do, a copy takes a name of its own.
+            if (QFileInfo(Target).absoluteFilePath() == Source.absoluteFilePath() ||
+                IsSameEntry(DestPath, Source.fileName(), Source.absoluteFilePath())) {
                 if (Move)
                     continue;
                 Target = GetCopyFileName(Source.absoluteFilePath());
@@ -703,6 +706,24 @@ bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Mo
         Keep(At);
         return false;
     }
+}
+
+bool CopyFileAs(const QString &Source, const QString &Target, QString *Why)
+{
+    if (IsSameFile(Source, Target))
+        return true;
+    // Through a link, the file it names is replaced.
+    const QFileInfo Info(Target);
+    const QString Real = Info.isSymLink() && Info.exists() ? Info.canonicalFilePath() : Info.absoluteFilePath();
+    LastTransferFailure = TTreeFailure();
+    TCopyLog Log;
+    const QFileInfo From(Source);
+    const QString Read = From.isSymLink() && From.exists() ? From.canonicalFilePath() : From.absoluteFilePath();
+    if (CopyFileTo(PathBytes(Read), PathBytes(Real), true, Log))
+        return true;
+    if (Why)
+        *Why = LastTransferFailure.Error != 0 ? LastTransferFailure.Text() : TransferErrorText(EISDIR);
+    return false;
 }
 
 bool ShellDeleteFile(const QString &Name, bool Silent, bool *Refused, QString *Why)

@@ -121,6 +121,13 @@ TShellQuestion SetShellQuestion(TShellQuestion Question);
 // came after its copy, and the folders holding it.
 bool ShellCopyFiles(const TStringList &Files, const QString &DestFolder, bool Move, bool Silent,
                     QStringList *Stayed = nullptr, QString *Why = nullptr, QStringList *Left = nullptr);
+// 另存为 of an unchanged file: Source's bytes to Target with its times and
+// mode, through a link to the file it names. The copy is made whole under a
+// hidden name the journal knows and then takes Target's name, replacing an
+// existing file (the caller asked) only then. Target that is Source itself
+// (device and inode) is left as it is. Why (when given) receives the reason
+// and the path when it fails, the same words as every copy's.
+bool CopyFileAs(const QString &Source, const QString &Target, QString *Why = nullptr);
 // Makes the entry writable and moves it (file or folder) to the desktop's trash; when
 // not silent the user is asked first. True on success; Refused (when given) tells a
 // "no" from the user apart from a failure. Why (when given) receives the reason

@@ -69,64 +69,6 @@ void ShowSaveFailure(const QString &Title, const QString &Reason, const QString 
                                  : Title + QStringLiteral("：") + Reason + QStringLiteral("\r\n\r\n出错文件：") + Target);
 }
 
-// Source's bytes over Target (through a link, the file it names), replaced
-// only by the complete copy: written beside it under a hidden temporary name
-// and renamed over it. False with the reason.
-bool CopyFileOver(const QString &Source, const QString &Target, QString &Failure)
-{
-    const int In = ::open(QFile::encodeName(Source).constData(), O_RDONLY | O_CLOEXEC);
-    if (In < 0) {
-        Failure = QStringLiteral("无法读取原文件：") + FileErrorText(errno);
-        return false;
-    }
-    const QFileInfo Info(Target);
-    const QString Real = Info.isSymLink() && Info.exists() ? Info.canonicalFilePath() : Target;
-    const QString Temp = CreateHiddenTempFile(Real, QFileInfo(Real).suffix());
-    const int Out = Temp.isEmpty() ? -1 : ::open(QFile::encodeName(Temp).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    int Error = Out < 0 ? errno : 0;
-    char Buffer[65536];
-    while (Error == 0) {
-        const ssize_t Read = ::read(In, Buffer, sizeof Buffer);
-        if (Read < 0 && errno == EINTR)
-            continue;
-        if (Read <= 0) {
-            Error = Read < 0 ? errno : 0;
-            break;
-        }
-        for (ssize_t Done = 0; Done < Read && Error == 0;) {
-            const ssize_t N = ::write(Out, Buffer + Done, size_t(Read - Done));
-            if (N > 0)
-                Done += N;
-            else if (N < 0 && errno != EINTR)
-                Error = errno;
-        }
-    }
-    ::close(In);
-    if (Out >= 0) {
-        if (Error == 0 && ::fsync(Out) != 0)
-            Error = errno;
-        if (::close(Out) != 0 && Error == 0)
-            Error = errno;
-    }
-    if (Error == 0) {
-        // A replaced file keeps its mode; a new one gets the usual one.
-        QFile::setPermissions(Temp, QFileInfo::exists(Real) ? QFile::permissions(Real)
-                                                            : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        if (std::rename(QFile::encodeName(Temp).constData(), QFile::encodeName(Real).constData()) == 0) {
-            ForgetTempFile(Temp);
-            return true;
-        }
-        Error = errno;
-    }
-    if (!Temp.isEmpty()) {
-        QFile::remove(Temp);
-        ForgetTempFile(Temp);
-    }
-    Failure = FileErrorText(Error);
-    return false;
-}
-
 // A second name for File beside it holding the same bytes: a hard link where
 // the file system has them, else a copy. The name is hidden and noted in the
 // temporary-file journal before it is made, so a start removes it when this
@@ -329,7 +271,7 @@ bool TfmView::WritePicture(const QString &Source, const QString &Target, const T
         // What a cut-short file lacks is filled in on screen only; over its
         // own file, what is written is checked against all the file holds.
         // Under another name the part read is written, and said so below.
-        FWriteFailure = Target == Source ? RewriteRefusal(*Picture, Facts, Target) : QString();
+        FWriteFailure = Target == Source || IsSameFile(Target, Source) ? RewriteRefusal(*Picture, Facts, Target) : QString();
         if (!FWriteFailure.isEmpty())
             return false;
         PartOnly = Facts.Incomplete;
@@ -564,15 +506,13 @@ int TfmView::SaveAsDialog(QString &File)
         // Copied file to file; an existing file (agreed to above) is replaced
         // only by the complete copy.
         QString Why;
-        if (QFileInfo(Name).absoluteFilePath() == QFileInfo(FCurrentFile).absoluteFilePath() ||
-            CopyFileOver(FCurrentFile, Name, Why))
+        if (CopyFileAs(FCurrentFile, Name, &Why))
             FModified = false;
         else
-            ShowSaveFailure(QStringLiteral("另存失败"), Why, Name);
+            ShowInfoBox(QStringLiteral("另存失败：") + Why); // the words of every window
     } else if (IsWritableType(Code)) {
         // Under the shown file's own name: only over the file that was read.
-        const bool Over = QFileInfo(Name).absoluteFilePath() == QFileInfo(FCurrentFile).absoluteFilePath() &&
-                          !FLoadedStamp.Empty();
+        const bool Over = IsSameFile(Name, FCurrentFile) && !FLoadedStamp.Empty();
         if (WritePicture(FCurrentFile, Name, Over ? &FLoadedStamp : nullptr)) {
             FCurrentFile = Name;
             FTurnTags.clear();
@@ -665,31 +605,14 @@ void TfmView::MenuCopyToClick(int Tag)
     const bool Chosen = AskFolder ? AskFolder(Caption, Folder) : SelectFolder(Folder, Caption, Folder);
     if (!Chosen || Folder.isEmpty())
         return;
-    const QString Target = QDir(Folder).absoluteFilePath(QFileInfo(FCurrentFile).fileName());
-    if (QFileInfo(Target).absoluteFilePath() == QFileInfo(FCurrentFile).absoluteFilePath())
-        return;
-    if (QFileInfo::exists(Target) && !ConfirmOverwrite(Target))
-        return;
-    // A move within one file system renames (over a target agreed to above);
-    // otherwise the file is copied, replacing a target only once complete,
-    // and a move then removes the original.
-    bool Ok = false;
+    // The one road of every window: the same questions, the same reasons.
+    TStringList Files;
+    Files.Add(WideToAnsiPath(FCurrentFile));
+    QStringList Stayed, Left;
     QString Why;
-    errno = 0;
-    if (Tag == 1 && std::rename(QFile::encodeName(FCurrentFile).constData(), QFile::encodeName(Target).constData()) == 0)
-        Ok = true;
-    else if (Tag == 1 && errno != EXDEV)
-        Why = FileErrorText(errno);
-    else if (CopyFileOver(FCurrentFile, Target, Why))
-        Ok = true;
-    if (Ok && Tag == 1 && QFileInfo::exists(FCurrentFile) && !QFile::remove(FCurrentFile)) {
-        Ok = false;
-        Why = QStringLiteral("已复制到目标文件夹，但无法删除原文件");
-    }
-    if (!Ok)
-        ShowInfoBox(QStringLiteral("%1文件时出现错误：%2\r\n\r\n出错文件：%3\r\n目标：%4")
-                        .arg(Word, Why.isEmpty() ? FileErrorText(EIO) : Why, FCurrentFile, Target));
-    if (Ok && !QFileInfo::exists(FCurrentFile))
+    ShellCopyFiles(Files, Folder, Tag == 1, false, &Stayed, &Why, &Left);
+    ShowTransferFailures(Word, Folder, Stayed, Why, Left);
+    if (Tag == 1 && !QFileInfo::exists(FCurrentFile))
         RemoveShownFile();
 }
 

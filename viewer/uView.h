@@ -107,9 +107,6 @@ QRect SelectionToPictureCeil(QPoint A, QPoint B, QSize Display, QSize Picture);
 QRect FixedSizeRect(QRect Rect, int Width, int Height, QSize Picture);
 // "新建图片.jpg" in Folder, else "新建图片1.jpg", "新建图片2.jpg", ... the first free one.
 QString FirstFreeName(const QString &Folder, const QString &Base);
-// Copies Source over Target through a temporary file beside Target, so a
-// failure leaves Target as it was.
-bool CopyFileSafely(const QString &Source, const QString &Target);
 // A new folder "OvixEmail1", "OvixEmail2", ... (the first free one) in the
 // run's work folder, for the pictures of one mail; empty when it cannot be made.
 QString MakeMailFolder();

@@ -4,6 +4,7 @@
 
 #include "core/uWebAlbumView.h"
 #include "core/uZyBaseLib.h"
+#include "platform/files/ShellItems.h"
 #include "core/uZyConfig.h"
 #include "core/uZyFileType.h"
 #include "core/uZyGlobal.h"
@@ -115,12 +116,8 @@ QString FolderOf(const QString &FileName)
     return QFileInfo(FileName).absolutePath();
 }
 
-// Whether A and B name one existing file (names differing in case are two files).
-bool SameName(const QString &A, const QString &B)
-{
-    const QString Real = QFileInfo(A).canonicalFilePath();
-    return !Real.isEmpty() && Real == QFileInfo(B).canonicalFilePath();
-}
+// Whether A and B name one existing file (device and inode).
+bool SameName(const QString &A, const QString &B) { return IsSameFile(A, B); }
 
 QString WritableFilter()
 {
@@ -154,31 +151,6 @@ QString FirstFreeName(const QString &Folder, const QString &Base)
     for (int N = 1; QFileInfo::exists(Name); ++N)
         Name = Stem + QString::number(N) + QStringLiteral(".jpg");
     return Name;
-}
-
-bool CopyFileSafely(const QString &Source, const QString &Target)
-{
-    QFile In(Source);
-    if (!In.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile Out(Target);
-    if (!Out.open(QIODevice::WriteOnly))
-        return false;
-    char Buffer[65536];
-    for (;;) {
-        const qint64 Read = In.read(Buffer, sizeof Buffer);
-        if (Read < 0) {
-            Out.cancelWriting();
-            return false;
-        }
-        if (Read == 0)
-            break;
-        if (Out.write(Buffer, Read) != Read) {
-            Out.cancelWriting();
-            return false;
-        }
-    }
-    return CommitSaveFile(Out);
 }
 
 QString MakeMailFolder()
@@ -697,8 +669,9 @@ int TfmView::SaveWithDialog(const QString &Caption, bool Leaving, bool Ask)
             if (QFileInfo::exists(Chosen) && SameName(Chosen, Shown))
                 return Result;
             if (GetFileTypeCode(WideToAnsiPath(Chosen)) == GetFileTypeCode(WideToAnsiPath(Shown))) {
-                if (!CopyFileSafely(Shown, Chosen)) {
-                    ShowInfoBox(QStringLiteral("另存失败：无法覆盖目标文件"));
+                QString Why;
+                if (!CopyFileAs(Shown, Chosen, &Why)) {
+                    ShowInfoBox(QStringLiteral("另存失败：") + Why);
                     return Result;
                 }
             } else if (!SaveReported(Picture, Chosen, QualityLevelToSetting(Chosen, Quality), ExifSource, Turned)) {

@@ -536,8 +536,10 @@ void TfmView::MenuCopyToClick(QObject *Sender)
     LastFolder = Folder;
     TStringList Files;
     Files.Add(WideToAnsiPath(Shown));
-    if (!ShellCopyFiles(Files, Folder, Move, false))
-        ShowInfoBox(QStringLiteral("有文件未能%1到“%2”！\r\n\r\n").arg(Verb, Folder) + QFileInfo(Shown).fileName());
+    QStringList Stayed, Left;
+    QString Why;
+    ShellCopyFiles(Files, Folder, Move, false, &Stayed, &Why, &Left);
+    ShowTransferFailures(Verb, Folder, Stayed, Why, Left);
     if (WideFileExists(Shown))
         return;
     // Moved away: the next picture of the list takes its place.

@@ -640,11 +640,11 @@ void TOLEListview::DropFiles(const QStringList &Files, int Target, Qt::DropActio
     const QString Folder = Node ? Node->NS.FullPath : FTree->RootFolder();
     if (Folder.isEmpty() || Files.isEmpty() || (Node && Node->NS.UnreadableName()))
         return;
-    QStringList Stayed, Left;
+    QStringList Stayed, Left, Unread;
     QString Why;
-    CopyItemsTo(Files, Folder, Action == Qt::MoveAction, &Stayed, &Why, &Left);
+    CopyItemsTo(Files, Folder, Action == Qt::MoveAction, &Stayed, &Why, &Left, &Unread);
     ShowTransferFailures(Action == Qt::MoveAction ? QStringLiteral("移动") : QStringLiteral("复制"), Folder, Stayed, Why,
-                         Left);
+                         Left, Unread);
     FTree->RefreshFolder();
 }
 

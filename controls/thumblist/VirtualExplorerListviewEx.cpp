@@ -1220,10 +1220,10 @@ void TCustomVirtualExplorerListviewEx::PasteFromClipboard()
     if (Files.isEmpty())
         return;
     // Cut files pasted back into their own folder stay where they are, unsaid.
-    QStringList Stayed, Left;
+    QStringList Stayed, Left, Unread;
     QString Why;
-    CopyItemsTo(Files, FRoot, Cut, &Stayed, &Why, &Left);
-    ShowTransferFailures(QStringLiteral("粘贴"), FRoot, Stayed, Why, Left);
+    CopyItemsTo(Files, FRoot, Cut, &Stayed, &Why, &Left, &Unread);
+    ShowTransferFailures(QStringLiteral("粘贴"), FRoot, Stayed, Why, Left, Unread);
     if (Cut) {
         QApplication::clipboard()->clear();
         FCutPaths.clear();

@@ -157,8 +157,15 @@ QString TransferLeftMessage(const QString &Verb, const QStringList &Left)
            NamesForMessage(Left);
 }
 
+QString TransferUnreadMessage(const QString &Verb, const QStringList &Unread)
+{
+    if (Unread.isEmpty())
+        return QString();
+    return QStringLiteral("以下文件无法读取，没有%1：\r\n\r\n").arg(Verb) + NamesForMessage(Unread);
+}
+
 void ShowTransferFailures(const QString &Verb, const QString &Folder, const QStringList &Stayed, const QString &Why,
-                          const QStringList &Left)
+                          const QStringList &Left, const QStringList &Unread)
 {
     QStringList Parts;
     if (!Stayed.isEmpty()) {
@@ -170,6 +177,8 @@ void ShowTransferFailures(const QString &Verb, const QString &Folder, const QStr
     }
     if (!Left.isEmpty())
         Parts << TransferLeftMessage(Verb, Left);
+    if (!Unread.isEmpty())
+        Parts << TransferUnreadMessage(Verb, Unread);
     if (!Parts.isEmpty())
         ShowInfoBox(Parts.join(QStringLiteral("\r\n\r\n")));
 }

@@ -51,9 +51,14 @@ QString RefusedItemsMessage(const QList<TDropRefusal> &Refused);
 // named with the reason; "" when none.
 QString TransferLeftMessage(const QString &Verb, const QStringList &Left);
 // "有文件未能<Verb>到“<Folder>”：<Why>！" and the file names of Stayed (": Why"
-// only when a reason is known), then what Left names; nothing when both are empty.
+// only when a reason is known), then what Left names, then the files passed
+// over because they could not be read, each with its reason (Unread); nothing
+// when all are empty.
 void ShowTransferFailures(const QString &Verb, const QString &Folder, const QStringList &Stayed,
-                          const QString &Why = QString(), const QStringList &Left = QStringList());
+                          const QString &Why = QString(), const QStringList &Left = QStringList(),
+                          const QStringList &Unread = QStringList());
+// The part of that message naming the files that could not be read.
+QString TransferUnreadMessage(const QString &Verb, const QStringList &Unread);
 // No icon, OK.
 void ShowPlainBox(const QString &Text);
 // The same box under the name the portal uses.

@@ -13,6 +13,7 @@
 #include "online/ui/uFrameTravel.h"
 #include "online/ui/uOnlineHost.h"
 #include "online/ui/uWebLogin.h"
+#include "platform/files/TempFiles.h"
 #include "platform/forms/Named.h"
 #include "platform/web/WebView.h"
 
@@ -826,13 +827,14 @@ bool TfmTravel::CapturePageToFile(TFrameTravel *Frame, const QString &FileName)
     // Nothing drawn is a failure, never a success without a file.
     if (!Frame->OvixBrowser->CapturePage(Picture))
         return false;
-    const QString Temp = FileName + QStringLiteral(".part");
-    if (!Picture.save(Temp, "JPG", 90)) {
-        QFile::remove(Temp);
+    // Written whole under a hidden name, then renamed over the name: the old
+    // file stays until its replacement is in place.
+    QByteArray Jpeg;
+    QBuffer Buffer(&Jpeg);
+    if (!Buffer.open(QIODevice::WriteOnly) || !Picture.save(&Buffer, "JPG", 90))
         return false;
-    }
-    QFile::remove(FileName);
-    return QFile::rename(Temp, FileName);
+    int Error = 0;
+    return ReplaceFileContents(FileName, Jpeg, Error);
 }
 
 void TfmTravel::SaveWebFile(int Kind, const QString &Url, const QString &Name)

@@ -1,5 +1,9 @@
 #include "platform/files/SaveOver.h"
 
+#include "platform/files/TempFiles.h"
+
+#include <QFileInfo>
+
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -53,6 +57,32 @@ int ReplaceIfUnchanged(const QByteArray &Temp, const QByteArray &Target, const T
         Result = std::rename(Temp.constData(), Target.constData()) == 0 ? 0 : errno;
     if (Fd >= 0)
         ::close(Fd);
+    return Result;
+}
+
+int SaveOverWith(const QString &Target, const TFileStamp &Read, const std::function<bool(const QString &Temp)> &Write)
+{
+    const QString Temp = CreateHiddenTempFile(Target, QFileInfo(Target).suffix());
+    if (Temp.isEmpty())
+        return errno ? errno : EIO;
+    const QByteArray TempBytes = QFile::encodeName(Temp);
+    int Result = -1;
+    bool Written = false;
+    try {
+        Written = Write(Temp);
+    } catch (...) {
+        Written = false;
+    }
+    if (Written) {
+        // The picture keeps its file's mode.
+        struct stat Info;
+        if (::stat(QFile::encodeName(Target).constData(), &Info) == 0)
+            ::chmod(TempBytes.constData(), (Info.st_mode & 07777) | S_IWUSR);
+        Result = ReplaceIfUnchanged(TempBytes, QFile::encodeName(Target), Read);
+    }
+    if (Result != 0)
+        ::unlink(TempBytes.constData());
+    ForgetTempFile(Temp);
     return Result;
 }
 

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Renames Temp over Target when Target is still the file Read describes
 // (device, inode, size, time). The check and the rename are one step for the
 // suite's programs: each holds an exclusive lock on the file it replaces
@@ -14,5 +16,12 @@
 // 0 when replaced; EEXIST (Target changed or went meanwhile: nothing
 // replaced) or the rename's errno otherwise.
 int ReplaceIfUnchanged(const QByteArray &Temp, const QByteArray &Target, const TFileStamp &Read);
+// A save over the file Read describes by any writer: Write makes the new file
+// at the hidden temporary name it is given beside Target (noted in the
+// temporary-file journal), which then takes Target's mode and replaces it
+// through ReplaceIfUnchanged. What was written goes again on any failure.
+// 0 when replaced; -1 when Write failed; EEXIST when Target changed
+// meanwhile; errno otherwise.
+int SaveOverWith(const QString &Target, const TFileStamp &Read, const std::function<bool(const QString &Temp)> &Write);
 // The reason when Target changed meanwhile, the same words in every window.
 QString ChangedMeanwhileText();

@@ -2,6 +2,7 @@
 
 #include "platform/files/RenameNoReplace.h"
 #include "platform/files/TempFiles.h"
+#include "platform/files/UserPath.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -452,6 +453,7 @@ QString TransferErrorText(int Errno)
     case ENOMEM: return QStringLiteral("内存不足");
     case EINVAL: return QStringLiteral("文件名无效");
     case ENotCopyable: return QStringLiteral("不是文件、文件夹或链接，不能复制");
+    case ENotReadable: return QStringLiteral("没有读取权限");
     default: break;
     }
     const QString Text = FileErrorText(Errno);
@@ -524,7 +526,7 @@ int OpenForCopy(const QByteArray &Source, struct stat &St, TTreeFailure *Failure
     if (In < 0 && errno == EPERM)
         In = ::open(Source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (In < 0) {
-        TreeFailed(Failure, Source, errno);
+        TreeFailed(Failure, Source, errno == EACCES || errno == EPERM ? ENotReadable : errno);
         return -1;
     }
     if (::fstat(In, &St) != 0 || !S_ISREG(St.st_mode)) {
@@ -719,6 +721,19 @@ void KeepFolderState(const QByteArray &Folder, const TCopiedEntry &Source)
     ::utimensat(AT_FDCWD, Folder.constData(), Times, 0);
 }
 
+bool IsSameFile(const QString &A, const QString &B)
+{
+    struct stat Sa, Sb;
+    return !A.isEmpty() && !B.isEmpty() && ::stat(QFile::encodeName(A).constData(), &Sa) == 0 &&
+           ::stat(QFile::encodeName(B).constData(), &Sb) == 0 && Sa.st_dev == Sb.st_dev && Sa.st_ino == Sb.st_ino;
+}
+
+bool IsSameEntry(const QString &Folder, const QString &Name, const QString &Path)
+{
+    const QFileInfo Info(Path);
+    return Info.fileName() == Name && IsSameFile(Folder, Info.absolutePath());
+}
+
 QString ShownPath(const QByteArray &Path)
 {
     return IsTextFileName(Path) ? FileNameText(Path) : EscapedFileName(Path);
@@ -808,6 +823,7 @@ struct THiddenCopy {
     QList<QByteArray> Noted, Made;
     std::vector<TCopiedEntry> Read;
     QStringList LeftOut;
+    QStringList Unread; // files passed over that could not be read, with the reason
     QList<QPair<QByteArray, mode_t>> Modes;
 };
 
@@ -854,13 +870,25 @@ bool CopyNotedEntries(const QByteArray &Source, const QByteArray &Target, TTreeF
             }
         } else {
             TCopiedEntry Read;
-            Ok = CopyFileBytes(From, To, Failure, &Copy.Made, false, &Read);
+            TTreeFailure FileFailure;
+            Ok = CopyFileBytes(From, To, &FileFailure, &Copy.Made, false, &Read);
             if (Ok) {
                 Copy.Read.push_back(Read);
-            } else if (errno == ENotCopyable) {
+            } else if (FileFailure.Error == ENotCopyable) {
                 // No longer a file: another program put something else there.
                 Copy.LeftOut << ShownPath(From);
                 continue;
+            } else if (FileFailure.Path == From) {
+                // A file that cannot be read is passed over and named with
+                // its reason; the rest of the folder is copied.
+                if (Copy.Made.removeOne(To))
+                    ::unlink(To.constData());
+                Copy.Noted.removeOne(To);
+                ForgetTempEntries({To});
+                Copy.Unread << FileFailure.Text();
+                continue;
+            } else if (Failure) {
+                *Failure = FileFailure;
             }
         }
         if (!Ok)
@@ -996,7 +1024,7 @@ bool CopyHidden(const QByteArray &Source, const QString &Folder, const QString &
 } // namespace
 
 bool CopyItemAs(const QByteArray &Source, const QString &Folder, const QString &Name, QString *Placed,
-                TTreeFailure *Failure, std::vector<TCopiedEntry> *Copied, QStringList *LeftOut)
+                TTreeFailure *Failure, std::vector<TCopiedEntry> *Copied, QStringList *LeftOut, QStringList *Unread)
 {
     THiddenCopy Copy;
     QByteArray To;
@@ -1007,6 +1035,8 @@ bool CopyItemAs(const QByteArray &Source, const QString &Folder, const QString &
         *Copied = std::move(Copy.Read);
     if (LeftOut)
         *LeftOut << Copy.LeftOut;
+    if (Ok && Unread)
+        *Unread << Copy.Unread;
     return Ok;
 }
 
@@ -1067,7 +1097,7 @@ QString FreeNameIn(const QString &Folder, const QString &Name)
 }
 
 int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Move, QStringList *Stayed, QString *Why,
-                QStringList *Left)
+                QStringList *Left, QStringList *Unread)
 {
     const QString Target = QDir(TargetFolder).absolutePath();
     int Done = 0;
@@ -1110,7 +1140,7 @@ int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Mo
             // stays (written or added since) is named, the move done.
             std::vector<TCopiedEntry> Copied;
             QStringList LeftOut;
-            Ok = CopyItemAs(FromBytes, Target, Info.fileName(), nullptr, &Failure, &Copied, &LeftOut);
+            Ok = CopyItemAs(FromBytes, Target, Info.fileName(), nullptr, &Failure, &Copied, &LeftOut, Unread);
             if (Ok && Move)
                 RemoveCopiedEntries(Copied, Left);
             else if (Ok && Left)
@@ -1454,8 +1484,9 @@ QStringList FilesFromMimeData(const QMimeData *Data, bool *Cut, QList<TDropRefus
             continue;
         QByteArray Path;
         TDropRefusal Refusal;
+        // A dropped path is a path the user gave: "link/.." goes where the system goes.
         if (LocalPathOfAddress(Line, Path, &Refusal))
-            Paths << FileNameText(Path);
+            Paths << FileNameText(ResolveUserPath(Path));
         else if (Refused)
             *Refused << Refusal;
     }

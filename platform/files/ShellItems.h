@@ -133,6 +133,8 @@ QString TransferErrorText(int Errno);
 // errno of a copy for an entry that is neither file, folder nor link (a named
 // pipe, a device): nothing is read from it.
 constexpr int ENotCopyable = ENOSTR;
+// errno of a copy whose source file may not be read (its mode keeps this user out).
+constexpr int ENotReadable = ENOSR;
 // One entry as a copy read it: a move removes it afterwards only while it is
 // still that entry, unchanged.
 struct TCopiedEntry {
@@ -161,12 +163,14 @@ bool CopyEntryBytes(const QByteArray &Source, const QByteArray &Target, bool Kee
 // next free name after it (FreeNameIn), made under a hidden temporary name the
 // journal knows and renamed into place when whole; a copy that fails removes
 // what it made and nothing else. Inside a folder only files, folders and links
-// are copied: LeftOut (when given) receives the others (shown paths). Placed
+// are copied: LeftOut (when given) receives the others (shown paths). A file
+// inside a folder that cannot be read is passed over, the rest copied: Unread
+// (when given) receives its reason and path (TTreeFailure::Text). Placed
 // (when given) receives the path the copy took; Copied what it read, each
 // folder before what it held.
 bool CopyItemAs(const QByteArray &Source, const QString &Folder, const QString &Name, QString *Placed = nullptr,
                 TTreeFailure *Failure = nullptr, std::vector<TCopiedEntry> *Copied = nullptr,
-                QStringList *LeftOut = nullptr);
+                QStringList *LeftOut = nullptr, QStringList *Unread = nullptr);
 // Removes the entries a copy read (listed each folder before what it held),
 // innermost first, each only while it is the entry read and unchanged since
 // (device, inode, size, modification time), a folder only once empty. Left
@@ -176,6 +180,12 @@ bool CopyItemAs(const QByteArray &Source, const QString &Folder, const QString &
 bool RemoveCopiedEntries(const std::vector<TCopiedEntry> &Copied, QStringList *Left = nullptr);
 // A path's bytes as the user reads them: text as it is, other bytes escaped.
 QString ShownPath(const QByteArray &Path);
+// Whether A and B reach one existing file (links followed): device and inode
+// agree, whatever the names' text.
+bool IsSameFile(const QString &A, const QString &B);
+// Whether the name Name in Folder and the entry Path are one folder entry:
+// the two folders are one (device and inode) and the names agree.
+bool IsSameEntry(const QString &Folder, const QString &Name, const QString &Path);
 // Removes the file, link or folder tree Path, every name by its bytes; a
 // folder is made writable for its owner first. Carries on after a failure;
 // Failure receives the first. A Path that is not there is no failure.
@@ -222,9 +232,10 @@ private:
 // (when given) receives, as shown paths, what stayed at the source of an item
 // that went: inside a folder what is neither file, folder nor link (never
 // copied) and, after a move, what changed or came after its copy and the
-// folders holding it.
+// folders holding it. Unread (when given) receives, each with its reason, the
+// files inside a folder that could not be read and were passed over.
 int CopyItemsTo(const QStringList &Sources, const QString &TargetFolder, bool Move, QStringList *Stayed = nullptr,
-                QString *Why = nullptr, QStringList *Left = nullptr);
+                QString *Why = nullptr, QStringList *Left = nullptr, QStringList *Unread = nullptr);
 // What a drop of Files onto TargetFolder does: Ctrl copies, Shift moves, a
 // proposed copy stays a copy; otherwise a drop moves within one file system
 // and copies across.

@@ -352,6 +352,14 @@ TEST(ShellItems, FileDragDataCarriesUrisAndTheCutMark)
     QMimeData Plain;
     Plain.setUrls({QUrl::fromLocalFile("/tmp/x.gif"), QUrl("http://example.com/y.gif")});
     EXPECT_EQ(FilesFromMimeData(&Plain), QStringList{"/tmp/x.gif"});
+    // A dropped "link/../x.jpg" names the file the system reaches, not the
+    // look-alike beside the link.
+    QTemporaryDir Dir;
+    QDir().mkpath(Dir.filePath("real/sub"));
+    ASSERT_TRUE(QFile::link(Dir.filePath("real/sub"), Dir.filePath("link")));
+    QMimeData Dropped;
+    Dropped.setData("text/uri-list", "file://" + QFile::encodeName(Dir.path()) + "/link/../x.jpg\r\n");
+    EXPECT_EQ(FilesFromMimeData(&Dropped), QStringList{Dir.filePath("real/x.jpg")});
 }
 
 // Names that are not UTF-8 (a Latin-1 "café" from an old card) beside their

@@ -8,6 +8,7 @@
 #include "tests/common/TestFiles.h"
 
 #include <QMap>
+#include <QDir>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -163,6 +165,7 @@ TEST(CopyRoads, EveryCopyKeepsTimesAndMode)
         const char *Name;
         bool OtherDisk, Flat; // Flat: the walk takes the pictures out of their folders
         std::function<bool(const QString &Source, const QString &Target)> Run;
+        bool FileOnly = false; // a road for one file
     };
     const TRoad Roads[] = {
         {"粘贴", false, false,
@@ -191,11 +194,17 @@ TEST(CopyRoads, EveryCopyKeepsTimesAndMode)
              const QFileInfo Info(S);
              return Mover.CopyFolderTree(Info.absolutePath() + '/', T + '/', false, false, false, {Info.fileName()});
          }},
+        {"另存为 of an unchanged file", false, false,
+         [](const QString &S, const QString &T) { return CopyFileAs(S, T + '/' + QFileInfo(S).fileName()); }, true},
+        {"另存为 onto another disk", true, false,
+         [](const QString &S, const QString &T) { return CopyFileAs(S, T + '/' + QFileInfo(S).fileName()); }, true},
     };
     for (const TRoad &Road : Roads) {
         if (Road.OtherDisk && !Other)
             continue; // no second file system here, as the other cross-disk tests skip
         for (const char *Item : {"a.jpg", "album"}) {
+            if (Road.FileOnly && qstrcmp(Item, "a.jpg") != 0)
+                continue;
             SCOPED_TRACE(std::string(Road.Name) + " " + Item);
             QTemporaryDir Source(Dir.filePath(QStringLiteral("src-XXXXXX")));
             QTemporaryDir Target((Road.OtherDisk ? Other->path() : Near) + QStringLiteral("/dst-XXXXXX"));
@@ -305,6 +314,99 @@ TEST(CopyRoads, AMoveAcrossDisksRemovesOnlyWhatItCopied)
         EXPECT_EQ(QSet<QString>(Left.begin(), Left.end()), Expected);
         EXPECT_TRUE(TransferLeftMessage(QStringLiteral("移动"), Left).contains(Shown + "/pipe"));
         EXPECT_TRUE(S_ISFIFO(StateOf(Album + "/pipe").Mode));
+    }
+}
+
+namespace {
+
+// Runs Do in a child process as a user that a file of mode 000 keeps out
+// (root reads every file: as root the child becomes nobody, with a cache
+// folder of its own below Home); returns the lines Do gave.
+QStringList AsUserKeptOut(const QString &Home, const std::function<QStringList()> &Do)
+{
+    int Pipe[2];
+    if (::pipe(Pipe) != 0)
+        return {"<no pipe>"};
+    const pid_t Pid = ::fork();
+    if (Pid == 0) {
+        ::close(Pipe[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(Home + "/cache-" + QString::number(::getuid())));
+        const QByteArray Out = Do().join('\n').toUtf8();
+        for (qsizetype At = 0; At < Out.size();) {
+            const ssize_t N = ::write(Pipe[1], Out.constData() + At, size_t(Out.size() - At));
+            if (N <= 0)
+                break;
+            At += N;
+        }
+        ::_exit(0);
+    }
+    ::close(Pipe[1]);
+    QByteArray In;
+    char Buffer[4096];
+    for (ssize_t N; (N = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
+        In.append(Buffer, N);
+    ::close(Pipe[0]);
+    int Status = 0;
+    ::waitpid(Pid, &Status, 0);
+    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
+        return {"<child failed>"};
+    return QString::fromUtf8(In).split('\n');
+}
+
+} // namespace
+
+// A folder holding a file its user may not read, pasted (and cut and pasted
+// onto another disk): the rest is copied, the unreadable file is named with
+// its own reason, and a move leaves it where it was.
+TEST(CopyRoads, APastedFolderWithAnUnreadableFileCopiesTheRest)
+{
+    QTemporaryDir Dir;
+    const std::unique_ptr<QTemporaryDir> Other = OtherDisk(Dir.path());
+    ASSERT_EQ(::chmod(QFile::encodeName(Dir.path()).constData(), 0777), 0);
+    if (Other)
+        ASSERT_EQ(::chmod(QFile::encodeName(Other->path()).constData(), 0777), 0);
+    for (const bool Move : {false, true}) {
+        if (Move && !Other)
+            continue; // no second file system here
+        SCOPED_TRACE(Move ? "剪切后粘贴到另一磁盘" : "粘贴");
+        const QString Root = Dir.path() + (Move ? "/move" : "/copy");
+        const QString Target = (Move ? Other->path() : Dir.path()) + (Move ? "/into-move" : "/into-copy");
+        const QByteArray Album = QFile::encodeName(Root) + "/album";
+        for (const QByteArray &Folder : {QFile::encodeName(Root), Album, Album + "/sub", QFile::encodeName(Target)}) {
+            ASSERT_EQ(::mkdir(Folder.constData(), 0777), 0);
+            ASSERT_EQ(::chmod(Folder.constData(), 0777), 0);
+        }
+        WriteRawFile(Album + "/a.jpg", "first");
+        WriteRawFile(Album + "/sub/b.jpg", "second");
+        WriteRawFile(Album + "/secret.jpg", "kept out");
+        ASSERT_EQ(::chmod((Album + "/a.jpg").constData(), 0644), 0);
+        ASSERT_EQ(::chmod((Album + "/sub/b.jpg").constData(), 0644), 0);
+        ASSERT_EQ(::chmod((Album + "/secret.jpg").constData(), 0), 0);
+        const QStringList Said = AsUserKeptOut(Dir.path(), [&] {
+            QStringList Stayed, Left, Unread;
+            QString Why;
+            const int Done = CopyItemsTo({QFile::decodeName(Album)}, Target, Move, &Stayed, &Why, &Left, &Unread);
+            QStringList Out{QString::number(Done), Why};
+            for (const QString &U : Unread)
+                Out << "unread " + U;
+            return Out;
+        });
+        const QString Secret = QFile::decodeName(Album) + "/secret.jpg";
+        EXPECT_EQ(Said, (QStringList{"1", "", "unread 没有读取权限：" + Secret}));
+        const QByteArray Into = QFile::encodeName(Target) + "/album";
+        EXPECT_EQ(ReadRawFile(Into + "/a.jpg"), "first");
+        EXPECT_EQ(ReadRawFile(Into + "/sub/b.jpg"), "second");
+        struct stat St;
+        EXPECT_NE(::lstat((Into + "/secret.jpg").constData(), &St), 0);
+        // Nothing half-made or hidden is left in the copy.
+        EXPECT_EQ(QDir(QFile::decodeName(Into)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{"a.jpg", "sub"}));
+        ASSERT_EQ(::chmod((Album + "/secret.jpg").constData(), 0600), 0);
+        EXPECT_EQ(ReadRawFile(Album + "/secret.jpg"), "kept out");
+        EXPECT_EQ(::lstat((Album + "/a.jpg").constData(), &St) == 0, !Move);
+        EXPECT_TRUE(TransferUnreadMessage(QStringLiteral("粘贴"), {"没有读取权限：" + Secret}).contains(Secret));
     }
 }
 

@@ -611,7 +611,15 @@ TEST_F(PortalTest, CaptureWritesTheWholePage)
     TFrameTravel *Tab = OpenWindow("/big.htm", "<html><body style='margin:0'>"
                                                 "<div style='width:1200px;height:1600px;background:#00f'></div></body></html>");
     const QString File = Path("page.jpg");
+    // A file of the user's that happens to be named as the capture's part.
+    QFile Part(File + ".part");
+    ASSERT_TRUE(Part.open(QIODevice::WriteOnly) && Part.write("the user's") == 10);
+    Part.close();
     ASSERT_TRUE(Travel->CapturePageToFile(Tab, File));
+    EXPECT_EQ(QDir(QFileInfo(File).absolutePath()).entryList({"*page*"}, QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"page.jpg", "page.jpg.part"}));
+    ASSERT_TRUE(Part.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Part.readAll(), "the user's");
     QImage Saved(File);
     EXPECT_GE(Saved.width(), 1200);
     EXPECT_GE(Saved.height(), 1600);

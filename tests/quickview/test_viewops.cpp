@@ -715,6 +715,18 @@ TEST_F(ViewOps, CutShortPhotoIsNotSavedAsIfWhole)
         }
         EXPECT_EQ(ReadBytes(D + "cut.jpg"), Bytes);
     }
+    // 另存为 onto the shown file by another name (through a link to its
+    // folder) is a save over it: refused alike.
+    ASSERT_TRUE(QFile::link(D + ".", D + "lnk"));
+    View->AskSaveName = [&](QString &Name, int &, int &) {
+        Name = D + "lnk/cut.jpg";
+        return true;
+    };
+    Boxes.clear();
+    View->MenuSaveAsClick();
+    EXPECT_EQ(ReadBytes(D + "cut.jpg"), Bytes);
+    EXPECT_EQ(Boxes.value(Boxes.size() - 1),
+              QStringLiteral("另存失败：图片文件不完整\r\n\r\n出错文件：") + D + "lnk/cut.jpg");
 }
 
 // 覆盖原图 where the trash does not take the original: it stays beside the
@@ -821,7 +833,7 @@ TEST_F(ViewOps, SaveAsKeepsTypedNamesAndReplacesAgreedFiles)
         View->MenuSaveAsClick();
     }
     EXPECT_EQ(ReadBytes(D + "other.gif"), Other);
-    EXPECT_EQ(Boxes.value(1), QStringLiteral("另存失败：文件超出了允许的大小\r\n\r\n出错文件：") + D + "other.gif");
+    EXPECT_EQ(Boxes.value(1), QStringLiteral("另存失败：文件超出了允许的大小：") + D + "other.gif");
     ASSERT_TRUE(Loaded([&] { View->OpenExternalFile(D + "a.jpg"); }));
     Boxes.clear();
     Chosen = D + "y.png";
@@ -832,7 +844,7 @@ TEST_F(ViewOps, SaveAsKeepsTypedNamesAndReplacesAgreedFiles)
     EXPECT_EQ(Boxes, QStringList{QStringLiteral("另存失败：文件超出了允许写入的大小\r\n\r\n出错文件：") + D + "y.png"});
     EXPECT_FALSE(QFileInfo::exists(D + "y.png"));
 
-    // 复制到 on a full disk says why, and from where to where.
+    // 复制到 on a full disk says why and where, as every window does.
     QDir().mkpath(D + "to");
     View->AskFolder = [&](const QString &, QString &Folder) {
         Folder = D + "to";
@@ -843,8 +855,8 @@ TEST_F(ViewOps, SaveAsKeepsTypedNamesAndReplacesAgreedFiles)
         TFileSizeLimit Full(64);
         View->MenuCopyToClick(0);
     }
-    EXPECT_EQ(Boxes, QStringList{QStringLiteral("复制文件时出现错误：文件超出了允许的大小\r\n\r\n出错文件：") + D +
-                                 "a.jpg" + QStringLiteral("\r\n目标：") + D + "to/a.jpg"});
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("有文件未能复制到“%1”：文件超出了允许的大小：%2！\r\n\r\na.jpg")
+                                     .arg(D + "to", D + "to/a.jpg")});
     EXPECT_TRUE(QDir(D + "to").isEmpty());
 }
 

@@ -17,10 +17,13 @@
 #include "core/ui/uSavePrompt.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/SaveOver.h"
+#include "platform/files/ShellItems.h"
 #include "platform/files/TempFiles.h"
+#include "platform/forms/TForm.h"
 #include "quickview/uQViewServices.h"
 #include "quickview/uViewMain.h"
 #include "tests/common/FakeLibrary.h"
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/TestFiles.h"
 #include "viewer/uUndoList.h"
 
@@ -210,12 +213,12 @@ protected:
         Shown.Canvas().FillRect(QRect(0, 0, 8, 8));
         PushUndoStep(View->UndoList, Shown, 0);
     }
-    // The main window listing Pics with Name selected.
-    void SelectInList(const QString &Name)
+    // The main window listing Folder (Pics) with Name selected.
+    void SelectInList(const QString &Name, const QString &Folder = QString())
     {
         Main->show();
         Main->PageFolder->setCurrentIndex(0);
-        Main->VET->BrowseTo(Pics);
+        Main->VET->BrowseTo(Folder.isEmpty() ? Pics : Folder);
         Main->MyFileLB->RefreshFolder();
         Settle();
         Main->MyFileLB->ClearSelection();
@@ -252,6 +255,16 @@ TEST_F(FileRoads, APathThroughALinkAndUpOpensTheFileTheSystemNames)
     const auto QViewDelete = [this] { QView->MenuFileDelDirectClick(0); };
     const auto ViewDelete = [this] { View->MenuFileDel->trigger(); };
     const TRow Rows[] = {
+        // First: the list has not shown the folder yet.
+        {"browser address box",
+         [&] {
+             Main->show();
+             Main->PageFolder->setCurrentIndex(0);
+             Main->AddressEntered(Given);
+             Settle();
+             return Main->FrameImageView1->FileName;
+         },
+         [this] { Main->MyFileLB->DeleteSelection(false); }},
         {"Ovix start",
          [&] {
              const TStartCommand Command = ParseCommandLine(QList<QByteArray>{QFile::encodeName(Given)});
@@ -303,6 +316,124 @@ TEST_F(FileRoads, APathThroughALinkAndUpOpensTheFileTheSystemNames)
     }
 }
 
+// 移动到 into a folder reached through a link to the picture's own folder
+// (w/lnk -> real), agreeing to every question: the picture stays where it
+// is, whole, in every window, and nothing is said.
+TEST_F(FileRoads, AMoveIntoItsOwnFolderThroughALinkKeepsThePicture)
+{
+    const QString Real = Pics + "/real", Lnk = Pics + "/lnk", File = Real + "/x.bmp";
+    QDir().mkpath(Real);
+    ASSERT_TRUE(QFile::link(Real, Lnk));
+    int Picked = 0;
+    const auto Pick = [Lnk, &Picked](const QString &, QString &Folder) {
+        Folder = Lnk;
+        ++Picked;
+        return true;
+    };
+    struct TRow {
+        const char *Window;
+        std::function<void()> Move;
+    };
+    const TRow Rows[] = {
+        {"OvixQView",
+         [&] {
+             MakeQView();
+             ASSERT_TRUE(QViewLoads([&] { QView->RequestOpen(File); }));
+             QView->AskFolder = Pick;
+             Boxes.clear();
+             QView->MenuCopyToClick(1);
+         }},
+        {"view window",
+         [&] {
+             ASSERT_TRUE(View->ShowViewWindow(-1, File));
+             View->PickFolder = Pick;
+             Boxes.clear();
+             View->MenuMoveTo->trigger();
+         }},
+        {"browser",
+         [&] {
+             SelectInList("x.bmp", Real);
+             Main->PickFolder = Pick;
+             QObject Sender;
+             SetTag(&Sender, 1);
+             Boxes.clear();
+             Main->tBtnCopyToClick(&Sender);
+         }},
+    };
+    for (const TRow &Row : Rows) {
+        SCOPED_TRACE(Row.Window);
+        WritePicture(File, 40, 30);
+        const QByteArray Before = FileMd5(File);
+        Picked = 0;
+        Row.Move();
+        Settle();
+        EXPECT_EQ(Picked, 1);
+        EXPECT_EQ(FileMd5(File), Before);
+        EXPECT_EQ(Entries(Real), QStringList{"x.bmp"});
+        EXPECT_EQ(Boxes, QStringList()) << Boxes.join('|').toStdString();
+        View->hide();
+        QView.reset();
+    }
+}
+
+// 复制到 onto a full disk: every window says the road's reason and names the
+// file in the same words, and nothing is left in the folder.
+TEST_F(FileRoads, ACopyToThatFailsIsSaidAlikeInEveryWindow)
+{
+    const QString File = Pics + "/c.bmp", Into = Dir.path() + "/into";
+    QDir().mkpath(Into);
+    const auto Pick = [Into](const QString &, QString &Folder) {
+        Folder = Into;
+        return true;
+    };
+    const QString Said = QStringLiteral("有文件未能复制到“%1”：%2：%3！\r\n\r\nc.bmp")
+                             .arg(Into, TransferErrorText(EFBIG), Into + "/c.bmp");
+    struct TRow {
+        const char *Window;
+        std::function<void()> Open, Copy;
+    };
+    const TRow Rows[] = {
+        {"OvixQView",
+         [&] {
+             MakeQView();
+             ASSERT_TRUE(QViewLoads([&] { QView->RequestOpen(File); }));
+             QView->AskFolder = Pick;
+         },
+         [&] { QView->MenuCopyToClick(0); }},
+        {"view window",
+         [&] {
+             ASSERT_TRUE(View->ShowViewWindow(-1, File));
+             View->PickFolder = Pick;
+         },
+         [&] { View->MenuCopyTo->trigger(); }},
+        {"browser",
+         [&] {
+             SelectInList("c.bmp");
+             Main->PickFolder = Pick;
+         },
+         [&] {
+             QObject Sender;
+             SetTag(&Sender, 0);
+             Main->tBtnCopyToClick(&Sender);
+         }},
+    };
+    for (const TRow &Row : Rows) {
+        SCOPED_TRACE(Row.Window);
+        WritePicture(File, 200, 100);
+        Row.Open();
+        Boxes.clear();
+        {
+            TFileSizeLimit Full(4096);
+            Row.Copy();
+        }
+        Settle();
+        EXPECT_EQ(Boxes, QStringList{Said});
+        EXPECT_EQ(Entries(Into), QStringList());
+        View->hide();
+        QView.reset();
+    }
+}
+
 // A trash that will not take the file (its folder cannot be used): each
 // window says why and names the file, in the same words, and the file stays.
 TEST_F(FileRoads, DeleteThatTheTrashRefusesIsSaidAlikeInEveryWindow)
@@ -346,6 +477,19 @@ TEST_F(FileRoads, DeleteThatTheTrashRefusesIsSaidAlikeInEveryWindow)
         View->hide();
         QView.reset();
     }
+    // The folder tree's Delete of a folder gives the trash's reason too.
+    const QString Folder = Pics + "/old";
+    QDir().mkpath(Folder);
+    Main->show();
+    Main->PageFolder->setCurrentIndex(0);
+    ASSERT_TRUE(Main->VET->BrowseTo(Folder));
+    Settle();
+    Boxes.clear();
+    Main->VET->DeleteSelected();
+    Settle();
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("删除该文件夹时出现错误，请以后删除！\r\n\r\n回收站文件夹无法使用：") + Trash +
+                                 "\r\n\r\n" + Folder});
+    EXPECT_TRUE(QFileInfo(Folder).isDir());
 }
 
 // Random bytes named .jpg, named at start, handed over, or double-clicked in
@@ -446,6 +590,13 @@ TEST_F(FileRoads, ASaveOverAFileReplacedMeanwhileReplacesNothing)
          }},
         {"OvixQView: turn, 覆盖保存", [&] { QViewSave(6); }},
         {"OvixQView: turn, 覆盖原图", [&] { QViewSave(1); }},
+        {"browser: 右旋 of the selected picture",
+         [&] {
+             SelectInList("s.png");
+             QObject Sender;
+             SetTag(&Sender, 1);
+             Main->NRotate270Click(&Sender);
+         }},
         {"batch: 右旋 into the source folder",
          [&] {
              TBatchRunner Batch;

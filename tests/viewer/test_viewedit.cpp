@@ -321,7 +321,7 @@ TEST_F(ViewEdit, FailedSaveKeepsTheFileAndTheEdit)
     // A copy whose source is gone leaves the target too.
     const QString Target = Dir.filePath(QStringLiteral("keep.gif"));
     WriteBytes(Target, QByteArray("keep"));
-    EXPECT_FALSE(CopyFileSafely(Dir.filePath(QStringLiteral("missing.gif")), Target));
+    EXPECT_FALSE(CopyFileAs(Dir.filePath(QStringLiteral("missing.gif")), Target));
     EXPECT_EQ(ReadBytes(Target), QByteArray("keep"));
 }
 
