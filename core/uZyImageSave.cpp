@@ -911,13 +911,17 @@ namespace {
 int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, int Option, const TFileStamp *Over);
 
 // The turn kind (0 none, 1 to 5 as TurnBitmapByKind) by which Graphic is the
-// picture of SourceFile as the program loads it for editing, when the
-// source holds samples deeper than 8 bits that Target's type can hold; -1
+// picture of SourceFile as the program loads it for editing, when Target's
+// type can hold the source's samples as stored and they are worth a second
+// load: samples deeper than 8 bits, or pixels the caller says it turned; -1
 // otherwise (an edited picture among them).
-int SourceSamplesTurn(const TBitmap &Graphic, const QString &SourceFile, const QString &Target)
+int SourceSamplesTurn(const TBitmap &Graphic, const QString &SourceFile, const QString &Target,
+                      bool PixelsTurned = false)
 {
+    const int SourceCode = FileTypeCodeOf(SourceFile);
     if (SourceFile.isEmpty() || Graphic.Empty() || !SaveTypeKeepsDeepSamples(Target) ||
-        !QFileInfo(SourceFile).isFile() || !FileHasDeepSamples(SourceFile))
+        !(SourceCode == 4 || SourceCode == 7 || SourceCode == 9) || !QFileInfo(SourceFile).isFile() ||
+        !(PixelsTurned || FileHasDeepSamples(SourceFile)))
         return -1;
     TBitmap Loaded;
     int Frame = 0, Frames = 0;
@@ -986,10 +990,11 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
         SaveFailure = QString::fromUtf8("没有可保存的图像");
         return false;
     }
-    // The source's picture unedited, turned or mirrored at most, keeps the
-    // source's deeper samples where the type holds them.
+    // The source's picture unedited, turned or mirrored at most, is written
+    // from the source's samples where the type holds them: its pixel format,
+    // depth and resolution, never the stretch a load gave unequal resolutions.
     if (BitDepth == 5 && DpiX <= 0 && DpiY <= 0) {
-        const int Kind = SourceSamplesTurn(Graphic, SourceFile, FileName);
+        const int Kind = SourceSamplesTurn(Graphic, SourceFile, FileName, PixelsTurned);
         const int Stored = Kind >= 0 ? WriteStoredSamples(SourceFile, FileName, Kind, Option, Read) : 0;
         if (Stored != 0)
             return Stored > 0;

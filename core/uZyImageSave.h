@@ -67,7 +67,9 @@ bool SaveTypeKeepsDeepSamples(const QString &FileName);
 // more than 8 bits: Picture is the source's picture as loaded for editing,
 // turned or mirrored at most, and Target's type holds them. SavePictureFile
 // and SavePictureOver (at BitDepth 5, no resolution given) then write those
-// samples, with the source's pixel format and resolution.
+// samples, with the source's pixel format and resolution; so they do for
+// any PNG, TIFF or PNM source when PixelsTurned says the picture was turned
+// (a 1-bit fax page stays 1-bit at its own resolution, never stretched).
 bool SaveKeepsSourceSamples(const TBitmap &Picture, const QString &SourceFile, const QString &Target);
 // Why Picture may not be written over the file it was loaded from (Facts
 // are that load's) as the type Target's name gives, in the one text every

@@ -644,7 +644,8 @@ std::vector<TStoredSource> StoredSources()
 } // namespace pictureturn
 
 // Every turn and mirror of a PNG, TIFF or PNM moves its samples as they are,
-// through the one turn that every window calls: the outside readers find the
+// through the one turn that the browser, the batch and OvixQView call, and
+// through a save of the turned picture a window shows: the outside readers find the
 // same bits, kind of samples, compression and resolution (swapped by a
 // quarter turn), ImageMagick the same pixels turned, none resampled.
 TEST_F(PictureTurn, StoredSamplesTurnAsTheyAre)
@@ -668,6 +669,67 @@ TEST_F(PictureTurn, StoredSamplesTurnAsTheyAre)
             ASSERT_TRUE(TurnPictureFile(F, F, Kind)) << LastSaveFailure().toStdString();
             EXPECT_EQ(ReadStoredFacts(F), TurnedFacts(Before, Kind));
             EXPECT_EQ(PixelsDiffering(Source, Kind, F, Path("expected.tif"), S.Fuzz), "0");
+            // A window's turn of the picture it shows (stretched to its
+            // resolutions, 24-bit), saved over the file, writes the same.
+            QFile::remove(F);
+            ASSERT_TRUE(QFile::copy(Source, F));
+            TBitmap Shown;
+            int Index = 0, Count = 0;
+            ASSERT_TRUE(LoadPictureFrameKeepAlpha(Shown, F, Index, Count, 1));
+            TurnBitmapByKind(Shown, Kind);
+            ASSERT_TRUE(SavePictureOver(Shown, F, TFileStamp::Of(F), QualityLevelToSetting(F, 3), F, 5, 0, 0, true))
+                << LastSaveFailure().toStdString();
+            EXPECT_EQ(ReadStoredFacts(F), TurnedFacts(Before, Kind));
+            EXPECT_EQ(PixelsDiffering(Source, Kind, F, Path("expected.tif"), S.Fuzz), "0");
         }
+    }
+}
+
+// The picture as loaded, turned or mirrored at most (the view window's turn
+// and 保存, 另存为, a conversion), is written from the source's 16 bits
+// wherever the type holds them; an edited one with 8.
+TEST_F(PictureTurn, UneditedDeepPicturesKeepTheirSamples)
+{
+    for (const TStoredSource &S : StoredSources()) {
+        const QString Name = QString::fromLatin1(S.Name);
+        if (!Name.contains("16"))
+            continue;
+        SCOPED_TRACE(S.Name);
+        const QString Source = Path("source-" + Name);
+        ASSERT_EQ(QProcess::execute("convert", QStringList(S.Make) << Source), 0);
+        TBitmap Loaded;
+        int Index = 0, Count = 0;
+        ASSERT_TRUE(LoadPictureFrameKeepAlpha(Loaded, Source, Index, Count, 1));
+        const bool Grey = Name.startsWith("grey");
+        for (const QString &Type : {"tif", "png", Grey ? "pgm" : "ppm", "jp2"}) {
+            SCOPED_TRACE(Type.toStdString());
+            const QString Target = Path("converted." + Type);
+            EXPECT_TRUE(SaveKeepsSourceSamples(Loaded, Source, Target));
+            ASSERT_TRUE(SavePictureFile(Loaded, Target, QualityLevelToSetting(Target, 3), Source, 5, 0, 0))
+                << LastSaveFailure().toStdString();
+            EXPECT_EQ(Output("identify", {"-format", "%z", Target}).trimmed(), "16");
+            if (Type == "jp2")
+                EXPECT_GT(Output("compare", {"-metric", "PSNR", Source, Target, "null:"}).toDouble(), 40);
+            else
+                EXPECT_EQ(PixelsDiffering(Source, 0, Target, Path("expected.tif")), "0");
+        }
+        // Turned in the view window and saved over its file.
+        const QString F = Path(Name);
+        ASSERT_TRUE(QFile::copy(Source, F));
+        TBitmap Turned;
+        Turned.Assign(Loaded);
+        TurnBitmapByKind(Turned, 3);
+        ASSERT_TRUE(SavePictureOver(Turned, F, TFileStamp::Of(F), QualityLevelToSetting(F, 3), F, 5, 0, 0, true))
+            << LastSaveFailure().toStdString();
+        EXPECT_EQ(ReadStoredFacts(F), TurnedFacts(ReadStoredFacts(Source), 3));
+        EXPECT_EQ(PixelsDiffering(Source, 3, F, Path("expected.tif")), "0");
+        // An edited picture has 8 bits a sample to give.
+        TBitmap Edited;
+        Edited.Assign(Loaded);
+        Edited.ScanLine(0)[0] ^= 0xFF;
+        const QString Target = Path("edited.png");
+        EXPECT_FALSE(SaveKeepsSourceSamples(Edited, Source, Target));
+        ASSERT_TRUE(SavePictureFile(Edited, Target, 7, Source, 5, 0, 0));
+        EXPECT_EQ(Output("identify", {"-format", "%z", Target}).trimmed(), "8");
     }
 }
