@@ -532,8 +532,16 @@ const std::vector<uint8_t> *ProfileToWrite(TIOParamsVals &Params, bool Colour)
 
 } // namespace
 
-void J2kWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, int Format, TCodecProgress &Progress)
+void J2kWriteStream(TStream &Stream, TPxBitmap &Picture, TIOParamsVals &Params, int Format, TCodecProgress &Progress)
 {
+    // 48-bit colour asked for as grey goes through 24 bits, as other colour does.
+    std::unique_ptr<TPxBitmap> Copy;
+    if (Picture.PixelFormat() == px48RGB && Params.J2kColorSpace != 1 && Params.J2kColorSpace != 2) {
+        Copy = std::make_unique<TPxBitmap>();
+        Copy->Assign(Picture);
+        Copy->SetPixelFormat(px24RGB);
+    }
+    TPxBitmap &Bitmap = Copy ? *Copy : Picture;
     const TPxPixelFormat fmt = Bitmap.PixelFormat();
     if ((fmt != px24RGB && fmt != px1g && fmt != px16g && fmt != px48RGB) || Bitmap.IsEmpty()) {
         Progress.Abort();
@@ -549,8 +557,6 @@ void J2kWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, i
         Params.BitsPerSample = 16;
         if (fmt == px16g)
             Params.J2kColorSpace = 0;
-        else if (Params.J2kColorSpace != 1 && Params.J2kColorSpace != 2)
-            Params.J2kColorSpace = 1;
     }
     const int w = Bitmap.Width(), h = Bitmap.Height();
     // A 24-bit picture keeps at least 8 bits a sample: a smaller BitsPerSample
