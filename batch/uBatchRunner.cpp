@@ -852,8 +852,9 @@ struct TBatchRunner::TRun {
                 AddNote(Q, QStringLiteral("多帧图片（%1 帧），%2 只能保存一帧，只保存了第一帧")
                                .arg(Frames)
                                .arg(ExtractFileName(Target)));
-            // The steps work with 8 bits a sample, as the view window says before a save.
-            if (SaveTypeKeepsDeepSamples(Target) && FileHasDeepSamples(Source))
+            // The steps work with 8 bits a sample, as the view window says before a save;
+            // a picture written from its source's samples kept them.
+            if (SaveTypeKeepsDeepSamples(Target) && FileHasDeepSamples(Source) && !FileHasDeepSamples(Target))
                 AddNote(Q, QStringLiteral("原图每个颜色通道为16位，%1 只能以8位保存").arg(ExtractFileName(Target)));
             Finish(Q, TBatchOutcome::Saved, Target);
         } else {

@@ -942,15 +942,21 @@ void TfmMain::NRotate270Click(QObject *Sender)
         if (!IsPictureFile(WideToAnsiPath(File)))
             continue;
         try {
-            if (GetFileTypeCode(WideToAnsiPath(File)) == 3) {
-                // Turned as shown, losslessly where no pixel is lost.
-                if (TurnPictureFile(File, File, Tag))
+            if (IsSavableFileType(WideToAnsiPath(File))) {
+                // The program's one turn: a JPEG losslessly where no pixel is
+                // lost, a PNG, TIFF or PNM sample by sample, others as shown.
+                if (TurnPictureFile(File, File, Tag)) {
                     MyFileLB->ThumbsOptions().CacheOptions().RefreshThumbnail(File);
-                else
+                    int W = 0, H = 0;
+                    if (File == FrameImageView1->FileName && GetShownPictureDimensions(File, W, H))
+                        Panel_3->setText(QStringLiteral("%1x%2").arg(W).arg(H));
+                } else {
                     Fail(File, LastSaveFailure());
+                }
                 Step(3);
                 continue;
             }
+            // A type that cannot be written goes to 另存为.
             TBitmap Bitmap;
             int Frame = 0, Frames = 0;
             // The turn replaces only the file it read.

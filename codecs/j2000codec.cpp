@@ -532,16 +532,31 @@ const std::vector<uint8_t> *ProfileToWrite(TIOParamsVals &Params, bool Colour)
 
 } // namespace
 
-void J2kWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, int Format, TCodecProgress &Progress)
+void J2kWriteStream(TStream &Stream, TPxBitmap &Picture, TIOParamsVals &Params, int Format, TCodecProgress &Progress)
 {
+    // 48-bit colour asked for as grey goes through 24 bits, as other colour does.
+    std::unique_ptr<TPxBitmap> Copy;
+    if (Picture.PixelFormat() == px48RGB && Params.J2kColorSpace != 1 && Params.J2kColorSpace != 2) {
+        Copy = std::make_unique<TPxBitmap>();
+        Copy->Assign(Picture);
+        Copy->SetPixelFormat(px24RGB);
+    }
+    TPxBitmap &Bitmap = Copy ? *Copy : Picture;
     const TPxPixelFormat fmt = Bitmap.PixelFormat();
-    if ((fmt != px24RGB && fmt != px1g) || Bitmap.IsEmpty()) {
+    if ((fmt != px24RGB && fmt != px1g && fmt != px16g && fmt != px48RGB) || Bitmap.IsEmpty()) {
         Progress.Abort();
         return;
     }
     if (fmt == px1g) {
         Params.BitsPerSample = 1;
         Params.J2kColorSpace = 0;
+    }
+    // 16-bit samples are written as they are: grey as grey, colour as colour.
+    const bool deep = fmt == px16g || fmt == px48RGB;
+    if (deep) {
+        Params.BitsPerSample = 16;
+        if (fmt == px16g)
+            Params.J2kColorSpace = 0;
     }
     const int w = Bitmap.Width(), h = Bitmap.Height();
     // A 24-bit picture keeps at least 8 bits a sample: a smaller BitsPerSample
@@ -580,6 +595,13 @@ void J2kWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, i
         for (int x = 0; x < w; ++x) {
             if (fmt == px1g) {
                 Img->comps[0].data[at + size_t(x)] = PxGetBit(s, x) ? 1 : 0;
+            } else if (deep) {
+                const uint16_t *s16 = reinterpret_cast<const uint16_t *>(s);
+                if (fmt == px16g)
+                    Img->comps[0].data[at + size_t(x)] = OPJ_INT32(s16[x]);
+                else
+                    for (int c = 0; c < n && c < 3; ++c)
+                        Img->comps[c].data[at + size_t(x)] = OPJ_INT32(s16[x * 3 + c]);
             } else if (!colour) {
                 Img->comps[0].data[at + size_t(x)] =
                     OPJ_INT32(PxRGBToGray(s[x * 3 + 2], s[x * 3 + 1], s[x * 3]) * m / 255);
@@ -647,7 +669,7 @@ void RegisterJ2kCodec()
         R.Write = [Code](TPxWriteRequest &Q) {
             J2kWriteStream(Q.Stream, Q.Bitmap, Q.Params, Code == fcJp2 ? 0 : 1, Q.Progress);
         };
-        R.WriteFormatsFile = R.WriteFormatsStream = PxFormats({px24RGB, px1g});
+        R.WriteFormatsFile = R.WriteFormatsStream = PxFormats({px24RGB, px1g, px16g, px48RGB});
         PxRegisterCodec(R);
     }
     PxRegisterProbe(TPxProbeSlot::Jp2, Jp2StreamCheck);

@@ -26,7 +26,8 @@ bool J2kStreamCheck(TStream &Stream);
 void J2kReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bool ParamsOnly,
                    TCodecProgress &Progress);
 // Format 0 JP2 file, 1 code stream. A 1-bit picture sets BitsPerSample 1 and
-// J2kColorSpace 0 in Params.
+// J2kColorSpace 0 in Params; a 16-bit grey or 48-bit picture is written with
+// its 16 bits a sample (BitsPerSample 16).
 void J2kWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, int Format, TCodecProgress &Progress);
 // The encoder options: "rate=" and J2kRate in shortest form, then " prg=lrcp"
 // or " prg=rlcp" for J2kProgression 0 or 1.

@@ -262,7 +262,8 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
         Setup.BitDepth = depth;
         Setup.ColorType = ct;
         Setup.Native = Params.NativePixelFormat && (depth == 8 || depth == 16) &&
-                       (ct == PNG_COLOR_TYPE_GRAY || ct == PNG_COLOR_TYPE_PALETTE);
+                       (ct == PNG_COLOR_TYPE_GRAY || ct == PNG_COLOR_TYPE_PALETTE ||
+                        (ct == PNG_COLOR_TYPE_RGB && depth == 16));
         if (!PngCall(S.Png, S.Info, CallTransforms, &Setup)) {
             Progress.Abort();
             return;
@@ -319,6 +320,8 @@ void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TC
         const bool onePalette = depth == 1 && ct == PNG_COLOR_TYPE_PALETTE;
         if (depth == 1 && ct == PNG_COLOR_TYPE_GRAY) {
             Bitmap.Allocate(int(w), int(h), px1g);
+        } else if (Setup.Native && channels == 3) {
+            Bitmap.Allocate(int(w), int(h), px48RGB);
         } else if (Setup.Native && channels == 1) {
             if (ct == PNG_COLOR_TYPE_PALETTE) {
                 Bitmap.Allocate(int(w), int(h), px8p);

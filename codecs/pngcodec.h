@@ -11,7 +11,8 @@
 #include <cstdint>
 
 // Reads a PNG into Bitmap (1-bit for 1-bit grey, 8-bit palette, 8-bit or
-// 16-bit grey with NativePixelFormat, 24-bit otherwise, with an alpha channel
+// 16-bit grey and 48-bit colour with NativePixelFormat (a palette's or a
+// colour's transparent entries are not read so), 24-bit otherwise, with an alpha channel
 // when the picture has transparency) and fills Params. ParamsOnly fills Params only.
 void PngReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TCodecProgress &Progress,
                    bool ParamsOnly);

@@ -199,17 +199,19 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
         Convert(px24RGB);
     }
     const TPxPixelFormat wf = Work->PixelFormat();
-    if (!grey1 && wf != px24RGB)
+    const bool alpha = Mask && !Mask->Full && Mask->Width() == w && Mask->Height() == h;
+    // 48-bit colour keeps its 16 bits a sample when asked for them and no alpha goes along.
+    const bool rgb16 = !grey1 && wf == px48RGB && bps == 16 && !alpha;
+    if (!grey1 && wf != px24RGB && !rgb16)
         Convert(px24RGB);
     else if (grey1 && wf != px1g && wf != px8p && wf != px8g && wf != px16g && wf != px24RGB)
         Convert(px24RGB);
     const bool bilevel = Work->PixelFormat() == px1g;
 
-    const bool alpha = Mask && !Mask->Full && Mask->Width() == w && Mask->Height() == h;
     TWriteSetup Setup;
     Setup.W = png_uint_32(w);
     Setup.H = png_uint_32(h);
-    enum { kGrey1, kPalette1, kPalette, kPaletteAlpha, kGrey, kRGB, kRGBA } Kind = kRGB;
+    enum { kGrey1, kPalette1, kPalette, kPaletteAlpha, kGrey, kRGB, kRGBA, kRGB16 } Kind = kRGB;
     std::unique_ptr<TPxQuantizer> Q;
     std::vector<TPxRGB> QPal(256);
     if (grey1 && bilevel) {
@@ -249,6 +251,10 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
                     Setup.Palette[i] = png_color{QPal[size_t(i)].r, QPal[size_t(i)].g, QPal[size_t(i)].b};
             }
         }
+    } else if (rgb16) {
+        Kind = kRGB16;
+        Setup.Depth = 16;
+        Setup.ColorType = PNG_COLOR_TYPE_RGB;
     } else {
         Kind = alpha ? kRGBA : kRGB;
         Setup.Depth = 8;
@@ -287,9 +293,9 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
         break;
     }
     default:
-        Setup.Back.red = bg.r;
-        Setup.Back.green = bg.g;
-        Setup.Back.blue = bg.b;
+        Setup.Back.red = png_uint_16(Kind == kRGB16 ? bg.r * 257 : bg.r);
+        Setup.Back.green = png_uint_16(Kind == kRGB16 ? bg.g * 257 : bg.g);
+        Setup.Back.blue = png_uint_16(Kind == kRGB16 ? bg.b * 257 : bg.b);
         break;
     }
 
@@ -365,6 +371,7 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
     case kGrey1:
     case kPalette1: rowBytes = size_t((w + 7) / 8); break;
     case kRGB: rowBytes = size_t(w) * 3; break;
+    case kRGB16: rowBytes = size_t(w) * 6; break;
     case kRGBA: rowBytes = size_t(w) * 4; break;
     default: rowBytes = size_t(w) * size_t(std::max(1, Setup.Depth / 8)); break;
     }
@@ -391,6 +398,13 @@ void PngWriteStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, c
             case kGrey1:
             case kPalette1:
             case kRGB: std::memcpy(out, src, rowBytes); break;
+            case kRGB16:
+                for (int i = 0; i < w * 3; ++i) {
+                    uint16_t v;
+                    std::memcpy(&v, src + i * 2, 2);
+                    PutGrey16(out + i * 2, v);
+                }
+                break;
             case kRGBA:
                 for (int x = 0; x < w; ++x) {
                     out[x * 4] = src[x * 3];

@@ -14,7 +14,8 @@ constexpr const char *PngIptcKey = "Raw profile type iptc";
 
 // Writes Bitmap as a PNG. SamplesPerPixel 1 writes grey (1-bit pictures and
 // grey pictures) or a palette of BitsPerSample bits (1, 8 or 16; any other
-// value becomes 8 in Params); otherwise 8-bit colour. A Mask that is not Full
+// value becomes 8 in Params); otherwise 8-bit colour, or 16-bit colour for a
+// 48-bit picture with BitsPerSample 16 and no alpha. A Mask that is not Full
 // adds alpha (colour with alpha, or a palette whose entry 0 is transparent).
 // Params' metadata goes along: the input profile (iCCP, unless applied to
 // the pixels), the EXIF fields (eXIf), the XMP packet (iTXt), the IPTC records (zTXt), the texts,

@@ -191,6 +191,7 @@ void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
 
     const bool wide = maxv > 255;
     const bool native48 = H.Magic == 6 && wide && Params.NativePixelFormat;
+    const bool nativeGrey = H.Magic == 5 && Params.NativePixelFormat;
     switch (H.Magic) {
     case 1:
     case 4:
@@ -206,12 +207,15 @@ void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     }
     if (ParamsOnly)
         return;
-    const TPxPixelFormat fmt = (H.Magic == 1 || H.Magic == 4) ? px1g : native48 ? px48RGB : px24RGB;
+    const TPxPixelFormat fmt = (H.Magic == 1 || H.Magic == 4) ? px1g
+                               : native48                     ? px48RGB
+                               : nativeGrey                   ? (wide ? px16g : px8g)
+                                                              : px24RGB;
     // Short data leaves the rest of the picture blank, but a header may not
     // ask for far more than the file can fill: at most 64 times the bytes
     // left (a download cut to a 64th still shows), plus 1 MB for small ones.
     const int64_t Left = std::max<int64_t>(0, Stream.GetSize() - R.Position());
-    const int64_t PixelBytes = fmt == px1g ? (int64_t(w) + 7) / 8 * h : int64_t(w) * h * (fmt == px48RGB ? 6 : 3);
+    const int64_t PixelBytes = fmt == px1g ? (int64_t(w) + 7) / 8 * h : int64_t(w) * h * (PxBitsPerPixel(fmt) / 8);
     if (PixelBytes > 64 * Left + (int64_t(1) << 20)) {
         Params.DataIncomplete = true;
         Progress.Abort();
@@ -303,6 +307,10 @@ void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
             if (native48) {
                 auto *o = reinterpret_cast<uint16_t *>(row) + x * 3;
                 o[0] = To16(v[0], maxv), o[1] = To16(v[1], maxv), o[2] = To16(v[2], maxv);
+            } else if (nativeGrey && wide) {
+                reinterpret_cast<uint16_t *>(row)[x] = To16(v[0], maxv);
+            } else if (nativeGrey) {
+                row[x] = To8(v[0], maxv);
             } else if (spp == 1) {
                 row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = To8(v[0], maxv);
             } else {
@@ -326,9 +334,13 @@ void PnmEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     }
     const TPxPixelFormat fmt = Bitmap.PixelFormat();
     const int bps = Params.BitsPerSample, spp = Params.SamplesPerPixel;
-    enum { kP4, kP5, kP6x16From8, kP6x48, kP6x8 } kind;
+    enum { kP4, kP5, kP6x16From8, kP6x48, kP6x8, kP5x16 } kind;
     if ((bps == 1 && spp == 1) || fmt == px1g)
         kind = kP4;
+    else if (fmt == px16g && bps != 8)
+        kind = kP5x16;
+    else if (fmt == px8g || fmt == px16g)
+        kind = kP5;
     else if (bps == 8 && spp == 1 && (fmt == px24RGB || fmt == px48RGB))
         kind = kP5;
     else if (bps == 16 && spp == 3 && fmt == px24RGB)
@@ -345,8 +357,8 @@ void PnmEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     AnsiString comments;
     for (int i = 0; i < Params.PnmComments.Count(); ++i)
         comments += "\n# " + Params.PnmComments[i] + "\n";
-    static const char *const Magic[] = {"P4 ", "P5 ", "P6 ", "P6 ", "P6 "};
-    static const char *const MaxPart[] = {"", " 255", " 65535", " 65535", " 255"};
+    static const char *const Magic[] = {"P4 ", "P5 ", "P6 ", "P6 ", "P6 ", "P5 "};
+    static const char *const MaxPart[] = {"", " 255", " 65535", " 65535", " 255", " 65535"};
     TWriter Out(Stream, Progress);
     Out.Put(AnsiString(Magic[kind]) + comments + std::to_string(w) + " " + std::to_string(h) + MaxPart[kind] + "\n");
 
@@ -369,9 +381,15 @@ void PnmEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
             line.assign(row, row + (w + 7) / 8);
             PxInvertBytes(line.data(), int64_t(line.size()));
             break;
+        case kP5x16:
+            for (int x = 0; x < w; ++x)
+                line.push_back(uint8_t(row16[x] >> 8)), line.push_back(uint8_t(row16[x]));
+            break;
         case kP5:
             for (int x = 0; x < w; ++x)
-                line.push_back(fmt == px48RGB
+                line.push_back(fmt == px8g    ? row[x]
+                               : fmt == px16g ? uint8_t(row16[x] >> 8)
+                               : fmt == px48RGB
                                    ? uint8_t(PxRGBToGray(row16[x * 3] >> 8, row16[x * 3 + 1] >> 8, row16[x * 3 + 2] >> 8))
                                    : uint8_t(PxRGBToGray(row[x * 3 + 2], row[x * 3 + 1], row[x * 3])));
             break;
@@ -493,8 +511,8 @@ void RegisterPnmCodec()
         return 0;
     };
     R.Write = [](TPxWriteRequest &Q) { PnmEncodeStream(Q.Stream, Q.Bitmap, Q.Params, Q.Progress); };
-    R.WriteFormatsFile = PxFormats({px1g, px24RGB, px48RGB});
-    R.WriteFormatsStream = PxFormats({px1g, px24RGB});
+    R.WriteFormatsFile = PxFormats({px1g, px8g, px16g, px24RGB, px48RGB});
+    R.WriteFormatsStream = PxFormats({px1g, px8g, px16g, px24RGB});
     PxRegisterCodec(R);
     PxRegisterProbe(TPxProbeSlot::Pnm, PnmProbeStream);
 

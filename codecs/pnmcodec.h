@@ -2,14 +2,15 @@
 // Portable bitmap family (P1 to P6) and wireless bitmaps (WBMP type 0):
 // readers, writers and the PNM content test.
 //
-// Reading: P1 and P4 give 1-bit pictures (set bit white), the others 24-bit,
-// or 48-bit for 16-bit P6 with NativePixelFormat. Samples are scaled to the
+// Reading: P1 and P4 give 1-bit pictures (set bit white), the others 24-bit;
+// with NativePixelFormat 16-bit P6 gives 48-bit and P5 8- or 16-bit grey. Samples are scaled to the
 // full range when the maximum is below the sample size; 16-bit P5 and P6 data
 // is big-endian. A header without a positive size, a maximum of 0 or above
 // 65535, or an unknown magic sets the abort flag. Pixel data that ends early
 // leaves the remaining pixels as allocated.
 //
-// Writing: P4, P5 (8-bit grey) or P6 (8 or 16 bits); never the text forms.
+// Writing: P4, P5 (8-bit grey, or 16-bit from 16-bit grey) or P6 (8 or 16
+// bits); never the text forms.
 #include "codecs/ioparams.h"
 #include "codecs/pxcodecdefs.h"
 #include "platform/classes/Streams.h"
@@ -24,7 +25,8 @@ bool PnmProbeStream(TStream &Stream);
 void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bool ParamsOnly,
                      TCodecProgress &Progress);
 // Chooses P4, P5 or P6 from BitsPerSample, SamplesPerPixel and the picture
-// (1-bit, 24-bit or 48-bit); a short write or a picture it cannot write sets
+// (1-bit, 8- or 16-bit grey, 24-bit or 48-bit; grey is always P5, 16 bits
+// unless BitsPerSample is 8); a short write or a picture it cannot write sets
 // the abort flag.
 void PnmEncodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, TCodecProgress &Progress);
 

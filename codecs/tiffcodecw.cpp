@@ -910,7 +910,8 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
             Copy24();
             Q = std::make_unique<TPxQuantizer>(*W, Palette.data(), n);
         }
-        if (P.TiffCompression != 5 && P.TiffCompression != 8 && P.TiffCompression != 9)
+        if (P.TiffCompression != 5 && P.TiffCompression != 8 && P.TiffCompression != 9 &&
+            P.TiffCompression != 10)
             P.TiffCompression = 0;
         if (Q->Grey()) {
             P.TiffPhotometInterpret = 1;

@@ -20,6 +20,7 @@
 #include "platform/files/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "processing/effects/uEffFilter.h"
+#include "processing/imageproc/pixkitproc_geometry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -429,28 +430,34 @@ void FollowWrittenResolution(TIOParamsVals &P, const TBitmap &Graphic)
     P.ExifXResolution = P.ExifYResolution = Wide ? ExifX : ExifY;
 }
 
-void FollowWrittenPixels(TIOParamsVals &P, const TBitmap &Graphic, bool JpegFromJpeg, bool PixelsTurned)
+// The orientation and the stated sizes of pixels GW x GH written.
+void FollowWrittenOrientation(TIOParamsVals &P, int GW, int GH, bool JpegFromJpeg, bool PixelsTurned)
 {
-    FollowWrittenResolution(P, Graphic);
     if (!P.ExifHasData)
         return;
     // The quick viewer wrote its pixels as it showed them, whatever orientation
     // it left: the program shows them as stored, so they are written upright.
     const bool ShownUpright = ExifLoadTurn(P) != 0 || IsViewerSaved(P.ExifSoftware) ||
                               ExifSizeSaysTurned(P.ExifPixelXDimension, P.ExifPixelYDimension, P.Width, P.Height);
-    const bool Swapped = P.Width != P.Height && Graphic.Width() == P.Height && Graphic.Height() == P.Width;
+    const bool Swapped = P.Width != P.Height && GW == P.Height && GH == P.Width;
     if (!JpegFromJpeg || ShownUpright || PixelsTurned || Swapped) {
         P.SetOrientation(1);
         // XMP may repeat the orientation; it goes to 1 with the EXIF one.
         XmpUprightOrientation(P.XmpInfo);
     }
-    P.Width = Graphic.Width();
-    P.Height = Graphic.Height();
+    P.Width = GW;
+    P.Height = GH;
     // A size the source stated becomes the size written.
     if (P.ExifPixelXDimension != 0 || P.ExifTagHeld(40962))
-        P.ExifPixelXDimension = Graphic.Width();
+        P.ExifPixelXDimension = GW;
     if (P.ExifPixelYDimension != 0 || P.ExifTagHeld(40963))
-        P.ExifPixelYDimension = Graphic.Height();
+        P.ExifPixelYDimension = GH;
+}
+
+void FollowWrittenPixels(TIOParamsVals &P, const TBitmap &Graphic, bool JpegFromJpeg, bool PixelsTurned)
+{
+    FollowWrittenResolution(P, Graphic);
+    FollowWrittenOrientation(P, Graphic.Width(), Graphic.Height(), JpegFromJpeg, PixelsTurned);
 }
 
 // A carried EXIF block names this program as its software, and its
@@ -866,7 +873,7 @@ bool SaveTypeKeepsAlpha(const QString &FileName)
 bool SaveTypeKeepsDeepSamples(const QString &FileName)
 {
     const int Code = FileTypeCodeOf(FileName);
-    return Code == 4 || Code == 7 || Code == 9;
+    return Code == 4 || Code == 7 || Code == 9 || Code == 11;
 }
 
 QString IncompletePartSavedText(const QString &Written)
@@ -901,6 +908,72 @@ QString RewriteRefusal(const TBitmap &Picture, const TLoadFacts &Facts, const QS
 
 namespace {
 
+int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, int Option, const TFileStamp *Over);
+
+// The turn kind (0 none, 1 to 5 as TurnBitmapByKind) by which Graphic is the
+// picture of SourceFile as the program loads it for editing, when Target's
+// type can hold the source's samples as stored and they are worth a second
+// load: samples deeper than 8 bits, or pixels the caller says it turned; -1
+// otherwise (an edited picture among them).
+int SourceSamplesTurn(const TBitmap &Graphic, const QString &SourceFile, const QString &Target,
+                      bool PixelsTurned = false)
+{
+    const int SourceCode = FileTypeCodeOf(SourceFile);
+    if (SourceFile.isEmpty() || Graphic.Empty() || !SaveTypeKeepsDeepSamples(Target) ||
+        !(SourceCode == 4 || SourceCode == 7 || SourceCode == 9) || !QFileInfo(SourceFile).isFile() ||
+        !(PixelsTurned || FileHasDeepSamples(SourceFile)))
+        return -1;
+    TBitmap Loaded;
+    int Frame = 0, Frames = 0;
+    if (!LoadPictureFrameKeepAlpha(Loaded, SourceFile, Frame, Frames, 1) || Loaded.PixelFormat() != Graphic.PixelFormat())
+        return -1;
+    const int W = Graphic.Width(), H = Graphic.Height();
+    const size_t RowBytes = size_t(W) * size_t(Graphic.PixelFormat() == pf32bit ? 4 : 3);
+    if (Graphic.PixelFormat() != pf24bit && Graphic.PixelFormat() != pf32bit)
+        return -1;
+    for (int Kind = 0; Kind <= 5; ++Kind) {
+        const bool Quarter = Kind == 1 || Kind == 3;
+        if ((Quarter ? Loaded.Height() : Loaded.Width()) != W || (Quarter ? Loaded.Width() : Loaded.Height()) != H)
+            continue;
+        TBitmap Turned;
+        Turned.Assign(Loaded);
+        if (Kind)
+            TurnBitmapByKind(Turned, Kind);
+        bool Same = true;
+        for (int y = 0; y < H && Same; ++y)
+            Same = std::memcmp(Turned.ScanLine(y), Graphic.ScanLine(y), RowBytes) == 0;
+        if (Same)
+            return Kind;
+    }
+    return -1;
+}
+
+// Said on the program's main thread; a save on a worker (the batch's) leaves
+// it to LastSaveNote and the log, a box for each file being no way to say it.
+void SaySaveNote(const QString &FileName)
+{
+    if (SaveNote.isEmpty())
+        return;
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        ShowSaveMessage(SaveNote);
+    else
+        qWarning().noquote() << FileName << SaveNote;
+}
+
+// A failed write said as the disk tells it: full, or not taking the file.
+void NoteWriteError(const QString &FileName)
+{
+    const int Error = errno;
+    if (Error == ENOSPC || Error == EDQUOT || Error == EFBIG || Error == EIO || Error == EROFS) {
+        SaveFailure = FileErrorText(Error);
+    } else {
+        // A writer that met a full disk without saying so.
+        const QStorageInfo Disk(QFileInfo(FileName).absolutePath());
+        if (Disk.isValid() && Disk.bytesAvailable() >= 0 && Disk.bytesAvailable() < 1024 * 1024)
+            SaveFailure = QString::fromUtf8("磁盘空间不足");
+    }
+}
+
 bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile, int BitDepth,
                  int DpiX, int DpiY, bool PixelsTurned, const TFileStamp *Read)
 {
@@ -916,6 +989,17 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
     if (Graphic.Empty()) {
         SaveFailure = QString::fromUtf8("没有可保存的图像");
         return false;
+    }
+    // The source's picture unedited, turned or mirrored at most, is written
+    // from the source's samples where the type holds them: its pixel format,
+    // depth and resolution, never the stretch a load gave unequal resolutions.
+    if (BitDepth == 5 && DpiX <= 0 && DpiY <= 0) {
+        const int Kind = SourceSamplesTurn(Graphic, SourceFile, FileName, PixelsTurned);
+        const int Stored = Kind >= 0 ? WriteStoredSamples(SourceFile, FileName, Kind, Option, Read) : 0;
+        if (Stored != 0)
+            return Stored > 0;
+        SaveFailure.clear();
+        SaveNote.clear();
     }
     TSafeTarget Target(FileName, Read);
     if (!Target.Ready()) {
@@ -957,16 +1041,7 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
     }
     if (!Ok) {
         SaveNote.clear();
-        // A disk that is full (or will not take the file) is said as such.
-        const int Error = errno;
-        if (Error == ENOSPC || Error == EDQUOT || Error == EFBIG || Error == EIO || Error == EROFS) {
-            SaveFailure = FileErrorText(Error);
-        } else {
-            // A writer that met a full disk without saying so.
-            const QStorageInfo Disk(QFileInfo(FileName).absolutePath());
-            if (Disk.isValid() && Disk.bytesAvailable() >= 0 && Disk.bytesAvailable() < 1024 * 1024)
-                SaveFailure = QString::fromUtf8("磁盘空间不足");
-        }
+        NoteWriteError(FileName);
         return false;
     }
     if (!Target.Commit()) {
@@ -975,19 +1050,16 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
         return false;
     }
     SaveFailure.clear();
-    // Said on the program's main thread; a save on a worker (the batch's)
-    // leaves it to LastSaveNote and the log, a box for each file being no
-    // way to say it.
-    if (!SaveNote.isEmpty()) {
-        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
-            ShowSaveMessage(SaveNote);
-        else
-            qWarning().noquote() << FileName << SaveNote;
-    }
+    SaySaveNote(FileName);
     return true;
 }
 
 } // namespace
+
+bool SaveKeepsSourceSamples(const TBitmap &Picture, const QString &SourceFile, const QString &Target)
+{
+    return SourceSamplesTurn(Picture, SourceFile, Target) >= 0;
+}
 
 bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
                      int BitDepth, int DpiX, int DpiY, bool PixelsTurned)
@@ -1242,6 +1314,173 @@ int LosslessTurnToStream(TMemoryStream &Source, int Kind, TMemoryStream &Out)
     return Result == jtwDone ? 1 : Result == jtwCut ? -2 : 0;
 }
 
+// The type code of a picture whose samples load as stored (PNG, TIFF, PNM),
+// by its content; 0 for any other.
+int StoredSampleSourceCode(int Format)
+{
+    return Format == fcPng ? 4 : Format == fcTiff ? 7 : Format == fcPnm ? 9 : 0;
+}
+
+// Targets written from the samples as stored: their writers take 1-bit,
+// palette, grey and 16-bit pictures.
+bool StoredSampleTarget(int Code)
+{
+    return Code == 4 || Code == 7 || Code == 9 || Code == 11;
+}
+
+// Px turned by a turn kind (1 left, 2 half, 3 right, 4 mirror left-right,
+// 5 mirror top-bottom; 0 none), its alpha channel with it, sample by sample.
+void TurnStoredSamples(TPxBitmap &Px, int Kind)
+{
+    if (Kind == 4 || Kind == 5) {
+        PxFlip(Px, Kind == 4 ? 0 : 1);
+        return;
+    }
+    if (Kind < 1 || Kind > 3)
+        return;
+    auto Turn = [Kind](const TPxBitmap &From, TPxBitmap &To) {
+        if (Kind == 2)
+            PxRotateHalf(From, To);
+        else
+            PxRotateQuarter(From, To, Kind == 3);
+    };
+    TPxBitmap Out;
+    Turn(Px, Out);
+    if (Px.HasAlphaChannel()) {
+        TPxBitmap Alpha;
+        Turn(Px.AlphaChannel(), Alpha);
+        Out.AlphaChannel().AssignImage(Alpha);
+        Out.AlphaChannel().Full = Px.AlphaChannel().Full;
+    }
+    Px.Assign(Out);
+}
+
+// Samples a writer is asked for, by the pixel format it is given.
+void StoredSampleDepth(TIOParamsVals &P, TPxPixelFormat F, int TargetCode)
+{
+    switch (F) {
+    case px1g: P.SamplesPerPixel = 1, P.BitsPerSample = 1; break;
+    case px8g: P.SamplesPerPixel = 1, P.BitsPerSample = 8; break;
+    case px16g: P.SamplesPerPixel = 1, P.BitsPerSample = 16; break;
+    case px48RGB: P.SamplesPerPixel = 3, P.BitsPerSample = 16; break;
+    case pxCMYK: P.SamplesPerPixel = 4, P.BitsPerSample = 8; break;
+    // A palette goes as a palette where the type has one, else as colour.
+    case px8p: P.SamplesPerPixel = TargetCode == 4 || TargetCode == 7 ? 1 : 3, P.BitsPerSample = 8; break;
+    default: P.SamplesPerPixel = 3, P.BitsPerSample = 8; break;
+    }
+}
+
+// The picture of Source written as Target from its samples as stored: its
+// pixel format (1-bit, palette, grey, 16 bits), its resolution (swapped by a
+// quarter turn) and, into its own type, its compression; turned by Kind
+// first (0 none). 1 written, -1 failed (SaveFailure says why), 0 not taken:
+// a source of another type, of several frames, cut short or too big, or
+// holding what its samples as stored would lose (the transparency of a
+// palette, 16 bits with alpha), which the pixel path writes or refuses.
+int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, int Option, const TFileStamp *Over)
+{
+    const int TargetCode = FileTypeCodeOf(Target);
+    if (!StoredSampleTarget(TargetCode))
+        return 0;
+    TMemoryStream In;
+    if (!ReadWholeFile(Source, In))
+        return 0;
+    const int SourceCode = StoredSampleSourceCode(FindStreamFormat(In));
+    In.SetPosition(0);
+    if (SourceCode == 0)
+        return 0;
+    TPixKitIO IO;
+    TIOParamsVals &P = IO.Params();
+    P.NativePixelFormat = true;
+    P.SetImageIndexAll(0);
+    try {
+        IO.LoadFromStream(In);
+    } catch (...) {
+        return 0;
+    }
+    TPxBitmap &Px = *IO.PxBitmap();
+    if (IO.Aborting || Px.IsEmpty() || P.DataIncomplete || P.ImageCount > 1)
+        return 0;
+    const TPxPixelFormat F = Px.PixelFormat();
+    if (P.BitsPerSample > 8 && F != px16g && F != px48RGB)
+        return 0;
+    if (SourceCode == 4 && !Px.HasAlphaChannel() && PngHasTransparency(Source))
+        return 0;
+    const bool SameType = SourceCode == TargetCode;
+    const int StoredW = Px.Width(), StoredH = Px.Height();
+    TurnStoredSamples(Px, Kind);
+    if ((Kind == 1 || Kind == 3) && !P.DpiUnstated && P.DpiX != P.DpiY) {
+        const int DpiX = P.DpiX, DpiY = P.DpiY;
+        const double ExifX = P.ExifXResolution, ExifY = P.ExifYResolution;
+        const uint32_t PpmX = P.PngPpmX, PpmY = P.PngPpmY;
+        P.SetDpiX(DpiY);
+        P.SetDpiY(DpiX);
+        P.ExifXResolution = ExifY;
+        P.ExifYResolution = ExifX;
+        P.PngPpmX = PpmY;
+        P.PngPpmY = PpmX;
+    }
+    if (TargetCode != 9) {
+        MainTagsAsExif(P);
+        NoteMakerNoteLeftOut(P, TargetCode);
+    }
+    P.Width = StoredW;
+    P.Height = StoredH;
+    FollowWrittenOrientation(P, Px.Width(), Px.Height(), false, true);
+    P.Width = Px.Width();
+    P.Height = Px.Height();
+    if (P.ExifHasData) {
+        TBitmap Shown;
+        if (P.ExifThumbnail() && !P.ExifThumbnail()->IsEmpty())
+            Px.CopyToTBitmap(Shown);
+        FollowWrittenSoftware(P, Shown);
+    }
+    // Into its own type the picture keeps the samples it was read with
+    // (a 4-bit palette stays one); into another it is written as it is held.
+    if (!SameType || (TargetCode == 4 && F == px24RGB && P.SamplesPerPixel == 1 && P.BitsPerSample < 8))
+        StoredSampleDepth(P, F, TargetCode);
+    if (TargetCode == 4) {
+        P.PngCompression = Option >= 1 ? std::min(Option, 9) : 7;
+        P.PngFilter = 5;
+    } else if (TargetCode == 7 && !SameType) {
+        if (Option >= 0 && Option <= 5)
+            P.TiffCompression = uint8_t(Option);
+        else
+            P.TiffCompression = Option == 6 ? 8 : 5;
+    } else if (TargetCode == 11) {
+        P.J2kRate = Option >= 0 ? Option / 100.0 : 0.85;
+    }
+    if (!MakeTargetWritable(Target))
+        return -1;
+    TSafeTarget Written(Target, Over);
+    if (!Written.Ready()) {
+        SaveFailure = TargetNotReadyText(Written, Target);
+        return -1;
+    }
+    SaveFailure = QString::fromUtf8("写入图片数据时出错，该图片可能太大或不能以这种格式保存");
+    errno = 0;
+    bool Ok = false;
+    try {
+        IO.SaveToFile(Written.Name());
+        Ok = !IO.Aborting;
+    } catch (...) {
+        Ok = false;
+    }
+    if (!Ok) {
+        SaveNote.clear();
+        NoteWriteError(Target);
+        return -1;
+    }
+    if (!Written.Commit()) {
+        SaveFailure = Written.CommitFailureText();
+        SaveNote.clear();
+        return -1;
+    }
+    SaveFailure.clear();
+    SaySaveNote(Target);
+    return 1;
+}
+
 } // namespace
 
 void TurnBitmapByKind(TBitmap &Bitmap, int Kind)
@@ -1287,6 +1526,14 @@ bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, boo
             return ReplaceWithData(Target, Out, Over);
         // Not turned losslessly: the pixel path below says why it cannot either.
     }
+    // A PNG, TIFF or PNM: its samples as stored, turned.
+    const int Option = FileTypeCodeOf(Target) == 3 && FileTypeCodeOf(Source) == 3
+                           ? GetJpegQuality(Source)
+                           : QualityLevelToSetting(Target, SaveQualityLevel);
+    SaveNote.clear();
+    const int Stored = WriteStoredSamples(Source, Target, Kind, Option, Over);
+    if (Stored != 0)
+        return Stored > 0;
     // The pixel path: the picture as shown, with its transparency, turned,
     // saved with the source's metadata and (for a JPEG) its quality.
     TBitmap Picture;
@@ -1303,9 +1550,6 @@ bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, boo
     if (Picture.PixelFormat() != pf32bit)
         Picture.SetPixelFormat(pf24bit);
     TurnBitmapByKind(Picture, Kind);
-    const int Option = FileTypeCodeOf(Target) == 3 && FileTypeCodeOf(Source) == 3
-                           ? GetJpegQuality(Source)
-                           : QualityLevelToSetting(Target, SaveQualityLevel);
     if (!(Over ? SavePictureOver(Picture, Target, *Over, Option, Source, 5, 0, 0, true)
                : SavePictureFile(Picture, Target, Option, Source, 5, 0, 0, true)))
         return false;

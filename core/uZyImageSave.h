@@ -61,8 +61,16 @@ bool SavePictureOver(const TBitmap &Graphic, const QString &FileName, const TFil
 bool SaveTypeKeepsAlpha(const QString &FileName);
 // Whether SavePictureFile writes the type the name's extension gives.
 bool SaveTypeWritable(const QString &FileName);
-// Target types whose files can store 16 bits a sample (PNG, TIFF, PNM).
+// Target types whose files can store 16 bits a sample (PNG, TIFF, PNM, JPEG 2000).
 bool SaveTypeKeepsDeepSamples(const QString &FileName);
+// A save of Picture from SourceFile as Target writes the source's samples of
+// more than 8 bits: Picture is the source's picture as loaded for editing,
+// turned or mirrored at most, and Target's type holds them. SavePictureFile
+// and SavePictureOver (at BitDepth 5, no resolution given) then write those
+// samples, with the source's pixel format and resolution; so they do for
+// any PNG, TIFF or PNM source when PixelsTurned says the picture was turned
+// (a 1-bit fax page stays 1-bit at its own resolution, never stretched).
+bool SaveKeepsSourceSamples(const TBitmap &Picture, const QString &SourceFile, const QString &Target);
 // Why Picture may not be written over the file it was loaded from (Facts
 // are that load's) as the type Target's name gives, in the one text every
 // window shows: "图片文件不完整" when part of it was filled in; a note on the
@@ -129,7 +137,10 @@ void TurnBitmapByKind(TBitmap &Bitmap, int Kind);
 // (the same file or another). Kind: 1 left, 2 half turn, 3 right, 4 mirror
 // left-right, 5 mirror top-bottom. A JPEG is turned losslessly when the
 // transform keeps every pixel (no partial edge block), with orientation 1,
-// the new EXIF size and a new EXIF thumbnail; otherwise the picture is
+// the new EXIF size and a new EXIF thumbnail. A PNG, TIFF or PNM turns its
+// samples as stored, never resampled: it keeps its pixel format (1-bit,
+// palette, grey, 16 bits), its resolution (swapped by a quarter turn) and,
+// written as its own type, its compression. Otherwise the picture is
 // loaded, turned and saved with the source's EXIF and (JPEG) its quality,
 // and *Reencoded says so. False (LastSaveFailure says why) leaves Target as
 // it was.

@@ -271,7 +271,11 @@ bool TfmView::WritePicture(const QString &Source, const QString &Target, const T
         // What a cut-short file lacks is filled in on screen only; over its
         // own file, what is written is checked against all the file holds.
         // Under another name the part read is written, and said so below.
-        FWriteFailure = Target == Source || IsSameFile(Target, Source) ? RewriteRefusal(*Picture, Facts, Target) : QString();
+        // A picture written from the source's own samples (turned at most) keeps their depth.
+        const bool OverSource = Target == Source || IsSameFile(Target, Source);
+        if (OverSource && Facts.DeepSamples() && SaveKeepsSourceSamples(*Picture, Source, Target))
+            Facts.BitsPerSample = 8;
+        FWriteFailure = OverSource ? RewriteRefusal(*Picture, Facts, Target) : QString();
         if (!FWriteFailure.isEmpty())
             return false;
         PartOnly = Facts.Incomplete;

@@ -96,10 +96,12 @@ bool ConfirmTransparencyLoss(const TBitmap &Picture, const QString &Source, cons
 }
 
 // The view window edits with 8 bits a sample: saving a deeper picture in a
-// type that could keep its depth asks first.
-bool ConfirmDepthLoss(const QString &Source, const QString &Target)
+// type that could keep its depth asks first, unless the picture is the
+// file's, turned or mirrored at most, which the save writes from its samples.
+bool ConfirmDepthLoss(const TBitmap &Picture, const QString &Source, const QString &Target)
 {
-    if (!SaveTypeKeepsDeepSamples(Target) || !FileHasDeepSamples(Source))
+    if (!SaveTypeKeepsDeepSamples(Target) || !FileHasDeepSamples(Source) ||
+        SaveKeepsSourceSamples(Picture, Source, Target))
         return true;
     return ConfirmOkCancel(QStringLiteral("原图每个颜色通道为16位，编辑后只能以8位保存。\r\n\r\n请确定是否继续保存？")) ==
            QMessageBox::Ok;
@@ -108,7 +110,7 @@ bool ConfirmDepthLoss(const QString &Source, const QString &Target)
 // What a save would lose, asked before it: transparency, then depth.
 bool ConfirmSaveLosses(const TBitmap &Picture, const QString &Source, const QString &Target)
 {
-    return ConfirmTransparencyLoss(Picture, Source, Target) && ConfirmDepthLoss(Source, Target);
+    return ConfirmTransparencyLoss(Picture, Source, Target) && ConfirmDepthLoss(Picture, Source, Target);
 }
 
 QString FolderOf(const QString &FileName)

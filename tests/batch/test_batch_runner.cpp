@@ -1286,31 +1286,36 @@ TEST_F(BatchRunner, PngToPngKeepsGammaAndChromaticitiesAndInventsNoResolution)
     EXPECT_FALSE(Density(Dense).isEmpty());
 }
 
-// 转格式 of a 16-bit picture into a type that holds 16 bits says that it was
-// written with 8; an 8-bit one and a JPEG target get no such note.
-TEST_F(BatchRunner, SixteenBitSourcesSayTheyWereWrittenWithEight)
+// 转格式 of a 16-bit picture into a type that holds 16 bits writes its 16
+// bits and says nothing; after a step, which works with 8, it says that it
+// was written with 8. An 8-bit one and a JPEG target get no such note.
+TEST_F(BatchRunner, SixteenBitSourcesKeepSixteenBitsUnlessEdited)
 {
     const QString Deep = InSrc(QStringLiteral("deep.png")), DeepTiff = InSrc(QStringLiteral("deep.tif")),
                   Flat = InSrc(QStringLiteral("flat.png"));
     for (const QString &F : {Deep, DeepTiff})
         ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {"-size", "20x12", "gradient:orange-navy", "-depth", "16", F}), 0);
     ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {"-size", "20x12", "gradient:orange-navy", "-depth", "8", Flat}), 0);
+    const QString Resize = QStringLiteral("t=1,Size=1,px=10");
     const struct {
         int Type;
         QString Source;
-        bool Noted;
-    } Cases[] = {{3, Deep, true}, {4, Deep, true}, {3, DeepTiff, true}, {3, Flat, false}, {1, Deep, false}};
+        bool Step, Noted;
+        const char *Depth;
+    } Cases[] = {{3, Deep, false, false, "16"}, {4, Deep, false, false, "16"}, {3, DeepTiff, false, false, "16"},
+                 {3, Deep, true, true, "8"},    {3, Flat, false, false, "8"}, {1, Deep, false, false, "8"}};
     for (const auto &C : Cases) {
-        SCOPED_TRACE(testing::Message() << C.Source.toStdString() << " " << C.Type);
+        SCOPED_TRACE(testing::Message() << C.Source.toStdString() << " " << C.Type << (C.Step ? " resized" : ""));
         QDir(Out).removeRecursively();
         QDir().mkpath(Out);
         Runner.Files = {C.Source};
         Runner.Actions = {QStringLiteral("t=2,Type=%1").arg(C.Type)};
+        if (C.Step)
+            Runner.Actions.prepend(Resize);
         const TBatchReport R = Runner.Run();
         ASSERT_EQ(R.Saved, 1) << qPrintable(R.Summary());
         EXPECT_EQ(R.Notes.join('|').contains(QStringLiteral("16位")), C.Noted) << qPrintable(R.Notes.join('|'));
-        if (C.Noted)
-            EXPECT_EQ(ToolOutput(QStringLiteral("identify"), {"-format", "%z", R.Outputs[0]}), QByteArray("8"));
+        EXPECT_EQ(ToolOutput(QStringLiteral("identify"), {"-format", "%z", R.Outputs[0]}), QByteArray(C.Depth));
     }
 }
 

@@ -32,6 +32,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
@@ -672,6 +673,42 @@ TEST_F(FileRoads, AKillDuringReplaceTheOriginalLeavesNothingVisible)
     RemoveLeftTempFiles();
     EXPECT_EQ(Entries(Pics), QStringList{"big.png"});
     EXPECT_EQ(FileMd5(File), Before);
+}
+
+// OvixQView's turn and 覆盖原图 of a 16-bit PNG and of a fax page of unequal
+// resolution writes their samples turned: 16 bits, 1 bit at the page's own
+// resolution (swapped), its fax coding, never stretched; ImageMagick reads them.
+TEST_F(FileRoads, TheQuickViewersTurnKeepsSixteenBitsAndAFaxPage)
+{
+    const QString Deep = Pics + "/deep.png", Fax = Pics + "/fax.tif";
+    ASSERT_EQ(QProcess::execute("convert", {"-size", "64x48", "-seed", "3", "plasma:fractal", "-depth", "16",
+                                            "-define", "png:color-type=2", Deep}),
+              0);
+    ASSERT_EQ(QProcess::execute("convert", {"-size", "200x100", "pattern:checkerboard", "-monochrome", "-compress",
+                                            "Fax", "-units", "PixelsPerInch", "-density", "204x98", Fax}),
+              0);
+    const auto Facts = [](const QString &File) {
+        QProcess P;
+        P.start("identify", {"-units", "PixelsPerInch", "-format", "%w %h %z %C %x %y", File});
+        P.waitForFinished(60000);
+        return QString::fromLatin1(P.readAllStandardOutput()).trimmed();
+    };
+    const struct {
+        QString File, Expected;
+    } Rows[] = {{Deep, "48 64 16 Zip 72 72"}, {Fax, "100 200 1 Fax 98 204"}};
+    for (const auto &Row : Rows) {
+        SCOPED_TRACE(Row.File.toStdString());
+        MakeQView();
+        ASSERT_TRUE(QViewLoads([&] { QView->RequestOpen(Row.File); }));
+        QView->NRotate270Click(3);
+        QView->PromptSave = [](int) { return 1; };
+        Boxes.clear();
+        QView->SaveQuestion();
+        Settle();
+        EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+        EXPECT_EQ(Facts(Row.File), Row.Expected);
+        QView.reset();
+    }
 }
 
 // OvixQView's turn of a JPEG turns the file itself only while it is the file

@@ -632,25 +632,39 @@ TEST_F(ViewEdit, EditsThatDropTransparencyFillItWithWhite)
     }
 }
 
-// A 16-bit picture is edited with 8 bits a sample: saving it in a type that
-// keeps 16 bits asks first, and Cancel keeps the file and the edit. A JPEG,
-// chosen by the user, asks nothing.
+// A 16-bit picture is edited with 8 bits a sample: saving an edit in a type
+// that keeps 16 bits asks first, and Cancel keeps the file and the edit. A
+// JPEG, chosen by the user, asks nothing. A turn alone asks nothing and the
+// file keeps its 16 bits.
 TEST_F(ViewEdit, SavingASixteenBitPictureAsks)
 {
     QImage Deep(30, 20, QImage::Format_RGBX64);
     Deep.fill(QColor(10, 200, 30));
+    Deep.setPixelColor(0, 0, QColor::fromRgba64(0x1234, 0x5678, 0x9abc));
     const QString Png = Dir.filePath(QStringLiteral("deep.png"));
     ASSERT_TRUE(Deep.save(Png));
     ASSERT_TRUE(FileHasDeepSamples(Png));
     ASSERT_FALSE(FileHasDeepSamples(Dir.filePath(QStringLiteral("missing.png"))));
-    const QByteArray Original = ReadBytes(Png);
     Browsed = QStringList{Png};
     ASSERT_TRUE(Show(0));
     View->tBtnRotate->trigger();
     ASSERT_TRUE(MyViewContent.Modified);
-
     QMessageBox::StandardButton Answer = QMessageBox::Cancel;
     AnswerQuestions(Answer);
+    View->MenuSaveClick();
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.value(0).toStdString();
+    EXPECT_FALSE(MyViewContent.Modified);
+    EXPECT_TRUE(FileHasDeepSamples(Png));
+    const QImage Turned(Png);
+    ASSERT_EQ(Turned.size(), QSize(20, 30));
+    // The corner's 16 bits went with it, a quarter turn on.
+    const QRgba64 Corner = Turned.pixelColor(19, 0).rgba64();
+    const QRgba64 Other = Turned.pixelColor(0, 29).rgba64();
+    EXPECT_TRUE(Corner.red() == 0x1234 || Other.red() == 0x1234);
+    ASSERT_TRUE(Show(0));
+
+    const QByteArray Original = ReadBytes(Png);
+    Edit();
     View->MenuSaveClick();
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("原图每个颜色通道为16位"))) << Boxes[0].toStdString();
@@ -666,11 +680,11 @@ TEST_F(ViewEdit, SavingASixteenBitPictureAsks)
     ASSERT_TRUE(Show(0));
 
     Answer = QMessageBox::Ok;
-    View->tBtnRotate->trigger();
+    Edit();
     View->MenuSaveClick();
     EXPECT_EQ(Boxes.size(), 2);
     EXPECT_FALSE(MyViewContent.Modified);
-    EXPECT_EQ(QImage(Png).size(), QSize(20, 30)); // one quarter turn of the original
+    EXPECT_FALSE(FileHasDeepSamples(Png));
 }
 
 // 覆盖保存 on a disk that fills up during the write: the photo stays as it
