@@ -7,6 +7,7 @@
 #include "core/uZyNet.h"
 #include "online/uAlbumService.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/net/NetTransfer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -155,6 +156,12 @@ bool BindAlbumPlugin(const QString &FileName)
     return true;
 }
 
+namespace {
+// Why a fetch of this thread found no service (empty: each one answered),
+// since the thread's listing began.
+thread_local QString FetchUnreached;
+}
+
 const char *AlbumFetch(const char *Url, int32_t Encode, int32_t Kind)
 {
     // One reply buffer per thread: workers and the main thread fetch at once.
@@ -167,6 +174,10 @@ const char *AlbumFetch(const char *Url, int32_t Encode, int32_t Kind)
         return Reply.c_str();
     std::unique_ptr<TZyNet> Net = MakeNet(Kind);
     Reply = Net->GetPage(Url, Encode != 0);
+    if (Net->LastUnreached() && FetchUnreached.isEmpty()) {
+        const QString Why = NetLibraryMissing();
+        FetchUnreached = Why.isEmpty() ? QStringLiteral("-") : Why;
+    }
     return Reply.c_str();
 }
 
@@ -314,10 +325,17 @@ void DeletePhotoRecord(int Index)
     }
 }
 
-void ListWebAlbums()
+QString ListWebAlbums()
 {
+    FetchUnreached.clear();
     if (AlbumPlugin.AnalyseWebAlbumFolder)
         AlbumPlugin.AnalyseWebAlbumFolder(&WebAlbumSource);
+    if (FetchUnreached.isEmpty())
+        return QString();
+    const QString Why = FetchUnreached == QLatin1String("-") ? QString() : FetchUnreached;
+    FetchUnreached.clear();
+    return QStringLiteral("无法连接相册服务，请检查网络连接后重试！") +
+           (Why.isEmpty() ? QString() : QStringLiteral("\r\n") + Why);
 }
 
 void ListWebAlbumPhotos()
