@@ -157,9 +157,10 @@ bool BindAlbumPlugin(const QString &FileName)
 }
 
 namespace {
-// Why a fetch of this thread found no service (empty: each one answered),
-// since the thread's listing began.
-thread_local QString FetchUnreached;
+// Whether a fetch of this thread found no service since the thread's
+// listing began, and the missing component that was the cause.
+thread_local bool FetchUnreached = false;
+thread_local QString FetchUnreachedWhy;
 }
 
 const char *AlbumFetch(const char *Url, int32_t Encode, int32_t Kind)
@@ -174,9 +175,9 @@ const char *AlbumFetch(const char *Url, int32_t Encode, int32_t Kind)
         return Reply.c_str();
     std::unique_ptr<TZyNet> Net = MakeNet(Kind);
     Reply = Net->GetPage(Url, Encode != 0);
-    if (Net->LastUnreached() && FetchUnreached.isEmpty()) {
-        const QString Why = NetLibraryMissing();
-        FetchUnreached = Why.isEmpty() ? QStringLiteral("-") : Why;
+    if (Net->LastUnreached() && !FetchUnreached) {
+        FetchUnreached = true;
+        FetchUnreachedWhy = NetLibraryMissing();
     }
     return Reply.c_str();
 }
@@ -327,13 +328,14 @@ void DeletePhotoRecord(int Index)
 
 QString ListWebAlbums()
 {
-    FetchUnreached.clear();
+    FetchUnreached = false;
+    FetchUnreachedWhy.clear();
     if (AlbumPlugin.AnalyseWebAlbumFolder)
         AlbumPlugin.AnalyseWebAlbumFolder(&WebAlbumSource);
-    if (FetchUnreached.isEmpty())
+    if (!FetchUnreached)
         return QString();
-    const QString Why = FetchUnreached == QLatin1String("-") ? QString() : FetchUnreached;
-    FetchUnreached.clear();
+    const QString Why = FetchUnreachedWhy;
+    FetchUnreached = false;
     return QStringLiteral("无法连接相册服务，请检查网络连接后重试！") +
            (Why.isEmpty() ? QString() : QStringLiteral("\r\n") + Why);
 }

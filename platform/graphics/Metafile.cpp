@@ -435,7 +435,13 @@ QString MetafileLibraryMissing(bool Enhanced)
     if (WmfApi())
         return QString();
     // The player's own library is named when it is the one missing.
-    const bool LiteMissing = LibraryHeldBack(WmfLiteLibrary) || !OpenLibrary(WmfLiteLibrary);
+    bool LiteMissing = LibraryHeldBack(WmfLiteLibrary);
+    if (!LiteMissing) {
+        void *Lite = OpenLibrary(WmfLiteLibrary);
+        LiteMissing = !Lite;
+        if (Lite)
+            dlclose(Lite);
+    }
     return MissingLibraryText(LiteMissing ? WmfLiteLibrary : WmfLibrary, QStringLiteral("显示WMF图元文件"));
 }
 
