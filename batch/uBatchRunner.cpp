@@ -750,7 +750,9 @@ struct TBatchRunner::TRun {
         const bool KeepAlpha = !Final.isEmpty() && SaveTypeKeepsAlpha(Final);
         Slots[size_t(Q)].Read = TFileStamp::Of(Source);
         if (!Load(Picture, Source, KeepAlpha, FullW, FullH, Frames)) {
-            AddNote(Q, Picture.LoadFacts.TooBig ? PictureLoadFailureText(Picture.LoadFacts) : QStringLiteral("无法读取"));
+            const TLoadFacts &Facts = Picture.LoadFacts;
+            AddNote(Q, Facts.TooBig || !Facts.Refusal.isEmpty() ? PictureLoadFailureText(Facts)
+                                                                : QStringLiteral("无法读取"));
             Finish(Q, TBatchOutcome::Unreadable);
             return;
         }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <zlib.h>
 
 namespace {
 
@@ -151,10 +152,13 @@ size_t RowBytes(int Width, int Depth)
 }
 
 // The least data a channel of Width x Height pixels takes: its kind, then
-// raw rows or the row counts and rows packed as runs of 128.
-int64_t MinChannelBytes(int64_t Width, int64_t Height, int Depth)
+// raw rows or the row counts and rows packed as runs of 128; deflated
+// (Zipped) at most about 1032 bytes come of each one stored.
+int64_t MinChannelBytes(int64_t Width, int64_t Height, int Depth, bool Zipped = false)
 {
     const int64_t Bytes = (Width * Depth + 7) / 8;
+    if (Zipped)
+        return 2 + (Height * Bytes + 1031) / 1032;
     return 2 + Height * std::min(Bytes, 2 + 2 * ((Bytes + 127) / 128));
 }
 
@@ -379,6 +383,50 @@ void ReadChannelRows(TReader &R, int Kind, const uint16_t *Counts, int Height, s
     }
 }
 
+// Deflated rows (kind 2), with each row's samples stored as differences
+// from the one before (kind 3): at most Height rows of Bytes, the rows a
+// damaged stream does not fill left 0 (as damaged packed rows are).
+std::vector<uint8_t> InflateRows(const std::vector<uint8_t> &In, int Kind, int Height, size_t Bytes, int Depth)
+{
+    std::vector<uint8_t> Out(size_t(Height) * Bytes);
+    z_stream Z{};
+    if (inflateInit(&Z) != Z_OK)
+        throw EPsdData();
+    Z.next_in = const_cast<Bytef *>(In.data());
+    Z.next_out = Out.data();
+    // zlib counts in 32 bits: both sides are fed in slices.
+    size_t InLeft = In.size(), OutLeft = Out.size();
+    int Result = Z_OK;
+    while (Result == Z_OK) {
+        const uInt InSlice = uInt(std::min<size_t>(InLeft, 1u << 30));
+        const uInt OutSlice = uInt(std::min<size_t>(OutLeft, 1u << 30));
+        Z.avail_in = InSlice;
+        Z.avail_out = OutSlice;
+        Result = inflate(&Z, Z_NO_FLUSH);
+        InLeft -= InSlice - Z.avail_in;
+        OutLeft -= OutSlice - Z.avail_out;
+        if (Result == Z_BUF_ERROR && (InLeft == 0 || OutLeft == 0))
+            break;
+    }
+    inflateEnd(&Z);
+    if (Kind == 3) {
+        for (int y = 0; y < Height; ++y) {
+            uint8_t *Row = Out.data() + size_t(y) * Bytes;
+            if (Depth == 16) {
+                for (size_t x = 2; x + 1 < Bytes; x += 2) {
+                    const unsigned v = unsigned(Row[x] << 8 | Row[x + 1]) + unsigned(Row[x - 2] << 8 | Row[x - 1]);
+                    Row[x] = uint8_t(v >> 8);
+                    Row[x + 1] = uint8_t(v);
+                }
+            } else if (Depth == 8) {
+                for (size_t x = 1; x < Bytes; ++x)
+                    Row[x] = uint8_t(Row[x] + Row[x - 1]);
+            }
+        }
+    }
+    return Out;
+}
+
 std::vector<uint16_t> ReadCounts(TReader &R, int64_t Count)
 {
     if (Count < 0)
@@ -461,16 +509,41 @@ TLayerRecord ReadLayerRecord(TReader &R, int64_t End)
     return L;
 }
 
-// Whether the channel data at the reader's position is raw or packed (kinds
-// 0 and 1), or too short to say. The position is left where it was.
-bool ChannelKindDecodable(TReader &R, uint32_t Length)
+// The kind of the channel data at the reader's position (0 raw, 1 packed,
+// 2 deflated, 3 deflated differences), -1 when too short to say. The
+// position is left where it was.
+int PeekChannelKind(TReader &R, uint32_t Length)
 {
     if (Length < 2)
-        return true;
+        return -1;
     const int64_t Start = R.Pos();
     const int Kind = R.U16();
     R.Seek(Start);
-    return Kind == 0 || Kind == 1;
+    return Kind;
+}
+
+bool ChannelKindDecodable(TReader &R, uint32_t Length)
+{
+    const int Kind = PeekChannelKind(R, Length);
+    return Kind >= -1 && Kind <= 3;
+}
+
+// Whether the longest colour or transparency channel of the layer whose
+// channel data starts at the reader's position is deflated.
+bool LongestChannelZipped(TReader &R, const TLayerRecord &Rec)
+{
+    const int64_t Start = R.Pos();
+    uint32_t Longest = 0;
+    int Kind = -1;
+    for (const auto &[Id, Length] : Rec.Channels) {
+        if (Id != -2 && Length >= Longest) {
+            Longest = Length;
+            Kind = PeekChannelKind(R, Length);
+        }
+        R.Skip(Length);
+    }
+    R.Seek(Start);
+    return Kind == 2 || Kind == 3;
 }
 
 // Whether the colour and transparency channels of the layer whose channel
@@ -504,6 +577,11 @@ void ReadLayerChannel(TReader &R, TPxBitmap &B, int Mode, int Depth, int Channel
         if (Kind == 0 || Kind == 1)
             ReadChannelRows(R, Kind, Counts.data(), h, Bytes,
                             [&](int y, const uint8_t *Row) { PutRow(B, Mode, Depth, Channel, y, Row); });
+        if (Kind == 2 || Kind == 3) {
+            const std::vector<uint8_t> Rows = InflateRows(R.Bytes(End - R.Pos()), Kind, h, Bytes, Depth);
+            for (int y = 0; y < h; ++y)
+                PutRow(B, Mode, Depth, Channel, y, Rows.data() + size_t(y) * Bytes);
+        }
     }
     // Channels the reader does not decode are skipped by their length.
     R.Seek(End);
@@ -738,7 +816,8 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
                     for (const auto &Channel : Rec.Channels)
                         if (Channel.first != -2)
                             Longest = std::max(Longest, Channel.second);
-                    if (w > 0 && lh > 0 && int64_t(Longest) < MinChannelBytes(w, lh, H.Depth))
+                    if (w > 0 && lh > 0 &&
+                        int64_t(Longest) < MinChannelBytes(w, lh, H.Depth, LongestChannelZipped(R, Rec)))
                         throw EPsdData();
                     L->Bitmap.Allocate(f == ienull ? 0 : int(w), f == ienull ? 0 : int(lh), f == ienull ? px24RGB : f);
                     if (f == px8p && !Palette.empty())
@@ -757,7 +836,8 @@ void Decode(TReader &R, TPxBitmap *Bitmap, TIOParamsVals &Params, TPxLayerList *
                                     const int64_t mh = std::max<int64_t>(0, Rec.MaskBottom - Rec.MaskTop);
                                     CheckPixels(mw, mh);
                                     if (mw > 0 && mh > 0 &&
-                                        int64_t(Length) < MinChannelBytes(mw, mh, H.Depth == 16 ? 16 : 8))
+                                        int64_t(Length) < MinChannelBytes(mw, mh, H.Depth == 16 ? 16 : 8,
+                                                                          PeekChannelKind(R, Length) >= 2))
                                         throw EPsdData();
                                     Mask->PosX = int(std::clamp<int64_t>(Rec.MaskLeft, INT32_MIN, INT32_MAX));
                                     Mask->PosY = int(std::clamp<int64_t>(Rec.MaskTop, INT32_MIN, INT32_MAX));

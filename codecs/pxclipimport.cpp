@@ -30,7 +30,11 @@ bool LoadMetafileBlock(const QByteArray &Data, TPxBitmap &Dest)
     TPxBitmap picture;
     TPixKitIO io;
     io.AttachPxBitmap(&picture);
-    io.RenderMetafile(metafile, -1, -1, true);
+    try {
+        io.RenderMetafile(metafile, -1, -1, true); // records that cannot be played are refused
+    } catch (const Exception &) {
+        return false;
+    }
     if (io.Aborting || picture.IsEmpty())
         return false;
     Dest.Assign(picture);

@@ -22,7 +22,9 @@ QImage Render(const TMetafile &Metafile, int Width, int Height, QRgb Fill)
         throw EOutOfMemory(QStringLiteral("Out of memory"));
     Image.fill(Fill);
     QPainter Painter(&Image);
-    Metafile.Draw(Painter, QRect(0, 0, Width, Height));
+    // Never a picture of the fill alone in place of the drawing.
+    if (!Metafile.Draw(Painter, QRect(0, 0, Width, Height)))
+        throw EInvalidGraphic(QStringLiteral("Invalid metafile"));
     return Image;
 }
 

@@ -5,6 +5,7 @@
 #include "codecs/jpegcodec.h"
 #include "codecs/pcxcodec.h"
 #include "codecs/pixkitio.h"
+#include "platform/graphics/Metafile.h"
 #include "codecs/rawload.h"
 #include "core/MyZyImage.h"
 #include "core/uZyFileType.h"
@@ -146,8 +147,11 @@ bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, bo
                 NotePngContent(FileName, Facts);
             if (Code == 10 && Detected == 0)
                 IO.LoadFromStreamAs(Stream, fcWbmp);
-            else if (Detected == fcWmf || Detected == fcEmf)
+            else if (Detected == fcWmf || Detected == fcEmf) {
+                // Ground the drawing leaves shows white, as other pictures' transparent parts do.
+                IO.BackgroundColor = clWhite;
                 IO.RenderMetafile(FileName, -1, -1, false); // metafiles play from their file
+            }
             else
                 IO.LoadFromStream(Stream);
         }
@@ -459,8 +463,21 @@ void ReadPictureSize(const TBitmap &Bitmap, int &Width, int &Height)
 // The picture's full size from its file's header into Facts, and whether a
 // bitmap may hold it: the check looks at the full size, whatever the scale a
 // load asked for.
+// A metafile without its renderer is refused with the component named.
+void NoteMissingComponent(const QString &FileName, TLoadFacts &Facts)
+{
+    try {
+        TWideFileStream Stream(FileName, ReadDenyNone);
+        const int Format = FindStreamFormat(Stream);
+        if (Format == fcWmf || Format == fcEmf)
+            Facts.Refusal = MetafileLibraryMissing(Format == fcEmf);
+    } catch (...) {
+    }
+}
+
 void NoteFullSize(const QString &FileName, TLoadFacts &Facts)
 {
+    NoteMissingComponent(FileName, Facts);
     int W = 0, H = 0;
     if (!ReadHeaderSize(FileName, W, H) || W <= 0 || H <= 0)
         return;
@@ -494,6 +511,8 @@ QString PictureTooBigText(int Width, int Height)
 
 QString PictureLoadFailureText(const TLoadFacts &Facts)
 {
+    if (!Facts.Refusal.isEmpty())
+        return Facts.Refusal;
     return Facts.TooBig ? PictureTooBigText(Facts.FullWidth, Facts.FullHeight)
                         : QStringLiteral("无法读取图片文件");
 }
@@ -502,6 +521,8 @@ QString PictureSizeRefusal(const QString &FileName)
 {
     TLoadFacts Facts;
     NoteFullSize(FileName, Facts);
+    if (!Facts.Refusal.isEmpty())
+        return Facts.Refusal;
     return Facts.TooBig ? PictureTooBigText(Facts.FullWidth, Facts.FullHeight) : QString();
 }
 

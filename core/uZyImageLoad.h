@@ -26,11 +26,13 @@ class TIOParamsVals;
 // The note for a picture refused for its size: "图片太大（20000x20000，超过
 // 268,435,456 像素的上限）".
 QString PictureTooBigText(int Width, int Height);
-// Why a load with these facts gave no picture: PictureTooBigText for a
-// picture refused for its size, else "无法读取图片文件".
+// Why a load with these facts gave no picture: the refusal the facts name
+// (a missing component), PictureTooBigText for a picture refused for its
+// size, else "无法读取图片文件".
 QString PictureLoadFailureText(const TLoadFacts &Facts);
-// PictureTooBigText when the file's header gives a size over the bitmap
-// limit; empty otherwise (also when the header cannot be read).
+// Why the file is refused before its data is decoded: a component its kind
+// needs is missing, or PictureTooBigText when the header gives a size over
+// the bitmap limit; empty otherwise (also when the header cannot be read).
 QString PictureSizeRefusal(const QString &FileName);
 // The picture's size from the file's header alone (JPEG, PNG, and what the
 // codec framework reads without decoding); false when it cannot be read.

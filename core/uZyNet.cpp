@@ -173,6 +173,8 @@ TZyNet::TAnswer TZyNet::Request(const AnsiString &Url, bool Post, const QByteArr
         FOnStatusChange(StatusSendingRequest);
     const TNetResult Result = NetFetch(Transfer);
     Answer.Ok = Result.Ok && Result.Status >= 100 && Result.Status < 300;
+    FUnreached = Result.Status <= 0 && !Result.Ok && !Result.Aborted;
+    FUnreachedWhy = FUnreached ? Result.Error : QString();
     if (FOnStatusChange) {
         if (Result.Status > 0)
             FOnStatusChange(StatusResponseReceived);

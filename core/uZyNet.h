@@ -55,6 +55,12 @@ public:
     // DownloadFile of the address with the cache-buster, no referer.
     bool DownloadFresh(const AnsiString &Url, const AnsiString &FileName, bool Overwrite);
 
+    // After an exchange: true when no answer came at all (no connection, a
+    // time-out, the network library missing), and why (the missing
+    // component named, else the transfer's own words).
+    bool LastUnreached() const { return FUnreached; }
+    QString LastUnreachedWhy() const { return FUnreachedWhy; }
+
     // Connect and idle time-outs of the requests (0: none).
     void SetTimeouts(int Milliseconds) { FTimeoutMs = Milliseconds; }
     // The longest a whole request may take (0: no limit).
@@ -74,6 +80,8 @@ private:
     QByteArray FAcceptEncoding;
     int FTimeoutMs = 0, FTotalMs = 0;
     std::atomic<bool> FClose{false};
+    bool FUnreached = false;
+    QString FUnreachedWhy;
 };
 
 // The message service answered: set by the news worker's first configuration

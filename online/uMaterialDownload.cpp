@@ -103,7 +103,8 @@ bool DownloadOnlineMaterial(const QString &Caption, int ClassId, int ItemId, QSt
                 First = Name;
         }
         if (Count <= 0 || First.isEmpty()) {
-            ShowInfoBox(QStringLiteral("插件错误，请联系Ovix客服人员！"));
+            const QString Missing = ArchiveLibraryMissing();
+            ShowInfoBox(!Missing.isEmpty() ? Missing : QStringLiteral("插件错误，请联系Ovix客服人员！"));
             return false;
         }
         Path = Folder + QLatin1Char('/') + First;

@@ -7,6 +7,7 @@
 #include "core/uZyNet.h"
 #include "online/uAlbumService.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/net/NetTransfer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -155,6 +156,13 @@ bool BindAlbumPlugin(const QString &FileName)
     return true;
 }
 
+namespace {
+// Whether a fetch of this thread found no service since the thread's
+// listing began, and the missing component that was the cause.
+thread_local bool FetchUnreached = false;
+thread_local QString FetchUnreachedWhy;
+}
+
 const char *AlbumFetch(const char *Url, int32_t Encode, int32_t Kind)
 {
     // One reply buffer per thread: workers and the main thread fetch at once.
@@ -167,6 +175,10 @@ const char *AlbumFetch(const char *Url, int32_t Encode, int32_t Kind)
         return Reply.c_str();
     std::unique_ptr<TZyNet> Net = MakeNet(Kind);
     Reply = Net->GetPage(Url, Encode != 0);
+    if (Net->LastUnreached() && !FetchUnreached) {
+        FetchUnreached = true;
+        FetchUnreachedWhy = NetLibraryMissing();
+    }
     return Reply.c_str();
 }
 
@@ -314,10 +326,18 @@ void DeletePhotoRecord(int Index)
     }
 }
 
-void ListWebAlbums()
+QString ListWebAlbums()
 {
+    FetchUnreached = false;
+    FetchUnreachedWhy.clear();
     if (AlbumPlugin.AnalyseWebAlbumFolder)
         AlbumPlugin.AnalyseWebAlbumFolder(&WebAlbumSource);
+    if (!FetchUnreached)
+        return QString();
+    const QString Why = FetchUnreachedWhy;
+    FetchUnreached = false;
+    return QStringLiteral("无法连接相册服务，请检查网络连接后重试！") +
+           (Why.isEmpty() ? QString() : QStringLiteral("\r\n") + Why);
 }
 
 void ListWebAlbumPhotos()

@@ -66,8 +66,10 @@ void SetPhotoRecord(int Index, const TWebAlbumPhoto &Photo);
 void DeleteAlbumRecord(int Index);
 void DeletePhotoRecord(int Index);
 
-// Listings through the plug-in (main thread).
-void ListWebAlbums();
+// Listings through the plug-in (main thread). ListWebAlbums: empty, or the
+// words that say the service could not be reached (and why, when a
+// component is missing).
+QString ListWebAlbums();
 void ListWebAlbumPhotos();
 QString WebAlbumUserName(bool Nick);
 // The full-photo page; empty when no plug-in is bound.

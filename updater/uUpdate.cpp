@@ -8,6 +8,8 @@
 #include "core/uZyWideLib.h"
 #include "platform/archive/ArchiveReader.h"
 #include "platform/classes/Registry.h"
+#include "platform/crypto/Signature.h"
+#include "platform/net/NetTransfer.h"
 #include "platform/ipc/LocalMessages.h"
 #include "platform/rtl/SysUtils.h"
 #include "updater/uManCommand.h"
@@ -370,8 +372,12 @@ void TfmUpdate::SetUpWorkFolder()
 
 void TfmUpdate::FormCreate()
 {
-    if (ReadUpdateConfig() != 0)
-        ShowStopBox(HostRefused() ? RefusedHostText() : QStringLiteral("读取更新信息失败！"));
+    if (ReadUpdateConfig() != 0) {
+        const QString Missing = NetLibraryMissing();
+        ShowStopBox(HostRefused()        ? RefusedHostText()
+                    : !Missing.isEmpty() ? Missing
+                                         : QStringLiteral("读取更新信息失败！"));
+    }
     Info.List.clear();
     Info.SelfUpdated = false;
     SetStatus(QStringLiteral("欢迎使用 Ovix 智能升级！"), false);
@@ -442,8 +448,14 @@ bool TfmUpdate::VerifyList(const QString &Url, const QByteArray &Text)
 
 void TfmUpdate::ShowListRefused(const QString &Fallback, const QString &Advice)
 {
-    if (FRefusedModules.isEmpty())
-        return ShowStopBox(HostRefused() ? RefusedHostText() : Fallback);
+    if (FRefusedModules.isEmpty()) {
+        // The list is read over the network and its signature checked: a
+        // missing library is named in place of a failure to read.
+        QString Missing = NetLibraryMissing();
+        if (Missing.isEmpty())
+            Missing = SignatureLibraryMissing();
+        return ShowStopBox(HostRefused() ? RefusedHostText() : !Missing.isEmpty() ? Missing : Fallback);
+    }
     ShowStopBox(QStringLiteral("升级列表要把以下文件安装到 Windows 文件夹或系统文件夹，本系统没有这些文件夹，"
                                "因此不能使用这份升级列表：\r\n%1\r\n%2")
                     .arg(FRefusedModules, Advice));
@@ -877,7 +889,8 @@ void TfmUpdate::RunInstaller(const QString &File, const QString &RunEntry)
     const bool Named = !RunEntry.isEmpty() && IsConfinedPath(RunEntry) && Names.contains(RunEntry) &&
                        IsWindowsInstaller(RunEntry);
     if (Count < 1 || !Named) {
-        DownloadFailed(QStringLiteral("下载的文件有错，请尝试其它下载地址！"));
+        const QString Missing = ArchiveLibraryMissing();
+        DownloadFailed(!Missing.isEmpty() ? Missing : QStringLiteral("下载的文件有错，请尝试其它下载地址！"));
         return;
     }
     KeepDownload(WorkFolder + RunEntry, true);

@@ -242,8 +242,14 @@ bool TfmPrintOutput::AddPicture(const QString &FileName)
     // The size as the picture is shown and exported: a tagged portrait upright.
     if (!GetShownPictureDimensions(FileName, W, H))
         W = H = 0;
-    if (W <= 0 || H <= 0 || int64_t(W) * H <= 0)
+    if (W <= 0 || H <= 0 || int64_t(W) * H <= 0) {
+        const QString Why = PictureSizeRefusal(FileName);
+        const QString Entry = FileName + QStringLiteral("（") + (Why.isEmpty() ? QStringLiteral("无法读取") : Why) +
+                              QStringLiteral("）");
+        if (!LeftOut.contains(Entry))
+            LeftOut << Entry;
         return false;
+    }
     const QPoint Cut = DefaultCutOffset(W, H);
     auto *Item = new QTreeWidgetItem(lvFile, {FileName, QStringLiteral("%1*%2").arg(W).arg(H),
                                               QStringLiteral("6 * 4 寸"), QStringLiteral("1"),
@@ -591,7 +597,9 @@ void TfmPrintOutput::ExportClick()
     std::vector<TPhotoLabRow> Rows;
     for (int I = 0; I < Count; ++I)
         Rows.push_back(Row(I));
-    QStringList Failed;
+    // The pictures chosen but never listed count as not exported.
+    const int Chosen = Count + int(LeftOut.size());
+    QStringList Failed = LeftOut;
     bool NoteWritten = false;
     const int Written = ExportLabPhotos(
         Rows, Folder,
@@ -605,16 +613,16 @@ void TfmPrintOutput::ExportClick()
     const QString Where = QDir::toNativeSeparators(Folder);
     QString Text;
     if (Written == 0)
-        Text = QStringLiteral("没有导出任何冲印照片（共 %1 张），导出路径中未写入任何文件。\r\n导出路径：%2").arg(Count).arg(Where);
+        Text = QStringLiteral("没有导出任何冲印照片（共 %1 张），导出路径中未写入任何文件。\r\n导出路径：%2").arg(Chosen).arg(Where);
     else if (!NoteWritten)
         Text = QStringLiteral("已导出冲印照片 %1 张（共 %2 张），但冲印说明“Ovix Readme.txt”未能写入。\r\n导出路径：%3")
                    .arg(Written)
-                   .arg(Count)
+                   .arg(Chosen)
                    .arg(Where);
     else
         Text = QStringLiteral("已导出冲印照片 %1 张（共 %2 张），冲印说明见“Ovix Readme.txt”。\r\n导出路径：%3")
                    .arg(Written)
-                   .arg(Count)
+                   .arg(Chosen)
                    .arg(Where);
     if (!Failed.isEmpty())
         Text += QStringLiteral("\r\n\r\n以下照片未能导出：\r\n") + NamesForMessage(Failed);

@@ -51,6 +51,9 @@ public:
     QPoint Offset;
     QSize WorkBox;
     bool Changed = false;
+    // Chosen pictures that could not be listed, each with its reason: the
+    // export counts and names them.
+    QStringList LeftOut;
     bool Dragging = false;
     QPoint LastCursor;
     bool Activated = false;
@@ -60,7 +63,8 @@ public:
     std::function<bool(const QString &Start, const QString &Prompt, QString &Folder)> ChooseFolder;
     std::function<bool(TColor Start, TColor &Chosen)> ChooseColor;
 
-    // Adds a row for the picture; false when it cannot be measured.
+    // Adds a row for the picture; false when it cannot be measured (it is
+    // then kept in LeftOut).
     bool AddPicture(const QString &FileName);
     TPhotoLabRow Row(int Index) const;
     void UpdateCaption();

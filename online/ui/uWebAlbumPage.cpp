@@ -146,7 +146,7 @@ void TWebAlbumPage::btnWebAlbumViewClick()
     FOpenItem = FSelectedItem = FAlbumIndex = -1;
     WebAlbumSource.AlbumIndex = -1;
     CoverListingOn = true;
-    ListWebAlbums();
+    const QString Unreached = ListWebAlbums();
     const QString ViewID = WebAlbumUserName(false);
     if (!ViewID.isEmpty())
         WebAlbumSource.UserName.Set(WideToAnsi(ViewID));
@@ -162,7 +162,7 @@ void TWebAlbumPage::btnWebAlbumViewClick()
     PhotoListingOn = true;
     if (WebAlbumCount() == 0) {
         ClearWebFileList();
-        ShowInfoBox(QStringLiteral("该相册用户不存在或没有创建任何相册！"));
+        ShowInfoBox(Unreached.isEmpty() ? QStringLiteral("该相册用户不存在或没有创建任何相册！") : Unreached);
         return;
     }
     TCoverJob Job;

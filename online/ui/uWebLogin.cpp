@@ -42,6 +42,12 @@ void SavePassword(const QString &User, const QString &Password)
     SecretSave(AlbumLoginSecretService, User, Password, QStringLiteral("Ovix ") + User);
 }
 
+// The remembered password in the store; false with the reason in Why.
+bool RememberPassword(const QString &User, const QString &Password, QString &Why)
+{
+    return SecretSave(AlbumLoginSecretService, User, Password, QStringLiteral("Ovix ") + User, &Why);
+}
+
 } // namespace
 
 QString LoginSettingsFile()
@@ -111,6 +117,7 @@ bool EnsureLogin(TPortalHost &Host, QWidget *Owner)
         }
     }
     const bool Ok = Dialog.ShowModal() == mrOk;
+    QString NotRemembered;
     if (Ok && UserInfo().UserID != 0) {
         try {
             TmhQuickIni Setup(LoginSettingsFile());
@@ -120,12 +127,15 @@ bool EnsureLogin(TPortalHost &Host, QWidget *Owner)
             // The password itself goes to the secret store, never to the file.
             Setup.WriteString("UserLogin", "Pass", "");
             if (Dialog.cbRemember->isChecked())
-                SavePassword(User, Dialog.EditPass->text().trimmed());
+                RememberPassword(User, Dialog.EditPass->text().trimmed(), NotRemembered);
             else
                 SecretClear(AlbumLoginSecretService, User);
         } catch (...) {
         }
     }
+    // Logged in all the same: the user learns the password is not kept.
+    if (!NotRemembered.isEmpty())
+        ShowInfoBox(QStringLiteral("登录成功，但没有记住密码。\r\n") + NotRemembered);
     if (!Dialog.PendingPage.isEmpty())
         Host.ShowAlbumWindow(WithVersionSuffix(Dialog.PendingPage), Owner);
     return Ok;

@@ -1,6 +1,7 @@
 #include "platform/archive/ArchiveReader.h"
 
 #include "platform/classes/LibrarySymbol.h"
+#include "platform/classes/OptionalLibrary.h"
 #include "platform/rtl/AnsiString.h"
 
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 namespace {
+
+const char ArchiveLibrary[] = "libarchive.so.13";
 
 // libarchive and the compressors it needs are loaded with the first archive
 // read, not at the program's start.
@@ -46,7 +49,7 @@ struct TArchiveApi {
 const TArchiveApi *ArchiveApi()
 {
     static const TArchiveApi *const Api = []() -> const TArchiveApi * {
-        void *Library = dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
+        void *Library = OpenLibrary(ArchiveLibrary);
         if (!Library)
             return nullptr;
         static TArchiveApi Table;
@@ -99,7 +102,7 @@ const char *AskPassword(archive *, void *User)
 TReader Open(const QString &Archive, const QByteArray &Password, TPasswordState *State)
 {
     const TArchiveApi *Api = ArchiveApi();
-    if (!Api)
+    if (!Api || LibraryHeldBack(ArchiveLibrary))
         return TReader(nullptr, nullptr);
     TReader Reader(Api->ReadNew(), Api->ReadFree);
     if (!Reader)
@@ -191,6 +194,13 @@ bool WriteEntry(archive *Reader, const QString &Path, int64_t MTime)
 }
 
 } // namespace
+
+QString ArchiveLibraryMissing()
+{
+    if (ArchiveApi() && !LibraryHeldBack(ArchiveLibrary))
+        return QString();
+    return MissingLibraryText(ArchiveLibrary, QStringLiteral("读取压缩包"));
+}
 
 bool IsSafeArchiveName(const QString &Name)
 {

@@ -44,5 +44,9 @@ int ExtractArchive(const QString &Archive, const QString &DestDir, const QByteAr
 bool ReadArchiveEntry(const QString &Archive, const QString &Name, QByteArray &Data, int64_t MaxBytes,
                       const QByteArray &Password = {});
 
+// Empty when archives can be read; otherwise the words that name the missing
+// library, shown in place of a fault of the archive.
+QString ArchiveLibraryMissing();
+
 // True when the name is relative and has no ".." step ('\' counts as '/').
 bool IsSafeArchiveName(const QString &Name);

@@ -1,5 +1,6 @@
 #include "platform/crypto/Signature.h"
 #include "platform/classes/LibrarySymbol.h"
+#include "platform/classes/OptionalLibrary.h"
 
 #include <openssl/evp.h>
 
@@ -7,6 +8,8 @@
 #include <memory>
 
 namespace {
+
+const char CryptoLibrary[] = "libcrypto.so.3";
 
 // libcrypto is loaded with the first check of a signature, not at the
 // program's start.
@@ -23,7 +26,7 @@ struct TCryptoApi {
 const TCryptoApi *CryptoApi()
 {
     static const TCryptoApi *const Api = []() -> const TCryptoApi * {
-        void *Library = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
+        void *Library = OpenLibrary(CryptoLibrary);
         if (!Library)
             return nullptr;
         static TCryptoApi Table;
@@ -41,12 +44,19 @@ const TCryptoApi *CryptoApi()
 
 } // namespace
 
+QString SignatureLibraryMissing()
+{
+    if (CryptoApi() && !LibraryHeldBack(CryptoLibrary))
+        return QString();
+    return MissingLibraryText(CryptoLibrary, QStringLiteral("校验数字签名"));
+}
+
 bool VerifyEd25519(const QByteArray &Message, const QByteArray &Signature, const QByteArray &PublicKey)
 {
     if (Signature.size() != 64 || PublicKey.size() != 32)
         return false;
     const TCryptoApi *Api = CryptoApi();
-    if (!Api)
+    if (!Api || LibraryHeldBack(CryptoLibrary))
         return false;
     std::unique_ptr<EVP_PKEY, decltype(&::EVP_PKEY_free)> Key(
         Api->PkeyNewRawPublicKey(EVP_PKEY_ED25519, nullptr,

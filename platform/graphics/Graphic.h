@@ -52,6 +52,9 @@ struct TLoadFacts {
     TColor TransparentColor = clNone;
     // Bits a sample the file stores; the bitmap holds 8.
     int BitsPerSample = 8;
+    // Why the file's picture cannot be read here whatever its data, when the
+    // load knows it (a component the program lacks); empty otherwise.
+    QString Refusal;
 
     bool Transparent() const { return Alpha || Keyed; }
     bool DeepSamples() const { return BitsPerSample > 8; }

@@ -1,8 +1,10 @@
 #include "platform/graphics/Metafile.h"
 
 #include "platform/classes/LibrarySymbol.h"
+#include "platform/classes/OptionalLibrary.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -24,15 +26,21 @@
 #undef U16_2_S32
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace {
+
+const char WmfLiteLibrary[] = "libwmflite-0.2.so.7";
+const char WmfLibrary[] = "libwmf-0.2.so.7";
+const char EmfLibrary[] = "libemf2svg.so.1";
 
 // libwmf and libemf2svg, with the libraries they need, are loaded with the
 // first metafile each plays, not at the program's start.
@@ -54,15 +62,15 @@ struct TWmfApi {
 };
 
 // Null when the libraries cannot be loaded: no WMF can then be read.
-const TWmfApi *WmfApi()
+const TWmfApi *LoadedWmfApi()
 {
     static const TWmfApi *const Api = []() -> const TWmfApi * {
         // libwmf needs libwmflite (its NEEDED entry maps this same object);
         // neither calls back into the other's exports, so both stay local.
-        void *Lite = dlopen("libwmflite-0.2.so.7", RTLD_NOW | RTLD_LOCAL);
+        void *Lite = OpenLibrary(WmfLiteLibrary);
         if (!Lite)
             return nullptr;
-        void *Library = dlopen("libwmf-0.2.so.7", RTLD_NOW | RTLD_LOCAL);
+        void *Library = OpenLibrary(WmfLibrary);
         if (!Library)
             return nullptr;
         static TWmfApi Table;
@@ -82,17 +90,22 @@ const TWmfApi *WmfApi()
     return Api;
 }
 
+const TWmfApi *WmfApi()
+{
+    return LibraryHeldBack(WmfLibrary) || LibraryHeldBack(WmfLiteLibrary) ? nullptr : LoadedWmfApi();
+}
+
 // Null when libemf2svg cannot be loaded: EMF records are then not drawn.
 decltype(&::emf2svg) EmfConverter()
 {
     static const decltype(&::emf2svg) Convert = []() -> decltype(&::emf2svg) {
-        void *Library = dlopen("libemf2svg.so.1", RTLD_NOW | RTLD_LOCAL);
+        void *Library = OpenLibrary(EmfLibrary);
         decltype(&::emf2svg) Entry = nullptr;
         if (!Library || !BindSymbol(Library, "emf2svg", Entry))
             return nullptr;
         return Entry;
     }();
-    return Convert;
+    return LibraryHeldBack(EmfLibrary) ? nullptr : Convert;
 }
 
 constexpr uint32_t PlaceableKey = 0x9AC6CDD7u;
@@ -280,10 +293,34 @@ struct TGdImageFree {
     }
 };
 
-// The raster device keeps colours exact but paints on white; the SVG
-// device's colours are only the nearest named ones, but it tells what the
-// records cover. Together: the records' colours where they paint, transparent
-// elsewhere.
+// The colour keyword nearest to Colour (as the SVG device names colours).
+QRgb NearestNamedColour(QRgb Colour)
+{
+    static const std::vector<QRgb> Named = [] {
+        std::vector<QRgb> List;
+        for (const QString &Name : QColor::colorNames())
+            if (const QColor C = QColor::fromString(Name); C.isValid() && C.alpha() == 255)
+                List.push_back(C.rgb());
+        return List;
+    }();
+    QRgb Best = Colour;
+    int BestDistance = INT_MAX;
+    for (const QRgb N : Named) {
+        const int R = qRed(N) - qRed(Colour), G = qGreen(N) - qGreen(Colour), B = qBlue(N) - qBlue(Colour);
+        const int Distance = R * R + G * G + B * B;
+        if (Distance < BestDistance) {
+            BestDistance = Distance;
+            Best = N;
+        }
+    }
+    return Best | 0xFF000000u;
+}
+
+// The raster device keeps colours exact but paints on white, and leaves some
+// shapes unfilled (ellipses); the SVG device's colours are only the nearest
+// named ones, but it draws every shape. Together: what the SVG device draws,
+// in the raster device's exact colour where that one painted the same shape
+// (its colour is named as the SVG's), transparent elsewhere.
 QImage WmfToImage(const QByteArray &Data, int Width, int Height)
 {
     QImage Image(Width, Height, QImage::Format_ARGB32);
@@ -294,7 +331,7 @@ QImage WmfToImage(const QByteArray &Data, int Width, int Height)
         const QByteArray Svg = WmfToSvg(Data, Width, Height);
         QSvgRenderer Renderer(Svg);
         if (Svg.isEmpty() || !Renderer.isValid())
-            return Image;
+            return QImage();
         QPainter Painter(&Image);
         Renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
         Renderer.render(&Painter, QRectF(0, 0, Width, Height));
@@ -318,11 +355,24 @@ QImage WmfToImage(const QByteArray &Data, int Width, int Height)
     const int *Pixels = S.Api.GdImagePixels(Dev->gd_image);
     if (!Pixels)
         return QImage();
+    std::unordered_map<QRgb, QRgb> Names; // colours met, with the keyword nearest each
     for (int y = 0; y < Height; ++y) {
         auto *Row = reinterpret_cast<QRgb *>(Image.scanLine(y));
         const int *Src = Pixels + size_t(y) * size_t(Width);
-        for (int x = 0; x < Width; ++x)
-            Row[x] = qAlpha(Row[x]) >= 128 ? (0xFF000000u | (uint32_t(Src[x]) & 0xFFFFFFu)) : 0u;
+        for (int x = 0; x < Width; ++x) {
+            if (qAlpha(Row[x]) < 128) {
+                Row[x] = 0u;
+                continue;
+            }
+            const QRgb Shown = Row[x] | 0xFF000000u, Exact = 0xFF000000u | (uint32_t(Src[x]) & 0xFFFFFFu);
+            if (Exact == Shown) {
+                Row[x] = Exact;
+                continue;
+            }
+            const auto Known = Names.find(Exact);
+            const QRgb Name = Known != Names.end() ? Known->second : Names.emplace(Exact, NearestNamedColour(Exact)).first->second;
+            Row[x] = Name == Shown ? Exact : Shown;
+        }
     }
     return Image;
 }
@@ -378,10 +428,31 @@ void TMetafile::LoadFromFile(const QString &FileName)
     LoadFromBytes(File.readAll());
 }
 
+QString MetafileLibraryMissing(bool Enhanced)
+{
+    if (Enhanced)
+        return EmfConverter() ? QString() : MissingLibraryText(EmfLibrary, QStringLiteral("显示EMF图元文件"));
+    if (WmfApi())
+        return QString();
+    // The player's own library is named when it is the one missing.
+    bool LiteMissing = LibraryHeldBack(WmfLiteLibrary);
+    if (!LiteMissing) {
+        void *Lite = OpenLibrary(WmfLiteLibrary);
+        LiteMissing = !Lite;
+        if (Lite)
+            dlclose(Lite);
+    }
+    return MissingLibraryText(LiteMissing ? WmfLiteLibrary : WmfLibrary, QStringLiteral("显示WMF图元文件"));
+}
+
 void TMetafile::LoadFromBytes(const QByteArray &Data)
 {
     int W = 0, H = 0;
     bool Enhanced = false;
+    // A metafile the program cannot draw is refused with the reason.
+    if (IsEmf(Data) || IsPlaceableWmf(Data) || IsPlainWmf(Data))
+        if (const QString Missing = MetafileLibraryMissing(IsEmf(Data)); !Missing.isEmpty())
+            throw EInvalidGraphic(Missing);
     if (IsEmf(Data)) {
         Enhanced = true;
         // rclFrame, in hundredths of a millimetre
@@ -409,20 +480,22 @@ void TMetafile::LoadFromBytes(const QByteArray &Data)
     FHeight = std::max(H, 0);
 }
 
-void TMetafile::Draw(QPainter &Painter, const QRect &Rect) const
+bool TMetafile::Draw(QPainter &Painter, const QRect &Rect) const
 {
     if (FData.isEmpty() || Rect.width() <= 0 || Rect.height() <= 0)
-        return;
+        return true;
     if (!FEnhanced) {
         const QImage Image = WmfToImage(FData, Rect.width(), Rect.height());
-        if (!Image.isNull())
-            Painter.drawImage(Rect.topLeft(), Image);
-        return;
+        if (Image.isNull())
+            return false;
+        Painter.drawImage(Rect.topLeft(), Image);
+        return true;
     }
     const QByteArray Svg = EmfToSvg(FData, Rect.width(), Rect.height());
     QSvgRenderer Renderer(Svg);
     if (Svg.isEmpty() || !Renderer.isValid())
-        return;
+        return false;
     Renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
     Renderer.render(&Painter, QRectF(Rect));
+    return true;
 }

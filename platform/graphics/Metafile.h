@@ -8,7 +8,9 @@
 // placeable header, the EMF frame, or the extent of a plain WMF); callers may
 // set them, and Draw stretches the picture to whatever rectangle it gets.
 //
-// Errors: loading something that is no metafile raises EInvalidGraphic.
+// Errors: loading something that is no metafile raises EInvalidGraphic, and so
+// does a metafile whose renderer library is missing (with
+// MetafileLibraryMissing as the message).
 // Threads: an object is used by one thread at a time; separate objects may
 // be loaded and drawn on separate threads.
 #include <QByteArray>
@@ -16,6 +18,10 @@
 
 class QPainter;
 class QRect;
+
+// Empty when metafiles of the kind (EMF when Enhanced, else WMF) can be
+// drawn; otherwise the words that name the missing library.
+QString MetafileLibraryMissing(bool Enhanced);
 
 class TMetafile {
 public:
@@ -32,8 +38,9 @@ public:
     void SetHeight(int Value) { FHeight = Value; }
 
     // Plays the records into Rect, stretched to it. Nothing for an empty
-    // metafile; records the renderers cannot draw are left out.
-    void Draw(QPainter &Painter, const QRect &Rect) const;
+    // metafile; records the renderers cannot draw are left out. False when
+    // the metafile could not be played at all (nothing was drawn).
+    bool Draw(QPainter &Painter, const QRect &Rect) const;
 
 private:
     QByteArray FData;

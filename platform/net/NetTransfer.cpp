@@ -1,5 +1,6 @@
 #include "platform/net/NetTransfer.h"
 #include "platform/classes/LibrarySymbol.h"
+#include "platform/classes/OptionalLibrary.h"
 
 // Calls go through a table filled when the first transfer starts: libcurl and
 // the libraries it needs are not mapped by a program start that makes none.
@@ -10,6 +11,8 @@
 #include <memory>
 
 namespace {
+
+const char CurlLibrary[] = "libcurl.so.4";
 
 struct TCurlApi {
     decltype(&::curl_global_init) GlobalInit = nullptr;
@@ -27,7 +30,7 @@ struct TCurlApi {
 const TCurlApi *CurlApi()
 {
     static const TCurlApi *const Api = []() -> const TCurlApi * {
-        void *Library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        void *Library = OpenLibrary(CurlLibrary);
         if (!Library)
             return nullptr;
         static TCurlApi Table;
@@ -103,12 +106,19 @@ void SetText(CURL *Curl, CURLoption Option, const QString &Value)
 
 } // namespace
 
+QString NetLibraryMissing()
+{
+    if (CurlApi() && !LibraryHeldBack(CurlLibrary))
+        return QString();
+    return MissingLibraryText(CurlLibrary, QStringLiteral("连接网络"));
+}
+
 TNetResult NetFetch(const TNetTransfer &Transfer)
 {
     TNetResult Result;
     const TCurlApi *Api = CurlApi();
-    if (!Api) {
-        Result.Error = QStringLiteral("libcurl cannot be loaded");
+    if (!Api || LibraryHeldBack(CurlLibrary)) {
+        Result.Error = NetLibraryMissing();
         return Result;
     }
     std::unique_ptr<CURL, decltype(&::curl_easy_cleanup)> Curl(Api->EasyInit(), Api->EasyCleanup);

@@ -50,7 +50,11 @@ struct TNetResult {
     bool Aborted = false;  // ended by Abort or by OnData
     long Status = 0;       // HTTP status, or the FTP reply code
     QString ContentType;   // as the server sent it ("image/png; charset=...")
-    QString Error;         // libcurl's text when not Ok
+    QString Error;         // libcurl's text when not Ok; NetLibraryMissing() without it
 };
 
 TNetResult NetFetch(const TNetTransfer &Transfer);
+
+// Empty when transfers can be made; otherwise the words that name the missing
+// library, shown in place of a fault of the network.
+QString NetLibraryMissing();

@@ -3,10 +3,13 @@
 
 #include "platform/secrets/SecretStore.h"
 #include "platform/classes/LibrarySymbol.h"
+#include "platform/classes/OptionalLibrary.h"
 
 #include <dlfcn.h>
 
 namespace {
+
+const char SecretLibrary[] = "libsecret-1.so.0";
 
 // libsecret and what it needs are loaded with the first use of the store, not
 // at the program's start.
@@ -22,7 +25,7 @@ struct TSecretApi {
 const TSecretApi *SecretApi()
 {
     static const TSecretApi *const Api = []() -> const TSecretApi * {
-        void *Library = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+        void *Library = OpenLibrary(SecretLibrary);
         if (!Library)
             return nullptr;
         static TSecretApi Table;
@@ -53,7 +56,7 @@ bool SecretLookup(const QString &Service, const QString &Account, QString &Value
 {
     Value.clear();
     const TSecretApi *Api = SecretApi();
-    if (!Api)
+    if (!Api || LibraryHeldBack(SecretLibrary))
         return false;
     GError *Error = nullptr;
     const QByteArray S = Service.toUtf8(), A = Account.toUtf8();
@@ -70,27 +73,36 @@ bool SecretLookup(const QString &Service, const QString &Account, QString &Value
     return true;
 }
 
-bool SecretSave(const QString &Service, const QString &Account, const QString &Value, const QString &Label)
+bool SecretSave(const QString &Service, const QString &Account, const QString &Value, const QString &Label,
+                QString *Why)
 {
-    const TSecretApi *Api = SecretApi();
-    if (!Api)
+    const auto Fail = [Why](const QString &Text) {
+        if (Why)
+            *Why = Text;
         return false;
+    };
+    const TSecretApi *Api = SecretApi();
+    if (!Api || LibraryHeldBack(SecretLibrary))
+        return Fail(MissingLibraryText(SecretLibrary, QStringLiteral("保存密码")));
     GError *Error = nullptr;
     const QByteArray S = Service.toUtf8(), A = Account.toUtf8(), V = Value.toUtf8(), L = Label.toUtf8();
     const gboolean Ok = Api->Store(Schema(), SECRET_COLLECTION_DEFAULT, L.constData(), V.constData(),
                                                    nullptr, &Error, "service", S.constData(), "account",
                                                    A.constData(), nullptr);
     if (Error) {
+        const QString Message = QString::fromUtf8(Error->message ? Error->message : "");
         Api->ErrorFree(Error);
-        return false;
+        return Fail(QStringLiteral("无法保存密码：桌面的密码库不可用（%1）。").arg(Message.left(300)));
     }
-    return Ok;
+    if (!Ok)
+        return Fail(QStringLiteral("无法保存密码：桌面的密码库没有保存它。"));
+    return true;
 }
 
 bool SecretClear(const QString &Service, const QString &Account)
 {
     const TSecretApi *Api = SecretApi();
-    if (!Api)
+    if (!Api || LibraryHeldBack(SecretLibrary))
         return false;
     GError *Error = nullptr;
     const QByteArray S = Service.toUtf8(), A = Account.toUtf8();

@@ -6,5 +6,8 @@
 #include <QString>
 
 bool SecretLookup(const QString &Service, const QString &Account, QString &Value);
-bool SecretSave(const QString &Service, const QString &Account, const QString &Value, const QString &Label);
+// False with the reason in Why (when given): the library missing, or the
+// store not reachable or refusing.
+bool SecretSave(const QString &Service, const QString &Account, const QString &Value, const QString &Label,
+                QString *Why = nullptr);
 bool SecretClear(const QString &Service, const QString &Account);

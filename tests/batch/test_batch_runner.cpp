@@ -13,6 +13,7 @@
 #include "tests/common/CameraTiff.h"
 #include "tests/common/ExifToolRun.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/HeldLibrary.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -1096,6 +1097,32 @@ TEST_F(BatchRunner, FailedSavesSayWhy)
         EXPECT_EQ(R.Notes[I], QStringLiteral("%1：无法保存到 %2：%3").arg(Name, InOut(Name), FileErrorText(EFBIG)));
     }
     EXPECT_TRUE(QDir(Out).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A metafile without its renderer library is no black picture: the batch
+// counts it as failed and names the missing component.
+TEST_F(BatchRunner, MetafileWithoutItsRendererFailsWithTheComponentNamed)
+{
+    const QString Wmf = InSrc(QStringLiteral("plain.wmf")), Bmp = InSrc(QStringLiteral("other.bmp"));
+    {
+        // A plain WMF with no record but its end.
+        QFile F(Wmf);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(QByteArray::fromHex("010009000003" "0c000000" "0000" "03000000" "0000" "030000000000"));
+    }
+    MakePicture(Bmp, 32, 32);
+    const THeldLibrary Held({"libwmf-0.2.so.7"});
+    Runner.Files = {Wmf, Bmp};
+    Runner.Actions = {QStringLiteral("t=2,Type=3")};
+    const TBatchReport R = Runner.Run();
+    EXPECT_EQ(R.Outcomes.value(0), TBatchOutcome::Unreadable);
+    EXPECT_EQ(R.Outcomes.value(1), TBatchOutcome::Saved);
+    EXPECT_EQ(R.Unreadable, 1);
+    EXPECT_FALSE(QFile::exists(InOut(QStringLiteral("plain.png"))));
+    EXPECT_EQ(QImage(InOut(QStringLiteral("other.png"))).size(), QSize(32, 32));
+    ASSERT_EQ(R.Notes.size(), 1);
+    EXPECT_TRUE(R.Notes[0].contains(QStringLiteral("缺少组件 libwmf-0.2（libwmf-0.2.so.7）"))) << qPrintable(R.Notes[0]);
+    EXPECT_TRUE(R.Summary().contains(QStringLiteral("成功 1 个"))) << qPrintable(R.Summary());
 }
 
 TEST_F(BatchRunner, OverallProgressNeverTrailsThePictureItNames)

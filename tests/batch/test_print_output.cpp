@@ -202,6 +202,46 @@ TEST(PhotoLab, ExportIntoAReadOnlyFolderSaysNothingWasWritten)
     EXPECT_TRUE(QDir(Out).entryList(QDir::Files).isEmpty());
 }
 
+// Four pictures chosen, one of them unreadable: three are listed and
+// exported, and the message counts the four and names the one left out.
+TEST(PhotoLab, ExportCountsAndNamesAPictureLeftOut)
+{
+    QTemporaryDir Dir;
+    QStringList Good;
+    for (const char *Name : {"a.png", "b.png", "c.png"}) {
+        Good << Dir.filePath(QString::fromLatin1(Name));
+        MakeSolidPicture(Good.back(), 300, 200, 0, 0, 255);
+    }
+    const QString Bad = WriteFile(Dir.filePath(QStringLiteral("bad.png")), QByteArray("not a picture"));
+    TfmPrintOutput Form;
+    for (const QString &File : {Good[0], Bad, Good[1], Good[2]})
+        Form.AddPicture(File);
+    EXPECT_EQ(Form.lvFile->topLevelItemCount(), 3);
+    const QString Out = Dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(Out));
+    Form.ChooseFolder = [&](const QString &, const QString &, QString &Folder) {
+        Folder = Out;
+        return true;
+    };
+    TBoxRecorder Boxes;
+    Form.ExportClick();
+    ASSERT_EQ(Boxes.Texts.size(), 1);
+    const QString Said = Boxes.Texts[0];
+    EXPECT_TRUE(Said.startsWith(QStringLiteral("已导出冲印照片 3 张（共 4 张）"))) << Said.toStdString();
+    EXPECT_TRUE(Said.contains(QStringLiteral("以下照片未能导出：\r\n") + Bad + QStringLiteral("（无法读取）")))
+        << Said.toStdString();
+    for (const QString &File : Good)
+        EXPECT_FALSE(Said.contains(File)) << File.toStdString();
+    QStringList Pictures = QDir(Out).entryList(QDir::Files);
+    Pictures.removeAll(QStringLiteral("Ovix Readme.txt"));
+    EXPECT_EQ(Pictures.size(), 3) << Pictures.join(' ').toStdString();
+    for (const QString &Name : Pictures) {
+        const QColor Photo = QImage(QDir(Out).filePath(Name)).pixelColor(10, 10);
+        EXPECT_GE(Photo.red(), 240) << Name.toStdString();
+        EXPECT_LE(std::max(Photo.green(), Photo.blue()), 15) << Name.toStdString();
+    }
+}
+
 // A 32-bit icon (one 16 x 16 image): a red 8 x 8 square in its middle on a
 // fully transparent ground whose colour bytes are black.
 QByteArray TransparentIcon()

@@ -277,3 +277,55 @@ TEST(Metafile, PenWiderThanTheDrawingCoversIt)
     for (const auto &[X, Y] : {std::pair{0, 0}, {31, 0}, {0, 23}, {31, 23}, {16, 12}})
         EXPECT_EQ(IO.PxBitmap()->GetPixelRGB(X, Y), (TPxRGB{0, 0, 255})) << X << "," << Y;
 }
+
+// A plain WMF whose only drawing is an ellipse filled with Colour (0x00BBGGRR)
+// on a 200 x 100 window, 10 units in from each side.
+QByteArray EllipseWmf(uint32_t Colour)
+{
+    TRecordBytes Records;
+    auto Record = [&](int Function, std::initializer_list<int> Words) {
+        Records.U32(uint32_t(3 + Words.size()));
+        Records.U16(Function);
+        for (int w : Words)
+            Records.U16(w);
+    };
+    Record(0x020B, {0, 0});                                                // SETWINDOWORG
+    Record(0x020C, {100, 200});                                            // SETWINDOWEXT
+    Record(0x02FC, {0, int(Colour & 0xFFFF), int(Colour >> 16), 0});      // CREATEBRUSHINDIRECT
+    Record(0x012D, {0});                                                   // SELECTOBJECT
+    Record(0x0418, {90, 190, 10, 10});                                     // ELLIPSE
+    Record(0x0000, {});                                                    // EOF
+    TRecordBytes Out;
+    Out.U16(1);
+    Out.U16(9);
+    Out.U16(0x0300);
+    Out.U32(uint32_t(9 + Records.Data.size() / 2));
+    Out.U16(1);
+    Out.U32(8);
+    Out.U16(0);
+    Out.Data += Records.Data;
+    return Out.Data;
+}
+
+// The raster renderer leaves an ellipse unfilled: it is drawn in its own
+// colour all the same, on the ground it leaves.
+TEST(Metafile, EllipseIsFilledWithItsColour)
+{
+    QTemporaryDir Dir;
+    const QString Path = Dir.filePath("e.wmf");
+    QFile F(Path);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write(EllipseWmf(0xFF0000)); // blue
+    F.close();
+    TPixKitIO IO;
+    IO.BackgroundColor = 0x00FF00;
+    IO.RenderMetafile(Path, -1, -1, false);
+    ASSERT_FALSE(IO.Aborting);
+    const TPxBitmap &B = *IO.PxBitmap();
+    ASSERT_GT(B.Width(), 40);
+    const int W = B.Width(), H = B.Height();
+    for (const auto &[X, Y] : {std::pair{W / 2, H / 2}, {W / 4, H / 2}, {W / 2, H / 4}, {W * 3 / 4, H * 2 / 3}})
+        EXPECT_EQ(B.GetPixelRGB(X, Y), (TPxRGB{255, 0, 0})) << X << "," << Y;
+    for (const auto &[X, Y] : {std::pair{1, 1}, {W - 2, 1}, {1, H - 2}, {W - 2, H - 2}})
+        EXPECT_EQ(B.GetPixelRGB(X, Y), (TPxRGB{0, 255, 0})) << X << "," << Y;
+}

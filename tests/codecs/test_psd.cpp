@@ -500,6 +500,10 @@ TEST(Psd, LightColoursKeptAsTheyAreReadAsTheyAre)
         {"one layer", {"(", "+clone", ")", "-depth", "8", "-compress", "RLE"}},
         // The first picture is the merged one, the others its layers.
         {"two layers", {"(", "+clone", ")", "(", "+clone", "-crop", "4x2+2+1", ")", "-depth", "8", "-compress", "RLE"}},
+        // Deflated layer channels (ImageMagick's choice for a source that was
+        // deflated, such as a PNG): the layer tells how the merged picture
+        // holds its colours.
+        {"two layers deflated", {"(", "+clone", ")", "(", "+clone", "-crop", "4x2+2+1", ")", "-depth", "8", "-compress", "zip"}},
     };
     int n = 0;
     for (const auto &c : Cases) {
@@ -588,22 +592,26 @@ TEST(Psd, SixteenBitPackedDocumentsOfImageMagick)
 }
 
 // ImageMagick's 16-bit document with its single layer's channels deflated
-// (kind 2, which this reader does not decode): the merged picture is read,
-// with or without LoadLayers, and the layer is left out.
-TEST(Psd, LayerOfAnUndecodedKindLeavesTheMergedPicture)
+// (kind 2): the merged picture and the layer read as ImageMagick reads them.
+TEST(Psd, DeflatedLayerOfImageMagick)
 {
     const QString File = QStringLiteral(OVIX_TESTDATA_DIR "/psd/rgb16-layer-zip.psd");
     const std::vector<uint8_t> Data = ReadFileBytes(File);
     ASSERT_FALSE(Data.empty());
-    TRgba Im;
+    TRgba Im, ImLayer;
     QString Error;
     ASSERT_TRUE(ImDecode(File + QStringLiteral("[0]"), Im, Error, {"-colorspace", "sRGB"})) << Error.toStdString();
+    ASSERT_TRUE(ImDecode(File + QStringLiteral("[1]"), ImLayer, Error, {"-colorspace", "sRGB"}))
+        << Error.toStdString();
     for (const bool LoadLayers : {false, true}) {
         SCOPED_TRACE(LoadLayers);
         TDoc D;
         ReadPsd(Data, D, LoadLayers);
         ASSERT_FALSE(D.Aborted);
-        EXPECT_TRUE(D.Layers.empty());
+        ASSERT_EQ(D.Layers.size(), 1u);
+        EXPECT_LE(MaxDiff(FromBitmap(D.Layers[0]->Bitmap), ImLayer, false), 1);
+        if (LoadLayers)
+            continue; // the layer stands for the merged picture
         const int Diff = MaxDiff(FromBitmap(D.Merged), Im, true);
         EXPECT_TRUE(Diff >= 0 && Diff <= 1) << Diff;
     }
@@ -613,6 +621,58 @@ TEST(Psd, LayerOfAnUndecodedKindLeavesTheMergedPicture)
     ASSERT_FALSE(IO.Aborting);
     const int Diff = MaxDiff(FromBitmap(*IO.PxBitmap()), Im, true);
     EXPECT_TRUE(Diff >= 0 && Diff <= 1) << Diff;
+}
+
+// A grey layer of 3 x 2 deflated as it is (kind 2) or as differences along
+// each row (kind 3), at 8 and 16 bits; a stream cut short still gives the
+// layer (what it does not reach is left 0, as damaged packed rows are).
+TEST(Psd, DeflatedLayerChannelKinds)
+{
+    const int Want[2][3] = {{10, 20, 250}, {5, 5, 4}};
+    for (const int Depth : {8, 16})
+        for (const int Kind : {2, 3})
+            for (const bool Cut : {false, true}) {
+                SCOPED_TRACE(testing::Message() << Depth << "-bit kind " << Kind << (Cut ? " cut" : ""));
+                QByteArray Rows;
+                const int Scale = Depth == 16 ? 257 : 1, Mask = (1 << Depth) - 1;
+                for (const auto &Row : Want)
+                    for (int x = 0; x < 3; ++x) {
+                        const int v = (Kind == 3 && x > 0 ? Row[x] * Scale - Row[x - 1] * Scale : Row[x] * Scale) & Mask;
+                        if (Depth == 16)
+                            Rows.append(char(v >> 8));
+                        Rows.append(char(v & 0xFF));
+                    }
+                QByteArray Stream = qCompress(Rows).mid(4); // a zlib stream
+                if (Cut)
+                    Stream.chop(Stream.size() / 2);
+                TBytes Rec;
+                Rec.U32(0).U32(0).U32(2).U32(3).U16(1).U16(0).U32(uint32_t(2 + Stream.size()));
+                Rec.Str("8BIMnorm").U8(255).U8(0).U8(0).U8(0);
+                TBytes Extra;
+                Extra.U32(0).U32(0).U8(1).Str("z").U16(0);
+                Rec.Block(Extra.b);
+                TBytes Info;
+                Info.U16(1).Add(Rec.b).U16(unsigned(Kind)).Add(std::vector<uint8_t>(Stream.begin(), Stream.end()));
+                if (Info.b.size() & 1)
+                    Info.U8(0);
+                TBytes Section;
+                Section.Block(Info.b).U32(0);
+                TBytes t = Header(1, 2, 3, Depth, 1);
+                t.U32(0).U32(0).Block(Section.b).U16(0).Add(std::vector<uint8_t>(size_t(6 * Depth / 8), 0));
+                TDoc D;
+                ReadPsd(t.b, D, true);
+                ASSERT_FALSE(D.Aborted);
+                ASSERT_EQ(D.Layers.size(), 1u);
+                const TPxBitmap &B = D.Layers[0]->Bitmap;
+                ASSERT_EQ(B.Width(), 3);
+                ASSERT_EQ(B.Height(), 2);
+                if (Cut)
+                    continue;
+                const TRgba Got = FromBitmap(B);
+                for (int y = 0; y < 2; ++y)
+                    for (int x = 0; x < 3; ++x)
+                        EXPECT_EQ(Got.At(x, y)[0], Want[y][x]) << x << "," << y;
+            }
 }
 
 // A user mask in a 16-bit document keeps the high byte of each sample.

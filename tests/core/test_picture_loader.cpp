@@ -15,6 +15,7 @@
 #include "test_picture_files.h"
 #include "tests/common/AllocWatch.h"
 #include "tests/common/ExifToolRun.h"
+#include "tests/common/HeldLibrary.h"
 #include "tests/common/IncompleteFiles.h"
 
 #include <QColor>
@@ -801,5 +802,112 @@ TEST(PictureLoaderFacts, ThePlainLoadTellsAnAlphaChannel)
         ASSERT_TRUE(LoadPictureFrame(B, File, Index, Count, 1));
         EXPECT_EQ(B.LoadFacts.Alpha, C.Alpha);
         EXPECT_EQ(B.Width(), 48);
+    }
+}
+
+namespace {
+
+void PutU16(QByteArray &B, int V)
+{
+    B.append(char(V & 0xFF)).append(char((V >> 8) & 0xFF));
+}
+void PutU32(QByteArray &B, uint32_t V)
+{
+    PutU16(B, int(V & 0xFFFF));
+    PutU16(B, int(V >> 16));
+}
+
+// A plain WMF: a blue ellipse 10 units in from each side of a 200 x 100 window.
+QByteArray BlueEllipseWmf()
+{
+    QByteArray Records;
+    auto Record = [&](int Function, std::initializer_list<int> Words) {
+        PutU32(Records, uint32_t(3 + Words.size()));
+        PutU16(Records, Function);
+        for (int w : Words)
+            PutU16(Records, w);
+    };
+    Record(0x020B, {0, 0});              // SETWINDOWORG
+    Record(0x020C, {100, 200});          // SETWINDOWEXT
+    Record(0x02FC, {0, 0, 0x00FF, 0});   // CREATEBRUSHINDIRECT, solid blue
+    Record(0x012D, {0});                 // SELECTOBJECT
+    Record(0x0418, {90, 190, 10, 10});   // ELLIPSE
+    Record(0x0000, {});                  // EOF
+    QByteArray Out;
+    PutU16(Out, 1);
+    PutU16(Out, 9);
+    PutU16(Out, 0x0300);
+    PutU32(Out, uint32_t(9 + Records.size() / 2));
+    PutU16(Out, 1);
+    PutU32(Out, 8);
+    PutU16(Out, 0);
+    return Out + Records;
+}
+
+// An EMF of 64 x 32 pixels holding nothing but its header and end.
+QByteArray EmptyEmf()
+{
+    QByteArray Out;
+    PutU32(Out, 1);
+    PutU32(Out, 108);
+    for (const int v : {0, 0, 63, 31, 0, 0, 1693, 847})
+        PutU32(Out, uint32_t(v));
+    PutU32(Out, 0x464D4520u);
+    PutU32(Out, 0x10000);
+    PutU32(Out, 108 + 20);
+    PutU32(Out, 2);
+    PutU16(Out, 1);
+    PutU16(Out, 0);
+    for (const int v : {0, 0, 0, 64, 32, 17, 8, 0, 0, 16934, 8467})
+        PutU32(Out, uint32_t(v));
+    for (const uint32_t v : {14u, 20u, 0u, 16u, 20u}) // EOF
+        PutU32(Out, v);
+    return Out;
+}
+
+} // namespace
+
+// Drawn: the ellipse in its colour on white ground, as other programs show
+// a metafile. Without its renderer library a metafile is refused on every
+// load road with the component named, never drawn as a black picture.
+TEST_F(PictureLoader, MetafilesDrawOnWhiteOrAreRefusedWithTheMissingComponent)
+{
+    WriteBytes(Path("e.wmf"), BlueEllipseWmf());
+    WriteBytes(Path("e.emf"), EmptyEmf());
+    {
+        TBitmap B;
+        ASSERT_TRUE(LoadPictureFile(B, Path("e.wmf"), 1));
+        const int W = B.Width(), H = B.Height();
+        ASSERT_GT(W, 40);
+        const uint8_t *Centre = B.ScanLine(H / 2) + W / 2 * 3, *Corner = B.ScanLine(1) + 3;
+        EXPECT_EQ(QColor(Centre[2], Centre[1], Centre[0]), QColor(0, 0, 255));
+        EXPECT_EQ(QColor(Corner[2], Corner[1], Corner[0]), QColor(255, 255, 255));
+        EXPECT_TRUE(B.LoadFacts.Refusal.isEmpty());
+        EXPECT_TRUE(PictureSizeRefusal(Path("e.wmf")).isEmpty());
+    }
+    const struct {
+        const char *File;
+        std::initializer_list<const char *> Held;
+        const char *Said;
+    } Cases[] = {
+        {"e.wmf", {"libwmf-0.2.so.7"}, "无法显示WMF图元文件：缺少组件 libwmf-0.2（libwmf-0.2.so.7），请安装后再试。"},
+        {"e.wmf", {"libwmflite-0.2.so.7", "libwmf-0.2.so.7"},
+         "无法显示WMF图元文件：缺少组件 libwmflite-0.2（libwmflite-0.2.so.7），请安装后再试。"},
+        {"e.emf", {"libemf2svg.so.1"}, "无法显示EMF图元文件：缺少组件 libemf2svg（libemf2svg.so.1），请安装后再试。"},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Said);
+        const THeldLibrary Held(Case.Held);
+        const QString Said = QString::fromUtf8(Case.Said);
+        TBitmap B;
+        int Index = 0, Count = 1;
+        EXPECT_FALSE(LoadPictureFrame(B, Path(Case.File), Index, Count, 1));
+        EXPECT_EQ(B.Width(), 0);
+        EXPECT_EQ(PictureLoadFailureText(B.LoadFacts), Said);
+        EXPECT_EQ(PictureSizeRefusal(Path(Case.File)), Said);
+        TBitmap Alpha;
+        EXPECT_FALSE(LoadPictureWithAlpha(Alpha, Path(Case.File)));
+        TPixKitIO IO;
+        EXPECT_THROW(IO.LoadFromFile(Path(Case.File)), EInvalidGraphic);
     }
 }

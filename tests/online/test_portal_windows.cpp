@@ -1,6 +1,7 @@
 // The album window with its portal tabs, the web login and the upload wizard,
 // against the fake album service on 127.0.0.1 and real pages in the web view.
 #include "tests/online/OnlineFixture.h"
+#include "tests/common/HeldLibrary.h"
 #include "tests/online/WebTestEnv.h"
 
 #include "codecs/JPEG_IO.h"
@@ -702,6 +703,26 @@ TEST_F(PortalTest, SignedPagesAskForTheLoginOnlyWhereNeeded)
     EXPECT_TRUE(OpenSignedPortalPage(Portal, 5, nullptr));
     ASSERT_EQ(Opened.size(), 2);
     EXPECT_TRUE(Opened[1].contains("Url=5&UserID=8&Pass=" + PasswordToken("secret1")));
+}
+
+// "记住密码" without the desktop's secret library: the login holds, and the
+// user is told the password was not kept and why.
+TEST_F(PortalTest, PasswordThatCannotBeRememberedIsSaid)
+{
+    UpdateUserInfo([](TUserInfo &U) { U.UserID = 0; U.Pass.clear(); });
+    Command("/login.asp", [](const TLocalHttpRequest &) { return QByteArray("8"); });
+    const THeldLibrary Held({"libsecret-1.so.0"});
+    WhenShown<TfmLogin>([](TfmLogin *Dialog) {
+        Dialog->EditUser->setText("alice");
+        Dialog->EditPass->setText("secret1");
+        Dialog->cbRemember->setChecked(true);
+        Dialog->BtnOK->click();
+    });
+    Messages.clear();
+    EXPECT_FALSE(OpenSignedPortalPage(Portal, 101, nullptr));
+    EXPECT_EQ(UserInfo().UserID, 8);
+    EXPECT_EQ(Messages, QStringList{"登录成功，但没有记住密码。\r\n"
+                                    "无法保存密码：缺少组件 libsecret-1（libsecret-1.so.0），请安装后再试。"});
 }
 
 TEST_F(PortalTest, LogoutForgetsTheLoginAndTheRememberedPassword)

@@ -13,6 +13,7 @@
 #include "online/ui/uWebAlbumPage.h"
 #include "platform/forms/TimerPool.h"
 #include "tests/online/OnlineFixture.h"
+#include "tests/common/HeldLibrary.h"
 #include "core/ui/MyZyImage.h"
 #include "viewer/uView.h"
 
@@ -421,6 +422,37 @@ TEST_F(WebAlbumPageTest, WithoutTheServiceNothingIsAskedAndTheUserIsTold)
     SetAlbumBase(QString());
     Browse("ann");
     EXPECT_EQ(Boxes, QStringList{ServiceNotConfiguredText(TOnlineService::osAlbum)});
+    EXPECT_TRUE(SeenPaths().isEmpty());
+}
+
+// A service that cannot be reached is no user without albums: the box says
+// so, and names the network library when that is what is missing.
+TEST_F(WebAlbumPageTest, UnreachableServiceIsSaid)
+{
+    ServeAnn();
+    const struct {
+        const char *What;
+        QString Base;
+        bool NoNetworkLibrary;
+        QString Said;
+    } Cases[] = {
+        {"nothing listens", QStringLiteral("http://127.0.0.1:1/"), false,
+         QStringLiteral("无法连接相册服务，请检查网络连接后重试！")},
+        {"no libcurl", Server.Url(QString()), true,
+         QStringLiteral("无法连接相册服务，请检查网络连接后重试！\r\n"
+                        "无法连接网络：缺少组件 libcurl（libcurl.so.4），请安装后再试。")},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        SetAlbumBase(Case.Base);
+        std::unique_ptr<THeldLibrary> Held;
+        if (Case.NoNetworkLibrary)
+            Held = std::make_unique<THeldLibrary>(std::initializer_list<const char *>{"libcurl.so.4"});
+        Boxes.clear();
+        Browse("ann");
+        EXPECT_EQ(Main->lvWebAlbumFolder->count(), 0);
+        EXPECT_EQ(Boxes, QStringList{Case.Said});
+    }
     EXPECT_TRUE(SeenPaths().isEmpty());
 }
 

@@ -1,6 +1,7 @@
 // Both updaters against a local server: signed lists install, anything else is refused.
 #include "updater_support.h"
 
+#include "../common/HeldLibrary.h"
 #include "../common/LocalHttpServer.h"
 #include "core/mhQuickIni.h"
 #include "platform/classes/Registry.h"
@@ -692,6 +693,42 @@ TEST_F(InteractiveUpdate, ArchiveInstallerIsTheNamedEntry)
             EXPECT_TRUE(Boxes[0].contains("是 Windows 安装程序，无法在本系统上运行")) << Case.What;
         }
         EXPECT_TRUE(Opened.isEmpty()) << Case.What;
+    }
+}
+
+// Each library the update needs, made unfindable: the window names the
+// missing component instead of a failure to read the update or a bad file.
+TEST_F(InteractiveUpdate, MissingLibrariesAreNamed)
+{
+    ServeConfig("3.6.0.0\r\nlist.txt\r\n1\r\n");
+    const QString Dir = FDir.path();
+    const QByteArray Zip = Bytes(MakeZip(Dir, "a.zip", {{"bin/setup.msi", "msi bytes"}}));
+    ASSERT_FALSE(Zip.isEmpty());
+    Server.Reply("/dl/pack.zip", 200, "application/octet-stream", Zip);
+    ServeUpdateList("[Site1]\r\nName=站点一\r\nUrl=" + Server.Url("/").toUtf8() + "\r\nUrl1=电信,电信," +
+                    Server.Url("/dl/pack.zip").toUtf8() + "\r\nHash1=" + Sha(Zip) + "\r\nRun1=bin/setup.msi\r\n[/Site1]\r\n");
+    const struct {
+        const char *Library;
+        const char *Said;
+    } Cases[] = {
+        {"libcurl.so.4", "无法连接网络：缺少组件 libcurl（libcurl.so.4），请安装后再试。"},
+        {"libcrypto.so.3", "无法校验数字签名：缺少组件 libcrypto（libcrypto.so.3），请安装后再试。"},
+        {"libarchive.so.13", "无法读取压缩包：缺少组件 libarchive（libarchive.so.13），请安装后再试。"},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Library);
+        const THeldLibrary Held({Case.Library});
+        Boxes.clear();
+        WorkDone = 0;
+        auto Window = Make();
+        Window->KeepFolder = Dir + "/Downloads";
+        Window->FormCreate();
+        if (Boxes.isEmpty() && Window->ShowUpdateState()) {
+            Window->BtnDownAndSetupClick();
+            ASSERT_TRUE(WaitFor([this] { return WorkDone == 1; }));
+        }
+        EXPECT_EQ(Boxes, QStringList{QString::fromUtf8(Case.Said)});
+        EXPECT_TRUE(Opened.isEmpty());
     }
 }
 
