@@ -258,12 +258,14 @@ void BmpDecodeStream(TStream &Stream, TPxBitmap &Bitmap, int64_t DataSize, bool 
         const int w = int(width), h = int(height);
         // Nothing is allocated for rows the file cannot hold: plain rows need
         // their full length, an RLE end-of-line or delta code at least 2 bytes
-        // for up to 128 rows.
+        // for up to 128 rows; and RLE runs write at most 255 pixels with 2
+        // bytes (skipped pixels are no picture).
         const bool rleData = (depth == 8 && compression == 1) || (depth == 4 && compression == 2);
         const int64_t left = std::max<int64_t>(0, StreamSize - here);
         const int64_t rowDepth = std::clamp(depth, 1, 32);  // a depth not read still has rows
         const int64_t rowBytes = ((int64_t(w) * rowDepth + 31) / 32) * 4;
-        if (rleData ? int64_t(h) > 128 * (dataLen + 1) : int64_t(h) > left / rowBytes) {
+        if (rleData ? int64_t(h) > 128 * (dataLen + 1) || !PxDataCanFill(int64_t(w) * h, (dataLen / 2 + 1) * 255)
+                    : int64_t(h) > left / rowBytes) {
             Params.DataIncomplete = true;
             Progress.Abort();
             return;

@@ -103,6 +103,10 @@ int ReadGifCore(TPxReadRequest &Request)
 
     std::unique_ptr<TPxBitmap> Canvas;
     int CanvasW = 0, CanvasH = 0; // chosen with the first frame
+    // The most a canvas may hold: what the file's data could decode to, not
+    // what its descriptors declare.
+    const double Fillable = GifDecodablePixels(std::max<int64_t>(0, Stream.GetSize() - Start));
+    const double CanvasBound = std::max(double(PxSmallPictureCount), Fillable);
     int PrevAction = 0, PrevW = 0, PrevH = 0, PrevX = 0, PrevY = 0;
     int N = 0;
     double Step = 10;
@@ -124,7 +128,7 @@ int ReadGifCore(TPxReadRequest &Request)
                 const int64_t At = Stream.GetPosition();
                 const TFrameSpread S = FrameSpread(Stream, Start, N, Progress);
                 Stream.SetPosition(At);
-                const double Bound = std::max(double(PxSmallPictureCount), S.Pixels);
+                const double Bound = std::max(double(PxSmallPictureCount), std::min(S.Pixels, Fillable));
                 if (double(CanvasW) * CanvasH > Bound) {
                     CanvasW = std::max(Frame->Width(), std::min(CanvasW, S.Right));
                     CanvasH = std::max(Frame->Height(), std::min(CanvasH, S.Bottom));
@@ -133,12 +137,21 @@ int ReadGifCore(TPxReadRequest &Request)
                     CanvasW = std::max(Frame->Width(), S.Wide);
                     CanvasH = std::max(Frame->Height(), S.Tall);
                 }
-                if (double(CanvasW) * CanvasH > Bound)
+                if (double(CanvasW) * CanvasH > Bound) {
+                    Params.DataIncomplete = true;
                     Progress.Abort();
+                }
             }
         }
         const int WantW = std::max(CanvasW, Frame->Width());
         const int WantH = std::max(CanvasH, Frame->Height());
+        // Frames of other shapes (a wide one, then a tall one) grow the canvas
+        // only as far as the data could fill it.
+        if (N > 1 && !Progress.Aborted() && double(WantW) * WantH > CanvasBound &&
+            (!Canvas || WantW > Canvas->Width() || WantH > Canvas->Height())) {
+            Params.DataIncomplete = true;
+            Progress.Abort();
+        }
         if (Mask && !Progress.Aborted())
             Mask->CopyToAlphaChannel(*Frame);
 

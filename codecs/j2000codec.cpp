@@ -338,6 +338,20 @@ void J2kReadStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, bo
     Params.ColorMap.clear();
     if (ParamsOnly)
         return;
+    // The decoder holds every sample of every component: no more than the
+    // codestream's bytes could fill, a code-block of 4096 samples a bit at best.
+    double Samples = 0;
+    for (OPJ_UINT32 c = 0; c < Img->numcomps; ++c) {
+        const double dx = std::max<OPJ_UINT32>(Img->comps[c].dx, 1), dy = std::max<OPJ_UINT32>(Img->comps[c].dy, 1);
+        Samples += std::ceil(double(w) / dx) * std::ceil(double(h) / dy);
+    }
+    const double DataBits = double(std::max<int64_t>(0, Stream.GetSize() - Io.Base)) * 8;
+    if (Samples > double(PxMaxPixelCount) * 4 ||
+        !PxDataCanFill(int64_t(Samples), int64_t(std::min(DataBits * 4096, 9e18)))) {
+        Params.DataIncomplete = true;
+        Progress.Abort();
+        return;
+    }
     const bool Decoded = opj_decode(Codec.get(), S.get(), Img.get()) && opj_end_decompress(Codec.get(), S.get());
     if (Ended)
         Params.DataIncomplete = true; // the codestream stops before its last packets

@@ -867,6 +867,14 @@ void TPixKitIO::LoadFromMemory(const void *Buffer, int64_t Size, int FileType)
         LoadFromStreamAs(Stream, FileType);
 }
 
+bool TPixKitIO::WritesExtension(const QString &Ext)
+{
+    if (WriterByExtension(Ext))
+        return true;
+    const TPxFileFormatInfo *Info = FindFileFormatByExt(Ext);
+    return Info && Info->WriteFunction;
+}
+
 void TPixKitIO::SaveToFile(const QString &FileName)
 {
     if (FileName.isEmpty())

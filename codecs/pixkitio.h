@@ -189,6 +189,8 @@ public:
     virtual void LoadFromFile(const QString &FileName);
     virtual void LoadFromFileByContent(const QString &FileName);
     virtual void SaveToFile(const QString &FileName);
+    // Whether SaveToFile writes a file of the lower-case extension Ext (".png").
+    static bool WritesExtension(const QString &Ext);
     virtual void LoadFromFileAs(const QString &FileName, int FileType);
     virtual void LoadFromMemory(const void *Buffer, int64_t Size, int FileType);
     // Never raise; failure shows as Params().FileType 0.

@@ -917,8 +917,11 @@ TPxPixelFormat ChoosePixelFormat(const TTIFFVars &V, const TIOParamsVals &Params
 }
 
 // The bytes of the strips or tiles that lie in the stream (a missing count
-// runs to its end), and the pixels they could give at most: raw samples at
-// their size, a fax code bit a whole row, other codings 4096 pixels a bit.
+// runs to its end), and the pixels they could give at most by each coding's
+// best ratio: raw samples at their size, a fax code bit a whole row, PackBits
+// 128 bytes from 2, deflate 1032 bytes from 1, LZW a string of at most 4096
+// bytes from each code of 9 bits or more (and no longer than the codes before
+// it), JPEG 64 pixels a bit.
 bool DataCanFill(const TTIFFVars &V, TStream &Stream, int64_t Base)
 {
     const bool Tiled = V.TileWidth > 0 || V.TileLength > 0;
@@ -931,17 +934,28 @@ bool DataCanFill(const TTIFFVars &V, TStream &Stream, int64_t Base)
         if (Offsets[i] < 0 || At >= Size)
             continue;
         const int64_t Count = i < Counts.size() && Counts[i] > 0 ? Counts[i] : Size - At;
-        Held += std::min(Count, Size - At);
+        Held = std::min<int64_t>(Held + std::min(Count, Size - At), int64_t(1) << 50);
     }
     const int64_t Bits = int64_t(std::max(V.BitsPerSample, 1)) * std::max(V.SamplesPerPixel, 1);
-    int64_t Most;
-    if (V.Compression == tcNone)
-        Most = Held * 8 / Bits;
-    else if (V.Compression >= 2 && V.Compression <= 4)
-        Most = Held * 8 * std::max(V.ImageWidth, 1);
-    else
-        Most = Held * 8 * 4096;
-    return Held > 0 && PxDataCanFill(int64_t(V.ImageWidth) * V.ImageHeight, Most);
+    const double Bytes = double(Held), PixelBits = double(Bits);
+    double Most;
+    if (V.Compression == tcNone) {
+        Most = Bytes * 8 / PixelBits;
+    } else if (V.Compression >= 2 && V.Compression <= 4) {
+        Most = Bytes * 8 * std::max(V.ImageWidth, 1);
+    } else if (V.Compression == tcPackBits) {
+        Most = (std::floor(Bytes / 2) + 1) * 128 * 8 / PixelBits;
+    } else if (V.Compression == tcAdobeDeflate || V.Compression == tcDeflate) {
+        Most = (Bytes + 1) * 1032 * 8 / PixelBits;
+    } else if (V.Compression == tcLzw) {
+        const double Codes = Bytes * 8 / 9 + 1;
+        Most = std::min(Codes * (Codes + 1) / 2, Codes * 4096) * 8 / PixelBits;
+    } else if (V.Compression == tcJpeg || V.Compression == tcOJpeg) {
+        Most = Bytes * 8 * 64;
+    } else {
+        Most = Bytes * 8 * 4096;
+    }
+    return Held > 0 && PxDataCanFill(int64_t(V.ImageWidth) * V.ImageHeight, int64_t(std::min(Most, 9e18)));
 }
 
 } // namespace

@@ -94,3 +94,12 @@ uint8_t FileTypeCodeOf(const QString &FileName)
 {
     return GetFileTypeCode(WideToAnsiPath(FileName));
 }
+
+QStringList KnownFileTypeExtensions()
+{
+    QStringList List;
+    for (const TTypeEntry &Entry : TypeTable)
+        for (std::string_view E : Entry.Exts)
+            List << QString::fromLatin1(E.data(), qsizetype(E.size()));
+    return List;
+}

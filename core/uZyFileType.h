@@ -5,6 +5,7 @@
 #include "platform/rtl/AnsiString.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 // 0 unknown, 1 BMP, 2 GIF, 3 JPEG, 4 PNG, 5 TGA, 6 PCX, 7 TIFF/fax, 8 CUR,
@@ -26,3 +27,5 @@ bool IsPictureFile(const AnsiString &FileName);
 bool IsCommonPictureFile(const AnsiString &FileName);
 // The types the picture saver writes: 1 to 7, 9, 24, 25 and 26.
 bool IsSavableFileType(const AnsiString &FileName);
+// Every extension the codes are given for (".bmp"), in the table's order.
+QStringList KnownFileTypeExtensions();

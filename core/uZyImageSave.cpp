@@ -859,9 +859,33 @@ QString TargetFolderFailure(const QString &FileName)
 
 bool SaveTypeWritable(const QString &FileName)
 {
-    const int Code = FileTypeCodeOf(FileName);
-    return Code == 1 || Code == 2 || Code == 3 || Code == 4 || Code == 5 || Code == 6 || Code == 7 || Code == 9 ||
-           Code == 10 || Code == 11 || Code == 12 || Code == 24 || Code == 25 || Code == 26;
+    switch (FileTypeCodeOf(FileName)) {
+    case 1: case 2: case 3: case 4: case 24: case 25:
+        return true; // written here
+    case 5: case 6: case 7: case 9: case 10: case 11: case 12: case 26:
+        // Written by the image library, which chooses its writer by the extension.
+        return TPixKitIO::WritesExtension(WideExtractFileExt(WideExtractFileName(FileName)).toLower());
+    default:
+        return false;
+    }
+}
+
+QStringList WritableSaveExtensions()
+{
+    QStringList List;
+    for (const QString &Ext : KnownFileTypeExtensions())
+        if (SaveTypeWritable(QStringLiteral("a") + Ext))
+            List << Ext;
+    return List;
+}
+
+QString UnwritableTypeRefusal(const QString &FileName)
+{
+    const QString Ext = WideExtractFileExt(WideExtractFileName(FileName)).toLower();
+    if (Ext.size() <= 1 || SaveTypeWritable(FileName))
+        return QString();
+    return QString::fromUtf8("不能保存为%1格式的图片，请改用可以保存的类型：%2")
+        .arg(Ext, WritableSaveExtensions().join(QLatin1Char(' ')));
 }
 
 bool SaveTypeKeepsAlpha(const QString &FileName)

@@ -15,6 +15,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 
@@ -59,8 +60,14 @@ bool SavePictureOver(const TBitmap &Graphic, const QString &FileName, const TFil
 // Target types whose writer keeps a 32-bit picture's alpha (PNG, TGA, TIFF, icon;
 // GIF as its one transparent colour).
 bool SaveTypeKeepsAlpha(const QString &FileName);
-// Whether SavePictureFile writes the type the name's extension gives.
+// Whether SavePictureFile writes the type the name's extension gives: the
+// one decision every save dialog and the saver follow.
 bool SaveTypeWritable(const QString &FileName);
+// The extensions SaveTypeWritable takes, in the file-type table's order.
+QStringList WritableSaveExtensions();
+// Why a name typed in a save dialog cannot be saved: its extension is not one
+// that is written (empty without an extension or with a written one).
+QString UnwritableTypeRefusal(const QString &FileName);
 // Target types whose files can store 16 bits a sample (PNG, TIFF, PNM, JPEG 2000).
 bool SaveTypeKeepsDeepSamples(const QString &FileName);
 // A save of Picture from SourceFile as Target writes the source's samples of

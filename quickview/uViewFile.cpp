@@ -239,7 +239,7 @@ bool TfmView::WritePicture(const QString &Source, const QString &Target, const T
     FWriteFailure.clear();
     auto *B = dynamic_cast<TBitmap *>(ImageCC1->Picture().Graphic());
     const int Code = FileTypeCodeOf(Target);
-    if (!IsWritableType(Code))
+    if (!SaveTypeWritable(Target))
         return false;
     // Nothing shown because the file could not be read: that is why.
     if ((!B || B->Empty()) && FLoadFacts.FrameCount < 1) {
@@ -490,10 +490,16 @@ int TfmView::SaveAsDialog(QString &File)
     }
     FLastSaveName = Name;
     FLastSaveIndex = Index;
+    // A typed extension that is not written is refused, never replaced.
+    if (const QString Why = UnwritableTypeRefusal(Name); !Why.isEmpty()) {
+        ShowInfoBox(Why);
+        SaveQuality = Remembered;
+        return 2;
+    }
     // A type chosen in the list fixes the extension; with the offered entry
     // left as it was, a typed extension of a type saved here stands.
     const QString Ext = QString::fromLatin1(SaveEntries[Index - 1].Ext);
-    const bool Keep = (Index == Offered && !QFileInfo(Name).suffix().isEmpty() && IsWritableType(FileTypeCodeOf(Name))) ||
+    const bool Keep = (Index == Offered && !QFileInfo(Name).suffix().isEmpty() && SaveTypeWritable(Name)) ||
                       (Index >= 8 && Index <= 10 ? Name.toLower().endsWith(Ext)
                                                  : FileTypeCodeOf(Name) == FileTypeCodeOf(QStringLiteral("a") + Ext));
     if (!Keep)
@@ -514,7 +520,7 @@ int TfmView::SaveAsDialog(QString &File)
             FModified = false;
         else
             ShowInfoBox(QStringLiteral("另存失败：") + Why); // the words of every window
-    } else if (IsWritableType(Code)) {
+    } else if (SaveTypeWritable(Name)) {
         // Under the shown file's own name: only over the file that was read.
         const bool Over = IsSameFile(Name, FCurrentFile) && !FLoadedStamp.Empty();
         if (WritePicture(FCurrentFile, Name, Over ? &FLoadedStamp : nullptr)) {

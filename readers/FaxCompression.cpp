@@ -130,7 +130,8 @@ void TCCITTDecoder::Start(const uint8_t *Source, uint8_t *Target, int32_t Packed
 {
     PackedSize = std::max(PackedSize, 0);
     UnpackedSize = std::max(UnpackedSize, 0);
-    std::memset(Target, 0, size_t(UnpackedSize));
+    if (UnpackedSize > 0)
+        std::memset(Target, 0, size_t(UnpackedSize));
     if (ReverseBits) {
         // The caller's buffer stays as it is; a reversed copy is read instead.
         FReversed.assign(Source, Source + PackedSize);
@@ -233,7 +234,7 @@ void TCCITTDecoder::FillRun(uint32_t Count)
     }
     // Whole bytes; writes stop at the end of the target.
     const size_t Whole = std::min<size_t>(Count / 8, size_t(std::max<ptrdiff_t>(FOutEnd - FOutPos, 0)));
-    if (Black)
+    if (Black && Whole > 0)
         std::memset(FOutPos, 0xFF, Whole);
     FOutPos += Count / 8 > Whole ? size_t(FOutEnd - FOutPos) : Whole;
     Count %= 8;
@@ -353,7 +354,8 @@ void TThunderDecoder::Unpack(const uint8_t *&Source, uint8_t *&Target, int32_t P
     const size_t RowBytes = (size_t(LineWidth) + 1) / 2;
     int64_t In = std::max(PackedSize, 0);
     int64_t Out = std::max(UnpackedSize, 0);
-    std::memset(Target, 0, size_t(Out));
+    if (Out > 0)
+        std::memset(Target, 0, size_t(Out));
     while (Out > 0 && RowBytes > 0) {
         // One row: pixels beyond the row or the target are dropped.
         const uint32_t MaxPixels = uint32_t(std::min<int64_t>(LineWidth, 2 * Out));

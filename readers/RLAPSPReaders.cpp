@@ -238,6 +238,9 @@ void TPSPGraphic::LoadFromStream(TStream &Stream)
     if (!ReadProperties(Stream, 0))
         RaiseReaderError(RareStrings::InvalidFormat, {PSPName});
     const TImageProperties &P = FProperties;
+    // A side of 0 is no picture, however many rows the other side claims.
+    if (P.PixelWidth == 0 || P.PixelHeight == 0)
+        RaiseReaderError(RareStrings::InvalidFormat, {PSPName});
     CheckPixelCount(P.PixelWidth, P.PixelHeight, PSPName);
     // Deflate makes at most 1032 bytes of one (runs fewer).
     CheckDataCanFill(P.PixelWidth, P.PixelHeight, (Stream.GetSize() - FStartOffset) * 1032, PSPName);

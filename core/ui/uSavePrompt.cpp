@@ -658,13 +658,14 @@ int TfmSavePrompt::FormatOfName(const QString &FileName) const
 
 QString TfmSavePrompt::TypedTypeRefusal(const QString &FileName) const
 {
+    // Any typed extension the saver does not write is refused, never replaced.
+    if (StandardFilter())
+        return UnwritableTypeRefusal(FileName);
     const QString Ext = WideExtractFileExt(WideExtractFileName(FileName)).toLower();
-    if (TypeCode(FileName) == 0)
-        return QString(); // no picture type typed: the chosen type's extension is added
+    if (Ext.size() <= 1)
+        return QString(); // no type typed: the chosen type's extension is added
     // A caller's own filter writes the types its masks list ("*.*" any).
-    const bool Written = StandardFilter() ? SaveTypeWritable(FileName)
-                                          : FormatOfName(FileName) >= 0 || FMasks.join(u';').split(u';').contains(
-                                                                                QStringLiteral("*.*"));
+    const bool Written = FormatOfName(FileName) >= 0 || FMasks.join(u';').split(u';').contains(QStringLiteral("*.*"));
     return Written ? QString() : QStringLiteral("不能保存为%1格式的图片，请改用列出的保存类型").arg(Ext);
 }
 

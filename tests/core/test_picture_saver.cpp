@@ -154,11 +154,33 @@ TEST_F(PictureSaver, EveryWritableTypeReadsBack)
         ASSERT_TRUE(LoadPictureFile(B, Path(Name), 1)) << Name;
         EXPECT_EQ(B.Width(), 40) << Name;
     }
-    // Types that cannot be written give false and leave nothing behind.
+    // The one list the dialogs and the saver follow: every extension in it
+    // is written and read back at its size.
+    const QStringList Written = WritableSaveExtensions();
+    EXPECT_EQ(Written.join(' '), QStringLiteral(".bmp .dib .rle .gif .jpg .jpeg .jpe .jif .jfif .thm .tbi .png .jp2 "
+                                                ".j2k .jpc .j2c .tga .targa .pcx .tif .tiff .fax .g3f .g3n .ppm .pbm "
+                                                ".pgm .wbmp .wmf .emf .ico .dcx"));
+    for (const QString &Ext : Written) {
+        const QString Name = Dir.filePath(QStringLiteral("w") + Ext.mid(1) + Ext);
+        EXPECT_TRUE(UnwritableTypeRefusal(Name).isEmpty()) << Ext.toStdString();
+        ASSERT_TRUE(SavePictureFile(Source, Name, -1, QString(), 5, 0, 0)) << Ext.toStdString();
+        TBitmap B;
+        ASSERT_TRUE(LoadPictureFile(B, Name, 1)) << Ext.toStdString();
+        EXPECT_EQ(B.Width(), Ext == QLatin1String(".ico") ? 16 : 40) << Ext.toStdString();
+    }
+    // Types that cannot be written give false, say so and leave nothing behind.
     const QStringList Before = QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden);
-    for (const char *Name : {"n.cur", "n.nef", "n.sgi", "n.psd", "n.swf", "n.zip", "n.xyz"})
+    for (const char *Name : {"n.cur", "n.nef", "n.sgi", "n.psd", "n.swf", "n.zip", "n.xyz", "n.webp", "n.jpx",
+                             "n.jpk", "n.wbm", "n.JPX"}) {
+        EXPECT_FALSE(SaveTypeWritable(Path(Name))) << Name;
         EXPECT_FALSE(SavePictureFile(Source, Path(Name), -1, QString(), 5, 0, 0)) << Name;
+        EXPECT_EQ(LastSaveFailure(), QStringLiteral("不能保存为这种格式的图片")) << Name;
+        EXPECT_TRUE(UnwritableTypeRefusal(Path(Name)).contains(QStringLiteral(" .png "))) << Name;
+    }
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), Before);
+    // A name without a type is no refusal: the dialog adds the chosen type.
+    EXPECT_TRUE(UnwritableTypeRefusal(Path("plain")).isEmpty());
+    EXPECT_TRUE(UnwritableTypeRefusal(Path("plain.")).isEmpty());
     // An empty picture writes nothing.
     TBitmap Empty;
     EXPECT_FALSE(SavePictureFile(Empty, Path("e.png"), -1, QString(), 5, 0, 0));

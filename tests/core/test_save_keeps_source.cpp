@@ -292,9 +292,23 @@ TEST(SaveKeepsSource, TypedExtensionGivesTheTypeWritten)
         {"", 6, "photo.wbmp", "photo.wbmp", "WBMP"},
         {"", 1, "photo.psd", "", ""},
         {"", 1, "photo.png", "photo.png", "PNG"},
+        {"", 1, "photo.webp", "", ""},
+        {"", 1, "photo.xyz", "", ""},
+        {"", 1, "photo.jpx", "", ""},
+        {"", 1, "photo.jpk", "", ""},
+        {"", 1, "photo.wbm", "", ""},
+        {"", 6, "photo.webp", "", ""},
+        {"", 1, "photo.jfif", "photo.jfif", "JPEG"},
+        {"", 1, "photo.dcx", "photo.dcx", "DCX"},
+        {"", 6, "photo", "photo.png", "PNG"},
         {"GIF动画|*.gif", 0, "f.png", "", ""},
+        {"GIF动画|*.gif", 0, "f.webp", "", ""},
         {"PNG|*.png|JPEG|*.jpg", 0, "f.jpg", "f.jpg", "JPEG"},
     };
+    // Files of the chosen type under the typed name's stem: a refused type
+    // never asks to replace them.
+    for (const char *Planted : {"photo.jpg", "photo.png", "f.gif"})
+        ASSERT_TRUE(SavePictureFile(Picture, Folder + '/' + Planted, -1, QString(), 5, 0, 0));
     for (const auto &C : Cases) {
         SCOPED_TRACE(C.Typed);
         TmhQuickIni(Program.Path("OvixSetup.ini")).WriteString("SavePrompt", "Path", WideToAnsi(Folder));
@@ -309,11 +323,18 @@ TEST(SaveKeepsSource, TypedExtensionGivesTheTypeWritten)
             EXPECT_NE(Form->ModalResult(), mrOk);
             ASSERT_EQ(Hook.Asked.size(), 1u);
             EXPECT_TRUE(Hook.Asked[0].Text.contains(QStringLiteral("不能保存为"))) << Hook.Asked[0].Text.toStdString();
+            // The standard list names the types that are written.
+            if (!C.Filter[0]) {
+                EXPECT_TRUE(Hook.Asked[0].Text.contains(QStringLiteral(" .png ")) &&
+                            Hook.Asked[0].Text.contains(QStringLiteral(" .tif ")))
+                    << Hook.Asked[0].Text.toStdString();
+            }
             EXPECT_EQ(Form->bsFileName->text(), QString::fromUtf8(C.Typed));
             continue;
         }
         ASSERT_EQ(Form->ModalResult(), mrOk);
-        EXPECT_TRUE(Hook.Asked.empty());
+        // Only a planted file of that name asks to be replaced.
+        EXPECT_EQ(Hook.Asked.size(), QFileInfo::exists(Folder + '/' + QString::fromUtf8(C.Saved)) ? 1u : 0u);
         QString FileName;
         int Quality = 0;
         bool KeepExif = false;

@@ -883,6 +883,43 @@ TEST_F(ViewOps, SaveAsFixesTheExtensionAndQuality)
     EXPECT_EQ(SaveOptionOf(1, 2), 2);
 }
 
+// A typed extension of a type that is not written is refused with the types
+// that are, nothing written and no question about the file of the offered
+// type; a typed type that is written stands under its own name.
+TEST_F(ViewOps, SaveAsRefusesATypedTypeItDoesNotWrite)
+{
+    WriteJpeg(D + "a.jpg", 40, 30);
+    WriteJpeg(D + "b.jpg", 20, 10);
+    const QByteArray Planted = ReadBytes(D + "b.jpg");
+    ASSERT_TRUE(Open(D + "a.jpg"));
+    const struct {
+        const char *Typed;
+        const char *Written; // empty: refused
+        const char *Magic;
+    } Rows[] = {{"b.webp", "", ""}, {"b.xyz", "", ""},   {"b.jpx", "", ""},
+                {"b.wbm", "", ""},  {"c.jp2", "c.jp2", "ftypjp2"}, {"c.pgm", "c.pgm", "P5"}};
+    for (const auto &R : Rows) {
+        SCOPED_TRACE(R.Typed);
+        View->AskSaveName = [&](QString &Name, int &, int &) {
+            Name = D + R.Typed;
+            return true;
+        };
+        Boxes.clear();
+        View->MenuSaveAsClick();
+        if (!R.Written[0]) {
+            ASSERT_EQ(Boxes.size(), 1);
+            EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("不能保存为") + QFileInfo(R.Typed).suffix().prepend('.')))
+                << Boxes[0].toStdString();
+            EXPECT_TRUE(Boxes[0].contains(QStringLiteral(" .png "))) << Boxes[0].toStdString();
+            EXPECT_FALSE(QFileInfo::exists(D + R.Typed));
+            EXPECT_EQ(ReadBytes(D + "b.jpg"), Planted);
+            continue;
+        }
+        EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+        EXPECT_TRUE(ReadBytes(D + R.Written).left(32).contains(R.Magic)) << R.Written;
+    }
+}
+
 // The luminance DC step of a JPEG's first quantisation table.
 int FirstQuantStep(const QByteArray &Jpeg)
 {
