@@ -147,6 +147,8 @@ public:
     // ---- single instance and window messages ----
     // One request of another program: the text up to its first NUL (ANSI); the answer.
     int WMCopyData(const QByteArray &Text);
+    // A request that came while a dialog was open: carried out once none is.
+    void TakeAfterDialogs(const QByteArray &Data);
     // A file another start handed over: shown as a double click shows it.
     void OpenHandedOverFile(const QString &Path);
     // Everything the window's mailbox receives: posted messages (0x1400 bring to
@@ -640,6 +642,9 @@ public:
     QWidget *FrontForm = nullptr;
     // The windows minimised with the front window, restored with it.
     QList<QPointer<QWidget>> MinimizedWithFront;
+    // Requests of other starts waiting for the open dialogs to close.
+    QList<QByteArray> FAfterDialogs;
+    QTimer *FAfterDialogsTimer = nullptr;
     TExplorerNode *CurrentNode = nullptr;
     QString PreviewTitle;
     QString AwaitedFile;
