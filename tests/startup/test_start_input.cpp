@@ -2,12 +2,14 @@
 // own start: carried out once, in the order it was done, whatever the moment.
 #include "tests/startup/OvixStartFixture.h"
 
+#include "browser/uMainStart.h"
 #include "core/uZyConfig.h"
 #include "core/uZyImageSave.h"
 #include "core/ui/MyZyImage.h"
 #include "tests/common/FakeLibrary.h"
 #include "viewer/uView.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -202,3 +204,58 @@ INSTANTIATE_TEST_SUITE_P(Moments, StartInput,
                              return std::string(StartInput::Cases[std::get<0>(Info.param)].Name) + "_" +
                                     MomentNames[std::get<1>(Info.param)];
                          });
+
+namespace {
+
+// When another start hands over its picture.
+enum TOtherStart { BeforeTheMainWindowIsMade, WhileADialogIsOpen, WhenIdle };
+const char *const OtherStartNames[] = {"BeforeTheMainWindowIsMade", "WhileADialogIsOpen", "WhenIdle"};
+
+} // namespace
+
+// A second start with a picture at each moment of the first's life: the
+// running Ovix takes the picture and shows it; no second Ovix starts.
+class SecondStart : public OvixStart, public ::testing::WithParamInterface<int> {
+protected:
+    QString Pics;
+    void BeforeServices() override
+    {
+        Pics = Dir.path() + "/pics";
+        ASSERT_TRUE(QDir().mkpath(Pics));
+        for (const char *Name : {"a.bmp", "c.bmp"}) {
+            TBitmap Picture;
+            Picture.SetPixelFormat(pf24bit);
+            Picture.SetSize(40, 30);
+            ASSERT_TRUE(SavePictureFile(Picture, Pics + "/" + Name, 0, QString(), 5, 0, 0));
+        }
+        StartPicture = Pics + "/a.bmp";
+        MainWindowLater = GetParam() == BeforeTheMainWindowIsMade;
+    }
+    QString Shown() const { return QFileInfo(MyViewContent.ViewInfo.FileName).fileName(); }
+};
+
+TEST_P(SecondStart, TheRunningOvixTakesThePicture)
+{
+    // The running Ovix's mailbox, as the program wires it.
+    const TWindowSend Running = [this](const QByteArray &Text) { return std::optional<int>(Quick.Answer(Text)); };
+    const QString Other = Pics + "/c.bmp";
+    QDialog Dialog;
+    if (GetParam() == WhileADialogIsOpen) {
+        Dialog.resize(300, 200);
+        Dialog.setModal(true);
+        Dialog.show();
+    }
+    EXPECT_TRUE(HandOverToRunningInstance(Other, 1, {Running}));
+    ASSERT_TRUE(Main);
+    if (GetParam() == WhileADialogIsOpen) {
+        // Taken once the dialog has closed.
+        QTest::qWait(0);
+        EXPECT_EQ(Shown(), "a.bmp");
+        Dialog.close();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Shown() == "c.bmp"; })) << Shown().toStdString();
+    EXPECT_TRUE(View->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, SecondStart, ::testing::Range(0, 3),
+                         [](const auto &Info) { return std::string(OtherStartNames[Info.param]); });
