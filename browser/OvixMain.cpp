@@ -8,6 +8,7 @@
 #include "browser/uMainStart.h"
 #include "browser/uMainThreads.h"
 #include "codecs/pxformats.h"
+#include "controls/uFrameImageView.h"
 #include "core/uStartPicture.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
@@ -92,7 +93,8 @@ int main(int argc, char **argv)
     // window is made; it is decoded for the screen while the rest starts and
     // the windows are made, from here when the display's size is known.
     const bool ShowMain = Command.Kind != TStartCommand::Start || Command.StartPath.isEmpty() ||
-                          WideDirectoryExists(Command.StartPath) || Command.ArgCount == 2;
+                          WideDirectoryExists(Command.StartPath) || Command.ArgCount == 2 ||
+                          IsArchiveName(Command.StartPath);
     bool PictureBegun = false;
     std::unique_ptr<TStartupScreen> Display;
     if (!ShowMain) {
@@ -242,10 +244,16 @@ int main(int argc, char **argv)
     if (ShowMain) {
         MakeMainWindow();
         StartThreads();
+        const QString Archive = IsArchiveName(StartPath) ? StartPath : QString();
         if (Command.ArgCount < 2)
             StartPath.clear();
         Main->show();
         Main->EnablePreview(true);
+        // An archive opens as a double click in the browser opens it.
+        if (!Archive.isEmpty()) {
+            Main->FrameImageView1->FileName = Archive;
+            Main->FileLBDblClick();
+        }
     } else {
         const int Index = IsInInternetCache(StartPath, true) ? -1 : -4;
         StartView = InstallStartViewWindow();

@@ -65,6 +65,9 @@ class QWidget;
 class TLMDTimerPool;
 class TVirtualExplorerListviewEx;
 
+// An archive the browser opens in OvixQView.
+bool IsArchiveName(const QString &Name);
+
 class TfmMain : public TForm,
                 public TViewHost,
                 public TPortalHost,

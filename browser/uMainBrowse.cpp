@@ -93,12 +93,12 @@ QString DosDateText(uint32_t D)
         .arg((D & 31) * 2);
 }
 
+} // namespace
+
 bool IsArchiveName(const QString &Name)
 {
     return GetFileTypeCode(WideToAnsiPath(Name)) == 29;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- controls
 

@@ -259,3 +259,41 @@ TEST_P(SecondStart, TheRunningOvixTakesThePicture)
 
 INSTANTIATE_TEST_SUITE_P(Moments, SecondStart, ::testing::Range(0, 3),
                          [](const auto &Info) { return std::string(OtherStartNames[Info.param]); });
+
+// A start or a hand-over that cannot show its file says why.
+class SilentStart : public OvixStart {
+protected:
+    void BeforeServices() override { FakeLibraryAnswer(2); }
+};
+
+TEST_F(SilentStart, AFileThatCannotBeReadHandedToAnIdleOvixSaysWhy)
+{
+    const QString Bad = Dir.path() + "/pics/bad.jpg";
+    QDir().mkpath(Dir.path() + "/pics");
+    QFile File(Bad);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write("not a picture at all, only text");
+    File.close();
+    const TWindowSend Running = [this](const QByteArray &Text) { return std::optional<int>(Main->WMMailbox(Text)); };
+    EXPECT_TRUE(HandOverToRunningInstance(Bad, 1, {Running}));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Boxes.isEmpty(); })) << "no word";
+    EXPECT_EQ(Boxes.value(0), QStringLiteral("无法打开指定的图片文件！\r\n\r\n") + Bad);
+}
+
+// `Ovix notes.txt`, `Ovix pics.tar`: the view window the start shows first has
+// nothing to show; it says so in the words of a hand-over of the same file.
+TEST_F(SilentStart, AStartWithAFileThatIsNoPictureSaysWhy)
+{
+    for (const char *Name : {"notes.txt", "pics.tar"}) {
+        const QString Path = Dir.path() + "/files/" + Name;
+        QDir().mkpath(Dir.path() + "/files");
+        QFile File(Path);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write("some text");
+        File.close();
+        Boxes.clear();
+        TfmView Alone(nullptr);
+        EXPECT_FALSE(Alone.ShowViewWindow(-4, Path)) << Name;
+        EXPECT_EQ(Boxes, QStringList{QStringLiteral("无法打开指定的图片文件！\r\n\r\n") + Path}) << Name;
+    }
+}
