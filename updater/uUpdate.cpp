@@ -370,8 +370,15 @@ void TfmUpdate::SetUpWorkFolder()
 
 void TfmUpdate::FormCreate()
 {
-    if (ReadUpdateConfig() != 0)
-        ShowStopBox(HostRefused() ? RefusedHostText() : QStringLiteral("读取更新信息失败！"));
+    if (ReadUpdateConfig() != 0) {
+        // Nothing came from the server: said so, and no empty window follows.
+        FServerUnreached = !HostRefused() && FConfigPageEmpty;
+        ShowStopBox(HostRefused()       ? RefusedHostText()
+                    : FServerUnreached ? QStringLiteral("读取更新信息失败：无法从更新服务器 %1 读取更新信息，"
+                                                         "请检查网络连接后重试！")
+                                             .arg(FSettings.Host)
+                                       : QStringLiteral("读取更新信息失败！"));
+    }
     Info.List.clear();
     Info.SelfUpdated = false;
     SetStatus(QStringLiteral("欢迎使用 Ovix 智能升级！"), false);
@@ -398,6 +405,7 @@ int TfmUpdate::ReadUpdateConfig()
         return 1;
     const QString Page = AnsiToWide(FHooks.GetText(FSettings.Host + QStringLiteral("/Ovix/update/cnfg.htm")).toStdString());
     const QStringList Lines = Page.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    FConfigPageEmpty = Page.isEmpty();
     if (Page.isEmpty() || Lines.size() < 2)
         return 1;
     NewestVersion = Lines[0].trimmed();
@@ -488,6 +496,8 @@ int TfmUpdate::ReadUpdateList()
 
 bool TfmUpdate::ShowUpdateState()
 {
+    if (FServerUnreached)
+        return false;
     if (Info.Mode != 1 && Info.Mode != 2) {
         Notebook1->setCurrentIndex(0);
         return true;

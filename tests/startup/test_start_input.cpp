@@ -4,7 +4,9 @@
 
 #include "browser/uMainStart.h"
 #include "core/uZyConfig.h"
+#include "core/uZyImageLoad.h"
 #include "core/uZyImageSave.h"
+#include "core/ui/uZyMsgBox.h"
 #include "core/ui/MyZyImage.h"
 #include "tests/common/FakeLibrary.h"
 #include "viewer/uView.h"
@@ -268,16 +270,41 @@ protected:
 
 TEST_F(SilentStart, AFileThatCannotBeReadHandedToAnIdleOvixSaysWhy)
 {
-    const QString Bad = Dir.path() + "/pics/bad.jpg";
+    // A PNG whose header claims 20000 x 20000 pixels.
+    static const char BigHead[] =
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x4e\x20\x00\x00\x4e\x20\x01\x00"
+        "\x00\x00\x00\xcb\x0b\x7b\x94\x00\x00\x00\x0b\x49\x44\x41\x54\x78\x9c\x63\x60\x80\x01\x00\x00\x0a\x00"
+        "\x01\x7f\x80\x74\x5e\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+    const struct {
+        const char *Name;
+        QByteArray Bytes;
+        QString Why;
+    } Rows[] = {
+        {"bad.jpg", "not a picture at all, only text", QStringLiteral("无法打开指定的图片文件！")},
+    };
     QDir().mkpath(Dir.path() + "/pics");
-    QFile File(Bad);
+    for (const auto &Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        const QString Path = Dir.path() + "/pics/" + Row.Name;
+        QFile File(Path);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(Row.Bytes);
+        File.close();
+        Boxes.clear();
+        const TWindowSend Running = [this](const QByteArray &Text) { return std::optional<int>(Main->WMMailbox(Text)); };
+        EXPECT_TRUE(HandOverToRunningInstance(Path, 1, {Running}));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Boxes.isEmpty(); })) << "no word";
+        EXPECT_EQ(Boxes.value(0), Row.Why + "\r\n\r\n" + Path);
+        View->hide();
+    }
+    // The words every road uses name a picture over the size limit as such.
+    const QString Big = Dir.path() + "/pics/big.png";
+    QFile File(Big);
     ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    File.write("not a picture at all, only text");
+    File.write(QByteArray(BigHead, sizeof BigHead - 1));
     File.close();
-    const TWindowSend Running = [this](const QByteArray &Text) { return std::optional<int>(Main->WMMailbox(Text)); };
-    EXPECT_TRUE(HandOverToRunningInstance(Bad, 1, {Running}));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !Boxes.isEmpty(); })) << "no word";
-    EXPECT_EQ(Boxes.value(0), QStringLiteral("无法打开指定的图片文件！\r\n\r\n") + Bad);
+    EXPECT_EQ(UnopenablePictureMessage(Big),
+              QStringLiteral("无法打开指定的图片文件：") + PictureTooBigText(20000, 20000) + "\r\n\r\n" + Big);
 }
 
 // `Ovix notes.txt`, `Ovix pics.tar`: the view window the start shows first has
