@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QInputEvent>
 #include <QKeyEvent>
+#include <QWidget>
 #include <QWindow>
 
 THeldInput::THeldInput(QObject *Parent) : QObject(Parent)
@@ -102,9 +103,26 @@ bool THeldInput::IsHandedOn(const QEvent *Event) const
            Key->timestamp() == Held->timestamp();
 }
 
+namespace {
+
+// The window an object's input comes to.
+QWindow *WindowOf(QObject *Watched)
+{
+    if (Watched->isWindowType())
+        return static_cast<QWindow *>(Watched);
+    if (Watched->isWidgetType())
+        return static_cast<QWidget *>(Watched)->window()->windowHandle();
+    return nullptr;
+}
+
+} // namespace
+
 bool THeldInput::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (FState == TState::Done || IsHandedOn(Event))
+        return false;
+    // A dialog in front (a question the start itself asks) gets its answer.
+    if (QWindow *Modal = QGuiApplication::modalWindow(); Modal && WindowOf(Watched) == Modal)
         return false;
     switch (Event->type()) {
     case QEvent::ShortcutOverride:

@@ -139,3 +139,18 @@ TEST_F(THeldFixture, InputDuringTheHandingOnComesAfterTheHeld)
     EXPECT_TRUE(QTest::qWaitFor([&Held] { return !Held.Active(); }));
     EXPECT_EQ(Window.Seen.join(", ").toStdString(), "press 1, release 1, press 2, release 2, press 3, release 3");
 }
+
+// A dialog shown while input is held (a question the start asks) is answered.
+TEST_F(THeldFixture, ADialogInFrontGetsItsInput)
+{
+    THeldInput Held;
+    TRecordingWindow Dialog;
+    Dialog.resize(80, 60);
+    Dialog.setWindowModality(Qt::ApplicationModal);
+    Dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog));
+    QTest::keyClick(Dialog.windowHandle(), Qt::Key_Y);
+    EXPECT_EQ(Dialog.Seen.join(", ").toStdString(), "press Y, release Y");
+    Dialog.close();
+    HandOn(Held);
+}
