@@ -8,6 +8,7 @@
 #include "browser/uMainStart.h"
 #include "browser/uMainThreads.h"
 #include "codecs/pxformats.h"
+#include "controls/uFrameImageView.h"
 #include "core/uStartPicture.h"
 #include "core/uZyConfig.h"
 #include "core/uZyGlobal.h"
@@ -15,7 +16,6 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/TempFiles.h"
-#include "platform/forms/HeldInput.h"
 #include "platform/forms/StartupAhead.h"
 #include "platform/forms/StartupTrace.h"
 #include "platform/ipc/LocalMessages.h"
@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 OVIX_FILE_VERSION(OVIX_SUITE_VERSION)
 
@@ -55,9 +56,18 @@ QString ProgramFile(const char *Name)
 
 // The running main windows of this user (one receiver per window class). The
 // message itself finds out whether one listens: one connection, not two.
+// A running window took the text and did not answer in time.
+bool HandOverUnanswered = false;
+
 QList<TWindowSend> RunningMainWindows()
 {
-    return {[](const QByteArray &Text) { return SendLocalMessage(MainWindowClass, Text); }};
+    return {[](const QByteArray &Text) {
+        bool Unanswered = false;
+        const std::optional<int> Answer =
+            SendLocalMessage(MainWindowClass, Text, HandOverAnswerTimeoutMs, &Unanswered);
+        HandOverUnanswered |= Unanswered;
+        return Answer;
+    }};
 }
 
 } // namespace
@@ -83,7 +93,8 @@ int main(int argc, char **argv)
     // window is made; it is decoded for the screen while the rest starts and
     // the windows are made, from here when the display's size is known.
     const bool ShowMain = Command.Kind != TStartCommand::Start || Command.StartPath.isEmpty() ||
-                          WideDirectoryExists(Command.StartPath) || Command.ArgCount == 2;
+                          WideDirectoryExists(Command.StartPath) || Command.ArgCount == 2 ||
+                          IsArchiveName(Command.StartPath);
     bool PictureBegun = false;
     std::unique_ptr<TStartupScreen> Display;
     if (!ShowMain) {
@@ -105,6 +116,11 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     InstallOvixServices();
 
+    // A running Ovix that does not answer is not joined by a second one.
+    if (HandOverUnanswered) {
+        ShowEffectMessage(UnansweredHandOver);
+        EndProcess();
+    }
     if (!ShowMain && !PictureBegun) {
         PxCodecStartup();
         if (QScreen *Screen = QGuiApplication::primaryScreen())
@@ -139,6 +155,10 @@ int main(int argc, char **argv)
     // A start without a path asks whether the running Ovix should come forward.
     if (StartPath.isEmpty() && HandOverToRunningInstance(StartPath, Command.ArgCount, RunningMainWindows()))
         EndProcess();
+    if (HandOverUnanswered) {
+        ShowEffectMessage(UnansweredHandOver);
+        EndProcess();
+    }
     // What earlier runs' kills left beside the pictures.
     RemoveLeftTempFiles();
     if (!SettingsFailure.isEmpty())
@@ -154,8 +174,7 @@ int main(int argc, char **argv)
 
     TfmMain *Main = nullptr;
     TfmView *StartView = nullptr;
-    // The main window's mailbox for the other instances and programs.
-    TLocalMessageServer Mailbox;
+    TQuickStart Quick;
     // The notices, the portal workers and the filter menu's plug-ins: after the
     // first picture has been painted when one is given at start.
     const auto StartThreads = [Started = std::make_shared<bool>(false)] {
@@ -165,6 +184,37 @@ int main(int argc, char **argv)
         StartStartupThreads();
         TraceStartupStep("start-up threads started");
     };
+    // The main window's mailbox for the other instances and programs; with a
+    // picture given at start it listens from before the view window shows.
+    TLocalMessageServer Mailbox;
+    Mailbox.OnMessage = [&](const QByteArray &Text) {
+        const int Result = StartView ? Quick.Answer(Text) : Main->WMMailbox(Text);
+        // The trace times a picture another start handed over, up to its paint.
+        if (Result == 1 && StartupTraceOn() && fmView && Text.startsWith('/')) {
+            TraceStartupStep("picture handed over");
+            // Queued after the picture's own open.
+            QTimer::singleShot(0, &App, [] {
+                TraceStartupStep("handed-over picture opened");
+                if (fmView)
+                    AfterNextPaint(fmView->Image1,
+                                   [] { TraceStartupStep("first paint of the handed-over picture"); });
+            });
+        }
+        return Result;
+    };
+    const auto Listen = [&] {
+        if (Mailbox.IsListening())
+            return;
+        // Another start took the mailbox meanwhile: it takes the path too.
+        if (!Mailbox.Listen(MainWindowClass) && !StartPath.isEmpty() && !ShowMain &&
+            HandOverToRunningInstance(StartPath, Command.ArgCount, RunningMainWindows()))
+            EndProcess();
+        if (HandOverUnanswered) {
+            ShowEffectMessage(UnansweredHandOver);
+            EndProcess();
+        }
+    };
+
     // The main window with its pages, menus and skin; with a picture given at
     // start, after the picture has been painted.
     const auto MakeMainWindow = [&] {
@@ -177,24 +227,7 @@ int main(int argc, char **argv)
         TraceStartupStep("main window created");
         InstallOvixWindows(*Main, StartView);
         TraceStartupStep("windows wired");
-
-        Mailbox.OnMessage = [Main](const QByteArray &Text) {
-            const int Answer = Main->WMMailbox(Text);
-            // The trace times a picture another start handed over, up to its paint.
-            if (Answer == 1 && StartupTraceOn() && fmView && Text.startsWith('/')) {
-                TraceStartupStep("picture handed over");
-                // Queued after the picture's own open.
-                QTimer::singleShot(0, Main, [] {
-                    TraceStartupStep("handed-over picture opened");
-                    if (fmView)
-                        AfterNextPaint(fmView->Image1,
-                                       [] { TraceStartupStep("first paint of the handed-over picture"); });
-                });
-            }
-            return Answer;
-        };
-        Mailbox.Listen(MainWindowClass);
-        // Another instance holds the main window's mailbox.
+        Listen();
         Main->OtherMainWindowExists = [&Mailbox] {
             return !Mailbox.IsListening() && LocalWindowExists(MainWindowClass);
         };
@@ -211,28 +244,29 @@ int main(int argc, char **argv)
     if (ShowMain) {
         MakeMainWindow();
         StartThreads();
+        const QString Archive = IsArchiveName(StartPath) ? StartPath : QString();
         if (Command.ArgCount < 2)
             StartPath.clear();
         Main->show();
         Main->EnablePreview(true);
+        // An archive opens as a double click in the browser opens it.
+        if (!Archive.isEmpty()) {
+            Main->FrameImageView1->FileName = Archive;
+            Main->FileLBDblClick();
+        }
     } else {
         const int Index = IsInInternetCache(StartPath, true) ? -1 : -4;
         StartView = InstallStartViewWindow();
-        // Keys and clicks wait for the main window the view window works with.
-        QPointer<THeldInput> Held = new THeldInput(&App);
-        const auto FinishStart = [&MakeMainWindow, &Main, Held, StartThreads, Done = std::make_shared<bool>(false)] {
-            if (*Done)
-                return;
-            *Done = true;
+        Listen();
+        Quick.MakeMainWindow = [&MakeMainWindow, &Main] {
             MakeMainWindow();
-            if (Held) {
-                Held->Release();
-                Held->deleteLater();
-            }
+            return Main;
+        };
+        Quick.AfterMainWindow = [StartThreads](TfmMain &Made) {
             // Not taken (another size mode): it goes.
             DropStartPicture();
             StartThreads();
-            if (Main->FinishStartBrowse())
+            if (Made.FinishStartBrowse())
                 TraceStartupStep("start folder listed");
         };
         StartView->Image1->DraftNextScale();
@@ -241,14 +275,8 @@ int main(int argc, char **argv)
             if (StartupTraceQuits())
                 EndProcess();
         });
-        // The whole window, whatever shows the picture (a still, an animation, a movie).
-        // Queued once more: after the picture's own first paint too.
-        AfterNextPaint(StartView, [StartView, FinishStart] { QTimer::singleShot(0, StartView, FinishStart); });
-        // A window that is never painted (not on any screen) waits no longer.
-        QTimer::singleShot(3000, StartView, FinishStart);
-        if (!StartView->ShowViewWindow(Index, StartPath)) {
+        if (!Quick.Show(*StartView, StartPath, Index)) {
             // Without a picture to show the main window shows the picture's folder instead.
-            FinishStart();
             Main->show();
             Main->EnablePreview(true);
         }

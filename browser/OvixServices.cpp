@@ -20,6 +20,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
 #include "platform/forms/ControlWiring.h"
+#include "platform/forms/HeldInput.h"
 #include "platform/forms/QtTranslation.h"
 #include "online/uAlbumService.h"
 #include "online/uCopyToQQ.h"
@@ -38,6 +39,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QPointer>
+#include <utility>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QApplication>
@@ -178,4 +180,63 @@ TfmView *InstallOvixWindows(TfmMain &Main, TfmView *StartView)
     for (QWidget *Window : {static_cast<QWidget *>(&Main), static_cast<QWidget *>(View)})
         DisableUnservedCommands(Window);
     return View;
+}
+
+bool TQuickStart::Show(TfmView &View, const QString &Path, int Index)
+{
+    FView = &View;
+    // Keys, clicks and closes wait for the main window the view window works with.
+    FHeld = new THeldInput(&View);
+    // The whole window, whatever shows the picture (a still, an animation, a
+    // movie); queued once more: after the picture's own first paint too.
+    AfterNextPaint(&View, [this] { QTimer::singleShot(0, FView, [this] { Finish(); }); });
+    // A window that is never painted (not on any screen) waits no longer.
+    QTimer::singleShot(3000, &View, [this] { Finish(); });
+    FShowing = true;
+    const bool Shown = View.ShowViewWindow(Index, Path);
+    FShowing = false;
+    if (!Shown || FFinishAsked)
+        Finish();
+    return Shown;
+}
+
+TfmMain *TQuickStart::Finish()
+{
+    // Once; a loop run while it is made (or while the view window is shown)
+    // does not make a second one.
+    if (FMain || FShowing || FMaking) {
+        FFinishAsked |= FShowing;
+        return FMain;
+    }
+    FMaking = true;
+    FMain = MakeMainWindow();
+    FMaking = false;
+    if (AfterMainWindow)
+        AfterMainWindow(*FMain);
+    if (FHeld)
+        FHeld->Release();
+    // Taken in their order, after the window's own start.
+    if (!FEarlyMessages.isEmpty())
+        QTimer::singleShot(0, FMain, [this, Main = FMain] {
+            for (const QByteArray &Text : std::exchange(FEarlyMessages, {}))
+                Main->WMMailbox(Text);
+        });
+    return FMain;
+}
+
+int TQuickStart::Answer(const QByteArray &Text)
+{
+    if (!FMain && FView)
+        Finish();
+    if (FMain)
+        return FMain->WMMailbox(Text);
+    // Bounded: the senders are other starts of the user.
+    if (FEarlyMessages.size() < 64)
+        FEarlyMessages << Text;
+    return 1;
+}
+
+bool TQuickStart::HoldsInput() const
+{
+    return FHeld && FHeld->Active();
 }

@@ -2,7 +2,11 @@
 // The start-up wiring of Ovix: connects every service table and hook that
 // the windows call to the part of the program that serves it. main() calls
 // both steps; the wiring test calls the same functions.
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
 #include <QStringList>
+#include <functional>
 
 class TfmMain;
 class TfmView;
@@ -18,3 +22,39 @@ TfmView *InstallStartViewWindow();
 // one made at start) and connects it with the main window and applies the view
 // settings to the main window. The view window is returned.
 TfmView *InstallOvixWindows(TfmMain &Main, TfmView *StartView = nullptr);
+
+class THeldInput;
+
+// A picture given at start: the view window shows it before the main window
+// is made. The main window follows the picture's first paint, or comes at
+// once when something needs it (a message of another start); the user's
+// input of that time waits for it and is then carried out in its order.
+class TQuickStart {
+public:
+    // Makes the main window and wires it with the view window (step 2).
+    std::function<TfmMain *()> MakeMainWindow;
+    // Once the main window is made; the held input is handed on after it.
+    std::function<void(TfmMain &Main)> AfterMainWindow;
+
+    // Shows Path in View (made by InstallStartViewWindow) at Index of
+    // ShowViewWindow. False: nothing to show, the main window is made by then.
+    bool Show(TfmView &View, const QString &Path, int Index);
+    // The main window, made now when it is not yet. Null while the view
+    // window is being shown: it is made right after.
+    TfmMain *Finish();
+    TfmMain *Main() const { return FMain; }
+    // A message of another start or program to the main window's mailbox,
+    // which listens from before the view window shows: it makes the main
+    // window when that is not made yet. One that comes while the view window
+    // is being shown is answered 1 and taken once the main window is made.
+    int Answer(const QByteArray &Text);
+    // Input is held, or being handed on.
+    bool HoldsInput() const;
+
+private:
+    TfmView *FView = nullptr;
+    TfmMain *FMain = nullptr;
+    QPointer<THeldInput> FHeld;
+    bool FShowing = false, FFinishAsked = false, FMaking = false;
+    QList<QByteArray> FEarlyMessages;
+};

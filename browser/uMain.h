@@ -66,6 +66,9 @@ class QWidget;
 class TLMDTimerPool;
 class TVirtualExplorerListviewEx;
 
+// An archive the browser opens in OvixQView.
+bool IsArchiveName(const QString &Name);
+
 class TfmMain : public TForm,
                 public TViewHost,
                 public TPortalHost,
@@ -148,6 +151,8 @@ public:
     // ---- single instance and window messages ----
     // One request of another program: the text up to its first NUL (ANSI); the answer.
     int WMCopyData(const QByteArray &Text);
+    // A request that came while a dialog was open: carried out once none is.
+    void TakeAfterDialogs(const QByteArray &Data);
     // A file another start handed over: shown as a double click shows it.
     void OpenHandedOverFile(const QString &Path);
     // Everything the window's mailbox receives: posted messages (0x1400 bring to
@@ -645,6 +650,9 @@ public:
     QWidget *FrontForm = nullptr;
     // The windows minimised with the front window, restored with it.
     QList<QPointer<QWidget>> MinimizedWithFront;
+    // Requests of other starts waiting for the open dialogs to close.
+    QList<QByteArray> FAfterDialogs;
+    QTimer *FAfterDialogsTimer = nullptr;
     TExplorerNode *CurrentNode = nullptr;
     QString PreviewTitle;
     QString AwaitedFile;

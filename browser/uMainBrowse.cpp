@@ -94,12 +94,12 @@ QString DosDateText(uint32_t D)
         .arg((D & 31) * 2);
 }
 
+} // namespace
+
 bool IsArchiveName(const QString &Name)
 {
     return GetFileTypeCode(WideToAnsiPath(Name)) == 29;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- controls
 
@@ -1172,10 +1172,8 @@ void TfmMain::FileLBDblClick()
         return;
     if (!IsKnownFileType(WideToAnsiPath(NS.FullPath)))
         OpenWithDesktop(NS.FullPath);
-    else if (const QString Why = PictureSizeRefusal(NS.FullPath); !Why.isEmpty())
-        ShowInfoBox(QStringLiteral("无法打开指定的图片文件：%1\r\n\r\n%2").arg(Why, NS.FullPath));
-    else // a picture the preview could not decode
-        ShowInfoBox(QStringLiteral("无法打开指定的图片文件！\r\n\r\n") + NS.FullPath);
+    else // a picture the preview could not decode (its size named when that is why)
+        ShowInfoBox(UnopenablePictureMessage(NS.FullPath));
 }
 
 void TfmMain::MyFileLBKeyAction(int Key, bool &DoDefault)

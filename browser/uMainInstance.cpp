@@ -49,8 +49,18 @@ int TfmMain::WMCopyData(const QByteArray &Data)
     // ANSI, or a name outside the code page as UTF-8 behind its mark.
     QByteArray Unreadable;
     const QString Text = CopyDataTextToWide(Data, Unreadable);
-    if (Tag() == -1 || DllLoaded() || IsOtherFormOpen())
+    if (Tag() == -1)
         return 0;
+    if (DllLoaded() || IsOtherFormOpen()) {
+        // A dialog is open: the questions are answered, the requests are taken
+        // and carried out once it has closed (a second start does not start a
+        // second program meanwhile).
+        if (Text.startsWith(QLatin1Char('&')))
+            return AnswerAmpersand(Text);
+        if (Text != QLatin1String("@"))
+            TakeAfterDialogs(Data);
+        return 1;
+    }
     if (!Unreadable.isEmpty()) {
         // A path whose bytes are no text: decoded it would name its look-alike.
         const QString Message = UnreadableNamesMessage({EscapedPathIn(Unreadable)});
@@ -113,6 +123,28 @@ int TfmMain::WMCopyData(const QByteArray &Data)
     NTrayOpenClick();
     AddToHistory = true;
     return 1;
+}
+
+void TfmMain::TakeAfterDialogs(const QByteArray &Data)
+{
+    // Bounded: each one is a start of the user's.
+    if (FAfterDialogs.size() >= 64)
+        return;
+    FAfterDialogs << Data;
+    if (!FAfterDialogsTimer) {
+        FAfterDialogsTimer = new QTimer(this);
+        FAfterDialogsTimer->setInterval(200);
+        connect(FAfterDialogsTimer, &QTimer::timeout, this, [this] {
+            if (Tag() != -1 && (DllLoaded() || IsOtherFormOpen()))
+                return;
+            FAfterDialogsTimer->stop();
+            const QList<QByteArray> Waiting = std::exchange(FAfterDialogs, {});
+            if (Tag() != -1)
+                for (const QByteArray &Request : Waiting)
+                    WMCopyData(Request);
+        });
+    }
+    FAfterDialogsTimer->start();
 }
 
 void TfmMain::OpenHandedOverFile(const QString &Path)

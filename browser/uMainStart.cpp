@@ -29,6 +29,8 @@ const QString LargeFontWarning = QStringLiteral(
     "你的Windows显示字体大小不是标准设置，这会导致Ovix部分显示异常\r\n\r\n"
     "建议在“显示》设置》高级”中设置显示字体为小字体");
 
+const QString UnansweredHandOver = QStringLiteral("已运行的Ovix没有响应，请稍后再试。");
+
 bool IsInInternetCache(const QString &Path, bool WithSeparator)
 {
     // Only the cache folder itself and what lies in it: the folder around it holds

@@ -78,4 +78,8 @@ extern const QString LargeFontWarning;
 // answers the user is asked whether to bring it up ("!"). True: the request was
 // handed over and this process ends.
 using TWindowSend = std::function<std::optional<int>(const QByteArray &Text)>;
+// How long a start waits for a running window's answer; one that takes the
+// text and does not answer by then is given up ("UnansweredHandOver").
+constexpr int HandOverAnswerTimeoutMs = 10000;
+extern const QString UnansweredHandOver;
 bool HandOverToRunningInstance(const QString &StartPath, int ArgCount, const QList<TWindowSend> &Windows);

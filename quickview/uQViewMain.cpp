@@ -44,6 +44,11 @@ TStartRequest StartRequestOf(const QStringList &Args, int argc, char **argv)
     // The path as the system resolves it ("link/.." is above the link's target);
     // an alias of Ovix's for a name outside the code page stands for the real file.
     R.File = AliasRealPath(StartFileOf(Args.value(0), argc > 1 ? QByteArray(argv[1]) : QByteArray(), R.Refused));
+    // Nothing there: said as Ovix says it, and the viewer opens empty.
+    if (!R.File.isEmpty() && R.Refused.isEmpty() && !QFileInfo::exists(R.File)) {
+        R.Refused = QStringLiteral("无法打开：") + R.File;
+        R.File.clear();
+    }
     if (!R.File.isEmpty()) {
         bool Number = false;
         R.Entry = Args.value(1).toInt(&Number);

@@ -572,8 +572,12 @@ void TfmView::RemoveShownFile()
 
 void TfmView::MenuFileDelDirectClick(int Tag)
 {
-    if (FCurrentFile.isEmpty() || !FArchivePath.isEmpty())
+    if (FCurrentFile.isEmpty())
         return;
+    if (!FArchivePath.isEmpty()) {
+        ShowInfoBox(QStringLiteral("正在浏览压缩文件中图片，无法删除！"));
+        return;
+    }
     bool Deleted = false;
     QString Why;
     if (Tag == 1) {

@@ -373,9 +373,14 @@ void TfmUpdate::SetUpWorkFolder()
 void TfmUpdate::FormCreate()
 {
     if (ReadUpdateConfig() != 0) {
+        // Nothing came from the server: said so, and no empty window follows.
         const QString Missing = NetLibraryMissing();
+        FServerUnreached = !HostRefused() && FConfigPageEmpty;
         ShowStopBox(HostRefused()        ? RefusedHostText()
                     : !Missing.isEmpty() ? Missing
+                    : FServerUnreached   ? QStringLiteral("读取更新信息失败：无法从更新服务器 %1 读取更新信息，"
+                                                          "请检查网络连接后重试！")
+                                             .arg(FSettings.Host)
                                          : QStringLiteral("读取更新信息失败！"));
     }
     Info.List.clear();
@@ -404,6 +409,7 @@ int TfmUpdate::ReadUpdateConfig()
         return 1;
     const QString Page = AnsiToWide(FHooks.GetText(FSettings.Host + QStringLiteral("/Ovix/update/cnfg.htm")).toStdString());
     const QStringList Lines = Page.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    FConfigPageEmpty = Page.isEmpty();
     if (Page.isEmpty() || Lines.size() < 2)
         return 1;
     NewestVersion = Lines[0].trimmed();
@@ -500,6 +506,8 @@ int TfmUpdate::ReadUpdateList()
 
 bool TfmUpdate::ShowUpdateState()
 {
+    if (FServerUnreached)
+        return false;
     if (Info.Mode != 1 && Info.Mode != 2) {
         Notebook1->setCurrentIndex(0);
         return true;

@@ -147,6 +147,9 @@ private:
     std::atomic<bool> FProgressOn{false};
     bool FBusy = false;
     int FReadDepth = 0;
+    // The last read of the configuration page got nothing; the start found
+    // the server out of reach.
+    bool FConfigPageEmpty = false, FServerUnreached = false;
     // Modules of the last list refused for their destination, one per line.
     QString FRefusedModules;
     // The update host is no address updates are taken from (plain http

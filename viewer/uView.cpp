@@ -545,9 +545,11 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
             FileList = ListFolderPictureFiles(FileName, Sort, Descending);
             const QString Wanted = QFileInfo(FileName).absoluteFilePath();
             MyViewContent.FileIndex = int(FileList.indexOf(Wanted));
-            // Started for nothing it can show.
+            // Started for nothing it can show: said as for a file handed to
+            // the running program, then the program ends.
             if (MyViewContent.FileIndex < 0) {
                 FileList.clear();
+                ShowInfoBox(UnopenablePictureMessage(FileName));
                 CloseMainWindow();
                 return false;
             }
@@ -594,7 +596,7 @@ bool TfmView::ShowViewWindow(int Index, const QString &FileName)
             // On screen first, so the picture is fitted to the laid-out box.
             show();
             LoadAndShowPicture(Name, Alone);
-            if (Index == -4 || Index == -1 || Alone)
+            if (Index != -3)
                 SayWhenNotOpened(Name);
         }
         SetSelectionTool(OvixConfig.SelMode == 1);

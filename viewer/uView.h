@@ -360,9 +360,11 @@ public:
     QAction *NExtendBorder = nullptr;
     QMenu *MenuMeirong = nullptr;
     // Mouse handlers of the picture and its layer (layer pixels).
-    void LblMoveImageMouseDown(Qt::MouseButton Button, QPoint Pos, QPoint ScreenPos);
+    // When: the input's own time (ms) where it has one, for a press held back
+    // and handed on later; else the clock's.
+    void LblMoveImageMouseDown(Qt::MouseButton Button, QPoint Pos, QPoint ScreenPos, qint64 When = -1);
     void LblMoveImageMouseMove(QPoint Pos, QPoint ScreenPos);
-    void LblMoveImageMouseUp(QPoint Pos);
+    void LblMoveImageMouseUp(QPoint Pos, qint64 When = -1);
     ::SelectionOptions SelectionOptions;
     int MouseState = 0;  // 0 idle, 1 drawing, 2 moving, 3 resizing
     bool PanActive = false;

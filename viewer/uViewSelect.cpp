@@ -274,7 +274,7 @@ void TfmView::PaintSelection()
     }
 }
 
-void TfmView::LblMoveImageMouseDown(Qt::MouseButton Button, QPoint Pos, QPoint ScreenPos)
+void TfmView::LblMoveImageMouseDown(Qt::MouseButton Button, QPoint Pos, QPoint ScreenPos, qint64 When)
 {
     FSavedStatus = Panel_7->text();
     if (Button != Qt::LeftButton)
@@ -301,7 +301,7 @@ void TfmView::LblMoveImageMouseDown(Qt::MouseButton Button, QPoint Pos, QPoint S
         }
         if (MouseState == 1) {
             SelStart = SelEnd = Pos;
-            FPressTick = TickCount();
+            FPressTick = When < 0 ? TickCount() : When;
         }
         return;
     }
@@ -408,7 +408,7 @@ void TfmView::LblMoveImageMouseMove(QPoint Pos, QPoint ScreenPos)
     }
 }
 
-void TfmView::LblMoveImageMouseUp(QPoint Pos)
+void TfmView::LblMoveImageMouseUp(QPoint Pos, qint64 When)
 {
     PanActive = false;
     if (!FSavedStatus.isNull())
@@ -419,7 +419,7 @@ void TfmView::LblMoveImageMouseUp(QPoint Pos)
     }
     if (MouseState == 1) {
         // A quick release is a click: no selection.
-        if (TickCount() - FPressTick > 100) {
+        if ((When < 0 ? TickCount() : When) - FPressTick > 100) {
             const QPoint End(std::clamp(Pos.x(), 0, PaintBox1->width()), std::clamp(Pos.y(), 0, PaintBox1->height()));
             if (End.x() != FPressPos.x() && End.y() != FPressPos.y())
                 CreateSelection(FPressPos, End);
@@ -500,13 +500,13 @@ bool TfmView::LayerEvent(QObject *Watched, QEvent *Event)
                                                   PaintBox1->pos();
     switch (Event->type()) {
     case QEvent::MouseButtonPress:
-        LblMoveImageMouseDown(Mouse->button(), Pos, Screen);
+        LblMoveImageMouseDown(Mouse->button(), Pos, Screen, qint64(Mouse->timestamp()));
         return true;
     case QEvent::MouseMove:
         LblMoveImageMouseMove(Pos, Screen);
         return true;
     case QEvent::MouseButtonRelease:
-        LblMoveImageMouseUp(Pos);
+        LblMoveImageMouseUp(Pos, qint64(Mouse->timestamp()));
         return true;
     case QEvent::MouseButtonDblClick:
         return true;

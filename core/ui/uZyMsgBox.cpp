@@ -1,4 +1,5 @@
 #include "core/ui/uZyMsgBox.h"
+#include "core/uZyImageLoad.h"
 
 #include "core/uZyBaseLib.h"
 #include "core/uZyWideLib.h"
@@ -111,6 +112,9 @@ QString DeleteFailedMessage(const QString &Why, const QStringList &Names)
 
 QString UnopenablePictureMessage(const QString &FileName)
 {
+    // A picture refused for its size says so.
+    if (const QString Why = PictureSizeRefusal(FileName); !Why.isEmpty())
+        return QStringLiteral("无法打开指定的图片文件：%1\r\n\r\n%2").arg(Why, FileName);
     return QStringLiteral("无法打开指定的图片文件！\r\n\r\n") + FileName;
 }
 

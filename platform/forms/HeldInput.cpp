@@ -2,6 +2,11 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QInputEvent>
+#include <QKeyEvent>
+#include <QWidget>
+#include <QWindow>
 
 THeldInput::THeldInput(QObject *Parent) : QObject(Parent)
 {
@@ -11,49 +16,139 @@ THeldInput::THeldInput(QObject *Parent) : QObject(Parent)
 
 THeldInput::~THeldInput()
 {
+    Stop();
+}
+
+void THeldInput::Stop()
+{
+    FState = TState::Done;
+    FHeld.clear();
     if (QCoreApplication *App = QCoreApplication::instance())
         App->removeEventFilter(this);
 }
 
 void THeldInput::Release()
 {
-    if (!FHolding)
+    if (FState != TState::Holding)
         return;
-    FHolding = false;
-    if (QCoreApplication *App = QCoreApplication::instance())
-        App->removeEventFilter(this);
-    for (auto &[Target, Event] : FHeld)
-        if (Target)
-            QCoreApplication::postEvent(Target, Event.release());
-    FHeld.clear();
+    FState = TState::HandingOn;
+    ScheduleNext();
 }
+
+void THeldInput::ScheduleNext()
+{
+    if (FNextPosted)
+        return;
+    FNextPosted = true;
+    // Queued behind what the last one posted, as the next input would come.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FNextPosted = false;
+            HandOnNext();
+        },
+        Qt::QueuedConnection);
+}
+
+void THeldInput::HandOnNext()
+{
+    if (FState != TState::HandingOn)
+        return;
+    if (FHeld.empty()) {
+        Stop();
+        return;
+    }
+    THeld Next = std::move(FHeld.front());
+    FHeld.pop_front();
+    // The one after it is asked for now: a command that runs its own loop (a
+    // dialog) gets what was typed after it, as it would have.
+    ScheduleNext();
+    QObject *Target = Next.Target;
+    QEvent *Event = Next.Event.get();
+    if (Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease) {
+        // A key goes to the focus of the window it was typed in; a dialog an
+        // earlier key opened takes it, and so does the window in front once
+        // that one has gone.
+        QWindow *Window = qobject_cast<QWindow *>(Target);
+        if (QWindow *Modal = QGuiApplication::modalWindow())
+            Window = Modal;
+        else if (!Window || !Window->isVisible())
+            Window = QGuiApplication::focusWindow();
+        QObject *Focus = Window ? Window->focusObject() : nullptr;
+        Target = Focus ? Focus : static_cast<QObject *>(Window);
+    }
+    if (!Target)
+        return;
+    const QEvent *Was = FHandingOn;
+    FHandingOn = Event;
+    QPointer<THeldInput> Alive(this);
+    QCoreApplication::sendEvent(Target, Event);
+    if (Alive)
+        FHandingOn = Was;
+}
+
+bool THeldInput::IsHandedOn(const QEvent *Event) const
+{
+    if (!FHandingOn)
+        return false;
+    if (Event == FHandingOn)
+        return true;
+    // The shortcut map asks the focus about the key being handed on with an
+    // event of its own, of the same moment.
+    if (Event->type() != QEvent::ShortcutOverride || FHandingOn->type() != QEvent::KeyPress)
+        return false;
+    const auto *Key = static_cast<const QKeyEvent *>(Event);
+    const auto *Held = static_cast<const QKeyEvent *>(FHandingOn);
+    return Key->key() == Held->key() && Key->modifiers() == Held->modifiers() &&
+           Key->timestamp() == Held->timestamp();
+}
+
+namespace {
+
+// The window an object's input comes to.
+QWindow *WindowOf(QObject *Watched)
+{
+    if (Watched->isWindowType())
+        return static_cast<QWindow *>(Watched);
+    if (Watched->isWidgetType())
+        return static_cast<QWidget *>(Watched)->window()->windowHandle();
+    return nullptr;
+}
+
+} // namespace
 
 bool THeldInput::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (!FHolding)
+    if (FState == TState::Done || IsHandedOn(Event))
         return false;
-    // Taken where the window system hands them in (the window), so that they
-    // are routed again as they would have been; a shortcut goes to its action.
-    bool Hold = false;
+    // A dialog in front (a question the start itself asks) gets its answer.
+    if (QWindow *Modal = QGuiApplication::modalWindow(); Modal && WindowOf(Watched) == Modal)
+        return false;
     switch (Event->type()) {
+    case QEvent::ShortcutOverride:
+        // Not yet a shortcut: the key comes to the window as a key and waits
+        // there; handed on, it is looked up among the shortcuts of then.
+        if (!Event->spontaneous())
+            return false;
+        Event->accept();
+        return true;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
     case QEvent::Wheel:
     case QEvent::Close:
-        Hold = Watched->isWindowType();
-        break;
-    case QEvent::Shortcut:
-        Hold = true;
+        // Taken where the window system hands them in (the window), so that
+        // they are routed again as they would have been.
+        if (!Event->spontaneous() || !Watched->isWindowType())
+            return false;
         break;
     default:
-        break;
-    }
-    if (!Hold)
         return false;
-    FHeld.emplace_back(QPointer<QObject>(Watched), std::unique_ptr<QEvent>(Event->clone()));
+    }
+    FHeld.push_back({QPointer<QObject>(Watched), std::unique_ptr<QEvent>(Event->clone())});
     // The window stays until the close is handed on.
     if (Event->type() == QEvent::Close)
         Event->ignore();

@@ -1,12 +1,14 @@
 #pragma once
-// Holds the user's keys, clicks, wheel turns, shortcuts and window closes
-// from the moment it is made until Release, then hands them on in their
-// order: for a window shown before the windows its commands reach are wired.
+// Holds the user's keys, clicks, mouse moves, wheel turns and window closes
+// from the moment it is made until Release, then hands them on one at a time
+// in their order, each as the window system would have handed it in (a key
+// goes to the focus as typed, through the shortcuts and the menus of that
+// moment): for a window shown before the windows its commands reach are
+// wired. Input that comes while the held input is handed on waits behind it.
 #include <QObject>
 #include <QPointer>
+#include <deque>
 #include <memory>
-#include <utility>
-#include <vector>
 
 class QEvent;
 
@@ -14,13 +16,30 @@ class THeldInput : public QObject {
 public:
     explicit THeldInput(QObject *Parent = nullptr);
     ~THeldInput() override;
-    // Hands the held input on (posted, in order) and holds no more.
+    // Starts handing the held input on (one event per turn of the event
+    // loop); holds no more once all is handed on.
     void Release();
+    // Holding, or handing on what was held.
+    bool Active() const { return FState != TState::Done; }
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
-    bool FHolding = true;
-    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> FHeld;
+    enum class TState { Holding, HandingOn, Done };
+    struct THeld {
+        QPointer<QObject> Target;
+        std::unique_ptr<QEvent> Event;
+    };
+    void HandOnNext();
+    void ScheduleNext();
+    void Stop();
+    bool IsHandedOn(const QEvent *Event) const;
+
+    TState FState = TState::Holding;
+    std::deque<THeld> FHeld;
+    // The event being handed on, and the key that stands for it in the
+    // shortcut map's questions.
+    const QEvent *FHandingOn = nullptr;
+    bool FNextPosted = false;
 };

@@ -176,8 +176,11 @@ bool LocalWindowExists(const QString &ClassName)
     return true;
 }
 
-std::optional<int> SendLocalMessage(const QString &ClassName, const QByteArray &Text, int ReplyTimeoutMs)
+std::optional<int> SendLocalMessage(const QString &ClassName, const QByteArray &Text, int ReplyTimeoutMs,
+                                    bool *Unanswered)
 {
+    if (Unanswered)
+        *Unanswered = false;
     if (Text.size() + 1 > LocalMessageMaxSize)
         return std::nullopt;
     const auto Socket = Connect(ClassName);
@@ -191,8 +194,11 @@ std::optional<int> SendLocalMessage(const QString &ClassName, const QByteArray &
         if (Deadline.hasExpired() || !Socket->waitForReadyRead(Deadline.isForever() ? -1 : int(Deadline.remainingTime())))
             break;
     }
-    if (Socket->bytesAvailable() < 4)
+    if (Socket->bytesAvailable() < 4) {
+        if (Unanswered)
+            *Unanswered = Deadline.hasExpired() && Socket->state() == QLocalSocket::ConnectedState;
         return std::nullopt;
+    }
     char Answer[4];
     Socket->read(Answer, 4);
     return qFromLittleEndian<qint32>(Answer);

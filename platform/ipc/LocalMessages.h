@@ -66,8 +66,10 @@ bool LocalWindowExists(const QString &ClassName);
 // Sends Text (a NUL is appended) and waits for the answer. Empty when no
 // receiver of the class answers: none listening, peer of another user,
 // connection dropped, or no answer within ReplyTimeoutMs (negative: wait as
-// long as the receiver stays connected).
-std::optional<int> SendLocalMessage(const QString &ClassName, const QByteArray &Text, int ReplyTimeoutMs = -1);
+// long as the receiver stays connected). Unanswered, when given, tells the
+// last: a receiver took the text and did not answer in time.
+std::optional<int> SendLocalMessage(const QString &ClassName, const QByteArray &Text, int ReplyTimeoutMs = -1,
+                                    bool *Unanswered = nullptr);
 
 // Class names of the user's live receivers whose class starts with Prefix.
 QStringList ListLocalWindows(const QString &Prefix = QString());

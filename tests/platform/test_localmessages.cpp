@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -102,6 +103,20 @@ TEST_F(LocalMessages, StaleSocketIsReplacedAndThisProgramReceives)
 
     Server.Close();
     EXPECT_FALSE(QFile::exists(LocalMessageSocketPath("OvixTestHere")));
+}
+
+// A receiver that takes the connection and never answers: the sender gives
+// up after its bound and knows why.
+TEST_F(LocalMessages, SenderGivesUpOnAReceiverThatNeverAnswers)
+{
+    QLocalServer Silent;
+    ASSERT_TRUE(Silent.listen(LocalMessageSocketPath("OvixTestSilent")));
+    bool Unanswered = false;
+    EXPECT_EQ(SendLocalMessage("OvixTestSilent", "/a/b.jpg", 300, &Unanswered), std::nullopt);
+    EXPECT_TRUE(Unanswered);
+    // No receiver at all is another matter.
+    EXPECT_EQ(SendLocalMessage("OvixTestNone", "/a/b.jpg", 300, &Unanswered), std::nullopt);
+    EXPECT_FALSE(Unanswered);
 }
 
 // A peer of another user is refused even when the socket file is reachable.

@@ -691,7 +691,10 @@ TEST_F(QViewCommands, ArchiveCommands)
          }},
         {"MenuProgram", Zip, {}, [this] { EXPECT_TRUE(Started.isEmpty()); }},
         {"MenuFileDelDirect", Zip, {},
-         [this] { EXPECT_TRUE(QFile::exists(D + "pics.zip")); }},
+         [this, Untouched] {
+             EXPECT_EQ(Boxes, QStringList{"正在浏览压缩文件中图片，无法删除！"});
+             Untouched();
+         }},
     });
 }
 

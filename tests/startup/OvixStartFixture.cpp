@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QtTest/QTest>
 
 void OvixStart::SetUpTestSuite()
 {
@@ -70,13 +71,23 @@ void OvixStart::SetUp()
         OvixConfig.BrowseFolder = Command.BrowseFolder;
     TfmView *StartView = InstallStartViewWindow();
     ASSERT_NE(StartView, nullptr);
-    EXPECT_TRUE(StartView->ShowViewWindow(-4, StartPicture));
-    Main = std::make_unique<TfmMain>();
-    Main->DeferStartBrowse = true;
-    Main->FormCreate();
-    View = InstallOvixWindows(*Main, StartView);
-    EXPECT_EQ(View, StartView);
-    Main->FinishStartBrowse();
+    View = StartView;
+    Quick.MakeMainWindow = [this, StartView] {
+        if (WhileMainWindowIsMade)
+            WhileMainWindowIsMade();
+        Main = std::make_unique<TfmMain>();
+        Main->DeferStartBrowse = true;
+        Main->FormCreate();
+        View = InstallOvixWindows(*Main, StartView);
+        EXPECT_EQ(View, StartView);
+        return Main.get();
+    };
+    Quick.AfterMainWindow = [](TfmMain &Made) { Made.FinishStartBrowse(); };
+    EXPECT_TRUE(Quick.Show(*StartView, StartPicture, -4));
+    if (MainWindowLater)
+        return;
+    Quick.Finish();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Quick.HoldsInput(); }));
 }
 
 void OvixStart::TearDown()

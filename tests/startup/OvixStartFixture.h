@@ -1,5 +1,6 @@
 #pragma once
 // Ovix as main() starts it, minus the message loop, shared by the start-up tests.
+#include "browser/OvixServices.h"
 #include "browser/uMain.h"
 #include "viewer/uView.h"
 
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // Ovix as main() starts it, on a temporary program folder and registry, with
@@ -21,6 +23,12 @@ protected:
     // Set by BeforeServices: the program is started with this picture, shown in
     // the view window before the main window is made.
     QString StartPicture;
+    // Set with StartPicture: SetUp returns with the view window shown and the
+    // main window not yet made; the picture's first paint or Quick.Finish()
+    // makes it, after WhileMainWindowIsMade (the user's input of that time).
+    bool MainWindowLater = false;
+    std::function<void()> WhileMainWindowIsMade;
+    TQuickStart Quick;
     // A 40 x 30 picture pics/a.bmp shown in the view window; its path.
     QString ShowSmallPicture();
     // A 64 x 48 picture b.bmp previewed in the main window; its path.

@@ -538,8 +538,9 @@ TEST_F(OvixStart, LibraryCallsReachTheModule)
     EXPECT_TRUE(FakeLibraryLog().split('\n').contains("ShowAbout"));
     EXPECT_FALSE(DllLoaded());
     SetDllLoaded(true);
-    // A library call in progress refuses the second start's requests.
-    EXPECT_EQ(Main->WMCopyData("@"), 0);
+    // A library call in progress (the module's dialog) still answers a second
+    // start, which then starts no second program; its requests wait for the call's end.
+    EXPECT_EQ(Main->WMCopyData("@"), 1);
     SetDllLoaded(false);
     EXPECT_EQ(Main->WMCopyData("@"), 1);
 

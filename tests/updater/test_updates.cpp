@@ -443,6 +443,17 @@ TEST_F(InteractiveUpdate, ConfigurationPageChoosesThePage)
         EXPECT_TRUE(Window->ShowUpdateState());
         EXPECT_EQ(Window->Notebook1->currentIndex(), 0);
     }
+    // Nothing from the server (no network): the reason, and no empty window.
+    Boxes.clear();
+    Server.Reply("/Ovix/update/cnfg.htm", 404, "text/plain", "");
+    {
+        auto Window = Make();
+        Window->FormCreate();
+        ASSERT_EQ(Boxes.size(), 1);
+        EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("读取更新信息失败：无法从更新服务器 "))) << Boxes[0].toStdString();
+        EXPECT_TRUE(Boxes[0].endsWith(QStringLiteral("请检查网络连接后重试！")));
+        EXPECT_FALSE(Window->ShowUpdateState());
+    }
     // Mode 5 is the site page; the signed list fills the site lists.
     ServeConfig("3.6.0.0\r\nlist.txt\r\n5\r\n");
     ServeUpdateList("[Site1]\r\nName=站点一\r\nUrl=https://a.example/\r\n[/Site1]\r\n"
