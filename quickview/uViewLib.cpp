@@ -71,16 +71,9 @@ bool LoadPictureFull(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, 
         FrameCount = 0;
         return false;
     }
+    // The full size as shown (a scaled JPEG's from its header, turned as its pixels were).
     Width = Bitmap.LoadFacts.FullWidth > 0 ? Bitmap.LoadFacts.FullWidth : Bitmap.Width();
     Height = Bitmap.LoadFacts.FullHeight > 0 ? Bitmap.LoadFacts.FullHeight : Bitmap.Height();
-    int HW = 0, HH = 0;
-    if (Scale > 1 && TypeCodeOf(FileName) == 3 && IjlGetJpegSize(FileName, HW, HH) && HW > 0 && HH > 0) {
-        // A scaled JPEG: the full size is the header's, turned as the pixels were.
-        if ((HW > HH) != (Bitmap.Width() > Bitmap.Height()) && Bitmap.Height() < HW && Bitmap.Width() < HH)
-            std::swap(HW, HH);
-        Width = HW;
-        Height = HH;
-    }
     return true;
 }
 
