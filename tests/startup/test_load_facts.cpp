@@ -95,6 +95,25 @@ std::vector<TSource> Sources()
                         Q_UNUSED(Folder);
                     },
                     true, 1});
+    // An icon whose file ends halfway through its AND mask, and a Dr. Halo
+    // picture whose file ends inside its last row.
+    List.push_back({"mask-cut.ico",
+                    [](const QString &, const QString &File) {
+                        RunTool("convert", {"-size", "32x32", "xc:none", "-fill", "red", "-draw", "circle 16,16 16,4",
+                                            "-depth", "8", "ico:" + File});
+                        QFile F(File);
+                        ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+                        ASSERT_TRUE(F.resize(F.size() - 64)); // the mask holds 4 bytes a row
+                    },
+                    true, 1});
+    List.push_back({"last-row-cut.cut",
+                    [](const QString &, const QString &File) {
+                        QByteArray B("\x10\x00\x08\x00\x00\x00", 6);
+                        for (int Row = 0; Row < 8; ++Row)
+                            B += QByteArray("\x03\x00\x90", 3) + char(Row * 30) + '\0';
+                        WriteBytes(File, B.left(B.size() - 2));
+                    },
+                    true, 1});
     // A 3-frame GIF, a 3-page TIFF and a 2-image icon, under their own and each other's names.
     const struct {
         const char *Tag;
