@@ -923,7 +923,17 @@ bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName, int &Width, int
             }
         }
         Bitmap.SetPixelFormat(pf24bit);
-        return HasPicture(Bitmap);
+        if (!HasPicture(Bitmap))
+            return false;
+        // It reads no picture data: whether the picture is whole is not known.
+        TLoadFacts Facts;
+        Facts.FrameCount = 1;
+        Facts.FullWidth = Width;
+        Facts.FullHeight = Height;
+        Facts.Reduced = true;
+        Facts.TooBig = ScaledPixels(Width, Height, 1) > PxMaxPixelCount;
+        Bitmap.LoadFacts = Facts;
+        return true;
     } catch (...) {
         return false;
     }
@@ -936,14 +946,6 @@ bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth
     const int Code = LoadRouteCode(FileName);
     if (Code == 3) {
         if (BoxWidth <= 160 && BoxHeight <= 160 && LoadExifThumbnail(Bitmap, FileName, Width, Height)) {
-            // An EXIF thumbnail reads no picture data: whether the picture is
-            // whole is not known.
-            Bitmap.LoadFacts = TLoadFacts();
-            Bitmap.LoadFacts.FrameCount = 1;
-            Bitmap.LoadFacts.FullWidth = Width;
-            Bitmap.LoadFacts.FullHeight = Height;
-            Bitmap.LoadFacts.Reduced = true;
-            Bitmap.LoadFacts.TooBig = ScaledPixels(Width, Height, 1) > PxMaxPixelCount;
             FrameCount = 1;
             return true;
         }

@@ -113,17 +113,8 @@ bool LoadPictureFitted(TBitmap &Bitmap, const QString &FileName, int BoxWidth, i
         int HW = 0, HH = 0, Scale = 1;
         if (IjlGetJpegSize(FileName, HW, HH))
             Scale = JpegScaleForBox(HW, HH, BoxWidth, BoxHeight);
-        if (!LoadPictureFull(Bitmap, FileName, FrameIndex, FrameCount, Width, Height, Scale))
-            return false;
-        if (HW > 0 && HH > 0) {
-            Width = HW;
-            Height = HH;
-            // Turned by its EXIF orientation: report the size as shown.
-            const bool LoadedWide = Bitmap.Width() > Bitmap.Height(), HeaderWide = HW > HH;
-            if (LoadedWide != HeaderWide && Bitmap.Height() <= HW && Bitmap.Width() <= HH)
-                std::swap(Width, Height);
-        }
-        return true;
+        // The full size as shown comes with the load's facts.
+        return LoadPictureFull(Bitmap, FileName, FrameIndex, FrameCount, Width, Height, Scale);
     }
     if (Code == 7 || (Code >= 13 && Code <= 16)) {
         bool Ok = false;
