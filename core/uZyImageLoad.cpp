@@ -226,9 +226,13 @@ bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, in
             return false;
         Facts.Incomplete = Facts.Incomplete || P.DataIncomplete || Bitmap.LoadFacts.Incomplete ||
                            JpegWarnedCutShort(P);
-        // A TIFF's reader walks its pages as it loads one.
+        // A TIFF's reader walks its pages as it loads one; a type that holds
+        // one picture needs no count.
         if (P.FileType == fcTiff && P.ImageCount >= 1)
             Facts.FrameCount = P.ImageCount;
+        else if (P.FileType != 0 && P.FileType != fcGif && P.FileType != fcTiff && P.FileType != fcIco &&
+                 P.FileType != fcCur && P.FileType != fcDcx)
+            Facts.FrameCount = 1;
         // The depth the file stores, as its reader found it.
         if ((P.FileType == fcTiff || P.FileType == fcPnm || P.FileType == fcPsd) && P.BitsPerSample > 8)
             Facts.BitsPerSample = std::max(Facts.BitsPerSample, P.BitsPerSample);
