@@ -681,7 +681,7 @@ bool LoadFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &F
     LastExifTurn = 0;
     const int Code = LoadRouteCode(FileName);
     TLoadFacts Facts;
-    bool Ok = false;
+    bool Ok = false, AlphaKept = false;
     try {
         Bitmap.Assign(nullptr);
         switch (Code) {
@@ -708,6 +708,7 @@ bool LoadFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &F
             break;
         case 2: case 10: case 17: case 18: case 19: case 20: case 22: case 23: case 24: case 25: case 27:
             Ok = LoadThroughPictureClass(Bitmap, FileName, FrameIndex, Facts, KeepAlpha);
+            AlphaKept = Ok && KeepAlpha && Bitmap.PixelFormat() == pf32bit && Bitmap.AlphaFormat() == afDefined;
             if (!Ok) {
                 Bitmap.Assign(nullptr);
                 Ok = LoadWithImageLibrary(Bitmap, FileName, Code, Scale, FrameIndex, Facts);
@@ -722,7 +723,7 @@ bool LoadFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &F
         if (Ok && HasPicture(Bitmap)) {
             // A reader that marks the bitmap it fills (the fast JPEG path, RAW).
             Facts.Incomplete = Facts.Incomplete || Bitmap.LoadFacts.Incomplete;
-            if (!KeepAlpha || Bitmap.PixelFormat() != pf32bit || Bitmap.AlphaFormat() != afDefined) {
+            if (!AlphaKept) {
                 BlendOverWhite(Bitmap);
                 Bitmap.SetPixelFormat(pf24bit);
             }
