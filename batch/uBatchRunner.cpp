@@ -379,11 +379,11 @@ struct TBatchRunner::TRun {
             if (!LoadPictureFrame(Picture, Source, Frame, Count, Scale) || Picture.Empty())
                 return false;
             Frames = Picture.LoadFacts.FrameCount;
-            // The header's size turned as the picture was turned on loading.
-            const int64_t Same = std::abs(int64_t(Picture.Width()) * FullH - int64_t(Picture.Height()) * FullW);
-            const int64_t Turned = std::abs(int64_t(Picture.Width()) * FullW - int64_t(Picture.Height()) * FullH);
-            if (Turned < Same)
-                std::swap(FullW, FullH);
+            // The full size as shown (turned as the picture was on loading), from the load's facts.
+            if (Picture.LoadFacts.FullWidth > 0 && Picture.LoadFacts.FullHeight > 0) {
+                FullW = Picture.LoadFacts.FullWidth;
+                FullH = Picture.LoadFacts.FullHeight;
+            }
             return true;
         }
         FullW = FullH = 0;

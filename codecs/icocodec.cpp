@@ -206,9 +206,13 @@ void DecodeImage(TStream &Stream, int64_t Start, const TEntry &E, const TImageRu
         Progress.Abort();
         return;
     }
-    // AND rows; missing ones count as opaque.
+    // AND rows; missing ones count as opaque. A file that ends inside the
+    // mask, or before a mask its directory entry counts, is cut short.
     std::vector<uint8_t> andBits(size_t(maskLen * h), 0);
     const int64_t andGot = std::max<int64_t>(0, Stream.Read(andBits.data(), int64_t(andBits.size())));
+    const int64_t withMask = int64_t(infoSize) + int64_t(table.size()) + int64_t(colour.size()) + int64_t(andBits.size());
+    if (andGot < int64_t(andBits.size()) && (andGot > 0 || int64_t(E.Size) >= withMask))
+        Params.DataIncomplete = true;
     bool allAlphaZero = true;
     for (int r = 0; r < h; ++r) {
         const int y = h - 1 - r;

@@ -17,6 +17,7 @@
 #include "pictures/png/pngpicture.h"
 #include "platform/pixkit/PxBitmap.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QLocale>
 
@@ -43,6 +44,81 @@ thread_local int LastExifTurn = 0;
 thread_local const std::atomic<bool> *LoadCancel = nullptr;
 
 bool LoadCancelled() { return LoadCancel && LoadCancel->load(std::memory_order_relaxed); }
+
+// The first bytes of the file a load reads, taken with one open and kept on
+// the load's thread while it runs: the route, a PNG's head and a GIF's
+// signature come from them, not from opening the file again.
+struct TFileHead {
+    QString FileName;
+    QByteArray Bytes;
+    bool Whole = false; // the file ends within Bytes
+};
+constexpr int FileHeadSize = 4096;
+thread_local const TFileHead *LoadHead = nullptr;
+
+TFileHead ReadFileHead(const QString &FileName, int Count)
+{
+    TFileHead Head;
+    Head.FileName = FileName;
+    try {
+        TWideFileStream Stream(FileName, ReadDenyNone);
+        Head.Bytes.resize(Count);
+        int64_t Got = 0;
+        while (Got < Count) {
+            const int64_t Step = Stream.Read(Head.Bytes.data() + Got, Count - Got);
+            if (Step <= 0)
+                break;
+            Got += Step;
+        }
+        Head.Bytes.resize(int(Got));
+        Head.Whole = Got < Count;
+    } catch (...) {
+        Head.Bytes.clear();
+        Head.Whole = true;
+    }
+    return Head;
+}
+
+// Keeps the head of FileName for the scope's life; inside a scope on the
+// same file it keeps that one.
+class THeadScope {
+public:
+    explicit THeadScope(const QString &FileName)
+    {
+        if (LoadHead && LoadHead->FileName == FileName)
+            return;
+        Head = ReadFileHead(FileName, FileHeadSize);
+        Saved = LoadHead;
+        LoadHead = &Head;
+        Own = true;
+    }
+    ~THeadScope()
+    {
+        if (Own)
+            LoadHead = Saved;
+    }
+    THeadScope(const THeadScope &) = delete;
+    THeadScope &operator=(const THeadScope &) = delete;
+
+private:
+    TFileHead Head;
+    const TFileHead *Saved = nullptr;
+    bool Own = false;
+};
+
+// The kept head of FileName, or null when no load of it runs on this thread.
+const TFileHead *KeptHead(const QString &FileName)
+{
+    return LoadHead && LoadHead->FileName == FileName ? LoadHead : nullptr;
+}
+
+// The first Count bytes of FileName (fewer when it is shorter).
+QByteArray FileHeadBytes(const QString &FileName, int Count)
+{
+    if (const TFileHead *Head = KeptHead(FileName); Head && (Head->Whole || Head->Bytes.size() >= Count))
+        return Head->Bytes.left(Count);
+    return ReadFileHead(FileName, Count).Bytes;
+}
 
 bool HasPicture(const TBitmap &Bitmap) { return Bitmap.Width() > 0 && Bitmap.Height() > 0; }
 
@@ -113,8 +189,8 @@ bool JpegWarnedCutShort(const TIOParamsVals &P)
 void NotePngContent(const QString &FileName, TLoadFacts &Facts);
 
 // The codec dispatcher on the caller's bitmap, format found by content.
-bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, bool FastPathFailed, int Scale,
-                          int FrameIndex, TLoadFacts &Facts)
+bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, int Scale, int FrameIndex,
+                          TLoadFacts &Facts)
 {
     try {
         TPixKitIO IO;
@@ -123,14 +199,9 @@ bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, bo
         if (Code == 3) {
             P.JpegDctMethod = 0;
             P.JpegProgressive = false;
-            if (FastPathFailed && Scale == 1) {
-                // Automatic: the strongest of 1/8, 1/4, 1/2 leaving a side at 2000 or more.
-                P.JpegScale = 0;
-                P.Width = 2000;
-                P.Height = 2000;
-            } else {
-                P.JpegScale = uint8_t(std::clamp(Scale, 0, 4));
-            }
+            // The scale asked for, also after the fast path failed: a cut
+            // picture comes at its own size, the rows it lacks filled in.
+            P.JpegScale = uint8_t(std::clamp(Scale, 1, 4));
         } else {
             // Whatever the name: a GIF, TIFF or icon under another name
             // loads the frame asked for.
@@ -159,6 +230,16 @@ bool LoadWithImageLibrary(TBitmap &Bitmap, const QString &FileName, int Code, bo
             return false;
         Facts.Incomplete = Facts.Incomplete || P.DataIncomplete || Bitmap.LoadFacts.Incomplete ||
                            JpegWarnedCutShort(P);
+        // A TIFF's reader walks its pages as it loads one; a type that holds
+        // one picture needs no count.
+        if (P.FileType == fcTiff && P.ImageCount >= 1)
+            Facts.FrameCount = P.ImageCount;
+        else if (P.FileType != 0 && P.FileType != fcGif && P.FileType != fcTiff && P.FileType != fcIco &&
+                 P.FileType != fcCur && P.FileType != fcDcx)
+            Facts.FrameCount = 1;
+        // The depth the file stores, as its reader found it.
+        if ((P.FileType == fcTiff || P.FileType == fcPnm || P.FileType == fcPsd) && P.BitsPerSample > 8)
+            Facts.BitsPerSample = std::max(Facts.BitsPerSample, P.BitsPerSample);
         // The picture as decoded had an alpha channel (a TIFF, PSD, TGA or
         // icon with one), whatever the bitmap keeps of it.
         Facts.Alpha = Facts.Alpha || Bitmap.LoadFacts.Alpha;
@@ -243,7 +324,10 @@ bool GifFrameShowsClear(TGIFSubImage &Frame, const TGIFGraphicControlExtension &
     return std::find(Data, Data + Count, Control.TransparentIndex()) != Data + Count;
 }
 
-bool LoadThroughPictureClass(TBitmap &Bitmap, const QString &FileName, int FrameIndex, TLoadFacts &Facts)
+// KeepAlpha: a picture with an alpha channel (an SGI with four channels)
+// comes as pf32bit with straight alpha, its transparent pixels white.
+bool LoadThroughPictureClass(TBitmap &Bitmap, const QString &FileName, int FrameIndex, TLoadFacts &Facts,
+                             bool KeepAlpha)
 {
     try {
         TPicture Picture;
@@ -254,6 +338,16 @@ bool LoadThroughPictureClass(TBitmap &Bitmap, const QString &FileName, int Frame
         Facts.Incomplete = Facts.Incomplete || Graphic->LoadFacts.Incomplete;
         auto *Gif = dynamic_cast<TGifPicture *>(Graphic);
         if (!Gif) {
+            const auto *Pixels = dynamic_cast<const TBitmap *>(Graphic);
+            if (Pixels && Pixels->PixelFormat() == pf32bit && Pixels->AlphaFormat() != afIgnored) {
+                Facts.Alpha = true;
+                if (KeepAlpha) {
+                    Bitmap.Assign(*Pixels);
+                    Bitmap.SetAlphaFormat(afDefined);
+                    WhitenTransparentPixels(Bitmap);
+                    return true;
+                }
+            }
             AssignPictureToBitmap(Bitmap, *Graphic);
             return true;
         }
@@ -357,14 +451,13 @@ struct TPngHead {
     bool Alpha = false;       // an alpha channel (a colour type with one), only when asked for
 };
 
-// The signature and IHDR of FileName; with WithTransparency also whether its
-// colour type has alpha or a tRNS chunk comes before the first IDAT.
-TPngHead ReadPngHead(const QString &FileName, bool WithTransparency)
+// The signature and IHDR read from F; with WithTransparency also whether its
+// colour type has alpha or a tRNS chunk comes before the first IDAT. RanOut
+// is set when F ended before the walk over the chunks did.
+TPngHead ParsePngHead(QIODevice &F, bool WithTransparency, bool &RanOut)
 {
     TPngHead Head;
-    QFile F(FileName);
-    if (!F.open(QIODevice::ReadOnly))
-        return Head;
+    RanOut = false;
     const QByteArray Bytes = F.read(WithTransparency ? 33 : 24);
     if (Bytes.size() < 24 || !Bytes.startsWith("\x89PNG\r\n\x1a\n") || Bytes.mid(12, 4) != "IHDR")
         return Head;
@@ -381,17 +474,44 @@ TPngHead ReadPngHead(const QString &FileName, bool WithTransparency)
     }
     for (int Chunks = 0; Chunks < 1000; ++Chunks) {
         const QByteArray Chunk = F.read(8);
-        if (Chunk.size() < 8)
+        if (Chunk.size() < 8) {
+            RanOut = true;
             break;
+        }
         const QByteArray Type = Chunk.mid(4, 4);
         if (Type == "tRNS") {
             Head.Transparent = true;
             break;
         }
-        if (Type == "IDAT" || Type == "IEND" || !F.seek(F.pos() + qint64(PngBE32(Chunk, 0)) + 4))
+        if (Type == "IDAT" || Type == "IEND")
+            break;
+        const qint64 Next = F.pos() + qint64(PngBE32(Chunk, 0)) + 4;
+        if (Next >= F.size() && !F.isSequential()) {
+            RanOut = true;
+            break;
+        }
+        if (!F.seek(Next))
             break;
     }
     return Head;
+}
+
+// ParsePngHead of FileName: from the kept head where it holds what is read.
+TPngHead ReadPngHead(const QString &FileName, bool WithTransparency)
+{
+    bool RanOut = false;
+    if (const TFileHead *Kept = KeptHead(FileName)) {
+        QByteArray Bytes = Kept->Bytes;
+        QBuffer Buffer(&Bytes);
+        Buffer.open(QIODevice::ReadOnly);
+        const TPngHead Head = ParsePngHead(Buffer, WithTransparency, RanOut);
+        if (!RanOut || Kept->Whole)
+            return Head;
+    }
+    QFile F(FileName);
+    if (!F.open(QIODevice::ReadOnly))
+        return TPngHead();
+    return ParsePngHead(F, WithTransparency, RanOut);
 }
 
 void NotePngContent(const QString &FileName, TLoadFacts &Facts)
@@ -422,6 +542,7 @@ int64_t ScaledPixels(int W, int H, int Scale)
     return ((int64_t(W) + (1 << Shift) - 1) >> Shift) * ((int64_t(H) + (1 << Shift) - 1) >> Shift);
 }
 
+// Facts get the header's size as shown (sides swapped by a quarter turn).
 bool LoadJpegRoute(TBitmap &Bitmap, const QString &FileName, int Scale, int FrameIndex, TLoadFacts &Facts)
 {
     const int FastScale = std::max(Scale - 1, 0);
@@ -435,11 +556,29 @@ bool LoadJpegRoute(TBitmap &Bitmap, const QString &FileName, int Scale, int Fram
         Facts.FrameCount = 1; // decoded as a JPEG
     } else {
         Bitmap.Assign(nullptr);
-        Ok = LoadWithImageLibrary(Bitmap, FileName, 3, Result == -1, Scale, FrameIndex, Facts);
+        Ok = LoadWithImageLibrary(Bitmap, FileName, 3, Scale, FrameIndex, Facts);
     }
-    if (!Ok || !ExifRotate)
+    if (!Ok)
         return Ok;
-    const int Turn = ExifLoadTurnOfFile(FileName);
+    // The turn and the header's size from one read of the parameters.
+    int Turn = 0, HW = 0, HH = 0;
+    try {
+        TPixKitIO IO;
+        if (ReadJpegParams(IO, FileName)) {
+            Turn = ExifLoadTurn(IO.Params());
+            HW = IO.Params().Width;
+            HH = IO.Params().Height;
+        }
+    } catch (...) {
+    }
+    if ((HW <= 0 || HH <= 0) && !IjlGetJpegSize(FileName, HW, HH))
+        HW = HH = 0;
+    if (HW > 0 && HH > 0) {
+        if (Turn == 6 || Turn == 8)
+            std::swap(HW, HH);
+        Facts.FullWidth = HW;
+        Facts.FullHeight = HH;
+    }
     try {
         switch (Turn) {
         case 3: Bitmap.SetPixelFormat(pf24bit); Rotate180Bitmap(Bitmap); break;
@@ -528,6 +667,7 @@ QString PictureSizeRefusal(const QString &FileName)
 
 bool ReadHeaderSize(const QString &FileName, int &Width, int &Height)
 {
+    THeadScope Head(FileName);
     Width = Height = 0;
     const int Code = LoadRouteCode(FileName);
     if (Code == 3)
@@ -551,12 +691,18 @@ bool ReadHeaderSize(const QString &FileName, int &Width, int &Height)
     }
 }
 
-bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount, int Scale)
+namespace {
+
+// LoadPictureFrame; with KeepAlpha a picture class's alpha channel stays
+// (pf32bit, straight alpha, transparent pixels white).
+bool LoadFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount, int Scale,
+               bool KeepAlpha)
 {
+    THeadScope Head(FileName);
     LastExifTurn = 0;
     const int Code = LoadRouteCode(FileName);
     TLoadFacts Facts;
-    bool Ok = false;
+    bool Ok = false, AlphaKept = false;
     try {
         Bitmap.Assign(nullptr);
         switch (Code) {
@@ -568,7 +714,7 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
             if (!Ok) {
                 Facts.FullWidth = Facts.FullHeight = 0;
                 Bitmap.Assign(nullptr);
-                Ok = LoadWithImageLibrary(Bitmap, FileName, Code, false, Scale, FrameIndex, Facts);
+                Ok = LoadWithImageLibrary(Bitmap, FileName, Code, Scale, FrameIndex, Facts);
             }
             break;
         case 3:
@@ -578,18 +724,19 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
             Ok = LoadThroughPng(Bitmap, FileName, Facts);
             if (!Ok && !LoadCancelled()) {
                 Bitmap.Assign(nullptr);
-                Ok = LoadWithImageLibrary(Bitmap, FileName, Code, false, Scale, FrameIndex, Facts);
+                Ok = LoadWithImageLibrary(Bitmap, FileName, Code, Scale, FrameIndex, Facts);
             }
             break;
         case 2: case 10: case 17: case 18: case 19: case 20: case 22: case 23: case 24: case 25: case 27:
-            Ok = LoadThroughPictureClass(Bitmap, FileName, FrameIndex, Facts);
+            Ok = LoadThroughPictureClass(Bitmap, FileName, FrameIndex, Facts, KeepAlpha);
+            AlphaKept = Ok && KeepAlpha && Bitmap.PixelFormat() == pf32bit && Bitmap.AlphaFormat() == afDefined;
             if (!Ok) {
                 Bitmap.Assign(nullptr);
-                Ok = LoadWithImageLibrary(Bitmap, FileName, Code, false, Scale, FrameIndex, Facts);
+                Ok = LoadWithImageLibrary(Bitmap, FileName, Code, Scale, FrameIndex, Facts);
             }
             break;
         case 1: case 5: case 6: case 8: case 9: case 11: case 12: case 21: case 26:
-            Ok = LoadWithImageLibrary(Bitmap, FileName, Code, false, Scale, FrameIndex, Facts);
+            Ok = LoadWithImageLibrary(Bitmap, FileName, Code, Scale, FrameIndex, Facts);
             break;
         default:
             break;
@@ -597,8 +744,10 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
         if (Ok && HasPicture(Bitmap)) {
             // A reader that marks the bitmap it fills (the fast JPEG path, RAW).
             Facts.Incomplete = Facts.Incomplete || Bitmap.LoadFacts.Incomplete;
-            BlendOverWhite(Bitmap);
-            Bitmap.SetPixelFormat(pf24bit);
+            if (!AlphaKept) {
+                BlendOverWhite(Bitmap);
+                Bitmap.SetPixelFormat(pf24bit);
+            }
             if (Facts.FullWidth == 0) {
                 Facts.FullWidth = Bitmap.Width();
                 Facts.FullHeight = Bitmap.Height();
@@ -609,14 +758,6 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
             else if (Facts.FrameCount < 1)
                 Facts.FrameCount = FrameCountByContent(FileName);
             FrameCount = Facts.FrameCount;
-            int HW = 0, HH = 0;
-            if (Code == 3 && Scale > 1 && IjlGetJpegSize(FileName, HW, HH) && HW > 0 && HH > 0) {
-                // A JPEG decoded reduced: its full size is the header's, as shown.
-                if (LastExifTurn == 6 || LastExifTurn == 8)
-                    std::swap(HW, HH);
-                Facts.FullWidth = HW;
-                Facts.FullHeight = HH;
-            }
             Facts.Reduced = Facts.FullWidth > Bitmap.Width() || Facts.FullHeight > Bitmap.Height();
             Facts.TooBig = ScaledPixels(Facts.FullWidth, Facts.FullHeight, 1) > PxMaxPixelCount;
             Bitmap.LoadFacts = Facts;
@@ -630,6 +771,13 @@ bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex,
     NoteFullSize(FileName, Facts);
     Bitmap.LoadFacts = Facts;
     return false;
+}
+
+} // namespace
+
+bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount, int Scale)
+{
+    return LoadFrame(Bitmap, FileName, FrameIndex, FrameCount, Scale, false);
 }
 
 bool LoadPictureFile(TBitmap &Bitmap, const QString &FileName, int Scale)
@@ -691,6 +839,7 @@ int JpegScaleForBox(int Width, int Height, int BoxWidth, int BoxHeight)
 
 bool LoadPictureForBox(const QString &FileName, TBitmap &Bitmap, int BoxWidth, int BoxHeight)
 {
+    THeadScope Head(FileName);
     int Scale = 1;
     if (LoadRouteCode(FileName) == 3) {
         int W = 0, H = 0;
@@ -724,6 +873,7 @@ bool LoadRefusedPngForBox(TBitmap &Bitmap, const QString &FileName, int BoxWidth
 bool LoadPictureForBoxEx(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &Width,
                          int &Height)
 {
+    THeadScope Head(FileName);
     if (LoadRouteCode(FileName) == 3) {
         if (!IjlGetJpegSize(FileName, Width, Height))
             return false;
@@ -799,7 +949,17 @@ bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName, int &Width, int
             }
         }
         Bitmap.SetPixelFormat(pf24bit);
-        return HasPicture(Bitmap);
+        if (!HasPicture(Bitmap))
+            return false;
+        // It reads no picture data: whether the picture is whole is not known.
+        TLoadFacts Facts;
+        Facts.FrameCount = 1;
+        Facts.FullWidth = Width;
+        Facts.FullHeight = Height;
+        Facts.Reduced = true;
+        Facts.TooBig = ScaledPixels(Width, Height, 1) > PxMaxPixelCount;
+        Bitmap.LoadFacts = Facts;
+        return true;
     } catch (...) {
         return false;
     }
@@ -808,17 +968,10 @@ bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName, int &Width, int
 bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth, int BoxHeight, int &FrameIndex,
                           int &FrameCount, int &Width, int &Height)
 {
+    THeadScope Head(FileName);
     const int Code = LoadRouteCode(FileName);
     if (Code == 3) {
         if (BoxWidth <= 160 && BoxHeight <= 160 && LoadExifThumbnail(Bitmap, FileName, Width, Height)) {
-            // An EXIF thumbnail reads no picture data: whether the picture is
-            // whole is not known.
-            Bitmap.LoadFacts = TLoadFacts();
-            Bitmap.LoadFacts.FrameCount = 1;
-            Bitmap.LoadFacts.FullWidth = Width;
-            Bitmap.LoadFacts.FullHeight = Height;
-            Bitmap.LoadFacts.Reduced = true;
-            Bitmap.LoadFacts.TooBig = ScaledPixels(Width, Height, 1) > PxMaxPixelCount;
             FrameCount = 1;
             return true;
         }
@@ -883,6 +1036,7 @@ bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName)
         Bitmap.Assign(nullptr);
         bool Incomplete = false, Keyed = false;
         TColor Key = clNone;
+        int Depth = 8;
         if (Code == 1) {
             Bitmap.LoadFromFile(FileName);
             Incomplete = Bitmap.LoadFacts.Incomplete;
@@ -905,6 +1059,7 @@ bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName)
                     Bitmap.SetPixelFormat(pf24bit);
                 Ok = HasPicture(Bitmap);
                 Incomplete = IO.Params().DataIncomplete;
+                Depth = std::max(8, IO.Params().BitsPerSample);
             }
         } else {
             return LoadPictureFile(Bitmap, FileName, 1);
@@ -916,6 +1071,7 @@ bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName)
             Bitmap.LoadFacts.Alpha = Bitmap.PixelFormat() == pf32bit;
             Bitmap.LoadFacts.Keyed = Keyed;
             Bitmap.LoadFacts.TransparentColor = Keyed ? Key : clNone;
+            Bitmap.LoadFacts.BitsPerSample = Depth;
         }
     } catch (...) {
         Ok = false;
@@ -991,6 +1147,8 @@ bool ReadFrameWithAlpha(TBitmap &Bitmap, const QString &FileName, int FrameIndex
         WhitenTransparentPixels(Bitmap);
         NoteWholeLoad(Bitmap, FileName, P.DataIncomplete);
         Bitmap.LoadFacts.Alpha = true;
+        if ((P.FileType == fcTiff || P.FileType == fcPnm || P.FileType == fcPsd) && P.BitsPerSample > 8)
+            Bitmap.LoadFacts.BitsPerSample = P.BitsPerSample;
         FrameCount = Bitmap.LoadFacts.FrameCount;
         return true;
     } catch (...) {
@@ -1005,8 +1163,7 @@ namespace {
 // The file's bytes begin a GIF.
 bool IsGifContent(const QString &FileName)
 {
-    QFile F(FileName);
-    return F.open(QIODevice::ReadOnly) && F.read(4) == "GIF8";
+    return FileHeadBytes(FileName, 4) == "GIF8";
 }
 
 // Frame 0 of a GIF loaded by LoadPictureFrame (Bitmap, its facts) with the
@@ -1063,25 +1220,12 @@ void KeepGifTransparency(TBitmap &Bitmap, const QString &FileName)
     }
 }
 
-// Bits a sample of a TIFF, PNM or Photoshop file by its parameters; 8 when
-// they cannot be read.
-int StoredSampleBits(const QString &FileName)
-{
-    try {
-        TPixKitIO IO;
-        IO.ReadParamsFromFile(FileName);
-        const TIOParamsVals &P = IO.Params();
-        return P.FileType != 0 && P.BitsPerSample > 8 ? P.BitsPerSample : 8;
-    } catch (...) {
-        return 8;
-    }
-}
-
 } // namespace
 
 bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount,
                                int Scale)
 {
+    THeadScope Head(FileName);
     // A PNG by its bytes, whatever its name.
     const int Named = LoadRouteCode(FileName);
     const int Code = Named != 4 && ReadPngHead(FileName, false).Png ? 4 : Named;
@@ -1100,13 +1244,11 @@ bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &Fr
         }
     }
     if (!Ok) {
-        Ok = LoadPictureFrame(Bitmap, FileName, FrameIndex, FrameCount, Scale);
+        Ok = LoadFrame(Bitmap, FileName, FrameIndex, FrameCount, Scale, Scale <= 1);
         // A GIF's transparent ground, whatever the file's name says.
         if (Ok && FrameIndex == 0 && Scale <= 1 && IsGifContent(FileName))
             KeepGifTransparency(Bitmap, FileName);
     }
-    if (Ok && (Code == 7 || Code == 9 || Code == 21))
-        Bitmap.LoadFacts.BitsPerSample = std::max(Bitmap.LoadFacts.BitsPerSample, StoredSampleBits(FileName));
     return Ok;
 }
 
@@ -1148,6 +1290,7 @@ int GetGifFrameCount(const QString &FileName)
 
 bool GetShownPictureDimensions(const QString &FileName, int &Width, int &Height)
 {
+    THeadScope Head(FileName);
     if (!GetPictureDimensions(FileName, Width, Height))
         return false;
     if (LoadRouteCode(FileName) == 3) {
@@ -1160,6 +1303,7 @@ bool GetShownPictureDimensions(const QString &FileName, int &Width, int &Height)
 
 bool GetPictureDimensions(const QString &FileName, int &Width, int &Height)
 {
+    THeadScope Head(FileName);
     const int Code = LoadRouteCode(FileName);
     if (Code == 3)
         return IjlGetJpegSize(FileName, Width, Height);
@@ -1292,13 +1436,8 @@ int LoadRouteCode(const QString &FileName)
     const int Code = FileTypeCodeOf(FileName);
     if (Code == 0 || Code == 3 || Code == 28 || Code == 29)
         return Code;
-    try {
-        TWideFileStream Stream(FileName, ReadDenyNone);
-        if (JpegFindStart(Stream) == 0)
-            return 3;
-    } catch (...) {
-    }
-    return Code;
+    // A JPEG's start at the first byte.
+    return FileHeadBytes(FileName, 3) == QByteArray("\xFF\xD8\xFF", 3) ? 3 : Code;
 }
 
 int ExifLoadTurn(const TIOParamsVals &P)

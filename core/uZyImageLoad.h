@@ -10,8 +10,9 @@
 // used. What a load learned about the file travels with the bitmap in its
 // LoadFacts (Graphic.h): every load function below sets them, a failed one
 // too (a picture refused for its size: TooBig and its full size): its full
-// size, frames, transparency and depth. Loads on different bitmaps may run on
-// different threads.
+// size, frames, transparency, depth and whether it was cut, each from the
+// file's content and the same whichever function loaded it. Loads on
+// different bitmaps may run on different threads.
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/StringList.h"
@@ -66,7 +67,8 @@ int LoadRouteCode(const QString &FileName);
 // size; other types ignore it). FrameIndex: frame or page to load. FrameCount:
 // set to the number of frames the file holds by its content (as
 // Bitmap.LoadFacts.FrameCount, at least 1), 0 on failure. True when the bitmap
-// holds a picture (then pf24bit).
+// holds a picture (then pf24bit). A cut JPEG comes at the scale asked for,
+// the rows its data lacks filled in (Incomplete).
 bool LoadPictureFrame(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount, int Scale);
 // Frame 0 at a scale.
 bool LoadPictureFile(TBitmap &Bitmap, const QString &FileName, int Scale);
@@ -101,13 +103,12 @@ bool LoadThumbnailPicture(TBitmap &Bitmap, const QString &FileName, int BoxWidth
 // have one); other types as LoadPictureFile at full scale.
 bool LoadPictureWithAlpha(TBitmap &Bitmap, const QString &FileName);
 // The load of a picture for editing or writing back: LoadPictureFrame that
-// keeps the transparency. A PNG, TIFF, Photoshop, icon or Targa picture that
-// has an alpha channel loads at full size as pf32bit with straight alpha
+// keeps the transparency. A PNG, TIFF, Photoshop, icon, Targa or SGI picture
+// that has an alpha channel loads at full size as pf32bit with straight alpha
 // (afDefined), its frame count set as LoadPictureFrame sets it; frame 0 of a
 // GIF (whatever its name) whose pixels have its transparent colour loads
 // with them at alpha 0 (transparent pixels white). Every other picture loads
-// as LoadPictureFrame loads it. The facts add the depth of a TIFF, PNM or
-// Photoshop file.
+// as LoadPictureFrame loads it.
 bool LoadPictureFrameKeepAlpha(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, int &FrameCount,
                                int Scale);
 // A PNG file whose header or a chunk before its data gives it transparency
@@ -158,6 +159,7 @@ QRect FitSizeRect(int Width, int Height, int BoxWidth, int BoxHeight);
 // The JPEG scale (1 to 4) that still covers the box for a picture of the size.
 int JpegScaleForBox(int Width, int Height, int BoxWidth, int BoxHeight);
 // The EXIF thumbnail of a JPEG fitted to the picture's proportions; Width and
-// Height get the picture's size as displayed. False when the file has none,
-// when its EXIF size does not match, or when it is not stored upright.
+// Height get the picture's size as displayed, and so do its facts (one frame,
+// Reduced; whether the picture is whole is not known). False when the file
+// has none, when its EXIF size does not match, or when it is not stored upright.
 bool LoadExifThumbnail(TBitmap &Bitmap, const QString &FileName, int &Width, int &Height);

@@ -71,16 +71,9 @@ bool LoadPictureFull(TBitmap &Bitmap, const QString &FileName, int &FrameIndex, 
         FrameCount = 0;
         return false;
     }
+    // The full size as shown (a scaled JPEG's from its header, turned as its pixels were).
     Width = Bitmap.LoadFacts.FullWidth > 0 ? Bitmap.LoadFacts.FullWidth : Bitmap.Width();
     Height = Bitmap.LoadFacts.FullHeight > 0 ? Bitmap.LoadFacts.FullHeight : Bitmap.Height();
-    int HW = 0, HH = 0;
-    if (Scale > 1 && TypeCodeOf(FileName) == 3 && IjlGetJpegSize(FileName, HW, HH) && HW > 0 && HH > 0) {
-        // A scaled JPEG: the full size is the header's, turned as the pixels were.
-        if ((HW > HH) != (Bitmap.Width() > Bitmap.Height()) && Bitmap.Height() < HW && Bitmap.Width() < HH)
-            std::swap(HW, HH);
-        Width = HW;
-        Height = HH;
-    }
     return true;
 }
 
@@ -120,17 +113,8 @@ bool LoadPictureFitted(TBitmap &Bitmap, const QString &FileName, int BoxWidth, i
         int HW = 0, HH = 0, Scale = 1;
         if (IjlGetJpegSize(FileName, HW, HH))
             Scale = JpegScaleForBox(HW, HH, BoxWidth, BoxHeight);
-        if (!LoadPictureFull(Bitmap, FileName, FrameIndex, FrameCount, Width, Height, Scale))
-            return false;
-        if (HW > 0 && HH > 0) {
-            Width = HW;
-            Height = HH;
-            // Turned by its EXIF orientation: report the size as shown.
-            const bool LoadedWide = Bitmap.Width() > Bitmap.Height(), HeaderWide = HW > HH;
-            if (LoadedWide != HeaderWide && Bitmap.Height() <= HW && Bitmap.Width() <= HH)
-                std::swap(Width, Height);
-        }
-        return true;
+        // The full size as shown comes with the load's facts.
+        return LoadPictureFull(Bitmap, FileName, FrameIndex, FrameCount, Width, Height, Scale);
     }
     if (Code == 7 || (Code >= 13 && Code <= 16)) {
         bool Ok = false;

@@ -326,11 +326,15 @@ void TCUTGraphic::LoadFromStream(TStream &Stream)
             const uint8_t *End = Data.data() + Data.size();
             TCUTRLEDecoder Decoder;
             for (uint32_t R = 0; R < P.PixelHeight; ++R) {
-                uint8_t *Target = ScanLine(int(R));
+                uint8_t *const Row = ScanLine(int(R));
+                uint8_t *Target = Row;
                 const int64_t Left = End - Source;
                 if (Left <= 0)
                     LoadFacts.Incomplete = true; // the data ended: blank rows
                 Decoder.Unpack(Source, Target, int32_t(std::min<int64_t>(Left, INT32_MAX)), int32_t(P.PixelWidth));
+                // The data ended inside the row: the rest of it is blank.
+                if (Source >= End && Target - Row < int64_t(P.PixelWidth))
+                    LoadFacts.Incomplete = true;
                 RowProgress(R, P.PixelHeight);
             }
         },

@@ -362,8 +362,9 @@ TEST_F(PictureLoader, PortraitPhotosTurnUnlessTheirExifSizeLiesCrosswise)
 
 TEST_F(PictureLoader, JpegScalesForABoxAndAfterAFailedFastPath)
 {
-    // A 9000 x 6000 JPEG: a box of 2250 x 1500 decodes it at a quarter, and
-    // cut short (the fast path refuses it) it is read at a quarter as well.
+    // A 9000 x 6000 JPEG: a box of 2250 x 1500 decodes it at a quarter; a
+    // 4000 x 3000 one cut to a third (the fast path refuses it) is read at
+    // its own size, the part read and the rest filled in.
     TBitmap Big;
     Big.SetPixelFormat(pf24bit);
     Big.SetSize(9000, 6000);
@@ -377,16 +378,35 @@ TEST_F(PictureLoader, JpegScalesForABoxAndAfterAFailedFastPath)
     QFile F(Path("big.jpg"));
     ASSERT_TRUE(F.open(QIODevice::ReadOnly));
     const QByteArray All = F.readAll();
-    WriteBytes(Path("cut.jpg"), All.left(All.size() * 2 / 3));
-    ASSERT_EQ(IjlLoadJpegScaledSafe(B, Path("cut.jpg"), 0), -1);
-    ASSERT_TRUE(LoadPictureFile(B, Path("cut.jpg"), 1));
-    EXPECT_EQ(B.Width(), 2250);
-    EXPECT_EQ(B.Height(), 1500);
 
     // 4000 x 3000 into 160 x 120: an eighth; into 1600 x 1200: half.
     TBitmap Mid;
     Blocks(Mid, 4000, 3000);
     ASSERT_TRUE(IjlSaveBitmapToJpeg(Mid, Path("mid.jpg"), 80, true));
+    {
+        QFile M(Path("mid.jpg"));
+        ASSERT_TRUE(M.open(QIODevice::ReadOnly));
+        const QByteArray Whole = M.readAll();
+        WriteBytes(Path("cut.jpg"), Whole.left(Whole.size() / 3));
+    }
+    ASSERT_EQ(IjlLoadJpegScaledSafe(B, Path("cut.jpg"), 0), -1);
+    for (const int Scale : {0, 1}) {
+        ASSERT_TRUE(LoadPictureFile(B, Path("cut.jpg"), Scale));
+        EXPECT_EQ(B.Width(), 4000);
+        EXPECT_EQ(B.Height(), 3000);
+        EXPECT_TRUE(B.LoadFacts.Incomplete);
+        EXPECT_FALSE(B.LoadFacts.Reduced);
+        EXPECT_EQ(B.LoadFacts.FullWidth, 4000);
+    }
+    // The top rows are the picture's own.
+    for (int bx = 0; bx < 4; ++bx) {
+        const uint8_t *p = B.ScanLine(200) + (bx * 1000 + 500) * 3;
+        EXPECT_NEAR(p[2], GetRValue(BlockColor(bx, 0)), 40) << bx;
+        EXPECT_NEAR(p[1], GetGValue(BlockColor(bx, 0)), 40) << bx;
+    }
+    ASSERT_TRUE(LoadPictureFile(B, Path("cut.jpg"), 2));
+    EXPECT_EQ(B.Width(), 2000);
+    EXPECT_TRUE(B.LoadFacts.Reduced);
     int W = 0, H = 0;
     ASSERT_TRUE(LoadPictureForBoxEx(B, Path("mid.jpg"), 160, 120, W, H));
     EXPECT_EQ(B.Width(), 500);
@@ -779,30 +799,142 @@ TEST(ClaimedSizes, NoLoadRoadAllocatesAPictureItsDataCannotFill)
     }
 }
 
-// The plain load (as OvixQView and the windows take a picture) tells an alpha
-// channel in its facts, whatever the type, and none where the file has none.
-TEST(PictureLoaderFacts, ThePlainLoadTellsAnAlphaChannel)
+namespace {
+
+// A Dr. Halo picture of 16 x 8, each row one run of its row number; Cut drops
+// the last row's value and end byte.
+QByteArray HaloPicture(bool Cut)
 {
+    QByteArray B("\x10\x00\x08\x00\x00\x00", 6);
+    for (int Row = 0; Row < 8; ++Row)
+        B += QByteArray("\x03\x00\x90", 3) + char(Row * 30) + '\0';
+    return Cut ? B.left(B.size() - 2) : B;
+}
+
+// Every load road below the windows, each giving its bitmap.
+const struct {
+    const char *Road;
+    std::function<bool(TBitmap &, const QString &)> Load;
+} LoadRoads[] = {
+    {"frame", [](TBitmap &B, const QString &F) { int I = 0, C = 0; return LoadPictureFrame(B, F, I, C, 1); }},
+    {"file", [](TBitmap &B, const QString &F) { return LoadPictureFile(B, F, 1); }},
+    {"file at half", [](TBitmap &B, const QString &F) { return LoadPictureFile(B, F, 2); }},
+    {"cancellable",
+     [](TBitmap &B, const QString &F) {
+         std::atomic<bool> Cancel{false};
+         return LoadPictureFileCancellable(B, F, Cancel);
+     }},
+    {"cancellable keeping alpha",
+     [](TBitmap &B, const QString &F) {
+         std::atomic<bool> Cancel{false};
+         return LoadPictureFileCancellable(B, F, Cancel, true);
+     }},
+    {"keep alpha", [](TBitmap &B, const QString &F) { int I = 0, C = 0; return LoadPictureFrameKeepAlpha(B, F, I, C, 1); }},
+    {"with alpha", [](TBitmap &B, const QString &F) { return LoadPictureWithAlpha(B, F); }},
+    {"box", [](TBitmap &B, const QString &F) { return LoadPictureForBox(F, B, 400, 300); }},
+    {"box with size", [](TBitmap &B, const QString &F) { int W = 0, H = 0; return LoadPictureForBoxEx(B, F, 400, 300, W, H); }},
+    {"thumbnail",
+     [](TBitmap &B, const QString &F) {
+         int I = 0, C = 0, W = 0, H = 0;
+         return LoadThumbnailPicture(B, F, 160, 120, I, C, W, H);
+     }},
+};
+
+} // namespace
+
+// Every load road learns the same facts from the file's content: its depth,
+// its alpha channel, a cut, its frames and full size, whatever road a window
+// takes (the plain load of OvixQView, the load that keeps alpha, a box ...).
+TEST(PictureLoaderFacts, EveryLoadRoadLearnsEveryFact)
+{
+    RegisterGifPicture();
+    RegisterPngPicture();
+    RegisterRareGraphics();
     QTemporaryDir Root;
     ASSERT_TRUE(Root.isValid());
+    const QStringList Drawn{"-size", "48x32", "gradient:red-blue", "-fill", "lime", "-draw", "rectangle 4,4 12,12", "-alpha", "off"};
+    const QStringList Clear{"-size", "48x32", "xc:none", "-fill", "red", "-draw", "circle 24,16 24,4", "-alpha", "on", "-depth", "8"};
+    const QStringList Opaque{"-size", "48x32", "xc:white", "-fill", "red", "-draw", "circle 24,16 24,4", "-alpha", "off",
+                             "-depth", "8"};
+    const QStringList Deep{"-depth", "16"};
     const struct {
         const char *Name;
-        bool Alpha;
+        QStringList Args; // ImageMagick's, the file last; empty: made below
+        int Bits;
+        bool Alpha, Incomplete;
+        int Width, Height;
     } Cases[] = {
-        {"clear.tif", true}, {"clear.tga", true}, {"clear.psd", true}, {"clear.ico", true},
-        {"opaque.tif", false}, {"opaque.tga", false},
+        {"deep.tif", Drawn + Deep, 16, false, false, 48, 32},
+        {"deep.ppm", Drawn + Deep, 16, false, false, 48, 32},
+        {"deep.pgm", Drawn + Deep + QStringList{"-colorspace", "gray", "-compress", "none"}, 16, false, false, 48, 32},
+        {"deep.psd", Drawn + Deep, 16, false, false, 48, 32},
+        {"deep.png", Drawn + Deep, 16, false, false, 48, 32},
+        {"flat.ppm", Drawn + QStringList{"-depth", "8"}, 8, false, false, 48, 32},
+        {"clear.tif", Clear, 8, true, false, 48, 32},
+        {"clear.tga", Clear, 8, true, false, 48, 32},
+        {"clear.psd", Clear, 8, true, false, 48, 32},
+        {"clear.ico", Clear, 8, true, false, 48, 32},
+        {"clear.sgi", Clear + QStringList{"-compress", "None"}, 8, true, false, 48, 32},
+        {"clear-rle.sgi", Clear + QStringList{"-compress", "RLE"}, 8, true, false, 48, 32},
+        {"opaque.tif", Opaque, 8, false, false, 48, 32},
+        {"opaque.tga", Opaque, 8, false, false, 48, 32},
+        {"opaque.sgi", Opaque, 8, false, false, 48, 32},
+        {"mask-cut.ico", {}, 8, true, true, 32, 32},
+        {"whole.cut", {}, 8, false, false, 16, 8},
+        {"last-row-cut.cut", {}, 8, false, true, 16, 8},
     };
     for (const auto &C : Cases) {
-        SCOPED_TRACE(C.Name);
         const QString File = Root.filePath(QString::fromLatin1(C.Name));
-        RunTool(QStringLiteral("convert"), {"-size", "48x32", C.Alpha ? "xc:none" : "xc:white", "-fill", "red", "-draw",
-                                            "circle 24,16 24,4", "-alpha", C.Alpha ? "on" : "off", File});
-        TBitmap B;
-        int Index = 0, Count = 0;
-        ASSERT_TRUE(LoadPictureFrame(B, File, Index, Count, 1));
-        EXPECT_EQ(B.LoadFacts.Alpha, C.Alpha);
-        EXPECT_EQ(B.Width(), 48);
+        const QString Name = QString::fromLatin1(C.Name);
+        if (!C.Args.isEmpty()) {
+            QStringList Args = C.Args;
+            // A format prefix where the extension alone is not one ImageMagick writes so.
+            if (Name.endsWith(".png") && C.Bits > 8)
+                Args << "png48:" + File;
+            else
+                Args << File;
+            RunTool(QStringLiteral("convert"), Args);
+        } else if (Name == "mask-cut.ico") {
+            // An icon of 32 x 32 whose file ends halfway through its AND mask (4 bytes a row).
+            RunTool(QStringLiteral("convert"), Clear + QStringList{"-resize", "32x32!", File});
+            QFile F(File);
+            ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(F.resize(F.size() - 64));
+        } else {
+            WriteBytes(File, HaloPicture(Name.startsWith("last-row-cut")));
+        }
+        for (const auto &Road : LoadRoads) {
+            SCOPED_TRACE(std::string(C.Name) + " / " + Road.Road);
+            TBitmap B;
+            ASSERT_TRUE(Road.Load(B, File));
+            const TLoadFacts &F = B.LoadFacts;
+            EXPECT_EQ(F.BitsPerSample, C.Bits);
+            EXPECT_EQ(F.Alpha, C.Alpha);
+            EXPECT_EQ(F.Incomplete, C.Incomplete);
+            EXPECT_EQ(F.FrameCount, 1);
+            EXPECT_EQ(F.FullWidth, C.Width);
+            EXPECT_EQ(F.FullHeight, C.Height);
+            EXPECT_EQ(B.Width(), C.Width);
+            // The roads that keep alpha keep it; the others show it over white.
+            const bool Keeps = std::string(Road.Road).find("alpha") != std::string::npos;
+            if (!Keeps || !C.Alpha) {
+                EXPECT_EQ(B.PixelFormat(), pf24bit);
+            } else if (!C.Incomplete && std::string(Road.Road) != "with alpha") {
+                EXPECT_EQ(B.PixelFormat(), pf32bit);
+            }
+        }
     }
+    // The RGBA SGI keeps its transparent ground where alpha is kept, and shows white over it elsewhere.
+    TBitmap Kept, Shown;
+    int Index = 0, Count = 0;
+    ASSERT_TRUE(LoadPictureFrameKeepAlpha(Kept, Root.filePath("clear.sgi"), Index, Count, 1));
+    ASSERT_TRUE(LoadPictureFile(Shown, Root.filePath("clear.sgi"), 1));
+    ASSERT_EQ(Kept.PixelFormat(), pf32bit);
+    EXPECT_EQ(Kept.ScanLine(0)[3], 0);
+    EXPECT_EQ(Kept.ScanLine(16)[24 * 4 + 3], 255);
+    EXPECT_EQ(Kept.ScanLine(16)[24 * 4 + 2], 255); // red
+    EXPECT_EQ(Shown.ScanLine(0)[0], 255);
+    EXPECT_EQ(Shown.ScanLine(16)[24 * 3 + 1], 0);
 }
 
 namespace {

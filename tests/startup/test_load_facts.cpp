@@ -95,6 +95,25 @@ std::vector<TSource> Sources()
                         Q_UNUSED(Folder);
                     },
                     true, 1});
+    // An icon whose file ends halfway through its AND mask, and a Dr. Halo
+    // picture whose file ends inside its last row.
+    List.push_back({"mask-cut.ico",
+                    [](const QString &, const QString &File) {
+                        RunTool("convert", {"-size", "32x32", "xc:none", "-fill", "red", "-draw", "circle 16,16 16,4",
+                                            "-depth", "8", "ico:" + File});
+                        QFile F(File);
+                        ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+                        ASSERT_TRUE(F.resize(F.size() - 64)); // the mask holds 4 bytes a row
+                    },
+                    true, 1});
+    List.push_back({"last-row-cut.cut",
+                    [](const QString &, const QString &File) {
+                        QByteArray B("\x10\x00\x08\x00\x00\x00", 6);
+                        for (int Row = 0; Row < 8; ++Row)
+                            B += QByteArray("\x03\x00\x90", 3) + char(Row * 30) + '\0';
+                        WriteBytes(File, B.left(B.size() - 2));
+                    },
+                    true, 1});
     // A 3-frame GIF, a 3-page TIFF and a 2-image icon, under their own and each other's names.
     const struct {
         const char *Tag;
@@ -701,6 +720,115 @@ TEST_F(LoadFacts, EveryRewriteOfACutFileOrALargeIconWritesAllOrSaysWhy)
          QStringLiteral("多帧图片（2 帧），改写后只剩一帧"), false, Part, true, false},
     };
     RewriteTable(Cases);
+}
+
+// Bits a sample of a written file as ImageMagick reads it; 0 when it does not.
+int StoredDepth(const QString &File)
+{
+    QProcess P;
+    P.start("identify", {"-format", "%z", File + "[0]"});
+    if (!P.waitForFinished(60000) || P.exitCode() != 0)
+        return 0;
+    return QString::fromLatin1(P.readAllStandardOutput()).trimmed().toInt();
+}
+
+// 16-bit pictures in every window that writes over its file: whatever road
+// loads them (OvixQView's plain load, the batch's, the view window's and the
+// browser's that keep alpha) knows the depth, so none writes the file back
+// with 8 bits without a word: it keeps 16 bits, or leaves the file and says why,
+// or asks first.
+TEST_F(LoadFacts, NoRoadWritesADeepPictureBackAsEightBitsSilently)
+{
+    const QStringList Drawn{"-size", "48x32", "gradient:red-blue", "-fill", "lime", "-draw", "rectangle 4,4 12,12", "-alpha", "off",
+                            "-depth", "16"};
+    const struct {
+        const char *Name;
+        QStringList Args;
+    } Deep[] = {
+        {"deep.tif", Drawn},
+        {"deep.ppm", Drawn},
+        {"deep.pgm", Drawn + QStringList{"-colorspace", "gray", "-compress", "none"}},
+        {"deep.png", Drawn + QStringList{"-define", "png:bit-depth=16", "-define", "png:color-type=2"}},
+        {"deep.psd", Drawn},
+    };
+    const char *Roads[] = {
+        "OvixQView: turn, 覆盖原图", "OvixQView: flip, 覆盖原图", "batch: 右旋 into the source folder",
+        "batch: 左右翻转 into the source folder", "browser: 右旋", "view: 右旋, tool bar 保存 as 覆盖保存",
+    };
+    for (const auto &D : Deep) {
+        const QString Name = QString::fromLatin1(D.Name);
+        const QString Master = Made + "/master-" + Name;
+        RunTool("convert", D.Args + QStringList{Master});
+        ASSERT_GE(StoredDepth(Master), 16) << D.Name;
+        for (const char *Road : Roads) {
+            SCOPED_TRACE(std::string(D.Name) + " / " + Road);
+            const TSource S{Name, [&Master](const QString &, const QString &File) { WriteBytes(File, ReadBytes(Master)); }};
+            const QString File = Fresh(S);
+            TBitmap Loaded;
+            int Index = 0, Count = 0;
+            ASSERT_TRUE(LoadPictureFrame(Loaded, File, Index, Count, 1));
+            EXPECT_EQ(Loaded.LoadFacts.BitsPerSample, 16);
+            const QByteArray Before = FileMd5(File);
+            SavedAs = WroteElsewhere = OfferedSaveAs = false;
+            const QString Words = Run(Road, File, S);
+            if (FileMd5(File) == Before) {
+                if (!WroteElsewhere && !OfferedSaveAs)
+                    EXPECT_FALSE(Words.isEmpty());
+            } else {
+                EXPECT_TRUE(StoredDepth(File) >= 16 || Words.contains(QStringLiteral("8位"))) << Words.toStdString();
+            }
+            View->DiscardEdits();
+            MyViewContent.Modified = false;
+            View->hide();
+        }
+    }
+}
+
+// A 4000 x 3000 JPEG cut to a third: 另存为 under a new name in OvixQView and
+// the view window writes the part read at the picture's own size (turned
+// where the road turns), and says it is the part read.
+TEST_F(LoadFacts, TheSavedPartOfACutPhotoHasItsFullSize)
+{
+    const TSource S{"cut-4000.jpg", [](const QString &, const QString &File) {
+                        RunTool("convert", {"-size", "4000x3000", "gradient:red-blue", "-quality", "80", "jpeg:" + File});
+                        QFile F(File);
+                        ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+                        ASSERT_TRUE(F.resize(F.size() / 3));
+                    }};
+    const QString Part = QStringLiteral("原图文件不完整，已保存其中能读出的部分");
+    const QString File = Fresh(S);
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        TBitmap Loaded;
+        ASSERT_TRUE(LoadPictureFile(Loaded, File, 1));
+        EXPECT_EQ(Loaded.Width(), 4000);
+        EXPECT_TRUE(Loaded.LoadFacts.Incomplete);
+    }
+    // OvixQView's 另存为 of the picture as shown.
+    Boxes.clear();
+    SaveAsName = Dir.path() + "/saved-plain.png";
+    OpenInQView(File);
+    QView->AskSaveName = [this](QString &Chosen, int &Index, int &) {
+        Chosen = SaveAsName;
+        Index = 7; // PNG
+        return true;
+    };
+    QView->MenuSaveAsClick();
+    QView.reset();
+    EXPECT_TRUE(Boxes.join('\n').contains(Part)) << Boxes.join('\n').toStdString();
+    EXPECT_EQ(QImageReader(SaveAsName).size(), QSize(4000, 3000));
+    // The turning roads of both windows.
+    for (const char *Road : {"OvixQView: turn, 另存为", "view: 右旋, 另存为"}) {
+        SCOPED_TRACE(Road);
+        SavedAs = false;
+        const QString Words = Run(Road, Fresh(S), S);
+        EXPECT_TRUE(SavedAs);
+        EXPECT_TRUE(Words.contains(Part)) << Words.toStdString();
+        EXPECT_EQ(QImageReader(SaveAsName).size(), QSize(3000, 4000));
+        View->DiscardEdits();
+        MyViewContent.Modified = false;
+        View->hide();
+    }
 }
 
 // A progressive JPEG over the limit, which no reduced decode shows: OvixQView
