@@ -116,32 +116,9 @@ bool LoadPictureFitted(TBitmap &Bitmap, const QString &FileName, int BoxWidth, i
         // The full size as shown comes with the load's facts.
         return LoadPictureFull(Bitmap, FileName, FrameIndex, FrameCount, Width, Height, Scale);
     }
-    if (Code == 7 || (Code >= 13 && Code <= 16)) {
-        bool Ok = false;
-        int PW = 0, PH = 0;
-        try {
-            Ok = LoadRawPreviewToBitmap(Bitmap, FileName, BoxWidth, BoxHeight, PW, PH) && HasPicture(Bitmap) &&
-                 !(PW < BoxWidth && PH < BoxHeight);
-        } catch (...) {
-            Ok = false;
-        }
-        if (Ok) {
-            Bitmap.SetPixelFormat(pf24bit);
-            Width = PW;
-            Height = PH;
-            FrameCount = std::max(FrameCount, 1);
-        } else {
-            Ok = LoadPictureFull(Bitmap, FileName, FrameIndex, FrameCount, Width, Height, 2);
-        }
-        int RW = 0, RH = 0;
-        if (Ok && GetRawImageSize(FileName, RW, RH) && RW > 0 && RH > 0) {
-            if ((RW > RH) != (Bitmap.Width() > Bitmap.Height()))
-                std::swap(RW, RH);
-            Width = RW;
-            Height = RH;
-        }
-        return Ok;
-    }
+    // A TIFF or camera RAW: its stored preview where it covers the box, with the full size.
+    if (Code == 7 || (Code >= 13 && Code <= 16))
+        return LoadThumbnailPicture(Bitmap, FileName, BoxWidth, BoxHeight, FrameIndex, FrameCount, Width, Height);
     return LoadPictureFull(Bitmap, FileName, FrameIndex, FrameCount, Width, Height, 1);
 }
 

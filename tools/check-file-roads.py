@@ -3,7 +3,8 @@
 
 The browser, the view window, OvixQView and the batch reach the user's files
 only through the roads below them (core/, platform/files/): a unit of theirs
-that renames, copies, removes, links or unlinks a file itself fails the check.
+that renames, copies, removes, links or unlinks a file itself, or decodes a
+picture other than through the one load road, fails the check.
 The program's own data (favourite links, desktop association files, the
 hidden second name of 覆盖原图) is named in ALLOWED with the call it may make.
 
@@ -33,9 +34,21 @@ FILE_CALLS = [
     r'create_hard_link|create_directory_symlink)\s*\(',
 ]
 
+# Loads below the one load road (core/uZyImageLoad.h), which fills every fact a
+# load learns: a window that decodes a user's picture itself learns less.
+LOAD_CALLS = [
+    r'\bIjlLoadJpeg\w*\s*\(',
+    r'\bLoadRaw(Preview)?ToBitmap\s*\(',
+    r'\bLoadThumbnailBitmap\s*\(',
+    r'\.(LoadFromFile|LoadFromStream|LoadFromFileFormat)\s*\(',
+    r'\.Read\w*File\s*\(',
+]
+
 RULES = [
     ('file operation of its own', WINDOWS, FILE_CALLS,
      'goes through the roads below the windows (ShellCopyFiles, CopyFileAs, SaveOverWith, ShellDeleteFile ...)'),
+    ('load of its own', WINDOWS, LOAD_CALLS,
+     'goes through the load road (LoadPictureFrame, LoadPictureFrameKeepAlpha, LoadThumbnailPicture ...)'),
 ]
 
 # (unit, rule, text of the call): what the program may do to its own data.
@@ -48,6 +61,14 @@ ALLOWED = {
      '::link(QFile::encodeName(File).constData(), QFile::encodeName(Keep).constData())'),
     ('quickview/uViewFile.cpp', 'file operation of its own', 'QFile::remove(Keep)'),
     ('quickview/uViewFile.cpp', 'file operation of its own', 'QFile::remove(Old)'),
+    # The program's own data: undo steps and skins.
+    ('viewer/uUndoList.cpp', 'load of its own', 'Graphic.LoadFromFile(Name)'),
+    ('browser/uMainSkin.cpp', 'load of its own', 'bsSD.LoadFromFile(File)'),
+    ('browser/OvixServices.cpp', 'load of its own', 'StartSkin.LoadFromFile('),
+    # GIF playback: the animation player reads the frames of the file shown.
+    ('browser/uMainWeb.cpp', 'load of its own', 'Gif.LoadFromFile(FrameImageView1->FileName)'),
+    ('viewer/uViewWeb.cpp', 'load of its own', 'Gif.LoadFromFile(GifMovie->fileName())'),
+    ('quickview/uViewBrowse.cpp', 'load of its own', 'Gif->LoadFromFile(FileName)'),
 }
 
 

@@ -13,7 +13,7 @@ clean() {
   unit core/uA.cpp 'void A() { ::unlink(P); std::rename(A, B); QFile::remove(F); }'
   unit browser/uFavorite.cpp 'int F() { return QFile::link(Absolute, ShortcutFile) ? 1 : 0; }'
   unit viewer/uView.cpp '// std::rename(a, b) in a comment' 'const char *T = "QFile::remove(x)";' \
-    'void V() { Image.copy(R); List.remove(0); Mover.Rename(A); }'
+    'void V() { Image.copy(R); List.remove(0); Mover.Rename(A); LoadPictureFrame(B, F, I, C, 1); }'
 }
 
 clean
@@ -36,6 +36,20 @@ for folder in browser viewer quickview batch; do
   for i in "${!calls[@]}"; do
     grep -qF "$folder/uFile.cpp:$((i + 1)): file operation of its own: void F() { ${calls[$i]}; }" <<<"$out" ||
       { echo "expected ${calls[$i]} of $folder in:"; echo "$out"; exit 1; }
+  done
+done
+
+loads=('IjlLoadJpegScaled(B, Name, 2)' 'LoadRawToBitmap(B, Name)' 'Picture.LoadFromFile(Name)' 'IO.ReadTiffFile(Name)'
+       'List.LoadThumbnailBitmap(B, Name)')
+for folder in browser viewer quickview batch; do
+  clean
+  lines=()
+  for call in "${loads[@]}"; do lines+=("void F() { $call; }"); done
+  unit "$folder/uLoad.cpp" "${lines[@]}"
+  if out=$(python3 "$check" "$tree"); then echo "no load found in $folder"; exit 1; fi
+  for i in "${!loads[@]}"; do
+    grep -qF "$folder/uLoad.cpp:$((i + 1)): load of its own: void F() { ${loads[$i]}; }" <<<"$out" ||
+      { echo "expected ${loads[$i]} of $folder in:"; echo "$out"; exit 1; }
   done
 done
 
