@@ -399,6 +399,16 @@ TEST_F(FileRoads, AFileThatCannotBeReadIsSaidOnEveryRoadIn)
             View->hide();
             Main->hide();
         }
+        // OvixQView's load ends and shows nothing; the batch names the file as unreadable.
+        MakeQView();
+        ASSERT_TRUE(QViewLoads([&] { QView->RequestOpen(File); }));
+        QView.reset();
+        TBatchRunner Batch;
+        Batch.Files = {File};
+        Batch.Actions = {QStringLiteral("t=3,Type=2,UnLoss=1")};
+        const TBatchReport Report = Batch.Run();
+        EXPECT_EQ(Report.Unreadable, 1);
+        EXPECT_EQ(Report.Notes, QStringList{QFileInfo(File).fileName() + QStringLiteral("：无法读取")});
     }
 }
 
