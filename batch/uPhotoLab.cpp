@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
@@ -127,8 +128,9 @@ bool ParseLabOffset(const QString &Text, int &X, int &Y)
 
 namespace {
 
-// The order note beside the photos: one section of "name=text" lines, UTF-8
+// The order note beside the photos: a section of "name=text" lines, UTF-8
 // with LF. Entries of an earlier export stay; this export's replace theirs.
+// Every other line of the file (the user's own, other sections) stays as it was.
 class TLabReadme {
 public:
     explicit TLabReadme(const QString &FileName) : FFileName(FileName)
@@ -142,39 +144,63 @@ public:
         // An older note in the system code page.
         if (Utf8.hasError())
             Text = AnsiToWide(AnsiString(Data.constData(), size_t(Data.size())));
-        for (QString Line : Text.split(QLatin1Char('\n'))) {
-            Line = Line.trimmed();
-            const qsizetype Eq = Line.indexOf(QLatin1Char('='));
-            if (Eq > 0 && !Line.startsWith(QLatin1Char('[')))
-                Set(Line.left(Eq).trimmed(), Line.mid(Eq + 1).trimmed());
-        }
+        if (Text.contains(QLatin1String("\r\n")))
+            FBreak = QStringLiteral("\r\n");
+        FLines = Text.split(QLatin1Char('\n'));
+        // The text after the last line end is a line of its own only when it holds something.
+        if (!FLines.isEmpty() && FLines.last().isEmpty())
+            FLines.removeLast();
+        for (QString &Line : FLines)
+            if (Line.endsWith(QLatin1Char('\r')))
+                Line.chop(1);
     }
     void Set(const QString &Name, QString Text)
     {
         // A value never splits into further lines.
         Text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        const qsizetype At = FNames.indexOf(Name);
-        if (At >= 0) {
-            FTexts[At] = Text;
-        } else {
-            FNames << Name;
-            FTexts << Text;
-        }
+        const QString Line = Name + QLatin1Char('=') + Text;
         FChanged = true;
+        qsizetype Head = -1;
+        for (qsizetype i = 0; i < FLines.size(); ++i)
+            if (FLines[i].trimmed() == SectionLine()) {
+                Head = i;
+                break;
+            }
+        if (Head < 0) {
+            FLines << SectionLine() << Line;
+            return;
+        }
+        // The section's end: the next section, else the file's end, before any blank lines.
+        qsizetype End = Head + 1;
+        while (End < FLines.size() && !FLines[End].trimmed().startsWith(QLatin1Char('[')))
+            ++End;
+        for (qsizetype i = Head + 1; i < End; ++i) {
+            const QString Each = FLines[i].trimmed();
+            const qsizetype Eq = Each.indexOf(QLatin1Char('='));
+            if (Eq > 0 && Each.left(Eq).trimmed() == Name) {
+                FLines[i] = Line;
+                return;
+            }
+        }
+        while (End > Head + 1 && FLines[End - 1].trimmed().isEmpty())
+            --End;
+        FLines.insert(End, Line);
     }
     bool Write() const
     {
-        QString Text = QStringLiteral("[请按如下说明冲印照片]\n");
-        for (qsizetype i = 0; i < FNames.size(); ++i)
-            Text += FNames[i] + QLatin1Char('=') + FTexts[i] + QLatin1Char('\n');
+        QString Text;
+        for (const QString &Line : FLines)
+            Text += Line + FBreak;
         QSaveFile Out(FFileName);
         return Out.open(QIODevice::WriteOnly) && Out.write(Text.toUtf8()) >= 0 && CommitSaveFile(Out);
     }
     bool Changed() const { return FChanged; }
 
 private:
+    static QString SectionLine() { return QStringLiteral("[请按如下说明冲印照片]"); }
     QString FFileName;
-    QStringList FNames, FTexts;
+    QStringList FLines;
+    QString FBreak = QStringLiteral("\n");
     bool FChanged = false;
 };
 
@@ -182,7 +208,7 @@ private:
 
 int ExportLabPhotos(const std::vector<TPhotoLabRow> &Rows, const QString &Folder,
                     const std::function<void(const QString &Text)> &Status, QStringList *Failed,
-                    bool *NoteWritten)
+                    bool *NoteWritten, const std::function<bool(const QString &File)> &Replace)
 {
     if (NoteWritten)
         *NoteWritten = false;
@@ -232,6 +258,12 @@ int ExportLabPhotos(const std::vector<TPhotoLabRow> &Rows, const QString &Folder
         Say(QStringLiteral("正在保存第 %1/%2 张照片。。。").arg(N + 1).arg(Total));
         // Numbered by the row: a print order maps to the list.
         const QString Name = QStringLiteral("冲印照片") + IntToZeroPadded(N + 1, 3) + QStringLiteral(".jpg");
+        // A file of that name (the user's, or an earlier export's) is replaced only when agreed.
+        const QFileInfo Taken(Target + Name);
+        if ((Taken.exists() || Taken.isSymLink()) && !(Replace && Replace(Target + Name))) {
+            Fail(Row.FileName, QStringLiteral("“%1”已存在，未覆盖").arg(Name));
+            continue;
+        }
         bool Saved = false;
         try {
             Saved = SavePictureFile(Result, Target + Name, 95, QString(), 5, 0, 0);

@@ -54,8 +54,10 @@ struct TPhotoLabRow {
 // whose picture cannot be loaded (or whose file ends early) or saved are
 // skipped, each named in Failed with the reason ("name（文件不完整）"). A
 // picture with transparent parts is laid over white. Status gets the progress
-// texts. NoteWritten tells whether the order note was written. Nothing else in
-// the folder is touched. The number of files written.
+// texts. NoteWritten tells whether the order note was written; the note keeps
+// every line it held. A photo's name that Folder already holds is replaced only
+// when Replace (given its path) agrees; otherwise the row is skipped and named.
+// Nothing else in the folder is touched. The number of files written.
 int ExportLabPhotos(const std::vector<TPhotoLabRow> &Rows, const QString &Folder,
                     const std::function<void(const QString &Text)> &Status = {}, QStringList *Failed = nullptr,
-                    bool *NoteWritten = nullptr);
+                    bool *NoteWritten = nullptr, const std::function<bool(const QString &File)> &Replace = {});

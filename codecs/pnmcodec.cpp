@@ -8,11 +8,29 @@
 #include "processing/imageproc/pixkitproc_rows.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// The byte reader bounded by the data the stream holds: a scan of whitespace
+// or comments ends with the data, whatever the stream would still give.
+class TPnmReader {
+public:
+    TPnmReader(TStream &Stream, int BlockSize = 8192) : FReader(Stream, BlockSize), FEnd(Stream.GetSize()) {}
+    bool Get(uint8_t &B) { return FReader.Position() < FEnd && FReader.Get(B); }
+    int64_t Position() const { return FReader.Position(); }
+    int64_t Read(void *Out, int64_t Count)
+    {
+        return FReader.Read(Out, std::max<int64_t>(0, std::min(Count, FEnd - FReader.Position())));
+    }
+
+private:
+    TPxByteReader FReader;
+    int64_t FEnd;
+};
 
 bool IsAlnum(uint8_t c)
 {
@@ -21,7 +39,7 @@ bool IsAlnum(uint8_t c)
 
 // A token; AtEnd (when given) tells whether the data ended inside it rather
 // than after it.
-AnsiString ReadToken(TPxByteReader &R, bool *AtEnd = nullptr)
+AnsiString ReadToken(TPnmReader &R, bool *AtEnd = nullptr)
 {
     uint8_t c = 0;
     do {
@@ -58,7 +76,7 @@ int64_t TokenNumber(const AnsiString &T)
 }
 
 // The next token that is not a comment.
-AnsiString ReadValueToken(TPxByteReader &R, bool *AtEnd = nullptr)
+AnsiString ReadValueToken(TPnmReader &R, bool *AtEnd = nullptr)
 {
     AnsiString t;
     do
@@ -73,7 +91,7 @@ struct TPnmHeader {
 };
 
 // Reads the header tokens; comments go to Comments when given.
-TPnmHeader ReadHeader(TPxByteReader &R, TStringList *Comments, int MaxTokens)
+TPnmHeader ReadHeader(TPnmReader &R, TStringList *Comments, int MaxTokens)
 {
     TPnmHeader H;
     bool haveMagic = false;
@@ -154,7 +172,7 @@ private:
 
 void PnmReadToken(TStream &Stream, AnsiString &Token)
 {
-    TPxByteReader R(Stream, 64);
+    TPnmReader R(Stream, 64);
     Token = ReadToken(R);
 }
 
@@ -163,7 +181,7 @@ bool PnmProbeStream(TStream &Stream)
     const int64_t at = Stream.GetPosition();
     TPnmHeader H;
     {
-        TPxByteReader R(Stream, 512);
+        TPnmReader R(Stream, 512);
         H = ReadHeader(R, nullptr, 501);
     }
     Stream.SetPosition(at);
@@ -174,7 +192,7 @@ void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
                      TCodecProgress &Progress)
 {
     Params.PnmComments.Clear();
-    TPxByteReader R(Stream);
+    TPnmReader R(Stream);
     const TPnmHeader H = ReadHeader(R, &Params.PnmComments, INT_MAX);
     if (H.Magic == 0 || H.Width <= 0 || H.Height <= 0 || H.Max <= 0 || H.Max > 65535) {
         Progress.Abort();

@@ -253,10 +253,20 @@ bool MoveEntry(const QByteArray &Source, const QByteArray &Target, bool Silent, 
     const bool TargetExists = ::lstat(Target.constData(), &TargetInfo) == 0;
     const bool SourceIsFolder = S_ISDIR(SourceInfo.st_mode);
     if (!TargetExists) {
-        if (::rename(Source.constData(), Target.constData()) == 0)
+        // Never over a name another program took meanwhile: that one is asked about.
+        bool Moved = RenameNoReplace(Source, Target);
+        int Error = errno;
+        if (!Moved && Error == EPERM && SourceIsFolder && ::lstat(Target.constData(), &TargetInfo) != 0) {
+            // A folder where the file system renames only plainly.
+            Moved = ::rename(Source.constData(), Target.constData()) == 0;
+            Error = errno;
+        }
+        if (Moved)
             return true;
-        if (errno != EXDEV)
-            return TransferFailed(errno, Source);
+        if (Error == EEXIST)
+            return MoveEntry(Source, Target, Silent, Log);
+        if (Error != EXDEV)
+            return TransferFailed(Error, Source);
     } else if (!SourceIsFolder) {
         if (S_ISDIR(TargetInfo.st_mode))
             return false;
@@ -738,8 +748,18 @@ bool ShellDeleteFile(const QString &Name, bool Silent, bool *Refused, QString *W
             *Refused = true;
         return false;
     }
-    MakeWritable(Info);
-    return MoveToTrashAs(Name, Name, Why);
+    // A file goes as it is, so it comes back with its own mode. A folder the
+    // owner may not write cannot move to the trash (its ".." entry changes):
+    // it is made writable for the move, and set back when the move fails.
+    const bool Folder = Info.isDir() && !Info.isSymLink();
+    const QFile::Permissions Mode = QFile::permissions(Info.filePath());
+    if (Folder)
+        MakeWritable(Info);
+    if (MoveToTrashAs(Name, Name, Why))
+        return true;
+    if (Folder && QFile::permissions(Info.filePath()) != Mode)
+        QFile::setPermissions(Info.filePath(), Mode);
+    return false;
 }
 
 bool ForceDeleteFile(const QString &Name, QString *Why)
@@ -750,7 +770,7 @@ bool ForceDeleteFile(const QString &Name, QString *Why)
             *Why = TransferErrorText(EISDIR);
         return false;
     }
-    MakeWritable(Info);
+    // Removing a name needs no right on the file: its mode stays as it is.
     if (::unlink(QFile::encodeName(Info.filePath()).constData()) == 0)
         return true;
     if (Why)

@@ -35,6 +35,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cmath>
 #include <cstdio>
@@ -91,8 +92,11 @@ QFileDevice::Permissions ModeOf(const QString &FileName)
     return QFile::permissions(FileName) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
 }
 
-// An existing target is made writable for the owner (the platform's
-// read-only attribute); false, after the message, when that cannot be done.
+// An existing target may be replaced: a file that its owner may write, or one
+// of the user's own (the platform's read-only attribute, which the new file
+// does not keep); false, after the message, otherwise. The target itself is
+// left as it is: the new file takes its place by a rename, and a change of its
+// mode here would look like another program's change to the save's check.
 bool MakeTargetWritable(const QString &FileName, QFileDevice::Permissions *Old = nullptr)
 {
     const QFileInfo Info(FileName);
@@ -101,9 +105,9 @@ bool MakeTargetWritable(const QString &FileName, QFileDevice::Permissions *Old =
     const QFileDevice::Permissions Perms = ModeOf(FileName);
     if (Old)
         *Old = Perms;
-    if (Info.isFile() && (Perms & QFileDevice::WriteOwner))
-        return true;
-    if (Info.isFile() && QFile::setPermissions(FileName, Perms | QFileDevice::WriteOwner))
+    struct stat St;
+    if (Info.isFile() && ((Perms & QFileDevice::WriteOwner) ||
+                          (::stat(QFile::encodeName(FileName).constData(), &St) == 0 && St.st_uid == ::geteuid())))
         return true;
     ShowSaveMessage(QString::fromUtf8("要保存的文件无法被覆盖，请检查目的文件的系统属性！") + QStringLiteral("\r\n\r\n") +
                     QString::fromUtf8("出错文件：") + FileName);

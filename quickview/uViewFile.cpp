@@ -356,16 +356,23 @@ int TfmView::SaveQuestion()
         // picture ("~" and its name), and the message says so: it is never
         // removed. A save that replaced nothing drops the second name.
         const QString Real = Info.isSymLink() ? Info.canonicalFilePath() : Info.absoluteFilePath();
+        // The second name changes the file's change time, not the file: the
+        // stamp the save checks takes that in.
+        const TFileStamp Before = TFileStamp::Of(Real);
         const QString Old = KeepOriginalBeside(Real);
         if (Old.isEmpty() &&
             ConfirmOkCancel(QStringLiteral("无法为原图做备份，请确定是否直接覆盖保存？")) != QMessageBox::Ok)
             return 2;
-        Saved = WritePicture(Shown, Shown, &Read);
+        const TFileStamp Linked = Old.isEmpty() ? Read : TFileStamp::AfterOwnChange(Read, Before, Real);
+        Saved = WritePicture(Shown, Shown, &Linked);
         if (!Old.isEmpty()) {
             QString Why;
             if (!Saved) {
+                const TFileStamp Kept = TFileStamp::Of(Real);
                 QFile::remove(Old);
                 ForgetTempFile(Old);
+                if (FLoadedStamp == Read)
+                    FLoadedStamp = TFileStamp::AfterOwnChange(Linked, Kept, Real);
             } else if (MoveToTrashAs(Old, Real, &Why)) {
                 ForgetTempFile(Old);
             } else {

@@ -904,7 +904,11 @@ void TfmView::SetFileAttributes(const QString &FileName, bool ReadOnly, bool Hid
         return;
     QFileDevice::Permissions Mode = File.permissions();
     const QFileDevice::Permissions Write = QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    const TFileStamp Before = TFileStamp::Of(FileName);
     File.setPermissions(ReadOnly ? Mode & ~Write : Mode | Write);
+    // The shown file's mode changed here, not its picture: a save over it goes on.
+    if (FileName == MyViewContent.ViewInfo.FileName)
+        FLoadedStamp = TFileStamp::AfterOwnChange(FLoadedStamp, Before, FileName);
 }
 
 void TfmView::WheelAction(int Code)

@@ -607,7 +607,7 @@ void TfmPrintOutput::ExportClick()
             PanelPrompt->setText(Text);
             PanelPrompt->repaint();
         },
-        &Failed, &NoteWritten);
+        &Failed, &NoteWritten, [](const QString &File) { return ConfirmOverwrite(File); });
     PanelPrompt->hide();
     Changed = false;
     const QString Where = QDir::toNativeSeparators(Folder);

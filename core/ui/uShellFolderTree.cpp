@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 #include <sys/stat.h>
 #include <QStorageInfo>
 #include <QStyle>
@@ -22,13 +23,30 @@ QString Normalized(const QString &Path)
     return QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
 }
 
-bool IsUnder(const QString &Path, const QString &Root)
+// Names are bytes: a folder whose name is no text holds only what lies under its bytes.
+bool IsUnder(const QByteArray &Path, const QByteArray &Root)
 {
-    if (Root == QLatin1String("/"))
+    if (Root.isEmpty())
+        return false;
+    if (Root == "/")
         return Path.startsWith(Root);
-    return Path == Root || Path.startsWith(Root + QLatin1Char('/'));
+    return Path == Root || Path.startsWith(Root + '/');
+}
+
+QStringList &VolumeRoots()
+{
+    static QStringList Roots;
+    return Roots;
 }
 } // namespace
+
+QStringList TShellFolderTree::SetComputerVolumes(const QStringList &Roots)
+{
+    QStringList Clean;
+    for (const QString &Root : Roots)
+        Clean << Normalized(Root);
+    return std::exchange(VolumeRoots(), Clean);
+}
 
 TShellFolderTree::TShellFolderTree(QWidget *Parent) : QTreeWidget(Parent)
 {
@@ -125,7 +143,10 @@ void TShellFolderTree::Rebuild()
 {
     FFilling = true;
     clear();
-    if (FRootKind == rkMyComputer) {
+    if (FRootKind == rkMyComputer && !VolumeRoots().isEmpty()) {
+        for (const QString &Root : VolumeRoots())
+            AddNode(nullptr, Root, Root)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    } else if (FRootKind == rkMyComputer) {
         QStringList Seen;
         for (const QStorageInfo &V : QStorageInfo::mountedVolumes()) {
             const QString Root = V.rootPath();
@@ -184,15 +205,15 @@ bool TShellFolderTree::SelectPath(const QString &Folder)
 {
     if (Folder.isEmpty() || !QFileInfo(Folder).isDir())
         return false;
-    const QString Path = Normalized(Folder);
+    const QByteArray Path = QFile::encodeName(Normalized(Folder));
     // The deepest root holding the path.
     QTreeWidgetItem *Node = nullptr;
     for (int i = 0; i < topLevelItemCount(); ++i) {
         QTreeWidgetItem *R = topLevelItem(i);
-        if (IsUnder(Path, PathOf(R)) && (!Node || PathOf(R).size() > PathOf(Node).size()))
+        if (IsUnder(Path, BytesOf(R)) && (!Node || BytesOf(R).size() > BytesOf(Node).size()))
             Node = R;
     }
-    while (Node && PathOf(Node) != Path) {
+    while (Node && BytesOf(Node) != Path) {
         Populate(Node);
         QTreeWidgetItem *Next = nullptr;
         for (int Pass = 0; Pass < 2 && !Next; ++Pass) {
@@ -205,7 +226,7 @@ bool TShellFolderTree::SelectPath(const QString &Folder)
                 Populate(Node);
             }
             for (int i = 0; i < Node->childCount() && !Next; ++i)
-                if (IsUnder(Path, PathOf(Node->child(i))))
+                if (IsUnder(Path, BytesOf(Node->child(i))))
                     Next = Node->child(i);
         }
         if (!Next)

@@ -14,6 +14,10 @@ public:
     // Desktop: the one folder DesktopFolder; My Computer: every mounted volume.
     void SetRootDesktop(const QString &DesktopFolder);
     void SetRootMyComputer();
+    // The folders My Computer lists in place of the mounted volumes (tests
+    // give their own); an empty list lists the volumes again. Returns the
+    // list it replaces. Main thread only.
+    static QStringList SetComputerVolumes(const QStringList &Roots);
     void SetRootCustom(const QString &Folder);
     TRootKind RootKind() const { return FRootKind; }
     // The root folder of the desktop or custom root ("" for My Computer).

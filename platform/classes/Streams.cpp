@@ -168,6 +168,9 @@ int OpenFileByMode(const QString &FileName, uint16_t Mode)
         return Fail(errno);
     if (S_ISDIR(St.st_mode))
         return Fail(EISDIR);
+    // A device, pipe or socket read as a picture gives endless bytes or none.
+    if ((OpenMode.Flags & O_ACCMODE) == O_RDONLY && !S_ISREG(St.st_mode))
+        return Fail(ENotRegularFile);
     const int FdFlags = ::fcntl(Fd, F_GETFL);
     if (FdFlags >= 0)
         ::fcntl(Fd, F_SETFL, FdFlags & ~O_NONBLOCK);

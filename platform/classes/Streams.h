@@ -2,6 +2,7 @@
 // Byte streams with the platform's read, write, seek, size and copy semantics.
 #include "platform/rtl/SysUtils.h"
 #include <QString>
+#include <cerrno>
 #include <cstdint>
 #include <vector>
 
@@ -51,8 +52,12 @@ struct TPosixOpenMode {
 // Translates a mode word; false for an access value above 2 or a sharing value above 4.
 bool TranslateOpenMode(uint16_t Mode, TPosixOpenMode &Result);
 
+// errno of an open for reading that found no regular file (a device, pipe or socket).
+constexpr int ENotRegularFile = ENOSTR;
+
 // Opens or creates FileName by Mode and returns the descriptor (close-on-exec), or -1 with
-// errno set. Directories are refused (EISDIR). Sharing is advisory: see Streams.cpp.
+// errno set. Directories are refused (EISDIR); an open for reading takes regular files
+// only, links to them included (ENotRegularFile). Sharing is advisory: see Streams.cpp.
 int OpenFileByMode(const QString &FileName, uint16_t Mode);
 
 // A stream over a POSIX file descriptor it does not own.

@@ -1,7 +1,9 @@
 #pragma once
 // What tells whether a file changed on disk since it was read: its device,
-// inode, size and modification time (nanoseconds). A missing file has an
-// empty stamp.
+// inode, size, modification time and change time (nanoseconds). The change
+// time catches a rewrite in place whose modification time was put back; the
+// suite's own changes of it (a second name, a mode) are taken in with
+// AfterOwnChange. A missing file has an empty stamp.
 #include <QFile>
 #include <QString>
 #include <cstdint>
@@ -12,6 +14,7 @@ struct TFileStamp {
     uint64_t Inode = 0;
     int64_t Size = -1;
     int64_t Time = 0;
+    int64_t Change = 0;
 
     static TFileStamp Of(const struct stat &Info)
     {
@@ -20,6 +23,7 @@ struct TFileStamp {
         Stamp.Inode = uint64_t(Info.st_ino);
         Stamp.Size = int64_t(Info.st_size);
         Stamp.Time = int64_t(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec;
+        Stamp.Change = int64_t(Info.st_ctim.tv_sec) * 1000000000 + Info.st_ctim.tv_nsec;
         return Stamp;
     }
     static TFileStamp Of(const QString &FileName)
@@ -28,6 +32,19 @@ struct TFileStamp {
         if (FileName.isEmpty() || ::stat(QFile::encodeName(FileName).constData(), &Info) != 0)
             return TFileStamp();
         return Of(Info);
+    }
+    // The stamp Read after this program changed FileName's state itself (not its
+    // bytes) and Before was taken just before that change: the file's stamp now
+    // when it differs from Before in its change time only and Before was Read;
+    // else Read, which then no longer matches.
+    static TFileStamp AfterOwnChange(const TFileStamp &Read, const TFileStamp &Before, const QString &FileName)
+    {
+        if (Read.Empty() || !(Before == Read))
+            return Read;
+        TFileStamp Now = Of(FileName);
+        TFileStamp Same = Now;
+        Same.Change = Before.Change;
+        return Same == Before ? Now : Read;
     }
     bool Empty() const { return Size < 0; }
     bool operator==(const TFileStamp &) const = default;

@@ -1,5 +1,7 @@
 #include "platform/files/TempFiles.h"
 
+#include "platform/files/RenameNoReplace.h"
+#include "platform/files/ShellItems.h"
 #include "platform/rtl/PathAlias.h"
 
 #include <QDir>
@@ -271,6 +273,87 @@ bool ThroughOwnFolders(const QByteArray &Top, const QByteArray &Path)
     }
 }
 
+// The name an aside was made for: "." and ".ovix-old" (and its number) taken off.
+QByteArray OriginalOfAside(const QByteArray &Aside)
+{
+    QByteArray Name = NameOf(Aside);
+    qsizetype End = Name.size();
+    while (End > 0 && Name[End - 1] >= '0' && Name[End - 1] <= '9')
+        --End;
+    Name = Name.mid(1, End - qsizetype(sizeof AsideMark - 1) - 1);
+    const QByteArray Folder = FolderOf(Aside);
+    return (Folder == "/" ? QByteArray() : Folder) + '/' + Name;
+}
+
+bool SameBytes(const QByteArray &A, const QByteArray &B)
+{
+    const int Fa = ::open(A.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int Fb = Fa < 0 ? -1 : ::open(B.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    bool Same = Fb >= 0;
+    struct stat Sa, Sb;
+    Same = Same && ::fstat(Fa, &Sa) == 0 && ::fstat(Fb, &Sb) == 0 && S_ISREG(Sa.st_mode) && S_ISREG(Sb.st_mode) &&
+           Sa.st_size == Sb.st_size;
+    char Ba[65536], Bb[65536];
+    while (Same) {
+        const ssize_t Na = ::read(Fa, Ba, sizeof Ba);
+        if (Na <= 0) {
+            Same = Na == 0 && ::read(Fb, Bb, 1) == 0;
+            break;
+        }
+        ssize_t Nb = 0;
+        while (Nb < Na) {
+            const ssize_t N = ::read(Fb, Bb + Nb, size_t(Na - Nb));
+            if (N <= 0)
+                break;
+            Nb += N;
+        }
+        Same = Nb == Na && std::memcmp(Ba, Bb, size_t(Na)) == 0;
+    }
+    if (Fa >= 0)
+        ::close(Fa);
+    if (Fb >= 0)
+        ::close(Fb);
+    return Same;
+}
+
+// An old version left beside the file it was made for: it may go only while
+// that name still holds the same file (a second name of it) or the same bytes.
+// Otherwise the name was given to a new version meanwhile and the aside is the
+// old one's only name.
+bool AsideHeldElsewhere(const QByteArray &Aside, const struct stat &Info)
+{
+    const QByteArray Original = OriginalOfAside(Aside);
+    struct stat There;
+    if (::lstat(Original.constData(), &There) != 0 || !S_ISREG(There.st_mode))
+        return false;
+    if (There.st_dev == Info.st_dev && There.st_ino == Info.st_ino)
+        return true;
+    return SameBytes(Aside, Original);
+}
+
+// The old version goes to the trash as the file it was; where the trash does
+// not take it, it is shown beside that file under "~" and its name.
+TOutcome KeepAside(const QByteArray &Aside)
+{
+    const QByteArray Original = OriginalOfAside(Aside);
+    // A name that is no text would reach the trash as its look-alike.
+    if (IsTextFileName(Aside) && IsTextFileName(Original) &&
+        MoveToTrashAs(QFile::decodeName(Aside), QFile::decodeName(Original)))
+        return TOutcome::Done;
+    const QByteArray Folder = FolderOf(Original), Name = NameOf(Original);
+    const qsizetype Dot = Name.lastIndexOf('.');
+    const QByteArray Base = Dot > 0 ? Name.left(Dot) : Name, Suffix = Dot > 0 ? Name.mid(Dot) : QByteArray();
+    for (int N = 1; N <= 100; ++N) {
+        const QByteArray Shown = (Folder == "/" ? QByteArray() : Folder) + "/~" +
+                                 (N == 1 ? Name : Base + " (" + QByteArray::number(N) + ')' + Suffix);
+        if (RenameNoReplace(Aside, Shown))
+            return TOutcome::Done;
+        if (errno != EEXIST)
+            break;
+    }
+    return errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
+}
+
 // Top: the noted temporary folder Entry lies in, if any.
 TOutcome Handle(const TEntry &Entry, const QByteArray &Top)
 {
@@ -288,6 +371,8 @@ TOutcome Handle(const TEntry &Entry, const QByteArray &Top)
         // A temporary file, or an old version no longer put back.
         if (!(Own || IsAnyAside(Name)) || !(S_ISREG(Info.st_mode) || S_ISLNK(Info.st_mode)))
             return TOutcome::Dropped;
+        if (!Own && S_ISREG(Info.st_mode) && !AsideHeldElsewhere(Entry.Path, Info))
+            return KeepAside(Entry.Path);
         if (::unlink(Path) == 0)
             return TOutcome::Done;
         return errno == ENOENT ? TOutcome::Dropped : TOutcome::Kept;
@@ -569,6 +654,7 @@ QString FileErrorText(int Errno)
     case EPERM: return QStringLiteral("没有写入权限");
     case ENOENT: return QStringLiteral("文件夹不存在");
     case EIO: return QStringLiteral("磁盘读写错误");
+    case ENOSTR: return QStringLiteral("不是普通文件（设备、管道或套接字）");
     case ETempJournal: return QStringLiteral("无法记录临时文件（缓存文件夹所在的磁盘已满或无法写入）");
     default: return QString::fromLocal8Bit(std::strerror(Errno));
     }

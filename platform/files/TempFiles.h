@@ -54,8 +54,10 @@ bool ForgetTempEntries(const QList<QByteArray> &Paths);
 // that ends before it forgets it has the file put back under Original.
 bool NoteAsideFile(const QString &Aside, const QString &Original);
 // Notes in one write that the asides are no longer put back: a process that
-// ends before it removed them has them removed. False when the journal did not
-// take it (the earlier notes then stand).
+// ends before it removed them has them removed while the name each was made
+// for still holds that file (or its very bytes); an aside that is its file's
+// only name goes to the trash as that file, or is shown beside it under "~"
+// and its name. False when the journal did not take it (the earlier notes then stand).
 bool NoteAsidesDropped(const QStringList &Asides);
 // A free hidden name beside File for its old version: "." + its name +
 // ".ovix-old", then a number when that is taken.

@@ -122,6 +122,8 @@ TEST_F(ActionWindows, StampPickerOpensInThePicturesThenTheLastFolder)
         F.write("XDG_PICTURES_DIR=\"" + QFile::encodeName(Pictures) + "\"\n");
     }
     const QString Mark = Picture("marks/logo.png", 20, 10, 0xFF000000);
+    // "我的电脑" lists this test's folder, not the machine's volumes.
+    const QStringList Volumes = TShellFolderTree::SetComputerVolumes({Folder.path()});
     TfmBatchStamp Form;
     QStringList Opened;
     TForm::SetModalHook([&](TForm &Shown) {
@@ -140,6 +142,7 @@ TEST_F(ActionWindows, StampPickerOpensInThePicturesThenTheLastFolder)
     Form.BtnSelStampClick();
     Form.BtnSelStampClick();
     TForm::SetModalHook({});
+    TShellFolderTree::SetComputerVolumes(Volumes);
     QFile::remove(UserDirs);
     EXPECT_EQ(Opened, QStringList({Pictures, Marks}));
     ASSERT_GE(Form.StampList.size(), 1);

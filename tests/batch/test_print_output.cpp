@@ -165,7 +165,22 @@ TEST(PhotoLab, ExportNumbersFollowTheRowsAndTouchNothingElse)
                               .toUtf8());
     Rows.erase(Rows.begin() + 1, Rows.end());
     Rows[0].Count = QStringLiteral("2");
-    EXPECT_EQ(ExportLabPhotos(Rows, Out, {}), 1);
+    // A photo of that name is replaced only when agreed; else it stays and is named.
+    const QByteArray Before = ReadNote();
+    QStringList Asked;
+    EXPECT_EQ(ExportLabPhotos(Rows, Out, {}, &Failed), 0);
+    EXPECT_EQ(Failed.last(), A + QStringLiteral("（“冲印照片001.jpg”已存在，未覆盖）"));
+    EXPECT_EQ(ExportLabPhotos(Rows, Out, {}, &Failed, nullptr,
+                              [&](const QString &File) {
+                                  Asked << File;
+                                  return false;
+                              }),
+              0);
+    EXPECT_EQ(Asked, QStringList{Out + QStringLiteral("/冲印照片001.jpg")});
+    ASSERT_TRUE(LoadPictureFile(Check, First, 1));
+    EXPECT_EQ(QSize(Check.Width(), Check.Height()), QSize(300, 200));
+    EXPECT_EQ(ReadNote(), Before);
+    EXPECT_EQ(ExportLabPhotos(Rows, Out, {}, nullptr, nullptr, [](const QString &) { return true; }), 1);
     EXPECT_EQ(ReadNote(), QStringLiteral("[请按如下说明冲印照片]\n冲印照片001.jpg=6 * 4 寸, 冲印 2 张\n"
                                          "冲印照片003.jpg=6 * 4 寸, 冲印 3 张\n")
                               .toUtf8());
@@ -173,6 +188,58 @@ TEST(PhotoLab, ExportNumbersFollowTheRowsAndTouchNothingElse)
     QFile Mine(Out + QStringLiteral("/Readme.txt"));
     ASSERT_TRUE(Mine.open(QIODevice::ReadOnly));
     EXPECT_EQ(Mine.readAll(), QByteArray("mine"));
+}
+
+// A folder with the user's own 冲印照片001.jpg and "Ovix Readme.txt": the window
+// asks before the photo is replaced (Cancel keeps it), and the note keeps every
+// line the user wrote, the order lines going into its own section.
+TEST(PhotoLab, ExportKeepsTheUsersFilesAndNoteLines)
+{
+    QTemporaryDir Dir;
+    const QString Out = Dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(Out);
+    const QString Mine = Out + QStringLiteral("/冲印照片001.jpg");
+    MakeSolidPicture(Mine, 40, 30, 0, 255, 0);
+    const QByteArray MyPhoto = testfiles::ReadBytes(Mine);
+    const QString Note = Out + QStringLiteral("/Ovix Readme.txt");
+    const QByteArray UserNote = QStringLiteral("给冲印店的话：请用光面相纸\r\n[请按如下说明冲印照片]\r\n"
+                                               "旧照片.jpg=5 寸, 冲印 1 张\r\n\r\n[联系]\r\n电话 123\r\n")
+                                    .toUtf8();
+    WriteFile(Note, UserNote);
+    const QString A = Dir.filePath(QStringLiteral("a.png"));
+    MakeSolidPicture(A, 400, 200, 0, 0, 255);
+    TfmPrintOutput Form;
+    ASSERT_TRUE(Form.AddPicture(A));
+    ASSERT_TRUE(Form.AddPicture(A));
+    Form.ChooseFolder = [&](const QString &, const QString &, QString &Folder) {
+        Folder = Out;
+        return true;
+    };
+    {
+        TBoxRecorder Boxes(QMessageBox::Cancel);
+        Form.ExportClick();
+        ASSERT_EQ(Boxes.Texts.size(), 2);
+        EXPECT_TRUE(Boxes.Texts[0].startsWith(QStringLiteral("该文件已存在，请确定是否覆盖？"))) << Boxes.Texts[0].toStdString();
+        EXPECT_TRUE(Boxes.Texts[1].contains(QStringLiteral("冲印照片001.jpg”已存在，未覆盖"))) << Boxes.Texts[1].toStdString();
+    }
+    EXPECT_EQ(testfiles::ReadBytes(Mine), MyPhoto);
+    TBitmap Check;
+    ASSERT_TRUE(LoadPictureFile(Check, Out + QStringLiteral("/冲印照片002.jpg"), 1));
+    EXPECT_EQ(QSize(Check.Width(), Check.Height()), QSize(300, 200));
+    EXPECT_EQ(testfiles::ReadBytes(Note), QStringLiteral("给冲印店的话：请用光面相纸\r\n[请按如下说明冲印照片]\r\n"
+                                             "旧照片.jpg=5 寸, 冲印 1 张\r\n冲印照片002.jpg=6 * 4 寸, 冲印 1 张\r\n\r\n"
+                                             "[联系]\r\n电话 123\r\n")
+                                  .toUtf8());
+    // Agreed, the photo is replaced and its line joins the others.
+    {
+        TBoxRecorder Boxes(QMessageBox::Ok);
+        Form.ExportClick();
+    }
+    ASSERT_TRUE(LoadPictureFile(Check, Mine, 1));
+    EXPECT_EQ(QSize(Check.Width(), Check.Height()), QSize(300, 200));
+    EXPECT_TRUE(testfiles::ReadBytes(Note).contains(QStringLiteral("冲印照片002.jpg=6 * 4 寸, 冲印 1 张\r\n冲印照片001.jpg=")
+                                            .toUtf8()));
+    EXPECT_TRUE(testfiles::ReadBytes(Note).startsWith(QStringLiteral("给冲印店的话").toUtf8()));
 }
 
 // Into a folder that takes nothing the window says that nothing was written,

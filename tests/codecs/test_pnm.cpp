@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -179,6 +180,52 @@ TEST(Pnm, ProbeAndRegistryDetection)
     EXPECT_EQ(T, "x");
     PnmReadToken(S, T);
     EXPECT_EQ(T, "");
+}
+
+namespace {
+
+// A stream that gives Fill without end, as a device does, and says it holds Size bytes.
+class TEndlessStream : public TStream {
+public:
+    TEndlessStream(char Fill, int64_t Size) : FFill(Fill), FSize(Size) {}
+    int64_t Read(void *Buffer, int64_t Count) override
+    {
+        std::memset(Buffer, FFill, size_t(Count));
+        FPos += Count;
+        return Count;
+    }
+    int64_t Write(const void *, int64_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override
+    {
+        FPos = Origin == TSeekOrigin::soBeginning ? Offset : Origin == TSeekOrigin::soCurrent ? FPos + Offset : FSize + Offset;
+        return FPos;
+    }
+
+private:
+    char FFill;
+    int64_t FSize, FPos = 0;
+};
+
+} // namespace
+
+// Whitespace, zeros or a comment without end: every scan ends where the
+// stream's data does.
+TEST(Pnm, ScansEndWithTheData)
+{
+    for (const char Fill : {' ', '\0', '#'}) {
+        SCOPED_TRACE(int(Fill));
+        TEndlessStream Endless(Fill, 64);
+        EXPECT_FALSE(PnmProbeStream(Endless));
+        AnsiString T;
+        PnmReadToken(Endless, T);
+        EXPECT_TRUE(T.empty() || (T[0] == '#' && T.size() <= 64));
+        TIOParamsVals P;
+        TPxBitmap B;
+        TProgressFix F;
+        Endless.SetPosition(0);
+        PnmDecodeStream(Endless, B, P, false, F.P);
+        EXPECT_TRUE(F.Aborted());
+    }
 }
 
 TEST(Pnm, WriterHeadersAndRoundTrips)

@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -361,6 +362,16 @@ TEST(BaseLib, ShellDeleteToTrash)
     EXPECT_TRUE(ShellDeleteFile(File, true));
     EXPECT_FALSE(QFileInfo::exists(File));
     EXPECT_TRUE(QFileInfo::exists(Dir.filePath(QStringLiteral("data/Trash/files/gone.jpg"))));
+    // The read-only picture comes back from the trash read-only.
+    struct stat St;
+    ASSERT_EQ(::stat(QFile::encodeName(Dir.filePath(QStringLiteral("data/Trash/files/gone.jpg"))).constData(), &St), 0);
+    EXPECT_EQ(St.st_mode & 07777, 0400u);
+    // A read-only folder goes whole.
+    const QString Folder = Dir.filePath(QStringLiteral("album"));
+    MakeFile(Folder + QStringLiteral("/a.jpg"));
+    ASSERT_EQ(::chmod(QFile::encodeName(Folder).constData(), 0555), 0);
+    EXPECT_TRUE(ShellDeleteFile(Folder, true));
+    EXPECT_TRUE(QFileInfo::exists(Dir.filePath(QStringLiteral("data/Trash/files/album/a.jpg"))));
     EXPECT_FALSE(ShellDeleteFile(File, true));
     qunsetenv("XDG_DATA_HOME");
     qputenv("HOME", OldHome);

@@ -43,6 +43,13 @@ struct PicturesFolderScope {
     QString File;
 };
 
+// "我的电脑" lists Root in place of the machine's volumes while it lives.
+struct ComputerVolumesScope {
+    explicit ComputerVolumesScope(const QString &Root) : Saved(TShellFolderTree::SetComputerVolumes({Root})) {}
+    ~ComputerVolumesScope() { TShellFolderTree::SetComputerVolumes(Saved); }
+    QStringList Saved;
+};
+
 } // namespace
 
 TEST(FileSelect, KindsAndTypeBox)
@@ -207,6 +214,7 @@ TEST(FileSelect, ChosenNamesOutsideGbkReachTheFiles)
 TEST(FileSelect, RememberedRootFolderAndView)
 {
     ProgramFolderScope Program;
+    const ComputerVolumesScope Volumes(Program.Path(""));
     const QString Folder = Pictures(Program, 1);
     const QString Other = Program.Path("other");
     QDir().mkpath(Other);
@@ -316,6 +324,22 @@ TEST(FileSelect, TreeKeepsFolderNamesByTheirBytes)
     QDir().mkpath(Program.Path("desktop"));
     ASSERT_EQ(::mkdir((Desk + "/mapp\xE9").constData(), 0700), 0);
     ASSERT_EQ(::mkdir((Desk + "/mapp\xEF\xBF\xBD").constData(), 0700), 0);
+    // Its neighbours are reached through the tree, from the desktop and from the computer.
+    QDir().mkpath(Program.Path("desktop/zebra/inner"));
+    {
+        const ComputerVolumesScope Volumes(Program.Path(""));
+        TShellFolderTree Tree;
+        for (const bool Computer : {false, true}) {
+            if (Computer)
+                Tree.SetRootMyComputer();
+            else
+                Tree.SetRootDesktop(Program.Path("desktop"));
+            ASSERT_TRUE(Tree.SelectPath(Program.Path("desktop/zebra/inner"))) << Computer;
+            EXPECT_EQ(Tree.SelectedPath(), Program.Path("desktop/zebra/inner"));
+            ASSERT_TRUE(Tree.SelectPath(Program.Path("desktop/mapp\uFFFD")));
+            EXPECT_EQ(Tree.SelectedPath(), Program.Path("desktop/mapp\uFFFD"));
+        }
+    }
     TfmFileSelect Form;
     Form.Setup(QString(), OpenPictureFilter, false, 2);
     Form.tBtnDesktopClick(1);

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform_test_saveover {
@@ -73,6 +75,37 @@ TEST(SaveOver, ReplacesOnlyTheFileThatWasRead)
     ASSERT_TRUE(testfiles::WriteBytes(Target, "edited elsewhere"));
     EXPECT_EQ(ReplaceIfUnchanged(Bytes(Second), Bytes(Target), Now), EEXIST);
     EXPECT_EQ(testfiles::ReadBytes(Target), "edited elsewhere");
+    // Rewritten in place at the same size, its times put back as tools that
+    // keep times do: only its change time tells.
+    {
+        const TFileStamp Kept = TFileStamp::Of(Target);
+        struct stat Was;
+        ASSERT_EQ(::stat(Bytes(Target).constData(), &Was), 0);
+        // The clock that stamps changes moves in ticks: written again until it moved.
+        const timespec Times[2] = {Was.st_atim, Was.st_mtim};
+        do {
+            ASSERT_TRUE(testfiles::WriteBytes(Target, "EDITED elsewhere"));
+            ASSERT_EQ(::utimensat(AT_FDCWD, Bytes(Target).constData(), Times, 0), 0);
+        } while (TFileStamp::Of(Target).Change == Kept.Change);
+        const TFileStamp After = TFileStamp::Of(Target);
+        ASSERT_EQ(After.Size, Kept.Size);
+        ASSERT_EQ(After.Time, Kept.Time);
+        EXPECT_EQ(ReplaceIfUnchanged(Bytes(Second), Bytes(Target), Kept), EEXIST);
+        EXPECT_EQ(testfiles::ReadBytes(Target), "EDITED elsewhere");
+    }
+    // The program's own second name of the file changes only the change time:
+    // taken in, the save goes on; a change of the bytes as well is not taken in.
+    {
+        const TFileStamp Kept = TFileStamp::Of(Target);
+        const QString Second_ = Dir.path() + "/.p.png.ovix-old";
+        ASSERT_EQ(::link(Bytes(Target).constData(), Bytes(Second_).constData()), 0);
+        const TFileStamp Linked = TFileStamp::Of(Target);
+        EXPECT_EQ(TFileStamp::AfterOwnChange(Kept, Kept, Target), Linked);
+        EXPECT_EQ(TFileStamp::AfterOwnChange(Kept, TFileStamp::Of(Second), Target), Kept);
+        ASSERT_TRUE(QFile::remove(Second_));
+        ASSERT_TRUE(testfiles::WriteBytes(Target, "EDITED again    "));
+        EXPECT_EQ(TFileStamp::AfterOwnChange(Linked, Linked, Target), Linked);
+    }
     // Gone: nothing is put in its place.
     const TFileStamp Last = TFileStamp::Of(Target);
     ASSERT_TRUE(QFile::remove(Target));

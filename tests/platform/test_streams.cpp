@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -356,6 +358,27 @@ TEST_F(FileStreamTest, OpenFailuresNameTheFileAndTheReason)
     // A folder is not a file.
     EXPECT_THROW(TFileStream(Dir.path(), fmOpenRead), EFOpenError);
     EXPECT_THROW(TFileStream(Dir.path(), fmCreate), EFCreateError);
+    // A device, a pipe or a socket is read as no file, itself or through a link;
+    // a link to a file reads the file.
+    WriteFile(Path("real.dat"), "real");
+    ASSERT_EQ(::symlink(QFile::encodeName(Path("real.dat")).constData(), QFile::encodeName(Path("link.dat")).constData()), 0);
+    EXPECT_EQ(ReadFile(Path("link.dat")), QByteArray("real"));
+    {
+        TFileStream Linked(Path("link.dat"), fmOpenRead | fmShareDenyWrite);
+        EXPECT_EQ(Linked.GetSize(), 4);
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.jpg")).constData(), 0600), 0);
+    QStringList Odd{Path("pipe.jpg")};
+    if (::mknod(QFile::encodeName(Path("zero.jpg")).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0) {
+        ASSERT_EQ(::symlink("zero.jpg", QFile::encodeName(Path("to-zero.jpg")).constData()), 0);
+        Odd << Path("zero.jpg") << Path("to-zero.jpg");
+    }
+    for (const QString &Name : Odd) {
+        errno = 0;
+        EXPECT_EQ(OpenFileByMode(Name, fmOpenRead | fmShareDenyWrite), -1) << Name.toStdString();
+        EXPECT_EQ(errno, ENotRegularFile) << Name.toStdString();
+        EXPECT_THROW(TFileStream(Name, fmOpenRead | fmShareDenyNone), EFOpenError);
+    }
 
     // Access 3 and sharing above deny-none are no modes.
     WriteFile(Path("x.dat"), "x");

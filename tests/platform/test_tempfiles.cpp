@@ -1,5 +1,6 @@
 // What a killed process's temporary files journal lets the next start remove.
 #include "platform/files/TempFiles.h"
+#include "platform/files/ShellItems.h"
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/ScratchMount.h"
 #include "tests/common/TestFiles.h"
@@ -242,6 +243,70 @@ TEST_F(TempJournal, AsidesComeBack)
     EXPECT_FALSE(QFileInfo::exists(Home + "/收藏夹/.a.lnk.ovix-old"));
     EXPECT_EQ(ReadBytes(Done), "new");
     EXPECT_EQ(ReadBytes(Home + "/收藏夹/.b.lnk.ovix-old"), "old b");
+}
+
+// A process killed after its save took the picture's name and before the old
+// version reached the trash: the old version's hidden second name is then its
+// only one. The next start puts it in the trash as the picture it was (or, with
+// no trash, beside it as "~" and its name); it removes only an aside whose
+// picture still holds that very file or its bytes.
+TEST_F(TempJournal, AnAsideThatIsTheOnlyNameGoesToTheTrash)
+{
+    const QByteArray OldData = qgetenv("XDG_DATA_HOME");
+    const QString Data = Dir.path() + "/data";
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Data));
+    const TTrashMove Previous = SetTrashMove({});
+    const QString Pics = Home + "/pics";
+    QDir().mkpath(Pics);
+    enum TPlant { Replaced, NotReplaced, CopyUnchanged, CopyReplaced, Gone, NoTrash };
+    const struct {
+        const char *What;
+        TPlant Plant;
+        bool Trashed, Shown;
+    } Rows[] = {
+        {"replaced after the link", Replaced, true, false},
+        {"the save replaced nothing", NotReplaced, false, false},
+        {"a copy of an unchanged picture", CopyUnchanged, false, false},
+        {"a copy, then replaced", CopyReplaced, true, false},
+        {"the picture's name gone", Gone, true, false},
+        {"no trash to take it", NoTrash, false, true},
+    };
+    for (const auto &Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        QDir(Data).removeRecursively();
+        QDir(Pics).removeRecursively();
+        QDir().mkpath(Pics);
+        const QString Picture = Pics + "/照片.jpg", Aside = Pics + "/.照片.jpg.ovix-old";
+        Write(Picture, "original");
+        if (Row.Plant == CopyUnchanged || Row.Plant == CopyReplaced)
+            Write(Aside, "original");
+        else
+            ASSERT_EQ(::link(QFile::encodeName(Picture).constData(), QFile::encodeName(Aside).constData()), 0);
+        if (Row.Plant != NotReplaced && Row.Plant != CopyUnchanged) {
+            // The new version renamed over the name; or the name gone.
+            ASSERT_TRUE(QFile::remove(Picture));
+            if (Row.Plant != Gone)
+                Write(Picture, "new version");
+        }
+        if (Row.Plant == NoTrash) {
+            QDir().mkpath(Data + "/Trash");
+            Write(Data + "/Trash/info", "blocks the trash");
+        }
+        Plant(NoteLine('+', Aside));
+        EXPECT_EQ(RemoveLeftTempFiles(), 1);
+        EXPECT_FALSE(QFileInfo::exists(Aside));
+        EXPECT_EQ(ReadBytes(Data + "/Trash/files/照片.jpg"), Row.Trashed ? QByteArray("original") : QByteArray("<missing>"));
+        EXPECT_EQ(ReadBytes(Pics + "/~照片.jpg"), Row.Shown ? QByteArray("original") : QByteArray("<missing>"));
+        const bool Kept = Row.Plant == NotReplaced || Row.Plant == CopyUnchanged;
+        EXPECT_EQ(ReadBytes(Picture), Kept ? QByteArray("original")
+                                           : Row.Plant == Gone ? QByteArray("<missing>") : QByteArray("new version"));
+        EXPECT_EQ(LeftJournals(), QStringList());
+    }
+    SetTrashMove(Previous);
+    if (OldData.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", OldData);
 }
 
 // Only the program's own marked shape goes: a journal line naming a user's

@@ -44,6 +44,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -495,45 +497,63 @@ TEST_F(FileRoads, DeleteThatTheTrashRefusesIsSaidAlikeInEveryWindow)
 
 // Random bytes named .jpg, named at start, handed over, or double-clicked in
 // the list: the same words each time, never an empty "0x0" window alone.
+// A device named .jpg (endless zeros) is refused at once on the same roads and
+// named the same way.
 TEST_F(FileRoads, AFileThatCannotBeReadIsSaidOnEveryRoadIn)
 {
-    const QString File = Pics + "/random.jpg";
+    const QString Noisy = Pics + "/random.jpg", Device = Pics + "/zero.jpg";
     QByteArray Noise;
     for (int I = 0; I < 3000; ++I)
         Noise += char((I * 7919 + 13) & 0xff);
-    ASSERT_TRUE(testfiles::WriteBytes(File, Noise));
-    const QString Said = UnopenablePictureMessage(File);
-    EXPECT_EQ(Said, QStringLiteral("无法打开指定的图片文件！\r\n\r\n") + File);
-    struct TRow {
-        const char *Road;
-        std::function<void()> Open;
-    };
-    const TRow Rows[] = {
-        {"Ovix start",
-         [&] {
-             const TStartCommand Command = ParseCommandLine(QList<QByteArray>{QFile::encodeName(File)});
-             View->ShowViewWindow(-4, Command.StartPath);
-         }},
-        {"Ovix hand-over",
-         [&] {
-             Main->show();
-             Main->WMCopyData(QFile::encodeName(File));
-         }},
-        {"double-click in the list",
-         [&] {
-             SelectInList("random.jpg");
-             Boxes.clear();
-             Main->FileLBDblClick();
-         }},
-    };
-    for (const TRow &Row : Rows) {
-        SCOPED_TRACE(Row.Road);
-        Boxes.clear();
-        Row.Open();
-        Settle();
-        EXPECT_EQ(Boxes, QStringList{Said});
-        View->hide();
-        Main->hide();
+    ASSERT_TRUE(testfiles::WriteBytes(Noisy, Noise));
+    QStringList Files{Noisy};
+    if (::mknod(QFile::encodeName(Device).constData(), S_IFCHR | 0644, makedev(1, 5)) == 0)
+        Files << Device;
+    for (const QString &File : Files) {
+        SCOPED_TRACE(File.toStdString());
+        const QString Said = UnopenablePictureMessage(File);
+        EXPECT_EQ(Said, QStringLiteral("无法打开指定的图片文件！\r\n\r\n") + File);
+        struct TRow {
+            const char *Road;
+            std::function<void()> Open;
+        };
+        const TRow Rows[] = {
+            {"Ovix start",
+             [&] {
+                 const TStartCommand Command = ParseCommandLine(QList<QByteArray>{QFile::encodeName(File)});
+                 View->ShowViewWindow(-4, Command.StartPath);
+             }},
+            {"Ovix hand-over",
+             [&] {
+                 Main->show();
+                 Main->WMCopyData(QFile::encodeName(File));
+             }},
+            {"double-click in the list",
+             [&] {
+                 SelectInList(QFileInfo(File).fileName());
+                 Boxes.clear();
+                 Main->FileLBDblClick();
+             }},
+        };
+        for (const TRow &Row : Rows) {
+            SCOPED_TRACE(Row.Road);
+            Boxes.clear();
+            Row.Open();
+            Settle();
+            EXPECT_EQ(Boxes, QStringList{Said});
+            View->hide();
+            Main->hide();
+        }
+        // OvixQView's load ends and shows nothing; the batch names the file as unreadable.
+        MakeQView();
+        ASSERT_TRUE(QViewLoads([&] { QView->RequestOpen(File); }));
+        QView.reset();
+        TBatchRunner Batch;
+        Batch.Files = {File};
+        Batch.Actions = {QStringLiteral("t=3,Type=2,UnLoss=1")};
+        const TBatchReport Report = Batch.Run();
+        EXPECT_EQ(Report.Unreadable, 1);
+        EXPECT_EQ(Report.Notes, QStringList{QFileInfo(File).fileName() + QStringLiteral("：无法读取")});
     }
 }
 
@@ -609,25 +629,45 @@ TEST_F(FileRoads, ASaveOverAFileReplacedMeanwhileReplacesNothing)
              Boxes << Batch.Run().Notes;
          }},
     };
-    for (const TRow &Row : Rows) {
+    // The other program renames its picture over the file, or rewrites the
+    // file in place at its size and puts its times back (tools that keep times).
+    for (const bool InPlace : {false, true}) for (const TRow &Row : Rows) {
         SCOPED_TRACE(Row.Road);
+        SCOPED_TRACE(InPlace ? "rewritten in place, its times put back" : "replaced");
         for (const QString &Old : Entries(Pics))
             QFile::remove(Pics + "/" + Old);
         WritePicture(File, 1200, 1200, true);
-        // The other program writes its picture beside it and renames it over,
-        // holding the file's lock until then.
+        QByteArray Edited = testfiles::ReadBytes(File);
+        for (qsizetype I = Edited.size() / 2; I < Edited.size() / 2 + 64; ++I)
+            Edited[I] = char(Edited[I] ^ 0x5A);
+        // The other program holds the file's lock until it is done.
         THeldFile Held(File);
         TWhenSaveWrites Other(Pics, [&] {
-            const QString Temp = Dir.path() + "/other.tmp";
-            QFile::copy(Theirs, Temp);
-            std::rename(QFile::encodeName(Temp).constData(), QFile::encodeName(File).constData());
+            if (InPlace) {
+                struct stat Was;
+                ::stat(QFile::encodeName(File).constData(), &Was);
+                const int Fd = ::open(QFile::encodeName(File).constData(), O_WRONLY | O_CLOEXEC);
+                if (Fd >= 0) {
+                    (void)!::write(Fd, Edited.constData(), size_t(Edited.size()));
+                    ::close(Fd);
+                }
+                const timespec Times[2] = {Was.st_atim, Was.st_mtim};
+                ::utimensat(AT_FDCWD, QFile::encodeName(File).constData(), Times, 0);
+            } else {
+                const QString Temp = Dir.path() + "/other.tmp";
+                QFile::copy(Theirs, Temp);
+                std::rename(QFile::encodeName(Temp).constData(), QFile::encodeName(File).constData());
+            }
             Held.Release();
         });
         Boxes.clear();
         Row.Save();
         Settle();
         ASSERT_TRUE(Other.Wait());
-        EXPECT_EQ(FileMd5(File), FileMd5(Theirs));
+        if (InPlace)
+            EXPECT_TRUE(testfiles::ReadBytes(File) == Edited);
+        else
+            EXPECT_EQ(FileMd5(File), FileMd5(Theirs));
         EXPECT_TRUE(Boxes.join('\n').contains(ChangedMeanwhileText())) << Boxes.join('|').toStdString();
         // Nothing of this save is left beside the picture.
         EXPECT_EQ(Entries(Pics), QStringList{"s.png"});
