@@ -505,6 +505,7 @@ TCopiedEntry ReadEntry(const QByteArray &Path, const struct stat &St)
     Entry.Size = qint64(St.st_size);
     Entry.ModifiedNs = qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
     Entry.AccessedNs = qint64(St.st_atim.tv_sec) * 1000000000 + St.st_atim.tv_nsec;
+    Entry.ChangedNs = qint64(St.st_ctim.tv_sec) * 1000000000 + St.st_ctim.tv_nsec;
     Entry.Mode = quint32(St.st_mode);
     return Entry;
 }
@@ -769,9 +770,11 @@ bool RemoveCopiedEntries(const std::vector<TCopiedEntry> &Copied, QStringList *L
             continue;
         }
         const TCopiedEntry Now = ReadEntry(Entry.Path, St);
-        // Another entry under the name, or one written since its copy.
+        // Another entry under the name, or one written since its copy (its
+        // change time moves even when a rewrite puts the old times back).
         if (Now.Folder != Entry.Folder || Now.Device != Entry.Device || Now.Inode != Entry.Inode ||
-            (!Entry.Folder && (Now.Size != Entry.Size || Now.ModifiedNs != Entry.ModifiedNs))) {
+            (!Entry.Folder && (Now.Size != Entry.Size || Now.ModifiedNs != Entry.ModifiedNs ||
+                               Now.ChangedNs != Entry.ChangedNs))) {
             Stays(Entry.Path);
             continue;
         }

@@ -141,7 +141,7 @@ struct TCopiedEntry {
     QByteArray Path;
     bool Folder = false;
     quint64 Device = 0, Inode = 0;
-    qint64 Size = 0, ModifiedNs = 0, AccessedNs = 0;
+    qint64 Size = 0, ModifiedNs = 0, AccessedNs = 0, ChangedNs = 0;
     quint32 Mode = 0;
 };
 // The entry at Path as it is now (links not followed); false, with errno,

@@ -272,6 +272,8 @@ TEST(CopyRoads, AMoveAcrossDisksRemovesOnlyWhatItCopied)
         const QByteArray Album = QFile::encodeName(Source.path()) + "/album", Into = QFile::encodeName(Target.path());
         ASSERT_EQ(::mkdir(Album.constData(), 0755), 0);
         WriteRawFile(Album + "/a.jpg", "first");
+        WriteRawFile(Album + "/b.jpg", "bbbbb");
+        Stamp(Album + "/b.jpg", 0644, 2);
         ASSERT_EQ(::mkfifo((Album + "/pipe").constData(), 0644), 0);
         // The second writer, once the first picture is copied.
         std::unique_ptr<TStepHook> Writer;
@@ -281,6 +283,9 @@ TEST(CopyRoads, AMoveAcrossDisksRemovesOnlyWhatItCopied)
                     return;
                 Done = true;
                 WriteRawFile(Album + "/a.jpg", "saved again");
+                // Rewritten in place at its size, its times put back.
+                WriteRawFile(Album + "/b.jpg", "BBBBB");
+                Stamp(Album + "/b.jpg", 0644, 2);
                 WriteRawFile(Album + "/new.jpg", "new");
                 ::mkdir((Album + "/later").constData(), 0755);
                 WriteRawFile(Album + "/later/c.jpg", "later");
@@ -304,10 +309,11 @@ TEST(CopyRoads, AMoveAcrossDisksRemovesOnlyWhatItCopied)
         QSet<QString> Expected{Shown + "/pipe"};
         if (Road.Move) {
             EXPECT_EQ(ReadRawFile(Album + "/a.jpg"), "saved again");
+            EXPECT_EQ(ReadRawFile(Album + "/b.jpg"), "BBBBB");
             EXPECT_EQ(ReadRawFile(Album + "/new.jpg"), "new");
             EXPECT_EQ(ReadRawFile(Album + "/later/c.jpg"), "later");
             EXPECT_NE(::lstat((Into + "/album/new.jpg").constData(), &St), 0);
-            Expected += {Shown + "/a.jpg", Shown + "/new.jpg", Shown + "/later", Shown};
+            Expected += {Shown + "/a.jpg", Shown + "/b.jpg", Shown + "/new.jpg", Shown + "/later", Shown};
         } else {
             EXPECT_EQ(ReadRawFile(Album + "/a.jpg"), "first");
         }
