@@ -23,6 +23,9 @@
 #include "tests/common/FakeLibrary.h"
 #include "tests/common/TestFiles.h"
 #include "viewer/uUndoList.h"
+#include "core/uZyConfig.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/MyZyImage.h"
 
 #include <QAction>
 #include <QCoreApplication>

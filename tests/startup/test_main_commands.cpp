@@ -68,6 +68,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <QLabel>
 
 namespace startup_test_main_commands {
 

@@ -9,6 +9,7 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
 #include "viewer/uUndoList.h"
+#include "core/uZyConfig.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QImage>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QLabel>
 
 namespace {
 
