@@ -135,6 +135,8 @@ void InstallOvixServices()
 
 TfmView *InstallStartViewWindow()
 {
+    // Undo steps are written to the work folder from the first edit on.
+    MakeStartWorkFolder();
     // The stored skin is the application's look before the first window is made,
     // so that no window is styled twice.
     static TSkinData StartSkin;

@@ -276,7 +276,7 @@ void TfmMain::CreateControls()
 void TfmMain::ReadUserFolders()
 {
     const QString ProgramFolder = AnsiToWide(FolderText(FolderData.ProgramFolder));
-    CacheFolder = ProgramFolder + QStringLiteral("Cache");
+    CacheFolder = StoredCacheFolder();
     try {
         TRegistry Registry;
         Registry.SetRootKey(HKEY_CURRENT_USER);
@@ -285,12 +285,7 @@ void TfmMain::ReadUserFolders()
         const auto ReadInt = [&](const QString &Name, int Default) {
             return Registry.ValueExists(Name) ? Registry.ReadInteger(Name) : Default;
         };
-        const auto ReadText = [&](const QString &Name, const QString &Default) {
-            const QString Value = ReadProgramFolderValue(Registry, Name);
-            return Value.isEmpty() ? Default : Value;
-        };
         tbThumbSize->setValue(ReadInt(QStringLiteral("ThumbSize"), 120));
-        CacheFolder = ReadText(QStringLiteral("dbCache"), CacheFolder);
         // A stored folder is used as it is; the documents default only where it exists.
         UserFolder = ReadProgramFolderValue(Registry, QStringLiteral("OvixFolder"));
         if (UserFolder.isEmpty()) {
@@ -302,8 +297,6 @@ void TfmMain::ReadUserFolders()
         tbThumbSize->setValue(120);
         UserFolder = ProgramFolder + QStringLiteral("OvixFav/");
     }
-    while (CacheFolder.size() > 1 && CacheFolder.endsWith(QLatin1Char('/')))
-        CacheFolder.chop(1);
     UserFolder = WideAddTrailingBackslash(UserFolder);
 }
 
@@ -337,7 +330,10 @@ void TfmMain::FormCreate()
     ReadUserFolders();
     SetFolderText(FolderData.FavoritesFolder, WideToAnsiPath(UserFolder + QStringLiteral("收藏夹")));
     SetFolderText(FolderData.CaptureFolder, WideToAnsiPath(UserFolder + QStringLiteral("屏幕捕捉")));
-    const QString Work = CreateWorkFolder(CacheFolder);
+    // A start with a picture made this run's work folder before the view window showed.
+    QString Work = TakeStartWorkFolder();
+    if (Work.isEmpty())
+        Work = CreateWorkFolder(CacheFolder);
     SetFolderText(FolderData.WorkFolder, WideToAnsiPath(Work));
     const QString WebAlbumCache = CacheFolder + QStringLiteral("/OvixCache/WebAlbum");
     const QString SearchCache = CacheFolder + QStringLiteral("/OvixCache/Search");

@@ -440,8 +440,10 @@ void TfmMain::MenuScannerClick()
     } else if (Result == 0) {
         ShowInfoBox(QStringLiteral("请检查是否正确连接扫描仪设备！"));
     } else if (Result == 2) {
-        // No source to choose from: the desktop's scanner service lists none.
-        ShowInfoBox(QStringLiteral("没有找到扫描仪，请检查是否正确连接扫描仪设备！"));
+        // No source to choose from: the desktop's scanner service lists none,
+        // or a part of it is missing.
+        const QString Missing = Proc.ScannerUnavailable();
+        ShowInfoBox(Missing.isEmpty() ? QStringLiteral("没有找到扫描仪，请检查是否正确连接扫描仪设备！") : Missing);
     } else if (Result == 1) {
         const QString Name = MakeFreePictureName(WideAddTrailingBackslash(VET->SelectedPath()), QStringLiteral("扫描图片"));
         SaveWithBigPicturePrompt(Name, &Scanned);

@@ -6,6 +6,8 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyMessageLib.h"
 #include "core/uZyWideLib.h"
+#include "core/uProgramFolderValues.h"
+#include "platform/classes/Registry.h"
 #include "core/ui/uZyDllLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/rtl/DateTime.h"
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 const QString LargeFontWarning = QStringLiteral(
     "你的Windows显示字体大小不是标准设置，这会导致Ovix部分显示异常\r\n\r\n"
@@ -162,6 +165,41 @@ QString CreateWorkFolder(const QString &CacheFolder)
             return Root + QLatin1Char('/') + Name;
     }
     return QString();
+}
+
+namespace {
+
+QString StartWorkFolder;
+
+} // namespace
+
+QString StoredCacheFolder()
+{
+    QString Folder = AnsiToWide(FolderText(FolderData.ProgramFolder)) + QStringLiteral("Cache");
+    TRegistry Registry;
+    Registry.SetRootKey(HKEY_CURRENT_USER);
+    try {
+        if (Registry.OpenKeyReadOnly(QStringLiteral("Software\\Varnel\\Ovix"))) {
+            const QString Stored = ReadProgramFolderValue(Registry, QStringLiteral("dbCache"));
+            if (!Stored.isEmpty())
+                Folder = Stored;
+        }
+    } catch (const Exception &) {
+    }
+    while (Folder.size() > 1 && Folder.endsWith(QLatin1Char('/')))
+        Folder.chop(1);
+    return Folder;
+}
+
+void MakeStartWorkFolder()
+{
+    StartWorkFolder = CreateWorkFolder(StoredCacheFolder());
+    SetFolderText(FolderData.WorkFolder, WideToAnsiPath(StartWorkFolder));
+}
+
+QString TakeStartWorkFolder()
+{
+    return std::exchange(StartWorkFolder, QString());
 }
 
 void RemoveWorkFolders(const QString &WorkFolder, bool OtherInstanceRuns)

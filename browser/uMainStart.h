@@ -50,6 +50,15 @@ QList<QByteArray> StartArguments(int argc, char **argv);
 // name no other run holds (created exclusively; another random number on a clash).
 // Empty when it cannot be made.
 QString CreateWorkFolder(const QString &CacheFolder);
+// The program's cache folder as stored (its "dbCache" value, else the program
+// folder's "Cache"), without a trailing "/".
+QString StoredCacheFolder();
+// A start that shows a picture before the main window is made: this run's work
+// folder is made under the stored cache folder and set as the work folder
+// before any window can edit. The main window takes it over (once).
+void MakeStartWorkFolder();
+// The folder MakeStartWorkFolder made and no one took yet; empty when none.
+QString TakeStartWorkFolder();
 // At the end: with another instance running only this run's work folder goes, else
 // the whole "OvixWork" folder is emptied (and kept). Nothing for a path outside it.
 void RemoveWorkFolders(const QString &WorkFolder, bool OtherInstanceRuns);

@@ -545,6 +545,11 @@ int TZyImageProc::GetScannerCount()
     }
 }
 
+QString TZyImageProc::ScannerUnavailable()
+{
+    return ZyScannerSource().Unavailable();
+}
+
 void TZyImageProc::Sharpen(TBitmap &Graphic, int Strength)
 {
     RunWrapped(Graphic, [&] { FProc.Sharpen(Strength / 2, 4); });

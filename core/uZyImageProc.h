@@ -47,12 +47,16 @@ TZyProcOperations &ZyProcOperations();
 class TZyScannerSource {
 public:
     virtual ~TZyScannerSource() = default;
-    // Number of sources after refreshing the list.
+    // Number of sources known. Menus ask it as they open: it does not wait
+    // for the scanner service.
     virtual int Count() = 0;
-    // Chooses a source; false when none is chosen.
+    // Refreshes the list and chooses a source; false when none is chosen.
     virtual bool Choose() = 0;
     // Scans from the chosen source; false on failure.
     virtual bool Acquire(TPxBitmap &Bitmap) = 0;
+    // Why no source can be used (a component missing); empty when the
+    // scanner service is there.
+    virtual QString Unavailable() { return {}; }
 };
 // The program's scanner source; SANE unless another one is set (nullptr
 // returns to SANE).
@@ -112,6 +116,8 @@ public:
     // 1 scanned, 0 failed, 2 no source chosen, -1 on an exception.
     int AcquireFromScanner(TBitmap &Graphic);
     int GetScannerCount();
+    // Why scanning cannot work at all (a missing component); empty otherwise.
+    QString ScannerUnavailable();
     void Sharpen(TBitmap &Graphic, int Strength);
     // Unsharp mask of radius max(1, round(width / 600)), threshold 0, amount 0.5.
     bool AutoSharpen(TBitmap &Bitmap);

@@ -5,10 +5,9 @@
 
 #include <algorithm>
 #include <dlfcn.h>
+#include <memory>
 #include <stdexcept>
 #include <vector>
-
-namespace {
 
 // libsane and what it needs are loaded with the first use of a scanner, not
 // at the program's start.
@@ -24,76 +23,126 @@ struct TSaneApi {
     decltype(&::sane_cancel) Cancel = nullptr;
 };
 
-// Null when the library cannot be loaded: there is then no scanner.
-const TSaneApi *SaneApi()
-{
-    static const TSaneApi *const Api = []() -> const TSaneApi * {
-        void *Library = dlopen("libsane.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (!Library)
-            return nullptr;
-        static TSaneApi Table;
-        if (!BindSymbol(Library, "sane_init", Table.Init) ||
-            !BindSymbol(Library, "sane_exit", Table.Exit) ||
-            !BindSymbol(Library, "sane_get_devices", Table.GetDevices) ||
-            !BindSymbol(Library, "sane_open", Table.Open) ||
-            !BindSymbol(Library, "sane_close", Table.Close) ||
-            !BindSymbol(Library, "sane_start", Table.Start) ||
-            !BindSymbol(Library, "sane_get_parameters", Table.GetParameters) ||
-            !BindSymbol(Library, "sane_read", Table.Read) ||
-            !BindSymbol(Library, "sane_cancel", Table.Cancel))
-            return nullptr;
-        return &Table;
-    }();
-    return Api;
-}
+namespace {
 
-// Starts SANE; false when it cannot be loaded or started.
-bool StartSane()
+// The number of devices SANE lists; SANE is ended again before the answer.
+int CountDevices(const TSaneApi &Api)
 {
-    const TSaneApi *Api = SaneApi();
     SANE_Int Version = 0;
-    return Api && Api->Init(&Version, nullptr) == SANE_STATUS_GOOD;
+    if (Api.Init(&Version, nullptr) != SANE_STATUS_GOOD)
+        return 0;
+    const SANE_Device **Devices = nullptr;
+    int N = 0;
+    if (Api.GetDevices(&Devices, SANE_TRUE) == SANE_STATUS_GOOD && Devices)
+        while (Devices[N])
+            ++N;
+    // A backend still loaded when the process exits may crash in its own
+    // exit handlers.
+    Api.Exit();
+    return N;
 }
 
 } // namespace
 
+TZySaneScanner::TZySaneScanner(const char *Library) : FLibrary(Library) {}
+
 TZySaneScanner::~TZySaneScanner()
 {
+    WaitForCount();
     if (FInitialised)
-        SaneApi()->Exit();
+        FApi->Exit();
+}
+
+// Null when the library cannot be loaded (FLoadFailure then says why).
+const TSaneApi *TZySaneScanner::Api()
+{
+    std::call_once(FLoadOnce, [this] {
+        void *Library = dlopen(FLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!Library) {
+            FLoadFailure = QStringLiteral("无法使用扫描仪：缺少组件 %1（SANE）").arg(QString::fromUtf8(FLibrary));
+            return;
+        }
+        auto Table = std::make_unique<TSaneApi>();
+        const char *Missing = nullptr;
+        const auto Bind = [&](const char *Name, auto &Entry) {
+            if (!Missing && !BindSymbol(Library, Name, Entry))
+                Missing = Name;
+        };
+        Bind("sane_init", Table->Init);
+        Bind("sane_exit", Table->Exit);
+        Bind("sane_get_devices", Table->GetDevices);
+        Bind("sane_open", Table->Open);
+        Bind("sane_close", Table->Close);
+        Bind("sane_start", Table->Start);
+        Bind("sane_get_parameters", Table->GetParameters);
+        Bind("sane_read", Table->Read);
+        Bind("sane_cancel", Table->Cancel);
+        if (Missing) {
+            FLoadFailure = QStringLiteral("无法使用扫描仪：组件 %1 缺少 %2")
+                               .arg(QString::fromUtf8(FLibrary), QString::fromUtf8(Missing));
+            return;
+        }
+        // The library stays loaded for the process: its backends may have
+        // left exit handlers.
+        FApi = std::move(Table);
+    });
+    return FApi.get();
+}
+
+// Starts SANE; false when it cannot be loaded or started.
+bool TZySaneScanner::Start()
+{
+    const TSaneApi *Sane = Api();
+    SANE_Int Version = 0;
+    return Sane && Sane->Init(&Version, nullptr) == SANE_STATUS_GOOD;
 }
 
 int TZySaneScanner::Count()
 {
-    if (FInitialised)
-        SaneApi()->Exit();
-    FInitialised = StartSane();
-    if (!FInitialised)
-        return 0;
-    const TSaneApi *Api = SaneApi();
-    const SANE_Device **Devices = nullptr;
-    int N = 0;
-    if (Api->GetDevices(&Devices, SANE_TRUE) == SANE_STATUS_GOOD && Devices)
-        while (Devices[N])
-            ++N;
-    // Shut down again: a backend still loaded when the process exits may
-    // crash in its own exit handlers.
-    Api->Exit();
-    FInitialised = false;
-    return N;
+    // Asked once, off the caller's thread: a menu opening never waits for
+    // the scanner service, and SANE is not started at every opening.
+    if (!FCountAsked) {
+        FCountAsked = true;
+        FCounting = std::thread([this] {
+            if (const TSaneApi *Sane = Api())
+                FKnown = CountDevices(*Sane);
+        });
+    }
+    return FKnown;
+}
+
+void TZySaneScanner::WaitForCount()
+{
+    if (FCounting.joinable())
+        FCounting.join();
+}
+
+QString TZySaneScanner::Unavailable()
+{
+    return Api() ? QString() : FLoadFailure;
 }
 
 bool TZySaneScanner::Choose()
 {
     FChosen.clear();
+    // Never two uses of SANE at once.
+    WaitForCount();
+    FCountAsked = true;
     // The scan follows: SANE stays up until Acquire shuts it down.
     if (FInitialised)
-        SaneApi()->Exit();
-    FInitialised = StartSane();
-    if (!FInitialised)
+        FApi->Exit();
+    FInitialised = Start();
+    if (!FInitialised) {
+        FKnown = 0;
         return false;
+    }
     const SANE_Device **Devices = nullptr;
-    if (SaneApi()->GetDevices(&Devices, SANE_TRUE) != SANE_STATUS_GOOD || !Devices || !Devices[0])
+    int N = 0;
+    if (FApi->GetDevices(&Devices, SANE_TRUE) == SANE_STATUS_GOOD && Devices)
+        while (Devices[N])
+            ++N;
+    FKnown = N;
+    if (N == 0)
         return false;
     FChosen = Devices[0]->name;
     return true;
@@ -137,11 +186,11 @@ bool TZySaneScanner::Acquire(TPxBitmap &Bitmap)
     if (FChosen.isEmpty())
         return false;
     if (!FInitialised) {
-        FInitialised = StartSane();
+        FInitialised = Start();
         if (!FInitialised)
             return false;
     }
-    const TSaneApi &Api = *SaneApi();
+    const TSaneApi &Api = *FApi;
     SANE_Handle Handle = nullptr;
     if (Api.Open(FChosen.constData(), &Handle) != SANE_STATUS_GOOD)
         return false;

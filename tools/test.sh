@@ -9,7 +9,5 @@ cmake --build build-test
 # What the build left free, for a run that stops short.
 df -h . | tail -n 1
 # A test program that hangs is stopped after ten minutes (its watch prints where it
-# stood). A failed or stopped shard is run once more: LeakSanitizer's exit scan
-# itself can crash while a thread is ending ("Tracer caught signal"); a real
-# fault fails both runs, and the first run's output is still printed.
-ctest --test-dir build-test --output-on-failure -j"$(nproc)" --timeout 600 --repeat until-pass:2
+# stood).
+ctest --test-dir build-test --output-on-failure -j"$(nproc)" --timeout 600

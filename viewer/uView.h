@@ -37,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class QAction;
 class TFrameAd;
@@ -795,7 +796,8 @@ private:
     // Full is null when the whole picture did not load; Refused is then the size the
     // loader refused as too big (empty for any other failure).
     void FullPictureDone(int Generation, std::unique_ptr<TBitmap> Full, QSize Refused);
-    // Tells the whole-picture thread, if one runs, that its picture is no longer wanted.
+    // Tells the whole-picture thread, if one runs, that its picture is no longer
+    // wanted, and waits for it to end.
     void CancelFullPicture();
     bool FClosing = false;
     bool FFullPending = false;
@@ -808,6 +810,8 @@ private:
     int FLoadGeneration = 0;
     // Set to stop the running whole-picture thread; shared with it.
     std::shared_ptr<std::atomic<bool>> FFullCancel;
+    // The whole-picture thread; joined before the next one starts and when the window goes.
+    std::thread FFullThread;
     // The shown file as it was when read or last saved here.
     TFileStamp FLoadedStamp;
     QSize FFullSize;

@@ -364,6 +364,7 @@ void TfmView::MenuFileClick()
 {
     MenuFileDel->setVisible(ViewMode < vmWebPage);
     MenuCopyTo->setVisible(!HasUndoSteps(UndoList));
+    // The count known so far: SANE is not asked at each opening.
     MenuScanner->setVisible(ImageProc && ImageProc->GetScannerCount() > 0);
     MenuEmail->setEnabled(!MyViewContent.ViewInfo.FileName.isEmpty());
 }
@@ -496,8 +497,10 @@ void TfmView::MenuScannerClick()
     } else {
         if (Result == 0)
             ShowInfoBox(QStringLiteral("请检查是否正确连接扫描仪设备！"));
-        else if (Result == 2)
-            ShowInfoBox(QStringLiteral("没有找到扫描仪，请检查是否正确连接扫描仪设备！"));
+        else if (Result == 2) {
+            const QString Missing = ImageProc->ScannerUnavailable();
+            ShowInfoBox(Missing.isEmpty() ? QStringLiteral("没有找到扫描仪，请检查是否正确连接扫描仪设备！") : Missing);
+        }
         else if (Result == -1)
             ShowInfoBox(QStringLiteral("扫描时出现错误，请以后重新尝试！"));
         MyViewContent.Modified = WasModified;

@@ -108,12 +108,12 @@ bool TfmView::LoadReducedFirst(const QString &FileName, int &SourceWidth, int &S
     FFullSize = QSize(Width, Height);
     FFullPending = true;
     const int Generation = FLoadGeneration;
-    QPointer<TfmView> Self(this);
     CancelFullPicture();
     FFullCancel = std::make_shared<std::atomic<bool>>(false);
     // The whole picture is made on a thread while the window answers; it is then taken
-    // over as it is, never copied. A step to another picture cancels it.
-    std::thread([Self, FileName, Generation, KeepAlpha, Cancel = FFullCancel] {
+    // over as it is, never copied. A step to another picture or the window's end
+    // cancels it and waits for it, so the window outlives the thread.
+    FFullThread = std::thread([this, FileName, Generation, KeepAlpha, Cancel = FFullCancel] {
         auto Full = std::make_shared<std::unique_ptr<TBitmap>>(std::make_unique<TBitmap>());
         QSize Refused;
         if (!LoadPictureFileCancellable(**Full, FileName, *Cancel, KeepAlpha)) {
@@ -125,14 +125,11 @@ bool TfmView::LoadReducedFirst(const QString &FileName, int &SourceWidth, int &S
                 Refused = QSize(Facts.FullWidth, Facts.FullHeight);
             Full->reset();
         }
+        // Posted to the window: a window gone before it runs drops it.
         QMetaObject::invokeMethod(
-            Self.data() ? static_cast<QObject *>(Self.data()) : qApp,
-            [Self, Generation, Full, Refused] {
-                if (Self)
-                    Self->FullPictureDone(Generation, std::move(*Full), Refused);
-            },
+            this, [this, Generation, Full, Refused] { FullPictureDone(Generation, std::move(*Full), Refused); },
             Qt::QueuedConnection);
-    }).detach();
+    });
     return true;
 }
 
@@ -143,6 +140,9 @@ void TfmView::FullPictureDone(int Generation, std::unique_ptr<TBitmap> Full, QSi
         return;
     FFullPending = false;
     FFullCancel.reset();
+    // The thread ends as it posts this.
+    if (FFullThread.joinable())
+        FFullThread.join();
     if (!Full) {
         // The full decode failed: the view stays at the reduced picture, not editable.
         MyViewContent.ViewInfo.FrameCount = 0;
@@ -179,6 +179,8 @@ void TfmView::CancelFullPicture()
     if (FFullCancel)
         FFullCancel->store(true);
     FFullCancel.reset();
+    if (FFullThread.joinable())
+        FFullThread.join();
 }
 
 void TfmView::ClearShownPictures()

@@ -1,6 +1,7 @@
 #include "platform/forms/StartupAhead.h"
 
 #include <QByteArray>
+#include <QList>
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
 #include <xcb/xcb.h>

@@ -23,6 +23,8 @@
 #include "tests/common/FileSizeLimit.h"
 #include "batch/ui/uBatchOperate.h"
 #include "platform/forms/TForm.h"
+#include "controls/thumblist/OLEListview.h"
+#include "controls/uFrameImageView.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,7 @@
 #include <QToolButton>
 
 #include <cstdlib>
+#include <QLabel>
 
 namespace browser_test_mainfile {
 

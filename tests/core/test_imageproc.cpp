@@ -1,5 +1,6 @@
 #include "core/uZyImage.h"
 #include "core/uZyImageProc.h"
+#include "core/uZyScannerSane.h"
 #include "codecs/pxformats.h"
 #include "tests/common/TestBitmaps.h"
 
@@ -396,6 +397,8 @@ TEST(ViewOperations, ScannerThroughSane)
     // SANE's test backend keeps a buffer it never frees (tests/lsan.supp names
     // it); kept loaded here so the leak checker can still name its frames.
     dlopen("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
+    TZySaneScanner Sane;
+    SetZyScannerSource(&Sane);
     TZyImageProc Proc;
     TBitmap B;
     Backends("test\n");
@@ -405,17 +408,45 @@ TEST(ViewOperations, ScannerThroughSane)
         F.write("mode Color\ndepth 8\nresolution 50.0\ntest-picture \"Solid black\"\n"
                 "tl_x 0.0\ntl_y 0.0\nbr_x 40.0\nbr_y 30.0\n");
     }
+    // The count is asked of SANE once, on a thread; a menu never waits for it.
+    Proc.GetScannerCount();
+    Sane.WaitForCount();
     EXPECT_GE(Proc.GetScannerCount(), 1);
+    EXPECT_TRUE(Proc.ScannerUnavailable().isEmpty());
+    // Every later opening of a menu answers what is known: SANE is not asked
+    // again (it would now list nothing).
+    Backends("");
+    for (int Opening = 0; Opening < 40; ++Opening)
+        ASSERT_GE(Proc.GetScannerCount(), 1) << Opening;
+    // A scan reads the list afresh.
+    EXPECT_EQ(Proc.AcquireFromScanner(B), 2);
+    EXPECT_EQ(Proc.GetScannerCount(), 0);
+    EXPECT_TRUE(Proc.ScannerUnavailable().isEmpty());
+    // A scanner that comes later is found by the scan, and the count follows.
+    Backends("test\n");
+    EXPECT_EQ(Proc.GetScannerCount(), 0);
     EXPECT_EQ(Proc.AcquireFromScanner(B), 1);
+    EXPECT_GE(Proc.GetScannerCount(), 1);
     EXPECT_GT(B.Width(), 10);
     EXPECT_GT(B.Height(), 10);
     EXPECT_EQ(B.PixelFormat(), pf24bit);
     EXPECT_EQ(Pixel(B, B.Width() / 2, B.Height() / 2)[1], 0); // the test picture is solid black
+    SetZyScannerSource(nullptr);
+    qunsetenv("SANE_CONFIG_DIR");
+}
 
-    Backends("");
+TEST(ViewOperations, ScannerWithoutItsLibraryNamesIt)
+{
+    TZySaneScanner Missing("libsane-absent.so.1");
+    SetZyScannerSource(&Missing);
+    TZyImageProc Proc;
+    TBitmap B;
+    Proc.GetScannerCount();
+    Missing.WaitForCount();
     EXPECT_EQ(Proc.GetScannerCount(), 0);
     EXPECT_EQ(Proc.AcquireFromScanner(B), 2);
-    qunsetenv("SANE_CONFIG_DIR");
+    EXPECT_EQ(Proc.ScannerUnavailable(), QStringLiteral("无法使用扫描仪：缺少组件 libsane-absent.so.1（SANE）"));
+    SetZyScannerSource(nullptr);
 }
 
 TEST(ViewOperations, PdfOfPictures)

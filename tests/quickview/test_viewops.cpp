@@ -18,6 +18,7 @@
 #include "tests/common/ScratchMount.h"
 #include "tests/common/FileDialogPick.h"
 #include "../core/test_picture_files.h"
+#include "core/uZyImageSave.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -48,6 +49,7 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <unistd.h>
+#include <QStringList>
 
 namespace quickview_test_viewops {
 

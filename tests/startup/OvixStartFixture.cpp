@@ -101,7 +101,7 @@ void OvixStart::TearDown()
     FreeDllModule();
     SetMessageBoxHook({});
     TRegistry::SetStoreFolder(QString());
-    for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder})
+    for (auto *Field : {FolderData.ProgramFolder, FolderData.DocumentsFolder, FolderData.WorkFolder})
         Field[0] = 0;
 }
 

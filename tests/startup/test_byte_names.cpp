@@ -17,6 +17,7 @@
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/ShellItems.h"
+#include "controls/thumblist/OLEListview.h"
 
 #include <QApplication>
 #include <QClipboard>

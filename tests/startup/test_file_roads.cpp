@@ -26,6 +26,9 @@
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/TestFiles.h"
 #include "viewer/uUndoList.h"
+#include "core/uZyConfig.h"
+#include "core/uZyWideLib.h"
+#include "core/ui/MyZyImage.h"
 
 #include <QAction>
 #include <QCoreApplication>

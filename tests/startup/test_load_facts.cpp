@@ -24,6 +24,8 @@
 #include "tests/common/ToolRun.h"
 #include "tests/common/TestFiles.h"
 #include "viewer/uUndoList.h"
+#include "core/uZyConfig.h"
+#include "core/ui/MyZyImage.h"
 
 #include <QAction>
 #include <QCoreApplication>

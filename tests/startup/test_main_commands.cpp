@@ -15,6 +15,7 @@
 #include "core/uZyGlobal.h"
 #include "core/uZyImageProc.h"
 #include "core/uZyImageSave.h"
+#include "core/uZyScannerSane.h"
 #include "core/uZyWideLib.h"
 #include "core/ui/uZyMsgBox.h"
 #include "core/ui/uZySkin.h"
@@ -67,6 +68,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <QLabel>
 
 namespace startup_test_main_commands {
 
@@ -655,6 +657,11 @@ std::vector<TCommandCase> MenuBarToolCases()
          [](TMainCommands &) {
              static TNoScanner None;
              SetZyScannerSource(&None);
+         }},
+        {"MenuScanner", suFolder, "box:无法使用扫描仪：缺少组件 libsane-absent.so.1（SANE）",
+         [](TMainCommands &) {
+             static TZySaneScanner Missing("libsane-absent.so.1");
+             SetZyScannerSource(&Missing);
          }},
     };
 }

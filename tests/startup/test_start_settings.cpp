@@ -8,14 +8,19 @@
 #include "controls/thumblist/VirtualExplorerListviewEx.h"
 #include "core/uZyGlobal.h"
 #include "core/uZyWideLib.h"
+#include "viewer/uUndoList.h"
+#include "core/uZyConfig.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QImage>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QLabel>
 
 namespace {
 
@@ -143,4 +148,23 @@ TEST_F(StartWithAPicture, TheViewWindowShownFirstWorksWithTheMainWindowMadeAfter
     // Leaving the view window brings the main window up.
     View->close();
     ASSERT_TRUE(WaitFor([&] { return Main->isVisible(); }));
+}
+
+// Started from the pictures' folder, a turn in the view window shown before the
+// main window keeps its undo step in this run's work folder: nothing is left
+// beside the pictures.
+TEST_F(StartWithAPicture, AnEditKeepsItsUndoStepInTheWorkFolder)
+{
+    const QString Before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Dir.path() + "/pics"));
+    const auto Back = qScopeGuard([&] { QDir::setCurrent(Before); });
+    const QString Work = AnsiToWide(FolderText(FolderData.WorkFolder));
+    ASSERT_TRUE(Work.startsWith(Dir.path() + "/Cache/OvixWork/")) << Work.toStdString();
+    View->MenuRotate90->trigger();
+    ASSERT_EQ(View->UndoList.StepCount, 1);
+    const QFileInfo Step(UndoStepFileName(View->UndoList, 1));
+    EXPECT_TRUE(Step.isFile());
+    EXPECT_EQ(Step.absolutePath().toStdString(), Work.toStdString());
+    EXPECT_EQ(QDir(Dir.path() + "/pics").entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(),
+              "a.bmp b.bmp c.bmp");
 }

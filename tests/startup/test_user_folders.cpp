@@ -10,6 +10,7 @@
 #include "platform/forms/TForm.h"
 #include "tests/batch/qstring_printer.h"
 #include "tests/dialogs/ModalDriver.h"
+#include "controls/VirtualExplorerTree.h"
 
 #include <QAction>
 #include <QDeadlineTimer>

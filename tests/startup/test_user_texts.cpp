@@ -27,6 +27,8 @@
 #include <QThread>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QPushButton>
+#include <QPlainTextEdit>
 
 namespace startup_test_user_texts {
 

@@ -396,6 +396,25 @@ TEST_F(ViewWindow, SizeModesAndTheSelectionFollowTheZoom)
 
 namespace {
 
+// A window that goes while its whole picture is being made cancels the
+// thread and waits for it: nothing of the window is used after it.
+TEST_F(ViewWindow, TheWholePictureThreadEndsWithTheWindow)
+{
+    Browsed[0] = Picture("large.jpg", 2400, 1800);
+    ASSERT_TRUE(Show(0, QString()));
+    ASSERT_TRUE(View->FullPicturePending());
+    const auto Cancel = View->FullPictureCancel();
+    ASSERT_TRUE(Cancel);
+    View->FormDestroy();
+    View.reset();
+    EXPECT_TRUE(*Cancel);
+    EXPECT_EQ(Cancel.use_count(), 1);
+    // A result it posted went with the window.
+    QCoreApplication::sendPostedEvents();
+    View = std::make_unique<TfmView>();
+    View->FormCreate();
+}
+
 TEST_F(ViewWindow, LargeJpegShowsReducedThenFull)
 {
     Browsed[0] = Picture("large.jpg", 2400, 1800);
@@ -443,6 +462,8 @@ TEST_F(ViewWindow, LargeJpegShowsReducedThenFull)
     MyViewContent.FileIndex = 1;
     View->LoadAndShowPicture(QString(), false);
     EXPECT_TRUE(*FirstCancel);
+    // And waited for: the thread's share of the flag went with it.
+    EXPECT_EQ(FirstCancel.use_count(), 1);
     ASSERT_TRUE(View->FullPictureCancel());
     EXPECT_FALSE(*View->FullPictureCancel());
     ASSERT_TRUE(View->FullPicturePending());
