@@ -1016,11 +1016,9 @@ int TiffEncodeImage(TStream &Stream, bool InsertPage, const TPxBitmap *Bitmap, T
         E.State = 1;
         E.JpegColorSpace = 1;
     }
-    if (W && (E.State == 7 || (E.State == 5 && W->PixelFormat() == px24RGB)) && W->HasAlphaChannel() &&
-        CompressionKeepsAlpha(E.Compression)) {
-        // Readers take CIELab with three samples only, and inks of a colour
-        // picture (a CMYK source's parameters) would lose its alpha: a picture
-        // whose alpha is kept goes out as RGB.
+    if (W && E.State == 7 && W->HasAlphaChannel() && CompressionKeepsAlpha(E.Compression)) {
+        // Readers take CIELab with three samples only: a picture whose alpha
+        // is kept goes out as RGB.
         TPxBitmap &A = const_cast<TPxBitmap *>(W)->AlphaChannel();
         A.SyncFull();
         if (!A.Full)

@@ -567,6 +567,11 @@ bool SaveWithImageLibrary(const TBitmap &Graphic, const QString &Target, int Cod
     if (FromSource)
         FollowWrittenPixels(P, Graphic, false, false);
     IO.PxBitmap()->CopyFromTBitmap(Graphic);
+    // Inks are the source's form, not the picture's: a picture with alpha
+    // saved over a CMYK TIFF's parameters goes out as RGB with its alpha.
+    if (FromSource && Code == 7 && P.TiffPhotometInterpret == 5 && Graphic.PixelFormat() == pf32bit &&
+        Graphic.AlphaFormat() != afIgnored)
+        P.TiffPhotometInterpret = 2;
     if (DpiX > 0)
         P.SetDpiX(DpiX);
     if (DpiY > 0)

@@ -271,17 +271,18 @@ TEST_F(MainWindowFixture, RefusalsWhileBusy)
     View->tBtnReturnBrowModeClick(nullptr);
     ASSERT_TRUE(View->ViewHidden);
 
-    // A library dialog is up.
+    // A library dialog is up: the running program still answers, so a second
+    // start never becomes a second Ovix.
     SetDllLoaded(true);
-    EXPECT_EQ(Send("@"), 0);
+    EXPECT_EQ(Send("@"), 1);
     SetDllLoaded(false);
 
-    // Another form of the program is open (the options dialog).
+    // Another form of the program is open (the options dialog): answered too.
     {
         QDialog Options;
         Options.resize(300, 200);
         Options.show();
-        EXPECT_EQ(Send("@"), 0);
+        EXPECT_EQ(Send("@"), 1);
     }
     EXPECT_EQ(Send("@"), 1);
 

@@ -198,7 +198,7 @@ TEST(TiffWrite, PaletteGreyAlphaAndParameterAdjustments)
     {
         // Partly transparent alpha, uncompressed, LZW, PackBits and Deflate
         // (both codes): four samples and extra samples 1, the alpha as
-        // libtiff reads it; also with a CMYK source's parameters.
+        // libtiff reads it.
         TPxBitmap A;
         GradientPicture(A, 16, 16);
         TPxBitmap &Alpha = A.AlphaChannel();
@@ -206,17 +206,10 @@ TEST(TiffWrite, PaletteGreyAlphaAndParameterAdjustments)
             std::memset(Alpha.ScanLine(y), y * 16, 16);
         A.Full = false;
         QTemporaryDir Tmp;
-        for (int Case = 0; Case < 10; ++Case) {
-            const int Compression = std::vector<int>{0, 5, 8, 9, 10}[size_t(Case % 5)];
-            const bool FromCmyk = Case >= 5;
+        for (int Compression : {0, 5, 8, 9, 10}) {
             SCOPED_TRACE(Compression);
-            SCOPED_TRACE(FromCmyk ? "CMYK source" : "RGB source");
             TIOParamsVals P;
             P.TiffCompression = uint8_t(Compression);
-            if (FromCmyk) {
-                P.TiffPhotometInterpret = 5;
-                P.SamplesPerPixel = 4;
-            }
             const Bytes File = Encode(&A, P);
             tifftest::TDir D;
             ASSERT_TRUE(tifftest::ReadDir(File, 0, D));
@@ -224,7 +217,7 @@ TEST(TiffWrite, PaletteGreyAlphaAndParameterAdjustments)
             EXPECT_FALSE(D.Has(317)); // no predictor with an alpha channel
             EXPECT_EQ(D.Values[258].size(), 4u);
             EXPECT_EQ(D.Get(338, 0), 1);
-            const QString Name = Tmp.filePath(QStringLiteral("a%1.tif").arg(Case));
+            const QString Name = Tmp.filePath(QStringLiteral("a%1.tif").arg(Compression));
             tifftest::WriteFile(Name, File);
             int w = 0, h = 0;
             Bytes Rgba;

@@ -675,7 +675,6 @@ TEST_F(PictureSaver, MetadataReachesEveryTargetWhereReadersLook)
         const QJsonObject Before = exiftoolrun::ReadGrouped(Source);
         for (const QString &Key : Exif + QStringList{"XMP-dc:Title", "ICC_Profile:ProfileDescription"})
             ASSERT_TRUE(Before.contains(Key)) << From << " " << Key.toStdString();
-        const bool SourceIptc = QByteArray(From) != "png";
         TBitmap Picture;
         ASSERT_TRUE(LoadPictureFile(Picture, Source, 1)) << From;
         for (const bool Codec : {false, true})
@@ -701,15 +700,13 @@ TEST_F(PictureSaver, MetadataReachesEveryTargetWhereReadersLook)
                 EXPECT_EQ(After.value("XMP-dc:Title").toString(), QStringLiteral("Title"));
                 EXPECT_EQ(After.value("ICC_Profile:ProfileDescription").toString(),
                           Before.value("ICC_Profile:ProfileDescription").toString());
-                // A PNG to PNG keeps the text chunk the source's IPTC lies in.
-                const bool HoldsIptc = SourceIptc == (QByteArray(To) != "png");
-                if (HoldsIptc)
-                    for (const QString &Key : Iptc)
-                        EXPECT_EQ(After.value(Key).toString(), Before.value(Key).toString()) << Key.toStdString();
+                // IPTC reaches every type, a PNG's in its raw profile text.
+                for (const QString &Key : Iptc)
+                    EXPECT_EQ(After.value(Key).toString(), Before.value(Key).toString()) << Key.toStdString();
                 const QMap<QString, int> Copies = CopiesOf(Out, Once);
                 for (const QString &Key : Once)
-                    EXPECT_EQ(Copies.value(Key), Key != "IPTC:City" || HoldsIptc ? 1 : 0) << Key.toStdString();
-                if (QByteArray(To) == "jpg" && SourceIptc)
+                    EXPECT_EQ(Copies.value(Key), 1) << Key.toStdString();
+                if (QByteArray(To) == "jpg")
                     EXPECT_EQ(SegmentHolding(Out, "City = Town"), QStringLiteral("JPEG APP13"));
                 for (const QString &W : exiftoolrun::ValidateWarnings(Out))
                     EXPECT_FALSE(W.contains("non-standard", Qt::CaseInsensitive) ||
@@ -1059,6 +1056,40 @@ TEST_F(PictureSaver, AlphaIsKeptForPngAndBmpOnly)
     ASSERT_TRUE(SavePictureWithAlpha(Source, Path("a.png"), 9));
     EXPECT_EQ(int(QFile::permissions(Path("a.png")) & QFileDevice::WriteOwner), 0)
         << std::hex << int(QFile::permissions(Path("a.png")));
+}
+
+// A picture with alpha saved as TIFF over a CMYK TIFF's parameters keeps its
+// alpha (as RGB); without alpha it keeps the source's inks.
+TEST_F(PictureSaver, TiffOverACmykSourceKeepsThePicturesAlpha)
+{
+    QProcess P;
+    P.start("convert", {"-size", "8x8", "xc:red", "-colorspace", "CMYK", "-compress", "lzw", Path("cmyk.tif")});
+    ASSERT_TRUE(P.waitForFinished(60000) && P.exitCode() == 0);
+    TBitmap Source;
+    AlphaRamp(Source, RGB(50, 100, 200), 60, 10);
+    const struct {
+        bool Alpha;
+        const char *Want; // ImageMagick's colour space and alpha
+    } Cases[] = {{true, "sRGB True"}, {false, "CMYK False"}};
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Want);
+        TBitmap Picture;
+        Picture.Assign(Source);
+        if (!C.Alpha)
+            Picture.SetPixelFormat(pf24bit);
+        ASSERT_TRUE(SavePictureFile(Picture, Path("out.tif"), -1, Path("cmyk.tif"), 5, 0, 0))
+            << LastSaveFailure().toStdString();
+        QProcess I;
+        I.start("identify", {"-format", "%[colorspace] %A", Path("out.tif")});
+        ASSERT_TRUE(I.waitForFinished(60000));
+        EXPECT_EQ(QString::fromUtf8(I.readAllStandardOutput()).trimmed().toStdString(), C.Want);
+        if (C.Alpha) {
+            TBitmap B;
+            ASSERT_TRUE(LoadPictureWithAlpha(B, Path("out.tif")));
+            ASSERT_EQ(B.PixelFormat(), pf32bit);
+            EXPECT_EQ(B.ScanLine(1)[3 * 4 + 3], 190);
+        }
+    }
 }
 
 // Half-transparent red shows pink on the white the windows show behind it;

@@ -278,8 +278,11 @@ TEST(CopyRoads, AMoveAcrossDisksRemovesOnlyWhatItCopied)
         // The second writer, once the first picture is copied.
         std::unique_ptr<TStepHook> Writer;
         if (Road.Move)
-            Writer = std::make_unique<TStepHook>([&, Done = false](const char *Step, const QByteArray &) mutable {
-                if (Done || qstrcmp(Step, "entry") != 0)
+            Writer = std::make_unique<TStepHook>([&, Done = false, Seen = 0](const char *Step,
+                                                                              const QByteArray &Path) mutable {
+                // Once both pictures are copied, whichever the listing gives first.
+                if (Done || qstrcmp(Step, "entry") != 0 || !(Path.endsWith("/a.jpg") || Path.endsWith("/b.jpg")) ||
+                    ++Seen < 2)
                     return;
                 Done = true;
                 WriteRawFile(Album + "/a.jpg", "saved again");
@@ -302,6 +305,7 @@ TEST(CopyRoads, AMoveAcrossDisksRemovesOnlyWhatItCopied)
         EXPECT_EQ(Why, QString());
         // The copy: what was read, the pipe never.
         EXPECT_EQ(ReadRawFile(Into + "/album/a.jpg"), "first");
+        EXPECT_EQ(ReadRawFile(Into + "/album/b.jpg"), "bbbbb");
         struct stat St;
         EXPECT_NE(::lstat((Into + "/album/pipe").constData(), &St), 0);
         // At the source: what was not copied, or changed since, with its folder.
