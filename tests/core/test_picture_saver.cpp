@@ -1084,10 +1084,10 @@ TEST_F(PictureSaver, TiffOverACmykSourceKeepsThePicturesAlpha)
         ASSERT_TRUE(I.waitForFinished(60000));
         EXPECT_EQ(QString::fromUtf8(I.readAllStandardOutput()).trimmed().toStdString(), C.Want);
         if (C.Alpha) {
-            TBitmap B;
-            ASSERT_TRUE(LoadPictureWithAlpha(B, Path("out.tif")));
-            ASSERT_EQ(B.PixelFormat(), pf32bit);
-            EXPECT_EQ(B.ScanLine(1)[3 * 4 + 3], 190);
+            QProcess A;
+            A.start("convert", {Path("out.tif"), "-format", "%[fx:int(255*p{3,1}.a+0.5)]", "info:"});
+            ASSERT_TRUE(A.waitForFinished(60000));
+            EXPECT_EQ(QString::fromUtf8(A.readAllStandardOutput()).trimmed().toStdString(), "190");
         }
     }
 }

@@ -280,9 +280,9 @@ TEST(CopyRoads, AMoveAcrossDisksRemovesOnlyWhatItCopied)
         if (Road.Move)
             Writer = std::make_unique<TStepHook>([&, Done = false, Seen = 0](const char *Step,
                                                                               const QByteArray &Path) mutable {
-                // Once both pictures are copied, whichever the listing gives first.
-                if (Done || qstrcmp(Step, "entry") != 0 || !(Path.endsWith("/a.jpg") || Path.endsWith("/b.jpg")) ||
-                    ++Seen < 2)
+                // Once both pictures are copied, whatever order the listing gives
+                // (a road may copy each under a hidden name first).
+                if (Done || qstrcmp(Step, "entry") != 0 || !Path.endsWith(".jpg") || ++Seen < 2)
                     return;
                 Done = true;
                 WriteRawFile(Album + "/a.jpg", "saved again");
