@@ -587,6 +587,23 @@ TEST_F(BatchRunner, LosslessRotationKeepsTheStoredSamples)
     ASSERT_EQ(R.Saved, 1) << qPrintable(R.Summary());
     EXPECT_EQ(PictureSize(R.Outputs[0]), QSize(12, 20));
     EXPECT_TRUE(R.Notes.join('|').contains(QStringLiteral("只能以8位保存"))) << qPrintable(R.Notes.join('|'));
+
+    // Over the source, a file of several pages and one cut short are refused
+    // as before, and stay as they were.
+    const QString Pages = InSrc(QStringLiteral("pages.tif")), Cut = InSrc(QStringLiteral("cut.png"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {"-size", "20x12", "xc:red", "xc:blue", Pages}), 0);
+    ASSERT_TRUE(QFile::copy(Made + QStringLiteral("/rgb16.png"), Cut));
+    ASSERT_TRUE(QFile::resize(Cut, QFileInfo(Cut).size() * 2 / 3));
+    const QByteArray PagesHeld = Digest(Pages), CutHeld = Digest(Cut);
+    Runner.Files = {Pages, Cut};
+    Runner.Info.SaveToSelf = 1;
+    R = Runner.Run();
+    EXPECT_EQ(R.Saved, 0);
+    EXPECT_EQ(Digest(Pages), PagesHeld);
+    EXPECT_EQ(Digest(Cut), CutHeld);
+    ASSERT_EQ(R.Notes.size(), 2);
+    EXPECT_TRUE(R.Notes[0].startsWith(QStringLiteral("pages.tif：多帧图片（2 帧）"))) << qPrintable(R.Notes[0]);
+    EXPECT_TRUE(R.Notes[1].startsWith(QStringLiteral("cut.png：图片文件不完整"))) << qPrintable(R.Notes[1]);
 }
 
 // A step before the turn changes the picture: the turn is then of the
