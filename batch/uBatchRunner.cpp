@@ -52,6 +52,31 @@ bool IsPngName(const QString &Name)
     return GetFileTypeCode(WideToAnsi(Name)) == 4;
 }
 
+// Types whose turn moves the samples as stored (PNG, TIFF, PNM): always exact.
+bool TurnsStoredSamples(const QString &Name)
+{
+    const int Code = FileTypeCodeOf(Name);
+    return Code == 4 || Code == 7 || Code == 9;
+}
+
+// Actions that change the working picture's pixels.
+bool ChangesPixels(int Type)
+{
+    switch (Type) {
+    case batResize:
+    case batResizePreset:
+    case batRotate:
+    case batText:
+    case batWatermark:
+    case batFrame:
+    case batCrop:
+    case batWhiteBalance:
+        return true;
+    default:
+        return IsCorrectionAction(Type);
+    }
+}
+
 // Types whose files hold several frames (a GIF's frames, a TIFF's pages, an
 // icon's sizes): a picture of several frames saved to them would lose all but one.
 bool HoldsFrames(const QString &Name)
@@ -204,6 +229,7 @@ struct TSavePlan {
     int LimitKB = 0, MinQuality = 0;
     bool Exif = false;
     int RotateType = 0;  // turn kind of the lossless path
+    bool TurnsFile = false; // decided on loading: the last action turns the file itself
     bool Alpha = false;  // the picture is 32-bit with alpha that the target keeps
 };
 
@@ -347,6 +373,26 @@ struct TBatchRunner::TRun {
         }
     }
 
+    // The last action is a turn or mirror of the file itself through the one
+    // turn road, no step before it changing pixels: a JPEG transformed
+    // losslessly when asked, a PNG, TIFF or PNM (one frame) with its samples
+    // as stored, into a file of its own type.
+    bool TurnsFile(const QString &Source, int Frames) const
+    {
+        if (Types.empty() || Types.back() != batRotate)
+            return false;
+        for (size_t P = 0; P + 1 < Types.size(); ++P)
+            if (ChangesPixels(Types[P]))
+                return false;
+        TRotateAction A;
+        if (!A.Parse(Lines.back()) || A.Type < 0 || A.Type > 4)
+            return false;
+        const QString Base = BaseName(Source, Info.SaveToJpeg);
+        if (IsJpegName(Source))
+            return A.UnLoss == 1 && IsJpegName(Base);
+        return Frames == 1 && TurnsStoredSamples(Source) && FileTypeCodeOf(Base) == FileTypeCodeOf(Source);
+    }
+
     // JPEG scale code (1 full, 2 half, 3 quarter, 4 eighth) that still covers
     // the size a leading resize makes, whichever way the picture turns.
     int LoadScale(const QString &Source, int &FullW, int &FullH) const
@@ -464,7 +510,7 @@ struct TBatchRunner::TRun {
         case batRotate: {
             TRotateAction A;
             A.Parse(Line);
-            if (Last && A.UnLoss == 1 && A.Type >= 0 && A.Type <= 4 && IsJpegName(Source) && IsJpegName(Base)) {
+            if (Last && Plan.TurnsFile) {
                 Plan.Kind = TSavePlan::Lossless;
                 Plan.BaseTarget = Base;
                 Plan.RotateType = A.Type;
@@ -644,7 +690,7 @@ struct TBatchRunner::TRun {
         if (Ok) {
             // What the saver could not keep of the source (a maker note) goes
             // into the picture's line of the log.
-            if (Plan.Kind != TSavePlan::Lossless && !LastSaveNote().isEmpty())
+            if (!LastSaveNote().isEmpty())
                 AddNote(Q, LastSaveNote());
             return true;
         }
@@ -652,8 +698,9 @@ struct TBatchRunner::TRun {
             Why = Slots[size_t(Q)].OverWhy;
             return false;
         }
-        // The PNG writer with alpha leaves no words of its own.
-        const bool CommonSaver = !(KeepsAlpha(Picture, Plan) && IsPngName(Target));
+        // The PNG writer with alpha leaves no words of its own; the turn of
+        // the file says why it wrote nothing.
+        const bool CommonSaver = Plan.Kind == TSavePlan::Lossless || !(KeepsAlpha(Picture, Plan) && IsPngName(Target));
         Why = CommonSaver ? LastSaveFailure() : QString();
         if (Why.isEmpty() && Error != 0)
             Why = FileErrorText(Error);
@@ -679,7 +726,7 @@ struct TBatchRunner::TRun {
     bool SaveOverSource(TBitmap &Picture, int Q, const TSavePlan &Plan, const QString &Target, const TFileStamp &Read)
     {
         const QString Resolved = FileKey(Target);
-        const int Error = SaveOverWith(Resolved, Read, [&](const QString &Temp) { return WritePlan(Picture, Q, Plan, Temp); });
+        const int Error = SaveOverWith(Resolved, Read, [&](const QString &Temp) { return WritePlan(Picture, Q, Plan, Temp, true); });
         if (Error == 0)
             return true;
         if (Error > 0)
@@ -688,7 +735,8 @@ struct TBatchRunner::TRun {
         return false;
     }
 
-    bool WritePlan(TBitmap &Picture, int Q, const TSavePlan &Plan, const QString &Target)
+    // OverSource: Target is to replace the source.
+    bool WritePlan(TBitmap &Picture, int Q, const TSavePlan &Plan, const QString &Target, bool OverSource = false)
     {
         const QString &Source = Files.at(Q);
         try {
@@ -711,11 +759,13 @@ struct TBatchRunner::TRun {
                                                 Info.SaveExif ? WideToAnsiPath(Source) : AnsiString(), 5, 72, 72,
                                                 Plan.LimitKB, Plan.MinQuality, Info.CompressFunc != 0);
             case TSavePlan::Lossless: {
-                // The file turned as shown; where a lossless turn would lose
-                // pixels it is re-encoded at its own quality, and said so.
+                // The file turned as shown; where a lossless turn of a JPEG
+                // would lose pixels it is re-encoded at its own quality, and
+                // said so. Written to replace its source, it refuses what it
+                // would lose as every turn in place does.
                 bool Reencoded = false;
-                const bool Ok = TurnPictureFile(Source, Target, Plan.RotateType + 1, &Reencoded);
-                if (Ok && Reencoded)
+                const bool Ok = TurnPictureFile(Source, Target, Plan.RotateType + 1, &Reencoded, OverSource);
+                if (Ok && Reencoded && IsJpegName(Target))
                     AddNote(Q, QStringLiteral("无法无损旋转，已按原质量重新压缩"));
                 return Ok;
             }
@@ -765,6 +815,8 @@ struct TBatchRunner::TRun {
             Finish(Q, TBatchOutcome::Unreadable);
             return;
         }
+        TSavePlan Plan;
+        Plan.TurnsFile = TurnsFile(Source, Frames);
         // Saved over the source itself: refused as every rewrite of a source is.
         if (InPlace) {
             // A JPEG decoded reduced for a leading resize holds all the resize needs.
@@ -772,7 +824,9 @@ struct TBatchRunner::TRun {
             int HeaderW = 0, HeaderH = 0;
             if (LoadScale(Source, HeaderW, HeaderH) > 1)
                 Facts.Reduced = Facts.TooBig = false;
-            const QString Refusal = RewriteRefusal(Picture, Facts, Final);
+            // The file's own turn writes the samples as stored (16 bits among
+            // them) and refuses itself what it would lose.
+            const QString Refusal = RewriteRefusal(Picture, Facts, Final, Plan.TurnsFile);
             if (!Refusal.isEmpty()) {
                 AddNote(Q, Refusal + QStringLiteral("，未保存"));
                 Finish(Q, TBatchOutcome::Refused);
@@ -787,7 +841,6 @@ struct TBatchRunner::TRun {
             return;
         }
         const bool Alpha = KeepAlpha && Picture.PixelFormat() == pf32bit;
-        TSavePlan Plan;
         bool LastFailed = false;
         const int A = int(Lines.size());
         for (int P = 0; P < A; ++P) {

@@ -1529,9 +1529,10 @@ void TurnBitmapByKind(TBitmap &Bitmap, int Kind)
     }
 }
 
-bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, bool *Reencoded)
+bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, bool *Reencoded, bool OverSource)
 {
     SaveFailure.clear();
+    SaveNote.clear();
     if (Reencoded)
         *Reencoded = false;
     if (!QFileInfo(Source).isFile()) {
@@ -1539,9 +1540,10 @@ bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, boo
         return false;
     }
     // Turned in place, the file is replaced only while it is the one read here.
-    const bool InPlace = QFileInfo(Source).canonicalFilePath() == QFileInfo(Target).canonicalFilePath();
+    const bool Same = QFileInfo(Source).canonicalFilePath() == QFileInfo(Target).canonicalFilePath();
+    const bool InPlace = Same || OverSource;
     const TFileStamp Read = TFileStamp::Of(Source);
-    const TFileStamp *Over = InPlace ? &Read : nullptr;
+    const TFileStamp *Over = Same ? &Read : nullptr;
     // A JPEG by its bytes, whatever its name.
     const bool JpegSource = LoadRouteCode(Source) == 3 && FileTypeCodeOf(Source) == 3;
     if (JpegSource && FileTypeCodeOf(Target) == 3) {

@@ -149,9 +149,12 @@ void TurnBitmapByKind(TBitmap &Bitmap, int Kind);
 // palette, grey, 16 bits), its resolution (swapped by a quarter turn) and,
 // written as its own type, its compression. Otherwise the picture is
 // loaded, turned and saved with the source's EXIF and (JPEG) its quality,
-// and *Reencoded says so. False (LastSaveFailure says why) leaves Target as
-// it was.
-bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, bool *Reencoded = nullptr);
+// and *Reencoded says so. OverSource: Target (another name, such as a
+// temporary file) is to replace Source, so what the picture would lose is
+// refused as when Target is Source. False (LastSaveFailure says why) leaves
+// Target as it was.
+bool TurnPictureFile(const QString &Source, const QString &Target, int Kind, bool *Reencoded = nullptr,
+                     bool OverSource = false);
 
 // The lossless JPEG transform of jpegfile.h in place, through the saver's
 // temporary file.

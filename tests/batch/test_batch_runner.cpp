@@ -14,6 +14,7 @@
 #include "tests/common/ExifToolRun.h"
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/HeldLibrary.h"
+#include "tests/common/StoredSamples.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -503,6 +504,132 @@ TEST_F(BatchRunner, LosslessRotationInPlace)
     ASSERT_EQ(R.Saved, 1);
     EXPECT_EQ(R.Outputs[0], A);
     EXPECT_EQ(PictureSize(A), QSize(32, 64));
+}
+
+// A turn or mirror of a PNG, TIFF or PNM, the one step that changes pixels
+// (the lossless box is a JPEG's: here it is off, as in a scheme), turns the
+// file through the one turn road, into another folder and over the source
+// alike: the outside readers find the same size turned, bits, kind of
+// samples, compression and resolution (swapped by a quarter turn),
+// ImageMagick the same pixels turned. A 16-bit source keeps its 16 bits in
+// place too. Nothing is said of a re-encoding.
+TEST_F(BatchRunner, LosslessRotationKeepsTheStoredSamples)
+{
+    using namespace storedsamples;
+    const QStringList Names{"g4.tif", "pal.png", "rgb16.png", "rgb16.ppm"};
+    const QString Made = Dir.filePath(QStringLiteral("made"));
+    QDir().mkpath(Made);
+    const struct {
+        int Type, Kind; // the action's type, TurnPictureFile's kind
+    } Turns[] = {{2, 3}, {3, 4}};
+    Runner.Info.OverSaveType = 1;
+    Runner.OnExistPrompt = [](const QString &, const QString &, bool) { return int(eaOverwrite); };
+    int Seen = 0;
+    for (const TStoredSource &S : StoredSources()) {
+        const QString Name = QString::fromLatin1(S.Name);
+        if (!Names.contains(Name))
+            continue;
+        ++Seen;
+        const QString Original = Made + QLatin1Char('/') + Name;
+        MakeStoredSource(S, Original);
+        const TStoredFacts Before = ReadStoredFacts(Original);
+        ASSERT_GT(Before.W, 0) << S.Name;
+        const QString Class = Output(QStringLiteral("identify"), {"-format", "%z %r", Original});
+        for (const auto &T : Turns)
+            for (const bool InPlace : {false, true}) {
+                SCOPED_TRACE(testing::Message() << S.Name << " type " << T.Type << (InPlace ? " in place" : ""));
+                const QString F = InSrc(Name);
+                QFile::remove(F);
+                ASSERT_TRUE(QFile::copy(Original, F));
+                QDir(Out).removeRecursively();
+                QDir().mkpath(Out);
+                Runner.Files = {F};
+                Runner.Info.SaveToSelf = InPlace;
+                Runner.Actions = {QStringLiteral("t=3,Type=%1,UnLoss=0").arg(T.Type)};
+                const TBatchReport R = Runner.Run();
+                ASSERT_EQ(R.Saved, 1) << qPrintable(R.Summary());
+                const QString Result = InPlace ? F : InOut(Name);
+                EXPECT_EQ(R.Outputs[0], Result);
+                EXPECT_TRUE(R.Notes.isEmpty()) << qPrintable(R.Notes.join('|'));
+                if (!InPlace) {
+                    EXPECT_EQ(Digest(F), Digest(Original));
+                }
+                EXPECT_EQ(ReadStoredFacts(Result), TurnedFacts(Before, T.Kind));
+                EXPECT_EQ(Output(QStringLiteral("identify"), {"-format", "%z %r", Result}).toStdString(),
+                          Class.toStdString());
+                EXPECT_EQ(PixelsDiffering(Original, T.Kind, Result, Dir.filePath(QStringLiteral("expected.tif")), S.Fuzz)
+                              .toStdString(),
+                          "0");
+            }
+    }
+    EXPECT_EQ(Seen, Names.size());
+
+    // 16 bits with alpha, which the turn writes with 8: over the source it is
+    // refused in the turn's words and the file stays; into another folder it
+    // is written and the log says so.
+    const QString Deep = InSrc(QStringLiteral("rgba16.png"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {"-size", "20x12", "gradient:orange-navy", "-alpha", "set",
+                                                            "-channel", "A", "-evaluate", "set", "50%", "+channel",
+                                                            "-depth", "16", Deep}),
+              0);
+    const QByteArray Held = Digest(Deep);
+    Runner.Files = {Deep};
+    Runner.Actions = {QStringLiteral("t=3,Type=2,UnLoss=0")};
+    Runner.Info.SaveToSelf = 1;
+    TBatchReport R = Runner.Run();
+    EXPECT_EQ(R.Saved, 0);
+    EXPECT_EQ(R.Failed(), 1);
+    EXPECT_EQ(Digest(Deep), Held);
+    EXPECT_TRUE(R.Notes.join('|').contains(QStringLiteral("原图每个颜色通道为16位，改写后只剩8位")))
+        << qPrintable(R.Notes.join('|'));
+    Runner.Info.SaveToSelf = 0;
+    R = Runner.Run();
+    ASSERT_EQ(R.Saved, 1) << qPrintable(R.Summary());
+    EXPECT_EQ(PictureSize(R.Outputs[0]), QSize(12, 20));
+    EXPECT_TRUE(R.Notes.join('|').contains(QStringLiteral("只能以8位保存"))) << qPrintable(R.Notes.join('|'));
+
+    // Over the source, a file of several pages and one cut short are refused
+    // as before, and stay as they were.
+    const QString Pages = InSrc(QStringLiteral("pages.tif")), Cut = InSrc(QStringLiteral("cut.png"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {"-size", "20x12", "xc:red", "xc:blue", Pages}), 0);
+    ASSERT_TRUE(QFile::copy(Made + QStringLiteral("/rgb16.png"), Cut));
+    ASSERT_TRUE(QFile::resize(Cut, QFileInfo(Cut).size() * 2 / 3));
+    const QByteArray PagesHeld = Digest(Pages), CutHeld = Digest(Cut);
+    Runner.Files = {Pages, Cut};
+    Runner.Info.SaveToSelf = 1;
+    R = Runner.Run();
+    EXPECT_EQ(R.Saved, 0);
+    EXPECT_EQ(Digest(Pages), PagesHeld);
+    EXPECT_EQ(Digest(Cut), CutHeld);
+    ASSERT_EQ(R.Notes.size(), 2);
+    EXPECT_TRUE(R.Notes[0].startsWith(QStringLiteral("pages.tif：多帧图片（2 帧）"))) << qPrintable(R.Notes[0]);
+    EXPECT_TRUE(R.Notes[1].startsWith(QStringLiteral("cut.png：图片文件不完整"))) << qPrintable(R.Notes[1]);
+}
+
+// A step before the turn changes the picture: the turn is then of the
+// pixels, never of the file, which would drop the step.
+TEST_F(BatchRunner, LosslessRotationAfterAStepTurnsTheStepsPicture)
+{
+    using namespace storedsamples;
+    const QString Jpeg = InSrc(QStringLiteral("a.jpg")), Png = InSrc(QStringLiteral("pal.png"));
+    MakePicture(Jpeg, 64, 32);
+    for (const TStoredSource &S : StoredSources())
+        if (QString::fromLatin1(S.Name) == QStringLiteral("pal.png"))
+            MakeStoredSource(S, Png);
+    const QString Negated = Dir.filePath(QStringLiteral("negated.png"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {Png, "-negate", Negated}), 0);
+    Runner.Files = {Jpeg, Png};
+    Runner.Actions = {QStringLiteral("t=38"), QStringLiteral("t=3,Type=2,UnLoss=1")};
+    const TBatchReport R = Runner.Run();
+    ASSERT_EQ(R.Saved, 2) << qPrintable(R.Summary());
+    EXPECT_EQ(PixelsDiffering(Negated, 3, R.Outputs[1], Dir.filePath(QStringLiteral("expected.tif"))).toStdString(),
+              "0");
+    // The JPEG's dark top-left corner, inverted, is now at the top right.
+    TBitmap B;
+    ASSERT_TRUE(LoadPictureFile(B, R.Outputs[0], 1));
+    ASSERT_EQ(QSize(B.Width(), B.Height()), QSize(32, 64));
+    const QColor C = B.ToQImage().pixelColor(29, 2);
+    EXPECT_GT(std::min({C.red(), C.green(), C.blue()}), 200);
 }
 
 // 左旋 with "JPEG图片使用无损旋转算法" turns each photo as the program shows

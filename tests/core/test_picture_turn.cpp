@@ -11,6 +11,7 @@
 #include "test_picture_files.h"
 #include "tests/common/ExifToolRun.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/StoredSamples.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -109,6 +110,7 @@ void Shown(TBitmap &B, const QString &File)
 } // namespace pictureturn
 
 using namespace pictureturn;
+using namespace storedsamples;
 
 // Every turn starts from the picture as shown (the loader's own judgement of
 // the orientation) and gives that picture turned: in this program, in
@@ -516,133 +518,6 @@ TEST_F(PictureTurn, UnequalResolutionsTurnWithThePicture)
     }
 }
 
-namespace pictureturn {
-
-QString Output(const QString &Program, const QStringList &Args)
-{
-    QProcess P;
-    P.setProcessChannelMode(QProcess::MergedChannels);
-    P.start(Program, Args);
-    P.waitForFinished(120000);
-    return QString::fromLocal8Bit(P.readAll());
-}
-
-// What the outside readers say of a picture file: tiffinfo of a TIFF,
-// pngcheck of a PNG, pnmfile of a PNM; ImageMagick's depth of each.
-struct TStoredFacts {
-    int W = 0, H = 0;
-    QString Samples;     // bits and kind: "1 min-is-white", "16-bit grayscale", "PGM raw 65535"
-    QString Compression; // TIFF only
-    QString ResX, ResY;  // as stated; empty when none
-    int Depth = 0;       // ImageMagick's bits a sample
-    friend bool operator==(const TStoredFacts &, const TStoredFacts &) = default;
-};
-
-std::ostream &operator<<(std::ostream &Out, const TStoredFacts &F)
-{
-    return Out << F.W << "x" << F.H << " [" << F.Samples.toStdString() << "] [" << F.Compression.toStdString()
-               << "] res " << F.ResX.toStdString() << "," << F.ResY.toStdString() << " depth " << F.Depth;
-}
-
-QString Match(const QString &Text, const char *Pattern, int Group = 1)
-{
-    const QRegularExpressionMatch M = QRegularExpression(QString::fromLatin1(Pattern)).match(Text);
-    return M.hasMatch() ? M.captured(Group).trimmed() : QString();
-}
-
-TStoredFacts ReadStoredFacts(const QString &File)
-{
-    TStoredFacts F;
-    const QString Suffix = QFileInfo(File).suffix();
-    if (Suffix == "tif") {
-        const QString T = Output("tiffinfo", {File});
-        F.W = Match(T, R"(Image Width: (\d+))").toInt();
-        F.H = Match(T, R"(Image Length: (\d+))").toInt();
-        F.Samples = Match(T, R"(Bits/Sample: (\d+))") + " " + Match(T, R"(Samples/Pixel: (\d+))") + " " +
-                    Match(T, R"(Photometric Interpretation: ([^\n]+))");
-        F.Compression = Match(T, R"(Compression Scheme: ([^\n]+))");
-        // 1:1 without a unit states no resolution.
-        if (!Match(T, R"(Resolution: ([^\n]+))").contains("unitless")) {
-            F.ResX = Match(T, R"(Resolution: ([\d.]+), ([\d.]+))", 1);
-            F.ResY = Match(T, R"(Resolution: ([\d.]+), ([\d.]+))", 2);
-        }
-    } else if (Suffix == "png") {
-        const QString T = Output("pngcheck", {"-v", File});
-        EXPECT_TRUE(T.contains("No errors detected")) << T.toStdString();
-        F.W = Match(T, R"((\d+) x (\d+) image)", 1).toInt();
-        F.H = Match(T, R"((\d+) x (\d+) image)", 2).toInt();
-        F.Samples = Match(T, R"(image, ([^,]+),)");
-        F.ResX = Match(T, R"((\d+)x(\d+) pixels/meter)", 1);
-        F.ResY = Match(T, R"((\d+)x(\d+) pixels/meter)", 2);
-    } else {
-        const QString T = Output("pnmfile", {File});
-        F.W = Match(T, R"((\d+) by (\d+))", 1).toInt();
-        F.H = Match(T, R"((\d+) by (\d+))", 2).toInt();
-        F.Samples = Match(T, R"(\t(P.M \w+),)") + " " + Match(T, R"(maxval (\d+))");
-    }
-    F.Depth = Output("identify", {"-format", "%z", File}).trimmed().toInt();
-    return F;
-}
-
-// The facts of a picture turned by a kind: sides and resolutions swapped by a quarter turn.
-TStoredFacts TurnedFacts(TStoredFacts F, int Kind)
-{
-    if (Kind == 1 || Kind == 3) {
-        std::swap(F.W, F.H);
-        std::swap(F.ResX, F.ResY);
-    }
-    return F;
-}
-
-// ImageMagick's count of pixels in which B differs from A turned by the kind
-// (by more than Fuzz).
-QString PixelsDiffering(const QString &A, int Kind, const QString &B, const QString &Work,
-                        const QString &Fuzz = "0")
-{
-    static const char *const Ops[][2] = {{"-rotate", "0"}, {"-rotate", "-90"}, {"-rotate", "180"},
-                                         {"-rotate", "90"}, {"-flop", nullptr}, {"-flip", nullptr}};
-    QStringList Args{A};
-    Args << Ops[Kind][0];
-    if (Ops[Kind][1])
-        Args << Ops[Kind][1];
-    Args << "+repage" << Work;
-    EXPECT_EQ(QProcess::execute("convert", Args), 0);
-    return Output("compare", {"-metric", "AE", "-fuzz", Fuzz, Work, B, "null:"}).trimmed();
-}
-
-struct TStoredSource {
-    const char *Name;
-    QStringList Make; // convert's arguments before the file name
-    // A palette is held with 8 bits a colour: a TIFF colour map's 16 bits
-    // come back to the nearest of those levels.
-    const char *Fuzz = "0";
-};
-
-// The sources: a fax page of unequal resolution, bilevel, palette, grey and 16-bit pictures.
-std::vector<TStoredSource> StoredSources()
-{
-    const QStringList Plasma{"-size", "64x48", "-seed", "3", "plasma:fractal", "-blur", "0x1"};
-    const QStringList Fax{"-size", "200x100", "pattern:checkerboard", "-fill", "black", "-draw",
-                          "rectangle 10,10 60,30", "-monochrome", "-units", "PixelsPerInch", "-density", "204x98"};
-    return {
-        {"g3.tif", Fax + QStringList{"-compress", "Fax"}},
-        {"g4.tif", Fax + QStringList{"-compress", "Group4"}},
-        {"pal.png", Plasma + QStringList{"-colors", "200", "-define", "png:bit-depth=8", "-units",
-                                         "PixelsPerInch", "-density", "150x75", "PNG8:"}},
-        {"grey.png", Plasma + QStringList{"-colorspace", "Gray", "-depth", "8", "-define", "png:color-type=0"}},
-        {"pal.tif", Plasma + QStringList{"-colors", "200", "-type", "Palette", "-compress", "LZW"}, "0.5%"},
-        {"grey.tif", Plasma + QStringList{"-colorspace", "Gray", "-depth", "8", "-compress", "Zip"}},
-        {"rgb16.png", Plasma + QStringList{"-depth", "16", "-define", "png:color-type=2"}},
-        {"grey16.png", Plasma + QStringList{"-colorspace", "Gray", "-depth", "16", "-define", "png:color-type=0"}},
-        {"rgb16.tif", Plasma + QStringList{"-depth", "16", "-compress", "LZW", "-units", "PixelsPerInch",
-                                           "-density", "300x150"}},
-        {"rgb16.ppm", Plasma + QStringList{"-depth", "16"}},
-        {"grey16.pgm", Plasma + QStringList{"-colorspace", "Gray", "-depth", "16"}},
-    };
-}
-
-} // namespace pictureturn
-
 // Every turn and mirror of a PNG, TIFF or PNM moves its samples as they are,
 // through the one turn that the browser, the batch and OvixQView call, and
 // through a save of the turned picture a window shows: the outside readers find the
@@ -653,12 +528,7 @@ TEST_F(PictureTurn, StoredSamplesTurnAsTheyAre)
     for (const TStoredSource &S : StoredSources()) {
         SCOPED_TRACE(S.Name);
         const QString Source = Path(QStringLiteral("source-") + S.Name);
-        QString Made = Source;
-        if (S.Make.last().endsWith(':'))
-            Made = S.Make.last() + Source;
-        ASSERT_EQ(QProcess::execute("convert", S.Make.mid(0, S.Make.last().endsWith(':') ? S.Make.size() - 1 : -1)
-                                                   << Made),
-                  0);
+        MakeStoredSource(S, Source);
         const TStoredFacts Before = ReadStoredFacts(Source);
         ASSERT_GT(Before.W, 0);
         for (int Kind = 1; Kind <= 5; ++Kind) {
@@ -696,7 +566,7 @@ TEST_F(PictureTurn, UneditedDeepPicturesKeepTheirSamples)
             continue;
         SCOPED_TRACE(S.Name);
         const QString Source = Path("source-" + Name);
-        ASSERT_EQ(QProcess::execute("convert", QStringList(S.Make) << Source), 0);
+        MakeStoredSource(S, Source);
         TBitmap Loaded;
         int Index = 0, Count = 0;
         ASSERT_TRUE(LoadPictureFrameKeepAlpha(Loaded, Source, Index, Count, 1));
