@@ -46,7 +46,7 @@ TStartRequest StartRequestOf(const QStringList &Args, int argc, char **argv)
     R.File = AliasRealPath(StartFileOf(Args.value(0), argc > 1 ? QByteArray(argv[1]) : QByteArray(), R.Refused));
     // Nothing there: said as Ovix says it, and the viewer opens empty.
     if (!R.File.isEmpty() && R.Refused.isEmpty() && !QFileInfo::exists(R.File)) {
-        R.Refused = QStringLiteral("无法打开：") + R.File;
+        R.Refused = QStringLiteral("无法打开：") + R.File + QStringLiteral("\r\n文件不存在。");
         R.File.clear();
     }
     if (!R.File.isEmpty()) {
