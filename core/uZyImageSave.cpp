@@ -993,12 +993,13 @@ void SaySaveNote(const QString &FileName)
         qWarning().noquote() << FileName << SaveNote;
 }
 
-// A failed write said as the disk tells it: full, or not taking the file.
+// A failed write said as the disk tells it: full, or not taking the file; in
+// the words of every other write of the saver.
 void NoteWriteError(const QString &FileName)
 {
     const int Error = errno;
     if (Error == ENOSPC || Error == EDQUOT || Error == EFBIG || Error == EIO || Error == EROFS) {
-        SaveFailure = FileErrorText(Error);
+        SaveFailure = WriteFailureText(Error);
     } else {
         // A writer that met a full disk without saying so.
         const QStorageInfo Disk(QFileInfo(FileName).absolutePath());

@@ -862,7 +862,8 @@ TEST_F(PictureSaver, TiffCompressionFromTheOption)
 
 TEST_F(PictureSaver, FailedWritesLeaveTheOldFileByteForByte)
 {
-    // Writes past 64 KB fail (as on a full disk), part-way through each writer.
+    // Writes past 64 KB fail (as on a full disk), part-way through each writer,
+    // and say so in the words of a save the journal stopped.
     TBitmap Big;
     Noise(Big, 400, 300);
     const QByteArray Original("the user's original picture");
@@ -878,6 +879,7 @@ TEST_F(PictureSaver, FailedWritesLeaveTheOldFileByteForByte)
             }
         }
         EXPECT_FALSE(Ok) << Name;
+        EXPECT_EQ(LastSaveFailure(), QString::fromUtf8("文件超出了允许写入的大小")) << Name;
         EXPECT_EQ(ReadBytes(Path(Name)), Original) << Name;
         EXPECT_EQ(Others(QStringList() << QString::fromUtf8(Name)), QStringList()) << Name;
         QFile::remove(Path(Name));
