@@ -208,8 +208,9 @@ void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
     Progress.Val = 0;
 
     const bool wide = maxv > 255;
-    const bool native48 = H.Magic == 6 && wide && Params.NativePixelFormat;
-    const bool nativeGrey = H.Magic == 5 && Params.NativePixelFormat;
+    // Plain (P2, P3) and raw (P5, P6) maps are held alike.
+    const bool native48 = (H.Magic == 3 || H.Magic == 6) && wide && Params.NativePixelFormat;
+    const bool nativeGrey = (H.Magic == 2 || H.Magic == 5) && Params.NativePixelFormat;
     switch (H.Magic) {
     case 1:
     case 4:
@@ -269,8 +270,9 @@ void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
         const int spp = H.Magic == 2 ? 1 : 3;
         for (int y = 0; y < h; ++y) {
             uint8_t *row = Bitmap.ScanLine(y);
+            auto *row16 = reinterpret_cast<uint16_t *>(row);
             for (int x = 0; x < w; ++x) {
-                uint8_t v[3];
+                uint32_t v[3];
                 for (int c = 0; c < spp; ++c) {
                     bool atEnd = false;
                     const AnsiString t = ReadValueToken(R, &atEnd);
@@ -279,13 +281,19 @@ void PnmDecodeStream(TStream &Stream, TPxBitmap &Bitmap, TIOParamsVals &Params, 
                     // A number the data ends inside may be cut: "25" of "255".
                     if (atEnd)
                         Short();
-                    const int64_t n = TokenNumber(t);
-                    v[c] = To8(uint32_t(std::clamp<int64_t>(n, 0, maxv)), maxv);
+                    v[c] = uint32_t(std::clamp<int64_t>(TokenNumber(t), 0, maxv));
                 }
-                if (spp == 1)
-                    row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = v[0];
+                if (native48)
+                    for (int c = 0; c < 3; ++c)
+                        row16[x * 3 + c] = To16(v[c], maxv);
+                else if (nativeGrey && wide)
+                    row16[x] = To16(v[0], maxv);
+                else if (nativeGrey)
+                    row[x] = To8(v[0], maxv);
+                else if (spp == 1)
+                    row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = To8(v[0], maxv);
                 else
-                    row[x * 3] = v[2], row[x * 3 + 1] = v[1], row[x * 3 + 2] = v[0];
+                    row[x * 3] = To8(v[2], maxv), row[x * 3 + 1] = To8(v[1], maxv), row[x * 3 + 2] = To8(v[0], maxv);
             }
             RowDone(Progress);
             if (Progress.Aborted())

@@ -942,6 +942,7 @@ QString RewriteRefusal(const TBitmap &Picture, const TLoadFacts &Facts, const QS
 namespace {
 
 int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, int Option, const TFileStamp *Over);
+int LoadStoredSamples(TPixKitIO &IO, const QString &Source, const QString &Target);
 
 // The turn kind (0 none, 1 to 5 as TurnBitmapByKind) by which Graphic is the
 // picture of SourceFile as the program loads it for editing, when Target's
@@ -1092,7 +1093,12 @@ bool SavePicture(const TBitmap &Graphic, const QString &FileName, int Option, co
 
 bool SaveKeepsSourceSamples(const TBitmap &Picture, const QString &SourceFile, const QString &Target)
 {
-    return SourceSamplesTurn(Picture, SourceFile, Target) >= 0;
+    if (SourceSamplesTurn(Picture, SourceFile, Target) < 0)
+        return false;
+    // Only when the write from the stored samples takes the source: else the
+    // save goes by the pixels, with 8 bits a sample.
+    TPixKitIO IO;
+    return LoadStoredSamples(IO, SourceFile, Target) != 0;
 }
 
 bool SavePictureFile(const TBitmap &Graphic, const QString &FileName, int Option, const QString &SourceFile,
@@ -1404,17 +1410,11 @@ void StoredSampleDepth(TIOParamsVals &P, TPxPixelFormat F, int TargetCode)
     }
 }
 
-// The picture of Source written as Target from its samples as stored: its
-// pixel format (1-bit, palette, grey, 16 bits), its resolution (swapped by a
-// quarter turn) and, into its own type, its compression; turned by Kind
-// first (0 none). 1 written, -1 failed (SaveFailure says why), 0 not taken:
-// a source of another type, of several frames, cut short or too big, or
-// holding what its samples as stored would lose (the transparency of a
-// palette, 16 bits with alpha), which the pixel path writes or refuses.
-int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, int Option, const TFileStamp *Over)
+// Source's samples as stored loaded into IO for a write as Target: its type
+// code, or 0 when the write from them does not take it (see below).
+int LoadStoredSamples(TPixKitIO &IO, const QString &Source, const QString &Target)
 {
-    const int TargetCode = FileTypeCodeOf(Target);
-    if (!StoredSampleTarget(TargetCode))
+    if (!StoredSampleTarget(FileTypeCodeOf(Target)))
         return 0;
     TMemoryStream In;
     if (!ReadWholeFile(Source, In))
@@ -1423,7 +1423,6 @@ int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, i
     In.SetPosition(0);
     if (SourceCode == 0)
         return 0;
-    TPixKitIO IO;
     TIOParamsVals &P = IO.Params();
     P.NativePixelFormat = true;
     P.SetImageIndexAll(0);
@@ -1440,6 +1439,26 @@ int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, i
         return 0;
     if (SourceCode == 4 && !Px.HasAlphaChannel() && PngHasTransparency(Source))
         return 0;
+    return SourceCode;
+}
+
+// The picture of Source written as Target from its samples as stored: its
+// pixel format (1-bit, palette, grey, 16 bits), its resolution (swapped by a
+// quarter turn) and, into its own type, its compression; turned by Kind
+// first (0 none). 1 written, -1 failed (SaveFailure says why), 0 not taken:
+// a source of another type, of several frames, cut short or too big, or
+// holding what its samples as stored would lose (the transparency of a
+// palette, 16 bits with alpha), which the pixel path writes or refuses.
+int WriteStoredSamples(const QString &Source, const QString &Target, int Kind, int Option, const TFileStamp *Over)
+{
+    TPixKitIO IO;
+    const int SourceCode = LoadStoredSamples(IO, Source, Target);
+    if (SourceCode == 0)
+        return 0;
+    const int TargetCode = FileTypeCodeOf(Target);
+    TIOParamsVals &P = IO.Params();
+    TPxBitmap &Px = *IO.PxBitmap();
+    const TPxPixelFormat F = Px.PixelFormat();
     const bool SameType = SourceCode == TargetCode;
     const int StoredW = Px.Width(), StoredH = Px.Height();
     TurnStoredSamples(Px, Kind);

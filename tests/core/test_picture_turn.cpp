@@ -603,3 +603,38 @@ TEST_F(PictureTurn, UneditedDeepPicturesKeepTheirSamples)
         EXPECT_EQ(Output("identify", {"-format", "%z", Target}).trimmed(), "8");
     }
 }
+
+// A plain (text) 16-bit map is held as its raw form is: turned in place or a
+// window's turn saved over it, it keeps its 16 bits.
+TEST_F(PictureTurn, PlainDeepMapsKeepTheirSixteenBits)
+{
+    const QStringList Plasma{"-size", "64x48", "-seed", "3", "plasma:fractal", "-blur", "0x1", "-depth", "16",
+                             "-compress", "none"};
+    for (const char *Name : {"grey16-plain.pgm", "rgb16-plain.ppm"}) {
+        SCOPED_TRACE(Name);
+        const QString Source = Path(QStringLiteral("source-") + Name);
+        QStringList Make = Plasma;
+        if (QString::fromLatin1(Name).endsWith(".pgm"))
+            Make << "-colorspace" << "Gray";
+        ASSERT_EQ(QProcess::execute("convert", Make << Source), 0);
+        ASSERT_EQ(Output("identify", {"-format", "%z", Source}).trimmed(), "16");
+        const QString F = Path(QString::fromLatin1(Name));
+        QFile::remove(F);
+        ASSERT_TRUE(QFile::copy(Source, F));
+        ASSERT_TRUE(TurnPictureFile(F, F, 3)) << LastSaveFailure().toStdString();
+        EXPECT_EQ(Output("identify", {"-format", "%z", F}).trimmed(), "16");
+        EXPECT_EQ(PixelsDiffering(Source, 3, F, Path("expected.tif")), "0");
+        // The view window's turn, saved over the file.
+        QFile::remove(F);
+        ASSERT_TRUE(QFile::copy(Source, F));
+        TBitmap Turned;
+        int Index = 0, Count = 0;
+        ASSERT_TRUE(LoadPictureFrameKeepAlpha(Turned, F, Index, Count, 1));
+        TurnBitmapByKind(Turned, 1);
+        EXPECT_TRUE(SaveKeepsSourceSamples(Turned, F, F));
+        ASSERT_TRUE(SavePictureOver(Turned, F, TFileStamp::Of(F), QualityLevelToSetting(F, 3), F, 5, 0, 0, true))
+            << LastSaveFailure().toStdString();
+        EXPECT_EQ(Output("identify", {"-format", "%z", F}).trimmed(), "16");
+        EXPECT_EQ(PixelsDiffering(Source, 1, F, Path("expected.tif")), "0");
+    }
+}

@@ -749,7 +749,9 @@ TEST_F(LoadFacts, NoRoadWritesADeepPictureBackAsEightBitsSilently)
     } Deep[] = {
         {"deep.tif", Drawn},
         {"deep.ppm", Drawn},
+        // Plain (text) maps, grey and colour.
         {"deep.pgm", Drawn + QStringList{"-colorspace", "gray", "-compress", "none"}},
+        {"deep-plain.ppm", Drawn + QStringList{"-compress", "none"}},
         {"deep.png", Drawn + QStringList{"-define", "png:bit-depth=16", "-define", "png:color-type=2"}},
         {"deep.psd", Drawn},
     };
