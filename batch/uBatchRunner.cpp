@@ -727,6 +727,13 @@ struct TBatchRunner::TRun {
     {
         const QString Resolved = FileKey(Target);
         const int Error = SaveOverWith(Resolved, Read, [&](const QString &Temp) { return WritePlan(Picture, Q, Plan, Temp, true); });
+        // A turn of the file reads it again: what another program did to it
+        // meanwhile is the reason, whatever that read made of it.
+        if (Error != 0 && Plan.Kind == TSavePlan::Lossless && !(TFileStamp::Of(Resolved) == Read)) {
+            Slots[size_t(Q)].OverWhy = ChangedMeanwhileText();
+            errno = 0;
+            return false;
+        }
         if (Error == 0)
             return true;
         if (Error > 0)

@@ -1221,7 +1221,8 @@ TEST_F(BatchRunner, FailedSavesSayWhy)
     ASSERT_EQ(R.Notes.size(), 2);
     for (int I = 0; I < 2; ++I) {
         const QString Name = QFileInfo(Runner.Files[I]).fileName();
-        EXPECT_EQ(R.Notes[I], QStringLiteral("%1：无法保存到 %2：%3").arg(Name, InOut(Name), FileErrorText(EFBIG)));
+        // The saver's own words, as every save says them.
+        EXPECT_EQ(R.Notes[I], QStringLiteral("%1：无法保存到 %2：文件超出了允许写入的大小").arg(Name, InOut(Name)));
     }
     EXPECT_TRUE(QDir(Out).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
