@@ -685,7 +685,9 @@ TEST_F(FileRoads, ASaveOverAFileReplacedMeanwhileReplacesNothing)
 // nothing visible lies beside it, and the next start removes what is hidden.
 TEST_F(FileRoads, AKillDuringReplaceTheOriginalLeavesNothingVisible)
 {
-    const QString File = Pics + "/big.png";
+    // A bitmap: the save in the forked child reads no PNG, whose reader starts
+    // a thread that a child of a threaded process cannot count on.
+    const QString File = Pics + "/big.bmp";
     WritePicture(File, 1200, 1200, true);
     const QByteArray Before = FileMd5(File);
     MakeQView();
@@ -712,9 +714,9 @@ TEST_F(FileRoads, AKillDuringReplaceTheOriginalLeavesNothingVisible)
     ASSERT_TRUE(Kill.Wait());
     EXPECT_TRUE(WIFSIGNALED(Status));
     EXPECT_EQ(FileMd5(File), Before);
-    EXPECT_EQ(Visible(Pics), QStringList{"big.png"});
+    EXPECT_EQ(Visible(Pics), QStringList{"big.bmp"});
     RemoveLeftTempFiles();
-    EXPECT_EQ(Entries(Pics), QStringList{"big.png"});
+    EXPECT_EQ(Entries(Pics), QStringList{"big.bmp"});
     EXPECT_EQ(FileMd5(File), Before);
 }
 

@@ -10,6 +10,7 @@
 #include "core/uZyWideLib.h"
 #include "core/ui/MyZyImage.h"
 #include "core/ui/uZyDllLib.h"
+#include "core/ui/uZyMsgBox.h"
 #include "pictures/gif/GifPicture.h"
 #include "core/ui/uSavePrompt.h"
 #include "view_main.h"
@@ -142,10 +143,18 @@ TEST_F(ViewWindow, IndexChoosesModeAndList)
         View->tBtnReturnBrowModeClick(nullptr);
         EXPECT_TRUE(View->ViewHidden);
     }
-    // A command-line file not among its folder's pictures ends the program.
+    // A command-line file not among its folder's pictures is said, then the
+    // program ends.
     Host.SetPage(*View, 0);
     MainClosed();
+    QStringList Said;
+    SetMessageBoxHook([&Said](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Said << Text;
+        return QMessageBox::Ok;
+    });
     EXPECT_FALSE(Show(-4, Dir.filePath(QStringLiteral("nothing.txt"))));
+    SetMessageBoxHook({});
+    EXPECT_EQ(Said, QStringList{UnopenablePictureMessage(Dir.filePath(QStringLiteral("nothing.txt")))});
     EXPECT_TRUE(MainClosed());
     // A new picture refused while another command runs leaves the window hidden.
     {
