@@ -24,34 +24,31 @@ fails() {
   grep -qF "$1" <<<"$out" || { echo "expected '$1' in:"; echo "$out"; exit 1; }
 }
 
-calls=('std::rename(From, To)' 'QFile::remove(Shown)' 'QFile::copy(A, B)' '::unlink(Path)' '::link(A, B)'
-       'std::filesystem::remove_all(Dir)' 'QFile::rename(A, B)' 'QDir(D).removeRecursively()' 'std::remove(Name)'
-       'symlink(A, B)')
-for folder in browser viewer quickview batch; do
-  clean
-  lines=()
-  for call in "${calls[@]}"; do lines+=("void F() { $call; }"); done
-  unit "$folder/uFile.cpp" "${lines[@]}"
-  if out=$(python3 "$check" "$tree"); then echo "not found in $folder"; exit 1; fi
-  for i in "${!calls[@]}"; do
-    grep -qF "$folder/uFile.cpp:$((i + 1)): file operation of its own: void F() { ${calls[$i]}; }" <<<"$out" ||
-      { echo "expected ${calls[$i]} of $folder in:"; echo "$out"; exit 1; }
+# Each call planted in a unit of every window folder is found on its own line under RULE.
+finds_each() {
+  local rule=$1 name=$2
+  shift 2
+  local folder i lines
+  for folder in browser viewer quickview batch; do
+    clean
+    lines=()
+    for i in "$@"; do lines+=("void F() { $i; }"); done
+    unit "$folder/$name" "${lines[@]}"
+    if out=$(python3 "$check" "$tree"); then echo "nothing found in $folder/$name"; exit 1; fi
+    i=0
+    for call in "$@"; do
+      i=$((i + 1))
+      grep -qF "$folder/$name:$i: $rule: void F() { $call; }" <<<"$out" ||
+        { echo "expected $call of $folder in:"; echo "$out"; exit 1; }
+    done
   done
-done
+}
 
-loads=('IjlLoadJpegScaled(B, Name, 2)' 'LoadRawToBitmap(B, Name)' 'Picture.LoadFromFile(Name)' 'IO.ReadTiffFile(Name)'
-       'List.LoadThumbnailBitmap(B, Name)')
-for folder in browser viewer quickview batch; do
-  clean
-  lines=()
-  for call in "${loads[@]}"; do lines+=("void F() { $call; }"); done
-  unit "$folder/uLoad.cpp" "${lines[@]}"
-  if out=$(python3 "$check" "$tree"); then echo "no load found in $folder"; exit 1; fi
-  for i in "${!loads[@]}"; do
-    grep -qF "$folder/uLoad.cpp:$((i + 1)): load of its own: void F() { ${loads[$i]}; }" <<<"$out" ||
-      { echo "expected ${loads[$i]} of $folder in:"; echo "$out"; exit 1; }
-  done
-done
+finds_each 'file operation of its own' uFile.cpp 'std::rename(From, To)' 'QFile::remove(Shown)' 'QFile::copy(A, B)' \
+  '::unlink(Path)' '::link(A, B)' 'std::filesystem::remove_all(Dir)' 'QFile::rename(A, B)' \
+  'QDir(D).removeRecursively()' 'std::remove(Name)' 'symlink(A, B)'
+finds_each 'load of its own' uLoad.cpp 'IjlLoadJpegScaled(B, Name, 2)' 'LoadRawToBitmap(B, Name)' \
+  'Picture.LoadFromFile(Name)' 'IO.ReadTiffFile(Name)' 'List.LoadThumbnailBitmap(B, Name)'
 
 # An allowed call names its unit: the same call elsewhere is a fault.
 clean
