@@ -20,7 +20,11 @@ tmp="$(mktemp -d)"
 # {RUN}: the programs' mailbox folder, so that no other running Ovix takes the file.
 run="$tmp/run"; mkdir -m 700 "$run"
 running=""; xvfb=""
-cleanup() { [ -z "$running" ] || kill "$running" 2>/dev/null; [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null; rm -rf "$tmp"; }
+cleanup() {
+  set +e
+  [ -z "$running" ] || kill "$running" 2>/dev/null; [ -z "${wm:-}" ] || kill "$wm" 2>/dev/null
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null; rm -rf "$tmp"
+}
 trap cleanup EXIT
 
 # CASE|our command|their command[|ours in process|theirs in process]
@@ -131,6 +135,20 @@ CASES=(
   # A second Ovix FILE handed over to a running Ovix (started once for the case, showing FILE's
   # folder), from the command until the running one has painted the picture (its trace says so).
   "ovixhandover-feh|@handover $build/bin/Ovix {IN}|feh -. -g 1920x1080 --on-last-slide quit -D 0.01 {IN}"
+  # On the screen: both sides timed by ovixpoll (bench/) from the launch until the marker at the
+  # picture's centre shows at the screen's centre; it then ends the program, so no quit is
+  # counted. FILE is a marked picture: @FORM-MP (FORM jpeg, png, png-rgba, png-interlaced,
+  # png16; MP 3, 12, 24 or 48; also @jpeg-400, 20000 x 20000), or @set for a table of the forms
+  # and sizes in SET (default every form at 3, 12 and 24 MP). Each picture lies in a folder of
+  # its own. MEM=1 adds each side's peak resident memory, taken in one more run once the
+  # program has gone idle after the picture showed (the view window then holds the whole
+  # picture). E.g. MEM=1 bench/compare.sh 'screen-*' @set 5
+  "screen-ovix-feh|@poll XDG_CONFIG_HOME={TMP}/cfg XDG_RUNTIME_DIR={RUN} $build/bin/Ovix {IN}|@poll feh -F {IN}"
+  "screen-qview-feh|@poll XDG_CONFIG_HOME={TMP}/cfg XDG_RUNTIME_DIR={RUN} $build/bin/OvixQView {IN}|@poll feh -F {IN}"
+  # A second Ovix FILE handed to a running Ovix (started once, in the same folders), until the
+  # running one shows the picture; before each run it is handed a plain picture of another
+  # colour, so that the marker is off the screen at the launch.
+  "screen-handover-feh|@pollhandover $build/bin/Ovix {IN}|@poll feh -F {IN}"
 )
 
 best_ms() {  # best wall time of RUNS runs of a shell command, in ms
@@ -171,6 +189,61 @@ if [ "${1:-}" = "list" ] || [ $# -lt 2 ]; then
   exit 0
 fi
 want="$1"; in="$2"; runs="${3:-5}"
+cache="${OVIX_BENCH_CACHE:-${TMPDIR:-/tmp}/ovixbench-cache}"
+# The marked pictures of the screen cases: photo-like (plasma and noise, kept at 16 bits) with a
+# solid band of the marker colour at the centre, 12 % of the shorter side high and 36 % of the
+# width wide (the view window's picture area lies left of the screen's centre, by some 130
+# pixels). marked FORM-MP makes one once (in a folder of its own) and prints its path.
+mark=ff00ff
+marked() {
+  local form="${1%-*}" mp="${1##*-}" size w h s b base dir out
+  case "$mp" in 3) size=2000x1500 ;; 12) size=4000x3000 ;; 24) size=6000x4000 ;; 48) size=8000x6000 ;;
+    400) size=20000x20000 ;; *) echo "no marked picture of $mp MP" >&2; return 1 ;; esac
+  w=${size%x*}; h=${size#*x}
+  dir="$cache/marked/$1"
+  case "$form" in jpeg) out="$dir/pic.jpg" ;; png|png-rgba|png-interlaced|png16) out="$dir/pic.png" ;;
+    *) echo "no marked picture form $form" >&2; return 1 ;; esac
+  [ -s "$out" ] && { echo "$out"; return 0; }
+  mkdir -p "$dir" "$cache/marked/base"
+  # One thread: ImageMagick's spinning threads crawl on a busy machine.
+  local -x MAGICK_THREAD_LIMIT=1
+  if [ "$mp" = 400 ]; then
+    # Scaled up tenfold from a 2000 x 2000 one by vips, which streams (ImageMagick would hold it whole).
+    base="$cache/marked/base/2000x2000.png"
+    [ -s "$base" ] || convert -size 2000x2000 -seed 7 plasma:fractal -attenuate 0.3 +noise Gaussian \
+      -fill "#$mark" -draw "rectangle 640,880 1359,1119" -depth 8 "$base"
+    [ "$form" = jpeg ] || { echo "the 400 MP picture is a JPEG" >&2; return 1; }
+    vips resize "$base" "$out.tmp.jpg[Q=92,subsample-mode=on,strip]" 10 >&2 && mv "$out.tmp.jpg" "$out"
+    echo "$out"; return 0
+  fi
+  base="$cache/marked/base/$size.miff"
+  s=$(( (w < h ? w : h) * 12 / 100 )); b=$(( w * 36 / 100 ))
+  if [ ! -s "$base" ]; then
+    convert -size "$size" -seed 7 plasma:fractal -attenuate 0.3 +noise Gaussian \
+      -fill "#$mark" -draw "rectangle $(( (w - b) / 2 )),$(( (h - s) / 2 )) $(( (w + b) / 2 - 1 )),$(( (h + s) / 2 - 1 ))" \
+      -depth 16 "$base.tmp.miff" && mv "$base.tmp.miff" "$base" || return 1
+  fi
+  case "$form" in
+    jpeg) convert "$base" -sampling-factor 2x2 -quality 92 "$out.tmp.jpg" ;;
+    png) convert "$base" -depth 8 "PNG24:$out.tmp.png" ;;
+    png-interlaced) convert "$base" -depth 8 -interlace PNG "PNG24:$out.tmp.png" ;;
+    png16) convert "$base" -depth 16 "PNG48:$out.tmp.png" ;;
+    # The left quarter half transparent, the top left corner of it clear; the rest opaque.
+    png-rgba) convert "$base" -depth 8 \( -size "$size" xc:white -fill gray50 -draw "rectangle 0,0 $(( w / 4 - 1 )),$(( h - 1 ))" \
+        -fill black -draw "rectangle 0,0 $(( w / 8 - 1 )),$(( h / 4 - 1 ))" \) -alpha off -compose CopyOpacity -composite \
+        "PNG32:$out.tmp.png" ;;
+  esac || return 1
+  mv "$out.tmp.${out##*.}" "$out"
+  echo "$out"
+}
+set_rows=""
+if [ "$in" = "@set" ]; then
+  set_rows="${SET:-jpeg-3 png-3 png-rgba-3 png-interlaced-3 png16-3 jpeg-12 png-12 png-rgba-12 png-interlaced-12 png16-12 jpeg-24 png-24 png-rgba-24 png-interlaced-24 png16-24}"
+  in="$(marked "${set_rows%% *}")" || exit 1
+elif [[ "$in" =~ ^@(jpeg|png|png-rgba|png-interlaced|png16)-[0-9]+$ ]]; then
+  set_rows="${in#@}"
+  in="$(marked "${in#@}")" || exit 1
+fi
 # FILE @jpeg24: a 6000 x 4000 photo-like JPEG (plasma and noise, 4:2:0, quality 92), made once
 # with ImageMagick and kept in the cache folder.
 if [ "$in" = "@jpeg24" ]; then
@@ -227,7 +300,9 @@ fi
 case "$want" in ovixfile-*|qviewfile-*|ovixhandover-*) ;; *)
 [ -x "$bench" ] || { echo "build ovixbench first: cmake -S $root -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build $build --target ovixbench" >&2; exit 1; }
 esac
-# feh needs a display: an Xvfb of its own when there is none.
+# feh needs a display: an Xvfb of its own when there is none (always for the screen cases,
+# which read the screen: nothing else may show on it).
+case "$want" in screen-*) unset DISPLAY ;; esac
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   for n in $(seq 91 120); do
     [ -e "/tmp/.X$n-lock" ] && continue
@@ -238,6 +313,20 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
     break
   done
 fi
+# The screen cases run under a light window manager when one is installed (openbox, with a
+# settings folder of its own): without one the quick viewer's maximised window keeps its normal
+# size. Every side then shows the picture in a window filling the screen (feh -F full screen).
+wm=""
+case "$want" in screen-*)
+  if command -v openbox >/dev/null; then
+    mkdir -p "$tmp/wm"
+    XDG_CONFIG_HOME="$tmp/wm" openbox >/dev/null 2>&1 &
+    wm=$!
+    for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+  else
+    echo "no window manager (openbox): the quick viewer's window will not fill the screen" >&2
+  fi
+esac
 # {NEXT}: the file after FILE in its folder (by name).
 next="$(ls "$(dirname "$in")" | sort | grep -A1 -xF "$(basename "$in")" | tail -n +2 | head -n 1)"
 [ -z "$next" ] || next="$(dirname "$in")/$next"
@@ -276,6 +365,79 @@ peak_mb() {  # peak resident memory of one run of a shell command, in MB
   kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$tmp/time.txt" | tail -n 1)
   awk -v k="${kb:-0}" 'BEGIN { printf "%d", k / 1024 + 0.5 }'
 }
+# The screen cases. ovixpoll: built with the benchmarks (OVIX_POLL names another).
+poll="${OVIX_POLL:-$build/bench/ovixpoll}"
+[ -x "$poll" ] || poll="$root/build/bench/ovixpoll"
+plain=20a040
+poll_once() {  # CMD [--peak]: one run of a screen case's side; prints the poller's lines
+  local cmd="$1" extra="${2:-}" prog f n
+  if [[ "$cmd" == "@pollhandover "* ]]; then
+    prog="${cmd#@pollhandover }"; prog="${prog%% *}"
+    # FILE under a folder of its own each time, so that nothing the running program keeps by
+    # name serves it (runs are subshells: the count is kept in a file); then the plain picture,
+    # untimed, so that the marker is off the screen for the next launch of either side.
+    n=$(( $(cat "$tmp/handover.n" 2>/dev/null || echo 0) + 1 )); echo "$n" >"$tmp/handover.n"
+    mkdir -p "$tmp/handover/$n"; f="$tmp/handover/$n/pic.${in##*.}"
+    ln -f "$in" "$f" 2>/dev/null || cp "$in" "$f"
+    "$poll" --colour "$mark" --may-exit -- env XDG_CONFIG_HOME="$tmp/cfg" XDG_RUNTIME_DIR="$run" \
+      "$prog" "$f" 2>>"$tmp/poll.log" || return 1
+    "$poll" --colour "$plain" --may-exit -- env XDG_CONFIG_HOME="$tmp/cfg" XDG_RUNTIME_DIR="$run" \
+      "$prog" "$tmp/plain/plain.png" >/dev/null 2>>"$tmp/poll.log"
+    return
+  fi
+  eval "set -- ${cmd#@poll }"
+  "$poll" --colour "$mark" $extra -- env "$@" 2>>"$tmp/poll.log"
+}
+start_screen_running() {  # PROGRAM: started once with the plain picture, its windows made
+  [ -n "$running" ] && return 0
+  mkdir -p "$tmp/plain"
+  convert -size 2000x1500 "xc:#$plain" "$tmp/plain/plain.png"
+  XDG_CONFIG_HOME="$tmp/cfg" XDG_RUNTIME_DIR="$run" OVIX_STARTUP_TRACE=1 "$1" "$tmp/plain/plain.png" \
+    2>"$tmp/running.log" >/dev/null &
+  running=$!
+  "$poll" --colour "$plain" --wait >/dev/null || { echo "FAILED: the running program did not show its picture" >&2; return 1; }
+  for _ in $(seq 600); do grep -qs 'start folder listed' "$tmp/running.log" && return 0; sleep 0.1; done
+  echo "FAILED: the running program did not list its folder" >&2; return 1
+}
+screen_row() {  # NAME OURS THEIRS: best of RUNS of each side, alternating; one table row
+  local a="" b="" t ratio ma="-" mb="-" load
+  for _ in $(seq "$runs"); do
+    t=$(poll_once "$2" | head -n 1) && [ -n "$t" ] || { echo "FAILED: $2 (see below)" >&2; tail -n 3 "$tmp/poll.log" >&2; return 1; }
+    a=$(awk -v x="$t" -v y="$a" 'BEGIN { print (y == "" || x + 0 < y + 0) ? x : y }')
+    t=$(poll_once "$3" | head -n 1) && [ -n "$t" ] || { echo "FAILED: $3 (see below)" >&2; tail -n 3 "$tmp/poll.log" >&2; return 1; }
+    b=$(awk -v x="$t" -v y="$b" 'BEGIN { print (y == "" || x + 0 < y + 0) ? x : y }')
+  done
+  if [ "${MEM:-0}" = 1 ]; then
+    [[ "$2" == "@pollhandover "* ]] || ma=$(poll_once "$2" --peak | sed -n 's/^peak \([0-9]*\) MB.*/\1/p')
+    mb=$(poll_once "$3" --peak | sed -n 's/^peak \([0-9]*\) MB.*/\1/p')
+  fi
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a / b }')
+  printf '%-16s %3s MP %8.0f %8.0f %6s %7s %7s %6s\n' "${1%-*}" "${1##*-}" "$a" "$b" "$ratio" "${ma:--}" "${mb:--}" "$load"
+}
+case "$want" in screen-*)
+  [ -x "$poll" ] || { echo "build ovixpoll first: cmake --build $root/build --target ovixpoll (or set OVIX_POLL)" >&2; exit 1; }
+  command -v feh >/dev/null || { echo "feh is missing" >&2; exit 1; }
+  [ -n "$set_rows" ] || set_rows="$(basename "$(dirname "$in")")-file"
+  found=0
+  for c in "${CASES[@]}"; do
+    IFS='|' read -r name ours theirs _ <<<"$c"
+    case "$name" in screen-*) ;; *) continue ;; esac
+    case "$name" in $want) ;; *) continue ;; esac
+    found=1
+    echo "$name: best of $runs (ms), peak memory (MB, MEM=1), 1-minute load average"
+    printf '%-16s %6s %8s %8s %6s %7s %7s %6s\n' form size ours feh ratio "ours MB" "feh MB" load
+    [[ "$ours" == "@pollhandover "* ]] && { start_screen_running "$(o="${ours#@pollhandover }"; echo "${o%% *}")" || exit 1; }
+    for row in $set_rows; do
+      if [[ "$row" != *-file ]]; then in="$(marked "$row")" || exit 1; fi
+      fill() { local t="${1//\{IN\}/$in}"; t="${t//\{TMP\}/$tmp}"; echo "${t//\{RUN\}/$run}"; }
+      screen_row "$row" "$(fill "$ours")" "$(fill "$theirs")" || exit 1
+    done
+    if [ -n "$running" ]; then kill "$running" 2>/dev/null; wait "$running" 2>/dev/null || true; running=""; fi
+  done
+  [ "$found" = 1 ] || { echo "no case named $want" >&2; exit 1; }
+  exit 0
+esac
 found=0
 for c in "${CASES[@]}"; do
   IFS='|' read -r name ours theirs ours_in theirs_in <<<"$c"
