@@ -3,6 +3,7 @@
 # each ratio (our time / their time; below 1 means we are faster).
 #   bench/compare.sh CASE FILE [RUNS]     e.g. bench/compare.sh gbk big.txt
 #   bench/compare.sh list
+#   MEM=1 bench/compare.sh 'screen-*' @set 5   the programs' starts as seen on the screen, a table
 # Whole commands are timed (process start included on both sides), best of RUNS. Where the
 # peer has a benchmark of its own that times the work inside its process, a second line sets
 # our best in-process time beside it ("in process"). Of the peers, only libjpeg-turbo's tjbench
@@ -146,8 +147,8 @@ CASES=(
   "screen-ovix-feh|@poll XDG_CONFIG_HOME={TMP}/cfg XDG_RUNTIME_DIR={RUN} $build/bin/Ovix {IN}|@poll feh -F {IN}"
   "screen-qview-feh|@poll XDG_CONFIG_HOME={TMP}/cfg XDG_RUNTIME_DIR={RUN} $build/bin/OvixQView {IN}|@poll feh -F {IN}"
   # A second Ovix FILE handed to a running Ovix (started once, in the same folders), until the
-  # running one shows the picture; before each run it is handed a plain picture of another
-  # colour, so that the marker is off the screen at the launch.
+  # running one shows the picture; after each run it is handed a plain picture of another
+  # colour, so that the marker is off the screen at the next launch of either side.
   "screen-handover-feh|@pollhandover $build/bin/Ovix {IN}|@poll feh -F {IN}"
 )
 
@@ -297,7 +298,7 @@ elif [ -d "$in" ]; then
   dir="$in"; in="$(ls "$dir"/*.jpg | head -n 1)"
 fi
 # The programs' own start cases run the programs alone.
-case "$want" in ovixfile-*|qviewfile-*|ovixhandover-*) ;; *)
+case "$want" in ovixfile-*|qviewfile-*|ovixhandover-*|screen-*) ;; *)
 [ -x "$bench" ] || { echo "build ovixbench first: cmake -S $root -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build $build --target ovixbench" >&2; exit 1; }
 esac
 # feh needs a display: an Xvfb of its own when there is none (always for the screen cases,
@@ -413,12 +414,14 @@ screen_row() {  # NAME OURS THEIRS: best of RUNS of each side, alternating; one 
   fi
   load=$(cut -d' ' -f1 /proc/loadavg)
   ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a / b }')
-  printf '%-16s %3s MP %8.0f %8.0f %6s %7s %7s %6s\n' "${1%-*}" "${1##*-}" "$a" "$b" "$ratio" "${ma:--}" "${mb:--}" "$load"
+  local form="${1%-*}" size="${1##*-} MP"
+  [ "$1" != file ] || { form="$(basename "$in")"; size=""; }
+  printf '%-16s %6s %8.0f %8.0f %6s %7s %7s %6s\n' "$form" "$size" "$a" "$b" "$ratio" "${ma:--}" "${mb:--}" "$load"
 }
 case "$want" in screen-*)
   [ -x "$poll" ] || { echo "build ovixpoll first: cmake --build $root/build --target ovixpoll (or set OVIX_POLL)" >&2; exit 1; }
   command -v feh >/dev/null || { echo "feh is missing" >&2; exit 1; }
-  [ -n "$set_rows" ] || set_rows="$(basename "$(dirname "$in")")-file"
+  [ -n "$set_rows" ] || set_rows=file  # FILE as given (it must carry the marker)
   found=0
   for c in "${CASES[@]}"; do
     IFS='|' read -r name ours theirs _ <<<"$c"
@@ -429,7 +432,7 @@ case "$want" in screen-*)
     printf '%-16s %6s %8s %8s %6s %7s %7s %6s\n' form size ours feh ratio "ours MB" "feh MB" load
     [[ "$ours" == "@pollhandover "* ]] && { start_screen_running "$(o="${ours#@pollhandover }"; echo "${o%% *}")" || exit 1; }
     for row in $set_rows; do
-      if [[ "$row" != *-file ]]; then in="$(marked "$row")" || exit 1; fi
+      if [ "$row" != file ]; then in="$(marked "$row")" || exit 1; fi
       fill() { local t="${1//\{IN\}/$in}"; t="${t//\{TMP\}/$tmp}"; echo "${t//\{RUN\}/$run}"; }
       screen_row "$row" "$(fill "$ours")" "$(fill "$theirs")" || exit 1
     done

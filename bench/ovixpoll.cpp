@@ -11,8 +11,10 @@
 // Prints the milliseconds from the launch (or the call, with --wait) to the first read that
 // holds the colour. With --peak the command is left running until its process group has gone
 // idle (under 4 % of a core over half a second) and a second line "peak N MB (idle at T ms)"
-// gives the largest peak resident memory of the group's processes. Exit status: 0 seen; 1 time-out or the command failed; 2 usage or no
-// display; 3 the colour showed before the launch.
+// gives the largest peak resident memory of the group's processes. --changes tells on stderr
+// each colour the centre shows, with its time (a window's background before the picture...).
+// Exit status: 0 seen; 1 time-out or the command failed; 2 usage or no display; 3 the colour
+// showed before the launch.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -46,6 +48,7 @@ struct Options {
     bool mayExit = false;
     bool waitOnly = false;
     bool peak = false;
+    bool changes = false;
     std::vector<char *> argv;
 };
 
@@ -53,7 +56,8 @@ int Usage(const char *why)
 {
     std::fprintf(stderr, "ovixpoll: %s\n"
                          "usage: ovixpoll --colour RRGGBB [--tolerance N] [--box N] [--timeout S]\n"
-                         "                [--interval-us N] [--may-exit] [--peak] (-- CMD ARGS... | --wait)\n",
+                         "                [--interval-us N] [--may-exit] [--peak] [--changes]\n"
+                         "                (-- CMD ARGS... | --wait)\n",
                  why);
     return 2;
 }
@@ -115,7 +119,7 @@ public:
         if (conn_)
             xcb_disconnect(conn_);
     }
-    // -1 when the read failed.
+    // -1 when the read failed; seen: the colour of the box's middle pixel.
     int Holds(std::string *seen = nullptr)
     {
         xcb_get_image_cookie_t c = xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, x_, y_,
@@ -126,22 +130,20 @@ public:
         const uint8_t *data = xcb_get_image_data(r);
         int n = xcb_get_image_data_length(r) / 4;
         int holds = n >= box_ * box_ ? 1 : -1;
+        if (holds == 1 && seen) {
+            uint32_t p;
+            std::memcpy(&p, data + 4 * ((box_ / 2) * box_ + box_ / 2), 4);
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%02x%02x%02x", Channel(p, masks_[0]), Channel(p, masks_[1]),
+                          Channel(p, masks_[2]));
+            *seen = buf;
+        }
         for (int i = 0; i < n && holds == 1; ++i) {
             uint32_t p;
             std::memcpy(&p, data + 4 * i, 4);
-            for (int ch = 0; ch < 3; ++ch) {
-                int v = Channel(p, masks_[ch]);
-                if (std::abs(v - rgb_[ch]) > tolerance_) {
+            for (int ch = 0; ch < 3 && holds == 1; ++ch)
+                if (std::abs(Channel(p, masks_[ch]) - rgb_[ch]) > tolerance_)
                     holds = 0;
-                    if (seen) {
-                        char buf[16];
-                        std::snprintf(buf, sizeof buf, "%02x%02x%02x", Channel(p, masks_[0]),
-                                      Channel(p, masks_[1]), Channel(p, masks_[2]));
-                        *seen = buf;
-                    }
-                    break;
-                }
-            }
         }
         std::free(r);
         return holds;
@@ -298,6 +300,8 @@ int main(int argc, char **argv)
             o.intervalUs = std::max(0, std::atoi(value("--interval-us")));
         } else if (a == "--may-exit") {
             o.mayExit = true;
+        } else if (a == "--changes") {
+            o.changes = true;
         } else if (a == "--peak") {
             o.peak = true;
         } else if (a == "--wait") {
@@ -365,8 +369,13 @@ int main(int argc, char **argv)
     int status = 0;
     const char *why = nullptr;
     double ms = -1;
+    std::string last = seen;
     while (true) {
         int h = reader.Holds(&seen);
+        if (o.changes && seen != last) {
+            std::fprintf(stderr, "ovixpoll: %.1f ms: the centre shows %s\n", MsSince(t0), seen.c_str());
+            last = seen;
+        }
         if (h == 1) {
             ms = MsSince(t0);
             break;

@@ -25,7 +25,7 @@ PACKAGES=(
   netpbm
   qpdf
   ghostscript
-  xvfb x11-utils
+  xvfb x11-utils openbox
   libxcb1-dev
   libfontconfig-dev
   xdg-utils
