@@ -5,6 +5,7 @@
 #include "quickview/uViewMain.h"
 #include "pictures/gif/GifPicture.h"
 #include "../core/test_picture_files.h"
+#include "tests/common/HeldLibrary.h"
 
 #include <QCoreApplication>
 #include <QAbstractButton>
@@ -303,6 +304,40 @@ TEST_F(ViewBrowse, SteppingThroughAnArchive)
     TfmView Other;
     ASSERT_TRUE(WaitFor(Other, &TfmView::LoadDone, [&] { Other.RequestOpen(D + "pics.zip", 9); }));
     EXPECT_EQ(Other.CurrentIndex(), 0);
+}
+
+// Without the archive library the archive's list and a picture inside it
+// say which component is missing, in place of an empty window.
+TEST_F(ViewBrowse, AnArchiveWithoutItsLibraryNamesTheComponent)
+{
+    WritePng(D + "held1.png", 30, 20);
+    WritePng(D + "held2.png", 40, 20);
+    WriteZip(D + "held.zip", {{"held1.png", ReadBytes(D + "held1.png")}, {"held2.png", ReadBytes(D + "held2.png")}});
+    const QString Said = QStringLiteral("无法读取压缩包：缺少组件 libarchive（libarchive.so.13），请安装后再试。");
+    ASSERT_TRUE(Open(D + "held.zip"));
+    EXPECT_EQ(View.PictureWidth(), 30);
+    EXPECT_FALSE(View.LblNote->isVisible());
+    {
+        // Listed before: the next picture cannot be extracted.
+        const THeldLibrary Held({"libarchive.so.13"});
+        ASSERT_TRUE(Page(2));
+        EXPECT_EQ(View.PictureWidth(), 0);
+        EXPECT_TRUE(View.LblNote->isVisible());
+        EXPECT_EQ(View.LblNote->text(), Said);
+        // Opened afresh: nothing can be listed.
+        TfmView Fresh;
+        Fresh.FitBox = QSize(800, 600);
+        Fresh.show();
+        ASSERT_TRUE(WaitFor(Fresh, &TfmView::LoadDone, [&] { Fresh.RequestOpen(D + "held.zip", 1); }));
+        EXPECT_TRUE(Fresh.FileList().isEmpty());
+        EXPECT_TRUE(Fresh.LblNote->isVisible());
+        EXPECT_EQ(Fresh.LblNote->text(), Said);
+    }
+    // With the library back the picture shows and the note goes.
+    ASSERT_TRUE(Page(1));
+    ASSERT_TRUE(Page(2));
+    EXPECT_EQ(View.PictureWidth(), 40);
+    EXPECT_FALSE(View.LblNote->isVisible());
 }
 
 TEST_F(ViewBrowse, FittedLargePictureTitleAndFullReloadForActualSize)
