@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QMap>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
