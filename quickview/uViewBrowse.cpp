@@ -314,11 +314,13 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
     FSizeText = FileSizeText(R->Size);
     // A failed load keeps what it learned: the full size of a picture refused for it.
     FLoadFacts = R->Facts;
-    ShowLoadNote(R->Ok ? QString()
+    // Why nothing shows: a component the program lacks (for the picture or
+    // its archive), the picture's size, or its data.
+    ShowLoadNote(R->Ok                         ? QString()
                  : !R->Facts.Refusal.isEmpty() ? R->Facts.Refusal
                  : R->File.isEmpty()           ? QString()
-                 : R->Facts.TooBig ? PictureTooBigText(R->Facts.FullWidth, R->Facts.FullHeight)
-                                   : QStringLiteral("无法显示该图片：文件已损坏，或不是能识别的图片格式。"),
+                 : R->Facts.TooBig             ? PictureTooBigText(R->Facts.FullWidth, R->Facts.FullHeight)
+                                               : QStringLiteral("无法显示该图片：文件已损坏，或不是能识别的图片格式。"),
                  true);
     if (FLoadFacts.Incomplete)
         ShowLoadNote(QStringLiteral("该图片文件不完整，只显示了能读出的部分。"), false);
