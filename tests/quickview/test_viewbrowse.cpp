@@ -307,8 +307,9 @@ TEST_F(ViewBrowse, SteppingThroughAnArchive)
 }
 
 // Without the archive library the archive's list and a picture inside it
-// say which component is missing, in place of an empty window.
-TEST_F(ViewBrowse, AnArchiveWithoutItsLibraryNamesTheComponent)
+// say which component is missing, in place of an empty window; a metafile
+// without its renderer likewise.
+TEST_F(ViewBrowse, AMissingLibraryIsNamedInPlaceOfThePicture)
 {
     WritePng(D + "held1.png", 30, 20);
     WritePng(D + "held2.png", 40, 20);
@@ -338,6 +339,16 @@ TEST_F(ViewBrowse, AnArchiveWithoutItsLibraryNamesTheComponent)
     ASSERT_TRUE(Page(2));
     EXPECT_EQ(View.PictureWidth(), 40);
     EXPECT_FALSE(View.LblNote->isVisible());
+
+    // A metafile without its renderer is named alike, not called damaged.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OVIX_TESTDATA_DIR "/hostile/metafile-wmf-textout-leak.wmf"), D + "m.wmf"));
+    const THeldLibrary Held({"libwmf-0.2.so.7"});
+    TfmView Meta;
+    Meta.FitBox = QSize(800, 600);
+    ASSERT_TRUE(WaitFor(Meta, &TfmView::LoadDone, [&] { Meta.RequestOpen(D + "m.wmf", 0); }));
+    EXPECT_EQ(Meta.PictureWidth(), 0);
+    EXPECT_EQ(Meta.LblNote->text(),
+              QStringLiteral("无法显示WMF图元文件：缺少组件 libwmf-0.2（libwmf-0.2.so.7），请安装后再试。"));
 }
 
 TEST_F(ViewBrowse, FittedLargePictureTitleAndFullReloadForActualSize)
