@@ -1,6 +1,8 @@
 #include "qview_support.h"
 
 #include "controls/uFrmFlash.h"
+#include "core/uZyGlobal.h"
+#include "platform/rtl/AnsiString.h"
 #include "quickview/uViewBanner.h"
 #include "quickview/uViewMain.h"
 #include "pictures/gif/GifPicture.h"
@@ -318,6 +320,9 @@ TEST_F(ViewBrowse, AMissingLibraryIsNamedInPlaceOfThePicture)
     ASSERT_TRUE(Open(D + "held.zip"));
     EXPECT_EQ(View.PictureWidth(), 30);
     EXPECT_FALSE(View.LblNote->isVisible());
+    // The bar's thumbnails extract the next entry too: that copy would be shown.
+    View.Banner->WaitForThumbnails();
+    QFile::remove(QDir(AnsiToWide(FolderText(FolderData.WorkFolder))).filePath("held2.png"));
     {
         // Listed before: the next picture cannot be extracted.
         const THeldLibrary Held({"libarchive.so.13"});
