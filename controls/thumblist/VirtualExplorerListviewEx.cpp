@@ -1011,7 +1011,7 @@ void TCustomVirtualExplorerListviewEx::ImageRequestDone(TImageRequest *Request)
         const int Index = FDestroying ? -1 : IndexOfNode(Node);
         Answered = Index >= 0;
         Made = Answered && R->Result && R->Result->State == 2;
-        if (Index >= 0 && R->Result && R->Result->State == 2) {
+        if (Made) {
             TThumbsCache &Cache = FThumbsOptions->CacheOptions().Cache;
             TThumbnailData &T = Node->Thumb;
             const TThumbResult &Res = *R->Result;
