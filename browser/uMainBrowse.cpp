@@ -1109,7 +1109,7 @@ void TfmMain::MyFileLBChange(QObject *Sender, TExplorerNode *Node)
         ClearPreview();
         CurrentNode = Kept;
         SetStatusTexts(Info.fileName(), FormatSizeText(Info.size()),
-                       Facts.TooBig ? PictureTooBigText(Facts.FullWidth, Facts.FullHeight) : QString(),
+                       Facts.TooBig || !Facts.Refusal.isEmpty() ? PictureLoadFailureText(Facts) : QString(),
                        DateText(Info.lastModified()));
         return;
     }
@@ -1170,7 +1170,10 @@ void TfmMain::FileLBDblClick()
     const TNamespace &NS = Selected.front()->NS;
     if (NS.Folder || MyFileLB->RefuseUnreadableNames({Selected.front()}))
         return;
-    if (!IsKnownFileType(WideToAnsiPath(NS.FullPath)))
+    // An archive goes to the desktop only when it could be read here: one
+    // that cannot names the missing component.
+    const bool Refused = IsArchiveName(NS.FullPath) && !PictureSizeRefusal(NS.FullPath).isEmpty();
+    if (!Refused && !IsKnownFileType(WideToAnsiPath(NS.FullPath)))
         OpenWithDesktop(NS.FullPath);
     else // a picture the preview could not decode (its size named when that is why)
         ShowInfoBox(UnopenablePictureMessage(NS.FullPath));

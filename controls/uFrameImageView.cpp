@@ -159,11 +159,16 @@ bool TFrameImageView::ShowFile(const QString &AFileName)
 
     QString Load = Name;
     if (FisZip) {
-        if (Entries.Count() == 0)
+        // An archive that cannot be read for a component the program lacks says so.
+        FLoadFacts = TLoadFacts();
+        if (Entries.Count() == 0) {
+            FLoadFacts.Refusal = FZip->Failure();
             return false;
+        }
         QString Path;
         FZip->ExtractListedEntry(Name, AnsiToWide(Entries[FrameIndex]), AnsiString(), AskArchivePassword, Path);
         if (Path.isEmpty()) {
+            FLoadFacts.Refusal = FZip->Failure();
             TypeCode = 0;
             return false;
         }

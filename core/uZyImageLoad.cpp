@@ -15,6 +15,7 @@
 #include "pictures/exif/ExifInfoText.h"
 #include "pictures/gif/GifPicture.h"
 #include "pictures/png/pngpicture.h"
+#include "platform/archive/ArchiveReader.h"
 #include "platform/pixkit/PxBitmap.h"
 
 #include <QBuffer>
@@ -602,9 +603,15 @@ void ReadPictureSize(const TBitmap &Bitmap, int &Width, int &Height)
 // The picture's full size from its file's header into Facts, and whether a
 // bitmap may hold it: the check looks at the full size, whatever the scale a
 // load asked for.
-// A metafile without its renderer is refused with the component named.
+// A metafile without its renderer, or an archive without its reader, is
+// refused with the component named.
 void NoteMissingComponent(const QString &FileName, TLoadFacts &Facts)
 {
+    // An archive's pictures are read through the archive library.
+    if (FileTypeCodeOf(FileName) == 29) {
+        Facts.Refusal = ArchiveLibraryMissing();
+        return;
+    }
     try {
         TWideFileStream Stream(FileName, ReadDenyNone);
         const int Format = FindStreamFormat(Stream);

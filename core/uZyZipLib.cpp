@@ -90,9 +90,10 @@ bool TZyZip::List(const QString &Archive, TStringList &Target, int Limit, const 
     FRemaining = Limit;
     Target.Clear();
     FTarget = &Target;
-    ListArchive(Archive, [this](const TArchiveItem &Item) { return ReadEntry(Item); },
-                QByteArray::fromStdString(Password));
+    const bool Read = ListArchive(Archive, [this](const TArchiveItem &Item) { return ReadEntry(Item); },
+                                  QByteArray::fromStdString(Password));
     FTarget = nullptr;
+    FFailure = Read ? QString() : ArchiveLibraryMissing();
     return Target.Count() > 0;
 }
 
@@ -109,6 +110,7 @@ bool TZyZip::ListFirstImageEntries(const QString &Archive, TStringList &List, co
 bool TZyZip::ExtractFiles(const QString &Archive, const QString &FileSpecs, const QString &DestDir,
                           const AnsiString &Password, const TArchivePasswordEvent &OnGetPassword)
 {
+    FFailure.clear();
     const int Kind = GetArchiveKind(WideToAnsi(Archive));
     if (Kind == 0)
         return false;
@@ -155,6 +157,8 @@ bool TZyZip::ExtractFiles(const QString &Archive, const QString &FileSpecs, cons
         };
     QStringList Extracted;
     const int Count = ExtractArchive(Archive, DestDir, QByteArray::fromStdString(Use), Ask, Select, &Extracted);
+    if (Count < 0)
+        FFailure = ArchiveLibraryMissing();
     // An entry whose name GBK cannot hold is kept under its listed name, where the
     // listing's users look for it.
     const QDir Dest(DestDir);
@@ -184,6 +188,7 @@ QString TZyZip::GetExtractFolder() const
 void TZyZip::ExtractEntryCached(const QString &Archive, const QString &EntryName, int64_t Size, uint32_t DosDateTime,
                                 const AnsiString &Password, const TArchivePasswordEvent &OnGetPassword, QString &Path)
 {
+    FFailure.clear();
     const QString Folder = GetExtractFolder();
     if (Folder.isEmpty() || !IsSafeArchiveName(EntryName)) {
         Path.clear();
@@ -204,6 +209,7 @@ void TZyZip::ExtractListedEntry(const QString &Archive, const QString &Line, con
     TWideStringList Parts;
     Parts.SetCommaText(Line);
     if (Parts.Count() < 3) {
+        FFailure.clear();
         Path.clear();
         return;
     }

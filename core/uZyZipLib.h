@@ -63,6 +63,11 @@ public:
     // The run's work folder (FolderData.WorkFolder).
     QString GetExtractFolder() const;
 
+    // Why the last listing or extraction read nothing when the cause is not the
+    // archive's (a component the program lacks): the words for the user.
+    // Empty after one that read its entries, or failed for the archive itself.
+    QString Failure() const { return FFailure; }
+
 private:
     bool List(const QString &Archive, TStringList &List, int Limit, const AnsiString &Password);
     // Per entry of a listing; false stops it.
@@ -71,6 +76,7 @@ private:
     int FRemaining = 0;
     TStringList *FTarget = nullptr;
     QString FLastArchive;
+    QString FFailure;
     AnsiString FZipPassword, FRarPassword;
 };
 

@@ -206,6 +206,9 @@ bool TThrPlugins::InstallPlugin(const QString &ID, const QString &Url, int Promp
             Text = QStringLiteral("已安装过插件“") + Title + QStringLiteral("”，无须再次安装！");
         else
             Text = QStringLiteral("插件“") + Title + QStringLiteral("”成功安装！");
+        // A package that could not be read for a component the program lacks says which.
+        if (const QString Missing = State == 0 ? ArchiveLibraryMissing() : QString(); !Missing.isEmpty())
+            Text += QStringLiteral("\r\n\r\n") + Missing;
         if (State == 2 && IsCodePluginClass(Class))
             Text += QStringLiteral("\r\n\r\n功能扩展插件安装后，重新启动Ovix后才能生效！");
         PostNotice(Text);

@@ -132,7 +132,7 @@ void TfmView::RequestOpen(const QString &Path, int EntryIndex)
     const QString OldArchive = FArchivePath;
     bgShowImage.Start(this, [=, this](const std::atomic<bool> &Cancel) -> std::function<void()> {
         QStringList List = OldList;
-        QString Archive;
+        QString Archive, Refused;
         int Index = -1;
         const QFileInfo Info(Request);
         try {
@@ -145,6 +145,7 @@ void TfmView::RequestOpen(const QString &Path, int EntryIndex)
                 Zip.ListImageEntries(Request, Lines, AnsiString());
                 for (int i = 0; i < Lines.Count(); ++i)
                     List.append(AnsiToWide(Lines[i]));
+                Refused = Zip.Failure();
                 Archive = Request;
                 Index = EntryIndex >= 0 && EntryIndex < List.size() ? EntryIndex : 0;
             } else if (List.isEmpty()) {
@@ -170,8 +171,10 @@ void TfmView::RequestOpen(const QString &Path, int EntryIndex)
                 StartLoader();
             } else if (FFileList.isEmpty()) {
                 // Nothing was showing and the request offers nothing: the
-                // load ends with the empty picture instead of waiting.
+                // load ends with the empty picture instead of waiting, and
+                // says why when that is known.
                 ClearPicture();
+                ShowLoadNote(Refused, true);
                 UpdateTitle();
                 emit LoadDone();
             }
@@ -257,6 +260,7 @@ void TfmView::StartLoader()
                 QString Path;
                 Zip.ExtractListedEntry(Archive, Entry, AnsiString(), {}, Path);
                 R->File = Path;
+                R->Facts.Refusal = Zip.Failure();
             }
             if (Cancel)
                 return nullptr;
@@ -310,9 +314,13 @@ void TfmView::LoaderComplete(const std::shared_ptr<TLoadResult> &R)
     FSizeText = FileSizeText(R->Size);
     // A failed load keeps what it learned: the full size of a picture refused for it.
     FLoadFacts = R->Facts;
-    ShowLoadNote(R->Ok || R->File.isEmpty() ? QString()
-                 : R->Facts.TooBig ? PictureTooBigText(R->Facts.FullWidth, R->Facts.FullHeight)
-                                   : QStringLiteral("无法显示该图片：文件已损坏，或不是能识别的图片格式。"),
+    // Why nothing shows: a component the program lacks (for the picture or
+    // its archive), the picture's size, or its data.
+    ShowLoadNote(R->Ok                         ? QString()
+                 : !R->Facts.Refusal.isEmpty() ? R->Facts.Refusal
+                 : R->File.isEmpty()           ? QString()
+                 : R->Facts.TooBig             ? PictureTooBigText(R->Facts.FullWidth, R->Facts.FullHeight)
+                                               : QStringLiteral("无法显示该图片：文件已损坏，或不是能识别的图片格式。"),
                  true);
     if (FLoadFacts.Incomplete)
         ShowLoadNote(QStringLiteral("该图片文件不完整，只显示了能读出的部分。"), false);

@@ -302,6 +302,13 @@ bool TfmView::WritePicture(const QString &Source, const QString &Target, const T
 
 void TfmView::ShownFileWritten()
 {
+    // The file shown now holds the picture written here, of one frame and not
+    // cut short: the note of a cut-short read goes, and a later save over the
+    // file is not refused for the faults of the file read before.
+    if (FLoadFacts.Incomplete)
+        ShowLoadNote(QString(), true);
+    FLoadFacts.Incomplete = false;
+    FLoadFacts.FrameCount = 1;
     FLoadedStamp = TFileStamp::Of(FCurrentFile);
     FSizeText = FileSizeText(QFileInfo(FCurrentFile).size());
     UpdateTitle();

@@ -339,7 +339,8 @@ private:
     void LoadExternalPrograms();
     void AddProgramItem(const QString &Program, bool Top);
     void RemoveShownFile();
-    // The shown file was written here: its stamp, size, title and EXIF rows anew.
+    // The shown file was written here: its stamp, size, title, EXIF rows and
+    // load facts anew.
     void ShownFileWritten();
     bool FirstActivation = true;
     bool FReplaying = false;

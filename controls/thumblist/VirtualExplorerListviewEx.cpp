@@ -1005,10 +1005,13 @@ void TCustomVirtualExplorerListviewEx::RequestThumbnail(int Index, TExplorerNode
 void TCustomVirtualExplorerListviewEx::ImageRequestDone(TImageRequest *Request)
 {
     auto *R = static_cast<TThumbRequest *>(Request);
+    bool Answered = false, Made = false;
     try {
         auto *Node = static_cast<TExplorerNode *>(R->Node);
         const int Index = FDestroying ? -1 : IndexOfNode(Node);
-        if (Index >= 0 && R->Result && R->Result->State == 2) {
+        Answered = Index >= 0;
+        Made = Answered && R->Result && R->Result->State == 2;
+        if (Made) {
             TThumbsCache &Cache = FThumbsOptions->CacheOptions().Cache;
             TThumbnailData &T = Node->Thumb;
             const TThumbResult &Res = *R->Result;
@@ -1042,10 +1045,13 @@ void TCustomVirtualExplorerListviewEx::ImageRequestDone(TImageRequest *Request)
         // A failed result leaves the node requested (state 1): it keeps its icon.
     } catch (...) {
     }
+    const QString FileName = R->FileName;
     if (FThumbThread)
         FThumbThread->ReleaseRequest(R);
     else
         delete R;
+    if (Answered)
+        emit ThumbnailDone(FileName, Made);
 }
 
 void TCustomVirtualExplorerListviewEx::ReloadThumbnails()

@@ -402,6 +402,9 @@ public:
 
 signals:
     void FolderChanged(const QString &Folder);
+    // The worker's answer for a node's thumbnail came back: made, or failed
+    // (the node then keeps its icon and is not asked for again).
+    void ThumbnailDone(const QString &FileName, bool Made);
 
 protected:
     void focusInEvent(QFocusEvent *Event) override;

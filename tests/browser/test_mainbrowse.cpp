@@ -22,6 +22,7 @@
 #include "core/ui/uZyMsgBox.h"
 #include "platform/files/TempFiles.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/HeldLibrary.h"
 #include "tests/common/ScratchMount.h"
 #include "platform/classes/Registry.h"
 #include "platform/files/ShellItems.h"
@@ -668,6 +669,29 @@ TEST_F(BrowseFixture, ArchiveEntriesStepByClickAndOpenInTheQuickViewer)
     EXPECT_EQ(Data, picturefiles::ReadBytes(Dir.path() + "/zsrc/二.png"));
     EXPECT_FALSE(Source.ReadEntry(Pics() + "/包.zip", "二.png", Data, 10));
     EXPECT_FALSE(Source.ReadEntry(Pics() + "/包.zip", "none.png", Data, 1 << 20));
+
+    // Without the archive library the preview and the double-click name the
+    // component; the archive does not go to the desktop.
+    const QString Said = QStringLiteral("无法读取压缩包：缺少组件 libarchive（libarchive.so.13），请安装后再试。");
+    const THeldLibrary Held({"libarchive.so.13"});
+    QStringList Boxes;
+    SetMessageBoxHook([&](QMessageBox::Icon, const QString &Text, QMessageBox::StandardButtons) {
+        Boxes << Text;
+        return QMessageBox::Ok;
+    });
+    const auto Unhook = qScopeGuard([] { SetMessageBoxHook({}); });
+    Main->ClearPreview();
+    Main->MyFileLB->ClearSelection();
+    Main->MyFileLB->SetSelected(Node("包.zip"), true);
+    Select("包.zip");
+    EXPECT_TRUE(V.FileName.isEmpty());
+    EXPECT_EQ(Main->Panel_3->text(), Said);
+    Started.clear();
+    Main->FileLBDblClick();
+    EXPECT_TRUE(Started.isEmpty());
+    EXPECT_TRUE(DesktopOpened.isEmpty());
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].contains(Said)) << Boxes[0].toStdString();
 }
 
 TEST_F(BrowseFixture, WithoutAPreviewOnlyUnknownTypesGoToTheDesktop)

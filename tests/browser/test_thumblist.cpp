@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QMap>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -85,6 +86,8 @@ protected:
             Class = [](TCustomVirtualExplorerListviewEx *L) { return new TTestThumbThread(L); };
         });
         ASSERT_TRUE(List.BrowseTo(Dir.path()));
+        QObject::connect(&List, &TCustomVirtualExplorerListviewEx::ThumbnailDone,
+                         [this](const QString &File, bool Made) { Answers[QFileInfo(File).fileName()] = Made; });
     }
     TExplorerNode *Node(const QString &Name)
     {
@@ -104,6 +107,7 @@ protected:
     }
     QTemporaryDir Dir;
     TVirtualExplorerListviewEx List;
+    QMap<QString, bool> Answers; // the worker's answers by file name: made or failed
 };
 
 } // namespace
@@ -120,9 +124,11 @@ TEST_F(ThumbList, NodeStatesMoveFromRequestedToMadeOrKeepTheirIcon)
     EXPECT_EQ(Node("notes.txt")->Thumb.State, 3);
     EXPECT_EQ(Node("link.lnk")->Thumb.State, 3);
 
-    ASSERT_TRUE(WaitFor([&] { return Node("a.jpg")->Thumb.State == 2 && Node("B.JPG")->Thumb.State == 2; }));
-    ASSERT_TRUE(WaitFor([&] { return List.ThumbThreadIfAny()->PendingCount() == 0; }));
-    WaitFor([&] { return false; }, 50); // let the last queued result arrive
+    // Every request is answered, the failed one too.
+    ASSERT_TRUE(WaitFor([&] { return Answers.size() == 4; })) << Answers.size();
+    EXPECT_EQ(Answers, (QMap<QString, bool>{{"a.jpg", true}, {"B.JPG", true}, {"bad.png", false}, {"sub", true}}));
+    EXPECT_EQ(Node("a.jpg")->Thumb.State, 2);
+    EXPECT_EQ(Node("B.JPG")->Thumb.State, 2);
     const TThumbsCache &Cache = List.ThumbsOptions().CacheOptions().Cache;
     const TThumbsCacheItem *Item = Cache.Read(Node("a.jpg")->Thumb.CachePos);
     ASSERT_NE(Item, nullptr);
@@ -175,9 +181,9 @@ TEST_F(ThumbList, TheOwnWorkerKeepsIconsForUnreadableFilesAndDrawsFolders)
 {
     List.SetOnThumbThreadClass(nullptr);
     List.RequestImages(0, List.RootChildCount() - 1);
-    ASSERT_TRUE(WaitFor([&] { return Node("sub")->Thumb.State == 2; }));
-    ASSERT_TRUE(WaitFor([&] { return List.ThumbThreadIfAny()->PendingCount() == 0; }));
-    WaitFor([&] { return false; }, 50);
+    ASSERT_TRUE(WaitFor([&] { return Answers.size() == 4; })) << Answers.size();
+    EXPECT_EQ(Answers, (QMap<QString, bool>{{"a.jpg", false}, {"B.JPG", false}, {"bad.png", false}, {"sub", true}}));
+    EXPECT_EQ(Node("sub")->Thumb.State, 2);
     EXPECT_EQ(Node("a.jpg")->Thumb.State, 1);
     EXPECT_EQ(List.ThumbsOptions().CacheOptions().Cache.Count(), 1);
 }

@@ -1,9 +1,11 @@
 // Listing and extracting the pictures in archives made here with bsdtar,
 // including hostile entries (absolute names, "../" names, symbolic links).
 #include "core/uZyGlobal.h"
+#include "core/uZyImageLoad.h"
 #include "core/uZyWideLib.h"
 #include "core/uZyZipLib.h"
 #include "core/ui/uZyArchivePassword.h"
+#include "tests/common/HeldLibrary.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -112,6 +114,9 @@ TEST_F(ZyZip, ListsPictureEntriesOnly)
     EXPECT_FALSE(Zip.ListImageEntries(Out("cut.zip"), List, ""));
     EXPECT_EQ(List.Count(), 0);
     EXPECT_FALSE(Zip.ListImageEntries(Out("none.zip"), List, ""));
+    // The archive's own faults: no missing component is blamed.
+    EXPECT_EQ(Zip.Failure(), "");
+    EXPECT_EQ(PictureSizeRefusal(Out("cut.zip")), "");
 }
 
 TEST_F(ZyZip, EntriesOutsideGbkListShowAndExtract)
@@ -190,6 +195,37 @@ TEST_F(ZyZip, ExtractedEntryIsReusedWhileUnchanged)
     }
     Zip.ExtractEntryCached(Out("one.zip"), "sub/missing.jpg", 1, 1, "", {}, Path);
     EXPECT_EQ(Path, "");
+}
+
+// Without the archive library every archive road names the component: the
+// listing, an entry not yet extracted, and the refusal the windows show for
+// the archive. An entry extracted before is still taken from the work folder.
+TEST_F(ZyZip, WithoutTheArchiveLibraryTheComponentIsNamed)
+{
+    Put("a.jpg", "first");
+    Put("b.png", "second");
+    Tar({"--format", "zip", "-cf", Out("two.zip"), "a.jpg", "b.png"});
+    TZyZip Zip;
+    TStringList List;
+    ASSERT_TRUE(Zip.ListImageEntries(Out("two.zip"), List, ""));
+    ASSERT_EQ(List.Count(), 2);
+    QString First;
+    Zip.ExtractListedEntry(Out("two.zip"), AnsiToWide(List[0]), "", {}, First);
+    ASSERT_EQ(Read(First), "first");
+
+    const QString Said = QStringLiteral("无法读取压缩包：缺少组件 libarchive（libarchive.so.13），请安装后再试。");
+    const THeldLibrary Held({"libarchive.so.13"});
+    TStringList Again;
+    EXPECT_FALSE(Zip.ListImageEntries(Out("two.zip"), Again, ""));
+    EXPECT_EQ(Zip.Failure(), Said);
+    EXPECT_EQ(PictureSizeRefusal(Out("two.zip")), Said);
+    QString Path = "unchanged";
+    Zip.ExtractListedEntry(Out("two.zip"), AnsiToWide(List[1]), "", {}, Path);
+    EXPECT_EQ(Path, "");
+    EXPECT_EQ(Zip.Failure(), Said);
+    Zip.ExtractListedEntry(Out("two.zip"), AnsiToWide(List[0]), "", {}, Path);
+    EXPECT_EQ(Path, First);
+    EXPECT_EQ(Zip.Failure(), "");
 }
 
 TEST_F(ZyZip, HostileEntriesAreNeverWrittenOutside)

@@ -12,6 +12,7 @@
 #include "online/uWebAlbumInfo.h"
 #include "online/uWebUpload.h"
 #include "platform/graphics/Bitmap.h"
+#include "tests/common/HeldLibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -312,6 +313,18 @@ TEST_F(PluginTest, PackageInstallsAndIsReported)
     EXPECT_TRUE(Notices.isEmpty());
     Install(1);
     EXPECT_EQ(TakeNotices(), QStringList{"插件“春/框”成功安装！"});
+}
+
+// Without the archive library nothing is written and the failure names the component.
+TEST_F(PluginTest, WithoutTheArchiveLibraryTheFailureNamesIt)
+{
+    const THeldLibrary Held({"libarchive.so.13"});
+    Offer(MakeZip({{"a.ovpet", "frame"}}, "pw"), 1, "春");
+    Install();
+    EXPECT_TRUE(Written().isEmpty()) << Written().join(' ').toStdString();
+    EXPECT_EQ(Reports.takeLast(), "015");
+    EXPECT_EQ(TakeNotices(), QStringList{QStringLiteral("插件“春/框”安装失败！\r\n\r\n"
+                                                        "无法读取压缩包：缺少组件 libarchive（libarchive.so.13），请安装后再试。")});
 }
 
 // Nothing of a package that reaches outside its folder is written.

@@ -1,10 +1,13 @@
 #include "qview_support.h"
 
 #include "controls/uFrmFlash.h"
+#include "core/uZyGlobal.h"
+#include "platform/rtl/AnsiString.h"
 #include "quickview/uViewBanner.h"
 #include "quickview/uViewMain.h"
 #include "pictures/gif/GifPicture.h"
 #include "../core/test_picture_files.h"
+#include "tests/common/HeldLibrary.h"
 
 #include <QCoreApplication>
 #include <QAbstractButton>
@@ -303,6 +306,54 @@ TEST_F(ViewBrowse, SteppingThroughAnArchive)
     TfmView Other;
     ASSERT_TRUE(WaitFor(Other, &TfmView::LoadDone, [&] { Other.RequestOpen(D + "pics.zip", 9); }));
     EXPECT_EQ(Other.CurrentIndex(), 0);
+}
+
+// Without the archive library the archive's list and a picture inside it
+// say which component is missing, in place of an empty window; a metafile
+// without its renderer likewise.
+TEST_F(ViewBrowse, AMissingLibraryIsNamedInPlaceOfThePicture)
+{
+    WritePng(D + "held1.png", 30, 20);
+    WritePng(D + "held2.png", 40, 20);
+    WriteZip(D + "held.zip", {{"held1.png", ReadBytes(D + "held1.png")}, {"held2.png", ReadBytes(D + "held2.png")}});
+    const QString Said = QStringLiteral("无法读取压缩包：缺少组件 libarchive（libarchive.so.13），请安装后再试。");
+    ASSERT_TRUE(Open(D + "held.zip"));
+    EXPECT_EQ(View.PictureWidth(), 30);
+    EXPECT_FALSE(View.LblNote->isVisible());
+    // The bar's thumbnails extract the next entry too: that copy would be shown.
+    View.Banner->WaitForThumbnails();
+    QFile::remove(QDir(AnsiToWide(FolderText(FolderData.WorkFolder))).filePath("held2.png"));
+    {
+        // Listed before: the next picture cannot be extracted.
+        const THeldLibrary Held({"libarchive.so.13"});
+        ASSERT_TRUE(Page(2));
+        EXPECT_EQ(View.PictureWidth(), 0);
+        EXPECT_TRUE(View.LblNote->isVisible());
+        EXPECT_EQ(View.LblNote->text(), Said);
+        // Opened afresh: nothing can be listed.
+        TfmView Fresh;
+        Fresh.FitBox = QSize(800, 600);
+        Fresh.show();
+        ASSERT_TRUE(WaitFor(Fresh, &TfmView::LoadDone, [&] { Fresh.RequestOpen(D + "held.zip", 1); }));
+        EXPECT_TRUE(Fresh.FileList().isEmpty());
+        EXPECT_TRUE(Fresh.LblNote->isVisible());
+        EXPECT_EQ(Fresh.LblNote->text(), Said);
+    }
+    // With the library back the picture shows and the note goes.
+    ASSERT_TRUE(Page(1));
+    ASSERT_TRUE(Page(2));
+    EXPECT_EQ(View.PictureWidth(), 40);
+    EXPECT_FALSE(View.LblNote->isVisible());
+
+    // A metafile without its renderer is named alike, not called damaged.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OVIX_TESTDATA_DIR "/hostile/metafile-wmf-textout-leak.wmf"), D + "m.wmf"));
+    const THeldLibrary Held({"libwmf-0.2.so.7"});
+    TfmView Meta;
+    Meta.FitBox = QSize(800, 600);
+    ASSERT_TRUE(WaitFor(Meta, &TfmView::LoadDone, [&] { Meta.RequestOpen(D + "m.wmf", 0); }));
+    EXPECT_EQ(Meta.PictureWidth(), 0);
+    EXPECT_EQ(Meta.LblNote->text(),
+              QStringLiteral("无法显示WMF图元文件：缺少组件 libwmf-0.2（libwmf-0.2.so.7），请安装后再试。"));
 }
 
 TEST_F(ViewBrowse, FittedLargePictureTitleAndFullReloadForActualSize)

@@ -729,6 +729,28 @@ TEST_F(ViewOps, CutShortPhotoIsNotSavedAsIfWhole)
     EXPECT_EQ(ReadBytes(D + "cut.jpg"), Bytes);
     EXPECT_EQ(Boxes.value(Boxes.size() - 1),
               QStringLiteral("另存失败：图片文件不完整\r\n\r\n出错文件：") + D + "lnk/cut.jpg");
+
+    // 另存为 under a new name shows the file written, which is whole: the note
+    // of the cut-short read goes, and a turn then saves over the new file.
+    EXPECT_TRUE(View->LblNote->text().contains(QStringLiteral("不完整")));
+    View->AskSaveName = [&](QString &Name, int &, int &) {
+        Name = D + "whole.png";
+        return true;
+    };
+    Boxes.clear();
+    View->MenuSaveAsClick();
+    EXPECT_EQ(Boxes, QStringList{IncompletePartSavedText(D + "whole.png")});
+    ASSERT_EQ(View->CurrentFile(), D + "whole.png");
+    EXPECT_TRUE(View->LblNote->isHidden()) << View->LblNote->text().toStdString();
+    ASSERT_EQ(QImage(D + "whole.png").size(), QSize(640, 480));
+    Boxes.clear();
+    View->NRotate270Click(3);
+    ASSERT_TRUE(View->Modified());
+    View->PromptSave = [](int) { return 6; };
+    EXPECT_EQ(View->AskSaveChanges(), 6);
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+    EXPECT_EQ(QImage(D + "whole.png").size(), QSize(480, 640));
+    EXPECT_EQ(ReadBytes(D + "cut.jpg"), Bytes);
 }
 
 // 覆盖原图 where the trash does not take the original: it stays beside the

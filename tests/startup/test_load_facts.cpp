@@ -876,8 +876,14 @@ TEST_F(LoadFacts, AClaimedSizeIsNeverMadeInAnyWindow)
             const QString File = Fresh(S);
             SCOPED_TRACE(S.Name.toStdString());
             EXPECT_LE(LargestAllocation([&] {
+                          // The preview, then the thumbnail's answer, made or failed.
+                          bool Answered = false;
+                          const QMetaObject::Connection Done = QObject::connect(
+                              Main->MyFileLB, &TCustomVirtualExplorerListviewEx::ThumbnailDone, Main.get(),
+                              [&](const QString &Of, bool) { Answered = Answered || Of == File; });
                           Select(S.Name);
-                          QTest::qWait(300);
+                          EXPECT_TRUE(QTest::qWaitFor([&] { return Answered || Node(S.Name)->Thumb.State >= 2; }, 60000));
+                          QObject::disconnect(Done);
                           Settle();
                       }),
                       Most)
