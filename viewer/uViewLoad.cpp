@@ -64,7 +64,7 @@ void TfmView::BeginReducedFirst(const QString &FileName)
     // first, so the two are never held at once.
     const QSize Box = ReducedFirstBox();
     if (!ViewHidden && !FFullPending && !Box.isEmpty())
-        BeginStartPicture(FileName, Box);
+        BeginStartPicture(FileName, Box, TStartWhole::KeepAlpha);
 }
 
 bool TfmView::LoadReducedFirst(const QString &FileName, int &SourceWidth, int &SourceHeight)
@@ -374,8 +374,15 @@ void TfmView::LoadAndShowPicture(const QString &FileName, bool Direct)
             CancelFullPicture();
             Loaded = LoadReducedFirst(Name, SourceWidth, SourceHeight);
             if (!Loaded) {
-                Loaded = LoadPictureFrameKeepAlpha(Image1->Picture().Bitmap(), Name, Info.FrameIndex,
-                                                   Info.FrameCount, 1);
+                // The picture given at start may have been loaded whole while the windows were made.
+                if (std::unique_ptr<TBitmap> Early = TakeWholeStartPicture(Name)) {
+                    Info.FrameCount = Early->LoadFacts.FrameCount;
+                    Image1->Picture().SetGraphic(std::move(Early));
+                    Loaded = true;
+                } else {
+                    Loaded = LoadPictureFrameKeepAlpha(Image1->Picture().Bitmap(), Name, Info.FrameIndex,
+                                                       Info.FrameCount, 1);
+                }
                 if (Loaded) {
                     SourceWidth = Image1->Picture().Bitmap().LoadFacts.FullWidth;
                     SourceHeight = Image1->Picture().Bitmap().LoadFacts.FullHeight;
