@@ -27,8 +27,10 @@
 #include <QMovie>
 #include <QPixmap>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScreen>
 #include <QTextDocument>
 #include <thread>
 
@@ -59,11 +61,17 @@ QSize TfmView::ReducedFirstBox() const
 
 void TfmView::BeginReducedFirst(const QString &FileName)
 {
-    // Only while the window is shown (a hidden one lays its box out when it opens),
-    // and not beside a whole picture still being made: the open cancels that one
-    // first, so the two are never held at once.
-    const QSize Box = ReducedFirstBox();
-    if (!ViewHidden && !FFullPending && !Box.isEmpty())
+    // Not beside a whole picture still being made: the open cancels that one
+    // first, so the two are never held at once. A hidden window lays its box
+    // out when it opens: the screen stands in for it (a decode that comes out
+    // otherwise is refused).
+    if (FFullPending)
+        return;
+    QSize Box = ReducedFirstBox();
+    if (ViewHidden && (MyViewContent.SizeMode == 0 || MyViewContent.SizeMode == 2))
+        if (const QScreen *Screen = QGuiApplication::primaryScreen())
+            Box = Screen->availableGeometry().size();
+    if (!Box.isEmpty())
         BeginStartPicture(FileName, Box, TStartWhole::KeepAlpha);
 }
 
